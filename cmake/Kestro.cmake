@@ -1,0 +1,48 @@
+find_package(Threads REQUIRED)
+
+# Sources of a folder: every .cpp that is not a test, benchmark or fuzz target.
+function(kestro_sources out)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "_(test|bench|fuzz)\\.cpp$")
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
+# A deliverable shared library: laid out in dist/ without the lib prefix, bound by file name.
+function(kestro_add_library name)
+  add_library(${name} SHARED ${ARGN})
+  set_target_properties(${name} PROPERTIES
+    PREFIX "" SUFFIX ".so" OUTPUT_NAME ${name}
+    LIBRARY_OUTPUT_DIRECTORY ${KESTRO_DIST}
+    BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
+  target_link_options(${name} PRIVATE -Wl,-soname,${name}.so -Wl,--no-undefined)
+endfunction()
+
+# A deliverable program: laid out in dist/, finding its libraries beside it.
+function(kestro_add_program name)
+  add_executable(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${KESTRO_DIST}
+    BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
+  target_link_options(${name} PRIVATE -Wl,--disable-new-dtags)
+endfunction()
+
+# Tests of a folder (*_test.cpp) in one executable, one process per test;
+# benchmarks (*_bench.cpp) are built but not run by CI.
+function(kestro_folder_tests name)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(tests)
+    add_executable(${name}_tests ${tests})
+    target_link_libraries(${name}_tests PRIVATE ${ARGN} kestro_test_main)
+    target_compile_definitions(${name}_tests PRIVATE
+      KESTRO_DIST_DIR="${KESTRO_DIST}"
+      KESTRO_TESTDATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/testdata")
+    set_target_properties(${name}_tests PROPERTIES BUILD_RPATH "${KESTRO_DIST}")
+    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  endif()
+  file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_bench.cpp)
+  if(benches AND benchmark_FOUND)
+    add_executable(${name}_bench ${benches})
+    target_link_libraries(${name}_bench PRIVATE ${ARGN} kestro_testkit benchmark::benchmark_main)
+    target_compile_definitions(${name}_bench PRIVATE KESTRO_DIST_DIR="${KESTRO_DIST}")
+  endif()
+endfunction()

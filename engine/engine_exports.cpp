@@ -1,0 +1,2 @@
+// Exports of the decoding engine KestroD.
+#include "platform/export.h"

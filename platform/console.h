@@ -1,0 +1,33 @@
+// Console output with Windows attribute colours: ANSI sequences on a terminal, plain
+// text otherwise. Texts come in as Windows-1252 bytes and go out as UTF-8.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include "platform/export.h"
+
+namespace platform {
+
+// ANSI sequence for Windows console attribute bits (FOREGROUND_BLUE 1, GREEN 2, RED 4,
+// INTENSITY 8; the same four bits shifted by 4 for the background).
+PLATFORM_API std::string AnsiForAttributes(uint16_t attributes);
+PLATFORM_API const char* AnsiReset();
+
+class PLATFORM_API Console {
+ public:
+  explicit Console(FILE* stream = stdout);
+  bool colours() const { return colours_; }
+  void ForceColours(bool on) { colours_ = on; }
+  void SetAttributes(uint16_t attributes);  // SetConsoleTextAttribute
+  void Write(std::string_view cp1252Text);
+  void WriteLine(std::string_view cp1252Text);
+  void Write(std::string_view cp1252Text, uint16_t attributes);  // colour for this text only
+
+ private:
+  FILE* stream_;
+  bool colours_;
+  bool coloured_ = false;
+};
+
+}  // namespace platform

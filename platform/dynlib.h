@@ -1,0 +1,32 @@
+// Libraries bound at run time by name, as the system does (LoadLibrary/GetProcAddress).
+#pragma once
+#include <string>
+#include <string_view>
+#include "platform/export.h"
+
+namespace platform {
+
+class PLATFORM_API DynamicLibrary {
+ public:
+  DynamicLibrary() = default;
+  ~DynamicLibrary();  // does not unload: the system keeps its libraries until the end
+  DynamicLibrary(const DynamicLibrary&) = delete;
+  DynamicLibrary& operator=(const DynamicLibrary&) = delete;
+
+  // Path relative to the current directory when it holds no '/', like ".\KestroD.dll".
+  bool Open(std::string_view path);
+  void Release();  // FreeLibrary
+  bool IsOpen() const { return handle_ != nullptr; }
+  void* Symbol(const char* name) const;
+  template <typename F>
+  F Function(const char* name) const { return reinterpret_cast<F>(Symbol(name)); }
+  void* handle() const { return handle_; }
+
+ private:
+  void* handle_ = nullptr;
+};
+
+// Text of the last loading error (dlerror), empty when none.
+PLATFORM_API std::string LastLibraryError();
+
+}  // namespace platform

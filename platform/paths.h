@@ -1,0 +1,24 @@
+// System paths (".\temp\qm510\mfd\MFD.mdb") on Linux: '\' becomes '/', and each
+// component that does not exist with the exact spelling is matched without regard to
+// case against what exists, as on Windows. Every file and folder the system opens or
+// creates goes through here.
+#pragma once
+#include <string>
+#include <string_view>
+#include "platform/export.h"
+
+namespace platform {
+
+// Linux path for a system path; new components keep the spelling given.
+PLATFORM_API std::string ResolvePath(std::string_view systemPath);
+
+// Creates the folder and its parents (each through the case-insensitive match).
+// Returns false when a component cannot be created.
+PLATFORM_API bool CreateFolders(std::string_view systemPath);
+
+PLATFORM_API bool FileExists(std::string_view systemPath);
+PLATFORM_API bool FolderExists(std::string_view systemPath);
+PLATFORM_API bool RemoveFile(std::string_view systemPath);
+PLATFORM_API bool CopyFileTo(std::string_view from, std::string_view to, bool overwrite = true);
+
+}  // namespace platform

@@ -1,0 +1,85 @@
+// Serial port in place of a Windows COM port. "COMn" maps to a device: the environment
+// variable KESTRO_COMn when set (tests point it at a pseudo-terminal; "none" means no
+// such port), else /dev/ttyS(n-1). Modem lines go through ioctl on a real port; on a
+// pseudo-terminal, which has none, through a side-channel file named by KESTRO_COMn_LINES.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include "platform/export.h"
+#include "platform/sync.h"
+
+namespace platform {
+
+struct LineSettings {
+  uint32_t baud = 9600;
+  uint8_t dataBits = 8;
+  char parity = 'N';   // 'N', 'E', 'O'
+  uint8_t stopBits = 1;  // 1 or 2
+  bool rtsOn = true;
+  bool dtrOn = true;
+};
+
+// Read time-outs in Windows' terms (COMMTIMEOUTS): a read returns when the buffer is
+// full, when the gap between two bytes exceeds interval, or when total is reached.
+struct SerialTimeouts {
+  Millis interval{0};  // 0: no gap limit
+  Millis total{1000};  // kInfinite: no total limit
+};
+
+struct ModemLines {
+  bool cts = false;
+  bool dsr = false;
+};
+
+class PLATFORM_API SerialPort {
+ public:
+  SerialPort() = default;
+  ~SerialPort();
+  SerialPort(const SerialPort&) = delete;
+  SerialPort& operator=(const SerialPort&) = delete;
+
+  // "COM3", "com12" -> 3, 12; 0 when the name is not a COM port of 1 to 255.
+  static int PortNumber(std::string_view name);
+  // Device path for port n; empty when the map says "none".
+  static std::string DevicePath(int portNumber);
+
+  bool Open(int portNumber);
+  bool Open(std::string_view comName) { return Open(PortNumber(comName)); }
+  // Opens a device path directly (tests).
+  bool OpenDevice(const std::string& devicePath, int portNumber = 0);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  int portNumber() const { return port_; }
+  int lastError() const { return lastError_; }
+
+  bool Configure(const LineSettings& settings);
+  const LineSettings& settings() const { return settings_; }
+  void SetTimeouts(const SerialTimeouts& timeouts) { timeouts_ = timeouts; }
+  const SerialTimeouts& timeouts() const { return timeouts_; }
+
+  // Writes all bytes (bounded by the write time-out); returns bytes written or -1.
+  long Write(const void* data, size_t size, Millis timeout = Millis{5000});
+  // Reads by the time-outs set; returns bytes read (0 on time-out) or -1.
+  long Read(void* data, size_t size);
+  // Reads with an explicit bound (an overlapped read with a wait); 0 on time-out.
+  long ReadFor(void* data, size_t size, Millis timeout, const CancelToken* cancel = nullptr);
+  long BytesWaiting() const;
+  bool Purge(bool input = true, bool output = true);
+
+  ModemLines GetModemLines() const;
+  bool SetRts(bool on);
+  bool SetDtr(bool on);
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  int lastError_ = 0;
+  bool pseudoTerminal_ = false;
+  std::string linesFile_;
+  LineSettings settings_;
+  SerialTimeouts timeouts_;
+};
+
+}  // namespace platform

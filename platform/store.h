@@ -1,0 +1,50 @@
+// The registry tree HKEY_LOCAL_MACHINE\SOFTWARE\KESTRO as a file-backed store, and INI
+// files for the INI fallback, both in the system folder (KESTRO_CONFIG_DIR, default
+// ~/.config/kestro). Values are strings. Writes are atomic (temporary file then rename)
+// under a file lock; names that could escape the store are refused like a failed write.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+#include "platform/export.h"
+
+namespace platform {
+
+// The "system folder": where the store and the INI fallback live. Created on demand.
+PLATFORM_API std::string SystemFolder();
+
+// True when a key or value name is acceptable: not empty for keys, no "..", no '/',
+// no control characters. Sub-keys are separated by '\'.
+PLATFORM_API bool ValidStoreName(std::string_view name, bool isKey);
+
+class PLATFORM_API Registry {
+ public:
+  // key is relative to SOFTWARE\KESTRO, e.g. "ECF" or "PT8800\GERAL"; case-insensitive.
+  static bool KeyExists(std::string_view key);
+  static bool CreateKey(std::string_view key);
+  static std::optional<std::string> Read(std::string_view key, std::string_view name);
+  // Creates the key when missing. False when the name is refused or the store cannot be written.
+  static bool Write(std::string_view key, std::string_view name, std::string_view value);
+  static bool DeleteValue(std::string_view key, std::string_view name);
+  static std::vector<std::string> ValueNames(std::string_view key);
+  // Path of the backing file (for tests and diagnostics).
+  static std::string StorePath();
+};
+
+// A real INI file; sections and names compare without regard to case, as on Windows.
+class PLATFORM_API IniFile {
+ public:
+  explicit IniFile(std::string path);
+  // The INI fallback of the driver: "KestroFI32.ini" in the system folder.
+  static IniFile SystemIni(std::string_view fileName);
+  std::optional<std::string> Read(std::string_view section, std::string_view name) const;
+  std::string Read(std::string_view section, std::string_view name, std::string_view fallback) const;
+  bool Write(std::string_view section, std::string_view name, std::string_view value);
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace platform

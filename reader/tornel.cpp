@@ -1,0 +1,2 @@
+// The memory reader library Tornel.
+#include "platform/export.h"

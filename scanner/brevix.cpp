@@ -1,0 +1,2 @@
+// The scanner capture library Brevix.
+#include "platform/export.h"
