@@ -1,0 +1,51 @@
+// The decoder's process-wide state and the sink it writes through.
+#include "mfd/estado_decodificador.h"
+
+#include "mfd/saida_decodificador.h"
+
+namespace kestro {
+
+void DadosImpressoraMFD::Atribui(std::string& campo, std::string_view texto, size_t sala) {
+  const size_t limite = sala > 0 ? sala - 1 : 0;
+  campo.assign(texto.substr(0, limite));
+}
+
+ProgressoDecodificacao& ProgressoDecodificacao::operator=(const ProgressoDecodificacao& o) {
+  BytesTotais.store(o.BytesTotais.load());
+  BytesLidos.store(o.BytesLidos.load());
+  PosicaoFluxo2.store(o.PosicaoFluxo2.load());
+  PosicaoFluxo1.store(o.PosicaoFluxo1.load());
+  return *this;
+}
+
+void EstadoDecodificador::Reinicia() { *this = EstadoDecodificador{}; }
+
+EstadoDecodificador& EstadoMFD() {
+  static EstadoDecodificador estado;
+  return estado;
+}
+
+namespace {
+
+class SaidaNula final : public SaidaDecodificador {
+ public:
+  void GravaLinhas(const std::string&, std::string_view, int) override {}
+  void Disponibiliza(int32_t, std::string_view) override {}
+  bool TomaTotalizador(ParTotalizador&) override { return false; }
+};
+
+}  // namespace
+
+SaidaDecodificador& SaidaAtual() {
+  static SaidaNula nula;
+  SaidaDecodificador* s = EstadoMFD().Saida;
+  return s != nullptr ? *s : nula;
+}
+
+std::string CampoItem(std::string_view campo) {
+  std::string texto(campo);
+  texto.push_back('\xFF');
+  return texto;
+}
+
+}  // namespace kestro

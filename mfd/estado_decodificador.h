@@ -1,0 +1,177 @@
+// The newer detail-tape decoder's one static record: counters, printer data, listing flags,
+// interval and split state, the two text stores and the sink it writes through. The decoder
+// fills it; the listing, header and report writers and the printer-data exports read it.
+#pragma once
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "mfd/guarda_textos.h"
+
+namespace kestro {
+
+class SaidaDecodificador;
+
+// Document counters, in the decoder's order; the counters reset (type 20) clears them all.
+struct ContadoresDocumento {
+  int32_t COO = 0;
+  int32_t GNF = 0;
+  int32_t GRG = 0;
+  int32_t CCF = 0;
+  int32_t CDC = 0;
+  int32_t CRO = 0;
+  int32_t CFD = 0;
+  int32_t CRZ = 0;
+  int32_t CER = 0;
+  int32_t CFC = 0;              // cancelled fiscal coupons
+  int32_t CanceladosNaoFiscais = 0;
+  int32_t NumeroItem = 0;       // item number of the open fiscal coupon
+  std::string Trabalho;         // 8-character work text used while parsing counters
+};
+
+// Six-character zero-filled texts that Kestro_MFD_IncrementaContador and the GNF title rewrite.
+struct TextosContadores {
+  std::string COO = "000000";
+  std::string GNF = "000000";
+  std::string CCF = "000000";
+  std::string GRG = "000000";
+  std::string CRZ = "000000";
+  std::string CFC = "000000";
+  std::string CERCancelados = "000000";  // shared by CER and the cancelled non-fiscal counter
+};
+
+// Printer data of the stream header and of the printer-data records. Texts are kept within
+// their room (terminator included) by the decoder with Atribui.
+struct DadosImpressoraMFD {
+  static constexpr size_t kSalaOperador = 21, kSalaLoja = 5, kSalaTextoDono = 256,
+                          kSalaTabelaGT = 11, kSalaMoeda = 3, kSalaNomeTotalizador = 16,
+                          kSalaNomeRelatorio = 17, kSalaNomeForma = 17, kSalaSerieMFD = 22,
+                          kSalaNumeroSerie = 30, kSalaInscricao = 21, kSalaPromocional = 84,
+                          kSalaCodigoImpressora = 12;
+
+  std::string Operador, Loja, RazaoSocial, NomeFantasia, Endereco, TabelaGT, Moeda;
+  std::array<std::string, 21> NomesTotalizadores;    // slots 0 to 20
+  std::array<std::string, 21> NomesRelatorios;       // slot 1 "Gerencial X"
+  std::array<std::string, 22> NomesFormasPagamento;  // slot 1 "Dinheiro", slot 21 "TROCO"
+  std::string NumeroSerieMFD, NumeroSerie, CNPJ, IE, IM;
+  std::string TextoPromocional;  // two halves of 42 characters
+  std::string UFBilhete;         // state code shown by the passenger ticket
+  std::string CodigoImpressora;  // model name
+  std::array<char, 7> Flags{'0', '0', '0', '0', '0', '0', '0'};  // HorarioVerao first
+  std::string NumeroECF;         // 3 digits
+  std::string Versao;            // 6 digits
+  std::array<char, 2> CasasDecimais{'0', '0'};  // quantity, unit price
+  std::array<std::string, 17> TabelaAliquotas;  // entries 1 to 16: kind digit and 4-digit rate
+  std::string GTInicioDia;       // grand total in hundredths, at most 18 digits
+  std::string GTTrabalho;        // working copy used by the document footers
+  char Logomarca = '0';          // header digit after GTInicioDia, read by the owner header
+  std::string NumeroUsuario = "00";
+  std::string Marca = std::string(20, ' ');
+  std::string DataSb = "00000000", DataUsr = "00000000";  // yyyymmdd
+  std::string HoraSb = "000000", HoraUsr = "000000";
+  std::string CROUsr = "000";
+  std::string LeituraIni, LeituraFim;  // 8 characters: '0' COO, '2' date, other CRZ
+  std::string LimiteFormasPagamento = "21";  // payment means above it are marked "v "
+  std::string Tempo;             // opening time stamp of the last fiscal coupon
+  int32_t GrupoModelo = 1;       // 1 for the model codes 10052 to 10054
+
+  char HorarioVerao() const { return Flags[0]; }
+  bool EmHorarioVerao() const { return Flags[0] == '1'; }
+
+  // Copies text into a field of the given room (terminator included), cut to fit.
+  static void Atribui(std::string& campo, std::string_view texto, size_t sala);
+};
+
+// State of the open fiscal coupon that the grand-total step puts back.
+struct EstadoCupom {
+  std::string TotalTexto;       // decimal digits of the coupon's total
+  double Total = 0.0;
+  uint32_t SomaPagamentos = 0;  // cents
+  int32_t QuantidadePagamentos = 0;
+  int32_t PagamentosComNota = 0;
+  bool LinhaTotalEscrita = false;
+  char TipoImpostoItem = 0;     // '1' ICMS, '2' ISSQN, 0 for a totalizer code
+};
+
+// Progress counters read from any thread (Kestro_MFD_Bytes_Lidos_MFD).
+struct ProgressoDecodificacao {
+  std::atomic<uint64_t> BytesTotais{0};
+  std::atomic<uint64_t> BytesLidos{0};
+  std::atomic<uint32_t> PosicaoFluxo2{0};
+  std::atomic<uint32_t> PosicaoFluxo1{0};
+
+  ProgressoDecodificacao() = default;
+  ProgressoDecodificacao(const ProgressoDecodificacao& o) { *this = o; }
+  ProgressoDecodificacao& operator=(const ProgressoDecodificacao& o);
+};
+
+struct EstadoDecodificador {
+  std::array<char, 700> BufferLeitura{};
+  std::string BufferItem;
+  std::array<char, 2000> LinhaSaida{};
+
+  ProgressoDecodificacao Progresso;
+  int32_t ContinuacoesFluxo2 = 0;  // since library load
+  int32_t FimDaEntrada = 0;
+
+  // Listing output.
+  int32_t GravacaoAtiva = 0;
+  int32_t ModoTerminador = 0;  // 1: "}\r\n", otherwise "\r\n"
+  SaidaDecodificador* Saida = nullptr;  // not owned; the decoder installs it at set-up
+
+  // Interval.
+  int32_t TipoIntervaloMFD = 0;  // 0 none, 1 COO, 2 date, 3 CRZ
+  uint8_t FoiForaDoIntervalo = 1;
+  std::string PrimeiroCRZ = "000000", UltimoCRZ = "000000";
+  std::string PrimeiraData = "00000000", UltimaData = "00000000";  // dd/mm/yyyy once set
+
+  // Split of the listing into parts.
+  uint8_t NovaParte = 0;
+  uint8_t GravaMFDtxt = 1;
+  int32_t NumeroParte = 0;
+  std::string PrimeiroCOOParte = "000000", UltimoCOOParte = "000000";
+  uint8_t PrimeiroCOOTomado = 0;
+
+  // Per-record flags.
+  int32_t TipoRegistro = 0;  // type of the record being decoded
+  uint8_t TresLinhasBrancas = 0;
+  uint8_t Intervencao = 0;
+  int32_t Bilhete = 0;
+  int32_t MarcaSangria = 0;
+  int32_t MarcaSuprimento = 0;
+
+  ContadoresDocumento Contadores;
+  TextosContadores TextosCont;
+  int32_t VoltasCOO = 0;
+  std::array<int32_t, 21> ContadoresCER{};  // per management-report name slot
+
+  DadosImpressoraMFD Dados;
+  EstadoCupom Cupom;
+
+  // Headers and footers.
+  std::string LinhaSeparadora;   // 48 '-'
+  std::string LinhaSubtotal;     // 21 blanks and 27 '-'
+  std::string UltimoGT;          // last grand-total text of the older footer (20 characters)
+  std::string GTExibicao;        // display form of the grand total after a coupon closing
+  std::string DataHoraMovimentoZ;  // movement date-time text of the last Z reduction
+  std::string LinhaFaltaEnergia;   // pending power-failure line
+  bool FaltaEnergiaPendente = false;
+
+  // Free text and stores.
+  int32_t LinhasTextoLivre = 0;  // lines since the last marker line
+  GuardaTextos Guarda8K{8192};
+  GuardaTextos Guarda64K{65534};
+  uint8_t Guarda8KIlegivel = 0;  // set by the memory-header records 800 and 801
+  std::string TrabalhoGuarda8K;  // offset text in, fetched text out
+  std::string TrabalhoGuarda64K;
+
+  // Back to the values of library load (tests and a fresh process).
+  void Reinicia();
+};
+
+// The process-wide decoder state: one decode per process at a time.
+EstadoDecodificador& EstadoMFD();
+
+}  // namespace kestro

@@ -1,0 +1,32 @@
+// The fixed line layouts of the 48-column listing: a label with one or two values aligned to
+// the right, a rate row, and centred text. Each writes one line through the decoder's sink.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace kestro {
+
+inline constexpr size_t kColunasListagem = 48;
+
+// A text written as a line: its first 48 characters and a line end, only while GravacaoAtiva
+// is 1 and the text is not empty.
+void EscreveLinha(const std::string& pasta, std::string_view texto);
+// The two bytes CR LF, only while GravacaoAtiva is 1, whatever the terminator mode.
+void EscreveLinhaEmBranco(const std::string& pasta);
+
+int Kestro_MFD_LinhaNumero(const std::string& pasta, std::string_view rotulo, int valor, int largura);
+int Kestro_MFD_LinhaValor(const std::string& pasta, std::string_view rotulo, std::string_view valor);
+int Kestro_MFD_LinhaValorAsteriscos(const std::string& pasta, std::string_view rotulo,
+                                    std::string_view valor);
+// Name padded or cut to 18 and count zero-filled to 4, both in place; amount ending at column 48.
+int Kestro_MFD_LinhaAliquota(const std::string& pasta, std::string& nome, std::string& contador,
+                             std::string_view valor);
+int Kestro_MFD_LinhaDoisValores(const std::string& pasta, std::string_view rotulo,
+                                std::string_view valor1, std::string_view valor2);
+int Kestro_MFD_LinhaDoisValoresColunas(const std::string& pasta, std::string_view rotulo,
+                                       std::string_view valor1, std::string_view valor2);
+// `texto` trimmed in place; out = the text with (largura - len) / 2 blanks before it.
+int Kestro_MFD_CentralizaTexto(std::string& out, std::string& texto, unsigned largura);
+int Kestro_MFD_LinhaCentralizada(const std::string& pasta, std::string& texto);
+
+}  // namespace kestro

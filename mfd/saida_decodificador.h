@@ -1,0 +1,32 @@
+// What the listing, header and report writers need from the decoder's outputs: the listing
+// line writer, the item hand-over and the totals hand-back. The decoder installs the real one
+// (line writer and mailboxes) in EstadoMFD().Saida; tests install a fake.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "mfd/totalizadores_relatorio.h"
+
+namespace kestro {
+
+class SaidaDecodificador {
+ public:
+  virtual ~SaidaDecodificador() = default;
+  // Writes `texto` to the open listing files by mode (1 one line of at most 48 characters,
+  // 2 pieces of 48 keeping LF, 5 "\r\n" alone, ...); nothing while GravacaoAtiva is 0.
+  virtual void GravaLinhas(const std::string& pasta, std::string_view texto, int modo) = 0;
+  // Hands one item (code and its 0xFF-ended fields) to the consumer; waits until taken.
+  virtual void Disponibiliza(int32_t codigo, std::string_view texto) = 0;
+  // Takes the consumer's next pair. False when the wait was released by an abort, the end of
+  // the thread (finalise) or the consumer's end: the writer then stops taking pairs.
+  virtual bool TomaTotalizador(ParTotalizador& par) = 0;
+};
+
+// The installed sink, or one that writes nothing, hands nothing and has no pairs.
+SaidaDecodificador& SaidaAtual();
+
+// Item text of one field, as Kestro_MFD_Concatena joins fields (each ended by 0xFF).
+std::string CampoItem(std::string_view campo);
+
+}  // namespace kestro
