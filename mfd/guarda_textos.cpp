@@ -37,6 +37,10 @@ void GuardaTextos::Guarda(const void* dados, uint16_t comprimento) {
     uint32_t voltas = 0;
     while (maisAntiga_ - escrita_ < entrada) {
       if (maisAntiga_ == fimDados_) {
+        if (escrita_ == 0) {  // every entry dropped and still no room: start empty
+          Inicia();
+          break;
+        }
         fimDados_ = escrita_;
         escrita_ = maisAntiga_ = 0;
       }
