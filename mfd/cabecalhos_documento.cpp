@@ -86,7 +86,7 @@ void Rodape(const std::string& pasta, std::string& valor, std::string_view dataH
   Poe(fabricante, 21, d.CodigoImpressora);
   EscreveLinha(pasta, fabricante);
 
-  std::string versao = "ECF-IF                        ECF:000    Lj:    ";
+  std::string versao(Linha48("ECF-IF                        ECF:000    Lj:    "));
   Poe(versao, 10, "VERSÃO:");
   Poe(versao, 17, VersaoComPontos(d.Versao));
   Poe(versao, 34, std::string_view(d.NumeroECF).substr(0, 3));
@@ -200,7 +200,7 @@ int Kestro_MFD_CabecalhoProprietario(const std::string& pasta) {
   }
   if (d.Logomarca == '1') {
     EscreveLinha(pasta, std::string(48, '-'));
-    EscreveLinha(pasta, "                    LOGOMARCA                   ");
+    EscreveLinha(pasta, Linha48("                    LOGOMARCA                   "));
   }
   return 0;
 }

@@ -17,6 +17,7 @@ void Kestro_MFD_Expande(std::string& texto);
 
 // The marker written after every ninth free-text line.
 inline constexpr std::string_view kLinhaMarcaTextoLivre = "N_Ã_O _É_  _D_O_C_U_M_E_N_T_O_   _F_I_S_C_A_L_";
+static_assert(kLinhaMarcaTextoLivre.size() == 46);
 
 int Kestro_MFD_GravaTextoLivre(const std::string& pasta, std::string_view texto);
 int Kestro_MFD_GravaTextoOitoLinhas(const std::string& pasta, std::string_view texto);

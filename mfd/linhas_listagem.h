@@ -8,6 +8,13 @@ namespace kestro {
 
 inline constexpr size_t kColunasListagem = 48;
 
+// A fixed listing line of exactly 48 Windows-1252 bytes, checked when compiled.
+template <size_t N>
+consteval std::string_view Linha48(const char (&texto)[N]) {
+  static_assert(N - 1 == kColunasListagem, "a fixed listing line has 48 columns");
+  return {texto, N - 1};
+}
+
 // A text written as a line: its first 48 characters and a line end, only while GravacaoAtiva
 // is 1 and the text is not empty.
 void EscreveLinha(const std::string& pasta, std::string_view texto);

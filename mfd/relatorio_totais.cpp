@@ -17,13 +17,6 @@ namespace kestro {
 
 namespace {
 
-// A fixed listing line: exactly 48 Windows-1252 bytes, checked when compiled.
-template <size_t N>
-consteval std::string_view Linha48(const char (&texto)[N]) {
-  static_assert(N - 1 == 48, "a fixed listing line has 48 columns");
-  return {texto, N - 1};
-}
-
 constexpr auto kContadores = Linha48("------------------ CONTADORES ------------------");
 constexpr auto kFiscais = Linha48("------------ TOTALIZADORES FISCAIS -------------");
 constexpr auto kICMS = Linha48("--------------------- ICMS ---------------------");
