@@ -61,6 +61,10 @@ constexpr int ContaParesRelatorioZ() {
 inline constexpr int kParesRelatorioZ = ContaParesRelatorioZ();
 static_assert(kParesRelatorioZ == 120);
 
+// After each withdrawal or supply voucher (items 41 and 57) the consumer hands back one pair,
+// whose value is the counter shown after "CON:".
+inline constexpr int kParesSangriaSuprimento = 1;
+
 // Takes one section's pairs. `toma(par)` fetches the next pair (false: none came, stop);
 // `linha(posicao, par)` is called for each pair of the list (not for an X list's end pair or
 // the one taken and dropped after it). False when a take failed.
