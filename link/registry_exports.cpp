@@ -106,13 +106,11 @@ int Aplica(const Setter& s, const char* argumento) {
   } else {
     campo = CampoKora(s.valor, largura);
   }
-  // A text the loaded field cannot hold would be stored but never take effect.
-  if (texto.size() > largura) return -2;
-
   const int r = s.alvo == Alvo::ECF ? Kestro_Registry_AlteraRegistry(s.valor, texto.c_str())
                                     : Kestro_Registry_AlteraRegistryKora(s.valor, texto.c_str());
   if (r != 1) return -4;
-  CopiaCampo(campo, largura, texto);
+  // The store keeps a text longer than the field; the loaded field holds its first characters.
+  CopiaCampo(campo, largura, texto.substr(0, largura));
   if (s.regra == Regra::Porta) Config().PortaSelecionada = 0;
   return 1;
 }
@@ -177,12 +175,12 @@ KESTRO_EXPORT int Kestro_Registry_AlteraRegistry(const char* name, const char* v
 
 KESTRO_EXPORT int Kestro_Registry_TerminalServer(const char* value) {
   if (Kestro_Util_ParametroAusente(value)) return -2;
-  if (std::strlen(value) > sizeof(Config().TerminalServer) - 1) return -2;
   g_dentroTerminalServer = true;
   const int r = Kestro_Registry_AlteraRegistry("TerminalServer", value);
   g_dentroTerminalServer = false;
   if (r != 1) return -4;
-  std::strcpy(Config().TerminalServer, value);
+  const std::size_t largura = sizeof(Config().TerminalServer) - 1;
+  CopiaCampo(Config().TerminalServer, largura, std::string(value).substr(0, largura));
   return 1;
 }
 
