@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "commands/kora_port.h"
@@ -223,17 +224,19 @@ int Kestro_Config_Grava() {
   if (platform::Registry::CreateKey(kChaveECF)) {
     std::strcpy(c.Porta, "DEFAULT");
     std::strcpy(c.Produto, "DEFAULT");
-    for (const char* nome : kOrdemGravacao) {
-      if (!Grava(kChaveECF, nome, CampoDe(c, *BuscaCampoECF(nome)))) break;
-    }
+    std::vector<std::pair<std::string, std::string>> valores;
+    for (const char* nome : kOrdemGravacao) valores.emplace_back(nome, CampoDe(c, *BuscaCampoECF(nome)));
+    DefineRetornoRegistro(platform::Registry::WriteValues(kChaveECF, valores) ? 0 : 5);
   } else {
     DefineRetornoRegistro(5);
   }
   for (const char* chave : kChavesPT8800) {
     if (!platform::Registry::CreateKey(chave)) continue;
+    std::vector<std::pair<std::string, std::string>> valores;
     for (const auto& p : CamposPT8800()) {
-      if (p.grava && std::strcmp(p.chave, chave) == 0 && !Grava(chave, p.nome, p.campo)) break;
+      if (p.grava && std::strcmp(p.chave, chave) == 0) valores.emplace_back(p.nome, p.campo);
     }
+    DefineRetornoRegistro(platform::Registry::WriteValues(chave, valores) ? 0 : 5);
   }
   return 1;
 }
@@ -275,6 +278,6 @@ int Kestro_Util_IniciaBiblioteca() {
 
 void Kestro_Util_FinalizaBiblioteca() {
   Kestro_Comunic_FecharSerial();
-  if (Ligado(Config().Emulador)) FechaArquivoEmulador();
+  FechaArquivoEmulador();
   Kestro_KORA_FechaPorta();
 }
