@@ -181,6 +181,17 @@ char* CampoDe(ConfiguracaoECF& config, const CampoECF& campo) {
   return reinterpret_cast<char*>(&config) + campo.deslocamento;
 }
 
+std::string LeValorTexto(const char* subkey, const char* nome) {
+  if (subkey == nullptr || nome == nullptr || !platform::ValidStoreName(subkey, true) ||
+      !platform::ValidStoreName(nome, false)) {
+    return {};
+  }
+  const std::optional<std::string> valor = platform::Registry::Read(subkey, nome);
+  DefineRetornoRegistro(valor ? 0 : 2);
+  if (!valor || valor->size() > 1999) return {};
+  return *valor;
+}
+
 bool CopiaCampo(char* campo, std::size_t largura, const std::string& texto) {
   if (texto.size() > largura || texto.find('\0') != std::string::npos) return false;
   std::memcpy(campo, texto.c_str(), texto.size() + 1);

@@ -115,18 +115,6 @@ int Aplica(const Setter& s, const char* argumento) {
   return 1;
 }
 
-// A string value of "SOFTWARE\KESTRO\" + subkey as the reader takes it: empty when the key
-// or the value is missing, refused or longer than the 2000-byte text.
-std::string LeValor(const char* subkey, const char* nome) {
-  if (!platform::ValidStoreName(subkey, true) || !platform::ValidStoreName(nome, false)) {
-    return {};
-  }
-  std::optional<std::string> valor = platform::Registry::Read(subkey, nome);
-  DefineRetornoRegistro(valor ? 0 : 2);
-  if (!valor || valor->size() > 1999) return {};
-  return valor->substr(0, std::strlen(valor->c_str()));
-}
-
 }  // namespace
 
 #define KESTRO_SETTER(exportName, setter) \
@@ -208,7 +196,7 @@ KESTRO_EXPORT int Kestro_Registry_AlteraRegistryKora(const char* name, const cha
 KESTRO_EXPORT int Kestro_Registry_RetornaValor(const char* subkey, const char* name, char* out) {
   if (Kestro_Util_ParametroAusente(subkey) || Kestro_Util_ParametroAusente(name)) return -2;
   if (TerminalServerAtivo()) return Hook(1, out, 3, "19", subkey, name);
-  const std::string texto = LeValor(subkey, name);
+  const std::string texto = LeValorTexto(subkey, name);
   if (Ligado(Config().Retorno)) {
     if (ArquivoRetornoAberto()) Kestro_Comunic_EscreverRetorno(texto.c_str(), texto.size() + 1);
   } else if (out != nullptr) {
@@ -232,7 +220,7 @@ KESTRO_EXPORT int Kestro_Registry_ImprimeRegistry(const char* subkey) {
                                  "NomeLog",    "Emulador",    "Separador",    "SeparaMsgPromo",
                                  "Vende1Linha", "XAutomatica", "ZAutomatica", "IgnorarPoucoPapel"};
   int i = 3;
-  for (const char* nome : valores) linhas[i++] = std::string("    ") + nome + "= " + LeValor(subkey, nome);
+  for (const char* nome : valores) linhas[i++] = std::string("    ") + nome + "= " + LeValorTexto(subkey, nome);
   for (auto& linha : linhas) {
     // A line longer than the report's 49 columns is cut.
     if (linha.size() > kColunas) linha.resize(kColunas);
