@@ -2,6 +2,7 @@
 // default words, the value reader, document-state values and the settings printout.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>

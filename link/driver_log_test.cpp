@@ -57,6 +57,14 @@ TEST_F(DriverLog, OpenFailureIsRememberedUntilTheNextLoad) {
   EXPECT_EQ(testkit::ReadFile("sem_pasta/x.log"), kCarimbo + "c\r\n");
 }
 
+TEST_F(DriverLog, WriteFailureClosesTheLogForGood) {
+  std::strcpy(Config().NomeLog, "/dev/full");
+  EXPECT_EQ(Kestro_Util_Log("a"), -51);
+  std::strcpy(Config().NomeLog, ".\\KestroDec.log");
+  EXPECT_EQ(Kestro_Util_Log("b"), -51);
+  EXPECT_FALSE(fs::exists("KestroDec.log"));
+}
+
 TEST_F(DriverLog, LinesKeepGoingToTheOpenFileAfterNomeLogChanges) {
   ASSERT_EQ(Kestro_Util_Log("a"), 1);
   std::strcpy(Config().NomeLog, ".\\outro.log");
