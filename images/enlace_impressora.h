@@ -19,6 +19,14 @@ class EnlaceImpressora {
   virtual std::optional<std::string> LeRegistrador(int registrador, int tamanhoResposta) = 0;
   // Restores ControlePorta. Called after every Inicia, whatever it returned.
   virtual void Termina() = 0;
+
+  // For the writers that read the printer alone (sources "MFD" and "RZ"): finds the
+  // printer when no port is open (Kestro_Util_IniciaECF); 1 a port is open, 0 none was
+  // found, -1 the port is unusable (Kestro_Util_ErroPorta).
+  virtual int PreparaPorta() { return 0; }
+  // Any command sent with Kestro_Comunic_EnviarCmdSemImpressao for an answer of the
+  // given length: the answer buffer from its first byte, or nothing on a failure.
+  virtual std::optional<std::string> EnviaComando(const std::string&, int) { return std::nullopt; }
 };
 
 // The link in use for the process.

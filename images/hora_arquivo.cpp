@@ -41,4 +41,20 @@ bool DataHoraArquivo(const std::string& caminho, std::string& data, std::string&
   return true;
 }
 
+namespace {
+FonteHoraAtual& Relogio() {
+  static FonteHoraAtual relogio;
+  return relogio;
+}
+}  // namespace
+
+void DefineFonteHoraAtual(FonteHoraAtual fonte) { Relogio() = std::move(fonte); }
+
+std::tm HoraLocalAtual() {
+  const std::time_t agora = Relogio() ? Relogio()() : std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&agora, &tm);
+  return tm;
+}
+
 }  // namespace kestro

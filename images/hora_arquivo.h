@@ -18,4 +18,10 @@ void DefineFonteHoraArquivo(FonteHoraArquivo fonte);
 // the texts untouched) when the time cannot be read or converted.
 bool DataHoraArquivo(const std::string& caminho, std::string& data, std::string& hora);
 
+// The current time that the listing prints; replaceable (tests), empty for the clock.
+using FonteHoraAtual = std::function<std::time_t()>;
+void DefineFonteHoraAtual(FonteHoraAtual fonte);
+// The current local time.
+std::tm HoraLocalAtual();
+
 }  // namespace kestro

@@ -126,6 +126,14 @@ class Lmf {
   bool AbreImagem(const std::string& caminhoImagem);
   void FechaImagem();
 
+  // The text listing of an image: 0 when either path is missing or empty, else the
+  // listing's result.
+  int ConverteImagem(const std::string& saida, const std::string& imagem);
+  // Writes the listing of the image (system paths): 1 written; 0 when the image cannot
+  // be opened or is not 0x100000 bytes long, or the output cannot be created (a line
+  // on the standard output says which).
+  virtual int GeraListagem(const std::string& imagem, const std::string& saida);
+
   // Start of a record run: every iterator at its start, the selection state, the
   // reduction range and the E13 builder cleared.
   void IniciaExecucao();
@@ -215,6 +223,8 @@ class Lmf {
   bool LeImagem(int64_t offset, uint8_t* destino, size_t n);
 
  protected:
+  // Reductions that still fit between the reduction area's end and the lowest event.
+  virtual int64_t ReducoesRestantes(int64_t bytesLivres) const;
   // Walks every reduction record from the start with its own position, summing the
   // gross sales by the grand-total rule; the last record held at the end goes to ultima.
   uint64_t PercorreReducoes(Reducao* ultima);
