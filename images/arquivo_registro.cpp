@@ -1,6 +1,8 @@
 // Record files of the fiscal-memory writers.
 #include "images/arquivo_registro.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "link/driver_log.h"
@@ -10,7 +12,7 @@ namespace kestro {
 
 bool ArquivoRegistro::Abre(const std::string& caminhoSistema) {
   caminho_ = platform::ResolvePath(caminhoSistema);
-  std::remove(caminho_.c_str());
+  ::unlink(caminho_.c_str());  // a file only, never a folder of that name
   arquivo_.reset(std::fopen(caminho_.c_str(), "w+b"));
   if (!arquivo_) {
     if (LogAtivo()) {

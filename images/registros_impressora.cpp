@@ -151,7 +151,7 @@ int GravaE01Mfd(const ContextoRegistros& contexto, const std::string& origem,
   }
   if (ultima >= 0) {
     c.data = Ajusta(DigitosBcd(versao + 6, 3), 8);
-    c.hora = DigitosBcd(versao + 9, 3);
+    c.hora = HoraBcd(versao + 9);  // without the summer-time bit
   } else {
     c.data = std::string(8, ' ');
     c.hora = std::string(6, ' ');
