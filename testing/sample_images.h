@@ -1,0 +1,16 @@
+// Ready-made fiscal-memory images for tests and the sample capture.
+#pragma once
+#include "testing/image_builder.h"
+
+namespace testkit {
+
+// Three users, four reductions (two user markers between them), the events of every
+// kind, two software versions, currency symbols, GT encodings and two devices. The
+// first reduction holds three rates, one of them ISSQN 17.00 % in slot 4.
+FiscalImage SampleImageThreeUsers();
+
+// One user and six reductions with movement dates from 20/12/2007 to 03/02/2008,
+// CRZ 1 to 6 and COO 990, 999, 1200, 1500, 2000, 2300.
+FiscalImage SampleImageForSelection();
+
+}  // namespace testkit
