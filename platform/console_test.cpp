@@ -92,6 +92,8 @@ TEST(DynamicLibraryTest, BindsByNameAndReportsFailures) {
   ASSERT_TRUE(platformLib.Open("libplatform.so")) << LastLibraryError();
   // The process's own copy: one allocator for system strings.
   EXPECT_EQ(platformLib.Function<SysString (*)(const char*)>("SysAllocString"), &SysAllocString);
+  EXPECT_EQ(platformLib.Symbol("_SysAllocString@4"), reinterpret_cast<void*>(&SysAllocString));
+  EXPECT_EQ(platformLib.Symbol("_NoSuchExport@4"), nullptr);
   EXPECT_EQ(platformLib.Symbol("NoSuchExport"), nullptr);
   EXPECT_NE(LastLibraryError().find("NoSuchExport"), std::string::npos);
 }

@@ -46,7 +46,18 @@ void* DynamicLibrary::Symbol(const char* name) const {
   }
   dlerror();
   void* symbol = dlsym(handle_, name);
-  if (symbol == nullptr) Remember("symbol not found");
+  if (symbol != nullptr) return symbol;
+  Remember("symbol not found");
+  // Exports carry plain names; a caller binding the decorated stdcall name gets the plain one.
+  const std::string_view decorated(name);
+  const size_t at = decorated.rfind('@');
+  if (decorated.size() > 2 && decorated[0] == '_' && at != std::string_view::npos && at > 1 &&
+      at + 1 < decorated.size() &&
+      decorated.find_first_not_of("0123456789", at + 1) == std::string_view::npos) {
+    const std::string plain(decorated.substr(1, at - 1));
+    dlerror();
+    symbol = dlsym(handle_, plain.c_str());
+  }
   return symbol;
 }
 
