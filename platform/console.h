@@ -10,7 +10,8 @@
 namespace platform {
 
 // ANSI sequence for Windows console attribute bits (FOREGROUND_BLUE 1, GREEN 2, RED 4,
-// INTENSITY 8; the same four bits shifted by 4 for the background).
+// INTENSITY 8; the same four bits shifted by 4 for the background). A black background
+// maps to the terminal's default background.
 PLATFORM_API std::string AnsiForAttributes(uint16_t attributes);
 PLATFORM_API const char* AnsiReset();
 
@@ -22,12 +23,15 @@ class PLATFORM_API Console {
   void SetAttributes(uint16_t attributes);  // SetConsoleTextAttribute
   void Write(std::string_view cp1252Text);
   void WriteLine(std::string_view cp1252Text);
-  void Write(std::string_view cp1252Text, uint16_t attributes);  // colour for this text only
+  // Colour for this text only; the colour set before is restored afterwards.
+  void Write(std::string_view cp1252Text, uint16_t attributes);
+  void ResetAttributes();  // back to the terminal's own colours (call before exit)
 
  private:
   FILE* stream_;
   bool colours_;
   bool coloured_ = false;
+  int current_ = -1;  // attributes last set, -1 for the terminal's own
 };
 
 }  // namespace platform
