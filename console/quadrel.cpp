@@ -1,0 +1,784 @@
+// The console decoder's run and its small routines.
+#include "console/quadrel.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "main/mescla_tdm.h"
+#include "platform/paths.h"
+
+namespace fs = std::filesystem;
+
+namespace kestro::quadrel {
+namespace {
+
+constexpr uint16_t kCorNormal = 0x07;
+constexpr uint16_t kCorErro = 0xFC;
+constexpr uint16_t kCorAviso = 0xE0;
+constexpr char kTrabalho[] = ".\\temp\\";
+constexpr char kChave[] = ".\\rsa_priv.txt";
+
+const UF kTabelaUF[] = {
+    {"AC", "Nao Disponivel", 0}, {"AL", "Nota Fiscal Alagoana", 1}, {"AM", "Nao Disponivel", 0},
+    {"AP", "Nao Disponivel", 0}, {"BA", "Nao Disponivel", 0},       {"CE", "Nao Disponivel", 0},
+    {"DF", "Nota Legal", 2},     {"ES", "Nao Disponivel", 0},       {"GO", "Nao Disponivel", 0},
+    {"MA", "Nao Disponivel", 0}, {"MG", "Nao Disponivel", 0},       {"MS", "Nao Disponivel", 0},
+    {"MT", "Nao Disponivel", 0}, {"PA", "Nao Disponivel", 0},       {"PB", "Nao Disponivel", 0},
+    {"PE", "Nao Disponivel", 0}, {"PI", "Nao Disponivel", 0},       {"PR", "Nao Disponivel", 0},
+    {"RJ", "Cupom Mania", 3},    {"RN", "Nao Disponivel", 0},       {"RO", "Nao Disponivel", 0},
+    {"RR", "Nao Disponivel", 0}, {"RS", "Nao Disponivel", 0},       {"SC", "Nao Disponivel", 0},
+    {"SE", "Nota Fiscal Sergipana", 1}, {"SP", "Nota Fiscal Paulista", 1}, {"TO", "Nao Disponivel", 0},
+};
+
+const char* const kPrefixosAceitos[] = {"MFD", "QM510", "QM3310T", "QM720_L", "QM720_H",
+                                        "QM720_M", "BRIV_1", "BRIV_2", "BRIV_3"};
+
+struct LinhaModelo {
+  const char* prefixo;
+  int tipo;
+};
+const LinhaModelo kTabelaModelos[] = {
+    {"Nenhum", 0}, {"MFD", 1},     {"QM510_USB", 1}, {"QM510", 1},   {"QM3310T", 2}, {"QM720_L", 10},
+    {"QM720_H", 11}, {"QM720_M", 12}, {"BRIV_1", 13}, {"BRIV_2", 14}, {"BRIV_3", 15},
+};
+
+const std::string kTracos = "\t" + std::string(72, '-') + "\r\n";
+
+std::string Maiusculas(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool Comeca(const std::string& s, const char* prefixo) { return s.rfind(prefixo, 0) == 0; }
+
+std::string Resolve(const std::string& caminho) { return platform::ResolvePath(caminho); }
+
+bool Existe(const std::string& caminho) { return platform::FileExists(caminho); }
+
+// Copies a file; false with errno kept for the message.
+bool Copia(const std::string& de, const std::string& para) {
+  std::error_code ec;
+  fs::copy_file(Resolve(de), Resolve(para), fs::copy_options::overwrite_existing, ec);
+  if (ec) errno = ec.value() ? ec.value() : EIO;
+  return !ec;
+}
+
+std::string TextoSistema(int numero) { return numero == 0 ? std::string() : std::strerror(numero); }
+
+std::string Dois(int n) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%02d", n % 100);
+  return b;
+}
+
+}  // namespace
+
+const char* NomeTipoEntrada(int tipo) {
+  static const char* const kNomes[] = {"", "MF", "MFD", "TDM", "RZ"};
+  return tipo >= 0 && tipo <= 4 ? kNomes[tipo] : "";
+}
+
+const UF* FindUf(const std::string& duas) {
+  if (duas.size() < 2) return nullptr;
+  const std::string chave = Maiusculas(duas.substr(0, 2));
+  for (const auto& uf : kTabelaUF)
+    if (chave == uf.sigla) return &uf;
+  return nullptr;
+}
+
+bool IsBinaryName(const std::string& argumento) {
+  const std::string a = Maiusculas(argumento);
+  return std::any_of(std::begin(kPrefixosAceitos), std::end(kPrefixosAceitos),
+                     [&](const char* p) { return Comeca(a, p); });
+}
+
+int ModelTypeFromName(const std::string& prefixo) {
+  for (const auto& linha : kTabelaModelos)
+    if (prefixo.compare(0, std::strlen(linha.prefixo), linha.prefixo) == 0) return linha.tipo;
+  return 0;
+}
+
+bool NomeSeguro(const std::string& nome) {
+  return !nome.empty() && std::all_of(nome.begin(), nome.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == '_';
+  });
+}
+
+int LeLinhaComando(const std::vector<std::string>& argumentos, Opcoes& o) {
+  if (argumentos.empty() || argumentos.size() > 6) return kHelp;
+  bool avulso = false;
+  for (const auto& original : argumentos) {
+    const std::string a = Maiusculas(original);
+    if (Comeca(a, "-DOS")) {
+      o.dos = true;
+    } else if (Comeca(a, "-MF0")) {
+      o.textoMF = false;
+    } else if (Comeca(a, "-MFD0")) {
+      o.textoMFD = false;
+    } else if (Comeca(a, "-NF")) {
+      o.uf = FindUf(a.substr(3));
+    } else if (Comeca(a, "-AD0")) {
+      o.assinar = false;
+    } else if (Comeca(a, "-MSG")) {
+      if (a.size() < 5 || a[4] < '0' || a[4] > '2') return kHelp;
+      o.modoMensagem = static_cast<int16_t>(a[4] - '0');
+    } else if (Comeca(a, "/?")) {
+      return kHelp;
+    } else if ((IsBinaryName(original) || original.size() == 8) && NomeSeguro(original)) {
+      o.nomeBase = original;
+    } else {
+      avulso = true;
+    }
+  }
+  return avulso && !o.dos ? kHelp : kOk;
+}
+
+std::string LinhaArquivo(const std::string& rotulo, const std::string& nome, const std::string& status) {
+  std::string linha = "\t * " + rotulo + "\t" + nome + "\t";
+  if (nome.size() < 30) linha += "\t";
+  if (nome.size() < 20) linha += "\t";
+  if (nome.size() < 15) linha += "\t";
+  return linha + status + "\r\n";
+}
+
+std::string RelatorioDanos(const std::string& s) {
+  if (s.size() != 52) return {};
+  uint32_t w[13];
+  for (int i = 0; i < 13; ++i) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + 4 * i;
+    w[i] = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+  }
+  if (static_cast<int32_t>(w[0]) < 0x8100) return {};
+  const uint32_t flags = w[0] & 0xFFF;
+  std::string r;
+  if (flags & 0x100)
+    r += "ATENCAO!!! MFD DANIFICADA.\r\nForam gerados arquivos parciais!\r\n"
+         "CONSULTE UMA AUTORIZADA PALVO KESTRO\r\nPARA SUBSTITUICAO DA MFD\r\n";
+  if (flags & 0x400) {
+    if (!(flags & 0x100))
+      r += "ATENCAO!!! MFD COM PERDA DE DADOS!\r\nCONSULTE UMA AUTORIZADA PALVO KESTRO\r\nPARA SUBSTITUICAO DA MFD";
+    r += "\r\nNumero de eventos perdidos: " + std::to_string(w[2]) + "\r\n";
+    const std::pair<const char*, int> linhas[] = {{"   RZ: ", 3},  {"   CF: ", 4}, {"   CF CAN: ", 6},
+                                                  {"   CNF: ", 5}, {"   CNF CAN: ", 7}, {"   RG: ", 8},
+                                                  {"   LX: ", 9},  {"   CCD: ", 10}, {"   LMF: ", 11}};
+    for (const auto& [rotulo, palavra] : linhas) r += rotulo + std::to_string(w[palavra]) + "\r\n";
+    r += "   Sem COO: " + std::to_string(w[12]) + " (Eventos que nao emitem DOC)\r\n";
+  }
+  return r;
+}
+
+std::string TextoUso(const std::string& p) {
+  const std::string linhas[] = {
+      "", "",
+      "* Comando:", "\t" + p + " [nome dos arquivos binarios sem extensao] [opcoes]", "\tOpcoes:",
+      "\t\t /?\t= Help", "\t\t -DOS\t= Informa que o arquivo foi gerado no DOS", "\t\t -MF0\t= Nao gera TXT MF",
+      "\t\t -MFD0\t= Nao gera TXT MFD", "\t\t -NFxx\t= Gera NF Estadual para UF = xx",
+      "\t\t -AD0\t= Nao Assina arquivos", "\t\t -MSG0\t= Nao mostra Mensagens da KestroD.dll",
+      "\t\t -MSG1\t= Mostra Mensagens da KestroD.dll em Janela",
+      "\t\t -MSG2\t= Mostra Mensagens da KestroD.dll no Console (Default)", "",
+      "* Arquivos de Entrada:", "\tOs arquivos Binarios devem estar na pasta \"mfd\"", "",
+      "* Arquivos de Saida:", "\tOs arquivos sao armazenados na pasta \"Saida\\[Modelo]\\[NS]\"",
+      "\tModelo:    Modelo do ECF.", "\tNS:        Ultimos 8 digitos do Numero de Serie do ECF.",
+      "\tArquivos (de acordo com arquivos de entrada e opcoes):", "\t\tEspelho MF", "\t\tEspelho MFD",
+      "\t\tBanco de Dados MFD", "\t\tAto Cotepe", "\t\tArquivo de Log", "\t\tArquivos da NF Estaduais", "",
+      "* Exemplo:", "\tComando: \"" + p + " qm510_12345678 -mf0 -ad0 -nfsp\"",
+      "\tArquivos gerados em: \"Saida\\QM510\\12345678\"", "",
+      "* Retorno do aplicativo:", "\t0: Ok", "\t1: Help", "\t2: Warning", "\t3: Erro", ""};
+  std::string texto;
+  for (const auto& l : linhas) texto += l + "\r\n";
+  return texto + "Pressione uma tecla...";
+}
+
+void Quadrel::WriteLogLine(const std::string& texto) {
+  const auto agora = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(agora);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  const int ms = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(agora.time_since_epoch()).count() % 1000);
+  char carimbo[32];
+  std::snprintf(carimbo, sizeof carimbo, "%02d:%02d:%02d.%03d - ", tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
+  const std::string linha = carimbo + texto;
+  console_.WriteLine(linha);
+  log_ += linha + "\r\n";
+}
+
+int Quadrel::ShowError(const std::string& texto, bool erro, int numeroErro) {
+  std::string linha = texto;
+  const std::string sistema = TextoSistema(numeroErro);
+  if (!sistema.empty()) linha += ": " + sistema;
+  console_.SetAttributes(erro ? kCorErro : kCorAviso);
+  WriteLogLine(linha);
+  console_.SetAttributes(kCorNormal);
+  return kErro;
+}
+
+std::string Quadrel::Membro(const std::string& extensao) const {
+  return pastaCaptura_ + opcoes_.nomeBase + extensao;
+}
+
+int Quadrel::FindInputFiles(const std::string& nome) {
+  const std::string base = pastaCaptura_ + nome;
+  if (Existe(base + ".1")) {
+    if (!Existe(base + ".2")) return kMF;
+    return Existe(base + ".4") ? kTDM : kMFD;
+  }
+  if (Existe(base + ".4") || Existe(base + ".MF")) return kMF;
+  if (Existe(base + ".5")) return kRZ;
+  return kNenhum;
+}
+
+int Quadrel::ConvertDosFiles(const std::string& nome) {
+  const std::string pastaDos = std::string(kTrabalho) + "DOS\\";
+  std::ifstream in(Resolve(".\\mfd\\" + nome + ".0"), std::ios::binary);
+  if (!in) return 1;
+  const std::string longo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return 3;
+  if (longo.size() >= 21) return 2;
+  // The long name becomes file names: refuse anything but letters, digits and '_'.
+  if (!NomeSeguro(longo)) return 4;
+  platform::CreateFolders(pastaDos);
+  const char* const membros[] = {".1", ".2", ".3", ".4"};
+  for (int i = 0; i < 4; ++i) {
+    const std::string origem = ".\\mfd\\" + nome + membros[i];
+    if (!Existe(origem)) continue;
+    if (!Copia(origem, pastaDos + longo + membros[i])) return 5 + i;
+  }
+  opcoes_.nomeBase = longo;
+  pastaCaptura_ = pastaDos;
+  return 0;
+}
+
+bool Quadrel::ReadDataDate(std::array<char, 20>& de) {
+  std::ifstream in(Resolve(Membro(".1")), std::ios::binary);
+  char buffer[256];
+  if (!in || !in.read(buffer, sizeof buffer)) return false;
+  const bool marcado = buffer[0] == 0x16 && buffer[1] == 0x16 && buffer[2] == 0x16;
+  const char* datas = buffer + (marcado ? 204 : 197);
+  std::memcpy(de.data() + 2, datas, 8);
+  std::memcpy(de.data() + 11, datas + 8, 8);
+  return true;
+}
+
+void Quadrel::CleanWorkFolder() {
+  const std::string t = kTrabalho;
+  for (const char* f : {"Ato.txt", "MFD1.bin", "MFD2.bin", "MFD.txt"}) platform::RemoveFile(t + f);
+  for (const std::string pasta : {"", "efiles\\", "NFP\\", "NFP\\efiles\\"})
+    for (int n = 1; n <= 25; ++n) platform::RemoveFile(t + pasta + "E" + std::to_string(n) + ".txt");
+  for (const char* pasta : {"qm510", "MFDsplit", "DOS"}) {
+    std::error_code ec;
+    const std::string caminho = Resolve(t + pasta);
+    if (fs::is_directory(caminho, ec)) fs::remove_all(caminho, ec);
+  }
+}
+
+void Quadrel::CreateWorkFolders() {
+  const std::string t = kTrabalho;
+  for (const char* p : {"", "NFP\\", "MFDsplit\\", "DOS\\", "qm510\\", "qm510\\ReducaoZ\\",
+                        "qm510\\ReducaoZ\\AtoCotep\\", "qm510\\mfd\\", "qm510\\mfd\\AtoCotep\\"})
+    platform::CreateFolders(t + p);
+}
+
+void Quadrel::MoveRecordFiles() {
+  const std::string t = kTrabalho;
+  platform::CreateFolders(t + "efiles\\");
+  for (int n = 1; n <= 25; ++n) {
+    const std::string nome = "E" + std::to_string(n) + ".txt";
+    if (Existe(t + nome)) Copia(t + nome, t + "efiles\\" + nome);
+  }
+  for (int n = 1; n <= 25; ++n) platform::RemoveFile(t + "E" + std::to_string(n) + ".txt");
+}
+
+bool Quadrel::CreateOutputFolder(const std::string& nome) {
+  const size_t sep = nome.rfind('_');
+  prefixoModelo_ = sep == std::string::npos ? std::string() : nome.substr(0, sep);
+  serie_ = sep == std::string::npos ? nome : nome.substr(sep + 1);
+  std::string pasta = ".\\Saida\\";
+  for (const std::string& parte : {std::string(), prefixoModelo_ + "\\", serie_ + "\\"}) {
+    pasta += parte;
+    if (!platform::CreateFolders(pasta)) return false;
+  }
+  pastaSaida_ = pasta;
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  carimbo_ = Dois(tm.tm_year) + Dois(tm.tm_mon + 1) + Dois(tm.tm_mday) + Dois(tm.tm_hour) +
+             Dois(tm.tm_min) + Dois(tm.tm_sec);
+  return true;
+}
+
+std::string Quadrel::OutputPath(const std::string& prefixo, const std::string& extensao) const {
+  return pastaSaida_ + prefixo + serie_ + "_" + carimbo_ + "." + extensao;
+}
+
+int Quadrel::SignFile(const std::string& arquivo) {
+  if (!Existe(kChave)) return 1;
+  char assinatura[256];
+  if (getEAD_ == nullptr || !getEAD_(arquivo.c_str(), kChave, assinatura)) return 2;
+  FILE* f = std::fopen(Resolve(arquivo).c_str(), "ab");
+  if (f == nullptr) return 3;
+  std::string linha = "EAD" + std::string(assinatura, sizeof assinatura) + "\r\n";
+  const bool ok = std::fwrite(linha.data(), 1, linha.size(), f) == linha.size();
+  return std::fclose(f) == 0 && ok ? 0 : 3;
+}
+
+std::string Quadrel::SignStatusText(const std::string& arquivo) {
+  if (!opcoes_.assinar) return "Nao Assinado";
+  const int r = SignFile(arquivo);
+  if (r == 0) return "Assinado";
+  erroAssinatura_ = true;
+  return "Erro " + std::to_string(r);
+}
+
+std::string Quadrel::ReadDamageReport() {
+  std::ifstream in(Resolve(Membro(".3")), std::ios::binary);
+  if (!in) return {};
+  std::string conteudo(53, '\0');
+  in.read(conteudo.data(), 53);
+  conteudo.resize(static_cast<size_t>(in.gcount()));
+  return RelatorioDanos(conteudo);
+}
+
+void Quadrel::AddFileRow(bool nf, const std::string& rotulo, const std::string& caminho, const std::string& status) {
+  const size_t barra = caminho.find_last_of("\\/");
+  const std::string nome = barra == std::string::npos ? caminho : caminho.substr(barra + 1);
+  (nf ? listaNF_ : listaGeral_) += LinhaArquivo(rotulo, nome, status);
+  ++(nf ? linhasNF_ : linhasGeral_);
+}
+
+std::string Quadrel::FileListHeader(bool nf) const {
+  std::string texto = "\r\n";
+  texto += nf ? "\tArquivos " + std::string(opcoes_.uf ? opcoes_.uf->programa : "") + " ("
+              : std::string("\tArquivos Gerados (");
+  texto += std::to_string(nf ? linhasNF_ : linhasGeral_) + "):\r\n";
+  texto += kTracos;
+  texto += nf ? "\t DATA\t\tARQUIVO\t\t\t\t\tASSINAT. DIGITAL\r\n" : "\t TIPO\t\tARQUIVO\t\t\t\t\tASSINAT. DIGITAL\r\n";
+  texto += "\t" + std::string(72, '=') + "\r\n";
+  texto += nf ? listaNF_ : listaGeral_;
+  return texto + kTracos;
+}
+
+bool Quadrel::CarregaKestroD() {
+  if (!kestroD_.Open("./KestroD.so")) {
+    const std::string detalhe = platform::LastLibraryError();
+    ShowError("Erro ao carregar 'KestroD.so' (1)" + (detalhe.empty() ? "" : ": " + detalhe));
+    return false;
+  }
+  setupDecoder_ = kestroD_.Function<SetupDecoderFn>("SetupDecoder");
+  decodificaMFD_ = kestroD_.Function<DecodificaMFDFn>("DecodificaMFD");
+  setupNFP_ = kestroD_.Function<SetupNFPFn>("SetupNFP");
+  getRZ_ = kestroD_.Function<GetRZFn>("GetRZ");
+  if (!setupDecoder_ || !decodificaMFD_ || !setupNFP_ || !getRZ_) {
+    ShowError("Erro ao carregar 'KestroD.so' (1)");
+    return false;
+  }
+  int16_t modo = opcoes_.modoMensagem, timer = 1, split = 1;
+  int32_t console = STDOUT_FILENO, normal = kCorNormal, erro = kCorErro, aviso = kCorAviso, janela = 0;
+  SysString base = SysAllocString("007.\\temp\\");
+  const int16_t ok = setupDecoder_(&modo, &console, &normal, &erro, &aviso, &timer, &base, &split, &janela);
+  SysFreeString(base);
+  if (ok == 0) {
+    ShowError("Erro no Setup Decoder");
+    return false;
+  }
+  return true;
+}
+
+bool Quadrel::CarregaKestroDec() {
+  if (!kestroDec_.Open("KestroDec.so")) {
+    const std::string detalhe = platform::LastLibraryError();
+    ShowError("Erro ao carregar 'KestroDec.so' (1)" + (detalhe.empty() ? "" : ": " + detalhe));
+    return false;
+  }
+  montaAtoCotep_ = kestroDec_.Function<MontaAtoCotepFn>("Kestro_QM510_MontaAtoCotep");
+  leituraConversao_ = kestroDec_.Function<LeituraConversaoFn>("Kestro_LeituraConversaoMemoriaFiscal");
+  montaArquivoGeral_ = kestroDec_.Function<MontaArquivoGeralFn>("Kestro_MFD_MontaArquivoGeral");
+  getEAD_ = kestroDec_.Function<GetEADFn>("Kestro_MFD_Decoder_GetEAD");
+  if (!montaAtoCotep_ || !leituraConversao_ || !montaArquivoGeral_ || !getEAD_) {
+    ShowError("Erro ao carregar 'KestroDec.so' (2)");
+    return false;
+  }
+  return true;
+}
+
+bool Quadrel::PassoMF() {
+  WriteLogLine("Decodificando MF...");
+  std::array<char, 20> de{}, ate{};
+  if (tipoEntrada_ == kMF) {
+    de[0] = '3';
+  } else {
+    de[0] = '2';
+    if (!ReadDataDate(de)) {
+      ShowError("Erro de Limite", true, errno);
+      return false;
+    }
+  }
+  const std::string imagem = Existe(Membro(".4")) ? Membro(".4") : Membro(".MF");
+  const std::string mfBin = std::string(kTrabalho) + "MF.bin";
+  errno = 0;
+  if (!Existe(imagem) || !Copia(imagem, mfBin)) {
+    ShowError("Erro ao copiar Binario MF", true, Existe(imagem) ? errno : ENOENT);
+    return false;
+  }
+  const std::string listagem = OutputPath("EMF_", "txt");
+  if (leituraConversao_(listagem.c_str(), mfBin.c_str(), static_cast<unsigned>(tipoModelo_)) != 0) {
+    AddFileRow(false, "Espelho MF", listagem, SignStatusText(listagem));
+  } else {
+    mensagem_ = "Erro ao decodificar MF (2)";
+    falha_ = true;
+  }
+  if (!falha_) {
+    if (montaAtoCotep_(mfBin.c_str(), kTrabalho, "MF", 0, de.data(), ate.data(),
+                       static_cast<unsigned>(tipoModelo_)) == 0) {
+      mensagem_ = "Erro ao decodificar MF (2)";
+      falha_ = true;
+    } else if (montaArquivoGeral_(kTrabalho, "MF.txt") <= 0) {
+      mensagem_ = "Erro ao decodificar MF (2)";
+      falha_ = true;
+    }
+  }
+  if (passoMFD_) return true;  // the failure is reported after the detail-tape step
+  if (!falha_) {
+    const std::string ctp = OutputPath("CTP_", "txt");
+    const std::string t = kTrabalho;
+    if (Copia(t + "MF.txt", t + "Ato.txt") && Copia(t + "Ato.txt", ctp))
+      AddFileRow(false, "Ato Cotepe", ctp, SignStatusText(ctp));
+    else
+      falha_ = true;
+  }
+  MoveRecordFiles();
+  if (falha_) {
+    ShowError("Erro na Decodificacao!");
+    return false;
+  }
+  return true;
+}
+
+bool Quadrel::DetalheSemDados() const {
+  const std::string mfdTxt = Resolve(std::string(kTrabalho) + "MFD.txt");
+  std::error_code ec;
+  if (fs::is_regular_file(mfdTxt, ec)) return fs::file_size(mfdTxt, ec) == 0;
+  // With the listing split into parts, the data lie in the parts after the index (part 0).
+  const std::string partes = Resolve(std::string(kTrabalho) + "MFDsplit");
+  if (!fs::is_directory(partes, ec)) return false;
+  for (const auto& e : fs::directory_iterator(partes, ec)) {
+    const std::string nome = e.path().filename().string();
+    if (nome.size() == 11 && Comeca(Maiusculas(nome), "MFD_") && nome.compare(4, 3, "000") != 0 &&
+        e.is_regular_file() && e.file_size() > 0)
+      return false;
+  }
+  return true;
+}
+
+void Quadrel::CopyMfdParts() {
+  std::error_code ec;
+  const std::string pasta = Resolve(std::string(kTrabalho) + "MFDsplit");
+  std::vector<std::string> nomes;
+  for (const auto& e : fs::directory_iterator(pasta, ec))
+    if (e.path().extension() == ".txt") nomes.push_back(e.path().filename().string());
+  std::sort(nomes.begin(), nomes.end());
+  for (const auto& nome : nomes) {
+    const std::string semExtensao = nome.substr(0, nome.size() - 4);
+    const std::string destino = OutputPath(semExtensao + "_", "txt");
+    if (!Copia(std::string(kTrabalho) + "MFDsplit\\" + nome, destino)) continue;
+    std::string rotulo = semExtensao;
+    if (rotulo.size() > 3) rotulo[3] = ' ';
+    if (semExtensao.size() >= 7 && semExtensao.compare(4, 3, "000") == 0) rotulo = "MFD Indice";
+    AddFileRow(false, rotulo, destino, "Nao Aplicavel");
+  }
+}
+
+bool Quadrel::PassoMFD() {
+  WriteLogLine("Decodificando MFD...");
+  const std::string t = kTrabalho;
+  struct Copiar {
+    std::string de;
+    std::vector<std::string> para;
+    const char* mensagem;
+  };
+  const Copiar copias[] = {
+      {Membro(".1"), {t + "mfd1.bin", t + "qm510\\mfd\\mfd1.bin"}, "Erro ao copiar Binario 1"},
+      {Membro(".2"), {t + "mfd2.bin", t + "qm510\\mfd\\mfd2.bin"}, "Erro ao copiar Binario 2"},
+      {"Template_MFD.mdb", {t + "qm510\\mfd\\MFD.mdb"}, "Erro ao copiar MFD BD!"},
+      {"Template_Ato_COTEPE_17.mdb", {t + "qm510\\mfd\\atocotep\\AtoCotep_MFD.mdb"}, "Erro ao copiar Cotepe BD!"},
+  };
+  for (const auto& c : copias)
+    for (const auto& destino : c.para) {
+      errno = 0;
+      if (!Existe(c.de) || !Copia(c.de, destino)) {
+        ShowError(c.mensagem, true, Existe(c.de) ? errno : ENOENT);
+        return false;
+      }
+    }
+  SysString a = SysAllocString(".\\temp\\");
+  SysString b = SysAllocString("file.mdb");
+  const int32_t r = decodificaMFD_(&a, &b);
+  SysFreeString(a);
+  SysFreeString(b);
+  console_.WriteLine("");
+  if (r == 1) aviso_ = kWarning;
+  if (r != 0 && r != 1) {
+    mensagem_ = "Erro na Decodificacao";
+    falha_ = true;
+  }
+  if (falha_) {
+    ShowError(mensagem_);
+    return false;
+  }
+  if (passoMF_) {
+    const std::string erro = MesclaTDM(t);
+    if (!erro.empty()) {
+      mensagem_ = erro;
+      falha_ = true;
+    } else if (!Copia(t + "TDM.txt", t + "Ato.txt")) {
+      mensagem_ = "Erro ao gerar Ato.txt! (" + std::to_string(errno) + ")";
+      falha_ = true;
+    }
+  }
+  if (!falha_) {
+    const std::string banco = OutputPath("MFD_", "mdb");
+    if (Copia(t + "qm510\\mfd\\MFD.mdb", banco)) {
+      AddFileRow(false, "Banco MFD", banco, "Nao Aplicavel");
+      const std::string ctp = OutputPath("CTP_", "txt");
+      if (Copia(t + "Ato.txt", ctp)) {
+        AddFileRow(false, "Ato Cotepe", ctp, SignStatusText(ctp));
+      } else {
+        mensagem_ = "Erro ao copiar Ato.txt! (" + std::to_string(errno) + ")";
+        falha_ = true;
+      }
+    } else {
+      mensagem_ = "Erro ao copiar MFD.mdb! (" + std::to_string(errno) + ")";
+      falha_ = true;
+    }
+  }
+  if (passoMF_ && !falha_) {
+    const std::string tdm = pastaSaida_ + "TDM" + serie_.substr(serie_.size() >= 8 ? 2 : 0, 6) + "_20" +
+                            carimbo_.substr(0, 6) + "_" + carimbo_.substr(6, 6) + ".TXT";
+    if (Copia(t + "Ato.txt", tdm)) {
+      AddFileRow(false, "TDM Fisco", tdm, SignStatusText(tdm));
+    } else {
+      mensagem_ = "Erro ao copiar Ato.txt (" + std::to_string(errno) + ").";
+      falha_ = true;
+    }
+  }
+  CopyMfdParts();
+  MoveRecordFiles();
+  if (falha_) {
+    ShowError(mensagem_);
+    return false;
+  }
+  return true;
+}
+
+bool Quadrel::CopySingleNfFile(std::string& mensagem, std::vector<EntradaRZ>& lista, std::string& caminho) {
+  caminho = pastaSaida_ + "MFD" + serie_.substr(serie_.size() >= 8 ? 2 : 0, 6) + "_20" + carimbo_.substr(0, 6) +
+            "_" + carimbo_.substr(6, 6) + ".TXT";
+  if (!Copia(std::string(kTrabalho) + "Ato.txt", caminho)) {
+    mensagem = "Erro ao copiar";
+    return false;
+  }
+  std::ifstream in(Resolve(caminho), std::ios::binary);
+  if (!in) {
+    mensagem = "Erro ao abrir (1)";
+    return false;
+  }
+  char buffer[150];
+  in.read(buffer, sizeof buffer);
+  if (in.bad()) {
+    mensagem = "Erro ao ler (1)";
+    return false;
+  }
+  if (in.gcount() < 150) {
+    mensagem = "Erro ao ler (2)";
+    return false;
+  }
+  if (!lista.empty()) lista.front().dataMovimento.assign(buffer + 127, 8);
+  return true;
+}
+
+void Quadrel::PassoNF() {
+  const UF& uf = *opcoes_.uf;
+  if (uf.tipo == 0) {
+    WriteLogLine(std::string("Geracao de Arquivos NF para ") + uf.sigla + " nao disponivel.");
+    return;
+  }
+  WriteLogLine(std::string("Gerando Arquivos ") + uf.programa + "...");
+  int32_t um = 1;
+  if (setupNFP_(&um) == 0) {
+    ShowError("Erro no Setup");
+    erroNF_ = true;
+    return;
+  }
+  int32_t indice = 0;
+  SysString item = nullptr;
+  const int32_t total = getRZ_(&indice, &item);
+  std::vector<EntradaRZ> lista;
+  if (total < 0) {
+    ShowError("Erro ao ler RZs");
+    erroNF_ = true;
+  }
+  for (int32_t i = 1; total > 0 && i <= total; ++i) {
+    indice = i;
+    if (getRZ_(&indice, &item) <= 0) break;
+    lista.push_back(EntradaDeGetRZ(std::string(item, SysStringByteLen(item))));
+  }
+  SysFreeString(item);
+  int32_t zero = 0;
+  setupNFP_(&zero);
+  if (total <= 0) return;
+
+  if (uf.tipo == 1 || uf.tipo == 2) {
+    std::string erro;
+    if (!DivideAtoPorRZ(std::string(kTrabalho) + "Ato.txt", pastaSaida_, erro, lista, uf.tipo)) {
+      ShowError(erro);
+      erroNF_ = true;
+      return;
+    }
+    for (const auto& e : lista) {
+      if (!e.dono) continue;
+      const std::string data = e.dataMovimento.substr(6, 2) + "/" + e.dataMovimento.substr(4, 2) + "/" +
+                               e.dataMovimento.substr(0, 4);
+      if (e.erro) {
+        AddFileRow(true, data, e.textoErro, "");
+        erroNF_ = true;
+      } else {
+        AddFileRow(true, data, e.nomeArquivo, SignStatusText(pastaSaida_ + e.nomeArquivo));
+      }
+    }
+  } else {
+    std::string mensagem, caminho;
+    if (!CopySingleNfFile(mensagem, lista, caminho)) {
+      ShowError(mensagem);
+      erroNF_ = true;
+      return;
+    }
+    const std::string& d1 = lista.front().dataMovimento;
+    const std::string& d2 = lista.back().dataMovimento;
+    const std::string periodo = d1.substr(4, 2) != d2.substr(4, 2)
+                                    ? std::string("Invalida")
+                                    : d1.substr(6, 2) + "-" + d2.substr(6, 2) + "/" + d2.substr(4, 2) + "/" +
+                                          d2.substr(2, 2);
+    AddFileRow(true, periodo, caminho, SignStatusText(caminho));
+  }
+}
+
+int Quadrel::Executa(const std::string& programa, const std::vector<std::string>& argumentos) {
+  programa_ = programa;
+  versao_ = KESTRO_VERSION_TEXT;
+  console_.WriteLine("");
+  console_.WriteLine("");
+  console_.WriteLine("*** KESTRO " + programa_ + " " + versao_ + " ***");
+  console_.WriteLine("");
+  console_.WriteLine("");
+  console_.WriteLine("Gera Ato Cotepe 17, NF Estaduais e Espelhos das Memorias");
+  console_.WriteLine("");
+  console_.WriteLine("");
+  platform::CreateFolders(".\\mfd");
+
+  if (LeLinhaComando(argumentos, opcoes_) == kHelp) {
+    console_.Write(TextoUso(programa_));
+    if (isatty(STDIN_FILENO)) std::getchar();
+    console_.WriteLine("");
+    console_.SetAttributes(kCorNormal);
+    return kHelp;
+  }
+  if (!CarregaKestroD() || !CarregaKestroDec()) return kErro;
+  const std::string linhaKestroD = "KestroD.so..: v" + versao_;
+  const std::string linhaKestroDec = "KestroDec.so: v" + versao_;
+
+  WriteLogLine("***** INICIO DA DECODIFICACAO *****");
+  CleanWorkFolder();
+  CreateWorkFolders();
+  if (opcoes_.dos) {
+    const std::string curto = opcoes_.nomeBase;
+    const int erro = ConvertDosFiles(curto);
+    if (erro != 0) {
+      char texto[128];
+      std::snprintf(texto, sizeof texto, "Erro ao ler arquivos DOS [%s]! (%d)", curto.c_str(), erro);
+      return ShowError(texto);
+    }
+  }
+  const size_t sep = opcoes_.nomeBase.rfind('_');
+  if (opcoes_.nomeBase.empty() || sep == std::string::npos) {
+    return ShowError("[" + opcoes_.nomeBase + "] nao encontrado!");
+  }
+  tipoModelo_ = ModelTypeFromName(opcoes_.nomeBase.substr(0, sep));
+  tipoEntrada_ = FindInputFiles(opcoes_.nomeBase);
+  if (tipoEntrada_ == kNenhum) return ShowError("[" + opcoes_.nomeBase + "] nao encontrado!");
+
+  passoMF_ = (tipoEntrada_ == kMF || tipoEntrada_ == kTDM) && opcoes_.textoMF;
+  passoMFD_ = (tipoEntrada_ == kMFD || tipoEntrada_ == kTDM) && opcoes_.textoMFD;
+  passoNF_ = passoMFD_ && opcoes_.uf != nullptr;
+  if (!passoMF_ && !passoMFD_) opcoes_.assinar = false;
+
+  errno = 0;
+  if (!CreateOutputFolder(opcoes_.nomeBase)) return ShowError("Erro ao criar arquivos", true, errno);
+
+  std::string cabecalho = kTracos + "\t" + programa_ + " v" + versao_ + "\r\n\r\n";
+  cabecalho += "\t" + linhaKestroD + "\r\n\t" + linhaKestroDec + "\r\n" + kTracos;
+  cabecalho += "\tArquivo: " + opcoes_.nomeBase + "\r\n\t   Tipo: " + NomeTipoEntrada(tipoEntrada_) +
+               "\r\n\t     NS: " + serie_ + "\r\n" + kTracos;
+  console_.Write(cabecalho);
+  log_ += cabecalho;
+  falha_ = false;
+  erroAssinatura_ = false;
+
+  if (passoMF_) {
+    if (!PassoMF()) return kErro;
+  } else {
+    WriteLogLine(opcoes_.textoMF ? "Decodificacao MF nao disponivel" : "Decodificacao MF nao solicitada");
+  }
+  MoveRecordFiles();
+  if (passoMFD_) {
+    if (!PassoMFD()) return kErro;
+    if (DetalheSemDados()) {
+      ShowError("ATENCAO: A MFD nao contem dados no periodo solicitado", false);
+      passoNF_ = false;
+      aviso_ = kWarning;
+    }
+  } else {
+    WriteLogLine(opcoes_.textoMFD ? "Decodificacao MFD nao disponivel" : "Decodificacao MFD nao solicitada");
+  }
+  if (passoNF_) {
+    PassoNF();
+  } else {
+    WriteLogLine(opcoes_.uf == nullptr ? "Geracao de NF nao solicitada" : "Geracao de NF nao disponivel");
+  }
+  const std::string danos = ReadDamageReport();
+  if (!danos.empty()) {
+    const std::string mais(58, '+');
+    WriteLogLine("\r\n\r\n" + mais + "\r\n" + danos + mais + "\r\n");
+  }
+
+  const std::string arquivoLog = OutputPath("LOG_", "txt");
+  AddFileRow(false, "Arquivo Log", arquivoLog, "Nao Aplicavel");
+  const std::string c = carimbo_;
+  std::string resumo = "\r\n\t" + std::string(72, '-') + "\r\n\t                        DECODIFICACAO CONCLUIDA"
+                       "                         \r\n\t" + std::string(72, '=') + "\r\n";
+  resumo += "\t     Data: " + c.substr(4, 2) + "/" + c.substr(2, 2) + "/" + c.substr(0, 2) + " " + c.substr(6, 2) +
+            ":" + c.substr(8, 2) + ":" + c.substr(10, 2) + "\r\n";
+  resumo += std::string("\t     Tipo: ") +
+            (passoMF_ && passoMFD_ ? "TDM" : passoMF_ ? "MF" : passoMFD_ ? "MFD" : "---") + "\r\n";
+  resumo += "\t       NF: " +
+            (opcoes_.uf ? std::string(opcoes_.uf->sigla) + " - " + opcoes_.uf->programa : std::string("NAO")) + "\r\n";
+  resumo += std::string("\tAss. Dig.: ") + (opcoes_.assinar ? "SIM" : "NAO") + "\r\n";
+  WriteLogLine(resumo + "\r\n" + FileListHeader(false) + "\r\n" + (passoNF_ ? FileListHeader(true) : ""));
+  if (FILE* f = std::fopen(Resolve(arquivoLog).c_str(), "wb")) {
+    std::fwrite(log_.data(), 1, log_.size(), f);
+    std::fclose(f);
+  }
+  console_.SetAttributes(kCorNormal);
+  if (erroNF_) return kErro;
+  return erroAssinatura_ ? kWarning : aviso_;
+}
+
+}  // namespace kestro::quadrel

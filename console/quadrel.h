@@ -1,0 +1,139 @@
+// Quadrel, the console decoder: decodes a stored capture set into the output folder of
+// its printer (listings, record files, database, TDM file, state-programme files,
+// signatures and log) and ends with an exit code a script can test.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "main/divide_ato.h"
+#include "platform/console.h"
+#include "platform/dynlib.h"
+#include "platform/sysstring.h"
+
+namespace kestro::quadrel {
+
+inline constexpr int kOk = 0, kHelp = 1, kWarning = 2, kErro = 3;
+
+// Input kinds of a capture set.
+enum TipoEntrada { kNenhum = 0, kMF = 1, kMFD = 2, kTDM = 3, kRZ = 4 };
+const char* NomeTipoEntrada(int tipo);
+
+struct UF {
+  const char* sigla;
+  const char* programa;
+  int tipo;  // 0 none, 1 per day, 2 per day with the DF rules, 3 one copied file
+};
+// The state's row for the two letters after "-NF", or nullptr.
+const UF* FindUf(const std::string& duasLetras);
+
+bool IsBinaryName(const std::string& argumento);
+int ModelTypeFromName(const std::string& prefixoModelo);
+
+// Letters, digits and '_' only: base names and serial numbers become folder and file names.
+bool NomeSeguro(const std::string& nome);
+
+struct Opcoes {
+  bool dos = false;
+  bool textoMF = true;
+  bool textoMFD = true;
+  const UF* uf = nullptr;
+  bool assinar = true;
+  int16_t modoMensagem = 2;
+  std::string nomeBase;
+};
+// Reads the command line (arguments after the program name); kHelp when the usage must
+// be shown, else kOk.
+int LeLinhaComando(const std::vector<std::string>& argumentos, Opcoes& opcoes);
+
+// A row of a file list: label, name, tabs by the name's length, status, CR LF.
+std::string LinhaArquivo(const std::string& rotulo, const std::string& nome, const std::string& status);
+
+// The damage and loss report of a 52-byte status member; empty when nothing to report.
+std::string RelatorioDanos(const std::string& conteudoStatus);
+
+// The usage text (Windows-1252, CR LF) for the program name.
+std::string TextoUso(const std::string& programa);
+
+// The run. Works in the current folder, which must be the installation folder.
+class Quadrel {
+ public:
+  explicit Quadrel(platform::Console& console) : console_(console) {}
+  int Executa(const std::string& programa, const std::vector<std::string>& argumentos);
+
+  // Routines of the run, open for tests.
+  int FindInputFiles(const std::string& nome);
+  int ConvertDosFiles(const std::string& nome);
+  bool ReadDataDate(std::array<char, 20>& de);
+  void CleanWorkFolder();
+  void CreateWorkFolders();
+  bool CreateOutputFolder(const std::string& nome);
+  std::string OutputPath(const std::string& prefixo, const std::string& extensao) const;
+  int SignFile(const std::string& arquivo);
+  std::string SignStatusText(const std::string& arquivo);
+  std::string ReadDamageReport();
+  void WriteLogLine(const std::string& texto);
+  int ShowError(const std::string& texto, bool erro = true, int numeroErro = 0);
+  const std::string& textoLog() const { return log_; }
+  const std::string& pastaSaida() const { return pastaSaida_; }
+  const std::string& pastaCaptura() const { return pastaCaptura_; }
+  void set_opcoes(const Opcoes& o) { opcoes_ = o; }
+
+ private:
+  bool CarregaKestroD();
+  bool CarregaKestroDec();
+  bool PassoMF();
+  bool PassoMFD();
+  void PassoNF();
+  bool DetalheSemDados() const;
+  void CopyMfdParts();
+  bool CopySingleNfFile(std::string& mensagem, std::vector<EntradaRZ>& lista, std::string& caminho);
+  void AddFileRow(bool listaNF, const std::string& rotulo, const std::string& nome, const std::string& status);
+  std::string FileListHeader(bool listaNF) const;
+  void MoveRecordFiles();
+  std::string Membro(const std::string& extensao) const;
+
+  platform::Console& console_;
+  Opcoes opcoes_;
+  std::string programa_;
+  std::string versao_;
+  std::string pastaCaptura_ = ".\\mfd\\";
+  std::string pastaSaida_;
+  std::string carimbo_;  // yyMMddhhmmss
+  std::string serie_;
+  std::string prefixoModelo_;
+  int tipoModelo_ = 0;
+  int tipoEntrada_ = kNenhum;
+  bool passoMF_ = false, passoMFD_ = false, passoNF_ = false;
+  bool falha_ = false;
+  std::string mensagem_;
+  int aviso_ = kOk;
+  bool erroAssinatura_ = false;
+  bool erroNF_ = false;
+  std::string log_;
+  std::string listaGeral_, listaNF_;
+  int linhasGeral_ = 0, linhasNF_ = 0;
+
+  platform::DynamicLibrary kestroD_, kestroDec_;
+  using SetupDecoderFn = int16_t (*)(int16_t*, int32_t*, int32_t*, int32_t*, int32_t*, int16_t*, SysString*,
+                                     int16_t*, int32_t*);
+  using DecodificaMFDFn = int32_t (*)(SysString*, SysString*);
+  using SetupNFPFn = int16_t (*)(int32_t*);
+  using GetRZFn = int32_t (*)(int32_t*, SysString*);
+  using MontaAtoCotepFn = int (*)(const char*, const char*, const char*, char, const char*, const char*,
+                                  unsigned);
+  using LeituraConversaoFn = int (*)(const char*, const char*, unsigned);
+  using MontaArquivoGeralFn = int (*)(const char*, const char*);
+  using GetEADFn = int (*)(const char*, const char*, char*);
+  SetupDecoderFn setupDecoder_ = nullptr;
+  DecodificaMFDFn decodificaMFD_ = nullptr;
+  SetupNFPFn setupNFP_ = nullptr;
+  GetRZFn getRZ_ = nullptr;
+  MontaAtoCotepFn montaAtoCotep_ = nullptr;
+  LeituraConversaoFn leituraConversao_ = nullptr;
+  MontaArquivoGeralFn montaArquivoGeral_ = nullptr;
+  GetEADFn getEAD_ = nullptr;
+};
+
+}  // namespace kestro::quadrel

@@ -1,0 +1,47 @@
+// Splits a joined Ato COTEPE file ("Ato.txt") into one file per day of Z reductions for
+// the state programmes. Shared by Ordalix and Quadrel; no window code here.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kestro {
+
+// One Z reduction of the table the caller fills from GetRZ; the first entry is the
+// engine's sentinel that stands before the first reduction.
+struct EntradaRZ {
+  std::string coo;            // 6 digits
+  std::string dataMovimento;  // "yyyymmdd"
+  std::string crz;            // 6 digits
+  std::string nomeArquivo;    // 12 characters, set by the E01 pass
+  std::string textoErro;      // "Erro ao criar" / "Erro ao gravar"
+  bool dono = false;          // names and opened a per-day file; the caller lists these
+  bool erro = false;
+  int arquivo = -1;           // per-day file of this entry (index into the splitter's files)
+};
+
+// Builds an entry from the 20 characters of one GetRZ item (COO 6, date 8, CRZ 6).
+EntradaRZ EntradaDeGetRZ(const std::string& vinteCaracteres);
+
+// Programme kinds of the state programmes: 1 plain, 2 with the DF rules.
+inline constexpr int kTipoArquivoPlano = 1;
+inline constexpr int kTipoArquivoDF = 2;
+
+// Reads the input and writes the per-day files into the output folder (its text ends with
+// a backslash; names are appended as they are). True when the whole input was read; false
+// with the reason in textoErro (at most 63 characters) and no output file left behind.
+// bombeiaMensagens, when given, runs between lines so a window stays responsive.
+bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, std::string& textoErro,
+                    std::vector<EntradaRZ>& lista, int tipoArquivo,
+                    const std::function<void()>& bombeiaMensagens = {});
+
+// Length of the line that starts at inicio: through its CR and the LF after it; an LF
+// without a CR before it ends the line before the LF; the end of the input ends it too.
+size_t TamanhoLinha(const char* inicio, size_t restante);
+
+// The 12-character per-day file name: "QZ", model digit, five serial characters, ".",
+// day, month and year-2000 each as one character of 0-9A-V. Empty when the date is
+// outside 2000-2031.
+std::string NomeArquivoDia(char digitoModelo, const std::string& cincoSerie, const std::string& data);
+
+}  // namespace kestro

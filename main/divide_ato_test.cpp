@@ -1,0 +1,171 @@
+#include "main/divide_ato.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testing/files.h"
+
+namespace kestro {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A record line of the given type and length (without CR LF), blank-filled, with fields
+// placed at their offsets.
+std::string Linha(const std::string& tipo, size_t tamanho,
+                  std::initializer_list<std::pair<size_t, std::string>> campos = {}) {
+  std::string l(tamanho, ' ');
+  l.replace(0, tipo.size(), tipo);
+  for (const auto& [pos, valor] : campos) l.replace(pos, valor.size(), valor);
+  return l;
+}
+
+std::string E01(const std::string& crzIni, const std::string& crzFim) {
+  return Linha("E01", 166, {{3, "BE0507SC561100012345"}, {31, "FABRICANTE QUALQUER "},
+                            {51, "QM510 ECF           "}, {115, crzIni}, {121, crzFim},
+                            {127, "20101224"}, {135, "20101226"}});
+}
+
+std::vector<EntradaRZ> Tabela() {
+  return {EntradaDeGetRZ("000099000000000009"), EntradaDeGetRZ("00010020101224000010"),
+          EntradaDeGetRZ("00020020101225000011"), EntradaDeGetRZ("00030020101225000012"),
+          EntradaDeGetRZ("00040020101226000013")};
+}
+
+class DivideAtoTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::remove_all("saida");
+    fs::create_directories("saida");
+  }
+  bool Divide(const std::string& conteudo, std::vector<EntradaRZ>& lista, int tipo = kTipoArquivoPlano) {
+    testkit::WriteFile("Ato.txt", conteudo);
+    return DivideAtoPorRZ("Ato.txt", ".\\saida\\", erro, lista, tipo);
+  }
+  static size_t Arquivos() {
+    return static_cast<size_t>(std::distance(fs::directory_iterator("saida"), fs::directory_iterator{}));
+  }
+  std::string erro;
+};
+
+TEST_F(DivideAtoTest, FileNameAlphabet) {
+  EXPECT_EQ(NomeArquivoDia('1', "12345", "20101225"), "QZ112345.PCA");
+  EXPECT_EQ(NomeArquivoDia('2', "00001", "20310131"), "QZ200001.V1V");
+  EXPECT_EQ(NomeArquivoDia('2', "00001", "20320101"), "");
+  EXPECT_EQ(NomeArquivoDia('2', "00001", "19991231"), "");
+}
+
+TEST_F(DivideAtoTest, LineLengths) {
+  EXPECT_EQ(TamanhoLinha("E01\r\nE02", 8), 5u);
+  EXPECT_EQ(TamanhoLinha("E01\rE02", 7), 4u);
+  EXPECT_EQ(TamanhoLinha("E01\nE02", 7), 3u);
+  EXPECT_EQ(TamanhoLinha("E01", 3), 3u);
+}
+
+TEST_F(DivideAtoTest, SplitsPerDayWithE01RangesAndRouting) {
+  const std::string e02 = Linha("E02", 272) + "\r\n";
+  const std::string e12a = Linha("E12", 100, {{46, "000011"}}) + "\r\n";
+  const std::string e12b = Linha("E12", 100, {{46, "000012"}}) + "\r\n";
+  const std::string e16a = Linha("E16", 90, {{46, "000150"}}) + "\r\n";  // day of COO 200
+  const std::string e16b = Linha("E16", 90, {{46, "000400"}}) + "\r\n";  // equals last reduction
+  const std::string e16c = Linha("E16", 90, {{46, "000401"}}) + "\r\n";  // after the last Z
+  const std::string ead = "EAD" + std::string(256, 'A') + "\r\n";
+  auto lista = Tabela();
+  ASSERT_TRUE(Divide(E01("000010", "000013") + "\r\n" + e02 + e12a + e12b + e16a + e16b + e16c + ead, lista));
+
+  // 24th, 25th (two reductions) and 26th: three files, owned by the day's first reduction.
+  EXPECT_EQ(Arquivos(), 3u);
+  EXPECT_TRUE(lista[1].dono);
+  EXPECT_TRUE(lista[2].dono);
+  EXPECT_FALSE(lista[3].dono);
+  EXPECT_TRUE(lista[4].dono);
+  EXPECT_EQ(lista[2].nomeArquivo, "QZ112345.PCA");
+  EXPECT_EQ(lista[3].nomeArquivo, "QZ112345.PCA");
+
+  std::string e01Dia25 = E01("000011", "000012");
+  e01Dia25.replace(31, 20, "KESTRO AUTOMACAO    ");
+  e01Dia25.replace(127, 8, "20101225");
+  e01Dia25.replace(135, 8, "20101225");
+  EXPECT_EQ(testkit::ReadFile("saida/QZ112345.PCA"), e01Dia25 + "\r\n" + e02 + e12a + e12b + e16a);
+  const std::string dia26 = testkit::ReadFile("saida/QZ112345.QCA");
+  EXPECT_EQ(dia26.substr(168), e02 + e16b);
+  EXPECT_EQ(dia26.substr(115, 12), "000013000013");
+}
+
+TEST_F(DivideAtoTest, E01RangeCoveringSomeReductions) {
+  auto lista = Tabela();
+  ASSERT_TRUE(Divide(E01("000011", "000012") + "\r\n", lista));
+  EXPECT_EQ(Arquivos(), 1u);
+  EXPECT_FALSE(lista[1].dono);
+  EXPECT_FALSE(lista[4].dono);
+  EXPECT_EQ(lista[1].arquivo, -1);
+}
+
+TEST_F(DivideAtoTest, ZeroFillRulesByKind) {
+  std::string e14 = Linha("E14", 191, {{52, "000100"}, {66, "00000000001000"}, {80, "0000000000000"},
+                                        {93, "D"}, {94, "0000000000100"}, {107, "A"},
+                                        {108, "00000000001000"}, {122, "S"}, {123, "0000000000100"}});
+  const std::string e13zero = Linha("E13", 80, {{46, "000010"}, {59, "0000000000000"}});
+  for (int tipo : {kTipoArquivoPlano, kTipoArquivoDF}) {
+    SCOPED_TRACE(tipo);
+    fs::remove_all("saida");
+    fs::create_directories("saida");
+    auto lista = Tabela();
+    ASSERT_TRUE(Divide(E01("000010", "000010") + "\r\n" + e13zero + "\r\n" + e14 + "\r\n", lista, tipo));
+    const std::string dia = testkit::ReadFile("saida/QZ112345.OCA");
+    const size_t inicio = 168 + (tipo == kTipoArquivoPlano ? 82 : 0);
+    ASSERT_EQ(dia.size(), inicio + 193);
+    if (tipo == kTipoArquivoPlano) {
+      EXPECT_EQ(dia.substr(168, 82), e13zero + "\r\n");
+    }
+    const std::string l = dia.substr(inicio, 191);
+    EXPECT_EQ(l.substr(123, 13), std::string(13, '0'));
+    EXPECT_EQ(l[93], ' ');
+    EXPECT_EQ(l[107], 'A');
+    EXPECT_EQ(l.substr(66, 14), tipo == kTipoArquivoDF ? std::string(14, '0') : "00000000001000");
+  }
+}
+
+TEST_F(DivideAtoTest, MalformedLinesStopAndLeaveNothing) {
+  const std::string inicio = E01("000010", "000013") + "\r\n" + Linha("E02", 272) + "\r\n";
+  struct Caso {
+    std::string resto;
+    std::string erro;
+  } casos[] = {
+      {"E22 qualquer\r\n", "Erro na linha 3"},
+      {"E00\r\n", "Erro na linha 3"},
+      {"X12\r\n", "Erro na linha 3"},
+      {Linha("E12", 100, {{46, "000011"}}) + "\nE12\r\n", "Erro na linha 4"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.resto);
+    auto lista = Tabela();
+    EXPECT_FALSE(Divide(inicio + c.resto, lista));
+    EXPECT_EQ(erro, c.erro);
+    EXPECT_EQ(Arquivos(), 0u);
+  }
+}
+
+TEST_F(DivideAtoTest, OpenFailures) {
+  auto lista = Tabela();
+  EXPECT_FALSE(DivideAtoPorRZ("naoexiste.txt", ".\\saida\\", erro, lista, kTipoArquivoPlano));
+  EXPECT_EQ(erro, "Erro ao abrir (1)");
+  EXPECT_FALSE(Divide("", lista));
+  EXPECT_EQ(erro, "Erro ao abrir (2)");
+}
+
+TEST_F(DivideAtoTest, SerialThatCannotNameAFileIsRefused) {
+  auto lista = Tabela();
+  std::string e01 = E01("000010", "000010");
+  e01.replace(18, 5, "../..");
+  ASSERT_TRUE(Divide(e01 + "\r\n", lista));
+  EXPECT_TRUE(lista[1].erro);
+  EXPECT_EQ(lista[1].textoErro, "Erro ao criar");
+  EXPECT_EQ(Arquivos(), 0u);
+}
+
+}  // namespace
+}  // namespace kestro
