@@ -94,51 +94,121 @@ constexpr Contagens kCumT2 = Acumuladas(ContagensT2());
 constexpr Contagens kCumT3 = Acumuladas(ContagensT3());
 static_assert(kCumT1[0] == 8000 && kCumT2[0] == 16022 && kCumT3[0] == 16139);
 
-// Coded bits, least significant first; past the data, zero bytes up to a bound.
+// Symbol of each cumulative count of a fixed table, so a fixed model finds its symbol
+// in one look-up.
+template <const Contagens& kCum>
+constexpr auto SimboloPorContagem() {
+  std::array<std::uint16_t, kCum[0]> simbolos{};
+  int k = kSimbolos;
+  for (std::uint32_t alvo = 0; alvo < kCum[0]; ++alvo) {
+    while (kCum[k - 1] <= alvo) --k;  // smallest k with cum[k] <= alvo
+    simbolos[alvo] = static_cast<std::uint16_t>(k);
+  }
+  return simbolos;
+}
+
+constexpr auto kSimboloT1 = SimboloPorContagem<kCumT1>();
+constexpr auto kSimboloT2 = SimboloPorContagem<kCumT2>();
+constexpr auto kSimboloT3 = SimboloPorContagem<kCumT3>();
+
+constexpr std::array<std::uint8_t, 256> BytesInvertidos() {
+  std::array<std::uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b)
+    for (int i = 0; i < 8; ++i)
+      if (b & (1 << i)) t[b] |= static_cast<std::uint8_t>(0x80 >> i);
+  return t;
+}
+constexpr auto kInvertido = BytesInvertidos();
+
+// Coded bits, least significant bit of each byte first; past the data, zero bytes up to
+// a bound. Bytes are taken only when their first bit is needed, so the count of bytes
+// read past the data is the same as reading bit by bit.
 class LeitorBits {
  public:
   LeitorBits(const std::uint8_t* dados, std::size_t n) : p_(dados), fim_(dados + n) {}
-  std::uint32_t Bit() {
-    if (bits_ == 0) {
-      if (p_ < fim_) {
-        atual_ = *p_++;
-      } else {
-        atual_ = 0;
-        if (++alem_ > kBytesAlemDoBloco) esgotado_ = true;
-      }
-      bits_ = 8;
+  // The next k bits (k <= 16), the first one read as the most significant.
+  std::uint32_t Bits(int k) {
+    while (disponiveis_ < k) {
+      std::uint32_t byte = 0;
+      if (p_ < fim_)
+        byte = kInvertido[*p_++];
+      else if (++alem_ > kBytesAlemDoBloco)
+        esgotado_ = true;
+      acumulado_ = (acumulado_ << 8) | byte;
+      disponiveis_ += 8;
     }
-    const std::uint32_t b = atual_ & 1u;
-    atual_ >>= 1;
-    --bits_;
-    return b;
+    disponiveis_ -= k;
+    return static_cast<std::uint32_t>(acumulado_ >> disponiveis_) & ((1u << k) - 1);
   }
   bool Esgotado() const { return esgotado_; }
 
  private:
   const std::uint8_t* p_;
   const std::uint8_t* fim_;
-  std::uint32_t atual_ = 0;
-  int bits_ = 0;
+  std::uint64_t acumulado_ = 0;
+  int disponiveis_ = 0;
   int alem_ = 0;
   bool esgotado_ = false;
 };
 
-// Smallest index k >= 1 with cum[k] <= alvo (cum does not increase with the index;
-// cum[257] is 0, so there is always one). Frequent symbols sit at low indexes.
-inline int ProcuraSimbolo(const std::uint16_t* cum, std::uint32_t alvo) {
-  for (int k = 1; k <= 4; ++k)
-    if (cum[k] <= alvo) return k;
-  int baixo = 5, alto = kSimbolos;
-  while (baixo < alto) {
-    const int meio = (baixo + alto) / 2;
-    if (cum[meio] <= alvo)
-      alto = meio;
-    else
-      baixo = meio + 1;
+// A fixed table: never changes within the block.
+template <const Contagens& kCum, const auto& kSimbolo>
+struct ModeloFixo {
+  static constexpr std::uint32_t kTotal = kCum[0];
+  std::uint32_t Total() const { return kTotal; }
+  std::uint32_t Cum(int i) const { return kCum[i]; }
+  int Simbolo(std::uint32_t alvo) const { return kSimbolo[alvo]; }
+  std::uint8_t Byte(int simbolo) { return static_cast<std::uint8_t>(simbolo - 1); }
+};
+
+// The adaptive model: frequencies kept falling with the index, so that frequent symbols
+// sit at low indexes and the search from index 1 ends soon.
+struct ModeloAdaptativo {
+  std::array<std::uint16_t, 258>& freq;
+  std::array<std::uint16_t, 258>& cum;
+  std::array<std::uint8_t, 258>& indiceParaByte;
+
+  void Inicia() {
+    freq[0] = 0;
+    for (int i = 1; i <= kSimbolos; ++i) freq[i] = 1;
+    for (int i = 0; i <= kSimbolos; ++i) cum[i] = static_cast<std::uint16_t>(kSimbolos - i);
+    for (int i = 1; i <= 256; ++i) indiceParaByte[i] = static_cast<std::uint8_t>(i - 1);
   }
-  return baixo;
-}
+  std::uint32_t Total() const { return cum[0]; }
+  std::uint32_t Cum(int i) const { return cum[i]; }
+  // Smallest index k >= 1 with cum[k] <= alvo; cum[257] is 0, so there is always one.
+  int Simbolo(std::uint32_t alvo) const {
+    for (int k = 1; k <= 8; ++k)
+      if (cum[k] <= alvo) return k;
+    int baixo = 9, alto = kSimbolos;
+    while (baixo < alto) {
+      const int meio = (baixo + alto) / 2;
+      if (cum[meio] <= alvo)
+        alto = meio;
+      else
+        baixo = meio + 1;
+    }
+    return baixo;
+  }
+  std::uint8_t Byte(int simbolo) {
+    const std::uint8_t byte = indiceParaByte[simbolo];
+    if (cum[0] == kFrequenciaMaxima) {
+      std::uint16_t soma = 0;
+      for (int i = kSimbolos; i >= 0; --i) {
+        freq[i] = static_cast<std::uint16_t>((freq[i] + 1) / 2);
+        cum[i] = soma;
+        soma = static_cast<std::uint16_t>(soma + freq[i]);
+      }
+    }
+    // freq[0] is 0 and every other freq at least 1, so this stops at index 1.
+    int i = simbolo;
+    while (freq[i] == freq[i - 1]) --i;
+    if (i < simbolo) std::swap(indiceParaByte[i], indiceParaByte[simbolo]);
+    ++freq[i];
+    for (int j = 0; j < i; ++j) ++cum[j];
+    return byte;
+  }
+};
 
 std::uint16_t Le16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -157,74 +227,65 @@ bool DescompactadorPFD::Falha(std::string texto) {
 
 bool DescompactadorPFD::Aritmetico(const std::uint8_t* dados, std::size_t n, std::uint8_t flags,
                                    std::uint8_t* saida, std::size_t& gerados) {
-  const bool adaptativo = (flags & kAdaptativo) != 0;
-  const std::uint16_t* cum;
-  if (adaptativo) {
-    freq_[0] = 0;
-    for (int i = 1; i <= kSimbolos; ++i) freq_[i] = 1;
-    for (int i = 0; i <= kSimbolos; ++i) cumFreq_[i] = static_cast<std::uint16_t>(kSimbolos - i);
-    for (int i = 1; i <= 256; ++i) indiceParaByte_[i] = static_cast<std::uint8_t>(i - 1);
-    cum = cumFreq_.data();
-  } else {
-    cum = (flags & kTabelaT1) ? kCumT1.data() : (flags & kTabelaT2) ? kCumT2.data() : kCumT3.data();
+  if (flags & kAdaptativo) {
+    ModeloAdaptativo modelo{freq_, cumFreq_, indiceParaByte_};
+    modelo.Inicia();
+    return DecodificaAritmetico(modelo, dados, n, saida, gerados);
   }
+  if (flags & kTabelaT1) {
+    ModeloFixo<kCumT1, kSimboloT1> modelo;
+    return DecodificaAritmetico(modelo, dados, n, saida, gerados);
+  }
+  if (flags & kTabelaT2) {
+    ModeloFixo<kCumT2, kSimboloT2> modelo;
+    return DecodificaAritmetico(modelo, dados, n, saida, gerados);
+  }
+  ModeloFixo<kCumT3, kSimboloT3> modelo;
+  return DecodificaAritmetico(modelo, dados, n, saida, gerados);
+}
 
+// 16-bit arithmetic decoding. value stays within [low, high] whatever the input bits
+// are, so nothing here can leave the tables; damage shows only as wrong bytes, too many
+// bytes or a missing end symbol.
+template <class Modelo>
+bool DescompactadorPFD::DecodificaAritmetico(Modelo& modelo, const std::uint8_t* dados,
+                                             std::size_t n, std::uint8_t* saida,
+                                             std::size_t& gerados) {
   LeitorBits entrada(dados, n);
-  std::uint32_t valor = 0;
-  for (int i = 0; i < 16; ++i) valor = (valor << 1) | entrada.Bit();
+  std::uint32_t valor = entrada.Bits(16);
   std::uint32_t baixo = 0, alto = 0xFFFF;
-  gerados = 0;
+  std::size_t o = 0;
 
   for (;;) {
-    // value stays within [low, high] whatever the input bits are, so nothing here can
-    // leave the tables; damage shows only as wrong bytes, too many bytes or no end.
-    const std::uint32_t total = cum[0];
+    const std::uint32_t total = modelo.Total();
     const std::uint32_t faixa = alto - baixo + 1;
     const std::uint32_t alvo = ((valor - baixo + 1) * total - 1) / faixa;
-    const int simbolo = ProcuraSimbolo(cum, alvo);
-    if (simbolo == kFimDados) return true;
-
-    alto = baixo + faixa * cum[simbolo - 1] / total - 1;
-    baixo = baixo + faixa * cum[simbolo] / total;
-    for (;;) {
-      if (alto < kMetade) {
-      } else if (baixo >= kMetade) {
-        valor -= kMetade;
-        baixo -= kMetade;
-        alto -= kMetade;
-      } else if (baixo >= kPrimeiroQuarto && alto < kTerceiroQuarto) {
-        valor -= kPrimeiroQuarto;
-        baixo -= kPrimeiroQuarto;
-        alto -= kPrimeiroQuarto;
-      } else {
-        break;
-      }
-      baixo = 2 * baixo;
-      alto = 2 * alto + 1;
-      valor = 2 * valor + entrada.Bit();
+    const int simbolo = modelo.Simbolo(alvo);
+    if (simbolo == kFimDados) {
+      gerados = o;
+      return true;
     }
 
-    if (gerados == kTamanhoEstagio)
-      return Falha("dados aritmeticos geram mais de 10240 bytes");
-    if (!adaptativo) {
-      saida[gerados++] = static_cast<std::uint8_t>(simbolo - 1);
-    } else {
-      saida[gerados++] = indiceParaByte_[simbolo];
-      if (cumFreq_[0] == kFrequenciaMaxima) {
-        std::uint16_t soma = 0;
-        for (int i = kSimbolos; i >= 0; --i) {
-          freq_[i] = static_cast<std::uint16_t>((freq_[i] + 1) / 2);
-          cumFreq_[i] = soma;
-          soma = static_cast<std::uint16_t>(soma + freq_[i]);
-        }
-      }
-      // freq[0] is 0 and every other freq at least 1, so this stops at index 1.
-      int i = simbolo;
-      while (freq_[i] == freq_[i - 1]) --i;
-      if (i < simbolo) std::swap(indiceParaByte_[i], indiceParaByte_[simbolo]);
-      ++freq_[i];
-      while (i > 0) ++cumFreq_[--i];
+    alto = baixo + faixa * modelo.Cum(simbolo - 1) / total - 1;
+    baixo = baixo + faixa * modelo.Cum(simbolo) / total;
+    // Leading bits that low and high share (both below or both above the half) leave
+    // all at once: with value between them, dropping them is the half subtraction.
+    const std::uint32_t diferentes = baixo ^ alto;
+    const int comuns = diferentes ? __builtin_clz(diferentes) - 16 : 16;
+    if (comuns > 0) {
+      baixo = (baixo << comuns) & 0xFFFF;
+      alto = ((alto << comuns) | ((1u << comuns) - 1)) & 0xFFFF;
+      valor = ((valor << comuns) | entrada.Bits(comuns)) & 0xFFFF;
     }
+    // Straddling the half within the middle quarters; this never brings back the case above.
+    while (baixo >= kPrimeiroQuarto && alto < kTerceiroQuarto && baixo < kMetade) {
+      baixo = 2 * (baixo - kPrimeiroQuarto);
+      alto = 2 * (alto - kPrimeiroQuarto) + 1;
+      valor = 2 * (valor - kPrimeiroQuarto) + entrada.Bits(1);
+    }
+
+    if (o == kTamanhoEstagio) return Falha("dados aritmeticos geram mais de 10240 bytes");
+    saida[o++] = modelo.Byte(simbolo);
     if (entrada.Esgotado())
       return Falha("dados aritmeticos terminam antes do simbolo final");
   }

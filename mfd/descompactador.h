@@ -49,6 +49,9 @@ class DescompactadorPFD {
  private:
   bool Aritmetico(const std::uint8_t* dados, std::size_t n, std::uint8_t flags,
                   std::uint8_t* saida, std::size_t& gerados);
+  template <class Modelo>
+  bool DecodificaAritmetico(Modelo& modelo, const std::uint8_t* dados, std::size_t n,
+                            std::uint8_t* saida, std::size_t& gerados);
   bool ExpandeRepeticoes(const std::uint8_t* dados, std::size_t n, std::uint8_t* saida,
                          std::size_t& gerados);
   static void MoveParaFrenteInverso(std::uint8_t* dados, std::size_t n);
