@@ -24,8 +24,8 @@ std::string TapeText(std::size_t size) {
   std::string s;
   while (s.size() < size) {
     char line[128];
-    std::snprintf(line, sizeof line, "%03u %013u %s %s %s %s %u,%02u\n", rng() % 1000,
-                  7891000000000u + rng() % 100000, words[rng() % 15], words[rng() % 15],
+    std::snprintf(line, sizeof line, "%03u 78910000%05u %s %s %s %s %u,%02u\n", rng() % 1000,
+                  rng() % 100000, words[rng() % 15], words[rng() % 15],
                   words[7 + rng() % 2], words[9 + rng() % 3], rng() % 500, rng() % 100);
     s += line;
     if (rng() % 8 == 0) s += "\xFF";
