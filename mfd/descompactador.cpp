@@ -260,6 +260,7 @@ bool DescompactadorPFD::DecodificaAritmetico(Modelo& modelo, const std::uint8_t*
     const std::uint32_t total = modelo.Total();
     const std::uint32_t faixa = alto - baixo + 1;
     const std::uint32_t alvo = ((valor - baixo + 1) * total - 1) / faixa;
+    if (alvo >= total) return Falha("estado aritmetico invalido");  // cannot happen; guards the tables
     const int simbolo = modelo.Simbolo(alvo);
     if (simbolo == kFimDados) {
       gerados = o;
@@ -547,15 +548,15 @@ bool SeparaQuadrosSemRegistro(const std::string& arquivoQuadros, const std::stri
 
 bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string& pastaSaida,
                             std::string& erro) {
-  const std::string nomeLimpo = pastaSaida + "BinarioLimpo.Bin";
-  platform::RemoveFile(nomeLimpo);
-  if (!SeparaQuadrosSemRegistro(arquivoQuadros, nomeLimpo, erro)) return false;
-
   // Stream files of an earlier run must not outlive a failed one.
   SaidaTemporaria fluxo1(pastaSaida + "MFD1.bin");
   SaidaTemporaria fluxo2(pastaSaida + "MFD2.bin");
   platform::RemoveFile(fluxo1.Nome());
   platform::RemoveFile(fluxo2.Nome());
+
+  const std::string nomeLimpo = pastaSaida + "BinarioLimpo.Bin";
+  platform::RemoveFile(nomeLimpo);
+  if (!SeparaQuadrosSemRegistro(arquivoQuadros, nomeLimpo, erro)) return false;
 
   Arquivo limpo(std::fopen(platform::ResolvePath(nomeLimpo).c_str(), "rb"));
   if (!limpo) {

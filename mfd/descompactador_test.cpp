@@ -184,6 +184,8 @@ TEST(PfdBlock, DamagedBlocksFail) {
        "truncado"},
       {"segment longer than its data", "\x10\xFF\xFF" "abc"s, "truncado"},
       {"origin outside the segment", "\x10\x07\x00" "bnnXaaa" "\x07\x00\x03\x00"s, "origem 7"},
+      {"arithmetic data without its end symbol", "\x01\x02\x02"s, "terminam antes"},
+      {"adaptive data without its end symbol", "\x08\x02\x02"s, "terminam antes"},
       {"end position outside the segment", "\x10\x07\x00" "bnnXaaa" "\x00\x00\xFF\xFF"s,
        "fim 65535"},
   };
@@ -329,8 +331,10 @@ TEST(PfdFiles, DamagedInputLeavesNoStreamFiles) {
       EXPECT_FALSE(std::filesystem::exists(left)) << c.name << ": " << left;
   }
 
-  EXPECT_EQ(Kestro_MFD_DescompactarPFD("missing.5", ""), 0);
   testkit::WriteFile("z.5", enc::Frames(good));
+  ASSERT_EQ(Kestro_MFD_DescompactarPFD("z.5", ""), 1);
+  EXPECT_EQ(Kestro_MFD_DescompactarPFD("missing.5", ""), 0);
+  EXPECT_FALSE(std::filesystem::exists("MFD1.bin"));
   EXPECT_EQ(Kestro_MFD_DescompactarPFD("z.5", "no-folder/"), 0);
 }
 
