@@ -157,9 +157,22 @@ struct ModeloFixo {
   static constexpr std::uint32_t kTotal = kCum[0];
   std::uint32_t Total() const { return kTotal; }
   std::uint32_t Cum(int i) const { return kCum[i]; }
+  std::uint32_t Escala(std::uint32_t faixa, std::uint32_t c) const { return faixa * c / kTotal; }
   int Simbolo(std::uint32_t alvo) const { return kSimbolo[alvo]; }
   std::uint8_t Byte(int simbolo) { return static_cast<std::uint8_t>(simbolo - 1); }
 };
+
+// Exact division by a total below 2^14 of numerators below 2^30 (range times a count) as
+// a multiplication: m = 2^44 / d + 1 errs by less than 2^-14 < 1/d, which never crosses
+// an integer. The adaptive model's total changes with every symbol.
+constexpr int kDeslocamentoReciproco = 44;
+constexpr auto Reciprocos() {
+  std::array<std::uint64_t, kFrequenciaMaxima + 1> r{};
+  for (std::uint64_t d = 1; d <= kFrequenciaMaxima; ++d)
+    r[d] = (std::uint64_t{1} << kDeslocamentoReciproco) / d + 1;
+  return r;
+}
+constexpr auto kReciproco = Reciprocos();
 
 // The adaptive model: frequencies kept falling with the index, so that frequent symbols
 // sit at low indexes and the search from index 1 ends soon.
@@ -176,6 +189,10 @@ struct ModeloAdaptativo {
   }
   std::uint32_t Total() const { return cum[0]; }
   std::uint32_t Cum(int i) const { return cum[i]; }
+  std::uint32_t Escala(std::uint32_t faixa, std::uint32_t c) const {
+    const unsigned __int128 p = static_cast<unsigned __int128>(faixa * c) * kReciproco[cum[0]];
+    return static_cast<std::uint32_t>(p >> kDeslocamentoReciproco);
+  }
   // Smallest index k >= 1 with cum[k] <= alvo; cum[257] is 0, so there is always one.
   int Simbolo(std::uint32_t alvo) const {
     for (int k = 1; k <= 8; ++k)
@@ -267,8 +284,8 @@ bool DescompactadorPFD::DecodificaAritmetico(Modelo& modelo, const std::uint8_t*
       return true;
     }
 
-    alto = baixo + faixa * modelo.Cum(simbolo - 1) / total - 1;
-    baixo = baixo + faixa * modelo.Cum(simbolo) / total;
+    alto = baixo + modelo.Escala(faixa, modelo.Cum(simbolo - 1)) - 1;
+    baixo = baixo + modelo.Escala(faixa, modelo.Cum(simbolo));
     // Leading bits that low and high share (both below or both above the half) leave
     // all at once: with value between them, dropping them is the half subtraction.
     const std::uint32_t diferentes = baixo ^ alto;
