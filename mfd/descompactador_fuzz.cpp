@@ -1,10 +1,12 @@
-// libFuzzer target of the record decompressor: the input is taken both as one block and
-// as a clean stream of headed blocks; nothing may crash or touch memory out of bounds.
+// libFuzzer target of the record decompressor: the input is taken as one block and as a
+// clean stream of headed blocks (nothing may crash or touch memory out of bounds), and as
+// a flag byte and data that the reference encoder codes and the decoder must give back.
 #include <cstring>
 #include <memory>
 
 #include "link/driver_log.h"
 #include "mfd/descompactador.h"
+#include "testing/pfd_encoder.h"
 
 // The fuzz build links the decompressor alone: the driver log stays off.
 KESTRO_EXPORT int Kestro_Util_Log(const char*) { return 1; }
@@ -54,5 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MemorySource fonte(data, size);
   CountingSink destino;
   descompactador->DescompactaFluxo(fonte, destino);
+
+  if (size >= 1) {
+    const std::string_view payload(reinterpret_cast<const char*>(data + 1), size - 1);
+    if (const auto bloco = testkit::pfd::EncodeBlock(data[0], payload, 1 + size % 97)) {
+      const auto* b = reinterpret_cast<const std::uint8_t*>(bloco->data());
+      if (!descompactador->DecodificaBloco(b, bloco->size())) __builtin_trap();
+      if (descompactador->TamanhoSaida() != payload.size() ||
+          std::memcmp(descompactador->Saida(), payload.data(), payload.size()) != 0)
+        __builtin_trap();
+    }
+  }
   return 0;
 }
