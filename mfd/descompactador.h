@@ -30,7 +30,7 @@ class Destino {
   virtual bool Grava(int fluxo, const std::uint8_t* dados, std::size_t n) = 0;
 };
 
-// One decoder with its working areas (about 60 KB); one per caller, not shared
+// One decoder with its working areas (about 50 KB); one per caller, not shared
 // between threads.
 class DescompactadorPFD {
  public:
