@@ -130,16 +130,8 @@ TEST(PfdBlock, HandWorkedVectors) {
   }
 }
 
-TEST(PfdBlock, FlagsSelectTheChain) {
-  const std::string text = TextData(3000, 1);
-  // The table bits 0x01/0x02 end the chain even with every transform bit set.
-  for (std::uint8_t flags : {0x01, 0x02, 0xF1, 0xF2, 0xFB}) {
-    const auto block = enc::EncodeBlock(flags, text);
-    ASSERT_TRUE(block);
-    EXPECT_EQ(DecodeBlock(*block), text) << int(flags);
-  }
-}
-
+// Every flag byte, so also the table bits 0x01/0x02 that end the chain even with the
+// transform bits set; block-sort segments of many sizes.
 TEST(PfdBlock, RoundTripsEveryFlagByte) {
   const std::string inputs[] = {TextData(5000, 2), RandomData(2500, 3), RunData(6000, 4)};
   for (int flags = 0; flags < 256; ++flags) {
