@@ -1,0 +1,626 @@
+// Record decompressor: frame stripping, block splitting and the per-block chain of
+// arithmetic decoding, run-length expansion, inverse move-to-front and inverse block sort.
+// Every length, index and count comes from a scanned file and is checked before use.
+#include "mfd/descompactador.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "link/driver_log.h"
+#include "platform/paths.h"
+
+namespace kestro::pfd {
+namespace {
+
+constexpr int kSimbolos = 257;      // indexes 1..256 are bytes, 257 ends the data
+constexpr int kFimDados = 257;
+constexpr std::uint32_t kMetade = 0x8000;
+constexpr std::uint32_t kPrimeiroQuarto = 0x4000;
+constexpr std::uint32_t kTerceiroQuarto = 0xC000;
+constexpr std::uint16_t kFrequenciaMaxima = 0x3FFF;
+constexpr int kBytesAlemDoBloco = 14;  // zero bytes the decoder may read past the data
+
+// Flag byte of a block.
+constexpr std::uint8_t kCodificado = 0x0F;
+constexpr std::uint8_t kSoAritmetico = 0x03;
+constexpr std::uint8_t kAdaptativo = 0x08;
+constexpr std::uint8_t kTabelaT1 = 0x01;
+constexpr std::uint8_t kTabelaT2 = 0x02;
+constexpr std::uint8_t kRepeticoes = 0x40;
+constexpr std::uint8_t kMoveParaFrente = 0x24;
+constexpr std::uint8_t kOrdenacao = 0x10;
+constexpr std::uint8_t kRepeticoesAposOrdenacao = 0x80;
+
+using Contagens = std::array<std::uint16_t, 258>;
+
+constexpr Contagens ContagensBase() {
+  Contagens c{};
+  for (int i = 1; i <= kSimbolos; ++i) c[i] = 1;
+  return c;
+}
+
+// Numeric fields: the digits dominate.
+constexpr Contagens ContagensT1() {
+  Contagens c = ContagensBase();
+  c[49] = 4600;
+  c[50] = c[51] = 437;
+  for (int i = 52; i <= 58; ++i) c[i] = 320;
+  c[257] = 40;
+  return c;
+}
+
+// Texts: letters of both cases share one profile; index 256 is the 0xFF ending each text.
+constexpr Contagens ContagensT2() {
+  constexpr std::uint16_t sinais[14] = {9, 3, 15, 69, 661, 224, 219, 122, 72, 194, 52, 34, 44, 28};
+  constexpr std::uint16_t letras[26] = {660, 115, 376, 182, 462, 82, 216, 88,  373,
+                                        22,  35,  426, 330, 322, 470, 198, 15,  382,
+                                        302, 282, 141, 70,  7,   99,  28,  26};
+  Contagens c = ContagensBase();
+  c[11] = 740;
+  c[14] = 15;
+  c[33] = 1200;
+  c[38] = 3;
+  for (int k = 0; k < 14; ++k) c[45 + k] = sinais[k];
+  for (int k = 0; k < 26; ++k) c[66 + k] = c[98 + k] = letras[k];
+  c[256] = 700;
+  c[257] = 15;
+  return c;
+}
+
+// Move-to-front output of block-sorted data: small values dominate.
+constexpr Contagens ContagensT3() {
+  constexpr std::uint16_t posicoes[52] = {
+      7508, 1631, 936, 668, 513, 430, 370, 330, 294, 260, 244, 221, 204, 186, 175, 159, 154, 131,
+      123,  113,  108, 95,  88,  82,  79,  79,  80,  74,  79,  77,  79,  68,  57,  48,  34,  24,
+      20,   14,   14,  12,  9,   7,   7,   5,   6,   4,   3,   3,   4,   2,   3,   3};
+  Contagens c = ContagensBase();
+  for (int k = 0; k < 52; ++k) c[1 + k] = posicoes[k];
+  c[55] = c[56] = c[57] = 2;
+  c[257] = 15;
+  return c;
+}
+
+// cum[i] = sum of the counts above i, so cum[0] is the total and cum[257] is 0.
+constexpr Contagens Acumuladas(const Contagens& contagens) {
+  Contagens cum{};
+  for (int i = kSimbolos; i >= 1; --i) cum[i - 1] = cum[i] + contagens[i];
+  return cum;
+}
+
+constexpr Contagens kCumT1 = Acumuladas(ContagensT1());
+constexpr Contagens kCumT2 = Acumuladas(ContagensT2());
+constexpr Contagens kCumT3 = Acumuladas(ContagensT3());
+static_assert(kCumT1[0] == 8000 && kCumT2[0] == 16022 && kCumT3[0] == 16139);
+
+// Symbol of each cumulative count of a fixed table, so a fixed model finds its symbol
+// in one look-up.
+template <const Contagens& kCum>
+constexpr auto SimboloPorContagem() {
+  std::array<std::uint16_t, kCum[0]> simbolos{};
+  int k = kSimbolos;
+  for (std::uint32_t alvo = 0; alvo < kCum[0]; ++alvo) {
+    while (kCum[k - 1] <= alvo) --k;  // smallest k with cum[k] <= alvo
+    simbolos[alvo] = static_cast<std::uint16_t>(k);
+  }
+  return simbolos;
+}
+
+constexpr auto kSimboloT1 = SimboloPorContagem<kCumT1>();
+constexpr auto kSimboloT2 = SimboloPorContagem<kCumT2>();
+constexpr auto kSimboloT3 = SimboloPorContagem<kCumT3>();
+
+constexpr std::array<std::uint8_t, 256> BytesInvertidos() {
+  std::array<std::uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b)
+    for (int i = 0; i < 8; ++i)
+      if (b & (1 << i)) t[b] |= static_cast<std::uint8_t>(0x80 >> i);
+  return t;
+}
+constexpr auto kInvertido = BytesInvertidos();
+
+// Coded bits, least significant bit of each byte first; past the data, zero bytes up to
+// a bound. Bytes are taken only when their first bit is needed, so the count of bytes
+// read past the data is the same as reading bit by bit.
+class LeitorBits {
+ public:
+  LeitorBits(const std::uint8_t* dados, std::size_t n) : p_(dados), fim_(dados + n) {}
+  // The next k bits (k <= 16), the first one read as the most significant.
+  std::uint32_t Bits(int k) {
+    while (disponiveis_ < k) {
+      std::uint32_t byte = 0;
+      if (p_ < fim_)
+        byte = kInvertido[*p_++];
+      else if (++alem_ > kBytesAlemDoBloco)
+        esgotado_ = true;
+      acumulado_ = (acumulado_ << 8) | byte;
+      disponiveis_ += 8;
+    }
+    disponiveis_ -= k;
+    return static_cast<std::uint32_t>(acumulado_ >> disponiveis_) & ((1u << k) - 1);
+  }
+  bool Esgotado() const { return esgotado_; }
+
+ private:
+  const std::uint8_t* p_;
+  const std::uint8_t* fim_;
+  std::uint64_t acumulado_ = 0;
+  int disponiveis_ = 0;
+  int alem_ = 0;
+  bool esgotado_ = false;
+};
+
+// A fixed table: never changes within the block.
+template <const Contagens& kCum, const auto& kSimbolo>
+struct ModeloFixo {
+  static constexpr std::uint32_t kTotal = kCum[0];
+  std::uint32_t Total() const { return kTotal; }
+  std::uint32_t Cum(int i) const { return kCum[i]; }
+  std::uint32_t Escala(std::uint32_t faixa, std::uint32_t c) const { return faixa * c / kTotal; }
+  int Simbolo(std::uint32_t alvo) const { return kSimbolo[alvo]; }
+  std::uint8_t Byte(int simbolo) { return static_cast<std::uint8_t>(simbolo - 1); }
+};
+
+// Exact division by a total below 2^14 of numerators below 2^30 (range times a count) as
+// a multiplication: m = 2^44 / d + 1 errs by less than 2^-14 < 1/d, which never crosses
+// an integer. The adaptive model's total changes with every symbol.
+constexpr int kDeslocamentoReciproco = 44;
+constexpr auto Reciprocos() {
+  std::array<std::uint64_t, kFrequenciaMaxima + 1> r{};
+  for (std::uint64_t d = 1; d <= kFrequenciaMaxima; ++d)
+    r[d] = (std::uint64_t{1} << kDeslocamentoReciproco) / d + 1;
+  return r;
+}
+constexpr auto kReciproco = Reciprocos();
+
+// The adaptive model: frequencies kept falling with the index, so that frequent symbols
+// sit at low indexes and the search from index 1 ends soon.
+struct ModeloAdaptativo {
+  std::array<std::uint16_t, 258>& freq;
+  std::array<std::uint16_t, 258>& cum;
+  std::array<std::uint8_t, 258>& indiceParaByte;
+
+  void Inicia() {
+    freq[0] = 0;
+    for (int i = 1; i <= kSimbolos; ++i) freq[i] = 1;
+    for (int i = 0; i <= kSimbolos; ++i) cum[i] = static_cast<std::uint16_t>(kSimbolos - i);
+    for (int i = 1; i <= 256; ++i) indiceParaByte[i] = static_cast<std::uint8_t>(i - 1);
+  }
+  std::uint32_t Total() const { return cum[0]; }
+  std::uint32_t Cum(int i) const { return cum[i]; }
+  std::uint32_t Escala(std::uint32_t faixa, std::uint32_t c) const {
+    const unsigned __int128 p = static_cast<unsigned __int128>(faixa * c) * kReciproco[cum[0]];
+    return static_cast<std::uint32_t>(p >> kDeslocamentoReciproco);
+  }
+  // Smallest index k >= 1 with cum[k] <= alvo; cum[257] is 0, so there is always one.
+  int Simbolo(std::uint32_t alvo) const {
+    for (int k = 1; k <= 8; ++k)
+      if (cum[k] <= alvo) return k;
+    int baixo = 9, alto = kSimbolos;
+    while (baixo < alto) {
+      const int meio = (baixo + alto) / 2;
+      if (cum[meio] <= alvo)
+        alto = meio;
+      else
+        baixo = meio + 1;
+    }
+    return baixo;
+  }
+  std::uint8_t Byte(int simbolo) {
+    const std::uint8_t byte = indiceParaByte[simbolo];
+    if (cum[0] == kFrequenciaMaxima) {
+      std::uint16_t soma = 0;
+      for (int i = kSimbolos; i >= 0; --i) {
+        freq[i] = static_cast<std::uint16_t>((freq[i] + 1) / 2);
+        cum[i] = soma;
+        soma = static_cast<std::uint16_t>(soma + freq[i]);
+      }
+    }
+    // freq[0] is 0 and every other freq at least 1, so this stops at index 1.
+    int i = simbolo;
+    while (freq[i] == freq[i - 1]) --i;
+    if (i < simbolo) std::swap(indiceParaByte[i], indiceParaByte[simbolo]);
+    ++freq[i];
+    for (int j = 0; j < i; ++j) ++cum[j];
+    return byte;
+  }
+};
+
+std::uint16_t Le16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+void Registra(const std::string& texto) {
+  if (kestro::LogAtivo()) Kestro_Util_Log(texto.c_str());
+}
+
+}  // namespace
+
+bool DescompactadorPFD::Falha(std::string texto) {
+  erro_ = std::move(texto);
+  return false;
+}
+
+bool DescompactadorPFD::Aritmetico(const std::uint8_t* dados, std::size_t n, std::uint8_t flags,
+                                   std::uint8_t* saida, std::size_t& gerados) {
+  if (flags & kAdaptativo) {
+    ModeloAdaptativo modelo{freq_, cumFreq_, indiceParaByte_};
+    modelo.Inicia();
+    return DecodificaAritmetico(modelo, dados, n, saida, gerados);
+  }
+  if (flags & kTabelaT1) {
+    ModeloFixo<kCumT1, kSimboloT1> modelo;
+    return DecodificaAritmetico(modelo, dados, n, saida, gerados);
+  }
+  if (flags & kTabelaT2) {
+    ModeloFixo<kCumT2, kSimboloT2> modelo;
+    return DecodificaAritmetico(modelo, dados, n, saida, gerados);
+  }
+  ModeloFixo<kCumT3, kSimboloT3> modelo;
+  return DecodificaAritmetico(modelo, dados, n, saida, gerados);
+}
+
+// 16-bit arithmetic decoding. value stays within [low, high] whatever the input bits
+// are, so nothing here can leave the tables; damage shows only as wrong bytes, too many
+// bytes or a missing end symbol.
+template <class Modelo>
+bool DescompactadorPFD::DecodificaAritmetico(Modelo& modelo, const std::uint8_t* dados,
+                                             std::size_t n, std::uint8_t* saida,
+                                             std::size_t& gerados) {
+  LeitorBits entrada(dados, n);
+  std::uint32_t valor = entrada.Bits(16);
+  std::uint32_t baixo = 0, alto = 0xFFFF;
+  std::size_t o = 0;
+
+  for (;;) {
+    const std::uint32_t total = modelo.Total();
+    const std::uint32_t faixa = alto - baixo + 1;
+    const std::uint32_t alvo = ((valor - baixo + 1) * total - 1) / faixa;
+    if (alvo >= total) return Falha("estado aritmetico invalido");  // cannot happen; guards the tables
+    const int simbolo = modelo.Simbolo(alvo);
+    if (simbolo == kFimDados) {
+      gerados = o;
+      return true;
+    }
+
+    alto = baixo + modelo.Escala(faixa, modelo.Cum(simbolo - 1)) - 1;
+    baixo = baixo + modelo.Escala(faixa, modelo.Cum(simbolo));
+    // Leading bits that low and high share (both below or both above the half) leave
+    // all at once: with value between them, dropping them is the half subtraction.
+    const std::uint32_t diferentes = baixo ^ alto;
+    const int comuns = diferentes ? __builtin_clz(diferentes) - 16 : 16;
+    if (comuns > 0) {
+      baixo = (baixo << comuns) & 0xFFFF;
+      alto = ((alto << comuns) | ((1u << comuns) - 1)) & 0xFFFF;
+      valor = ((valor << comuns) | entrada.Bits(comuns)) & 0xFFFF;
+    }
+    // Straddling the half within the middle quarters; this never brings back the case above.
+    while (baixo >= kPrimeiroQuarto && alto < kTerceiroQuarto && baixo < kMetade) {
+      baixo = 2 * (baixo - kPrimeiroQuarto);
+      alto = 2 * (alto - kPrimeiroQuarto) + 1;
+      valor = 2 * (valor - kPrimeiroQuarto) + entrada.Bits(1);
+    }
+
+    if (o == kTamanhoEstagio) return Falha("dados aritmeticos geram mais de 10240 bytes");
+    saida[o++] = modelo.Byte(simbolo);
+    if (entrada.Esgotado())
+      return Falha("dados aritmeticos terminam antes do simbolo final");
+  }
+}
+
+bool DescompactadorPFD::ExpandeRepeticoes(const std::uint8_t* dados, std::size_t n,
+                                          std::uint8_t* saida, std::size_t& gerados) {
+  int anterior = 0;  // a block that starts with byte 0 has its count right after it
+  constexpr int kNenhum = -1;
+  std::size_t o = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t c = dados[i];
+    if (o == kTamanhoEstagio) return Falha("repeticoes geram mais de 10240 bytes");
+    saida[o++] = c;
+    if (c != anterior) {
+      anterior = c;
+      continue;
+    }
+    if (i + 1 == n) return Falha("repeticao sem contagem no fim dos dados");
+    const std::size_t k = dados[++i];
+    if (k > kTamanhoEstagio - o) return Falha("repeticoes geram mais de 10240 bytes");
+    std::memset(saida + o, c, k);
+    o += k;
+    anterior = kNenhum;
+  }
+  gerados = o;
+  return true;
+}
+
+void DescompactadorPFD::MoveParaFrenteInverso(std::uint8_t* dados, std::size_t n) {
+  std::array<std::uint8_t, 256> tabela;
+  for (int i = 0; i < 256; ++i) tabela[i] = static_cast<std::uint8_t>(i);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t c = dados[i];
+    const std::uint8_t b = tabela[c];
+    std::memmove(tabela.data() + 1, tabela.data(), c);
+    tabela[0] = b;
+    dados[i] = b;
+  }
+}
+
+bool DescompactadorPFD::OrdenacaoInversa(const std::uint8_t* dados, std::size_t n,
+                                         std::uint8_t* saida, std::size_t& gerados) {
+  std::size_t pos = 0, o = 0;
+  while (pos < n) {
+    if (n - pos < 2) return Falha("segmento ordenado truncado");
+    const std::size_t tamanho = Le16(dados + pos);
+    pos += 2;
+    if (tamanho == 0) return Falha("segmento ordenado de comprimento 0");
+    if (n - pos < tamanho + 4)
+      return Falha("segmento ordenado de " + std::to_string(tamanho) + " bytes truncado");
+    const std::uint8_t* ultima = dados + pos;
+    pos += tamanho;
+    const std::size_t origem = Le16(dados + pos);
+    const std::size_t fim = Le16(dados + pos + 2);
+    pos += 4;
+    if (origem >= tamanho || fim >= tamanho)
+      return Falha("segmento ordenado com origem " + std::to_string(origem) + " ou fim " +
+                   std::to_string(fim) + " fora de " + std::to_string(tamanho) + " bytes");
+    if (tamanho - 1 > kTamanhoEstagio - o)
+      return Falha("ordenacao inversa gera mais de 10240 bytes");
+
+    // The end symbol (256) sorts after every byte.
+    std::array<std::uint32_t, 257> inicio{};
+    for (std::size_t i = 0; i < tamanho; ++i) ++inicio[i == fim ? 256 : ultima[i]];
+    std::uint32_t soma = 0;
+    for (auto& v : inicio) soma += std::exchange(v, soma);
+    for (std::size_t i = 0; i < tamanho; ++i)
+      ligacoes_[inicio[i == fim ? 256 : ultima[i]]++] = static_cast<std::uint16_t>(i);
+
+    std::size_t j = origem;
+    for (std::size_t t = 1; t < tamanho; ++t) {
+      saida[o++] = ultima[j];
+      j = ligacoes_[j];
+    }
+  }
+  gerados = o;
+  return true;
+}
+
+bool DescompactadorPFD::DecodificaBloco(const std::uint8_t* bloco, std::size_t tamanho) {
+  saida_ = nullptr;
+  tamanhoSaida_ = 0;
+  if (bloco == nullptr || tamanho == 0) return Falha("bloco vazio, sem byte de flags");
+  if (tamanho > kTamanhoMaximoBloco)
+    return Falha("bloco de " + std::to_string(tamanho) + " bytes, acima de 8500");
+  const std::uint8_t flags = bloco[0];
+  std::size_t n = tamanho - 1;
+  std::uint8_t* atual = estagioA_.data();
+  std::uint8_t* outro = estagioB_.data();
+
+  if (flags & kCodificado) {
+    if (!Aritmetico(bloco + 1, n, flags, atual, n)) return false;
+  } else {
+    std::memcpy(atual, bloco + 1, n);
+  }
+  if (!(flags & kSoAritmetico)) {
+    if (flags & kRepeticoes) {
+      if (!ExpandeRepeticoes(atual, n, outro, n)) return false;
+      std::swap(atual, outro);
+    }
+    if (flags & kMoveParaFrente) MoveParaFrenteInverso(atual, n);
+    if (flags & kOrdenacao) {
+      if (!OrdenacaoInversa(atual, n, outro, n)) return false;
+      std::swap(atual, outro);
+      if (flags & kRepeticoesAposOrdenacao) {
+        if (!ExpandeRepeticoes(atual, n, outro, n)) return false;
+        std::swap(atual, outro);
+      }
+    }
+  }
+  saida_ = atual;
+  tamanhoSaida_ = n;
+  erro_.clear();
+  return true;
+}
+
+bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
+  std::uint64_t offset = 0;
+  for (;;) {
+    std::uint8_t cabecalho[2] = {0, 0};
+    std::size_t lidos = 0;
+    if (!fonte.Le(cabecalho, 2, lidos)) return Falha("erro de leitura do fluxo limpo");
+    if (lidos == 0) return true;
+    // Frames carry an odd number of data bytes; a lone zero byte at the end is filler.
+    if (lidos == 1) {
+      if (cabecalho[0] == 0) return true;
+      return Falha("cabecalho truncado no offset " + std::to_string(offset));
+    }
+    const std::uint16_t valor = static_cast<std::uint16_t>((cabecalho[0] << 8) | cabecalho[1]);
+    if (valor == 0) {
+      offset += 2;
+      continue;
+    }
+    const std::size_t tamanho = valor & 0x7FFF;
+    const int fluxo = (valor & 0x8000) ? 2 : 1;
+    if (tamanho == 0 || tamanho > kTamanhoMaximoBloco)
+      return Falha("bloco de " + std::to_string(tamanho) + " bytes no offset " +
+                   std::to_string(offset) + " (de 1 a 8500)");
+    if (!fonte.Le(bloco_.data(), tamanho, lidos)) return Falha("erro de leitura do fluxo limpo");
+    if (lidos < tamanho)
+      return Falha("bloco de " + std::to_string(tamanho) + " bytes no offset " +
+                   std::to_string(offset) + " truncado em " + std::to_string(lidos));
+    if (!DecodificaBloco(bloco_.data(), tamanho))
+      return Falha("bloco danificado no offset " + std::to_string(offset) + ": " + erro_);
+    if (kestro::LogAtivo()) {
+      char linha[96];
+      std::snprintf(linha, sizeof linha, "Taxa de Descompressao: Entrada: %d Saida:%d",
+                    static_cast<int>(tamanho), static_cast<int>(tamanhoSaida_));
+      Kestro_Util_Log(linha);
+    }
+    if (!destino.Grava(fluxo, saida_, tamanhoSaida_))
+      return Falha("erro de gravacao do fluxo " + std::to_string(fluxo));
+    offset += 2 + tamanho;
+  }
+}
+
+namespace {
+
+struct FechaArquivo {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using Arquivo = std::unique_ptr<std::FILE, FechaArquivo>;
+
+// An output file written under a temporary name beside its final name; it takes the
+// final name only through Conclui, and a file never concluded is removed.
+class SaidaTemporaria {
+ public:
+  explicit SaidaTemporaria(const std::string& nomeSistema) : nomeSistema_(nomeSistema) {}
+  ~SaidaTemporaria() {
+    arquivo_.reset();
+    if (!temporario_.empty()) std::remove(temporario_.c_str());
+  }
+  SaidaTemporaria(const SaidaTemporaria&) = delete;
+  SaidaTemporaria& operator=(const SaidaTemporaria&) = delete;
+
+  bool Abre() {
+    final_ = platform::ResolvePath(nomeSistema_);
+    temporario_ = final_ + ".parcial";
+    arquivo_.reset(std::fopen(temporario_.c_str(), "wb"));
+    if (!arquivo_) temporario_.clear();
+    return arquivo_ != nullptr;
+  }
+  bool Grava(const std::uint8_t* dados, std::size_t n) {
+    return std::fwrite(dados, 1, n, arquivo_.get()) == n;
+  }
+  // Closes the temporary file; false when its last bytes could not be written.
+  bool Fecha() { return std::fclose(arquivo_.release()) == 0; }
+  bool Renomeia() {
+    if (std::rename(temporario_.c_str(), final_.c_str()) != 0) return false;
+    temporario_.clear();
+    return true;
+  }
+  const std::string& Nome() const { return nomeSistema_; }
+
+ private:
+  std::string nomeSistema_, final_, temporario_;
+  Arquivo arquivo_;
+};
+
+class FonteArquivo : public Fonte {
+ public:
+  explicit FonteArquivo(std::FILE* f) : f_(f) {}
+  bool Le(std::uint8_t* destino, std::size_t n, std::size_t& lidos) override {
+    lidos = std::fread(destino, 1, n, f_);
+    return lidos == n || !std::ferror(f_);
+  }
+
+ private:
+  std::FILE* f_;
+};
+
+class DestinoArquivos : public Destino {
+ public:
+  DestinoArquivos(SaidaTemporaria& fluxo1, SaidaTemporaria& fluxo2) : f1_(fluxo1), f2_(fluxo2) {}
+  bool Grava(int fluxo, const std::uint8_t* dados, std::size_t n) override {
+    return (fluxo == 2 ? f2_ : f1_).Grava(dados, n);
+  }
+
+ private:
+  SaidaTemporaria& f1_;
+  SaidaTemporaria& f2_;
+};
+
+bool SeparaQuadrosSemRegistro(const std::string& arquivoQuadros, const std::string& arquivoLimpo,
+                              std::string& erro) {
+  Arquivo entrada(std::fopen(platform::ResolvePath(arquivoQuadros).c_str(), "rb"));
+  if (!entrada) {
+    erro = "nao foi possivel abrir o arquivo de quadros " + arquivoQuadros;
+    return false;
+  }
+  SaidaTemporaria limpo(arquivoLimpo);
+  if (!limpo.Abre()) {
+    erro = "nao foi possivel criar " + arquivoLimpo;
+    return false;
+  }
+  std::array<std::uint8_t, kTamanhoQuadro> quadro;
+  for (;;) {
+    // Only whole frames count; byte 0 of each is its sequence number.
+    const std::size_t lidos = std::fread(quadro.data(), 1, quadro.size(), entrada.get());
+    if (lidos < quadro.size()) {
+      if (std::ferror(entrada.get())) {
+        erro = "erro de leitura em " + arquivoQuadros;
+        return false;
+      }
+      break;
+    }
+    if (!limpo.Grava(quadro.data() + 1, kDadosQuadro)) {
+      erro = "erro de gravacao em " + arquivoLimpo;
+      return false;
+    }
+  }
+  if (!limpo.Fecha() || !limpo.Renomeia()) {
+    erro = "erro de gravacao em " + arquivoLimpo;
+    return false;
+  }
+  return true;
+}
+
+bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string& pastaSaida,
+                            std::string& erro) {
+  // Stream files of an earlier run must not outlive a failed one.
+  SaidaTemporaria fluxo1(pastaSaida + "MFD1.bin");
+  SaidaTemporaria fluxo2(pastaSaida + "MFD2.bin");
+  platform::RemoveFile(fluxo1.Nome());
+  platform::RemoveFile(fluxo2.Nome());
+
+  const std::string nomeLimpo = pastaSaida + "BinarioLimpo.Bin";
+  platform::RemoveFile(nomeLimpo);
+  if (!SeparaQuadrosSemRegistro(arquivoQuadros, nomeLimpo, erro)) return false;
+
+  Arquivo limpo(std::fopen(platform::ResolvePath(nomeLimpo).c_str(), "rb"));
+  if (!limpo) {
+    erro = "nao foi possivel abrir " + nomeLimpo;
+    return false;
+  }
+  for (SaidaTemporaria* saida : {&fluxo1, &fluxo2}) {
+    if (!saida->Abre()) {
+      erro = "nao foi possivel criar " + saida->Nome();
+      return false;
+    }
+  }
+  FonteArquivo fonte(limpo.get());
+  DestinoArquivos destino(fluxo1, fluxo2);
+  const auto descompactador = std::make_unique<DescompactadorPFD>();
+  if (!descompactador->DescompactaFluxo(fonte, destino)) {
+    erro = descompactador->Erro();
+    return false;
+  }
+  for (SaidaTemporaria* saida : {&fluxo1, &fluxo2}) {
+    if (!saida->Fecha()) {
+      erro = "erro de gravacao em " + saida->Nome();
+      return false;
+    }
+  }
+  if (!fluxo1.Renomeia() || !fluxo2.Renomeia()) {
+    platform::RemoveFile(fluxo1.Nome());
+    erro = "nao foi possivel renomear os arquivos de fluxo em " + pastaSaida;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SeparaQuadros(const std::string& arquivoQuadros, const std::string& arquivoLimpo,
+                   std::string& erro) {
+  if (SeparaQuadrosSemRegistro(arquivoQuadros, arquivoLimpo, erro)) return true;
+  Registra("ERRO: Kestro_MFD_SeparaQuadrosPFD: " + erro);
+  return false;
+}
+
+bool Descompacta(const std::string& arquivoQuadros, const std::string& pastaSaida,
+                 std::string& erro) {
+  if (DescompactaSemRegistro(arquivoQuadros, pastaSaida, erro)) return true;
+  Registra("ERRO: Kestro_MFD_DescompactarPFD: " + erro);
+  return false;
+}
+
+}  // namespace kestro::pfd

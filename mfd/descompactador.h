@@ -1,0 +1,86 @@
+// Record decompressor of the compressed detail-tape data of a Z report: strips the
+// 900-byte scanner frames into a clean stream and decodes its blocks into the two
+// detail-tape streams. Self-contained (also compiled into the reader library); its only
+// tie to the driver is the driver log.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kestro::pfd {
+
+inline constexpr std::size_t kTamanhoQuadro = 900;       // sequence byte + 899 data bytes
+inline constexpr std::size_t kDadosQuadro = kTamanhoQuadro - 1;
+inline constexpr std::size_t kTamanhoMaximoBloco = 8500;  // flag byte + coded data
+inline constexpr std::size_t kTamanhoEstagio = 10240;     // each stage's output, at most
+
+// Where the clean stream comes from: Le fills up to n bytes and says how many came
+// (fewer only at the end); false on a read error.
+class Fonte {
+ public:
+  virtual ~Fonte() = default;
+  virtual bool Le(std::uint8_t* destino, std::size_t n, std::size_t& lidos) = 0;
+};
+
+// Where decoded blocks go: fluxo 1 (numeric fields) or 2 (texts); false on a write error.
+class Destino {
+ public:
+  virtual ~Destino() = default;
+  virtual bool Grava(int fluxo, const std::uint8_t* dados, std::size_t n) = 0;
+};
+
+// One decoder with its working areas (about 50 KB); one per caller, not shared
+// between threads.
+class DescompactadorPFD {
+ public:
+  // Decodes one block (flag byte and coded data). On success the output is at Saida()
+  // until the next call; on damaged input false, with the reason in Erro().
+  bool DecodificaBloco(const std::uint8_t* bloco, std::size_t tamanho);
+  const std::uint8_t* Saida() const { return saida_; }
+  std::size_t TamanhoSaida() const { return tamanhoSaida_; }
+
+  // Splits a clean stream into blocks and hands each block's output to its stream.
+  // True when the whole stream was decoded; false on damage or an I/O error.
+  bool DescompactaFluxo(Fonte& fonte, Destino& destino);
+
+  const std::string& Erro() const { return erro_; }
+
+ private:
+  bool Aritmetico(const std::uint8_t* dados, std::size_t n, std::uint8_t flags,
+                  std::uint8_t* saida, std::size_t& gerados);
+  template <class Modelo>
+  bool DecodificaAritmetico(Modelo& modelo, const std::uint8_t* dados, std::size_t n,
+                            std::uint8_t* saida, std::size_t& gerados);
+  bool ExpandeRepeticoes(const std::uint8_t* dados, std::size_t n, std::uint8_t* saida,
+                         std::size_t& gerados);
+  static void MoveParaFrenteInverso(std::uint8_t* dados, std::size_t n);
+  bool OrdenacaoInversa(const std::uint8_t* dados, std::size_t n, std::uint8_t* saida,
+                        std::size_t& gerados);
+  bool Falha(std::string texto);
+
+  std::array<std::uint8_t, kTamanhoEstagio> estagioA_{};
+  std::array<std::uint8_t, kTamanhoEstagio> estagioB_{};
+  std::array<std::uint8_t, kTamanhoMaximoBloco> bloco_{};
+  std::array<std::uint16_t, kTamanhoEstagio> ligacoes_{};
+  std::array<std::uint16_t, 258> freq_{};
+  std::array<std::uint16_t, 258> cumFreq_{};
+  std::array<std::uint8_t, 258> indiceParaByte_{};
+  const std::uint8_t* saida_ = nullptr;
+  std::size_t tamanhoSaida_ = 0;
+  std::string erro_;
+};
+
+// Copies the data bytes of every whole frame of framesFile into cleanFile (system
+// paths). The clean file is written under a temporary name and only replaces cleanFile
+// when complete. False with the reason in erro on any failure.
+bool SeparaQuadros(const std::string& arquivoQuadros, const std::string& arquivoLimpo,
+                   std::string& erro);
+
+// Frames file to "BinarioLimpo.Bin", "MFD1.bin" and "MFD2.bin" in pastaSaida (a system
+// folder text ending in a separator, or empty). The stream files appear only when the
+// whole clean stream was decoded; on failure none is left behind.
+bool Descompacta(const std::string& arquivoQuadros, const std::string& pastaSaida,
+                 std::string& erro);
+
+}  // namespace kestro::pfd

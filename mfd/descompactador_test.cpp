@@ -1,0 +1,334 @@
+// Record decompressor: hand-worked block vectors, frame stripping, round trips through
+// the reference encoder, and damaged input failing cleanly without stream files.
+#include "mfd/descompactador.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mfd/descompactar_pfd.h"
+#include "testing/files.h"
+#include "testing/pfd_encoder.h"
+
+namespace kestro::pfd {
+namespace {
+
+using namespace std::string_literals;
+namespace enc = testkit::pfd;
+
+std::optional<std::string> DecodeBlock(const std::string& block, std::string* erro = nullptr) {
+  auto d = std::make_unique<DescompactadorPFD>();
+  if (!d->DecodificaBloco(reinterpret_cast<const std::uint8_t*>(block.data()), block.size())) {
+    if (erro) *erro = d->Erro();
+    return std::nullopt;
+  }
+  return std::string(reinterpret_cast<const char*>(d->Saida()), d->TamanhoSaida());
+}
+
+class MemorySource : public Fonte {
+ public:
+  explicit MemorySource(std::string data) : data_(std::move(data)) {}
+  bool Le(std::uint8_t* destino, std::size_t n, std::size_t& lidos) override {
+    lidos = std::min(n, data_.size() - pos_);
+    std::memcpy(destino, data_.data() + pos_, lidos);
+    pos_ += lidos;
+    return true;
+  }
+
+ private:
+  std::string data_;
+  std::size_t pos_ = 0;
+};
+
+class MemorySink : public Destino {
+ public:
+  bool Grava(int fluxo, const std::uint8_t* dados, std::size_t n) override {
+    (fluxo == 2 ? stream2 : stream1).append(reinterpret_cast<const char*>(dados), n);
+    return true;
+  }
+  std::string stream1, stream2;
+};
+
+struct Decoded {
+  bool ok;
+  std::string stream1, stream2, erro;
+};
+
+Decoded DecodeClean(const std::string& clean) {
+  auto d = std::make_unique<DescompactadorPFD>();
+  MemorySource source(clean);
+  MemorySink sink;
+  const bool ok = d->DescompactaFluxo(source, sink);
+  return {ok, sink.stream1, sink.stream2, d->Erro()};
+}
+
+std::string TextData(std::size_t size, unsigned seed) {
+  static const char* words[] = {"CUPOM", "FISCAL", "ITEM", "CODIGO", "DESCRICAO", "QTD",
+                                "VL UNIT", "TOTAL", "DINHEIRO", "TROCO", "0001", "7891000",
+                                "1,000", "UN", "T17,00%", "CANCELAMENTO", "COO:", "CCF:"};
+  std::mt19937 rng(seed);
+  std::string s;
+  while (s.size() < size) {
+    s += words[rng() % std::size(words)];
+    s += (rng() % 7 == 0) ? "\n"s + std::string(rng() % 12, ' ') : " ";
+    if (rng() % 11 == 0) s += '\xFF';
+  }
+  s.resize(size);
+  return s;
+}
+
+std::string RandomData(std::size_t size, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s(size, '\0');
+  for (auto& c : s) c = static_cast<char>(rng());
+  return s;
+}
+
+// Runs of a few values, zeros first, some longer than one count can hold.
+std::string RunData(std::size_t size, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s;
+  const char values[] = {'\0', '0', ' ', '\xFF'};
+  while (s.size() < size) s += std::string(1 + rng() % 600, values[rng() % 4]);
+  s.resize(size);
+  return s;
+}
+
+TEST(PfdBlock, HandWorkedVectors) {
+  struct Case {
+    const char* name;
+    std::string block, want;
+  } cases[] = {
+      {"stored", "\x00" "ABC"s, "ABC"},
+      {"stored, empty", "\x00"s, ""},
+      {"run-length: pair and count", "\x40" "AA\x03" "B"s, "AAAAAB"},
+      {"run-length: count zero", "\x40" "AA\x00"s, "AA"},
+      {"run-length: leading zero pairs with the start value", "\x40\x00\x02"s, "\0\0\0"s},
+      {"run-length: third equal byte starts anew", "\x40" "AA\x00" "AA\x01"s, "AAAAA"},
+      {"move to front", "\x20\x01\x01\x00"s, "\x01\x00\x00"s},
+      {"block sort of banana", "\x10\x07\x00" "bnnXaaa" "\x00\x00\x03\x00"s, "banana"},
+      {"block sort, two segments", "\x10\x07\x00" "bnnXaaa" "\x00\x00\x03\x00"
+                                   "\x02\x00" "qZ" "\x01\x00\x00\x00"s, "bananaZ"},
+      {"block sort, segment of one yields nothing", "\x10\x01\x00\x00\x00\x00\x00\x00"s, ""},
+      {"second run-length only after a block sort", "\x80" "AA\x03"s, "AA\x03"s},
+      {"second run-length after the sort", "\x90\x04\x00" "AAX\x03" "\x01\x00\x02\x00"s,
+       "AAAAA"},
+      {"arithmetic, adaptive, end only", "\x08\x00\x02"s, ""},
+      {"arithmetic, adaptive, one zero byte", "\x08\xFF\x00\x02"s, "\0"s},
+  };
+  for (const auto& c : cases) {
+    std::string erro;
+    const auto got = DecodeBlock(c.block, &erro);
+    ASSERT_TRUE(got) << c.name << ": " << erro;
+    EXPECT_EQ(*got, c.want) << c.name;
+  }
+}
+
+// Every flag byte, so also the table bits 0x01/0x02 that end the chain even with the
+// transform bits set; block-sort segments of many sizes.
+TEST(PfdBlock, RoundTripsEveryFlagByte) {
+  const std::string inputs[] = {TextData(5000, 2), RandomData(2500, 3), RunData(6000, 4)};
+  for (int flags = 0; flags < 256; ++flags) {
+    for (const auto& data : inputs) {
+      const std::string clean = enc::EncodeStream(1 + flags % 2, static_cast<std::uint8_t>(flags),
+                                                  data, 3000, 1 + flags * 7);
+      const Decoded d = DecodeClean(clean);
+      ASSERT_TRUE(d.ok) << "flags " << flags << ": " << d.erro;
+      EXPECT_EQ(flags % 2 ? d.stream2 : d.stream1, data) << "flags " << flags;
+      EXPECT_TRUE((flags % 2 ? d.stream1 : d.stream2).empty());
+    }
+  }
+}
+
+TEST(PfdBlock, LargestBlocksAndOutputs) {
+  // A stored block of 8500 bytes and a stage output of exactly 10240 bytes are allowed.
+  EXPECT_EQ(DecodeBlock("\x00"s + std::string(8499, 'x'))->size(), 8499u);
+  std::string runs = "\x40"s;
+  for (int i = 0; i < 40; ++i) runs += "AA\xFE"s;  // 40 x 256 = 10240
+  EXPECT_EQ(DecodeBlock(runs)->size(), 10240u);
+  const auto full = enc::EncodeBlock(0x08, std::string(10240, 'q'));
+  ASSERT_TRUE(full);
+  EXPECT_EQ(DecodeBlock(*full), std::string(10240, 'q'));
+}
+
+TEST(PfdBlock, DamagedBlocksFail) {
+  std::string tooManyRuns = "\x40"s;
+  for (int i = 0; i < 41; ++i) tooManyRuns += "AA\xFE"s;
+  const std::string ones = "\x08"s + std::string(1000, '\xFF');
+  struct Case {
+    const char* name;
+    std::string block, reason;
+  } cases[] = {
+      {"no flag byte", "", "vazio"},
+      {"above 8500 bytes", "\x00"s + std::string(8500, 'x'), "acima de 8500"},
+      {"run-length beyond 10240 bytes", tooManyRuns, "10240"},
+      {"run-length pair without its count", "\x40" "ABB"s, "sem contagem"},
+      {"arithmetic output beyond 10240 bytes", ones, "10240"},
+      {"segment of length 0", "\x10\x00\x00"s, "comprimento 0"},
+      {"segment cut short", "\x10\x07\x00" "bnnXaaa" "\x00\x00"s, "truncado"},
+      {"segment length byte alone", "\x10\x07\x00" "bnnXaaa" "\x00\x00\x03\x00" "\x01"s,
+       "truncado"},
+      {"segment longer than its data", "\x10\xFF\xFF" "abc"s, "truncado"},
+      {"origin outside the segment", "\x10\x07\x00" "bnnXaaa" "\x07\x00\x03\x00"s, "origem 7"},
+      {"arithmetic data without its end symbol", "\x01\x02\x02"s, "terminam antes"},
+      {"adaptive data without its end symbol", "\x08\x02\x02"s, "terminam antes"},
+      {"end position outside the segment", "\x10\x07\x00" "bnnXaaa" "\x00\x00\xFF\xFF"s,
+       "fim 65535"},
+  };
+  for (const auto& c : cases) {
+    std::string erro;
+    EXPECT_FALSE(DecodeBlock(c.block, &erro)) << c.name;
+    EXPECT_NE(erro.find(c.reason), std::string::npos) << c.name << ": " << erro;
+  }
+}
+
+TEST(PfdBlock, ExportReturnsOutputOrNull) {
+  short n = -1;
+  const std::string abc = "\x00" "ABC"s;
+  const unsigned char* out = Kestro_MFD_DecodificaBlocoPFD(
+      reinterpret_cast<const unsigned char*>(abc.data()), static_cast<short>(abc.size()), &n);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), n), "ABC");
+
+  const std::string bad = "\x40" "ABB"s;
+  n = -1;
+  EXPECT_EQ(Kestro_MFD_DecodificaBlocoPFD(reinterpret_cast<const unsigned char*>(bad.data()),
+                                          static_cast<short>(bad.size()), &n),
+            nullptr);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(Kestro_MFD_DecodificaBlocoPFD(reinterpret_cast<const unsigned char*>(abc.data()),
+                                          8501, &n),
+            nullptr);
+  EXPECT_EQ(Kestro_MFD_DecodificaBlocoPFD(reinterpret_cast<const unsigned char*>(abc.data()), -3,
+                                          &n),
+            nullptr);
+}
+
+TEST(PfdStream, HeadersFillerAndStreams) {
+  // Stream 2 "ABC", filler, stream 1 "12", a lone zero byte at the end (odd frames).
+  const Decoded d = DecodeClean("\x80\x04\x00" "ABC" "\x00\x00" "\x00\x03\x00" "12" "\x00"s);
+  ASSERT_TRUE(d.ok) << d.erro;
+  EXPECT_EQ(d.stream2, "ABC");
+  EXPECT_EQ(d.stream1, "12");
+
+  struct Case {
+    const char* name;
+    std::string clean, reason;
+  } damaged[] = {
+      {"length 32767 against the 8500-byte buffer", "\xFF\xFF" + std::string(40000, 'x'),
+       "bloco de 32767 bytes no offset 0"},
+      {"length 8501", "\x80\x04\x00" "ABC" "\x21\x35"s + std::string(8501, '\0'),
+       "bloco de 8501 bytes no offset 6"},
+      {"length 0 on stream 2", "\x80\x00"s, "bloco de 0 bytes"},
+      {"block cut short", "\x00\x10\x00" "abc"s, "truncado em 4"},
+      {"header cut short", "\x80\x04\x00" "ABC" "\x80"s, "cabecalho truncado no offset 6"},
+      {"damaged second block", "\x80\x04\x00" "ABC" "\x00\x03\x40" "AA"s,
+       "bloco danificado no offset 6: repeticao sem contagem"},
+  };
+  for (const auto& c : damaged) {
+    const Decoded bad = DecodeClean(c.clean);
+    EXPECT_FALSE(bad.ok) << c.name;
+    EXPECT_NE(bad.erro.find(c.reason), std::string::npos) << c.name << ": " << bad.erro;
+  }
+}
+
+TEST(PfdFiles, StripsWholeFramesOnly) {
+  std::string frames;
+  for (int i = 0; i < 1799; ++i) frames += static_cast<char>(i * 7);
+  testkit::WriteFile("z.5", frames);
+  testkit::WriteFile("limpo.bin", std::string(5000, 'o'));  // must be replaced whole
+  ASSERT_EQ(Kestro_MFD_SeparaQuadrosPFD("z.5", "limpo.bin"), 1);
+  EXPECT_EQ(testkit::ReadFile("limpo.bin"), frames.substr(1, 899));
+
+  testkit::WriteFile("z.5", frames.substr(0, 899));
+  ASSERT_EQ(Kestro_MFD_SeparaQuadrosPFD("z.5", "limpo.bin"), 1);
+  EXPECT_EQ(testkit::ReadFile("limpo.bin"), "");
+
+  EXPECT_EQ(Kestro_MFD_SeparaQuadrosPFD("missing.5", "limpo2.bin"), 0);
+  EXPECT_FALSE(std::filesystem::exists("limpo2.bin"));
+  EXPECT_EQ(Kestro_MFD_SeparaQuadrosPFD("z.5", "no-folder/limpo.bin"), 0);
+}
+
+TEST(PfdFiles, StoredBlockInOneFrame) {
+  // 1799 bytes: one whole frame holding the stored block "ABC" for stream 2.
+  std::string frames = "\x01" "\x80\x04\x00" "ABC"s;
+  frames.resize(1799, '\0');
+  testkit::WriteFile("z.5", frames);
+  std::filesystem::create_directory("Saida");
+  ASSERT_EQ(Kestro_MFD_DescompactarPFD("z.5", ".\\saida\\"), 1);
+  EXPECT_EQ(testkit::ReadFile("Saida/MFD2.bin"), "ABC");
+  EXPECT_EQ(testkit::ReadFile("Saida/MFD1.bin"), "");
+  EXPECT_EQ(testkit::ReadFile("Saida/BinarioLimpo.Bin").size(), 899u);
+  for (const auto& e : std::filesystem::directory_iterator("Saida"))
+    EXPECT_EQ(e.path().filename().string().find(".parcial"), std::string::npos);
+}
+
+TEST(PfdFiles, ManyBlocksAlternatingStreams) {
+  const std::uint8_t flagSet[] = {0x00, 0x01, 0x02, 0x04 | 0x10 | 0x40, 0x08 | 0x20 | 0x10 | 0x80,
+                                  0x08 | 0x40, 0x34, 0xF8, 0x10, 0x0B};
+  std::string clean, want1, want2;
+  for (int i = 0; i < 60; ++i) {
+    const std::string data = i % 3 == 0 ? TextData(700 + i * 53, i) : i % 3 == 1
+                                                                          ? RandomData(300 + i, i)
+                                                                          : RunData(900 + i * 31, i);
+    const int stream = 1 + i % 2;
+    clean += enc::EncodeStream(stream, flagSet[i % std::size(flagSet)], data, 1500);
+    if (i % 7 == 0) clean += "\x00\x00"s;
+    (stream == 2 ? want2 : want1) += data;
+  }
+  testkit::WriteFile("z.5", enc::Frames(clean));
+  ASSERT_EQ(Kestro_MFD_DescompactarPFD("z.5", ""), 1);
+  EXPECT_EQ(testkit::ReadFile("MFD1.bin"), want1);
+  EXPECT_EQ(testkit::ReadFile("MFD2.bin"), want2);
+  const std::string stripped = testkit::ReadFile("BinarioLimpo.Bin");
+  EXPECT_EQ(stripped.substr(0, clean.size()), clean);
+  EXPECT_EQ(stripped.size() % 899, 0u);
+}
+
+TEST(PfdFiles, DamagedInputLeavesNoStreamFiles) {
+  std::string erro;
+  const std::string good = enc::EncodeStream(1, 0xF8, TextData(4000, 9), 1000) +
+                           enc::EncodeStream(2, 0x02, TextData(3000, 8), 1000);
+  // A 2000-byte block spans three frames; without the last frame it is cut short.
+  const std::string spanning = "\x07\xD0\x00"s + std::string(1999, 'x');
+  const std::string spanningFrames = enc::Frames(spanning).substr(0, 1800);
+  // Valid blocks, then a block sort whose origin lies outside its segment.
+  const std::string badOrigin =
+      good + "\x00\x0E\x10\x07\x00" "bnnXaaa" "\x09\x00\x03\x00"s;
+  struct Case {
+    const char* name;
+    std::string frames, reason;
+  } cases[] = {
+      {"truncated", spanningFrames, "truncado em 1796"},
+      {"bad length", enc::Frames(good + "\x7F\xFF"s), "bloco de 32767 bytes"},
+      {"bad origin", enc::Frames(badOrigin), "origem 9"},
+  };
+  for (const auto& c : cases) {
+    // Stream files of an earlier good run must not survive a failed one.
+    testkit::WriteFile("z.5", enc::Frames(good));
+    ASSERT_EQ(Kestro_MFD_DescompactarPFD("z.5", ""), 1);
+    ASSERT_TRUE(std::filesystem::exists("MFD1.bin"));
+
+    testkit::WriteFile("z.5", c.frames);
+    EXPECT_FALSE(Descompacta("z.5", "", erro)) << c.name;
+    EXPECT_NE(erro.find(c.reason), std::string::npos) << c.name << ": " << erro;
+    EXPECT_EQ(Kestro_MFD_DescompactarPFD("z.5", ""), 0) << c.name;
+    for (const char* left : {"MFD1.bin", "MFD2.bin", "MFD1.bin.parcial", "MFD2.bin.parcial"})
+      EXPECT_FALSE(std::filesystem::exists(left)) << c.name << ": " << left;
+  }
+
+  testkit::WriteFile("z.5", enc::Frames(good));
+  ASSERT_EQ(Kestro_MFD_DescompactarPFD("z.5", ""), 1);
+  EXPECT_EQ(Kestro_MFD_DescompactarPFD("missing.5", ""), 0);
+  EXPECT_FALSE(std::filesystem::exists("MFD1.bin"));
+  EXPECT_EQ(Kestro_MFD_DescompactarPFD("z.5", "no-folder/"), 0);
+}
+
+}  // namespace
+}  // namespace kestro::pfd

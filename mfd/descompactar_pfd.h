@@ -1,0 +1,17 @@
+// Driver exports of the record decompressor (scanned Z-report frames and the Z command's
+// compressed answer to the two detail-tape stream files).
+#pragma once
+#include "platform/export.h"
+
+// 1 when the whole clean stream was decoded into outputFolder's "MFD1.bin" and
+// "MFD2.bin" (outputFolder ends with a separator or is empty); 0 on a file error or
+// damaged input, with no stream file left behind.
+KESTRO_EXPORT int Kestro_MFD_DescompactarPFD(const char* framesFile, const char* outputFolder);
+
+// Data bytes of every whole 900-byte frame into cleanFile: 1, or 0 on a file error.
+KESTRO_EXPORT int Kestro_MFD_SeparaQuadrosPFD(const char* framesFile, const char* cleanFile);
+
+// Decodes one block (flag byte and coded data); the output stays valid until the calling
+// thread's next call. Null with *outLength 0 when the block is damaged.
+KESTRO_EXPORT const unsigned char* Kestro_MFD_DecodificaBlocoPFD(const unsigned char* block,
+                                                                 short length, short* outLength);
