@@ -28,6 +28,19 @@ std::string FromUtf8(std::string_view utf8) {
   return Ascii(utf8) ? std::string(utf8) : platform::Utf8ToCp1252(utf8);
 }
 
+// Names compare as Windows does: without regard to case, accented letters included.
+unsigned char Fold(unsigned char c) {
+  if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 32);
+  return c;
+}
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Fold(static_cast<unsigned char>(a[i])) != Fold(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
 [[noreturn]] void Fail(int32_t code, const std::string& text) { throw Error(code, text); }
 [[noreturn]] void NoCurrentRecord() { Fail(kNoCurrentRecord, "No current record."); }
 
@@ -114,6 +127,7 @@ std::string Value::AsText() const {
   switch (kind_) {
     case Kind::Null: Fail(kInvalidUseOfNull, "Invalid use of Null");
     case Kind::Integer: return std::to_string(integer_);
+    case Kind::Boolean: return integer_ != 0 ? "True" : "False";
     case Kind::Real: {
       char buf[64];
       snprintf(buf, sizeof buf, "%.15g", real_);
@@ -193,7 +207,8 @@ struct DatabaseImpl {
     int rc = SQLITE_OK;
     switch (v.kind()) {
       case Value::Kind::Null: rc = sqlite3_bind_null(stmt, index); break;
-      case Value::Kind::Integer: rc = sqlite3_bind_int64(stmt, index, v.integer()); break;
+      case Value::Kind::Integer:
+      case Value::Kind::Boolean: rc = sqlite3_bind_int64(stmt, index, v.integer()); break;
       case Value::Kind::Real: rc = sqlite3_bind_double(stmt, index, v.real()); break;
       case Value::Kind::Text:
         if (Ascii(v.text())) {
@@ -228,13 +243,23 @@ Database& Database::operator=(Database&& other) noexcept {
   return *this;
 }
 
+void Database::Create(std::string_view systemPath) {
+  if (platform::FileExists(systemPath)) Fail(kCannotOpen, "Database already exists.");
+  OpenFile(systemPath, true);
+}
+
 void Database::Open(std::string_view systemPath) {
-  Close();
-  const std::string path = platform::ResolvePath(systemPath);
   if (!platform::FileExists(systemPath))
     Fail(kCannotOpen, "Could not find file '" + std::string(systemPath) + "'.");
+  OpenFile(systemPath, false);
+}
+
+void Database::OpenFile(std::string_view systemPath, bool create) {
+  Close();
+  const std::string path = platform::ResolvePath(systemPath);
   auto impl = std::make_shared<DatabaseImpl>();
-  const int rc = sqlite3_open_v2(path.c_str(), &impl->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+  const int rc = sqlite3_open_v2(path.c_str(), &impl->db, flags, nullptr);
   if (rc != SQLITE_OK) {
     const std::string message = impl->db ? sqlite3_errmsg(impl->db) : sqlite3_errstr(rc);
     Fail(kCannotOpen, FromUtf8(message));
@@ -368,7 +393,7 @@ struct CursorImpl {
 
   int Index(std::string_view name) const {
     for (size_t i = 0; i < main.names.size(); ++i)
-      if (main.names[i].size() == name.size() && strncasecmp(main.names[i].data(), name.data(), name.size()) == 0)
+      if (SameName(main.names[i], name))
         return static_cast<int>(i);
     return -1;
   }
@@ -402,7 +427,8 @@ struct CursorImpl {
   // A yes/no column takes true and false as the old runtime converts them.
   Value ForColumn(int i, const Value& v) const {
     if (!main.yesNo[i] || v.kind() != Value::Kind::Text) {
-      if (main.yesNo[i] && v.kind() == Value::Kind::Integer) return Value(v.integer() != 0);
+      if (main.yesNo[i] && (v.kind() == Value::Kind::Integer || v.kind() == Value::Kind::Real))
+        return Value(v.kind() == Value::Kind::Integer ? v.integer() != 0 : v.real() != 0);
       return v;
     }
     const std::string& t = v.text();

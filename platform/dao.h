@@ -37,17 +37,17 @@ class PLATFORM_API Error : public std::runtime_error {
   int32_t code_;
 };
 
-// A field value: null, whole number, real or Windows-1252 text.
+// A field value: null, whole number, yes/no, real or Windows-1252 text.
 class PLATFORM_API Value {
  public:
-  enum class Kind : uint8_t { Null, Integer, Real, Text };
+  enum class Kind : uint8_t { Null, Integer, Boolean, Real, Text };
   Value() = default;
   Value(std::string_view text) : kind_(Kind::Text), text_(text) {}
   Value(const char* text) : kind_(Kind::Text), text_(text) {}
   Value(std::string text) : kind_(Kind::Text), text_(std::move(text)) {}
   Value(int64_t n) : kind_(Kind::Integer), integer_(n) {}
   Value(int32_t n) : kind_(Kind::Integer), integer_(n) {}
-  Value(bool b) : kind_(Kind::Integer), integer_(b ? 1 : 0) {}
+  Value(bool b) : kind_(Kind::Boolean), integer_(b ? 1 : 0) {}  // stored as 1 or 0
   Value(double d) : kind_(Kind::Real), real_(d) {}
 
   Kind kind() const { return kind_; }
@@ -55,7 +55,8 @@ class PLATFORM_API Value {
   int64_t integer() const { return integer_; }
   double real() const { return real_; }
   const std::string& text() const { return text_; }
-  // The value as text, as the old runtime converts it; null raises "Invalid use of Null".
+  // The value as text, as the old runtime converts it (yes/no as "True" or "False");
+  // null raises "Invalid use of Null".
   std::string AsText() const;
 
  private:
@@ -80,6 +81,8 @@ class PLATFORM_API Database {
 
   // Opens an existing database file by system path; a missing file is an error, as Jet's.
   void Open(std::string_view systemPath);
+  // Makes a new, empty database file (DBEngine.CreateDatabase); fails when it exists.
+  void Create(std::string_view systemPath);
   // Commits an open transaction, then closes; recordsets still open become invalid.
   void Close();
   bool IsOpen() const;
@@ -97,6 +100,7 @@ class PLATFORM_API Database {
   Recordset OpenRecordset(std::string_view jetSql, const std::vector<Value>& params);
 
  private:
+  void OpenFile(std::string_view systemPath, bool create);
   std::shared_ptr<DatabaseImpl> impl_;
 };
 
