@@ -46,8 +46,9 @@ bool SameName(std::string_view a, std::string_view b) {
 
 // Sum over texts with a comma (or point) as decimal mark, kept exact at nine decimals:
 // the money texts of the databases are not numbers to SQLite.
+// SQLite's aggregate memory is only 8-byte aligned: the total is copied in and out.
 struct SumState {
-  __int128 total;
+  unsigned char total[sizeof(__int128)];
   bool any;
 };
 
@@ -103,14 +104,19 @@ void JetSumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
       return;
     }
   }
-  state->total += v;
+  __int128 total;
+  std::memcpy(&total, state->total, sizeof total);
+  total += v;
+  std::memcpy(state->total, &total, sizeof total);
   state->any = true;
 }
 
 void JetSumFinal(sqlite3_context* ctx) {
   auto* state = static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0));
   if (state == nullptr || !state->any) { sqlite3_result_null(ctx); return; }
-  const std::string text = FormatScaled(state->total);
+  __int128 total;
+  std::memcpy(&total, state->total, sizeof total);
+  const std::string text = FormatScaled(total);
   sqlite3_result_text(ctx, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
