@@ -152,7 +152,12 @@ struct DatabaseImpl {
   bool transaction = false;
   std::unordered_map<std::string, std::vector<Prepared>> idle;  // by SQLite text
 
-  ~DatabaseImpl() { Close(); }
+  ~DatabaseImpl() {
+    try {
+      Close();
+    } catch (...) {
+    }
+  }
 
   void Check(int rc) const {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
@@ -164,10 +169,20 @@ struct DatabaseImpl {
       for (auto& p : list) sqlite3_finalize(p.stmt);
     idle.clear();
     if (db != nullptr) {
-      if (transaction) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+      int rc = SQLITE_OK;
+      std::string message;
+      if (transaction) {
+        rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+          message = FromUtf8(sqlite3_errmsg(db));
+          sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+      }
       transaction = false;
       sqlite3_close_v2(db);  // statements still held by recordsets are freed with them
       db = nullptr;
+      // The run's rows were not stored: that is never a silent success.
+      if (rc != SQLITE_OK) Fail(kSqlError, message);
     }
   }
 
@@ -242,10 +257,21 @@ struct DatabaseImpl {
 // ---------------------------------------------------------------------------------------
 
 Database::Database() = default;
-Database::~Database() { Close(); }
+Database::~Database() {
+  try {
+    Close();
+  } catch (...) {
+  }
+}
 Database::Database(Database&&) noexcept = default;
 Database& Database::operator=(Database&& other) noexcept {
-  if (this != &other) { Close(); impl_ = std::move(other.impl_); }
+  if (this != &other) {
+    try {
+      Close();
+    } catch (...) {
+    }
+    impl_ = std::move(other.impl_);
+  }
   return *this;
 }
 
@@ -281,8 +307,8 @@ void Database::OpenFile(std::string_view systemPath, bool create) {
 }
 
 void Database::Close() {
-  if (impl_) impl_->Close();
-  impl_.reset();
+  auto impl = std::move(impl_);
+  if (impl) impl->Close();
 }
 
 bool Database::IsOpen() const { return impl_ && impl_->db != nullptr; }

@@ -83,7 +83,8 @@ class PLATFORM_API Database {
   void Open(std::string_view systemPath);
   // Makes a new, empty database file (DBEngine.CreateDatabase); fails when it exists.
   void Create(std::string_view systemPath);
-  // Commits an open transaction, then closes; recordsets still open become invalid.
+  // Commits an open transaction, then closes; recordsets still open become invalid. A
+  // commit that fails is reported (the database is closed all the same).
   void Close();
   bool IsOpen() const;
 

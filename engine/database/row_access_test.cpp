@@ -1,6 +1,8 @@
 // Generic row access on a copy of the detail-tape template.
 #include "engine/database/row_access.h"
 
+#include "engine/database/banco_dados.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/erro.h"
@@ -15,15 +17,11 @@ class RowAccess : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(platform::CopyFileTo(std::string(KESTRO_DIST_DIR) + "/Template_MFD.mdb", "MFD.mdb"));
-    Estado().BancoDados.Open("mfd.MDB");
+    AbreBancoDados("mfd.MDB");
     Estado().TruncaValores = 0;
     db().Execute("INSERT INTO TotalizadoresFiscais (DescontoIcms) VALUES ('10,00')");
   }
-  void TearDown() override {
-    Estado().Tabela.Close();
-    Estado().Tabela2.Close();
-    Estado().BancoDados.Close();
-  }
+  void TearDown() override { FechaBancoDados(); }
   static dao::Database& db() { return Estado().BancoDados; }
   static std::string Primeiro(const std::string& tabela, const std::string& coluna) {
     return db().OpenRecordset("Select * From " + tabela).Text(coluna);
@@ -93,6 +91,19 @@ TEST_F(RowAccess, GravaCampoWritesTheFirstRowByNamesOfAnyCase) {
   GravaCampo("DadosEcf", "moeda", "R$");
   EXPECT_EQ(Primeiro("DadosECF", "Moeda"), "R$");
   EXPECT_THROW(GravaCampo("DadosEcf", "NaoExiste", "1"), dao::Error);
+}
+
+TEST_F(RowAccess, TheRunsRowsAreCommittedWhenItClosesTheDatabase) {
+  GravaCampo("TotalizadoresFiscais", "TotalICMS", "5,00");
+  EXPECT_TRUE(db().InTransaction());
+  Estado().Tabela = db().OpenRecordset("Select * From COO");
+  FechaBancoDados();
+  EXPECT_FALSE(Estado().Tabela.IsOpen());
+  FechaBancoDados();  // twice: nothing
+  dao::Database outra;
+  outra.Open("MFD.mdb");
+  EXPECT_EQ(outra.OpenRecordset("Select * From TotalizadoresFiscais").Text("TotalICMS"), "5,00");
+  EXPECT_THROW(AbreBancoDados("naoexiste\\mfd.mdb"), dao::Error);
 }
 
 }  // namespace
