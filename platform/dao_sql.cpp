@@ -136,6 +136,7 @@ TranslatedSql TranslateJet(std::string_view jetSql) {
     if (Is(tok, "group") || Is(tok, "union")) aggregate = true;
   }
 
+  std::string qualifier;
   // One table after FROM (a name, perhaps an alias): the rows can be edited and have a
   // natural order.
   if (fromAt < t.size()) {
@@ -146,10 +147,14 @@ TranslatedSql TranslateJet(std::string_view jetSql) {
       if (t[i].kind == Tok::Word || t[i].kind == Tok::Quoted) names.push_back(&t[i]);
       else other = true;
     }
+    // "t", "t alias" or "t AS alias": the alias names the row id.
+    if (names.size() == 3 && Is(*names[1], "as")) names.erase(names.begin() + 1);
     if (!other && !names.empty() && names.size() <= 2 && !Is(*names[0], "select")) {
       result.table = names[0]->text;
+      qualifier = names.back()->text;
       for (const auto* n : names)
-        if (Is(*n, "join") || Is(*n, "inner") || Is(*n, "left") || Is(*n, "on")) result.table.clear();
+        if (Is(*n, "join") || Is(*n, "inner") || Is(*n, "left") || Is(*n, "on") || Is(*n, "where"))
+          result.table.clear();
     }
   }
   const bool single = !result.table.empty();
@@ -167,13 +172,13 @@ TranslatedSql TranslateJet(std::string_view jetSql) {
     // The row id rides first so that edits find their row; a table's natural order is
     // the order of its row ids, and it breaks ties of an explicit order.
     const std::string selectWord = t[first].text;
-    body = body.substr(0, selectWord.size()) + " " + result.table + ".rowid AS " + kRowIdColumn + "," +
+    body = body.substr(0, selectWord.size()) + " " + qualifier + ".rowid AS " + kRowIdColumn + "," +
            body.substr(selectWord.size());
     if (orderTail.empty()) {
-      result.sql = body + " ORDER BY " + result.table + ".rowid";
-      if (limit.empty()) result.lastRowSql = body + " ORDER BY " + result.table + ".rowid DESC LIMIT 1";
+      result.sql = body + " ORDER BY " + qualifier + ".rowid";
+      if (limit.empty()) result.lastRowSql = body + " ORDER BY " + qualifier + ".rowid DESC LIMIT 1";
     } else {
-      result.sql = body + " " + orderTail + ", " + result.table + ".rowid";
+      result.sql = body + " " + orderTail + ", " + qualifier + ".rowid";
     }
   } else {
     result.sql = orderTail.empty() ? body : body + " " + orderTail;

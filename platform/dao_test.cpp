@@ -151,6 +151,13 @@ TEST_F(DaoTest, JetDialect) {
   EXPECT_EQ(Column("Select * From Pagto where Pagto.Descricao = \"troco\"", "Descricao"), Names{"Troco"});
   EXPECT_EQ(Column("Select top 1 * From Pagto ORDER BY Descricao DESC", "Descricao"), Names{"Troco"});
   EXPECT_EQ(Column("SELECT TOP 2 [Descricao] FROM [Pagto]", "Descricao"), (Names{"Dinheiro", "Troco"}));
+  EXPECT_EQ(Column("SELECT p.Descricao FROM Pagto AS p WHERE p.Descricao <> 'Troco'", "Descricao"),
+            (Names{"Dinheiro", "Cheque"}));
+  {
+    auto alias = db.OpenRecordset("SELECT * FROM Pagto p");
+    alias.MoveLast();
+    EXPECT_EQ(alias.Text("Descricao"), "Cheque");
+  }
   // Sum reads the comma decimals exactly.
   EXPECT_EQ(Column("SELECT Sum(Valor) AS Total FROM Pagto WHERE (((Cancelado)=False))", "Total"), Names{"10,05"});
   auto none = db.OpenRecordset("SELECT Sum(Valor) AS Total FROM Pagto WHERE Descricao = 'x'");
