@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 #include "engine/kestrodec.h"
@@ -114,6 +115,16 @@ TEST_F(DecStatusTest, DecAbortSetsTheThreadsFlagAndAsksTheDecoder) {
   KestroDec().Abort = nullptr;
   EXPECT_EQ(DecAbort(), 0);
   EXPECT_EQ(Estado().DecodificacaoAbortada, -1);  // set in any case
+}
+
+TEST(BufferKestroDec, KeepsItsWidthWhateverKestroDecCopies) {
+  BufferKestroDec numero(3);
+  const std::string longo = "1234567890";
+  std::memcpy(numero.data(), longo.c_str(), longo.size() + 1);  // no size check on that side
+  EXPECT_EQ(numero.Texto(), "123");
+  BufferKestroDec curto(5);
+  std::memcpy(curto.data(), "ab", 3);
+  EXPECT_EQ(curto.Texto(), std::string("ab\0  ", 5));
 }
 
 TEST(Exports, RunsNotYetInPlaceAnswerFailure) {

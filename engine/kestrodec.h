@@ -2,7 +2,12 @@
 // KestroDec by name; each export is declared weak, so a library without it leaves the
 // entry empty and the call fails as an ordinary error of the calling procedure.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/erro.h"
 
 extern "C" {
 // Hand-over of decoded items and of the totals handed back to the decoder.
@@ -54,12 +59,23 @@ ChamadasKestroDec& KestroDec();
 
 // The entry, or the error "Can't find DLL entry point <nome> in KestroDec.so".
 template <typename F>
-F Requer(F funcao, const char* nome);
-
-#include "engine/erro.h"
-
-template <typename F>
 F Requer(F funcao, const char* nome) {
   if (funcao == nullptr) FalhaEntradaAusente(nome);
   return funcao;
 }
+
+// A caller buffer for KestroDec, prepared as `brancos` blanks. KestroDec checks no size,
+// so the buffer has room behind the prepared width for the longest value it could copy;
+// Texto() gives back the prepared width, cutting a longer value there.
+class BufferKestroDec {
+ public:
+  explicit BufferKestroDec(size_t brancos, size_t folga = 4096) : largura_(brancos), bytes_(brancos + folga + 1, ' ') {
+    bytes_.back() = '\0';
+  }
+  char* data() { return bytes_.data(); }
+  std::string Texto() const { return std::string(bytes_.data(), largura_); }
+
+ private:
+  size_t largura_;
+  std::vector<char> bytes_;
+};
