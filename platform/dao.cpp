@@ -216,11 +216,18 @@ struct DatabaseImpl {
     return p;
   }
 
+  // Statements are kept for reuse by their text; texts made with pasted values would
+  // each be new, so the cache stops growing at a bound and memory stays flat.
+  static constexpr size_t kMaxTexts = 512;
+
   void Give(const std::string& sql, Prepared p) {
     if (p.stmt == nullptr) return;
     sqlite3_reset(p.stmt);
     sqlite3_clear_bindings(p.stmt);
-    if (db == nullptr) { sqlite3_finalize(p.stmt); return; }
+    if (db == nullptr || (idle.size() >= kMaxTexts && idle.find(sql) == idle.end())) {
+      sqlite3_finalize(p.stmt);
+      return;
+    }
     idle[sql].push_back(std::move(p));
   }
 
