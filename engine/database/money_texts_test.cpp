@@ -117,6 +117,23 @@ TEST_F(Money, SumsDifferencesAndQuantities) {
   }
 }
 
+TEST_F(Money, DecimalArithmetic) {
+  auto d = [](const char* t) { return Decimal::Le(t); };
+  EXPECT_EQ((d("1,5") * d("2,25")).TextoSimples(), "3,375");
+  EXPECT_EQ((d("-1,5") * d("2")).TextoSimples(), "-3");
+  EXPECT_EQ((d("0,1") + d("0,2") - d("0,3")).TextoSimples(), "0");
+  EXPECT_EQ(Decimal::Divide(d("10"), d("3"), 2).Texto(1, 2), "3,33");
+  EXPECT_EQ(Decimal::Divide(d("2"), d("3"), 2).Texto(1, 2), "0,67");
+  EXPECT_EQ(Decimal::Divide(d("-1"), d("8"), 2).Texto(1, 2), "-0,13");
+  EXPECT_EQ(Decimal::Divide(d("12,5"), d("0,25"), 0).Texto(1, 0), "50");
+  EXPECT_THROW(Decimal::Divide(d("1"), d("0,00"), 2), ErroEngine);
+  EXPECT_TRUE(d("-0,00") == d("0"));
+  EXPECT_EQ(d("-0,00").Texto(1, 2), "0,00");
+  EXPECT_EQ(d("1.5").Texto(1, 2), "1,50");  // either mark is read
+  EXPECT_EQ(d("123,456").Significativos(4).TextoSimples(), "123,5");
+  EXPECT_EQ(d("987654").Significativos(2).TextoSimples(), "990000");
+}
+
 TEST_F(Money, DecimalsDatesAndValues) {
   EXPECT_EQ(AjustaCasasDecimais("1,5", 3), "1,500");
   EXPECT_EQ(AjustaCasasDecimais("1,23456", 2), "1,23");
