@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,13 @@ TEST_F(DaoTest, TransactionCommitsOnCloseAndErrorsCarryTheDescription) {
   }
   dao::Database missing;
   EXPECT_THROW(missing.Open("none.mdb"), dao::Error);
+  EXPECT_FALSE(missing.IsOpen());
+  {
+    FILE* f = std::fopen("bad.mdb", "wb");
+    std::fputs("Standard Jet DB, not really", f);
+    std::fclose(f);
+  }
+  EXPECT_THROW(missing.Open("bad.mdb"), dao::Error);  // damaged file: a clear error at once
   EXPECT_FALSE(missing.IsOpen());
 }
 
