@@ -1,0 +1,23 @@
+// Opening and closing the thread's database.
+#include "engine/database/banco_dados.h"
+
+#include "engine/variaveis.h"
+
+namespace MBancoMFD {
+
+void AbreBancoDados(const std::string& caminho) {
+  auto& estado = Estado();
+  estado.Tabela.Close();
+  estado.Tabela2.Close();
+  estado.BancoDados.Open(caminho);
+  estado.BancoDados.BeginTrans();
+}
+
+void FechaBancoDados() {
+  auto& estado = Estado();
+  estado.Tabela.Close();
+  estado.Tabela2.Close();
+  estado.BancoDados.Close();
+}
+
+}  // namespace MBancoMFD

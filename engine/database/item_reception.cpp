@@ -1,0 +1,55 @@
+// Item reception and field splitting.
+#include "engine/database/item_reception.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/erro.h"
+#include "engine/kestrodec.h"
+#include "engine/progress_timer.h"
+#include "engine/variaveis.h"
+
+namespace MBancoMFD {
+
+void AguardaRegistro(int16_t& codigo, std::string& linha) {
+  // The decoder writes up to 1000 characters and a NUL; the buffer always holds them.
+  std::vector<char> buffer(std::max(linha.size(), kTamanhoLinha) + 1, ' ');
+  std::memcpy(buffer.data(), linha.data(), linha.size());
+  buffer.back() = '\0';
+  int32_t codigoLido = 0;
+  const int32_t resultado = Requer(KestroDec().Disponibiliza, "getKestro_MFD_Disponibiliza")(&codigoLido, buffer.data());
+  buffer.back() = '\0';
+  linha.assign(buffer.data(), buffer.size() - 1);
+  if (resultado != 0) {
+    codigo = static_cast<int16_t>(static_cast<uint16_t>(codigoLido & 0xFFFF));
+  } else {
+    // No decoder runs and no item waits: the run ends here as on the decoder's error.
+    const char* texto = Estado().DecodificacaoAbortada != 0
+                            ? "\r\nDecodificacao abortada pelo usuario"
+                            : "\r\nDecodificador encerrado sem o registro final";
+    codigo = kCodigoErroDecoder;
+    std::memcpy(linha.data(), texto, std::strlen(texto) + 1);
+  }
+  ProcessaMensagens();
+}
+
+void SeparaCampos(int16_t n) {
+  auto& estado = Estado();
+  const std::string& linha = estado.Linha;
+  const size_t fim = std::min(linha.find('\0'), linha.size());
+  size_t inicio = 0;
+  for (int i = 0; i < n; ++i) {
+    const size_t separador = linha.find(kSeparadorCampo, inicio);
+    if (separador == std::string::npos || separador >= fim) FalhaArgumentoInvalido();
+    if (i >= static_cast<int>(estado.Campos.size())) FalhaIndice();
+    estado.Campos[static_cast<size_t>(i)] = linha.substr(inicio, separador - inicio);
+    inicio = separador + 1;
+  }
+}
+
+std::string ExtraiData(const std::string& texto) { return texto.substr(0, 10); }
+
+std::string ExtraiHora(const std::string& texto) { return texto.size() < 12 ? std::string() : texto.substr(11, 10); }
+
+}  // namespace MBancoMFD

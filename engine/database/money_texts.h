@@ -1,0 +1,28 @@
+// Money, quantity and date texts of the databases: decimal texts with a comma, amounts
+// rounded to nine decimals and then half to even at the mask's decimals (or cut while
+// the thread's TruncaValores is set), quantities cut after three decimals, sums reduced
+// to 15 significant digits. All on decimal digits, independent of the locale.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "engine/database/decimal.h"
+
+namespace MBancoMFD {
+
+// Mask "0.00", "0.000", "00.00": zeros before the point are the least integer digits,
+// those after it the decimals.
+std::string FormataValor(const Decimal& numero, const std::string& mascara);
+std::string FormataValor(double numero, const std::string& mascara);
+std::string ArredondaValor(const std::string& numero, const std::string& mascara);
+std::string TruncaValor(const Decimal& numero, const std::string& mascara);
+std::string TruncaValor(double numero, const std::string& mascara);
+std::string SomaValores(const std::string& a, const std::string& b);
+std::string SomaQuantidades(const std::string& a, const std::string& b);
+std::string SomaSimples(const std::string& a, const std::string& b);
+std::string DiferencaValores(const std::string& a, const std::string& b);
+std::string AjustaCasasDecimais(const std::string& texto, int16_t casas);
+std::string InverteData(const std::string& texto);
+bool TemValor(const std::string& t, const std::string& v);
+
+}  // namespace MBancoMFD

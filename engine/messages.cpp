@@ -1,0 +1,94 @@
+// Messages and status texts by the calling thread's settings.
+#include "engine/messages.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "engine/variaveis.h"
+#include "platform/codepage.h"
+
+// The platform's message boxes and colours, bound when present in libplatform.
+namespace platform {
+int ShowMessageBox(std::string_view text, std::string_view caption, unsigned flags) __attribute__((weak));
+std::string AnsiForAttributes(uint16_t attributes) __attribute__((weak));
+}  // namespace platform
+
+namespace {
+std::atomic<SaidaEngine*> saidaAtual{nullptr};
+
+// The console descriptors the engine writes to; any other handle is no console.
+FILE* Fluxo(int32_t handle) {
+  if (handle == 1) return stdout;
+  if (handle == 2) return stderr;
+  return nullptr;
+}
+}  // namespace
+
+void SaidaEngine::CaixaMensagem(std::string_view texto, std::string_view titulo, unsigned estilo) {
+  if (&platform::ShowMessageBox != nullptr) {
+    platform::ShowMessageBox(texto, titulo, estilo);
+    return;
+  }
+  std::fprintf(stderr, "%s: %s\n", platform::Cp1252ToUtf8(titulo).c_str(), platform::Cp1252ToUtf8(texto).c_str());
+}
+
+void SaidaEngine::AtributoConsole(int32_t handle, int32_t atributo) {
+  FILE* fluxo = Fluxo(handle);
+  if (fluxo == nullptr || &platform::AnsiForAttributes == nullptr || !isatty(fileno(fluxo))) return;
+  std::fputs(platform::AnsiForAttributes(static_cast<uint16_t>(atributo)).c_str(), fluxo);
+}
+
+void SaidaEngine::EscreveConsole(int32_t handle, std::string_view texto) {
+  FILE* fluxo = Fluxo(handle);
+  if (fluxo == nullptr) return;
+  const std::string utf8 = platform::Cp1252ToUtf8(texto);
+  std::fwrite(utf8.data(), 1, utf8.size(), fluxo);
+  std::fflush(fluxo);
+}
+
+// No window system is known to the engine: a caption for a handle that is no window
+// has no effect. A front end with windows installs its own output.
+void SaidaEngine::TituloJanela(int32_t, std::string_view) {}
+
+void DefineSaidaEngine(SaidaEngine* saida) { saidaAtual.store(saida); }
+
+SaidaEngine& Saida() {
+  static SaidaEngine padrao;
+  SaidaEngine* s = saidaAtual.load();
+  return s != nullptr ? *s : padrao;
+}
+
+namespace MFuncoes {
+
+void ExibeMensagem(std::string& texto, int16_t erro) {
+  const auto& p = Estado().Parametros;
+  const unsigned estilo = erro != 0 ? kEstiloErro : kEstiloAviso;
+  const int32_t cor = erro != 0 ? p.CorErro : p.CorAviso;
+  texto = "\r\n" + texto;
+  if (p.ModoMensagem == 1) {
+    Saida().CaixaMensagem(texto, "KestroD", estilo);
+  } else if (p.ModoMensagem == 2) {
+    texto += "\r\n";
+    Saida().AtributoConsole(p.HandleConsole, cor);
+    Saida().EscreveConsole(p.HandleConsole, texto);
+    Saida().AtributoConsole(p.HandleConsole, p.CorNormal);
+  }
+}
+
+void ExibeStatus(std::string& texto) {
+  const auto& p = Estado().Parametros;
+  if (p.HandleJanela == 0) {
+    Saida().AtributoConsole(p.HandleConsole, p.CorNormal);
+    Saida().EscreveConsole(p.HandleConsole, texto);
+    return;
+  }
+  std::string limpo;
+  for (char c : texto)
+    if (c != '\r' && c != '\n' && c != '\t') limpo += c;
+  texto = "Zemic - Kestro -> " + limpo;
+  Saida().TituloJanela(p.HandleJanela, texto);
+}
+
+}  // namespace MFuncoes

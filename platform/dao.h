@@ -1,0 +1,152 @@
+// DAO on Jet, standing on SQLite: a database opened by path, recordsets opened with Jet
+// SQL, rows added, edited and deleted through them, fields read and written by name.
+// Texts cross this interface as Windows-1252 bytes; the files hold UTF-8. Values from
+// input travel as bound parameters ('?' in the SQL text), never pasted into a statement.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+#include "platform/export.h"
+
+namespace dao {
+
+// Jet error numbers the callers may look at; the description is the text shown.
+enum ErrorCode : int32_t {
+  kTypeMismatch = 13,
+  kOverflow = 6,
+  kInvalidUseOfNull = 94,
+  kNoCurrentRecord = 3021,
+  kUpdateWithoutEdit = 3020,
+  kRecordDeleted = 3167,
+  kItemNotFound = 3265,
+  kObjectClosed = 3420,
+  kCannotOpen = 3024,
+  kSqlError = 3000,
+};
+
+class PLATFORM_API Error : public std::runtime_error {
+ public:
+  Error(int32_t code, const std::string& description) : std::runtime_error(description), code_(code) {}
+  int32_t code() const { return code_; }
+
+ private:
+  int32_t code_;
+};
+
+// A field value: null, whole number, yes/no, real or Windows-1252 text.
+class PLATFORM_API Value {
+ public:
+  enum class Kind : uint8_t { Null, Integer, Boolean, Real, Text };
+  Value() = default;
+  Value(std::string_view text) : kind_(Kind::Text), text_(text) {}
+  Value(const char* text) : kind_(Kind::Text), text_(text) {}
+  Value(std::string text) : kind_(Kind::Text), text_(std::move(text)) {}
+  Value(int64_t n) : kind_(Kind::Integer), integer_(n) {}
+  Value(int32_t n) : kind_(Kind::Integer), integer_(n) {}
+  Value(bool b) : kind_(Kind::Boolean), integer_(b ? 1 : 0) {}  // stored as 1 or 0
+  Value(double d) : kind_(Kind::Real), real_(d) {}
+
+  Kind kind() const { return kind_; }
+  bool IsNull() const { return kind_ == Kind::Null; }
+  int64_t integer() const { return integer_; }
+  double real() const { return real_; }
+  const std::string& text() const { return text_; }
+  // The value as text, as the old runtime converts it (yes/no as "True" or "False");
+  // null raises "Invalid use of Null".
+  std::string AsText() const;
+
+ private:
+  Kind kind_ = Kind::Null;
+  int64_t integer_ = 0;
+  double real_ = 0;
+  std::string text_;
+};
+
+using Params = std::initializer_list<Value>;
+
+class Recordset;
+struct DatabaseImpl;
+struct CursorImpl;
+
+class PLATFORM_API Database {
+ public:
+  Database();
+  ~Database();  // closes (and so commits)
+  Database(Database&&) noexcept;
+  Database& operator=(Database&&) noexcept;
+
+  // Opens an existing database file by system path; a missing file is an error, as Jet's.
+  void Open(std::string_view systemPath);
+  // Makes a new, empty database file (DBEngine.CreateDatabase); fails when it exists.
+  void Create(std::string_view systemPath);
+  // Commits an open transaction, then closes; recordsets still open become invalid. A
+  // commit that fails is reported (the database is closed all the same).
+  void Close();
+  bool IsOpen() const;
+
+  // One transaction for a whole run: nothing is rolled back on a failure, the run's
+  // rows are committed when it ends (CommitTrans or Close).
+  void BeginTrans();
+  void CommitTrans();
+  void Rollback();
+  bool InTransaction() const;
+
+  // INSERT INTO, UPDATE, DELETE FROM (Jet SQL); returns the rows affected.
+  int64_t Execute(std::string_view jetSql, Params params = {});
+  Recordset OpenRecordset(std::string_view jetSql, Params params = {});
+  Recordset OpenRecordset(std::string_view jetSql, const std::vector<Value>& params);
+
+ private:
+  void OpenFile(std::string_view systemPath, bool create);
+  std::shared_ptr<DatabaseImpl> impl_;
+};
+
+// A dynaset: rows in the query's order (a table's natural order is the order the rows
+// were added), moves that fail without a current record, rows added, edited, deleted.
+class PLATFORM_API Recordset {
+ public:
+  Recordset();
+  ~Recordset();
+  Recordset(Recordset&&) noexcept;
+  Recordset& operator=(Recordset&&) noexcept;  // closes what was open here
+
+  bool IsOpen() const;
+  void Close();
+
+  bool Eof() const;
+  bool Bof() const;
+  void MoveFirst();
+  void MoveNext();
+  void MoveLast();
+  // Rows reached so far, as a dynaset counts them: 1 for a fresh non-empty recordset,
+  // all of them after MoveLast.
+  int32_t RecordCount();
+  // Moves to the first row satisfying the criteria (a Jet where-expression); false
+  // (NoMatch) leaves the position where it was.
+  bool FindFirst(std::string_view criteria, Params params = {});
+
+  void AddNew();
+  void Edit();
+  void Update();
+  void CancelUpdate();
+  void Delete();
+
+  int FieldCount() const;
+  std::string FieldName(int index) const;
+  bool HasField(std::string_view name) const;
+  Value Get(std::string_view name) const;
+  Value Get(int index) const;
+  std::string Text(std::string_view name) const { return Get(name).AsText(); }
+  void Set(std::string_view name, const Value& value);
+
+ private:
+  friend class Database;
+  explicit Recordset(std::unique_ptr<CursorImpl> impl);
+  std::unique_ptr<CursorImpl> impl_;
+};
+
+}  // namespace dao

@@ -1,0 +1,224 @@
+// The DAO layer on a real SQLite file: Jet's order, moves, errors and dialect.
+#include "platform/dao.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+class DaoTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    db.Create("t.mdb");
+    db.Execute("CREATE TABLE Pagto (Id INTEGER PRIMARY KEY AUTOINCREMENT, Descricao TEXT COLLATE NOCASE, "
+               "Valor TEXT COLLATE NOCASE DEFAULT '0,00', COO TEXT COLLATE NOCASE, "
+               "Cancelado BOOLEAN NOT NULL DEFAULT 0)");
+    db.Execute("CREATE TABLE Livre (Nome TEXT COLLATE NOCASE)");
+  }
+
+  void Add(const std::string& table, const std::string& column, std::vector<std::string> values) {
+    auto rs = db.OpenRecordset("Select * From " + table);
+    for (const auto& v : values) {
+      rs.AddNew();
+      rs.Set(column, v);
+      rs.Update();
+    }
+  }
+
+  std::vector<std::string> Column(const std::string& sql, const std::string& column, dao::Params params = {}) {
+    std::vector<std::string> out;
+    auto rs = db.OpenRecordset(sql, params);
+    while (!rs.Eof()) {
+      out.push_back(rs.Text(column));
+      rs.MoveNext();
+    }
+    return out;
+  }
+
+  dao::Database db;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(DaoTest, NaturalOrderIsInsertionOrderAndSurvivesDeletes) {
+  Add("Livre", "Nome", {"C", "A", "D", "B"});
+  EXPECT_EQ(Column("Select * From Livre", "Nome"), (Names{"C", "A", "D", "B"}));
+  {
+    auto rs = db.OpenRecordset("Select * From Livre");
+    rs.MoveNext();
+    rs.Delete();      // A
+    rs.MoveLast();
+    rs.Delete();      // B, the last row: a new row must still come after D
+  }
+  Add("Livre", "Nome", {"E", "0"});
+  EXPECT_EQ(Column("Select * From Livre", "Nome"), (Names{"C", "D", "E", "0"}));
+  EXPECT_EQ(Column("SELECT * FROM Livre WHERE Nome <> 'D'", "Nome"), (Names{"C", "E", "0"}));
+  // An explicit order decides; ties keep the natural order.
+  Add("Pagto", "Descricao", {"x", "y"});
+  {
+    auto rs = db.OpenRecordset("Select * From Pagto");
+    rs.Edit(); rs.Set("Valor", "1"); rs.Update();
+    rs.MoveNext();
+    rs.Edit(); rs.Set("Valor", "1"); rs.Update();
+  }
+  EXPECT_EQ(Column("Select * From Pagto ORDER BY Valor DESC", "Descricao"), (Names{"x", "y"}));
+}
+
+TEST_F(DaoTest, MovesWithoutACurrentRecordFailAsJet) {
+  auto empty = db.OpenRecordset("Select * From Livre");
+  EXPECT_TRUE(empty.Eof());
+  EXPECT_TRUE(empty.Bof());
+  EXPECT_EQ(empty.RecordCount(), 0);
+  for (auto action : {+[](dao::Recordset& r) { r.MoveFirst(); }, +[](dao::Recordset& r) { r.MoveLast(); },
+                      +[](dao::Recordset& r) { r.MoveNext(); }, +[](dao::Recordset& r) { r.Edit(); },
+                      +[](dao::Recordset& r) { r.Get("Nome"); }}) {
+    try {
+      action(empty);
+      ADD_FAILURE() << "no error";
+    } catch (const dao::Error& e) {
+      EXPECT_EQ(e.code(), dao::kNoCurrentRecord);
+      EXPECT_STREQ(e.what(), "No current record.");
+    }
+  }
+
+  Add("Livre", "Nome", {"a", "b", "c"});
+  auto rs = db.OpenRecordset("Select * From Livre");
+  EXPECT_EQ(rs.RecordCount(), 1);  // a fresh dynaset has reached one row
+  rs.MoveNext();
+  rs.MoveNext();
+  rs.MoveNext();  // one past the last row: at the end, no error yet
+  EXPECT_TRUE(rs.Eof());
+  EXPECT_THROW(rs.Text("Nome"), dao::Error);
+  EXPECT_THROW(rs.MoveNext(), dao::Error);
+  rs.MoveLast();
+  EXPECT_EQ(rs.Text("Nome"), "c");
+  EXPECT_EQ(rs.RecordCount(), 3);
+  rs.MoveNext();
+  EXPECT_TRUE(rs.Eof());
+  rs.MoveFirst();
+  EXPECT_EQ(rs.Text("nome"), "a");  // names without regard to case
+  EXPECT_THROW(rs.Get("NoSuchColumn"), dao::Error);
+  EXPECT_THROW(rs.Set("Nome", "z"), dao::Error);  // no Edit
+  try {
+    rs.Edit();
+    rs.Set("NoSuchColumn", "1");
+    ADD_FAILURE();
+  } catch (const dao::Error& e) {
+    EXPECT_EQ(e.code(), dao::kItemNotFound);
+  }
+}
+
+TEST_F(DaoTest, EditOfTheLastRowTouchesThatRowOnly) {
+  Add("Pagto", "COO", {"000010", "000010", "000010"});
+  auto rs = db.OpenRecordset("Select * From Pagto");
+  rs.MoveLast();
+  rs.Edit();
+  rs.Set("Descricao", "last");
+  rs.Update();
+  EXPECT_EQ(rs.Text("Descricao"), "last");  // the edited values show at once
+  rs.Close();
+  EXPECT_EQ(Column("Select * From Pagto", "Id"), (Names{"1", "2", "3"}));
+  auto check = db.OpenRecordset("Select * From Pagto");
+  EXPECT_TRUE(check.Get("Descricao").IsNull());
+  EXPECT_EQ(check.Text("Valor"), "0,00");  // the template's default
+  EXPECT_THROW(check.Text("Descricao"), dao::Error);  // Invalid use of Null
+}
+
+TEST_F(DaoTest, ValuesAreBoundNeverPasted) {
+  const std::string coo = "1\" OR \"1\"=\"1'; DELETE FROM Pagto; --";
+  Add("Pagto", "COO", {"000001", coo});
+  EXPECT_EQ(Column("Select * From Pagto where Pagto.COO = ?", "Id", {coo}), (Names{"2"}));
+  EXPECT_EQ(Column("Select * From Pagto where Pagto.COO = ?", "Id", {"x\" OR 1=1 --"}), Names{});
+  db.Execute("UPDATE Pagto SET Descricao = ? WHERE COO = ?", {"it's", coo});
+  EXPECT_EQ(Column("Select * From Pagto", "COO"), (Names{"000001", coo}));
+  EXPECT_EQ(Column("Select * From Pagto where Descricao = \"it's\"", "Id"), (Names{"2"}));
+  EXPECT_THROW(db.OpenRecordset("Select * From Pagto where COO = ?"), dao::Error);  // parameter missing
+}
+
+TEST_F(DaoTest, JetDialect) {
+  Add("Pagto", "Descricao", {"Dinheiro", "Troco", "Cheque"});
+  {
+    auto rs = db.OpenRecordset("Select * From Pagto");
+    for (const char* v : {"10,25", "0,5", "-0,70"}) {
+      rs.Edit(); rs.Set("VALOR", v); rs.Update();
+      rs.MoveNext();
+    }
+  }
+  // Text constants in either quote, compared without regard to case.
+  EXPECT_EQ(Column("Select * From Pagto where Pagto.Descricao = 'TROCO'", "Descricao"), Names{"Troco"});
+  EXPECT_EQ(Column("Select * From Pagto where Pagto.Descricao = \"troco\"", "Descricao"), Names{"Troco"});
+  EXPECT_EQ(Column("Select top 1 * From Pagto ORDER BY Descricao DESC", "Descricao"), Names{"Troco"});
+  EXPECT_EQ(Column("SELECT TOP 2 [Descricao] FROM [Pagto]", "Descricao"), (Names{"Dinheiro", "Troco"}));
+  EXPECT_EQ(Column("SELECT p.Descricao FROM Pagto AS p WHERE p.Descricao <> 'Troco'", "Descricao"),
+            (Names{"Dinheiro", "Cheque"}));
+  {
+    auto alias = db.OpenRecordset("SELECT * FROM Pagto p");
+    alias.MoveLast();
+    EXPECT_EQ(alias.Text("Descricao"), "Cheque");
+  }
+  // Sum reads the comma decimals exactly.
+  EXPECT_EQ(Column("SELECT Sum(Valor) AS Total FROM Pagto WHERE (((Cancelado)=False))", "Total"), Names{"10,05"});
+  auto none = db.OpenRecordset("SELECT Sum(Valor) AS Total FROM Pagto WHERE Descricao = 'x'");
+  EXPECT_TRUE(none.Get("Total").IsNull());
+}
+
+TEST_F(DaoTest, YesNoColumns) {
+  Add("Pagto", "COO", {"1", "2", "3"});
+  {
+    auto rs = db.OpenRecordset("Select * From Pagto where COO = ?", {"2"});
+    rs.Edit();
+    rs.Set("Cancelado", "True");
+    rs.Update();
+    EXPECT_EQ(rs.Get("Cancelado").integer(), 1);
+    EXPECT_EQ(rs.Text("Cancelado"), "True");
+    rs.Edit();
+    EXPECT_THROW(rs.Set("Cancelado", "maybe"), dao::Error);
+  }
+  EXPECT_EQ(Column("Select * From Pagto where Pagto.Cancelado = False AND Pagto.COO <> \"3\"", "COO"), Names{"1"});
+  auto rs = db.OpenRecordset("Select * From Pagto where Cancelado = True");
+  EXPECT_EQ(rs.Text("COO"), "2");
+}
+
+TEST_F(DaoTest, FindFirstAndWindows1252Texts) {
+  const std::string text = "VERSÃO Código ÿ";
+  Add("Livre", "Nome", {"a", text, "b"});
+  auto rs = db.OpenRecordset("Select * From Livre");
+  EXPECT_TRUE(rs.FindFirst("Nome = ?", {text}));
+  EXPECT_EQ(rs.Text("Nome"), text);
+  EXPECT_FALSE(rs.FindFirst("Nome = 'zz'"));
+  EXPECT_EQ(rs.Text("Nome"), text);  // NoMatch keeps the position
+  db.Execute("CREATE TABLE E17 (Id INTEGER PRIMARY KEY, \"Código\" INTEGER GENERATED ALWAYS AS (Id) VIRTUAL)");
+  db.Execute("INSERT INTO E17 (Id) VALUES (7)");
+  EXPECT_EQ(Column("SELECT E17.* FROM E17 ORDER BY E17.Código", "CÓDIGO"), Names{"7"});
+}
+
+TEST_F(DaoTest, TransactionCommitsOnCloseAndErrorsCarryTheDescription) {
+  db.BeginTrans();
+  Add("Livre", "Nome", {"kept"});
+  auto open = db.OpenRecordset("Select * From Livre");
+  db.Close();
+  EXPECT_THROW(open.MoveNext(), dao::Error);  // the database went away under it
+  db.Open("T.MDB");  // file names without regard to case
+  EXPECT_EQ(Column("Select * From Livre", "Nome"), Names{"kept"});
+  try {
+    db.OpenRecordset("Select * From NoTable");
+    ADD_FAILURE();
+  } catch (const dao::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("NoTable"), std::string::npos);
+  }
+  dao::Database missing;
+  EXPECT_THROW(missing.Open("none.mdb"), dao::Error);
+  EXPECT_FALSE(missing.IsOpen());
+  {
+    FILE* f = std::fopen("bad.mdb", "wb");
+    std::fputs("Standard Jet DB, not really", f);
+    std::fclose(f);
+  }
+  EXPECT_THROW(missing.Open("bad.mdb"), dao::Error);  // damaged file: a clear error at once
+  EXPECT_FALSE(missing.IsOpen());
+}
+
+}  // namespace
