@@ -8,12 +8,8 @@
 
 #include "engine/variaveis.h"
 #include "platform/codepage.h"
-
-// The platform's message boxes and colours, bound when present in libplatform.
-namespace platform {
-int ShowMessageBox(std::string_view text, std::string_view caption, unsigned flags) __attribute__((weak));
-std::string AnsiForAttributes(uint16_t attributes) __attribute__((weak));
-}  // namespace platform
+#include "platform/console.h"
+#include "platform/msgbox.h"
 
 namespace {
 std::atomic<SaidaEngine*> saidaAtual{nullptr};
@@ -27,16 +23,12 @@ FILE* Fluxo(int32_t handle) {
 }  // namespace
 
 void SaidaEngine::CaixaMensagem(std::string_view texto, std::string_view titulo, unsigned estilo) {
-  if (&platform::ShowMessageBox != nullptr) {
-    platform::ShowMessageBox(texto, titulo, estilo);
-    return;
-  }
-  std::fprintf(stderr, "%s: %s\n", platform::Cp1252ToUtf8(titulo).c_str(), platform::Cp1252ToUtf8(texto).c_str());
+  platform::ShowMessageBox(texto, titulo, estilo);
 }
 
 void SaidaEngine::AtributoConsole(int32_t handle, int32_t atributo) {
   FILE* fluxo = Fluxo(handle);
-  if (fluxo == nullptr || &platform::AnsiForAttributes == nullptr || !isatty(fileno(fluxo))) return;
+  if (fluxo == nullptr || !isatty(fileno(fluxo))) return;
   std::fputs(platform::AnsiForAttributes(static_cast<uint16_t>(atributo)).c_str(), fluxo);
 }
 
