@@ -1,0 +1,19 @@
+// Port discovery and printer-model identification: the scan of COM1 to COM14 for a line
+// with CTS on which a printer answers, the identification of the model from its answers,
+// and the check before each command that the port is usable.
+#pragma once
+#include <string_view>
+
+namespace kestro {
+
+// The selected port number 1 to 14; 0 when none is known.
+int& PortaSelecionada();
+
+// The port number a "COMn" text names (1 to 14), 0 otherwise.
+int NumeroPortaTexto(std::string_view porta);
+
+}  // namespace kestro
+
+int Kestro_Util_IniciaECF();
+int Kestro_Util_SetaIdentificacaoImpressora();
+bool Kestro_Util_ErroPorta();
