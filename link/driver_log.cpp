@@ -1,32 +1,248 @@
-// Minimal driver log until the configuration is loaded by the driver.
+// Driver log: time-stamped CR LF lines appended to the file named by NomeLog, the nested
+// trace logger, the start-up banner with the key dump, and the status snapshot.
 #include "link/driver_log.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 
+#include "link/config.h"
+#include "link/transport_seam.h"
 #include "platform/paths.h"
+#include "platform/store.h"
 
 namespace kestro {
-bool LogAtivo() { return false; }
-}  // namespace kestro
+namespace {
 
-KESTRO_EXPORT int Kestro_Util_Log(const char* text) {
-  if (text == nullptr) return -51;
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+constexpr std::size_t kMaxLinha = 3400;  // time stamp, blank, text and CR LF
+constexpr int kMaxTabs = 47;
+
+enum class EstadoLog { Fechado, Aberto, Falhou };
+EstadoLog g_estado = EstadoLog::Fechado;
+int g_log = -1;
+
+int g_profundidade = 0;
+int g_parametros = 0;
+int g_retornos = 0;
+
+MomentoLog RelogioSistema() {
+  const auto agora = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(agora);
   std::tm tm{};
   localtime_r(&t, &tm);
-  const int ms = static_cast<int>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
-  char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "%d/%d/%d - %d:%d:%d:%d ", tm.tm_mday, tm.tm_mon + 1,
-                tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
-  FILE* f = std::fopen(platform::ResolvePath(".\\KestroDec.log").c_str(), "ab");
-  if (f == nullptr) return -51;
-  std::string line = std::string(stamp) + text + "\r\n";
-  const bool ok = std::fwrite(line.data(), 1, line.size(), f) == line.size();
-  std::fclose(f);
-  return ok ? 1 : -51;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(agora.time_since_epoch());
+  return {tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec,
+          static_cast<int>(ms.count() % 1000)};
+}
+
+RelogioLog g_relogio = RelogioSistema;
+
+const std::string kIguais(95, '=');
+const std::string kTracos(95, '-');
+
+// "|", 39 blanks and the word, blank-filled to 94 characters and closed with "|".
+std::string LinhaMoldura(const std::string& palavra) {
+  std::string linha = "|" + std::string(39, ' ') + palavra;
+  if (linha.size() < 94) linha.resize(94, ' ');
+  return linha + "|";
+}
+
+// "| " and the key name, blank-filled to the given width and closed with "|".
+std::string LinhaChave(const std::string& nome, std::size_t largura) {
+  std::string linha = "| " + nome;
+  if (linha.size() < largura) linha.resize(largura, ' ');
+  return linha + "|";
+}
+
+void Escreve(const std::string& texto) { Kestro_Util_Log(texto.c_str()); }
+
+std::string Tabs(int n) { return std::string(n < 0 ? 0 : (n > kMaxTabs ? kMaxTabs : n), '\t'); }
+
+}  // namespace
+
+bool LogAtivo() { return Ligado(Config().Log); }
+
+void DefineRelogioLog(RelogioLog relogio) { g_relogio = relogio != nullptr ? relogio : RelogioSistema; }
+
+bool AbreLog() {
+  if (g_estado == EstadoLog::Aberto) return true;
+  if (g_estado == EstadoLog::Falhou) return false;
+  const std::string nome = platform::ResolvePath(Config().NomeLog);
+  g_log = ::open(nome.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  g_estado = g_log >= 0 ? EstadoLog::Aberto : EstadoLog::Falhou;
+  return g_log >= 0;
+}
+
+void ReiniciaLog() {
+  if (g_log >= 0) ::close(g_log);
+  g_log = -1;
+  g_estado = EstadoLog::Fechado;
+  g_profundidade = 0;
+  g_parametros = 0;
+  g_retornos = 0;
+}
+
+void EscreveBanner() {
+  Escreve(kIguais);
+  Escreve(LinhaMoldura(""));
+  Escreve(LinhaMoldura("KESTRODEC.DLL"));
+  Escreve(LinhaMoldura(""));
+  Escreve(LinhaMoldura(""));
+  Escreve(kIguais);
+
+  Escreve(kIguais);
+  Escreve(LinhaMoldura(""));
+  Escreve(LinhaMoldura("REGISTER"));
+  Escreve(LinhaMoldura(""));
+  Escreve(kIguais);
+
+  for (const char* chave : {"ECF", "KORA", "OBSERVER"}) {
+    Escreve(kIguais);
+    Escreve(LinhaMoldura(chave));
+    Escreve(kIguais);
+    Kestro_Util_LogRegistry(("SOFTWARE\\KESTRO\\" + std::string(chave)).c_str());
+  }
+
+  Escreve(kIguais);
+  Escreve(LinhaMoldura("PT8800"));
+  Escreve(kIguais);
+  Escreve(LinhaChave("GERAL", 94));
+  Escreve(kTracos);
+  Kestro_Util_LogRegistry("SOFTWARE\\KESTRO\\PT8800\\GERAL");
+  struct {
+    const char* nome;
+    std::size_t largura;
+  } const chaves[] = {{"CONVENIO", 95}, {"PRODUTO", 95}, {"USUARIO", 94}};
+  for (const auto& c : chaves) {
+    Escreve(kTracos);
+    Escreve(LinhaChave(c.nome, c.largura));
+    Escreve(kTracos);
+    Kestro_Util_LogRegistry(("SOFTWARE\\KESTRO\\PT8800\\" + std::string(c.nome)).c_str());
+  }
+  Escreve(kTracos);
+}
+
+}  // namespace kestro
+
+using namespace kestro;
+
+KESTRO_EXPORT int Kestro_Util_Log(const char* text) {
+  const MomentoLog m = g_relogio();
+  char carimbo[96];
+  const int n = std::snprintf(carimbo, sizeof carimbo, "%d/%d/%d - %d:%d:%d:%d ", m.dia, m.mes,
+                              m.ano, m.hora, m.minuto, m.segundo, m.milissegundo);
+  if (!AbreLog()) return -51;
+
+  std::string linha(carimbo, static_cast<std::size_t>(n));
+  const std::string texto = text != nullptr ? text : "";
+  // A text that does not fit the line is cut; the library itself never writes one.
+  const std::size_t cabe = kMaxLinha - 2 - linha.size();
+  linha.append(texto, 0, texto.size() < cabe ? texto.size() : cabe);
+  linha += "\r\n";
+  if (texto.compare(0, 5, "Saida") == 0) linha += std::string(66, '-') + "\r\n";
+
+  ::lseek(g_log, 0, SEEK_END);
+  const ssize_t escrito = ::write(g_log, linha.data(), linha.size());
+  if (escrito != static_cast<ssize_t>(linha.size())) {
+    ::close(g_log);
+    g_log = -1;
+    g_estado = EstadoLog::Falhou;
+    return -51;
+  }
+  return 1;
+}
+
+int Kestro_Util_LogRastreio(const char* text, int kind) {
+  if (text == nullptr) return 0;
+  const bool ativo = LogAtivo();
+  const std::string t = text;
+  auto linha = [&](const std::string& s) {
+    if (ativo) Escreve(s);
+  };
+  auto sai = [&](const std::string& s) {
+    // Leaving more often than entering stops at the outermost level.
+    if (g_profundidade > 0) --g_profundidade;
+    if (g_profundidade == 0) {
+      linha(kTracos);
+      linha(s);
+      linha(kTracos);
+    } else {
+      linha(Tabs(g_profundidade - 1) + "- " + s);
+    }
+  };
+  switch (kind) {
+    case 0:
+      if (g_profundidade == 0) {
+        linha(kTracos);
+        linha(std::string(25, ' ') + t);
+        linha(kTracos);
+        linha("Iniciando: " + t);
+        g_retornos = 0;
+      } else {
+        linha(Tabs(g_profundidade - 1) + "- " + t);
+      }
+      ++g_profundidade;
+      g_parametros = 0;
+      break;
+    case 1:
+      sai(g_profundidade <= 1 ? std::string() : t);
+      break;
+    case 2:
+      linha("Param " + std::to_string(g_parametros++) + "= " + t);
+      break;
+    case 3:
+      linha(Tabs(g_profundidade - 1) + t);
+      break;
+    case 4:
+      sai(t);
+      break;
+    case 5:
+      linha("Retorno " + std::to_string(g_retornos++) + "= " + t);
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+void Kestro_Util_LogRegistry(const char* subkey) {
+  static const char kRaiz[] = "SOFTWARE\\KESTRO\\";
+  const std::size_t raiz = sizeof kRaiz - 1;
+  const std::string caminho = subkey != nullptr ? subkey : "";
+  std::string chave;
+  if (caminho.size() > raiz && strncasecmp(caminho.c_str(), kRaiz, raiz) == 0) {
+    chave = caminho.substr(raiz);
+  }
+  if (chave.empty() || !platform::ValidStoreName(chave, true) ||
+      !platform::Registry::KeyExists(chave)) {
+    Escreve("ERRO AO LISTAR REGISTER");
+    return;
+  }
+  for (std::string nome : platform::Registry::ValueNames(chave)) {
+    std::string dado = platform::Registry::Read(chave, nome).value_or("");
+    if (nome.size() > 255) nome.resize(255);
+    if (dado.size() > 1023) dado.resize(1023);
+    Escreve(nome + " =  " + dado + " ");
+  }
+}
+
+void Kestro_Util_LogStatus(const char* title) {
+  const StatusECF& s = Status();
+  Escreve(std::string(21, '-'));
+  Escreve("ST1 = " + std::to_string(s.st1));
+  Escreve("ST2 = " + std::to_string(s.st2));
+  Escreve("Retorno = " + std::to_string(UltimoRetornoRegistro()));
+  Escreve("Status = " + std::string(s.texto, strnlen(s.texto, 12)));
+  // A copy is cut: the answer buffer still belongs to the command that filled it.
+  const char* rx = Resposta().BufferResposta;
+  Escreve("RxBuffer = " + std::string(rx, strnlen(rx, 30)));
+  Escreve(kIguais);
+  Escreve(title != nullptr ? title : "");
+  Escreve(kIguais);
 }
