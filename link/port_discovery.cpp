@@ -7,6 +7,7 @@
 #include <string>
 
 #include "commands/fi_queries.h"
+#include "link/config.h"
 #include "link/config_view.h"
 #include "link/serial_link.h"
 #include "link/transport.h"
@@ -15,7 +16,6 @@
 namespace kestro {
 namespace {
 
-int gPortaSelecionada = 0;
 char gIdentificacao[30] = {};
 
 // Answers of the older generation to ESC 0xC3, compared at their start.
@@ -32,7 +32,7 @@ const std::string kLinha95(95, '=');
 
 }  // namespace
 
-int& PortaSelecionada() { return gPortaSelecionada; }
+char& PortaSelecionada() { return Config().PortaSelecionada; }
 
 int NumeroPortaTexto(std::string_view porta) {
   const size_t com = porta.find("COM");
@@ -94,7 +94,7 @@ int Kestro_Util_IniciaECF() {
   LogTexto(kLinha95.c_str());
   LogTexto("Kestro_Util_IniciaECF");
   LogTexto(kLinha95.c_str());
-  gPortaSelecionada = 0;
+  PortaSelecionada() = 0;
   cfg::DefineControlePorta("0");
   const std::string porta(cfg::Porta());
 
@@ -109,7 +109,7 @@ int Kestro_Util_IniciaECF() {
       }
       Kestro_Util_SetaIdentificacaoImpressora();
       if (!Kestro_Comunic_LerStatus()) continue;
-      gPortaSelecionada = numero;
+      PortaSelecionada() = static_cast<char>(numero);
       const std::string modelo(cfg::Produto());
       const std::string nome = "COM" + std::to_string(numero);
       cfg::AlteraRegistry("Produto", modelo.c_str());
@@ -124,9 +124,9 @@ int Kestro_Util_IniciaECF() {
   if (porta.find("COM") != std::string::npos) {
     std::memset(gIdentificacao, 0, sizeof gIdentificacao);
     cfg::DefineControlePorta("0");
-    gPortaSelecionada = NumeroPortaTexto(porta);
-    if (gPortaSelecionada == 0) return 0;
-    Kestro_Comunic_AbrirSerial(gPortaSelecionada);
+    PortaSelecionada() = static_cast<char>(NumeroPortaTexto(porta));
+    if (PortaSelecionada() == 0) return 0;
+    Kestro_Comunic_AbrirSerial(PortaSelecionada());
     bool cts = false;
     if (!LeLinhasModem(cts)) return 0;
     if (!cts) {
@@ -139,7 +139,7 @@ int Kestro_Util_IniciaECF() {
       cfg::AlteraRegistry("Produto", modelo.c_str());
       return 1;
     }
-    gPortaSelecionada = 0;
+    PortaSelecionada() = 0;
     return 0;
   }
   return 0;
@@ -147,10 +147,10 @@ int Kestro_Util_IniciaECF() {
 
 bool Kestro_Util_ErroPorta() {
   LogTexto("Entrada da Função Kestro_Util_ErroPorta");
-  if (gPortaSelecionada == 0) return true;
+  if (PortaSelecionada() == 0) return true;
   if (cfg::Um(cfg::ControlePorta())) {
     if (!PortaSerialAberta()) {
-      if (Kestro_Comunic_AbrirSerial(gPortaSelecionada) != 1) {
+      if (Kestro_Comunic_AbrirSerial(PortaSelecionada()) != 1) {
         LogTexto("ControlePorta=1: Nao conseguiu abrir porta serial");
         return true;
       }

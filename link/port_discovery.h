@@ -6,8 +6,9 @@
 
 namespace kestro {
 
-// The selected port number 1 to 14; 0 when none is known.
-int& PortaSelecionada();
+// The selected port number 1 to 14 (a digit character '1' to '9' also names its port);
+// 0 when none is known. Kept in the loaded configuration.
+char& PortaSelecionada();
 
 // The port number a "COMn" text names (1 to 14), 0 otherwise.
 int NumeroPortaTexto(std::string_view porta);

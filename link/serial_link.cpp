@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "link/config_view.h"
+#include "link/emulator_file.h"
 #include "link/transport_log.h"
 #include "platform/paths.h"
 #include "platform/serial.h"
@@ -26,7 +27,6 @@ struct EstadoSerial {
   size_t posicao = 0;    // next byte to take
   int ultimoErro = 0;
   int resultadoEscrita = 1;
-  std::FILE* emulador = nullptr;
   uint32_t prazo = 0;
 };
 
@@ -80,20 +80,6 @@ bool LeLinhasModem(bool& cts) {
   if (!Serial().porta.IsOpen()) return false;
   cts = Serial().porta.GetModemLines().cts;
   return true;
-}
-
-bool AbreArquivoEmulador(const std::string& systemPath) {
-  FechaArquivoEmulador();
-  const std::string path = platform::ResolvePath(systemPath);
-  // Created when missing, not emptied, writes start at its beginning.
-  Serial().emulador = std::fopen(path.c_str(), "r+b");
-  if (Serial().emulador == nullptr) Serial().emulador = std::fopen(path.c_str(), "w+b");
-  return Serial().emulador != nullptr;
-}
-
-void FechaArquivoEmulador() {
-  if (Serial().emulador != nullptr) std::fclose(Serial().emulador);
-  Serial().emulador = nullptr;
 }
 
 bool TiraByteRecepcao(uint8_t& byte) {
@@ -174,10 +160,7 @@ int Kestro_Comunic_EscreverSerial(const void* bytes, size_t length) {
   s.resultadoEscrita = 1;
   if (length == 0) return 1;
   if (cfg::Um(cfg::Emulador())) {
-    if (s.emulador != nullptr) {
-      std::fwrite(bytes, 1, length, s.emulador);
-      std::fflush(s.emulador);
-    }
+    EscreveEmulador(bytes, length);  // its result is not looked at
     return 1;
   }
   const auto limite = Temporizacao().escritaPorByte * static_cast<long>(length);

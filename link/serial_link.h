@@ -15,6 +15,7 @@ struct TemporizacaoSerial {
   std::chrono::milliseconds silencio{50};     // a gap this long ends an answer
   std::chrono::milliseconds escritaPorByte{10};
   int limitePollsFimImpressao = 1200;         // bound of the end-of-print wait
+  std::chrono::milliseconds pausaRelatorio{500};  // after opening a management report
 };
 TemporizacaoSerial& Temporizacao();
 
@@ -26,10 +27,6 @@ bool PortaSerialAberta();
 int PortaSerialNumero();
 // CTS of the open port; false when the lines cannot be read (port not open).
 bool LeLinhasModem(bool& cts);
-
-// Emulator file (opened at start-up when Emulador is "1").
-bool AbreArquivoEmulador(const std::string& systemPath);
-void FechaArquivoEmulador();
 
 // Takes the next buffered byte; false when the receive buffer is empty.
 bool TiraByteRecepcao(uint8_t& byte);

@@ -78,3 +78,13 @@ bool Kestro_Util_ParametroAusente(const char* text);
 // Appends the XOR of the command's bytes (also when it is 0). Returns the new length,
 // or 0 when the command is longer than 199 bytes or does not fit `capacity`.
 size_t Kestro_Util_AnexaXor(uint8_t* command, size_t length, size_t capacity);
+
+namespace kestro {
+// Report-start mark: set by the management-report exports, read and cleared by the
+// report-line sender for its first line.
+bool& InicioRelatorio();
+}  // namespace kestro
+
+// Sends up to 3000 characters as management-report lines of at most 48 columns; leaves
+// through the common exit with the name "Kestro_FI_RelatorioGerencial".
+int Kestro_Comunic_EnviarTextoRelatorio(const char* text);

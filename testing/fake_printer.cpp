@@ -1,0 +1,273 @@
+// The fake fiscal printer: a thread on the master side of a pseudo-terminal frames the
+// driver's bytes into commands by a short silence and answers them.
+#include "testing/fake_printer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+namespace testkit {
+namespace {
+
+constexpr int kFrameGapMs = 3;
+
+bool IsNewer(FakeModel m) { return m == FakeModel::QM510 || m == FakeModel::QM3310T; }
+
+std::string Hex(int value) { return std::string(1, "0123456789ABCDEF"[value & 0x0F]); }
+
+}  // namespace
+
+std::string FakePrinter::StatusRequestFor(FakeModel model) {
+  switch (model) {
+    case FakeModel::QM270:
+    case FakeModel::QM4400:
+    case FakeModel::QM830:
+      return std::string("\x1D\x05", 2);
+    default:
+      return std::string("\x1D\xFF", 2);
+  }
+}
+
+FakePrinter::FakePrinter(FakeModel model) : model_(model) {
+  char name[256] = {};
+  if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0)
+    throw std::runtime_error("openpty failed");
+  termios t{};
+  tcgetattr(slave_, &t);
+  cfmakeraw(&t);
+  tcsetattr(slave_, TCSANOW, &t);
+  device_ = name;
+  thread_ = std::thread([this] { Run(); });
+}
+
+FakePrinter::~FakePrinter() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+  if (master_ >= 0) close(master_);
+  if (slave_ >= 0) close(slave_);
+  if (!linesFile_.empty()) std::remove(linesFile_.c_str());
+}
+
+void FakePrinter::AttachAs(int comNumber, bool cts) {
+  const std::string com = "KESTRO_COM" + std::to_string(comNumber);
+  linesFile_ = device_;
+  for (char& c : linesFile_)
+    if (c == '/') c = '_';
+  linesFile_ = "/tmp/kestro-lines" + linesFile_ + "-" + std::to_string(getpid());
+  std::ofstream(linesFile_) << "CTS=" << (cts ? 1 : 0) << "\nDSR=1\n";
+  setenv(com.c_str(), device_.c_str(), 1);
+  setenv((com + "_LINES").c_str(), linesFile_.c_str(), 1);
+}
+
+void FakePrinter::SetState(const FakeState& state) {
+  std::lock_guard lock(mutex_);
+  state_ = state;
+}
+
+FakeState FakePrinter::state() const {
+  std::lock_guard lock(mutex_);
+  return state_;
+}
+
+void FakePrinter::SetStatusText(const std::string& text) {
+  std::lock_guard lock(mutex_);
+  statusText_ = text;
+}
+
+void FakePrinter::SetAnswer(const std::string& prefix, const std::string& answer) {
+  SetAnswerPieces(prefix, {answer}, std::chrono::milliseconds{0});
+}
+
+void FakePrinter::SetAnswerPieces(const std::string& prefix, const std::vector<std::string>& pieces,
+                                  std::chrono::milliseconds gap) {
+  std::lock_guard lock(mutex_);
+  answers_[prefix] = Answer{pieces, gap};
+}
+
+void FakePrinter::SetSilent(bool silent) {
+  std::lock_guard lock(mutex_);
+  silent_ = silent;
+}
+
+void FakePrinter::SetCommandsSilent(bool silent) {
+  std::lock_guard lock(mutex_);
+  commandsSilent_ = silent;
+}
+
+void FakePrinter::SetNoise(const std::string& noise) {
+  std::lock_guard lock(mutex_);
+  noise_ = noise;
+}
+
+void FakePrinter::SetShortStatusAnswers(int count) {
+  std::lock_guard lock(mutex_);
+  shortStatus_ = count;
+}
+
+std::string FakePrinter::Received() const {
+  std::lock_guard lock(mutex_);
+  return received_;
+}
+
+std::vector<std::string> FakePrinter::Commands() const {
+  std::lock_guard lock(mutex_);
+  return commands_;
+}
+
+std::vector<std::string> FakePrinter::NonStatusCommands() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  const std::string request = StatusRequestFor(model_);
+  for (const auto& c : commands_)
+    if (c != request && c != "\r") out.push_back(c);
+  return out;
+}
+
+int FakePrinter::StatusRequests() const {
+  std::lock_guard lock(mutex_);
+  return statusRequests_;
+}
+
+void FakePrinter::ClearLog() {
+  std::lock_guard lock(mutex_);
+  received_.clear();
+  commands_.clear();
+  statusRequests_ = 0;
+}
+
+void FakePrinter::Run() {
+  std::string pending;
+  char buffer[512];
+  while (!stop_) {
+    pollfd p{master_, POLLIN, 0};
+    const int ready = poll(&p, 1, pending.empty() ? 20 : kFrameGapMs);
+    if (ready > 0 && (p.revents & POLLIN)) {
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n > 0) {
+        pending.append(buffer, static_cast<size_t>(n));
+        std::lock_guard lock(mutex_);
+        received_.append(buffer, static_cast<size_t>(n));
+        continue;
+      }
+    }
+    if (ready > 0 && !(p.revents & POLLIN)) {
+      // No slave side open for a moment: do not spin.
+      std::this_thread::sleep_for(std::chrono::milliseconds{2});
+    }
+    if (ready <= 0 && !pending.empty()) {
+      // An end-of-print CR and the status request after it arrive together.
+      while (pending.size() > 1 && pending[0] == '\r') {
+        Handle("\r");
+        pending.erase(0, 1);
+      }
+      Handle(pending);
+      pending.clear();
+    }
+  }
+}
+
+std::string FakePrinter::StatusCharacters() {
+  if (!statusText_.empty()) return statusText_;
+  int n[13] = {};
+  const FakeState& s = state_;
+  const bool printing = s.printForever || s.printingPolls > 0;
+  if (model_ == FakeModel::QM4400) {
+    if (s.paperOut) n[2] |= 0x02;
+    if (s.error) n[3] |= 0x01;
+    if (!printing) n[5] |= 0x03;
+  } else {
+    if (s.paperOut) n[1] |= 0x01;
+    if (s.error) n[2] |= 0x08;
+    if (!printing) n[4] |= 0x02;
+    else n[8] |= 0x01;
+  }
+  if (s.paperLow) n[2] |= 0x01;
+  if (s.blocked) n[10] |= 0x02;
+  if (s.couponOpen) n[4] |= 0x04;
+  std::string text;
+  for (int i = 1; i <= 12; ++i) text += Hex(n[i]);
+  return text;
+}
+
+std::string FakePrinter::StatusAnswer() {
+  std::string chars = StatusCharacters();
+  if (state_.printingPolls > 0) --state_.printingPolls;
+  if (shortStatus_ > 0) {
+    --shortStatus_;
+    chars.pop_back();
+  }
+  return noise_ + ":" + chars + "\r";
+}
+
+void FakePrinter::Send(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+void FakePrinter::Handle(const std::string& command) {
+  std::vector<std::string> pieces;
+  std::chrono::milliseconds gap{0};
+  {
+    std::lock_guard lock(mutex_);
+    commands_.push_back(command);
+    if (silent_) return;
+    if (command == StatusRequestFor(model_)) {
+      ++statusRequests_;
+      pieces.push_back(StatusAnswer());
+    } else if (commandsSilent_ || command == "\r") {
+      return;
+    } else {
+      // The longest registered prefix wins; then the model's own answers.
+      const Answer* best = nullptr;
+      size_t bestLength = 0;
+      for (const auto& [prefix, answer] : answers_)
+        if (command.compare(0, prefix.size(), prefix) == 0 && prefix.size() >= bestLength) {
+          best = &answer;
+          bestLength = prefix.size();
+        }
+      if (best != nullptr) {
+        pieces = best->pieces;
+        gap = best->gap;
+      } else if (command == std::string("\x1D\x06", 2)) {
+        if (!IsNewer(model_)) return;
+        pieces.push_back(":000000000000\r");
+      } else if (command.compare(0, 3, "\x1C\x52\xC8") == 0) {
+        if (!IsNewer(model_)) return;
+        const std::string name = model_ == FakeModel::QM510 ? "QM510  " : "QM3310T";
+        pieces.push_back(":0000" + name + " 01.00.00 KESTRO FAKE\r");
+      } else if (command == std::string("\x1B\xC3", 2)) {
+        if (IsNewer(model_)) return;
+        static const std::map<FakeModel, std::string> ids = {
+            {FakeModel::QM190, ":10043 FAKE\r"}, {FakeModel::QM270, ":10044 FAKE\r"},
+            {FakeModel::QM4400, ":10004 FAKE\r"}, {FakeModel::QM830, ":13045 FAKE\r"}};
+        pieces.push_back(ids.at(model_));
+      } else if (command == std::string("\x1B\xE6", 2)) {
+        switch (model_) {
+          case FakeModel::QM190: pieces.push_back(":D121226194530\r"); break;
+          case FakeModel::QM270:
+          case FakeModel::QM4400: pieces.push_back(":e0000121226194530\r"); break;
+          default: pieces.push_back("121226194530\r"); break;
+        }
+      } else {
+        pieces.push_back(":Y00\r");
+      }
+    }
+  }
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (i > 0) std::this_thread::sleep_for(gap);
+    Send(pieces[i]);
+  }
+}
+
+}  // namespace testkit
