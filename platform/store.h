@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 #include "platform/export.h"
 
@@ -25,17 +26,25 @@ class PLATFORM_API Registry {
   static bool CreateKey(std::string_view key);
   static std::optional<std::string> Read(std::string_view key, std::string_view name);
   // Creates the key when missing. False when the name is refused or the store cannot be written.
+  // Bytes after a NUL are dropped, as a string value ends at its terminator.
   static bool Write(std::string_view key, std::string_view name, std::string_view value);
+  // Several values of one key in one replacement of the file (one lock, one sync).
+  static bool WriteValues(std::string_view key,
+                          const std::vector<std::pair<std::string, std::string>>& values);
   static bool DeleteValue(std::string_view key, std::string_view name);
   static std::vector<std::string> ValueNames(std::string_view key);
+  // Names and values in insertion order.
+  static std::vector<std::pair<std::string, std::string>> Values(std::string_view key);
   // Path of the backing file (for tests and diagnostics).
   static std::string StorePath();
 };
 
 // A real INI file; sections and names compare without regard to case, as on Windows.
+// Reads trim blanks and one pair of enclosing quotes, as GetPrivateProfileString does.
+// A real INI has no escapes, so a value with a line break is refused (Write false).
 class PLATFORM_API IniFile {
  public:
-  explicit IniFile(std::string path);
+  explicit IniFile(std::string path);  // a system path (through ResolvePath) or a Linux path
   // The INI fallback of the driver: "KestroFI32.ini" in the system folder.
   static IniFile SystemIni(std::string_view fileName);
   std::optional<std::string> Read(std::string_view section, std::string_view name) const;

@@ -23,6 +23,8 @@ class Waiter;
 
 // Cooperative cancel: Cancel() wakes every wait that was given this token.
 class PLATFORM_API CancelToken {
+  struct Impl;
+
  public:
   CancelToken();
   ~CancelToken();
@@ -30,11 +32,27 @@ class PLATFORM_API CancelToken {
   void Reset();
   bool Cancelled() const { return cancelled_.load(std::memory_order_acquire); }
 
+  // While it lives, Cancel() calls wake(context): lets waits of other kinds (poll on a
+  // descriptor, a condition variable of one's own) be woken by the token. A null token
+  // registers nothing.
+  class PLATFORM_API Subscription {
+   public:
+    Subscription(const CancelToken* token, void (*wake)(void* context), void* context);
+    ~Subscription();
+    Subscription(const Subscription&) = delete;
+    Subscription& operator=(const Subscription&) = delete;
+
+   private:
+    friend class CancelToken;
+    Impl* impl_;
+    void (*wake_)(void*);
+    void* context_;
+  };
+
  private:
   friend class Event;
   friend PLATFORM_API int WaitAny(std::initializer_list<class Event*>, Millis, const CancelToken*);
   std::atomic<bool> cancelled_{false};
-  struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -1,0 +1,205 @@
+#include "platform/store.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "testing/files.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+// Each test its own system folder and working folder, also when the tests share a process.
+class StoreTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    base_ = fs::absolute(std::string("store-") + info->name());
+    fs::create_directories(base_ / "config");
+    setenv("KESTRO_CONFIG_DIR", (base_ / "config").c_str(), 1);
+    previous_ = fs::current_path();
+    fs::current_path(base_);
+  }
+  void TearDown() override { fs::current_path(previous_); }
+  fs::path base_, previous_;
+};
+using SystemFolderTest = StoreTest;
+using RegistryTest = StoreTest;
+using IniFileTest = StoreTest;
+
+TEST_F(SystemFolderTest, FollowsConfigDirAndIsCreatedOnDemand) {
+  const std::string dir = fs::current_path() / "cfg" / "nested";
+  setenv("KESTRO_CONFIG_DIR", dir.c_str(), 1);
+  EXPECT_EQ(SystemFolder(), dir);
+  EXPECT_TRUE(fs::is_directory(dir));
+  EXPECT_EQ(Registry::StorePath(), dir + "/registry.txt");
+  EXPECT_EQ(IniFile::SystemIni("KestroFI32.ini").path(), dir + "/KestroFI32.ini");
+}
+
+TEST_F(RegistryTest, KeysAndNamesIgnoreCaseAndKeepInsertionOrder) {
+  EXPECT_FALSE(Registry::KeyExists("ECF"));
+  EXPECT_FALSE(Registry::Read("ECF", "Porta").has_value());
+  ASSERT_TRUE(Registry::Write("ECF", "Porta", "DEFAULT"));
+  ASSERT_TRUE(Registry::Write("ecf", "BaudRate", "38400"));
+  ASSERT_TRUE(Registry::Write("Ecf", "Log", "0"));
+  ASSERT_TRUE(Registry::Write("ECF", "PORTA", "COM2"));  // replaces, keeps its place
+  EXPECT_EQ(Registry::Read("eCf", "porta"), "COM2");
+  EXPECT_EQ(Registry::ValueNames("ECF"), (Names{"Porta", "BaudRate", "Log"}));
+
+  ASSERT_TRUE(Registry::Write("PT8800\\GERAL", "Porta", "COM1"));
+  EXPECT_TRUE(Registry::KeyExists("pt8800\\Geral"));
+  EXPECT_TRUE(Registry::KeyExists("PT8800"));  // the parent exists, as a nested create makes it
+  EXPECT_FALSE(Registry::KeyExists("PT8800\\PRODUTO"));
+  EXPECT_EQ(Registry::Read("PT8800\\Geral", "PORTA"), "COM1");
+  EXPECT_FALSE(Registry::Read("PT8800", "Porta").has_value());
+
+  ASSERT_TRUE(Registry::CreateKey("KORA"));
+  EXPECT_TRUE(Registry::KeyExists("kora"));
+  EXPECT_TRUE(Registry::ValueNames("KORA").empty());
+
+  EXPECT_TRUE(Registry::DeleteValue("ECF", "baudrate"));
+  EXPECT_FALSE(Registry::DeleteValue("ECF", "baudrate"));
+  EXPECT_EQ(Registry::ValueNames("ECF"), (Names{"Porta", "Log"}));
+
+  ASSERT_TRUE(Registry::WriteValues("ECF", {{"Log", "1"}, {"NomeLog", ".\\KestroDec.log"}}));
+  EXPECT_EQ(Registry::Values("ECF"),
+            (std::vector<std::pair<std::string, std::string>>{
+                {"Porta", "COM2"}, {"Log", "1"}, {"NomeLog", ".\\KestroDec.log"}}));
+}
+
+TEST_F(RegistryTest, ValuesKeepEveryByteButNul) {
+  const std::vector<std::string> values = {
+      "", "  blanks around  ", "line\nbreak\r\nand\ttab", "100%=[x];#", "VERSÃO ção \xFF\x7F",
+      std::string("cut\0here", 8)};
+  for (size_t i = 0; i < values.size(); ++i)
+    ASSERT_TRUE(Registry::Write("ECF", "v" + std::to_string(i), values[i]));
+  for (size_t i = 0; i < values.size(); ++i) {
+    const std::string expected = values[i].substr(0, values[i].find('\0'));
+    EXPECT_EQ(Registry::Read("ECF", "v" + std::to_string(i)), expected) << i;
+  }
+  // Names with the file format's own characters survive too.
+  ASSERT_TRUE(Registry::Write("ECF", "a=b [c];#%", "x"));
+  EXPECT_EQ(Registry::Read("ECF", "A=B [C];#%"), "x");
+  // One line per key and value: nothing broke the file's lines.
+  const std::string file = testkit::ReadFile(Registry::StorePath());
+  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 1 + 1 + 7);
+}
+
+TEST_F(RegistryTest, RefusedNamesFailLikeAFailedWrite) {
+  struct Case {
+    std::string key, name;
+  };
+  const std::vector<Case> refused = {
+      {"", "Porta"},        {"..", "Porta"},     {"ECF\\..\\..", "x"}, {"ECF/x", "Porta"},
+      {"\\ECF", "Porta"},   {"ECF\\", "Porta"},  {"A\\\\B", "Porta"},  {"EC\x01F", "Porta"},
+      {"ECF", "../evil"},   {"ECF", "a/b"},      {"ECF", "a\nb"},      {"ECF", "x\x7F"},
+  };
+  for (const Case& c : refused) {
+    EXPECT_FALSE(Registry::Write(c.key, c.name, "v")) << c.key << " / " << c.name;
+    EXPECT_FALSE(Registry::Read(c.key, c.name).has_value());
+  }
+  EXPECT_FALSE(Registry::CreateKey("a/b"));
+  EXPECT_FALSE(fs::exists(Registry::StorePath()));
+  EXPECT_TRUE(ValidStoreName("", false));  // the default value of a key
+  EXPECT_FALSE(ValidStoreName("", true));
+  EXPECT_TRUE(ValidStoreName("PT8800\\USUARIO", true));
+}
+
+TEST_F(RegistryTest, UnwritableStoreFailsAndReadsNothing) {
+  testkit::WriteFile("blocker", "a file where the folder should be");
+  const std::string dir = fs::current_path() / "blocker" / "config";
+  setenv("KESTRO_CONFIG_DIR", dir.c_str(), 1);
+  EXPECT_FALSE(Registry::Write("ECF", "Porta", "COM1"));
+  EXPECT_FALSE(Registry::CreateKey("ECF"));
+  EXPECT_FALSE(Registry::KeyExists("ECF"));
+  EXPECT_FALSE(IniFile::SystemIni("KestroFI32.ini").Write("Sistema", "Porta", "COM1"));
+}
+
+TEST_F(RegistryTest, DamagedFileAndStaleTempFileAreTolerated) {
+  testkit::WriteFile(Registry::StorePath(),
+                     "orphan=1\n[ECF\nno equals sign\n[ECF]\nPorta=COM%3\nBad=%G1%\n[]\n");
+  testkit::WriteFile(Registry::StorePath() + ".tmp", "[ECF]\nPorta=half writ");
+  EXPECT_EQ(Registry::Read("ECF", "Porta"), "COM%3");
+  EXPECT_EQ(Registry::Read("ECF", "Bad"), "%G1%");
+  EXPECT_FALSE(Registry::Read("ECF", "orphan").has_value());
+  ASSERT_TRUE(Registry::Write("ECF", "Log", "1"));
+  EXPECT_EQ(Registry::Read("ECF", "Porta"), "COM%3");
+  EXPECT_FALSE(fs::exists(Registry::StorePath() + ".tmp"));
+}
+
+// Writers in several processes at once: no value is lost and every read sees a whole
+// file, with all of the reader's own earlier writes.
+TEST_F(RegistryTest, ConcurrentProcessesLoseNothing) {
+  constexpr int kProcesses = 4, kValues = 15;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int bad = 0;
+      for (int i = 0; i < kValues; ++i) {
+        const std::string name = "P" + std::to_string(p) + "_" + std::to_string(i);
+        if (!Registry::Write("ECF\\Teste", name, name + "\nvalue")) ++bad;
+        for (int j = 0; j <= i; ++j) {
+          const std::string earlier = "P" + std::to_string(p) + "_" + std::to_string(j);
+          if (Registry::Read("ecf\\teste", earlier) != earlier + "\nvalue") ++bad;
+        }
+      }
+      _exit(bad == 0 ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(Registry::ValueNames("ECF\\TESTE").size(), size_t{kProcesses * kValues});
+}
+
+TEST_F(IniFileTest, ReadsLikeTheProfileFunctions) {
+  testkit::WriteFile("k.ini",
+                     "; comment\r\n[Sistema]\r\n  Porta = COM3  \r\nPath=\".\\dados\\\"\r\n"
+                     ";Log=1\r\n[Outra]\r\nPorta=COM9\r\n[SISTEMA]\r\nLog=9\r\n");
+  IniFile ini("k.ini");
+  EXPECT_EQ(ini.Read("sistema", "PORTA"), "COM3");
+  EXPECT_EQ(ini.Read("Sistema", "Path"), ".\\dados\\");
+  EXPECT_FALSE(ini.Read("Sistema", "Log").has_value());  // commented; a later same-named section is not read
+  EXPECT_EQ(ini.Read("Sistema", "Log", "0"), "0");
+  EXPECT_EQ(ini.Read("Outra", "Porta"), "COM9");
+  EXPECT_FALSE(IniFile("missing.ini").Read("Sistema", "Porta").has_value());
+}
+
+TEST_F(IniFileTest, WritesInPlaceKeepingTheRestOfTheFile) {
+  testkit::WriteFile("k.ini", "; settings\r\n[Sistema]\r\nPORTA=COM3\r\n\r\n[Outra]\r\nX=1\r\n");
+  IniFile ini(".\\K.INI");  // a system path, matched without regard to case
+  ASSERT_TRUE(ini.Write("sistema", "Porta", "COM4"));
+  ASSERT_TRUE(ini.Write("Sistema", "Log", "1"));
+  ASSERT_TRUE(ini.Write("Nova", "Chave", "valor com = sinal"));
+  EXPECT_EQ(testkit::ReadFile("k.ini"),
+            "; settings\r\n[Sistema]\r\nPORTA=COM4\r\nLog=1\r\n\r\n[Outra]\r\nX=1\r\n"
+            "\r\n[Nova]\r\nChave=valor com = sinal\r\n");
+  EXPECT_EQ(ini.Read("NOVA", "chave"), "valor com = sinal");
+
+  // A real INI has no escapes: a line break or a bad name is refused and changes nothing.
+  EXPECT_FALSE(ini.Write("Sistema", "Porta", "COM1\r\n[Hack]"));
+  EXPECT_FALSE(ini.Write("Sis]tema", "Porta", "COM1"));
+  EXPECT_FALSE(ini.Write("Sistema", "Po=rta", "COM1"));
+  EXPECT_FALSE(ini.Write("Sistema", "", "COM1"));
+  EXPECT_EQ(ini.Read("Sistema", "Porta"), "COM4");
+
+  IniFile fresh("new.ini");
+  ASSERT_TRUE(fresh.Write("Sistema", "Porta", "COM1"));
+  EXPECT_EQ(testkit::ReadFile("new.ini"), "[Sistema]\nPorta=COM1\n");
+}
+
+}  // namespace
+}  // namespace platform
