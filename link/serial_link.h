@@ -16,6 +16,8 @@ struct TemporizacaoSerial {
   std::chrono::milliseconds escritaPorByte{10};
   int limitePollsFimImpressao = 1200;         // bound of the end-of-print wait
   std::chrono::milliseconds pausaRelatorio{500};  // after opening a management report
+  int pollsCapturaInicio = 300;     // first piece of a long answer
+  int pollsCapturaSeguinte = 1200;  // each further piece
 };
 TemporizacaoSerial& Temporizacao();
 

@@ -452,7 +452,7 @@ int Kestro_Comunic_CapturaRespostaCmdECF(const uint8_t* command, size_t length) 
   const char marca0 = qm190 ? '\xFF' : '\r';
   const char marca1 = qm190 ? '\r' : '\n';
   bool primeiro = true, fim = false, retido = false;
-  int polls = 300;
+  int polls = Temporizacao().pollsCapturaInicio;
   while (!fim) {
     const size_t n = static_cast<size_t>(Kestro_Comunic_LerResposta(r, kTamanhoResposta, polls));
     if (n == 0) break;
@@ -480,7 +480,7 @@ int Kestro_Comunic_CapturaRespostaCmdECF(const uint8_t* command, size_t length) 
     if (primeiro && !qm190) inicio = std::min<size_t>(2, final);
     primeiro = false;
     Kestro_Comunic_EscreverRetorno(r + inicio, final - inicio);
-    polls = 1200;
+    polls = Temporizacao().pollsCapturaSeguinte;
   }
   FechaArquivoRetorno();
   // An answer that never came, or stopped before its end mark, is not a capture.
