@@ -2,11 +2,20 @@
 // variable KESTRO_COMn when set (tests point it at a pseudo-terminal; "none" means no
 // such port), else /dev/ttyS(n-1). Modem lines go through ioctl on a real port; on a
 // pseudo-terminal, which has none, through a side-channel file named by KESTRO_COMn_LINES.
+//
+// The side-channel file ("lines file") is one line of blank-separated NAME=0|1 tokens,
+// for example "CTS=1 DSR=1 RTS=0 DTR=1". The device's peer (a fake printer) writes CTS and
+// DSR; the port writes RTS and DTR (on Configure, SetRts, SetDtr, and both 0 on Close).
+// Each side rewrites the file in place under flock(LOCK_EX) and keeps the other's tokens
+// (ReadLineSignal/WriteLineSignal below do exactly that). A missing file or token reads as
+// on for CTS and DSR, as does a pseudo-terminal without a lines file: a connected device.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include "platform/export.h"
 #include "platform/sync.h"
 
@@ -23,9 +32,14 @@ struct LineSettings {
 
 // Read time-outs in Windows' terms (COMMTIMEOUTS): a read returns when the buffer is
 // full, when the gap between two bytes exceeds interval, or when total is reached.
+// Windows' combinations: interval MAXDWORD with zero totals is {0, 0} (return at once
+// with what has come); interval MAXDWORD, multiplier MAXDWORD and constant C is
+// {0, C, true} (wait up to C for the first bytes, return as soon as any have come); the
+// per-byte multiplier is the caller's to fold into total.
 struct SerialTimeouts {
   Millis interval{0};  // 0: no gap limit
-  Millis total{1000};  // kInfinite: no total limit
+  Millis total{1000};  // kInfinite: no total limit; 0: return at once with what has come
+  bool returnOnFirstBytes = false;  // return as soon as any byte has come
 };
 
 struct ModemLines {
@@ -63,7 +77,10 @@ class PLATFORM_API SerialPort {
   long Write(const void* data, size_t size, Millis timeout = Millis{5000});
   // Reads by the time-outs set; returns bytes read (0 on time-out) or -1.
   long Read(void* data, size_t size);
-  // Reads with an explicit bound (an overlapped read with a wait); 0 on time-out.
+  // Reads with an explicit bound (an overlapped read with a wait): returns when size bytes
+  // have come, when bytes have come and the line has then been quiet for the interval
+  // time-out (interval 0: at once with the first bytes), at timeout with what has come
+  // (0 when nothing), or when cancel is cancelled. -1 on a device error or hang-up.
   long ReadFor(void* data, size_t size, Millis timeout, const CancelToken* cancel = nullptr);
   long BytesWaiting() const;
   bool Purge(bool input = true, bool output = true);
@@ -71,6 +88,11 @@ class PLATFORM_API SerialPort {
   ModemLines GetModemLines() const;
   bool SetRts(bool on);
   bool SetDtr(bool on);
+
+  bool isPseudoTerminal() const { return pseudoTerminal_; }
+  // Lines file of a pseudo-terminal (set from KESTRO_COMn_LINES at Open); empty for none.
+  void SetLinesFile(std::string path) { linesFile_ = std::move(path); }
+  const std::string& linesFile() const { return linesFile_; }
 
  private:
   int fd_ = -1;
@@ -81,5 +103,11 @@ class PLATFORM_API SerialPort {
   LineSettings settings_;
   SerialTimeouts timeouts_;
 };
+
+// The lines file, for both sides: the value of one token (nullopt when the file or the
+// token is missing), and a rewrite of one token keeping the others (false when the file
+// does not exist: the device's side creates it).
+PLATFORM_API std::optional<bool> ReadLineSignal(const std::string& linesFile, std::string_view name);
+PLATFORM_API bool WriteLineSignal(const std::string& linesFile, std::string_view name, bool on);
 
 }  // namespace platform
