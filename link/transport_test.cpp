@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 
 #include "link/emulator_file.h"
 #include "testing/link_fixture.h"
@@ -156,6 +157,7 @@ TEST_F(TransportTest, StatusGateRefusesWithoutSending) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.produto) + (c.printing ? " print " : " query ") + c.extended);
     FakePrinter& p = Connected(c.model, c.produto);
+    kestro::DefineErroExtendido("");  // the text outlives the command that set it
     p.SetState(c.state);
     const int r = c.printing ? SendPrint("\x1B\xD0") : SendQuery("\x1B\xE6", 15);
     EXPECT_EQ(r, c.result);

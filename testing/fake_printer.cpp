@@ -2,16 +2,8 @@
 // driver's bytes into commands by a short silence and answers them.
 #include "testing/fake_printer.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <stdexcept>
 
 namespace testkit {
 namespace {
@@ -20,7 +12,7 @@ constexpr int kFrameGapMs = 3;
 
 bool IsNewer(FakeModel m) { return m == FakeModel::QM510 || m == FakeModel::QM3310T; }
 
-std::string Hex(int value) { return std::string(1, "0123456789ABCDEF"[value & 0x0F]); }
+std::string HexDigit(int value) { return std::string(1, "0123456789ABCDEF"[value & 0x0F]); }
 
 }  // namespace
 
@@ -36,34 +28,17 @@ std::string FakePrinter::StatusRequestFor(FakeModel model) {
 }
 
 FakePrinter::FakePrinter(FakeModel model) : model_(model) {
-  char name[256] = {};
-  if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0)
-    throw std::runtime_error("openpty failed");
-  termios t{};
-  tcgetattr(slave_, &t);
-  cfmakeraw(&t);
-  tcsetattr(slave_, TCSANOW, &t);
-  device_ = name;
   thread_ = std::thread([this] { Run(); });
 }
 
 FakePrinter::~FakePrinter() {
   stop_ = true;
   if (thread_.joinable()) thread_.join();
-  if (master_ >= 0) close(master_);
-  if (slave_ >= 0) close(slave_);
-  if (!linesFile_.empty()) std::remove(linesFile_.c_str());
 }
 
 void FakePrinter::AttachAs(int comNumber, bool cts) {
-  const std::string com = "KESTRO_COM" + std::to_string(comNumber);
-  linesFile_ = device_;
-  for (char& c : linesFile_)
-    if (c == '/') c = '_';
-  linesFile_ = "/tmp/kestro-lines" + linesFile_ + "-" + std::to_string(getpid());
-  std::ofstream(linesFile_) << "CTS=" << (cts ? 1 : 0) << "\nDSR=1\n";
-  setenv(com.c_str(), device_.c_str(), 1);
-  setenv((com + "_LINES").c_str(), linesFile_.c_str(), 1);
+  pty_.AttachAsPort(comNumber);
+  pty_.SetCts(cts);
 }
 
 void FakePrinter::SetState(const FakeState& state) {
@@ -146,10 +121,10 @@ void FakePrinter::Run() {
   std::string pending;
   char buffer[512];
   while (!stop_) {
-    pollfd p{master_, POLLIN, 0};
+    pollfd p{pty_.masterFd(), POLLIN, 0};
     const int ready = poll(&p, 1, pending.empty() ? 20 : kFrameGapMs);
     if (ready > 0 && (p.revents & POLLIN)) {
-      const ssize_t n = read(master_, buffer, sizeof buffer);
+      const ssize_t n = read(pty_.masterFd(), buffer, sizeof buffer);
       if (n > 0) {
         pending.append(buffer, static_cast<size_t>(n));
         std::lock_guard lock(mutex_);
@@ -192,7 +167,7 @@ std::string FakePrinter::StatusCharacters() {
   if (s.blocked) n[10] |= 0x02;
   if (s.couponOpen) n[4] |= 0x04;
   std::string text;
-  for (int i = 1; i <= 12; ++i) text += Hex(n[i]);
+  for (int i = 1; i <= 12; ++i) text += HexDigit(n[i]);
   return text;
 }
 
@@ -206,14 +181,7 @@ std::string FakePrinter::StatusAnswer() {
   return noise_ + ":" + chars + "\r";
 }
 
-void FakePrinter::Send(const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
+void FakePrinter::Send(const std::string& bytes) { pty_.Write(bytes); }
 
 void FakePrinter::Handle(const std::string& command) {
   std::vector<std::string> pieces;

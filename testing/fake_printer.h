@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "testing/pty.h"
+
 namespace testkit {
 
 enum class FakeModel { QM190, QM270, QM4400, QM830, QM510, QM3310T };
@@ -37,7 +39,7 @@ class FakePrinter {
   FakePrinter& operator=(const FakePrinter&) = delete;
 
   // The pseudo-terminal's device path, which the driver opens.
-  const std::string& devicePath() const { return device_; }
+  const std::string& devicePath() const { return pty_.slavePath(); }
   // Makes COMn this printer (KESTRO_COMn and its modem-lines side channel), CTS as given.
   void AttachAs(int comNumber, bool cts = true);
 
@@ -75,10 +77,7 @@ class FakePrinter {
   void Send(const std::string& bytes);
 
   FakeModel model_;
-  int master_ = -1;
-  int slave_ = -1;
-  std::string device_;
-  std::string linesFile_;
+  PseudoTerminal pty_;
   mutable std::mutex mutex_;
   FakeState state_;
   std::string statusText_;
