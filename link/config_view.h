@@ -1,6 +1,7 @@
 // The transport's view of the loaded driver configuration: the values it reads and the
 // few it changes in the loaded copy (model, port control, port, speed).
 #pragma once
+#include <string>
 #include <string_view>
 
 namespace kestro::cfg {
@@ -33,3 +34,4 @@ inline bool Um(std::string_view v) { return !v.empty() && v[0] == '1'; }
 inline bool Zero(std::string_view v) { return !v.empty() && v[0] == '0'; }
 
 }  // namespace kestro::cfg
+

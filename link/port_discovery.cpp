@@ -45,6 +45,17 @@ int NumeroPortaTexto(std::string_view porta) {
   return numero;
 }
 
+ControlePortaAberta::ControlePortaAberta() : anterior_(cfg::ControlePorta()) {
+  if (cfg::Um(anterior_) && PortaSelecionada() != 0 && !PortaSerialAberta())
+    Kestro_Comunic_AbrirSerial(PortaSelecionada());
+  cfg::DefineControlePorta("0");
+}
+
+ControlePortaAberta::~ControlePortaAberta() {
+  cfg::DefineControlePorta(anterior_);
+  if (cfg::Um(anterior_)) Kestro_Comunic_FecharSerial();
+}
+
 }  // namespace kestro
 
 using namespace kestro;

@@ -123,3 +123,23 @@ TEST_F(DiscoveryTest, PortCheckOpensOnlyWithPortControl) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DiscoveryTest, QuerySequenceKeepsThePortOpen) {
+  Printer(FakeModel::QM270, 1);
+  ASSERT_EQ(Kestro_FI_VerificaImpressoraLigada(), 1);  // discovery, then the exit closes
+  EXPECT_FALSE(kestro::PortaSerialAberta());
+  {
+    kestro::ControlePortaAberta aberta;
+    EXPECT_EQ(Kestro_FI_VerificaImpressoraLigada(), 1);
+    EXPECT_TRUE(kestro::PortaSerialAberta());
+    char data[8], hora[8];
+    EXPECT_EQ(Kestro_FI_DataHoraImpressora(data, hora), 1);
+    EXPECT_TRUE(kestro::PortaSerialAberta());
+  }
+  EXPECT_STREQ(kestro::Config().ControlePorta, "1");
+  EXPECT_FALSE(kestro::PortaSerialAberta());
+}
+
+}  // namespace
