@@ -67,6 +67,7 @@ KESTRO_EXPORT int Kestro_FI_DataHoraImpressora(char* data, char* hora) {
 }
 
 KESTRO_EXPORT int Kestro_FI_RetornaErroExtendido(char* erro) {
+  QuadroExport q("Kestro_FI_RetornaErroExtendido");
   if (erro == nullptr) return -2;
   const char* texto = Status().ErroExtendido;
   std::string_view valor = texto[0] != '\0' ? std::string_view(texto) : cfg::ErroExtendidoOk();

@@ -2,6 +2,7 @@
 // sent, the outputs, the return and status files, and the CodigoRetorno of each outcome.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "commands/fi_queries.h"
@@ -162,5 +163,44 @@ TEST_F(FiExportsTest, ManagementReportLines) {
 }
 
 TEST_F(FiExportsTest, KoraPortWithoutHandle) { EXPECT_EQ(Kestro_KORA_FechaPorta(), 0); }
+
+}  // namespace
+
+namespace {
+
+// The log lines of one export, without their time stamps.
+std::vector<std::string> LogLines() {
+  std::vector<std::string> lines;
+  const std::string text = ReadFile("KestroDec.log");
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find("\r\n", start);
+    std::string line = text.substr(start, end - start);
+    const size_t blank = line.find(' ', line.find(" - ") + 3);
+    lines.push_back(line.substr(blank + 1));
+    start = end + 2;
+  }
+  return lines;
+}
+
+TEST_F(FiExportsTest, EntryAndExitLogLines) {
+  Printer(FakeModel::QM190, 1);
+  Kestro_Registry_AlteraRegistry("Log", "1");
+  ASSERT_EQ(Kestro_FI_VerificaImpressoraLigada(), 1);
+  const auto lines = LogLines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines.front(), "Entrada da Funcao Kestro_FI_VerificaImpressoraLigada");
+  EXPECT_EQ(lines[lines.size() - 2], "Saida da Funcao Kestro_FI_VerificaImpressoraLigada com SUCESSO");
+  EXPECT_EQ(lines.back(), std::string(66, '-'));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Impressora Econtrada: QM190"), lines.end());
+}
+
+TEST_F(FiExportsTest, TerminalServerLogsOnlyTheEntry) {
+  Kestro_Registry_AlteraRegistry("Log", "1");
+  Kestro_Registry_AlteraRegistry("TerminalServer", "1");
+  EXPECT_EQ(Kestro_FI_RelatorioGerencial("LINE"), -11);
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"Entrada da Funcao Kestro_FI_RelatorioGerencial",
+                                                  "Parametros: Texto=LINE"}));
+}
 
 }  // namespace

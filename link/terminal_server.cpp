@@ -3,13 +3,11 @@
 #include "link/terminal_server.h"
 
 #include "link/transport.h"
-#include "link/transport_log.h"
 
 namespace kestro {
 
-int ChamaTerminalServer(int, char*, char*, char*, int, const char* code,
+int ChamaTerminalServer(int, char*, char*, char*, int, const char*,
                         std::initializer_list<std::string_view>) {
-  LogFormato("Terminal Server nao disponivel: funcao %s nao executada", code ? code : "");
   DefineErroExtendido("26");
   Status().ST2 |= 0x01;
   return kOperacaoIndisponivel;
