@@ -53,6 +53,10 @@ class QuadroExport {
   const char* nome_;
 };
 
+// The QM4400 family is not built yet: an FI export that forwards to it reports the
+// operation as not available (-11, extended error "26") through the common exit.
+int SemFamiliaQM4400(const QuadroExport& q);
+
 // Builds a "Parametros: " line: name=value pairs separated by ", ".
 std::string Parametros(std::initializer_list<std::pair<const char*, std::string_view>> pares);
 

@@ -6,6 +6,7 @@
 
 #include "commands/export_frame.h"
 #include "link/config_view.h"
+#include "link/terminal_server.h"
 #include "link/transport.h"
 
 using namespace kestro;
@@ -26,6 +27,14 @@ constexpr LeiauteDataHora kDataHora[] = {
 };
 
 }  // namespace
+
+namespace kestro {
+int SemFamiliaQM4400(const QuadroExport& q) {
+  DefineErroExtendido("26");
+  Status().ST2 |= 0x01;
+  return q.SaidaSemStatus(kOperacaoIndisponivel);
+}
+}  // namespace kestro
 
 KESTRO_EXPORT int Kestro_FI_VerificaImpressoraLigada() {
   QuadroExport q("Kestro_FI_VerificaImpressoraLigada");
@@ -75,4 +84,21 @@ KESTRO_EXPORT int Kestro_FI_RetornaErroExtendido(char* erro) {
   std::memcpy(erro, valor.data(), valor.size());
   erro[valor.size()] = '\0';
   return 1;
+}
+
+KESTRO_EXPORT int Kestro_FI_COO(char* cooInicial, char* cooFinal) {
+  QuadroExport q("Kestro_FI_COO");
+  if (ModeloQM4400()) return SemFamiliaQM4400(q);
+  if (!cfg::Um(cfg::Retorno()) && (cooInicial == nullptr || cooFinal == nullptr)) return -2;
+  if (auto r = q.PreparaPorta()) return *r;
+  if (auto r = q.PreparaConsulta()) return *r;
+  uint8_t comando[100] = {0x1B, 0xF4};  // the printer takes this command as 100 bytes
+  const int resultado = Kestro_Comunic_EnviarCmdSemImpressao(comando, sizeof comando, 934);
+  ResultadoUltimoComando() = resultado;
+  if (resultado == 1) {
+    const char* r = Resposta().BufferResposta;
+    q.EscreveTexto(cooInicial, std::string_view(r + 3, strnlen(r + 3, 6)));
+    q.EscreveTexto(cooFinal, std::string_view(r + 9, strnlen(r + 9, 6)));
+  }
+  return q.SaidaConsulta(resultado);
 }

@@ -1,5 +1,5 @@
 // FI exports that other parts of the driver call on a printer: whether it answers, its
-// date and time, the extended error text, and the port opening on request.
+// date and time, the COO, the X reading, the extended error text, the port opening.
 #pragma once
 #include "platform/export.h"
 
@@ -11,3 +11,7 @@ KESTRO_EXPORT int Kestro_FI_DataHoraImpressora(char* data, char* hora);
 // At most 3 characters and a terminator (a buffer of at least 4 bytes); returns 1.
 KESTRO_EXPORT int Kestro_FI_RetornaErroExtendido(char* erro);
 KESTRO_EXPORT int Kestro_FI_AbrePortaSerial();
+// The first COO of the day and the current COO, six characters each with a terminator.
+KESTRO_EXPORT int Kestro_FI_COO(char* cooInicial, char* cooFinal);
+// Prints an X reading (it also opens the fiscal day).
+KESTRO_EXPORT int Kestro_FI_LeituraX();

@@ -204,3 +204,34 @@ TEST_F(FiExportsTest, TerminalServerLogsOnlyTheEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FiExportsTest, FiscalDayOpenedWithAnXReading) {
+  FakePrinter& p = Connected(FakeModel::QM190, "QM190");
+  p.SetStatusText("008200000000");  // day not open (N3 bit 0x08), not printing
+  p.SetAnswer("\x1B\xF4", ":XY000123000130\r");
+  EXPECT_FALSE(Kestro_Comunic_AbreDiaFiscal());
+  EXPECT_EQ(kestro::ResultadoUltimoComando(), 1);
+  const auto commands = p.NonStatusCommands();
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0], "\x1B\xF4" + std::string(98, '\0'));
+  EXPECT_EQ(commands[1], Bytes({0x1B, 0xCF}));
+  EXPECT_EQ(platform::Registry::Read("ECF", "CooInicial").value_or(""), "000123");
+  EXPECT_EQ(platform::Registry::Read("ECF", "PodeCancelar").value_or(""), "0");
+
+  // With AbrirDiaFiscal "0", or the day open, nothing is sent.
+  p.ClearLog();
+  Kestro_Registry_AlteraRegistry("AbrirDiaFiscal", "0");
+  EXPECT_FALSE(Kestro_Comunic_AbreDiaFiscal());
+  Kestro_Registry_AlteraRegistry("AbrirDiaFiscal", "1");
+  p.SetStatusText("008202000000");
+  EXPECT_FALSE(Kestro_Comunic_AbreDiaFiscal());
+  EXPECT_TRUE(p.NonStatusCommands().empty());
+
+  p.SetSilent(true);
+  EXPECT_TRUE(Kestro_Comunic_AbreDiaFiscal());
+  EXPECT_EQ(kestro::ResultadoUltimoComando(), 0);
+}
+
+}  // namespace

@@ -25,13 +25,6 @@ ComandosRelatorio Comandos() {
   return {0xCF, 0xD8};
 }
 
-// The QM4400 family is not built: its report exports are not available yet.
-int SemFamiliaQM4400(const QuadroExport& q) {
-  DefineErroExtendido("26");
-  Status().ST2 |= 0x01;
-  return q.SaidaSemStatus(kOperacaoIndisponivel);
-}
-
 }  // namespace
 
 KESTRO_EXPORT int Kestro_FI_RelatorioGerencial(const char* text) {

@@ -85,6 +85,10 @@ namespace kestro {
 bool& InicioRelatorio();
 }  // namespace kestro
 
+// Before a document: opens the fiscal day with an X reading when needed (its result in
+// ResultadoUltimoComando); true only when the status request failed.
+bool Kestro_Comunic_AbreDiaFiscal();
+
 // Sends up to 3000 characters as management-report lines of at most 48 columns; leaves
 // through the common exit with the name "Kestro_FI_RelatorioGerencial".
 int Kestro_Comunic_EnviarTextoRelatorio(const char* text);
