@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "commands/kora_port.h"
@@ -182,6 +183,17 @@ char* CampoDe(ConfiguracaoECF& config, const CampoECF& campo) {
   return reinterpret_cast<char*>(&config) + campo.deslocamento;
 }
 
+std::string LeValorTexto(const char* subkey, const char* nome) {
+  if (subkey == nullptr || nome == nullptr || !platform::ValidStoreName(subkey, true) ||
+      !platform::ValidStoreName(nome, false)) {
+    return {};
+  }
+  const std::optional<std::string> valor = platform::Registry::Read(subkey, nome);
+  DefineRetornoRegistro(valor ? 0 : 2);
+  if (!valor || valor->size() > 1999) return {};
+  return *valor;
+}
+
 bool CopiaCampo(char* campo, std::size_t largura, const std::string& texto) {
   if (texto.size() > largura || texto.find('\0') != std::string::npos) return false;
   std::memcpy(campo, texto.c_str(), texto.size() + 1);
@@ -225,17 +237,19 @@ int Kestro_Config_Grava() {
   if (platform::Registry::CreateKey(kChaveECF)) {
     std::strcpy(c.Porta, "DEFAULT");
     std::strcpy(c.Produto, "DEFAULT");
-    for (const char* nome : kOrdemGravacao) {
-      if (!Grava(kChaveECF, nome, CampoDe(c, *BuscaCampoECF(nome)))) break;
-    }
+    std::vector<std::pair<std::string, std::string>> valores;
+    for (const char* nome : kOrdemGravacao) valores.emplace_back(nome, CampoDe(c, *BuscaCampoECF(nome)));
+    DefineRetornoRegistro(platform::Registry::WriteValues(kChaveECF, valores) ? 0 : 5);
   } else {
     DefineRetornoRegistro(5);
   }
   for (const char* chave : kChavesPT8800) {
     if (!platform::Registry::CreateKey(chave)) continue;
+    std::vector<std::pair<std::string, std::string>> valores;
     for (const auto& p : CamposPT8800()) {
-      if (p.grava && std::strcmp(p.chave, chave) == 0 && !Grava(chave, p.nome, p.campo)) break;
+      if (p.grava && std::strcmp(p.chave, chave) == 0) valores.emplace_back(p.nome, p.campo);
     }
+    DefineRetornoRegistro(platform::Registry::WriteValues(chave, valores) ? 0 : 5);
   }
   return 1;
 }
@@ -277,6 +291,6 @@ int Kestro_Util_IniciaBiblioteca() {
 
 void Kestro_Util_FinalizaBiblioteca() {
   Kestro_Comunic_FecharSerial();
-  if (Ligado(Config().Emulador)) FechaArquivoEmulador();
+  FechaArquivoEmulador();
   Kestro_KORA_FechaPorta();
 }

@@ -90,6 +90,10 @@ struct CampoECF {
 const CampoECF* BuscaCampoECF(const char* nome);
 char* CampoDe(ConfiguracaoECF& config, const CampoECF& campo);
 
+// A string value of "SOFTWARE\KESTRO\" + subkey as the readers take it (2000-byte text):
+// empty when the key or value is missing, longer than the text, or its name is refused.
+std::string LeValorTexto(const char* subkey, const char* nome);
+
 // Copies text into a field of the given width; false (field unchanged) when it does not fit.
 bool CopiaCampo(char* campo, std::size_t largura, const std::string& texto);
 

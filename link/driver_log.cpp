@@ -226,8 +226,7 @@ void Kestro_Util_LogRegistry(const char* subkey) {
     Escreve("ERRO AO LISTAR REGISTER");
     return;
   }
-  for (std::string nome : platform::Registry::ValueNames(chave)) {
-    std::string dado = platform::Registry::Read(chave, nome).value_or("");
+  for (auto [nome, dado] : platform::Registry::Values(chave)) {
     if (nome.size() > 255) nome.resize(255);
     if (dado.size() > 1023) dado.resize(1023);
     Escreve(nome + " =  " + dado + " ");

@@ -108,27 +108,13 @@ int Aplica(const Setter& s, const char* argumento) {
   } else {
     campo = CampoKora(s.valor, largura);
   }
-  // A text the loaded field cannot hold would be stored but never take effect.
-  if (texto.size() > largura) return -2;
-
   const int r = s.alvo == Alvo::ECF ? Kestro_Registry_AlteraRegistry(s.valor, texto.c_str())
                                     : Kestro_Registry_AlteraRegistryKora(s.valor, texto.c_str());
   if (r != 1) return -4;
-  CopiaCampo(campo, largura, texto);
+  // The store keeps a text longer than the field; the loaded field holds its first characters.
+  CopiaCampo(campo, largura, texto.substr(0, largura));
   if (s.regra == Regra::Porta) Config().PortaSelecionada = 0;
   return 1;
-}
-
-// A string value of "SOFTWARE\KESTRO\" + subkey as the reader takes it: empty when the key
-// or the value is missing, refused or longer than the 2000-byte text.
-std::string LeValor(const char* subkey, const char* nome) {
-  if (!platform::ValidStoreName(subkey, true) || !platform::ValidStoreName(nome, false)) {
-    return {};
-  }
-  std::optional<std::string> valor = platform::Registry::Read(subkey, nome);
-  DefineRetornoRegistro(valor ? 0 : 2);
-  if (!valor || valor->size() > 1999) return {};
-  return valor->substr(0, std::strlen(valor->c_str()));
 }
 
 }  // namespace
@@ -179,12 +165,12 @@ KESTRO_EXPORT int Kestro_Registry_AlteraRegistry(const char* name, const char* v
 
 KESTRO_EXPORT int Kestro_Registry_TerminalServer(const char* value) {
   if (Kestro_Util_ParametroAusente(value)) return -2;
-  if (std::strlen(value) > sizeof(Config().TerminalServer) - 1) return -2;
   g_dentroTerminalServer = true;
   const int r = Kestro_Registry_AlteraRegistry("TerminalServer", value);
   g_dentroTerminalServer = false;
   if (r != 1) return -4;
-  std::strcpy(Config().TerminalServer, value);
+  const std::size_t largura = sizeof(Config().TerminalServer) - 1;
+  CopiaCampo(Config().TerminalServer, largura, std::string(value).substr(0, largura));
   return 1;
 }
 
@@ -212,7 +198,7 @@ KESTRO_EXPORT int Kestro_Registry_AlteraRegistryKora(const char* name, const cha
 KESTRO_EXPORT int Kestro_Registry_RetornaValor(const char* subkey, const char* name, char* out) {
   if (Kestro_Util_ParametroAusente(subkey) || Kestro_Util_ParametroAusente(name)) return -2;
   if (TerminalServerAtivo()) return Hook(1, out, 3, "19", subkey, name);
-  const std::string texto = LeValor(subkey, name);
+  const std::string texto = LeValorTexto(subkey, name);
   if (Ligado(Config().Retorno)) {
     if (ArquivoRetornoAberto()) Kestro_Comunic_EscreverRetorno(texto.c_str(), texto.size() + 1);
   } else if (out != nullptr) {
@@ -236,7 +222,7 @@ KESTRO_EXPORT int Kestro_Registry_ImprimeRegistry(const char* subkey) {
                                  "NomeLog",    "Emulador",    "Separador",    "SeparaMsgPromo",
                                  "Vende1Linha", "XAutomatica", "ZAutomatica", "IgnorarPoucoPapel"};
   int i = 3;
-  for (const char* nome : valores) linhas[i++] = std::string("    ") + nome + "= " + LeValor(subkey, nome);
+  for (const char* nome : valores) linhas[i++] = std::string("    ") + nome + "= " + LeValorTexto(subkey, nome);
   for (auto& linha : linhas) {
     // A line longer than the report's 49 columns is cut.
     if (linha.size() > kColunas) linha.resize(kColunas);

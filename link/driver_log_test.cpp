@@ -1,0 +1,184 @@
+// Driver log: exact bytes of the lines, the open-failure memory, the trace logger, the
+// key dump, the banner frame and the status snapshot.
+#include <cstring>
+#include <filesystem>
+
+#include "link/config_fixture.h"
+#include "link/registry_exports.h"
+
+namespace {
+
+using configtest::ConfigFixture;
+using configtest::kCarimbo;
+using kestro::Config;
+namespace fs = std::filesystem;
+
+class DriverLog : public ConfigFixture {};
+
+TEST_F(DriverLog, LineBytesStampWithoutLeadingZerosAndTheSaidaRule) {
+  testkit::WriteFile("KestroDec.log", "kept\r\n");
+  ASSERT_STREQ(Config().Log, "0");  // a direct call writes whatever Log says
+  EXPECT_EQ(Kestro_Util_Log("Entrada da Funcao Kestro_FI_LeituraX"), 1);
+  EXPECT_EQ(Kestro_Util_Log("Saida da Funcao Kestro_FI_LeituraX com SUCESSO"), 1);
+  EXPECT_EQ(Kestro_Util_Log("Sai"), 1);
+  EXPECT_EQ(Log(),
+            "kept\r\n"
+            "1/2/2024 - 9:5:3:7 Entrada da Funcao Kestro_FI_LeituraX\r\n"
+            "1/2/2024 - 9:5:3:7 Saida da Funcao Kestro_FI_LeituraX com SUCESSO\r\n" +
+                std::string(66, '-') + "\r\n" +
+                "1/2/2024 - 9:5:3:7 Sai\r\n");
+}
+
+TEST_F(DriverLog, SystemClockStamp) {
+  kestro::DefineRelogioLog(nullptr);
+  ASSERT_EQ(Kestro_Util_Log("x"), 1);
+  const std::string log = Log();
+  // d/m/yyyy - h:m:s:ms with no leading zeros.
+  EXPECT_TRUE(::testing::internal::RE::FullMatch(
+      log, "[1-9][0-9]?/[1-9][0-9]?/2[0-9][0-9][0-9] - [0-9]+:[0-9]+:[0-9]+:[0-9]+ x\r\n"))
+      << log;
+}
+
+TEST_F(DriverLog, LongTextIsCutToTheLineLimit) {
+  ASSERT_EQ(Kestro_Util_Log(std::string(5000, 'a').c_str()), 1);
+  EXPECT_EQ(Log().size(), 3400u);
+  EXPECT_EQ(Log().substr(3398), "\r\n");
+}
+
+TEST_F(DriverLog, OpenFailureIsRememberedUntilTheNextLoad) {
+  Kestro_Registry_NomeLog("DEFAULT");
+  std::strcpy(Config().NomeLog, ".\\sem_pasta\\x.log");
+  EXPECT_EQ(Kestro_Util_Log("a"), -51);
+  fs::create_directory("sem_pasta");
+  EXPECT_EQ(Kestro_Util_Log("b"), -51);
+  EXPECT_FALSE(fs::exists("sem_pasta/x.log"));
+  kestro::ReiniciaLog();
+  EXPECT_EQ(Kestro_Util_Log("c"), 1);
+  EXPECT_EQ(testkit::ReadFile("sem_pasta/x.log"), kCarimbo + "c\r\n");
+}
+
+TEST_F(DriverLog, WriteFailureClosesTheLogForGood) {
+  std::strcpy(Config().NomeLog, "/dev/full");
+  EXPECT_EQ(Kestro_Util_Log("a"), -51);
+  std::strcpy(Config().NomeLog, ".\\KestroDec.log");
+  EXPECT_EQ(Kestro_Util_Log("b"), -51);
+  EXPECT_FALSE(fs::exists("KestroDec.log"));
+}
+
+TEST_F(DriverLog, LinesKeepGoingToTheOpenFileAfterNomeLogChanges) {
+  ASSERT_EQ(Kestro_Util_Log("a"), 1);
+  std::strcpy(Config().NomeLog, ".\\outro.log");
+  ASSERT_EQ(Kestro_Util_Log("b"), 1);
+  EXPECT_FALSE(fs::exists("outro.log"));
+  EXPECT_EQ(Log(), kCarimbo + "a\r\n" + kCarimbo + "b\r\n");
+}
+
+TEST_F(DriverLog, NestedTraceLines) {
+  std::strcpy(Config().Log, "1");
+  const std::string tracos(95, '-');
+  EXPECT_EQ(Kestro_Util_LogRastreio("Externa", 0), 1);
+  Kestro_Util_LogRastreio("p0", 2);
+  Kestro_Util_LogRastreio("p1", 2);
+  Kestro_Util_LogRastreio("Interna", 0);
+  Kestro_Util_LogRastreio("q0", 2);  // the parameter count restarts at each entry
+  Kestro_Util_LogRastreio("Texto", 3);
+  Kestro_Util_LogRastreio("r0", 5);
+  Kestro_Util_LogRastreio("OK", 4);
+  Kestro_Util_LogRastreio("r1", 5);  // the result count does not
+  Kestro_Util_LogRastreio("OK - Externa", 4);
+  Kestro_Util_LogRastreio("", 1);    // leaving at depth 0 stays at depth 0
+  Kestro_Util_LogRastreio("Outra", 0);
+  Kestro_Util_LogRastreio("r0", 5);  // restarted by the outermost entry
+  Kestro_Util_LogRastreio("ignorado", 1);
+  Kestro_Util_LogRastreio("nada", 9);
+  EXPECT_EQ(Kestro_Util_LogRastreio(nullptr, 0), 0);
+
+  const std::vector<std::string> esperadas = {
+      tracos, std::string(25, ' ') + "Externa", tracos, "Iniciando: Externa",
+      "Param 0= p0", "Param 1= p1",
+      "- Interna",
+      "Param 0= q0",
+      "\tTexto",
+      "Retorno 0= r0",
+      "- OK",
+      "Retorno 1= r1",
+      tracos, "OK - Externa", tracos,
+      tracos, "", tracos,
+      tracos, std::string(25, ' ') + "Outra", tracos, "Iniciando: Outra",
+      "Retorno 0= r0",
+      tracos, "", tracos,
+  };
+  EXPECT_EQ(LinhasLog(), esperadas);
+}
+
+TEST_F(DriverLog, TraceWritesNothingWhileLogIsOff) {
+  Kestro_Util_LogRastreio("Externa", 0);
+  Kestro_Util_LogRastreio("OK", 4);
+  EXPECT_FALSE(fs::exists("KestroDec.log"));
+}
+
+TEST_F(DriverLog, RegistryDumpOneLinePerValueInOrder) {
+  Guarda("OBSERVER", "Protocolo", "1");
+  Guarda("OBSERVER", "Host", "00.000.00.000");
+  Guarda("OBSERVER", "Log_Path", "");
+  ASSERT_TRUE(platform::Registry::CreateKey("VAZIA"));
+  Kestro_Util_LogRegistry("SOFTWARE\\KESTRO\\OBSERVER");
+  Kestro_Util_LogRegistry("software\\kestro\\VAZIA");
+  Kestro_Util_LogRegistry("SOFTWARE\\KESTRO\\AUSENTE");
+  Kestro_Util_LogRegistry("SOFTWARE\\OUTRO\\ECF");
+  std::vector<std::string> esperadas;
+  for (const auto& nome : platform::Registry::ValueNames("OBSERVER")) {
+    esperadas.push_back(nome + " =  " + *platform::Registry::Read("OBSERVER", nome) + " ");
+  }
+  ASSERT_EQ(esperadas.size(), 3u);
+  esperadas.push_back("ERRO AO LISTAR REGISTER");
+  esperadas.push_back("ERRO AO LISTAR REGISTER");
+  EXPECT_EQ(LinhasLog(), esperadas);
+}
+
+TEST_F(DriverLog, BannerFramesAndKeyLines) {
+  kestro::EscreveBanner();
+  const auto linhas = LinhasLog();
+  const std::string iguais(95, '='), tracos(95, '-');
+  const std::string branca = "|" + std::string(93, ' ') + "|";
+  auto moldura = [](const std::string& w) {
+    return "|" + std::string(39, ' ') + w + std::string(94 - 40 - w.size(), ' ') + "|";
+  };
+  const std::vector<std::string> esperadas = {
+      iguais, branca, moldura("KESTRODEC.DLL"), branca, branca, iguais,
+      iguais, branca, moldura("REGISTER"), branca, iguais,
+      iguais, moldura("ECF"), iguais, "ERRO AO LISTAR REGISTER",
+      iguais, moldura("KORA"), iguais, "ERRO AO LISTAR REGISTER",
+      iguais, moldura("OBSERVER"), iguais, "ERRO AO LISTAR REGISTER",
+      iguais, moldura("PT8800"), iguais,
+      "| GERAL" + std::string(87, ' ') + "|", tracos, "ERRO AO LISTAR REGISTER",
+      tracos, "| CONVENIO" + std::string(85, ' ') + "|", tracos, "ERRO AO LISTAR REGISTER",
+      tracos, "| PRODUTO" + std::string(86, ' ') + "|", tracos, "ERRO AO LISTAR REGISTER",
+      tracos, "| USUARIO" + std::string(85, ' ') + "|", tracos, "ERRO AO LISTAR REGISTER",
+      tracos,
+  };
+  EXPECT_EQ(linhas, esperadas);
+  EXPECT_EQ(linhas[2].size(), 95u);
+  EXPECT_EQ(linhas[30].size(), 96u);  // CONVENIO and PRODUTO are one wider
+  EXPECT_EQ(linhas[38].size(), 95u);
+}
+
+TEST_F(DriverLog, StatusSnapshotCutsACopyOfTheAnswer) {
+  kestro::StatusECF& s = kestro::Status();
+  s.st1 = 0x80;
+  s.st2 = 1;
+  std::strcpy(s.texto, "0123456789AB");
+  const std::string resposta = ":" + std::string(39, '7');
+  std::strcpy(kestro::Resposta().BufferResposta, resposta.c_str());
+  Kestro_Util_LogStatus("Kestro_FI4400_LeituraX");
+  const std::vector<std::string> esperadas = {
+      std::string(21, '-'), "ST1 = 128", "ST2 = 1",
+      "Retorno = " + std::to_string(kestro::UltimoRetornoRegistro()),
+      "Status = 0123456789AB", "RxBuffer = " + resposta.substr(0, 30),
+      std::string(95, '='), "Kestro_FI4400_LeituraX", std::string(95, '='),
+  };
+  EXPECT_EQ(LinhasLog(), esperadas);
+  EXPECT_EQ(kestro::Resposta().BufferResposta, resposta);  // the answer itself stays whole
+}
+
+}  // namespace
