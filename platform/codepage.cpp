@@ -57,6 +57,9 @@ std::string Utf8ToCp1252(std::string_view text, char replacement) {
     }
     if (bad) { out += replacement; ++i; continue; }
     i += len;
+    // Overlong forms would smuggle in a NUL or a control byte.
+    static constexpr uint32_t kMinimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMinimum[len]) { out += replacement; continue; }
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) { out += static_cast<char>(cp); continue; }
     char mapped = replacement;
     for (int k = 0; k < 32; ++k)

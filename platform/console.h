@@ -10,7 +10,8 @@
 namespace platform {
 
 // ANSI sequence for Windows console attribute bits (FOREGROUND_BLUE 1, GREEN 2, RED 4,
-// INTENSITY 8; the same four bits shifted by 4 for the background).
+// INTENSITY 8; the same four bits shifted by 4 for the background). A black background
+// maps to the terminal's default background.
 PLATFORM_API std::string AnsiForAttributes(uint16_t attributes);
 PLATFORM_API const char* AnsiReset();
 
@@ -23,6 +24,7 @@ class PLATFORM_API Console {
   void Write(std::string_view cp1252Text);
   void WriteLine(std::string_view cp1252Text);
   void Write(std::string_view cp1252Text, uint16_t attributes);  // colour for this text only
+  void ResetAttributes();  // back to the terminal's own colours (call before exit)
 
  private:
   FILE* stream_;

@@ -17,6 +17,7 @@ class PLATFORM_API DynamicLibrary {
   bool Open(std::string_view path);
   void Release();  // FreeLibrary
   bool IsOpen() const { return handle_ != nullptr; }
+  // A decorated stdcall name ("_Name@8") not found as such binds the plain export "Name".
   void* Symbol(const char* name) const;
   template <typename F>
   F Function(const char* name) const { return reinterpret_cast<F>(Symbol(name)); }

@@ -17,6 +17,7 @@ inline constexpr int kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7;
 using MessageBoxHandler = std::function<int(std::string_view text, std::string_view caption, unsigned flags)>;
 
 PLATFORM_API void SetMessageBoxHandler(MessageBoxHandler handler);
+// Without a handler: "caption: text" in UTF-8 on standard error, and kIdOk whatever the flags.
 PLATFORM_API int ShowMessageBox(std::string_view text, std::string_view caption, unsigned flags = kMbOk);
 
 }  // namespace platform

@@ -24,7 +24,7 @@ namespace platform {
 struct LineSettings {
   uint32_t baud = 9600;
   uint8_t dataBits = 8;
-  char parity = 'N';   // 'N', 'E', 'O'
+  char parity = 'N';   // 'N', 'E', 'O', 'M' (mark), 'S' (space)
   uint8_t stopBits = 1;  // 1 or 2
   bool rtsOn = true;
   bool dtrOn = true;

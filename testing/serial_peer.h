@@ -53,6 +53,8 @@ class SerialPeer {
   // Waits; bytes that come meanwhile stay for the next step.
   SerialPeer& Delay(Millis duration);
   SerialPeer& Lines(bool cts, bool dsr);
+  // A step of one's own (a fake printer's request loop): it must wait only through Link's
+  // bounded reads or check stopping(), so Stop can end it.
   SerialPeer& Call(std::function<void(Link&)> step);
 
   void Start();

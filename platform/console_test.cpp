@@ -1,0 +1,102 @@
+#include "platform/console.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/dynlib.h"
+#include "platform/msgbox.h"
+#include "platform/sysstring.h"
+
+namespace platform {
+namespace {
+
+TEST(ConsoleTest, AttributeBitsBecomeAnsiColours) {
+  const std::pair<uint16_t, const char*> cases[] = {
+      {0x07, "\x1b[0;37;49m"},   // light grey on black: the terminal's background
+      {0x0C, "\x1b[0;91;49m"},   // bright red (Windows bit 4 is ANSI red)
+      {0x0A, "\x1b[0;92;49m"},   // bright green
+      {0x01, "\x1b[0;34;49m"},   // blue
+      {0x0E, "\x1b[0;93;49m"},   // yellow = red + green
+      {0x1F, "\x1b[0;97;44m"},   // bright white on blue
+      {0xE0, "\x1b[0;30;103m"},  // black on bright yellow
+  };
+  for (const auto& [attributes, ansi] : cases) EXPECT_EQ(AnsiForAttributes(attributes), ansi) << attributes;
+}
+
+std::string Contents(FILE* f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string out;
+  for (int c; (c = std::fgetc(f)) != EOF;) out += static_cast<char>(c);
+  return out;
+}
+
+TEST(ConsoleTest, PlainOffTerminalColouredWhenForcedAlwaysUtf8) {
+  FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  Console plain(f);
+  EXPECT_FALSE(plain.colours());  // a file is not a terminal
+  plain.SetAttributes(0x0C);
+  plain.Write("VERSÃO", 0x0A);  // Windows-1252 bytes in, UTF-8 out
+  plain.WriteLine(" ok");
+  EXPECT_EQ(Contents(f), "VERS\xC3\x83O ok\n");
+  std::fclose(f);
+
+  f = std::tmpfile();
+  Console coloured(f);
+  coloured.ForceColours(true);
+  coloured.Write("Erro", 0x0C);
+  coloured.SetAttributes(0x0E);
+  coloured.Write("aviso");
+  coloured.ResetAttributes();
+  coloured.ResetAttributes();  // nothing to reset twice
+  EXPECT_EQ(Contents(f), "\x1b[0;91;49mErro\x1b[0m\x1b[0;93;49maviso\x1b[0m");
+  std::fclose(f);
+}
+
+TEST(MessageBoxTest, DefaultWritesToStandardErrorAndHandlerTakesOver) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ShowMessageBox("Erro ao carregar 'KestroD.so' (1)", "Ordalix", kMbOk | kMbIconError), kIdOk);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Ordalix: Erro ao carregar 'KestroD.so' (1)\n");
+
+  std::string seenText, seenCaption;
+  unsigned seenFlags = 0;
+  SetMessageBoxHandler([&](std::string_view text, std::string_view caption, unsigned flags) {
+    seenText = text;
+    seenCaption = caption;
+    seenFlags = flags;
+    return kIdNo;
+  });
+  EXPECT_EQ(ShowMessageBox("Confirma a operação?", "Quadrel", kMbYesNo | kMbIconQuestion), kIdNo);
+  EXPECT_EQ(seenText, "Confirma a operação?");  // passed on as Windows-1252 bytes
+  EXPECT_EQ(seenCaption, "Quadrel");
+  EXPECT_EQ(seenFlags, kMbYesNo | kMbIconQuestion);
+  SetMessageBoxHandler(nullptr);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ShowMessageBox("x", "y"), kIdOk);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "y: x\n");
+}
+
+TEST(DynamicLibraryTest, BindsByNameAndReportsFailures) {
+  DynamicLibrary missing;
+  EXPECT_FALSE(missing.Open(".\\NaoExiste.so"));
+  EXPECT_NE(LastLibraryError().find("NaoExiste.so"), std::string::npos) << LastLibraryError();
+  EXPECT_EQ(missing.Symbol("x"), nullptr);
+
+  // A name without a folder is taken from the current folder, not the library path.
+  ASSERT_EQ(chdir(KESTRO_DIST_DIR), 0);
+  DynamicLibrary platformLib;
+  ASSERT_TRUE(platformLib.Open("libplatform.so")) << LastLibraryError();
+  // The process's own copy: one allocator for system strings.
+  EXPECT_EQ(platformLib.Function<SysString (*)(const char*)>("SysAllocString"), &SysAllocString);
+  EXPECT_EQ(platformLib.Symbol("_SysAllocString@4"), reinterpret_cast<void*>(&SysAllocString));
+  EXPECT_EQ(platformLib.Symbol("_NoSuchExport@4"), nullptr);
+  EXPECT_EQ(platformLib.Symbol("NoSuchExport"), nullptr);
+  EXPECT_NE(LastLibraryError().find("NoSuchExport"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,66 @@
+// Run-time binding by name. RTLD_LOCAL keeps each library's symbols to itself, as on
+// Windows; one instance per process comes from the loader matching an already loaded
+// object by SONAME or by file, so KestroD's own KestroDec.so and the front end's are one.
+#include "platform/dynlib.h"
+
+#include <dlfcn.h>
+
+#include "platform/paths.h"
+
+namespace platform {
+namespace {
+thread_local std::string lastError;
+
+void Remember(const char* fallback) {
+  const char* text = dlerror();
+  lastError = text != nullptr ? text : fallback;
+}
+}  // namespace
+
+DynamicLibrary::~DynamicLibrary() = default;
+
+bool DynamicLibrary::Open(std::string_view path) {
+  std::string resolved = ResolvePath(path);
+  // Without a folder dlopen would search the library path; the system means the current one.
+  if (resolved.find('/') == std::string::npos) resolved = "./" + resolved;
+  dlerror();
+  void* handle = dlopen(resolved.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    Remember("cannot load library");
+    return false;
+  }
+  if (handle_ != nullptr) dlclose(handle_);
+  handle_ = handle;
+  return true;
+}
+
+void DynamicLibrary::Release() {
+  if (handle_ != nullptr) dlclose(handle_);
+  handle_ = nullptr;
+}
+
+void* DynamicLibrary::Symbol(const char* name) const {
+  if (handle_ == nullptr || name == nullptr) {
+    lastError = "library not loaded";
+    return nullptr;
+  }
+  dlerror();
+  void* symbol = dlsym(handle_, name);
+  if (symbol != nullptr) return symbol;
+  Remember("symbol not found");
+  // Exports carry plain names; a caller binding the decorated stdcall name gets the plain one.
+  const std::string_view decorated(name);
+  const size_t at = decorated.rfind('@');
+  if (decorated.size() > 2 && decorated[0] == '_' && at != std::string_view::npos && at > 1 &&
+      at + 1 < decorated.size() &&
+      decorated.find_first_not_of("0123456789", at + 1) == std::string_view::npos) {
+    const std::string plain(decorated.substr(1, at - 1));
+    dlerror();
+    symbol = dlsym(handle_, plain.c_str());
+  }
+  return symbol;
+}
+
+std::string LastLibraryError() { return lastError; }
+
+}  // namespace platform
