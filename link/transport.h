@@ -58,6 +58,8 @@ bool ArquivoRetornoAberto();
 
 bool Kestro_Comunic_LerStatus();
 void Kestro_Comunic_MontaST1ST2();
+// Reads one answer into buffer (which holds length + 1 bytes), waiting `polls` poll units
+// for its first byte and ending at a silence; the count read, 0 when nothing came.
 int Kestro_Comunic_LerResposta(char* buffer, size_t length, int polls);
 void Kestro_Comunic_AnalisaResposta();
 int Kestro_Comunic_EnviarCmdECF(const uint8_t* command, size_t length, int wait);

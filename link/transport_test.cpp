@@ -330,3 +330,33 @@ TEST_F(TransportTest, SerialPortNumbersAndByteReader) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TransportTest, RegisterReadsOfTheExpectedLength) {
+  struct Case {
+    FakeModel model;
+    const char* produto;
+    std::string command;
+    int expected;
+  } cases[] = {
+      {FakeModel::QM190, "QM190", "\x1B\xEF", 61},
+      {FakeModel::QM190, "QM190", "\x1B\xEC", 25},
+      {FakeModel::QM270, "QM270", "\x1B\xED", 45},
+      {FakeModel::QM270, "QM270", "\x1B\xFA", 32},
+      {FakeModel::QM830, "QM830", "\x1B\xE7", 83},
+      {FakeModel::QM4400, "QM4400", "\x1B\xF4" + std::string(98, '\0'), 934},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.produto + std::string(" ") + std::to_string(c.expected));
+    Connected(c.model, c.produto);
+    ASSERT_EQ(SendQuery(c.command, c.expected), 1);
+    const std::string answer = kestro::Resposta().BufferResposta;
+    EXPECT_EQ(answer.size(), static_cast<size_t>(c.expected));
+    EXPECT_EQ(answer.front(), ':');
+    EXPECT_EQ(answer.back(), '\r');
+    TearDown();
+  }
+}
+
+}  // namespace

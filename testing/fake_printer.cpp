@@ -14,6 +14,33 @@ bool IsNewer(FakeModel m) { return m == FakeModel::QM510 || m == FakeModel::QM33
 
 std::string HexDigit(int value) { return std::string(1, "0123456789ABCDEF"[value & 0x0F]); }
 
+// Register reads answered with zero-filled fields of the lengths the driver expects
+// (the CR included); tests that need values register their own answers.
+struct RegisterLength {
+  uint8_t command;
+  int qm190;   // 0: not answered by this model
+  int others;
+  const char* start;
+};
+constexpr RegisterLength kRegisters[] = {
+    {0xED, 0, 45, ":R00"},  {0xEF, 61, 0, ":R"},    {0xEC, 25, 29, ":R00"},
+    {0xFA, 26, 32, ":R00"}, {0xDD, 14, 14, ":R00"}, {0xE7, 83, 83, ":%"},
+    {0xE9, 16, 16, ":LIG"}, {0xF4, 934, 934, ":R00"}, {0xFB, 98, 98, ":R00"},
+};
+
+std::string RegisterAnswer(FakeModel model, const std::string& command) {
+  if (command.size() < 2 || command[0] != '\x1B') return {};
+  for (const auto& r : kRegisters) {
+    if (static_cast<uint8_t>(command[1]) != r.command) continue;
+    const int length = model == FakeModel::QM190 ? r.qm190 : r.others;
+    if (length == 0) return {};
+    std::string answer = r.start;
+    answer.resize(static_cast<size_t>(length - 1), '0');
+    return answer + "\r";
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string FakePrinter::StatusRequestFor(FakeModel model) {
@@ -225,8 +252,10 @@ void FakePrinter::Handle(const std::string& command) {
           case FakeModel::QM190: pieces.push_back(":D121226194530\r"); break;
           case FakeModel::QM270:
           case FakeModel::QM4400: pieces.push_back(":e0000121226194530\r"); break;
-          default: pieces.push_back("121226194530\r"); break;
+          default: pieces.push_back(":121226194530\r"); break;
         }
+      } else if (const std::string reg = RegisterAnswer(model_, command); !reg.empty()) {
+        pieces.push_back(reg);
       } else {
         pieces.push_back(":Y00\r");
       }

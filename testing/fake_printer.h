@@ -1,8 +1,9 @@
 // A fake fiscal printer on a pseudo-terminal that speaks the older generation's protocol
 // (status request, ESC commands, ':' answers closed by CR) and the newer generation's
 // identification, for the models QM190, QM270, QM4400, QM830 and QM510 (newer).
-// Status answers come from a small state model; switches give silence, noise before ':',
-// short status answers, refusals and answers in pieces; every byte received is logged.
+// Status answers come from a small state model; register reads get zero-filled answers of
+// the expected lengths unless a test registers its own; switches give silence, noise before
+// ':', short status answers, refusals and answers in pieces; every byte received is logged.
 #pragma once
 #include <atomic>
 #include <chrono>
