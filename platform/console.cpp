@@ -31,6 +31,7 @@ void Console::SetAttributes(uint16_t attributes) {
   const std::string seq = AnsiForAttributes(attributes);
   std::fwrite(seq.data(), 1, seq.size(), stream_);
   coloured_ = true;
+  current_ = attributes;
 }
 
 void Console::Write(std::string_view cp1252Text) {
@@ -46,9 +47,11 @@ void Console::WriteLine(std::string_view cp1252Text) {
 }
 
 void Console::Write(std::string_view cp1252Text, uint16_t attributes) {
+  const int previous = current_;
   SetAttributes(attributes);
   Write(cp1252Text);
-  ResetAttributes();
+  if (previous >= 0) SetAttributes(static_cast<uint16_t>(previous));
+  else ResetAttributes();
 }
 
 void Console::ResetAttributes() {
@@ -56,6 +59,7 @@ void Console::ResetAttributes() {
   std::fputs(AnsiReset(), stream_);
   std::fflush(stream_);
   coloured_ = false;
+  current_ = -1;
 }
 
 }  // namespace platform

@@ -23,13 +23,15 @@ class PLATFORM_API Console {
   void SetAttributes(uint16_t attributes);  // SetConsoleTextAttribute
   void Write(std::string_view cp1252Text);
   void WriteLine(std::string_view cp1252Text);
-  void Write(std::string_view cp1252Text, uint16_t attributes);  // colour for this text only
+  // Colour for this text only; the colour set before is restored afterwards.
+  void Write(std::string_view cp1252Text, uint16_t attributes);
   void ResetAttributes();  // back to the terminal's own colours (call before exit)
 
  private:
   FILE* stream_;
   bool colours_;
   bool coloured_ = false;
+  int current_ = -1;  // attributes last set, -1 for the terminal's own
 };
 
 }  // namespace platform

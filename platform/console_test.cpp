@@ -51,9 +51,10 @@ TEST(ConsoleTest, PlainOffTerminalColouredWhenForcedAlwaysUtf8) {
   coloured.Write("Erro", 0x0C);
   coloured.SetAttributes(0x0E);
   coloured.Write("aviso");
+  coloured.Write("!", 0x0C);  // back to the colour set before
   coloured.ResetAttributes();
   coloured.ResetAttributes();  // nothing to reset twice
-  EXPECT_EQ(Contents(f), "\x1b[0;91;49mErro\x1b[0m\x1b[0;93;49maviso\x1b[0m");
+  EXPECT_EQ(Contents(f), "\x1b[0;91;49mErro\x1b[0m\x1b[0;93;49maviso\x1b[0;91;49m!\x1b[0;93;49m\x1b[0m");
   std::fclose(f);
 }
 

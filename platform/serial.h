@@ -83,6 +83,8 @@ class PLATFORM_API SerialPort {
   // (0 when nothing), or when cancel is cancelled. -1 on a device error or hang-up.
   long ReadFor(void* data, size_t size, Millis timeout, const CancelToken* cancel = nullptr);
   long BytesWaiting() const;
+  // SetupComm: the kernel's queues are of fixed size, so this only checks the port is open.
+  bool SetBufferSizes(size_t input, size_t output) const { (void)input; (void)output; return IsOpen(); }
   bool Purge(bool input = true, bool output = true);
 
   ModemLines GetModemLines() const;
