@@ -123,8 +123,8 @@ int Kestro_Comunic_AbrirSerial(int port) {
     line.stopBits = 1;
     line.rtsOn = true;
     line.dtrOn = true;
-    ok = ec == std::errc() && end == baud.data() + baud.size() && velocidade > 0 &&
-         s.porta.Configure(line);
+    ok = s.porta.SetBufferSizes(16384, 16384) && ec == std::errc() &&
+         end == baud.data() + baud.size() && velocidade > 0 && s.porta.Configure(line);
     // Reads return at once with what has arrived; the callers do the waiting.
     s.porta.SetTimeouts(platform::SerialTimeouts{std::chrono::milliseconds{0},
                                                  std::chrono::milliseconds{0}});
