@@ -10,7 +10,9 @@
 #include "commands/kora_port.h"
 #include "link/driver_log.h"
 #include "link/emulator_file.h"
-#include "link/transport_seam.h"
+#include "link/serial_link.h"
+#include "link/terminal_server.h"
+#include "link/transport.h"
 #include "platform/store.h"
 
 namespace kestro {

@@ -11,7 +11,7 @@
 #include "link/config.h"
 #include "link/driver_log.h"
 #include "link/emulator_file.h"
-#include "link/transport_seam.h"
+#include "link/transport.h"
 #include "platform/store.h"
 #include "testing/files.h"
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "link/config_fixture.h"
+#include "link/terminal_server.h"
 #include "link/registry_exports.h"
 
 namespace {
@@ -319,16 +320,17 @@ TEST_F(Configuracao, TerminalServerAtLoadForwardsEverySetterAndOpensNoFile) {
   EXPECT_FALSE(fs::exists("KestroDec.log"));
   EXPECT_FALSE(fs::exists("EMULADOR.TXT"));
 
-  EXPECT_EQ(Kestro_Registry_Separador(";"), 1);  // the hook's result
-  EXPECT_EQ(Kestro_Registry_KORA_Porta("LPT2"), 1);
-  EXPECT_EQ(Kestro_Registry_AlteraRegistry("Separador", ";"), 1);
+  // The hook's result: no terminal server on this platform, nothing was done.
+  EXPECT_EQ(Kestro_Registry_Separador(";"), kOperacaoIndisponivel);
+  EXPECT_EQ(Kestro_Registry_KORA_Porta("LPT2"), kOperacaoIndisponivel);
+  EXPECT_EQ(Kestro_Registry_AlteraRegistry("Separador", ";"), kOperacaoIndisponivel);
   EXPECT_EQ(Guardado("ECF", "Separador"), ",");
   EXPECT_EQ(Guardado("KORA", "Porta"), std::nullopt);
   EXPECT_STREQ(Config().Separador, ",");
   char out[8] = "keep";
-  EXPECT_EQ(Kestro_Registry_RetornaValor("ECF", "Separador", out), 1);
+  EXPECT_EQ(Kestro_Registry_RetornaValor("ECF", "Separador", out), kOperacaoIndisponivel);
   EXPECT_STREQ(out, "keep");
-  EXPECT_EQ(Kestro_Registry_ImprimeRegistry("ECF"), 1);
+  EXPECT_EQ(Kestro_Registry_ImprimeRegistry("ECF"), kOperacaoIndisponivel);
 
   // The terminal-server setter itself never forwards and stores its argument as given.
   EXPECT_EQ(Kestro_Registry_TerminalServer("0"), 1);
@@ -361,7 +363,7 @@ TEST_F(Configuracao, RetornaValorReadsAnyKeyIntoOutOrTheReturnFile) {
   EXPECT_EQ(Kestro_Registry_RetornaValor("ECF", "BaudRate", out), 1);
   EXPECT_STREQ(out, "keep");
   EXPECT_FALSE(fs::exists("RETORNO.TXT"));
-  ASSERT_TRUE(kestro::Kestro_Comunic_CriaArquivoRetorno());
+  ASSERT_TRUE(Kestro_Comunic_CriaArquivoRetorno());
   EXPECT_EQ(Kestro_Registry_RetornaValor("ECF", "BaudRate", out), 1);
   kestro::FechaArquivoRetorno();
   EXPECT_EQ(testkit::ReadFile("RETORNO.TXT"), std::string("38400", 6));

@@ -13,7 +13,9 @@
 #include <string>
 
 #include "link/config.h"
-#include "link/transport_seam.h"
+#include "link/serial_link.h"
+#include "link/terminal_server.h"
+#include "link/transport.h"
 #include "platform/paths.h"
 #include "platform/store.h"
 
@@ -234,8 +236,8 @@ void Kestro_Util_LogRegistry(const char* subkey) {
 void Kestro_Util_LogStatus(const char* title) {
   const StatusECF& s = Status();
   Escreve(std::string(21, '-'));
-  Escreve("ST1 = " + std::to_string(s.st1));
-  Escreve("ST2 = " + std::to_string(s.st2));
+  Escreve("ST1 = " + std::to_string(s.ST1));
+  Escreve("ST2 = " + std::to_string(s.ST2));
   Escreve("Retorno = " + std::to_string(UltimoRetornoRegistro()));
   Escreve("Status = " + std::string(s.texto, strnlen(s.texto, 12)));
   // A copy is cut: the answer buffer still belongs to the command that filled it.

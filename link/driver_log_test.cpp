@@ -165,8 +165,8 @@ TEST_F(DriverLog, BannerFramesAndKeyLines) {
 
 TEST_F(DriverLog, StatusSnapshotCutsACopyOfTheAnswer) {
   kestro::StatusECF& s = kestro::Status();
-  s.st1 = 0x80;
-  s.st2 = 1;
+  s.ST1 = 0x80;
+  s.ST2 = 1;
   std::strcpy(s.texto, "0123456789AB");
   const std::string resposta = ":" + std::string(39, '7');
   std::strcpy(kestro::Resposta().BufferResposta, resposta.c_str());

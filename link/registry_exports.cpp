@@ -9,7 +9,9 @@
 #include "commands/management_report.h"
 #include "link/char_maps.h"
 #include "link/config.h"
-#include "link/transport_seam.h"
+#include "link/serial_link.h"
+#include "link/terminal_server.h"
+#include "link/transport.h"
 #include "platform/store.h"
 
 namespace {

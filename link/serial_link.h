@@ -1,0 +1,52 @@
+// The driver's one serial port: opening at the configured speed, closing, writing (or
+// into EMULADOR.TXT), the 256-byte receive buffer its readers take bytes from, and the
+// bounded waits the answer readers use. One port per process, used by one thread at a time.
+#pragma once
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kestro {
+
+// Timings of the link; tests shorten them so that silences cost milliseconds.
+struct TemporizacaoSerial {
+  std::chrono::milliseconds poll{100};        // unit of every answer time-out
+  std::chrono::milliseconds silencio{50};     // a gap this long ends an answer
+  std::chrono::milliseconds escritaPorByte{10};
+  int limitePollsFimImpressao = 1200;         // bound of the end-of-print wait
+  std::chrono::milliseconds pausaRelatorio{500};  // after opening a management report
+  int pollsCapturaInicio = 300;     // first piece of a long answer
+  int pollsCapturaSeguinte = 1200;  // each further piece
+};
+TemporizacaoSerial& Temporizacao();
+
+inline constexpr int kPortaMaxima = 14;
+
+// Results of the last write: 1 the port was open, -5 it was not.
+int UltimoResultadoEscrita();
+bool PortaSerialAberta();
+int PortaSerialNumero();
+// CTS of the open port; false when the lines cannot be read (port not open).
+bool LeLinhasModem(bool& cts);
+
+// Takes the next buffered byte; false when the receive buffer is empty.
+bool TiraByteRecepcao(uint8_t& byte);
+// Refills the empty receive buffer, waiting at most `limite` for the first byte.
+// False when nothing came or the read failed.
+bool AguardaRecepcao(std::chrono::milliseconds limite);
+
+}  // namespace kestro
+
+// port: 1 to 14, or the digit character '1' to '9'. 1 opened, -2 invalid number, -5 failed.
+int Kestro_Comunic_AbrirSerial(int port);
+void Kestro_Comunic_FecharSerial();
+int Kestro_Comunic_EscreverSerial(const void* bytes, size_t length);
+bool Kestro_Comunic_LerSerial();
+void Kestro_Comunic_LerSerialResposta();
+bool Kestro_Comunic_LerByteSerial();
+void Kestro_Comunic_LimpaSerial();
+// 0 with the byte in out[0]; -1 none within `polls` polls; -2 a read failed.
+int Kestro_Comunic_LerByte(uint8_t* out, size_t size, int polls);
+// wait != 0: waits `milliseconds`; wait == 0: whether the last deadline is still ahead.
+bool Kestro_Util_Espera(uint32_t milliseconds, int wait);

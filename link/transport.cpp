@@ -1,0 +1,598 @@
+// The command transport of the older and newer printers: status gate, answers read until
+// the line goes silent, the printer's error number and extended error text, and the
+// print, query and capture transports. All waits are bounded by the link's timings.
+#include "link/transport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "link/config_view.h"
+#include "link/serial_link.h"
+#include "link/transport_log.h"
+#include "platform/paths.h"
+
+namespace kestro {
+namespace {
+
+uint8_t gBufferComando[kTamanhoComando] = {};
+int gEstadoComandoLongo = 0;
+bool gComandoPendente = false;
+bool gSemResposta = false;
+int gResultadoUltimoComando = 0;
+InvalidaCachesFn gInvalidaCaches = nullptr;
+
+bool Comeca(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// Status request bytes by model; a model not listed has none.
+struct PedidoStatus {
+  const char* modelo;
+  bool prefixo;
+  uint8_t bytes[2];
+};
+constexpr PedidoStatus kPedidosStatus[] = {
+    {"QM510", true, {0x1D, 0xFF}},   {"QM720", true, {0x1D, 0xFF}},
+    {"QM3310T", false, {0x1D, 0xFF}}, {"QM190", false, {0x1D, 0xFF}},
+    {"BRIV", true, {0x1D, 0xFF}},     {"QM270", true, {0x1D, 0x05}},
+    {"QM4400", false, {0x1D, 0x05}},  {"QM830", false, {0x1D, 0x05}},
+};
+
+// ST1 bits from the status nibbles, by model.
+struct RegraST1 {
+  uint8_t bit;
+  int nibble;  // 0: none
+  uint8_t mascara;
+  bool poucoPapel;  // only when IgnorarPoucoPapel is "0"
+};
+struct RegrasModelo {
+  const char* modelo;
+  bool prefixo;
+  RegraST1 regras[4];
+};
+constexpr RegrasModelo kRegrasST1[] = {
+    {"QM190", false, {{0x80, 1, 0x01, false}, {0x40, 2, 0x01, true}, {0x20, 10, 0x02, false},
+                      {0x10, 2, 0x08, false}}},
+    {"QM270", true, {{0x80, 1, 0x01, false}, {0x40, 2, 0x01, true}, {0x20, 0, 0, false},
+                     {0x10, 2, 0x08, false}}},
+    {"QM4400", false, {{0x80, 2, 0x02, false}, {0x40, 2, 0x01, true}, {0x20, 10, 0x02, false},
+                       {0x10, 3, 0x01, false}}},
+};
+
+bool CasaModelo(std::string_view produto, const char* modelo, bool prefixo) {
+  return prefixo ? Comeca(produto, modelo) : produto == modelo;
+}
+
+// An error field of an answer as the extended error text: leading zeros dropped unless
+// Separador is ",", then only its digits.
+std::string CampoErro(const char* campo) {
+  std::string f(campo, strnlen(campo, 2));
+  if (cfg::Separador() != ",") {
+    while (f.size() > 1 && f[0] == '0') f.erase(0, 1);
+  }
+  std::string digitos;
+  for (char c : f)
+    if (c >= '0' && c <= '9') digitos += c;
+  return digitos;
+}
+
+bool Digito(char c) { return c >= '0' && c <= '9'; }
+
+// ST1 bit 0x02 while a fiscal coupon is open.
+void AplicaBitCupom(bool todosModelos) {
+  if ((todosModelos || !ModeloQM4400()) && (Status().N[4] & 0x04)) Status().ST1 |= 0x02;
+}
+
+// The status gate: -1 when the command may go, else the transport's result.
+int RegraRecusa(bool impressao) {
+  StatusECF& st = Status();
+  if ((st.ST1 & (0x80 | 0x20 | 0x10)) == 0) return -1;
+  LogFormato("Saida da Funcao Kestro_Comunic_EnviarCmdECF com ST1=%u ST2=%u", st.ST1, st.ST2);
+  if (st.ST1 & 0x80) {
+    DefineErroExtendido((ModeloQM190() || (impressao && ModeloQM4400())) ? "50" : "10");
+    st.ST2 |= 0x01;
+    return 0;
+  }
+  if (st.ST1 & 0x10) {
+    DefineErroExtendido("27");
+    st.ST2 |= 0x01;
+    return 0;
+  }
+  st.ST2 |= 0x01;
+  return 1;
+}
+
+void LogComando(const char* entrada, const uint8_t* command, size_t length) {
+  LogTexto(entrada);
+  LogFormato("Comando: <%u><%u>", length > 0 ? command[0] : 0u, length > 1 ? command[1] : 0u);
+}
+
+bool Escreve(const void* bytes, size_t length) {
+  return Kestro_Comunic_EscreverSerial(bytes, length) == 1;
+}
+
+std::FILE*& Retorno() {
+  static std::FILE* arquivo = nullptr;
+  return arquivo;
+}
+
+std::string CaminhoSaida(const char* nome) {
+  return std::string(cfg::Path()) + nome;
+}
+
+}  // namespace
+
+StatusECF& Status() {
+  static StatusECF status;
+  return status;
+}
+
+RespostaECF& Resposta() {
+  static RespostaECF resposta;
+  return resposta;
+}
+
+uint8_t* BufferComando() { return gBufferComando; }
+int& EstadoComandoLongo() { return gEstadoComandoLongo; }
+bool& ComandoPendente() { return gComandoPendente; }
+bool& SemResposta() { return gSemResposta; }
+int& ResultadoUltimoComando() { return gResultadoUltimoComando; }
+
+bool ModeloQM190() { return cfg::Produto() == "QM190"; }
+bool ModeloQM270() { return Comeca(cfg::Produto(), "QM270"); }
+bool ModeloQM4400() { return cfg::Produto() == "QM4400"; }
+
+void DefineErroExtendido(std::string_view text) {
+  const size_t n = std::min<size_t>(text.size(), 3);
+  std::memcpy(Status().ErroExtendido, text.data(), n);
+  Status().ErroExtendido[n] = '\0';
+}
+
+void DefineInvalidaCaches(InvalidaCachesFn fn) { gInvalidaCaches = fn; }
+
+void FechaArquivoRetorno() {
+  if (Retorno() != nullptr) std::fclose(Retorno());
+  Retorno() = nullptr;
+}
+
+bool ArquivoRetornoAberto() { return Retorno() != nullptr; }
+
+}  // namespace kestro
+
+using namespace kestro;
+
+bool Kestro_Comunic_LerStatus() {
+  StatusECF& st = Status();
+  struct Em {
+    StatusECF& s;
+    ~Em() { s.statusEmCurso = false; }
+  } emCurso{st};
+  st.statusEmCurso = true;
+  if (!PortaSerialAberta()) return false;
+
+  const PedidoStatus* pedido = nullptr;
+  for (const auto& p : kPedidosStatus)
+    if (CasaModelo(cfg::Produto(), p.modelo, p.prefixo)) {
+      pedido = &p;
+      break;
+    }
+  if (pedido == nullptr) return false;
+
+  for (int tentativa = 0; tentativa < 5; ++tentativa) {
+    if (!Escreve(pedido->bytes, 2)) return false;
+    char resp[30];
+    const int n = Kestro_Comunic_LerResposta(resp, 29, 3);
+    if (n <= 0) continue;
+    if (EstadoComandoLongo() == 3 && (ModeloQM4400() ? resp[2] == '4' : resp[1] == '8'))
+      EstadoComandoLongo() = 2;
+    const char* dois = static_cast<const char*>(std::memchr(resp, ':', n));
+    if (dois == nullptr) continue;
+    const size_t resto = static_cast<size_t>(n - (dois - resp));
+    const char* cr = static_cast<const char*>(std::memchr(dois, '\r', resto));
+    if (cr == nullptr || cr - dois != 13) continue;
+    std::memcpy(st.area, dois, 13);
+    st.area[13] = '\0';
+    std::memcpy(st.texto, dois + 1, 12);
+    st.texto[12] = '\0';
+    for (int i = 1; i <= 12; ++i) {
+      const unsigned char c = static_cast<unsigned char>(dois[i]);
+      st.N[i] = static_cast<uint8_t>((c > '9' ? c + 9 : c) & 0x0F);
+    }
+    st.N[5] &= static_cast<uint8_t>(~0x04);
+    return true;
+  }
+  return false;
+}
+
+void Kestro_Comunic_MontaST1ST2() {
+  StatusECF& st = Status();
+  st.erro = 0;
+  st.ST1 = 0;
+  st.ST2 = 0;
+  if (ModeloQM270()) {
+    // Rebuilt so that its bit 0x02 keeps the QM190 meaning for later readers.
+    const uint8_t n6 = st.N[6], n8 = st.N[8];
+    st.N[6] = static_cast<uint8_t>((n6 & 0x0B) | ((n6 & 0x04) << 1) | (n8 & 0x0D) |
+                                   ((n8 & 0x02) << 1));
+  }
+  const bool poucoPapel = cfg::Zero(cfg::IgnorarPoucoPapel());
+  for (const auto& m : kRegrasST1) {
+    if (!CasaModelo(cfg::Produto(), m.modelo, m.prefixo)) continue;
+    for (const auto& r : m.regras) {
+      if (r.nibble == 0 || (r.poucoPapel && !poucoPapel)) continue;
+      if (st.N[r.nibble] & r.mascara) st.ST1 |= r.bit;
+    }
+    break;
+  }
+}
+
+int Kestro_Comunic_LerResposta(char* buffer, size_t length, int polls) {
+  StatusECF& st = Status();
+  std::memset(buffer, 0, length + 1);
+  if (!st.statusEmCurso) st.ErroExtendido[0] = '\0';
+  if (EstadoComandoLongo() == 1) {
+    polls += 10000;
+    EstadoComandoLongo() = 0;
+  }
+  const TemporizacaoSerial& t = Temporizacao();
+  uint8_t byte = 0;
+  bool veio = false;
+  for (int i = 0; i < polls && !veio; ++i)
+    veio = TiraByteRecepcao(byte) || (AguardaRecepcao(t.poll) && TiraByteRecepcao(byte));
+  if (!veio) {
+    DefineErroExtendido("999");
+    return 0;
+  }
+  size_t n = 0;
+  buffer[n++] = static_cast<char>(byte);
+  while (n < length) {
+    if (!TiraByteRecepcao(byte) && !(AguardaRecepcao(t.silencio) && TiraByteRecepcao(byte)))
+      break;
+    buffer[n++] = static_cast<char>(byte);
+  }
+  buffer[n] = '\0';
+  if (n >= length) {
+    DefineErroExtendido("999");
+    return static_cast<int>(length);
+  }
+  if (ModeloQM270() || ModeloQM4400()) {
+    if ((buffer[2] == '0' && buffer[3] == '0') || st.statusEmCurso) return static_cast<int>(n);
+    DefineErroExtendido(CampoErro(buffer + 2));
+  } else if (buffer[0] == ':' && buffer[1] == 'E') {
+    DefineErroExtendido(CampoErro(buffer + 2));
+  }
+  return static_cast<int>(n);
+}
+
+void Kestro_Comunic_AnalisaResposta() {
+  StatusECF& st = Status();
+  char* r = Resposta().BufferResposta;
+  if (ModeloQM190()) {
+    char* e = std::strstr(r, ":E");
+    if (e != nullptr && e[2] != '\0' && e[3] != '\0' && e[4] == '\r' && Digito(e[2]) &&
+        Digito(e[3])) {
+      e[4] = '\0';
+      int numero = (e[2] - '0') * 10 + (e[3] - '0');
+      if (numero == 21) numero = 0;
+      st.erro = static_cast<uint8_t>(numero);
+      if (numero != 0) st.ST2 |= 0x01;
+    }
+    return;
+  }
+  if (Digito(r[2]) && Digito(r[3]) && !(r[2] == '0' && r[3] == '0')) {
+    r[6] = '\0';
+    const int situacao = (r[2] - '0') * 10 + (r[3] - '0');
+    int numero = 0;
+    for (int i = 4; i < 6 && Digito(r[i]); ++i) numero = numero * 10 + (r[i] - '0');
+    if (numero == 1 && situacao == 0) numero = 0;
+    st.erro = static_cast<uint8_t>(numero);
+    if (numero != 1 && situacao != 0) st.ST2 |= 0x01;
+  }
+}
+
+int Kestro_Comunic_AguardaFimImpressao() {
+  const uint8_t cr = 0x0D;
+  if (!Escreve(&cr, 1)) return 0;
+  const StatusECF& st = Status();
+  const TemporizacaoSerial& t = Temporizacao();
+  for (int i = 1;; ++i) {
+    if (!Kestro_Comunic_LerStatus()) return 0;
+    if (ModeloQM4400()) {
+      if (st.N[3] & 0x01) return 0;
+      if ((st.N[5] & 0x03) == 0x03) return 1;
+    } else {
+      if (st.N[2] & 0x08) return 0;
+      if ((st.N[4] & 0x02) && !(st.N[8] & 0x01)) return 1;
+    }
+    if (i >= t.limitePollsFimImpressao) {
+      // Still printing when the bound ran out: reported as a time-out.
+      DefineErroExtendido("999");
+      LogTexto("Fim de impressao nao informado pelo ECF");
+      return -1;
+    }
+    std::this_thread::sleep_for(t.poll);
+  }
+}
+
+int Kestro_Comunic_EnviarCmdECF(const uint8_t* command, size_t length, int wait) {
+  StatusECF& st = Status();
+  char* resposta = Resposta().BufferResposta;
+  LogComando("Entrada da Funcao Kestro_Comunic_EnviarCmdECF", command, length);
+  auto falha = [&] {
+    LogTexto("Saida da Funcao Kestro_Comunic_EnviarCmdECF");
+    st.ST1 = 0;
+    st.ST2 = 1;
+    ComandoPendente() = false;
+    return 0;
+  };
+
+  if (ComandoPendente()) {
+    st.ST1 = 0;
+    st.ST2 = 0;
+    LogTexto("Enviando comando ao ECF");
+    if (!Escreve(command, length)) return falha();
+    LogTexto("Aguardando resposta do ECF");
+    if (Kestro_Comunic_LerResposta(resposta, kTamanhoResposta, ModeloQM4400() ? 8 : 5) == 0)
+      return falha();
+    LogTexto("Analisando resposta do ECF");
+    Kestro_Comunic_AnalisaResposta();
+    LogTexto("Saida da Funcao Kestro_Comunic_EnviarCmdECF");
+    if (wait != 0 && st.erro == 0) {
+      const int fim = Kestro_Comunic_AguardaFimImpressao();
+      if (fim < 0) return falha();
+      if (fim == 0) st.ST1 |= 0x10;
+    }
+    ComandoPendente() = false;
+    return 1;
+  }
+
+  if (!Kestro_Comunic_LerStatus()) return falha();
+  LogTexto("Atualizando status do comando");
+  Kestro_Comunic_MontaST1ST2();
+  AplicaBitCupom(false);
+  if (const int recusa = RegraRecusa(true); recusa >= 0) return recusa;
+
+  if (gInvalidaCaches != nullptr) gInvalidaCaches();
+  LogTexto("Enviando comando ao ECF");
+  if (!Escreve(command, length)) return falha();
+  LogTexto("Aguardando resposta do ECF");
+  std::memset(resposta, 0, kTamanhoResposta + 1);
+  if (SemResposta()) {
+    SemResposta() = false;
+    return 1;
+  }
+  if (Kestro_Comunic_LerResposta(resposta, kTamanhoResposta, 50) == 0) return falha();
+  LogTexto("Analisando resposta do ECF");
+  std::memcpy(Resposta().RespostaAnterior, resposta, kTamanhoResposta + 1);
+  Kestro_Comunic_AnalisaResposta();
+  LogTexto("Saida da Funcao Kestro_Comunic_EnviarCmdECF");
+  if (wait != 0 && st.erro == 0) {
+    const int fim = Kestro_Comunic_AguardaFimImpressao();
+    if (fim < 0) return falha();
+    if (fim == 0 && st.ST2 != 0) st.ST1 |= 0x10;
+  }
+  return 1;
+}
+
+int Kestro_Comunic_EnviarCmdSemImpressao(const uint8_t* command, size_t length, int expected) {
+  StatusECF& st = Status();
+  char* r = Resposta().BufferResposta;
+  LogComando("Entrada da Funcao Kestro_Comunic_EnviarCmdSemImpressao", command, length);
+  std::memset(r, 0, kTamanhoResposta + 1);
+  auto falha = [] {
+    LogTexto("Saida da Funcao Kestro_Comunic_EnviarCmdSemImpressao");
+    return 0;
+  };
+
+  if (!Kestro_Comunic_LerStatus()) return falha();
+  LogTexto("Atualizando status do comando");
+  Kestro_Comunic_MontaST1ST2();
+  AplicaBitCupom(false);
+  if (const int recusa = RegraRecusa(false); recusa >= 0) return recusa;
+
+  if (!Escreve(command, length)) return falha();
+  size_t n = static_cast<size_t>(Kestro_Comunic_LerResposta(r, kTamanhoResposta, 50));
+  if (n == 0) return falha();
+  if (char* cr = static_cast<char*>(std::memchr(r, '\r', n))) {
+    const size_t corte = static_cast<size_t>(cr - r) + 1;
+    std::memset(r + corte, 0, n - corte);
+    n = corte;
+    expected = static_cast<int>(n);
+  }
+  if (expected < 1 || static_cast<size_t>(expected) > kTamanhoResposta || r[expected - 1] != '\r') {
+    LogTexto("CR não está na última posição da String");
+    if (!ModeloQM190()) return 0;
+    const char* dois = static_cast<const char*>(std::memchr(r, ':', n));
+    if (dois != nullptr && dois[1] == 'E') {
+      st.ST2 |= 0x01;
+      return 1;
+    }
+    return falha();
+  }
+  for (char* dois = static_cast<char*>(std::memchr(r, ':', n)); dois != nullptr;) {
+    const size_t pos = static_cast<size_t>(dois - r);
+    if (dois[1] == 'E') return 1;
+    if (pos + static_cast<size_t>(expected) - 1 < n && dois[expected - 1] == '\r') {
+      std::memmove(r, dois, n - pos);
+      std::memset(r + (n - pos), 0, pos);
+      LogTexto("Saida da Funcao Kestro_Comunic_EnviarCmdSemImpressao");
+      return 1;
+    }
+    dois = static_cast<char*>(std::memchr(dois + 1, ':', n - pos - 1));
+  }
+  return falha();
+}
+
+int Kestro_Comunic_CapturaRespostaCmdECF(const uint8_t* command, size_t length) {
+  char* r = Resposta().BufferResposta;
+  LogComando("Entrada da Funcao Kestro_Comunic_CapturaRespostaCmdECF", command, length);
+  LogTexto("Aguardando final do comando anterior");
+  auto saida = [](int resultado) {
+    LogTexto("Saida da Funcao Kestro_Comunic_CapturaRespostaCmdECF");
+    return resultado;
+  };
+  if (!Kestro_Comunic_LerStatus()) return saida(0);
+  if (!Kestro_Comunic_CriaArquivoRetorno()) return -8;
+  LogTexto("Atualizando status do comando");
+  Kestro_Comunic_MontaST1ST2();
+  AplicaBitCupom(true);
+  LogTexto("Enviando comando ao ECF");
+  if (!Escreve(command, length)) {
+    FechaArquivoRetorno();
+    return saida(0);
+  }
+  LogTexto("Recebendo resposta do ECF");
+
+  // QM190 ends its answer with FF CR (not written); the others with CR LF (written), and
+  // their answer loses its first 2 bytes. An end mark may straddle two pieces.
+  const bool qm190 = ModeloQM190();
+  const char marca0 = qm190 ? '\xFF' : '\r';
+  const char marca1 = qm190 ? '\r' : '\n';
+  bool primeiro = true, fim = false, retido = false;
+  int polls = Temporizacao().pollsCapturaInicio;
+  while (!fim) {
+    const size_t n = static_cast<size_t>(Kestro_Comunic_LerResposta(r, kTamanhoResposta, polls));
+    if (n == 0) break;
+    size_t inicio = 0, final = n;
+    if (retido) {
+      // The previous piece ended on the first byte of the mark.
+      retido = false;
+      if (r[0] == marca1) {
+        fim = true;
+        if (!qm190) Kestro_Comunic_EscreverRetorno("\r\n", 2);
+        break;
+      }
+      Kestro_Comunic_EscreverRetorno(&marca0, 1);
+    }
+    for (size_t i = 0; i + 1 < n; ++i)
+      if (r[i] == marca0 && r[i + 1] == marca1) {
+        fim = true;
+        final = qm190 ? i : n;
+        break;
+      }
+    if (!fim && r[n - 1] == marca0) {
+      retido = true;
+      final = n - 1;
+    }
+    if (primeiro && !qm190) inicio = std::min<size_t>(2, final);
+    primeiro = false;
+    Kestro_Comunic_EscreverRetorno(r + inicio, final - inicio);
+    polls = Temporizacao().pollsCapturaSeguinte;
+  }
+  FechaArquivoRetorno();
+  // An answer that never came, or stopped before its end mark, is not a capture.
+  return saida(fim ? 1 : 0);
+}
+
+void Kestro_Comunic_GuardaStatus() {
+  StatusECF& st = Status();
+  st.guardado[0] = st.erro;
+  st.guardado[1] = st.ST1;
+  st.guardado[2] = st.ST2;
+}
+
+void Kestro_Comunic_RestauraStatus() {
+  StatusECF& st = Status();
+  st.erro = st.guardado[0];
+  st.ST1 = st.guardado[1];
+  st.ST2 = st.guardado[2];
+}
+
+bool Kestro_Comunic_CriaArquivoRetorno() {
+  StatusECF& st = Status();
+  st.erro = 0;
+  st.ST1 = 0;
+  st.ST2 = 0;
+  FechaArquivoRetorno();
+  const std::string nome = CaminhoSaida("RETORNO.TXT");
+  platform::RemoveFile(nome);
+  Retorno() = std::fopen(platform::ResolvePath(nome).c_str(), "w+b");
+  return Retorno() != nullptr;
+}
+
+int Kestro_Comunic_EscreverRetorno(const void* bytes, size_t length) {
+  if (Retorno() != nullptr && length > 0) {
+    std::fwrite(bytes, 1, length, Retorno());
+    std::fflush(Retorno());
+  }
+  return 1;
+}
+
+int Kestro_Util_GravaStatus(uint8_t byte0, uint8_t st1, uint8_t st2) {
+  if (!cfg::Um(cfg::Status())) return 1;
+  const std::string nome = CaminhoSaida("STATUS.TXT");
+  platform::RemoveFile(nome);
+  std::FILE* f = std::fopen(platform::ResolvePath(nome).c_str(), "wb");
+  if (f == nullptr) return -8;
+  const uint8_t bytes[3] = {byte0, st1, st2};
+  const bool ok = std::fwrite(bytes, 1, 3, f) == 3;
+  return (std::fclose(f) == 0 && ok) ? 1 : -8;
+}
+
+namespace {
+
+int Saida(int result, const char* name, bool consulta) {
+  StatusECF& st = Status();
+  std::string linha = "Saida da Funcao ";
+  linha += name != nullptr ? name : "";
+  if (cfg::Um(cfg::ControlePorta())) Kestro_Comunic_FecharSerial();
+  if (consulta && cfg::Um(cfg::Retorno())) FechaArquivoRetorno();
+  if (result != 1) {
+    linha += " com erro na Funcao";
+    LogTexto(linha.c_str());
+    Kestro_Util_GravaStatus(0, 0, 1);
+    return UltimoResultadoEscrita() == -5 ? -5 : result;
+  }
+  Kestro_Util_GravaStatus(6, st.ST1, st.ST2);
+  const bool statusFuncaoZero = cfg::Zero(cfg::StatusFuncao());
+  if (st.erro != 0) {
+    char texto[48];
+    std::snprintf(texto, sizeof texto, " com erro %u reportado pelo ECF", st.erro);
+    linha += texto;
+    LogTexto(linha.c_str());
+    if (consulta) return statusFuncaoZero ? 1 : -27;
+    return (!statusFuncaoZero && (st.ST1 != 0 || st.ST2 != 0)) ? -27 : 1;
+  }
+  if (!consulta && name != nullptr && std::strcmp(name, "Kestro_FI_IdentificaConsumidor") == 0 &&
+      st.ST1 != 0 && st.ST2 == 0)
+    return 1;
+  linha += " com SUCESSO";
+  LogTexto(linha.c_str());
+  if (consulta || statusFuncaoZero) return 1;
+  if (cfg::Um(cfg::StatusFuncao())) return (st.ST1 != 0 || st.ST2 != 0) ? -27 : 1;
+  return -27;
+}
+
+}  // namespace
+
+int Kestro_Util_SaidaFuncao(int result, const char* name) { return Saida(result, name, false); }
+
+int Kestro_Util_SaidaFuncaoSemStatus(int result, const char* name) {
+  StatusECF& st = Status();
+  st.erro = 0;
+  st.ST1 = 0;
+  st.ST2 = 0;
+  return Saida(result, name, false);
+}
+
+int Kestro_Util_SaidaFuncaoConsulta(int result, const char* name) {
+  return Saida(result, name, true);
+}
+
+bool Kestro_Util_ParametroAusente(const char* text) {
+  if (text != nullptr && text[0] != '\0') return false;
+  LogTexto("Saida de Funcao por Ausencia de Parametro Obrigatorio");
+  return true;
+}
+
+size_t Kestro_Util_AnexaXor(uint8_t* command, size_t length, size_t capacity) {
+  if (command == nullptr || length > 199 || length + 1 > capacity) return 0;
+  uint8_t x = 0;
+  for (size_t i = 0; i < length; ++i) x ^= command[i];
+  command[length] = x;
+  if (length + 2 <= capacity) command[length + 1] = 0;
+  return length + 1;
+}

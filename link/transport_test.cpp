@@ -1,0 +1,362 @@
+// The command transport end to end through a pseudo-terminal fake printer: the bytes the
+// printer received, ST1/ST2, refusals and silences, the capture into RETORNO.TXT, STATUS.TXT.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "link/emulator_file.h"
+#include "testing/link_fixture.h"
+
+using namespace testkit;
+using kestro::Status;
+
+namespace {
+
+class TransportTest : public LinkFixture {};
+
+const std::string kQM190Status = FakePrinter::StatusRequestFor(FakeModel::QM190);
+const std::string kQM270Status = FakePrinter::StatusRequestFor(FakeModel::QM270);
+
+int SendPrint(const std::string& command, int wait = 0) {
+  return Kestro_Comunic_EnviarCmdECF(reinterpret_cast<const uint8_t*>(command.data()),
+                                     command.size(), wait);
+}
+int SendQuery(const std::string& command, int expected) {
+  return Kestro_Comunic_EnviarCmdSemImpressao(reinterpret_cast<const uint8_t*>(command.data()),
+                                              command.size(), expected);
+}
+
+struct St1Case {
+  FakeModel model;
+  const char* produto;
+  FakeState state;
+  const char* ignorarPoucoPapel;
+  uint8_t st1;
+};
+
+TEST_F(TransportTest, StatusBytesPerModel) {
+  const St1Case cases[] = {
+      {FakeModel::QM190, "QM190", {.paperOut = true}, "1", 0x80},
+      {FakeModel::QM190, "QM190", {.paperLow = true}, "1", 0x00},
+      {FakeModel::QM190, "QM190", {.paperLow = true}, "0", 0x40},
+      {FakeModel::QM190, "QM190", {.blocked = true}, "1", 0x20},
+      {FakeModel::QM190, "QM190", {.error = true}, "1", 0x10},
+      // Paper low is reported once: two additions would carry into 0x80.
+      {FakeModel::QM270, "QM270", {.paperLow = true}, "0", 0x40},
+      {FakeModel::QM270, "QM270", {.blocked = true}, "1", 0x00},
+      {FakeModel::QM4400, "QM4400", {.paperOut = true}, "1", 0x80},
+      {FakeModel::QM4400, "QM4400", {.error = true}, "1", 0x10},
+      {FakeModel::QM4400, "QM4400", {.blocked = true}, "1", 0x20},
+      {FakeModel::QM830, "QM830", {.paperOut = true, .error = true}, "0", 0x00},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.produto) + " " + std::to_string(c.st1));
+    FakePrinter& p = Connected(c.model, c.produto);
+    Kestro_Registry_AlteraRegistry("IgnorarPoucoPapel", c.ignorarPoucoPapel);
+    p.SetState(c.state);
+    ASSERT_TRUE(Kestro_Comunic_LerStatus());
+    Kestro_Comunic_MontaST1ST2();
+    EXPECT_EQ(Status().ST1, c.st1);
+    EXPECT_EQ(Status().ST2, 0);
+    EXPECT_EQ(p.Received(), FakePrinter::StatusRequestFor(c.model));
+    TearDown();
+  }
+}
+
+TEST_F(TransportTest, StatusAnswerSearchRetriesAndNibbles) {
+  FakePrinter& p = Connected(FakeModel::QM190, "QM190");
+  // Noise before ':' is skipped; lower-case hexadecimal gives the same nibbles.
+  p.SetNoise("\x05zz");
+  p.SetStatusText("0a0F56789ABC");
+  ASSERT_TRUE(Kestro_Comunic_LerStatus());
+  EXPECT_STREQ(Status().texto, "0a0F56789ABC");
+  EXPECT_EQ(Status().N[2], 10);
+  EXPECT_EQ(Status().N[4], 15);
+  EXPECT_EQ(Status().N[5], 5 & ~4);  // bit 0x04 of N5 is never kept
+  EXPECT_EQ(Status().N[12], 12);
+
+  // Answers one character short are asked again, up to five requests in all.
+  p.SetNoise("");
+  p.ClearLog();
+  p.SetShortStatusAnswers(4);
+  EXPECT_TRUE(Kestro_Comunic_LerStatus());
+  EXPECT_EQ(p.StatusRequests(), 5);
+  p.ClearLog();
+  p.SetShortStatusAnswers(5);
+  EXPECT_FALSE(Kestro_Comunic_LerStatus());
+  EXPECT_EQ(p.StatusRequests(), 5);
+}
+
+TEST_F(TransportTest, UnknownModelSendsNoStatusRequest) {
+  FakePrinter& p = Connected(FakeModel::QM190, "DEFAULT");
+  EXPECT_FALSE(Kestro_Comunic_LerStatus());
+  EXPECT_EQ(SendPrint("\x1B\xD5"), 0);
+  EXPECT_EQ(p.Received(), "");
+  EXPECT_EQ(Status().ST2, 1);
+}
+
+TEST_F(TransportTest, PrintingCommandAndPrinterErrorByStatusFuncao) {
+  Kestro_Registry_AlteraRegistry("Status", "1");
+  FakePrinter& p = Connected(FakeModel::QM190, "QM190");
+  p.SetAnswer("\x1B\xC8", ":E05\r");
+  EXPECT_EQ(SendPrint("\x1B\xC8"), 1);
+  EXPECT_EQ(p.Received(), kQM190Status + "\x1B\xC8");
+  EXPECT_EQ(Status().erro, 5);
+  EXPECT_EQ(Status().ST2, 0x01);
+  EXPECT_STREQ(Status().ErroExtendido, "05");
+  EXPECT_EQ(Kestro_Util_SaidaFuncao(1, "Kestro_FI_AbreCupom"), 1);  // StatusFuncao "0"
+  EXPECT_EQ(File("STATUS.TXT"), Bytes({6, 0, 1}));
+
+  Kestro_Registry_AlteraRegistry("StatusFuncao", "1");
+  EXPECT_EQ(SendPrint("\x1B\xC8"), 1);
+  EXPECT_EQ(Kestro_Util_SaidaFuncao(1, "Kestro_FI_AbreCupom"), -27);
+
+  // 21 is the QM190's "no error".
+  p.SetAnswer("\x1B\xC8", ":E21\r");
+  EXPECT_EQ(SendPrint("\x1B\xC8"), 1);
+  EXPECT_EQ(Status().erro, 0);
+  EXPECT_EQ(Kestro_Util_SaidaFuncao(1, "Kestro_FI_AbreCupom"), 1);
+}
+
+TEST_F(TransportTest, CouponOpenBitAndSuccessStatusFile) {
+  Kestro_Registry_AlteraRegistry("Status", "1");
+  FakePrinter& p = Connected(FakeModel::QM270, "QM270");
+  p.SetState({.couponOpen = true});
+  EXPECT_EQ(SendPrint("\x1B\xF7"), 1);
+  EXPECT_EQ(Status().ST1, 0x02);
+  EXPECT_EQ(Kestro_Util_SaidaFuncao(1, "Kestro_FI_VendeItem"), 1);
+  EXPECT_EQ(File("STATUS.TXT"), Bytes({6, 0x02, 0}));
+  Kestro_Registry_AlteraRegistry("StatusFuncao", "1");
+  EXPECT_EQ(Kestro_Util_SaidaFuncao(1, "Kestro_FI_VendeItem"), -27);
+  Kestro_Registry_AlteraRegistry("StatusFuncao", "2");
+  Status().ST1 = 0;
+  EXPECT_EQ(Kestro_Util_SaidaFuncao(1, "Kestro_FI_VendeItem"), -27);
+}
+
+struct Refusal {
+  FakeModel model;
+  const char* produto;
+  FakeState state;
+  bool printing;
+  int result;
+  const char* extended;
+};
+
+TEST_F(TransportTest, StatusGateRefusesWithoutSending) {
+  const Refusal cases[] = {
+      {FakeModel::QM190, "QM190", {.paperOut = true}, true, 0, "50"},
+      {FakeModel::QM270, "QM270", {.paperOut = true}, true, 0, "10"},
+      {FakeModel::QM4400, "QM4400", {.paperOut = true}, true, 0, "50"},
+      {FakeModel::QM4400, "QM4400", {.paperOut = true}, false, 0, "10"},
+      {FakeModel::QM190, "QM190", {.paperOut = true}, false, 0, "50"},
+      {FakeModel::QM190, "QM190", {.error = true}, true, 0, "27"},
+      {FakeModel::QM190, "QM190", {.blocked = true}, true, 1, ""},
+  };
+  Kestro_Registry_AlteraRegistry("Status", "1");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.produto) + (c.printing ? " print " : " query ") + c.extended);
+    FakePrinter& p = Connected(c.model, c.produto);
+    kestro::DefineErroExtendido("");  // the text outlives the command that set it
+    p.SetState(c.state);
+    const int r = c.printing ? SendPrint("\x1B\xD0") : SendQuery("\x1B\xE6", 15);
+    EXPECT_EQ(r, c.result);
+    EXPECT_STREQ(Status().ErroExtendido, c.extended);
+    EXPECT_TRUE(Status().ST2 & 0x01);
+    EXPECT_EQ(p.Received(), FakePrinter::StatusRequestFor(c.model));
+    if (c.result == 0) {
+      EXPECT_EQ(Kestro_Util_SaidaFuncao(r, "Kestro_FI_LeituraX"), 0);
+      EXPECT_EQ(File("STATUS.TXT"), Bytes({0, 0, 1}));
+    } else {
+      Kestro_Registry_AlteraRegistry("StatusFuncao", "1");
+      EXPECT_EQ(Kestro_Util_SaidaFuncao(r, "Kestro_FI_LeituraX"), -27);
+      Kestro_Registry_AlteraRegistry("StatusFuncao", "0");
+    }
+    TearDown();
+  }
+}
+
+TEST_F(TransportTest, SilencesGiveZeroAndTimeoutText) {
+  Kestro_Registry_AlteraRegistry("Status", "1");
+  FakePrinter& p = Connected(FakeModel::QM270, "QM270");
+  p.SetCommandsSilent(true);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(SendPrint("\x1B\xD5"), 0);
+  // 50 polls of the shortened unit, not 5 seconds.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds{3});
+  EXPECT_EQ(p.Received(), kQM270Status + "\x1B\xD5");
+  EXPECT_STREQ(Status().ErroExtendido, "999");
+  EXPECT_EQ(Status().ST1, 0);
+  EXPECT_EQ(Status().ST2, 1);
+  EXPECT_EQ(Kestro_Util_SaidaFuncao(0, "Kestro_FI_LeituraX"), 0);
+  EXPECT_EQ(File("STATUS.TXT"), Bytes({0, 0, 1}));
+
+  p.SetSilent(true);
+  p.ClearLog();
+  EXPECT_EQ(SendQuery("\x1B\xE6", 19), 0);
+  EXPECT_EQ(p.Received(), kQM270Status + kQM270Status + kQM270Status + kQM270Status + kQM270Status);
+}
+
+TEST_F(TransportTest, WriteWithoutOpenPortExitsWithMinusFive) {
+  Kestro_Registry_AlteraRegistry("Status", "1");
+  EXPECT_EQ(Kestro_Comunic_EscreverSerial("\x1B", 1), 0);
+  EXPECT_EQ(kestro::UltimoResultadoEscrita(), -5);
+  EXPECT_EQ(Kestro_Util_SaidaFuncao(0, "Kestro_FI_AbreCupom"), -5);
+  EXPECT_EQ(File("STATUS.TXT"), Bytes({0, 0, 1}));
+}
+
+TEST_F(TransportTest, QueryAnswersCutAtCrAndMoved) {
+  FakePrinter& p = Connected(FakeModel::QM270, "QM270");
+  p.SetAnswer("\x1B\xE6", ":e0000121226194530\rGARBAGE");
+  EXPECT_EQ(SendQuery("\x1B\xE6", 19), 1);
+  EXPECT_STREQ(kestro::Resposta().BufferResposta, ":e0000121226194530\r");
+
+  // Without a CR the answer is refused (QM190: an ":E" answer is a reported error).
+  p.SetAnswer("\x1B\xE6", ":e0000121226");
+  EXPECT_EQ(SendQuery("\x1B\xE6", 19), 0);
+  TearDown();
+  FakePrinter& q = Connected(FakeModel::QM190, "QM190");
+  q.SetAnswer("\x1B\xE6", ":E05");
+  EXPECT_EQ(SendQuery("\x1B\xE6", 15), 1);
+  EXPECT_EQ(Status().ST2 & 0x01, 0x01);
+}
+
+TEST_F(TransportTest, ExtendedErrorFieldBySeparator) {
+  FakePrinter& p = Connected(FakeModel::QM270, "QM270");
+  p.SetAnswer("\x1B\xD5", ":X0500\r");
+  EXPECT_EQ(SendPrint("\x1B\xD5"), 1);
+  EXPECT_STREQ(Status().ErroExtendido, "05");
+  Kestro_Registry_AlteraRegistry("Separador", ";");
+  EXPECT_EQ(SendPrint("\x1B\xD5"), 1);
+  EXPECT_STREQ(Status().ErroExtendido, "5");
+}
+
+TEST_F(TransportTest, CaptureJoinsPiecesIntoReturnFile) {
+  FakePrinter& p = Connected(FakeModel::QM270, "QM270");
+  p.SetAnswerPieces("\x1B\xE8", {":hLINE ONE\n", "LINE TWO\n", "END\r\n"},
+                    std::chrono::milliseconds{80});
+  EXPECT_EQ(Kestro_Comunic_CapturaRespostaCmdECF(
+                reinterpret_cast<const uint8_t*>("\x1B\xE8"), 2), 1);
+  EXPECT_EQ(File("RETORNO.TXT"), "LINE ONE\nLINE TWO\nEND\r\n");
+  EXPECT_FALSE(kestro::ArquivoRetornoAberto());
+
+  // QM190 ends with FF CR, which is not written; the answer keeps its first bytes.
+  TearDown();
+  FakePrinter& q = Connected(FakeModel::QM190, "QM190");
+  q.SetAnswerPieces("\x1B\xE8", {":OWNER\n", "LINE\xFF", "\r"}, std::chrono::milliseconds{80});
+  EXPECT_EQ(Kestro_Comunic_CapturaRespostaCmdECF(
+                reinterpret_cast<const uint8_t*>("\x1B\xE8"), 2), 1);
+  EXPECT_EQ(File("RETORNO.TXT"), ":OWNER\nLINE");
+
+  // No answer, or one that stops before its end mark, is not a capture.
+  q.SetAnswer("\x1B\xE8", ":OWNER");
+  EXPECT_EQ(Kestro_Comunic_CapturaRespostaCmdECF(
+                reinterpret_cast<const uint8_t*>("\x1B\xE8"), 2), 0);
+  q.SetCommandsSilent(true);
+  EXPECT_EQ(Kestro_Comunic_CapturaRespostaCmdECF(
+                reinterpret_cast<const uint8_t*>("\x1B\xE8"), 2), 0);
+  EXPECT_EQ(File("RETORNO.TXT"), "");
+}
+
+TEST_F(TransportTest, EndOfPrintWaitIsBounded) {
+  FakePrinter& p = Connected(FakeModel::QM190, "QM190");
+  p.SetState({.printingPolls = 3});
+  EXPECT_EQ(SendPrint("\x1B\xD5", 1), 1);
+  // The command, CR, then status requests until the printer shows the end of printing.
+  const auto commands = p.Commands();
+  ASSERT_GE(commands.size(), 4u);
+  EXPECT_EQ(commands[1], "\x1B\xD5");
+  EXPECT_EQ(commands[2], "\r");
+  EXPECT_EQ(Status().ST1, 0);
+
+  p.SetState({.printForever = true});
+  EXPECT_EQ(SendPrint("\x1B\xD5", 1), 0);
+  EXPECT_STREQ(Status().ErroExtendido, "999");
+  EXPECT_EQ(Status().ST2, 1);
+}
+
+TEST_F(TransportTest, CheckByteAppendedAlsoWhenZero) {
+  struct Case {
+    std::string command;
+    uint8_t check;
+  } cases[] = {
+      {"\x1C\x52\xC8" "081", 0xBF},
+      {"\x1C\x43\xDA", 0x1C ^ 0x43 ^ 0xDA},
+      {"AA", 0x00},
+  };
+  for (const auto& c : cases) {
+    uint8_t buffer[32] = {};
+    std::memcpy(buffer, c.command.data(), c.command.size());
+    ASSERT_EQ(Kestro_Util_AnexaXor(buffer, c.command.size(), sizeof buffer), c.command.size() + 1);
+    EXPECT_EQ(buffer[c.command.size()], c.check);
+  }
+  uint8_t big[210] = {};
+  EXPECT_EQ(Kestro_Util_AnexaXor(big, 200, sizeof big), 0u);
+}
+
+TEST_F(TransportTest, EmulatorTakesTheBytesInsteadOfThePort) {
+  FakePrinter& p = Connected(FakeModel::QM190, "QM190");
+  Kestro_Registry_AlteraRegistry("Emulador", "1");
+  ASSERT_TRUE(kestro::AbreArquivoEmulador());
+  EXPECT_EQ(Kestro_Comunic_EscreverSerial("\x1B\xD5", 2), 1);
+  kestro::FechaArquivoEmulador();
+  EXPECT_EQ(File("EMULADOR.TXT"), "\x1B\xD5");
+  EXPECT_EQ(p.Received(), "");
+  Kestro_Comunic_FecharSerial();
+  EXPECT_EQ(Kestro_Comunic_EscreverSerial("\x1B\xD5", 2), 0);
+  EXPECT_EQ(kestro::UltimoResultadoEscrita(), -5);
+}
+
+TEST_F(TransportTest, SerialPortNumbersAndByteReader) {
+  EXPECT_EQ(Kestro_Comunic_AbrirSerial(0), -2);
+  EXPECT_EQ(Kestro_Comunic_AbrirSerial(15), -2);
+  EXPECT_EQ(Kestro_Comunic_AbrirSerial(3), -5);  // KESTRO_COM3 is "none"
+  // Ports above COM9 open like the others.
+  FakePrinter& p = Printer(FakeModel::QM190, 12);
+  ASSERT_EQ(Kestro_Comunic_AbrirSerial(12), 1);
+  EXPECT_EQ(kestro::PortaSerialNumero(), 12);
+  ASSERT_EQ(Kestro_Comunic_AbrirSerial('2'), -5);  // the digit character names COM2
+
+  ASSERT_EQ(Kestro_Comunic_AbrirSerial(12), 1);
+  uint8_t byte[4] = {9, 9, 9, 9};
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Kestro_Comunic_LerByte(byte, sizeof byte, 3), -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds{1});
+  EXPECT_EQ(byte[0], 0);
+  p.SetAnswer("\x1B\xE6", "X");
+  Kestro_Comunic_EscreverSerial("\x1B\xE6", 2);
+  EXPECT_EQ(Kestro_Comunic_LerByte(byte, sizeof byte, 20), 0);
+  EXPECT_EQ(byte[0], 'X');
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TransportTest, RegisterReadsOfTheExpectedLength) {
+  struct Case {
+    FakeModel model;
+    const char* produto;
+    std::string command;
+    int expected;
+  } cases[] = {
+      {FakeModel::QM190, "QM190", "\x1B\xEF", 61},
+      {FakeModel::QM190, "QM190", "\x1B\xEC", 25},
+      {FakeModel::QM270, "QM270", "\x1B\xED", 45},
+      {FakeModel::QM270, "QM270", "\x1B\xFA", 32},
+      {FakeModel::QM830, "QM830", "\x1B\xE7", 83},
+      {FakeModel::QM4400, "QM4400", "\x1B\xF4" + std::string(98, '\0'), 934},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.produto + std::string(" ") + std::to_string(c.expected));
+    Connected(c.model, c.produto);
+    ASSERT_EQ(SendQuery(c.command, c.expected), 1);
+    const std::string answer = kestro::Resposta().BufferResposta;
+    EXPECT_EQ(answer.size(), static_cast<size_t>(c.expected));
+    EXPECT_EQ(answer.front(), ':');
+    EXPECT_EQ(answer.back(), '\r');
+    TearDown();
+  }
+}
+
+}  // namespace

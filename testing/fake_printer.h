@@ -1,0 +1,101 @@
+// A fake fiscal printer on a pseudo-terminal that speaks the older generation's protocol
+// (status request, ESC commands, ':' answers closed by CR) and the newer generation's
+// identification, for the models QM190, QM270, QM4400, QM830 and QM510 (newer).
+// Status answers come from a small state model; register reads get zero-filled answers of
+// the expected lengths unless a test registers its own; switches give silence, noise before
+// ':', short status answers, refusals and answers in pieces; every byte received is logged.
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/pty.h"
+
+namespace testkit {
+
+enum class FakeModel { QM190, QM270, QM4400, QM830, QM510, QM3310T };
+
+// What the printer reports through its status characters.
+struct FakeState {
+  bool paperOut = false;      // ST1 0x80
+  bool paperLow = false;      // ST1 0x40 (when the driver reports it)
+  bool blocked = false;       // ST1 0x20 (QM190, QM4400)
+  bool error = false;         // ST1 0x10
+  bool couponOpen = false;    // ST1 0x02 (not QM4400)
+  int printingPolls = 0;      // status answers that still show printing after a command
+  bool printForever = false;  // never reports the end of printing
+};
+
+class FakePrinter {
+ public:
+  explicit FakePrinter(FakeModel model);
+  ~FakePrinter();
+  FakePrinter(const FakePrinter&) = delete;
+  FakePrinter& operator=(const FakePrinter&) = delete;
+
+  // The pseudo-terminal's device path, which the driver opens.
+  const std::string& devicePath() const { return pty_.slavePath(); }
+  // Makes COMn this printer (KESTRO_COMn and its modem-lines side channel), CTS as given.
+  void AttachAs(int comNumber, bool cts = true);
+
+  void SetState(const FakeState& state);
+  FakeState state() const;
+  // Twelve status characters sent as they stand (empty: built from the state).
+  void SetStatusText(const std::string& text);
+
+  // Answer to every command whose bytes start with `prefix` (longest prefix wins). Several
+  // pieces are sent with `gap` of silence between them.
+  void SetAnswer(const std::string& prefix, const std::string& answer);
+  void SetAnswerPieces(const std::string& prefix, const std::vector<std::string>& pieces,
+                       std::chrono::milliseconds gap);
+
+  void SetSilent(bool silent);                // answers nothing at all
+  void SetCommandsSilent(bool silent);        // answers status requests only
+  void SetNoise(const std::string& noise);    // sent before each status answer
+  void SetShortStatusAnswers(int count);      // the next `count` status answers lack a character
+
+  // Every byte received, and the received bytes split into commands by silence.
+  std::string Received() const;
+  std::vector<std::string> Commands() const;
+  // Commands other than status requests and end-of-print CRs.
+  std::vector<std::string> NonStatusCommands() const;
+  int StatusRequests() const;
+  void ClearLog();
+
+  static std::string StatusRequestFor(FakeModel model);
+
+ private:
+  void Run();
+  void Handle(const std::string& command);
+  std::string StatusAnswer();
+  std::string StatusCharacters();
+  void Send(const std::string& bytes);
+
+  FakeModel model_;
+  PseudoTerminal pty_;
+  mutable std::mutex mutex_;
+  FakeState state_;
+  std::string statusText_;
+  struct Answer {
+    std::vector<std::string> pieces;
+    std::chrono::milliseconds gap{0};
+  };
+  std::map<std::string, Answer> answers_;
+  bool silent_ = false;
+  bool commandsSilent_ = false;
+  std::string noise_;
+  int shortStatus_ = 0;
+  int statusRequests_ = 0;
+  std::string received_;
+  std::vector<std::string> commands_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace testkit

@@ -1,0 +1,69 @@
+// Test fixture of the driver's link: a fresh configuration, short link timings, and helpers
+// to put a fake printer on a COM port. Header-only: used by tests that link the driver.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "link/config.h"
+#include "link/config_view.h"
+#include "link/port_discovery.h"
+#include "link/registry_exports.h"
+#include "link/serial_link.h"
+#include "link/transport.h"
+#include "testing/fake_printer.h"
+#include "testing/files.h"
+
+namespace testkit {
+
+class LinkFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Kestro_Util_IniciaBiblioteca();
+    auto& t = kestro::Temporizacao();
+    t.poll = std::chrono::milliseconds{20};
+    t.silencio = std::chrono::milliseconds{15};
+    t.limitePollsFimImpressao = 5;
+    t.pausaRelatorio = std::chrono::milliseconds{1};
+    t.pollsCapturaInicio = 30;
+    t.pollsCapturaSeguinte = 30;
+  }
+  void TearDown() override {
+    Kestro_Comunic_FecharSerial();
+    printers_.clear();
+  }
+
+  // A fake printer as COMn.
+  FakePrinter& Printer(FakeModel model, int com = 1, bool cts = true) {
+    printers_.push_back(std::make_unique<FakePrinter>(model));
+    printers_.back()->AttachAs(com, cts);
+    return *printers_.back();
+  }
+
+  // The model known and the port open, as after discovery with ControlePorta "0".
+  FakePrinter& Connected(FakeModel model, const char* produto) {
+    FakePrinter& p = Printer(model, 1);
+    Kestro_Registry_AlteraRegistry("Produto", produto);
+    Kestro_Registry_AlteraRegistry("Porta", "COM1");
+    Kestro_Registry_AlteraRegistry("ControlePorta", "0");
+    kestro::PortaSelecionada() = 1;
+    EXPECT_EQ(Kestro_Comunic_AbrirSerial(1), 1);
+    return p;
+  }
+
+  static std::string File(const char* name) { return ReadFile(name); }
+
+ private:
+  std::vector<std::unique_ptr<FakePrinter>> printers_;
+};
+
+inline std::string Bytes(std::initializer_list<int> values) {
+  std::string s;
+  for (int v : values) s += static_cast<char>(v);
+  return s;
+}
+
+}  // namespace testkit
