@@ -16,26 +16,18 @@
 namespace kestro::mfd {
 namespace {
 
+// Slot states. The item slot stays Cheio after the consumer copied it, until the consumer
+// comes back for its next hand-over call; only then does the decoder go on, so what the
+// consumer reads between two items (the printer data after 998) holds still.
 enum EstadoSlot : int { kVazio = 0, kCheio = 1, kLendo = 2 };
 
 struct Estado {
-  SpinGate portao;
-
-  // Item mailbox (decoder -> consumer).
-  std::atomic<int> item{kVazio};
-  int32_t itemCodigo = 0;
-  char itemTexto[kTamanhoTextoItem + 1] = {};
-
-  // Totals mailbox (consumer -> decoder).
-  std::atomic<int> totais{kVazio};
-  char totaisRotulo[52] = {};
-  char totaisValor[56] = {};
-
+  // The flags both sides touch for every item share one cache line.
+  alignas(64) std::atomic<int> item{kVazio};  // item mailbox (decoder -> consumer)
+  std::atomic<int> totais{kVazio};            // totals mailbox (consumer -> decoder)
   // Who waits where, for telling a protocol mismatch from a slow peer.
-  std::atomic<bool> consumidorEsperaItem{false};
   std::atomic<bool> consumidorEsperaTotais{false};
   std::atomic<bool> decoderEsperaTotais{false};
-
   std::atomic<bool> trabalhando{false};     // the worker's body has not returned yet
   std::atomic<bool> encerrando{false};      // finalise: every hand-over returns at once
   std::atomic<bool> totaisLiberados{false}; // abort: totals waits return at once
@@ -45,6 +37,16 @@ struct Estado {
   std::atomic<uint8_t> pedidoAbortar{0};
   std::atomic<uint8_t> divide{0};
 
+  // Written twice per item by the consumer, read by the decoder only around totals.
+  alignas(64) std::atomic<bool> consumidorEsperaItem{false};
+  std::atomic<bool> itemTomado{false};  // the consumer copied the item in the slot
+
+  alignas(64) int32_t itemCodigo = 0;
+  char itemTexto[kTamanhoTextoItem + 1] = {};
+  char totaisRotulo[52] = {};
+  char totaisValor[56] = {};
+
+  SpinGate portao;
   std::mutex controle;  // start, finalise and body installation
   std::thread worker;
   char pasta[3][kTamanhoPasta + 1] = {};
@@ -76,8 +78,9 @@ void CopiaLimitado(char* destino, const char* origem, size_t maximo) {
 
 // Checked by each side right after it starts to wait; the side that comes second sees both.
 void VerificaDescompasso(Estado& e) {
-  const bool itemSemTotais = e.consumidorEsperaItem && e.item == kVazio &&
-                             e.decoderEsperaTotais && e.totais == kVazio;
+  // Rarely set flags first, so the common case reads only the shared line.
+  const bool itemSemTotais = e.decoderEsperaTotais && e.consumidorEsperaItem &&
+                             e.item == kVazio && e.totais == kVazio;
   const bool totaisSemItem = e.consumidorEsperaTotais && e.totais == kCheio && e.item == kCheio;
   if ((itemSemTotais || totaisSemItem) && !e.descompasso.exchange(true)) {
     Rastreio("ERRO - DEVOLUCAO DE TOTALIZADORES FORA DE PASSO", 3);
@@ -85,9 +88,19 @@ void VerificaDescompasso(Estado& e) {
   }
 }
 
+// The consumer's next hand-over call lets the decoder go on from the item it handed last.
+void LiberaItemTomado(Estado& e) {
+  if (e.itemTomado) {
+    e.itemTomado = false;
+    e.item = kVazio;
+    e.portao.Notify();
+  }
+}
+
 // Resets the mailboxes and flags of one run; the worker is not running.
 void PreparaExecucao(Estado& e) {
   e.item = kVazio;
+  e.itemTomado = false;
   e.itemCodigo = 0;
   std::memset(e.itemTexto, 0, sizeof e.itemTexto);
   e.totais = kVazio;
@@ -283,33 +296,27 @@ KESTRO_EXPORT int Kestro_MFD_Inicia_Leitura_SWMF() {
 KESTRO_EXPORT int getKestro_MFD_Disponibiliza(int32_t* codigo, char* texto) {
   Estado& e = E();
   if (codigo == nullptr || texto == nullptr) return 0;
+  kestro::mfd::LiberaItemTomado(e);
   e.consumidorEsperaItem = true;
   kestro::mfd::VerificaDescompasso(e);
-  for (;;) {
-    e.portao.Wait([&e] { return e.item == kestro::mfd::kCheio || !e.trabalhando || e.encerrando; });
-    int cheio = kestro::mfd::kCheio;
-    if (!e.encerrando && e.item.compare_exchange_strong(cheio, kestro::mfd::kLendo)) {
-      e.consumidorEsperaItem = false;
-      std::memset(texto, 0, 4);
-      *codigo = e.itemCodigo;
-      std::memcpy(texto, e.itemTexto, std::strlen(e.itemTexto) + 1);
-      e.item = kestro::mfd::kVazio;
-      e.portao.Notify();
-      return 1;
-    }
-    if (!e.encerrando && e.item == kestro::mfd::kCheio) continue;
-    e.consumidorEsperaItem = false;
-    *codigo = 0;
-    texto[0] = '\0';
-    return 0;
+  e.portao.Wait([&e] { return e.item == kestro::mfd::kCheio || !e.trabalhando || e.encerrando; });
+  e.consumidorEsperaItem = false;
+  if (!e.encerrando && e.item == kestro::mfd::kCheio) {
+    std::memset(texto, 0, 4);
+    *codigo = e.itemCodigo;
+    std::memcpy(texto, e.itemTexto, std::strlen(e.itemTexto) + 1);
+    e.itemTomado = true;
+    return 1;
   }
+  *codigo = 0;
+  texto[0] = '\0';
+  return 0;
 }
 
 KESTRO_EXPORT int setKestro_MFD_Disponibiliza(int32_t codigo, const char* texto) {
   Estado& e = E();
   if (!e.consumidor || !e.trabalhando || e.encerrando) return 1;
   if (e.item != kestro::mfd::kVazio) return 1;  // only after a finalise left it full
-  std::memset(e.itemTexto, 0, sizeof e.itemTexto);
   e.itemCodigo = codigo;
   kestro::mfd::CopiaLimitado(e.itemTexto, texto, kestro::mfd::kTamanhoTextoItem);
   e.item = kestro::mfd::kCheio;
@@ -326,6 +333,7 @@ KESTRO_EXPORT int getKestro_MFD_Totalizadores_Disponibiliza(char* rotulo, char* 
 
 KESTRO_EXPORT int setKestro_MFD_Totalizadores_Disponibiliza(const char* rotulo, const char* valor) {
   Estado& e = E();
+  kestro::mfd::LiberaItemTomado(e);
   if (!e.trabalhando || e.encerrando || e.totaisLiberados || e.descompasso) return 1;
   if (e.totais != kestro::mfd::kVazio) return 1;
   kestro::mfd::CopiaLimitado(e.totaisRotulo, rotulo, kestro::mfd::kTamanhoTotalizador);

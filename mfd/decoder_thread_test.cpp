@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mfd/concatena.h"
+#include "mfd/dados_impressora.h"
 
 namespace {
 
@@ -353,6 +354,33 @@ TEST_F(DecoderThread, LongItemAndPairTextsAreCut) {
   ASSERT_EQ(2u, itens.size());
   EXPECT_EQ(std::string(1000, 'L'), itens[0].texto);
   EXPECT_EQ("48,1", itens[1].texto);
+}
+
+TEST_F(DecoderThread, PrinterDataHoldsStillWhileTheConsumerReadsItAfter998) {
+  kestro::mfd::DefineCorpoDecoderDownload([](const char*, const char*, const char*, int) {
+    auto& dados = kestro::mfd::DadosImpressora();
+    std::strcpy(dados.Operador, "CABECALHO");
+    setKestro_MFD_Disponibiliza(998, "");
+    std::strcpy(dados.Operador, "REGISTRO 9");  // the next record changes the operator
+    setKestro_MFD_Disponibiliza(9, "REGISTRO 9\xFF");
+    setKestro_MFD_Disponibiliza(999, "");
+    return 1;
+  });
+  ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("", "", "", 0));
+  const std::string lido = SemTravar([] {
+    int32_t codigo;
+    char texto[1001];
+    getKestro_MFD_Disponibiliza(&codigo, texto);
+    std::this_thread::sleep_for(20ms);  // a slow consumer
+    char operador[50];
+    Kestro_MFD_DadosdoEcf(operador, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ConsomeTudo();
+    return std::string(operador);
+  });
+  EXPECT_EQ("CABECALHO", lido);
 }
 
 TEST(Concatena, JoinsFieldsEachClosedBy0xFF) {

@@ -17,12 +17,17 @@ class SpinGate {
  public:
   SpinGate() : spins_(std::thread::hardware_concurrency() > 1 ? 4000 : 0) {}
 
-  // Returns once pred() holds; pred reads atomics (sequentially consistent).
+    // Returns once pred() holds; pred reads atomics (sequentially consistent).
   template <class Pred>
   void Wait(Pred pred) {
     for (int i = 0; i < spins_; ++i) {
       if (pred()) return;
       Relax();
+    }
+    // On a busy machine the peer may be waiting for a core: offer ours before sleeping.
+    for (int i = 0; i < kYields; ++i) {
+      if (pred()) return;
+      std::this_thread::yield();
     }
     std::unique_lock<std::mutex> lock(mutex_);
     sleepers_.fetch_add(1);
@@ -47,6 +52,7 @@ class SpinGate {
 #endif
   }
 
+  static constexpr int kYields = 64;
   const int spins_;
   std::mutex mutex_;
   std::condition_variable cv_;
