@@ -247,8 +247,10 @@ TEST_F(DecoderThread, TotalsOutOfStepFailAtOnceInsteadOfWaiting) {
 TEST_F(DecoderThread, AbortReleasesADecoderWaitingForTotals) {
   kestro::mfd::DefineCorpoDecoderDownload([](const char*, const char*, const char*, int) {
     char rotulo[49], valor[49];
-    const auto r = kestro::mfd::RecebeTotalizador(rotulo, valor);  // nobody hands any
-    if (r == ResultadoTotais::Liberado && kestro::mfd::TestaPedidoAbortar()) {
+    // Nobody hands any: released by the abort, or found out of step once the consumer
+    // waits for an item; either way the decoder ends with 888.
+    const auto r = kestro::mfd::RecebeTotalizador(rotulo, valor);
+    if (r != ResultadoTotais::Recebido && kestro::mfd::TestaPedidoAbortar()) {
       setKestro_MFD_Disponibiliza(888, "x\xFF");
     }
     return 1;
