@@ -311,6 +311,11 @@ TEST_F(DecoderThread, RunningWorkerRefusesASecondStart) {
   ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("", "", "", 0));
   EXPECT_EQ(0, Kestro_MFD_IniciaDecodificacao_DownloadMFD("", "", "", 0));
   solta.set_value();
+  // Once the body has returned, a start without finalise joins the old thread itself.
+  int32_t codigo;
+  char texto[1001];
+  EXPECT_EQ(0, SemTravar([&] { return getKestro_MFD_Disponibiliza(&codigo, texto); }));
+  EXPECT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("", "", "", 0));
   EXPECT_EQ(1, SemTravar([] { return Kestro_MFD_FinalizaThread(); }));
 }
 
