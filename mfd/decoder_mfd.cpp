@@ -477,8 +477,11 @@ int ValorTipo(const std::string& texto) {
   return valor;
 }
 
+// Whether the COO may open a part's range in the index. A reading by date or CRZ has no COO
+// bounds: there the part's first record gives it, so every index line shows a COO.
 bool NoIntervaloCOO(int32_t coo) {
   const auto& d = kestro::EstadoMFD().Dados;
+  if (d.LeituraIni.empty() || d.LeituraIni[0] != '0') return true;
   const int32_t ini = Kestro_Util_CampoParaInteiro(d.LeituraIni.c_str(), 8);
   const int32_t fim = Kestro_Util_CampoParaInteiro(d.LeituraFim.c_str(), 8);
   return coo >= ini && coo <= fim;
