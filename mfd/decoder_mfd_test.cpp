@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <future>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "mfd/decoder_thread.h"
 #include "mfd/estado_decodificador.h"
 #include "mfd/saida_mfd.h"
+#include "testing/capture_description.h"
 #include "testing/capture_writer.h"
 #include "testing/files.h"
 
@@ -539,6 +541,40 @@ TEST(DecoderMFD, IndexOutsideItsTableEndsWith888) {
     EXPECT_EQ((std::vector<Item>{{998, ""}, {888, Campos({"\r\n" + caso.mensagem})}}), c.itens);
     EXPECT_EQ("TROCO", kestro::EstadoMFD().Dados.NomesFormasPagamento[21]);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DecoderMFD, CaptureFromATextDescription) {
+  std::istringstream descricao(
+      "layout marcado\n"
+      "h operador CAIXA 1\n"
+      "h coo 41\n"
+      "cabecalho\n"
+      "# two days\n"
+      "repete 2\n"
+      "  operador OPERADOR \\xC3\n"
+      "  suprimento 318248430 5 250\n"
+      "fim\n"
+      "aliquota 05 0700\n");
+  std::string erro;
+  ASSERT_TRUE(testkit::EscreveDescricao(descricao, ".", erro)) << erro;
+  std::filesystem::create_directories("out/MFDsplit");
+  kestro::mfd::Kestro_MFD_SetaConsumidor(0);
+  ASSERT_EQ(1, Kestro_MFD_Decoder_DownloadMFD("out\\", ".\\", ".\\", 0));
+  const auto& e = kestro::EstadoMFD();
+  EXPECT_EQ("OPERADOR \xC3", e.Dados.Operador);
+  EXPECT_EQ(43, e.Contadores.COO);
+  EXPECT_EQ("10700", e.Dados.TabelaAliquotas[5]);
+  const std::string listagem = testkit::ReadFile("out/MFD.txt");
+  EXPECT_NE(std::string::npos, listagem.find("31/01/2010 10:20:30        GNF:000001 COO:000042"));
+  EXPECT_NE(std::string::npos, listagem.find("31/01/2010 10:21:30        GNF:000002 COO:000043"));
+
+  std::istringstream errada("cabecalho\nsuprimento 1 2\n");
+  EXPECT_FALSE(testkit::EscreveDescricao(errada, ".", erro));
+  EXPECT_EQ("line 2: missing argument", erro);
 }
 
 }  // namespace
