@@ -17,6 +17,7 @@
 #include "mfd/dados_impressora.h"
 #include "mfd/decoder_thread.h"
 #include "mfd/estado_decodificador.h"
+#include "mfd/fluxo_mfd.h"
 #include "mfd/saida_mfd.h"
 #include "testing/capture_description.h"
 #include "testing/capture_writer.h"
@@ -187,6 +188,7 @@ TEST(DecoderMFD, MarkedCaptureGivesItsItemsAndListing) {
       "", "", "", "",
   });
   EXPECT_EQ(listagem, testkit::ReadFile("out/MFD.txt"));
+  EXPECT_EQ(100, Kestro_MFD_Bytes_Lidos_MFD());
 }
 
 TEST(DecoderMFD, OldLayoutWarnsWith889AndReadsTheHeaderFromTheFirstByte) {
@@ -336,6 +338,7 @@ TEST(DecoderMFD, SplitRunWritesPartsAndTheirIndex) {
   const std::string parte1 = testkit::ReadFile("out/MFDsplit/MFD_001.txt");
   EXPECT_EQ(0u, parte1.find(sep + "\r\n31/01/2010 10:20:30        GNF:000004 COO:000010\r\n"));
   EXPECT_NE(std::string::npos, parte1.find("COO:000011"));
+  kestro::mfd::DefineLimiteParte(kestro::mfd::kLimiteParte);
 }
 
 }  // namespace
@@ -575,6 +578,34 @@ TEST(DecoderMFD, CaptureFromATextDescription) {
   std::istringstream errada("cabecalho\nsuprimento 1 2\n");
   EXPECT_FALSE(testkit::EscreveDescricao(errada, ".", erro));
   EXPECT_EQ("line 2: missing argument", erro);
+}
+
+}  // namespace
+
+namespace {
+
+// Reading asked by COO 100 to 200: documents outside are not listed, and the part's first COO
+// is the first one of the interval met before a record.
+TEST(DecoderMFD, ReadingIntervalByCOOChoosesWhatIsListed) {
+  CabecalhoCaptura cab = Cabecalho();
+  cab.coo = 98;
+  cab.leituraIni = "00000100";
+  cab.leituraFim = "00000200";
+  CaptureWriter w;
+  w.Cabecalho(cab);
+  w.Suprimento(kCarimbo, 5, 100);        // COO 99: outside
+  w.Suprimento(kCarimbo + 60, 5, 200);   // COO 100
+  w.Suprimento(kCarimbo + 120, 5, 300);  // COO 101
+  const Consumo c = Decodifica(w, 1);
+  EXPECT_EQ((std::vector<int32_t>{998, 57, 57, 995, 57, 57, 995, 57, 57, 995, 999}), Codigos(c));
+  const std::string parte = testkit::ReadFile("out/MFDsplit/MFD_001.txt");
+  EXPECT_EQ(std::string::npos, parte.find("COO:000099"));
+  EXPECT_NE(std::string::npos, parte.find("GNF:000006 COO:000100"));
+  EXPECT_NE(std::string::npos, parte.find("GNF:000007 COO:000101"));
+  EXPECT_EQ("Arquivo   COO Ini - COO Fim\r\n001:      000100  - 000101\r\n",
+            testkit::ReadFile("out/MFDsplit/MFD_000.txt"));
+  // The first document inside the interval gave the first CRZ and date of the reading.
+  EXPECT_EQ(Campos({"000004", "000000", "20100131", "00000000"}), c.itens.back().texto);
 }
 
 }  // namespace
