@@ -13,7 +13,7 @@
 #include "mfd/fluxo_mfd.h"
 #include "mfd/intervalo_leitura.h"
 #include "mfd/linhas_listagem.h"
-#include "mfd/util_texto_local.h"
+#include "mfd/formatadores_mfd.h"
 #include "mfd/valores_texto.h"
 
 namespace kestro::mfd {
@@ -117,7 +117,7 @@ std::string TextoCentavos(int64_t centavos) {
 }
 
 std::string SemBrancos(std::string texto) {
-  local::RetiraEspacos(texto);
+  fmt::RetiraEspacos(texto);
   return texto;
 }
 
@@ -176,7 +176,7 @@ void MensagemPromocional(const std::string& pasta, bool separadorAntes, bool sep
   Poe(linha, 3, promo.substr(0, 42));
   EscreveLinha(pasta, linha);
   const std::string segunda = promo.size() > 42 ? promo.substr(42, 42) : std::string();
-  if (!local::CampoVazio(segunda)) {
+  if (!fmt::CampoVazio(segunda)) {
     linha.assign(kColunasListagem, ' ');
     Poe(linha, 5, segunda);
     EscreveLinha(pasta, linha);

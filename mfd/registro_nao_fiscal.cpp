@@ -10,7 +10,7 @@
 #include "mfd/documentos_mfd.h"
 #include "mfd/estado_decodificador.h"
 #include "mfd/linhas_listagem.h"
-#include "mfd/util_texto_local.h"
+#include "mfd/formatadores_mfd.h"
 #include "mfd/valores_texto.h"
 
 namespace kestro::mfd {
@@ -89,7 +89,7 @@ void Item(Decodificador& d) {
   std::string linhaItem(kColunasListagem, ' ');
   Poe(linhaItem, 0, texto);
   std::string contador = std::to_string(uso);
-  local::PreencheTexto(contador, 4, '0', true);
+  fmt::PreencheTexto(contador, 4, '0', true);
   Poe(linhaItem, 23, "CON:" + contador);
   Poe(linhaItem, kColunasListagem - std::min(linha.valorItem.size(), kColunasListagem), linha.valorItem);
   EscreveLinha(d.pasta, linhaItem);

@@ -13,7 +13,7 @@
 #include "mfd/estado_decodificador.h"
 #include "mfd/guarda_textos.h"
 #include "mfd/linhas_listagem.h"
-#include "mfd/util_texto_local.h"
+#include "mfd/formatadores_mfd.h"
 #include "mfd/valores_texto.h"
 
 namespace kestro::mfd {
@@ -23,7 +23,7 @@ ComprovanteNaoFiscal& CNF() { return DocumentosMFD().cnf; }
 
 std::string NomeSemBrancos(std::string_view indice) {
   std::string nome = NomeTotalizador(indice);
-  local::RetiraEspacosDireita(nome);
+  fmt::RetiraEspacosDireita(nome);
   return nome;
 }
 

@@ -9,7 +9,7 @@
 #include "mfd/linhas_listagem.h"
 #include "mfd/saida_decodificador.h"
 #include "mfd/totalizadores_relatorio.h"
-#include "mfd/util_texto_local.h"
+#include "mfd/formatadores_mfd.h"
 #include "mfd/valores_texto.h"
 
 namespace kestro::mfd {
@@ -29,7 +29,7 @@ std::string ContadorDevolvido() {
     if (!SaidaAtual().TomaTotalizador(par)) break;
     valor = par.Valor;
   }
-  local::PreencheTexto(valor, 4, '0', true);
+  fmt::PreencheTexto(valor, 4, '0', true);
   return "CON:" + valor;
 }
 
