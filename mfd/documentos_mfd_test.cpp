@@ -405,6 +405,19 @@ TEST_F(Documentos, VoucherBeyondItsLineTableStaysBounded) {
   EXPECT_EQ(ItensDe(995).size(), 1u);
   EXPECT_TRUE(TemLinha("                                           53,10"));
   EXPECT_EQ(ItensDe(600).size(), 98u);
+
+  // Totalizer indexes outside the name table and the use counters: no name, no counter.
+  saida.itens.clear();
+  testkit::CaptureWriter fora(false);
+  testkit::CNFAbre(fora, kCarimbo);
+  testkit::CNFItem(fora, 99, 100);
+  testkit::CNFItem(fora, 21, 200);
+  testkit::CNFSubtotal(fora, 300, 1, 30, 270);
+  testkit::CNFFecha(fora, 10);
+  Decodifica(fora);
+  EXPECT_EQ(ItensDe(2)[1].second, Campos({"99", ""}));
+  EXPECT_TRUE(TemLinha("001                    CON:0000             1,00"));
+  EXPECT_EQ(ItensDe(8).back().second, Campos({"", "0,00", "D"}));
 }
 
 // ---- cancellation, withdrawal and supply ----

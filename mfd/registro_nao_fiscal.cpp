@@ -57,7 +57,7 @@ void Item(Decodificador& d) {
   ++v.quantidadeItens;
   ++v.numeroItem;
   char numero[16];
-  std::snprintf(numero, sizeof numero, "%03d ", v.numeroItem % 1000);
+  std::snprintf(numero, sizeof numero, "%03d ", v.numeroItem);
   d.Item(2, {numero});
 
   LinhaCNF& linha = v.Atual();
