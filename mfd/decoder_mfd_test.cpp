@@ -609,3 +609,31 @@ TEST(DecoderMFD, ReadingIntervalByCOOChoosesWhatIsListed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DecoderMFD, TimeStampWithOwnerHeaderShowsTheStoredMessage) {
+  CabecalhoCaptura cab = Cabecalho();
+  cab.textoPromocional = std::string(42, 'A') + "SEGUNDA METADE";
+  CaptureWriter w;
+  w.Cabecalho(cab);
+  w.CarimboComDono(kCarimbo);
+  Decodifica(w);
+  const std::string sep(48, '-');
+  EXPECT_EQ(Linhas({
+                "EMPRESA DE TESTE LTDA",
+                "LOJA DE TESTE",
+                "RUA DAS FLORES, 100",
+                "CNPJ: 12345678000199",
+                "IE: 123456789",
+                sep,
+                "31/01/2010 10:20:30        GNF:000004 COO:000010",
+                "   " + std::string(42, 'A') + "   ",
+                "     SEGUNDA METADE" + std::string(29, ' '),
+                sep,
+                "", "", "",
+            }),
+            testkit::ReadFile("out/MFD.txt"));
+}
+
+}  // namespace
