@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "mfd/modelo_impressora.h"
+
 namespace kestro::mfd {
 namespace {
 
@@ -89,6 +91,7 @@ AliquotaDevolvida* AliquotasDevolvidas() { return g_aliquotas; }
 
 void IniciaDadosImpressora() {
   g_dados = DadosImpressoraMFD{};
+  DefineCodigoImpressora("");
   std::strcpy(g_dados.NumeroUsuario, "00");
   std::memset(g_dados.Marca, ' ', 20);
   std::strcpy(g_dados.DataSb, "00000000");
@@ -136,7 +139,11 @@ KESTRO_EXPORT int Kestro_MFD_DadosdoEcf(
   Copia(cnpj, d.CNPJ);
   Copia(ie, d.IE);
   Copia(im, d.IM);
-  Copia(modelo, d.CodigoImpressora);
+  if (modelo != nullptr) {
+    const std::string_view m = CodigoImpressora();
+    std::memcpy(modelo, m.data(), m.size());
+    modelo[m.size()] = '\0';
+  }
   Copia(campoZ, d.CampoImpressoraZ);
   Copia(horarioVerao, d.Flags[0]);
   Copia(digitoZ1, d.DigitoZ1);
@@ -162,9 +169,9 @@ KESTRO_EXPORT int Kestro_MFD_DadosdoEcfExtendido(char* numeroUsuario, char* marc
   CopiaSemFim(marca, d.Marca);
   CopiaSemFim(numeroEcf, d.NumeroECF);
   if (modelo != nullptr) {
-    const size_t n = Tamanho(d.CodigoImpressora);
-    std::memcpy(modelo, d.CodigoImpressora, n);
-    modelo[n] = ' ';  // the blank takes the place of the terminator
+    const std::string_view m = CodigoImpressora();
+    std::memcpy(modelo, m.data(), m.size());
+    modelo[m.size()] = ' ';  // the blank takes the place of the terminator
   }
   CopiaSemFim(dataSb, d.DataSb);
   CopiaSemFim(horaSb, d.HoraSb);

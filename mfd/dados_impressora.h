@@ -28,7 +28,7 @@ struct DadosImpressoraMFD {
   char IE[21];
   char IM[21];
   char TextoPromocional[85];  // two halves of 42
-  char CodigoImpressora[12];  // the model name
+  // The model name is the shared text of mfd/modelo_impressora.h (CodigoImpressora()).
   char Flags[7][2];           // the seven one-digit printer flags; [0] is HorarioVerao
   char NumeroECF[4];
   char Versao[7];

@@ -1,5 +1,6 @@
 // Printer data handed out after a decode, into blank-filled buffers like the engine's.
 #include "mfd/dados_impressora.h"
+#include "mfd/modelo_impressora.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ void PreencheExemplo() {
   for (int i = 2; i <= 20; ++i) std::sprintf(d.NomesRelatorios[i], "REL%02d", i);
   std::strcpy(d.NomesFormasPagamento[1], "Dinheiro");
   std::strcpy(d.NomesFormasPagamento[21], "TROCO");
-  std::strcpy(d.CodigoImpressora, "QM510");
+  DefineCodigoImpressora("QM510");
   std::strcpy(d.Flags[0], "1");
   std::strcpy(d.Flags[6], "7");
   std::strcpy(d.Versao, "010400");
