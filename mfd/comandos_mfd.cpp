@@ -36,8 +36,7 @@ constexpr const char* kAliquotasBurnIn[] = {
     "0905009", "1011810", "1100511", "1210012", "1310013", "1410014", "1510015", "1610016",
 };
 
-int Envia(const uint8_t* comando, size_t tamanho) {
-  QuadroExport q("Kestro_MFD_EnviarCmdComXor");
+int Envia(const QuadroExport& q, const uint8_t* comando, size_t tamanho) {
   if (tamanho == 0 || tamanho > kTamanhoMaximoComando) return -2;
   if (const auto r = q.PreparaPorta()) return *r;
   // A buffer of its own: callers may compose in the shared command buffer.
@@ -51,10 +50,11 @@ int Envia(const uint8_t* comando, size_t tamanho) {
 }
 
 int EnviaTexto(const char* comando) {
-  if (comando == nullptr) return -2;
+  QuadroExport q("Kestro_MFD_EnviarCmdComXor");
+  if (const auto r = q.Obrigatorios({comando})) return *r;
   // Bounded scan: a text longer than a command is refused without reading all of it.
   const size_t n = strnlen(comando, kTamanhoMaximoComando + 1);
-  return Envia(reinterpret_cast<const uint8_t*>(comando), n);
+  return Envia(q, reinterpret_cast<const uint8_t*>(comando), n);
 }
 
 // 0x1C 'C', the command byte and the text, as the burn-in sends them.
@@ -62,7 +62,7 @@ int EnviaProgramacao(uint8_t byteComando, std::string_view texto) {
   std::string comando = "\x1C" "C";
   comando += static_cast<char>(byteComando);
   comando += texto;
-  return Envia(reinterpret_cast<const uint8_t*>(comando.data()), comando.size());
+  return EnviaComandoComXor(reinterpret_cast<const uint8_t*>(comando.data()), comando.size());
 }
 
 // Digits of a dd/mm/yyyy date as ddmmyy; false when the text is too short to hold them.
@@ -84,7 +84,7 @@ bool CooAlinhado(const char* coo, char* destino) {
 }  // namespace
 
 int EnviaComandoComXor(const uint8_t* command, size_t length) {
-  return Envia(command, length);
+  return Envia(QuadroExport("Kestro_MFD_EnviarCmdComXor"), command, length);
 }
 
 }  // namespace kestro::mfd
@@ -147,10 +147,8 @@ KESTRO_EXPORT int Kestro_MFD_BurnIn(int modo) {
   if (modo != 1) return 1;
   QuadroExport q("Kestro_MFD_BurnIn");
   char texto[40];
-  // Each step stops the burn-in at its first failed command.
-  auto envia = [](uint8_t byteComando, std::string_view t) {
-    return mfd::EnviaProgramacao(byteComando, t);
-  };
+  // The burn-in stops at its first failed command.
+  const auto envia = mfd::EnviaProgramacao;
   if (const int r = envia(0xC8, ""); r != 1) return r;
   if (const int r = envia(0xC9, "1"); r != 1) return r;
   for (const char* aliquota : mfd::kAliquotasBurnIn)
