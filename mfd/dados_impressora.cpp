@@ -4,45 +4,44 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <array>
 #include <string>
+#include <string_view>
+
+#include "mfd/estado_decodificador.h"
 
 namespace kestro::mfd {
 namespace {
 
-DadosImpressoraMFD g_dados{};
-ContadoresDocumento g_contadores{};
 AliquotaDevolvida g_aliquotas[kAliquotasDevolvidas]{};
 
-template <size_t N>
-size_t Tamanho(const char (&campo)[N]) {
-  return strnlen(campo, N);
-}
-
-template <size_t N>
-void Copia(char* destino, const char (&campo)[N]) {
+void Copia(char* destino, std::string_view campo) {
   if (destino == nullptr) return;
-  const size_t n = Tamanho(campo);
-  std::memcpy(destino, campo, n);
-  destino[n] = '\0';
+  std::memcpy(destino, campo.data(), campo.size());
+  destino[campo.size()] = '\0';
 }
 
-void CopiaSemFim(char* destino, const char* texto, size_t n) {
-  if (destino != nullptr) std::memcpy(destino, texto, n);
+void CopiaSemFim(char* destino, std::string_view campo) {
+  if (destino != nullptr) std::memcpy(destino, campo.data(), campo.size());
+}
+
+// Exactly n bytes: the field, NUL bytes after it when it is shorter.
+void CopiaLargura(char* destino, std::string_view campo, size_t n) {
+  if (destino == nullptr) return;
+  const size_t t = std::min(campo.size(), n);
+  std::memcpy(destino, campo.data(), t);
+  std::memset(destino + t, 0, n - t);
 }
 
 template <size_t N>
-void CopiaSemFim(char* destino, const char (&campo)[N]) {
-  CopiaSemFim(destino, campo, Tamanho(campo));
-}
-
-template <size_t N>
-void Junta(char* destino, const char (*slots)[N], int primeiro, int ultimo) {
+void Junta(char* destino, const std::array<std::string, N>& slots, int primeiro, int ultimo) {
   if (destino == nullptr) return;
   size_t n = 0;
   for (int i = primeiro; i <= ultimo; ++i) {
-    const size_t t = Tamanho(slots[i]);
-    std::memcpy(destino + n, slots[i], t);
-    n += t;
+    const std::string& t = slots[static_cast<size_t>(i)];
+    std::memcpy(destino + n, t.data(), t.size());
+    n += t.size();
     destino[n++] = static_cast<char>(0xFF);
   }
   destino[n] = '\0';
@@ -71,10 +70,14 @@ std::string RetiraControles(const char* texto, size_t n) {
   return saida;
 }
 
-template <size_t N>
-void CopiaSemControles(char* destino, const char (&campo)[N]) {
-  const std::string limpo = RetiraControles(campo, Tamanho(campo));
-  CopiaSemFim(destino, limpo.data(), limpo.size());
+void CopiaSemControles(char* destino, const std::string& campo) {
+  CopiaSemFim(destino, RetiraControles(campo.data(), campo.size()));
+}
+
+std::string_view Flag(char c) {
+  static const char digitos[] = "0123456789";
+  if (c >= '0' && c <= '9') return {digitos + (c - '0'), 1};
+  return {};
 }
 
 void Decimal(char* destino, int32_t valor) {
@@ -83,21 +86,7 @@ void Decimal(char* destino, int32_t valor) {
 
 }  // namespace
 
-DadosImpressoraMFD& DadosImpressora() { return g_dados; }
-ContadoresDocumento& Contadores() { return g_contadores; }
 AliquotaDevolvida* AliquotasDevolvidas() { return g_aliquotas; }
-
-void IniciaDadosImpressora() {
-  g_dados = DadosImpressoraMFD{};
-  std::strcpy(g_dados.NumeroUsuario, "00");
-  std::memset(g_dados.Marca, ' ', 20);
-  std::strcpy(g_dados.DataSb, "00000000");
-  std::strcpy(g_dados.DataUsr, "00000000");
-  std::strcpy(g_dados.HoraSb, "000000");
-  std::strcpy(g_dados.HoraUsr, "000000");
-  std::strcpy(g_dados.CROUsr, "000");
-  g_dados.GrupoModelo = 1;
-}
 
 void LimpaAliquotasDevolvidas() {
   for (auto& a : g_aliquotas) a = AliquotaDevolvida{};
@@ -106,8 +95,6 @@ void LimpaAliquotasDevolvidas() {
 }  // namespace kestro::mfd
 
 using kestro::mfd::g_aliquotas;
-using kestro::mfd::g_contadores;
-using kestro::mfd::g_dados;
 
 KESTRO_EXPORT int Kestro_MFD_DadosdoEcf(
     char* operador, char* loja, char* razaoSocial, char* nomeFantasia, char* endereco,
@@ -117,7 +104,7 @@ KESTRO_EXPORT int Kestro_MFD_DadosdoEcf(
     char* digitoZ2, char* numeroEcf, char* versao, char* casasQuantidade, char* casasPreco,
     char* aliquotas, char* gtInicioDia, char* aberturaZ) {
   using namespace kestro::mfd;
-  const DadosImpressoraMFD& d = g_dados;
+  const kestro::DadosImpressoraMFD& d = kestro::EstadoMFD().Dados;
   Copia(operador, d.Operador);
   Copia(loja, d.Loja);
   CopiaSemControles(razaoSocial, d.RazaoSocial);
@@ -138,15 +125,19 @@ KESTRO_EXPORT int Kestro_MFD_DadosdoEcf(
   Copia(im, d.IM);
   Copia(modelo, d.CodigoImpressora);
   Copia(campoZ, d.CampoImpressoraZ);
-  Copia(horarioVerao, d.Flags[0]);
+  Copia(horarioVerao, Flag(d.Flags[0]));
   Copia(digitoZ1, d.DigitoZ1);
   Copia(digitoZ2, d.DigitoZ2);
   Copia(numeroEcf, d.NumeroECF);
-  const char v[8] = {d.Versao[0], d.Versao[1], '.', d.Versao[2], d.Versao[3], '.', d.Versao[4], d.Versao[5]};
-  CopiaSemFim(versao, v, sizeof v);
-  Copia(casasQuantidade, d.CasasDecimais[0]);
-  Copia(casasPreco, d.CasasDecimais[1]);
-  CopiaSemFim(aliquotas, &d.TabelaAliquotas[0][0], sizeof d.TabelaAliquotas);
+  char seis[6];
+  CopiaLargura(seis, d.Versao, 6);
+  const char v[8] = {seis[0], seis[1], '.', seis[2], seis[3], '.', seis[4], seis[5]};
+  CopiaSemFim(versao, std::string_view(v, sizeof v));
+  Copia(casasQuantidade, Flag(d.CasasDecimais[0]));
+  Copia(casasPreco, Flag(d.CasasDecimais[1]));
+  if (aliquotas != nullptr) {
+    for (size_t i = 1; i <= 16; ++i) CopiaLargura(aliquotas + (i - 1) * 6, d.TabelaAliquotas[i], 6);
+  }
   Copia(gtInicioDia, d.GTInicioDia);
   Copia(aberturaZ, d.AberturaZ);
   return 1;
@@ -157,41 +148,42 @@ KESTRO_EXPORT int Kestro_MFD_DadosdoEcfExtendido(char* numeroUsuario, char* marc
                                                  char* dataUsr, char* horaUsr, char* croUsr,
                                                  char* leituraIni, char* leituraFim) {
   using namespace kestro::mfd;
-  const DadosImpressoraMFD& d = g_dados;
+  const kestro::DadosImpressoraMFD& d = kestro::EstadoMFD().Dados;
   CopiaSemFim(numeroUsuario, d.NumeroUsuario);
   CopiaSemFim(marca, d.Marca);
   CopiaSemFim(numeroEcf, d.NumeroECF);
   if (modelo != nullptr) {
-    const size_t n = Tamanho(d.CodigoImpressora);
-    std::memcpy(modelo, d.CodigoImpressora, n);
-    modelo[n] = ' ';  // the blank takes the place of the terminator
+    CopiaSemFim(modelo, d.CodigoImpressora);
+    modelo[d.CodigoImpressora.size()] = ' ';  // the blank takes the place of the terminator
   }
   CopiaSemFim(dataSb, d.DataSb);
   CopiaSemFim(horaSb, d.HoraSb);
   CopiaSemFim(dataUsr, d.DataUsr);
   CopiaSemFim(horaUsr, d.HoraUsr);
   CopiaSemFim(croUsr, d.CROUsr);
-  CopiaSemFim(leituraIni, d.LeituraIni, 8);
-  CopiaSemFim(leituraFim, d.LeituraFim, 8);
+  CopiaLargura(leituraIni, d.LeituraIni, 8);
+  CopiaLargura(leituraFim, d.LeituraFim, 8);
   return 1;
 }
 
 KESTRO_EXPORT int Kestro_MFD_FlagsECF(char* f1, char* f2, char* f3, char* f4, char* f5, char* f6,
                                       char* f7, char* casasQuantidade, char* casasPreco) {
   using namespace kestro::mfd;
+  const kestro::DadosImpressoraMFD& d = kestro::EstadoMFD().Dados;
   char* flags[] = {f1, f2, f3, f4, f5, f6, f7};
-  for (int i = 0; i < 7; ++i) Copia(flags[i], g_dados.Flags[i]);
-  Copia(casasQuantidade, g_dados.CasasDecimais[0]);
-  Copia(casasPreco, g_dados.CasasDecimais[1]);
+  for (size_t i = 0; i < 7; ++i) Copia(flags[i], Flag(d.Flags[i]));
+  Copia(casasQuantidade, Flag(d.CasasDecimais[0]));
+  Copia(casasPreco, Flag(d.CasasDecimais[1]));
   return 1;
 }
 
 KESTRO_EXPORT int Kestro_MFD_Contadores_PDF_Z(char* coo, char* gnf, char* ccf, char* grg) {
   using namespace kestro::mfd;
-  Decimal(coo, g_contadores.COO);
-  Decimal(gnf, g_contadores.GNF);
-  Decimal(ccf, g_contadores.CCF);
-  Decimal(grg, g_contadores.GRG);
+  const kestro::ContadoresDocumento& c = kestro::EstadoMFD().Contadores;
+  Decimal(coo, c.COO);
+  Decimal(gnf, c.GNF);
+  Decimal(ccf, c.CCF);
+  Decimal(grg, c.GRG);
   return 1;
 }
 

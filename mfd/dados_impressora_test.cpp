@@ -1,8 +1,11 @@
 // Printer data handed out after a decode, into blank-filled buffers like the engine's.
 #include "mfd/dados_impressora.h"
 
+#include "mfd/estado_decodificador.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,30 +24,35 @@ struct Buffers {
   std::string Bruto(size_t i, size_t n) const { return std::string(b[i].data(), n); }
 };
 
+std::string Dois(const char* prefixo, int i) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%s%02d", prefixo, i);
+  return buf;
+}
+
 void PreencheExemplo() {
-  IniciaDadosImpressora();
-  DadosImpressoraMFD& d = DadosImpressora();
-  std::strcpy(d.Operador, "OPERADOR 1");
-  std::strcpy(d.Loja, "0001");
-  std::strcpy(d.RazaoSocial, "AB\x1B" "E1CD\x0E" "EF\r\n\x1B" "xG");
-  std::strcpy(d.NomeFantasia, "LOJA\x1B");  // a sequence cut by the end ends the text
-  std::strcpy(d.Endereco, "RUA A, 1");
-  for (int i = 0; i <= 20; ++i) std::sprintf(d.NomesTotalizadores[i], "TOT%02d", i);
-  std::strcpy(d.NomesRelatorios[1], "Gerencial X");
-  for (int i = 2; i <= 20; ++i) std::sprintf(d.NomesRelatorios[i], "REL%02d", i);
-  std::strcpy(d.NomesFormasPagamento[1], "Dinheiro");
-  std::strcpy(d.NomesFormasPagamento[21], "TROCO");
-  std::strcpy(d.CodigoImpressora, "QM510");
-  std::strcpy(d.Flags[0], "1");
-  std::strcpy(d.Flags[6], "7");
-  std::strcpy(d.Versao, "010400");
-  std::strcpy(d.CasasDecimais[0], "3");
-  std::strcpy(d.CasasDecimais[1], "2");
-  std::strcpy(d.TabelaAliquotas[0], "11800");
-  std::strcpy(d.TabelaAliquotas[15], "20500");
-  std::strcpy(d.LeituraIni, "00000100");
-  std::strcpy(d.LeituraFim, "00000200");
-  std::strcpy(d.NumeroECF, "007");
+  kestro::EstadoMFD().Reinicia();
+  kestro::DadosImpressoraMFD& d = kestro::EstadoMFD().Dados;
+  d.Operador = "OPERADOR 1";
+  d.Loja = "0001";
+  d.RazaoSocial = "AB\x1B" "E1CD\x0E" "EF\r\n\x1B" "xG";
+  d.NomeFantasia = "LOJA\x1B";  // a sequence cut by the end ends the text
+  d.Endereco = "RUA A, 1";
+  for (int i = 0; i <= 20; ++i) d.NomesTotalizadores[i] = Dois("TOT", i);
+  d.NomesRelatorios[1] = "Gerencial X";
+  for (int i = 2; i <= 20; ++i) d.NomesRelatorios[i] = Dois("REL", i);
+  d.NomesFormasPagamento[1] = "Dinheiro";
+  d.NomesFormasPagamento[21] = "TROCO";
+  d.CodigoImpressora = "QM510";
+  d.Flags[0] = '1';
+  d.Flags[6] = '7';
+  d.Versao = "010400";
+  d.CasasDecimais = {'3', '2'};
+  d.TabelaAliquotas[1] = "11800";
+  d.TabelaAliquotas[16] = "20500";
+  d.LeituraIni = "00000100";
+  d.LeituraFim = "00000200";
+  d.NumeroECF = "007";
 }
 
 TEST(DadosImpressora, DadosdoEcfCopiesJoinsAndCleans) {
@@ -92,14 +100,15 @@ TEST(DadosImpressora, ExtendedFlagsCountersAndDefaults) {
   Buffers f{5, 5, 5, 5, 5, 5, 5, 5, 5};
   ASSERT_EQ(1, Kestro_MFD_FlagsECF(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]));
   EXPECT_EQ("1", f.Texto(0));
-  EXPECT_EQ("", f.Texto(1));
+  EXPECT_EQ("0", f.Texto(1));
   EXPECT_EQ("7", f.Texto(6));
   EXPECT_EQ("3", f.Texto(7));
 
-  Contadores().COO = 123;
-  Contadores().GNF = 0;
-  Contadores().CCF = 45;
-  Contadores().GRG = 999999;
+  auto& contadores = kestro::EstadoMFD().Contadores;
+  contadores.COO = 123;
+  contadores.GNF = 0;
+  contadores.CCF = 45;
+  contadores.GRG = 999999;
   Buffers c{10, 10, 10, 10};
   ASSERT_EQ(1, Kestro_MFD_Contadores_PDF_Z(c[0], c[1], c[2], c[3]));
   EXPECT_EQ("123", c.Texto(0));

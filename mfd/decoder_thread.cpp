@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "mfd/decoder_mfd.h"
 #include "mfd/rastreio.h"
 #include "mfd/spin_gate.h"
 
@@ -50,7 +51,7 @@ struct Estado {
   std::mutex controle;  // start, finalise and body installation
   std::thread worker;
   char pasta[3][kTamanhoPasta + 1] = {};
-  CorpoDecoderDownload corpoDownload;
+  CorpoDecoderDownload corpoDownload{Kestro_MFD_Decoder_DownloadMFD};  // the newer decoder
   CorpoDecoder corpoDecoder;
   CorpoLeituraMF corpoLeituraMF;
   CorpoSoftware corpoSoftware;

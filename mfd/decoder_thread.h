@@ -47,8 +47,9 @@ inline constexpr int32_t kItemFim = 999;
 inline constexpr int32_t kItemAbortado = 888;
 inline constexpr int32_t kItemNaoSuportado = 997;
 
-// The bodies the worker runs. The decoder and read-out units install theirs; until a
-// body is installed its starter starts nothing and returns 0.
+// The bodies the worker runs. The download starter runs the newer detail-tape decoder
+// (Kestro_MFD_Decoder_DownloadMFD) unless another body is installed; the other units
+// install theirs. A starter whose body is empty starts nothing and returns 0.
 using CorpoDecoderDownload =
     std::function<int(const char* pasta1, const char* pasta2, const char* pasta3, int divide)>;
 using CorpoDecoder = std::function<int(const char* pasta1, const char* pasta2, const char* pasta3)>;

@@ -13,6 +13,7 @@
 
 #include "mfd/concatena.h"
 #include "mfd/dados_impressora.h"
+#include "mfd/estado_decodificador.h"
 
 namespace {
 
@@ -270,7 +271,8 @@ TEST_F(DecoderThread, StartsThatCannotRunReturnZeroAndLeaveNothingToWaitFor) {
   EXPECT_EQ(0, getKestro_MFD_Disponibiliza(&codigo, texto));
   EXPECT_EQ(0, codigo);
   EXPECT_EQ(1, Kestro_MFD_FinalizaThread());
-  // No decoder body installed yet.
+  // No decoder body installed.
+  kestro::mfd::DefineCorpoDecoderDownload({});
   EXPECT_EQ(0, Kestro_MFD_IniciaDecodificacao_DownloadMFD("a", "b", "c", 0));
   EXPECT_EQ(0, Kestro_MFD_IniciaDecodificacao("a", "b", "c"));
   EXPECT_EQ(0, Kestro_MFD_Inicia_Leitura_MF());
@@ -365,10 +367,10 @@ TEST_F(DecoderThread, LongItemAndPairTextsAreCut) {
 
 TEST_F(DecoderThread, PrinterDataHoldsStillWhileTheConsumerReadsItAfter998) {
   kestro::mfd::DefineCorpoDecoderDownload([](const char*, const char*, const char*, int) {
-    auto& dados = kestro::mfd::DadosImpressora();
-    std::strcpy(dados.Operador, "CABECALHO");
+    auto& dados = kestro::EstadoMFD().Dados;
+    dados.Operador = "CABECALHO";
     setKestro_MFD_Disponibiliza(998, "");
-    std::strcpy(dados.Operador, "REGISTRO 9");  // the next record changes the operator
+    dados.Operador = "REGISTRO 9";  // the next record changes the operator
     setKestro_MFD_Disponibiliza(9, "REGISTRO 9\xFF");
     setKestro_MFD_Disponibiliza(999, "");
     return 1;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "mfd/estado_decodificador.h"
 #include "platform/paths.h"
 
 namespace kestro::mfd {
@@ -26,14 +27,13 @@ struct Saida {
   int32_t numeroParte = 0;
   bool listagemDesejada = false;
   bool novaParte = false;
-  int32_t gravacaoAtiva = 0;
-  int32_t modoTerminador = 0;
   char cooIni[13] = "000000";
   char cooFim[13] = "000000";
   bool cooIniTomado = false;
 };
 
 Saida g_saida;
+uint64_t g_limiteParte = kLimiteParte;
 
 Arquivo Cria(const std::string& nome) {
   const std::string caminho = platform::ResolvePath(nome);
@@ -53,7 +53,7 @@ void LinhaDoIndice() {
   Escreve(g_saida.indice.get(), linha, static_cast<size_t>(n));
 }
 
-const char* FimDeLinha() { return g_saida.modoTerminador == 1 ? "}\r\n" : "\r\n"; }
+const char* FimDeLinha() { return EstadoMFD().ModoTerminador == 1 ? "}\r\n" : "\r\n"; }
 
 void EscreveFimDeLinha(const char* pasta) {
   const char* fim = FimDeLinha();
@@ -85,7 +85,7 @@ void ControlePartes(const char* pasta, int32_t coo, bool cooNoIntervalo) {
     g_saida.cooIniTomado = coo >= 1;
   }
   std::snprintf(g_saida.cooFim, sizeof g_saida.cooFim, "%06d", coo);
-  if (g_saida.parte && g_saida.tamanhoParte > kLimiteParte) {
+  if (g_saida.parte && g_saida.tamanhoParte > g_limiteParte) {
     g_saida.novaParte = true;
     LinhaDoIndice();
     g_saida.cooIniTomado = false;
@@ -101,10 +101,12 @@ void FechaSaida() {
   g_saida.parte.reset();
 }
 
-int32_t GravacaoAtiva() { return g_saida.gravacaoAtiva; }
-void DefineGravacaoAtiva(int32_t valor) { g_saida.gravacaoAtiva = valor; }
-int32_t ModoTerminador() { return g_saida.modoTerminador; }
-void DefineModoTerminador(int32_t valor) { g_saida.modoTerminador = valor; }
+// One flag for the writers here and the listing's own tests of it.
+int32_t GravacaoAtiva() { return EstadoMFD().GravacaoAtiva; }
+void DefineGravacaoAtiva(int32_t valor) { EstadoMFD().GravacaoAtiva = valor; }
+int32_t ModoTerminador() { return EstadoMFD().ModoTerminador; }
+void DefineModoTerminador(int32_t valor) { EstadoMFD().ModoTerminador = valor; }
+void DefineLimiteParte(uint64_t bytes) { g_limiteParte = bytes; }
 int32_t NumeroParte() { return g_saida.numeroParte; }
 
 int Kestro_MFD_GravaTexto(const char* pasta, const void* dados, int count) {
@@ -130,7 +132,7 @@ int Kestro_MFD_GravaTexto(const char* pasta, const void* dados, int count) {
 }
 
 int Kestro_MFD_GravaLinhas(const char* pasta, const char* texto, int modo) {
-  if (g_saida.gravacaoAtiva == 0) return 1;
+  if (EstadoMFD().GravacaoAtiva == 0) return 1;
   if (modo == 5) {
     Kestro_MFD_GravaTexto(pasta, "\r\n", 2);
     return 1;
@@ -167,7 +169,7 @@ int Kestro_MFD_GravaLinhas(const char* pasta, const char* texto, int modo) {
 }
 
 int Kestro_MFD_GravaLinha(const char* pasta, const char* texto) {
-  if (g_saida.gravacaoAtiva != 1) return 1;
+  if (EstadoMFD().GravacaoAtiva != 1) return 1;
   const char* t = texto == nullptr ? "" : texto;
   Kestro_MFD_GravaTexto(pasta, t, static_cast<int>(std::strlen(t)));
   EscreveFimDeLinha(pasta);
@@ -175,7 +177,7 @@ int Kestro_MFD_GravaLinha(const char* pasta, const char* texto) {
 }
 
 void Kestro_MFD_LinhaEmBranco(const char* pasta) {
-  if (g_saida.gravacaoAtiva == 1) Kestro_MFD_GravaTexto(pasta, "\r\n", 2);
+  if (EstadoMFD().GravacaoAtiva == 1) Kestro_MFD_GravaTexto(pasta, "\r\n", 2);
 }
 
 void Kestro_Util_RetiraEspacos(char* texto) {

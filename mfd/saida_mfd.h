@@ -24,6 +24,8 @@ void DefineGravacaoAtiva(int32_t valor);
 int32_t ModoTerminador();
 void DefineModoTerminador(int32_t valor);
 int32_t NumeroParte();
+// Size past which a part is closed (kLimiteParte); tests lower it.
+void DefineLimiteParte(uint64_t bytes);
 
 // "pasta" is the decoder's output folder text, ending with its separator.
 int Kestro_MFD_GravaTexto(const char* pasta, const void* dados, int count);
