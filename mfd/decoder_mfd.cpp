@@ -469,6 +469,14 @@ std::string DataInvertida(const std::string& data) {
   return out;
 }
 
+// The type's three characters taken by position, each as its distance from '0': "068" is 68,
+// and the types above 999 carry a hundreds character past '9' (":58" is 1058).
+int ValorTipo(const std::string& texto) {
+  int valor = 0;
+  for (char c : texto) valor = valor * 10 + (static_cast<unsigned char>(c) - '0');
+  return valor;
+}
+
 bool NoIntervaloCOO(int32_t coo) {
   const auto& d = kestro::EstadoMFD().Dados;
   const int32_t ini = Kestro_Util_CampoParaInteiro(d.LeituraIni.c_str(), 8);
@@ -522,7 +530,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
       fim = Fim::Entrada;
       break;
     }
-    tipo = Kestro_Util_CampoParaInteiro(tipoTexto.c_str(), 3);
+    tipo = ValorTipo(tipoTexto);
     if (tipo != 0) {
       e.TipoRegistro = tipo;
       e.TipoIntervaloMFD = TipoIntervaloLeitura(e.Dados.LeituraIni);
