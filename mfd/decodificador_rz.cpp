@@ -131,6 +131,11 @@ void LeCabecalhoRZ(Decodificador& d) {
 
 // ---- helpers of the records ----
 
+// An index from the input outside its table ends the decode, unless the input ran out.
+void Invalido(Decodificador& d, int tipo, const char* oque, std::string_view lido) {
+  if (!FimDaEntrada()) d.IndiceInvalido(tipo, oque, lido);
+}
+
 std::string DataHora(Decodificador& d) {
   std::string carimbo = d.Digitos(10);
   Kestro_MFD_SegundosParaDataHora(carimbo);
@@ -172,7 +177,7 @@ bool NomeForma(Decodificador& d, int tipo, const std::string& digitos, std::stri
   }
   const auto& formas = kestro::EstadoMFD().Dados.NomesFormasPagamento;
   if (digitos.size() != 2 || indice < 0 || indice > 20) {
-    d.IndiceInvalido(tipo, "forma de pagamento", digitos);
+    Invalido(d, tipo, "forma de pagamento", digitos);
     return false;
   }
   nome = formas[static_cast<size_t>(indice)];
@@ -239,7 +244,7 @@ void Registro13RZ(Decodificador& d) {
   const std::string nome = d.Texto();
   const int32_t slot = Kestro_Util_CampoParaInteiro(digitos.c_str(), 2);
   if (digitos.size() != 2 || slot < 0 || slot > 20) {
-    d.IndiceInvalido(13, "nome", digitos);
+    Invalido(d, 13, "nome", digitos);
     return;
   }
   std::string& campo = kestro::EstadoMFD().Dados.NomesRelatorios[static_cast<size_t>(slot)];
@@ -382,7 +387,7 @@ void Registro45(Decodificador& d) {
   const std::string digitos = d.Digitos(2);
   const int32_t indice = Kestro_Util_CampoParaInteiro(digitos.c_str(), 2);
   if (digitos.size() != 2 || indice < 1 || indice > 21) {
-    d.IndiceInvalido(45, "relatorio", digitos);
+    Invalido(d, 45, "relatorio", digitos);
     return;
   }
   Centralizada(d, indice == 1 ? std::string("G_e_r_e_n_c_i_a_l_ _X_")

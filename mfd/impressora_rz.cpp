@@ -7,6 +7,7 @@
 
 #include "commands/fi_queries.h"
 #include "link/port_discovery.h"
+#include "link/serial_link.h"
 #include "link/transport.h"
 #include "mfd/decodificador_rz.h"
 #include "mfd/estado_decodificador.h"
@@ -42,6 +43,8 @@ std::string LeRegistrador(int registrador, int resposta, size_t tamanho) {
 void VerificaImpressoraRZ(const std::string& numeroSerie) {
   kestro::ControlePortaAberta porta;  // the register reads follow on the port left open
   if (Kestro_FI_VerificaImpressoraLigada() != 1) return;
+  // A first call finds the printer by a port scan, which leaves the port closed.
+  if (!kestro::PortaSerialAberta() && Kestro_Comunic_AbrirSerial(kestro::PortaSelecionada()) != 1) return;
   const std::string serie = LeRegistrador(kRegistradorSerie, kRespostaSerie, kTamanhoSerie);
   if (serie.empty() || std::strncmp(serie.c_str(), numeroSerie.c_str(), kTamanhoSerie) != 0) return;
   const std::string crz = LeRegistrador(kRegistradorCRZ, kRespostaCRZ, kTamanhoCRZ);

@@ -66,6 +66,13 @@ constexpr uint32_t kTamanhoGuarda8K = 8192;
 kestro::EstadoDecodificador& E() { return kestro::EstadoMFD(); }
 EstadoRZ& RZ() { return EstadoDecodificadorRZ(); }
 
+// A value from the input that has no place in its table ends the decode (item 888), unless
+// the input has simply run out: then fields come back short and the coupon ends at its
+// next sub-code.
+void Invalido(Decodificador& d, int tipo, const char* oque, std::string_view lido) {
+  if (!FimDaEntrada()) d.IndiceInvalido(tipo, oque, lido);
+}
+
 // ---- line building (columns counted from 1) ----
 
 std::string Brancos() { return std::string(kColunasListagem, ' '); }
@@ -167,7 +174,7 @@ std::string LinhaTotal(std::string_view rotulo, std::string total) {
 bool CodigoAliquota(Decodificador& d, const std::string& indice, ItemCupomRZ& item) {
   const int32_t n = Kestro_Util_CampoParaInteiro(indice.c_str(), 2);
   if (indice.size() != 2 || n < 1 || n > 28) {
-    d.IndiceInvalido(E().TipoRegistro, "aliquota", indice);
+    Invalido(d, E().TipoRegistro, "aliquota", indice);
     return false;
   }
   std::string codigo;
@@ -210,7 +217,7 @@ ItemCupomRZ* Entrada(int32_t numero) {
 bool NumeroItemValido(Decodificador& d, const std::string& digitos, int32_t& numero) {
   numero = Kestro_Util_CampoParaInteiro(digitos.c_str(), 3);
   if (digitos.size() != 3 || Entrada(numero) == nullptr) {
-    d.IndiceInvalido(E().TipoRegistro, "item", digitos);
+    Invalido(d, E().TipoRegistro, "item", digitos);
     return false;
   }
   return true;
@@ -393,6 +400,7 @@ void Quantidade(Decodificador& d, const std::string& digitos) {
   std::string q = digitos;
   Kestro_MFD_AjustaCasasDecimais(rz.CasasQuantidade, Casas(e.Dados.CasasDecimais[0]), q);
   Kestro_MFD_BrancoZerosEsquerda(q, " ");
+  while (q.size() > 8 && q.front() == ' ') q.erase(0, 1);  // 8 characters of room
   rz.Item.Quantidade = q.substr(0, 8);
   d.Item(2, {rz.Item.Quantidade, std::to_string(rz.CasasQuantidade)});
   rz.Arredondamento = true;
@@ -502,7 +510,7 @@ void VendaGuardada(Decodificador& d, int sub, int tipo) {
   const std::string posicao = d.Digitos(6);
   const int32_t p = Kestro_Util_CampoParaInteiro(posicao.c_str(), 6);
   if (posicao.size() != 6 || p < 0 || static_cast<uint32_t>(p) + 2 > kTamanhoGuarda64K) {
-    d.IndiceInvalido(tipo, "item guardado", posicao);
+    Invalido(d, tipo, "item guardado", posicao);
     return;
   }
   if (tipo == 62) return;  // a ticket hands over and writes nothing for them
@@ -511,7 +519,7 @@ void VendaGuardada(Decodificador& d, int sub, int tipo) {
   const std::string guardada = e.TrabalhoGuarda64K;
   const size_t fimCodigo = guardada.find('\xFF', kEntradaCodigo);
   if (guardada.size() < kEntradaCodigo || fimCodigo == std::string::npos) {
-    d.IndiceInvalido(tipo, "item guardado", posicao);
+    Invalido(d, tipo, "item guardado", posicao);
     return;
   }
   CamposVenda c;
@@ -827,7 +835,7 @@ std::string ValorPagamento(const std::string& digitos) {
 bool NomePagamento(Decodificador& d, const std::string& digitos, bool dinheiro, std::string& nome) {
   const int32_t indice = Kestro_Util_CampoParaInteiro(digitos.c_str(), 2);
   if (digitos.size() != 2 || indice < 0 || indice > 20) {
-    d.IndiceInvalido(E().TipoRegistro, "forma de pagamento", digitos);
+    Invalido(d, E().TipoRegistro, "forma de pagamento", digitos);
     return false;
   }
   nome = dinheiro && indice == 1 ? std::string("Dinheiro")
@@ -943,7 +951,8 @@ void Fechamento(Decodificador& d, int sub, int tipo) {
   } else {
     const int32_t p = Kestro_Util_CampoParaInteiro(posicao.c_str(), 6);
     if (posicao.size() != 6 || p < 0 || static_cast<uint32_t>(p) + 2 > kTamanhoGuarda8K) {
-      d.IndiceInvalido(tipo, "mensagem guardada", posicao);
+      Invalido(d, tipo, "mensagem guardada", posicao);
+      return;
     } else {
       e.TrabalhoGuarda8K = posicao;
       Kestro_MFD_RecuperaTexto();
