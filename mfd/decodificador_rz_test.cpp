@@ -452,6 +452,31 @@ TEST(DecodificadorRZ, CancellationsPaymentsAndStoredClosingMessage) {
     EXPECT_NE(l.find(linha), std::string::npos) << linha << "\n" << l;
 }
 
+TEST(DecodificadorRZ, CouponWithoutClosingAndPowerFailure) {
+  CaptureWriterRZ w;
+  w.Cabecalho(Cabecalho());
+  w.Cupom(26);
+  w.Abertura(kCarimbo);
+  w.Totalizacao(500, '0', 0, 500);  // writes the total line, then the coupon breaks off
+  w.SubCodigo(0);
+  w.Cupom(26);
+  w.Abertura(kCarimbo + 200);
+  w.VendaItem(2, Arroz());
+  w.FaltaEnergia(kCarimbo + 230);
+  w.Pagamento(1, 500);  // no totalling: the payment writes the total line itself
+  w.Fechamento(60, 500);
+  const std::vector<Item> itens = Decodifica(w);
+  EXPECT_EQ(Junta({{998, 26, 1, 1}, Repete(8, 4), {26, 1, 1}, Repete(2, 10), Repete(10, 3), Repete(13, 3),
+                   {995, 999}}),
+            Codigos(itens));
+  EXPECT_EQ(Campos({"08:34:20"}), Textos(itens, 995)[0]);
+  const std::string l = Listagem();
+  const size_t segundo = l.find("CCF:000009");
+  ASSERT_NE(segundo, std::string::npos) << l;
+  EXPECT_NE(l.find(" T_O_T_A_L_ _ _R_$_ ", segundo), std::string::npos) << l;
+  EXPECT_NE(l.find("FALTA ENERGIA - RETORNO: 01/02/2010 08:33:50\r\n", segundo), std::string::npos) << l;
+}
+
 TEST(DecodificadorRZ, PassengerTicket) {
   CaptureWriterRZ w;
   w.Cabecalho(Cabecalho());

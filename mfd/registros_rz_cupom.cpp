@@ -1014,6 +1014,12 @@ void RegistroCupomRZ(Decodificador& d, int tipo) {
   d.Item(26, {});
   e.Cupom.PagamentosComNota = 0;
   rz.Cancelado = false;
+  // A coupon that ended without its closing must not leave its payments and total line
+  // to the next one.
+  e.Cupom.SomaPagamentos = 0;
+  e.Cupom.LinhaTotalEscrita = false;
+  e.Cupom.Total = 0.0;
+  rz.TotalTexto.clear();
   bool aberto = true;
   while (aberto && !d.Falhou()) {
     e.BufferLeitura.fill('\0');
