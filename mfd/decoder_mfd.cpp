@@ -13,6 +13,7 @@
 #include "link/driver_log.h"
 #include "link/formatters.h"
 #include "mfd/cabecalhos_documento.h"
+#include "mfd/cupom_fiscal.h"
 #include "mfd/decoder_thread.h"
 #include "mfd/decodificador.h"
 #include "mfd/estado_decodificador.h"
@@ -334,7 +335,9 @@ void Pula10_7_10(Decodificador& d) { d.Pula({10, 7, 10}); }
 constexpr std::array<LeitorRegistro, 72> TabelaRegistros() {
   std::array<LeitorRegistro, 72> t{};
   t[1] = Registro01;
+  t[2] = Registro02;
   t[3] = Nada;
+  for (int i : {4, 5, 6, 7, 48, 49}) t[static_cast<size_t>(i)] = RegistroLeituraX;
   t[8] = Registro08;
   t[9] = Registro09;
   t[10] = Registro10;
@@ -349,6 +352,11 @@ constexpr std::array<LeitorRegistro, 72> TabelaRegistros() {
   t[19] = Registro19;
   t[20] = Registro20;
   for (int i = 21; i <= 25; ++i) t[static_cast<size_t>(i)] = Nada;
+  t[26] = Registro26;
+  t[27] = Registro27;
+  t[28] = Registro28;
+  t[29] = RegistroCancelamentoCupom;
+  t[30] = RegistroCancelamentoCupom;
   t[34] = Pula10_7_10;
   t[36] = Pula10_7_10;
   t[40] = Registro40;
@@ -363,6 +371,7 @@ constexpr std::array<LeitorRegistro, 72> TabelaRegistros() {
   t[59] = Registro59;
   t[60] = Registro60;
   t[61] = Registro61;
+  t[62] = Registro62;
   t[63] = Registro63;
   t[64] = Registro64;
   t[65] = Registro65;
@@ -434,6 +443,7 @@ void IniciaEstado() {
   e.GTExibicao.clear();
   e.DataHoraMovimentoZ.clear();
   e.LinhasTextoLivre = 0;
+  IniciaCuponsMFD();
 }
 
 // Version mark: a MarcaSincronismo of value 0 at the start of stream 1. Without it the
