@@ -156,7 +156,7 @@ bool ItemBilhete(Decodificador& d, bool umaLinha) {
     d.IndiceInvalido(e.TipoRegistro, "aliquota", indice);
     return false;
   }
-  it.imposto = it.imposto.substr(0, 4);
+  if (it.tipoImposto == 0) it.imposto = it.imposto.substr(0, 4);
   d.Item(2, {indice});
   d.Item(2, {it.imposto});
 

@@ -212,7 +212,8 @@ void LinhaTotal(const std::string& pasta, std::string_view valor, bool bilhete) 
   for (size_t i = 0; i < kColunasListagem; ++i)
     if (meio[i] != ' ') linha[i] = meio[i];
   for (size_t i = 21; i < kColunasListagem; ++i) {
-    if (linha[i] == ' ' && linha[i - 1] != '_') linha[i] = '_';
+    if (linha[i] != ' ') continue;
+    if (linha[i - 1] != '_') linha[i] = '_';
     if (linha[i + 1] == '_') linha[i] = ' ';
   }
   linha.resize(kColunasListagem);
