@@ -479,8 +479,19 @@ std::string DataInvertida(const std::string& data) {
   return out;
 }
 
+// The type's three characters taken by position, each as its distance from '0': "068" is 68,
+// and the types above 999 carry a hundreds character past '9' (":58" is 1058).
+int ValorTipo(const std::string& texto) {
+  int valor = 0;
+  for (char c : texto) valor = valor * 10 + (static_cast<unsigned char>(c) - '0');
+  return valor;
+}
+
+// Whether the COO may open a part's range in the index. A reading by date or CRZ has no COO
+// bounds: there the part's first record gives it, so every index line shows a COO.
 bool NoIntervaloCOO(int32_t coo) {
   const auto& d = kestro::EstadoMFD().Dados;
+  if (d.LeituraIni.empty() || d.LeituraIni[0] != '0') return true;
   const int32_t ini = Kestro_Util_CampoParaInteiro(d.LeituraIni.c_str(), 8);
   const int32_t fim = Kestro_Util_CampoParaInteiro(d.LeituraFim.c_str(), 8);
   return coo >= ini && coo <= fim;
@@ -532,7 +543,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
       fim = Fim::Entrada;
       break;
     }
-    tipo = Kestro_Util_CampoParaInteiro(tipoTexto.c_str(), 3);
+    tipo = ValorTipo(tipoTexto);
     if (tipo != 0) {
       e.TipoRegistro = tipo;
       e.TipoIntervaloMFD = TipoIntervaloLeitura(e.Dados.LeituraIni);

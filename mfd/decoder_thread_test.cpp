@@ -248,8 +248,10 @@ TEST_F(DecoderThread, TotalsOutOfStepFailAtOnceInsteadOfWaiting) {
 TEST_F(DecoderThread, AbortReleasesADecoderWaitingForTotals) {
   kestro::mfd::DefineCorpoDecoderDownload([](const char*, const char*, const char*, int) {
     char rotulo[49], valor[49];
-    const auto r = kestro::mfd::RecebeTotalizador(rotulo, valor);  // nobody hands any
-    if (r == ResultadoTotais::Liberado && kestro::mfd::TestaPedidoAbortar()) {
+    // Nobody hands any: released by the abort, or found out of step once the consumer
+    // waits for an item; either way the decoder ends with 888.
+    const auto r = kestro::mfd::RecebeTotalizador(rotulo, valor);
+    if (r != ResultadoTotais::Recebido && kestro::mfd::TestaPedidoAbortar()) {
       setKestro_MFD_Disponibiliza(888, "x\xFF");
     }
     return 1;
@@ -311,6 +313,11 @@ TEST_F(DecoderThread, RunningWorkerRefusesASecondStart) {
   ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("", "", "", 0));
   EXPECT_EQ(0, Kestro_MFD_IniciaDecodificacao_DownloadMFD("", "", "", 0));
   solta.set_value();
+  // Once the body has returned, a start without finalise joins the old thread itself.
+  int32_t codigo;
+  char texto[1001];
+  EXPECT_EQ(0, SemTravar([&] { return getKestro_MFD_Disponibiliza(&codigo, texto); }));
+  EXPECT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("", "", "", 0));
   EXPECT_EQ(1, SemTravar([] { return Kestro_MFD_FinalizaThread(); }));
 }
 

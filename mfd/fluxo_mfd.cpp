@@ -218,7 +218,7 @@ void RebobinaFluxoNumerico() {
   g_bytesLidos = 0;
 }
 
-void PosicionaFluxoAlfanumerico(uint32_t offset) {
+bool PosicionaFluxoAlfanumerico(uint32_t offset) {
   Fluxo& f = g_fluxo2;
   const uint64_t antes = f.posicao;
   if (offset < f.inicio && f.continuacao > 0) {
@@ -226,9 +226,10 @@ void PosicionaFluxoAlfanumerico(uint32_t offset) {
     f.posicao = 0;
     Abre(f, nullptr, false);
   }
-  if (!f.arquivo || offset < f.inicio ||
+  // An offset from a damaged mark that lies outside the file is not followed.
+  if (!f.arquivo || offset < f.inicio || offset - f.inicio > Tamanho(f) ||
       fseeko(f.arquivo.get(), static_cast<off_t>(offset - f.inicio), SEEK_SET) != 0) {
-    return;
+    return false;
   }
   f.posicao = offset;
   const int64_t distancia = static_cast<int64_t>(offset) - static_cast<int64_t>(antes);
@@ -236,6 +237,7 @@ void PosicionaFluxoAlfanumerico(uint32_t offset) {
   g_bytesLidos = distancia < 0 && static_cast<uint64_t>(-distancia) > atual
                      ? 0
                      : atual + static_cast<uint64_t>(distancia);
+  return true;
 }
 
 uint32_t PosicaoFluxoAlfanumerico() { return static_cast<uint32_t>(g_fluxo2.posicao); }

@@ -37,7 +37,8 @@ void IniciaProgresso();           // bytes read and stream-2 position to 0 (deco
 void FixaTotalBytes();            // total = sizes of the two stream files open now
 void RebobinaFluxoNumerico();     // stream 1 back to its first byte; bytes read to 0
 // Moves stream 2 to a stream offset taken from a sync mark; progress moves by the distance.
-void PosicionaFluxoAlfanumerico(uint32_t offset);
+// False (nothing moved) when the offset lies outside the current file.
+bool PosicionaFluxoAlfanumerico(uint32_t offset);
 uint32_t PosicaoFluxoAlfanumerico();  // bytes read from stream 2 so far
 uint64_t BytesLidos();
 uint64_t TotalBytes();

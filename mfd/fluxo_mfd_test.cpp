@@ -127,7 +127,9 @@ TEST_F(Fluxos, ProgressAndStreamTwoRepositioning) {
   FixaTotalBytes();
   EXPECT_EQ(100u, TotalBytes());
   EXPECT_EQ(41, Kestro_MFD_Bytes_Lidos_MFD());
-  PosicionaFluxoAlfanumerico(35);  // skip forward 4 bytes
+  EXPECT_FALSE(PosicionaFluxoAlfanumerico(1000000));  // a damaged mark: not followed
+  EXPECT_EQ(41, Kestro_MFD_Bytes_Lidos_MFD());
+  EXPECT_TRUE(PosicionaFluxoAlfanumerico(35));  // skip forward 4 bytes
   EXPECT_EQ(45, Kestro_MFD_Bytes_Lidos_MFD());
   EXPECT_EQ((std::pair<std::string, int>{"bbbbb", 5}), Texto());
   PosicionaFluxoAlfanumerico(0);

@@ -30,6 +30,7 @@ struct Saida {
   char cooIni[13] = "000000";
   char cooFim[13] = "000000";
   bool cooIniTomado = false;
+  bool linhaDaParteEscrita = false;  // the index has the current part's line already
 };
 
 Saida g_saida;
@@ -46,7 +47,8 @@ void Escreve(std::FILE* f, const char* dados, size_t n) {
 }
 
 void LinhaDoIndice() {
-  if (!g_saida.indice) return;
+  if (!g_saida.indice || g_saida.linhaDaParteEscrita) return;
+  g_saida.linhaDaParteEscrita = true;
   char linha[64];
   const int n = std::snprintf(linha, sizeof linha, "%03d:      %s  - %s\r\n", g_saida.numeroParte,
                               g_saida.cooIni, g_saida.cooFim);
@@ -72,6 +74,7 @@ void IniciaSaida(uint8_t divide) {
   std::strcpy(g_saida.cooIni, "000000");
   std::strcpy(g_saida.cooFim, "000000");
   g_saida.cooIniTomado = false;
+  g_saida.linhaDaParteEscrita = false;
 }
 
 void ControlePartes(const char* pasta, int32_t coo, bool cooNoIntervalo) {
@@ -120,6 +123,7 @@ int Kestro_MFD_GravaTexto(const char* pasta, const void* dados, int count) {
     std::snprintf(nome, sizeof nome, "MFDsplit\\MFD_%03d.txt", g_saida.numeroParte);
     g_saida.parte = Cria(base + nome);
     g_saida.tamanhoParte = 0;
+    g_saida.linhaDaParteEscrita = false;
   }
   if (dados == nullptr || count <= 0) return 1;
   const auto* bytes = static_cast<const char*>(dados);
