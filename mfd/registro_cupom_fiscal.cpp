@@ -16,7 +16,7 @@
 #include "mfd/intervalo_leitura.h"
 #include "mfd/linhas_listagem.h"
 #include "mfd/saida_decodificador.h"
-#include "mfd/util_texto_local.h"
+#include "mfd/formatadores_mfd.h"
 #include "mfd/valores_texto.h"
 
 namespace kestro::mfd {
@@ -525,7 +525,7 @@ bool CupomCancelaParcial(Decodificador& d, bool bilhete) {
   std::string qtd = quantidade;
   Kestro_MFD_AjustaCasasDecimais(3, 3, qtd);
   Kestro_MFD_BrancoZerosEsquerda(qtd, " ");
-  local::RetiraEspacos(qtd);
+  fmt::RetiraEspacos(qtd);
   it.quantidade = qtd;
   const std::string valor = ValorBranqueado(d.Digitos(11));
   d.Item(7, {valor});

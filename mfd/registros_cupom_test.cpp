@@ -133,7 +133,7 @@ Resultado Decodifica(const CaptureWriter& w, Consumidor consumidor = {}) {
   return r;
 }
 
-CabecalhoCaptura Cabecalho() {
+CabecalhoCaptura CabecalhoTeste() {
   CabecalhoCaptura c;
   c.casasDecimais = "32";  // quantity 3, price 2
   c.aliquotas[0] = "11800";
@@ -142,11 +142,10 @@ CabecalhoCaptura Cabecalho() {
   return c;
 }
 
-CaptureWriter Captura(const CabecalhoCaptura& c = Cabecalho()) {
-  CaptureWriter w;
-  w.Cabecalho(c);
-  return w;
-}
+// A capture holding only the header so far.
+struct Captura : CaptureWriter {
+  explicit Captura(const CabecalhoCaptura& c = CabecalhoTeste()) { CaptureWriter::Cabecalho(c); }
+};
 
 constexpr uint64_t kCarimbo = 3600;  // 01/01/2000 01:00:00
 
@@ -177,7 +176,7 @@ class RegistrosCupom : public ::testing::Test {
 };
 
 TEST_F(RegistrosCupom, OneItemCouponHandsItsItemsInOrderAndListsTotalAndChange) {
-  CaptureWriter w = Captura();
+  Captura w;
   CupomUmItem(w);
   const Resultado r = Decodifica(w);
 
@@ -397,7 +396,7 @@ TEST_F(RegistrosCupom, SubCodeSpecialCases) {
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nome);
-    CaptureWriter w = Captura();
+    Captura w;
     CupomCaptura c(w);
     c.Abertura(kCarimbo);
     caso.linhas(c);
@@ -418,7 +417,7 @@ TEST_F(RegistrosCupom, IndexOutsideItsTableEndsTheDecodeWith888) {
   };
   for (const auto& [oque, linhas] : casos) {
     SCOPED_TRACE(oque);
-    CaptureWriter w = Captura();
+    Captura w;
     CupomCaptura c(w);
     c.Abertura(kCarimbo);
     linhas(c);
@@ -432,9 +431,9 @@ TEST_F(RegistrosCupom, IndexOutsideItsTableEndsTheDecodeWith888) {
 }
 
 TEST_F(RegistrosCupom, ZReductionTakesItsTotalsAndListsWarnings) {
-  CabecalhoCaptura cab = Cabecalho();
+  CabecalhoCaptura cab = CabecalhoTeste();
   cab.crz = 4;
-  CaptureWriter w = Captura(cab);
+  Captura w(cab);
   CupomUmItem(w);
   testkit::ReducaoZCaptura z;
   z.carimbo = 7200;
@@ -474,12 +473,12 @@ TEST_F(RegistrosCupom, ZReductionTakesItsTotalsAndListsWarnings) {
 }
 
 TEST_F(RegistrosCupom, CrzReadingHandsFirstAndLastCooAs994) {
-  CabecalhoCaptura cab = Cabecalho();
+  CabecalhoCaptura cab = CabecalhoTeste();
   cab.crz = 10;
   cab.coo = 100;
   cab.leituraIni = "30000012";
   cab.leituraFim = "30000014";
-  CaptureWriter w = Captura(cab);
+  Captura w(cab);
   for (int i = 0; i < 4; ++i) {
     testkit::ReducaoZCaptura z;
     z.coo = 101 + 2 * i;
@@ -497,7 +496,7 @@ TEST_F(RegistrosCupom, CrzReadingHandsFirstAndLastCooAs994) {
 }
 
 TEST_F(RegistrosCupom, XReadingOnInterventionWithPowerFailure) {
-  CaptureWriter w = Captura();
+  Captura w;
   testkit::LeituraXCaptura x;
   x.tipo = 5;
   x.carimbo = kCarimbo;
@@ -529,7 +528,7 @@ TEST_F(RegistrosCupom, XReadingOnInterventionWithPowerFailure) {
 TEST_F(RegistrosCupom, TotalsWaitIsReleasedByAbortOrFinalise) {
   for (const bool finaliza : {false, true}) {
     SCOPED_TRACE(finaliza ? "finalise" : "abort");
-    CaptureWriter w = Captura();
+    Captura w;
     testkit::GravaReducaoZ(w, {});
     CupomUmItem(w);
     Consumidor consumidor;
@@ -549,7 +548,7 @@ TEST_F(RegistrosCupom, TotalsWaitIsReleasedByAbortOrFinalise) {
 }
 
 TEST_F(RegistrosCupom, AdditionalCouponPrintsTheEnginesRateBreakdownOrTheTicket) {
-  CaptureWriter w = Captura();
+  Captura w;
   CupomUmItem(w);
   testkit::GravaCupomAdicional(w, kCarimbo, 1, 1, 100);
   CupomCaptura bilhete(w, 62);
@@ -583,10 +582,10 @@ TEST_F(RegistrosCupom, AdditionalCouponPrintsTheEnginesRateBreakdownOrTheTicket)
 TEST_F(RegistrosCupom, CouponCancellationStepsCcfOnlyBeforeVersion10500) {
   for (const char* versao : {"010400", "010500"}) {
     SCOPED_TRACE(versao);
-    CabecalhoCaptura cab = Cabecalho();
+    CabecalhoCaptura cab = CabecalhoTeste();
     cab.versao = versao;
     cab.ccf = 7;
-    CaptureWriter w = Captura(cab);
+    Captura w(cab);
     testkit::GravaCancelamentoCupom(w, 29, kCarimbo, 30, 0, 7, 12, 1000, 0, 0);
     testkit::GravaCancelamentoCupom(w, 30, kCarimbo, 30, 7300, 7, 12, 1000, 150, 1);
     const Resultado r = Decodifica(w);
@@ -608,10 +607,10 @@ TEST_F(RegistrosCupom, CouponCancellationStepsCcfOnlyBeforeVersion10500) {
 TEST_F(RegistrosCupom, PassengerTicketJourneyDataAndFare) {
   for (const char* versao : {"010000", "010001"}) {
     SCOPED_TRACE(versao);
-    CabecalhoCaptura cab = Cabecalho();
+    CabecalhoCaptura cab = CabecalhoTeste();
     cab.versao = versao;
     cab.casasDecimais = "33";
-    CaptureWriter w = Captura(cab);
+    Captura w(cab);
     CupomCaptura b(w, 62);
     b.UnidadeFederacao("", "", "", "RJ");
     CupomCaptura::Viagem v;
