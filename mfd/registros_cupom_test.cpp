@@ -414,6 +414,9 @@ TEST_F(RegistrosCupom, IndexOutsideItsTableEndsTheDecodeWith888) {
       {"aliquota", [](CupomCaptura& c) { ItemCaptura i; i.aliquota = 0; c.Item(i); }},
       {"meio de pagamento", [](CupomCaptura& c) { c.Pagamento(22, 100); }},
       {"item", [](CupomCaptura& c) { c.CancelaParcial(0, 1000, 100); }},
+      {"item", [](CupomCaptura& c) {
+         for (int i = 0; i < 1000; ++i) c.Item(ItemCaptura{});
+       }},
   };
   for (const auto& [oque, linhas] : casos) {
     SCOPED_TRACE(oque);
@@ -428,6 +431,32 @@ TEST_F(RegistrosCupom, IndexOutsideItsTableEndsTheDecodeWith888) {
     EXPECT_NE(r.itens.back().campos.at(0).find(oque), std::string::npos) << r.itens.back().campos.at(0);
     EXPECT_EQ(nullptr, r.Primeiro(995));
   }
+}
+
+// Sub-code 13 keeps its message in the 8 KiB store; a later sub-code 15 prints it by offset.
+TEST_F(RegistrosCupom, ClosingWithStoredMessageFindsItByOffset) {
+  Captura w;
+  {
+    CupomCaptura c(w);
+    c.Abertura(kCarimbo);
+    c.Item(ItemCaptura{});
+    c.Subtotal(100, 0, 0, 100);
+    c.Fecha(65, 0, "12345678909", "FULANO", "RUA A", "OBRIGADO, VOLTE SEMPRE");
+  }
+  CupomCaptura c(w);
+  c.Abertura(kCarimbo + 100);
+  c.Item(ItemCaptura{});
+  c.Subtotal(100, 0, 0, 100);
+  c.FechaComMensagemGuardada(65, 0);
+  const Resultado r = Decodifica(w);
+  ASSERT_EQ(999, r.codigoFinal);
+  const auto itens13 = r.Todos(13);
+  ASSERT_EQ(8u, itens13.size());
+  EXPECT_EQ((std::vector<std::string>{"OBRIGADO, VOLTE SEMPRE", "12345678909", "FULANO", "RUA A"}), itens13[2]->campos);
+  EXPECT_EQ((std::vector<std::string>{"OBRIGADO, VOLTE SEMPRE", "", "", ""}), itens13[6]->campos);
+  EXPECT_EQ(std::vector<std::string>{"200"}, itens13[7]->campos);  // the grand total after both
+  EXPECT_TRUE(r.TemLinha("CNPJ/CPF Consumidor: 12345678909"));
+  EXPECT_NE(r.listagem.find("OBRIGADO, VOLTE SEMPRE\r\n"), r.listagem.rfind("OBRIGADO, VOLTE SEMPRE\r\n"));
 }
 
 TEST_F(RegistrosCupom, ZReductionTakesItsTotalsAndListsWarnings) {
