@@ -499,6 +499,7 @@ TEST_F(RegistrosCupom, ZReductionTakesItsTotalsAndListsWarnings) {
   EXPECT_TRUE(r.TemLinha("COO:000002"));
   EXPECT_TRUE(r.TemLinha("FALTA ENERGIA - RETORNO: 01/01/2000 02:01:40"));
   EXPECT_EQ((std::vector<std::string>{"000005", "000005", "20000101", "20000101"}), r.itens.back().campos);
+  testkit::ConfereOuro(KESTRO_TESTDATA_DIR, "cupom_e_reducao_z.txt", r.listagem);
 }
 
 TEST_F(RegistrosCupom, CrzReadingHandsFirstAndLastCooAs994) {
