@@ -214,7 +214,8 @@ bool ItemBilhete(Decodificador& d, bool umaLinha) {
   }
   Poe(linha, 34, std::string_view(dd.Moeda).substr(0, 2));
   linha[36] = '$';
-  Poe(linha, 40, it.preco);
+  // Ending at column 48: a price of nine characters from column 41 would lose its last digit.
+  AlinhaDireita(linha, it.preco);
   EscreveLinhaFim(d.pasta, linha, true);
 
   if (!SoZeros(ajuste)) {

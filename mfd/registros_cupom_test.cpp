@@ -684,3 +684,34 @@ TEST_F(RegistrosCupom, PassengerTicketJourneyDataAndFare) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RegistrosCupom, PassengerTicketLinesThatDifferFromTheCoupon) {
+  Captura w;
+  CupomCaptura b(w, 62);
+  b.UnidadeFederacao("", "", "", "");
+  b.AberturaBilhete(kCarimbo, {});
+  b.ItemBilhete(2, "PASSAGEM", 1, 1000, 0, 0, 1000);
+  b.ItemBilhete(3, "TAXA", 17, 200, 0, 0, 200);
+  b.CancelaItem(1, 1000, 3, 50);
+  b.CancelaParcial(2, 1000, 100);
+  b.Subtotal(1100, 3, 100, 1200);
+  b.Pagamento(1, 1200);
+  b.Fecha(10);
+  const Resultado r = Decodifica(w);
+  ASSERT_EQ(999, r.codigoFinal);
+  EXPECT_TRUE(r.TemLinha(Linha({{0, "ORIGEM: SAO PAULO"}, {43, "UF:"}})));
+  EXPECT_NE(r.listagem.find("002 TAXA" + std::string(31, ' ') + std::string(48, ' ') + "\r\n"), std::string::npos);
+  EXPECT_TRUE(r.TemLinha(Linha({{0, "cancelamento acréscimo item 001"}, {43, "-0,50"}})));
+  EXPECT_TRUE(r.TemLinha(Linha({{0, "cancelamento de Item: 001"}, {42, "-10,00"}})));
+  const size_t rotulo = r.listagem.find("Cancelamento de item:\r\n");
+  ASSERT_NE(rotulo, std::string::npos);
+  EXPECT_EQ(rotulo + 23, r.listagem.find(std::string("002 0000000000002  TAXA\r\n")));
+  EXPECT_TRUE(r.TemLinha(Linha({{0, "001 PASSAGEM"}, {26, "T18,00%"}, {34, "R$$"}, {39, "    10,00"}})));
+  EXPECT_TRUE(r.TemLinha(Linha({{0, "ACRÉSCIMO"}, {11, "         1,00"}, {44, "1,00"}})));
+  EXPECT_EQ(r.listagem.find("1,00}\r\n"), std::string::npos);
+  EXPECT_TRUE(r.TemLinha(" T_O_T_A_L_ _ _R_$_ _ _ _ _ _ _ _ _ _ _1_2_,_0_0"));
+}
+
+}  // namespace
