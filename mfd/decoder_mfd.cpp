@@ -338,6 +338,11 @@ constexpr std::array<LeitorRegistro, 72> TabelaRegistros() {
   t[2] = Registro02;
   t[3] = Nada;
   for (int i : {4, 5, 6, 7, 48, 49}) t[static_cast<size_t>(i)] = RegistroLeituraX;
+  t[26] = Registro26;
+  t[27] = Registro27;
+  t[28] = Registro28;
+  t[29] = RegistroCancelamentoCupom;
+  t[30] = RegistroCancelamentoCupom;
   t[8] = Registro08;
   t[9] = Registro09;
   t[10] = Registro10;
@@ -352,11 +357,6 @@ constexpr std::array<LeitorRegistro, 72> TabelaRegistros() {
   t[19] = Registro19;
   t[20] = Registro20;
   for (int i = 21; i <= 25; ++i) t[static_cast<size_t>(i)] = Nada;
-  t[26] = Registro26;
-  t[27] = Registro27;
-  t[28] = Registro28;
-  t[29] = RegistroCancelamentoCupom;
-  t[30] = RegistroCancelamentoCupom;
   t[34] = Pula10_7_10;
   t[36] = Pula10_7_10;
   t[40] = Registro40;
@@ -432,6 +432,7 @@ void IniciaEstado() {
   e.VoltasCOO = 0;
   e.ContadoresCER.fill(0);
   e.Cupom = kestro::EstadoCupom{};
+  IniciaCuponsMFD();
   e.Intervencao = 0;
   e.Bilhete = 0;
   e.MarcaSangria = e.MarcaSuprimento = 0;
@@ -443,7 +444,6 @@ void IniciaEstado() {
   e.GTExibicao.clear();
   e.DataHoraMovimentoZ.clear();
   e.LinhasTextoLivre = 0;
-  IniciaCuponsMFD();
 }
 
 // Version mark: a MarcaSincronismo of value 0 at the start of stream 1. Without it the
