@@ -2,6 +2,7 @@
 // the fiscal coupon and its passenger-ticket twin, the additional coupon and the coupon
 // cancellation. Their record readers, the coupon state they share, and the layout helpers.
 #pragma once
+#include "mfd/linhas_listagem.h"
 #include <array>
 #include <cstdint>
 #include <string>
@@ -59,8 +60,6 @@ EstadoCupons& Cupons();
 
 // ---- layout and amount helpers shared by the coupon units ----
 
-// Writes `texto` over `linha` from column `coluna` (0-based), never past the line's end.
-void Poe(std::string& linha, size_t coluna, std::string_view texto);
 // `texto` ending at column 47 of a 48-column line.
 void AlinhaDireita(std::string& linha, std::string_view texto);
 // The whole text and a line end, not cut to 48 columns.

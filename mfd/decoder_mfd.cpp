@@ -236,10 +236,6 @@ constexpr bool AbreBlocoCabecalho(int t) {
   }
 }
 
-void Poe(std::string& linha, size_t coluna, std::string_view texto) {
-  for (size_t i = 0; i < texto.size() && coluna + i < linha.size(); ++i) linha[coluna + i] = texto[i];
-}
-
 // 800 and 801: the detail-tape memory header block.
 void RegistroBlocoMemoria(Decodificador& d, int tipo) {
   auto& e = kestro::EstadoMFD();

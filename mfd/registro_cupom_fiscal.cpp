@@ -30,10 +30,6 @@ EstadoCupons& Cupons() {
 
 void IniciaCuponsMFD() { Cupons() = EstadoCupons{}; }
 
-void Poe(std::string& linha, size_t coluna, std::string_view texto) {
-  for (size_t i = 0; i < texto.size() && coluna + i < linha.size(); ++i) linha[coluna + i] = texto[i];
-}
-
 void AlinhaDireita(std::string& linha, std::string_view texto) {
   if (texto.size() > kColunasListagem) texto.remove_prefix(texto.size() - kColunasListagem);
   Poe(linha, kColunasListagem - texto.size(), texto);
