@@ -107,4 +107,112 @@ TEST_F(AtoCotepMFD, OneValueChangesExactlyOneField) {
   }
 }
 
+// Every document type other than a coupon, by the denomination table; types outside it
+// write nothing and the next row is still handled.
+TEST_F(AtoCotepMFD, E16TakesTheCountersOfEachDocumentType) {
+  exemplo::PreencheDadosECF(db);
+  db.Execute(
+      "INSERT INTO COO (COO, Data, HoraFinal, TipoDocumento, GNF, GRG, CDC, CRZ) VALUES "
+      "('000201', '01/03/2010', '08:05:00', '33', '000030', '000009', '7', '0012'), "
+      "('000202', '01/03/2010', '08:06:00', '45', '000031', '000012', '0008', '0013'), "
+      "('000203', '01/03/2010', '08:07:00', '29', '000032', NULL, NULL, NULL), "
+      "('000204', '01/03/2010', '08:08:00', '27', '000033', NULL, NULL, NULL), "
+      "('000205', '01/03/2010', '08:09:00', '48', '000034', '000001', '0001', '0001'), "
+      "('000206', '01/03/2010', '08:10:00', '39', '000035', NULL, NULL, NULL), "
+      "('000207', '01/03/2010', '08:11:00', '46', '000036', NULL, NULL, NULL), "
+      "('000208', '01/03/2010', '08:12:00', '31', '000037', NULL, '12345', NULL)");
+  ASSERT_EQ(Decodifica(), 0);
+  std::vector<std::string> campos;
+  for (const std::string& linha : Linhas(Le("E16.txt"))) campos.push_back(linha.substr(46));
+  EXPECT_EQ(campos, (std::vector<std::string>{"0002010000300000000007000000CC20100301080500",
+                                              "0002020000310000120000000000RG20100301080600",
+                                              "0002050000340000000000000000LX20100301080900",
+                                              "0002060000350000000000000000NC20100301081000",
+                                              "0002070000360000000000000000MF20100301081100",
+                                              "0002080000370000001234000000CC20100301081200"}));
+}
+
+// Item discounts and surcharges of a voucher item; the net total takes both columns as
+// stored, whatever the code.
+TEST_F(AtoCotepMFD, E20WritesTheDiscountOrTheSurchargeByTheCode) {
+  exemplo::PreencheDadosECF(db);
+  db.Execute("INSERT INTO COO (COO, Data, HoraFinal, TipoDocumento, GNF) VALUES "
+             "('000301', '01/03/2010', '08:00:00', '38', '000040')");
+  db.Execute(
+      "INSERT INTO ComprovanteNaoFiscal (GNF, COO, CpfCliente, NomeCliente, TotalLiquido, DescontoST, AcrescimoST, "
+      "Cancelado) VALUES ('000040', '000301', '0', ' ', '0,00', '0,00', '0,00', 0)");
+  db.Execute(
+      "INSERT INTO ComprovanteNaoFiscalItens (COO, Item, Totalizador, ValorRecebimento, TipoDesconto, DescontoItem, "
+      "AcrescimoItem, Cancelado) VALUES "
+      "('000301', '001', 'RECEBIMENTO DE CONTAS', '10,00', '1', '1,50', '0', 0), "
+      "('000301', '002', NULL, '10,00', '3', '0', '2,00', 1), "
+      "('000301', '003', 'X', '10,00', '2', '0', '0', 0), "
+      "('000301', '004', 'X', '10,00', '7', '1,00', '2,00', 0)");
+  ASSERT_EQ(Decodifica(), 0);
+  std::vector<std::string> campos;
+  for (const std::string& linha : Linhas(Le("E20.txt"))) campos.push_back(linha.substr(58, 71));
+  EXPECT_EQ(campos, (std::vector<std::string>{
+                        "001RECEBIMENTO DE 0000000001000000000000015000000000000000000000000850N",
+                        "002               0000000001000000000000000000000000002000000000001200S",
+                        "003X              0000000001000000000000000000000000000000000000001000N",
+                        "004X              0000000001000000000000000000000000000000000000001100N"}));
+}
+
+// The grand total of E02 when the day's start has none: the fiscal totals, then the last
+// coupon, then zeros.
+TEST_F(AtoCotepMFD, E02FallsBackForTheGrandTotal) {
+  exemplo::PreencheDadosECF(db);
+  db.Execute("UPDATE DadosECF SET GTInicioDia = ''");
+  db.Execute("INSERT INTO TotalizadoresFiscais (TotalizadorGeral) VALUES ('')");
+  auto gt = [&] { return Le("E2.txt").substr(252, 18); };
+  ASSERT_EQ(Decodifica(), 0);
+  EXPECT_EQ(gt(), std::string(18, '0'));
+  db.Execute("INSERT INTO CupomFiscal (COO, GT) VALUES ('000001', '10,00'), ('000002', '1234,56')");
+  ASSERT_EQ(Decodifica(), 0);
+  EXPECT_EQ(gt(), "000000000000123456");
+  db.Execute("UPDATE TotalizadoresFiscais SET TotalizadorGeral = '99,99'");
+  ASSERT_EQ(Decodifica(), 0);
+  EXPECT_EQ(gt(), "000000000000009999");
+}
+
+// A payment mean numbered 0 has no name; one past the table's 25 names is an error,
+// shown once with the writer's own text, and the run ends.
+TEST_F(AtoCotepMFD, E21NamesPaymentMeansByTheirPosition) {
+  exemplo::PreencheDadosECF(db);
+  db.Execute("INSERT INTO COO (COO, Data, TipoDocumento, CCF) VALUES ('000401', '01/03/2010', '26', '000001')");
+  db.Execute("INSERT INTO CupomFiscal (CCF, COO, CpfCliente, NomeCliente, TotalLiquido, DescontoST, AcrescimoST, "
+             "OrdemDA) VALUES ('000001', '000401', '0', ' ', '3,00', '0,00', '0,00', ' ')");
+  db.Execute("INSERT INTO FormasPagamento (Descricao) VALUES ('Dinheiro'), ('Cheque')");
+  db.Execute("INSERT INTO CupomFormasPgm (COO, IndiceFormasPgm, Valor) VALUES ('000401', '02', '1,00'), "
+             "('000401', '0', '2,00')");
+  ASSERT_EQ(Decodifica(), 0);
+  const std::vector<std::string> linhas = Linhas(Le("E21.txt"));
+  ASSERT_EQ(linhas.size(), 2u);
+  EXPECT_EQ(linhas[0].substr(64, 15), "Cheque         ");
+  EXPECT_EQ(linhas[1].substr(64, 15), std::string(15, ' '));
+
+  db.Execute("UPDATE CupomFormasPgm SET IndiceFormasPgm = '26' WHERE Valor = '2,00'");
+  EXPECT_EQ(Decodifica(), 2);
+  EXPECT_EQ(mensagens.textos, std::vector<std::string>{"\r\nMFD_E21Subscript out of range"});
+}
+
+// The COO travels to the queries as a value: a COO holding quotes finds its own rows.
+TEST_F(AtoCotepMFD, CooLookupsAreBoundValues) {
+  exemplo::PreencheDadosECF(db);
+  const std::string coo = "12\") OR (\"1\"=\"1";
+  db.Execute("INSERT INTO COO (COO, Data, TipoDocumento, CCF) VALUES (?, '01/03/2010', '26', '000007')", {coo});
+  db.Execute(
+      "INSERT INTO CupomFiscal (CCF, COO, CpfCliente, NomeCliente, TotalLiquido, DescontoST, AcrescimoST, OrdemDA, "
+      "Cancelado) VALUES ('000007', ?, '0', 'CERTO', '1,00', '0,00', '0,00', ' ', 0), "
+      "('000008', '000099', '0', 'ERRADO', '9,00', '0,00', '0,00', ' ', 0)",
+      {coo});
+  db.Execute("UPDATE DadosECF SET LeituraFim = '00999999'");
+  db.Execute("UPDATE DadosECF SET LeituraIni = '00000001'");
+  ASSERT_EQ(Decodifica(), 0);
+  const std::vector<std::string> linhas = Linhas(Le("E14.txt"));
+  ASSERT_EQ(linhas.size(), 1u);
+  EXPECT_EQ(linhas[0].substr(46, 12), "000007001211");
+  EXPECT_EQ(linhas[0].substr(137, 5), "CERTO");
+}
+
 }  // namespace
