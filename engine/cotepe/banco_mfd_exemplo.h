@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/database/banco_dados.h"
 #include "engine/decodifica_mfd.h"
 #include "engine/engine_exports.h"
 #include "engine/kestrodec.h"
@@ -153,6 +154,7 @@ class Execucao : public testing::Test {
     db = CriaBancoMFD();
   }
   void TearDown() override {
+    MBancoMFD::FechaBancoDados();
     db.Close();
     DefineSaidaEngine(nullptr);
     DefineConstrutorBancoMFD(nullptr);
