@@ -7,6 +7,7 @@
 #include <atomic>
 #include <string>
 
+#include "engine/builders/monta_banco_mfd.h"
 #include "engine/cotepe/ato_cotep_mfd.h"
 #include "engine/cotepe/registro_ato.h"
 #include "engine/database/banco_dados.h"
@@ -18,10 +19,6 @@
 #include "engine/variaveis.h"
 #include "platform/paths.h"
 
-namespace MBancoMFD {
-int32_t MontaBancoMFD() __attribute__((weak));
-}
-
 namespace {
 
 std::atomic<ConstrutorBancoMFD> construtorDeTeste{nullptr};
@@ -29,7 +26,6 @@ std::atomic<ConstrutorBancoMFD> construtorDeTeste{nullptr};
 int32_t ConstroiBanco() {
   ConstrutorBancoMFD construtor = construtorDeTeste.load();
   if (construtor == nullptr) construtor = &MBancoMFD::MontaBancoMFD;
-  if (construtor == nullptr) throw ErroEngine(kErroEntradaAusente, "MBancoMFD::MontaBancoMFD indisponível");
   return construtor();
 }
 

@@ -138,10 +138,10 @@ KESTRO_EXPORT int16_t ConvertToNFP(SysString texto1, SysString texto2, SysString
       return b;
     };
     std::vector<char> b1 = bytes(texto1), b2 = bytes(texto2), b3 = bytes(texto3 == nullptr ? nullptr : *texto3);
-    const int32_t resposta = Requer(KestroDec().ConvertToNFP, "Kestro_MFD_Decoder_ConvertToNFP")(b1.data(), b2.data(),
-                                                                                                  b3.data());
+    const unsigned char resposta =
+        Requer(KestroDec().ConvertToNFP, "Kestro_MFD_Decoder_ConvertToNFP")(b1.data(), b2.data(), b3.data());
     if (texto3 != nullptr) SysReAllocStringByteLen(texto3, b3.data(), static_cast<uint32_t>(b3.size() - 1));
-    return static_cast<int16_t>(resposta);
+    return resposta != 0 ? -1 : 0;
   } catch (...) {
     return 0;
   }

@@ -73,10 +73,7 @@ TEST_F(ListaReducoes, ErrorsAreShownAndAnswered) {
   db = exemplo::CriaBancoMFD();
 }
 
-int32_t Converte(char*, char*, char* terceiro) {
-  terceiro[0] = terceiro[0];
-  return 0;
-}
+unsigned char Converte(const void*, const void*, const void*) { return 0; }
 
 TEST_F(ListaReducoes, ConvertToNFPAnswersFalseAndKeepsTheText) {
   KestroDec().ConvertToNFP = &Converte;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/dao.h"
 
@@ -28,6 +29,19 @@ struct TimerProgresso {
   bool Habilitado = false;
   std::chrono::milliseconds Intervalo{2222};
   std::chrono::steady_clock::time_point Proximo{};
+};
+
+// A copy of the day's running totals (TotaisSalvos1 to 3). Each list holds the rows of its
+// table in natural order, as many as the table had at the save (no fixed limit); Linhas*
+// tell how many rows the latest save took, so a restore writes back only those.
+struct TotaisSalvos {
+  std::vector<std::array<std::string, 3>> Aliquotas;       // Aliquota, BaseCalculo, Imposto
+  std::vector<std::array<std::string, 2>> Totalizadores;   // ValorAcumulado, Totalizador
+  std::vector<std::array<std::string, 3>> NaoFiscais;      // Con, Sigla, ValorAcumulado
+  std::vector<std::array<std::string, 2>> FormasPagamento; // Descricao, Valor_Acumulado
+  std::array<std::string, 3> Acumuladores;                 // AcreNaoFiscal, CancNaoFiscal, DescNaoFiscal
+  std::array<std::string, 13> Fiscais;                     // in the order of kColunasFiscaisSalvas
+  size_t LinhasAliquotas = 0, LinhasTotalizadores = 0, LinhasNaoFiscais = 0, LinhasFormasPagamento = 0;
 };
 
 struct Variaveis {
@@ -54,6 +68,15 @@ struct Variaveis {
 
   // Money: cut instead of rounding while set (-1).
   int16_t TruncaValores = 0;
+
+  // The printer's flags 1 to 9 as the decoder keeps them (only flag 2 is read).
+  std::array<std::string, 9> FlagsECF;
+  // Snapshots of the totals: 1 whole documents, 2 a subtotal surcharge, 3 a subtotal discount.
+  TotaisSalvos TotaisSalvos1, TotaisSalvos2, TotaisSalvos3;
+  std::string AcrescimoICMSEstornado, AcrescimoISSEstornado;
+  std::string IndiceMaiorRateio;
+  // Labels and values of the coupon's rate slots (0 to 15) and totalizers (16 to 27).
+  std::array<std::array<std::string, 2>, 29> AliquotasCupom;
 };
 
 // The calling thread's module data.

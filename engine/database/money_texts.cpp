@@ -77,6 +77,10 @@ std::string DiferencaValores(const std::string& a, const std::string& b) {
   return FormataValor(diferenca, "0.00");
 }
 
+std::string SubtraiValores(const std::string& a, const std::string& b) {
+  return FormataValor((Decimal::Le(SemBrancos(a)) - Decimal::Le(SemBrancos(b))).Significativos(15), "0.00");
+}
+
 std::string AjustaCasasDecimais(const std::string& texto, int16_t casas) {
   const size_t virgula = texto.find(',');
   // Without a comma every character counts as a decimal.

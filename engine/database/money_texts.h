@@ -21,6 +21,9 @@ std::string SomaValores(const std::string& a, const std::string& b);
 std::string SomaQuantidades(const std::string& a, const std::string& b);
 std::string SomaSimples(const std::string& a, const std::string& b);
 std::string DiferencaValores(const std::string& a, const std::string& b);
+// a - b with its sign, for a total decreased by an amount: taking more than the total
+// holds leaves it below zero instead of turning the excess positive.
+std::string SubtraiValores(const std::string& a, const std::string& b);
 std::string AjustaCasasDecimais(const std::string& texto, int16_t casas);
 std::string InverteData(const std::string& texto);
 bool TemValor(const std::string& t, const std::string& v);

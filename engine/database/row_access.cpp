@@ -72,7 +72,7 @@ void SomaCampo(const std::string& tabela, const std::string& coluna, const std::
 }
 
 void SubtraiCampo(const std::string& tabela, const std::string& coluna, const std::string& valor) {
-  MudaCampo(tabela, coluna, valor, [](const std::string& a, const std::string& b) { return DiferencaValores(a, b); });
+  MudaCampo(tabela, coluna, valor, [](const std::string& a, const std::string& b) { return SubtraiValores(a, b); });
 }
 
 std::string LeCampoTexto(const std::string& tabela, const std::string& chave, const std::string& valorChave,

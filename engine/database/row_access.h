@@ -15,7 +15,7 @@ namespace MBancoMFD {
 // give the first); returns the position reached.
 int16_t PosicionaRegistro(const std::string& consulta, const std::string& posicao,
                           const std::vector<dao::Value>& parametros = {});
-// Silent on any failure: the column stays as it was.
+// Silent on any failure: the column stays as it was. A decrease keeps its sign.
 void SomaCampo(const std::string& tabela, const std::string& coluna, const std::string& valor);
 void SubtraiCampo(const std::string& tabela, const std::string& coluna, const std::string& valor);
 // The column of the first row whose chave equals valorChave (as text, or as a number for

@@ -33,7 +33,9 @@ TEST_F(RowAccess, SomaCampoAndSubtraiCampoMoveOneColumnSilently) {
   EXPECT_EQ(Primeiro("TotalizadoresFiscais", "DescontoIcms"), "12,50");
   SubtraiCampo("TotalizadoresFiscais", "DescontoIcms", "12,50");
   EXPECT_EQ(Primeiro("TotalizadoresFiscais", "DescontoIcms"), "0,00");
-  SubtraiCampo("TotalizadoresFiscais", "DescontoIcms", "2,50");  // never negative
+  SubtraiCampo("TotalizadoresFiscais", "DescontoIcms", "2,50");  // an over-cancellation keeps its sign
+  EXPECT_EQ(Primeiro("TotalizadoresFiscais", "DescontoIcms"), "-2,50");
+  SomaCampo("TotalizadoresFiscais", "DescontoIcms", "5");
   EXPECT_EQ(Primeiro("TotalizadoresFiscais", "DescontoIcms"), "2,50");
   // A column or table that is not there, or a value that is no number: nothing changes.
   SomaCampo("TotalizadoresFiscais", "NaoExiste", "1");

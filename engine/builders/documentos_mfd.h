@@ -1,0 +1,41 @@
+// The handlers of the detail-tape builder, one per family of item codes. Each is entered
+// with the item of its code in hand (Estado().CodigoAtual and Linha), takes the follow-up
+// items of its document itself and returns to the builder's loop; an error it raises ends
+// the build with the builder's message.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace MBancoMFD {
+
+// What one build keeps between its handlers.
+struct MontagemMFD {
+  int32_t Resultado = 0;   // 0, 1 after a warning, 2 after an error
+  bool Continua = true;    // cleared by the end item 999
+  std::string CooAtual = "0";  // COO of the document in hand, shown in the error message
+};
+
+// Start of day and printer identification.
+void TrataInicioDia(MontagemMFD& m);          // 1, 998
+void TrataDadoImpressora(MontagemMFD& m);     // 8, 9, 10, 15, 16, 18, 19, 54, 55
+void TrataTabelaImpressora(MontagemMFD& m);   // 11, 12, 13, 14
+void TrataFimDecodificacao(MontagemMFD& m);   // 999
+// Counting periods and the totals handed back to the decoder.
+void TrataReducaoZ(MontagemMFD& m);           // 2
+void TrataLeitura(MontagemMFD& m);            // 4, 6, 48
+// Documents.
+void TrataCupomFiscal(MontagemMFD& m);            // 26, with its inner loop
+void TrataComprovanteNaoFiscal(MontagemMFD& m);   // 38, 308, with its inner loop
+void TrataOutroDocumento(MontagemMFD& m);         // 27, 29, 31, 33, 37, 39, 41, 43, 45, 46, 57, 390
+
+// The builder's dispatch of the item in hand. A document's inner loop that meets the
+// decoder's end (999), fatal (888) or unsupported-document (997) item leaves its document
+// and hands the item here, since the decoder sends nothing after them.
+void DespachaRegistro(MontagemMFD& m);
+constexpr bool EFimDoDecoder(int16_t codigo) { return codigo == 888 || codigo == 997 || codigo == 999; }
+
+// For a code whose handler is not there: ends the build with an error naming the code,
+// so no item the decoder handed is ever skipped in silence.
+[[noreturn]] void RegistroNaoTratado();
+
+}  // namespace MBancoMFD

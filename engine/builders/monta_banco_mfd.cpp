@@ -1,0 +1,140 @@
+// The builder's loop, its dispatch on the item code, the control items and the error block.
+#include "engine/builders/monta_banco_mfd.h"
+
+#include <cctype>
+#include <exception>
+#include <string>
+
+#include "engine/builders/documentos_mfd.h"
+#include "engine/database/banco_dados.h"
+#include "engine/database/document_rows.h"
+#include "engine/database/item_reception.h"
+#include "engine/database/printer_tables.h"
+#include "engine/erro.h"
+#include "engine/kestrodec.h"
+#include "engine/messages.h"
+#include "engine/progress_timer.h"
+#include "engine/variaveis.h"
+
+namespace MBancoMFD {
+
+namespace {
+
+inline constexpr int32_t kErroDecoder = 888;
+
+void Fatal(MontagemMFD&) {
+  SeparaCampos(1);
+  throw ErroEngine(kErroDecoder, Estado().Campos[0]);
+}
+
+void Aviso(MontagemMFD& m) {
+  m.Resultado = 1;
+  SeparaCampos(1);
+  std::string texto = Estado().Campos[0];
+  MFuncoes::ExibeMensagem(texto, 0);
+}
+
+void NaoSuportado(MontagemMFD&) {
+  SeparaCampos(1);
+  throw ErroEngine(kErroDecoder, "Tipo de Documento (COD = " + Estado().Campos[0] +
+                                     ") nao suportado.\r\nNao e possivel continuar.");
+}
+
+void Fim(MontagemMFD& m) {
+  m.Continua = false;
+  TrataFimDecodificacao(m);
+}
+
+void Ignora(MontagemMFD&) {}
+
+struct Despacho {
+  int16_t Codigo;
+  void (*Trata)(MontagemMFD&);
+};
+
+// Codes not listed here are taken and dropped, as the decoder sends them for lines that
+// only a document's own loop reads (3, 5, 7, 17, 20 to 25, ..., 100, 130, 600, 900).
+constexpr Despacho kDespacho[] = {
+    {1, TrataInicioDia},          {998, TrataInicioDia},
+    {2, TrataReducaoZ},           {4, TrataLeitura},
+    {6, TrataLeitura},            {48, TrataLeitura},
+    {8, TrataDadoImpressora},     {9, TrataDadoImpressora},
+    {10, TrataDadoImpressora},    {15, TrataDadoImpressora},
+    {16, TrataDadoImpressora},    {18, TrataDadoImpressora},
+    {19, TrataDadoImpressora},    {54, TrataDadoImpressora},
+    {55, TrataDadoImpressora},    {11, TrataTabelaImpressora},
+    {12, TrataTabelaImpressora},  {13, TrataTabelaImpressora},
+    {14, TrataTabelaImpressora},  {26, TrataCupomFiscal},
+    {38, TrataComprovanteNaoFiscal}, {308, TrataComprovanteNaoFiscal},
+    {27, TrataOutroDocumento},    {29, TrataOutroDocumento},
+    {31, TrataOutroDocumento},    {33, TrataOutroDocumento},
+    {37, TrataOutroDocumento},    {39, TrataOutroDocumento},
+    {41, TrataOutroDocumento},    {43, TrataOutroDocumento},
+    {45, TrataOutroDocumento},    {46, TrataOutroDocumento},
+    {57, TrataOutroDocumento},    {390, TrataOutroDocumento},
+    {53, [](MontagemMFD&) { IniciaBancoNovoECF(); }},
+    {994, [](MontagemMFD&) { GravaLeituraCoo(); }},
+    {995, [](MontagemMFD&) { GravaHoraFinal(); }},
+    {888, Fatal},                 {889, Aviso},
+    {997, NaoSuportado},          {999, Fim},
+};
+
+// The COO as the message shows it: its leading number, without fraction or leading zeros.
+std::string CooDaMensagem(const std::string& coo) {
+  size_t i = coo.find_first_not_of(" \t");
+  if (i == std::string::npos) return "0";
+  std::string sinal;
+  if (coo[i] == '-' || coo[i] == '+') sinal = coo[i++] == '-' ? "-" : "";
+  std::string digitos;
+  while (i < coo.size() && std::isdigit(static_cast<unsigned char>(coo[i]))) digitos += coo[i++];
+  const size_t primeiro = digitos.find_first_not_of('0');
+  if (primeiro == std::string::npos) return "0";
+  return sinal + digitos.substr(primeiro);
+}
+
+}  // namespace
+
+void DespachaRegistro(MontagemMFD& m) {
+  const int16_t codigo = Estado().CodigoAtual;
+  for (const auto& d : kDespacho)
+    if (d.Codigo == codigo) return d.Trata(m);
+  Ignora(m);
+}
+
+[[noreturn]] void RegistroNaoTratado() {
+  throw ErroEngine(kErroArgumentoInvalido, "Registro (COD = " + std::to_string(Estado().CodigoAtual) +
+                                               ") ainda nao tratado pelo montador do banco MFD.");
+}
+
+int32_t MontaBancoMFD() {
+  auto& estado = Estado();
+  MontagemMFD m;
+  estado.Linha.assign(kTamanhoLinha, ' ');
+  estado.CodigoAtual = 0;
+  try {
+    AbreBancoDados(estado.Parametros.PastaBase + "qm510\\mfd\\" + "MFD.mdb");
+    while (m.Continua) {
+      ProcessaMensagens();
+      AguardaRegistro(estado.CodigoAtual, estado.Linha);
+      DespachaRegistro(m);
+    }
+    FechaBancoDados();
+    return m.Resultado;
+  } catch (const std::exception& erro) {
+    std::string texto = "Banco MFD " + CooDaMensagem(m.CooAtual) + ": " + erro.what() + " (" +
+                        std::to_string(estado.CodigoAtual) + ")";
+    MFuncoes::ExibeMensagem(texto, -1);
+    // The decoder may be waiting to hand over its next item or for totals: end it.
+    try {
+      Requer(KestroDec().FinalizaThread, "Kestro_MFD_FinalizaThread")();
+    } catch (...) {
+    }
+    try {
+      FechaBancoDados();
+    } catch (...) {
+    }
+    return 2;
+  }
+}
+
+}  // namespace MBancoMFD

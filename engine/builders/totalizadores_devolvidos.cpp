@@ -1,0 +1,217 @@
+// TotalizadoresDevolvidos: the day's totals as the decoder's Z and X reports take them.
+#include "engine/builders/totalizadores_devolvidos.h"
+
+#include <array>
+#include <string>
+
+#include "engine/database/decimal.h"
+#include "engine/database/money_texts.h"
+#include "engine/database/rate_totals.h"
+#include "engine/database/row_access.h"
+#include "engine/erro.h"
+#include "engine/kestrodec.h"
+#include "engine/progress_timer.h"
+#include "engine/variaveis.h"
+
+namespace MBancoMFD {
+
+namespace {
+
+using kestro::ParTotalizador;
+using Pares = std::vector<ParTotalizador>;
+
+constexpr char kJuncao = '\xFF';  // joins the two parts of a value
+// The decoder's slot: a label of 51 bytes and a value of 55, each with its NUL after it.
+constexpr size_t kMaximoRotulo = 51;
+constexpr size_t kMaximoValor = 55;
+constexpr size_t kSlotsAliquota = 16, kSlotsNaoFiscal = 20, kSlotsRelatorio = 20, kSlotsPagamento = 21;
+constexpr std::array<const char*, 6> kCodigosICMS{"F1", "F2", "I1", "I2", "N1", "N2"};
+constexpr std::array<const char*, 6> kCodigosISSQN{"FS1", "FS2", "IS1", "IS2", "NS1", "NS2"};
+constexpr std::array<const char*, 6> kFixosVenda{"VendaBrutaDiaria",  "CancelamentoIcms",  "DescontoIcms",
+                                                 "TotalISSQN",        "CancelamentoISSQN", "DescontoISSQN"};
+
+std::string TipoDe(const dao::Recordset& r) {
+  const dao::Value v = r.Get("Tipo");
+  return v.IsNull() ? std::string() : v.AsText();
+}
+
+struct LinhaAliquota {
+  std::string Tipo, Rotulo, Base, Imposto;
+};
+
+// The first 16 Aliquotas rows, with their labels and taxes worked out.
+std::vector<LinhaAliquota> LeAliquotas() {
+  std::vector<LinhaAliquota> linhas;
+  auto r = Estado().BancoDados.OpenRecordset("Select * From Aliquotas");
+  for (; !r.Eof() && linhas.size() < kSlotsAliquota; r.MoveNext()) {
+    LinhaAliquota l;
+    l.Tipo = TipoDe(r);
+    l.Base = r.Text("BaseCalculo");
+    if (l.Tipo == "T" || l.Tipo == "S") {
+      const std::string aliquota = r.Text("Aliquota");
+      l.Rotulo = RotuloAliquota(l.Tipo, aliquota);
+      l.Imposto = FormataValor(Decimal::Divide(Decimal::Le(aliquota) * Decimal::Le(l.Base), Decimal::DeInteiro(10000), 12),
+                               "0.00");
+    }
+    linhas.push_back(std::move(l));
+    ProcessaMensagens();
+  }
+  return linhas;
+}
+
+std::string SomaImpostos(const std::vector<LinhaAliquota>& linhas, const char* tipo) {
+  std::string soma = "0";
+  for (const auto& l : linhas)
+    if (l.Tipo == tipo) soma = SomaValores(l.Imposto, soma);
+  return soma;
+}
+
+// Pairs 1 to 9: gross sale, cancellations, discounts, ISSQN, net sale, surcharges.
+void Fixos(Pares& p) {
+  auto r = Estado().BancoDados.OpenRecordset("Select * From TotalizadoresFiscais");
+  std::array<std::string, 6> v;
+  for (size_t i = 0; i < v.size(); ++i) {
+    v[i] = r.Text(kFixosVenda[i]);
+    p.push_back({"", v[i]});
+  }
+  std::string descontos = SomaValores(v[1], v[2]);
+  for (size_t i = 3; i < v.size(); ++i) descontos = SomaValores(descontos, v[i]);
+  // A net sale that plainly goes below zero keeps its sign.
+  p.push_back({"", SubtraiValores(v[0], descontos)});
+  p.push_back({"", r.Text("AcrescimoICMS")});
+  p.push_back({"", r.Text("AcrescimoISS")});
+}
+
+void TotalEDesonerados(Pares& p, const std::vector<LinhaAliquota>& linhas, const char* tipo, const char* colunaBase,
+                       const std::array<const char*, 6>& codigos) {
+  p.push_back({LeCampoNumero("TotalizadoresFiscais", "Id", "1", colunaBase), SomaImpostos(linhas, tipo)});
+  for (const char* codigo : codigos)
+    p.push_back({"", LeCampoTexto("Totalizadores", "Totalizador", codigo, "ValorAcumulado")});
+}
+
+std::string ValorAliquota(const LinhaAliquota& l) { return l.Base + kJuncao + l.Imposto; }
+
+struct LinhaNomeada {
+  std::string Rotulo, Valor;
+};
+
+// Every row of a table as label and value; `total` sees each one.
+template <typename Valor>
+std::vector<LinhaNomeada> LeLinhas(const char* consulta, const char* colunaRotulo, Valor&& valor) {
+  std::vector<LinhaNomeada> linhas;
+  for (auto r = Estado().BancoDados.OpenRecordset(consulta); !r.Eof(); r.MoveNext())
+    linhas.push_back({r.Text(colunaRotulo), valor(r)});
+  return linhas;
+}
+
+struct Listas {
+  std::vector<LinhaAliquota> Aliquotas;
+  std::vector<LinhaNomeada> NaoFiscais, Relatorios, Pagamentos;
+  std::string TotalNaoFiscal = "0,00";
+  std::array<std::string, 3> Acumuladores;
+};
+
+Listas LeListas() {
+  Listas l;
+  l.Aliquotas = LeAliquotas();
+  auto& banco = Estado().BancoDados;
+  for (auto r = banco.OpenRecordset("Select * From TotalizadorNaoFiscal"); !r.Eof(); r.MoveNext()) {
+    const std::string valor = r.Text("ValorAcumulado");
+    l.NaoFiscais.push_back({r.Text("Sigla"), r.Text("Con") + kJuncao + valor});
+    l.TotalNaoFiscal = SomaValores(valor, l.TotalNaoFiscal);
+    ProcessaMensagens();
+  }
+  auto acumuladores = banco.OpenRecordset("Select * From AcumuladoresNaoFiscal");
+  l.Acumuladores = {acumuladores.Text("AcreNaoFiscal"), acumuladores.Text("DescNaoFiscal"),
+                    acumuladores.Text("CancNaoFiscal")};
+  acumuladores.Close();
+  l.Relatorios = LeLinhas("Select * From RelatorioGerencial", "Titulo",
+                          [](const dao::Recordset& r) { return r.Text("CER"); });
+  l.Pagamentos = LeLinhas("Select * From FormasPagamento", "Descricao",
+                          [](const dao::Recordset& r) { return r.Text("Valor_Acumulado"); });
+  return l;
+}
+
+void NaoFiscaisEAcumuladores(Pares& p, const Listas& l) {
+  p.push_back({"", l.TotalNaoFiscal});
+  for (const auto& a : l.Acumuladores) p.push_back({"", a});
+}
+
+// A named list of a reading ends at its first empty label; an empty name among the listed
+// rows would end the decoder's list early, so it goes as a single blank.
+void ListaX(Pares& p, const std::vector<LinhaNomeada>& linhas, size_t maximo) {
+  for (size_t k = 0; k < linhas.size() && k < maximo; ++k)
+    p.push_back({linhas[k].Rotulo.empty() ? std::string(" ") : linhas[k].Rotulo, linhas[k].Valor});
+  p.push_back({"", ""});
+}
+
+}  // namespace
+
+std::vector<ParTotalizador> TotalizadoresReducaoZ() {
+  const Listas l = LeListas();
+  Pares p;
+  Fixos(p);
+  for (size_t k = 0; k < kSlotsAliquota; ++k) {
+    if (k >= l.Aliquotas.size()) p.push_back({"", ""});
+    else if (l.Aliquotas[k].Tipo == "T") p.push_back({l.Aliquotas[k].Rotulo, ValorAliquota(l.Aliquotas[k])});
+    else p.push_back({"", l.Aliquotas[k].Base + kJuncao + "0,00"});
+  }
+  TotalEDesonerados(p, l.Aliquotas, "T", "TotalBaseCalculoICMS", kCodigosICMS);
+  for (size_t k = 0; k < kSlotsAliquota; ++k) {
+    if (k < l.Aliquotas.size() && l.Aliquotas[k].Tipo == "S")
+      p.push_back({l.Aliquotas[k].Rotulo, ValorAliquota(l.Aliquotas[k])});
+    else p.push_back({"", ""});
+  }
+  TotalEDesonerados(p, l.Aliquotas, "S", "TotalBaseCalculoISSQN", kCodigosISSQN);
+  for (size_t k = 0; k < kSlotsNaoFiscal; ++k)
+    p.push_back(k < l.NaoFiscais.size() ? ParTotalizador{l.NaoFiscais[k].Rotulo, l.NaoFiscais[k].Valor}
+                                        : ParTotalizador{"", std::string("0") + kJuncao + "0"});
+  NaoFiscaisEAcumuladores(p, l);
+  for (size_t k = 0; k < kSlotsRelatorio; ++k)
+    p.push_back(k < l.Relatorios.size() ? ParTotalizador{l.Relatorios[k].Rotulo, l.Relatorios[k].Valor}
+                                        : ParTotalizador{"", "0"});
+  for (size_t k = 0; k < kSlotsPagamento; ++k)
+    p.push_back(k < l.Pagamentos.size() ? ParTotalizador{l.Pagamentos[k].Rotulo, l.Pagamentos[k].Valor}
+                                        : ParTotalizador{"", "0"});
+  return p;
+}
+
+std::vector<ParTotalizador> TotalizadoresLeitura() {
+  const Listas l = LeListas();
+  Pares p;
+  Fixos(p);
+  for (const char* tipo : {"T", "S"}) {
+    for (const auto& a : l.Aliquotas)
+      if (a.Tipo == tipo) p.push_back({a.Rotulo, ValorAliquota(a)});
+    p.push_back({"", ""});
+    const bool icms = std::string_view(tipo) == "T";
+    TotalEDesonerados(p, l.Aliquotas, tipo, icms ? "TotalBaseCalculoICMS" : "TotalBaseCalculoISSQN",
+                      icms ? kCodigosICMS : kCodigosISSQN);
+  }
+  ListaX(p, l.NaoFiscais, kSlotsNaoFiscal);
+  NaoFiscaisEAcumuladores(p, l);
+  ListaX(p, l.Relatorios, kSlotsRelatorio);
+  // Payment means end at a pair whose label and value are both empty: a listed row must not
+  // look like one, and after a full list the end pair goes only when the last label is not
+  // empty, as the decoder takes it.
+  size_t k = 0;
+  for (; k < l.Pagamentos.size() && k < kSlotsPagamento; ++k) {
+    const auto& f = l.Pagamentos[k];
+    p.push_back({f.Rotulo, f.Rotulo.empty() && f.Valor.empty() ? std::string("0") : f.Valor});
+  }
+  if (k < kSlotsPagamento || !l.Pagamentos[k - 1].Rotulo.empty()) p.push_back({"", ""});
+  return p;
+}
+
+void DevolveTotalizadores(kestro::TipoRelatorio tipo, const std::vector<ParTotalizador>& pares) {
+  const std::string erro = kestro::ConfereSequenciaRelatorio(tipo, pares);
+  if (!erro.empty()) throw ErroEngine(kErroArgumentoInvalido, erro);
+  auto entrega = Requer(KestroDec().Totalizadores, "setKestro_MFD_Totalizadores_Disponibiliza");
+  for (const auto& par : pares) {
+    const std::string rotulo = par.Rotulo.substr(0, kMaximoRotulo);
+    const std::string valor = par.Valor.substr(0, kMaximoValor);
+    entrega(rotulo.c_str(), valor.c_str());
+  }
+}
+
+}  // namespace MBancoMFD

@@ -1,0 +1,26 @@
+// The rows that index the tape by document: one COO row per document, one RZ row per Z
+// reduction, the COO range of the decode and each document's closing time. Values are
+// stored as the caller passes them (bound, never pasted into a statement).
+#pragma once
+#include <string>
+
+namespace MBancoMFD {
+
+void GravaCOO(const std::string& coo, const std::string& data, const std::string& hora,
+              const std::string& tipoDocumento, const std::string& gnf);
+void GravaCOOCupom(const std::string& coo, const std::string& data, const std::string& hora,
+                   const std::string& tipoDocumento, const std::string& ccf);
+void GravaCOORelatorio(const std::string& coo, const std::string& data, const std::string& hora,
+                       const std::string& tipoDocumento, const std::string& gnf, const std::string& grg);
+// One column of the last COO row (the one added most recently); an empty table fails.
+void GravaCDC(const std::string& cdc);
+void GravaCRZ(const std::string& crz);
+void GravaGRG(const std::string& grg);
+// dataHora begins dd/mm/yyyy; DataMovimento is stored as yyyymmdd.
+void GravaRZ(const std::string& crz, const std::string& dataHora, const std::string& coo);
+// Item 994: fields 1 and 2 are the first and last COO of the decode.
+void GravaLeituraCoo();
+// Item 995: field 1 is the closing time of the last document.
+void GravaHoraFinal();
+
+}  // namespace MBancoMFD

@@ -1,0 +1,17 @@
+// Snapshots of the day's running totals, taken when a document (1), a subtotal surcharge (2)
+// or a subtotal discount (3) starts and written back when it is cancelled. A restore leaves
+// the non-fiscal counters, the grand total and the gross sales of the day as they stand.
+#pragma once
+
+namespace MBancoMFD {
+
+void SalvaTotais1();
+void SalvaTotais2();
+void SalvaTotais3();
+void RestauraTotais1();
+// Also turns IndiceMaiorRateio into its tax group and sets AcrescimoICMSEstornado and
+// AcrescimoISSEstornado to the surcharge taken back.
+void RestauraTotais2();
+void RestauraTotais3();
+
+}  // namespace MBancoMFD
