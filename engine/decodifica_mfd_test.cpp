@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
+
 #include "engine/cotepe/banco_mfd_exemplo.h"
+#include "testing/capture_description.h"
 
 namespace {
 
@@ -126,6 +130,44 @@ TEST_F(DecodificaMFDTest, MissingPiecesAreStepErrors) {
             "\r\nDedoder(1): Can't find DLL entry point Kestro_MFD_IniciaDecodificacao_DownloadMFD in KestroDec.so");
   EXPECT_EQ(mensagens.textos[1].substr(0, 15), "\r\nDedoder(3): C");
   EXPECT_EQ(mensagens.textos[2], "\r\nDedoder(2): Invalid procedure call or argument");
+}
+
+// The whole road: a capture written by the test kit, KestroDec's decoder, the database
+// builder and the record writers.
+TEST(DecodificaMFDCaptura, ACaptureGivesTheDatabaseAndTheAtoFile) {
+  std::istringstream descricao(
+      "layout marcado\n"
+      "h razao MERCADO DE EXEMPLO LTDA\n"
+      "h coo 100\n"
+      "h gnf 10\n"
+      "h crz 4\n"
+      "cabecalho\n"
+      "aliquota 01 1800\n"
+      "carimbodono 318248430\n");
+  std::string erro;
+  ASSERT_TRUE(platform::CreateFolders(".\\temp\\qm510\\mfd"));
+  ASSERT_TRUE(testkit::EscreveDescricao(descricao, platform::ResolvePath(".\\temp"), erro)) << erro;
+  ASSERT_TRUE(platform::CopyFileTo(std::string(KESTRO_DIST_DIR) + "/Template_MFD.mdb", exemplo::kBanco));
+  exemplo::Mensagens mensagens;
+  DefineSaidaEngine(&mensagens);
+  int16_t modo = 1, timer = 0, divide = 0;
+  int32_t console = 1, normal = 7, erroCor = 12, aviso = 14, janela = 0;
+  SysString pasta = SysAllocString("007.\\temp\\");
+  ASSERT_EQ(SetupDecoder(&modo, &console, &normal, &erroCor, &aviso, &timer, &pasta, &divide, &janela), -1);
+  SysFreeString(pasta);
+
+  EXPECT_EQ(DecodificaMFD(nullptr, nullptr), 0);
+  DefineSaidaEngine(nullptr);
+  EXPECT_TRUE(mensagens.textos.empty()) << mensagens.textos.front();
+
+  dao::Database db;
+  db.Open(exemplo::kBanco);
+  EXPECT_EQ(db.OpenRecordset("SELECT * FROM DadosECF").Text("RazaoSocial"), "MERCADO DE EXEMPLO LTDA");
+  const std::string ato = testkit::ReadFile(platform::ResolvePath(".\\temp\\Ato.txt"));
+  std::map<std::string, int> linhas;
+  for (size_t inicio = 0, fim; (fim = ato.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
+    ++linhas[ato.substr(inicio, 3)];
+  EXPECT_EQ(linhas, (std::map<std::string, int>{{"E01", 1}, {"E02", 1}}));
 }
 
 }  // namespace

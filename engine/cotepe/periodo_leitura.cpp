@@ -8,6 +8,7 @@
 #include "engine/cotepe/estado_ato.h"
 #include "engine/cotepe/registro_ato.h"
 #include "engine/variaveis.h"
+#include "platform/dao.h"
 
 namespace MAtoCotepMFD {
 
@@ -18,16 +19,22 @@ double Numero(std::string texto) { return MFuncoes::ConverteValor(texto); }
 void LePeriodoLeitura() {
   auto& ato = EstadoAto();
   auto dados = Estado().BancoDados.OpenRecordset("Select * From DadosEcf");
-  ato.LeituraIni = dados.Text("LeituraIni");
-  ato.LeituraFim = dados.Text("LeituraFim");
-  ato.LeituraCooIni = dados.Text("LeituraCooIni");
-  ato.LeituraCooFim = dados.Text("LeituraCooFim");
+  // Only a reading by CRZ has its COO range written; a column not written reads as an
+  // empty text, which the range test refuses when its mode needs it.
+  auto texto = [&](const char* coluna) {
+    const dao::Value valor = dados.Get(coluna);
+    return valor.IsNull() ? std::string() : valor.AsText();
+  };
+  ato.LeituraIni = texto("LeituraIni");
+  ato.LeituraFim = texto("LeituraFim");
+  ato.LeituraCooIni = texto("LeituraCooIni");
+  ato.LeituraCooFim = texto("LeituraCooFim");
   const char modo = ato.LeituraIni.empty() ? ' ' : ato.LeituraIni[0];
   ato.ModoLeituraAto = modo == '2' ? 2 : modo == '3' ? 3 : 1;
 }
 
 void ReiniciaContagemCoo() {
-  EstadoAto().CooAnterior = "0";
+  EstadoAto().CooAnterior.assign(1, '0');
   EstadoAto().CooReiniciado = 0;
 }
 
