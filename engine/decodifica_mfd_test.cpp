@@ -53,6 +53,9 @@ TEST_F(DecodificaMFDTest, AWriterErrorEndsTheRunWithoutAJoin) {
       {"a document type that is no number", "UPDATE COO SET TipoDocumento = 'XX' WHERE COO = '000122'",
        "\r\nDedoder(9): Type mismatch"},
       {"E01 without DadosECF", "DELETE FROM DadosECF", "\r\nDedoder(3): No current record."},
+      // The prefix's own message; the old run went on with E01's values in the prefix.
+      {"prefix without a user number", "UPDATE DadosECF SET NumeroUsuario = NULL",
+       "\r\nDados ECF: Invalid use of Null"},
   };
   for (const Caso& c : casos) {
     db.Close();

@@ -107,6 +107,36 @@ TEST_F(AtoCotepMFD, OneValueChangesExactlyOneField) {
   }
 }
 
+// Cancellations of subtotal adjustments: a surcharge cancellation comes off the surcharge
+// and into the cancelled surcharge, a discount cancellation off the discount; an amount
+// cancelled to zero is a value, whatever its percentage code.
+TEST_F(AtoCotepMFD, E14TakesTheCancellationsOffTheAdjustments) {
+  exemplo::PreencheDadosECF(db);
+  db.Execute(
+      "INSERT INTO COO (COO, Data, TipoDocumento, CCF) VALUES ('000201', '01/03/2010', '26', '000001'), "
+      "('000202', '01/03/2010', '26', '000002'), ('000203', '01/03/2010', '26', '000003'), "
+      "('000204', '01/03/2010', '26', '000004')");
+  db.Execute(
+      "INSERT INTO CupomFiscal (CCF, COO, CpfCliente, NomeCliente, TotalLiquido, DescontoST, TipoDesconto, "
+      "DescontoPC, AcrescimoST, TipoAcrescimo, AcrescimoPC, OrdemDA) VALUES "
+      "('000001', '000201', '0', ' ', '100,00', '0,00', '', '0,00', '5,00', '2', '5,00', ' '), "
+      "('000002', '000202', '0', ' ', '100,00', '0,00', '', '0,00', '5,00', '3', '0,00', ' '), "
+      "('000003', '000203', '0', ' ', '94,00', '10,00', '1', '0,00', '0,00', '', '0,00', 'D'), "
+      "('000004', '000204', '0', ' ', '100,00', '10,00', '0', '10,00', '0,00', '', '0,00', ' ')");
+  db.Execute(
+      "INSERT INTO CancelamentoDescontoSubTotal (COO, Desc_Acrescimo, ValorCancelado) VALUES "
+      "('000201', '1', '5,00'), ('000202', '1', '2,00'), ('000202', '1', '3,00'), ('000203', '0', '4,00'), "
+      "('000204', '0', '10,00')");
+  ASSERT_EQ(Decodifica(), 0);
+  std::vector<std::string> campos;  // fields 9 to 17
+  for (const std::string& linha : Linhas(Le("E14.txt"))) campos.push_back(linha.substr(66, 71));
+  EXPECT_EQ(campos, (std::vector<std::string>{
+                        "000000000100000000000000000V0000000000000V00000000010000N0000000000500 ",
+                        "000000000100000000000000000V0000000000000V00000000010000N0000000000500 ",
+                        "000000000100000000000000600V0000000000000V00000000009400N0000000000000D",
+                        "000000000100000000000000000V0000000000000V00000000010000N0000000000000 "}));
+}
+
 // Every document type other than a coupon, by the denomination table; types outside it
 // write nothing and the next row is still handled.
 TEST_F(AtoCotepMFD, E16TakesTheCountersOfEachDocumentType) {
