@@ -9,7 +9,7 @@
 #include <map>
 #include <sstream>
 
-#include "engine/cotepe/banco_mfd_exemplo.h"
+#include "engine/cotepe/banco_mfd_exemplo_test.h"
 #include "testing/capture_description.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "engine/cotepe/banco_mfd_exemplo.h"
+#include "engine/cotepe/banco_mfd_exemplo_test.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <map>
 
-#include "engine/cotepe/banco_mfd_exemplo.h"
+#include "engine/cotepe/banco_mfd_exemplo_test.h"
 
 namespace {
 
