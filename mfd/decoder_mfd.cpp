@@ -15,6 +15,7 @@
 #include "mfd/cabecalhos_documento.h"
 #include "mfd/decoder_thread.h"
 #include "mfd/decodificador.h"
+#include "mfd/documentos_mfd.h"
 #include "mfd/estado_decodificador.h"
 #include "mfd/fluxo_mfd.h"
 #include "mfd/guarda_textos.h"
@@ -349,10 +350,23 @@ constexpr std::array<LeitorRegistro, 72> TabelaRegistros() {
   t[19] = Registro19;
   t[20] = Registro20;
   for (int i = 21; i <= 25; ++i) t[static_cast<size_t>(i)] = Nada;
+  t[31] = Registro31;
+  t[32] = Registro32;
+  t[33] = Registro32;
   t[34] = Pula10_7_10;
+  t[35] = Registro35;
   t[36] = Pula10_7_10;
+  t[37] = Registro37;
+  t[38] = Registro38;
+  t[39] = Registro39;
   t[40] = Registro40;
+  t[41] = Registro41;
+  t[42] = Registro42;
+  t[43] = Registro43;
   t[44] = Registro44;
+  t[45] = Registro45;
+  t[46] = Registro46;
+  t[47] = Registro47;
   t[50] = Registro50;
   t[51] = Registro51;
   t[52] = Registro52;
@@ -360,6 +374,8 @@ constexpr std::array<LeitorRegistro, 72> TabelaRegistros() {
   t[54] = Registro54;
   t[55] = Registro55;
   t[56] = Registro56;
+  t[57] = Registro57;
+  t[58] = Registro58;
   t[59] = Registro59;
   t[60] = Registro60;
   t[61] = Registro61;
@@ -434,6 +450,7 @@ void IniciaEstado() {
   e.GTExibicao.clear();
   e.DataHoraMovimentoZ.clear();
   e.LinhasTextoLivre = 0;
+  IniciaDocumentos();
 }
 
 // Version mark: a MarcaSincronismo of value 0 at the start of stream 1. Without it the

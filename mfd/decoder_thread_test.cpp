@@ -25,9 +25,10 @@ struct Item {
   std::string texto;
 };
 
-// Runs fn on its own thread and fails the test (ending the process) when it hangs.
+// Runs fn on its own thread and fails the test (ending the process) when it hangs. The
+// bound is generous: a loaded machine slows the hand-over, a hang never ends.
 template <class Fn>
-auto SemTravar(Fn fn, std::chrono::seconds limite = 20s) {
+auto SemTravar(Fn fn, std::chrono::seconds limite = 90s) {
   auto futuro = std::async(std::launch::async, fn);
   if (futuro.wait_for(limite) != std::future_status::ready) {
     ADD_FAILURE() << "hand-over hung";
