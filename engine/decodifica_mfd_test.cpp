@@ -11,6 +11,8 @@
 
 #include "engine/cotepe/banco_mfd_exemplo_test.h"
 #include "testing/capture_description.h"
+#include "testing/capture_records_documentos.h"
+#include "testing/capture_writer.h"
 
 namespace {
 
@@ -171,6 +173,43 @@ TEST(DecodificaMFDCaptura, ACaptureGivesTheDatabaseAndTheAtoFile) {
   for (size_t inicio = 0, fim; (fim = ato.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
     ++linhas[ato.substr(inicio, 3)];
   EXPECT_EQ(linhas, (std::map<std::string, int>{{"E01", 1}, {"E02", 1}}));
+}
+
+// The same road with documents: a voucher paid in cash and a cash withdrawal. Enabled
+// once the builder stores vouchers (it answers code 38 with "ainda nao tratado" now).
+TEST(DecodificaMFDCaptura, DISABLED_VouchersReachTheirRecords) {
+  testkit::CaptureWriter w;
+  testkit::CabecalhoCaptura cab;
+  cab.coo = 100;
+  cab.gnf = 50;
+  cab.totalizadores[0] = "RECARGA";
+  w.Cabecalho(cab);
+  const uint64_t carimbo = 318238800;  // 31/01/2010 07:40:00
+  testkit::CNFAbre(w, carimbo, "11122233344", "CLIENTE", "AV C, 3");
+  testkit::CNFItem(w, 3, 5000);
+  testkit::CNFPagamento(w, 1, 5000);
+  testkit::CNFFecha(w, 10);
+  testkit::EscreveSangriaSuprimento(w, 41, carimbo + 60, 6, 2000);
+  ASSERT_TRUE(platform::CreateFolders(".\\temp\\qm510\\mfd"));
+  w.Grava(platform::ResolvePath(".\\temp"));
+  ASSERT_TRUE(platform::CopyFileTo(std::string(KESTRO_DIST_DIR) + "/Template_MFD.mdb", exemplo::kBanco));
+  exemplo::Mensagens mensagens;
+  DefineSaidaEngine(&mensagens);
+  int16_t modo = 1, timer = 0, divide = 0;
+  int32_t console = 1, normal = 7, erroCor = 12, aviso = 14, janela = 0;
+  SysString pasta = SysAllocString("007.\\temp\\");
+  ASSERT_EQ(SetupDecoder(&modo, &console, &normal, &erroCor, &aviso, &timer, &pasta, &divide, &janela), -1);
+  SysFreeString(pasta);
+
+  EXPECT_EQ(DecodificaMFD(nullptr, nullptr), 0);
+  DefineSaidaEngine(nullptr);
+  EXPECT_TRUE(mensagens.textos.empty()) << mensagens.textos.front();
+  const std::string ato = testkit::ReadFile(platform::ResolvePath(".\\temp\\Ato.txt"));
+  std::map<std::string, int> linhas;
+  for (size_t inicio = 0, fim; (fim = ato.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
+    ++linhas[ato.substr(inicio, 3)];
+  EXPECT_EQ(linhas, (std::map<std::string, int>{{"E01", 1}, {"E02", 1}, {"E16", 2}, {"E19", 2}, {"E20", 2},
+                                                {"E21", 1}}));
 }
 
 }  // namespace
