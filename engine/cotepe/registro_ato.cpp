@@ -1,7 +1,6 @@
 // Record lines and record files.
 #include "engine/cotepe/registro_ato.h"
 
-#include <cmath>
 #include <cstdlib>
 
 #include "engine/erro.h"
