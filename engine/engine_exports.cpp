@@ -1,6 +1,6 @@
 // Exports of the decoding engine KestroD: settings per calling thread, status, abort.
-// The decode runs, the Z-reduction list and the record-file import answer failure until
-// their runs are in place.
+// The Z-report run and the record-file import answer failure until their runs are in
+// place; the detail-tape run and the Z-reduction list have their own units.
 #include "engine/engine_exports.h"
 
 #include <string>
@@ -76,16 +76,8 @@ KESTRO_EXPORT int16_t DecAbort() {
   }
 }
 
-KESTRO_EXPORT int32_t DecodificaMFD(SysString*, SysString*) { return 2; }
-
 KESTRO_EXPORT int16_t DecodificaRZ() { return 0; }
 
 KESTRO_EXPORT void Z_GerarAtoCotep() {}
-
-KESTRO_EXPORT int16_t SetupNFP(int32_t*) { return 0; }
-
-KESTRO_EXPORT int32_t GetRZ(int32_t*, SysString*) { return -1; }
-
-KESTRO_EXPORT int16_t ConvertToNFP(SysString, SysString, SysString*) { return 0; }
 
 KESTRO_EXPORT void ConverteArquivoBanco(SysString*, SysString*) {}

@@ -127,14 +127,6 @@ TEST(BufferKestroDec, KeepsItsWidthWhateverKestroDecCopies) {
   EXPECT_EQ(curto.Texto(), std::string("ab\0  ", 5));
 }
 
-TEST(Exports, RunsNotYetInPlaceAnswerFailure) {
-  EXPECT_EQ(DecodificaMFD(nullptr, nullptr), 2);
-  EXPECT_EQ(DecodificaRZ(), 0);
-  int32_t um = 1, zero = 0;
-  EXPECT_EQ(SetupNFP(&um), 0);
-  SysString texto = nullptr;
-  EXPECT_EQ(GetRZ(&zero, &texto), -1);
-  EXPECT_EQ(ConvertToNFP(nullptr, nullptr, &texto), 0);
-}
+TEST(Exports, RunsNotYetInPlaceAnswerFailure) { EXPECT_EQ(DecodificaRZ(), 0); }
 
 }  // namespace

@@ -49,6 +49,7 @@ ChamadasKestroDec Liga() {
   Completa(c.MandaAliq, "Kestro_MFD_MandaAliq", biblioteca, procurou);
   Completa(c.MontaArquivoGeral, "Kestro_MFD_MontaArquivoGeral", biblioteca, procurou);
   Completa(c.ConvertToNFP, "Kestro_MFD_Decoder_ConvertToNFP", biblioteca, procurou);
+  Completa(c.VersaoDllE01, "Kestro_Util_VersaoDllE01", biblioteca, procurou);
   return c;
 }
 

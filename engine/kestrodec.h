@@ -34,6 +34,8 @@ int32_t Kestro_MFD_MandaAliq(int32_t posicao, const char* rotulo, const char* va
 // Record files and the state-programme converter.
 int32_t Kestro_MFD_MontaArquivoGeral(const char* pasta, const char* nome) __attribute__((weak));
 unsigned char Kestro_MFD_Decoder_ConvertToNFP(const void* texto1, const void* texto2, const void* texto3) __attribute__((weak));
+// Version text of record E01: 8 characters, no terminating zero.
+int32_t Kestro_Util_VersaoDllE01(char* texto) __attribute__((weak));
 }
 
 // The calls in use, one entry per export; tests put fakes in place of the library.
@@ -52,6 +54,7 @@ struct ChamadasKestroDec {
   decltype(&Kestro_MFD_MandaAliq) MandaAliq = &Kestro_MFD_MandaAliq;
   decltype(&Kestro_MFD_MontaArquivoGeral) MontaArquivoGeral = &Kestro_MFD_MontaArquivoGeral;
   decltype(&Kestro_MFD_Decoder_ConvertToNFP) ConvertToNFP = &Kestro_MFD_Decoder_ConvertToNFP;
+  decltype(&Kestro_Util_VersaoDllE01) VersaoDllE01 = &Kestro_Util_VersaoDllE01;
 };
 
 // The process-wide table (KestroDec is one instance per process).

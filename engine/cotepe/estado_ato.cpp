@@ -1,0 +1,7 @@
+// One writers' state per thread.
+#include "engine/cotepe/estado_ato.h"
+
+EstadoAtoCotepe& EstadoAto() {
+  thread_local EstadoAtoCotepe estado;
+  return estado;
+}

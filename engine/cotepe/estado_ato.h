@@ -1,0 +1,35 @@
+// Module state of the Ato COTEPE record writers: the reading period and its range test,
+// the record prefixes and the printer's decimals. One copy per calling thread, kept
+// between runs; each run sets what it uses before its writers read it.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Serial number (20), additional-MF letter (1), model (20), user number (2), formatted.
+struct PrefixoAto {
+  std::string NumeroSerie;
+  std::string MFAdicional;
+  std::string Modelo;
+  std::string NumeroUsuario;
+};
+
+struct EstadoAtoCotepe {
+  // Reading period of the detail-tape run: 1 by COO, 2 by date, 3 by the COO range of a
+  // CRZ reading.
+  int16_t ModoLeituraAto = 0;
+  std::string LeituraIni;
+  std::string LeituraFim;
+  std::string LeituraCooIni;
+  std::string LeituraCooFim;
+  // Counter restart seen by the range test; reset by every writer of E14 to E21.
+  std::string CooAnterior;
+  int16_t CooReiniciado = 0;
+
+  PrefixoAto PrefixoRegistro;   // detail-tape run
+  PrefixoAto PrefixoRegistroZ;  // Z-report run
+  std::string CnpjUsuarioZ;
+  int16_t CasasDecimaisQtd = 0;
+  int16_t CasasDecimaisUn = 0;
+};
+
+EstadoAtoCotepe& EstadoAto();

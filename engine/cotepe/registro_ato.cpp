@@ -1,0 +1,120 @@
+// Record lines and record files.
+#include "engine/cotepe/registro_ato.h"
+
+#include <cstdlib>
+
+#include "engine/erro.h"
+#include "engine/field_format.h"
+#include "engine/variaveis.h"
+#include "platform/dao.h"
+#include "platform/paths.h"
+
+namespace AtoCotepe {
+
+namespace {
+// The old runtime's file errors.
+[[noreturn]] void FalhaCaminho() { throw ErroEngine(76, "Path not found"); }
+[[noreturn]] void FalhaEscrita() { throw ErroEngine(57, "Device I/O error"); }
+
+std::string NaLargura(std::string valor, size_t largura) {
+  valor.resize(largura, ' ');
+  return valor;
+}
+}  // namespace
+
+Registro::Registro(std::span<const Campo> layout) : layout_(layout), valores_(layout.size()) {}
+
+std::string& Registro::operator[](size_t numero) {
+  if (numero < 1 || numero > valores_.size()) FalhaIndice();
+  return valores_[numero - 1];
+}
+
+void Registro::Prefixo(const PrefixoAto& prefixo) {
+  (*this)[2] = prefixo.NumeroSerie;
+  (*this)[3] = prefixo.MFAdicional;
+  (*this)[4] = prefixo.Modelo;
+  (*this)[5] = prefixo.NumeroUsuario;
+}
+
+std::string Registro::Linha() {
+  std::string linha;
+  for (size_t i = 0; i < layout_.size(); ++i) {
+    const Campo& campo = layout_[i];
+    const auto largura = static_cast<int16_t>(campo.largura);
+    std::string valor = valores_[i];
+    switch (campo.forma) {
+      case Forma::Literal: linha += campo.literal; break;
+      case Forma::Alfa: linha += Alfa(valor, largura); break;
+      case Forma::AlfaSemControle: {
+        std::string texto = Alfa(valor, largura);
+        for (char& c : texto)
+          if (static_cast<unsigned char>(c) < 32) c = ' ';
+        linha += texto;
+        break;
+      }
+      case Forma::Numero: linha += Numero(valor, largura); break;
+      // Values as stored are held to their width, so a line never changes its length.
+      case Forma::Pronto: linha += NaLargura(valor, campo.largura); break;
+    }
+  }
+  return linha;
+}
+
+std::string CaminhoRegistro(const std::string& nome) { return Estado().PastaRegistros + "\\" + nome; }
+
+ArquivoRegistro::ArquivoRegistro(const std::string& nome) {
+  arquivo_.open(platform::ResolvePath(CaminhoRegistro(nome)), std::ios::binary | std::ios::trunc);
+  if (!arquivo_) FalhaCaminho();
+}
+
+void ArquivoRegistro::Escreve(const std::string& linha) {
+  arquivo_ << linha << "\r\n";
+  if (!arquivo_) FalhaEscrita();
+}
+
+void ArquivoRegistro::Fecha() {
+  arquivo_.close();
+  if (arquivo_.fail()) FalhaEscrita();
+}
+
+std::string Numero(std::string valor, int16_t largura) {
+  return MFuncoes::FormataCampo(valor, "NUMERO", "ESQUERDA", largura);
+}
+
+std::string Alfa(std::string valor, int16_t largura) { return MFuncoes::FormataCampo(valor, "ALFA", "DIREITA", largura); }
+
+bool NaoZero(const std::string& digitos) { return digitos.find_first_not_of('0') != std::string::npos; }
+
+bool Verdadeiro(const dao::Value& valor) {
+  switch (valor.kind()) {
+    case dao::Value::Kind::Null: return false;
+    case dao::Value::Kind::Integer:
+    case dao::Value::Kind::Boolean: return valor.integer() != 0;
+    case dao::Value::Kind::Real: return valor.real() != 0;
+    case dao::Value::Kind::Text: {
+      const std::string& t = valor.text();
+      if (t.size() == 4 && (t[0] == 'T' || t[0] == 't') && (t.substr(1) == "rue" || t.substr(1) == "RUE")) return true;
+      return ValInicial(t) != 0;
+    }
+  }
+  return false;
+}
+
+double ValInicial(const std::string& texto) {
+  size_t i = texto.find_first_not_of(" \t");
+  if (i == std::string::npos) return 0;
+  std::string numero;
+  if (texto[i] == '-' || texto[i] == '+') numero += texto[i++];
+  bool ponto = false;
+  for (; i < texto.size(); ++i) {
+    const char c = texto[i];
+    if (c >= '0' && c <= '9') numero += c;
+    else if (c == '.' && !ponto) {
+      ponto = true;
+      numero += c;
+    } else if (c != ' ') break;
+  }
+  return std::strtod(numero.c_str(), nullptr);
+}
+
+}  // namespace AtoCotepe

@@ -1,0 +1,81 @@
+// The frame of the Ato COTEPE record files: fixed-width field layouts, the one routine
+// that builds a record line from a layout, and the record file of one record type
+// (Windows-1252 bytes, lines ended by CR LF) in the run's record folder.
+#pragma once
+#include <cstdint>
+#include <exception>
+#include <fstream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/cotepe/estado_ato.h"
+
+namespace dao {
+class Value;
+}
+
+namespace AtoCotepe {
+
+enum class Forma : uint8_t {
+  Literal,          // the layout's own text
+  Alfa,             // blanks trimmed, blank-filled on the right ("ALFA", "DIREITA")
+  AlfaSemControle,  // Alfa, then characters below 32 written as blanks
+  Numero,           // digits only, zero-filled on the left ("NUMERO", "ESQUERDA")
+  Pronto,           // formatted by the writer (prefix texts, letters, values as stored)
+};
+
+struct Campo {
+  uint16_t largura;
+  Forma forma;
+  std::string_view literal = {};
+};
+
+// Builds lines of one layout; fields are numbered from 1 as in the record tables.
+class Registro {
+ public:
+  explicit Registro(std::span<const Campo> layout);
+  std::string& operator[](size_t numero);
+  // Fields 2 to 5: the record prefix.
+  void Prefixo(const PrefixoAto& prefixo);
+  // The fields formatted by the layout and joined; always the layout's length.
+  std::string Linha();
+
+ private:
+  std::span<const Campo> layout_;
+  std::vector<std::string> valores_;
+};
+
+// The record file PastaRegistros & "\" & nome, opened for output (created or emptied).
+// Closed when it goes out of scope; Fecha reports a failed write.
+class ArquivoRegistro {
+ public:
+  explicit ArquivoRegistro(const std::string& nome);
+  void Escreve(const std::string& linha);
+  void Fecha();
+
+ private:
+  std::ofstream arquivo_;
+};
+
+// The file name of record n ("E14.txt") in the record folder, as a system path.
+std::string CaminhoRegistro(const std::string& nome);
+
+// An error that has already been shown; the run ends without a second message.
+class ErroJaExibido : public std::exception {
+ public:
+  const char* what() const noexcept override { return "erro já exibido"; }
+};
+
+// Field helpers that the writers need for their decisions.
+std::string Numero(std::string valor, int16_t largura);
+std::string Alfa(std::string valor, int16_t largura);
+// True when the formatted digits hold something other than "0".
+bool NaoZero(const std::string& digitos);
+// A yes/no column: true for a yes, a non-zero number or the text "True"; null is false.
+bool Verdadeiro(const dao::Value& valor);
+// Val of the old runtime: the number that the text's leading digits make (0 when none).
+double ValInicial(const std::string& texto);
+
+}  // namespace AtoCotepe

@@ -1,0 +1,90 @@
+// The frame of the record files: the reading period's range test with the COO restart,
+// the field forms of a line, and a record folder that is not there.
+#include "engine/cotepe/registro_ato.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/cotepe/ato_cotep_mfd.h"
+#include "engine/cotepe/estado_ato.h"
+#include "engine/erro.h"
+#include "engine/variaveis.h"
+
+namespace {
+
+struct Periodo {
+  const char* nome;
+  const char* ini;
+  const char* fim;
+  const char* cooIni;
+  const char* cooFim;
+  std::vector<std::pair<const char*, const char*>> linhas;  // date, COO
+  std::vector<bool> dentro;
+};
+
+TEST(DentroDoPeriodo, FollowsTheModeAndTheCooRestart) {
+  const Periodo casos[] = {
+      {"COO reading across 999999", "00999500", "00000300", "", "",
+       {{"", "999600"}, {"", "999999"}, {"", "000001"}, {"", "000250"}, {"", "000400"}},
+       {true, true, true, true, false}},
+      {"a lower COO without a restart in the reading", "00000100", "00000999", "", "",
+       {{"", "000500"}, {"", "000400"}, {"", "000600"}},
+       {true, false, false}},
+      {"a first COO below the bound", "00000100", "00000999", "", "",
+       {{"", "000050"}, {"", "000150"}},
+       {false, true}},
+      {"by date, the COO plays no part", "20100301", "20100331", "", "",
+       {{"20100331", "000900"}, {"20100401", "000100"}, {"20100301", "000050"}},
+       {true, false, true}},
+      {"by the COO range of a CRZ reading", "30000012", "30000013", "000100", "000200",
+       {{"", "000150"}, {"", "000250"}, {"", "000120"}},
+       {true, false, true}},
+  };
+  for (const Periodo& c : casos) {
+    auto& ato = EstadoAto();
+    ato.LeituraIni = c.ini;
+    ato.LeituraFim = c.fim;
+    ato.LeituraCooIni = c.cooIni;
+    ato.LeituraCooFim = c.cooFim;
+    ato.ModoLeituraAto = c.ini[0] == '2' ? 2 : c.ini[0] == '3' ? 3 : 1;
+    MAtoCotepMFD::ReiniciaContagemCoo();
+    for (size_t i = 0; i < c.linhas.size(); ++i)
+      EXPECT_EQ(MAtoCotepMFD::DentroDoPeriodo(c.linhas[i].first, c.linhas[i].second), c.dentro[i])
+          << c.nome << ", row " << i + 1;
+  }
+  EstadoAto().ModoLeituraAto = 1;
+  EstadoAto().LeituraIni = "";
+  EXPECT_THROW(MAtoCotepMFD::DentroDoPeriodo("", "000001"), ErroEngine);  // an empty bound is no number
+}
+
+TEST(Registro, FormatsEachFieldToItsWidth) {
+  using AtoCotepe::Campo;
+  using enum AtoCotepe::Forma;
+  const Campo layout[] = {{3, Literal, "E99"}, {5, Alfa},   {4, Numero}, {3, AlfaSemControle},
+                          {2, Pronto},         {6, Numero}, {4, Alfa}};
+  AtoCotepe::Registro r(layout);
+  r[2] = "  AB ";
+  r[4] = "\tUN";
+  r[5] = "";
+  r[6] = "12,34";
+  r[7] = "ABCDEFG";
+  r[3] = "1234567";  // longer than its width: the first digits
+  EXPECT_EQ(r.Linha(), "E99AB   1234 UN  001234ABCD");
+  r[5] = "XYZ";  // a value as stored is held to its width
+  r[3] = "12.3";
+  EXPECT_EQ(r.Linha(), "E99AB   0123 UNXY001234ABCD");
+  EXPECT_THROW(r[8], ErroEngine);
+}
+
+TEST(ArquivoRegistro, AFolderThatIsNotThereFails) {
+  Estado().PastaRegistros = ".\\nao_existe";
+  try {
+    AtoCotepe::ArquivoRegistro arquivo("E1.txt");
+    FAIL();
+  } catch (const ErroEngine& e) {
+    EXPECT_STREQ(e.what(), "Path not found");
+  }
+}
+
+}  // namespace

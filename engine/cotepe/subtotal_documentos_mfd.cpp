@@ -1,0 +1,114 @@
+// Records E14 (one line per fiscal coupon) and E19 (one line per non-fiscal voucher):
+// one routine, given the selection, the document table and where its counter comes
+// from. The subtotal is the net total with the discount put back and the surcharge
+// taken off, after the cancellations of subtotal adjustments.
+#include "engine/cotepe/ato_cotep_mfd.h"
+#include "engine/cotepe/layouts_ato.h"
+#include "engine/cotepe/registro_ato.h"
+#include "engine/database/money_texts.h"
+#include "engine/field_format.h"
+#include "engine/progress_timer.h"
+#include "engine/variaveis.h"
+#include "platform/dao.h"
+
+namespace MAtoCotepMFD {
+
+using namespace AtoCotepe;
+
+namespace {
+
+struct DocumentoSubtotal {
+  std::span<const Campo> layout;
+  const char* arquivo;
+  const char* selecao;         // the documents, in the order of COO.Id
+  const char* documento;       // their row, by COO
+  const char* contador;        // CCF or GNF
+  bool contadorDoDocumento;    // read from the document row (CCF) or from the COO row (GNF)
+  size_t campoContador;
+  size_t campoCoo;
+};
+
+const DocumentoSubtotal kCupons{
+    Layout::E14, "E14.txt", "SELECT * From COO WHERE (COO.TipoDocumento=\"26\") ORDER BY COO.Id",
+    "SELECT * From CupomFiscal WHERE ((CupomFiscal.COO)=?)", "CCF", true, 6, 7};
+
+const DocumentoSubtotal kComprovantes{
+    Layout::E19, "E19.txt",
+    "SELECT * From COO WHERE ((COO.TipoDocumento=\"38\") or (COO.TipoDocumento=\"41\") or "
+    "(COO.TipoDocumento=\"57\")) ORDER BY COO.Id",
+    "SELECT * From ComprovanteNaoFiscal WHERE ((ComprovanteNaoFiscal.COO)=?)", "GNF", false, 7, 6};
+
+// Codes and flags that a document may leave empty read as an empty text.
+std::string TextoOuVazio(const dao::Recordset& rs, const char* coluna) {
+  const dao::Value valor = rs.Get(coluna);
+  return valor.IsNull() ? std::string() : valor.AsText();
+}
+
+void GeraSubtotal(const DocumentoSubtotal& tipo) {
+  ProcessaMensagens();
+  auto& banco = Estado().BancoDados;
+  Registro r(tipo.layout);
+  r.Prefixo(EstadoAto().PrefixoRegistro);
+  ReiniciaContagemCoo();
+
+  auto documentos = banco.OpenRecordset(tipo.selecao);
+  ArquivoRegistro arquivo(tipo.arquivo);
+  for (; !documentos.Eof(); documentos.MoveNext()) {
+    ProcessaMensagens();
+    const std::string coo = documentos.Text("COO");
+    const std::string data =
+        MBancoMFD::InverteData(Numero(MFuncoes::FiltraCaracteres(documentos.Text("Data"), "01234567890"), 8));
+    r[tipo.campoCoo] = Numero(coo, 6);
+    r[8] = data;
+    if (!DentroDoPeriodo(data, r[tipo.campoCoo])) continue;
+
+    auto documento = banco.OpenRecordset(tipo.documento, {coo});
+    r[tipo.campoContador] = tipo.contadorDoDocumento ? documento.Text(tipo.contador) : documentos.Text(tipo.contador);
+    std::string acrescimo = documento.Text("AcrescimoST");
+    std::string desconto = documento.Text("DescontoST");
+    std::string acrescimoCancelado = "0";
+    auto cancelamentos = banco.OpenRecordset(
+        "SELECT * FROM CancelamentoDescontoSubTotal WHERE CancelamentoDescontoSubTotal.COO=?", {coo});
+    for (; !cancelamentos.Eof(); cancelamentos.MoveNext()) {
+      const std::string valor = cancelamentos.Text("ValorCancelado");
+      if (cancelamentos.Text("Desc_Acrescimo") == "1") {
+        acrescimo = MBancoMFD::DiferencaValores(acrescimo, valor);
+        acrescimoCancelado = MBancoMFD::SomaValores(acrescimoCancelado, valor);
+      } else {
+        desconto = MBancoMFD::DiferencaValores(desconto, valor);
+      }
+    }
+    cancelamentos.Close();
+
+    const std::string totalLiquido = documento.Text("TotalLiquido");
+    r[9] = MBancoMFD::DiferencaValores(MBancoMFD::SomaValores(totalLiquido, desconto), acrescimo);
+    r[10] = desconto;
+    r[11] = "V";
+    r[12] = acrescimo;
+    r[13] = "V";
+    r[14] = totalLiquido;
+    r[15] = Verdadeiro(documento.Get("Cancelado")) ? "S" : "N";
+    r[16] = acrescimoCancelado;
+    r[17] = documento.Text("OrdemDA");
+    if (NaoZero(Numero(desconto, 13)) && TextoOuVazio(documento, "TipoDesconto") == "0") {
+      r[10] = documento.Text("DescontoPC");
+      r[11] = "P";
+    }
+    if (NaoZero(Numero(acrescimo, 13)) && TextoOuVazio(documento, "TipoAcrescimo") == "2") {
+      r[12] = documento.Text("AcrescimoPC");
+      r[13] = "P";
+    }
+    r[18] = documento.Text("NomeCliente");
+    r[19] = documento.Text("CpfCliente");
+    arquivo.Escreve(r.Linha());
+  }
+  arquivo.Fecha();
+}
+
+}  // namespace
+
+void GeraE14() { GeraSubtotal(kCupons); }
+
+void GeraE19() { GeraSubtotal(kComprovantes); }
+
+}  // namespace MAtoCotepMFD

@@ -1,0 +1,88 @@
+// SetupNFP, GetRZ and ConvertToNFP on a BancoMFD made from the template.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "engine/cotepe/banco_mfd_exemplo_test.h"
+
+namespace {
+
+class ListaReducoes : public exemplo::Execucao {
+ protected:
+  static int16_t Abre(int32_t flag) { return SetupNFP(&flag); }
+  // GetRZ's result and the caller's text after it.
+  std::pair<int32_t, std::string> Entrada(int32_t indice) {
+    SysString texto = SysAllocString("antes");
+    const int32_t r = GetRZ(&indice, &texto);
+    std::string s(texto, SysStringByteLen(texto));
+    SysFreeString(texto);
+    return {r, s};
+  }
+};
+
+TEST_F(ListaReducoes, GivesTheBoundaryAndTheReductionsInCooOrder) {
+  db.Execute("INSERT INTO DadosECF (LeituraIni, LeituraFim) VALUES ('00000123', '00009999')");
+  db.Execute("INSERT INTO RZ (CRZ, DataMovimento, COO) VALUES ('0046', '20100216', '001300'), "
+             "('0045', '20100215', '001234'), ('0047', '20100217', '001400')");
+  db.Close();
+  EXPECT_EQ(Abre(1), -1);
+  using E = std::pair<int32_t, std::string>;
+  EXPECT_EQ(Entrada(0).first, 4);
+  EXPECT_EQ(Entrada(1), E(1, "00012200000000000044"));
+  EXPECT_EQ(Entrada(2), E(2, "00123420100215000045"));
+  EXPECT_EQ(Entrada(3), E(3, "00130020100216000046"));
+  EXPECT_EQ(Entrada(4), E(4, "00140020100217000047"));
+  EXPECT_EQ(Entrada(5), E(0, "antes"));
+  EXPECT_EQ(Abre(0), -1);
+  EXPECT_EQ(Abre(0), -1);
+  EXPECT_EQ(Entrada(4).first, 4);  // the list outlives the closing call
+  EXPECT_TRUE(mensagens.textos.empty());
+  db.Open(exemplo::kBanco);
+}
+
+TEST_F(ListaReducoes, ATapeWithoutReductionsHasTheEmptyBoundary) {
+  db.Execute("INSERT INTO DadosECF (LeituraIni, LeituraFim) VALUES ('00000001', '00000050')");
+  db.Close();
+  EXPECT_EQ(Abre(1), -1);
+  EXPECT_EQ(Entrada(0).first, 1);
+  EXPECT_EQ(Entrada(1).second, std::string(20, '0'));
+  Abre(0);
+  db.Open(exemplo::kBanco);
+}
+
+TEST_F(ListaReducoes, ErrorsAreShownAndAnswered) {
+  std::thread([&] {  // a thread that never built its list
+    Estado().Parametros.ModoMensagem = 1;
+    EXPECT_EQ(Entrada(0), std::make_pair(-1, std::string("antes")));
+  }).join();
+  // DadosECF empty, reductions present: the list is built without its boundary, then fails.
+  db.Execute("INSERT INTO RZ (CRZ, DataMovimento, COO) VALUES ('0007', '20100215', '001234')");
+  db.Close();
+  EXPECT_EQ(Abre(1), 0);
+  EXPECT_EQ(Entrada(0).first, 1);
+  EXPECT_EQ(Entrada(1).second, "00123420100215000007");
+  EXPECT_EQ(Entrada(-1).first, -1);
+  Abre(0);
+  platform::RemoveFile(exemplo::kBanco);
+  EXPECT_EQ(Abre(1), 0);
+  ASSERT_EQ(mensagens.textos.size(), 4u);
+  EXPECT_EQ(mensagens.textos[0], "\r\nErro GetRZ: Subscript out of range");
+  EXPECT_EQ(mensagens.textos[1], "\r\nErro Setup NFP: No current record.");
+  EXPECT_EQ(mensagens.textos[2], "\r\nErro GetRZ: Subscript out of range");
+  EXPECT_EQ(mensagens.textos[3].substr(0, 18), "\r\nErro Setup NFP: ");
+  db = exemplo::CriaBancoMFD();
+}
+
+unsigned char Converte(const void*, const void*, const void*) { return 0; }
+
+TEST_F(ListaReducoes, ConvertToNFPAnswersFalseAndKeepsTheText) {
+  KestroDec().ConvertToNFP = &Converte;
+  SysString a = SysAllocString("a"), b = SysAllocString("b"), c = SysAllocString("NFP SÃO PAULO");
+  EXPECT_EQ(ConvertToNFP(a, b, &c), 0);
+  EXPECT_EQ(std::string(c, SysStringByteLen(c)), "NFP SÃO PAULO");
+  KestroDec().ConvertToNFP = nullptr;
+  EXPECT_EQ(ConvertToNFP(a, b, &c), 0);
+  for (SysString s : {a, b, c}) SysFreeString(s);
+}
+
+}  // namespace
