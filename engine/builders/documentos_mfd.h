@@ -13,6 +13,9 @@ struct MontagemMFD {
   int32_t Resultado = 0;   // 0, 1 after a warning, 2 after an error
   bool Continua = true;    // cleared by the end item 999
   std::string CooAtual = "0";  // COO of the document in hand, shown in the error message
+  // A document's loop met an item that is not its own (999, 888, 997): the dispatch takes
+  // it next, in place of a new one.
+  bool RegistroPendente = false;
 };
 
 // Start of day and printer identification.

@@ -115,7 +115,8 @@ int32_t MontaBancoMFD() {
     AbreBancoDados(estado.Parametros.PastaBase + "qm510\\mfd\\" + "MFD.mdb");
     while (m.Continua) {
       ProcessaMensagens();
-      AguardaRegistro(estado.CodigoAtual, estado.Linha);
+      if (m.RegistroPendente) m.RegistroPendente = false;
+      else AguardaRegistro(estado.CodigoAtual, estado.Linha);
       Despacha(m);
     }
     FechaBancoDados();
