@@ -3,11 +3,11 @@
 // its shares per totalizer, and a 308 working on the last voucher read.
 #include <gtest/gtest.h>
 
-#include "engine/builders/montagem_teste.h"
+#include "engine/builders/documentos_teste.h"
 
 namespace {
 
-using namespace montagem_teste;
+using namespace documentos_teste;
 using Linha = std::vector<std::string>;
 
 std::vector<Item> Cabecalho() {
@@ -21,17 +21,17 @@ std::vector<Item> Item(const std::string& numero, const std::string& valor, cons
 }
 
 template <typename... V>
-std::vector<montagem_teste::Item> Junta(V... partes) {
-  std::vector<montagem_teste::Item> r;
+std::vector<documentos_teste::Item> Junta(V... partes) {
+  std::vector<documentos_teste::Item> r;
   (r.insert(r.end(), partes.begin(), partes.end()), ...);
   return r;
 }
 
-class ComprovanteTest : public MontagemTest {};
+class ComprovanteTest : public DocumentosTest {};
 
 TEST_F(ComprovanteTest, ItemsPaymentItemCancellationAndChange) {
   EXPECT_EQ(Monta(Junta(Cabecalho(), Item("001", "10,00", "0", "1,00"), Item("002", "20,00", "2", "1,00"),
-                        std::vector<montagem_teste::Item>{I(10, {"1"}), I(0, {"35,00"}), I(0, {"cartao"}),
+                        std::vector<documentos_teste::Item>{I(10, {"1"}), I(0, {"35,00"}), I(0, {"cartao"}),
                                                           I(3, {"x"}), I(6, {"001"}), I(0, {"10,00"}),
                                                           I(13, {"5,00"})})),
             0);
@@ -57,7 +57,7 @@ TEST_F(ComprovanteTest, ItemsPaymentItemCancellationAndChange) {
 
 TEST_F(ComprovanteTest, CancelledVoucherGoesBackToItsHeaderAndBooksNoChange) {
   EXPECT_EQ(Monta(Junta(Cabecalho(), Item("001", "5,00", "0", "0"), Item("002", "7,50", "0", "0"),
-                        std::vector<montagem_teste::Item>{I(10, {"1"}), I(0, {"12,50"}), I(0, {""}), I(11, {}),
+                        std::vector<documentos_teste::Item>{I(10, {"1"}), I(0, {"12,50"}), I(0, {""}), I(11, {}),
                                                           I(13, {"2,00"})})),
             0);
   EXPECT_EQ(Linhas("Select * From TotalizadorNaoFiscal where Sigla = 'Recarga'", {"Con", "ValorAcumulado"}),
@@ -69,7 +69,7 @@ TEST_F(ComprovanteTest, CancelledVoucherGoesBackToItsHeaderAndBooksNoChange) {
 
 TEST_F(ComprovanteTest, SubtotalDiscountWithSharesAndItsCancellationByA308) {
   EXPECT_EQ(Monta(Junta(Cabecalho(), Item("001", "12,50", "0", "0"),
-                        std::vector<montagem_teste::Item>{
+                        std::vector<documentos_teste::Item>{
                             I(8, {"12,50", "1", "1,00", "11,50"}), I(0, {"", ""}), I(0, {"", "2", "D"}),
                             I(0, {"Recarga", "1,00"}), I(0, {"", "9,99"}),  // an empty Sigla changes nothing
                             I(15, {}), I(46, {"12/12/2026 11:05:00", "000046", "201"}),
@@ -87,7 +87,7 @@ TEST_F(ComprovanteTest, SubtotalDiscountWithSharesAndItsCancellationByA308) {
 
 TEST_F(ComprovanteTest, ReversalWithinTheCancellationMarksTheVoucherOnce) {
   EXPECT_EQ(Monta(Junta(Cabecalho(), Item("001", "10,00", "0", "1,00"), Item("002", "5,00", "0", "0"),
-                        std::vector<montagem_teste::Item>{I(15, {}), I(308, {}), I(600, {"001"}), I(0, {"10,00"}),
+                        std::vector<documentos_teste::Item>{I(15, {}), I(308, {}), I(600, {"001"}), I(0, {"10,00"}),
                                                           I(600, {"002"}), I(0, {"5,00"}), I(15, {})})),
             0);
   EXPECT_EQ(Valor("Select * From ComprovanteNaoFiscal", "Cancelado"), "True");
@@ -98,7 +98,7 @@ TEST_F(ComprovanteTest, ReversalWithinTheCancellationMarksTheVoucherOnce) {
 }
 
 TEST_F(ComprovanteTest, AbortInsideAVoucherEndsTheRun) {
-  EXPECT_EQ(Monta(Junta(Cabecalho(), std::vector<montagem_teste::Item>{
+  EXPECT_EQ(Monta(Junta(Cabecalho(), std::vector<documentos_teste::Item>{
                                          I(2, {"001"}), I(0, {"3", "Recarga"}),
                                          I(888, {"\r\nDecodificacao abortada pelo usuario"})}),
                   false),

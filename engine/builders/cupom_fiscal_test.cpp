@@ -3,11 +3,11 @@
 // of subtotal adjustments, and control items arriving inside a coupon.
 #include <gtest/gtest.h>
 
-#include "engine/builders/montagem_teste.h"
+#include "engine/builders/documentos_teste.h"
 
 namespace {
 
-using namespace montagem_teste;
+using namespace documentos_teste;
 using Linha = std::vector<std::string>;
 
 constexpr const char* kDataHora = "12/12/2026 10:00:00";
@@ -37,7 +37,7 @@ std::vector<Item> Junta(V... partes) {
   return r;
 }
 
-class CupomTest : public MontagemTest {};
+class CupomTest : public DocumentosTest {};
 
 TEST_F(CupomTest, CoupleOfItemsWithDiscountSurchargePaymentAndChange) {
   const auto itens = Junta(
@@ -174,7 +174,7 @@ struct CasoControle {
   const char* Mensagem;
 };
 
-class ControleNoCupomTest : public MontagemTest, public testing::WithParamInterface<CasoControle> {};
+class ControleNoCupomTest : public DocumentosTest, public testing::WithParamInterface<CasoControle> {};
 
 TEST_P(ControleNoCupomTest, EndsTheRunWithoutWaiting) {
   const auto& caso = GetParam();

@@ -13,9 +13,6 @@ struct MontagemMFD {
   int32_t Resultado = 0;   // 0, 1 after a warning, 2 after an error
   bool Continua = true;    // cleared by the end item 999
   std::string CooAtual = "0";  // COO of the document in hand, shown in the error message
-  // A document's loop met an item that is not its own (999, 888, 997): the dispatch takes
-  // it next, in place of a new one.
-  bool RegistroPendente = false;
 };
 
 // Start of day and printer identification.
@@ -30,6 +27,12 @@ void TrataLeitura(MontagemMFD& m);            // 4, 6, 48
 void TrataCupomFiscal(MontagemMFD& m);            // 26, with its inner loop
 void TrataComprovanteNaoFiscal(MontagemMFD& m);   // 38, 308, with its inner loop
 void TrataOutroDocumento(MontagemMFD& m);         // 27, 29, 31, 33, 37, 39, 41, 43, 45, 46, 57, 390
+
+// The builder's dispatch of the item in hand. A document's inner loop that meets the
+// decoder's end (999), fatal (888) or unsupported-document (997) item leaves its document
+// and hands the item here, since the decoder sends nothing after them.
+void DespachaRegistro(MontagemMFD& m);
+constexpr bool EFimDoDecoder(int16_t codigo) { return codigo == 888 || codigo == 997 || codigo == 999; }
 
 // For a code whose handler is not there: ends the build with an error naming the code,
 // so no item the decoder handed is ever skipped in silence.

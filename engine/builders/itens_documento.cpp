@@ -6,12 +6,10 @@
 
 namespace MBancoMFD {
 
-bool ECodigoControle(int16_t codigo) { return codigo == 888 || codigo == 997 || codigo == 999; }
-
 void TomaItem() {
   auto& estado = Estado();
   AguardaRegistro(estado.CodigoAtual, estado.Linha);
-  if (ECodigoControle(estado.CodigoAtual)) throw ControleNoDocumento{};
+  if (EFimDoDecoder(estado.CodigoAtual)) throw ControleNoDocumento{};
 }
 
 void TomaCampos(int16_t n) {

@@ -14,7 +14,6 @@ namespace MBancoMFD {
 // Raised by a take that met a control item; the document's handler leaves with it in hand.
 struct ControleNoDocumento {};
 
-bool ECodigoControle(int16_t codigo);
 // Takes the next item (the document's next line or a follow-up of the line in hand).
 void TomaItem();
 // Takes the next item and splits n fields.
@@ -25,7 +24,7 @@ void DentroDoDocumento(MontagemMFD& m, F&& trata) {
   try {
     trata();
   } catch (const ControleNoDocumento&) {
-    m.RegistroPendente = true;
+    DespachaRegistro(m);
   }
 }
 

@@ -79,13 +79,6 @@ constexpr Despacho kDespacho[] = {
     {997, NaoSuportado},          {999, Fim},
 };
 
-void Despacha(MontagemMFD& m) {
-  const int16_t codigo = Estado().CodigoAtual;
-  for (const auto& d : kDespacho)
-    if (d.Codigo == codigo) return d.Trata(m);
-  Ignora(m);
-}
-
 // The COO as the message shows it: its leading number, without fraction or leading zeros.
 std::string CooDaMensagem(const std::string& coo) {
   size_t i = coo.find_first_not_of(" \t");
@@ -101,6 +94,13 @@ std::string CooDaMensagem(const std::string& coo) {
 
 }  // namespace
 
+void DespachaRegistro(MontagemMFD& m) {
+  const int16_t codigo = Estado().CodigoAtual;
+  for (const auto& d : kDespacho)
+    if (d.Codigo == codigo) return d.Trata(m);
+  Ignora(m);
+}
+
 [[noreturn]] void RegistroNaoTratado() {
   throw ErroEngine(kErroArgumentoInvalido, "Registro (COD = " + std::to_string(Estado().CodigoAtual) +
                                                ") ainda nao tratado pelo montador do banco MFD.");
@@ -115,9 +115,8 @@ int32_t MontaBancoMFD() {
     AbreBancoDados(estado.Parametros.PastaBase + "qm510\\mfd\\" + "MFD.mdb");
     while (m.Continua) {
       ProcessaMensagens();
-      if (m.RegistroPendente) m.RegistroPendente = false;
-      else AguardaRegistro(estado.CodigoAtual, estado.Linha);
-      Despacha(m);
+      AguardaRegistro(estado.CodigoAtual, estado.Linha);
+      DespachaRegistro(m);
     }
     FechaBancoDados();
     return m.Resultado;

@@ -1,144 +1,220 @@
-// Test fixture of the detail-tape builder: a copy of the real template as the run's MFD.mdb,
-// printer tables filled as a start of day leaves them, a fake decoder that hands a script of
-// items and records the totals and rate amounts handed back, and the engine's messages kept.
+// Test kit of the detail-tape builder: a scripted decoder behind the engine's table of
+// KestroDec calls (items handed one by one, totals taken and kept, printer data and flags
+// as the decoder copies them), a copy of the real template where the builder opens it,
+// and the engine's messages kept.
 #pragma once
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <array>
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <initializer_list>
+#include <functional>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
 #include "engine/builders/monta_banco_mfd.h"
 #include "engine/kestrodec.h"
 #include "engine/messages.h"
 #include "engine/variaveis.h"
-#include "platform/dao.h"
+#include "mfd/totalizadores_relatorio.h"
+#include "platform/paths.h"
 
 namespace montagem_teste {
 
 struct Item {
+  Item(int32_t codigo, std::string texto = {}, std::function<void(dao::Database&)> antes = {})
+      : Codigo(codigo), Texto(std::move(texto)), Antes(std::move(antes)) {}
   int32_t Codigo;
   std::string Texto;
+  // Runs on the builder's thread just before the item is handed, with the database open.
+  std::function<void(dao::Database&)> Antes;
 };
 
-// An item whose fields each end with the byte 255.
-inline Item I(int32_t codigo, std::initializer_list<std::string> campos) {
-  std::string texto;
-  for (const auto& c : campos) texto += c + '\xFF';
-  return {codigo, texto};
+// Fields, each followed by the byte 255.
+inline std::string Campos(std::initializer_list<std::string> campos) {
+  std::string t;
+  for (const auto& c : campos) t += c + "\xFF";
+  return t;
 }
 
-struct Decodificador {
+// A list of names as the decoder copies it: each followed by the byte 255, then a NUL.
+inline std::string Lista(const std::vector<std::string>& nomes) {
+  std::string t;
+  for (const auto& n : nomes) t += n + "\xFF";
+  return t + std::string(1, '\0');
+}
+
+struct DadosFalsos {
+  // Kestro_MFD_DadosdoEcf's 30 values and Kestro_MFD_DadosdoEcfExtendido's 11, written
+  // over the start of each buffer exactly as given (a NUL only where the text holds one).
+  std::array<std::string, 30> Dados;
+  std::array<std::string, 11> Extendido;
+  std::array<std::string, 9> Flags{"1", "1", "0", "0", "0", "0", "000000", "0", "0"};
+};
+
+struct Decoder {
   std::deque<Item> Itens;
-  int PedidosSemItem = 0;  // takes after the script ran out
-  std::chrono::milliseconds EsperaSemItem{0};
-  std::vector<std::pair<std::string, std::string>> Totais;          // pairs handed back
-  std::vector<std::tuple<int32_t, std::string, std::string>> Aliq;  // Kestro_MFD_MandaAliq
+  std::vector<kestro::ParTotalizador> Pares;
+  std::vector<std::pair<std::string, std::string>> Aliquotas;  // Kestro_MFD_MandaAliq
+  DadosFalsos Dados;
   int Finalizacoes = 0;
 };
 
-inline Decodificador& Fake() {
-  static Decodificador d;
+inline Decoder*& Atual() {
+  static Decoder* d = nullptr;
   return d;
 }
 
 inline int32_t Disponibiliza(int32_t* codigo, char* texto) {
-  auto& d = Fake();
-  if (d.Itens.empty()) {
-    // A decoder that sends nothing more: waiting here is what the builder must never need.
-    ++d.PedidosSemItem;
-    std::this_thread::sleep_for(d.EsperaSemItem);
-    *codigo = 0;
-    texto[0] = '\0';
-    return 0;
-  }
+  auto& itens = Atual()->Itens;
+  if (itens.empty()) return 0;  // the decoder has ended: the engine turns it into 888
+  Item item = std::move(itens.front());
+  itens.pop_front();
+  if (item.Antes) item.Antes(Estado().BancoDados);
   std::memset(texto, 0, 4);
-  *codigo = d.Itens.front().Codigo;
-  std::memcpy(texto, d.Itens.front().Texto.c_str(), d.Itens.front().Texto.size() + 1);
-  d.Itens.pop_front();
+  *codigo = item.Codigo;
+  std::memcpy(texto, item.Texto.c_str(), item.Texto.size() + 1);
   return 1;
 }
 
-struct Mensagens : SaidaEngine {
-  std::vector<std::string> Textos;
-  void CaixaMensagem(std::string_view texto, std::string_view, unsigned) override { Textos.emplace_back(texto); }
+inline int32_t Totalizadores(const char* rotulo, const char* valor) {
+  Atual()->Pares.push_back({rotulo, valor});
+  return 1;
+}
+
+inline int32_t Finaliza() {
+  ++Atual()->Finalizacoes;
+  return 1;
+}
+
+inline void Copia(char* destino, const std::string& valor) { std::memcpy(destino, valor.data(), valor.size()); }
+
+inline int32_t DadosEcf(char* a1, char* a2, char* a3, char* a4, char* a5, char* a6, char* a7, char* a8, char* a9,
+                        char* a10, char* a11, char* a12, char* a13, char* a14, char* a15, char* a16, char* a17,
+                        char* a18, char* a19, char* a20, char* a21, char* a22, char* a23, char* a24, char* a25,
+                        char* a26, char* a27, char* a28, char* a29, char* a30) {
+  char* b[] = {a1,  a2,  a3,  a4,  a5,  a6,  a7,  a8,  a9,  a10, a11, a12, a13, a14, a15,
+               a16, a17, a18, a19, a20, a21, a22, a23, a24, a25, a26, a27, a28, a29, a30};
+  for (size_t i = 0; i < 30; ++i) Copia(b[i], Atual()->Dados.Dados[i]);
+  return 1;
+}
+
+inline int32_t DadosExtendido(char* a1, char* a2, char* a3, char* a4, char* a5, char* a6, char* a7, char* a8,
+                              char* a9, char* a10, char* a11) {
+  char* b[] = {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11};
+  for (size_t i = 0; i < 11; ++i) Copia(b[i], Atual()->Dados.Extendido[i]);
+  return 1;
+}
+
+inline int32_t Flags(char* a1, char* a2, char* a3, char* a4, char* a5, char* a6, char* a7, char* a8, char* a9) {
+  char* b[] = {a1, a2, a3, a4, a5, a6, a7, a8, a9};
+  for (size_t i = 0; i < 9; ++i) std::strcpy(b[i], Atual()->Dados.Flags[i].c_str());
+  return 1;
+}
+
+inline int32_t MandaAliq(int32_t posicao, const char* rotulo, const char* valor) {
+  auto& a = Atual()->Aliquotas;
+  if (a.size() <= static_cast<size_t>(posicao)) a.resize(static_cast<size_t>(posicao) + 1);
+  a[static_cast<size_t>(posicao)] = {rotulo, valor};
+  return 1;
+}
+
+struct SaidaGuardada : SaidaEngine {
+  std::vector<std::pair<std::string, unsigned>> Mensagens;
+  void CaixaMensagem(std::string_view texto, std::string_view, unsigned estilo) override {
+    Mensagens.emplace_back(std::string(texto), estilo);
+  }
 };
 
-class MontagemTest : public testing::Test {
+// A printer of three rates (T 18,00, S 05,00, T 12,00), named totalizers, payment means
+// and reports, and identity texts written as the decoder writes them.
+inline DadosFalsos ImpressoraPadrao() {
+  DadosFalsos d;
+  auto& v = d.Dados;
+  v[0] = std::string("OPERADOR 1") + '\0';
+  v[1] = std::string("0001") + '\0';
+  v[2] = "JOE'S BAR LTDA";  // company name, trade name and address come without a NUL
+  v[3] = "JOE'S";
+  v[4] = "RUA UM, 10      CIDADE";
+  v[5] = std::string("TABGT") + '\0';
+  v[6] = std::string("R$") + '\0';
+  std::vector<std::string> totalizadores(21);
+  totalizadores[0] = "SANGRIA";
+  totalizadores[1] = "SUPRIMENTO";
+  for (int i = 3; i < 21; ++i) totalizadores[static_cast<size_t>(i)] = i == 5 ? "" : "NF" + std::to_string(i);
+  v[9] = Lista(totalizadores);
+  v[10] = std::string("  Gerencial X  ") + '\0';
+  std::vector<std::string> relatorios(19);
+  for (int i = 0; i < 19; ++i) relatorios[static_cast<size_t>(i)] = i == 2 ? "" : "REL" + std::to_string(i);
+  v[11] = Lista(relatorios);
+  std::vector<std::string> pagamentos(21);
+  pagamentos[0] = "Dinheiro";
+  pagamentos[1] = "Cartao 'Credito'";
+  pagamentos[20] = "TROCO";
+  v[13] = Lista(pagamentos);
+  v[14] = std::string("SN0123456789") + '\0';
+  v[15] = std::string("11222333000144") + '\0';
+  v[16] = std::string("123456789") + '\0';
+  v[17] = std::string("IM01") + '\0';
+  v[18] = std::string("QM510") + '\0';
+  v[19] = std::string("05112009") + '\0';
+  v[20] = std::string("0") + '\0';
+  v[23] = std::string("001") + '\0';
+  v[24] = "01.02.03";
+  v[25] = std::string("3") + '\0';
+  v[26] = std::string("2") + '\0';
+  std::string aliquotas = std::string("11800") + '\0' + "20500" + '\0' + "11200" + '\0';
+  aliquotas += std::string(13 * 6, '\0');
+  v[27] = aliquotas;
+  v[28] = std::string("123456") + '\0';
+  v[29] = std::string("14:30:00") + '\0';
+  auto& e = d.Extendido;
+  e = {std::string("01") + '\0', std::string("MARCA") + '\0', "001", "QM510 ", std::string("20090101") + '\0',
+       std::string("120000") + '\0', std::string("20090202") + '\0', std::string("130000") + '\0',
+       std::string("001") + '\0', "01112009", "30112009"};
+  return d;
+}
+
+class Montagem : public testing::Test {
  protected:
   void SetUp() override {
     salvo_ = KestroDec();
-    Estado() = Variaveis{};  // tests of one process start from a fresh engine state
-    Fake() = Decodificador{};
     auto& k = KestroDec();
     k.Disponibiliza = Disponibiliza;
-    k.Totalizadores = [](const char* rotulo, const char* valor) -> int32_t {
-      Fake().Totais.emplace_back(rotulo, valor);
-      return 1;
-    };
-    k.MandaAliq = [](int32_t posicao, const char* rotulo, const char* valor) -> int32_t {
-      Fake().Aliq.emplace_back(posicao, rotulo, valor);
-      return 1;
-    };
-    k.FinalizaThread = []() -> int32_t {
-      ++Fake().Finalizacoes;
-      return 1;
-    };
-    DefineSaidaEngine(&mensagens_);
+    k.Totalizadores = Totalizadores;
+    k.FinalizaThread = Finaliza;
+    k.DadosEcf = DadosEcf;
+    k.DadosEcfExtendido = DadosExtendido;
+    k.FlagsECF = Flags;
+    k.MandaAliq = MandaAliq;
+    Atual() = &decoder;
+    decoder.Dados = ImpressoraPadrao();
+    DefineSaidaEngine(&saida);
     Estado().Parametros.ModoMensagem = 1;
-    Estado().Parametros.PastaBase = "./";
-    Estado().FlagsECF[1] = "0";
     std::filesystem::create_directories("qm510/mfd");
-    std::filesystem::copy_file(KESTRO_DIST_DIR "/Template_MFD.mdb", "qm510/mfd/MFD.mdb",
-                               std::filesystem::copy_options::overwrite_existing);
-    PreparaTabelas();
+    ASSERT_TRUE(platform::CopyFileTo(std::string(KESTRO_DIST_DIR) + "/Template_MFD.mdb", "qm510/mfd/MFD.mdb"));
   }
   void TearDown() override {
-    if (HasFailure())
-      for (const auto& t : mensagens_.Textos) ADD_FAILURE() << "message: " << t;
-    DefineSaidaEngine(nullptr);
     KestroDec() = salvo_;
+    DefineSaidaEngine(nullptr);
+    Atual() = nullptr;
   }
-
-  // Three rates (T 18,00 %, T 12,00 %, S 5,00 %), three payment means and TROCO, the
-  // withdrawal, supply and one more non-fiscal totalizer, two report titles, totals zeroed.
-  virtual void PreparaTabelas() {
-    Sql({"INSERT INTO DadosECF (NumeroSerie, LeituraIni, LeituraFim) VALUES ('QM0001', '', '')",
-         "INSERT INTO Aliquotas (Tipo, Aliquota) VALUES ('T', '1800'), ('T', '1200'), ('S', '0500')",
-         "INSERT INTO TotalizadoresFiscais (TotalizadorGeral) VALUES ('0,00')",
-         "INSERT INTO AcumuladoresNaoFiscal (TotalNaoFiscal) VALUES ('0,00')",
-         "INSERT INTO FormasPagamento (Descricao) VALUES ('Dinheiro'), ('Cartao'), ('Cheque'), ('TROCO')",
-         "INSERT INTO TotalizadorNaoFiscal (Sigla) VALUES ('Sangria'), ('Suprimento'), ('Recarga')",
-         "INSERT INTO RelatorioGerencial (Titulo) VALUES ('Gerencial X'), ('Vendas')"});
-  }
-
-  static void Sql(std::initializer_list<const char*> comandos) {
-    dao::Database banco;
-    banco.Open("qm510/mfd/MFD.mdb");
-    for (const char* c : comandos) banco.Execute(c);
-    banco.Close();
-  }
-
-  // Runs the builder over the items, ending with 999 unless told otherwise.
-  int32_t Monta(std::vector<Item> itens, bool fim = true) {
-    for (auto& i : itens) Fake().Itens.push_back(std::move(i));
-    if (fim) Fake().Itens.push_back(I(999, {"", "", "", ""}));
+  int32_t Monta(std::deque<Item> itens) {
+    decoder.Itens = std::move(itens);
     return MBancoMFD::MontaBancoMFD();
   }
-
-  // The rows of a query as texts (Null as "<null>"), one vector per row.
+  // The database after the build, for reading.
+  static dao::Database Banco() {
+    dao::Database db;
+    db.Open("qm510/mfd/MFD.mdb");
+    return db;
+  }
   static std::vector<std::vector<std::string>> Linhas(const std::string& consulta,
                                                       std::initializer_list<const char*> colunas) {
-    dao::Database banco;
-    banco.Open("qm510/mfd/MFD.mdb");
+    auto db = Banco();
     std::vector<std::vector<std::string>> linhas;
-    for (auto r = banco.OpenRecordset(consulta); !r.Eof(); r.MoveNext()) {
+    for (auto r = db.OpenRecordset(consulta); !r.Eof(); r.MoveNext()) {
       std::vector<std::string> l;
       for (const char* c : colunas) {
         const dao::Value v = r.Get(c);
@@ -148,18 +224,9 @@ class MontagemTest : public testing::Test {
     }
     return linhas;
   }
-  static std::string Valor(const std::string& consulta, const char* coluna) {
-    const auto l = Linhas(consulta, {coluna});
-    return l.empty() ? "<none>" : l.front().front();
-  }
-  static std::string Fiscal(const char* coluna) { return Valor("Select * From TotalizadoresFiscais", coluna); }
-  static std::vector<std::string> Coluna(const std::string& consulta, const char* coluna) {
-    std::vector<std::string> r;
-    for (auto& l : Linhas(consulta, {coluna})) r.push_back(l.front());
-    return r;
-  }
 
-  Mensagens mensagens_;
+  Decoder decoder;
+  SaidaGuardada saida;
 
  private:
   ChamadasKestroDec salvo_;

@@ -3,18 +3,18 @@
 // payment reversals and management reports.
 #include <gtest/gtest.h>
 
-#include "engine/builders/montagem_teste.h"
+#include "engine/builders/documentos_teste.h"
 #include "mfd/totalizadores_relatorio.h"
 
 namespace {
 
-using namespace montagem_teste;
+using namespace documentos_teste;
 using Linha = std::vector<std::string>;
 using Par = std::pair<std::string, std::string>;
 
 constexpr const char* kDataHora = "12/12/2026 12:00:00";
 
-class OutrosTest : public MontagemTest {};
+class OutrosTest : public DocumentosTest {};
 
 TEST_F(OutrosTest, DocumentsStoredAsTheirCooRow) {
   EXPECT_EQ(Monta({I(27, {kDataHora, "000010", "000200"}), I(46, {kDataHora, "000011", "000201"}),
@@ -73,7 +73,7 @@ struct CasoCancelamento {
   std::vector<std::string> Marcas;  // Cancelado of those coupons afterwards
 };
 
-class CancelamentoCupomTest : public MontagemTest, public testing::WithParamInterface<CasoCancelamento> {};
+class CancelamentoCupomTest : public DocumentosTest, public testing::WithParamInterface<CasoCancelamento> {};
 
 TEST_P(CancelamentoCupomTest, MarksTheNamedCoupon) {
   const auto& caso = GetParam();

@@ -24,10 +24,11 @@ void AguardaRegistro(int16_t& codigo, std::string& linha) {
   if (resultado != 0) {
     codigo = static_cast<int16_t>(static_cast<uint16_t>(codigoLido & 0xFFFF));
   } else {
-    // No decoder runs and no item waits: the run ends here as on the decoder's error.
+    // No decoder runs and no item waits: the run ends here as on the decoder's error,
+    // with an item of one field as the decoder hands it.
     const char* texto = Estado().DecodificacaoAbortada != 0
-                            ? "\r\nDecodificacao abortada pelo usuario"
-                            : "\r\nDecodificador encerrado sem o registro final";
+                            ? "\r\nDecodificacao abortada pelo usuario\xFF"
+                            : "\r\nDecodificador encerrado sem o registro final\xFF";
     codigo = kCodigoErroDecoder;
     std::memcpy(linha.data(), texto, std::strlen(texto) + 1);
   }

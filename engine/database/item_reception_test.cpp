@@ -96,10 +96,10 @@ TEST_F(ItemTest, ADecoderThatHasEndedGivesTheErrorItemAtOnce) {
   Proximo();  // nothing more will come: no loop, no wait
   EXPECT_EQ(chamadas, 2);
   EXPECT_EQ(Estado().CodigoAtual, kCodigoErroDecoder);
-  EXPECT_EQ(std::string(Estado().Linha.c_str()), "\r\nDecodificador encerrado sem o registro final");
+  EXPECT_EQ(std::string(Estado().Linha.c_str()), "\r\nDecodificador encerrado sem o registro final\xFF");
   Estado().DecodificacaoAbortada = -1;
   Proximo();
-  EXPECT_EQ(std::string(Estado().Linha.c_str()), "\r\nDecodificacao abortada pelo usuario");
+  EXPECT_EQ(std::string(Estado().Linha.c_str()), "\r\nDecodificacao abortada pelo usuario\xFF");
   Estado().DecodificacaoAbortada = 0;
   KestroDec().Disponibiliza = nullptr;  // KestroDec without the export
   EXPECT_THROW(Proximo(), ErroEngine);

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/builders/montagem_teste.h"
+#include "engine/builders/documentos_teste.h"
 #include "engine/database/banco_dados.h"
 #include "engine/database/pagamentos.h"
 #include "engine/database/totals_snapshots.h"
@@ -13,16 +13,16 @@
 
 namespace {
 
-using namespace montagem_teste;
+using namespace documentos_teste;
 using namespace MBancoMFD;
 using Linha = std::vector<std::string>;
 
 // BancoMFD open as a run holds it, rates at 33,33 (T), 33,33 (T), 33,34 (S) grown from a
 // snapshot of zeros.
-class RateioTest : public MontagemTest {
+class RateioTest : public DocumentosTest {
  protected:
   void SetUp() override {
-    MontagemTest::SetUp();
+    DocumentosTest::SetUp();
     AbreBancoDados("qm510/mfd/MFD.mdb");
     SalvaTotais1();
     Estado().TruncaValores = 0;
@@ -35,7 +35,7 @@ class RateioTest : public MontagemTest {
   }
   void TearDown() override {
     FechaBancoDados();
-    MontagemTest::TearDown();
+    DocumentosTest::TearDown();
   }
 };
 
