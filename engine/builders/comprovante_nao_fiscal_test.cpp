@@ -97,6 +97,13 @@ TEST_F(ComprovanteTest, ReversalWithinTheCancellationMarksTheVoucherOnce) {
             (std::vector<Linha>{{"0,00", "15,00"}}));
 }
 
+TEST_F(ComprovanteTest, CustomerTextsAreCutToTheirColumns) {
+  const std::string nome(45, 'N'), cpf = "123.456.789-09/000";
+  EXPECT_EQ(Monta({I(38, {"12/12/2026 11:00:00", "000045", "7"}), I(1, {cpf, nome, ""}), I(4, {"x"}), I(15, {})}), 0);
+  EXPECT_EQ(Linhas("Select * From ComprovanteNaoFiscal", {"COO", "CpfCliente", "NomeCliente"}),
+            (std::vector<Linha>{{"000007", cpf.substr(0, 14), nome.substr(0, 40)}}));
+}
+
 TEST_F(ComprovanteTest, AbortInsideAVoucherEndsTheRun) {
   EXPECT_EQ(Monta(Junta(Cabecalho(), std::vector<documentos_teste::Item>{
                                          I(2, {"001"}), I(0, {"3", "Recarga"}),
