@@ -430,7 +430,7 @@ bool Quadrel::PassoMF() {
     return false;
   }
   const std::string listagem = OutputPath("EMF_", "txt");
-  if (leituraConversao_(listagem.c_str(), mfBin.c_str(), static_cast<unsigned>(tipoModelo_)) != 0) {
+  if (leituraConversao_(listagem.c_str(), mfBin.c_str(), static_cast<unsigned>(tipoModelo_)) > 0) {
     AddFileRow(false, "Espelho MF", listagem, SignStatusText(listagem));
   } else {
     mensagem_ = "Erro ao decodificar MF (2)";
@@ -438,7 +438,7 @@ bool Quadrel::PassoMF() {
   }
   if (!falha_) {
     if (montaAtoCotep_(mfBin.c_str(), kTrabalho, "MF", 0, de.data(), ate.data(),
-                       static_cast<unsigned>(tipoModelo_)) == 0) {
+                       static_cast<unsigned>(tipoModelo_)) <= 0) {
       mensagem_ = "Erro ao decodificar MF (2)";
       falha_ = true;
     } else if (montaArquivoGeral_(kTrabalho, "MF.txt") <= 0) {

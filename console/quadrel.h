@@ -125,7 +125,7 @@ class Quadrel {
                                   unsigned);
   using LeituraConversaoFn = int (*)(const char*, const char*, unsigned);
   using MontaArquivoGeralFn = int (*)(const char*, const char*);
-  using GetEADFn = int (*)(const char*, const char*, char*);
+  using GetEADFn = unsigned char (*)(const char*, const char*, char*);
   SetupDecoderFn setupDecoder_ = nullptr;
   DecodificaMFDFn decodificaMFD_ = nullptr;
   SetupNFPFn setupNFP_ = nullptr;

@@ -33,7 +33,7 @@ int32_t Kestro_MFD_FlagsECF(char*, char*, char*, char*, char*, char*, char*, cha
 int32_t Kestro_MFD_MandaAliq(int32_t posicao, const char* rotulo, const char* valor) __attribute__((weak));
 // Record files and the state-programme converter.
 int32_t Kestro_MFD_MontaArquivoGeral(const char* pasta, const char* nome) __attribute__((weak));
-int32_t Kestro_MFD_Decoder_ConvertToNFP(char* texto1, char* texto2, char* texto3) __attribute__((weak));
+unsigned char Kestro_MFD_Decoder_ConvertToNFP(const void* texto1, const void* texto2, const void* texto3) __attribute__((weak));
 }
 
 // The calls in use, one entry per export; tests put fakes in place of the library.

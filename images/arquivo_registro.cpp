@@ -3,41 +3,32 @@
 
 #include <unistd.h>
 
-#include <cstring>
-
 #include "link/driver_log.h"
 #include "platform/paths.h"
 
 namespace kestro {
 
 bool ArquivoRegistro::Abre(const std::string& caminhoSistema) {
+  Kestro_Util_FechaArquivo(slot_);
   caminho_ = platform::ResolvePath(caminhoSistema);
-  ::unlink(caminho_.c_str());  // a file only, never a folder of that name
-  arquivo_.reset(std::fopen(caminho_.c_str(), "w+b"));
-  if (!arquivo_) {
-    if (LogAtivo()) {
-      Kestro_Util_Log("INVALID HANDLE  - ABRIR ARQUIVO");
-      Kestro_Util_Log("ERRO: ABRIR ARQUIVO");
-    }
+  ::unlink(caminho_.c_str());  // a file only, never a folder of that name; no stale bytes
+  if (Kestro_Util_AbreArquivo(caminho_.c_str(), slot_) != 1) {
+    if (LogAtivo()) Kestro_Util_Log("ERRO: ABRIR ARQUIVO");
     return false;
   }
   return true;
 }
 
 bool ArquivoRegistro::Grava(std::string_view linha, size_t n) {
-  if (!arquivo_) return false;
-  const size_t texto = std::min(linha.size(), n);
-  bool ok = std::fwrite(linha.data(), 1, texto, arquivo_.get()) == texto;
-  for (size_t i = texto; ok && i < n; ++i) ok = std::fputc(0, arquivo_.get()) != EOF;
-  if (!ok) arquivo_.reset();
-  return ok;
+  if (!slot_.Valido() || n > static_cast<size_t>(kTamanhoLinhaRegistro)) return false;
+  const std::string texto(linha.substr(0, n));
+  return Kestro_Util_GravaArquivo(slot_, texto.c_str(), static_cast<int>(n)) == 1;
 }
 
 bool ArquivoRegistro::Fecha() {
-  if (!arquivo_) return false;
-  std::FILE* f = arquivo_.release();
-  const bool flushed = std::fflush(f) == 0;
-  return (std::fclose(f) == 0) && flushed;
+  if (!slot_.Valido()) return false;
+  Kestro_Util_FechaArquivo(slot_);
+  return true;
 }
 
 }  // namespace kestro

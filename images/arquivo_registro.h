@@ -1,10 +1,11 @@
-// A record file of the Ato COTEPE writers: the old file deleted, a new one created, the
-// lines written as fixed byte counts, and every failure to write reported.
+// A record file of the fiscal-memory writers on the driver's record-file operations: the
+// old file deleted, a new one created, the lines written as fixed byte counts, and every
+// failure to write reported.
 #pragma once
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <string_view>
+
+#include "mfd/arquivo_registro.h"
 
 namespace kestro {
 
@@ -15,15 +16,12 @@ class ArquivoRegistro {
   // Writes exactly n bytes of the line (zero bytes past its end); false on a failure,
   // after which the file is closed.
   bool Grava(std::string_view linha, size_t n);
-  // Closes; false when the data could not be flushed.
+  // Closes; false when no file was open.
   bool Fecha();
   const std::string& Caminho() const { return caminho_; }
 
  private:
-  struct FechaArquivo {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-  std::unique_ptr<std::FILE, FechaArquivo> arquivo_;
+  SlotArquivo slot_;
   std::string caminho_;
 };
 

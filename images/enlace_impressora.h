@@ -1,6 +1,5 @@
 // The image reader's window on a connected printer: whether one answers, and register
-// reads. The transport implements it; the default finds no printer, so offline work
-// takes every value from the image alone.
+// reads. The default goes through the driver's serial transport; tests install fakes.
 #pragma once
 #include <optional>
 #include <string>
@@ -31,7 +30,7 @@ class EnlaceImpressora {
 
 // The link in use for the process.
 EnlaceImpressora& EnlaceImpressoraAtual();
-// Installs a link (the transport, or a test's fake); nullptr puts back the default.
+// Installs a link (a test's fake); nullptr puts back the transport.
 void DefineEnlaceImpressora(EnlaceImpressora* enlace);
 
 }  // namespace kestro

@@ -5,7 +5,7 @@
 #include "images/limites_mfd.h"
 #include "images/linha_registro.h"
 #include "images/lmf.h"
-#include "images/versoes_e01.h"
+#include "link/version_texts.h"
 
 namespace kestro {
 namespace {
@@ -129,8 +129,12 @@ std::string Lmf::RegistroE01() {
   l.Poe(123, contagemReducoes_);
   l.Poe(129, dataPrimeira_);
   l.Poe(137, dataUltima_);
-  l.Poe(145, mf::VersaoDllE01Texto());
-  l.Poe(153, mf::VersaoAtoCotepe());
+  char versaoDll[8];
+  Kestro_Util_VersaoDllE01(versaoDll);
+  l.Poe(145, std::string(versaoDll, sizeof versaoDll));
+  char versaoAto[15];
+  Kestro_Util_VersaoAtoCotepe(versaoAto);
+  l.Poe(153, std::string(versaoAto, sizeof versaoAto));
   return l.Texto();
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "images/campo_intervalo.h"
+#include "mfd/arquivo_registro.h"
 
 namespace kestro {
 
@@ -19,7 +20,6 @@ struct ContextoRegistros {
 // Writer results: 1 done, -52 the file could not be opened or created, 0 a line could
 // not be written.
 inline constexpr int kRegistroGravado = 1;
-inline constexpr int kErroAbrirArquivo = -52;
 inline constexpr int kErroGravarArquivo = 0;
 
 int GravaRegistroE01(Lmf& leitor, ContextoRegistros& contexto);

@@ -9,7 +9,7 @@
 #include "mfd/estado_decodificador.h"
 #include "mfd/linhas_listagem.h"
 #include "mfd/saida_decodificador.h"
-#include "mfd/util_texto_local.h"
+#include "mfd/formatadores_mfd.h"
 
 namespace kestro {
 
@@ -55,7 +55,7 @@ std::string GTCodificado(std::string_view valor, std::string_view tabela) {
     const auto d = static_cast<size_t>(digito - '0');
     return d < tabela.size() ? tabela[d] : ' ';
   };
-  std::string digitos = local::ExtraiDigitos(valor);
+  std::string digitos = fmt::ExtraiDigitos(valor);
   if (digitos.size() > 18) digitos.erase(0, digitos.size() - 18);
   std::string out(18 - digitos.size(), letra('0'));
   for (char c : digitos) out.push_back(letra(c));
@@ -63,14 +63,14 @@ std::string GTCodificado(std::string_view valor, std::string_view tabela) {
 }
 
 std::string VersaoComPontos(std::string versao) {
-  local::PreencheTexto(versao, 6, '0', true);
+  fmt::PreencheTexto(versao, 6, '0', true);
   return versao.substr(0, 2) + "." + versao.substr(2, 2) + "." + versao.substr(4, 2);
 }
 
 void Rodape(const std::string& pasta, std::string& valor, std::string_view dataHora, bool antigo) {
   auto& e = EstadoMFD();
   const auto& d = e.Dados;
-  local::RetiraEspacos(valor);
+  fmt::RetiraEspacos(valor);
 
   const int tipo = e.TipoRegistro;
   const bool autenticado = tipo == 2 || tipo == 26 || tipo == 38 || (!antigo && tipo == 39);
@@ -93,7 +93,7 @@ void Rodape(const std::string& pasta, std::string& valor, std::string_view dataH
   Poe(versao, 44, d.Loja);
   EscreveLinha(pasta, versao);
 
-  if (!local::CampoVazio(d.Operador)) {
+  if (!fmt::CampoVazio(d.Operador)) {
     std::string operador = "OPR:" + std::string(44, ' ');
     Poe(operador, 4, d.Operador);
     EscreveLinha(pasta, operador);
@@ -209,11 +209,11 @@ void Kestro_MFD_LinhaAutenticacao(std::string& out, std::string_view cnpj, int c
                                   std::string_view dataHora) {
   // Our own fixed form: CNPJ and date-time digits interleaved, then the COO and the summer-time
   // flag, zero-filled to 43 digits; two modulo-11 check digits make 45; each 9 digits as %08X.
-  std::string c14 = local::ExtraiDigitos(cnpj);
+  std::string c14 = fmt::ExtraiDigitos(cnpj);
   if (c14.size() > 14) c14.erase(0, c14.size() - 14);
-  local::PreencheTexto(c14, 14, '0', true);
-  std::string dt = local::ExtraiDigitos(dataHora);
-  local::PreencheTexto(dt, 14, '0', false);
+  fmt::PreencheTexto(c14, 14, '0', true);
+  std::string dt = fmt::ExtraiDigitos(dataHora);
+  fmt::PreencheTexto(dt, 14, '0', false);
   char coo6[16];
   std::snprintf(coo6, sizeof coo6, "%06d", ((coo % 1000000) + 1000000) % 1000000);
 
@@ -224,7 +224,7 @@ void Kestro_MFD_LinhaAutenticacao(std::string& out, std::string_view cnpj, int c
   }
   digitos += coo6;
   digitos.push_back(EstadoMFD().Dados.EmHorarioVerao() ? '1' : '0');
-  local::PreencheTexto(digitos, 43, '0', false);
+  fmt::PreencheTexto(digitos, 43, '0', false);
   auto verificador = [](const std::string& s) {
     int soma = 0, peso = 2;
     for (auto it = s.rbegin(); it != s.rend(); ++it) {
@@ -241,7 +241,7 @@ void Kestro_MFD_LinhaAutenticacao(std::string& out, std::string_view cnpj, int c
   for (size_t g = 0; g < 5; ++g) {
     char hex[16];
     std::snprintf(hex, sizeof hex, "%08X",
-                  static_cast<unsigned>(local::CampoParaInteiro(std::string_view(digitos).substr(g * 9, 9), 9)));
+                  static_cast<unsigned>(fmt::CampoParaInteiro(std::string_view(digitos).substr(g * 9, 9), 9)));
     if (g > 0) out.push_back(' ');
     out += hex;
   }

@@ -10,14 +10,6 @@ void DadosImpressoraMFD::Atribui(std::string& campo, std::string_view texto, siz
   campo.assign(texto.substr(0, limite));
 }
 
-ProgressoDecodificacao& ProgressoDecodificacao::operator=(const ProgressoDecodificacao& o) {
-  BytesTotais.store(o.BytesTotais.load());
-  BytesLidos.store(o.BytesLidos.load());
-  PosicaoFluxo2.store(o.PosicaoFluxo2.load());
-  PosicaoFluxo1.store(o.PosicaoFluxo1.load());
-  return *this;
-}
-
 void EstadoDecodificador::Reinicia() { *this = EstadoDecodificador{}; }
 
 EstadoDecodificador& EstadoMFD() {

@@ -3,7 +3,6 @@
 // fills it; the listing, header and report writers and the printer-data exports read it.
 #pragma once
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -48,7 +47,7 @@ struct DadosImpressoraMFD {
   static constexpr size_t kSalaOperador = 21, kSalaLoja = 5, kSalaTextoDono = 256,
                           kSalaTabelaGT = 11, kSalaMoeda = 3, kSalaNomeTotalizador = 16,
                           kSalaNomeRelatorio = 17, kSalaNomeForma = 17, kSalaSerieMFD = 22,
-                          kSalaNumeroSerie = 30, kSalaInscricao = 21, kSalaPromocional = 84,
+                          kSalaNumeroSerie = 30, kSalaInscricao = 21, kSalaPromocional = 85,
                           kSalaCodigoImpressora = 12;
 
   std::string Operador, Loja, RazaoSocial, NomeFantasia, Endereco, TabelaGT, Moeda;
@@ -76,6 +75,9 @@ struct DadosImpressoraMFD {
   std::string LimiteFormasPagamento = "21";  // payment means above it are marked "v "
   std::string Tempo;             // opening time stamp of the last fiscal coupon
   int32_t GrupoModelo = 1;       // 1 for the model codes 10052 to 10054
+  // Fields only the Z-report layout carries (and outputs no record fills).
+  std::string TextoReservado1, TextoReservado2, TextoReservado3;
+  std::string CampoImpressoraZ, DigitoZ1, DigitoZ2, AberturaZ;
 
   char HorarioVerao() const { return Flags[0]; }
   bool EmHorarioVerao() const { return Flags[0] == '1'; }
@@ -95,26 +97,13 @@ struct EstadoCupom {
   char TipoImpostoItem = 0;     // '1' ICMS, '2' ISSQN, 0 for a totalizer code
 };
 
-// Progress counters read from any thread (Kestro_MFD_Bytes_Lidos_MFD).
-struct ProgressoDecodificacao {
-  std::atomic<uint64_t> BytesTotais{0};
-  std::atomic<uint64_t> BytesLidos{0};
-  std::atomic<uint32_t> PosicaoFluxo2{0};
-  std::atomic<uint32_t> PosicaoFluxo1{0};
-
-  ProgressoDecodificacao() = default;
-  ProgressoDecodificacao(const ProgressoDecodificacao& o) { *this = o; }
-  ProgressoDecodificacao& operator=(const ProgressoDecodificacao& o);
-};
-
 struct EstadoDecodificador {
   std::array<char, 700> BufferLeitura{};
   std::string BufferItem;
   std::array<char, 2000> LinhaSaida{};
 
-  ProgressoDecodificacao Progresso;
-  int32_t ContinuacoesFluxo2 = 0;  // since library load
-  int32_t FimDaEntrada = 0;
+  // Stream positions, progress and FimDaEntrada live with the stream readers (fluxo_mfd.h);
+  // the part files and their index with the line writer (saida_mfd.h).
 
   // Listing output.
   int32_t GravacaoAtiva = 0;
@@ -127,13 +116,6 @@ struct EstadoDecodificador {
   std::string PrimeiroCRZ = "000000", UltimoCRZ = "000000";
   std::string PrimeiraData = "00000000", UltimaData = "00000000";  // dd/mm/yyyy once set
 
-  // Split of the listing into parts.
-  uint8_t NovaParte = 0;
-  uint8_t GravaMFDtxt = 1;
-  int32_t NumeroParte = 0;
-  std::string PrimeiroCOOParte = "000000", UltimoCOOParte = "000000";
-  uint8_t PrimeiroCOOTomado = 0;
-
   // Per-record flags.
   int32_t TipoRegistro = 0;  // type of the record being decoded
   uint8_t TresLinhasBrancas = 0;
@@ -141,6 +123,7 @@ struct EstadoDecodificador {
   int32_t Bilhete = 0;
   int32_t MarcaSangria = 0;
   int32_t MarcaSuprimento = 0;
+  uint8_t ModeloAntigo = 0;  // older-model generation (type 70), read by the fiscal coupon
 
   ContadoresDocumento Contadores;
   TextosContadores TextosCont;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "mfd/estado_decodificador.h"
-#include "mfd/util_texto_local.h"
+#include "mfd/formatadores_mfd.h"
 #include "mfd/valores_texto.h"
 
 namespace kestro {
@@ -69,7 +69,7 @@ bool Kestro_MFD_ForaDoIntervalo(std::string_view carimbo) {
 
 bool Kestro_MFD_DataForaDoIntervalo(std::string_view dataTexto) {
   const auto& e = EstadoMFD();
-  const std::string data = local::InverteData(local::ExtraiDigitos(dataTexto.substr(0, 10)));
+  const std::string data = fmt::InverteData(fmt::ExtraiDigitos(dataTexto.substr(0, 10)));
   if (e.TipoIntervaloMFD != 2) return false;
   return data < e.Dados.LeituraIni || data > e.Dados.LeituraFim;
 }

@@ -5,7 +5,7 @@
 
 #include "mfd/estado_decodificador.h"
 #include "mfd/saida_decodificador.h"
-#include "mfd/util_texto_local.h"
+#include "mfd/formatadores_mfd.h"
 
 namespace kestro {
 
@@ -39,7 +39,7 @@ void EscreveLinhaEmBranco(const std::string& pasta) {
 
 int Kestro_MFD_LinhaNumero(const std::string& pasta, std::string_view rotulo, int valor, int largura) {
   std::string numero = std::to_string(valor);
-  local::PreencheTexto(numero, largura > 0 ? static_cast<size_t>(largura) : 0, '0', true);
+  fmt::PreencheTexto(numero, largura > 0 ? static_cast<size_t>(largura) : 0, '0', true);
   EscreveLinha(pasta, RotuloEValor(rotulo, numero));
   return 1;
 }
@@ -64,8 +64,8 @@ int Kestro_MFD_LinhaValorAsteriscos(const std::string& pasta, std::string_view r
 
 int Kestro_MFD_LinhaAliquota(const std::string& pasta, std::string& nome, std::string& contador,
                              std::string_view valor) {
-  local::PreencheTexto(nome, 18, ' ', false);
-  local::PreencheTexto(contador, 4, '0', true);
+  fmt::PreencheTexto(nome, 18, ' ', false);
+  fmt::PreencheTexto(contador, 4, '0', true);
   const std::string v = ComoValor(valor);
   EscreveLinha(pasta, nome + " " + contador + Brancos(25 - static_cast<long>(v.size())) + v);
   return 1;
@@ -91,8 +91,8 @@ int Kestro_MFD_LinhaDoisValoresColunas(const std::string& pasta, std::string_vie
 }
 
 int Kestro_MFD_CentralizaTexto(std::string& out, std::string& texto, unsigned largura) {
-  local::RetiraEspacos(texto);
-  local::RetiraEspacosDireita(texto);
+  fmt::RetiraEspacos(texto);
+  fmt::RetiraEspacosDireita(texto);
   const long vao = (static_cast<long>(largura) - static_cast<long>(texto.size())) / 2;
   out = Brancos(vao) + texto;
   return 1;

@@ -2,18 +2,18 @@
 #include "mfd/valores_texto.h"
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "mfd/estado_decodificador.h"
-#include "mfd/util_texto_local.h"
+#include "mfd/data_hora.h"
+#include "mfd/formatadores_mfd.h"
 
 namespace kestro {
 
-std::string Kestro_MFD_CopiaDigitos(std::string_view texto) { return local::ExtraiDigitos(texto); }
+std::string Kestro_MFD_CopiaDigitos(std::string_view texto) { return fmt::ExtraiDigitos(texto); }
 
 std::string Kestro_MFD_FormataDecimal(double valor) {
   char buf[400];
@@ -27,18 +27,18 @@ std::string Kestro_MFD_FormataDecimal(double valor) {
 void Kestro_MFD_InsereVirgula(int decimais, std::string& digitos) {
   if (decimais > 2) {
     const size_t d = static_cast<size_t>(decimais);
-    if (digitos.size() <= d) local::PreencheTexto(digitos, d + 1, '0', true);
+    if (digitos.size() <= d) fmt::PreencheTexto(digitos, d + 1, '0', true);
     digitos.insert(digitos.size() - d, 1, ',');
     return;
   }
   if (!digitos.empty() && digitos[0] == '-') {
     if (digitos.size() < 4) {
       std::string resto = digitos.substr(1);
-      local::PreencheTexto(resto, 3, '0', true);
+      fmt::PreencheTexto(resto, 3, '0', true);
       digitos = "-" + resto;
     }
   } else if (digitos.size() < 3) {
-    local::PreencheTexto(digitos, 3, '0', true);
+    fmt::PreencheTexto(digitos, 3, '0', true);
   }
   digitos.insert(digitos.size() - 2, 1, ',');
 }
@@ -124,26 +124,19 @@ int Kestro_MFD_SegundosParaHora(std::string& texto) {
 
 namespace {
 
-// The last second a count may hold: 31/12/2104 23:59:59.
-constexpr uint64_t kMaiorContagem = 0xFDEDA9FFull;
-constexpr uint64_t kSegundos2000 = 946684800ull;
+constexpr uint64_t kSegundos2000 = 946684800ull;  // 01/01/2000 00:00:00 as a DataHora count
 
 }  // namespace
 
 int Kestro_MFD_SegundosParaDataHora(std::string& texto) {
-  using namespace std::chrono;
-  uint64_t s = std::strtoull(texto.c_str(), nullptr, 10);
-  if (s > kMaiorContagem) s = kMaiorContagem;
-  uint64_t total = kSegundos2000 + s;
-  if (total > kMaiorContagem) total = kMaiorContagem;
-  const sys_seconds momento{seconds{static_cast<int64_t>(total)}};
-  const auto dia = floor<days>(momento);
-  const year_month_day ymd{dia};
-  const hh_mm_ss hms{momento - dia};
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%02u/%02u/%04d %02d:%02d:%02d", unsigned(ymd.day()),
-                unsigned(ymd.month()), int(ymd.year()), int(hms.hours().count()),
-                int(hms.minutes().count()), int(hms.seconds().count()));
+  const uint64_t s = std::strtoull(texto.c_str(), nullptr, 10);
+  const uint64_t total = s > DataHora::kMaximo ? DataHora::kMaximo : kSegundos2000 + s;
+  DataHora valor;
+  valor.Define(static_cast<uint32_t>(total > DataHora::kMaximo ? DataHora::kMaximo : total));
+  CamposDataHora campos{};
+  campos.DeDataHora(valor);
+  char buf[20];
+  campos.Formata(buf);
   texto = buf;
   return 1;
 }
@@ -165,13 +158,13 @@ void Kestro_MFD_SomaGrandeTotal() {
 }
 
 void Kestro_MFD_CodigoTotalizador(std::string_view indice, std::string& out, int daTabela) {
-  const int n = local::CampoParaInteiro(indice, indice.size());
+  const int n = fmt::CampoParaInteiro(indice, indice.size());
   auto& e = EstadoMFD();
   if (daTabela != 0) {
     if (n < 1 || n > 16) return;
     const std::string& entrada = e.Dados.TabelaAliquotas[static_cast<size_t>(n)];
     std::string taxa = entrada.size() > 1 ? entrada.substr(1, 4) : std::string();
-    local::PreencheTexto(taxa, 4, '0', true);
+    fmt::PreencheTexto(taxa, 4, '0', true);
     out = taxa.substr(0, 2) + "," + taxa.substr(2, 2);
     e.Cupom.TipoImpostoItem = entrada.empty() ? 0 : entrada[0];
     return;
@@ -187,7 +180,7 @@ void Kestro_MFD_IncrementaContador(int qual) {
   auto& t = e.TextosCont;
   auto texto = [](int32_t v) {
     std::string s = std::to_string(v);
-    local::PreencheTexto(s, s.size() < 6 ? 6 : s.size(), '0', true);
+    fmt::PreencheTexto(s, s.size() < 6 ? 6 : s.size(), '0', true);
     return s;
   };
   auto passo = [](int32_t& v, int32_t limite) {
@@ -220,8 +213,8 @@ void Kestro_MFD_IncrementaContador(int qual) {
 void Kestro_MFD_TextoCCFCOO(std::string& out) {
   const auto& t = EstadoMFD().TextosCont;
   std::string ccf = t.CCF, coo = t.COO;
-  if (ccf.size() < 6) local::PreencheTexto(ccf, 6, '0', true);
-  if (coo.size() < 6) local::PreencheTexto(coo, 6, '0', true);
+  if (ccf.size() < 6) fmt::PreencheTexto(ccf, 6, '0', true);
+  if (coo.size() < 6) fmt::PreencheTexto(coo, 6, '0', true);
   out = "CCF:" + ccf + " COO:" + coo;
 }
 

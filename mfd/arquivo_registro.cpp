@@ -1,0 +1,127 @@
+// Record files through POSIX descriptors; reads are buffered in the slot because the
+// line reader takes one byte at a time.
+#include "mfd/arquivo_registro.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "mfd/rastreio.h"
+#include "platform/paths.h"
+
+namespace kestro {
+
+SlotArquivo::~SlotArquivo() { Kestro_Util_FechaArquivo(*this); }
+
+int SlotArquivo::LeByte() {
+  if (devolvido_ >= 0) {
+    const int c = devolvido_;
+    devolvido_ = -1;
+    return c;
+  }
+  if (pos_ == fim_) {
+    ssize_t n;
+    do {
+      n = ::read(fd_, buffer_, sizeof buffer_);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return -2;
+    if (n == 0) return -1;
+    pos_ = 0;
+    fim_ = static_cast<size_t>(n);
+  }
+  return static_cast<unsigned char>(buffer_[pos_++]);
+}
+
+int Kestro_Util_AbreArquivo(const char* nome, SlotArquivo& slot) {
+  if (slot.Valido()) return 1;
+  if (nome != nullptr) {
+    slot.fd_ = ::open(platform::ResolvePath(nome).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  }
+  if (!slot.Valido()) {
+    mfd::Rastreio("INVALID HANDLE  - ABRIR ARQUIVO", 3);
+    return 0;
+  }
+  slot.pos_ = slot.fim_ = 0;
+  slot.devolvido_ = -1;
+  return 1;
+}
+
+int Kestro_Util_GravaArquivo(SlotArquivo& slot, const char* texto, int n) {
+  if (!slot.Valido() || n < 0 || n > kTamanhoLinhaRegistro) return 0;
+  char buffer[kTamanhoLinhaRegistro] = {};
+  if (texto != nullptr) {
+    std::memcpy(buffer, texto, strnlen(texto, kTamanhoLinhaRegistro - 1));
+  }
+  // Bytes read ahead but not used go back, so the write lands where the reader stopped.
+  const off_t adiante = static_cast<off_t>(slot.fim_ - slot.pos_) + (slot.devolvido_ >= 0 ? 1 : 0);
+  if (adiante > 0) ::lseek(slot.fd_, -adiante, SEEK_CUR);
+  slot.pos_ = slot.fim_ = 0;
+  slot.devolvido_ = -1;
+  size_t feito = 0;
+  while (feito < static_cast<size_t>(n)) {
+    const ssize_t w = ::write(slot.fd_, buffer + feito, static_cast<size_t>(n) - feito);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      Kestro_Util_FechaArquivo(slot);
+      return 0;
+    }
+    feito += static_cast<size_t>(w);
+  }
+  return 1;
+}
+
+int Kestro_Util_LeLinhaArquivo(SlotArquivo& slot, char* linha) {
+  if (linha == nullptr) return 0;
+  std::memset(linha, 0, kTamanhoLinhaRegistro);
+  if (!slot.Valido()) return 0;
+  constexpr int kMaximo = kTamanhoLinhaRegistro - 1;
+  int n = 0;
+  for (;;) {
+    if (n == kMaximo) {
+      // Too long for the buffer: hand this piece over; a CR waits for its LF.
+      if (linha[n - 1] == '\r') {
+        slot.devolvido_ = '\r';
+        linha[--n] = '\0';
+      }
+      return n;
+    }
+    const int c = slot.LeByte();
+    if (c == -2) {
+      Kestro_Util_FechaArquivo(slot);
+      return 0;
+    }
+    if (c == -1) return 0;
+    linha[n++] = c == 0 ? ' ' : static_cast<char>(c);
+    if (c == '\n' && n >= 2 && linha[n - 2] == '\r') return n;
+  }
+}
+
+void Kestro_Util_FechaArquivo(SlotArquivo& slot) {
+  if (slot.fd_ >= 0) ::close(slot.fd_);
+  slot.fd_ = -1;
+  slot.pos_ = slot.fim_ = 0;
+  slot.devolvido_ = -1;
+}
+
+int Kestro_Util_AnexaArquivo(const char* nome, SlotArquivo& slot) {
+  SlotArquivo origem;
+  if (nome != nullptr) {
+    origem.fd_ = ::open(platform::ResolvePath(nome).c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  if (!origem.Valido()) {
+    mfd::Rastreio("ERRO: ABRIR ARQUIVO", 4);
+    return kErroAbrirArquivo;
+  }
+  char linha[kTamanhoLinhaRegistro];
+  for (;;) {
+    const int n = Kestro_Util_LeLinhaArquivo(origem, linha);
+    if (n <= 0) break;
+    if (Kestro_Util_GravaArquivo(slot, linha, n) != 1) return 0;
+  }
+  return 1;
+}
+
+}  // namespace kestro

@@ -1,0 +1,75 @@
+// EAD signatures with keys generated here by mbed TLS, checked with the public key.
+#include "mfd/assinatura_ead.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "testing/chave_rsa.h"
+#include "testing/files.h"
+
+namespace {
+
+std::string Ead(const char* arquivo, const char* chave, unsigned char* resultado) {
+  char saida[300];
+  std::memset(saida, '#', sizeof saida);
+  *resultado = Kestro_MFD_Decoder_GetEAD(arquivo, chave, saida);
+  return std::string(saida, sizeof saida);
+}
+
+TEST(AssinaturaEAD, SignsWholeFilesWithA1024BitKey) {
+  const testkit::ChaveRsa chave(1024);
+  chave.Grava("rsa_priv.txt");
+  std::string grande;
+  for (int i = 0; i < 20000; ++i) grande += "E14 linha " + std::to_string(i) + "\r\n";
+  testkit::WriteFile("Ato.txt", grande);
+  testkit::WriteFile("vazio.txt", "");
+  for (const char* arquivo : {"Ato.txt", "vazio.txt"}) {
+    unsigned char r = 0;
+    const std::string saida = Ead(arquivo, ".\\rsa_priv.txt", &r);
+    ASSERT_EQ(1, r) << arquivo;
+    const std::string hex = saida.substr(0, 256);
+    EXPECT_EQ(std::string(44, '#'), saida.substr(256)) << "nothing after the 256 characters";
+    EXPECT_EQ(std::string::npos, hex.find_first_not_of("0123456789ABCDEF"));
+    EXPECT_TRUE(chave.Verifica(testkit::ReadFile(arquivo), hex)) << arquivo;
+    EXPECT_EQ(saida, Ead(arquivo, ".\\rsa_priv.txt", &r));  // deterministic
+  }
+}
+
+TEST(AssinaturaEAD, OtherKeySizesAndBadInputsGiveNoSignature) {
+  testkit::WriteFile("Ato.txt", "E01\r\n");
+  const std::string intocado(300, '#');
+  unsigned char r = 9;
+
+  const testkit::ChaveRsa grande(2048);
+  grande.Grava("rsa_2048.txt");
+  EXPECT_EQ(intocado, Ead("Ato.txt", "rsa_2048.txt", &r));
+  EXPECT_EQ(0, r);
+  unsigned char bytes[512];
+  EXPECT_EQ(256, kestro::mfd::Kestro_MFD_AssinaArquivo(bytes, sizeof bytes, "rsa_2048.txt", "Ato.txt"));
+  EXPECT_EQ(0, kestro::mfd::Kestro_MFD_AssinaArquivo(bytes, 128, "rsa_2048.txt", "Ato.txt"));
+
+  const testkit::ChaveRsa pequena(512);
+  pequena.Grava("rsa_512.txt");
+  EXPECT_EQ(intocado, Ead("Ato.txt", "rsa_512.txt", &r));
+  EXPECT_EQ(0, r);
+
+  const testkit::ChaveRsa chave(1024);
+  chave.Grava("rsa_7.txt", 7);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(intocado, Ead("Ato.txt", "rsa_7.txt", &r));
+  const std::string mensagem = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(0, r);
+  EXPECT_EQ(0u, mensagem.find(" failed\n  ! mpi_read_file returned -"));
+  EXPECT_EQ("\n\n", mensagem.substr(mensagem.size() - 2));
+
+  chave.Grava("rsa_priv.txt");
+  Ead("nao_existe.txt", "rsa_priv.txt", &r);
+  EXPECT_EQ(0, r);
+  Ead("Ato.txt", "nao_existe.txt", &r);
+  EXPECT_EQ(0, r);
+}
+
+}  // namespace

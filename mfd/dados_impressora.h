@@ -1,0 +1,39 @@
+// The exports that hand out the printer data and document counters a decode leaves behind
+// (DadosImpressoraMFD and ContadoresDocumento of EstadoMFD()) after item 998, and the
+// consumer's rate table for the coupon footer.
+#pragma once
+#include <cstdint>
+#include "platform/export.h"
+
+namespace kestro::mfd {
+
+struct AliquotaDevolvida {
+  char nome[30];
+  char valor[30];
+};
+inline constexpr int kAliquotasDevolvidas = 30;
+
+AliquotaDevolvida* AliquotasDevolvidas();  // kAliquotasDevolvidas entries
+
+// Start of each fiscal coupon: all 30 entries emptied.
+void LimpaAliquotasDevolvidas();
+
+}  // namespace kestro::mfd
+
+KESTRO_EXPORT int Kestro_MFD_DadosdoEcf(
+    char* operador, char* loja, char* razaoSocial, char* nomeFantasia, char* endereco,
+    char* tabelaGT, char* moeda, char* reservado1, char* reservado2, char* totalizadores,
+    char* relatorioX, char* relatorios, char* reservado3, char* formasPagamento, char* numeroSerie,
+    char* cnpj, char* ie, char* im, char* modelo, char* campoZ, char* horarioVerao, char* digitoZ1,
+    char* digitoZ2, char* numeroEcf, char* versao, char* casasQuantidade, char* casasPreco,
+    char* aliquotas, char* gtInicioDia, char* aberturaZ);
+KESTRO_EXPORT int Kestro_MFD_DadosdoEcfExtendido(char* numeroUsuario, char* marca, char* numeroEcf,
+                                                 char* modelo, char* dataSb, char* horaSb,
+                                                 char* dataUsr, char* horaUsr, char* croUsr,
+                                                 char* leituraIni, char* leituraFim);
+KESTRO_EXPORT int Kestro_MFD_FlagsECF(char* f1, char* f2, char* f3, char* f4, char* f5, char* f6,
+                                      char* f7, char* casasQuantidade, char* casasPreco);
+KESTRO_EXPORT int Kestro_MFD_Contadores_PDF_Z(char* coo, char* gnf, char* ccf, char* grg);
+// 1; -2 for a position outside 0 to 29.
+KESTRO_EXPORT int Kestro_MFD_MandaAliq(int posicao, const char* nome, const char* valor);
+KESTRO_EXPORT unsigned char Kestro_MFD_Decoder_ConvertToNFP(const void*, const void*, const void*);

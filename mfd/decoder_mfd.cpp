@@ -1,0 +1,593 @@
+// The frame of the newer detail-tape decoder: set-up, the version mark, the stream header,
+// the loop over records with its abort test, resynchronisation on the sync marks and the
+// split of the listing, the dispatch on the record type, the records outside the table,
+// and the three ends (999, 888, 997).
+#include "mfd/decoder_mfd.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "link/config.h"
+#include "link/driver_log.h"
+#include "link/formatters.h"
+#include "mfd/cabecalhos_documento.h"
+#include "mfd/decoder_thread.h"
+#include "mfd/decodificador.h"
+#include "mfd/documentos_mfd.h"
+#include "mfd/estado_decodificador.h"
+#include "mfd/fluxo_mfd.h"
+#include "mfd/guarda_textos.h"
+#include "mfd/intervalo_leitura.h"
+#include "mfd/linhas_listagem.h"
+#include "mfd/saida_decodificador.h"
+#include "mfd/saida_mfd.h"
+#include "mfd/valores_texto.h"
+
+namespace kestro::mfd {
+
+// ---- field readers ----
+
+std::string Decodificador::Digitos(int n) {
+  auto& buffer = kestro::EstadoMFD().BufferLeitura;
+  if (n <= 0 || n >= static_cast<int>(buffer.size())) return {};
+  if (Kestro_MFD_LeFluxoNumerico(n, buffer.data(), fluxo1.c_str()) != 1) return {};
+  return std::string(buffer.data(), strnlen(buffer.data(), static_cast<size_t>(n)));
+}
+
+int32_t Decodificador::Numero(int n) {
+  const std::string campo = Digitos(n);
+  return Kestro_Util_CampoParaInteiro(campo.c_str(), n);
+}
+
+void Decodificador::Pula(std::initializer_list<int> larguras) {
+  for (int n : larguras) Digitos(n);
+}
+
+std::string Decodificador::Texto() {
+  auto& buffer = kestro::EstadoMFD().BufferLeitura;
+  const int n = Kestro_MFD_LeFluxoAlfanumerico(1, buffer.data(), fluxo2.c_str(), 1);
+  if (n <= 0) return {};
+  return std::string(buffer.data(), static_cast<size_t>(n));
+}
+
+void Decodificador::PulaTextos(int n) {
+  for (int i = 0; i < n; ++i) Texto();
+}
+
+void Decodificador::PulaBytes(int32_t n) {
+  auto& buffer = kestro::EstadoMFD().BufferLeitura;
+  const int32_t pedaco = static_cast<int32_t>(buffer.size()) - 1;
+  while (n > 0) {
+    const int32_t k = n < pedaco ? n : pedaco;
+    if (Kestro_MFD_LeFluxoAlfanumerico(k, buffer.data(), fluxo2.c_str(), 2) < 0) return;
+    n -= k;
+  }
+}
+
+void Decodificador::Item(int32_t codigo, std::initializer_list<std::string_view> campos) {
+  std::string& texto = kestro::EstadoMFD().BufferItem;
+  texto.clear();
+  for (std::string_view c : campos) {
+    texto.append(c);
+    texto.push_back('\xFF');
+  }
+  SaidaAtual().Disponibiliza(codigo, texto);
+}
+
+void Decodificador::IndiceInvalido(int tipo, const char* oque, std::string_view lido) {
+  char texto[160];
+  std::snprintf(texto, sizeof texto, "\r\nRegistro %03d com indice de %s fora da tabela: %.*s", tipo,
+                oque, static_cast<int>(lido.size() > 20 ? 20 : lido.size()), lido.data());
+  if (falha.empty()) falha = texto;
+  if (kestro::LogAtivo()) Kestro_Util_Log(texto + 2);
+}
+
+namespace {
+
+// ---- the sink: the real line writers and mailboxes ----
+
+class SaidaMFD final : public SaidaDecodificador {
+ public:
+  void GravaLinhas(const std::string& pasta, std::string_view texto, int modo) override {
+    linha_.assign(texto);
+    Kestro_MFD_GravaLinhas(pasta.c_str(), linha_.c_str(), modo);
+  }
+  void Disponibiliza(int32_t codigo, std::string_view texto) override {
+    item_.assign(texto);
+    setKestro_MFD_Disponibiliza(codigo, item_.c_str());
+  }
+  bool TomaTotalizador(ParTotalizador& par) override {
+    char rotulo[kTamanhoTotalizador + 1];
+    char valor[kTamanhoTotalizador + 1];
+    if (RecebeTotalizador(rotulo, valor) != ResultadoTotais::Recebido) return false;
+    par.Rotulo = rotulo;
+    par.Valor = valor;
+    return true;
+  }
+
+ private:
+  std::string linha_;
+  std::string item_;
+};
+
+// Installs the sink for one decode and takes it out again at every end.
+class SaidaInstalada {
+ public:
+  SaidaInstalada() { kestro::EstadoMFD().Saida = &saida_; }
+  ~SaidaInstalada() { kestro::EstadoMFD().Saida = nullptr; }
+  SaidaInstalada(const SaidaInstalada&) = delete;
+  SaidaInstalada& operator=(const SaidaInstalada&) = delete;
+
+ private:
+  SaidaMFD saida_;
+};
+
+// ---- header ----
+
+struct ModeloECF {
+  int32_t codigo;
+  const char* nome;
+  int32_t grupo;
+};
+
+constexpr std::array<ModeloECF, 10> kModelos{{
+    {10052, "QM3310", 1},
+    {10053, "QM510", 1},
+    {10054, "QM3310T", 1},
+    {10058, "QM510 USB", 0},
+    {10059, "QM720 L", 0},
+    {10060, "QM720 H", 0},
+    {10061, "QM720 M", 0},
+    {10062, "BRIV 3", 0},
+    {10063, "BRIV 1", 0},
+    {10064, "BRIV 2", 0},
+}};
+
+std::string Invertida(const std::string& ddmmyyyy) {
+  char out[9];
+  Kestro_Util_InverteData(out, ddmmyyyy.c_str());
+  return out;
+}
+
+void LeCabecalho(Decodificador& d) {
+  using Dados = kestro::DadosImpressoraMFD;
+  auto& e = kestro::EstadoMFD();
+  Dados& dd = e.Dados;
+  LeTextosDono(d);
+  LeNomesTabelas(d);
+  Dados::Atribui(dd.NumeroSerieMFD, d.Texto(), Dados::kSalaSerieMFD);
+  Dados::Atribui(dd.NumeroSerie, d.Texto(), Dados::kSalaNumeroSerie);
+  Dados::Atribui(dd.CNPJ, d.Texto(), Dados::kSalaInscricao);
+  Dados::Atribui(dd.IE, d.Texto(), Dados::kSalaInscricao);
+  Dados::Atribui(dd.IM, d.Texto(), Dados::kSalaInscricao);
+  Dados::Atribui(dd.TextoPromocional, d.Texto(), Dados::kSalaPromocional);
+  dd.UFBilhete = d.Texto();
+  Dados::Atribui(dd.Marca, d.Texto(), 21);
+
+  const int32_t modelo = d.Numero(5);
+  for (const ModeloECF& m : kModelos) {
+    if (m.codigo == modelo) {
+      dd.CodigoImpressora = m.nome;
+      dd.GrupoModelo = m.grupo;
+    }
+  }
+  LeContadoresCabecalho(d);
+  dd.GTTrabalho = dd.GTInicioDia;
+  const std::string logomarca = d.Digitos(1);
+  dd.Logomarca = logomarca.empty() ? '0' : logomarca[0];
+  dd.DataSb = Invertida(d.Digitos(8));
+  dd.HoraSb = d.Digitos(6);
+  dd.NumeroUsuario = d.Digitos(2);
+  dd.DataUsr = Invertida(d.Digitos(8));
+  dd.HoraUsr = d.Digitos(6);
+  dd.CROUsr = d.Digitos(3);
+  dd.LeituraIni = d.Digitos(8);
+  dd.LeituraFim = d.Digitos(8);
+}
+
+// ---- records outside the table ----
+
+std::string DataHoraTexto(std::string carimbo) {
+  Kestro_MFD_SegundosParaDataHora(carimbo);
+  return carimbo;
+}
+
+// The stored message after a title line: its halves from columns 3 and 5, then a separator.
+void BlocoMensagem(const std::string& pasta) {
+  const auto& e = kestro::EstadoMFD();
+  const std::string& promo = e.Dados.TextoPromocional;
+  if (promo.empty()) return;
+  std::string linha(kColunasListagem, ' ');
+  linha.replace(3, 42, promo.substr(0, 42));
+  EscreveLinha(pasta, linha);
+  const std::string segunda = promo.size() > 42 ? promo.substr(42, 42) : std::string();
+  if (!Kestro_Util_CampoVazio(segunda.c_str(), static_cast<int>(segunda.size()))) {
+    linha.assign(kColunasListagem, ' ');
+    linha.replace(5, segunda.size(), segunda);
+    EscreveLinha(pasta, linha.substr(0, kColunasListagem));
+  }
+  EscreveLinha(pasta, e.LinhaSeparadora);
+}
+
+// 420 and 1058: a time stamp with the title line; 1058 adds the owner header and the message.
+void RegistroCarimbo(Decodificador& d, bool comDono) {
+  auto& e = kestro::EstadoMFD();
+  const std::string carimbo = d.Digitos(10);
+  e.GravacaoAtiva = Kestro_MFD_ForaDoIntervalo(carimbo) ? 0 : 1;
+  if (comDono) Kestro_MFD_CabecalhoProprietario(d.pasta);
+  Kestro_MFD_CabecalhoGNF(DataHoraTexto(carimbo), d.pasta);
+  if (comDono) BlocoMensagem(d.pasta);
+  d.Pula({7, 10, 12});
+  d.PulaTextos(1);
+}
+
+// Document types that a memory header block of type 801 opens.
+constexpr bool AbreBlocoCabecalho(int t) {
+  switch (t) {
+    case 2: case 4: case 5: case 6: case 7: case 26: case 29: case 30: case 31: case 32:
+    case 33: case 34: case 37: case 38: case 39: case 40: case 41: case 42: case 43: case 44:
+    case 45: case 46: case 47: case 48: case 49: case 57: case 58: case 62:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Poe(std::string& linha, size_t coluna, std::string_view texto) {
+  for (size_t i = 0; i < texto.size() && coluna + i < linha.size(); ++i) linha[coluna + i] = texto[i];
+}
+
+// 800 and 801: the detail-tape memory header block.
+void RegistroBlocoMemoria(Decodificador& d, int tipo) {
+  auto& e = kestro::EstadoMFD();
+  e.Guarda8KIlegivel = 1;
+  bool bloco = tipo == 800;
+  if (tipo == 801) bloco = AbreBlocoCabecalho(d.Numero(3));
+  if (!bloco) return;
+  const auto& dd = e.Dados;
+  Kestro_MFD_IncrementaContador(1);
+  Kestro_MFD_CabecalhoProprietario(d.pasta);
+  EscreveLinha(d.pasta, e.LinhaSeparadora);
+  std::string linha(kColunasListagem, ' ');
+  char coo[24];
+  std::snprintf(coo, sizeof coo, " COO:%06d", e.Contadores.COO % 1000000);
+  Poe(linha, 37, coo);
+  EscreveLinha(d.pasta, linha);
+  EscreveLinha(d.pasta, e.LinhaSeparadora);
+  linha.assign(kColunasListagem, ' ');
+  Poe(linha, 0, "KESTRO VUZIDOVUR     ");
+  Poe(linha, 21, dd.CodigoImpressora);
+  EscreveLinha(d.pasta, linha);
+  linha.assign(Linha48("ECF-IF                        ECF:000    Lj:    "));
+  Poe(linha, 10, "VERSÃO:");
+  char seis[7] = "000000";
+  std::memcpy(seis, dd.Versao.data(), dd.Versao.size() < 6 ? dd.Versao.size() : 6);
+  const std::string versao = std::string(seis, 2) + "." + std::string(seis + 2, 2) + "." + std::string(seis + 4, 2);
+  Poe(linha, 17, versao);
+  Poe(linha, 34, std::string_view(dd.NumeroECF).substr(0, 3));
+  Poe(linha, 44, dd.Loja);
+  EscreveLinha(d.pasta, linha);
+  linha.assign(kColunasListagem, ' ');
+  Poe(linha, 0, "FAB:");
+  Poe(linha, 4, dd.NumeroSerie);
+  Poe(linha, 45, "B_R");
+  EscreveLinha(d.pasta, linha);
+  EscreveLinhaEmBranco(d.pasta);
+}
+
+// 570: a non-fiscal supply voucher, with the counter the consumer hands back after item 57.
+void RegistroSuprimento(Decodificador& d) {
+  auto& e = kestro::EstadoMFD();
+  const std::string carimbo = d.Digitos(10);
+  Kestro_MFD_IncrementaContador(1);
+  Kestro_MFD_IncrementaContador(2);
+  e.GravacaoAtiva = Kestro_MFD_ForaDoIntervalo(carimbo) ? 0 : 1;
+  Kestro_MFD_CabecalhoProprietario(d.pasta);
+  EscreveLinha(d.pasta, e.LinhaSeparadora);
+  EscreveLinha(d.pasta, "     COMPROVANTE NÃO FISCAL - SUPRIMENTO");
+  e.Dados.Tempo = carimbo;
+  const std::string dataHora = DataHoraTexto(carimbo);
+  Kestro_MFD_CabecalhoGNF(dataHora, d.pasta);
+  d.Item(57, {dataHora, e.TextosCont.GNF, e.TextosCont.COO});
+
+  const std::string duracao = d.Digitos(7);
+  const uint64_t fim = std::strtoull(carimbo.c_str(), nullptr, 10) + std::strtoull(duracao.c_str(), nullptr, 10);
+
+  std::string valor = d.Digitos(12);
+  Kestro_MFD_InsereVirgula(2, valor);
+  if (std::strtol(valor.c_str(), nullptr, 10) < 1) {
+    valor.assign(9, ' ');
+  } else {
+    Kestro_MFD_BrancoZerosEsquerda(valor, " ");
+  }
+  d.Item(57, {valor});
+
+  EscreveLinha(d.pasta, "--------------------------------------------------");
+  EscreveLinha(d.pasta, "               NÃO É DOCUMENTO FISCAL             ");
+  EscreveLinha(d.pasta, "               COMPROVANTE NÃO FISCAL             ");
+  EscreveLinhaEmBranco(d.pasta);
+
+  ParTotalizador par;
+  SaidaAtual().TomaTotalizador(par);
+  char contador[kTamanhoTotalizador + 8];
+  std::snprintf(contador, sizeof contador, "%.48s", par.Valor.c_str());
+  Kestro_Util_PreencheTexto(contador, 4, '0', "E");
+  const std::string con = std::string("CON:") + contador;
+  Kestro_MFD_LinhaDoisValores(d.pasta, "001 Suprimento", con, valor);
+  EscreveLinha(d.pasta, "                  -------------------");
+  Kestro_MFD_LinhaDoisValores(d.pasta, "TOTAL", "R$", valor);
+  EscreveLinha(d.pasta, e.LinhaSeparadora);
+  BlocoMensagem(d.pasta);
+
+  Kestro_MFD_RodapeDocumento(d.pasta, valor, DataHoraTexto(std::to_string(fim)));
+  d.PulaTextos(1);
+}
+
+// ---- dispatch ----
+
+void Nada(Decodificador&) {}
+void Pula10_7_10(Decodificador& d) { d.Pula({10, 7, 10}); }
+
+// Record types 1 to 71. An empty entry is a document whose reader is not in this build: the
+// decode ends as for an unsupported type, with a log line saying so, rather than lose step.
+constexpr std::array<LeitorRegistro, 72> TabelaRegistros() {
+  std::array<LeitorRegistro, 72> t{};
+  t[1] = Registro01;
+  t[3] = Nada;
+  t[8] = Registro08;
+  t[9] = Registro09;
+  t[10] = Registro10;
+  t[11] = Registro11;
+  t[12] = Registro12;
+  t[13] = Registro13;
+  t[14] = Registro14;
+  t[15] = Registro15;
+  t[16] = Registro16;
+  t[17] = Registro17;
+  t[18] = Registro18;
+  t[19] = Registro19;
+  t[20] = Registro20;
+  for (int i = 21; i <= 25; ++i) t[static_cast<size_t>(i)] = Nada;
+  t[31] = Registro31;
+  t[32] = Registro32;
+  t[33] = Registro32;
+  t[34] = Pula10_7_10;
+  t[35] = Registro35;
+  t[36] = Pula10_7_10;
+  t[37] = Registro37;
+  t[38] = Registro38;
+  t[39] = Registro39;
+  t[40] = Registro40;
+  t[41] = Registro41;
+  t[42] = Registro42;
+  t[43] = Registro43;
+  t[44] = Registro44;
+  t[45] = Registro45;
+  t[46] = Registro46;
+  t[47] = Registro47;
+  t[50] = Registro50;
+  t[51] = Registro51;
+  t[52] = Registro52;
+  t[53] = Registro53;
+  t[54] = Registro54;
+  t[55] = Registro55;
+  t[56] = Registro56;
+  t[57] = Registro57;
+  t[58] = Registro58;
+  t[59] = Registro59;
+  t[60] = Registro60;
+  t[61] = Registro61;
+  t[63] = Registro63;
+  t[64] = Registro64;
+  t[65] = Registro65;
+  t[66] = Registro66;
+  t[67] = Registro67;
+  t[69] = Registro69;
+  t[70] = Registro70;
+  t[71] = Registro71;
+  return t;
+}
+
+constexpr std::array<LeitorRegistro, 72> kRegistros = TabelaRegistros();
+
+// Types whose readers are still to come (type 68 is unsupported for good).
+constexpr bool DocumentoPendente(int tipo) { return tipo != 68; }
+
+enum class Fim { Continua, Entrada, Abortado, NaoSuportado };
+
+Fim Despacha(Decodificador& d, int tipo) {
+  if (tipo >= 420) {
+    switch (tipo) {
+      case 420: RegistroCarimbo(d, false); return Fim::Continua;
+      case 1058: RegistroCarimbo(d, true); return Fim::Continua;
+      case 800:
+      case 801: RegistroBlocoMemoria(d, tipo); return Fim::Continua;
+      case 570: RegistroSuprimento(d); return Fim::Continua;
+      default: return Fim::NaoSuportado;
+    }
+  }
+  if (tipo < 1 || tipo > 71) return Fim::NaoSuportado;
+  const LeitorRegistro leitor = kRegistros[static_cast<size_t>(tipo)];
+  if (leitor == nullptr) {
+    if (DocumentoPendente(tipo) && kestro::LogAtivo()) {
+      char texto[64];
+      std::snprintf(texto, sizeof texto, "TIPO DE REGISTRO %03d SEM LEITOR NESTA VERSAO", tipo);
+      Kestro_Util_Log(texto);
+    }
+    return Fim::NaoSuportado;
+  }
+  leitor(d);
+  return Fim::Continua;
+}
+
+// ---- set-up and ends ----
+
+void IniciaEstado() {
+  auto& e = kestro::EstadoMFD();
+  // The listing starts on only when the previous decode of the process read by COO.
+  e.GravacaoAtiva = e.TipoIntervaloMFD == 1 ? 1 : 0;
+  Kestro_MFD_IniciaTitulos();
+  IniciaProgresso();
+  e.TextosCont = kestro::TextosContadores{};
+  e.PrimeiroCRZ = e.UltimoCRZ = "000000";
+  e.PrimeiraData = e.UltimaData = "00000000";
+  e.FoiForaDoIntervalo = 1;
+  e.Dados = kestro::DadosImpressoraMFD{};
+  e.Contadores = kestro::ContadoresDocumento{};
+  e.VoltasCOO = 0;
+  e.ContadoresCER.fill(0);
+  e.Cupom = kestro::EstadoCupom{};
+  e.Intervencao = 0;
+  e.Bilhete = 0;
+  e.MarcaSangria = e.MarcaSuprimento = 0;
+  e.ModeloAntigo = 0;
+  e.TresLinhasBrancas = 0;
+  e.FaltaEnergiaPendente = false;
+  e.LinhaFaltaEnergia.clear();
+  e.UltimoGT.clear();
+  e.GTExibicao.clear();
+  e.DataHoraMovimentoZ.clear();
+  e.LinhasTextoLivre = 0;
+  IniciaDocumentos();
+}
+
+// Version mark: a MarcaSincronismo of value 0 at the start of stream 1. Without it the
+// input is the old layout: warn with 889 and read stream 1 again from its first byte.
+bool LeMarcaVersao(Decodificador& d) {
+  auto& buffer = kestro::EstadoMFD().BufferLeitura;
+  bool marcado = false;
+  if (Kestro_MFD_LeFluxoNumerico(3, buffer.data(), d.fluxo1.c_str()) == 1 &&
+      std::memcmp(buffer.data(), "\x16\x16\x16", 3) == 0 &&
+      Kestro_MFD_LeFluxoNumerico(4, buffer.data(), d.fluxo1.c_str()) == 1) {
+    marcado = buffer[0] == 0 && buffer[1] == 0 && buffer[2] == 0 && buffer[3] == 0;
+  }
+  if (!marcado) {
+    d.Item(889,
+           {"\r\nATENCAO:\r\nArquivos de entrada gerados em versao antiga.\r\nRefaca a leitura com a versao atual."});
+    RebobinaFluxoNumerico();
+  }
+  return marcado;
+}
+
+void FechaTudo(Decodificador& d) {
+  auto& buffer = kestro::EstadoMFD().BufferLeitura;
+  Kestro_MFD_LeFluxoNumerico(0, buffer.data(), d.fluxo1.c_str());
+  Kestro_MFD_LeFluxoAlfanumerico(0, buffer.data(), d.fluxo2.c_str(), 1);
+  FechaSaida();
+}
+
+std::string DataInvertida(const std::string& data) {
+  char digitos[32];
+  Kestro_Util_ExtraiDigitos(digitos, data.substr(0, 20).c_str());
+  char out[9];
+  Kestro_Util_InverteData(out, digitos);
+  return out;
+}
+
+// The type's three characters taken by position, each as its distance from '0': "068" is 68,
+// and the types above 999 carry a hundreds character past '9' (":58" is 1058).
+int ValorTipo(const std::string& texto) {
+  int valor = 0;
+  for (char c : texto) valor = valor * 10 + (static_cast<unsigned char>(c) - '0');
+  return valor;
+}
+
+// Whether the COO may open a part's range in the index. A reading by date or CRZ has no COO
+// bounds: there the part's first record gives it, so every index line shows a COO.
+bool NoIntervaloCOO(int32_t coo) {
+  const auto& d = kestro::EstadoMFD().Dados;
+  if (d.LeituraIni.empty() || d.LeituraIni[0] != '0') return true;
+  const int32_t ini = Kestro_Util_CampoParaInteiro(d.LeituraIni.c_str(), 8);
+  const int32_t fim = Kestro_Util_CampoParaInteiro(d.LeituraFim.c_str(), 8);
+  return coo >= ini && coo <= fim;
+}
+
+int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* pastaFluxo1, int divide) {
+  auto& e = kestro::EstadoMFD();
+  SaidaInstalada saida;
+  Decodificador d(pastaSaida == nullptr ? "" : pastaSaida,
+                  std::string(pastaFluxo1 == nullptr ? "" : pastaFluxo1) + "MFD1.BIN",
+                  std::string(pastaFluxo2 == nullptr ? "" : pastaFluxo2) + "MFD2.bin");
+  IniciaEstado();
+  FechaTudo(d);
+
+  const bool marcado = LeMarcaVersao(d);
+  LeCabecalho(d);
+  auto& c = e.Contadores;
+  c.CDC = c.CFC = c.CanceladosNaoFiscais = c.CER = 0;
+  FixaTotalBytes();
+  Kestro_MFD_IniciaGuardaTextos64K();
+  Kestro_MFD_IniciaGuardaTextos();
+  d.Item(kItemDadosProntos, {});
+  if (e.Dados.LeituraIni.empty() && e.Dados.LeituraFim.empty()) {
+    e.GravacaoAtiva = 1;
+    e.TipoIntervaloMFD = 0;
+  }
+  const uint8_t parte = static_cast<uint8_t>(divide & 0xFF);
+  IniciaSaida(parte);
+  DefineFimDaEntrada(false);
+
+  Fim fim = Fim::Continua;
+  int tipo = 0;
+  std::string tipoTexto;
+  while (fim == Fim::Continua) {
+    if (TestaPedidoAbortar()) {
+      fim = Fim::Abortado;
+      break;
+    }
+    e.TresLinhasBrancas = 0;
+    if (marcado) {
+      const uint32_t offset = Kestro_MFD_LeMarcaSincronismo(d.fluxo1.c_str());
+      if (offset != 0 && offset != PosicaoFluxoAlfanumerico()) PosicionaFluxoAlfanumerico(offset);
+    }
+    if (parte != 0) ControlePartes(d.pasta.c_str(), c.COO, NoIntervaloCOO(c.COO));
+
+    tipoTexto = d.Digitos(3);
+    if (kestro::LogAtivo()) Kestro_Util_Log(tipoTexto.c_str());
+    if (tipoTexto.empty()) {
+      fim = Fim::Entrada;
+      break;
+    }
+    tipo = ValorTipo(tipoTexto);
+    if (tipo != 0) {
+      e.TipoRegistro = tipo;
+      e.TipoIntervaloMFD = TipoIntervaloLeitura(e.Dados.LeituraIni);
+      e.LinhaSaida.fill(' ');
+      e.BufferLeitura.fill(' ');
+      if (tipo != 39) e.MarcaSangria = e.MarcaSuprimento = 0;
+      fim = Despacha(d, tipo);
+      if (fim != Fim::Continua) break;
+    }
+    if (e.TresLinhasBrancas != 0) {
+      for (int i = 0; i < 3; ++i) SaidaAtual().GravaLinhas(d.pasta, {}, 5);
+    }
+    if (d.Falhou()) fim = Fim::Abortado;
+    else if (FimDaEntrada()) fim = Fim::Entrada;
+  }
+
+  FechaTudo(d);
+  switch (fim) {
+    case Fim::Abortado:
+      d.Item(kItemAbortado, {d.Falhou() ? d.falha : std::string("\r\nDecodificacao abortada pelo usuario")});
+      return 1;
+    case Fim::NaoSuportado: {
+      char texto[16];
+      std::snprintf(texto, sizeof texto, "%03d", tipo);
+      d.Item(kItemNaoSuportado, {texto});
+      return 0;
+    }
+    default:
+      d.Item(kItemFim, {e.PrimeiroCRZ, e.UltimoCRZ, DataInvertida(e.PrimeiraData), DataInvertida(e.UltimaData)});
+      return 1;
+  }
+}
+
+}  // namespace
+}  // namespace kestro::mfd
+
+KESTRO_EXPORT int Kestro_MFD_Decoder_DownloadMFD(const char* pastaSaida, const char* pastaFluxo2,
+                                                 const char* pastaFluxo1, int divide) {
+  return kestro::mfd::Decodifica(pastaSaida, pastaFluxo2, pastaFluxo1, divide);
+}

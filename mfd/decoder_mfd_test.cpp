@@ -1,0 +1,639 @@
+// The newer detail-tape decoder end to end: captures made by the capture writer, decoded on
+// the real worker thread, items taken by a consumer through the real mailboxes.
+#include "mfd/decoder_mfd.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "mfd/dados_impressora.h"
+#include "mfd/decoder_thread.h"
+#include "mfd/estado_decodificador.h"
+#include "mfd/fluxo_mfd.h"
+#include "mfd/saida_mfd.h"
+#include "testing/capture_description.h"
+#include "testing/capture_writer.h"
+#include "testing/files.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testkit::CabecalhoCaptura;
+using testkit::CaptureWriter;
+
+struct Item {
+  int32_t codigo = 0;
+  std::string texto;
+  bool operator==(const Item&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Item& i) {
+  std::string t;
+  for (char c : i.texto) t += c == '\xFF' ? std::string("|") : std::string(1, c);
+  return os << i.codigo << ":" << t;
+}
+
+std::string Campos(std::initializer_list<std::string> campos) {
+  std::string s;
+  for (const auto& c : campos) s += c + "\xFF";
+  return s;
+}
+
+// What the consumer saw.
+struct Consumo {
+  std::vector<Item> itens;
+  std::string operadorApos998;  // Kestro_MFD_DadosdoEcf read right after item 998
+  std::string marcaApos998;     // Kestro_MFD_DadosdoEcfExtendido read likewise
+};
+
+std::string Operador() {
+  char operador[64] = {};
+  Kestro_MFD_DadosdoEcf(operador, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  return operador;
+}
+
+std::string Marca() {
+  char marca[64];
+  std::memset(marca, ' ', sizeof marca);
+  Kestro_MFD_DadosdoEcfExtendido(nullptr, marca, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr);
+  return std::string(marca, 20);
+}
+
+// Runs one decode of the capture on the worker thread and takes every item on this thread.
+// The consumer hands one pair back after the amount item of a supply voucher (a 57 of one
+// field); `aoItem` sees each item as it is taken.
+Consumo Decodifica(const CaptureWriter& w, int divide = 0,
+                   std::function<void(const Item&)> aoItem = {}) {
+  w.Grava(".");
+  std::filesystem::remove_all("out");
+  std::filesystem::create_directories("out/MFDsplit");
+  EXPECT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("out\\", ".\\", ".\\", divide));
+  auto futuro = std::async(std::launch::async, [aoItem] {
+    Consumo c;
+    int32_t codigo = 0;
+    char texto[1001];
+    while (getKestro_MFD_Disponibiliza(&codigo, texto) == 1) {
+      const Item item{codigo, texto};
+      c.itens.push_back(item);
+      if (codigo == 998) {
+        c.operadorApos998 = Operador();
+        c.marcaApos998 = Marca();
+      }
+      if (aoItem) aoItem(item);
+      if (codigo == 57 && item.texto.find('\xFF') + 1 == item.texto.size())
+        setKestro_MFD_Totalizadores_Disponibiliza("", "7");
+      if (codigo == 999 || codigo == 888 || codigo == 997) break;
+    }
+    return c;
+  });
+  if (futuro.wait_for(20s) != std::future_status::ready) {
+    ADD_FAILURE() << "decode hung";
+    std::_Exit(3);
+  }
+  Consumo c = futuro.get();
+  Kestro_MFD_FinalizaThread();
+  return c;
+}
+
+std::vector<int32_t> Codigos(const Consumo& c) {
+  std::vector<int32_t> v;
+  for (const auto& i : c.itens) v.push_back(i.codigo);
+  return v;
+}
+
+CabecalhoCaptura Cabecalho() {
+  CabecalhoCaptura c;
+  c.coo = 10;
+  c.gnf = 4;
+  c.crz = 3;
+  c.versao = "010400";
+  c.aliquotas[0] = "11800";
+  c.totalizadores[1] = "SANGRIA";
+  c.relatorios[0] = "CONFERENCIA";
+  c.formasPagamento[0] = "CARTAO";
+  return c;
+}
+
+// 31/01/2010 10:20:30 as seconds since 01/01/2000.
+constexpr uint32_t kCarimbo = 318248430;
+
+std::string Linhas(std::initializer_list<std::string> linhas) {
+  std::string s;
+  for (const auto& l : linhas) s += l + "\r\n";
+  return s;
+}
+
+TEST(DecoderMFD, MarkedCaptureGivesItsItemsAndListing) {
+  CaptureWriter w;
+  CabecalhoCaptura cab = Cabecalho();
+  cab.marca = "MARCA DO ECF";
+  w.Cabecalho(cab);
+  w.Operador("JOAO");
+  w.Carimbo(kCarimbo);
+  w.Suprimento(kCarimbo, 65, 1200);
+  const Consumo c = Decodifica(w);
+
+  const std::vector<Item> esperados{
+      {998, ""},
+      {9, Campos({"JOAO"})},
+      {57, Campos({"31/01/2010 10:20:30", "000005", "000011"})},
+      {57, Campos({"        12,00"})},
+      {995, Campos({"10:21:35"})},
+      {999, Campos({"000004", "000000", "20100131", "00000000"})},
+  };
+  EXPECT_EQ(esperados, c.itens);
+  // After 998 the exports show the header; after the end, the records' changes.
+  EXPECT_EQ("OPERADOR", c.operadorApos998);
+  EXPECT_EQ("MARCA DO ECF        ", c.marcaApos998);
+  EXPECT_EQ("JOAO", Operador());
+
+  const std::string sep(48, '-');
+  const std::string listagem = Linhas({
+      sep,
+      "31/01/2010 10:20:30        GNF:000004 COO:000010",
+      "EMPRESA DE TESTE LTDA",
+      "LOJA DE TESTE",
+      "RUA DAS FLORES, 100",
+      "CNPJ: 12345678000199",
+      "IE: 123456789",
+      sep,
+      "     COMPROVANTE NÃO FISCAL - SUPRIMENTO",
+      sep,
+      "31/01/2010 10:20:30        GNF:000005 COO:000011",
+      sep,
+      "               NÃO É DOCUMENTO FISCAL           ",
+      "               COMPROVANTE NÃO FISCAL           ",
+      "",
+      "001 Suprimento      CON:0007               12,00",
+      "                  -------------------",
+      "TOTAL              R$                      12,00",
+      sep,
+      "KESTRO VUZIDOVUR     QM510                      ",
+      "ECF-IF    VERSÃO:01.04.00     ECF:001    Lj:0001",
+      "OPR:JOAO                                        ",
+      "AAAAAAAAAAAAAABCAA          31/01/2010 10:21:35",
+      "FAB:QM051000000012345678                        ",
+      "", "", "", "",
+  });
+  EXPECT_EQ(listagem, testkit::ReadFile("out/MFD.txt"));
+  EXPECT_EQ(100, Kestro_MFD_Bytes_Lidos_MFD());
+}
+
+TEST(DecoderMFD, OldLayoutWarnsWith889AndReadsTheHeaderFromTheFirstByte) {
+  CaptureWriter w(false);
+  w.Cabecalho(Cabecalho());
+  w.Loja("0002");
+  const Consumo c = Decodifica(w);
+  ASSERT_EQ(4u, c.itens.size());
+  EXPECT_EQ((Item{889, Campos({"\r\nATENCAO:\r\nArquivos de entrada gerados em versao antiga.\r\n"
+                               "Refaca a leitura com a versao atual."})}),
+            c.itens[0]);
+  EXPECT_EQ(998, c.itens[1].codigo);
+  EXPECT_EQ("OPERADOR", c.operadorApos998);
+  EXPECT_EQ((Item{10, Campos({"0002"})}), c.itens[2]);
+  EXPECT_EQ(999, c.itens[3].codigo);
+
+  // A version mark whose value is not 0 is the old layout too.
+  CaptureWriter marcaUm(false);
+  marcaUm.Bytes1(std::string("\x16\x16\x16\x01\x00\x00\x00", 7));
+  const Consumo d = Decodifica(marcaUm);
+  EXPECT_EQ((std::vector<int32_t>{889, 998, 999}), Codigos(d));
+}
+
+TEST(DecoderMFD, EmptyStreamsEndWith999AfterTheWarning) {
+  CaptureWriter w(false);
+  const Consumo c = Decodifica(w);
+  EXPECT_EQ((std::vector<int32_t>{889, 998, 999}), Codigos(c));
+  EXPECT_EQ(Campos({"000000", "000000", "00000000", "00000000"}), c.itens[2].texto);
+}
+
+// The type as read, the 997 text, and the decoder's result (run without a consumer).
+TEST(DecoderMFD, UnsupportedTypesEndWith997AndResultZero) {
+  struct Caso {
+    int tipo;
+    std::string texto;
+  };
+  const Caso casos[] = {{68, "068"}, {999, "999"}, {72, "072"}, {421, "421"}, {1099, "1099"},
+                        // documents whose readers come with their own records
+                        {26, "026"}, {2, "002"}, {62, "062"}};
+  for (const Caso& caso : casos) {
+    CaptureWriter w;
+    w.Cabecalho(Cabecalho());
+    w.Loja("0003");
+    w.RegistroSemCampos(caso.tipo);
+    w.Loja("0004");  // never reached
+    const Consumo c = Decodifica(w);
+    EXPECT_EQ((std::vector<Item>{{998, ""}, {10, Campos({"0003"})}, {997, Campos({caso.texto})}}), c.itens)
+        << caso.tipo;
+  }
+  CaptureWriter w;
+  w.Cabecalho(Cabecalho());
+  w.RegistroSemCampos(68);
+  w.Grava(".");
+  kestro::mfd::Kestro_MFD_SetaConsumidor(0);
+  EXPECT_EQ(0, Kestro_MFD_Decoder_DownloadMFD("", "", "", 0));
+  CaptureWriter fim;
+  fim.Cabecalho(Cabecalho());
+  fim.RegistroSemCampos(0);  // skipped without reading
+  fim.Loja("0005");
+  fim.Grava(".");
+  EXPECT_EQ(1, Kestro_MFD_Decoder_DownloadMFD("", "", "", 0));
+  EXPECT_EQ("0005", kestro::EstadoMFD().Dados.Loja);
+}
+
+TEST(DecoderMFD, AbortEndsBeforeTheNextRecordWith888AndNo999) {
+  CaptureWriter w;
+  w.Cabecalho(Cabecalho());
+  w.Aliquota("02", "1200");
+  w.Aliquota("03", "1800");
+  // Raised right after 998: no record is read.
+  Consumo c = Decodifica(w, 0, [](const Item& i) {
+    if (i.codigo == 998) Kestro_MFD_Decoder_Abort();
+  });
+  const Item abortado{888, Campos({"\r\nDecodificacao abortada pelo usuario"})};
+  EXPECT_EQ((std::vector<Item>{{998, ""}, abortado}), c.itens);
+  // Raised while a record is being handed over: that record is finished first.
+  c = Decodifica(w, 0, [](const Item& i) {
+    if (i.codigo == 11) Kestro_MFD_Decoder_Abort();
+  });
+  EXPECT_EQ((std::vector<Item>{{998, ""}, {11, Campos({"02", "11200"})}, abortado}), c.itens);
+  EXPECT_EQ("11200", kestro::EstadoMFD().Dados.TabelaAliquotas[2]);
+  EXPECT_EQ("00000", kestro::EstadoMFD().Dados.TabelaAliquotas[3]);  // as the header left it
+}
+
+TEST(DecoderMFD, GarbageBetweenMarkedRecordsIsSkippedAndStreamTwoRepositioned) {
+  CaptureWriter w;
+  w.Cabecalho(Cabecalho());
+  w.Operador("ANTES");
+  // Damage: bytes in stream 1 that belong to no record (one 0x16 among them), and texts in
+  // stream 2 that no record reads; the next mark gives the offset of its record's text.
+  w.Bytes1("7x\x16" "12\x16\x16" "99");
+  w.Texto("LIXO 1");
+  w.Texto("LIXO 2");
+  w.Loja("0042");
+  // A record written one text short makes its reader take the next record's text; that
+  // record's mark moves stream 2 back to it.
+  w.Registro(54);
+  w.Texto("A");
+  w.Texto("B");
+  w.Operador("DEPOIS");
+  const Consumo c = Decodifica(w);
+  EXPECT_EQ((std::vector<Item>{{998, ""},
+                               {9, Campos({"ANTES"})},
+                               {10, Campos({"0042"})},
+                               {54, Campos({"A", "B", "DEPOIS"})},
+                               {9, Campos({"DEPOIS"})},
+                               {999, Campos({"000000", "000000", "00000000", "00000000"})}}),
+            c.itens);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DecoderMFD, SplitRunWritesPartsAndTheirIndex) {
+  kestro::mfd::DefineLimiteParte(150);
+  CaptureWriter w;
+  w.Cabecalho(Cabecalho());
+  w.Carimbo(kCarimbo);      // COO 10: two lines, 100 bytes, into part 1
+  w.BlocoMemoria(26);       // COO 11, still part 1
+  w.BlocoMemoria(26);       // part 1 passed the limit: COO 12 goes to part 2
+  w.Operador("SEM TEXTO");  // part 2 passed it too, but nothing more is written
+  const Consumo c = Decodifica(w, 1);
+  EXPECT_EQ((std::vector<int32_t>{998, 9, 999}), Codigos(c));
+  EXPECT_FALSE(std::filesystem::exists("out/MFD.txt"));
+  EXPECT_FALSE(std::filesystem::exists("out/MFDsplit/MFD_003.txt"));
+  EXPECT_EQ("Arquivo   COO Ini - COO Fim\r\n"
+            "001:      000010  - 000011\r\n"
+            "002:      000012  - 000012\r\n",
+            testkit::ReadFile("out/MFDsplit/MFD_000.txt"));
+  const std::string sep(48, '-');
+  const std::string bloco12 = Linhas({
+      "EMPRESA DE TESTE LTDA",
+      "LOJA DE TESTE",
+      "RUA DAS FLORES, 100",
+      "CNPJ: 12345678000199",
+      "IE: 123456789",
+      sep,
+      "                                      COO:000012",
+      sep,
+      "KESTRO VUZIDOVUR     QM510                      ",
+      "ECF-IF    VERSÃO:01.04.00     ECF:001    Lj:0001",
+      "FAB:QM051000000012345678" + std::string(21, ' ') + "B_R",
+      "", "", "", "",
+  });
+  EXPECT_EQ(bloco12, testkit::ReadFile("out/MFDsplit/MFD_002.txt"));
+  const std::string parte1 = testkit::ReadFile("out/MFDsplit/MFD_001.txt");
+  EXPECT_EQ(0u, parte1.find(sep + "\r\n31/01/2010 10:20:30        GNF:000004 COO:000010\r\n"));
+  EXPECT_NE(std::string::npos, parte1.find("COO:000011"));
+  kestro::mfd::DefineLimiteParte(kestro::mfd::kLimiteParte);
+}
+
+}  // namespace
+
+namespace {
+
+using Escreve = std::function<void(CaptureWriter&)>;
+using Confere = std::function<void(const kestro::EstadoDecodificador&)>;
+
+struct CasoRegistro {
+  const char* nome;
+  Escreve registro;
+  std::vector<Item> itens;  // the record's own items
+  Confere confere = nullptr;
+};
+
+// Each record is followed by a sentinel that must still decode: a reader that takes one
+// field too many or too few would make the sentinel come out wrong.
+TEST(DecoderMFD, EachRecordReadsExactlyItsFields) {
+  const std::string trezentos(300, '\xAB');
+  const CasoRegistro casos[] = {
+      {"03", [](CaptureWriter& w) { w.RegistroSemCampos(3); }, {}},
+      {"08 digit 2", [](CaptureWriter& w) { w.HorarioVerao(2); }, {{8, Campos({"0"})}},
+       [](const auto& e) { EXPECT_EQ('0', e.Dados.Flags[0]); }},
+      {"08 digit 1", [](CaptureWriter& w) { w.HorarioVerao(1); }, {{8, Campos({"1"})}},
+       [](const auto& e) { EXPECT_TRUE(e.Dados.EmHorarioVerao()); }},
+      {"09", [](CaptureWriter& w) { w.Operador("MARIA"); }, {{9, Campos({"MARIA"})}}},
+      {"10", [](CaptureWriter& w) { w.Loja("0009"); }, {{10, Campos({"0009"})}}},
+      {"11 ICMS", [](CaptureWriter& w) { w.Aliquota("03", "1800"); }, {{11, Campos({"03", "11800"})}},
+       [](const auto& e) { EXPECT_EQ("11800", e.Dados.TabelaAliquotas[3]); }},
+      {"11 ISSQN", [](CaptureWriter& w) { w.Aliquota("53", "0500"); }, {{11, Campos({"3", "20500"})}},
+       [](const auto& e) { EXPECT_EQ("20500", e.Dados.TabelaAliquotas[3]); }},
+      {"12 shorter name", [](CaptureWriter& w) { w.NomeTotalizador("04", "CURTO6"); },
+       {{12, Campos({"04", "CURTO6"})}},
+       [](const auto& e) { EXPECT_EQ("CURTO6", e.Dados.NomesTotalizadores[4]); }},
+      {"13 empty name", [](CaptureWriter& w) { w.NomeRelatorio("05", ""); },
+       {{13, Campos({"05", "Gerencial 05"})}},
+       [](const auto& e) { EXPECT_EQ("Gerencial 05", e.Dados.NomesRelatorios[5]); }},
+      {"14", [](CaptureWriter& w) { w.NomeFormaPagamento("03", "PIX"); }, {{14, Campos({"03", "PIX"})}}},
+      {"15", [](CaptureWriter& w) { w.VersaoSoftware(kCarimbo, "010500"); }, {{15, Campos({"010500"})}}},
+      {"16", [](CaptureWriter& w) { w.Moeda(kCarimbo, "US"); }, {{16, Campos({"US"})}}},
+      {"17", [](CaptureWriter& w) { w.CasasDecimais("000000000032"); }, {},
+       [](const auto& e) { EXPECT_EQ((std::array<char, 2>{'3', '2'}), e.Dados.CasasDecimais); }},
+      {"18", [](CaptureWriter& w) { w.TabelaGT(kCarimbo, "KLMNOPQRST"); }, {{18, Campos({"KLMNOPQRST"})}}},
+      {"19", [](CaptureWriter& w) { w.NumeroSerieMFD("12345678901234567890"); },
+       {{19, Campos({"12345678901234567890"})}}},
+      {"20", [](CaptureWriter& w) { w.ZeraContadores(); }, {},
+       [](const auto& e) {
+         EXPECT_EQ(0, e.Contadores.COO);
+         EXPECT_EQ(0, e.Contadores.GNF);
+         EXPECT_EQ(0, e.Contadores.CRZ);
+       }},
+      {"20 then a document", [](CaptureWriter& w) { w.ZeraContadores(); w.BlocoMemoria(26); }, {},
+       [](const auto& e) { EXPECT_EQ(1, e.Contadores.COO); }},
+      {"21-25", [](CaptureWriter& w) { for (int t = 21; t <= 25; ++t) w.RegistroSemCampos(t); }, {}},
+      {"34 36", [](CaptureWriter& w) { w.Pulo10_7_10(34); w.Pulo10_7_10(36); }, {}},
+      {"40", [](CaptureWriter& w) { w.DocumentoFiscalSemCorpo(kCarimbo); }, {},
+       [](const auto& e) {
+         EXPECT_EQ(11, e.Contadores.COO);
+         EXPECT_EQ(1, e.Contadores.CCF);
+       }},
+      {"44", [](CaptureWriter& w) { w.DocumentoNaoFiscalSemCorpo(kCarimbo); }, {},
+       [](const auto& e) {
+         EXPECT_EQ(11, e.Contadores.COO);
+         EXPECT_EQ(1, e.Contadores.CCF);
+         EXPECT_EQ(4, e.Contadores.GNF);
+       }},
+      {"50 51 52 60 61", [](CaptureWriter& w) {
+         w.Digitos50("12345678901");
+         w.RegistroSemCampos(51);
+         w.Digito(52, 1);
+         w.Digito(60, 9);
+         w.Texto61("TEXTO");
+       }, {}},
+      {"53 zeros", [](CaptureWriter& w) { w.ZeraTabelas("000000"); }, {{53, Campos({"000000"})}},
+       [](const auto& e) { EXPECT_EQ("CARTAO", e.Dados.NomesFormasPagamento[2]); }},
+      {"53 payment means", [](CaptureWriter& w) { w.ZeraTabelas("000100"); }, {{53, Campos({"000100"})}},
+       [](const auto& e) {
+         for (size_t i = 0; i < e.Dados.NomesFormasPagamento.size(); ++i) {
+           const char* esperado = i == 1 ? "Dinheiro" : i == 21 ? "TROCO" : "";
+           EXPECT_EQ(esperado, e.Dados.NomesFormasPagamento[i]) << i;
+         }
+         EXPECT_EQ("SANGRIA", e.Dados.NomesTotalizadores[4]);
+       }},
+      {"53 all", [](CaptureWriter& w) { w.ZeraTabelas("111111"); }, {{53, Campos({"111111"})}},
+       [](const auto& e) {
+         EXPECT_EQ("001", e.Dados.NumeroECF);
+         EXPECT_EQ("", e.Dados.TabelaAliquotas[1]);
+         EXPECT_EQ("", e.Dados.NomesTotalizadores[4]);
+         EXPECT_EQ("Gerencial X", e.Dados.NomesRelatorios[1]);
+         EXPECT_EQ("", e.Dados.NomesRelatorios[2]);
+       }},
+      {"54", [](CaptureWriter& w) { w.Proprietario("NOME\x0EGRANDE", "FANTASIA", "RUA B"); },
+       {{54, Campos({"NOMEGRANDE", "FANTASIA", "RUA B"})}},
+       [](const auto& e) { EXPECT_EQ("NOME\x0EGRANDE", e.Dados.RazaoSocial); }},
+      {"55", [](CaptureWriter& w) { w.NumeroEcf("007"); }, {{55, Campos({"007"})}}},
+      {"56", [](CaptureWriter& w) { w.Mensagem("VOLTE SEMPRE"); }, {{56, Campos({"VOLTE SEMPRE"})}}},
+      {"59 empty", [](CaptureWriter& w) { w.BlocoGrafico("", "T"); }, {}},
+      {"59 300 bytes", [trezentos](CaptureWriter& w) { w.BlocoGrafico(trezentos, "T"); }, {}},
+      {"59 9000 bytes", [](CaptureWriter& w) { w.BlocoGrafico(std::string(9000, '\xFF'), "T"); }, {}},
+      {"63", [](CaptureWriter& w) { w.Inscricoes("11222333000144", "IE2", "IM2"); }, {},
+       [](const auto& e) {
+         EXPECT_EQ("11222333000144", e.Dados.CNPJ);
+         EXPECT_EQ("IM2", e.Dados.IM);
+       }},
+      {"64", [](CaptureWriter& w) { w.LimiteFormas("05"); }, {},
+       [](const auto& e) { EXPECT_EQ("05", e.Dados.LimiteFormasPagamento); }},
+      {"65", [](CaptureWriter& w) { w.Cadastro(kCarimbo, "03", kCarimbo + 61, "0012", "OUTRA MARCA"); }, {},
+       [](const auto& e) {
+         EXPECT_EQ("20100131", e.Dados.DataSb);
+         EXPECT_EQ("102030", e.Dados.HoraSb);
+         EXPECT_EQ("03", e.Dados.NumeroUsuario);
+         EXPECT_EQ("102131", e.Dados.HoraUsr);
+         EXPECT_EQ("012", e.Dados.CROUsr);
+         EXPECT_EQ("OUTRA MARCA", e.Dados.Marca);
+       }},
+      {"66", [](CaptureWriter& w) { w.Uf("RJ"); }, {}, [](const auto& e) { EXPECT_EQ("RJ", e.Dados.UFBilhete); }},
+      {"67 empty", [](CaptureWriter& w) { w.BlocoGraficoNumerado(3, "", "T"); }, {}},
+      {"67 300 bytes", [trezentos](CaptureWriter& w) { w.BlocoGraficoNumerado(3, trezentos, "T"); }, {}},
+      {"69 71", [](CaptureWriter& w) { w.Digitos69(); w.Registro71(); }, {}},
+      {"70 older", [](CaptureWriter& w) { w.Geracao('1'); }, {}, [](const auto& e) { EXPECT_EQ(1, e.ModeloAntigo); }},
+      {"70 newer", [](CaptureWriter& w) { w.Geracao('1'); w.Geracao('2'); }, {},
+       [](const auto& e) { EXPECT_EQ(0, e.ModeloAntigo); }},
+      {"420", [](CaptureWriter& w) { w.Carimbo(kCarimbo); }, {},
+       [](const auto& e) { EXPECT_EQ(10, e.Contadores.COO); }},
+      {"1058", [](CaptureWriter& w) { w.CarimboComDono(kCarimbo); }, {}},
+      {"800", [](CaptureWriter& w) { w.RegistroSemCampos(800); }, {},
+       [](const auto& e) { EXPECT_EQ(11, e.Contadores.COO); }},
+      {"801 t=3", [](CaptureWriter& w) { w.BlocoMemoria(3); }, {},
+       [](const auto& e) {
+         EXPECT_EQ(10, e.Contadores.COO);
+         EXPECT_EQ(1, e.Guarda8KIlegivel);
+       }},
+      {"801 t=26", [](CaptureWriter& w) { w.BlocoMemoria(26); }, {},
+       [](const auto& e) { EXPECT_EQ(11, e.Contadores.COO); }},
+      {"570 0,50", [](CaptureWriter& w) { w.Suprimento(kCarimbo, 5, 50); },
+       {{57, Campos({"31/01/2010 10:20:30", "000005", "000011"})},
+        {57, Campos({"         "})},
+        {995, Campos({"10:20:35"})}}},
+      {"01", [](CaptureWriter& w) {
+         CabecalhoCaptura novo = Cabecalho();
+         novo.operador = "NOVO";
+         novo.numeroSerieMFD = "MFD9";
+         novo.numeroSerie = "OUTRO";
+         novo.coo = 77;
+         novo.limiteFormas = "09";
+         w.DadosImpressora(novo, kCarimbo);
+       },
+       {{1, ""}},
+       [](const auto& e) {
+         EXPECT_EQ("NOVO", e.Dados.Operador);
+         EXPECT_EQ("MFD9", e.Dados.NumeroSerieMFD);
+         EXPECT_EQ("QM051000000012345678", e.Dados.NumeroSerie);
+         EXPECT_EQ(77, e.Contadores.COO);
+         EXPECT_EQ("09", e.Dados.LimiteFormasPagamento);
+         EXPECT_EQ("Dinheiro", e.Dados.NomesFormasPagamento[1]);
+         EXPECT_EQ("CARTAO", e.Dados.NomesFormasPagamento[2]);
+       }},
+  };
+  for (bool marcado : {true, false}) {
+    for (const CasoRegistro& caso : casos) {
+      SCOPED_TRACE(std::string(caso.nome) + (marcado ? " marked" : " old layout"));
+      CaptureWriter w(marcado);
+      w.Cabecalho(Cabecalho());
+      caso.registro(w);
+      w.Loja("SENT");
+      const Consumo c = Decodifica(w);
+      std::vector<Item> esperados;
+      if (!marcado) esperados.push_back(c.itens.empty() ? Item{} : c.itens.front());
+      esperados.push_back({998, ""});
+      esperados.insert(esperados.end(), caso.itens.begin(), caso.itens.end());
+      esperados.push_back({10, Campos({"SENT"})});
+      ASSERT_FALSE(c.itens.empty());
+      std::vector<Item> recebidos(c.itens.begin(), c.itens.end() - 1);
+      EXPECT_EQ(esperados, recebidos);
+      EXPECT_EQ(999, c.itens.back().codigo);
+      if (caso.confere) caso.confere(kestro::EstadoMFD());
+    }
+  }
+}
+
+// An index that has no place in its table ends the decode with 888 and says which; nothing
+// is stored and no item is handed for the record.
+TEST(DecoderMFD, IndexOutsideItsTableEndsWith888) {
+  struct Caso {
+    Escreve registro;
+    std::string mensagem;
+  };
+  const Caso casos[] = {
+      {[](CaptureWriter& w) { w.Aliquota("17", "1800"); }, "Registro 011 com indice de aliquota fora da tabela: 17"},
+      {[](CaptureWriter& w) { w.Aliquota("00", "1800"); }, "Registro 011 com indice de aliquota fora da tabela: 00"},
+      {[](CaptureWriter& w) { w.Aliquota("67", "1800"); }, "Registro 011 com indice de aliquota fora da tabela: 17"},
+      {[](CaptureWriter& w) { w.NomeTotalizador("21", "X"); }, "Registro 012 com indice de nome fora da tabela: 21"},
+      {[](CaptureWriter& w) { w.NomeRelatorio("99", "X"); }, "Registro 013 com indice de nome fora da tabela: 99"},
+      {[](CaptureWriter& w) { w.NomeFormaPagamento("21", "X"); }, "Registro 014 com indice de nome fora da tabela: 21"},
+  };
+  for (const Caso& caso : casos) {
+    CaptureWriter w;
+    w.Cabecalho(Cabecalho());
+    caso.registro(w);
+    w.Loja("SENT");
+    const Consumo c = Decodifica(w);
+    EXPECT_EQ((std::vector<Item>{{998, ""}, {888, Campos({"\r\n" + caso.mensagem})}}), c.itens);
+    EXPECT_EQ("TROCO", kestro::EstadoMFD().Dados.NomesFormasPagamento[21]);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DecoderMFD, CaptureFromATextDescription) {
+  std::istringstream descricao(
+      "layout marcado\n"
+      "h operador CAIXA 1\n"
+      "h coo 41\n"
+      "cabecalho\n"
+      "# two days\n"
+      "repete 2\n"
+      "  operador OPERADOR \\xC3\n"
+      "  suprimento 318248430 5 250\n"
+      "fim\n"
+      "aliquota 05 0700\n");
+  std::string erro;
+  ASSERT_TRUE(testkit::EscreveDescricao(descricao, ".", erro)) << erro;
+  std::filesystem::create_directories("out/MFDsplit");
+  kestro::mfd::Kestro_MFD_SetaConsumidor(0);
+  ASSERT_EQ(1, Kestro_MFD_Decoder_DownloadMFD("out\\", ".\\", ".\\", 0));
+  const auto& e = kestro::EstadoMFD();
+  EXPECT_EQ("OPERADOR \xC3", e.Dados.Operador);
+  EXPECT_EQ(43, e.Contadores.COO);
+  EXPECT_EQ("10700", e.Dados.TabelaAliquotas[5]);
+  const std::string listagem = testkit::ReadFile("out/MFD.txt");
+  EXPECT_NE(std::string::npos, listagem.find("31/01/2010 10:20:30        GNF:000001 COO:000042"));
+  EXPECT_NE(std::string::npos, listagem.find("31/01/2010 10:21:30        GNF:000002 COO:000043"));
+
+  std::istringstream errada("cabecalho\nsuprimento 1 2\n");
+  EXPECT_FALSE(testkit::EscreveDescricao(errada, ".", erro));
+  EXPECT_EQ("line 2: missing argument", erro);
+}
+
+}  // namespace
+
+namespace {
+
+// Reading asked by COO 100 to 200: documents outside are not listed, and the part's first COO
+// is the first one of the interval met before a record.
+TEST(DecoderMFD, ReadingIntervalByCOOChoosesWhatIsListed) {
+  CabecalhoCaptura cab = Cabecalho();
+  cab.coo = 98;
+  cab.leituraIni = "00000100";
+  cab.leituraFim = "00000200";
+  CaptureWriter w;
+  w.Cabecalho(cab);
+  w.Suprimento(kCarimbo, 5, 100);        // COO 99: outside
+  w.Suprimento(kCarimbo + 60, 5, 200);   // COO 100
+  w.Suprimento(kCarimbo + 120, 5, 300);  // COO 101
+  const Consumo c = Decodifica(w, 1);
+  EXPECT_EQ((std::vector<int32_t>{998, 57, 57, 995, 57, 57, 995, 57, 57, 995, 999}), Codigos(c));
+  const std::string parte = testkit::ReadFile("out/MFDsplit/MFD_001.txt");
+  EXPECT_EQ(std::string::npos, parte.find("COO:000099"));
+  EXPECT_NE(std::string::npos, parte.find("GNF:000006 COO:000100"));
+  EXPECT_NE(std::string::npos, parte.find("GNF:000007 COO:000101"));
+  EXPECT_EQ("Arquivo   COO Ini - COO Fim\r\n001:      000100  - 000101\r\n",
+            testkit::ReadFile("out/MFDsplit/MFD_000.txt"));
+  // The first document inside the interval gave the first CRZ and date of the reading.
+  EXPECT_EQ(Campos({"000004", "000000", "20100131", "00000000"}), c.itens.back().texto);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DecoderMFD, TimeStampWithOwnerHeaderShowsTheStoredMessage) {
+  CabecalhoCaptura cab = Cabecalho();
+  cab.textoPromocional = std::string(42, 'A') + "SEGUNDA METADE";
+  CaptureWriter w;
+  w.Cabecalho(cab);
+  w.CarimboComDono(kCarimbo);
+  Decodifica(w);
+  const std::string sep(48, '-');
+  EXPECT_EQ(Linhas({
+                "EMPRESA DE TESTE LTDA",
+                "LOJA DE TESTE",
+                "RUA DAS FLORES, 100",
+                "CNPJ: 12345678000199",
+                "IE: 123456789",
+                sep,
+                "31/01/2010 10:20:30        GNF:000004 COO:000010",
+                "   " + std::string(42, 'A') + "   ",
+                "     SEGUNDA METADE" + std::string(29, ' '),
+                sep,
+                "", "", "",
+            }),
+            testkit::ReadFile("out/MFD.txt"));
+}
+
+}  // namespace

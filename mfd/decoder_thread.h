@@ -1,0 +1,83 @@
+// The driver's one worker thread (decodes, fiscal-memory and software-image read-outs)
+// and the two one-slot mailboxes between the decoder on that thread and its consumer:
+// items (RegistroDecodificado) go out, totals (ParTotalizador) come back.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include "platform/export.h"
+
+// Starters: 1 when the worker thread runs, 0 when none was started.
+KESTRO_EXPORT int Kestro_MFD_IniciaDecodificacao_DownloadMFD(const char* pasta1, const char* pasta2,
+                                                             const char* pasta3, int divide);
+KESTRO_EXPORT int Kestro_MFD_IniciaDecodificacao(const char* pasta1, const char* pasta2,
+                                                 const char* pasta3);
+KESTRO_EXPORT int Kestro_MFD_Inicia_Leitura_MF();
+KESTRO_EXPORT int Kestro_MFD_Inicia_Leitura_SB();
+KESTRO_EXPORT int Kestro_MFD_Inicia_Leitura_SWMFD();
+KESTRO_EXPORT int Kestro_MFD_Inicia_Leitura_SWMF();
+
+// Consumer side: 1 when an item was taken; 0 when no decoder runs and none is waiting.
+// `texto` holds at least 1001 bytes.
+KESTRO_EXPORT int getKestro_MFD_Disponibiliza(int32_t* codigo, char* texto);
+// Decoder side: hands one item (at most 1000 characters) and waits until it is taken.
+KESTRO_EXPORT int setKestro_MFD_Disponibiliza(int32_t codigo, const char* texto);
+// Decoder side: waits for one pair (buffers of 49 bytes or more). Always 1; the pair is
+// empty when the wait was released without one (see kestro::mfd::RecebeTotalizador).
+KESTRO_EXPORT int getKestro_MFD_Totalizadores_Disponibiliza(char* rotulo, char* valor);
+// Consumer side: hands one pair and waits until the decoder has taken it.
+KESTRO_EXPORT int setKestro_MFD_Totalizadores_Disponibiliza(const char* rotulo, const char* valor);
+
+// Ends the worker: releases a decoder still waiting on a consumer that stopped, joins it.
+KESTRO_EXPORT int Kestro_MFD_FinalizaThread();
+// Asks the running (or the next) decoder to stop before its next record.
+KESTRO_EXPORT void Kestro_MFD_Decoder_Abort();
+// Runs the older decoder on the calling thread without a consumer (text files only).
+KESTRO_EXPORT int Kestro_MFD_Decoder_SemBanco(const char* pasta1, const char* pasta2,
+                                              const char* pasta3);
+
+namespace kestro::mfd {
+
+inline constexpr int kTamanhoTextoItem = 1000;    // characters of an item text
+inline constexpr int kTamanhoPasta = 99;          // characters of a folder argument
+inline constexpr int kTamanhoTotalizador = 48;    // characters of a label or a value
+
+// Item codes the hand-over itself knows.
+inline constexpr int32_t kItemDadosProntos = 998;
+inline constexpr int32_t kItemFim = 999;
+inline constexpr int32_t kItemAbortado = 888;
+inline constexpr int32_t kItemNaoSuportado = 997;
+
+// The bodies the worker runs. The download starter runs the newer detail-tape decoder
+// (Kestro_MFD_Decoder_DownloadMFD) unless another body is installed; the other units
+// install theirs. A starter whose body is empty starts nothing and returns 0.
+using CorpoDecoderDownload =
+    std::function<int(const char* pasta1, const char* pasta2, const char* pasta3, int divide)>;
+using CorpoDecoder = std::function<int(const char* pasta1, const char* pasta2, const char* pasta3)>;
+using CorpoLeituraMF = std::function<int()>;
+using CorpoSoftware = std::function<int(const char* tipo)>;  // "SB", "MFD", "CONTROLADOR"
+
+// Install before a start call (not while a worker runs); an empty function removes the body.
+void DefineCorpoDecoderDownload(CorpoDecoderDownload corpo);
+void DefineCorpoDecoder(CorpoDecoder corpo);
+void DefineCorpoLeituraMF(CorpoLeituraMF corpo);
+void DefineCorpoSoftware(CorpoSoftware corpo);
+
+// For the decoder, before every record: true when it must end now with item 888 (an
+// abort was requested — the request is cleared — or the hand-over is being finalised
+// or has found the totals protocol out of step).
+bool TestaPedidoAbortar();
+
+enum class ResultadoTotais {
+  Recebido,     // a pair from the consumer
+  Liberado,     // no pair: no consumer, an abort or finalise released the wait
+  Descompasso,  // no pair: the consumer waits for an item instead of handing totals
+};
+// Decoder side of the totals mailbox; rotulo and valor get at most 48 characters and NUL.
+ResultadoTotais RecebeTotalizador(char* rotulo, char* valor);
+
+// Low byte of the split argument of the last start call, and whether a consumer takes items.
+uint8_t FlagDivide();
+bool ConsumidorPresente();
+void Kestro_MFD_SetaConsumidor(int presente);
+
+}  // namespace kestro::mfd

@@ -1,0 +1,411 @@
+// The worker thread and its mailboxes with fake decoder bodies and a real consumer thread.
+#include "mfd/decoder_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mfd/concatena.h"
+#include "mfd/dados_impressora.h"
+#include "mfd/estado_decodificador.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using kestro::mfd::ResultadoTotais;
+
+struct Item {
+  int32_t codigo = 0;
+  std::string texto;
+};
+
+// Runs fn on its own thread and fails the test (ending the process) when it hangs. The
+// bound is generous: a loaded machine slows the hand-over, a hang never ends.
+template <class Fn>
+auto SemTravar(Fn fn, std::chrono::seconds limite = 90s) {
+  auto futuro = std::async(std::launch::async, fn);
+  if (futuro.wait_for(limite) != std::future_status::ready) {
+    ADD_FAILURE() << "hand-over hung";
+    std::_Exit(3);
+  }
+  return futuro.get();
+}
+
+std::vector<Item> ConsomeTudo() {
+  std::vector<Item> itens;
+  int32_t codigo = 0;
+  char texto[1001];
+  while (getKestro_MFD_Disponibiliza(&codigo, texto) == 1) {
+    itens.push_back({codigo, texto});
+    if (codigo == 999 || codigo == 888 || codigo == 997) break;
+  }
+  return itens;
+}
+
+std::string Campos(std::initializer_list<std::string> campos) {
+  std::string s;
+  for (const auto& c : campos) s += c + "\xFF";
+  return s;
+}
+
+class DecoderThread : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    Kestro_MFD_FinalizaThread();
+    kestro::mfd::DefineCorpoDecoderDownload({});
+    kestro::mfd::DefineCorpoDecoder({});
+  }
+};
+
+// A body that hands n numbered items; after every item 2 it takes three totals and
+// echoes them in its next item, as the detail-tape decoder does after a Z reduction.
+int CorpoNumerado(int n) {
+  char item[1001];
+  setKestro_MFD_Disponibiliza(998, "");
+  for (int i = 1; i <= n; ++i) {
+    if (kestro::mfd::TestaPedidoAbortar()) {
+      Kestro_MFD_Concatena(item, 1, "\r\nDecodificacao abortada pelo usuario");
+      setKestro_MFD_Disponibiliza(888, item);
+      return 1;
+    }
+    const std::string numero = std::to_string(i);
+    if (i % 10000 == 0) {
+      Kestro_MFD_Concatena(item, 1, numero.c_str());
+      setKestro_MFD_Disponibiliza(2, item);
+      std::string eco;
+      for (int t = 0; t < 3; ++t) {
+        char rotulo[49], valor[49];
+        if (kestro::mfd::RecebeTotalizador(rotulo, valor) != ResultadoTotais::Recebido) return 1;
+        eco += std::string(rotulo) + "=" + valor + ";";
+      }
+      Kestro_MFD_Concatena(item, 2, numero.c_str(), eco.c_str());
+      setKestro_MFD_Disponibiliza(3, item);
+    } else {
+      Kestro_MFD_Concatena(item, 3, numero.c_str(), "texto", nullptr);
+      setKestro_MFD_Disponibiliza(26, item);
+    }
+  }
+  Kestro_MFD_Concatena(item, 4, "000001", "000010", "20240101", "20240131");
+  setKestro_MFD_Disponibiliza(999, item);
+  return 1;
+}
+
+TEST_F(DecoderThread, RealConsumerTakes100000ItemsAndHandsTotalsBack) {
+  constexpr int kItens = 100000;
+  kestro::mfd::DefineCorpoDecoderDownload(
+      [](const char*, const char*, const char*, int) { return CorpoNumerado(kItens); });
+  ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD(".\\temp\\", ".\\temp\\", ".\\temp\\", 0));
+
+  const std::string erro = SemTravar([] {
+    int32_t codigo = 0;
+    char texto[1001];
+    if (getKestro_MFD_Disponibiliza(&codigo, texto) != 1 || codigo != 998) return std::string("no 998");
+    int esperado = 1;
+    for (;;) {
+      if (getKestro_MFD_Disponibiliza(&codigo, texto) != 1) return std::string("ended early");
+      if (codigo == 999) break;
+      const std::string numero = std::to_string(esperado);
+      if (codigo == 2) {
+        if (texto != Campos({numero})) return "bad item 2 at " + numero;
+        for (int t = 0; t < 3; ++t) {
+          const std::string v = numero + "." + std::to_string(t);
+          setKestro_MFD_Totalizadores_Disponibiliza(("T" + std::to_string(t)).c_str(), v.c_str());
+        }
+        if (getKestro_MFD_Disponibiliza(&codigo, texto) != 1 || codigo != 3) return std::string("no echo");
+        const std::string eco = "T0=" + numero + ".0;T1=" + numero + ".1;T2=" + numero + ".2;";
+        if (texto != Campos({numero, eco})) return "bad echo " + std::string(texto);
+      } else if (codigo != 26 || texto != Campos({numero, "texto", ""})) {
+        return "bad item " + numero + ": " + texto;
+      }
+      ++esperado;
+    }
+    if (esperado != kItens + 1) return "missing items: " + std::to_string(esperado);
+    if (texto != Campos({"000001", "000010", "20240101", "20240131"})) return std::string("bad 999");
+    // The decoder has ended: no stale item, no wait.
+    if (getKestro_MFD_Disponibiliza(&codigo, texto) != 0 || codigo != 0 || texto[0] != 0) {
+      return std::string("item after 999");
+    }
+    return std::string();
+  });
+  EXPECT_EQ("", erro);
+  EXPECT_EQ(1, SemTravar([] { return Kestro_MFD_FinalizaThread(); }));
+  EXPECT_EQ(1, Kestro_MFD_FinalizaThread());  // second call changes nothing
+}
+
+TEST_F(DecoderThread, AbortBeforeStartEndsTheNextDecodeOnceOnly) {
+  kestro::mfd::DefineCorpoDecoderDownload(
+      [](const char*, const char*, const char*, int) { return CorpoNumerado(5); });
+  Kestro_MFD_Decoder_Abort();
+  ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("a\\", "b\\", "c\\", 1));
+  auto itens = SemTravar(ConsomeTudo);
+  ASSERT_EQ(2u, itens.size());
+  EXPECT_EQ(998, itens[0].codigo);
+  EXPECT_EQ(888, itens[1].codigo);
+  EXPECT_EQ(Campos({"\r\nDecodificacao abortada pelo usuario"}), itens[1].texto);
+  Kestro_MFD_FinalizaThread();
+
+  // The request was consumed: the next decode runs to its end.
+  ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("a\\", "b\\", "c\\", 1));
+  itens = SemTravar(ConsomeTudo);
+  ASSERT_EQ(7u, itens.size());
+  EXPECT_EQ(999, itens.back().codigo);
+}
+
+TEST_F(DecoderThread, FinaliseReleasesADecoderWhoseConsumerStoppedEarly) {
+  std::atomic<int> entregues{0};
+  kestro::mfd::DefineCorpoDecoderDownload([&](const char*, const char*, const char*, int) {
+    setKestro_MFD_Disponibiliza(998, "");
+    for (int i = 0; i < 1000000000; ++i) {
+      if (kestro::mfd::TestaPedidoAbortar()) {
+        setKestro_MFD_Disponibiliza(888, "abort\xFF");
+        return 1;
+      }
+      setKestro_MFD_Disponibiliza(26, "x\xFF");
+      ++entregues;
+    }
+    return 1;
+  });
+  ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("", "", "", 0));
+  SemTravar([] {
+    int32_t codigo;
+    char texto[1001];
+    for (int i = 0; i < 10; ++i) getKestro_MFD_Disponibiliza(&codigo, texto);
+    return Kestro_MFD_FinalizaThread();  // the decoder is blocked handing item 10
+  });
+  EXPECT_LE(entregues.load(), 10);
+  // Nothing is left for a consumer, and no wait.
+  int32_t codigo = 5;
+  char texto[1001] = "x";
+  EXPECT_EQ(0, getKestro_MFD_Disponibiliza(&codigo, texto));
+  EXPECT_EQ(0, codigo);
+}
+
+TEST_F(DecoderThread, FinaliseFromAnotherThreadReleasesAWaitingConsumer) {
+  std::promise<void> solta;
+  auto sinal = solta.get_future().share();
+  kestro::mfd::DefineCorpoDecoderDownload([sinal](const char*, const char*, const char*, int) {
+    sinal.wait_for(std::chrono::seconds(10));  // a decoder busy on one long record
+    kestro::mfd::TestaPedidoAbortar();
+    return 1;
+  });
+  ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("", "", "", 0));
+  auto consumidor = std::async(std::launch::async, [] {
+    int32_t codigo;
+    char texto[1001];
+    return getKestro_MFD_Disponibiliza(&codigo, texto);
+  });
+  std::this_thread::sleep_for(20ms);
+  auto fim = std::async(std::launch::async, [] { return Kestro_MFD_FinalizaThread(); });
+  EXPECT_EQ(std::future_status::ready, consumidor.wait_for(10s));
+  EXPECT_EQ(0, consumidor.get());
+  solta.set_value();
+  EXPECT_EQ(std::future_status::ready, fim.wait_for(10s));
+}
+
+TEST_F(DecoderThread, TotalsOutOfStepFailAtOnceInsteadOfWaiting) {
+  std::atomic<int> resultado{-1};
+  kestro::mfd::DefineCorpoDecoderDownload([&](const char*, const char*, const char*, int) {
+    setKestro_MFD_Disponibiliza(2, "z\xFF");
+    char rotulo[49], valor[49];
+    resultado = static_cast<int>(kestro::mfd::RecebeTotalizador(rotulo, valor));
+    if (kestro::mfd::TestaPedidoAbortar()) setKestro_MFD_Disponibiliza(888, "x\xFF");
+    return 1;
+  });
+  ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("", "", "", 0));
+  // The consumer forgets the totals and asks for the next item.
+  auto itens = SemTravar(ConsomeTudo);
+  ASSERT_EQ(2u, itens.size());
+  EXPECT_EQ(888, itens[1].codigo);
+  EXPECT_EQ(static_cast<int>(ResultadoTotais::Descompasso), resultado.load());
+  Kestro_MFD_FinalizaThread();
+
+  // The other way: the consumer hands a pair the decoder never asks for.
+  kestro::mfd::DefineCorpoDecoderDownload([](const char*, const char*, const char*, int) {
+    setKestro_MFD_Disponibiliza(41, "a\xFF");
+    setKestro_MFD_Disponibiliza(26, "b\xFF");
+    setKestro_MFD_Disponibiliza(999, "");
+    return 1;
+  });
+  ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("", "", "", 0));
+  auto resto = SemTravar([] {
+    int32_t codigo;
+    char texto[1001];
+    getKestro_MFD_Disponibiliza(&codigo, texto);
+    setKestro_MFD_Totalizadores_Disponibiliza("", "0001");
+    setKestro_MFD_Totalizadores_Disponibiliza("", "0002");  // one too many
+    return ConsomeTudo();
+  });
+  ASSERT_EQ(2u, resto.size());
+  EXPECT_EQ(26, resto[0].codigo);
+  EXPECT_EQ(999, resto[1].codigo);
+}
+
+TEST_F(DecoderThread, AbortReleasesADecoderWaitingForTotals) {
+  kestro::mfd::DefineCorpoDecoderDownload([](const char*, const char*, const char*, int) {
+    char rotulo[49], valor[49];
+    // Nobody hands any: released by the abort, or found out of step once the consumer
+    // waits for an item; either way the decoder ends with 888.
+    const auto r = kestro::mfd::RecebeTotalizador(rotulo, valor);
+    if (r != ResultadoTotais::Recebido && kestro::mfd::TestaPedidoAbortar()) {
+      setKestro_MFD_Disponibiliza(888, "x\xFF");
+    }
+    return 1;
+  });
+  ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("", "", "", 0));
+  std::this_thread::sleep_for(10ms);
+  Kestro_MFD_Decoder_Abort();
+  auto itens = SemTravar(ConsomeTudo);
+  ASSERT_EQ(1u, itens.size());
+  EXPECT_EQ(888, itens[0].codigo);
+}
+
+TEST_F(DecoderThread, StartsThatCannotRunReturnZeroAndLeaveNothingToWaitFor) {
+  int32_t codigo = 7;
+  char texto[1001] = "x";
+  // No decode ever started.
+  EXPECT_EQ(0, getKestro_MFD_Disponibiliza(&codigo, texto));
+  EXPECT_EQ(0, codigo);
+  EXPECT_EQ(1, Kestro_MFD_FinalizaThread());
+  // No decoder body installed.
+  kestro::mfd::DefineCorpoDecoderDownload({});
+  EXPECT_EQ(0, Kestro_MFD_IniciaDecodificacao_DownloadMFD("a", "b", "c", 0));
+  EXPECT_EQ(0, Kestro_MFD_IniciaDecodificacao("a", "b", "c"));
+  EXPECT_EQ(0, Kestro_MFD_Inicia_Leitura_MF());
+  EXPECT_EQ(0, Kestro_MFD_Inicia_Leitura_SB());
+  EXPECT_EQ(0, getKestro_MFD_Disponibiliza(&codigo, texto));
+  // A folder of 100 characters is refused.
+  kestro::mfd::DefineCorpoDecoderDownload([](const char*, const char*, const char*, int) { return 1; });
+  const std::string longa(100, 'p');
+  EXPECT_EQ(0, Kestro_MFD_IniciaDecodificacao_DownloadMFD(longa.c_str(), "b", "c", 0));
+  EXPECT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD(longa.substr(1).c_str(), "b", "c", 0));
+}
+
+TEST_F(DecoderThread, BodyGetsFoldersAndTheLowByteOfTheSplitArgument) {
+  struct Caso {
+    int divide;
+    int esperado;
+  };
+  for (const Caso caso : {Caso{0x101, 1}, Caso{0x100, 0}, Caso{0, 0}, Caso{0xFF, 255}}) {
+    std::promise<std::string> visto;
+    kestro::mfd::DefineCorpoDecoderDownload(
+        [&](const char* p1, const char* p2, const char* p3, int divide) {
+          visto.set_value(std::string(p1) + "|" + p2 + "|" + p3 + "|" + std::to_string(divide));
+          return 1;
+        });
+    ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("s\\", "f2\\", "f1\\", caso.divide));
+    EXPECT_EQ("s\\|f2\\|f1\\|" + std::to_string(caso.esperado), visto.get_future().get());
+    Kestro_MFD_FinalizaThread();
+  }
+}
+
+TEST_F(DecoderThread, RunningWorkerRefusesASecondStart) {
+  std::promise<void> solta;
+  auto sinal = solta.get_future().share();
+  kestro::mfd::DefineCorpoDecoderDownload([sinal](const char*, const char*, const char*, int) {
+    sinal.wait();
+    return 1;
+  });
+  ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("", "", "", 0));
+  EXPECT_EQ(0, Kestro_MFD_IniciaDecodificacao_DownloadMFD("", "", "", 0));
+  solta.set_value();
+  // Once the body has returned, a start without finalise joins the old thread itself.
+  int32_t codigo;
+  char texto[1001];
+  EXPECT_EQ(0, SemTravar([&] { return getKestro_MFD_Disponibiliza(&codigo, texto); }));
+  EXPECT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("", "", "", 0));
+  EXPECT_EQ(1, SemTravar([] { return Kestro_MFD_FinalizaThread(); }));
+}
+
+TEST_F(DecoderThread, SynchronousDecodeHandsNothingAndKeepsTheSlot) {
+  std::vector<int> resultados;
+  kestro::mfd::DefineCorpoDecoder([&](const char*, const char*, const char*) {
+    resultados.push_back(setKestro_MFD_Disponibiliza(998, ""));
+    char rotulo[49] = "x", valor[49] = "y";
+    resultados.push_back(static_cast<int>(kestro::mfd::RecebeTotalizador(rotulo, valor)));
+    resultados.push_back(rotulo[0] + valor[0]);
+    return 1;
+  });
+  EXPECT_EQ(1, SemTravar([] { return Kestro_MFD_Decoder_SemBanco("a", "b", "c"); }));
+  EXPECT_EQ((std::vector<int>{1, static_cast<int>(ResultadoTotais::Liberado), 0}), resultados);
+  EXPECT_FALSE(kestro::mfd::ConsumidorPresente());
+  int32_t codigo;
+  char texto[1001];
+  EXPECT_EQ(0, getKestro_MFD_Disponibiliza(&codigo, texto));
+}
+
+TEST_F(DecoderThread, LongItemAndPairTextsAreCut) {
+  kestro::mfd::DefineCorpoDecoderDownload([](const char*, const char*, const char*, int) {
+    const std::string longo(1500, 'L');
+    setKestro_MFD_Disponibiliza(41, longo.c_str());
+    char rotulo[49], valor[49];
+    kestro::mfd::RecebeTotalizador(rotulo, valor);
+    const std::string eco = std::to_string(std::strlen(rotulo)) + "," + std::to_string(std::strlen(valor));
+    setKestro_MFD_Disponibiliza(999, eco.c_str());
+    return 1;
+  });
+  ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("", "", "", 0));
+  auto itens = SemTravar([] {
+    int32_t codigo;
+    char texto[1001];
+    getKestro_MFD_Disponibiliza(&codigo, texto);
+    const std::string primeiro = texto;
+    const std::string longo(60, 'V');
+    setKestro_MFD_Totalizadores_Disponibiliza(longo.c_str(), "1");
+    auto resto = ConsomeTudo();
+    resto.insert(resto.begin(), Item{codigo, primeiro});
+    return resto;
+  });
+  ASSERT_EQ(2u, itens.size());
+  EXPECT_EQ(std::string(1000, 'L'), itens[0].texto);
+  EXPECT_EQ("48,1", itens[1].texto);
+}
+
+TEST_F(DecoderThread, PrinterDataHoldsStillWhileTheConsumerReadsItAfter998) {
+  kestro::mfd::DefineCorpoDecoderDownload([](const char*, const char*, const char*, int) {
+    auto& dados = kestro::EstadoMFD().Dados;
+    dados.Operador = "CABECALHO";
+    setKestro_MFD_Disponibiliza(998, "");
+    dados.Operador = "REGISTRO 9";  // the next record changes the operator
+    setKestro_MFD_Disponibiliza(9, "REGISTRO 9\xFF");
+    setKestro_MFD_Disponibiliza(999, "");
+    return 1;
+  });
+  ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("", "", "", 0));
+  const std::string lido = SemTravar([] {
+    int32_t codigo;
+    char texto[1001];
+    getKestro_MFD_Disponibiliza(&codigo, texto);
+    std::this_thread::sleep_for(20ms);  // a slow consumer
+    char operador[50];
+    Kestro_MFD_DadosdoEcf(operador, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ConsomeTudo();
+    return std::string(operador);
+  });
+  EXPECT_EQ("CABECALHO", lido);
+}
+
+TEST(Concatena, JoinsFieldsEachClosedBy0xFF) {
+  char d[64];
+  memset(d, 'z', sizeof d);
+  Kestro_MFD_Concatena(d, 2, "12", "");
+  EXPECT_EQ(std::string("12\xFF\xFF"), std::string(d));
+  Kestro_MFD_Concatena(d, 3, "A", nullptr, "B");
+  EXPECT_EQ(std::string("A\xFF\xFF" "B\xFF"), std::string(d));
+  Kestro_MFD_Concatena(d, 0);
+  EXPECT_EQ("", std::string(d));
+  std::string grande(9000, 'g');
+  std::vector<char> destino(9000);
+  Kestro_MFD_Concatena(destino.data(), 2, grande.c_str(), "x");
+  EXPECT_EQ(8191u, std::strlen(destino.data()));
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+// Stream readers. Files are read through stdio buffers, so the byte-at-a-time text reads
+// of stream 2 cost no system call each; the counters are atomics read by the progress export.
+#include "mfd/fluxo_mfd.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "platform/paths.h"
+
+namespace kestro::mfd {
+namespace {
+
+struct FechaArquivo {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using Arquivo = std::unique_ptr<std::FILE, FechaArquivo>;
+
+struct Fluxo {
+  Arquivo arquivo;
+  std::string base;      // name of the first file of the stream
+  int continuacao = 0;   // continuation files opened since the stream was opened
+  bool esgotado = false; // no continuation left: reads fail until the stream is closed
+  uint64_t inicio = 0;   // stream offset at which the current file begins
+  uint64_t posicao = 0;  // stream offset reached (all files, dropped bytes included)
+};
+
+Fluxo g_fluxo1;
+Fluxo g_fluxo2;
+std::atomic<uint64_t> g_bytesLidos{0};
+std::atomic<uint64_t> g_totalBytes{0};
+std::atomic<bool> g_fimDaEntrada{false};
+
+void Abre(Fluxo& f, const char* nome, bool primeiro) {
+  if (primeiro) {
+    f.base = nome == nullptr ? "" : nome;
+    f.continuacao = 0;
+    f.esgotado = false;
+    f.posicao = 0;
+  }
+  const std::string nomeAtual = f.continuacao == 0 ? f.base : NomeContinuacao(f.base, f.continuacao);
+  f.arquivo.reset(std::fopen(platform::ResolvePath(nomeAtual).c_str(), "rb"));
+  f.inicio = f.posicao;
+}
+
+void AbreSeFechado(Fluxo& f, const char* nome) {
+  if (!f.arquivo && !f.esgotado) Abre(f, nome, true);
+}
+
+void Fecha(Fluxo& f) {
+  f.arquivo.reset();
+  f.esgotado = false;
+  f.continuacao = 0;
+}
+
+size_t Le(Fluxo& f, char* destino, size_t n) {
+  if (!f.arquivo || n == 0) return 0;
+  const size_t lidos = std::fread(destino, 1, n, f.arquivo.get());
+  g_bytesLidos += lidos;
+  f.posicao += lidos;
+  return lidos;
+}
+
+int LeByte(Fluxo& f) {
+  if (!f.arquivo) return EOF;
+  const int c = std::getc(f.arquivo.get());
+  if (c != EOF) {
+    ++g_bytesLidos;
+    ++f.posicao;
+  }
+  return c;
+}
+
+// Moves to the stream's next file and drops its first byte, which is not stream data.
+bool Continua(Fluxo& f) {
+  f.arquivo.reset();
+  if (f.continuacao >= kMaxContinuacoes) {
+    f.esgotado = true;
+    return false;
+  }
+  ++f.continuacao;
+  Abre(f, nullptr, false);
+  if (!f.arquivo) {
+    f.esgotado = true;
+    return false;
+  }
+  LeByte(f);
+  return true;
+}
+
+uint64_t Tamanho(const Fluxo& f) {
+  struct stat st{};
+  if (!f.arquivo || fstat(fileno(f.arquivo.get()), &st) != 0 || st.st_size < 0) return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+}  // namespace
+
+std::string NomeContinuacao(const std::string& base, int k) {
+  const size_t separador = base.find_last_of("\\/");
+  size_t ponto = base.rfind('.');
+  if (ponto == std::string::npos || (separador != std::string::npos && ponto < separador)) {
+    ponto = base.size();
+  }
+  return base.substr(0, ponto) + "_" + std::to_string(k) + base.substr(ponto);
+}
+
+int Kestro_MFD_LeFluxoNumerico(int count, char* buffer, const char* nomeFluxo1) {
+  if (buffer == nullptr || count < 0 || count >= kTamanhoBufferLeitura) return -1;
+  buffer[0] = '\0';
+  AbreSeFechado(g_fluxo1, nomeFluxo1);
+  if (count == 0) {
+    Fecha(g_fluxo1);
+    return 1;
+  }
+  size_t lidos = Le(g_fluxo1, buffer, static_cast<size_t>(count));
+  if (lidos == 0) {
+    buffer[0] = '\0';
+    return -1;
+  }
+  while (lidos < static_cast<size_t>(count)) {
+    if (!Continua(g_fluxo1)) {
+      g_fimDaEntrada = true;
+      buffer[0] = '\0';
+      return -1;
+    }
+    lidos += Le(g_fluxo1, buffer + lidos, static_cast<size_t>(count) - lidos);
+  }
+  buffer[count] = '\0';
+  return 1;
+}
+
+int Kestro_MFD_LeFluxoAlfanumerico(int count, char* buffer, const char* nomeFluxo2, int modo) {
+  if (buffer == nullptr || count < 0) return -1;
+  buffer[0] = '\0';
+  AbreSeFechado(g_fluxo2, nomeFluxo2);
+  if (count == 0) {
+    Fecha(g_fluxo2);
+    return 1;
+  }
+  if (modo == 1) {
+    size_t n = 0;
+    for (;;) {
+      const int c = LeByte(g_fluxo2);
+      if (c == EOF) {
+        if (!Continua(g_fluxo2)) {
+          g_fimDaEntrada = true;
+          buffer[n] = '\0';
+          return -1;
+        }
+        continue;
+      }
+      if (c == 0xFF) break;
+      // A text longer than the buffer is consumed whole, so the stream stays in step.
+      if (n < kTamanhoBufferLeitura - 1) buffer[n++] = static_cast<char>(c);
+    }
+    buffer[n] = '\0';
+    return static_cast<int>(n);
+  }
+  if (count >= kTamanhoBufferLeitura) return -1;
+  size_t n = Le(g_fluxo2, buffer, static_cast<size_t>(count));
+  if (n == 0 && modo != 9) {
+    if (!Continua(g_fluxo2)) {
+      g_fimDaEntrada = true;
+      return -1;
+    }
+    n = Le(g_fluxo2, buffer, static_cast<size_t>(count));
+  }
+  buffer[n] = '\0';
+  return static_cast<int>(n) - 1;
+}
+
+int Kestro_MFD_LeFluxoAlfanumericoTexto(int count, char* buffer, const char* nomeFluxo2, int modo) {
+  const int r = Kestro_MFD_LeFluxoAlfanumerico(count, buffer, nomeFluxo2, modo);
+  if (r < 0) return 0;
+  for (int i = 0; i < r; ++i) {
+    if (buffer[i] == '\0') buffer[i] = ' ';
+  }
+  return 1;
+}
+
+uint32_t Kestro_MFD_LeMarcaSincronismo(const char* nomeFluxo1) {
+  char b[8];
+  if (Kestro_MFD_LeFluxoNumerico(3, b, nomeFluxo1) != 1 || b[0] == '\0') return 0;
+  // Slide one byte at a time, so a mark that starts inside the first window is found too.
+  while (!(b[0] == 0x16 && b[1] == 0x16 && b[2] == 0x16)) {
+    char c[2];
+    if (Kestro_MFD_LeFluxoNumerico(1, c, nomeFluxo1) != 1 || c[0] == '\0') return 0;
+    b[0] = b[1];
+    b[1] = b[2];
+    b[2] = c[0];
+  }
+  unsigned char v[8];
+  if (Kestro_MFD_LeFluxoNumerico(4, reinterpret_cast<char*>(v), nomeFluxo1) != 1) return 0;
+  return static_cast<uint32_t>(v[0]) | static_cast<uint32_t>(v[1]) << 8 |
+         static_cast<uint32_t>(v[2]) << 16 | static_cast<uint32_t>(v[3]) << 24;
+}
+
+void IniciaProgresso() {
+  g_bytesLidos = 0;
+  g_fluxo2.posicao = 0;
+  g_fluxo2.inicio = 0;
+}
+
+void FixaTotalBytes() { g_totalBytes = Tamanho(g_fluxo1) + Tamanho(g_fluxo2); }
+
+void RebobinaFluxoNumerico() {
+  if (g_fluxo1.arquivo && g_fluxo1.continuacao == 0) {
+    std::rewind(g_fluxo1.arquivo.get());
+  } else {
+    Fecha(g_fluxo1);  // the next read opens the first file again
+  }
+  g_fluxo1.posicao = 0;
+  g_bytesLidos = 0;
+}
+
+bool PosicionaFluxoAlfanumerico(uint32_t offset) {
+  Fluxo& f = g_fluxo2;
+  const uint64_t antes = f.posicao;
+  if (offset < f.inicio && f.continuacao > 0) {
+    f.continuacao = 0;  // back into the first file
+    f.posicao = 0;
+    Abre(f, nullptr, false);
+  }
+  // An offset from a damaged mark that lies outside the file is not followed.
+  if (!f.arquivo || offset < f.inicio || offset - f.inicio > Tamanho(f) ||
+      fseeko(f.arquivo.get(), static_cast<off_t>(offset - f.inicio), SEEK_SET) != 0) {
+    return false;
+  }
+  f.posicao = offset;
+  const int64_t distancia = static_cast<int64_t>(offset) - static_cast<int64_t>(antes);
+  const uint64_t atual = g_bytesLidos;
+  g_bytesLidos = distancia < 0 && static_cast<uint64_t>(-distancia) > atual
+                     ? 0
+                     : atual + static_cast<uint64_t>(distancia);
+  return true;
+}
+
+uint32_t PosicaoFluxoAlfanumerico() { return static_cast<uint32_t>(g_fluxo2.posicao); }
+uint64_t BytesLidos() { return g_bytesLidos; }
+uint64_t TotalBytes() { return g_totalBytes; }
+bool FimDaEntrada() { return g_fimDaEntrada; }
+void DefineFimDaEntrada(bool valor) { g_fimDaEntrada = valor; }
+
+}  // namespace kestro::mfd
+
+KESTRO_EXPORT int Kestro_MFD_Bytes_Lidos_MFD() {
+  const uint64_t total = kestro::mfd::TotalBytes();
+  if (total == 0) return 0;
+  const uint64_t pct = kestro::mfd::BytesLidos() * 100 / total;
+  return pct > INT_MAX ? INT_MAX : static_cast<int>(pct);
+}

@@ -1,0 +1,48 @@
+// Readers of the two detail-tape streams (stream 1 digits and sync marks, stream 2 texts
+// closed by 0xFF), their continuation files, and the progress of the running decode.
+#pragma once
+#include <cstdint>
+#include <string>
+#include "platform/export.h"
+
+// Progress of the running (or last) decode in percent; 0 before any decode.
+KESTRO_EXPORT int Kestro_MFD_Bytes_Lidos_MFD();
+
+namespace kestro::mfd {
+
+// The decoders' read buffer (BufferLeitura): a field holds at most 699 bytes and NUL.
+inline constexpr int kTamanhoBufferLeitura = 700;
+// Continuation files per stream (the name gets "_1" .. "_999" before its extension).
+inline constexpr int kMaxContinuacoes = 999;
+
+// Stream 1: `count` bytes into buffer (NUL-terminated): 1, or -1 at the end of the input
+// (buffer empty). Count 0 closes the stream and returns 1. The file is opened by the first
+// read after a close; a short file continues in its own numbered continuation files.
+int Kestro_MFD_LeFluxoNumerico(int count, char* buffer, const char* nomeFluxo1);
+// Stream 2. Mode 1: one text up to its 0xFF (stored as NUL), result its length (a text
+// longer than the buffer is read whole and cut to 699 bytes). Other modes: `count` bytes,
+// result bytes read - 1; mode 9 never moves to a continuation. -1 at the end of the input.
+int Kestro_MFD_LeFluxoAlfanumerico(int count, char* buffer, const char* nomeFluxo2, int modo);
+// As above; NUL bytes among the bytes read become blanks. 1, or 0 when the read failed.
+int Kestro_MFD_LeFluxoAlfanumericoTexto(int count, char* buffer, const char* nomeFluxo2, int modo);
+// Value of the next MarcaSincronismo of stream 1 (skipping bytes out of step up to it);
+// 0 when stream 1 ends or holds a 0 byte first.
+uint32_t Kestro_MFD_LeMarcaSincronismo(const char* nomeFluxo1);
+
+// Name of continuation k of a stream file: "MFD1.BIN" -> "MFD1_1.BIN".
+std::string NomeContinuacao(const std::string& base, int k);
+
+// Decoder seams.
+void IniciaProgresso();           // bytes read and stream-2 position to 0 (decode start)
+void FixaTotalBytes();            // total = sizes of the two stream files open now
+void RebobinaFluxoNumerico();     // stream 1 back to its first byte; bytes read to 0
+// Moves stream 2 to a stream offset taken from a sync mark; progress moves by the distance.
+// False (nothing moved) when the offset lies outside the current file.
+bool PosicionaFluxoAlfanumerico(uint32_t offset);
+uint32_t PosicaoFluxoAlfanumerico();  // bytes read from stream 2 so far
+uint64_t BytesLidos();
+uint64_t TotalBytes();
+bool FimDaEntrada();
+void DefineFimDaEntrada(bool valor);
+
+}  // namespace kestro::mfd

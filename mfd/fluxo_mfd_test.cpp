@@ -1,0 +1,148 @@
+// Stream readers over small stream files written by the tests.
+#include "mfd/fluxo_mfd.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "testing/files.h"
+
+namespace {
+
+using namespace kestro::mfd;
+using testkit::WriteFile;
+
+class Fluxos : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const auto& e : std::filesystem::directory_iterator(".")) {
+      if (e.is_regular_file()) std::filesystem::remove(e.path());
+    }
+    Reinicia();
+  }
+  // A new decode: both streams closed, progress from 0.
+  void Reinicia() {
+    char b[kTamanhoBufferLeitura];
+    Kestro_MFD_LeFluxoNumerico(0, b, "MFD1.BIN");
+    Kestro_MFD_LeFluxoAlfanumerico(0, b, "MFD2.bin", 1);
+    IniciaProgresso();
+    DefineFimDaEntrada(false);
+  }
+  std::string Numerico(int n, int* r = nullptr) {
+    char b[kTamanhoBufferLeitura];
+    const int resultado = Kestro_MFD_LeFluxoNumerico(n, b, "MFD1.BIN");
+    if (r != nullptr) *r = resultado;
+    return resultado == 1 ? std::string(b) : "<" + std::to_string(resultado) + ">";
+  }
+  std::pair<std::string, int> Texto(int modo = 1, int n = 1) {
+    char b[kTamanhoBufferLeitura];
+    const int r = Kestro_MFD_LeFluxoAlfanumerico(n, b, "MFD2.bin", modo);
+    return {r < 0 ? std::string() : std::string(b, r < 0 ? 0 : (modo == 1 ? r : r + 1)), r};
+  }
+};
+
+TEST_F(Fluxos, ProgressIsZeroBeforeAnyDecode) { EXPECT_EQ(0, Kestro_MFD_Bytes_Lidos_MFD()); }
+
+TEST_F(Fluxos, NumericReadsAndTheExactEndOfTheLastFile) {
+  WriteFile("mfd1.bin", "0123456789");  // found whatever the case of the name
+  EXPECT_EQ("012", Numerico(3));
+  EXPECT_EQ("3456789", Numerico(7));
+  EXPECT_EQ("<-1>", Numerico(3));
+  EXPECT_FALSE(FimDaEntrada());
+}
+
+TEST_F(Fluxos, EachStreamContinuesInItsOwnNumberedFiles) {
+  WriteFile("MFD1.BIN", "01234");
+  WriteFile("MFD1_1.BIN", "X567");
+  WriteFile("MFD1_2.BIN", "Y89");
+  WriteFile("MFD2.bin", "GH");
+  WriteFile("MFD2_1.bin", "ZIJ\xFF" "K");
+  EXPECT_EQ("0123456", Numerico(7));  // never stream 2's file
+  EXPECT_EQ("789", Numerico(3));
+  EXPECT_EQ((std::pair<std::string, int>{"GHIJ", 4}), Texto());
+  // 5 + 4 + 3 + 2 + 4 bytes, the dropped first bytes included.
+  EXPECT_EQ(18u, BytesLidos());
+  EXPECT_EQ(6u, PosicaoFluxoAlfanumerico());
+  EXPECT_FALSE(FimDaEntrada());
+
+  // A text cut by the end of the last file: the input ends.
+  EXPECT_EQ(-1, Texto().second);
+  EXPECT_TRUE(FimDaEntrada());
+  EXPECT_EQ(-1, Texto().second);  // and stays ended, without starting over
+
+  // A new decode (streams closed) counts its continuations from 1 again.
+  Reinicia();
+  EXPECT_EQ((std::pair<std::string, int>{"GHIJ", 4}), Texto());
+}
+
+TEST_F(Fluxos, NumericShortReadWithoutContinuationEndsTheInput) {
+  WriteFile("MFD1.BIN", "0123");
+  EXPECT_EQ("<-1>", Numerico(6));
+  EXPECT_TRUE(FimDaEntrada());
+  EXPECT_EQ("<-1>", Numerico(1));  // the first file is not read again
+}
+
+TEST_F(Fluxos, TextReads) {
+  const std::string longo(1000, 'L');
+  WriteFile("MFD2.bin", "AB\xFF" "CD\xFF\xFF" + longo + "\xFF" "EF\xFF" + std::string("x\0y", 3) + "z");
+  EXPECT_EQ((std::pair<std::string, int>{"AB", 2}), Texto());
+  EXPECT_EQ((std::pair<std::string, int>{"CD", 2}), Texto());
+  EXPECT_EQ((std::pair<std::string, int>{"", 0}), Texto());
+  // Too long for the read buffer: cut, but consumed whole so the stream stays in step.
+  EXPECT_EQ((std::pair<std::string, int>{std::string(699, 'L'), 699}), Texto());
+  EXPECT_EQ((std::pair<std::string, int>{"EF", 2}), Texto());
+  char b[kTamanhoBufferLeitura];
+  EXPECT_EQ(1, Kestro_MFD_LeFluxoAlfanumericoTexto(3, b, "MFD2.bin", 0));
+  EXPECT_EQ("x y", std::string(b));
+  EXPECT_EQ(0, Kestro_MFD_LeFluxoAlfanumerico(5, b, "MFD2.bin", 0));  // one byte: result 0
+  EXPECT_EQ(-1, Kestro_MFD_LeFluxoAlfanumerico(5, b, "MFD2.bin", 9));  // mode 9 stays put
+  EXPECT_FALSE(FimDaEntrada());
+  EXPECT_EQ(-1, Kestro_MFD_LeFluxoNumerico(kTamanhoBufferLeitura, b, "MFD1.BIN"));
+}
+
+TEST_F(Fluxos, SyncMarks) {
+  const std::string marca0("\x16\x16\x16\0\0\0\0", 7);
+  const std::string marca5("\x16\x16\x16\x05\x00\x00\x00", 7);
+  const std::string marca7("\x16\x16\x16\x07\x01\x00\x00", 7);
+  // In step, out of step by two digits, and out of step with the mark inside the window.
+  WriteFile("MFD1.BIN", marca0 + "123" + "ab" + marca5 + "456" + "9" + marca7 + "\x16");
+  EXPECT_EQ(0u, Kestro_MFD_LeMarcaSincronismo("MFD1.BIN"));
+  EXPECT_EQ("123", Numerico(3));
+  EXPECT_EQ(5u, Kestro_MFD_LeMarcaSincronismo("MFD1.BIN"));
+  EXPECT_EQ("456", Numerico(3));
+  EXPECT_EQ(0x107u, Kestro_MFD_LeMarcaSincronismo("MFD1.BIN"));
+  EXPECT_EQ(0u, Kestro_MFD_LeMarcaSincronismo("MFD1.BIN"));  // the stream ends
+  Reinicia();
+  WriteFile("MFD1.BIN", std::string("123\0", 4) + marca5);
+  EXPECT_EQ(0u, Kestro_MFD_LeMarcaSincronismo("MFD1.BIN"));  // a 0 byte first
+}
+
+TEST_F(Fluxos, ProgressAndStreamTwoRepositioning) {
+  WriteFile("MFD1.BIN", std::string(59, '1'));
+  WriteFile("MFD2.bin", std::string(30, 'a') + "\xFF" + std::string(9, 'b') + "\xFF");
+  char b[kTamanhoBufferLeitura];
+  Kestro_MFD_LeFluxoNumerico(10, b, "MFD1.BIN");
+  Kestro_MFD_LeFluxoAlfanumerico(1, b, "MFD2.bin", 1);
+  FixaTotalBytes();
+  EXPECT_EQ(100u, TotalBytes());
+  EXPECT_EQ(41, Kestro_MFD_Bytes_Lidos_MFD());
+  EXPECT_FALSE(PosicionaFluxoAlfanumerico(1000000));  // a damaged mark: not followed
+  EXPECT_EQ(41, Kestro_MFD_Bytes_Lidos_MFD());
+  EXPECT_TRUE(PosicionaFluxoAlfanumerico(35));  // skip forward 4 bytes
+  EXPECT_EQ(45, Kestro_MFD_Bytes_Lidos_MFD());
+  EXPECT_EQ((std::pair<std::string, int>{"bbbbb", 5}), Texto());
+  PosicionaFluxoAlfanumerico(0);
+  EXPECT_EQ(10, Kestro_MFD_Bytes_Lidos_MFD());
+  EXPECT_EQ(30, Texto().second);
+  RebobinaFluxoNumerico();
+  EXPECT_EQ("1111111111", Numerico(10));
+}
+
+TEST(NomeContinuacao, KeepsTheFolderAndExtension) {
+  EXPECT_EQ(".\\temp\\MFD1_1.BIN", NomeContinuacao(".\\temp\\MFD1.BIN", 1));
+  EXPECT_EQ("a.b/MFD2_12.bin", NomeContinuacao("a.b/MFD2.bin", 12));
+  EXPECT_EQ(".\\x\\MFD_3", NomeContinuacao(".\\x\\MFD", 3));
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// Reversal of a payment means (type 43): part of a document's payment moved from one
+// payment means to another, written as its non-fiscal document with its items.
+#include <string>
+
+#include "mfd/cabecalhos_documento.h"
+#include "mfd/documentos_mfd.h"
+#include "mfd/estado_decodificador.h"
+#include "mfd/linhas_listagem.h"
+#include "mfd/valores_texto.h"
+
+namespace kestro::mfd {
+
+void Registro43(Decodificador& d) {
+  auto& e = kestro::EstadoMFD();
+  const std::string carimbo = d.Digitos(10);
+  Kestro_MFD_IncrementaContador(1);
+  Kestro_MFD_IncrementaContador(2);
+  AbreDocumento(d, carimbo);
+  const std::string dataHora = DataHoraTexto(carimbo);
+  Kestro_MFD_CabecalhoGNF(dataHora, d.pasta);
+  EscreveLinha(d.pasta, e.LinhaSeparadora);
+  EscreveLinha(d.pasta, Linha48("    N_Ã_O_ É_ _D_O_C_U_M_E_N_T_O__F_I_S_C_A_L   "));
+  EscreveLinha(d.pasta, Linha48("    C_O_M_P_R_O_V_A_N_T_E__N_Ã_O__F_I_S_C_A_L   "));
+  EscreveLinha(d.pasta, "           ESTORNO DE MEIO DE PAGAMENTO");
+  d.Item(43, {dataHora, e.TextosCont.GNF, e.TextosCont.COO});
+  const std::string fechamento = FechamentoTexto(carimbo, d.Digitos(7));
+  EscreveLinha(d.pasta, LinhaAlinhada("COO do documento estornado:", d.Digitos(6)));
+  const std::string valorTexto = ValorBrancos(d.Digitos(12));
+  d.Item(43, {valorTexto});
+  std::string valor = SemBrancos(valorTexto);
+  for (const char* rotulo : {"estornado", "efetivado"}) {
+    const std::string indice = d.Digitos(2);
+    d.Item(43, {indice});
+    std::string l = LinhaAlinhada(NomeFormaPagamento(indice), valor);
+    Poe(l, 16, rotulo);
+    EscreveLinha(d.pasta, l);
+  }
+  EscreveLinha(d.pasta, e.LinhaSeparadora);
+  const std::string complemento = d.Texto();
+  if (!complemento.empty()) {
+    EscreveLinha(d.pasta, complemento);
+    EscreveLinha(d.pasta, e.LinhaSeparadora);
+  }
+  MensagemPromocional(d.pasta, false, true);
+  Kestro_MFD_RodapeDocumento(d.pasta, valor, fechamento);
+}
+
+}  // namespace kestro::mfd

@@ -1,0 +1,345 @@
+// Records of the detail tape that change the printer's registered data (types 1, 8 to 20)
+// and the short records of types 40 to 71: each reads exactly its fields, updates
+// DadosImpressoraMFD or the counters, and hands its item so the engine keeps its copy.
+#include <cstdio>
+#include <string>
+
+#include "link/formatters.h"
+#include "mfd/cabecalhos_documento.h"
+#include "mfd/controles_texto.h"
+#include "mfd/decodificador.h"
+#include "mfd/estado_decodificador.h"
+#include "mfd/guarda_textos.h"
+#include "mfd/intervalo_leitura.h"
+#include "mfd/valores_texto.h"
+
+namespace kestro::mfd {
+namespace {
+
+using Dados = kestro::DadosImpressoraMFD;
+
+Dados& D() { return kestro::EstadoMFD().Dados; }
+
+void Guarda(std::string& campo, std::string_view texto, size_t sala) {
+  Dados::Atribui(campo, texto, sala);
+}
+
+// Seconds since 01/01/2000 into ddmmyyyy and hhmmss.
+void DataEHora(std::string carimbo, std::string& data, std::string& hora) {
+  Kestro_MFD_SegundosParaDataHora(carimbo);
+  char digitos[32];
+  Kestro_Util_ExtraiDigitos(digitos, carimbo.c_str());
+  char invertida[9];
+  Kestro_Util_InverteData(invertida, digitos);
+  data = invertida;
+  hora = std::string(digitos).substr(8, 6);
+}
+
+// Name slots 0 to 20 of the three name tables.
+constexpr int kUltimoSlotNome = 20;
+
+}  // namespace
+
+void LeTextosDono(Decodificador& d) {
+  Dados& dd = D();
+  Guarda(dd.Operador, d.Texto(), Dados::kSalaOperador);
+  Guarda(dd.Loja, d.Texto(), Dados::kSalaLoja);
+  Guarda(dd.RazaoSocial, d.Texto(), Dados::kSalaTextoDono);
+  Guarda(dd.NomeFantasia, d.Texto(), Dados::kSalaTextoDono);
+  Guarda(dd.Endereco, d.Texto(), Dados::kSalaTextoDono);
+  Guarda(dd.TabelaGT, d.Texto(), Dados::kSalaTabelaGT);
+  Guarda(dd.Moeda, d.Texto(), Dados::kSalaMoeda);
+}
+
+void LeNomesTabelas(Decodificador& d) {
+  Dados& dd = D();
+  for (size_t i = 3; i <= 20; ++i) Guarda(dd.NomesTotalizadores[i], d.Texto(), Dados::kSalaNomeTotalizador);
+  dd.NomesRelatorios[1] = "Gerencial X";
+  for (size_t i = 2; i <= 20; ++i) Guarda(dd.NomesRelatorios[i], d.Texto(), Dados::kSalaNomeRelatorio);
+  dd.NomesFormasPagamento[1] = "Dinheiro";
+  for (size_t i = 2; i <= 20; ++i) Guarda(dd.NomesFormasPagamento[i], d.Texto(), Dados::kSalaNomeForma);
+  dd.NomesFormasPagamento[21] = "TROCO";
+}
+
+void LeContadoresCabecalho(Decodificador& d) {
+  Dados& dd = D();
+  auto& c = kestro::EstadoMFD().Contadores;
+  for (char& f : dd.Flags) {
+    const std::string digito = d.Digitos(1);
+    f = digito.empty() ? '\0' : digito[0];
+  }
+  dd.NumeroECF = d.Digitos(3);
+  c.COO = d.Numero(6);
+  c.GNF = d.Numero(6);
+  c.GRG = d.Numero(6);
+  c.CCF = d.Numero(6);
+  c.CFD = d.Numero(6);
+  c.CRO = d.Numero(4);
+  c.CRZ = d.Numero(4);
+  d.Pula({4});  // a counter nothing else uses
+  dd.Versao = d.Digitos(6);
+  for (char& casa : dd.CasasDecimais) {
+    const std::string digito = d.Digitos(1);
+    casa = digito.empty() ? '\0' : digito[0];
+  }
+  for (size_t i = 1; i <= 16; ++i) dd.TabelaAliquotas[i] = d.Digitos(5);
+  dd.GTInicioDia = d.Digitos(18);
+}
+
+// Type 1: the printer data again, without model, brand, interval or user fields.
+void Registro01(Decodificador& d) {
+  Dados& dd = D();
+  LeTextosDono(d);
+  LeNomesTabelas(d);
+  Guarda(dd.NumeroSerieMFD, d.Texto(), Dados::kSalaSerieMFD);
+  d.PulaTextos(1);  // the header's serial number stays
+  Guarda(dd.CNPJ, d.Texto(), Dados::kSalaInscricao);
+  Guarda(dd.IE, d.Texto(), Dados::kSalaInscricao);
+  Guarda(dd.IM, d.Texto(), Dados::kSalaInscricao);
+  d.PulaTextos(4);
+  Guarda(dd.TextoPromocional, d.Texto(), Dados::kSalaPromocional);
+
+  d.Pula({10});
+  LeContadoresCabecalho(d);
+  d.Pula({1, 2, 2, 2, 1, 1, 1, 3});
+  dd.LimiteFormasPagamento = d.Digitos(2);
+  d.Pula({1, 1});
+  d.Item(1, {});
+}
+
+void Registro08(Decodificador& d) {
+  Dados& dd = D();
+  dd.Flags[0] = d.Numero(1) == 1 ? '1' : '0';
+  d.Item(8, {std::string_view(&dd.Flags[0], 1)});
+}
+
+void Registro09(Decodificador& d) {
+  Guarda(D().Operador, d.Texto(), Dados::kSalaOperador);
+  d.Item(9, {D().Operador});
+}
+
+void Registro10(Decodificador& d) {
+  Guarda(D().Loja, d.Texto(), Dados::kSalaLoja);
+  d.Item(10, {D().Loja});
+}
+
+// Type 11: index 50 and above are ISSQN rates of index n - 50.
+void Registro11(Decodificador& d) {
+  std::string indice = d.Digitos(2);
+  int n = static_cast<int>(Kestro_Util_CampoParaInteiro(indice.c_str(), 2));
+  char tipo = '1';
+  if (n >= 50) {
+    tipo = '2';
+    n -= 50;
+    indice = std::to_string(n);
+  }
+  const std::string entrada = tipo + d.Digitos(4);
+  if (n < 1 || n > 16) {
+    d.IndiceInvalido(11, "aliquota", indice);
+    return;
+  }
+  D().TabelaAliquotas[static_cast<size_t>(n)] = entrada;
+  d.Item(11, {indice, entrada});
+}
+
+namespace {
+
+// Types 12 to 14: a two-digit slot and its new name.
+template <size_t N>
+void Nome(Decodificador& d, int tipo, std::array<std::string, N>& tabela, size_t sala) {
+  const std::string digitos = d.Digitos(2);
+  std::string nome = d.Texto();
+  const int slot = static_cast<int>(Kestro_Util_CampoParaInteiro(digitos.c_str(), 2));
+  if (digitos.size() != 2 || slot < 0 || slot > kUltimoSlotNome) {
+    d.IndiceInvalido(tipo, "nome", digitos);
+    return;
+  }
+  if (tipo == 13 && nome.empty()) {
+    char gerencial[24];
+    std::snprintf(gerencial, sizeof gerencial, "Gerencial %02d", slot);
+    nome = gerencial;
+  }
+  std::string& campo = tabela[static_cast<size_t>(slot)];
+  Guarda(campo, nome, sala);
+  d.Item(tipo, {digitos, campo});
+}
+
+}  // namespace
+
+void Registro12(Decodificador& d) { Nome(d, 12, D().NomesTotalizadores, Dados::kSalaNomeTotalizador); }
+void Registro13(Decodificador& d) { Nome(d, 13, D().NomesRelatorios, Dados::kSalaNomeRelatorio); }
+void Registro14(Decodificador& d) { Nome(d, 14, D().NomesFormasPagamento, Dados::kSalaNomeForma); }
+
+void Registro15(Decodificador& d) {
+  d.Pula({10});
+  D().Versao = d.Digitos(6);
+  d.Item(15, {D().Versao});
+}
+
+void Registro16(Decodificador& d) {
+  d.Pula({10});
+  Guarda(D().Moeda, d.Texto(), Dados::kSalaMoeda);
+  d.Item(16, {D().Moeda});
+}
+
+void Registro17(Decodificador& d) {
+  const std::string casas = d.Digitos(12);
+  if (casas.size() == 12) D().CasasDecimais = {casas[10], casas[11]};
+}
+
+void Registro18(Decodificador& d) {
+  d.Pula({10});
+  Guarda(D().TabelaGT, d.Texto(), Dados::kSalaTabelaGT);
+  d.Item(18, {D().TabelaGT});
+}
+
+void Registro19(Decodificador& d) {
+  Guarda(D().NumeroSerieMFD, d.Digitos(20), Dados::kSalaSerieMFD);
+  d.Item(19, {D().NumeroSerieMFD});
+}
+
+void Registro20(Decodificador& d) {
+  d.Pula({18});
+  d.PulaTextos(3);
+  auto& c = kestro::EstadoMFD().Contadores;
+  c = kestro::ContadoresDocumento{};
+}
+
+// Type 40: a fiscal document whose body is not decoded; the previous interval test holds.
+void Registro40(Decodificador& d) {
+  Kestro_MFD_IncrementaContador(1);
+  Kestro_MFD_IncrementaContador(3);
+  std::string dataHora = d.Digitos(10);
+  Kestro_MFD_SegundosParaDataHora(dataHora);
+  Kestro_MFD_CabecalhoCCF(dataHora, d.pasta);
+  d.Pula({7, 10, 6, 6, 12, 12, 4});
+  d.PulaTextos(1);
+}
+
+// Type 44: a non-fiscal document whose body is not decoded; the GNF is shown, not stepped.
+void Registro44(Decodificador& d) {
+  Kestro_MFD_IncrementaContador(1);
+  Kestro_MFD_IncrementaContador(3);
+  std::string dataHora = d.Digitos(10);
+  kestro::EstadoMFD().GravacaoAtiva = Kestro_MFD_ForaDoIntervalo(dataHora) ? 0 : 1;
+  Kestro_MFD_SegundosParaDataHora(dataHora);
+  Kestro_MFD_CabecalhoGNF(dataHora, d.pasta);
+  d.Pula({7, 10, 6, 12, 2, 2});
+  d.PulaTextos(1);
+}
+
+void Registro50(Decodificador& d) { d.Pula({11}); }
+
+void Registro51(Decodificador&) {
+  Kestro_MFD_IniciaGuardaTextos();
+  Kestro_MFD_IniciaGuardaTextos64K();
+}
+
+void Registro52(Decodificador& d) { d.Pula({1}); }
+
+// Type 53: one flag per programmed table to reset.
+void Registro53(Decodificador& d) {
+  const std::string flags = d.Digitos(6);
+  auto marcado = [&flags](size_t posicao) { return flags.size() > posicao && flags[posicao] == '1'; };
+  Dados& dd = D();
+  if (marcado(0)) dd.NumeroECF = "001";
+  if (marcado(2)) {
+    for (auto& a : dd.TabelaAliquotas) a.clear();
+  }
+  if (marcado(3)) {
+    for (auto& n : dd.NomesFormasPagamento) n.clear();
+    dd.NomesFormasPagamento[1] = "Dinheiro";
+    dd.NomesFormasPagamento[21] = "TROCO";
+  }
+  if (marcado(4)) {
+    for (auto& n : dd.NomesTotalizadores) n.clear();
+  }
+  if (marcado(5)) {
+    for (auto& n : dd.NomesRelatorios) n.clear();
+    dd.NomesRelatorios[1] = "Gerencial X";
+  }
+  d.Item(53, {flags});
+}
+
+// Type 54: the stored owner texts keep their control codes (the owner header interprets
+// them); the item carries them without.
+void Registro54(Decodificador& d) {
+  Dados& dd = D();
+  Guarda(dd.RazaoSocial, d.Texto(), Dados::kSalaTextoDono);
+  Guarda(dd.NomeFantasia, d.Texto(), Dados::kSalaTextoDono);
+  Guarda(dd.Endereco, d.Texto(), Dados::kSalaTextoDono);
+  std::string razao = dd.RazaoSocial, fantasia = dd.NomeFantasia, endereco = dd.Endereco;
+  Kestro_MFD_RetiraControles(razao);
+  Kestro_MFD_RetiraControles(fantasia);
+  Kestro_MFD_RetiraControles(endereco);
+  d.Item(54, {razao, fantasia, endereco});
+}
+
+void Registro55(Decodificador& d) {
+  D().NumeroECF = d.Digitos(3);
+  d.Item(55, {D().NumeroECF});
+}
+
+void Registro56(Decodificador& d) {
+  Guarda(D().TextoPromocional, d.Texto(), Dados::kSalaPromocional);
+  d.Item(56, {D().TextoPromocional});
+}
+
+namespace {
+
+// A graphic block: n raw bytes (none when n is 0) and one text; nothing is kept.
+void BlocoGrafico(Decodificador& d) {
+  const int32_t n = d.Numero(4);
+  if (n > 0) d.PulaBytes(n);
+  d.PulaTextos(1);
+}
+
+}  // namespace
+
+void Registro59(Decodificador& d) { BlocoGrafico(d); }
+void Registro60(Decodificador& d) { d.Pula({1}); }
+void Registro61(Decodificador& d) { d.PulaTextos(1); }
+
+void Registro63(Decodificador& d) {
+  Dados& dd = D();
+  Guarda(dd.CNPJ, d.Texto(), Dados::kSalaInscricao);
+  Guarda(dd.IE, d.Texto(), Dados::kSalaInscricao);
+  Guarda(dd.IM, d.Texto(), Dados::kSalaInscricao);
+}
+
+void Registro64(Decodificador& d) { D().LimiteFormasPagamento = d.Digitos(2); }
+
+// Type 65: software and user registration. The record carries CROUsr in 4 digits, the field
+// holds 3: the rightmost 3 (its value below 1000) are kept.
+void Registro65(Decodificador& d) {
+  Dados& dd = D();
+  DataEHora(d.Digitos(10), dd.DataSb, dd.HoraSb);
+  dd.NumeroUsuario = d.Digitos(2);
+  DataEHora(d.Digitos(10), dd.DataUsr, dd.HoraUsr);
+  const std::string cro = d.Digitos(4);
+  dd.CROUsr = cro.size() > 3 ? cro.substr(cro.size() - 3) : cro;
+  d.Pula({6, 19, 49});
+  Guarda(dd.Marca, d.Texto(), 21);
+  d.PulaTextos(19);
+}
+
+void Registro66(Decodificador& d) { D().UFBilhete = d.Texto(); }
+
+void Registro67(Decodificador& d) {
+  d.Pula({2});  // the slot the bytes would belong to
+  BlocoGrafico(d);
+}
+
+void Registro69(Decodificador& d) { d.Pula({572}); }
+
+void Registro70(Decodificador& d) {
+  const std::string geracao = d.Digitos(50);
+  kestro::EstadoMFD().ModeloAntigo = !geracao.empty() && geracao[0] == '1';
+}
+
+void Registro71(Decodificador& d) {
+  d.Pula({206});
+  d.PulaTextos(81);
+}
+
+}  // namespace kestro::mfd

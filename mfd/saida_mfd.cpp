@@ -1,0 +1,212 @@
+// Listing files of a decode. The part size is counted as written, so the 30 MiB test
+// needs no call to the file system per record.
+#include "mfd/saida_mfd.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "mfd/estado_decodificador.h"
+#include "platform/paths.h"
+
+namespace kestro::mfd {
+namespace {
+
+struct FechaArquivo {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using Arquivo = std::unique_ptr<std::FILE, FechaArquivo>;
+
+struct Saida {
+  Arquivo mfdTxt;
+  Arquivo parte;
+  Arquivo indice;
+  uint64_t tamanhoParte = 0;
+  int32_t numeroParte = 0;
+  bool listagemDesejada = false;
+  bool novaParte = false;
+  char cooIni[13] = "000000";
+  char cooFim[13] = "000000";
+  bool cooIniTomado = false;
+  bool linhaDaParteEscrita = false;  // the index has the current part's line already
+};
+
+Saida g_saida;
+uint64_t g_limiteParte = kLimiteParte;
+
+Arquivo Cria(const std::string& nome) {
+  const std::string caminho = platform::ResolvePath(nome);
+  std::remove(caminho.c_str());
+  return Arquivo(std::fopen(caminho.c_str(), "wb"));
+}
+
+void Escreve(std::FILE* f, const char* dados, size_t n) {
+  if (f != nullptr && n > 0) std::fwrite(dados, 1, n, f);
+}
+
+void LinhaDoIndice() {
+  if (!g_saida.indice || g_saida.linhaDaParteEscrita) return;
+  g_saida.linhaDaParteEscrita = true;
+  char linha[64];
+  const int n = std::snprintf(linha, sizeof linha, "%03d:      %s  - %s\r\n", g_saida.numeroParte,
+                              g_saida.cooIni, g_saida.cooFim);
+  Escreve(g_saida.indice.get(), linha, static_cast<size_t>(n));
+}
+
+const char* FimDeLinha() { return EstadoMFD().ModoTerminador == 1 ? "}\r\n" : "\r\n"; }
+
+void EscreveFimDeLinha(const char* pasta) {
+  const char* fim = FimDeLinha();
+  Kestro_MFD_GravaTexto(pasta, fim, static_cast<int>(std::strlen(fim)));
+}
+
+bool Branco(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+}  // namespace
+
+void IniciaSaida(uint8_t divide) {
+  g_saida.listagemDesejada = divide == 0;
+  g_saida.novaParte = divide != 0;
+  g_saida.numeroParte = 0;
+  g_saida.tamanhoParte = 0;
+  std::strcpy(g_saida.cooIni, "000000");
+  std::strcpy(g_saida.cooFim, "000000");
+  g_saida.cooIniTomado = false;
+  g_saida.linhaDaParteEscrita = false;
+}
+
+void ControlePartes(const char* pasta, int32_t coo, bool cooNoIntervalo) {
+  if (!g_saida.indice) {
+    g_saida.indice = Cria(std::string(pasta) + "MFDsplit\\MFD_000.txt");
+    const char cabecalho[] = "Arquivo   COO Ini - COO Fim\r\n";
+    Escreve(g_saida.indice.get(), cabecalho, sizeof cabecalho - 1);
+  }
+  if (!g_saida.cooIniTomado && cooNoIntervalo) {
+    std::snprintf(g_saida.cooIni, sizeof g_saida.cooIni, "%06d", coo);
+    g_saida.cooIniTomado = coo >= 1;
+  }
+  std::snprintf(g_saida.cooFim, sizeof g_saida.cooFim, "%06d", coo);
+  if (g_saida.parte && g_saida.tamanhoParte > g_limiteParte) {
+    g_saida.novaParte = true;
+    LinhaDoIndice();
+    g_saida.cooIniTomado = false;
+  }
+}
+
+void FechaSaida() {
+  if (g_saida.indice) {
+    LinhaDoIndice();
+    g_saida.indice.reset();
+  }
+  g_saida.mfdTxt.reset();
+  g_saida.parte.reset();
+}
+
+// One flag for the writers here and the listing's own tests of it.
+int32_t GravacaoAtiva() { return EstadoMFD().GravacaoAtiva; }
+void DefineGravacaoAtiva(int32_t valor) { EstadoMFD().GravacaoAtiva = valor; }
+int32_t ModoTerminador() { return EstadoMFD().ModoTerminador; }
+void DefineModoTerminador(int32_t valor) { EstadoMFD().ModoTerminador = valor; }
+void DefineLimiteParte(uint64_t bytes) { g_limiteParte = bytes; }
+int32_t NumeroParte() { return g_saida.numeroParte; }
+
+int Kestro_MFD_GravaTexto(const char* pasta, const void* dados, int count) {
+  const std::string base = pasta == nullptr ? "" : pasta;
+  if (g_saida.listagemDesejada && !g_saida.mfdTxt) g_saida.mfdTxt = Cria(base + "MFD.txt");
+  if (g_saida.novaParte) {
+    g_saida.novaParte = false;
+    g_saida.parte.reset();
+    ++g_saida.numeroParte;
+    char nome[32];
+    std::snprintf(nome, sizeof nome, "MFDsplit\\MFD_%03d.txt", g_saida.numeroParte);
+    g_saida.parte = Cria(base + nome);
+    g_saida.tamanhoParte = 0;
+    g_saida.linhaDaParteEscrita = false;
+  }
+  if (dados == nullptr || count <= 0) return 1;
+  const auto* bytes = static_cast<const char*>(dados);
+  Escreve(g_saida.mfdTxt.get(), bytes, static_cast<size_t>(count));
+  if (g_saida.parte) {
+    Escreve(g_saida.parte.get(), bytes, static_cast<size_t>(count));
+    g_saida.tamanhoParte += static_cast<uint64_t>(count);
+  }
+  return 1;
+}
+
+int Kestro_MFD_GravaLinhas(const char* pasta, const char* texto, int modo) {
+  if (EstadoMFD().GravacaoAtiva == 0) return 1;
+  if (modo == 5) {
+    Kestro_MFD_GravaTexto(pasta, "\r\n", 2);
+    return 1;
+  }
+  const char* t = texto == nullptr ? "" : texto;
+  const size_t n = std::strlen(t);
+  switch (modo) {
+    case 1:
+      if (n == 0) break;
+      Kestro_MFD_GravaTexto(pasta, t, static_cast<int>(std::min<size_t>(n, kColunas)));
+      EscreveFimDeLinha(pasta);
+      break;
+    case 2:
+    case 4: {
+      if (n == 0) {
+        if (modo == 2) Kestro_MFD_GravaTexto(pasta, "\r\n", 2);
+        break;
+      }
+      size_t i = 0;
+      for (; n - i >= kColunas; i += kColunas) {
+        Kestro_MFD_GravaTexto(pasta, t + i, kColunas);
+        // A piece that holds its own LF needs no line end of ours (mode 2).
+        if (modo == 4 || std::memchr(t + i, '\n', kColunas) == nullptr) EscreveFimDeLinha(pasta);
+      }
+      Kestro_MFD_GravaTexto(pasta, t + i, static_cast<int>(n - i));
+      EscreveFimDeLinha(pasta);
+      break;
+    }
+    default:  // 3 and any other: the first 48 characters, no line end
+      Kestro_MFD_GravaTexto(pasta, t, static_cast<int>(std::min<size_t>(n, kColunas)));
+      break;
+  }
+  return 1;
+}
+
+int Kestro_MFD_GravaLinha(const char* pasta, const char* texto) {
+  if (EstadoMFD().GravacaoAtiva != 1) return 1;
+  const char* t = texto == nullptr ? "" : texto;
+  Kestro_MFD_GravaTexto(pasta, t, static_cast<int>(std::strlen(t)));
+  EscreveFimDeLinha(pasta);
+  return 1;
+}
+
+void Kestro_MFD_LinhaEmBranco(const char* pasta) {
+  if (EstadoMFD().GravacaoAtiva == 1) Kestro_MFD_GravaTexto(pasta, "\r\n", 2);
+}
+
+void Kestro_Util_RetiraEspacos(char* texto) {
+  if (texto == nullptr) return;
+  size_t fim = std::strlen(texto);
+  size_t inicio = 0;
+  while (inicio < fim && Branco(texto[inicio])) ++inicio;
+  while (fim > inicio && Branco(texto[fim - 1])) --fim;
+  std::memmove(texto, texto + inicio, fim - inicio);
+  texto[fim - inicio] = '\0';
+}
+
+void Kestro_Util_RetiraEspacosDireita(char* texto) {
+  if (texto == nullptr) return;
+  size_t fim = std::strlen(texto);
+  while (fim > 1 && Branco(texto[fim - 1])) --fim;
+  texto[fim] = '\0';
+}
+
+int Kestro_MFD_CopiaSemBrancosEsquerda(char* saida, const char* texto) {
+  if (saida == nullptr) return 0;
+  const char* t = texto == nullptr ? "" : texto;
+  while (*t == ' ') ++t;
+  std::memmove(saida, t, std::strlen(t) + 1);
+  return 0;
+}
+
+}  // namespace kestro::mfd

@@ -1,0 +1,41 @@
+// The decoder's listing output: "MFD.txt" or the numbered parts "MFDsplit\MFD_nnn.txt"
+// with their index "MFD_000.txt", the 48-column line writer and its modes, and the trims.
+#pragma once
+#include <cstdint>
+
+namespace kestro::mfd {
+
+inline constexpr int kColunas = 48;
+inline constexpr uint64_t kLimiteParte = 31457280;  // a part is closed once it passes 30 MiB
+
+// Decode set-up: divide 0 writes "MFD.txt" only; otherwise parts only, from part 1.
+void IniciaSaida(uint8_t divide);
+// Split bookkeeping before every record (divide on): opens the index, notes the part's
+// first COO (when the decoder says it lies in the asked interval) and last COO, and
+// closes the part at the next write once it passed the limit.
+void ControlePartes(const char* pasta, int32_t coo, bool cooNoIntervalo);
+// End of a decode (also after an abort): the index's last line, then every file closed.
+void FechaSaida();
+
+// Listing lines are written only while GravacaoAtiva is 1.
+int32_t GravacaoAtiva();
+void DefineGravacaoAtiva(int32_t valor);
+// 1: a line ends with "}\r\n"; otherwise "\r\n".
+int32_t ModoTerminador();
+void DefineModoTerminador(int32_t valor);
+int32_t NumeroParte();
+// Size past which a part is closed (kLimiteParte); tests lower it.
+void DefineLimiteParte(uint64_t bytes);
+
+// "pasta" is the decoder's output folder text, ending with its separator.
+int Kestro_MFD_GravaTexto(const char* pasta, const void* dados, int count);
+int Kestro_MFD_GravaLinhas(const char* pasta, const char* texto, int modo);
+int Kestro_MFD_GravaLinha(const char* pasta, const char* texto);
+void Kestro_MFD_LinhaEmBranco(const char* pasta);
+
+// Blanks, tabs and CR off both ends / off the end (the first character always stays).
+void Kestro_Util_RetiraEspacos(char* texto);
+void Kestro_Util_RetiraEspacosDireita(char* texto);
+int Kestro_MFD_CopiaSemBrancosEsquerda(char* saida, const char* texto);
+
+}  // namespace kestro::mfd
