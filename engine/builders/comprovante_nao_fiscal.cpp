@@ -248,12 +248,16 @@ void AjusteSubtotal(Comprovante& c) {
   });
 }
 
-// Sub-codes 9 and 900: the subtotal adjustment cancelled (900 within the voucher's cancellation).
+// Sub-codes 9 and 900: the subtotal adjustment cancelled (900 within the voucher's
+// cancellation, where the decoder sends no line of kind, amount and new subtotal: its first
+// item is already the count of the shares).
 void CancelamentoAjusteSubtotal(Comprovante& c) {
   const bool estorno = Estado().CodigoAtual == 900;
   SeparaCampos(3);
-  GravaCancelamentoDescontoSubTotal(Campo(0), Apara(Campo(1)), Apara(Campo(2)), c.m.CooAtual);
-  TomaCampos(3);
+  if (!estorno) {
+    GravaCancelamentoDescontoSubTotal(Campo(0), Apara(Campo(1)), Apara(Campo(2)), c.m.CooAtual);
+    TomaCampos(3);
+  }
   const std::string quantia = Campo(0), contagem = Campo(1), indicador = Campo(2);
   GravaOrdemDA(false, indicador, c.m.CooAtual, quantia);
   if (indicador == "D") {

@@ -30,7 +30,8 @@ std::vector<documentos_teste::Item> Junta(V... partes) {
 class ComprovanteTest : public DocumentosTest {};
 
 TEST_F(ComprovanteTest, ItemsPaymentItemCancellationAndChange) {
-  EXPECT_EQ(Monta(Junta(Cabecalho(), Item("001", "10,00", "0", "1,00"), Item("002", "20,00", "2", "1,00"),
+  // The decoder pads the number where it opens the item, not where a later line names it.
+  EXPECT_EQ(Monta(Junta(Cabecalho(), Item("001 ", "10,00", "0", "1,00"), Item("002 ", "20,00", "2", "1,00"),
                         std::vector<documentos_teste::Item>{I(10, {"1"}), I(0, {"35,00"}), I(0, {"cartao"}),
                                                           I(3, {"x"}), I(6, {"001"}), I(0, {"10,00"}),
                                                           I(13, {"5,00"})})),
@@ -43,8 +44,8 @@ TEST_F(ComprovanteTest, ItemsPaymentItemCancellationAndChange) {
   EXPECT_EQ(Linhas("Select * From ComprovanteNaoFiscalItens",
                    {"Item", "IndiceTolizador", "Totalizador", "ValorRecebimento", "TipoDesconto", "DescontoItem",
                     "AcrescimoItem", "COO", "Cancelado"}),
-            (std::vector<Linha>{{"001", "3", "Recarga", "10,00", "0", "1,00", "0", "000200", "True"},
-                                {"002", "3", "Recarga", "20,00", "2", "0", "1,00", "000200", "False"}}));
+            (std::vector<Linha>{{"001 ", "3", "Recarga", "10,00", "0", "1,00", "0", "000200", "True"},
+                                {"002 ", "3", "Recarga", "20,00", "2", "0", "1,00", "000200", "False"}}));
   // 9,00 + 21,00 booked, the discounted item taken back (10,00 less its 1,00 discount).
   EXPECT_EQ(Linhas("Select * From TotalizadorNaoFiscal", {"Con", "ValorAcumulado"}),
             (std::vector<Linha>{{"0", "0,00"}, {"0", "0,00"}, {"2", "21,00"}}));
@@ -87,14 +88,22 @@ TEST_F(ComprovanteTest, SubtotalDiscountWithSharesAndItsCancellationByA308) {
 
 TEST_F(ComprovanteTest, ReversalWithinTheCancellationMarksTheVoucherOnce) {
   EXPECT_EQ(Monta(Junta(Cabecalho(), Item("001", "10,00", "0", "1,00"), Item("002", "5,00", "0", "0"),
-                        std::vector<documentos_teste::Item>{I(15, {}), I(308, {}), I(600, {"001"}), I(0, {"10,00"}),
-                                                          I(600, {"002"}), I(0, {"5,00"}), I(15, {})})),
+                        std::vector<documentos_teste::Item>{
+                            // a surcharge of 1,00 on the subtotal, all of it on Recarga
+                            I(8, {"14,00", "3", "1,00", "15,00"}), I(0, {"", ""}), I(0, {"1,00", "1", "A"}),
+                            I(0, {"Recarga", "1,00"}), I(15, {}),
+                            // the decoder's replay of the voucher's cancellation
+                            I(308, {}), I(600, {"001"}), I(0, {"10,00"}), I(600, {"002"}), I(0, {"5,00"}),
+                            I(900, {"1,00", "1", "A"}), I(900, {"Recarga", "1,00"}), I(15, {})})),
             0);
-  EXPECT_EQ(Valor("Select * From ComprovanteNaoFiscal", "Cancelado"), "True");
-  // 9,00 + 5,00 booked; the discounted item reversed takes 9,00 back, the other 5,00.
+  EXPECT_EQ(Linhas("Select * From ComprovanteNaoFiscal", {"Cancelado", "OrdemDA"}),
+            (std::vector<Linha>{{"True", " "}}));
+  // 9,00 + 5,00 + 1,00 booked; the discounted item reversed takes 9,00 back, the other 5,00,
+  // the surcharge's share 1,00.
   EXPECT_EQ(Valor("Select * From TotalizadorNaoFiscal where Sigla = 'Recarga'", "ValorAcumulado"), "0,00");
   EXPECT_EQ(Linhas("Select * From AcumuladoresNaoFiscal", {"DescNaoFiscal", "CancNaoFiscal"}),
-            (std::vector<Linha>{{"0,00", "15,00"}}));
+            (std::vector<Linha>{{"0,00", "16,00"}}));
+  EXPECT_TRUE(Linhas("Select * From CancelamentoDescontoSubTotal", {"COO"}).empty());
 }
 
 TEST_F(ComprovanteTest, CustomerTextsAreCutToTheirColumns) {
