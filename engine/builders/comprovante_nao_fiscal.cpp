@@ -363,12 +363,14 @@ void Linha(Comprovante& c) {
 
 void TrataComprovanteNaoFiscal(MontagemMFD& m) {
   auto& estado = Estado();
+  m.CaixaDesfeito = false;
   if (estado.CodigoAtual == 38) {
     SeparaCampos(3);
     const auto& c = estado.Campos;
     GravaCOO(c[2], ExtraiData(c[0]), ExtraiHora(c[0]), "38", c[1]);
     m.CooAtual = c[2];
     SalvaTotais1();
+    m.CooCaixaSalvo.clear();
   }
   Comprovante c{m, false, false};
   DentroDoDocumento(m, [&] {

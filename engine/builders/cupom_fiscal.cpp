@@ -116,6 +116,7 @@ void Abertura(Cupom& c) {
     linha.Update();
   }
   c.m.CooAtual = coo;
+  c.m.CooCaixaSalvo.clear();  // snapshot 1 is the coupon's from here
   TomaCampos(2);
   auto linha = estado.BancoDados.OpenRecordset("Select * From CupomFiscal");
   linha.AddNew();
@@ -464,6 +465,7 @@ void Fechamento(Cupom& c) {
 }  // namespace
 
 void TrataCupomFiscal(MontagemMFD& m) {
+  m.CaixaDesfeito = false;
   Cupom c{m, false, false, false, {}};
   DentroDoDocumento(m, [&] {
     for (;;) {

@@ -158,18 +158,18 @@ TEST(DecodificacaoMFD, CaptureDecodedByKestroDecFillsBancoMFD) {
                                 {"000105", "001", "02", "       100,00", "0", "False"}}));
   // RECARGA: 50 + 20 - 20 cancelled - 4,54 - 0,01 of the discount; TAXA: 30 - 3 - 2,45. The
   // cancelled voucher's items and surcharge shares are all taken back. The withdrawal is
-  // undone by its cancellation's snapshot and once more by the 390 that follows it.
+  // undone once, by its cancellation's snapshot; the 390 that follows does not take it again.
   const auto naoFiscais = Linhas("Select * From TotalizadorNaoFiscal", {"Sigla", "Con", "ValorAcumulado"});
   ASSERT_EQ(naoFiscais.size(), 20u);
   EXPECT_EQ(std::vector<Linha>(naoFiscais.begin(), naoFiscais.begin() + 5),
-            (std::vector<Linha>{{"Sangria", "1", "-50,00"},
+            (std::vector<Linha>{{"Sangria", "1", "0"},  // as the day reset left it
                                 {"Suprimento", "1", "100,00"},
                                 {"RECARGA", "3", "45,45"},
                                 {"TAXA", "2", "24,55"},
                                 {" ", "0", "0,00"}}));
-  // Cancelled: 20,00 item, 23,00 voucher (15 + 5 + 3 surcharge), 50,00 by the 39, 50,00 by the 390.
+  // Cancelled: 20,00 item, 23,00 voucher (15 + 5 + 3 surcharge), 50,00 withdrawal.
   EXPECT_EQ(Linhas("Select * From AcumuladoresNaoFiscal", {"AcreNaoFiscal", "DescNaoFiscal", "CancNaoFiscal"}),
-            (std::vector<Linha>{{"-3,00", "3,00", "143,00"}}));
+            (std::vector<Linha>{{"-3,00", "3,00", "93,00"}}));
   const auto formas = Linhas("Select * From FormasPagamento", {"Descricao", "Valor_Acumulado"});
   ASSERT_EQ(formas.size(), 21u);
   EXPECT_EQ(std::vector<Linha>(formas.begin(), formas.begin() + 3),

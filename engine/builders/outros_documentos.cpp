@@ -96,11 +96,12 @@ void CancelamentoCupom() {
 }
 
 // 39: the cancellation of a non-fiscal voucher.
-void CancelamentoComprovante() {
+void CancelamentoComprovante(MontagemMFD& m) {
   SeparaCampos(3);
   GravaCabecalho();
   TomaCampos(1);
   const std::string cancelado = CooDoItem(Campo(0));
+  m.CaixaDesfeito = !m.CooCaixaSalvo.empty() && cancelado == m.CooCaixaSalvo;
   TomaCampos(2);
   const std::string valor = Campo(0), desconto = Campo(1);
   RestauraTotais1();
@@ -114,9 +115,12 @@ void CancelamentoComprovante() {
   CancelaFormasPagamento(cancelado);
 }
 
-// 390: the totalizer of a cancelled withdrawal or supply, by its name.
-void TotalizadorCancelado() {
+// 390: the totalizer of a cancelled withdrawal or supply, by its name. When the cancellation
+// before it went back to the snapshot that withdrawal or supply took, its amount is already
+// out of the totalizer and counted as cancelled: taking it again would count it twice.
+void TotalizadorCancelado(bool jaDesfeito) {
   SeparaCampos(2);
+  if (jaDesfeito) return;
   const std::string valor = Apara(Campo(0)), sigla = Maiusculas(Campo(1));
   SomaCampo("AcumuladoresNaoFiscal", "CancNaoFiscal", valor);
   auto linha = Estado().BancoDados.OpenRecordset("Select * From TotalizadorNaoFiscal");
@@ -132,11 +136,12 @@ void TotalizadorCancelado() {
 }
 
 // 41 and 57: a cash withdrawal or supply, its totalizer and the counter handed back.
-void MovimentoCaixa() {
+void MovimentoCaixa(MontagemMFD& m) {
   auto& estado = Estado();
   const bool sangria = estado.CodigoAtual == 41;
   SalvaTotais1();
   SeparaCampos(3);
+  m.CooCaixaSalvo = CooSeisDigitos(Campo(2));
   GravaCabecalho();
   TomaCampos(1);
   const std::string valor = Campo(0);
@@ -205,6 +210,8 @@ void RelatorioGerencial(MontagemMFD& m) {
 }  // namespace
 
 void TrataOutroDocumento(MontagemMFD& m) {
+  const bool caixaDesfeito = m.CaixaDesfeito;
+  m.CaixaDesfeito = false;
   DentroDoDocumento(m, [&] {
     switch (Estado().CodigoAtual) {
       case 27:
@@ -220,10 +227,10 @@ void TrataOutroDocumento(MontagemMFD& m) {
         GravaCDC(Estado().Campos[3]);
         return;
       case 29: return CancelamentoCupom();
-      case 39: return CancelamentoComprovante();
-      case 390: return TotalizadorCancelado();
+      case 39: return CancelamentoComprovante(m);
+      case 390: return TotalizadorCancelado(caixaDesfeito);
       case 41:
-      case 57: return MovimentoCaixa();
+      case 57: return MovimentoCaixa(m);
       case 43: return EstornoPagamento(m);
       case 45: return RelatorioGerencial(m);
       default: RegistroNaoTratado();

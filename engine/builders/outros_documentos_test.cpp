@@ -48,9 +48,10 @@ TEST_F(OutrosTest, WithdrawalAndSupplyHandBackTheirCounterAndJoinTheirItem) {
   EXPECT_EQ(Coluna("Select * From COO", "TipoDocumento"), (Linha{"41", "57"}));
 }
 
-TEST_F(OutrosTest, CancelledWithdrawalGoesBackToItsSnapshot) {
+TEST_F(OutrosTest, CancelledWithdrawalGoesBackToItsSnapshotAndIsNotUndoneTwice) {
   EXPECT_EQ(Monta({I(41, {kDataHora, "000046", "300"}), I(0, {"50,00"}),
-                   I(39, {kDataHora, "000048", "302"}), I(0, {"300"}), I(0, {"50,00", "5,00"})}),
+                   I(39, {kDataHora, "000048", "302"}), I(0, {"300"}), I(0, {"50,00", "5,00"}),
+                   I(995, {"12:00:07"}), I(390, {"50,00", "SANGRIA"})}),
             0);
   EXPECT_EQ(Linhas("Select * From TotalizadorNaoFiscal where Sigla = 'Sangria'", {"Con", "ValorAcumulado"}),
             (std::vector<Linha>{{"1", "0,00"}}));
