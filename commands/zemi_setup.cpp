@@ -2,18 +2,16 @@
 // (ControlePorta "0" in the loaded copy) and keeps the model text for the detail-tape side.
 #include "commands/zemi_setup.h"
 
-#include <cstring>
 #include <string>
 
 #include "commands/export_frame.h"
 #include "link/config_view.h"
+#include "mfd/modelo_impressora.h"
 
 namespace kestro {
-namespace {
-char gModelo[24] = {};
-}  // namespace
 
-std::string_view ModeloImpressoraZemi() { return gModelo; }
+// The same text the printer identification sets and the printer-data exports report.
+std::string_view ModeloImpressoraZemi() { return mfd::CodigoImpressora(); }
 
 }  // namespace kestro
 
@@ -30,7 +28,6 @@ KESTRO_EXPORT int Kestro_Zemi_Setup(const char* porta, const char* velocidade,
   cfg::DefinePorta(p);
   cfg::DefineBaudRate(v);
   cfg::DefineControlePorta("0");
-  const std::string m = std::string(modelo != nullptr ? modelo : "").substr(0, sizeof gModelo - 1);
-  std::memcpy(gModelo, m.c_str(), m.size() + 1);
+  mfd::DefineCodigoImpressora(modelo != nullptr ? modelo : "");
   return 1;
 }

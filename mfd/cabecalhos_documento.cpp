@@ -16,10 +16,6 @@ namespace kestro {
 namespace {
 
 // Writes `texto` over `linha` from column `coluna` (0-based), never past column 48.
-void Poe(std::string& linha, size_t coluna, std::string_view texto) {
-  for (size_t i = 0; i < texto.size() && coluna + i < linha.size(); ++i) linha[coluna + i] = texto[i];
-}
-
 std::string Brancos48() { return std::string(kColunasListagem, ' '); }
 
 void Titulo(const std::string& pasta, std::string_view titulo, std::string_view rotulo,

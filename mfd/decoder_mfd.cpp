@@ -13,6 +13,7 @@
 #include "link/driver_log.h"
 #include "link/formatters.h"
 #include "mfd/cabecalhos_documento.h"
+#include "mfd/cupom_fiscal.h"
 #include "mfd/decoder_thread.h"
 #include "mfd/decodificador.h"
 #include "mfd/documentos_mfd.h"
@@ -235,10 +236,6 @@ constexpr bool AbreBlocoCabecalho(int t) {
   }
 }
 
-void Poe(std::string& linha, size_t coluna, std::string_view texto) {
-  for (size_t i = 0; i < texto.size() && coluna + i < linha.size(); ++i) linha[coluna + i] = texto[i];
-}
-
 // 800 and 801: the detail-tape memory header block.
 void RegistroBlocoMemoria(Decodificador& d, int tipo) {
   auto& e = kestro::EstadoMFD();
@@ -335,7 +332,14 @@ void Pula10_7_10(Decodificador& d) { d.Pula({10, 7, 10}); }
 constexpr std::array<LeitorRegistro, 72> TabelaRegistros() {
   std::array<LeitorRegistro, 72> t{};
   t[1] = Registro01;
+  t[2] = Registro02;
   t[3] = Nada;
+  for (int i : {4, 5, 6, 7, 48, 49}) t[static_cast<size_t>(i)] = RegistroLeituraX;
+  t[26] = Registro26;
+  t[27] = Registro27;
+  t[28] = Registro28;
+  t[29] = RegistroCancelamentoCupom;
+  t[30] = RegistroCancelamentoCupom;
   t[8] = Registro08;
   t[9] = Registro09;
   t[10] = Registro10;
@@ -379,6 +383,7 @@ constexpr std::array<LeitorRegistro, 72> TabelaRegistros() {
   t[59] = Registro59;
   t[60] = Registro60;
   t[61] = Registro61;
+  t[62] = Registro62;
   t[63] = Registro63;
   t[64] = Registro64;
   t[65] = Registro65;
@@ -439,6 +444,7 @@ void IniciaEstado() {
   e.VoltasCOO = 0;
   e.ContadoresCER.fill(0);
   e.Cupom = kestro::EstadoCupom{};
+  IniciaCuponsMFD();
   e.Intervencao = 0;
   e.Bilhete = 0;
   e.MarcaSangria = e.MarcaSuprimento = 0;

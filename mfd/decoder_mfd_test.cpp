@@ -225,9 +225,7 @@ TEST(DecoderMFD, UnsupportedTypesEndWith997AndResultZero) {
     int tipo;
     std::string texto;
   };
-  const Caso casos[] = {{68, "068"}, {999, "999"}, {72, "072"}, {421, "421"}, {1099, "1099"},
-                        // documents whose readers come with their own records
-                        {26, "026"}, {2, "002"}, {62, "062"}};
+  const Caso casos[] = {{68, "068"}, {999, "999"}, {72, "072"}, {421, "421"}, {1099, "1099"}};
   for (const Caso& caso : casos) {
     CaptureWriter w;
     w.Cabecalho(Cabecalho());

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "mfd/decoder_mfd.h"
+#include "mfd/decodificador_rz.h"
 #include "mfd/rastreio.h"
 #include "mfd/spin_gate.h"
 
@@ -52,7 +53,7 @@ struct Estado {
   std::thread worker;
   char pasta[3][kTamanhoPasta + 1] = {};
   CorpoDecoderDownload corpoDownload{Kestro_MFD_Decoder_DownloadMFD};  // the newer decoder
-  CorpoDecoder corpoDecoder;
+  CorpoDecoder corpoDecoder{Kestro_MFD_Decoder};  // the Z-report decoder
   CorpoLeituraMF corpoLeituraMF;
   CorpoSoftware corpoSoftware;
 

@@ -274,6 +274,7 @@ TEST_F(DecoderThread, StartsThatCannotRunReturnZeroAndLeaveNothingToWaitFor) {
   EXPECT_EQ(1, Kestro_MFD_FinalizaThread());
   // No decoder body installed.
   kestro::mfd::DefineCorpoDecoderDownload({});
+  kestro::mfd::DefineCorpoDecoder({});
   EXPECT_EQ(0, Kestro_MFD_IniciaDecodificacao_DownloadMFD("a", "b", "c", 0));
   EXPECT_EQ(0, Kestro_MFD_IniciaDecodificacao("a", "b", "c"));
   EXPECT_EQ(0, Kestro_MFD_Inicia_Leitura_MF());

@@ -133,10 +133,6 @@ std::string DuasCasas(double valor) {
   return s;
 }
 
-void Poe(std::string& linha, size_t coluna, std::string_view texto) {
-  for (size_t i = 0; i < texto.size() && coluna + i < linha.size(); ++i) linha[coluna + i] = texto[i];
-}
-
 std::string LinhaAlinhada(std::string_view esquerda, std::string_view direita) {
   std::string linha(kColunasListagem, ' ');
   Poe(linha, 0, esquerda);

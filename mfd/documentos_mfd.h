@@ -2,6 +2,7 @@
 // the last credit or debit voucher, the line table of the open non-fiscal voucher, the
 // per-totalizer use counters, and the small text and line helpers these records use.
 #pragma once
+#include "mfd/linhas_listagem.h"
 #include <array>
 #include <cstdint>
 #include <string>
@@ -155,8 +156,6 @@ std::string TextoCentavos(int64_t centavos);
 std::string SemBrancos(std::string texto);
 // "%f" of a value with a comma, cut after two decimals (5.0 -> "5,00").
 std::string DuasCasas(double valor);
-// `texto` from `coluna` (counted from 0) of a blank 48-column line.
-void Poe(std::string& linha, size_t coluna, std::string_view texto);
 // A blank line with `esquerda` from column 1 and `direita` ending at column 48.
 std::string LinhaAlinhada(std::string_view esquerda, std::string_view direita);
 // '_' before each character ("12,34" -> "_1_2_,_3_4").

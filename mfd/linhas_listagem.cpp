@@ -9,6 +9,10 @@
 
 namespace kestro {
 
+void Poe(std::string& linha, size_t coluna, std::string_view texto) {
+  for (size_t i = 0; i < texto.size() && coluna + i < linha.size(); ++i) linha[coluna + i] = texto[i];
+}
+
 namespace {
 
 // A value "0" is shown as an amount.

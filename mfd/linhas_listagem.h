@@ -17,6 +17,9 @@ consteval std::string_view Linha48(const char (&texto)[N]) {
 
 // A text written as a line: its first 48 characters and a line end, only while GravacaoAtiva
 // is 1 and the text is not empty.
+// Places the text at a column (from 0) of a composed line; what falls past its end is cut.
+void Poe(std::string& linha, size_t coluna, std::string_view texto);
+
 void EscreveLinha(const std::string& pasta, std::string_view texto);
 // The two bytes CR LF, only while GravacaoAtiva is 1, whatever the terminator mode.
 void EscreveLinhaEmBranco(const std::string& pasta);

@@ -1,0 +1,101 @@
+// Quadrel end to end on a synthetic capture of about 50 MB made by the test kit's sample
+// writer, against the detail-tape decoder alone on the same streams: wall time, and the
+// peak resident size of the Quadrel process.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "mfd/decoder_thread.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kDias = 700;
+constexpr int kCuponsPorDia = 200;
+const char kConjunto[] = "QM510_12345678";
+
+// An installation folder of its own holding the programs, libraries and the capture set.
+const fs::path& Instalacao() {
+  static const fs::path pasta = [] {
+    const fs::path p = fs::temp_directory_path() / ("kestro-quadrel-bench-" + std::to_string(getpid()));
+    fs::create_directories(p / "mfd");
+    for (const char* nome : {"Quadrel", "KestroD.so", "KestroDec.so", "libplatform.so", "Template_MFD.mdb",
+                             "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"})
+      fs::copy_file(fs::path(KESTRO_DIST_DIR) / nome, p / nome, fs::copy_options::overwrite_existing);
+    const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " " + (p / "mfd").string() + " " + kConjunto +
+                                " " + std::to_string(kDias) + " " + std::to_string(kCuponsPorDia);
+    if (std::system(comando.c_str()) != 0) std::abort();
+    return p;
+  }();
+  return pasta;
+}
+
+double MegasCaptura() {
+  const fs::path mfd = Instalacao() / "mfd";
+  return static_cast<double>(fs::file_size(mfd / (std::string(kConjunto) + ".1")) +
+                             fs::file_size(mfd / (std::string(kConjunto) + ".2"))) /
+         (1 << 20);
+}
+
+void BM_QuadrelEndToEnd(benchmark::State& state) {
+  const fs::path pasta = Instalacao();
+  long picoKB = 0;
+  int codigo = -1;
+  for (auto _ : state) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(pasta.c_str()) != 0 || !freopen("/dev/null", "w", stdout)) _exit(127);
+      for (int n = 1; n <= 14; ++n) setenv(("KESTRO_COM" + std::to_string(n)).c_str(), "none", 1);
+      execl("./Quadrel", "Quadrel", kConjunto, "-nfsp", "-ad0", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int estado = 0;
+    rusage uso{};
+    wait4(pid, &estado, 0, &uso);
+    codigo = WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
+    picoKB = std::max(picoKB, uso.ru_maxrss);
+  }
+  if (codigo != 0 && codigo != 2) state.SkipWithError("Quadrel did not finish its run");
+  state.counters["capture_MB"] = MegasCaptura();
+  state.counters["peak_RSS_MB"] = static_cast<double>(picoKB) / 1024.0;
+  state.counters["exit_code"] = codigo;
+}
+BENCHMARK(BM_QuadrelEndToEnd)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The decoder alone on the same streams, with a consumer that counts items and hands back
+// the totals the decoder waits for (placeholders of the right count).
+void BM_DecoderAlone(benchmark::State& state) {
+  const fs::path pasta = Instalacao() / "decoder-alone";
+  fs::create_directories(pasta / "out" / "MFDsplit");
+  fs::copy_file(Instalacao() / "mfd" / (std::string(kConjunto) + ".1"), pasta / "MFD1.bin",
+                fs::copy_options::overwrite_existing);
+  fs::copy_file(Instalacao() / "mfd" / (std::string(kConjunto) + ".2"), pasta / "MFD2.bin",
+                fs::copy_options::overwrite_existing);
+  const std::string prefixo = pasta.string() + "/";
+  const std::string saida = (pasta / "out").string() + "/";
+  int32_t ultimo = 0;
+  for (auto _ : state) {
+    Kestro_MFD_IniciaDecodificacao_DownloadMFD(saida.c_str(), prefixo.c_str(), prefixo.c_str(), 0);
+    int32_t codigo = 0;
+    char texto[1001];
+    while (getKestro_MFD_Disponibiliza(&codigo, texto) == 1) {
+      ultimo = codigo;
+      const int pares = codigo == 2 ? 120 : (codigo == 41 || codigo == 57) ? 1 : 0;
+      for (int i = 0; i < pares; ++i) setKestro_MFD_Totalizadores_Disponibiliza("T00,00%", "0,00");
+      if (codigo == 999 || codigo == 888 || codigo == 997) break;
+    }
+    Kestro_MFD_FinalizaThread();
+  }
+  if (ultimo != 999) state.SkipWithError("the decode did not reach its end");
+  state.counters["capture_MB"] = MegasCaptura();
+}
+BENCHMARK(BM_DecoderAlone)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+}  // namespace

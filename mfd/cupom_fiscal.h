@@ -1,0 +1,116 @@
+// The fiscal coupon family of the newer detail-tape decoder: the Z reduction, the X reading,
+// the fiscal coupon and its passenger-ticket twin, the additional coupon and the coupon
+// cancellation. Their record readers, the coupon state they share, and the layout helpers.
+#pragma once
+#include "mfd/linhas_listagem.h"
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "mfd/decodificador.h"
+
+namespace kestro::mfd {
+
+// Record readers (the X reading and the cancellation tell their variants by the record type).
+void Registro02(Decodificador& d);
+void RegistroLeituraX(Decodificador& d);      // 4 to 7, 48, 49
+void Registro26(Decodificador& d);
+void Registro27(Decodificador& d);
+void Registro28(Decodificador& d);
+void RegistroCancelamentoCupom(Decodificador& d);  // 29, 30
+void Registro62(Decodificador& d);
+
+// Back to the start of a decode: coupon state, the CRZ reading's first COO, the ticket texts.
+void IniciaCuponsMFD();
+
+// One entry of TabelaItensCupom, the texts its item line stored.
+struct ItemCupom {
+  bool presente = false;
+  std::string numero, codigo, unidade, descricao, imposto, tipoAjuste, ajuste, preco, quantidade,
+      valor;
+  char tipoImposto = 0;  // '1' ICMS, '2' ISSQN, 0 for a totalizer code
+};
+
+inline constexpr int kMaiorItemCupom = 999;
+
+struct CupomAberto {
+  std::array<ItemCupom, kMaiorItemCupom + 1> itens;  // entries 1 to 999
+  std::string indicador = "A";   // rounding of the next item: "T" cut, "A" round
+  int casasQuantidade = 0;       // quantity decimals of the next item
+  bool layoutPreco = true;       // unit price shown with the currency and unit
+  bool colunaLarga = false;      // tax column three to the right (never cleared in a decode)
+  bool cancelado = false;
+  int32_t pagamentos = 0;
+  uint64_t somaPagamentos = 0;   // cents
+  bool totalDefinido = false;    // a subtotal line (8 or 9) came in this coupon
+  int64_t totalCentavos = 0;
+  std::string totalExibido;      // the total with comma, as the total line shows it
+  std::string abertura;          // opening time stamp (10 digits)
+  std::string retornoEnergia;    // power-return time stamp of sub-code 12
+};
+
+struct EstadoCupons {
+  CupomAberto cupom;
+  std::string primeiroCOOCRZ = "00000000";  // first COO of a reading asked by CRZ
+  std::string percurso, poltrona;            // of the last passenger ticket
+};
+
+EstadoCupons& Cupons();
+
+// ---- layout and amount helpers shared by the coupon units ----
+
+// `texto` ending at column 47 of a 48-column line.
+void AlinhaDireita(std::string& linha, std::string_view texto);
+// The whole text and a line end, not cut to 48 columns.
+void GravaLinhaInteira(const std::string& pasta, std::string_view texto);
+// The line `texto` with the given line end: "}\r\n" when fechada, "\r\n" otherwise.
+void EscreveLinhaFim(const std::string& pasta, std::string_view texto, bool fechada);
+
+// Digits with the comma before the last two.
+std::string ComVirgula(std::string digitos);
+// Digits with the comma before the last two, leading zeros blanked.
+std::string ValorBranqueado(std::string digitos);
+// Integer part of an amount text (blanks and zeros ahead allowed).
+int64_t ParteInteira(std::string_view valor);
+// Value of a digit field (0 when empty); fields are at most 18 digits.
+uint64_t ValorDigitos(std::string_view digitos);
+bool SoZeros(std::string_view texto);
+// The 19-character date-time text of seconds since 01/01/2000.
+std::string DataHoraDe(std::string_view segundos);
+// The date-time text of a time stamp plus a duration.
+std::string DataHoraMais(std::string_view carimbo, std::string_view duracao);
+// The stored message after a document: its halves from columns 3 and 5, then a separator.
+void BlocoMensagemPromocional(const std::string& pasta);
+
+// The remaining-reductions warnings of the Z reduction and the X reading.
+struct AvisoReducoes {
+  int32_t restantes = 0;
+  bool memoriaFiscal = false;
+  bool fitaDetalhe = false;
+};
+AvisoReducoes LeReducoesRestantes(Decodificador& d);
+
+}  // namespace kestro::mfd
+
+namespace kestro::mfd {
+
+// Coupon lines the fiscal coupon (type 26) and the passenger ticket (type 62) share; `bilhete`
+// selects the ticket's variant where the two differ. False: a bad index ended the record.
+void CupomDescontoItem(Decodificador& d);                   // 4
+void CupomCancelaAjusteItem(Decodificador& d, bool bilhete);  // 5
+void CupomCancelaItem(Decodificador& d, bool bilhete);        // 6
+bool CupomCancelaParcial(Decodificador& d, bool bilhete);     // 7
+void CupomSubtotal(Decodificador& d, bool bilhete);           // 8
+void CupomCancelaAjusteSubtotal(Decodificador& d);          // 9
+bool CupomPagamento(Decodificador& d, bool bilhete);          // 10
+void CupomCancelado(Decodificador& d);                      // 11
+void CupomFaltaEnergia(Decodificador& d, bool bilhete);       // 12
+bool CupomEstorno(Decodificador& d);                        // 14
+void CupomFechamento(Decodificador& d, int subcodigo, bool bilhete);  // 13, 15
+// The tax text and kind of a tax index ("01" to "28"); false for an index outside the tables.
+bool TextoImposto(std::string_view indice, std::string& texto, char& tipo);
+// The item number as "%03s " (zero-filled, then a blank).
+std::string TextoNumeroItem(int32_t numero);
+
+}  // namespace kestro::mfd

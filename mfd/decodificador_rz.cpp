@@ -1,0 +1,616 @@
+// The frame of the Z-report decoder: set-up, the CabecalhoFluxoRZ header with the printer
+// check, the loop over records with its abort test, the record table of the documents and
+// programming records other than the coupons, and the ends (999, 888, 997).
+#include "mfd/decodificador_rz.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "link/driver_log.h"
+#include "link/formatters.h"
+#include "mfd/cabecalhos_documento.h"
+#include "mfd/decoder_thread.h"
+#include "mfd/decodificador.h"
+#include "mfd/estado_decodificador.h"
+#include "mfd/fluxo_mfd.h"
+#include "mfd/guarda_textos.h"
+#include "mfd/linhas_listagem.h"
+#include "mfd/saida_decodificador.h"
+#include "mfd/saida_mfd.h"
+#include "mfd/valores_texto.h"
+
+namespace kestro::mfd {
+namespace {
+
+using Dados = kestro::DadosImpressoraMFD;
+
+// ---- the sink: the real line writers and the item mailbox; no totals ever come back ----
+
+class SaidaRZ final : public SaidaDecodificador {
+ public:
+  void GravaLinhas(const std::string& pasta, std::string_view texto, int modo) override {
+    linha_.assign(texto);
+    Kestro_MFD_GravaLinhas(pasta.c_str(), linha_.c_str(), modo);
+  }
+  void Disponibiliza(int32_t codigo, std::string_view texto) override {
+    item_.assign(texto);
+    setKestro_MFD_Disponibiliza(codigo, item_.c_str());
+  }
+  bool TomaTotalizador(ParTotalizador&) override { return false; }
+
+ private:
+  std::string linha_;
+  std::string item_;
+};
+
+class SaidaInstaladaRZ {
+ public:
+  SaidaInstaladaRZ() { kestro::EstadoMFD().Saida = &saida_; }
+  ~SaidaInstaladaRZ() { kestro::EstadoMFD().Saida = nullptr; }
+  SaidaInstaladaRZ(const SaidaInstaladaRZ&) = delete;
+  SaidaInstaladaRZ& operator=(const SaidaInstaladaRZ&) = delete;
+
+ private:
+  SaidaRZ saida_;
+};
+
+// ---- header ----
+
+struct ModeloRZ {
+  int32_t codigo;
+  const char* nome;
+  int32_t grupo;
+};
+
+// This layout knows no 10052, and its "QM510 USB" belongs to the first model group.
+constexpr std::array<ModeloRZ, 9> kModelosRZ{{
+    {10053, "QM510", 1},
+    {10054, "QM3310T", 1},
+    {10058, "QM510 USB", 1},
+    {10059, "QM720 L", 0},
+    {10060, "QM720 H", 0},
+    {10061, "QM720 M", 0},
+    {10062, "BRIV 3", 0},
+    {10063, "BRIV 1", 0},
+    {10064, "BRIV 2", 0},
+}};
+
+char Digito(Decodificador& d) {
+  const std::string digito = d.Digitos(1);
+  return digito.empty() ? '\0' : digito[0];
+}
+
+void LeCabecalhoRZ(Decodificador& d) {
+  auto& e = kestro::EstadoMFD();
+  Dados& dd = e.Dados;
+  LeTextosDono(d);
+  for (size_t i = 0; i <= 17; ++i) Dados::Atribui(dd.NomesTotalizadores[i], d.Texto(), Dados::kSalaNomeTotalizador);
+  for (size_t i = 0; i <= 18; ++i) Dados::Atribui(dd.NomesRelatorios[i], d.Texto(), Dados::kSalaNomeRelatorio);
+  dd.NomesFormasPagamento[1] = "Dinheiro";
+  for (size_t i = 2; i <= 20; ++i) Dados::Atribui(dd.NomesFormasPagamento[i], d.Texto(), Dados::kSalaNomeForma);
+  Dados::Atribui(dd.NumeroSerie, d.Texto(), Dados::kSalaNumeroSerie);
+
+  VerificaImpressoraRZ(dd.NumeroSerie);
+
+  Dados::Atribui(dd.CNPJ, d.Texto(), Dados::kSalaInscricao);
+  Dados::Atribui(dd.IE, d.Texto(), Dados::kSalaInscricao);
+  Dados::Atribui(dd.IM, d.Texto(), Dados::kSalaInscricao);
+  Dados::Atribui(dd.TextoPromocional, d.Texto(), Dados::kSalaPromocional);
+  dd.UFBilhete = d.Texto();
+
+  const int32_t modelo = d.Numero(5);
+  for (const ModeloRZ& m : kModelosRZ) {
+    if (m.codigo == modelo) {
+      dd.CodigoImpressora = m.nome;
+      dd.GrupoModelo = m.grupo;
+    }
+  }
+  dd.CampoImpressoraZ = d.Digitos(6);
+  dd.Flags[0] = Digito(d);
+  dd.Flags[1] = Digito(d);
+  dd.DigitoZ1 = d.Digitos(1);
+  dd.DigitoZ2 = d.Digitos(1);
+  dd.NumeroECF = d.Digitos(3);
+  auto& c = e.Contadores;
+  c.COO = d.Numero(6);
+  const std::string gnf = d.Digitos(6);
+  c.GNF = Kestro_Util_CampoParaInteiro(gnf.c_str(), 6);
+  e.TextosCont.GNF = gnf;
+  c.GRG = d.Numero(6);
+  c.CCF = d.Numero(6);
+  dd.Versao = d.Digitos(6);
+  dd.CasasDecimais[0] = Digito(d);
+  dd.CasasDecimais[1] = Digito(d);
+  for (size_t i = 1; i <= 16; ++i) dd.TabelaAliquotas[i] = d.Digitos(5);
+  dd.GTInicioDia = d.Digitos(18);
+  dd.GTTrabalho = dd.GTInicioDia;
+  d.Pula({1});
+}
+
+// ---- helpers of the records ----
+
+// An index from the input outside its table ends the decode, unless the input ran out.
+void Invalido(Decodificador& d, int tipo, const char* oque, std::string_view lido) {
+  if (!FimDaEntrada()) d.IndiceInvalido(tipo, oque, lido);
+}
+
+std::string DataHora(Decodificador& d) {
+  std::string carimbo = d.Digitos(10);
+  Kestro_MFD_SegundosParaDataHora(carimbo);
+  return carimbo;
+}
+
+std::string Decimal(int32_t valor) {
+  std::string out;
+  Kestro_MFD_FormataInteiro(valor, out);
+  return out;
+}
+
+std::string Formatado(const char* formato, int32_t valor) {
+  char texto[32];
+  std::snprintf(texto, sizeof texto, formato, valor);
+  return texto;
+}
+
+void Separador(const Decodificador& d) { EscreveLinha(d.pasta, kestro::EstadoMFD().LinhaSeparadora); }
+
+void Centralizada(const Decodificador& d, std::string texto) { Kestro_MFD_LinhaCentralizada(d.pasta, texto); }
+
+std::string Maiusculas(std::string texto) {
+  for (char& c : texto) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 'a' && u <= 'z') c = static_cast<char>(u - 32);
+    else if (u >= 0xE0 && u <= 0xFE && u != 0xF7) c = static_cast<char>(u - 32);  // Windows-1252
+  }
+  return texto;
+}
+
+// Name of a payment index: "Dinheiro" for 1, else its slot; an index outside the table
+// ends the decode.
+bool NomeForma(Decodificador& d, int tipo, const std::string& digitos, std::string& nome) {
+  const int32_t indice = Kestro_Util_CampoParaInteiro(digitos.c_str(), 2);
+  if (indice == 1) {
+    nome = "Dinheiro";
+    return true;
+  }
+  const auto& formas = kestro::EstadoMFD().Dados.NomesFormasPagamento;
+  if (digitos.size() != 2 || indice < 0 || indice > 20) {
+    Invalido(d, tipo, "forma de pagamento", digitos);
+    return false;
+  }
+  nome = formas[static_cast<size_t>(indice)];
+  return true;
+}
+
+void LinhaCDC(const Decodificador& d, bool rotulo) {
+  const int32_t cdc = kestro::EstadoMFD().Contadores.CDC;
+  EscreveLinha(d.pasta, Formatado(rotulo ? "CDC:%04i" : "%04i", cdc));
+}
+
+// ---- records ----
+
+constexpr const char* kTituloReducaoZ = "              R_E_D_U_Ç_Ã_O_ _Z_";
+
+void ZeraAposReducao() {
+  auto& e = kestro::EstadoMFD();
+  e.ContadoresCER.fill(0);
+  Kestro_MFD_IniciaGuardaTextos();
+}
+
+void Reducao(Decodificador& d, const std::string& dataHora) {
+  auto& e = kestro::EstadoMFD();
+  d.Item(2, {dataHora, e.TextosCont.GNF, e.TextosCont.COO, e.TextosCont.CRZ});
+  ZeraAposReducao();
+}
+
+void Registro02(Decodificador& d) {
+  const std::string dataHora = DataHora(d);
+  Kestro_MFD_GravaLinha(d.pasta.c_str(), kTituloReducaoZ);
+  Kestro_MFD_IncrementaContador(1);
+  Kestro_MFD_CabecalhoGNF(dataHora, d.pasta);
+  Reducao(d, dataHora);
+}
+
+void Registro03(Decodificador& d) {
+  const std::string dataHora = DataHora(d);
+  const std::string crz = d.Digitos(4);
+  EscreveLinha(d.pasta, kTituloReducaoZ);
+  Kestro_MFD_IncrementaContador(1);
+  Kestro_MFD_CabecalhoGNF(dataHora, d.pasta);
+  kestro::EstadoMFD().TextosCont.CRZ = "00" + crz;
+  Reducao(d, dataHora);
+}
+
+void LeituraX(Decodificador& d, int tipo) {
+  const std::string dataHora = DataHora(d);
+  Separador(d);
+  EscreveLinha(d.pasta, "              L_E_I_T_U_R_A_ _X_                ");
+  if (tipo == 4) EscreveLinha(d.pasta, "            ENTRADA EM INTERVENÇÃO         ");
+  if (tipo == 6) EscreveLinha(d.pasta, "             SAÍDA DE INTERVENÇÃO                 ");
+  Kestro_MFD_IncrementaContador(1);
+  Kestro_MFD_CabecalhoGNF(dataHora, d.pasta);
+  const auto& t = kestro::EstadoMFD().TextosCont;
+  d.Item(48, {dataHora, t.GNF, t.COO});
+}
+void Registro04(Decodificador& d) { LeituraX(d, 4); }
+void Registro06(Decodificador& d) { LeituraX(d, 6); }
+void Registro48(Decodificador& d) { LeituraX(d, 48); }
+
+// Type 13: an empty name stays empty in this layout.
+void Registro13RZ(Decodificador& d) {
+  const std::string digitos = d.Digitos(2);
+  const std::string nome = d.Texto();
+  const int32_t slot = Kestro_Util_CampoParaInteiro(digitos.c_str(), 2);
+  if (digitos.size() != 2 || slot < 0 || slot > 20) {
+    Invalido(d, 13, "nome", digitos);
+    return;
+  }
+  std::string& campo = kestro::EstadoMFD().Dados.NomesRelatorios[static_cast<size_t>(slot)];
+  Dados::Atribui(campo, nome, Dados::kSalaNomeRelatorio);
+  d.Item(13, {digitos, campo});
+}
+
+void Registro27(Decodificador& d) {
+  const std::string dataHora = DataHora(d);
+  Separador(d);
+  EscreveLinha(d.pasta, "                CUPOM ADICIONAL                 ");
+  Kestro_MFD_CabecalhoGNF(dataHora, d.pasta);
+  const auto& t = kestro::EstadoMFD().TextosCont;
+  d.Item(27, {dataHora, t.GNF, t.COO});
+}
+
+void Registro29(Decodificador& d) {
+  auto& e = kestro::EstadoMFD();
+  const std::string dataHora = DataHora(d);
+  Kestro_MFD_IncrementaContador(1);
+  if (Kestro_Util_CampoParaInteiro(e.Dados.Versao.c_str(), 6) < 10500) {
+    Kestro_MFD_IncrementaContador(3);
+  } else {
+    e.TextosCont.CCF = Formatado("%06i", e.Contadores.CCF);
+  }
+  Kestro_MFD_IncrementaContador(6);
+  EscreveLinha(d.pasta, "           C_U_P_O_M_ _F_I_S_C_A_L_               ");
+  EscreveLinha(d.pasta, "           C_A_N_C_E_L_A_M_E_N_T_O_               ");
+  Kestro_MFD_CabecalhoCCF(dataHora, d.pasta);
+  d.Item(29, {dataHora, e.TextosCont.CCF, e.TextosCont.COO});
+}
+
+void ItemVoucher(Decodificador& d, int codigo, const std::string& dataHora) {
+  const auto& e = kestro::EstadoMFD();
+  d.Item(codigo, {dataHora, e.TextosCont.GNF, e.TextosCont.COO, Formatado("%04i", e.Contadores.CDC)});
+}
+
+// Types 31 and 32: first copy of a credit or debit voucher.
+void PrimeiraVia(Decodificador& d) {
+  auto& rz = EstadoDecodificadorRZ();
+  rz.FormaPagamentoVoucher.clear();
+  rz.ViaVoucher.clear();
+  Separador(d);
+  EscreveLinha(d.pasta, "          COMPROVANTE CRÉDITO OU DÉBITO           ");
+  const std::string dataHora = DataHora(d);
+  std::string nome;
+  if (!NomeForma(d, 31, d.Digitos(2), nome)) return;
+  rz.FormaPagamentoVoucher = nome;
+  rz.ViaVoucher = "1ª VIA";
+  Centralizada(d, nome);
+  Kestro_MFD_IncrementaContador(1);
+  Kestro_MFD_IncrementaContador(2);
+  Kestro_MFD_CabecalhoGNF(dataHora, d.pasta);
+  ++kestro::EstadoMFD().Contadores.CDC;
+  LinhaCDC(d, true);
+  ItemVoucher(d, 31, dataHora);
+}
+
+void Registro33(Decodificador& d) {
+  auto& rz = EstadoDecodificadorRZ();
+  Separador(d);
+  EscreveLinha(d.pasta, "          COMPROVANTE CRÉDITO OU DÉBITO             ");
+  const std::string dataHora = DataHora(d);
+  std::string nome;
+  if (!NomeForma(d, 33, d.Digitos(2), nome)) return;
+  rz.FormaPagamentoVoucher = nome;
+  Centralizada(d, Maiusculas(nome));
+  EscreveLinha(d.pasta, "                      2ª VIA");
+  rz.ViaVoucher = "2ª VIA";
+  Kestro_MFD_CabecalhoGNF(dataHora, d.pasta);
+  LinhaCDC(d, true);
+  ItemVoucher(d, 33, dataHora);
+}
+
+void Registro35(Decodificador& d) {
+  const auto& rz = EstadoDecodificadorRZ();
+  Separador(d);
+  EscreveLinha(d.pasta, "          COMPROVANTE CRÉDITO OU DÉBITO             ");
+  const std::string dataHora = DataHora(d);
+  Centralizada(d, Maiusculas(rz.FormaPagamentoVoucher));
+  Centralizada(d, "REIMPRESSÃO");
+  Centralizada(d, rz.ViaVoucher);
+  Kestro_MFD_CabecalhoGNF(dataHora, d.pasta);
+  LinhaCDC(d, false);
+  ItemVoucher(d, 33, dataHora);
+}
+
+void Registro37(Decodificador& d) {
+  const auto& rz = EstadoDecodificadorRZ();
+  Separador(d);
+  EscreveLinha(d.pasta, "     COMPROVANTE CRÉDITO OU DÉBITO ESTORNO          ");
+  Centralizada(d, rz.FormaPagamentoVoucher);
+  const std::string dataHora = DataHora(d);
+  Kestro_MFD_IncrementaContador(1);
+  Kestro_MFD_IncrementaContador(2);
+  Kestro_MFD_CabecalhoGNF(dataHora, d.pasta);
+  ++kestro::EstadoMFD().Contadores.CDC;
+  LinhaCDC(d, true);
+  d.Pula({2});
+  ItemVoucher(d, 37, dataHora);
+}
+
+// Non-fiscal documents with a title only: 38, 39, 41, 43, 57.
+struct TituloNaoFiscal {
+  int tipo;
+  const char* titulo;
+  bool separador;
+  int item;
+};
+
+constexpr std::array<TituloNaoFiscal, 5> kNaoFiscais{{
+    {38, " C_O_M_P_R_O_V_A_N_T_E__N_Ã_O__F_I_S_C_A_L ", true, 38},
+    {39, "     COMPROVANTE NÃO FISCAL CANCELAMENTO", true, 39},
+    {41, "     COMPROVANTE NÃO FISCAL - SANGRIA", false, 41},
+    {43, "     ESTORNO DE MEIO DE PAGAMENTO", true, 43},
+    {57, "  COMPROVANTE NÃO FISCAL - SUPRIMENTO", false, 41},
+}};
+
+void NaoFiscal(Decodificador& d) {
+  const int tipo = kestro::EstadoMFD().TipoRegistro;
+  for (const TituloNaoFiscal& n : kNaoFiscais) {
+    if (n.tipo != tipo) continue;
+    const std::string dataHora = DataHora(d);
+    if (n.separador) Separador(d);
+    EscreveLinha(d.pasta, n.titulo);
+    Kestro_MFD_IncrementaContador(1);
+    Kestro_MFD_IncrementaContador(2);
+    Kestro_MFD_CabecalhoGNF(dataHora, d.pasta);
+    if (tipo == 43) Kestro_MFD_LinhasPromocionais(d.pasta);
+    const auto& t = kestro::EstadoMFD().TextosCont;
+    d.Item(n.item, {dataHora, t.GNF, t.COO});
+  }
+}
+
+void Registro45(Decodificador& d) {
+  auto& e = kestro::EstadoMFD();
+  Separador(d);
+  EscreveLinha(d.pasta, "              RELATÓRIO GERENCIAL");
+  const std::string dataHora = DataHora(d);
+  const std::string digitos = d.Digitos(2);
+  const int32_t indice = Kestro_Util_CampoParaInteiro(digitos.c_str(), 2);
+  if (digitos.size() != 2 || indice < 1 || indice > 21) {
+    Invalido(d, 45, "relatorio", digitos);
+    return;
+  }
+  Centralizada(d, indice == 1 ? std::string("G_e_r_e_n_c_i_a_l_ _X_")
+                              : e.Dados.NomesRelatorios[static_cast<size_t>(indice - 1)]);
+  Kestro_MFD_IncrementaContador(1);
+  Kestro_MFD_IncrementaContador(2);
+  Kestro_MFD_IncrementaContador(4);
+  Kestro_MFD_IncrementaContador(8);
+  Kestro_MFD_CabecalhoGNF(dataHora, d.pasta);
+  char linha[48];
+  std::snprintf(linha, sizeof linha, "GRG:%06i CER:%04i", e.Contadores.GRG, e.Contadores.CER);
+  EscreveLinha(d.pasta, linha);
+  d.Item(45, {dataHora, e.TextosCont.GNF, e.TextosCont.COO, Decimal(e.Contadores.GRG)});
+}
+
+void Registro46(Decodificador& d) {
+  Separador(d);
+  EscreveLinha(d.pasta, " L_E_I_T_U_R_A_ _M_E_M_Ó_R_I_A_ _F_I_S_C_A_L_");
+  Kestro_MFD_IncrementaContador(1);
+  const std::string dataHora = DataHora(d);
+  Kestro_MFD_CabecalhoGNF(dataHora, d.pasta);
+  const auto& t = kestro::EstadoMFD().TextosCont;
+  d.Item(46, {dataHora, t.GNF, t.COO});
+}
+
+void Registro51RZ(Decodificador&) { Kestro_MFD_IniciaGuardaTextos(); }
+
+// Type 53: one flag per programmed table to reset; no item in this layout.
+void Registro53RZ(Decodificador& d) {
+  Dados& dd = kestro::EstadoMFD().Dados;
+  std::array<bool, 6> marcado{};
+  for (bool& m : marcado) m = d.Digitos(1) == "1";
+  if (marcado[0]) dd.NumeroECF = "001";
+  if (marcado[2]) {
+    for (size_t i = 1; i <= 16; ++i) dd.TabelaAliquotas[i].clear();
+  }
+  if (marcado[3]) {
+    for (auto& n : dd.NomesFormasPagamento) n.clear();
+    dd.NomesFormasPagamento[1] = "Dinheiro";
+    dd.NomesFormasPagamento[21] = "TROCO";
+  }
+  if (marcado[4]) {
+    for (auto& n : dd.NomesTotalizadores) n.clear();
+  }
+  if (marcado[5]) {
+    for (auto& n : dd.NomesRelatorios) n.clear();
+    dd.NomesRelatorios[1] = "Gerencial X";
+  }
+}
+
+void Registro56RZ(Decodificador& d) {
+  Dados::Atribui(kestro::EstadoMFD().Dados.TextoPromocional, d.Texto(), Dados::kSalaPromocional);
+}
+
+void Registro70RZ(Decodificador& d) { kestro::EstadoMFD().Dados.GrupoModelo = d.Digitos(1) == "1" ? 1 : 0; }
+
+void Cupom(Decodificador& d) { RegistroCupomRZ(d, kestro::EstadoMFD().TipoRegistro); }
+
+// ---- the record table ----
+
+struct EntradaRZ {
+  LeitorRegistro leitor = nullptr;  // nullptr: not supported
+  bool duasLinhas = false;          // two empty lines after the record
+};
+
+constexpr std::array<EntradaRZ, 71> TabelaRZ() {
+  std::array<EntradaRZ, 71> t{};
+  auto poe = [&t](int tipo, LeitorRegistro l, bool linhas) { t[static_cast<size_t>(tipo)] = {l, linhas}; };
+  poe(2, Registro02, true);
+  poe(3, Registro03, true);
+  poe(4, Registro04, true);
+  poe(6, Registro06, true);
+  poe(48, Registro48, true);
+  poe(8, Registro08, false);
+  poe(9, Registro09, false);
+  poe(10, Registro10, false);
+  poe(11, Registro11, false);
+  poe(12, Registro12, false);
+  poe(13, Registro13RZ, false);
+  poe(14, Registro14, false);
+  poe(26, Cupom, false);  // the coupon writes its own two lines
+  poe(62, Cupom, false);
+  poe(27, Registro27, true);
+  poe(29, Registro29, true);
+  poe(31, PrimeiraVia, true);
+  poe(32, PrimeiraVia, true);
+  poe(33, Registro33, true);
+  poe(35, Registro35, true);
+  poe(37, Registro37, true);
+  poe(38, NaoFiscal, true);
+  poe(39, NaoFiscal, true);
+  poe(41, NaoFiscal, true);
+  poe(43, NaoFiscal, true);
+  poe(57, NaoFiscal, true);
+  poe(45, Registro45, true);
+  poe(46, Registro46, true);
+  poe(51, Registro51RZ, false);
+  poe(53, Registro53RZ, false);
+  poe(56, Registro56RZ, false);
+  poe(63, Registro63, true);
+  poe(64, Registro64, true);
+  poe(69, Registro69, true);
+  poe(70, Registro70RZ, true);
+  return t;
+}
+
+constexpr std::array<EntradaRZ, 71> kRegistrosRZ = TabelaRZ();
+
+// ---- set-up and ends ----
+
+void IniciaEstadoRZ() {
+  auto& e = kestro::EstadoMFD();
+  Kestro_MFD_IniciaGuardaTextos64K();
+  Kestro_MFD_IniciaGuardaTextos();
+  e.Dados.GrupoModelo = 1;
+  IniciaProgresso();
+  e.GravacaoAtiva = 1;
+  e.BufferItem.clear();
+  IniciaCuponsRZ();
+  Kestro_MFD_IniciaTitulos();
+  auto& t = e.TextosCont;
+  t.COO = t.GNF = t.CCF = t.GRG = "000000";
+  // A CRZ left by an earlier decode of another capture would be handed over as this one's.
+  t.CRZ = "000000";
+  e.PrimeiroCRZ = e.UltimoCRZ = "000000";
+  e.PrimeiraData = e.UltimaData = "00000000";
+  e.Dados = kestro::DadosImpressoraMFD{};
+  e.TipoIntervaloMFD = 0;
+  e.FaltaEnergiaPendente = false;
+  e.LinhaFaltaEnergia.clear();
+  e.ModoTerminador = 0;
+}
+
+void FechaTudo(Decodificador& d) {
+  auto& buffer = kestro::EstadoMFD().BufferLeitura;
+  Kestro_MFD_LeFluxoNumerico(0, buffer.data(), d.fluxo1.c_str());
+  Kestro_MFD_LeFluxoAlfanumerico(0, buffer.data(), d.fluxo2.c_str(), 1);
+  FechaSaida();
+}
+
+enum class Fim { Continua, Entrada, Abortado, NaoSuportado };
+
+Fim Despacha(Decodificador& d, int tipo) {
+  if (tipo < 2 || tipo > 70) return Fim::NaoSuportado;
+  const EntradaRZ& entrada = kRegistrosRZ[static_cast<size_t>(tipo)];
+  if (entrada.leitor == nullptr) return Fim::NaoSuportado;
+  entrada.leitor(d);
+  if (entrada.duasLinhas) {
+    SaidaAtual().GravaLinhas(d.pasta, {}, 5);
+    SaidaAtual().GravaLinhas(d.pasta, {}, 5);
+  }
+  return Fim::Continua;
+}
+
+bool PastaFluxoValida(const char* pasta) {
+  return pasta != nullptr && strnlen(pasta, kTamanhoPastaFluxo + 1) <= kTamanhoPastaFluxo;
+}
+
+int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* pastaFluxo1) {
+  auto& e = kestro::EstadoMFD();
+  SaidaInstaladaRZ saida;
+  if (pastaSaida == nullptr || !PastaFluxoValida(pastaFluxo2) || !PastaFluxoValida(pastaFluxo1)) {
+    constexpr const char* kTexto = "\r\nPasta dos arquivos de entrada longa demais";
+    if (kestro::LogAtivo()) Kestro_Util_Log(kTexto + 2);
+    SaidaAtual().Disponibiliza(kItemAbortado, CampoItem(kTexto));
+    return 0;
+  }
+  Decodificador d(pastaSaida, std::string(pastaFluxo1) + "MFD1.BIN", std::string(pastaFluxo2) + "MFD2.bin");
+  IniciaEstadoRZ();
+  FechaTudo(d);
+  IniciaSaida(0);  // "MFD.txt" only: this listing is never split
+
+  LeCabecalhoRZ(d);
+  FixaTotalBytes();
+  Kestro_MFD_IniciaGuardaTextos();
+  d.Item(kItemDadosProntos, {});
+  DefineFimDaEntrada(false);
+
+  Fim fim = Fim::Continua;
+  int tipo = 0;
+  while (fim == Fim::Continua) {
+    if (TestaPedidoAbortar()) {
+      fim = Fim::Abortado;
+      break;
+    }
+    e.BufferLeitura.fill('\0');
+    const std::string tipoTexto = d.Digitos(3);
+    if (tipoTexto.empty()) {
+      fim = Fim::Entrada;
+      break;
+    }
+    tipo = Kestro_Util_CampoParaInteiro(tipoTexto.c_str(), 3);
+    if (tipo != 0) {
+      e.GravacaoAtiva = 1;
+      e.TipoRegistro = tipo;
+      e.BufferLeitura.fill(' ');
+      fim = Despacha(d, tipo);
+      if (fim != Fim::Continua) break;
+    }
+    if (d.Falhou()) fim = Fim::Abortado;
+    else if (FimDaEntrada()) fim = Fim::Entrada;
+  }
+
+  FechaTudo(d);
+  switch (fim) {
+    case Fim::Abortado:
+      d.Item(kItemAbortado, {d.Falhou() ? d.falha : std::string("\r\nDecodificacao abortada pelo usuario")});
+      return 1;
+    case Fim::NaoSuportado: {
+      char texto[16];
+      std::snprintf(texto, sizeof texto, "%03d", tipo);
+      d.Item(kItemNaoSuportado, {texto});
+      return 0;
+    }
+    default:
+      d.Item(kItemFim, {});
+      return 1;
+  }
+}
+
+}  // namespace
+}  // namespace kestro::mfd
+
+KESTRO_EXPORT int Kestro_MFD_Decoder(const char* pastaSaida, const char* pastaFluxo2, const char* pastaFluxo1) {
+  return kestro::mfd::Decodifica(pastaSaida, pastaFluxo2, pastaFluxo1);
+}

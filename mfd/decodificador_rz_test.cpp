@@ -1,0 +1,658 @@
+// The Z-report decoder end to end: captures made by the Z-report capture writer, decoded on
+// the real worker thread with items taken through the real mailbox, with and without a
+// printer on a pseudo-terminal, and after a round trip through frames and the decompressor.
+#include "mfd/decodificador_rz.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "link/config.h"
+#include "commands/fi_queries.h"
+#include "mfd/decoder_thread.h"
+#include "mfd/descompactar_pfd.h"
+#include "mfd/estado_decodificador.h"
+#include "testing/capture_writer_rz.h"
+#include "testing/files.h"
+#include "testing/link_fixture.h"
+#include "testing/pfd_encoder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testkit::CabecalhoRZ;
+using testkit::CaptureWriterRZ;
+
+struct Item {
+  int32_t codigo = 0;
+  std::string texto;
+  bool operator==(const Item&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Item& i) {
+  std::string t;
+  for (char c : i.texto) t += c == '\xFF' ? std::string("|") : std::string(1, c);
+  return os << i.codigo << ":" << t;
+}
+
+std::string Campos(std::initializer_list<std::string> campos) {
+  std::string s;
+  for (const auto& c : campos) s += c + "\xFF";
+  return s;
+}
+
+// Decodes the streams in `entrada` on the worker thread; this thread takes every item.
+std::vector<Item> DecodificaPasta(const std::string& entrada) {
+  std::filesystem::create_directories("out");
+  EXPECT_EQ(1, Kestro_MFD_IniciaDecodificacao("out\\", entrada.c_str(), entrada.c_str()));
+  auto futuro = std::async(std::launch::async, [] {
+    std::vector<Item> itens;
+    int32_t codigo = 0;
+    char texto[1001];
+    while (getKestro_MFD_Disponibiliza(&codigo, texto) == 1) {
+      itens.push_back({codigo, texto});
+      if (codigo == 999 || codigo == 888 || codigo == 997) break;
+    }
+    return itens;
+  });
+  if (futuro.wait_for(20s) != std::future_status::ready) {
+    ADD_FAILURE() << "decode hung";
+    std::_Exit(3);
+  }
+  std::vector<Item> itens = futuro.get();
+  Kestro_MFD_FinalizaThread();
+  return itens;
+}
+
+std::vector<Item> Decodifica(const CaptureWriterRZ& w) {
+  w.Grava(".");
+  return DecodificaPasta(".\\");
+}
+
+std::vector<int32_t> Codigos(const std::vector<Item>& itens) {
+  std::vector<int32_t> v;
+  for (const auto& i : itens) v.push_back(i.codigo);
+  return v;
+}
+
+std::vector<int32_t> Repete(int32_t codigo, size_t n) { return std::vector<int32_t>(n, codigo); }
+
+std::vector<int32_t> Junta(std::initializer_list<std::vector<int32_t>> partes) {
+  std::vector<int32_t> v;
+  for (const auto& p : partes) v.insert(v.end(), p.begin(), p.end());
+  return v;
+}
+
+std::vector<std::string> Textos(const std::vector<Item>& itens, int32_t codigo) {
+  std::vector<std::string> v;
+  for (const auto& i : itens)
+    if (i.codigo == codigo) v.push_back(i.texto);
+  return v;
+}
+
+CabecalhoRZ Cabecalho() {
+  CabecalhoRZ c;
+  c.coo = 10;
+  c.gnf = 4;
+  c.ccf = 7;
+  c.casasDecimais = "32";  // quantities with 3 decimals, unit prices with 2
+  c.relatorios[1] = "CONFERENCIA";
+  c.formasPagamento[0] = "CARTAO";
+  return c;
+}
+
+// 01/02/2010 08:30:00 as seconds since 01/01/2000.
+constexpr uint32_t kCarimbo = 318328200;
+
+CaptureWriterRZ::Venda Arroz() {
+  CaptureWriterRZ::Venda v;
+  v.codigo = "7891234567890";
+  v.unidade = "KG";
+  v.indice = "01";
+  v.preco = 250;         // 2,50
+  v.quantidade = 2000;   // 2,000
+  v.total = 500;
+  return v;
+}
+
+// A whole coupon: opening with a consumer, one item, totalling, one payment, closing.
+void CupomSimples(CaptureWriterRZ& w) {
+  w.Cupom(26);
+  w.Abertura(kCarimbo, "123.456.789-09", "JOAO DA SILVA", "RUA A, 1");
+  w.VendaItem(2, Arroz());
+  w.Totalizacao(500, '0', 0, 500);
+  w.Pagamento(1, 1000);
+  w.Fechamento(95, 500);
+}
+
+std::string Listagem() { return testkit::ReadFile("out/MFD.txt"); }
+
+// A 48-column line with texts from the given columns (counted from 1).
+std::string Colunas(std::initializer_list<std::pair<size_t, std::string>> partes) {
+  std::string l(48, ' ');
+  for (const auto& [coluna, texto] : partes) l.replace(coluna - 1, texto.size(), texto);
+  return l;
+}
+
+TEST(DecodificadorRZ, CouponGivesItsItemsInOrderAndItsListing) {
+  CaptureWriterRZ w;
+  w.Cabecalho(Cabecalho());
+  CupomSimples(w);
+  const std::vector<Item> itens = Decodifica(w);
+
+  EXPECT_EQ(Junta({{998, 26, 1, 1}, Repete(2, 10), Repete(8, 4), Repete(10, 3), Repete(13, 3), {995, 999}}),
+            Codigos(itens));
+  ASSERT_EQ(26u, itens.size());
+  const std::vector<Item> esperados{
+      {1, Campos({"01/02/2010 08:30:00", "0", "8", "11"})},
+      {1, Campos({"12345678909", "JOAO DA SILVA", "RUA A, 1"})},
+      {2, Campos({"001", "T"})},
+      {2, Campos({"7891234567890"})},
+      {2, Campos({"KG "})},
+      {2, Campos({"01"})},
+      {2, Campos({"18,00"})},
+      {2, Campos({"0"})},
+      {2, Campos({"00,00"})},
+      {2, Campos({"     2,50", "2"})},
+      {2, Campos({"   2,000", "3"})},
+      {2, Campos({"        5,00"})},
+      {8, Campos({"         5,00", "S"})},
+      {8, Campos({"0"})},
+      {8, Campos({"0,00"})},
+      {8, Campos({"5,00"})},
+      {10, Campos({"01"})},
+      {10, Campos({"        10,00"})},
+      {10, Campos({""})},
+      {13, Campos({"5,00"})},
+      {13, Campos({"         5,00"})},
+      {13, Campos({""})},
+      {995, Campos({"08:31:35"})},
+      {999, ""},
+  };
+  EXPECT_EQ(esperados, std::vector<Item>(itens.begin() + 2, itens.end()));
+
+  const std::string l = Listagem();
+  for (const std::string& linha : std::vector<std::string>{
+           std::string("01/02/2010 08:30:00        CCF:000008 COO:000011\r\n"),
+           "CNPJ/CPF Consumidor: 123.456.789-09\r\n",
+           "ITEM CÓDIGO        DESCRIÇÃO                    \r\n",
+           "001 7891234567890\r\n",
+           Colunas({{1, "   2,000"}, {10, "KG "}, {14, "X"}, {16, "     2,50"}, {27, "T18,00%"}, {45, "5,00"}}) +
+               "}\r\n",
+           std::string(" T_O_T_A_L_ _ _R_$_  _ _ _ _ _ _ _ _ _ _5_,_0_0_\r\n"),
+           std::string("ENDEREÇO: RUA A, 1\r\n"),
+           "Dinheiro                                   10,00\r\n",
+           "TROCO  R$                                   5,00\r\n",
+           "FAB:QM051000000012345678                     B_R\r\n",
+       })
+    EXPECT_NE(l.find(linha), std::string::npos) << linha << "\n" << l;
+}
+
+TEST(DecodificadorRZ, HeaderFillsThePrinterData) {
+  CaptureWriterRZ w;
+  CabecalhoRZ c = Cabecalho();
+  c.codigoModelo = 10058;
+  c.campoImpressora = "123456";
+  c.digitoZ1 = '4';
+  c.digitoZ2 = '5';
+  c.mensagem = "VOLTE SEMPRE";
+  c.uf = "RJ";
+  w.Cabecalho(c);
+  w.Grava(".");
+  std::filesystem::create_directories("out");
+  ASSERT_EQ(1, Kestro_MFD_Decoder("out\\", ".\\", ".\\"));
+  const auto& d = kestro::EstadoMFD().Dados;
+  EXPECT_EQ("QM510 USB", d.CodigoImpressora);
+  EXPECT_EQ(1, d.GrupoModelo);  // unlike the detail-tape header
+  EXPECT_EQ("123456", d.CampoImpressoraZ);
+  EXPECT_EQ("4", d.DigitoZ1);
+  EXPECT_EQ("5", d.DigitoZ2);
+  EXPECT_EQ("Dinheiro", d.NomesFormasPagamento[1]);
+  EXPECT_EQ("CARTAO", d.NomesFormasPagamento[2]);
+  EXPECT_EQ("CONFERENCIA", d.NomesRelatorios[1]);
+  EXPECT_EQ("VOLTE SEMPRE", d.TextoPromocional);
+  EXPECT_EQ("RJ", d.UFBilhete);
+  EXPECT_EQ("11800", d.TabelaAliquotas[1]);
+  EXPECT_EQ('3', d.CasasDecimais[0]);
+  EXPECT_EQ("000004", kestro::EstadoMFD().TextosCont.GNF);
+}
+
+// Records other than coupons: each case's records, the items after 998 and the result.
+TEST(DecodificadorRZ, RecordTable) {
+  struct Caso {
+    const char* nome;
+    std::function<void(CaptureWriterRZ&)> registros;
+    std::vector<Item> itens;  // after 998
+    int resultado;
+  };
+  const std::string dt = "01/02/2010 08:30:00";
+  const std::vector<Caso> casos{
+      {"end right after the header", [](CaptureWriterRZ&) {}, {{999, ""}}, 1},
+      {"type 0 reads nothing",
+       [](CaptureWriterRZ& w) {
+         w.Tipo(0);
+         w.Loja("0009");
+       },
+       {{10, Campos({"0009"})}, {999, ""}}, 1},
+      {"unsupported type ends the decode",
+       [](CaptureWriterRZ& w) {
+         w.Documento(38, kCarimbo);
+         w.Tipo(68);
+         w.Loja("0009");
+       },
+       {{38, Campos({dt, "000005", "000011"})}, {997, Campos({"068"})}}, 0},
+      {"type 5 is not supported", [](CaptureWriterRZ& w) { w.Tipo(5); }, {{997, Campos({"005"})}}, 0},
+      {"rates by index",
+       [](CaptureWriterRZ& w) {
+         w.Aliquota("52", "0500");
+         w.Aliquota("03", "1800");
+       },
+       {{11, Campos({"2", "20500"})}, {11, Campos({"03", "11800"})}, {999, ""}}, 1},
+      {"an empty report name stays empty",
+       [](CaptureWriterRZ& w) { w.Nome(13, "05", ""); },
+       {{13, Campos({"05", ""})}, {999, ""}}, 1},
+      {"Z reduction without printer or type 3",
+       [](CaptureWriterRZ& w) { w.ReducaoZ(kCarimbo); },
+       {{2, Campos({dt, "000004", "000011", "000000"})}, {999, ""}}, 1},
+      {"type 3 carries its CRZ",
+       [](CaptureWriterRZ& w) {
+         w.ReducaoZComCRZ(kCarimbo, 42);
+         w.ReducaoZ(kCarimbo + 60);
+       },
+       {{2, Campos({dt, "000004", "000011", "000042"})},
+        {2, Campos({"01/02/2010 08:31:00", "000004", "000012", "000042"})},
+        {999, ""}},
+       1},
+      {"readings and intervention",
+       [](CaptureWriterRZ& w) {
+         w.LeituraX(4, kCarimbo);
+         w.LeituraX(48, kCarimbo);
+       },
+       {{48, Campos({dt, "000004", "000011"})}, {48, Campos({dt, "000004", "000012"})}, {999, ""}}, 1},
+      {"type 32 is a first copy",
+       [](CaptureWriterRZ& w) { w.Voucher(32, kCarimbo, 2); },
+       {{31, Campos({dt, "000005", "000011", "0001"})}, {999, ""}}, 1},
+      {"supply is handed as a withdrawal",
+       [](CaptureWriterRZ& w) { w.Documento(57, kCarimbo); },
+       {{41, Campos({dt, "000005", "000011"})}, {999, ""}}, 1},
+      {"management report",
+       [](CaptureWriterRZ& w) { w.RelatorioGerencial(kCarimbo, 2); },
+       {{45, Campos({dt, "000005", "000011", "1"})}, {999, ""}}, 1},
+      {"programming records hand nothing",
+       [](CaptureWriterRZ& w) {
+         w.ZeraTabelas("111111");
+         w.Mensagem("OBRIGADO");
+         w.Inscricoes("1", "2", "3");
+         w.LimiteFormas("10");
+         w.Registro69();
+         w.GrupoModelo(0);
+         w.EsvaziaGuarda();
+       },
+       {{999, ""}}, 1},
+  };
+  for (const Caso& c : casos) {
+    kestro::EstadoMFD().Reinicia();
+    CaptureWriterRZ w;
+    w.Cabecalho(Cabecalho());
+    c.registros(w);
+    const std::vector<Item> itens = Decodifica(w);
+    ASSERT_FALSE(itens.empty()) << c.nome;
+    EXPECT_EQ(998, itens[0].codigo) << c.nome;
+    EXPECT_EQ(c.itens, std::vector<Item>(itens.begin() + 1, itens.end())) << c.nome;
+    w.Grava(".");
+    EXPECT_EQ(c.resultado, Kestro_MFD_Decoder("out\\", ".\\", ".\\")) << c.nome;
+  }
+  // The last case's programming stays in the printer data.
+  const auto& d = kestro::EstadoMFD().Dados;
+  EXPECT_EQ("OBRIGADO", d.TextoPromocional);
+  EXPECT_EQ("001", d.NumeroECF);
+  EXPECT_EQ("Gerencial X", d.NomesRelatorios[1]);
+  EXPECT_EQ(0, d.GrupoModelo);
+  EXPECT_EQ("10", d.LimiteFormasPagamento);
+}
+
+TEST(DecodificadorRZ, CancelledCouponAndVoucherTexts) {
+  struct Caso {
+    const char* versao;
+    const char* ccf;
+  } casos[] = {{"010400", "000008"}, {"010500", "000007"}};
+  for (const auto& c : casos) {
+    kestro::EstadoMFD().Reinicia();
+    CaptureWriterRZ w;
+    CabecalhoRZ cab = Cabecalho();
+    cab.versao = c.versao;
+    w.Cabecalho(cab);
+    w.Documento(29, kCarimbo);
+    const std::vector<Item> itens = Decodifica(w);
+    ASSERT_EQ(3u, itens.size());
+    EXPECT_EQ((Item{29, Campos({"01/02/2010 08:30:00", c.ccf, "000011"})}), itens[1]) << c.versao;
+  }
+
+  CaptureWriterRZ w;
+  w.Cabecalho(Cabecalho());
+  w.Voucher(33, kCarimbo, 2);
+  w.Documento(35, kCarimbo);
+  Decodifica(w);
+  const std::string l = Listagem();
+  const size_t reimpressao = l.rfind("COMPROVANTE CRÉDITO OU DÉBITO");
+  ASSERT_NE(reimpressao, std::string::npos) << l;
+  const size_t nome = l.find("CARTAO", reimpressao);
+  ASSERT_NE(nome, std::string::npos) << l;
+  const size_t texto = l.find("REIMPRESSÃO", nome);
+  ASSERT_NE(texto, std::string::npos) << l;
+  EXPECT_NE(l.find("2ª VIA", texto), std::string::npos) << l;
+}
+
+// Sub-records that change how the next item is handed over, and sales of stored items.
+TEST(DecodificadorRZ, ItemFlagsAndStoredItems) {
+  CaptureWriterRZ w;
+  w.Cabecalho(Cabecalho());
+  w.Cupom(26);
+  w.Abertura(kCarimbo);
+  w.Arredondamento(0);       // "A" for the next item, "N" in the totalling
+  w.CasasQuantidade(2);      // the next quantity carries 2 decimals
+  CaptureWriterRZ::Venda v = Arroz();
+  v.quantidade = 150;        // 1,50 shown as 1,500
+  v.total = 375;
+  const uint32_t posicao = w.VendaItem(2, v);
+  CaptureWriterRZ::Venda isento = Arroz();
+  isento.codigo = "ISENTO";
+  isento.indice = "17";
+  isento.tipoAcrescimo = '3';
+  isento.acrescimo = 25;     // surcharge of 0,25
+  isento.total = 525;
+  w.VendaItem(3, isento);
+  w.VendaGuardada(19, posicao, 3000);  // the first item again, 3,000 x 2,50
+  w.Totalizacao(1650, '0', 0, 1650);
+  w.SubCodigo(0);  // the coupon ends without closing
+  const std::vector<Item> itens = Decodifica(w);
+
+  EXPECT_EQ(Junta({{998, 26, 1, 1}, Repete(2, 30), Repete(8, 4), {999}}), Codigos(itens));
+  const std::vector<std::string> dois = Textos(itens, 2);
+  ASSERT_EQ(30u, dois.size());
+  EXPECT_EQ(Campos({"001", "A"}), dois[0]);
+  EXPECT_EQ(Campos({"   1,500", "2"}), dois[8]);
+  EXPECT_EQ(Campos({"        3,75"}), dois[9]);
+  EXPECT_EQ(Campos({"002", "T"}), dois[10]);
+  EXPECT_EQ(Campos({"F1"}), dois[14]);
+  EXPECT_EQ(Campos({"3"}), dois[15]);
+  EXPECT_EQ(Campos({"0,25"}), dois[16]);
+  EXPECT_EQ(Campos({"   2,000", "3"}), dois[18]);
+  // Stored item: code, unit, tax, adjustment and price from the store; total computed.
+  const std::vector<std::string> guardado(dois.begin() + 20, dois.end());
+  EXPECT_EQ((std::vector<std::string>{Campos({"003", "T"}), Campos({"7891234567890"}), Campos({"KG "}),
+                                      Campos({"01"}), Campos({"18,00"}), Campos({"0"}), Campos({"00,00"}),
+                                      Campos({"     2,50", "2"}), Campos({"   3,000", "3"}),
+                                      Campos({"7,50"})}),
+            guardado);
+  EXPECT_EQ(Campos({"        16,50", "N"}), Textos(itens, 8)[0]);
+
+  const std::string l = Listagem();
+  EXPECT_NE(l.find("002 ISENTO}\r\n"), std::string::npos) << l;
+  EXPECT_NE(l.find(Colunas({{2, "acréscimo"}, {19, "+0,25"}, {37, "        5,25"}}) + "}\r\n"), std::string::npos) << l;
+  EXPECT_NE(l.find(Colunas({{1, "   3,000"}, {10, "KG "}, {14, "X"}, {16, "     2,50"}, {27, "T18,00%"}, {45, "7,50"}}) +
+                   "}\r\n"),
+            std::string::npos)
+      << l;
+}
+
+TEST(DecodificadorRZ, CancellationsPaymentsAndStoredClosingMessage) {
+  CaptureWriterRZ w;
+  w.Cabecalho(Cabecalho());
+  w.Cupom(26);
+  w.Abertura(kCarimbo);
+  w.VendaItem(2, Arroz());
+  w.CancelaParcial(1, 1000, 250);
+  w.AcrescimoItem(1, '1', 50, 50);
+  w.CancelaItem(1, 500);
+  w.Totalizacao(0, '0', 0, 0);
+  w.Cancelado();
+  const uint32_t mensagem = w.Fechamento(30, 0, "", "", "", "OBRIGADO PELA PREFERENCIA");
+  w.Cupom(26);
+  w.Abertura(kCarimbo + 100);
+  w.VendaItem(2, Arroz());
+  w.Totalizacao(500, '0', 0, 500);
+  w.Pagamento(2, 300, "NOTA");
+  w.EstornoPagamento(300, 2, 1);
+  w.Pagamento(1, 200);
+  w.FechamentoGuardado(20, 500, mensagem);
+  const std::vector<Item> itens = Decodifica(w);
+
+  EXPECT_EQ((std::vector<std::string>{Campos({"001"}), Campos({"0001000"}), Campos({"        2,50"})}),
+            Textos(itens, 7));
+  EXPECT_EQ((std::vector<std::string>{Campos({"001"}), Campos({"        5,00"})}), Textos(itens, 6));
+  EXPECT_EQ(4u, Textos(itens, 4).size());
+  EXPECT_EQ(Campos({"8"}), Textos(itens, 11)[0]);  // the CCF of the cancelled coupon
+  const std::vector<std::string> treze = Textos(itens, 13);
+  ASSERT_EQ(6u, treze.size());
+  EXPECT_EQ(Campos({""}), treze[0]);  // no change for a cancelled coupon
+  EXPECT_EQ(Campos({"OBRIGADO PELA PREFERENCIA"}), treze[2]);
+  EXPECT_EQ(Campos({""}), treze[3]);  // 5,00 paid for 5,00
+  EXPECT_EQ(Campos({"OBRIGADO PELA PREFERENCIA"}), treze[5]);
+  EXPECT_EQ((std::vector<std::string>{Campos({"         3,00"}), Campos({"02"}), Campos({"01"})}),
+            Textos(itens, 14));
+  EXPECT_EQ(2u, Textos(itens, 995).size());
+  EXPECT_EQ(999, itens.back().codigo);
+
+  const std::string l = Listagem();
+  for (const std::string& linha :
+       {std::string("Canc Parcial item:\r\n"),
+        Colunas({{1, "1,000"}, {10, "KG "}, {14, "X"}, {16, "     2,50"}, {27, "T18,00%"}, {44, "-2,50"}}) + "\r\n",
+        Colunas({{1, "cancelamento de item: 001"}, {44, "-5,00"}}) + "\r\n",
+        Colunas({{1, "desconto  item 001"}, {44, "-0,50"}}) + "\r\n",
+        std::string("C_U_P_O_M_ _F_I_S_C_A_L_ _C_A_N_C_E_L_A_D_O_"),
+        Colunas({{1, "CARTAO"}, {17, "estornado"}, {45, "3,00"}}) + "\r\n",
+        Colunas({{1, "Dinheiro"}, {17, "efetivado"}, {45, "3,00"}}) + "\r\n",
+        Colunas({{1, "SOMA  R$"}, {45, "5,00"}}) + "\r\n"})
+    EXPECT_NE(l.find(linha), std::string::npos) << linha << "\n" << l;
+}
+
+TEST(DecodificadorRZ, CouponWithoutClosingAndPowerFailure) {
+  CaptureWriterRZ w;
+  w.Cabecalho(Cabecalho());
+  w.Cupom(26);
+  w.Abertura(kCarimbo);
+  w.Totalizacao(500, '0', 0, 500);  // writes the total line, then the coupon breaks off
+  w.SubCodigo(0);
+  w.Cupom(26);
+  w.Abertura(kCarimbo + 200);
+  w.VendaItem(2, Arroz());
+  w.FaltaEnergia(kCarimbo + 230);
+  w.Pagamento(1, 500);  // no totalling: the payment writes the total line itself
+  w.Fechamento(60, 500);
+  const std::vector<Item> itens = Decodifica(w);
+  EXPECT_EQ(Junta({{998, 26, 1, 1}, Repete(8, 4), {26, 1, 1}, Repete(2, 10), Repete(10, 3), Repete(13, 3),
+                   {995, 999}}),
+            Codigos(itens));
+  EXPECT_EQ(Campos({"08:34:20"}), Textos(itens, 995)[0]);
+  const std::string l = Listagem();
+  const size_t segundo = l.find("CCF:000009");
+  ASSERT_NE(segundo, std::string::npos) << l;
+  EXPECT_NE(l.find(" T_O_T_A_L_ _ _R_$_ ", segundo), std::string::npos) << l;
+  EXPECT_NE(l.find("FALTA ENERGIA - RETORNO: 01/02/2010 08:33:50\r\n", segundo), std::string::npos) << l;
+}
+
+TEST(DecodificadorRZ, PassengerTicket) {
+  CaptureWriterRZ w;
+  w.Cabecalho(Cabecalho());
+  w.Cupom(62);
+  CaptureWriterRZ::Viagem v;
+  v.rg = "1234567";
+  v.nome = "MARIA";
+  v.endereco = "RUA B";
+  w.AberturaBilhete(kCarimbo, v);
+  w.VendaBilhete(2, "TARIFA", "01", 3500, '0', 0, 3500);
+  w.VendaGuardadaBilhete(19, 0);  // a ticket neither hands nor writes these
+  w.Totalizacao(3500, '0', 0, 3500);
+  w.Pagamento(1, 3500);
+  w.Fechamento(10, 3500);
+  const std::vector<Item> itens = Decodifica(w);
+  EXPECT_EQ(Junta({{998, 26, 1, 1}, Repete(2, 10), Repete(8, 4), Repete(10, 3), Repete(13, 3), {995, 999}}),
+            Codigos(itens));
+  EXPECT_EQ(Campos({"1234567", "MARIA", "RUA B"}), itens[3].texto);
+  const std::vector<std::string> dois = Textos(itens, 2);
+  EXPECT_EQ(Campos({"00000000000001"}), dois[1]);
+  EXPECT_EQ(Campos({"    35,00", "2"}), dois[7]);
+  EXPECT_EQ(Campos({"0000100", "3"}), dois[8]);
+  const std::string l = Listagem();
+  EXPECT_NE(l.find("     B_I_L_H_E_T_E_ _D_E_ _P_A_S_S_A_G_E_M_     \r\n"), std::string::npos) << l;
+  EXPECT_NE(l.find("Interestadual  PERCURSO: SP-CAMPINAS\r\n"), std::string::npos) << l;
+  EXPECT_NE(l.find("  O PASSAGEIRO MANTERA EM SEU PODER ESTE CUPOM \r\n"), std::string::npos) << l;
+}
+
+// Damaged input: every index and position from the streams is checked; the decode ends
+// with item 888 and the reason instead of reading outside a table.
+TEST(DecodificadorRZ, DamagedInputEndsCleanly) {
+  struct Caso {
+    const char* nome;
+    std::function<void(CaptureWriterRZ&)> registros;
+    const char* motivo;
+  };
+  const std::vector<Caso> casos{
+      {"stored item beyond the store",
+       [](CaptureWriterRZ& w) {
+         w.Cupom(26);
+         w.Abertura(kCarimbo);
+         w.VendaGuardada(19, 999999, 1000);
+       },
+       "item guardado"},
+      {"stored item at a position holding no entry",
+       [](CaptureWriterRZ& w) {
+         w.Cupom(26);
+         w.Abertura(kCarimbo);
+         w.VendaGuardada(20, 40000, 1000);
+       },
+       "item guardado"},
+      {"partial cancellation of item 0",
+       [](CaptureWriterRZ& w) {
+         w.Cupom(26);
+         w.Abertura(kCarimbo);
+         w.CancelaParcial(0, 1, 1);
+       },
+       "item"},
+      {"payment index beyond the table",
+       [](CaptureWriterRZ& w) {
+         w.Cupom(26);
+         w.Abertura(kCarimbo);
+         w.Pagamento(99, 100);
+       },
+       "forma de pagamento"},
+      {"tax index beyond the codes",
+       [](CaptureWriterRZ& w) {
+         w.Cupom(26);
+         w.Abertura(kCarimbo);
+         CaptureWriterRZ::Venda v = Arroz();
+         v.indice = "40";
+         w.VendaItem(2, v);
+       },
+       "aliquota"},
+      {"stored message beyond the small store",
+       [](CaptureWriterRZ& w) {
+         w.Cupom(26);
+         w.Abertura(kCarimbo);
+         w.FechamentoGuardado(1, 0, 9000);
+       },
+       "mensagem guardada"},
+      {"report index 0", [](CaptureWriterRZ& w) { w.RelatorioGerencial(kCarimbo, 0); }, "relatorio"},
+      {"name slot 40", [](CaptureWriterRZ& w) { w.Nome(14, "40", "X"); }, "nome"},
+  };
+  for (const Caso& c : casos) {
+    CaptureWriterRZ w;
+    w.Cabecalho(Cabecalho());
+    c.registros(w);
+    w.Operador("NUNCA");  // never reached
+    const std::vector<Item> itens = Decodifica(w);
+    ASSERT_FALSE(itens.empty()) << c.nome;
+    EXPECT_EQ(888, itens.back().codigo) << c.nome;
+    EXPECT_NE(itens.back().texto.find(c.motivo), std::string::npos) << c.nome << ": " << itens.back();
+    EXPECT_TRUE(Textos(itens, 9).empty()) << c.nome;
+  }
+
+  // A stream that runs out inside a coupon: the coupon ends, then the decode with 999.
+  CaptureWriterRZ w;
+  w.Cabecalho(Cabecalho());
+  w.Cupom(26);
+  w.Abertura(kCarimbo);
+  w.Fluxos().Digitos("02");
+  const std::vector<Item> itens = Decodifica(w);
+  EXPECT_EQ(999, itens.back().codigo);
+}
+
+TEST(DecodificadorRZ, LongStreamFolderIsRefused) {
+  const std::string longa(92, 'p');
+  EXPECT_EQ(0, Kestro_MFD_Decoder("out\\", longa.c_str(), ".\\"));
+  EXPECT_EQ(0, Kestro_MFD_Decoder("out\\", ".\\", longa.c_str()));
+  const std::vector<Item> itens = DecodificaPasta(longa);
+  ASSERT_EQ(1u, itens.size());
+  EXPECT_EQ(888, itens[0].codigo);
+}
+
+TEST(DecodificadorRZ, WithoutConsumerOnlyTheListingIsWrittenAndTheResultIsOne) {
+  CaptureWriterRZ w;
+  w.Cabecalho(Cabecalho());
+  CupomSimples(w);
+  w.Tipo(68);
+  w.Grava(".");
+  std::filesystem::create_directories("out");
+  EXPECT_EQ(1, Kestro_MFD_Decoder_SemBanco("out\\", ".\\", ".\\"));
+  EXPECT_NE(Listagem().find("001 7891234567890"), std::string::npos);
+  EXPECT_EQ(0, Kestro_MFD_Decoder("out\\", ".\\", ".\\"));
+}
+
+TEST(DecodificadorRZ, AbortBeforeARecordEndsWith888) {
+  CaptureWriterRZ w;
+  w.Cabecalho(Cabecalho());
+  CupomSimples(w);
+  Kestro_MFD_Decoder_Abort();
+  const std::vector<Item> itens = Decodifica(w);
+  EXPECT_EQ((std::vector<Item>{{998, ""}, {888, Campos({"\r\nDecodificacao abortada pelo usuario"})}}), itens);
+}
+
+TEST(DecodificadorRZ, RoundTripThroughFramesAndTheDecompressor) {
+  CaptureWriterRZ w;
+  w.Cabecalho(Cabecalho());
+  w.ReducaoZComCRZ(kCarimbo - 3600, 41);
+  for (int i = 0; i < 30; ++i) CupomSimples(w);
+  w.Documento(38, kCarimbo);
+  const std::vector<Item> direto = Decodifica(w);
+
+  namespace enc = testkit::pfd;
+  const std::string limpo = enc::EncodeStream(1, 0xF8, w.Fluxos().fluxo1(), 3000) +
+                            enc::EncodeStream(2, 0x02, w.Fluxos().fluxo2(), 3000);
+  testkit::WriteFile("z.5", enc::Frames(limpo));
+  std::filesystem::create_directories("pfd");
+  ASSERT_EQ(1, Kestro_MFD_DescompactarPFD("z.5", "pfd\\"));
+  const std::vector<Item> viaQuadros = DecodificaPasta("pfd\\");
+  EXPECT_EQ(direto.size(), 4u + 30u * 24u);
+  EXPECT_EQ(direto, viaQuadros);
+}
+
+// The printer check: a printer on the port with the capture's serial number gives its CRZ.
+class DecodificadorRZImpressora : public testkit::LinkFixture {};
+
+TEST_F(DecodificadorRZImpressora, CrzComesFromTheSamePrinterOnly) {
+  struct Caso {
+    const char* serie;
+    const char* crz;
+  } casos[] = {{"QM051000000012345678", "0042"}, {"QM051000000099999999", "000000"}};
+  for (const auto& c : casos) {
+    auto& p = Printer(testkit::FakeModel::QM510, 1);
+    p.SetAnswer(std::string("\x1C\x52\xC8") + "078", std::string(":0000") + c.serie + "01\r");
+    p.SetAnswer(std::string("\x1C\x52\xC8") + "024", ":00000042X\r");
+    CaptureWriterRZ w;
+    w.Cabecalho(Cabecalho());
+    w.ReducaoZ(kCarimbo);
+    const std::vector<Item> itens = Decodifica(w);
+    ASSERT_EQ(3u, itens.size()) << c.serie;
+    EXPECT_EQ((Item{2, Campos({"01/02/2010 08:30:00", "000004", "000011", c.crz})}), itens[1]) << c.serie;
+    EXPECT_STREQ("1", kestro::Config().ControlePorta) << c.serie;
+    TearDown();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,815 @@
+// Record type 26, the fiscal coupon: the loop of two-digit sub-codes from the opening to the
+// closing, each line written to the listing and handed to the engine as items 1 to 14. The
+// lines the passenger ticket (type 62) shares are here too, with the ticket's variants.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "link/driver_log.h"
+#include "link/formatters.h"
+#include "mfd/cabecalhos_documento.h"
+#include "mfd/controles_texto.h"
+#include "mfd/cupom_fiscal.h"
+#include "mfd/dados_impressora.h"
+#include "mfd/estado_decodificador.h"
+#include "mfd/guarda_textos.h"
+#include "mfd/intervalo_leitura.h"
+#include "mfd/linhas_listagem.h"
+#include "mfd/saida_decodificador.h"
+#include "mfd/formatadores_mfd.h"
+#include "mfd/valores_texto.h"
+
+namespace kestro::mfd {
+
+// ---- state and helpers ----
+
+EstadoCupons& Cupons() {
+  static EstadoCupons estado;
+  return estado;
+}
+
+void IniciaCuponsMFD() { Cupons() = EstadoCupons{}; }
+
+void AlinhaDireita(std::string& linha, std::string_view texto) {
+  if (texto.size() > kColunasListagem) texto.remove_prefix(texto.size() - kColunasListagem);
+  Poe(linha, kColunasListagem - texto.size(), texto);
+}
+
+void GravaLinhaInteira(const std::string& pasta, std::string_view texto) {
+  if (EstadoMFD().GravacaoAtiva != 1 || texto.empty()) return;
+  auto& saida = SaidaAtual();
+  // Pieces without a line end (mode 3), the last one with it (mode 1).
+  while (texto.size() > kColunasListagem) {
+    saida.GravaLinhas(pasta, texto.substr(0, kColunasListagem), 3);
+    texto.remove_prefix(kColunasListagem);
+  }
+  saida.GravaLinhas(pasta, texto, 1);
+}
+
+void EscreveLinhaFim(const std::string& pasta, std::string_view texto, bool fechada) {
+  auto& e = EstadoMFD();
+  const int32_t antes = e.ModoTerminador;
+  e.ModoTerminador = fechada ? 1 : 0;
+  EscreveLinha(pasta, texto);
+  e.ModoTerminador = antes;
+}
+
+std::string ComVirgula(std::string digitos) {
+  Kestro_MFD_InsereVirgula(2, digitos);
+  return digitos;
+}
+
+std::string ValorBranqueado(std::string digitos) {
+  Kestro_MFD_InsereVirgula(2, digitos);
+  Kestro_MFD_BrancoZerosEsquerda(digitos, " ");
+  return digitos;
+}
+
+int64_t ParteInteira(std::string_view valor) {
+  size_t i = 0;
+  while (i < valor.size() && valor[i] == ' ') ++i;
+  bool negativo = false;
+  if (i < valor.size() && valor[i] == '-') {
+    negativo = true;
+    ++i;
+  }
+  int64_t v = 0;
+  for (; i < valor.size() && valor[i] >= '0' && valor[i] <= '9' && v < INT64_MAX / 10; ++i)
+    v = v * 10 + (valor[i] - '0');
+  return negativo ? -v : v;
+}
+
+uint64_t ValorDigitos(std::string_view digitos) {
+  uint64_t v = 0;
+  int n = 0;
+  for (char c : digitos) {
+    if (c < '0' || c > '9') continue;
+    if (++n > 19) break;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return v;
+}
+
+bool SoZeros(std::string_view texto) {
+  return std::all_of(texto.begin(), texto.end(), [](char c) { return c < '1' || c > '9'; });
+}
+
+std::string DataHoraDe(std::string_view segundos) {
+  std::string texto(segundos);
+  Kestro_MFD_SegundosParaDataHora(texto);
+  return texto;
+}
+
+std::string DataHoraMais(std::string_view carimbo, std::string_view duracao) {
+  return DataHoraDe(std::to_string(ValorDigitos(carimbo) + ValorDigitos(duracao)));
+}
+
+void BlocoMensagemPromocional(const std::string& pasta) {
+  const auto& e = EstadoMFD();
+  const std::string& promo = e.Dados.TextoPromocional;
+  if (promo.empty()) return;
+  std::string linha(kColunasListagem, ' ');
+  Poe(linha, 3, std::string_view(promo).substr(0, 42));
+  EscreveLinha(pasta, linha);
+  const std::string segunda = promo.size() > 42 ? promo.substr(42, 42) : std::string();
+  if (!Kestro_Util_CampoVazio(segunda.c_str(), static_cast<int>(segunda.size()))) {
+    linha.assign(kColunasListagem, ' ');
+    Poe(linha, 5, segunda);
+    EscreveLinha(pasta, linha);
+  }
+  EscreveLinha(pasta, e.LinhaSeparadora);
+}
+
+AvisoReducoes LeReducoesRestantes(Decodificador& d) {
+  AvisoReducoes a;
+  a.restantes = d.Numero(4);
+  if (a.restantes > 5000) {
+    a.fitaDetalhe = true;
+    a.restantes -= 5000;
+  }
+  a.memoriaFiscal = a.restantes < 60;
+  return a;
+}
+
+bool TextoImposto(std::string_view indice, std::string& texto, char& tipo) {
+  const int n = static_cast<int>(ValorDigitos(indice));
+  if (indice.size() != 2 || n < 1 || n > 28) return false;
+  if (n <= 16) {
+    Kestro_MFD_CodigoTotalizador(indice, texto, 1);
+    tipo = EstadoMFD().Cupom.TipoImpostoItem;
+  } else {
+    Kestro_MFD_CodigoTotalizador(indice, texto, 0);
+    tipo = 0;
+  }
+  return true;
+}
+
+std::string TextoNumeroItem(int32_t numero) {
+  char texto[24];
+  std::snprintf(texto, sizeof texto, "%03d ", numero);
+  return texto;
+}
+
+namespace {
+
+EstadoDecodificador& E() { return EstadoMFD(); }
+CupomAberto& C() { return Cupons().cupom; }
+
+int Digito(char c) { return c >= '0' && c <= '9' ? c - '0' : 0; }
+int Digito(std::string_view s) { return s.empty() ? 0 : Digito(s[0]); }
+
+// Decimals an amount text shows: the comma goes before the last two for 0, 1 or 2.
+int CasasExibidas(int casas) { return casas <= 2 ? 2 : casas; }
+
+// Price times quantity on the digits, cut after two decimals, as "int,dd".
+std::string PrecoVezesQuantidade(std::string_view preco, int casasPreco, std::string_view quantidade,
+                                 int casasQuantidade) {
+  const int decimais = CasasExibidas(casasPreco) + CasasExibidas(casasQuantidade);
+  unsigned __int128 produto = static_cast<unsigned __int128>(ValorDigitos(preco)) * ValorDigitos(quantidade);
+  for (int i = 2; i < decimais; ++i) produto /= 10;
+  const auto centavos = static_cast<uint64_t>(produto);
+  char texto[48];
+  std::snprintf(texto, sizeof texto, "%llu,%02llu", static_cast<unsigned long long>(centavos / 100),
+                static_cast<unsigned long long>(centavos % 100));
+  return texto;
+}
+
+// The amount with `sinal` just before its first digit.
+std::string ComSinal(std::string valor, char sinal) {
+  const size_t primeiro = valor.find_first_not_of(' ');
+  if (primeiro == std::string::npos || primeiro == 0) return std::string(1, sinal) + valor;
+  valor[primeiro - 1] = sinal;
+  return valor;
+}
+
+// The coupon's total as the total line shows it: digits with a comma, no leading zeros.
+std::string TotalExibido(std::string digitos) {
+  std::string texto = ComVirgula(std::move(digitos));
+  Kestro_MFD_RetiraZerosEsquerda(texto);
+  return texto;
+}
+
+std::string Expandido(std::string_view texto) {
+  std::string out;
+  for (char c : texto) {
+    out.push_back('_');
+    out.push_back(c);
+  }
+  return out;
+}
+
+// " T_O_T_A_L_ _ _R_$_" and the amount, the blank run between them read as '_' and blank.
+void LinhaTotal(const std::string& pasta, std::string_view valor, bool bilhete) {
+  std::string linha(kColunasListagem + 1, ' ');
+  linha[kColunasListagem] = '\0';
+  Poe(linha, 0, bilhete ? " T_O_T_A_L_ _ _R_$_ _ _ _ _ _ _" : " T_O_T_A_L_ _ _R_$_");
+  std::string meio(kColunasListagem, ' ');
+  AlinhaDireita(meio, valor);
+  for (size_t i = 0; i < kColunasListagem; ++i)
+    if (meio[i] != ' ') linha[i] = meio[i];
+  for (size_t i = 21; i < kColunasListagem; ++i) {
+    if (linha[i] != ' ') continue;
+    if (linha[i - 1] != '_') linha[i] = '_';
+    if (linha[i + 1] == '_') linha[i] = ' ';
+  }
+  linha.resize(kColunasListagem);
+  EscreveLinha(pasta, linha);
+}
+
+void EscreveTotal(const std::string& pasta, bool bilhete) {
+  const CupomAberto& c = C();
+  LinhaTotal(pasta, c.totalDefinido ? Expandido(c.totalExibido) : std::string("0,00"), bilhete);
+}
+
+// Values line of an item: quantity, unit, price and the tax column.
+std::string LinhaValores(const std::string& quantidade, const std::string& unidade,
+                         const std::string& preco, const std::string& imposto, char tipoImposto) {
+  const CupomAberto& c = C();
+  std::string linha(kColunasListagem, ' ');
+  Poe(linha, 0, quantidade);
+  Poe(linha, 9, unidade);
+  if (c.layoutPreco) {
+    linha[12] = 'X';
+    Poe(linha, 13, std::string_view(E().Dados.Moeda).substr(0, 2));
+    linha[15] = '$';
+    linha[16] = '/';
+    Poe(linha, 17, unidade);
+    Poe(linha, 19, preco);
+  } else {
+    linha[13] = 'X';
+    Poe(linha, 15, preco);
+  }
+  const size_t coluna = c.colunaLarga ? 29 : 26;
+  if (tipoImposto != 0) {
+    if (tipoImposto == '1') linha[coluna] = 'T';
+    if (tipoImposto == '2') linha[coluna] = 'S';
+    Poe(linha, coluna + 1, imposto);
+    linha[coluna + 6] = '%';
+  } else {
+    Poe(linha, coluna, imposto);
+  }
+  return linha;
+}
+
+void ValoresAbertura(CupomAberto& c) {
+  c.indicador = E().Dados.GrupoModelo == 1 ? "T" : "A";
+  c.casasQuantidade = Digito(E().Dados.CasasDecimais[0]);
+}
+
+// Sub-code 1.
+void Abertura(Decodificador& d) {
+  auto& e = E();
+  auto& dd = e.Dados;
+  CupomAberto& c = C();
+  ValoresAbertura(c);
+  c.layoutPreco = true;
+  for (ItemCupom& it : c.itens) it = ItemCupom{};
+  e.Contadores.NumeroItem = 0;
+  c.pagamentos = 0;
+  c.somaPagamentos = 0;
+  c.totalDefinido = false;
+  c.totalCentavos = 0;
+  c.totalExibido.clear();
+  e.Cupom.LinhaTotalEscrita = false;
+  e.Cupom.TotalTexto.clear();
+  e.Cupom.Total = 0.0;
+
+  const std::string carimbo = d.Digitos(10);
+  c.abertura = carimbo;
+  dd.Tempo = carimbo;
+  Kestro_MFD_IncrementaContador(1);
+  Kestro_MFD_IncrementaContador(3);
+  e.GravacaoAtiva = Kestro_MFD_ForaDoIntervalo(carimbo) ? 0 : 1;
+  Kestro_MFD_CabecalhoProprietario(d.pasta);
+
+  const std::string dataHora = DataHoraDe(carimbo);
+  EscreveLinha(d.pasta, e.LinhaSeparadora);
+  std::string linha(kColunasListagem, ' ');
+  Poe(linha, 0, dataHora);
+  if (dd.EmHorarioVerao()) linha[19] = 'V';
+  std::string ccfcoo;
+  Kestro_MFD_TextoCCFCOO(ccfcoo);
+  Poe(linha, 27, ccfcoo);
+  EscreveLinha(d.pasta, linha);
+
+  std::string ccf, coo;
+  Kestro_MFD_FormataInteiro(e.Contadores.CCF, ccf);
+  Kestro_MFD_FormataInteiro(e.Contadores.COO, coo);
+  const std::string verao = dd.HorarioVerao() == 0 ? std::string() : std::string(1, dd.HorarioVerao());
+  d.Item(1, {dataHora, verao, ccf, coo});
+
+  const std::string cnpj = d.Texto().substr(0, 20);
+  const std::string nome = d.Texto().substr(0, 44);
+  const std::string endereco = d.Texto().substr(0, 84);
+  if (!cnpj.empty()) {
+    EscreveLinha(d.pasta, e.LinhaSeparadora);
+    EscreveLinha(d.pasta, "CNPJ/CPF Consumidor: " + cnpj);
+    Kestro_MFD_GravaTextoOitoLinhas(d.pasta, "NOME:     " + nome);
+    Kestro_MFD_GravaTextoOitoLinhas(d.pasta, "ENDEREÇO: " + endereco);
+  }
+  d.Item(1, {Kestro_MFD_CopiaDigitos(cnpj), nome, endereco});
+
+  EscreveLinha(d.pasta, e.LinhaSeparadora);
+  EscreveLinha(d.pasta, Linha48(" \t      C_U_P_O_M_ _F_I_S_C_A_L_                "));
+  EscreveLinha(d.pasta, Linha48("ITEM CÓDIGO        DESCRIÇÃO                    "));
+  EscreveLinha(d.pasta, Linha48("QTD.     UN.VL UNITÁRIO( R$) ST     VL ITEM( R$)"));
+  EscreveLinha(d.pasta, e.LinhaSeparadora);
+}
+
+// Sub-codes 2 and 3. False when the item number or the tax index has no place in its table.
+bool ItemVendido(Decodificador& d, bool umaLinha) {
+  auto& e = E();
+  const auto& dd = e.Dados;
+  CupomAberto& c = C();
+  int32_t& numero = e.Contadores.NumeroItem;
+  ++numero;
+  if (numero < 1 || numero > kMaiorItemCupom) {
+    d.IndiceInvalido(e.TipoRegistro, "item", std::to_string(numero));
+    return false;
+  }
+  ItemCupom& it = c.itens[static_cast<size_t>(numero)];
+  it = ItemCupom{};
+  it.presente = true;
+  it.numero = TextoNumeroItem(numero);
+  d.Item(2, {it.numero, c.indicador});
+  it.codigo = d.Texto();
+  d.Item(2, {it.codigo});
+  it.unidade = d.Texto();
+  if (it.unidade.size() < 3) it.unidade.resize(3, ' ');
+  d.Item(2, {it.unidade});
+  it.descricao = d.Texto();
+  const size_t lf = it.descricao.rfind('\n');
+  if (lf != std::string::npos) it.descricao.resize(lf);
+  d.Item(2, {it.descricao});
+
+  const std::string indice = d.Digitos(2);
+  if (!TextoImposto(indice, it.imposto, it.tipoImposto)) {
+    d.IndiceInvalido(e.TipoRegistro, "aliquota", indice);
+    return false;
+  }
+  d.Item(2, {indice});
+  d.Item(2, {it.imposto});
+
+  it.tipoAjuste = d.Digitos(1);
+  d.Item(2, {it.tipoAjuste});
+  const int tipo = Digito(it.tipoAjuste);
+  const bool percentual = tipo == 0 || tipo == 2;
+  std::string ajuste = d.Digitos(11);
+  if (percentual) ajuste = ajuste.substr(0, 4);
+  it.ajuste = ComVirgula(ajuste);
+  d.Item(2, {it.ajuste});
+
+  const char casasPreco = dd.CasasDecimais[1];
+  const std::string precoDigitos = d.Digitos(8);
+  it.preco = precoDigitos;
+  Kestro_MFD_InsereVirgula(Digito(casasPreco), it.preco);
+  Kestro_MFD_BrancoZerosEsquerda(it.preco, " ");
+  it.preco = it.preco.substr(0, 9);
+  d.Item(2, {it.preco, casasPreco == 0 ? std::string_view() : std::string_view(&casasPreco, 1)});
+
+  const int casasQtd = c.casasQuantidade;
+  const std::string qtdDigitos = d.Digitos(7);
+  it.quantidade = qtdDigitos;
+  Kestro_MFD_AjustaCasasDecimais(casasQtd, casasQtd, it.quantidade);
+  Kestro_MFD_BrancoZerosEsquerda(it.quantidade, " ");
+  it.quantidade = it.quantidade.substr(0, 8);
+  d.Item(2, {it.quantidade, std::to_string(casasQtd)});
+  ValoresAbertura(c);
+
+  it.valor = ValorBranqueado(d.Digitos(11)).substr(0, 12);
+  d.Item(2, {it.valor});
+
+  std::string primeira(19 + it.descricao.size(), ' ');
+  Poe(primeira, 0, it.numero);
+  Poe(primeira, 4, it.codigo);
+  Poe(primeira, 19, it.descricao);
+  if (!umaLinha) Kestro_MFD_GravaTextoOitoLinhas(d.pasta, primeira);
+
+  std::string valores = LinhaValores(it.quantidade, it.unidade, it.preco, it.imposto, it.tipoImposto);
+  const bool desconto = tipo == 0 || tipo == 1;
+  if (desconto) AlinhaDireita(valores, PrecoVezesQuantidade(precoDigitos, Digito(casasPreco), qtdDigitos, casasQtd));
+  if (!umaLinha) {
+    EscreveLinhaFim(d.pasta, valores, desconto);
+  } else {
+    primeira.resize(90, ' ');
+    primeira.resize(39);
+    const int32_t antes = e.ModoTerminador;
+    e.ModoTerminador = 1;
+    GravaLinhaInteira(d.pasta, primeira + valores);
+    e.ModoTerminador = antes;
+  }
+
+  if (!SoZeros(ajuste)) {
+    std::string linha(kColunasListagem, ' ');
+    Poe(linha, 1, desconto ? "desconto" : "acréscimo");
+    if (percentual) {
+      Poe(linha, 12, it.ajuste.substr(0, 5));
+      linha[17] = '%';
+    } else {
+      std::string valor = it.ajuste;
+      Kestro_MFD_RetiraZerosEsquerda(valor);
+      valor.insert(valor.begin(), desconto ? '-' : '+');
+      if (valor.size() <= 24) Poe(linha, 24 - valor.size(), valor);
+    }
+    Poe(linha, 36, it.valor);
+    EscreveLinhaFim(d.pasta, linha, !desconto);
+  }
+  return true;
+}
+
+// Sub-code 21: the rounding of the next item and the price layout.
+void Arredondamento(Decodificador& d) {
+  if (Digito(d.Digitos(1)) != 0) {
+    C().indicador = "T";
+  } else {
+    C().indicador = "A";
+    C().layoutPreco = false;
+  }
+}
+
+}  // namespace
+
+// ---- lines shared with the passenger ticket ----
+
+void CupomDescontoItem(Decodificador& d) {
+  const std::string numero = d.Digitos(3);
+  d.Item(4, {numero});
+  const std::string tipo = d.Digitos(1);
+  d.Item(4, {tipo});
+  const int t = Digito(tipo);
+  const std::string ajuste = d.Digitos(11);
+  d.Item(4, {ajuste});
+  const std::string valor = ValorBranqueado(d.Digitos(11));
+  d.Item(4, {valor});
+  const bool acrescimo = t == 2 || t == 3;
+  std::string linha(kColunasListagem, ' ');
+  Poe(linha, 0, acrescimo ? "acréscimo item " : "desconto  item ");
+  Poe(linha, 15, numero);
+  if (t == 0 || t == 2) Poe(linha, 19, ComVirgula(ajuste.substr(0, 4)) + "%");
+  AlinhaDireita(linha, ComSinal(valor, acrescimo ? '+' : '-'));
+  EscreveLinha(d.pasta, linha);
+}
+
+void CupomCancelaAjusteItem(Decodificador& d, bool bilhete) {
+  const std::string numero = d.Digitos(3);
+  d.Item(5, {numero});
+  const std::string tipo = d.Digitos(1);
+  d.Item(5, {tipo});
+  const bool desconto = Digito(tipo) == 0;
+  const std::string valor = ValorBranqueado(d.Digitos(11));
+  d.Item(5, {valor});
+  std::string linha(kColunasListagem, ' ');
+  Poe(linha, 0, desconto ? "canc desconto  item " : "canc acréscimo item ");
+  Poe(linha, bilhete ? 28 : 20, numero);
+  AlinhaDireita(linha, ComSinal(valor, desconto ? '+' : '-'));
+  EscreveLinha(d.pasta, linha);
+}
+
+void CupomCancelaItem(Decodificador& d, bool bilhete) {
+  const std::string numero = d.Digitos(3);
+  std::string linha(kColunasListagem, ' ');
+  Poe(linha, 0, bilhete ? "cancelamento de Item: " : "cancelamento de item:");
+  Poe(linha, 22, numero);
+  const std::string valor = ValorBranqueado(d.Digitos(11));
+  const std::string tipo = d.Digitos(1);
+  const std::string ajusteDigitos = d.Digitos(11);
+  AlinhaDireita(linha, ComSinal(valor, '-'));
+  // The amount is read whole (64 bits): a cut to 32 bits could read a real amount as zero.
+  if (ValorDigitos(ajusteDigitos) != 0) {
+    d.Item(5, {numero});
+    d.Item(5, {tipo});
+    const bool desconto = Digito(tipo) == 0;
+    const std::string ajuste = ValorBranqueado(ajusteDigitos);
+    std::string canc(kColunasListagem, ' ');
+    Poe(canc, 0, desconto ? "canc desconto  item " : (bilhete ? "cancelamento acréscimo item " : "canc acréscimo item "));
+    Poe(canc, bilhete ? 28 : 20, numero);
+    AlinhaDireita(canc, ComSinal(ajuste, desconto ? '+' : '-'));
+    EscreveLinha(d.pasta, canc);
+    EscreveLinha(d.pasta, linha);
+    d.Item(5, {ajuste});
+  } else {
+    EscreveLinha(d.pasta, linha);
+  }
+  d.Item(6, {numero});
+  d.Item(6, {valor});
+}
+
+bool CupomCancelaParcial(Decodificador& d, bool bilhete) {
+  if (bilhete) EscreveLinha(d.pasta, "Cancelamento de item:");
+  const std::string numero = d.Digitos(3);
+  const int n = static_cast<int>(ValorDigitos(numero));
+  if (numero.size() != 3 || n < 1 || n > kMaiorItemCupom) {
+    d.IndiceInvalido(EstadoMFD().TipoRegistro, "item", numero);
+    return false;
+  }
+  if (!bilhete) {
+    std::string rotulo(kColunasListagem, ' ');
+    Poe(rotulo, 0, "canc Parcial de item:");
+    Poe(rotulo, 22, numero);
+    EscreveLinha(d.pasta, rotulo);
+  }
+  d.Item(7, {numero});
+  ItemCupom& it = C().itens[static_cast<size_t>(n)];
+  std::string codigo(19 + it.descricao.size(), ' ');
+  if (bilhete) Poe(codigo, 0, numero);
+  Poe(codigo, 4, it.codigo);
+  Poe(codigo, 19, it.descricao);
+  Kestro_MFD_GravaTextoOitoLinhas(d.pasta, codigo);
+
+  const std::string quantidade = d.Digitos(7);
+  d.Item(7, {quantidade});
+  std::string qtd = quantidade;
+  Kestro_MFD_AjustaCasasDecimais(3, 3, qtd);
+  Kestro_MFD_BrancoZerosEsquerda(qtd, " ");
+  fmt::RetiraEspacos(qtd);
+  it.quantidade = qtd;
+  const std::string valor = ValorBranqueado(d.Digitos(11));
+  d.Item(7, {valor});
+  std::string linha = LinhaValores(it.quantidade, it.unidade, it.preco, it.imposto, it.tipoImposto);
+  AlinhaDireita(linha, ComSinal(valor, '-'));
+  EscreveLinha(d.pasta, linha);
+  return true;
+}
+
+void CupomSubtotal(Decodificador& d, bool bilhete) {
+  auto& e = E();
+  CupomAberto& c = C();
+  const std::string subDigitos = d.Digitos(12);
+  const std::string subtotal = ComVirgula(subDigitos);
+  d.Item(8, {subtotal, c.layoutPreco ? "S" : "N"});
+  if (ParteInteira(subtotal) >= 1) EscreveLinha(d.pasta, e.LinhaSubtotal);
+  const std::string tipo = d.Digitos(1);
+  d.Item(8, {tipo});
+  const int t = Digito(tipo);
+  const bool percentual = t == 0 || t == 2;
+  const bool acrescimo = t == 2 || t == 3;
+  std::string ajusteDigitos = d.Digitos(12);
+  if (percentual) ajusteDigitos = ajusteDigitos.substr(0, 4);
+  const std::string ajuste = ValorBranqueado(ajusteDigitos);
+  d.Item(8, {ajuste});
+  const std::string totalDigitos = d.Digitos(12);
+  const std::string total = ComVirgula(totalDigitos);
+  const int64_t totalCentavos = static_cast<int64_t>(ValorDigitos(totalDigitos));
+  const int64_t diferenca = totalCentavos - static_cast<int64_t>(ValorDigitos(subDigitos));
+  c.totalDefinido = true;
+  c.totalCentavos = totalCentavos;
+  c.totalExibido = TotalExibido(totalDigitos);
+  e.Cupom.TotalTexto = totalDigitos;
+  e.Cupom.Total = static_cast<double>(totalCentavos) / 100.0;
+  d.Item(8, {total});
+
+  if (SoZeros(ajusteDigitos)) {
+    if (ParteInteira(subtotal) >= 1) EscreveTotal(d.pasta, bilhete);
+    e.Cupom.LinhaTotalEscrita = true;
+    return;
+  }
+  std::string linha(kColunasListagem, ' ');
+  Poe(linha, 0, "Subtotal R$");
+  AlinhaDireita(linha, ValorBranqueado(subDigitos));
+  EscreveLinha(d.pasta, linha);
+  std::string aparado = ajuste;
+  aparado.erase(0, aparado.find_first_not_of(' '));
+  if (aparado == "0,00") return;
+  std::string diferencaTexto = ComVirgula(std::to_string(diferenca));
+  linha.assign(kColunasListagem, ' ');
+  const std::string comPercentual = percentual ? ajuste + "%" : ajuste;
+  if (acrescimo) {
+    Poe(linha, 0, "ACRÉSCIMO");
+    Poe(linha, 11, comPercentual);
+    if (!bilhete && diferencaTexto[0] != '+') diferencaTexto.insert(diferencaTexto.begin(), '+');
+  } else {
+    Poe(linha, 0, e.Dados.Flags[1] == '1' ? "DESCONTO" : "DESCONTO-ICMS");
+    Poe(linha, 14, comPercentual);
+  }
+  AlinhaDireita(linha, diferencaTexto);
+  EscreveLinhaFim(d.pasta, linha, acrescimo && !bilhete);
+}
+
+void CupomCancelaAjusteSubtotal(Decodificador& d) {
+  auto& e = E();
+  CupomAberto& c = C();
+  const std::string tipo = d.Digitos(1);
+  d.Item(9, {tipo});
+  const bool desconto = Digito(tipo) == 0;
+  const std::string valor = ComVirgula(d.Digitos(12));
+  d.Item(9, {valor});
+  std::string linha(kColunasListagem, ' ');
+  Poe(linha, 0, desconto ? "DESCONTO  CANCELADO     " : "ACRESCIMO CANCELADO   ");
+  AlinhaDireita(linha, std::string(1, desconto ? '+' : '-') + valor);
+  EscreveLinha(d.pasta, linha);
+  const std::string totalDigitos = d.Digitos(12);
+  c.totalDefinido = true;
+  c.totalCentavos = static_cast<int64_t>(ValorDigitos(totalDigitos));
+  c.totalExibido = TotalExibido(totalDigitos);
+  e.Cupom.TotalTexto = totalDigitos;
+  e.Cupom.Total = static_cast<double>(c.totalCentavos) / 100.0;
+  d.Item(9, {ComVirgula(totalDigitos)});
+}
+
+namespace {
+
+// Slots 0 to 21 of NomesFormasPagamento; false (and the decode ends) for any other index.
+bool NomeFormaPagamento(Decodificador& d, const std::string& indice, std::string& nome) {
+  const int n = static_cast<int>(ValorDigitos(indice));
+  const auto& nomes = E().Dados.NomesFormasPagamento;
+  if (indice.size() != 2 || n < 0 || n >= static_cast<int>(nomes.size())) {
+    d.IndiceInvalido(E().TipoRegistro, "meio de pagamento", indice);
+    return false;
+  }
+  nome = n == 1 ? std::string("Dinheiro") : nomes[static_cast<size_t>(n)];
+  return true;
+}
+
+}  // namespace
+
+bool CupomPagamento(Decodificador& d, bool bilhete) {
+  auto& e = E();
+  CupomAberto& c = C();
+  if (!e.Cupom.LinhaTotalEscrita) {
+    EscreveLinha(d.pasta, e.LinhaSubtotal);
+    EscreveTotal(d.pasta, bilhete);
+    e.Cupom.LinhaTotalEscrita = true;
+  }
+  const std::string indice = d.Digitos(2);
+  std::string nome;
+  if (!NomeFormaPagamento(d, indice, nome)) return false;
+  d.Item(10, {indice});
+  const std::string digitos = d.Digitos(12);
+  c.somaPagamentos += ValorDigitos(digitos);
+  // Amounts below 1,00 keep their value (not nine blanks): the engine sums them.
+  const std::string valor = ValorBranqueado(digitos);
+  d.Item(10, {valor});
+  std::string linha(kColunasListagem, ' ');
+  Poe(linha, 0, nome);
+  AlinhaDireita(linha, valor);
+  EscreveLinha(d.pasta, linha);
+  const std::string nota = d.Texto();
+  d.Item(10, {nota});
+  if (nota.size() >= 2) {
+    EscreveLinha(d.pasta, nota.substr(0, kColunasListagem));
+    if (nota.size() > kColunasListagem) EscreveLinha(d.pasta, nota.substr(kColunasListagem));
+  }
+  ++c.pagamentos;
+  return true;
+}
+
+void CupomCancelado(Decodificador& d) {
+  auto& e = E();
+  EscreveLinha(d.pasta, "--------------------------------------------------");
+  EscreveLinha(d.pasta, "  C_U_P_O_M_ _F_I_S_C_A_L_ _C_A_N_C_E_L_A_D_O_    ");
+  Kestro_MFD_IncrementaContador(6);
+  C().somaPagamentos = 0;
+  std::string ccf;
+  Kestro_MFD_FormataInteiro(e.Contadores.CCF, ccf);
+  d.Item(11, {ccf});
+  C().cancelado = true;
+}
+
+void CupomFaltaEnergia(Decodificador& d, bool bilhete) {
+  auto& e = E();
+  const std::string carimbo = d.Digitos(10);
+  C().retornoEnergia = carimbo;
+  e.LinhaFaltaEnergia = "FALTA ENERGIA - RETORNO: " + DataHoraDe(carimbo);
+  if (bilhete && e.LinhaFaltaEnergia.size() < kColunasListagem) e.LinhaFaltaEnergia.resize(kColunasListagem, ' ');
+  e.FaltaEnergiaPendente = true;
+}
+
+bool CupomEstorno(Decodificador& d) {
+  const std::string valor = ValorBranqueado(d.Digitos(12));
+  d.Item(14, {valor});
+  for (const char* acao : {"estornado", "efetivado"}) {
+    const std::string indice = d.Digitos(2);
+    std::string nome;
+    if (!NomeFormaPagamento(d, indice, nome)) return false;
+    d.Item(14, {indice});
+    std::string linha(kColunasListagem, ' ');
+    Poe(linha, 0, nome);
+    Poe(linha, 16, acao);
+    AlinhaDireita(linha, valor);
+    EscreveLinha(d.pasta, linha);
+  }
+  return true;
+}
+
+void CupomFechamento(Decodificador& d, int subcodigo, bool bilhete) {
+  auto& e = E();
+  CupomAberto& c = C();
+  if (c.pagamentos >= 2) {
+    std::string linha(kColunasListagem, ' ');
+    Poe(linha, 0, "SOMA  R$");
+    AlinhaDireita(linha, ComVirgula(std::to_string(c.somaPagamentos)));
+    EscreveLinha(d.pasta, linha);
+  }
+  // Change in whole cents: no cent is lost to a floating-point difference.
+  const int64_t troco = static_cast<int64_t>(c.somaPagamentos) - (c.totalDefinido ? c.totalCentavos : 0);
+  std::string trocoTexto;
+  if (troco != 0 && !c.cancelado) {
+    trocoTexto = ComVirgula(std::to_string(troco));
+    std::string linha(kColunasListagem, ' ');
+    Poe(linha, 0, "TROCO  R$");
+    AlinhaDireita(linha, trocoTexto);
+    EscreveLinha(d.pasta, linha);
+  }
+  c.cancelado = false;
+  d.Item(13, {trocoTexto});
+  EscreveLinha(d.pasta, e.LinhaSeparadora);
+
+  const std::string duracao = d.Digitos(7);
+  const bool comRetorno = !bilhete && e.FaltaEnergiaPendente && !c.retornoEnergia.empty();
+  const std::string fechamento = DataHoraMais(comRetorno ? c.retornoEnergia : c.abertura, duracao);
+  const std::string valor = ValorBranqueado(d.Digitos(12));
+  d.Item(13, {valor});
+  std::string deslocamento;
+  if (subcodigo == 15) deslocamento = d.Digitos(6);
+  const std::string cnpj = d.Texto();
+  const std::string nome = d.Texto();
+  const std::string endereco = d.Texto();
+  std::string mensagem;
+  if (subcodigo == 15) {
+    e.TrabalhoGuarda8K = std::to_string(ValorDigitos(deslocamento));
+    Kestro_MFD_RecuperaTexto();
+    mensagem = e.TrabalhoGuarda8K.substr(0, 620);
+  } else {
+    mensagem = d.Texto();
+    std::replace(mensagem.begin(), mensagem.end(), '\0', ' ');
+  }
+  d.Item(13, {mensagem, Kestro_MFD_CopiaDigitos(cnpj), nome, endereco});
+
+  e.Cupom.TotalTexto = c.totalDefinido ? std::to_string(c.totalCentavos) : std::string("0");
+  Kestro_MFD_SomaGrandeTotal();
+  if (bilhete) {
+    EscreveLinha(d.pasta, "  O PASSAGEIRO MANTERA EM SEU PODER ESTE CUPOM ");
+    EscreveLinha(d.pasta, "      PARA FINS DE FISCALIZACAO EM VIAGEM");
+    EscreveLinha(d.pasta, e.LinhaSeparadora);
+  }
+  if (mensagem.size() >= 4) {
+    Kestro_MFD_GravaTextoOitoLinhas(d.pasta, mensagem);
+    if (subcodigo == 13)
+      Kestro_MFD_GuardaTexto(mensagem.data(), static_cast<uint16_t>(std::min<size_t>(mensagem.size(), 65535)));
+    EscreveLinha(d.pasta, e.LinhaSeparadora);
+  }
+  if (!cnpj.empty()) {
+    EscreveLinha(d.pasta, "CNPJ/CPF Consumidor: " + cnpj);
+    EscreveLinha(d.pasta, "NOME: " + nome);
+    EscreveLinha(d.pasta, "ENDERECO: " + endereco);
+    if (endereco.size() > kColunasListagem) EscreveLinha(d.pasta, endereco.substr(kColunasListagem));
+    EscreveLinha(d.pasta, e.LinhaSeparadora);
+  }
+  BlocoMensagemPromocional(d.pasta);
+  d.Item(13, {e.Dados.GTInicioDia});
+  std::string gt = e.Dados.GTInicioDia;
+  Kestro_MFD_RodapeDocumentoAntigo(d.pasta, gt, fechamento);
+}
+
+// ---- the record ----
+
+void Registro26(Decodificador& d) {
+  auto& e = E();
+  CupomAberto& c = C();
+  e.Bilhete = 0;
+  d.Item(26, {});
+  LimpaAliquotasDevolvidas();
+  c.retornoEnergia.clear();
+  for (;;) {
+    e.ModoTerminador = 0;
+    const std::string texto = d.Digitos(2);
+    if (LogAtivo()) Kestro_Util_Log(texto.c_str());
+    const int subcodigo = texto.size() == 2 && texto.find_first_not_of("0123456789") == std::string::npos
+                              ? static_cast<int>(ValorDigitos(texto))
+                              : -1;
+    switch (subcodigo) {
+      case 1: Abertura(d); break;
+      case 2:
+      case 3:
+        if (!ItemVendido(d, subcodigo == 3)) return;
+        break;
+      case 4: CupomDescontoItem(d); break;
+      case 5: CupomCancelaAjusteItem(d, false); break;
+      case 6: CupomCancelaItem(d, false); break;
+      case 7:
+        if (!CupomCancelaParcial(d, false)) return;
+        break;
+      case 8: CupomSubtotal(d, false); break;
+      case 9: CupomCancelaAjusteSubtotal(d); break;
+      case 10:
+        if (!CupomPagamento(d, false)) return;
+        break;
+      case 11: CupomCancelado(d); break;
+      case 12: CupomFaltaEnergia(d, false); break;
+      case 14:
+        if (!CupomEstorno(d)) return;
+        break;
+      case 17: c.colunaLarga = true; break;
+      case 18: c.casasQuantidade = Digito(d.Digitos(1)); break;
+      case 21: Arredondamento(d); break;
+      case 13:
+      case 15:
+        CupomFechamento(d, subcodigo, false);
+        return;
+      default:
+        return;  // 16, 19, 20, anything else and the end of the input: no closing
+    }
+  }
+}
+
+}  // namespace kestro::mfd

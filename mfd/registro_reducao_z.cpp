@@ -1,0 +1,157 @@
+// Record type 2, the Z reduction: its sub-records (main data, power failure, end), the first
+// and last COO of a reading asked by CRZ (items 994), the identification item 2 and the
+// report body written from the totals the engine hands back.
+#include <cstdio>
+#include <string>
+
+#include "mfd/cabecalhos_documento.h"
+#include "mfd/cupom_fiscal.h"
+#include "mfd/estado_decodificador.h"
+#include "mfd/fluxo_mfd.h"
+#include "mfd/guarda_textos.h"
+#include "mfd/intervalo_leitura.h"
+#include "mfd/linhas_listagem.h"
+#include "mfd/relatorio_totais.h"
+#include "mfd/valores_texto.h"
+
+namespace kestro::mfd {
+namespace {
+
+std::string Oito(int64_t valor) {
+  char texto[32];
+  std::snprintf(texto, sizeof texto, "%08lld", static_cast<long long>(valor));
+  return texto;
+}
+
+// What the sub-records of one Z leave for its end.
+struct DadosZ {
+  std::string carimbo;     // Z time stamp (seconds since 01/01/2000)
+  std::string dataHora;    // its date-time text
+  std::string coo;         // COO of the Z, 6 digits
+  std::string gnf;         // 6 digits
+  std::string naoEmitidos; // "Comprovante Não Emitido" count, 4 digits
+  std::string tempoEmissao, tempoOperacional;  // seconds, 6 digits each
+  AvisoReducoes reducoes;
+};
+
+// The first and last COO of a reading asked by CRZ (LeituraIni/LeituraFim "3" and the CRZ).
+void IntervaloCRZ(Decodificador& d) {
+  auto& e = EstadoMFD();
+  if (e.TipoIntervaloMFD != 3) return;
+  const int64_t crz = e.Contadores.CRZ;
+  const int64_t ini = static_cast<int64_t>(ValorDigitos(e.Dados.LeituraIni));
+  const int64_t fim = static_cast<int64_t>(ValorDigitos(e.Dados.LeituraFim));
+  if (ini - 30000001 == crz) {
+    Cupons().primeiroCOOCRZ = Oito(static_cast<int64_t>(e.Contadores.COO) + 1);
+    d.Item(994, {Cupons().primeiroCOOCRZ, "00999999"});
+  }
+  if (fim - 30000000 == crz) {
+    const std::string ultimo = Oito(e.Contadores.COO);
+    d.Item(994, {Cupons().primeiroCOOCRZ, ultimo});
+  }
+}
+
+void DadosPrincipais(Decodificador& d, DadosZ& z) {
+  auto& e = EstadoMFD();
+  z.carimbo = d.Digitos(10);
+  z.dataHora = DataHoraDe(z.carimbo);
+  e.GravacaoAtiva = Kestro_MFD_ForaDoIntervalo(z.carimbo) ? 0 : 1;
+  Kestro_MFD_CabecalhoProprietario(d.pasta);
+  z.coo = d.Digitos(6);
+  e.Contadores.COO = static_cast<int32_t>(ValorDigitos(z.coo));
+  e.DataHoraMovimentoZ = DataHoraDe(d.Digitos(10));
+  d.Pula({4, 4});
+  z.gnf = d.Digitos(6);
+  d.Pula({4, 4, 6, 6, 4, 6});
+  e.Dados.GTInicioDia = d.Digitos(18);
+  for (int i = 0; i < 9; ++i) d.Pula({14});
+  d.Pula({84, 224, 84, 14, 80});
+  z.naoEmitidos = d.Digitos(4);
+  z.tempoEmissao = d.Digitos(6);
+  z.tempoOperacional = d.Digitos(6);
+  z.reducoes = LeReducoesRestantes(d);
+}
+
+void Fim(Decodificador& d, const DadosZ& z) {
+  auto& e = EstadoMFD();
+  const std::string& pasta = d.pasta;
+  const std::string fechamento = DataHoraMais(z.carimbo, d.Digitos(7));
+  Kestro_MFD_CabecalhoCOO(z.dataHora, pasta);
+  EscreveLinha(pasta, e.LinhaSeparadora);
+  EscreveLinha(pasta, "              R_E_D_U_Ç_Ã_O_ _Z_");
+  EscreveLinha(pasta, "MOVIMENTO DO DIA: " + e.DataHoraMovimentoZ.substr(0, 10));
+
+  char crz[24];
+  std::snprintf(crz, sizeof crz, "%06d", e.Contadores.CRZ);
+  d.Item(2, {z.dataHora, z.gnf, z.coo, crz, e.DataHoraMovimentoZ});
+  // A wait released by an abort or finalise leaves the body short; the record still ends
+  // with its closing lines and the frame then ends the decode.
+  Kestro_MFD_RelatorioZ(pasta);
+
+  EscreveLinha(pasta, e.LinhaSeparadora);
+  e.Contadores.CDC = 0;
+  e.Contadores.CFC = 0;
+  Kestro_MFD_IniciaGuardaTextos();
+  Kestro_MFD_IniciaGuardaTextos64K();
+
+  std::string emissao = std::to_string(ValorDigitos(z.tempoEmissao));
+  std::string operacional = std::to_string(ValorDigitos(z.tempoOperacional));
+  Kestro_MFD_SegundosParaHora(emissao);
+  Kestro_MFD_SegundosParaHora(operacional);
+  Kestro_MFD_LinhaNumero(pasta, "Comprovante Não Emitido:", static_cast<int>(ValorDigitos(z.naoEmitidos)), 4);
+  Kestro_MFD_LinhaValor(pasta, "Tempo Emitindo Doc. Fiscal:", emissao);
+  Kestro_MFD_LinhaValor(pasta, "Tempo Operacional:", operacional);
+  Kestro_MFD_LinhaNumero(pasta, "Qtd. Reduções Restantes:", z.reducoes.restantes, 4);
+  Kestro_MFD_LinhaValor(pasta, "Numero Série MFD:", e.Dados.NumeroSerieMFD);
+
+  if (z.reducoes.memoriaFiscal) {
+    EscreveLinha(pasta, e.LinhaSeparadora);
+    EscreveLinha(pasta, "             MEMÓRIA EM ESGOTAMENTO");
+    EscreveLinha(pasta, "            INFORMAR AO  CREDENCIADO");
+  }
+  if (z.reducoes.fitaDetalhe) {
+    EscreveLinha(pasta, e.LinhaSeparadora);
+    EscreveLinha(pasta, "     MEMÓRIA DE FITA-DETALHE EM ESGOTAMENTO");
+    EscreveLinha(pasta, "            INFORMAR AO  CREDENCIADO");
+  }
+  if (z.reducoes.memoriaFiscal || z.reducoes.fitaDetalhe) EscreveLinha(pasta, e.LinhaSeparadora);
+
+  EscreveLinha(pasta, "COO:" + z.coo);
+  EscreveLinha(pasta, Linha48("           AREA DO BITMAP DA REDUCAO Z          "));
+  EscreveLinha(pasta, e.LinhaSeparadora);
+  std::string gt = e.Dados.GTInicioDia;
+  Kestro_MFD_RodapeDocumentoAntigo(pasta, gt, fechamento);
+  EscreveLinhaEmBranco(pasta);
+}
+
+}  // namespace
+
+void Registro02(Decodificador& d) {
+  auto& e = EstadoMFD();
+  Kestro_MFD_IncrementaContador(1);
+  Kestro_MFD_IncrementaContador(5);
+  IntervaloCRZ(d);
+
+  DadosZ z;
+  bool primeiro = true;
+  for (;;) {
+    const std::string subcodigo = d.Digitos(2);
+    if (primeiro) {
+      e.ContadoresCER.fill(0);
+      primeiro = false;
+    }
+    if (subcodigo.empty()) return;  // input ended inside the Z: no item 2
+    if (subcodigo == "01") {
+      DadosPrincipais(d, z);
+    } else if (subcodigo == "12") {
+      e.LinhaFaltaEnergia = "FALTA ENERGIA - RETORNO: " + DataHoraDe(d.Digitos(10));
+      e.FaltaEnergiaPendente = true;
+    } else if (subcodigo == "13") {
+      Fim(d, z);
+      return;
+    }
+    if (FimDaEntrada()) return;
+  }
+}
+
+}  // namespace kestro::mfd

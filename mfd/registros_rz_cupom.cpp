@@ -1,0 +1,1062 @@
+// The coupons of the Z-report layout: record 26 (fiscal coupon) or 62 (passenger ticket) and
+// the run of two-digit sub-records that follows it, with their items for the engine's
+// Z-report builder and their listing lines; item sales are kept for later partial
+// cancellations and sales of a stored item.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "link/formatters.h"
+#include "mfd/cabecalhos_documento.h"
+#include "mfd/controles_texto.h"
+#include "mfd/decodificador.h"
+#include "mfd/decodificador_rz.h"
+#include "mfd/estado_decodificador.h"
+#include "mfd/fluxo_mfd.h"
+#include "mfd/guarda_textos.h"
+#include "mfd/linhas_listagem.h"
+#include "mfd/saida_decodificador.h"
+#include "mfd/saida_mfd.h"
+#include "mfd/valores_texto.h"
+
+namespace kestro::mfd {
+
+EstadoRZ& EstadoDecodificadorRZ() {
+  static EstadoRZ estado;
+  return estado;
+}
+
+void IniciaCuponsRZ() {
+  EstadoRZ& rz = EstadoDecodificadorRZ();
+  rz.Arredondamento = true;
+  rz.Subtotal = true;
+  rz.CasasQuantidade = 0;
+  rz.ColunaLarga = false;
+  rz.Cancelado = false;
+  rz.NumeroItem = 0;
+  rz.Item = ItemCupomRZ{};
+  rz.TotalTexto.clear();
+  rz.DataHoraFechamento.clear();
+}
+
+namespace {
+
+using Dados = kestro::DadosImpressoraMFD;
+
+// Sub-records of a coupon.
+enum SubCodigo : int {
+  kAbertura = 1, kVenda = 2, kVendaUmaLinha = 3, kAcrescimoItem = 4, kCancelaAcrescimoItem = 5,
+  kCancelaItem = 6, kCancelaParcial = 7, kTotalizacao = 8, kCancelaAcrescimoSubtotal = 9,
+  kPagamento = 10, kCancelado = 11, kFaltaEnergia = 12, kFechamento = 13, kEstornoPagamento = 14,
+  kFechamentoGuardado = 15, kUF = 16, kColunaLarga = 17, kCasasQuantidade = 18,
+  kVendaGuardada = 19, kVendaGuardadaUmaLinha = 20, kArredondamento = 21,
+};
+
+// Stored item entry: its fixed part, then the code and the unit each ended by 0xFF.
+constexpr size_t kEntradaAliquota = 0, kEntradaTipo = 2, kEntradaAcrescimo = 3, kEntradaPreco = 14,
+                 kEntradaCodigo = 22;
+constexpr size_t kMaxCodigoGuardado = 20;
+constexpr size_t kMaxUnidadeGuardada = 3;
+constexpr uint32_t kTamanhoGuarda64K = 65534;
+constexpr uint32_t kTamanhoGuarda8K = 8192;
+
+kestro::EstadoDecodificador& E() { return kestro::EstadoMFD(); }
+EstadoRZ& RZ() { return EstadoDecodificadorRZ(); }
+
+// A value from the input that has no place in its table ends the decode (item 888), unless
+// the input has simply run out: then fields come back short and the coupon ends at its
+// next sub-code.
+void Invalido(Decodificador& d, int tipo, const char* oque, std::string_view lido) {
+  if (!FimDaEntrada()) d.IndiceInvalido(tipo, oque, lido);
+}
+
+// ---- line building (columns counted from 1) ----
+
+std::string Brancos() { return std::string(kColunasListagem, ' '); }
+
+void Poe(std::string& linha, size_t coluna, std::string_view texto) {
+  for (size_t i = 0; i < texto.size() && coluna - 1 + i < linha.size(); ++i) linha[coluna - 1 + i] = texto[i];
+}
+
+// The text ending at column 48 (only its last 48 characters when longer).
+void PoeFim(std::string& linha, std::string_view texto) {
+  if (texto.size() > linha.size()) texto = texto.substr(texto.size() - linha.size());
+  Poe(linha, linha.size() - texto.size() + 1, texto);
+}
+
+void Escreve(const Decodificador& d, std::string_view linha) { EscreveLinha(d.pasta, linha); }
+
+// One line with the "}" line end.
+void EscreveChave(const Decodificador& d, std::string_view linha) {
+  auto& e = E();
+  const int32_t modo = e.ModoTerminador;
+  e.ModoTerminador = 1;
+  EscreveLinha(d.pasta, linha);
+  e.ModoTerminador = modo;
+}
+
+void DuasLinhas(const Decodificador& d) {
+  SaidaAtual().GravaLinhas(d.pasta, {}, 5);
+  SaidaAtual().GravaLinhas(d.pasta, {}, 5);
+}
+
+// ---- values ----
+
+std::string SemBrancosEsquerda(std::string texto) {
+  const size_t i = texto.find_first_not_of(' ');
+  return i == std::string::npos ? std::string() : texto.substr(i);
+}
+
+// Digits with two decimals and a comma, leading zeros blanked.
+std::string Valor2(std::string digitos) {
+  Kestro_MFD_InsereVirgula(2, digitos);
+  Kestro_MFD_BrancoZerosEsquerda(digitos, " ");
+  return digitos;
+}
+
+// The first four digits as a percentage nn,nn.
+std::string Percentual(const std::string& digitos) {
+  std::string p = digitos.substr(0, 4);
+  Kestro_MFD_InsereVirgula(2, p);
+  return p;
+}
+
+// Adjustment text of an item: a value for kinds 1 and 3, a percentage for 0 and 2.
+std::string TextoAcrescimo(char tipo, const std::string& digitos) {
+  if (tipo == '0' || tipo == '2') return Percentual(digitos);
+  return SemBrancosEsquerda(Valor2(digitos));
+}
+
+double Numero(std::string_view texto) {
+  std::string t(texto);
+  for (char& c : t)
+    if (c == ',') c = '.';
+  return std::strtod(SemBrancosEsquerda(t).c_str(), nullptr);
+}
+
+int64_t Inteiro(const std::string& digitos) { return std::strtoll(digitos.c_str(), nullptr, 10); }
+
+// Cents as "n,nn" (a sign when negative).
+std::string Centavos(int64_t centavos) {
+  char texto[48];
+  const uint64_t a = centavos < 0 ? static_cast<uint64_t>(-(centavos + 1)) + 1 : static_cast<uint64_t>(centavos);
+  std::snprintf(texto, sizeof texto, "%s%llu,%02llu", centavos < 0 ? "-" : "",
+                static_cast<unsigned long long>(a / 100), static_cast<unsigned long long>(a % 100));
+  return texto;
+}
+
+int Casas(char digito) { return digito >= '0' && digito <= '9' ? digito - '0' : 0; }
+
+std::string DataHoraTexto(std::string carimbo) {
+  Kestro_MFD_SegundosParaDataHora(carimbo);
+  return carimbo;
+}
+
+// The total line of a coupon, evened with '_' between the label and the amount.
+std::string LinhaTotal(std::string_view rotulo, std::string total) {
+  Kestro_MFD_Expande(total);
+  std::string linha = Brancos();
+  Poe(linha, 1, rotulo);
+  PoeFim(linha, total);
+  for (size_t i = 21; i < linha.size(); ++i) {
+    if (linha[i] == ' ' && linha[i - 1] != '_') {
+      linha[i] = '_';
+      if (i + 1 < linha.size() && linha[i + 1] == '_') linha[i + 1] = ' ';
+    }
+  }
+  return linha;
+}
+
+// Tax code of an index: a rate of the table (1 to 16) or a totalizer code (17 to 28).
+bool CodigoAliquota(Decodificador& d, const std::string& indice, ItemCupomRZ& item) {
+  const int32_t n = Kestro_Util_CampoParaInteiro(indice.c_str(), 2);
+  if (indice.size() != 2 || n < 1 || n > 28) {
+    Invalido(d, E().TipoRegistro, "aliquota", indice);
+    return false;
+  }
+  std::string codigo;
+  E().Cupom.TipoImpostoItem = 0;
+  Kestro_MFD_CodigoTotalizador(indice, codigo, n <= 16 ? 1 : 0);
+  item.CodigoAliquota = codigo.substr(0, ItemCupomRZ::kSalaAliquota - 1);
+  item.TipoImposto = n <= 16 ? E().Cupom.TipoImpostoItem : 0;
+  return true;
+}
+
+// The tax columns of a quantity line: letter, code and "%" from `coluna`.
+void PoeImposto(std::string& linha, size_t coluna, const ItemCupomRZ& item) {
+  if (item.TipoImposto == '1' || item.TipoImposto == '2') {
+    Poe(linha, coluna, item.TipoImposto == '1' ? "T" : "S");
+    Poe(linha, coluna + 1, item.CodigoAliquota);
+    Poe(linha, coluna + 6, "%");
+  } else {
+    Poe(linha, coluna, item.CodigoAliquota);
+  }
+}
+
+// An amount ending at column 48 with a sign just before its first character.
+void PoeFimComSinal(std::string& linha, const char* sinal, const std::string& valor) {
+  PoeFim(linha, sinal + SemBrancosEsquerda(valor));
+}
+
+std::string Item3(int32_t numero) {
+  char texto[16];
+  std::snprintf(texto, sizeof texto, "%03i", numero);
+  return texto;
+}
+
+// Entry of the coupon's item table, or nothing for a number outside it.
+ItemCupomRZ* Entrada(int32_t numero) {
+  if (numero < 1 || numero > EstadoRZ::kUltimoItem) return nullptr;
+  return &RZ().Itens[static_cast<size_t>(numero)];
+}
+
+// A three-digit item number that must name an entry of the table.
+bool NumeroItemValido(Decodificador& d, const std::string& digitos, int32_t& numero) {
+  numero = Kestro_Util_CampoParaInteiro(digitos.c_str(), 3);
+  if (digitos.size() != 3 || Entrada(numero) == nullptr) {
+    Invalido(d, E().TipoRegistro, "item", digitos);
+    return false;
+  }
+  return true;
+}
+
+// ---- sub-code 1: opening ----
+
+void Abertura(Decodificador& d, int tipo) {
+  auto& e = E();
+  EstadoRZ& rz = RZ();
+  rz.Arredondamento = e.Dados.GrupoModelo != 0;
+  rz.Subtotal = true;
+  rz.CasasQuantidade = Casas(e.Dados.CasasDecimais[0]);
+  Kestro_MFD_CabecalhoProprietario(d.pasta);
+  for (ItemCupomRZ& item : rz.Itens) item = ItemCupomRZ{};
+  rz.NumeroItem = 0;
+
+  const std::string carimbo = d.Digitos(10);
+  e.Dados.AberturaZ = carimbo;
+  const std::string dataHora = DataHoraTexto(carimbo);
+  Kestro_MFD_IncrementaContador(1);
+  Kestro_MFD_IncrementaContador(3);
+  std::string ccfcoo;
+  Kestro_MFD_TextoCCFCOO(ccfcoo);
+  std::string linha = Brancos();
+  Poe(linha, 1, dataHora);
+  if (e.Dados.EmHorarioVerao()) Poe(linha, 20, "V");
+  Poe(linha, 28, ccfcoo);
+  Escreve(d, e.LinhaSeparadora);
+  Escreve(d, linha);
+  std::string ccf, coo;
+  Kestro_MFD_FormataInteiro(e.Contadores.CCF, ccf);
+  Kestro_MFD_FormataInteiro(e.Contadores.COO, coo);
+  d.Item(1, {dataHora, std::string_view(&e.Dados.Flags[0], 1), ccf, coo});
+
+  if (tipo == 62) {
+    const int modo = Casas(d.Digitos(1).c_str()[0]);
+    const int categoria = Casas(d.Digitos(1).c_str()[0]);
+    const std::string partida = d.Digitos(14);
+    const std::string origem = d.Texto(), destino = d.Texto(), ufDestino = d.Texto(),
+                      percurso = d.Texto(), livre = d.Texto(), plataforma = d.Texto(),
+                      poltrona = d.Texto(), rg = d.Texto(), nome = d.Texto(), endereco = d.Texto();
+    d.Item(1, {rg, nome, endereco});
+    Escreve(d, livre);
+    if (!rg.empty()) {
+      Escreve(d, "RG:   " + rg);
+      Escreve(d, "NOME: " + nome);
+      Escreve(d, "END:  " + endereco);
+    }
+    Escreve(d, e.LinhaSeparadora);
+    Escreve(d, "           C_U_P_O_M_ _F_I_S_C_A_L_               ");
+    const bool nova = Kestro_Util_CampoParaInteiro(e.Dados.Versao.c_str(), 6) > 10000;
+    if (nova) {
+      Escreve(d, "     B_I_L_H_E_T_E_ _D_E_ _P_A_S_S_A_G_E_M_     ");
+      std::string palavra = modo == 2 ? "FERROVIÁRIO" : modo == 3 ? "HIDROVIÁRIO" : "RODOVIÁRIO";
+      Kestro_MFD_Expande(palavra);
+      Kestro_MFD_LinhaCentralizada(d.pasta, palavra);
+    } else {
+      std::string bilhete = modo == 2   ? "BILHETE DE PASSAGEM FERROVIÁRIO"
+                            : modo == 3 ? "BILHETE DE PASSAGEM HIDROVIÁRIO"
+                                        : "BILHETE DE PASSAGEM RODOVIÁRIO";
+      Kestro_MFD_LinhaCentralizada(d.pasta, bilhete);
+      std::string transporte = categoria == 1   ? "TRANSPORTE INTERESTADUAL"
+                               : categoria == 3 ? "TRANSPORTE INTERNACIONAL"
+                                                : "TRANSPORTE INTERMUNICIPAL";
+      Kestro_MFD_LinhaCentralizada(d.pasta, transporte);
+    }
+    EscreveLinhaEmBranco(d.pasta);
+    std::string rota;
+    if (nova) rota = categoria == 2 ? "Intermunicipal " : categoria == 3 ? "Internacional  " : "Interestadual  ";
+    Escreve(d, rota + "PERCURSO: " + percurso);
+    linha = Brancos();
+    Poe(linha, 1, "ORIGEM: ");
+    Poe(linha, 9, origem);
+    Poe(linha, 44, "UF:" + e.Dados.UFBilhete);
+    Escreve(d, linha);
+    linha = Brancos();
+    Poe(linha, 1, "DESTINO:");
+    Poe(linha, 9, destino);
+    Poe(linha, 44, "UF:" + ufDestino);
+    Escreve(d, linha);
+    linha = Brancos();
+    Poe(linha, 1, "PLATAFORMA: ");
+    Poe(linha, 13, plataforma);
+    Poe(linha, 36, "POLTRONA: " + poltrona);
+    Escreve(d, linha);
+    const std::string p = partida + std::string(14 - std::min<size_t>(14, partida.size()), ' ');
+    char data[40], hora[40];
+    std::snprintf(data, sizeof data, "DATA: %c%c/%c%c/%c%c%c%c", p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+    std::snprintf(hora, sizeof hora, "HORA: %c%c:%c%c:%c%c", p[8], p[9], p[10], p[11], p[12], p[13]);
+    linha = Brancos();
+    Poe(linha, 1, data);
+    Poe(linha, 35, hora);
+    Escreve(d, linha);
+    EscreveLinhaEmBranco(d.pasta);
+    return;
+  }
+
+  std::string cpf = d.Texto().substr(0, 20);
+  const std::string nome = d.Texto().substr(0, 44);
+  const std::string endereco = d.Texto().substr(0, 84);
+  if (!cpf.empty()) {
+    Escreve(d, e.LinhaSeparadora);
+    Escreve(d, "CNPJ/CPF Consumidor: " + cpf);
+    Kestro_MFD_GravaTextoOitoLinhas(d.pasta, "NOME:      " + nome);
+    Kestro_MFD_GravaTextoOitoLinhas(d.pasta, "ENDEREÇO: " + endereco);
+  }
+  d.Item(1, {Kestro_MFD_CopiaDigitos(cpf), nome, endereco});
+  Escreve(d, e.LinhaSeparadora);
+  Escreve(d, Linha48(" \t      C_U_P_O_M_ _F_I_S_C_A_L_                "));
+  Escreve(d, Linha48("ITEM CÓDIGO        DESCRIÇÃO                    "));
+  Escreve(d, Linha48("QTD.     UN.VL UNITÁRIO(xR$) ST     VL ITEM(xR$)"));
+  Escreve(d, e.LinhaSeparadora);
+}
+
+// ---- item sales (2, 3, 19, 20) ----
+
+// The fields an item sale reads (or takes from a stored entry) before its quantity.
+struct CamposVenda {
+  std::string codigo;      // whole code as handed over
+  std::string unidade;
+  std::string indice;      // two tax-index digits
+  std::string tipo;        // adjustment kind digit
+  std::string acrescimo;   // eleven adjustment digits
+  std::string preco;       // eight unit-price digits
+};
+
+void AbreItem(Decodificador& d) {
+  EstadoRZ& rz = RZ();
+  ++rz.NumeroItem;
+  rz.Item = ItemCupomRZ{};
+  rz.Item.Numero = Item3(rz.NumeroItem) + " ";
+  d.Item(2, {Item3(rz.NumeroItem), rz.Arredondamento ? "T" : "A"});
+}
+
+void GuardaItem() {
+  EstadoRZ& rz = RZ();
+  if (ItemCupomRZ* entrada = Entrada(rz.NumeroItem)) *entrada = rz.Item;
+}
+
+std::string Unidade3(std::string_view unidade) {
+  char texto[16];
+  std::snprintf(texto, sizeof texto, "%-3.3s", std::string(unidade.substr(0, 3)).c_str());
+  return texto;
+}
+
+// Items and record of the fields before the quantity; false when the tax index is damaged.
+bool CamposAteQuantidade(Decodificador& d, const CamposVenda& c) {
+  auto& e = E();
+  ItemCupomRZ& item = RZ().Item;
+  Dados::Atribui(item.Codigo, c.codigo, ItemCupomRZ::kSalaCodigo);
+  d.Item(2, {c.codigo});
+  item.Unidade = Unidade3(c.unidade);
+  d.Item(2, {item.Unidade});
+  d.Item(2, {c.indice});
+  if (!CodigoAliquota(d, c.indice, item)) return false;
+  d.Item(2, {item.CodigoAliquota});
+  item.TipoAcrescimo = c.tipo.substr(0, 1);
+  d.Item(2, {item.TipoAcrescimo});
+  item.Acrescimo = TextoAcrescimo(item.TipoAcrescimo.empty() ? '\0' : item.TipoAcrescimo[0], c.acrescimo);
+  d.Item(2, {item.Acrescimo});
+  const char casasPreco = e.Dados.CasasDecimais[1];
+  std::string preco = c.preco;
+  Kestro_MFD_InsereVirgula(Casas(casasPreco), preco);
+  Kestro_MFD_BrancoZerosEsquerda(preco, " ");
+  item.PrecoUnitario = preco.substr(0, ItemCupomRZ::kSalaPreco - 1);
+  return true;
+}
+
+void HandPreco(Decodificador& d) {
+  const char casasPreco = E().Dados.CasasDecimais[1];
+  d.Item(2, {RZ().Item.PrecoUnitario, std::string_view(&casasPreco, 1)});
+}
+
+// The quantity: its digits carry CasasQuantidade decimals and are shown with the first
+// CasasDecimais digit; then the per-item flags go back to their defaults.
+void Quantidade(Decodificador& d, const std::string& digitos) {
+  auto& e = E();
+  EstadoRZ& rz = RZ();
+  std::string q = digitos;
+  Kestro_MFD_AjustaCasasDecimais(rz.CasasQuantidade, Casas(e.Dados.CasasDecimais[0]), q);
+  Kestro_MFD_BrancoZerosEsquerda(q, " ");
+  while (q.size() > 8 && q.front() == ' ') q.erase(0, 1);  // 8 characters of room
+  rz.Item.Quantidade = q.substr(0, 8);
+  d.Item(2, {rz.Item.Quantidade, std::to_string(rz.CasasQuantidade)});
+  rz.Arredondamento = true;
+  rz.CasasQuantidade = Casas(e.Dados.CasasDecimais[0]);
+}
+
+void Total(Decodificador& d, std::string total) {
+  ItemCupomRZ& item = RZ().Item;
+  item.Total = Valor2(std::move(total)).substr(0, ItemCupomRZ::kSalaTotal - 1);
+  d.Item(2, {item.Total});
+}
+
+// The listing of an item sale; `umaLinha` (sub-codes 3 and 20) writes the first line alone.
+void ListagemVenda(const Decodificador& d, bool umaLinha, const std::string& codigo,
+                   const std::string& acrescimoDigitos) {
+  const auto& e = E();
+  EstadoRZ& rz = RZ();
+  const ItemCupomRZ& item = rz.Item;
+  const std::string primeira = item.Numero + codigo;
+  if (!umaLinha) Kestro_MFD_GravaTextoOitoLinhas(d.pasta, primeira);
+
+  const char tipo = item.TipoAcrescimo.empty() ? '\0' : item.TipoAcrescimo[0];
+  std::string linha = Brancos();
+  Poe(linha, 1, item.Quantidade);
+  size_t colunaImposto = 27;
+  if (rz.ColunaLarga) {
+    Poe(linha, 13, "X");
+    Poe(linha, 14, e.Dados.Moeda.substr(0, 2));
+    Poe(linha, 16, "$/");
+    Poe(linha, 18, item.Unidade);
+    Poe(linha, 20, item.PrecoUnitario);
+    colunaImposto = 30;
+  } else {
+    Poe(linha, 10, item.Unidade);
+    Poe(linha, 14, "X");
+    Poe(linha, 16, item.PrecoUnitario);
+  }
+  PoeImposto(linha, colunaImposto, item);
+  if (tipo == '0' || tipo == '1') {
+    std::string valor = Kestro_MFD_FormataDecimal(Numero(item.PrecoUnitario) * Numero(item.Quantidade));
+    const size_t virgula = valor.find(',');
+    if (virgula != std::string::npos) valor.resize(virgula + 3);
+    PoeFim(linha, valor);
+  }
+  rz.ColunaLarga = false;
+  if (umaLinha) {
+    EscreveChave(d, primeira);
+  } else if (tipo < '2') {
+    EscreveChave(d, linha);
+  } else {
+    Escreve(d, linha);
+  }
+
+  if (Inteiro(acrescimoDigitos) != 0) {
+    linha = Brancos();
+    Poe(linha, 2, tipo == '0' || tipo == '1' ? "desconto" : "acréscimo");
+    if (tipo == '1' || tipo == '3') {
+      Poe(linha, 19, tipo == '1' ? "-" : "+");
+      Poe(linha, 20, item.Acrescimo);
+    } else {
+      Poe(linha, 13, item.Acrescimo);
+      Poe(linha, 18, "%");
+    }
+    Poe(linha, 37, item.Total);
+    if (tipo > '1') EscreveChave(d, linha);
+    else Escreve(d, linha);
+  }
+}
+
+void VendaCupom(Decodificador& d, int sub) {
+  AbreItem(d);
+  CamposVenda c;
+  c.codigo = d.Texto();
+  c.unidade = d.Texto();
+  c.indice = d.Digitos(2);
+  c.tipo = d.Digitos(1);
+  c.acrescimo = d.Digitos(11);
+  c.preco = d.Digitos(8);
+  if (!CamposAteQuantidade(d, c)) return;
+
+  // The stored entry, for later sales of the same item by its position.
+  std::string entrada;
+  auto fixo = [&entrada](const std::string& campo, size_t largura) {
+    entrada += campo.substr(0, largura);
+    entrada.append(largura - std::min(largura, campo.size()), '0');
+  };
+  fixo(c.indice, 2);
+  fixo(c.tipo, 1);
+  fixo(c.acrescimo, 11);
+  fixo(c.preco, 8);
+  entrada += c.codigo.substr(0, 14);
+  entrada += '\xFF';
+  entrada += c.unidade.substr(0, 3);
+  entrada += '\xFF';
+  Kestro_MFD_GuardaTexto64K(entrada.data(), static_cast<uint16_t>(entrada.size()));
+  HandPreco(d);
+
+  Quantidade(d, d.Digitos(7));
+  Total(d, d.Digitos(11));
+  GuardaItem();
+  ListagemVenda(d, sub == kVendaUmaLinha, c.codigo, c.acrescimo);
+}
+
+// Sub-codes 19 and 20: a sale of an item stored by an earlier 2 or 3, named by its position.
+void VendaGuardada(Decodificador& d, int sub, int tipo) {
+  auto& e = E();
+  const std::string posicao = d.Digitos(6);
+  const int32_t p = Kestro_Util_CampoParaInteiro(posicao.c_str(), 6);
+  if (posicao.size() != 6 || p < 0 || static_cast<uint32_t>(p) + 2 > kTamanhoGuarda64K) {
+    Invalido(d, tipo, "item guardado", posicao);
+    return;
+  }
+  if (tipo == 62) return;  // a ticket hands over and writes nothing for them
+  e.TrabalhoGuarda64K = posicao;
+  Kestro_MFD_RecuperaTexto64K();
+  const std::string guardada = e.TrabalhoGuarda64K;
+  const size_t fimCodigo = guardada.find('\xFF', kEntradaCodigo);
+  if (guardada.size() < kEntradaCodigo || fimCodigo == std::string::npos) {
+    Invalido(d, tipo, "item guardado", posicao);
+    return;
+  }
+  CamposVenda c;
+  c.indice = guardada.substr(kEntradaAliquota, 2);
+  c.tipo = guardada.substr(kEntradaTipo, 1);
+  c.acrescimo = guardada.substr(kEntradaAcrescimo, 11);
+  c.preco = guardada.substr(kEntradaPreco, 8);
+  c.codigo = guardada.substr(kEntradaCodigo, std::min(fimCodigo - kEntradaCodigo, kMaxCodigoGuardado));
+  const size_t fimUnidade = guardada.find('\xFF', fimCodigo + 1);
+  c.unidade = guardada.substr(fimCodigo + 1, std::min((fimUnidade == std::string::npos ? guardada.size() : fimUnidade) -
+                                                          (fimCodigo + 1),
+                                                      kMaxUnidadeGuardada));
+
+  AbreItem(d);
+  if (!CamposAteQuantidade(d, c)) return;
+  HandPreco(d);
+  const std::string digitosQuantidade = d.Digitos(7);
+  const double quantidade = static_cast<double>(Inteiro(digitosQuantidade)) /
+                            std::pow(10.0, RZ().CasasQuantidade);
+  Quantidade(d, digitosQuantidade);
+
+  const double preco = static_cast<double>(Inteiro(c.preco)) / std::pow(10.0, Casas(e.Dados.CasasDecimais[1]));
+  const double percentual = static_cast<double>(Inteiro(c.acrescimo.substr(0, 4)));
+  const double valor = static_cast<double>(Inteiro(c.acrescimo));
+  double total = preco * quantidade;
+  switch (c.tipo.empty() ? '\0' : c.tipo[0]) {
+    case '0': total *= 1.0 - percentual * 0.0001; break;
+    case '1': total -= valor * 0.01; break;
+    case '2': total *= 1.0 + percentual * 0.0001; break;
+    case '3': total += valor * 0.01; break;
+    default: total = 0.0; break;
+  }
+  char centavos[400];
+  std::snprintf(centavos, sizeof centavos, "%5f", total * 100.0);
+  std::string inteiro(centavos);
+  inteiro.resize(inteiro.find_first_of(".,") == std::string::npos ? inteiro.size() : inteiro.find_first_of(".,"));
+  inteiro = SemBrancosEsquerda(inteiro);
+  Total(d, inteiro);
+  GuardaItem();
+  ListagemVenda(d, sub == kVendaGuardadaUmaLinha, c.codigo, c.acrescimo);
+}
+
+// Sub-codes 2 and 3 of a ticket: a fare line.
+void VendaBilhete(Decodificador& d, int sub) {
+  auto& e = E();
+  EstadoRZ& rz = RZ();
+  const std::string tarifa = d.Texto();
+  AbreItem(d);
+  ItemCupomRZ& item = rz.Item;
+  char codigo[32];
+  std::snprintf(codigo, sizeof codigo, "%014d", rz.NumeroItem);
+  item.Codigo = codigo;
+  d.Item(2, {item.Codigo});
+  item.Unidade = "   ";
+  d.Item(2, {item.Unidade});
+  const std::string indice = d.Digitos(2);
+  d.Item(2, {indice});
+  if (!CodigoAliquota(d, indice, item)) return;
+  d.Item(2, {item.CodigoAliquota});
+
+  std::string preco = d.Digitos(8);
+  if (Casas(e.Dados.CasasDecimais[1]) > 2 && !preco.empty()) preco.pop_back();
+  Kestro_MFD_InsereVirgula(2, preco);
+  Kestro_MFD_BrancoZerosEsquerda(preco, " ");
+  item.PrecoUnitario = preco;
+  const std::string tipo = d.Digitos(1);
+  const std::string acrescimo = d.Digitos(11);
+  item.TipoAcrescimo = tipo;
+  item.Acrescimo = TextoAcrescimo(tipo.empty() ? '\0' : tipo[0], acrescimo);
+  const bool tresCasas = e.Dados.CasasDecimais[0] == '2';
+  item.Quantidade = tresCasas ? "0001000" : "0000100";
+  const std::string total = d.Digitos(11);
+  item.Total = Valor2(total);
+
+  d.Item(2, {item.TipoAcrescimo});
+  d.Item(2, {item.Acrescimo});
+  d.Item(2, {item.PrecoUnitario, std::string_view(&e.Dados.CasasDecimais[1], 1)});
+  d.Item(2, {item.Quantidade, std::string_view(&e.Dados.CasasDecimais[0], 1)});
+  d.Item(2, {item.Total});
+  rz.Arredondamento = true;
+  GuardaItem();
+
+  std::string linha = Brancos();
+  Poe(linha, 1, Item3(rz.NumeroItem));
+  Poe(linha, 5, tarifa);
+  const std::string copia = Item3(rz.NumeroItem) + " " + tarifa;
+  PoeImposto(linha, 27, item);
+  Poe(linha, 35, e.Dados.Moeda.substr(0, 2));
+  Poe(linha, 37, "$");
+  Poe(linha, 41, item.PrecoUnitario);
+  Escreve(d, linha);
+  if (Inteiro(acrescimo) > 0) {
+    const char k = tipo.empty() ? '\0' : tipo[0];
+    linha = Brancos();
+    Poe(linha, 1, k == '0' || k == '1' ? "desconto  item" : "acréscimo item");
+    Poe(linha, 16, Item3(rz.NumeroItem));
+    if (k == '0' || k == '2') {
+      Poe(linha, 23, item.Acrescimo);
+      Poe(linha, 28, "%");
+    }
+    Poe(linha, 34, k == '0' || k == '1' ? "-" : "+");
+    Poe(linha, 35, e.Dados.Moeda.substr(0, 2));
+    Poe(linha, 37, "$");
+    const int64_t diferenca = std::llabs(static_cast<long long>(std::llround(Numero(item.PrecoUnitario) * 100.0)) -
+                                         Inteiro(total));
+    PoeFim(linha, Centavos(diferenca));
+    Escreve(d, linha);
+  }
+  if (sub == kVendaUmaLinha) Escreve(d, copia);
+}
+
+// ---- adjustments and cancellations of items (4 to 7) ----
+
+void AcrescimoItem(Decodificador& d) {
+  const std::string numero = d.Digitos(3);
+  d.Item(4, {numero});
+  const std::string tipo = d.Digitos(1);
+  d.Item(4, {tipo});
+  const std::string digitos = d.Digitos(11);
+  d.Item(4, {digitos});
+  const std::string valor = Valor2(d.Digitos(11));
+  d.Item(4, {valor});
+  const char k = tipo.empty() ? '\0' : tipo[0];
+  const bool desconto = k == '0' || k == '1';
+  std::string linha = Brancos();
+  Poe(linha, 1, desconto ? "desconto  item " : "acréscimo item ");
+  Poe(linha, 16, numero);
+  if (k == '0' || k == '2') Poe(linha, 20, Percentual(digitos) + "%");
+  PoeFimComSinal(linha, desconto ? "-" : "+", valor);
+  Escreve(d, linha);
+}
+
+void CancelaAcrescimoItem(Decodificador& d) {
+  const std::string numero = d.Digitos(3);
+  d.Item(5, {numero});
+  const std::string tipo = d.Digitos(1);
+  d.Item(5, {tipo});
+  const std::string valor = Valor2(d.Digitos(11));
+  d.Item(5, {valor});
+  const bool desconto = tipo == "0";
+  std::string linha = Brancos();
+  Poe(linha, 1, desconto ? "canc desconto  item " : "canc acréscimo item ");
+  Poe(linha, 29, numero);
+  PoeFimComSinal(linha, desconto ? "+" : "-", valor);
+  Escreve(d, linha);
+}
+
+void CancelaItem(Decodificador& d, int tipo) {
+  const std::string numero = d.Digitos(3);
+  d.Item(6, {numero});
+  if (tipo == 62) {
+    const std::string valor = Valor2(d.Digitos(11));
+    const std::string k = d.Digitos(1);
+    const std::string digitos = d.Digitos(11);
+    d.Item(6, {valor});
+    if (Inteiro(digitos) != 0) {
+      d.Item(5, {numero});
+      d.Item(5, {k});
+      const bool desconto = k == "0" || k == "1";
+      const std::string acrescimo = Valor2(digitos);
+      std::string linha = Brancos();
+      Poe(linha, 1, desconto ? "cancelamento desconto  item " : "cancelamento acréscimo item ");
+      Poe(linha, 29, numero);
+      PoeFimComSinal(linha, desconto ? "+" : "-", acrescimo);
+      Escreve(d, linha);
+      linha = Brancos();
+      Poe(linha, 1, "cancelamento de Item: ");
+      Poe(linha, 23, numero);
+      PoeFimComSinal(linha, "-", valor);
+      Escreve(d, linha);
+      d.Item(5, {acrescimo});
+    }
+    d.Item(6, {numero});
+    d.Item(6, {valor});
+    return;
+  }
+  std::string cancelamento = Brancos();
+  Poe(cancelamento, 1, "cancelamento de item: ");
+  Poe(cancelamento, 23, numero);
+  const std::string valor = Valor2(d.Digitos(11));
+  d.Item(6, {valor});
+  PoeFimComSinal(cancelamento, "-", valor);
+  const std::string k = d.Digitos(1);
+  std::string acrescimo = d.Digitos(11);
+  if (Inteiro(acrescimo) > 0) {
+    Kestro_MFD_InsereVirgula(2, acrescimo);
+    Kestro_MFD_RetiraZerosEsquerda(acrescimo);
+    const bool desconto = k == "0";
+    std::string linha = Brancos();
+    Poe(linha, 1, desconto ? "canc desconto  item " : "canc acréscimo item ");
+    Poe(linha, 21, numero);
+    PoeFimComSinal(linha, desconto ? "+" : "-", acrescimo);
+    Escreve(d, linha);
+  }
+  Escreve(d, cancelamento);
+}
+
+void CancelaParcial(Decodificador& d) {
+  Escreve(d, "Canc Parcial item:");
+  const std::string digitos = d.Digitos(3);
+  int32_t numero = 0;
+  if (!NumeroItemValido(d, digitos, numero)) return;
+  const ItemCupomRZ& item = *Entrada(numero);
+  std::string linha = Brancos();
+  Poe(linha, 1, digitos);
+  Poe(linha, 5, item.Codigo);
+  Escreve(d, linha);
+  d.Item(7, {Item3(numero)});
+  const std::string quantidade = d.Digitos(7);
+  d.Item(7, {quantidade});
+  const std::string valor = Valor2(d.Digitos(11));
+  d.Item(7, {valor});
+  std::string q = quantidade;
+  Kestro_MFD_InsereVirgula(3, q);
+  Kestro_MFD_RetiraZerosEsquerda(q);
+  linha = Brancos();
+  Poe(linha, 1, q);
+  Poe(linha, 10, item.Unidade);
+  Poe(linha, 14, "X");
+  Poe(linha, 16, item.PrecoUnitario);
+  PoeImposto(linha, 27, item);
+  PoeFimComSinal(linha, "-", valor);
+  Escreve(d, linha);
+}
+
+// ---- totalling, payments, closing ----
+
+void Totalizacao(Decodificador& d) {
+  auto& e = E();
+  EstadoRZ& rz = RZ();
+  Escreve(d, e.LinhaSubtotal);
+  const std::string subtotalDigitos = d.Digitos(12);
+  const std::string subtotal = Valor2(subtotalDigitos);
+  d.Item(8, {subtotal, rz.Subtotal ? "S" : "N"});
+  const std::string tipo = d.Digitos(1);
+  d.Item(8, {tipo});
+  const char k = tipo.empty() ? '\0' : tipo[0];
+  const std::string acrescimoDigitos = d.Digitos(12);
+  std::string acrescimo;
+  if (k == '0' || k == '2') {
+    acrescimo = Percentual(acrescimoDigitos);
+  } else {
+    acrescimo = acrescimoDigitos;
+    Kestro_MFD_InsereVirgula(2, acrescimo);
+  }
+  Kestro_MFD_RetiraZerosEsquerda(acrescimo);
+  d.Item(8, {acrescimo});
+  const std::string totalDigitos = d.Digitos(12);
+  e.Cupom.Total = static_cast<double>(Inteiro(totalDigitos));
+  std::string total = totalDigitos;
+  Kestro_MFD_InsereVirgula(2, total);
+  Kestro_MFD_RetiraZerosEsquerda(total);
+  rz.TotalTexto = total;
+  d.Item(8, {total});
+
+  const int64_t diferenca = k == '0' || k == '1' ? Inteiro(subtotalDigitos) - Inteiro(totalDigitos)
+                                                 : Inteiro(totalDigitos) - Inteiro(subtotalDigitos);
+  if (Inteiro(acrescimoDigitos) == 0) {
+    Escreve(d, LinhaTotal(" T_O_T_A_L_ _ _R_$_", total));
+    e.Cupom.LinhaTotalEscrita = true;
+    return;
+  }
+  std::string linha = Brancos();
+  Poe(linha, 1, "SubTotal");
+  PoeFim(linha, SemBrancosEsquerda(subtotal));
+  Escreve(d, linha);
+  if (acrescimo == "0,00") return;
+  linha = Brancos();
+  const bool desconto = k == '0' || k == '1';
+  if (desconto) {
+    Poe(linha, 1, e.Dados.Flags[1] == '1' ? "DESCONTO" : "DESCONTO-ICMS");
+    Poe(linha, 15, acrescimo + (k == '0' ? "%" : ""));
+    PoeFim(linha, Centavos(diferenca));
+    Escreve(d, linha);
+  } else {
+    Poe(linha, 1, "ACRÉSCIMO");
+    Poe(linha, 12, acrescimo + (k == '2' ? "%" : ""));
+    PoeFim(linha, "+" + Centavos(diferenca));
+    EscreveChave(d, linha);
+  }
+}
+
+void CancelaAcrescimoSubtotal(Decodificador& d) {
+  auto& e = E();
+  const std::string tipo = d.Digitos(1);
+  d.Item(9, {tipo});
+  const std::string valor = Valor2(d.Digitos(12));
+  d.Item(9, {valor});
+  std::string linha = Brancos();
+  Poe(linha, 1, tipo == "0" ? "cancelamento de desconto" : "cancelamento de acréscimo");
+  PoeFim(linha, SemBrancosEsquerda(valor));
+  Escreve(d, linha);
+  const std::string totalDigitos = d.Digitos(12);
+  std::string total = totalDigitos;
+  Kestro_MFD_InsereVirgula(2, total);
+  Kestro_MFD_RetiraZerosEsquerda(total);
+  RZ().TotalTexto = total;
+  e.Cupom.Total = static_cast<double>(Inteiro(totalDigitos));
+}
+
+// A paid amount: below 1,00 only its last characters stay, otherwise leading zeros blanked.
+std::string ValorPagamento(const std::string& digitos) {
+  std::string valor = digitos;
+  Kestro_MFD_InsereVirgula(2, valor);
+  if (Inteiro(digitos) < 100) {
+    for (size_t i = 0; i < 9 && i < valor.size(); ++i) valor[i] = ' ';
+  } else {
+    Kestro_MFD_BrancoZerosEsquerda(valor, " ");
+  }
+  return valor;
+}
+
+bool NomePagamento(Decodificador& d, const std::string& digitos, bool dinheiro, std::string& nome) {
+  const int32_t indice = Kestro_Util_CampoParaInteiro(digitos.c_str(), 2);
+  if (digitos.size() != 2 || indice < 0 || indice > 20) {
+    Invalido(d, E().TipoRegistro, "forma de pagamento", digitos);
+    return false;
+  }
+  nome = dinheiro && indice == 1 ? std::string("Dinheiro")
+                                 : E().Dados.NomesFormasPagamento[static_cast<size_t>(indice)];
+  return true;
+}
+
+void Pagamento(Decodificador& d) {
+  auto& e = E();
+  EstadoRZ& rz = RZ();
+  if (!e.Cupom.LinhaTotalEscrita) {
+    Escreve(d, e.LinhaSubtotal);
+    std::string digitos = Kestro_MFD_CopiaDigitos(rz.TotalTexto);
+    Kestro_MFD_InsereVirgula(2, digitos);
+    Kestro_MFD_RetiraZerosEsquerda(digitos);
+    Escreve(d, LinhaTotal(" T_O_T_A_L_ _ _R_$_ ", digitos));
+    e.Cupom.LinhaTotalEscrita = true;
+  }
+  const std::string indice = d.Digitos(2);
+  d.Item(10, {indice});
+  std::string nome;
+  if (!NomePagamento(d, indice, true, nome)) return;
+  const std::string digitos = d.Digitos(12);
+  e.Cupom.SomaPagamentos += static_cast<uint32_t>(Inteiro(digitos));
+  const std::string valor = ValorPagamento(digitos);
+  d.Item(10, {valor});
+  std::string linha = Brancos();
+  Poe(linha, 1, nome);
+  PoeFim(linha, SemBrancosEsquerda(valor));
+  Escreve(d, linha);
+  const std::string nota = d.Texto();
+  d.Item(10, {nota});
+  if (nota.size() > kColunasListagem) {
+    Escreve(d, nota.substr(0, kColunasListagem));
+    Kestro_MFD_GravaTextoOitoLinhas(d.pasta, nota.substr(kColunasListagem));
+  } else {
+    if (nota.size() > 1) Escreve(d, nota);
+    ++e.Cupom.PagamentosComNota;
+  }
+}
+
+void Cancelado(Decodificador& d) {
+  auto& e = E();
+  Escreve(d, std::string(50, '-'));
+  Escreve(d, "  C_U_P_O_M_ _F_I_S_C_A_L_ _C_A_N_C_E_L_A_D_O_    ");
+  Kestro_MFD_IncrementaContador(6);
+  e.Cupom.SomaPagamentos = 0;
+  std::string ccf;
+  Kestro_MFD_FormataInteiro(e.Contadores.CCF, ccf);
+  d.Item(11, {ccf});
+  RZ().Cancelado = true;
+}
+
+void EstornoPagamento(Decodificador& d) {
+  const std::string valor = ValorPagamento(d.Digitos(12));
+  d.Item(14, {valor});
+  for (const char* rotulo : {"estornado", "efetivado"}) {
+    const std::string indice = d.Digitos(2);
+    d.Item(14, {indice});
+    std::string nome;
+    if (!NomePagamento(d, indice, false, nome)) return;
+    std::string linha = Brancos();
+    Poe(linha, 1, nome);
+    Poe(linha, 17, rotulo);
+    PoeFim(linha, SemBrancosEsquerda(valor));
+    Escreve(d, linha);
+  }
+}
+
+void Fechamento(Decodificador& d, int sub, int tipo) {
+  auto& e = E();
+  EstadoRZ& rz = RZ();
+  if (e.Cupom.PagamentosComNota > 1) {
+    std::string linha = Brancos();
+    Poe(linha, 1, "SOMA  R$");
+    PoeFim(linha, Centavos(static_cast<int64_t>(e.Cupom.SomaPagamentos)));
+    Escreve(d, linha);
+  }
+  const int64_t troco =
+      static_cast<int64_t>(static_cast<int32_t>(e.Cupom.SomaPagamentos)) - static_cast<int64_t>(e.Cupom.Total);
+  std::string textoTroco;
+  if (troco != 0 && !rz.Cancelado) {
+    textoTroco = Centavos(troco);
+    std::string linha = Brancos();
+    Poe(linha, 1, "TROCO  R$");
+    PoeFim(linha, textoTroco);
+    Escreve(d, linha);
+  }
+  d.Item(13, {textoTroco});
+  if (!rz.Cancelado) Escreve(d, e.LinhaSeparadora);
+
+  const std::string duracao = d.Digitos(7);
+  const uint64_t fim = std::strtoull(e.Dados.AberturaZ.c_str(), nullptr, 10) + std::strtoull(duracao.c_str(), nullptr, 10);
+  rz.DataHoraFechamento = DataHoraTexto(std::to_string(fim));
+
+  const std::string gtDigitos = d.Digitos(12);
+  const std::string gt = Valor2(gtDigitos);
+  d.Item(13, {gt});
+
+  std::string posicao;
+  if (sub == kFechamentoGuardado) posicao = d.Digitos(6);
+  const std::string cpf = d.Texto();
+  const std::string nome = d.Texto();
+  std::string endereco = d.Texto();
+  if (endereco.size() > kColunasListagem) endereco.insert(kColunasListagem, "\r\n");
+
+  std::string mensagem;
+  if (sub == kFechamento) {
+    auto& buffer = e.BufferLeitura;
+    buffer.fill('\0');
+    if (Kestro_MFD_LeFluxoAlfanumericoTexto(1, buffer.data(), d.fluxo2.c_str(), 1) == 1)
+      mensagem.assign(buffer.data(), strnlen(buffer.data(), buffer.size() - 1));
+  } else {
+    const int32_t p = Kestro_Util_CampoParaInteiro(posicao.c_str(), 6);
+    if (posicao.size() != 6 || p < 0 || static_cast<uint32_t>(p) + 2 > kTamanhoGuarda8K) {
+      Invalido(d, tipo, "mensagem guardada", posicao);
+      return;
+    } else {
+      e.TrabalhoGuarda8K = posicao;
+      Kestro_MFD_RecuperaTexto();
+      mensagem = e.TrabalhoGuarda8K;
+    }
+  }
+  d.Item(13, {mensagem});
+
+  e.Cupom.TotalTexto = gtDigitos;
+  Kestro_MFD_SomaGrandeTotal();
+  if (tipo == 62) {
+    Escreve(d, "  O PASSAGEIRO MANTERA EM SEU PODER ESTE CUPOM ");
+    Escreve(d, "      PARA FINS DE FISCALIZACAO EM VIAGEM");
+  }
+  if (mensagem.size() > 3) {
+    Kestro_MFD_GravaTextoOitoLinhas(d.pasta, mensagem);
+    if (sub == kFechamento) {
+      Kestro_MFD_GuardaTexto(mensagem.data(), static_cast<uint16_t>(std::min<size_t>(mensagem.size(), 0xFFFF)));
+    }
+  }
+  if (cpf.size() > 1 && !rz.Cancelado) {
+    Escreve(d, "CNPJ/CPF Consumidor: " + cpf);
+    Escreve(d, "NOME: " + nome);
+    Kestro_MFD_GravaLinha(d.pasta.c_str(), ("ENDERECO: " + endereco).c_str());
+    Escreve(d, e.LinhaSeparadora);
+  }
+  Kestro_MFD_LinhasPromocionais(d.pasta);
+  std::string rodape = e.GTExibicao;
+  Kestro_MFD_RodapeDocumentoAntigo(d.pasta, rodape, rz.DataHoraFechamento);
+}
+
+// Sub-codes 16 to 18, 21 and 12: flags and texts for what follows; no item, no line.
+void Marcadores(Decodificador& d, int sub) {
+  auto& e = E();
+  EstadoRZ& rz = RZ();
+  switch (sub) {
+    case kUF: e.Dados.UFBilhete = d.Texto(); break;
+    case kColunaLarga: rz.ColunaLarga = true; break;
+    case kCasasQuantidade: rz.CasasQuantidade = Casas(d.Digitos(1).c_str()[0]); break;
+    case kArredondamento: {
+      const std::string digito = d.Digitos(1);
+      rz.Arredondamento = digito != "0";
+      if (digito == "0") rz.Subtotal = false;
+      break;
+    }
+    case kFaltaEnergia:
+      e.LinhaFaltaEnergia = "FALTA ENERGIA - RETORNO: " + DataHoraTexto(d.Digitos(10));
+      e.FaltaEnergiaPendente = true;
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void RegistroCupomRZ(Decodificador& d, int tipo) {
+  auto& e = E();
+  EstadoRZ& rz = RZ();
+  d.Item(26, {});
+  e.Cupom.PagamentosComNota = 0;
+  rz.Cancelado = false;
+  // A coupon that ended without its closing must not leave its payments and total line
+  // to the next one.
+  e.Cupom.SomaPagamentos = 0;
+  e.Cupom.LinhaTotalEscrita = false;
+  e.Cupom.Total = 0.0;
+  rz.TotalTexto.clear();
+  bool aberto = true;
+  while (aberto && !d.Falhou()) {
+    e.BufferLeitura.fill('\0');
+    e.ModoTerminador = 0;
+    const int sub = Kestro_Util_CampoParaInteiro(d.Digitos(2).c_str(), 2);
+    switch (sub) {
+      case kAbertura: Abertura(d, tipo); break;
+      case kVenda:
+      case kVendaUmaLinha:
+        if (tipo == 62) VendaBilhete(d, sub);
+        else VendaCupom(d, sub);
+        break;
+      case kVendaGuardada:
+      case kVendaGuardadaUmaLinha: VendaGuardada(d, sub, tipo); break;
+      case kAcrescimoItem: AcrescimoItem(d); break;
+      case kCancelaAcrescimoItem: CancelaAcrescimoItem(d); break;
+      case kCancelaItem: CancelaItem(d, tipo); break;
+      case kCancelaParcial: CancelaParcial(d); break;
+      case kTotalizacao: Totalizacao(d); break;
+      case kCancelaAcrescimoSubtotal: CancelaAcrescimoSubtotal(d); break;
+      case kPagamento: Pagamento(d); break;
+      case kCancelado: Cancelado(d); break;
+      case kEstornoPagamento: EstornoPagamento(d); break;
+      case kFechamento:
+      case kFechamentoGuardado:
+        Fechamento(d, sub, tipo);
+        aberto = false;
+        break;
+      case kFaltaEnergia:
+      case kUF:
+      case kColunaLarga:
+      case kCasasQuantidade:
+      case kArredondamento: Marcadores(d, sub); break;
+      default: aberto = false; break;  // 0 or above 21: the coupon ends without a closing
+    }
+  }
+  DuasLinhas(d);
+}
+
+}  // namespace kestro::mfd
