@@ -16,7 +16,9 @@
 #include "engine/messages.h"
 #include "engine/variaveis.h"
 #include "platform/dao.h"
+#include "testing/capture_records_cupom.h"
 #include "testing/capture_records_documentos.h"
+#include "testing/files.h"
 #include "testing/capture_writer.h"
 
 namespace {
@@ -102,10 +104,12 @@ std::vector<Linha> Linhas(const std::string& consulta, std::initializer_list<con
   return linhas;
 }
 
-TEST(DecodificacaoMFD, CaptureDecodedByKestroDecFillsBancoMFD) {
+// Writes the capture, starts the real decoder on it and builds BancoMFD from its items; the
+// build's result, with every message it showed reported as a failure.
+int32_t DecodificaEMonta(void (*captura)(testkit::CaptureWriter&)) {
   {
     testkit::CaptureWriter w;
-    Captura(w);
+    captura(w);
     w.Grava(".");
   }
   std::filesystem::create_directories("out/MFDsplit");
@@ -120,7 +124,7 @@ TEST(DecodificacaoMFD, CaptureDecodedByKestroDecFillsBancoMFD) {
   }
   Mensagens mensagens;
   DefineSaidaEngine(&mensagens);
-  ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("out\\", ".\\", ".\\", 0));
+  EXPECT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("out\\", ".\\", ".\\", 0));
   // The builder runs on a thread of its own, so a hang fails the test instead of blocking it.
   auto resultado = std::async(std::launch::async, [] {
     Estado().Parametros.ModoMensagem = 1;
@@ -135,7 +139,11 @@ TEST(DecodificacaoMFD, CaptureDecodedByKestroDecFillsBancoMFD) {
   Kestro_MFD_FinalizaThread();
   DefineSaidaEngine(nullptr);
   for (const auto& m : mensagens.Textos) ADD_FAILURE() << "message: " << m;
-  ASSERT_EQ(r, 0);
+  return r;
+}
+
+TEST(DecodificacaoMFD, CaptureDecodedByKestroDecFillsBancoMFD) {
+  ASSERT_EQ(DecodificaEMonta(Captura), 0);
 
   EXPECT_EQ(Linhas("Select * From COO", {"COO", "TipoDocumento"}),
             (std::vector<Linha>{{"000101", "38"}, {"000102", "38"}, {"000103", "41"}, {"000104", "39"},
@@ -186,6 +194,87 @@ TEST(DecodificacaoMFD, CaptureDecodedByKestroDecFillsBancoMFD) {
   ASSERT_GE(relatorios.size(), 2u);
   EXPECT_EQ(std::vector<Linha>(relatorios.begin(), relatorios.begin() + 2),
             (std::vector<Linha>{{"Gerencial X", "1"}, {"FECHAMENTO", "1"}}));
+}
+
+
+void CapturaCupons(testkit::CaptureWriter& w) {
+  testkit::CabecalhoCaptura cab;
+  cab.coo = 200;
+  cab.ccf = 30;
+  cab.aliquotas[0] = "11800";
+  cab.aliquotas[1] = "20500";
+  cab.formasPagamento[0] = "Cartao";
+  w.Cabecalho(cab);
+  uint64_t t = kCarimbo;
+  {
+    // COO 201: 12,34 less 10 % on the ICMS rate, 0,99 on the ISSQN rate, a surcharge of 1,11
+    // on the subtotal, paid with 20,00.
+    testkit::CupomCaptura c(w);
+    c.Abertura(t, "12345678909", "FULANO");
+    testkit::ItemCaptura a;
+    a.aliquota = 1;
+    a.tipoAjuste = 0;
+    a.ajuste = 1000;
+    a.preco = 1234;
+    a.quantidade = 1000;
+    a.valor = 1111;
+    c.Item(a);
+    testkit::ItemCaptura b;
+    b.aliquota = 2;
+    b.preco = 99;
+    b.quantidade = 1000;
+    b.valor = 99;
+    c.Item(b);
+    c.Subtotal(1210, 3, 111, 1321);
+    c.Pagamento(1, 2000);
+    c.Fecha(30, 1321);
+  }
+  {
+    // COO 202: cancelled inside it.
+    testkit::CupomCaptura c(w);
+    c.Abertura(t += 60);
+    testkit::ItemCaptura a;
+    a.preco = 500;
+    a.quantidade = 1000;
+    a.valor = 500;
+    c.Item(a);
+    c.Pagamento(2, 500);
+    c.Cancelado();
+    c.Fecha(20);
+  }
+}
+
+TEST(DecodificacaoMFD, CouponsDecodedByKestroDecFillBancoMFD) {
+  ASSERT_EQ(DecodificaEMonta(CapturaCupons), 0);
+  EXPECT_EQ(Linhas("Select * From COO", {"COO", "TipoDocumento", "CCF"}),
+            (std::vector<Linha>{{"000201", "26", "31"}, {"000202", "26", "32"}}));
+  // The printer cuts its amounts ("T" items, "S" subtotal), and the decoder gives the
+  // subtotal and total of the adjustment with their zeros.
+  EXPECT_EQ(Linhas("Select * From CupomFiscal",
+                   {"COO", "CCF", "CpfCliente", "SubTotal", "TotalLiquido", "OrdemDA", "Cancelado", "TotalBruto"}),
+            (std::vector<Linha>{
+                {"000201", "31", "12345678909", "0000000012,10", "0000000013,21", "A", "False", "        13,21"},
+                {"000202", "32", "0", "5,00", "5,00", " ", "True", "         0,00"}}));
+  EXPECT_EQ(Linhas("Select * From CupomItens", {"COO", "Item", "Trunc", "IdSituacao", "TipoSituacao", "TotalLiquido"}),
+            (std::vector<Linha>{{"000201", "001 ", "T", "01", "T", "       11,11"},
+                                {"000201", "002 ", "T", "02", "S", "        0,99"},
+                                {"000202", "001 ", "T", "01", "T", "        5,00"}}));
+  // The surcharge of 1,11 on 12,10 (9,17 %): 1,01 and the remainder 0,01 on the ICMS rate
+  // that grew most, 0,09 on the ISSQN rate; the cancelled coupon leaves no base behind.
+  const auto aliquotas = Linhas("Select * From Aliquotas", {"Tipo", "Aliquota", "BaseCalculo"});
+  ASSERT_EQ(aliquotas.size(), 16u);
+  EXPECT_EQ(std::vector<Linha>(aliquotas.begin(), aliquotas.begin() + 2),
+            (std::vector<Linha>{{"T", "1800", "12,13"}, {"S", "0500", "1,08"}}));
+  EXPECT_EQ(Linhas("Select * From TotalizadoresFiscais", {"VendaBrutaDiaria", "TotalICMS", "AcrescimoICMS", "TotalISSQN",
+                                                          "AcrescimoISS", "CancelamentoIcms"}),
+            (std::vector<Linha>{{"19,44", "12,13", "1,02", "1,08", "0,09", "5,00"}}));
+  EXPECT_EQ(Linhas("Select * From CupomFormasPgm", {"IndiceFormasPgm", "Valor", "COO", "Cancelado"}),
+            (std::vector<Linha>{{"01", "        20,00", "000201", "False"}, {"02", "         5,00", "000202", "True"}}));
+  const auto formas = Linhas("Select * From FormasPagamento", {"Descricao", "Valor_Acumulado"});
+  ASSERT_EQ(formas.size(), 21u);
+  EXPECT_EQ(std::vector<Linha>(formas.begin(), formas.begin() + 2),
+            (std::vector<Linha>{{"Dinheiro", "20,00"}, {"Cartao", "0,00"}}));  // paid, then restored
+  EXPECT_EQ(formas.back(), (Linha{"TROCO", "6,79"}));
 }
 
 }  // namespace
