@@ -75,6 +75,9 @@ struct Variaveis {
   TotaisSalvos TotaisSalvos1, TotaisSalvos2, TotaisSalvos3;
   std::string AcrescimoICMSEstornado, AcrescimoISSEstornado;
   std::string IndiceMaiorRateio;
+  // Subtotal adjustments: TotalICMS at the coupon's opening, and the coupon's TodoTrunc mark.
+  std::string TotalICMSInicial;
+  std::string TodoTruncCupom;
   // Labels and values of the coupon's rate slots (0 to 15) and totalizers (16 to 27).
   std::array<std::array<std::string, 2>, 29> AliquotasCupom;
 };

@@ -1,8 +1,498 @@
-// The fiscal coupon (code 26) with its inner loop over the coupon's items.
+// The fiscal coupon (code 26) with its inner loop over the coupon's lines: the opening, items
+// sold, item adjustments and cancellations, the subtotal adjustment and its cancellation,
+// payments and reversals, the coupon's cancellation, and the closing that ends the loop.
+#include <string>
+
 #include "engine/builders/documentos_mfd.h"
+#include "engine/builders/itens_documento.h"
+#include "engine/database/decimal.h"
+#include "engine/database/documento_coo.h"
+#include "engine/database/item_reception.h"
+#include "engine/database/money_texts.h"
+#include "engine/database/pagamentos.h"
+#include "engine/database/rate_totals.h"
+#include "engine/database/rateio.h"
+#include "engine/database/row_access.h"
+#include "engine/database/totals_snapshots.h"
+#include "engine/field_format.h"
+#include "engine/progress_timer.h"
+#include "engine/variaveis.h"
 
 namespace MBancoMFD {
 
-void TrataCupomFiscal(MontagemMFD&) { RegistroNaoTratado(); }
+namespace {
+
+struct Cupom {
+  MontagemMFD& m;
+  bool AjusteSubtotalAberto = false;
+  bool CupomComAjusteSubtotal = false;
+  bool DocumentoCancelado = false;
+  std::string TipoAjusteSubtotal;
+};
+
+constexpr int16_t kUltimoSlotAliquota = 16;
+
+const std::string& Campo(size_t i) { return Estado().Campos[i]; }
+Decimal Num(const std::string& texto) { return Decimal::Le(texto); }
+
+std::string TextoOuVazio(const dao::Recordset& r, const char* coluna) {
+  const dao::Value v = r.Get(coluna);
+  return v.IsNull() ? std::string() : v.AsText();
+}
+
+// The Tipo of the rate slot (the first row being 1).
+std::string TipoDaAliquota(const std::string& idSituacao) {
+  auto linha = Estado().BancoDados.OpenRecordset("Select * From Aliquotas");
+  linha.MoveFirst();
+  const int16_t slot = LeInteiro16(idSituacao);
+  for (int16_t i = 1; i < slot; ++i) linha.MoveNext();
+  return TextoOuVazio(linha, "Tipo");
+}
+
+enum class Movimento { Desconto, Acrescimo, Cancelamento };
+
+// The tax slot of an item: a rate slot (1 to 16) or a totalizer, and its tax group.
+struct Situacao {
+  std::string IdSituacao, Codigo;
+  bool Aliquota = false;
+  GrupoTotalizador Grupo = GrupoTotalizador::Nenhum;
+
+  Situacao(std::string id, std::string codigo) : IdSituacao(std::move(id)), Codigo(std::move(codigo)) {
+    Aliquota = LeInteiro16(IdSituacao) <= kUltimoSlotAliquota;
+    if (Aliquota) Grupo = TipoDaAliquota(IdSituacao) == "T" ? GrupoTotalizador::ICMS : GrupoTotalizador::ISSQN;
+    else Grupo = GrupoDoTotalizador(Codigo);
+  }
+  bool TemGrupo() const { return Grupo != GrupoTotalizador::Nenhum; }
+
+  void Soma(const std::string& valor) const {
+    if (Aliquota) SomaBaseCalculo(Codigo, valor, IdSituacao);
+    else SomaTotalizador(Codigo, valor);
+  }
+  void Subtrai(const std::string& valor) const {
+    if (Aliquota) SubtraiBaseCalculo(Codigo, valor, IdSituacao);
+    else SubtraiTotalizador(Codigo, valor);
+  }
+  // The TotalizadoresFiscais column of the group for a movement.
+  void SomaColuna(Movimento m, const std::string& valor) const {
+    if (const char* c = Coluna(m)) SomaCampo("TotalizadoresFiscais", c, valor);
+  }
+  void SubtraiColuna(Movimento m, const std::string& valor) const {
+    if (const char* c = Coluna(m)) SubtraiCampo("TotalizadoresFiscais", c, valor);
+  }
+  const char* Coluna(Movimento m) const {
+    static constexpr const char* kColunas[2][3] = {{"DescontoIcms", "AcrescimoICMS", "CancelamentoIcms"},
+                                                   {"DescontoISSQN", "AcrescimoISS", "CancelamentoISSQN"}};
+    if (!TemGrupo()) return nullptr;
+    return kColunas[Grupo == GrupoTotalizador::ICMS ? 0 : 1][static_cast<int>(m)];
+  }
+};
+
+Situacao SituacaoDoItem(const std::string& item, const std::string& coo) {
+  auto linha = AbreItem("CupomItens", item, coo);
+  std::string id = linha.Text("IdSituacao");  // no item row: "No current record."
+  std::string codigo = linha.Text("Situacao");
+  linha.Close();
+  return Situacao(std::move(id), std::move(codigo));
+}
+
+bool EDesconto(const std::string& tipo) { return tipo == "0" || tipo == "1"; }
+
+// Code 1: the COO and CupomFiscal rows, and snapshot 1 of the totals as they stand before.
+void Abertura(Cupom& c) {
+  auto& estado = Estado();
+  SeparaCampos(4);
+  LeAliquotasTotalizadores();
+  GuardaTotalICMS();
+  const std::string dataHora = Campo(0), ccf = Campo(2);
+  const std::string coo = CooSeisDigitos(Campo(3));
+  {
+    auto linha = estado.BancoDados.OpenRecordset("Select * From COO");
+    linha.AddNew();
+    linha.Set("Data", ExtraiData(dataHora));
+    linha.Set("Hora", ExtraiHora(dataHora));
+    linha.Set("CCF", ccf);
+    linha.Set("COO", coo);
+    linha.Set("TipoDocumento", "26");
+    linha.Update();
+  }
+  c.m.CooAtual = coo;
+  c.m.CooCaixaSalvo.clear();  // snapshot 1 is the coupon's from here
+  TomaCampos(2);
+  auto linha = estado.BancoDados.OpenRecordset("Select * From CupomFiscal");
+  linha.AddNew();
+  linha.Set("CCF", ccf);
+  linha.Set("COO", coo);
+  linha.Set("CpfCliente", Campo(0).empty() ? std::string("0") : Campo(0));
+  linha.Set("NomeCliente", Campo(1).empty() ? std::string(" ") : Campo(1));
+  linha.Update();
+  linha.Close();
+  SalvaTotais1();
+}
+
+// Codes 2 and 3: an item sold, its row and the totals it moves.
+void ItemVendido(Cupom& c) {
+  auto& estado = Estado();
+  SeparaCampos(2);
+  const std::string item = Campo(0), trunc = Campo(1);
+  estado.TruncaValores = trunc == "T" ? -1 : 0;
+  auto toma = [] { TomaCampos(1); return Campo(0); };
+  const std::string codigo = toma(), unidade = toma(), descricao = toma(), idSituacao = toma(), situacao = toma();
+  const std::string tipoDesconto = toma().substr(0, 1);
+  const std::string descontoDado = toma();
+  TomaCampos(2);
+  const std::string unitario = Campo(0), casasUnitario = Campo(1);
+  TomaCampos(2);
+  const std::string quantidade = Campo(0), casasQuantidade = Campo(1);
+  const std::string totalLiquido = toma();
+
+  std::string bruto = FormataValor(Num(unitario) * Num(quantidade), "0.00");
+  std::string desconto = descontoDado;
+  if (tipoDesconto == "0" || tipoDesconto == "2")
+    desconto = FormataValor(Num(descontoDado) * Num(bruto) * Decimal::Le("0,01"), "0.00");
+  else if (tipoDesconto == "1" || tipoDesconto == "3")
+    desconto = FormataValor(Num(descontoDado), "0.00");
+
+  Situacao s(idSituacao, situacao);
+  {
+    auto linha = estado.BancoDados.OpenRecordset("Select * From CupomItens");
+    linha.AddNew();
+    linha.Set("Item", item);
+    linha.Set("Trunc", trunc);
+    linha.Set("Codigo", codigo);
+    linha.Set("Unidade", unidade);
+    linha.Set("Descricao", descricao);
+    linha.Set("IdSituacao", idSituacao);
+    linha.Set("TipoSituacao", s.Aliquota ? TipoDaAliquota(idSituacao) : (LeInteiro16(idSituacao) <= 22 ? "T" : "S"));
+    linha.Set("Situacao", situacao);
+    linha.Set("TipoDesconto", tipoDesconto);
+    linha.Set("Desconto", desconto);
+    linha.Set("ValorUnitario", unitario);
+    linha.Set("CasDecUn", casasUnitario);
+    linha.Set("Qtdade", quantidade);
+    linha.Set("CasDecQuant", casasQuantidade);
+    linha.Set("TotalLiquido", totalLiquido);
+    linha.Set("COO", c.m.CooAtual);
+    linha.Update();
+  }
+  s.Soma(totalLiquido);
+  if (!Num(desconto).Zero()) {
+    if (EDesconto(tipoDesconto)) {
+      s.SomaColuna(Movimento::Desconto, desconto);
+    } else {
+      s.SomaColuna(Movimento::Acrescimo, desconto);
+      bruto = SomaValores(desconto, bruto);
+    }
+  }
+  SomaCampo("TotalizadoresFiscais", "VendaBrutaDiaria", bruto);
+}
+
+// Code 4: a discount or surcharge on an item.
+void AjusteItem(Cupom& c) {
+  auto& banco = Estado().BancoDados;
+  SeparaCampos(1);
+  const std::string item = Campo(0);
+  TomaCampos(1);
+  const std::string tipo = Campo(0);
+  TomaCampos(1);
+  const std::string desconto = Campo(0);
+  TomaCampos(1);
+  const std::string valorDesconto = Campo(0);
+  {
+    auto linha = banco.OpenRecordset("Select * From CupomItemDesconto");
+    linha.AddNew();
+    linha.Set("Item", item);
+    linha.Set("TipoDesconto", tipo);
+    linha.Set("Desconto", desconto);
+    linha.Set("ValorDesconto", valorDesconto);
+    linha.Set("COO", c.m.CooAtual);
+    linha.Update();
+  }
+  const std::string quantia = Apara(valorDesconto);
+  auto linha = AbreItem("CupomItens", item, c.m.CooAtual);
+  const Situacao s(linha.Text("IdSituacao"), linha.Text("Situacao"));
+  const std::string total = linha.Text("TotalLiquido"), atual = linha.Text("Desconto");
+  linha.Edit();
+  linha.Set("Desconto", SomaValores(quantia, atual));
+  linha.Set("TipoDesconto", tipo);
+  linha.Set("TotalLiquido", EDesconto(tipo) ? DiferencaValores(total, quantia) : SomaValores(total, quantia));
+  linha.Update();
+  linha.Close();
+  if (!s.Aliquota && !s.TemGrupo()) return;
+  if (EDesconto(tipo)) {
+    s.Subtrai(quantia);
+    s.SomaColuna(Movimento::Desconto, quantia);
+  } else {
+    s.Soma(quantia);
+    s.SomaColuna(Movimento::Acrescimo, quantia);
+    SomaCampo("TotalizadoresFiscais", "VendaBrutaDiaria", quantia);
+  }
+}
+
+// Code 5: the cancellation of an item's discount ("0") or surcharge.
+void CancelamentoAjusteItem(Cupom& c) {
+  SeparaCampos(1);
+  const std::string item = Campo(0);
+  TomaCampos(1);
+  const std::string tipo = Campo(0);
+  TomaCampos(1);
+  const std::string valor = Campo(0);
+  {
+    auto linha = Estado().BancoDados.OpenRecordset("Select * From CupomItemDescontoCancelamento");
+    linha.AddNew();
+    linha.Set("Item", item);
+    linha.Set("TipoDesconto", tipo);
+    linha.Set("ValorDesconto", valor);
+    linha.Set("COO", c.m.CooAtual);
+    linha.Update();
+  }
+  std::string quantia = Apara(valor);
+  auto linha = AbreItem("CupomItens", item, c.m.CooAtual);
+  const Situacao s(linha.Text("IdSituacao"), linha.Text("Situacao"));
+  linha.Edit();
+  if (tipo == "0" || tipo == "1") {
+    quantia = FormataValor(Num(quantia), "0.00");
+    const std::string total = linha.Text("TotalLiquido");
+    linha.Set("TotalLiquido", tipo == "0" ? SomaValores(total, quantia) : DiferencaValores(total, quantia));
+    linha.Set("Desconto", DiferencaValores(linha.Text("Desconto"), quantia));
+  }
+  linha.Update();
+  linha.Close();
+  if (!s.Aliquota && !s.TemGrupo()) return;
+  if (Num(tipo).Zero()) {
+    s.SubtraiColuna(Movimento::Desconto, quantia);
+    s.Soma(quantia);
+  } else {
+    s.SubtraiColuna(Movimento::Acrescimo, quantia);
+    s.SomaColuna(Movimento::Cancelamento, quantia);
+    s.Subtrai(quantia);
+  }
+}
+
+// Codes 6 (whole) and 7 (partial): an item cancelled.
+void CancelamentoItem(Cupom& c) {
+  const bool parcial = Estado().CodigoAtual == 7;
+  SeparaCampos(1);
+  if (parcial) Estado().Campos[0] = Apara(Campo(0));
+  const std::string item = Campo(0);
+  std::string quantia;
+  {
+    auto linha = AbreItem("CupomItens", item, c.m.CooAtual);
+    if (!linha.Eof()) {
+      linha.Edit();
+      TomaCampos(1);
+      if (parcial) {
+        const std::string quantidade = Apara(Campo(0));
+        linha.Set("QtdadeCancelada", SomaSimples(linha.Text("QtdadeCancelada"), quantidade));
+        TomaCampos(1);
+        quantia = Apara(Campo(0));
+        linha.Set("ValorCancelado", SomaValores(linha.Text("ValorCancelado"), quantia));
+        linha.Set("Cancelado", "P");
+        linha.Set("TotalLiquido", DiferencaValores(linha.Text("TotalLiquido"), quantia));
+      } else {
+        quantia = Apara(Campo(0));
+        linha.Set("Cancelado", "S");
+      }
+    }
+    // No item row: storing a row that was not edited fails.
+    if (parcial || !linha.Eof()) linha.Update();
+  }
+  const Situacao s = SituacaoDoItem(item, c.m.CooAtual);
+  s.Subtrai(quantia);
+  s.SomaColuna(Movimento::Cancelamento, quantia);
+}
+
+// Code 8: the discount or surcharge on the subtotal, recorded and spread.
+void AjusteSubtotal(Cupom& c) {
+  auto& estado = Estado();
+  SeparaCampos(2);
+  const std::string subtotal = Campo(0), marca = Campo(1);
+  estado.TodoTruncCupom = marca;
+  estado.TruncaValores = marca == "S" ? -1 : 0;
+  TomaCampos(1);
+  const std::string tipo = Campo(0);
+  TomaCampos(1);
+  std::string valor = Campo(0);
+  TomaCampos(1);
+  const std::string total = Campo(0);
+  c.TipoAjusteSubtotal = tipo;
+  const std::string montante = DiferencaValores(total, subtotal);
+  Decimal lido;
+  const bool naoZero = Decimal::TentaLer(valor, lido) && !lido.Zero();
+  // A zero adjustment is recorded only while no adjustment stands.
+  if (naoZero || !c.AjusteSubtotalAberto) {
+    GravaDescontoAcrescimoCupom(c.m.CooAtual, tipo, subtotal, valor, total, montante);
+    c.CupomComAjusteSubtotal = true;
+    c.AjusteSubtotalAberto = true;
+  }
+}
+
+// Code 9: the subtotal adjustment cancelled; the totals return to the snapshot taken just
+// before it was spread.
+void CancelamentoAjusteSubtotal(Cupom& c) {
+  auto& estado = Estado();
+  c.AjusteSubtotalAberto = false;
+  SeparaCampos(1);
+  const std::string tipo = Campo(0);
+  TomaCampos(1);
+  const std::string cancelado = Apara(Campo(0));
+  TomaCampos(1);
+  const std::string novoSubtotal = Apara(Campo(0));
+  GravaOrdemDA(false, tipo, c.m.CooAtual, tipo);
+  GravaCancelamentoDescontoSubTotal(tipo, cancelado, novoSubtotal, c.m.CooAtual);
+  // A discount (by percentage or by value) was spread after snapshot 3, a surcharge after 2.
+  const Decimal ajuste = Num(c.TipoAjusteSubtotal);
+  if (ajuste.Zero() || ajuste == Decimal::DeInteiro(1)) {
+    RestauraTotais3();
+    return;
+  }
+  RestauraTotais2();
+  std::string& icms = estado.AcrescimoICMSEstornado;
+  std::string& iss = estado.AcrescimoISSEstornado;
+  if (!(Num(cancelado) - (Num(icms) + Num(iss))).Zero()) {
+    if (estado.IndiceMaiorRateio == "T") icms = (Num(cancelado) - Num(iss)).Significativos(15).TextoSimples();
+    else iss = (Num(cancelado) - Num(icms)).Significativos(15).TextoSimples();
+  }
+  SomaCampo("TotalizadoresFiscais", "CancelamentoIcms", icms);
+  SomaCampo("TotalizadoresFiscais", "CancelamentoISSQN", iss);
+}
+
+// Code 10: a payment.
+void Pagamento(Cupom& c) {
+  SeparaCampos(1);
+  const std::string indice = Campo(0);
+  TomaCampos(1);
+  const std::string valor = Campo(0);
+  TomaCampos(1);
+  const std::string informacao = Campo(0);
+  {
+    auto linha = Estado().BancoDados.OpenRecordset("Select * From CupomFormasPgm");
+    linha.AddNew();
+    linha.Set("IndiceFormasPgm", indice);
+    linha.Set("Valor", valor);
+    linha.Set("Informacao", informacao);
+    linha.Set("COO", c.m.CooAtual);
+    linha.Update();
+  }
+  MoveFormaPagamento(indice, Apara(valor), true);
+}
+
+constexpr const char* kMovimentoICMS[] = {"TotalICMS", "DescontoIcms", "CancelamentoIcms"};
+constexpr const char* kMovimentoISSQN[] = {"TotalISSQN", "DescontoISSQN", "CancelamentoISSQN"};
+
+// What a document moved on three fiscal columns since snapshot 1.
+template <size_t N>
+std::string MovimentoDesdeAbertura(const dao::Recordset& fiscais, const char* const (&colunas)[N]) {
+  Decimal soma;
+  for (const char* coluna : colunas)
+    soma = soma + (Num(fiscais.Text(coluna)) - Num(FiscalSalvo(Estado().TotaisSalvos1, coluna))).Significativos(15);
+  return soma.Significativos(15).TextoSimples();
+}
+
+// Code 11: the coupon cancelled; its movement goes to the cancellation totals.
+void CupomCancelado(Cupom& c) {
+  auto& banco = Estado().BancoDados;
+  {
+    auto linha = AbreDocumento("CupomFiscal", c.m.CooAtual);
+    linha.Edit();
+    linha.Set("Cancelado", "True");
+    linha.Update();
+  }
+  std::string icms, iss;
+  {
+    auto fiscais = banco.OpenRecordset("Select * From TotalizadoresFiscais");
+    icms = MovimentoDesdeAbertura(fiscais, kMovimentoICMS);
+    iss = MovimentoDesdeAbertura(fiscais, kMovimentoISSQN);
+  }
+  RestauraTotais1();
+  SomaCampo("TotalizadoresFiscais", "CancelamentoIcms", icms);
+  SomaCampo("TotalizadoresFiscais", "CancelamentoISSQN", iss);
+  c.DocumentoCancelado = true;
+  if (!c.CupomComAjusteSubtotal) {
+    std::string total = "0";
+    {
+      auto soma = banco.OpenRecordset(
+          "SELECT Sum(TotalLiquido) AS Total FROM CupomItens WHERE (((COO)=?) AND ((Cancelado)=\"N\"))",
+          {c.m.CooAtual});
+      if (!soma.Get("Total").IsNull()) total = soma.Text("Total");
+    }
+    total = FormataValor(Num(total), "0.00");
+    std::string zero = "0";
+    GravaDescontoAcrescimoCupom(c.m.CooAtual, "0", total, zero, total, "0");
+  }
+  CancelaFormasPagamento(c.m.CooAtual);
+}
+
+// Code 14: a payment reversed from one means to another.
+void EstornoPagamento(Cupom& c) {
+  SeparaCampos(1);
+  const std::string valor = Apara(Campo(0));
+  TomaCampos(1);
+  const std::string estornado = Apara(Campo(0));
+  MoveFormaPagamento(estornado, valor, false);
+  TomaCampos(1);
+  const std::string novo = Apara(Campo(0));
+  EstornaFormaPagamento(estornado, novo, valor, c.m.CooAtual);
+  MoveFormaPagamento(novo, valor, true);
+}
+
+// Codes 13 and 15: the change, the gross total, the customer and GT; the coupon's amounts
+// per rate go to the decoder.
+void Fechamento(Cupom& c) {
+  SeparaCampos(1);
+  const std::string troco = Apara(Campo(0));
+  if (!troco.empty() && !c.DocumentoCancelado) MoveTroco(troco, true);
+  TomaCampos(1);
+  const std::string bruto = Campo(0);
+  TomaCampos(4);
+  const std::string mensagem = Campo(0), cpf = Campo(1), nome = Campo(2);
+  // The GT item belongs to the coupon whether or not its row is there.
+  TomaCampos(1);
+  const std::string gt = Campo(0);
+  auto linha = AbreDocumento("CupomFiscal", c.m.CooAtual);
+  if (!linha.Eof()) {
+    linha.Edit();
+    linha.Set("MensagemPromocional", mensagem);
+    if (!cpf.empty()) linha.Set("CpfCliente", cpf);
+    if (!nome.empty()) linha.Set("NomeCliente", nome);
+    linha.Set("GT", gt);
+    linha.Set("TotalBruto", bruto);
+    linha.Update();
+  }
+  linha.Close();
+  EnviaAliquotas();
+}
+
+}  // namespace
+
+void TrataCupomFiscal(MontagemMFD& m) {
+  m.CaixaDesfeito = false;
+  Cupom c{m, false, false, false, {}};
+  DentroDoDocumento(m, [&] {
+    for (;;) {
+      ProcessaMensagens();
+      TomaItem();
+      switch (Estado().CodigoAtual) {
+        case 1: Abertura(c); break;
+        case 2:
+        case 3: ItemVendido(c); break;
+        case 4: AjusteItem(c); break;
+        case 5: CancelamentoAjusteItem(c); break;
+        case 6:
+        case 7: CancelamentoItem(c); break;
+        case 8: AjusteSubtotal(c); break;
+        case 9: CancelamentoAjusteSubtotal(c); break;
+        case 10: Pagamento(c); break;
+        case 11: CupomCancelado(c); break;
+        case 14: EstornoPagamento(c); break;
+        case 13:
+        case 15:
+          Fechamento(c);
+          ProcessaMensagens();
+          return;
+        default: break;  // 12 and codes that are no line of a coupon
+      }
+    }
+  });
+}
 
 }  // namespace MBancoMFD

@@ -13,6 +13,10 @@ struct MontagemMFD {
   int32_t Resultado = 0;   // 0, 1 after a warning, 2 after an error
   bool Continua = true;    // cleared by the end item 999
   std::string CooAtual = "0";  // COO of the document in hand, shown in the error message
+  // The withdrawal or supply whose snapshot of the totals stands (its six-digit COO), and
+  // whether the cancellation just read went back to it, so its 390 does not undo it again.
+  std::string CooCaixaSalvo;
+  bool CaixaDesfeito = false;
 };
 
 // Start of day and printer identification.

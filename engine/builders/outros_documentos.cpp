@@ -1,41 +1,241 @@
 // The other documents of the tape: those stored as a COO row only (27, 46) or with their
-// credit or debit voucher counter (31, 33, 37); cancellations, cash moves, payment
-// reversals and management reports follow.
+// credit or debit voucher counter (31, 33, 37); the cancellation of a coupon (29) and of a
+// voucher (39, with 390 for a cancelled withdrawal or supply); the cash withdrawal (41) and
+// supply (57) with the counter handed back to the decoder; the payment reversal (43) and
+// the management report (45).
+#include <algorithm>
+#include <cctype>
 #include <string>
+#include <vector>
 
 #include "engine/builders/documentos_mfd.h"
+#include "engine/builders/itens_documento.h"
+#include "engine/database/decimal.h"
 #include "engine/database/document_rows.h"
+#include "engine/database/documento_coo.h"
 #include "engine/database/item_reception.h"
+#include "engine/database/money_texts.h"
+#include "engine/database/pagamentos.h"
+#include "engine/database/row_access.h"
+#include "engine/database/totals_snapshots.h"
+#include "engine/erro.h"
+#include "engine/kestrodec.h"
+#include "engine/progress_timer.h"
 #include "engine/variaveis.h"
+#include "mfd/totalizadores_relatorio.h"
 
 namespace MBancoMFD {
 
 namespace {
+
+const std::string& Campo(size_t i) { return Estado().Campos[i]; }
+Decimal Num(const std::string& texto) { return Decimal::Le(texto); }
 
 void GravaCabecalho() {
   const auto& c = Estado().Campos;
   GravaCOO(c[2], ExtraiData(c[0]), ExtraiHora(c[0]), std::to_string(Estado().CodigoAtual), c[1]);
 }
 
+// A document's COO taken from a follow-up item: read as a whole number, six digits.
+std::string CooDoItem(const std::string& texto) {
+  return CooSeisDigitos(Num(texto).Trunca(0).Abs().Texto(1, 0));
+}
+
+std::string Maiusculas(std::string texto) {
+  std::transform(texto.begin(), texto.end(), texto.begin(),
+                 [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+  return texto;
+}
+
+constexpr const char* kMovimentoICMS[] = {"TotalICMS", "DescontoIcms", "CancelamentoIcms"};
+constexpr const char* kMovimentoISSQN[] = {"TotalISSQN", "DescontoISSQN", "CancelamentoISSQN"};
+
+template <size_t N>
+std::string MovimentoDesdeSalvo(const dao::Recordset& fiscais, const char* const (&colunas)[N]) {
+  Decimal soma;
+  for (const char* coluna : colunas)
+    soma = soma + (Num(fiscais.Text(coluna)) - Num(FiscalSalvo(Estado().TotaisSalvos1, coluna))).Significativos(15);
+  return soma.Significativos(15).TextoSimples();
+}
+
+// 29: the cancellation of a fiscal coupon, the one its follow-up item names.
+void CancelamentoCupom() {
+  auto& banco = Estado().BancoDados;
+  SeparaCampos(3);
+  const std::string dataHora = Campo(0), ccf = Campo(1), coo = Campo(2);
+  GravaCOOCupom(coo, ExtraiData(dataHora), ExtraiHora(dataHora), "29", ccf);
+  TomaCampos(1);
+  const std::string cancelado = CooDoItem(Campo(0));
+  {
+    // The latest coupon of that COO: after the counter's wrap the old one is not touched.
+    auto linha = banco.OpenRecordset("Select top 1 * From CupomFiscal where CupomFiscal.COO = ? ORDER BY Id DESC",
+                                     {cancelado});
+    if (!linha.Eof()) {
+      linha.Edit();
+      linha.Set("Cancelado", true);
+      linha.Update();
+    }
+  }
+  {
+    auto linha = banco.OpenRecordset("Select * From CupomFiscal");
+    linha.AddNew();
+    linha.Set("CCF", ccf);
+    linha.Set("COO", CooSeisDigitos(coo));
+    linha.Update();
+  }
+  std::string icms, iss;
+  {
+    auto fiscais = banco.OpenRecordset("Select * From TotalizadoresFiscais");
+    icms = MovimentoDesdeSalvo(fiscais, kMovimentoICMS);
+    iss = MovimentoDesdeSalvo(fiscais, kMovimentoISSQN);
+  }
+  RestauraTotais1();
+  SomaCampo("TotalizadoresFiscais", "CancelamentoIcms", icms);
+  SomaCampo("TotalizadoresFiscais", "CancelamentoISSQN", iss);
+  CancelaFormasPagamento(cancelado);
+}
+
+// 39: the cancellation of a non-fiscal voucher.
+void CancelamentoComprovante(MontagemMFD& m) {
+  SeparaCampos(3);
+  GravaCabecalho();
+  TomaCampos(1);
+  const std::string cancelado = CooDoItem(Campo(0));
+  m.CaixaDesfeito = !m.CooCaixaSalvo.empty() && cancelado == m.CooCaixaSalvo;
+  TomaCampos(2);
+  const std::string valor = Campo(0), desconto = Campo(1);
+  RestauraTotais1();
+  SomaCampo("AcumuladoresNaoFiscal", "CancNaoFiscal", SomaValores(valor, desconto));
+  {
+    auto linha = AbreDocumento("ComprovanteNaoFiscal", cancelado);
+    linha.Edit();  // no voucher of that COO: "No current record."
+    linha.Set("Cancelado", true);
+    linha.Update();
+  }
+  CancelaFormasPagamento(cancelado);
+}
+
+// 390: the totalizer of a cancelled withdrawal or supply, by its name. When the cancellation
+// before it went back to the snapshot that withdrawal or supply took, its amount is already
+// out of the totalizer and counted as cancelled: taking it again would count it twice.
+void TotalizadorCancelado(bool jaDesfeito) {
+  SeparaCampos(2);
+  if (jaDesfeito) return;
+  const std::string valor = Apara(Campo(0)), sigla = Maiusculas(Campo(1));
+  SomaCampo("AcumuladoresNaoFiscal", "CancNaoFiscal", valor);
+  auto linha = Estado().BancoDados.OpenRecordset("Select * From TotalizadorNaoFiscal");
+  for (; !linha.Eof(); linha.MoveNext()) {
+    const dao::Value s = linha.Get("Sigla");
+    if (s.IsNull() || Maiusculas(s.AsText()) != sigla) continue;
+    const std::string atual = linha.Text("ValorAcumulado");
+    linha.Edit();
+    linha.Set("ValorAcumulado", SubtraiValores(atual, valor));
+    linha.Update();
+    return;
+  }
+}
+
+// 41 and 57: a cash withdrawal or supply, its totalizer and the counter handed back.
+void MovimentoCaixa(MontagemMFD& m) {
+  auto& estado = Estado();
+  const bool sangria = estado.CodigoAtual == 41;
+  SalvaTotais1();
+  SeparaCampos(3);
+  m.CooCaixaSalvo = CooSeisDigitos(Campo(2));
+  GravaCabecalho();
+  TomaCampos(1);
+  const std::string valor = Campo(0);
+  const std::string gnf = Campo(1);
+  std::string coo = Campo(2);
+  if (sangria) GravaSangria(valor, gnf, coo);
+  else GravaSuprimento(valor, gnf, coo);
+  std::string con;
+  {
+    auto linha = estado.BancoDados.OpenRecordset(
+        sangria ? "SELECT TOP 1 * From TotalizadorNaoFiscal ORDER BY TotalizadorNaoFiscal.Id"
+                : "Select * From TotalizadorNaoFiscal");
+    if (!sangria) linha.MoveNext();
+    con = (Num(linha.Text("Con")).Trunca(0) + Decimal::DeInteiro(1)).TextoSimples();
+    const std::string atual = linha.Text("ValorAcumulado");
+    linha.Edit();
+    linha.Set("Con", con);
+    linha.Set("ValorAcumulado", SomaValores(atual, Apara(valor)));
+    linha.Update();
+  }
+  // The decoder prints the counter as the document's CON and waits for exactly these pairs.
+  const std::vector<kestro::ParTotalizador> pares{{"", con}};
+  static_assert(kestro::kParesSangriaSuprimento == 1);
+  if (pares.size() != static_cast<size_t>(kestro::kParesSangriaSuprimento)) FalhaArgumentoInvalido();
+  auto entrega = Requer(KestroDec().Totalizadores, "setKestro_MFD_Totalizadores_Disponibiliza");
+  for (const auto& par : pares) entrega(par.Rotulo.c_str(), par.Valor.c_str());
+}
+
+// 43: a payment reversed on the document in hand.
+void EstornoPagamento(MontagemMFD& m) {
+  SeparaCampos(3);
+  GravaCabecalho();
+  TomaCampos(1);
+  const std::string valor = Apara(Campo(0));
+  TomaCampos(1);
+  const std::string estornado = Apara(Campo(0));
+  MoveFormaPagamento(estornado, valor, false);
+  TomaCampos(1);
+  const std::string novo = Apara(Campo(0));
+  EstornaFormaPagamento(estornado, novo, valor, m.CooAtual);
+  MoveFormaPagamento(novo, valor, true);
+}
+
+// 45: a management report, counted on its title's row.
+void RelatorioGerencial(MontagemMFD& m) {
+  auto& estado = Estado();
+  SeparaCampos(1);
+  const std::string posicao = Campo(0);
+  TomaCampos(4);
+  const std::string dataHora = Campo(0), gnf = Campo(1), coo = Campo(2), grg = Campo(3);
+  GravaCOORelatorio(coo, ExtraiData(dataHora), ExtraiHora(dataHora), "45", gnf, gnf);
+  m.CooAtual = coo;
+  GravaGRG(grg);
+  auto linha = estado.BancoDados.OpenRecordset("Select * From RelatorioGerencial");
+  linha.MoveFirst();
+  for (int16_t i = 1; i < LeInteiro16(posicao); ++i) {
+    linha.MoveNext();
+    ProcessaMensagens();
+  }
+  const std::string cer = (Num(linha.Text("CER")).Trunca(0) + Decimal::DeInteiro(1)).TextoSimples();
+  linha.Edit();
+  linha.Set("CER", cer);
+  linha.Update();
+}
+
 }  // namespace
 
-void TrataOutroDocumento(MontagemMFD&) {
-  switch (Estado().CodigoAtual) {
-    case 27:
-    case 46:
-      SeparaCampos(3);
-      GravaCabecalho();
-      return;
-    case 31:
-    case 33:
-    case 37:
-      SeparaCampos(4);
-      GravaCabecalho();
-      GravaCDC(Estado().Campos[3]);
-      return;
-    default:
-      RegistroNaoTratado();
-  }
+void TrataOutroDocumento(MontagemMFD& m) {
+  const bool caixaDesfeito = m.CaixaDesfeito;
+  m.CaixaDesfeito = false;
+  DentroDoDocumento(m, [&] {
+    switch (Estado().CodigoAtual) {
+      case 27:
+      case 46:
+        SeparaCampos(3);
+        GravaCabecalho();
+        return;
+      case 31:
+      case 33:
+      case 37:
+        SeparaCampos(4);
+        GravaCabecalho();
+        GravaCDC(Estado().Campos[3]);
+        return;
+      case 29: return CancelamentoCupom();
+      case 39: return CancelamentoComprovante(m);
+      case 390: return TotalizadorCancelado(caixaDesfeito);
+      case 41:
+      case 57: return MovimentoCaixa(m);
+      case 43: return EstornoPagamento(m);
+      case 45: return RelatorioGerencial(m);
+      default: RegistroNaoTratado();
+    }
+  });
 }
 
 }  // namespace MBancoMFD

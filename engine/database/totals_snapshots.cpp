@@ -7,6 +7,7 @@
 
 #include "engine/database/money_texts.h"
 #include "engine/database/row_access.h"
+#include "engine/erro.h"
 #include "engine/progress_timer.h"
 #include "engine/variaveis.h"
 
@@ -139,5 +140,11 @@ void SalvaTotais3() { Salva(Estado().TotaisSalvos3); }
 void RestauraTotais1() { Restaura(Estado().TotaisSalvos1, false); }
 void RestauraTotais2() { Restaura(Estado().TotaisSalvos2, true); }
 void RestauraTotais3() { Restaura(Estado().TotaisSalvos3, false); }
+
+std::string FiscalSalvo(const ::TotaisSalvos& s, const std::string& coluna) {
+  for (size_t c = 0; c < kColunasFiscaisSalvas.size(); ++c)
+    if (coluna == kColunasFiscaisSalvas[c]) return s.Fiscais[c].empty() ? std::string("0") : s.Fiscais[c];
+  FalhaArgumentoInvalido();
+}
 
 }  // namespace MBancoMFD

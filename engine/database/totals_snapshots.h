@@ -2,6 +2,9 @@
 // or a subtotal discount (3) starts and written back when it is cancelled. A restore leaves
 // the non-fiscal counters, the grand total and the gross sales of the day as they stand.
 #pragma once
+#include <string>
+
+struct TotaisSalvos;
 
 namespace MBancoMFD {
 
@@ -13,5 +16,8 @@ void RestauraTotais1();
 // AcrescimoISSEstornado to the surcharge taken back.
 void RestauraTotais2();
 void RestauraTotais3();
+
+// The value a snapshot holds for a column of TotalizadoresFiscais ("0" before any save).
+std::string FiscalSalvo(const ::TotaisSalvos& s, const std::string& coluna);
 
 }  // namespace MBancoMFD

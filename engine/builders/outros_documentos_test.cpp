@@ -1,0 +1,154 @@
+// The other documents through the builder's loop on the real template: COO-only documents,
+// coupon and voucher cancellations, withdrawals and supplies with their one pair handed back,
+// payment reversals and management reports.
+#include <gtest/gtest.h>
+
+#include "engine/builders/documentos_teste.h"
+#include "mfd/totalizadores_relatorio.h"
+
+namespace {
+
+using namespace documentos_teste;
+using Linha = std::vector<std::string>;
+using Par = std::pair<std::string, std::string>;
+
+constexpr const char* kDataHora = "12/12/2026 12:00:00";
+
+class OutrosTest : public DocumentosTest {};
+
+TEST_F(OutrosTest, DocumentsStoredAsTheirCooRow) {
+  EXPECT_EQ(Monta({I(27, {kDataHora, "000010", "000200"}), I(46, {kDataHora, "000011", "000201"}),
+                   I(31, {kDataHora, "000012", "000202", "000005"})}),
+            0);
+  EXPECT_EQ(Linhas("Select * From COO", {"COO", "TipoDocumento", "GNF", "CDC", "Hora"}),
+            (std::vector<Linha>{{"000200", "27", "000010", "<null>", "12:00:00"},
+                                {"000201", "46", "000011", "<null>", "12:00:00"},
+                                {"000202", "31", "000012", "000005", "12:00:00"}}));
+}
+
+TEST_F(OutrosTest, WithdrawalAndSupplyHandBackTheirCounterAndJoinTheirItem) {
+  Sql({"UPDATE TotalizadorNaoFiscal SET Con = '4' WHERE Sigla = 'Sangria'"});
+  EXPECT_EQ(Monta({I(41, {kDataHora, "000046", "300"}), I(0, {" 50,00"}),
+                   I(57, {kDataHora, "000047", "301"}), I(0, {"30,00"})}),
+            0);
+  // One pair each, as many as the decoder's report takes after a withdrawal or a supply.
+  ASSERT_EQ(kestro::kParesSangriaSuprimento, 1);
+  EXPECT_EQ(Fake().Totais, (std::vector<Par>{{"", "5"}, {"", "1"}}));
+  EXPECT_EQ(Linhas("Select * From TotalizadorNaoFiscal", {"Sigla", "Con", "ValorAcumulado"}),
+            (std::vector<Linha>{{"Sangria", "5", "50,00"}, {"Suprimento", "1", "30,00"}, {"Recarga", "0", "0,00"}}));
+  EXPECT_EQ(Linhas("Select * From ComprovanteNaoFiscal", {"COO", "GNF", "CpfCliente", "NomeCliente", "TotalBruto", "TotalLiquido"}),
+            (std::vector<Linha>{{"000300", "000046", "0", " ", "50,00", "50,00"},
+                                {"000301", "000047", "0", " ", "30,00", "30,00"}}));
+  // The item rows carry the voucher's six-digit COO, so the two join.
+  EXPECT_EQ(Linhas("Select * From ComprovanteNaoFiscalItens",
+                   {"Item", "IndiceTolizador", "Totalizador", "ValorRecebimento", "TipoDesconto", "DescontoItem",
+                    "AcrescimoItem", "COO"}),
+            (std::vector<Linha>{{"001", "01", "Sangria", " 50,00", "0", "0", "0", "000300"},
+                                {"001", "02", "Suprimento", "30,00", "0", "0", "0", "000301"}}));
+  EXPECT_EQ(Coluna("Select * From COO", "TipoDocumento"), (Linha{"41", "57"}));
+}
+
+TEST_F(OutrosTest, CancelledWithdrawalGoesBackToItsSnapshotAndIsNotUndoneTwice) {
+  EXPECT_EQ(Monta({I(41, {kDataHora, "000046", "300"}), I(0, {"50,00"}),
+                   I(39, {kDataHora, "000048", "302"}), I(0, {"300"}), I(0, {"50,00", "5,00"}),
+                   I(995, {"12:00:07"}), I(390, {"50,00", "SANGRIA"})}),
+            0);
+  EXPECT_EQ(Linhas("Select * From TotalizadorNaoFiscal where Sigla = 'Sangria'", {"Con", "ValorAcumulado"}),
+            (std::vector<Linha>{{"1", "0,00"}}));
+  EXPECT_EQ(Valor("Select * From AcumuladoresNaoFiscal", "CancNaoFiscal"), "55,00");
+  EXPECT_EQ(Valor("Select * From ComprovanteNaoFiscal where COO = '000300'", "Cancelado"), "True");
+}
+
+TEST_F(OutrosTest, CancelledTotalizerIsFoundByItsNameWhateverItsCase) {
+  Sql({"UPDATE TotalizadorNaoFiscal SET ValorAcumulado = '80,00' WHERE Sigla = 'Sangria'"});
+  EXPECT_EQ(Monta({I(390, {" 50,00 ", "SANGRIA"}), I(390, {"7,00", "OUTRO"})}), 0);
+  EXPECT_EQ(Coluna("Select * From TotalizadorNaoFiscal", "ValorAcumulado"), (Linha{"30,00", "0,00", "0,00"}));
+  EXPECT_EQ(Valor("Select * From AcumuladoresNaoFiscal", "CancNaoFiscal"), "57,00");
+}
+
+// Code 29 marks the coupon its follow-up item names, the latest one of that COO.
+struct CasoCancelamento {
+  const char* Nome;
+  std::vector<const char*> Cupons;  // COOs of the coupons in the table, in order
+  const char* Cancelado;            // the follow-up item's COO
+  std::vector<std::string> Marcas;  // Cancelado of those coupons afterwards
+};
+
+class CancelamentoCupomTest : public DocumentosTest, public testing::WithParamInterface<CasoCancelamento> {};
+
+TEST_P(CancelamentoCupomTest, MarksTheNamedCoupon) {
+  const auto& caso = GetParam();
+  for (const char* coo : caso.Cupons) {
+    const std::string cupom = std::string("INSERT INTO CupomFiscal (COO) VALUES ('") + coo + "')";
+    const std::string pagamento = std::string("INSERT INTO CupomFormasPgm (IndiceFormasPgm, Valor, COO) VALUES ('1', '1,00', '") + coo + "')";
+    Sql({cupom.c_str(), pagamento.c_str()});
+  }
+  EXPECT_EQ(Monta({I(29, {kDataHora, "000050", "000777"}), I(0, {caso.Cancelado})}), 0);
+  auto marcas = Coluna("Select * From CupomFiscal", "Cancelado");
+  // The cancellation document adds its own row.
+  ASSERT_EQ(marcas.size(), caso.Cupons.size() + 1);
+  EXPECT_EQ(Linhas("Select * From CupomFiscal where COO = '000777'", {"CCF", "Cancelado"}),
+            (std::vector<Linha>{{"000050", "False"}}));
+  marcas.pop_back();
+  EXPECT_EQ(marcas, caso.Marcas);
+  EXPECT_EQ(Linhas("Select * From COO", {"COO", "TipoDocumento", "CCF"}),
+            (std::vector<Linha>{{"000777", "29", "000050"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CancelamentoCupomTest,
+    testing::Values(CasoCancelamento{"NotTheHighestCoo", {"000010", "000020"}, "10", {"True", "False"}},
+                    CasoCancelamento{"AfterTheCounterWrapped", {"999999", "000001"}, "000001", {"False", "True"}},
+                    CasoCancelamento{"SameCooTwice", {"000005", "000006", "000005"}, "5", {"False", "False", "True"}},
+                    CasoCancelamento{"NoSuchCoupon", {"000010"}, "11", {"False"}}),
+    [](const testing::TestParamInfo<CasoCancelamento>& i) { return std::string(i.param.Nome); });
+
+TEST_F(OutrosTest, CancelledCouponMovementGoesToTheCancellationTotals) {
+  // A coupon's opening took snapshot 1; the 29 that follows puts its movement back.
+  EXPECT_EQ(Monta({I(26, {""}), I(1, {kDataHora, "", "000045", "123"}), I(0, {"", ""}),
+                   I(2, {"001", ""}), I(0, {"1"}), I(0, {"UN"}), I(0, {"X"}), I(0, {"1"}), I(0, {"T18,00%"}),
+                   I(0, {"0"}), I(0, {"10"}), I(0, {"11,00", "2"}), I(0, {"1,000", "3"}), I(0, {"9,90"}),
+                   I(10, {"2"}), I(0, {"9,90"}), I(0, {""}),
+                   I(15, {""}), I(0, {"11,00"}), I(0, {"", "", "", ""}), I(0, {"1,00"}),
+                   I(29, {kDataHora, "000046", "124"}), I(0, {"123"})}),
+            0);
+  EXPECT_EQ(Linhas("Select * From CupomFiscal", {"COO", "Cancelado"}),
+            (std::vector<Linha>{{"000123", "True"}, {"000124", "False"}}));
+  EXPECT_EQ(Fiscal("TotalICMS"), "0,00");
+  EXPECT_EQ(Fiscal("DescontoIcms"), "0,00");
+  EXPECT_EQ(Fiscal("CancelamentoIcms"), "11,00");  // 9,90 sold and 1,10 discounted
+  EXPECT_EQ(Coluna("Select * From CupomFormasPgm", "Cancelado"), (Linha{"True"}));
+  EXPECT_EQ(Coluna("Select * From FormasPagamento", "Valor_Acumulado"), (Linha{"0,00", "0,00", "0,00", "0,00"}));
+}
+
+TEST_F(OutrosTest, ManagementReportThenPaymentReversalOnIt) {
+  Sql({"UPDATE FormasPagamento SET Valor_Acumulado = '4,00' WHERE Descricao = 'Dinheiro'",
+       "INSERT INTO CupomFormasPgm (IndiceFormasPgm, Valor, COO) VALUES ('1', '10,00', '000400'), "
+       "('1', '10,00', '000400'), ('1', '10,00', '000399')"});
+  EXPECT_EQ(Monta({I(45, {"2"}), I(0, {kDataHora, "000060", "000400", "000007"}),
+                   I(43, {kDataHora, "000061", "000401"}), I(0, {"10,00"}), I(0, {"1"}), I(0, {"3"})}),
+            0);
+  EXPECT_EQ(Linhas("Select * From COO", {"COO", "TipoDocumento", "GNF", "GRG"}),
+            (std::vector<Linha>{{"000400", "45", "000060", "000007"}, {"000401", "43", "000061", "<null>"}}));
+  EXPECT_EQ(Coluna("Select * From RelatorioGerencial", "CER"), (Linha{"0", "1"}));
+  EXPECT_EQ(Linhas("Select * From CupomFormasPgm", {"IndiceFormasPgm", "COO", "Cancelado"}),
+            (std::vector<Linha>{{"1", "000400", "False"},
+                                {"1", "000400", "True"},
+                                {"1", "000399", "False"},
+                                {"3", "000400", "False"}}));
+  // A total taken below zero keeps its sign.
+  EXPECT_EQ(Coluna("Select * From FormasPagamento", "Valor_Acumulado"), (Linha{"-6,00", "0,00", "10,00", "0,00"}));
+}
+
+TEST_F(OutrosTest, MissingRowsEndTheRunWithTheBuildersMessage) {
+  Sql({"DELETE FROM TotalizadorNaoFiscal"});
+  EXPECT_EQ(Monta({I(41, {kDataHora, "000046", "300"}), I(0, {"50,00"})}), 2);
+  // No pair was handed back; the decoder waiting for it is ended.
+  EXPECT_TRUE(Fake().Totais.empty());
+  EXPECT_EQ(Fake().Finalizacoes, 1);
+  ASSERT_EQ(mensagens_.Textos.size(), 1u);
+  EXPECT_NE(mensagens_.Textos[0].find("Banco MFD 0: No current record."), std::string::npos)
+      << mensagens_.Textos[0];
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// Payments, cancellations and cash moves.
+#include "engine/database/pagamentos.h"
+
+#include "engine/database/decimal.h"
+#include "engine/database/documento_coo.h"
+#include "engine/database/money_texts.h"
+#include "engine/database/printer_tables.h"
+#include "engine/database/row_access.h"
+#include "engine/field_format.h"
+#include "engine/variaveis.h"
+
+namespace MBancoMFD {
+
+namespace {
+
+// The coupon of the COO, else its voucher.
+dao::Recordset AbreCupomOuComprovante(const std::string& coo) {
+  auto linha = AbreDocumento("CupomFiscal", coo);
+  if (linha.Eof()) linha = AbreDocumento("ComprovanteNaoFiscal", coo);
+  return linha;
+}
+
+bool EDesconto(const std::string& tipo) { return tipo == "D" || tipo == "0"; }
+bool EAcrescimo(const std::string& tipo) { return tipo == "A" || tipo == "1"; }
+
+// A Null OrdemDA matches neither a blank nor a letter.
+bool OrdemE(const dao::Recordset& linha, const char* valor) {
+  const dao::Value v = linha.Get("OrdemDA");
+  return !v.IsNull() && v.AsText() == valor;
+}
+
+void MudaOrdem(dao::Recordset& linha, const char* de, const char* para) {
+  if (!OrdemE(linha, de)) return;
+  linha.Edit();
+  linha.Set("OrdemDA", para);
+  linha.Update();
+}
+
+struct CaixaMovimento {
+  const char* Indice;
+  const char* Nome;
+};
+constexpr CaixaMovimento kSangria{"01", "Sangria"};
+constexpr CaixaMovimento kSuprimento{"02", "Suprimento"};
+
+std::string SemBrancos(const std::string& s) {
+  const size_t a = s.find_first_not_of(' ');
+  return a == std::string::npos ? std::string() : s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+void GravaMovimentoCaixa(const CaixaMovimento& tipo, const std::string& valor, const std::string& gnf,
+                         std::string& coo) {
+  auto& banco = Estado().BancoDados;
+  const std::string cooSeis = MFuncoes::FormataCampo(coo, "NUMERO", "ESQUERDA", 6);
+  {
+    auto linha = banco.OpenRecordset("Select * From ComprovanteNaoFiscal");
+    linha.AddNew();
+    linha.Set("GNF", gnf);
+    linha.Set("COO", cooSeis);
+    linha.Set("CpfCliente", "0");
+    linha.Set("NomeCliente", " ");
+    linha.Set("TotalBruto", SemBrancos(valor));
+    linha.Set("TotalLiquido", SemBrancos(valor));
+    linha.Update();
+  }
+  auto item = banco.OpenRecordset("Select * From ComprovanteNaoFiscalItens");
+  item.AddNew();
+  item.Set("Item", "001");
+  item.Set("IndiceTolizador", tipo.Indice);
+  item.Set("Totalizador", tipo.Nome);
+  item.Set("ValorRecebimento", valor);
+  item.Set("TipoDesconto", "0");
+  item.Set("DescontoItem", "0");
+  item.Set("AcrescimoItem", "0");
+  // The same six digits as the voucher row, so the item joins its voucher.
+  item.Set("COO", cooSeis);
+  item.Update();
+}
+
+}  // namespace
+
+void GravaOrdemDA(bool marca, const std::string& tipo, const std::string& coo, const std::string& valor) {
+  auto linha = AbreCupomOuComprovante(coo);
+  if (linha.Eof()) return;
+  if (!marca) {
+    if (EDesconto(tipo)) MudaOrdem(linha, "D", " ");
+    if (EAcrescimo(tipo)) MudaOrdem(linha, "A", " ");
+    return;
+  }
+  if (Decimal::Le(valor).ArredondaPar(2).Zero()) return;
+  if (EDesconto(tipo)) MudaOrdem(linha, " ", "D");
+  if (EAcrescimo(tipo)) MudaOrdem(linha, " ", "A");
+}
+
+void GravaCancelamentoDescontoSubTotal(const std::string& tipo, const std::string& valorCancelado,
+                                       const std::string& novoSubtotal, const std::string& coo) {
+  auto& estado = Estado();
+  estado.Tabela = estado.BancoDados.OpenRecordset("Select * From CancelamentoDescontoSubTotal");
+  estado.Tabela.AddNew();
+  estado.Tabela.Set("Desc_Acrescimo", tipo);
+  estado.Tabela.Set("ValorCancelado", valorCancelado);
+  estado.Tabela.Set("NovoSubtotal", novoSubtotal);
+  estado.Tabela.Set("COO", coo);
+  estado.Tabela.Update();
+  estado.Tabela = AbreCupomOuComprovante(coo);
+  estado.Tabela.Edit();  // no document of the COO: "No current record."
+  estado.Tabela.Set("TotalLiquido", novoSubtotal);
+  estado.Tabela.Update();
+  estado.Tabela.Close();
+}
+
+void CancelaFormasPagamento(const std::string& coo) {
+  auto& estado = Estado();
+  auto& tabela = estado.Tabela;
+  tabela = estado.BancoDados.OpenRecordset("Select * From CupomFormasPgm where COO = ?", {coo});
+  for (; !tabela.Eof(); tabela.MoveNext()) {
+    tabela.Edit();
+    tabela.Set("Cancelado", "True");
+    tabela.Update();
+  }
+  tabela.Close();
+}
+
+void EstornaFormaPagamento(const std::string& indiceEstornado, const std::string& indiceNovo,
+                           const std::string& valor, const std::string& coo) {
+  auto& estado = Estado();
+  auto& tabela = estado.Tabela;
+  tabela = estado.BancoDados.OpenRecordset(
+      "Select TOP 1 * from CupomFormasPgm where IndiceFormasPgm = ? and COO = ? ORDER BY Id DESC",
+      {indiceEstornado, coo});
+  tabela.Edit();  // no payment by that means: "No current record."
+  tabela.Set("Cancelado", true);
+  tabela.Update();
+  tabela = estado.BancoDados.OpenRecordset("Select * From CupomFormasPgm");
+  tabela.AddNew();
+  tabela.Set("IndiceFormasPgm", indiceNovo);
+  tabela.Set("Valor", valor);
+  tabela.Set("COO", coo);
+  tabela.Update();
+  tabela.Close();
+}
+
+void MoveFormaPagamento(const std::string& indice, const std::string& valor, bool soma) {
+  auto& tabela = Estado().Tabela;
+  PosicionaRegistro("Select * From FormasPagamento", indice);
+  const std::string atual = tabela.Text("Valor_Acumulado");
+  tabela.Edit();
+  tabela.Set("Valor_Acumulado", soma ? SomaValores(atual, valor) : SubtraiValores(atual, valor));
+  tabela.Update();
+  tabela.Close();
+}
+
+void MoveTroco(const std::string& valor, bool soma) {
+  auto& estado = Estado();
+  constexpr const char* kConsulta = "Select * From FormasPagamento where FormasPagamento.Descricao = 'TROCO'";
+  auto linha = estado.BancoDados.OpenRecordset(kConsulta);
+  if (linha.Eof()) {
+    linha.Close();
+    GaranteFormasPagamento();
+    linha = estado.BancoDados.OpenRecordset(kConsulta);
+  }
+  const std::string atual = linha.Text("Valor_Acumulado");
+  linha.Edit();
+  linha.Set("Valor_Acumulado", soma ? SomaValores(atual, valor) : SubtraiValores(atual, valor));
+  linha.Update();
+}
+
+void GravaSangria(const std::string& valor, const std::string& gnf, std::string& coo) {
+  GravaMovimentoCaixa(kSangria, valor, gnf, coo);
+}
+
+void GravaSuprimento(const std::string& valor, const std::string& gnf, std::string& coo) {
+  GravaMovimentoCaixa(kSuprimento, valor, gnf, coo);
+}
+
+}  // namespace MBancoMFD

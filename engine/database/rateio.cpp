@@ -1,0 +1,305 @@
+// Subtotal discount and surcharge apportioning.
+#include "engine/database/rateio.h"
+
+#include <array>
+#include <vector>
+
+#include "engine/database/decimal.h"
+#include "engine/database/documento_coo.h"
+#include "engine/database/money_texts.h"
+#include "engine/database/rate_totals.h"
+#include "engine/database/row_access.h"
+#include "engine/database/totals_snapshots.h"
+#include "engine/progress_timer.h"
+#include "engine/variaveis.h"
+
+namespace MBancoMFD {
+
+namespace {
+
+constexpr int kPosicoesAliquota = 16;    // rate rows 0 to 15 take part
+constexpr int kPosicoesTotalizador = 13; // totalizer rows 0 to 12 take part
+constexpr int kPrimeiraEntradaTotalizador = 16;
+constexpr int kCasasDivisao = 20;        // working precision of a percentage
+
+enum class Ajuste { Acrescimo, Desconto };
+
+Decimal Num(const std::string& texto) { return Decimal::Le(texto); }
+Decimal Centesimo() { return Decimal::Le("0,01"); }
+// The printer spreads a subtotal discount over ICMS and ISSQN sales alike.
+bool DescontoEmTudo() { return Estado().FlagsECF[1] == "1"; }
+
+std::string TextoOuVazio(const dao::Recordset& r, const char* coluna) {
+  const dao::Value v = r.Get(coluna);
+  return v.IsNull() ? std::string() : v.AsText();
+}
+
+// A snapshot-1 value of a row position; zero for a row the save did not reach.
+template <size_t N>
+Decimal Salvo(const std::vector<std::array<std::string, N>>& lista, size_t posicao, size_t coluna) {
+  if (posicao >= lista.size() || lista[posicao][coluna].empty()) return Decimal();
+  return Num(lista[posicao][coluna]);
+}
+
+// The TotalizadoresFiscais columns that a row's share moves: `Mesmo` in the direction of the
+// row's own value, `Oposto` the other way (a discount lowers the base and raises the discount).
+struct ColunasFiscais {
+  std::vector<const char*> Mesmo, Oposto;
+};
+
+ColunasFiscais ColunasDaAliquota(const std::string& tipo, Ajuste a) {
+  const bool acrescimo = a == Ajuste::Acrescimo;
+  if (tipo == "T")
+    return acrescimo ? ColunasFiscais{{"TotalBaseCalculoICMS", "TotalICMS", "AcrescimoICMS"}, {}}
+                     : ColunasFiscais{{"TotalBaseCalculoICMS", "TotalICMS"}, {"DescontoIcms"}};
+  if (tipo == "S")
+    return acrescimo ? ColunasFiscais{{"TotalBaseCalculoISSQN", "TotalISSQN", "AcrescimoISS"}, {}}
+                     : ColunasFiscais{{"TotalBaseCalculoISSQN", "TotalISSQN"}, {"DescontoISSQN"}};
+  return {};
+}
+
+ColunasFiscais ColunasDoTotalizador(const std::string& codigo, Ajuste a) {
+  const bool acrescimo = a == Ajuste::Acrescimo;
+  switch (GrupoDoTotalizador(codigo)) {
+    case GrupoTotalizador::ICMS:
+      return acrescimo ? ColunasFiscais{{"AcrescimoICMS", "TotalICMS"}, {}}
+                       : ColunasFiscais{{"TotalICMS"}, {"DescontoIcms"}};
+    case GrupoTotalizador::ISSQN:
+      return acrescimo ? ColunasFiscais{{"AcrescimoISS", "TotalISSQN"}, {}}
+                       : ColunasFiscais{{"TotalISSQN"}, {"DescontoISSQN"}};
+    default:
+      return {};
+  }
+}
+
+// Raises (or lowers) the row's value column and its fiscal columns by quantia.
+void MoveLinha(dao::Recordset& linha, const char* colunaValor, const ColunasFiscais& colunas,
+               const std::string& quantia, bool sobe) {
+  const std::string atual = linha.Text(colunaValor);
+  linha.Edit();
+  linha.Set(colunaValor, sobe ? SomaValores(atual, quantia) : SubtraiValores(atual, quantia));
+  linha.Update();
+  for (const char* c : colunas.Mesmo) {
+    if (sobe) SomaCampo("TotalizadoresFiscais", c, quantia);
+    else SubtraiCampo("TotalizadoresFiscais", c, quantia);
+  }
+  for (const char* c : colunas.Oposto) {
+    if (sobe) SubtraiCampo("TotalizadoresFiscais", c, quantia);
+    else SomaCampo("TotalizadoresFiscais", c, quantia);
+  }
+}
+
+// The remainder of the rounding on the row at `posicao` (0 to 15 a rate row, 16 on a totalizer).
+void AplicaResto(Ajuste a, int posicao, const std::string& resto, bool sobe) {
+  auto& banco = Estado().BancoDados;
+  const bool aliquota = posicao < kPrimeiraEntradaTotalizador;
+  auto linha = banco.OpenRecordset(aliquota ? "Select * From Aliquotas" : "Select * From Totalizadores");
+  const int passos = aliquota ? posicao : posicao - kPrimeiraEntradaTotalizador;
+  for (int i = 0; i < passos; ++i) linha.MoveNext();
+  if (aliquota) MoveLinha(linha, "BaseCalculo", ColunasDaAliquota(TextoOuVazio(linha, "Tipo"), a), resto, sobe);
+  else MoveLinha(linha, "ValorAcumulado", ColunasDoTotalizador(linha.Text("Totalizador"), a), resto, sobe);
+}
+
+void Rateia(Ajuste a, const std::string& subtotal, const std::string& tipo, const std::string& percentualDado,
+            const std::string& total) {
+  auto& estado = Estado();
+  const bool acrescimo = a == Ajuste::Acrescimo;
+  const Decimal sub = Num(subtotal);
+  if (!acrescimo && sub == Num(total)) return;
+
+  // The amount to spread and the percentage each row's growth takes of it.
+  std::string quantia;
+  Decimal percentual;
+  if (acrescimo) {
+    if (tipo == "3") {
+      quantia = DiferencaValores(total, subtotal);
+      if (!sub.Zero()) percentual = Decimal::Divide(Num(quantia), sub * Centesimo(), kCasasDivisao);
+    } else {
+      percentual = Num(percentualDado);
+      quantia = (sub * percentual * Centesimo()).Significativos(15).TextoSimples();
+    }
+  } else {
+    quantia = DiferencaValores(total, subtotal);
+    if (tipo == "1") {
+      if (!sub.Zero()) {
+        Decimal base = sub;
+        if (!DescontoEmTudo()) {
+          auto fiscais = estado.BancoDados.OpenRecordset("Select * From TotalizadoresFiscais");
+          const std::string icms =
+              FormataValor(Num(fiscais.Text("TotalICMS")) - Num(FiscalSalvo(estado.TotaisSalvos1, "TotalICMS")), "0.00");
+          if (!Num(icms).Zero()) base = Num(icms);
+        }
+        percentual = Decimal::Divide(Num(quantia), base * Centesimo(), kCasasDivisao);
+      }
+    } else {
+      percentual = Num(percentualDado);
+    }
+  }
+
+  // Shares of every row that grew since the document began; entry p a rate row, 16 + t a
+  // totalizer. Only ICMS rows take a discount unless the printer spreads it over all.
+  std::array<std::string, 31> partes;
+  partes.fill("0,00");
+  std::string soma = "0,00", maior = "0,00";
+  int posicao = 0;
+  const auto& salvo = estado.TotaisSalvos1;
+  const bool todos = acrescimo || DescontoEmTudo();
+  auto considera = [&](int entrada, const std::string& crescimento, const Decimal& pct) {
+    if (Num(maior) < Num(crescimento)) {
+      maior = crescimento;
+      posicao = entrada;
+    }
+    partes[static_cast<size_t>(entrada)] = FormataValor(pct * Num(crescimento) * Centesimo(), "0.00");
+    soma = FormataValor(Num(partes[static_cast<size_t>(entrada)]) + Num(soma), "0.00");
+  };
+  {
+    auto linha = estado.BancoDados.OpenRecordset("Select * From Aliquotas");
+    for (int p = 0; p < kPosicoesAliquota && !linha.Eof(); ++p) {
+      if (todos || TextoOuVazio(linha, "Tipo") == "T") {
+        const Decimal diferenca = Num(linha.Text("BaseCalculo")) - Salvo(salvo.Aliquotas, static_cast<size_t>(p), 1);
+        const std::string crescimento =
+            acrescimo ? FormataValor(diferenca, "0.00") : diferenca.ArredondaPar(2).Texto(1, 2);
+        considera(p, crescimento, percentual.ArredondaPar(acrescimo ? 9 : 6));
+      }
+      linha.MoveNext();
+      ProcessaMensagens();
+    }
+  }
+  {
+    auto linha = estado.BancoDados.OpenRecordset("Select * From Totalizadores");
+    for (int t = 0; t < kPosicoesTotalizador && !linha.Eof(); ++t) {
+      if (todos || GrupoDoTotalizador(linha.Text("Totalizador")) == GrupoTotalizador::ICMS) {
+        const Decimal diferenca =
+            Num(linha.Text("ValorAcumulado")) - Salvo(salvo.Totalizadores, static_cast<size_t>(t), 0);
+        considera(kPrimeiraEntradaTotalizador + t, diferenca.ArredondaPar(2).Texto(1, 2), percentual.ArredondaPar(6));
+      }
+      linha.MoveNext();
+      ProcessaMensagens();
+    }
+  }
+  if (acrescimo) estado.IndiceMaiorRateio = std::to_string(posicao);
+
+  const std::string resto = (Num(soma) - Num(quantia)).ArredondaPar(5).Abs().TextoSimples();
+  const int comparacao = Num(quantia).Compara(Num(soma));
+  // A surcharge short of its amount raises the row; a discount short of it lowers it.
+  const bool restoSobe = (comparacao > 0) == acrescimo;
+  if (!acrescimo && comparacao != 0) AplicaResto(a, posicao, resto, restoSobe);
+
+  {
+    auto linha = estado.BancoDados.OpenRecordset("Select * From Aliquotas");
+    for (int p = 0; p < kPosicoesAliquota && !linha.Eof(); ++p) {
+      MoveLinha(linha, "BaseCalculo", ColunasDaAliquota(TextoOuVazio(linha, "Tipo"), a),
+                partes[static_cast<size_t>(p)], acrescimo);
+      linha.MoveNext();
+      ProcessaMensagens();
+    }
+  }
+  {
+    auto linha = estado.BancoDados.OpenRecordset("Select * From Totalizadores");
+    for (int t = 0; t < kPosicoesTotalizador && !linha.Eof(); ++t) {
+      MoveLinha(linha, "ValorAcumulado", ColunasDoTotalizador(linha.Text("Totalizador"), a),
+                partes[static_cast<size_t>(kPrimeiraEntradaTotalizador + t)], acrescimo);
+      linha.MoveNext();
+      ProcessaMensagens();
+    }
+  }
+  if (acrescimo && comparacao != 0) AplicaResto(a, posicao, resto, restoSobe);
+}
+
+// The adjustment's columns of a coupon or voucher row in edit.
+void GravaAjuste(dao::Recordset& linha, const std::string& tipo, const std::string& valor,
+                 const std::string& montante) {
+  Decimal lido;
+  const bool positivo = Decimal::TentaLer(valor, lido) && Decimal() < lido.ArredondaPar(2);
+  const bool semOrdem = TextoOuVazio(linha, "OrdemDA") == " " && !linha.Get("OrdemDA").IsNull();
+  auto acumulado = [&](const char* coluna) {
+    const std::string atual = TextoOuVazio(linha, coluna);
+    return SomaValores(atual.empty() ? std::string("0") : atual, montante);
+  };
+  if (tipo == "1" || tipo == "0") {
+    if (tipo == "0") linha.Set("DescontoPC", valor);
+    if (positivo && semOrdem) linha.Set("OrdemDA", "D");
+    linha.Set("TipoDesconto", tipo);
+    linha.Set("DescontoST", acumulado("DescontoST"));
+  }
+  if (tipo == "3" || tipo == "2") {
+    if (tipo == "2") linha.Set("AcrescimoPC", valor);
+    if (positivo && semOrdem) linha.Set("OrdemDA", "A");
+    linha.Set("TipoAcrescimo", tipo);
+    linha.Set("AcrescimoST", acumulado("AcrescimoST"));
+  }
+}
+
+}  // namespace
+
+std::string LePrimeiroTotalICMS() {
+  auto linha = Estado().BancoDados.OpenRecordset("Select Top 1 TotalICMS From TotalizadoresFiscais ORDER BY ID ASC");
+  return linha.Eof() ? std::string("0,00") : linha.Text("TotalICMS");
+}
+
+void GuardaTotalICMS() { Estado().TotalICMSInicial = LePrimeiroTotalICMS(); }
+
+std::string CalculaPercentual(const std::string& subtotal, const std::string&, const std::string& valor,
+                              const std::string& total) {
+  const std::string& inicial = Estado().TotalICMSInicial;
+  const Decimal crescimento = Num(DiferencaValores(LePrimeiroTotalICMS(), inicial.empty() ? "0" : inicial));
+  const Decimal sub = Num(subtotal), tot = Num(total);
+  Decimal percentual;
+  if (DescontoEmTudo()) {
+    if (!sub.Zero()) percentual = Decimal::Divide((sub - tot).Abs() * Decimal::DeInteiro(100), sub, kCasasDivisao);
+  } else {
+    if (sub < tot) return valor;
+    if (!crescimento.Zero())
+      percentual = Decimal::Divide((sub - tot) * Decimal::DeInteiro(100), crescimento, kCasasDivisao);
+  }
+  return percentual.ArredondaPar(9).Texto(1, 9);
+}
+
+void RateiaAcrescimo(const std::string& subtotal, const std::string& tipo, const std::string& percentual,
+                     const std::string& total) {
+  Rateia(Ajuste::Acrescimo, subtotal, tipo, percentual, total);
+}
+
+void RateiaDesconto(const std::string& subtotal, const std::string& tipo, const std::string& percentual,
+                    const std::string& total) {
+  Rateia(Ajuste::Desconto, subtotal, tipo, percentual, total);
+}
+
+void GravaDescontoAcrescimoCupom(const std::string& coo, const std::string& tipo, const std::string& subtotal,
+                                 std::string& valor, const std::string& total, const std::string& montante) {
+  {
+    auto linha = AbreDocumento("CupomFiscal", coo);
+    if (!linha.Eof()) {
+      linha.Edit();
+      linha.Set("TodoTrunc", Estado().TodoTruncCupom);
+      linha.Set("SubTotal", subtotal);
+      linha.Set("TotalLiquido", total);
+      GravaAjuste(linha, tipo, valor, montante);
+      linha.Update();
+    }
+  }
+  if (valor.empty() || valor == "0,00") return;
+  if (tipo == "1" || tipo == "0") {
+    SalvaTotais3();
+    valor = CalculaPercentual(subtotal, tipo, valor, total);
+    RateiaDesconto(subtotal, tipo, valor, total);
+  } else {
+    SalvaTotais2();
+    valor = CalculaPercentual(subtotal, tipo, valor, total);
+    RateiaAcrescimo(subtotal, tipo, valor, total);
+    SomaCampo("TotalizadoresFiscais", "VendaBrutaDiaria", montante);
+  }
+}
+
+void GravaDescontoAcrescimoComprovante(const std::string& coo, const std::string& tipo, const std::string&,
+                                       const std::string& valor, const std::string& total,
+                                       const std::string& montante) {
+  auto linha = AbreDocumento("ComprovanteNaoFiscal", coo);
+  if (linha.Eof()) return;
+  linha.Edit();
+  linha.Set("TotalLiquido", total);
+  GravaAjuste(linha, tipo, valor, montante);
+  linha.Update();
+}
+
+}  // namespace MBancoMFD

@@ -1,0 +1,30 @@
+// A subtotal discount or surcharge: recorded on its coupon or voucher row and, for a fiscal
+// coupon, spread over the rate bases, totalizers and fiscal totals that grew since the
+// document began, the rounding remainder going to the row that grew most.
+#pragma once
+#include <string>
+
+namespace MBancoMFD {
+
+// TotalICMS of the first TotalizadoresFiscais row ("0,00" without a row).
+std::string LePrimeiroTotalICMS();
+// Kept at every fiscal coupon's opening, in TotalICMSInicial.
+void GuardaTotalICMS();
+// The adjustment as a percentage with nine decimals, or valor unchanged (a surcharge while
+// the printer spreads discounts over ICMS sales only).
+std::string CalculaPercentual(const std::string& subtotal, const std::string& tipo, const std::string& valor,
+                              const std::string& total);
+// tipo "3" (surcharge) and "1" (discount) derive the percentage from subtotal and total.
+void RateiaAcrescimo(const std::string& subtotal, const std::string& tipo, const std::string& percentual,
+                     const std::string& total);
+void RateiaDesconto(const std::string& subtotal, const std::string& tipo, const std::string& percentual,
+                    const std::string& total);
+// tipo "0"/"1" discount, "2"/"3" surcharge (by percentage / by amount); valor is rewritten
+// with the percentage when the adjustment is spread.
+void GravaDescontoAcrescimoCupom(const std::string& coo, const std::string& tipo, const std::string& subtotal,
+                                 std::string& valor, const std::string& total, const std::string& montante);
+void GravaDescontoAcrescimoComprovante(const std::string& coo, const std::string& tipo, const std::string& subtotal,
+                                       const std::string& valor, const std::string& total,
+                                       const std::string& montante);
+
+}  // namespace MBancoMFD
