@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -103,6 +104,32 @@ TEST_F(QuadrelE2E, CommandLinesAndExitCodes) {
   EXPECT_EQ(Roda("QM510_12345678"), 0) << saida;
   EXPECT_NE(saida.find("Decodificacao MF nao disponivel"), std::string::npos);
   EXPECT_EQ(Arquivos("LOG_").size(), 1u);
+}
+
+TEST_F(QuadrelE2E, SampleSetGivesEveryOutputSignedAndSplitPerDay) {
+  const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " inst/mfd QM510_12345678 2 3";
+  ASSERT_EQ(std::system(comando.c_str()), 0);
+  const testkit::ChaveRsa chave(1024);
+  chave.Grava("inst/rsa_priv.txt");
+
+  ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
+  for (const char* prefixo : {"EMF_", "CTP_", "TDM"}) {
+    const auto achados = Arquivos(prefixo);
+    ASSERT_EQ(achados.size(), 1u) << prefixo << "\n" << saida;
+    ConfereAssinatura(chave, achados.front());
+  }
+  EXPECT_EQ(Arquivos("MFD_").size(), 3u) << "database, index part and one listing part";
+  EXPECT_EQ(Arquivos("LOG_").size(), 1u);
+  // The TDM file joins both memories under the fiscal memory's E01 marked "TDM".
+  const std::string tdm = testkit::ReadFile(Arquivos("TDM").front().string());
+  EXPECT_EQ(tdm.substr(112, 3), "TDM");
+  // Two days of reductions: two per-day files for the state programme, each signed.
+  const auto dias = Arquivos("QZ1");
+  ASSERT_EQ(dias.size(), 2u) << saida;
+  for (const auto& dia : dias) {
+    ConfereAssinatura(chave, dia);
+    EXPECT_EQ(testkit::ReadFile(dia.string()).rfind("E01", 0), 0u);
+  }
 }
 
 }  // namespace

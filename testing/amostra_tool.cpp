@@ -29,6 +29,7 @@ testkit::CabecalhoCaptura Cabecalho() {
   c.gnf = 10;
   c.ccf = 50;
   c.crz = 4;
+  c.casasDecimais = "32";  // quantities with 3 decimals, unit prices with 2
   c.aliquotas[0] = "11800";
   c.aliquotas[1] = "10700";
   c.formasPagamento[0] = "CARTAO";

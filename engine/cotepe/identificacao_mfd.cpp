@@ -23,12 +23,6 @@ std::string HoraOuOito(const std::string& hora) {
   return formatada == "000000" ? "080000" : formatada;
 }
 
-// A column that may be null, read as an empty text (the sources of the grand total).
-std::string TextoOuVazio(const dao::Recordset& rs, const char* coluna) {
-  const dao::Value valor = rs.Get(coluna);
-  return valor.IsNull() ? std::string() : valor.AsText();
-}
-
 std::string UltimoGT() {
   auto& banco = Estado().BancoDados;
   std::string gt;

@@ -17,6 +17,8 @@ using namespace AtoCotepe;
 
 namespace {
 
+std::string ValorOuZero(const std::string& valor) { return valor.empty() ? std::string("0,00") : valor; }
+
 struct DocumentoSubtotal {
   std::span<const Campo> layout;
   const char* arquivo;
@@ -38,12 +40,6 @@ const DocumentoSubtotal kComprovantes{
     "(COO.TipoDocumento=\"57\")) ORDER BY COO.Id",
     "SELECT * From ComprovanteNaoFiscal WHERE ((ComprovanteNaoFiscal.COO)=?)", "GNF", false, 7, 6};
 
-// Codes and flags that a document may leave empty read as an empty text.
-std::string TextoOuVazio(const dao::Recordset& rs, const char* coluna) {
-  const dao::Value valor = rs.Get(coluna);
-  return valor.IsNull() ? std::string() : valor.AsText();
-}
-
 void GeraSubtotal(const DocumentoSubtotal& tipo) {
   ProcessaMensagens();
   auto& banco = Estado().BancoDados;
@@ -64,8 +60,9 @@ void GeraSubtotal(const DocumentoSubtotal& tipo) {
 
     auto documento = banco.OpenRecordset(tipo.documento, {coo});
     r[tipo.campoContador] = tipo.contadorDoDocumento ? documento.Text(tipo.contador) : documentos.Text(tipo.contador);
-    std::string acrescimo = documento.Text("AcrescimoST");
-    std::string desconto = documento.Text("DescontoST");
+    // A coupon's subtotal line makes either a discount or a surcharge; the other is null.
+    std::string acrescimo = ValorOuZero(TextoOuVazio(documento, "AcrescimoST"));
+    std::string desconto = ValorOuZero(TextoOuVazio(documento, "DescontoST"));
     std::string acrescimoCancelado = "0";
     auto cancelamentos = banco.OpenRecordset(
         "SELECT * FROM CancelamentoDescontoSubTotal WHERE CancelamentoDescontoSubTotal.COO=?", {coo});
