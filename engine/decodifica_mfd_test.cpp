@@ -175,9 +175,8 @@ TEST(DecodificaMFDCaptura, ACaptureGivesTheDatabaseAndTheAtoFile) {
   EXPECT_EQ(linhas, (std::map<std::string, int>{{"E01", 1}, {"E02", 1}}));
 }
 
-// The same road with documents: a voucher paid in cash and a cash withdrawal. Enabled
-// once the builder stores vouchers (it answers code 38 with "ainda nao tratado" now).
-TEST(DecodificaMFDCaptura, DISABLED_VouchersReachTheirRecords) {
+// The same road with documents: a voucher paid in cash and a cash withdrawal.
+TEST(DecodificaMFDCaptura, VouchersReachTheirRecords) {
   testkit::CaptureWriter w;
   testkit::CabecalhoCaptura cab;
   cab.coo = 100;
@@ -187,6 +186,7 @@ TEST(DecodificaMFDCaptura, DISABLED_VouchersReachTheirRecords) {
   const uint64_t carimbo = 318238800;  // 31/01/2010 07:40:00
   testkit::CNFAbre(w, carimbo, "11122233344", "CLIENTE", "AV C, 3");
   testkit::CNFItem(w, 3, 5000);
+  testkit::CNFSubtotal(w, 5000, 0, 0, 5000);
   testkit::CNFPagamento(w, 1, 5000);
   testkit::CNFFecha(w, 10);
   testkit::EscreveSangriaSuprimento(w, 41, carimbo + 60, 6, 2000);
