@@ -116,12 +116,6 @@ int32_t DecodificaEMonta(void (*captura)(testkit::CaptureWriter&)) {
   std::filesystem::create_directories("qm510/mfd");
   std::filesystem::copy_file(KESTRO_DIST_DIR "/Template_MFD.mdb", "qm510/mfd/MFD.mdb",
                              std::filesystem::copy_options::overwrite_existing);
-  {
-    // A database prepared for this printer: the withdrawal and supply totalizers come first.
-    dao::Database banco;
-    banco.Open("qm510/mfd/MFD.mdb");
-    banco.Execute("INSERT INTO TotalizadorNaoFiscal (Sigla) VALUES ('Sangria'), ('Suprimento')");
-  }
   Mensagens mensagens;
   DefineSaidaEngine(&mensagens);
   EXPECT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("out\\", ".\\", ".\\", 0));

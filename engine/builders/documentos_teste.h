@@ -114,7 +114,7 @@ class DocumentosTest : public testing::Test {
          "INSERT INTO TotalizadoresFiscais (TotalizadorGeral) VALUES ('0,00')",
          "INSERT INTO AcumuladoresNaoFiscal (TotalNaoFiscal) VALUES ('0,00')",
          "INSERT INTO FormasPagamento (Descricao) VALUES ('Dinheiro'), ('Cartao'), ('Cheque'), ('TROCO')",
-         "INSERT INTO TotalizadorNaoFiscal (Sigla) VALUES ('Sangria'), ('Suprimento'), ('Recarga')",
+         "INSERT INTO TotalizadorNaoFiscal (Sigla) VALUES ('Recarga')",
          "INSERT INTO RelatorioGerencial (Titulo) VALUES ('Gerencial X'), ('Vendas')"});
   }
 

@@ -20,6 +20,8 @@ class Banco : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(platform::CopyFileTo(std::string(KESTRO_DIST_DIR) + "/Template_MFD.mdb", "MFD.mdb"));
     MBancoMFD::AbreBancoDados("MFD.mdb");
+    // Each test lays out its own non-fiscal totalizers.
+    Db().Execute("DELETE FROM TotalizadorNaoFiscal");
     Estado().TruncaValores = 0;
   }
   void TearDown() override { MBancoMFD::FechaBancoDados(); }

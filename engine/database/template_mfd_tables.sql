@@ -97,3 +97,6 @@ CREATE TABLE ComprovanteNaoFiscal (
 -- The twelve totalizer codes, the ICMS group first.
 INSERT INTO Totalizadores (Totalizador) VALUES ('F1'), ('F2'), ('I1'), ('I2'), ('N1'), ('N2'),
   ('FS1'), ('FS2'), ('IS1'), ('IS2'), ('NS1'), ('NS2');
+-- The first two non-fiscal totalizers are the cash withdrawal and the cash supply, which
+-- the withdrawal and supply writers address by position.
+INSERT INTO TotalizadorNaoFiscal (Sigla) VALUES ('Sangria'), ('Suprimento');
