@@ -75,6 +75,8 @@ class Quadrel {
   std::string ReadDamageReport();
   void WriteLogLine(const std::string& texto);
   int ShowError(const std::string& texto, bool erro = true, int numeroErro = 0);
+  // True when the detail-tape listing of the work folder holds no document.
+  bool DetalheSemDados() const;
   const std::string& textoLog() const { return log_; }
   const std::string& pastaSaida() const { return pastaSaida_; }
   const std::string& pastaCaptura() const { return pastaCaptura_; }
@@ -86,7 +88,6 @@ class Quadrel {
   bool PassoMF();
   bool PassoMFD();
   void PassoNF();
-  bool DetalheSemDados() const;
   void CopyMfdParts();
   bool CopySingleNfFile(std::string& mensagem, std::vector<EntradaRZ>& lista, std::string& caminho);
   void AddFileRow(bool listaNF, const std::string& rotulo, const std::string& nome, const std::string& status);

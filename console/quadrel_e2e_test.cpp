@@ -132,4 +132,14 @@ TEST_F(QuadrelE2E, SampleSetGivesEveryOutputSignedAndSplitPerDay) {
   }
 }
 
+TEST_F(QuadrelE2E, AFailedStateProgrammeStepEndsWithError) {
+  const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " inst/mfd QM510_12345678 1 1";
+  ASSERT_EQ(std::system(comando.c_str()), 0);
+  // A folder where the day's file must go: the file cannot be created.
+  fs::create_directories("inst/Saida/QM510/12345678/QZ112345.ACA");
+  EXPECT_EQ(Roda("QM510_12345678 -nfsp -ad0"), 3) << saida;
+  EXPECT_NE(saida.find("Erro ao criar"), std::string::npos) << saida;
+  EXPECT_EQ(Arquivos("CTP_").size(), 1u) << "the other steps' files stay";
+}
+
 }  // namespace

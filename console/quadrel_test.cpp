@@ -164,6 +164,21 @@ TEST_F(QuadrelFolders, OutputFolderAndNames) {
   EXPECT_EQ(caminho.size(), std::string(".\\Saida\\QM510\\12345678\\EMF_12345678_").size() + 12 + 4);
 }
 
+TEST_F(QuadrelFolders, EmptyDetailTapeIsSeenWithAndWithoutTheSplit) {
+  testkit::WriteFile("temp/MFD.txt", "");
+  EXPECT_TRUE(q.DetalheSemDados());
+  testkit::WriteFile("temp/MFD.txt", "COO:000001\r\n");
+  EXPECT_FALSE(q.DetalheSemDados());
+  fs::remove("temp/MFD.txt");
+  fs::create_directories("temp/MFDsplit");
+  testkit::WriteFile("temp/MFDsplit/MFD_000.txt", "Arquivo   COO Ini - COO Fim\r\n");
+  EXPECT_TRUE(q.DetalheSemDados()) << "only the index";
+  testkit::WriteFile("temp/MFDsplit/MFD_001.txt", "");
+  EXPECT_TRUE(q.DetalheSemDados());
+  testkit::WriteFile("temp/MFDsplit/MFD_001.txt", "COO:000001\r\n");
+  EXPECT_FALSE(q.DetalheSemDados());
+}
+
 TEST_F(QuadrelFolders, SigningWithoutKeyLeavesFileUnchanged) {
   testkit::WriteFile("arquivo.txt", "E01\r\n");
   EXPECT_EQ(q.SignFile("arquivo.txt"), 1);
