@@ -274,22 +274,7 @@ void CancelamentoAjusteSubtotal(Comprovante& c) {
 
 // Sub-code 10: a payment.
 void Pagamento(Comprovante& c) {
-  SeparaCampos(1);
-  const std::string indice = Campo(0);
-  TomaCampos(1);
-  const std::string valor = Campo(0);
-  TomaCampos(1);
-  const std::string informacao = Campo(0);
-  {
-    auto linha = Estado().BancoDados.OpenRecordset("Select * From CupomFormasPgm");
-    linha.AddNew();
-    linha.Set("IndiceFormasPgm", indice);
-    linha.Set("Valor", valor);
-    linha.Set("Informacao", informacao);
-    linha.Set("COO", c.m.CooAtual);
-    linha.Update();
-  }
-  MoveFormaPagamento(indice, Apara(valor), true);
+  GravaPagamentoDocumento(c.m.CooAtual);
 }
 
 // Sub-code 11: the voucher cancelled; the totals return to the header's snapshot and its

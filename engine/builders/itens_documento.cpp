@@ -2,6 +2,7 @@
 #include "engine/builders/itens_documento.h"
 
 #include "engine/database/item_reception.h"
+#include "engine/database/pagamentos.h"
 #include "engine/variaveis.h"
 
 namespace MBancoMFD {
@@ -20,6 +21,25 @@ void TomaCampos(int16_t n) {
 std::string Apara(const std::string& texto) {
   const size_t a = texto.find_first_not_of(' ');
   return a == std::string::npos ? std::string() : texto.substr(a, texto.find_last_not_of(' ') - a + 1);
+}
+
+void GravaPagamentoDocumento(const std::string& coo) {
+  SeparaCampos(1);
+  const std::string indice = Estado().Campos[0];
+  TomaCampos(1);
+  const std::string valor = Estado().Campos[0];
+  TomaCampos(1);
+  const std::string informacao = Estado().Campos[0];
+  {
+    auto linha = Estado().BancoDados.OpenRecordset("Select * From CupomFormasPgm");
+    linha.AddNew();
+    linha.Set("IndiceFormasPgm", indice);
+    linha.Set("Valor", valor);
+    linha.Set("Informacao", informacao);
+    linha.Set("COO", coo);
+    linha.Update();
+  }
+  MoveFormaPagamento(indice, Apara(valor), true);
 }
 
 }  // namespace MBancoMFD

@@ -30,4 +30,9 @@ void DentroDoDocumento(MontagemMFD& m, F&& trata) {
 
 std::string Apara(const std::string& texto);
 
+// Sub-code 10 of a coupon or a voucher: the payment's means, amount and note (the item in
+// hand and the next two), its CupomFormasPgm row under the document's COO, and the
+// payment-means total.
+void GravaPagamentoDocumento(const std::string& coo);
+
 }  // namespace MBancoMFD
