@@ -23,6 +23,7 @@
 #include "mfd/intervalo_leitura.h"
 #include "mfd/linhas_listagem.h"
 #include "mfd/saida_decodificador.h"
+#include "mfd/saida_instalada.h"
 #include "mfd/saida_mfd.h"
 #include "mfd/valores_texto.h"
 
@@ -86,44 +87,6 @@ void Decodificador::IndiceInvalido(int tipo, const char* oque, std::string_view 
 }
 
 namespace {
-
-// ---- the sink: the real line writers and mailboxes ----
-
-class SaidaMFD final : public SaidaDecodificador {
- public:
-  void GravaLinhas(const std::string& pasta, std::string_view texto, int modo) override {
-    linha_.assign(texto);
-    Kestro_MFD_GravaLinhas(pasta.c_str(), linha_.c_str(), modo);
-  }
-  void Disponibiliza(int32_t codigo, std::string_view texto) override {
-    item_.assign(texto);
-    setKestro_MFD_Disponibiliza(codigo, item_.c_str());
-  }
-  bool TomaTotalizador(ParTotalizador& par) override {
-    char rotulo[kTamanhoTotalizador + 1];
-    char valor[kTamanhoTotalizador + 1];
-    if (RecebeTotalizador(rotulo, valor) != ResultadoTotais::Recebido) return false;
-    par.Rotulo = rotulo;
-    par.Valor = valor;
-    return true;
-  }
-
- private:
-  std::string linha_;
-  std::string item_;
-};
-
-// Installs the sink for one decode and takes it out again at every end.
-class SaidaInstalada {
- public:
-  SaidaInstalada() { kestro::EstadoMFD().Saida = &saida_; }
-  ~SaidaInstalada() { kestro::EstadoMFD().Saida = nullptr; }
-  SaidaInstalada(const SaidaInstalada&) = delete;
-  SaidaInstalada& operator=(const SaidaInstalada&) = delete;
-
- private:
-  SaidaMFD saida_;
-};
 
 // ---- header ----
 
@@ -512,7 +475,7 @@ bool NoIntervaloCOO(int32_t coo) {
 
 int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* pastaFluxo1, int divide) {
   auto& e = kestro::EstadoMFD();
-  SaidaInstalada saida;
+  SaidaInstalada saida(true);
   Decodificador d(pastaSaida == nullptr ? "" : pastaSaida,
                   std::string(pastaFluxo1 == nullptr ? "" : pastaFluxo1) + "MFD1.BIN",
                   std::string(pastaFluxo2 == nullptr ? "" : pastaFluxo2) + "MFD2.bin");

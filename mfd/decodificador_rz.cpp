@@ -18,6 +18,7 @@
 #include "mfd/guarda_textos.h"
 #include "mfd/linhas_listagem.h"
 #include "mfd/saida_decodificador.h"
+#include "mfd/saida_instalada.h"
 #include "mfd/saida_mfd.h"
 #include "mfd/valores_texto.h"
 
@@ -25,36 +26,6 @@ namespace kestro::mfd {
 namespace {
 
 using Dados = kestro::DadosImpressoraMFD;
-
-// ---- the sink: the real line writers and the item mailbox; no totals ever come back ----
-
-class SaidaRZ final : public SaidaDecodificador {
- public:
-  void GravaLinhas(const std::string& pasta, std::string_view texto, int modo) override {
-    linha_.assign(texto);
-    Kestro_MFD_GravaLinhas(pasta.c_str(), linha_.c_str(), modo);
-  }
-  void Disponibiliza(int32_t codigo, std::string_view texto) override {
-    item_.assign(texto);
-    setKestro_MFD_Disponibiliza(codigo, item_.c_str());
-  }
-  bool TomaTotalizador(ParTotalizador&) override { return false; }
-
- private:
-  std::string linha_;
-  std::string item_;
-};
-
-class SaidaInstaladaRZ {
- public:
-  SaidaInstaladaRZ() { kestro::EstadoMFD().Saida = &saida_; }
-  ~SaidaInstaladaRZ() { kestro::EstadoMFD().Saida = nullptr; }
-  SaidaInstaladaRZ(const SaidaInstaladaRZ&) = delete;
-  SaidaInstaladaRZ& operator=(const SaidaInstaladaRZ&) = delete;
-
- private:
-  SaidaRZ saida_;
-};
 
 // ---- header ----
 
@@ -548,7 +519,7 @@ bool PastaFluxoValida(const char* pasta) {
 
 int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* pastaFluxo1) {
   auto& e = kestro::EstadoMFD();
-  SaidaInstaladaRZ saida;
+  SaidaInstalada saida(false);  // no totals ever come back
   if (pastaSaida == nullptr || !PastaFluxoValida(pastaFluxo2) || !PastaFluxoValida(pastaFluxo1)) {
     constexpr const char* kTexto = "\r\nPasta dos arquivos de entrada longa demais";
     if (kestro::LogAtivo()) Kestro_Util_Log(kTexto + 2);

@@ -1,0 +1,33 @@
+// The sink of a decode on the worker thread.
+#include "mfd/saida_instalada.h"
+
+#include "mfd/decoder_thread.h"
+#include "mfd/estado_decodificador.h"
+#include "mfd/saida_mfd.h"
+
+namespace kestro::mfd {
+
+void SaidaReal::GravaLinhas(const std::string& pasta, std::string_view texto, int modo) {
+  linha_.assign(texto);
+  Kestro_MFD_GravaLinhas(pasta.c_str(), linha_.c_str(), modo);
+}
+
+void SaidaReal::Disponibiliza(int32_t codigo, std::string_view texto) {
+  item_.assign(texto);
+  setKestro_MFD_Disponibiliza(codigo, item_.c_str());
+}
+
+bool SaidaReal::TomaTotalizador(ParTotalizador& par) {
+  if (!recebeTotais_) return false;
+  char rotulo[kTamanhoTotalizador + 1];
+  char valor[kTamanhoTotalizador + 1];
+  if (RecebeTotalizador(rotulo, valor) != ResultadoTotais::Recebido) return false;
+  par.Rotulo = rotulo;
+  par.Valor = valor;
+  return true;
+}
+
+SaidaInstalada::SaidaInstalada(bool recebeTotais) : saida_(recebeTotais) { kestro::EstadoMFD().Saida = &saida_; }
+SaidaInstalada::~SaidaInstalada() { kestro::EstadoMFD().Saida = nullptr; }
+
+}  // namespace kestro::mfd

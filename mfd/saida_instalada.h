@@ -1,0 +1,36 @@
+// The sink of a decode on the worker thread: the real line writers and the item mailbox,
+// and the totals mailbox for the decoder that waits for totals (the Z-report decoder never
+// does). Installed for one decode and taken out again at every end.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "mfd/saida_decodificador.h"
+
+namespace kestro::mfd {
+
+class SaidaReal final : public SaidaDecodificador {
+ public:
+  explicit SaidaReal(bool recebeTotais) : recebeTotais_(recebeTotais) {}
+  void GravaLinhas(const std::string& pasta, std::string_view texto, int modo) override;
+  void Disponibiliza(int32_t codigo, std::string_view texto) override;
+  bool TomaTotalizador(ParTotalizador& par) override;
+
+ private:
+  bool recebeTotais_;
+  std::string linha_;
+  std::string item_;
+};
+
+class SaidaInstalada {
+ public:
+  explicit SaidaInstalada(bool recebeTotais);
+  ~SaidaInstalada();
+  SaidaInstalada(const SaidaInstalada&) = delete;
+  SaidaInstalada& operator=(const SaidaInstalada&) = delete;
+
+ private:
+  SaidaReal saida_;
+};
+
+}  // namespace kestro::mfd
