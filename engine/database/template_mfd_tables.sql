@@ -100,3 +100,14 @@ INSERT INTO Totalizadores (Totalizador) VALUES ('F1'), ('F2'), ('I1'), ('I2'), (
 -- The first two non-fiscal totalizers are the cash withdrawal and the cash supply, which
 -- the withdrawal and supply writers address by position.
 INSERT INTO TotalizadorNaoFiscal (Sigla) VALUES ('Sangria'), ('Suprimento');
+
+-- Documents are looked up by their COO once per item: keep those lookups off a table scan
+-- as a day's tape grows (row order stays the insertion order).
+CREATE INDEX COO_COO ON COO (COO);
+CREATE INDEX CupomFiscal_COO ON CupomFiscal (COO);
+CREATE INDEX CupomItens_COO ON CupomItens (COO);
+CREATE INDEX CupomItemDesconto_COO ON CupomItemDesconto (COO);
+CREATE INDEX CupomItemDescontoCancelamento_COO ON CupomItemDescontoCancelamento (COO);
+CREATE INDEX CupomFormasPgm_COO ON CupomFormasPgm (COO);
+CREATE INDEX CancelamentoDescontoSubTotal_COO ON CancelamentoDescontoSubTotal (COO);
+CREATE INDEX ComprovanteNaoFiscal_COO ON ComprovanteNaoFiscal (COO);
