@@ -151,6 +151,17 @@ struct DatabaseImpl {
   sqlite3* db = nullptr;
   bool transaction = false;
   std::unordered_map<std::string, std::vector<Prepared>> idle;  // by SQLite text
+  // The same few Jet texts come once per item: translate each once (bounded, like idle).
+  std::unordered_map<std::string, detail::TranslatedSql> traducoes;
+
+  const detail::TranslatedSql& Traduz(std::string_view jetSql) {
+    std::string chave = ToUtf8(jetSql);
+    auto it = traducoes.find(chave);
+    if (it != traducoes.end()) return it->second;
+    if (traducoes.size() >= 512) traducoes.clear();
+    auto traduzido = detail::TranslateJet(chave);
+    return traducoes.emplace(std::move(chave), std::move(traduzido)).first->second;
+  }
 
   ~DatabaseImpl() {
     try {
@@ -343,7 +354,7 @@ bool Database::InTransaction() const { return impl_ && impl_->transaction; }
 
 int64_t Database::Execute(std::string_view jetSql, Params params) {
   if (!impl_) Fail(kObjectClosed, "Object invalid or no longer set.");
-  const auto translated = detail::TranslateJet(ToUtf8(jetSql));
+  const auto translated = impl_->Traduz(jetSql);
   Prepared p = impl_->Take(translated.sql);
   struct Back {
     DatabaseImpl* impl; const std::string& sql; Prepared& p;
@@ -486,7 +497,7 @@ Recordset Database::OpenRecordset(std::string_view jetSql, Params params) {
 Recordset Database::OpenRecordset(std::string_view jetSql, const std::vector<Value>& params) {
   if (!impl_ || impl_->db == nullptr) Fail(kObjectClosed, "Object invalid or no longer set.");
   auto cursor = std::make_unique<CursorImpl>();
-  cursor->sql = detail::TranslateJet(ToUtf8(jetSql));
+  cursor->sql = impl_->Traduz(jetSql);
   if (!cursor->sql.isSelect) Fail(kSqlError, "Invalid operation.");
   cursor->params = params;
   cursor->main = impl_->Take(cursor->sql.sql);
