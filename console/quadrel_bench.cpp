@@ -67,7 +67,6 @@ void BM_QuadrelEndToEnd(benchmark::State& state) {
   state.counters["peak_RSS_MB"] = static_cast<double>(picoKB) / 1024.0;
   state.counters["exit_code"] = codigo;
 }
-BENCHMARK(BM_QuadrelEndToEnd)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // The decoder alone on the same streams, with a consumer that counts items and hands back
 // the totals the decoder waits for (placeholders of the right count).
@@ -85,10 +84,17 @@ void BM_DecoderAlone(benchmark::State& state) {
     Kestro_MFD_IniciaDecodificacao_DownloadMFD(saida.c_str(), prefixo.c_str(), prefixo.c_str(), 0);
     int32_t codigo = 0;
     char texto[1001];
+    bool caixa = false;  // a withdrawal or supply: its amount item comes before its one pair
     while (getKestro_MFD_Disponibiliza(&codigo, texto) == 1) {
       ultimo = codigo;
-      const int pares = codigo == 2 ? 120 : (codigo == 41 || codigo == 57) ? 1 : 0;
-      for (int i = 0; i < pares; ++i) setKestro_MFD_Totalizadores_Disponibiliza("T00,00%", "0,00");
+      if (caixa) {
+        setKestro_MFD_Totalizadores_Disponibiliza("", "1");
+        caixa = false;
+      } else if (codigo == 41 || codigo == 57) {
+        caixa = true;
+      }
+      if (codigo == 2)
+        for (int i = 0; i < 120; ++i) setKestro_MFD_Totalizadores_Disponibiliza("T00,00%", "0,00");
       if (codigo == 999 || codigo == 888 || codigo == 997) break;
     }
     Kestro_MFD_FinalizaThread();
@@ -97,5 +103,6 @@ void BM_DecoderAlone(benchmark::State& state) {
   state.counters["capture_MB"] = MegasCaptura();
 }
 BENCHMARK(BM_DecoderAlone)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_QuadrelEndToEnd)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

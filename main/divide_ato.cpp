@@ -1,11 +1,9 @@
 // Ato COTEPE splitter per day of Z reductions.
 #include "main/divide_ato.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -51,14 +49,57 @@ bool NomeSeguro(const std::string& s) {
   return true;
 }
 
-struct Mapeamento {
-  int fd = -1;
-  void* dados = MAP_FAILED;
-  size_t tamanho = 0;
-  ~Mapeamento() {
-    if (dados != MAP_FAILED) munmap(dados, tamanho);
-    if (fd >= 0) close(fd);
+// The input read forward in pieces, so memory stays small whatever the file's size.
+class Entrada {
+ public:
+  explicit Entrada(FILE* f) : f_(f) {}
+  ~Entrada() {
+    if (f_ != nullptr) std::fclose(f_);
   }
+  Entrada(const Entrada&) = delete;
+  Entrada& operator=(const Entrada&) = delete;
+
+  // The next line with its terminator, as TamanhoLinha measures it; false at the end or on
+  // a read error (erro() tells). A line longer than any record is returned cut, so the
+  // caller refuses it as malformed.
+  bool Proxima(std::string& linha) {
+    for (;;) {
+      if (pos_ == buf_.size() && !Carrega()) return false;
+      const size_t k = buf_.find_first_of("\r\n", pos_);
+      const bool incompleta = k == std::string::npos || (buf_[k] == '\r' && k + 1 == buf_.size());
+      if (incompleta && buf_.size() - pos_ < kLinhaMaxima && Carrega()) continue;
+      const size_t tamanho = std::min(TamanhoLinha(buf_.data() + pos_, buf_.size() - pos_), kLinhaMaxima);
+      linha.assign(buf_, pos_, tamanho);
+      pos_ += tamanho;
+      return true;
+    }
+  }
+  bool erro() const { return erro_; }
+
+ private:
+  static constexpr size_t kPedaco = 1 << 20;
+  static constexpr size_t kLinhaMaxima = 4096;
+
+  bool Carrega() {
+    if (fim_) return false;
+    buf_.erase(0, pos_);
+    pos_ = 0;
+    const size_t antes = buf_.size();
+    buf_.resize(antes + kPedaco);
+    const size_t n = std::fread(buf_.data() + antes, 1, kPedaco, f_);
+    buf_.resize(antes + n);
+    if (n == 0) {
+      fim_ = true;
+      erro_ = std::ferror(f_) != 0;
+    }
+    return n > 0;
+  }
+
+  FILE* f_;
+  std::string buf_;
+  size_t pos_ = 0;
+  bool fim_ = false;
+  bool erro_ = false;
 };
 
 class Divisor {
@@ -266,21 +307,15 @@ std::string NomeArquivoDia(char digitoModelo, const std::string& cincoSerie, con
 bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, std::string& textoErro,
                     std::vector<EntradaRZ>& lista, int tipoArquivo,
                     const std::function<void()>& bombeiaMensagens) {
-  Mapeamento m;
-  m.fd = open(platform::ResolvePath(entrada).c_str(), O_RDONLY);
-  if (m.fd < 0) {
+  FILE* f = std::fopen(platform::ResolvePath(entrada).c_str(), "rb");
+  if (f == nullptr) {
     textoErro = "Erro ao abrir (1)";
     return false;
   }
+  Entrada in(f);
   struct stat st {};
-  if (fstat(m.fd, &st) != 0 || st.st_size <= 0) {
+  if (fstat(fileno(f), &st) != 0 || st.st_size <= 0) {
     textoErro = "Erro ao abrir (2)";
-    return false;
-  }
-  m.tamanho = static_cast<size_t>(st.st_size);
-  m.dados = mmap(nullptr, m.tamanho, PROT_READ, MAP_PRIVATE, m.fd, 0);
-  if (m.dados == MAP_FAILED) {
-    textoErro = "Erro ao abrir (3)";
     return false;
   }
   for (auto& e : lista) {
@@ -289,20 +324,22 @@ bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, s
     e.erro = false;
   }
   Divisor divisor(pastaSaida, lista, tipoArquivo);
-  const char* base = static_cast<const char*>(m.dados);
-  size_t pos = 0;
+  std::string linha;
   int numeroLinha = 0;
-  while (pos < m.tamanho) {
+  while (in.Proxima(linha)) {
     if (bombeiaMensagens) bombeiaMensagens();
     ++numeroLinha;
-    const size_t tamanho = TamanhoLinha(base + pos, m.tamanho - pos);
-    const int tipo = TipoRegistro(base + pos, tamanho);
-    if (tipo == 0 || !divisor.TrataLinha(std::string(base + pos, tamanho), tipo)) {
+    const int tipo = TipoRegistro(linha.data(), linha.size());
+    if (tipo == 0 || !divisor.TrataLinha(linha, tipo)) {
       divisor.Encerra(true);
       textoErro = "Erro na linha " + std::to_string(numeroLinha);
       return false;
     }
-    pos += tamanho;
+  }
+  if (in.erro()) {
+    divisor.Encerra(true);
+    textoErro = "Erro ao abrir (3)";
+    return false;
   }
   divisor.Encerra(false);
   return true;
