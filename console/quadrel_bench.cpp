@@ -84,7 +84,8 @@ void BM_DecoderAlone(benchmark::State& state) {
     Kestro_MFD_IniciaDecodificacao_DownloadMFD(saida.c_str(), prefixo.c_str(), prefixo.c_str(), 0);
     int32_t codigo = 0;
     char texto[1001];
-    bool caixa = false;  // a withdrawal or supply: its amount item comes before its one pair
+    bool caixa = false;   // a withdrawal or supply: its amount item comes before its one pair
+    bool cupom = false;   // inside a coupon, code 2 is a sold item, not a Z reduction
     while (getKestro_MFD_Disponibiliza(&codigo, texto) == 1) {
       ultimo = codigo;
       if (caixa) {
@@ -93,7 +94,9 @@ void BM_DecoderAlone(benchmark::State& state) {
       } else if (codigo == 41 || codigo == 57) {
         caixa = true;
       }
-      if (codigo == 2)
+      if (codigo == 26) cupom = true;
+      if (codigo == 995) cupom = false;
+      if (codigo == 2 && !cupom)
         for (int i = 0; i < 120; ++i) setKestro_MFD_Totalizadores_Disponibiliza("T00,00%", "0,00");
       if (codigo == 999 || codigo == 888 || codigo == 997) break;
     }
