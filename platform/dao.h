@@ -141,6 +141,11 @@ class PLATFORM_API Recordset {
   Value Get(std::string_view name) const;
   Value Get(int index) const;
   std::string Text(std::string_view name) const { return Get(name).AsText(); }
+  // A column a row may leave null (codes, flags, adjustments never made), read as empty.
+  std::string TextOrEmpty(std::string_view name) const {
+    const Value v = Get(name);
+    return v.IsNull() ? std::string() : v.AsText();
+  }
   void Set(std::string_view name, const Value& value);
 
  private:

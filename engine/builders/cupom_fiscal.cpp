@@ -35,18 +35,13 @@ constexpr int16_t kUltimoSlotAliquota = 16;
 const std::string& Campo(size_t i) { return Estado().Campos[i]; }
 Decimal Num(const std::string& texto) { return Decimal::Le(texto); }
 
-std::string TextoOuVazio(const dao::Recordset& r, const char* coluna) {
-  const dao::Value v = r.Get(coluna);
-  return v.IsNull() ? std::string() : v.AsText();
-}
-
 // The Tipo of the rate slot (the first row being 1).
 std::string TipoDaAliquota(const std::string& idSituacao) {
   auto linha = Estado().BancoDados.OpenRecordset("Select * From Aliquotas");
   linha.MoveFirst();
   const int16_t slot = LeInteiro16(idSituacao);
   for (int16_t i = 1; i < slot; ++i) linha.MoveNext();
-  return TextoOuVazio(linha, "Tipo");
+  return linha.TextOrEmpty("Tipo");
 }
 
 enum class Movimento { Desconto, Acrescimo, Cancelamento };

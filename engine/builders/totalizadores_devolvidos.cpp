@@ -30,11 +30,6 @@ constexpr std::array<const char*, 6> kCodigosISSQN{"FS1", "FS2", "IS1", "IS2", "
 constexpr std::array<const char*, 6> kFixosVenda{"VendaBrutaDiaria",  "CancelamentoIcms",  "DescontoIcms",
                                                  "TotalISSQN",        "CancelamentoISSQN", "DescontoISSQN"};
 
-std::string TipoDe(const dao::Recordset& r) {
-  const dao::Value v = r.Get("Tipo");
-  return v.IsNull() ? std::string() : v.AsText();
-}
-
 struct LinhaAliquota {
   std::string Tipo, Rotulo, Base, Imposto;
 };
@@ -45,7 +40,7 @@ std::vector<LinhaAliquota> LeAliquotas() {
   auto r = Estado().BancoDados.OpenRecordset("Select * From Aliquotas");
   for (; !r.Eof() && linhas.size() < kSlotsAliquota; r.MoveNext()) {
     LinhaAliquota l;
-    l.Tipo = TipoDe(r);
+    l.Tipo = r.TextOrEmpty("Tipo");
     l.Base = r.Text("BaseCalculo");
     if (l.Tipo == "T" || l.Tipo == "S") {
       const std::string aliquota = r.Text("Aliquota");

@@ -28,11 +28,11 @@ std::string UltimoGT() {
   std::string gt;
   {
     auto totais = banco.OpenRecordset("Select * From TotalizadoresFiscais");
-    if (!totais.Eof()) gt = TextoOuVazio(totais, "TotalizadorGeral");
+    if (!totais.Eof()) gt = totais.TextOrEmpty("TotalizadorGeral");
   }
   if (gt.empty()) {
     auto cupom = banco.OpenRecordset("SELECT TOP 1 CupomFiscal.GT From CupomFiscal ORDER BY CupomFiscal.Id DESC");
-    if (!cupom.Eof()) gt = TextoOuVazio(cupom, "GT");
+    if (!cupom.Eof()) gt = cupom.TextOrEmpty("GT");
   }
   return gt;
 }
@@ -104,7 +104,7 @@ void GeraE02() {
   r[13] = Alfa(dados.Text("NumeroUsuario"), 2);
   prefixo.NumeroUsuario = r[13];
   // The grand total: at the start of the day, else the fiscal totals, else the last coupon.
-  std::string gt = TextoOuVazio(dados, "GTInicioDia");
+  std::string gt = dados.TextOrEmpty("GTInicioDia");
   dados.Close();
   if (gt.empty()) gt = UltimoGT();
   if (gt.empty()) gt = "0";

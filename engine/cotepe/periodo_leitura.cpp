@@ -21,7 +21,7 @@ void LePeriodoLeitura() {
   auto dados = Estado().BancoDados.OpenRecordset("Select * From DadosEcf");
   // Only a reading by CRZ has its COO range written; a column not written reads as an
   // empty text, which the range test refuses when its mode needs it.
-  auto texto = [&](const char* coluna) { return AtoCotepe::TextoOuVazio(dados, coluna); };
+  auto texto = [&](const char* coluna) { return dados.TextOrEmpty(coluna); };
   ato.LeituraIni = texto("LeituraIni");
   ato.LeituraFim = texto("LeituraFim");
   ato.LeituraCooIni = texto("LeituraCooIni");

@@ -85,11 +85,6 @@ std::string Alfa(std::string valor, int16_t largura) { return MFuncoes::FormataC
 
 bool NaoZero(const std::string& digitos) { return digitos.find_first_not_of('0') != std::string::npos; }
 
-std::string TextoOuVazio(const dao::Recordset& rs, const char* coluna) {
-  const dao::Value valor = rs.Get(coluna);
-  return valor.IsNull() ? std::string() : valor.AsText();
-}
-
 bool Verdadeiro(const dao::Value& valor) {
   switch (valor.kind()) {
     case dao::Value::Kind::Null: return false;

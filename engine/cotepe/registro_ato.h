@@ -76,9 +76,6 @@ std::string Alfa(std::string valor, int16_t largura);
 bool NaoZero(const std::string& digitos);
 // A yes/no column: true for a yes, a non-zero number or the text "True"; null is false.
 bool Verdadeiro(const dao::Value& valor);
-// A column that a row may leave null (codes, flags, adjustments never made), read as an
-// empty text.
-std::string TextoOuVazio(const dao::Recordset& rs, const char* coluna);
 // Val of the old runtime: the number that the text's leading digits make (0 when none).
 double ValInicial(const std::string& texto);
 

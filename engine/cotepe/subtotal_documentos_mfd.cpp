@@ -61,8 +61,8 @@ void GeraSubtotal(const DocumentoSubtotal& tipo) {
     auto documento = banco.OpenRecordset(tipo.documento, {coo});
     r[tipo.campoContador] = tipo.contadorDoDocumento ? documento.Text(tipo.contador) : documentos.Text(tipo.contador);
     // A coupon's subtotal line makes either a discount or a surcharge; the other is null.
-    std::string acrescimo = ValorOuZero(TextoOuVazio(documento, "AcrescimoST"));
-    std::string desconto = ValorOuZero(TextoOuVazio(documento, "DescontoST"));
+    std::string acrescimo = ValorOuZero(documento.TextOrEmpty("AcrescimoST"));
+    std::string desconto = ValorOuZero(documento.TextOrEmpty("DescontoST"));
     std::string acrescimoCancelado = "0";
     auto cancelamentos = banco.OpenRecordset(
         "SELECT * FROM CancelamentoDescontoSubTotal WHERE CancelamentoDescontoSubTotal.COO=?", {coo});
@@ -87,11 +87,11 @@ void GeraSubtotal(const DocumentoSubtotal& tipo) {
     r[15] = Verdadeiro(documento.Get("Cancelado")) ? "S" : "N";
     r[16] = acrescimoCancelado;
     r[17] = documento.Text("OrdemDA");
-    if (NaoZero(Numero(desconto, 13)) && TextoOuVazio(documento, "TipoDesconto") == "0") {
+    if (NaoZero(Numero(desconto, 13)) && documento.TextOrEmpty("TipoDesconto") == "0") {
       r[10] = documento.Text("DescontoPC");
       r[11] = "P";
     }
-    if (NaoZero(Numero(acrescimo, 13)) && TextoOuVazio(documento, "TipoAcrescimo") == "2") {
+    if (NaoZero(Numero(acrescimo, 13)) && documento.TextOrEmpty("TipoAcrescimo") == "2") {
       r[12] = documento.Text("AcrescimoPC");
       r[13] = "P";
     }

@@ -19,11 +19,6 @@ constexpr int kSlotsAliquota = 16;
 constexpr int kPrimeiroTotalizador = 16;
 constexpr int kUltimoTotalizador = 27;
 
-std::string TextoOuVazio(const dao::Recordset& r, const char* coluna) {
-  const dao::Value v = r.Get(coluna);
-  return v.IsNull() ? std::string() : v.AsText();
-}
-
 using Operacao = std::string (*)(const std::string&, const std::string&);
 using MoveCampo = void (*)(const std::string&, const std::string&, const std::string&);
 
@@ -40,7 +35,7 @@ void MoveBaseCalculo(const std::string& valor, const std::string& slot, Operacao
     std::string tipo;
     if (!tabela.Eof()) {
       const std::string base = opera(tabela.Text("BaseCalculo"), valor);
-      tipo = TextoOuVazio(tabela, "Tipo");
+      tipo = tabela.TextOrEmpty("Tipo");
       tabela.Edit();
       tabela.Set("BaseCalculo", base);
       tabela.Update();

@@ -29,11 +29,6 @@ Decimal Centesimo() { return Decimal::Le("0,01"); }
 // The printer spreads a subtotal discount over ICMS and ISSQN sales alike.
 bool DescontoEmTudo() { return Estado().FlagsECF[1] == "1"; }
 
-std::string TextoOuVazio(const dao::Recordset& r, const char* coluna) {
-  const dao::Value v = r.Get(coluna);
-  return v.IsNull() ? std::string() : v.AsText();
-}
-
 // A snapshot-1 value of a row position; zero for a row the save did not reach.
 template <size_t N>
 Decimal Salvo(const std::vector<std::array<std::string, N>>& lista, size_t posicao, size_t coluna) {
@@ -96,7 +91,7 @@ void AplicaResto(Ajuste a, int posicao, const std::string& resto, bool sobe) {
   auto linha = banco.OpenRecordset(aliquota ? "Select * From Aliquotas" : "Select * From Totalizadores");
   const int passos = aliquota ? posicao : posicao - kPrimeiraEntradaTotalizador;
   for (int i = 0; i < passos; ++i) linha.MoveNext();
-  if (aliquota) MoveLinha(linha, "BaseCalculo", ColunasDaAliquota(TextoOuVazio(linha, "Tipo"), a), resto, sobe);
+  if (aliquota) MoveLinha(linha, "BaseCalculo", ColunasDaAliquota(linha.TextOrEmpty("Tipo"), a), resto, sobe);
   else MoveLinha(linha, "ValorAcumulado", ColunasDoTotalizador(linha.Text("Totalizador"), a), resto, sobe);
 }
 
@@ -155,7 +150,7 @@ void Rateia(Ajuste a, const std::string& subtotal, const std::string& tipo, cons
   {
     auto linha = estado.BancoDados.OpenRecordset("Select * From Aliquotas");
     for (int p = 0; p < kPosicoesAliquota && !linha.Eof(); ++p) {
-      if (todos || TextoOuVazio(linha, "Tipo") == "T") {
+      if (todos || linha.TextOrEmpty("Tipo") == "T") {
         const Decimal diferenca = Num(linha.Text("BaseCalculo")) - Salvo(salvo.Aliquotas, static_cast<size_t>(p), 1);
         const std::string crescimento =
             acrescimo ? FormataValor(diferenca, "0.00") : diferenca.ArredondaPar(2).Texto(1, 2);
@@ -188,7 +183,7 @@ void Rateia(Ajuste a, const std::string& subtotal, const std::string& tipo, cons
   {
     auto linha = estado.BancoDados.OpenRecordset("Select * From Aliquotas");
     for (int p = 0; p < kPosicoesAliquota && !linha.Eof(); ++p) {
-      MoveLinha(linha, "BaseCalculo", ColunasDaAliquota(TextoOuVazio(linha, "Tipo"), a),
+      MoveLinha(linha, "BaseCalculo", ColunasDaAliquota(linha.TextOrEmpty("Tipo"), a),
                 partes[static_cast<size_t>(p)], acrescimo);
       linha.MoveNext();
       ProcessaMensagens();
@@ -211,9 +206,9 @@ void GravaAjuste(dao::Recordset& linha, const std::string& tipo, const std::stri
                  const std::string& montante) {
   Decimal lido;
   const bool positivo = Decimal::TentaLer(valor, lido) && Decimal() < lido.ArredondaPar(2);
-  const bool semOrdem = TextoOuVazio(linha, "OrdemDA") == " " && !linha.Get("OrdemDA").IsNull();
+  const bool semOrdem = linha.TextOrEmpty("OrdemDA") == " " && !linha.Get("OrdemDA").IsNull();
   auto acumulado = [&](const char* coluna) {
-    const std::string atual = TextoOuVazio(linha, coluna);
+    const std::string atual = linha.TextOrEmpty(coluna);
     return SomaValores(atual.empty() ? std::string("0") : atual, montante);
   };
   if (tipo == "1" || tipo == "0") {
