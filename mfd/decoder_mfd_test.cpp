@@ -19,6 +19,7 @@
 #include "mfd/estado_decodificador.h"
 #include "mfd/fluxo_mfd.h"
 #include "mfd/saida_mfd.h"
+#include "testing/itens_teste.h"
 #include "testing/capture_description.h"
 #include "testing/capture_writer.h"
 #include "testing/files.h"
@@ -29,23 +30,8 @@ using namespace std::chrono_literals;
 using testkit::CabecalhoCaptura;
 using testkit::CaptureWriter;
 
-struct Item {
-  int32_t codigo = 0;
-  std::string texto;
-  bool operator==(const Item&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Item& i) {
-  std::string t;
-  for (char c : i.texto) t += c == '\xFF' ? std::string("|") : std::string(1, c);
-  return os << i.codigo << ":" << t;
-}
-
-std::string Campos(std::initializer_list<std::string> campos) {
-  std::string s;
-  for (const auto& c : campos) s += c + "\xFF";
-  return s;
-}
+using Item = testkit::ItemConsumido;
+using testkit::Campos;
 
 // What the consumer saw.
 struct Consumo {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/itens_teste.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -20,10 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using kestro::mfd::ResultadoTotais;
 
-struct Item {
-  int32_t codigo = 0;
-  std::string texto;
-};
+using Item = testkit::ItemConsumido;
 
 // Runs fn on its own thread and fails the test (ending the process) when it hangs. The
 // bound is generous: a loaded machine slows the hand-over, a hang never ends.
@@ -48,11 +47,7 @@ std::vector<Item> ConsomeTudo() {
   return itens;
 }
 
-std::string Campos(std::initializer_list<std::string> campos) {
-  std::string s;
-  for (const auto& c : campos) s += c + "\xFF";
-  return s;
-}
+using testkit::Campos;
 
 class DecoderThread : public ::testing::Test {
  protected:

@@ -17,6 +17,7 @@
 #include "mfd/decoder_thread.h"
 #include "mfd/descompactar_pfd.h"
 #include "mfd/estado_decodificador.h"
+#include "testing/itens_teste.h"
 #include "testing/capture_writer_rz.h"
 #include "testing/files.h"
 #include "testing/link_fixture.h"
@@ -28,23 +29,8 @@ using namespace std::chrono_literals;
 using testkit::CabecalhoRZ;
 using testkit::CaptureWriterRZ;
 
-struct Item {
-  int32_t codigo = 0;
-  std::string texto;
-  bool operator==(const Item&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Item& i) {
-  std::string t;
-  for (char c : i.texto) t += c == '\xFF' ? std::string("|") : std::string(1, c);
-  return os << i.codigo << ":" << t;
-}
-
-std::string Campos(std::initializer_list<std::string> campos) {
-  std::string s;
-  for (const auto& c : campos) s += c + "\xFF";
-  return s;
-}
+using Item = testkit::ItemConsumido;
+using testkit::Campos;
 
 // Decodes the streams in `entrada` on the worker thread; this thread takes every item.
 std::vector<Item> DecodificaPasta(const std::string& entrada) {

@@ -13,6 +13,7 @@
 #include "mfd/estado_decodificador.h"
 #include "mfd/fluxo_mfd.h"
 #include "mfd/guarda_textos.h"
+#include "testing/itens_teste.h"
 #include "testing/capture_records_documentos.h"
 #include "testing/saida_memoria.h"
 
@@ -21,11 +22,7 @@ namespace {
 
 using Item = std::pair<int32_t, std::string>;
 
-std::string Campos(std::initializer_list<std::string> campos) {
-  std::string s;
-  for (const auto& c : campos) s += c + "\xFF";
-  return s;
-}
+using testkit::Campos;
 
 // 01/01/2010 10:00:00 in seconds since 01/01/2000.
 constexpr uint64_t kCarimbo = 315655200;

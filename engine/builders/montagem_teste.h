@@ -5,6 +5,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "testing/itens_teste.h"
+
 #include <array>
 #include <cstring>
 #include <deque>
@@ -31,12 +33,7 @@ struct Item {
   std::function<void(dao::Database&)> Antes;
 };
 
-// Fields, each followed by the byte 255.
-inline std::string Campos(std::initializer_list<std::string> campos) {
-  std::string t;
-  for (const auto& c : campos) t += c + "\xFF";
-  return t;
-}
+using testkit::Campos;
 
 // A list of names as the decoder copies it: each followed by the byte 255, then a NUL.
 inline std::string Lista(const std::vector<std::string>& nomes) {
