@@ -108,6 +108,11 @@ void CupomCancelado(Decodificador& d);                      // 11
 void CupomFaltaEnergia(Decodificador& d, bool bilhete);       // 12
 bool CupomEstorno(Decodificador& d);                        // 14
 void CupomFechamento(Decodificador& d, int subcodigo, bool bilhete);  // 13, 15
+// The next line's sub-code: its two digits, -1 when they are not digits (or the input ended).
+int LeSubcodigoCupom(Decodificador& d);
+// Runs one of the shared lines above (4 to 15). True while the record goes on; false when it
+// ended (closing, a bad index, or a sub-code that is not a shared line).
+bool LinhaComumCupom(Decodificador& d, int subcodigo, bool bilhete);
 // The tax text and kind of a tax index ("01" to "28"); false for an index outside the tables.
 bool TextoImposto(std::string_view indice, std::string& texto, char& tipo);
 // The item number as "%03s " (zero-filled, then a blank).

@@ -262,41 +262,18 @@ void Registro62(Decodificador& d) {
   d.Item(26, {});
   LimpaAliquotasDevolvidas();
   for (;;) {
-    const std::string texto = d.Digitos(2);
-    if (LogAtivo()) Kestro_Util_Log(texto.c_str());
-    const int subcodigo = texto.size() == 2 && texto.find_first_not_of("0123456789") == std::string::npos
-                              ? static_cast<int>(ValorDigitos(texto))
-                              : -1;
+    const int subcodigo = LeSubcodigoCupom(d);
     switch (subcodigo) {
-      case 1: AberturaBilhete(d); break;
+      case 1: AberturaBilhete(d); continue;
       case 2:
       case 3:
         if (!ItemBilhete(d, subcodigo == 3)) return;
-        break;
-      case 4: CupomDescontoItem(d); break;
-      case 5: CupomCancelaAjusteItem(d, true); break;
-      case 6: CupomCancelaItem(d, true); break;
-      case 7:
-        if (!CupomCancelaParcial(d, true)) return;
-        break;
-      case 8: CupomSubtotal(d, true); break;
-      case 9: CupomCancelaAjusteSubtotal(d); break;
-      case 10:
-        if (!CupomPagamento(d, true)) return;
-        break;
-      case 11: CupomCancelado(d); break;
-      case 12: CupomFaltaEnergia(d, true); break;
-      case 14:
-        if (!CupomEstorno(d)) return;
-        break;
-      case 16: UnidadeFederacao(d); break;
-      case 13:
-      case 15:
-        CupomFechamento(d, subcodigo, true);
-        return;
-      default:
-        return;  // 17, 18, 21, anything else and the end of the input: no closing
+        continue;
+      case 16: UnidadeFederacao(d); continue;
+      default: break;
     }
+    // 17, 18, 21, anything else and the end of the input end the ticket without a closing.
+    if (!LinhaComumCupom(d, subcodigo, true)) return;
   }
 }
 

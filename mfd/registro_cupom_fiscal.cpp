@@ -772,43 +772,46 @@ void Registro26(Decodificador& d) {
   c.retornoEnergia.clear();
   for (;;) {
     e.ModoTerminador = 0;
-    const std::string texto = d.Digitos(2);
-    if (LogAtivo()) Kestro_Util_Log(texto.c_str());
-    const int subcodigo = texto.size() == 2 && texto.find_first_not_of("0123456789") == std::string::npos
-                              ? static_cast<int>(ValorDigitos(texto))
-                              : -1;
+    const int subcodigo = LeSubcodigoCupom(d);
     switch (subcodigo) {
-      case 1: Abertura(d); break;
+      case 1: Abertura(d); continue;
       case 2:
       case 3:
         if (!ItemVendido(d, subcodigo == 3)) return;
-        break;
-      case 4: CupomDescontoItem(d); break;
-      case 5: CupomCancelaAjusteItem(d, false); break;
-      case 6: CupomCancelaItem(d, false); break;
-      case 7:
-        if (!CupomCancelaParcial(d, false)) return;
-        break;
-      case 8: CupomSubtotal(d, false); break;
-      case 9: CupomCancelaAjusteSubtotal(d); break;
-      case 10:
-        if (!CupomPagamento(d, false)) return;
-        break;
-      case 11: CupomCancelado(d); break;
-      case 12: CupomFaltaEnergia(d, false); break;
-      case 14:
-        if (!CupomEstorno(d)) return;
-        break;
-      case 17: c.colunaLarga = true; break;
-      case 18: c.casasQuantidade = Digito(d.Digitos(1)); break;
-      case 21: Arredondamento(d); break;
-      case 13:
-      case 15:
-        CupomFechamento(d, subcodigo, false);
-        return;
-      default:
-        return;  // 16, 19, 20, anything else and the end of the input: no closing
+        continue;
+      case 17: c.colunaLarga = true; continue;
+      case 18: c.casasQuantidade = Digito(d.Digitos(1)); continue;
+      case 21: Arredondamento(d); continue;
+      default: break;
     }
+    // 16, 19, 20, anything else and the end of the input end the coupon without a closing.
+    if (!LinhaComumCupom(d, subcodigo, false)) return;
+  }
+}
+
+int LeSubcodigoCupom(Decodificador& d) {
+  const std::string texto = d.Digitos(2);
+  if (LogAtivo()) Kestro_Util_Log(texto.c_str());
+  return texto.size() == 2 && texto.find_first_not_of("0123456789") == std::string::npos
+             ? static_cast<int>(ValorDigitos(texto))
+             : -1;
+}
+
+bool LinhaComumCupom(Decodificador& d, int subcodigo, bool bilhete) {
+  switch (subcodigo) {
+    case 4: CupomDescontoItem(d); return true;
+    case 5: CupomCancelaAjusteItem(d, bilhete); return true;
+    case 6: CupomCancelaItem(d, bilhete); return true;
+    case 7: return CupomCancelaParcial(d, bilhete);
+    case 8: CupomSubtotal(d, bilhete); return true;
+    case 9: CupomCancelaAjusteSubtotal(d); return true;
+    case 10: return CupomPagamento(d, bilhete);
+    case 11: CupomCancelado(d); return true;
+    case 12: CupomFaltaEnergia(d, bilhete); return true;
+    case 14: return CupomEstorno(d);
+    case 13:
+    case 15: CupomFechamento(d, subcodigo, bilhete); return false;
+    default: return false;
   }
 }
 
