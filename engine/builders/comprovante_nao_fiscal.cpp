@@ -299,13 +299,7 @@ void ComprovanteCancelado(Comprovante& c) {
 void EstornoPagamento(Comprovante& c) {
   SeparaCampos(1);
   const std::string valor = Apara(Campo(0));
-  TomaCampos(1);
-  const std::string estornado = Apara(Campo(0));
-  MoveFormaPagamento(estornado, valor, false);
-  TomaCampos(1);
-  const std::string novo = Apara(Campo(0));
-  EstornaFormaPagamento(estornado, novo, valor, c.m.CooAtual);
-  MoveFormaPagamento(novo, valor, true);
+  GravaEstornoDocumento(valor, c.m.CooAtual);
 }
 
 void Linha(Comprovante& c) {

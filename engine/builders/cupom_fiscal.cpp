@@ -406,13 +406,7 @@ void CupomCancelado(Cupom& c) {
 void EstornoPagamento(Cupom& c) {
   SeparaCampos(1);
   const std::string valor = Apara(Campo(0));
-  TomaCampos(1);
-  const std::string estornado = Apara(Campo(0));
-  MoveFormaPagamento(estornado, valor, false);
-  TomaCampos(1);
-  const std::string novo = Apara(Campo(0));
-  EstornaFormaPagamento(estornado, novo, valor, c.m.CooAtual);
-  MoveFormaPagamento(novo, valor, true);
+  GravaEstornoDocumento(valor, c.m.CooAtual);
 }
 
 // Codes 13 and 15: the change, the gross total, the customer and GT; the coupon's amounts

@@ -42,4 +42,14 @@ void GravaPagamentoDocumento(const std::string& coo) {
   MoveFormaPagamento(indice, Apara(valor), true);
 }
 
+void GravaEstornoDocumento(const std::string& valor, const std::string& coo) {
+  TomaCampos(1);
+  const std::string estornado = Apara(Estado().Campos[0]);
+  MoveFormaPagamento(estornado, valor, false);
+  TomaCampos(1);
+  const std::string novo = Apara(Estado().Campos[0]);
+  EstornaFormaPagamento(estornado, novo, valor, coo);
+  MoveFormaPagamento(novo, valor, true);
+}
+
 }  // namespace MBancoMFD

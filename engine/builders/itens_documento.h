@@ -34,5 +34,8 @@ std::string Apara(const std::string& texto);
 // hand and the next two), its CupomFormasPgm row under the document's COO, and the
 // payment-means total.
 void GravaPagamentoDocumento(const std::string& coo);
+// A payment reversed from one means to another on the document's COO: the amount is
+// given, the means reversed and the new means are the next two items.
+void GravaEstornoDocumento(const std::string& valor, const std::string& coo);
 
 }  // namespace MBancoMFD

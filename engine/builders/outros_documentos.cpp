@@ -176,13 +176,7 @@ void EstornoPagamento(MontagemMFD& m) {
   GravaCabecalho();
   TomaCampos(1);
   const std::string valor = Apara(Campo(0));
-  TomaCampos(1);
-  const std::string estornado = Apara(Campo(0));
-  MoveFormaPagamento(estornado, valor, false);
-  TomaCampos(1);
-  const std::string novo = Apara(Campo(0));
-  EstornaFormaPagamento(estornado, novo, valor, m.CooAtual);
-  MoveFormaPagamento(novo, valor, true);
+  GravaEstornoDocumento(valor, m.CooAtual);
 }
 
 // 45: a management report, counted on its title's row.
