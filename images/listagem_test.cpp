@@ -42,13 +42,20 @@ TEST_F(ListagemTest, TheSampleImageGivesTheGoldenListing) {
 
 TEST_F(ListagemTest, RefusesBadImagesAndArguments) {
   testkit::WriteFile("Curta.bin", std::string(0xFFFFF, '\xFF'));
+  // The messages reach a UTF-8 terminal as UTF-8, not as Windows-1252 bytes.
+  const char* const antes = std::getenv("LC_ALL");
+  const std::string lcAll = antes != nullptr ? antes : "";
+  setenv("LC_ALL", "C.UTF-8", 1);
   testing::internal::CaptureStdout();
   EXPECT_EQ(Kestro_LeituraConversaoMemoriaFiscal("Listagem.txt", "Curta.bin", 1), 0);
   EXPECT_EQ(Kestro_LeituraConversaoMemoriaFiscal("Listagem.txt", "Nenhuma.bin", 10), 0);
   testkit::FiscalImage().Save("MF.bin");
   EXPECT_EQ(Kestro_LeituraConversaoMemoriaFiscal("Nenhuma/Listagem.txt", "MF.bin", 1), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Arquivo Curta.bin de tamanho inv\xE1lido\n"
+  const std::string mensagens = testing::internal::GetCapturedStdout();
+  if (antes != nullptr) setenv("LC_ALL", lcAll.c_str(), 1);
+  else unsetenv("LC_ALL");
+  EXPECT_EQ(mensagens,
+            "Arquivo Curta.bin de tamanho inv\xC3\xA1lido\n"
             "Erro ao abrir arquivo Nenhuma.bin\n"
             "Erro ao criar arquivo Nenhuma/Listagem.txt\n");
   EXPECT_FALSE(std::filesystem::exists("Listagem.txt"));
