@@ -53,7 +53,7 @@ class KoraFixture : public ::testing::Test {
     });
     return port_;
   }
-  int lptAsked() const { return lptAsked_; }
+  int& lptAsked() { return lptAsked_; }
 
  private:
   static void Reset() {
