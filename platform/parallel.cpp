@@ -12,19 +12,25 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/store.h"
+
 namespace platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The environment's mapping of port n, else the default device.
-std::string Mapped(const char* variable, int n, const char* device) {
+std::string MappedDevice(const std::string& value) {
+  return value.empty() || strcasecmp(value.c_str(), "none") == 0 ? std::string() : value;
+}
+
+// The device of map entry `kind` n ("LPT1", "PARPORT1"): the environment's KESTRO_ entry,
+// else the store's, else the default device.
+std::string Mapped(const char* kind, int n, const char* device) {
   if (n < 1 || n > 255) return {};
-  const char* mapped = std::getenv((variable + std::to_string(n)).c_str());
-  if (mapped != nullptr) {
-    if (*mapped == '\0' || strcasecmp(mapped, "none") == 0) return {};
-    return mapped;
-  }
+  const std::string entry = kind + std::to_string(n);
+  if (const char* env = std::getenv(("KESTRO_" + entry).c_str())) return MappedDevice(env);
+  for (const auto& [name, value] : Registry::Values(kParallelMapKey))
+    if (strcasecmp(name.c_str(), entry.c_str()) == 0) return MappedDevice(value);
   return device + std::to_string(n - 1);
 }
 
@@ -65,10 +71,10 @@ int LptNumber(std::string_view name) {
   return n >= 1 && n <= 255 ? n : 0;
 }
 
-std::string LinePrinterPath(int lptNumber) { return Mapped("KESTRO_LPT", lptNumber, "/dev/lp"); }
+std::string LinePrinterPath(int lptNumber) { return Mapped("LPT", lptNumber, "/dev/lp"); }
 
 std::string ParallelPortPath(int lptNumber) {
-  return Mapped("KESTRO_PARPORT", lptNumber, "/dev/parport");
+  return Mapped("PARPORT", lptNumber, "/dev/parport");
 }
 
 std::unique_ptr<ParallelPort> OpenParallelPort(const std::string& devicePath, int* error) {

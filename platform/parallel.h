@@ -1,7 +1,9 @@
 // Parallel printer ports in place of the Windows LPT device and direct port I/O. "LPTn" maps
-// to two devices, each through an environment variable first ("none" means no such port):
-// the line-printer device, KESTRO_LPTn else /dev/lp(n-1), written as a file; and the port's
-// registers, KESTRO_PARPORTn else /dev/parport(n-1), reached through the kernel's ppdev.
+// to two devices, each looked up at every opening: the line-printer device, written as a
+// file (the environment variable KESTRO_LPTn, else the value "LPTn" under the store key
+// ParallelPorts, else /dev/lp(n-1)); and the port's registers, reached through the kernel's
+// ppdev (KESTRO_PARPORTn, else the value "PARPORTn" under ParallelPorts, else
+// /dev/parport(n-1)). "none" or an empty entry means no such device.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +14,9 @@
 #include "platform/sync.h"
 
 namespace platform {
+
+// Store key of the map: "LPT1" = "/dev/usb/lp0", "PARPORT1" = "/dev/parport0".
+inline constexpr const char* kParallelMapKey = "ParallelPorts";
 
 // "LPT1", "lpt12" -> 1, 12; 0 when the name is not an LPT port of 1 to 255.
 PLATFORM_API int LptNumber(std::string_view name);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fstream>
 
+#include "platform/store.h"
 #include "testing/files.h"
 #include "testing/scoped_env.h"
 
@@ -26,6 +27,17 @@ TEST(ParallelPortMapTest, NamesAndDevices) {
   EXPECT_EQ(ParallelPortPath(2), "");
   EXPECT_EQ(LinePrinterPath(0), "");
   EXPECT_EQ(ParallelPortPath(256), "");
+
+  // The store's map when the environment names nothing; the environment wins.
+  lp.Set(nullptr);
+  pp.Set(nullptr);
+  ASSERT_TRUE(Registry::Write(kParallelMapKey, "lpt2", "/dev/usb/lp0"));
+  ASSERT_TRUE(Registry::Write(kParallelMapKey, "PARPORT2", "NONE"));
+  EXPECT_EQ(LinePrinterPath(2), "/dev/usb/lp0");
+  EXPECT_EQ(ParallelPortPath(2), "");
+  EXPECT_EQ(LinePrinterPath(1), "/dev/lp0");
+  pp.Set("/dev/parport5");
+  EXPECT_EQ(ParallelPortPath(2), "/dev/parport5");
 }
 
 // A plain file is no ppdev port: the claim fails and nothing is handed out.

@@ -87,8 +87,16 @@ TEST_F(KoraParallelTest, OneStrobePerByte) {
   EXPECT_EQ(Hex(port.Printed()), Hex(kReset + "abc\n"));
   EXPECT_EQ(port.DataWrites(), port.Printed());
   EXPECT_EQ(port.Strobes(), static_cast<int>(kReset.size()) + 4);
+  port.ClearLog();
   EXPECT_EQ(Kestro_KORA_AcionaGaveta(), 1);
-  EXPECT_TRUE(port.Printed().ends_with("\x1Bp"));
+  EXPECT_EQ(Kestro_KORA_StatusGaveta(), 1);
+  EXPECT_EQ(Kestro_KORA_LimpaBuffer(), 1);
+  EXPECT_EQ(Hex(port.Printed()), Hex("\x1Bp" "\x1BN\x1BM" + kReset + "\x1B@\n"));
+  port.SetStatus(0xC8);  // off line: the drawer stays shut, nothing is cleared
+  port.ClearLog();
+  EXPECT_EQ(Kestro_KORA_AcionaGaveta(), -50);
+  EXPECT_EQ(Kestro_KORA_LimpaBuffer(), -50);
+  EXPECT_EQ(port.Printed(), "");
   EXPECT_TRUE(port.AnyPortOpen());
   EXPECT_EQ(Kestro_KORA_FechaPorta(), 1);
   EXPECT_FALSE(port.AnyPortOpen());
