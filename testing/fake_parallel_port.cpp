@@ -97,30 +97,21 @@ std::unique_ptr<platform::ParallelPort> FakeParallelPort::Open() {
   return std::make_unique<Port>(state_);
 }
 
-std::string FakeParallelPort::Printed() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->printed;
+namespace {
+// One field of the shared state, read under its lock.
+template <typename State, typename T>
+T Locked(const State& s, T State::*field) {
+  std::lock_guard lock(s.mutex);
+  return s.*field;
 }
-std::string FakeParallelPort::DataWrites() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->dataWrites;
-}
-int FakeParallelPort::Strobes() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->strobes;
-}
-int FakeParallelPort::StatusReads() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->statusReads;
-}
-int FakeParallelPort::Opens() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->opens;
-}
-bool FakeParallelPort::AnyPortOpen() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->live > 0;
-}
+}  // namespace
+
+std::string FakeParallelPort::Printed() const { return Locked(*state_, &State::printed); }
+std::string FakeParallelPort::DataWrites() const { return Locked(*state_, &State::dataWrites); }
+int FakeParallelPort::Strobes() const { return Locked(*state_, &State::strobes); }
+int FakeParallelPort::StatusReads() const { return Locked(*state_, &State::statusReads); }
+int FakeParallelPort::Opens() const { return Locked(*state_, &State::opens); }
+bool FakeParallelPort::AnyPortOpen() const { return Locked(*state_, &State::live) > 0; }
 void FakeParallelPort::ClearLog() {
   std::lock_guard lock(state_->mutex);
   state_->printed.clear();
