@@ -210,7 +210,7 @@ TEST_F(QuadrelE2E, AnUnknownModelIsRefusedBeforeAnyStep) {
 // The long name of a DOS set ends at its first zero byte or line end.
 TEST_F(QuadrelE2E, ADosSetWhoseLongNameIsPadded) {
   Amostra("ABCDEFGH", 1, 1);
-  for (const std::string nome : {std::string("QM510_12345678\0\0\0\0\0\0", 20), std::string("QM510_12345678\r\n")}) {
+  for (const std::string& nome : {std::string("QM510_12345678\0\0\0\0\0\0", 20), std::string("QM510_12345678\r\n")}) {
     testkit::WriteFile("inst/mfd/ABCDEFGH.0", nome);
     fs::remove_all("inst/Saida");
     EXPECT_EQ(Roda("ABCDEFGH -DOS -ad0"), 0) << saida;
