@@ -115,7 +115,7 @@ class ImpressoraRegistros : public EnlaceImpressora {
     std::string dados;
     switch (registrador) {
       case 90: dados = "12.345.678/0001-95  "; break;
-      case 78: dados = "BE050875600000012345"; break;
+      case 78: dados = "QM051000000000012345"; break;
       case 80: dados = "KESTRO              "; break;
       case 81: dados = "QM 510 FI           "; break;
       case 83: dados = "010100"; break;
@@ -147,12 +147,12 @@ TEST_F(ExportacoesTest, ThePrinterSourcesWriteOnlyE1AndE2) {
   DefineEnlaceImpressora(&impressora);
   ASSERT_EQ(Kestro_QM510_MontaAtoCotep(nullptr, ".\\temp\\", "MFD", 1, tudo_.data(), nullptr, 1), 1);
   EXPECT_EQ(testkit::ReadFile("temp/E1.txt"),
-            "E01" "BE050875600000012345" " " "ECF-IF " "KESTRO              "
+            "E01" "QM051000000000012345" " " "ECF-IF " "KESTRO              "
             "QM510 FI            " "010100    " "15022008" "143005" "007" "12345678000195"
             "32" "MFD" "\r\n");
   const std::string e02 = testkit::ReadFile("temp/E2.txt");
   ASSERT_EQ(e02.size(), 274u);
-  EXPECT_EQ(e02.substr(0, 72), "E02BE050875600000012345 QM510 FI            12345678000195123456789110  ");
+  EXPECT_EQ(e02.substr(0, 72), "E02QM051000000000012345 QM510 FI            12345678000195123456789110  ");
   EXPECT_EQ(e02.substr(72, 40), "MERCADO %n LTDA" + std::string(25, ' '));
   EXPECT_EQ(e02.substr(232, 42), "20012008" "100000" "000003" "000000000012345678" "03" "\r\n");
   EXPECT_EQ(testkit::ReadFile("temp/E4.txt"), "earlier run\r\n");
@@ -161,7 +161,7 @@ TEST_F(ExportacoesTest, ThePrinterSourcesWriteOnlyE1AndE2) {
   // E03 from what E01 kept.
   EXPECT_EQ(Kestro_QM510_Registro_E03("MF"), 1);
   EXPECT_EQ(testkit::ReadFile("temp/E3.txt"),
-            "E03BE050875600000012345 QM510 FI            00" + std::string(14, ' ') +
+            "E03QM051000000000012345 QM510 FI            00" + std::string(14, ' ') +
                 std::string(14, '0') + std::string(14, ' ') + std::string(18, '0') + "\r\n");
 
   impressora.porta = 0;
@@ -187,7 +187,7 @@ TEST_F(ExportacoesTest, E01OfTheDetailTapeMemoryReadsTheLastRunsImage) {
 
 TEST_F(ExportacoesTest, ModelTypes11To15ReadRecordsOf305Bytes) {
   testkit::FiscalImage image(testkit::kReduction305);
-  image.SetHeader("KESTRO", "QM720", "ECF-IF ", "BE070000000000000001 ");
+  image.SetHeader("KESTRO", "QM720", "ECF-IF ", "QM072000000000000001 ");
   testkit::ImageUser u;
   u.cnpj = "11.222.333/0001-81";
   u.registered = {1, 1, 2008};

@@ -27,7 +27,7 @@ std::string Linha(const std::string& tipo, size_t tamanho,
 }
 
 std::string E01(const std::string& crzIni, const std::string& crzFim) {
-  return Linha("E01", 166, {{3, "BE0507SC561100012345"}, {31, "FABRICANTE QUALQUER "},
+  return Linha("E01", 166, {{3, "QM051000000000012345"}, {31, "FABRICANTE QUALQUER "},
                             {51, "QM510 ECF           "}, {115, crzIni}, {121, crzFim},
                             {127, "20101224"}, {135, "20101226"}});
 }

@@ -42,7 +42,7 @@ FiscalImage SampleImageOfPrinter(const CabecalhoCaptura& c, const std::vector<Im
 
 FiscalImage SampleImageThreeUsers() {
   FiscalImage image;
-  image.SetHeader("KESTRO %s%n", "QM510 FI", "ECF-IF ", "BE050875600000012345 ");
+  image.SetHeader("KESTRO %s%n", "QM510 FI", "ECF-IF ", "QM051000000000012345 ");
   image.AddSoftwareVersion("010000", At(2, 1, 2008, 10, 0, 0));
   image.AddSoftwareVersion("010100", At(15, 2, 2008, 14, 30, 5, true));
   image.AddCurrency("R$", At(1, 1, 2008, 8, 0, 0), 1, 2);
@@ -156,7 +156,7 @@ FiscalImage SampleImageThreeUsers() {
 
 FiscalImage SampleImageForSelection() {
   FiscalImage image;
-  image.SetHeader("KESTRO", "QM510 FI", "ECF-IF ", "BE050875600000054321 ");
+  image.SetHeader("KESTRO", "QM510 FI", "ECF-IF ", "QM051000000000054321 ");
   image.AddSoftwareVersion("010000", At(2, 12, 2007, 10, 0, 0));
   ImageUser user;
   user.registered = At(1, 12, 2007, 8, 0, 0);
