@@ -9,6 +9,7 @@
 #include "platform/dynlib.h"
 #include "platform/msgbox.h"
 #include "platform/sysstring.h"
+#include "testing/scoped_env.h"
 
 namespace platform {
 namespace {
@@ -53,6 +54,7 @@ std::string Contents(FILE* f) {
 }
 
 TEST(ConsoleTest, PlainOffTerminalColouredWhenForcedAlwaysUtf8) {
+  const testkit::ScopedEnv utf8("LC_ALL", "C.UTF-8");  // whatever the caller's locale
   FILE* f = std::tmpfile();
   ASSERT_NE(f, nullptr);
   Console plain(f);
