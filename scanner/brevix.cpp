@@ -25,9 +25,9 @@ std::atomic<bool> janelaAberta{false};
 const char* Impedimento() {
   QCoreApplication* app = QCoreApplication::instance();
   if (app == nullptr) return "no Qt application object in this process";
+  if (QThread::currentThread() != app->thread()) return "not called on the thread of the Qt application";
   if (qobject_cast<QApplication*>(app) == nullptr || QGuiApplication::primaryScreen() == nullptr)
     return "no display: the Qt application of this process is not a widget application with a screen";
-  if (QThread::currentThread() != app->thread()) return "not called on the thread of the Qt application";
   return nullptr;
 }
 #endif
