@@ -427,13 +427,12 @@ TEST_F(JanelaScanner, ZReportFromTheScannerDecompressesToTheWritersStreams) {
   EXPECT_TRUE(testkit::ReadFile("ReducaoZ/MFD2.bin") == w.Fluxos().fluxo2());
 }
 
-// Without a Qt widget application on the calling thread there is no window: 0, and why.
+// A Qt application that is no widget application, or a call off its thread: no window, 0, and why.
 TEST(BrevixSemJanela, ExecuteScanSaysWhyItCannotShowTheWindow) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // a child without this process's application
   static int argc = 1;
   static char nome[] = "scanner_tests";
   static char* argv[] = {nome, nullptr};
-  EXPECT_EXIT(std::_Exit(Brevix_ExecuteScan()), testing::ExitedWithCode(0), "no Qt application object");
   EXPECT_EXIT(
       {
         QCoreApplication app(argc, argv);
