@@ -7,6 +7,7 @@
 #include "engine/builders/itens_documento.h"
 #include "engine/database/decimal.h"
 #include "engine/database/documento_coo.h"
+#include "engine/database/estado_decodificacao.h"
 #include "engine/database/item_reception.h"
 #include "engine/database/money_texts.h"
 #include "engine/database/pagamentos.h"
@@ -91,6 +92,14 @@ Situacao SituacaoDoItem(const std::string& item, const std::string& coo) {
 }
 
 bool EDesconto(const std::string& tipo) { return tipo == "0" || tipo == "1"; }
+
+// The decoder gives a partial cancellation's quantity as its digits in thousandths; the
+// column holds a quantity as Qtdade does, a decimal text with the comma (three decimals,
+// so record E15 writes the same digits).
+std::string SomaQuantidadeCancelada(const std::string& anterior, const std::string& milesimos) {
+  const Decimal quantidade = Decimal::Divide(Num(milesimos), Decimal::DeInteiro(1000), 3);
+  return (Num(anterior) + quantidade).Trunca(3).Texto(1, 3);
+}
 
 // Code 1: the COO and CupomFiscal rows, and snapshot 1 of the totals as they stand before.
 void Abertura(Cupom& c) {
@@ -276,8 +285,7 @@ void CancelamentoItem(Cupom& c) {
       linha.Edit();
       TomaCampos(1);
       if (parcial) {
-        const std::string quantidade = Apara(Campo(0));
-        linha.Set("QtdadeCancelada", SomaSimples(linha.Text("QtdadeCancelada"), quantidade));
+        linha.Set("QtdadeCancelada", SomaQuantidadeCancelada(linha.Text("QtdadeCancelada"), Apara(Campo(0))));
         TomaCampos(1);
         quantia = Apara(Campo(0));
         linha.Set("ValorCancelado", SomaValores(linha.Text("ValorCancelado"), quantia));
@@ -390,9 +398,11 @@ void CupomCancelado(Cupom& c) {
   if (!c.CupomComAjusteSubtotal) {
     std::string total = "0";
     {
+      const DocumentoCOO documento = DocumentoAtual(c.m.CooAtual);
       auto soma = banco.OpenRecordset(
-          "SELECT Sum(TotalLiquido) AS Total FROM CupomItens WHERE (((COO)=?) AND ((Cancelado)=\"N\"))",
-          {c.m.CooAtual});
+          "SELECT Sum(TotalLiquido) AS Total FROM CupomItens WHERE (((COO)=?) AND ((IdCOO)=?) AND "
+          "((Cancelado)=\"N\"))",
+          {documento.Coo, documento.Id});
       if (!soma.Get("Total").IsNull()) total = soma.Text("Total");
     }
     total = FormataValor(Num(total), "0.00");
@@ -444,7 +454,7 @@ void TrataCupomFiscal(MontagemMFD& m) {
   DentroDoDocumento(m, [&] {
     for (;;) {
       ProcessaMensagens();
-      TomaItem();
+      TomaLinha(kLinhasCupom);
       switch (Estado().CodigoAtual) {
         case 1: Abertura(c); break;
         case 2:
@@ -463,10 +473,12 @@ void TrataCupomFiscal(MontagemMFD& m) {
           Fechamento(c);
           ProcessaMensagens();
           return;
-        default: break;  // 12 and codes that are no line of a coupon
+        default: break;  // 12
       }
     }
   });
+  // The coupon's items set the truncation mark; it describes nothing after them.
+  EncerraTruncamento();
 }
 
 }  // namespace MBancoMFD
