@@ -117,6 +117,14 @@ inline int32_t MandaAliq(int32_t posicao, const char* rotulo, const char* valor)
   return 1;
 }
 
+// The rate table with its unprogrammed slots as the decoder copies them from a tape, type
+// and rate digits all zero, so a coupon's snapshot of the totals reads every row.
+inline void SlotsVaziosComZeros(DadosFalsos& d) {
+  std::string aliquotas = std::string("11800") + '\0' + "20500" + '\0' + "11200" + '\0';
+  for (int i = 0; i < 13; ++i) aliquotas += std::string("00000") + '\0';
+  d.Dados[27] = aliquotas;
+}
+
 struct SaidaGuardada : SaidaEngine {
   std::vector<std::pair<std::string, unsigned>> Mensagens;
   void CaixaMensagem(std::string_view texto, std::string_view, unsigned estilo) override {
