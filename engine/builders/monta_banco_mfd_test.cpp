@@ -180,16 +180,9 @@ TEST_F(Montagem, ACouponCutShortLeavesTheNextRecordToTheDispatch) {
     decoder.Dados = ImpressoraPadrao();
     SlotsVaziosComZeros(decoder.Dados);
     saida.Mensagens.clear();
-    std::deque<Item> itens = {{53, Campos({"000000"})},
-                              {998, ""},
-                              {26, ""},
-                              {1, Campos({"05/11/2009 10:00:00", "", "000045", "000200"})},
-                              {1, Campos({"", ""})},
-                              {2, Campos({"001 ", "A"})}};
-    for (const char* campo : {"789", "UN", "PRODUTO", "01", "T18,00%", "0", "0"}) itens.push_back({2, Campos({campo})});
-    itens.push_back({2, Campos({"3,50", "2"})});
-    itens.push_back({2, Campos({"1,000", "3"})});
-    itens.push_back({2, Campos({"3,50"})});
+    std::deque<Item> itens = CupomDeUmItem("000200", "A", "3,50", false);
+    itens.push_front({998, ""});
+    itens.push_front({53, Campos({"000000"})});
     itens.insert(itens.end(), c.seguinte.begin(), c.seguinte.end());
     itens.push_back({999, Campos({"", "", "", ""})});
     EXPECT_EQ(Monta(std::move(itens)), 0) << c.nome;

@@ -266,25 +266,7 @@ TEST_F(Montagem, AReadingKeepsInStepWithTheDecoderOnFullAndOddLists) {
 // A reduction's taxes round: the truncation mark of an item cut before it, in this decode
 // or in an earlier one on the thread, says nothing about them. 10,15 at 18 % is 1,827.
 TEST_F(Montagem, TheTaxesHandedBackRoundWhateverAnEarlierItemCut) {
-  const std::deque<Item> cupom = {
-      {26, Campos({})},
-      {1, Campos({"05/11/2009 10:00:00", "", "000001", "000101"})},
-      {0, Campos({"", ""})},
-      {2, Campos({"001 ", "T"})},
-      {0, Campos({"789"})},
-      {0, Campos({"UN"})},
-      {0, Campos({"PRODUTO"})},
-      {0, Campos({"01"})},
-      {0, Campos({"T18,00%"})},
-      {0, Campos({"0"})},
-      {0, Campos({"0"})},
-      {0, Campos({"10,15", "2"})},
-      {0, Campos({"1,000", "3"})},
-      {0, Campos({"10,15"})},
-      {13, Campos({""})},
-      {0, Campos({"10,15"})},
-      {0, Campos({"", "", "", ""})},
-      {0, Campos({"10,15"})}};
+  const std::deque<Item> cupom = CupomDeUmItem("000101", "T", "10,15", true);
   const auto base = [](dao::Database& db) {
     db.Execute("UPDATE Aliquotas SET BaseCalculo = '10,15' WHERE Aliquota = '1800'");
   };
