@@ -281,7 +281,7 @@ void CancelamentoAjusteSubtotal(Comprovante& c) {
 
 // Sub-code 10: a payment.
 void Pagamento(Comprovante& c) {
-  GravaPagamentoDocumento(c.m.CooAtual);
+  GravaPagamentoDocumento({c.m.CooAtual, 0});
 }
 
 // Sub-code 11: the voucher cancelled; the totals return to the header's snapshot and its

@@ -29,6 +29,7 @@ struct Cupom {
   bool CupomComAjusteSubtotal = false;
   bool DocumentoCancelado = false;
   std::string TipoAjusteSubtotal;
+  DocumentoCOO Documento;  // the coupon's COO and, once its opening has written it, its COO row
 };
 
 constexpr int16_t kUltimoSlotAliquota = 16;
@@ -120,12 +121,13 @@ void Abertura(Cupom& c) {
     linha.Update();
   }
   c.m.CooAtual = coo;
+  c.Documento = DocumentoAtual(coo);
   c.m.CooCaixaSalvo.clear();  // snapshot 1 is the coupon's from here
   TomaCampos(2);
   auto linha = estado.BancoDados.OpenRecordset("Select * From CupomFiscal");
   linha.AddNew();
   linha.Set("CCF", ccf);
-  linha.Set("COO", coo);
+  LigaDocumento(linha, c.Documento);
   linha.Set("CpfCliente", Campo(0).empty() ? std::string("0") : Campo(0));
   linha.Set("NomeCliente", Campo(1).empty() ? std::string(" ") : Campo(1));
   linha.Update();
@@ -175,7 +177,7 @@ void ItemVendido(Cupom& c) {
     linha.Set("Qtdade", quantidade);
     linha.Set("CasDecQuant", casasQuantidade);
     linha.Set("TotalLiquido", totalLiquido);
-    linha.Set("COO", c.m.CooAtual);
+    LigaDocumento(linha, c.Documento);
     linha.Update();
   }
   s.Soma(totalLiquido);
@@ -361,7 +363,7 @@ void CancelamentoAjusteSubtotal(Cupom& c) {
 
 // Code 10: a payment.
 void Pagamento(Cupom& c) {
-  GravaPagamentoDocumento(c.m.CooAtual);
+  GravaPagamentoDocumento(c.Documento);
 }
 
 constexpr const char* kMovimentoICMS[] = {"TotalICMS", "DescontoIcms", "CancelamentoIcms"};
@@ -450,7 +452,7 @@ void Fechamento(Cupom& c) {
 
 void TrataCupomFiscal(MontagemMFD& m) {
   m.CaixaDesfeito = false;
-  Cupom c{m, false, false, false, {}};
+  Cupom c{m, false, false, false, {}, {m.CooAtual, 0}};
   DentroDoDocumento(m, [&] {
     for (;;) {
       ProcessaMensagens();

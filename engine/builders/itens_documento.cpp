@@ -57,7 +57,7 @@ std::string Apara(const std::string& texto) {
   return a == std::string::npos ? std::string() : texto.substr(a, texto.find_last_not_of(' ') - a + 1);
 }
 
-void GravaPagamentoDocumento(const std::string& coo) {
+void GravaPagamentoDocumento(const DocumentoCOO& documento) {
   SeparaCampos(1);
   const std::string indice = Estado().Campos[0];
   TomaCampos(1);
@@ -70,7 +70,7 @@ void GravaPagamentoDocumento(const std::string& coo) {
     linha.Set("IndiceFormasPgm", indice);
     linha.Set("Valor", valor);
     linha.Set("Informacao", informacao);
-    linha.Set("COO", coo);
+    LigaDocumento(linha, documento);
     linha.Update();
   }
   MoveFormaPagamento(indice, Apara(valor), true);

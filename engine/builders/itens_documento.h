@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/builders/documentos_mfd.h"
+#include "engine/database/documento_coo.h"
 
 namespace MBancoMFD {
 
@@ -49,9 +50,9 @@ void DentroDoDocumento(MontagemMFD& m, F&& trata) {
 std::string Apara(const std::string& texto);
 
 // Sub-code 10 of a coupon or a voucher: the payment's means, amount and note (the item in
-// hand and the next two), its CupomFormasPgm row under the document's COO, and the
+// hand and the next two), its CupomFormasPgm row tied to the document, and the
 // payment-means total.
-void GravaPagamentoDocumento(const std::string& coo);
+void GravaPagamentoDocumento(const DocumentoCOO& documento);
 // A payment reversed from one means to another on the document's COO: the amount is
 // given, the means reversed and the new means are the next two items.
 void GravaEstornoDocumento(const std::string& valor, const std::string& coo);

@@ -31,6 +31,11 @@ DocumentoCOO DocumentoDaLinha(const dao::Recordset& linha, const char* colunaId)
   return {linha.Text("COO"), linha.Get(colunaId).integer()};
 }
 
+void LigaDocumento(dao::Recordset& linha, const DocumentoCOO& documento) {
+  linha.Set("COO", documento.Coo);
+  if (documento.Id != 0) linha.Set("IdCOO", dao::Value(documento.Id));
+}
+
 // The COO is matched too, so its index keeps the lookup off a table scan.
 dao::Recordset AbreLinhasDocumento(const std::string& tabela, const DocumentoCOO& documento) {
   const std::string& t = NomeSeguro(tabela);

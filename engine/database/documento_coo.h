@@ -22,6 +22,10 @@ DocumentoCOO DocumentoAtual(const std::string& coo);
 // The document whose COO row a selection stands on; colunaId names the row's Id.
 DocumentoCOO DocumentoDaLinha(const dao::Recordset& linha, const char* colunaId = "Id");
 
+// Ties a row being added to its document when the document's COO row is known (Id not 0),
+// as the template would; it saves the template's lookup on the rows added most often.
+void LigaDocumento(dao::Recordset& linha, const DocumentoCOO& documento);
+
 // The rows of a table that belong to the document, in the order they were added.
 dao::Recordset AbreLinhasDocumento(const std::string& tabela, const DocumentoCOO& documento);
 // The rows of one item of the document, in the order they were added. The decoder pads an
