@@ -23,6 +23,7 @@
 #include "testing/capture_description.h"
 #include "testing/capture_writer.h"
 #include "testing/files.h"
+#include "testing/log_driver.h"
 
 namespace {
 
@@ -287,8 +288,14 @@ TEST(DecoderMFD, GarbageBetweenMarkedRecordsIsSkippedAndStreamTwoRepositioned) {
 
 namespace {
 
+// A part size limit for one test, the real one back at its end (also when it fails).
+struct LimiteParte {
+  explicit LimiteParte(uint64_t bytes) { kestro::mfd::DefineLimiteParte(bytes); }
+  ~LimiteParte() { kestro::mfd::DefineLimiteParte(kestro::mfd::kLimiteParte); }
+};
+
 TEST(DecoderMFD, SplitRunWritesPartsAndTheirIndex) {
-  kestro::mfd::DefineLimiteParte(150);
+  const LimiteParte limite(150);
   CaptureWriter w;
   w.Cabecalho(Cabecalho());
   w.Carimbo(kCarimbo);      // COO 10: two lines, 100 bytes, into part 1
@@ -322,7 +329,6 @@ TEST(DecoderMFD, SplitRunWritesPartsAndTheirIndex) {
   const std::string parte1 = testkit::ReadFile("out/MFDsplit/MFD_001.txt");
   EXPECT_EQ(0u, parte1.find(sep + "\r\n31/01/2010 10:20:30        GNF:000004 COO:000010\r\n"));
   EXPECT_NE(std::string::npos, parte1.find("COO:000011"));
-  kestro::mfd::DefineLimiteParte(kestro::mfd::kLimiteParte);
 }
 
 }  // namespace
@@ -504,29 +510,46 @@ TEST(DecoderMFD, EachRecordReadsExactlyItsFields) {
   }
 }
 
-// An index that has no place in its table ends the decode with 888 and says which; nothing
-// is stored and no item is handed for the record.
-TEST(DecoderMFD, IndexOutsideItsTableEndsWith888) {
+// An index that has no place in its table stores nothing; the item goes over as read, the
+// driver log says which, and the decode goes on to its end.
+TEST(DecoderMFD, IndexOutsideItsTableIsHandedAsReadAndTheDecodeGoesOn) {
   struct Caso {
     Escreve registro;
-    std::string mensagem;
+    Item item;
+    std::string log;
   };
   const Caso casos[] = {
-      {[](CaptureWriter& w) { w.Aliquota("17", "1800"); }, "Registro 011 com indice de aliquota fora da tabela: 17"},
-      {[](CaptureWriter& w) { w.Aliquota("00", "1800"); }, "Registro 011 com indice de aliquota fora da tabela: 00"},
-      {[](CaptureWriter& w) { w.Aliquota("67", "1800"); }, "Registro 011 com indice de aliquota fora da tabela: 17"},
-      {[](CaptureWriter& w) { w.NomeTotalizador("21", "X"); }, "Registro 012 com indice de nome fora da tabela: 21"},
-      {[](CaptureWriter& w) { w.NomeRelatorio("99", "X"); }, "Registro 013 com indice de nome fora da tabela: 99"},
-      {[](CaptureWriter& w) { w.NomeFormaPagamento("21", "X"); }, "Registro 014 com indice de nome fora da tabela: 21"},
+      {[](CaptureWriter& w) { w.Aliquota("17", "1800"); }, {11, Campos({"17", "11800"})},
+       "Registro 011 com indice de aliquota fora da tabela: 17"},
+      {[](CaptureWriter& w) { w.Aliquota("00", "1800"); }, {11, Campos({"00", "11800"})},
+       "Registro 011 com indice de aliquota fora da tabela: 00"},
+      {[](CaptureWriter& w) { w.Aliquota("67", "0500"); }, {11, Campos({"17", "20500"})},
+       "Registro 011 com indice de aliquota fora da tabela: 17"},
+      {[](CaptureWriter& w) { w.NomeTotalizador("21", "X"); }, {12, Campos({"21", "X"})},
+       "Registro 012 com indice de nome fora da tabela: 21"},
+      {[](CaptureWriter& w) { w.NomeRelatorio("99", ""); }, {13, Campos({"99", "Gerencial 99"})},
+       "Registro 013 com indice de nome fora da tabela: 99"},
+      {[](CaptureWriter& w) { w.NomeFormaPagamento("21", "X"); }, {14, Campos({"21", "X"})},
+       "Registro 014 com indice de nome fora da tabela: 21"},
   };
   for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.log);
+    testkit::LogDriverLigado log;
+    kestro::EstadoMFD().Reinicia();
     CaptureWriter w;
     w.Cabecalho(Cabecalho());
     caso.registro(w);
     w.Loja("SENT");
     const Consumo c = Decodifica(w);
-    EXPECT_EQ((std::vector<Item>{{998, ""}, {888, Campos({"\r\n" + caso.mensagem})}}), c.itens);
-    EXPECT_EQ("TROCO", kestro::EstadoMFD().Dados.NomesFormasPagamento[21]);
+    EXPECT_EQ((std::vector<Item>{{998, ""}, caso.item, {10, Campos({"SENT"})},
+                                 {999, Campos({"000000", "000000", "00000000", "00000000"})}}),
+              c.itens);
+    const auto& dados = kestro::EstadoMFD().Dados;
+    EXPECT_EQ("TROCO", dados.NomesFormasPagamento[21]);
+    EXPECT_EQ("11800", dados.TabelaAliquotas[1]);
+    EXPECT_TRUE(dados.TabelaAliquotas[0].empty());
+    EXPECT_EQ("00000", dados.TabelaAliquotas[16]);
+    EXPECT_NE(testkit::LogDriverLigado::Texto().find(caso.log + "\r\n"), std::string::npos) << testkit::LogDriverLigado::Texto();
   }
 }
 

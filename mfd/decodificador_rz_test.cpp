@@ -21,6 +21,7 @@
 #include "testing/capture_writer_rz.h"
 #include "testing/files.h"
 #include "testing/link_fixture.h"
+#include "testing/log_driver.h"
 #include "testing/pfd_encoder.h"
 
 namespace {
@@ -137,7 +138,7 @@ TEST(DecodificadorRZ, CouponGivesItsItemsInOrderAndItsListing) {
   const std::vector<Item> esperados{
       {1, Campos({"01/02/2010 08:30:00", "0", "8", "11"})},
       {1, Campos({"12345678909", "JOAO DA SILVA", "RUA A, 1"})},
-      {2, Campos({"001", "T"})},
+      {2, Campos({"001 ", "T"})},
       {2, Campos({"7891234567890"})},
       {2, Campos({"KG "})},
       {2, Campos({"01"})},
@@ -361,17 +362,17 @@ TEST(DecodificadorRZ, ItemFlagsAndStoredItems) {
   EXPECT_EQ(Junta({{998, 26, 1, 1}, Repete(2, 30), Repete(8, 4), {999}}), Codigos(itens));
   const std::vector<std::string> dois = Textos(itens, 2);
   ASSERT_EQ(30u, dois.size());
-  EXPECT_EQ(Campos({"001", "A"}), dois[0]);
+  EXPECT_EQ(Campos({"001 ", "A"}), dois[0]);
   EXPECT_EQ(Campos({"   1,500", "2"}), dois[8]);
   EXPECT_EQ(Campos({"        3,75"}), dois[9]);
-  EXPECT_EQ(Campos({"002", "T"}), dois[10]);
+  EXPECT_EQ(Campos({"002 ", "T"}), dois[10]);
   EXPECT_EQ(Campos({"F1"}), dois[14]);
   EXPECT_EQ(Campos({"3"}), dois[15]);
   EXPECT_EQ(Campos({"0,25"}), dois[16]);
   EXPECT_EQ(Campos({"   2,000", "3"}), dois[18]);
   // Stored item: code, unit, tax, adjustment and price from the store; total computed.
   const std::vector<std::string> guardado(dois.begin() + 20, dois.end());
-  EXPECT_EQ((std::vector<std::string>{Campos({"003", "T"}), Campos({"7891234567890"}), Campos({"KG "}),
+  EXPECT_EQ((std::vector<std::string>{Campos({"003 ", "T"}), Campos({"7891234567890"}), Campos({"KG "}),
                                       Campos({"01"}), Campos({"18,00"}), Campos({"0"}), Campos({"00,00"}),
                                       Campos({"     2,50", "2"}), Campos({"   3,000", "3"}),
                                       Campos({"7,50"})}),
@@ -482,91 +483,132 @@ TEST(DecodificadorRZ, PassengerTicket) {
             Codigos(itens));
   EXPECT_EQ(Campos({"1234567", "MARIA", "RUA B"}), itens[3].texto);
   const std::vector<std::string> dois = Textos(itens, 2);
-  EXPECT_EQ(Campos({"00000000000001"}), dois[1]);
+  // Number, code and quantity as the newer decoder hands a ticket's.
+  EXPECT_EQ(Campos({"001 ", "T"}), dois[0]);
+  EXPECT_EQ(Campos({"0000000000001 "}), dois[1]);
   EXPECT_EQ(Campos({"    35,00", "2"}), dois[7]);
-  EXPECT_EQ(Campos({"0000100", "3"}), dois[8]);
+  EXPECT_EQ(Campos({"00001,00", "3"}), dois[8]);
   const std::string l = Listagem();
   EXPECT_NE(l.find("     B_I_L_H_E_T_E_ _D_E_ _P_A_S_S_A_G_E_M_     \r\n"), std::string::npos) << l;
   EXPECT_NE(l.find("Interestadual  PERCURSO: SP-CAMPINAS\r\n"), std::string::npos) << l;
   EXPECT_NE(l.find("  O PASSAGEIRO MANTERA EM SEU PODER ESTE CUPOM \r\n"), std::string::npos) << l;
 }
 
-// Damaged input: every index and position from the streams is checked; the decode ends
-// with item 888 and the reason instead of reading outside a table.
-TEST(DecodificadorRZ, DamagedInputEndsCleanly) {
+// Damaged input: an index or position without a place in its table reads nothing outside
+// the tables; the record's items go over as read, the driver log names it, and the decode
+// goes on to its end.
+TEST(DecodificadorRZ, IndexOutsideItsTableIsHandedAsReadAndTheDecodeGoesOn) {
   struct Caso {
     const char* nome;
     std::function<void(CaptureWriterRZ&)> registros;
-    const char* motivo;
+    const char* log;
+    std::function<void(const std::vector<Item>&)> confere;
+  };
+  auto abre = [](CaptureWriterRZ& w) {
+    w.Cupom(26);
+    w.Abertura(kCarimbo);
+  };
+  // A coupon left open ends at a sub-code 0.
+  auto vendaVazia = [](const std::vector<Item>& itens) {
+    const std::vector<std::string> dois = Textos(itens, 2);
+    ASSERT_EQ(10u, dois.size());
+    EXPECT_EQ(Campos({"001 ", "T"}), dois[0]);
+    EXPECT_EQ(Campos({""}), dois[1]);  // no code: nothing was stored there
+    EXPECT_EQ(Campos({"   1,000", "3"}), dois[8]);
   };
   const std::vector<Caso> casos{
       {"stored item beyond the store",
-       [](CaptureWriterRZ& w) {
-         w.Cupom(26);
-         w.Abertura(kCarimbo);
+       [&](CaptureWriterRZ& w) {
+         abre(w);
          w.VendaGuardada(19, 999999, 1000);
+         w.SubCodigo(0);
        },
-       "item guardado"},
+       "Registro 026 com indice de item guardado fora da tabela: 999999", vendaVazia},
       {"stored item at a position holding no entry",
-       [](CaptureWriterRZ& w) {
-         w.Cupom(26);
-         w.Abertura(kCarimbo);
+       [&](CaptureWriterRZ& w) {
+         abre(w);
          w.VendaGuardada(20, 40000, 1000);
+         w.SubCodigo(0);
        },
-       "item guardado"},
+       "Registro 026 com indice de item guardado fora da tabela: 040000", vendaVazia},
       {"partial cancellation of item 0",
-       [](CaptureWriterRZ& w) {
-         w.Cupom(26);
-         w.Abertura(kCarimbo);
+       [&](CaptureWriterRZ& w) {
+         abre(w);
          w.CancelaParcial(0, 1, 1);
+         w.SubCodigo(0);
        },
-       "item"},
+       "Registro 026 com indice de item fora da tabela: 000",
+       [](const std::vector<Item>& itens) {
+         EXPECT_EQ((std::vector<std::string>{Campos({"000"}), Campos({"0000001"}), Campos({"        0,01"})}),
+                   Textos(itens, 7));
+       }},
       {"payment index beyond the table",
-       [](CaptureWriterRZ& w) {
-         w.Cupom(26);
-         w.Abertura(kCarimbo);
+       [&](CaptureWriterRZ& w) {
+         abre(w);
          w.Pagamento(99, 100);
+         w.SubCodigo(0);
        },
-       "forma de pagamento"},
+       "Registro 026 com indice de forma de pagamento fora da tabela: 99",
+       [](const std::vector<Item>& itens) {
+         EXPECT_EQ((std::vector<std::string>{Campos({"99"}), Campos({"         1,00"}), Campos({""})}),
+                   Textos(itens, 10));
+       }},
       {"tax index beyond the codes",
-       [](CaptureWriterRZ& w) {
-         w.Cupom(26);
-         w.Abertura(kCarimbo);
+       [&](CaptureWriterRZ& w) {
+         abre(w);
          CaptureWriterRZ::Venda v = Arroz();
          v.indice = "40";
          w.VendaItem(2, v);
+         w.SubCodigo(0);
        },
-       "aliquota"},
+       "Registro 026 com indice de aliquota fora da tabela: 40",
+       [](const std::vector<Item>& itens) {
+         const std::vector<std::string> dois = Textos(itens, 2);
+         ASSERT_EQ(10u, dois.size());
+         EXPECT_EQ(Campos({"40"}), dois[3]);
+         EXPECT_EQ(Campos({""}), dois[4]);
+         EXPECT_EQ(Campos({"        5,00"}), dois[9]);
+       }},
       {"stored message beyond the small store",
-       [](CaptureWriterRZ& w) {
-         w.Cupom(26);
-         w.Abertura(kCarimbo);
+       [&](CaptureWriterRZ& w) {
+         abre(w);
          w.FechamentoGuardado(1, 0, 9000);
        },
-       "mensagem guardada"},
-      {"report index 0", [](CaptureWriterRZ& w) { w.RelatorioGerencial(kCarimbo, 0); }, "relatorio"},
-      {"name slot 40", [](CaptureWriterRZ& w) { w.Nome(14, "40", "X"); }, "nome"},
+       "Registro 026 com indice de mensagem guardada fora da tabela: 009000",
+       [](const std::vector<Item>& itens) {
+         const std::vector<std::string> treze = Textos(itens, 13);
+         ASSERT_EQ(3u, treze.size());
+         EXPECT_EQ(Campos({""}), treze[2]);
+         EXPECT_EQ(1u, Textos(itens, 995).size());
+       }},
+      {"report index 0", [](CaptureWriterRZ& w) { w.RelatorioGerencial(kCarimbo, 0); },
+       "Registro 045 com indice de relatorio fora da tabela: 00",
+       [](const std::vector<Item>& itens) {
+         EXPECT_EQ((std::vector<std::string>{Campos({"01/02/2010 08:30:00", "000005", "000011", "1"})}),
+                   Textos(itens, 45));
+       }},
+      {"name slot 40", [](CaptureWriterRZ& w) { w.Nome(14, "40", "X"); },
+       "Registro 014 com indice de nome fora da tabela: 40",
+       [](const std::vector<Item>& itens) {
+         EXPECT_EQ(std::vector<std::string>{Campos({"40", "X"})}, Textos(itens, 14));
+         for (const std::string& nome : kestro::EstadoMFD().Dados.NomesFormasPagamento) EXPECT_NE("X", nome);
+       }},
   };
   for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    testkit::LogDriverLigado log;
     CaptureWriterRZ w;
     w.Cabecalho(Cabecalho());
     c.registros(w);
-    w.Operador("NUNCA");  // never reached
+    w.Operador("DEPOIS");
     const std::vector<Item> itens = Decodifica(w);
-    ASSERT_FALSE(itens.empty()) << c.nome;
-    EXPECT_EQ(888, itens.back().codigo) << c.nome;
-    EXPECT_NE(itens.back().texto.find(c.motivo), std::string::npos) << c.nome << ": " << itens.back();
-    EXPECT_TRUE(Textos(itens, 9).empty()) << c.nome;
+    ASSERT_FALSE(itens.empty());
+    EXPECT_EQ((Item{999, ""}), itens.back());
+    EXPECT_EQ(std::vector<std::string>{Campos({"DEPOIS"})}, Textos(itens, 9));
+    c.confere(itens);
+    EXPECT_NE(testkit::LogDriverLigado::Texto().find(std::string(c.log) + "\r\n"), std::string::npos)
+        << testkit::LogDriverLigado::Texto();
   }
-
-  // A stream that runs out inside a coupon: the coupon ends, then the decode with 999.
-  CaptureWriterRZ w;
-  w.Cabecalho(Cabecalho());
-  w.Cupom(26);
-  w.Abertura(kCarimbo);
-  w.Fluxos().Digitos("02");
-  const std::vector<Item> itens = Decodifica(w);
-  EXPECT_EQ(999, itens.back().codigo);
 }
 
 TEST(DecodificadorRZ, LongStreamFolderIsRefused) {

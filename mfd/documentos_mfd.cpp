@@ -25,12 +25,6 @@ EstadoDocumentos& DocumentosMFD() {
 
 void IniciaDocumentos() { DocumentosMFD() = EstadoDocumentos{}; }
 
-std::string TextoSemNulos(Decodificador& d) {
-  auto& buffer = kestro::EstadoMFD().BufferLeitura;
-  if (Kestro_MFD_LeFluxoAlfanumericoTexto(1, buffer.data(), d.fluxo2.c_str(), 1) != 1) return {};
-  return std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
-}
-
 std::string DataHoraTexto(std::string_view carimbo) {
   std::string texto(carimbo);
   Kestro_MFD_SegundosParaDataHora(texto);

@@ -133,8 +133,6 @@ void Kestro_MFD_ItensCancelamentoCNF(Decodificador& d, std::string_view origem);
 
 // ---- helpers ----
 
-// One stream-2 text with its NUL bytes turned into blanks.
-std::string TextoSemNulos(Decodificador& d);
 // Seconds since 01/01/2000 as "dd/mm/yyyy hh:mm:ss".
 std::string DataHoraTexto(std::string_view carimbo);
 // The closing moment: the opening's seconds plus the duration, as a date-time text.

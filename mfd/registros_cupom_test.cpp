@@ -19,6 +19,7 @@
 #include "testing/capture_records_cupom.h"
 #include "testing/capture_writer.h"
 #include "testing/files.h"
+#include "testing/log_driver.h"
 #include "testing/ouro_listagem.h"
 
 namespace {
@@ -408,28 +409,66 @@ TEST_F(RegistrosCupom, SubCodeSpecialCases) {
   }
 }
 
-TEST_F(RegistrosCupom, IndexOutsideItsTableEndsTheDecodeWith888) {
-  const std::vector<std::pair<const char*, std::function<void(CupomCaptura&)>>> casos = {
-      {"aliquota", [](CupomCaptura& c) { ItemCaptura i; i.aliquota = 29; c.Item(i); }},
-      {"aliquota", [](CupomCaptura& c) { ItemCaptura i; i.aliquota = 0; c.Item(i); }},
-      {"meio de pagamento", [](CupomCaptura& c) { c.Pagamento(22, 100); }},
-      {"item", [](CupomCaptura& c) { c.CancelaParcial(0, 1000, 100); }},
-      {"item", [](CupomCaptura& c) {
+// An index without a place in its table stores nothing: the line is read whole, its items go
+// over as read, the driver log names it, and the coupon and the decode go on.
+TEST_F(RegistrosCupom, IndexOutsideItsTableIsHandedAsReadAndTheDecodeGoesOn) {
+  struct Caso {
+    const char* log;
+    std::function<void(CupomCaptura&)> linhas;
+    std::function<void(const Resultado&)> confere;
+  };
+  const std::vector<Caso> casos = {
+      {"Registro 026 com indice de aliquota fora da tabela: 29",
+       [](CupomCaptura& c) { ItemCaptura i; i.aliquota = 29; c.Item(i); },
+       [](const Resultado& r) {
+         ASSERT_EQ(22u, r.Todos(2).size());  // the second coupon's as well
+         EXPECT_EQ(std::vector<std::string>{"29"}, r.Todos(2)[4]->campos);
+         EXPECT_EQ(std::vector<std::string>{""}, r.Todos(2)[5]->campos);
+         EXPECT_TRUE(r.TemLinha(Linha({{0, "   1,000"}, {9, "UN"}, {12, "XR$$/UN     1,00"}, {44, "1,00"}})));
+       }},
+      {"Registro 026 com indice de aliquota fora da tabela: 00",
+       [](CupomCaptura& c) { ItemCaptura i; i.aliquota = 0; c.Item(i); },
+       [](const Resultado& r) { EXPECT_EQ(std::vector<std::string>{""}, r.Todos(2)[5]->campos); }},
+      {"Registro 026 com indice de meio de pagamento fora da tabela: 22",
+       [](CupomCaptura& c) { c.Pagamento(22, 100, "NOTA"); },
+       [](const Resultado& r) {
+         ASSERT_EQ(6u, r.Todos(10).size());
+         EXPECT_EQ(std::vector<std::string>{"22"}, r.Todos(10)[0]->campos);
+         EXPECT_EQ(std::vector<std::string>{"NOTA"}, r.Todos(10)[2]->campos);
+         EXPECT_TRUE(r.TemLinha(Linha({{44, "1,00"}})));
+       }},
+      {"Registro 026 com indice de item fora da tabela: 0",
+       [](CupomCaptura& c) { c.CancelaParcial(0, 1000, 100); },
+       [](const Resultado& r) {
+         ASSERT_EQ(3u, r.Todos(7).size());  // the second coupon has none
+         EXPECT_EQ(std::vector<std::string>{"000"}, r.Todos(7)[0]->campos);
+         EXPECT_EQ(std::vector<std::string>{"0001000"}, r.Todos(7)[1]->campos);
+       }},
+      {"Registro 026 com indice de item fora da tabela: 1000",
+       [](CupomCaptura& c) {
          for (int i = 0; i < 1000; ++i) c.Item(ItemCaptura{});
+       },
+       [](const Resultado& r) {
+         ASSERT_EQ(11011u, r.Todos(2).size());
+         EXPECT_EQ((std::vector<std::string>{"1000 ", "T"}), r.Todos(2)[10989]->campos);
        }},
   };
-  for (const auto& [oque, linhas] : casos) {
-    SCOPED_TRACE(oque);
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.log);
+    testkit::LogDriverLigado log;
     Captura w;
-    CupomCaptura c(w);
-    c.Abertura(kCarimbo);
-    linhas(c);
-    c.Fecha(65);
-    CupomUmItem(w);  // never reached
+    {
+      CupomCaptura c(w);
+      c.Abertura(kCarimbo);
+      caso.linhas(c);
+      c.Fecha(65);
+    }
+    CupomUmItem(w);  // the next coupon is read as well
     const Resultado r = Decodifica(w);
-    ASSERT_EQ(888, r.codigoFinal);
-    EXPECT_NE(r.itens.back().campos.at(0).find(oque), std::string::npos) << r.itens.back().campos.at(0);
-    EXPECT_EQ(nullptr, r.Primeiro(995));
+    ASSERT_EQ(999, r.codigoFinal);
+    EXPECT_EQ(2u, r.Todos(995).size());
+    caso.confere(r);
+    EXPECT_NE(testkit::LogDriverLigado::Texto().find(std::string(caso.log) + "\r\n"), std::string::npos);
   }
 }
 
