@@ -307,13 +307,8 @@ void RegistroSuprimento(Decodificador& d) {
   const std::string duracao = d.Digitos(7);
   const uint64_t fim = std::strtoull(carimbo.c_str(), nullptr, 10) + std::strtoull(duracao.c_str(), nullptr, 10);
 
-  std::string valor = d.Digitos(12);
-  Kestro_MFD_InsereVirgula(2, valor);
-  if (std::strtol(valor.c_str(), nullptr, 10) < 1) {
-    valor.assign(9, ' ');
-  } else {
-    Kestro_MFD_BrancoZerosEsquerda(valor, " ");
-  }
+  // An amount below 1,00 keeps its value, as the other supplies hand it: the engine books it.
+  std::string valor = ValorBrancos(d.Digitos(12));
   d.Item(57, {valor});
 
   EscreveLinha(d.pasta, "--------------------------------------------------");

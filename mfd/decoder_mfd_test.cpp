@@ -466,7 +466,7 @@ TEST(DecoderMFD, EachRecordReadsExactlyItsFields) {
        [](const auto& e) { EXPECT_EQ(11, e.Contadores.COO); }},
       {"570 0,50", [](CaptureWriter& w) { w.Suprimento(kCarimbo, 5, 50); },
        {{57, Campos({"31/01/2010 10:20:30", "000005", "000011"})},
-        {57, Campos({"         "})},
+        {57, Campos({"         0,50"})},  // the amount kept, as other supplies hand it
         {995, Campos({"10:20:35"})}}},
       {"01", [](CaptureWriter& w) {
          CabecalhoCaptura novo = Cabecalho();

@@ -197,31 +197,9 @@ std::string TotalExibido(std::string digitos) {
   return texto;
 }
 
-std::string Expandido(std::string_view texto) {
-  std::string out;
-  for (char c : texto) {
-    out.push_back('_');
-    out.push_back(c);
-  }
-  return out;
-}
-
-// " T_O_T_A_L_ _ _R_$_" and the amount, the blank run between them read as '_' and blank.
+// The ticket's label carries more of the leader; both follow the one TOTAL line rule.
 void LinhaTotal(const std::string& pasta, std::string_view valor, bool bilhete) {
-  std::string linha(kColunasListagem + 1, ' ');
-  linha[kColunasListagem] = '\0';
-  Poe(linha, 0, bilhete ? " T_O_T_A_L_ _ _R_$_ _ _ _ _ _ _" : " T_O_T_A_L_ _ _R_$_");
-  std::string meio(kColunasListagem, ' ');
-  AlinhaDireita(meio, valor);
-  for (size_t i = 0; i < kColunasListagem; ++i)
-    if (meio[i] != ' ') linha[i] = meio[i];
-  for (size_t i = 21; i < kColunasListagem; ++i) {
-    if (linha[i] != ' ') continue;
-    if (linha[i - 1] != '_') linha[i] = '_';
-    if (linha[i + 1] == '_') linha[i] = ' ';
-  }
-  linha.resize(kColunasListagem);
-  EscreveLinha(pasta, linha);
+  EscreveLinha(pasta, LinhaTotalListagem(bilhete ? " T_O_T_A_L_ _ _R_$_ _ _ _ _ _ _" : " T_O_T_A_L_ _ _R_$_", valor));
 }
 
 void EscreveTotal(const std::string& pasta, bool bilhete) {
@@ -740,8 +718,10 @@ void CupomFechamento(Decodificador& d, int subcodigo, bool bilhete) {
   if (!cnpj.empty()) {
     EscreveLinha(d.pasta, "CNPJ/CPF Consumidor: " + cnpj);
     EscreveLinha(d.pasta, "NOME: " + nome);
-    EscreveLinha(d.pasta, "ENDERECO: " + endereco);
-    if (endereco.size() > kColunasListagem) EscreveLinha(d.pasta, endereco.substr(kColunasListagem));
+    // A long address goes on in the next lines from where the first one is full.
+    const std::string linhaEndereco = "ENDERECO: " + endereco;
+    for (size_t i = 0; i < linhaEndereco.size(); i += kColunasListagem)
+      EscreveLinha(d.pasta, std::string_view(linhaEndereco).substr(i, kColunasListagem));
     EscreveLinha(d.pasta, e.LinhaSeparadora);
   }
   BlocoMensagemPromocional(d.pasta);

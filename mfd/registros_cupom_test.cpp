@@ -17,6 +17,7 @@
 #include "mfd/decoder_thread.h"
 #include "mfd/totalizadores_relatorio.h"
 #include "testing/capture_records_cupom.h"
+#include "testing/capture_records_documentos.h"
 #include "testing/capture_writer.h"
 #include "testing/files.h"
 #include "testing/log_driver.h"
@@ -220,7 +221,7 @@ TEST_F(RegistrosCupom, OneItemCouponHandsItsItemsInOrderAndListsTotalAndChange) 
   for (size_t i = 0; i < campos.size(); ++i) EXPECT_EQ(esperadosCampos[i], campos[i]) << "item " << i;
 
   testkit::ConfereOuro(KESTRO_TESTDATA_DIR, "cupom_um_item.txt", r.listagem);
-  EXPECT_TRUE(r.TemLinha(" T_O_T_A_L_ _ _R_$_  _ _ _ _ _ _ _ _ _  _1_,_0_0"));
+  EXPECT_TRUE(r.TemLinha(" T_O_T_A_L_ _ _R_$_  _ _ _ _ _ _ _ _ _ _ 1_,_0_0"));
   EXPECT_TRUE(r.TemLinha(Linha({{0, "TROCO  R$"}, {44, "4,00"}})));
 }
 
@@ -372,7 +373,7 @@ TEST_F(RegistrosCupom, SubCodeSpecialCases) {
          EXPECT_TRUE(r.TemLinha(Linha({{0, "Subtotal R$"}, {43, "10,00"}})));
          EXPECT_TRUE(r.TemLinha(Linha({{0, "DESCONTO-ICMS"}, {14, "         0,50"}, {43, "-0,50"}})));
          EXPECT_TRUE(r.TemLinha(Linha({{0, "DESCONTO  CANCELADO"}, {34, "+0000000000,50"}})));
-         EXPECT_TRUE(r.TemLinha(" T_O_T_A_L_ _ _R_$_  _ _ _ _ _ _ _ _  _1_0_,_0_0"));
+         EXPECT_TRUE(r.TemLinha(" T_O_T_A_L_ _ _R_$_  _ _ _ _ _ _ _ _ _ 1_0_,_0_0"));
          EXPECT_EQ(r.listagem.find("TROCO"), std::string::npos);
        }},
       {"power failure: closing time from the return, line printed in the footer",
@@ -470,6 +471,53 @@ TEST_F(RegistrosCupom, IndexOutsideItsTableIsHandedAsReadAndTheDecodeGoesOn) {
     caso.confere(r);
     EXPECT_NE(testkit::LogDriverLigado::Texto().find(std::string(caso.log) + "\r\n"), std::string::npos);
   }
+}
+
+// A coupon and a supply of the same amount lay their TOTAL lines out alike: the run between
+// label and amount alternates '_' and blank from column 21, and the amount has a blank before it.
+TEST_F(RegistrosCupom, CouponAndSupplyShareTheTotalLine) {
+  Captura w;
+  {
+    CupomCaptura c(w);
+    c.Abertura(kCarimbo);
+    ItemCaptura i;
+    i.preco = 1000;
+    i.valor = 1000;
+    c.Item(i);
+    c.Subtotal(1000, 0, 0, 1000);
+    c.Pagamento(1, 1000);
+    c.Fecha(65);
+  }
+  testkit::EscreveSangriaSuprimento(w, 57, kCarimbo + 100, 5, 1000);
+  Consumidor consumidor;
+  consumidor.aoItem = [](const Item& item) {
+    if (item.codigo == 57 && item.campos.size() == 1) setKestro_MFD_Totalizadores_Disponibiliza("", "3");
+  };
+  const Resultado r = Decodifica(w, consumidor);
+  ASSERT_EQ(999, r.codigoFinal);
+  const std::string total = " T_O_T_A_L_ _ _R_$_  _ _ _ _ _ _ _ _ _ 1_0_,_0_0\r\n";
+  const size_t primeira = r.listagem.find(total);
+  ASSERT_NE(primeira, std::string::npos) << r.listagem;
+  EXPECT_NE(r.listagem.find(total, primeira + 1), std::string::npos) << r.listagem;
+  EXPECT_LT(primeira, r.listagem.find("002 Suprimento"));
+}
+
+// A consumer address longer than a line at the closing goes on in the next line, whole.
+TEST_F(RegistrosCupom, LongConsumerAddressAtTheClosingLosesNothing) {
+  const std::string endereco = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx";  // 60
+  Captura w;
+  CupomCaptura c(w);
+  c.Abertura(kCarimbo);
+  c.Item(ItemCaptura{});
+  c.Subtotal(100, 0, 0, 100);
+  c.Fecha(65, 0, "12345678909", "FULANO", endereco);
+  const Resultado r = Decodifica(w);
+  ASSERT_EQ(999, r.codigoFinal);
+  EXPECT_NE(r.listagem.find("ENDERECO: 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZab\r\n"
+                            "cdefghijklmnopqrstuvwx\r\n"),
+            std::string::npos)
+      << r.listagem;
+  EXPECT_EQ(endereco, r.Todos(13)[2]->campos.at(3));
 }
 
 // Sub-code 13 keeps its message in the 8 KiB store; a later sub-code 15 prints it by offset.

@@ -148,19 +148,10 @@ std::string DataHoraTexto(std::string carimbo) {
   return carimbo;
 }
 
-// The total line of a coupon, evened with '_' between the label and the amount.
+// The total line of a coupon: the total in the form Kestro_MFD_Expande gives it.
 std::string LinhaTotal(std::string_view rotulo, std::string total) {
   Kestro_MFD_Expande(total);
-  std::string linha = Brancos();
-  Poe(linha, 1, rotulo);
-  PoeFim(linha, total);
-  for (size_t i = 21; i < linha.size(); ++i) {
-    if (linha[i] == ' ' && linha[i - 1] != '_') {
-      linha[i] = '_';
-      if (i + 1 < linha.size() && linha[i + 1] == '_') linha[i + 1] = ' ';
-    }
-  }
-  return linha;
+  return LinhaTotalListagem(rotulo, total);
 }
 
 // Tax code of an index: a rate of the table (1 to 16) or a totalizer code (17 to 28); none
