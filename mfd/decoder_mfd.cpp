@@ -442,6 +442,9 @@ void IniciaEstado() {
   auto& e = kestro::EstadoMFD();
   // The listing starts on only when the previous decode of the process read by COO.
   e.GravacaoAtiva = e.TipoIntervaloMFD == 1 ? 1 : 0;
+  // Lines end in "}" only around the lines that ask for it; a mode left by an earlier run
+  // would end every line of this listing so.
+  e.ModoTerminador = 0;
   Kestro_MFD_IniciaTitulos();
   IniciaProgresso();
   e.TextosCont = kestro::TextosContadores{};

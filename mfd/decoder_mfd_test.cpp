@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "mfd/dados_impressora.h"
 #include "mfd/decoder_thread.h"
 #include "mfd/estado_decodificador.h"
@@ -21,6 +25,7 @@
 #include "mfd/saida_mfd.h"
 #include "testing/itens_teste.h"
 #include "testing/capture_description.h"
+#include "testing/capture_records_cupom.h"
 #include "testing/capture_writer.h"
 #include "testing/files.h"
 #include "testing/log_driver.h"
@@ -61,12 +66,16 @@ std::string Marca() {
 // Runs one decode of the capture on the worker thread and takes every item on this thread.
 // The consumer hands one pair back after the amount item of a supply voucher (a 57 of one
 // field); `aoItem` sees each item as it is taken.
+// The listing goes to "out" (made afresh with its "MFDsplit") unless another folder is named,
+// which the caller prepares.
 Consumo Decodifica(const CaptureWriter& w, int divide = 0,
-                   std::function<void(const Item&)> aoItem = {}) {
+                   std::function<void(const Item&)> aoItem = {}, const std::string& saida = "out") {
   w.Grava(".");
-  std::filesystem::remove_all("out");
-  std::filesystem::create_directories("out/MFDsplit");
-  EXPECT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("out\\", ".\\", ".\\", divide));
+  if (saida == "out") {
+    std::filesystem::remove_all("out");
+    std::filesystem::create_directories("out/MFDsplit");
+  }
+  EXPECT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD((saida + "\\").c_str(), ".\\", ".\\", divide));
   auto futuro = std::async(std::launch::async, [aoItem] {
     Consumo c;
     int32_t codigo = 0;
@@ -508,6 +517,109 @@ TEST(DecoderMFD, EachRecordReadsExactlyItsFields) {
       if (caso.confere) caso.confere(kestro::EstadoMFD());
     }
   }
+}
+
+// A capture cut inside a record, at a field's start or halfway into it: the record's fields
+// from there on are empty, what was read before the cut is handed over, and the decode ends
+// with 999 (not 888: an interrupted capture still gives its database).
+TEST(DecoderMFD, CaptureCutInsideARecordEndsWith999AfterItsData) {
+  struct Caso {
+    const char* nome;
+    Escreve antes;       // the record up to the field where the cut falls
+    Item ultimoLido;     // the last item that carries data from before the cut
+  };
+  const Caso casos[] = {
+      {"rate index of an item",
+       [](CaptureWriter& w) {
+         testkit::CupomCaptura c(w);
+         c.Abertura(kCarimbo);
+         c.Sub(2);
+         w.Texto("7891000100103");
+         w.Texto("UN");
+         w.Texto("ARROZ");
+       },
+       {2, Campos({"ARROZ"})}},
+      {"payment index",
+       [](CaptureWriter& w) {
+         testkit::CupomCaptura c(w);
+         c.Abertura(kCarimbo);
+         c.Item(testkit::ItemCaptura{});
+         c.Sub(10);
+       },
+       {2, Campos({"        1,00"})}},
+      {"name slot",
+       [](CaptureWriter& w) {
+         w.Loja("0009");
+         w.Registro(12);
+       },
+       {10, Campos({"0009"})}},
+  };
+  for (const Caso& caso : casos) {
+    for (const char* resto : {"", "0"}) {
+      SCOPED_TRACE(std::string(caso.nome) + (*resto == 0 ? " at its start" : " inside it"));
+      testkit::LogDriverLigado log;
+      CaptureWriter w;
+      w.Cabecalho(Cabecalho());
+      caso.antes(w);
+      w.Bytes1(resto);
+      const Consumo c = Decodifica(w);
+      ASSERT_FALSE(c.itens.empty());
+      EXPECT_EQ(999, c.itens.back().codigo) << c.itens.back();
+      EXPECT_NE(std::find(c.itens.begin(), c.itens.end(), caso.ultimoLido), c.itens.end());
+      for (const Item& i : c.itens) EXPECT_NE(888, i.codigo) << i;
+      // The end of the input is no bad value.
+      EXPECT_EQ(testkit::LogDriverLigado::Texto().find("fora da tabela"), std::string::npos);
+    }
+  }
+}
+
+// A listing that cannot be written does not pass for a good decode: the decode ends after
+// the record where it failed, with an item 888 naming the file, and no 999.
+TEST(DecoderMFD, ListingThatCannotBeWrittenEndsWith888) {
+  struct Caso {
+    const char* nome;
+    std::string saida;  // output folder; created (without "MFDsplit") unless it is "sem_pasta"
+    int divide;
+    std::string erro;
+  };
+  const Caso casos[] = {
+      {"output folder missing", "sem_pasta", 0, "\r\nErro ao criar a listagem sem_pasta\\MFD.txt"},
+      {"split without its folder", "sem_split", 1, "\r\nErro ao criar a listagem sem_split\\MFDsplit\\MFD_000.txt"},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    if (caso.saida != "sem_pasta") std::filesystem::create_directories(caso.saida);
+    CaptureWriter w;
+    w.Cabecalho(Cabecalho());
+    w.Carimbo(kCarimbo);
+    w.Loja("0009");  // never reached
+    const Consumo c = Decodifica(w, caso.divide, {}, caso.saida);
+    ASSERT_FALSE(c.itens.empty());
+    EXPECT_EQ((Item{888, Campos({caso.erro})}), c.itens.back());
+    for (const Item& i : c.itens) EXPECT_NE(10, i.codigo) << i;
+  }
+}
+
+// A disk that fills up: the listing's writes fail (here at the process's file size limit), and
+// the decode ends with 888 instead of 999 even when the failure shows only when the file closes.
+TEST(DecoderMFD, ListingCutShortByAFullDiskEndsWith888) {
+  CaptureWriter w;
+  w.Cabecalho(Cabecalho());
+  for (int i = 0; i < 40; ++i) w.Carimbo(kCarimbo + static_cast<uint32_t>(i));
+  std::filesystem::create_directories("out_cheio");
+  struct rlimit antes{};
+  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &antes));
+  const auto sinalAntes = std::signal(SIGXFSZ, SIG_IGN);
+  // The limit comes once the capture is written and read: only the listing meets it.
+  const Consumo c = Decodifica(w, 0, [antes](const Item& i) {
+    struct rlimit limite = antes;
+    limite.rlim_cur = 1000;
+    if (i.codigo == 998) setrlimit(RLIMIT_FSIZE, &limite);
+  }, "out_cheio");
+  setrlimit(RLIMIT_FSIZE, &antes);
+  std::signal(SIGXFSZ, sinalAntes);
+  ASSERT_FALSE(c.itens.empty());
+  EXPECT_EQ((Item{888, Campos({"\r\nErro ao gravar a listagem out_cheio\\MFD.txt"})}), c.itens.back());
 }
 
 // An index that has no place in its table stores nothing; the item goes over as read, the
