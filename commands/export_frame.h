@@ -21,6 +21,9 @@ class QuadroExport {
  public:
   // Step 1: "Entrada da Funcao " and the name, then the "Parametros: " line when given.
   explicit QuadroExport(const char* nome, std::string_view parametros = {});
+  // A frame whose entry lines are logged by the caller (table rows); `nome` is the exit name.
+  struct SemEntrada {};
+  QuadroExport(const char* nome, SemEntrada) : nome_(nome) {}
 
   const char* nome() const { return nome_; }
 
@@ -52,10 +55,6 @@ class QuadroExport {
  private:
   const char* nome_;
 };
-
-// The QM4400 family is not built yet: an FI export that forwards to it reports the
-// operation as not available (-11, extended error "26") through the common exit.
-int SemFamiliaQM4400(const QuadroExport& q);
 
 // Builds a "Parametros: " line: name=value pairs separated by ", ".
 std::string Parametros(std::initializer_list<std::pair<const char*, std::string_view>> pares);

@@ -94,3 +94,7 @@ bool Kestro_Comunic_AbreDiaFiscal();
 // Sends up to 3000 characters as management-report lines of at most 48 columns; leaves
 // through the common exit with the name "Kestro_FI_RelatorioGerencial".
 int Kestro_Comunic_EnviarTextoRelatorio(const char* text);
+namespace kestro {
+// The same, leaving with the calling export's name.
+int EnviaTextoRelatorio(const char* text, const char* exitName);
+}  // namespace kestro
