@@ -10,6 +10,7 @@
 #include "link/formatters.h"
 #include "link/driver_log.h"
 #include "link/port_discovery.h"
+#include "link/register_caches.h"
 #include "link/terminal_server.h"
 
 namespace kestro {
@@ -146,6 +147,41 @@ int ExecutaSemImpressoraCorpo(const QuadroExport& q, const LinhaSemImpressora& l
   const int r = q.SaidaSemStatus(l.resultado);
   if (l.resultado == kOperacaoIndisponivel) Indisponivel();
   return r;
+}
+
+int AtualizaCache(Fonte fonte, bool forca) {
+  const int f = forca ? 1 : 0;
+  switch (fonte) {
+    case Fonte::Contadores: return Kestro_Comunic_Atualizou_ctESC244(f) ? 1 : 0;
+    case Fonte::Totalizadores: return Kestro_Comunic_AtualizaCtESC240(f) ? 1 : 0;
+    case Fonte::Registro237: return Kestro_Comunic_Atualizou_ctESC237(f) ? 1 : 0;
+  }
+  return 0;
+}
+
+std::string_view TextoCache(Fonte fonte) {
+  switch (fonte) {
+    case Fonte::Contadores: return CtESC244().Texto();
+    case Fonte::Totalizadores: return CtESC240().Texto();
+    case Fonte::Registro237: return CtESC237().Texto();
+  }
+  return {};
+}
+
+int ExecutaCacheCorpo(const QuadroExport& q, const LinhaCache& l, char* saida) {
+  if (!TemSaida(saida)) return -2;
+  if (auto r = PreparaConsultaCompleta(q)) return *r;
+  const int r = AtualizaCache(l.fonte, l.forca);
+  ResultadoUltimoComando() = r;
+  if (r != 1) return q.SaidaConsulta(r);
+  const std::string_view cache = TextoCache(l.fonte);
+  std::string texto;
+  for (size_t b = 0; b < l.blocos; ++b) {
+    texto += cache.substr(l.de + b * l.n, l.n);
+    if (l.blocos > 1) texto += Config().Separador[0];
+  }
+  q.EscreveTexto(saida, texto);
+  return q.SaidaConsulta(1);
 }
 
 }  // namespace kestro

@@ -160,6 +160,36 @@ int ExecutaSemImpressora(const LinhaSemImpressora& l) {
   return ExecutaSemImpressoraCorpo(q, l);
 }
 
+// ---- fields of the register caches ------------------------------------------------------
+
+enum class Fonte : uint8_t {
+  Contadores,     // the counters register (898 characters)
+  Totalizadores,  // the totalisers register: the 18-digit total, then 308 of totals
+  Registro237,    // COO (6) and grand total (18)
+};
+
+struct LinhaCache {
+  LinhaExport e;
+  Fonte fonte = Fonte::Contadores;
+  bool forca = false;       // read the printer again even when the cache is valid
+  uint16_t de = 0;          // first character in the cache
+  uint8_t n = 0;            // width of a block
+  uint8_t blocos = 1;       // more than one: each block followed by the separator character
+};
+
+// Refreshes a register cache: 1, or the refresher's failure (0, or -1 for an unusable port).
+int AtualizaCache(Fonte fonte, bool forca);
+// The cached register text of a source.
+std::string_view TextoCache(Fonte fonte);
+int ExecutaCacheCorpo(const QuadroExport& q, const LinhaCache& l, char* saida);
+
+template <auto F>
+int ExecutaCache(const LinhaCache& l, char* saida) {
+  QuadroExport q(l.e.NomeSaida(), QuadroExport::SemEntrada{});
+  if (auto r = Entrada<F>(l.e, saida)) return *r;
+  return ExecutaCacheCorpo(q, l, saida);
+}
+
 // ---- configuration setters ---------------------------------------------------------------
 
 struct LinhaCfg {

@@ -14,3 +14,4 @@
 #define KX_CONSTANTE16(nome, ...) KESTRO_EXPORT int nome(int16_t*);
 #define KX_CONSTANTE32(nome, ...) KESTRO_EXPORT int nome(int32_t*);
 #define KX_CFG(nome, ...) KESTRO_EXPORT int nome(const char*);
+#define KX_CACHE(nome, ...) KESTRO_EXPORT int nome(char*);

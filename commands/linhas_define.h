@@ -20,6 +20,7 @@
 #define KX_CONSTANTE16(nome, ...) KX_LINHA(LinhaConstante, nome, __VA_ARGS__)
 #define KX_CONSTANTE32(nome, ...) KX_LINHA(LinhaConstante, nome, __VA_ARGS__)
 #define KX_CFG(nome, ...) KX_LINHA(LinhaCfg, nome, __VA_ARGS__)
+#define KX_CACHE(nome, ...) KX_LINHA(LinhaCache, nome, __VA_ARGS__)
 #else
 #define KX_COMANDO(nome, ...)                       \
   KX_LINHA(LinhaComando, nome, __VA_ARGS__)         \
@@ -50,4 +51,7 @@
 #define KX_CFG(nome, ...)                           \
   KX_LINHA(LinhaCfg, nome, __VA_ARGS__)             \
   KESTRO_EXPORT int nome(const char* v) { return ::kestro::ExecutaCfg<&nome>(k##nome, v); }
+#define KX_CACHE(nome, ...)                         \
+  KX_LINHA(LinhaCache, nome, __VA_ARGS__)           \
+  KESTRO_EXPORT int nome(char* s) { return ::kestro::ExecutaCache<&nome>(k##nome, s); }
 #endif

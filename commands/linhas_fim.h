@@ -10,3 +10,4 @@
 #undef KX_CONSTANTE16
 #undef KX_CONSTANTE32
 #undef KX_CFG
+#undef KX_CACHE

@@ -85,6 +85,17 @@ std::optional<int> AberturaAutomatica(const QuadroExport& q) {
   return std::nullopt;
 }
 
+std::string Junta(const std::vector<std::string>& campos) {
+  size_t tamanho = 1;
+  for (const auto& c : campos) tamanho += c.size() + 1;
+  std::vector<char> texto(tamanho + 1, '\0');
+  for (const auto& c : campos)
+    Kestro_Util_ConcatenaCampo(texto.data(), c.c_str(), static_cast<int>(c.size()));
+  std::string junto = texto.data();
+  if (!junto.empty()) junto.pop_back();
+  return junto;
+}
+
 void GaranteTabelas() {
   // Empty names (not even blanks): the tables were never read in this process.
   if (TabelasProgramadas().nomesFormasPagamento[0][0] == '\0') Kestro_Comunic_LerTabelas();

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "commands/tabela_export.h"
 
@@ -42,6 +43,10 @@ std::optional<int> AberturaAutomatica(const QuadroExport& q);
 // The printer's date and time, six characters each, read as Kestro_FI_DataHoraImpressora
 // reads them (but never into RETORNO.TXT).
 std::optional<std::pair<std::string, std::string>> LeDataHora();
+// The first COO of the day and the current COO, read as Kestro_FI_COO reads them.
+std::optional<std::pair<std::string, std::string>> LeCOO();
+// Fields joined as answer fields are (Kestro_Util_ConcatenaCampo), the last separator removed.
+std::string Junta(const std::vector<std::string>& campos);
 
 // The table cache as read from the printer (read once when it never was).
 void GaranteTabelas();

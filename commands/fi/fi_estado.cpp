@@ -24,14 +24,29 @@ QuadroExport Quadro(const LinhaExport& l) {
 
 namespace kestro::fi {
 
-std::optional<std::pair<std::string, std::string>> LeDataHora() {
-  const ConsultaModelo* m = ConsultaDoModelo(kKestro_FI_DataHoraImpressora.modelos);
-  if (m == nullptr || EnviaConsulta(Esc(m->comando), m->esperado) != 1) return std::nullopt;
-  auto data = Campo(RespostaAtual(), m->campos[0]);
-  auto hora = Campo(RespostaAtual(), m->campos[1]);
-  if (!data || !hora) return std::nullopt;
-  return std::make_pair(*data, *hora);
+namespace {
+
+// The two fields of a two-output query row, read without its outputs.
+std::optional<std::pair<std::string, std::string>> LeDois(const LinhaConsulta& l) {
+  const ConsultaModelo* m = ConsultaDoModelo(l.modelos);
+  if (m == nullptr || m->comando == 0) return std::nullopt;
+  std::string comando(std::max<size_t>(m->tamanho, 2), '\0');
+  comando[0] = '\x1B';
+  comando[1] = static_cast<char>(m->comando);
+  if (EnviaConsulta(comando, m->esperado) != 1) return std::nullopt;
+  auto a = Campo(RespostaAtual(), m->campos[0]);
+  auto b = Campo(RespostaAtual(), m->campos[1]);
+  if (!a || !b) return std::nullopt;
+  return std::make_pair(*a, *b);
 }
+
+}  // namespace
+
+std::optional<std::pair<std::string, std::string>> LeDataHora() {
+  return LeDois(kKestro_FI_DataHoraImpressora);
+}
+
+std::optional<std::pair<std::string, std::string>> LeCOO() { return LeDois(kKestro_FI_COO); }
 
 }  // namespace kestro::fi
 
