@@ -11,6 +11,7 @@
 #include "commands/fi/fi_relatorios.inc"
 #include "commands/fi/fi_estado.inc"
 #include "commands/fi/fi_registradores.inc"
+#include "commands/fi/fi_configuracao.inc"
 #include "commands/fi/fi_programacao.inc"
 #include "commands/fi/dos.inc"
 #include "commands/linhas_fim.h"

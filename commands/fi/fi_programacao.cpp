@@ -1,11 +1,17 @@
-// FI programming exports that keep no table: currency, authentication character, operator,
-// drawer, port control and the status word in bits.
+// FI programming: tax rates, non-ICMS totalisers, payment forms, operator, drawer, port
+// control, the status word in bits and the texts the record builders take.
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <vector>
 
 #include "commands/fi/fi_comum.h"
 #include "commands/fi/fi_exports.h"
+#include "link/char_maps.h"
 #include "link/config_view.h"
+#include "link/formatters.h"
 #include "link/port_discovery.h"
+#include "link/register_caches.h"
 #include "link/serial_link.h"
 
 using namespace kestro;
@@ -90,4 +96,137 @@ KESTRO_EXPORT int Kestro_FI_PalavraStatusBinario(char* PalavraStatus) {
   }
   q.EscreveTexto(PalavraStatus, bits);
   return q.SaidaConsulta(1);
+}
+
+KESTRO_EXPORT int Kestro_FI_ProgramaAliquota(const char* cAliquota, int iTipo) {
+  const LinhaExport& l = kKestro_FI_ProgramaAliquota;
+  const QuadroExport q = Quadro(l);
+  if (auto r = Entrada<&Kestro_FI_ProgramaAliquota>(l, cAliquota, iTipo)) return *r;
+  if (auto r = q.PreparaPorta()) return *r;
+  std::string digitos = SoDigitos(cAliquota);
+  const std::string aliquota = Kestro_Util_ZerosEsquerda(digitos.data(), 4);
+  const bool qm190 = ModeloQM190();
+  const std::string tipo = iTipo != 0 ? "S" : qm190 ? "" : "T";
+  const int r = EnviaConsulta(Esc(0xDC) + tipo + aliquota, qm190 ? 8 : 13);
+  const bool aceita = r == 1 && RespostaContem(qm190 ? ":%" : ":a");
+  if (!aceita) Status().ST2 |= 0x01;
+  Kestro_Comunic_GuardaStatus();
+  if (aceita) {
+    LimpaMarcaAliquotas();
+    Kestro_Comunic_LerAliquotas();
+  }
+  Kestro_Comunic_RestauraStatus();
+  return q.Saida(r);
+}
+
+KESTRO_EXPORT int Kestro_FI_NomeiaTotalizadorNaoSujeitoIcms(int iIndice, const char* cTotalizador) {
+  const LinhaExport& l = kKestro_FI_NomeiaTotalizadorNaoSujeitoIcms;
+  const QuadroExport q = Quadro(l);
+  if (auto r = Entrada<&Kestro_FI_NomeiaTotalizadorNaoSujeitoIcms>(l, iIndice, cTotalizador))
+    return *r;
+  // Only these models name a totaliser; the others have no command for it.
+  if (!ModeloQM190() && !ModeloQM270() && !ModeloQM4400()) return Indisponivel();
+  if (auto r = q.PreparaPorta()) return *r;
+  std::string nome = Largura(cTotalizador, 21);
+  int r = 0;
+  bool aceito = false;
+  if (ModeloQM190()) {
+    r = EnviaConsulta(Esc(0xE2) + "+" + nome, 7);
+    aceito = r == 1 && RespostaContem(":CNF");
+  } else if (ModeloQM270()) {
+    r = EnviaConsulta(Esc(0xDF) + "+" + nome, 9);
+    aceito = r == 1 && RespostaContem(":d00");
+  } else {
+    Kestro_Util_ConverteTextoEnvio(nome.data());
+    char qm4400[32] = {};
+    Kestro_Util_ConverteTextoEnvioQM4400(nome.data(), qm4400, nome.size());
+    r = EnviaConsulta(Esc(0xDF) + "+" + std::string(qm4400, nome.size()), 10);
+    aceito = r == 1 && RespostaContem(":\xDF" "00");
+  }
+  if (!aceito) Status().ST2 |= 0x01;
+  Kestro_Comunic_GuardaStatus();
+  Kestro_Comunic_LerTabelas();
+  Kestro_Comunic_RestauraStatus();
+  return q.Saida(r);
+}
+
+KESTRO_EXPORT int Kestro_FI_ProgramaFormasPagamento(const char* cFormas) {
+  const LinhaExport& l = kKestro_FI_ProgramaFormasPagamento;
+  if (auto r = Entrada<&Kestro_FI_ProgramaFormasPagamento>(l, cFormas)) return *r;
+  if (auto r = Quadro(l).PreparaPorta()) return *r;
+  if (cFormas == nullptr || cFormas[0] == '\0') return 1;
+  // At most one name per slot; each name keeps its first 17 characters.
+  std::vector<std::string> nomes;
+  const std::string lista = cFormas;
+  for (size_t inicio = 0; inicio <= lista.size() && nomes.size() < 16;) {
+    const size_t fim = std::min(lista.find(';', inicio), lista.size());
+    if (fim > inicio) nomes.push_back(lista.substr(inicio, std::min<size_t>(fim - inicio, 17)));
+    inicio = fim + 1;
+  }
+  GaranteTabelas();
+  const TabelasProgramadasECF& t = TabelasProgramadas();
+  const auto programa = [](size_t slot, const std::string& nome) {
+    std::string texto = nome;
+    Kestro_Util_ConverteTextoEnvio(texto.data());
+    EnviaConsulta(Esc(0xDA) + "PGV" + static_cast<char>('A' + slot) + Largura(texto, 17), 2);
+  };
+  // Names already in the printer are programmed again in their own slots.
+  std::array<std::string, 16> proprios{};
+  std::array<bool, 16> temProprio{};
+  for (auto it = nomes.begin(); it != nomes.end();) {
+    std::string procurado = Largura(*it, 17);
+    Kestro_Util_ConverteNome(procurado.data(), procurado.size(), 1);
+    bool achou = false;
+    for (size_t s = 0; s < 16 && !achou; ++s)
+      if (std::memcmp(t.nomesFormasPagamento[s].data(), procurado.data(), 17) == 0) {
+        proprios[s] = *it;
+        temProprio[s] = true;
+        achou = true;
+      }
+    it = achou ? nomes.erase(it) : it + 1;
+  }
+  for (size_t s = 0; s < 16; ++s)
+    if (temProprio[s]) programa(s, proprios[s]);
+  if (nomes.empty()) return 1;
+  std::vector<size_t> livres;
+  for (size_t s = 0; s < 16; ++s)
+    if (std::memcmp(t.nomesFormasPagamento[s].data(), "PAGAMENTO TIPO", 14) == 0) livres.push_back(s);
+  if (livres.empty()) return 0;
+  const int resultado = livres.size() < nomes.size() ? 0 : 1;
+  for (size_t i = 0; i < nomes.size() && i < livres.size(); ++i) programa(livres[i], nomes[i]);
+  Kestro_Comunic_LerTabelas();
+  Kestro_Comunic_CriaTotalizadoresPadrao();
+  return resultado;
+}
+
+// ---- texts for the fiscal-memory record builders -----------------------------------------
+
+namespace {
+
+int CopiaTexto(const char* texto, char* saida, size_t tamanho) {
+  if (saida == nullptr || tamanho == 0) return 1;
+  const size_t n = std::min(strnlen(texto, tamanho - 1), tamanho - 1);
+  std::memcpy(saida, texto, n);
+  saida[n] = '\0';
+  return 1;
+}
+
+}  // namespace
+
+int Kestro_FI_RetornaGrandeTotalTexto(char* saida, size_t tamanho) {
+  char texto[64] = {};
+  Kestro_FI_GrandeTotal(texto);
+  return CopiaTexto(texto, saida, tamanho);
+}
+
+int Kestro_FI_RetornaClicheTexto(char* saida, size_t tamanho) {
+  char texto[500] = {};
+  Kestro_FI_ClicheProprietarioEx(texto);
+  return CopiaTexto(texto, saida, tamanho);
+}
+
+int Kestro_FI_RetornaCROTexto(char* saida, size_t tamanho) {
+  char texto[937] = {};
+  Kestro_FI_RetornaCRO(texto);
+  return CopiaTexto(texto, saida, tamanho);
 }
