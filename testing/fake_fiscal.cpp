@@ -81,6 +81,11 @@ struct FakeFiscal::State {
     s.couponOpen = open;
     printer->SetState(s);
   }
+  void SetReport(bool open) {
+    FakeState s = printer->state();
+    s.reportOpen = open;
+    printer->SetState(s);
+  }
 
   std::string Rates() const {
     std::string entries;
@@ -270,6 +275,20 @@ struct FakeFiscal::State {
         return Qm4400() ? ":\xFC" "00\r" : ":Z\r";
       case 'p':
         return std::string(1, '\0');  // no answer is read: nothing but a marker
+      case 0xFA:
+        if (Qm190()) return Answer(26, ":", {{1, r.date}, {13, r.date}});
+        if (Qm270()) return Answer(32, ":R00", {{6, r.date}});
+        return {};
+      case 0xD3:
+      case 0xCF:
+        // Opens the management report (0xCF is the QM190's X reading).
+        if (b == 0xD3 || !Qm190()) SetReport(true);
+        return {};
+      case 0xD4:
+      case 0xD1:
+      case 0xD8:
+        if ((b == 0xD4 && Qm190()) || (b == 0xD1 && Qm270()) || b == 0xD8) SetReport(false);
+        return {};
       default:
         return {};
     }

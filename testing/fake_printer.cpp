@@ -211,6 +211,7 @@ std::string FakePrinter::StatusCharacters() {
   if (s.paperLow) n[2] |= 0x01;
   if (s.blocked) n[10] |= 0x02;
   if (s.couponOpen) n[4] |= 0x04;
+  if (s.reportOpen) n[4] |= 0x08;
   std::string text;
   for (int i = 1; i <= 12; ++i) text += HexDigit(n[i]);
   return text;

@@ -29,6 +29,7 @@ struct FakeState {
   bool blocked = false;       // ST1 0x20 (QM190, QM4400)
   bool error = false;         // ST1 0x10
   bool couponOpen = false;    // ST1 0x02 (not QM4400)
+  bool reportOpen = false;    // a management report is open (status character 4 bit 0x8)
   int printingPolls = 0;      // status answers that still show printing after a command
   bool printForever = false;  // never reports the end of printing
 };
