@@ -69,6 +69,7 @@ struct FakeFiscal::State {
   uint64_t paid = 0;
   uint64_t due = 1550;
   bool receiptWaiting = false;
+  bool silent = false;
   std::map<std::string, std::string> refusals;
   std::string config4400 = std::string(20, '0');
 
@@ -144,6 +145,7 @@ struct FakeFiscal::State {
 
   // The answer to one command; empty: not modelled here.
   std::string Handle(const std::string& c) {
+    if (silent) return std::string(1, '\0');
     for (const auto& [prefix, answer] : r.raw)
       if (c.compare(0, prefix.size(), prefix) == 0) return answer;
     for (auto it = refusals.begin(); it != refusals.end(); ++it)
@@ -344,6 +346,11 @@ void FakeFiscal::SetDue(uint64_t cents) {
 void FakeFiscal::RefuseNext(const std::string& prefix, const std::string& error) {
   std::lock_guard lock(state_->mutex);
   state_->refusals[prefix] = error;
+}
+
+void FakeFiscal::SetSilent(bool silent) {
+  std::lock_guard lock(state_->mutex);
+  state_->silent = silent;
 }
 
 bool FakeFiscal::ReceiptWaiting() const {

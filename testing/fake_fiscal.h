@@ -57,6 +57,8 @@ class FakeFiscal {
   void SetDue(uint64_t cents);
   // The next command starting with `prefix` is refused with ":E" and the two digits.
   void RefuseNext(const std::string& prefix, const std::string& error);
+  // Answers no command (the status requests still are).
+  void SetSilent(bool silent);
   // A non-fiscal receipt now waits for its payment (document state '5').
   bool ReceiptWaiting() const;
 

@@ -2,7 +2,9 @@
 // caches and the configuration template back to their start, and a fake printer of a model
 // with its fiscal model on COM1.
 #pragma once
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,13 @@ class FiFixture : public LinkFixture {
     for (const auto& c : p.NonStatusCommands())
       if (c.size() >= 2 && c[0] == '\x1B' && static_cast<uint8_t>(c[1]) == byte) out.push_back(c);
     return out;
+  }
+  // Waits (bounded) until the printer has taken `n` commands other than status requests:
+  // a command whose answer is not read may still be on its way when the export returns.
+  static std::vector<std::string> Recebidos(const FakePrinter& p, size_t n) {
+    for (int i = 0; i < 100 && p.NonStatusCommands().size() < n; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds{10});
+    return p.NonStatusCommands();
   }
   static std::string Estado(const char* nome) { return kestro::LeEstado(nome); }
   static std::string Extendido() {
