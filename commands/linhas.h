@@ -46,7 +46,7 @@ int ExecutaComandoCorpo(const QuadroExport& q, const LinhaComando& l);
 
 template <auto F>
 int ExecutaComando(const LinhaComando& l) {
-  QuadroExport q(l.e.NomeSaida(), QuadroExport::SemEntrada{});
+  QuadroExport q = Quadro(l.e);
   if (auto r = Entrada<F>(l.e)) return *r;
   return ExecutaComandoCorpo(q, l);
 }
@@ -93,7 +93,7 @@ int ExecutaConsultaCorpo(const QuadroExport& q, const LinhaConsulta& l, char* s1
 
 template <auto F, class... S>
 int ExecutaConsulta(const LinhaConsulta& l, S... saidas) {
-  QuadroExport q(l.e.NomeSaida(), QuadroExport::SemEntrada{});
+  QuadroExport q = Quadro(l.e);
   if (auto r = Entrada<F>(l.e, saidas...)) return *r;
   char* s[2] = {saidas...};
   return ExecutaConsultaCorpo(q, l, s[0], sizeof...(S) > 1 ? s[1] : nullptr);
@@ -114,7 +114,7 @@ int ExecutaStatusCorpo(const QuadroExport& q, const LinhaStatus& l, int16_t* sai
 
 template <auto F>
 int ExecutaStatus(const LinhaStatus& l, int16_t* saida) {
-  QuadroExport q(l.e.NomeSaida(), QuadroExport::SemEntrada{});
+  QuadroExport q = Quadro(l.e);
   if (auto r = Entrada<F>(l.e, saida)) return *r;
   return ExecutaStatusCorpo(q, l, saida);
 }
@@ -130,7 +130,7 @@ struct LinhaConstante {
 // Writes the constant (a text, or an integer of the output's size); always 1.
 template <auto F, class T>
 int ExecutaConstante(const LinhaConstante& l, T* saida) {
-  QuadroExport q(l.e.NomeSaida(), QuadroExport::SemEntrada{});
+  QuadroExport q = Quadro(l.e);
   if (auto r = Entrada<F>(l.e, saida)) return *r;
   if (!TemSaida(saida)) return -2;
   if (auto r = q.PreparaConsulta()) return *r;
@@ -155,7 +155,7 @@ int ExecutaSemImpressoraCorpo(const QuadroExport& q, const LinhaSemImpressora& l
 
 template <auto F>
 int ExecutaSemImpressora(const LinhaSemImpressora& l) {
-  QuadroExport q(l.e.NomeSaida(), QuadroExport::SemEntrada{});
+  QuadroExport q = Quadro(l.e);
   if (auto r = Entrada<F>(l.e)) return *r;
   return ExecutaSemImpressoraCorpo(q, l);
 }
@@ -185,7 +185,7 @@ int ExecutaCacheCorpo(const QuadroExport& q, const LinhaCache& l, char* saida);
 
 template <auto F>
 int ExecutaCache(const LinhaCache& l, char* saida) {
-  QuadroExport q(l.e.NomeSaida(), QuadroExport::SemEntrada{});
+  QuadroExport q = Quadro(l.e);
   if (auto r = Entrada<F>(l.e, saida)) return *r;
   return ExecutaCacheCorpo(q, l, saida);
 }

@@ -107,6 +107,10 @@ bool Ausente(uint16_t obrigatorios, int indice, T argumento) {
   }
 }
 
+// An output the caller gave, or any other argument.
+template <class T>
+bool SaidaPresente(T argumento);
+
 template <class... A, size_t... I>
 bool AlgumAusente([[maybe_unused]] uint16_t obrigatorios, std::index_sequence<I...>,
                   A... argumentos) {
@@ -152,6 +156,32 @@ std::optional<int> Entrada(const LinhaExport& linha, A... argumentos) {
   }
   if (!linha.obrigatoriosAntes && ausente()) return -2;
   return std::nullopt;
+}
+
+// The frame of a row whose entry lines Entrada logs; the row's exit name.
+inline QuadroExport Quadro(const LinhaExport& l) {
+  return QuadroExport(l.NomeSaida(), QuadroExport::SemEntrada{});
+}
+
+bool TemSaida(const void* saida);
+std::optional<int> PreparaConsultaCompleta(const QuadroExport& q);
+
+template <class T>
+bool detalhe::SaidaPresente(T argumento) {
+  if constexpr (std::is_pointer_v<T> && !std::is_const_v<std::remove_pointer_t<T>>) {
+    return TemSaida(argumento);
+  } else {
+    return true;
+  }
+}
+
+// A query's road up to its value: the entry steps, its outputs (-2 when the caller gave
+// none and Retorno is not "1"), the port steps and RETORNO.TXT.
+template <auto F, class... A>
+std::optional<int> EntradaConsulta(const LinhaExport& l, A... argumentos) {
+  if (auto r = Entrada<F>(l, argumentos...)) return r;
+  if (!(detalhe::SaidaPresente(argumentos) && ...)) return -2;
+  return PreparaConsultaCompleta(Quadro(l));
 }
 
 // ---- state values and the coupon's process flags -------------------------------------

@@ -15,9 +15,6 @@ using namespace kestro::fi;
 
 namespace {
 
-QuadroExport Quadro(const LinhaExport& l) {
-  return QuadroExport(l.NomeSaida(), QuadroExport::SemEntrada{});
-}
 
 // An integer as its decimal text without non-digits, in two digits: the rightmost two, or
 // (QM4400) the first two, zero-filled on the left.

@@ -37,11 +37,15 @@ bool TemControle(const char* texto) {
 }
 
 // The one-line item forms: N code digits, a description of 7 or 14 characters, 46 bytes.
-int VendeUmaLinha(const LinhaExport& linha, size_t digitosCodigo, uint8_t comando,
+template <auto F>
+int VendeUmaLinha(const LinhaExport& l, size_t digitosCodigo, uint8_t comando,
                   const char* cCodigo, const char* cDescricao, const char* cAliquota,
                   const char* cQuantidade, const char* cValorUnitario, const char* cAcrescimo,
                   const char* cPercentual) {
-  QuadroExport q(linha.NomeSaida(), QuadroExport::SemEntrada{});
+  if (auto r = Entrada<F>(l, cCodigo, cDescricao, cAliquota, cQuantidade, cValorUnitario,
+                          cAcrescimo, cPercentual))
+    return *r;
+  const QuadroExport q = Quadro(l);
   if (auto r = q.PreparaPorta()) return *r;
   if (auto r = AberturaAutomatica(q)) return *r;
   const size_t larguraDescricao = digitosCodigo == 13 ? 7 : 14;
@@ -72,7 +76,7 @@ int VendeUmaLinha(const LinhaExport& linha, size_t digitosCodigo, uint8_t comand
 
 KESTRO_EXPORT int Kestro_FI_AbreCupom(const char* cCPF) {
   const LinhaExport& l = kKestro_FI_AbreCupom;
-  QuadroExport q(l.NomeSaida(), QuadroExport::SemEntrada{});
+  QuadroExport q = Quadro(l);
   if (auto r = Entrada<&Kestro_FI_AbreCupom>(l, cCPF)) return *r;
   if (auto r = q.PreparaPorta()) return *r;
   if (Kestro_Comunic_AbreDiaFiscal()) return 0;
@@ -99,7 +103,7 @@ KESTRO_EXPORT int Kestro_FI_VendeItem(const char* cCodigo, const char* cDescrica
                                       const char* cUnitario, const char* cTipoDesconto,
                                       const char* cDesconto) {
   const LinhaExport& l = kKestro_FI_VendeItem;
-  QuadroExport q(l.NomeSaida(), QuadroExport::SemEntrada{});
+  QuadroExport q = Quadro(l);
   if (auto r = Entrada<&Kestro_FI_VendeItem>(l, cCodigo, cDescricao, cAliquota, CTpQtd,
                                              CQuantidade, iCasaDec, cUnitario, cTipoDesconto,
                                              cDesconto))
@@ -199,26 +203,18 @@ KESTRO_EXPORT int Kestro_FI_VendeItem1Lin13Dig(const char* cCodigo, const char* 
                                                const char* cAliquota, const char* cQuantidade,
                                                const char* cValorUnitario, const char* cAcrescimo,
                                                const char* cPercentual) {
-  const LinhaExport& l = kKestro_FI_VendeItem1Lin13Dig;
-  if (auto r = Entrada<&Kestro_FI_VendeItem1Lin13Dig>(l, cCodigo, cDescricao, cAliquota,
-                                                      cQuantidade, cValorUnitario, cAcrescimo,
-                                                      cPercentual))
-    return *r;
-  return VendeUmaLinha(l, 13, 0xD6, cCodigo, cDescricao, cAliquota, cQuantidade,
-                       cValorUnitario, cAcrescimo, cPercentual);
+  return VendeUmaLinha<&Kestro_FI_VendeItem1Lin13Dig>(
+      kKestro_FI_VendeItem1Lin13Dig, 13, 0xD6, cCodigo, cDescricao, cAliquota, cQuantidade,
+      cValorUnitario, cAcrescimo, cPercentual);
 }
 
 KESTRO_EXPORT int Kestro_FI_VendeItem1Lin6Dig(const char* cCodigo, const char* cDescricao,
                                               const char* cAliquota, const char* cQuantidade,
                                               const char* cValorUnitario, const char* cAcrescimo,
                                               const char* cPercentual) {
-  const LinhaExport& l = kKestro_FI_VendeItem1Lin6Dig;
-  if (auto r = Entrada<&Kestro_FI_VendeItem1Lin6Dig>(l, cCodigo, cDescricao, cAliquota,
-                                                     cQuantidade, cValorUnitario, cAcrescimo,
-                                                     cPercentual))
-    return *r;
-  return VendeUmaLinha(l, 6, 0xCA, cCodigo, cDescricao, cAliquota, cQuantidade, cValorUnitario,
-                       cAcrescimo, cPercentual);
+  return VendeUmaLinha<&Kestro_FI_VendeItem1Lin6Dig>(
+      kKestro_FI_VendeItem1Lin6Dig, 6, 0xCA, cCodigo, cDescricao, cAliquota, cQuantidade,
+      cValorUnitario, cAcrescimo, cPercentual);
 }
 
 KESTRO_EXPORT int Kestro_FI_VendeItemDepartamento(const char* cCodigo, const char* cDescricao,
@@ -259,7 +255,7 @@ KESTRO_EXPORT int Kestro_FI_VendeItemTresDecimais(const char* cCodigo, const cha
                                                   const char* cAcrescimo,
                                                   const char* cPercentual) {
   const LinhaExport& l = kKestro_FI_VendeItemTresDecimais;
-  QuadroExport q(l.NomeSaida(), QuadroExport::SemEntrada{});
+  QuadroExport q = Quadro(l);
   if (auto r = Entrada<&Kestro_FI_VendeItemTresDecimais>(l, cCodigo, cDescricao, cAliquota,
                                                          cQuantidade, cValorUnitario, cAcrescimo,
                                                          cPercentual))
@@ -292,7 +288,7 @@ KESTRO_EXPORT int Kestro_FI_VendeItemTresDecimais(const char* cCodigo, const cha
 
 KESTRO_EXPORT int Kestro_FI_CancelaItemGenerico(const char* NumeroItem) {
   const LinhaExport& l = kKestro_FI_CancelaItemGenerico;
-  QuadroExport q(l.NomeSaida(), QuadroExport::SemEntrada{});
+  QuadroExport q = Quadro(l);
   if (auto r = Entrada<&Kestro_FI_CancelaItemGenerico>(l, NumeroItem)) return *r;
   if (auto r = q.PreparaPorta()) return *r;
   std::string item = SoDigitos(NumeroItem);

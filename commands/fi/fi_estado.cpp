@@ -16,9 +16,6 @@ using namespace kestro::fi;
 
 namespace {
 
-QuadroExport Quadro(const LinhaExport& l) {
-  return QuadroExport(l.NomeSaida(), QuadroExport::SemEntrada{});
-}
 
 }  // namespace
 
@@ -65,9 +62,7 @@ KESTRO_EXPORT int Kestro_FI_VerificaImpressoraLigada() {
 KESTRO_EXPORT int Kestro_FI_VerificaEstadoImpressora(int16_t* ACK, int16_t* ST1, int16_t* ST2) {
   const LinhaExport& l = kKestro_FI_VerificaEstadoImpressora;
   const QuadroExport q = Quadro(l);
-  if (auto r = Entrada<&Kestro_FI_VerificaEstadoImpressora>(l, ACK, ST1, ST2)) return *r;
-  if (!TemSaida(ACK) || !TemSaida(ST1) || !TemSaida(ST2)) return -2;
-  if (auto r = PreparaConsultaCompleta(q)) return *r;
+  if (auto r = EntradaConsulta<&Kestro_FI_VerificaEstadoImpressora>(l, ACK, ST1, ST2)) return *r;
   int r = 0;
   if (Kestro_Comunic_LerStatus()) {
     r = 1;
@@ -118,9 +113,7 @@ KESTRO_EXPORT int Kestro_FI_RetornoImpressora(int32_t* ACK, int32_t* ST1, int32_
 KESTRO_EXPORT int Kestro_FI_PalavraStatus(char* PalavraStatus) {
   const LinhaExport& l = kKestro_FI_PalavraStatus;
   const QuadroExport q = Quadro(l);
-  if (auto r = Entrada<&Kestro_FI_PalavraStatus>(l, PalavraStatus)) return *r;
-  if (!TemSaida(PalavraStatus)) return -2;
-  if (auto r = PreparaConsultaCompleta(q)) return *r;
+  if (auto r = EntradaConsulta<&Kestro_FI_PalavraStatus>(l, PalavraStatus)) return *r;
   const bool lido = Kestro_Comunic_LerStatus();
   if (lido) q.EscreveTexto(PalavraStatus, std::string_view(Status().texto, 12));
   return q.SaidaConsulta(lido ? 1 : 0);
@@ -150,9 +143,7 @@ KESTRO_EXPORT int Kestro_FI_VerificaModeloECF() {
 KESTRO_EXPORT int Kestro_FI_CGC_IE(char* CGC, char* IE) {
   const LinhaExport& l = kKestro_FI_CGC_IE;
   const QuadroExport q = Quadro(l);
-  if (auto r = Entrada<&Kestro_FI_CGC_IE>(l, CGC, IE)) return *r;
-  if (!TemSaida(CGC) || !TemSaida(IE)) return -2;
-  if (auto r = PreparaConsultaCompleta(q)) return *r;
+  if (auto r = EntradaConsulta<&Kestro_FI_CGC_IE>(l, CGC, IE)) return *r;
   int r = EnviaConsulta(Esc(0xFB) + "00", 98);
   if (r == 1) {
     const std::string_view a = RespostaAtual();
@@ -223,9 +214,7 @@ KESTRO_EXPORT int Kestro_FI_ClicheProprietarioEx(char* Cliche) {
 KESTRO_EXPORT int Kestro_FI_LerAliquotasComIndice(char* Aliquotas) {
   const LinhaExport& l = kKestro_FI_LerAliquotasComIndice;
   const QuadroExport q = Quadro(l);
-  if (auto r = Entrada<&Kestro_FI_LerAliquotasComIndice>(l, Aliquotas)) return *r;
-  if (!TemSaida(Aliquotas)) return -2;
-  if (auto r = PreparaConsultaCompleta(q)) return *r;
+  if (auto r = EntradaConsulta<&Kestro_FI_LerAliquotasComIndice>(l, Aliquotas)) return *r;
   int r = EnviaConsulta(Esc(0xE7), 83);
   const std::string_view a = RespostaAtual();
   const size_t marca = r == 1 ? a.find(":%") : std::string_view::npos;

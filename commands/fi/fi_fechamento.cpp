@@ -17,9 +17,6 @@ using namespace kestro::fi;
 
 namespace {
 
-QuadroExport Quadro(const LinhaExport& l) {
-  return QuadroExport(l.NomeSaida(), QuadroExport::SemEntrada{});
-}
 
 // The printer took the last command: it answered and reported no error.
 bool Aceito(int resultado) {

@@ -23,9 +23,6 @@ using namespace kestro::fi;
 
 namespace {
 
-QuadroExport Quadro(const LinhaExport& l) {
-  return QuadroExport(l.NomeSaida(), QuadroExport::SemEntrada{});
-}
 
 }  // namespace
 

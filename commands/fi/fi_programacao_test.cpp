@@ -127,7 +127,7 @@ TEST_F(FiProgramacao, OutcomesOfEachFailure) {
     EXPECT_EQ(e.chama(), 0);
 
     // The printer reports an error: -27, or 1 with StatusFuncao "0".
-    FakePrinter& p = Ecf(FakeModel::QM190, "QM190");
+    Ecf(FakeModel::QM190, "QM190");
     fiscal().RefuseNext("\x1B", "08");
     Kestro_Registry_AlteraRegistry("StatusFuncao", "1");
     EXPECT_EQ(e.chama(), std::string(e.nome) == "NumeroCupom" ? 0 : -27);

@@ -27,10 +27,8 @@ namespace {
 // A text built from the state values, written as a query's output.
 template <auto F>
 int ConsultaEstado(const LinhaExport& l, char* saida, std::string (*valor)()) {
-  const QuadroExport q(l.NomeSaida(), QuadroExport::SemEntrada{});
-  if (auto r = Entrada<F>(l, saida)) return *r;
-  if (!TemSaida(saida)) return -2;
-  if (auto r = PreparaConsultaCompleta(q)) return *r;
+  const QuadroExport q = Quadro(l);
+  if (auto r = EntradaConsulta<F>(l, saida)) return *r;
   q.EscreveTexto(saida, valor());
   return q.SaidaConsulta(1);
 }
@@ -64,9 +62,6 @@ KESTRO_EXPORT int Kestro_FI_VersaoFirmware(char* Versao) {
 
 namespace {
 
-QuadroExport Quadro(const LinhaExport& l) {
-  return QuadroExport(l.NomeSaida(), QuadroExport::SemEntrada{});
-}
 
 char Separador() { return Config().Separador[0]; }
 
@@ -82,9 +77,7 @@ template <auto F>
 int ConsultaCaches(const LinhaExport& l, char* saida, std::initializer_list<Fonte> fontes,
                    bool forca, std::optional<std::string> (*texto)()) {
   const QuadroExport q = Quadro(l);
-  if (auto r = Entrada<F>(l, saida)) return *r;
-  if (!TemSaida(saida)) return -2;
-  if (auto r = PreparaConsultaCompleta(q)) return *r;
+  if (auto r = EntradaConsulta<F>(l, saida)) return *r;
   for (const Fonte f : fontes) {
     const int r = AtualizaCache(f, forca);
     if (r != 1) return q.SaidaConsulta(r);
@@ -168,9 +161,7 @@ template <auto F>
 int ConsultaAliquotas(const LinhaExport& l, char* saida,
                       std::string (*texto)(const std::string& aliquotas)) {
   const QuadroExport q = Quadro(l);
-  if (auto r = Entrada<F>(l, saida)) return *r;
-  if (!TemSaida(saida)) return -2;
-  if (auto r = PreparaConsultaCompleta(q)) return *r;
+  if (auto r = EntradaConsulta<F>(l, saida)) return *r;
   const auto a = Aliquotas();
   if (!a) return q.SaidaConsulta(0);
   q.EscreveTexto(saida, texto(*a));
@@ -192,34 +183,35 @@ KESTRO_EXPORT int Kestro_FI_RetornoAliquotas(char* Aliquotas) {
       });
 }
 
+namespace {
+
+// For each ISS rate (its place in the rate list not 0): the rate, or that place.
+std::string ListaIss(const std::string& a, bool taxas) {
+  std::vector<std::string> lista;
+  for (size_t k = 0; k < 16; ++k)
+    if (Kestro_Util_CampoParaInteiro(a.c_str() + 130 + 2 * k, 2) != 0)
+      lista.push_back(taxas ? a.substr(66 + 4 * k, 4) : a.substr(130 + 2 * k, 2));
+  return Junta(lista);
+}
+
+}  // namespace
+
 KESTRO_EXPORT int Kestro_FI_VerificaAliquotasIss(char* Aliquotas) {
   return ConsultaAliquotas<&Kestro_FI_VerificaAliquotasIss>(
-      kKestro_FI_VerificaAliquotasIss, Aliquotas, [](const std::string& a) {
-        std::vector<std::string> taxas;
-        for (size_t k = 0; k < 16; ++k)
-          if (Kestro_Util_CampoParaInteiro(a.c_str() + 130 + 2 * k, 2) != 0)
-            taxas.push_back(a.substr(66 + 4 * k, 4));
-        return Junta(taxas);
-      });
+      kKestro_FI_VerificaAliquotasIss, Aliquotas,
+      [](const std::string& a) { return ListaIss(a, true); });
 }
 
 KESTRO_EXPORT int Kestro_FI_VerificaIndiceAliquotasIss(char* Indices) {
   return ConsultaAliquotas<&Kestro_FI_VerificaIndiceAliquotasIss>(
-      kKestro_FI_VerificaIndiceAliquotasIss, Indices, [](const std::string& a) {
-        std::vector<std::string> indices;
-        for (size_t k = 0; k < 16; ++k)
-          if (Kestro_Util_CampoParaInteiro(a.c_str() + 130 + 2 * k, 2) != 0)
-            indices.push_back(a.substr(130 + 2 * k, 2));
-        return Junta(indices);
-      });
+      kKestro_FI_VerificaIndiceAliquotasIss, Indices,
+      [](const std::string& a) { return ListaIss(a, false); });
 }
 
 KESTRO_EXPORT int Kestro_FI_VerificaTruncamento(int16_t* Flag) {
   const LinhaExport& l = kKestro_FI_VerificaTruncamento;
   const QuadroExport q = Quadro(l);
-  if (auto r = Entrada<&Kestro_FI_VerificaTruncamento>(l, Flag)) return *r;
-  if (!TemSaida(Flag)) return -2;
-  if (auto r = PreparaConsultaCompleta(q)) return *r;
+  if (auto r = EntradaConsulta<&Kestro_FI_VerificaTruncamento>(l, Flag)) return *r;
   const int r = Kestro_Comunic_Atualizou_ctESC229(0);
   if (r != 1) return q.SaidaConsulta(r);
   EscreveInteiro16(Flag, CtESC229().Texto()[5] == '1' ? '0' : '1');
@@ -229,9 +221,7 @@ KESTRO_EXPORT int Kestro_FI_VerificaTruncamento(int16_t* Flag) {
 KESTRO_EXPORT int Kestro_FI_RetornaRegistradoresNaoFiscais(char* Registradores) {
   const LinhaExport& l = kKestro_FI_RetornaRegistradoresNaoFiscais;
   const QuadroExport q = Quadro(l);
-  if (auto r = Entrada<&Kestro_FI_RetornaRegistradoresNaoFiscais>(l, Registradores)) return *r;
-  if (!TemSaida(Registradores)) return -2;
-  if (auto r = PreparaConsultaCompleta(q)) return *r;
+  if (auto r = EntradaConsulta<&Kestro_FI_RetornaRegistradoresNaoFiscais>(l, Registradores)) return *r;
   const int atualizou = AtualizaCache(Fonte::Contadores, true);
   if (atualizou != 1) return q.SaidaConsulta(atualizou);
   const auto coo = LeCOO();
@@ -257,9 +247,7 @@ KESTRO_EXPORT int Kestro_FI_RetornaRegistradoresNaoFiscais(char* Registradores) 
 KESTRO_EXPORT int Kestro_FI_RetornaRegistradoresFiscais(char* Registradores) {
   const LinhaExport& l = kKestro_FI_RetornaRegistradoresFiscais;
   const QuadroExport q = Quadro(l);
-  if (auto r = Entrada<&Kestro_FI_RetornaRegistradoresFiscais>(l, Registradores)) return *r;
-  if (!TemSaida(Registradores)) return -2;
-  if (auto r = PreparaConsultaCompleta(q)) return *r;
+  if (auto r = EntradaConsulta<&Kestro_FI_RetornaRegistradoresFiscais>(l, Registradores)) return *r;
   const char sep = Separador();
   std::string texto = std::string(CtESC240().Texto().substr(0, 18)) + sep;
   const int r = AtualizaCache(Fonte::Totalizadores, true);
@@ -390,9 +378,7 @@ namespace {
 template <auto F>
 int ValorNomeado(const LinhaExport& l, const char* nome, char* saida, int (*indice)(const char*)) {
   const QuadroExport q = Quadro(l);
-  if (auto r = Entrada<F>(l, nome, saida)) return *r;
-  if (!TemSaida(saida)) return -2;
-  if (auto r = PreparaConsultaCompleta(q)) return *r;
+  if (auto r = EntradaConsulta<F>(l, nome, saida)) return *r;
   const int r = AtualizaCache(Fonte::Contadores, false);
   if (r != 1) return q.SaidaConsulta(r);
   GaranteTabelas();
@@ -424,9 +410,7 @@ KESTRO_EXPORT int Kestro_FI_ValorTotalizadorNaoFiscal(const char* Totalizador, c
 KESTRO_EXPORT int Kestro_FI_FlagsFiscais(int32_t* Flag) {
   const LinhaExport& l = kKestro_FI_FlagsFiscais;
   const QuadroExport q = Quadro(l);
-  if (auto r = Entrada<&Kestro_FI_FlagsFiscais>(l, Flag)) return *r;
-  if (!TemSaida(Flag)) return -2;
-  if (auto r = PreparaConsultaCompleta(q)) return *r;
+  if (auto r = EntradaConsulta<&Kestro_FI_FlagsFiscais>(l, Flag)) return *r;
   int32_t flags = 0;
   if (Kestro_Comunic_LerStatus()) {
     const StatusECF& st = Status();
@@ -446,9 +430,7 @@ KESTRO_EXPORT int Kestro_FI_FlagsFiscais(int32_t* Flag) {
 KESTRO_EXPORT int Kestro_FI_DadosUltimaReducao(char* Dados) {
   const LinhaExport& l = kKestro_FI_DadosUltimaReducao;
   const QuadroExport q = Quadro(l);
-  if (auto r = Entrada<&Kestro_FI_DadosUltimaReducao>(l, Dados)) return *r;
-  if (!TemSaida(Dados)) return -2;
-  if (auto r = PreparaConsultaCompleta(q)) return *r;
+  if (auto r = EntradaConsulta<&Kestro_FI_DadosUltimaReducao>(l, Dados)) return *r;
   // The registers saved before the last reduction, at the widths they were stored with;
   // the caches they stand for are read from the printer again afterwards.
   const auto salvo = [](const char* nome, size_t largura) {

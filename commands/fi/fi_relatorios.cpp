@@ -22,9 +22,6 @@ using namespace kestro::fi;
 
 namespace {
 
-QuadroExport Quadro(const LinhaExport& l) {
-  return QuadroExport(l.NomeSaida(), QuadroExport::SemEntrada{});
-}
 
 // Commands of the readings and reports by model (QM4400: its family, or the row's own).
 struct ComandosModelo {
@@ -68,8 +65,10 @@ enum class Intervalo { Data, Reducao };
 
 // A fiscal-memory reading by dates (ddmmyy or ddmmyyyy) or by reduction counters, printed
 // or streamed into RETORNO.TXT.
+template <auto F>
 int LeituraMemoriaFiscal(const LinhaExport& l, Intervalo tipo, bool serial, const char* inicio,
                          const char* fim) {
+  if (auto r = Entrada<F>(l, inicio, fim)) return *r;
   const QuadroExport q = Quadro(l);
   std::string campos;
   if (tipo == Intervalo::Data) {
@@ -113,34 +112,28 @@ int LeituraMemoriaFiscal(const LinhaExport& l, Intervalo tipo, bool serial, cons
 
 KESTRO_EXPORT int Kestro_FI_LeituraMemoriaFiscalData(const char* DataInicial,
                                                      const char* DataFinal) {
-  const LinhaExport& l = kKestro_FI_LeituraMemoriaFiscalData;
-  if (auto r = Entrada<&Kestro_FI_LeituraMemoriaFiscalData>(l, DataInicial, DataFinal)) return *r;
-  return LeituraMemoriaFiscal(l, Intervalo::Data, false, DataInicial, DataFinal);
+  return LeituraMemoriaFiscal<&Kestro_FI_LeituraMemoriaFiscalData>(
+      kKestro_FI_LeituraMemoriaFiscalData, Intervalo::Data, false, DataInicial, DataFinal);
 }
 
 KESTRO_EXPORT int Kestro_FI_LeituraMemoriaFiscalReducao(const char* ReducaoInicial,
                                                         const char* ReducaoFinal) {
-  const LinhaExport& l = kKestro_FI_LeituraMemoriaFiscalReducao;
-  if (auto r = Entrada<&Kestro_FI_LeituraMemoriaFiscalReducao>(l, ReducaoInicial, ReducaoFinal))
-    return *r;
-  return LeituraMemoriaFiscal(l, Intervalo::Reducao, false, ReducaoInicial, ReducaoFinal);
+  return LeituraMemoriaFiscal<&Kestro_FI_LeituraMemoriaFiscalReducao>(
+      kKestro_FI_LeituraMemoriaFiscalReducao, Intervalo::Reducao, false, ReducaoInicial,
+      ReducaoFinal);
 }
 
 KESTRO_EXPORT int Kestro_FI_LeituraMemoriaFiscalSerialData(const char* DataInicial,
                                                            const char* DataFinal) {
-  const LinhaExport& l = kKestro_FI_LeituraMemoriaFiscalSerialData;
-  if (auto r = Entrada<&Kestro_FI_LeituraMemoriaFiscalSerialData>(l, DataInicial, DataFinal))
-    return *r;
-  return LeituraMemoriaFiscal(l, Intervalo::Data, true, DataInicial, DataFinal);
+  return LeituraMemoriaFiscal<&Kestro_FI_LeituraMemoriaFiscalSerialData>(
+      kKestro_FI_LeituraMemoriaFiscalSerialData, Intervalo::Data, true, DataInicial, DataFinal);
 }
 
 KESTRO_EXPORT int Kestro_FI_LeituraMemoriaFiscalSerialReducao(const char* ReducaoInicial,
                                                               const char* ReducaoFinal) {
-  const LinhaExport& l = kKestro_FI_LeituraMemoriaFiscalSerialReducao;
-  if (auto r = Entrada<&Kestro_FI_LeituraMemoriaFiscalSerialReducao>(l, ReducaoInicial,
-                                                                     ReducaoFinal))
-    return *r;
-  return LeituraMemoriaFiscal(l, Intervalo::Reducao, true, ReducaoInicial, ReducaoFinal);
+  return LeituraMemoriaFiscal<&Kestro_FI_LeituraMemoriaFiscalSerialReducao>(
+      kKestro_FI_LeituraMemoriaFiscalSerialReducao, Intervalo::Reducao, true, ReducaoInicial,
+      ReducaoFinal);
 }
 
 namespace {
