@@ -1,4 +1,8 @@
 // The FI family's exports and the DOS pass-through, declared from their row files.
+// A text output holds at most its fields and a terminator; the longest ones are
+// VerificaFormasPagamento (3016), VerificaRecebimentoNaoFiscal (2199), VerificaFormasPagamentoEx
+// (1026), RetornaRegistradoresNaoFiscais (951), DadosUltimaReducao (631), the owner header
+// (299), RetornaCNFNV and RetornaCNFV (304); Kestro_DOS_LeBuffer copies up to 16 384 bytes.
 #pragma once
 #include <cstddef>
 #include <cstdint>

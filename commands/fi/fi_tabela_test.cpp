@@ -10,6 +10,7 @@
 #include "commands/fi/fi_fixture.h"
 #include "commands/linhas.h"
 #include "link/terminal_server.h"
+#include "testing/log_driver.h"
 
 namespace testkit {
 namespace {
@@ -135,6 +136,30 @@ TEST_F(FiTabela, RequiredTextsMissingSendNothing) {
   }
   EXPECT_GT(casos, 30);
   EXPECT_TRUE(p.NonStatusCommands().empty());
+}
+
+// The entry lines of a row with logging on: its name and its "Parametros" lines, and with
+// the terminal server nothing more.
+TEST_F(FiTabela, EntryLinesWithTheTerminalServer) {
+  Kestro_Registry_AlteraRegistry("TerminalServer", "1");
+  LogDriverLigado log;
+  EXPECT_EQ(Kestro_FI_VendeItem("7891", "CAFE", "FF", "I", "1", 2, "1,00", "$", "0"), -11);
+  EXPECT_EQ(Kestro_FI_CfgLimiarNearEnd("0150"), -11);
+  std::vector<std::string> linhas;
+  const std::string texto = LogDriverLigado::Texto();
+  for (size_t inicio = 0; inicio < texto.size();) {
+    const size_t fim = texto.find("\r\n", inicio);
+    const std::string linha = texto.substr(inicio, fim - inicio);
+    linhas.push_back(linha.substr(linha.find(' ', linha.find(" - ") + 3) + 1));
+    inicio = fim + 2;
+  }
+  EXPECT_EQ(linhas, (std::vector<std::string>{
+                        "Entrada da Funcao Kestro_FI_VendeItem",
+                        "Parametros: cCodigo=7891, cDescricao=CAFE, cAliquota=FF",
+                        "Parametros: CTpQtd=I, CQuantidade=1, iCasaDec=2",
+                        "Parametros: cUnitario=1,00, cTipoDesconto=$, cDesconto=0",
+                        "Kestro_FI_CfgLimiarNearEnd",
+                    }));
 }
 
 }  // namespace
