@@ -48,18 +48,47 @@ std::string RenomeiaEtapa(const std::string& texto) {
   return texto;
 }
 
+void PainelRun::Enfileira(std::function<void()> aviso) {
+  std::lock_guard<std::mutex> lock(filaMutex_);
+  fila_.push_back(std::move(aviso));
+}
+
+void PainelRun::Entrega() {
+  std::unique_lock<std::mutex> lock(filaMutex_);
+  if (entregando_) return;  // the thread delivering takes ours too, in order
+  entregando_ = true;
+  while (!fila_.empty()) {
+    auto aviso = std::move(fila_.front());
+    fila_.pop_front();
+    lock.unlock();
+    aviso();
+    lock.lock();
+  }
+  entregando_ = false;
+}
+
 void PainelRun::Limpa() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  log_.clear();
-  inicioProgresso_ = std::string::npos;
-  etapa_ = 0;
-  leds_.fill(Led::Ocioso);
-  resumo_.reset();
-  Avisa();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    log_.clear();
+    inicioProgresso_ = std::string::npos;
+    etapa_ = 0;
+    leds_.fill(Led::Ocioso);
+    resumo_.reset();
+    Avisa();
+  }
+  Entrega();
 }
 
 void PainelRun::Mostra(int tipo, std::string texto) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    MostraTravado(tipo, std::move(texto));
+  }
+  Entrega();
+}
+
+void PainelRun::MostraTravado(int tipo, std::string texto) {
   if (!texto.empty()) {
     texto += "\r\n";
     if (tipo == kResumo) {
@@ -74,12 +103,12 @@ void PainelRun::Mostra(int tipo, std::string texto) {
       else
         log_.resize(inicioProgresso_);
       log_ += texto;
-      anfitriao_.Mensagem(tipo, texto);
+      Enfileira([this, tipo, texto] { anfitriao_.Mensagem(tipo, texto); });
     } else {
       inicioProgresso_ = std::string::npos;
       const std::string trecho = Carimbo() + texto;
       log_ += trecho;
-      anfitriao_.Mensagem(tipo, trecho);
+      Enfileira([this, tipo, trecho] { anfitriao_.Mensagem(tipo, trecho); });
     }
   }
   bool mudou = false;
@@ -100,20 +129,27 @@ void PainelRun::Mostra(int tipo, std::string texto) {
 }
 
 void PainelRun::MarcaEtapasRealizadas() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (int i = 0; i < 6; ++i) leds_[i] = Led::Feito;
-  Avisa();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (int i = 0; i < 6; ++i) leds_[i] = Led::Feito;
+    Avisa();
+  }
+  Entrega();
 }
 
 void PainelRun::MarcaEtapasNaoRealizadas() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  inicioProgresso_ = std::string::npos;
-  for (const char* linha : {"Etapa III - Procura de Índices da MFD (não realizada)\r\n",
-                            "Etapa IV - Procura de Eventos da MFD (não realizada)\r\n",
-                            "Etapa V - Leitura da MFD (não realizada)\r\n"}) {
-    log_ += linha;
-    anfitriao_.Mensagem(kLinha, linha);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    inicioProgresso_ = std::string::npos;
+    for (const char* linha : {"Etapa III - Procura de Índices da MFD (não realizada)\r\n",
+                              "Etapa IV - Procura de Eventos da MFD (não realizada)\r\n",
+                              "Etapa V - Leitura da MFD (não realizada)\r\n"}) {
+      log_ += linha;
+      const std::string texto = linha;
+      Enfileira([this, texto] { anfitriao_.Mensagem(kLinha, texto); });
+    }
   }
+  Entrega();
 }
 
 int PainelRun::etapaAtual() const {
@@ -142,6 +178,10 @@ void PainelRun::Acende(int etapa) {
   leds_[etapa - 1] = Led::Atual;
 }
 
-void PainelRun::Avisa() { anfitriao_.Indicadores(leds_, etapa_); }
+void PainelRun::Avisa() {
+  const Leds leds = leds_;
+  const int etapa = etapa_;
+  Enfileira([this, leds, etapa] { anfitriao_.Indicadores(leds, etapa); });
+}
 
 }  // namespace kestro::ordalix

@@ -1,8 +1,11 @@
 // The log and step display of a decode run (the main window's MostraMensagem): the log
 // text with its time stamps, the step under way and the ten indicators, and the damage
 // report kept for the end. Any of the run's threads may report; the window hears of each
-// change through Anfitriao, in order, without the reporter waiting for it.
+// change through Anfitriao, in order and with no lock held, so a window that takes its
+// time (or waits for its own thread) never holds up a reporter that is not delivering.
 #pragma once
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -39,10 +42,18 @@ class PainelRun {
   void DefineResumo(std::optional<std::string> resumo);
 
  private:
+  void MostraTravado(int tipo, std::string texto);
   void Acende(int etapa);  // steps before `etapa` done, `etapa` current
+  // Under mutex_: queues a notification of the window; Entrega delivers the queue, outside
+  // mutex_, on the thread that finds no other delivering.
   void Avisa();
+  void Enfileira(std::function<void()> aviso);
+  void Entrega();
 
   Anfitriao& anfitriao_;
+  std::mutex filaMutex_;
+  std::deque<std::function<void()>> fila_;
+  bool entregando_ = false;
   mutable std::mutex mutex_;
   std::string log_;
   size_t inicioProgresso_ = std::string::npos;  // where the last progress line starts
