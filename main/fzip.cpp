@@ -34,7 +34,7 @@ class Alfabeto {
  public:
   Alfabeto(int n, uint32_t passo, uint32_t estavel)
       : n_(n), passo_(passo), estavel_(estavel), peso_(2 * n - 1), pai_(2 * n - 1), ramo_(2 * n - 1),
-        filho_(2 * n - 1), ativo_(2 * n - 1), codigo_(n), comprimento_(n) {}
+        filho_(2 * n - 1), codigo_(n), comprimento_(n) {}
 
   void Inicia() {
     for (int s = 0; s < n_; ++s) peso_[s] = 1;
@@ -66,30 +66,31 @@ class Alfabeto {
   int filho(int no, int bit) const { return filho_[no][bit]; }
 
  private:
-  // The active node of least weight below `limite`, the lowest index winning a tie.
-  int MenorAtivo(int limite) const {
-    int melhor = -1;
-    for (int j = 0; j < limite; ++j)
-      if (ativo_[j] && (melhor < 0 || peso_[j] < peso_[melhor])) melhor = j;
-    return melhor;
-  }
-
+  // Each new node joins the two active nodes of least weight, the lower index winning a
+  // tie. Merged weights never decrease, so the inner nodes wait in creation order and the
+  // least of all is the lesser of the next leaf (by weight, then index) and the next inner
+  // node; a leaf wins a tie, its index being the lower.
   void Constroi(bool reduz) {
     const int total = 2 * n_ - 1;
     std::vector<int> profundidade(total);
+    std::vector<int> folhas(n_);
     for (;;) {
-      for (int i = 0; i < total; ++i) ativo_[i] = i < n_;
+      for (int s = 0; s < n_; ++s) folhas[s] = s;
+      std::stable_sort(folhas.begin(), folhas.end(), [this](int a, int b) { return peso_[a] < peso_[b]; });
+      int f = 0, interno = n_;
       for (int i = n_; i < total; ++i) {
-        const int a = MenorAtivo(i);
-        ativo_[a] = 0;
-        const int b = MenorAtivo(i);
-        ativo_[b] = 0;
-        peso_[i] = peso_[a] + peso_[b];
-        ativo_[i] = 1;
-        pai_[a] = pai_[b] = i;
-        ramo_[a] = 0;
-        ramo_[b] = 1;
-        filho_[i] = {a, b};
+        int filhos[2];
+        for (int& c : filhos) {
+          if (f < n_ && (interno >= i || peso_[folhas[f]] <= peso_[interno]))
+            c = folhas[f++];
+          else
+            c = interno++;
+        }
+        peso_[i] = peso_[filhos[0]] + peso_[filhos[1]];
+        pai_[filhos[0]] = pai_[filhos[1]] = i;
+        ramo_[filhos[0]] = 0;
+        ramo_[filhos[1]] = 1;
+        filho_[i] = {filhos[0], filhos[1]};
       }
       // Parents always have higher indices than their children.
       profundidade[total - 1] = 0;
@@ -120,7 +121,6 @@ class Alfabeto {
   std::vector<int> pai_;
   std::vector<uint8_t> ramo_;
   std::vector<std::array<int, 2>> filho_;
-  std::vector<uint8_t> ativo_;
   std::vector<uint32_t> codigo_;
   std::vector<int> comprimento_;
 };
@@ -253,15 +253,33 @@ int DecodificaSimbolo(const Alfabeto& a, LeitorBits& bits) {
   return no;
 }
 
+// The compressor's window, buckets and chain nodes: a fixed pool, nothing obtained per
+// position. A thread keeps its tables from one compression to the next.
+struct TabelasCompressor {
+  std::vector<uint8_t> janela = std::vector<uint8_t>(kJanela);
+  std::vector<int> cabeca = std::vector<int>(kBaldes), contagem = std::vector<int>(kBaldes);
+  std::vector<uint64_t> posicao = std::vector<uint64_t>(kNos);
+  std::vector<int> maisVelho = std::vector<int>(kNos);  // next older node
+  std::vector<int> vizinho = std::vector<int>(kNos);    // head: the oldest node; others: the next newer
+  std::vector<int> livres;
+
+  void Reinicia() {
+    std::fill(janela.begin(), janela.end(), 0);
+    std::fill(cabeca.begin(), cabeca.end(), -1);
+    std::fill(contagem.begin(), contagem.end(), 0);
+    livres.clear();
+    for (int k = kNos - 1; k >= 0; --k) livres.push_back(k);
+  }
+};
+
 // The compressor's match finder: hash chains over a 64 KB span of the 128 KB window, one
 // step of lazy matching, as the program always chose its matches.
 class Compressor {
  public:
-  Compressor(Entrada& fonte, uint64_t tamanho, Saida& destino)
-      : fonte_(fonte), tamanho_(tamanho), bits_(destino), janela_(kJanela, 0), cabeca_(kBaldes, -1),
-        contagem_(kBaldes, 0), posicao_(kNos), maisVelho_(kNos), vizinho_(kNos) {
-    livres_.reserve(kNos);
-    for (int k = kNos - 1; k >= 0; --k) livres_.push_back(k);
+  Compressor(Entrada& fonte, uint64_t tamanho, Saida& destino, TabelasCompressor& t)
+      : fonte_(fonte), tamanho_(tamanho), bits_(destino), janela_(t.janela), cabeca_(t.cabeca),
+        contagem_(t.contagem), posicao_(t.posicao), maisVelho_(t.maisVelho), vizinho_(t.vizinho), livres_(t.livres) {
+    t.Reinicia();
   }
 
   int Executa() {
@@ -412,12 +430,13 @@ class Compressor {
   uint64_t tamanho_;
   EscritorBits bits_;
   Modelo modelo_;
-  std::vector<uint8_t> janela_;
-  std::vector<int> cabeca_, contagem_;
-  std::vector<uint64_t> posicao_;
-  std::vector<int> maisVelho_;  // next older node
-  std::vector<int> vizinho_;    // head: the oldest node; others: the next newer
-  std::vector<int> livres_;
+  std::vector<uint8_t>& janela_;
+  std::vector<int>& cabeca_;
+  std::vector<int>& contagem_;
+  std::vector<uint64_t>& posicao_;
+  std::vector<int>& maisVelho_;
+  std::vector<int>& vizinho_;
+  std::vector<int>& livres_;
   uint64_t p_ = 0, lidos_ = 0;
   uint8_t buffer_[1 << 16];
   size_t pos_ = 0, fimBuffer_ = 0;
@@ -455,7 +474,9 @@ int CompactaFzip(Entrada& fonte, uint64_t tamanho, Saida& destino) {
                                 static_cast<uint8_t>(tamanho >> 24), static_cast<uint8_t>(tamanho >> 16),
                                 static_cast<uint8_t>(tamanho >> 8), static_cast<uint8_t>(tamanho)};
   if (!destino.Grava(cabecalho, sizeof cabecalho)) return kDestino;
-  std::unique_ptr<Compressor> c(new (std::nothrow) Compressor(fonte, tamanho, destino));
+  thread_local std::unique_ptr<TabelasCompressor> tabelas;
+  if (!tabelas) tabelas.reset(new (std::nothrow) TabelasCompressor);
+  std::unique_ptr<Compressor> c(new (std::nothrow) Compressor(fonte, tamanho, destino, *tabelas));
   if (!c) return kMemoria;
   const int r = c->Executa();
   return r == kOk && fonte.falha() ? kFonte : r;
