@@ -235,6 +235,27 @@ TEST_F(DecodeRunTest, AFiscalMemoryOnlyCaptureSkipsThreeSteps) {
   EXPECT_EQ(driver_.campo1_[0], '3');
 }
 
+// A download without decoding lists the capture's files and decodes nothing.
+TEST_F(DecodeRunTest, ADownloadWithoutTextListsTheCaptureFiles) {
+  Conjunto(kConjunto);
+  leitor_.conjunto = kConjunto;
+  EscolhasTela e;
+  e.porta = "COM1";
+  e.ckMFt = e.ckMFDt = false;
+  JanelaFalsa janela;
+  ASSERT_TRUE(Corre(janela, Opcoes(e)));
+  const auto gerados = janela.Grade(kGradeGerados);
+  ASSERT_EQ(gerados.size(), 4u);
+  EXPECT_EQ(gerados[0], (LinhaGrade{"BINÁRIO MFD", "QM510_12345678.1", "Não Aplicável"}));
+  EXPECT_EQ(gerados[1], (LinhaGrade{"BINÁRIO MFD", "QM510_12345678.2", "Não Aplicável"}));
+  EXPECT_EQ(gerados[2], (LinhaGrade{"BINÁRIO MF", "QM510_12345678.4", "Não Aplicável"}));
+  EXPECT_EQ(gerados[3].tipo, "Arquivo de Log");
+  EXPECT_TRUE(janela.Contem("Decodificação MF não solicitada."));
+  EXPECT_TRUE(janela.Contem("Decodificação MFD não solicitada."));
+  EXPECT_TRUE(janela.Contem("Geração de Arquivos NF não disponível."));
+  EXPECT_EQ(driver_.Chamadas("LeituraConversaoMF") + motor_.Chamadas("DecodificaMFD"), 0);
+}
+
 // "Parar" while the reader's worker sits in its callback and the window insists on
 // showing each line first: the abort runs off the window's thread, the run ends in
 // bounded time, and "Decodificar" stays off until the run's thread has ended.

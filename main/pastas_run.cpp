@@ -52,6 +52,11 @@ std::string Minusculas(std::string s) {
   return s;
 }
 
+std::string Maiusculas(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
 std::string NomeE(const std::string& pasta, int i) {
   // "%s\E%d.txt": a folder that ends in "\" gives a doubled separator, which paths accept.
   return pasta + "\\E" + std::to_string(i) + ".txt";
@@ -87,8 +92,9 @@ bool ApagaPasta(const std::string& pasta) {
 }
 
 int TipoModelo(const std::string& prefixoModelo) {
+  // Set names are found without regard to case (as files are); so is their model.
   for (const auto& linha : kTipoDecodificador)
-    if (prefixoModelo.rfind(linha.nome, 0) == 0) return linha.tipo;
+    if (strncasecmp(prefixoModelo.c_str(), linha.nome, std::strlen(linha.nome)) == 0) return linha.tipo;
   return 0;
 }
 
@@ -139,14 +145,16 @@ void RecolheArquivosE(const std::string& origem) {
 }
 
 bool PastaSaida::Cria(const NomeConjunto& conjunto, std::time_t agora) {
-  const std::string modelo = ".\\Saida\\" + conjunto.modelo;
-  const std::string pasta = modelo + "\\" + conjunto.serie + "\\";
+  // One folder per printer however the set's name was typed.
+  serie_ = Maiusculas(conjunto.serie);
+  const std::string modelo = ".\\Saida\\" + Maiusculas(conjunto.modelo);
+  const std::string pasta = modelo + "\\" + serie_ + "\\";
   if (!CriaPasta(modelo) || !CriaPasta(pasta)) return false;
   std::vector<std::string> existentes;
   std::error_code ec;
   for (fs::directory_iterator it(platform::ResolvePath(pasta), ec), fim; !ec && it != fim; it.increment(ec))
     existentes.push_back(Minusculas(it->path().filename().string()));
-  const std::string serie = Minusculas(conjunto.serie);
+  const std::string serie = Minusculas(serie_);
   // Two runs of one printer in one second would share their names: the later takes the
   // next second no file of the folder carries.
   for (std::time_t t = agora;; ++t) {
@@ -165,7 +173,6 @@ bool PastaSaida::Cria(const NomeConjunto& conjunto, std::time_t agora) {
     }
   }
   pasta_ = pasta;
-  serie_ = conjunto.serie;
   base_ = serie_ + "_" + carimbo_;
   return true;
 }

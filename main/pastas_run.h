@@ -20,7 +20,7 @@ bool CopiaArquivo(const std::string& origem, const std::string& destino);
 bool ApagaPasta(const std::string& pasta);
 
 // Model type of the fiscal-memory calls for a model prefix (first table name that is a
-// prefix of it); 0 when none.
+// prefix of it, without regard to case); 0 when none.
 int TipoModelo(const std::string& prefixoModelo);
 // Accepted capture-set prefixes by index (0 "MFD" to 8 "BRIV_3"); null for other indices.
 const char* PrefixoModelo(int indice);
@@ -47,7 +47,8 @@ void RecolheArquivosE(const std::string& origem);
 // The output folder of a run and its time stamp.
 class PastaSaida {
  public:
-  // Creates ".\Saida\" + model + "\" + serial + "\" and takes the local time `agora` as the
+  // Creates ".\Saida\" + model + "\" + serial + "\" (in capitals, so one printer has one
+  // folder however its set was named) and takes the local time `agora` as the
   // stamp; when files of that printer already carry the stamp (a run in the same second),
   // the next free second. False when a folder cannot be made (errno set).
   bool Cria(const NomeConjunto& conjunto, std::time_t agora);

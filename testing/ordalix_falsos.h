@@ -276,6 +276,14 @@ class LeitorFalso : public kestro::ordalix::Leitor {
   std::thread* worker_ = nullptr;
 };
 
+// A blank-filled record line of the type and width, with CR LF.
+inline std::string LinhaRegistro(const std::string& tipo, size_t largura, const std::string& texto = "") {
+  std::string l(largura, ' ');
+  l.replace(0, tipo.size(), tipo);
+  l.replace(4, texto.size(), texto);
+  return l + "\r\n";
+}
+
 inline void GravaArquivo(const std::string& caminho, const std::string& conteudo) {
   std::ofstream(platform::ResolvePath(caminho), std::ios::binary) << conteudo;
 }
@@ -284,7 +292,8 @@ inline void GravaArquivo(const std::string& caminho, const std::string& conteudo
 class DriverFalso : public kestro::ordalix::Driver {
  public:
   int listagem = 1, registros = 1, juncao = 1;
-  std::string mfTxt = "E01 MF\r\nE02 MF\r\n";  // the joined fiscal-memory records
+  // The joined fiscal-memory records.
+  std::string mfTxt = LinhaRegistro("E01", 166, "MF") + LinhaRegistro("E02", 272, "MF");
   std::string fluxo1, fluxo2;                 // what DescompactarPFD writes
   bool assina = true;
 
@@ -344,7 +353,7 @@ class MotorFalso : public kestro::ordalix::Motor {
   int16_t resultadoRZ = -1;
   int itens = 20;
   std::chrono::milliseconds porItem{1};
-  std::string ato = "E01 MFD\r\nE02 MFD\r\nE14 MFD\r\n";
+  std::string ato = LinhaRegistro("E01", 166, "MFD") + LinhaRegistro("E02", 272, "MFD") + LinhaRegistro("E14", 191);
   std::vector<std::string> reducoes;  // the GetRZ items, 20 characters each
   int falhaGetRZ = 0;                 // index whose GetRZ answers -1
   int32_t status = 40;
