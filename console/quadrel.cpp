@@ -14,9 +14,11 @@
 #include <iterator>
 
 #include "main/assinatura.h"
+#include "main/datas_mfd.h"
 #include "main/mescla_tdm.h"
 #include "main/nf_estadual.h"
 #include "main/relatorio_mfd.h"
+#include "main/relogio.h"
 #include "platform/paths.h"
 
 namespace fs = std::filesystem;
@@ -182,15 +184,7 @@ std::string TextoUso(const std::string& p) {
 }
 
 void Quadrel::WriteLogLine(const std::string& texto) {
-  const auto agora = std::chrono::system_clock::now();
-  const std::time_t t = std::chrono::system_clock::to_time_t(agora);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  const int ms = static_cast<int>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(agora.time_since_epoch()).count() % 1000);
-  char carimbo[32];
-  std::snprintf(carimbo, sizeof carimbo, "%02d:%02d:%02d.%03d - ", tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
-  const std::string linha = carimbo + texto;
+  const std::string linha = HoraComMilissegundos() + " - " + texto;
   console_.WriteLine(linha);
   log_ += linha + "\r\n";
 }
@@ -234,16 +228,7 @@ int Quadrel::ConvertDosFiles(const std::string& nome) {
   return 0;
 }
 
-bool Quadrel::ReadDataDate(std::array<char, 20>& de) {
-  std::ifstream in(Resolve(Membro(".1")), std::ios::binary);
-  char buffer[256];
-  if (!in || !in.read(buffer, sizeof buffer)) return false;
-  const bool marcado = buffer[0] == 0x16 && buffer[1] == 0x16 && buffer[2] == 0x16;
-  const char* datas = buffer + (marcado ? 204 : 197);
-  std::memcpy(de.data() + 2, datas, 8);
-  std::memcpy(de.data() + 11, datas + 8, 8);
-  return true;
-}
+bool Quadrel::ReadDataDate(std::array<char, 20>& de) { return LeDatasMFD(de, Membro(".1")); }
 
 void Quadrel::CleanWorkFolder() {
   const std::string t = kTrabalho;

@@ -2,6 +2,7 @@
 #include "main/bibliotecas.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "main/pastas_run.h"
@@ -47,66 +48,63 @@ std::string NomeArquivo(const char* base, bool recuperacao) {
 
 }  // namespace
 
+// Loads a library and binds its exports; null with the start-up message when either fails.
+struct Carregador {
+  template <class T, class Liga>
+  static std::unique_ptr<T> Carrega(const std::string& caminho, const std::string& texto, std::string& erro,
+                                    Liga liga) {
+    auto t = std::unique_ptr<T>(new T);
+    if (!t->lib_.Open(caminho)) {
+      erro = Mensagem(texto, platform::LastLibraryError());
+      return nullptr;
+    }
+    Ligacoes ligacoes(t->lib_);
+    liga(ligacoes, *t);
+    if (!ligacoes.ok()) {
+      erro = Mensagem(texto, ligacoes.erro());
+      return nullptr;
+    }
+    return t;
+  }
+};
+
 std::unique_ptr<LeitorTornel> LeitorTornel::Carrega(std::string& erro) {
-  auto l = std::unique_ptr<LeitorTornel>(new LeitorTornel);
-  const std::string texto = "Erro ao carregar 'Tornel.so'";
-  if (!l->lib_.Open("Tornel.so")) {
-    erro = Mensagem(texto, platform::LastLibraryError());
-    return nullptr;
-  }
-  Ligacoes ligacoes(l->lib_);
-  ligacoes.Liga("DLL_ReadMFDBin", l->read_)
-      .Liga("DLL_SetCallbackFuncion", l->callback_)
-      .Liga("DLL_AbortReadMFDBin", l->abort_)
-      .Liga("DLL_GetMFDFileName", l->nome_)
-      .Liga("DLL_ConfigParameters", l->config_);
-  if (!ligacoes.ok()) {
-    erro = Mensagem(texto, ligacoes.erro());
-    return nullptr;
-  }
-  return l;
+  return Carregador::Carrega<LeitorTornel>("Tornel.so", "Erro ao carregar 'Tornel.so'", erro,
+                                           [](Ligacoes& l, LeitorTornel& t) {
+                                             l.Liga("DLL_ReadMFDBin", t.read_)
+                                                 .Liga("DLL_SetCallbackFuncion", t.callback_)
+                                                 .Liga("DLL_AbortReadMFDBin", t.abort_)
+                                                 .Liga("DLL_GetMFDFileName", t.nome_)
+                                                 .Liga("DLL_ConfigParameters", t.config_);
+                                           });
 }
 
 std::unique_ptr<DriverKestroDec> DriverKestroDec::Carrega(bool recuperacao, std::string& erro) {
-  auto d = std::unique_ptr<DriverKestroDec>(new DriverKestroDec);
-  const std::string texto = "Erro ao carregar '" + NomeArquivo("KestroDec", recuperacao) + "'";
-  if (!d->lib_.Open(Caminho("KestroDec", recuperacao))) {
-    erro = Mensagem(texto, platform::LastLibraryError());
-    return nullptr;
-  }
-  Ligacoes ligacoes(d->lib_);
-  ligacoes.Liga("Kestro_QM510_MontaAtoCotep", d->monta_)
-      .Liga("Kestro_LeituraConversaoMemoriaFiscal", d->leitura_)
-      .Liga("Kestro_MFD_MontaArquivoGeral", d->geral_)
-      .Liga("Kestro_MFD_Decoder_GetEAD", d->ead_)
-      .Liga("Kestro_MFD_DescompactarPFD", d->pfd_);
-  if (!ligacoes.ok()) {
-    erro = Mensagem(texto, ligacoes.erro());
-    return nullptr;
-  }
-  return d;
+  return Carregador::Carrega<DriverKestroDec>(
+      Caminho("KestroDec", recuperacao), "Erro ao carregar '" + NomeArquivo("KestroDec", recuperacao) + "'", erro,
+      [](Ligacoes& l, DriverKestroDec& d) {
+        l.Liga("Kestro_QM510_MontaAtoCotep", d.monta_)
+            .Liga("Kestro_LeituraConversaoMemoriaFiscal", d.leitura_)
+            .Liga("Kestro_MFD_MontaArquivoGeral", d.geral_)
+            .Liga("Kestro_MFD_Decoder_GetEAD", d.ead_)
+            .Liga("Kestro_MFD_DescompactarPFD", d.pfd_);
+      });
 }
 
 std::unique_ptr<MotorKestroD> MotorKestroD::Carrega(bool recuperacao, ThreadMotor& thread, std::string& erro) {
-  auto m = std::unique_ptr<MotorKestroD>(new MotorKestroD);
   const std::string texto = "Erro ao carregar '" + NomeArquivo("KestroD", recuperacao) + "'";
-  if (!m->lib_.Open(Caminho("KestroD", recuperacao))) {
-    erro = Mensagem(texto + " (1)", platform::LastLibraryError());
-    return nullptr;
-  }
-  Ligacoes ligacoes(m->lib_);
-  ligacoes.Liga("SetupDecoder", m->setup_)
-      .Liga("DecodificaMFD", m->mfd_)
-      .Liga("DecodificaRZ", m->rz_)
-      .Liga("ConverteArquivoBanco", m->converte_)
-      .Liga("SetupNFP", m->nfp_)
-      .Liga("GetRZ", m->getRZ_)
-      .Liga("DecStatus", m->status_)
-      .Liga("DecAbort", m->abort_);
-  if (!ligacoes.ok()) {
-    erro = Mensagem(texto + " (1)", ligacoes.erro());
-    return nullptr;
-  }
+  auto m = Carregador::Carrega<MotorKestroD>(Caminho("KestroD", recuperacao), texto + " (1)", erro,
+                                             [](Ligacoes& l, MotorKestroD& m) {
+                                               l.Liga("SetupDecoder", m.setup_)
+                                                   .Liga("DecodificaMFD", m.mfd_)
+                                                   .Liga("DecodificaRZ", m.rz_)
+                                                   .Liga("ConverteArquivoBanco", m.converte_)
+                                                   .Liga("SetupNFP", m.nfp_)
+                                                   .Liga("GetRZ", m.getRZ_)
+                                                   .Liga("DecStatus", m.status_)
+                                                   .Liga("DecAbort", m.abort_);
+                                             });
+  if (!m) return nullptr;
   // The engine's thread becomes the one that makes every later engine call.
   int16_t aceito = 0;
   int numero = 0;
@@ -116,11 +114,11 @@ std::unique_ptr<MotorKestroD> MotorKestroD::Carrega(bool recuperacao, ThreadMoto
     const std::string pasta = CaminhoTemp("");
     char base[16];
     std::snprintf(base, sizeof base, "%03zu", pasta.size());
-    SysString texto = SysAllocString((base + pasta).c_str());
+    SysString textoBase = SysAllocString((base + pasta).c_str());
     errno = 0;
-    aceito = m->SetupDecoder(&modo, &console, &normal, &corErro, &aviso, &timer, &texto, &divide, &janela);
+    aceito = m->SetupDecoder(&modo, &console, &normal, &corErro, &aviso, &timer, &textoBase, &divide, &janela);
     numero = errno;
-    SysFreeString(texto);
+    SysFreeString(textoBase);
   });
   if (aceito == 0) {
     erro = Mensagem(texto + " (2)", numero != 0 ? std::strerror(numero) : "");
@@ -130,19 +128,11 @@ std::unique_ptr<MotorKestroD> MotorKestroD::Carrega(bool recuperacao, ThreadMoto
 }
 
 std::unique_ptr<ScannerBrevix> ScannerBrevix::Carrega(std::string& erro) {
-  auto s = std::unique_ptr<ScannerBrevix>(new ScannerBrevix);
-  const std::string texto = "Erro ao carregar 'Brevix.so'";
-  if (!s->lib_.Open("Brevix.so")) {
-    erro = Mensagem(texto, platform::LastLibraryError());
-    return nullptr;
-  }
-  Ligacoes ligacoes(s->lib_);
-  ligacoes.Liga("Brevix_ExecuteScan", s->scan_).Liga("Brevix_SetCallbackFunction", s->callback_);
-  if (!ligacoes.ok()) {
-    erro = Mensagem(texto, ligacoes.erro());
-    return nullptr;
-  }
-  return s;
+  return Carregador::Carrega<ScannerBrevix>("Brevix.so", "Erro ao carregar 'Brevix.so'", erro,
+                                            [](Ligacoes& l, ScannerBrevix& s) {
+                                              l.Liga("Brevix_ExecuteScan", s.scan_)
+                                                  .Liga("Brevix_SetCallbackFunction", s.callback_);
+                                            });
 }
 
 Programa IniciaPrograma(const std::vector<std::string>& argumentos, const std::string& caminhoPrograma,

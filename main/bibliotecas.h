@@ -16,6 +16,8 @@
 
 namespace kestro::ordalix {
 
+struct Carregador;
+
 class LeitorTornel final : public Leitor {
  public:
   // Null with the start-up error text when the library or one of its exports is missing.
@@ -27,6 +29,7 @@ class LeitorTornel final : public Leitor {
   void ConfigParameters(int opcoes) override { config_(opcoes); }
 
  private:
+  friend struct Carregador;
   platform::DynamicLibrary lib_;
   int (*read_)(const char*, const char*, const char*) = nullptr;
   CallbackLeitura (*callback_)(CallbackLeitura) = nullptr;
@@ -52,6 +55,7 @@ class DriverKestroDec final : public Driver {
   int DescompactarPFD(const char* quadros, const char* pasta) override { return pfd_(quadros, pasta); }
 
  private:
+  friend struct Carregador;
   platform::DynamicLibrary lib_;
   int (*monta_)(const char*, const char*, const char*, uint8_t, const char*, const char*, int32_t) = nullptr;
   int (*leitura_)(const char*, const char*, int32_t) = nullptr;
@@ -77,6 +81,7 @@ class MotorKestroD final : public Motor {
   int16_t DecAbort() override { return abort_(); }
 
  private:
+  friend struct Carregador;
   platform::DynamicLibrary lib_;
   int16_t (*setup_)(int16_t*, int32_t*, int32_t*, int32_t*, int32_t*, int16_t*, SysString*, int16_t*,
                     int32_t*) = nullptr;
@@ -96,6 +101,7 @@ class ScannerBrevix final : public Scanner {
   int SetCallbackFunction(CallbackScanner callback) override { return callback_(callback); }
 
  private:
+  friend struct Carregador;
   platform::DynamicLibrary lib_;
   int (*scan_)() = nullptr;
   int (*callback_)(CallbackScanner) = nullptr;

@@ -10,6 +10,7 @@
 
 #include "main/assinatura.h"
 #include "main/bitmap_rz.h"
+#include "main/datas_mfd.h"
 #include "main/divide_ato.h"
 #include "main/linha_comando.h"
 #include "main/mescla_tdm.h"
@@ -43,19 +44,6 @@ std::string SerieResultado(const std::string& serie) {
   if (serie.empty() || serie.find_first_not_of("0123456789") != std::string::npos) return serie;
   const size_t primeiro = serie.find_first_not_of('0');
   return primeiro == std::string::npos ? "0" : serie.substr(primeiro);
-}
-
-// The first and last dates of the stream header (offsets 197 and 205, or seven bytes on
-// when the header begins with three 0x16 bytes) into bytes 2-9 and 11-18 of the field.
-bool LeDatasMFD(std::array<char, 20>& campo, const std::string& membro1) {
-  std::ifstream f(platform::ResolvePath(membro1), std::ios::binary);
-  char cabecalho[256];
-  if (!f || !f.read(cabecalho, sizeof cabecalho)) return false;
-  const bool marcado = cabecalho[0] == 0x16 && cabecalho[1] == 0x16 && cabecalho[2] == 0x16;
-  const char* datas = cabecalho + (marcado ? 204 : 197);
-  std::memcpy(campo.data() + 2, datas, 8);
-  std::memcpy(campo.data() + 11, datas + 8, 8);
-  return true;
 }
 
 std::string Mensagem(const std::exception_ptr& e) {
@@ -160,6 +148,21 @@ void DecodeRun::AbortaCaptura() {
     lock.lock();
     cv_.wait_for(lock, kIntervaloAborto, [this] { return !capturando_; });
   }
+}
+
+bool DecodeRun::Falha(const std::string& linha) {
+  if (linha.empty()) return true;
+  erroRun_ = 1;
+  Envia(kErro, linha);
+  return false;
+}
+
+void DecodeRun::Entrega(const std::string& origem, const std::string& destino, const char* tipo, bool assinar,
+                        const char* nome, std::string& linha) {
+  if (CopiaArquivo(origem, destino))
+    AdicionaArquivo(kGradeGerados, tipo, assinar ? Assina(destino) : kNaoAplicavel, destino);
+  else
+    linha = std::string("Erro ao copiar ") + nome + " (" + Numero(errno) + ").";
 }
 
 bool DecodeRun::VerificaAborto() {
@@ -411,27 +414,11 @@ bool DecodeRun::EtapaVII() {
   });
   std::string linha;
   if (!falha.empty()) linha = "Erro na Decodificacao:\r\n" + falha;
-  if (linha.empty()) {
-    const std::string banco = saida_.Nome("BDZ_", "mdb");
-    if (CopiaArquivo(pasta + "z.mdb", banco))
-      AdicionaArquivo(kGradeGerados, "Banco RZ", kNaoAplicavel, banco);
-    else
-      linha = "Erro ao copiar Z.mdb (" + Numero(errno) + ").";
-  }
-  if (linha.empty()) {
-    const std::string ato = saida_.Nome("CTZ_", "txt");
-    if (CopiaArquivo(pasta + "AtoCotep\\AtoCotep_Z.txt", ato))
-      AdicionaArquivo(kGradeGerados, "Ato Cotepe", Assina(ato), ato);
-    else
-      linha = "Erro ao copiar Ato.txt (" + Numero(errno) + ").";
-  }
+  if (linha.empty()) Entrega(pasta + "z.mdb", saida_.Nome("BDZ_", "mdb"), "Banco RZ", false, "Z.mdb", linha);
+  if (linha.empty())
+    Entrega(pasta + "AtoCotep\\AtoCotep_Z.txt", saida_.Nome("CTZ_", "txt"), "Ato Cotepe", true, "Ato.txt", linha);
   RecolheArquivosE(pasta + "AtoCotep\\");
-  if (!linha.empty()) {
-    erroRun_ = 1;
-    Envia(kErro, linha);
-    return false;
-  }
-  return true;
+  return Falha(linha);
 }
 
 bool DecodeRun::EtapaVIII() {
@@ -490,29 +477,17 @@ bool DecodeRun::EtapaVIII() {
           return c_.driver.MontaArquivoGeral(CaminhoTemp("").c_str(), "MF.txt");
         }) <= 0)
       falha = 3;
-    if (falha != 0) {
-      erroRun_ = 1;
-      Envia(kErro, "Erro ao decodificar MF (" + Numero(falha) + ").");
-      return false;
-    }
+    if (falha != 0) return Falha("Erro ao decodificar MF (" + Numero(falha) + ").");
     if (!VerificaAborto()) return false;
     if (!f.mfdTexto) {
-      const std::string ctp = saida_.Nome("CTP_", "txt");
       if (!CopiaArquivo(CaminhoTemp("MF.txt"), CaminhoTemp("Ato.txt")))
         linha = "Erro ao copiar MF.txt (" + Numero(errno) + ").";
-      else if (!CopiaArquivo(CaminhoTemp("Ato.txt"), ctp))
-        linha = "Erro ao copiar Ato.txt (" + Numero(errno) + ").";
       else
-        AdicionaArquivo(kGradeGerados, "Ato Cotepe", Assina(ctp), ctp);
+        Entrega(CaminhoTemp("Ato.txt"), saida_.Nome("CTP_", "txt"), "Ato Cotepe", true, "Ato.txt", linha);
     }
   }
   RecolheArquivosE(CaminhoTemp(""));
-  if (!linha.empty()) {
-    erroRun_ = 1;
-    Envia(kErro, linha);
-    return false;
-  }
-  return true;
+  return Falha(linha);
 }
 
 bool DecodeRun::EtapaIX() {
@@ -554,37 +529,20 @@ bool DecodeRun::EtapaIX() {
     timerAtivo_ = false;
     if (resultado != 2) MostraCem();  // 1, finished after a warning, is a success too
   });
-  bool erro = resultado == 2;
+  // An engine failure has no line of its own.
+  const bool falhou = resultado == 2;
   std::string linha;
   const bool tdm = f.mfTexto && f.mfdTexto;
-  if (!erro && tdm) {
+  if (!falhou && tdm) {
     linha = MesclaTDM(CaminhoTemp(""));
-    if (!linha.empty())
-      erro = true;
-    else if (!CopiaArquivo(CaminhoTemp("TDM.txt"), CaminhoTemp("Ato.txt")))
-      linha = "Erro ao gerar Ato.txt (" + Numero(errno) + ").", erro = true;
+    if (linha.empty() && !CopiaArquivo(CaminhoTemp("TDM.txt"), CaminhoTemp("Ato.txt")))
+      linha = "Erro ao gerar Ato.txt (" + Numero(errno) + ").";
   }
-  if (!erro) {
-    const std::string banco = saida_.Nome("MFD_", "mdb");
-    if (CopiaArquivo(CaminhoTemp("qm510\\mfd\\MFD.mdb"), banco))
-      AdicionaArquivo(kGradeGerados, "Banco MFD", kNaoAplicavel, banco);
-    else
-      linha = "Erro ao copiar MFD.mdb (" + Numero(errno) + ").", erro = true;
-  }
-  if (!erro) {
-    const std::string ctp = saida_.Nome("CTP_", "txt");
-    if (CopiaArquivo(CaminhoTemp("Ato.txt"), ctp))
-      AdicionaArquivo(kGradeGerados, "Ato Cotepe", Assina(ctp), ctp);
-    else
-      linha = "Erro ao copiar Ato.txt (" + Numero(errno) + ").", erro = true;
-  }
-  if (!erro && tdm) {
-    const std::string arquivo = saida_.NomeComCauda("TDM");
-    if (CopiaArquivo(CaminhoTemp("Ato.txt"), arquivo))
-      AdicionaArquivo(kGradeGerados, "TDM Fisco", Assina(arquivo), arquivo);
-    else
-      linha = "Erro ao copiar Ato.txt (" + Numero(errno) + ").", erro = true;
-  }
+  const std::string ato = CaminhoTemp("Ato.txt");
+  if (!falhou && linha.empty())
+    Entrega(CaminhoTemp("qm510\\mfd\\MFD.mdb"), saida_.Nome("MFD_", "mdb"), "Banco MFD", false, "MFD.mdb", linha);
+  if (!falhou && linha.empty()) Entrega(ato, saida_.Nome("CTP_", "txt"), "Ato Cotepe", true, "Ato.txt", linha);
+  if (!falhou && linha.empty() && tdm) Entrega(ato, saida_.NomeComCauda("TDM"), "TDM Fisco", true, "Ato.txt", linha);
   for (const std::string& parte : PartesMFD()) {
     const std::string destino = saida_.Nome(parte.substr(0, parte.size() - 4) + "_", "txt");
     if (CopiaArquivo(CaminhoTemp("MFDsplit\\" + parte), destino))
@@ -592,7 +550,7 @@ bool DecodeRun::EtapaIX() {
   }
   RecolheArquivosE(CaminhoTemp(""));
   if (!VerificaAborto()) return false;
-  if (erro) {
+  if (falhou || !linha.empty()) {
     erroRun_ = 1;
     Envia(kErro, linha);
     Envia(kLinha, "Erro na Decodificação!");
@@ -618,12 +576,7 @@ bool DecodeRun::EtapaX() {
   // The engine's list of reductions and the split belong to the engine's thread.
   c_.thread.Executa([&] { GeraArquivosNF(programa->tipo, caixa, erro); });
   if (!caixa.empty()) anfitriao_.Caixa(caixa, platform::kMbOk | platform::kMbIconError);
-  if (erro) {
-    erroRun_ = 1;
-    Envia(kErro, "Erro ao gerar Arquivos NF!");
-    return false;
-  }
-  return true;
+  return Falha(erro ? "Erro ao gerar Arquivos NF!" : "");
 }
 
 void DecodeRun::GeraArquivosNF(int tipo, std::string& caixa, bool& erro) {

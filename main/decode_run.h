@@ -99,6 +99,12 @@ class DecodeRun {
 
   void Envia(int tipo, const std::string& texto) { painel_.Mostra(tipo, texto); }
   bool VerificaAborto();
+  // A step's error line (none: true): ErroRun 1 and the run ends with it.
+  bool Falha(const std::string& linha);
+  // Copies a work file to the output folder and lists it, signed when asked; on failure the
+  // line "Erro ao copiar <nome> (n)." in `linha`.
+  void Entrega(const std::string& origem, const std::string& destino, const char* tipo, bool assinar,
+               const char* nome, std::string& linha);
   std::string Cabecalho() const;
   std::string Membro(const char* extensao) const { return ".\\mfd\\" + registro_.conjunto + extensao; }
   void AdicionaArquivo(int grade, const std::string& tipo, const std::string& status, const std::string& caminho);

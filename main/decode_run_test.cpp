@@ -370,6 +370,21 @@ TEST_F(DecodeRunTest, DriverFailuresOfTheFiscalMemoryStep) {
   }
 }
 
+// The engine's failure has no text of its own: the step fails, the run ends after it.
+TEST_F(DecodeRunTest, AnEngineFailureEndsTheRunAfterItsStep) {
+  Conjunto(kConjunto);
+  motor_.resultadoMFD = 2;
+  JanelaFalsa janela;
+  ASSERT_TRUE(Corre(janela, Arquivo("TDM")));
+  const auto m = janela.Mensagens();
+  ASSERT_FALSE(m.empty());
+  EXPECT_NE(m.back().second.find("]\r\nErro na Decodificação!\r\n"), std::string::npos);
+  EXPECT_EQ(janela.leds()[8], Led::Erro);
+  for (const auto& l : janela.Grade(kGradeGerados)) EXPECT_NE(l.tipo, "Banco MFD");
+  EXPECT_FALSE(janela.Contem("Gerando Arquivos..."));
+  EXPECT_FALSE(janela.Contem("Etapa X"));
+}
+
 TEST_F(DecodeRunTest, RunsInOneSecondNeverShareTheirNames) {
   Conjunto(kConjunto, {".4"});
   const std::time_t agora = std::time(nullptr);

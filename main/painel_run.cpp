@@ -1,9 +1,7 @@
 // Log and step display of a decode run.
 #include "main/painel_run.h"
 
-#include <chrono>
-#include <cstdio>
-#include <ctime>
+#include "main/relogio.h"
 
 namespace kestro::ordalix {
 namespace {
@@ -22,17 +20,7 @@ const Renomeio kRenomeios[] = {{"Etapa I -", "Etapa II", 8},  {"Etapa II ", "Eta
                                {"Etapa III", "Etapa IV", 10}, {"Etapa IV ", "Etapa V", 9},
                                {"Etapa V -", "Etapa VI", 8},  {"Etapa VI ", "Etapa VII", 9}};
 
-std::string Carimbo() {
-  const auto agora = std::chrono::system_clock::now();
-  const std::time_t t = std::chrono::system_clock::to_time_t(agora);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  const int ms = static_cast<int>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(agora.time_since_epoch()).count() % 1000);
-  char texto[32];
-  std::snprintf(texto, sizeof texto, "[%02d:%02d:%02d.%03d]\r\n", tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
-  return texto;
-}
+std::string Carimbo() { return "[" + HoraComMilissegundos() + "]\r\n"; }
 
 }  // namespace
 
