@@ -130,5 +130,6 @@ KESTRO_EXPORT int Kestro_Registry_PT8800_Usuario(const char* nome, const char* c
 KESTRO_EXPORT int Kestro_Registry_PT8800_ConfigPorta(const char* a, const char* b, const char* c,
                                                      const char* d);
 
-// Library unload: cancels a running transfer, joins its thread and closes the port.
+// Library unload: cancels a running transfer, joins its thread, closes the port and the
+// list cursors' files.
 void Kestro_PT8800_Finaliza();

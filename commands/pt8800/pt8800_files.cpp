@@ -389,10 +389,12 @@ int Zera(const char* funcao, Arquivo a) {
   return kFeito;
 }
 
-Cursor& CursorDe(Arquivo a) {
+Cursor (&Cursores())[4] {
   static Cursor cursores[4];
-  return cursores[static_cast<int>(a)];
+  return cursores;
 }
+
+Cursor& CursorDe(Arquivo a) { return Cursores()[static_cast<int>(a)]; }
 
 std::string Produto(std::initializer_list<const char*> argumentos) {
   return MontaRegistro("Kestro_PT8800_MontaProduto", kRegistroProduto, argumentos);
@@ -412,6 +414,10 @@ std::optional<std::string> NomeArquivo(Arquivo arquivo) {
   const std::string nome = l.nome != nullptr ? std::string(l.nome) : LeValor(kGeral, l.valorNome);
   if (pasta.size() + nome.size() > kNomeMaximo) return std::nullopt;
   return pasta + nome;
+}
+
+void FechaCursores() {
+  for (Cursor& c : Cursores()) c.arquivo = {};
 }
 
 const TipoPlu& Plu(Arquivo arquivo) { return kPlus[static_cast<int>(arquivo)]; }

@@ -31,6 +31,9 @@ const TipoPlu& Plu(Arquivo arquivo);
 // The header line without its CR LF: name text, the count, "00001", the count, the filler.
 std::string MontaHeaderArquivo(const TipoPlu& tipo, int quantidade);
 
+// Closes the files the list cursors hold (library unload); the next listing starts anew.
+void FechaCursores();
+
 // The next line through its CR LF, at most max bytes; empty at the end of the file.
 std::string LeLinha(std::istream& arquivo, std::size_t max);
 

@@ -380,4 +380,5 @@ void Kestro_PT8800_Finaliza() {
   if (T().ativa) Kestro_PT8800_CancelaComunicacao();
   if (T().thread.joinable()) T().thread.join();
   FecharSerial();
+  FechaCursores();
 }
