@@ -1,8 +1,8 @@
 // Text values written into keys that already exist.
 #include "link/registry_key.h"
 
-#include <strings.h>
-
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <string_view>
 
@@ -15,8 +15,11 @@ bool GravaValorChaveExistente(const char* subkey, const char* name, const char* 
   static constexpr std::string_view kRaiz = "SOFTWARE\\KESTRO\\";
   if (subkey == nullptr || name == nullptr) return false;
   const std::string_view caminho = subkey;
+  auto igual = [](char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+  };
   if (caminho.size() <= kRaiz.size() ||
-      strncasecmp(caminho.data(), kRaiz.data(), kRaiz.size()) != 0)
+      !std::equal(kRaiz.begin(), kRaiz.end(), caminho.begin(), igual))
     return false;
   const std::string chave(caminho.substr(kRaiz.size()));
   if (!platform::ValidStoreName(chave, true) || !platform::ValidStoreName(name, false) ||

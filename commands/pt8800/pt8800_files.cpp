@@ -10,7 +10,6 @@
 #include <fstream>
 #include <initializer_list>
 #include <span>
-#include <strings.h>
 #include <vector>
 
 #include "commands/pt8800/pt8800.h"
@@ -150,8 +149,10 @@ std::string Formata(const CampoRegistro& c, const char* const*& resto) {
     }
     case Regra::Aliquota: {
       const std::string a = proximo();
+      std::string maiusculas = a;
+      for (char& ch : maiusculas) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
       for (const char* isenta : {"FF", "II", "NN"})
-        if (strcasecmp(a.c_str(), isenta) == 0) return std::string(1, isenta[0]) + " ";
+        if (maiusculas == isenta) return std::string(1, isenta[0]) + " ";
       return Preenche(a, c.largura, '0', true);
     }
     case Regra::Fixo: return std::string(static_cast<std::size_t>(c.largura), '0');
@@ -293,24 +294,38 @@ int Cadastra(const char* funcao, Arquivo a, const std::string& registro) {
   return kFeito;
 }
 
-int Altera(const char* funcao, Arquivo a, const char* chave, const std::string& registro) {
+// Opens the file of a change or a deletion (made when missing) and finds the record whose
+// key field, as stored, is the key. kFeito with the file open and the record's line;
+// otherwise the export's answer, traced.
+int Localiza(const char* funcao, Arquivo a, const char* chave, const char* semChave,
+             std::fstream& f, std::string& nome, std::size_t& linha) {
   Rastreia(kEntrada, funcao);
   const TipoPlu& t = Plu(a);
   if (chave == nullptr) {
-    Rastreia(kSaida, t.semChave);
+    Rastreia(kSaida, semChave);
     return kSemChave;
   }
-  const std::optional<std::string> nome = NomeArquivo(a);
-  std::fstream f;
-  if (!nome || !AbreEscrita(*nome, f)) {
+  const std::optional<std::string> n = NomeArquivo(a);
+  if (!n || !AbreEscrita(*n, f)) {
     Rastreia(kSaida, "ERRO: ABRIR ARQUIVO");
     return kNaoAbriu;
   }
-  const std::size_t linha = Procura(f, t, chave);
+  nome = *n;
+  linha = Procura(f, t, chave);
   if (linha == 0) {
     Rastreia(kSaida, t.naoEncontrado);
     return kNaoHa;
   }
+  return kFeito;
+}
+
+int Altera(const char* funcao, Arquivo a, const char* chave, const std::string& registro) {
+  const TipoPlu& t = Plu(a);
+  std::fstream f;
+  std::string nome;
+  std::size_t linha = 0;
+  const int r = Localiza(funcao, a, chave, t.semChave, f, nome, linha);
+  if (r != kFeito) return r;
   EscreveEm(f, linha * t.registro, registro);
   if (!Fecha(f)) return kNaoAbriu;
   Rastreia(kSaida, t.alterado);
@@ -318,23 +333,12 @@ int Altera(const char* funcao, Arquivo a, const char* chave, const std::string& 
 }
 
 int Elimina(const char* funcao, Arquivo a, const char* chave) {
-  Rastreia(kEntrada, funcao);
   const TipoPlu& t = Plu(a);
-  if (chave == nullptr) {
-    Rastreia(kSaida, "ERRO - CODIGO IGUAL A NULL");
-    return kSemChave;
-  }
-  const std::optional<std::string> nome = NomeArquivo(a);
   std::fstream f;
-  if (!nome || !AbreEscrita(*nome, f)) {
-    Rastreia(kSaida, "ERRO: ABRIR ARQUIVO");
-    return kNaoAbriu;
-  }
-  const std::size_t linha = Procura(f, t, chave);
-  if (linha == 0) {
-    Rastreia(kSaida, t.naoEncontrado);
-    return kNaoHa;
-  }
+  std::string nome;
+  std::size_t linha = 0;
+  const int r = Localiza(funcao, a, chave, "ERRO - CODIGO IGUAL A NULL", f, nome, linha);
+  if (r != kFeito) return r;
   const std::size_t linhas = Tamanho(f) / t.registro;
   for (std::size_t i = linha + 1; i < linhas; ++i)
     EscreveEm(f, (i - 1) * t.registro, LeRegistro(f, i, t.registro));
@@ -342,7 +346,7 @@ int Elimina(const char* funcao, Arquivo a, const char* chave) {
   EscreveEm(f, 0, Cabecalho(t, linhas - 2));
   if (!Fecha(f)) return kNaoAbriu;
   std::error_code erro;
-  std::filesystem::resize_file(Caminho(*nome), (linhas - 1) * t.registro, erro);
+  std::filesystem::resize_file(Caminho(nome), (linhas - 1) * t.registro, erro);
   if (erro) {
     Rastreia(kSaida, "ERRO: GRAVAR ARQUIVO");
     return kNaoAbriu;

@@ -18,6 +18,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kTentativas = 3;
+constexpr Millis kFatiaLeitura{20};
 
 constexpr TipoMensagem kTipos[] = {
     {"BEGIN", -1, 9, 15},   {"CONNECTION", 0x02, 15, 21}, {"HEADER", 0x03, 22, 28},
@@ -297,12 +298,13 @@ int Recebe(std::size_t count, Millis espera, std::string& area) {
       area.resize(lidos);
       return -28;
     }
+    // Short slices: the port's mutex is never held long (the cancel's END needs it).
+    const Millis fatia = std::min(std::chrono::duration_cast<Millis>(limite - agora) + Millis{1},
+                                  kFatiaLeitura);
     long n;
     {
       std::lock_guard<std::mutex> lock(P().mutex);
-      n = P().serial.ReadFor(area.data() + lidos, count - lidos,
-                             std::chrono::duration_cast<Millis>(limite - agora) + Millis{1},
-                             &Token());
+      n = P().serial.ReadFor(area.data() + lidos, count - lidos, fatia, &Token());
     }
     if (n < 0) return 0;
     if (n > 0) {
