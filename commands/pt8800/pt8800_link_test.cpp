@@ -23,8 +23,7 @@ using Clock = std::chrono::steady_clock;
 class Pt8800LinkTest : public Pt8800Fixture {
  protected:
   // The port open on the fake terminal and the running flag set, as inside a transfer.
-  void Connect(FakePt8800& fake) {
-    (void)fake;
+  void Connect() {
     ASSERT_EQ(pt::AbrirSerial('1'), 1);
     pt::IniciaExecucao();
   }
@@ -75,7 +74,7 @@ TEST_F(Pt8800LinkTest, FramesOnTheWire) {
   fake.ExpectFrame(FakePt8800::kEnd).ExpectFrame(FakePt8800::kAskData, 3);
   fake.ExpectFrame(FakePt8800::kConnection).Reply(FakePt8800::kAck);
   fake.Start();
-  Connect(fake);
+  Connect();
   EXPECT_EQ(pt::EnviaEnd(), 1);
   EXPECT_EQ(pt::EnviaAskDataFinal(3), 1);
   EXPECT_EQ(pt::EnviaConnection(), 1);
@@ -93,7 +92,7 @@ TEST_F(Pt8800LinkTest, HeaderAndDataFramesCarryTheirFields) {
   fake.ExpectFrame(FakePt8800::kHeader).Reply(FakePt8800::kAck);
   fake.ExpectFrame(FakePt8800::kData, 7).Reply(FakePt8800::kAck).Silence(100ms);
   fake.Start();
-  Connect(fake);
+  Connect();
   EXPECT_EQ(pt::EnviaHeader(276, 92, 3), 1);
   EXPECT_EQ(pt::EnviaData("abc\r\n", 7, 20), 1);  // a frame longer than its data: zeros
   ASSERT_TRUE(fake.Finish());
@@ -131,7 +130,7 @@ TEST_F(Pt8800LinkTest, AcknowledgementTakesThreeTries) {
     }
     fake.Silence(100ms);  // no further try comes
     fake.Start();
-    Connect(fake);
+    Connect();
     EXPECT_EQ(pt::EnviaAskData(9), c.result);
     ASSERT_TRUE(fake.Finish());
     EXPECT_EQ(fake.Frames().size(), c.answers.size()) << "frames sent";
@@ -143,7 +142,7 @@ TEST_F(Pt8800LinkTest, AcknowledgementTakesThreeTries) {
 TEST_F(Pt8800LinkTest, CancelEndsTheWaitForCtsBeforeASendAtOnce) {
   FakePt8800 fake;
   fake.pty().SetCts(false);
-  Connect(fake);
+  Connect();
   pt::Temporizacao().ctsEnvio = 10s;
   const auto start = Clock::now();
   auto send = std::async(std::launch::async, [] { return pt::Transmite(pt::MontaQuadro("\xFD")); });
@@ -159,7 +158,7 @@ TEST_F(Pt8800LinkTest, CancelEndsTheWaitForCtsBeforeASendAtOnce) {
 TEST_F(Pt8800LinkTest, WaitsAreBounded) {
   FakePt8800 fake;
   fake.Start();
-  Connect(fake);
+  Connect();
   std::string area;
   // CTS on, nothing comes.
   auto start = Clock::now();
@@ -215,7 +214,7 @@ TEST_F(Pt8800LinkTest, ReceivedFramesAreChecked) {
   FakePt8800 fake;
   fake.SendRaw(flipped(data, 5)).SendRaw(data);
   fake.Start();
-  Connect(fake);
+  Connect();
   std::string received;
   EXPECT_EQ(pt::RecebeData(data.size(), received), 0);
   EXPECT_EQ(pt::RecebeData(data.size(), received), 1);
@@ -230,7 +229,7 @@ TEST_F(Pt8800LinkTest, HeaderSegmentMustFitTheReceiveArea) {
     FakePt8800 fake;
     fake.SendHeader(length, 2);
     fake.Start();
-    Connect(fake);
+    Connect();
     pt::Header header;
     EXPECT_EQ(pt::RecebeHeader(header), length <= 245 ? 1 : 0);
     if (length <= 245) {
