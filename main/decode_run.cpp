@@ -109,7 +109,13 @@ void DecodeRun::Aguarda() {
 }
 
 void DecodeRun::Executa() {
-  Corre();
+  try {
+    Corre();
+  } catch (...) {
+    // Nothing may leave the run's thread; the run ends with the error shown.
+    erroRun_ = 1;
+    Envia(kErro, "Erro inesperado: " + Mensagem(std::current_exception()));
+  }
   std::thread abortador;
   {
     std::lock_guard<std::mutex> lock(mutex_);
