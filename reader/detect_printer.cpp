@@ -196,21 +196,20 @@ int DetectPrinter(SerialLink& link, const std::string& port, bool keepSpeed, Pri
   for (size_t at = 9; devices.size() < 32 && at + 32 <= link.area().size() && link.area()[at] != 0xFF; at += 32)
     devices.push_back(Field(link.area(), at, 20));
 
-  const std::string ecfShown = CutAtLastBlank(d.ecfSerial);
   if (d.mfdSerial == headerSerial) {
-    s.Send(kMensagem, "Número de Série do ECF: " + ecfShown + "\r\n\r\nNúmero de Série da MFD: " + d.mfdSerial);
+    s.Send(kMensagem, "Número de Série do ECF: " + d.ecfSerial + "\r\n\r\nNúmero de Série da MFD: " + d.mfdSerial);
     d.estadoMfd = kMfdPropria;
   } else if (std::find(devices.begin(), devices.end(), headerSerial) != devices.end()) {
-    s.Send(kMensagem, "MFD pertence ao ECF mas foi substituída!\r\nNúmero de Série do ECF: " + ecfShown);
+    s.Send(kMensagem, "MFD pertence ao ECF mas foi substituída!\r\nNúmero de Série do ECF: " + d.ecfSerial);
     d.estadoMfd = kMfdSubstituida;
   } else if (d.fillMark == 20) {
     s.Send(kMensagem,
            "MFD contém apenas o número de série\r\nAinda não foi cadastrada em nenhum ECF!\r\n\r\n"
-           "Numero de Serie do ECF atual: " + ecfShown);
+           "Numero de Serie do ECF atual: " + d.ecfSerial);
     d.estadoMfd = kMfdSoNumeroSerie;
     return 0;
   } else {
-    s.Send(kMensagem, "MFD não pertence ao ECF!\r\nNúmero de Série do ECF atual:    " + ecfShown +
+    s.Send(kMensagem, "MFD não pertence ao ECF!\r\nNúmero de Série do ECF atual:    " + d.ecfSerial +
                           "\r\nNúmero de Série do ECF original: " + recordedEcf);
     d.ecfSerial = recordedEcf;
     d.estadoMfd = kMfdOutroEcf;

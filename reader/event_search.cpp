@@ -246,7 +246,9 @@ int EtapaIII_FindEvents(const Session& s, BlockSource& blocks, const std::string
     // The count is the COO of the document last met. (Starting it at 1 after a found COO of
     // 0 would run it one ahead of the documents and drop the interval's last one.)
     uint32_t count = foundNumber;
-    if (ranToFirst) out.start = Digits(foundNumber + 1, 8);
+    // From the memory's start the interval cannot begin before its first document; a later
+    // start asked for stays.
+    if (ranToFirst && Number(out.start, 0, 8) <= foundNumber) out.start = Digits(foundNumber + 1, 8);
     const uint32_t end = Number(out.end, 0, 8);
     for (uint64_t k = *found;; ++k) {
       const IndexEntry e = k < entries ? index.Entry(k) : IndexEntry{};
@@ -274,7 +276,8 @@ int EtapaIII_FindEvents(const Session& s, BlockSource& blocks, const std::string
   if (endDate < foundDate) return absent();
   uint32_t count = foundNumber;
   bool firstDocument = false;
-  std::optional<uint32_t> startCount, lastRz;
+  bool haveStart = false, haveRz = false;
+  uint32_t startCount = 0, lastRz = 0;
   bool wrap = false;
   for (uint64_t k = *found;; ++k) {
     const IndexEntry e = k < entries ? index.Entry(k) : IndexEntry{};
@@ -297,13 +300,15 @@ int EtapaIII_FindEvents(const Session& s, BlockSource& blocks, const std::string
       const uint32_t rzDate = Number(record, 18, 10);
       if (rzDate < startDate) {
         firstDocument = false;
+        haveStart = false;
         count = rzCoo;
       }
       s.Send(kProgresso, "Procurando RZs: " + DiaDe(rzDate));
       if (rzDate - rzDate % kDia + kDia - 1 > endDate) break;
       out.end = Digits(rzCoo, 8);
-      if (lastRz && rzCoo < *lastRz && wrapMark) wrap = true;
+      if (haveRz && rzCoo < lastRz && wrapMark) wrap = true;
       lastRz = rzCoo;
+      haveRz = true;
       const IndexEntry next = k + 1 < entries ? index.Entry(k + 1) : IndexEntry{255, d.fillMark};
       out.last = next.address - 1;
       if (rzDate < startDate) continue;
@@ -312,11 +317,12 @@ int EtapaIII_FindEvents(const Session& s, BlockSource& blocks, const std::string
       firstDocument = true;
       count = NextCoo(count);
       startCount = count;
+      haveStart = true;
       out.start = Digits(count, 8);
     }
   }
   out.skips.emplace_back(std::numeric_limits<uint32_t>::max(), std::numeric_limits<uint32_t>::max());
-  if (!startCount || !lastRz || uint64_t{*startCount} >= uint64_t{*lastRz} + (wrap ? 1000000u : 0u))
+  if (!haveStart || !haveRz || uint64_t{startCount} >= uint64_t{lastRz} + (wrap ? 1000000u : 0u))
     return absent();
   s.Send(kMensagem, "Terminada!");
   return 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/sync.h"
 #include "reader/session.h"
 #include "reader/tornel.h"
@@ -98,7 +99,7 @@ class LeituraTeste : public testing::Test {
   static std::string Todas() {
     std::string all;
     for (const auto& m : Mensagens())
-      if (m.kind != kProgresso) all += std::to_string(m.kind) + ": " + m.text + "\n";
+      if (m.kind != kProgresso) all += std::to_string(m.kind) + ": " + platform::Cp1252ToUtf8(m.text) + "\n";
     return all;
   }
 
