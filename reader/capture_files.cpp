@@ -133,6 +133,10 @@ class Generator {
  private:
   enum class Read { kOk, kFimEntrada, kParar };
   Read ReadPairs(DatFile& dat, uint64_t from, uint64_t next, bool openEnd, uint8_t kind, EntryParts& parts);
+  // Further pairs of the index's last entry, up to the data's end or the first that does not
+  // read whole.
+  void ReadTail(DatFile& dat, uint8_t kind, EntryParts& parts);
+  void Append(const std::string& numeric, const std::string& text, uint8_t kind, EntryParts& parts);
   bool Decode(const RecordRead& r, std::string& out);
   void EnsureHeader();
   void StateHeader();
@@ -196,15 +200,30 @@ Generator::Read Generator::ReadPairs(DatFile& dat, uint64_t from, uint64_t next,
     p.end += pair[0].consumed + pair[1].consumed;
     std::string numeric, text;
     if (!Decode(pair[0], numeric) || !Decode(pair[1], text)) p.damaged = true;
-    if (++p.pairs == 1) {
-      p.firstNumeric = numeric;
-      p.firstText = text;
-    } else if ((kind >= 9 && kind <= 14) || kind == 50) {
-      p.damaged = true;
-    }
-    p.numeric += numeric;
-    p.text += text;
+    Append(numeric, text, kind, p);
     if (openEnd || p.end >= next) return Read::kOk;
+  }
+}
+
+void Generator::Append(const std::string& numeric, const std::string& text, uint8_t kind, EntryParts& p) {
+  if (++p.pairs == 1) {
+    p.firstNumeric = numeric;
+    p.firstText = text;
+  } else if ((kind >= 9 && kind <= 14) || kind == 50) {
+    p.damaged = true;
+  }
+  p.numeric += numeric;
+  p.text += text;
+}
+
+void Generator::ReadTail(DatFile& dat, uint8_t kind, EntryParts& p) {
+  for (;;) {
+    const RecordRead numeric = ReadRecord(dat, true);
+    if (numeric.status != kRegistroOk) return;
+    const RecordRead text = ReadRecord(dat, true);
+    std::string n, t;
+    if (!Decode(numeric, n) || !Decode(text, t)) return;
+    Append(n, t, kind, p);
   }
 }
 
@@ -276,6 +295,9 @@ void Generator::Walk(IndexFile& index, DatFile& dat) {
     const Read read = ReadPairs(dat, static_cast<uint64_t>(offset), static_cast<uint64_t>(nextOffset), openEnd, kind, parts);
     if (read == Read::kParar) break;
     if (read == Read::kFimEntrada) continue;
+    // The index's last entry owns the bytes up to the data's end: a document of several
+    // pairs there keeps them all.
+    if (next.kind == 255) ReadTail(dat, kind, parts);
     if (stateMode_ && !headerWritten_ && kind == 1 && current.address == base && !parts.damaged &&
         parts.pairs == 1 && parts.numeric.size() == 185) {
       stateNumeric_ = parts.numeric;

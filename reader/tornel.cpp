@@ -22,6 +22,7 @@ using tornel::CallbackLeitura;
 constexpr int kAbortada = 50;
 constexpr int kPortaOcupada = 7;
 constexpr auto kEsperaDescarga = std::chrono::seconds(5);
+constexpr auto kSaidaChamada = std::chrono::milliseconds(20);
 
 struct Capture {
   std::mutex mutex;
@@ -71,6 +72,20 @@ int RunWorker(CallbackLeitura callback, const tornel::Options& options, const st
     }
     return 1;
   }
+}
+
+void AbortCapture() {
+  Capture& c = gCapture;
+  {
+    std::lock_guard lock(c.mutex);
+    if (!c.running || c.aborting) return;
+    c.aborting = true;
+    c.completion.Reset();
+  }
+  c.cancel.Cancel();
+  c.done.Wait();  // the worker closes the port as it unwinds and sends nothing more
+  if (const CallbackLeitura callback = c.callback; callback != nullptr) callback(tornel::kMensagem, "Leitura abortada!");
+  c.completion.Set();
 }
 
 // Ends a capture's life on unload: abort it and let the waiting call return before the code goes.
@@ -129,19 +144,7 @@ KESTRO_EXPORT int DLL_ReadMFDBin(const char* port, const char* start, const char
   return result;
 }
 
-KESTRO_EXPORT void DLL_AbortReadMFDBin() {
-  Capture& c = gCapture;
-  {
-    std::lock_guard lock(c.mutex);
-    if (!c.running || c.aborting) return;
-    c.aborting = true;
-    c.completion.Reset();
-  }
-  c.cancel.Cancel();
-  c.done.Wait();  // the worker closes the port as it unwinds and sends nothing more
-  if (const CallbackLeitura callback = c.callback; callback != nullptr) callback(tornel::kMensagem, "Leitura abortada!");
-  c.completion.Set();
-}
+KESTRO_EXPORT void DLL_AbortReadMFDBin() { AbortCapture(); }
 
 KESTRO_EXPORT int DLL_GetMFDFileName(char* buffer, unsigned int size) {
   std::lock_guard lock(gCapture.mutex);
@@ -154,11 +157,15 @@ KESTRO_EXPORT int DLL_GetMFDFileName(char* buffer, unsigned int size) {
 namespace {
 
 Unload::~Unload() {
-  DLL_AbortReadMFDBin();
+  AbortCapture();
   std::unique_lock lock(gCapture.mutex);
+  const bool waited = gCapture.inside > 0;
   gCapture.idle.wait_for(lock, kEsperaDescarga, [] { return gCapture.inside == 0; });
   // A caller still inside after the bound cannot be waited for; its worker has ended.
   if (gCapture.worker.joinable()) gCapture.worker.detach();
+  lock.unlock();
+  // The waiting call has left the lock; let it leave the library's code too.
+  if (waited) std::this_thread::sleep_for(kSaidaChamada);
 }
 
 }  // namespace
