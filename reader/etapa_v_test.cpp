@@ -3,6 +3,7 @@
 // and the record and coupon readings it rests on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -142,6 +143,53 @@ TEST_F(EtapaV, TwoCouponsInOneRecordBecomeTwoItems) {
   const uint32_t length2 = static_cast<uint8_t>(mark[3]) | static_cast<uint8_t>(mark[4]) << 8;
   EXPECT_EQ(one.substr(at + 3 + first.size() + 7, 3 + second.size()), "026" + second);
   EXPECT_EQ(two.substr(length2 - a.second.size(), a.second.size() + b.second.size()), a.second + b.second);
+}
+
+TEST_F(EtapaV, LastDocumentOfTheIndexKeepsAllItsRecordPairs) {
+  testkit::NewGenSample s = testkit::BuildNewGenSample(1, 1);
+  testkit::ReducaoZCaptura z;
+  z.coo = s.lastCoo + 1;
+  const auto rz = testkit::DocumentParts([&](testkit::CaptureWriter& w) { testkit::GravaReducaoZ(w, z); });
+  s.memory.AddDocument(2, [&](testkit::CaptureWriter& w) { testkit::GravaReducaoZ(w, z); }, testkit::Payload::Stored, 3);
+  s.config.counter026 = static_cast<uint32_t>(z.coo);
+  ASSERT_EQ(Captura(s), 0u) << Todas();
+  const std::string one = testkit::ReadFile(Membro('1'));
+  EXPECT_EQ(one.substr(one.size() - 3 - rz.first.size()), "002" + rz.first);
+}
+
+TEST_F(EtapaV, DataFileEndingInsideARecordFlags0x9000AndKeepsWhatCameBefore) {
+  const testkit::NewGenSample s = testkit::BuildNewGenSample(1, 3);
+  ASSERT_EQ(Captura(s), 0u) << Todas();
+  const std::string dat = std::string("bin/") + "QM051000000012345678.dat";
+  std::string bytes = testkit::ReadFile(dat);
+  // Cut inside the last coupon's records; the entries after it lie beyond the file.
+  const uint32_t base = s.memory.entries().front().address;
+  uint32_t lastCoupon = 0;
+  for (const auto& e : s.memory.entries())
+    if (e.kind == 26) lastCoupon = e.address;
+  bytes.resize(kCabecalhoDados + (lastCoupon - base) + 5);
+  testkit::WriteFile(dat, bytes);
+
+  PrinterData d;
+  d.modelCode = "010053";
+  d.modelIndex = 1;
+  d.ecfSerial = "QM051000000012345678 ";
+  d.mfdSerial = s.memory.serial();
+  d.sbVersion = "010500";
+  d.reg085 = d.reg093 = std::string(21, '0');
+  d.reg094 = "00";
+  d.printerBlock = std::string(100, '0');
+  d.owner = std::string(40, ' ');
+  Stretch st;
+  st.firstEntry = 32;
+  st.start = "00000001";
+  st.end = "00999999";
+  EXPECT_EQ(EtapaV_GenerateFiles(Sessao(), st, ".\\bin\\QM051000000012345678.idx", ".\\bin\\QM051000000012345678.dat", d,
+                                 false, "", kNome),
+            0x9000u);
+  EXPECT_EQ(Palavras()[0], 0x9000u);
+  const auto items = Itens();
+  EXPECT_EQ(std::count(items.begin(), items.end(), "026"), 2) << "the coupons before the cut";
 }
 
 // ---- the readings Etapa V rests on ----
