@@ -2,6 +2,7 @@
 
 #include "testing/capture_records_cupom.h"
 #include "testing/capture_records_documentos.h"
+#include "testing/sample_images.h"
 
 namespace testkit {
 namespace {
@@ -108,7 +109,8 @@ void AddNewGenDay(NewGenSample& s, int coupons, Payload payload) {
   r.cro = 1;
   r.coo = coo;
   r.grossSale = 100000;
-  s.image.AddReduction(r);
+  s.reductions.push_back(r);
+  s.image = SampleImageOfPrinter(s.header, s.reductions);
   s.days.push_back(day);
 }
 
@@ -130,17 +132,7 @@ NewGenSample BuildNewGenSample(int days, int couponsPerDay, Payload payload) {
   s.memory.Register(s.config.ecfSerial, "QM510  ");
   s.memory.AddStart();
 
-  const ImageDateTime installed = DateOf(kNewGenFirstDay - kDia);
-  s.image.SetHeader("KESTRO", "QM510", "ECF-IF", s.config.ecfSerial);
-  s.image.AddSoftwareVersion(s.config.sbVersion, installed);
-  s.image.AddDevice(s.header.numeroSerieMFD, 1, installed);
-  ImageUser user;
-  user.registered = installed;
-  user.internalNumber = 1;
-  user.cro = 1;
-  user.cnpj = "12.345.678/0001-99";
-  user.ie = "123456789";
-  s.image.AddUser(user);
+  s.image = SampleImageOfPrinter(s.header, s.reductions);
   for (int d = 0; d < days; ++d) AddNewGenDay(s, couponsPerDay, payload);
   return s;
 }

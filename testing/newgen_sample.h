@@ -1,7 +1,7 @@
 // A ready-made printer of the newer generation for the reader's tests, the end-to-end run
 // and the benchmark: one QM510 on one timeline, its detail-tape memory holding days of sales
 // (a state record, coupons, a withdrawal, a management report and the day's Z reduction)
-// and its fiscal-memory image with one reduction a day.
+// and its fiscal memory (the test kit's image of the printer) with one reduction a day.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -25,7 +25,8 @@ struct NewGenDay {
 struct NewGenSample {
   NewGenConfig config;
   DetailTapeMemory memory;
-  FiscalImage image;
+  FiscalImage image;                     // the printer's fiscal memory with its reductions
+  std::vector<ImageReduction> reductions;
   CabecalhoCaptura header;
   std::vector<NewGenDay> days;
   int lastCoo = 0;
