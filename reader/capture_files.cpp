@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "reader/arquivo.h"
 #include "reader/coupon_check.h"
 #include "reader/event_search.h"
 #include "reader/record_chain.h"
@@ -16,11 +17,6 @@ namespace tornel {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CloseFile {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, CloseFile>;
 
 constexpr char kDonoPadrao[] = "KESTRO VUZIDOVUR    ";
 
@@ -105,7 +101,7 @@ class Streams {
   }
 
  private:
-  File f1_, f2_;
+  Arquivo f1_, f2_;
   uint32_t length2_ = 0;
   bool ok_ = true;
 };
@@ -373,7 +369,7 @@ std::string Generator::Report() const {
 }
 
 bool WriteWords(const std::string& path, const std::array<uint32_t, 13>& words) {
-  File f(std::fopen(path.c_str(), "wb"));
+  Arquivo f(std::fopen(path.c_str(), "wb"));
   if (!f) return false;
   std::string bytes;
   for (uint32_t w : words)
@@ -441,7 +437,7 @@ uint32_t EtapaV_GenerateFiles(const Session& s, const Stretch& st, const std::st
   const std::string path3 = platform::ResolvePath(OutputPath(name, '3'));
   if (const std::string failed = streams.Open(path1, path2); !failed.empty())
     return stop(kErroArquivo, "Erro ao criar arquivo " + failed, kErroCriarArquivo);
-  if (File status(std::fopen(path3.c_str(), "wb")); !status)
+  if (Arquivo status(std::fopen(path3.c_str(), "wb")); !status)
     return stop(kErroArquivo, "Erro ao criar arquivo " + path3, kErroCriarArquivo);
 
   Generator g(s, d, st, streams);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "reader/arquivo.h"
 #include "reader/block_reads.h"
 #include "reader/detect_printer.h"
 #include "reader/work_files.h"
@@ -36,10 +37,7 @@ class IndexFile {
   static uint64_t Number(uint32_t offset) { return (offset - kCabecalhoIndice) / kEntrada; }
 
  private:
-  struct Close {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-  std::unique_ptr<std::FILE, Close> file_;
+  Arquivo file_;
   std::vector<uint8_t> piece_;
   uint64_t pieceStart_ = 0;
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mfd/descompactador.h"
+#include "reader/arquivo.h"
 #include "reader/block_reads.h"
 
 namespace tornel {
@@ -43,10 +44,7 @@ class DatFile : public ByteSource {
   int Next(uint8_t& byte) override;
 
  private:
-  struct Close {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-  std::unique_ptr<std::FILE, Close> file_;
+  Arquivo file_;
   uint64_t header_ = 0;
   uint64_t size_ = 0;
   uint64_t position_ = 0;  // data offset of buffer_[0]

@@ -7,16 +7,12 @@
 #include <system_error>
 
 #include "platform/paths.h"
+#include "reader/arquivo.h"
 
 namespace tornel {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CloseFile {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, CloseFile>;
 
 constexpr uint32_t kPrimeiroDiario = 8;      // daily records start at 1024-byte block 8
 constexpr uint32_t kFimDiario = 1016;        // the last 8 KB are always read
@@ -60,13 +56,13 @@ int EtapaI_ReadMF(const Session& s, BlockSource& blocks, const std::string& imag
   const std::string path = platform::ResolvePath(imagePath);
   std::error_code ec;
   if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) == kTamanhoImagem) {
-    File stored(std::fopen(path.c_str(), "rb"));
+    Arquivo stored(std::fopen(path.c_str(), "rb"));
     if (stored && std::fread(area.data(), 1, area.size(), stored.get()) != area.size())
       std::fill(area.begin(), area.end(), 0xFF);
   }
   // A new file beside the stored image: a failed or aborted read leaves the old one whole.
   const std::string temporary = TemporaryOf(path);
-  File out(std::fopen(temporary.c_str(), "wb"));
+  Arquivo out(std::fopen(temporary.c_str(), "wb"));
   if (!out) {
     s.Send(kErro, "Erro ao criar arquivo .mf!");
     return 11;
@@ -124,7 +120,7 @@ int EtapaII_ReadIndex(const Session& s, BlockSource& blocks, const std::string& 
   uint64_t length = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
   if (length > 0) {
     std::string stored(kCabecalhoIndice, '\0');
-    File in(std::fopen(path.c_str(), "rb"));
+    Arquivo in(std::fopen(path.c_str(), "rb"));
     if (!in || std::fread(stored.data(), 1, stored.size(), in.get()) != stored.size() ||
         stored.compare(16, 16, header, 16, 16) != 0)
       length = 0;  // another file's tag: read anew
@@ -136,7 +132,7 @@ int EtapaII_ReadIndex(const Session& s, BlockSource& blocks, const std::string& 
     uint64_t data = length - kCabecalhoIndice;
     if (data >= sizeof kFimIndice - 1 && (data - (sizeof kFimIndice - 1)) % bs == 0) {
       std::string tail(sizeof kFimIndice - 1, '\0');
-      File in(std::fopen(path.c_str(), "rb"));
+      Arquivo in(std::fopen(path.c_str(), "rb"));
       if (in && std::fseek(in.get(), static_cast<long>(length - tail.size()), SEEK_SET) == 0 &&
           std::fread(tail.data(), 1, tail.size(), in.get()) == tail.size() && tail == kFimIndice)
         data -= tail.size();
@@ -147,7 +143,7 @@ int EtapaII_ReadIndex(const Session& s, BlockSource& blocks, const std::string& 
   const uint64_t span = d.indexTop1 > d.indexBottom ? d.indexTop1 - d.indexBottom : 0;
   const uint64_t n = span / bs + (span % bs != 0 ? 1 : 0);
 
-  File f(std::fopen(path.c_str(), length > 0 ? "r+b" : "w+b"));
+  Arquivo f(std::fopen(path.c_str(), length > 0 ? "r+b" : "w+b"));
   if (!f) {
     s.Send(kErro, "Erro ao criar arquivo de índices!");
     return 8;
@@ -210,7 +206,7 @@ std::string CabecalhoDadosMFD(const Stretch& st, const PrinterData& d) {
 
 int EtapaIV_ReadData(const Session& s, BlockSource& blocks, const std::string& dataPath, const Stretch& st,
                      const PrinterData& d, size_t bs) {
-  File f(std::fopen(platform::ResolvePath(dataPath).c_str(), "wb"));
+  Arquivo f(std::fopen(platform::ResolvePath(dataPath).c_str(), "wb"));
   if (!f) {
     s.Send(kErro, "Erro ao criar arquivo .dat!");
     return 10;
