@@ -25,7 +25,7 @@ class LinkFixture : public ::testing::Test {
     Kestro_Util_IniciaBiblioteca();
     auto& t = kestro::Temporizacao();
     t.poll = std::chrono::milliseconds{20};
-    t.silencio = std::chrono::milliseconds{15};
+    t.silencio = std::chrono::milliseconds{30};  // a loaded machine must not split an answer
     t.limitePollsFimImpressao = 5;
     t.pausaRelatorio = std::chrono::milliseconds{1};
     t.pollsCapturaInicio = 30;
