@@ -108,4 +108,10 @@ class PLATFORM_API MessageQueue {
 // Milliseconds since an arbitrary start (GetTickCount).
 PLATFORM_API uint32_t TickCount();
 
+// The local wall-clock time (GetLocalTime): calendar fields and milliseconds.
+struct LocalTime {
+  int year, month, day, hour, minute, second, millisecond;
+};
+PLATFORM_API LocalTime LocalTimeNow();
+
 }  // namespace platform
