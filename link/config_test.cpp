@@ -402,6 +402,12 @@ TEST_F(Configuracao, RetornaValorReadsAnyKeyIntoOutOrTheReturnFile) {
   kestro::FechaArquivoRetorno();
   EXPECT_EQ(testkit::ReadFile("RETORNO.TXT"), std::string("38400", 6));
   EXPECT_STREQ(out, "keep");
+  // A return file that cannot take the text (a full disk) is reported.
+  ASSERT_TRUE(Kestro_Comunic_CriaArquivoRetorno());
+  EXPECT_EQ(testkit::WithFileSizeLimit(
+                2, [&] { return Kestro_Registry_RetornaValor("ECF", "BaudRate", out); }),
+            -8);
+  EXPECT_FALSE(kestro::FechaArquivoRetorno());
 }
 
 TEST_F(Configuracao, DocumentStateValues) {

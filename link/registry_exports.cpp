@@ -206,7 +206,8 @@ KESTRO_EXPORT int Kestro_Registry_RetornaValor(const char* subkey, const char* n
   if (TerminalServerAtivo()) return Hook(1, out, 3, "19", subkey, name);
   const std::string texto = LeValorTexto(subkey, name);
   if (Ligado(Config().Retorno)) {
-    if (ArquivoRetornoAberto()) Kestro_Comunic_EscreverRetorno(texto.c_str(), texto.size() + 1);
+    if (ArquivoRetornoAberto() && Kestro_Comunic_EscreverRetorno(texto.c_str(), texto.size() + 1) != 1)
+      return -8;
   } else if (out != nullptr) {
     std::memcpy(out, texto.c_str(), texto.size() + 1);
   }
