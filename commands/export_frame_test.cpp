@@ -188,7 +188,7 @@ TEST_F(ExportFrameTest, EveryFailureReachesTheCaller) {
        [&] {
          FakePrinter p(FakeModel::QM270);  // not named by the environment
          ScopedEnv unmapped("KESTRO_COM3", nullptr);
-         platform::Registry::Write(platform::SerialPort::kMapKey, "COM3", p.devicePath());
+         platform::Registry::Write(platform::kSerialMapKey, "COM3", p.devicePath());
          Kestro_Registry_AlteraRegistry("Porta", "COM3");
          const int r = Kestro_FI_DataHoraImpressora(a, b);
          Kestro_Comunic_FecharSerial();

@@ -231,7 +231,7 @@ std::string SerialPort::DevicePath(int portNumber) {
   // A port named by the environment never reads the store (tests, offline runs).
   if (const char* env = std::getenv(("KESTRO_COM" + std::to_string(portNumber)).c_str()))
     return MappedDevice(env);
-  const StoredPorts stored = Registry::Values(kMapKey);
+  const StoredPorts stored = Registry::Values(kSerialMapKey);
   if (auto mapped = MapEntry(portNumber, stored)) return *mapped;
   const std::string builtIn = BuiltInDevice(portNumber);
   if (DeviceExists(builtIn)) return builtIn;

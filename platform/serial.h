@@ -26,6 +26,9 @@
 
 namespace platform {
 
+// Store key of the port map: one value per port, "COM3" = "/dev/ttyUSB0".
+inline constexpr const char* kSerialMapKey = "SerialPorts";
+
 struct LineSettings {
   uint32_t baud = 9600;
   uint8_t dataBits = 8;
@@ -65,8 +68,6 @@ class PLATFORM_API SerialPort {
   static std::string DevicePath(int portNumber);
   // The USB serial adapters present, in the order they take the ports left without a device.
   static std::vector<std::string> Adapters();
-  // Store key of the port map: one value per port, "COM3" = "/dev/ttyUSB0".
-  static constexpr const char* kMapKey = "SerialPorts";
 
   bool Open(int portNumber);
   bool Open(std::string_view comName) { return Open(PortNumber(comName)); }

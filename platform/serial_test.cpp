@@ -37,13 +37,13 @@ TEST(SerialPortNameTest, MapsPortsToDevices) {
   setenv("KESTRO_COM3", "/dev/ttyUSB7", 1);
   EXPECT_EQ(SerialPort::DevicePath(3), "/dev/ttyUSB7");
   // The environment goes before the store's map, which goes before the built-in port.
-  ASSERT_TRUE(Registry::Write(SerialPort::kMapKey, "COM3", "/dev/ttyACM1"));
+  ASSERT_TRUE(Registry::Write(kSerialMapKey, "COM3", "/dev/ttyACM1"));
   EXPECT_EQ(SerialPort::DevicePath(3), "/dev/ttyUSB7");
   unsetenv("KESTRO_COM3");
   EXPECT_EQ(SerialPort::DevicePath(3), "/dev/ttyACM1");
-  ASSERT_TRUE(Registry::Write(SerialPort::kMapKey, "com3", "NONE"));
+  ASSERT_TRUE(Registry::Write(kSerialMapKey, "com3", "NONE"));
   EXPECT_EQ(SerialPort::DevicePath(3), "");
-  ASSERT_TRUE(Registry::DeleteValue(SerialPort::kMapKey, "COM3"));
+  ASSERT_TRUE(Registry::DeleteValue(kSerialMapKey, "COM3"));
   testkit::ScopedEnv noAdapters("KESTRO_SERIAL_ADAPTERS", "none");
   EXPECT_EQ(SerialPort::DevicePath(3), "/dev/ttyS2");
   EXPECT_EQ(SerialPort::DevicePath(0), "");
@@ -67,7 +67,7 @@ TEST(SerialPortNameTest, AdaptersTakeThePortsLeftWithoutADevice) {
   EXPECT_EQ(SerialPort::DevicePath(13), dev + "/ttyUSB2");
   EXPECT_EQ(SerialPort::DevicePath(14), dev + "/ttyUSB10");
   // A port mapped in the store takes no adapter.
-  ASSERT_TRUE(Registry::Write(SerialPort::kMapKey, "COM13", "/dev/ttyS9"));
+  ASSERT_TRUE(Registry::Write(kSerialMapKey, "COM13", "/dev/ttyS9"));
   EXPECT_EQ(SerialPort::DevicePath(14), dev + "/ttyUSB2");
 }
 

@@ -1,5 +1,4 @@
-// An environment variable set or removed for the life of the guard, then restored: tests
-// that change the port map or the adapters leave the process as they found it.
+// Sets (or removes) one environment variable for a test and puts back what was there.
 #pragma once
 #include <cstdlib>
 #include <optional>
@@ -9,18 +8,19 @@ namespace testkit {
 
 class ScopedEnv {
  public:
-  // value nullptr: the variable is removed.
+  // value nullptr: the variable is removed while the guard lives.
   ScopedEnv(std::string name, const char* value) : name_(std::move(name)) {
     if (const char* old = std::getenv(name_.c_str())) old_ = old;
+    Set(value);
+  }
+  ~ScopedEnv() { Set(old_ ? old_->c_str() : nullptr); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  void Set(const char* value) {
     if (value != nullptr) setenv(name_.c_str(), value, 1);
     else unsetenv(name_.c_str());
   }
-  ~ScopedEnv() {
-    if (old_) setenv(name_.c_str(), old_->c_str(), 1);
-    else unsetenv(name_.c_str());
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
   std::string name_;
