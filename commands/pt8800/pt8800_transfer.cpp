@@ -202,6 +202,9 @@ int Upload(const Pedido& p) {
   if (total == 0) {
     if (EnviaRestoSegmento(f, p, 0, resto) != 1) return Falha("ERRO: ERRO AO ENVIAR RESTO SEGMENTO");
     EnviaEnd();
+    // A file shorter than one segment is one step: a caller polling for 100 sees it end.
+    T().total = 1;
+    T().progresso = 1;
   }
   for (int progresso = 1; total > 0 && progresso <= total && Executando(); ++progresso) {
     T().progresso = progresso;

@@ -102,6 +102,19 @@ TEST_F(Pt8800TransferTest, UploadBySegmentsOfNRecords) {
   }
 }
 
+// A file shorter than one segment goes as its remainder alone and still ends at 100.
+TEST_F(Pt8800TransferTest, UploadShorterThanASegmentEndsAtAHundred) {
+  const std::string file = Linha('H') + Linha('a') + Linha('b');
+  WriteFile("Produtos.plu", file);
+  Geral("NumeroItens", "4");
+  FakePt8800 fake;
+  fake.PlayAsk().Start();
+  ASSERT_EQ(Kestro_PT8800_EnviarBancoProdutos(), 1);
+  EXPECT_EQ(EndOfTransfer(), 100);
+  ASSERT_TRUE(fake.Finish());
+  EXPECT_EQ(fake.Uploaded(), file);
+}
+
 TEST_F(Pt8800TransferTest, DownloadWritesEachKindsRecords) {
   const std::string produto(90, 'p');  // the terminal's record, then what it pads with
   const struct {
