@@ -57,7 +57,7 @@ TEST(BibliotecasTest, MissingLibrariesAndTheRecoveryMode) {
 }
 
 TEST(BibliotecasTest, AllFourBoundWithTheEngineOnItsOwnThread) {
-  Instala({{KESTRO_FALSAS_DIR, "Tornel.so"}, {KESTRO_DIST_DIR, "KestroDec.so"}, {KESTRO_DIST_DIR, "KestroD.so"},
+  Instala({{KESTRO_DIST_DIR, "Tornel.so"}, {KESTRO_DIST_DIR, "KestroDec.so"}, {KESTRO_DIST_DIR, "KestroD.so"},
            {KESTRO_FALSAS_DIR, "Brevix.so"}});
   const Programa p = IniciaPrograma({"COM5", "-ad0"}, "/opt/kestro/Ordalix", &Leitura, &Scanner);
   ASSERT_TRUE(p.erro.empty()) << p.erro;
@@ -74,7 +74,7 @@ TEST(BibliotecasTest, AllFourBoundWithTheEngineOnItsOwnThread) {
     status = p.motor->DecStatus(&tipo);
   });
   EXPECT_GE(status, 0);
-  char nome[8] = "x";
+  char nome[8] = "x";  // no capture yet: no name
   EXPECT_EQ(p.leitor->GetMFDFileName(nome, sizeof nome), 0);
   EXPECT_STREQ(nome, "");
 }
