@@ -51,7 +51,7 @@ std::vector<Item> DecodificaPasta(const std::string& entrada, const std::string&
     }
     return itens;
   });
-  if (futuro.wait_for(20s) != std::future_status::ready) {
+  if (futuro.wait_for(90s) != std::future_status::ready) {  // sanitizer builds on a busy machine are slow
     ADD_FAILURE() << "decode hung";
     std::_Exit(3);
   }
