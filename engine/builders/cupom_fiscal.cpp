@@ -94,14 +94,6 @@ Situacao SituacaoDoItem(const std::string& item, const std::string& coo) {
 
 bool EDesconto(const std::string& tipo) { return tipo == "0" || tipo == "1"; }
 
-// The decoder gives a partial cancellation's quantity as its digits in thousandths; the
-// column holds a quantity as Qtdade does, a decimal text with the comma (three decimals,
-// so record E15 writes the same digits).
-std::string SomaQuantidadeCancelada(const std::string& anterior, const std::string& milesimos) {
-  const Decimal quantidade = Decimal::Divide(Num(milesimos), Decimal::DeInteiro(1000), 3);
-  return (Num(anterior) + quantidade).Trunca(3).Texto(1, 3);
-}
-
 // Code 1: the COO and CupomFiscal rows, and snapshot 1 of the totals as they stand before.
 void Abertura(Cupom& c) {
   auto& estado = Estado();
@@ -364,18 +356,6 @@ void CancelamentoAjusteSubtotal(Cupom& c) {
 // Code 10: a payment.
 void Pagamento(Cupom& c) {
   GravaPagamentoDocumento(c.Documento);
-}
-
-constexpr const char* kMovimentoICMS[] = {"TotalICMS", "DescontoIcms", "CancelamentoIcms"};
-constexpr const char* kMovimentoISSQN[] = {"TotalISSQN", "DescontoISSQN", "CancelamentoISSQN"};
-
-// What a document moved on three fiscal columns since snapshot 1.
-template <size_t N>
-std::string MovimentoDesdeAbertura(const dao::Recordset& fiscais, const char* const (&colunas)[N]) {
-  Decimal soma;
-  for (const char* coluna : colunas)
-    soma = soma + (Num(fiscais.Text(coluna)) - Num(FiscalSalvo(Estado().TotaisSalvos1, coluna))).Significativos(15);
-  return soma.Significativos(15).TextoSimples();
 }
 
 // Code 11: the coupon cancelled; its movement goes to the cancellation totals.

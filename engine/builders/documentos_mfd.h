@@ -41,6 +41,15 @@ void TrataOutroDocumento(MontagemMFD& m);         // 27, 29, 31, 33, 37, 39, 41,
 void DespachaRegistro(MontagemMFD& m);
 constexpr bool EFimDoDecoder(int16_t codigo) { return codigo == 888 || codigo == 997 || codigo == 999; }
 
+// The decoder's fatal item 888 (its text is the description) and its item 997 for a
+// document it does not support: each ends the build through its error exit.
+[[noreturn]] void ErroDoDecoder();
+[[noreturn]] void DocumentoNaoSuportado();
+
+// The COO of the document in hand as an error message shows it: its leading number,
+// without fraction or leading zeros ("0" when it has none).
+std::string CooDaMensagem(const std::string& coo);
+
 // For a code whose handler is not there: ends the build with an error naming the code,
 // so no item the decoder handed is ever skipped in silence.
 [[noreturn]] void RegistroNaoTratado();

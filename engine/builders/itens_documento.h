@@ -38,8 +38,8 @@ void TomaItem();
 void TomaCampos(int16_t n);
 // Runs a document's handler; an item met inside it that is not the document's stays in
 // hand for the builder's loop to dispatch.
-template <typename F>
-void DentroDoDocumento(MontagemMFD& m, F&& trata) {
+template <typename Montagem, typename F>
+void DentroDoDocumento(Montagem& m, F&& trata) {
   try {
     trata();
   } catch (const ControleNoDocumento&) {

@@ -23,10 +23,7 @@ namespace {
 
 inline constexpr int32_t kErroDecoder = 888;
 
-void Fatal(MontagemMFD&) {
-  SeparaCampos(1);
-  throw ErroEngine(kErroDecoder, Estado().Campos[0]);
-}
+void Fatal(MontagemMFD&) { ErroDoDecoder(); }
 
 void Aviso(MontagemMFD& m) {
   m.Resultado = 1;
@@ -35,11 +32,7 @@ void Aviso(MontagemMFD& m) {
   MFuncoes::ExibeMensagem(texto, 0);
 }
 
-void NaoSuportado(MontagemMFD&) {
-  SeparaCampos(1);
-  throw ErroEngine(kErroDecoder, "Tipo de Documento (COD = " + Estado().Campos[0] +
-                                     ") nao suportado.\r\nNao e possivel continuar.");
-}
+void NaoSuportado(MontagemMFD&) { DocumentoNaoSuportado(); }
 
 void Fim(MontagemMFD& m) {
   m.Continua = false;
@@ -80,7 +73,19 @@ constexpr Despacho kDespacho[] = {
     {997, NaoSuportado},          {999, Fim},
 };
 
-// The COO as the message shows it: its leading number, without fraction or leading zeros.
+}  // namespace
+
+void ErroDoDecoder() {
+  SeparaCampos(1);
+  throw ErroEngine(kErroDecoder, Estado().Campos[0]);
+}
+
+void DocumentoNaoSuportado() {
+  SeparaCampos(1);
+  throw ErroEngine(kErroDecoder, "Tipo de Documento (COD = " + Estado().Campos[0] +
+                                     ") nao suportado.\r\nNao e possivel continuar.");
+}
+
 std::string CooDaMensagem(const std::string& coo) {
   size_t i = coo.find_first_not_of(" \t");
   if (i == std::string::npos) return "0";
@@ -92,8 +97,6 @@ std::string CooDaMensagem(const std::string& coo) {
   if (primeiro == std::string::npos) return "0";
   return sinal + digitos.substr(primeiro);
 }
-
-}  // namespace
 
 void DespachaRegistro(MontagemMFD& m) {
   const int16_t codigo = Estado().CodigoAtual;

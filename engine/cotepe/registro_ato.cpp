@@ -84,6 +84,13 @@ std::string Numero(std::string valor, int16_t largura) {
 
 std::string Alfa(std::string valor, int16_t largura) { return MFuncoes::FormataCampo(valor, "ALFA", "DIREITA", largura); }
 
+std::string HoraOuOito(const std::string& hora) {
+  const std::string formatada = Numero(hora, 6);
+  return formatada == "000000" ? "080000" : formatada;
+}
+
+std::string ValorOuZero(const std::string& valor) { return valor.empty() ? std::string("0,00") : valor; }
+
 bool NaoZero(const std::string& digitos) { return digitos.find_first_not_of('0') != std::string::npos; }
 
 bool Verdadeiro(const dao::Value& valor) {

@@ -75,6 +75,10 @@ class ErroJaExibido : public std::exception {
 // Field helpers that the writers need for their decisions.
 std::string Numero(std::string valor, int16_t largura);
 std::string Alfa(std::string valor, int16_t largura);
+// A registration or software time of zero is written as eight o'clock (NUMERO 6).
+std::string HoraOuOito(const std::string& hora);
+// An amount column that a document never got (null or empty) reads as zero.
+std::string ValorOuZero(const std::string& valor);
 // True when the formatted digits hold something other than "0".
 bool NaoZero(const std::string& digitos);
 // A yes/no column: true for a yes, a non-zero number or the text "True"; null is false.

@@ -18,8 +18,6 @@ using namespace AtoCotepe;
 
 namespace {
 
-std::string ValorOuZero(const std::string& valor) { return valor.empty() ? std::string("0,00") : valor; }
-
 struct DocumentoSubtotal {
   std::span<const Campo> layout;
   const char* arquivo;
