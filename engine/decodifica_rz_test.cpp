@@ -4,12 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <string>
 #include <vector>
 
+#include "engine/decodifica_rz.h"
+#include "engine/database/banco_dados.h"
+#include "engine/kestrodec.h"
+#include "engine/messages.h"
+#include "engine/variaveis.h"
 #include "mfd/descompactar_pfd.h"
 #include "platform/dao.h"
 #include "platform/dynlib.h"
@@ -169,6 +176,96 @@ TEST_F(DecodificaRZE2E, WithoutTheRecordFolderTheRunFails) {
   EXPECT_EQ(mensagens, std::vector<std::string>{"\r\nZ_Ato (1)"});
   EXPECT_EQ(Linhas("Select * From COO", {"COO"}).size(), 5u);
   EXPECT_FALSE(fs::exists(std::string(kTrabalho) + "/AtoCotep"));
+}
+
+}  // namespace
+
+// The run around the builder and the writers, with KestroDec's decoder, join and item
+// hand-over replaced: its result follows every step, and its error way closes the database.
+
+namespace {
+
+struct Saida : SaidaEngine {
+  std::vector<std::string> Textos;
+  void CaixaMensagem(std::string_view texto, std::string_view, unsigned) override { Textos.emplace_back(texto); }
+};
+
+std::vector<std::pair<int32_t, std::string>> itensFalsos;
+
+int32_t Entrega(int32_t* codigo, char* texto) {
+  if (itensFalsos.empty()) return 0;
+  *codigo = itensFalsos.front().first;
+  std::strcpy(texto, itensFalsos.front().second.c_str());
+  itensFalsos.erase(itensFalsos.begin());
+  return 1;
+}
+int32_t Inicia(const char*, const char*, const char*) { return 1; }
+int32_t Finaliza() { return 1; }
+int32_t JuntaFalha(const char*, const char*) { return -52; }
+
+class ExecucaoRZ : public testing::Test {
+ protected:
+  void SetUp() override {
+    salvo = KestroDec();
+    Prepara();
+  }
+  // The fakes, the work folder and the items of one run.
+  void Prepara() {
+    KestroDec() = salvo;
+    KestroDec().IniciaDecodificacao = &Inicia;
+    KestroDec().FinalizaThread = &Finaliza;
+    KestroDec().Disponibiliza = &Entrega;
+    DefineSaidaEngine(&saida);
+    Estado().Parametros.ModoMensagem = 1;
+    Estado().Parametros.PastaBase = ".\\temp\\";
+    const auto sobre = fs::copy_options::overwrite_existing;
+    fs::copy_file(fs::path(KESTRO_DIST_DIR) / "Template_Ato_COTEPE_17.mdb", "Template_Ato_COTEPE_17.mdb", sobre);
+    fs::create_directories(std::string(kTrabalho) + "/AtoCotep");
+    fs::copy_file(fs::path(KESTRO_DIST_DIR) / "Template_Z.mdb", std::string(kTrabalho) + "/Z.mdb", sobre);
+    // A report of one document, the reduction.
+    itensFalsos = {{998, ""}, {2, "01/02/2010 23:59:58\xFF" "000005\xFF" "000011\xFF" "0042\xFF"}, {999, ""}};
+  }
+  void TearDown() override {
+    MBancoMFD::FechaBancoDados();
+    DefineSaidaEngine(nullptr);
+    KestroDec() = salvo;
+  }
+
+  ChamadasKestroDec salvo;
+  Saida saida;
+};
+
+TEST_F(ExecucaoRZ, TheResultIsTrueOnlyWhenEveryStepSucceeded) {
+  EXPECT_EQ(ExecutaDecodificaRZ(), -1);
+  EXPECT_TRUE(saida.Textos.empty());
+  EXPECT_TRUE(fs::exists(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt"));
+
+  struct Caso {
+    const char* nome;
+    std::function<void()> prepara;
+    std::string mensagem;
+  };
+  const std::vector<Caso> casos = {
+      {"join refused", [] { KestroDec().MontaArquivoGeral = &JuntaFalha; }, "\r\nZ_Ato (5)"},
+      {"no document for record E01", [] { itensFalsos = {{998, ""}, {999, ""}}; }, "\r\nZ_Ato (4)"},
+      {"no record folder", [] { fs::remove_all(std::string(kTrabalho) + "/AtoCotep"); }, "\r\nZ_Ato (1)"},
+      {"no decoder", [] { KestroDec().IniciaDecodificacao = nullptr; },
+       "\r\nDedoderZ(0): Can't find DLL entry point Kestro_MFD_IniciaDecodificacao in KestroDec.so"},
+  };
+  for (const Caso& c : casos) {
+    Prepara();
+    saida.Textos.clear();
+    c.prepara();
+    EXPECT_EQ(ExecutaDecodificaRZ(), 0) << c.nome;
+    EXPECT_EQ(saida.Textos, std::vector<std::string>{c.mensagem}) << c.nome;
+    EXPECT_FALSE(Estado().BancoDados.IsOpen()) << c.nome;
+  }
+}
+
+TEST_F(ExecucaoRZ, AMissingReportDatabaseIsStepZero) {
+  fs::remove(std::string(kTrabalho) + "/Z.mdb");
+  EXPECT_FALSE(ExecutaZGerarAtoCotep());
+  EXPECT_EQ(saida.Textos, std::vector<std::string>{"\r\nZ_Ato (0)"});
 }
 
 }  // namespace
