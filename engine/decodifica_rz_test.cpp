@@ -153,8 +153,11 @@ TEST_F(DecodificaRZE2E, AScannedReportGivesItsDatabaseAndItsRecordFile) {
   EXPECT_EQ(Linhas("Select * From CupomFiscal ORDER BY Id", {"COO", "Cancelado"}),
             (Tabela{{"000011", "False"}, {"000012", "True"}, {"000013", "False"}}));
   // The printer data of the report, the printer number of the extended data among them.
-  EXPECT_EQ(Linhas("Select * From DadosECF", {"NumeroSerie", "NumeroECF", "Data_Movimento"}),
-            (Tabela{{"QM051000000012345678", "001", "010210"}}));
+  // The report carries no software or registration date: the values stored are zeros.
+  EXPECT_EQ(Linhas("Select * From DadosECF", {"NumeroSerie", "NumeroECF", "Data_Movimento", "DataSb", "HoraSb",
+                                             "DataUsr", "HoraUsr", "CROUsr"}),
+            (Tabela{{"QM051000000012345678", "001", "010210", "00000000", "000000", "00000000", "000000",
+                     "000   "}}));
 
   std::string junto;
   for (const char* nome : {"E1.txt", "E2.txt", "E14.txt", "E15.txt", "E16.txt"}) {
