@@ -5,6 +5,7 @@
 
 #include "testing/itens_teste.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,8 @@
 
 #include "mfd/concatena.h"
 #include "mfd/dados_impressora.h"
+#include "mfd/decoder_mfd.h"
+#include "mfd/decodificador_rz.h"
 #include "mfd/estado_decodificador.h"
 
 namespace {
@@ -51,10 +54,12 @@ using testkit::Campos;
 
 class DecoderThread : public ::testing::Test {
  protected:
+  // The fake bodies go and the two decoders come back: later tests of the same process
+  // start real decodes.
   void TearDown() override {
     Kestro_MFD_FinalizaThread();
-    kestro::mfd::DefineCorpoDecoderDownload({});
-    kestro::mfd::DefineCorpoDecoder({});
+    kestro::mfd::DefineCorpoDecoderDownload(Kestro_MFD_Decoder_DownloadMFD);
+    kestro::mfd::DefineCorpoDecoder(Kestro_MFD_Decoder);
   }
 };
 
@@ -153,11 +158,14 @@ TEST_F(DecoderThread, AbortBeforeStartEndsTheNextDecodeOnceOnly) {
 }
 
 TEST_F(DecoderThread, FinaliseReleasesADecoderWhoseConsumerStoppedEarly) {
+  using kestro::mfd::Interrupcao;
   std::atomic<int> entregues{0};
+  std::atomic<Interrupcao> motivo{Interrupcao::Nenhuma};
   kestro::mfd::DefineCorpoDecoderDownload([&](const char*, const char*, const char*, int) {
     setKestro_MFD_Disponibiliza(998, "");
     for (int i = 0; i < 1000000000; ++i) {
-      if (kestro::mfd::TestaPedidoAbortar()) {
+      motivo = kestro::mfd::PedidoInterrupcao();
+      if (motivo != Interrupcao::Nenhuma) {
         setKestro_MFD_Disponibiliza(888, "abort\xFF");
         return 1;
       }
@@ -174,6 +182,10 @@ TEST_F(DecoderThread, FinaliseReleasesADecoderWhoseConsumerStoppedEarly) {
     return Kestro_MFD_FinalizaThread();  // the decoder is blocked handing item 10
   });
   EXPECT_LE(entregues.load(), 10);
+  // The decoder learns it was finalised, not aborted by a user.
+  EXPECT_EQ(Interrupcao::Finalizacao, motivo.load());
+  EXPECT_STREQ("\r\nDecodificacao encerrada: thread finalizada antes do fim da leitura",
+               kestro::mfd::TextoInterrupcao(motivo));
   // Nothing is left for a consumer, and no wait.
   int32_t codigo = 5;
   char texto[1001] = "x";
