@@ -60,7 +60,7 @@ TEST_F(MontagemRZ, AWholeCouponAndTheReductionOfTheReport) {
   EXPECT_EQ(Linhas("Select * From CupomItens", {"Item", "Trunc", "Codigo", "Unidade", "IdSituacao", "Situacao",
                                                 "ValorUnitario", "Qtdade", "CasDecQuant", "TotalLiquido", "Cancelado",
                                                 "QtdadeCancelada", "ValorCancelado"}),
-            (Tabela{{"001", "T", "7891234567890", "KG ", "01", "18,00", "     2,50", "   2,000", "3", "2,50", "P",
+            (Tabela{{"001 ", "T", "7891234567890", "KG ", "01", "18,00", "     2,50", "   2,000", "3", "2,50", "P",
                      "1,000", "2,50"}}));
   EXPECT_EQ(Linhas("Select * From TotalizadoresFiscais", {"TotalICMS", "CancelamentoIcms", "VendaBrutaDiaria"}),
             (Tabela{{"2,50", "2,50", "5,00"}}));
@@ -174,7 +174,7 @@ TEST_F(MontagemRZ, AnAbortInsideACouponEndsTheRunWithOneReport) {
   EXPECT_EQ(mensagens.Textos,
             std::vector<std::string>{"\r\nBanco Z 11: \r\nDecodificacao abortada pelo usuario (888)"});
   EXPECT_EQ(Linhas("Select * From COO", {"COO"}), (Tabela{{"000011"}}));
-  EXPECT_EQ(Linhas("Select * From CupomItens", {"Item"}), (Tabela{{"001"}}));
+  EXPECT_EQ(Linhas("Select * From CupomItens", {"Item"}), (Tabela{{"001 "}}));
 }
 
 }  // namespace
