@@ -25,12 +25,13 @@
 #include "platform/sysstring.h"
 #include "testing/capture_writer_rz.h"
 #include "testing/files.h"
+#include "testing/linhas_banco.h"
 #include "testing/pfd_encoder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Tabela = std::vector<std::vector<std::string>>;
+using Tabela = testkit::TabelaTexto;
 
 constexpr uint32_t kCarimbo = 318328200;  // 01/02/2010 08:30:00
 const char* const kTrabalho = "temp/qm510/ReducaoZ";
@@ -119,18 +120,7 @@ class DecodificaRZE2E : public testing::Test {
   }
 
   static Tabela Linhas(const std::string& consulta, std::initializer_list<const char*> colunas) {
-    dao::Database db;
-    db.Open(std::string(kTrabalho) + "/Z.mdb");
-    Tabela linhas;
-    for (auto r = db.OpenRecordset(consulta); !r.Eof(); r.MoveNext()) {
-      std::vector<std::string> l;
-      for (const char* c : colunas) {
-        const dao::Value v = r.Get(c);
-        l.push_back(v.IsNull() ? "<null>" : v.AsText());
-      }
-      linhas.push_back(std::move(l));
-    }
-    return linhas;
+    return testkit::LinhasBanco(std::string(kTrabalho) + "/Z.mdb", consulta, colunas);
   }
 
   platform::DynamicLibrary motor;

@@ -15,11 +15,12 @@
 #include "platform/dao.h"
 #include "platform/paths.h"
 #include "testing/files.h"
+#include "testing/linhas_banco.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Tabela = std::vector<std::vector<std::string>>;
+using Tabela = testkit::TabelaTexto;
 
 struct Mensagens : SaidaEngine {
   std::vector<std::string> Textos;
@@ -50,18 +51,7 @@ class ImportaAto : public testing::Test {
     return mensagens.Textos.empty();
   }
   static Tabela Linhas(const std::string& consulta, std::initializer_list<const char*> colunas) {
-    dao::Database db;
-    db.Open("Ato.mdb");
-    Tabela linhas;
-    for (auto r = db.OpenRecordset(consulta); !r.Eof(); r.MoveNext()) {
-      std::vector<std::string> l;
-      for (const char* c : colunas) {
-        const dao::Value v = r.Get(c);
-        l.push_back(v.IsNull() ? "<null>" : v.AsText());
-      }
-      linhas.push_back(std::move(l));
-    }
-    return linhas;
+    return testkit::LinhasBanco("Ato.mdb", consulta, colunas);
   }
   static size_t Conta(const char* tabela) { return Linhas(std::string("Select * From ") + tabela, {}).size(); }
 

@@ -7,6 +7,7 @@
 #include "engine/builders/documentos_mfd.h"
 #include "engine/builders/documentos_z.h"
 #include "engine/builders/itens_documento.h"
+#include "engine/builders/situacao_item.h"
 #include "engine/database/decimal.h"
 #include "engine/database/document_rows.h"
 #include "engine/database/documento_coo.h"
@@ -29,8 +30,6 @@ namespace MBancoMFD {
 namespace {
 
 using kestro::LinhaCupomRZ;
-
-constexpr int16_t kUltimoSlotAliquota = 16;
 
 const std::string& Campo(size_t i) { return Estado().Campos[i]; }
 Decimal Num(const std::string& texto) { return Decimal::Le(texto); }
@@ -67,50 +66,17 @@ class Linha {
 // The payment service takes the line's two follow-ups itself.
 static_assert(kestro::LinhaCupomRZDe(10)->Itens == 3);
 
-enum class Movimento { Desconto, Acrescimo, Cancelamento };
-
-// The slot an item was booked to: a rate slot (1 to 16) or a totalizer named by its code.
 // A rate slot's adjustments and cancellations go to the ICMS columns whatever the rate's
 // type; a totalizer's by its code's side, and none for a code of neither side.
-struct SituacaoZ {
-  std::string Slot, Codigo;
-  bool Aliquota;
-  GrupoTotalizador Grupo;
+SituacaoItem SituacaoZ(std::string slot, std::string codigo) {
+  return SituacaoItem(std::move(slot), std::move(codigo), GrupoDaAliquota::SempreICMS);
+}
 
-  SituacaoZ(std::string slot, std::string codigo)
-      : Slot(std::move(slot)),
-        Codigo(std::move(codigo)),
-        Aliquota(LeInteiro16(Slot) <= kUltimoSlotAliquota),
-        Grupo(Aliquota ? GrupoTotalizador::ICMS : GrupoDoTotalizador(Codigo)) {}
-
-  bool TemGrupo() const { return Grupo != GrupoTotalizador::Nenhum; }
-  void Soma(const std::string& valor) const {
-    if (Aliquota) SomaBaseCalculo(Codigo, valor, Slot);
-    else SomaTotalizador(Codigo, valor);
-  }
-  void Subtrai(const std::string& valor) const {
-    if (Aliquota) SubtraiBaseCalculo(Codigo, valor, Slot);
-    else SubtraiTotalizador(Codigo, valor);
-  }
-  void SomaColuna(Movimento m, const std::string& valor) const {
-    if (const char* c = Coluna(m)) SomaCampo("TotalizadoresFiscais", c, valor);
-  }
-  void SubtraiColuna(Movimento m, const std::string& valor) const {
-    if (const char* c = Coluna(m)) SubtraiCampo("TotalizadoresFiscais", c, valor);
-  }
-  const char* Coluna(Movimento m) const {
-    static constexpr const char* kColunas[2][3] = {{"DescontoIcms", "AcrescimoICMS", "CancelamentoIcms"},
-                                                   {"DescontoISSQN", "AcrescimoISS", "CancelamentoISSQN"}};
-    if (!TemGrupo()) return nullptr;
-    return kColunas[Grupo == GrupoTotalizador::ICMS ? 0 : 1][static_cast<int>(m)];
-  }
-};
-
-SituacaoZ SituacaoDoItem(const std::string& item, const std::string& coo) {
-  auto linha = AbreItem("CupomItens", item, coo);
-  std::string slot = linha.Text("IdSituacao");  // no item row: "No current record."
-  std::string codigo = linha.Text("Situacao");
-  return SituacaoZ(std::move(slot), std::move(codigo));
+// An item cancelled whole or in part: the amount off its slot, into the cancellations.
+void CancelaNosTotais(const std::string& item, const std::string& coo, const std::string& valor) {
+  const SituacaoItem s = SituacaoDoItem(item, coo, GrupoDaAliquota::SempreICMS);
+  s.Subtrai(valor);
+  s.SomaColuna(Movimento::Cancelamento, valor);
 }
 
 // A cancelled quantity or value added to what the item had: with two decimals (a comma third
@@ -182,7 +148,7 @@ void ItemVendido(MontagemZ& m, Linha& l) {
     LigaDocumento(linha, m.Cupom);
     linha.Update();
   }
-  const SituacaoZ s(slot, situacao);
+  const SituacaoItem s = SituacaoZ(slot, situacao);
   s.Soma(total);
   if (!Num(ajuste).Zero()) s.SomaColuna(EDesconto(tipo) ? Movimento::Desconto : Movimento::Acrescimo, ajuste);
   SomaCampo("TotalizadoresFiscais", "VendaBrutaDiaria", bruto);
@@ -211,7 +177,7 @@ void AjusteItem(MontagemZ& m, Linha& l) {
   const std::string quantia = Apara(valor);
   LinhaAjuste("Select * From CupomItemDesconto", m, item, tipo, valor);
   auto linha = AbreItem("CupomItens", item, m.CooAtual);
-  const SituacaoZ s(linha.Text("IdSituacao"), linha.Text("Situacao"));
+  const SituacaoItem s = SituacaoZ(linha.Text("IdSituacao"), linha.Text("Situacao"));
   const std::string total = linha.Text("TotalLiquido"), desconto = linha.Text("Desconto");
   linha.Edit();
   linha.Set("Desconto", SomaValores(quantia, desconto));
@@ -242,7 +208,7 @@ void CancelamentoAjusteItem(MontagemZ& m, Linha& l) {
   const std::string quantia = Apara(valor);
   LinhaAjuste("Select * From CupomItemDescontoCancelamento", m, item, tipo, valor);
   auto linha = AbreItem("CupomItens", item, m.CooAtual);
-  const SituacaoZ s(linha.Text("IdSituacao"), linha.Text("Situacao"));
+  const SituacaoItem s = SituacaoZ(linha.Text("IdSituacao"), linha.Text("Situacao"));
   const bool desconto = Num(tipo).Zero();
   const std::string total = linha.Text("TotalLiquido"), ajuste = linha.Text("Desconto");
   linha.Edit();
@@ -278,9 +244,7 @@ void CancelamentoItem(MontagemZ& m, Linha& l) {
       linha.Update();
     }
   }
-  const SituacaoZ s = SituacaoDoItem(item, m.CooAtual);
-  s.Subtrai(quantia);
-  s.SomaColuna(Movimento::Cancelamento, quantia);
+  CancelaNosTotais(item, m.CooAtual, quantia);
 }
 
 // 7: part of an item cancelled: its quantity in thousandths, then its value.
@@ -301,9 +265,7 @@ void CancelamentoParcial(MontagemZ& m, Linha& l) {
     }
     linha.Update();  // no item row: nothing was edited, and storing fails
   }
-  const SituacaoZ s = SituacaoDoItem(item, m.CooAtual);
-  s.Subtrai(valor);
-  s.SomaColuna(Movimento::Cancelamento, valor);
+  CancelaNosTotais(item, m.CooAtual, valor);
 }
 
 // 8: the discount or surcharge on the subtotal, recorded and spread.

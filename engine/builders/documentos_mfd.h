@@ -4,6 +4,7 @@
 // the build with the builder's message.
 #pragma once
 #include <cstdint>
+#include <exception>
 #include <string>
 
 namespace MBancoMFD {
@@ -49,6 +50,10 @@ constexpr bool EFimDoDecoder(int16_t codigo) { return codigo == 888 || codigo ==
 // The COO of the document in hand as an error message shows it: its leading number,
 // without fraction or leading zeros ("0" when it has none).
 std::string CooDaMensagem(const std::string& coo);
+
+// A builder's error exit: the report (the database's name, the COO of the document in
+// hand, the error's description and the item code), the decoder ended, the database closed.
+void SaidaDeErro(const char* banco, const std::string& coo, const std::exception& erro);
 
 // For a code whose handler is not there: ends the build with an error naming the code,
 // so no item the decoder handed is ever skipped in silence.

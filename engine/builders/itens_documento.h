@@ -12,6 +12,9 @@
 
 #include "engine/builders/documentos_mfd.h"
 #include "engine/database/documento_coo.h"
+#include "engine/database/item_reception.h"
+#include "engine/progress_timer.h"
+#include "engine/variaveis.h"
 
 namespace MBancoMFD {
 
@@ -44,6 +47,19 @@ void DentroDoDocumento(Montagem& m, F&& trata) {
     trata();
   } catch (const ControleNoDocumento&) {
     m.ItemPendente = true;
+  }
+}
+
+// A builder's loop: one item at a time, the messages let run before each, until the end
+// item clears Continua; an item a document left in hand is dispatched before the next.
+template <typename Montagem>
+void LacoMontagem(Montagem& m, void (*despacha)(Montagem&)) {
+  auto& estado = Estado();
+  while (m.Continua) {
+    ProcessaMensagens();
+    if (m.ItemPendente) m.ItemPendente = false;
+    else AguardaRegistro(estado.CodigoAtual, estado.Linha);
+    despacha(m);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/builders/documentos_mfd.h"
+#include "engine/builders/itens_documento.h"
 #include "engine/database/banco_dados.h"
 #include "engine/database/document_rows.h"
 #include "engine/database/estado_decodificacao.h"
@@ -117,28 +118,27 @@ int32_t MontaBancoMFD() {
   estado.Linha.assign(kTamanhoLinha, ' ');
   try {
     AbreBancoDados(estado.Parametros.PastaBase + "qm510\\mfd\\" + "MFD.mdb");
-    while (m.Continua) {
-      ProcessaMensagens();
-      if (m.ItemPendente) m.ItemPendente = false;
-      else AguardaRegistro(estado.CodigoAtual, estado.Linha);
-      DespachaRegistro(m);
-    }
+    LacoMontagem(m, DespachaRegistro);
     FechaBancoDados();
     return m.Resultado;
   } catch (const std::exception& erro) {
-    std::string texto = "Banco MFD " + CooDaMensagem(m.CooAtual) + ": " + erro.what() + " (" +
-                        std::to_string(estado.CodigoAtual) + ")";
-    MFuncoes::ExibeMensagem(texto, -1);
-    // The decoder may be waiting to hand over its next item or for totals: end it.
-    try {
-      Requer(KestroDec().FinalizaThread, "Kestro_MFD_FinalizaThread")();
-    } catch (...) {
-    }
-    try {
-      FechaBancoDados();
-    } catch (...) {
-    }
+    SaidaDeErro("Banco MFD ", m.CooAtual, erro);
     return 2;
+  }
+}
+
+void SaidaDeErro(const char* banco, const std::string& coo, const std::exception& erro) {
+  std::string texto = banco + CooDaMensagem(coo) + ": " + erro.what() + " (" +
+                      std::to_string(Estado().CodigoAtual) + ")";
+  MFuncoes::ExibeMensagem(texto, -1);
+  // The decoder may be waiting to hand over its next item or for totals: end it.
+  try {
+    Requer(KestroDec().FinalizaThread, "Kestro_MFD_FinalizaThread")();
+  } catch (...) {
+  }
+  try {
+    FechaBancoDados();
+  } catch (...) {
   }
 }
 

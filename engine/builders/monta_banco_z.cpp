@@ -15,9 +15,6 @@
 #include "engine/database/item_reception.h"
 #include "engine/database/printer_tables.h"
 #include "engine/database/row_access.h"
-#include "engine/kestrodec.h"
-#include "engine/messages.h"
-#include "engine/progress_timer.h"
 #include "engine/variaveis.h"
 
 namespace MBancoMFD {
@@ -185,26 +182,11 @@ int16_t MontaBancoZ() {
   try {
     estado.Linha.assign(kTamanhoLinha, ' ');
     AbreBancoDados(estado.CopiaPastaBase + "QM510\\Reducaoz\\" + "Z.mdb");
-    while (m.Continua) {
-      ProcessaMensagens();
-      if (m.ItemPendente) m.ItemPendente = false;
-      else AguardaRegistro(estado.CodigoAtual, estado.Linha);
-      Despacha(m);
-    }
+    LacoMontagem(m, Despacha);
     FechaBancoDados();
     return -1;
   } catch (const std::exception& erro) {
-    std::string texto = "Banco Z " + CooDaMensagem(m.CooAtual) + ": " + erro.what() + " (" +
-                        std::to_string(estado.CodigoAtual) + ")";
-    MFuncoes::ExibeMensagem(texto, -1);
-    try {
-      Requer(KestroDec().FinalizaThread, "Kestro_MFD_FinalizaThread")();
-    } catch (...) {
-    }
-    try {
-      FechaBancoDados();
-    } catch (...) {
-    }
+    SaidaDeErro("Banco Z ", m.CooAtual, erro);
     return 0;
   }
 }

@@ -24,11 +24,12 @@
 #include "platform/paths.h"
 #include "testing/capture_writer_rz.h"
 #include "testing/itens_teste.h"
+#include "testing/linhas_banco.h"
 
 namespace montagem_z {
 
 using testkit::Campos;
-using Tabela = std::vector<std::vector<std::string>>;
+using Tabela = testkit::TabelaTexto;
 
 struct Item {
   int32_t Codigo;
@@ -149,18 +150,7 @@ class MontagemRZ : public testing::Test {
   }
 
   static Tabela Linhas(const std::string& consulta, std::initializer_list<const char*> colunas) {
-    dao::Database db;
-    db.Open("QM510/ReducaoZ/Z.mdb");
-    Tabela linhas;
-    for (auto r = db.OpenRecordset(consulta); !r.Eof(); r.MoveNext()) {
-      std::vector<std::string> l;
-      for (const char* c : colunas) {
-        const dao::Value v = r.Get(c);
-        l.push_back(v.IsNull() ? "<null>" : v.AsText());
-      }
-      linhas.push_back(std::move(l));
-    }
-    return linhas;
+    return testkit::LinhasBanco("QM510/ReducaoZ/Z.mdb", consulta, colunas);
   }
   static std::string Valor(const std::string& consulta, const char* coluna) {
     const Tabela t = Linhas(consulta, {coluna});

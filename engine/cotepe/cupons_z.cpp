@@ -81,20 +81,9 @@ void GeraE14() {
     }
     const std::string acrescimoAjustado = MBancoMFD::DiferencaValores(acrescimo, cancelado);
     r[9] = MBancoMFD::DiferencaValores(MBancoMFD::SomaValores(total, desconto), acrescimoAjustado);
-    r[10] = desconto;
-    r[11] = "V";
-    r[12] = acrescimo;
-    r[13] = "V";
     r[14] = total;
     r[15] = Verdadeiro(documento.Get("Cancelado")) ? "S" : "N";
-    if (NaoZero(Numero(desconto, 13)) && documento.TextOrEmpty("TipoDesconto") == "0") {
-      r[10] = documento.Text("DescontoPC");
-      r[11] = "P";
-    }
-    if (NaoZero(Numero(acrescimo, 13)) && documento.TextOrEmpty("TipoAcrescimo") == "2") {
-      r[12] = documento.Text("AcrescimoPC");
-      r[13] = "P";
-    }
+    AjustesSubtotal(documento, desconto, acrescimo, r);
     if (NaoZero(Numero(r[16], 13))) r[12] = acrescimoAjustado;
     const std::string ordem = documento.TextOrEmpty("OrdemDA");
     r[17] = ordem == "0" ? std::string(" ") : ordem;

@@ -108,6 +108,22 @@ bool Verdadeiro(const dao::Value& valor) {
   return false;
 }
 
+void AjustesSubtotal(const dao::Recordset& documento, const std::string& desconto, const std::string& acrescimo,
+                     Registro& r) {
+  r[10] = desconto;
+  r[11] = "V";
+  r[12] = acrescimo;
+  r[13] = "V";
+  if (NaoZero(Numero(desconto, 13)) && documento.TextOrEmpty("TipoDesconto") == "0") {
+    r[10] = documento.Text("DescontoPC");
+    r[11] = "P";
+  }
+  if (NaoZero(Numero(acrescimo, 13)) && documento.TextOrEmpty("TipoAcrescimo") == "2") {
+    r[12] = documento.Text("AcrescimoPC");
+    r[13] = "P";
+  }
+}
+
 std::string AcrescimoCancelado(const std::string& item, const MBancoMFD::DocumentoCOO& documento) {
   auto cancelamento = MBancoMFD::AbreLinhasItem("CupomItemDescontoCancelamento", item, documento);
   if (!cancelamento.Eof() && cancelamento.Text("TipoDesconto") == "1") return cancelamento.Text("ValorDesconto");

@@ -85,6 +85,11 @@ bool NaoZero(const std::string& digitos);
 bool Verdadeiro(const dao::Value& valor);
 // Val of the old runtime: the number that the text's leading digits make (0 when none).
 double ValInicial(const std::string& texto);
+// Fields 10 to 13 of a subtotal record (E14, E19): the discount and the surcharge each as
+// the percentage the document stored when it gave one and the amount is not zero (kind "P"),
+// else as the amount (kind "V").
+void AjustesSubtotal(const dao::Recordset& documento, const std::string& desconto, const std::string& acrescimo,
+                     Registro& r);
 // The surcharge cancelled on an item of a document (E15, E20): the amount of the item's
 // first cancellation row when that row cancelled a surcharge, else zeros.
 std::string AcrescimoCancelado(const std::string& item, const MBancoMFD::DocumentoCOO& documento);
