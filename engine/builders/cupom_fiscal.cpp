@@ -159,15 +159,7 @@ void AjusteItem(Cupom& c) {
     linha.Update();
   }
   const std::string quantia = Apara(valorDesconto);
-  auto linha = AbreItem("CupomItens", item, c.m.CooAtual);
-  const SituacaoItem s = Situacao(linha.Text("IdSituacao"), linha.Text("Situacao"));
-  const std::string total = linha.Text("TotalLiquido"), atual = linha.Text("Desconto");
-  linha.Edit();
-  linha.Set("Desconto", SomaValores(quantia, atual));
-  linha.Set("TipoDesconto", tipo);
-  linha.Set("TotalLiquido", EDesconto(tipo) ? DiferencaValores(total, quantia) : SomaValores(total, quantia));
-  linha.Update();
-  linha.Close();
+  const SituacaoItem s = MBancoMFD::AjustaItem(item, c.m.CooAtual, tipo, quantia, GrupoDaAliquota::PeloTipo);
   if (!s.Aliquota && !s.TemGrupo()) return;
   if (EDesconto(tipo)) {
     s.Subtrai(quantia);

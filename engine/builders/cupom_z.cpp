@@ -176,15 +176,7 @@ void AjusteItem(MontagemZ& m, Linha& l) {
   const std::string valor = l.Toma();
   const std::string quantia = Apara(valor);
   LinhaAjuste("Select * From CupomItemDesconto", m, item, tipo, valor);
-  auto linha = AbreItem("CupomItens", item, m.CooAtual);
-  const SituacaoItem s = SituacaoZ(linha.Text("IdSituacao"), linha.Text("Situacao"));
-  const std::string total = linha.Text("TotalLiquido"), desconto = linha.Text("Desconto");
-  linha.Edit();
-  linha.Set("Desconto", SomaValores(quantia, desconto));
-  linha.Set("TipoDesconto", tipo);
-  linha.Set("TotalLiquido", EDesconto(tipo) ? DiferencaValores(total, quantia) : SomaValores(total, quantia));
-  linha.Update();
-  linha.Close();
+  const SituacaoItem s = MBancoMFD::AjustaItem(item, m.CooAtual, tipo, quantia, GrupoDaAliquota::SempreICMS);
   if (EDesconto(tipo)) {
     if (!s.TemGrupo()) return;
     s.Subtrai(quantia);

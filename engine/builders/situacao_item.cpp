@@ -2,6 +2,7 @@
 #include "engine/builders/situacao_item.h"
 
 #include "engine/database/documento_coo.h"
+#include "engine/database/money_texts.h"
 #include "engine/database/row_access.h"
 #include "engine/variaveis.h"
 
@@ -39,6 +40,20 @@ const char* SituacaoItem::Coluna(Movimento m) const {
                                                  {"DescontoISSQN", "AcrescimoISS", "CancelamentoISSQN"}};
   if (!TemGrupo()) return nullptr;
   return kColunas[Grupo == GrupoTotalizador::ICMS ? 0 : 1][static_cast<int>(m)];
+}
+
+SituacaoItem AjustaItem(const std::string& item, const std::string& coo, const std::string& tipo,
+                        const std::string& quantia, GrupoDaAliquota grupoDaAliquota) {
+  auto linha = AbreItem("CupomItens", item, coo);
+  SituacaoItem s(linha.Text("IdSituacao"), linha.Text("Situacao"), grupoDaAliquota);
+  const std::string total = linha.Text("TotalLiquido"), atual = linha.Text("Desconto");
+  const bool desconto = tipo == "0" || tipo == "1";
+  linha.Edit();
+  linha.Set("Desconto", SomaValores(quantia, atual));
+  linha.Set("TipoDesconto", tipo);
+  linha.Set("TotalLiquido", desconto ? DiferencaValores(total, quantia) : SomaValores(total, quantia));
+  linha.Update();
+  return s;
 }
 
 std::string TipoDaAliquota(const std::string& idSituacao) {

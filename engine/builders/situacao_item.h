@@ -32,6 +32,12 @@ struct SituacaoItem {
   const char* Coluna(Movimento m) const;
 };
 
+// A discount (type "0" or "1") or surcharge given on an item after it was sold: the item's
+// Desconto and TotalLiquido move by the amount and its TipoDesconto becomes the type; the
+// item's slot is returned. No item row: "No current record."
+SituacaoItem AjustaItem(const std::string& item, const std::string& coo, const std::string& tipo,
+                        const std::string& quantia, GrupoDaAliquota grupoDaAliquota);
+
 // The Tipo of the rate slot (the first row being 1).
 std::string TipoDaAliquota(const std::string& idSituacao);
 // The slot of an item of the COO's coupon in hand; no item row: "No current record."
