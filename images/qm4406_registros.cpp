@@ -345,11 +345,11 @@ KESTRO_EXPORT int Kestro_QM4406_Registro_E01(const char* codigo) {
 KESTRO_EXPORT int Kestro_QM4406_Registro_E02(const char* codigo) {
   const bool mt = codigo != nullptr && std::strcmp(codigo, "MT") == 0;
   return Grava("E2.txt", [mt](auto linha) {
+    ContagemUsuarios() = 0;  // unknown until the block shows it
     const auto resposta = Pergunta(kNomeEndereco);
     if (!resposta) return false;
     std::string nome, endereco;
     NomeEndereco(*resposta, nome, endereco);
-    ContagemUsuarios() = 0;
     const auto bloco = LeBloco(kBlocoUsuarios);
     if (!bloco) return false;
     const std::optional<int> usuarios = ContaUsuarios(*bloco);

@@ -328,9 +328,14 @@ TEST_F(Qm4406RegistrosTest, RecordFolder) {
   EXPECT_EQ(Kestro_QM4406_Registro_E03("MF"), -52);
   EXPECT_EQ(Kestro_QM4406_Registro_E14(), -52);
   EXPECT_FALSE(Existe(longa + "p/E3.txt"));
-  // A folder that does not exist.
+  // A folder that does not exist, with the log on.
   ASSERT_TRUE(platform::Registry::Write("QM4406", "Path", "falta\\"));
+  Kestro_Registry_AlteraRegistry("Log", "1");
   EXPECT_EQ(Kestro_QM4406_Registro_E03("MF"), -52);
+  const std::string log = testkit::ReadFile("KestroDec.log");
+  const size_t invalido = log.find("INVALID HANDLE  - ABRIR ARQUIVO");
+  EXPECT_NE(invalido, std::string::npos);
+  EXPECT_NE(log.find("ERRO: ABRIR ARQUIVO", invalido), std::string::npos);
 }
 
 TEST(Qm4406ExportsTest, TheWritersTransfersAndSettingsAreExported) {

@@ -106,10 +106,14 @@ TEST_F(Qm4406TransferenciaTest, TransferOnItsThreadWritesTheRecordsAndTheJoin) {
 }
 
 // One user: this run writes no E4.txt, and last run's (like a stray E8.txt) is not joined.
+// No port is known: the transfer finds the printer first.
 TEST_F(Qm4406TransferenciaTest, RecordFilesThisRunDidNotWriteAreNotJoined) {
   testkit::Qm4406Memory memoria = testkit::SampleQm4406Memory();
   memoria.users.resize(1);
-  Impressora(memoria);
+  Printer(testkit::FakeModel::QM4406, 1).SetResponder([memoria](const std::string& comando) {
+    return memoria.Answer(comando);
+  });
+  ASSERT_EQ(PortaSelecionada(), 0);
   Pasta("Registros");
   testkit::WriteFile("Registros/E4.txt", Golden("E4.txt"));
   testkit::WriteFile("Registros/E8.txt", "E08 de outro programa\r\n");
@@ -131,6 +135,7 @@ TEST_F(Qm4406TransferenciaTest, APrinterSilentMidWalkEndsTheTransferFailed) {
   int resultado = -99;
   ASSERT_TRUE(Termina(resultado));
   EXPECT_EQ(resultado, 0);
+  EXPECT_EQ(Estado(), "FIM");  // the transfer ran to its end; its result says it failed
   for (const char* nome : {"E9.txt", "E12.txt", "E13.txt"})
     EXPECT_FALSE(Existe(std::string("Registros/") + nome)) << nome;
   EXPECT_EQ(testkit::ReadFile("Registros/MF_Kestro_QM4406.txt"),
