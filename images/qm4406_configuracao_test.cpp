@@ -96,7 +96,9 @@ TEST_F(Qm4406ConfiguracaoTest, KeyWriterReachesOnlyExistingKeysOfTheTree) {
     const std::string antes = testkit::ReadFile(platform::Registry::StorePath());
     EXPECT_EQ(Kestro_QM4406_Cria_Registry_Chave(c.chave, c.nome, "V.TXT"), c.resultado);
     EXPECT_EQ(Kestro_PT8800_Cria_Registry_Chave(c.chave, c.nome, "V.TXT"), c.resultado);
-    if (c.resultado == 0) EXPECT_EQ(testkit::ReadFile(platform::Registry::StorePath()), antes);
+    if (c.resultado == 0) {
+      EXPECT_EQ(testkit::ReadFile(platform::Registry::StorePath()), antes);
+    }
   }
   EXPECT_EQ(Lido("QM4406", "NomeFitaDetalhe"), "V.TXT");
   EXPECT_EQ(Lido("QM4406", "RecuperacaoZ"), "V.TXT");
