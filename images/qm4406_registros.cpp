@@ -25,8 +25,10 @@ constexpr int kFalhou = 0;
 constexpr int kParametroInvalido = -2;
 constexpr size_t kMaxCodigo = 3;
 
-// A register query: its bytes, the answer length the transport is told, and the length the
-// writers need (the last position they read and the closing CR).
+// A register query: its bytes, the answer length the transport checks (0: any), and the
+// length the writers need (the last position they read and the closing CR). The counters
+// and the MT totals are read past the lengths their printers were once said to answer
+// with (755 and 60), and the owner's text has none: only their needed length is checked.
 struct Consulta {
   uint8_t bytes[4];
   size_t tamanho;
@@ -35,12 +37,13 @@ struct Consulta {
 };
 constexpr Consulta kIdentificacao{{0x1B, 0xE9}, 2, 125, 103};
 constexpr Consulta kRegistrosUsuario{{0x1B, 0xC4, '0', '0'}, 4, 89, 79};
-constexpr Consulta kContadores{{0x1B, 0xED}, 2, 755, 44};
-constexpr Consulta kTotaisMT{{0x1B, 0xEB}, 2, 60, 64};
+constexpr Consulta kContadores{{0x1B, 0xED}, 2, 0, 44};
+constexpr Consulta kTotaisMT{{0x1B, 0xEB}, 2, 0, 64};
 constexpr Consulta kTotaisMF{{0x1B, 0xEC}, 2, 421, 25};
-constexpr Consulta kNomeEndereco{{0x1B, 0xE8}, 2, 1000, 2};
+constexpr Consulta kNomeEndereco{{0x1B, 0xE8}, 2, 0, 2};
 
-// Memory blocks: ':', the 4 characters of the block number, 256 bytes of memory, CR.
+// Memory blocks: ':', the 4 characters of the block number, 256 bytes of memory, CR (the
+// reduction record's last totalizer ends at position 260).
 constexpr size_t kInicioBloco = 5;
 constexpr size_t kRespostaBloco = kInicioBloco + 256 + 1;
 constexpr int kBlocoVersoes = 0x0001;
@@ -108,7 +111,6 @@ std::optional<RespostaConsulta> Pergunta(const uint8_t* bytes, size_t tamanho, i
   if (Encerrando()) return std::nullopt;
   if (Kestro_Comunic_EnviarCmdSemImpressao(bytes, tamanho, esperado) != 1) return std::nullopt;
   const char* r = kestro::Resposta().BufferResposta;
-  // The transport also returns 1 for an error answer ":E…".
   if (r[0] != ':' || r[1] == 'E') return std::nullopt;
   const void* cr = std::memchr(r, '\r', kTamanhoResposta);
   if (cr == nullptr) return std::nullopt;
@@ -126,7 +128,8 @@ std::optional<RespostaConsulta> LeBloco(int bloco) {
   comando[0] = '\x1B';
   comando[1] = '\xC5';
   std::snprintf(comando + 2, sizeof comando - 2, "%04x", static_cast<unsigned>(bloco & 0xFFFF));
-  return Pergunta(reinterpret_cast<const uint8_t*>(comando), 6, 256, kRespostaBloco);
+  return Pergunta(reinterpret_cast<const uint8_t*>(comando), 6, static_cast<int>(kRespostaBloco),
+                  kRespostaBloco);
 }
 
 // Text field: blank-filled, a longer value cut. Numeric field: zero-filled on the left.
