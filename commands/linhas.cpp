@@ -113,12 +113,13 @@ int ExecutaConsultaCorpo(const QuadroExport& q, const LinhaConsulta& l, char* s1
   if (r == 1) {
     const std::string_view resposta = RespostaAtual();
     std::optional<std::string> campos[2];
-    if (m->exige != nullptr && resposta.find(m->exige) == std::string_view::npos) r = 0;
+    if (m->exige != nullptr && resposta.find(m->exige) == std::string_view::npos)
+      r = RecusaResposta();
     for (int i = 0; i < 2 && r == 1; ++i) {
       if (m->campos[i].n == 0) continue;
       campos[i] = Campo(resposta, m->campos[i]);
       // An answer without the field counts as no answer.
-      if (!campos[i]) r = 0;
+      if (!campos[i]) r = RecusaResposta();
     }
     if (r == 1) {
       q.EscreveTexto(s1, *campos[0]);

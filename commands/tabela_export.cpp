@@ -8,6 +8,7 @@
 
 #include "link/config.h"
 #include "link/config_view.h"
+#include "link/port_discovery.h"
 #include "link/terminal_server.h"
 
 namespace kestro {
@@ -21,6 +22,10 @@ bool ModeloAtualE(Modelo modelo) {
     case Modelo::QM830: return cfg::Produto() == "QM830";
   }
   return false;
+}
+
+void ProcuraImpressora() {
+  if (PortaSelecionada() == 0) Kestro_Util_IniciaECF();
 }
 
 bool TerminalServerLigado() { return cfg::Um(cfg::TerminalServer()); }

@@ -65,6 +65,8 @@ constexpr const LinhaExport& Frame(const L& linha) {
 }
 
 bool TerminalServerLigado();
+// Port discovery when no port is known (Kestro_Util_IniciaECF); nothing when one is.
+void ProcuraImpressora();
 bool VendaAutomaticaLigada();
 // The terminal-server hook with the export's input texts and its text outputs.
 int ChamaHook(const HookTerminal& hook, const std::vector<std::string>& textos, char** saidas);
@@ -146,6 +148,8 @@ std::optional<int> Entrada(const LinhaExport& linha, A... argumentos) {
     (detalhe::Saida(saidas, n, argumentos), ...);
     return ChamaHook(linha.hook, textos, saidas);
   }
+  // The model is known once the port was found: the first call of a process finds it.
+  if (linha.qm4400 != RegraQM4400::Igual) ProcuraImpressora();
   if (ModeloQM4400()) {
     if (linha.qm4400 == RegraQM4400::Indisponivel) return Indisponivel();
     if (linha.qm4400 == RegraQM4400::Encaminha) {

@@ -3,7 +3,14 @@
 // that has to sleep registers itself, and Set wakes only the registered sleepers.
 #include "platform/sync.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -238,6 +245,34 @@ uint32_t TickCount() {
   using namespace std::chrono;
   return static_cast<uint32_t>(
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+LocalTime LocalTimeNow() {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t t = system_clock::to_time_t(now);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+          static_cast<int>(ms)};
+}
+
+bool SetCurrentThreadPriority(ThreadPriority priority) {
+  int step = 0;
+  switch (priority) {
+    case ThreadPriority::Normal: return true;
+    case ThreadPriority::AboveNormal: step = 2; break;
+    case ThreadPriority::Highest: step = 5; break;
+    case ThreadPriority::TimeCritical: step = 40; break;  // as far as the range goes
+  }
+  errno = 0;
+  const int base = getpriority(PRIO_PROCESS, 0);
+  if (base == -1 && errno != 0) return false;
+  const int nice = std::max(base - step, -20);
+  // On Linux the nice value of a thread id is that thread's own.
+  const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+  return setpriority(PRIO_PROCESS, tid, nice) == 0;
 }
 
 }  // namespace platform

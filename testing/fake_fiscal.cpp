@@ -166,7 +166,7 @@ struct FakeFiscal::State {
         Program(r.totalizers, name.substr(0, name.find_last_not_of(' ') + 1));
       }
       if (Qm190()) return ":CNF00\r";
-      if (Qm4400()) return ":\xDF" "00" "0000\r";
+      if (Qm4400()) return ":\xDF" "00" "00000\r";
       return ":d000000\r";
     }
     switch (b) {

@@ -94,11 +94,13 @@ TEST_F(FiEstado, AnAnswerWithoutTheFieldIsNoAnswer) {
   EXPECT_STREQ(coo, "untouched");
   EXPECT_EQ(Kestro_FI_CGC_IE(cgc, ie), 0);  // 14 digits where 18 are read
   EXPECT_STREQ(cgc, "untouched");
-  r.raw[Esc(0xFB)] = ":R 012345678000199:IE 12345678901234567\r";
+  // Answers of the query's 98 characters.
+  const auto cgc98 = [](std::string a) { return a + std::string(97 - a.size(), ' ') + "\r"; };
+  r.raw[Esc(0xFB)] = cgc98(":R 012345678000199:IE 12345678901234567");
   fiscal().SetRegisters(r);
   EXPECT_EQ(Kestro_FI_CGC_IE(cgc, ie), 1);
   EXPECT_STREQ(cgc, "012345678000199:IE");
-  r.raw[Esc(0xFB)] = ":R 000012345678000199 IE ISENTO\r";
+  r.raw[Esc(0xFB)] = cgc98(":R 000012345678000199 IE ISENTO");
   fiscal().SetRegisters(r);
   EXPECT_EQ(Kestro_FI_CGC_IE(cgc, ie), 1);
   EXPECT_STREQ(cgc, "000012345678000199");

@@ -5,6 +5,7 @@
 
 #include "commands/fi/fi_comum.h"
 #include "commands/fi/fi_exports.h"
+#include "commands/model_commands.h"
 #include "commands/pagamentos.h"
 #include "link/char_maps.h"
 #include "link/config.h"
@@ -23,17 +24,6 @@ using namespace kestro::fi;
 namespace {
 
 
-// Commands of the readings and reports by model (QM4400: its family, or the row's own).
-struct ComandosModelo {
-  uint8_t leituraX, memoriaFiscal, abreRelatorio;
-};
-ComandosModelo Comandos() {
-  if (ModeloQM190()) return {0xCF, 0xD1, 0xD3};
-  if (ModeloQM270()) return {0xD5, 0xD6, 0xCF};
-  if (ModeloQM4400()) return {0xFA, 0xD6, 0xCF};
-  return {0, 0xD6, 0xCF};
-}
-
 // The longest text the authentication takes: ESC 'Y', the text and LF in 80 bytes.
 constexpr size_t kTextoAutenticacao = 76;
 
@@ -44,6 +34,9 @@ KESTRO_EXPORT int Kestro_FI_LeituraX() {
   const QuadroExport q = Quadro(l);
   if (auto r = Entrada<&Kestro_FI_LeituraX>(l)) return *r;
   if (auto r = q.PreparaPorta()) return *r;
+  // A model without an X reading says so, rather than passing on an earlier command's result.
+  const uint8_t comando = ComandosDoModelo().leituraX;
+  if (comando == 0) return ResultadoUltimoComando() = Indisponivel();
   const StatusECF& st = Status();
   // Before the reading that opens the day, the day's first COO is kept.
   if (Kestro_Comunic_LerStatus() && (st.N[3] & 0x08) &&
@@ -53,8 +46,7 @@ KESTRO_EXPORT int Kestro_FI_LeituraX() {
       GravaEstado("CooInicial", inicial);
   }
   if (auto r = q.PreparaPorta()) return *r;
-  if (const uint8_t comando = Comandos().leituraX; comando != 0)
-    EnviaImpressao(Esc(comando), true);
+  EnviaImpressao(Esc(comando), true);
   GravaEstado("PodeCancelar", "0");
   return q.Saida(ResultadoUltimoComando());
 }
@@ -96,7 +88,7 @@ int LeituraMemoriaFiscal(const LinhaExport& l, Intervalo tipo, bool serial, cons
     }
   }
   if (auto r = q.PreparaPorta()) return *r;
-  const std::string cmd = Esc(Comandos().memoriaFiscal) + (serial ? "S" : "X") + campos;
+  const std::string cmd = Esc(ComandosDoModelo().memoriaFiscal) + (serial ? "S" : "X") + campos;
   if (serial) {
     const int r = Kestro_Comunic_CapturaRespostaCmdECF(
         reinterpret_cast<const uint8_t*>(cmd.data()), cmd.size());
@@ -159,7 +151,7 @@ KESTRO_EXPORT int Kestro_FI_RelatorioGerencial(const char* Texto) {
   const LinhaExport& l = kKestro_FI_RelatorioGerencial;
   const QuadroExport q = Quadro(l);
   if (auto r = Entrada<&Kestro_FI_RelatorioGerencial>(l, Texto)) return *r;
-  const int r = AbreRelatorio(q, Comandos().abreRelatorio);
+  const int r = AbreRelatorio(q, ComandosDoModelo().abreRelatorio);
   if (r < 0) return r;
   if (r == 1 && Texto != nullptr && Texto[0] != '\0')
     return EnviaTextoRelatorio(Texto, l.NomeSaida());
@@ -259,13 +251,6 @@ KESTRO_EXPORT int Kestro_FI_AberturaDoDia(const char* Valor, const char* FormaPa
 
 namespace {
 
-uint8_t ComandoReducaoZ() {
-  if (ModeloQM190()) return 0xD0;
-  if (ModeloQM270()) return 0xD7;
-  if (ModeloQM4400()) return 0xFC;
-  return 0;
-}
-
 }  // namespace
 
 KESTRO_EXPORT int Kestro_FI_ReducaoZ2(const char* cData, const char* cHora) {
@@ -277,7 +262,7 @@ KESTRO_EXPORT int Kestro_FI_ReducaoZ2(const char* cData, const char* cHora) {
   // The reduction carries the printer's own date and time.
   const auto dataHora = LeDataHora();
   if (auto r = q.PreparaPorta()) return *r;
-  const uint8_t comando = ComandoReducaoZ();
+  const uint8_t comando = ComandosDoModelo().reducaoZ;
   if (comando == 0) return q.Saida(ResultadoUltimoComando());
   if (!dataHora) return q.Saida(ResultadoUltimoComando());
   const int r = EnviaImpressao(Esc(comando) + dataHora->first + dataHora->second, true);
