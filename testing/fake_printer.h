@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -60,6 +61,13 @@ class FakePrinter {
   void SetNoise(const std::string& noise);    // sent before each status answer
   void SetShortStatusAnswers(int count);      // the next `count` status answers lack a character
 
+  // Commands other than status requests go first to the extension (testing/fake_memory.h):
+  // when it returns true it has answered through `send` and the model's answers are skipped.
+  // It runs on the printer's thread without its lock. An empty function removes it.
+  using Sender = std::function<void(const std::string& bytes)>;
+  using Extension = std::function<bool(const std::string& command, const Sender& send)>;
+  void SetExtension(Extension extension);
+
   // Every byte received, and the received bytes split into commands by silence.
   std::string Received() const;
   std::vector<std::string> Commands() const;
@@ -73,6 +81,7 @@ class FakePrinter {
  private:
   void Run();
   void Handle(const std::string& command);
+  bool HandleByExtension(const std::string& command);
   std::string StatusAnswer();
   std::string StatusCharacters();
   void Send(const std::string& bytes);
@@ -87,6 +96,7 @@ class FakePrinter {
     std::chrono::milliseconds gap{0};
   };
   std::map<std::string, Answer> answers_;
+  std::shared_ptr<Extension> extension_;
   bool silent_ = false;
   bool commandsSilent_ = false;
   std::string noise_;
