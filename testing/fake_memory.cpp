@@ -78,7 +78,7 @@ struct FakeMemory::State {
       if (c[2] == '\xC8') return 7;
       if (c[2] != '\xC9') return 0;
       if (c.size() < 6) return std::string::npos;
-      return c.compare(3, 3, "007") == 0 ? 20 : 10;
+      return c.compare(3, 3, "007") == 0 ? 20 : 11;
     }
     if (c[0] == '\x1B') {
       if (c.size() < 2) return std::string::npos;
