@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "images/leitura_fixture.h"
 #include "testing/fake_memory.h"
-#include "testing/link_fixture.h"
 
 using namespace testkit;
 using namespace kestro;
@@ -110,32 +110,13 @@ TEST(TabelaModelos, SelectionByTheStartOfTheName) {
   EXPECT_EQ(Ecf::CalculaXor(nullptr, 0), 0);
 }
 
-class EnlaceEcf : public LinkFixture {
+class EnlaceEcf : public LeituraFixture {
  protected:
-  void SetUp() override {
-    LinkFixture::SetUp();
-    salvo_ = TemporizacaoLeituraEcf();
-    TemporizacaoEcf& t = TemporizacaoLeituraEcf();
-    t.pausaBloco = std::chrono::milliseconds{1};
-    t.limitePausasBloco = 300;
-    t.pausaCurta = std::chrono::milliseconds{1};
-    t.limitePausasCurtas = 300;
-    t.assentamento4400 = std::chrono::milliseconds{5};
-    t.pausaLeitura = std::chrono::milliseconds{0};
-  }
-  void TearDown() override {
-    TemporizacaoLeituraEcf() = salvo_;
-    LinkFixture::TearDown();
-  }
-
   static std::vector<uint8_t> Image() {
     std::vector<uint8_t> image(0x100000);
     for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 31 + i / 256);
     return image;
   }
-
- private:
-  TemporizacaoEcf salvo_;
 };
 
 TEST_F(EnlaceEcf, EachClassAsksForABlockAndChecksItsAnswer) {

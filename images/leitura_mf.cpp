@@ -59,26 +59,22 @@ bool LeImagem(Ecf& ecf, int& contados) {
     sonda |= passo;
   } while (passo != 0);
 
+  // A block that fails in a pass stays 0xFF and the read-out goes on, but is not complete.
   bool completo = true;
-  for (int b = 0; b <= sonda; ++b) {
-    if (lido[static_cast<size_t>(b)]) continue;
+  auto le = [&](int b) {
     if (!ecf.LeBlocos(bloco(b), b, 1)) {
       LogFormato("Bloco %d da MF nao lido", b);
       completo = false;
-      continue;
+      return false;
     }
     lido[static_cast<size_t>(b)] = 1;
-    conta();
-  }
+    return true;
+  };
+  for (int b = 0; b <= sonda; ++b)
+    if (!lido[static_cast<size_t>(b)] && le(b)) conta();
   // The top of the memory grows downward: read until its first empty block.
   for (int b = n - 1; b >= 0; --b) {
-    if (lido[static_cast<size_t>(b)]) continue;
-    if (!ecf.LeBlocos(bloco(b), b, 1)) {
-      LogFormato("Bloco %d da MF nao lido", b);
-      completo = false;
-      continue;
-    }
-    lido[static_cast<size_t>(b)] = 1;
+    if (lido[static_cast<size_t>(b)] || !le(b)) continue;
     if (Kestro_MFD_BytesIguais(bloco(b), 0xFF, tamanho)) break;
     conta();
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "images/enlace_ecf.h"
+#include "images/leitura_fixture.h"
 #include "mfd/decoder_thread.h"
 #include "testing/fake_memory.h"
 #include "testing/files.h"
@@ -24,26 +25,18 @@ using namespace kestro;
 
 namespace {
 
-class Leitura : public LinkFixture {
+class Leitura : public LeituraFixture {
  protected:
   void SetUp() override {
-    LinkFixture::SetUp();
-    salvoEcf_ = TemporizacaoLeituraEcf();
+    LeituraFixture::SetUp();
     salvo_ = TemporizacaoLeitura();
-    TemporizacaoEcf& t = TemporizacaoLeituraEcf();
-    t.pausaBloco = std::chrono::milliseconds{1};
-    t.limitePausasBloco = 300;
-    t.pausaCurta = std::chrono::milliseconds{1};
-    t.limitePausasCurtas = 300;
-    t.pausaLeitura = std::chrono::milliseconds{0};
     TemporizacaoLeitura().pausaReabertura = std::chrono::milliseconds{1};
     std::filesystem::create_directories("Arquivos de Trabalho");
     ProgressoLeituraMF() = 0;
   }
   void TearDown() override {
-    TemporizacaoLeituraEcf() = salvoEcf_;
     TemporizacaoLeitura() = salvo_;
-    LinkFixture::TearDown();
+    LeituraFixture::TearDown();
   }
 
   // The printer of a read-out: the model known, port COM1, the driver's own port closed.
@@ -55,7 +48,6 @@ class Leitura : public LinkFixture {
   }
 
  private:
-  TemporizacaoEcf salvoEcf_;
   TemporizacaoLeituraMF salvo_;
 };
 

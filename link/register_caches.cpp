@@ -265,15 +265,18 @@ struct LeitorTabelas {
   int esperado;
   uint8_t comando;
   size_t cabecalho;      // shop header position (20 characters)
-  size_t totalizadores;  // first totaliser entry
-  size_t formas;         // first payment-form entry (QM4400; the others follow on)
+  size_t totalizadores;  // first totaliser entry (16 of 22 characters)
+  bool vinculados;       // 16 entries of 21 characters follow the totalisers
+  size_t formas;         // first payment-form entry; 0: right after the entries before it
+  size_t larguraForma;   // a type character and the name
   size_t indiceVazio;    // the byte that is 0xFF in an empty entry
+  bool qm4400;           // code page 850 names: the QM4400 map before the printer's
 };
 
 const LeitorTabelas kLeitoresTabelas[] = {
-    {Modelo::QM190, 998, 0xEE, 1, 21, 0, 0},
-    {Modelo::QM270, 1023, 0xF0, 7, 26, 0, 0},
-    {Modelo::QM4400, 1425, 0xEA, 7, 32, 1072, 1},
+    {Modelo::QM190, 998, 0xEE, 1, 21, true, 0, 18, 0, false},
+    {Modelo::QM270, 1023, 0xF0, 7, 26, true, 0, 18, 0, false},
+    {Modelo::QM4400, 1425, 0xEA, 7, 32, false, 1072, 22, 1, true},
 };
 
 template <size_t M>
@@ -283,26 +286,34 @@ void Preenche(std::array<char, M>& campo, std::string_view texto) {
   campo[M - 1] = '\0';
 }
 
-template <size_t M>
-void MapaImpressora(std::array<char, M>& campo, size_t n, bool qm4400) {
-  if (qm4400) {
-    char saida[M + 1];
-    Kestro_Util_ConverteTextoQM4400Tabela(campo.data(), saida, n);
-    std::memcpy(campo.data(), saida, n);
-  }
-  Kestro_Util_ConverteTextoImpressora(campo.data(), n);
+void MapaQM4400(char* texto, size_t n) {
+  char saida[32];
+  Kestro_Util_ConverteTextoQM4400Tabela(texto, saida, n);
+  std::memcpy(texto, saida, n);
 }
 
-// Upper-case plain name of `n` characters taken from position 1 of an entry.
-template <size_t M, size_t E>
-void NomeDe(std::array<char, M>& nome, const std::array<char, E>& entrada, size_t n, bool mapa4400) {
-  Preenche(nome, std::string_view(entrada.data() + 1, n));
-  if (mapa4400) {
-    char saida[M + 1];
-    Kestro_Util_ConverteTextoQM4400Tabela(nome.data(), saida, n);
-    std::memcpy(nome.data(), saida, n);
+// Sixteen entries of `largura` characters from `de` into `entradas`: an empty one stays
+// blank (and so does its name); otherwise it is mapped to Windows-1252 and its name,
+// characters 1 to `larguraNome`, kept as plain upper-case letters.
+template <size_t E, size_t N>
+void LeEntradas(const LeitorTabelas& l, std::string_view r, size_t de, size_t largura,
+                std::array<std::array<char, E>, kEntradasTabela>& entradas,
+                std::array<std::array<char, N>, kEntradasTabela>* nomes, size_t larguraNome,
+                bool nomeMapa4400) {
+  for (size_t i = 0; i < kEntradasTabela; ++i) {
+    const size_t p = de + largura * i;
+    const bool vazia = static_cast<uint8_t>(r[p + l.indiceVazio]) == 0xFF;
+    Preenche(entradas[i], vazia ? std::string_view() : r.substr(p, largura));
+    if (!vazia) {
+      if (l.qm4400) MapaQM4400(entradas[i].data(), largura);
+      Kestro_Util_ConverteTextoImpressora(entradas[i].data(), largura);
+    }
+    if (nomes == nullptr) continue;
+    Preenche((*nomes)[i], vazia ? std::string_view() : std::string_view(entradas[i].data() + 1, larguraNome));
+    if (vazia) continue;
+    if (nomeMapa4400) MapaQM4400((*nomes)[i].data(), larguraNome);
+    Kestro_Util_ConverteNome((*nomes)[i].data(), larguraNome, 1);
   }
-  Kestro_Util_ConverteNome(nome.data(), n, 1);
 }
 
 int Posicao(const TabelasProgramadasECF& t, const char* alvo) {
@@ -313,71 +324,23 @@ int Posicao(const TabelasProgramadasECF& t, const char* alvo) {
   return 0;
 }
 
-bool LeTabelas190e270(const LeitorTabelas& l, const std::string& r, TabelasProgramadasECF& t) {
+// The tables part from the answer; false when the answer does not reach its last entry.
+bool LeTabelasModelo(const LeitorTabelas& l, std::string_view r, TabelasProgramadasECF& t) {
   const size_t vinculados = l.totalizadores + 22 * kEntradasTabela;
-  const size_t formas = vinculados + 21 * kEntradasTabela;
-  if (formas + 18 * kEntradasTabela > r.size() || l.cabecalho + 20 > r.size()) return false;
-  auto vazia = [&](size_t p) { return static_cast<uint8_t>(r[p + l.indiceVazio]) == 0xFF; };
-
-  Preenche(t.cabecalhoLoja, std::string_view(r).substr(l.cabecalho, 20));
-  MapaImpressora(t.cabecalhoLoja, 20, false);
-  for (int i = 0; i < kEntradasTabela; ++i) {
-    const size_t p = l.totalizadores + 22 * static_cast<size_t>(i);
-    Preenche(t.totalizadores[i], vazia(p) ? std::string_view() : std::string_view(r).substr(p, 22));
-    MapaImpressora(t.totalizadores[i], 22, false);
-  }
+  const size_t formas = l.formas != 0 ? l.formas : vinculados + (l.vinculados ? 21 * kEntradasTabela : 0);
+  if (formas + l.larguraForma * kEntradasTabela > r.size() || l.cabecalho + 20 > r.size()) return false;
+  Preenche(t.cabecalhoLoja, r.substr(l.cabecalho, 20));
+  if (l.qm4400) MapaQM4400(t.cabecalhoLoja.data(), 20);
+  Kestro_Util_ConverteTextoImpressora(t.cabecalhoLoja.data(), 20);
+  LeEntradas(l, r, l.totalizadores, 22, t.totalizadores, &t.nomesTotalizadores, 21, l.qm4400);
   t.indiceSangria = Posicao(t, "-SANGRIA");
   t.indiceSuprimento = Posicao(t, "+SUPRIMENTO");
-  for (int i = 0; i < kEntradasTabela; ++i) {
-    const size_t p = vinculados + 21 * static_cast<size_t>(i);
-    Preenche(t.vinculados[i], vazia(p) ? std::string_view() : std::string_view(r).substr(p, 21));
-    MapaImpressora(t.vinculados[i], 21, false);
-  }
+  for (auto& v : t.vinculados) Preenche(v, {});
+  if (l.vinculados) LeEntradas<22, 22>(l, r, vinculados, 21, t.vinculados, nullptr, 0, false);
+  LeEntradas(l, r, formas, l.larguraForma, t.formasPagamento, &t.nomesFormasPagamento, l.larguraForma - 1, false);
   t.indiceDinheiro = 1;
-  for (int i = 0; i < kEntradasTabela; ++i) {
-    const size_t p = formas + 18 * static_cast<size_t>(i);
-    Preenche(t.formasPagamento[i], vazia(p) ? std::string_view() : std::string_view(r).substr(p, 18));
-    MapaImpressora(t.formasPagamento[i], 18, false);
-    NomeDe(t.nomesFormasPagamento[i], t.formasPagamento[i], 17, false);
-    if (std::memcmp(t.nomesFormasPagamento[i].data(), "DINHEIRO", 8) == 0) t.indiceDinheiro = i + 1;
-  }
   for (int i = 0; i < kEntradasTabela; ++i)
-    NomeDe(t.nomesTotalizadores[i], t.totalizadores[i], 21, false);
-  return true;
-}
-
-bool LeTabelas4400(const LeitorTabelas& l, const std::string& r, TabelasProgramadasECF& t) {
-  if (l.formas + 22 * kEntradasTabela > r.size()) return false;
-  auto vazia = [&](size_t p) { return static_cast<uint8_t>(r[p + l.indiceVazio]) == 0xFF; };
-
-  Preenche(t.cabecalhoLoja, std::string_view(r).substr(l.cabecalho, 20));
-  MapaImpressora(t.cabecalhoLoja, 20, true);
-  for (int i = 0; i < kEntradasTabela; ++i) {
-    const size_t p = l.totalizadores + 22 * static_cast<size_t>(i);
-    if (vazia(p)) {
-      Preenche(t.totalizadores[i], {});
-      Preenche(t.nomesTotalizadores[i], {});
-      continue;
-    }
-    Preenche(t.totalizadores[i], std::string_view(r).substr(p, 22));
-    MapaImpressora(t.totalizadores[i], 22, true);
-    NomeDe(t.nomesTotalizadores[i], t.totalizadores[i], 21, true);
-  }
-  t.indiceSangria = Posicao(t, "-SANGRIA");
-  t.indiceSuprimento = Posicao(t, "+SUPRIMENTO");
-  t.indiceDinheiro = 1;
-  for (int i = 0; i < kEntradasTabela; ++i) {
-    const size_t p = l.formas + 22 * static_cast<size_t>(i);
-    if (vazia(p)) {
-      Preenche(t.formasPagamento[i], {});
-      Preenche(t.nomesFormasPagamento[i], {});
-      continue;
-    }
-    Preenche(t.formasPagamento[i], std::string_view(r).substr(p, 22));
-    MapaImpressora(t.formasPagamento[i], 22, true);
-    NomeDe(t.nomesFormasPagamento[i], t.formasPagamento[i], 21, false);
     if (std::memcmp(t.nomesFormasPagamento[i].data(), "DINHEIRO", 8) == 0) t.indiceDinheiro = i + 1;
-  }
   return true;
 }
 
@@ -576,9 +539,7 @@ int Kestro_Comunic_LerTabelas() {
   const auto r = Consulta(Comando(l->comando), l->esperado);
   if (!r) return 0;
   TabelasProgramadasECF copia = C().tabelas;
-  for (auto& v : copia.vinculados) Preenche(v, {});
-  const bool ok = modelo == Modelo::QM4400 ? LeTabelas4400(*l, *r, copia) : LeTabelas190e270(*l, *r, copia);
-  if (!ok) return 0;
+  if (!LeTabelasModelo(*l, *r, copia)) return 0;
   C().tabelas = copia;
   return 1;
 }
