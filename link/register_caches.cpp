@@ -282,7 +282,7 @@ const LeitorTabelas kLeitoresTabelas[] = {
 template <size_t M>
 void Preenche(std::array<char, M>& campo, std::string_view texto) {
   std::memset(campo.data(), ' ', M - 1);
-  std::memcpy(campo.data(), texto.data(), std::min(texto.size(), M - 1));
+  if (!texto.empty()) std::memcpy(campo.data(), texto.data(), std::min(texto.size(), M - 1));
   campo[M - 1] = '\0';
 }
 

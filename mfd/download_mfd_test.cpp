@@ -213,6 +213,11 @@ TEST_F(Download, BadRangesFramesAndBusyDecoderFailWithoutSuccess) {
   EXPECT_EQ(Kestro_MFD_DownloadMemoriaFiscal("1", "2", 1), 0);
   EXPECT_TRUE(avisos_.empty());
 
+  // An answer shorter than the framing the reception cuts off.
+  m.SetDownload({"0123456789", 1000});
+  EXPECT_EQ(Kestro_MFD_DownloadMemoriaFiscal("1", "2", 1), 0);
+  EXPECT_TRUE(avisos_.empty());
+
   // A stream that is no download stream: received, but its header cannot be completed.
   m.SetDownload({std::string(3000, 'x'), 1000});
   EXPECT_EQ(Kestro_MFD_DownloadMemoriaFiscal("1", "2", 1), 0);

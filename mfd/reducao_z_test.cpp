@@ -88,6 +88,20 @@ TEST_F(ReducaoZ, EachModelsCommandWithThePrintersClockAndItsStreams) {
   }
 }
 
+TEST_F(ReducaoZ, TheAnswerIsReadBackFromTheReturnFileJustWritten) {
+  Dia dia;
+  FakePrinter& p = Connected(FakeModel::QM190, "QM190");
+  p.SetAnswer("\x1B\xD0", dia.resposta);
+  // RETORNO.TXT goes to Path; a file of the name in the work folder is an old one.
+  std::filesystem::create_directories("SAIDA");
+  ASSERT_EQ(Kestro_Registry_Path(".\\saida\\"), 1);
+  WriteFile("Arquivos de Trabalho/RETORNO.TXT", FakeMemory::ZAnswer(std::string(900, 'x')));
+  ASSERT_EQ(Kestro_FI_ReducaoZ("", ""), 1);
+  EXPECT_EQ(ReadFile("SAIDA/RETORNO.TXT"), dia.resposta);
+  EXPECT_EQ(ReadFile("Arquivos de Trabalho/ArquivoLimpo.bin"), dia.corpo);
+  EXPECT_EQ(ReadFile("MFD2.bin"), dia.w.Fluxos().fluxo2());
+}
+
 TEST_F(ReducaoZ, FinalSplitOverTwoWritesIsFound) {
   Dia dia;
   FakePrinter& p = Connected(FakeModel::QM190, "QM190");
