@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "commands/fi_queries.h"
-#include "commands/kora_port.h"
+#include "commands/kora/kora.h"
 #include "commands/management_report.h"
 #include "commands/zemi_setup.h"
 #include "platform/store.h"

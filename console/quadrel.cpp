@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 namespace kestro::quadrel {
 namespace {
 
+// The console's colours at start: on a terminal, its own colours.
 constexpr uint16_t kCorNormal = 0x07;
 constexpr uint16_t kCorErro = 0xFC;
 constexpr uint16_t kCorAviso = 0xE0;
@@ -74,6 +75,23 @@ bool Copia(const std::string& de, const std::string& para) {
 
 std::string TextoSistema(int numero) { return numero == 0 ? std::string() : std::strerror(numero); }
 
+// A library call; an exception inside it counts as the call's failure (0).
+template <class Chamada>
+int Chama(Chamada chamada) {
+  try {
+    return chamada();
+  } catch (...) {
+    return 0;
+  }
+}
+
+// A path of the system as the user finds it: absolute, in the file system's spelling.
+std::string CaminhoAbsoluto(const std::string& caminho) {
+  std::error_code ec;
+  const fs::path p = fs::absolute(Resolve(caminho), ec).lexically_normal();
+  return ec ? Resolve(caminho) : p.string();
+}
+
 std::string Dois(int n) {
   char b[8];
   std::snprintf(b, sizeof b, "%02d", n % 100);
@@ -102,8 +120,10 @@ bool IsBinaryName(const std::string& argumento) {
 }
 
 int ModelTypeFromName(const std::string& prefixo) {
+  // Set names are accepted and found without regard to case; so is their model.
+  const std::string p = Maiusculas(prefixo);
   for (const auto& linha : kTabelaModelos)
-    if (prefixo.compare(0, std::strlen(linha.prefixo), linha.prefixo) == 0) return linha.tipo;
+    if (p.compare(0, std::strlen(linha.prefixo), linha.prefixo) == 0) return linha.tipo;
   return 0;
 }
 
@@ -218,7 +238,7 @@ int Quadrel::ShowError(const std::string& texto, bool erro, int numeroErro) {
   if (!sistema.empty()) linha += ": " + sistema;
   console_.SetAttributes(erro ? kCorErro : kCorAviso);
   WriteLogLine(linha);
-  console_.SetAttributes(kCorNormal);
+  console_.ResetAttributes();
   return kErro;
 }
 
@@ -241,9 +261,11 @@ int Quadrel::ConvertDosFiles(const std::string& nome) {
   const std::string pastaDos = std::string(kTrabalho) + "DOS\\";
   std::ifstream in(Resolve(".\\mfd\\" + nome + ".0"), std::ios::binary);
   if (!in) return 1;
-  const std::string longo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string longo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return 3;
   if (longo.size() >= 21) return 2;
+  // A fixed field padded with zero bytes, or a line of text: the name ends there.
+  longo.resize(std::min(longo.size(), longo.find_first_of(std::string("\0\r\n", 3))));
   // The long name becomes file names: refuse anything but letters, digits and '_'.
   if (!NomeSeguro(longo)) return 4;
   platform::CreateFolders(pastaDos);
@@ -299,9 +321,11 @@ void Quadrel::MoveRecordFiles() {
 }
 
 bool Quadrel::CreateOutputFolder(const std::string& nome) {
-  const size_t sep = nome.rfind('_');
-  prefixoModelo_ = sep == std::string::npos ? std::string() : nome.substr(0, sep);
-  serie_ = sep == std::string::npos ? nome : nome.substr(sep + 1);
+  // One folder per printer however the set's name was typed.
+  const std::string maiusculo = Maiusculas(nome);
+  const size_t sep = maiusculo.rfind('_');
+  prefixoModelo_ = sep == std::string::npos ? std::string() : maiusculo.substr(0, sep);
+  serie_ = sep == std::string::npos ? maiusculo : maiusculo.substr(sep + 1);
   std::string pasta = ".\\Saida\\";
   for (const std::string& parte : {std::string(), prefixoModelo_ + "\\", serie_ + "\\"}) {
     pasta += parte;
@@ -335,6 +359,10 @@ std::string Quadrel::SignStatusText(const std::string& arquivo) {
   if (!opcoes_.assinar) return "Nao Assinado";
   const int r = SignFile(arquivo);
   if (r == 0) return "Assinado";
+  if (r == 1 && !avisoChave_) {
+    avisoChave_ = true;
+    ShowError("ATENCAO: Chave de assinatura nao encontrada: " + CaminhoAbsoluto(kChave), false);
+  }
   erroAssinatura_ = true;
   return "Erro " + std::to_string(r);
 }
@@ -430,18 +458,19 @@ bool Quadrel::PassoMF() {
     return false;
   }
   const std::string listagem = OutputPath("EMF_", "txt");
-  if (leituraConversao_(listagem.c_str(), mfBin.c_str(), static_cast<unsigned>(tipoModelo_)) > 0) {
+  const int32_t modelo = tipoModelo_;
+  if (Chama([&] { return leituraConversao_(listagem.c_str(), mfBin.c_str(), modelo); }) > 0) {
     AddFileRow(false, "Espelho MF", listagem, SignStatusText(listagem));
   } else {
     mensagem_ = "Erro ao decodificar MF (2)";
     falha_ = true;
   }
   if (!falha_) {
-    if (montaAtoCotep_(mfBin.c_str(), kTrabalho, "MF", 0, de.data(), ate.data(),
-                       static_cast<unsigned>(tipoModelo_)) <= 0) {
+    if (Chama([&] { return montaAtoCotep_(mfBin.c_str(), kTrabalho, "MF", 0, de.data(), ate.data(), modelo); }) <=
+        0) {
       mensagem_ = "Erro ao decodificar MF (2)";
       falha_ = true;
-    } else if (montaArquivoGeral_(kTrabalho, "MF.txt") <= 0) {
+    } else if (Chama([&] { return montaArquivoGeral_(kTrabalho, "MF.txt"); }) <= 0) {
       mensagem_ = "Erro ao decodificar MF (2)";
       falha_ = true;
     }
@@ -519,11 +548,24 @@ bool Quadrel::PassoMFD() {
         return false;
       }
     }
-  SysString a = SysAllocString(".\\temp\\");
-  SysString b = SysAllocString("file.mdb");
-  const int32_t r = decodificaMFD_(&a, &b);
-  SysFreeString(a);
-  SysFreeString(b);
+  struct Textos {
+    SysString a = SysAllocString(".\\temp\\");
+    SysString b = SysAllocString("file.mdb");
+    ~Textos() {
+      SysFreeString(a);
+      SysFreeString(b);
+    }
+  } textos;
+  int32_t r = 0;
+  try {
+    r = decodificaMFD_(&textos.a, &textos.b);
+  } catch (const std::exception& e) {
+    mensagem_ = std::string("Erro na Decodificacao: ") + e.what();
+    falha_ = true;
+  } catch (...) {
+    mensagem_ = "Erro na Decodificacao: erro desconhecido";
+    falha_ = true;
+  }
   console_.WriteLine("");
   if (r == 1) aviso_ = kWarning;
   if (r != 0 && r != 1) {
@@ -635,6 +677,12 @@ void Quadrel::PassoNF() {
   int32_t zero = 0;
   setupNFP_(&zero);
   if (total <= 0) return;
+  // A table cut short would leave the records of the missing reductions in no file.
+  if (lista.size() != static_cast<size_t>(total)) {
+    ShowError("Erro ao ler RZs");
+    erroNF_ = true;
+    return;
+  }
 
   if (uf.tipo == 1 || uf.tipo == 2) {
     std::string erro;
@@ -672,7 +720,21 @@ void Quadrel::PassoNF() {
 }
 
 int Quadrel::Executa(const std::string& programa, const std::vector<std::string>& argumentos) {
+  struct Cores {
+    platform::Console& console;
+    ~Cores() { console.ResetAttributes(); }
+  } cores{console_};
   programa_ = programa;
+  try {
+    return ExecutaPassos(argumentos);
+  } catch (const std::exception& e) {
+    return ShowError(std::string("Erro inesperado: ") + e.what());
+  } catch (...) {
+    return ShowError("Erro inesperado");
+  }
+}
+
+int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
   versao_ = KESTRO_VERSION_TEXT;
   console_.WriteLine("");
   console_.WriteLine("");
@@ -688,7 +750,6 @@ int Quadrel::Executa(const std::string& programa, const std::vector<std::string>
     console_.Write(TextoUso(programa_));
     if (isatty(STDIN_FILENO)) std::getchar();
     console_.WriteLine("");
-    console_.SetAttributes(kCorNormal);
     return kHelp;
   }
   if (!CarregaKestroD() || !CarregaKestroDec()) return kErro;
@@ -719,14 +780,23 @@ int Quadrel::Executa(const std::string& programa, const std::vector<std::string>
   passoMFD_ = (tipoEntrada_ == kMFD || tipoEntrada_ == kTDM) && opcoes_.textoMFD;
   passoNF_ = passoMFD_ && opcoes_.uf != nullptr;
   if (!passoMF_ && !passoMFD_) opcoes_.assinar = false;
+  // The fiscal-memory calls have no reader for an unknown model: refused before any step.
+  if (passoMF_ && tipoModelo_ == 0) return ShowError("[" + opcoes_.nomeBase + "] modelo desconhecido!");
 
   errno = 0;
-  if (!CreateOutputFolder(opcoes_.nomeBase)) return ShowError("Erro ao criar arquivos", true, errno);
+  bool pasta = false;
+  try {
+    pasta = CreateOutputFolder(opcoes_.nomeBase);
+  } catch (const std::exception&) {
+    if (errno == 0) errno = EIO;
+  }
+  if (!pasta) return ShowError("Erro ao criar arquivos", true, errno);
+  const std::string pastaAbsoluta = CaminhoAbsoluto(pastaSaida_);
 
   std::string cabecalho = kTracos + "\t" + programa_ + " v" + versao_ + "\r\n\r\n";
   cabecalho += "\t" + linhaKestroD + "\r\n\t" + linhaKestroDec + "\r\n" + kTracos;
   cabecalho += "\tArquivo: " + opcoes_.nomeBase + "\r\n\t   Tipo: " + NomeTipoEntrada(tipoEntrada_) +
-               "\r\n\t     NS: " + serie_ + "\r\n" + kTracos;
+               "\r\n\t     NS: " + serie_ + "\r\n\t  Pasta: " + pastaAbsoluta + "\r\n" + kTracos;
   console_.Write(cabecalho);
   log_ += cabecalho;
   falha_ = false;
@@ -771,12 +841,12 @@ int Quadrel::Executa(const std::string& programa, const std::vector<std::string>
   resumo += "\t       NF: " +
             (opcoes_.uf ? std::string(opcoes_.uf->sigla) + " - " + opcoes_.uf->programa : std::string("NAO")) + "\r\n";
   resumo += std::string("\tAss. Dig.: ") + (opcoes_.assinar ? "SIM" : "NAO") + "\r\n";
+  resumo += "\t    Pasta: " + pastaAbsoluta + "\r\n";
   WriteLogLine(resumo + "\r\n" + FileListHeader(false) + "\r\n" + (passoNF_ ? FileListHeader(true) : ""));
   if (FILE* f = std::fopen(Resolve(arquivoLog).c_str(), "wb")) {
     std::fwrite(log_.data(), 1, log_.size(), f);
     std::fclose(f);
   }
-  console_.SetAttributes(kCorNormal);
   if (erroNF_) return kErro;
   return erroAssinatura_ ? kWarning : aviso_;
 }

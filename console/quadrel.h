@@ -60,6 +60,8 @@ std::string TextoUso(const std::string& programa);
 class Quadrel {
  public:
   explicit Quadrel(platform::Console& console) : console_(console) {}
+  // The run; an exception that escapes a step ends it with its message and kErro. The
+  // console's colours are the terminal's own again at every exit.
   int Executa(const std::string& programa, const std::vector<std::string>& argumentos);
 
   // Routines of the run, open for tests.
@@ -83,6 +85,7 @@ class Quadrel {
   void set_opcoes(const Opcoes& o) { opcoes_ = o; }
 
  private:
+  int ExecutaPassos(const std::vector<std::string>& argumentos);
   bool CarregaKestroD();
   bool CarregaKestroDec();
   bool PassoMF();
@@ -112,6 +115,7 @@ class Quadrel {
   int aviso_ = kOk;
   bool erroAssinatura_ = false;
   bool erroNF_ = false;
+  bool avisoChave_ = false;  // the missing signing key has been reported
   std::string log_;
   std::string listaGeral_, listaNF_;
   int linhasGeral_ = 0, linhasNF_ = 0;
@@ -122,9 +126,9 @@ class Quadrel {
   using DecodificaMFDFn = int32_t (*)(SysString*, SysString*);
   using SetupNFPFn = int16_t (*)(int32_t*);
   using GetRZFn = int32_t (*)(int32_t*, SysString*);
-  using MontaAtoCotepFn = int (*)(const char*, const char*, const char*, char, const char*, const char*,
-                                  unsigned);
-  using LeituraConversaoFn = int (*)(const char*, const char*, unsigned);
+  using MontaAtoCotepFn = int (*)(const char*, const char*, const char*, uint8_t, const char*, const char*,
+                                  int32_t);
+  using LeituraConversaoFn = int (*)(const char*, const char*, int32_t);
   using MontaArquivoGeralFn = int (*)(const char*, const char*);
   using GetEADFn = unsigned char (*)(const char*, const char*, char*);
   SetupDecoderFn setupDecoder_ = nullptr;

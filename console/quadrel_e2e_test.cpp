@@ -2,6 +2,7 @@
 // of the test's own, run as a separate process on capture sets made by the test kit.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "testing/chave_rsa.h"
 #include "testing/files.h"
+#include "testing/pty.h"
 #include "testing/sample_images.h"
 
 namespace {
@@ -30,6 +32,17 @@ class QuadrelE2E : public testing::Test {
   // Runs Quadrel with the arguments; its exit code, and its output in saida.
   int Roda(const std::string& argumentos) {
     const std::string comando = "inst/Quadrel " + argumentos + " </dev/null 2>&1";
+    return RodaComando(comando);
+  }
+
+  // A sample capture set made by the test kit's writer into the capture folder.
+  static void Amostra(const std::string& nome, int dias, int cupons) {
+    const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " inst/mfd " + nome + " " +
+                                std::to_string(dias) + " " + std::to_string(cupons);
+    ASSERT_EQ(std::system(comando.c_str()), 0);
+  }
+
+  int RodaComando(const std::string& comando) {
     FILE* p = popen(comando.c_str(), "r");
     if (p == nullptr) return -1;
     char buffer[4096];
@@ -86,6 +99,12 @@ TEST_F(QuadrelE2E, FiscalMemoryOnlySetGivesSignedListingAndRecords) {
 TEST_F(QuadrelE2E, MissingKeyLeavesFilesUnsignedWithAWarning) {
   testkit::SampleImageThreeUsers().Save("inst/mfd/QM510_12345678.4");
   ASSERT_EQ(Roda("QM510_12345678"), 2) << saida;
+  // Said once, with the place where the key is looked for; the output folder by its path.
+  const std::string instalacao = fs::canonical("inst").string();
+  const std::string aviso = "ATENCAO: Chave de assinatura nao encontrada: " + instalacao + "/rsa_priv.txt";
+  EXPECT_NE(saida.find(aviso), std::string::npos) << saida;
+  EXPECT_EQ(saida.find(aviso), saida.rfind(aviso)) << saida;
+  EXPECT_NE(saida.find("\t  Pasta: " + instalacao + "/Saida/QM510/12345678/"), std::string::npos) << saida;
   const auto ctp = Arquivos("CTP_");
   ASSERT_EQ(ctp.size(), 1u);
   EXPECT_EQ(testkit::ReadFile(ctp.front().string()).find("EAD"), std::string::npos);
@@ -107,8 +126,7 @@ TEST_F(QuadrelE2E, CommandLinesAndExitCodes) {
 }
 
 TEST_F(QuadrelE2E, SampleSetGivesEveryOutputSignedAndSplitPerDay) {
-  const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " inst/mfd QM510_12345678 2 3";
-  ASSERT_EQ(std::system(comando.c_str()), 0);
+  Amostra("QM510_12345678", 2, 3);
   const testkit::ChaveRsa chave(1024);
   chave.Grava("inst/rsa_priv.txt");
 
@@ -124,7 +142,7 @@ TEST_F(QuadrelE2E, SampleSetGivesEveryOutputSignedAndSplitPerDay) {
   const std::string tdm = testkit::ReadFile(Arquivos("TDM").front().string());
   EXPECT_EQ(tdm.substr(112, 3), "TDM");
   // Two days of reductions: two per-day files for the state programme, each signed.
-  const auto dias = Arquivos("QZ1");
+  const auto dias = Arquivos("QZ145678.");
   ASSERT_EQ(dias.size(), 2u) << saida;
   for (const auto& dia : dias) {
     ConfereAssinatura(chave, dia);
@@ -133,13 +151,102 @@ TEST_F(QuadrelE2E, SampleSetGivesEveryOutputSignedAndSplitPerDay) {
 }
 
 TEST_F(QuadrelE2E, AFailedStateProgrammeStepEndsWithError) {
-  const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " inst/mfd QM510_12345678 1 1";
-  ASSERT_EQ(std::system(comando.c_str()), 0);
+  Amostra("QM510_12345678", 1, 1);
   // A folder where the day's file must go: the file cannot be created.
-  fs::create_directories("inst/Saida/QM510/12345678/QZ112345.ACA");
+  fs::create_directories("inst/Saida/QM510/12345678/QZ145678.ACA");
   EXPECT_EQ(Roda("QM510_12345678 -nfsp -ad0"), 3) << saida;
   EXPECT_NE(saida.find("Erro ao criar"), std::string::npos) << saida;
   EXPECT_EQ(Arquivos("CTP_").size(), 1u) << "the other steps' files stay";
+}
+
+// The sample is one printer on one timeline: every record of the joined file names the
+// same serial number and model, and each Z reduction of the detail tape is a reduction of
+// the fiscal memory with the same CRZ, COO and date.
+TEST_F(QuadrelE2E, TheSampleIsOnePrinter) {
+  Amostra("QM510_12345678", 3, 2);
+  ASSERT_EQ(Roda("QM510_12345678 -ad0"), 0) << saida;
+  const auto ctp = Arquivos("CTP_");
+  ASSERT_EQ(ctp.size(), 1u);
+  const std::string texto = testkit::ReadFile(ctp.front().string());
+  std::vector<std::string> linhas;
+  for (size_t inicio = 0, fim; (fim = texto.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
+    linhas.push_back(texto.substr(inicio, fim - inicio));
+  ASSERT_GT(linhas.size(), 20u);
+  std::vector<std::string> reducoes, reducoesDaFita;
+  for (const std::string& l : linhas) {
+    ASSERT_GE(l.size(), 44u) << l;
+    EXPECT_EQ(l.substr(3, 20), "QM051000000012345678") << l;
+    // E01 keeps its model after the ECF type and the brand.
+    EXPECT_EQ(l.substr(l.rfind("E01", 0) == 0 ? 51 : 24, 20), "QM510               ") << l;
+    if (l.rfind("E12", 0) == 0) reducoes.push_back(l.substr(46, 6) + l.substr(52, 6) + l.substr(64, 8));
+    // E16 "RZ": the Z reduction of the detail tape, its CRZ, COO and date.
+    if (l.rfind("E16", 0) == 0 && l.substr(74, 2) == "RZ")
+      reducoesDaFita.push_back(l.substr(68, 6) + l.substr(46, 6) + l.substr(76, 8));
+  }
+  EXPECT_EQ(reducoes.size(), 3u);
+  EXPECT_EQ(reducoes, reducoesDaFita);
+}
+
+// A set name typed in lower case, as in the usage's example: the model is known, and the
+// output goes to the printer's one folder.
+TEST_F(QuadrelE2E, ALowerCaseSetNameDecodesIntoThePrintersFolder) {
+  Amostra("qm510_12345678", 1, 1);
+  ASSERT_EQ(Roda("qm510_12345678 -nfsp -ad0"), 0) << saida;
+  EXPECT_EQ(Arquivos("EMF_").size(), 1u);
+  EXPECT_EQ(Arquivos("TDM").size(), 1u);
+  EXPECT_EQ(Arquivos("QZ145678.").size(), 1u);
+  EXPECT_FALSE(fs::exists("inst/Saida/qm510")) << "one folder per printer";
+}
+
+// A model missing from the table cannot have its fiscal memory read: refused before any
+// step, with no output folder left behind.
+TEST_F(QuadrelE2E, AnUnknownModelIsRefusedBeforeAnyStep) {
+  testkit::SampleImageThreeUsers().Save("inst/mfd/ABCD_123.4");
+  EXPECT_EQ(Roda("ABCD_123"), 3) << saida;
+  EXPECT_NE(saida.find("[ABCD_123] modelo desconhecido!"), std::string::npos) << saida;
+  EXPECT_FALSE(fs::exists("inst/Saida")) << saida;
+}
+
+// The long name of a DOS set ends at its first zero byte or line end.
+TEST_F(QuadrelE2E, ADosSetWhoseLongNameIsPadded) {
+  Amostra("ABCDEFGH", 1, 1);
+  for (const std::string& nome : {std::string("QM510_12345678\0\0\0\0\0\0", 20), std::string("QM510_12345678\r\n")}) {
+    testkit::WriteFile("inst/mfd/ABCDEFGH.0", nome);
+    fs::remove_all("inst/Saida");
+    EXPECT_EQ(Roda("ABCDEFGH -DOS -ad0"), 0) << saida;
+    EXPECT_EQ(Arquivos("CTP_").size(), 1u) << testing::PrintToString(nome);
+  }
+}
+
+// On a terminal the error is shown in colour, and the terminal's own colours are back when
+// the program ends.
+TEST_F(QuadrelE2E, TheTerminalsColoursAreBackAtTheEnd) {
+  testkit::PseudoTerminal terminal;
+  EXPECT_EQ(RodaComando("inst/Quadrel QM510_99999999 </dev/null >" + terminal.slavePath() + " 2>&1"), 3);
+  std::string tela;
+  for (std::string parte; !(parte = terminal.Read(4096, testkit::Millis{200})).empty();) tela += parte;
+  EXPECT_NE(tela.find("\x1b[0;91;107m"), std::string::npos) << testkit::Hex(tela);
+  EXPECT_EQ(tela.find("\x1b[0;37;49m"), std::string::npos) << "no grey left behind";
+  const size_t ultima = tela.rfind("\x1b[");
+  ASSERT_NE(ultima, std::string::npos);
+  EXPECT_EQ(tela.substr(ultima, 4), "\x1b[0m");
+}
+
+// Failures the real engine does not show on demand, through a stand-in engine library: an
+// exception ends the run with its message and exit code 3, never an abort; a reduction
+// table cut short fails the state-programme step.
+TEST_F(QuadrelE2E, EngineFailuresEndTheRunWithError) {
+  Amostra("QM510_12345678", 1, 1);
+  fs::remove("inst/mfd/QM510_12345678.4");  // the detail tape alone
+  fs::copy_file(KESTRO_KESTROD_FALSO, "inst/KestroD.so", fs::copy_options::overwrite_existing);
+
+  EXPECT_EQ(RodaComando("KESTROD_FALSO=excecao inst/Quadrel QM510_12345678 -ad0 </dev/null 2>&1"), 3) << saida;
+  EXPECT_NE(saida.find("Erro na Decodificacao: falha simulada"), std::string::npos) << saida;
+
+  EXPECT_EQ(RodaComando("KESTROD_FALSO=rz_curto inst/Quadrel QM510_12345678 -nfsp -ad0 </dev/null 2>&1"), 3)
+      << saida;
+  EXPECT_NE(saida.find("Erro ao ler RZs"), std::string::npos) << saida;
+  EXPECT_TRUE(Arquivos("QZ").empty());
 }
 
 }  // namespace

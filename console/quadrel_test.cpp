@@ -51,7 +51,8 @@ TEST(QuadrelTables, ModelTypesAndStates) {
   EXPECT_EQ(ModelTypeFromName("QM510_USB"), 1);
   EXPECT_EQ(ModelTypeFromName("QM720_H"), 11);
   EXPECT_EQ(ModelTypeFromName("BRIV_3"), 15);
-  EXPECT_EQ(ModelTypeFromName("qm510"), 0);  // case kept
+  EXPECT_EQ(ModelTypeFromName("qm510"), 1);  // as the set's name is found: without regard to case
+  EXPECT_EQ(ModelTypeFromName("qm720_h"), 11);
   EXPECT_EQ(ModelTypeFromName("XYZ"), 0);
   EXPECT_EQ(FindUf("df")->tipo, 2);
   EXPECT_EQ(FindUf("RJ")->tipo, 3);
@@ -126,7 +127,9 @@ TEST_F(QuadrelFolders, DosConversion) {
   EXPECT_EQ(q.ConvertDosFiles("ABCDEFGH"), 2);
   testkit::WriteFile("mfd/ABCDEFGH.0", "../../QM510_1");
   EXPECT_EQ(q.ConvertDosFiles("ABCDEFGH"), 4);
-  testkit::WriteFile("mfd/ABCDEFGH.0", "QM510_12345678");
+  testkit::WriteFile("mfd/ABCDEFGH.0", std::string("\0QM510_1", 8));
+  EXPECT_EQ(q.ConvertDosFiles("ABCDEFGH"), 4);  // nothing before the zero byte
+  testkit::WriteFile("mfd/ABCDEFGH.0", std::string("QM510_12345678\0\0\0\0\0\0", 20));
   testkit::WriteFile("mfd/ABCDEFGH.1", "um");
   testkit::WriteFile("mfd/ABCDEFGH.2", "dois");
   EXPECT_EQ(q.ConvertDosFiles("ABCDEFGH"), 0);
@@ -157,6 +160,8 @@ TEST_F(QuadrelFolders, FromFieldDatesByLayout) {
 }
 
 TEST_F(QuadrelFolders, OutputFolderAndNames) {
+  ASSERT_TRUE(q.CreateOutputFolder("qm510_1234abcd"));
+  EXPECT_TRUE(fs::is_directory("Saida/QM510/1234ABCD"));  // one folder however it was typed
   ASSERT_TRUE(q.CreateOutputFolder("QM510_12345678"));
   EXPECT_TRUE(fs::is_directory("Saida/QM510/12345678"));
   const std::string caminho = q.OutputPath("EMF_", "txt");

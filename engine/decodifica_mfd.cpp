@@ -54,6 +54,9 @@ int32_t ExecutaDecodificaMFD() {
   int32_t resultado = 0;
   int16_t passo = 0;
   estado.DecodificacaoAbortada = 0;
+  // The 100 % lines belong to each run: a flag kept from an earlier run of the thread
+  // would leave every later run without them.
+  estado.Exibiu100 = 0;
   if (estado.Parametros.ModoTimer == 1) {
     fmTimer::HabilitaTimerProc();
     estado.TimerLigado = -1;

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <sstream>
 
 #include "engine/cotepe/banco_mfd_exemplo_test.h"
 #include "testing/capture_description.h"
+#include "testing/capture_records_cupom.h"
 #include "testing/capture_records_documentos.h"
 #include "testing/capture_writer.h"
 
@@ -70,6 +73,19 @@ TEST_F(DecodificaMFDTest, AWriterErrorEndsTheRunWithoutAJoin) {
     EXPECT_EQ(mensagens.textos, Texto{c.mensagem}) << c.nome;
     EXPECT_FALSE(platform::FileExists(".\\temp\\Ato.txt")) << c.nome;
   }
+}
+
+// The 100 % lines close every run, also after a run whose timer showed them.
+TEST_F(DecodificaMFDTest, EachRunShowsItsOwnHundredPercentLines) {
+  struct Status : exemplo::Mensagens {
+    Texto linhas;
+    void EscreveConsole(int32_t, std::string_view texto) override { linhas.emplace_back(texto); }
+  } status;
+  exemplo::PreencheDia(db);
+  DefineSaidaEngine(&status);
+  Estado().Exibiu100 = -1;  // as an earlier run's timer left it
+  ASSERT_EQ(Decodifica(), 0);
+  EXPECT_EQ(status.linhas, (Texto{"\r\tDecodificando...   [ 100% ]", "\r\n\tGerando Arquivos...\r\n"}));
 }
 
 int32_t JoinFalha(const char*, const char*) { return -52; }
@@ -137,79 +153,303 @@ TEST_F(DecodificaMFDTest, MissingPiecesAreStepErrors) {
   EXPECT_EQ(mensagens.textos[2], "\r\nDedoder(2): Invalid procedure call or argument");
 }
 
-// The whole road: a capture written by the test kit, KestroDec's decoder, the database
-// builder and the record writers.
-TEST(DecodificaMFDCaptura, ACaptureGivesTheDatabaseAndTheAtoFile) {
-  std::istringstream descricao(
-      "layout marcado\n"
-      "h razao MERCADO DE EXEMPLO LTDA\n"
-      "h coo 100\n"
-      "h gnf 10\n"
-      "h crz 4\n"
-      "cabecalho\n"
-      "aliquota 01 1800\n"
-      "carimbodono 318248430\n");
-  std::string erro;
-  ASSERT_TRUE(platform::CreateFolders(".\\temp\\qm510\\mfd"));
-  ASSERT_TRUE(testkit::EscreveDescricao(descricao, platform::ResolvePath(".\\temp"), erro)) << erro;
-  ASSERT_TRUE(platform::CopyFileTo(std::string(KESTRO_DIST_DIR) + "/Template_MFD.mdb", exemplo::kBanco));
+// The whole road: a capture written by the test kit into ".\temp", KestroDec's decoder on
+// it, the database builder into a fresh copy of the template and the record writers, all
+// through DecodificaMFD; its result and the messages it showed.
+struct Decodificacao {
+  int32_t resultado = -99;
+  std::vector<std::string> mensagens;
+};
+
+Decodificacao DecodificaCaptura(const std::function<void(const std::string& pasta)>& grava) {
+  EXPECT_TRUE(platform::CreateFolders(".\\temp\\qm510\\mfd"));
+  grava(platform::ResolvePath(".\\temp"));
+  EXPECT_TRUE(platform::CopyFileTo(std::string(KESTRO_DIST_DIR) + "/Template_MFD.mdb", exemplo::kBanco));
   exemplo::Mensagens mensagens;
   DefineSaidaEngine(&mensagens);
   int16_t modo = 1, timer = 0, divide = 0;
   int32_t console = 1, normal = 7, erroCor = 12, aviso = 14, janela = 0;
   SysString pasta = SysAllocString("007.\\temp\\");
-  ASSERT_EQ(SetupDecoder(&modo, &console, &normal, &erroCor, &aviso, &timer, &pasta, &divide, &janela), -1);
+  EXPECT_EQ(SetupDecoder(&modo, &console, &normal, &erroCor, &aviso, &timer, &pasta, &divide, &janela), -1);
   SysFreeString(pasta);
-
-  EXPECT_EQ(DecodificaMFD(nullptr, nullptr), 0);
+  Decodificacao d;
+  d.resultado = DecodificaMFD(nullptr, nullptr);
   DefineSaidaEngine(nullptr);
-  EXPECT_TRUE(mensagens.textos.empty()) << mensagens.textos.front();
+  d.mensagens = mensagens.textos;
+  return d;
+}
+
+Decodificacao DecodificaCaptura(const std::function<void(testkit::CaptureWriter&)>& escreve) {
+  return DecodificaCaptura([&](const std::string& pasta) {
+    testkit::CaptureWriter w;
+    escreve(w);
+    w.Grava(pasta);
+  });
+}
+
+// The lines of the joined "Ato.txt", by record type.
+std::map<std::string, Texto> Registros() {
+  std::map<std::string, Texto> registros;
+  const std::string ato = testkit::ReadFile(platform::ResolvePath(".\\temp\\Ato.txt"));
+  for (size_t inicio = 0, fim; (fim = ato.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
+    registros[ato.substr(inicio, 3)].push_back(ato.substr(inicio, fim - inicio));
+  return registros;
+}
+
+std::map<std::string, size_t> Contagem(const std::map<std::string, Texto>& registros) {
+  std::map<std::string, size_t> contagem;
+  for (const auto& [tipo, linhas] : registros) contagem[tipo] = linhas.size();
+  return contagem;
+}
+
+// A record's field from its position (from 1) and width.
+Texto Campo(const Texto& linhas, size_t posicao, size_t largura) {
+  Texto campos;
+  for (const std::string& l : linhas) campos.push_back(l.substr(posicao - 1, largura));
+  return campos;
+}
+
+constexpr uint64_t kCarimbo = 318238800;  // 31/01/2010 07:40:00
+
+// A coupon of one item on the first rate, totalled, paid in cash and closed.
+void CupomSimples(testkit::CaptureWriter& w, uint64_t carimbo, uint64_t valor, const std::string& nome = "") {
+  testkit::CupomCaptura c(w);
+  c.Abertura(carimbo, nome.empty() ? "" : "12345678909", nome);
+  testkit::ItemCaptura item;
+  item.preco = valor;
+  item.valor = valor;
+  c.Item(item);
+  c.Subtotal(valor, 0, 0, valor);
+  c.Pagamento(1, valor);
+  c.Fecha(20, valor);
+}
+
+testkit::CabecalhoCaptura Cabecalho(int coo) {
+  testkit::CabecalhoCaptura cab;
+  cab.coo = coo;
+  cab.gnf = 10;
+  cab.ccf = 30;
+  cab.crz = 4;
+  cab.aliquotas[0] = "11800";
+  return cab;
+}
+
+TEST(DecodificaMFDCaptura, ACaptureGivesTheDatabaseAndTheAtoFile) {
+  const Decodificacao d = DecodificaCaptura([](const std::string& pasta) {
+    std::istringstream descricao(
+        "layout marcado\n"
+        "h razao MERCADO DE EXEMPLO LTDA\n"
+        "h coo 100\n"
+        "h gnf 10\n"
+        "h crz 4\n"
+        "cabecalho\n"
+        "aliquota 01 1800\n"
+        "carimbodono 318248430\n");
+    std::string erro;
+    ASSERT_TRUE(testkit::EscreveDescricao(descricao, pasta, erro)) << erro;
+  });
+  EXPECT_EQ(d.resultado, 0);
+  EXPECT_TRUE(d.mensagens.empty()) << d.mensagens.front();
 
   dao::Database db;
   db.Open(exemplo::kBanco);
   EXPECT_EQ(db.OpenRecordset("SELECT * FROM DadosECF").Text("RazaoSocial"), "MERCADO DE EXEMPLO LTDA");
-  const std::string ato = testkit::ReadFile(platform::ResolvePath(".\\temp\\Ato.txt"));
-  std::map<std::string, int> linhas;
-  for (size_t inicio = 0, fim; (fim = ato.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
-    ++linhas[ato.substr(inicio, 3)];
-  EXPECT_EQ(linhas, (std::map<std::string, int>{{"E01", 1}, {"E02", 1}}));
+  EXPECT_EQ(Contagem(Registros()), (std::map<std::string, size_t>{{"E01", 1}, {"E02", 1}}));
 }
 
 // The same road with documents: a voucher paid in cash and a cash withdrawal.
 TEST(DecodificaMFDCaptura, VouchersReachTheirRecords) {
-  testkit::CaptureWriter w;
-  testkit::CabecalhoCaptura cab;
-  cab.coo = 100;
-  cab.gnf = 50;
-  cab.totalizadores[0] = "RECARGA";
-  w.Cabecalho(cab);
-  const uint64_t carimbo = 318238800;  // 31/01/2010 07:40:00
-  testkit::CNFAbre(w, carimbo, "11122233344", "CLIENTE", "AV C, 3");
-  testkit::CNFItem(w, 3, 5000);
-  testkit::CNFSubtotal(w, 5000, 0, 0, 5000);
-  testkit::CNFPagamento(w, 1, 5000);
-  testkit::CNFFecha(w, 10);
-  testkit::EscreveSangriaSuprimento(w, 41, carimbo + 60, 6, 2000);
-  ASSERT_TRUE(platform::CreateFolders(".\\temp\\qm510\\mfd"));
-  w.Grava(platform::ResolvePath(".\\temp"));
-  ASSERT_TRUE(platform::CopyFileTo(std::string(KESTRO_DIST_DIR) + "/Template_MFD.mdb", exemplo::kBanco));
-  exemplo::Mensagens mensagens;
-  DefineSaidaEngine(&mensagens);
-  int16_t modo = 1, timer = 0, divide = 0;
-  int32_t console = 1, normal = 7, erroCor = 12, aviso = 14, janela = 0;
-  SysString pasta = SysAllocString("007.\\temp\\");
-  ASSERT_EQ(SetupDecoder(&modo, &console, &normal, &erroCor, &aviso, &timer, &pasta, &divide, &janela), -1);
-  SysFreeString(pasta);
+  const Decodificacao d = DecodificaCaptura([](testkit::CaptureWriter& w) {
+    testkit::CabecalhoCaptura cab;
+    cab.coo = 100;
+    cab.gnf = 50;
+    cab.totalizadores[0] = "RECARGA";
+    w.Cabecalho(cab);
+    testkit::CNFAbre(w, kCarimbo, "11122233344", "CLIENTE", "AV C, 3");
+    testkit::CNFItem(w, 3, 5000);
+    testkit::CNFSubtotal(w, 5000, 0, 0, 5000);
+    testkit::CNFPagamento(w, 1, 5000);
+    testkit::CNFFecha(w, 10);
+    testkit::EscreveSangriaSuprimento(w, 41, kCarimbo + 60, 6, 2000);
+  });
+  EXPECT_EQ(d.resultado, 0);
+  EXPECT_TRUE(d.mensagens.empty()) << d.mensagens.front();
+  EXPECT_EQ(Contagem(Registros()), (std::map<std::string, size_t>{{"E01", 1}, {"E02", 1}, {"E16", 2}, {"E19", 2},
+                                                                  {"E20", 2}, {"E21", 1}}));
+}
 
-  EXPECT_EQ(DecodificaMFD(nullptr, nullptr), 0);
-  DefineSaidaEngine(nullptr);
-  EXPECT_TRUE(mensagens.textos.empty()) << mensagens.textos.front();
-  const std::string ato = testkit::ReadFile(platform::ResolvePath(".\\temp\\Ato.txt"));
-  std::map<std::string, int> linhas;
-  for (size_t inicio = 0, fim; (fim = ato.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
-    ++linhas[ato.substr(inicio, 3)];
-  EXPECT_EQ(linhas, (std::map<std::string, int>{{"E01", 1}, {"E02", 1}, {"E16", 2}, {"E19", 2}, {"E20", 2},
-                                                {"E21", 1}}));
+// A tape whose COO passes 999999: coupons 999991 to 999995, a Z reduction (999996, CRZ 5),
+// coupons 999997 to 999999 and 000001 to 000003, a withdrawal (000004) and a Z reduction
+// (000005, CRZ 6). A reading across the restart and a full reading both take every
+// document, and every record type takes the same ones.
+void CapturaDaVolta(testkit::CaptureWriter& w, const char* leituraIni, const char* leituraFim) {
+  testkit::CabecalhoCaptura cab = Cabecalho(999990);
+  cab.leituraIni = leituraIni;
+  cab.leituraFim = leituraFim;
+  w.Cabecalho(cab);
+  uint64_t t = kCarimbo;
+  for (int i = 0; i < 5; ++i) CupomSimples(w, t += 60, 100 + static_cast<uint64_t>(i));
+  testkit::ReducaoZCaptura z;
+  z.carimbo = t += 60;
+  z.movimento = kCarimbo;
+  z.coo = 999996;
+  testkit::GravaReducaoZ(w, z);
+  for (int i = 0; i < 6; ++i) CupomSimples(w, t += 60, 200 + static_cast<uint64_t>(i));
+  testkit::EscreveSangriaSuprimento(w, 41, t += 60, 6, 500);
+  z.carimbo = t += 60;
+  z.movimento = kCarimbo + 86400;
+  z.coo = 5;
+  testkit::GravaReducaoZ(w, z);
+}
+
+struct CasoVolta {
+  const char* nome;
+  const char* leituraIni;
+  const char* leituraFim;
+};
+
+void PrintTo(const CasoVolta& c, std::ostream* os) { *os << c.nome; }
+
+class LeituraDaVolta : public testing::TestWithParam<CasoVolta> {};
+
+TEST_P(LeituraDaVolta, EveryRecordTypeHoldsTheDocumentsAfterTheRestart) {
+  const Decodificacao d =
+      DecodificaCaptura([](testkit::CaptureWriter& w) { CapturaDaVolta(w, GetParam().leituraIni, GetParam().leituraFim); });
+  ASSERT_EQ(d.resultado, 0);
+  EXPECT_TRUE(d.mensagens.empty()) << d.mensagens.front();
+  const auto r = Registros();
+  const Texto cupons = {"999991", "999992", "999993", "999994", "999995", "999997",
+                        "999998", "999999", "000001", "000002", "000003"};
+  EXPECT_EQ(Campo(r.at("E14"), 53, 6), cupons);
+  EXPECT_EQ(Campo(r.at("E15"), 47, 6), cupons);
+  EXPECT_EQ(Campo(r.at("E21"), 47, 6), cupons);
+  EXPECT_EQ(Campo(r.at("E16"), 47, 6), (Texto{"999996", "000004", "000005"}));
+  EXPECT_EQ(Campo(r.at("E19"), 47, 6), Texto{"000004"});
+  EXPECT_EQ(Campo(r.at("E20"), 47, 6), Texto{"000004"});
+  // Each reduction's non-fiscal totalizers and payment means, CRZ 5 and 6.
+  for (const char* tipo : {"E17", "E18"}) {
+    Texto crz = Campo(r.at(tipo), 47, 6);
+    crz.erase(std::unique(crz.begin(), crz.end()), crz.end());
+    EXPECT_EQ(crz, (Texto{"000005", "000006"})) << tipo;
+  }
+
+  // The reductions for the state programmes, in the order of their counter.
+  int32_t um = 1, zero = 0;
+  ASSERT_EQ(SetupNFP(&um), -1);
+  std::vector<std::string> entradas;
+  for (int32_t i = 1; i <= 3; ++i) {
+    SysString texto = nullptr;
+    ASSERT_EQ(GetRZ(&i, &texto), i);
+    entradas.emplace_back(texto, SysStringByteLen(texto));
+    SysFreeString(texto);
+  }
+  SetupNFP(&zero);
+  const std::string inicio = std::string(GetParam().leituraIni).substr(2);
+  const std::string antes = std::to_string(std::stoi(inicio) - 1);
+  EXPECT_EQ(entradas, (std::vector<std::string>{std::string(6 - antes.size(), '0') + antes + "00000000000004",
+                                                "99999620100131000005", "00000520100201000006"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, LeituraDaVolta,
+                         testing::Values(CasoVolta{"AcrossTheRestart", "00999990", "00000020"},
+                                         CasoVolta{"WholeMemory", "00000001", "00999999"}),
+                         [](const testing::TestParamInfo<CasoVolta>& i) { return std::string(i.param.nome); });
+
+// A coupon the decoder ends at sub-code 16, without its closing, and the record after it.
+struct CasoInterrompido {
+  const char* nome;
+  void (*seguinte)(testkit::CaptureWriter& w, uint64_t carimbo);
+  std::map<std::string, size_t> registros;
+};
+
+void PrintTo(const CasoInterrompido& c, std::ostream* os) { *os << c.nome; }
+
+class CupomInterrompido : public testing::TestWithParam<CasoInterrompido> {};
+
+TEST_P(CupomInterrompido, LeavesTheCouponAndTakesTheNextRecord) {
+  const Decodificacao d = DecodificaCaptura([](testkit::CaptureWriter& w) {
+    w.Cabecalho(Cabecalho(100));
+    CupomSimples(w, kCarimbo, 1000);
+    {
+      testkit::CupomCaptura c(w);
+      c.Abertura(kCarimbo + 60, "12345678909", "INTERROMPIDO");
+      testkit::ItemCaptura item;
+      item.subcodigo = 2;
+      item.preco = 350;
+      item.valor = 350;
+      c.Item(item);
+      c.Sub(16);
+    }
+    GetParam().seguinte(w, kCarimbo + 120);
+  });
+  EXPECT_EQ(d.resultado, 0);
+  EXPECT_TRUE(d.mensagens.empty()) << d.mensagens.front();
+  const auto r = Registros();
+  EXPECT_EQ(Contagem(r), GetParam().registros);
+  // The cut coupon is written with the totals it never got as zeros.
+  ASSERT_GE(r.at("E14").size(), 2u);
+  EXPECT_EQ(r.at("E14")[1].substr(46, 12), "000032000102");
+  EXPECT_EQ(r.at("E14")[1].substr(66, 14), std::string(14, '0'));
+  EXPECT_EQ(r.at("E14")[1].substr(108, 14), std::string(14, '0'));
+  EXPECT_EQ(r.at("E14")[1].substr(137, 12), "INTERROMPIDO");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CupomInterrompido,
+    testing::Values(
+        CasoInterrompido{"ThenAWithdrawal",
+                         [](testkit::CaptureWriter& w, uint64_t t) { testkit::EscreveSangriaSuprimento(w, 41, t, 6, 700); },
+                         {{"E01", 1}, {"E02", 1}, {"E14", 2}, {"E15", 2}, {"E16", 1}, {"E19", 1}, {"E20", 1},
+                          {"E21", 1}}},
+        CasoInterrompido{"ThenACoupon", [](testkit::CaptureWriter& w, uint64_t t) { CupomSimples(w, t, 500); },
+                         {{"E01", 1}, {"E02", 1}, {"E14", 3}, {"E15", 3}, {"E21", 2}}}),
+    [](const testing::TestParamInfo<CasoInterrompido>& i) { return std::string(i.param.nome); });
+
+// A surcharge of 1,00 on item 1, then cancelled: E15 carries it as the cancelled surcharge,
+// although the decoder names the item "001 " where it opens it and "001" where it cancels.
+TEST(DecodificaMFDCaptura, ACancelledItemSurchargeReachesE15) {
+  const Decodificacao d = DecodificaCaptura([](testkit::CaptureWriter& w) {
+    w.Cabecalho(Cabecalho(100));
+    testkit::CupomCaptura c(w);
+    c.Abertura(kCarimbo);
+    testkit::ItemCaptura item;
+    item.preco = 1000;
+    item.valor = 1000;
+    c.Item(item);
+    c.DescontoItem(1, 3, 100, 100);
+    c.CancelaAjusteItem(1, 1, 100);
+    c.Pagamento(1, 1000);
+    c.Fecha(20, 1000);
+  });
+  ASSERT_EQ(d.resultado, 0);
+  EXPECT_TRUE(d.mensagens.empty()) << d.mensagens.front();
+  const auto r = Registros();
+  ASSERT_EQ(r.at("E15").size(), 1u);
+  EXPECT_EQ(r.at("E15")[0].substr(251, 13), "0000000000100");
+}
+
+// Two coupons with one COO (the reduction between them sets the counter back): each E14
+// line carries its own counter, total and customer, and E15 each coupon's own item once.
+TEST(DecodificaMFDCaptura, TwoCouponsWithOneCooKeepTheirOwnRows) {
+  const Decodificacao d = DecodificaCaptura([](testkit::CaptureWriter& w) {
+    w.Cabecalho(Cabecalho(119));
+    CupomSimples(w, kCarimbo, 1000, "PRIMEIRO");
+    testkit::ReducaoZCaptura z;
+    z.carimbo = kCarimbo + 60;
+    z.movimento = kCarimbo;
+    z.coo = 119;
+    testkit::GravaReducaoZ(w, z);
+    CupomSimples(w, kCarimbo + 120, 7700, "SEGUNDO");
+  });
+  ASSERT_EQ(d.resultado, 0);
+  EXPECT_TRUE(d.mensagens.empty()) << d.mensagens.front();
+  const auto r = Registros();
+  EXPECT_EQ(Campo(r.at("E14"), 47, 12), (Texto{"000031000120", "000032000120"}));
+  EXPECT_EQ(Campo(r.at("E14"), 109, 14), (Texto{"00000000001000", "00000000007700"}));
+  EXPECT_EQ(Campo(r.at("E14"), 138, 8), (Texto{"PRIMEIRO", "SEGUNDO "}));
+  EXPECT_EQ(Campo(r.at("E15"), 47, 12), (Texto{"000120000031", "000120000032"}));
+  EXPECT_EQ(Campo(r.at("E15"), 210, 14), (Texto{"00000000001000", "00000000007700"}));
+  EXPECT_EQ(Campo(r.at("E21"), 47, 12), (Texto{"000120000031", "000120000032"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The Z reductions of a decoded detail tape for the state programmes (ListaReducoesZ):
 // SetupNFP builds the list from BancoMFD, GetRZ hands it out as 20 digits per entry
 // (COO, date yyyymmdd, CRZ), ConvertToNFP passes three texts to KestroDec's converter.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,33 +46,39 @@ std::string Mascara(int32_t valor, size_t largura) {
   return valor < 0 ? "-" + digitos : digitos;
 }
 
+// The reductions in the order of their counter: after the COO's restart past 999999 the
+// COO no longer follows the tape, and as text neither does a CRZ of another width.
 void ConstroiLista() {
   auto& estado = Estado();
   MBancoMFD::AbreBancoDados(estado.Parametros.PastaBase + "qm510\\mfd\\mfd.mdb");
   auto& lista = ListaReducoesZ();
   lista = std::vector<EntradaRZ>(2);
-  int16_t i = 0;
-  estado.Tabela = estado.BancoDados.OpenRecordset(
-      "SELECT TOP 1 RZ.CRZ, DadosECF.LeituraIni FROM RZ, DadosECF ORDER BY RZ.CRZ, DadosECF.LeituraIni");
-  if (!estado.Tabela.Eof()) {
-    i = 1;
-    const Decimal um = Decimal::DeInteiro(1);
-    (*lista)[1].CRZ = Inteiro32(Decimal::Le(estado.Tabela.Text("CRZ")) - um);
-    (*lista)[1].COO = Inteiro32(Decimal::Le(estado.Tabela.Text("LeituraIni")) - um);
-    (*lista)[1].DataMovimento = 0;
-  }
-  estado.Tabela.Close();
-  estado.Tabela = estado.BancoDados.OpenRecordset("SELECT * FROM RZ ORDER BY COO");
+  std::vector<EntradaRZ> reducoes;
+  estado.Tabela = estado.BancoDados.OpenRecordset("SELECT * FROM RZ");
   for (; !estado.Tabela.Eof(); estado.Tabela.MoveNext()) {
-    if (i == INT16_MAX) FalhaOverflow();
-    ++i;
-    lista->resize(static_cast<size_t>(i) + 1);
-    EntradaRZ& entrada = (*lista)[static_cast<size_t>(i)];
+    if (reducoes.size() >= static_cast<size_t>(INT16_MAX - 1)) FalhaOverflow();
+    EntradaRZ entrada;
     entrada.CRZ = Inteiro32(estado.Tabela.Text("CRZ"));
     entrada.COO = Inteiro32(estado.Tabela.Text("COO"));
     entrada.DataMovimento = Inteiro32(estado.Tabela.Text("DataMovimento"));
+    reducoes.push_back(entrada);
   }
   estado.Tabela.Close();
+  std::stable_sort(reducoes.begin(), reducoes.end(),
+                   [](const EntradaRZ& a, const EntradaRZ& b) { return a.CRZ < b.CRZ; });
+  // The boundary before the first reduction, when the tape has reductions and DadosECF its row.
+  size_t i = 0;
+  estado.Tabela = estado.BancoDados.OpenRecordset("SELECT LeituraIni FROM DadosECF");
+  if (!reducoes.empty() && !estado.Tabela.Eof()) {
+    i = 1;
+    (*lista)[1].CRZ = Inteiro32(Decimal::DeInteiro(reducoes.front().CRZ) - Decimal::DeInteiro(1));
+    (*lista)[1].COO = Inteiro32(Decimal::Le(estado.Tabela.Text("LeituraIni")) - Decimal::DeInteiro(1));
+    (*lista)[1].DataMovimento = 0;
+  }
+  estado.Tabela.Close();
+  lista->resize(i + 1 + reducoes.size());
+  std::copy(reducoes.begin(), reducoes.end(), lista->begin() + static_cast<std::ptrdiff_t>(i + 1));
+  if (lista->size() < 2) lista->resize(2);
   estado.Tabela = estado.BancoDados.OpenRecordset("SELECT LeituraIni, LeituraFim FROM DadosECF");
   Inteiro32(estado.Tabela.Text("LeituraIni"));
   Inteiro32(estado.Tabela.Text("LeituraFim"));

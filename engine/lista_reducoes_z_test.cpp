@@ -20,7 +20,7 @@ class ListaReducoes : public exemplo::Execucao {
   }
 };
 
-TEST_F(ListaReducoes, GivesTheBoundaryAndTheReductionsInCooOrder) {
+TEST_F(ListaReducoes, GivesTheBoundaryAndTheReductionsInTheirCountersOrder) {
   db.Execute("INSERT INTO DadosECF (LeituraIni, LeituraFim) VALUES ('00000123', '00009999')");
   db.Execute("INSERT INTO RZ (CRZ, DataMovimento, COO) VALUES ('0046', '20100216', '001300'), "
              "('0045', '20100215', '001234'), ('0047', '20100217', '001400')");
@@ -37,6 +37,22 @@ TEST_F(ListaReducoes, GivesTheBoundaryAndTheReductionsInCooOrder) {
   EXPECT_EQ(Abre(0), -1);
   EXPECT_EQ(Entrada(4).first, 4);  // the list outlives the closing call
   EXPECT_TRUE(mensagens.textos.empty());
+  db.Open(exemplo::kBanco);
+}
+
+// After the COO's restart past 999999 the reductions still come in the order of their
+// counter, as the front ends split the record file by them.
+TEST_F(ListaReducoes, FollowTheirCounterAcrossTheCoosRestart) {
+  db.Execute("INSERT INTO DadosECF (LeituraIni, LeituraFim) VALUES ('00999800', '00000500')");
+  db.Execute("INSERT INTO RZ (CRZ, DataMovimento, COO) VALUES ('0010', '20100301', '999900'), "
+             "('0011', '20100302', '000400')");
+  db.Close();
+  EXPECT_EQ(Abre(1), -1);
+  EXPECT_EQ(Entrada(0).first, 3);
+  EXPECT_EQ(Entrada(1).second, "99979900000000000009");
+  EXPECT_EQ(Entrada(2).second, "99990020100301000010");
+  EXPECT_EQ(Entrada(3).second, "00040020100302000011");
+  Abre(0);
   db.Open(exemplo::kBanco);
 }
 

@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "engine/variaveis.h"
-#include "platform/codepage.h"
 #include "platform/console.h"
 #include "platform/msgbox.h"
 
@@ -35,9 +34,7 @@ void SaidaEngine::AtributoConsole(int32_t handle, int32_t atributo) {
 void SaidaEngine::EscreveConsole(int32_t handle, std::string_view texto) {
   FILE* fluxo = Fluxo(handle);
   if (fluxo == nullptr) return;
-  const std::string utf8 = platform::Cp1252ToUtf8(texto);
-  std::fwrite(utf8.data(), 1, utf8.size(), fluxo);
-  std::fflush(fluxo);
+  platform::WriteTerminal(fluxo, texto);
 }
 
 // No window system is known to the engine: a caption for a handle that is no window

@@ -33,7 +33,15 @@ struct Captura : SaidaEngine {
 
 class SaidaTest : public testing::Test {
  protected:
+  // The thread's engine state outlives a test: each starts from the settings, timer and
+  // 100 % flag a fresh thread has, and gives back what it found.
   void SetUp() override {
+    parametros = Estado().Parametros;
+    timer = Estado().Timer;
+    exibiu100 = Estado().Exibiu100;
+    Estado().Parametros = ParametrosDecoder{};
+    Estado().Timer = TimerProgresso{};
+    Estado().Exibiu100 = 0;
     DefineSaidaEngine(&captura);
     auto& p = Estado().Parametros;
     p.HandleConsole = 1;
@@ -46,10 +54,16 @@ class SaidaTest : public testing::Test {
   void TearDown() override {
     DefineSaidaEngine(nullptr);
     KestroDec() = salvo;
+    Estado().Parametros = parametros;
+    Estado().Timer = timer;
+    Estado().Exibiu100 = exibiu100;
   }
   using E = std::vector<std::string>;
   Captura captura;
   ChamadasKestroDec salvo;
+  ParametrosDecoder parametros;
+  TimerProgresso timer;
+  int16_t exibiu100 = 0;
   static inline int32_t percentual = 0;
 };
 

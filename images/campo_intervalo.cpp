@@ -75,6 +75,21 @@ int ComparaIntervalo(int64_t valor, int64_t inferior, int64_t superior, uint8_t&
   return 4;
 }
 
+namespace {
+
+// A COO range in the image's cycles: a wrapped range runs on into the next cycle, and the
+// range goes to the cycle nearest the last reduction (one that the image holds).
+void PoeNoCiclo(int64_t& inferior, int64_t& superior, const EstadoSelecao& estado) {
+  if (superior < inferior) superior += CicloCoo::kCiclo;
+  const int64_t distancia = estado.ultimoCooImagem - inferior;
+  const int64_t voltas =
+      distancia <= 0 ? 0 : std::min(estado.voltasImagem, (distancia + CicloCoo::kCiclo / 2) / CicloCoo::kCiclo);
+  inferior += voltas * CicloCoo::kCiclo;
+  superior += voltas * CicloCoo::kCiclo;
+}
+
+}  // namespace
+
 uint8_t DentroDoIntervalo(const ValoresReducao& reducao, const CampoIntervalo& campo,
                           EstadoSelecao::PorCampo& porCampo, EstadoSelecao& estado) {
   if (estado.intervaloVazio) return 0;
@@ -89,7 +104,7 @@ uint8_t DentroDoIntervalo(const ValoresReducao& reducao, const CampoIntervalo& c
       valor = reducao.crz;
       break;
     case '2':
-      valor = reducao.coo;
+      valor = reducao.cooContinuo;
       break;
     default:
       break;  // value and bounds all 0: the result is 3
@@ -97,30 +112,38 @@ uint8_t DentroDoIntervalo(const ValoresReducao& reducao, const CampoIntervalo& c
   if (campo.Tipo() >= '0' && campo.Tipo() <= '2') {
     inferior = campo.Limite(CampoIntervalo::kInferior);
     superior = campo.Limite(CampoIntervalo::kSuperior);
+    if (campo.Tipo() == '2') PoeNoCiclo(inferior, superior, estado);
   }
   const int resultado = ComparaIntervalo(valor, inferior, superior, porCampo.dentro);
   uint8_t dentro = 0;
   CampoIntervalo& limites = estado.limites;
+  // The bounds are compared across wraps and written as the printer's six digits.
+  const int64_t coo = reducao.cooContinuo;
   switch (resultado) {
     case 1:
-      if (reducao.coo + 1 > limites.Numero(CampoIntervalo::kInferior))
-        limites.EscreveNumero(CampoIntervalo::kInferior, reducao.coo + 1);
+      if (coo + 1 > estado.inferiorContinuo) {
+        estado.inferiorContinuo = coo + 1;
+        limites.EscreveNumero(CampoIntervalo::kInferior, (coo + 1) % CicloCoo::kCiclo);
+      }
       break;
     case 2:
       dentro = 1;
       break;
     case 3:
-      if (reducao.coo < limites.Numero(CampoIntervalo::kSuperior)) {
-        limites.EscreveNumero(CampoIntervalo::kSuperior, reducao.coo);
+      if (coo < estado.superiorContinuo) {
+        estado.superiorContinuo = coo;
+        limites.EscreveNumero(CampoIntervalo::kSuperior, coo % CicloCoo::kCiclo);
         estado.dataLembrada = reducao.dataBcd;
       } else if (reducao.dataBcd == estado.dataLembrada) {
-        limites.EscreveNumero(CampoIntervalo::kSuperior, reducao.coo);
+        estado.superiorContinuo = coo;
+        limites.EscreveNumero(CampoIntervalo::kSuperior, coo % CicloCoo::kCiclo);
       }
       dentro = 1;
       break;
     default:
       if (porCampo.ultimo == 1) {
         estado.intervaloVazio = 1;
+        estado.inferiorContinuo = estado.superiorContinuo = 0;
         limites.EscreveNumero(CampoIntervalo::kInferior, 0);
         limites.EscreveNumero(CampoIntervalo::kSuperior, 0);
       }

@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <climits>
 #include <string_view>
 
 namespace kestro {
@@ -44,7 +45,22 @@ struct ValoresReducao {
   int64_t dataMovimento = 0;             // yyyymmdd
   int64_t crz = 0;
   int64_t coo = 0;
+  int64_t cooContinuo = 0;               // the COO counted across wraps past 999999
   std::array<uint8_t, 4> dataBcd{};      // movement date as stored, to compare
+};
+
+// The COO counts up to 999999 and starts again: a reduction whose COO is below the one
+// before it lies one cycle further on.
+struct CicloCoo {
+  static constexpr int64_t kCiclo = 1000000;
+  int64_t anterior = -1;
+  int64_t voltas = 0;
+  // The COO of the next reduction of a walk, counted across the wraps met so far.
+  int64_t Continuo(int64_t coo) {
+    if (anterior >= 0 && coo < anterior) ++voltas;
+    anterior = coo;
+    return coo + voltas * kCiclo;
+  }
 };
 
 // Selection state of one run: per field its inside flag and last result, the
@@ -54,10 +70,22 @@ struct EstadoSelecao {
     uint8_t dentro = 0;
     int32_t ultimo = 0;
   };
+  static constexpr int64_t kAberto = INT64_MAX;
+
   PorCampo campos[2];
   uint8_t intervaloVazio = 0;
   std::array<uint8_t, 4> dataLembrada{};
   CampoIntervalo limites = CampoIntervalo::LimitesIniciais();
+  // The LimitesMFD bounds counted across wraps, to compare; the upper one open until a
+  // reduction closes the range.
+  int64_t inferiorContinuo = 0, superiorContinuo = kAberto;
+
+  // The image's COO cycles, known before the walk: a COO range is placed in the cycle
+  // nearest the last reduction's, and a wrapped range (upper below lower) runs on into
+  // the next cycle.
+  int64_t voltasImagem = 0;
+  int64_t ultimoCooImagem = 0;  // counted across wraps
+  CicloCoo ciclo;               // the walk's own count
 
   // Everything back to its start; a run begins with this.
   void Inicia() { *this = EstadoSelecao{}; }

@@ -11,7 +11,7 @@ class EnlaceTransporteTest : public testkit::LinkFixture {};
 
 TEST_F(EnlaceTransporteTest, RegisterReadsGoThroughTheTransportWithTheirCheckByte) {
   testkit::FakePrinter& impressora = Connected(testkit::FakeModel::QM510, "QM510");
-  const std::string fabricacao = "BE0507SC561100012345";
+  const std::string fabricacao = "QM051000000000012345";
   const std::string resposta = ":R078" + fabricacao + "00\r";
   ASSERT_EQ(resposta.size(), 28u);
   impressora.SetAnswer("\x1C" "R\xC8" "078", resposta);

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "images/enlace_impressora.h"
 #include "images/hora_arquivo.h"
+#include "mfd/arquivo_geral.h"
 #include "testing/files.h"
 #include "testing/sample_images.h"
 
@@ -112,7 +115,7 @@ class ImpressoraRegistros : public EnlaceImpressora {
     std::string dados;
     switch (registrador) {
       case 90: dados = "12.345.678/0001-95  "; break;
-      case 78: dados = "BE050875600000012345"; break;
+      case 78: dados = "QM051000000000012345"; break;
       case 80: dados = "KESTRO              "; break;
       case 81: dados = "QM 510 FI           "; break;
       case 83: dados = "010100"; break;
@@ -144,12 +147,12 @@ TEST_F(ExportacoesTest, ThePrinterSourcesWriteOnlyE1AndE2) {
   DefineEnlaceImpressora(&impressora);
   ASSERT_EQ(Kestro_QM510_MontaAtoCotep(nullptr, ".\\temp\\", "MFD", 1, tudo_.data(), nullptr, 1), 1);
   EXPECT_EQ(testkit::ReadFile("temp/E1.txt"),
-            "E01" "BE050875600000012345" " " "ECF-IF " "KESTRO              "
+            "E01" "QM051000000000012345" " " "ECF-IF " "KESTRO              "
             "QM510 FI            " "010100    " "15022008" "143005" "007" "12345678000195"
             "32" "MFD" "\r\n");
   const std::string e02 = testkit::ReadFile("temp/E2.txt");
   ASSERT_EQ(e02.size(), 274u);
-  EXPECT_EQ(e02.substr(0, 72), "E02BE050875600000012345 QM510 FI            12345678000195123456789110  ");
+  EXPECT_EQ(e02.substr(0, 72), "E02QM051000000000012345 QM510 FI            12345678000195123456789110  ");
   EXPECT_EQ(e02.substr(72, 40), "MERCADO %n LTDA" + std::string(25, ' '));
   EXPECT_EQ(e02.substr(232, 42), "20012008" "100000" "000003" "000000000012345678" "03" "\r\n");
   EXPECT_EQ(testkit::ReadFile("temp/E4.txt"), "earlier run\r\n");
@@ -158,7 +161,7 @@ TEST_F(ExportacoesTest, ThePrinterSourcesWriteOnlyE1AndE2) {
   // E03 from what E01 kept.
   EXPECT_EQ(Kestro_QM510_Registro_E03("MF"), 1);
   EXPECT_EQ(testkit::ReadFile("temp/E3.txt"),
-            "E03BE050875600000012345 QM510 FI            00" + std::string(14, ' ') +
+            "E03QM051000000000012345 QM510 FI            00" + std::string(14, ' ') +
                 std::string(14, '0') + std::string(14, ' ') + std::string(18, '0') + "\r\n");
 
   impressora.porta = 0;
@@ -184,7 +187,7 @@ TEST_F(ExportacoesTest, E01OfTheDetailTapeMemoryReadsTheLastRunsImage) {
 
 TEST_F(ExportacoesTest, ModelTypes11To15ReadRecordsOf305Bytes) {
   testkit::FiscalImage image(testkit::kReduction305);
-  image.SetHeader("KESTRO", "QM720", "ECF-IF ", "BE070000000000000001 ");
+  image.SetHeader("KESTRO", "QM720", "ECF-IF ", "QM072000000000000001 ");
   testkit::ImageUser u;
   u.cnpj = "11.222.333/0001-81";
   u.registered = {1, 1, 2008};
@@ -213,6 +216,49 @@ TEST_F(ExportacoesTest, ModelTypes11To15ReadRecordsOf305Bytes) {
   ASSERT_EQ(e13.size(), 2 * 19 * 74u);
   EXPECT_EQ(e13.substr(18 * 74 + 52, 20), "OPNF   1234567890123");  // the first 13 of 14 digits
   EXPECT_EQ(testkit::ReadFile("temp/E1.txt").substr(121, 6), "000002");  // 166-character form
+}
+
+// Control bytes in the image's texts (a CNPJ cut short by zero bytes, a line end inside a
+// device serial, a zero byte in a version) never break a line: the joined record file
+// keeps every record at its own length, and the listing carries no control byte.
+TEST_F(ExportacoesTest, ControlBytesInImageTextsKeepEveryLineWhole) {
+  testkit::FiscalImage image = testkit::SampleImageThreeUsers();
+  image.AddDetailTapePrintout({6, 2, 2008, 9}, 3, 401, 450, std::string("12345678\0\0\0\0\0\0", 14));
+  image.AddDevice(std::string("MFD00000000\r\n0000003", 20), 3, {7, 2, 2008});
+  image.AddSoftwareVersion(std::string("01\0" "200", 6), {8, 2, 2008});
+  image.Save("temp/MF.bin");
+  ASSERT_EQ(Kestro_QM510_MontaAtoCotep(".\\temp\\MF.bin", ".\\temp\\", "MF", 0, tudo_.data(),
+                                       vazio_.data(), 1),
+            1);
+  ASSERT_EQ(Kestro_MFD_MontaArquivoGeral(".\\temp\\", "MF.txt"), 1);
+
+  const std::map<std::string, size_t> larguras = {
+      {"E01", 166}, {"E02", 272}, {"E04", 112}, {"E05", 82}, {"E06", 76},  {"E07", 62},
+      {"E08", 78},  {"E09", 65},  {"E10", 84},  {"E11", 136}, {"E12", 101}, {"E13", 72}};
+  std::map<std::string, std::vector<std::string>> porTipo;
+  const std::string mf = testkit::ReadFile("temp/MF.txt");
+  size_t inicio = 0;
+  for (size_t fim; (fim = mf.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2) {
+    const std::string linha = mf.substr(inicio, fim - inicio);
+    ASSERT_TRUE(larguras.count(linha.substr(0, 3))) << linha;
+    EXPECT_EQ(linha.size(), larguras.at(linha.substr(0, 3))) << linha;
+    porTipo[linha.substr(0, 3)].push_back(linha);
+  }
+  EXPECT_EQ(inicio, mf.size()) << "text after the last line end";
+  ASSERT_EQ(porTipo["E10"].size(), 3u);
+  EXPECT_EQ(porTipo["E10"][2].substr(70), "12345678      ");
+  ASSERT_EQ(porTipo["E08"].size(), 3u);
+  EXPECT_EQ(porTipo["E08"][2].substr(58), "MFD00000000  0000003");
+  ASSERT_EQ(porTipo["E07"].size(), 3u);
+  EXPECT_EQ(porTipo["E07"][2].substr(44, 10), "01.  .    ");
+  EXPECT_EQ(porTipo["E01"].at(0).substr(71, 10), "01.  .    ");
+
+  ASSERT_EQ(Kestro_LeituraConversaoMemoriaFiscal("temp/Listagem.txt", "temp/MF.bin", 1), 1);
+  const std::string listagem = testkit::ReadFile("temp/Listagem.txt");
+  for (char c : listagem)
+    ASSERT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\r' || c == '\n') << static_cast<int>(c);
+  EXPECT_NE(listagem.find("12.345.678/    -  \r\n"), std::string::npos);
+  EXPECT_NE(listagem.find("MFD: MFD00000000  0000003\r\n"), std::string::npos);
 }
 
 }  // namespace

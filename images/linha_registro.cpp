@@ -29,7 +29,16 @@ void LinhaRegistro::Poe(uint16_t pos, std::string_view valor) {
 std::string TextoFixo(const char* texto, size_t largura) {
   const void* zero = std::memchr(texto, 0, largura);
   const size_t n = zero ? static_cast<size_t>(static_cast<const char*>(zero) - texto) : largura;
-  return std::string(texto, n);
+  std::string t(texto, n);
+  for (char& c : t)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  return t;
+}
+
+std::string TextoFixoLargo(const char* texto, size_t largura) {
+  std::string t = TextoFixo(texto, largura);
+  t.resize(largura, ' ');
+  return t;
 }
 
 }  // namespace kestro

@@ -30,10 +30,13 @@ class LinhaRegistro {
   std::string linha_;
 };
 
-// A fixed-width text of the image or the printer up to its first zero byte.
+// A fixed-width text of the image or the printer up to its first zero byte; any other
+// control byte becomes a blank, so a damaged text can never break a record line.
 std::string TextoFixo(const char* texto, size_t largura);
 inline std::string TextoFixo(const uint8_t* texto, size_t largura) {
   return TextoFixo(reinterpret_cast<const char*>(texto), largura);
 }
+// The same, blank-filled to its full width.
+std::string TextoFixoLargo(const char* texto, size_t largura);
 
 }  // namespace kestro

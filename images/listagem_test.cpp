@@ -3,12 +3,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <ctime>
 #include <string>
 
 #include "images/exportacoes_mf.h"
 #include "images/hora_arquivo.h"
 #include "testing/files.h"
+#include "testing/scoped_env.h"
 #include "testing/sample_images.h"
 
 namespace kestro {
@@ -42,13 +44,17 @@ TEST_F(ListagemTest, TheSampleImageGivesTheGoldenListing) {
 
 TEST_F(ListagemTest, RefusesBadImagesAndArguments) {
   testkit::WriteFile("Curta.bin", std::string(0xFFFFF, '\xFF'));
+  // The messages reach a UTF-8 terminal as UTF-8, not as Windows-1252 bytes.
+  std::optional<testkit::ScopedEnv> utf8(std::in_place, "LC_ALL", "C.UTF-8");
   testing::internal::CaptureStdout();
   EXPECT_EQ(Kestro_LeituraConversaoMemoriaFiscal("Listagem.txt", "Curta.bin", 1), 0);
   EXPECT_EQ(Kestro_LeituraConversaoMemoriaFiscal("Listagem.txt", "Nenhuma.bin", 10), 0);
   testkit::FiscalImage().Save("MF.bin");
   EXPECT_EQ(Kestro_LeituraConversaoMemoriaFiscal("Nenhuma/Listagem.txt", "MF.bin", 1), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Arquivo Curta.bin de tamanho inv\xE1lido\n"
+  const std::string mensagens = testing::internal::GetCapturedStdout();
+  utf8.reset();
+  EXPECT_EQ(mensagens,
+            "Arquivo Curta.bin de tamanho inv\xC3\xA1lido\n"
             "Erro ao abrir arquivo Nenhuma.bin\n"
             "Erro ao criar arquivo Nenhuma/Listagem.txt\n");
   EXPECT_FALSE(std::filesystem::exists("Listagem.txt"));

@@ -288,8 +288,20 @@ ValoresReducao Lmf::Valores(const uint8_t* reducao) const {
   v.dataMovimento = static_cast<int64_t>(NumeroDecimal(DataMovimento(movimento)));
   v.crz = static_cast<int64_t>(NumeroDecimal(DigitosBcd(reducao + 6, 2)));
   v.coo = static_cast<int64_t>(NumeroDecimal(DigitosBcd(reducao + 10, 3)));
+  v.cooContinuo = v.coo;
   std::memcpy(v.dataBcd.data(), movimento, 4);
   return v;
+}
+
+void Lmf::MedeCiclosCoo(EstadoSelecao& estado) {
+  CicloCoo ciclo;
+  int64_t posicao = kReducoes;
+  Reducao r;
+  int64_t ultimo = 0;
+  while (ProximaReducao(posicao, r))
+    if (r[0] != 0 && r[13] <= 0x99) ultimo = ciclo.Continuo(Valores(r.data()).coo);
+  estado.voltasImagem = ciclo.voltas;
+  estado.ultimoCooImagem = ultimo;
 }
 
 uint8_t Lmf::DentroDoIntervalo(const uint8_t* reducao, const CampoIntervalo& campo,
@@ -299,7 +311,10 @@ uint8_t Lmf::DentroDoIntervalo(const uint8_t* reducao, const CampoIntervalo& cam
 
 uint8_t Lmf::DentroDosLimites(const uint8_t* reducao, const CampoIntervalo& primeiro,
                               const CampoIntervalo& segundo) {
-  return kestro::DentroDosLimites(Valores(reducao), primeiro, segundo, execucao_.selecao);
+  // One call for each reduction of the E12 walk, in order: the walk's COO cycle moves on.
+  ValoresReducao v = Valores(reducao);
+  v.cooContinuo = execucao_.selecao.ciclo.Continuo(v.coo);
+  return kestro::DentroDosLimites(v, primeiro, segundo, execucao_.selecao);
 }
 
 CampoIntervalo Lmf::LimitesMfd() const { return ResultadoLimitesMfd(); }
@@ -310,11 +325,15 @@ int Lmf::UltimoUsuario() const {
   return -1;
 }
 
+std::string VersaoSB::ComPontos() const {
+  const std::string v = TextoFixoLargo(versao.data(), versao.size());
+  return v.substr(0, 2) + "." + v.substr(2, 2) + "." + v.substr(4, 2);
+}
+
 int Lmf::UltimaVersaoSB(std::string& destino) const {
   for (int i = kMaxVersoes - 1; i >= 0; --i) {
-    const auto& v = versoes_[i].versao;
-    if (v[0] == 0) continue;
-    destino = {v[0], v[1], '.', v[2], v[3], '.', v[4], v[5]};
+    if (versoes_[i].versao[0] == 0) continue;
+    destino = versoes_[i].ComPontos();
     return i;
   }
   return -1;

@@ -50,6 +50,8 @@ struct VersaoSB {
   std::array<char, 6> versao{};
   std::array<uint8_t, 3> data{};
   std::array<uint8_t, 3> hora{};
+  // The six characters as three pairs joined by points ("01.00.00").
+  std::string ComPontos() const;
 };
 struct SimboloMoeda {
   std::array<char, 2> simbolo{};
@@ -229,6 +231,8 @@ class Lmf {
   // gross sales by the grand-total rule; the last record held at the end goes to ultima.
   uint64_t PercorreReducoes(Reducao* ultima);
   ValoresReducao Valores(const uint8_t* reducao) const;
+  // The wraps of the COO among all reductions and the last one's COO across them.
+  void MedeCiclosCoo(EstadoSelecao& estado);
   std::string CabecalhoComum(const char* tipo) const;
   std::string CnpjDigitos(int usuario) const;
   std::string IeDigitos(int usuario) const;
@@ -275,6 +279,7 @@ class Lmf {
     int64_t posicaoImpressao = imagem_mf::kTopoEventos;
     int32_t puladosReinicio = 0;
     int32_t puladosImpressao = 0;
+    bool ciclosMedidos = false;
     EstadoSelecao selecao;     // E12's, and the LimitesMFD it builds
     EstadoSelecao selecaoE13;  // E13 places its reductions against E12's CRZ range afresh
     bool faixaDefinida = false;

@@ -14,6 +14,7 @@
 #include "images/hora_arquivo.h"
 #include "images/linha_registro.h"
 #include "images/lmf.h"
+#include "platform/console.h"
 #include "platform/paths.h"
 
 namespace kestro {
@@ -348,7 +349,7 @@ bool Listagem::Gera(const std::function<int64_t(int64_t)>& restantes) {
     b += DigitosBcd(e.data() + 7, 3) + std::string(6, ' ') + DataHoraTexto(e.data() + 1) +
          std::string(6, ' ') + DigitosBcd(e.data() + 11, 3) + std::string(6, ' ') +
          DigitosBcd(e.data() + 14, 3) + "\n";
-    const std::string c(reinterpret_cast<const char*>(e.data() + 17), 14);
+    const std::string c = TextoFixoLargo(reinterpret_cast<const char*>(e.data() + 17), 14);
     b += c.substr(0, 2) + "." + c.substr(2, 3) + "." + c.substr(5, 3) + "/" + c.substr(8, 4) + "-" +
          c.substr(12, 2) + "\n";
   }
@@ -426,14 +427,12 @@ bool Listagem::Gera(const std::function<int64_t(int64_t)>& restantes) {
     uint8_t dh[6];
     std::memcpy(dh, v.data.data(), 3);
     std::memcpy(dh + 3, v.hora.data(), 3);
-    b += std::string{v.versao[0], v.versao[1], '.', v.versao[2], v.versao[3], '.', v.versao[4],
-                     v.versao[5]} +
-         "            " + DataHoraTexto(dh) + "\n";
+    b += v.ComPontos() + "            " + DataHoraTexto(dh) + "\n";
   }
   for (int i = kMaxMoedas - 1; i >= 0; --i) {
     const SimboloMoeda& m = l_.Moedas()[i];
     if (m.simbolo[0] == 0 && m.simbolo[1] == 0 && m.dataHora[0] == 0) continue;
-    b += std::string("MOEDA:         ") + m.simbolo[0] + m.simbolo[1] + "   " +
+    b += "MOEDA:         " + TextoFixoLargo(m.simbolo.data(), 2) + "   " +
          DataHoraTexto(m.dataHora.data()) + "\n";
     break;
   }
@@ -443,16 +442,16 @@ bool Listagem::Gera(const std::function<int64_t(int64_t)>& restantes) {
        DataHoraTexto(decimais.dataHora.data()) + "\n";
   for (const DispositivoMFD& d : l_.Dispositivos()) {
     if (d.serie[0] == 0) break;
-    b += "MFD: " + std::string(d.serie.data(), 20) + "\n";
+    b += "MFD: " + TextoFixoLargo(d.serie.data(), d.serie.size()) + "\n";
   }
   b += "CODIFICAÇÃO GT:\n";
-  const CodificacaoGT* ultimaGT = nullptr;
+  std::string letrasGT;  // of the last encoding; empty when there is none
   for (const CodificacaoGT& g : l_.CodificacoesGT()) {
     if (g.letras[0] == 0) break;
-    ultimaGT = &g;
+    letrasGT = TextoFixoLargo(g.letras.data(), g.letras.size());
     b += "    A partir de     " + DataHoraTexto(g.dataHora.data()) + "\n";
     b += "    ";
-    for (int k = 0; k < 10; ++k) b += Formata("%d=", k) + g.letras[k] + (k < 9 ? "," : "\n");
+    for (int k = 0; k < 10; ++k) b += Formata("%d=", k) + letrasGT[k] + (k < 9 ? "," : "\n");
   }
   std::string versao = "      ";
   if (std::string v8; l_.UltimaVersaoSB(v8) >= 0) versao = v8.substr(0, 2) + v8.substr(3, 2) + v8.substr(6, 2);
@@ -466,7 +465,7 @@ bool Listagem::Gera(const std::function<int64_t(int64_t)>& restantes) {
   for (char c : ValorTexto(grandeTotal, 18)) {
     if (c == ',') continue;
     const int digito = c == ' ' ? 0 : c - '0';
-    b += ultimaGT != nullptr && digito >= 0 && digito <= 9 ? ultimaGT->letras[digito] : c;
+    b += !letrasGT.empty() && digito >= 0 && digito <= 9 ? letrasGT[static_cast<size_t>(digito)] : c;
   }
   b += HoraLocal("                  %d/%m/%Y %H:%M:%S\n");
   std::string fab = l_.NumeroFabricacao();
@@ -493,11 +492,11 @@ int Lmf::GeraListagem(const std::string& imagem, const std::string& saida) {
   DefineDataHoraE11(data, hora);
 
   if (!AbreImagem(imagem)) {
-    std::printf("Erro ao abrir arquivo %s\n", imagem.c_str());
+    platform::WriteTerminal(stdout, "Erro ao abrir arquivo " + imagem + "\n");
     return 0;
   }
   if (std::fseek(imagem_.get(), 0, SEEK_END) != 0 || std::ftell(imagem_.get()) != kTamanho) {
-    std::printf("Arquivo %s de tamanho inválido\n", imagem.c_str());
+    platform::WriteTerminal(stdout, "Arquivo " + imagem + " de tamanho inválido\n");
     FechaImagem();
     return 0;
   }
@@ -507,7 +506,7 @@ int Lmf::GeraListagem(const std::string& imagem, const std::string& saida) {
   std::unique_ptr<std::FILE, FechaArquivo> arquivo(
       std::fopen(platform::ResolvePath(saida).c_str(), "w+b"));
   if (!arquivo) {
-    std::printf("Erro ao criar arquivo %s\n", saida.c_str());
+    platform::WriteTerminal(stdout, "Erro ao criar arquivo " + saida + "\n");
     FechaImagem();
     return 0;
   }

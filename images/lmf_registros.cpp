@@ -229,8 +229,7 @@ std::optional<std::string> Lmf::RegistroE07(int indice) {
   const VersaoSB& v = versoes_[indice];
   LinhaRegistro l(kE07, 62);
   PoeCabecalho(l, CabecalhoComum("E07"));
-  const auto& c = v.versao;
-  l.Poe(44, std::string{c[0], c[1], '.', c[2], c[3], '.', c[4], c[5]});
+  l.Poe(44, v.ComPontos());
   l.Poe(54, DataBcd(v.data.data()));
   return l.Texto();
 }
@@ -266,7 +265,7 @@ std::optional<std::string> Lmf::RegistroE10() {
   l.Poe(50, DataBcd(e.dataHora.data()));
   l.Poe(58, std::string(e.cooInicial.data(), 6));
   l.Poe(64, std::string(e.cooFinal.data(), 6));
-  l.Poe(70, std::string(e.cnpj.data(), 14));
+  l.Poe(70, TextoFixo(e.cnpj.data(), e.cnpj.size()));
   return l.Texto();
 }
 
@@ -308,6 +307,10 @@ std::string Lmf::RegistroE11() {
 std::optional<std::string> Lmf::RegistroE12(const CampoIntervalo& primeiro,
                                             const CampoIntervalo& segundo) {
   Execucao& x = execucao_;
+  if (!x.ciclosMedidos) {
+    MedeCiclosCoo(x.selecao);
+    x.ciclosMedidos = true;
+  }
   Reducao r;
   while (ProximaReducao(x.posicaoE12, r)) {
     if (r[0] == 0 || r[13] > 0x99) continue;
@@ -337,11 +340,19 @@ std::optional<std::string> Lmf::RegistroE12(const CampoIntervalo& primeiro,
     l.Poe(100, (r[layout_.byteFlags] & layout_.mascaraIssqn) ? "S" : "N");
     return l.Texto();
   }
+  // An upper bound still open takes the last reduction selected. With none selected it
+  // stays open after the reductions before the range (the documents after the last one),
+  // and is 0 when no reduction came before the range either.
   CampoIntervalo resultado = x.selecao.limites;
-  if (resultado.Numero(CampoIntervalo::kSuperior) == 999999)
-    resultado.EscreveNumero(CampoIntervalo::kSuperior, x.ultimoCoo);
+  if (x.selecao.superiorContinuo == EstadoSelecao::kAberto) {
+    if (x.faixaDefinida)
+      resultado.EscreveNumero(CampoIntervalo::kSuperior, x.ultimoCoo);
+    else if (x.selecao.inferiorContinuo == 0)
+      resultado.EscreveNumero(CampoIntervalo::kSuperior, 0);
+  }
   DefineResultadoLimitesMfd(resultado);
   x.posicaoE12 = kReducoes;
+  x.selecao.ciclo = CicloCoo{};
   return std::nullopt;
 }
 

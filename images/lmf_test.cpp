@@ -47,7 +47,7 @@ TEST_F(LmfTest, ReadsTheTablesOfTheSampleImage) {
   Prepara(testkit::SampleImageThreeUsers());
   EXPECT_EQ(leitor.Marca(), "KESTRO %s%n         ");
   EXPECT_EQ(leitor.TipoEcf(), "ECF-IF ");
-  EXPECT_EQ(leitor.NumeroFabricacao(), "BE050875600000012345 ");
+  EXPECT_EQ(leitor.NumeroFabricacao(), "QM051000000000012345 ");
   EXPECT_EQ(leitor.ContagemUsuarios(), 2);
   EXPECT_EQ(leitor.UltimoUsuario(), 2);
   std::string versao;
@@ -142,7 +142,7 @@ TEST_F(LmfTest, TheEventWalkVisitsEachEventOnceOldestFirst) {
 
 TEST_F(LmfTest, AnIteratorThatReachesItsLimitStartsAgainFromTheTop) {
   testkit::FiscalImage image;
-  image.SetHeader("KESTRO", "QM510 FI", "ECF-IF ", "BE050875600000000002 ");
+  image.SetHeader("KESTRO", "QM510 FI", "ECF-IF ", "QM051000000000000002 ");
   image.AddRestart({10, 1, 2008, 9, 0, 0}, 1, 2, true);
   for (int i = 0; i < imagem_mf::kMaxEventosPulados; ++i) image.AddDecimals({}, 2, 2);
   Prepara(image);

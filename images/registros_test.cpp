@@ -177,7 +177,7 @@ class ImpressoraFalsa : public EnlaceImpressora {
 
 TEST_F(RegistrosTest, AMatchingPrinterCompletesE01E02AndE11) {
   Salva(testkit::SampleImageThreeUsers());
-  ImpressoraFalsa impressora("BE050875600000012345");
+  ImpressoraFalsa impressora("QM051000000000012345");
   DefineEnlaceImpressora(&impressora);
   ASSERT_EQ(Executa(false, kTudo), 1);
   EXPECT_EQ(impressora.inicios, 1);
@@ -197,7 +197,7 @@ TEST_F(RegistrosTest, AMatchingPrinterCompletesE01E02AndE11) {
 
 TEST_F(RegistrosTest, APrinterWithAnotherFabricationNumberIsNotUsed) {
   Salva(testkit::SampleImageThreeUsers());
-  ImpressoraFalsa impressora("BE050875600000099999");
+  ImpressoraFalsa impressora("QM051000000000099999");
   DefineEnlaceImpressora(&impressora);
   ASSERT_EQ(Executa(false, kTudo), 1);
   EXPECT_EQ(impressora.terminos, 1);
@@ -252,14 +252,14 @@ TEST_F(RegistrosTest, AFailedWriteIsReportedAndTheNextRunStartsFromTheTop) {
 
 TEST_F(RegistrosTest, AnImageWithoutReductionsGivesNoE12OrE13Line) {
   testkit::FiscalImage image;
-  image.SetHeader("KESTRO", "QM510 FI", "ECF-IF ", "BE050875600000000001A");
+  image.SetHeader("KESTRO", "QM510 FI", "ECF-IF ", "QM051000000000000001A");
   Salva(image);
   ASSERT_EQ(Executa(false, kTudo), 1);
   EXPECT_EQ(Saida("E12.txt"), "");
   EXPECT_EQ(Saida("E13.txt"), "");
   EXPECT_EQ(Saida("E4.txt"), "");
   const std::string e01 = Saida("E1.txt");
-  EXPECT_EQ(e01.substr(3, 21), "BE050875600000000001A");  // letter of an additional memory
+  EXPECT_EQ(e01.substr(3, 21), "QM051000000000000001A");  // letter of an additional memory
   EXPECT_EQ(e01.substr(98, 14), std::string(14, '0'));      // no user
   EXPECT_EQ(e01.substr(112, 39), "MF 000001000000" "00000000" "00000000" "01.00.00");
   const std::string e11 = Saida("E11.txt");

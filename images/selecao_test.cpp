@@ -71,6 +71,35 @@ class SelecaoTest : public ::testing::Test {
   Lmf leitor;
 };
 
+// Four reductions across the COO wrap: CRZ 1 to 4 with COO 999000, 999800, 300 and 700.
+testkit::FiscalImage ImagemComVolta() {
+  testkit::FiscalImage image;
+  image.SetHeader("KESTRO", "QM510", "ECF-IF ", "QM051000000000054321 ");
+  testkit::ImageUser user;
+  user.cnpj = "11.222.333/0001-81";
+  image.AddUser(user);
+  const int coos[] = {999000, 999800, 300, 700};
+  for (int i = 0; i < 4; ++i) {
+    testkit::ImageReduction r;
+    r.when = testkit::ImageDateTime{10 + i, 3, 2009, 22, 0, 0};
+    r.movement = r.when;
+    r.crz = i + 1;
+    r.cro = 1;
+    r.coo = coos[i];
+    r.grossSale = 1000;
+    image.AddReduction(r);
+  }
+  return image;
+}
+
+class SelecaoComVoltaTest : public SelecaoTest {
+ protected:
+  void SetUp() override {
+    ImagemComVolta().Save("MF.bin");
+    ASSERT_TRUE(leitor.PreparaAtoCotepe("MF.bin"));
+  }
+};
+
 // Movement dates 20/12/2007, 28/12/2007, 05/01/2008, 20/01/2008, 31/01/2008, 03/02/2008;
 // COO 990, 999, 1200, 1500, 2000, 2300.
 TEST_F(SelecaoTest, AMonthOfDatesSelectsItsReductionsAndTheirCooRange) {
@@ -123,6 +152,43 @@ TEST_F(SelecaoTest, CrzCooAllAndTwoFields) {
     EXPECT_EQ(r.cooInferior, c.cooInferior) << c.nome;
     EXPECT_EQ(r.cooSuperior, c.cooSuperior) << c.nome;
   }
+}
+
+// COO ranges are read in the cycle nearest the last reduction, and a range whose upper
+// bound lies below its lower one runs on past the wrap.
+TEST_F(SelecaoComVoltaTest, CooRangesAcrossTheWrap) {
+  const struct {
+    const char* nome;
+    const char* inferior;
+    const char* superior;
+    std::vector<int> crz;
+    int64_t cooInferior, cooSuperior;
+  } kCasos[] = {
+      {"across the wrap", "00999500", "00000500", {2, 3, 4}, 999001, 700},
+      {"after the wrap", "00000100", "00000600", {3, 4}, 999801, 700},
+      {"ending just before the wrap", "00999100", "00999900", {2, 3}, 999001, 300},
+      {"after the last reduction", "00000701", "00000900", {}, 701, 999999},
+  };
+  for (const auto& c : kCasos) {
+    const Resultado r = Executa(Campo('2', c.inferior, c.superior));
+    EXPECT_EQ(r.e12, c.crz) << c.nome;
+    EXPECT_EQ(r.e13, std::set<int>(c.crz.begin(), c.crz.end())) << c.nome;
+    EXPECT_EQ(r.cooInferior, c.cooInferior) << c.nome;
+    EXPECT_EQ(r.cooSuperior, c.cooSuperior) << c.nome;
+  }
+}
+
+// A range wholly after the last reduction, or wholly before the first, selects nothing;
+// its limits are never inverted.
+TEST_F(SelecaoTest, RangesOutsideTheReductionsGiveNoInvertedLimits) {
+  const Resultado depois = Executa(Campo('2', "2301", "2500"));
+  EXPECT_TRUE(depois.e12.empty());
+  EXPECT_EQ(depois.cooInferior, 2301);  // the documents after the last reduction
+  EXPECT_EQ(depois.cooSuperior, 999999);
+  const Resultado antes = Executa(Campo('2', "1", "500"));
+  EXPECT_TRUE(antes.e12.empty());
+  EXPECT_EQ(antes.cooInferior, 0);
+  EXPECT_EQ(antes.cooSuperior, 0);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "commands/kora_port.h"
+#include "commands/kora/kora.h"
 #include "link/driver_log.h"
 #include "link/emulator_file.h"
 #include "link/serial_link.h"

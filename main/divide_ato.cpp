@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 #include "platform/paths.h"
 
@@ -17,6 +18,7 @@ namespace {
 constexpr char kAlfabeto[] = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
 constexpr char kFabricante[] = "KESTRO AUTOMACAO    ";  // 20 characters
 constexpr int kNaoEncontrado = -1;
+constexpr int64_t kCicloCoo = 1000000;
 
 // E01 field offsets.
 constexpr size_t kE01Fabricante = 31, kE01Modelo = 51, kE01Serie = 18;
@@ -102,12 +104,33 @@ class Entrada {
   bool erro_ = false;
 };
 
+// A per-day file. Only a few stay open at a time: the records of each type come in COO
+// order, so a day's file is wanted again only when the next type starts over.
+struct ArquivoDia {
+  std::string caminho;
+  FILE* f = nullptr;
+  bool falhou = false;
+};
+
 class Divisor {
  public:
   Divisor(const std::string& pasta, std::vector<EntradaRZ>& lista, int tipo)
-      : pasta_(pasta), lista_(lista), tipo_(tipo) {}
+      : pasta_(pasta), lista_(lista), tipo_(tipo) {
+    // The table is in COO order; a COO below the one before it has wrapped past 999999.
+    int64_t voltas = 0, anterior = -1;
+    for (size_t i = 0; i < lista_.size(); ++i) {
+      const int64_t coo = Numero(lista_[i].coo);
+      if (anterior >= 0 && coo < anterior) ++voltas;
+      anterior = coo;
+      cooContinuo_.push_back(coo + voltas * kCicloCoo);
+      crz_.emplace(lista_[i].crz, static_cast<int>(i));
+    }
+  }
 
-  ~Divisor() { FechaTodos(); }
+  ~Divisor() {
+    for (auto& a : arquivos_)
+      if (a.f != nullptr) std::fclose(a.f);
+  }
 
   // Returns false for a malformed line.
   bool TrataLinha(std::string linha, int tipo) {
@@ -140,54 +163,109 @@ class Divisor {
         linha.replace(238, 13, 13, '0');
       }
     }
-    const int indice = LocalizaRZ(linha.substr(regra.offset, 6), regra.porCoo);
+    const std::string chave = linha.substr(regra.offset, 6);
+    const int indice = regra.porCoo ? LocalizaPorCoo(chave) : LocalizaPorCrz(chave);
     if (indice != kNaoEncontrado) GravaLinhaRZ(indice, linha);
     return true;
   }
 
-  // Closes every file; deletes the files whose owner carries an error. With descarta
-  // set (a malformed input), every file made so far is deleted.
+  // Closes every file, flushing it; deletes the files whose owner carries an error. With
+  // descarta set (a malformed input), every file made so far is deleted.
   void Encerra(bool descarta) {
-    FechaTodos();
-    for (auto& e : lista_) {
-      if (!e.dono || e.arquivo < 0) continue;
-      if (descarta || e.erro) std::remove(platform::ResolvePath(pasta_ + e.nomeArquivo).c_str());
-    }
+    for (size_t i = 0; i < arquivos_.size(); ++i) Fecha(i);
+    for (const auto& a : arquivos_)
+      if (descarta || a.falhou) std::remove(a.caminho.c_str());
   }
 
  private:
-  void FechaTodos() {
-    for (auto& f : arquivos_)
-      if (f != nullptr) {
-        std::fclose(f);
-        f = nullptr;
-      }
-  }
+  static constexpr size_t kMaximoAbertos = 8;
 
-  int LocalizaRZ(const std::string& chave, bool porCoo) const {
-    for (size_t i = 1; i < lista_.size(); ++i) {
-      if (porCoo ? lista_[i].coo >= chave : lista_[i].crz == chave) return static_cast<int>(i);
+  static int64_t Numero(const std::string& digitos) {
+    int64_t v = 0;
+    for (char c : digitos) {
+      if (!std::isdigit(static_cast<unsigned char>(c))) break;
+      v = v * 10 + (c - '0');
     }
-    return kNaoEncontrado;
+    return v;
   }
 
-  void MarcaErro(size_t indice, const char* texto) {
-    lista_[indice].erro = true;
-    lista_[indice].textoErro = texto;
-    // The file belongs to the day's first reduction: it must not survive a failed write.
-    const int arquivo = lista_[indice].arquivo;
+  // The first reduction whose COO is not below the document's, counting the COO across
+  // the wraps of the table: the document lies in the cycle that follows the sentinel's.
+  int LocalizaPorCoo(const std::string& chave) const {
+    if (lista_.size() < 2) return kNaoEncontrado;
+    int64_t coo = Numero(chave);
+    while (coo < cooContinuo_.front()) coo += kCicloCoo;
+    const auto it = std::lower_bound(cooContinuo_.begin() + 1, cooContinuo_.end(), coo);
+    return it == cooContinuo_.end() ? kNaoEncontrado : static_cast<int>(it - cooContinuo_.begin());
+  }
+
+  int LocalizaPorCrz(const std::string& chave) const {
+    const auto [primeiro, ultimo] = crz_.equal_range(chave);
+    int indice = kNaoEncontrado;
+    for (auto it = primeiro; it != ultimo; ++it)
+      if (it->second >= 1 && (indice == kNaoEncontrado || it->second < indice)) indice = it->second;
+    return indice;
+  }
+
+  // Every entry that writes into the file carries its failure.
+  void MarcaErro(int arquivo, const char* texto) {
+    arquivos_[static_cast<size_t>(arquivo)].falhou = true;
     for (auto& e : lista_)
-      if (e.dono && e.arquivo == arquivo && arquivo >= 0 && !e.erro) {
+      if (e.arquivo == arquivo && !e.erro) {
         e.erro = true;
         e.textoErro = texto;
       }
   }
 
+  // Flushes and closes a file; a failure there is a failed write of its day.
+  void Fecha(size_t arquivo) {
+    ArquivoDia& a = arquivos_[arquivo];
+    if (a.f == nullptr) return;
+    const bool ok = std::fflush(a.f) == 0 && std::ferror(a.f) == 0;
+    const bool fechou = std::fclose(a.f) == 0;
+    a.f = nullptr;
+    abertos_.erase(std::remove(abertos_.begin(), abertos_.end(), arquivo), abertos_.end());
+    if (!(ok && fechou) && !a.falhou) MarcaErro(static_cast<int>(arquivo), "Erro ao gravar");
+  }
+
+  // Makes room for one more open file by closing the one used longest ago.
+  void AbreEspaco() {
+    while (abertos_.size() >= kMaximoAbertos) Fecha(abertos_.front());
+  }
+
+  void Usa(size_t arquivo) {
+    abertos_.erase(std::remove(abertos_.begin(), abertos_.end(), arquivo), abertos_.end());
+    abertos_.push_back(arquivo);
+  }
+
+  // Creates the day's file anew; -1 when it cannot be created.
+  int Cria(const std::string& nome) {
+    AbreEspaco();
+    ArquivoDia a;
+    a.caminho = platform::ResolvePath(pasta_ + nome);
+    a.f = std::fopen(a.caminho.c_str(), "wb");
+    if (a.f == nullptr) return -1;
+    arquivos_.push_back(std::move(a));
+    Usa(arquivos_.size() - 1);
+    return static_cast<int>(arquivos_.size() - 1);
+  }
+
   void GravaLinhaRZ(size_t indice, const std::string& linha) {
-    EntradaRZ& e = lista_[indice];
-    if (e.erro || e.arquivo < 0 || arquivos_[e.arquivo] == nullptr) return;
-    if (std::fwrite(linha.data(), 1, linha.size(), arquivos_[e.arquivo]) != linha.size())
-      MarcaErro(indice, "Erro ao gravar");
+    const EntradaRZ& e = lista_[indice];
+    if (e.erro || e.arquivo < 0) return;
+    const size_t arquivo = static_cast<size_t>(e.arquivo);
+    ArquivoDia& a = arquivos_[arquivo];
+    if (a.falhou) return;
+    if (a.f == nullptr) {
+      AbreEspaco();
+      a.f = std::fopen(a.caminho.c_str(), "ab");
+      if (a.f == nullptr) {
+        MarcaErro(e.arquivo, "Erro ao gravar");
+        return;
+      }
+    }
+    Usa(arquivo);
+    if (std::fwrite(linha.data(), 1, linha.size(), a.f) != linha.size()) MarcaErro(e.arquivo, "Erro ao gravar");
   }
 
   void GravaLinhaTodos(const std::string& linha) {
@@ -218,17 +296,19 @@ class Divisor {
         continue;
       }
       if (!mesmoDia) {
-        FILE* f = std::fopen(platform::ResolvePath(pasta_ + e.nomeArquivo).c_str(), "wb");
-        if (f == nullptr) {
+        e.arquivo = Cria(e.nomeArquivo);
+        if (e.arquivo < 0) {
           e.textoErro = "Erro ao criar";
           e.erro = true;
           continue;
         }
-        arquivos_.push_back(f);
-        e.arquivo = static_cast<int>(arquivos_.size() - 1);
       } else {
         e.arquivo = anterior.arquivo;
         e.dono = false;
+        if (anterior.erro) {
+          e.erro = true;
+          e.textoErro = anterior.textoErro;
+        }
       }
       const bool diaContinua = i + 1 < lista_.size() && lista_[i + 1].dataMovimento == e.dataMovimento;
       if (diaContinua) {
@@ -248,7 +328,10 @@ class Divisor {
   std::string pasta_;
   std::vector<EntradaRZ>& lista_;
   int tipo_;
-  std::vector<FILE*> arquivos_;
+  std::vector<ArquivoDia> arquivos_;
+  std::vector<size_t> abertos_;  // open files, the one used longest ago first
+  std::vector<int64_t> cooContinuo_;
+  std::unordered_multimap<std::string, int> crz_;
 };
 
 // Record type of a line: 1..21, 22 for "EAD", 0 for a malformed line.

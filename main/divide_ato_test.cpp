@@ -1,8 +1,11 @@
 #include "main/divide_ato.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,7 +27,7 @@ std::string Linha(const std::string& tipo, size_t tamanho,
 }
 
 std::string E01(const std::string& crzIni, const std::string& crzFim) {
-  return Linha("E01", 166, {{3, "BE0507SC561100012345"}, {31, "FABRICANTE QUALQUER "},
+  return Linha("E01", 166, {{3, "QM051000000000012345"}, {31, "FABRICANTE QUALQUER "},
                             {51, "QM510 ECF           "}, {115, crzIni}, {121, crzFim},
                             {127, "20101224"}, {135, "20101226"}});
 }
@@ -165,6 +168,107 @@ TEST_F(DivideAtoTest, SerialThatCannotNameAFileIsRefused) {
   EXPECT_TRUE(lista[1].erro);
   EXPECT_EQ(lista[1].textoErro, "Erro ao criar");
   EXPECT_EQ(Arquivos(), 0u);
+}
+
+// Sets a resource limit of the process for the scope, and back.
+class Limite {
+ public:
+  Limite(int recurso, rlim_t valor) : recurso_(recurso) {
+    getrlimit(recurso_, &antes_);
+    rlimit novo = antes_;
+    novo.rlim_cur = valor;
+    ok_ = setrlimit(recurso_, &novo) == 0;
+  }
+  ~Limite() { setrlimit(recurso_, &antes_); }
+  bool ok() const { return ok_; }
+
+ private:
+  int recurso_;
+  rlimit antes_{};
+  bool ok_ = false;
+};
+
+// A disk that fills up while the day files are written: the days whose file came out short
+// are marked and their files deleted; the day that fitted stays whole.
+TEST_F(DivideAtoTest, ADayFileCutShortOnDiskIsAFailedDay) {
+  const std::string e02 = Linha("E02", 272) + "\r\n";
+  const std::string e12a = Linha("E12", 100, {{46, "000010"}}) + "\r\n";
+  const std::string e12b = Linha("E12", 100, {{46, "000011"}}) + "\r\n";
+  const std::string e12c = Linha("E12", 100, {{46, "000012"}}) + "\r\n";
+  testkit::WriteFile("Ato.txt", E01("000010", "000012") + "\r\n" + e02 + e12a + e12b + e12c);
+  auto lista = Tabela();
+  void (*tratador)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  bool dividiu = false;
+  {
+    // The 24th takes 544 bytes, the 25th (two reductions) 646.
+    const Limite limite(RLIMIT_FSIZE, 600);
+    ASSERT_TRUE(limite.ok());
+    dividiu = DivideAtoPorRZ("Ato.txt", ".\\saida\\", erro, lista, kTipoArquivoPlano);
+  }
+  std::signal(SIGXFSZ, tratador);
+  ASSERT_TRUE(dividiu) << erro;
+  EXPECT_FALSE(lista[1].erro);
+  EXPECT_EQ(testkit::ReadFile("saida/QZ112345.OCA").size(), 544u);
+  EXPECT_TRUE(lista[2].erro);
+  EXPECT_EQ(lista[2].textoErro, "Erro ao gravar");
+  EXPECT_FALSE(fs::exists("saida/QZ112345.PCA"));
+  EXPECT_EQ(Arquivos(), 1u);
+}
+
+// Far more days than files the process may hold open: every day gets its whole file.
+TEST_F(DivideAtoTest, MoreDaysThanTheOpenFileLimit) {
+  constexpr int kDias = 60;
+  std::vector<EntradaRZ> lista = {EntradaDeGetRZ("00009900000000000009")};
+  std::string e12, e16;
+  for (int d = 0; d < kDias; ++d) {
+    char item[32];
+    std::snprintf(item, sizeof item, "%06d2010%02d%02d%06d", 100 * (d + 1), 1 + d / 28, 1 + d % 28, 10 + d);
+    lista.push_back(EntradaDeGetRZ(item));
+    e12 += Linha("E12", 100, {{46, lista.back().crz}}) + "\r\n";
+    e16 += Linha("E16", 90, {{46, lista.back().coo}}) + "\r\n";
+  }
+  const std::string e01 = E01(lista[1].crz, lista.back().crz);
+  testkit::WriteFile("Ato.txt", e01 + "\r\n" + Linha("E02", 272) + "\r\n" + e12 + e16);
+  size_t abertos = 0;
+  for ([[maybe_unused]] const auto& f : fs::directory_iterator("/proc/self/fd")) ++abertos;
+  bool dividiu = false;
+  {
+    const Limite limite(RLIMIT_NOFILE, abertos + 12);
+    ASSERT_TRUE(limite.ok());
+    dividiu = DivideAtoPorRZ("Ato.txt", ".\\saida\\", erro, lista, kTipoArquivoPlano);
+  }
+  ASSERT_TRUE(dividiu) << erro;
+  EXPECT_EQ(Arquivos(), static_cast<size_t>(kDias));
+  for (int d = 1; d <= kDias; ++d) {
+    const EntradaRZ& e = lista[static_cast<size_t>(d)];
+    ASSERT_FALSE(e.erro) << d << " " << e.textoErro;
+    const std::string dia = testkit::ReadFile("saida/" + e.nomeArquivo);
+    ASSERT_EQ(dia.size(), 168u + 274 + 102 + 92) << e.nomeArquivo;
+    EXPECT_EQ(dia.substr(115, 12), e.crz + e.crz);
+    EXPECT_EQ(dia.substr(168 + 274 + 46, 6), e.crz);
+    EXPECT_EQ(dia.substr(168 + 274 + 102 + 46, 6), e.coo);
+  }
+}
+
+// Documents are found by COO across the wrap past 999999, in the table's COO order.
+TEST_F(DivideAtoTest, DocumentsAcrossTheCooWrap) {
+  std::vector<EntradaRZ> lista = {EntradaDeGetRZ("99989900000000000009"), EntradaDeGetRZ("99990020101224000010"),
+                                  EntradaDeGetRZ("00010020101225000011"), EntradaDeGetRZ("00040020101226000012")};
+  const struct {
+    const char* coo;
+    const char* arquivo;  // empty: written nowhere
+  } kDocumentos[] = {{"999900", "QZ112345.OCA"}, {"999950", "QZ112345.PCA"}, {"000050", "QZ112345.PCA"},
+                     {"000100", "QZ112345.PCA"}, {"000150", "QZ112345.QCA"}, {"000401", ""}};
+  std::string documentos;
+  for (const auto& d : kDocumentos) documentos += Linha("E16", 90, {{46, d.coo}}) + "\r\n";
+  ASSERT_TRUE(Divide(E01("000010", "000012") + "\r\n" + documentos, lista));
+  std::map<std::string, std::string> conteudo;
+  for (const char* nome : {"QZ112345.OCA", "QZ112345.PCA", "QZ112345.QCA"})
+    conteudo[nome] = testkit::ReadFile(std::string("saida/") + nome).substr(168);
+  std::map<std::string, std::string> esperado;
+  for (const auto& d : kDocumentos)
+    if (*d.arquivo) esperado[d.arquivo] += Linha("E16", 90, {{46, d.coo}}) + "\r\n";
+  EXPECT_EQ(conteudo, esperado);
 }
 
 }  // namespace

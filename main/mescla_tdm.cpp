@@ -12,6 +12,9 @@ namespace {
 
 using Arquivo = std::unique_ptr<FILE, int (*)(FILE*)>;
 
+constexpr size_t kLarguraE01 = 166;
+constexpr size_t kLarguraE02 = 272;
+
 Arquivo Abre(const std::string& caminho, const char* modo) {
   return Arquivo(std::fopen(platform::ResolvePath(caminho).c_str(), modo), &std::fclose);
 }
@@ -25,36 +28,46 @@ std::optional<std::string> LeLinha(FILE* f) {
 
 bool Comeca(const std::string& linha, const char* prefixo) { return linha.rfind(prefixo, 0) == 0; }
 
-// Reads up to and including the first E02 line, keeping the E01 and E02 lines.
-void LeCabecalho(FILE* f, std::string& e01, std::string& e02) {
-  while (auto linha = LeLinha(f)) {
-    if (Comeca(*linha, "E01")) e01 = *linha;
-    if (Comeca(*linha, "E02")) {
-      e02 = *linha;
-      return;
-    }
-  }
+// A record line of its type and width, ended by its line end.
+bool Registro(const std::optional<std::string>& linha, const char* tipo, size_t largura) {
+  if (!linha || !Comeca(*linha, tipo)) return false;
+  size_t n = linha->size();
+  if (n > 0 && (*linha)[n - 1] == '\n') --n;
+  if (n > 0 && (*linha)[n - 1] == '\r') --n;
+  return n == largura && n < linha->size();
+}
+
+// The input's first two lines: its E01 and its E02. Without them the input is no record
+// file of a decode, and merging it would lose or mix a whole side.
+bool LeCabecalho(FILE* f, std::string& e01, std::string& e02) {
+  const auto primeira = LeLinha(f);
+  const auto segunda = LeLinha(f);
+  if (!Registro(primeira, "E01", kLarguraE01) || !Registro(segunda, "E02", kLarguraE02)) return false;
+  e01 = *primeira;
+  e02 = *segunda;
+  return true;
 }
 
 void Copia(std::string& destino, const std::string& origem, size_t pos, size_t n) {
-  if (destino.size() >= pos + n && origem.size() >= pos + n) destino.replace(pos, n, origem, pos, n);
+  destino.replace(pos, n, origem, pos, n);
 }
 
 }  // namespace
 
 std::string MesclaTDM(const std::string& pasta) {
+  const std::string caminhoTdm = platform::ResolvePath(pasta + "TDM.txt");
+  // Whatever stops the merge, no TDM file is left for a caller to take.
+  std::remove(caminhoTdm.c_str());
   Arquivo mf = Abre(pasta + "MF.txt", "rb");
-  if (!mf) return "Erro TDM (1).";
+  std::string e01mf, e02mf, e01ato, e02ato;
+  if (!mf || !LeCabecalho(mf.get(), e01mf, e02mf)) return "Erro TDM (1).";
   Arquivo ato = Abre(pasta + "Ato.txt", "rb");
-  if (!ato) return "Erro TDM (2).";
-  Arquivo tdm = Abre(pasta + "TDM.txt", "wb");
+  if (!ato || !LeCabecalho(ato.get(), e01ato, e02ato)) return "Erro TDM (2).";
+  Arquivo tdm(std::fopen(caminhoTdm.c_str(), "wb"), &std::fclose);
   if (!tdm) return "Erro TDM (3).";
 
-  std::string e01mf, e02mf, e01ato, e02ato;
-  LeCabecalho(mf.get(), e01mf, e02mf);
-  LeCabecalho(ato.get(), e01ato, e02ato);
   Copia(e01mf, e01ato, 95, 3);
-  if (e01mf.size() >= 115) e01mf.replace(112, 3, "TDM");
+  e01mf.replace(112, 3, "TDM");
   Copia(e01mf, e01ato, 115, 12);
   Copia(e01mf, e01ato, 127, 16);
   Copia(e02mf, e02ato, 72, 40);
@@ -67,9 +80,12 @@ std::string MesclaTDM(const std::string& pasta) {
       ok = ok && std::fputs(linha->c_str(), tdm.get()) >= 0;
     }
   }
+  const char* erro = std::ferror(mf.get()) ? "Erro TDM (1)." : std::ferror(ato.get()) ? "Erro TDM (2)." : nullptr;
   FILE* saida = tdm.release();
   ok = std::fclose(saida) == 0 && ok;
-  return ok ? std::string() : "Erro TDM (3).";
+  if (erro == nullptr && ok) return {};
+  std::remove(caminhoTdm.c_str());
+  return erro != nullptr ? erro : "Erro TDM (3).";
 }
 
 }  // namespace kestro

@@ -1,7 +1,15 @@
 // Console colours: Windows attribute bits to ANSI SGR sequences.
 #include "platform/console.h"
 
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
 
 #include "platform/codepage.h"
 
@@ -12,6 +20,7 @@ int AnsiColour(unsigned bits) { return ((bits & 4) ? 1 : 0) | ((bits & 2) ? 2 : 
 }  // namespace
 
 std::string AnsiForAttributes(uint16_t attributes) {
+  if (attributes == 0x07) return AnsiReset();
   const unsigned fg = attributes & 0xF, bg = (attributes >> 4) & 0xF;
   std::string out = "\x1b[0;";
   out += std::to_string(((fg & 8) ? 90 : 30) + AnsiColour(fg));
@@ -24,6 +33,72 @@ std::string AnsiForAttributes(uint16_t attributes) {
 
 const char* AnsiReset() { return "\x1b[0m"; }
 
+namespace {
+
+bool IsUtf8OrAscii(const std::string& codeset) {
+  std::string c;
+  for (unsigned char ch : codeset)
+    if (std::isalnum(ch)) c += static_cast<char>(std::toupper(ch));
+  return c.empty() || c == "UTF8" || c == "ANSIX341968" || c == "ASCII" || c == "USASCII";
+}
+
+// The code set of the user's locale, looked up again only when the locale settings change.
+std::string LocaleCodeset() {
+  static std::mutex mutex;
+  static std::string key = "\x01", codeset;
+  std::string now;
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = std::getenv(name);
+    now += v != nullptr ? v : "";
+    now += '\n';
+  }
+  const std::lock_guard<std::mutex> lock(mutex);
+  if (now != key) {
+    key = now;
+    codeset.clear();
+    if (locale_t loc = newlocale(LC_CTYPE_MASK, "", nullptr)) {
+      codeset = nl_langinfo_l(CODESET, loc);
+      freelocale(loc);
+    }
+  }
+  return codeset;
+}
+
+}  // namespace
+
+std::string TextForCodeset(std::string_view text, const std::string& codeset) {
+  if (IsUtf8OrAscii(codeset)) return Cp1252ToUtf8(text);
+  iconv_t cd = iconv_open((codeset + "//TRANSLIT").c_str(), "CP1252");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return Cp1252ToUtf8(text);
+  std::string out;
+  std::string in(text);
+  char* src = in.data();
+  size_t left = in.size();
+  char buffer[256];
+  while (left > 0) {
+    char* dst = buffer;
+    size_t room = sizeof buffer;
+    const size_t r = iconv(cd, &src, &left, &dst, &room);
+    out.append(buffer, static_cast<size_t>(dst - buffer));
+    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+      out += '?';  // a byte with no character here
+      ++src;
+      --left;
+    }
+  }
+  iconv_close(cd);
+  return out;
+}
+
+std::string TerminalText(std::string_view text) { return TextForCodeset(text, LocaleCodeset()); }
+
+void WriteTerminal(FILE* stream, std::string_view text) {
+  if (stream == nullptr) return;
+  const std::string out = TerminalText(text);
+  std::fwrite(out.data(), 1, out.size(), stream);
+  std::fflush(stream);
+}
+
 Console::Console(FILE* stream) : stream_(stream), colours_(stream != nullptr && isatty(fileno(stream))) {}
 
 void Console::SetAttributes(uint16_t attributes) {
@@ -34,12 +109,7 @@ void Console::SetAttributes(uint16_t attributes) {
   current_ = attributes;
 }
 
-void Console::Write(std::string_view cp1252Text) {
-  if (stream_ == nullptr) return;
-  const std::string text = Cp1252ToUtf8(cp1252Text);
-  std::fwrite(text.data(), 1, text.size(), stream_);
-  std::fflush(stream_);
-}
+void Console::Write(std::string_view cp1252Text) { WriteTerminal(stream_, cp1252Text); }
 
 void Console::WriteLine(std::string_view cp1252Text) {
   Write(cp1252Text);

@@ -1,5 +1,5 @@
 // Console output with Windows attribute colours: ANSI sequences on a terminal, plain
-// text otherwise. Texts come in as Windows-1252 bytes and go out as UTF-8.
+// text otherwise. Texts come in as Windows-1252 bytes and go out in the terminal's code set.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -12,8 +12,17 @@ namespace platform {
 // ANSI sequence for Windows console attribute bits (FOREGROUND_BLUE 1, GREEN 2, RED 4,
 // INTENSITY 8; the same four bits shifted by 4 for the background). A black background
 // maps to the terminal's default background.
+// 0x07, the Windows console's own colours, is the terminal's own colours (a reset).
 PLATFORM_API std::string AnsiForAttributes(uint16_t attributes);
 PLATFORM_API const char* AnsiReset();
+
+// Windows-1252 text as the terminal shows it: in the code set of the user's locale, or
+// UTF-8 when the locale names none (or only ASCII), as terminals nowadays are.
+PLATFORM_API std::string TerminalText(std::string_view cp1252Text);
+// The same for a code set named as iconv knows it; a byte the code set lacks becomes '?'.
+PLATFORM_API std::string TextForCodeset(std::string_view cp1252Text, const std::string& codeset);
+// Writes the text to a stream (standard output, standard error) as the terminal shows it.
+PLATFORM_API void WriteTerminal(FILE* stream, std::string_view cp1252Text);
 
 class PLATFORM_API Console {
  public:

@@ -9,13 +9,15 @@
 #include "platform/dynlib.h"
 #include "platform/msgbox.h"
 #include "platform/sysstring.h"
+#include "testing/scoped_env.h"
 
 namespace platform {
 namespace {
 
 TEST(ConsoleTest, AttributeBitsBecomeAnsiColours) {
   const std::pair<uint16_t, const char*> cases[] = {
-      {0x07, "\x1b[0;37;49m"},   // light grey on black: the terminal's background
+      {0x07, "\x1b[0m"},         // the Windows console's own colours: the terminal's own
+      {0x08, "\x1b[0;90;49m"},   // dark grey on black: the terminal's background
       {0x0C, "\x1b[0;91;49m"},   // bright red (Windows bit 4 is ANSI red)
       {0x0A, "\x1b[0;92;49m"},   // bright green
       {0x01, "\x1b[0;34;49m"},   // blue
@@ -24,6 +26,23 @@ TEST(ConsoleTest, AttributeBitsBecomeAnsiColours) {
       {0xE0, "\x1b[0;30;103m"},  // black on bright yellow
   };
   for (const auto& [attributes, ansi] : cases) EXPECT_EQ(AnsiForAttributes(attributes), ansi) << attributes;
+}
+
+TEST(ConsoleTest, TextInTheTerminalsCodeSet) {
+  const struct {
+    const char* codeset;
+    const char* expected;
+  } cases[] = {
+      {"UTF-8", "inv\xC3\xA1lido \xE2\x82\xAC"},
+      {"utf8", "inv\xC3\xA1lido \xE2\x82\xAC"},
+      {"ANSI_X3.4-1968", "inv\xC3\xA1lido \xE2\x82\xAC"},  // the C locale: terminals speak UTF-8
+      {"", "inv\xC3\xA1lido \xE2\x82\xAC"},
+      {"ISO-8859-1", "inv\xE1lido EUR"},                   // no euro sign there
+      {"ISO-8859-15", "inv\xE1lido \xA4"},
+      {"NO-SUCH-CODESET", "inv\xC3\xA1lido \xE2\x82\xAC"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TextForCodeset("inválido €", c.codeset), c.expected) << c.codeset;
+  EXPECT_EQ(TextForCodeset("a\x81" "b", "ISO-8859-1"), "a?b");  // a byte Windows-1252 leaves undefined
 }
 
 std::string Contents(FILE* f) {
@@ -35,6 +54,7 @@ std::string Contents(FILE* f) {
 }
 
 TEST(ConsoleTest, PlainOffTerminalColouredWhenForcedAlwaysUtf8) {
+  const testkit::ScopedEnv utf8("LC_ALL", "C.UTF-8");  // whatever the caller's locale
   FILE* f = std::tmpfile();
   ASSERT_NE(f, nullptr);
   Console plain(f);

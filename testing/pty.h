@@ -42,6 +42,8 @@ class PseudoTerminal {
   std::string Read(size_t max, Millis timeout);
   bool Write(std::string_view bytes, Millis timeout = Millis{2000});
   void DiscardInput();  // drops what the system has sent and nobody read yet
+  // Closes the device's side: the system's port sees the line hang up.
+  void HangUp();
 
  private:
   int master_ = -1;

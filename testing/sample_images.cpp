@@ -9,11 +9,40 @@ ImageDateTime At(int day, int month, int year, int hour = 0, int minute = 0, int
   return ImageDateTime{day, month, year, hour, minute, second, summer};
 }
 
+// "ddmmyyyy" and "hhmmss" of a capture header.
+ImageDateTime FromTexts(const std::string& date, const std::string& time) {
+  const auto n = [](const std::string& t, size_t at, size_t len) { return std::stoi(t.substr(at, len)); };
+  return At(n(date, 0, 2), n(date, 2, 2), n(date, 4, 4), n(time, 0, 2), n(time, 2, 2), n(time, 4, 2));
+}
+
 }  // namespace
+
+FiscalImage SampleImageOfPrinter(const CabecalhoCaptura& c, const std::vector<ImageReduction>& reductions) {
+  FiscalImage image;
+  image.SetHeader(c.marca, "QM510", "ECF-IF ", c.numeroSerie + " ");
+  const ImageDateTime installed = FromTexts(c.dataSb, c.horaSb);
+  const ImageDateTime registered = FromTexts(c.dataUsr, c.horaUsr);
+  image.AddSoftwareVersion(c.versao, installed);
+  image.AddCurrency(c.moeda, installed);
+  image.AddGtEncoding(c.tabelaGT, installed);
+  image.AddDevice(c.numeroSerieMFD, 1, registered);
+  ImageUser user;
+  user.registered = registered;
+  user.cro = std::stoi(c.croUsr);
+  const std::string& d = c.cnpj;  // 14 digits, printed with its points, slash and hyphen
+  user.cnpj = d.substr(0, 2) + "." + d.substr(2, 3) + "." + d.substr(5, 3) + "/" + d.substr(8, 4) + "-" + d.substr(12, 2);
+  user.ie = c.ie;
+  user.im = c.im;
+  user.grandTotal = 0;
+  image.AddUser(user);
+  for (const ImageReduction& r : reductions) image.AddReduction(r);
+  image.AddDecimals(registered, c.casasDecimais[0] - '0', c.casasDecimais[1] - '0');
+  return image;
+}
 
 FiscalImage SampleImageThreeUsers() {
   FiscalImage image;
-  image.SetHeader("KESTRO %s%n", "QM510 FI", "ECF-IF ", "BE050875600000012345 ");
+  image.SetHeader("KESTRO %s%n", "QM510 FI", "ECF-IF ", "QM051000000000012345 ");
   image.AddSoftwareVersion("010000", At(2, 1, 2008, 10, 0, 0));
   image.AddSoftwareVersion("010100", At(15, 2, 2008, 14, 30, 5, true));
   image.AddCurrency("R$", At(1, 1, 2008, 8, 0, 0), 1, 2);
@@ -127,7 +156,7 @@ FiscalImage SampleImageThreeUsers() {
 
 FiscalImage SampleImageForSelection() {
   FiscalImage image;
-  image.SetHeader("KESTRO", "QM510 FI", "ECF-IF ", "BE050875600000054321 ");
+  image.SetHeader("KESTRO", "QM510 FI", "ECF-IF ", "QM051000000000054321 ");
   image.AddSoftwareVersion("010000", At(2, 12, 2007, 10, 0, 0));
   ImageUser user;
   user.registered = At(1, 12, 2007, 8, 0, 0);

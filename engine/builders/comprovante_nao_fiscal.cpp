@@ -235,11 +235,18 @@ void PartesPorTotalizador(const std::string& contagem, F&& aplica) {
   }
 }
 
-// Sub-code 8: the discount or surcharge on the subtotal, and its shares per totalizer.
+// Sub-code 8: the discount or surcharge on the subtotal, and its shares per totalizer. Its
+// amount is booked to the day's non-fiscal discounts or surcharges, which its cancellation
+// (9, 900) takes back off.
 void AjusteSubtotal(Comprovante& c) {
   SeparaCampos(4);
   const std::string subtotal = Campo(0), tipo = Campo(1), valor = Campo(2), total = Campo(3);
-  GravaDescontoAcrescimoComprovante(c.m.CooAtual, tipo, subtotal, valor, total, DiferencaValores(total, subtotal));
+  const std::string montante = DiferencaValores(total, subtotal);
+  GravaDescontoAcrescimoComprovante(c.m.CooAtual, tipo, subtotal, valor, total, montante);
+  // Types 2 and 3 are surcharges, as the decoder marks their cancellation "A".
+  Decimal numeroTipo;
+  const bool acrescimo = Decimal::TentaLer(tipo, numeroTipo) && Decimal::DeInteiro(1) < numeroTipo;
+  SomaAcumulador(acrescimo ? "AcreNaoFiscal" : "DescNaoFiscal", montante);
   TomaCampos(2);
   TomaCampos(3);
   const std::string contagem = Campo(1), indicador = Campo(2);
@@ -274,7 +281,7 @@ void CancelamentoAjusteSubtotal(Comprovante& c) {
 
 // Sub-code 10: a payment.
 void Pagamento(Comprovante& c) {
-  GravaPagamentoDocumento(c.m.CooAtual);
+  GravaPagamentoDocumento({c.m.CooAtual, 0});
 }
 
 // Sub-code 11: the voucher cancelled; the totals return to the header's snapshot and its
@@ -282,8 +289,7 @@ void Pagamento(Comprovante& c) {
 void ComprovanteCancelado(Comprovante& c) {
   std::string total = "0";
   {
-    auto linha = Estado().BancoDados.OpenRecordset(
-        "Select * From ComprovanteNaoFiscalItens where ComprovanteNaoFiscalItens.COO = ?", {c.m.CooAtual});
+    auto linha = AbreLinhasDocumento("ComprovanteNaoFiscalItens", DocumentoAtual(c.m.CooAtual));
     for (; !linha.Eof(); linha.MoveNext()) {
       total = FormataValor(Num(total) + Num(linha.Text("ValorRecebimento")), "0.00");
       ProcessaMensagens();
@@ -334,7 +340,7 @@ void Linha(Comprovante& c) {
       MoveTroco(Apara(Campo(0)), false);
       return;
     }
-    default: return;  // 3, 4, 7, 12 and codes that are no line of a voucher
+    default: return;  // 3, 4, 7, 12 and 308
   }
 }
 
@@ -355,7 +361,7 @@ void TrataComprovanteNaoFiscal(MontagemMFD& m) {
   DentroDoDocumento(m, [&] {
     while (!c.FimComprovante) {
       ProcessaMensagens();
-      TomaItem();
+      TomaLinha(kLinhasComprovante);
       Linha(c);
     }
   });

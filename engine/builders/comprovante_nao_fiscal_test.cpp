@@ -11,7 +11,7 @@ using namespace documentos_teste;
 using Linha = std::vector<std::string>;
 
 std::vector<Item> Cabecalho() {
-  return {I(38, {"12/12/2026 11:00:00", "000045", "200"}), I(1, {"", "", ""})};
+  return {I(38, {"12/12/2026 11:00:00", "000045", "000200"}), I(1, {"", "", ""})};
 }
 
 // An item on the third totalizer ("Recarga"): value, discount type, discount or surcharge.
@@ -38,7 +38,7 @@ TEST_F(ComprovanteTest, ItemsPaymentItemCancellationAndChange) {
             0);
   EXPECT_TRUE(mensagens_.Textos.empty());
   EXPECT_EQ(Linhas("Select * From COO", {"COO", "TipoDocumento", "GNF", "Data"}),
-            (std::vector<Linha>{{"200", "38", "000045", "12/12/2026"}}));
+            (std::vector<Linha>{{"000200", "38", "000045", "12/12/2026"}}));
   EXPECT_EQ(Linhas("Select * From ComprovanteNaoFiscal", {"COO", "GNF", "CpfCliente", "NomeCliente", "Cancelado"}),
             (std::vector<Linha>{{"000200", "000045", "0", " ", "False"}}));
   EXPECT_EQ(Linhas("Select * From ComprovanteNaoFiscalItens",
@@ -84,6 +84,8 @@ TEST_F(ComprovanteTest, SubtotalDiscountWithSharesAndItsCancellationByA308) {
             (std::vector<Linha>{{"D", "1,00", "12,50", "000200"}}));
   // 12,50 less the 1,00 share, then the share given back.
   EXPECT_EQ(Valor("Select * From TotalizadorNaoFiscal where Sigla = 'Recarga'", "ValorAcumulado"), "12,50");
+  // The discount booked at its line 8, taken back by its cancellation.
+  EXPECT_EQ(Valor("Select * From AcumuladoresNaoFiscal", "DescNaoFiscal"), "0,00");
 }
 
 TEST_F(ComprovanteTest, ReversalWithinTheCancellationMarksTheVoucherOnce) {
@@ -101,8 +103,9 @@ TEST_F(ComprovanteTest, ReversalWithinTheCancellationMarksTheVoucherOnce) {
   // 9,00 + 5,00 + 1,00 booked; the discounted item reversed takes 9,00 back, the other 5,00,
   // the surcharge's share 1,00.
   EXPECT_EQ(Valor("Select * From TotalizadorNaoFiscal where Sigla = 'Recarga'", "ValorAcumulado"), "0,00");
-  EXPECT_EQ(Linhas("Select * From AcumuladoresNaoFiscal", {"DescNaoFiscal", "CancNaoFiscal"}),
-            (std::vector<Linha>{{"0,00", "16,00"}}));
+  // The surcharge booked at its line 8 comes off again with its cancellation.
+  EXPECT_EQ(Linhas("Select * From AcumuladoresNaoFiscal", {"AcreNaoFiscal", "DescNaoFiscal", "CancNaoFiscal"}),
+            (std::vector<Linha>{{"0,00", "0,00", "16,00"}}));
   EXPECT_TRUE(Linhas("Select * From CancelamentoDescontoSubTotal", {"COO"}).empty());
 }
 

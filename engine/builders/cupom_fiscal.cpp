@@ -7,6 +7,7 @@
 #include "engine/builders/itens_documento.h"
 #include "engine/database/decimal.h"
 #include "engine/database/documento_coo.h"
+#include "engine/database/estado_decodificacao.h"
 #include "engine/database/item_reception.h"
 #include "engine/database/money_texts.h"
 #include "engine/database/pagamentos.h"
@@ -28,6 +29,7 @@ struct Cupom {
   bool CupomComAjusteSubtotal = false;
   bool DocumentoCancelado = false;
   std::string TipoAjusteSubtotal;
+  DocumentoCOO Documento;  // the coupon's COO and, once its opening has written it, its COO row
 };
 
 constexpr int16_t kUltimoSlotAliquota = 16;
@@ -92,6 +94,14 @@ Situacao SituacaoDoItem(const std::string& item, const std::string& coo) {
 
 bool EDesconto(const std::string& tipo) { return tipo == "0" || tipo == "1"; }
 
+// The decoder gives a partial cancellation's quantity as its digits in thousandths; the
+// column holds a quantity as Qtdade does, a decimal text with the comma (three decimals,
+// so record E15 writes the same digits).
+std::string SomaQuantidadeCancelada(const std::string& anterior, const std::string& milesimos) {
+  const Decimal quantidade = Decimal::Divide(Num(milesimos), Decimal::DeInteiro(1000), 3);
+  return (Num(anterior) + quantidade).Trunca(3).Texto(1, 3);
+}
+
 // Code 1: the COO and CupomFiscal rows, and snapshot 1 of the totals as they stand before.
 void Abertura(Cupom& c) {
   auto& estado = Estado();
@@ -111,12 +121,13 @@ void Abertura(Cupom& c) {
     linha.Update();
   }
   c.m.CooAtual = coo;
+  c.Documento = DocumentoAtual(coo);
   c.m.CooCaixaSalvo.clear();  // snapshot 1 is the coupon's from here
   TomaCampos(2);
   auto linha = estado.BancoDados.OpenRecordset("Select * From CupomFiscal");
   linha.AddNew();
   linha.Set("CCF", ccf);
-  linha.Set("COO", coo);
+  LigaDocumento(linha, c.Documento);
   linha.Set("CpfCliente", Campo(0).empty() ? std::string("0") : Campo(0));
   linha.Set("NomeCliente", Campo(1).empty() ? std::string(" ") : Campo(1));
   linha.Update();
@@ -166,7 +177,7 @@ void ItemVendido(Cupom& c) {
     linha.Set("Qtdade", quantidade);
     linha.Set("CasDecQuant", casasQuantidade);
     linha.Set("TotalLiquido", totalLiquido);
-    linha.Set("COO", c.m.CooAtual);
+    LigaDocumento(linha, c.Documento);
     linha.Update();
   }
   s.Soma(totalLiquido);
@@ -276,8 +287,7 @@ void CancelamentoItem(Cupom& c) {
       linha.Edit();
       TomaCampos(1);
       if (parcial) {
-        const std::string quantidade = Apara(Campo(0));
-        linha.Set("QtdadeCancelada", SomaSimples(linha.Text("QtdadeCancelada"), quantidade));
+        linha.Set("QtdadeCancelada", SomaQuantidadeCancelada(linha.Text("QtdadeCancelada"), Apara(Campo(0))));
         TomaCampos(1);
         quantia = Apara(Campo(0));
         linha.Set("ValorCancelado", SomaValores(linha.Text("ValorCancelado"), quantia));
@@ -353,7 +363,7 @@ void CancelamentoAjusteSubtotal(Cupom& c) {
 
 // Code 10: a payment.
 void Pagamento(Cupom& c) {
-  GravaPagamentoDocumento(c.m.CooAtual);
+  GravaPagamentoDocumento(c.Documento);
 }
 
 constexpr const char* kMovimentoICMS[] = {"TotalICMS", "DescontoIcms", "CancelamentoIcms"};
@@ -390,9 +400,11 @@ void CupomCancelado(Cupom& c) {
   if (!c.CupomComAjusteSubtotal) {
     std::string total = "0";
     {
+      const DocumentoCOO documento = DocumentoAtual(c.m.CooAtual);
       auto soma = banco.OpenRecordset(
-          "SELECT Sum(TotalLiquido) AS Total FROM CupomItens WHERE (((COO)=?) AND ((Cancelado)=\"N\"))",
-          {c.m.CooAtual});
+          "SELECT Sum(TotalLiquido) AS Total FROM CupomItens WHERE (((COO)=?) AND ((IdCOO)=?) AND "
+          "((Cancelado)=\"N\"))",
+          {documento.Coo, documento.Id});
       if (!soma.Get("Total").IsNull()) total = soma.Text("Total");
     }
     total = FormataValor(Num(total), "0.00");
@@ -440,11 +452,11 @@ void Fechamento(Cupom& c) {
 
 void TrataCupomFiscal(MontagemMFD& m) {
   m.CaixaDesfeito = false;
-  Cupom c{m, false, false, false, {}};
+  Cupom c{m, false, false, false, {}, {m.CooAtual, 0}};
   DentroDoDocumento(m, [&] {
     for (;;) {
       ProcessaMensagens();
-      TomaItem();
+      TomaLinha(kLinhasCupom);
       switch (Estado().CodigoAtual) {
         case 1: Abertura(c); break;
         case 2:
@@ -463,10 +475,12 @@ void TrataCupomFiscal(MontagemMFD& m) {
           Fechamento(c);
           ProcessaMensagens();
           return;
-        default: break;  // 12 and codes that are no line of a coupon
+        default: break;  // 12
       }
     }
   });
+  // The coupon's items set the truncation mark; it describes nothing after them.
+  EncerraTruncamento();
 }
 
 }  // namespace MBancoMFD

@@ -151,13 +151,15 @@ TEST_F(CupomTest, CancelledSubtotalSurchargeIsBookedAsCancelledPerTaxGroup) {
 TEST_F(CupomTest, PartialCancellationsAndPaymentReversalInsideTheCoupon) {
   const auto itens = Junta(
       Abertura(), Venda("001", "", "1", "T18,00%", "0", "0", "2,00", "3,000", "6,00"),
-      std::vector<Item>{I(7, {" 001 "}), I(0, {"1"}), I(0, {"2,00"}), I(7, {"001"}), I(0, {"0,5"}), I(0, {"1,00"}),
-                        I(10, {"1"}), I(0, {"3,00"}), I(0, {""}), I(12, {"x"}), I(16, {"y"}),
+      // The decoder gives a cancelled quantity as seven digits in thousandths.
+      std::vector<Item>{I(7, {" 001 "}), I(0, {"0001000"}), I(0, {"2,00"}), I(7, {"001"}), I(0, {"0000500"}),
+                        I(0, {"1,00"}), I(10, {"1"}), I(0, {"3,00"}), I(0, {""}), I(12, {"x"}),
                         I(14, {"3,00"}), I(0, {"1"}), I(0, {"3"})},
       Fechamento("", "6,00"));
   EXPECT_EQ(Monta(itens), 0);
+  // A quantity as Qtdade holds one, a decimal text.
   EXPECT_EQ(Linhas("Select * From CupomItens", {"QtdadeCancelada", "ValorCancelado", "Cancelado", "TotalLiquido"}),
-            (std::vector<Linha>{{"1,5", "3,00", "P", "3,00"}}));
+            (std::vector<Linha>{{"1,500", "3,00", "P", "3,00"}}));
   EXPECT_EQ(Fiscal("CancelamentoIcms"), "3,00");
   EXPECT_EQ(Fiscal("TotalICMS"), "3,00");
   EXPECT_EQ(Linhas("Select * From CupomFormasPgm", {"IndiceFormasPgm", "Valor", "Cancelado"}),

@@ -169,9 +169,11 @@ TEST(DecodificacaoMFD, CaptureDecodedByKestroDecFillsBancoMFD) {
                                 {"RECARGA", "3", "45,45"},
                                 {"TAXA", "2", "24,55"},
                                 {" ", "0", "0,00"}}));
-  // Cancelled: 20,00 item, 23,00 voucher (15 + 5 + 3 surcharge), 50,00 withdrawal.
+  // Discounts: 3,00 on an item and 7,00 on voucher 101's subtotal. The surcharge of 3,00 on
+  // voucher 102's subtotal is booked and taken back off by its cancellation. Cancelled:
+  // 20,00 item, 23,00 voucher (15 + 5 + 3 surcharge), 50,00 withdrawal.
   EXPECT_EQ(Linhas("Select * From AcumuladoresNaoFiscal", {"AcreNaoFiscal", "DescNaoFiscal", "CancNaoFiscal"}),
-            (std::vector<Linha>{{"-3,00", "3,00", "93,00"}}));
+            (std::vector<Linha>{{"0,00", "10,00", "93,00"}}));
   const auto formas = Linhas("Select * From FormasPagamento", {"Descricao", "Valor_Acumulado"});
   ASSERT_EQ(formas.size(), 21u);
   EXPECT_EQ(std::vector<Linha>(formas.begin(), formas.begin() + 3),

@@ -17,6 +17,8 @@ struct MontagemMFD {
   // whether the cancellation just read went back to it, so its 390 does not undo it again.
   std::string CooCaixaSalvo;
   bool CaixaDesfeito = false;
+  // A document's loop left on an item that is not its own: the loop dispatches it next.
+  bool ItemPendente = false;
 };
 
 // Start of day and printer identification.
@@ -32,9 +34,10 @@ void TrataCupomFiscal(MontagemMFD& m);            // 26, with its inner loop
 void TrataComprovanteNaoFiscal(MontagemMFD& m);   // 38, 308, with its inner loop
 void TrataOutroDocumento(MontagemMFD& m);         // 27, 29, 31, 33, 37, 39, 41, 43, 45, 46, 57, 390
 
-// The builder's dispatch of the item in hand. A document's inner loop that meets the
-// decoder's end (999), fatal (888) or unsupported-document (997) item leaves its document
-// and hands the item here, since the decoder sends nothing after them.
+// The builder's dispatch of the item in hand. A document's inner loop that meets an item
+// that is not its own (the decoder's end, fatal or unsupported-document item, or the next
+// record after a document the decoder ended without a closing) leaves its document and
+// leaves the item in hand for the loop to dispatch here.
 void DespachaRegistro(MontagemMFD& m);
 constexpr bool EFimDoDecoder(int16_t codigo) { return codigo == 888 || codigo == 997 || codigo == 999; }
 

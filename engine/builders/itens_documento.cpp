@@ -7,6 +7,40 @@
 
 namespace MBancoMFD {
 
+namespace {
+
+// Shapes of the decoder's items of other records that share a code with a line: a
+// printer-data record (1, no field), a Z reduction (2, five fields), a reading (4, 6: three),
+// the printer's tables (11 to 14: two). Codes 9, 10 and 15 of the printer's data carry one
+// field, as the coupon's lines of those codes do, and cannot be told apart.
+constexpr LinhaDocumento kCupom[] = {
+    {1, 4, 4},  {2, 2, 2},  {3, 2, 2},  {4, 1, 1},  {5, 1, 1},  {6, 1, 1},  {7, 1, 1},  {8, 2, 2},
+    {9, 1, 1},  {10, 1, 1}, {11, 0, 1}, {12, 0, 1}, {13, 1, 1}, {14, 1, 1}, {15, 1, 1},
+};
+// 308 comes inside a voucher cancelled by its own line 11, before its reversal lines.
+constexpr LinhaDocumento kComprovante[] = {
+    {1, 3, 3},   {2, 1, 1},  {3, 0, 1},  {4, 0, 1},  {5, 1, 1},    {6, 1, 1},     {600, 1, 1},
+    {7, 0, 1},   {8, 4, 4},  {9, 3, 3},  {900, 3, 3}, {10, 1, 1},  {11, 0, 1},    {12, 0, 1},
+    {13, 1, 1},  {14, 1, 1}, {15, 0, 1}, {100, 2, 2}, {130, 1, 1}, {308, 0, 0},
+};
+
+bool ELinha(std::span<const LinhaDocumento> linhas, int16_t codigo, int16_t campos) {
+  for (const LinhaDocumento& l : linhas)
+    if (l.Codigo == codigo && campos >= l.MinimoCampos && campos <= l.MaximoCampos) return true;
+  return false;
+}
+
+}  // namespace
+
+const std::span<const LinhaDocumento> kLinhasCupom{kCupom};
+const std::span<const LinhaDocumento> kLinhasComprovante{kComprovante};
+
+void TomaLinha(std::span<const LinhaDocumento> linhas) {
+  auto& estado = Estado();
+  AguardaRegistro(estado.CodigoAtual, estado.Linha);
+  if (!ELinha(linhas, estado.CodigoAtual, ContaCampos())) throw ControleNoDocumento{};
+}
+
 void TomaItem() {
   auto& estado = Estado();
   AguardaRegistro(estado.CodigoAtual, estado.Linha);
@@ -23,7 +57,7 @@ std::string Apara(const std::string& texto) {
   return a == std::string::npos ? std::string() : texto.substr(a, texto.find_last_not_of(' ') - a + 1);
 }
 
-void GravaPagamentoDocumento(const std::string& coo) {
+void GravaPagamentoDocumento(const DocumentoCOO& documento) {
   SeparaCampos(1);
   const std::string indice = Estado().Campos[0];
   TomaCampos(1);
@@ -36,7 +70,7 @@ void GravaPagamentoDocumento(const std::string& coo) {
     linha.Set("IndiceFormasPgm", indice);
     linha.Set("Valor", valor);
     linha.Set("Informacao", informacao);
-    linha.Set("COO", coo);
+    LigaDocumento(linha, documento);
     linha.Update();
   }
   MoveFormaPagamento(indice, Apara(valor), true);

@@ -1,39 +1,58 @@
 // Taking the items of a document that spans several: its lines inside a coupon or voucher
-// loop and the follow-up items of a line. The decoder's end, fatal and unsupported-document
-// items (999, 888, 997) may come in the middle of a document; they leave the document and go
-// to the builder's dispatch, so an abort takes effect and no wait is for an item that will
-// not come.
+// loop and the follow-up items of a line. An item that cannot be a line of the document in
+// hand (by its code and the number of its fields) ends the document: the decoder has ended
+// it without a closing (a coupon cut by sub-code 16, for instance), or it is the decoder's
+// end, fatal or unsupported-document item (999, 888, 997). The item then goes to the
+// builder's own dispatch, so no wait is for an item that will not come and no document is
+// read as the lines of another.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "engine/builders/documentos_mfd.h"
+#include "engine/database/documento_coo.h"
 
 namespace MBancoMFD {
 
-// Raised by a take that met a control item; the document's handler leaves with it in hand.
+// Raised by a take that met an item outside the document; the document's handler leaves
+// with it in hand.
 struct ControleNoDocumento {};
 
-// Takes the next item (the document's next line or a follow-up of the line in hand).
+// A line a document may hold: its code and how many fields its first item carries.
+struct LinhaDocumento {
+  int16_t Codigo;
+  int16_t MinimoCampos, MaximoCampos;
+};
+// The lines of a fiscal coupon and of a non-fiscal voucher as the detail-tape decoder hands
+// them (sub-codes the builder drops are lines too, unless their shape is another record's).
+extern const std::span<const LinhaDocumento> kLinhasCupom;
+extern const std::span<const LinhaDocumento> kLinhasComprovante;
+
+// Takes the next line of a document; leaves the document on an item that is none of them.
+void TomaLinha(std::span<const LinhaDocumento> linhas);
+// Takes the next follow-up item of the line in hand; leaves the document only on the
+// decoder's end, fatal and unsupported-document items.
 void TomaItem();
-// Takes the next item and splits n fields.
+// Takes the next follow-up item and splits n fields.
 void TomaCampos(int16_t n);
-// Runs a document's handler; a control item met inside it is handed to the dispatch.
+// Runs a document's handler; an item met inside it that is not the document's stays in
+// hand for the builder's loop to dispatch.
 template <typename F>
 void DentroDoDocumento(MontagemMFD& m, F&& trata) {
   try {
     trata();
   } catch (const ControleNoDocumento&) {
-    DespachaRegistro(m);
+    m.ItemPendente = true;
   }
 }
 
 std::string Apara(const std::string& texto);
 
 // Sub-code 10 of a coupon or a voucher: the payment's means, amount and note (the item in
-// hand and the next two), its CupomFormasPgm row under the document's COO, and the
+// hand and the next two), its CupomFormasPgm row tied to the document, and the
 // payment-means total.
-void GravaPagamentoDocumento(const std::string& coo);
+void GravaPagamentoDocumento(const DocumentoCOO& documento);
 // A payment reversed from one means to another on the document's COO: the amount is
 // given, the means reversed and the new means are the next two items.
 void GravaEstornoDocumento(const std::string& valor, const std::string& coo);

@@ -8,6 +8,7 @@
 #include "engine/builders/documentos_mfd.h"
 #include "engine/database/banco_dados.h"
 #include "engine/database/document_rows.h"
+#include "engine/database/estado_decodificacao.h"
 #include "engine/database/item_reception.h"
 #include "engine/database/printer_tables.h"
 #include "engine/erro.h"
@@ -109,13 +110,14 @@ void DespachaRegistro(MontagemMFD& m) {
 int32_t MontaBancoMFD() {
   auto& estado = Estado();
   MontagemMFD m;
+  IniciaEstadoDecodificacao();
   estado.Linha.assign(kTamanhoLinha, ' ');
-  estado.CodigoAtual = 0;
   try {
     AbreBancoDados(estado.Parametros.PastaBase + "qm510\\mfd\\" + "MFD.mdb");
     while (m.Continua) {
       ProcessaMensagens();
-      AguardaRegistro(estado.CodigoAtual, estado.Linha);
+      if (m.ItemPendente) m.ItemPendente = false;
+      else AguardaRegistro(estado.CodigoAtual, estado.Linha);
       DespachaRegistro(m);
     }
     FechaBancoDados();

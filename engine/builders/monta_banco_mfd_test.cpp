@@ -153,4 +153,57 @@ TEST_F(Montagem, AMissingDatabaseIsReportedWithCooAndCodeZero) {
   EXPECT_EQ(decoder.Finalizacoes, 1);
 }
 
+// A coupon the decoder ends without its closing (at sub-code 16, which it hands no item
+// for): the next record's first item is no line of a coupon, so the coupon is left and the
+// item is dispatched as the record it is. Nothing waits and nothing is read out of step.
+TEST_F(Montagem, ACouponCutShortLeavesTheNextRecordToTheDispatch) {
+  struct Caso {
+    const char* nome;
+    std::deque<Item> seguinte;
+    std::vector<std::string> documentos;  // TipoDocumento of the COO rows after the coupon
+    int pares;                            // pairs handed back; -1: a reading's lists
+  };
+  const std::string z = Campos({"05/11/2009 22:00:00", "000030", "000201", "0042", "05/11/2009"});
+  const std::vector<Caso> casos = {
+      {"a Z reduction", {{2, z}}, {"2"}, 120},
+      {"a reading", {{48, Campos({"05/11/2009 11:00:00", "000020", "000201"})}, {48, Campos({"1", "2", "3", "4"})}},
+       {"48"}, -1},
+      {"a withdrawal", {{41, Campos({"05/11/2009 11:00:00", "000020", "000201"})}, {41, Campos({"5,00"})}}, {"41"}, 1},
+      {"a coupon's cancellation", {{29, Campos({"05/11/2009 11:00:00", "000046", "000201"})}, {29, Campos({"200"})}},
+       {"29"}, 0},
+      {"the printer's data", {{1, ""}}, {}, 0},
+      {"the end of the tape", {}, {}, 0},
+  };
+  for (const Caso& c : casos) {
+    ASSERT_TRUE(platform::CopyFileTo(std::string(KESTRO_DIST_DIR) + "/Template_MFD.mdb", "qm510/mfd/MFD.mdb"));
+    decoder = Decoder{};
+    decoder.Dados = ImpressoraPadrao();
+    SlotsVaziosComZeros(decoder.Dados);
+    saida.Mensagens.clear();
+    std::deque<Item> itens = CupomDeUmItem("000200", "A", "3,50", false);
+    itens.push_front({998, ""});
+    itens.push_front({53, Campos({"000000"})});
+    itens.insert(itens.end(), c.seguinte.begin(), c.seguinte.end());
+    itens.push_back({999, Campos({"", "", "", ""})});
+    EXPECT_EQ(Monta(std::move(itens)), 0) << c.nome;
+    EXPECT_TRUE(saida.Mensagens.empty()) << c.nome << ": " << saida.Mensagens.front().first;
+    EXPECT_TRUE(decoder.Itens.empty()) << c.nome;
+    std::vector<std::string> documentos;
+    for (const auto& l : Linhas("Select * From COO", {"TipoDocumento"})) documentos.push_back(l[0]);
+    std::vector<std::string> esperados{"26"};
+    esperados.insert(esperados.end(), c.documentos.begin(), c.documentos.end());
+    EXPECT_EQ(documentos, esperados) << c.nome;
+    if (c.pares < 0) {
+      EXPECT_GT(decoder.Pares.size(), 0u) << c.nome;
+      EXPECT_EQ(kestro::ParesTomadosRelatorio(kestro::TipoRelatorio::X, decoder.Pares),
+                static_cast<int>(decoder.Pares.size()))
+          << c.nome;
+    } else {
+      EXPECT_EQ(decoder.Pares.size(), static_cast<size_t>(c.pares)) << c.nome;
+    }
+    // The cut coupon keeps its item and the totals it moved.
+    EXPECT_EQ(Linhas("Select * From CupomItens", {"Item", "TotalLiquido"}), (Tabela{{"001 ", "3,50"}})) << c.nome;
+  }
+}
+
 }  // namespace

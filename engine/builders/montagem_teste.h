@@ -117,6 +117,36 @@ inline int32_t MandaAliq(int32_t posicao, const char* rotulo, const char* valor)
   return 1;
 }
 
+// The rate table with its unprogrammed slots as the decoder copies them from a tape, type
+// and rate digits all zero, so a coupon's snapshot of the totals reads every row.
+inline void SlotsVaziosComZeros(DadosFalsos& d) {
+  std::string aliquotas = std::string("11800") + '\0' + "20500" + '\0' + "11200" + '\0';
+  for (int i = 0; i < 13; ++i) aliquotas += std::string("00000") + '\0';
+  d.Dados[27] = aliquotas;
+}
+
+// A coupon of the given COO with one item sold on the first rate (its truncation mark and
+// value given), closed when asked; without its closing, as the decoder hands a coupon it
+// ends at sub-code 16.
+inline std::deque<Item> CupomDeUmItem(const std::string& coo, const std::string& marca, const std::string& valor,
+                                      bool fechado) {
+  std::deque<Item> itens = {{26, Campos({})},
+                            {1, Campos({"05/11/2009 10:00:00", "", "000045", coo})},
+                            {0, Campos({"", ""})},
+                            {2, Campos({"001 ", marca})}};
+  for (const char* campo : {"789", "UN", "PRODUTO", "01", "T18,00%", "0", "0"}) itens.push_back({0, Campos({campo})});
+  itens.push_back({0, Campos({valor, "2"})});
+  itens.push_back({0, Campos({"1,000", "3"})});
+  itens.push_back({0, Campos({valor})});
+  if (fechado) {
+    itens.push_back({13, Campos({""})});
+    itens.push_back({0, Campos({valor})});
+    itens.push_back({0, Campos({"", "", "", ""})});
+    itens.push_back({0, Campos({valor})});
+  }
+  return itens;
+}
+
 struct SaidaGuardada : SaidaEngine {
   std::vector<std::pair<std::string, unsigned>> Mensagens;
   void CaixaMensagem(std::string_view texto, std::string_view, unsigned estilo) override {

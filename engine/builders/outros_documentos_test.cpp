@@ -122,9 +122,10 @@ TEST_F(OutrosTest, CancelledCouponMovementGoesToTheCancellationTotals) {
 }
 
 TEST_F(OutrosTest, ManagementReportThenPaymentReversalOnIt) {
+  // Payments tied to the report's COO row (the first of the table), and one of COO 399.
   Sql({"UPDATE FormasPagamento SET Valor_Acumulado = '4,00' WHERE Descricao = 'Dinheiro'",
-       "INSERT INTO CupomFormasPgm (IndiceFormasPgm, Valor, COO) VALUES ('1', '10,00', '000400'), "
-       "('1', '10,00', '000400'), ('1', '10,00', '000399')"});
+       "INSERT INTO CupomFormasPgm (IndiceFormasPgm, Valor, COO, IdCOO) VALUES ('1', '10,00', '000400', 1), "
+       "('1', '10,00', '000400', 1), ('1', '10,00', '000399', NULL)"});
   EXPECT_EQ(Monta({I(45, {"2"}), I(0, {kDataHora, "000060", "000400", "000007"}),
                    I(43, {kDataHora, "000061", "000401"}), I(0, {"10,00"}), I(0, {"1"}), I(0, {"3"})}),
             0);

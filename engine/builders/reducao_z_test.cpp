@@ -263,4 +263,28 @@ TEST_F(Montagem, AReadingKeepsInStepWithTheDecoderOnFullAndOddLists) {
   EXPECT_EQ(p.back().Rotulo + "|" + p.back().Valor, "|0");
 }
 
+// A reduction's taxes round: the truncation mark of an item cut before it, in this decode
+// or in an earlier one on the thread, says nothing about them. 10,15 at 18 % is 1,827.
+TEST_F(Montagem, TheTaxesHandedBackRoundWhateverAnEarlierItemCut) {
+  const std::deque<Item> cupom = CupomDeUmItem("000101", "T", "10,15", true);
+  const auto base = [](dao::Database& db) {
+    db.Execute("UPDATE Aliquotas SET BaseCalculo = '10,15' WHERE Aliquota = '1800'");
+  };
+  for (const bool noMesmoDecode : {true, false}) {
+    decoder = Decoder{};
+    decoder.Dados = ImpressoraPadrao();
+    SlotsVaziosComZeros(decoder.Dados);
+    ASSERT_TRUE(platform::CopyFileTo(std::string(KESTRO_DIST_DIR) + "/Template_MFD.mdb", "qm510/mfd/MFD.mdb"));
+    std::deque<Item> itens = {{53, kNovaImpressora}, {998, ""}};
+    if (noMesmoDecode) itens.insert(itens.end(), cupom.begin(), cupom.end());
+    else Estado().TruncaValores = -1;  // as a decode before this one left it
+    itens.push_back({2, kZ, noMesmoDecode ? std::function<void(dao::Database&)>() : base});
+    itens.push_back({999, Campos({"", "", "", ""})});
+    ASSERT_EQ(Monta(std::move(itens)), 0) << (saida.Mensagens.empty() ? "" : saida.Mensagens[0].first);
+    ASSERT_EQ(decoder.Pares.size(), 120u);
+    EXPECT_EQ(decoder.Pares[9].Valor, "10,15" + J + "1,83") << noMesmoDecode;
+    EXPECT_EQ(decoder.Pares[25].Valor, "1,83") << noMesmoDecode;
+  }
+}
+
 }  // namespace

@@ -4,17 +4,18 @@
 // of an earlier run is joined again; an error leaves the writer (its file and queries
 // closed) and reaches the run.
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace MAtoCotepMFD {
 
-// The reading period and its mode from the first row of DadosECF.
+// The reading period and its mode from the first row of DadosECF, and where the COO
+// counter restarted among the stored documents.
 void LePeriodoLeitura();
-// True when a row of that date (yyyymmdd) and COO (six digits) lies in the reading
-// period; the COO restart past 999999 counts the later rows in the next million.
-bool DentroDoPeriodo(const std::string& data, const std::string& coo);
-// Sets CooAnterior to "0" and clears CooReiniciado, as each writer of E14 to E21 does.
-void ReiniciaContagemCoo();
+// True when the document of that date (yyyymmdd), COO and COO row Id lies in the reading
+// period. Every writer asks it of the same documents and gets the same answer: a COO range
+// is placed by the documents' stored order, not by the rows one writer happens to see.
+bool DentroDoPeriodo(const std::string& data, const std::string& coo, int64_t idCoo);
 
 void GeraE01();
 // The record prefix from DadosECF; a failure is shown as "Dados ECF: " and passed on as

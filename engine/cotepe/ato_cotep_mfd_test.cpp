@@ -70,8 +70,9 @@ TEST_F(AtoCotepMFD, OneValueChangesExactlyOneField) {
       {"UPDATE DadosECF SET Versao = '01.00.06'", "E01", 72, 81},
       {"UPDATE DadosECF SET RazaoSocial = 'MERCADO SÃO JOSÉ LTDA'", "E02", 73, 112},
       {"UPDATE CupomFiscal SET NomeCliente = 'MARIA' WHERE COO = '000120'", "E14", 138, 177},
-      {"UPDATE CupomItens SET Codigo = '124' WHERE COO = '000321' AND Item = '002'", "E15", 62, 75},
-      {"UPDATE CupomItens SET Unidade = 'L' WHERE COO = '000120' AND Item = '002'", "E15", 183, 185},
+      {"UPDATE CupomItens SET Codigo = '124' WHERE COO = '000321' AND Item = '002 '", "E15", 62, 75},
+      {"UPDATE CupomItens SET Unidade = 'L' WHERE COO = '000120' AND Item = '002 '", "E15", 183, 185},
+      {"UPDATE CupomItemDescontoCancelamento SET ValorDesconto = '1,10'", "E15", 252, 264},
       {"UPDATE COO SET HoraFinal = '23:59:59' WHERE COO = '000123'", "E16", 85, 90},
       {"UPDATE E17 SET ValorAcum = '50,01' WHERE TotalizadorNF = 'Sangria'", "E17", 68, 80},
       {"UPDATE E18 SET FormPag = 'Vale' WHERE FormPag = 'Cheque'", "E18", 53, 67},
@@ -105,6 +106,30 @@ TEST_F(AtoCotepMFD, OneValueChangesExactlyOneField) {
     EXPECT_EQ(diferentes, 1) << c.mudanca;
     antes = depois;
   }
+}
+
+// A percentage surcharge's gross amount is cut or rounded as its item was ("T" cuts),
+// whatever the last item the builder read left on the thread: 1,255 is 1,25 cut, 1,26
+// rounded, against a net total of 1,38.
+TEST_F(AtoCotepMFD, E15TakesEachItemsOwnTruncation) {
+  exemplo::PreencheDadosECF(db);
+  db.Execute("INSERT INTO COO (COO, Data, TipoDocumento, CCF) VALUES ('000401', '01/03/2010', '26', '000001')");
+  db.Execute("INSERT INTO CupomFiscal (CCF, COO, CpfCliente, NomeCliente, TotalLiquido, OrdemDA) VALUES "
+             "('000001', '000401', '0', ' ', '2,76', ' ')");
+  db.Execute(
+      "INSERT INTO CupomItens (COO, Item, Trunc, Codigo, Unidade, Descricao, IdSituacao, TipoSituacao, Situacao, "
+      "TipoDesconto, ValorUnitario, CasDecUn, Qtdade, CasDecQuant, Desconto, TotalLiquido) VALUES "
+      "('000401', '001 ', 'A', '1', 'UN', 'X', '1', 'T', '1800', '2', '1,255', '3', '1,000', '3', '10,00', '1,38'), "
+      "('000401', '002 ', 'T', '2', 'UN', 'Y', '1', 'T', '1800', '2', '1,255', '3', '1,000', '3', '10,00', '1,38')");
+  for (const int16_t deixado : {int16_t{-1}, int16_t{0}}) {
+    Estado().TruncaValores = deixado;
+    ASSERT_EQ(Decodifica(), 0);
+    std::vector<std::string> acrescimos;
+    for (const std::string& linha : Linhas(Le("E15.txt"))) acrescimos.push_back(linha.substr(201, 8));
+    EXPECT_EQ(acrescimos, (std::vector<std::string>{"00000012", "00000013"})) << deixado;
+    EXPECT_EQ(Estado().TruncaValores, deixado);  // the writer gives the thread's setting back
+  }
+  Estado().TruncaValores = 0;
 }
 
 // Cancellations of subtotal adjustments: a surcharge cancellation comes off the surcharge

@@ -44,7 +44,10 @@ inline void PreencheDadosECF(dao::Database& db) {
 
 // The day: coupon 120 (10 % subtotal discount, an item discount, two payments), voucher
 // 121 with a surcharge, withdrawal 122, Z reduction 123, then coupon 321 of the next day
-// (a cancelled item, a subtotal surcharge cancelled, a reversed payment).
+// (a cancelled item whose surcharge was cancelled first, a subtotal surcharge cancelled, a
+// reversed payment). Rows as the builder stores them: after their document's COO row, a
+// coupon's item numbered with the blank the decoder puts after it ("001 ") and named
+// without it ("001") by a later line.
 inline void PreencheDia(dao::Database& db) {
   PreencheDadosECF(db);
   db.Execute(
@@ -67,14 +70,16 @@ inline void PreencheDia(dao::Database& db) {
       "INSERT INTO CupomItens (COO, Item, Trunc, Codigo, Unidade, Descricao, IdSituacao, TipoSituacao, Situacao, "
       "TipoDesconto, ValorUnitario, CasDecUn, Qtdade, CasDecQuant, Desconto, TotalLiquido, Cancelado, "
       "QtdadeCancelada, ValorCancelado) VALUES "
-      "('000120', '001', 'A', '7891234567895', 'KG', 'FEIJÃO CARIOCA 1KG', '1', 'T', '18,00', '1', '13,85', '2', "
+      "('000120', '001 ', 'A', '7891234567895', 'KG', 'FEIJÃO CARIOCA 1KG', '1', 'T', '18,00', '1', '13,85', '2', "
       "'5,000', '3', '1,50', '67,75', 'N', '0', '0,00'), "
-      "('000120', '002', 'A', 'P-22', 'UN', 'REFRIGERANTE 2L', '17', '', '', '2', '15,625', '3', '2,000', '3', "
+      "('000120', '002 ', 'A', 'P-22', 'UN', 'REFRIGERANTE 2L', '17', '', '', '2', '15,625', '3', '2,000', '3', "
       "'3,20', '32,25', 'N', '0', '0,00'), "
-      "('000321', '001', 'A', '123456', 'UN', 'SABÃO EM PÓ', '2', 'S', '5,00', '0', '4,5', '2', '1,000', '3', "
+      "('000321', '001 ', 'A', '123456', 'UN', 'SABÃO EM PÓ', '2', 'S', '5,00', '0', '4,5', '2', '1,000', '3', "
       "'00,00', '4,50', 'S', '1,000', '4,50'), "
-      "('000321', '002', 'T', '123', 'UN', 'ARROZ 5KG', '1', 'T', '1800', '0', '12,9', '2', '2,5', '3', '00,00', "
+      "('000321', '002 ', 'T', '123', 'UN', 'ARROZ 5KG', '1', 'T', '1800', '0', '12,9', '2', '2,5', '3', '00,00', "
       "'32,25', 'N', '0', '0,00')");
+  db.Execute("INSERT INTO CupomItemDescontoCancelamento (Item, TipoDesconto, ValorDesconto, COO) VALUES "
+             "('001', '1', '1,00', '000321')");
   db.Execute(
       "INSERT INTO ComprovanteNaoFiscal (GNF, COO, CpfCliente, NomeCliente, TotalBruto, TotalLiquido, DescontoPC, "
       "OrdemDA, TipoDesconto, DescontoST, AcrescimoPC, TipoAcrescimo, AcrescimoST, Cancelado) VALUES "

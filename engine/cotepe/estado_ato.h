@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Serial number (20), additional-MF letter (1), model (20), user number (2), formatted.
 struct PrefixoAto {
@@ -21,9 +22,12 @@ struct EstadoAtoCotepe {
   std::string LeituraFim;
   std::string LeituraCooIni;
   std::string LeituraCooFim;
-  // Counter restart seen by the range test; reset by every writer of E14 to E21.
-  std::string CooAnterior;
-  int16_t CooReiniciado = 0;
+  // Where the COO counter restarted in the order the documents were stored: the Id of
+  // each COO row that begins a new million, ascending. And the million, counted from the
+  // first stored document, in which a reading whose first COO is above its last begins
+  // (-1 when no stored document lies at or above its first COO).
+  std::vector<int64_t> ReiniciosCoo;
+  int32_t CicloInicioLeitura = 0;
 
   PrefixoAto PrefixoRegistro;   // detail-tape run
   PrefixoAto PrefixoRegistroZ;  // Z-report run

@@ -4,6 +4,7 @@
 #include "engine/cotepe/ato_cotep_mfd.h"
 #include "engine/cotepe/layouts_ato.h"
 #include "engine/cotepe/registro_ato.h"
+#include "engine/database/documento_coo.h"
 #include "engine/database/money_texts.h"
 #include "engine/field_format.h"
 #include "engine/progress_timer.h"
@@ -25,7 +26,6 @@ void GeraE20() {
   auto& banco = Estado().BancoDados;
   Registro r(Layout::E20);
   r.Prefixo(EstadoAto().PrefixoRegistro);
-  ReiniciaContagemCoo();
 
   auto comprovantes = banco.OpenRecordset(
       "SELECT * From COO WHERE ((COO.TipoDocumento=\"38\") or (COO.TipoDocumento=\"41\") or "
@@ -33,17 +33,17 @@ void GeraE20() {
   ArquivoRegistro arquivo("E20.txt");
   for (; !comprovantes.Eof(); comprovantes.MoveNext()) {
     ProcessaMensagens();
-    const std::string coo = comprovantes.Text("COO");
+    const MBancoMFD::DocumentoCOO comprovante = MBancoMFD::DocumentoDaLinha(comprovantes);
     const std::string data =
         MBancoMFD::InverteData(Numero(MFuncoes::FiltraCaracteres(comprovantes.Text("Data"), "01234567890"), 8));
     auto itens = banco.OpenRecordset(
-        "SELECT * From ComprovanteNaoFiscalItens WHERE ((ComprovanteNaoFiscalItens.COO)=?) "
-        "ORDER BY ComprovanteNaoFiscalItens.Item",
-        {coo});
+        "SELECT * From ComprovanteNaoFiscalItens WHERE ComprovanteNaoFiscalItens.COO=? AND "
+        "ComprovanteNaoFiscalItens.IdCOO=? ORDER BY ComprovanteNaoFiscalItens.Item",
+        {comprovante.Coo, comprovante.Id});
     for (; !itens.Eof(); itens.MoveNext()) {
       ProcessaMensagens();
-      r[6] = Numero(coo, 6);
-      if (!DentroDoPeriodo(data, r[6])) continue;
+      r[6] = Numero(comprovante.Coo, 6);
+      if (!DentroDoPeriodo(data, r[6], comprovante.Id)) continue;
       r[7] = comprovantes.Text("GNF");
       const std::string item = itens.Text("Item");
       r[8] = item;
@@ -62,13 +62,7 @@ void GeraE20() {
       const dao::Value totalizador = itens.Get("Totalizador");
       r[9] = totalizador.IsNull() ? std::string() : totalizador.AsText();
       r[14].assign(1, Verdadeiro(itens.Get("Cancelado")) ? 'S' : 'N');
-      r[15] = kZeros13;
-      auto cancelamento = banco.OpenRecordset(
-          "SELECT * FROM CupomItemDescontoCancelamento WHERE CupomItemDescontoCancelamento.COO=? AND "
-          "CupomItemDescontoCancelamento.Item=?",
-          {coo, item});
-      if (!cancelamento.Eof() && cancelamento.Text("TipoDesconto") == "1") r[15] = cancelamento.Text("ValorDesconto");
-      cancelamento.Close();
+      r[15] = AcrescimoCancelado(item, comprovante);
       arquivo.Escreve(r.Linha());
     }
   }

@@ -5,6 +5,8 @@
 #include "engine/cotepe/layouts_ato.h"
 #include "engine/cotepe/registro_ato.h"
 #include "engine/database/decimal.h"
+#include "engine/database/documento_coo.h"
+#include "engine/database/estado_decodificacao.h"
 #include "engine/database/money_texts.h"
 #include "engine/database/row_access.h"
 #include "engine/field_format.h"
@@ -42,6 +44,9 @@ void DescontoAcrescimo(const dao::Recordset& item, Registro& r) {
   }
   if (desconto == kSemValor) return;
   if (tipo == "2") {
+    // The gross amount is cut or rounded as the item itself was, not as the last item the
+    // builder read.
+    const MBancoMFD::TruncamentoDoItem truncamento(item.TextOrEmpty("Trunc") == "T");
     const Decimal bruto = Decimal::Le(item.Text("ValorUnitario")) * Decimal::Le(item.Text("Qtdade"));
     r[15] = MBancoMFD::DiferencaValores(item.Text("TotalLiquido"), MBancoMFD::FormataValor(bruto, "00.00"));
   } else {
@@ -55,22 +60,22 @@ void GeraE15() {
   auto& banco = Estado().BancoDados;
   Registro r(Layout::E15);
   r.Prefixo(EstadoAto().PrefixoRegistro);
-  ReiniciaContagemCoo();
 
   auto cupons = banco.OpenRecordset("SELECT * From COO WHERE COO.TipoDocumento=\"26\" ORDER BY COO.Id;");
   ArquivoRegistro arquivo("E15.txt");
   for (; !cupons.Eof(); cupons.MoveNext()) {
     ProcessaMensagens();
-    const std::string coo = cupons.Text("COO");
+    const MBancoMFD::DocumentoCOO cupom = MBancoMFD::DocumentoDaLinha(cupons);
     const std::string data =
         MBancoMFD::InverteData(Numero(MFuncoes::FiltraCaracteres(cupons.Text("Data"), kDigitos), 8));
     auto itens = banco.OpenRecordset(
-        "SELECT * From CupomItens WHERE ((CupomItens.COO)=?) ORDER BY CupomItens.Item", {coo});
+        "SELECT * From CupomItens WHERE CupomItens.COO=? AND CupomItens.IdCOO=? ORDER BY CupomItens.Item",
+        {cupom.Coo, cupom.Id});
     for (; !itens.Eof(); itens.MoveNext()) {
       ProcessaMensagens();
-      r[6] = Numero(coo, 6);
+      r[6] = Numero(cupom.Coo, 6);
       r[7] = cupons.Text("CCF");
-      if (!DentroDoPeriodo(data, r[6])) continue;
+      if (!DentroDoPeriodo(data, r[6], cupom.Id)) continue;
       const std::string item = itens.Text("Item");
       r[8] = item;
       r[9] = itens.Text("Codigo");
@@ -89,13 +94,7 @@ void GeraE15() {
       r[22] = itens.Text("Trunc");
       r[23] = casasQuant;
       r[24] = casasUn;
-      r[21] = "0000000000000";
-      auto cancelamento = banco.OpenRecordset(
-          "SELECT * FROM CupomItemDescontoCancelamento WHERE CupomItemDescontoCancelamento.COO=? AND "
-          "CupomItemDescontoCancelamento.Item=?",
-          {coo, item});
-      if (!cancelamento.Eof() && cancelamento.Text("TipoDesconto") == "1") r[21] = cancelamento.Text("ValorDesconto");
-      cancelamento.Close();
+      r[21] = AcrescimoCancelado(item, cupom);
       arquivo.Escreve(r.Linha());
     }
   }

@@ -56,7 +56,6 @@ void GeraE16() {
   auto& banco = Estado().BancoDados;
   Registro r(Layout::E16);
   r.Prefixo(EstadoAto().PrefixoRegistro);
-  ReiniciaContagemCoo();
 
   auto documentos = banco.OpenRecordset("SELECT * From COO  WHERE NOT COO.TipoDocumento=\"26\" ORDER BY COO.Id");
   ArquivoRegistro arquivo("E16.txt");
@@ -65,7 +64,7 @@ void GeraE16() {
     r[6] = Numero(documentos.Text("COO"), 6);
     const std::string data =
         MBancoMFD::InverteData(Numero(MFuncoes::FiltraCaracteres(documentos.Text("Data"), "01234567890"), 8));
-    if (!DentroDoPeriodo(data, r[6])) continue;
+    if (!DentroDoPeriodo(data, r[6], documentos.Get("Id").integer())) continue;
     const Denominacao* d = Procura(MBancoMFD::LeInteiro16(documentos.Text("TipoDocumento")));
     if (d == nullptr) continue;
     r[7] = "000000";

@@ -6,6 +6,7 @@
 #include "engine/cotepe/ato_cotep_mfd.h"
 #include "engine/cotepe/layouts_ato.h"
 #include "engine/cotepe/registro_ato.h"
+#include "engine/database/documento_coo.h"
 #include "engine/database/money_texts.h"
 #include "engine/erro.h"
 #include "engine/field_format.h"
@@ -45,7 +46,6 @@ void EscrevePagamentos() {
   auto& banco = Estado().BancoDados;
   Registro r(Layout::E21);
   r.Prefixo(EstadoAto().PrefixoRegistro);
-  ReiniciaContagemCoo();
 
   auto documentos = banco.OpenRecordset(
       "SELECT * From COO where ((COO.TipoDocumento=\"26\") or (COO.TipoDocumento=\"38\")) ORDER BY COO.Id");
@@ -53,11 +53,11 @@ void EscrevePagamentos() {
   ArquivoRegistro arquivo("E21.txt");
   for (; !documentos.Eof(); documentos.MoveNext()) {
     ProcessaMensagens();
-    const std::string coo = documentos.Text("COO");
+    const MBancoMFD::DocumentoCOO documento = MBancoMFD::DocumentoDaLinha(documentos);
     const std::string data =
         MBancoMFD::InverteData(Numero(MFuncoes::FiltraCaracteres(documentos.Text("Data"), "01234567890"), 8));
-    r[6] = Numero(coo, 6);
-    if (!DentroDoPeriodo(data, r[6])) continue;
+    r[6] = Numero(documento.Coo, 6);
+    if (!DentroDoPeriodo(data, r[6], documento.Id)) continue;
     if (documentos.Text("TipoDocumento") == "26") {
       r[7] = documentos.Text("CCF");
       r[8] = "000000";
@@ -65,7 +65,7 @@ void EscrevePagamentos() {
       r[8] = documentos.Text("GNF");
       r[7] = "000000";
     }
-    auto pagamentos = banco.OpenRecordset("SELECT * from CupomFormasPgm where (CupomFormasPgm.COO =?)", {coo});
+    auto pagamentos = MBancoMFD::AbreLinhasDocumento("CupomFormasPgm", documento);
     for (; !pagamentos.Eof(); pagamentos.MoveNext()) {
       ProcessaMensagens();
       r[9] = NomeForma(nomes, pagamentos.Text("IndiceFormasPgm"));

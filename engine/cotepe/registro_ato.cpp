@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "engine/database/documento_coo.h"
 #include "engine/erro.h"
 #include "engine/field_format.h"
 #include "engine/variaveis.h"
@@ -98,6 +99,12 @@ bool Verdadeiro(const dao::Value& valor) {
     }
   }
   return false;
+}
+
+std::string AcrescimoCancelado(const std::string& item, const MBancoMFD::DocumentoCOO& documento) {
+  auto cancelamento = MBancoMFD::AbreLinhasItem("CupomItemDescontoCancelamento", item, documento);
+  if (!cancelamento.Eof() && cancelamento.Text("TipoDesconto") == "1") return cancelamento.Text("ValorDesconto");
+  return "0000000000000";
 }
 
 double ValInicial(const std::string& texto) {

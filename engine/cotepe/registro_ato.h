@@ -16,6 +16,9 @@ namespace dao {
 class Value;
 class Recordset;
 }
+namespace MBancoMFD {
+struct DocumentoCOO;
+}
 
 namespace AtoCotepe {
 
@@ -78,5 +81,8 @@ bool NaoZero(const std::string& digitos);
 bool Verdadeiro(const dao::Value& valor);
 // Val of the old runtime: the number that the text's leading digits make (0 when none).
 double ValInicial(const std::string& texto);
+// The surcharge cancelled on an item of a document (E15, E20): the amount of the item's
+// first cancellation row when that row cancelled a surcharge, else zeros.
+std::string AcrescimoCancelado(const std::string& item, const MBancoMFD::DocumentoCOO& documento);
 
 }  // namespace AtoCotepe

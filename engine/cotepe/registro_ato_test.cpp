@@ -1,4 +1,4 @@
-// The frame of the record files: the reading period's range test with the COO restart,
+// The frame of the record files: the reading period's range test across the COO restart,
 // the field forms of a line, and a record folder that is not there.
 #include "engine/cotepe/registro_ato.h"
 
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/cotepe/ato_cotep_mfd.h"
+#include "engine/cotepe/banco_mfd_exemplo_test.h"
 #include "engine/cotepe/estado_ato.h"
 #include "engine/erro.h"
 #include "engine/variaveis.h"
@@ -19,18 +20,29 @@ struct Periodo {
   const char* fim;
   const char* cooIni;
   const char* cooFim;
-  std::vector<std::pair<const char*, const char*>> linhas;  // date, COO
+  std::vector<std::pair<const char*, const char*>> linhas;  // date, COO, in stored order
   std::vector<bool> dentro;
 };
 
-TEST(DentroDoPeriodo, FollowsTheModeAndTheCooRestart) {
+// Each case is a tape of its own: the documents in the COO table in the order given, the
+// reading in DadosECF, the range test asked of every document.
+TEST(DentroDoPeriodo, PlacesACooRangeByTheStoredOrderOfTheDocuments) {
   const Periodo casos[] = {
       {"COO reading across 999999", "00999500", "00000300", "", "",
-       {{"", "999600"}, {"", "999999"}, {"", "000001"}, {"", "000250"}, {"", "000400"}},
-       {true, true, true, true, false}},
-      {"a lower COO without a restart in the reading", "00000100", "00000999", "", "",
+       {{"", "999400"}, {"", "999600"}, {"", "999999"}, {"", "000001"}, {"", "000250"}, {"", "000400"}},
+       {false, true, true, true, true, false}},
+      {"a wrapping reading leaves out the earlier million below its last COO", "00999990", "00000020", "", "",
+       {{"", "000005"}, {"", "999995"}, {"", "000003"}, {"", "000021"}},
+       {false, true, true, false}},
+      {"a wrapping reading of a tape that begins after the restart", "00999990", "00000020", "", "",
+       {{"", "000005"}, {"", "000025"}},
+       {true, false}},
+      {"a full reading of a tape whose counter restarted", "00000001", "00999999", "", "",
+       {{"", "999998"}, {"", "999999"}, {"", "000001"}, {"", "000002"}},
+       {true, true, true, true}},
+      {"a lower COO without a restart", "00000100", "00000999", "", "",
        {{"", "000500"}, {"", "000400"}, {"", "000600"}},
-       {true, false, false}},
+       {true, true, true}},
       {"a first COO below the bound", "00000100", "00000999", "", "",
        {{"", "000050"}, {"", "000150"}},
        {false, true}},
@@ -40,22 +52,27 @@ TEST(DentroDoPeriodo, FollowsTheModeAndTheCooRestart) {
       {"by the COO range of a CRZ reading", "30000012", "30000013", "000100", "000200",
        {{"", "000150"}, {"", "000250"}, {"", "000120"}},
        {true, false, true}},
+      {"a CRZ reading across 999999", "30000012", "30000013", "999998", "000002",
+       {{"", "999997"}, {"", "999998"}, {"", "000001"}, {"", "000003"}},
+       {false, true, true, false}},
   };
   for (const Periodo& c : casos) {
-    auto& ato = EstadoAto();
-    ato.LeituraIni = c.ini;
-    ato.LeituraFim = c.fim;
-    ato.LeituraCooIni = c.cooIni;
-    ato.LeituraCooFim = c.cooFim;
-    ato.ModoLeituraAto = c.ini[0] == '2' ? 2 : c.ini[0] == '3' ? 3 : 1;
-    MAtoCotepMFD::ReiniciaContagemCoo();
+    dao::Database db = exemplo::CriaBancoMFD();
+    db.Execute("INSERT INTO DadosECF (LeituraIni, LeituraFim, LeituraCooIni, LeituraCooFim) VALUES (?, ?, ?, ?)",
+               {c.ini, c.fim, c.cooIni, c.cooFim});
+    for (const auto& [data, coo] : c.linhas) db.Execute("INSERT INTO COO (COO, Data) VALUES (?, ?)", {coo, data});
+    db.Close();
+    MBancoMFD::AbreBancoDados(exemplo::kBanco);
+    MAtoCotepMFD::LePeriodoLeitura();
     for (size_t i = 0; i < c.linhas.size(); ++i)
-      EXPECT_EQ(MAtoCotepMFD::DentroDoPeriodo(c.linhas[i].first, c.linhas[i].second), c.dentro[i])
+      EXPECT_EQ(MAtoCotepMFD::DentroDoPeriodo(c.linhas[i].first, c.linhas[i].second, static_cast<int64_t>(i + 1)),
+                c.dentro[i])
           << c.nome << ", row " << i + 1;
+    MBancoMFD::FechaBancoDados();
   }
   EstadoAto().ModoLeituraAto = 1;
   EstadoAto().LeituraIni = "";
-  EXPECT_THROW(MAtoCotepMFD::DentroDoPeriodo("", "000001"), ErroEngine);  // an empty bound is no number
+  EXPECT_THROW(MAtoCotepMFD::DentroDoPeriodo("", "000001", 1), ErroEngine);  // an empty bound is no number
 }
 
 TEST(Registro, FormatsEachFieldToItsWidth) {

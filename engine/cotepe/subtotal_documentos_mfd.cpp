@@ -5,6 +5,7 @@
 #include "engine/cotepe/ato_cotep_mfd.h"
 #include "engine/cotepe/layouts_ato.h"
 #include "engine/cotepe/registro_ato.h"
+#include "engine/database/documento_coo.h"
 #include "engine/database/money_texts.h"
 #include "engine/field_format.h"
 #include "engine/progress_timer.h"
@@ -23,7 +24,7 @@ struct DocumentoSubtotal {
   std::span<const Campo> layout;
   const char* arquivo;
   const char* selecao;         // the documents, in the order of COO.Id
-  const char* documento;       // their row, by COO
+  const char* tabela;          // their own rows
   const char* contador;        // CCF or GNF
   bool contadorDoDocumento;    // read from the document row (CCF) or from the COO row (GNF)
   size_t campoContador;
@@ -32,40 +33,38 @@ struct DocumentoSubtotal {
 
 const DocumentoSubtotal kCupons{
     Layout::E14, "E14.txt", "SELECT * From COO WHERE (COO.TipoDocumento=\"26\") ORDER BY COO.Id",
-    "SELECT * From CupomFiscal WHERE ((CupomFiscal.COO)=?)", "CCF", true, 6, 7};
+    "CupomFiscal", "CCF", true, 6, 7};
 
 const DocumentoSubtotal kComprovantes{
     Layout::E19, "E19.txt",
     "SELECT * From COO WHERE ((COO.TipoDocumento=\"38\") or (COO.TipoDocumento=\"41\") or "
     "(COO.TipoDocumento=\"57\")) ORDER BY COO.Id",
-    "SELECT * From ComprovanteNaoFiscal WHERE ((ComprovanteNaoFiscal.COO)=?)", "GNF", false, 7, 6};
+    "ComprovanteNaoFiscal", "GNF", false, 7, 6};
 
 void GeraSubtotal(const DocumentoSubtotal& tipo) {
   ProcessaMensagens();
   auto& banco = Estado().BancoDados;
   Registro r(tipo.layout);
   r.Prefixo(EstadoAto().PrefixoRegistro);
-  ReiniciaContagemCoo();
 
   auto documentos = banco.OpenRecordset(tipo.selecao);
   ArquivoRegistro arquivo(tipo.arquivo);
   for (; !documentos.Eof(); documentos.MoveNext()) {
     ProcessaMensagens();
-    const std::string coo = documentos.Text("COO");
+    const MBancoMFD::DocumentoCOO proprio = MBancoMFD::DocumentoDaLinha(documentos);
     const std::string data =
         MBancoMFD::InverteData(Numero(MFuncoes::FiltraCaracteres(documentos.Text("Data"), "01234567890"), 8));
-    r[tipo.campoCoo] = Numero(coo, 6);
+    r[tipo.campoCoo] = Numero(proprio.Coo, 6);
     r[8] = data;
-    if (!DentroDoPeriodo(data, r[tipo.campoCoo])) continue;
+    if (!DentroDoPeriodo(data, r[tipo.campoCoo], proprio.Id)) continue;
 
-    auto documento = banco.OpenRecordset(tipo.documento, {coo});
+    auto documento = MBancoMFD::AbreLinhasDocumento(tipo.tabela, proprio);
     r[tipo.campoContador] = tipo.contadorDoDocumento ? documento.Text(tipo.contador) : documentos.Text(tipo.contador);
     // A coupon's subtotal line makes either a discount or a surcharge; the other is null.
     std::string acrescimo = ValorOuZero(documento.TextOrEmpty("AcrescimoST"));
     std::string desconto = ValorOuZero(documento.TextOrEmpty("DescontoST"));
     std::string acrescimoCancelado = "0";
-    auto cancelamentos = banco.OpenRecordset(
-        "SELECT * FROM CancelamentoDescontoSubTotal WHERE CancelamentoDescontoSubTotal.COO=?", {coo});
+    auto cancelamentos = MBancoMFD::AbreLinhasDocumento("CancelamentoDescontoSubTotal", proprio);
     for (; !cancelamentos.Eof(); cancelamentos.MoveNext()) {
       const std::string valor = cancelamentos.Text("ValorCancelado");
       if (cancelamentos.Text("Desc_Acrescimo") == "1") {
@@ -77,7 +76,8 @@ void GeraSubtotal(const DocumentoSubtotal& tipo) {
     }
     cancelamentos.Close();
 
-    const std::string totalLiquido = documento.Text("TotalLiquido");
+    // A coupon the decoder ended without its closing has no totals: they read as zero.
+    const std::string totalLiquido = ValorOuZero(documento.TextOrEmpty("TotalLiquido"));
     r[9] = MBancoMFD::DiferencaValores(MBancoMFD::SomaValores(totalLiquido, desconto), acrescimo);
     r[10] = desconto;
     r[11] = "V";

@@ -27,7 +27,6 @@ void GeraTotais(const TotaisReducao& tipo) {
   ProcessaMensagens();
   Registro r(tipo.layout);
   r.Prefixo(EstadoAto().PrefixoRegistro);
-  ReiniciaContagemCoo();
 
   auto linhas = Estado().BancoDados.OpenRecordset(tipo.selecao);
   ArquivoRegistro arquivo(tipo.arquivo);
@@ -36,7 +35,7 @@ void GeraTotais(const TotaisReducao& tipo) {
     const std::string coo = Numero(linhas.Text("COO"), 6);
     const std::string data =
         MBancoMFD::InverteData(Numero(MFuncoes::FiltraCaracteres(linhas.Text("Data"), "01234567890"), 8));
-    if (!DentroDoPeriodo(data, coo)) continue;
+    if (!DentroDoPeriodo(data, coo, linhas.Get("IdCOO").integer())) continue;
     r[6] = Numero(linhas.Text("CRZ"), 6);
     r[7] = Alfa(linhas.Text(tipo.nome), 15);
     r[8] = Numero(linhas.Text("ValorAcum"), 13);
@@ -49,14 +48,14 @@ void GeraTotais(const TotaisReducao& tipo) {
 
 void GeraE17() {
   GeraTotais({Layout::E17, "E17.txt",
-              "SELECT E17.*, COO.Data, COO.COO FROM E17 INNER JOIN COO ON E17.CRZ = COO.CRZ "
+              "SELECT E17.*, COO.Data, COO.COO, COO.Id AS IdCOO FROM E17 INNER JOIN COO ON E17.CRZ = COO.CRZ "
               "ORDER BY E17.CRZ, E17.Código",
               "TotalizadorNF"});
 }
 
 void GeraE18() {
   GeraTotais({Layout::E18, "E18.txt",
-              "SELECT E18.*, COO.Data, COO.COO FROM E18 INNER JOIN COO ON E18.CRZ = COO.CRZ "
+              "SELECT E18.*, COO.Data, COO.COO, COO.Id AS IdCOO FROM E18 INNER JOIN COO ON E18.CRZ = COO.CRZ "
               "ORDER BY E18.CRZ, E18.Código",
               "FormPag"});
 }

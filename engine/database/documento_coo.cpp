@@ -1,4 +1,4 @@
-// Rows of one document by its COO.
+// Rows of one document.
 #include "engine/database/documento_coo.h"
 
 #include "engine/database/row_access.h"
@@ -8,26 +8,56 @@
 namespace MBancoMFD {
 
 namespace {
-dao::Recordset UltimaLinha(const std::string& consulta, const std::vector<dao::Value>& parametros) {
-  auto linha = Estado().BancoDados.OpenRecordset(consulta, parametros);
+
+dao::Recordset UltimaLinha(dao::Recordset linha) {
   if (!linha.Eof()) linha.MoveLast();
   return linha;
 }
+
+std::string SemBrancos(const std::string& texto) {
+  const size_t a = texto.find_first_not_of(' ');
+  return a == std::string::npos ? std::string() : texto.substr(a, texto.find_last_not_of(' ') - a + 1);
+}
+
 }  // namespace
+
+DocumentoCOO DocumentoAtual(const std::string& coo) {
+  auto linha = Estado().BancoDados.OpenRecordset("Select Top 1 Id From COO where COO.COO = ? ORDER BY Id DESC",
+                                                 {dao::Value(coo)});
+  return {coo, linha.Eof() ? 0 : linha.Get("Id").integer()};
+}
+
+DocumentoCOO DocumentoDaLinha(const dao::Recordset& linha, const char* colunaId) {
+  return {linha.Text("COO"), linha.Get(colunaId).integer()};
+}
+
+void LigaDocumento(dao::Recordset& linha, const DocumentoCOO& documento) {
+  linha.Set("COO", documento.Coo);
+  if (documento.Id != 0) linha.Set("IdCOO", dao::Value(documento.Id));
+}
+
+// The COO is matched too, so its index keeps the lookup off a table scan.
+dao::Recordset AbreLinhasDocumento(const std::string& tabela, const DocumentoCOO& documento) {
+  const std::string& t = NomeSeguro(tabela);
+  return Estado().BancoDados.OpenRecordset("Select * From " + t + " where " + t + ".COO = ? and " + t + ".IdCOO = ?",
+                                           {dao::Value(documento.Coo), dao::Value(documento.Id)});
+}
+
+dao::Recordset AbreLinhasItem(const std::string& tabela, const std::string& item, const DocumentoCOO& documento) {
+  const std::string& t = NomeSeguro(tabela);
+  return Estado().BancoDados.OpenRecordset(
+      "Select * From " + t + " where " + t + ".COO = ? and " + t + ".IdCOO = ? and Trim(" + t + ".Item) = ?",
+      {dao::Value(documento.Coo), dao::Value(documento.Id), dao::Value(SemBrancos(item))});
+}
 
 dao::Recordset AbreDocumento(const std::string& tabela, const std::string& coo) {
   const std::string& t = NomeSeguro(tabela);
-  return UltimaLinha("Select * From " + t + " where " + t + ".COO = ?", {dao::Value(coo)});
+  return UltimaLinha(Estado().BancoDados.OpenRecordset("Select * From " + t + " where " + t + ".COO = ?",
+                                                       {dao::Value(coo)}));
 }
 
 dao::Recordset AbreItem(const std::string& tabela, const std::string& item, const std::string& coo) {
-  const std::string& t = NomeSeguro(tabela);
-  // The decoder pads an item's number with a blank where it opens the item and not where a
-  // later line names it: the numbers match without their blanks.
-  const size_t a = item.find_first_not_of(' ');
-  const std::string numero = a == std::string::npos ? std::string() : item.substr(a, item.find_last_not_of(' ') - a + 1);
-  return UltimaLinha("Select * From " + t + " where Trim(" + t + ".Item) = ? and " + t + ".COO = ?",
-                     {dao::Value(numero), dao::Value(coo)});
+  return UltimaLinha(AbreLinhasItem(tabela, item, DocumentoAtual(coo)));
 }
 
 std::string CooSeisDigitos(std::string coo) { return MFuncoes::FormataCampo(coo, "NUMERO", "ESQUERDA", 6); }

@@ -1,17 +1,41 @@
-// The rows of one document found by its COO. The counter starts again at 1 after 999999, so
-// a tape may hold two documents with one COO: the row of the document in hand is the latest
-// row of its COO.
+// The rows of one document. The counter starts again at 1 after 999999, so a tape may hold
+// two documents with one COO: every row that belongs to a document is tied to the document's
+// own COO row (column IdCOO, filled by the template when the row is added with the latest
+// COO row of its COO, the document in hand). Builders and record writers take a document's
+// rows, and an item's rows, through these routines and never by the COO alone.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "platform/dao.h"
 
 namespace MBancoMFD {
 
-// "Select * From <tabela> where <tabela>.COO = ?", standing on the latest row; at its end
-// (Eof) when the COO has none.
+// A document: its COO as the tables hold it and the Id of its COO row.
+struct DocumentoCOO {
+  std::string Coo;
+  int64_t Id = 0;
+};
+
+// The document in hand of a COO: its latest COO row (Id 0 when the COO has none).
+DocumentoCOO DocumentoAtual(const std::string& coo);
+// The document whose COO row a selection stands on; colunaId names the row's Id.
+DocumentoCOO DocumentoDaLinha(const dao::Recordset& linha, const char* colunaId = "Id");
+
+// Ties a row being added to its document when the document's COO row is known (Id not 0),
+// as the template would; it saves the template's lookup on the rows added most often.
+void LigaDocumento(dao::Recordset& linha, const DocumentoCOO& documento);
+
+// The rows of a table that belong to the document, in the order they were added.
+dao::Recordset AbreLinhasDocumento(const std::string& tabela, const DocumentoCOO& documento);
+// The rows of one item of the document, in the order they were added. The decoder pads an
+// item's number with a blank where it opens the item and not where a later line names it,
+// so the numbers match without their blanks.
+dao::Recordset AbreLinhasItem(const std::string& tabela, const std::string& item, const DocumentoCOO& documento);
+
+// The builder's addressing of the document in hand: its latest row of a table (at its end,
+// Eof, when the COO has none), and the latest row of one of its items.
 dao::Recordset AbreDocumento(const std::string& tabela, const std::string& coo);
-// The same for the row of one item number of the document.
 dao::Recordset AbreItem(const std::string& tabela, const std::string& item, const std::string& coo);
 // The document's COO as the tables hold it: its digits, filled with zeros to six.
 std::string CooSeisDigitos(std::string coo);

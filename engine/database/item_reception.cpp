@@ -49,6 +49,12 @@ void SeparaCampos(int16_t n) {
   }
 }
 
+int16_t ContaCampos() {
+  const std::string& linha = Estado().Linha;
+  const size_t fim = std::min(linha.find('\0'), linha.size());
+  return static_cast<int16_t>(std::count(linha.begin(), linha.begin() + static_cast<std::ptrdiff_t>(fim), kSeparadorCampo));
+}
+
 std::string ExtraiData(const std::string& texto) { return texto.substr(0, 10); }
 
 std::string ExtraiHora(const std::string& texto) { return texto.size() < 12 ? std::string() : texto.substr(11, 10); }

@@ -18,6 +18,8 @@ inline constexpr int16_t kCodigoErroDecoder = 888;
 void AguardaRegistro(int16_t& codigo, std::string& linha);
 // Splits the thread's Linha into Campos slots 0 to n-1.
 void SeparaCampos(int16_t n);
+// How many fields the item in hand carries (the separators before its NUL).
+int16_t ContaCampos();
 std::string ExtraiData(const std::string& texto);
 std::string ExtraiHora(const std::string& texto);
 

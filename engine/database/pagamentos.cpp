@@ -110,9 +110,8 @@ void GravaCancelamentoDescontoSubTotal(const std::string& tipo, const std::strin
 }
 
 void CancelaFormasPagamento(const std::string& coo) {
-  auto& estado = Estado();
-  auto& tabela = estado.Tabela;
-  tabela = estado.BancoDados.OpenRecordset("Select * From CupomFormasPgm where COO = ?", {coo});
+  auto& tabela = Estado().Tabela;
+  tabela = AbreLinhasDocumento("CupomFormasPgm", DocumentoAtual(coo));
   for (; !tabela.Eof(); tabela.MoveNext()) {
     tabela.Edit();
     tabela.Set("Cancelado", "True");
@@ -125,9 +124,10 @@ void EstornaFormaPagamento(const std::string& indiceEstornado, const std::string
                            const std::string& valor, const std::string& coo) {
   auto& estado = Estado();
   auto& tabela = estado.Tabela;
+  const DocumentoCOO documento = DocumentoAtual(coo);
   tabela = estado.BancoDados.OpenRecordset(
-      "Select TOP 1 * from CupomFormasPgm where IndiceFormasPgm = ? and COO = ? ORDER BY Id DESC",
-      {indiceEstornado, coo});
+      "Select TOP 1 * from CupomFormasPgm where IndiceFormasPgm = ? and COO = ? and IdCOO = ? ORDER BY Id DESC",
+      {indiceEstornado, coo, documento.Id});
   tabela.Edit();  // no payment by that means: "No current record."
   tabela.Set("Cancelado", true);
   tabela.Update();

@@ -13,9 +13,9 @@ void GravaOrdemDA(bool marca, const std::string& tipo, const std::string& coo, c
 // A CancelamentoDescontoSubTotal row, and the document's TotalLiquido becomes novoSubtotal.
 void GravaCancelamentoDescontoSubTotal(const std::string& tipo, const std::string& valorCancelado,
                                        const std::string& novoSubtotal, const std::string& coo);
-// Every payment row of the COO marked cancelled.
+// Every payment row of the COO's document in hand marked cancelled.
 void CancelaFormasPagamento(const std::string& coo);
-// The latest payment by `indiceEstornado` is cancelled and one by `indiceNovo` added.
+// The document's latest payment by `indiceEstornado` is cancelled and one by `indiceNovo` added.
 void EstornaFormaPagamento(const std::string& indiceEstornado, const std::string& indiceNovo,
                            const std::string& valor, const std::string& coo);
 // The voucher and its item both carry the COO as six digits; coo is rewritten so.

@@ -9,7 +9,8 @@ CREATE TABLE LeituraX (
 CREATE TABLE ComprovanteNaoFiscalItens (
   Item TEXT COLLATE NOCASE, IndiceTolizador TEXT COLLATE NOCASE, Totalizador TEXT COLLATE NOCASE,
   ValorRecebimento TEXT COLLATE NOCASE, TipoDesconto TEXT COLLATE NOCASE, DescontoItem TEXT COLLATE NOCASE,
-  AcrescimoItem TEXT COLLATE NOCASE, COO TEXT COLLATE NOCASE, Cancelado BOOLEAN NOT NULL DEFAULT 0);
+  AcrescimoItem TEXT COLLATE NOCASE, COO TEXT COLLATE NOCASE, Cancelado BOOLEAN NOT NULL DEFAULT 0,
+  IdCOO INTEGER);
 
 -- Código is numbered with the row, as the Id.
 CREATE TABLE E17 (
@@ -23,3 +24,8 @@ CREATE TABLE E18 (
   "Código" INTEGER GENERATED ALWAYS AS (Id) VIRTUAL);
 
 CREATE INDEX ComprovanteNaoFiscalItens_COO ON ComprovanteNaoFiscalItens (COO);
+-- Tied to its voucher's COO row, as the rows of template_mfd_tables.sql.
+CREATE TRIGGER ComprovanteNaoFiscalItens_IdCOO AFTER INSERT ON ComprovanteNaoFiscalItens WHEN NEW.IdCOO IS NULL BEGIN
+  UPDATE ComprovanteNaoFiscalItens SET IdCOO = (SELECT max(Id) FROM COO WHERE COO.COO = NEW.COO)
+  WHERE rowid = NEW.rowid;
+END;

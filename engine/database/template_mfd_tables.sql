@@ -60,7 +60,7 @@ CREATE TABLE CupomFiscal (
   OrdemDA TEXT COLLATE NOCASE DEFAULT ' ', TipoDesconto TEXT COLLATE NOCASE, DescontoST TEXT COLLATE NOCASE,
   AcrescimoPC TEXT COLLATE NOCASE, TipoAcrescimo TEXT COLLATE NOCASE, AcrescimoST TEXT COLLATE NOCASE,
   Cancelado BOOLEAN NOT NULL DEFAULT 0, MensagemPromocional TEXT COLLATE NOCASE, GT TEXT COLLATE NOCASE,
-  TotalBruto TEXT COLLATE NOCASE);
+  TotalBruto TEXT COLLATE NOCASE, IdCOO INTEGER);
 
 CREATE TABLE CupomItens (
   Item TEXT COLLATE NOCASE, Trunc TEXT COLLATE NOCASE, Codigo TEXT COLLATE NOCASE, Unidade TEXT COLLATE NOCASE,
@@ -69,30 +69,31 @@ CREATE TABLE CupomItens (
   CasDecUn TEXT COLLATE NOCASE, Qtdade TEXT COLLATE NOCASE, CasDecQuant TEXT COLLATE NOCASE,
   Desconto TEXT COLLATE NOCASE, TotalLiquido TEXT COLLATE NOCASE, COO TEXT COLLATE NOCASE,
   Cancelado TEXT COLLATE NOCASE DEFAULT 'N', QtdadeCancelada TEXT COLLATE NOCASE DEFAULT '0',
-  ValorCancelado TEXT COLLATE NOCASE DEFAULT '0');
+  ValorCancelado TEXT COLLATE NOCASE DEFAULT '0', IdCOO INTEGER);
 
 CREATE TABLE CupomItemDesconto (
   Item TEXT COLLATE NOCASE, TipoDesconto TEXT COLLATE NOCASE, Desconto TEXT COLLATE NOCASE,
-  ValorDesconto TEXT COLLATE NOCASE, COO TEXT COLLATE NOCASE);
+  ValorDesconto TEXT COLLATE NOCASE, COO TEXT COLLATE NOCASE, IdCOO INTEGER);
 
 CREATE TABLE CupomItemDescontoCancelamento (
   Item TEXT COLLATE NOCASE, TipoDesconto TEXT COLLATE NOCASE, ValorDesconto TEXT COLLATE NOCASE,
-  COO TEXT COLLATE NOCASE);
+  COO TEXT COLLATE NOCASE, IdCOO INTEGER);
 
 CREATE TABLE CupomFormasPgm (
   Id INTEGER PRIMARY KEY AUTOINCREMENT, IndiceFormasPgm TEXT COLLATE NOCASE, Valor TEXT COLLATE NOCASE,
-  Informacao TEXT COLLATE NOCASE, COO TEXT COLLATE NOCASE, Cancelado BOOLEAN NOT NULL DEFAULT 0);
+  Informacao TEXT COLLATE NOCASE, COO TEXT COLLATE NOCASE, Cancelado BOOLEAN NOT NULL DEFAULT 0,
+  IdCOO INTEGER);
 
 CREATE TABLE CancelamentoDescontoSubTotal (
   Desc_Acrescimo TEXT COLLATE NOCASE, ValorCancelado TEXT COLLATE NOCASE, NovoSubtotal TEXT COLLATE NOCASE,
-  COO TEXT COLLATE NOCASE);
+  COO TEXT COLLATE NOCASE, IdCOO INTEGER);
 
 CREATE TABLE ComprovanteNaoFiscal (
   GNF TEXT COLLATE NOCASE, COO TEXT COLLATE NOCASE, CpfCliente TEXT COLLATE NOCASE,
   NomeCliente TEXT COLLATE NOCASE, TotalBruto TEXT COLLATE NOCASE, TotalLiquido TEXT COLLATE NOCASE,
   DescontoPC TEXT COLLATE NOCASE, OrdemDA TEXT COLLATE NOCASE DEFAULT ' ', TipoDesconto TEXT COLLATE NOCASE,
   DescontoST TEXT COLLATE NOCASE, AcrescimoPC TEXT COLLATE NOCASE, TipoAcrescimo TEXT COLLATE NOCASE,
-  AcrescimoST TEXT COLLATE NOCASE, Cancelado BOOLEAN NOT NULL DEFAULT 0);
+  AcrescimoST TEXT COLLATE NOCASE, Cancelado BOOLEAN NOT NULL DEFAULT 0, IdCOO INTEGER);
 
 -- The twelve totalizer codes, the ICMS group first.
 INSERT INTO Totalizadores (Totalizador) VALUES ('F1'), ('F2'), ('I1'), ('I2'), ('N1'), ('N2'),
@@ -100,6 +101,40 @@ INSERT INTO Totalizadores (Totalizador) VALUES ('F1'), ('F2'), ('I1'), ('I2'), (
 -- The first two non-fiscal totalizers are the cash withdrawal and the cash supply, which
 -- the withdrawal and supply writers address by position.
 INSERT INTO TotalizadorNaoFiscal (Sigla) VALUES ('Sangria'), ('Suprimento');
+
+-- The counter restarts after 999999, so one COO may name two documents of a tape. Every row
+-- that belongs to a document is tied to the document's own COO row (IdCOO, the row's Id):
+-- the latest COO row of its COO when it is added, the document in hand, as the builders
+-- address it (a row added with its tie keeps it). The record writers take a document's rows
+-- by that tie, never by COO alone.
+CREATE TRIGGER CupomFiscal_IdCOO AFTER INSERT ON CupomFiscal WHEN NEW.IdCOO IS NULL BEGIN
+  UPDATE CupomFiscal SET IdCOO = (SELECT max(Id) FROM COO WHERE COO.COO = NEW.COO)
+  WHERE rowid = NEW.rowid;
+END;
+CREATE TRIGGER CupomItens_IdCOO AFTER INSERT ON CupomItens WHEN NEW.IdCOO IS NULL BEGIN
+  UPDATE CupomItens SET IdCOO = (SELECT max(Id) FROM COO WHERE COO.COO = NEW.COO)
+  WHERE rowid = NEW.rowid;
+END;
+CREATE TRIGGER CupomItemDesconto_IdCOO AFTER INSERT ON CupomItemDesconto WHEN NEW.IdCOO IS NULL BEGIN
+  UPDATE CupomItemDesconto SET IdCOO = (SELECT max(Id) FROM COO WHERE COO.COO = NEW.COO)
+  WHERE rowid = NEW.rowid;
+END;
+CREATE TRIGGER CupomItemDescontoCancelamento_IdCOO AFTER INSERT ON CupomItemDescontoCancelamento WHEN NEW.IdCOO IS NULL BEGIN
+  UPDATE CupomItemDescontoCancelamento SET IdCOO = (SELECT max(Id) FROM COO WHERE COO.COO = NEW.COO)
+  WHERE rowid = NEW.rowid;
+END;
+CREATE TRIGGER CupomFormasPgm_IdCOO AFTER INSERT ON CupomFormasPgm WHEN NEW.IdCOO IS NULL BEGIN
+  UPDATE CupomFormasPgm SET IdCOO = (SELECT max(Id) FROM COO WHERE COO.COO = NEW.COO)
+  WHERE rowid = NEW.rowid;
+END;
+CREATE TRIGGER CancelamentoDescontoSubTotal_IdCOO AFTER INSERT ON CancelamentoDescontoSubTotal WHEN NEW.IdCOO IS NULL BEGIN
+  UPDATE CancelamentoDescontoSubTotal SET IdCOO = (SELECT max(Id) FROM COO WHERE COO.COO = NEW.COO)
+  WHERE rowid = NEW.rowid;
+END;
+CREATE TRIGGER ComprovanteNaoFiscal_IdCOO AFTER INSERT ON ComprovanteNaoFiscal WHEN NEW.IdCOO IS NULL BEGIN
+  UPDATE ComprovanteNaoFiscal SET IdCOO = (SELECT max(Id) FROM COO WHERE COO.COO = NEW.COO)
+  WHERE rowid = NEW.rowid;
+END;
 
 -- Documents are looked up by their COO once per item: keep those lookups off a table scan
 -- as a day's tape grows (row order stays the insertion order).

@@ -39,18 +39,18 @@ Esquema Compartilhado() {
       {"CupomFiscal",
        {"Id", "CCF", "COO", "CpfCliente", "NomeCliente", "TodoTrunc", "SubTotal", "TotalLiquido", "DescontoPC",
         "OrdemDA", "TipoDesconto", "DescontoST", "AcrescimoPC", "TipoAcrescimo", "AcrescimoST", "Cancelado",
-        "MensagemPromocional", "GT", "TotalBruto"}},
+        "MensagemPromocional", "GT", "TotalBruto", "IdCOO"}},
       {"CupomItens",
        {"Item", "Trunc", "Codigo", "Unidade", "Descricao", "IdSituacao", "TipoSituacao", "Situacao", "TipoDesconto",
         "ValorUnitario", "CasDecUn", "Qtdade", "CasDecQuant", "Desconto", "TotalLiquido", "COO", "Cancelado",
-        "QtdadeCancelada", "ValorCancelado"}},
-      {"CupomItemDesconto", {"Item", "TipoDesconto", "Desconto", "ValorDesconto", "COO"}},
-      {"CupomItemDescontoCancelamento", {"Item", "TipoDesconto", "ValorDesconto", "COO"}},
-      {"CupomFormasPgm", {"Id", "IndiceFormasPgm", "Valor", "Informacao", "COO", "Cancelado"}},
-      {"CancelamentoDescontoSubTotal", {"Desc_Acrescimo", "ValorCancelado", "NovoSubtotal", "COO"}},
+        "QtdadeCancelada", "ValorCancelado", "IdCOO"}},
+      {"CupomItemDesconto", {"Item", "TipoDesconto", "Desconto", "ValorDesconto", "COO", "IdCOO"}},
+      {"CupomItemDescontoCancelamento", {"Item", "TipoDesconto", "ValorDesconto", "COO", "IdCOO"}},
+      {"CupomFormasPgm", {"Id", "IndiceFormasPgm", "Valor", "Informacao", "COO", "Cancelado", "IdCOO"}},
+      {"CancelamentoDescontoSubTotal", {"Desc_Acrescimo", "ValorCancelado", "NovoSubtotal", "COO", "IdCOO"}},
       {"ComprovanteNaoFiscal",
        {"GNF", "COO", "CpfCliente", "NomeCliente", "TotalBruto", "TotalLiquido", "DescontoPC", "OrdemDA",
-        "TipoDesconto", "DescontoST", "AcrescimoPC", "TipoAcrescimo", "AcrescimoST", "Cancelado"}},
+        "TipoDesconto", "DescontoST", "AcrescimoPC", "TipoAcrescimo", "AcrescimoST", "Cancelado", "IdCOO"}},
   };
 }
 
@@ -59,7 +59,7 @@ Esquema EsquemaMFD() {
   e["RZ"] = {"CRZ", "DataMovimento", "COO"};
   e["LeituraX"] = {"TempoDoc", "TempoOperacional", "TempoImprimindo", "RZRestantes", "COO"};
   e["ComprovanteNaoFiscalItens"] = {"Item",          "IndiceTolizador", "Totalizador", "ValorRecebimento",
-                                    "TipoDesconto",  "DescontoItem",    "AcrescimoItem", "COO", "Cancelado"};
+                                    "TipoDesconto",  "DescontoItem",    "AcrescimoItem", "COO", "Cancelado", "IdCOO"};
   e["E17"] = {"Id", "CRZ", "Indice", "TotalizadorNF", "ValorAcum", "Código"};
   e["E18"] = {"Id", "CRZ", "Indice", "FormPag", "ValorAcum", "Código"};
   return e;
@@ -180,6 +180,32 @@ TEST(Templates, SeedRowsAndDefaults) {
   }
 }
 
+// A document's rows are tied to the latest COO row of their COO when they are added: the
+// document in hand, also when the counter's restart gave an earlier document that COO.
+TEST(Templates, RowsAreTiedToTheirDocumentsCooRow) {
+  for (const char* molde : {"Template_MFD.mdb", "Template_Z.mdb"}) {
+    auto db = Abre(molde);
+    std::vector<std::string> tabelas = {"CupomFiscal",    "CupomItens",
+                                        "CupomItemDesconto", "CupomItemDescontoCancelamento",
+                                        "CupomFormasPgm", "CancelamentoDescontoSubTotal",
+                                        "ComprovanteNaoFiscal"};
+    if (std::string(molde) == "Template_MFD.mdb") tabelas.push_back("ComprovanteNaoFiscalItens");
+    db.Execute("INSERT INTO COO (COO) VALUES ('000120'), ('000121')");
+    for (const std::string& t : tabelas) db.Execute("INSERT INTO " + t + " (COO) VALUES ('000120')");
+    db.Execute("INSERT INTO COO (COO) VALUES ('000120')");  // the same COO a million later
+    for (const std::string& t : tabelas) {
+      db.Execute("INSERT INTO " + t + " (COO) VALUES ('000120'), ('000999')");
+      db.Execute("INSERT INTO " + t + " (COO, IdCOO) VALUES ('000121', 1)");  // a tie given is kept
+      std::vector<std::string> ids;
+      for (auto rs = db.OpenRecordset("Select * From " + t); !rs.Eof(); rs.MoveNext()) {
+        const dao::Value v = rs.Get("IdCOO");
+        ids.push_back(v.IsNull() ? "<null>" : v.AsText());
+      }
+      EXPECT_EQ(ids, (std::vector<std::string>{"1", "3", "<null>", "1"})) << molde << " " << t;
+    }
+  }
+}
+
 TEST(Templates, TrocoIsFoundWithoutRegardToCaseAndOrderSurvivesDeletes) {
   auto db = Abre("Template_MFD.mdb");
   db.Execute("INSERT INTO FormasPagamento (Descricao) VALUES ('Dinheiro')");
@@ -203,6 +229,7 @@ TEST(Templates, EveryQueryTheEngineRunsIsAcceptedByItsTemplate) {
       {"Select * From DadosEcf", 0},
       {"Select * From DadosECF", 0},
       {"SELECT LeituraIni, LeituraFim FROM DadosECF", 0},
+      {"SELECT LeituraIni FROM DadosECF", 0},
       {"Select * From COO", 0},
       {"Select * From COO ", 0},
       {"Select * From Aliquotas", 0},
@@ -224,14 +251,18 @@ TEST(Templates, EveryQueryTheEngineRunsIsAcceptedByItsTemplate) {
       {"Select * From CupomFiscal where CupomFiscal.COO = ?", 1},
       {"Select top 1 * From CupomFiscal ORDER BY COO DESC", 0},
       {"Select * From CupomItens", 0},
-      {"Select * From CupomItens where CupomItens.Item = ? and CupomItens.COO = ?", 2},
-      {"Select * From CupomItens where CupomItens.COO = ? and  CupomItens.Item = ?", 2},
-      {"SELECT Sum(TotalLiquido) AS Total FROM CupomItens WHERE (((COO)=?) AND ((Cancelado)=\"N\"))", 1},
+      {"Select Top 1 Id From COO where COO.COO = ? ORDER BY Id DESC", 1},
+      {"Select Id, COO From COO ORDER BY COO.Id", 0},
+      {"Select * From CupomItens where CupomItens.COO = ? and CupomItens.IdCOO = ? and Trim(CupomItens.Item) = ?", 3},
+      {"SELECT Sum(TotalLiquido) AS Total FROM CupomItens WHERE (((COO)=?) AND ((IdCOO)=?) AND "
+       "((Cancelado)=\"N\"))", 2},
       {"Select * From CupomItemDesconto", 0},
       {"Select * From CupomItemDescontoCancelamento", 0},
+      {"Select * From CupomItemDescontoCancelamento where CupomItemDescontoCancelamento.COO = ? and "
+       "CupomItemDescontoCancelamento.IdCOO = ? and Trim(CupomItemDescontoCancelamento.Item) = ?", 3},
       {"Select * From CupomFormasPgm", 0},
-      {"Select * From CupomFormasPgm where COO = ?", 1},
-      {"Select TOP 1 * from CupomFormasPgm where IndiceFormasPgm = ? and COO = ? ORDER BY Id DESC", 2},
+      {"Select * From CupomFormasPgm where CupomFormasPgm.COO = ? and CupomFormasPgm.IdCOO = ?", 2},
+      {"Select TOP 1 * from CupomFormasPgm where IndiceFormasPgm = ? and COO = ? and IdCOO = ? ORDER BY Id DESC", 3},
       {"Select * From CancelamentoDescontoSubTotal", 0},
       {"Select * From ComprovanteNaoFiscal", 0},
       {"Select * From ComprovanteNaoFiscal where COO = ?", 1},
@@ -246,30 +277,32 @@ TEST(Templates, EveryQueryTheEngineRunsIsAcceptedByItsTemplate) {
       {"SELECT * From COO WHERE COO.TipoDocumento=\"26\" ORDER BY COO.Id;", 0},
       {"SELECT * From COO  WHERE NOT COO.TipoDocumento=\"26\" ORDER BY COO.Id", 0},
       {"SELECT * From COO where ((COO.TipoDocumento=\"26\") or (COO.TipoDocumento=\"38\")) ORDER BY COO.Id", 0},
-      {"SELECT * From CupomFiscal WHERE ((CupomFiscal.COO)=?)", 1},
-      {"SELECT * From CupomItens WHERE ((CupomItens.COO)=?) ORDER BY CupomItens.Item", 1},
-      {"SELECT * FROM CancelamentoDescontoSubTotal WHERE CancelamentoDescontoSubTotal.COO=?", 1},
-      {"SELECT * FROM CupomItemDescontoCancelamento WHERE CupomItemDescontoCancelamento.COO=? AND "
-       "CupomItemDescontoCancelamento.Item=?", 2},
-      {"SELECT * From ComprovanteNaoFiscal WHERE ((ComprovanteNaoFiscal.COO)=?)", 1},
+      {"Select * From CupomFiscal where CupomFiscal.COO = ? and CupomFiscal.IdCOO = ?", 2},
+      {"SELECT * From CupomItens WHERE CupomItens.COO=? AND CupomItens.IdCOO=? ORDER BY CupomItens.Item", 2},
+      {"Select * From CancelamentoDescontoSubTotal where CancelamentoDescontoSubTotal.COO = ? and "
+       "CancelamentoDescontoSubTotal.IdCOO = ?", 2},
+      {"Select * From ComprovanteNaoFiscal where ComprovanteNaoFiscal.COO = ? and ComprovanteNaoFiscal.IdCOO = ?", 2},
       {"SELECT * from FormasPagamento", 0},
-      {"SELECT * from CupomFormasPgm where (CupomFormasPgm.COO =?)", 1},
   };
   // The tables of the detail tape only.
   const std::vector<std::pair<std::string, int>> soMFD = {
       {"SELECT TOP 1 RZ.CRZ, DadosECF.LeituraIni FROM RZ, DadosECF ORDER BY RZ.CRZ, DadosECF.LeituraIni", 0},
-      {"SELECT * FROM RZ ORDER BY COO", 0},
+      {"SELECT * FROM RZ", 0},
       {"Select * From RZ", 0},
       {"Select * From LeituraX", 0},
       {"Select * From ComprovanteNaoFiscalItens", 0},
-      {"Select * From ComprovanteNaoFiscalItens where ComprovanteNaoFiscalItens.COO = ?", 1},
-      {"Select * From ComprovanteNaoFiscalItens where ComprovanteNaoFiscalItens.Item = ? and "
-       "ComprovanteNaoFiscalItens.COO = ?", 2},
+      {"Select * From ComprovanteNaoFiscalItens where ComprovanteNaoFiscalItens.COO = ? and "
+       "ComprovanteNaoFiscalItens.IdCOO = ?", 2},
+      {"Select * From ComprovanteNaoFiscalItens where ComprovanteNaoFiscalItens.COO = ? and "
+       "ComprovanteNaoFiscalItens.IdCOO = ? and Trim(ComprovanteNaoFiscalItens.Item) = ?", 3},
       {"Select * From E17", 0},
       {"Select * From E18", 0},
-      {"SELECT * From ComprovanteNaoFiscalItens WHERE ((ComprovanteNaoFiscalItens.COO)=?)", 1},
-      {"SELECT E17.*, COO.Data, COO.COO FROM E17 INNER JOIN COO ON E17.CRZ = COO.CRZ ORDER BY E17.CRZ, E17.Código", 0},
-      {"SELECT E18.*, COO.Data, COO.COO FROM E18 INNER JOIN COO ON E18.CRZ = COO.CRZ ORDER BY E18.CRZ, E18.Código", 0},
+      {"SELECT * From ComprovanteNaoFiscalItens WHERE ComprovanteNaoFiscalItens.COO=? AND "
+       "ComprovanteNaoFiscalItens.IdCOO=? ORDER BY ComprovanteNaoFiscalItens.Item", 2},
+      {"SELECT E17.*, COO.Data, COO.COO, COO.Id AS IdCOO FROM E17 INNER JOIN COO ON E17.CRZ = COO.CRZ "
+       "ORDER BY E17.CRZ, E17.Código", 0},
+      {"SELECT E18.*, COO.Data, COO.COO, COO.Id AS IdCOO FROM E18 INNER JOIN COO ON E18.CRZ = COO.CRZ "
+       "ORDER BY E18.CRZ, E18.Código", 0},
   };
   const std::vector<std::pair<std::string, int>> comandos = {
       {"DELETE FROM FormasPagamento", 0},
