@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "link/config.h"
 #include "link/config_view.h"
 #include "link/registry_exports.h"
 #include "platform/store.h"
+#include "testing/scoped_env.h"
 
 namespace {
 
@@ -154,12 +154,9 @@ TEST_F(ObserverSettings, DriverPortAndTheGenericReaders) {
 
 TEST_F(ObserverSettings, AStoreThatCannotBeWrittenStoresNothing) {
   // A system folder that cannot be made: the store cannot be written.
-  const char* saved = std::getenv("KESTRO_CONFIG_DIR");
-  const std::string previous = saved != nullptr ? saved : "";
-  setenv("KESTRO_CONFIG_DIR", "/dev/null/kestro", 1);
+  testkit::ScopedEnv sistema("KESTRO_CONFIG_DIR", "/dev/null/kestro");
   EXPECT_EQ(Kestro_Observer_Registry_Produto("QM4400"), -4);
   EXPECT_EQ(Kestro_Observer_Cria_Registry_Folder(), 5);
-  setenv("KESTRO_CONFIG_DIR", previous.c_str(), 1);
 }
 
 }  // namespace

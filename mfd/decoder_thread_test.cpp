@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "images/leitura_mf.h"
+#include "mfd/decoder_mfd.h"
+#include "mfd/decodificador_rz.h"
 #include "testing/itens_teste.h"
 
 #include <chrono>
@@ -52,10 +54,13 @@ using testkit::Campos;
 
 class DecoderThread : public ::testing::Test {
  protected:
+  // The library's own bodies back, for the tests that follow in the same process.
   void TearDown() override {
     Kestro_MFD_FinalizaThread();
-    kestro::mfd::DefineCorpoDecoderDownload({});
-    kestro::mfd::DefineCorpoDecoder({});
+    kestro::mfd::DefineCorpoDecoderDownload(Kestro_MFD_Decoder_DownloadMFD);
+    kestro::mfd::DefineCorpoDecoder(Kestro_MFD_Decoder);
+    kestro::mfd::DefineCorpoLeituraMF(kestro::Kestro_MFD_ThreadLeituraMF);
+    kestro::mfd::DefineCorpoSoftware(kestro::Kestro_MFD_ThreadSoftware);
   }
 };
 
