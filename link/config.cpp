@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/kora/kora.h"
+#include "commands/pt8800/pt8800.h"
 #include "link/driver_log.h"
 #include "link/emulator_file.h"
 #include "link/serial_link.h"
@@ -293,4 +294,5 @@ void Kestro_Util_FinalizaBiblioteca() {
   Kestro_Comunic_FecharSerial();
   FechaArquivoEmulador();
   Kestro_KORA_FechaPorta();
+  Kestro_PT8800_Finaliza();
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
 
 #include "link/config.h"
@@ -28,6 +29,9 @@ constexpr int kMaxTabs = 47;
 enum class EstadoLog { Fechado, Aberto, Falhou };
 EstadoLog g_estado = EstadoLog::Fechado;
 int g_log = -1;
+
+// The PT8800 transfer thread logs while the application's thread does: one writer at a time.
+std::recursive_mutex g_mutexLog;
 
 int g_profundidade = 0;
 int g_parametros = 0;
@@ -73,6 +77,7 @@ bool LogAtivo() { return Ligado(Config().Log); }
 void DefineRelogioLog(RelogioLog relogio) { g_relogio = relogio != nullptr ? relogio : RelogioSistema; }
 
 bool AbreLog() {
+  std::lock_guard<std::recursive_mutex> lock(g_mutexLog);
   if (g_estado == EstadoLog::Aberto) return true;
   if (g_estado == EstadoLog::Falhou) return false;
   const std::string nome = platform::ResolvePath(Config().NomeLog);
@@ -82,6 +87,7 @@ bool AbreLog() {
 }
 
 void ReiniciaLog() {
+  std::lock_guard<std::recursive_mutex> lock(g_mutexLog);
   if (g_log >= 0) ::close(g_log);
   g_log = -1;
   g_estado = EstadoLog::Fechado;
@@ -139,6 +145,7 @@ KESTRO_EXPORT int Kestro_Util_Log(const char* text) {
   char carimbo[96];
   const int n = std::snprintf(carimbo, sizeof carimbo, "%d/%d/%d - %d:%d:%d:%d ", m.dia, m.mes,
                               m.ano, m.hora, m.minuto, m.segundo, m.milissegundo);
+  std::lock_guard<std::recursive_mutex> lock(g_mutexLog);
   if (!AbreLog()) return -51;
 
   std::string linha(carimbo, static_cast<std::size_t>(n));
@@ -162,6 +169,7 @@ KESTRO_EXPORT int Kestro_Util_Log(const char* text) {
 
 int Kestro_Util_LogRastreio(const char* text, int kind) {
   if (text == nullptr) return 0;
+  std::lock_guard<std::recursive_mutex> lock(g_mutexLog);
   const bool ativo = LogAtivo();
   const std::string t = text;
   auto linha = [&](const std::string& s) {

@@ -96,26 +96,30 @@ AvisoReducoes LeReducoesRestantes(Decodificador& d);
 namespace kestro::mfd {
 
 // Coupon lines the fiscal coupon (type 26) and the passenger ticket (type 62) share; `bilhete`
-// selects the ticket's variant where the two differ. False: a bad index ended the record.
+// selects the ticket's variant where the two differ. An index without a place in its table
+// stores nothing: the line is read whole and its items handed as read.
 void CupomDescontoItem(Decodificador& d);                   // 4
 void CupomCancelaAjusteItem(Decodificador& d, bool bilhete);  // 5
 void CupomCancelaItem(Decodificador& d, bool bilhete);        // 6
-bool CupomCancelaParcial(Decodificador& d, bool bilhete);     // 7
+void CupomCancelaParcial(Decodificador& d, bool bilhete);     // 7
 void CupomSubtotal(Decodificador& d, bool bilhete);           // 8
 void CupomCancelaAjusteSubtotal(Decodificador& d);          // 9
-bool CupomPagamento(Decodificador& d, bool bilhete);          // 10
+void CupomPagamento(Decodificador& d, bool bilhete);          // 10
 void CupomCancelado(Decodificador& d);                      // 11
 void CupomFaltaEnergia(Decodificador& d, bool bilhete);       // 12
-bool CupomEstorno(Decodificador& d);                        // 14
+void CupomEstorno(Decodificador& d);                        // 14
 void CupomFechamento(Decodificador& d, int subcodigo, bool bilhete);  // 13, 15
 // The next line's sub-code: its two digits, -1 when they are not digits (or the input ended).
 int LeSubcodigoCupom(Decodificador& d);
 // Runs one of the shared lines above (4 to 15). True while the record goes on; false when it
-// ended (closing, a bad index, or a sub-code that is not a shared line).
+// ended (closing, or a sub-code that is not a shared line).
 bool LinhaComumCupom(Decodificador& d, int subcodigo, bool bilhete);
 // The tax text and kind of a tax index ("01" to "28"); false for an index outside the tables.
 bool TextoImposto(std::string_view indice, std::string& texto, char& tipo);
 // The item number as "%03s " (zero-filled, then a blank).
 std::string TextoNumeroItem(int32_t numero);
+// The TabelaItensCupom entry of an item number; for a number outside 1 to 999 (logged) a
+// scratch entry, empty, that nothing reads later.
+ItemCupom& EntradaItem(const Decodificador& d, int32_t numero);
 
 }  // namespace kestro::mfd

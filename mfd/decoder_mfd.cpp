@@ -34,7 +34,10 @@ namespace kestro::mfd {
 std::string Decodificador::Digitos(int n) {
   auto& buffer = kestro::EstadoMFD().BufferLeitura;
   if (n <= 0 || n >= static_cast<int>(buffer.size())) return {};
-  if (Kestro_MFD_LeFluxoNumerico(n, buffer.data(), fluxo1.c_str()) != 1) return {};
+  if (Kestro_MFD_LeFluxoNumerico(n, buffer.data(), fluxo1.c_str()) != 1) {
+    esgotada_ = true;
+    return {};
+  }
   return std::string(buffer.data(), strnlen(buffer.data(), static_cast<size_t>(n)));
 }
 
@@ -50,8 +53,18 @@ void Decodificador::Pula(std::initializer_list<int> larguras) {
 std::string Decodificador::Texto() {
   auto& buffer = kestro::EstadoMFD().BufferLeitura;
   const int n = Kestro_MFD_LeFluxoAlfanumerico(1, buffer.data(), fluxo2.c_str(), 1);
+  if (n < 0) esgotada_ = true;
   if (n <= 0) return {};
   return std::string(buffer.data(), static_cast<size_t>(n));
+}
+
+std::string Decodificador::TextoSemNulos() {
+  auto& buffer = kestro::EstadoMFD().BufferLeitura;
+  if (Kestro_MFD_LeFluxoAlfanumericoTexto(1, buffer.data(), fluxo2.c_str(), 1) != 1) {
+    esgotada_ = true;
+    return {};
+  }
+  return std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
 }
 
 void Decodificador::PulaTextos(int n) {
@@ -63,7 +76,10 @@ void Decodificador::PulaBytes(int32_t n) {
   const int32_t pedaco = static_cast<int32_t>(buffer.size()) - 1;
   while (n > 0) {
     const int32_t k = n < pedaco ? n : pedaco;
-    if (Kestro_MFD_LeFluxoAlfanumerico(k, buffer.data(), fluxo2.c_str(), 2) < 0) return;
+    if (Kestro_MFD_LeFluxoAlfanumerico(k, buffer.data(), fluxo2.c_str(), 2) < 0) {
+      esgotada_ = true;
+      return;
+    }
     n -= k;
   }
 }
@@ -78,12 +94,48 @@ void Decodificador::Item(int32_t codigo, std::initializer_list<std::string_view>
   SaidaAtual().Disponibiliza(codigo, texto);
 }
 
-void Decodificador::IndiceInvalido(int tipo, const char* oque, std::string_view lido) {
+void Decodificador::IndiceInvalido(int tipo, const char* oque, std::string_view lido) const {
+  if (esgotada_ || FimDaEntrada() || !kestro::LogAtivo()) return;
   char texto[160];
-  std::snprintf(texto, sizeof texto, "\r\nRegistro %03d com indice de %s fora da tabela: %.*s", tipo,
-                oque, static_cast<int>(lido.size() > 20 ? 20 : lido.size()), lido.data());
-  if (falha.empty()) falha = texto;
-  if (kestro::LogAtivo()) Kestro_Util_Log(texto + 2);
+  std::snprintf(texto, sizeof texto, "Registro %03d com indice de %s fora da tabela: %.*s", tipo, oque,
+                static_cast<int>(lido.size() > 20 ? 20 : lido.size()), lido.data());
+  Kestro_Util_Log(texto);
+}
+
+FimDecodificacao FimAposRegistro(const Decodificador& d) {
+  if (!ErroSaida().empty()) return FimDecodificacao::FalhaSaida;
+  if (d.EntradaEsgotada() || FimDaEntrada()) return FimDecodificacao::Entrada;
+  return FimDecodificacao::Continua;
+}
+
+bool FechaArquivosDecodificacao(const Decodificador& d) {
+  auto& buffer = kestro::EstadoMFD().BufferLeitura;
+  Kestro_MFD_LeFluxoNumerico(0, buffer.data(), d.fluxo1.c_str());
+  Kestro_MFD_LeFluxoAlfanumerico(0, buffer.data(), d.fluxo2.c_str(), 1);
+  return FechaSaida();
+}
+
+int EncerraDecodificacao(Decodificador& d, FimDecodificacao fim, const char* motivo, int tipo,
+                         std::initializer_list<std::string_view> campos999) {
+  if (!FechaArquivosDecodificacao(d) && fim == FimDecodificacao::Entrada) fim = FimDecodificacao::FalhaSaida;
+  switch (fim) {
+    case FimDecodificacao::NaoSuportado: {
+      char texto[16];
+      std::snprintf(texto, sizeof texto, "%03d", tipo);
+      d.Item(kItemNaoSuportado, {texto});
+      return 0;
+    }
+    case FimDecodificacao::FalhaSaida:
+      if (kestro::LogAtivo()) Kestro_Util_Log(ErroSaida().c_str() + 2);
+      d.Item(kItemAbortado, {ErroSaida()});
+      return 1;
+    case FimDecodificacao::Interrompida:
+      d.Item(kItemAbortado, {motivo == nullptr ? TextoInterrupcao(Interrupcao::Usuario) : motivo});
+      return 1;
+    default:
+      d.Item(kItemFim, campos999);
+      return 1;
+  }
 }
 
 namespace {
@@ -255,13 +307,8 @@ void RegistroSuprimento(Decodificador& d) {
   const std::string duracao = d.Digitos(7);
   const uint64_t fim = std::strtoull(carimbo.c_str(), nullptr, 10) + std::strtoull(duracao.c_str(), nullptr, 10);
 
-  std::string valor = d.Digitos(12);
-  Kestro_MFD_InsereVirgula(2, valor);
-  if (std::strtol(valor.c_str(), nullptr, 10) < 1) {
-    valor.assign(9, ' ');
-  } else {
-    Kestro_MFD_BrancoZerosEsquerda(valor, " ");
-  }
+  // An amount below 1,00 keeps its value, as the other supplies hand it: the engine books it.
+  std::string valor = ValorBrancos(d.Digitos(12));
   d.Item(57, {valor});
 
   EscreveLinha(d.pasta, "--------------------------------------------------");
@@ -363,20 +410,19 @@ constexpr std::array<LeitorRegistro, 72> kRegistros = TabelaRegistros();
 // Types whose readers are still to come (type 68 is unsupported for good).
 constexpr bool DocumentoPendente(int tipo) { return tipo != 68; }
 
-enum class Fim { Continua, Entrada, Abortado, NaoSuportado };
-
-Fim Despacha(Decodificador& d, int tipo) {
+// False for a type this decoder does not support.
+bool Despacha(Decodificador& d, int tipo) {
   if (tipo >= 420) {
     switch (tipo) {
-      case 420: RegistroCarimbo(d, false); return Fim::Continua;
-      case 1058: RegistroCarimbo(d, true); return Fim::Continua;
+      case 420: RegistroCarimbo(d, false); return true;
+      case 1058: RegistroCarimbo(d, true); return true;
       case 800:
-      case 801: RegistroBlocoMemoria(d, tipo); return Fim::Continua;
-      case 570: RegistroSuprimento(d); return Fim::Continua;
-      default: return Fim::NaoSuportado;
+      case 801: RegistroBlocoMemoria(d, tipo); return true;
+      case 570: RegistroSuprimento(d); return true;
+      default: return false;
     }
   }
-  if (tipo < 1 || tipo > 71) return Fim::NaoSuportado;
+  if (tipo < 1 || tipo > 71) return false;
   const LeitorRegistro leitor = kRegistros[static_cast<size_t>(tipo)];
   if (leitor == nullptr) {
     if (DocumentoPendente(tipo) && kestro::LogAtivo()) {
@@ -384,10 +430,10 @@ Fim Despacha(Decodificador& d, int tipo) {
       std::snprintf(texto, sizeof texto, "TIPO DE REGISTRO %03d SEM LEITOR NESTA VERSAO", tipo);
       Kestro_Util_Log(texto);
     }
-    return Fim::NaoSuportado;
+    return false;
   }
   leitor(d);
-  return Fim::Continua;
+  return true;
 }
 
 // ---- set-up and ends ----
@@ -396,6 +442,9 @@ void IniciaEstado() {
   auto& e = kestro::EstadoMFD();
   // The listing starts on only when the previous decode of the process read by COO.
   e.GravacaoAtiva = e.TipoIntervaloMFD == 1 ? 1 : 0;
+  // Lines end in "}" only around the lines that ask for it; a mode left by an earlier run
+  // would end every line of this listing so.
+  e.ModoTerminador = 0;
   Kestro_MFD_IniciaTitulos();
   IniciaProgresso();
   e.TextosCont = kestro::TextosContadores{};
@@ -440,13 +489,6 @@ bool LeMarcaVersao(Decodificador& d) {
   return marcado;
 }
 
-void FechaTudo(Decodificador& d) {
-  auto& buffer = kestro::EstadoMFD().BufferLeitura;
-  Kestro_MFD_LeFluxoNumerico(0, buffer.data(), d.fluxo1.c_str());
-  Kestro_MFD_LeFluxoAlfanumerico(0, buffer.data(), d.fluxo2.c_str(), 1);
-  FechaSaida();
-}
-
 std::string DataInvertida(const std::string& data) {
   char digitos[32];
   Kestro_Util_ExtraiDigitos(digitos, data.substr(0, 20).c_str());
@@ -480,7 +522,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
                   std::string(pastaFluxo1 == nullptr ? "" : pastaFluxo1) + "MFD1.BIN",
                   std::string(pastaFluxo2 == nullptr ? "" : pastaFluxo2) + "MFD2.bin");
   IniciaEstado();
-  FechaTudo(d);
+  FechaArquivosDecodificacao(d);
 
   const bool marcado = LeMarcaVersao(d);
   LeCabecalho(d);
@@ -498,12 +540,14 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   IniciaSaida(parte);
   DefineFimDaEntrada(false);
 
-  Fim fim = Fim::Continua;
+  FimDecodificacao fim = FimDecodificacao::Continua;
+  Interrupcao motivo = Interrupcao::Nenhuma;
   int tipo = 0;
   std::string tipoTexto;
-  while (fim == Fim::Continua) {
-    if (TestaPedidoAbortar()) {
-      fim = Fim::Abortado;
+  while (fim == FimDecodificacao::Continua) {
+    motivo = PedidoInterrupcao();
+    if (motivo != Interrupcao::Nenhuma) {
+      fim = FimDecodificacao::Interrompida;
       break;
     }
     e.TresLinhasBrancas = 0;
@@ -516,7 +560,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     tipoTexto = d.Digitos(3);
     if (kestro::LogAtivo()) Kestro_Util_Log(tipoTexto.c_str());
     if (tipoTexto.empty()) {
-      fim = Fim::Entrada;
+      fim = FimDecodificacao::Entrada;
       break;
     }
     tipo = ValorTipo(tipoTexto);
@@ -526,31 +570,19 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
       e.LinhaSaida.fill(' ');
       e.BufferLeitura.fill(' ');
       if (tipo != 39) e.MarcaSangria = e.MarcaSuprimento = 0;
-      fim = Despacha(d, tipo);
-      if (fim != Fim::Continua) break;
+      if (!Despacha(d, tipo)) {
+        fim = FimDecodificacao::NaoSuportado;
+        break;
+      }
     }
     if (e.TresLinhasBrancas != 0) {
       for (int i = 0; i < 3; ++i) SaidaAtual().GravaLinhas(d.pasta, {}, 5);
     }
-    if (d.Falhou()) fim = Fim::Abortado;
-    else if (FimDaEntrada()) fim = Fim::Entrada;
+    fim = FimAposRegistro(d);
   }
 
-  FechaTudo(d);
-  switch (fim) {
-    case Fim::Abortado:
-      d.Item(kItemAbortado, {d.Falhou() ? d.falha : std::string("\r\nDecodificacao abortada pelo usuario")});
-      return 1;
-    case Fim::NaoSuportado: {
-      char texto[16];
-      std::snprintf(texto, sizeof texto, "%03d", tipo);
-      d.Item(kItemNaoSuportado, {texto});
-      return 0;
-    }
-    default:
-      d.Item(kItemFim, {e.PrimeiroCRZ, e.UltimoCRZ, DataInvertida(e.PrimeiraData), DataInvertida(e.UltimaData)});
-      return 1;
-  }
+  return EncerraDecodificacao(d, fim, TextoInterrupcao(motivo), tipo,
+                              {e.PrimeiroCRZ, e.UltimoCRZ, DataInvertida(e.PrimeiraData), DataInvertida(e.UltimaData)});
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "mfd/dados_impressora.h"
 #include "mfd/decoder_thread.h"
 #include "mfd/estado_decodificador.h"
@@ -21,8 +25,10 @@
 #include "mfd/saida_mfd.h"
 #include "testing/itens_teste.h"
 #include "testing/capture_description.h"
+#include "testing/capture_records_cupom.h"
 #include "testing/capture_writer.h"
 #include "testing/files.h"
+#include "testing/log_driver.h"
 
 namespace {
 
@@ -60,12 +66,16 @@ std::string Marca() {
 // Runs one decode of the capture on the worker thread and takes every item on this thread.
 // The consumer hands one pair back after the amount item of a supply voucher (a 57 of one
 // field); `aoItem` sees each item as it is taken.
+// The listing goes to "out" (made afresh with its "MFDsplit") unless another folder is named,
+// which the caller prepares.
 Consumo Decodifica(const CaptureWriter& w, int divide = 0,
-                   std::function<void(const Item&)> aoItem = {}) {
+                   std::function<void(const Item&)> aoItem = {}, const std::string& saida = "out") {
   w.Grava(".");
-  std::filesystem::remove_all("out");
-  std::filesystem::create_directories("out/MFDsplit");
-  EXPECT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("out\\", ".\\", ".\\", divide));
+  if (saida == "out") {
+    std::filesystem::remove_all("out");
+    std::filesystem::create_directories("out/MFDsplit");
+  }
+  EXPECT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD((saida + "\\").c_str(), ".\\", ".\\", divide));
   auto futuro = std::async(std::launch::async, [aoItem] {
     Consumo c;
     int32_t codigo = 0;
@@ -287,8 +297,14 @@ TEST(DecoderMFD, GarbageBetweenMarkedRecordsIsSkippedAndStreamTwoRepositioned) {
 
 namespace {
 
+// A part size limit for one test, the real one back at its end (also when it fails).
+struct LimiteParte {
+  explicit LimiteParte(uint64_t bytes) { kestro::mfd::DefineLimiteParte(bytes); }
+  ~LimiteParte() { kestro::mfd::DefineLimiteParte(kestro::mfd::kLimiteParte); }
+};
+
 TEST(DecoderMFD, SplitRunWritesPartsAndTheirIndex) {
-  kestro::mfd::DefineLimiteParte(150);
+  const LimiteParte limite(150);
   CaptureWriter w;
   w.Cabecalho(Cabecalho());
   w.Carimbo(kCarimbo);      // COO 10: two lines, 100 bytes, into part 1
@@ -322,7 +338,6 @@ TEST(DecoderMFD, SplitRunWritesPartsAndTheirIndex) {
   const std::string parte1 = testkit::ReadFile("out/MFDsplit/MFD_001.txt");
   EXPECT_EQ(0u, parte1.find(sep + "\r\n31/01/2010 10:20:30        GNF:000004 COO:000010\r\n"));
   EXPECT_NE(std::string::npos, parte1.find("COO:000011"));
-  kestro::mfd::DefineLimiteParte(kestro::mfd::kLimiteParte);
 }
 
 }  // namespace
@@ -460,7 +475,7 @@ TEST(DecoderMFD, EachRecordReadsExactlyItsFields) {
        [](const auto& e) { EXPECT_EQ(11, e.Contadores.COO); }},
       {"570 0,50", [](CaptureWriter& w) { w.Suprimento(kCarimbo, 5, 50); },
        {{57, Campos({"31/01/2010 10:20:30", "000005", "000011"})},
-        {57, Campos({"         "})},
+        {57, Campos({"         0,50"})},  // the amount kept, as other supplies hand it
         {995, Campos({"10:20:35"})}}},
       {"01", [](CaptureWriter& w) {
          CabecalhoCaptura novo = Cabecalho();
@@ -504,29 +519,149 @@ TEST(DecoderMFD, EachRecordReadsExactlyItsFields) {
   }
 }
 
-// An index that has no place in its table ends the decode with 888 and says which; nothing
-// is stored and no item is handed for the record.
-TEST(DecoderMFD, IndexOutsideItsTableEndsWith888) {
+// A capture cut inside a record, at a field's start or halfway into it: the record's fields
+// from there on are empty, what was read before the cut is handed over, and the decode ends
+// with 999 (not 888: an interrupted capture still gives its database).
+TEST(DecoderMFD, CaptureCutInsideARecordEndsWith999AfterItsData) {
   struct Caso {
-    Escreve registro;
-    std::string mensagem;
+    const char* nome;
+    Escreve antes;       // the record up to the field where the cut falls
+    Item ultimoLido;     // the last item that carries data from before the cut
   };
   const Caso casos[] = {
-      {[](CaptureWriter& w) { w.Aliquota("17", "1800"); }, "Registro 011 com indice de aliquota fora da tabela: 17"},
-      {[](CaptureWriter& w) { w.Aliquota("00", "1800"); }, "Registro 011 com indice de aliquota fora da tabela: 00"},
-      {[](CaptureWriter& w) { w.Aliquota("67", "1800"); }, "Registro 011 com indice de aliquota fora da tabela: 17"},
-      {[](CaptureWriter& w) { w.NomeTotalizador("21", "X"); }, "Registro 012 com indice de nome fora da tabela: 21"},
-      {[](CaptureWriter& w) { w.NomeRelatorio("99", "X"); }, "Registro 013 com indice de nome fora da tabela: 99"},
-      {[](CaptureWriter& w) { w.NomeFormaPagamento("21", "X"); }, "Registro 014 com indice de nome fora da tabela: 21"},
+      {"rate index of an item",
+       [](CaptureWriter& w) {
+         testkit::CupomCaptura c(w);
+         c.Abertura(kCarimbo);
+         c.Sub(2);
+         w.Texto("7891000100103");
+         w.Texto("UN");
+         w.Texto("ARROZ");
+       },
+       {2, Campos({"ARROZ"})}},
+      {"payment index",
+       [](CaptureWriter& w) {
+         testkit::CupomCaptura c(w);
+         c.Abertura(kCarimbo);
+         c.Item(testkit::ItemCaptura{});
+         c.Sub(10);
+       },
+       {2, Campos({"        1,00"})}},
+      {"name slot",
+       [](CaptureWriter& w) {
+         w.Loja("0009");
+         w.Registro(12);
+       },
+       {10, Campos({"0009"})}},
   };
   for (const Caso& caso : casos) {
+    for (const char* resto : {"", "0"}) {
+      SCOPED_TRACE(std::string(caso.nome) + (*resto == 0 ? " at its start" : " inside it"));
+      testkit::LogDriverLigado log;
+      CaptureWriter w;
+      w.Cabecalho(Cabecalho());
+      caso.antes(w);
+      w.Bytes1(resto);
+      const Consumo c = Decodifica(w);
+      ASSERT_FALSE(c.itens.empty());
+      EXPECT_EQ(999, c.itens.back().codigo) << c.itens.back();
+      EXPECT_NE(std::find(c.itens.begin(), c.itens.end(), caso.ultimoLido), c.itens.end());
+      for (const Item& i : c.itens) EXPECT_NE(888, i.codigo) << i;
+      // The end of the input is no bad value.
+      EXPECT_EQ(testkit::LogDriverLigado::Texto().find("fora da tabela"), std::string::npos);
+    }
+  }
+}
+
+// A listing that cannot be written does not pass for a good decode: the decode ends after
+// the record where it failed, with an item 888 naming the file, and no 999.
+TEST(DecoderMFD, ListingThatCannotBeWrittenEndsWith888) {
+  struct Caso {
+    const char* nome;
+    std::string saida;  // output folder; created (without "MFDsplit") unless it is "sem_pasta"
+    int divide;
+    std::string erro;
+  };
+  const Caso casos[] = {
+      {"output folder missing", "sem_pasta", 0, "\r\nErro ao criar a listagem sem_pasta\\MFD.txt"},
+      {"split without its folder", "sem_split", 1, "\r\nErro ao criar a listagem sem_split\\MFDsplit\\MFD_000.txt"},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    if (caso.saida != "sem_pasta") std::filesystem::create_directories(caso.saida);
+    CaptureWriter w;
+    w.Cabecalho(Cabecalho());
+    w.Carimbo(kCarimbo);
+    w.Loja("0009");  // never reached
+    const Consumo c = Decodifica(w, caso.divide, {}, caso.saida);
+    ASSERT_FALSE(c.itens.empty());
+    EXPECT_EQ((Item{888, Campos({caso.erro})}), c.itens.back());
+    for (const Item& i : c.itens) EXPECT_NE(10, i.codigo) << i;
+  }
+}
+
+// A disk that fills up: the listing's writes fail (here at the process's file size limit), and
+// the decode ends with 888 instead of 999 even when the failure shows only when the file closes.
+TEST(DecoderMFD, ListingCutShortByAFullDiskEndsWith888) {
+  CaptureWriter w;
+  w.Cabecalho(Cabecalho());
+  for (int i = 0; i < 40; ++i) w.Carimbo(kCarimbo + static_cast<uint32_t>(i));
+  std::filesystem::create_directories("out_cheio");
+  struct rlimit antes{};
+  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &antes));
+  const auto sinalAntes = std::signal(SIGXFSZ, SIG_IGN);
+  // The limit comes once the capture is written and read: only the listing meets it.
+  const Consumo c = Decodifica(w, 0, [antes](const Item& i) {
+    struct rlimit limite = antes;
+    limite.rlim_cur = 1000;
+    if (i.codigo == 998) setrlimit(RLIMIT_FSIZE, &limite);
+  }, "out_cheio");
+  setrlimit(RLIMIT_FSIZE, &antes);
+  std::signal(SIGXFSZ, sinalAntes);
+  ASSERT_FALSE(c.itens.empty());
+  EXPECT_EQ((Item{888, Campos({"\r\nErro ao gravar a listagem out_cheio\\MFD.txt"})}), c.itens.back());
+}
+
+// An index that has no place in its table stores nothing; the item goes over as read, the
+// driver log says which, and the decode goes on to its end.
+TEST(DecoderMFD, IndexOutsideItsTableIsHandedAsReadAndTheDecodeGoesOn) {
+  struct Caso {
+    Escreve registro;
+    Item item;
+    std::string log;
+  };
+  const Caso casos[] = {
+      {[](CaptureWriter& w) { w.Aliquota("17", "1800"); }, {11, Campos({"17", "11800"})},
+       "Registro 011 com indice de aliquota fora da tabela: 17"},
+      {[](CaptureWriter& w) { w.Aliquota("00", "1800"); }, {11, Campos({"00", "11800"})},
+       "Registro 011 com indice de aliquota fora da tabela: 00"},
+      {[](CaptureWriter& w) { w.Aliquota("67", "0500"); }, {11, Campos({"17", "20500"})},
+       "Registro 011 com indice de aliquota fora da tabela: 17"},
+      {[](CaptureWriter& w) { w.NomeTotalizador("21", "X"); }, {12, Campos({"21", "X"})},
+       "Registro 012 com indice de nome fora da tabela: 21"},
+      {[](CaptureWriter& w) { w.NomeRelatorio("99", ""); }, {13, Campos({"99", "Gerencial 99"})},
+       "Registro 013 com indice de nome fora da tabela: 99"},
+      {[](CaptureWriter& w) { w.NomeFormaPagamento("21", "X"); }, {14, Campos({"21", "X"})},
+       "Registro 014 com indice de nome fora da tabela: 21"},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.log);
+    testkit::LogDriverLigado log;
+    kestro::EstadoMFD().Reinicia();
     CaptureWriter w;
     w.Cabecalho(Cabecalho());
     caso.registro(w);
     w.Loja("SENT");
     const Consumo c = Decodifica(w);
-    EXPECT_EQ((std::vector<Item>{{998, ""}, {888, Campos({"\r\n" + caso.mensagem})}}), c.itens);
-    EXPECT_EQ("TROCO", kestro::EstadoMFD().Dados.NomesFormasPagamento[21]);
+    EXPECT_EQ((std::vector<Item>{{998, ""}, caso.item, {10, Campos({"SENT"})},
+                                 {999, Campos({"000000", "000000", "00000000", "00000000"})}}),
+              c.itens);
+    const auto& dados = kestro::EstadoMFD().Dados;
+    EXPECT_EQ("TROCO", dados.NomesFormasPagamento[21]);
+    EXPECT_EQ("11800", dados.TabelaAliquotas[1]);
+    EXPECT_TRUE(dados.TabelaAliquotas[0].empty());
+    EXPECT_EQ("00000", dados.TabelaAliquotas[16]);
+    EXPECT_NE(testkit::LogDriverLigado::Texto().find(caso.log + "\r\n"), std::string::npos) << testkit::LogDriverLigado::Texto();
   }
 }
 

@@ -230,10 +230,25 @@ void DefineCorpoSoftware(CorpoSoftware corpo) {
   E().corpoSoftware = std::move(corpo);
 }
 
-bool TestaPedidoAbortar() {
+Interrupcao PedidoInterrupcao() {
   Estado& e = E();
-  if (e.pedidoAbortar.exchange(0) != 0) return true;
-  return e.encerrando || e.descompasso;
+  if (e.pedidoAbortar.exchange(0) != 0) return Interrupcao::Usuario;
+  if (e.descompasso) return Interrupcao::Descompasso;
+  if (e.encerrando) return Interrupcao::Finalizacao;
+  return Interrupcao::Nenhuma;
+}
+
+bool TestaPedidoAbortar() { return PedidoInterrupcao() != Interrupcao::Nenhuma; }
+
+const char* TextoInterrupcao(Interrupcao motivo) {
+  switch (motivo) {
+    case Interrupcao::Descompasso:
+      return "\r\nDecodificacao interrompida: devolucao de totalizadores fora de passo";
+    case Interrupcao::Finalizacao:
+      return "\r\nDecodificacao encerrada: thread finalizada antes do fim da leitura";
+    default:
+      return "\r\nDecodificacao abortada pelo usuario";
+  }
 }
 
 bool TrabalhoEmCurso() { return E().trabalhando || E().sincrono; }

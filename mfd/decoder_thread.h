@@ -62,10 +62,14 @@ void DefineCorpoDecoder(CorpoDecoder corpo);
 void DefineCorpoLeituraMF(CorpoLeituraMF corpo);
 void DefineCorpoSoftware(CorpoSoftware corpo);
 
-// For the decoder, before every record: true when it must end now with item 888 (an
-// abort was requested — the request is cleared — or the hand-over is being finalised
-// or has found the totals protocol out of step).
-bool TestaPedidoAbortar();
+// Why a decoder must end now with item 888: an abort was requested, the hand-over is being
+// finalised, or it found the totals protocol out of step.
+enum class Interrupcao { Nenhuma, Usuario, Finalizacao, Descompasso };
+// For the decoder, before every record; a seen abort request is cleared.
+Interrupcao PedidoInterrupcao();
+bool TestaPedidoAbortar();  // PedidoInterrupcao() != Nenhuma
+// The text of item 888 for that reason ("\r\nDecodificacao abortada pelo usuario" for an abort).
+const char* TextoInterrupcao(Interrupcao motivo);
 
 enum class ResultadoTotais {
   Recebido,     // a pair from the consumer

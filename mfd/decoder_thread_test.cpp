@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "images/leitura_mf.h"
-#include "mfd/decoder_mfd.h"
-#include "mfd/decodificador_rz.h"
 #include "testing/itens_teste.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +17,8 @@
 
 #include "mfd/concatena.h"
 #include "mfd/dados_impressora.h"
+#include "mfd/decoder_mfd.h"
+#include "mfd/decodificador_rz.h"
 #include "mfd/estado_decodificador.h"
 
 namespace {
@@ -54,7 +55,8 @@ using testkit::Campos;
 
 class DecoderThread : public ::testing::Test {
  protected:
-  // The library's own bodies back, for the tests that follow in the same process.
+  // The fake bodies go and the library's own come back: later tests of the same process
+  // start real decodes and read-outs.
   void TearDown() override {
     Kestro_MFD_FinalizaThread();
     kestro::mfd::DefineCorpoDecoderDownload(Kestro_MFD_Decoder_DownloadMFD);
@@ -159,11 +161,14 @@ TEST_F(DecoderThread, AbortBeforeStartEndsTheNextDecodeOnceOnly) {
 }
 
 TEST_F(DecoderThread, FinaliseReleasesADecoderWhoseConsumerStoppedEarly) {
+  using kestro::mfd::Interrupcao;
   std::atomic<int> entregues{0};
+  std::atomic<Interrupcao> motivo{Interrupcao::Nenhuma};
   kestro::mfd::DefineCorpoDecoderDownload([&](const char*, const char*, const char*, int) {
     setKestro_MFD_Disponibiliza(998, "");
     for (int i = 0; i < 1000000000; ++i) {
-      if (kestro::mfd::TestaPedidoAbortar()) {
+      motivo = kestro::mfd::PedidoInterrupcao();
+      if (motivo != Interrupcao::Nenhuma) {
         setKestro_MFD_Disponibiliza(888, "abort\xFF");
         return 1;
       }
@@ -180,6 +185,10 @@ TEST_F(DecoderThread, FinaliseReleasesADecoderWhoseConsumerStoppedEarly) {
     return Kestro_MFD_FinalizaThread();  // the decoder is blocked handing item 10
   });
   EXPECT_LE(entregues.load(), 10);
+  // The decoder learns it was finalised, not aborted by a user.
+  EXPECT_EQ(Interrupcao::Finalizacao, motivo.load());
+  EXPECT_STREQ("\r\nDecodificacao encerrada: thread finalizada antes do fim da leitura",
+               kestro::mfd::TextoInterrupcao(motivo));
   // Nothing is left for a consumer, and no wait.
   int32_t codigo = 5;
   char texto[1001] = "x";

@@ -1,6 +1,6 @@
 // What every record reader of the newer detail-tape decoder works with: the folders and
 // stream names of the running decode, field readers that keep both streams in step, the
-// item hand-over, and the early end of a decode on a bad index.
+// item hand-over, and what tells a stream that ran out from a value without a place.
 #pragma once
 #include <cstdint>
 #include <initializer_list>
@@ -20,6 +20,8 @@ class Decodificador {
   void Pula(std::initializer_list<int> larguras);  // stream-1 fields read and dropped
   // One stream-2 text up to its 0xFF (at most 699 bytes kept; the rest is consumed).
   std::string Texto();
+  // The same, NUL bytes inside the text read as blanks.
+  std::string TextoSemNulos();
   void PulaTextos(int n);
   // n bytes of stream 2 read raw and dropped (graphic blocks).
   void PulaBytes(int32_t n);
@@ -27,16 +29,40 @@ class Decodificador {
   // Hands one item: each field followed by 0xFF.
   void Item(int32_t codigo, std::initializer_list<std::string_view> campos);
 
-  // A value taken from the stream that has no place in its table: the record is finished,
-  // then the decode ends with item 888 carrying this message.
-  void IndiceInvalido(int tipo, const char* oque, std::string_view lido);
-  bool Falhou() const { return !falha.empty(); }
+  // True once a read of this decode found a stream ended: every later field reads empty.
+  bool EntradaEsgotada() const { return esgotada_; }
+
+  // A value from the stream that has no place in its table. The caller stores nothing,
+  // hands its items as read and goes on; this only logs it. An empty field of a stream that
+  // ran out is the input's end, not a bad value, and is not logged.
+  void IndiceInvalido(int tipo, const char* oque, std::string_view lido) const;
 
   const std::string pasta;
   const std::string fluxo1;
   const std::string fluxo2;
-  std::string falha;
+
+ private:
+  bool esgotada_ = false;
 };
+
+// How a decode stands after a record, and how it ends.
+enum class FimDecodificacao {
+  Continua,
+  Entrada,       // the input ended: 999
+  Interrompida,  // abort, finalise or totals out of step: 888 with the reason
+  FalhaSaida,    // a listing file could not be created or written: 888 with the file
+  NaoSuportado,  // a record type the decoder does not know: 997
+};
+
+// At the join after a record: a listing failure, else the input's end, else go on.
+FimDecodificacao FimAposRegistro(const Decodificador& d);
+// Closes the streams and the listing and hands the decode's last item: 999 with the given
+// fields, 888 with the reason (or the listing failure), 997 with the type. A listing that
+// fails when closed turns 999 into 888. 0 after 997, else 1.
+int EncerraDecodificacao(Decodificador& d, FimDecodificacao fim, const char* motivo, int tipo,
+                         std::initializer_list<std::string_view> campos999);
+// The two streams and the listing closed (also at set-up, for handles of an earlier decode).
+bool FechaArquivosDecodificacao(const Decodificador& d);
 
 // A record reader: called right after the record's three-digit type.
 using LeitorRegistro = void (*)(Decodificador&);

@@ -102,11 +102,6 @@ void LeCabecalhoRZ(Decodificador& d) {
 
 // ---- helpers of the records ----
 
-// An index from the input outside its table ends the decode, unless the input ran out.
-void Invalido(Decodificador& d, int tipo, const char* oque, std::string_view lido) {
-  if (!FimDaEntrada()) d.IndiceInvalido(tipo, oque, lido);
-}
-
 std::string DataHora(Decodificador& d) {
   std::string carimbo = d.Digitos(10);
   Kestro_MFD_SegundosParaDataHora(carimbo);
@@ -138,21 +133,15 @@ std::string Maiusculas(std::string texto) {
   return texto;
 }
 
-// Name of a payment index: "Dinheiro" for 1, else its slot; an index outside the table
-// ends the decode.
-bool NomeForma(Decodificador& d, int tipo, const std::string& digitos, std::string& nome) {
+// Name of a payment index: "Dinheiro" for 1, else its slot; none for an index outside the table.
+std::string NomeForma(const Decodificador& d, int tipo, const std::string& digitos) {
   const int32_t indice = Kestro_Util_CampoParaInteiro(digitos.c_str(), 2);
-  if (indice == 1) {
-    nome = "Dinheiro";
-    return true;
-  }
-  const auto& formas = kestro::EstadoMFD().Dados.NomesFormasPagamento;
+  if (indice == 1) return "Dinheiro";
   if (digitos.size() != 2 || indice < 0 || indice > 20) {
-    Invalido(d, tipo, "forma de pagamento", digitos);
-    return false;
+    d.IndiceInvalido(tipo, "forma de pagamento", digitos);
+    return {};
   }
-  nome = formas[static_cast<size_t>(indice)];
-  return true;
+  return kestro::EstadoMFD().Dados.NomesFormasPagamento[static_cast<size_t>(indice)];
 }
 
 void LinhaCDC(const Decodificador& d, bool rotulo) {
@@ -215,7 +204,8 @@ void Registro13RZ(Decodificador& d) {
   const std::string nome = d.Texto();
   const int32_t slot = Kestro_Util_CampoParaInteiro(digitos.c_str(), 2);
   if (digitos.size() != 2 || slot < 0 || slot > 20) {
-    Invalido(d, 13, "nome", digitos);
+    d.IndiceInvalido(13, "nome", digitos);
+    d.Item(13, {digitos, nome});
     return;
   }
   std::string& campo = kestro::EstadoMFD().Dados.NomesRelatorios[static_cast<size_t>(slot)];
@@ -261,8 +251,7 @@ void PrimeiraVia(Decodificador& d) {
   Separador(d);
   EscreveLinha(d.pasta, "          COMPROVANTE CRÉDITO OU DÉBITO           ");
   const std::string dataHora = DataHora(d);
-  std::string nome;
-  if (!NomeForma(d, 31, d.Digitos(2), nome)) return;
+  const std::string nome = NomeForma(d, 31, d.Digitos(2));
   rz.FormaPagamentoVoucher = nome;
   rz.ViaVoucher = "1ª VIA";
   Centralizada(d, nome);
@@ -279,8 +268,7 @@ void Registro33(Decodificador& d) {
   Separador(d);
   EscreveLinha(d.pasta, "          COMPROVANTE CRÉDITO OU DÉBITO             ");
   const std::string dataHora = DataHora(d);
-  std::string nome;
-  if (!NomeForma(d, 33, d.Digitos(2), nome)) return;
+  const std::string nome = NomeForma(d, 33, d.Digitos(2));
   rz.FormaPagamentoVoucher = nome;
   Centralizada(d, Maiusculas(nome));
   EscreveLinha(d.pasta, "                      2ª VIA");
@@ -357,12 +345,15 @@ void Registro45(Decodificador& d) {
   const std::string dataHora = DataHora(d);
   const std::string digitos = d.Digitos(2);
   const int32_t indice = Kestro_Util_CampoParaInteiro(digitos.c_str(), 2);
-  if (digitos.size() != 2 || indice < 1 || indice > 21) {
-    Invalido(d, 45, "relatorio", digitos);
-    return;
+  std::string nome;
+  if (indice == 1) {
+    nome = "G_e_r_e_n_c_i_a_l_ _X_";
+  } else if (digitos.size() == 2 && indice >= 2 && indice <= 21) {
+    nome = e.Dados.NomesRelatorios[static_cast<size_t>(indice - 1)];
+  } else {
+    d.IndiceInvalido(45, "relatorio", digitos);
   }
-  Centralizada(d, indice == 1 ? std::string("G_e_r_e_n_c_i_a_l_ _X_")
-                              : e.Dados.NomesRelatorios[static_cast<size_t>(indice - 1)]);
+  Centralizada(d, nome);
   Kestro_MFD_IncrementaContador(1);
   Kestro_MFD_IncrementaContador(2);
   Kestro_MFD_IncrementaContador(4);
@@ -492,25 +483,17 @@ void IniciaEstadoRZ() {
   e.ModoTerminador = 0;
 }
 
-void FechaTudo(Decodificador& d) {
-  auto& buffer = kestro::EstadoMFD().BufferLeitura;
-  Kestro_MFD_LeFluxoNumerico(0, buffer.data(), d.fluxo1.c_str());
-  Kestro_MFD_LeFluxoAlfanumerico(0, buffer.data(), d.fluxo2.c_str(), 1);
-  FechaSaida();
-}
-
-enum class Fim { Continua, Entrada, Abortado, NaoSuportado };
-
-Fim Despacha(Decodificador& d, int tipo) {
-  if (tipo < 2 || tipo > 70) return Fim::NaoSuportado;
+// False for a type this decoder does not support.
+bool Despacha(Decodificador& d, int tipo) {
+  if (tipo < 2 || tipo > 70) return false;
   const EntradaRZ& entrada = kRegistrosRZ[static_cast<size_t>(tipo)];
-  if (entrada.leitor == nullptr) return Fim::NaoSuportado;
+  if (entrada.leitor == nullptr) return false;
   entrada.leitor(d);
   if (entrada.duasLinhas) {
     SaidaAtual().GravaLinhas(d.pasta, {}, 5);
     SaidaAtual().GravaLinhas(d.pasta, {}, 5);
   }
-  return Fim::Continua;
+  return true;
 }
 
 bool PastaFluxoValida(const char* pasta) {
@@ -528,7 +511,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   }
   Decodificador d(pastaSaida, std::string(pastaFluxo1) + "MFD1.BIN", std::string(pastaFluxo2) + "MFD2.bin");
   IniciaEstadoRZ();
-  FechaTudo(d);
+  FechaArquivosDecodificacao(d);
   IniciaSaida(0);  // "MFD.txt" only: this listing is never split
 
   LeCabecalhoRZ(d);
@@ -537,17 +520,19 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   d.Item(kItemDadosProntos, {});
   DefineFimDaEntrada(false);
 
-  Fim fim = Fim::Continua;
+  FimDecodificacao fim = FimDecodificacao::Continua;
+  Interrupcao motivo = Interrupcao::Nenhuma;
   int tipo = 0;
-  while (fim == Fim::Continua) {
-    if (TestaPedidoAbortar()) {
-      fim = Fim::Abortado;
+  while (fim == FimDecodificacao::Continua) {
+    motivo = PedidoInterrupcao();
+    if (motivo != Interrupcao::Nenhuma) {
+      fim = FimDecodificacao::Interrompida;
       break;
     }
     e.BufferLeitura.fill('\0');
     const std::string tipoTexto = d.Digitos(3);
     if (tipoTexto.empty()) {
-      fim = Fim::Entrada;
+      fim = FimDecodificacao::Entrada;
       break;
     }
     tipo = Kestro_Util_CampoParaInteiro(tipoTexto.c_str(), 3);
@@ -555,28 +540,14 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
       e.GravacaoAtiva = 1;
       e.TipoRegistro = tipo;
       e.BufferLeitura.fill(' ');
-      fim = Despacha(d, tipo);
-      if (fim != Fim::Continua) break;
+      if (!Despacha(d, tipo)) {
+        fim = FimDecodificacao::NaoSuportado;
+        break;
+      }
     }
-    if (d.Falhou()) fim = Fim::Abortado;
-    else if (FimDaEntrada()) fim = Fim::Entrada;
+    fim = FimAposRegistro(d);
   }
-
-  FechaTudo(d);
-  switch (fim) {
-    case Fim::Abortado:
-      d.Item(kItemAbortado, {d.Falhou() ? d.falha : std::string("\r\nDecodificacao abortada pelo usuario")});
-      return 1;
-    case Fim::NaoSuportado: {
-      char texto[16];
-      std::snprintf(texto, sizeof texto, "%03d", tipo);
-      d.Item(kItemNaoSuportado, {texto});
-      return 0;
-    }
-    default:
-      d.Item(kItemFim, {});
-      return 1;
-  }
+  return EncerraDecodificacao(d, fim, TextoInterrupcao(motivo), tipo, {});
 }
 
 }  // namespace

@@ -7,8 +7,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <functional>
 #include <future>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,7 @@
 #include "testing/capture_writer_rz.h"
 #include "testing/files.h"
 #include "testing/link_fixture.h"
+#include "testing/log_driver.h"
 #include "testing/pfd_encoder.h"
 
 namespace {
@@ -33,9 +38,9 @@ using Item = testkit::ItemConsumido;
 using testkit::Campos;
 
 // Decodes the streams in `entrada` on the worker thread; this thread takes every item.
-std::vector<Item> DecodificaPasta(const std::string& entrada) {
+std::vector<Item> DecodificaPasta(const std::string& entrada, const std::string& saida = "out\\") {
   std::filesystem::create_directories("out");
-  EXPECT_EQ(1, Kestro_MFD_IniciaDecodificacao("out\\", entrada.c_str(), entrada.c_str()));
+  EXPECT_EQ(1, Kestro_MFD_IniciaDecodificacao(saida.c_str(), entrada.c_str(), entrada.c_str()));
   auto futuro = std::async(std::launch::async, [] {
     std::vector<Item> itens;
     int32_t codigo = 0;
@@ -137,7 +142,7 @@ TEST(DecodificadorRZ, CouponGivesItsItemsInOrderAndItsListing) {
   const std::vector<Item> esperados{
       {1, Campos({"01/02/2010 08:30:00", "0", "8", "11"})},
       {1, Campos({"12345678909", "JOAO DA SILVA", "RUA A, 1"})},
-      {2, Campos({"001", "T"})},
+      {2, Campos({"001 ", "T"})},
       {2, Campos({"7891234567890"})},
       {2, Campos({"KG "})},
       {2, Campos({"01"})},
@@ -361,17 +366,17 @@ TEST(DecodificadorRZ, ItemFlagsAndStoredItems) {
   EXPECT_EQ(Junta({{998, 26, 1, 1}, Repete(2, 30), Repete(8, 4), {999}}), Codigos(itens));
   const std::vector<std::string> dois = Textos(itens, 2);
   ASSERT_EQ(30u, dois.size());
-  EXPECT_EQ(Campos({"001", "A"}), dois[0]);
+  EXPECT_EQ(Campos({"001 ", "A"}), dois[0]);
   EXPECT_EQ(Campos({"   1,500", "2"}), dois[8]);
   EXPECT_EQ(Campos({"        3,75"}), dois[9]);
-  EXPECT_EQ(Campos({"002", "T"}), dois[10]);
+  EXPECT_EQ(Campos({"002 ", "T"}), dois[10]);
   EXPECT_EQ(Campos({"F1"}), dois[14]);
   EXPECT_EQ(Campos({"3"}), dois[15]);
   EXPECT_EQ(Campos({"0,25"}), dois[16]);
   EXPECT_EQ(Campos({"   2,000", "3"}), dois[18]);
   // Stored item: code, unit, tax, adjustment and price from the store; total computed.
   const std::vector<std::string> guardado(dois.begin() + 20, dois.end());
-  EXPECT_EQ((std::vector<std::string>{Campos({"003", "T"}), Campos({"7891234567890"}), Campos({"KG "}),
+  EXPECT_EQ((std::vector<std::string>{Campos({"003 ", "T"}), Campos({"7891234567890"}), Campos({"KG "}),
                                       Campos({"01"}), Campos({"18,00"}), Campos({"0"}), Campos({"00,00"}),
                                       Campos({"     2,50", "2"}), Campos({"   3,000", "3"}),
                                       Campos({"7,50"})}),
@@ -385,6 +390,111 @@ TEST(DecodificadorRZ, ItemFlagsAndStoredItems) {
                    "}\r\n"),
             std::string::npos)
       << l;
+}
+
+// What a printer store holds after a run of entries: each entry (position and the text the
+// test knows it by) replaces those it overlaps, as the writer gives the positions.
+class EntradasVivas {
+ public:
+  void Guarda(uint32_t posicao, size_t comprimento, std::string texto) {
+    const uint32_t fim = posicao + 2 + static_cast<uint32_t>(comprimento);
+    for (auto it = vivas_.begin(); it != vivas_.end();) {
+      const uint32_t outroFim = it->first + 2 + static_cast<uint32_t>(it->second.first);
+      it = it->first < fim && posicao < outroFim ? vivas_.erase(it) : std::next(it);
+    }
+    vivas_[posicao] = {comprimento, std::move(texto)};
+  }
+  std::vector<std::pair<uint32_t, std::string>> Todas() const {
+    std::vector<std::pair<uint32_t, std::string>> v;
+    for (const auto& [posicao, entrada] : vivas_) v.emplace_back(posicao, entrada.second);
+    return v;
+  }
+  // The entries at the lowest and highest positions and one in between.
+  std::vector<std::pair<uint32_t, std::string>> Escolhidas() const {
+    std::vector<std::pair<uint32_t, std::string>> v;
+    for (auto it : {vivas_.begin(), std::next(vivas_.begin(), static_cast<long>(vivas_.size() / 2)),
+                    std::prev(vivas_.end())})
+      v.emplace_back(it->first, it->second.second);
+    return v;
+  }
+
+ private:
+  std::map<uint32_t, std::pair<size_t, std::string>> vivas_;
+};
+
+// Item sales of a busy day fill the 64 KB store more than twice with entries of mixed sizes;
+// later sales of stored items name their entries by the positions the printer gave them.
+TEST(DecodificadorRZ, StoredItemsAfterTheStoreWrapsAreFoundWhereThePrinterPutThem) {
+  CaptureWriterRZ w;
+  w.Cabecalho(Cabecalho());
+  EntradasVivas vivas;
+  uint32_t maior = 0;
+  int item = 0;
+  for (int cupom = 0; cupom < 5; ++cupom) {
+    w.Cupom(26);
+    w.Abertura(kCarimbo + static_cast<uint32_t>(cupom) * 60);
+    for (int i = 0; i < 900; ++i, ++item) {
+      CaptureWriterRZ::Venda v = Arroz();
+      v.codigo = std::to_string(item);
+      v.codigo.resize(5 + static_cast<size_t>(item % 10), 'X');
+      v.unidade = std::string(1 + static_cast<size_t>(item % 3), 'U');
+      const uint32_t posicao = w.VendaItem(2, v);
+      maior = std::max(maior, posicao);
+      vivas.Guarda(posicao, 22 + v.codigo.size() + 1 + v.unidade.size() + 1, v.codigo + "|" + v.unidade);
+    }
+    w.SubCodigo(0);
+  }
+  ASSERT_GT(maior, 65000u);  // the store was filled to its end
+  const auto escolhidas = vivas.Escolhidas();
+  ASSERT_LT(escolhidas.front().first, 100u);  // and started again at its beginning
+  w.Cupom(26);
+  w.Abertura(kCarimbo + 3600);
+  for (const auto& [posicao, texto] : escolhidas) w.VendaGuardada(19, posicao, 1000);
+  w.SubCodigo(0);
+  const std::vector<Item> itens = Decodifica(w);
+
+  ASSERT_EQ((Item{999, ""}), itens.back());
+  const std::vector<std::string> dois = Textos(itens, 2);
+  ASSERT_EQ(10u * (4500 + escolhidas.size()), dois.size());
+  for (size_t k = 0; k < escolhidas.size(); ++k) {
+    const std::string& esperado = escolhidas[k].second;
+    const size_t barra = esperado.find('|');
+    const size_t base = 10 * (4500 + k);
+    SCOPED_TRACE(escolhidas[k].first);
+    EXPECT_EQ(Campos({esperado.substr(0, barra)}), dois[base + 1]);
+    EXPECT_EQ(Campos({(esperado.substr(barra + 1) + "  ").substr(0, 3)}), dois[base + 2]);
+    EXPECT_EQ(Campos({"     2,50", "2"}), dois[base + 7]);
+    EXPECT_EQ(Campos({"2,50"}), dois[base + 9]);  // 1,000 x 2,50
+  }
+}
+
+// Closing messages of mixed lengths fill the 8 KB store more than twice; a stored closing finds
+// its message where the printer put it.
+TEST(DecodificadorRZ, StoredClosingMessagesAfterTheStoreWrapsAreFound) {
+  CaptureWriterRZ w;
+  w.Cabecalho(Cabecalho());
+  EntradasVivas vivas;
+  for (int i = 0; i < 80; ++i) {
+    w.Cupom(26);
+    w.Abertura(kCarimbo + static_cast<uint32_t>(i));
+    std::string mensagem = "MENSAGEM " + std::to_string(i) + " ";
+    // Now and then a long one, so that a pass ends well before the store's end.
+    mensagem.resize(100 + static_cast<size_t>(i * 79 % 300 + (i % 7 == 6 ? 250 : 0)),
+                    static_cast<char>('A' + i % 26));
+    vivas.Guarda(w.Fechamento(1, 0, "", "", "", mensagem), mensagem.size(), mensagem);
+  }
+  const auto escolhidas = vivas.Todas();
+  for (const auto& [posicao, mensagem] : escolhidas) {
+    w.Cupom(26);
+    w.Abertura(kCarimbo + 200);
+    w.FechamentoGuardado(1, 0, posicao);
+  }
+  const std::vector<Item> itens = Decodifica(w);
+  ASSERT_EQ((Item{999, ""}), itens.back());
+  const std::vector<std::string> treze = Textos(itens, 13);
+  ASSERT_EQ(3u * (80 + escolhidas.size()), treze.size());
+  for (size_t k = 0; k < escolhidas.size(); ++k)
+    EXPECT_EQ(Campos({escolhidas[k].second}), treze[3 * (80 + k) + 2]) << escolhidas[k].first;
 }
 
 TEST(DecodificadorRZ, CancellationsPaymentsAndStoredClosingMessage) {
@@ -482,91 +592,219 @@ TEST(DecodificadorRZ, PassengerTicket) {
             Codigos(itens));
   EXPECT_EQ(Campos({"1234567", "MARIA", "RUA B"}), itens[3].texto);
   const std::vector<std::string> dois = Textos(itens, 2);
-  EXPECT_EQ(Campos({"00000000000001"}), dois[1]);
+  // Number, code and quantity as the newer decoder hands a ticket's.
+  EXPECT_EQ(Campos({"001 ", "T"}), dois[0]);
+  EXPECT_EQ(Campos({"0000000000001 "}), dois[1]);
   EXPECT_EQ(Campos({"    35,00", "2"}), dois[7]);
-  EXPECT_EQ(Campos({"0000100", "3"}), dois[8]);
+  EXPECT_EQ(Campos({"00001,00", "3"}), dois[8]);
   const std::string l = Listagem();
   EXPECT_NE(l.find("     B_I_L_H_E_T_E_ _D_E_ _P_A_S_S_A_G_E_M_     \r\n"), std::string::npos) << l;
   EXPECT_NE(l.find("Interestadual  PERCURSO: SP-CAMPINAS\r\n"), std::string::npos) << l;
   EXPECT_NE(l.find("  O PASSAGEIRO MANTERA EM SEU PODER ESTE CUPOM \r\n"), std::string::npos) << l;
 }
 
-// Damaged input: every index and position from the streams is checked; the decode ends
-// with item 888 and the reason instead of reading outside a table.
-TEST(DecodificadorRZ, DamagedInputEndsCleanly) {
+// The fare ends at column 48: from column 41 its nine characters would lose the last digit.
+TEST(DecodificadorRZ, TicketFareKeepsItsLastDigit) {
+  CaptureWriterRZ w;
+  w.Cabecalho(Cabecalho());
+  w.Cupom(62);
+  w.AberturaBilhete(kCarimbo, CaptureWriterRZ::Viagem{});
+  w.VendaBilhete(2, "SP-CAMPINAS", "01", 1234, '0', 0, 1234);
+  w.SubCodigo(0);
+  const std::vector<Item> itens = Decodifica(w);
+  ASSERT_EQ((Item{999, ""}), itens.back());
+  EXPECT_EQ(Campos({"    12,34", "2"}), Textos(itens, 2).at(7));
+  const std::string l = Listagem();
+  EXPECT_NE(l.find(Colunas({{1, "001"}, {5, "SP-CAMPINAS"}, {27, "T18,00%"}, {35, "R$$"}, {40, "    12,34"}}) + "\r\n"),
+            std::string::npos)
+      << l;
+}
+
+// A capture cut inside a record, at a field's start or halfway into it: the fields from there
+// on are empty, what was read before is handed over, and the decode ends with 999, not 888.
+TEST(DecodificadorRZ, CaptureCutInsideARecordEndsWith999AfterItsData) {
+  struct Caso {
+    const char* nome;
+    std::function<void(CaptureWriterRZ&)> antes;
+    Item ultimoLido;
+  };
+  const std::vector<Caso> casos{
+      {"rate index of an item",
+       [](CaptureWriterRZ& w) {
+         w.Cupom(26);
+         w.Abertura(kCarimbo);
+         w.SubCodigo(2);
+         w.Fluxos().Texto("7891234567890");
+         w.Fluxos().Texto("KG");
+       },
+       {2, Campos({"KG "})}},
+      {"payment index",
+       [](CaptureWriterRZ& w) {
+         w.Cupom(26);
+         w.Abertura(kCarimbo);
+         w.VendaItem(2, Arroz());
+         w.SubCodigo(10);
+       },
+       {2, Campos({"        5,00"})}},
+      {"name slot",
+       [](CaptureWriterRZ& w) {
+         w.Loja("0009");
+         w.Fluxos().Registro(12);
+       },
+       {10, Campos({"0009"})}},
+      {"sub-code of a coupon",
+       [](CaptureWriterRZ& w) {
+         w.Cupom(26);
+         w.Abertura(kCarimbo, "123.456.789-09", "JOAO", "RUA A");
+       },
+       {1, Campos({"12345678909", "JOAO", "RUA A"})}},
+  };
+  for (const Caso& c : casos) {
+    for (const char* resto : {"", "0"}) {
+      SCOPED_TRACE(std::string(c.nome) + (*resto == 0 ? " at its start" : " inside it"));
+      testkit::LogDriverLigado log;
+      CaptureWriterRZ w;
+      w.Cabecalho(Cabecalho());
+      c.antes(w);
+      w.Fluxos().Bytes1(resto);
+      const std::vector<Item> itens = Decodifica(w);
+      ASSERT_FALSE(itens.empty());
+      EXPECT_EQ((Item{999, ""}), itens.back());
+      EXPECT_NE(std::find(itens.begin(), itens.end(), c.ultimoLido), itens.end());
+      EXPECT_EQ(testkit::LogDriverLigado::Texto().find("fora da tabela"), std::string::npos);
+    }
+  }
+}
+
+// Damaged input: an index or position without a place in its table reads nothing outside
+// the tables; the record's items go over as read, the driver log names it, and the decode
+// goes on to its end.
+TEST(DecodificadorRZ, IndexOutsideItsTableIsHandedAsReadAndTheDecodeGoesOn) {
   struct Caso {
     const char* nome;
     std::function<void(CaptureWriterRZ&)> registros;
-    const char* motivo;
+    const char* log;
+    std::function<void(const std::vector<Item>&)> confere;
+  };
+  auto abre = [](CaptureWriterRZ& w) {
+    w.Cupom(26);
+    w.Abertura(kCarimbo);
+  };
+  // A coupon left open ends at a sub-code 0.
+  auto vendaVazia = [](const std::vector<Item>& itens) {
+    const std::vector<std::string> dois = Textos(itens, 2);
+    ASSERT_EQ(10u, dois.size());
+    EXPECT_EQ(Campos({"001 ", "T"}), dois[0]);
+    EXPECT_EQ(Campos({""}), dois[1]);  // no code: nothing was stored there
+    EXPECT_EQ(Campos({"   1,000", "3"}), dois[8]);
   };
   const std::vector<Caso> casos{
       {"stored item beyond the store",
-       [](CaptureWriterRZ& w) {
-         w.Cupom(26);
-         w.Abertura(kCarimbo);
+       [&](CaptureWriterRZ& w) {
+         abre(w);
          w.VendaGuardada(19, 999999, 1000);
+         w.SubCodigo(0);
        },
-       "item guardado"},
+       "Registro 026 com indice de item guardado fora da tabela: 999999", vendaVazia},
       {"stored item at a position holding no entry",
-       [](CaptureWriterRZ& w) {
-         w.Cupom(26);
-         w.Abertura(kCarimbo);
+       [&](CaptureWriterRZ& w) {
+         abre(w);
          w.VendaGuardada(20, 40000, 1000);
+         w.SubCodigo(0);
        },
-       "item guardado"},
+       "Registro 026 com indice de item guardado fora da tabela: 040000", vendaVazia},
       {"partial cancellation of item 0",
-       [](CaptureWriterRZ& w) {
-         w.Cupom(26);
-         w.Abertura(kCarimbo);
+       [&](CaptureWriterRZ& w) {
+         abre(w);
          w.CancelaParcial(0, 1, 1);
+         w.SubCodigo(0);
        },
-       "item"},
+       "Registro 026 com indice de item fora da tabela: 000",
+       [](const std::vector<Item>& itens) {
+         EXPECT_EQ((std::vector<std::string>{Campos({"000"}), Campos({"0000001"}), Campos({"        0,01"})}),
+                   Textos(itens, 7));
+       }},
       {"payment index beyond the table",
-       [](CaptureWriterRZ& w) {
-         w.Cupom(26);
-         w.Abertura(kCarimbo);
+       [&](CaptureWriterRZ& w) {
+         abre(w);
          w.Pagamento(99, 100);
+         w.SubCodigo(0);
        },
-       "forma de pagamento"},
+       "Registro 026 com indice de forma de pagamento fora da tabela: 99",
+       [](const std::vector<Item>& itens) {
+         EXPECT_EQ((std::vector<std::string>{Campos({"99"}), Campos({"         1,00"}), Campos({""})}),
+                   Textos(itens, 10));
+       }},
       {"tax index beyond the codes",
-       [](CaptureWriterRZ& w) {
-         w.Cupom(26);
-         w.Abertura(kCarimbo);
+       [&](CaptureWriterRZ& w) {
+         abre(w);
          CaptureWriterRZ::Venda v = Arroz();
          v.indice = "40";
          w.VendaItem(2, v);
+         w.SubCodigo(0);
        },
-       "aliquota"},
+       "Registro 026 com indice de aliquota fora da tabela: 40",
+       [](const std::vector<Item>& itens) {
+         const std::vector<std::string> dois = Textos(itens, 2);
+         ASSERT_EQ(10u, dois.size());
+         EXPECT_EQ(Campos({"40"}), dois[3]);
+         EXPECT_EQ(Campos({""}), dois[4]);
+         EXPECT_EQ(Campos({"        5,00"}), dois[9]);
+       }},
       {"stored message beyond the small store",
-       [](CaptureWriterRZ& w) {
-         w.Cupom(26);
-         w.Abertura(kCarimbo);
+       [&](CaptureWriterRZ& w) {
+         abre(w);
          w.FechamentoGuardado(1, 0, 9000);
        },
-       "mensagem guardada"},
-      {"report index 0", [](CaptureWriterRZ& w) { w.RelatorioGerencial(kCarimbo, 0); }, "relatorio"},
-      {"name slot 40", [](CaptureWriterRZ& w) { w.Nome(14, "40", "X"); }, "nome"},
+       "Registro 026 com indice de mensagem guardada fora da tabela: 009000",
+       [](const std::vector<Item>& itens) {
+         const std::vector<std::string> treze = Textos(itens, 13);
+         ASSERT_EQ(3u, treze.size());
+         EXPECT_EQ(Campos({""}), treze[2]);
+         EXPECT_EQ(1u, Textos(itens, 995).size());
+       }},
+      {"report index 0", [](CaptureWriterRZ& w) { w.RelatorioGerencial(kCarimbo, 0); },
+       "Registro 045 com indice de relatorio fora da tabela: 00",
+       [](const std::vector<Item>& itens) {
+         EXPECT_EQ((std::vector<std::string>{Campos({"01/02/2010 08:30:00", "000005", "000011", "1"})}),
+                   Textos(itens, 45));
+       }},
+      {"name slot 40", [](CaptureWriterRZ& w) { w.Nome(14, "40", "X"); },
+       "Registro 014 com indice de nome fora da tabela: 40",
+       [](const std::vector<Item>& itens) {
+         EXPECT_EQ(std::vector<std::string>{Campos({"40", "X"})}, Textos(itens, 14));
+         for (const std::string& nome : kestro::EstadoMFD().Dados.NomesFormasPagamento) EXPECT_NE("X", nome);
+       }},
   };
   for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    testkit::LogDriverLigado log;
     CaptureWriterRZ w;
     w.Cabecalho(Cabecalho());
     c.registros(w);
-    w.Operador("NUNCA");  // never reached
+    w.Operador("DEPOIS");
     const std::vector<Item> itens = Decodifica(w);
-    ASSERT_FALSE(itens.empty()) << c.nome;
-    EXPECT_EQ(888, itens.back().codigo) << c.nome;
-    EXPECT_NE(itens.back().texto.find(c.motivo), std::string::npos) << c.nome << ": " << itens.back();
-    EXPECT_TRUE(Textos(itens, 9).empty()) << c.nome;
+    ASSERT_FALSE(itens.empty());
+    EXPECT_EQ((Item{999, ""}), itens.back());
+    EXPECT_EQ(std::vector<std::string>{Campos({"DEPOIS"})}, Textos(itens, 9));
+    c.confere(itens);
+    EXPECT_NE(testkit::LogDriverLigado::Texto().find(std::string(c.log) + "\r\n"), std::string::npos)
+        << testkit::LogDriverLigado::Texto();
   }
+}
 
-  // A stream that runs out inside a coupon: the coupon ends, then the decode with 999.
+// A listing that cannot be created ends the decode with 888 naming it, not with 999.
+TEST(DecodificadorRZ, ListingThatCannotBeWrittenEndsWith888) {
   CaptureWriterRZ w;
   w.Cabecalho(Cabecalho());
-  w.Cupom(26);
-  w.Abertura(kCarimbo);
-  w.Fluxos().Digitos("02");
-  const std::vector<Item> itens = Decodifica(w);
-  EXPECT_EQ(999, itens.back().codigo);
+  w.Documento(38, kCarimbo);
+  w.Loja("0009");  // never reached
+  w.Grava(".");
+  const std::vector<Item> itens = DecodificaPasta(".\\", "sem_pasta\\");
+  EXPECT_EQ((std::vector<Item>{{998, ""},
+                               {38, Campos({"01/02/2010 08:30:00", "000005", "000011"})},
+                               {888, Campos({"\r\nErro ao criar a listagem sem_pasta\\MFD.txt"})}}),
+            itens);
 }
 
 TEST(DecodificadorRZ, LongStreamFolderIsRefused) {
@@ -633,10 +871,12 @@ TEST_F(DecodificadorRZImpressora, CrzComesFromTheSamePrinterOnly) {
     CaptureWriterRZ w;
     w.Cabecalho(Cabecalho());
     w.ReducaoZ(kCarimbo);
+    const std::string controleAntes = kestro::Config().ControlePorta;
     const std::vector<Item> itens = Decodifica(w);
     ASSERT_EQ(3u, itens.size()) << c.serie;
     EXPECT_EQ((Item{2, Campos({"01/02/2010 08:30:00", "000004", "000011", c.crz})}), itens[1]) << c.serie;
-    EXPECT_STREQ("1", kestro::Config().ControlePorta) << c.serie;
+    // The check sets it to "0" for its queries and gives the setting back.
+    EXPECT_EQ(controleAntes, kestro::Config().ControlePorta) << c.serie;
     TearDown();
   }
 }

@@ -25,12 +25,6 @@ EstadoDocumentos& DocumentosMFD() {
 
 void IniciaDocumentos() { DocumentosMFD() = EstadoDocumentos{}; }
 
-std::string TextoSemNulos(Decodificador& d) {
-  auto& buffer = kestro::EstadoMFD().BufferLeitura;
-  if (Kestro_MFD_LeFluxoAlfanumericoTexto(1, buffer.data(), d.fluxo2.c_str(), 1) != 1) return {};
-  return std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
-}
-
 std::string DataHoraTexto(std::string_view carimbo) {
   std::string texto(carimbo);
   Kestro_MFD_SegundosParaDataHora(texto);
@@ -141,26 +135,8 @@ std::string LinhaAlinhada(std::string_view esquerda, std::string_view direita) {
   return linha;
 }
 
-std::string Expandido(std::string_view texto) {
-  std::string out;
-  out.reserve(texto.size() * 2);
-  for (char c : texto) {
-    out.push_back('_');
-    out.push_back(c);
-  }
-  return out;
-}
-
 std::string LinhaTotal(std::string_view totalTexto) {
-  const std::string expandido = Expandido(totalTexto).substr(0, kColunasListagem - 20);
-  std::string linha = LinhaAlinhada(" T_O_T_A_L_ _ _R_$_", expandido);
-  // The leader between the label and the amount alternates '_' and blanks.
-  const size_t inicio = kColunasListagem - expandido.size();
-  for (size_t p = 21; p < inicio; ++p) {
-    if (linha[p] == ' ' && linha[p - 1] != '_') linha[p] = '_';
-    if (linha[p + 1] == '_') linha[p + 1] = ' ';
-  }
-  return linha;
+  return LinhaTotalListagem(" T_O_T_A_L_ _ _R_$_", Expandido(totalTexto).substr(0, kColunasListagem - 20));
 }
 
 void MensagemPromocional(const std::string& pasta, bool separadorAntes, bool separadorDepois) {

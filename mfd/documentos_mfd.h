@@ -133,8 +133,6 @@ void Kestro_MFD_ItensCancelamentoCNF(Decodificador& d, std::string_view origem);
 
 // ---- helpers ----
 
-// One stream-2 text with its NUL bytes turned into blanks.
-std::string TextoSemNulos(Decodificador& d);
 // Seconds since 01/01/2000 as "dd/mm/yyyy hh:mm:ss".
 std::string DataHoraTexto(std::string_view carimbo);
 // The closing moment: the opening's seconds plus the duration, as a date-time text.
@@ -158,8 +156,6 @@ std::string SemBrancos(std::string texto);
 std::string DuasCasas(double valor);
 // A blank line with `esquerda` from column 1 and `direita` ending at column 48.
 std::string LinhaAlinhada(std::string_view esquerda, std::string_view direita);
-// '_' before each character ("12,34" -> "_1_2_,_3_4").
-std::string Expandido(std::string_view texto);
 // " T_O_T_A_L_ _ _R_$_" with the expanded amount at its right and the leader between.
 std::string LinhaTotal(std::string_view totalTexto);
 // The stored message: its first half from column 4, the second from column 6 unless blank;

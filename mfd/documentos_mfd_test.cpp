@@ -71,6 +71,7 @@ class Documentos : public ::testing::Test {
     ++rodada;
     w.Grava(".", n1, n2);
     Decodificador d("", n1, n2);
+    FechaArquivosDecodificacao(d);  // as a decode starts: no stream left from an earlier test
     DefineFimDaEntrada(false);
     auto& e = EstadoMFD();
     for (;;) {
@@ -84,8 +85,7 @@ class Documentos : public ::testing::Test {
       it->second(d);
       if (FimDaEntrada()) break;
     }
-    Kestro_MFD_LeFluxoNumerico(0, e.BufferLeitura.data(), n1.c_str());
-    Kestro_MFD_LeFluxoAlfanumerico(0, e.BufferLeitura.data(), n2.c_str(), 1);
+    FechaArquivosDecodificacao(d);
   }
 
   std::vector<int32_t> Codigos() const {

@@ -195,7 +195,8 @@ TEST(DocumentosOuro, ConsumerThatHandsNoCounterEndsTheDecode) {
   EXPECT_EQ(itens.substr(0, 4), "998:");
   EXPECT_NE(itens.find("41:        50,00|\r\n995:"), std::string::npos) << itens;
   EXPECT_EQ(itens.find("43:"), std::string::npos) << itens;
-  const std::string fim = "888:\r\nDecodificacao abortada pelo usuario|\r\n";
+  // The 888 says what happened: no user asked for an abort.
+  const std::string fim = "888:\r\nDecodificacao interrompida: devolucao de totalizadores fora de passo|\r\n";
   ASSERT_GE(itens.size(), fim.size());
   EXPECT_EQ(itens.substr(itens.size() - fim.size()), fim) << itens;
 }

@@ -21,6 +21,7 @@ class Fluxos : public ::testing::Test {
     }
     Reinicia();
   }
+  void TearDown() override { Reinicia(); }  // nothing open or ended for the next test
   // A new decode: both streams closed, progress from 0.
   void Reinicia() {
     char b[kTamanhoBufferLeitura];

@@ -59,6 +59,11 @@ void GuardaTextos::Guarda(const void* dados, uint16_t comprimento) {
   escrita_ += entrada;
 }
 
+void GuardaTextos::GuardaLinear(const void* dados, uint16_t comprimento) {
+  if (estado_ == 2) estado_ = 1;
+  Guarda(dados, comprimento);
+}
+
 std::string GuardaTextos::Recupera(uint32_t deslocamento, uint16_t maximo) const {
   if (area_.empty() || deslocamento + 2 > tamanho_) return {};
   uint32_t n = ComprimentoEm(deslocamento);

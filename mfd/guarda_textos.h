@@ -15,6 +15,10 @@ class GuardaTextos {
   void Inicia();
   // Stores one entry (2-byte big-endian length, then the bytes); texts below 3 bytes are not kept.
   void Guarda(const void* dados, uint16_t comprimento);
+  // The same with the mode flag set to 1 first, as the Z-report layout's printer stores its
+  // item entries and closing messages: an entry goes wherever it still fits before the store's
+  // end, and at 0 only when it does not.
+  void GuardaLinear(const void* dados, uint16_t comprimento);
   // The text at `deslocamento`, at most `maximo` bytes; never read past the store's end.
   std::string Recupera(uint32_t deslocamento, uint16_t maximo) const;
 

@@ -13,6 +13,28 @@ void Poe(std::string& linha, size_t coluna, std::string_view texto) {
   for (size_t i = 0; i < texto.size() && coluna + i < linha.size(); ++i) linha[coluna + i] = texto[i];
 }
 
+std::string Expandido(std::string_view texto) {
+  std::string out;
+  out.reserve(texto.size() * 2);
+  for (char c : texto) {
+    out.push_back('_');
+    out.push_back(c);
+  }
+  return out;
+}
+
+std::string LinhaTotalListagem(std::string_view rotulo, std::string_view valor) {
+  std::string linha(kColunasListagem, ' ');
+  Poe(linha, 0, rotulo);
+  if (valor.size() > kColunasListagem) valor.remove_prefix(valor.size() - kColunasListagem);
+  Poe(linha, kColunasListagem - valor.size(), valor);
+  for (size_t p = 21; p < kColunasListagem; ++p) {
+    if (linha[p] == ' ' && linha[p - 1] != '_') linha[p] = '_';
+    if (p + 1 < kColunasListagem && linha[p + 1] == '_') linha[p + 1] = ' ';
+  }
+  return linha;
+}
+
 namespace {
 
 // A value "0" is shown as an amount.

@@ -24,6 +24,14 @@ void EscreveLinha(const std::string& pasta, std::string_view texto);
 // The two bytes CR LF, only while GravacaoAtiva is 1, whatever the terminator mode.
 void EscreveLinhaEmBranco(const std::string& pasta);
 
+// Each character of the text with a '_' before it: "12,34" becomes "_1_2_,_3_4".
+std::string Expandido(std::string_view texto);
+// The TOTAL line of every document: the label from column 0 and the amount in its print form
+// ending at column 47. Then, column by column from 21, a blank whose left neighbour is not '_'
+// becomes '_', and a '_' in the next column becomes a blank: the run between label and amount
+// reads '_' and blank in turn, and the amount keeps a blank before it.
+std::string LinhaTotalListagem(std::string_view rotulo, std::string_view valor);
+
 int Kestro_MFD_LinhaNumero(const std::string& pasta, std::string_view rotulo, int valor, int largura);
 int Kestro_MFD_LinhaValor(const std::string& pasta, std::string_view rotulo, std::string_view valor);
 int Kestro_MFD_LinhaValorAsteriscos(const std::string& pasta, std::string_view rotulo,

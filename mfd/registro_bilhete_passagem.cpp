@@ -127,19 +127,12 @@ void AberturaBilhete(Decodificador& d) {
   EscreveLinhaEmBranco(d.pasta);
 }
 
-// Sub-codes 2 and 3: one fare, quantity one. False when the item number or the tax index has
-// no place in its table.
-bool ItemBilhete(Decodificador& d, bool umaLinha) {
+// Sub-codes 2 and 3: one fare, quantity one.
+void ItemBilhete(Decodificador& d, bool umaLinha) {
   auto& e = EstadoMFD();
   const auto& dd = e.Dados;
-  CupomAberto& c = Cupons().cupom;
-  int32_t& numero = e.Contadores.NumeroItem;
-  ++numero;
-  if (numero < 1 || numero > kMaiorItemCupom) {
-    d.IndiceInvalido(e.TipoRegistro, "item", std::to_string(numero));
-    return false;
-  }
-  ItemCupom& it = c.itens[static_cast<size_t>(numero)];
+  const int32_t numero = ++e.Contadores.NumeroItem;
+  ItemCupom& it = EntradaItem(d, numero);
   it = ItemCupom{};
   it.presente = true;
   it.numero = TextoNumeroItem(numero);
@@ -152,10 +145,7 @@ bool ItemBilhete(Decodificador& d, bool umaLinha) {
   d.Item(2, {it.descricao});
 
   const std::string indice = d.Digitos(2);
-  if (!TextoImposto(indice, it.imposto, it.tipoImposto)) {
-    d.IndiceInvalido(e.TipoRegistro, "aliquota", indice);
-    return false;
-  }
+  if (!TextoImposto(indice, it.imposto, it.tipoImposto)) d.IndiceInvalido(e.TipoRegistro, "aliquota", indice);
   if (it.tipoImposto == 0) it.imposto = it.imposto.substr(0, 4);
   d.Item(2, {indice});
   d.Item(2, {it.imposto});
@@ -236,7 +226,6 @@ bool ItemBilhete(Decodificador& d, bool umaLinha) {
     EscreveLinhaFim(d.pasta, aj, !desconto);
   }
   if (umaLinha) GravaLinhaInteira(d.pasta, parte.substr(0, 39) + std::string(kColunasListagem, ' '));
-  return true;
 }
 
 // Sub-code 16: the printer's state code, the first non-empty of up to four texts.
@@ -266,9 +255,7 @@ void Registro62(Decodificador& d) {
     switch (subcodigo) {
       case 1: AberturaBilhete(d); continue;
       case 2:
-      case 3:
-        if (!ItemBilhete(d, subcodigo == 3)) return;
-        continue;
+      case 3: ItemBilhete(d, subcodigo == 3); continue;
       case 16: UnidadeFederacao(d); continue;
       default: break;
     }

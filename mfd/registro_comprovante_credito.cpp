@@ -247,7 +247,7 @@ void LacoComprovante(Decodificador& d, Tipo tipo) {
         else BlocoCopia(d, carimbo);
         break;
       case 2: {
-        const std::string texto = TextoSemNulos(d);
+        const std::string texto = d.TextoSemNulos();
         Kestro_MFD_GuardaTexto64K(texto.data(), static_cast<uint16_t>(texto.size()));
         GuardaTextoLivre(texto);
         EscreveTextoLivre(d, texto, tipo);

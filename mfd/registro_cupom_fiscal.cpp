@@ -150,6 +150,14 @@ std::string TextoNumeroItem(int32_t numero) {
   return texto;
 }
 
+ItemCupom& EntradaItem(const Decodificador& d, int32_t numero) {
+  if (numero >= 1 && numero <= kMaiorItemCupom) return Cupons().cupom.itens[static_cast<size_t>(numero)];
+  d.IndiceInvalido(EstadoMFD().TipoRegistro, "item", std::to_string(numero));
+  static ItemCupom avulso;
+  avulso = ItemCupom{};
+  return avulso;
+}
+
 namespace {
 
 EstadoDecodificador& E() { return EstadoMFD(); }
@@ -189,31 +197,9 @@ std::string TotalExibido(std::string digitos) {
   return texto;
 }
 
-std::string Expandido(std::string_view texto) {
-  std::string out;
-  for (char c : texto) {
-    out.push_back('_');
-    out.push_back(c);
-  }
-  return out;
-}
-
-// " T_O_T_A_L_ _ _R_$_" and the amount, the blank run between them read as '_' and blank.
+// The ticket's label carries more of the leader; both follow the one TOTAL line rule.
 void LinhaTotal(const std::string& pasta, std::string_view valor, bool bilhete) {
-  std::string linha(kColunasListagem + 1, ' ');
-  linha[kColunasListagem] = '\0';
-  Poe(linha, 0, bilhete ? " T_O_T_A_L_ _ _R_$_ _ _ _ _ _ _" : " T_O_T_A_L_ _ _R_$_");
-  std::string meio(kColunasListagem, ' ');
-  AlinhaDireita(meio, valor);
-  for (size_t i = 0; i < kColunasListagem; ++i)
-    if (meio[i] != ' ') linha[i] = meio[i];
-  for (size_t i = 21; i < kColunasListagem; ++i) {
-    if (linha[i] != ' ') continue;
-    if (linha[i - 1] != '_') linha[i] = '_';
-    if (linha[i + 1] == '_') linha[i] = ' ';
-  }
-  linha.resize(kColunasListagem);
-  EscreveLinha(pasta, linha);
+  EscreveLinha(pasta, LinhaTotalListagem(bilhete ? " T_O_T_A_L_ _ _R_$_ _ _ _ _ _ _" : " T_O_T_A_L_ _ _R_$_", valor));
 }
 
 void EscreveTotal(const std::string& pasta, bool bilhete) {
@@ -316,18 +302,13 @@ void Abertura(Decodificador& d) {
   EscreveLinha(d.pasta, e.LinhaSeparadora);
 }
 
-// Sub-codes 2 and 3. False when the item number or the tax index has no place in its table.
-bool ItemVendido(Decodificador& d, bool umaLinha) {
+// Sub-codes 2 and 3.
+void ItemVendido(Decodificador& d, bool umaLinha) {
   auto& e = E();
   const auto& dd = e.Dados;
   CupomAberto& c = C();
-  int32_t& numero = e.Contadores.NumeroItem;
-  ++numero;
-  if (numero < 1 || numero > kMaiorItemCupom) {
-    d.IndiceInvalido(e.TipoRegistro, "item", std::to_string(numero));
-    return false;
-  }
-  ItemCupom& it = c.itens[static_cast<size_t>(numero)];
+  const int32_t numero = ++e.Contadores.NumeroItem;
+  ItemCupom& it = EntradaItem(d, numero);
   it = ItemCupom{};
   it.presente = true;
   it.numero = TextoNumeroItem(numero);
@@ -343,10 +324,7 @@ bool ItemVendido(Decodificador& d, bool umaLinha) {
   d.Item(2, {it.descricao});
 
   const std::string indice = d.Digitos(2);
-  if (!TextoImposto(indice, it.imposto, it.tipoImposto)) {
-    d.IndiceInvalido(e.TipoRegistro, "aliquota", indice);
-    return false;
-  }
+  if (!TextoImposto(indice, it.imposto, it.tipoImposto)) d.IndiceInvalido(e.TipoRegistro, "aliquota", indice);
   d.Item(2, {indice});
   d.Item(2, {it.imposto});
 
@@ -414,7 +392,6 @@ bool ItemVendido(Decodificador& d, bool umaLinha) {
     Poe(linha, 36, it.valor);
     EscreveLinhaFim(d.pasta, linha, !desconto);
   }
-  return true;
 }
 
 // Sub-code 21: the rounding of the next item and the price layout.
@@ -494,14 +471,10 @@ void CupomCancelaItem(Decodificador& d, bool bilhete) {
   d.Item(6, {valor});
 }
 
-bool CupomCancelaParcial(Decodificador& d, bool bilhete) {
+void CupomCancelaParcial(Decodificador& d, bool bilhete) {
   if (bilhete) EscreveLinha(d.pasta, "Cancelamento de item:");
   const std::string numero = d.Digitos(3);
-  const int n = static_cast<int>(ValorDigitos(numero));
-  if (numero.size() != 3 || n < 1 || n > kMaiorItemCupom) {
-    d.IndiceInvalido(EstadoMFD().TipoRegistro, "item", numero);
-    return false;
-  }
+  const int n = numero.size() == 3 ? static_cast<int>(ValorDigitos(numero)) : 0;
   if (!bilhete) {
     std::string rotulo(kColunasListagem, ' ');
     Poe(rotulo, 0, "canc Parcial de item:");
@@ -509,7 +482,7 @@ bool CupomCancelaParcial(Decodificador& d, bool bilhete) {
     EscreveLinha(d.pasta, rotulo);
   }
   d.Item(7, {numero});
-  ItemCupom& it = C().itens[static_cast<size_t>(n)];
+  ItemCupom& it = EntradaItem(d, n);
   std::string codigo(19 + it.descricao.size(), ' ');
   if (bilhete) Poe(codigo, 0, numero);
   Poe(codigo, 4, it.codigo);
@@ -528,7 +501,6 @@ bool CupomCancelaParcial(Decodificador& d, bool bilhete) {
   std::string linha = LinhaValores(it.quantidade, it.unidade, it.preco, it.imposto, it.tipoImposto);
   AlinhaDireita(linha, ComSinal(valor, '-'));
   EscreveLinha(d.pasta, linha);
-  return true;
 }
 
 void CupomSubtotal(Decodificador& d, bool bilhete) {
@@ -608,21 +580,20 @@ void CupomCancelaAjusteSubtotal(Decodificador& d) {
 
 namespace {
 
-// Slots 0 to 21 of NomesFormasPagamento; false (and the decode ends) for any other index.
-bool NomeFormaPagamento(Decodificador& d, const std::string& indice, std::string& nome) {
+// Slots 0 to 21 of NomesFormasPagamento; no name for any other index.
+std::string NomeFormaPagamento(const Decodificador& d, const std::string& indice) {
   const int n = static_cast<int>(ValorDigitos(indice));
   const auto& nomes = E().Dados.NomesFormasPagamento;
   if (indice.size() != 2 || n < 0 || n >= static_cast<int>(nomes.size())) {
     d.IndiceInvalido(E().TipoRegistro, "meio de pagamento", indice);
-    return false;
+    return {};
   }
-  nome = n == 1 ? std::string("Dinheiro") : nomes[static_cast<size_t>(n)];
-  return true;
+  return n == 1 ? std::string("Dinheiro") : nomes[static_cast<size_t>(n)];
 }
 
 }  // namespace
 
-bool CupomPagamento(Decodificador& d, bool bilhete) {
+void CupomPagamento(Decodificador& d, bool bilhete) {
   auto& e = E();
   CupomAberto& c = C();
   if (!e.Cupom.LinhaTotalEscrita) {
@@ -631,8 +602,7 @@ bool CupomPagamento(Decodificador& d, bool bilhete) {
     e.Cupom.LinhaTotalEscrita = true;
   }
   const std::string indice = d.Digitos(2);
-  std::string nome;
-  if (!NomeFormaPagamento(d, indice, nome)) return false;
+  const std::string nome = NomeFormaPagamento(d, indice);
   d.Item(10, {indice});
   const std::string digitos = d.Digitos(12);
   c.somaPagamentos += ValorDigitos(digitos);
@@ -650,7 +620,6 @@ bool CupomPagamento(Decodificador& d, bool bilhete) {
     if (nota.size() > kColunasListagem) EscreveLinha(d.pasta, nota.substr(kColunasListagem));
   }
   ++c.pagamentos;
-  return true;
 }
 
 void CupomCancelado(Decodificador& d) {
@@ -674,13 +643,12 @@ void CupomFaltaEnergia(Decodificador& d, bool bilhete) {
   e.FaltaEnergiaPendente = true;
 }
 
-bool CupomEstorno(Decodificador& d) {
+void CupomEstorno(Decodificador& d) {
   const std::string valor = ValorBranqueado(d.Digitos(12));
   d.Item(14, {valor});
   for (const char* acao : {"estornado", "efetivado"}) {
     const std::string indice = d.Digitos(2);
-    std::string nome;
-    if (!NomeFormaPagamento(d, indice, nome)) return false;
+    const std::string nome = NomeFormaPagamento(d, indice);
     d.Item(14, {indice});
     std::string linha(kColunasListagem, ' ');
     Poe(linha, 0, nome);
@@ -688,7 +656,6 @@ bool CupomEstorno(Decodificador& d) {
     AlinhaDireita(linha, valor);
     EscreveLinha(d.pasta, linha);
   }
-  return true;
 }
 
 void CupomFechamento(Decodificador& d, int subcodigo, bool bilhete) {
@@ -751,8 +718,10 @@ void CupomFechamento(Decodificador& d, int subcodigo, bool bilhete) {
   if (!cnpj.empty()) {
     EscreveLinha(d.pasta, "CNPJ/CPF Consumidor: " + cnpj);
     EscreveLinha(d.pasta, "NOME: " + nome);
-    EscreveLinha(d.pasta, "ENDERECO: " + endereco);
-    if (endereco.size() > kColunasListagem) EscreveLinha(d.pasta, endereco.substr(kColunasListagem));
+    // A long address goes on in the next lines from where the first one is full.
+    const std::string linhaEndereco = "ENDERECO: " + endereco;
+    for (size_t i = 0; i < linhaEndereco.size(); i += kColunasListagem)
+      EscreveLinha(d.pasta, std::string_view(linhaEndereco).substr(i, kColunasListagem));
     EscreveLinha(d.pasta, e.LinhaSeparadora);
   }
   BlocoMensagemPromocional(d.pasta);
@@ -776,9 +745,7 @@ void Registro26(Decodificador& d) {
     switch (subcodigo) {
       case 1: Abertura(d); continue;
       case 2:
-      case 3:
-        if (!ItemVendido(d, subcodigo == 3)) return;
-        continue;
+      case 3: ItemVendido(d, subcodigo == 3); continue;
       case 17: c.colunaLarga = true; continue;
       case 18: c.casasQuantidade = Digito(d.Digitos(1)); continue;
       case 21: Arredondamento(d); continue;
@@ -802,13 +769,13 @@ bool LinhaComumCupom(Decodificador& d, int subcodigo, bool bilhete) {
     case 4: CupomDescontoItem(d); return true;
     case 5: CupomCancelaAjusteItem(d, bilhete); return true;
     case 6: CupomCancelaItem(d, bilhete); return true;
-    case 7: return CupomCancelaParcial(d, bilhete);
+    case 7: CupomCancelaParcial(d, bilhete); return true;
     case 8: CupomSubtotal(d, bilhete); return true;
     case 9: CupomCancelaAjusteSubtotal(d); return true;
-    case 10: return CupomPagamento(d, bilhete);
+    case 10: CupomPagamento(d, bilhete); return true;
     case 11: CupomCancelado(d); return true;
     case 12: CupomFaltaEnergia(d, bilhete); return true;
-    case 14: return CupomEstorno(d);
+    case 14: CupomEstorno(d); return true;
     case 13:
     case 15: CupomFechamento(d, subcodigo, bilhete); return false;
     default: return false;

@@ -262,7 +262,7 @@ void FechamentoCNF(Decodificador& d, bool mensagemGuardada) {
   if (!mensagemGuardada) {
     Troco(d, "0");
     fechamento = FechamentoTexto(v.carimbo, d.Digitos(7));
-    mensagem = TextoSemNulos(d);
+    mensagem = d.TextoSemNulos();
     LinhasTroca(d);
     if (mensagem.size() >= 2) {
       EscreveLinha(d.pasta, e.LinhaSeparadora);

@@ -84,7 +84,7 @@ void Registro45(Decodificador& d) {
     switch (std::atoi(subcodigo.c_str())) {
       case 1: Abertura(d, r); break;
       case 2: {
-        const std::string texto = TextoSemNulos(d);
+        const std::string texto = d.TextoSemNulos();
         if (!texto.empty()) Kestro_MFD_GravaTextoLivre(d.pasta, texto);
         // Texts of a report printed during an intervention are not in the printer's store.
         if (e.Intervencao == 0) {

@@ -17,8 +17,10 @@
 #include "mfd/decoder_thread.h"
 #include "mfd/totalizadores_relatorio.h"
 #include "testing/capture_records_cupom.h"
+#include "testing/capture_records_documentos.h"
 #include "testing/capture_writer.h"
 #include "testing/files.h"
+#include "testing/log_driver.h"
 #include "testing/ouro_listagem.h"
 
 namespace {
@@ -219,7 +221,7 @@ TEST_F(RegistrosCupom, OneItemCouponHandsItsItemsInOrderAndListsTotalAndChange) 
   for (size_t i = 0; i < campos.size(); ++i) EXPECT_EQ(esperadosCampos[i], campos[i]) << "item " << i;
 
   testkit::ConfereOuro(KESTRO_TESTDATA_DIR, "cupom_um_item.txt", r.listagem);
-  EXPECT_TRUE(r.TemLinha(" T_O_T_A_L_ _ _R_$_  _ _ _ _ _ _ _ _ _  _1_,_0_0"));
+  EXPECT_TRUE(r.TemLinha(" T_O_T_A_L_ _ _R_$_  _ _ _ _ _ _ _ _ _ _ 1_,_0_0"));
   EXPECT_TRUE(r.TemLinha(Linha({{0, "TROCO  R$"}, {44, "4,00"}})));
 }
 
@@ -371,7 +373,7 @@ TEST_F(RegistrosCupom, SubCodeSpecialCases) {
          EXPECT_TRUE(r.TemLinha(Linha({{0, "Subtotal R$"}, {43, "10,00"}})));
          EXPECT_TRUE(r.TemLinha(Linha({{0, "DESCONTO-ICMS"}, {14, "         0,50"}, {43, "-0,50"}})));
          EXPECT_TRUE(r.TemLinha(Linha({{0, "DESCONTO  CANCELADO"}, {34, "+0000000000,50"}})));
-         EXPECT_TRUE(r.TemLinha(" T_O_T_A_L_ _ _R_$_  _ _ _ _ _ _ _ _  _1_0_,_0_0"));
+         EXPECT_TRUE(r.TemLinha(" T_O_T_A_L_ _ _R_$_  _ _ _ _ _ _ _ _ _ 1_0_,_0_0"));
          EXPECT_EQ(r.listagem.find("TROCO"), std::string::npos);
        }},
       {"power failure: closing time from the return, line printed in the footer",
@@ -408,29 +410,114 @@ TEST_F(RegistrosCupom, SubCodeSpecialCases) {
   }
 }
 
-TEST_F(RegistrosCupom, IndexOutsideItsTableEndsTheDecodeWith888) {
-  const std::vector<std::pair<const char*, std::function<void(CupomCaptura&)>>> casos = {
-      {"aliquota", [](CupomCaptura& c) { ItemCaptura i; i.aliquota = 29; c.Item(i); }},
-      {"aliquota", [](CupomCaptura& c) { ItemCaptura i; i.aliquota = 0; c.Item(i); }},
-      {"meio de pagamento", [](CupomCaptura& c) { c.Pagamento(22, 100); }},
-      {"item", [](CupomCaptura& c) { c.CancelaParcial(0, 1000, 100); }},
-      {"item", [](CupomCaptura& c) {
+// An index without a place in its table stores nothing: the line is read whole, its items go
+// over as read, the driver log names it, and the coupon and the decode go on.
+TEST_F(RegistrosCupom, IndexOutsideItsTableIsHandedAsReadAndTheDecodeGoesOn) {
+  struct Caso {
+    const char* log;
+    std::function<void(CupomCaptura&)> linhas;
+    std::function<void(const Resultado&)> confere;
+  };
+  const std::vector<Caso> casos = {
+      {"Registro 026 com indice de aliquota fora da tabela: 29",
+       [](CupomCaptura& c) { ItemCaptura i; i.aliquota = 29; c.Item(i); },
+       [](const Resultado& r) {
+         ASSERT_EQ(22u, r.Todos(2).size());  // the second coupon's as well
+         EXPECT_EQ(std::vector<std::string>{"29"}, r.Todos(2)[4]->campos);
+         EXPECT_EQ(std::vector<std::string>{""}, r.Todos(2)[5]->campos);
+         EXPECT_TRUE(r.TemLinha(Linha({{0, "   1,000"}, {9, "UN"}, {12, "XR$$/UN     1,00"}, {44, "1,00"}})));
+       }},
+      {"Registro 026 com indice de aliquota fora da tabela: 00",
+       [](CupomCaptura& c) { ItemCaptura i; i.aliquota = 0; c.Item(i); },
+       [](const Resultado& r) { EXPECT_EQ(std::vector<std::string>{""}, r.Todos(2)[5]->campos); }},
+      {"Registro 026 com indice de meio de pagamento fora da tabela: 22",
+       [](CupomCaptura& c) { c.Pagamento(22, 100, "NOTA"); },
+       [](const Resultado& r) {
+         ASSERT_EQ(6u, r.Todos(10).size());
+         EXPECT_EQ(std::vector<std::string>{"22"}, r.Todos(10)[0]->campos);
+         EXPECT_EQ(std::vector<std::string>{"NOTA"}, r.Todos(10)[2]->campos);
+         EXPECT_TRUE(r.TemLinha(Linha({{44, "1,00"}})));
+       }},
+      {"Registro 026 com indice de item fora da tabela: 0",
+       [](CupomCaptura& c) { c.CancelaParcial(0, 1000, 100); },
+       [](const Resultado& r) {
+         ASSERT_EQ(3u, r.Todos(7).size());  // the second coupon has none
+         EXPECT_EQ(std::vector<std::string>{"000"}, r.Todos(7)[0]->campos);
+         EXPECT_EQ(std::vector<std::string>{"0001000"}, r.Todos(7)[1]->campos);
+       }},
+      {"Registro 026 com indice de item fora da tabela: 1000",
+       [](CupomCaptura& c) {
          for (int i = 0; i < 1000; ++i) c.Item(ItemCaptura{});
+       },
+       [](const Resultado& r) {
+         ASSERT_EQ(11011u, r.Todos(2).size());
+         EXPECT_EQ((std::vector<std::string>{"1000 ", "T"}), r.Todos(2)[10989]->campos);
        }},
   };
-  for (const auto& [oque, linhas] : casos) {
-    SCOPED_TRACE(oque);
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.log);
+    testkit::LogDriverLigado log;
     Captura w;
+    {
+      CupomCaptura c(w);
+      c.Abertura(kCarimbo);
+      caso.linhas(c);
+      c.Fecha(65);
+    }
+    CupomUmItem(w);  // the next coupon is read as well
+    const Resultado r = Decodifica(w);
+    ASSERT_EQ(999, r.codigoFinal);
+    EXPECT_EQ(2u, r.Todos(995).size());
+    caso.confere(r);
+    EXPECT_NE(testkit::LogDriverLigado::Texto().find(std::string(caso.log) + "\r\n"), std::string::npos);
+  }
+}
+
+// A coupon and a supply of the same amount lay their TOTAL lines out alike: the run between
+// label and amount alternates '_' and blank from column 21, and the amount has a blank before it.
+TEST_F(RegistrosCupom, CouponAndSupplyShareTheTotalLine) {
+  Captura w;
+  {
     CupomCaptura c(w);
     c.Abertura(kCarimbo);
-    linhas(c);
+    ItemCaptura i;
+    i.preco = 1000;
+    i.valor = 1000;
+    c.Item(i);
+    c.Subtotal(1000, 0, 0, 1000);
+    c.Pagamento(1, 1000);
     c.Fecha(65);
-    CupomUmItem(w);  // never reached
-    const Resultado r = Decodifica(w);
-    ASSERT_EQ(888, r.codigoFinal);
-    EXPECT_NE(r.itens.back().campos.at(0).find(oque), std::string::npos) << r.itens.back().campos.at(0);
-    EXPECT_EQ(nullptr, r.Primeiro(995));
   }
+  testkit::EscreveSangriaSuprimento(w, 57, kCarimbo + 100, 5, 1000);
+  Consumidor consumidor;
+  consumidor.aoItem = [](const Item& item) {
+    if (item.codigo == 57 && item.campos.size() == 1) setKestro_MFD_Totalizadores_Disponibiliza("", "3");
+  };
+  const Resultado r = Decodifica(w, consumidor);
+  ASSERT_EQ(999, r.codigoFinal);
+  const std::string total = " T_O_T_A_L_ _ _R_$_  _ _ _ _ _ _ _ _ _ 1_0_,_0_0\r\n";
+  const size_t primeira = r.listagem.find(total);
+  ASSERT_NE(primeira, std::string::npos) << r.listagem;
+  EXPECT_NE(r.listagem.find(total, primeira + 1), std::string::npos) << r.listagem;
+  EXPECT_LT(primeira, r.listagem.find("002 Suprimento"));
+}
+
+// A consumer address longer than a line at the closing goes on in the next line, whole.
+TEST_F(RegistrosCupom, LongConsumerAddressAtTheClosingLosesNothing) {
+  const std::string endereco = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx";  // 60
+  Captura w;
+  CupomCaptura c(w);
+  c.Abertura(kCarimbo);
+  c.Item(ItemCaptura{});
+  c.Subtotal(100, 0, 0, 100);
+  c.Fecha(65, 0, "12345678909", "FULANO", endereco);
+  const Resultado r = Decodifica(w);
+  ASSERT_EQ(999, r.codigoFinal);
+  EXPECT_NE(r.listagem.find("ENDERECO: 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZab\r\n"
+                            "cdefghijklmnopqrstuvwx\r\n"),
+            std::string::npos)
+      << r.listagem;
+  EXPECT_EQ(endereco, r.Todos(13)[2]->campos.at(3));
 }
 
 // Sub-code 13 keeps its message in the 8 KiB store; a later sub-code 15 prints it by offset.

@@ -134,11 +134,11 @@ void Registro11(Decodificador& d) {
     indice = std::to_string(n);
   }
   const std::string entrada = tipo + d.Digitos(4);
-  if (n < 1 || n > 16) {
+  if (n >= 1 && n <= 16) {
+    D().TabelaAliquotas[static_cast<size_t>(n)] = entrada;
+  } else {
     d.IndiceInvalido(11, "aliquota", indice);
-    return;
   }
-  D().TabelaAliquotas[static_cast<size_t>(n)] = entrada;
   d.Item(11, {indice, entrada});
 }
 
@@ -150,14 +150,15 @@ void Nome(Decodificador& d, int tipo, std::array<std::string, N>& tabela, size_t
   const std::string digitos = d.Digitos(2);
   std::string nome = d.Texto();
   const int slot = static_cast<int>(Kestro_Util_CampoParaInteiro(digitos.c_str(), 2));
-  if (digitos.size() != 2 || slot < 0 || slot > kUltimoSlotNome) {
-    d.IndiceInvalido(tipo, "nome", digitos);
-    return;
-  }
-  if (tipo == 13 && nome.empty()) {
+  if (tipo == 13 && nome.empty() && digitos.size() == 2) {
     char gerencial[24];
     std::snprintf(gerencial, sizeof gerencial, "Gerencial %02d", slot);
     nome = gerencial;
+  }
+  if (digitos.size() != 2 || slot < 0 || slot > kUltimoSlotNome) {
+    d.IndiceInvalido(tipo, "nome", digitos);
+    d.Item(tipo, {digitos, nome});
+    return;
   }
   std::string& campo = tabela[static_cast<size_t>(slot)];
   Guarda(campo, nome, sala);

@@ -66,13 +66,6 @@ constexpr uint32_t kTamanhoGuarda8K = 8192;
 kestro::EstadoDecodificador& E() { return kestro::EstadoMFD(); }
 EstadoRZ& RZ() { return EstadoDecodificadorRZ(); }
 
-// A value from the input that has no place in its table ends the decode (item 888), unless
-// the input has simply run out: then fields come back short and the coupon ends at its
-// next sub-code.
-void Invalido(Decodificador& d, int tipo, const char* oque, std::string_view lido) {
-  if (!FimDaEntrada()) d.IndiceInvalido(tipo, oque, lido);
-}
-
 // ---- line building (columns counted from 1) ----
 
 std::string Brancos() { return std::string(kColunasListagem, ' '); }
@@ -155,34 +148,27 @@ std::string DataHoraTexto(std::string carimbo) {
   return carimbo;
 }
 
-// The total line of a coupon, evened with '_' between the label and the amount.
+// The total line of a coupon: the total in the form Kestro_MFD_Expande gives it.
 std::string LinhaTotal(std::string_view rotulo, std::string total) {
   Kestro_MFD_Expande(total);
-  std::string linha = Brancos();
-  Poe(linha, 1, rotulo);
-  PoeFim(linha, total);
-  for (size_t i = 21; i < linha.size(); ++i) {
-    if (linha[i] == ' ' && linha[i - 1] != '_') {
-      linha[i] = '_';
-      if (i + 1 < linha.size() && linha[i + 1] == '_') linha[i + 1] = ' ';
-    }
-  }
-  return linha;
+  return LinhaTotalListagem(rotulo, total);
 }
 
-// Tax code of an index: a rate of the table (1 to 16) or a totalizer code (17 to 28).
-bool CodigoAliquota(Decodificador& d, const std::string& indice, ItemCupomRZ& item) {
+// Tax code of an index: a rate of the table (1 to 16) or a totalizer code (17 to 28); none
+// for an index outside both.
+void CodigoAliquota(const Decodificador& d, const std::string& indice, ItemCupomRZ& item) {
   const int32_t n = Kestro_Util_CampoParaInteiro(indice.c_str(), 2);
+  item.CodigoAliquota.clear();
+  item.TipoImposto = 0;
   if (indice.size() != 2 || n < 1 || n > 28) {
-    Invalido(d, E().TipoRegistro, "aliquota", indice);
-    return false;
+    d.IndiceInvalido(E().TipoRegistro, "aliquota", indice);
+    return;
   }
   std::string codigo;
   E().Cupom.TipoImpostoItem = 0;
   Kestro_MFD_CodigoTotalizador(indice, codigo, n <= 16 ? 1 : 0);
   item.CodigoAliquota = codigo.substr(0, ItemCupomRZ::kSalaAliquota - 1);
   item.TipoImposto = n <= 16 ? E().Cupom.TipoImpostoItem : 0;
-  return true;
 }
 
 // The tax columns of a quantity line: letter, code and "%" from `coluna`.
@@ -213,14 +199,15 @@ ItemCupomRZ* Entrada(int32_t numero) {
   return &RZ().Itens[static_cast<size_t>(numero)];
 }
 
-// A three-digit item number that must name an entry of the table.
-bool NumeroItemValido(Decodificador& d, const std::string& digitos, int32_t& numero) {
-  numero = Kestro_Util_CampoParaInteiro(digitos.c_str(), 3);
-  if (digitos.size() != 3 || Entrada(numero) == nullptr) {
-    Invalido(d, E().TipoRegistro, "item", digitos);
-    return false;
+// The entry a three-digit item number names; an empty one for a number outside the table.
+const ItemCupomRZ& ItemNomeado(const Decodificador& d, const std::string& digitos) {
+  static const ItemCupomRZ kVazio;
+  const ItemCupomRZ* entrada = Entrada(Kestro_Util_CampoParaInteiro(digitos.c_str(), 3));
+  if (digitos.size() != 3 || entrada == nullptr) {
+    d.IndiceInvalido(E().TipoRegistro, "item", digitos);
+    return kVazio;
   }
-  return true;
+  return *entrada;
 }
 
 // ---- sub-code 1: opening ----
@@ -251,7 +238,9 @@ void Abertura(Decodificador& d, int tipo) {
   std::string ccf, coo;
   Kestro_MFD_FormataInteiro(e.Contadores.CCF, ccf);
   Kestro_MFD_FormataInteiro(e.Contadores.COO, coo);
-  d.Item(1, {dataHora, std::string_view(&e.Dados.Flags[0], 1), ccf, coo});
+  // A header cut short leaves the flag NUL, which must not end the item's text.
+  const char verao = e.Dados.HorarioVerao();
+  d.Item(1, {dataHora, verao == '\0' ? std::string_view() : std::string_view(&verao, 1), ccf, coo});
 
   if (tipo == 62) {
     const int modo = Casas(d.Digitos(1).c_str()[0]);
@@ -350,7 +339,7 @@ void AbreItem(Decodificador& d) {
   ++rz.NumeroItem;
   rz.Item = ItemCupomRZ{};
   rz.Item.Numero = Item3(rz.NumeroItem) + " ";
-  d.Item(2, {Item3(rz.NumeroItem), rz.Arredondamento ? "T" : "A"});
+  d.Item(2, {rz.Item.Numero, rz.Arredondamento ? "T" : "A"});
 }
 
 void GuardaItem() {
@@ -364,8 +353,8 @@ std::string Unidade3(std::string_view unidade) {
   return texto;
 }
 
-// Items and record of the fields before the quantity; false when the tax index is damaged.
-bool CamposAteQuantidade(Decodificador& d, const CamposVenda& c) {
+// Items and record of the fields before the quantity.
+void CamposAteQuantidade(Decodificador& d, const CamposVenda& c) {
   auto& e = E();
   ItemCupomRZ& item = RZ().Item;
   Dados::Atribui(item.Codigo, c.codigo, ItemCupomRZ::kSalaCodigo);
@@ -373,7 +362,7 @@ bool CamposAteQuantidade(Decodificador& d, const CamposVenda& c) {
   item.Unidade = Unidade3(c.unidade);
   d.Item(2, {item.Unidade});
   d.Item(2, {c.indice});
-  if (!CodigoAliquota(d, c.indice, item)) return false;
+  CodigoAliquota(d, c.indice, item);
   d.Item(2, {item.CodigoAliquota});
   item.TipoAcrescimo = c.tipo.substr(0, 1);
   d.Item(2, {item.TipoAcrescimo});
@@ -384,7 +373,6 @@ bool CamposAteQuantidade(Decodificador& d, const CamposVenda& c) {
   Kestro_MFD_InsereVirgula(Casas(casasPreco), preco);
   Kestro_MFD_BrancoZerosEsquerda(preco, " ");
   item.PrecoUnitario = preco.substr(0, ItemCupomRZ::kSalaPreco - 1);
-  return true;
 }
 
 void HandPreco(Decodificador& d) {
@@ -479,7 +467,7 @@ void VendaCupom(Decodificador& d, int sub) {
   c.tipo = d.Digitos(1);
   c.acrescimo = d.Digitos(11);
   c.preco = d.Digitos(8);
-  if (!CamposAteQuantidade(d, c)) return;
+  CamposAteQuantidade(d, c);
 
   // The stored entry, for later sales of the same item by its position.
   std::string entrada;
@@ -495,7 +483,7 @@ void VendaCupom(Decodificador& d, int sub) {
   entrada += '\xFF';
   entrada += c.unidade.substr(0, 3);
   entrada += '\xFF';
-  Kestro_MFD_GuardaTexto64K(entrada.data(), static_cast<uint16_t>(entrada.size()));
+  E().Guarda64K.GuardaLinear(entrada.data(), static_cast<uint16_t>(entrada.size()));
   HandPreco(d);
 
   Quantidade(d, d.Digitos(7));
@@ -509,32 +497,34 @@ void VendaGuardada(Decodificador& d, int sub, int tipo) {
   auto& e = E();
   const std::string posicao = d.Digitos(6);
   const int32_t p = Kestro_Util_CampoParaInteiro(posicao.c_str(), 6);
-  if (posicao.size() != 6 || p < 0 || static_cast<uint32_t>(p) + 2 > kTamanhoGuarda64K) {
-    Invalido(d, tipo, "item guardado", posicao);
-    return;
-  }
   if (tipo == 62) return;  // a ticket hands over and writes nothing for them
-  e.TrabalhoGuarda64K = posicao;
-  Kestro_MFD_RecuperaTexto64K();
-  const std::string guardada = e.TrabalhoGuarda64K;
-  const size_t fimCodigo = guardada.find('\xFF', kEntradaCodigo);
-  if (guardada.size() < kEntradaCodigo || fimCodigo == std::string::npos) {
-    Invalido(d, tipo, "item guardado", posicao);
-    return;
+  // The position is trusted, as the printer's reader does: what lies there is taken, and only
+  // a position past the store's end (or a place holding no entry) brings back empty fields.
+  std::string guardada;
+  if (posicao.size() == 6 && p >= 0 && static_cast<uint32_t>(p) + 2 <= kTamanhoGuarda64K) {
+    e.TrabalhoGuarda64K = posicao;
+    Kestro_MFD_RecuperaTexto64K();
+    guardada = e.TrabalhoGuarda64K;
   }
+  size_t fimCodigo = guardada.find('\xFF', kEntradaCodigo);
+  if (guardada.size() <= kEntradaCodigo || fimCodigo == std::string::npos) {
+    d.IndiceInvalido(tipo, "item guardado", posicao);
+    fimCodigo = guardada.size();
+  }
+  auto pedaco = [&guardada](size_t inicio, size_t n) {
+    return inicio < guardada.size() ? guardada.substr(inicio, n) : std::string();
+  };
   CamposVenda c;
-  c.indice = guardada.substr(kEntradaAliquota, 2);
-  c.tipo = guardada.substr(kEntradaTipo, 1);
-  c.acrescimo = guardada.substr(kEntradaAcrescimo, 11);
-  c.preco = guardada.substr(kEntradaPreco, 8);
-  c.codigo = guardada.substr(kEntradaCodigo, std::min(fimCodigo - kEntradaCodigo, kMaxCodigoGuardado));
-  const size_t fimUnidade = guardada.find('\xFF', fimCodigo + 1);
-  c.unidade = guardada.substr(fimCodigo + 1, std::min((fimUnidade == std::string::npos ? guardada.size() : fimUnidade) -
-                                                          (fimCodigo + 1),
-                                                      kMaxUnidadeGuardada));
+  c.indice = pedaco(kEntradaAliquota, 2);
+  c.tipo = pedaco(kEntradaTipo, 1);
+  c.acrescimo = pedaco(kEntradaAcrescimo, 11);
+  c.preco = pedaco(kEntradaPreco, 8);
+  c.codigo = pedaco(kEntradaCodigo, std::min(fimCodigo - std::min(fimCodigo, kEntradaCodigo), kMaxCodigoGuardado));
+  const size_t fimUnidade = std::min(guardada.find('\xFF', fimCodigo + 1), guardada.size());
+  c.unidade = pedaco(fimCodigo + 1, std::min(fimUnidade - std::min(fimUnidade, fimCodigo + 1), kMaxUnidadeGuardada));
 
   AbreItem(d);
-  if (!CamposAteQuantidade(d, c)) return;
+  CamposAteQuantidade(d, c);
   HandPreco(d);
   const std::string digitosQuantidade = d.Digitos(7);
   const double quantidade = static_cast<double>(Inteiro(digitosQuantidade)) /
@@ -569,15 +559,14 @@ void VendaBilhete(Decodificador& d, int sub) {
   const std::string tarifa = d.Texto();
   AbreItem(d);
   ItemCupomRZ& item = rz.Item;
-  char codigo[32];
-  std::snprintf(codigo, sizeof codigo, "%014d", rz.NumeroItem);
-  item.Codigo = codigo;
+  // "%014s" of the number text, zero-filled as the newer decoder hands it.
+  item.Codigo = std::string(14 - std::min<size_t>(14, item.Numero.size()), '0') + item.Numero;
   d.Item(2, {item.Codigo});
   item.Unidade = "   ";
   d.Item(2, {item.Unidade});
   const std::string indice = d.Digitos(2);
   d.Item(2, {indice});
-  if (!CodigoAliquota(d, indice, item)) return;
+  CodigoAliquota(d, indice, item);
   d.Item(2, {item.CodigoAliquota});
 
   std::string preco = d.Digitos(8);
@@ -591,6 +580,7 @@ void VendaBilhete(Decodificador& d, int sub) {
   item.Acrescimo = TextoAcrescimo(tipo.empty() ? '\0' : tipo[0], acrescimo);
   const bool tresCasas = e.Dados.CasasDecimais[0] == '2';
   item.Quantidade = tresCasas ? "0001000" : "0000100";
+  Kestro_MFD_InsereVirgula(tresCasas ? 3 : 2, item.Quantidade);
   const std::string total = d.Digitos(11);
   item.Total = Valor2(total);
 
@@ -609,7 +599,8 @@ void VendaBilhete(Decodificador& d, int sub) {
   PoeImposto(linha, 27, item);
   Poe(linha, 35, e.Dados.Moeda.substr(0, 2));
   Poe(linha, 37, "$");
-  Poe(linha, 41, item.PrecoUnitario);
+  // Ending at column 48: a nine-character price from column 41 would lose its last digit.
+  PoeFim(linha, item.PrecoUnitario);
   Escreve(d, linha);
   if (Inteiro(acrescimo) > 0) {
     const char k = tipo.empty() ? '\0' : tipo[0];
@@ -720,9 +711,8 @@ void CancelaItem(Decodificador& d, int tipo) {
 void CancelaParcial(Decodificador& d) {
   Escreve(d, "Canc Parcial item:");
   const std::string digitos = d.Digitos(3);
-  int32_t numero = 0;
-  if (!NumeroItemValido(d, digitos, numero)) return;
-  const ItemCupomRZ& item = *Entrada(numero);
+  const int32_t numero = Kestro_Util_CampoParaInteiro(digitos.c_str(), 3);
+  const ItemCupomRZ& item = ItemNomeado(d, digitos);
   std::string linha = Brancos();
   Poe(linha, 1, digitos);
   Poe(linha, 5, item.Codigo);
@@ -832,15 +822,15 @@ std::string ValorPagamento(const std::string& digitos) {
   return valor;
 }
 
-bool NomePagamento(Decodificador& d, const std::string& digitos, bool dinheiro, std::string& nome) {
+// The payment name of an index; none for an index outside the table.
+std::string NomePagamento(const Decodificador& d, const std::string& digitos, bool dinheiro) {
   const int32_t indice = Kestro_Util_CampoParaInteiro(digitos.c_str(), 2);
   if (digitos.size() != 2 || indice < 0 || indice > 20) {
-    Invalido(d, E().TipoRegistro, "forma de pagamento", digitos);
-    return false;
+    d.IndiceInvalido(E().TipoRegistro, "forma de pagamento", digitos);
+    return {};
   }
-  nome = dinheiro && indice == 1 ? std::string("Dinheiro")
+  return dinheiro && indice == 1 ? std::string("Dinheiro")
                                  : E().Dados.NomesFormasPagamento[static_cast<size_t>(indice)];
-  return true;
 }
 
 void Pagamento(Decodificador& d) {
@@ -856,8 +846,7 @@ void Pagamento(Decodificador& d) {
   }
   const std::string indice = d.Digitos(2);
   d.Item(10, {indice});
-  std::string nome;
-  if (!NomePagamento(d, indice, true, nome)) return;
+  const std::string nome = NomePagamento(d, indice, true);
   const std::string digitos = d.Digitos(12);
   e.Cupom.SomaPagamentos += static_cast<uint32_t>(Inteiro(digitos));
   const std::string valor = ValorPagamento(digitos);
@@ -895,8 +884,7 @@ void EstornoPagamento(Decodificador& d) {
   for (const char* rotulo : {"estornado", "efetivado"}) {
     const std::string indice = d.Digitos(2);
     d.Item(14, {indice});
-    std::string nome;
-    if (!NomePagamento(d, indice, false, nome)) return;
+    const std::string nome = NomePagamento(d, indice, false);
     std::string linha = Brancos();
     Poe(linha, 1, nome);
     Poe(linha, 17, rotulo);
@@ -944,19 +932,15 @@ void Fechamento(Decodificador& d, int sub, int tipo) {
 
   std::string mensagem;
   if (sub == kFechamento) {
-    auto& buffer = e.BufferLeitura;
-    buffer.fill('\0');
-    if (Kestro_MFD_LeFluxoAlfanumericoTexto(1, buffer.data(), d.fluxo2.c_str(), 1) == 1)
-      mensagem.assign(buffer.data(), strnlen(buffer.data(), buffer.size() - 1));
+    mensagem = d.TextoSemNulos();
   } else {
     const int32_t p = Kestro_Util_CampoParaInteiro(posicao.c_str(), 6);
-    if (posicao.size() != 6 || p < 0 || static_cast<uint32_t>(p) + 2 > kTamanhoGuarda8K) {
-      Invalido(d, tipo, "mensagem guardada", posicao);
-      return;
-    } else {
+    if (posicao.size() == 6 && p >= 0 && static_cast<uint32_t>(p) + 2 <= kTamanhoGuarda8K) {
       e.TrabalhoGuarda8K = posicao;
       Kestro_MFD_RecuperaTexto();
       mensagem = e.TrabalhoGuarda8K;
+    } else {
+      d.IndiceInvalido(tipo, "mensagem guardada", posicao);
     }
   }
   d.Item(13, {mensagem});
@@ -970,7 +954,7 @@ void Fechamento(Decodificador& d, int sub, int tipo) {
   if (mensagem.size() > 3) {
     Kestro_MFD_GravaTextoOitoLinhas(d.pasta, mensagem);
     if (sub == kFechamento) {
-      Kestro_MFD_GuardaTexto(mensagem.data(), static_cast<uint16_t>(std::min<size_t>(mensagem.size(), 0xFFFF)));
+      e.Guarda8K.GuardaLinear(mensagem.data(), static_cast<uint16_t>(std::min<size_t>(mensagem.size(), 0xFFFF)));
     }
   }
   if (cpf.size() > 1 && !rz.Cancelado) {
@@ -1021,7 +1005,7 @@ void RegistroCupomRZ(Decodificador& d, int tipo) {
   e.Cupom.Total = 0.0;
   rz.TotalTexto.clear();
   bool aberto = true;
-  while (aberto && !d.Falhou()) {
+  while (aberto) {
     e.BufferLeitura.fill('\0');
     e.ModoTerminador = 0;
     const int sub = Kestro_Util_CampoParaInteiro(d.Digitos(2).c_str(), 2);

@@ -17,7 +17,13 @@ namespace {
 struct FechaArquivo {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
-using Arquivo = std::unique_ptr<std::FILE, FechaArquivo>;
+
+// One listing file and the name it was asked for, for the message of a failed write.
+struct Arquivo {
+  std::unique_ptr<std::FILE, FechaArquivo> f;
+  std::string nome;
+  explicit operator bool() const { return f != nullptr; }
+};
 
 struct Saida {
   Arquivo mfdTxt;
@@ -31,19 +37,33 @@ struct Saida {
   char cooFim[13] = "000000";
   bool cooIniTomado = false;
   bool linhaDaParteEscrita = false;  // the index has the current part's line already
+  std::string erro;                  // first failure: the decode must not end as good
 };
 
 Saida g_saida;
 uint64_t g_limiteParte = kLimiteParte;
 
+// A short or missing listing must not pass for a good decode: the first failure is kept.
+void Falha(const char* acao, const std::string& nome) {
+  if (!g_saida.erro.empty()) return;
+  g_saida.erro = std::string("\r\nErro ao ") + acao + " a listagem " + nome.substr(0, 200);
+}
+
 Arquivo Cria(const std::string& nome) {
   const std::string caminho = platform::ResolvePath(nome);
   std::remove(caminho.c_str());
-  return Arquivo(std::fopen(caminho.c_str(), "wb"));
+  Arquivo a{decltype(Arquivo::f)(std::fopen(caminho.c_str(), "wb")), nome};
+  if (!a) Falha("criar", nome);
+  return a;
 }
 
-void Escreve(std::FILE* f, const char* dados, size_t n) {
-  if (f != nullptr && n > 0) std::fwrite(dados, 1, n, f);
+void Escreve(Arquivo& a, const char* dados, size_t n) {
+  if (a && n > 0 && std::fwrite(dados, 1, n, a.f.get()) != n) Falha("gravar", a.nome);
+}
+
+// Closing flushes what stdio still holds: a full disk often shows only here.
+void Fecha(Arquivo& a) {
+  if (a && std::fclose(a.f.release()) != 0) Falha("gravar", a.nome);
 }
 
 void LinhaDoIndice() {
@@ -52,7 +72,7 @@ void LinhaDoIndice() {
   char linha[64];
   const int n = std::snprintf(linha, sizeof linha, "%03d:      %s  - %s\r\n", g_saida.numeroParte,
                               g_saida.cooIni, g_saida.cooFim);
-  Escreve(g_saida.indice.get(), linha, static_cast<size_t>(n));
+  Escreve(g_saida.indice, linha, static_cast<size_t>(n));
 }
 
 const char* FimDeLinha() { return EstadoMFD().ModoTerminador == 1 ? "}\r\n" : "\r\n"; }
@@ -75,13 +95,14 @@ void IniciaSaida(uint8_t divide) {
   std::strcpy(g_saida.cooFim, "000000");
   g_saida.cooIniTomado = false;
   g_saida.linhaDaParteEscrita = false;
+  g_saida.erro.clear();
 }
 
 void ControlePartes(const char* pasta, int32_t coo, bool cooNoIntervalo) {
-  if (!g_saida.indice) {
+  if (!g_saida.indice && g_saida.erro.empty()) {
     g_saida.indice = Cria(std::string(pasta) + "MFDsplit\\MFD_000.txt");
     const char cabecalho[] = "Arquivo   COO Ini - COO Fim\r\n";
-    Escreve(g_saida.indice.get(), cabecalho, sizeof cabecalho - 1);
+    Escreve(g_saida.indice, cabecalho, sizeof cabecalho - 1);
   }
   if (!g_saida.cooIniTomado && cooNoIntervalo) {
     std::snprintf(g_saida.cooIni, sizeof g_saida.cooIni, "%06d", coo);
@@ -95,14 +116,15 @@ void ControlePartes(const char* pasta, int32_t coo, bool cooNoIntervalo) {
   }
 }
 
-void FechaSaida() {
-  if (g_saida.indice) {
-    LinhaDoIndice();
-    g_saida.indice.reset();
-  }
-  g_saida.mfdTxt.reset();
-  g_saida.parte.reset();
+bool FechaSaida() {
+  if (g_saida.indice) LinhaDoIndice();
+  Fecha(g_saida.indice);
+  Fecha(g_saida.mfdTxt);
+  Fecha(g_saida.parte);
+  return g_saida.erro.empty();
 }
+
+const std::string& ErroSaida() { return g_saida.erro; }
 
 // One flag for the writers here and the listing's own tests of it.
 int32_t GravacaoAtiva() { return EstadoMFD().GravacaoAtiva; }
@@ -114,10 +136,11 @@ int32_t NumeroParte() { return g_saida.numeroParte; }
 
 int Kestro_MFD_GravaTexto(const char* pasta, const void* dados, int count) {
   const std::string base = pasta == nullptr ? "" : pasta;
-  if (g_saida.listagemDesejada && !g_saida.mfdTxt) g_saida.mfdTxt = Cria(base + "MFD.txt");
+  // After a failure nothing is created again: the decode ends at its next record.
+  if (g_saida.listagemDesejada && !g_saida.mfdTxt && g_saida.erro.empty()) g_saida.mfdTxt = Cria(base + "MFD.txt");
   if (g_saida.novaParte) {
     g_saida.novaParte = false;
-    g_saida.parte.reset();
+    Fecha(g_saida.parte);
     ++g_saida.numeroParte;
     char nome[32];
     std::snprintf(nome, sizeof nome, "MFDsplit\\MFD_%03d.txt", g_saida.numeroParte);
@@ -127,9 +150,9 @@ int Kestro_MFD_GravaTexto(const char* pasta, const void* dados, int count) {
   }
   if (dados == nullptr || count <= 0) return 1;
   const auto* bytes = static_cast<const char*>(dados);
-  Escreve(g_saida.mfdTxt.get(), bytes, static_cast<size_t>(count));
+  Escreve(g_saida.mfdTxt, bytes, static_cast<size_t>(count));
   if (g_saida.parte) {
-    Escreve(g_saida.parte.get(), bytes, static_cast<size_t>(count));
+    Escreve(g_saida.parte, bytes, static_cast<size_t>(count));
     g_saida.tamanhoParte += static_cast<uint64_t>(count);
   }
   return 1;

@@ -2,6 +2,7 @@
 // with their index "MFD_000.txt", the 48-column line writer and its modes, and the trims.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace kestro::mfd {
 
@@ -15,7 +16,10 @@ void IniciaSaida(uint8_t divide);
 // closes the part at the next write once it passed the limit.
 void ControlePartes(const char* pasta, int32_t coo, bool cooNoIntervalo);
 // End of a decode (also after an abort): the index's last line, then every file closed.
-void FechaSaida();
+// False when a listing file could not be created, written or closed in this decode.
+bool FechaSaida();
+// The first listing failure of this decode as the text of item 888; empty while none.
+const std::string& ErroSaida();
 
 // Listing lines are written only while GravacaoAtiva is 1.
 int32_t GravacaoAtiva();

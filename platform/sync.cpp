@@ -3,7 +3,12 @@
 // that has to sleep registers itself, and Set wakes only the registered sleepers.
 #include "platform/sync.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <thread>
 #include <vector>
 
@@ -238,6 +243,23 @@ uint32_t TickCount() {
   using namespace std::chrono;
   return static_cast<uint32_t>(
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+bool SetCurrentThreadPriority(ThreadPriority priority) {
+  int step = 0;
+  switch (priority) {
+    case ThreadPriority::Normal: return true;
+    case ThreadPriority::AboveNormal: step = 2; break;
+    case ThreadPriority::Highest: step = 5; break;
+    case ThreadPriority::TimeCritical: step = 40; break;  // as far as the range goes
+  }
+  errno = 0;
+  const int base = getpriority(PRIO_PROCESS, 0);
+  if (base == -1 && errno != 0) return false;
+  const int nice = std::max(base - step, -20);
+  // On Linux the nice value of a thread id is that thread's own.
+  const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+  return setpriority(PRIO_PROCESS, tid, nice) == 0;
 }
 
 }  // namespace platform

@@ -108,4 +108,10 @@ class PLATFORM_API MessageQueue {
 // Milliseconds since an arbitrary start (GetTickCount).
 PLATFORM_API uint32_t TickCount();
 
+// Windows' thread priorities, as the calling thread's scheduling weight (its nice value,
+// relative to the process's). Raising it needs the privilege Linux asks for; false when the
+// system refuses, and the thread then keeps the priority it had.
+enum class ThreadPriority { Normal, AboveNormal, Highest, TimeCritical };
+PLATFORM_API bool SetCurrentThreadPriority(ThreadPriority priority);
+
 }  // namespace platform

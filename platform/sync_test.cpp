@@ -1,7 +1,12 @@
 #include "platform/sync.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <thread>
 #include <vector>
 
@@ -181,3 +186,16 @@ TEST(TickCountTest, AdvancesInMilliseconds) {
 
 }  // namespace
 }  // namespace platform
+
+// Raising a thread's priority needs a privilege; whatever the answer, it tells the truth.
+TEST(ThreadPriorityTest, AnswerMatchesTheThreadsNiceValue) {
+  std::thread worker([] {
+    EXPECT_TRUE(platform::SetCurrentThreadPriority(platform::ThreadPriority::Normal));
+    errno = 0;
+    const int before = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+    const bool raised = platform::SetCurrentThreadPriority(platform::ThreadPriority::AboveNormal);
+    const int after = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+    EXPECT_EQ(after, raised ? std::max(before - 2, -20) : before);
+  });
+  worker.join();
+}

@@ -355,7 +355,7 @@ std::string EncodeStream(int stream, std::uint8_t flags, std::string_view data, 
 std::string Frames(std::string_view clean) {
   std::string out;
   std::size_t pos = 0;
-  for (unsigned seq = 1; pos < clean.size(); ++seq) {
+  for (unsigned seq = 0; pos < clean.size(); ++seq) {
     std::string frame(900, '\0');
     frame[0] = static_cast<char>(seq & 0xFF);
     const std::size_t len = std::min<std::size_t>(899, clean.size() - pos);

@@ -48,8 +48,8 @@ std::string BlockHeader(int stream, std::size_t length);
 std::string EncodeStream(int stream, std::uint8_t flags, std::string_view data,
                          std::size_t chunk = 4096, std::size_t maxSegment = 65534);
 
-// Clean stream into 900-byte frames: a sequence byte and 899 data bytes, the last frame
-// filled with zero bytes.
+// Clean stream into 900-byte frames: a sequence byte counted from 0 and 899 data bytes, the
+// last frame filled with zero bytes.
 std::string Frames(std::string_view clean);
 
 }  // namespace testkit::pfd

@@ -57,8 +57,8 @@ TEST(PfdEncoder, BlocksHeadersAndFrames) {
 
   const std::string frames = Frames(std::string(900, 'd'));
   ASSERT_EQ(frames.size(), 1800u);
-  EXPECT_EQ(frames[0], '\x01');
-  EXPECT_EQ(frames[900], '\x02');
+  EXPECT_EQ(frames[0], '\x00');
+  EXPECT_EQ(frames[900], '\x01');
   EXPECT_EQ(frames.substr(901, 1), "d");
   EXPECT_EQ(frames.substr(902), std::string(898, '\0'));
 }

@@ -19,6 +19,15 @@ namespace testkit {
 
 class SaidaMemoria : public kestro::SaidaDecodificador {
  public:
+  SaidaMemoria() = default;
+  SaidaMemoria(const SaidaMemoria&) = delete;
+  SaidaMemoria& operator=(const SaidaMemoria&) = delete;
+  // A test that installed this sink leaves the decoder state as the library loads it: no
+  // pointer to a sink that is gone, no flags for the next test of the process.
+  ~SaidaMemoria() override {
+    if (kestro::EstadoMFD().Saida == this) kestro::EstadoMFD().Reinicia();
+  }
+
   std::string listagem;
   std::vector<std::pair<int32_t, std::string>> itens;
   std::deque<kestro::ParTotalizador> roteiro;  // pairs handed back in order, when no consumer thread

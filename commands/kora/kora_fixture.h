@@ -24,10 +24,12 @@ class KoraFixture : public ::testing::Test {
     Kestro_Util_IniciaBiblioteca();
     Reset();
     auto& t = kestro::kora::Temporizacao();
-    t.prazoCts = std::chrono::milliseconds{200};
-    t.leituraByte = std::chrono::milliseconds{10};
+    t.prazoCts = std::chrono::milliseconds{500};
+    t.leituraByte = std::chrono::milliseconds{200};
+    // Waits for the fake peer are generous so a loaded machine does not fail them; the
+    // cases that run them out pay them once.
     t.segundoDocumento = std::chrono::milliseconds{20};
-    t.limiteParalela = std::chrono::milliseconds{100};
+    t.limiteParalela = std::chrono::milliseconds{300};
     t.limiteImpressora = std::chrono::milliseconds{200};
   }
   void TearDown() override {

@@ -59,6 +59,8 @@ TEST_F(KoraSerialTest, StatusFromTheFiftiethAnswer) {
     EXPECT_EQ(kora.LineSettings(), "9600 8N1");
     const uint8_t other = c.last == 0x41 ? 0x14 : 0x41;
     const bool silent = !c.last;
+    // Silence runs out all fifty reads: a short wait there, the fixture's generous one otherwise.
+    kestro::kora::Temporizacao().leituraByte = std::chrono::milliseconds{silent ? 20 : 200};
     kora.SetAnswers([&](int n) -> std::optional<uint8_t> {
       if (silent) return std::nullopt;
       return n % 50 == 0 ? *c.last : other;

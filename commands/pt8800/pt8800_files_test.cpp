@@ -1,0 +1,238 @@
+// The PT8800 data files through their exports, on real files in the test's working folder:
+// record layouts byte for byte, the header's count, listing, look-up, change, deletion and
+// erasing, and the folders the settings name.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "commands/pt8800/pt8800_fixture.h"
+#include "testing/files.h"
+
+namespace testkit {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Hand-checked lines: header name text, counts, filler, and the records of the layouts.
+std::string CabecalhoProdutos(const char* count) {
+  return std::string("Header v1.46 PRODUTOS    ;") + count + ";00001;" + count +
+         ";bjcpcxfcgfjgkgltmcmtpcptscttunvd" + std::string(14, ' ') + "\r\n";
+}
+const std::string kArroz =
+    "ARROZ                    ;7891234567890;2;3;00123450;-00010;kg;F ;000;00000;00000;00000000\r\n";
+
+int CadastraArroz() {
+  return Kestro_PT8800_CadastrarProdutos("ARROZ", "7891234567890", "2", "3", "1.234,50", "D",
+                                         "10", "KG", "ff", "", "", "");
+}
+
+int Cadastra(const char* descricao, const char* codigo) {
+  return Kestro_PT8800_CadastrarProdutos(descricao, codigo, "1", "1", "100", "A", "5", "un",
+                                         "1800", "1", "2", "3");
+}
+
+// Twelve product outputs, each one byte past its width to show nothing more is written.
+struct SaidasProduto {
+  std::array<std::array<char, 27>, 12> campo{};
+  std::string operator[](int i) const { return campo[static_cast<std::size_t>(i)].data(); }
+  int Lista() {
+    for (auto& c : campo) c.fill('\0');
+    return Kestro_PT8800_ListaProdutos(p(0), p(1), p(2), p(3), p(4), p(5), p(6), p(7), p(8),
+                                       p(9), p(10), p(11));
+  }
+  int Consulta(const char* chave) {
+    for (auto& c : campo) c.fill('\0');
+    return Kestro_PT8800_ConsultarProdutos(chave, p(0), p(2), p(3), p(4), p(5), p(6), p(7),
+                                           p(8), p(9), p(10), p(11));
+  }
+  char* p(int i) { return campo[static_cast<std::size_t>(i)].data(); }
+};
+
+class Pt8800FilesTest : public Pt8800Fixture {};
+
+TEST_F(Pt8800FilesTest, RegistrationWritesTheRecordAndTheRealCount) {
+  ASSERT_EQ(CadastraArroz(), 1);
+  EXPECT_EQ(ReadFile("Produtos.plu"), CabecalhoProdutos("00001") + kArroz);
+  EXPECT_EQ(ReadFile("Produtos.plu").size(), 184u);
+  ASSERT_EQ(Cadastra("FEIJAO", "789"), 1);
+  const std::string file = ReadFile("Produtos.plu");
+  ASSERT_EQ(file.size(), 276u);
+  EXPECT_EQ(file.substr(0, 92), CabecalhoProdutos("00002"));
+  EXPECT_EQ(file.substr(92, 92), kArroz);
+  EXPECT_EQ(file.substr(184),
+            "FEIJAO                   ;789          ;1;1;00000100;+00005;un;18;000;00001;00002;"
+            "00000003\r\n");
+}
+
+TEST_F(Pt8800FilesTest, UserAndAgreementLayouts) {
+  ASSERT_EQ(Kestro_PT8800_CadastrarUsuarios("JOSE DA SILVA", "12345678901", "C01", "U0001", "7",
+                                            nullptr),
+            1);
+  EXPECT_EQ(ReadFile("Usuarios.plu"),
+            "Header v1.40 USUARIOS    ;00001;00001;00001;bjcpcxfcgfjgkglt\r\n"
+            "JOSE DA SILVA            ;12345678901;C01 ;U0001;00007;00000\r\n");
+  ASSERT_EQ(Kestro_PT8800_CadastrarConvenios("CONVENIO ALFA", "12345678000199", "110042490114",
+                                             "RUA DAS FLORES 10", "C01", "30", "4"),
+            1);
+  EXPECT_EQ(ReadFile("Convenios.plu"),
+            "Header v1.40 CONVENIOS   ;00001;00001;00001;" + std::string(82, ' ') + "\r\n" +
+                "CONVENIO ALFA" + std::string(27, ' ') + ";12345678000199;00110042490114;" +
+                "RUA DAS FLORES 10" + std::string(23, ' ') + ";C01 ;0030;0004\r\n");
+
+  std::array<std::array<char, 41>, 7> out{};
+  ASSERT_EQ(Kestro_PT8800_ConsultarConvenios("C01", out[0].data(), out[1].data(), out[2].data(),
+                                             out[3].data(), out[4].data(), out[5].data(),
+                                             out[6].data()),
+            1);
+  EXPECT_EQ(std::string(out[1].data()), "12345678000199");
+  EXPECT_EQ(std::string(out[4].data()), "C01 ");
+  EXPECT_EQ(std::string(out[6].data()), "0004");
+  std::array<std::array<char, 26>, 6> u{};
+  ASSERT_EQ(Kestro_PT8800_ConsultarUsuarios("U0001", u[0].data(), u[1].data(), u[2].data(),
+                                            u[3].data(), u[4].data(), u[5].data()),
+            1);
+  EXPECT_EQ(std::string(u[0].data()), "JOSE DA SILVA            ");
+  EXPECT_EQ(std::string(u[4].data()), "00007");
+}
+
+TEST_F(Pt8800FilesTest, ProductFieldRules) {
+  const struct {
+    const char* sinal;
+    const char* valor;
+    const char* unidade;
+    const char* aliquota;
+    const char* campos;  // offsets 53 to 64: sign and value, unit, tax
+  } cases[] = {
+      {"acrescimo", "1,5", "Lt", "II", "+00015;lt;I "},
+      {"d", "123456", "PC", "Nn", "-12345;pc;N "},  // the value cut to five digits
+      {"X", "10", "K", "7", "      ;k ;07"},
+      {"", "10", "", "1800", "      ;  ;18"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sinal);
+    fs::remove("Produtos.plu");
+    ASSERT_EQ(Kestro_PT8800_CadastrarProdutos("X", "1", "", "", "", c.sinal, c.valor, c.unidade,
+                                              c.aliquota, "", "", ""),
+              1);
+    EXPECT_EQ(ReadFile("Produtos.plu").substr(92 + 53, 12), c.campos);
+  }
+}
+
+TEST_F(Pt8800FilesTest, ListingRunsOverTheRecordsAndStartsAgain) {
+  ASSERT_EQ(CadastraArroz(), 1);
+  ASSERT_EQ(Cadastra("FEIJAO", "789"), 1);
+  SaidasProduto s;
+  EXPECT_EQ(s.Lista(), 1);
+  EXPECT_EQ(s[0], "ARROZ                    ");
+  EXPECT_EQ(s[1], "7891234567890");
+  EXPECT_EQ(s[4], "00123450");
+  EXPECT_EQ(s[5], "-");
+  EXPECT_EQ(s[6], "00010");
+  EXPECT_EQ(s[7], "kg");
+  EXPECT_EQ(s[8], "F ");
+  EXPECT_EQ(s[11], "00000000");
+  EXPECT_EQ(s.Lista(), 1);
+  EXPECT_EQ(s[1], "789          ");
+  EXPECT_EQ(s.Lista(), -53);
+  EXPECT_EQ(s.Lista(), 1);
+  EXPECT_EQ(s[0], "ARROZ                    ");
+}
+
+TEST_F(Pt8800FilesTest, SoldProductsAreListedWithTheirThreeFields) {
+  const std::string vendido =
+      kArroz.substr(0, 90) + ";0000000012;0000012345;20070305   \r\n";
+  ASSERT_EQ(vendido.size(), 126u);
+  WriteFile("ProdutosVendidos.plu",
+            "Header PRODUTOS VENDIDOS ;00001;00001;00001;" + std::string(80, ' ') + "\r\n" + vendido);
+  std::array<std::array<char, 27>, 15> out{};
+  auto p = [&](int i) { return out[static_cast<std::size_t>(i)].data(); };
+  ASSERT_EQ(Kestro_PT8800_ListaProdutosVendidos(p(0), p(1), p(2), p(3), p(4), p(5), p(6), p(7),
+                                                p(8), p(9), p(10), p(11), p(12), p(13), p(14)),
+            1);
+  EXPECT_EQ(std::string(p(1)), "7891234567890");
+  EXPECT_EQ(std::string(p(12)), "0000000012");
+  EXPECT_EQ(std::string(p(14)), "20070305  ");
+  out = {};
+  ASSERT_EQ(Kestro_PT8800_ConsultarProdutosVendidos("7891234567890", p(0), p(2), p(3), p(4),
+                                                    p(5), p(6), p(7), p(8), p(9), p(10), p(11),
+                                                    p(12), p(13), p(14)),
+            1);
+  EXPECT_EQ(std::string(p(8)), "F ");
+  EXPECT_EQ(std::string(p(13)), "0000012345");
+}
+
+// A look-up fills its key to the field; a change compares the stored field as it stands.
+TEST_F(Pt8800FilesTest, LookUpFillsTheKeyChangeDoesNot) {
+  ASSERT_EQ(CadastraArroz(), 1);
+  ASSERT_EQ(Cadastra("FEIJAO", "789"), 1);
+  SaidasProduto s;
+  ASSERT_EQ(s.Consulta("789"), 1);
+  EXPECT_EQ(s[0], "FEIJAO                   ");
+  EXPECT_EQ(s[8], "18");  // the tax in two characters
+  EXPECT_EQ(s.Consulta("7891234567890999"), 1);  // cut to the field's 13
+  EXPECT_EQ(s[0], "ARROZ                    ");
+  EXPECT_EQ(s.Consulta("000"), -53);
+
+  const std::string before = ReadFile("Produtos.plu");
+  EXPECT_EQ(Kestro_PT8800_AlterarProdutos("789", "OUTRO", "789", "", "", "", "", "", "", "", "",
+                                          "", ""),
+            -53);
+  EXPECT_EQ(ReadFile("Produtos.plu"), before);
+  EXPECT_EQ(Kestro_PT8800_AlterarProdutos("789          ", "OUTRO", "789", "", "", "", "", "",
+                                          "", "", "", "", ""),
+            1);
+  ASSERT_EQ(s.Consulta("789"), 1);
+  EXPECT_EQ(s[0], "OUTRO                    ");
+  EXPECT_EQ(ReadFile("Produtos.plu").size(), before.size());
+  EXPECT_EQ(Kestro_PT8800_AlterarProdutos(nullptr, "", "", "", "", "", "", "", "", "", "", "", ""),
+            0);
+}
+
+TEST_F(Pt8800FilesTest, DeletionMovesTheRestUpAndCounts) {
+  for (const char* codigo : {"1", "2", "3"}) ASSERT_EQ(Cadastra("ITEM", codigo), 1);
+  const std::string before = ReadFile("Produtos.plu");
+  EXPECT_EQ(Kestro_PT8800_EliminarProdutos("1            "), 1);
+  EXPECT_EQ(ReadFile("Produtos.plu"),
+            CabecalhoProdutos("00002") + before.substr(2 * 92, 92) + before.substr(3 * 92, 92));
+  EXPECT_EQ(Kestro_PT8800_EliminarProdutos("3"), -53);  // not in the stored width
+  EXPECT_EQ(Kestro_PT8800_EliminarProdutos(nullptr), 0);
+  EXPECT_EQ(Kestro_PT8800_EliminarProdutos("3            "), 1);
+  EXPECT_EQ(Kestro_PT8800_EliminarProdutos("2            "), 1);
+  EXPECT_EQ(ReadFile("Produtos.plu"), CabecalhoProdutos("00000"));
+}
+
+TEST_F(Pt8800FilesTest, MissingFilesAndLongNames) {
+  SaidasProduto s;
+  EXPECT_EQ(s.Lista(), -52);
+  EXPECT_EQ(s.Consulta("1"), -52);
+  EXPECT_EQ(Kestro_PT8800_ZerarProdutos(), 0);
+  // A change or a deletion makes the file, empty, and finds nothing in it.
+  EXPECT_EQ(Kestro_PT8800_EliminarUsuarios("U0001"), -53);
+  EXPECT_EQ(ReadFile("Usuarios.plu"), "");
+
+  ASSERT_EQ(Kestro_Registry_PT8800_PathProdutos((std::string(".\\") + std::string(86, 'p') + "\\").c_str()), 1);
+  EXPECT_EQ(CadastraArroz(), -52);  // 89 and "Produtos.plu": 101 characters
+  EXPECT_EQ(s.Lista(), -52);
+  EXPECT_EQ(Kestro_PT8800_ZerarProdutos(), -52);
+}
+
+// Folders are stored upper-cased and found as on Windows, whatever case they have on disk.
+TEST_F(Pt8800FilesTest, FoldersFromTheSettings) {
+  fs::create_directories("dados/relat");
+  ASSERT_EQ(Kestro_Registry_PT8800_PathProdutos(".\\dados\\"), 1);
+  ASSERT_EQ(CadastraArroz(), 1);
+  EXPECT_EQ(ReadFile("dados/Produtos.plu"), CabecalhoProdutos("00001") + kArroz);
+
+  ASSERT_EQ(Kestro_Registry_PT8800_PathRelatorios(".\\Dados\\Relat\\"), 1);
+  ASSERT_EQ(Kestro_Registry_PT8800_R60D("dia.txt"), 1);
+  WriteFile("dados/relat/dia.txt", "x");
+  EXPECT_EQ(Kestro_PT8800_ZerarR60D(), 1);
+  EXPECT_FALSE(fs::exists("dados/relat/dia.txt"));
+  EXPECT_EQ(Kestro_PT8800_ZerarR60D(), 0);
+}
+
+}  // namespace
+}  // namespace testkit
