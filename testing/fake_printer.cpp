@@ -104,6 +104,24 @@ void FakePrinter::SetAnswerPieces(const std::string& prefix, const std::vector<s
   answers_[prefix] = Answer{pieces, gap};
 }
 
+void FakePrinter::SetExtension(Extension extension) {
+  std::lock_guard lock(mutex_);
+  extension_ = extension ? std::make_shared<Extension>(std::move(extension)) : nullptr;
+}
+
+bool FakePrinter::HandleByExtension(const std::string& command) {
+  std::shared_ptr<Extension> extension;
+  {
+    std::lock_guard lock(mutex_);
+    if (!extension_ || silent_ || command == StatusRequestFor(model_)) return false;
+    extension = extension_;
+  }
+  if (!(*extension)(command, [this](const std::string& bytes) { Send(bytes); })) return false;
+  std::lock_guard lock(mutex_);
+  commands_.push_back(command);
+  return true;
+}
+
 void FakePrinter::SetSilent(bool silent) {
   std::lock_guard lock(mutex_);
   silent_ = silent;
@@ -230,6 +248,7 @@ std::string FakePrinter::StatusAnswer() {
 void FakePrinter::Send(const std::string& bytes) { pty_.Write(bytes); }
 
 void FakePrinter::Handle(const std::string& command) {
+  if (HandleByExtension(command)) return;
   std::vector<std::string> pieces;
   std::chrono::milliseconds gap{0};
   {

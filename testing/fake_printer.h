@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -69,6 +70,13 @@ class FakePrinter {
   void SetShortStatusAnswers(int count);      // the next `count` status answers lack a character
   void SetAfterPrintCr(AfterPrintCr after);   // silent, or reporting an error, while printing
 
+  // Commands other than status requests go first to the extension (testing/fake_memory.h):
+  // when it returns true it has answered through `send` and the model's answers are skipped.
+  // It runs on the printer's thread without its lock. An empty function removes it.
+  using Sender = std::function<void(const std::string& bytes)>;
+  using Extension = std::function<bool(const std::string& command, const Sender& send)>;
+  void SetExtension(Extension extension);
+
   // Every byte received, and the received bytes split into commands by silence.
   std::string Received() const;
   std::vector<std::string> Commands() const;
@@ -84,6 +92,7 @@ class FakePrinter {
  private:
   void Run();
   void Handle(const std::string& command);
+  bool HandleByExtension(const std::string& command);
   std::string StatusAnswer();
   std::string StatusCharacters();
   void Send(const std::string& bytes);
@@ -98,6 +107,7 @@ class FakePrinter {
     std::chrono::milliseconds gap{0};
   };
   std::map<std::string, Answer> answers_;
+  std::shared_ptr<Extension> extension_;
   bool silent_ = false;
   bool commandsSilent_ = false;
   std::string noise_;
