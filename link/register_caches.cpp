@@ -1,9 +1,10 @@
 // Register caches and programming tables. Every reader is a table of answer positions per
-// model; a refresh works on a copy and commits it only when every query of the model gave
-// an answer long enough for every position it reads, so a failed or short answer leaves
-// the cache and its mark as they were.
+// model; each register is asked for at its model's answer length, and a refresh works on a
+// copy and commits it only when every query of the model was answered with every position
+// it reads, so a failed or refused answer leaves the cache and its mark as they were.
 #include "link/register_caches.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -52,18 +53,13 @@ void InstalaInvalidacao() { DefineInvalidaCaches(&LimpaMarcasRegistradores); }
 
 std::string Comando(uint8_t byte) { return std::string{'\x1B', static_cast<char>(byte)}; }
 
-// A query's answer from ':' through its first CR, or nothing when the query failed or the
-// printer answered with an error instead of the register.
+// The fields of a register's answer (':' first, the CR left out), or nothing when the query
+// failed: the transport takes only an answer of exactly the length asked for, never an error.
 std::optional<std::string> Consulta(const std::string& comando, int esperado) {
   const int r = Kestro_Comunic_EnviarCmdSemImpressao(reinterpret_cast<const uint8_t*>(comando.data()),
                                                      comando.size(), esperado);
   if (r != 1) return std::nullopt;
-  const char* b = Resposta().BufferResposta;
-  const void* cr = std::memchr(b, '\r', kTamanhoResposta);
-  const size_t n = cr != nullptr ? static_cast<size_t>(static_cast<const char*>(cr) - b) + 1
-                                 : strnlen(b, kTamanhoResposta);
-  if (n < 2 || b[0] != ':' || b[1] == 'E') return std::nullopt;
-  return std::string(b, n);
+  return std::string(CamposResposta());
 }
 
 void Envia(const std::string& comando, int esperado) {
@@ -77,7 +73,7 @@ enum class Fonte {
   Resposta,  // n characters from the answer
   Zeros,     // n '0' characters
   Soma,      // the sum of two 14-digit numbers of the answer, as 14 digits
-  AteFim,    // what the answer holds from its position up to its CR, then '0' characters
+  AteFim,    // what the answer holds from its position on, then '0' characters
 };
 
 struct Trecho {
@@ -107,7 +103,8 @@ using F = Fonte;
 
 const std::vector<LeitorRegistro> kLeitores237 = {
     {Modelo::QM190, false, {{0xED, 27, {{0, F::Resposta, 2, 24}}}}},
-    {Modelo::QM270, true, {{0xED, 45, {{6, F::Resposta, 27, 18}}}, {0xEF, 937, {{0, F::Resposta, 13, 6}}}}},
+    // The 45-byte answer's CR is at 44: its grand total is the 18 digits before it.
+    {Modelo::QM270, true, {{0xED, 45, {{6, F::Resposta, 26, 18}}}, {0xEF, 937, {{0, F::Resposta, 13, 6}}}}},
     {Modelo::QM4400, true, {{0xEC, 393, {{6, F::Resposta, 24, 18}}}, {0xED, 1001, {{0, F::Resposta, 12, 6}}}}},
 };
 
@@ -178,7 +175,7 @@ bool Aplica(const std::vector<Trecho>& trechos, const std::string& r, char* cach
           break;
         }
         case Fonte::AteFim: {
-          const size_t fim = r.size() - 1;  // the CR is not a character of the register
+          const size_t fim = r.size();
           if (p > fim) return false;
           const size_t tem = std::min(n, fim - p);
           std::memcpy(cache + c, r.data() + p, tem);
@@ -210,6 +207,7 @@ bool Atualiza(CacheRegistro<N>& cache, const std::vector<LeitorRegistro>& leitor
   for (const ConsultaRegistro& q : leitor->consultas) {
     const auto r = Consulta(Comando(q.comando), q.esperado);
     if (!r || !Aplica(q.trechos, *r, copia.data(), N)) {
+      if (r) RecusaResposta();  // answered without a position the reader takes
       LogFormato("ERRO ao atualizar %s", rotulo);
       return false;
     }
@@ -487,18 +485,17 @@ int Kestro_Comunic_Atualizou_ctESC229(int forca) {
                                         {32, 10, 1}, {12, 11, 1}, {15, 12, 1}, {16, 13, 2},
                                         {18, 15, 2}, {22, 17, 2}};
     if (r->compare(0, 4, ":\xE5" "00") != 0 || r->size() < 19) {
-      resultado = 0;
+      resultado = RecusaResposta();
     } else {
       std::memset(copia.data(), '0', 42);
       copia[5] = '1';
       for (const Par& p : kPosicoes) std::memcpy(copia.data() + p.cache, r->data() + p.resposta, p.n);
     }
   } else if (r) {
-    if (r->size() < 42) {
-      resultado = 0;
-    } else {
-      std::memcpy(copia.data(), r->data(), 42);
-    }
+    // The 42-byte answer ends with its CR: the register holds the 41 characters before it,
+    // and its last place reads '0' as the QM4400's unfilled places do.
+    std::memset(copia.data(), '0', 42);
+    std::memcpy(copia.data(), r->data(), std::min<size_t>(r->size(), 42));
   }
   if (resultado == 1) {
     cache.texto = copia;
@@ -539,7 +536,7 @@ int Kestro_Comunic_LerTabelas() {
   const auto r = Consulta(Comando(l->comando), l->esperado);
   if (!r) return 0;
   TabelasProgramadasECF copia = C().tabelas;
-  if (!LeTabelasModelo(*l, *r, copia)) return 0;
+  if (!LeTabelasModelo(*l, *r, copia)) return RecusaResposta();
   C().tabelas = copia;
   return 1;
 }

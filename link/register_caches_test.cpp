@@ -95,7 +95,7 @@ TEST_F(RegisterCaches, EachModelsAnswersInTheCommonLayout) {
   const std::string ratesTail(13 * 4, '0');
   const Case cases[] = {
       {"QM190 rates: one lower-case type is the only ISS rate",
-       FakeModel::QM190, "QM190", {{Esc(0xE7), Answer(84, {{0, ":%0T1800T1200s0500XXXXX"}})}},
+       FakeModel::QM190, "QM190", {{Esc(0xE7), Answer(83, {{0, ":%0T1800T1200s0500XXXXX"}})}},
        [](FakePrinter& p) {
          const int first = Kestro_Comunic_LerAliquotas();
          const int second = Kestro_Comunic_LerAliquotas();
@@ -207,7 +207,7 @@ TEST_F(RegisterCaches, CooAndGrandTotalAreQueriedAgainAfterAPrintingCommand) {
       {FakeModel::QM190, "QM190", {{Esc(0xED), Answer(27, {{2, "000123000000000000456789"}})}},
        "000123000000000000456789", 1},
       {FakeModel::QM270, "QM270",
-       {{Esc(0xED), Answer(46, {{27, "000000000000009999"}})}, {Esc(0xEF), Answer(937, {{13, "000777"}})}},
+       {{Esc(0xED), Answer(45, {{26, "000000000000009999"}})}, {Esc(0xEF), Answer(937, {{13, "000777"}})}},
        "000777000000000000009999", 2},
       {FakeModel::QM4400, "QM4400",
        {{Esc(0xEC), Answer(393, {{24, "000000000000001111"}})}, {Esc(0xED), Answer(1001, {{12, "004242"}})}},
@@ -291,7 +291,7 @@ TEST_F(RegisterCaches, MissingFormsAndTotalisersAreProgrammedWithTheModelsComman
 
 TEST_F(RegisterCaches, RateLookupAmongTheProgrammedRatesOnly) {
   FakePrinter& p = Connected(FakeModel::QM190, "QM190");
-  p.SetAnswer(Esc(0xE7), Answer(84, {{0, ":%0T0018T1200XXXXX"}}));
+  p.SetAnswer(Esc(0xE7), Answer(83, {{0, ":%0T0018T1200XXXXX"}}));
   ASSERT_EQ(Kestro_Comunic_LerAliquotas(), 1);
   EXPECT_EQ(Kestro_Util_IndiceAliquota("18"), 1);  // looked for as 0018
   EXPECT_EQ(Kestro_Util_IndiceAliquota("12,00"), 2);
@@ -308,7 +308,7 @@ TEST_F(RegisterCaches, RegistersSavedBeforeAReductionAndAnUnreadOneSavedEmpty) {
   // What an earlier reduction left.
   for (const char* name : {"Aliquotas", "ESC230", "ESC240", "ESC237", "ESC250", "ESC244"})
     Kestro_Registry_GravaEstado(name, "ANTERIOR");
-  p.SetAnswer(Esc(0xE7), Answer(84, {{0, ":%0T1800XXXXX"}}));
+  p.SetAnswer(Esc(0xE7), Answer(83, {{0, ":%0T1800XXXXX"}}));
   p.SetAnswer(Esc(0xE6), ":D121226194530\r");
   p.SetAnswer(Esc(0xF0), Answer(330, {{3, "HHHHHHHHHHHHHHHHHH"}, {21, "7"}}));
   p.SetAnswer(Esc(0xED), Answer(27, {{2, "000123000000000000456789"}}));

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "link/config_view.h"
@@ -86,20 +87,21 @@ std::string DataLeitura(const std::string& ddmmyy) {
   return "20" + ddmmyy.substr(4, 2) + ddmmyy.substr(2, 2) + ddmmyy.substr(0, 2);
 }
 
-// The characters of a register from its answer's sixth byte up to its CR, or nothing.
-std::optional<std::string> LeRegistrador(int numero, int esperado) {
+// A register's answer is ':' and four characters, the register's characters, then CR.
+constexpr size_t kAntesRegistro = 5;
+
+// The `largura` characters of a register, or nothing when the query failed: the transport
+// takes only an answer of exactly that register's length.
+std::optional<std::string> LeRegistrador(int numero, size_t largura) {
   std::array<uint8_t, 8> comando = {0x1C, 'R', 0xC8, static_cast<uint8_t>('0' + numero / 100),
                                     static_cast<uint8_t>('0' + numero / 10 % 10),
                                     static_cast<uint8_t>('0' + numero % 10)};
   const size_t n = Kestro_Util_AnexaXor(comando.data(), 6, comando.size());
+  const int esperado = static_cast<int>(kAntesRegistro + largura + 1);
   if (Kestro_Comunic_EnviarCmdSemImpressao(comando.data(), n, esperado) != 1) return std::nullopt;
-  const char* r = Resposta().BufferResposta;
-  if (r[0] != ':' || r[1] == 'E') return std::nullopt;
-  const void* cr = std::memchr(r, '\r', kTamanhoResposta);
-  const size_t fim = cr != nullptr ? static_cast<size_t>(static_cast<const char*>(cr) - r)
-                                   : strnlen(r, kTamanhoResposta);
-  if (fim <= 5) return std::nullopt;
-  return std::string(r + 5, fim - 5);
+  const std::string_view campos = CamposResposta();
+  if (campos.size() < kAntesRegistro + largura) return std::nullopt;
+  return std::string(campos.substr(kAntesRegistro, largura));
 }
 
 // Characters de..de+n-1 (1-based) of a register, or the value for "not read".
@@ -244,7 +246,7 @@ int Kestro_MFD_CompletaCabecalhoDownload(const char* arquivo) {
   if (ff < 64) return 0;
   std::optional<std::string> r094, r080, r093, r085;
   const std::optional<std::string> r078 = LeRegistrador(78, 20);
-  if (r078 && r078->size() >= 20 && posicao + 20 <= texto.dados.size() &&
+  if (r078 && posicao + 20 <= texto.dados.size() &&
       std::memcmp(texto.dados.data() + posicao, r078->data(), 20) == 0) {
     r094 = LeRegistrador(94, 2);
     r080 = LeRegistrador(80, 20);

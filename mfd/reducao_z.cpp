@@ -11,7 +11,6 @@
 #include "commands/export_frame.h"
 #include "commands/fi_queries.h"
 #include "link/config.h"
-#include "link/config_view.h"
 #include "link/register_caches.h"
 #include "link/terminal_server.h"
 #include "link/transport.h"
@@ -35,9 +34,8 @@ struct ComandoZ {
 constexpr ComandoZ kComandos[] = {{"QM190", false, 0xD0}, {"QM270", true, 0xD7}, {"QM4400", false, 0xFC}};
 
 const ComandoZ* ComandoDoModelo() {
-  const std::string_view p = cfg::Produto();
   for (const auto& c : kComandos)
-    if (c.prefixo ? p.substr(0, std::strlen(c.modelo)) == c.modelo : p == c.modelo) return &c;
+    if (ModeloAtual(c.modelo, c.prefixo)) return &c;
   return nullptr;
 }
 

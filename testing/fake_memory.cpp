@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "testing/capture_writer.h"
 
@@ -38,6 +39,16 @@ bool IsHex4(const std::string& s, size_t at, int& value) {
     value = value * 16 + d;
   }
   return true;
+}
+
+// Widths of the registers read at a fixed answer length: a value is answered blank-filled
+// or cut to its register's width, as the printer keeps it.
+constexpr std::pair<int, size_t> kRegisterWidths[] = {{78, 20}, {80, 20}, {85, 21}, {93, 21}, {94, 2}};
+
+std::string AtRegisterWidth(int number, std::string value) {
+  for (const auto& [n, width] : kRegisterWidths)
+    if (n == number) value.resize(width, ' ');
+  return value;
 }
 
 struct SoftwareKind {
@@ -165,7 +176,7 @@ struct FakeMemory::State {
       } else {
         auto it = registers.find(number);
         if (it == registers.end()) return {};
-        value = it->second;
+        value = AtRegisterWidth(number, it->second);
       }
       return ":R" + c.substr(3, 3) + value + "\r";
     }

@@ -27,7 +27,8 @@ class FakeMemory {
   FakeMemory(const FakeMemory&) = delete;
   FakeMemory& operator=(const FakeMemory&) = delete;
 
-  // Register `number` answers ":R", its three digits, the value and CR.
+  // Register `number` answers ":R", its three digits, the value and CR; the registers the
+  // download reads (078, 080, 085, 093, 094) hold the value at their width, blank-filled.
   void SetRegister(int number, const std::string& value);
   void SetSetting(char setting);          // register 141; ESC 0xBE changes it
   char Setting() const;
