@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "link/transport.h"
 #include "testing/link_fixture.h"
 
 using namespace testkit;
@@ -195,6 +196,39 @@ TEST_F(RegisterCaches, EachModelsAnswersInTheCommonLayout) {
   }
 }
 
+// Each model asks for every register at the length the printer answers it with: every
+// reader the model has fills its cache from the printer's own answers, and the registers
+// saved before a reduction are all read.
+TEST_F(RegisterCaches, EveryReaderOfAModelTakesThePrintersAnswers) {
+  const struct {
+    FakeModel model;
+    const char* produto;
+    std::string expected;  // rates, 229, 237, 240, 244, tables; then the values saved
+  } rows[] = {
+      {FakeModel::QM190, "QM190", "1 1 1 1 1 1 saved 6"},
+      {FakeModel::QM270, "QM270", "1 1 1 1 1 1 saved 6"},
+      {FakeModel::QM4400, "QM4400", "1 1 1 1 1 1 saved 6"},
+      {FakeModel::QM830, "QM830", "0 1 0 0 1 0 saved 1"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.produto);
+    Connected(r.model, r.produto);
+    std::string got = std::to_string(Kestro_Comunic_LerAliquotas()) + " " +
+                      std::to_string(Kestro_Comunic_Atualizou_ctESC229(1)) + " " +
+                      std::to_string(Kestro_Comunic_Atualizou_ctESC237(1)) + " " +
+                      std::to_string(Kestro_Comunic_AtualizaCtESC240(1)) + " " +
+                      std::to_string(Kestro_Comunic_Atualizou_ctESC244(1)) + " " +
+                      std::to_string(Kestro_Comunic_LerTabelas());
+    ReiniciaCaches();
+    ASSERT_EQ(Kestro_Comunic_SalvaParametrosZ(), 1);
+    int saved = 0;
+    for (const char* name : {"Aliquotas", "ESC230", "ESC240", "ESC237", "ESC250", "ESC244"})
+      if (!Stored(name).empty()) ++saved;
+    EXPECT_EQ(got + " saved " + std::to_string(saved), r.expected);
+    Next();
+  }
+}
+
 TEST_F(RegisterCaches, CooAndGrandTotalAreQueriedAgainAfterAPrintingCommand) {
   struct Row {
     FakeModel model;
@@ -243,6 +277,11 @@ TEST_F(RegisterCaches, AShortOrFailedAnswerLeavesTheCacheAsItWas) {
   p.SetAnswer(Esc(0xED), ":E05\r");  // an error in place of the register
   EXPECT_FALSE(Kestro_Comunic_Atualizou_ctESC237(1));
   EXPECT_EQ(CtESC237().Texto(), "000123000000000000456789");
+  // One byte over the model's answer length: not this register's answer.
+  p.SetAnswer(Esc(0xED), Answer(28, {{2, "999999999999999999999999"}}));
+  EXPECT_FALSE(Kestro_Comunic_Atualizou_ctESC237(1));
+  EXPECT_EQ(CtESC237().Texto(), "000123000000000000456789");
+  EXPECT_EQ(Status().ST2 & 0x01, 0x01);
   // A model without the register.
   Kestro_Registry_AlteraRegistry("Produto", "QM510");
   EXPECT_FALSE(Kestro_Comunic_Atualizou_ctESC237(1));
