@@ -140,7 +140,7 @@ KESTRO_EXPORT int Kestro_FI_ReducaoZ(const char* cData, const char* cHora) {
   const mfd::ComandoZ* z = mfd::ComandoDoModelo();
   if (z == nullptr) {
     LogTexto("Saida da Funcao Kestro_FI_ReducaoZ: modelo sem reducao Z");
-    return kOperacaoIndisponivel;
+    return OperacaoIndisponivel(q);
   }
   Kestro_Comunic_SalvaParametrosZ();
   char dataImpressora[16] = {}, horaImpressora[16] = {};

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/fi_queries.h"
 #include "testing/capture_writer_rz.h"
 #include "testing/fake_memory.h"
 #include "testing/files.h"
@@ -154,6 +155,9 @@ TEST_F(ReducaoZ, NothingIsSentWithoutAZCommandOrThePrintersClock) {
   FakePrinter& p = Connected(FakeModel::QM830, "QM830");
   EXPECT_EQ(Kestro_FI_ReducaoZ("", ""), -11);
   EXPECT_TRUE(p.NonStatusCommands().empty());
+  char erro[4] = {};
+  Kestro_FI_RetornaErroExtendido(erro);
+  EXPECT_STREQ(erro, "26");  // the operation is not available on this model
   TearDown();
   SetUp();
 
