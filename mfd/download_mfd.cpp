@@ -4,13 +4,11 @@
 // read, so the first frame stays on the line for the reception.
 #include "mfd/download_mfd.h"
 
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "link/config_view.h"
@@ -87,21 +85,10 @@ std::string DataLeitura(const std::string& ddmmyy) {
   return "20" + ddmmyy.substr(4, 2) + ddmmyy.substr(2, 2) + ddmmyy.substr(0, 2);
 }
 
-// A register's answer is ':' and four characters, the register's characters, then CR.
-constexpr size_t kAntesRegistro = 5;
-
-// The `largura` characters of a register, or nothing when the query failed: the transport
-// takes only an answer of exactly that register's length.
-std::optional<std::string> LeRegistrador(int numero, size_t largura) {
-  std::array<uint8_t, 8> comando = {0x1C, 'R', 0xC8, static_cast<uint8_t>('0' + numero / 100),
-                                    static_cast<uint8_t>('0' + numero / 10 % 10),
-                                    static_cast<uint8_t>('0' + numero % 10)};
-  const size_t n = Kestro_Util_AnexaXor(comando.data(), 6, comando.size());
-  const int esperado = static_cast<int>(kAntesRegistro + largura + 1);
-  if (Kestro_Comunic_EnviarCmdSemImpressao(comando.data(), n, esperado) != 1) return std::nullopt;
-  const std::string_view campos = CamposResposta();
-  if (campos.size() < kAntesRegistro + largura) return std::nullopt;
-  return std::string(campos.substr(kAntesRegistro, largura));
+// A register read by its width: the answer is ':' and four characters, the register's
+// characters and CR, and the transport takes no answer of another length.
+std::optional<std::string> LeRegistro(int numero, size_t largura) {
+  return LeRegistrador(numero, static_cast<int>(5 + largura + 1), largura);
 }
 
 // Characters de..de+n-1 (1-based) of a register, or the value for "not read".
@@ -245,13 +232,13 @@ int Kestro_MFD_CompletaCabecalhoDownload(const char* arquivo) {
     if (texto.dados[i] == 0xFF && ++ff == 64) posicao = i + 1;
   if (ff < 64) return 0;
   std::optional<std::string> r094, r080, r093, r085;
-  const std::optional<std::string> r078 = LeRegistrador(78, 20);
+  const std::optional<std::string> r078 = LeRegistro(78, 20);
   if (r078 && posicao + 20 <= texto.dados.size() &&
       std::memcmp(texto.dados.data() + posicao, r078->data(), 20) == 0) {
-    r094 = LeRegistrador(94, 2);
-    r080 = LeRegistrador(80, 20);
-    r093 = LeRegistrador(93, 21);
-    r085 = LeRegistrador(85, 21);
+    r094 = LeRegistro(94, 2);
+    r080 = LeRegistro(80, 20);
+    r093 = LeRegistro(93, 21);
+    r085 = LeRegistro(85, 21);
   }
   std::string usuario = r094 ? r094->substr(0, 2) : "00";
   for (char& c : usuario)
