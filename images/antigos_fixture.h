@@ -12,6 +12,7 @@
 #include "images/consultas_antigas.h"
 #include "images/hora_arquivo.h"
 #include "testing/files.h"
+#include "testing/link_fixture.h"
 
 namespace kestro {
 
@@ -36,9 +37,11 @@ class ConsultasFalsas : public ConsultasAntigas {
   }
 };
 
-class AntigosTest : public ::testing::Test {
+// The driver's link fixture too, for the tests that bring a fake printer.
+class AntigosTest : public testkit::LinkFixture {
  protected:
   void SetUp() override {
+    LinkFixture::SetUp();
     setenv("TZ", "UTC", 1);
     tzset();
     DefineFonteHoraAtual([] { return std::time_t(1202655600); });  // 10/02/2008 15:00
@@ -50,6 +53,7 @@ class AntigosTest : public ::testing::Test {
     DefineFonteHoraAtual({});
     DefineFonteHoraCriacao({});
     DefineConsultasAntigas(nullptr);
+    LinkFixture::TearDown();
   }
 
   static std::vector<std::string> Linhas(const std::string& caminho) {

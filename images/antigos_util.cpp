@@ -520,6 +520,10 @@ std::string Kestro_Util_ImprimeTotal(const TotalDecimal& subtotal, TotalDecimal&
   return t;
 }
 
+std::string Numero(unsigned valor, int largura) {
+  return Formata("%0*u", largura, valor);
+}
+
 std::string Imprimiveis(const uint8_t* bytes, size_t n) {
   std::string t(n, ' ');
   for (size_t i = 0; i < n; ++i)

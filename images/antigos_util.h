@@ -201,7 +201,7 @@ std::string Kestro_Util_ImprimeValorBCD(const uint8_t* valor, int bytes);
 // of the top digit is lost.
 class TotalDecimal {
  public:
-  explicit TotalDecimal(int digitos) : digitos_(digitos) {}
+  TotalDecimal(int digitos = 18) : digitos_(digitos) {}
   void Zera() { d_.fill(0); }
   // Adds the BCD digits of an amount, nibble by nibble.
   void SomaBCD(const uint8_t* valor, int bytes);
@@ -221,6 +221,17 @@ class TotalDecimal {
 // users, else "\n\n". The subtotal is added into the period total.
 std::string Kestro_Util_ImprimeTotal(const TotalDecimal& subtotal, TotalDecimal& periodo,
                                      int usuarios);
+
+// A number zero-filled to the width.
+std::string Numero(unsigned valor, int largura);
+// A formatted text of at most 159 characters. The format is always the converter's own;
+// image and answer texts only ever travel as arguments.
+template <class... A>
+std::string Formata(const char* formato, A... a) {
+  char t[160];
+  std::snprintf(t, sizeof t, formato, a...);
+  return t;
+}
 
 // Printable characters kept, others as blanks.
 std::string Imprimiveis(const uint8_t* bytes, size_t n);

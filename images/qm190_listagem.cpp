@@ -16,12 +16,6 @@ namespace {
 
 constexpr char kSeparador[] = "------------------------------------------------\n";
 
-template <class... A>
-std::string F(const char* formato, A... a) {
-  char t[160];
-  std::snprintf(t, sizeof t, formato, a...);
-  return t;
-}
 
 bool TodoFF(const uint8_t* r, size_t n) {
   return std::all_of(r, r + n, [](uint8_t b) { return b == 0xFF; });
@@ -123,11 +117,11 @@ class Listagem {
       cro_ = Kestro_Util_Le16BE(r + 9);
     }
     if (v_.qm270t) {
-      Out(F("Contador de Reducoes           (CRZ) =   %04u\n", crz_));
-      Out(F("Cont. Reinício de Operações    (CRO) =   %04u\n\n", cro_));
+      Out(Formata("Contador de Reducoes           (CRZ) =   %04u\n", crz_));
+      Out(Formata("Cont. Reinício de Operações    (CRO) =   %04u\n\n", cro_));
     } else {
-      Out(F("Contador de Reduçöes           (CRZ) =   %04u\n", crz_));
-      Out(F("Cont. Reinício de Operaçöes    (CRO) =   %04u\n\n", cro_));
+      Out(Formata("Contador de Reduçöes           (CRZ) =   %04u\n", crz_));
+      Out(Formata("Cont. Reinício de Operaçöes    (CRO) =   %04u\n\n", cro_));
     }
     Out("            Relação dos Usuários\n");
   }
@@ -144,12 +138,12 @@ class Listagem {
     for (int i = registros_ - 1; i >= 0 && c != 0; --i) {
       const uint8_t* r = Fiscal(i);
       if (r[0] == 0 || TodoFF(r, v_.tamanhoFiscal) || r[v_.byteTipo] != kTipoUsuario) continue;
-      Out(v_.qm270t ? F("Usuario  %d\n", numero++) : F("Usuário %u\n", static_cast<unsigned>(c)));
-      Out(F("%02x/%02x/%04x %02x:%02x%c", r[0], r[1], r[2] < 0x95 ? 0x2000 | r[2] : 0x1900 | r[2],
+      Out(v_.qm270t ? Formata("Usuario  %d\n", numero++) : Formata("Usuário %u\n", static_cast<unsigned>(c)));
+      Out(Formata("%02x/%02x/%04x %02x:%02x%c", r[0], r[1], r[2] < 0x95 ? 0x2000 | r[2] : 0x1900 | r[2],
             r[3] & 0x3F, r[4], Verao(r[3])));
       const int cro = Kestro_Util_Le16BE(r + 9);
-      Out(F("        CRO=%04d", carregado));
-      Out(F("  Variação=%04d\n", carregado - cro));
+      Out(Formata("        CRO=%04d", carregado));
+      Out(Formata("  Variação=%04d\n", carregado - cro));
       carregado = cro;
       const uint8_t* u = img_.Registro(offset, v_.tamanhoUsuario);
       LinhasUsuario(u);
@@ -157,7 +151,7 @@ class Listagem {
         prestadores_ = 0;
         for (int k = 1; k <= 8 && u != nullptr && u[112 * k] != 0xFF; ++k) {
           Out(kSeparador);
-          Out(F("Prestador de Serviço %u\n", static_cast<unsigned>(k)));
+          Out(Formata("Prestador de Serviço %u\n", static_cast<unsigned>(k)));
           LinhasUsuario(u + 112 * k);
           prestadores_ = k;
         }
@@ -184,7 +178,7 @@ class Listagem {
       }
     }
     const auto entrada = [&](char letra, const std::pair<uint8_t, uint8_t>& c, const uint8_t* t) {
-      return F("%c%02d,%02d =", letra, c.first, c.second) + Kestro_Util_ImprimeValorBCD(t, 7);
+      return Formata("%c%02d,%02d =", letra, c.first, c.second) + Kestro_Util_ImprimeValorBCD(t, 7);
     };
     const size_t nS = codigoS.size(), nT = codigoT.size();
     for (size_t i = 0; i < 16;) {
@@ -216,7 +210,7 @@ class Listagem {
       return;
     }
     const bool s = b0 >= 100;
-    Out(F("%c%02u,%02u =", s ? 'S' : 'T', static_cast<unsigned>(s ? b0 - 100 : b0), static_cast<unsigned>(b1)) +
+    Out(Formata("%c%02u,%02u =", s ? 'S' : 'T', static_cast<unsigned>(s ? b0 - 100 : b0), static_cast<unsigned>(b1)) +
         Kestro_Util_ImprimeValorBCD(bloco + 35 + 7 * k, 7));
   }
 
@@ -225,7 +219,7 @@ class Listagem {
       const uint8_t* b = r + 18 + 62 * g;
       const int64_t total = Kestro_Util_SomaValoresBCD8(b);
       Out(g == 0 ? std::string("Usuário                      VB= ")
-                 : F("Prestador de Serviço %u       VB= ", static_cast<unsigned>(g)));
+                 : Formata("Prestador de Serviço %u       VB= ", static_cast<unsigned>(g)));
       Out(Kestro_Util_ImprimeValorBCD(U(Bcd7(total)), 7) + "\n");
       if (total == 0) continue;
       Out("  Canc =" + Kestro_Util_ImprimeValorBCD(b + 28, 7) + "       I =" + Kestro_Util_ImprimeValorBCD(b, 7) +
@@ -253,7 +247,7 @@ class Listagem {
         subtotal_.Zera();
       }
       if (tipo == kTipoUsuario) ++usuarios_;
-      Out(F("%02x/%02x/%02x %02x:%02x:%02x%c  ", r[0], r[1], r[2], r[3] & 0x3F, r[4], r[5], Verao(r[3])));
+      Out(Formata("%02x/%02x/%02x %02x:%02x:%02x%c  ", r[0], r[1], r[2], r[3] & 0x3F, r[4], r[5], Verao(r[3])));
       const size_t versao = v_.qm270t ? 12 : 16;
       if (tipo < 0xA0) {
         Out(Kestro_Util_ImprimeValorBCD(r + v_.byteTipo, 7));
@@ -273,7 +267,7 @@ class Listagem {
       }
       const unsigned cro = Kestro_Util_Le16BE(r + 9), crz = Kestro_Util_Le16BE(r + 7);
       if (tipo < 0xA1 || tipo == kTipoDesconexao)
-        Out(F(v_.qm270t && tipo == kTipoReinicio ? " # %4d  %4d\n" : "   %4d  %4d\n", cro, crz));
+        Out(Formata(v_.qm270t && tipo == kTipoReinicio ? " # %4d  %4d\n" : "   %4d  %4d\n", cro, crz));
       if (tipo >= 0xA0) continue;
       if (v_.qm270t) {
         Blocos(r);

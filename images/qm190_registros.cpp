@@ -12,11 +12,6 @@
 namespace kestro {
 namespace {
 
-std::string Num(unsigned v, int largura) {
-  char t[16];
-  std::snprintf(t, sizeof t, "%0*u", largura, v);
-  return t;
-}
 
 constexpr Faixa kZ01[] = {{96, 3}, {99, 14}, {118, 12}};
 constexpr Faixa kZ02[] = {{45, 14}, {233, 38}};
@@ -41,7 +36,7 @@ std::vector<TotalE13> TotaisQM190(const ImagemAntiga&, const uint8_t* r, int) {
   for (int k = 1; k <= 16; ++k) {
     char codigo[5];
     Kestro_Util_CodigoAliquota(codigo, r[176 + 2 * (k - 1)], r[177 + 2 * (k - 1)]);
-    t.push_back({Num(static_cast<unsigned>(k), 2) + std::string(codigo, 5), r + 64 + 7 * (k - 1)});
+    t.push_back({Numero(static_cast<unsigned>(k), 2) + std::string(codigo, 5), r + 64 + 7 * (k - 1)});
   }
   return t;
 }
@@ -150,17 +145,19 @@ void ConversaoFamilia::MontaE01(bool tdm) {
   g.Poe(154, std::string_view(versao, 15));
 }
 
-std::string ConversaoFamilia::LinhaE01(bool curto) const {
-  if (curto) return std::string(e01_.Trecho(1, 145)) + "\r\n";
-  return std::string(e01_.Trecho(1, 112)) + std::string(e01_.Trecho(115, 54)) + "\r\n";
+std::string LinhaE01(const GabaritoRegistro& e01, bool curto) {
+  if (curto) return std::string(e01.Trecho(1, 145)) + "\r\n";
+  return std::string(e01.Trecho(1, 112)) + std::string(e01.Trecho(115, 54)) + "\r\n";
 }
+
+std::string ConversaoFamilia::LinhaE01(bool curto) const { return kestro::LinhaE01(e01_, curto); }
 
 std::string ConversaoFamilia::LinhaE02(int bloco) {
   GabaritoRegistro& g = e02_;
   g.Inicializa(m_.tipos->e02, &e01_);
   Kestro_Util_NomeEnderecoCliche(g.Campo<40>(73), g.Campo<120>(113), respostas_.cliche, m_.cliche);
   if (usuarios_ > 0) Kestro_Util_IEDoTexto(g.Campo<14>(59), Usuario(usuarios_ - 1) + 16, m_.larguraLinha);
-  g.Poe(271, Num(static_cast<unsigned>(usuarios_), 2));
+  g.Poe(271, Numero(static_cast<unsigned>(usuarios_), 2));
   const int k = UltimoRegistro(kTipoUsuario);
   if (k >= 0) {
     const uint8_t* r = Fiscal(k);
@@ -178,7 +175,7 @@ std::vector<std::string> ConversaoFamilia::LinhasE04(bool inicializadaSemUsuario
   GabaritoRegistro g;
   for (int j = 1; j < usuarios_; ++j) {
     g.Inicializa(m_.tipos->e04, &e01_);
-    g.Poe(45, Num(static_cast<unsigned>(j), 2));
+    g.Poe(45, Numero(static_cast<unsigned>(j), 2));
     const int k = Registro(kTipoUsuario, j);
     if (k >= 0) {
       const uint8_t* r = Fiscal(k);
@@ -297,7 +294,7 @@ void ConversaoFamilia::LinhasE12E13(bool curto, std::vector<std::string>& e12s,
     Kestro_Util_HoraBCDTexto(g12.Campo<6>(81), r + 3);
     Kestro_Util_Contador06(g12.Campo<6>(59), r + m_.byteCRO, false);
     Kestro_Util_Contador06(g12.Campo<6>(47), r + m_.byteCRZ, false);
-    g12.Poe(45, Num(static_cast<unsigned>(usuario), 2));
+    g12.Poe(45, Numero(static_cast<unsigned>(usuario), 2));
     Kestro_Util_BCDParaTexto14(g12.Campo<14>(87), r + l.byteTipo, l.bytesValor);
     g12.Poe(101, "S");
     e12s.emplace_back(g12.Linha());

@@ -105,6 +105,9 @@ class ConversaoFamilia {
   int usuarios_ = 0;
 };
 
+// E01 as written: the standard form (1-112, 115-168) or the short one (1-145), CR LF.
+std::string LinhaE01(const GabaritoRegistro& e01, bool curto);
+
 // The E13 code field shortened: a 7-character rate code loses its index, a shorter code
 // the two blanks after its five characters; 70 characters in all.
 std::string LinhaE13Curta(const GabaritoRegistro& e13);
