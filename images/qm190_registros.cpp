@@ -196,10 +196,10 @@ std::vector<std::string> ConversaoFamilia::LinhasE04(bool inicializadaSemUsuario
   return linhas;
 }
 
-std::string ConversaoFamilia::LinhaE05() {
+std::string ConversaoFamilia::LinhaE05(bool comRegistro) {
   GabaritoRegistro g;
   g.Inicializa(m_.tipos->e05, &e01_);
-  g.Poe(59, e02_.Trecho(233, 14));
+  if (comRegistro) g.Poe(59, e02_.Trecho(233, 14));
   return std::string(g.Linha());
 }
 

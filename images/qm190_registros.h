@@ -70,7 +70,8 @@ class ConversaoFamilia {
   std::string LinhaE02(int bloco = 0);
   // One line per user before the last; none (or one initialised, when asked) with fewer.
   std::vector<std::string> LinhasE04(bool inicializadaSemUsuarios, int bloco = 0);
-  std::string LinhaE05();
+  // With the E02 registration date and time (QM190 family), or as initialised (QM270T).
+  std::string LinhaE05(bool comRegistro = true);
   std::string LinhaE06();
   // One per version update; with atualizaE01 each also moves E01's software date.
   std::vector<std::string> LinhasE07(bool atualizaE01, bool inicializadaSemNenhuma);
@@ -81,6 +82,7 @@ class ConversaoFamilia {
   void LinhasE12E13(bool curto, std::vector<std::string>& e12, std::vector<std::string>& e13);
 
   GabaritoRegistro& E01() { return e01_; }
+  const GabaritoRegistro& E01Const() const { return e01_; }
   const GabaritoRegistro& E02() const { return e02_; }
   int Usuarios() const { return usuarios_; }
   // The user record j (0-based) and the registration record index of the j-th owner
