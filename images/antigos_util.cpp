@@ -420,6 +420,20 @@ bool ArquivoSaida::Fecha() {
 
 void MensagemConversor(std::string_view texto) { platform::WriteTerminal(stdout, texto); }
 
+bool AbreImagemESaida(const char* imagem, const char* saida, ImagemAntiga& img, ArquivoSaida& out,
+                      const char* erroAbrir) {
+  if (imagem == nullptr || saida == nullptr) return false;
+  if (!img.Le(imagem)) {
+    MensagemConversor(std::string(erroAbrir) + imagem + "\n");
+    return false;
+  }
+  if (!out.Cria(saida)) {
+    MensagemConversor(std::string("Erro ao criar arquivo ") + saida + "\n");
+    return false;
+  }
+  return true;
+}
+
 bool ArquivosRegistro::Cria(std::string pasta, std::initializer_list<int> tipos) {
   if (pasta.empty() || pasta.back() != '\\') pasta += '\\';
   pasta_ = std::move(pasta);

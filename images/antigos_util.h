@@ -172,6 +172,11 @@ class ArquivoSaida {
 // A message of the converters on standard output.
 void MensagemConversor(std::string_view texto);
 
+// Reads the image and creates the output file, with the converters' messages ("Erro ao
+// abrir arquivo " or the model's own text, "Erro ao criar arquivo "); false on failure.
+bool AbreImagemESaida(const char* imagem, const char* saida, ImagemAntiga& img, ArquivoSaida& out,
+                      const char* erroAbrir = "Erro ao abrir arquivo ");
+
 // The record files E1.txt ... of a folder; a line written to several at once.
 class ArquivosRegistro {
  public:

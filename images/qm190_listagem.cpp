@@ -299,17 +299,9 @@ const VarianteListagem kListagemQM270R{208, 15, 5001, 112, false,
 }  // namespace
 
 bool GeraListagemFamilia(const char* imagem, const char* listagem, const VarianteListagem& v) {
-  if (imagem == nullptr || listagem == nullptr) return false;
   ImagemAntiga img;
-  if (!img.Le(imagem)) {
-    MensagemConversor(std::string("Erro ao abrir arquivo ") + imagem + "\n");
-    return false;
-  }
   ArquivoSaida out;
-  if (!out.Cria(listagem)) {
-    MensagemConversor(std::string("Erro ao criar arquivo ") + listagem + "\n");
-    return false;
-  }
+  if (!AbreImagemESaida(imagem, listagem, img, out)) return false;
   Listagem(img, out, v).Gera();
   return out.Fecha();
 }

@@ -270,6 +270,28 @@ std::string ConversaoFamilia::LinhaE11(const std::string& imagem, bool comDataCr
   return std::string(g.Linha());
 }
 
+void PreencheE12(GabaritoRegistro& g, const uint8_t* r, const uint8_t* crz, const uint8_t* cro,
+                 const uint8_t* bruta, int bytes, unsigned usuario) {
+  g.Poe(45, Numero(usuario, 2));
+  Kestro_Util_Contador06(g.Campo<6>(47), crz, false);
+  Kestro_Util_Contador06(g.Campo<6>(59), cro, false);
+  Kestro_Util_DataBCDTexto(g.Campo<8>(65), r);
+  g.Poe(73, g.Trecho(65, 8));
+  Kestro_Util_HoraBCDTexto(g.Campo<6>(81), r + 3);
+  Kestro_Util_BCDParaTexto14(g.Campo<14>(87), bruta, bytes);
+  g.Poe(101, "S");
+}
+
+void MarcaReducaoE01(GabaritoRegistro& e01, const GabaritoRegistro& e12, bool& primeira) {
+  if (primeira) {
+    e01.Poe(118, e12.Trecho(47, 6));
+    e01.Poe(130, e12.Trecho(65, 8));
+    primeira = false;
+  }
+  e01.Poe(124, e12.Trecho(47, 6));
+  e01.Poe(138, e12.Trecho(65, 8));
+}
+
 std::string LinhaE13Curta(const GabaritoRegistro& e13) {
   const std::string_view codigo = e13.Trecho(53, 7);
   const bool longo = codigo.substr(5, 2) != "  ";
@@ -289,22 +311,10 @@ void ConversaoFamilia::LinhasE12E13(bool curto, std::vector<std::string>& e12s,
     if (tipo == kTipoUsuario) ++usuario;
     if (tipo >= 0xA0) return;
     g12.Inicializa(m_.tipos->e12, &e01_);
-    Kestro_Util_DataBCDTexto(g12.Campo<8>(73), r);
-    g12.Poe(65, g12.Trecho(73, 8));
-    Kestro_Util_HoraBCDTexto(g12.Campo<6>(81), r + 3);
-    Kestro_Util_Contador06(g12.Campo<6>(59), r + m_.byteCRO, false);
-    Kestro_Util_Contador06(g12.Campo<6>(47), r + m_.byteCRZ, false);
-    g12.Poe(45, Numero(static_cast<unsigned>(usuario), 2));
-    Kestro_Util_BCDParaTexto14(g12.Campo<14>(87), r + l.byteTipo, l.bytesValor);
-    g12.Poe(101, "S");
+    PreencheE12(g12, r, r + m_.byteCRZ, r + m_.byteCRO, r + l.byteTipo, l.bytesValor,
+                static_cast<unsigned>(usuario));
     e12s.emplace_back(g12.Linha());
-    if (primeira) {
-      e01_.Poe(118, g12.Trecho(47, 6));
-      e01_.Poe(130, g12.Trecho(73, 8));
-      primeira = false;
-    }
-    e01_.Poe(124, g12.Trecho(47, 6));
-    e01_.Poe(138, g12.Trecho(73, 8));
+    MarcaReducaoE01(e01_, g12, primeira);
     if (Kestro_Util_ValorBCDVazio(r + l.byteTipo, l.bytesValor)) return;
     g13.Inicializa(m_.tipos->e13, &e01_);
     g13.Poe(45, g12.Trecho(45, 8));
@@ -329,17 +339,9 @@ void ConversaoFamilia::LinhasE12E13(bool curto, std::vector<std::string>& e12s,
 int MontaRegistrosFamilia(const ModeloFamilia& m, const char* imagem, const char* saida,
                           const char* pasta, int tdm, int curto) {
   const int falha = m.sucesso == 0 ? 1 : 0;
-  if (imagem == nullptr || saida == nullptr || pasta == nullptr) return falha;
   ImagemAntiga img;
-  if (!img.Le(imagem)) {
-    MensagemConversor(std::string(m.erroAbrir) + imagem + "\n");
-    return falha;
-  }
   ArquivoSaida arquivoSaida;
-  if (!arquivoSaida.Cria(saida)) {
-    MensagemConversor(std::string("Erro ao criar arquivo ") + saida + "\n");
-    return falha;
-  }
+  if (pasta == nullptr || !AbreImagemESaida(imagem, saida, img, arquivoSaida, m.erroAbrir)) return falha;
   ConversaoFamilia c(m, img);
   c.LeAreas();
   c.ConsultaImpressora();

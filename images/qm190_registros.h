@@ -107,6 +107,12 @@ class ConversaoFamilia {
   int usuarios_ = 0;
 };
 
+// An E12 line of one reduction: user number, CRZ, CRO, the date twice, the time, the gross
+// sale of n-byte BCD and 'S'; then the first and last reduction of E01.
+void PreencheE12(GabaritoRegistro& e12, const uint8_t* registro, const uint8_t* crz, const uint8_t* cro,
+                 const uint8_t* bruta, int bytes, unsigned usuario);
+void MarcaReducaoE01(GabaritoRegistro& e01, const GabaritoRegistro& e12, bool& primeira);
+
 // E01 as written: the standard form (1-112, 115-168) or the short one (1-145), CR LF.
 std::string LinhaE01(const GabaritoRegistro& e01, bool curto);
 

@@ -139,17 +139,9 @@ using namespace kestro;
 
 KESTRO_EXPORT int MontaRegistros_QM270T(const char* imagem, const char* saida) {
   constexpr int kFeito = 1, kFalha = 0;
-  if (imagem == nullptr || saida == nullptr) return kFalha;
   ImagemAntiga img;
-  if (!img.Le(imagem)) {
-    MensagemConversor(std::string("Erro ao abrir arquivo ") + imagem + "\n");
-    return kFalha;
-  }
   ArquivoSaida arquivoSaida;
-  if (!arquivoSaida.Cria(saida)) {
-    MensagemConversor(std::string("Erro ao criar arquivo ") + saida + "\n");
-    return kFalha;
-  }
+  if (!AbreImagemESaida(imagem, saida, img, arquivoSaida)) return kFalha;
   ConversaoFamilia c(kModeloQM270T, img);
   c.LeAreas();
   c.ConsultaImpressora();

@@ -269,17 +269,9 @@ using namespace kestro;
 
 KESTRO_EXPORT int ConvertBin2Txt_QM4400(const char* imagem, const char* listagem) {
   constexpr int kEscrita = 0, kFalha = 1;
-  if (imagem == nullptr || listagem == nullptr) return kFalha;
   ImagemAntiga img;
-  if (!img.Le(imagem)) {
-    MensagemConversor(std::string("Erro ao abrir arquivo ") + imagem + "\n");
-    return kFalha;
-  }
   ArquivoSaida out;
-  if (!out.Cria(listagem)) {
-    MensagemConversor(std::string("Erro ao criar arquivo ") + listagem + "\n");
-    return kFalha;
-  }
+  if (!AbreImagemESaida(imagem, listagem, img, out)) return kFalha;
   ListagemQM4400(img, out).Gera();
   return out.Fecha() ? kEscrita : kFalha;
 }

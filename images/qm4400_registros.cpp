@@ -197,22 +197,9 @@ class ConversaoQM4400 {
       if (usuario < croUsuarios_.size() && Kestro_Util_Le16BE(e + 8) >= croUsuarios_[usuario]) ++usuario;
       if (e[0] == 0 || e[14] >= 0xA0) return;
       g12.Inicializa(kE12, &e01_);
-      g12.Poe(45, Numero(static_cast<unsigned>(usuario), 2));
-      Kestro_Util_Contador06(g12.Campo<6>(47), e + 6, false);
-      Kestro_Util_Contador06(g12.Campo<6>(59), e + 8, false);
-      Kestro_Util_DataBCDTexto(g12.Campo<8>(65), e);
-      g12.Poe(73, g12.Trecho(65, 8));
-      Kestro_Util_HoraBCDTexto(g12.Campo<6>(81), e + 3);
-      Kestro_Util_BCDParaTexto14(g12.Campo<14>(87), e + 14, 7);
-      g12.Poe(101, "S");
+      PreencheE12(g12, e, e + 6, e + 8, e + 14, 7, static_cast<unsigned>(usuario));
       e12s.emplace_back(g12.Linha());
-      if (primeira) {
-        e01_.Poe(118, g12.Trecho(47, 6));
-        e01_.Poe(130, g12.Trecho(65, 8));
-        primeira = false;
-      }
-      e01_.Poe(124, g12.Trecho(47, 6));
-      e01_.Poe(138, g12.Trecho(65, 8));
+      MarcaReducaoE01(e01_, g12, primeira);
       if (Kestro_Util_ValorBCDVazio(e + 14, 7)) return;
       g13.Inicializa(kE13, &e01_);
       g13.Poe(45, g12.Trecho(45, 8));
@@ -261,17 +248,9 @@ using namespace kestro;
 KESTRO_EXPORT int MontaRegistros_QM4400(const char* imagem, const char* saida, const char* pasta,
                                         int tdm, int curto) {
   constexpr int kFeito = 0, kFalha = 1;
-  if (imagem == nullptr || saida == nullptr || pasta == nullptr) return kFalha;
   ImagemAntiga img;
-  if (!img.Le(imagem)) {
-    MensagemConversor(std::string("Erro ao abrir arquivo ") + imagem + "\n");
-    return kFalha;
-  }
   ArquivoSaida arquivoSaida;
-  if (!arquivoSaida.Cria(saida)) {
-    MensagemConversor(std::string("Erro ao criar arquivo ") + saida + "\n");
-    return kFalha;
-  }
+  if (pasta == nullptr || !AbreImagemESaida(imagem, saida, img, arquivoSaida)) return kFalha;
   ArquivosRegistro arquivos;
   if (!arquivos.Cria(pasta, {1, 2, 9, 11, 12, 13})) {
     arquivos.Fecha();

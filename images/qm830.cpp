@@ -236,17 +236,9 @@ KESTRO_EXPORT int MontaRegistros_QM830(const char* imagem, const char* saida, co
 }
 
 KESTRO_EXPORT int ConvertBin2Txt_QM830(const char* imagem, const char* listagem) {
-  if (imagem == nullptr || listagem == nullptr) return 0;
   ImagemAntiga img;
-  if (!img.Le(imagem)) {
-    MensagemConversor(std::string("Erro ao abrir arquivo ") + imagem + "\n");
-    return 0;
-  }
   ArquivoSaida out;
-  if (!out.Cria(listagem)) {
-    MensagemConversor(std::string("Erro ao criar arquivo ") + listagem + "\n");
-    return 0;
-  }
+  if (!AbreImagemESaida(imagem, listagem, img, out)) return 0;
   ListagemQM830(img, out).Gera();
   return out.Fecha() ? 1 : 0;
 }
