@@ -545,6 +545,16 @@ std::string Imprimiveis(const uint8_t* bytes, size_t n) {
   return t;
 }
 
+std::string UltimoDaArea(const ImagemAntiga& img, size_t inicio, size_t fim, size_t tamanho) {
+  std::string ultimo(tamanho, ' ');
+  for (size_t p = inicio; p + tamanho <= fim; p += tamanho) {
+    const uint8_t* r = img.Registro(p, tamanho);
+    if (r == nullptr || r[0] == 0xFF) break;
+    ultimo = Imprimiveis(r, tamanho);
+  }
+  return ultimo;
+}
+
 bool SoBrancos(std::string_view texto) {
   return texto.find_first_not_of(' ') == std::string_view::npos;
 }

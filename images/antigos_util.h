@@ -240,6 +240,9 @@ std::string Formata(const char* formato, A... a) {
 
 // Printable characters kept, others as blanks.
 std::string Imprimiveis(const uint8_t* bytes, size_t n);
+// The last record of a list area read until a record starting 0xFF or the area's end,
+// printable; blanks when there is none.
+std::string UltimoDaArea(const ImagemAntiga& img, size_t inicio, size_t fim, size_t tamanho);
 bool SoBrancos(std::string_view texto);
 
 // The name-deriving exports: the name cut at its last '.' and ".txt"; nothing when the

@@ -23,18 +23,6 @@ bool TodoFF(const uint8_t* r, size_t n) {
 
 char Verao(uint8_t hora) { return (hora & 0xC0) != 0 ? 'V' : ' '; }
 
-// A list area read record by record until a record starting 0xFF or the area's end; the
-// last one read replaces the buffer, non-printable characters as blanks.
-std::string UltimoDaArea(const ImagemAntiga& img, size_t inicio, size_t fim, size_t tamanho) {
-  std::string ultimo(tamanho, ' ');
-  for (size_t p = inicio; p + tamanho <= fim; p += tamanho) {
-    const uint8_t* r = img.Registro(p, tamanho);
-    if (r == nullptr || r[0] == 0xFF) break;
-    ultimo = Imprimiveis(r, tamanho);
-  }
-  return ultimo;
-}
-
 // The BCD bytes of a sum, for the listing's amount form.
 std::string Bcd7(int64_t v) {
   std::string b(7, '\0');

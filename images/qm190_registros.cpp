@@ -136,13 +136,7 @@ void ConversaoFamilia::MontaE01(bool tdm) {
   }
   Kestro_Util_NumeroECFCliche(g.Campo<3>(96), respostas_.cliche, m_.cliche);
   if (usuarios_ > 0) Kestro_Util_CNPJDoTexto(g.Campo<14>(99), Usuario(usuarios_ - 1) + 16, m_.larguraLinha);
-  g.Poe(113, "33");
-  g.Poe(115, tdm ? "TDM" : "MF ");
-  char versao[16] = {};
-  Kestro_Util_VersaoDllE01(versao);
-  g.Poe(146, std::string_view(versao, 8));
-  Kestro_Util_VersaoAtoCotepe(versao);
-  g.Poe(154, std::string_view(versao, 15));
+  PoeFimE01(g, tdm);
 }
 
 std::string LinhaE01(const GabaritoRegistro& e01, bool curto) {
@@ -268,6 +262,16 @@ std::string ConversaoFamilia::LinhaE11(const std::string& imagem, bool comDataCr
   }
   for (const CopiaResposta& c : m_.e11) CopiaDeResposta(g, c);
   return std::string(g.Linha());
+}
+
+void PoeFimE01(GabaritoRegistro& g, bool tdm) {
+  g.Poe(113, "33");
+  g.Poe(115, tdm ? "TDM" : "MF ");
+  char versao[16] = {};
+  Kestro_Util_VersaoDllE01(versao);
+  g.Poe(146, std::string_view(versao, 8));
+  Kestro_Util_VersaoAtoCotepe(versao);
+  g.Poe(154, std::string_view(versao, 15));
 }
 
 void PreencheE12(GabaritoRegistro& g, const uint8_t* r, const uint8_t* crz, const uint8_t* cro,

@@ -107,6 +107,9 @@ class ConversaoFamilia {
   int usuarios_ = 0;
 };
 
+// The end of E01: "33", "TDM" or "MF ", the library and record versions.
+void PoeFimE01(GabaritoRegistro& e01, bool tdm);
+
 // An E12 line of one reduction: user number, CRZ, CRO, the date twice, the time, the gross
 // sale of n-byte BCD and 'S'; then the first and last reduction of E01.
 void PreencheE12(GabaritoRegistro& e12, const uint8_t* registro, const uint8_t* crz, const uint8_t* cro,

@@ -41,8 +41,8 @@ class ListagemQM4400 {
   ListagemQM4400(const ImagemAntiga& img, ArquivoSaida& out) : img_(img), out_(out) {}
 
   void Gera() {
-    const std::string serial = Ultimo(64, 8, 40, 8);
-    const std::string versao = Ultimo(256, 16, 10, 16);
+    const std::string serial = UltimoDaArea(img_, 64, 64 + 8 * 40, 8);
+    const std::string versao = UltimoDaArea(img_, 256, 256 + 16 * 10, 16);
     Cabecalho();
     char quando[64];
     const std::tm agora = HoraLocalAtual();
@@ -83,16 +83,6 @@ class ListagemQM4400 {
       if (e == nullptr || e[0] == 0xFF) return;
       f(e);
     }
-  }
-
-  std::string Ultimo(size_t inicio, size_t tamanho, int maximo, size_t largura) const {
-    std::string t(largura, ' ');
-    for (int i = 0; i < maximo; ++i) {
-      const uint8_t* r = img_.Registro(inicio + tamanho * static_cast<size_t>(i), tamanho);
-      if (r == nullptr || r[0] == 0xFF) break;
-      t = Imprimiveis(r, largura);
-    }
-    return t;
   }
 
   void Cabecalho() {

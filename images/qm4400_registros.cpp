@@ -103,13 +103,7 @@ class ConversaoQM4400 {
     }
     if (completa_) Kestro_Util_NumeroECFCliche(g.Campo<3>(96), e8_, VarianteCliche::QM190);
     if (usuario_ != nullptr) Kestro_Util_CNPJDoTexto(g.Campo<14>(99), usuario_ + 16, 48);
-    g.Poe(113, "33");
-    g.Poe(115, tdm ? "TDM" : "MF ");
-    char versao[16] = {};
-    Kestro_Util_VersaoDllE01(versao);
-    g.Poe(146, std::string_view(versao, 8));
-    Kestro_Util_VersaoAtoCotepe(versao);
-    g.Poe(154, std::string_view(versao, 15));
+    PoeFimE01(g, tdm);
   }
 
   std::string LinhaE02() {

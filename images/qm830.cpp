@@ -74,7 +74,7 @@ class ListagemQM830 {
   ListagemQM830(const ImagemAntiga& img, ArquivoSaida& out) : img_(img), out_(out) {}
 
   void Gera() {
-    const std::string serial = Ultimo(16, 256, 8), versao = Ultimo(256, 768, 4);
+    const std::string serial = UltimoDaArea(img_, 16, 256, 8), versao = UltimoDaArea(img_, 256, 768, 4);
     for (size_t p = 768; p + 92 <= 8192; p += 92) {
       const uint8_t* u = img_.Registro(p, 92);
       if (u == nullptr || u[0] == 0xFF) break;
@@ -107,16 +107,6 @@ class ListagemQM830 {
 
  private:
   void Out(const std::string& t) { out_.EscreveTexto(t); }
-
-  std::string Ultimo(size_t inicio, size_t fim, size_t tamanho) const {
-    std::string t(tamanho, ' ');
-    for (size_t p = inicio; p + tamanho <= fim; p += tamanho) {
-      const uint8_t* r = img_.Registro(p, tamanho);
-      if (r == nullptr || r[0] == 0xFF) break;
-      t = Imprimiveis(r, tamanho);
-    }
-    return t;
-  }
 
   void Linhas(const uint8_t* u) {
     const std::string l1 = u ? Imprimiveis(u + 16, 38) : std::string(38, ' ');
