@@ -14,7 +14,8 @@ namespace {
 bool Digito(uint8_t c) { return c >= '0' && c <= '9'; }
 
 void Copia(std::span<char> campo, std::string_view texto) {
-  std::memcpy(campo.data(), texto.data(), std::min(campo.size(), texto.size()));
+  const size_t n = std::min(campo.size(), texto.size());
+  if (n > 0) std::memcpy(campo.data(), texto.data(), n);
 }
 
 std::string Hex2(uint8_t b) {
