@@ -6,7 +6,6 @@
 
 #include "commands/export_frame.h"
 #include "link/config_view.h"
-#include "link/terminal_server.h"
 #include "link/transport.h"
 
 using namespace kestro;
@@ -26,15 +25,21 @@ constexpr LeiauteDataHora kDataHora[] = {
     {"QM4400", false, 19, 6},
 };
 
-}  // namespace
-
-namespace kestro {
-int SemFamiliaQM4400(const QuadroExport& q) {
-  DefineErroExtendido("26");
-  Status().ST2 |= 0x01;
-  return q.SaidaSemStatus(kOperacaoIndisponivel);
+// Two six-character fields from `deslocamento` on: a query whose answer does not hold them
+// has obtained nothing, and the caller's outputs are left as they were.
+int EntregaDoisCampos(const QuadroExport& q, int resultado, size_t deslocamento, char* primeiro,
+                      char* segundo) {
+  if (resultado == 1 && CamposResposta().size() < deslocamento + 12) resultado = RecusaResposta();
+  ResultadoUltimoComando() = resultado;
+  if (resultado == 1) {
+    const std::string_view campos = CamposResposta();
+    q.EscreveTexto(primeiro, campos.substr(deslocamento, 6));
+    q.EscreveTexto(segundo, campos.substr(deslocamento + 6, 6));
+  }
+  return q.SaidaConsulta(resultado);
 }
-}  // namespace kestro
+
+}  // namespace
 
 KESTRO_EXPORT int Kestro_FI_VerificaImpressoraLigada() {
   QuadroExport q("Kestro_FI_VerificaImpressoraLigada");
@@ -56,23 +61,16 @@ KESTRO_EXPORT int Kestro_FI_DataHoraImpressora(char* data, char* hora) {
 
   int esperado = 0;
   size_t deslocamento = 0;
-  const std::string_view produto = cfg::Produto();
   for (const auto& l : kDataHora) {
-    if (l.prefixo ? produto.substr(0, std::strlen(l.modelo)) == l.modelo : produto == l.modelo) {
+    if (ModeloAtual(l.modelo, l.prefixo)) {
       esperado = l.esperado;
       deslocamento = l.deslocamento;
       break;
     }
   }
   const uint8_t comando[2] = {0x1B, 0xE6};
-  const int resultado = Kestro_Comunic_EnviarCmdSemImpressao(comando, 2, esperado);
-  ResultadoUltimoComando() = resultado;
-  if (resultado == 1) {
-    const char* r = Resposta().BufferResposta + deslocamento;
-    q.EscreveTexto(data, std::string_view(r, strnlen(r, 6)));
-    q.EscreveTexto(hora, std::string_view(r + 6, strnlen(r + 6, 6)));
-  }
-  return q.SaidaConsulta(resultado);
+  return EntregaDoisCampos(q, Kestro_Comunic_EnviarCmdSemImpressao(comando, 2, esperado),
+                           deslocamento, data, hora);
 }
 
 KESTRO_EXPORT int Kestro_FI_RetornaErroExtendido(char* erro) {
@@ -88,17 +86,10 @@ KESTRO_EXPORT int Kestro_FI_RetornaErroExtendido(char* erro) {
 
 KESTRO_EXPORT int Kestro_FI_COO(char* cooInicial, char* cooFinal) {
   QuadroExport q("Kestro_FI_COO");
-  if (ModeloQM4400()) return SemFamiliaQM4400(q);
   if (!cfg::Um(cfg::Retorno()) && (cooInicial == nullptr || cooFinal == nullptr)) return -2;
-  if (auto r = q.PreparaPorta()) return *r;
+  if (auto r = q.PreparaPortaFI()) return *r;
   if (auto r = q.PreparaConsulta()) return *r;
   uint8_t comando[100] = {0x1B, 0xF4};  // the printer takes this command as 100 bytes
-  const int resultado = Kestro_Comunic_EnviarCmdSemImpressao(comando, sizeof comando, 934);
-  ResultadoUltimoComando() = resultado;
-  if (resultado == 1) {
-    const char* r = Resposta().BufferResposta;
-    q.EscreveTexto(cooInicial, std::string_view(r + 3, strnlen(r + 3, 6)));
-    q.EscreveTexto(cooFinal, std::string_view(r + 9, strnlen(r + 9, 6)));
-  }
-  return q.SaidaConsulta(resultado);
+  return EntregaDoisCampos(q, Kestro_Comunic_EnviarCmdSemImpressao(comando, sizeof comando, 934),
+                           3, cooInicial, cooFinal);
 }

@@ -1,28 +1,20 @@
 // The X reading, which also opens the fiscal day before a document.
 #include "commands/export_frame.h"
 #include "commands/fi_queries.h"
+#include "commands/model_commands.h"
 #include "link/config.h"
 #include "link/config_view.h"
 #include "link/transport.h"
 
 using namespace kestro;
 
-namespace {
-
-// ESC command of the X reading by model; 0: the model has none.
-uint8_t ComandoLeituraX() {
-  if (ModeloQM190()) return 0xCF;
-  if (ModeloQM270()) return 0xD5;
-  if (ModeloQM4400()) return 0xFA;
-  return 0;
-}
-
-}  // namespace
-
 KESTRO_EXPORT int Kestro_FI_LeituraX() {
   QuadroExport q("Kestro_FI_LeituraX");
   if (auto r = q.TerminalServer({"1101", 1, 0})) return *r;
   if (auto r = q.PreparaPorta()) return *r;
+  // A model without an X reading says so, rather than passing on an earlier command's result.
+  const uint8_t comando = ComandosDoModelo().leituraX;
+  if (comando == 0) return ResultadoUltimoComando() = OperacaoIndisponivel(q);
   const StatusECF& st = Status();
   // Before the reading that opens the day, the day's first COO is kept.
   if (Kestro_Comunic_LerStatus() && (st.N[3] & 0x08) &&
@@ -32,10 +24,8 @@ KESTRO_EXPORT int Kestro_FI_LeituraX() {
       Kestro_Registry_GravaEstado("CooInicial", inicial);
   }
   if (auto r = q.PreparaPorta()) return *r;
-  if (const uint8_t comando = ComandoLeituraX(); comando != 0) {
-    const uint8_t bytes[2] = {0x1B, comando};
-    ResultadoUltimoComando() = Kestro_Comunic_EnviarCmdECF(bytes, 2, 1);
-  }
+  const uint8_t bytes[2] = {0x1B, comando};
+  ResultadoUltimoComando() = Kestro_Comunic_EnviarCmdECF(bytes, 2, 1);
   Kestro_Registry_GravaEstado("PodeCancelar", "0");
   return q.Saida(ResultadoUltimoComando());
 }

@@ -1,2 +1,171 @@
-// The memory reader library Tornel.
-#include "platform/export.h"
+// The memory reader library Tornel: its five exports and the capture's life. One capture at
+// a time runs on a worker thread while the caller waits inside DLL_ReadMFDBin; an abort
+// fires the capture's cancel token, which ends every wait of the worker at once, and the
+// library's unload aborts a running capture first.
+#include "reader/tornel.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/sync.h"
+#include "reader/reading_worker.h"
+
+namespace {
+
+using tornel::CallbackLeitura;
+
+constexpr int kAbortada = 50;
+constexpr int kPortaOcupada = 7;
+constexpr auto kEsperaDescarga = std::chrono::seconds(5);
+constexpr auto kSaidaChamada = std::chrono::milliseconds(20);
+
+struct Capture {
+  std::mutex mutex;
+  std::condition_variable idle;
+  std::atomic<CallbackLeitura> callback{nullptr};
+  std::atomic<int> options{0};
+  std::string name;        // guarded by mutex
+  bool running = false;    // guarded
+  bool aborting = false;   // guarded
+  int inside = 0;          // DLL_ReadMFDBin calls under way, guarded
+  std::thread worker;
+  platform::CancelToken cancel;
+  platform::Event done{true, false};       // the worker has ended
+  platform::Event completion{true, true};  // an abort has finished its clean-up
+  std::atomic<int> result{0};
+};
+
+Capture gCapture;
+
+tornel::Options OptionsOf(int bits) {
+  tornel::Options o;
+  o.keepSpeed = (bits & 1) != 0;
+  o.skipMF = (bits & 2) != 0;
+  o.crzInterval = (bits & 4) != 0;
+  o.singleBlocks = (bits & 8) != 0;
+  return o;
+}
+
+std::string Text(const char* p) { return p != nullptr ? std::string(p) : std::string(); }
+
+int RunWorker(CallbackLeitura callback, const tornel::Options& options, const std::string& port,
+              const std::string& start, const std::string& end) {
+  const tornel::Session session(callback, gCapture.cancel, tornel::CurrentTimings(), options);
+  try {
+    return tornel::ReadingWorker(session, port, start, end, [](const std::string& name) {
+      std::lock_guard lock(gCapture.mutex);
+      gCapture.name = name;
+    });
+  } catch (const tornel::Aborted&) {
+    return kAbortada;
+  } catch (const std::exception& e) {
+    // A fault of our own (memory, file system) still ends the capture as a failure.
+    try {
+      session.Send(tornel::kErro, std::string("Erro na leitura: ") + e.what());
+    } catch (const tornel::Aborted&) {
+      return kAbortada;
+    }
+    return 1;
+  }
+}
+
+void AbortCapture() {
+  Capture& c = gCapture;
+  {
+    std::lock_guard lock(c.mutex);
+    if (!c.running || c.aborting) return;
+    c.aborting = true;
+    c.completion.Reset();
+  }
+  c.cancel.Cancel();
+  c.done.Wait();  // the worker closes the port as it unwinds and sends nothing more
+  if (const CallbackLeitura callback = c.callback; callback != nullptr) callback(tornel::kMensagem, "Leitura abortada!");
+  c.completion.Set();
+}
+
+// Ends a capture's life on unload: abort it and let the waiting call return before the code goes.
+struct Unload {
+  ~Unload();
+};
+Unload gUnload;
+
+}  // namespace
+
+KESTRO_EXPORT CallbackLeitura DLL_SetCallbackFuncion(CallbackLeitura callback) {
+  gCapture.callback = callback;
+  return callback;
+}
+
+KESTRO_EXPORT unsigned char DLL_ConfigParameters(int bits) {
+  gCapture.options = bits & 0xF;
+  return static_cast<unsigned char>((bits >> 3) & 1);
+}
+
+KESTRO_EXPORT int DLL_ReadMFDBin(const char* port, const char* start, const char* end) {
+  Capture& c = gCapture;
+  const CallbackLeitura callback = c.callback;
+  {
+    std::lock_guard lock(c.mutex);
+    if (c.running) {
+      // One capture at a time: the port belongs to the one running.
+      if (callback != nullptr) callback(tornel::kErro, "Erro ao abrir porta serial!");
+      return kPortaOcupada;
+    }
+    c.running = true;
+    c.aborting = false;
+    ++c.inside;
+    c.cancel.Reset();
+    c.done.Reset();
+    c.completion.Set();
+    c.worker = std::thread([callback, options = OptionsOf(c.options), p = Text(port), a = Text(start),
+                            b = Text(end)] {
+      gCapture.result = RunWorker(callback, options, p, a, b);
+      gCapture.done.Set();
+    });
+  }
+  c.done.Wait();  // the worker always ends: each of its waits is bounded or ended by the abort
+  c.worker.join();
+  std::unique_lock lock(c.mutex);
+  int result = c.result;
+  if (c.aborting) {
+    lock.unlock();
+    c.completion.Wait();  // the abort sends its message, then sets it
+    lock.lock();
+    result = kAbortada;
+  }
+  c.running = false;
+  --c.inside;
+  c.idle.notify_all();
+  return result;
+}
+
+KESTRO_EXPORT void DLL_AbortReadMFDBin() { AbortCapture(); }
+
+KESTRO_EXPORT int DLL_GetMFDFileName(char* buffer, unsigned int size) {
+  std::lock_guard lock(gCapture.mutex);
+  const std::string& name = gCapture.name;
+  if (buffer == nullptr || size < name.size() + 1) return 51;
+  std::memcpy(buffer, name.c_str(), name.size() + 1);
+  return 0;
+}
+
+namespace {
+
+Unload::~Unload() {
+  AbortCapture();
+  std::unique_lock lock(gCapture.mutex);
+  const bool waited = gCapture.inside > 0;
+  gCapture.idle.wait_for(lock, kEsperaDescarga, [] { return gCapture.inside == 0; });
+  // A caller still inside after the bound cannot be waited for; its worker has ended.
+  if (gCapture.worker.joinable()) gCapture.worker.detach();
+  lock.unlock();
+  // The waiting call has left the lock; let it leave the library's code too.
+  if (waited) std::this_thread::sleep_for(kSaidaChamada);
+}
+
+}  // namespace

@@ -8,7 +8,7 @@ void GravaReducaoZ(CaptureWriter& w, const ReducaoZCaptura& z) {
   w.Numero(10, z.carimbo);
   w.Numero(6, static_cast<uint64_t>(z.coo));
   w.Numero(10, z.movimento);
-  w.Numero(4, 0);
+  w.Numero(4, static_cast<uint64_t>(z.crz));
   w.Numero(4, 0);
   w.Numero(6, static_cast<uint64_t>(z.gnf));
   for (int largura : {4, 4, 6, 6, 4, 6}) w.Numero(largura, 0);

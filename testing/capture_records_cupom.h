@@ -14,6 +14,7 @@ struct ReducaoZCaptura {
   uint64_t carimbo = 315532800;     // seconds since 01/01/2000
   int coo = 1;
   uint64_t movimento = 315532800;
+  int crz = 0;                      // the reduction's counter (the decoder counts its own)
   int gnf = 0;
   std::string gt = "000000000000000000";
   int naoEmitidos = 0;

@@ -12,6 +12,8 @@ constexpr int kFrameGapMs = 3;
 
 bool IsNewer(FakeModel m) { return m == FakeModel::QM510 || m == FakeModel::QM3310T; }
 
+
+
 std::string HexDigit(int value) { return std::string(1, "0123456789ABCDEF"[value & 0x0F]); }
 
 // Register reads answered with zero-filled fields of the lengths the driver expects
@@ -51,6 +53,15 @@ std::string FakePrinter::StatusRequestFor(FakeModel model) {
       return std::string("\x1D\x05", 2);
     default:
       return std::string("\x1D\xFF", 2);
+  }
+}
+
+std::string FakePrinter::XReadingFor(FakeModel model) {
+  switch (model) {
+    case FakeModel::QM190: return "\x1B\xCF";
+    case FakeModel::QM270: return "\x1B\xD5";
+    case FakeModel::QM4400: return "\x1B\xFA";
+    default: return {};
   }
 }
 
@@ -111,6 +122,11 @@ void FakePrinter::SetNoise(const std::string& noise) {
 void FakePrinter::SetShortStatusAnswers(int count) {
   std::lock_guard lock(mutex_);
   shortStatus_ = count;
+}
+
+void FakePrinter::SetAfterPrintCr(AfterPrintCr after) {
+  std::lock_guard lock(mutex_);
+  afterCr_ = after;
 }
 
 std::string FakePrinter::Received() const {
@@ -184,12 +200,15 @@ std::string FakePrinter::StatusCharacters() {
     if (s.paperOut) n[2] |= 0x02;
     if (s.error) n[3] |= 0x01;
     if (!printing) n[5] |= 0x03;
+    if (s.xReadingDone) n[4] |= 0x02;
   } else {
     if (s.paperOut) n[1] |= 0x01;
     if (s.error) n[2] |= 0x08;
     if (!printing) n[4] |= 0x02;
     else n[8] |= 0x01;
+    if (s.xReadingDone) (model_ == FakeModel::QM270 ? n[8] : n[6]) |= 0x02;
   }
+  if (s.dayNotOpened) n[3] |= 0x08;
   if (s.paperLow) n[2] |= 0x01;
   if (s.blocked) n[10] |= 0x02;
   if (s.couponOpen) n[4] |= 0x04;
@@ -220,9 +239,14 @@ void FakePrinter::Handle(const std::string& command) {
     if (command == StatusRequestFor(model_)) {
       ++statusRequests_;
       pieces.push_back(StatusAnswer());
-    } else if (commandsSilent_ || command == "\r") {
+    } else if (command == "\r") {
+      if (afterCr_ == AfterPrintCr::Silence) silent_ = true;
+      if (afterCr_ == AfterPrintCr::Error) state_.error = true;
+      return;
+    } else if (commandsSilent_) {
       return;
     } else {
+      if (command == XReadingFor(model_)) state_.xReadingDone = true;
       // The longest registered prefix wins; then the model's own answers.
       const Answer* best = nullptr;
       size_t bestLength = 0;
@@ -240,7 +264,9 @@ void FakePrinter::Handle(const std::string& command) {
       } else if (command.compare(0, 3, "\x1C\x52\xC8") == 0) {
         if (!IsNewer(model_)) return;
         const std::string name = model_ == FakeModel::QM510 ? "QM510  " : "QM3310T";
-        pieces.push_back(":0000" + name + " 01.00.00 KESTRO FAKE\r");
+        std::string answer = ":0000" + name + " 01.00.00 KESTRO FAKE";
+        answer.resize(39, ' ');  // the 40 bytes of this register's answer
+        pieces.push_back(answer + "\r");
       } else if (command == std::string("\x1B\xC3", 2)) {
         if (IsNewer(model_)) return;
         static const std::map<FakeModel, std::string> ids = {

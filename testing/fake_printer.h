@@ -30,7 +30,15 @@ struct FakeState {
   bool couponOpen = false;    // ST1 0x02 (not QM4400)
   int printingPolls = 0;      // status answers that still show printing after a command
   bool printForever = false;  // never reports the end of printing
+  bool dayNotOpened = false;  // N3 0x08: the fiscal day waits for its opening
+  // The day's X reading was printed (the printer's X-reading command sets it): N6 0x02 on
+  // QM190 and the newer models, N8 0x02 on QM270 (the driver reads it as N6 0x04), N4 0x02
+  // on QM4400.
+  bool xReadingDone = false;
 };
+
+// What the printer does once the end-of-print CR has come.
+enum class AfterPrintCr { Answer, Silence, Error };
 
 class FakePrinter {
  public:
@@ -59,6 +67,7 @@ class FakePrinter {
   void SetCommandsSilent(bool silent);        // answers status requests only
   void SetNoise(const std::string& noise);    // sent before each status answer
   void SetShortStatusAnswers(int count);      // the next `count` status answers lack a character
+  void SetAfterPrintCr(AfterPrintCr after);   // silent, or reporting an error, while printing
 
   // Every byte received, and the received bytes split into commands by silence.
   std::string Received() const;
@@ -69,6 +78,8 @@ class FakePrinter {
   void ClearLog();
 
   static std::string StatusRequestFor(FakeModel model);
+  // The model's X-reading command; empty for a model without one.
+  static std::string XReadingFor(FakeModel model);
 
  private:
   void Run();
@@ -91,6 +102,7 @@ class FakePrinter {
   bool commandsSilent_ = false;
   std::string noise_;
   int shortStatus_ = 0;
+  AfterPrintCr afterCr_ = AfterPrintCr::Answer;
   int statusRequests_ = 0;
   std::string received_;
   std::vector<std::string> commands_;

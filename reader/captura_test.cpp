@@ -1,0 +1,379 @@
+// Whole captures through the exports against the fake printer of the newer generation: the
+// capture set and the work files, resumed captures, line faults, aborts and odd serials.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <algorithm>
+#include <future>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "reader/leitura_fixture.h"
+#include "reader/block_reads.h"
+#include "reader/work_files.h"
+#include "testing/files.h"
+
+namespace tornel {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+const std::string kVelocidade("\x1C\x43\xDA");
+const std::string kBlocoMF("\x1C\x52\xC9" "001");
+const std::string kIndice1024("\x1C\x52\xC9" "0021");
+const std::string kGrupoDados("\x1C\x52\xC9" "0290");
+constexpr char kNome[] = "QM510_12345678";
+constexpr char kSerie[] = "QM051000000012345678";
+
+std::string Membro(char n) { return std::string("mfd/") + kNome + "." + n; }
+
+// The index work file an unbroken capture makes of the memory.
+std::string IndiceEsperado(const testkit::DetailTapeMemory& m, size_t bs) {
+  std::string idx = CabecalhoIndice();
+  const uint32_t span = m.IndexTop() + 1 - m.IndexBottom();
+  const uint32_t first = (m.IndexTop() + 1) / static_cast<uint32_t>(bs);
+  for (uint32_t k = 0; k < (span + bs - 1) / bs; ++k) idx += m.IndexBlock(first - k, bs);
+  return idx + std::string(5, '\xFF');
+}
+
+uint32_t LE32(const std::string& s, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(s[at + static_cast<size_t>(i)]);
+  return v;
+}
+
+class Captura : public teste::LeituraTeste {
+ protected:
+  int Le(const std::string& start, const std::string& end) {
+    return DLL_ReadMFDBin(teste::kPorta, start.c_str(), end.c_str());
+  }
+};
+
+TEST_F(Captura, FiscalMemoryAloneGivesTheImageAndRemovesStaleMembers) {
+  const testkit::NewGenSample s = testkit::BuildNewGenSample(2, 2);
+  auto& p = Liga(s);
+  fs::create_directories("mfd");
+  for (char n : {'1', '2', '3'}) testkit::WriteFile(Membro(n), "stale");
+
+  ASSERT_EQ(Le("000000", "000000"), 0) << Todas();
+  for (char n : {'1', '2', '3'}) EXPECT_FALSE(fs::exists(Membro(n))) << n;
+  const auto& image = s.image.Bytes();
+  EXPECT_TRUE(testkit::ReadFile(Membro('4')) == std::string(image.begin(), image.end()));
+  EXPECT_TRUE(Recebeu(kMensagem, "Apenas leitura da Memória Fiscal."));
+  EXPECT_TRUE(Recebeu(kMensagem, "Apenas leitura da memória fiscal\r\nEtapas II a V não serão realizadas"));
+  EXPECT_EQ(Textos(kMensagem).back(), "Terminada!");
+  EXPECT_TRUE(p.Commands("\x1C\x52\xC9" "029").empty()) << "no detail-tape block read";
+  EXPECT_EQ(p.speed(), s.config.speed);
+}
+
+TEST_F(Captura, CooIntervalFromTheMemoryStartWritesTheSetAndTheWorkFiles) {
+  const testkit::NewGenSample s = testkit::BuildNewGenSample(2, 3);
+  auto& p = Liga(s);
+  ASSERT_EQ(Le("1", std::to_string(s.lastCoo)), 0) << Todas();
+
+  const std::string one = testkit::ReadFile(Membro('1'));
+  EXPECT_EQ(one.substr(0, 7), std::string("\x16\x16\x16\0\0\0\0", 7));
+  EXPECT_EQ(testkit::ReadFile(Membro('3')), std::string(52, '\0'));
+  EXPECT_TRUE(fs::exists(Membro('4')));
+  EXPECT_TRUE(testkit::ReadFile(std::string("bin/") + kSerie + ".idx") == IndiceEsperado(s.memory, 2048));
+
+  // The data file: its header, then the memory from the start mark's record to the data's end.
+  const std::string dat = testkit::ReadFile(std::string("bin/") + kSerie + ".dat");
+  ASSERT_GT(dat.size(), kCabecalhoDados);
+  EXPECT_EQ(dat.substr(0, 10), "V.0.82.36 ");
+  EXPECT_EQ(LE32(dat, 10), 32u) << "the start mark is the first entry";
+  EXPECT_EQ(dat.substr(14, 6), "010053");
+  EXPECT_EQ(dat.substr(20, 20), kSerie);
+  EXPECT_EQ(dat.substr(40, 20), s.memory.serial());
+  EXPECT_EQ(LE32(dat, 60), s.memory.IndexBottom());
+  EXPECT_EQ(LE32(dat, 64), s.memory.FillMark());
+  EXPECT_EQ(LE32(dat, 68), s.memory.IndexTop() + 1);
+  EXPECT_EQ(dat[72], '\0');
+  EXPECT_EQ(dat.substr(73, 16), "00000001" + Digits(static_cast<uint64_t>(s.lastCoo), 8));
+  EXPECT_EQ(dat.substr(89, 39), std::string(39, ' '));
+  const uint32_t first = s.memory.entries().front().address;
+  std::string data;
+  for (uint32_t b = 0; b * 1024 < s.memory.FillMark(); ++b) data += s.memory.DataBlock(b, 1024);
+  EXPECT_TRUE(dat.substr(kCabecalhoDados) == data.substr(first, s.memory.FillMark() - first))
+      << dat.size() - kCabecalhoDados << " data bytes for " << s.memory.FillMark() - first;
+
+  // Back at the printer's own speed at the end.
+  const auto changes = p.Commands(kVelocidade);
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(p.speed(), s.config.speed);
+  EXPECT_EQ(Textos(kMensagem).back(), "Fim da Leitura");
+
+  char name[32];
+  std::memset(name, '#', sizeof name);
+  EXPECT_EQ(DLL_GetMFDFileName(name, sizeof kNome - 1), 51);
+  EXPECT_EQ(name[0], '#');
+  EXPECT_EQ(DLL_GetMFDFileName(name, sizeof kNome), 0);
+  EXPECT_STREQ(name, kNome);
+}
+
+// The address of the document that took a COO (the memory's COOs count from 1).
+uint32_t AddressOfCoo(const testkit::DetailTapeMemory& m, int coo) {
+  int n = 0;
+  for (const auto& e : m.entries())
+    if ((e.kind == 2 || e.kind == 26 || e.kind == 41 || e.kind == 45) && ++n == coo) return e.address;
+  return m.FillMark();
+}
+
+TEST_F(Captura, CooRangeEndsRightBeforeTheNextDocument) {
+  const testkit::NewGenSample s = testkit::BuildNewGenSample(2, 3);
+  const auto& day2 = s.days[1];
+  struct Caso {
+    int start, end;
+    uint32_t first, firstEntry;
+    std::string startText;
+  };
+  // From the memory's start (the start mark) and from the second day's state record.
+  const Caso casos[] = {{1, 3, s.memory.entries()[0].address, 32, "00000001"},
+                        {2, 3, s.memory.entries()[0].address, 32, "00000002"},
+                        {day2.firstCoo, day2.firstCoo + 1, day2.stateAddress, 0, Digits(day2.firstCoo, 8)}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::to_string(c.start) + " to " + std::to_string(c.end));
+    Liga(s);
+    ASSERT_EQ(Le(std::to_string(c.start), std::to_string(c.end)), 0) << Todas();
+    const std::string dat = testkit::ReadFile(std::string("bin/") + kSerie + ".dat");
+    EXPECT_EQ(dat.size() - kCabecalhoDados, AddressOfCoo(s.memory, c.end + 1) - c.first);
+    if (c.firstEntry != 0) {
+      EXPECT_EQ(LE32(dat, 10), c.firstEntry);
+    }
+    EXPECT_EQ(dat.substr(73, 16), c.startText + Digits(static_cast<uint64_t>(c.end), 8));
+  }
+}
+
+TEST_F(Captura, DateAndCrzIntervalsBecomeCooLimits) {
+  const testkit::NewGenSample s = testkit::BuildNewGenSample(3, 2);
+  const auto& day2 = s.days[1];
+  struct Caso {
+    int options;
+    const char* start;
+    const char* end;
+    int result;
+    std::string limits;
+  };
+  const Caso casos[] = {
+      {0, "11122010", "11122010", 0, Digits(day2.firstCoo, 8) + Digits(day2.rzCoo, 8)},
+      {4, "2", "2", 0, Digits(s.days[0].rzCoo + 1, 8) + Digits(day2.rzCoo, 8)},
+      {4, "2", "3", 0, Digits(s.days[0].rzCoo + 1, 8) + Digits(s.days[2].rzCoo, 8)},
+      {4, "9", "9", 4, ""},
+      {0, "999990", "999999", 4, ""},
+      {0, "20122010", "21122010", 4, ""},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.start) + " to " + c.end);
+    {
+      std::lock_guard lock(teste::MensagensMutex());
+      teste::MensagensRecebidas().clear();
+    }
+    Liga(s);
+    DLL_ConfigParameters(c.options | 2);
+    ASSERT_EQ(Le(c.start, c.end), c.result) << Todas();
+    if (c.result == 4) {
+      EXPECT_EQ(Textos(kErro), std::vector<std::string>{"MFD não contém os dados do intervalo solicitado!"});
+      continue;
+    }
+    const std::string dat = testkit::ReadFile(std::string("bin/") + kSerie + ".dat");
+    EXPECT_EQ(dat.substr(73, 16), c.limits);
+  }
+}
+
+TEST_F(Captura, SecondCaptureAsksOnlyForNewBlocks) {
+  testkit::NewGenSample s = testkit::BuildNewGenSample(8, 40);
+  DLL_ConfigParameters(8);  // 1024-byte blocks: an index of several blocks
+  Liga(s);
+  ASSERT_EQ(Le("1", std::to_string(s.lastCoo)), 0) << Todas();
+  const uint32_t span1 = s.memory.IndexTop() + 1 - s.memory.IndexBottom();
+  const uint32_t stored = (span1 + 1023) / 1024 - 1;  // the last stored block is read again
+  ASSERT_GE(stored, 1u);
+  const uint32_t resumeBlock = static_cast<uint32_t>(s.image.NextReductionOffset() / 1024);
+
+  for (int d = 0; d < 4; ++d) testkit::AddNewGenDay(s, 40);
+  auto& p = Liga(s);
+  ASSERT_EQ(Le("1", std::to_string(s.lastCoo)), 0) << Todas();
+
+  // The index from the block after the ones kept.
+  const auto index = p.Commands(kIndice1024);
+  const uint32_t span2 = s.memory.IndexTop() + 1 - s.memory.IndexBottom();
+  ASSERT_EQ(index.size(), (span2 + 1023) / 1024 - stored);
+  EXPECT_EQ(index.front().substr(7, 6), Hex((s.memory.IndexTop() + 1) / 1024 - stored, 6));
+  EXPECT_TRUE(testkit::ReadFile(std::string("bin/") + kSerie + ".idx") == IndiceEsperado(s.memory, 1024));
+
+  // The fiscal memory: block 2 for the detection, nine probes, the new daily blocks from the
+  // first one the stored image lacks, and the sixteen fixed blocks.
+  const auto mf = p.Commands(kBlocoMF);
+  ASSERT_GT(mf.size(), 1u + 9 + 16);
+  std::vector<std::string> region(mf.begin() + 10, mf.end() - 16);
+  ASSERT_FALSE(region.empty());
+  EXPECT_EQ(region.front().substr(6, 4), Hex(resumeBlock, 4));
+  EXPECT_LE(region.size(), 3u);
+  for (size_t i = 0; i < 16; ++i)
+    EXPECT_EQ(mf[mf.size() - 16 + i].substr(6, 4), Hex(static_cast<uint32_t>(i < 8 ? i : 1008 + i), 4));
+  const auto& image = s.image.Bytes();
+  EXPECT_TRUE(testkit::ReadFile(Membro('4')) == std::string(image.begin(), image.end()));
+}
+
+TEST_F(Captura, StoredIndexFilesOfAnotherTagOrTooLong) {
+  const testkit::NewGenSample s = testkit::BuildNewGenSample(2, 2);
+  const std::string idx = std::string("bin/") + kSerie + ".idx";
+  fs::create_directories("bin");
+  DLL_ConfigParameters(2);
+
+  testkit::WriteFile(idx, "V.0.82.36       OUTRA MARCA     " + std::string(4096, '\x01'));
+  Liga(s);
+  ASSERT_EQ(Le("1", "5"), 0) << Todas();
+  EXPECT_TRUE(testkit::ReadFile(idx) == IndiceEsperado(s.memory, 2048));
+
+  // More blocks than the memory holds.
+  testkit::WriteFile(idx, CabecalhoIndice() + std::string(3 * 2048, '\x01'));
+  Liga(s);
+  EXPECT_EQ(Le("1", "5"), 9);
+  EXPECT_EQ(Textos(kErro).back(),
+            std::string("Arquivo .\\bin\\") + kSerie + ".idx corrompido!\r\nApague-o para poder continuar.");
+}
+
+TEST_F(Captura, BadSixthAnswerOfAGroupRepeatsTheWholeGroupOnce) {
+  const testkit::NewGenSample s = testkit::BuildNewGenSample(2, 3);
+  DLL_ConfigParameters(2);
+  auto& p = Liga(s, 1.0);  // at wire speed: the rest of the group is still coming when the bad answer is seen
+  p.BadCheckOn({kGrupoDados, 1}, 5);
+  ASSERT_EQ(Le("1", std::to_string(s.lastCoo)), 0) << Todas();
+  const auto groups = p.Commands(kGrupoDados);
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups[0], groups[1]);
+  const std::string dat = testkit::ReadFile(std::string("bin/") + kSerie + ".dat");
+  EXPECT_EQ(dat.size() - kCabecalhoDados, s.memory.FillMark() - s.memory.entries()[0].address);
+}
+
+TEST_F(Captura, SilentPrinterInEtapaIGives1AfterThreeTriesAndIsLeftAlone) {
+  const testkit::NewGenSample s = testkit::BuildNewGenSample(1, 1);
+  CurrentTimings().receiveMode0 = milliseconds(300);
+  auto& p = Liga(s);
+  p.SilenceFrom({kBlocoMF, 2});  // the first probe; the first block read is the detection's
+  EXPECT_EQ(Le("1", "2"), 1);
+  EXPECT_EQ(Textos(kErro), std::vector<std::string>{"Erro de comunicação com a impressora!"});
+  const auto mf = p.Commands(kBlocoMF);
+  ASSERT_EQ(mf.size(), 4u);
+  EXPECT_EQ(mf[1], mf[2]);
+  EXPECT_EQ(mf[1], mf[3]);
+  EXPECT_EQ(p.Commands(kVelocidade).size(), 1u) << "no speed restored";
+  EXPECT_EQ(p.Log().back().bytes, mf[3]);
+}
+
+TEST_F(Captura, AbortInEtapaIIReturns50AtOnceAndTheResumedIndexMatchesAnUnbrokenOne) {
+  const testkit::NewGenSample s = testkit::BuildNewGenSample(30, 20);
+  DLL_ConfigParameters(8 | 2);
+  const uint32_t blocks = (s.memory.IndexTop() + 1 - s.memory.IndexBottom() + 1023) / 1024;
+  ASSERT_GE(blocks, 4u);
+  auto& p = Liga(s);
+  p.StallOn({kIndice1024, 3});  // two blocks stored, the third half sent
+  auto capture = std::async(std::launch::async, [&] { return Le("1", std::to_string(s.lastCoo)); });
+  ASSERT_TRUE(p.WaitStalled(milliseconds(20000)));
+
+  // A second capture meanwhile finds the port taken.
+  EXPECT_EQ(Le("1", "2"), 7);
+  EXPECT_EQ(Textos(kErro).back(), "Erro ao abrir porta serial!");
+
+  const auto before = std::chrono::steady_clock::now();
+  DLL_AbortReadMFDBin();
+  ASSERT_EQ(capture.wait_for(milliseconds(2000)), std::future_status::ready);
+  EXPECT_EQ(capture.get(), 50);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, milliseconds(1000)) << "the 6000 ms answer wait was cut short";
+  std::this_thread::sleep_for(milliseconds(100));
+  const auto all = Mensagens();
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.back().kind, kMensagem);
+  EXPECT_EQ(all.back().text, "Leitura abortada!");
+  const std::string idx = std::string("bin/") + kSerie + ".idx";
+  EXPECT_EQ(testkit::ReadFile(idx).size(), kCabecalhoIndice + 2 * 1024) << "the blocks read so far stay";
+
+  Liga(s);
+  ASSERT_EQ(Le("1", std::to_string(s.lastCoo)), 0) << Todas();
+  EXPECT_TRUE(testkit::ReadFile(idx) == IndiceEsperado(s.memory, 1024));
+}
+
+TEST_F(Captura, SerialsWithPathPartsNameFilesOfLettersAndDigitsOnly) {
+  testkit::NewGenSample s = testkit::BuildNewGenSample(1, 2);
+  s.config.ecfSerial = "../../x/QM05100009/..";
+  s.memory.SetSerial("..\\..\\MFD/0001234/");
+  s.config.mfdSerial = "../OUTRA/MFD/9999999";  // not the memory's: the work files take its serial
+  DLL_ConfigParameters(2);
+  Liga(s);
+  fs::create_directories("work");
+  fs::current_path("work");
+  ASSERT_EQ(Le("1", "3"), 0) << Todas();
+  std::vector<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(".."))
+    if (e.is_regular_file()) files.push_back(e.path().lexically_relative("..").generic_string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"work/bin/MFDMFD0001234.dat", "work/bin/MFDMFD0001234.idx",
+                                             "work/mfd/MFD_00001234.1", "work/mfd/MFD_00001234.2",
+                                             "work/mfd/MFD_00001234.3"}));
+}
+
+struct CasoEstado {
+  const char* caso;
+  int options;
+  int result;
+  const char* name;
+  const char* message;
+};
+
+TEST_F(Captura, EstadoMfdOneToFive) {
+  const CasoEstado casos[] = {
+      {"replaced", 2, 0, "MFD_00001234", "MFD pertence ao ECF mas foi substituída!\r\nNúmero de Série do ECF: QM051000000012345678 "},
+      {"another", 2, 0, "MFD_00001234",
+       "MFD não pertence ao ECF!\r\nNúmero de Série do ECF atual:    QM051000000012345678 \r\n"
+       "Número de Série do ECF original: QM051000000087654321 "},
+      {"another", 0, 15, "", "Não é possivel realizar leituras MF+MFD."},
+      {"serial only", 2, 12, "", "MFD contém apenas o número de série\r\nAinda não foi cadastrada em nenhum ECF!\r\n\r\n"
+                                "Numero de Serie do ECF atual: QM051000000012345678 "},
+      {"not initialised", 2, 13, "", "MFD não-iniciada (sem número de série)!"},
+      {"absent", 2, 14, "", "MFD ausente!"},
+  };
+  for (const CasoEstado& c : casos) {
+    SCOPED_TRACE(std::string(c.caso) + " " + std::to_string(c.options));
+    {
+      std::lock_guard lock(teste::MensagensMutex());
+      teste::MensagensRecebidas().clear();
+    }
+    testkit::NewGenSample s = testkit::BuildNewGenSample(1, 2);
+    const std::string caso = c.caso;
+    if (caso != "not initialised" && caso != "absent") s.config.mfdSerial = "MFD05199999999999999";
+    if (caso == "replaced") s.memory.Register(s.config.ecfSerial, "QM3310T");
+    if (caso == "another") {
+      s.memory.Register("QM051000000087654321", "QM510  ");
+      s.image = testkit::FiscalImage();
+      s.image.SetHeader("KESTRO", "QM510", "ECF-IF", s.config.ecfSerial);
+    }
+    if (caso == "serial only") {
+      s.memory = testkit::DetailTapeMemory();
+      s.memory.SetSerial("MFD05100000000001234");
+      s.image = testkit::FiscalImage();
+    }
+    if (caso == "not initialised") s.config.status = "01000000000000";
+    if (caso == "absent") s.config.status = "10000000000000";
+    Liga(s);
+    DLL_ConfigParameters(c.options);
+    EXPECT_EQ(Le("1", "3"), c.result) << Todas();
+    const auto texts = Mensagens();
+    EXPECT_TRUE(Recebeu(c.result == 15 ? kErro : kMensagem, c.message)) << Todas();
+    if (c.result != 0) continue;
+    EXPECT_TRUE(fs::exists(std::string("mfd/") + c.name + ".1"));
+    const std::string dat = testkit::ReadFile("bin/MFDMFD05100000000001234.dat");
+    ASSERT_GT(dat.size(), kCabecalhoDados);
+    EXPECT_EQ(dat.substr(14, 6), caso == "replaced" ? "010054" : "010053");
+    EXPECT_EQ(dat[72], caso == "replaced" ? '\1' : '\2');
+    EXPECT_EQ(dat.substr(20, 20), caso == "replaced" ? kSerie : "QM051000000087654321");
+    EXPECT_EQ(dat.substr(40, 20), "MFD05100000000001234");
+  }
+}
+
+}  // namespace
+}  // namespace tornel

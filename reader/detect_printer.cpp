@@ -1,0 +1,259 @@
+#include "reader/detect_printer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "reader/data_hora_mfd.h"
+
+namespace tornel {
+namespace {
+
+constexpr ModeloLeitura kModelos[] = {
+    {"010053", 1, "QM510", "QM510_", "QM510  ", 7},
+    {"010054", 2, "QM3310T", "QM3310T_", "QM3310T", 7},
+    {"010058", 3, "QM510 USB", "QM510_USB_", "QM510 USB   ", 12},
+    {"010059", 4, "QM720 L", "QM720_L_", "QM720 L     ", 12},
+    {"010060", 5, "QM720 H", "QM720_H_", "QM720 H     ", 12},
+    {"010061", 6, "QM720 M", "QM720_M_", "QM720 M     ", 12},
+    {"010062", 7, "BRIV 3", "BRIV_3_", "BRIV 3      ", 12},
+    {"010064", 8, "BRIV 2", "BRIV_2_", "BRIV 2      ", 12},
+    {"010063", 9, "BRIV 1", "BRIV_1_", "BRIV 1      ", 12},
+};
+
+constexpr uint32_t kSpeeds[] = {9600, 38400, 57600, 115200, 19200, 230400};
+constexpr uint32_t kFastSpeed = 115200;
+
+// The memory header (data block 0) and its fields, by answer offset.
+constexpr size_t kBlockAnswer = 12 + 1024 + 2;
+constexpr size_t kMFBlockAnswer = 9 + 1024 + 1;
+
+// A value cut or filled to its width, as the files hold it.
+std::string Width(std::string value, size_t width, char fill) {
+  value.resize(width, fill);
+  return value;
+}
+
+uint32_t HexNumber(const std::string& text) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < 8 && i < text.size(); ++i) {
+    const char c = text[i];
+    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (d < 0) break;
+    v = v * 16 + static_cast<uint32_t>(d);
+  }
+  return v;
+}
+
+uint32_t DecimalNumber(const std::string& text, size_t width) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < width && i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    v = v * 10 + static_cast<uint32_t>(text[i] - '0');
+  return v;
+}
+
+std::string Field(const std::vector<uint8_t>& area, size_t from, size_t count) {
+  std::string s;
+  for (size_t i = from; i < from + count && i < area.size(); ++i) s.push_back(static_cast<char>(area[i]));
+  return s;
+}
+
+uint32_t DateSeconds(const std::string& text14) {
+  const auto campos = LeDataHora(text14);
+  return campos ? SegundosDesde2000(*campos) : 0;
+}
+
+void BuildPrinterBlock(PrinterData& d, uint32_t first, uint32_t second) {
+  std::string block(100, '0');
+  const std::string a = Digits(first, 10), b = Digits(second, 10);
+  block.replace(0, 10, a);
+  block.replace(10, 2, Width(d.reg094, 2, '0'));
+  block.replace(12, 10, b);
+  block.replace(23, 3, Width(d.reg093.size() > 18 ? d.reg093.substr(18) : std::string(), 3, '0'));
+  d.printerBlock = block;
+}
+
+}  // namespace
+
+const ModeloLeitura* ModeloPorCodigo(const std::string& codigo6) {
+  for (const auto& m : kModelos)
+    if (codigo6 == m.codigo) return &m;
+  return nullptr;
+}
+
+const ModeloLeitura* ModeloPorIndice(int indice) {
+  for (const auto& m : kModelos)
+    if (m.indice == indice) return &m;
+  return nullptr;
+}
+
+std::string CutAtLastBlank(const std::string& serial) {
+  const size_t blank = serial.rfind(' ');
+  return blank == std::string::npos ? serial : serial.substr(0, blank);
+}
+
+int DetectPrinter(SerialLink& link, const std::string& port, bool keepSpeed, PrinterData& d) {
+  const Session& s = link.session();
+  d = PrinterData{};
+  const ModeloLeitura* modelo = nullptr;
+  for (const uint32_t speed : kSpeeds) {
+    if (link.SerialOpen(port, speed) != 0) {
+      s.Send(kErro, "Erro ao abrir porta serial!");
+      return 7;
+    }
+    if (!link.SerialIsPrinterOn()) {
+      s.Send(kErro, "Impressora desligada!");
+      link.SerialClose();
+      return 6;
+    }
+    link.SerialPurge();
+    const std::string code = link.ReadRegister("082", kModoCurto).value;
+    if (code.size() >= 6 && code.compare(0, 4, "0100") == 0) modelo = ModeloPorCodigo(code.substr(0, 6));
+    if (modelo != nullptr) {
+      d.speed = speed;
+      s.Send(kMensagem, std::string("Impressora detectada: ") + modelo->nome + "\r\nVelocidade: " +
+                            Digits(speed, 6) + " bps");
+      break;
+    }
+    link.SerialClose();
+    s.Pause(s.timings().speedGap);
+  }
+  if (modelo == nullptr) {
+    s.Send(kErro, "Impressora não reconhecida/detectada!");
+    return 6;
+  }
+  d.modelCode = modelo->codigo;
+  d.modelIndex = modelo->indice;
+
+  d.sbVersion = Width(link.ReadRegister("083").value, 6, '0');
+  s.Send(kMensagem, "Versão do SB: " + d.sbVersion.substr(0, 2) + "." + d.sbVersion.substr(2, 2) + "." +
+                        d.sbVersion.substr(4, 2));
+
+  bool right = false;
+  if (d.modelIndex <= 2) {
+    if (d.sbVersion == "000100") {
+      link.ReadRegister("999");
+      d.sb000100 = true;
+      right = true;
+    } else {
+      right = d.sbVersion >= "010400";
+    }
+  } else {
+    const std::string r144 = link.ReadRegister("144").value;
+    right = d.modelIndex == 3 ? r144.rfind('1', 0) == 0 : r144.rfind('2', 0) != 0;
+  }
+  if (keepSpeed) right = false;
+  if (right) {
+    link.SendCommand("\x1C\x43\xDA" "8");
+    link.SerialReceive(2, kModoLongo);
+    link.SerialClose();
+    if (link.SerialOpen(port, kFastSpeed) != 0) {
+      s.Send(kErro, "Erro ao abrir porta serial!");
+      return 7;
+    }
+    s.Pause(s.timings().afterSwitch);
+    d.speedSwitched = true;
+    d.speed = kFastSpeed;
+  }
+
+  d.ecfNumber = Width(link.ReadRegister("107").value, 3, '0');
+  if (d.ecfNumber <= "000") d.ecfNumber = "001";
+  s.Send(kMensagem, "Número do ECF na loja: " + d.ecfNumber);
+
+  d.ecfSerial = Width(link.ReadRegister("078").value, 21, ' ');
+
+  uint8_t status[14] = {};
+  if (link.ReadECFStatus(status)) {
+    if (status[0] & 1) {
+      s.Send(kMensagem, "MFD ausente!");
+      d.estadoMfd = kMfdAusente;
+      return 0;
+    }
+    if (status[1] & 1) {
+      s.Send(kMensagem, "MFD não-iniciada (sem número de série)!");
+      d.estadoMfd = kMfdNaoIniciada;
+      return 0;
+    }
+  }
+
+  d.mfdSerial = Width(link.ReadRegister("077").value, 20, ' ');
+  d.indexTop1 = HexNumber(link.ReadRegister("104").value) + 1;
+  d.indexBottom = HexNumber(link.ReadRegister("106").value);
+  d.fillMark = HexNumber(link.ReadRegister("105").value);
+
+  link.SendCommand("\x1C\x52\xC9" "0020000000");
+  s.Pause(s.timings().headerWait);
+  link.SerialReceive(kBlockAnswer, kModoLongo);
+  const std::string headerSerial = Width(Field(link.area(), 12, 20), 20, ' ');
+  const std::string recordedEcf = Width(Field(link.area(), 32, 21), 21, ' ');
+  const std::string headerModel = Width(Field(link.area(), 73, 12), 12, ' ');
+
+  link.SendCommand("\x1C\x52\xC9" "0010002");
+  s.Pause(s.timings().headerWait);
+  link.SerialReceive(kMFBlockAnswer, kModoLongo);
+  std::vector<std::string> devices;
+  for (size_t at = 9; devices.size() < 32 && at + 32 <= link.area().size() && link.area()[at] != 0xFF; at += 32)
+    devices.push_back(Field(link.area(), at, 20));
+
+  if (d.mfdSerial == headerSerial) {
+    s.Send(kMensagem, "Número de Série do ECF: " + d.ecfSerial + "\r\n\r\nNúmero de Série da MFD: " + d.mfdSerial);
+    d.estadoMfd = kMfdPropria;
+  } else if (std::find(devices.begin(), devices.end(), headerSerial) != devices.end()) {
+    s.Send(kMensagem, "MFD pertence ao ECF mas foi substituída!\r\nNúmero de Série do ECF: " + d.ecfSerial);
+    d.estadoMfd = kMfdSubstituida;
+  } else if (d.fillMark == 20) {
+    s.Send(kMensagem,
+           "MFD contém apenas o número de série\r\nAinda não foi cadastrada em nenhum ECF!\r\n\r\n"
+           "Numero de Serie do ECF atual: " + d.ecfSerial);
+    d.estadoMfd = kMfdSoNumeroSerie;
+    return 0;
+  } else {
+    s.Send(kMensagem, "MFD não pertence ao ECF!\r\nNúmero de Série do ECF atual:    " + d.ecfSerial +
+                          "\r\nNúmero de Série do ECF original: " + recordedEcf);
+    d.ecfSerial = recordedEcf;
+    d.estadoMfd = kMfdOutroEcf;
+  }
+  if (d.estadoMfd != kMfdPropria) {
+    s.Send(kMensagem, "Número de Série da MFD: " + headerSerial);
+    d.mfdSerial = headerSerial;
+    const ModeloLeitura* pelaMemoria = &kModelos[0];
+    for (const auto& m : kModelos)
+      if (headerModel.compare(0, m.comparar, m.textoMemoria, m.comparar) == 0) {
+        pelaMemoria = &m;
+        break;
+      }
+    d.modelCode = pelaMemoria->codigo;
+    d.modelIndex = pelaMemoria->indice;
+  }
+
+  if (d.estadoMfd == kMfdOutroEcf) {
+    d.counter026 = 999999;
+    d.reg085 = "01012000060000";
+    d.reg094 = "01";
+    d.reg093 = "01012000060000" "0000" "001";
+    d.owner = std::string("KESTRO VUZIDOVUR    ") + std::string(20, '\xFF');
+    BuildPrinterBlock(d, 21600, 21600);
+    return 0;
+  }
+  const uint32_t counter = DecimalNumber(link.ReadRegister("026").value, 6);
+  d.counter026 = d.sb000100 ? 999999 : counter;
+  d.reg085 = Width(link.ReadRegister("085").value, 14, '0');
+  d.reg093 = Width(link.ReadRegister("093").value, 21, '0');
+  d.reg094 = Width(link.ReadRegister("094").value, 2, '0');
+  d.owner = Width(link.ReadRegister("080").value, 20, ' ') + std::string(20, '\xFF');
+  BuildPrinterBlock(d, DateSeconds(d.reg085), DateSeconds(d.reg093));
+  return 0;
+}
+
+void RestoreSpeed(SerialLink& link, const PrinterData& d) {
+  if (!d.speedSwitched || !link.IsOpen()) return;
+  const std::string r144 = link.ReadRegister("144").value;
+  const char* which = d.modelIndex >= 4 ? (r144.rfind('0', 0) == 0 ? "116" : "117")
+                                        : (r144.rfind('1', 0) == 0 ? "116" : "117");
+  const std::string code = link.ReadRegister(which).value;
+  link.SendCommand(std::string("\x1C\x43\xDA") + code.substr(0, 1));
+  link.SerialReceive(2, kModoLongo);
+}
+
+}  // namespace tornel

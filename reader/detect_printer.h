@@ -1,0 +1,67 @@
+// Finding the printer: the port speed, the model, the speed change to 115200 bps, and the
+// printer data that the later stages write into their files (serial numbers, index
+// pointers, dates, owner), with EstadoMFD, whether the detail-tape memory is the printer's.
+// RestoreSpeed puts the printer back at the end of a capture.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "reader/serial_link.h"
+
+namespace tornel {
+
+// The nine models of the newer generation (register 082).
+struct ModeloLeitura {
+  const char* codigo;        // register 082: "0100" and two digits
+  int indice;                // 1 to 9
+  const char* nome;          // shown after "Impressora detectada: "
+  const char* prefixo;       // capture set name prefix
+  const char* textoMemoria;  // model text in the memory header
+  size_t comparar;           // characters of that text that decide
+};
+const ModeloLeitura* ModeloPorCodigo(const std::string& codigo6);
+const ModeloLeitura* ModeloPorIndice(int indice);
+
+// EstadoMFD.
+enum EstadoMFD : int {
+  kMfdPropria = 0,
+  kMfdSubstituida = 1,
+  kMfdOutroEcf = 2,
+  kMfdSoNumeroSerie = 3,
+  kMfdNaoIniciada = 4,
+  kMfdAusente = 5,
+};
+
+struct PrinterData {
+  std::string modelCode;   // "010053"
+  int modelIndex = 0;
+  std::string sbVersion;   // six digits
+  std::string ecfNumber;   // three digits
+  std::string ecfSerial;   // register 078 (or the memory's record of it)
+  std::string mfdSerial;   // register 077 (or the memory header's)
+  uint32_t indexTop1 = 0;  // register 104 + 1
+  uint32_t indexBottom = 0;
+  uint32_t fillMark = 0;   // register 105
+  int estadoMfd = kMfdPropria;
+  uint32_t counter026 = 0;
+  std::string owner;         // 20 characters and 20 bytes 0xFF
+  std::string printerBlock;  // 100 characters
+  std::string reg085;        // 14 characters
+  std::string reg094;        // 2
+  std::string reg093;        // 21
+  bool sb000100 = false;
+  bool speedSwitched = false;
+  uint32_t speed = 0;
+};
+
+// 0 with the port open and `data` filled, 6 (no printer, or CTS off) or 7 (port not opened),
+// the port then closed.
+int DetectPrinter(SerialLink& link, const std::string& port, bool keepSpeed, PrinterData& data);
+
+// Back to the printer's own speed when the detection changed it; closing is the caller's.
+void RestoreSpeed(SerialLink& link, const PrinterData& data);
+
+// The ECF serial number cut at its last blank.
+std::string CutAtLastBlank(const std::string& serial);
+
+}  // namespace tornel

@@ -1,0 +1,143 @@
+#include "reader/reading_worker.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/paths.h"
+#include "reader/block_reads.h"
+#include "reader/capture_files.h"
+#include "reader/data_hora_mfd.h"
+#include "reader/detect_printer.h"
+#include "reader/event_search.h"
+#include "reader/serial_link.h"
+#include "reader/work_files.h"
+
+namespace tornel {
+namespace {
+
+uint32_t LeadingNumber(const std::string& text) {
+  uint32_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    v = v * 10 + static_cast<uint32_t>(c - '0');
+  }
+  return v;
+}
+
+}  // namespace
+
+int ValidateInterval(const Session& s, const std::string& start, const std::string& end, Interval& iv) {
+  const auto invalid = [&s](const char* text) {
+    s.Send(kErro, text);
+    return 5;
+  };
+  iv = Interval{};
+  if (start.size() == 8) {
+    if (end.size() != 8) return invalid("Tipo de intervalo não reconhecido!");
+    iv.start = start + "000000";
+    iv.end = end + "235959";
+    const auto a = LeDataHora(iv.start);
+    if (!a) return invalid("Data inicial inválida!");
+    if (a->ano < 2000) return invalid("Ano inicial deve ser maior ou igual a 2000!");
+    const auto b = LeDataHora(iv.end);
+    if (!b) return invalid("Data final inválida!");
+    if (b->ano < 2000) return invalid("Ano final deve ser maior ou igual a 2000!");
+    if (SegundosDesde2000(*b) < SegundosDesde2000(*a))
+      return invalid("Intervalo de Datas inválido.\r\nData final é menor que a inicial!");
+    iv.kind = '1';
+    return 0;
+  }
+  if (start.size() > 6 || end.size() > 6) return invalid("Tipo de intervalo não reconhecido!");
+  uint32_t a = LeadingNumber(start);
+  const uint32_t b = LeadingNumber(end);
+  if (b < a) return invalid("Intervalo de COO/CRZ inválido.\r\nValor final é menor que valor inicial.");
+  if (a == 0 && b == 0 && !s.options().skipMF) {
+    s.Send(kMensagem, "Apenas leitura da Memória Fiscal.");
+    iv.mfOnly = true;
+  } else if (a == 0 || b == 0) {
+    return invalid("COO/CRZ não pode ser zero.");
+  }
+  // The search of a CRZ range starts at the Z reduction before the first one asked for.
+  if (s.options().crzInterval && a > 0) --a;
+  iv.start = Digits(a, 8);
+  iv.end = Digits(b, 8);
+  iv.kind = s.options().crzInterval ? '3' : '2';
+  return 0;
+}
+
+int ReadingWorker(const Session& s, const std::string& port, const std::string& start, const std::string& end,
+                  const std::function<void(const std::string&)>& onName) {
+  s.Send(kMensagem, std::string("Leitura Binária da MFD e da MF ") + kVersao);
+  for (const char* folder : {".\\bin\\", ".\\mfd\\"}) {
+    if (!platform::CreateFolders(folder)) {
+      const int error = errno;
+      s.Send(kErro, "Erro ao criar diretório " + FolderShown(folder) + ": " + std::strerror(error));
+      return 3;
+    }
+  }
+  Interval iv;
+  if (const int r = ValidateInterval(s, start, end, iv); r != 0) return r;
+  s.Send(kMensagem,
+         "ATENÇÃO: Esta operação poderá levar muito tempo!\r\nNão desligue a impressora durante a leitura \r\n"
+         "pois todos os dados serão perdidos!");
+
+  SerialLink link(s);
+  PrinterData d;
+  if (const int r = DetectPrinter(link, port, s.options().keepSpeed, d); r != 0) return r;
+
+  // Device serial numbers name files: only their letters and digits, so none leaves bin/ or mfd/.
+  const std::string ecfName = KeepLettersAndDigits(CutAtLastBlank(d.ecfSerial));
+  const std::string workName = d.estadoMfd == kMfdPropria ? ecfName : "MFD" + KeepLettersAndDigits(d.mfdSerial);
+  const std::string indexPath = ".\\bin\\" + workName + ".idx";
+  const std::string dataPath = ".\\bin\\" + workName + ".dat";
+  const std::string imagePath = ".\\bin\\" + ecfName + ".mf";
+  const std::string name = BuildOutputName(d);
+  onName(name);
+  DeleteOldOutputs(name);
+
+  const size_t blockSize = BlockSizeFor(s.options().singleBlocks, d.modelIndex, d.sbVersion);
+  PrinterBlocks blocks(link);
+  const auto finish = [&](int result) {
+    if (result != 1) RestoreSpeed(link, d);  // a printer that stopped answering is left alone
+    link.SerialClose();
+    return result;
+  };
+
+  if (!s.options().skipMF) {
+    if (!iv.mfOnly && d.estadoMfd != kMfdPropria && d.estadoMfd != kMfdSubstituida) {
+      finish(15);
+      s.Send(kErro, "Não é possivel realizar leituras MF+MFD.");
+      return 15;
+    }
+    if (const int r = EtapaI_ReadMF(s, blocks, imagePath, blockSize); r != 0) return finish(r);
+    if (iv.mfOnly) {
+      s.Send(kMensagem, "Apenas leitura da memória fiscal\r\nEtapas II a V não serão realizadas");
+      finish(0);
+      const uint32_t r = CopyMFImage(s, imagePath, name);
+      if (r == 0) {
+        s.Send(kMensagem, "Gerado na pasta " + FolderShown(".\\mfd\\") + " o arquivo para decodificação:\r\n    " +
+                              name + ".4\r\n");
+        s.Send(kMensagem, "Terminada!");
+      }
+      return static_cast<int>(r);
+    }
+  } else {
+    s.Send(kMensagem, "Etapa I (Leitura da MF) não solicitada.");
+  }
+  if (d.estadoMfd == kMfdSoNumeroSerie || d.estadoMfd == kMfdNaoIniciada || d.estadoMfd == kMfdAusente)
+    return finish(12 + d.estadoMfd - kMfdSoNumeroSerie);
+
+  Stretch stretch;
+  stretch.start = iv.start;
+  stretch.end = iv.end;
+  if (const int r = EtapaII_ReadIndex(s, blocks, indexPath, d, blockSize); r != 0) return finish(r);
+  if (const int r = EtapaIII_FindEvents(s, blocks, indexPath, iv.kind, d, stretch); r != 0) return finish(r);
+  if (const int r = EtapaIV_ReadData(s, blocks, dataPath, stretch, d, blockSize); r != 0) return finish(r);
+  const uint32_t result =
+      EtapaV_GenerateFiles(s, stretch, indexPath, dataPath, d, !s.options().skipMF, imagePath, name);
+  finish(0);
+  s.Send(kMensagem, "Fim da Leitura");
+  return static_cast<int>(result);
+}
+
+}  // namespace tornel

@@ -1,0 +1,180 @@
+#include "reader/serial_link.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace tornel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Value lengths of the registers the reader reads; an answer is ':', four characters, the
+// value and the check byte. A longer value is still taken whole: the receive goes on until
+// the XOR of what came is 0.
+struct RegisterLength {
+  const char* number;
+  size_t length;
+};
+constexpr RegisterLength kRegisterLengths[] = {
+    {"082", 6},  {"083", 6},  {"144", 1},  {"999", 1},  {"107", 3}, {"078", 21},
+    {"077", 20}, {"104", 8},  {"106", 8},  {"105", 8},  {"026", 6}, {"085", 14},
+    {"093", 21}, {"094", 2},  {"080", 20}, {"116", 1},  {"117", 1}};
+
+constexpr size_t kRegisterHeader = 5;
+constexpr size_t kStatusAnswer = 16;  // ':', fourteen hexadecimal digits, check byte
+
+size_t RegisterAnswerLength(const char* number) {
+  for (const auto& r : kRegisterLengths)
+    if (std::strncmp(r.number, number, 3) == 0) return kRegisterHeader + r.length + 1;
+  return kRegisterHeader + 2;
+}
+
+int HexValue(uint8_t c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+uint8_t XorChecksum(const uint8_t* bytes, size_t count) {
+  uint8_t x = 0;
+  for (size_t i = 0; i < count; ++i) x ^= bytes[i];
+  return x;
+}
+
+int SerialLink::SerialOpen(const std::string& port, uint32_t speed) {
+  SerialClose();
+  const bool opened = platform::SerialPort::PortNumber(port) > 0
+                          ? port_.Open(port)
+                          : !port.empty() && port.front() == '/' && port_.OpenDevice(port);
+  if (!opened) return 1;
+  platform::LineSettings line;
+  line.baud = speed;
+  line.rtsOn = true;
+  line.dtrOn = true;
+  if (!port_.Configure(line)) {
+    port_.Close();
+    return 1;
+  }
+  // Reads return with the first bytes; the receive loops below apply the answer rules.
+  port_.SetTimeouts({Millis{0}, Millis{0}, true});
+  port_.Purge();
+  speed_ = speed;
+  return 0;
+}
+
+void SerialLink::SerialClose() {
+  port_.Close();
+  speed_ = 0;
+}
+
+bool SerialLink::SerialSend(const uint8_t* bytes, size_t count) {
+  session_.CheckAbort();
+  if (!port_.IsOpen()) return false;
+  return port_.Write(bytes, count) == static_cast<long>(count);
+}
+
+bool SerialLink::SendCommand(std::string command) {
+  command.push_back(static_cast<char>(XorChecksum(command)));
+  return SerialSend(command);
+}
+
+Millis SerialLink::Deadline(int mode) const {
+  const Timings& t = session_.timings();
+  switch (mode) {
+    case kModoCurto: return t.receiveMode2;
+    case kModoMedio: return t.receiveMode3;
+    default: return t.receiveMode0;
+  }
+}
+
+// The read interval the port used at each speed: once an answer's length has come, this
+// much silence means nothing more belongs to it.
+Millis SerialLink::ReadInterval() const {
+  switch (speed_) {
+    case 1200: case 2400: case 4800: case 9600: case 19200: return Millis{50};
+    case 38400: case 57600: return Millis{25};
+    case 230400: return Millis{80};
+    default: return Millis{120};
+  }
+}
+
+size_t SerialLink::SerialReceive(size_t expected, int mode) { return ReceiveFor(expected, Deadline(mode)); }
+
+size_t SerialLink::ReceiveFor(size_t expected, Millis deadline) {
+  area_.clear();
+  session_.CheckAbort();
+  if (!port_.IsOpen()) return 0;
+  const auto start = Clock::now();
+  auto lastByte = start;
+  uint8_t x = 0;
+  uint8_t chunk[4200];
+  for (;;) {
+    const auto now = Clock::now();
+    if (area_.size() >= expected && x == 0) break;
+    auto until = start + deadline;
+    if (area_.size() >= expected) until = std::min(until, lastByte + ReadInterval());
+    if (now >= until) break;
+    const auto left = std::chrono::duration_cast<Millis>(until - now) + Millis{1};
+    const long n = port_.ReadFor(chunk, sizeof chunk, left, &session_.cancel());
+    session_.CheckAbort();
+    if (n < 0) break;  // the device went away
+    for (long i = 0; i < n; ++i) x ^= chunk[i];
+    area_.insert(area_.end(), chunk, chunk + n);
+    if (n > 0) lastByte = Clock::now();
+  }
+  return area_.size();
+}
+
+size_t SerialLink::ReceiveGroup(size_t total) {
+  area_.clear();
+  session_.CheckAbort();
+  if (!port_.IsOpen()) return 0;
+  area_.resize(total);
+  size_t got = 0;
+  while (got < total) {
+    const long n = port_.ReadFor(area_.data() + got, total - got, session_.timings().groupSilence,
+                                 &session_.cancel());
+    session_.CheckAbort();
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  area_.resize(got);
+  return got;
+}
+
+void SerialLink::SerialPurge() { port_.Purge(); }
+
+bool SerialLink::SerialIsPrinterOn() const { return port_.IsOpen() && port_.GetModemLines().cts; }
+
+bool SerialLink::ReadECFStatus(uint8_t status[14]) {
+  if (!SerialSend(std::string_view("\x1D\x06", 2))) return false;
+  const size_t n = SerialReceive(kStatusAnswer, kModoMedio);
+  if (n < kStatusAnswer || XorChecksum(area_.data(), n) != 0) return false;
+  for (int i = 0; i < 14; ++i) {
+    const int v = HexValue(area_[1 + static_cast<size_t>(i)]);
+    if (v < 0) return false;
+    status[i] = static_cast<uint8_t>(v);
+  }
+  return true;
+}
+
+RegisterValue SerialLink::ReadRegister(const char* number, int mode) {
+  const size_t expected = RegisterAnswerLength(number);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    SendCommand(std::string("\x1C\x52\xC8") + std::string(number, 3));
+    if (mode == kModoCurto) session_.Pause(session_.timings().registerWait);
+    const size_t n = SerialReceive(expected, mode);
+    if (n == 0) return {0, "999999"};
+    if (XorChecksum(area_.data(), n) == 0 && n > kRegisterHeader) {
+      return {0, std::string(area_.begin() + kRegisterHeader, area_.begin() + static_cast<long>(n) - 1)};
+    }
+    SerialPurge();
+  }
+  return {1, "999999"};
+}
+
+}  // namespace tornel

@@ -1,0 +1,81 @@
+// The reader's serial link to a printer of the newer generation: the port ("COMn" through
+// the platform's map, or a device path), commands closed by an XOR check byte, answers
+// collected until their expected length has come with an XOR of 0, and the status and
+// register reads. The capture's own thread reads the port with waits that an abort ends;
+// no second thread shares the receive area.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/serial.h"
+#include "reader/session.h"
+
+namespace tornel {
+
+// XOR of the bytes: appended to a command, 0 over a good answer.
+uint8_t XorChecksum(const uint8_t* bytes, size_t count);
+inline uint8_t XorChecksum(std::string_view bytes) {
+  return XorChecksum(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+// Receive deadlines: 0 long (6000 ms), 2 short (100 ms), 3 middle (2000 ms).
+enum ReceiveMode { kModoLongo = 0, kModoCurto = 2, kModoMedio = 3 };
+
+struct RegisterValue {
+  int result = 0;      // 1: three answers in a row failed the check
+  std::string value;   // from byte 5 of the answer; "999999" when none came
+};
+
+class SerialLink {
+ public:
+  explicit SerialLink(const Session& session) : session_(session) {}
+  ~SerialLink() { SerialClose(); }
+  SerialLink(const SerialLink&) = delete;
+  SerialLink& operator=(const SerialLink&) = delete;
+
+  // 0, or 1 when the port cannot be opened or set up.
+  int SerialOpen(const std::string& port, uint32_t speed);
+  void SerialClose();
+  bool IsOpen() const { return port_.IsOpen(); }
+  uint32_t speed() const { return speed_; }
+
+  // Writes the bytes; false when no port is open or the write fails.
+  bool SerialSend(const uint8_t* bytes, size_t count);
+  bool SerialSend(std::string_view bytes) {
+    return SerialSend(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  }
+  // A command followed by its check byte.
+  bool SendCommand(std::string command);
+
+  // Collects one answer into area(): ends when `expected` bytes or more have come with an
+  // XOR of 0, when they have come and the line has then been quiet for the speed's read
+  // interval (a bad answer), or at the mode's deadline. Returns the count, 0 when nothing came.
+  size_t SerialReceive(size_t expected, int mode);
+  size_t ReceiveFor(size_t expected, Millis deadline);
+  // Collects `total` bytes of back-to-back answers, giving up after the group silence.
+  size_t ReceiveGroup(size_t total);
+  const std::vector<uint8_t>& area() const { return area_; }
+
+  void SerialPurge();
+  bool SerialIsPrinterOn() const;
+
+  // Fourteen status digits as values 0 to 15; false when no good answer came.
+  bool ReadECFStatus(uint8_t status[14]);
+  RegisterValue ReadRegister(const char* number, int mode = kModoLongo);
+
+  const Session& session() const { return session_; }
+
+ private:
+  Millis Deadline(int mode) const;
+  Millis ReadInterval() const;
+
+  const Session& session_;
+  platform::SerialPort port_;
+  uint32_t speed_ = 0;
+  std::vector<uint8_t> area_;
+};
+
+}  // namespace tornel

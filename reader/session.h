@@ -1,0 +1,83 @@
+// What every stage of a capture shares: the caller's callback, the cancel token that an
+// abort fires, the protocol timings and the option bits. A cancelled capture unwinds with
+// Aborted from the first wait or message after the abort; nothing reaches the callback then.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <string>
+
+namespace platform {
+class CancelToken;
+}
+
+namespace tornel {
+
+using Millis = std::chrono::milliseconds;
+
+// CallbackLeitura: kind and a NUL-terminated Windows-1252 text.
+using CallbackLeitura = void (*)(int kind, const char* text);
+
+// Message kinds of CallbackLeitura.
+enum Kind : int { kMensagem = 0, kErro = 1, kErroArquivo = 2, kProgresso = 3, kRelatorio = 4 };
+
+// Version text shown at the start; also the tag of the work files.
+inline constexpr char kVersao[] = "V.0.82.36";
+
+// Timings of the serial protocol; tests shorten them instead of sleeping.
+struct Timings {
+  Millis receiveMode0{6000};
+  Millis receiveMode2{100};
+  Millis receiveMode3{2000};
+  Millis registerWait{250};   // between a register read in mode 2 and its answer
+  Millis blockWait{50};       // between a block command and its answer
+  Millis headerWait{500};     // memory header and fiscal-memory block 2 in the detection
+  Millis speedGap{50};        // between two speeds tried
+  Millis afterSwitch{100};    // after reopening the port at 115200 bps
+  Millis progressPause{50};   // after a progress line of the event search
+  Millis groupSilence{6000};  // a group read gives up after this long without a byte
+};
+
+// Process-wide timings (tests change them and put them back).
+Timings& CurrentTimings();
+
+struct Options {
+  bool keepSpeed = false;      // bit 0
+  bool skipMF = false;         // bit 1
+  bool crzInterval = false;    // bit 2
+  bool singleBlocks = false;   // bit 3
+};
+
+// Thrown out of any wait of a cancelled capture.
+class Aborted : public std::exception {
+ public:
+  const char* what() const noexcept override { return "Leitura abortada!"; }
+};
+
+class Session {
+ public:
+  Session(CallbackLeitura callback, const platform::CancelToken& cancel, const Timings& timings,
+          const Options& options)
+      : callback_(callback), cancel_(cancel), timings_(timings), options_(options) {}
+
+  // Sends one message; throws Aborted (sending nothing) once the capture is cancelled.
+  void Send(int kind, const std::string& text) const;
+  // A wait that an abort ends at once (with Aborted).
+  void Pause(Millis duration) const;
+  void CheckAbort() const;
+
+  const platform::CancelToken& cancel() const { return cancel_; }
+  const Timings& timings() const { return timings_; }
+  const Options& options() const { return options_; }
+
+ private:
+  CallbackLeitura callback_;
+  const platform::CancelToken& cancel_;
+  const Timings& timings_;
+  Options options_;
+};
+
+// Zero-filled decimal of a fixed width ("%0*u").
+std::string Digits(uint64_t value, int width);
+
+}  // namespace tornel

@@ -1,0 +1,105 @@
+// Tornel end to end: the laid-out library loaded by name captures the fake printer's memories
+// into the installation folder, and the real Quadrel decodes the set to the printer's
+// documents; unloading the library in the middle of a capture aborts it first.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <future>
+#include <string>
+
+#include "platform/dynlib.h"
+#include "reader/leitura_fixture.h"
+#include "testing/chave_rsa.h"
+#include "testing/files.h"
+
+namespace tornel {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+using SetCallback = CallbackLeitura (*)(CallbackLeitura);
+using Config = unsigned char (*)(int);
+using Read = int (*)(const char*, const char*, const char*);
+using Name = int (*)(char*, unsigned int);
+
+class TornelE2E : public teste::LeituraTeste {
+ protected:
+  void SetUp() override {
+    teste::LeituraTeste::SetUp();
+    for (const char* f : {"Tornel.so", "Quadrel", "KestroD.so", "KestroDec.so", "libplatform.so", "Template_MFD.mdb",
+                          "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"})
+      fs::copy_file(fs::path(KESTRO_DIST_DIR) / f, f, fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(tornel_.Open("Tornel.so")) << platform::LastLibraryError();
+    tornel_.Function<SetCallback>("DLL_SetCallbackFuncion")(&teste::Recebe);
+  }
+  // Unloaded after each test: the next one loads its own copy by the same relative name.
+  void TearDown() override {
+    tornel_.Release();
+    teste::LeituraTeste::TearDown();
+  }
+
+  int Quadrel(const std::string& args, std::string& out) {
+    FILE* p = popen(("./Quadrel " + args + " </dev/null 2>&1").c_str(), "r");
+    if (p == nullptr) return -1;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    const int status = pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  platform::DynamicLibrary tornel_;
+};
+
+TEST_F(TornelE2E, QuadrelDecodesTheCapturedSetToThePrintersDocuments) {
+  const testkit::NewGenSample s = testkit::BuildNewGenSample(2, 4);
+  Liga(s);
+  const auto read = tornel_.Function<Read>("DLL_ReadMFDBin");
+  ASSERT_EQ(read(teste::kPorta, "1", std::to_string(s.lastCoo).c_str()), 0) << Todas();
+  char name[64] = {};
+  ASSERT_EQ(tornel_.Function<Name>("DLL_GetMFDFileName")(name, sizeof name), 0);
+  ASSERT_STREQ(name, "QM510_12345678");
+
+  const testkit::ChaveRsa key(1024);
+  key.Grava("rsa_priv.txt");
+  std::string out;
+  ASSERT_EQ(Quadrel(name, out), 0) << out;
+  std::string listing;
+  for (const auto& e : fs::directory_iterator("Saida/QM510/12345678"))
+    if (e.path().filename().string().rfind("MFD_001_", 0) == 0) listing += testkit::ReadFile(e.path().string());
+  ASSERT_FALSE(listing.empty()) << out;
+  // Every document of both days, each under its own COO, with the coupons' items.
+  for (int coo = 1; coo <= s.lastCoo; ++coo)
+    EXPECT_NE(listing.find("COO:" + Digits(static_cast<uint64_t>(coo), 6)), std::string::npos) << coo;
+  EXPECT_EQ(listing.find("COO:" + Digits(static_cast<uint64_t>(s.lastCoo) + 1, 6)), std::string::npos);
+  for (const auto& item : testkit::NewGenItemNames()) EXPECT_NE(listing.find(item), std::string::npos) << item;
+  EXPECT_NE(listing.find("CAIXA CONFERIDO SEM DIFERENCAS"), std::string::npos);
+  EXPECT_NE(listing.find("R_E_D_U_"), std::string::npos) << "the Z reductions";
+}
+
+TEST_F(TornelE2E, UnloadingTheLibraryAbortsARunningCaptureFirst) {
+  const testkit::NewGenSample s = testkit::BuildNewGenSample(1, 2);
+  auto& p = Liga(s);
+  p.StallOn({"\x1C\x52\xC9" "0291", 1});  // the index block
+  tornel_.Function<Config>("DLL_ConfigParameters")(2);
+  const auto read = tornel_.Function<Read>("DLL_ReadMFDBin");
+  auto capture = std::async(std::launch::async, [&] { return read(teste::kPorta, "1", "5"); });
+  ASSERT_TRUE(p.WaitStalled(milliseconds(20000))) << Todas();
+
+  const auto before = std::chrono::steady_clock::now();
+  tornel_.Release();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, milliseconds(2000));
+  ASSERT_EQ(capture.wait_for(milliseconds(0)), std::future_status::ready) << "the call returned before the unload ended";
+  EXPECT_EQ(capture.get(), 50);
+  EXPECT_EQ(dlopen("./Tornel.so", RTLD_NOW | RTLD_NOLOAD), nullptr) << "the library is gone";
+  const auto all = Mensagens();
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.back().text, "Leitura abortada!");
+}
+
+}  // namespace
+}  // namespace tornel
