@@ -104,6 +104,16 @@ void FakePrinter::SetAnswerPieces(const std::string& prefix, const std::vector<s
   answers_[prefix] = Answer{pieces, gap};
 }
 
+void FakePrinter::SetResponder(std::function<std::string(const std::string&)> responder) {
+  std::lock_guard lock(mutex_);
+  responder_ = std::move(responder);
+}
+
+void FakePrinter::SetCommandsSilentAfter(int commands) {
+  std::lock_guard lock(mutex_);
+  commandsBeforeSilence_ = commands;
+}
+
 void FakePrinter::SetSilent(bool silent) {
   std::lock_guard lock(mutex_);
   silent_ = silent;
@@ -245,7 +255,11 @@ void FakePrinter::Handle(const std::string& command) {
       return;
     } else if (commandsSilent_) {
       return;
+    } else if (commandsBeforeSilence_ == 0) {
+      commandsSilent_ = true;
+      return;
     } else {
+      if (commandsBeforeSilence_ > 0) --commandsBeforeSilence_;
       if (command == XReadingFor(model_)) state_.xReadingDone = true;
       // The longest registered prefix wins; then the model's own answers.
       const Answer* best = nullptr;
@@ -255,9 +269,13 @@ void FakePrinter::Handle(const std::string& command) {
           best = &answer;
           bestLength = prefix.size();
         }
+      std::string computed;
+      if (best == nullptr && responder_) computed = responder_(command);
       if (best != nullptr) {
         pieces = best->pieces;
         gap = best->gap;
+      } else if (!computed.empty()) {
+        pieces.push_back(computed);
       } else if (command == std::string("\x1D\x06", 2)) {
         if (!IsNewer(model_)) return;
         pieces.push_back(":000000000000\r");
@@ -271,7 +289,8 @@ void FakePrinter::Handle(const std::string& command) {
         if (IsNewer(model_)) return;
         static const std::map<FakeModel, std::string> ids = {
             {FakeModel::QM190, ":10043 FAKE\r"}, {FakeModel::QM270, ":10044 FAKE\r"},
-            {FakeModel::QM4400, ":10004 FAKE\r"}, {FakeModel::QM830, ":13045 FAKE\r"}};
+            {FakeModel::QM4400, ":10004 FAKE\r"}, {FakeModel::QM830, ":13045 FAKE\r"},
+            {FakeModel::QM4406, ":44060 FAKE\r"}};
         pieces.push_back(ids.at(model_));
       } else if (command == std::string("\x1B\xE6", 2)) {
         switch (model_) {

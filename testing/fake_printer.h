@@ -1,6 +1,6 @@
 // A fake fiscal printer on a pseudo-terminal that speaks the older generation's protocol
 // (status request, ESC commands, ':' answers closed by CR) and the newer generation's
-// identification, for the models QM190, QM270, QM4400, QM830 and QM510 (newer).
+// identification, for the models QM190, QM270, QM4400, QM830, QM4406 and QM510 (newer).
 // Status answers come from a small state model; register reads get zero-filled answers of
 // the expected lengths unless a test registers its own; switches give silence, noise before
 // ':', short status answers, refusals and answers in pieces; every byte received is logged.
@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,7 +20,9 @@
 
 namespace testkit {
 
-enum class FakeModel { QM190, QM270, QM4400, QM830, QM510, QM3310T };
+// QM4406 speaks as the QM190 (which the driver takes it for); its queries are answered by
+// the responder a test installs (a Qm4406Memory).
+enum class FakeModel { QM190, QM270, QM4400, QM830, QM510, QM3310T, QM4406 };
 
 // What the printer reports through its status characters.
 struct FakeState {
@@ -63,8 +66,13 @@ class FakePrinter {
   void SetAnswerPieces(const std::string& prefix, const std::vector<std::string>& pieces,
                        std::chrono::milliseconds gap);
 
+  // Answers computed from the command, after the registered answers; an empty text passes
+  // the command on to the model's own answers.
+  void SetResponder(std::function<std::string(const std::string&)> responder);
+
   void SetSilent(bool silent);                // answers nothing at all
   void SetCommandsSilent(bool silent);        // answers status requests only
+  void SetCommandsSilentAfter(int commands);  // the same once `commands` more were answered
   void SetNoise(const std::string& noise);    // sent before each status answer
   void SetShortStatusAnswers(int count);      // the next `count` status answers lack a character
   void SetAfterPrintCr(AfterPrintCr after);   // silent, or reporting an error, while printing
@@ -98,8 +106,10 @@ class FakePrinter {
     std::chrono::milliseconds gap{0};
   };
   std::map<std::string, Answer> answers_;
+  std::function<std::string(const std::string&)> responder_;
   bool silent_ = false;
   bool commandsSilent_ = false;
+  int commandsBeforeSilence_ = -1;
   std::string noise_;
   int shortStatus_ = 0;
   AfterPrintCr afterCr_ = AfterPrintCr::Answer;

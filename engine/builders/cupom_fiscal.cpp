@@ -5,6 +5,7 @@
 
 #include "engine/builders/documentos_mfd.h"
 #include "engine/builders/itens_documento.h"
+#include "engine/builders/situacao_item.h"
 #include "engine/database/decimal.h"
 #include "engine/database/documento_coo.h"
 #include "engine/database/estado_decodificacao.h"
@@ -32,75 +33,19 @@ struct Cupom {
   DocumentoCOO Documento;  // the coupon's COO and, once its opening has written it, its COO row
 };
 
-constexpr int16_t kUltimoSlotAliquota = 16;
-
 const std::string& Campo(size_t i) { return Estado().Campos[i]; }
 Decimal Num(const std::string& texto) { return Decimal::Le(texto); }
 
-// The Tipo of the rate slot (the first row being 1).
-std::string TipoDaAliquota(const std::string& idSituacao) {
-  auto linha = Estado().BancoDados.OpenRecordset("Select * From Aliquotas");
-  linha.MoveFirst();
-  const int16_t slot = LeInteiro16(idSituacao);
-  for (int16_t i = 1; i < slot; ++i) linha.MoveNext();
-  return linha.TextOrEmpty("Tipo");
+// A rate slot's movements go to its rate's tax.
+SituacaoItem Situacao(std::string id, std::string codigo) {
+  return SituacaoItem(std::move(id), std::move(codigo), GrupoDaAliquota::PeloTipo);
 }
 
-enum class Movimento { Desconto, Acrescimo, Cancelamento };
-
-// The tax slot of an item: a rate slot (1 to 16) or a totalizer, and its tax group.
-struct Situacao {
-  std::string IdSituacao, Codigo;
-  bool Aliquota = false;
-  GrupoTotalizador Grupo = GrupoTotalizador::Nenhum;
-
-  Situacao(std::string id, std::string codigo) : IdSituacao(std::move(id)), Codigo(std::move(codigo)) {
-    Aliquota = LeInteiro16(IdSituacao) <= kUltimoSlotAliquota;
-    if (Aliquota) Grupo = TipoDaAliquota(IdSituacao) == "T" ? GrupoTotalizador::ICMS : GrupoTotalizador::ISSQN;
-    else Grupo = GrupoDoTotalizador(Codigo);
-  }
-  bool TemGrupo() const { return Grupo != GrupoTotalizador::Nenhum; }
-
-  void Soma(const std::string& valor) const {
-    if (Aliquota) SomaBaseCalculo(Codigo, valor, IdSituacao);
-    else SomaTotalizador(Codigo, valor);
-  }
-  void Subtrai(const std::string& valor) const {
-    if (Aliquota) SubtraiBaseCalculo(Codigo, valor, IdSituacao);
-    else SubtraiTotalizador(Codigo, valor);
-  }
-  // The TotalizadoresFiscais column of the group for a movement.
-  void SomaColuna(Movimento m, const std::string& valor) const {
-    if (const char* c = Coluna(m)) SomaCampo("TotalizadoresFiscais", c, valor);
-  }
-  void SubtraiColuna(Movimento m, const std::string& valor) const {
-    if (const char* c = Coluna(m)) SubtraiCampo("TotalizadoresFiscais", c, valor);
-  }
-  const char* Coluna(Movimento m) const {
-    static constexpr const char* kColunas[2][3] = {{"DescontoIcms", "AcrescimoICMS", "CancelamentoIcms"},
-                                                   {"DescontoISSQN", "AcrescimoISS", "CancelamentoISSQN"}};
-    if (!TemGrupo()) return nullptr;
-    return kColunas[Grupo == GrupoTotalizador::ICMS ? 0 : 1][static_cast<int>(m)];
-  }
-};
-
-Situacao SituacaoDoItem(const std::string& item, const std::string& coo) {
-  auto linha = AbreItem("CupomItens", item, coo);
-  std::string id = linha.Text("IdSituacao");  // no item row: "No current record."
-  std::string codigo = linha.Text("Situacao");
-  linha.Close();
-  return Situacao(std::move(id), std::move(codigo));
+SituacaoItem SituacaoDoItem(const std::string& item, const std::string& coo) {
+  return MBancoMFD::SituacaoDoItem(item, coo, GrupoDaAliquota::PeloTipo);
 }
 
 bool EDesconto(const std::string& tipo) { return tipo == "0" || tipo == "1"; }
-
-// The decoder gives a partial cancellation's quantity as its digits in thousandths; the
-// column holds a quantity as Qtdade does, a decimal text with the comma (three decimals,
-// so record E15 writes the same digits).
-std::string SomaQuantidadeCancelada(const std::string& anterior, const std::string& milesimos) {
-  const Decimal quantidade = Decimal::Divide(Num(milesimos), Decimal::DeInteiro(1000), 3);
-  return (Num(anterior) + quantidade).Trunca(3).Texto(1, 3);
-}
 
 // Code 1: the COO and CupomFiscal rows, and snapshot 1 of the totals as they stand before.
 void Abertura(Cupom& c) {
@@ -158,7 +103,7 @@ void ItemVendido(Cupom& c) {
   else if (tipoDesconto == "1" || tipoDesconto == "3")
     desconto = FormataValor(Num(descontoDado), "0.00");
 
-  Situacao s(idSituacao, situacao);
+  const SituacaoItem s = Situacao(idSituacao, situacao);
   {
     auto linha = estado.BancoDados.OpenRecordset("Select * From CupomItens");
     linha.AddNew();
@@ -214,15 +159,7 @@ void AjusteItem(Cupom& c) {
     linha.Update();
   }
   const std::string quantia = Apara(valorDesconto);
-  auto linha = AbreItem("CupomItens", item, c.m.CooAtual);
-  const Situacao s(linha.Text("IdSituacao"), linha.Text("Situacao"));
-  const std::string total = linha.Text("TotalLiquido"), atual = linha.Text("Desconto");
-  linha.Edit();
-  linha.Set("Desconto", SomaValores(quantia, atual));
-  linha.Set("TipoDesconto", tipo);
-  linha.Set("TotalLiquido", EDesconto(tipo) ? DiferencaValores(total, quantia) : SomaValores(total, quantia));
-  linha.Update();
-  linha.Close();
+  const SituacaoItem s = MBancoMFD::AjustaItem(item, c.m.CooAtual, tipo, quantia, GrupoDaAliquota::PeloTipo);
   if (!s.Aliquota && !s.TemGrupo()) return;
   if (EDesconto(tipo)) {
     s.Subtrai(quantia);
@@ -253,7 +190,7 @@ void CancelamentoAjusteItem(Cupom& c) {
   }
   std::string quantia = Apara(valor);
   auto linha = AbreItem("CupomItens", item, c.m.CooAtual);
-  const Situacao s(linha.Text("IdSituacao"), linha.Text("Situacao"));
+  const SituacaoItem s = Situacao(linha.Text("IdSituacao"), linha.Text("Situacao"));
   linha.Edit();
   if (tipo == "0" || tipo == "1") {
     quantia = FormataValor(Num(quantia), "0.00");
@@ -301,7 +238,7 @@ void CancelamentoItem(Cupom& c) {
     // No item row: storing a row that was not edited fails.
     if (parcial || !linha.Eof()) linha.Update();
   }
-  const Situacao s = SituacaoDoItem(item, c.m.CooAtual);
+  const SituacaoItem s = SituacaoDoItem(item, c.m.CooAtual);
   s.Subtrai(quantia);
   s.SomaColuna(Movimento::Cancelamento, quantia);
 }
@@ -364,18 +301,6 @@ void CancelamentoAjusteSubtotal(Cupom& c) {
 // Code 10: a payment.
 void Pagamento(Cupom& c) {
   GravaPagamentoDocumento(c.Documento);
-}
-
-constexpr const char* kMovimentoICMS[] = {"TotalICMS", "DescontoIcms", "CancelamentoIcms"};
-constexpr const char* kMovimentoISSQN[] = {"TotalISSQN", "DescontoISSQN", "CancelamentoISSQN"};
-
-// What a document moved on three fiscal columns since snapshot 1.
-template <size_t N>
-std::string MovimentoDesdeAbertura(const dao::Recordset& fiscais, const char* const (&colunas)[N]) {
-  Decimal soma;
-  for (const char* coluna : colunas)
-    soma = soma + (Num(fiscais.Text(coluna)) - Num(FiscalSalvo(Estado().TotaisSalvos1, coluna))).Significativos(15);
-  return soma.Significativos(15).TextoSimples();
 }
 
 // Code 11: the coupon cancelled; its movement goes to the cancellation totals.

@@ -141,6 +141,14 @@ void RestauraTotais1() { Restaura(Estado().TotaisSalvos1, false); }
 void RestauraTotais2() { Restaura(Estado().TotaisSalvos2, true); }
 void RestauraTotais3() { Restaura(Estado().TotaisSalvos3, false); }
 
+std::string MovimentoDesdeAbertura(const dao::Recordset& fiscais, std::span<const char* const> colunas) {
+  Decimal soma;
+  for (const char* coluna : colunas)
+    soma = soma + (Decimal::Le(fiscais.Text(coluna)) - Decimal::Le(FiscalSalvo(Estado().TotaisSalvos1, coluna)))
+                      .Significativos(15);
+  return soma.Significativos(15).TextoSimples();
+}
+
 std::string FiscalSalvo(const ::TotaisSalvos& s, const std::string& coluna) {
   for (size_t c = 0; c < kColunasFiscaisSalvas.size(); ++c)
     if (coluna == kColunasFiscaisSalvas[c]) return s.Fiscais[c].empty() ? std::string("0") : s.Fiscais[c];

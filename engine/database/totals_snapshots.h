@@ -2,7 +2,10 @@
 // or a subtotal discount (3) starts and written back when it is cancelled. A restore leaves
 // the non-fiscal counters, the grand total and the gross sales of the day as they stand.
 #pragma once
+#include <span>
 #include <string>
+
+#include "platform/dao.h"
 
 struct TotaisSalvos;
 
@@ -16,6 +19,12 @@ void RestauraTotais1();
 // AcrescimoISSEstornado to the surcharge taken back.
 void RestauraTotais2();
 void RestauraTotais3();
+
+// What a document moved since snapshot 1 on the fiscal columns of one tax, the total, its
+// discounts and its cancellations, read from a TotalizadoresFiscais row.
+inline constexpr const char* kMovimentoICMS[] = {"TotalICMS", "DescontoIcms", "CancelamentoIcms"};
+inline constexpr const char* kMovimentoISSQN[] = {"TotalISSQN", "DescontoISSQN", "CancelamentoISSQN"};
+std::string MovimentoDesdeAbertura(const dao::Recordset& fiscais, std::span<const char* const> colunas);
 
 // The value a snapshot holds for a column of TotalizadoresFiscais ("0" before any save).
 std::string FiscalSalvo(const ::TotaisSalvos& s, const std::string& coluna);
