@@ -12,6 +12,7 @@
 #include "main/janelas/formularios.h"
 #include "main/janelas/janela_exporta.h"
 #include "main/janelas/janela_importa.h"
+#include "main/janelas/janela_principal.h"
 #include "main/janelas/tela.h"
 #include "platform/msgbox.h"
 
@@ -175,6 +176,7 @@ void TfmFiles::btZemiClick() {
 void TfmFiles::btZemiEClick() {
   TfmExport& exporta = *f_.fmExport;
   exporta.Preenche(Linhas());
+  exporta.move(f_.fmMain->geometry().center() - exporta.rect().center());
   exporta.exec();
 }
 

@@ -294,7 +294,7 @@ void TfmMain::FormShow() {
   if (a.linha.semMF) ckMFd_->setChecked(false), ckMFt_->setChecked(false);
   if (a.linha.semMFD) ckMFDd_->setChecked(false), ckMFDt_->setChecked(false);
   if (a.linha.semAssinatura) ckAssina_->setChecked(false);
-  if (const int uf = IndiceUF(a.linha.ufPreset); uf >= 0 && a.linha.ufPreset.size() == 2) {
+  if (const int uf = IndiceUF(a.linha.ufPreset); uf >= 0) {
     cbNFP_->setCurrentIndex(uf);
     ckNFP_->setChecked(true);
   }

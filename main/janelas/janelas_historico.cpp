@@ -9,6 +9,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "main/historico.h"
 #include "main/janelas/figuras.h"
 #include "main/janelas/formularios.h"
@@ -164,7 +166,7 @@ void TfmFilesResult::btDelClick() {
     return;
   ExcluiRun(selecionado_);
   entradas_.erase(entradas_.begin() + static_cast<std::ptrdiff_t>(indice));
-  delete lvFiles_->takeItem(linha);
+  const std::unique_ptr<QListWidgetItem> removido(lvFiles_->takeItem(linha));
   lvFiles_->setCurrentRow(std::min(linha, lvFiles_->count() - 1));
   lvFilesChange();
 }
