@@ -118,16 +118,45 @@ std::string NomeSemPastaEExtensao(const std::string& caminho) {
   return nome.substr(0, nome.rfind('.'));
 }
 
-int Pergunta_(const Pergunta& pergunta, const std::string& armazenado, const std::string& nomeLinha) {
-  if (!platform::FileExists(armazenado)) return platform::kIdYes;
-  return pergunta("O arquivo já existe!\r\n\r\nNOME: " + NomeSemPastaEExtensao(armazenado) + "\r\n  TIPO: " +
-                  nomeLinha + "\r\n\r\nDeseja substituir?");
-}
-
 ResultadoLinha Status(const char* status, bool interrompe = false) {
   ResultadoLinha r;
   r.status = status;
   r.interrompe = interrompe;
+  return r;
+}
+
+// A work file to copy to its stored place, and the status when it cannot be.
+struct Armazenamento {
+  std::string de, para;
+  const char* erro;
+};
+
+// The end of an import: the question when the first stored file exists, then the copies.
+ResultadoLinha Armazena(const Pergunta& pergunta, const std::string& nomeLinha, const char* jaExiste,
+                        const std::vector<Armazenamento>& copias) {
+  ResultadoLinha r;
+  const std::string& armazenado = copias.front().para;
+  r.armazenado = NomeSemPastaEExtensao(armazenado);
+  int resposta = platform::kIdYes;
+  if (platform::FileExists(armazenado))
+    resposta = pergunta("O arquivo já existe!\r\n\r\nNOME: " + r.armazenado + "\r\n  TIPO: " + nomeLinha +
+                        "\r\n\r\nDeseja substituir?");
+  if (resposta == platform::kIdCancel) {
+    r.status = "Cancelado";
+    r.interrompe = true;
+    return r;
+  }
+  if (resposta == platform::kIdNo) {
+    r.status = jaExiste;
+    return r;
+  }
+  for (const Armazenamento& c : copias)
+    if (!CopiaArquivo(c.de, c.para)) {
+      r.status = c.erro;
+      return r;
+    }
+  r.status = "Importado";
+  r.importado = true;
   return r;
 }
 
@@ -141,20 +170,8 @@ ResultadoLinha ImportaMF(const std::string& caminho, const std::string& nomeLinh
   if (!modelo || !SoLetrasEDigitos(serie, false)) return Status("Inválido");
   const std::string imp = CaminhoTemp("MF.imp");
   if (!ExtraiBloco(imp, caminho, 3)) return Status("Erro ao ler (02)");
-  ResultadoLinha r;
-  const std::string armazenado = ".\\mfd\\" + *modelo + "_" + serie + ".4";
-  r.armazenado = NomeSemPastaEExtensao(armazenado);
-  const int resposta = Pergunta_(pergunta, armazenado, nomeLinha);
-  if (resposta == platform::kIdCancel) {
-    r.status = "Cancelado";
-    r.interrompe = true;
-  } else if (resposta == platform::kIdNo) {
-    r.status = "Arquivo já existe";
-  } else {
-    r.importado = CopiaArquivo(imp, armazenado);
-    r.status = r.importado ? "Importado" : "Erro ao copiar";
-  }
-  return r;
+  return Armazena(pergunta, nomeLinha, "Arquivo já existe",
+                  {{imp, ".\\mfd\\" + *modelo + "_" + serie + ".4", "Erro ao copiar"}});
 }
 
 ResultadoLinha ImportaMFD(const std::string& caminho, const std::string& nomeLinha, const Pergunta& pergunta) {
@@ -176,24 +193,9 @@ ResultadoLinha ImportaMFD(const std::string& caminho, const std::string& nomeLin
   const std::string campo = CampoRegistro(*textos, 65, 21);
   // The serial becomes the stored file's name: letters and digits only.
   if (campo.size() < 20 || !SoLetrasEDigitos(campo.substr(12), false)) return Status("Erro ao ler (7)");
-  ResultadoLinha r;
   const std::string base = ".\\mfd\\" + modelo + "_" + campo.substr(12);
-  r.armazenado = NomeSemPastaEExtensao(base + ".1");
-  const int resposta = Pergunta_(pergunta, base + ".1", nomeLinha);
-  if (resposta == platform::kIdCancel) {
-    r.status = "Cancelado";
-    r.interrompe = true;
-  } else if (resposta == platform::kIdNo) {
-    r.status = "Já existe";
-  } else if (!CopiaArquivo(imp1, base + ".1")) {
-    r.status = "Erro ao copiar (1)";
-  } else if (!CopiaArquivo(imp2, base + ".2")) {
-    r.status = "Erro ao copiar (2)";
-  } else {
-    r.status = "Importado";
-    r.importado = true;
-  }
-  return r;
+  return Armazena(pergunta, nomeLinha, "Já existe",
+                  {{imp1, base + ".1", "Erro ao copiar (1)"}, {imp2, base + ".2", "Erro ao copiar (2)"}});
 }
 
 ResultadoLinha ImportaRZ(Driver& driver, const std::string& caminho, const std::string& nomeLinha,
@@ -208,19 +210,7 @@ ResultadoLinha ImportaRZ(Driver& driver, const std::string& caminho, const std::
   const ResultadoBitmap b =
       DesempacotaBitmapRZ(driver, reinterpret_cast<const unsigned char*>(quadros.data()), static_cast<int>(quadros.size()));
   if (b.codigo != 0) return Status("Erro ao ler (3)");
-  ResultadoLinha r;
-  r.armazenado = NomeSemPastaEExtensao(b.mensagem);
-  const int resposta = Pergunta_(pergunta, b.mensagem, nomeLinha);
-  if (resposta == platform::kIdCancel) {
-    r.status = "Cancelado";
-    r.interrompe = true;
-  } else if (resposta == platform::kIdNo) {
-    r.status = "Já existe";
-  } else {
-    r.importado = CopiaArquivo(CaminhoTemp("rz.bin"), b.mensagem);
-    r.status = r.importado ? "Importado" : "Erro ao copiar";
-  }
-  return r;
+  return Armazena(pergunta, nomeLinha, "Já existe", {{CaminhoTemp("rz.bin"), b.mensagem, "Erro ao copiar"}});
 }
 
 // The ".MF" container of a set: kind header, image, then the identification in front.

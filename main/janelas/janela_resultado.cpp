@@ -195,23 +195,21 @@ void TfmNFPfiles::MostraRun(const ResultadoRun& r) {
   legendasUltimo_[1] = B(gbNFP_->title());
 }
 
-void TfmNFPfiles::MostraRegistro(const ResultadoRun& r, const std::string& pasta) {
+void TfmNFPfiles::Textos(const ResultadoRun& r, const std::string& pasta) {
   Textos(r);
   pasta_ = pasta;
-  LimpaGrade(kGradeGerados);
-  for (const LinhaGrade& l : r.gerados) SGadd(kGradeGerados, l);
-  LimpaGrade(kGradeNF);
-  for (const LinhaGrade& l : r.notas) SGadd(kGradeNF, l);
-}
-
-void TfmNFPfiles::MostraUltimo() {
-  Textos(ultimo_);
-  pasta_ = ultimo_.pasta;
   for (int grade : {kGradeGerados, kGradeNF}) {
     LimpaGrade(grade);
-    for (const LinhaGrade& l : grade == kGradeNF ? ultimo_.notas : ultimo_.gerados) SGadd(grade, l);
-    (grade == kGradeNF ? gbNFP_ : gbGer_)->setTitle(T(legendasUltimo_[grade == kGradeNF]));
+    for (const LinhaGrade& l : grade == kGradeNF ? r.notas : r.gerados) SGadd(grade, l);
   }
+}
+
+void TfmNFPfiles::MostraRegistro(const ResultadoRun& r, const std::string& pasta) { Textos(r, pasta); }
+
+void TfmNFPfiles::MostraUltimo() {
+  Textos(ultimo_, ultimo_.pasta);
+  gbGer_->setTitle(T(legendasUltimo_[0]));
+  gbNFP_->setTitle(T(legendasUltimo_[1]));
 }
 
 void TfmNFPfiles::Clica(int grade, int linha) {

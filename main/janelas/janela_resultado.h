@@ -44,6 +44,8 @@ class TfmNFPfiles : public QDialog {
 
  private:
   void Textos(const ResultadoRun& r);
+  // The texts, the folder and both grids' rows.
+  void Textos(const ResultadoRun& r, const std::string& pasta);
   void Clica(int grade, int linha);
   void btFileClick();
   void btFolderClick();

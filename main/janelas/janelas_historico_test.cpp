@@ -51,14 +51,7 @@ class Historico : public Janelas {
  protected:
   void SetUp() override {
     Janelas::SetUp();
-    for (const char* p : {".1", ".2", ".4"}) {
-      std::string conteudo(300, '0');
-      if (std::string(p) == ".1") {
-        conteudo.replace(0, 3, "\x16\x16\x16");
-        conteudo.replace(204, 16, "0112201031122010");
-      }
-      testkit::WriteFile(std::string("mfd/QM510_12345678") + p, conteudo);
-    }
+    testkit::GravaConjunto("QM510_12345678");
     for (const char* t : {"Template_Z.mdb", "Template_MFD.mdb", "Template_Ato_COTEPE_17.mdb"})
       testkit::WriteFile(t, std::string("modelo ") + t);
     testkit::WriteFile("rsa_priv.txt", "chave");

@@ -11,7 +11,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 
 #include "main/janelas/teste_janelas.h"
 #include "main/linha_comando.h"
@@ -47,15 +46,6 @@ class OrdalixE2E : public Janelas {
   std::unique_ptr<DriverKestroDec> driver_;
   std::unique_ptr<MotorKestroD> motor_;
 };
-
-// The file ends with "EAD", 256 hexadecimal characters and CR LF that verify the rest.
-void ConfereAssinatura(const testkit::ChaveRsa& chave, const std::string& arquivo) {
-  const std::string conteudo = testkit::ReadFile(arquivo);
-  ASSERT_GT(conteudo.size(), 261u) << arquivo;
-  const std::string linha = conteudo.substr(conteudo.size() - 261);
-  EXPECT_TRUE(std::regex_match(linha, std::regex("EAD[0-9A-F]{256}\r\n"))) << arquivo;
-  EXPECT_TRUE(chave.Verifica(conteudo.substr(0, conteudo.size() - 261), linha.substr(3, 256))) << arquivo;
-}
 
 TEST_F(OrdalixE2E, TheSampleSetChosenDecodedSignedAndShownAgain) {
   const testkit::ChaveRsa chave(1024);
@@ -103,7 +93,7 @@ TEST_F(OrdalixE2E, TheSampleSetChosenDecodedSignedAndShownAgain) {
     arquivos[tipo] = arquivo;
     const bool assinado = tipo == "Espelho MF" || tipo == "Ato Cotepe" || tipo == "TDM Fisco";
     EXPECT_EQ(status, assinado ? "Assinado" : "Não Aplicável") << l;
-    if (assinado) ConfereAssinatura(chave, kPasta + arquivo);
+    if (assinado) testkit::ConfereEAD(chave, kPasta + arquivo);
   }
   for (const char* tipo : {"Espelho MF", "Ato Cotepe", "TDM Fisco", "Banco MFD", "MFD Indice", "Arquivo de Log"})
     EXPECT_TRUE(arquivos.count(tipo)) << tipo;
@@ -115,7 +105,7 @@ TEST_F(OrdalixE2E, TheSampleSetChosenDecodedSignedAndShownAgain) {
     EXPECT_EQ(l.substr(l.rfind('|') + 1), "Assinado") << l;
     const std::string arquivo = l.substr(l.find('|') + 1, l.rfind('|') - l.find('|') - 1);
     EXPECT_EQ(arquivo.substr(0, 3), "QZ1");
-    ConfereAssinatura(chave, kPasta + arquivo);
+    testkit::ConfereEAD(chave, kPasta + arquivo);
   }
   EXPECT_EQ(ultimosGerados, gerados);
   EXPECT_EQ(ultimasNotas, notas);

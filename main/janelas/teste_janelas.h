@@ -91,13 +91,7 @@ class Janelas : public testing::Test {
   void SetUp() override {
     Aplicacao();
     for (const char* p : {"mfd", "temp", "Saida"}) std::filesystem::create_directories(p);
-    thread_.Executa([this] {
-      int16_t a = 1, f = 0, h = 1;
-      int32_t b = 0, c = 0, d = 0, e = 0, i = 0;
-      SysString base = SysAllocString("007.\\temp\\");
-      motorFalso_.SetupDecoder(&a, &b, &c, &d, &e, &f, &base, &h, &i);
-      SysFreeString(base);
-    });
+    testkit::PreparaMotor(thread_, motorFalso_);
     leitor_.SetCallbackFuncion(&DecodeRun::CallbackLeitura);
     scanner_.SetCallbackFunction(&DecodeRun::CallbackScanner);
   }
