@@ -26,22 +26,16 @@ const char* const kPastaCapturas = ".\\mfd\\";
 TfmFiles::TfmFiles(Formularios& f) : f_(f) {
   setObjectName(QStringLiteral("fmFiles"));
   setWindowTitle(QStringLiteral("Ordalix"));
-  sgFiles_ = new QTableWidget(1, 4, this);
-  sgFiles_->setObjectName(QStringLiteral("sgFiles"));
-  sgFiles_->setHorizontalHeaderLabels({T(" Arquivo "), T(" Tipo "), T(" Modificado em "), T(" Tamanho ")});
-  sgFiles_->verticalHeader()->hide();
-  sgFiles_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  sgFiles_->setSelectionMode(QAbstractItemView::SingleSelection);
-  sgFiles_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  sgFiles_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-  sgFiles_->horizontalHeader()->hide();  // the sort buttons head the columns
   const int larguras[4] = {230, 60, 140, 110};
+  sgFiles_ = NovaGrade(this, "sgFiles", {{" Arquivo ", larguras[0]}, {" Tipo ", larguras[1]},
+                                         {" Modificado em ", larguras[2]}, {" Tamanho ", larguras[3]}});
+  sgFiles_->horizontalHeader()->setStretchLastSection(false);
+  sgFiles_->horizontalHeader()->hide();  // the sort buttons head the columns
   const char* const nomes[4] = {"btArq", "btTip", "btMod", "btTam"};
   const char* const legendas[4] = {"Arquivo", "Tipo", "Modificado em", "Tamanho"};
   auto* cabecalho = new QHBoxLayout;
   cabecalho->setSpacing(0);
   for (int c = 0; c < 4; ++c) {
-    sgFiles_->setColumnWidth(c, larguras[c]);
     botoesOrdem_[c] = Botao(this, nomes[c], legendas[c]);
     botoesOrdem_[c]->setIcon(QIcon(FiguraOrdem(Seta::Neutra)));
     botoesOrdem_[c]->setFixedWidth(larguras[c]);

@@ -32,24 +32,13 @@ const char kMarca[] = "    X    ";
 TfmExport::TfmExport(Formularios& f) : f_(f) {
   setObjectName(QStringLiteral("fmExport"));
   setWindowTitle(QStringLiteral("Ordalix"));
-  auto* titulo = new QLabel(T("Exportar Arquivos para o Zemic"), this);
-  QFont fonte = titulo->font();
-  fonte.setBold(true);
-  titulo->setFont(fonte);
+  auto* titulo = Titulo(this, "Exportar Arquivos para o Zemic");
   auto* lbPath = Botao(this, "lbPath", "Salvar em:");
   lbPath->setFlat(true);
   edPath_ = new QLineEdit(this);
   edPath_->setObjectName(QStringLiteral("edPath"));
-  sgFiles_ = new QTableWidget(1, 4, this);
-  sgFiles_->setObjectName(QStringLiteral("sgFiles"));
-  sgFiles_->setHorizontalHeaderLabels({T(" Exportar "), T(" Arquivo "), T(" Tipo "), T(" Status ")});
-  sgFiles_->verticalHeader()->hide();
-  sgFiles_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  sgFiles_->setSelectionMode(QAbstractItemView::SingleSelection);
-  sgFiles_->horizontalHeader()->setStretchLastSection(true);
-  sgFiles_->setColumnWidth(0, 70);
-  sgFiles_->setColumnWidth(1, 230);
-  sgFiles_->setColumnWidth(2, 60);
+  sgFiles_ = NovaGrade(this, "sgFiles", {{" Exportar ", 70}, {" Arquivo ", 230}, {" Tipo ", 60}, {" Status ", 0}});
+  sgFiles_->setSelectionBehavior(QAbstractItemView::SelectItems);  // a mark is a cell of its own
   ckTodos_ = new QCheckBox(T("Todos"), this);
   ckTodos_->setObjectName(QStringLiteral("ckTodos"));
   btRun_ = Botao(this, "btRun", "Exportar");

@@ -30,22 +30,10 @@ enum Coluna { kLocal, kNome, kTipo, kStatus, kArmazenado };
 TfmImport::TfmImport(Formularios& f) : f_(f) {
   setObjectName(QStringLiteral("fmImport"));
   setWindowTitle(QStringLiteral("Kestro Ordalix"));
-  auto* titulo = new QLabel(T("Importar Arquivos do Zemic"), this);
-  QFont fonte = titulo->font();
-  fonte.setBold(true);
-  titulo->setFont(fonte);
-  sgFiles_ = new QTableWidget(1, 5, this);
-  sgFiles_->setObjectName(QStringLiteral("sgFiles"));
-  sgFiles_->setHorizontalHeaderLabels(
-      {T(" Local "), T(" Arquivo Zemic "), T(" Tipo "), T(" Status "), T(" Arquivo Ordalix ")});
-  sgFiles_->verticalHeader()->hide();
-  sgFiles_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  sgFiles_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  sgFiles_->setSelectionMode(QAbstractItemView::ContiguousSelection);
-  sgFiles_->horizontalHeader()->setStretchLastSection(true);
-  sgFiles_->setWordWrap(false);
-  const int larguras[] = {150, 180, 45, 110};
-  for (int c = 0; c < 4; ++c) sgFiles_->setColumnWidth(c, larguras[c]);
+  auto* titulo = Titulo(this, "Importar Arquivos do Zemic");
+  sgFiles_ = NovaGrade(this, "sgFiles", {{" Local ", 150}, {" Arquivo Zemic ", 180}, {" Tipo ", 45}, {" Status ", 110},
+                                         {" Arquivo Ordalix ", 0}});
+  sgFiles_->setSelectionMode(QAbstractItemView::ContiguousSelection);  // "Remover" takes a range
   btAdd_ = Botao(this, "btAdd", "Adicionar");
   btRem_ = Botao(this, "btRem", "Remover", false);
   btRun_ = Botao(this, "btRun", "Importar", false);

@@ -23,21 +23,6 @@
 namespace kestro::ordalix::janelas {
 namespace {
 
-QTableWidget* NovaGrade(QWidget* pai, const char* nome, std::initializer_list<const char*> colunas) {
-  auto* g = new QTableWidget(1, static_cast<int>(colunas.size()), pai);
-  g->setObjectName(QString::fromLatin1(nome));
-  QStringList titulos;
-  for (const char* c : colunas) titulos << T(c);
-  g->setHorizontalHeaderLabels(titulos);
-  g->verticalHeader()->hide();
-  g->setSelectionBehavior(QAbstractItemView::SelectRows);
-  g->setSelectionMode(QAbstractItemView::SingleSelection);
-  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  g->horizontalHeader()->setStretchLastSection(true);
-  g->horizontalHeader()->setHighlightSections(false);
-  return g;
-}
-
 QLabel* Valor(QWidget* pai, const char* nome) {
   auto* l = new QLabel(pai);
   l->setObjectName(QString::fromLatin1(nome));
@@ -56,15 +41,11 @@ TfmNFPfiles::TfmNFPfiles(Formularios& f) : f_(f) {
   setObjectName(QStringLiteral("fmNFPfiles"));
   gbGer_ = new QGroupBox(T(" Arquivos Gerados: "), this);
   gbGer_->setObjectName(QStringLiteral("gbGer"));
-  sgGer_ = NovaGrade(gbGer_, "sgFilesGer", {" Tipo ", " Arquivo ", " Assinatura Digital "});
+  sgGer_ = NovaGrade(gbGer_, "sgFilesGer", {{" Tipo ", 130}, {" Arquivo ", 300}, {" Assinatura Digital ", 0}});
   gbNFP_ = new QGroupBox(T(" Arquivos Nota Fiscal Paulista: "), this);
   gbNFP_->setObjectName(QStringLiteral("gbNFP"));
-  sgNFP_ = NovaGrade(gbNFP_, "sgFilesNFP", {" Data ", " Resultado ", " Assinatura Digital "});
-  for (auto [g, grupo] : {std::pair{sgGer_, gbGer_}, std::pair{sgNFP_, gbNFP_}}) {
-    (new QVBoxLayout(grupo))->addWidget(g);
-    g->setColumnWidth(0, 130);
-    g->setColumnWidth(1, 300);
-  }
+  sgNFP_ = NovaGrade(gbNFP_, "sgFilesNFP", {{" Data ", 130}, {" Resultado ", 300}, {" Assinatura Digital ", 0}});
+  for (auto [g, grupo] : {std::pair{sgGer_, gbGer_}, std::pair{sgNFP_, gbNFP_}}) (new QVBoxLayout(grupo))->addWidget(g);
 
   auto* gbFile = new QGroupBox(this);
   gbFile->setObjectName(QStringLiteral("gbFile"));

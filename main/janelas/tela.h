@@ -7,7 +7,9 @@
 
 #include <QString>
 
+class QLabel;
 class QPushButton;
+class QTableWidget;
 class QWidget;
 
 namespace kestro::ordalix::janelas {
@@ -21,6 +23,16 @@ std::string B(const QString& texto);
 int Caixa(const std::string& texto, unsigned estilo);
 
 QPushButton* Botao(QWidget* pai, const char* nome, std::string_view legenda, bool habilitado = true);
+// A window's bold title line.
+QLabel* Titulo(QWidget* pai, std::string_view texto);
+
+struct Coluna {
+  const char* titulo;
+  int largura;
+};
+// A read-only grid of one empty row under its column titles, whole rows selected, with the
+// widths given; the last column takes the room left.
+QTableWidget* NovaGrade(QWidget* pai, const char* nome, std::initializer_list<Coluna> colunas);
 
 // Results of the modal windows besides accepted and rejected: the list changed, show again.
 inline constexpr int kRepete = 4;
