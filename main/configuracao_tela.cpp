@@ -17,15 +17,16 @@ namespace {
 constexpr const char* kTiposBinario[] = {"", "MF", "MFD", "TDM", "RZ"};
 const std::string kArquivo = "Ordalix.ini";
 
-// "%0<n>d" of an edit's whole number into the record; false when it is none or too wide.
-bool Campo(uint8_t* destino, int largura, const std::string& edit) {
+// "%0<n>d" of an edit's whole number into the record. An edit that holds none (or one too
+// wide for its field) gives the field's default: the window always closes.
+void Campo(uint8_t* destino, int largura, const std::string& edit, const std::string& padrao) {
   long valor = 0;
-  if (!InteiroDe(edit, valor)) return false;
   char texto[32];
-  const int n = std::snprintf(texto, sizeof texto, "%0*ld", largura, valor);
-  if (n != largura) return false;
+  if (!InteiroDe(edit, valor) || std::snprintf(texto, sizeof texto, "%0*ld", largura, valor) != largura) {
+    InteiroDe(padrao, valor);
+    std::snprintf(texto, sizeof texto, "%0*ld", largura, valor);
+  }
   std::memcpy(destino, texto, static_cast<size_t>(largura));
-  return true;
 }
 
 void CampoData(uint8_t* destino, const Data& d) {
@@ -59,13 +60,15 @@ uint8_t CalculaVerificador(const uint8_t* dados, size_t n) {
   return x;
 }
 
-std::optional<RegistroConfiguracao> CodificaConfiguracao(const ConfiguracaoTela& c) {
+RegistroConfiguracao CodificaConfiguracao(const ConfiguracaoTela& c) {
+  const ConfiguracaoTela padrao;
   RegistroConfiguracao r{};
   r[0] = static_cast<uint8_t>(c.porta);
   r[1] = static_cast<uint8_t>(c.tipoIntervalo);
-  if (!Campo(&r[2], 6, c.cooIni) || !Campo(&r[8], 6, c.cooFim) || !Campo(&r[14], 4, c.crzIni) ||
-      !Campo(&r[18], 4, c.crzFim))
-    return std::nullopt;
+  Campo(&r[2], 6, c.cooIni, padrao.cooIni);
+  Campo(&r[8], 6, c.cooFim, padrao.cooFim);
+  Campo(&r[14], 4, c.crzIni, padrao.crzIni);
+  Campo(&r[18], 4, c.crzFim, padrao.crzFim);
   CampoData(&r[22], c.dataIni);
   CampoData(&r[30], c.dataFim);
   r[38] = c.mfDownload;
@@ -108,10 +111,9 @@ std::optional<ConfiguracaoTela> DecodificaConfiguracao(std::string_view armazena
 }
 
 bool GravaConfiguracao(const ConfiguracaoTela& c) {
-  const auto r = CodificaConfiguracao(c);
-  if (!r) return false;
+  const RegistroConfiguracao r = CodificaConfiguracao(c);
   std::ofstream f(platform::ResolvePath(CaminhoTemp(kArquivo)), std::ios::binary | std::ios::trunc);
-  return f.write(reinterpret_cast<const char*>(r->data()), static_cast<std::streamsize>(r->size())) &&
+  return f.write(reinterpret_cast<const char*>(r.data()), static_cast<std::streamsize>(r.size())) &&
          f.flush();
 }
 

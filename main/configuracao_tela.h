@@ -34,9 +34,9 @@ using RegistroConfiguracao = std::array<uint8_t, kTamanhoConfiguracao>;
 // XOR of the bytes (the record's check byte).
 uint8_t CalculaVerificador(const uint8_t* dados, size_t n);
 
-// The stored bytes; nullopt when an interval edit does not hold a whole number that fits
-// its field (the record is then not written).
-std::optional<RegistroConfiguracao> CodificaConfiguracao(const ConfiguracaoTela& c);
+// The stored bytes; an interval edit that does not hold a whole number fitting its field
+// is written as that field's default.
+RegistroConfiguracao CodificaConfiguracao(const ConfiguracaoTela& c);
 // The choices of stored bytes; nullopt unless they are 47 with a good check byte.
 std::optional<ConfiguracaoTela> DecodificaConfiguracao(std::string_view armazenado);
 

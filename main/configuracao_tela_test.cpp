@@ -32,8 +32,7 @@ TEST(ConfiguracaoTelaTest, DeltaAndCheckByte) {
   c.uf = 25;
   c.nf = true;
   c.detalhe = true;
-  const auto r = CodificaConfiguracao(c);
-  ASSERT_TRUE(r.has_value());
+  const std::optional<RegistroConfiguracao> r = CodificaConfiguracao(c);
   // Stored byte 2 is '0' minus the port number; the plain record reads back whole.
   EXPECT_EQ((*r)[0], 12);
   EXPECT_EQ((*r)[2], static_cast<uint8_t>('0' - 0xFF));
@@ -57,16 +56,21 @@ TEST(ConfiguracaoTelaTest, DeltaAndCheckByte) {
   EXPECT_FALSE(DecodificaConfiguracao(std::string(r->begin(), r->end() - 1)));
 }
 
-TEST(ConfiguracaoTelaTest, AFieldThatIsNoNumberWritesNothing) {
-  ConfiguracaoTela c;
-  c.cooFim = "12a";
-  EXPECT_FALSE(CodificaConfiguracao(c));
-  EXPECT_FALSE(GravaConfiguracao(c));
-  c.cooFim = "1234567";  // wider than its field
-  EXPECT_FALSE(CodificaConfiguracao(c));
-
+TEST(ConfiguracaoTelaTest, AFieldThatIsNoNumberWritesItsDefault) {
   std::filesystem::create_directories("temp");
   EXPECT_FALSE(CarregaConfiguracao());
+  ConfiguracaoTela c;
+  c.cooIni = "12";
+  c.cooFim = "12a";
+  c.crzIni = "";
+  c.crzFim = "12345";  // wider than its field
+  ASSERT_TRUE(GravaConfiguracao(c));
+  const auto lida = CarregaConfiguracao();
+  ASSERT_TRUE(lida);
+  EXPECT_EQ(lida->cooIni, "12");
+  EXPECT_EQ(lida->cooFim, "999999");
+  EXPECT_EQ(lida->crzIni, "1");
+  EXPECT_EQ(lida->crzFim, "9999");
   c.cooFim = "500";
   ASSERT_TRUE(GravaConfiguracao(c));
   EXPECT_EQ(testkit::ReadFile("temp/Ordalix.ini").size(), 47u);

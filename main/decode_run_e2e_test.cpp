@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "main/bibliotecas.h"
@@ -109,16 +108,6 @@ class DecodeRunE2E : public testing::Test {
   std::string base_;
 };
 
-// The signed file's last line is "EAD", 256 hexadecimal characters and CR LF, and the
-// signature verifies the rest of the file.
-void ConfereAssinatura(const testkit::ChaveRsa& chave, const std::string& arquivo) {
-  const std::string conteudo = testkit::ReadFile(arquivo);
-  ASSERT_GT(conteudo.size(), 261u) << arquivo;
-  const std::string linha = conteudo.substr(conteudo.size() - 261);
-  EXPECT_TRUE(std::regex_match(linha, std::regex("EAD[0-9A-F]{256}\r\n"))) << arquivo;
-  EXPECT_TRUE(chave.Verifica(conteudo.substr(0, conteudo.size() - 261), linha.substr(3, 256))) << arquivo;
-}
-
 TEST_F(DecodeRunE2E, SampleSetToEveryOutputOfAStateProgrammeRun) {
   const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " mfd " + kConjunto + " 3 2";
   ASSERT_EQ(std::system(comando.c_str()), 0);
@@ -132,7 +121,7 @@ TEST_F(DecodeRunE2E, SampleSetToEveryOutputOfAStateProgrammeRun) {
   for (const auto& l : gerados) arquivos[l.tipo] = l.arquivo;
   for (const char* tipo : {"Espelho MF", "Ato Cotepe", "TDM Fisco"}) {
     ASSERT_TRUE(arquivos.count(tipo)) << tipo;
-    ConfereAssinatura(chave, std::string(kPasta) + "/" + arquivos[tipo]);
+    testkit::ConfereEAD(chave, std::string(kPasta) + "/" + arquivos[tipo]);
   }
   EXPECT_EQ(arquivos["Espelho MF"], "EMF_" + base_ + ".txt");
   EXPECT_EQ(arquivos["Banco MFD"], "MFD_" + base_ + ".mdb");
@@ -150,7 +139,7 @@ TEST_F(DecodeRunE2E, SampleSetToEveryOutputOfAStateProgrammeRun) {
   for (const auto& d : dias) {
     EXPECT_EQ(d.arquivo.substr(0, 3), "QZ1");
     EXPECT_EQ(d.status, "Assinado");
-    ConfereAssinatura(chave, std::string(kPasta) + "/" + d.arquivo);
+    testkit::ConfereEAD(chave, std::string(kPasta) + "/" + d.arquivo);
   }
   EXPECT_EQ(dias[0].tipo, "10/12/2010");
 
@@ -202,7 +191,7 @@ TEST_F(DecodeRunE2E, ScannedZReportToItsDatabaseAndSignedRecordFile) {
   EXPECT_EQ(gerados[0].tipo, "Banco RZ");
   EXPECT_EQ(gerados[1].tipo, "Ato Cotepe");
   EXPECT_EQ(gerados[1].status, "Assinado");
-  ConfereAssinatura(chave, "Saida/QM510/QM051000000012345678/" + gerados[1].arquivo);
+  testkit::ConfereEAD(chave, "Saida/QM510/QM051000000012345678/" + gerados[1].arquivo);
   EXPECT_TRUE(janela_.Contem("Decodificação MF não disponível."));
 }
 

@@ -52,27 +52,13 @@ class DecodeRunTest : public testing::Test {
     for (const char* t : {"Template_Z.mdb", "Template_MFD.mdb", "Template_Ato_COTEPE_17.mdb"})
       testkit::WriteFile(t, std::string("modelo ") + t);
     testkit::WriteFile("rsa_priv.txt", "chave");
-    thread_.Executa([this] {
-      int16_t a = 1, f = 0, h = 1;
-      int32_t b = 0, c = 0, d = 0, e = 0, i = 0;
-      SysString base = SysAllocString("007.\\temp\\");
-      motor_.SetupDecoder(&a, &b, &c, &d, &e, &f, &base, &h, &i);
-      SysFreeString(base);
-    });
+    testkit::PreparaMotor(thread_, motor_);
     leitor_.SetCallbackFuncion(&DecodeRun::CallbackLeitura);
     scanner_.SetCallbackFunction(&DecodeRun::CallbackScanner);
   }
 
-  // The stored set: ".1" with the marked header and its two dates, ".2", ".4".
   static void Conjunto(const std::string& nome, std::initializer_list<const char*> partes = {".1", ".2", ".4"}) {
-    for (const char* p : partes) {
-      std::string conteudo(300, '0');
-      if (std::string(p) == ".1") {
-        conteudo.replace(0, 3, "\x16\x16\x16");
-        conteudo.replace(204, 16, "0112201031122010");
-      }
-      testkit::WriteFile("mfd/" + nome + p, conteudo);
-    }
+    testkit::GravaConjunto(nome, partes);
   }
 
   DecodeRun& Run(JanelaFalsa& janela) {

@@ -79,6 +79,10 @@ enum class ResultadoTotais {
 // Decoder side of the totals mailbox; rotulo and valor get at most 48 characters and NUL.
 ResultadoTotais RecebeTotalizador(char* rotulo, char* valor);
 
+// True while the worker runs its body or a decode runs on a caller's thread: the work that
+// shares the decoder's state (the download's reading interval) must wait until it ends.
+bool TrabalhoEmCurso();
+
 // Low byte of the split argument of the last start call, and whether a consumer takes items.
 uint8_t FlagDivide();
 bool ConsumidorPresente();

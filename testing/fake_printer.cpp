@@ -16,27 +16,56 @@ bool IsNewer(FakeModel m) { return m == FakeModel::QM510 || m == FakeModel::QM33
 
 std::string HexDigit(int value) { return std::string(1, "0123456789ABCDEF"[value & 0x0F]); }
 
-// Register reads answered with zero-filled fields of the lengths the driver expects
-// (the CR included); tests that need values register their own answers.
+// Register reads answered with zero-filled fields at each model's answer length (the CR
+// included); tests that need values register their own answers. A QM4400 answer starts
+// with ':', the command byte and "00".
 struct RegisterLength {
   uint8_t command;
-  int qm190;   // 0: not answered by this model
-  int others;
-  const char* start;
+  int qm190;  // 0: not answered by this model
+  int qm270;
+  int qm4400;
+  int qm830;
+  const char* start;  // of the models other than QM4400
+  const char* startQm270 = nullptr;  // when the QM270's differs
 };
 constexpr RegisterLength kRegisters[] = {
-    {0xED, 0, 45, ":R00"},  {0xEF, 61, 0, ":R"},    {0xEC, 25, 29, ":R00"},
-    {0xFA, 26, 32, ":R00"}, {0xDD, 14, 14, ":R00"}, {0xE7, 83, 83, ":%"},
-    {0xE9, 16, 16, ":LIG"}, {0xF4, 934, 934, ":R00"}, {0xFB, 98, 98, ":R00"},
+    // command, QM190, QM270, QM4400, QM830
+    {0xDD, 14, 14, 14, 14, ":R00"},
+    {0xE5, 42, 42, 27, 42, ":R00"},
+    {0xE7, 83, 61, 87, 83, ":%", ":l"},
+    {0xE9, 16, 16, 57, 16, ":LIG"},
+    {0xEA, 0, 0, 1425, 0, ":R00"},
+    {0xEB, 0, 0, 59, 59, ":R00"},
+    {0xEC, 25, 29, 393, 29, ":R00"},
+    {0xED, 27, 45, 1001, 45, ":R00"},
+    {0xEE, 998, 247, 0, 0, ":R00"},
+    {0xEF, 61, 937, 227, 0, ":R"},
+    {0xF0, 330, 1023, 397, 1001, ":R00"},
+    {0xF4, 934, 934, 934, 934, ":R00"},
+    {0xFA, 26, 32, 32, 32, ":R00"},
+    {0xFB, 98, 98, 98, 98, ":R00"},
 };
+
+int LengthFor(const RegisterLength& r, FakeModel model) {
+  switch (model) {
+    case FakeModel::QM190:
+    case FakeModel::QM4406: return r.qm190;  // it answers as the QM190 it is taken for
+    case FakeModel::QM270: return r.qm270;
+    case FakeModel::QM4400: return r.qm4400;
+    case FakeModel::QM830: return r.qm830;
+    default: return 0;
+  }
+}
 
 std::string RegisterAnswer(FakeModel model, const std::string& command) {
   if (command.size() < 2 || command[0] != '\x1B') return {};
   for (const auto& r : kRegisters) {
     if (static_cast<uint8_t>(command[1]) != r.command) continue;
-    const int length = model == FakeModel::QM190 ? r.qm190 : r.others;
+    const int length = LengthFor(r, model);
     if (length == 0) return {};
     std::string answer = r.start;
+    if (model == FakeModel::QM4400) answer = std::string{':', command[1], '0', '0'};
+    if (model == FakeModel::QM270 && r.startQm270 != nullptr) answer = r.startQm270;
     answer.resize(static_cast<size_t>(length - 1), '0');
     return answer + "\r";
   }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "main/componentes.h"
+#include "main/thread_motor.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/pump.h"
@@ -454,5 +455,30 @@ class ScannerFalso : public kestro::ordalix::Scanner {
  private:
   kestro::ordalix::CallbackScanner callback_ = nullptr;
 };
+
+// SetupDecoder as the start-up calls it, on the engine's thread, which then takes every
+// engine call.
+inline void PreparaMotor(kestro::ordalix::ThreadMotor& thread, kestro::ordalix::Motor& motor) {
+  thread.Executa([&motor] {
+    int16_t modo = 1, timer = 0, divide = 1;
+    int32_t console = 0, normal = 0, erro = 0, aviso = 0, janela = 0;
+    SysString base = SysAllocString("007.\\temp\\");
+    motor.SetupDecoder(&modo, &console, &normal, &erro, &aviso, &timer, &base, &divide, &janela);
+    SysFreeString(base);
+  });
+}
+
+// A stored set in ".\mfd\" for the stand-ins: ".1" with the marked header and its two
+// dates, ".2" and ".4" (300 bytes each).
+inline void GravaConjunto(const std::string& nome, std::initializer_list<const char*> partes = {".1", ".2", ".4"}) {
+  for (const char* p : partes) {
+    std::string conteudo(300, '0');
+    if (std::string(p) == ".1") {
+      conteudo.replace(0, 3, "\x16\x16\x16");
+      conteudo.replace(204, 16, "0112201031122010");
+    }
+    GravaArquivo("mfd/" + nome + p, conteudo);
+  }
+}
 
 }  // namespace testkit
