@@ -98,10 +98,11 @@ int ExecutaComandoCorpo(const QuadroExport& q, const LinhaComando& l) {
 }
 
 int ExecutaConsultaCorpo(const QuadroExport& q, const LinhaConsulta& l, char* s1, char* s2) {
-  const ConsultaModelo* m = ConsultaDoModelo(l.modelos);
-  if (m == nullptr) return 0;
-  if (!TemSaida(s1) || (m->campos[1].n > 0 && !TemSaida(s2))) return -2;
+  if (!TemSaida(s1) || (l.modelos[0].campos[1].n > 0 && !TemSaida(s2))) return -2;
   if (auto r = PreparaConsultaCompleta(q)) return *r;
+  // The model is known once the port was found.
+  const ConsultaModelo* m = ConsultaDoModelo(l.modelos);
+  if (m == nullptr) return q.SaidaConsulta(0);
   if (m->comando == 0) {
     q.EscreveTexto(s1, m->constante != nullptr ? m->constante : "");
     return q.SaidaConsulta(1);

@@ -171,7 +171,7 @@ namespace {
 
 // The owner header: the answer to ESC 0xE8 from `distancia` characters after its first ':'
 // up to the end marker 0xFF CR, at most 185 characters, blank-padded to 299.
-int LeCliche(const QuadroExport& q, size_t distancia, char* saida) {
+int LeCliche(const QuadroExport& q, size_t (*distancia)(), char* saida) {
   if (!TemSaida(saida)) return -2;
   if (auto r = PreparaConsultaCompleta(q)) return *r;
   const uint8_t comando[2] = {0x1B, 0xE8};
@@ -183,9 +183,9 @@ int LeCliche(const QuadroExport& q, size_t distancia, char* saida) {
     const size_t doisPontos = a.find(':');
     const size_t marca = a.find("\xFF\r");
     if (doisPontos != std::string_view::npos && marca != std::string_view::npos &&
-        marca >= doisPontos + distancia) {
-      const size_t tamanho = std::min<size_t>(marca - doisPontos - distancia, 185);
-      q.EscreveTexto(saida, Largura(a.substr(doisPontos + distancia, tamanho), 299));
+        marca >= doisPontos + distancia()) {
+      const size_t tamanho = std::min<size_t>(marca - doisPontos - distancia(), 185);
+      q.EscreveTexto(saida, Largura(a.substr(doisPontos + distancia(), tamanho), 299));
       r = 1;
     }
   }
@@ -198,17 +198,15 @@ int LeCliche(const QuadroExport& q, size_t distancia, char* saida) {
 KESTRO_EXPORT int Kestro_FI_ClicheProprietario(char* Cliche) {
   const LinhaExport& l = kKestro_FI_ClicheProprietario;
   if (auto r = Entrada<&Kestro_FI_ClicheProprietario>(l, Cliche)) return *r;
-  return LeCliche(Quadro(l), ModeloQM190() ? 5 : 10, Cliche);
+  return LeCliche(Quadro(l), [] { return size_t{ModeloQM190() ? 5u : 10u}; }, Cliche);
 }
 
 KESTRO_EXPORT int Kestro_FI_ClicheProprietarioEx(char* Cliche) {
   const LinhaExport& l = kKestro_FI_ClicheProprietarioEx;
   if (auto r = Entrada<&Kestro_FI_ClicheProprietarioEx>(l, Cliche)) return *r;
-  const size_t distancia = ModeloQM190()                  ? 5
-                           : ModeloQM270()                ? 6
-                           : ModeloAtualE(Modelo::QM830)  ? 7
-                                                          : 10;
-  return LeCliche(Quadro(l), distancia, Cliche);
+  return LeCliche(Quadro(l), [] {
+    return size_t{ModeloQM190() ? 5u : ModeloQM270() ? 6u : ModeloAtualE(Modelo::QM830) ? 7u : 10u};
+  }, Cliche);
 }
 
 KESTRO_EXPORT int Kestro_FI_LerAliquotasComIndice(char* Aliquotas) {

@@ -121,9 +121,9 @@ KESTRO_EXPORT int Kestro_FI_NomeiaTotalizadorNaoSujeitoIcms(int iIndice, const c
   const QuadroExport q = Quadro(l);
   if (auto r = Entrada<&Kestro_FI_NomeiaTotalizadorNaoSujeitoIcms>(l, iIndice, cTotalizador))
     return *r;
+  if (auto r = q.PreparaPorta()) return *r;
   // Only these models name a totaliser; the others have no command for it.
   if (!ModeloQM190() && !ModeloQM270() && !ModeloQM4400()) return Indisponivel();
-  if (auto r = q.PreparaPorta()) return *r;
   std::string nome = Largura(cTotalizador, 21);
   int r = 0;
   bool aceito = false;

@@ -41,7 +41,7 @@ TEST_F(FiProgramacao, TaxRatesByModel) {
   // An answer without the model's pattern: ST2 bit 0x01, the rates not read again.
   FakePrinter& p = Ecf(FakeModel::QM190, "QM190");
   FiscalRegisters r = fiscal().registers();
-  r.raw[Esc(0xDC)] = ":X0000\r";
+  r.raw[Esc(0xDC)] = ":X00000\r";
   fiscal().SetRegisters(r);
   Kestro_Registry_AlteraRegistry("StatusFuncao", "1");
   EXPECT_EQ(Kestro_FI_ProgramaAliquota("5", 0), -27);
