@@ -40,6 +40,10 @@ class QuadroExport {
   // check (-1 when the port is unusable).
   std::optional<int> PreparaPorta() const;
 
+  // Step 5, then step 3 for an FI export that has a QM4400 counterpart: the model is known
+  // only once the port was searched, so the family is chosen after it, alike at every call.
+  std::optional<int> PreparaPortaFI() const;
+
   // Query step 5: clears ST1 and ST2 and, when Retorno is "1", re-creates RETORNO.TXT (-8).
   std::optional<int> PreparaConsulta() const;
 
@@ -55,6 +59,13 @@ class QuadroExport {
  private:
   const char* nome_;
 };
+
+// An operation the model does not have (or whose QM4400 family is not built yet): -11,
+// extended error "26", through the common exit.
+int OperacaoIndisponivel(const QuadroExport& q);
+// The QM4400 family is not built yet: an FI export that forwards to it reports the
+// operation as not available.
+inline int SemFamiliaQM4400(const QuadroExport& q) { return OperacaoIndisponivel(q); }
 
 // Builds a "Parametros: " line: name=value pairs separated by ", ".
 std::string Parametros(std::initializer_list<std::pair<const char*, std::string_view>> pares);
