@@ -2,6 +2,7 @@
 #include "images/consultas_antigas.h"
 
 #include <atomic>
+#include <cstring>
 #include <vector>
 
 #include "commands/fi_queries.h"
@@ -22,13 +23,28 @@ std::optional<std::string> ComandoQM4400(uint8_t codigo, size_t maximo) {
   return std::string(buffer.data(), static_cast<size_t>(n));
 }
 
+// The driver's answer buffer after one of the record builders' texts, up to its first zero
+// byte; nothing when the query gave no text.
+std::optional<std::string> RespostaApos(int (*texto)(char*, size_t)) {
+  char saida[1024] = {};
+  texto(saida, sizeof saida);
+  if (saida[0] == '\0') return std::nullopt;
+  const char* r = Resposta().BufferResposta;
+  return std::string(r, strnlen(r, kTamanhoResposta));
+}
+
 class ConsultasDriver final : public ConsultasAntigas {
  public:
-  // The FI queries of the older models are not in the driver yet: no answers.
-  std::optional<std::string> NumeroSerie() override { return std::nullopt; }
-  std::optional<std::string> Cliche() override { return std::nullopt; }
-  std::optional<std::string> GrandeTotal() override { return std::nullopt; }
-  std::optional<std::string> Contadores() override { return std::nullopt; }
+  std::optional<std::string> NumeroSerie() override {
+    char serie[32] = {};
+    if (Kestro_FI_NumeroSerie(serie) != 1 || serie[0] == '\0') return std::nullopt;
+    return std::string(serie);
+  }
+  std::optional<std::string> Cliche() override { return RespostaApos(Kestro_FI_RetornaClicheTexto); }
+  std::optional<std::string> GrandeTotal() override {
+    return RespostaApos(Kestro_FI_RetornaGrandeTotalTexto);
+  }
+  std::optional<std::string> Contadores() override { return RespostaApos(Kestro_FI_RetornaCROTexto); }
 
   bool RespostasQM4400(std::string_view serialImagem, std::string& e8, std::string& eb,
                        std::string& ed) override {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "commands/fi/fi_fixture.h"
+#include "images/consultas_antigas.h"
 
 namespace testkit {
 namespace {
@@ -182,6 +183,29 @@ TEST_F(FiRegistradores, StateValueQueries) {
   int16_t tipo = 0;
   ASSERT_EQ(Kestro_FI_VerificaTipoImpressora(&tipo), 1);
   EXPECT_EQ(tipo, 1);
+}
+
+// The fiscal-memory record builders take the grand total, the owner header and the
+// counters through the driver's texts, from the printer that wrote the image only.
+TEST_F(FiRegistradores, RecordBuildersTakeTheDriversAnswers) {
+  Pronta();
+  FiscalRegisters r = fiscal().registers();
+  r.cooGt = "000123" "000000001234567890";
+  fiscal().SetRegisters(r);
+  char texto[64] = {};
+  ASSERT_EQ(Kestro_FI_RetornaGrandeTotalTexto(texto, sizeof texto), 1);
+  EXPECT_STREQ(texto, "000000001234567890");
+  ASSERT_EQ(Kestro_FI_RetornaCROTexto(texto, 3), 1);  // cut to the caller's size
+  EXPECT_STREQ(texto, "00");
+
+  const kestro::RespostasAntigas outra = kestro::LeRespostasAntigas("99999999", {300, 100, 1000});
+  EXPECT_FALSE(outra.daImpressora);
+  const kestro::RespostasAntigas a = kestro::LeRespostasAntigas("00012345", {300, 100, 1000});
+  ASSERT_TRUE(a.daImpressora);
+  EXPECT_EQ(a.cliche, ":0000KESTRO COMERCIO DE TESTE LTDA\xFF\r");
+  EXPECT_EQ(a.grandeTotal.substr(42, 18), "000000001234567890");
+  EXPECT_EQ(a.contadores.size(), 934u);
+  EXPECT_EQ(a.contadores.substr(15, 6), "000042");
 }
 
 }  // namespace
