@@ -10,6 +10,7 @@
 
 #include "commands/export_frame.h"
 #include "commands/fi_queries.h"
+#include "commands/model_commands.h"
 #include "link/config.h"
 #include "link/register_caches.h"
 #include "link/terminal_server.h"
@@ -25,19 +26,6 @@ namespace {
 constexpr std::string_view kFinal = "FINAL";
 // The answer: 23 leading bytes, the body, 11 closing bytes ending "FINAL".
 constexpr int64_t kAntes = 23, kDepois = 11;
-
-struct ComandoZ {
-  const char* modelo;
-  bool prefixo;
-  uint8_t byte;
-};
-constexpr ComandoZ kComandos[] = {{"QM190", false, 0xD0}, {"QM270", true, 0xD7}, {"QM4400", false, 0xFC}};
-
-const ComandoZ* ComandoDoModelo() {
-  for (const auto& c : kComandos)
-    if (ModeloAtual(c.modelo, c.prefixo)) return &c;
-  return nullptr;
-}
 
 // Query exports called inside this one hand their texts back to it, never to RETORNO.TXT.
 class SemRetornoEmArquivo {
@@ -137,8 +125,9 @@ KESTRO_EXPORT int Kestro_FI_ReducaoZ(const char* cData, const char* cHora) {
   QuadroExport q("Kestro_FI_ReducaoZ", "Parametros: cData=" + std::string(data) + ", cHora=" + std::string(hora));
   if (auto r = q.TerminalServer({"1100", 3, 0}, {data, hora})) return *r;
   if (auto r = q.PreparaPorta()) return *r;
-  const mfd::ComandoZ* z = mfd::ComandoDoModelo();
-  if (z == nullptr) {
+  // The model's Z command, as the FI family's table gives it.
+  const uint8_t z = ComandosDoModelo().reducaoZ;
+  if (z == 0) {
     LogTexto("Saida da Funcao Kestro_FI_ReducaoZ: modelo sem reducao Z");
     return OperacaoIndisponivel(q);
   }
@@ -153,7 +142,7 @@ KESTRO_EXPORT int Kestro_FI_ReducaoZ(const char* cData, const char* cHora) {
     LogTexto("Saida da Funcao Kestro_FI_ReducaoZ: data e hora do ECF nao lidas");
     return 0;
   }
-  uint8_t comando[2 + 12] = {0x1B, z->byte};
+  uint8_t comando[2 + 12] = {0x1B, z};
   std::memcpy(comando + 2, dataImpressora, 6);
   std::memcpy(comando + 8, horaImpressora, 6);
   if (auto r = q.PreparaPorta()) return *r;
