@@ -558,7 +558,7 @@ int Kestro_Comunic_CriaTotalizadoresPadrao() {
       std::string comando;
       if (qm4400 && EmBranco(nome, 14)) {
         comando = Comando(0xDE) + std::to_string(51 + i) + "Dinheiro" + std::string(13, ' ');
-        Envia(comando, 23);
+        Envia(comando, kRespostaFormaQM4400);
       } else if (!qm4400 && std::memcmp(nome, "PAGAMENTO TIPO", 14) == 0) {
         const char letra = static_cast<char>('A' + i);
         comando = modelo == Modelo::QM190 ? Comando(0xDA) + "PGV" + letra : Comando(0xE2) + "V" + letra;
