@@ -239,8 +239,9 @@ const LeitorAliquotas kLeitoresAliquotas[] = {
      "Saida da Funcao Kestro_Comunic_LerAliquotas"},
     {Modelo::QM270, 61, ":l", 2, 8, 6, 9, false, "Entrada da Funcao Kestro_Comunic_LerAliquotas",
      "Saida da Funcao Kestro_Comunic_LerAliquotas"},
-    // The QM4400 answer starts with ':' and the query byte.
-    {Modelo::QM4400, 87, ":\xE7", 2, 7, 5, 16, true,
+    // The QM4400 answer starts with ':', the query byte and its status; its data (the
+    // rates too) from the seventh character on.
+    {Modelo::QM4400, 87, ":\xE7", 2, 6, 5, 16, true,
      "Entrada da Funcao Kestro_Comunic_LerAliquotas_QM4400",
      "Saida da Funcao Kestro_Comunic_LerAliquotas Sem Erro"},
 };

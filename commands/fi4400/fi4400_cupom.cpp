@@ -185,8 +185,9 @@ KESTRO_EXPORT int Kestro_FI4400_VendeItem(const char* Codigo, const char* Descri
   // A rate the printer does not know: -3 at once, without the exit.
   if (Respondeu(byte, "18")) return -3;
   LimpaBitCupom();
-  if (const auto item = Campo(0xC9, 6, 3)) {
-    GravaEstado("UltimoItem", *item);
+  if (const auto item = Campo(0xC9, 6, 3)) GravaEstado("UltimoItem", *item);
+  // A unit or description given for one sale is for that sale only, whichever its form.
+  if (Respondeu(byte)) {
     GravaEstado("UnidadeMedida", "un");
     GravaEstado("Descricao", "");
   }

@@ -1,0 +1,68 @@
+// Fixture of the FI4400 tests: a fresh driver with short link timings, the family's flags,
+// the coupon flags and the caches back to their start, and a QM4400 fake on COM1 with the
+// port open (ControlePorta "0").
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands/fi/fi_exports.h"
+#include "commands/fi4400/fi4400_exports.h"
+#include "commands/fi4400/fi4400_quadro.h"
+#include "commands/tabela_export.h"
+#include "link/register_caches.h"
+#include "testing/fake_qm4400.h"
+#include "testing/link_fixture.h"
+
+namespace testkit {
+
+class Fi4400Fixture : public LinkFixture {
+ protected:
+  void SetUp() override {
+    LinkFixture::SetUp();
+    Reinicia();
+  }
+  void TearDown() override {
+    qm4400_.reset();
+    LinkFixture::TearDown();
+    Reinicia();
+  }
+
+  FakePrinter& Ecf() {
+    FakePrinter& p = Connected(FakeModel::QM4400, "QM4400");
+    qm4400_ = std::make_unique<FakeQm4400>(p);
+    return p;
+  }
+  FakeQm4400& qm4400() { return *qm4400_; }
+
+  // The commands sent that start with ESC and `byte`.
+  static std::vector<std::string> Sent(const FakePrinter& p, int byte) {
+    std::vector<std::string> out;
+    for (const auto& c : p.NonStatusCommands())
+      if (c.size() >= 2 && c[0] == '\x1B' && static_cast<uint8_t>(c[1]) == byte) out.push_back(c);
+    return out;
+  }
+  static std::string Estado(const char* nome) { return kestro::LeEstado(nome); }
+  static std::string Extendido() {
+    char erro[4] = {};
+    Kestro_FI_RetornaErroExtendido(erro);
+    return erro;
+  }
+
+ private:
+  static void Reinicia() {
+    kestro::fi4400::Flags() = {};
+    kestro::Cupom() = {};
+    kestro::ReiniciaCaches();
+    kestro::Status() = {};
+    kestro::EstadoComandoLongo() = 0;
+  }
+
+  std::unique_ptr<FakeQm4400> qm4400_;
+};
+
+inline std::string Esc(int byte, const std::string& rest = "") {
+  return std::string{'\x1B', static_cast<char>(byte)} + rest;
+}
+
+}  // namespace testkit
