@@ -51,9 +51,9 @@ constexpr const char* kReading = "\x02";  // the serial fiscal-memory reading fo
 Qm4400Registers::Qm4400Registers() {
   payments[0] = " Dinheiro";
   payments[1] = "VCartao";
-  totalizers[0] = " -SANGRIA";
-  totalizers[1] = " +SUPRIMENTO";
-  totalizers[2] = " +CONTA DE LUZ";
+  totalizers[0] = "-SANGRIA";
+  totalizers[1] = "+SUPRIMENTO";
+  totalizers[2] = "+CONTA DE LUZ";
   reports[0] = "VENDAS DO DIA";
 }
 

@@ -25,7 +25,7 @@ struct Qm4400Registers {
   std::vector<std::string> rates = {"T1700", "T1200", "T1800"};
   // A type character ('V' takes a linked voucher) and the name; "" an empty slot.
   std::array<std::string, 16> payments{};
-  // A character and the name; "" an empty entry.
+  // The sign ('+' receipt, '-' withdrawal) and the name; "" an empty entry.
   std::array<std::string, 16> totalizers{};
   // Management-report names; "" an empty slot.
   std::array<std::string, 16> reports{};

@@ -96,12 +96,14 @@ KESTRO_EXPORT int Kestro_FI4400_RecebimentoNaoFiscal(const char* IndiceTotalizad
   if (auto r = q.PreparaPorta()) return *r;
   int r = Imprime(cmd, true);
   if (const auto totalizador = Campo(0xD4, 12, 2)) {
+    // Taken before the tables may be read, which replaces the answer.
+    const std::string valor = Campo(0xD4, 14, 12).value_or("0");
     fi::GaranteTabelas();
     const TabelasProgramadasECF& t = TabelasProgramadas();
     // Withdrawals and supplies are no sale: they register no payment.
     if (*totalizador != DoisDigitos(t.indiceSangria) &&
         *totalizador != DoisDigitos(t.indiceSuprimento)) {
-      GravaEstado("ValorUltimoCupom", Campo(0xD4, 14, 12).value_or("0"));
+      GravaEstado("ValorUltimoCupom", valor);
       ZeraFormasPagamento();
       r = Kestro_FI4400_EfetuaFormaPagamento(FormaPagamento, ValorRecebimento);
     }
