@@ -229,12 +229,14 @@ KESTRO_EXPORT int Kestro_FI4400_VerificaRelatorioGerencial(char* Relatorios) {
   constexpr int kEsperado = 1425;
   const int r = Consulta(Esc(0xEA), kEsperado, 0xEA);
   if (r == 1 && Respondeu(0xEA)) {
-    std::string nomes(Resposta().BufferResposta + 384, 16 * 21);
+    const std::string bruto(Resposta().BufferResposta + 384, 16 * 21);
+    std::string nomes = bruto;
     Kestro_Util_ConverteTextoQM4400(nomes.data(), nomes.size());
     std::string texto;
     for (size_t i = 0; i < 16; ++i) {
-      const std::string nome = nomes.substr(21 * i, 21);
-      texto += (nome[0] == '\xFF' ? std::string(21, ' ') : nome) + Separador();
+      // The empty-slot mark is read before the character map, which does not keep 0xFF.
+      const bool vazio = bruto[21 * i] == '\xFF';
+      texto += (vazio ? std::string(21, ' ') : nomes.substr(21 * i, 21)) + Separador();
     }
     texto.pop_back();
     Quadro(l).EscreveTexto(Relatorios, texto);
