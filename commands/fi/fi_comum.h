@@ -64,4 +64,8 @@ std::vector<std::string> EntradasFormas();
 // After an item answered ":+": UltimoItem, the unit back to "un", no long description.
 void RegistraItem();
 
+// After a tax rate was programmed: the rates read again when the printer took it, the
+// programming's ST1, ST2 and error kept.
+void ReleAliquotas(bool aceita);
+
 }  // namespace kestro::fi

@@ -12,6 +12,7 @@
 #include "commands/tabela_export.h"
 #include "link/formatters.h"
 #include "link/register_caches.h"
+#include "testing/esc.h"
 #include "testing/fake_fiscal.h"
 #include "testing/link_fixture.h"
 
@@ -70,9 +71,5 @@ class FiFixture : public LinkFixture {
 
   std::unique_ptr<FakeFiscal> fiscal_;
 };
-
-inline std::string Esc(int byte, const std::string& rest = "") {
-  return std::string{'\x1B', static_cast<char>(byte)} + rest;
-}
 
 }  // namespace testkit

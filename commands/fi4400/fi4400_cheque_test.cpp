@@ -19,11 +19,7 @@ constexpr const char* kBancos = "ECF\\BANCOS";
 
 TEST_F(Fi4400Cheque, SelectionsAsTheyGoOut) {
   FakePrinter& p = Ecf();
-  struct Caso {
-    std::function<int()> chama;
-    int resultado;
-    std::string comando;  // "" nothing sent
-  } casos[] = {
+  Confere(p, {
       {[] { return Kestro_FI4400_SelecionaBanco("1"); }, 1, "\x1B" "b001"},
       {[] { return Kestro_FI4400_SelecionaBanco("23799"); }, 1, "\x1B" "b237"},
       {[] { return Kestro_FI4400_SelecionaCidade("SAO JOSE DOS CAMPOS DO NORTE"); }, 1,
@@ -40,18 +36,7 @@ TEST_F(Fi4400Cheque, SelectionsAsTheyGoOut) {
       {[] { return Kestro_FI4400_ImprimirVersoCheque(std::string(121, 'X').c_str()); }, -2, ""},
       {[] { return Kestro_FI4400_LiberarCheque(); }, 1, "\x1B" "mE"},
       {[] { return Kestro_FI4400_SelecionaBanco(""); }, -2, ""},
-  };
-  for (const auto& c : casos) {
-    SCOPED_TRACE(c.comando);
-    p.ClearLog();
-    EXPECT_EQ(c.chama(), c.resultado);
-    const auto cmds = p.NonStatusCommands();
-    if (c.comando.empty()) {
-      EXPECT_TRUE(cmds.empty());
-    } else {
-      EXPECT_EQ(cmds, std::vector<std::string>{c.comando});
-    }
-  }
+    }, true);
 }
 
 TEST_F(Fi4400Cheque, PrintingACheque) {

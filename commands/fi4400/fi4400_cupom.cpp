@@ -84,16 +84,7 @@ KESTRO_EXPORT int Kestro_FI4400_AbreCupom(const char* cCPF) {
   if (auto r = q.PreparaPorta()) return *r;
   // The CPF is printed at the end of the closing, not sent with the opening.
   const int r = Imprime(Esc(0xC8), false);
-  if (const auto coo = Campo(0xC8, 6, 6)) {
-    GravaEstado("COO", *coo);
-    GravaEstado("CPF", Texto(cCPF));
-    GravaEstado("UnidadeMedida", "un");
-    GravaEstado("Descricao", "");
-    GravaEstado("EmFechamento", "0");
-    GravaEstado("PodeCancelar", "1");
-    GravaEstado("ValorUltimoCupom", "0");
-    ZeraFormasPagamento();
-  }
+  if (const auto coo = Campo(0xC8, 6, 6)) RegistraCupomAberto(*coo, Texto(cCPF));
   return Saida(l, r);
 }
 

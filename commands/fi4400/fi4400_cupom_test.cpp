@@ -271,11 +271,7 @@ TEST_F(Fi4400Cupom, OneCallClosing) {
 TEST_F(Fi4400Cupom, DiscountsClosingStartReversalAndCancellation) {
   FakePrinter& p = Ecf();
   kestro::GravaEstado("COO", "000077");
-  struct Caso {
-    std::function<int()> chama;
-    int resultado;
-    std::string comando;  // "" nothing sent
-  } casos[] = {
+  Confere(p, {
       {[] { return Kestro_FI4400_DescontoSobreItemVendido("2", "%", "10,00"); }, 1,
        Esc(0xCB, "0020000001000")},
       {[] { return Kestro_FI4400_DescontoSobreItemVendido("2", "$", "-1,50"); }, 1,
@@ -291,19 +287,7 @@ TEST_F(Fi4400Cupom, DiscountsClosingStartReversalAndCancellation) {
       {[] { return Kestro_FI4400_CancelaItemGenerico("1234"); }, 1, Esc(0xCC, "234")},
       {[] { return Kestro_FI4400_CancelaItemAnterior(); }, 1, Esc(0xCC, "000")},
       {[] { return Kestro_FI4400_CancelaCupom(); }, 1, Esc(0xD3)},
-  };
-  for (const auto& c : casos) {
-    SCOPED_TRACE(c.comando);
-    p.ClearLog();
-    EXPECT_EQ(c.chama(), c.resultado);
-    const auto cmds = p.NonStatusCommands();
-    if (c.comando.empty()) {
-      EXPECT_TRUE(cmds.empty());
-    } else {
-      ASSERT_FALSE(cmds.empty());
-      EXPECT_EQ(cmds.back(), c.comando);
-    }
-  }
+    });
   EXPECT_EQ(Estado("EmFechamento"), "1");
   EXPECT_EQ(Estado("PodeCancelar"), "0");
 }

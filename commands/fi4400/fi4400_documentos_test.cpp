@@ -19,11 +19,7 @@ class Fi4400Documentos : public Fi4400Fixture {};
 TEST_F(Fi4400Documentos, MemoryReadingsByDateAndByReduction) {
   FakePrinter& p = Ecf();
   LogDriverLigado log;
-  struct Caso {
-    std::function<int()> chama;
-    int resultado;
-    std::string comando;  // "" nothing sent
-  } casos[] = {
+  Confere(p, {
       {[] { return Kestro_FI4400_LeituraMemoriaFiscalData("01/02/2024", "29/02/2024"); }, 1,
        Esc(0xFB, "x010224290224")},
       {[] { return Kestro_FI4400_LeituraMemoriaFiscalData("010224", "29.02.24"); }, 1,
@@ -37,19 +33,7 @@ TEST_F(Fi4400Documentos, MemoryReadingsByDateAndByReduction) {
       {[] { return Kestro_FI4400_LeituraMemoriaFiscalReducao("0001", "12"); }, 1,
        Esc(0xFB, "x000112")},
       {[] { return Kestro_FI4400_LeituraMemoriaFiscalReducaoZ("1", "", "x"); }, -2, ""},
-  };
-  for (const auto& c : casos) {
-    SCOPED_TRACE(c.comando);
-    p.ClearLog();
-    EXPECT_EQ(c.chama(), c.resultado);
-    const auto cmds = p.NonStatusCommands();
-    if (c.comando.empty()) {
-      EXPECT_TRUE(cmds.empty());
-    } else {
-      ASSERT_EQ(cmds.size(), 1u);
-      EXPECT_EQ(cmds[0], c.comando);
-    }
-  }
+    }, true);
   const std::string texto = LogDriverLigado::Texto();
   EXPECT_NE(texto.find("Data inicial em formato invalido"), std::string::npos);
   EXPECT_EQ(texto.find("Data final em formato invalido"), std::string::npos);
@@ -174,30 +158,14 @@ TEST_F(Fi4400Documentos, LinkedVoucher) {
 
 TEST_F(Fi4400Documentos, ManagementReports) {
   FakePrinter& p = Ecf();
-  struct Caso {
-    std::function<int()> chama;
-    int resultado;
-    std::string comando;
-  } casos[] = {
+  Confere(p, {
       {[] { return Kestro_FI4400_AbreRelatorioGerencial("3"); }, 1, Esc(0xD2, "03")},
       {[] { return Kestro_FI4400_AbreRelatorioGerencial("123"); }, 1, Esc(0xD2)},
       {[] { return Kestro_FI4400_AbreRelatorioGerencial(""); }, -2, ""},
       {[] { return Kestro_FI4400_CriaRelatorioGerencial("FECHAMENTO"); }, 1,
        Esc(0xE0, "FECHAMENTO           ")},
       {[] { return Kestro_FI4400_CriaRelatorioGerencial("1234567890123456789012"); }, -2, ""},
-  };
-  for (const auto& c : casos) {
-    SCOPED_TRACE(c.comando);
-    p.ClearLog();
-    EXPECT_EQ(c.chama(), c.resultado);
-    const auto cmds = p.NonStatusCommands();
-    if (c.comando.empty()) {
-      EXPECT_TRUE(cmds.empty());
-    } else {
-      ASSERT_FALSE(cmds.empty());
-      EXPECT_EQ(cmds.back(), c.comando);
-    }
-  }
+    });
   // Free text: the report is opened when none is, and the text goes out in lines.
   qm4400().SetDocumentState('0');
   p.ClearLog();

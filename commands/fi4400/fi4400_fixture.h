@@ -2,6 +2,7 @@
 // the coupon flags and the caches back to their start, and a QM4400 fake on COM1 with the
 // port open (ControlePorta "0").
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "commands/fi4400/fi4400_quadro.h"
 #include "commands/tabela_export.h"
 #include "link/register_caches.h"
+#include "testing/esc.h"
 #include "testing/fake_qm4400.h"
 #include "testing/link_fixture.h"
 
@@ -61,8 +63,29 @@ class Fi4400Fixture : public LinkFixture {
   std::unique_ptr<FakeQm4400> qm4400_;
 };
 
-inline std::string Esc(int byte, const std::string& rest = "") {
-  return std::string{'\x1B', static_cast<char>(byte)} + rest;
+// A call, its result, and the last command it sent ("" nothing at all).
+struct CasoComando {
+  std::function<int()> chama;
+  int resultado;
+  std::string comando;
+};
+
+// Runs each case on a cleared log; `unico`: the command must be the only one sent.
+inline void Confere(FakePrinter& p, const std::vector<CasoComando>& casos, bool unico = false) {
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.comando);
+    p.ClearLog();
+    EXPECT_EQ(c.chama(), c.resultado);
+    const auto cmds = p.NonStatusCommands();
+    if (c.comando.empty()) {
+      EXPECT_TRUE(cmds.empty());
+    } else if (unico) {
+      EXPECT_EQ(cmds, std::vector<std::string>{c.comando});
+    } else {
+      ASSERT_FALSE(cmds.empty());
+      EXPECT_EQ(cmds.back(), c.comando);
+    }
+  }
 }
 
 }  // namespace testkit

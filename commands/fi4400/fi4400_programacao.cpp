@@ -23,13 +23,7 @@ KESTRO_EXPORT int Kestro_FI4400_ProgramaAliquota(const char* Aliquota, int Tipo)
   const int r = Consulta(cmd, 12, 0xDC);
   const bool aceita = r == 1 && Respondeu(0xDC);
   if (!aceita) Status().ST2 |= 0x01;
-  // Reading the rates again leaves the programming's status and error.
-  Kestro_Comunic_GuardaStatus();
-  if (aceita) {
-    LimpaMarcaAliquotas();
-    Kestro_Comunic_LerAliquotas();
-  }
-  Kestro_Comunic_RestauraStatus();
+  fi::ReleAliquotas(aceita);
   // The common exit, so that a rate the printer refused is reported.
   return Saida(l, r);
 }
