@@ -37,13 +37,6 @@ class Fi4400Fixture : public LinkFixture {
   }
   FakeQm4400& qm4400() { return *qm4400_; }
 
-  // The commands sent that start with ESC and `byte`.
-  static std::vector<std::string> Sent(const FakePrinter& p, int byte) {
-    std::vector<std::string> out;
-    for (const auto& c : p.NonStatusCommands())
-      if (c.size() >= 2 && c[0] == '\x1B' && static_cast<uint8_t>(c[1]) == byte) out.push_back(c);
-    return out;
-  }
   static std::string Estado(const char* nome) { return kestro::LeEstado(nome); }
   static std::string Extendido() {
     char erro[4] = {};
