@@ -3,12 +3,15 @@
 // message, the consumer, and how refusals, bad arguments and silence come out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <sstream>
 #include <filesystem>
 #include <functional>
 
 #include "commands/fi4400/fi4400_fixture.h"
 #include "commands/pagamentos.h"
+#include "link/terminal_server.h"
 #include "testing/log_driver.h"
 
 namespace testkit {
@@ -325,6 +328,49 @@ TEST_F(Fi4400Cupom, Outcomes) {
   EXPECT_EQ(Kestro_FI4400_IniciaFechamentoCupom("D", "", "0"), -2);
   EXPECT_EQ(Kestro_FI4400_EfetuaFormaPagamento("Dinheiro", ""), -2);
   EXPECT_EQ(Kestro_FI4400_FechaCupomResumido("", "x"), -2);
+}
+
+// The family's frame in the log: the banner and parameters before, the status after.
+TEST_F(Fi4400Cupom, EntryBannerAndExitStatusInTheLog) {
+  Ecf();
+  LogDriverLigado log;
+  EXPECT_EQ(Kestro_FI4400_AbreCupom("12345678909"), 1);
+  // The log's lines without their time stamps ("dd/mm/yyyy - h:mm:ss:ms ").
+  std::vector<std::string> linhas;
+  std::istringstream texto(LogDriverLigado::Texto());
+  for (std::string l; std::getline(texto, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    const size_t p = l.find(' ', l.find(" - ") + 3);
+    if (l.find(" - ") != std::string::npos && p != std::string::npos) linhas.push_back(l.substr(p + 1));
+  }
+  const std::string banner(95, '=');
+  const auto em = [&](const std::string& texto) {
+    return static_cast<size_t>(std::find(linhas.begin(), linhas.end(), texto) - linhas.begin());
+  };
+  const size_t entrada = em("Entrada da Funcao Kestro_FI4400_AbreCupom");
+  ASSERT_TRUE(entrada > 0 && entrada + 3 < linhas.size());
+  EXPECT_EQ(linhas[entrada - 1], banner);
+  EXPECT_EQ(linhas[entrada + 1], banner);
+  EXPECT_EQ(linhas[entrada + 2], "Parametros: cCPF=12345678909");
+  EXPECT_EQ(linhas[entrada + 3], std::string(21, '-'));
+  const size_t saida = em("Sa\xED" "da da Funcao Kestro_FI4400_AbreCupom");
+  ASSERT_TRUE(saida > entrada && saida + 1 < linhas.size());
+  EXPECT_EQ(linhas[saida - 1], banner);
+  EXPECT_EQ(linhas[saida + 1], banner);
+  EXPECT_LT(em("Saida da Funcao Kestro_FI4400_AbreCupom com SUCESSO"), saida);
+}
+
+// Only the exports given a hook code answer through the terminal server, without traffic.
+TEST_F(Fi4400Cupom, TerminalServerHookOnlyWhereTheRowHasOne) {
+  FakePrinter& p = Ecf();
+  Kestro_Registry_AlteraRegistry("TerminalServer", "1");
+  EXPECT_EQ(Kestro_FI4400_CancelaItemGenerico("1"), kOperacaoIndisponivel);
+  EXPECT_EQ(Kestro_FI4400_DescontoSobreItemVendido("1", "$", "1"), kOperacaoIndisponivel);
+  EXPECT_EQ(Kestro_FI4400_SelecionaBanco("1"), kOperacaoIndisponivel);
+  EXPECT_TRUE(p.NonStatusCommands().empty());
+  // The others rely on the FI export in front of them.
+  EXPECT_EQ(Kestro_FI4400_CancelaCupom(), 1);
+  EXPECT_EQ(p.NonStatusCommands(), std::vector<std::string>{Esc(0xD3)});
 }
 
 }  // namespace
