@@ -1,0 +1,173 @@
+// Ordalix's two live sources from its main window, over the four real libraries bound by
+// name as the program's start-up binds them: a Z report read through Brevix's scan window
+// from the fake scanner on a pseudo-terminal, handed to the run and decoded.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "main/janelas/teste_janelas.h"
+#include "testing/capture_writer_rz.h"
+#include "testing/fake_scanner.h"
+#include "testing/files.h"
+#include "testing/pty.h"
+
+namespace kestro::ordalix::janelas {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace roteiro;
+using teste::Janelas;
+using teste::Linhas;
+
+// Brevix's scan window; its object name is the same as Ordalix's main window's.
+QDialog* JanelaBrevix() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->windowTitle() == QStringLiteral("Leitura do Bitmap RZ V.2.1.0"))
+      return qobject_cast<QDialog*>(w);
+  return nullptr;
+}
+
+template <typename T = QPushButton>
+T* NoBrevix(const char* nome) {
+  QDialog* j = JanelaBrevix();
+  return j != nullptr ? j->findChild<T*>(QLatin1String(nome)) : nullptr;
+}
+
+QString MemoBrevix() {
+  auto* memo = NoBrevix<QPlainTextEdit>("MemoStatus");
+  return memo != nullptr ? memo->toPlainText() : QString();
+}
+
+// The program as it starts: Tornel, KestroDec, KestroD and Brevix from the current folder,
+// their callbacks the run's; the windows over them.
+class OrdalixFontes : public Janelas {
+ protected:
+  void SetUp() override {
+    Janelas::SetUp();
+    for (const char* nome : {"Tornel.so", "KestroDec.so", "KestroD.so", "Brevix.so"})
+      fs::create_symlink(fs::path(KESTRO_DIST_DIR) / nome, nome);
+    for (const char* nome : {"Template_MFD.mdb", "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"})
+      fs::copy_file(fs::path(KESTRO_DIST_DIR) / nome, nome);
+    programa_ = IniciaPrograma({}, "/opt/kestro/Ordalix", &DecodeRun::CallbackLeitura, &DecodeRun::CallbackScanner);
+    ASSERT_TRUE(programa_.erro.empty()) << programa_.erro;
+    Ambiente a{Componentes{*programa_.leitor, *programa_.driver, *programa_.motor, *programa_.threadMotor,
+                           *programa_.scanner},
+               programa_.tornelCarregado, programa_.linha, {}, [](const std::string&) { return true; }};
+    a.ajustes.versoes = programa_.versoes;
+    a.ajustes.pulsoMFD = a.ajustes.pulsoRZ = std::chrono::milliseconds(20);
+    formularios_ = std::make_unique<Formularios>(a);
+    ShowPrincipal();
+  }
+  // As the program ends: the windows, then the reader, the scanner and the driver.
+  void TearDown() override {
+    Janelas::TearDown();
+    programa_.leitor.reset();
+    programa_.scanner.reset();
+    programa_.driver.reset();
+  }
+
+  // The result window's rows once the run has ended, then the window closed.
+  void Resultado(Roteiro& r, std::vector<std::string>& gerados) {
+    r.Passo("result", [] { return Janela("fmNFPfiles") != nullptr; }, [&gerados] {
+       gerados = Linhas(Controle<QTableWidget>("fmNFPfiles", "sgFilesGer"));
+       Clica("fmNFPfiles", "btSair");
+     }).Passo("ended", [this] { return Janela("fmNFPfiles") == nullptr && formularios_->fmMain->findChild<QPushButton*>("btRun")->isEnabled(); });
+  }
+
+  std::string Log() const { return B(formularios_->fmMain->findChild<QPlainTextEdit*>("mmMsg")->toPlainText()); }
+
+  Programa programa_;
+};
+
+// A Z report of the test kit's writer, encoded and cut into the printed code's parts.
+std::vector<std::string> QuadrosRZ() {
+  testkit::CaptureWriterRZ w;
+  testkit::CabecalhoRZ c;
+  c.coo = 10;
+  w.Cabecalho(c);
+  constexpr uint32_t kCarimbo = 318328200;  // 01/02/2010 08:30:00
+  w.ReducaoZComCRZ(kCarimbo - 3600, 41);
+  for (int i = 0; i < 40; ++i) {
+    testkit::CaptureWriterRZ::Venda v;
+    v.codigo = std::to_string(7891000000000 + 7919 * i);
+    v.preco = 250 + static_cast<uint64_t>(i * 37 % 1000);
+    v.quantidade = 1000;
+    v.total = v.preco;
+    w.Cupom(26);
+    w.Abertura(kCarimbo + static_cast<uint32_t>(61 * i), "");
+    w.VendaItem(2, v);
+    w.Totalizacao(v.total, '0', 0, v.total);
+    w.Pagamento(1, v.total);
+    w.Fechamento(30, v.total);
+  }
+  w.Documento(38, kCarimbo + 3600);
+  return testkit::ScannerFrames(testkit::ZReportCleanStream(w));
+}
+
+// "Redução Z:", "Confirmar", "Decodificar": Brevix's window opens on the window's thread;
+// the operator sets the scanner up and reads every part; "Finalizar Leitura" hands the
+// frames to the run, which keeps them as the set's ".5" member and decodes the Z report.
+TEST_F(OrdalixFontes, ZReportReadThroughBrevixsWindowIsKeptAndDecoded) {
+  const std::vector<std::string> quadros = QuadrosRZ();
+  ASSERT_GE(quadros.size(), 2u);
+  testkit::PseudoTerminal pty;
+  pty.AttachAsPort(5);
+  testkit::FakeScanner scanner(pty);
+  formularios_->fmMain->findChild<QCheckBox*>("ckAssina")->setChecked(false);
+
+  std::vector<std::string> gerados;
+  Roteiro r;
+  r.Faz("Redução Z", [] { Clica("fmMain", "btPDF"); })
+      .Passo("question", [] { return Janela("fmScanner") != nullptr; }, [] { Clica("fmScanner", "btConfirmar"); })
+      .Passo("scanner chosen",
+             [this] {
+               return Janela("fmScanner") == nullptr &&
+                      B(formularios_->fmMain->findChild<QLineEdit*>("edPDF")->text()) == "Ler Bitmap RZ com Scanner";
+             },
+             [this] { Clica(formularios_->fmMain->findChild<QPushButton*>("btRun")); })
+      .Passo("scan window", [] { return NoBrevix("btScanner") != nullptr; }, [] { Clica(NoBrevix("btScanner")); })
+      .Passo("scanner settings", [] { return Janela("fmConfigScanner") != nullptr; }, [] {
+        auto* cb = Controle<QComboBox>("fmConfigScanner", "cbPorta");
+        cb->setCurrentIndex(cb->findText(QStringLiteral("COM5")));
+        Clica("fmConfigScanner", "btOK");
+      })
+      .Passo("Iniciar enabled", [] { return Janela("fmConfigScanner") == nullptr && NoBrevix("btIniciar")->isEnabled(); },
+             [] { Clica(NoBrevix("btIniciar")); });
+  for (size_t n = 0; n < quadros.size(); ++n)
+    r.Passo("asked for code " + std::to_string(n + 1),
+            [n] { return MemoBrevix().endsWith(QStringLiteral("Leia o código %1... ").arg(n + 1)); },
+            [&scanner, &quadros, n] { EXPECT_TRUE(scanner.SendFrame(quadros[n])); });
+  r.Passo("all read", [&] { return MemoBrevix().endsWith(QStringLiteral("Leia o código %1... ").arg(quadros.size() + 1)); },
+          [] { Clica(NoBrevix("btFinalizar")); });
+  Resultado(r, gerados);
+  ASSERT_TRUE(r.Executa({}, std::chrono::seconds(60))) << r.falha << "\n" << Log();
+
+  std::string todos;
+  for (const std::string& q : quadros) todos += q;
+  const std::string membro = "mfd/QM510_QM051000000012345678.5";
+  ASSERT_TRUE(fs::exists(membro)) << Log();
+  EXPECT_TRUE(testkit::ReadFile(membro) == todos);
+  EXPECT_EQ(B(formularios_->fmMain->findChild<QLineEdit*>("edPDF")->text()), "QM510_QM051000000012345678");
+  EXPECT_NE(Log().find("***** FIM DA DECODIFICAÇÃO *****"), std::string::npos) << Log();
+  ASSERT_GE(gerados.size(), 2u) << Log();
+  EXPECT_EQ(gerados[0].substr(0, gerados[0].find('|')), "Banco RZ");
+  EXPECT_EQ(gerados[1].substr(0, gerados[1].find('|')), "Ato Cotepe");
+  // The record file holds the scanned report's coupons.
+  const size_t a = gerados[1].find('|') + 1;
+  const std::string ato = testkit::ReadFile("Saida/QM510/QM051000000012345678/" +
+                                            gerados[1].substr(a, gerados[1].rfind('|') - a));
+  size_t cupons = 0;
+  for (size_t p = ato.find("E14"); p != std::string::npos; p = ato.find("\r\nE14", p + 1)) ++cupons;
+  EXPECT_EQ(cupons, 40u);
+}
+
+}  // namespace
+}  // namespace kestro::ordalix::janelas
