@@ -1,6 +1,7 @@
 // Ordalix's two live sources from its main window, over the four real libraries bound by
-// name as the program's start-up binds them: a Z report read through Brevix's scan window
-// from the fake scanner on a pseudo-terminal, handed to the run and decoded.
+// name as the program's start-up binds them: the printer's memories captured by Tornel from
+// the fake newer-generation printer and decoded; a Z report read through Brevix's scan
+// window from the fake scanner, handed to the run and decoded. Both on pseudo-terminals.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -10,13 +11,16 @@
 #include <QTableWidget>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "main/janelas/teste_janelas.h"
 #include "testing/capture_writer_rz.h"
+#include "testing/fake_newgen_printer.h"
 #include "testing/fake_scanner.h"
 #include "testing/files.h"
+#include "testing/newgen_sample.h"
 #include "testing/pty.h"
 
 namespace kestro::ordalix::janelas {
@@ -86,6 +90,63 @@ class OrdalixFontes : public Janelas {
 
   Programa programa_;
 };
+
+std::string Tipo(const std::string& linha) { return linha.substr(0, linha.find('|')); }
+
+// A port in "Impressora:", both "Download" boxes ticked, "Decodificar": Tornel captures the
+// memories in steps I to VI into the set "QM510_12345678", which the run then decodes.
+TEST_F(OrdalixFontes, PrinterCapturedByTornelInStepsOneToSixThenDecoded) {
+  const testkit::NewGenSample amostra = testkit::BuildNewGenSample(2, 4);
+  testkit::FakeNewGenPrinter impressora(amostra.config, amostra.memory, amostra.image.Bytes());
+  impressora.SetPacing(0);
+  impressora.AttachAs(3);
+  TfmMain& principal = *formularios_->fmMain;
+  principal.findChild<QCheckBox*>("ckAssina")->setChecked(false);
+
+  std::vector<std::string> gerados;
+  Roteiro r;
+  r.Faz("Impressora", [&] {
+     QTest::mouseClick(principal.findChild<QPushButton*>("btPorta"), Qt::LeftButton);
+     auto* cb = principal.findChild<QComboBox*>("cbPorta");
+     cb->hidePopup();
+     const int i = cb->findText(QStringLiteral("COM3"));
+     ASSERT_GE(i, 0);
+     cb->setCurrentIndex(i);
+     emit cb->activated(i);
+     principal.findChild<QComboBox*>("cbPor")->setCurrentIndex(0);
+     principal.findChild<QLineEdit*>("edIni")->setText(QStringLiteral("1"));
+     principal.findChild<QLineEdit*>("edFim")->setText(QString::number(amostra.lastCoo));
+     for (const char* ck : {"ckMFd", "ckMFDd"}) {
+       EXPECT_TRUE(principal.findChild<QCheckBox*>(ck)->isEnabled()) << ck;
+       principal.findChild<QCheckBox*>(ck)->setChecked(true);
+     }
+     Clica(principal.findChild<QPushButton*>("btRun"));
+   });
+  Resultado(r, gerados);
+  ASSERT_TRUE(r.Executa({}, std::chrono::seconds(120))) << r.falha << "\n" << Log();
+
+  const std::string log = Log();
+  size_t em = 0;
+  for (const char* etapa : {"Etapa I - ", "Etapa II - ", "Etapa III - ", "Etapa IV - ", "Etapa V - ", "Etapa VI - ",
+                            "Etapa VIII - ", "Etapa IX - ", "***** FIM DA DECODIFICAÇÃO *****"}) {
+    em = log.find(etapa, em);
+    ASSERT_NE(em, std::string::npos) << etapa << "\n" << log;
+  }
+  for (const char* membro : {".1", ".2", ".3", ".4"})
+    EXPECT_TRUE(fs::exists(std::string("mfd/QM510_12345678") + membro)) << membro;
+  std::map<std::string, std::string> arquivos;
+  for (const std::string& l : gerados) {
+    const size_t a = l.find('|') + 1;
+    arquivos[Tipo(l)] = l.substr(a, l.rfind('|') - a);
+  }
+  for (const char* tipo : {"Espelho MF", "Ato Cotepe", "TDM Fisco", "Banco MFD"})
+    ASSERT_TRUE(arquivos.count(tipo)) << tipo << "\n" << log;
+  // Every coupon of the printer's memory is in the record file.
+  const std::string ato = testkit::ReadFile("Saida/QM510/12345678/" + arquivos["Ato Cotepe"]);
+  size_t cupons = 0;
+  for (size_t p = ato.find("\r\nE14"); p != std::string::npos; p = ato.find("\r\nE14", p + 1)) ++cupons;
+  EXPECT_EQ(cupons, 8u);
+}
 
 // A Z report of the test kit's writer, encoded and cut into the printed code's parts.
 std::vector<std::string> QuadrosRZ() {
@@ -158,8 +219,8 @@ TEST_F(OrdalixFontes, ZReportReadThroughBrevixsWindowIsKeptAndDecoded) {
   EXPECT_EQ(B(formularios_->fmMain->findChild<QLineEdit*>("edPDF")->text()), "QM510_QM051000000012345678");
   EXPECT_NE(Log().find("***** FIM DA DECODIFICAÇÃO *****"), std::string::npos) << Log();
   ASSERT_GE(gerados.size(), 2u) << Log();
-  EXPECT_EQ(gerados[0].substr(0, gerados[0].find('|')), "Banco RZ");
-  EXPECT_EQ(gerados[1].substr(0, gerados[1].find('|')), "Ato Cotepe");
+  EXPECT_EQ(Tipo(gerados[0]), "Banco RZ");
+  EXPECT_EQ(Tipo(gerados[1]), "Ato Cotepe");
   // The record file holds the scanned report's coupons.
   const size_t a = gerados[1].find('|') + 1;
   const std::string ato = testkit::ReadFile("Saida/QM510/QM051000000012345678/" +
