@@ -180,6 +180,32 @@ TEST_F(MontagemRZ, ATicketsFareCountsOneUnitInTheGrossAndTheCancelledQuantity) {
   }
 }
 
+// Operator and store records carry one field, as the coupon's lines 9 and 10 do: after a
+// coupon the decoder ended without its closing they still reach the printer's data, and
+// the next coupon is stored whole.
+TEST_F(MontagemRZ, RecordsAfterACouponEndedWithoutItsClosingAreNotItsLines) {
+  CaptureWriterRZ w;
+  w.Cabecalho(Cabecalho());
+  w.Cupom(26);
+  w.Abertura(kCarimbo);
+  w.VendaItem(2, Arroz());
+  w.SubCodigo(0);
+  w.Operador("MARIA");
+  w.Loja("0002");
+  w.Cupom(26);
+  w.Abertura(kCarimbo + 120);
+  w.VendaItem(2, Arroz());
+  w.Totalizacao(500, '0', 0, 500);
+  w.Pagamento(1, 500);
+  w.Fechamento(60, 500);
+  ASSERT_EQ(MontaCaptura(w), -1);
+  EXPECT_TRUE(mensagens.Textos.empty()) << mensagens.Textos.front();
+  EXPECT_EQ(Linhas("Select * From DadosEcf", {"Operador", "Loja"}), (Tabela{{"MARIA", "0002"}}));
+  EXPECT_EQ(Linhas("Select * From CupomFiscal", {"COO", "TotalLiquido"}),
+            (Tabela{{"000011", "<null>"}, {"000012", "5,00"}}));
+  EXPECT_EQ(Linhas("Select * From CupomFormasPgm", {"IndiceFormasPgm", "Valor"}), (Tabela{{"01", "         5,00"}}));
+}
+
 std::atomic<bool> abortou{false};
 
 // The consumer's take, asking the decoder to stop once the coupon has opened.
