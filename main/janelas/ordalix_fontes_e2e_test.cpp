@@ -151,25 +151,7 @@ TEST_F(OrdalixFontes, PrinterCapturedByTornelInStepsOneToSixThenDecoded) {
 // A Z report of the test kit's writer, encoded and cut into the printed code's parts.
 std::vector<std::string> QuadrosRZ() {
   testkit::CaptureWriterRZ w;
-  testkit::CabecalhoRZ c;
-  c.coo = 10;
-  w.Cabecalho(c);
-  constexpr uint32_t kCarimbo = 318328200;  // 01/02/2010 08:30:00
-  w.ReducaoZComCRZ(kCarimbo - 3600, 41);
-  for (int i = 0; i < 40; ++i) {
-    testkit::CaptureWriterRZ::Venda v;
-    v.codigo = std::to_string(7891000000000 + 7919 * i);
-    v.preco = 250 + static_cast<uint64_t>(i * 37 % 1000);
-    v.quantidade = 1000;
-    v.total = v.preco;
-    w.Cupom(26);
-    w.Abertura(kCarimbo + static_cast<uint32_t>(61 * i), "");
-    w.VendaItem(2, v);
-    w.Totalizacao(v.total, '0', 0, v.total);
-    w.Pagamento(1, v.total);
-    w.Fechamento(30, v.total);
-  }
-  w.Documento(38, kCarimbo + 3600);
+  testkit::WriteZReportSample(w, 40, false);
   return testkit::ScannerFrames(testkit::ZReportCleanStream(w));
 }
 
