@@ -111,6 +111,18 @@ bool FormaPermiteVinculado(int indice) {
          TabelasProgramadas().formasPagamento[indice - 1][0] == 'V';
 }
 
+bool Aceito(int resultado) {
+  return resultado == 1 && Status().erro == 0 && !(Status().ST2 & 0x01);
+}
+
+std::string AcrescimoDesconto(const char* acrescimoDesconto, const char* tipo, const char* valor) {
+  const bool quantia = tipo != nullptr && tipo[0] == '$';
+  const bool acrescimo =
+      acrescimoDesconto != nullptr && (acrescimoDesconto[0] == 'A' || acrescimoDesconto[0] == 'a');
+  const char digito = static_cast<char>((quantia ? '1' : '0') + (acrescimo ? 2 : 0));
+  return digito + (quantia ? Valor(Texto(valor), 12, 2) : Valor(Texto(valor), 4, 2) + "00000000");
+}
+
 void RegistraItem() {
   const auto item = DigitosApos(":+", 3);
   if (!item) return;

@@ -59,4 +59,26 @@ bool FormaPermiteVinculado(int indice);
 // After an item answered ":+": UltimoItem, the unit back to "un", no long description.
 void RegistraItem();
 
+// The printer took the last command: it answered and reported no error.
+bool Aceito(int resultado);
+
+// The type digit and the 12 characters of a discount or surcharge on the total: '$' an
+// amount ("1" and 12 digits with two decimals), otherwise a percentage ("0", 4 digits and
+// eight zeros); a surcharge ('A' or 'a') raises the digit by 2.
+std::string AcrescimoDesconto(const char* acrescimoDesconto, const char* tipo, const char* valor);
+
+// Programs a list of payment-form names separated by ';' (at most 16, each cut to 17):
+// names already in the tables go again into their own slot, the others into the free
+// slots ("PAGAMENTO TIPO") in order; `envia` sends one (slot 0 to 15, the name as given,
+// whether it was found in the tables). 1, or 0 when the free slots were not enough.
+int ProgramaFormas(const char* formas, void (*envia)(size_t slot, const std::string& nome,
+                                                    bool cadastrada));
+
+// The authentication document is in the printer: the status request with the document-check
+// mark, through the family's own state query. 1 when it is, else 0.
+int VerificaDocumento(const QuadroExport& q, int (*estado)(int16_t*, int16_t*, int16_t*));
+
+// The extended error text (ErroExtendidoOk when empty), at most three characters, terminated.
+void CopiaErroExtendido(char* saida);
+
 }  // namespace kestro::fi
