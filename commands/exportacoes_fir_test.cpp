@@ -1,4 +1,4 @@
-// The FIR names KestroDec exports, against the list written from the Parts (no name missing,
+// The FIR names KestroDec exports, against the family's list of exports (no name missing,
 // none extra), and the export each forwarding FIR export hands its call to.
 #include <gtest/gtest.h>
 
