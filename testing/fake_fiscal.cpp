@@ -290,9 +290,9 @@ struct FakeFiscal::State {
         return Rates();
       case 0xDC: {
         // QM190: an optional "S" and four digits; the others "T" or "S" and four digits.
-        const std::string spec = c.substr(2);
-        const bool service = spec[0] == 'S';
-        const std::string digits = spec.substr(spec.size() - 4);
+        const std::string rate = c.substr(2);
+        const bool service = rate[0] == 'S';
+        const std::string digits = rate.substr(rate.size() - 4);
         const char type = Qm270() ? (service ? 'S' : 'T') : (service ? 's' : 'T');
         r.rates.push_back(std::string(1, type) + digits);
         if (Qm190()) return ":%00000\r";
