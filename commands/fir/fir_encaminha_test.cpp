@@ -160,17 +160,25 @@ class FirEncaminha : public FirFixture, public ::testing::WithParamInterface<siz
 
 TEST_P(FirEncaminha, TerminalServerAnswersThroughTheHookWithItsOutputsCleared) {
   const Caso& c = caso();
-  if (c.l.e.hook.codigo == nullptr) GTEST_SKIP() << "no hook: the target answers";
   FakePrinter& p = Restaurante();
   Kestro_Registry_AlteraRegistry("TerminalServer", "1");
+  // A row without a hook leaves the answer to its target.
+  Saidas doAlvo;
+  const int esperado =
+      c.l.e.hook.codigo != nullptr ? kOperacaoIndisponivel : c.alvo(doAlvo, textos());
   Saidas s;
   {
     LogDriverLigado log;
-    EXPECT_EQ(c.fir(s, textos()), kOperacaoIndisponivel);
-    const std::string entrada =
-        c.l.e.entrada != nullptr ? c.l.e.entrada : std::string("Entrada da Funcao ") + c.l.e.nome;
+    EXPECT_EQ(c.fir(s, textos()), esperado);
     const std::string texto = LogDriverLigado::Texto();
-    EXPECT_NE(texto.find(entrada + "\r\n"), std::string::npos) << texto;
+    const std::string proprio = std::string("Entrada da Funcao ") + c.l.e.nome + "\r\n";
+    if (c.l.e.entrada == nullptr) {
+      EXPECT_NE(texto.find(proprio), std::string::npos) << texto;
+    } else if (*c.l.e.entrada == '\0') {
+      EXPECT_EQ(texto.find(proprio), std::string::npos) << texto;
+    } else {
+      EXPECT_NE(texto.find(c.l.e.entrada + std::string("\r\n")), std::string::npos) << texto;
+    }
   }
   EXPECT_EQ(p.Received(), "");
   for (int i = 0; i < c.saidas.first; ++i) {
