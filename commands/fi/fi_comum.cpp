@@ -101,6 +101,13 @@ void GaranteTabelas() {
   if (TabelasProgramadas().nomesFormasPagamento[0][0] == '\0') Kestro_Comunic_LerTabelas();
 }
 
+std::optional<int> IndiceTotalizadorRecebimento(const char* texto) {
+  const int indice = Kestro_Util_CampoParaInteiro(texto, 15);
+  if (indice >= 1 && indice <= 16) return indice;
+  LogTexto("Indice do totalizador fora de 1 a 16");
+  return std::nullopt;
+}
+
 int IndiceForma(const char* nome) {
   GaranteTabelas();
   return Kestro_Util_IndiceFormaPagamento(nome);

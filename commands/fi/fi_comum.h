@@ -55,6 +55,9 @@ void GaranteTabelas();
 int IndiceForma(const char* nome);
 // The form allows a linked non-fiscal voucher (its entry is marked 'V').
 bool FormaPermiteVinculado(int indice);
+// A receipt's totaliser index: its letter follows 'A', so only 1 to 16 name one (no value,
+// logged, otherwise).
+std::optional<int> IndiceTotalizadorRecebimento(const char* texto);
 
 // After an item answered ":+": UltimoItem, the unit back to "un", no long description.
 void RegistraItem();
