@@ -93,9 +93,10 @@ KESTRO_EXPORT int Kestro_FIR_DataHoraReducao(char* Data, char* Hora) {
   fir::LimpaQuatro(Hora);
   if (auto r = q.PreparaPorta()) return *r;
   int r = -1;
-  if (EnviaConsulta(Esc(0xEC), 29) == 1) {
+  // A short answer holds no date.
+  if (EnviaConsulta(Esc(0xEC), 29) == 1 && fir::TrechoResposta(22, 6).size() == 6) {
     // The register holds the date only; the time is always "000000".
-    const std::string data(RespostaAtual().substr(22, 6));
+    const std::string data(fir::TrechoResposta(22, 6));
     std::memcpy(Data, data.c_str(), data.size() + 1);
     std::memcpy(Hora, "000000", 7);
     r = 1;

@@ -133,6 +133,11 @@ TEST_F(FirConsultas, LastReductionDateAndATimeOfZeros) {
   EXPECT_STREQ(hora, "000000");
   EXPECT_EQ(p.NonStatusCommands(), std::vector<std::string>{Esc(0xEC)});
 
+  // An answer too short for the date, or none.
+  Registros([](FiscalRegisters& r) { r.raw[Esc(0xEC)] = ":q00\r"; });
+  std::memset(data, 'Z', sizeof data);
+  EXPECT_EQ(Kestro_FIR_DataHoraReducao(data, hora), -1);
+  EXPECT_EQ(std::string(data, 5), std::string("\0\0\0\0Z", 5));
   fiscal().SetSilent(true);
   std::memset(data, 'Z', sizeof data);
   EXPECT_EQ(Kestro_FIR_DataHoraReducao(data, hora), -1);

@@ -98,10 +98,11 @@ KESTRO_EXPORT int Kestro_FIR_EfetuaFormaPagamentoDescricaoForma(const char* cFor
   if (!CabeNoBuffer(cmd)) return -2;
   // A zero amount pays what remains: the digits at the register's end.
   if (Centavos(valor) == 0 && EnviaConsulta(Esc(0xED), kTamanhoRegistroDocumento) == 1)
-    valor = Valor(SoDigitos(std::string(RespostaAtual().substr(15)).c_str()), 12, 2);
-  if (EnviaConsulta(Esc(0xED), kTamanhoRegistroDocumento) == 1) {
+    valor = Valor(SoDigitos(std::string(fir::TrechoResposta(15)).c_str()), 12, 2);
+  if (EnviaConsulta(Esc(0xED), kTamanhoRegistroDocumento) == 1 &&
+      fir::TrechoResposta(6, 6).size() == 6) {
     LogTexto("Salvando COO do documento atual");
-    GravaEstado("COO", RespostaAtual().substr(6, 6));
+    GravaEstado("COO", fir::TrechoResposta(6, 6));
   }
   const int r = EnviaImpressao(cmd, true);
   Status().ST1 &= static_cast<uint8_t>(~0x02);
@@ -218,7 +219,7 @@ KESTRO_EXPORT int Kestro_FIR_RecebimentoNaoFiscal(const char* IndiceTotalizador,
       EnviaConsulta(Esc(0xED), kTamanhoRegistroDocumento) == 1) {
     if (recebido) GravaEstado("ValorUltimoCupom", *recebido);
     // A receipt still waiting for its payment.
-    if (RespostaAtual()[12] == '6') {
+    if (fir::TrechoResposta(12, 1) == "6") {
       ZeraFormasPagamento();
       r = Kestro_FIR_EfetuaFormaPagamento(FormaPagamento, ValorRecebimento);
     }

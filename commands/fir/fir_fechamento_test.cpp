@@ -115,6 +115,19 @@ TEST_F(FirFechamento, PaymentsCountOnceTakenAndAZeroOnePaysWhatRemains) {
   EXPECT_EQ(Kestro_FIR_EfetuaFormaPagamento("Dinheiro", nullptr), -2);
 }
 
+TEST_F(FirFechamento, AShortDocumentRegisterGivesNothing) {
+  FakePrinter& p = CupomAberto(Restaurante(), 1234);
+  kestro::GravaEstado("COO", "000100");
+  Registros([](FiscalRegisters& r) { r.raw[Esc(0xED)] = ":R00\r"; });
+  // No amount to count, no COO, no receipt seen waiting.
+  EXPECT_EQ(Kestro_FIR_EfetuaFormaPagamento("Dinheiro", "0"), 1);
+  EXPECT_EQ(Sent(p, 0xCD), std::vector<std::string>{Esc(0xCD, "A000000000000\xFF")});
+  EXPECT_EQ(Estado("FPag01"), "0");
+  EXPECT_EQ(Estado("COO"), "000100");
+  EXPECT_EQ(Kestro_FIR_RecebimentoNaoFiscal("3", "1,00", "Dinheiro"), 1);
+  EXPECT_EQ(Sent(p, 0xCD).size(), 1u);
+}
+
 TEST_F(FirFechamento, ClosingMessageAndConsumer) {
   FakePrinter& p = Restaurante();
   const std::string longo = std::string(84, 'n') + "CORTADO";

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "commands/tabela_export.h"
@@ -165,6 +166,12 @@ int ConsultaRegistro(const LinhaRegistro& l, char* saida) {
   LimpaQuatro(saida);
   if (auto r = Entrada<F>(l.e, saida)) return *r;
   return ConsultaRegistroCorpo(l, saida);
+}
+
+// Characters of the current answer from `de`, none past its end (a short answer gives fewer).
+inline std::string_view TrechoResposta(size_t de, size_t n = std::string_view::npos) {
+  const std::string_view a = RespostaAtual();
+  return de < a.size() ? a.substr(de, n) : std::string_view{};
 }
 
 // ---- the closing's process state ----------------------------------------------------------
