@@ -20,10 +20,17 @@ int LarguraConfiguracao(int32_t p) {
   return 0;
 }
 
-int DefineConfiguracao(int32_t* posicao, const char* valor) {
+int LarguraConfiguracaoFIR(int32_t p) {
+  if (p == 6 || p == 12) return 1;
+  if (p == 18) return 2;
+  if (p == 27) return 4;
+  return 0;
+}
+
+int DefineConfiguracao(int32_t* posicao, const char* valor, int (*larguraDe)(int32_t)) {
   char* campo = CampoConfiguracao();
   std::memset(campo, 'X', 5);
-  const int largura = posicao != nullptr ? LarguraConfiguracao(*posicao) : 0;
+  const int largura = posicao != nullptr ? larguraDe(*posicao) : 0;
   if (largura == 0) return 0;
   if (valor == nullptr || std::strlen(valor) != static_cast<size_t>(largura)) return 1;
   char* destino = campo + (5 - largura);
@@ -36,9 +43,8 @@ int DefineConfiguracao(int32_t* posicao, const char* valor) {
   return 1;
 }
 
-int EnviaConfiguracao() {
-  LogTexto("Entrada da Funcao Kestro_Cmd_Config_IF");
-  const QuadroExport q("Kestro_Cmd_Config_IF", QuadroExport::SemEntrada{});
+int EnviaConfiguracao(const char* nome) {
+  const QuadroExport q(nome);
   if (auto r = q.PreparaPorta()) return *r;
   const std::string comando = std::string("\x1B\xE4") + MascaraConfiguracao();
   const int r = Kestro_Comunic_EnviarCmdECF(reinterpret_cast<const uint8_t*>(comando.data()),
@@ -98,9 +104,9 @@ int ExecutaCfgCorpo(const LinhaCfg& l, const char* valor) {
   if (l.testaZeroUm && v[0] != '0' && v[0] != '1') return 0;
   int32_t posicao = l.posicao;
   if (DefineConfiguracao(&posicao, v) == 0) return 0;
-  const int r = EnviaConfiguracao();
+  const int r = EnviaConfiguracao(l.envio);
   // These settings go out twice; the second template is all 'X'.
-  if (l.duasVezes && r != 0) return EnviaConfiguracao();
+  if (l.duasVezes && r != 0) return EnviaConfiguracao(l.envio);
   return r;
 }
 

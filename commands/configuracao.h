@@ -11,15 +11,18 @@
 
 namespace kestro {
 
-// The template's width at a position that may be set, 0 for any other position.
+// The template's width at a position that may be set, 0 for any other position: the FI
+// family's positions, and the FIR family's (6, 12, 18 and 27).
 int LarguraConfiguracao(int32_t posicao);
+int LarguraConfiguracaoFIR(int32_t posicao);
 // Writes `valor` at `posicao` (advanced to the field's last position): 0 for a position
 // that may not be set; 1 otherwise, the template unchanged when the value has the wrong
 // length or a non-digit.
-int DefineConfiguracao(int32_t* posicao, const char* valor);
+int DefineConfiguracao(int32_t* posicao, const char* valor,
+                       int (*largura)(int32_t) = LarguraConfiguracao);
 // Sends the whole template (ESC 0xE4 and 40 positions) and resets it, whatever the outcome;
-// leaves through the common exit as "Kestro_Cmd_Config_IF".
-int EnviaConfiguracao();
+// enters and leaves through the common exit as the sending export `nome`.
+int EnviaConfiguracao(const char* nome = "Kestro_Cmd_Config_IF");
 
 // The QM4400's 20 positions with `valor` at `posicao` (1-based), the rest 'X'; sent as a
 // query; an answer ':' 0xE4 "00" refreshes the configuration register. Leaves through q's

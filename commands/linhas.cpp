@@ -81,11 +81,9 @@ int ExecutaComandoCorpo(const QuadroExport& q, const LinhaComando& l) {
     if (l.limpaBitCupom) Status().ST1 &= static_cast<uint8_t>(~0x02);
     // Only an answer to this command is looked at: a refused command leaves the last one.
     if (r == 1 && l.padrao != nullptr && !l.gaveta) {
-      if (RespostaContem(l.padrao)) {
-        for (const auto& v : l.seAchou) Grava(v);
-      } else {
-        Status().ST2 = static_cast<uint8_t>(Status().ST2 + l.st2SemPadrao);
-      }
+      const bool achou = RespostaContem(l.padrao);
+      for (const auto& v : achou ? l.seAchou : l.seNaoAchou) Grava(v);
+      Status().ST2 = static_cast<uint8_t>(Status().ST2 + (achou ? l.st2ComPadrao : l.st2SemPadrao));
     }
     if (l.gaveta) Pausa(TemporizacaoFI().pausaAcionaGavetaMs);
   }

@@ -35,7 +35,9 @@ struct LinhaComando {
   bool gaveta = false;          // no answer is read; a short pause follows
   const char* padrao = nullptr;            // looked for in an answer to a sent command
   std::array<ValorEstado, 1> seAchou{};    // written when the pattern is there
+  uint8_t st2ComPadrao = 0;                // added to ST2 when it is there
   uint8_t st2SemPadrao = 0;                // added to ST2 when it is not
+  std::array<ValorEstado, 1> seNaoAchou{}; // written when it is not
   std::array<ValorEstado, 1> depois{};     // written whatever the outcome
   bool fimCupom = false;        // the coupon opened automatically is over
   bool logStatus = false;       // the status is logged after the exit
@@ -199,6 +201,7 @@ struct LinhaCfg {
   bool testaZeroUm = true;   // the value must begin with '0' or '1'
   bool duasVezes = false;    // a second, all-'X' template follows a send that did not fail
   bool limpaAntes = false;   // the template is reset before the position is set
+  const char* envio = "Kestro_Cmd_Config_IF";  // the name the template is sent under
 };
 
 int ExecutaCfgCorpo(const LinhaCfg& l, const char* valor);

@@ -2,6 +2,7 @@
 // expansion, with linhas_fim.h after the row files.
 #include <cstdint>
 
+#include "commands/linhas_parametros.h"
 #include "platform/export.h"
 
 #define KX_PROPRIA(nome, params, ...) KESTRO_EXPORT int nome params;
@@ -15,3 +16,6 @@
 #define KX_CONSTANTE32(nome, ...) KESTRO_EXPORT int nome(int32_t*);
 #define KX_CFG(nome, ...) KESTRO_EXPORT int nome(const char*);
 #define KX_CACHE(nome, ...) KESTRO_EXPORT int nome(char*);
+#define KX_FIR(nome, tipos, ...) KESTRO_EXPORT int nome(KX_PARAMETROS tipos);
+#define KX_ENCAMINHA(nome, alvo, tipos, ...) KESTRO_EXPORT int nome(KX_PARAMETROS tipos);
+#define KX_REGISTRO(nome, ...) KESTRO_EXPORT int nome(char*);

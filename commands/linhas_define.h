@@ -2,6 +2,7 @@
 // that have a runner, the extern "C" exports. With KX_SO_LINHAS defined, only the rows.
 // Included once per expansion, with linhas_fim.h after the row files.
 #include "commands/linhas.h"
+#include "commands/linhas_parametros.h"
 #include "platform/export.h"
 
 #define KX_LINHA(tipo, nome, ...)                                 \
@@ -21,6 +22,10 @@
 #define KX_CONSTANTE32(nome, ...) KX_LINHA(LinhaConstante, nome, __VA_ARGS__)
 #define KX_CFG(nome, ...) KX_LINHA(LinhaCfg, nome, __VA_ARGS__)
 #define KX_CACHE(nome, ...) KX_LINHA(LinhaCache, nome, __VA_ARGS__)
+#define KX_FIR(nome, tipos, ...) KX_LINHA(fir::LinhaFIR, nome, __VA_ARGS__)
+#define KX_ENCAMINHA(nome, destino, tipos, ...) \
+  KX_LINHA(fir::LinhaEncaminha, nome, .alvo = #destino, __VA_ARGS__)
+#define KX_REGISTRO(nome, ...) KX_LINHA(fir::LinhaRegistro, nome, __VA_ARGS__)
 #else
 #define KX_COMANDO(nome, ...)                       \
   KX_LINHA(LinhaComando, nome, __VA_ARGS__)         \
@@ -54,4 +59,19 @@
 #define KX_CACHE(nome, ...)                         \
   KX_LINHA(LinhaCache, nome, __VA_ARGS__)           \
   KESTRO_EXPORT int nome(char* s) { return ::kestro::ExecutaCache<&nome>(k##nome, s); }
+// The rows of the restaurant family (commands/fir/fir_linhas.h), which the files that
+// expand them include.
+#define KX_FIR(nome, tipos, ...)                                          \
+  KX_LINHA(fir::LinhaFIR, nome, __VA_ARGS__)                              \
+  KESTRO_EXPORT int nome(KX_PARAMETROS tipos) {                           \
+    return ::kestro::fir::ExecutaFIR<&nome>(k##nome KX_ARGUMENTOS tipos); \
+  }
+#define KX_ENCAMINHA(nome, destino, tipos, ...)                                     \
+  KX_LINHA(fir::LinhaEncaminha, nome, .alvo = #destino, __VA_ARGS__)                \
+  KESTRO_EXPORT int nome(KX_PARAMETROS tipos) {                                     \
+    return ::kestro::fir::Encaminha<&nome, &destino>(k##nome KX_ARGUMENTOS tipos);  \
+  }
+#define KX_REGISTRO(nome, ...)                  \
+  KX_LINHA(fir::LinhaRegistro, nome, __VA_ARGS__) \
+  KESTRO_EXPORT int nome(char* s) { return ::kestro::fir::ConsultaRegistro<&nome>(k##nome, s); }
 #endif

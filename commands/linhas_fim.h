@@ -11,3 +11,6 @@
 #undef KX_CONSTANTE32
 #undef KX_CFG
 #undef KX_CACHE
+#undef KX_FIR
+#undef KX_ENCAMINHA
+#undef KX_REGISTRO

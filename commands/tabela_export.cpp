@@ -63,6 +63,11 @@ std::string FormataParametros(const char* formato, const std::vector<std::string
     if (p[0] == '%' && (p[1] == 's' || p[1] == 'd' || p[1] == 'u')) {
       if (proximo < textos.size()) linha += textos[proximo++];
       ++p;
+    } else if (p[0] == '%' && p[1] >= '1' && p[1] <= '9' && p[2] == '$' && p[3] == 's') {
+      // %N$s: the N-th input, for a line that names inputs out of their order.
+      const size_t n = static_cast<size_t>(p[1] - '1');
+      if (n < textos.size()) linha += textos[n];
+      p += 3;
     } else {
       linha += *p;
     }

@@ -38,7 +38,8 @@ struct LinhaExport {
   uint16_t obrigatorios = 0;       // bit i: argument i is a required text
   bool obrigatoriosAntes = false;  // tested before the hook and the QM4400 rule
   bool soVendaAutomatica = false;  // the texts are required only when VendaAutomatica is "1"
-  const char* parametros = nullptr;  // the "Parametros" line: %s, %d, %u take the inputs in order
+  const char* parametros = nullptr;  // the "Parametros" line: %s, %d, %u take the inputs in
+                                     // order, %N$s the N-th input
   const char* entrada = nullptr;   // entry lines other than "Entrada da Funcao " + nome; "" none
   bool entradaSoNome = false;      // the entry line is the bare name
   const char* saida = nullptr;     // an exit name other than nome
@@ -119,7 +120,7 @@ bool AlgumAusente([[maybe_unused]] uint16_t obrigatorios, std::index_sequence<I.
   return (Ausente(obrigatorios, static_cast<int>(I), argumentos) || ...);
 }
 
-// The "Parametros" line: each %s, %d or %u takes the next input text.
+// The "Parametros" line: each %s, %d or %u takes the next input text, %N$s the N-th.
 std::string FormataParametros(const char* formato, const std::vector<std::string>& textos);
 void LogEntrada(const LinhaExport& linha, const std::vector<std::string>& textos);
 

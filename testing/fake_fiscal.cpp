@@ -70,6 +70,8 @@ struct FakeFiscal::State {
   uint64_t due = 1550;
   bool receiptWaiting = false;
   bool silent = false;
+  int silentAfter = -1;  // ESC commands still answered; -1: no limit
+  bool restaurant = false;
   std::map<std::string, std::string> refusals;
   std::string config4400 = std::string(20, '0');
 
@@ -153,8 +155,72 @@ struct FakeFiscal::State {
       }
   }
 
+  // The restaurant printer's answer to one of its commands; empty: not one of them.
+  std::string Restaurant(const std::string& c) {
+    switch (static_cast<uint8_t>(c[1])) {
+      case 0xCB:  // a coupon for a table
+      case 0xD8:  // a coupon at the counter
+        SetCoupon(true);
+        paid = 0;
+        return ":Y00\r";
+      case 0xCC:
+        return ":E0000" + Digits(due, 12) + "\r";
+      case 0xCD:
+        paid += Number(c.substr(3, 12));
+        receiptWaiting = false;
+        return ":Y00\r";
+      case 0xCE:
+        SetCoupon(false);
+        ++coo;
+        return ":G00\r";
+      case 0xDB:
+        SetCoupon(false);
+        return ":T00\r";
+      case 0xD2:
+        receiptWaiting = true;
+        return Answer(32, ":Y00", {{19, c.substr(16, 12)}});
+      case 0xED: {
+        const char state = receiptWaiting ? '6' : printer->state().couponOpen ? '1' : '0';
+        return Answer(45, ":R00", {{6, Digits(static_cast<uint64_t>(coo), 6)},
+                                   {12, std::string(1, state)},
+                                   {32, Digits(due > paid ? due - paid : 0, 12)}});
+      }
+      case 0xF1:
+        return ":v00" + r.freeMemory + "\r";
+      case 0xEF:
+        return ":t00" + r.restaurantCounters + "\r";
+      case 0xEC:
+        return Answer(29, ":q00", {{6, r.serial}, {14, r.firmware}, {18, r.cashier},
+                                   {22, r.lastReduction}});
+      case 0xC5: {
+        std::string pairs;
+        for (const auto& [cnpj, ie] : r.owners) pairs += "CNPJ:" + cnpj + " IE:" + ie + " ";
+        return Answer(256, ":0003", {{5, pairs}}, ' ');
+      }
+      case 0xE2:
+        // A payment form: 'V', the slot letter and the name.
+        if (c.size() > 4 && c[2] == 'V' && c[3] >= 'A' && c[3] < 'A' + 16)
+          r.payments[static_cast<size_t>(c[3] - 'A')] = "V" + c.substr(4);
+        return ":Y0000\r";
+      case 0xE9:
+      case 0xEA:
+      case 0xEB:
+        return ":Y" + r.listing + "\r\n";
+      case 0xC8: case 0xC9: case 0xCA: case 0x89: case 0x87: case 0x88: case 0xD9:
+      case 0xDA: case 0xDD: case 0xDE: case 0xD3: case 0xD4: case 0xF6: case 0xE1:
+      case 0xE3: case 'Y': case 0x86:
+        return ":Y00\r";
+      default:
+        return {};
+    }
+  }
+
   // The answer to one command; empty: not modelled here.
   std::string Handle(const std::string& c) {
+    if (!silent && silentAfter >= 0 && c.size() >= 2 && c[0] == '\x1B') {
+      if (silentAfter == 0) silent = true;
+      --silentAfter;
+    }
     if (silent) return std::string(1, '\0');
     for (const auto& [prefix, answer] : r.raw)
       if (c.compare(0, prefix.size(), prefix) == 0) return answer;
@@ -165,6 +231,9 @@ struct FakeFiscal::State {
         return ":E" + error + "\r";
       }
     if (c.size() < 2 || c[0] != '\x1B') return {};
+    if (restaurant) {
+      if (std::string answer = Restaurant(c); !answer.empty()) return answer;
+    }
     const uint8_t b = static_cast<uint8_t>(c[1]);
     const bool programTotalizer = (Qm190() && b == 0xE2) || (!Qm190() && b == 0xDF && c.size() > 2 &&
                                                             (c[2] == '+' || c[2] == '-' || c[2] == 'V'));
@@ -367,6 +436,16 @@ void FakeFiscal::SetSilent(bool silent) {
 bool FakeFiscal::ReceiptWaiting() const {
   std::lock_guard lock(state_->mutex);
   return state_->receiptWaiting;
+}
+
+void FakeFiscal::SetSilentAfter(int commands) {
+  std::lock_guard lock(state_->mutex);
+  state_->silentAfter = commands;
+}
+
+void FakeFiscal::SetRestaurant(bool restaurant) {
+  std::lock_guard lock(state_->mutex);
+  state_->restaurant = restaurant;
 }
 
 }  // namespace testkit

@@ -3,8 +3,9 @@
 // closing ":F" and the total, cancellation ":C", payments, non-fiscal receipts) and the
 // register model (tax rates, payment forms, non-fiscal totalisers, counters, totals,
 // COO and grand total, configuration with 'X' keeping a position, owner header, document
-// state) answering each query at its model's length. Written from the wire formats of the
-// older printers, not from the driver. Commands it does not model go on to FakePrinter.
+// state) answering each query at its model's length, and the restaurant variant. Written
+// from the wire formats of the older printers, not from the driver. Commands it does not
+// model go on to FakePrinter.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/fake_printer.h"
@@ -40,6 +42,18 @@ struct FiscalRegisters {
   // Register answers in the printer's layout that a test sets as they stand.
   std::map<std::string, std::string> raw;
 
+  // The restaurant printer's registers: the characters after ":v00" (free tables, sales and
+  // menu memory from its character 4), the 912 after ":t00" (counters and totals), the
+  // firmware version and the last reduction's date of the ":q00" answer, the owner's CNPJ
+  // and IE pairs of the ":0003" answer and the listing its long readings stream.
+  std::string freeMemory = "00120045000";
+  std::string restaurantCounters = std::string(912, '0');
+  std::string firmware = "0104";
+  std::string lastReduction = "311223";
+  std::vector<std::pair<std::string, std::string>> owners = {
+      {"12.345.678/0001-90", "123.456.789.012"}};
+  std::string listing = "CARDAPIO DE TESTE";
+
   FiscalRegisters();
 };
 
@@ -61,8 +75,16 @@ class FakeFiscal {
   void RefuseNext(const std::string& prefix, const std::string& error);
   // Answers no command (the status requests still are).
   void SetSilent(bool silent);
+  // Answers `commands` more ESC commands, then none.
+  void SetSilentAfter(int commands);
   // A non-fiscal receipt now waits for its payment (document state '5').
   bool ReceiptWaiting() const;
+  // The restaurant variant (a QM270): tables, menu, counter sales and its own closing
+  // (":E00" and the amount due to the closing start, ":G00" to the closing message, ":T00"
+  // to a cancellation), its registers ESC 0xF1 ":v00", 0xEF ":t00", 0xEC ":q00", ESC 0xC5
+  // "0003" and the document register ESC 0xED of 45 bytes (COO, state '6' for a receipt
+  // waiting for its payment, the amount that remains at its end).
+  void SetRestaurant(bool restaurant);
 
   struct State;
 

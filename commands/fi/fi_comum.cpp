@@ -102,6 +102,13 @@ void GaranteTabelas() {
   if (TabelasProgramadas().nomesFormasPagamento[0][0] == '\0') Kestro_Comunic_LerTabelas();
 }
 
+std::optional<int> IndiceTotalizadorRecebimento(const char* texto) {
+  const int indice = Kestro_Util_CampoParaInteiro(texto, 15);
+  if (indice >= 1 && indice <= 16) return indice;
+  LogTexto("Indice do totalizador fora de 1 a 16");
+  return std::nullopt;
+}
+
 int IndiceForma(const char* nome) {
   GaranteTabelas();
   return Kestro_Util_IndiceFormaPagamento(nome);
@@ -110,6 +117,18 @@ int IndiceForma(const char* nome) {
 bool FormaPermiteVinculado(int indice) {
   return indice >= 1 && indice <= kEntradasTabela &&
          TabelasProgramadas().formasPagamento[indice - 1][0] == 'V';
+}
+
+bool Aceito(int resultado) {
+  return resultado == 1 && Status().erro == 0 && !(Status().ST2 & 0x01);
+}
+
+std::string AcrescimoDesconto(const char* acrescimoDesconto, const char* tipo, const char* valor) {
+  const bool quantia = tipo != nullptr && tipo[0] == '$';
+  const bool acrescimo =
+      acrescimoDesconto != nullptr && (acrescimoDesconto[0] == 'A' || acrescimoDesconto[0] == 'a');
+  const char digito = static_cast<char>((quantia ? '1' : '0') + (acrescimo ? 2 : 0));
+  return digito + (quantia ? Valor(Texto(valor), 12, 2) : Valor(Texto(valor), 4, 2) + "00000000");
 }
 
 void RegistraItem() {

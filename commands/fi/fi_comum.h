@@ -55,6 +55,9 @@ void GaranteTabelas();
 int IndiceForma(const char* nome);
 // The form allows a linked non-fiscal voucher (its entry is marked 'V').
 bool FormaPermiteVinculado(int indice);
+// A receipt's totaliser index: its letter follows 'A', so only 1 to 16 name one (no value,
+// logged, otherwise).
+std::optional<int> IndiceTotalizadorRecebimento(const char* texto);
 
 // The payment-form entries of the "Ex" layout (each ended by the separator): the 16 slots
 // with the printer's and the driver's amounts, then the received amount and the change.
@@ -67,5 +70,27 @@ void RegistraItem();
 // After a tax rate was programmed: the rates read again when the printer took it, the
 // programming's ST1, ST2 and error kept.
 void ReleAliquotas(bool aceita);
+
+// The printer took the last command: it answered and reported no error.
+bool Aceito(int resultado);
+
+// The type digit and the 12 characters of a discount or surcharge on the total: '$' an
+// amount ("1" and 12 digits with two decimals), otherwise a percentage ("0", 4 digits and
+// eight zeros); a surcharge ('A' or 'a') raises the digit by 2.
+std::string AcrescimoDesconto(const char* acrescimoDesconto, const char* tipo, const char* valor);
+
+// Programs a list of payment-form names separated by ';' (at most 16, each cut to 17):
+// names already in the tables go again into their own slot, the others into the free
+// slots ("PAGAMENTO TIPO") in order; `envia` sends one (slot 0 to 15, the name as given,
+// whether it was found in the tables). 1, or 0 when the free slots were not enough.
+int ProgramaFormas(const char* formas, void (*envia)(size_t slot, const std::string& nome,
+                                                    bool cadastrada));
+
+// The authentication document is in the printer: the status request with the document-check
+// mark, through the family's own state query. 1 when it is, else 0.
+int VerificaDocumento(const QuadroExport& q, int (*estado)(int16_t*, int16_t*, int16_t*));
+
+// The extended error text (ErroExtendidoOk when empty), at most three characters, terminated.
+void CopiaErroExtendido(char* saida);
 
 }  // namespace kestro::fi

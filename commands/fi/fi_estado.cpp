@@ -79,18 +79,23 @@ KESTRO_EXPORT int Kestro_FI_VerificaEstadoImpressora(int16_t* ACK, int16_t* ST1,
   return saida;
 }
 
-KESTRO_EXPORT int Kestro_FI_VerificaDocAutenticacao() {
-  const LinhaExport& l = kKestro_FI_VerificaDocAutenticacao;
-  if (auto r = Entrada<&Kestro_FI_VerificaDocAutenticacao>(l)) return *r;
-  if (auto r = Quadro(l).PreparaPorta()) return *r;
+int kestro::fi::VerificaDocumento(const QuadroExport& q,
+                                  int (*estado)(int16_t*, int16_t*, int16_t*)) {
+  if (auto r = q.PreparaPorta()) return *r;
   if (!Kestro_Comunic_LerStatus()) return 0;
   // The status request marks the document in place by setting the pending state to 2.
   EstadoComandoLongo() = 3;
   int16_t ack = 0, st1 = 0, st2 = 0;
-  Kestro_FI_VerificaEstadoImpressora(&ack, &st1, &st2);
+  estado(&ack, &st1, &st2);
   const bool marcado = EstadoComandoLongo() == 2;
   EstadoComandoLongo() = 0;
   return marcado ? 1 : 0;
+}
+
+KESTRO_EXPORT int Kestro_FI_VerificaDocAutenticacao() {
+  const LinhaExport& l = kKestro_FI_VerificaDocAutenticacao;
+  if (auto r = Entrada<&Kestro_FI_VerificaDocAutenticacao>(l)) return *r;
+  return VerificaDocumento(Quadro(l), &Kestro_FI_VerificaEstadoImpressora);
 }
 
 KESTRO_EXPORT int Kestro_FI_RetornoImpressora(int32_t* ACK, int32_t* ST1, int32_t* ST2) {
@@ -124,12 +129,16 @@ KESTRO_EXPORT int Kestro_FI_RetornaErroExtendido(char* ErroExtendido) {
                                                         ErroExtendido))
     return *r;
   if (ErroExtendido == nullptr) return -2;
+  CopiaErroExtendido(ErroExtendido);
+  return 1;
+}
+
+void kestro::fi::CopiaErroExtendido(char* saida) {
   const char* texto = Status().ErroExtendido;
   std::string_view valor = texto[0] != '\0' ? std::string_view(texto) : cfg::ErroExtendidoOk();
   valor = valor.substr(0, 3);
-  std::memcpy(ErroExtendido, valor.data(), valor.size());
-  ErroExtendido[valor.size()] = '\0';
-  return 1;
+  std::memcpy(saida, valor.data(), valor.size());
+  saida[valor.size()] = '\0';
 }
 
 KESTRO_EXPORT int Kestro_FI_VerificaModeloECF() {

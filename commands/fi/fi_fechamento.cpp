@@ -15,16 +15,6 @@ using namespace kestro::fi;
 #include "commands/fi/fi_fechamento.inc"
 #include "commands/linhas_fim.h"
 
-namespace {
-
-
-// The printer took the last command: it answered and reported no error.
-bool Aceito(int resultado) {
-  return resultado == 1 && Status().erro == 0 && !(Status().ST2 & 0x01);
-}
-
-}  // namespace
-
 KESTRO_EXPORT int Kestro_FI_IniciaFechamentoCupom(const char* cAcrescimoDesconto,
                                                   const char* cTipoAcrescimoDesconto,
                                                   const char* cValorAcrescimoDesconto) {
@@ -35,12 +25,10 @@ KESTRO_EXPORT int Kestro_FI_IniciaFechamentoCupom(const char* cAcrescimoDesconto
                                                          cValorAcrescimoDesconto))
     return *r;
   if (auto r = q.PreparaPorta()) return *r;
-  const bool valor = cTipoAcrescimoDesconto[0] == '$';
-  const bool acrescimo = cAcrescimoDesconto[0] == 'A' || cAcrescimoDesconto[0] == 'a';
-  const char tipo = static_cast<char>((valor ? '1' : '0') + (acrescimo ? 2 : 0));
-  const std::string campo = valor ? Valor(cValorAcrescimoDesconto, 12, 2)
-                                  : Valor(cValorAcrescimoDesconto, 4, 2) + "00000000";
-  const int r = EnviaImpressao(Esc(0xF1) + tipo + campo, false);
+  const int r = EnviaImpressao(Esc(0xF1) + AcrescimoDesconto(cAcrescimoDesconto,
+                                                               cTipoAcrescimoDesconto,
+                                                               cValorAcrescimoDesconto),
+                               false);
   Status().ST1 &= static_cast<uint8_t>(~0x02);
   // A refused command does not start the closing.
   if (r == 1) GravaEstado("EmFechamento", "1");

@@ -142,14 +142,14 @@ KESTRO_EXPORT int Kestro_FI_NomeiaTotalizadorNaoSujeitoIcms(int iIndice, const c
   return q.Saida(r);
 }
 
-KESTRO_EXPORT int Kestro_FI_ProgramaFormasPagamento(const char* cFormas) {
-  const LinhaExport& l = kKestro_FI_ProgramaFormasPagamento;
-  if (auto r = Entrada<&Kestro_FI_ProgramaFormasPagamento>(l, cFormas)) return *r;
-  if (auto r = Quadro(l).PreparaPorta()) return *r;
-  if (cFormas == nullptr || cFormas[0] == '\0') return 1;
+namespace kestro::fi {
+
+int ProgramaFormas(const char* formas, void (*envia)(size_t slot, const std::string& nome,
+                                                    bool cadastrada)) {
+  if (formas == nullptr || formas[0] == '\0') return 1;
   // At most one name per slot; each name keeps its first 17 characters.
   std::vector<std::string> nomes;
-  const std::string lista = cFormas;
+  const std::string lista = formas;
   for (size_t inicio = 0; inicio <= lista.size() && nomes.size() < 16;) {
     const size_t fim = std::min(lista.find(';', inicio), lista.size());
     if (fim > inicio) nomes.push_back(lista.substr(inicio, std::min<size_t>(fim - inicio, 17)));
@@ -157,11 +157,6 @@ KESTRO_EXPORT int Kestro_FI_ProgramaFormasPagamento(const char* cFormas) {
   }
   GaranteTabelas();
   const TabelasProgramadasECF& t = TabelasProgramadas();
-  const auto programa = [](size_t slot, const std::string& nome) {
-    std::string texto = nome;
-    Kestro_Util_ConverteTextoEnvio(texto.data());
-    EnviaConsulta(Esc(0xDA) + "PGV" + static_cast<char>('A' + slot) + Largura(texto, 17), 2);
-  };
   // Names already in the printer are programmed again in their own slots.
   std::array<std::string, 16> proprios{};
   std::array<bool, 16> temProprio{};
@@ -178,17 +173,30 @@ KESTRO_EXPORT int Kestro_FI_ProgramaFormasPagamento(const char* cFormas) {
     it = achou ? nomes.erase(it) : it + 1;
   }
   for (size_t s = 0; s < 16; ++s)
-    if (temProprio[s]) programa(s, proprios[s]);
+    if (temProprio[s]) envia(s, proprios[s], true);
   if (nomes.empty()) return 1;
   std::vector<size_t> livres;
   for (size_t s = 0; s < 16; ++s)
     if (std::memcmp(t.nomesFormasPagamento[s].data(), "PAGAMENTO TIPO", 14) == 0) livres.push_back(s);
   if (livres.empty()) return 0;
   const int resultado = livres.size() < nomes.size() ? 0 : 1;
-  for (size_t i = 0; i < nomes.size() && i < livres.size(); ++i) programa(livres[i], nomes[i]);
+  for (size_t i = 0; i < nomes.size() && i < livres.size(); ++i) envia(livres[i], nomes[i], false);
   Kestro_Comunic_LerTabelas();
   Kestro_Comunic_CriaTotalizadoresPadrao();
   return resultado;
+}
+
+}  // namespace kestro::fi
+
+KESTRO_EXPORT int Kestro_FI_ProgramaFormasPagamento(const char* cFormas) {
+  const LinhaExport& l = kKestro_FI_ProgramaFormasPagamento;
+  if (auto r = Entrada<&Kestro_FI_ProgramaFormasPagamento>(l, cFormas)) return *r;
+  if (auto r = Quadro(l).PreparaPorta()) return *r;
+  return ProgramaFormas(cFormas, [](size_t slot, const std::string& nome, bool) {
+    std::string texto = nome;
+    Kestro_Util_ConverteTextoEnvio(texto.data());
+    EnviaConsulta(Esc(0xDA) + "PGV" + static_cast<char>('A' + slot) + Largura(texto, 17), 2);
+  });
 }
 
 // ---- texts for the fiscal-memory record builders -----------------------------------------

@@ -213,11 +213,9 @@ KESTRO_EXPORT int Kestro_FI_RecebimentoNaoFiscal(const char* IndiceTotalizador,
   if (auto r = Entrada<&Kestro_FI_RecebimentoNaoFiscal>(l, IndiceTotalizador, ValorRecebimento,
                                                         FormaPagamento))
     return *r;
-  const int indice = Kestro_Util_CampoParaInteiro(IndiceTotalizador, 15);
-  if (indice < 1 || indice > 16) {
-    LogTexto("Indice do totalizador fora de 1 a 16");
-    return -2;
-  }
+  const std::optional<int> totalizador = IndiceTotalizadorRecebimento(IndiceTotalizador);
+  if (!totalizador) return -2;
+  const int indice = *totalizador;
   if (auto r = q.PreparaPorta()) return *r;
   if (Kestro_Comunic_AbreDiaFiscal()) return 0;
   if (auto r = q.PreparaPorta()) return *r;
