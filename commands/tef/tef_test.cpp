@@ -104,6 +104,14 @@ TEST_F(Tef, ReceiptInAReportAfterAnOpenVoucher) {
   EXPECT_EQ(junta, longa + "\n");
   EXPECT_EQ(linhas.back(), "ULTIMA");
 
+  // The report is open now: the next receipt goes on in it, up to its 030 line.
+  WriteFile("resp.002", kResposta);
+  p.ClearLog();
+  ASSERT_EQ(Kestro_TEF_ImprimirResposta("resp.002", "C", "s"), 1);
+  EXPECT_EQ(p.NonStatusCommands(),
+            (std::vector<std::string>{Esc(0xEF), Esc(0xD5, "REDE KESTRO\n\xFF"),
+                                      Esc(0xD5, "VIA CLIENTE  NSU 0042\xFF")}));
+
   p.ClearLog();
   ASSERT_EQ(Kestro_TEF_FechaRelatorio(), 1);
   EXPECT_EQ(p.NonStatusCommands(), (std::vector<std::string>{Esc(0xEF), Esc(0xD4)}));
