@@ -355,7 +355,8 @@ TEST(Qm4406ExportsTest, TheWritersTransfersAndSettingsAreExported) {
   };
   std::set<std::string> exportados;
   for (const std::string& nome : testkit::ExportedSymbols(KESTRO_DIST_DIR "/KestroDec.so"))
-    if (nome.find("QM4406") != std::string::npos || nome.starts_with("Kestro_XML_") ||
+    if (nome.find("QM4406") != std::string::npos || nome == "Kestro_XML_On" ||
+        nome == "Kestro_XML_Off" || nome == "Kestro_XML_XPath" ||
         nome == "Kestro_PT8800_Cria_Registry_Chave")
       exportados.insert(nome);
   EXPECT_EQ(exportados, esperados);

@@ -2,9 +2,11 @@
 #include "platform/paths.h"
 
 #include <fcntl.h>
+#include <glob.h>
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -89,6 +91,49 @@ bool CreateFolders(std::string_view systemPath) {
 bool FileExists(std::string_view systemPath) {
   std::error_code ec;
   return fs::is_regular_file(ResolvePath(systemPath), ec);
+}
+
+namespace {
+
+// A name as a glob(3) pattern: Windows' two wildcards kept, letters of either case,
+// everything else taken literally.
+std::string GlobPattern(std::string_view name, bool wildcards) {
+  std::string out;
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (wildcards && (c == '*' || c == '?')) {
+      out += c;
+    } else if (wildcards && std::isalpha(u)) {
+      out += '[';
+      out += static_cast<char>(std::tolower(u));
+      out += static_cast<char>(std::toupper(u));
+      out += ']';
+    } else {
+      if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') out += '\\';
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool AnyFileMatches(std::string_view systemPattern) {
+  const size_t slash = systemPattern.find_last_of("\\/");
+  const std::string_view name =
+      slash == std::string_view::npos ? systemPattern : systemPattern.substr(slash + 1);
+  if (name.find_first_of("*?") == std::string_view::npos) {
+    std::error_code ec;
+    return !name.empty() && fs::exists(ResolvePath(systemPattern), ec);
+  }
+  const std::string folder =
+      slash == std::string_view::npos ? std::string() : ResolvePath(systemPattern.substr(0, slash + 1));
+  const std::string pattern = GlobPattern(folder, false) + GlobPattern(name, true);
+  glob_t found{};
+  const bool any = ::glob(pattern.c_str(), GLOB_NOSORT | GLOB_PERIOD, nullptr, &found) == 0 &&
+                     found.gl_pathc > 0;
+  ::globfree(&found);
+  return any;
 }
 
 bool FolderExists(std::string_view systemPath) {

@@ -19,6 +19,10 @@ PLATFORM_API std::string ResolvePath(std::string_view systemPath);
 PLATFORM_API bool CreateFolders(std::string_view systemPath);
 
 PLATFORM_API bool FileExists(std::string_view systemPath);
+// True when an entry exists whose name matches the last component of a system path, which
+// may hold the wildcards '*' and '?' of a Windows file search; letters match without regard
+// to case, and '[' is a plain character.
+PLATFORM_API bool AnyFileMatches(std::string_view systemPattern);
 PLATFORM_API bool FolderExists(std::string_view systemPath);
 PLATFORM_API bool RemoveFile(std::string_view systemPath);
 // The file's birth time (seconds since the epoch, UTC), where the file system keeps one.

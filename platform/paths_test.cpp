@@ -31,6 +31,26 @@ TEST(PathsTest, WindowsPathsMatchExistingEntriesWithoutRegardToCase) {
   EXPECT_FALSE(FileExists(".\\saida"));
 }
 
+TEST(PathsTest, FileSearchWithWindowsWildcards) {
+  fs::create_directories("Resp/[a]");
+  testkit::WriteFile("Resp/IntPos.001", "x");
+  testkit::WriteFile("Resp/[a]/.oculto", "x");
+  const std::pair<const char*, bool> cases[] = {
+      {".\\resp\\INTPOS.001", true},
+      {".\\RESP\\intpos.*", true},
+      {"resp/?NTPOS.00?", true},
+      {"resp\\intpos.0", false},
+      {"resp\\*.002", false},
+      {"resp\\[a]\\*", true},  // '[' is a plain character, and names may start with '.'
+      {"resp\\[a]\\?oculto", true},
+      {"resp\\a\\*", false},
+      {"resp\\", false},
+      {"", false},
+      {"falta\\*", false},
+  };
+  for (const auto& [pattern, found] : cases) EXPECT_EQ(AnyFileMatches(pattern), found) << pattern;
+}
+
 TEST(PathsTest, CreatesFoldersThroughExistingSpellingsAndCopies) {
   fs::create_directories("Saida");
   ASSERT_TRUE(CreateFolders(".\\saida\\QM510\\12345678\\"));

@@ -69,6 +69,7 @@ struct FakeFiscal::State {
   uint64_t paid = 0;
   uint64_t due = 1550;
   bool receiptWaiting = false;
+  bool voucherOpen = false;  // a linked non-fiscal voucher
   bool silent = false;
   int silentAfter = -1;  // ESC commands still answered; -1: no limit
   bool restaurant = false;
@@ -119,9 +120,11 @@ struct FakeFiscal::State {
     return ":" + r.config + "\r";
   }
 
-  // Document state: '1' coupon open, '5' a receipt waiting for its payment, '0' none.
+  // Document state: '1' coupon open, '5' a receipt waiting for its payment, a linked voucher
+  // open ('4' on QM190, '3' on the others), '0' none.
   char DocumentState() const {
     if (receiptWaiting) return '5';
+    if (voucherOpen) return Qm190() ? '4' : '3';
     return printer->state().couponOpen ? '1' : '0';
   }
 
@@ -366,10 +369,19 @@ struct FakeFiscal::State {
         // Opens the management report (0xCF is the QM190's X reading).
         if (b == 0xD3 || !Qm190()) SetReport(true);
         return {};
+      case 0xDB:
+      case 0x83:
+        // Opens the linked voucher (0xDB on QM190, 0x83 on the others).
+        if ((b == 0xDB) == Qm190()) voucherOpen = true;
+        return {};
+      case 0x85:
+        if (Qm270()) voucherOpen = false;
+        return {};
       case 0xD4:
       case 0xD1:
       case 0xD8:
         if ((b == 0xD4 && Qm190()) || (b == 0xD1 && Qm270()) || b == 0xD8) SetReport(false);
+        if ((b == 0xD4 && Qm190()) || (b == 0xD8 && Qm4400())) voucherOpen = false;
         return {};
       default:
         return {};

@@ -1,0 +1,355 @@
+// XML coupon files: the coupon text as the driver keeps it, the tag scanner that reads it
+// (also from files that are not well-formed, as callers' may be), the FI operations it
+// finds, and the answer file with one entry per operation done.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "commands/fi/fi_exports.h"
+#include "commands/retorno_ecf.h"
+#include "commands/xml/xml_exports.h"
+#include "link/formatters.h"
+#include "platform/output_file.h"
+#include "platform/paths.h"
+
+namespace {
+
+constexpr size_t kTextoMaximo = 3000;  // the coupon text kept
+constexpr size_t kValorMaximo = 99;    // one value or attribute
+constexpr int kMalformado = -40;
+constexpr int kSemRetorno = -8;
+constexpr size_t npos = std::string_view::npos;
+
+// A required tag missing or malformed: the operations read before it are done, then -40.
+struct TagInvalida {};
+// A value longer than a coupon holds: nothing is done.
+struct ValorLongo {};
+
+bool Branco(char c) { return c == ' ' || c == '\t'; }
+
+using Arquivo = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+// The coupon text: what follows the last "<ECF>" (the whole file when there is none). After
+// "<ECF>", CR and LF are dropped (a blank inside a tag), and blanks outside tags are kept
+// only between two characters of a value, so that values keep their inner blanks and lose
+// those at their ends. Nothing when the file cannot be read or the text passes its limit.
+std::optional<std::string> LeArquivo(const char* caminho) {
+  if (caminho == nullptr || caminho[0] == '\0') return std::nullopt;
+  Arquivo f(std::fopen(platform::ResolvePath(caminho).c_str(), "rb"), &std::fclose);
+  if (!f) return std::nullopt;
+  std::string texto, brancos;
+  bool corpo = false, dentroTag = false;
+  for (int c; (c = std::getc(f.get())) != EOF;) {
+    char b = static_cast<char>(c);
+    if (corpo && (b == '\r' || b == '\n')) {
+      if (!dentroTag) continue;
+      b = ' ';
+    }
+    if (corpo && !dentroTag && Branco(b)) {
+      brancos += b;
+      continue;
+    }
+    if (corpo && !dentroTag && b != '<' && !texto.empty() && texto.back() != '>')
+      texto += brancos;
+    brancos.clear();
+    texto += b;
+    if (b == '<') dentroTag = true;
+    if (b == '>') dentroTag = false;
+    if (texto.ends_with("<ECF>")) {
+      texto.clear();
+      corpo = true;
+    }
+    if (texto.size() > kTextoMaximo) return std::nullopt;
+  }
+  if (std::ferror(f.get())) return std::nullopt;
+  return texto;
+}
+
+struct Regiao {
+  size_t inicio = 0;
+  size_t fim = 0;  // one past the end
+};
+
+// The first opening of the tag `nome` in the region: "<" and the whole name, then '>', '/'
+// or a blank ("<FORMA" is not found in "<FORMAS", nor "<CONSUMIDOR" in "<CONSUMIDORID").
+size_t Abertura(std::string_view t, std::string_view nome, Regiao r) {
+  for (size_t p = t.find('<', r.inicio); p != npos && p < r.fim; p = t.find('<', p + 1)) {
+    const size_t depois = p + 1 + nome.size();
+    if (depois < t.size() && t.compare(p + 1, nome.size(), nome) == 0 &&
+        (t[depois] == '>' || t[depois] == '/' || Branco(t[depois])))
+      return p;
+  }
+  return npos;
+}
+
+std::string Fecho(std::string_view nome) { return "</" + std::string(nome) + ">"; }
+
+std::string Limitado(std::string_view valor) {
+  if (valor.size() > kValorMaximo) throw ValorLongo{};
+  return std::string(valor);
+}
+
+struct Elemento {
+  std::string valor;
+  std::vector<std::pair<std::string, std::string>> atributos;
+  size_t fim = 0;  // after its closing tag
+
+  const std::string* Atributo(std::string_view nome) const {
+    for (const auto& [n, v] : atributos)
+      if (n == nome) return &v;
+    return nullptr;
+  }
+};
+
+// The first element `nome` of the region: its attributes (whole names, whole quoted values),
+// its text up to the next '<' without the blanks at its ends, and its closing tag after it.
+// Nothing when the region has none; TagInvalida when it is malformed.
+std::optional<Elemento> LeElemento(std::string_view t, std::string_view nome, Regiao r) {
+  const size_t a = Abertura(t, nome, r);
+  if (a == npos) return std::nullopt;
+  Elemento e;
+  size_t p = a + 1 + nome.size();
+  const auto pulaBrancos = [&] {
+    while (p < r.fim && Branco(t[p])) ++p;
+  };
+  for (;;) {
+    pulaBrancos();
+    if (p >= r.fim) throw TagInvalida{};
+    if (t[p] == '>') break;
+    if (t.compare(p, 2, "/>") == 0 && p + 2 <= r.fim) {  // an element without text
+      e.fim = p + 2;
+      return e;
+    }
+    const size_t inicioNome = p;
+    while (p < r.fim && t[p] != '=' && t[p] != '>' && t[p] != '/' && !Branco(t[p])) ++p;
+    const std::string_view atributo = t.substr(inicioNome, p - inicioNome);
+    pulaBrancos();
+    if (atributo.empty() || p >= r.fim || t[p] != '=') throw TagInvalida{};
+    ++p;
+    pulaBrancos();
+    if (p >= r.fim || (t[p] != '"' && t[p] != '\'')) throw TagInvalida{};
+    const size_t fimValor = t.find(t[p], p + 1);
+    if (fimValor == npos || fimValor >= r.fim) throw TagInvalida{};
+    e.atributos.emplace_back(atributo, Limitado(t.substr(p + 1, fimValor - p - 1)));
+    p = fimValor + 1;
+  }
+  ++p;
+  const size_t menor = t.find('<', p);
+  if (menor == npos || menor >= r.fim) throw TagInvalida{};
+  e.valor = Limitado(t.substr(p, menor - p));
+  const std::string fecho = Fecho(nome);
+  const size_t f = t.find(fecho, menor);
+  if (f == npos || f + fecho.size() > r.fim) throw TagInvalida{};
+  e.fim = f + fecho.size();
+  return e;
+}
+
+// The content of the section opened at `a`: up to its closing tag, or where the same tag
+// opens again, within the enclosing region.
+Regiao Secao(std::string_view t, std::string_view nome, size_t a, Regiao dentro) {
+  const size_t gt = t.find('>', a);
+  if (gt == npos || gt >= dentro.fim) throw TagInvalida{};
+  Regiao r{gt + 1, dentro.fim};
+  r.fim = std::min(r.fim, t.find(Fecho(nome), r.inicio));
+  r.fim = std::min(r.fim, Abertura(t, nome, r));
+  return r;
+}
+
+// The operations of a coupon, with the tag of each one's answer entry.
+enum class Operacao : uint8_t { AbreCupom, VendeItem, IniciaFechamento, EfetuaForma, Consumidor, MsgPromo };
+constexpr const char* kEntradas[] = {"ABRECUPOM",   "VENDEITEM",  "INICIAFECHAMENTO",
+                                     "EFETUAFORMA", "CONSUMIDOR", "MSGPROMO"};
+
+struct Passo {
+  Operacao operacao;
+  std::vector<std::string> textos;  // the export's texts in their order
+  int casas = 0;                    // an item's decimals
+};
+
+struct Plano {
+  std::vector<Passo> passos;
+  bool completo = true;  // false: a required tag was missing or malformed after the last step
+};
+
+// A discount or surcharge's type: 'V' a value ("$"), anything else a percentage ("%").
+std::string TipoValor(const Elemento& e) {
+  const std::string* tipo = e.Atributo("tipoad");
+  return tipo != nullptr && !tipo->empty() && (*tipo)[0] == 'V' ? "$" : "%";
+}
+
+Elemento Exige(std::string_view t, std::string_view nome, Regiao r) {
+  auto e = LeElemento(t, nome, r);
+  if (!e) throw TagInvalida{};
+  return std::move(*e);
+}
+
+// One item, read inside its own VENDEITEM. Without QUANTIDADE it is one unit of type I (the
+// type also when the tag has no type); without CUPOMVALORAD it has no discount.
+Passo LeItem(std::string_view t, Regiao r) {
+  const Elemento codigo = Exige(t, "CODIGO", r);
+  const Elemento descricao = Exige(t, "DESCRICAO", r);
+  const Elemento aliquota = Exige(t, "ALIQUOTA", r);
+  const Elemento unitario = Exige(t, "VALORUNITARIO", r);
+  const std::string* casas = unitario.Atributo("casasdecimais");
+  if (casas == nullptr) throw TagInvalida{};
+  std::string tipoQuantidade = "I", quantidade = "1";
+  if (const auto q = LeElemento(t, "QUANTIDADE", r)) {
+    if (const std::string* tipo = q->Atributo("tipoquantidade")) tipoQuantidade = *tipo;
+    quantidade = q->valor;
+  }
+  std::string tipoDesconto = "$", desconto = "0";
+  if (const auto d = LeElemento(t, "CUPOMVALORAD", r)) {
+    tipoDesconto = TipoValor(*d);
+    desconto = d->valor;
+  }
+  return {Operacao::VendeItem,
+          {codigo.valor, descricao.valor, aliquota.valor, tipoQuantidade, quantidade,
+           unitario.valor, tipoDesconto, desconto},
+          Kestro_Util_CampoParaInteiro(casas->c_str(), 15)};
+}
+
+// The closing section: the start of closing and the payments. Moves the scanning position.
+void LeFechamento(std::string_view t, Regiao r, size_t& cursor, Plano& plano) {
+  cursor = r.inicio;
+  if (const size_t i = Abertura(t, "INICIAFECHAMENTO", {cursor, r.fim}); i != npos) {
+    const Regiao ri = Secao(t, "INICIAFECHAMENTO", i, r);
+    cursor = ri.inicio;
+    // Without its amount and kind the start of closing is left out.
+    const auto valor = LeElemento(t, "FECHAVALORAD", ri);
+    if (const std::string* ad = valor ? valor->Atributo("ad") : nullptr) {
+      plano.passos.push_back(
+          {Operacao::IniciaFechamento, {*ad, TipoValor(*valor), valor->valor}});
+      cursor = valor->fim;
+    }
+  }
+  const size_t e = Abertura(t, "EFETUAFORMA", {cursor, r.fim});
+  if (e == npos) return;
+  const Regiao re = Secao(t, "EFETUAFORMA", e, r);
+  // Each payment is a FORMA and its VALORFORMA, up to the next FORMA.
+  for (size_t p = Abertura(t, "FORMA", re); p != npos;) {
+    const size_t proxima = Abertura(t, "FORMA", {p + 1, re.fim});
+    const Regiao rp{p, std::min(proxima, re.fim)};
+    const Elemento forma = Exige(t, "FORMA", rp);
+    const Elemento valor = Exige(t, "VALORFORMA", rp);
+    const std::string* descricao = forma.Atributo("descricao");
+    if (descricao == nullptr) throw TagInvalida{};
+    plano.passos.push_back({Operacao::EfetuaForma, {forma.valor, valor.valor, *descricao}});
+    cursor = std::max(forma.fim, valor.fim);
+    p = proxima;
+  }
+}
+
+// The operations in the order they are made. ValorLongo leaves at once: nothing is made.
+Plano LePlano(std::string_view t) {
+  Plano plano;
+  const Regiao tudo{0, t.size()};
+  size_t cursor = 0;
+  const auto adiante = [&] { return Regiao{cursor, t.size()}; };
+  try {
+    if (const size_t a = Abertura(t, "ABRECUPOM", tudo); a != npos) {
+      const Regiao r = Secao(t, "ABRECUPOM", a, tudo);
+      const auto cpf = LeElemento(t, "ABRECUPOMID", r);
+      plano.passos.push_back({Operacao::AbreCupom, {cpf ? cpf->valor : ""}});
+      cursor = cpf ? cpf->fim : r.inicio;
+    }
+    for (size_t v; (v = Abertura(t, "VENDEITEM", adiante())) != npos;) {
+      const Regiao r = Secao(t, "VENDEITEM", v, tudo);
+      plano.passos.push_back(LeItem(t, r));
+      cursor = r.fim;
+    }
+    if (const size_t f = Abertura(t, "FECHACUPOM", adiante()); f != npos)
+      LeFechamento(t, Secao(t, "FECHACUPOM", f, tudo), cursor, plano);
+    if (const size_t c = Abertura(t, "CONSUMIDOR", adiante()); c != npos) {
+      const Regiao r = Secao(t, "CONSUMIDOR", c, tudo);
+      std::vector<std::string> consumidor(3, "-");  // name, address, document
+      cursor = r.inicio;
+      for (size_t n = 0; const auto id = LeElemento(t, "CONSUMIDORID", {cursor, r.fim}); ++n) {
+        if (n < consumidor.size()) consumidor[n] = id->valor;
+        cursor = id->fim;
+      }
+      plano.passos.push_back({Operacao::Consumidor, std::move(consumidor)});
+    }
+    // The end of closing is always made, with an empty message when there is none.
+    const auto mensagem = LeElemento(t, "MSGPROMO", adiante());
+    plano.passos.push_back({Operacao::MsgPromo, {mensagem ? mensagem->valor : ""}});
+  } catch (const TagInvalida&) {
+    plano.completo = false;
+  }
+  return plano;
+}
+
+int Executa(const Passo& p) {
+  const auto a = [&](size_t i) { return p.textos[i].c_str(); };
+  switch (p.operacao) {
+    case Operacao::AbreCupom:
+      return Kestro_FI_AbreCupom(a(0));
+    case Operacao::VendeItem:
+      return Kestro_FI_VendeItem(a(0), a(1), a(2), a(3), a(4), p.casas, a(5), a(6), a(7));
+    case Operacao::IniciaFechamento:
+      return Kestro_FI_IniciaFechamentoCupom(a(0), a(1), a(2));
+    case Operacao::EfetuaForma:
+      // A description of more than one character takes the form's description variant.
+      if (p.textos[2].size() > 1)
+        return Kestro_FI_EfetuaFormaPagamentoDescricaoForma(a(0), a(1), a(2));
+      return Kestro_FI_EfetuaFormaPagamento(a(0), a(1));
+    case Operacao::Consumidor:
+      return Kestro_FI_IdentificaConsumidor(a(0), a(1), a(2));
+    case Operacao::MsgPromo:
+      return Kestro_FI_TerminaFechamentoCupom(a(0));
+  }
+  return 0;
+}
+
+// One answer entry: the result, and ACK 6, ST1 0, ST2 0 for a success, else the printer's.
+void AnexaEntrada(std::string& resposta, Operacao operacao, int resultado) {
+  const kestro::RetornoECF e = resultado == 1 ? kestro::RetornoECF{} : kestro::RetornoAtual();
+  const std::string tag = kEntradas[static_cast<size_t>(operacao)];
+  const auto campo = [&](const char* nome, int valor) {
+    resposta += std::string("<") + nome + ">" + std::to_string(valor) + "</" + nome + ">\r\n";
+  };
+  resposta += "<" + tag + ">\r\n";
+  campo("RET", resultado);
+  campo("ACK", e.ack);
+  campo("ST1", e.st1);
+  campo("ST2", e.st2);
+  resposta += "</" + tag + ">\r\n";
+}
+
+// "Ret" and the input's name, in the input's folder; written anew.
+bool GravaRetorno(std::string_view entrada, const std::string& resposta) {
+  const size_t barra = entrada.find_last_of("\\/");
+  const size_t nome = barra == npos ? 0 : barra + 1;
+  const std::string caminho =
+      std::string(entrada.substr(0, nome)) + "Ret" + std::string(entrada.substr(nome));
+  platform::RemoveFile(caminho);
+  platform::OutputFile f;
+  if (!f.Open(caminho, platform::OutputFile::Mode::Truncate)) return false;
+  const bool escrito = f.Write(resposta.data(), resposta.size());
+  return f.Close() && escrito;
+}
+
+}  // namespace
+
+KESTRO_EXPORT int Kestro_XML_Send(const char* caminho) {
+  const auto texto = LeArquivo(caminho);
+  if (!texto) return kMalformado;
+  if (texto->find("<CUPOMFISCAL>") == npos) return 1;
+  Plano plano;
+  try {
+    plano = LePlano(*texto);
+  } catch (const ValorLongo&) {
+    return kMalformado;
+  }
+  std::string resposta = "<CUPOMFISCAL>\r\n";
+  for (const Passo& p : plano.passos) AnexaEntrada(resposta, p.operacao, Executa(p));
+  resposta += "</CUPOMFISCAL>\r\n";
+  const bool gravado = GravaRetorno(caminho, resposta);
+  if (!plano.completo) return kMalformado;
+  return gravado ? 1 : kSemRetorno;
+}

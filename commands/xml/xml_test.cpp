@@ -1,0 +1,226 @@
+// XML coupon files through the fake printer: the printer's bytes and the answer file of a
+// whole coupon, entries of refused operations, the tags' defaults, malformed and oversized
+// coupons; and the well-formedness check, which reads nothing but its file.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+
+#include "commands/fi/fi_fixture.h"
+#include "commands/xml/xml_exports.h"
+
+namespace testkit {
+namespace {
+
+namespace fs = std::filesystem;
+
+class XmlCupom : public FiFixture {
+ protected:
+  // A coupon file: "<ECF>" and the CUPOMFISCAL around the body, one tag a line.
+  static void Cupom(const std::string& nome, const std::string& corpo) {
+    WriteFile(nome, "<?xml version=\"1.0\"?>\r\n<ECF>\r\n<CUPOMFISCAL>\r\n" + corpo +
+                        "</CUPOMFISCAL>\r\n</ECF>\r\n");
+  }
+  static std::string Entrada(const std::string& tag, int ret, int ack = 6, int st1 = 0,
+                             int st2 = 0) {
+    return "<" + tag + ">\r\n<RET>" + std::to_string(ret) + "</RET>\r\n<ACK>" +
+           std::to_string(ack) + "</ACK>\r\n<ST1>" + std::to_string(st1) + "</ST1>\r\n<ST2>" +
+           std::to_string(st2) + "</ST2>\r\n</" + tag + ">\r\n";
+  }
+  static std::string Resposta(const std::string& entradas) {
+    return "<CUPOMFISCAL>\r\n" + entradas + "</CUPOMFISCAL>\r\n";
+  }
+};
+
+std::string Item(const std::string& campos, const std::string& descricao) {
+  return Esc(0xF7, campos + "3un" + descricao + "\xFF");
+}
+
+// The coupon of the Part's example, laid out with indentation and CR LF: each operation's
+// bytes in order, and the answer file beside it with six entries.
+TEST_F(XmlCupom, WholeCouponAndItsAnswerFile) {
+  FakePrinter& p = Ecf(FakeModel::QM190, "QM190");
+  fs::create_directories("Cupons");
+  fs::copy_file(KESTRO_TESTDATA_DIR "/cupom.xml", "Cupons/cupom.xml");
+  ASSERT_EQ(Kestro_XML_Send(".\\cupons\\cupom.xml"), 1);
+  EXPECT_EQ(p.NonStatusCommands(),
+            (std::vector<std::string>{
+                Esc(0xC8), Esc(0xE7),
+                // The blanks inside the description stay; those at its ends go.
+                Item("TC7891000100103" "2000000100" "0000021900" "00002000", "ARROZ TIPO 1  5KG"),
+                Item("FF7896005800010" "2000000000" "0000008490" "00001000", "FEIJAO CARIOCA 1KG"),
+                Esc(0xF1, "0" "0500" "00000000"), Esc(0xEE), Esc(0xF2, "A000000005000\xFF"),
+                Esc(0xC9, std::string(168, ' ') + "123.456.789-09" + std::string(70, ' ')),
+                Esc(0xF3, std::string(48, '-') + "\nOBRIGADO PELA PREFERENCIA\n\xFF")}));
+  EXPECT_EQ(File("Cupons/Retcupom.xml"), ReadFile(KESTRO_TESTDATA_DIR "/Retcupom.xml"));
+}
+
+TEST_F(XmlCupom, RefusedOperationsKeepTheirResultAndTheCouponGoesOn) {
+  FakePrinter& p = Ecf(FakeModel::QM190, "QM190");
+  // Four decimals: the item sale refuses its parameters (-2) and nothing is sent for it.
+  // (Descriptions of 15 characters or more keep items off the one-line forms.)
+  // No QUANTIDADE: one unit of type I. The payment names a description: its variant.
+  // One CONSUMIDORID: the name, and "-" for address and document. No MSGPROMO.
+  Cupom("c.xml",
+        "<ABRECUPOM/>\r\n"
+        "<VENDEITEM><CODIGO>1</CODIGO><DESCRICAO>ITEM RECUSADO NO CUPOM</DESCRICAO>"
+        "<ALIQUOTA>FF</ALIQUOTA><VALORUNITARIO casasdecimais=\"4\">1,0000</VALORUNITARIO>"
+        "</VENDEITEM>\r\n"
+        "<VENDEITEM><CODIGO>2</CODIGO><DESCRICAO>ITEM VENDIDO NO CUPOM</DESCRICAO>"
+        "<ALIQUOTA>II</ALIQUOTA><VALORUNITARIO casasdecimais='2'>3,00</VALORUNITARIO>"
+        "</VENDEITEM>\r\n"
+        "<FECHACUPOM><INICIAFECHAMENTO><FECHAVALORAD tipoad=\"V\" ad=\"A\">0,50"
+        "</FECHAVALORAD></INICIAFECHAMENTO>\r\n"
+        "<EFETUAFORMA><FORMA descricao=\"VISA CREDITO\">Cartao</FORMA>"
+        "<VALORFORMA>3,50</VALORFORMA></EFETUAFORMA></FECHACUPOM>\r\n"
+        "<CONSUMIDOR><CONSUMIDORID>Ana Souza</CONSUMIDORID></CONSUMIDOR>\r\n");
+  // Paper low: every command leaves ST1 0x40, which the refused entry reports; an entry of
+  // an operation done reads 6, 0, 0 all the same.
+  Kestro_Registry_AlteraRegistry("IgnorarPoucoPapel", "0");
+  p.SetState({.paperLow = true});
+  ASSERT_EQ(Kestro_XML_Send("c.xml"), 1);
+  EXPECT_EQ(Sent(p, 0xF7),
+            std::vector<std::string>{Item("II2            2000000000000000300000001000",
+                                          "ITEM VENDIDO NO CUPOM")});
+  // tipoad before ad: a surcharge by value.
+  EXPECT_EQ(Sent(p, 0xF1), std::vector<std::string>{Esc(0xF1, "3000000000050")});
+  EXPECT_EQ(Sent(p, 0xF2), std::vector<std::string>{Esc(0xF2, "B000000000350VISA CREDITO\xFF")});
+  EXPECT_EQ(Sent(p, 0xC9), std::vector<std::string>{Esc(0xC9, "Ana Souza" + std::string(75, ' ') +
+                                                                  "-" + std::string(83, ' ') +
+                                                                  "-" + std::string(83, ' '))});
+  EXPECT_EQ(Sent(p, 0xF3), std::vector<std::string>{Esc(0xF3, std::string(48, '-') + "\n\xFF")});
+  EXPECT_EQ(File("Retc.xml"),
+            Resposta(Entrada("ABRECUPOM", 1) + Entrada("VENDEITEM", -2, 6, 0x40, 0) +
+                     Entrada("VENDEITEM", 1) +
+                     Entrada("INICIAFECHAMENTO", 1) + Entrada("EFETUAFORMA", 1) +
+                     Entrada("CONSUMIDOR", 1) + Entrada("MSGPROMO", 1)));
+}
+
+TEST_F(XmlCupom, ItemTagsAreReadInsideTheirOwnItem) {
+  FakePrinter& p = Ecf(FakeModel::QM190, "QM190");
+  // The second item has no code: it is not sold with the third's, the coupon stops with
+  // -40, and the answer holds what was done.
+  Cupom("c.xml",
+        "<ABRECUPOM></ABRECUPOM>\r\n"
+        "<VENDEITEM><CODIGO>111</CODIGO><DESCRICAO>PRIMEIRO ITEM DO CUPOM</DESCRICAO>"
+        "<ALIQUOTA>FF</ALIQUOTA><VALORUNITARIO casasdecimais=\"2\">1,00</VALORUNITARIO>"
+        "</VENDEITEM>\r\n"
+        "<VENDEITEM><DESCRICAO>SEGUNDO ITEM DO CUPOM</DESCRICAO><ALIQUOTA>FF</ALIQUOTA>"
+        "<VALORUNITARIO casasdecimais=\"2\">2,00</VALORUNITARIO></VENDEITEM>\r\n"
+        "<VENDEITEM><CODIGO>333</CODIGO><DESCRICAO>TERCEIRO ITEM DO CUPOM</DESCRICAO>"
+        "<ALIQUOTA>FF</ALIQUOTA><VALORUNITARIO casasdecimais=\"2\">3,00</VALORUNITARIO>"
+        "</VENDEITEM>\r\n<MSGPROMO>FIM</MSGPROMO>\r\n");
+  EXPECT_EQ(Kestro_XML_Send("c.xml"), -40);
+  EXPECT_EQ(p.NonStatusCommands(),
+            (std::vector<std::string>{
+                Esc(0xC8), Item("FF111          2000000000000000100000001000", "PRIMEIRO ITEM DO CUPOM")}));
+  EXPECT_EQ(File("Retc.xml"), Resposta(Entrada("ABRECUPOM", 1) + Entrada("VENDEITEM", 1)));
+}
+
+TEST_F(XmlCupom, CouponsRefusedWhole) {
+  FakePrinter& p = Ecf(FakeModel::QM190, "QM190");
+  const std::string item = "<VENDEITEM><CODIGO>1</CODIGO><DESCRICAO>" + std::string(99, 'D') +
+                           "</DESCRICAO><ALIQUOTA>FF</ALIQUOTA>"
+                           "<VALORUNITARIO casasdecimais=\"2\">1,00</VALORUNITARIO></VENDEITEM>";
+  std::string grande;
+  while (grande.size() < 3000) grande += item;
+  const struct {
+    const char* caso;
+    std::string conteudo;  // "" no file
+    int result;
+    bool resposta;
+  } cases[] = {
+      {"no coupon", "<ECF><ABRECUPOM></ABRECUPOM><MSGPROMO>X</MSGPROMO></ECF>", 1, false},
+      {"no file", "", -40, false},
+      {"past 3000 bytes", "<ECF><CUPOMFISCAL>" + grande + "</CUPOMFISCAL></ECF>", -40, false},
+      {"a value of 100", "<ECF><CUPOMFISCAL><ABRECUPOM></ABRECUPOM>" + item +
+                             "<MSGPROMO>" + std::string(100, 'M') + "</MSGPROMO></CUPOMFISCAL>",
+       -40, false},
+      {"an attribute of 100", "<ECF><CUPOMFISCAL><ABRECUPOM/><FECHACUPOM><EFETUAFORMA>"
+                              "<FORMA descricao=\"" + std::string(100, 'F') + "\">Dinheiro"
+                              "</FORMA><VALORFORMA>1</VALORFORMA></EFETUAFORMA></FECHACUPOM>"
+                              "</CUPOMFISCAL>", -40, false},
+      {"a tag left open", "<ECF><CUPOMFISCAL><ABRECUPOM><ABRECUPOMID>1</ABRECUPOM>", -40, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caso);
+    fs::remove("c.xml");
+    fs::remove("Retc.xml");
+    if (!c.conteudo.empty()) WriteFile("c.xml", c.conteudo);
+    p.ClearLog();
+    EXPECT_EQ(Kestro_XML_Send("c.xml"), c.result);
+    EXPECT_TRUE(p.NonStatusCommands().empty());
+    EXPECT_EQ(fs::exists("Retc.xml"), c.resposta);
+  }
+  EXPECT_EQ(File("Retc.xml"), Resposta(""));
+  EXPECT_EQ(Kestro_XML_Send(nullptr), -40);
+}
+
+class XmlValidacao : public ::testing::Test {
+ protected:
+  static std::string Valida() {
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(Kestro_XML_Validate(), 0);
+    return ::testing::internal::GetCapturedStdout();
+  }
+};
+
+TEST_F(XmlValidacao, WellFormedOrTheLineOfTheFirstError) {
+  fs::copy_file(KESTRO_TESTDATA_DIR "/cupom.xml", "cupom.xml");
+  EXPECT_EQ(Valida(), ".\\cupom.xml : XML File is well formed \r\n");
+  WriteFile("cupom.xml", "<ECF>\r\n<CUPOMFISCAL>\r\n  <CODIGO>1</CODIGA>\r\n</CUPOMFISCAL>\r\n</ECF>\r\n");
+  const std::string saida = Valida();
+  EXPECT_EQ(saida.rfind(".\\cupom.xml : Error on line 3. ", 0), 0u) << saida;
+  EXPECT_NE(saida.find("CODIGO"), std::string::npos) << saida;
+  EXPECT_TRUE(saida.ends_with("   <CODIGO>1</CODIGA>\r\n")) << saida;
+  // No file: only the standard error hears of it.
+  fs::remove("cupom.xml");
+  EXPECT_EQ(Valida(), "");
+}
+
+// A DTD on a web address (a local port listening) and entities naming FIFOs that nobody
+// writes: opening any of them would block or connect. The check returns at once.
+TEST_F(XmlValidacao, NothingOutsideTheFileIsFetchedOrOpened) {
+  const int escuta = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  ASSERT_GE(escuta, 0);
+  sockaddr_in endereco{};
+  endereco.sin_family = AF_INET;
+  endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t tamanho = sizeof endereco;
+  ASSERT_EQ(::bind(escuta, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco), 0);
+  ASSERT_EQ(::listen(escuta, 4), 0);
+  ASSERT_EQ(::getsockname(escuta, reinterpret_cast<sockaddr*>(&endereco), &tamanho), 0);
+  const std::string url =
+      "http://127.0.0.1:" + std::to_string(ntohs(endereco.sin_port)) + "/cupom.dtd";
+  ASSERT_EQ(::mkfifo("entidade", 0600), 0);
+  ASSERT_EQ(::mkfifo("parametro", 0600), 0);
+  WriteFile("cupom.xml", "<?xml version=\"1.0\"?>\r\n<!DOCTYPE ECF SYSTEM \"" + url +
+                             "\" [\r\n<!ENTITY loja SYSTEM \"entidade\">\r\n"
+                             "<!ENTITY % externa SYSTEM \"parametro\">\r\n%externa;\r\n]>\r\n"
+                             "<ECF><CUPOMFISCAL>&loja;</CUPOMFISCAL></ECF>\r\n");
+  auto validacao = std::async(std::launch::async, [] { return Valida(); });
+  if (validacao.wait_for(std::chrono::seconds{20}) != std::future_status::ready) {
+    // Release a blocked connection or open before failing, so that the test ends.
+    ::close(escuta);
+    for (int i = 0; i < 600 && validacao.wait_for(std::chrono::milliseconds{100}) !=
+                                   std::future_status::ready; ++i)
+      for (const char* fifo : {"entidade", "parametro"})
+        ::close(::open(fifo, O_WRONLY | O_NONBLOCK));
+    validacao.wait();
+    FAIL() << "the check reached something outside its file";
+  }
+  EXPECT_EQ(validacao.get(), ".\\cupom.xml : XML File is well formed \r\n");
+  EXPECT_LT(::accept(escuta, nullptr, nullptr), 0);  // nobody connected
+  ::close(escuta);
+}
+
+}  // namespace
+}  // namespace testkit
