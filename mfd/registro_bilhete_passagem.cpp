@@ -28,7 +28,7 @@ void AberturaBilhete(Decodificador& d) {
   auto& e = EstadoMFD();
   auto& dd = e.Dados;
   CupomAberto& c = Cupons().cupom;
-  for (ItemCupom& it : c.itens) it = ItemCupom{};
+  c.itens.Limpa();
   e.Contadores.NumeroItem = 0;
 
   const std::string carimbo = d.Digitos(10);
@@ -242,9 +242,7 @@ void Registro62(Decodificador& d) {
   auto& dd = e.Dados;
   dd.UFBilhete = dd.UFBilhete.substr(0, 3);
   CupomAberto& c = Cupons().cupom;
-  const bool colunaLarga = c.colunaLarga;
-  c = CupomAberto{};
-  c.colunaLarga = colunaLarga;
+  c.Reinicia();
   e.Cupom.LinhaTotalEscrita = false;
   e.Cupom.TotalTexto.clear();
   e.Bilhete = 1;

@@ -249,7 +249,7 @@ void Abertura(Decodificador& d) {
   CupomAberto& c = C();
   ValoresAbertura(c);
   c.layoutPreco = true;
-  for (ItemCupom& it : c.itens) it = ItemCupom{};
+  c.itens.Limpa();
   e.Contadores.NumeroItem = 0;
   c.pagamentos = 0;
   c.somaPagamentos = 0;
