@@ -12,6 +12,7 @@
 #include "mfd/estado_decodificador.h"
 #include "mfd/intervalo_leitura.h"
 #include "mfd/linhas_listagem.h"
+#include "mfd/saida_decodificador.h"
 #include "mfd/valores_texto.h"
 
 namespace kestro::mfd {
@@ -247,7 +248,8 @@ void Registro62(Decodificador& d) {
   e.Cupom.TotalTexto.clear();
   e.Bilhete = 1;
   d.Item(26, {});
-  LimpaAliquotasDevolvidas();
+  // The engine sends this ticket's rates at its closing, from its own thread.
+  SaidaAtual().NaTomadaDoProximoItem(LimpaAliquotasDevolvidas);
   for (;;) {
     const int subcodigo = LeSubcodigoCupom(d);
     switch (subcodigo) {

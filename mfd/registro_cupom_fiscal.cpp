@@ -737,7 +737,8 @@ void Registro26(Decodificador& d) {
   CupomAberto& c = C();
   e.Bilhete = 0;
   d.Item(26, {});
-  LimpaAliquotasDevolvidas();
+  // The engine sends this coupon's rates at its closing, from its own thread.
+  SaidaAtual().NaTomadaDoProximoItem(LimpaAliquotasDevolvidas);
   c.retornoEnergia.clear();
   for (;;) {
     e.ModoTerminador = 0;
