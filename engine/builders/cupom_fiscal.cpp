@@ -14,6 +14,7 @@
 #include "engine/database/rate_totals.h"
 #include "engine/database/rateio.h"
 #include "engine/database/row_access.h"
+#include "engine/database/totais_dia.h"
 #include "engine/database/totals_snapshots.h"
 #include "engine/field_format.h"
 #include "engine/progress_timer.h"
@@ -37,13 +38,15 @@ constexpr int16_t kUltimoSlotAliquota = 16;
 const std::string& Campo(size_t i) { return Estado().Campos[i]; }
 Decimal Num(const std::string& texto) { return Decimal::Le(texto); }
 
-// The Tipo of the rate slot (the first row being 1).
+// The Tipo of the rate slot (the first row being 1); an empty table or a slot past the last
+// row fails as a walk to it would.
 std::string TipoDaAliquota(const std::string& idSituacao) {
-  auto linha = Estado().BancoDados.OpenRecordset("Select * From Aliquotas");
-  linha.MoveFirst();
+  const auto& linhas = Totais().Linhas(TabelaDia::Aliquotas);
+  if (linhas.empty()) throw dao::Error(dao::kNoCurrentRecord, "No current record.");
   const int16_t slot = LeInteiro16(idSituacao);
-  for (int16_t i = 1; i < slot; ++i) linha.MoveNext();
-  return linha.TextOrEmpty("Tipo");
+  const size_t passos = slot > 1 ? static_cast<size_t>(slot - 1) : 0;
+  if (passos >= linhas.size()) throw dao::Error(dao::kNoCurrentRecord, "No current record.");
+  return linhas[passos][ColunaDia::Tipo].TextoOuVazio();
 }
 
 enum class Movimento { Desconto, Acrescimo, Cancelamento };
@@ -366,17 +369,7 @@ void Pagamento(Cupom& c) {
   GravaPagamentoDocumento(c.Documento);
 }
 
-constexpr const char* kMovimentoICMS[] = {"TotalICMS", "DescontoIcms", "CancelamentoIcms"};
-constexpr const char* kMovimentoISSQN[] = {"TotalISSQN", "DescontoISSQN", "CancelamentoISSQN"};
 
-// What a document moved on three fiscal columns since snapshot 1.
-template <size_t N>
-std::string MovimentoDesdeAbertura(const dao::Recordset& fiscais, const char* const (&colunas)[N]) {
-  Decimal soma;
-  for (const char* coluna : colunas)
-    soma = soma + (Num(fiscais.Text(coluna)) - Num(FiscalSalvo(Estado().TotaisSalvos1, coluna))).Significativos(15);
-  return soma.Significativos(15).TextoSimples();
-}
 
 // Code 11: the coupon cancelled; its movement goes to the cancellation totals.
 void CupomCancelado(Cupom& c) {
@@ -387,12 +380,8 @@ void CupomCancelado(Cupom& c) {
     linha.Set("Cancelado", "True");
     linha.Update();
   }
-  std::string icms, iss;
-  {
-    auto fiscais = banco.OpenRecordset("Select * From TotalizadoresFiscais");
-    icms = MovimentoDesdeAbertura(fiscais, kMovimentoICMS);
-    iss = MovimentoDesdeAbertura(fiscais, kMovimentoISSQN);
-  }
+  const std::string icms = MovimentoDesdeSalvo(kMovimentoICMS);
+  const std::string iss = MovimentoDesdeSalvo(kMovimentoISSQN);
   RestauraTotais1();
   SomaCampo("TotalizadoresFiscais", "CancelamentoIcms", icms);
   SomaCampo("TotalizadoresFiscais", "CancelamentoISSQN", iss);

@@ -5,6 +5,7 @@
 
 #include "engine/database/decimal.h"
 #include "engine/database/money_texts.h"
+#include "engine/database/totais_dia.h"
 #include "engine/erro.h"
 #include "engine/variaveis.h"
 
@@ -41,6 +42,21 @@ namespace {
 template <typename Operacao>
 void MudaCampo(const std::string& tabela, const std::string& coluna, const std::string& valor, Operacao operacao) {
   auto& estado = Estado();
+  // The day's totals move in memory: the first row's column, as the query below would find it.
+  if (const auto dia = TotaisDia::Tabela(tabela)) {
+    if (const int c = TotaisDia::Coluna(*dia, coluna); c >= 0) {
+      try {
+        auto& linhas = Totais().Linhas(*dia);
+        if (!linhas.empty()) {
+          ValorDia& v = linhas.front()[static_cast<size_t>(c)];
+          v.Define(operacao(v.Texto(), valor));
+        }
+      } catch (const std::exception&) {
+        // These totals move silently: a failure leaves the column as it was.
+      }
+      return;
+    }
+  }
   try {
     estado.Tabela2 = estado.BancoDados.OpenRecordset("Select * From " + NomeSeguro(tabela));
     if (!estado.Tabela2.Eof()) {

@@ -20,4 +20,9 @@ void RestauraTotais3();
 // The value a snapshot holds for a column of TotalizadoresFiscais ("0" before any save).
 std::string FiscalSalvo(const ::TotaisSalvos& s, const std::string& coluna);
 
+// What a document moved on three fiscal columns of a tax group since snapshot 1.
+inline constexpr const char* kMovimentoICMS[] = {"TotalICMS", "DescontoIcms", "CancelamentoIcms"};
+inline constexpr const char* kMovimentoISSQN[] = {"TotalISSQN", "DescontoISSQN", "CancelamentoISSQN"};
+std::string MovimentoDesdeSalvo(const char* const (&colunas)[3]);
+
 }  // namespace MBancoMFD
