@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -148,8 +149,13 @@ std::string Value::AsText() const {
   return text_;
 }
 
+struct StatementImpl;
+
 struct DatabaseImpl {
   sqlite3* db = nullptr;
+  // Prepared commands still held by their owners: finalized when the connection closes, so
+  // the closed connection keeps no cache alive for them.
+  std::vector<StatementImpl*> statements;
   bool transaction = false;
   StatementObserver* observer = nullptr;
   bool notifying = false;  // the observer's own statements are not announced to it
@@ -192,6 +198,7 @@ struct DatabaseImpl {
 
   void Close(const std::string& observerError = {}) {
     observer = nullptr;
+    FinalizeStatements();
     for (auto& [sql, list] : idle)
       for (auto& p : list) sqlite3_finalize(p.stmt);
     idle.clear();
@@ -212,6 +219,8 @@ struct DatabaseImpl {
       if (rc != SQLITE_OK || !message.empty()) Fail(kSqlError, message);
     }
   }
+
+  void FinalizeStatements();
 
   sqlite3* Handle() const {
     if (db == nullptr) Fail(kObjectClosed, "Object invalid or no longer set.");
@@ -824,9 +833,20 @@ struct StatementImpl {
   bool announced = false;  // the observer watches statements of this text
 
   ~StatementImpl() {
-    if (db) db->Give(sql, std::move(prepared));
+    if (!db) return;
+    auto& list = db->statements;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    db->Give(sql, std::move(prepared));
   }
 };
+
+void DatabaseImpl::FinalizeStatements() {
+  for (StatementImpl* s : statements) {
+    sqlite3_finalize(s->prepared.stmt);
+    s->prepared.stmt = nullptr;
+  }
+  statements.clear();
+}
 
 Statement Database::Prepare(std::string_view jetSql) {
   if (!impl_ || impl_->db == nullptr) Fail(kObjectClosed, "Object invalid or no longer set.");
@@ -835,6 +855,7 @@ Statement Database::Prepare(std::string_view jetSql) {
   s->sql = impl_->Traduz(jetSql).sql;
   s->prepared = impl_->Take(s->sql);
   s->db = impl_;
+  impl_->statements.push_back(s.get());
   s->announced = impl_->observer != nullptr && impl_->observer->Watches(jetSql);
   return Statement(std::move(s));
 }
@@ -857,7 +878,7 @@ Statement::~Statement() = default;
 Statement::Statement(Statement&&) noexcept = default;
 Statement& Statement::operator=(Statement&&) noexcept = default;
 
-bool Statement::IsOpen() const { return impl_ && impl_->db && impl_->db->db != nullptr; }
+bool Statement::IsOpen() const { return impl_ && impl_->db && impl_->db->db != nullptr && impl_->prepared.stmt; }
 
 int64_t Statement::Execute(const Value* values, size_t count) {
   if (!IsOpen()) Fail(kObjectClosed, "Object invalid or no longer set.");

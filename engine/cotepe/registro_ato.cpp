@@ -2,6 +2,9 @@
 #include "engine/cotepe/registro_ato.h"
 
 #include <cstdlib>
+#include <map>
+#include <tuple>
+#include <utility>
 
 #include "engine/database/documento_coo.h"
 #include "engine/erro.h"
@@ -101,10 +104,53 @@ bool Verdadeiro(const dao::Value& valor) {
   return false;
 }
 
+namespace {
+const std::string kSemAcrescimoCancelado = "0000000000000";
+
+std::string SemBrancos(const std::string& texto) {
+  const size_t a = texto.find_first_not_of(' ');
+  return a == std::string::npos ? std::string() : texto.substr(a, texto.find_last_not_of(' ') - a + 1);
+}
+
+// A COO as its NOCASE column compares it.
+std::string CooComparado(std::string coo) {
+  for (char& c : coo)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return coo;
+}
+}  // namespace
+
 std::string AcrescimoCancelado(const std::string& item, const MBancoMFD::DocumentoCOO& documento) {
   auto cancelamento = MBancoMFD::AbreLinhasItem("CupomItemDescontoCancelamento", item, documento);
   if (!cancelamento.Eof() && cancelamento.Text("TipoDesconto") == "1") return cancelamento.Text("ValorDesconto");
-  return "0000000000000";
+  return kSemAcrescimoCancelado;
+}
+
+// Keyed by the COO as compared, the COO row's Id and the item number without its blanks
+// (compared exactly, as Trim's result is); the first row of a key only.
+struct AcrescimosCancelados::Linhas {
+  std::map<std::tuple<std::string, int64_t, std::string>, std::pair<dao::Value, dao::Value>> PorItem;
+};
+
+AcrescimosCancelados::AcrescimosCancelados() : linhas_(std::make_unique<Linhas>()) {
+  auto r = Estado().BancoDados.OpenRecordset("Select * From CupomItemDescontoCancelamento");
+  const int coo = r.FieldIndex("COO"), id = r.FieldIndex("IdCOO"), item = r.FieldIndex("Item"),
+            tipo = r.FieldIndex("TipoDesconto"), valor = r.FieldIndex("ValorDesconto");
+  for (; !r.Eof(); r.MoveNext()) {
+    const dao::Value c = r.Get(coo), i = r.Get(id), n = r.Get(item);
+    // A row without its COO, tie or number matches no item.
+    if (c.IsNull() || i.kind() != dao::Value::Kind::Integer || n.IsNull()) continue;
+    linhas_->PorItem.try_emplace({CooComparado(c.AsText()), i.integer(), SemBrancos(n.AsText())}, r.Get(tipo),
+                                 r.Get(valor));
+  }
+}
+
+AcrescimosCancelados::~AcrescimosCancelados() = default;
+
+std::string AcrescimosCancelados::Do(const std::string& item, const MBancoMFD::DocumentoCOO& documento) const {
+  const auto achado = linhas_->PorItem.find({CooComparado(documento.Coo), documento.Id, SemBrancos(item)});
+  if (achado != linhas_->PorItem.end() && achado->second.first.AsText() == "1") return achado->second.second.AsText();
+  return kSemAcrescimoCancelado;
 }
 
 double ValInicial(const std::string& texto) {
