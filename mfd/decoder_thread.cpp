@@ -28,6 +28,10 @@ namespace {
 enum EstadoSlot : int { kVazio = 0, kCheio = 1, kLendo = 2 };
 
 static_assert((kItensNaFila & (kItensNaFila - 1)) == 0, "the ring's indexes wrap by a mask");
+// Items the decoder writes before it shows them to the consumer (it shows them sooner when
+// it is about to wait or moves to its next record): one store the consumer's core must see
+// per batch, not per item.
+constexpr uint32_t kLote = 16;
 // A decoder that found the ring full goes on once half of it is free again.
 constexpr uint32_t kRetomaDecoder = kItensNaFila / 2;
 
@@ -39,10 +43,15 @@ struct SlotItem {
 };
 
 struct Estado {
-  // The decoder's side of the ring.
-  alignas(64) std::atomic<uint32_t> cabeca{0};  // items handed
-  uint32_t caudaVista = 0;                      // the decoder's copy of cauda
+  // The decoder's own: items written into the ring, the count last shown to the consumer,
+  // its copy of cauda.
+  alignas(64) uint32_t escritos = 0;
+  uint32_t publicados = 0;
+  uint32_t caudaVista = 0;
   std::vector<void (*)()> acoesPendentes;  // to run at the take of the next item handed
+
+  // Items handed: written by the decoder a batch at a time, read by the consumer.
+  alignas(64) std::atomic<uint32_t> cabeca{0};
 
   // The consumer's side: items taken, and items it is done with (those it had taken when it
   // last called); the decoder reads them only to wait.
@@ -50,29 +59,30 @@ struct Estado {
   std::atomic<uint32_t> liberados{0};
   uint32_t cabecaVista = 0;  // the consumer's copy of cabeca
   bool abortoEntregue = false;
+  std::atomic<bool> consumidorEsperaItem{false};  // written at every wait for an item
 
-  // Flags read per wait or per run.
-  alignas(64) std::atomic<int> totais{kVazio};  // totals mailbox (consumer -> decoder)
-  // Who waits where, for telling a protocol mismatch from a slow peer.
-  std::atomic<bool> consumidorEsperaItem{false};
-  std::atomic<bool> consumidorEsperaTotais{false};
-  std::atomic<bool> decoderEsperaTotais{false};
-  std::atomic<bool> trabalhando{false};     // the worker's body has not returned yet
+  // Read at every item, written once a run: on a line of their own.
+  alignas(64) std::atomic<bool> trabalhando{false};  // the worker's body has not returned yet
   std::atomic<bool> encerrando{false};      // finalise: every hand-over returns at once
-  std::atomic<bool> totaisLiberados{false}; // abort: totals waits return at once
+  std::atomic<bool> consumidor{false};
   std::atomic<bool> descartando{false};     // abort: the consumer takes 888 and nothing more
-  std::atomic<bool> emExecucao{false};      // a worker was started and not yet finalised
-  std::atomic<bool> abortoDaExecucao{false};  // the abort request was this run's
+  std::atomic<bool> totaisLiberados{false}; // abort: totals waits return at once
   std::atomic<bool> descompasso{false};     // totals protocol out of step in this run
   std::atomic<bool> sincrono{false};        // a decode runs on a caller's thread
-  std::atomic<bool> consumidor{false};
+  std::atomic<bool> emExecucao{false};      // a worker was started and not yet finalised
+  std::atomic<bool> abortoDaExecucao{false};  // the abort request was this run's
   std::atomic<uint8_t> pedidoAbortar{0};
   std::atomic<uint8_t> divide{0};
+
+  // The totals mailbox (consumer -> decoder), and who waits on it.
+  alignas(64) std::atomic<int> totais{kVazio};
+  std::atomic<bool> consumidorEsperaTotais{false};
+  std::atomic<bool> decoderEsperaTotais{false};
   char totaisRotulo[52] = {};
   char totaisValor[56] = {};
 
-  Portao portaoDecoder;     // where the decoder waits
-  Portao portaoConsumidor;  // where the consumer waits
+  alignas(64) Portao portaoDecoder;     // where the decoder waits
+  alignas(64) Portao portaoConsumidor;  // where the consumer waits
   std::mutex controle;  // start, finalise and body installation
   std::thread worker;
   char pasta[3][kTamanhoPasta + 1] = {};
@@ -159,10 +169,23 @@ void DescartaFila(Estado& e) {
   e.cabecaVista = fim;
 }
 
+// The worker thread: the only one that writes items.
+thread_local bool g_produtor = false;
+
+// The items written so far become visible to the consumer.
+void Publica(Estado& e) {
+  if (e.publicados == e.escritos) return;
+  e.publicados = e.escritos;
+  e.cabeca.store(e.escritos, std::memory_order_release);
+  // A consumer sleeps only after the decoder kept it waiting a while: one wake-up then.
+  e.portaoConsumidor.AcordaSeDorme();
+}
+
 // Resets the queue, the mailbox and the flags of one run; the worker is not running.
 void PreparaExecucao(Estado& e) {
   DescartaFila(e);
   ExecutaAcoes(e.acoesPendentes);
+  e.escritos = e.publicados = e.cabeca.load();
   e.caudaVista = e.cauda.load();
   e.abortoEntregue = false;
   e.totais = kVazio;
@@ -186,10 +209,11 @@ bool EntregaAtiva(const Estado& e) { return e.consumidor && e.trabalhando && !e.
 // Decoder side: queues one item; in step, waits until the consumer is done with it.
 void Entrega(Estado& e, int32_t codigo, const char* texto, size_t tamanho, bool emPasso) {
   if (!EntregaAtiva(e)) return;
-  const uint32_t c = e.cabeca.load(std::memory_order_relaxed);
+  const uint32_t c = e.escritos;
   if (c - e.caudaVista >= kItensNaFila) {
     e.caudaVista = e.cauda.load(std::memory_order_acquire);
     if (c - e.caudaVista >= kItensNaFila) {
+      Publica(e);
       e.portaoConsumidor.Acorda();
       e.portaoDecoder.Espera([&e, c] {
         return c - e.cauda.load() <= kItensNaFila - kRetomaDecoder || e.encerrando.load();
@@ -206,14 +230,16 @@ void Entrega(Estado& e, int32_t codigo, const char* texto, size_t tamanho, bool 
   s.texto[n] = '\0';
   s.tamanho = static_cast<uint32_t>(n);
   if (!e.acoesPendentes.empty()) s.acoes = std::move(e.acoesPendentes), e.acoesPendentes.clear();
-  e.cabeca.store(c + 1, std::memory_order_release);
-  if (e.consumidorEsperaTotais.load(std::memory_order_relaxed)) VerificaDescompasso(e);
+  e.escritos = c + 1;
+  if (e.escritos - e.publicados >= kLote) Publica(e);
+  if (e.consumidorEsperaTotais.load(std::memory_order_relaxed)) {
+    Publica(e);
+    VerificaDescompasso(e);
+  }
   if (emPasso) {
+    Publica(e);
     e.portaoConsumidor.Acorda();
     e.portaoDecoder.Espera([&e, c] { return e.liberados.load() == c + 1 || e.encerrando.load(); });
-  } else {
-    // A consumer sleeps only after the decoder kept it waiting a while: one wake-up then.
-    e.portaoConsumidor.AcordaSeDorme();
   }
 }
 
@@ -236,7 +262,9 @@ int Kestro_MFD_Inicializa_Thread(Estado& e, Corpo corpo) {
   e.emExecucao = true;
   try {
     e.worker = std::thread([&e, corpo = std::move(corpo)]() {
+      g_produtor = true;
       corpo();
+      Publica(e);
       e.trabalhando = false;
       e.AcordaTodos();
     });
@@ -303,7 +331,9 @@ int IniciaSoftware(const char* tipo) {
   e.emExecucao = true;
   try {
     e.worker = std::thread([&e, corpo = e.corpoSoftware, tipo]() {
+      g_produtor = true;
       corpo(tipo);
+      Publica(e);
       e.trabalhando = false;
       e.AcordaTodos();
     });
@@ -336,6 +366,8 @@ void DefineCorpoSoftware(CorpoSoftware corpo) {
 
 Interrupcao PedidoInterrupcao() {
   Estado& e = E();
+  // Asked before every record: what the last one handed goes to the consumer now.
+  if (g_produtor) Publica(e);
   if (e.pedidoAbortar.exchange(0) != 0) return Interrupcao::Usuario;
   if (e.descompasso) return Interrupcao::Descompasso;
   if (e.encerrando) return Interrupcao::Finalizacao;
@@ -363,9 +395,10 @@ ResultadoTotais RecebeTotalizador(char* rotulo, char* valor) {
   Estado& e = E();
   if (rotulo != nullptr) std::memset(rotulo, 0, 4);
   if (valor != nullptr) std::memset(valor, 0, 4);
+  Publica(e);  // the items before the pair
   e.decoderEsperaTotais = true;
   VerificaDescompasso(e);
-  e.portaoConsumidor.Acorda();  // the items before the pair are all queued now
+  e.portaoConsumidor.Acorda();
   for (;;) {
     e.portaoDecoder.Espera([&e] {
       return e.totais == kCheio || !e.consumidor || e.encerrando || e.totaisLiberados ||
@@ -395,7 +428,8 @@ void EntregaItem(int32_t codigo, std::string_view texto) {
 void AguardaConsumidor() {
   Estado& e = E();
   if (!EntregaAtiva(e)) return;
-  const uint32_t entregues = e.cabeca.load(std::memory_order_relaxed);
+  Publica(e);
+  const uint32_t entregues = e.escritos;
   e.portaoConsumidor.Acorda();
   e.portaoDecoder.Espera([&e, entregues] { return e.liberados.load() == entregues || e.encerrando.load(); });
 }

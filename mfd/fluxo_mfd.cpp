@@ -67,7 +67,8 @@ void Conta(Fluxo& f, uint64_t n) {
 
 size_t Le(Fluxo& f, char* destino, size_t n) {
   if (!f.arquivo || n == 0) return 0;
-  const size_t lidos = std::fread(destino, 1, n, f.arquivo.get());
+  // One thread reads a stream: no stdio lock per field.
+  const size_t lidos = fread_unlocked(destino, 1, n, f.arquivo.get());
   Conta(f, lidos);
   return lidos;
 }
