@@ -1,7 +1,9 @@
 // Record lines and record files.
 #include "engine/cotepe/registro_ato.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <string_view>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -20,10 +22,6 @@ namespace {
 [[noreturn]] void FalhaCaminho() { throw ErroEngine(76, "Path not found"); }
 [[noreturn]] void FalhaEscrita() { throw ErroEngine(57, "Device I/O error"); }
 
-std::string NaLargura(std::string valor, size_t largura) {
-  valor.resize(largura, ' ');
-  return valor;
-}
 }  // namespace
 
 Registro::Registro(std::span<const Campo> layout) : layout_(layout), valores_(layout.size()) {}
@@ -40,25 +38,47 @@ void Registro::Prefixo(const PrefixoAto& prefixo) {
   (*this)[5] = prefixo.NumeroUsuario;
 }
 
+// Each field formatted straight into the line, as Alfa and Numero format them; a value as
+// stored is held to its width.
 std::string Registro::Linha() {
   std::string linha;
+  size_t total = 0;
+  for (const Campo& campo : layout_) total += campo.forma == Forma::Literal ? campo.literal.size() : campo.largura;
+  linha.reserve(total);
   for (size_t i = 0; i < layout_.size(); ++i) {
     const Campo& campo = layout_[i];
-    const auto largura = static_cast<int16_t>(campo.largura);
-    std::string valor = valores_[i];
+    const std::string& valor = valores_[i];
+    const size_t inicio = linha.size();
     switch (campo.forma) {
       case Forma::Literal: linha += campo.literal; break;
-      case Forma::Alfa: linha += Alfa(valor, largura); break;
+      case Forma::Alfa:
       case Forma::AlfaSemControle: {
-        std::string texto = Alfa(valor, largura);
-        for (char& c : texto)
-          if (static_cast<unsigned char>(c) < 32) c = ' ';
-        linha += texto;
+        // Blanks trimmed at both ends, then cut or blank-filled on the right.
+        const size_t a = valor.find_first_not_of(' ');
+        std::string_view texto;
+        if (a != std::string::npos) texto = std::string_view(valor).substr(a, valor.find_last_not_of(' ') - a + 1);
+        linha.append(texto.substr(0, campo.largura));
+        linha.append(campo.largura - std::min<size_t>(texto.size(), campo.largura), ' ');
+        if (campo.forma == Forma::AlfaSemControle)
+          for (size_t k = inicio; k < linha.size(); ++k)
+            if (static_cast<unsigned char>(linha[k]) < 32) linha[k] = ' ';
         break;
       }
-      case Forma::Numero: linha += Numero(valor, largura); break;
+      case Forma::Numero: {
+        // The digits alone, zero-filled on the left or cut on the right.
+        size_t digitos = 0;
+        for (char c : valor) digitos += c >= '0' && c <= '9';
+        if (digitos < campo.largura) linha.append(campo.largura - digitos, '0');
+        size_t postos = 0;
+        for (char c : valor)
+          if (c >= '0' && c <= '9' && postos < campo.largura) linha.push_back(c), ++postos;
+        break;
+      }
       // Values as stored are held to their width, so a line never changes its length.
-      case Forma::Pronto: linha += NaLargura(valor, campo.largura); break;
+      case Forma::Pronto:
+        linha.append(std::string_view(valor).substr(0, campo.largura));
+        linha.append(campo.largura - std::min<size_t>(valor.size(), campo.largura), ' ');
+        break;
     }
   }
   return linha;

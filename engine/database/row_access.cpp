@@ -20,6 +20,29 @@ const std::string& NomeSeguro(const std::string& nome) {
 }
 
 int16_t LeInteiro16(const std::string& texto) {
+  // Plain whole numbers (the common case: slots, counts, decimals) without the decimal
+  // arithmetic; anything else takes it.
+  {
+    size_t i = texto.find_first_not_of(' ');
+    const size_t fim = texto.find_last_not_of(' ');
+    if (i != std::string::npos) {
+      const bool negativo = texto[i] == '-';
+      if (texto[i] == '-' || texto[i] == '+') ++i;
+      if (i <= fim && fim - i < 9) {
+        int32_t valor = 0;
+        bool digitos = true;
+        for (size_t k = i; k <= fim && digitos; ++k) {
+          digitos = texto[k] >= '0' && texto[k] <= '9';
+          valor = valor * 10 + (texto[k] - '0');
+        }
+        if (digitos) {
+          if (negativo) valor = -valor;
+          if (valor < -32768 || valor > 32767) FalhaOverflow();
+          return static_cast<int16_t>(valor);
+        }
+      }
+    }
+  }
   const Decimal inteiro = Decimal::Le(texto).ArredondaPar(0);
   if (inteiro < Decimal::DeInteiro(-32768) || Decimal::DeInteiro(32767) < inteiro) FalhaOverflow();
   return static_cast<int16_t>(std::stoi(inteiro.Texto(1, 0)));
