@@ -42,6 +42,18 @@ std::optional<int> QuadroExport::PreparaPorta() const {
   return std::nullopt;
 }
 
+std::optional<int> QuadroExport::PreparaPortaFI() const {
+  if (auto r = PreparaPorta()) return r;
+  if (ModeloQM4400()) return OperacaoIndisponivel(*this);
+  return std::nullopt;
+}
+
+int OperacaoIndisponivel(const QuadroExport& q) {
+  DefineErroExtendido("26");
+  Status().ST2 |= 0x01;
+  return q.SaidaSemStatus(kOperacaoIndisponivel);
+}
+
 std::optional<int> QuadroExport::PreparaConsulta() const {
   Status().ST1 = 0;
   Status().ST2 = 0;

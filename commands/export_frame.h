@@ -21,6 +21,9 @@ class QuadroExport {
  public:
   // Step 1: "Entrada da Funcao " and the name, then the "Parametros: " line when given.
   explicit QuadroExport(const char* nome, std::string_view parametros = {});
+  // A frame whose entry lines are logged by the caller (table rows); `nome` is the exit name.
+  struct SemEntrada {};
+  QuadroExport(const char* nome, SemEntrada) : nome_(nome) {}
 
   const char* nome() const { return nome_; }
 
@@ -36,6 +39,10 @@ class QuadroExport {
   // Step 5: port discovery when no port is known (0 when none is found), then the port
   // check (-1 when the port is unusable).
   std::optional<int> PreparaPorta() const;
+
+  // Step 5, then step 3 for an FI export that has a QM4400 counterpart: the model is known
+  // only once the port was searched, so the family is chosen after it, alike at every call.
+  std::optional<int> PreparaPortaFI() const;
 
   // Query step 5: clears ST1 and ST2 and, when Retorno is "1", re-creates RETORNO.TXT (-8).
   std::optional<int> PreparaConsulta() const;
@@ -53,9 +60,12 @@ class QuadroExport {
   const char* nome_;
 };
 
+// An operation the model does not have (or whose QM4400 family is not built yet): -11,
+// extended error "26", through the common exit.
+int OperacaoIndisponivel(const QuadroExport& q);
 // The QM4400 family is not built yet: an FI export that forwards to it reports the
-// operation as not available (-11, extended error "26") through the common exit.
-int SemFamiliaQM4400(const QuadroExport& q);
+// operation as not available.
+inline int SemFamiliaQM4400(const QuadroExport& q) { return OperacaoIndisponivel(q); }
 
 // Builds a "Parametros: " line: name=value pairs separated by ", ".
 std::string Parametros(std::initializer_list<std::pair<const char*, std::string_view>> pares);

@@ -162,6 +162,52 @@ TEST_F(FiExportsTest, ManagementReportLines) {
   EXPECT_EQ(p.NonStatusCommands(), std::vector<std::string>{Bytes({0x1B, 0xD1})});
 }
 
+// The settings as one management report: the title, the key, the sub-key and the sixteen
+// values, the empty lines printing nothing, then one close.
+TEST_F(FiExportsTest, ImprimeRegistryPrintsTheSettingsAsOneReport) {
+  ASSERT_EQ(Kestro_Registry_Separador(";"), 1);
+  FakePrinter& p = Connected(FakeModel::QM190, "QM190");
+  p.SetStatusText("000A00000000");  // a report open, not printing
+  ASSERT_EQ(Kestro_Registry_ImprimeRegistry("ECF"), 1);
+  const std::vector<std::string> lines = {
+      "KestroDec.dll Valores que foram configurados",
+      " [HKEY_LOCAL_MACHINE\\SOFTWARE\\KESTRO]",
+      "  [HKEY_LOCAL_MACHINE\\SOFTWARE\\KESTRO\\ECF",
+      "    Porta= COM1",
+      "    Path= .\\",
+      "    StatusFuncao= 0",
+      "    Retorno= 0",
+      "    ControlePorta= 0",
+      "    ModoGaveta= 0",
+      "    ConfigRede= 0",
+      "    Log= 0",
+      "    NomeLog= .\\KestroDec.log",
+      "    Emulador= 0",
+      "    Separador= ;",
+      "    SeparaMsgPromo= 1",
+      "    Vende1Linha= 1",
+      "    XAutomatica= 0",
+      "    ZAutomatica= 1",
+      "    IgnorarPoucoPapel= 1",
+  };
+  std::vector<std::string> expected;
+  for (const auto& l : lines) expected.push_back("\x1B\xD5" + l + "\xFF");
+  expected.push_back(Bytes({0x1B, 0xD4}));
+  EXPECT_EQ(p.NonStatusCommands(), expected);
+
+  // A sub-key too long for the report's 49 columns is cut there (and the 48-column report
+  // line puts its last character on a line of its own).
+  p.ClearLog();
+  ASSERT_EQ(Kestro_Registry_ImprimeRegistry("PT8800\\GERAL\\MAIS\\NIVEIS"), 1);
+  const auto commands = p.NonStatusCommands();
+  ASSERT_GE(commands.size(), 5u);
+  const std::string third = "  [HKEY_LOCAL_MACHINE\\SOFTWARE\\KESTRO\\PT8800\\GERAL\\MAIS\\NIVEIS";
+  EXPECT_EQ(commands[2], "\x1B\xD5" + third.substr(0, 48) + "\xFF");
+  EXPECT_EQ(commands[3], "\x1B\xD5" + third.substr(48, 1) + "\xFF");
+  EXPECT_EQ(commands[4], "\x1B\xD5    Porta= \xFF");
+  EXPECT_EQ(Kestro_Registry_ImprimeRegistry(""), -2);
+}
+
 TEST_F(FiExportsTest, KoraPortWithoutHandle) { EXPECT_EQ(Kestro_KORA_FechaPorta(), 0); }
 
 }  // namespace
@@ -209,8 +255,8 @@ namespace {
 
 TEST_F(FiExportsTest, FiscalDayOpenedWithAnXReading) {
   FakePrinter& p = Connected(FakeModel::QM190, "QM190");
-  p.SetStatusText("008200000000");  // day not open (N3 bit 0x08), not printing
-  p.SetAnswer("\x1B\xF4", ":XY000123000130\r");
+  p.SetState({.dayNotOpened = true});
+  p.SetAnswer("\x1B\xF4", ":XY000123000130" + std::string(918, '0') + "\r");  // 934 bytes
   EXPECT_FALSE(Kestro_Comunic_AbreDiaFiscal());
   EXPECT_EQ(kestro::ResultadoUltimoComando(), 1);
   const auto commands = p.NonStatusCommands();
@@ -220,18 +266,48 @@ TEST_F(FiExportsTest, FiscalDayOpenedWithAnXReading) {
   EXPECT_EQ(platform::Registry::Read("ECF", "CooInicial").value_or(""), "000123");
   EXPECT_EQ(platform::Registry::Read("ECF", "PodeCancelar").value_or(""), "0");
 
-  // With AbrirDiaFiscal "0", or the day open, nothing is sent.
+  // The reading opened the day: nothing more is sent; nor with AbrirDiaFiscal "0".
   p.ClearLog();
-  Kestro_Registry_AlteraRegistry("AbrirDiaFiscal", "0");
   EXPECT_FALSE(Kestro_Comunic_AbreDiaFiscal());
-  Kestro_Registry_AlteraRegistry("AbrirDiaFiscal", "1");
-  p.SetStatusText("008202000000");
+  Kestro_Registry_AlteraRegistry("AbrirDiaFiscal", "0");
+  p.SetState({.dayNotOpened = true});
   EXPECT_FALSE(Kestro_Comunic_AbreDiaFiscal());
   EXPECT_TRUE(p.NonStatusCommands().empty());
 
   p.SetSilent(true);
   EXPECT_TRUE(Kestro_Comunic_AbreDiaFiscal());
   EXPECT_EQ(kestro::ResultadoUltimoComando(), 0);
+}
+
+// The QM270 tells the day's X reading in N8, and its N6 bit 0x04 means something else: the
+// test reads N6 as the status reader rewrote it.
+TEST_F(FiExportsTest, FiscalDayPerModelAndStatusNibbles) {
+  struct Case {
+    FakeModel model;
+    const char* produto;
+    FakeState state;
+    const char* statusText;  // nullptr: from the state
+    bool xReading;
+  } cases[] = {
+      {FakeModel::QM270, "QM270", {.dayNotOpened = true}, nullptr, true},
+      {FakeModel::QM270, "QM270", {.dayNotOpened = true, .xReadingDone = true}, nullptr, false},
+      {FakeModel::QM270, "QM270", {}, "008204000000", true},   // N6 0x04 alone: day not opened
+      {FakeModel::QM270, "QM270", {}, "008200020000", false},  // N8 0x02: X reading done
+      {FakeModel::QM190, "QM190", {.dayNotOpened = true, .xReadingDone = true}, nullptr, false},
+      {FakeModel::QM4400, "QM4400", {.dayNotOpened = true}, nullptr, true},
+      {FakeModel::QM4400, "QM4400", {.dayNotOpened = true, .xReadingDone = true}, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.produto) + " " + (c.statusText ? c.statusText : "state"));
+    FakePrinter& p = Connected(c.model, c.produto);
+    p.SetState(c.state);
+    if (c.statusText != nullptr) p.SetStatusText(c.statusText);
+    EXPECT_FALSE(Kestro_Comunic_AbreDiaFiscal());
+    const auto sent = p.NonStatusCommands();
+    const bool xReading = std::find(sent.begin(), sent.end(), FakePrinter::XReadingFor(c.model)) != sent.end();
+    EXPECT_EQ(xReading, c.xReading);
+    TearDown();
+  }
 }
 
 }  // namespace

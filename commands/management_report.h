@@ -1,6 +1,3 @@
-// Management report exports: print report lines and close the report.
+// Management report exports that other parts of the driver call.
 #pragma once
-#include "platform/export.h"
-
-KESTRO_EXPORT int Kestro_FI_RelatorioGerencial(const char* text);
-KESTRO_EXPORT int Kestro_FI_FechaRelatorioGerencial();
+#include "commands/fi/fi_exports.h"

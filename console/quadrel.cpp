@@ -13,7 +13,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "main/assinatura.h"
+#include "main/datas_mfd.h"
 #include "main/mescla_tdm.h"
+#include "main/nf_estadual.h"
+#include "main/relatorio_mfd.h"
+#include "main/relogio.h"
 #include "platform/paths.h"
 
 namespace fs = std::filesystem;
@@ -40,16 +45,11 @@ const UF kTabelaUF[] = {
     {"SE", "Nota Fiscal Sergipana", 1}, {"SP", "Nota Fiscal Paulista", 1}, {"TO", "Nao Disponivel", 0},
 };
 
-const char* const kPrefixosAceitos[] = {"MFD", "QM510", "QM3310T", "QM720_L", "QM720_H",
-                                        "QM720_M", "BRIV_1", "BRIV_2", "BRIV_3"};
-
-struct LinhaModelo {
-  const char* prefixo;
-  int tipo;
-};
-const LinhaModelo kTabelaModelos[] = {
-    {"Nenhum", 0}, {"MFD", 1},     {"QM510_USB", 1}, {"QM510", 1},   {"QM3310T", 2}, {"QM720_L", 10},
-    {"QM720_H", 11}, {"QM720_M", 12}, {"BRIV_1", 13}, {"BRIV_2", 14}, {"BRIV_3", 15},
+const TextosRelatorio kTextosQuadrel = {
+    "ATENCAO!!! MFD DANIFICADA.\r\nForam gerados arquivos parciais!\r\n"
+    "CONSULTE UMA AUTORIZADA PALVO KESTRO\r\nPARA SUBSTITUICAO DA MFD\r\n",
+    "ATENCAO!!! MFD COM PERDA DE DADOS!\r\nCONSULTE UMA AUTORIZADA PALVO KESTRO\r\nPARA SUBSTITUICAO DA MFD",
+    nullptr,
 };
 
 const std::string kTracos = "\t" + std::string(72, '-') + "\r\n";
@@ -92,12 +92,6 @@ std::string CaminhoAbsoluto(const std::string& caminho) {
   return ec ? Resolve(caminho) : p.string();
 }
 
-std::string Dois(int n) {
-  char b[8];
-  std::snprintf(b, sizeof b, "%02d", n % 100);
-  return b;
-}
-
 }  // namespace
 
 const char* NomeTipoEntrada(int tipo) {
@@ -115,17 +109,12 @@ const UF* FindUf(const std::string& duas) {
 
 bool IsBinaryName(const std::string& argumento) {
   const std::string a = Maiusculas(argumento);
-  return std::any_of(std::begin(kPrefixosAceitos), std::end(kPrefixosAceitos),
-                     [&](const char* p) { return Comeca(a, p); });
+  for (int i = 0; PrefixoModelo(i) != nullptr; ++i)
+    if (Comeca(a, PrefixoModelo(i))) return true;
+  return false;
 }
 
-int ModelTypeFromName(const std::string& prefixo) {
-  // Set names are accepted and found without regard to case; so is their model.
-  const std::string p = Maiusculas(prefixo);
-  for (const auto& linha : kTabelaModelos)
-    if (p.compare(0, std::strlen(linha.prefixo), linha.prefixo) == 0) return linha.tipo;
-  return 0;
-}
+int ModelTypeFromName(const std::string& prefixo) { return TipoModelo(prefixo); }
 
 bool NomeSeguro(const std::string& nome) {
   return !nome.empty() && std::all_of(nome.begin(), nome.end(), [](unsigned char c) {
@@ -170,31 +159,7 @@ std::string LinhaArquivo(const std::string& rotulo, const std::string& nome, con
   return linha + status + "\r\n";
 }
 
-std::string RelatorioDanos(const std::string& s) {
-  if (s.size() != 52) return {};
-  uint32_t w[13];
-  for (int i = 0; i < 13; ++i) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + 4 * i;
-    w[i] = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-  }
-  if (static_cast<int32_t>(w[0]) < 0x8100) return {};
-  const uint32_t flags = w[0] & 0xFFF;
-  std::string r;
-  if (flags & 0x100)
-    r += "ATENCAO!!! MFD DANIFICADA.\r\nForam gerados arquivos parciais!\r\n"
-         "CONSULTE UMA AUTORIZADA PALVO KESTRO\r\nPARA SUBSTITUICAO DA MFD\r\n";
-  if (flags & 0x400) {
-    if (!(flags & 0x100))
-      r += "ATENCAO!!! MFD COM PERDA DE DADOS!\r\nCONSULTE UMA AUTORIZADA PALVO KESTRO\r\nPARA SUBSTITUICAO DA MFD";
-    r += "\r\nNumero de eventos perdidos: " + std::to_string(w[2]) + "\r\n";
-    const std::pair<const char*, int> linhas[] = {{"   RZ: ", 3},  {"   CF: ", 4}, {"   CF CAN: ", 6},
-                                                  {"   CNF: ", 5}, {"   CNF CAN: ", 7}, {"   RG: ", 8},
-                                                  {"   LX: ", 9},  {"   CCD: ", 10}, {"   LMF: ", 11}};
-    for (const auto& [rotulo, palavra] : linhas) r += rotulo + std::to_string(w[palavra]) + "\r\n";
-    r += "   Sem COO: " + std::to_string(w[12]) + " (Eventos que nao emitem DOC)\r\n";
-  }
-  return r;
-}
+std::string RelatorioDanos(const std::string& s) { return RelatorioStatusMFD(s, kTextosQuadrel).value_or(""); }
 
 std::string TextoUso(const std::string& p) {
   const std::string linhas[] = {
@@ -219,15 +184,7 @@ std::string TextoUso(const std::string& p) {
 }
 
 void Quadrel::WriteLogLine(const std::string& texto) {
-  const auto agora = std::chrono::system_clock::now();
-  const std::time_t t = std::chrono::system_clock::to_time_t(agora);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  const int ms = static_cast<int>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(agora.time_since_epoch()).count() % 1000);
-  char carimbo[32];
-  std::snprintf(carimbo, sizeof carimbo, "%02d:%02d:%02d.%03d - ", tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
-  const std::string linha = carimbo + texto;
+  const std::string linha = HoraComMilissegundos() + " - " + texto;
   console_.WriteLine(linha);
   log_ += linha + "\r\n";
 }
@@ -246,16 +203,7 @@ std::string Quadrel::Membro(const std::string& extensao) const {
   return pastaCaptura_ + opcoes_.nomeBase + extensao;
 }
 
-int Quadrel::FindInputFiles(const std::string& nome) {
-  const std::string base = pastaCaptura_ + nome;
-  if (Existe(base + ".1")) {
-    if (!Existe(base + ".2")) return kMF;
-    return Existe(base + ".4") ? kTDM : kMFD;
-  }
-  if (Existe(base + ".4") || Existe(base + ".MF")) return kMF;
-  if (Existe(base + ".5")) return kRZ;
-  return kNenhum;
-}
+int Quadrel::FindInputFiles(const std::string& nome) { return TipoConjunto(pastaCaptura_, nome); }
 
 int Quadrel::ConvertDosFiles(const std::string& nome) {
   const std::string pastaDos = std::string(kTrabalho) + "DOS\\";
@@ -280,16 +228,7 @@ int Quadrel::ConvertDosFiles(const std::string& nome) {
   return 0;
 }
 
-bool Quadrel::ReadDataDate(std::array<char, 20>& de) {
-  std::ifstream in(Resolve(Membro(".1")), std::ios::binary);
-  char buffer[256];
-  if (!in || !in.read(buffer, sizeof buffer)) return false;
-  const bool marcado = buffer[0] == 0x16 && buffer[1] == 0x16 && buffer[2] == 0x16;
-  const char* datas = buffer + (marcado ? 204 : 197);
-  std::memcpy(de.data() + 2, datas, 8);
-  std::memcpy(de.data() + 11, datas + 8, 8);
-  return true;
-}
+bool Quadrel::ReadDataDate(std::array<char, 20>& de) { return LeDatasMFD(de, Membro(".1")); }
 
 void Quadrel::CleanWorkFolder() {
   const std::string t = kTrabalho;
@@ -321,38 +260,26 @@ void Quadrel::MoveRecordFiles() {
 }
 
 bool Quadrel::CreateOutputFolder(const std::string& nome) {
-  // One folder per printer however the set's name was typed.
-  const std::string maiusculo = Maiusculas(nome);
-  const size_t sep = maiusculo.rfind('_');
-  prefixoModelo_ = sep == std::string::npos ? std::string() : maiusculo.substr(0, sep);
-  serie_ = sep == std::string::npos ? maiusculo : maiusculo.substr(sep + 1);
-  std::string pasta = ".\\Saida\\";
-  for (const std::string& parte : {std::string(), prefixoModelo_ + "\\", serie_ + "\\"}) {
-    pasta += parte;
-    if (!platform::CreateFolders(pasta)) return false;
-  }
-  pastaSaida_ = pasta;
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  carimbo_ = Dois(tm.tm_year) + Dois(tm.tm_mon + 1) + Dois(tm.tm_mday) + Dois(tm.tm_hour) +
-             Dois(tm.tm_min) + Dois(tm.tm_sec);
+  const size_t sep = nome.rfind('_');
+  const NomeConjunto partes{sep == std::string::npos ? std::string() : nome.substr(0, sep),
+                            sep == std::string::npos ? nome : nome.substr(sep + 1)};
+  if (!saida_.Cria(partes, std::time(nullptr))) return false;
+  prefixoModelo_ = Maiusculas(partes.modelo);
+  serie_ = saida_.serie();
+  pastaSaida_ = saida_.pasta();
+  carimbo_ = saida_.carimbo();
   return true;
 }
 
 std::string Quadrel::OutputPath(const std::string& prefixo, const std::string& extensao) const {
-  return pastaSaida_ + prefixo + serie_ + "_" + carimbo_ + "." + extensao;
+  return saida_.Nome(prefixo, extensao);
 }
 
 int Quadrel::SignFile(const std::string& arquivo) {
   if (!Existe(kChave)) return 1;
   char assinatura[256];
   if (getEAD_ == nullptr || !getEAD_(arquivo.c_str(), kChave, assinatura)) return 2;
-  FILE* f = std::fopen(Resolve(arquivo).c_str(), "ab");
-  if (f == nullptr) return 3;
-  std::string linha = "EAD" + std::string(assinatura, sizeof assinatura) + "\r\n";
-  const bool ok = std::fwrite(linha.data(), 1, linha.size(), f) == linha.size();
-  return std::fclose(f) == 0 && ok ? 0 : 3;
+  return AnexaLinhaEAD(arquivo, assinatura) ? 0 : 3;
 }
 
 std::string Quadrel::SignStatusText(const std::string& arquivo) {
@@ -603,8 +530,7 @@ bool Quadrel::PassoMFD() {
     }
   }
   if (passoMF_ && !falha_) {
-    const std::string tdm = pastaSaida_ + "TDM" + serie_.substr(serie_.size() >= 8 ? 2 : 0, 6) + "_20" +
-                            carimbo_.substr(0, 6) + "_" + carimbo_.substr(6, 6) + ".TXT";
+    const std::string tdm = saida_.NomeComCauda("TDM");
     if (Copia(t + "Ato.txt", tdm)) {
       AddFileRow(false, "TDM Fisco", tdm, SignStatusText(tdm));
     } else {
@@ -622,29 +548,8 @@ bool Quadrel::PassoMFD() {
 }
 
 bool Quadrel::CopySingleNfFile(std::string& mensagem, std::vector<EntradaRZ>& lista, std::string& caminho) {
-  caminho = pastaSaida_ + "MFD" + serie_.substr(serie_.size() >= 8 ? 2 : 0, 6) + "_20" + carimbo_.substr(0, 6) +
-            "_" + carimbo_.substr(6, 6) + ".TXT";
-  if (!Copia(std::string(kTrabalho) + "Ato.txt", caminho)) {
-    mensagem = "Erro ao copiar";
-    return false;
-  }
-  std::ifstream in(Resolve(caminho), std::ios::binary);
-  if (!in) {
-    mensagem = "Erro ao abrir (1)";
-    return false;
-  }
-  char buffer[150];
-  in.read(buffer, sizeof buffer);
-  if (in.bad()) {
-    mensagem = "Erro ao ler (1)";
-    return false;
-  }
-  if (in.gcount() < 150) {
-    mensagem = "Erro ao ler (2)";
-    return false;
-  }
-  if (!lista.empty()) lista.front().dataMovimento.assign(buffer + 127, 8);
-  return true;
+  caminho = saida_.NomeComCauda("MFD");
+  return GeraArquivoNFUnico(caminho, lista, mensagem);
 }
 
 void Quadrel::PassoNF() {
@@ -693,8 +598,7 @@ void Quadrel::PassoNF() {
     }
     for (const auto& e : lista) {
       if (!e.dono) continue;
-      const std::string data = e.dataMovimento.substr(6, 2) + "/" + e.dataMovimento.substr(4, 2) + "/" +
-                               e.dataMovimento.substr(0, 4);
+      const std::string data = DataDia(e.dataMovimento);
       if (e.erro) {
         AddFileRow(true, data, e.textoErro, "");
         erroNF_ = true;
@@ -709,12 +613,9 @@ void Quadrel::PassoNF() {
       erroNF_ = true;
       return;
     }
-    const std::string& d1 = lista.front().dataMovimento;
-    const std::string& d2 = lista.back().dataMovimento;
-    const std::string periodo = d1.substr(4, 2) != d2.substr(4, 2)
-                                    ? std::string("Invalida")
-                                    : d1.substr(6, 2) + "-" + d2.substr(6, 2) + "/" + d2.substr(4, 2) + "/" +
-                                          d2.substr(2, 2);
+    // Two dates in one month of different years are no period either.
+    const std::string periodo =
+        TextoPeriodo(lista.front().dataMovimento, lista.back().dataMovimento, 2, "Invalida");
     AddFileRow(true, periodo, caminho, SignStatusText(caminho));
   }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "main/divide_ato.h"
+#include "main/pastas_run.h"
 #include "platform/console.h"
 #include "platform/dynlib.h"
 #include "platform/sysstring.h"
@@ -103,6 +104,7 @@ class Quadrel {
   std::string programa_;
   std::string versao_;
   std::string pastaCaptura_ = ".\\mfd\\";
+  PastaSaida saida_;
   std::string pastaSaida_;
   std::string carimbo_;  // yyMMddhhmmss
   std::string serie_;

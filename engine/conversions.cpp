@@ -56,3 +56,8 @@ std::string SeparadorDecimalLocal() {
     return ".";
   }
 }
+
+std::string TextoSistema(const SysString* handle) {
+  if (handle == nullptr || *handle == nullptr) return {};
+  return std::string(*handle, SysStringByteLen(*handle));
+}

@@ -1,7 +1,9 @@
-// Two conversions shared by many routines: a comma-decimal text to a number, and a
-// date dd/mm/yyyy to yyyymmdd.
+// Conversions shared by many routines: a comma-decimal text to a number, a date
+// dd/mm/yyyy to yyyymmdd, and a system string argument to its bytes.
 #pragma once
 #include <string>
+
+#include "platform/sysstring.h"
 
 namespace MFuncoes {
 
@@ -12,6 +14,9 @@ double ConverteValor(std::string& texto);
 std::string InverteDataBarras(const std::string& texto);
 
 }  // namespace MFuncoes
+
+// The bytes of a system string argument (by reference); empty for a null handle.
+std::string TextoSistema(const SysString* handle);
 
 // The decimal separator of the user's locale, as the text of 0.5 shows it.
 std::string SeparadorDecimalLocal();

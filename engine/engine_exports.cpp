@@ -1,6 +1,5 @@
-// Exports of the decoding engine KestroD: settings per calling thread, status, abort.
-// The Z-report run and the record-file import answer failure until their runs are in
-// place; the detail-tape run and the Z-reduction list have their own units.
+// Exports of the decoding engine KestroD: settings per calling thread, status, abort. The
+// decode runs, the Z-reduction list and the record-file import have their own units.
 #include "engine/engine_exports.h"
 
 #include <string>
@@ -11,11 +10,6 @@
 #include "engine/variaveis.h"
 
 namespace {
-std::string Texto(const SysString* handle) {
-  if (handle == nullptr || *handle == nullptr) return {};
-  return std::string(*handle, SysStringByteLen(*handle));
-}
-
 int16_t Baixo16(int32_t valor) { return static_cast<int16_t>(static_cast<uint16_t>(valor & 0xFFFF)); }
 }  // namespace
 
@@ -37,7 +31,7 @@ KESTRO_EXPORT int16_t SetupDecoder(int16_t* modoMensagem, int32_t* handleConsole
     p.DivideMFD = *divideMFD != 0 ? -1 : 0;
     p.HandleJanela = *handleJanela;
     // The folder comes as its length in three digits followed by the folder.
-    const std::string argumento = Texto(pastaBase);
+    const std::string argumento = TextoSistema(pastaBase);
     const int16_t tamanho = MBancoMFD::LeInteiro16(argumento.substr(0, 3));
     if (tamanho < 0) return 0;
     p.PastaBase = argumento.size() > 3 ? argumento.substr(3, static_cast<size_t>(tamanho)) : std::string();
@@ -76,8 +70,3 @@ KESTRO_EXPORT int16_t DecAbort() {
   }
 }
 
-KESTRO_EXPORT int16_t DecodificaRZ() { return 0; }
-
-KESTRO_EXPORT void Z_GerarAtoCotep() {}
-
-KESTRO_EXPORT void ConverteArquivoBanco(SysString*, SysString*) {}

@@ -127,6 +127,5 @@ TEST(BufferKestroDec, KeepsItsWidthWhateverKestroDecCopies) {
   EXPECT_EQ(curto.Texto(), std::string("ab\0  ", 5));
 }
 
-TEST(Exports, RunsNotYetInPlaceAnswerFailure) { EXPECT_EQ(DecodificaRZ(), 0); }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/kestrodec.h"
 #include "engine/messages.h"
 #include "engine/variaveis.h"
+#include "platform/pump.h"
 
 namespace fmTimer {
 
@@ -50,6 +51,8 @@ void TimerProc() {
 }  // namespace fmTimer
 
 void ProcessaMensagens() {
+  // Work the front end handed to this thread (progress, abort) runs between two items.
+  platform::PumpThread();
   auto& t = Estado().Timer;
   if (!t.Habilitado) return;
   const auto agora = std::chrono::steady_clock::now();

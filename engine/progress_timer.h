@@ -12,6 +12,6 @@ void TimerProc();
 
 }  // namespace fmTimer
 
-// Lets the thread handle its pending messages (DoEvents): fires the progress timer when
-// its interval has passed.
+// Lets the thread handle its pending messages (DoEvents): runs the tasks posted to the
+// thread's pump and fires the progress timer when its interval has passed.
 void ProcessaMensagens();

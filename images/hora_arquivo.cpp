@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/paths.h"
+
 namespace kestro {
 namespace {
 
@@ -26,8 +28,20 @@ void DefineFonteHoraArquivo(FonteHoraArquivo fonte) {
   Fonte() = fonte ? std::move(fonte) : FonteHoraArquivo(UltimoAcesso);
 }
 
-bool DataHoraArquivo(const std::string& caminho, std::string& data, std::string& hora) {
-  const std::optional<std::time_t> t = Fonte()(caminho);
+namespace {
+
+std::optional<std::time_t> Criacao(const std::string& caminho) {
+  const std::optional<int64_t> t = platform::FileCreationTime(caminho);
+  if (!t) return std::nullopt;
+  return static_cast<std::time_t>(*t);
+}
+
+FonteHoraArquivo& FonteCriacao() {
+  static FonteHoraArquivo fonte = Criacao;
+  return fonte;
+}
+
+bool Formata(const std::optional<std::time_t>& t, std::string& data, std::string& hora) {
   if (!t) return false;
   // File times are UTC; the outputs carry Brasília time.
   const std::time_t local = *t - 10800;
@@ -39,6 +53,20 @@ bool DataHoraArquivo(const std::string& caminho, std::string& data, std::string&
   data = d;
   hora = h;
   return true;
+}
+
+}  // namespace
+
+bool DataHoraArquivo(const std::string& caminho, std::string& data, std::string& hora) {
+  return Formata(Fonte()(caminho), data, hora);
+}
+
+void DefineFonteHoraCriacao(FonteHoraArquivo fonte) {
+  FonteCriacao() = fonte ? std::move(fonte) : FonteHoraArquivo(Criacao);
+}
+
+bool DataHoraCriacao(const std::string& caminho, std::string& data, std::string& hora) {
+  return Formata(FonteCriacao()(caminho), data, hora);
 }
 
 namespace {

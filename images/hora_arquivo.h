@@ -18,6 +18,11 @@ void DefineFonteHoraArquivo(FonteHoraArquivo fonte);
 // the texts untouched) when the time cannot be read or converted.
 bool DataHoraArquivo(const std::string& caminho, std::string& data, std::string& hora);
 
+// The same from the file's creation time (the older-model converters' E11); the source
+// is the file system's birth time, replaceable (tests). False where none is kept.
+void DefineFonteHoraCriacao(FonteHoraArquivo fonte);
+bool DataHoraCriacao(const std::string& caminho, std::string& data, std::string& hora);
+
 // The current time that the listing prints; replaceable (tests), empty for the clock.
 using FonteHoraAtual = std::function<std::time_t()>;
 void DefineFonteHoraAtual(FonteHoraAtual fonte);

@@ -235,15 +235,15 @@ int Kestro_Config_CarregaIni(const char* porta) {
 
 int Kestro_Config_Grava() {
   ConfiguracaoECF& c = Config();
+  bool gravado = false;
   if (platform::Registry::CreateKey(kChaveECF)) {
     std::strcpy(c.Porta, "DEFAULT");
     std::strcpy(c.Produto, "DEFAULT");
     std::vector<std::pair<std::string, std::string>> valores;
     for (const char* nome : kOrdemGravacao) valores.emplace_back(nome, CampoDe(c, *BuscaCampoECF(nome)));
-    DefineRetornoRegistro(platform::Registry::WriteValues(kChaveECF, valores) ? 0 : 5);
-  } else {
-    DefineRetornoRegistro(5);
+    gravado = platform::Registry::WriteValues(kChaveECF, valores);
   }
+  DefineRetornoRegistro(gravado ? 0 : 5);
   for (const char* chave : kChavesPT8800) {
     if (!platform::Registry::CreateKey(chave)) continue;
     std::vector<std::pair<std::string, std::string>> valores;
@@ -252,7 +252,7 @@ int Kestro_Config_Grava() {
     }
     DefineRetornoRegistro(platform::Registry::WriteValues(chave, valores) ? 0 : 5);
   }
-  return 1;
+  return gravado ? 1 : -4;
 }
 
 int Kestro_Registry_GravaEstado(const char* name, const char* value) {

@@ -100,7 +100,8 @@ bool CopiaCampo(char* campo, std::size_t largura, const std::string& texto);
 }  // namespace kestro
 
 // Built-in defaults, registry load (the reload after each write too), INI fallback,
-// write-back. They act on the loaded copies above.
+// write-back (1, or -4 when the ECF values could not be stored). They act on the loaded
+// copies above.
 void Kestro_Config_Padroes();
 void Kestro_Config_Carrega();
 int Kestro_Config_CarregaIni(const char* porta);

@@ -115,7 +115,7 @@ TEST_F(Configuracao, UnwritableStoreLoadsAndKeepsWhatWasRead) {
   EXPECT_EQ(Kestro_Registry_KORA_Porta("LPT2"), -4);
   EXPECT_EQ(Kestro_Registry_GravaEstado("COO", "000123"), -4);
   EXPECT_EQ(Kestro_Registry_AlteraRegistry("Porta", "COM1"), -4);
-  EXPECT_EQ(Kestro_Registry_Default(), 1);
+  EXPECT_EQ(Kestro_Registry_Default(), -4);
 }
 
 TEST_F(Configuracao, StartUpWithoutAWritableSystemFolder) {
@@ -287,6 +287,40 @@ TEST_F(Configuracao, NomeLogFollowsPath) {
   EXPECT_STREQ(Config().NomeLog, "LOGS\\DRIVER.LOG");
 }
 
+TEST_F(Configuracao, NamesThatWouldBeCutOrMisreadAreRefused) {
+  Kestro_Util_IniciaBiblioteca();
+  const std::string caminho49 = ".\\" + std::string(46, 'A') + "\\";
+  struct Caso {
+    int (*setter)(const char*);
+    const char* valor;
+    std::string argumento;
+    int resultado;
+  } const casos[] = {
+      {Kestro_Registry_NomeLog, "NomeLog", std::string(47, 'L'), 1},  // ".\" and 47: 49
+      {Kestro_Registry_NomeLog, "NomeLog", std::string(48, 'L'), -4},
+      {Kestro_Registry_Path, "Path", caminho49, 1},
+      {Kestro_Registry_Path, "Path", ".\\" + std::string(47, 'A') + "\\SUB\\", -4},
+      {Kestro_Registry_Porta, "Porta", "COM14", 1},
+      {Kestro_Registry_Porta, "Porta", "COM123", -4},
+      {Kestro_Registry_Porta, "Porta", "COM15", -4},
+      {Kestro_Registry_Porta, "Porta", "COM0", -4},
+      {Kestro_Registry_Porta, "Porta", "LPT1", -4},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.argumento);
+    Guarda("ECF", c.valor, "X");
+    Kestro_Config_Carrega();
+    EXPECT_EQ(c.setter(c.argumento.c_str()), c.resultado);
+    char* campo = kestro::CampoDe(Config(), *kestro::BuscaCampoECF(c.valor));
+    if (c.resultado == 1) {
+      EXPECT_NE(std::string(campo), "X");
+    } else {
+      EXPECT_STREQ(campo, "X");
+      EXPECT_EQ(Guardado("ECF", c.valor), "X");
+    }
+  }
+}
+
 TEST_F(Configuracao, AlteraRegistryReloadsEveryValueAndRefusesBadNames) {
   Kestro_Util_IniciaBiblioteca();
   Guarda("ECF", "Status", "1");  // changed by another program
@@ -368,6 +402,12 @@ TEST_F(Configuracao, RetornaValorReadsAnyKeyIntoOutOrTheReturnFile) {
   kestro::FechaArquivoRetorno();
   EXPECT_EQ(testkit::ReadFile("RETORNO.TXT"), std::string("38400", 6));
   EXPECT_STREQ(out, "keep");
+  // A return file that cannot take the text (a full disk) is reported.
+  ASSERT_TRUE(Kestro_Comunic_CriaArquivoRetorno());
+  EXPECT_EQ(testkit::WithFileSizeLimit(
+                2, [&] { return Kestro_Registry_RetornaValor("ECF", "BaudRate", out); }),
+            -8);
+  EXPECT_FALSE(kestro::FechaArquivoRetorno());
 }
 
 TEST_F(Configuracao, DocumentStateValues) {
@@ -385,59 +425,6 @@ TEST_F(Configuracao, DocumentStateValues) {
   EXPECT_STREQ(buffer, "prep");
   EXPECT_EQ(Kestro_Registry_GravaEstado("../COO", "1"), -4);
   EXPECT_EQ(Kestro_Registry_GravaEstado(nullptr, "1"), -4);
-}
-
-TEST_F(Configuracao, ImprimeRegistryPrintsFiftyLinesOfWhichNineteenHaveText) {
-  Guarda("ECF", "Log", "1");
-  Kestro_Util_IniciaBiblioteca();
-  ASSERT_EQ(Kestro_Registry_Separador(";"), 1);
-  fs::remove("KestroDec.log");
-  kestro::ReiniciaLog();
-
-  EXPECT_EQ(Kestro_Registry_ImprimeRegistry("ECF"), 1);
-  std::vector<std::string> textos;
-  int fechou = 0;
-  for (const auto& linha : LinhasLog()) {
-    if (linha.rfind("Parametros: Texto=", 0) == 0) textos.push_back(linha.substr(18));
-    if (linha == "Entrada da Funcao Kestro_FI_FechaRelatorioGerencial") ++fechou;
-  }
-  ASSERT_EQ(textos.size(), 50u);
-  const std::vector<std::string> esperadas = {
-      "KestroDec.dll Valores que foram configurados",
-      " [HKEY_LOCAL_MACHINE\\SOFTWARE\\KESTRO]",
-      "  [HKEY_LOCAL_MACHINE\\SOFTWARE\\KESTRO\\ECF",
-      "    Porta= DEFAULT",
-      "    Path= .\\",
-      "    StatusFuncao= 0",
-      "    Retorno= 0",
-      "    ControlePorta= 1",
-      "    ModoGaveta= 0",
-      "    ConfigRede= 0",
-      "    Log= 1",
-      "    NomeLog= .\\KestroDec.log",
-      "    Emulador= 0",
-      "    Separador= ;",
-      "    SeparaMsgPromo= 1",
-      "    Vende1Linha= 1",
-      "    XAutomatica= 0",
-      "    ZAutomatica= 1",
-      "    IgnorarPoucoPapel= 1",
-  };
-  for (std::size_t i = 0; i < esperadas.size(); ++i) EXPECT_EQ(textos[i], esperadas[i]) << i;
-  for (std::size_t i = esperadas.size(); i < 50; ++i) EXPECT_EQ(textos[i], "") << i;
-  EXPECT_EQ(fechou, 1);
-
-  // A long sub-key is cut to the report's 49 columns; a missing one is refused.
-  fs::remove("KestroDec.log");
-  kestro::ReiniciaLog();
-  EXPECT_EQ(Kestro_Registry_ImprimeRegistry("PT8800\\GERAL\\MAIS\\NIVEIS"), 1);
-  const auto linhas = LinhasLog();
-  const auto terceira = std::find_if(linhas.begin(), linhas.end(), [](const std::string& l) {
-    return l.rfind("Parametros: Texto=  [", 0) == 0;
-  });
-  ASSERT_NE(terceira, linhas.end());
-  EXPECT_EQ(terceira->size(), 18u + 49u);
-  EXPECT_EQ(Kestro_Registry_ImprimeRegistry(""), -2);
 }
 
 TEST_F(Configuracao, EmulatorFileStartsEmptyForEachRun) {

@@ -2,14 +2,10 @@
 // trace logger, the start-up banner with the key dump, and the status snapshot.
 #include "link/driver_log.h"
 
-#include <fcntl.h>
-#include <strings.h>
-#include <unistd.h>
-
-#include <chrono>
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <mutex>
 #include <string>
 
@@ -17,8 +13,9 @@
 #include "link/serial_link.h"
 #include "link/terminal_server.h"
 #include "link/transport.h"
-#include "platform/paths.h"
+#include "platform/output_file.h"
 #include "platform/store.h"
+#include "platform/sync.h"
 
 namespace kestro {
 namespace {
@@ -28,7 +25,7 @@ constexpr int kMaxTabs = 47;
 
 enum class EstadoLog { Fechado, Aberto, Falhou };
 EstadoLog g_estado = EstadoLog::Fechado;
-int g_log = -1;
+platform::OutputFile g_log;
 
 // The PT8800 transfer thread logs while the application's thread does: one writer at a time.
 std::recursive_mutex g_mutexLog;
@@ -38,13 +35,8 @@ int g_parametros = 0;
 int g_retornos = 0;
 
 MomentoLog RelogioSistema() {
-  const auto agora = std::chrono::system_clock::now();
-  const std::time_t t = std::chrono::system_clock::to_time_t(agora);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(agora.time_since_epoch());
-  return {tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec,
-          static_cast<int>(ms.count() % 1000)};
+  const platform::LocalTime t = platform::LocalTimeNow();
+  return {t.day, t.month, t.year, t.hour, t.minute, t.second, t.millisecond};
 }
 
 RelogioLog g_relogio = RelogioSistema;
@@ -80,16 +72,14 @@ bool AbreLog() {
   std::lock_guard<std::recursive_mutex> lock(g_mutexLog);
   if (g_estado == EstadoLog::Aberto) return true;
   if (g_estado == EstadoLog::Falhou) return false;
-  const std::string nome = platform::ResolvePath(Config().NomeLog);
-  g_log = ::open(nome.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  g_estado = g_log >= 0 ? EstadoLog::Aberto : EstadoLog::Falhou;
-  return g_log >= 0;
+  const bool aberto = g_log.Open(Config().NomeLog, platform::OutputFile::Mode::Append);
+  g_estado = aberto ? EstadoLog::Aberto : EstadoLog::Falhou;
+  return aberto;
 }
 
 void ReiniciaLog() {
   std::lock_guard<std::recursive_mutex> lock(g_mutexLog);
-  if (g_log >= 0) ::close(g_log);
-  g_log = -1;
+  g_log.Close();
   g_estado = EstadoLog::Fechado;
   g_profundidade = 0;
   g_parametros = 0;
@@ -156,11 +146,8 @@ KESTRO_EXPORT int Kestro_Util_Log(const char* text) {
   linha += "\r\n";
   if (texto.compare(0, 5, "Saida") == 0) linha += std::string(66, '-') + "\r\n";
 
-  ::lseek(g_log, 0, SEEK_END);
-  const ssize_t escrito = ::write(g_log, linha.data(), linha.size());
-  if (escrito != static_cast<ssize_t>(linha.size())) {
-    ::close(g_log);
-    g_log = -1;
+  if (!g_log.Write(linha.data(), linha.size())) {
+    g_log.Close();
     g_estado = EstadoLog::Falhou;
     return -51;
   }
@@ -226,7 +213,10 @@ void Kestro_Util_LogRegistry(const char* subkey) {
   const std::size_t raiz = sizeof kRaiz - 1;
   const std::string caminho = subkey != nullptr ? subkey : "";
   std::string chave;
-  if (caminho.size() > raiz && strncasecmp(caminho.c_str(), kRaiz, raiz) == 0) {
+  auto mesmaLetra = [](char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+  };
+  if (caminho.size() > raiz && std::equal(kRaiz, kRaiz + raiz, caminho.begin(), mesmaLetra)) {
     chave = caminho.substr(raiz);
   }
   if (chave.empty() || !platform::ValidStoreName(chave, true) ||

@@ -12,8 +12,9 @@ namespace {
 
 constexpr int kMaxCampo = 300;
 char g_campo[kMaxCampo + 1];  // the zero-filled field buffer
-char g_fir5[5 + 1] = "XXXXX";
-char g_fir41[41 + 1] = "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX";
+// The configuration template of the FI and FIR setters and its scratch field.
+char g_campoConfig[5 + 1] = "XXXXX";
+char g_mascaraConfig[40 + 1] = "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX";
 
 bool Digito(char c) { return c >= '0' && c <= '9'; }
 int Limita(int width) { return std::clamp(width, 0, kMaxCampo); }
@@ -191,13 +192,13 @@ void Kestro_Util_QuebraLinhas(const char* text, char* out) {
 }
 
 void Kestro_Cmd_Config_LimpaFIR() {
-  std::memset(g_fir5, 'X', 5);
-  std::memset(g_fir41, 'X', 41);
+  std::memset(g_campoConfig, 'X', 5);
+  std::memset(g_mascaraConfig, 'X', 40);
 }
 
 bool Kestro_Cmd_Config_DefineCampoFIR(int position, char character) {
-  if (position < 1 || position > 41) return false;
-  g_fir41[position - 1] = character;
+  if (position < 1 || position > 40) return false;
+  g_mascaraConfig[position - 1] = character;
   return true;
 }
 
@@ -206,6 +207,6 @@ bool Kestro_Cmd_Config_TamanhoValido(const char* text, std::size_t n) {
 }
 
 namespace kestro {
-const char* TemplateFIR5() { return g_fir5; }
-const char* TemplateFIR41() { return g_fir41; }
+char* CampoConfiguracao() { return g_campoConfig; }
+char* MascaraConfiguracao() { return g_mascaraConfig; }
 }  // namespace kestro

@@ -1,6 +1,6 @@
 // Field formatters shared by the command exports: digits only, fill and cut, zero-filled
 // amounts, integers as fixed fields and back, answer fields joined with the Separador,
-// text checks, the 48-column line breaker and the FIR configuration templates.
+// text checks, the 48-column line breaker and the configuration template.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -35,13 +35,14 @@ inline constexpr std::size_t kTamanhoQuebraLinhas = 632;
 // Promotional message into 48-column LF-ended lines; out holds kTamanhoQuebraLinhas bytes.
 void Kestro_Util_QuebraLinhas(const char* text, char* out);
 
-// FIR configuration templates of 5 and 41 characters; "X" keeps the printer's value.
+// The configuration template of 40 positions shared by the FI and FIR setters, and its
+// scratch field of 5; 'X' keeps the printer's value. LimpaFIR resets both to 'X'.
 void Kestro_Cmd_Config_LimpaFIR();
-// Sets one character (position 1 to 41) of the 41-character template; false out of range.
+// Sets one position (1 to 40) of the template; false out of range.
 bool Kestro_Cmd_Config_DefineCampoFIR(int position, char character);
 bool Kestro_Cmd_Config_TamanhoValido(const char* text, std::size_t n);
 
 namespace kestro {
-const char* TemplateFIR5();
-const char* TemplateFIR41();
+char* CampoConfiguracao();    // 5 characters and a terminator
+char* MascaraConfiguracao();  // 40 characters and a terminator
 }  // namespace kestro

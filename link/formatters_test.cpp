@@ -143,14 +143,14 @@ TEST(Formatadores, QuebraLinhas) {
 
 TEST(Formatadores, FirTemplates) {
   Kestro_Cmd_Config_LimpaFIR();
-  EXPECT_EQ(std::string(kestro::TemplateFIR5()), std::string(5, 'X'));
+  EXPECT_EQ(std::string(kestro::CampoConfiguracao()), std::string(5, 'X'));
   EXPECT_TRUE(Kestro_Cmd_Config_DefineCampoFIR(1, '1'));
-  EXPECT_TRUE(Kestro_Cmd_Config_DefineCampoFIR(41, '0'));
+  EXPECT_TRUE(Kestro_Cmd_Config_DefineCampoFIR(40, '0'));
   EXPECT_FALSE(Kestro_Cmd_Config_DefineCampoFIR(0, '0'));
-  EXPECT_FALSE(Kestro_Cmd_Config_DefineCampoFIR(42, '0'));
-  EXPECT_EQ(std::string(kestro::TemplateFIR41()), "1" + std::string(39, 'X') + "0");
+  EXPECT_FALSE(Kestro_Cmd_Config_DefineCampoFIR(41, '0'));
+  EXPECT_EQ(std::string(kestro::MascaraConfiguracao()), "1" + std::string(38, 'X') + "0");
   Kestro_Cmd_Config_LimpaFIR();
-  EXPECT_EQ(std::string(kestro::TemplateFIR41()), std::string(41, 'X'));
+  EXPECT_EQ(std::string(kestro::MascaraConfiguracao()), std::string(40, 'X'));
   EXPECT_TRUE(Kestro_Cmd_Config_TamanhoValido("abc", 3));
   EXPECT_FALSE(Kestro_Cmd_Config_TamanhoValido("abcd", 3));
 }

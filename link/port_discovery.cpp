@@ -37,12 +37,15 @@ char& PortaSelecionada() { return Config().PortaSelecionada; }
 int NumeroPortaTexto(std::string_view porta) {
   const size_t com = porta.find("COM");
   if (com == std::string_view::npos) return 0;
+  // "COM" and one or two digits that end the text: "COM123" names no port, not COM12.
+  const std::string_view digitos = porta.substr(com + 3);
+  if (digitos.empty() || digitos.size() > 2) return 0;
   int numero = 0;
-  size_t i = com + 3;
-  for (; i < porta.size() && i < com + 5 && porta[i] >= '0' && porta[i] <= '9'; ++i)
-    numero = numero * 10 + (porta[i] - '0');
-  if (i == com + 3 || numero < 1 || numero > kPortaMaxima) return 0;
-  return numero;
+  for (char c : digitos) {
+    if (c < '0' || c > '9') return 0;
+    numero = numero * 10 + (c - '0');
+  }
+  return numero >= 1 && numero <= kPortaMaxima ? numero : 0;
 }
 
 ControlePortaAberta::ControlePortaAberta() : anterior_(cfg::ControlePorta()) {
@@ -106,54 +109,52 @@ int Kestro_Util_IniciaECF() {
   LogTexto("Kestro_Util_IniciaECF");
   LogTexto(kLinha95.c_str());
   PortaSelecionada() = 0;
+  // The search keeps the port open between its steps. A printer found reloads the stored
+  // configuration; without one the loaded value comes back, so that no later export finds
+  // the port control switched off.
+  const std::string controlePorta(cfg::ControlePorta());
   cfg::DefineControlePorta("0");
+  auto nenhuma = [&] {
+    PortaSelecionada() = 0;
+    Kestro_Comunic_FecharSerial();
+    cfg::DefineControlePorta(controlePorta);
+    return 0;
+  };
+  auto guarda = [&](const char* nome, const std::string& valor) {
+    if (cfg::AlteraRegistry(nome, valor.c_str()) != 1) cfg::DefineControlePorta(controlePorta);
+  };
   const std::string porta(cfg::Porta());
 
   if (porta.find("DEFAULT") != std::string::npos) {
     for (int numero = 1; numero <= kPortaMaxima; ++numero) {
       Kestro_Comunic_AbrirSerial(numero);
       bool cts = false;
-      if (!LeLinhasModem(cts)) continue;
-      if (!cts) {
-        Kestro_Comunic_FecharSerial();
-        continue;
-      }
+      if (!LeLinhasModem(cts) || !cts) continue;  // the next opening closes this port
       Kestro_Util_SetaIdentificacaoImpressora();
       if (!Kestro_Comunic_LerStatus()) continue;
       PortaSelecionada() = static_cast<char>(numero);
-      const std::string modelo(cfg::Produto());
-      const std::string nome = "COM" + std::to_string(numero);
-      cfg::AlteraRegistry("Produto", modelo.c_str());
-      cfg::AlteraRegistry("Porta", nome.c_str());
+      guarda("Produto", std::string(cfg::Produto()));
+      guarda("Porta", "COM" + std::to_string(numero));
       return 1;
     }
-    // No printer: leave no port of the scan open.
-    Kestro_Comunic_FecharSerial();
-    return 0;
+    return nenhuma();
   }
 
+  // A fixed port whose printer is off, or does not answer, is not kept: the next export
+  // searches it again and finds the printer once it is on.
   if (porta.find("COM") != std::string::npos) {
     std::memset(gIdentificacao, 0, sizeof gIdentificacao);
-    cfg::DefineControlePorta("0");
     PortaSelecionada() = static_cast<char>(NumeroPortaTexto(porta));
-    if (PortaSelecionada() == 0) return 0;
+    if (PortaSelecionada() == 0) return nenhuma();
     Kestro_Comunic_AbrirSerial(PortaSelecionada());
     bool cts = false;
-    if (!LeLinhasModem(cts)) return 0;
-    if (!cts) {
-      Kestro_Comunic_FecharSerial();
-      return 0;
-    }
+    if (!LeLinhasModem(cts) || !cts) return nenhuma();
     Kestro_Util_SetaIdentificacaoImpressora();
-    if (Kestro_FI_VerificaImpressoraLigada() == 1) {
-      const std::string modelo(cfg::Produto());
-      cfg::AlteraRegistry("Produto", modelo.c_str());
-      return 1;
-    }
-    PortaSelecionada() = 0;
-    return 0;
+    if (Kestro_FI_VerificaImpressoraLigada() != 1) return nenhuma();
+    guarda("Produto", std::string(cfg::Produto()));
+    return 1;
   }
-  return 0;
+  return nenhuma();
 }
 
 bool Kestro_Util_ErroPorta() {

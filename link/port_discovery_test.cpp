@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "commands/fi_queries.h"
 #include "platform/store.h"
 #include "testing/link_fixture.h"
+#include "testing/scoped_env.h"
 
 using namespace testkit;
 
@@ -92,19 +94,39 @@ TEST_F(DiscoveryTest, FixedPortAboveNine) {
   EXPECT_EQ(Kestro_Util_IniciaECF(), 1);
   EXPECT_EQ(kestro::PortaSelecionada(), 12);
   EXPECT_EQ(Stored("Produto"), "QM4400");
-  EXPECT_EQ(kestro::NumeroPortaTexto("COM1"), 1);
-  EXPECT_EQ(kestro::NumeroPortaTexto("COM15"), 0);
-  EXPECT_EQ(kestro::NumeroPortaTexto("LPT1"), 0);
+  const std::pair<const char*, int> names[] = {
+      {"COM1", 1},   {"COM14", 14}, {"COM15", 0}, {"COM0", 0},  {"COM123", 0},
+      {"COM1234567", 0}, {"COM3:", 0}, {"COM", 0}, {"LPT1", 0}, {"\\\\.\\COM7", 7},
+  };
+  for (const auto& [name, number] : names) EXPECT_EQ(kestro::NumeroPortaTexto(name), number) << name;
 }
 
-TEST_F(DiscoveryTest, FixedPortWithoutCtsKeepsThePortForTheCheck) {
+TEST_F(DiscoveryTest, FixedPortWithoutCtsIsSearchedAgainByTheNextCommand) {
   FakePrinter& p = Printer(FakeModel::QM190, 2, /*cts=*/false);
   Kestro_Registry_AlteraRegistry("Porta", "COM2");
   EXPECT_EQ(Kestro_Util_IniciaECF(), 0);
-  EXPECT_EQ(kestro::PortaSelecionada(), 2);
+  EXPECT_EQ(kestro::PortaSelecionada(), 0);
   EXPECT_EQ(p.Received(), "");
-  // ControlePorta of the loaded copy is "0" now and the port closed: unusable.
-  EXPECT_TRUE(Kestro_Util_ErroPorta());
+  EXPECT_FALSE(kestro::PortaSerialAberta());
+  // The port control the search switched off is back.
+  EXPECT_STREQ(kestro::Config().ControlePorta, "1");
+  p.AttachAs(2, /*cts=*/true);
+  EXPECT_EQ(Kestro_Util_IniciaECF(), 1);
+  EXPECT_EQ(kestro::PortaSelecionada(), 2);
+}
+
+// With no port named anywhere, a USB adapter takes the first number without a device, and
+// the search finds the printer there.
+TEST_F(DiscoveryTest, ScanFindsAPrinterOnAnAdapter) {
+  if (std::filesystem::exists("/dev/ttyS13")) GTEST_SKIP() << "this machine has a built-in COM14";
+  FakePrinter p(FakeModel::QM270);
+  ScopedEnv unnamed("KESTRO_COM14", nullptr);
+  ScopedEnv adapters("KESTRO_SERIAL_ADAPTERS", p.devicePath().c_str());
+  EXPECT_EQ(Kestro_Util_IniciaECF(), 1);
+  EXPECT_EQ(kestro::PortaSelecionada(), 14);
+  EXPECT_EQ(Stored("Porta"), "COM14");
+  EXPECT_EQ(Stored("Produto"), "QM270");
+  Kestro_Comunic_FecharSerial();
 }
 
 TEST_F(DiscoveryTest, PortCheckOpensOnlyWithPortControl) {

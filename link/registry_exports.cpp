@@ -9,6 +9,7 @@
 #include "commands/management_report.h"
 #include "link/char_maps.h"
 #include "link/config.h"
+#include "link/port_discovery.h"
 #include "link/serial_link.h"
 #include "link/terminal_server.h"
 #include "link/transport.h"
@@ -19,7 +20,7 @@ namespace {
 using namespace kestro;
 
 enum class Alvo { ECF, KORA };
-enum class Regra { Simples, NomeLog, CupomAdicional, Porta };
+enum class Regra { Simples, Caminho, NomeLog, CupomAdicional, Porta };
 
 struct Setter {
   const char* valor;        // value name under the key
@@ -31,7 +32,7 @@ struct Setter {
 };
 
 const Setter kPorta{"Porta", Alvo::ECF, "DEFAULT", "DEFAULT", "1", Regra::Porta};
-const Setter kPath{"Path", Alvo::ECF, "DEFAULT", ".\\", "2", Regra::Simples};
+const Setter kPath{"Path", Alvo::ECF, "DEFAULT", ".\\", "2", Regra::Caminho};
 const Setter kStatus{"Status", Alvo::ECF, "DEFAULT", "0", "3", Regra::Simples};
 const Setter kStatusFuncao{"StatusFuncao", Alvo::ECF, "DEFAULT", "0", "4", Regra::Simples};
 const Setter kRetorno{"Retorno", Alvo::ECF, "DEFAULT", "0", "5", Regra::Simples};
@@ -108,10 +109,16 @@ int Aplica(const Setter& s, const char* argumento) {
   } else {
     campo = CampoKora(s.valor, largura);
   }
+  // A folder or file name cut to its field would put the driver's files somewhere else, and
+  // "COM123" would select COM12: such values are refused, nothing is stored.
+  const bool inteiro = s.regra == Regra::Caminho || s.regra == Regra::NomeLog;
+  if (inteiro && texto.size() > largura) return -4;
+  if (s.regra == Regra::Porta && texto != s.padrao && NumeroPortaTexto(texto) == 0) return -4;
   const int r = s.alvo == Alvo::ECF ? Kestro_Registry_AlteraRegistry(s.valor, texto.c_str())
                                     : Kestro_Registry_AlteraRegistryKora(s.valor, texto.c_str());
   if (r != 1) return -4;
-  // The store keeps a text longer than the field; the loaded field holds its first characters.
+  // A flag's text may be longer than its field (AbrirDiaFiscal "DEFAULT"): the store keeps
+  // it whole, the loaded field its first characters.
   CopiaCampo(campo, largura, texto.substr(0, largura));
   if (s.regra == Regra::Porta) Config().PortaSelecionada = 0;
   return 1;
@@ -176,8 +183,7 @@ KESTRO_EXPORT int Kestro_Registry_TerminalServer(const char* value) {
 
 KESTRO_EXPORT int Kestro_Registry_Default() {
   Kestro_Config_Padroes();
-  Kestro_Config_Grava();
-  return 1;
+  return Kestro_Config_Grava();
 }
 
 KESTRO_EXPORT int Kestro_Registry_AlteraRegistryKora(const char* name, const char* value) {
@@ -200,7 +206,8 @@ KESTRO_EXPORT int Kestro_Registry_RetornaValor(const char* subkey, const char* n
   if (TerminalServerAtivo()) return Hook(1, out, 3, "19", subkey, name);
   const std::string texto = LeValorTexto(subkey, name);
   if (Ligado(Config().Retorno)) {
-    if (ArquivoRetornoAberto()) Kestro_Comunic_EscreverRetorno(texto.c_str(), texto.size() + 1);
+    if (ArquivoRetornoAberto() && Kestro_Comunic_EscreverRetorno(texto.c_str(), texto.size() + 1) != 1)
+      return -8;
   } else if (out != nullptr) {
     std::memcpy(out, texto.c_str(), texto.size() + 1);
   }
@@ -223,11 +230,12 @@ KESTRO_EXPORT int Kestro_Registry_ImprimeRegistry(const char* subkey) {
                                  "Vende1Linha", "XAutomatica", "ZAutomatica", "IgnorarPoucoPapel"};
   int i = 3;
   for (const char* nome : valores) linhas[i++] = std::string("    ") + nome + "= " + LeValorTexto(subkey, nome);
+  // The first failure ends the printout: nothing more goes to a printer that refused a line,
+  // and the caller learns that the report was not printed.
   for (auto& linha : linhas) {
     // A line longer than the report's 49 columns is cut.
     if (linha.size() > kColunas) linha.resize(kColunas);
-    Kestro_FI_RelatorioGerencial(linha.c_str());
+    if (const int r = Kestro_FI_RelatorioGerencial(linha.c_str()); r != 1) return r;
   }
-  Kestro_FI_FechaRelatorioGerencial();
-  return 1;
+  return Kestro_FI_FechaRelatorioGerencial();
 }

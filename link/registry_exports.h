@@ -35,6 +35,7 @@ KESTRO_EXPORT int Kestro_Registry_AlteraRegistry(const char* name, const char* v
 KESTRO_EXPORT int Kestro_Registry_TerminalServer(const char* value);
 KESTRO_EXPORT int Kestro_Registry_Default();
 KESTRO_EXPORT int Kestro_Registry_AlteraRegistryKora(const char* name, const char* value);
-// Reads "SOFTWARE\KESTRO\" + subkey, value name, into out (or RETORNO.TXT with Retorno "1").
+// Reads "SOFTWARE\KESTRO\" + subkey, value name, into out (or RETORNO.TXT with Retorno "1"):
+// 1, -2 for a missing argument, -8 when the open return file could not take the text.
 KESTRO_EXPORT int Kestro_Registry_RetornaValor(const char* subkey, const char* name, char* out);
 KESTRO_EXPORT int Kestro_Registry_ImprimeRegistry(const char* subkey);

@@ -1,4 +1,5 @@
-// Text values written into keys that already exist.
+// Text values written into keys that already exist. Callers name the key from the machine
+// root; only the SOFTWARE\KESTRO tree, which the store holds, can be reached.
 #include "link/registry_key.h"
 
 #include <algorithm>
@@ -14,14 +15,17 @@ namespace kestro {
 bool GravaValorChaveExistente(const char* subkey, const char* name, const char* text) {
   static constexpr std::string_view kRaiz = "SOFTWARE\\KESTRO\\";
   if (subkey == nullptr || name == nullptr) return false;
-  const std::string_view caminho = subkey;
+  std::string_view caminho = subkey;
   auto igual = [](char a, char b) {
     return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
   };
   if (caminho.size() <= kRaiz.size() ||
       !std::equal(kRaiz.begin(), kRaiz.end(), caminho.begin(), igual))
     return false;
-  const std::string chave(caminho.substr(kRaiz.size()));
+  caminho.remove_prefix(kRaiz.size());
+  // "SOFTWARE\KESTRO\QM4406\" names the key QM4406, as the registry takes it.
+  if (caminho.ends_with('\\')) caminho.remove_suffix(1);
+  const std::string chave(caminho);
   if (!platform::ValidStoreName(chave, true) || !platform::ValidStoreName(name, false) ||
       !platform::Registry::KeyExists(chave))
     return false;
@@ -34,8 +38,7 @@ bool GravaValorChaveExistente(const char* subkey, const char* name, const char* 
 
 KESTRO_EXPORT int Kestro_PT8800_Cria_Registry_Chave(const char* subkey, const char* name,
                                                    const char* text) {
-  kestro::GravaValorChaveExistente(subkey, name, text);
-  return 1;
+  return kestro::GravaValorChaveExistente(subkey, name, text) ? 1 : 0;
 }
 
 KESTRO_EXPORT int Kestro_QM4406_Cria_Registry_Chave(const char* subkey, const char* name,

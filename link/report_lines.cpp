@@ -16,7 +16,10 @@ bool& InicioRelatorio() {
 using namespace kestro;
 
 int Kestro_Comunic_EnviarTextoRelatorio(const char* text) {
-  static const char* const kNome = "Kestro_FI_RelatorioGerencial";
+  return kestro::EnviaTextoRelatorio(text, "Kestro_FI_RelatorioGerencial");
+}
+
+int kestro::EnviaTextoRelatorio(const char* text, const char* kNome) {
   const std::string texto = std::string(text != nullptr ? text : "").substr(0, 3000);
   if (texto.empty()) return Kestro_Util_SaidaFuncao(ResultadoUltimoComando(), kNome);
 

@@ -77,8 +77,9 @@ bool PortaSerialAberta() { return Serial().porta.IsOpen(); }
 int PortaSerialNumero() { return Serial().porta.IsOpen() ? Serial().porta.portNumber() : 0; }
 
 bool LeLinhasModem(bool& cts) {
-  if (!Serial().porta.IsOpen()) return false;
-  cts = Serial().porta.GetModemLines().cts;
+  platform::ModemLines linhas;
+  if (!Serial().porta.ReadModemLines(linhas)) return false;
+  cts = linhas.cts;
   return true;
 }
 
@@ -130,6 +131,8 @@ int Kestro_Comunic_AbrirSerial(int port) {
                                                  std::chrono::milliseconds{0}});
   }
   if (!ok) {
+    // A port left open at a speed it was not given would talk to the printer at another one.
+    s.porta.Close();
     LogFormato("Erro ao abrir a porta COM%d", numero);
     LogTexto("Saida da Funcao Kestro_Comunic_AbrirSerial");
     return -5;

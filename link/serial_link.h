@@ -9,7 +9,7 @@
 
 namespace kestro {
 
-// Timings of the link; tests shorten them so that silences cost milliseconds.
+// Timings and bounds of the link; tests shorten them so that silences cost milliseconds.
 struct TemporizacaoSerial {
   std::chrono::milliseconds poll{100};        // unit of every answer time-out
   std::chrono::milliseconds silencio{50};     // a gap this long ends an answer
@@ -18,6 +18,7 @@ struct TemporizacaoSerial {
   std::chrono::milliseconds pausaRelatorio{500};  // after opening a management report
   int pollsCapturaInicio = 300;     // first piece of a long answer
   int pollsCapturaSeguinte = 1200;  // each further piece
+  size_t limiteCaptura = size_t{64} << 20;  // bytes of one long answer into RETORNO.TXT
 };
 TemporizacaoSerial& Temporizacao();
 
@@ -27,7 +28,8 @@ inline constexpr int kPortaMaxima = 14;
 int UltimoResultadoEscrita();
 bool PortaSerialAberta();
 int PortaSerialNumero();
-// CTS of the open port; false when the lines cannot be read (port not open).
+// CTS of the open port; false when the lines cannot be read (port not open, or a terminal
+// without modem lines).
 bool LeLinhasModem(bool& cts);
 
 // Takes the next buffered byte; false when the receive buffer is empty.

@@ -13,6 +13,12 @@ int ChamaTerminalServer(int, char*, char*, char*, int, const char*,
   return kOperacaoIndisponivel;
 }
 
+int ChamaTerminalServer(int kind, char* out1, char* out2, char* out3, int count,
+                        const char* code, const std::vector<std::string>&) {
+  return ChamaTerminalServer(kind, out1, out2, out3, count, code,
+                             std::initializer_list<std::string_view>{});
+}
+
 }  // namespace kestro
 
 KESTRO_EXPORT int Kestro_QM4406_LeituraSoftwareBasico(int kind, char* out1, char* out2,

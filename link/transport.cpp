@@ -62,10 +62,6 @@ constexpr RegrasModelo kRegrasST1[] = {
                        {0x10, 3, 0x01, false}}},
 };
 
-bool CasaModelo(std::string_view produto, const char* modelo, bool prefixo) {
-  return prefixo ? Comeca(produto, modelo) : produto == modelo;
-}
-
 // An error field of an answer as the extended error text: leading zeros dropped unless
 // Separador is ",", then only its digits.
 std::string CampoErro(const char* campo) {
@@ -80,6 +76,19 @@ std::string CampoErro(const char* campo) {
 }
 
 bool Digito(char c) { return c >= '0' && c <= '9'; }
+
+// The QM270 reports the fiscal day in N6 and N8 its own way. N6 is rebuilt once, as the
+// status answer is read, so that every reader of it (the ST1 rules, the fiscal-day test,
+// the status queries) sees the QM190 meaning of its bits.
+void ReescreveN6QM270(StatusECF& st) {
+  const uint8_t n6 = st.N[6], n8 = st.N[8];
+  st.N[6] = static_cast<uint8_t>((n6 & 0x0B) | ((n6 & 0x04) << 1) | (n8 & 0x0D) | ((n8 & 0x02) << 1));
+}
+
+int FalhaResposta() {
+  LogTexto("Saida da Funcao Kestro_Comunic_EnviarCmdSemImpressao");
+  return RecusaResposta();
+}
 
 // ST1 bit 0x02 while a fiscal coupon is open.
 void AplicaBitCupom(bool todosModelos) {
@@ -118,6 +127,7 @@ std::FILE*& Retorno() {
   static std::FILE* arquivo = nullptr;
   return arquivo;
 }
+bool gFalhaRetorno = false;  // a write into the open return file failed
 
 std::string CaminhoSaida(const char* nome) {
   return std::string(cfg::Path()) + nome;
@@ -141,6 +151,18 @@ bool& ComandoPendente() { return gComandoPendente; }
 bool& SemResposta() { return gSemResposta; }
 int& ResultadoUltimoComando() { return gResultadoUltimoComando; }
 
+bool ModeloAtual(std::string_view modelo, bool prefixo) {
+  return prefixo ? Comeca(cfg::Produto(), modelo) : cfg::Produto() == modelo;
+}
+
+int RecusaResposta() {
+  // Nothing was obtained. The printer's own error digits stay as the extended error;
+  // without them the answer counts as malformed.
+  Status().ST2 |= 0x01;
+  if (Status().ErroExtendido[0] == '\0') DefineErroExtendido("999");
+  return 0;
+}
+
 bool ModeloQM190() { return cfg::Produto() == "QM190"; }
 bool ModeloQM270() { return Comeca(cfg::Produto(), "QM270"); }
 bool ModeloQM4400() { return cfg::Produto() == "QM4400"; }
@@ -153,12 +175,21 @@ void DefineErroExtendido(std::string_view text) {
 
 void DefineInvalidaCaches(InvalidaCachesFn fn) { gInvalidaCaches = fn; }
 
-void FechaArquivoRetorno() {
-  if (Retorno() != nullptr) std::fclose(Retorno());
+bool FechaArquivoRetorno() {
+  if (Retorno() != nullptr && std::fclose(Retorno()) != 0) gFalhaRetorno = true;
   Retorno() = nullptr;
+  const bool gravado = !gFalhaRetorno;
+  gFalhaRetorno = false;
+  return gravado;
 }
 
 bool ArquivoRetornoAberto() { return Retorno() != nullptr; }
+
+std::string_view CamposResposta() {
+  const char* r = Resposta().BufferResposta;
+  const std::string_view texto(r, strnlen(r, kTamanhoResposta));
+  return texto.substr(0, texto.find('\r'));
+}
 
 }  // namespace kestro
 
@@ -175,7 +206,7 @@ bool Kestro_Comunic_LerStatus() {
 
   const PedidoStatus* pedido = nullptr;
   for (const auto& p : kPedidosStatus)
-    if (CasaModelo(cfg::Produto(), p.modelo, p.prefixo)) {
+    if (ModeloAtual(p.modelo, p.prefixo)) {
       pedido = &p;
       break;
     }
@@ -202,6 +233,7 @@ bool Kestro_Comunic_LerStatus() {
       st.N[i] = static_cast<uint8_t>((c > '9' ? c + 9 : c) & 0x0F);
     }
     st.N[5] &= static_cast<uint8_t>(~0x04);
+    if (ModeloQM270()) ReescreveN6QM270(st);
     return true;
   }
   return false;
@@ -212,15 +244,9 @@ void Kestro_Comunic_MontaST1ST2() {
   st.erro = 0;
   st.ST1 = 0;
   st.ST2 = 0;
-  if (ModeloQM270()) {
-    // Rebuilt so that its bit 0x02 keeps the QM190 meaning for later readers.
-    const uint8_t n6 = st.N[6], n8 = st.N[8];
-    st.N[6] = static_cast<uint8_t>((n6 & 0x0B) | ((n6 & 0x04) << 1) | (n8 & 0x0D) |
-                                   ((n8 & 0x02) << 1));
-  }
   const bool poucoPapel = cfg::Zero(cfg::IgnorarPoucoPapel());
   for (const auto& m : kRegrasST1) {
-    if (!CasaModelo(cfg::Produto(), m.modelo, m.prefixo)) continue;
+    if (!ModeloAtual(m.modelo, m.prefixo)) continue;
     for (const auto& r : m.regras) {
       if (r.nibble == 0 || (r.poucoPapel && !poucoPapel)) continue;
       if (st.N[r.nibble] & r.mascara) st.ST1 |= r.bit;
@@ -372,13 +398,13 @@ int Kestro_Comunic_EnviarCmdECF(const uint8_t* command, size_t length, int wait)
   if (wait != 0 && st.erro == 0) {
     const int fim = Kestro_Comunic_AguardaFimImpressao();
     if (fim < 0) return falha();
-    if (fim == 0 && st.ST2 != 0) st.ST1 |= 0x10;
+    // An error or a silence while printing: the document may be incomplete.
+    if (fim == 0) st.ST1 |= 0x10;
   }
   return 1;
 }
 
 int Kestro_Comunic_EnviarCmdSemImpressao(const uint8_t* command, size_t length, int expected) {
-  StatusECF& st = Status();
   char* r = Resposta().BufferResposta;
   LogComando("Entrada da Funcao Kestro_Comunic_EnviarCmdSemImpressao", command, length);
   std::memset(r, 0, kTamanhoResposta + 1);
@@ -391,39 +417,29 @@ int Kestro_Comunic_EnviarCmdSemImpressao(const uint8_t* command, size_t length, 
   LogTexto("Atualizando status do comando");
   Kestro_Comunic_MontaST1ST2();
   AplicaBitCupom(false);
-  if (const int recusa = RegraRecusa(false); recusa >= 0) return recusa;
+  // A query that was not sent has obtained nothing, whichever bit refused it.
+  if (RegraRecusa(false) >= 0) return 0;
 
   if (!Escreve(command, length)) return falha();
   size_t n = static_cast<size_t>(Kestro_Comunic_LerResposta(r, kTamanhoResposta, 50));
   if (n == 0) return falha();
-  if (char* cr = static_cast<char*>(std::memchr(r, '\r', n))) {
+  const char* cr = static_cast<const char*>(std::memchr(r, '\r', n));
+  if (cr != nullptr) {
     const size_t corte = static_cast<size_t>(cr - r) + 1;
     std::memset(r + corte, 0, n - corte);
     n = corte;
-    expected = static_cast<int>(n);
   }
-  if (expected < 1 || static_cast<size_t>(expected) > kTamanhoResposta || r[expected - 1] != '\r') {
+  // An error answer (":E" and the printer's two digits) carries no value.
+  const char* dois = static_cast<const char*>(std::memchr(r, ':', n));
+  if (dois != nullptr && dois[1] == 'E') return FalhaResposta();
+  // The answer is ':', its fields and CR: of the expected length when the caller knows it.
+  if (cr == nullptr || (expected > 0 && n != static_cast<size_t>(expected))) {
     LogTexto("CR não está na última posição da String");
-    if (!ModeloQM190()) return 0;
-    const char* dois = static_cast<const char*>(std::memchr(r, ':', n));
-    if (dois != nullptr && dois[1] == 'E') {
-      st.ST2 |= 0x01;
-      return 1;
-    }
-    return falha();
+    return FalhaResposta();
   }
-  for (char* dois = static_cast<char*>(std::memchr(r, ':', n)); dois != nullptr;) {
-    const size_t pos = static_cast<size_t>(dois - r);
-    if (dois[1] == 'E') return 1;
-    if (pos + static_cast<size_t>(expected) - 1 < n && dois[expected - 1] == '\r') {
-      std::memmove(r, dois, n - pos);
-      std::memset(r + (n - pos), 0, pos);
-      LogTexto("Saida da Funcao Kestro_Comunic_EnviarCmdSemImpressao");
-      return 1;
-    }
-    dois = static_cast<char*>(std::memchr(dois + 1, ':', n - pos - 1));
-  }
-  return falha();
+  if (r[0] != ':') return FalhaResposta();
+  LogTexto("Saida da Funcao Kestro_Comunic_EnviarCmdSemImpressao");
+  return 1;
 }
 
 int Kestro_Comunic_CapturaRespostaCmdECF(const uint8_t* command, size_t length) {
@@ -447,13 +463,20 @@ int Kestro_Comunic_CapturaRespostaCmdECF(const uint8_t* command, size_t length) 
   LogTexto("Recebendo resposta do ECF");
 
   // QM190 ends its answer with FF CR (not written); the others with CR LF (written), and
-  // their answer loses its first 2 bytes. An end mark may straddle two pieces.
+  // their answer loses its first 2 bytes. An end mark may straddle two pieces. An answer
+  // that keeps coming is cut at the capture's bound.
   const bool qm190 = ModeloQM190();
   const char marca0 = qm190 ? '\xFF' : '\r';
   const char marca1 = qm190 ? '\r' : '\n';
+  size_t total = 0;
+  bool gravado = true;
+  auto grava = [&](const char* bytes, size_t n) {
+    total += n;
+    gravado = gravado && Kestro_Comunic_EscreverRetorno(bytes, n) == 1;
+  };
   bool primeiro = true, fim = false, retido = false;
   int polls = Temporizacao().pollsCapturaInicio;
-  while (!fim) {
+  while (!fim && gravado) {
     const size_t n = static_cast<size_t>(Kestro_Comunic_LerResposta(r, kTamanhoResposta, polls));
     if (n == 0) break;
     size_t inicio = 0, final = n;
@@ -462,10 +485,14 @@ int Kestro_Comunic_CapturaRespostaCmdECF(const uint8_t* command, size_t length) 
       retido = false;
       if (r[0] == marca1) {
         fim = true;
-        if (!qm190) Kestro_Comunic_EscreverRetorno("\r\n", 2);
+        // Kept as when the mark lies inside one piece: the whole piece (not on QM190).
+        if (!qm190) {
+          grava(&marca0, 1);
+          grava(r, n);
+        }
         break;
       }
-      Kestro_Comunic_EscreverRetorno(&marca0, 1);
+      grava(&marca0, 1);
     }
     for (size_t i = 0; i + 1 < n; ++i)
       if (r[i] == marca0 && r[i + 1] == marca1) {
@@ -479,10 +506,19 @@ int Kestro_Comunic_CapturaRespostaCmdECF(const uint8_t* command, size_t length) 
     }
     if (primeiro && !qm190) inicio = std::min<size_t>(2, final);
     primeiro = false;
-    Kestro_Comunic_EscreverRetorno(r + inicio, final - inicio);
+    grava(r + inicio, final - inicio);
+    if (!fim && total > Temporizacao().limiteCaptura) {
+      DefineErroExtendido("999");
+      LogTexto("Resposta maior que o limite da captura");
+      break;
+    }
     polls = Temporizacao().pollsCapturaSeguinte;
   }
-  FechaArquivoRetorno();
+  // A capture cut short by a full disk is no capture: it must not be read as complete.
+  if (!FechaArquivoRetorno() || !gravado) {
+    LogTexto("Erro ao gravar RETORNO.TXT");
+    return saida(-8);
+  }
   // An answer that never came, or stopped before its end mark, is not a capture.
   return saida(fim ? 1 : 0);
 }
@@ -514,11 +550,10 @@ bool Kestro_Comunic_CriaArquivoRetorno() {
 }
 
 int Kestro_Comunic_EscreverRetorno(const void* bytes, size_t length) {
-  if (Retorno() != nullptr && length > 0) {
-    std::fwrite(bytes, 1, length, Retorno());
-    std::fflush(Retorno());
-  }
-  return 1;
+  if (Retorno() != nullptr && length > 0 &&
+      (std::fwrite(bytes, 1, length, Retorno()) != length || std::fflush(Retorno()) != 0))
+    gFalhaRetorno = true;
+  return gFalhaRetorno ? -8 : 1;
 }
 
 int Kestro_Util_GravaStatus(uint8_t byte0, uint8_t st1, uint8_t st2) {
@@ -539,7 +574,8 @@ int Saida(int result, const char* name, bool consulta) {
   std::string linha = "Saida da Funcao ";
   linha += name != nullptr ? name : "";
   if (cfg::Um(cfg::ControlePorta())) Kestro_Comunic_FecharSerial();
-  if (consulta && cfg::Um(cfg::Retorno())) FechaArquivoRetorno();
+  // An answer that did not reach the return file whole was not delivered.
+  if (consulta && cfg::Um(cfg::Retorno()) && !FechaArquivoRetorno() && result == 1) result = -8;
   if (result != 1) {
     linha += " com erro na Funcao";
     LogTexto(linha.c_str());

@@ -38,6 +38,8 @@ bool& ComandoPendente();
 bool& SemResposta();
 int& ResultadoUltimoComando();
 
+// Produto is this model: the whole text, or its start when `prefixo` ("QM270R" is a QM270).
+bool ModeloAtual(std::string_view modelo, bool prefixo);
 // Models as the transport tells them apart.
 bool ModeloQM190();
 bool ModeloQM270();   // any name starting "QM270"
@@ -50,9 +52,16 @@ void DefineErroExtendido(std::string_view text);
 using InvalidaCachesFn = void (*)();
 void DefineInvalidaCaches(InvalidaCachesFn fn);
 
-// Closes RETORNO.TXT when it is open.
-void FechaArquivoRetorno();
+// Closes RETORNO.TXT when it is open; false when a write into it or its close failed since
+// it was created (the file does not hold what was written).
+bool FechaArquivoRetorno();
 bool ArquivoRetornoAberto();
+
+// The answer of the last query up to its closing CR: the fields the exports read.
+std::string_view CamposResposta();
+// The last query's answer does not hold the value asked for: ST2 0x01 and the extended
+// error "999" unless the printer's own digits are there. Returns 0, the query's result.
+int RecusaResposta();
 
 }  // namespace kestro
 
@@ -63,7 +72,12 @@ void Kestro_Comunic_MontaST1ST2();
 int Kestro_Comunic_LerResposta(char* buffer, size_t length, int polls);
 void Kestro_Comunic_AnalisaResposta();
 int Kestro_Comunic_EnviarCmdECF(const uint8_t* command, size_t length, int wait);
+// 1 with the answer (':', its fields and CR; `expected` bytes when expected > 0) at the start
+// of the answer buffer. 0 when the query was refused or not answered, or the answer is an
+// error (":E"), malformed or of another length: ST2 0x01 and the extended error tell why.
 int Kestro_Comunic_EnviarCmdSemImpressao(const uint8_t* command, size_t length, int expected);
+// 1 the whole answer is in RETORNO.TXT; 0 none came, it stopped before its end mark or passed
+// the capture's bound; -8 RETORNO.TXT could not be created or written.
 int Kestro_Comunic_CapturaRespostaCmdECF(const uint8_t* command, size_t length);
 // 1 end of printing; 0 the printer reported an error or stopped answering;
 // -1 it was still printing when the bound ran out.
@@ -71,6 +85,7 @@ int Kestro_Comunic_AguardaFimImpressao();
 void Kestro_Comunic_GuardaStatus();
 void Kestro_Comunic_RestauraStatus();
 bool Kestro_Comunic_CriaArquivoRetorno();
+// 1, or -8 when a write into the return file has failed since it was created.
 int Kestro_Comunic_EscreverRetorno(const void* bytes, size_t length);
 int Kestro_Util_GravaStatus(uint8_t byte0, uint8_t st1, uint8_t st2);
 int Kestro_Util_SaidaFuncao(int result, const char* name);
@@ -94,3 +109,7 @@ bool Kestro_Comunic_AbreDiaFiscal();
 // Sends up to 3000 characters as management-report lines of at most 48 columns; leaves
 // through the common exit with the name "Kestro_FI_RelatorioGerencial".
 int Kestro_Comunic_EnviarTextoRelatorio(const char* text);
+namespace kestro {
+// The same, leaving with the calling export's name.
+int EnviaTextoRelatorio(const char* text, const char* exitName);
+}  // namespace kestro

@@ -211,14 +211,19 @@ TEST_F(TransportTest, QueryAnswersCutAtCrAndMoved) {
   EXPECT_EQ(SendQuery("\x1B\xE6", 19), 1);
   EXPECT_STREQ(kestro::Resposta().BufferResposta, ":e0000121226194530\r");
 
-  // Without a CR the answer is refused (QM190: an ":E" answer is a reported error).
+  // Without a CR the answer is refused; an ":E" answer (QM190's without its CR too) is the
+  // printer's error, which carries no value.
   p.SetAnswer("\x1B\xE6", ":e0000121226");
   EXPECT_EQ(SendQuery("\x1B\xE6", 19), 0);
   TearDown();
   FakePrinter& q = Connected(FakeModel::QM190, "QM190");
-  q.SetAnswer("\x1B\xE6", ":E05");
-  EXPECT_EQ(SendQuery("\x1B\xE6", 15), 1);
-  EXPECT_EQ(Status().ST2 & 0x01, 0x01);
+  for (const char* answer : {":E05", ":E05\r"}) {
+    SCOPED_TRACE(answer);
+    q.SetAnswer("\x1B\xE6", answer);
+    EXPECT_EQ(SendQuery("\x1B\xE6", 15), 0);
+    EXPECT_EQ(Status().ST2 & 0x01, 0x01);
+    EXPECT_STREQ(Status().ErroExtendido, "05");
+  }
 }
 
 TEST_F(TransportTest, ExtendedErrorFieldBySeparator) {
@@ -248,7 +253,14 @@ TEST_F(TransportTest, CaptureJoinsPiecesIntoReturnFile) {
                 reinterpret_cast<const uint8_t*>("\x1B\xE8"), 2), 1);
   EXPECT_EQ(File("RETORNO.TXT"), ":OWNER\nLINE");
 
-  // No answer, or one that stops before its end mark, is not a capture.
+  // No answer, one that stops before its end mark or one past the capture's bound, is not a
+  // capture.
+  kestro::Temporizacao().limiteCaptura = 10;
+  q.SetAnswerPieces("\x1B\xE8", {":OWNER\n", "LINE ONE\n", "LINE\xFF\r"}, std::chrono::milliseconds{80});
+  EXPECT_EQ(Kestro_Comunic_CapturaRespostaCmdECF(
+                reinterpret_cast<const uint8_t*>("\x1B\xE8"), 2), 0);
+  EXPECT_STREQ(Status().ErroExtendido, "999");
+  kestro::Temporizacao().limiteCaptura = 1 << 20;
   q.SetAnswer("\x1B\xE8", ":OWNER");
   EXPECT_EQ(Kestro_Comunic_CapturaRespostaCmdECF(
                 reinterpret_cast<const uint8_t*>("\x1B\xE8"), 2), 0);
@@ -256,6 +268,26 @@ TEST_F(TransportTest, CaptureJoinsPiecesIntoReturnFile) {
   EXPECT_EQ(Kestro_Comunic_CapturaRespostaCmdECF(
                 reinterpret_cast<const uint8_t*>("\x1B\xE8"), 2), 0);
   EXPECT_EQ(File("RETORNO.TXT"), "");
+}
+
+TEST_F(TransportTest, CaptureKeepsWhatFollowsAnEndMarkSplitAcrossPieces) {
+  FakePrinter& p = Connected(FakeModel::QM270, "QM270");
+  const auto capture = [] {
+    return Kestro_Comunic_CapturaRespostaCmdECF(reinterpret_cast<const uint8_t*>("\x1B\xE8"), 2);
+  };
+  // The same answer with its CR LF inside one piece and across two.
+  p.SetAnswer("\x1B\xE8", ":hLINE ONE\r\nTAIL");
+  ASSERT_EQ(capture(), 1);
+  const std::string whole = File("RETORNO.TXT");
+  EXPECT_EQ(whole, "LINE ONE\r\nTAIL");
+  p.SetAnswerPieces("\x1B\xE8", {":hLINE ONE\r", "\nTAIL"}, std::chrono::milliseconds{80});
+  ASSERT_EQ(capture(), 1);
+  EXPECT_EQ(File("RETORNO.TXT"), whole);
+
+  // A capture that cannot be written whole is reported, not taken for done.
+  p.SetAnswer("\x1B\xE8", ":h" + std::string(100, 'L') + "\r\n");
+  EXPECT_EQ(WithFileSizeLimit(8, capture), -8);
+  EXPECT_FALSE(kestro::ArquivoRetornoAberto());
 }
 
 TEST_F(TransportTest, EndOfPrintWaitIsBounded) {
@@ -317,6 +349,12 @@ TEST_F(TransportTest, SerialPortNumbersAndByteReader) {
   EXPECT_EQ(kestro::PortaSerialNumero(), 12);
   ASSERT_EQ(Kestro_Comunic_AbrirSerial('2'), -5);  // the digit character names COM2
 
+  // A speed the line cannot take leaves no port open at another one.
+  Kestro_Registry_AlteraRegistry("BaudRate", "14400");
+  EXPECT_EQ(Kestro_Comunic_AbrirSerial(12), -5);
+  EXPECT_FALSE(kestro::PortaSerialAberta());
+  Kestro_Registry_AlteraRegistry("BaudRate", "9600");
+
   ASSERT_EQ(Kestro_Comunic_AbrirSerial(12), 1);
   uint8_t byte[4] = {9, 9, 9, 9};
   const auto start = std::chrono::steady_clock::now();
@@ -333,6 +371,8 @@ TEST_F(TransportTest, SerialPortNumbersAndByteReader) {
 
 namespace {
 
+// The driver takes an answer only at the length it expects: one byte more or less, or an
+// answer that does not start with ':', is refused, whatever the printer sent.
 TEST_F(TransportTest, RegisterReadsOfTheExpectedLength) {
   struct Case {
     FakeModel model;
@@ -348,13 +388,30 @@ TEST_F(TransportTest, RegisterReadsOfTheExpectedLength) {
       {FakeModel::QM4400, "QM4400", "\x1B\xF4" + std::string(98, '\0'), 934},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.produto + std::string(" ") + std::to_string(c.expected));
-    Connected(c.model, c.produto);
-    ASSERT_EQ(SendQuery(c.command, c.expected), 1);
-    const std::string answer = kestro::Resposta().BufferResposta;
-    EXPECT_EQ(answer.size(), static_cast<size_t>(c.expected));
-    EXPECT_EQ(answer.front(), ':');
-    EXPECT_EQ(answer.back(), '\r');
+    FakePrinter& p = Connected(c.model, c.produto);
+    const struct {
+      std::string answer;
+      int result;
+    } answers[] = {
+        {":R" + std::string(c.expected - 3, '0') + "\r", 1},
+        {":R" + std::string(c.expected - 4, '0') + "\r", 0},
+        {":R" + std::string(c.expected - 2, '0') + "\r", 0},
+        {"R" + std::string(c.expected - 2, '0') + "\r", 0},
+    };
+    for (const auto& a : answers) {
+      SCOPED_TRACE(c.produto + std::string(" ") + std::to_string(c.expected) + " got " +
+                   std::to_string(a.answer.size()));
+      p.SetAnswer(c.command.substr(0, 2), a.answer);
+      kestro::DefineErroExtendido("");
+      ASSERT_EQ(SendQuery(c.command, c.expected), a.result);
+      if (a.result == 1) {
+        EXPECT_EQ(std::string(kestro::Resposta().BufferResposta), a.answer);
+        EXPECT_EQ(Status().ST2, 0);
+      } else {
+        EXPECT_EQ(Status().ST2 & 0x01, 0x01);
+        EXPECT_STREQ(Status().ErroExtendido, "999");
+      }
+    }
     TearDown();
   }
 }

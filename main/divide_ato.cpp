@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "platform/paths.h"
+#include "platform/pump.h"
 
 namespace kestro {
 namespace {
@@ -388,8 +389,7 @@ std::string NomeArquivoDia(char digitoModelo, const std::string& cincoSerie, con
 }
 
 bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, std::string& textoErro,
-                    std::vector<EntradaRZ>& lista, int tipoArquivo,
-                    const std::function<void()>& bombeiaMensagens) {
+                    std::vector<EntradaRZ>& lista, int tipoArquivo) {
   FILE* f = std::fopen(platform::ResolvePath(entrada).c_str(), "rb");
   if (f == nullptr) {
     textoErro = "Erro ao abrir (1)";
@@ -410,7 +410,7 @@ bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, s
   std::string linha;
   int numeroLinha = 0;
   while (in.Proxima(linha)) {
-    if (bombeiaMensagens) bombeiaMensagens();
+    platform::PumpThread();  // work handed to this thread runs between two lines
     ++numeroLinha;
     const int tipo = TipoRegistro(linha.data(), linha.size());
     if (tipo == 0 || !divisor.TrataLinha(linha, tipo)) {

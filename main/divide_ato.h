@@ -1,7 +1,6 @@
 // Splits a joined Ato COTEPE file ("Ato.txt") into one file per day of Z reductions for
 // the state programmes. Shared by Ordalix and Quadrel; no window code here.
 #pragma once
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,10 +29,9 @@ inline constexpr int kTipoArquivoDF = 2;
 // Reads the input and writes the per-day files into the output folder (its text ends with
 // a backslash; names are appended as they are). True when the whole input was read; false
 // with the reason in textoErro (at most 63 characters) and no output file left behind.
-// bombeiaMensagens, when given, runs between lines so a window stays responsive.
+// Between lines the calling thread's task pump runs (platform/pump.h).
 bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, std::string& textoErro,
-                    std::vector<EntradaRZ>& lista, int tipoArquivo,
-                    const std::function<void()>& bombeiaMensagens = {});
+                    std::vector<EntradaRZ>& lista, int tipoArquivo);
 
 // Length of the line that starts at inicio: through its CR and the LF after it; an LF
 // without a CR before it ends the line before the LF; the end of the input ends it too.

@@ -87,6 +87,19 @@ int EnviaComandoComXor(const uint8_t* command, size_t length) {
   return Envia(QuadroExport("Kestro_MFD_EnviarCmdComXor"), command, length);
 }
 
+std::optional<std::string> LeRegistrador(int registrador, int resposta, size_t largura) {
+  constexpr size_t kAntesRegistro = 5;  // ':' and four characters
+  if (registrador < 0 || registrador > 999) return std::nullopt;
+  uint8_t comando[8] = {0x1C, 'R', 0xC8, static_cast<uint8_t>('0' + registrador / 100),
+                        static_cast<uint8_t>('0' + registrador / 10 % 10),
+                        static_cast<uint8_t>('0' + registrador % 10)};
+  const size_t n = Kestro_Util_AnexaXor(comando, 6, sizeof comando);
+  if (n == 0 || Kestro_Comunic_EnviarCmdSemImpressao(comando, n, resposta) != 1) return std::nullopt;
+  const std::string_view campos = CamposResposta();
+  if (campos.size() < kAntesRegistro + largura) return std::nullopt;
+  return std::string(campos.substr(kAntesRegistro, largura));
+}
+
 }  // namespace kestro::mfd
 
 using namespace kestro;

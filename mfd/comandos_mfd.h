@@ -4,6 +4,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
+
 #include "platform/export.h"
 
 namespace kestro::mfd {
@@ -16,6 +19,11 @@ inline constexpr size_t kTamanhoMaximoComando = 199;
 // 0 when no printer port is found, -1 when the port is unusable, -2 for an empty command or
 // one longer than kTamanhoMaximoComando (nothing is sent then).
 int EnviaComandoComXor(const uint8_t* command, size_t length);
+
+// Reads register `registrador` (1C 52 C8, its three digits and the XOR byte) as a query whose
+// answer is `resposta` bytes long: ':' and four characters, the register's characters, CR.
+// Its first `largura` characters, or nothing when the query failed or they did not all come.
+std::optional<std::string> LeRegistrador(int registrador, int resposta, size_t largura);
 
 }  // namespace kestro::mfd
 

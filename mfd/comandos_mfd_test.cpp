@@ -165,9 +165,10 @@ TEST_F(ComandosMfdTest, OlderModelsAreAskedWithEscC3) {
 }
 
 TEST_F(ComandosMfdTest, BurnInProgramsTheTablesAndStopsAtAFailure) {
-  // 75 exchanges: the fake answers each in one write, so short waits suffice.
-  kestro::Temporizacao().poll = std::chrono::milliseconds{5};
-  kestro::Temporizacao().silencio = std::chrono::milliseconds{5};
+  // 75 exchanges: shorter waits than the defaults, yet a silence long enough that a loaded
+  // machine does not split one answer in two.
+  kestro::Temporizacao().poll = std::chrono::milliseconds{20};
+  kestro::Temporizacao().silencio = std::chrono::milliseconds{25};
   FakePrinter& p = Connected(FakeModel::QM510, "QM510");
   EXPECT_EQ(Kestro_MFD_BurnIn(0), 1);
   EXPECT_EQ(p.Received(), "");

@@ -94,7 +94,7 @@ Consumo Decodifica(const CaptureWriter& w, int divide = 0,
     }
     return c;
   });
-  if (futuro.wait_for(20s) != std::future_status::ready) {
+  if (futuro.wait_for(90s) != std::future_status::ready) {  // sanitizer builds on a busy machine are slow
     ADD_FAILURE() << "decode hung";
     std::_Exit(3);
   }

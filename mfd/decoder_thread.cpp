@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "images/leitura_mf.h"
 #include "mfd/decoder_mfd.h"
 #include "mfd/decodificador_rz.h"
 #include "mfd/portao.h"
@@ -88,8 +89,8 @@ struct Estado {
   char pasta[3][kTamanhoPasta + 1] = {};
   CorpoDecoderDownload corpoDownload{Kestro_MFD_Decoder_DownloadMFD};  // the newer decoder
   CorpoDecoder corpoDecoder{Kestro_MFD_Decoder};  // the Z-report decoder
-  CorpoLeituraMF corpoLeituraMF;
-  CorpoSoftware corpoSoftware;
+  CorpoLeituraMF corpoLeituraMF{Kestro_MFD_ThreadLeituraMF};  // the fiscal-memory read-out
+  CorpoSoftware corpoSoftware{Kestro_MFD_ThreadSoftware};   // a software image
 
   std::array<SlotItem, kItensNaFila> fila;
 
@@ -386,6 +387,8 @@ const char* TextoInterrupcao(Interrupcao motivo) {
       return "\r\nDecodificacao abortada pelo usuario";
   }
 }
+
+bool TrabalhoEmCurso() { return E().trabalhando || E().sincrono; }
 
 uint8_t FlagDivide() { return E().divide; }
 bool ConsumidorPresente() { return E().consumidor; }

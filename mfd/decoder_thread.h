@@ -97,6 +97,10 @@ void AguardaConsumidor();
 // when no consumer takes items.
 void NaTomadaDoProximoItem(void (*acao)());
 
+// True while the worker runs its body or a decode runs on a caller's thread: the work that
+// shares the decoder's state (the download's reading interval) must wait until it ends.
+bool TrabalhoEmCurso();
+
 // Low byte of the split argument of the last start call, and whether a consumer takes items.
 uint8_t FlagDivide();
 bool ConsumidorPresente();

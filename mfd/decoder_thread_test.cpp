@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "images/leitura_mf.h"
 #include "testing/itens_teste.h"
 
 #include <atomic>
@@ -54,12 +55,14 @@ using testkit::Campos;
 
 class DecoderThread : public ::testing::Test {
  protected:
-  // The fake bodies go and the two decoders come back: later tests of the same process
-  // start real decodes.
+  // The fake bodies go and the library's own come back: later tests of the same process
+  // start real decodes and read-outs.
   void TearDown() override {
     Kestro_MFD_FinalizaThread();
     kestro::mfd::DefineCorpoDecoderDownload(Kestro_MFD_Decoder_DownloadMFD);
     kestro::mfd::DefineCorpoDecoder(Kestro_MFD_Decoder);
+    kestro::mfd::DefineCorpoLeituraMF(kestro::Kestro_MFD_ThreadLeituraMF);
+    kestro::mfd::DefineCorpoSoftware(kestro::Kestro_MFD_ThreadSoftware);
   }
 };
 
@@ -283,10 +286,14 @@ TEST_F(DecoderThread, StartsThatCannotRunReturnZeroAndLeaveNothingToWaitFor) {
   // No decoder body installed.
   kestro::mfd::DefineCorpoDecoderDownload({});
   kestro::mfd::DefineCorpoDecoder({});
+  kestro::mfd::DefineCorpoLeituraMF({});
+  kestro::mfd::DefineCorpoSoftware({});
   EXPECT_EQ(0, Kestro_MFD_IniciaDecodificacao_DownloadMFD("a", "b", "c", 0));
   EXPECT_EQ(0, Kestro_MFD_IniciaDecodificacao("a", "b", "c"));
   EXPECT_EQ(0, Kestro_MFD_Inicia_Leitura_MF());
   EXPECT_EQ(0, Kestro_MFD_Inicia_Leitura_SB());
+  kestro::mfd::DefineCorpoLeituraMF(kestro::Kestro_MFD_ThreadLeituraMF);
+  kestro::mfd::DefineCorpoSoftware(kestro::Kestro_MFD_ThreadSoftware);
   EXPECT_EQ(0, getKestro_MFD_Disponibiliza(&codigo, texto));
   // A folder of 100 characters is refused.
   kestro::mfd::DefineCorpoDecoderDownload([](const char*, const char*, const char*, int) { return 1; });

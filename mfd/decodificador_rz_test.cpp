@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "mfd/decoder_thread.h"
 #include "mfd/descompactar_pfd.h"
 #include "mfd/estado_decodificador.h"
+#include "mfd/linhas_cupom_rz.h"
 #include "testing/itens_teste.h"
 #include "testing/capture_writer_rz.h"
 #include "testing/files.h"
@@ -51,7 +53,7 @@ std::vector<Item> DecodificaPasta(const std::string& entrada, const std::string&
     }
     return itens;
   });
-  if (futuro.wait_for(20s) != std::future_status::ready) {
+  if (futuro.wait_for(90s) != std::future_status::ready) {  // sanitizer builds on a busy machine are slow
     ADD_FAILURE() << "decode hung";
     std::_Exit(3);
   }
@@ -182,6 +184,51 @@ TEST(DecodificadorRZ, CouponGivesItsItemsInOrderAndItsListing) {
            "FAB:QM051000000012345678                     B_R\r\n",
        })
     EXPECT_NE(l.find(linha), std::string::npos) << linha << "\n" << l;
+}
+
+// Every line of a coupon and of a ticket comes in the number of items, all under the line's
+// code, that its consumer takes by the shared definition of the lines.
+TEST(DecodificadorRZ, EveryCouponLineHasTheItemsItsConsumerTakes) {
+  CaptureWriterRZ w;
+  w.Cabecalho(Cabecalho());
+  w.Cupom(26);
+  w.Abertura(kCarimbo, "123.456.789-09");
+  w.VendaItem(2, Arroz());
+  w.VendaItem(3, Arroz());
+  w.AcrescimoItem(1, '3', 100, 100);
+  w.CancelaAcrescimoItem(1, '3', 100);
+  w.CancelaParcial(1, 1000, 250);
+  w.CancelaItem(2, 500);
+  w.Totalizacao(750, '1', 50, 700);
+  w.CancelaAcrescimoSubtotal('1', 50, 750);
+  w.Pagamento(1, 1000, "NOTA");
+  w.EstornoPagamento(1000, 1, 2);
+  w.Cancelado();
+  w.Fechamento(95, 750);
+  w.Cupom(62);
+  w.AberturaBilhete(kCarimbo + 300, {});
+  w.VendaBilhete(2, "INTEIRA", "01", 1000, '3', 100, 1100);
+  w.CancelaItem(1, 1100, '3', 100);
+  w.Fechamento(60, 1100);
+  const std::vector<Item> itens = Decodifica(w);
+
+  std::vector<int32_t> linhas;
+  size_t i = 0;
+  while (i < itens.size() && itens[i].codigo != 999) {
+    if (itens[i].codigo == 26 || itens[i].codigo == 995 || itens[i].codigo == 998) {
+      ++i;
+      continue;
+    }
+    const kestro::LinhaCupomRZ* linha = kestro::LinhaCupomRZDe(itens[i].codigo);
+    ASSERT_NE(linha, nullptr) << itens[i];
+    const auto campos = std::count(itens[i].texto.begin(), itens[i].texto.end(), '\xFF');
+    EXPECT_EQ(campos, linha->Campos) << itens[i];
+    for (int n = 1; n < linha->Itens; ++n)
+      ASSERT_EQ(itens.at(i + static_cast<size_t>(n)).codigo, linha->SubCodigo) << "line " << linha->SubCodigo;
+    linhas.push_back(linha->SubCodigo);
+    i += static_cast<size_t>(linha->Itens);
+  }
+  EXPECT_EQ(linhas, (std::vector<int32_t>{1, 2, 2, 4, 5, 7, 6, 8, 9, 10, 14, 11, 13, 1, 2, 6, 5, 6, 13}));
 }
 
 TEST(DecodificadorRZ, HeaderFillsThePrinterData) {

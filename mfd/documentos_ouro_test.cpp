@@ -160,7 +160,7 @@ std::string Decodifica(int divide, bool devolve = true, void (*captura)(testkit:
     }
     return log;
   });
-  if (futuro.wait_for(20s) != std::future_status::ready) {
+  if (futuro.wait_for(90s) != std::future_status::ready) {  // sanitizer builds on a busy machine are slow
     ADD_FAILURE() << "decode hung";
     std::_Exit(3);
   }

@@ -5,6 +5,8 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
+
 #include "platform/paths.h"
 
 namespace platform {
@@ -20,9 +22,12 @@ void Remember(const char* fallback) {
 DynamicLibrary::~DynamicLibrary() = default;
 
 bool DynamicLibrary::Open(std::string_view path) {
-  std::string resolved = ResolvePath(path);
-  // Without a folder dlopen would search the library path; the system means the current one.
-  if (resolved.find('/') == std::string::npos) resolved = "./" + resolved;
+  // Without a folder dlopen would search the library path; the system means the current
+  // one. An absolute name also keeps the loader from taking a library loaded earlier from
+  // another current folder for this one just because both were opened as "./Name.so".
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(ResolvePath(path), ec);
+  const std::string resolved = ec ? "./" + ResolvePath(path) : absolute.lexically_normal().string();
   dlerror();
   void* handle = dlopen(resolved.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {

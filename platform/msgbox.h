@@ -8,7 +8,9 @@
 namespace platform {
 
 // Windows' MB_ flags and ID results, kept for callers that pass them on.
-inline constexpr unsigned kMbOk = 0x0, kMbOkCancel = 0x1, kMbYesNo = 0x4;
+inline constexpr unsigned kMbOk = 0x0, kMbOkCancel = 0x1, kMbYesNoCancel = 0x3, kMbYesNo = 0x4;
+// The second button is the default one (No of Yes/No and of Yes/No/Cancel).
+inline constexpr unsigned kMbDefButton2 = 0x100;
 inline constexpr unsigned kMbIconError = 0x10, kMbIconQuestion = 0x20, kMbIconWarning = 0x30,
                           kMbIconInformation = 0x40;
 inline constexpr int kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7;

@@ -1,7 +1,9 @@
 // System paths with Windows' case-insensitive component matching.
 #include "platform/paths.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <system_error>
@@ -103,6 +105,18 @@ bool CopyFileTo(std::string_view from, std::string_view to, bool overwrite) {
   std::error_code ec;
   const auto options = overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::none;
   return fs::copy_file(ResolvePath(from), ResolvePath(to), options, ec) && !ec;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+std::optional<int64_t> FileCreationTime(std::string_view systemPath) {
+  struct statx st {};
+  const std::string path = ResolvePath(systemPath);
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &st) != 0) return std::nullopt;
+  if ((st.stx_mask & STATX_BTIME) == 0) return std::nullopt;
+  return static_cast<int64_t>(st.stx_btime.tv_sec);
 }
 
 }  // namespace platform

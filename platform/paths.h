@@ -3,6 +3,8 @@
 // case against what exists, as on Windows. Every file and folder the system opens or
 // creates goes through here.
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include "platform/export.h"
@@ -19,6 +21,9 @@ PLATFORM_API bool CreateFolders(std::string_view systemPath);
 PLATFORM_API bool FileExists(std::string_view systemPath);
 PLATFORM_API bool FolderExists(std::string_view systemPath);
 PLATFORM_API bool RemoveFile(std::string_view systemPath);
+// The file's birth time (seconds since the epoch, UTC), where the file system keeps one.
+PLATFORM_API std::optional<int64_t> FileCreationTime(std::string_view systemPath);
+
 PLATFORM_API bool CopyFileTo(std::string_view from, std::string_view to, bool overwrite = true);
 
 }  // namespace platform

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "platform/codepage.h"
 #include "testing/files.h"
@@ -48,6 +50,16 @@ TEST(PathsTest, CreatesFoldersThroughExistingSpellingsAndCopies) {
   EXPECT_FALSE(CopyFileTo("missing.txt", "c.txt"));
   EXPECT_TRUE(RemoveFile(".\\SAIDA\\B.txt"));
   EXPECT_FALSE(RemoveFile(".\\SAIDA\\B.txt"));
+}
+
+TEST(PathsTest, CreationTimeWhereTheFileSystemKeepsOne) {
+  EXPECT_FALSE(platform::FileCreationTime("nenhum.bin").has_value());
+  testkit::WriteFile("Novo.bin", "x");
+  const auto antes = std::chrono::system_clock::now() - std::chrono::minutes(1);
+  // Through the case-insensitive match too; a file system without birth times gives none.
+  if (const std::optional<int64_t> t = platform::FileCreationTime("NOVO.BIN")) {
+    EXPECT_GE(*t, std::chrono::system_clock::to_time_t(antes));
+  }
 }
 
 TEST(CodepageTest, RoundTripsWindows1252) {

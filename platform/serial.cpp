@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <glob.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -12,12 +13,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <strings.h>
 #include <vector>
+
+#include "platform/store.h"
 
 namespace platform {
 namespace {
@@ -183,14 +188,82 @@ int SerialPort::PortNumber(std::string_view name) {
   return n >= 1 && n <= 255 ? n : 0;
 }
 
+namespace {
+
+using StoredPorts = std::vector<std::pair<std::string, std::string>>;
+
+// The device a map entry names: empty for "none" or an empty entry.
+std::string MappedDevice(std::string value) {
+  return strcasecmp(value.c_str(), "none") == 0 ? std::string() : value;
+}
+
+// The map entry of a port (environment first, then the store); nullopt when it has none.
+std::optional<std::string> MapEntry(int portNumber, const StoredPorts& stored) {
+  const std::string name = "COM" + std::to_string(portNumber);
+  if (const char* env = std::getenv(("KESTRO_" + name).c_str())) return MappedDevice(env);
+  for (const auto& [value, device] : stored)
+    if (strcasecmp(value.c_str(), name.c_str()) == 0) return MappedDevice(device);
+  return std::nullopt;
+}
+
+std::string BuiltInDevice(int portNumber) { return "/dev/ttyS" + std::to_string(portNumber - 1); }
+
+bool DeviceExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
+}
+
+// "/dev/ttyUSB2" before "/dev/ttyUSB10": by the text before the trailing number, then by it.
+bool NaturalLess(const std::string& a, const std::string& b) {
+  auto split = [](const std::string& s) {
+    size_t digits = s.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(s[digits - 1]))) --digits;
+    const std::string number = s.substr(digits);
+    return std::make_pair(s.substr(0, digits), number.empty() ? -1L : std::strtol(number.c_str(), nullptr, 10));
+  };
+  return split(a) < split(b);
+}
+
+}  // namespace
+
 std::string SerialPort::DevicePath(int portNumber) {
   if (portNumber < 1 || portNumber > 255) return {};
-  const char* mapped = std::getenv(("KESTRO_COM" + std::to_string(portNumber)).c_str());
-  if (mapped != nullptr) {
-    if (*mapped == '\0' || strcasecmp(mapped, "none") == 0) return {};
-    return mapped;
+  // A port named by the environment never reads the store (tests, offline runs).
+  if (const char* env = std::getenv(("KESTRO_COM" + std::to_string(portNumber)).c_str()))
+    return MappedDevice(env);
+  const StoredPorts stored = Registry::Values(kSerialMapKey);
+  if (auto mapped = MapEntry(portNumber, stored)) return *mapped;
+  const std::string builtIn = BuiltInDevice(portNumber);
+  if (DeviceExists(builtIn)) return builtIn;
+  // The adapters go to the numbers without a device, in order: count those before this one.
+  size_t earlier = 0;
+  for (int n = 1; n < portNumber; ++n)
+    if (!MapEntry(n, stored) && !DeviceExists(BuiltInDevice(n))) ++earlier;
+  const std::vector<std::string> adapters = Adapters();
+  return earlier < adapters.size() ? adapters[earlier] : builtIn;
+}
+
+std::vector<std::string> SerialPort::Adapters() {
+  std::string patterns = "/dev/ttyUSB* /dev/ttyACM*";
+  if (const char* env = std::getenv("KESTRO_SERIAL_ADAPTERS")) patterns = env;
+  std::vector<std::string> devices;
+  size_t i = 0;
+  while (i < patterns.size()) {
+    while (i < patterns.size() && std::isspace(static_cast<unsigned char>(patterns[i]))) ++i;
+    size_t end = i;
+    while (end < patterns.size() && !std::isspace(static_cast<unsigned char>(patterns[end]))) ++end;
+    const std::string pattern = patterns.substr(i, end - i);
+    i = end;
+    if (pattern.empty() || strcasecmp(pattern.c_str(), "none") == 0) continue;
+    glob_t found{};
+    std::vector<std::string> matches;
+    if (glob(pattern.c_str(), 0, nullptr, &found) == 0)
+      for (size_t k = 0; k < found.gl_pathc; ++k) matches.emplace_back(found.gl_pathv[k]);
+    globfree(&found);
+    std::sort(matches.begin(), matches.end(), NaturalLess);
+    devices.insert(devices.end(), matches.begin(), matches.end());
   }
-  return "/dev/ttyS" + std::to_string(portNumber - 1);
+  return devices;
 }
 
 bool SerialPort::Open(int portNumber) {
@@ -219,8 +292,7 @@ bool SerialPort::OpenDevice(const std::string& devicePath, int portNumber) {
   ioctl(fd, TIOCEXCL);
   fd_ = fd;
   port_ = portNumber;
-  int status = 0;
-  pseudoTerminal_ = IsPtySlave(fd) || ioctl(fd, TIOCMGET, &status) != 0;
+  pseudoTerminal_ = IsPtySlave(fd);
   linesFile_ = pseudoTerminal_ && portNumber > 0
                    ? EnvOr("KESTRO_COM" + std::to_string(portNumber) + "_LINES", "")
                    : std::string();
@@ -428,16 +500,23 @@ bool SerialPort::Purge(bool input, bool output) {
   return true;
 }
 
-ModemLines SerialPort::GetModemLines() const {
-  if (fd_ < 0) return {};
+bool SerialPort::ReadModemLines(ModemLines& lines) const {
+  if (fd_ < 0) return false;
   if (pseudoTerminal_) {
-    if (linesFile_.empty()) return {true, true};
-    return {ReadLineSignal(linesFile_, "CTS").value_or(true),
-            ReadLineSignal(linesFile_, "DSR").value_or(true)};
+    lines = linesFile_.empty() ? ModemLines{true, true}
+                               : ModemLines{ReadLineSignal(linesFile_, "CTS").value_or(true),
+                                            ReadLineSignal(linesFile_, "DSR").value_or(true)};
+    return true;
   }
   int status = 0;
-  if (ioctl(fd_, TIOCMGET, &status) != 0) return {};
-  return {(status & TIOCM_CTS) != 0, (status & TIOCM_DSR) != 0};
+  if (ioctl(fd_, TIOCMGET, &status) != 0) return false;
+  lines = {(status & TIOCM_CTS) != 0, (status & TIOCM_DSR) != 0};
+  return true;
+}
+
+ModemLines SerialPort::GetModemLines() const {
+  ModemLines lines;
+  return ReadModemLines(lines) ? lines : ModemLines{};
 }
 
 namespace {

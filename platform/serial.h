@@ -1,6 +1,10 @@
-// Serial port in place of a Windows COM port. "COMn" maps to a device: the environment
-// variable KESTRO_COMn when set (tests point it at a pseudo-terminal; "none" means no
-// such port), else /dev/ttyS(n-1). Modem lines go through ioctl on a real port; on a
+// Serial port in place of a Windows COM port. "COMn" maps to a device, looked up at each
+// opening: the environment variable KESTRO_COMn when set (tests point it at a
+// pseudo-terminal), else the value "COMn" under the store key SerialPorts (for example
+// COM3 = /dev/ttyUSB0), else /dev/ttyS(n-1) when that device exists; the numbers left
+// without a device go, in order, to the USB serial adapters present (/dev/ttyUSB*, then
+// /dev/ttyACM*; the patterns of KESTRO_SERIAL_ADAPTERS when set). "none" or an empty
+// map means no such port. Modem lines go through ioctl on a real port; on a
 // pseudo-terminal, which has none, through a side-channel file named by KESTRO_COMn_LINES.
 //
 // The side-channel file ("lines file") is one line of blank-separated NAME=0|1 tokens,
@@ -16,10 +20,14 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 #include "platform/export.h"
 #include "platform/sync.h"
 
 namespace platform {
+
+// Store key of the port map: one value per port, "COM3" = "/dev/ttyUSB0".
+inline constexpr const char* kSerialMapKey = "SerialPorts";
 
 struct LineSettings {
   uint32_t baud = 9600;
@@ -58,6 +66,8 @@ class PLATFORM_API SerialPort {
   static int PortNumber(std::string_view name);
   // Device path for port n; empty when the map says "none".
   static std::string DevicePath(int portNumber);
+  // The USB serial adapters present, in the order they take the ports left without a device.
+  static std::vector<std::string> Adapters();
 
   bool Open(int portNumber);
   bool Open(std::string_view comName) { return Open(PortNumber(comName)); }
@@ -87,6 +97,10 @@ class PLATFORM_API SerialPort {
   bool SetBufferSizes(size_t input, size_t output) const { (void)input; (void)output; return IsOpen(); }
   bool Purge(bool input = true, bool output = true);
 
+  // False when the port's modem status cannot be read (not open, or a terminal that has
+  // no modem lines): such a port is no serial line to a printer.
+  bool ReadModemLines(ModemLines& lines) const;
+  // The lines, both off when they cannot be read.
   ModemLines GetModemLines() const;
   bool SetRts(bool on);
   bool SetDtr(bool on);

@@ -5,10 +5,14 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
+#include "platform/store.h"
+#include "testing/files.h"
 #include "testing/pty.h"
+#include "testing/scoped_env.h"
 #include "testing/serial_peer.h"
 
 namespace platform {
@@ -25,19 +29,46 @@ TEST(SerialPortNameTest, ParsesComNames) {
 }
 
 TEST(SerialPortNameTest, MapsPortsToDevices) {
-  setenv("KESTRO_COM3", "none", 1);
+  testkit::ScopedEnv com3("KESTRO_COM3", "none");
   EXPECT_EQ(SerialPort::DevicePath(3), "");
   SerialPort port;
   EXPECT_FALSE(port.Open("COM3"));  // no such port: fails at once
   EXPECT_EQ(port.lastError(), ENOENT);
   setenv("KESTRO_COM3", "/dev/ttyUSB7", 1);
   EXPECT_EQ(SerialPort::DevicePath(3), "/dev/ttyUSB7");
+  // The environment goes before the store's map, which goes before the built-in port.
+  ASSERT_TRUE(Registry::Write(kSerialMapKey, "COM3", "/dev/ttyACM1"));
+  EXPECT_EQ(SerialPort::DevicePath(3), "/dev/ttyUSB7");
   unsetenv("KESTRO_COM3");
+  EXPECT_EQ(SerialPort::DevicePath(3), "/dev/ttyACM1");
+  ASSERT_TRUE(Registry::Write(kSerialMapKey, "com3", "NONE"));
+  EXPECT_EQ(SerialPort::DevicePath(3), "");
+  ASSERT_TRUE(Registry::DeleteValue(kSerialMapKey, "COM3"));
+  testkit::ScopedEnv noAdapters("KESTRO_SERIAL_ADAPTERS", "none");
   EXPECT_EQ(SerialPort::DevicePath(3), "/dev/ttyS2");
   EXPECT_EQ(SerialPort::DevicePath(0), "");
   EXPECT_FALSE(port.Open(0));
   EXPECT_FALSE(port.OpenDevice("/nonexistent/tty"));
   EXPECT_FALSE(port.IsOpen());
+}
+
+TEST(SerialPortNameTest, AdaptersTakeThePortsLeftWithoutADevice) {
+  if (std::filesystem::exists("/dev/ttyS12") || std::filesystem::exists("/dev/ttyS13"))
+    GTEST_SKIP() << "this machine has a built-in COM13 or COM14";
+  std::filesystem::create_directories("dev");
+  for (const char* name : {"ttyUSB10", "ttyUSB2", "ttyACM0"}) testkit::WriteFile(std::string("dev/") + name, "");
+  const std::string dev = std::filesystem::absolute("dev").string();
+  testkit::ScopedEnv adapters("KESTRO_SERIAL_ADAPTERS", (dev + "/ttyUSB* " + dev + "/ttyACM*").c_str());
+  EXPECT_EQ(SerialPort::Adapters(),
+            (std::vector<std::string>{dev + "/ttyUSB2", dev + "/ttyUSB10", dev + "/ttyACM0"}));
+  // COM1 to COM12 are named by the environment; COM13 and COM14 have no device of their own.
+  testkit::ScopedEnv com13("KESTRO_COM13", nullptr);
+  testkit::ScopedEnv com14("KESTRO_COM14", nullptr);
+  EXPECT_EQ(SerialPort::DevicePath(13), dev + "/ttyUSB2");
+  EXPECT_EQ(SerialPort::DevicePath(14), dev + "/ttyUSB10");
+  // A port mapped in the store takes no adapter.
+  ASSERT_TRUE(Registry::Write(kSerialMapKey, "COM13", "/dev/ttyS9"));
+  EXPECT_EQ(SerialPort::DevicePath(14), dev + "/ttyUSB2");
 }
 
 class SerialPortTest : public testing::Test {
@@ -170,6 +201,7 @@ TEST_F(SerialPortTest, ModemLinesThroughTheLinesFile) {
   port_.Close();
   EXPECT_FALSE(pty_->Dtr());  // closing drops the lines, as a real port does
   EXPECT_FALSE(port_.SetRts(true));
+  EXPECT_FALSE(port_.ReadModemLines(lines));
 }
 
 TEST_F(SerialPortTest, PseudoTerminalWithoutLinesFileLooksConnected) {

@@ -108,6 +108,12 @@ class PLATFORM_API MessageQueue {
 // Milliseconds since an arbitrary start (GetTickCount).
 PLATFORM_API uint32_t TickCount();
 
+// The local wall-clock time (GetLocalTime): calendar fields and milliseconds.
+struct LocalTime {
+  int year, month, day, hour, minute, second, millisecond;
+};
+PLATFORM_API LocalTime LocalTimeNow();
+
 // Windows' thread priorities, as the calling thread's scheduling weight (its nice value,
 // relative to the process's). Raising it needs the privilege Linux asks for; false when the
 // system refuses, and the thread then keeps the priority it had.

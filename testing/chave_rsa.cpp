@@ -1,10 +1,13 @@
 #include "testing/chave_rsa.h"
 
+#include <gtest/gtest.h>
+
 #include <mbedtls/ctr_drbg.h>
 #include <mbedtls/entropy.h>
 #include <mbedtls/md5.h>
 #include <mbedtls/rsa.h>
 
+#include <regex>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -63,6 +66,14 @@ bool ChaveRsa::Verifica(const std::string& dados, const std::string& hex) const 
                                            digest, assinatura.data()) == 0;
   mbedtls_rsa_free(&publica);
   return ok;
+}
+
+void ConfereEAD(const ChaveRsa& chave, const std::string& arquivo) {
+  const std::string conteudo = ReadFile(arquivo);
+  ASSERT_GT(conteudo.size(), 261u) << arquivo;
+  const std::string linha = conteudo.substr(conteudo.size() - 261);
+  EXPECT_TRUE(std::regex_match(linha, std::regex("EAD[0-9A-F]{256}\r\n"))) << arquivo;
+  EXPECT_TRUE(chave.Verifica(conteudo.substr(0, conteudo.size() - 261), linha.substr(3, 256))) << arquivo;
 }
 
 }  // namespace testkit

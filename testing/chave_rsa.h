@@ -23,4 +23,8 @@ class ChaveRsa {
   std::unique_ptr<Impl> impl_;
 };
 
+// Test check: the file's last line is "EAD", 256 upper-case hexadecimal characters and
+// CR LF, and the signature verifies the rest of the file with the key.
+void ConfereEAD(const ChaveRsa& chave, const std::string& arquivo);
+
 }  // namespace testkit

@@ -12,29 +12,60 @@ constexpr int kFrameGapMs = 3;
 
 bool IsNewer(FakeModel m) { return m == FakeModel::QM510 || m == FakeModel::QM3310T; }
 
+
+
 std::string HexDigit(int value) { return std::string(1, "0123456789ABCDEF"[value & 0x0F]); }
 
-// Register reads answered with zero-filled fields of the lengths the driver expects
-// (the CR included); tests that need values register their own answers.
+// Register reads answered with zero-filled fields at each model's answer length (the CR
+// included); tests that need values register their own answers. A QM4400 answer starts
+// with ':', the command byte and "00".
 struct RegisterLength {
   uint8_t command;
-  int qm190;   // 0: not answered by this model
-  int others;
-  const char* start;
+  int qm190;  // 0: not answered by this model
+  int qm270;
+  int qm4400;
+  int qm830;
+  const char* start;  // of the models other than QM4400
+  const char* startQm270 = nullptr;  // when the QM270's differs
 };
 constexpr RegisterLength kRegisters[] = {
-    {0xED, 0, 45, ":R00"},  {0xEF, 61, 0, ":R"},    {0xEC, 25, 29, ":R00"},
-    {0xFA, 26, 32, ":R00"}, {0xDD, 14, 14, ":R00"}, {0xE7, 83, 83, ":%"},
-    {0xE9, 16, 16, ":LIG"}, {0xF4, 934, 934, ":R00"}, {0xFB, 98, 98, ":R00"},
+    // command, QM190, QM270, QM4400, QM830
+    {0xDD, 14, 14, 14, 14, ":R00"},
+    {0xE5, 42, 42, 27, 42, ":R00"},
+    {0xE7, 83, 61, 87, 83, ":%", ":l"},
+    {0xE9, 16, 16, 57, 16, ":LIG"},
+    {0xEA, 0, 0, 1425, 0, ":R00"},
+    {0xEB, 0, 0, 59, 59, ":R00"},
+    {0xEC, 25, 29, 393, 29, ":R00"},
+    {0xED, 27, 45, 1001, 45, ":R00"},
+    {0xEE, 998, 247, 0, 0, ":R00"},
+    {0xEF, 61, 937, 227, 0, ":R"},
+    {0xF0, 330, 1023, 397, 1001, ":R00"},
+    {0xF4, 934, 934, 934, 934, ":R00"},
+    {0xFA, 26, 32, 32, 32, ":R00"},
+    {0xFB, 98, 98, 98, 98, ":R00"},
 };
+
+int LengthFor(const RegisterLength& r, FakeModel model) {
+  switch (model) {
+    case FakeModel::QM190:
+    case FakeModel::QM4406: return r.qm190;  // it answers as the QM190 it is taken for
+    case FakeModel::QM270: return r.qm270;
+    case FakeModel::QM4400: return r.qm4400;
+    case FakeModel::QM830: return r.qm830;
+    default: return 0;
+  }
+}
 
 std::string RegisterAnswer(FakeModel model, const std::string& command) {
   if (command.size() < 2 || command[0] != '\x1B') return {};
   for (const auto& r : kRegisters) {
     if (static_cast<uint8_t>(command[1]) != r.command) continue;
-    const int length = model == FakeModel::QM190 ? r.qm190 : r.others;
+    const int length = LengthFor(r, model);
     if (length == 0) return {};
     std::string answer = r.start;
+    if (model == FakeModel::QM4400) answer = std::string{':', command[1], '0', '0'};
+    if (model == FakeModel::QM270 && r.startQm270 != nullptr) answer = r.startQm270;
     answer.resize(static_cast<size_t>(length - 1), '0');
     return answer + "\r";
   }
@@ -51,6 +82,15 @@ std::string FakePrinter::StatusRequestFor(FakeModel model) {
       return std::string("\x1D\x05", 2);
     default:
       return std::string("\x1D\xFF", 2);
+  }
+}
+
+std::string FakePrinter::XReadingFor(FakeModel model) {
+  switch (model) {
+    case FakeModel::QM190: return "\x1B\xCF";
+    case FakeModel::QM270: return "\x1B\xD5";
+    case FakeModel::QM4400: return "\x1B\xFA";
+    default: return {};
   }
 }
 
@@ -93,6 +133,34 @@ void FakePrinter::SetAnswerPieces(const std::string& prefix, const std::vector<s
   answers_[prefix] = Answer{pieces, gap};
 }
 
+void FakePrinter::SetExtension(Extension extension) {
+  std::lock_guard lock(mutex_);
+  extension_ = extension ? std::make_shared<Extension>(std::move(extension)) : nullptr;
+}
+
+bool FakePrinter::HandleByExtension(const std::string& command) {
+  std::shared_ptr<Extension> extension;
+  {
+    std::lock_guard lock(mutex_);
+    if (!extension_ || silent_ || command == StatusRequestFor(model_)) return false;
+    extension = extension_;
+  }
+  if (!(*extension)(command, [this](const std::string& bytes) { Send(bytes); })) return false;
+  std::lock_guard lock(mutex_);
+  commands_.push_back(command);
+  return true;
+}
+
+void FakePrinter::SetResponder(std::function<std::string(const std::string&)> responder) {
+  std::lock_guard lock(mutex_);
+  responder_ = std::move(responder);
+}
+
+void FakePrinter::SetCommandsSilentAfter(int commands) {
+  std::lock_guard lock(mutex_);
+  commandsBeforeSilence_ = commands;
+}
+
 void FakePrinter::SetSilent(bool silent) {
   std::lock_guard lock(mutex_);
   silent_ = silent;
@@ -111,6 +179,11 @@ void FakePrinter::SetNoise(const std::string& noise) {
 void FakePrinter::SetShortStatusAnswers(int count) {
   std::lock_guard lock(mutex_);
   shortStatus_ = count;
+}
+
+void FakePrinter::SetAfterPrintCr(AfterPrintCr after) {
+  std::lock_guard lock(mutex_);
+  afterCr_ = after;
 }
 
 std::string FakePrinter::Received() const {
@@ -184,15 +257,19 @@ std::string FakePrinter::StatusCharacters() {
     if (s.paperOut) n[2] |= 0x02;
     if (s.error) n[3] |= 0x01;
     if (!printing) n[5] |= 0x03;
+    if (s.xReadingDone) n[4] |= 0x02;
   } else {
     if (s.paperOut) n[1] |= 0x01;
     if (s.error) n[2] |= 0x08;
     if (!printing) n[4] |= 0x02;
     else n[8] |= 0x01;
+    if (s.xReadingDone) (model_ == FakeModel::QM270 ? n[8] : n[6]) |= 0x02;
   }
+  if (s.dayNotOpened) n[3] |= 0x08;
   if (s.paperLow) n[2] |= 0x01;
   if (s.blocked) n[10] |= 0x02;
   if (s.couponOpen) n[4] |= 0x04;
+  if (s.reportOpen) n[4] |= 0x08;
   std::string text;
   for (int i = 1; i <= 12; ++i) text += HexDigit(n[i]);
   return text;
@@ -211,6 +288,7 @@ std::string FakePrinter::StatusAnswer() {
 void FakePrinter::Send(const std::string& bytes) { pty_.Write(bytes); }
 
 void FakePrinter::Handle(const std::string& command) {
+  if (HandleByExtension(command)) return;
   std::vector<std::string> pieces;
   std::chrono::milliseconds gap{0};
   {
@@ -220,9 +298,18 @@ void FakePrinter::Handle(const std::string& command) {
     if (command == StatusRequestFor(model_)) {
       ++statusRequests_;
       pieces.push_back(StatusAnswer());
-    } else if (commandsSilent_ || command == "\r") {
+    } else if (command == "\r") {
+      if (afterCr_ == AfterPrintCr::Silence) silent_ = true;
+      if (afterCr_ == AfterPrintCr::Error) state_.error = true;
+      return;
+    } else if (commandsSilent_) {
+      return;
+    } else if (commandsBeforeSilence_ == 0) {
+      commandsSilent_ = true;
       return;
     } else {
+      if (commandsBeforeSilence_ > 0) --commandsBeforeSilence_;
+      if (command == XReadingFor(model_)) state_.xReadingDone = true;
       // The longest registered prefix wins; then the model's own answers.
       const Answer* best = nullptr;
       size_t bestLength = 0;
@@ -231,21 +318,28 @@ void FakePrinter::Handle(const std::string& command) {
           best = &answer;
           bestLength = prefix.size();
         }
+      std::string computed;
+      if (best == nullptr && responder_) computed = responder_(command);
       if (best != nullptr) {
         pieces = best->pieces;
         gap = best->gap;
+      } else if (!computed.empty()) {
+        pieces.push_back(computed);
       } else if (command == std::string("\x1D\x06", 2)) {
         if (!IsNewer(model_)) return;
         pieces.push_back(":000000000000\r");
       } else if (command.compare(0, 3, "\x1C\x52\xC8") == 0) {
         if (!IsNewer(model_)) return;
         const std::string name = model_ == FakeModel::QM510 ? "QM510  " : "QM3310T";
-        pieces.push_back(":0000" + name + " 01.00.00 KESTRO FAKE\r");
+        std::string answer = ":0000" + name + " 01.00.00 KESTRO FAKE";
+        answer.resize(39, ' ');  // the 40 bytes of this register's answer
+        pieces.push_back(answer + "\r");
       } else if (command == std::string("\x1B\xC3", 2)) {
         if (IsNewer(model_)) return;
         static const std::map<FakeModel, std::string> ids = {
             {FakeModel::QM190, ":10043 FAKE\r"}, {FakeModel::QM270, ":10044 FAKE\r"},
-            {FakeModel::QM4400, ":10004 FAKE\r"}, {FakeModel::QM830, ":13045 FAKE\r"}};
+            {FakeModel::QM4400, ":10004 FAKE\r"}, {FakeModel::QM830, ":13045 FAKE\r"},
+            {FakeModel::QM4406, ":44060 FAKE\r"}};
         pieces.push_back(ids.at(model_));
       } else if (command == std::string("\x1B\xE6", 2)) {
         switch (model_) {

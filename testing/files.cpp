@@ -1,5 +1,8 @@
 #include "testing/files.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -16,6 +19,20 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("cannot write " + path);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+int WithFileSizeLimit(std::size_t bytes, const std::function<int()>& call) {
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  // The signal would end the process; the failed write is what the test looks at.
+  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = old;
+  limit.rlim_cur = static_cast<rlim_t>(bytes);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const int result = call();
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  return result;
 }
 
 }  // namespace testkit

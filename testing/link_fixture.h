@@ -1,5 +1,6 @@
-// Test fixture of the driver's link: a fresh configuration, short link timings, and helpers
-// to put a fake printer on a COM port. Header-only: used by tests that link the driver.
+// Test fixture of the driver's link: a fresh configuration and transport state, short link
+// timings (the defaults come back at the end), and helpers to put a fake printer on a COM
+// port. Header-only: used by tests that link the driver.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -22,18 +23,33 @@ namespace testkit {
 class LinkFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetTransport();
     Kestro_Util_IniciaBiblioteca();
     auto& t = kestro::Temporizacao();
     t.poll = std::chrono::milliseconds{20};
-    t.silencio = std::chrono::milliseconds{15};
+    t.silencio = std::chrono::milliseconds{30};  // a loaded machine must not split an answer
     t.limitePollsFimImpressao = 5;
     t.pausaRelatorio = std::chrono::milliseconds{1};
     t.pollsCapturaInicio = 30;
     t.pollsCapturaSeguinte = 30;
   }
+  // Also called in the middle of a table test, between its cases.
   void TearDown() override {
     Kestro_Comunic_FecharSerial();
     printers_.clear();
+    ResetTransport();
+  }
+  ~LinkFixture() override { kestro::Temporizacao() = {}; }
+
+  // The transport's process-wide words and status, as after a fresh load.
+  static void ResetTransport() {
+    kestro::FechaArquivoRetorno();
+    kestro::Status() = {};
+    kestro::EstadoComandoLongo() = 0;
+    kestro::ComandoPendente() = false;
+    kestro::SemResposta() = false;
+    kestro::ResultadoUltimoComando() = 0;
+    kestro::InicioRelatorio() = false;
   }
 
   // A fake printer as COMn.

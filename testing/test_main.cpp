@@ -42,7 +42,9 @@ int main(int argc, char** argv) {
   // against a prepared folder); otherwise each test gets its own.
   const bool ownConfig = std::getenv("KESTRO_CONFIG_DIR") != nullptr;
   setenv("KESTRO_CONFIG_DIR", (base / "config").c_str(), 0);
-  for (int n = 1; n <= 14; ++n) setenv(("KESTRO_COM" + std::to_string(n)).c_str(), "none", 0);
+  for (int n = 1; n <= 64; ++n) setenv(("KESTRO_COM" + std::to_string(n)).c_str(), "none", 0);
+  // Nor a USB serial adapter of the machine, for any port left without a device.
+  setenv("KESTRO_SERIAL_ADAPTERS", "none", 0);
   if (chdir((base / "work").c_str()) != 0) return 2;
 
   testing::InitGoogleTest(&argc, argv);

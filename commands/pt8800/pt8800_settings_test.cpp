@@ -114,7 +114,7 @@ TEST_F(Pt8800SettingsTest, NothingStoredAnswersMinusFour) {
   EXPECT_FALSE(platform::Registry::KeyExists("PT8800\\PRODUTO"));
 }
 
-// The shared writer opens existing keys only; its exports answer 1 either way.
+// The shared writer opens existing keys only; its exports say whether they stored.
 TEST_F(Pt8800SettingsTest, WriterIntoExistingKeys) {
   const struct {
     const char* key;
@@ -129,8 +129,8 @@ TEST_F(Pt8800SettingsTest, WriterIntoExistingKeys) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
     EXPECT_EQ(kestro::GravaValorChaveExistente(c.key, "Teste", "v1"), c.written);
-    EXPECT_EQ(Kestro_PT8800_Cria_Registry_Chave(c.key, "Teste2", "v2"), 1);
-    EXPECT_EQ(Kestro_QM4406_Cria_Registry_Chave(c.key, "Teste3", "v3"), 1);
+    EXPECT_EQ(Kestro_PT8800_Cria_Registry_Chave(c.key, "Teste2", "v2"), c.written ? 1 : 0);
+    EXPECT_EQ(Kestro_QM4406_Cria_Registry_Chave(c.key, "Teste3", "v3"), c.written ? 1 : 0);
   }
   EXPECT_EQ(Stored("GERAL", "Teste2"), "v2");
   EXPECT_EQ(platform::Registry::Read("ECF", "Teste3"), "v3");

@@ -5,6 +5,7 @@
 
 #include "engine/builders/documentos_mfd.h"
 #include "engine/builders/itens_documento.h"
+#include "engine/builders/situacao_item.h"
 #include "engine/database/decimal.h"
 #include "engine/database/documento_coo.h"
 #include "engine/database/estado_decodificacao.h"
@@ -34,83 +35,19 @@ struct Cupom {
   DocumentoCOO Documento;  // the coupon's COO and, once its opening has written it, its COO row
 };
 
-constexpr int16_t kUltimoSlotAliquota = 16;
-
 const std::string& Campo(size_t i) { return Estado().Campos[i]; }
 Decimal Num(const std::string& texto) { return Decimal::Le(texto); }
 
-// The Tipo of the rate slot (the first row being 1); an empty table or a slot past the last
-// row fails as a walk to it would.
-std::string TipoDaAliquota(const std::string& idSituacao) {
-  const auto& linhas = Totais().Linhas(TabelaDia::Aliquotas);
-  if (linhas.empty()) throw dao::Error(dao::kNoCurrentRecord, "No current record.");
-  const int16_t slot = LeInteiro16(idSituacao);
-  const size_t passos = slot > 1 ? static_cast<size_t>(slot - 1) : 0;
-  if (passos >= linhas.size()) throw dao::Error(dao::kNoCurrentRecord, "No current record.");
-  return linhas[passos][ColunaDia::Tipo].TextoOuVazio();
+// A rate slot's movements go to its rate's tax.
+SituacaoItem Situacao(std::string id, std::string codigo) {
+  return SituacaoItem(std::move(id), std::move(codigo), GrupoDaAliquota::PeloTipo);
 }
 
-enum class Movimento { Desconto, Acrescimo, Cancelamento };
-
-// The tax slot of an item: a rate slot (1 to 16) or a totalizer, and its tax group.
-struct Situacao {
-  std::string IdSituacao, Codigo;
-  bool Aliquota = false;
-  GrupoTotalizador Grupo = GrupoTotalizador::Nenhum;
-
-  std::string TipoAliquota;  // the rate slot's Tipo
-
-  Situacao(std::string id, std::string codigo) : IdSituacao(std::move(id)), Codigo(std::move(codigo)) {
-    Aliquota = LeInteiro16(IdSituacao) <= kUltimoSlotAliquota;
-    if (Aliquota) {
-      TipoAliquota = TipoDaAliquota(IdSituacao);
-      Grupo = TipoAliquota == "T" ? GrupoTotalizador::ICMS : GrupoTotalizador::ISSQN;
-    } else {
-      Grupo = GrupoDoTotalizador(Codigo);
-    }
-  }
-  bool TemGrupo() const { return Grupo != GrupoTotalizador::Nenhum; }
-
-  void Soma(const std::string& valor) const {
-    if (Aliquota) SomaBaseCalculo(Codigo, valor, IdSituacao);
-    else SomaTotalizador(Codigo, valor);
-  }
-  void Subtrai(const std::string& valor) const {
-    if (Aliquota) SubtraiBaseCalculo(Codigo, valor, IdSituacao);
-    else SubtraiTotalizador(Codigo, valor);
-  }
-  // The TotalizadoresFiscais column of the group for a movement.
-  void SomaColuna(Movimento m, const std::string& valor) const {
-    if (const char* c = Coluna(m)) SomaCampo("TotalizadoresFiscais", c, valor);
-  }
-  void SubtraiColuna(Movimento m, const std::string& valor) const {
-    if (const char* c = Coluna(m)) SubtraiCampo("TotalizadoresFiscais", c, valor);
-  }
-  const char* Coluna(Movimento m) const {
-    static constexpr const char* kColunas[2][3] = {{"DescontoIcms", "AcrescimoICMS", "CancelamentoIcms"},
-                                                   {"DescontoISSQN", "AcrescimoISS", "CancelamentoISSQN"}};
-    if (!TemGrupo()) return nullptr;
-    return kColunas[Grupo == GrupoTotalizador::ICMS ? 0 : 1][static_cast<int>(m)];
-  }
-};
-
-Situacao SituacaoDoItem(const std::string& item, const std::string& coo) {
-  auto linha = AbreItem("CupomItens", item, coo);
-  std::string id = linha.Text("IdSituacao");  // no item row: "No current record."
-  std::string codigo = linha.Text("Situacao");
-  linha.Close();
-  return Situacao(std::move(id), std::move(codigo));
+SituacaoItem SituacaoDoItem(const std::string& item, const std::string& coo) {
+  return MBancoMFD::SituacaoDoItem(item, coo, GrupoDaAliquota::PeloTipo);
 }
 
 bool EDesconto(const std::string& tipo) { return tipo == "0" || tipo == "1"; }
-
-// The decoder gives a partial cancellation's quantity as its digits in thousandths; the
-// column holds a quantity as Qtdade does, a decimal text with the comma (three decimals,
-// so record E15 writes the same digits).
-std::string SomaQuantidadeCancelada(const std::string& anterior, const std::string& milesimos) {
-  const Decimal quantidade = Decimal::Divide(Num(milesimos), Decimal::DeInteiro(1000), 3);
-  return (Num(anterior) + quantidade).Trunca(3).Texto(1, 3);
-}
 
 // Code 1: the COO and CupomFiscal rows, and snapshot 1 of the totals as they stand before.
 void Abertura(Cupom& c) {
@@ -156,14 +93,14 @@ void ItemVendido(Cupom& c) {
   else if (tipoDesconto == "1" || tipoDesconto == "3")
     desconto = FormataValor(Num(descontoDado), "0.00");
 
-  Situacao s(idSituacao, situacao);
+  const SituacaoItem s = Situacao(idSituacao, situacao);
   {
     static thread_local InsercaoPreparada linhaItem(
         "CupomItens", {"Item", "Trunc", "Codigo", "Unidade", "Descricao", "IdSituacao", "TipoSituacao", "Situacao",
                        "TipoDesconto", "Desconto", "ValorUnitario", "CasDecUn", "Qtdade", "CasDecQuant",
                        "TotalLiquido", "COO", "IdCOO"});
     const std::string tipoSituacao =
-        s.Aliquota ? s.TipoAliquota : (LeInteiro16(idSituacao) <= 22 ? std::string("T") : std::string("S"));
+        s.Aliquota ? TipoDaAliquota(idSituacao) : (LeInteiro16(idSituacao) <= 22 ? std::string("T") : std::string("S"));
     linhaItem.Insere({item, trunc, codigo, unidade, descricao, idSituacao, tipoSituacao, situacao, tipoDesconto,
                       desconto, unitario, casasUnitario, quantidade, casasQuantidade, totalLiquido, c.Documento.Coo,
                       IdDocumento(c.Documento)});
@@ -202,15 +139,7 @@ void AjusteItem(Cupom& c) {
     linha.Update();
   }
   const std::string quantia = Apara(valorDesconto);
-  auto linha = AbreItem("CupomItens", item, c.m.CooAtual);
-  const Situacao s(linha.Text("IdSituacao"), linha.Text("Situacao"));
-  const std::string total = linha.Text("TotalLiquido"), atual = linha.Text("Desconto");
-  linha.Edit();
-  linha.Set("Desconto", SomaValores(quantia, atual));
-  linha.Set("TipoDesconto", tipo);
-  linha.Set("TotalLiquido", EDesconto(tipo) ? DiferencaValores(total, quantia) : SomaValores(total, quantia));
-  linha.Update();
-  linha.Close();
+  const SituacaoItem s = MBancoMFD::AjustaItem(item, c.m.CooAtual, tipo, quantia, GrupoDaAliquota::PeloTipo);
   if (!s.Aliquota && !s.TemGrupo()) return;
   if (EDesconto(tipo)) {
     s.Subtrai(quantia);
@@ -241,7 +170,7 @@ void CancelamentoAjusteItem(Cupom& c) {
   }
   std::string quantia = Apara(valor);
   auto linha = AbreItem("CupomItens", item, c.m.CooAtual);
-  const Situacao s(linha.Text("IdSituacao"), linha.Text("Situacao"));
+  const SituacaoItem s = Situacao(linha.Text("IdSituacao"), linha.Text("Situacao"));
   linha.Edit();
   if (tipo == "0" || tipo == "1") {
     quantia = FormataValor(Num(quantia), "0.00");
@@ -289,7 +218,7 @@ void CancelamentoItem(Cupom& c) {
     // No item row: storing a row that was not edited fails.
     if (parcial || !linha.Eof()) linha.Update();
   }
-  const Situacao s = SituacaoDoItem(item, c.m.CooAtual);
+  const SituacaoItem s = SituacaoDoItem(item, c.m.CooAtual);
   s.Subtrai(quantia);
   s.SomaColuna(Movimento::Cancelamento, quantia);
 }
@@ -354,8 +283,6 @@ void Pagamento(Cupom& c) {
   GravaPagamentoDocumento(c.Documento);
 }
 
-
-
 // Code 11: the coupon cancelled; its movement goes to the cancellation totals.
 void CupomCancelado(Cupom& c) {
   auto& banco = Estado().BancoDados;
@@ -365,8 +292,8 @@ void CupomCancelado(Cupom& c) {
     linha.Set("Cancelado", "True");
     linha.Update();
   }
-  const std::string icms = MovimentoDesdeSalvo(kMovimentoICMS);
-  const std::string iss = MovimentoDesdeSalvo(kMovimentoISSQN);
+  const std::string icms = MovimentoDesdeAbertura(kMovimentoICMS);
+  const std::string iss = MovimentoDesdeAbertura(kMovimentoISSQN);
   RestauraTotais1();
   SomaCampo("TotalizadoresFiscais", "CancelamentoIcms", icms);
   SomaCampo("TotalizadoresFiscais", "CancelamentoISSQN", iss);

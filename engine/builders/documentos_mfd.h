@@ -4,6 +4,7 @@
 // the build with the builder's message.
 #pragma once
 #include <cstdint>
+#include <exception>
 #include <string>
 
 namespace MBancoMFD {
@@ -40,6 +41,19 @@ void TrataOutroDocumento(MontagemMFD& m);         // 27, 29, 31, 33, 37, 39, 41,
 // leaves the item in hand for the loop to dispatch here.
 void DespachaRegistro(MontagemMFD& m);
 constexpr bool EFimDoDecoder(int16_t codigo) { return codigo == 888 || codigo == 997 || codigo == 999; }
+
+// The decoder's fatal item 888 (its text is the description) and its item 997 for a
+// document it does not support: each ends the build through its error exit.
+[[noreturn]] void ErroDoDecoder();
+[[noreturn]] void DocumentoNaoSuportado();
+
+// The COO of the document in hand as an error message shows it: its leading number,
+// without fraction or leading zeros ("0" when it has none).
+std::string CooDaMensagem(const std::string& coo);
+
+// A builder's error exit: the report (the database's name, the COO of the document in
+// hand, the error's description and the item code), the decoder ended, the database closed.
+void SaidaDeErro(const char* banco, const std::string& coo, const std::exception& erro);
 
 // For a code whose handler is not there: ends the build with an error naming the code,
 // so no item the decoder handed is ever skipped in silence.

@@ -19,6 +19,7 @@
 #include "engine/messages.h"
 #include "engine/variaveis.h"
 #include "platform/dao.h"
+#include "testing/linhas_banco.h"
 
 namespace documentos_teste {
 
@@ -135,18 +136,7 @@ class DocumentosTest : public testing::Test {
   // The rows of a query as texts (Null as "<null>"), one vector per row.
   static std::vector<std::vector<std::string>> Linhas(const std::string& consulta,
                                                       std::initializer_list<const char*> colunas) {
-    dao::Database banco;
-    banco.Open("qm510/mfd/MFD.mdb");
-    std::vector<std::vector<std::string>> linhas;
-    for (auto r = banco.OpenRecordset(consulta); !r.Eof(); r.MoveNext()) {
-      std::vector<std::string> l;
-      for (const char* c : colunas) {
-        const dao::Value v = r.Get(c);
-        l.push_back(v.IsNull() ? "<null>" : v.AsText());
-      }
-      linhas.push_back(std::move(l));
-    }
-    return linhas;
+    return testkit::LinhasBanco("qm510/mfd/MFD.mdb", consulta, colunas);
   }
   static std::string Valor(const std::string& consulta, const char* coluna) {
     const auto l = Linhas(consulta, {coluna});

@@ -3,8 +3,8 @@
 // of the decode at its end.
 #include <array>
 #include <string>
-#include <vector>
 
+#include "engine/builders/dados_impressora.h"
 #include "engine/builders/documentos_mfd.h"
 #include "engine/database/day_resets.h"
 #include "engine/database/item_reception.h"
@@ -18,166 +18,19 @@ namespace MBancoMFD {
 
 namespace {
 
-// The buffers of Kestro_MFD_DadosdoEcfExtendido and Kestro_MFD_DadosdoEcf, their prepared
-// widths and the DadosECF column each fills ("" for none). Untrimmed values keep their
-// blanks; every value is cut at the decoder's NUL, so no NUL or padding reaches a column.
-struct BufferDado {
-  size_t Largura;
-  const char* Coluna;
-  bool Apara;
-};
-
-constexpr std::array<BufferDado, 11> kExtendido{{{5, "NumeroUsuario", true},
-                                                 {70, "Marca", true},
-                                                 {3, "", true},
-                                                 {20, "Modelo", true},
-                                                 {8, "DataSb", true},
-                                                 {6, "HoraSb", true},
-                                                 {8, "DataUsr", true},
-                                                 {6, "HoraUsr", true},
-                                                 {6, "CROUsr", true},
-                                                 {8, "LeituraIni", false},
-                                                 {8, "LeituraFim", false}}};
-
-constexpr size_t kListaTotalizadores = 9, kPrimeiroRelatorio = 10, kListaRelatorios = 11, kListaPagamentos = 13,
-                 kListaAliquotas = 27;
-constexpr std::array<BufferDado, 30> kDadosEcf{{{50, "Operador", true},
-                                                {10, "Loja", true},
-                                                {100, "RazaoSocial", true},
-                                                {100, "NomeFantasia", true},
-                                                {255, "Endereco", true},
-                                                {200, "TabelaGT", true},
-                                                {5, "Moeda", false},
-                                                {100, "", true},
-                                                {100, "", true},
-                                                {500, "", true},
-                                                {500, "", true},
-                                                {500, "", true},
-                                                {100, "", true},
-                                                {800, "", true},
-                                                {30, "NumeroSerie", true},
-                                                {40, "CNPJ", true},
-                                                {40, "IE", true},
-                                                {40, "IM", true},
-                                                {10, "CodigoImpressora", true},
-                                                {20, "Data_Movimento", true},
-                                                {10, "HorarioVerao", true},
-                                                {5, "", true},
-                                                {5, "", true},
-                                                {10, "NumeroECF", true},
-                                                {20, "Versao", true},
-                                                {5, "CasasDecimaisQtd", true},
-                                                {5, "CasasDecimaisUn", true},
-                                                {100, "", true},
-                                                {20, "GTInicioDia", true},
-                                                {30, "Tempo", true}}};
-
-// The DadosECF columns in the order the handler writes them.
-constexpr std::array<const char*, 30> kOrdemColunas{
-    "Operador", "Loja",     "RazaoSocial", "NomeFantasia",     "Endereco",        "NumeroSerie",
-    "CNPJ",     "IE",       "IM",          "CodigoImpressora", "Data_Movimento",  "HorarioVerao",
-    "NumeroECF", "Versao",  "TabelaGT",    "Moeda",            "CasasDecimaisQtd", "CasasDecimaisUn",
-    "GTInicioDia", "Tempo", "NumeroUsuario", "Marca",          "DataSb",          "HoraSb",
-    "DataUsr",  "HoraUsr",  "CROUsr",      "LeituraIni",       "LeituraFim",      "Modelo"};
-
 constexpr int kItensTotalizadores = 21, kPrimeiroTotalizadorGuardado = 4, kItensPagamentos = 21,
-              kItensAliquotas = 16, kTamanhoItemAliquota = 6, kItensRelatorios = 19;
-
-std::string Apara(const std::string& s) {
-  const size_t a = s.find_first_not_of(' ');
-  return a == std::string::npos ? std::string() : s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
-std::string AteNul(const std::string& s) { return s.substr(0, s.find('\0')); }
-
-// The first n items of a list whose items each end with the byte 255; fewer is an error.
-std::vector<std::string> ItensLista(const std::string& lista, int n) {
-  std::vector<std::string> itens;
-  size_t inicio = 0;
-  for (int i = 0; i < n; ++i) {
-    const size_t separador = lista.find(kSeparadorCampo, inicio);
-    if (separador == std::string::npos) FalhaArgumentoInvalido();
-    itens.push_back(lista.substr(inicio, separador - inicio));
-    inicio = separador + 1;
-  }
-  return itens;
-}
-
-void AcrescentaLinha(const char* consulta, std::initializer_list<std::pair<const char*, dao::Value>> colunas) {
-  auto& tabela = Estado().Tabela;
-  tabela = Estado().BancoDados.OpenRecordset(consulta);
-  tabela.AddNew();
-  for (const auto& [coluna, valor] : colunas) tabela.Set(coluna, valor);
-  tabela.Update();
-  tabela.Close();
-}
-
-struct DadosImpressora {
-  std::vector<std::string> Extendido, Dados;  // as the decoder left them, cut at the NUL
-  std::string ListaAliquotas;                 // 16 entries of 6 bytes, NUL inside
-};
-
-template <size_t N>
-std::vector<BufferKestroDec> Prepara(const std::array<BufferDado, N>& tabela) {
-  std::vector<BufferKestroDec> buffers;
-  buffers.reserve(N);
-  for (const auto& b : tabela) buffers.emplace_back(b.Largura);
-  return buffers;
-}
-
-DadosImpressora LeDadosImpressora() {
-  auto ext = Prepara(kExtendido);
-  auto dad = Prepara(kDadosEcf);
-  Requer(KestroDec().DadosEcfExtendido, "Kestro_MFD_DadosdoEcfExtendido")(
-      ext[0].data(), ext[1].data(), ext[2].data(), ext[3].data(), ext[4].data(), ext[5].data(), ext[6].data(),
-      ext[7].data(), ext[8].data(), ext[9].data(), ext[10].data());
-  auto d = [&](size_t i) { return dad[i].data(); };
-  Requer(KestroDec().DadosEcf, "Kestro_MFD_DadosdoEcf")(
-      d(0), d(1), d(2), d(3), d(4), d(5), d(6), d(7), d(8), d(9), d(10), d(11), d(12), d(13), d(14), d(15), d(16),
-      d(17), d(18), d(19), d(20), d(21), d(22), d(23), d(24), d(25), d(26), d(27), d(28), d(29));
-  DadosImpressora r;
-  for (size_t i = 0; i < ext.size(); ++i) {
-    const std::string v = AteNul(ext[i].Texto());
-    r.Extendido.push_back(kExtendido[i].Apara ? Apara(v) : v);
-  }
-  for (size_t i = 0; i < dad.size(); ++i) {
-    const std::string v = AteNul(dad[i].Texto());
-    r.Dados.push_back(kDadosEcf[i].Apara ? Apara(v) : v);
-  }
-  r.ListaAliquotas = dad[kListaAliquotas].Texto();
-  return r;
-}
-
-void GravaDadosECF(const DadosImpressora& dados) {
-  auto& tabela = Estado().Tabela;
-  tabela = Estado().BancoDados.OpenRecordset("Select * From DadosECF");
-  if (tabela.Eof()) tabela.AddNew();
-  else tabela.Edit();
-  auto valor = [&](const char* coluna) -> const std::string& {
-    for (size_t i = 0; i < kDadosEcf.size(); ++i)
-      if (std::string_view(kDadosEcf[i].Coluna) == coluna) return dados.Dados[i];
-    for (size_t i = 0; i < kExtendido.size(); ++i)
-      if (std::string_view(kExtendido[i].Coluna) == coluna) return dados.Extendido[i];
-    FalhaArgumentoInvalido();
-  };
-  for (const char* coluna : kOrdemColunas) tabela.Set(coluna, valor(coluna));
-  tabela.Update();
-  tabela.Close();
-}
+              kItensRelatorios = 19;
 
 void RefazTabelas(const DadosImpressora& dados) {
-  const auto totalizadores = ItensLista(dados.Dados[kListaTotalizadores], kItensTotalizadores);
+  const auto totalizadores = ItensLista(dados.Dados[kDadoListaTotalizadores], kItensTotalizadores);
   for (int i = kPrimeiroTotalizadorGuardado; i <= kItensTotalizadores; ++i) {
     const std::string& nome = totalizadores[static_cast<size_t>(i - 1)];
     AcrescentaLinha("Select * From TotalizadorNaoFiscal", {{"Sigla", nome.empty() ? std::string(" ") : nome}});
   }
-  for (const auto& nome : ItensLista(dados.Dados[kListaPagamentos], kItensPagamentos))
+  for (const auto& nome : ItensLista(dados.Dados[kDadoListaPagamentos], kItensPagamentos))
     AcrescentaLinha("Select * From FormasPagamento", {{"Descricao", nome}});
-  // Fixed entries of six bytes: a kind digit, four rate digits and a NUL; a cleared
-  // entry is all NULs and gives a row with neither kind nor rate.
-  const std::string& lista = dados.ListaAliquotas;
-  for (int i = 0; i < kItensAliquotas; ++i) {
-    const std::string item = AteNul(lista.substr(static_cast<size_t>(i * kTamanhoItemAliquota), kTamanhoItemAliquota));
+  // A cleared entry gives a row with neither kind nor rate.
+  for (const std::string& item : EntradasAliquotas(dados.ListaAliquotas)) {
     auto& tabela = Estado().Tabela;
     tabela = Estado().BancoDados.OpenRecordset("Select * From Aliquotas");
     tabela.AddNew();
@@ -189,8 +42,8 @@ void RefazTabelas(const DadosImpressora& dados) {
     tabela.Update();
     tabela.Close();
   }
-  AcrescentaLinha("Select * From RelatorioGerencial", {{"Titulo", dados.Dados[kPrimeiroRelatorio]}, {"CER", "0"}});
-  for (const auto& titulo : ItensLista(dados.Dados[kListaRelatorios], kItensRelatorios))
+  AcrescentaLinha("Select * From RelatorioGerencial", {{"Titulo", dados.Dados[kDadoPrimeiroRelatorio]}, {"CER", "0"}});
+  for (const auto& titulo : ItensLista(dados.Dados[kDadoListaRelatorios], kItensRelatorios))
     AcrescentaLinha("Select * From RelatorioGerencial", {{"Titulo", titulo.empty() ? std::string(" ") : titulo}});
 }
 
@@ -212,8 +65,8 @@ constexpr std::array<DadoUnico, 8> kDadosUnicos{{{8, "HorarioVerao"},
 void TrataInicioDia(MontagemMFD&) {
   ZeraTotaisDia();
   LeFlagsECF();
-  const DadosImpressora dados = LeDadosImpressora();
-  GravaDadosECF(dados);
+  const DadosImpressora dados = LeDadosImpressora(true);
+  GravaDadosECF(dados, false);
   RefazTabelas(dados);
 }
 

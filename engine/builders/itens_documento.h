@@ -12,6 +12,9 @@
 
 #include "engine/builders/documentos_mfd.h"
 #include "engine/database/documento_coo.h"
+#include "engine/database/item_reception.h"
+#include "engine/progress_timer.h"
+#include "engine/variaveis.h"
 
 namespace MBancoMFD {
 
@@ -38,12 +41,25 @@ void TomaItem();
 void TomaCampos(int16_t n);
 // Runs a document's handler; an item met inside it that is not the document's stays in
 // hand for the builder's loop to dispatch.
-template <typename F>
-void DentroDoDocumento(MontagemMFD& m, F&& trata) {
+template <typename Montagem, typename F>
+void DentroDoDocumento(Montagem& m, F&& trata) {
   try {
     trata();
   } catch (const ControleNoDocumento&) {
     m.ItemPendente = true;
+  }
+}
+
+// A builder's loop: one item at a time, the messages let run before each, until the end
+// item clears Continua; an item a document left in hand is dispatched before the next.
+template <typename Montagem>
+void LacoMontagem(Montagem& m, void (*despacha)(Montagem&)) {
+  auto& estado = Estado();
+  while (m.Continua) {
+    ProcessaMensagens();
+    if (m.ItemPendente) m.ItemPendente = false;
+    else AguardaRegistro(estado.CodigoAtual, estado.Linha);
+    despacha(m);
   }
 }
 

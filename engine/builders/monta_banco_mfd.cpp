@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/builders/documentos_mfd.h"
+#include "engine/builders/itens_documento.h"
 #include "engine/database/banco_dados.h"
 #include "engine/database/document_rows.h"
 #include "engine/database/estado_decodificacao.h"
@@ -23,10 +24,7 @@ namespace {
 
 inline constexpr int32_t kErroDecoder = 888;
 
-void Fatal(MontagemMFD&) {
-  SeparaCampos(1);
-  throw ErroEngine(kErroDecoder, Estado().Campos[0]);
-}
+void Fatal(MontagemMFD&) { ErroDoDecoder(); }
 
 void Aviso(MontagemMFD& m) {
   m.Resultado = 1;
@@ -35,11 +33,7 @@ void Aviso(MontagemMFD& m) {
   MFuncoes::ExibeMensagem(texto, 0);
 }
 
-void NaoSuportado(MontagemMFD&) {
-  SeparaCampos(1);
-  throw ErroEngine(kErroDecoder, "Tipo de Documento (COD = " + Estado().Campos[0] +
-                                     ") nao suportado.\r\nNao e possivel continuar.");
-}
+void NaoSuportado(MontagemMFD&) { DocumentoNaoSuportado(); }
 
 void Fim(MontagemMFD& m) {
   m.Continua = false;
@@ -80,7 +74,19 @@ constexpr Despacho kDespacho[] = {
     {997, NaoSuportado},          {999, Fim},
 };
 
-// The COO as the message shows it: its leading number, without fraction or leading zeros.
+}  // namespace
+
+void ErroDoDecoder() {
+  SeparaCampos(1);
+  throw ErroEngine(kErroDecoder, Estado().Campos[0]);
+}
+
+void DocumentoNaoSuportado() {
+  SeparaCampos(1);
+  throw ErroEngine(kErroDecoder, "Tipo de Documento (COD = " + Estado().Campos[0] +
+                                     ") nao suportado.\r\nNao e possivel continuar.");
+}
+
 std::string CooDaMensagem(const std::string& coo) {
   size_t i = coo.find_first_not_of(" \t");
   if (i == std::string::npos) return "0";
@@ -92,8 +98,6 @@ std::string CooDaMensagem(const std::string& coo) {
   if (primeiro == std::string::npos) return "0";
   return sinal + digitos.substr(primeiro);
 }
-
-}  // namespace
 
 void DespachaRegistro(MontagemMFD& m) {
   const int16_t codigo = Estado().CodigoAtual;
@@ -114,28 +118,27 @@ int32_t MontaBancoMFD() {
   estado.Linha.assign(kTamanhoLinha, ' ');
   try {
     AbreBancoDados(estado.Parametros.PastaBase + "qm510\\mfd\\" + "MFD.mdb");
-    while (m.Continua) {
-      ProcessaMensagens();
-      if (m.ItemPendente) m.ItemPendente = false;
-      else AguardaRegistro(estado.CodigoAtual, estado.Linha);
-      DespachaRegistro(m);
-    }
+    LacoMontagem(m, DespachaRegistro);
     FechaBancoDados();
     return m.Resultado;
   } catch (const std::exception& erro) {
-    std::string texto = "Banco MFD " + CooDaMensagem(m.CooAtual) + ": " + erro.what() + " (" +
-                        std::to_string(estado.CodigoAtual) + ")";
-    MFuncoes::ExibeMensagem(texto, -1);
-    // The decoder may be waiting to hand over its next item or for totals: end it.
-    try {
-      Requer(KestroDec().FinalizaThread, "Kestro_MFD_FinalizaThread")();
-    } catch (...) {
-    }
-    try {
-      FechaBancoDados();
-    } catch (...) {
-    }
+    SaidaDeErro("Banco MFD ", m.CooAtual, erro);
     return 2;
+  }
+}
+
+void SaidaDeErro(const char* banco, const std::string& coo, const std::exception& erro) {
+  std::string texto = banco + CooDaMensagem(coo) + ": " + erro.what() + " (" +
+                      std::to_string(Estado().CodigoAtual) + ")";
+  MFuncoes::ExibeMensagem(texto, -1);
+  // The decoder may be waiting to hand over its next item or for totals: end it.
+  try {
+    Requer(KestroDec().FinalizaThread, "Kestro_MFD_FinalizaThread")();
+  } catch (...) {
+  }
+  try {
+    FechaBancoDados();
+  } catch (...) {
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/itens_teste.h"
+#include "testing/linhas_banco.h"
 
 #include <array>
 #include <cstring>
@@ -239,17 +240,7 @@ class Montagem : public testing::Test {
   }
   static std::vector<std::vector<std::string>> Linhas(const std::string& consulta,
                                                       std::initializer_list<const char*> colunas) {
-    auto db = Banco();
-    std::vector<std::vector<std::string>> linhas;
-    for (auto r = db.OpenRecordset(consulta); !r.Eof(); r.MoveNext()) {
-      std::vector<std::string> l;
-      for (const char* c : colunas) {
-        const dao::Value v = r.Get(c);
-        l.push_back(v.IsNull() ? "<null>" : v.AsText());
-      }
-      linhas.push_back(std::move(l));
-    }
-    return linhas;
+    return testkit::LinhasBanco("qm510/mfd/MFD.mdb", consulta, colunas);
   }
 
   Decoder decoder;

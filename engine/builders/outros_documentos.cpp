@@ -72,8 +72,8 @@ void CancelamentoCupom() {
     linha.Set("COO", CooSeisDigitos(coo));
     linha.Update();
   }
-  const std::string icms = MovimentoDesdeSalvo(kMovimentoICMS);
-  const std::string iss = MovimentoDesdeSalvo(kMovimentoISSQN);
+  const std::string icms = MovimentoDesdeAbertura(kMovimentoICMS);
+  const std::string iss = MovimentoDesdeAbertura(kMovimentoISSQN);
   RestauraTotais1();
   SomaCampo("TotalizadoresFiscais", "CancelamentoIcms", icms);
   SomaCampo("TotalizadoresFiscais", "CancelamentoISSQN", iss);

@@ -17,12 +17,6 @@ using namespace AtoCotepe;
 namespace {
 const std::string kDigitos = "01234567890";
 
-// A registration or software time of zero is written as eight o'clock.
-std::string HoraOuOito(const std::string& hora) {
-  const std::string formatada = Numero(hora, 6);
-  return formatada == "000000" ? "080000" : formatada;
-}
-
 std::string UltimoGT() {
   auto& banco = Estado().BancoDados;
   std::string gt;

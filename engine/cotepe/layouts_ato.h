@@ -14,11 +14,15 @@ using enum Forma;
 // Record type and prefix: serial number, additional-MF letter, model, user number.
 #define KESTRO_PREFIXO(tipo) {3, Literal, tipo}, {20, Pronto}, {1, Pronto}, {20, Pronto}, {2, Pronto}
 
-inline constexpr Campo E01[] = {
-    {3, Literal, "E01"},   {20, Alfa},   {1, Alfa},   {7, Literal, "ECF-IF "}, {20, Alfa},
-    {20, Alfa},            {10, Alfa},   {8, Numero}, {6, Numero},             {3, Numero},
-    {14, Numero},          {3, Literal, "MFD"},       {6, Numero},             {6, Numero},
-    {8, Numero},           {8, Numero},  {8, Pronto}, {15, Literal, "AC1704 01.00.00"}};
+// E01 of the detail-tape run ("MFD") and of the Z-report run ("RZ"), by the command that
+// generated the file.
+#define KESTRO_E01(comando)                                                                       \
+  {3, Literal, "E01"}, {20, Alfa}, {1, Alfa}, {7, Literal, "ECF-IF "}, {20, Alfa}, {20, Alfa},        \
+      {10, Alfa}, {8, Numero}, {6, Numero}, {3, Numero}, {14, Numero}, {3, Literal, comando},         \
+      {6, Numero}, {6, Numero}, {8, Numero}, {8, Numero}, {8, Pronto}, {15, Literal, "AC1704 01.00.00"}
+inline constexpr Campo E01[] = {KESTRO_E01("MFD")};
+inline constexpr Campo E01Z[] = {KESTRO_E01("RZ ")};
+#undef KESTRO_E01
 
 inline constexpr Campo E02[] = {
     {3, Literal, "E02"}, {20, Pronto}, {1, Pronto},  {20, Pronto}, {14, Numero}, {14, Alfa},   {40, Alfa},
@@ -67,6 +71,7 @@ consteval size_t Largura(std::span<const Campo> layout) {
 }
 
 static_assert(Largura(E01) == 166);
+static_assert(Largura(E01Z) == 166);
 static_assert(Largura(E02) == 272);
 static_assert(Largura(E14) == 191);
 static_assert(Largura(E15) == 267);

@@ -107,6 +107,13 @@ std::string Numero(std::string valor, int16_t largura) {
 
 std::string Alfa(std::string valor, int16_t largura) { return MFuncoes::FormataCampo(valor, "ALFA", "DIREITA", largura); }
 
+std::string HoraOuOito(const std::string& hora) {
+  const std::string formatada = Numero(hora, 6);
+  return formatada == "000000" ? "080000" : formatada;
+}
+
+std::string ValorOuZero(const std::string& valor) { return valor.empty() ? std::string("0,00") : valor; }
+
 bool NaoZero(const std::string& digitos) { return digitos.find_first_not_of('0') != std::string::npos; }
 
 bool Verdadeiro(const dao::Value& valor) {
@@ -139,6 +146,22 @@ std::string CooComparado(std::string coo) {
   return coo;
 }
 }  // namespace
+
+void AjustesSubtotal(const dao::Recordset& documento, const std::string& desconto, const std::string& acrescimo,
+                     Registro& r) {
+  r[10] = desconto;
+  r[11] = "V";
+  r[12] = acrescimo;
+  r[13] = "V";
+  if (NaoZero(Numero(desconto, 13)) && documento.TextOrEmpty("TipoDesconto") == "0") {
+    r[10] = documento.Text("DescontoPC");
+    r[11] = "P";
+  }
+  if (NaoZero(Numero(acrescimo, 13)) && documento.TextOrEmpty("TipoAcrescimo") == "2") {
+    r[12] = documento.Text("AcrescimoPC");
+    r[13] = "P";
+  }
+}
 
 std::string AcrescimoCancelado(const std::string& item, const MBancoMFD::DocumentoCOO& documento) {
   auto cancelamento = MBancoMFD::AbreLinhasItem("CupomItemDescontoCancelamento", item, documento);

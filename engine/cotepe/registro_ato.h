@@ -76,12 +76,21 @@ class ErroJaExibido : public std::exception {
 // Field helpers that the writers need for their decisions.
 std::string Numero(std::string valor, int16_t largura);
 std::string Alfa(std::string valor, int16_t largura);
+// A registration or software time of zero is written as eight o'clock (NUMERO 6).
+std::string HoraOuOito(const std::string& hora);
+// An amount column that a document never got (null or empty) reads as zero.
+std::string ValorOuZero(const std::string& valor);
 // True when the formatted digits hold something other than "0".
 bool NaoZero(const std::string& digitos);
 // A yes/no column: true for a yes, a non-zero number or the text "True"; null is false.
 bool Verdadeiro(const dao::Value& valor);
 // Val of the old runtime: the number that the text's leading digits make (0 when none).
 double ValInicial(const std::string& texto);
+// Fields 10 to 13 of a subtotal record (E14, E19): the discount and the surcharge each as
+// the percentage the document stored when it gave one and the amount is not zero (kind "P"),
+// else as the amount (kind "V").
+void AjustesSubtotal(const dao::Recordset& documento, const std::string& desconto, const std::string& acrescimo,
+                     Registro& r);
 // The surcharge cancelled on an item of a document (E15, E20): the amount of the item's
 // first cancellation row when that row cancelled a surcharge, else zeros.
 std::string AcrescimoCancelado(const std::string& item, const MBancoMFD::DocumentoCOO& documento);

@@ -18,8 +18,6 @@ using namespace AtoCotepe;
 
 namespace {
 
-std::string ValorOuZero(const std::string& valor) { return valor.empty() ? std::string("0,00") : valor; }
-
 struct DocumentoSubtotal {
   std::span<const Campo> layout;
   const char* arquivo;
@@ -79,22 +77,11 @@ void GeraSubtotal(const DocumentoSubtotal& tipo) {
     // A coupon the decoder ended without its closing has no totals: they read as zero.
     const std::string totalLiquido = ValorOuZero(documento.TextOrEmpty("TotalLiquido"));
     r[9] = MBancoMFD::DiferencaValores(MBancoMFD::SomaValores(totalLiquido, desconto), acrescimo);
-    r[10] = desconto;
-    r[11] = "V";
-    r[12] = acrescimo;
-    r[13] = "V";
     r[14] = totalLiquido;
     r[15] = Verdadeiro(documento.Get("Cancelado")) ? "S" : "N";
     r[16] = acrescimoCancelado;
     r[17] = documento.Text("OrdemDA");
-    if (NaoZero(Numero(desconto, 13)) && documento.TextOrEmpty("TipoDesconto") == "0") {
-      r[10] = documento.Text("DescontoPC");
-      r[11] = "P";
-    }
-    if (NaoZero(Numero(acrescimo, 13)) && documento.TextOrEmpty("TipoAcrescimo") == "2") {
-      r[12] = documento.Text("AcrescimoPC");
-      r[13] = "P";
-    }
+    AjustesSubtotal(documento, desconto, acrescimo, r);
     r[18] = documento.Text("NomeCliente");
     r[19] = documento.Text("CpfCliente");
     arquivo.Escreve(r.Linha());

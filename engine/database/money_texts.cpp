@@ -81,6 +81,11 @@ std::string SubtraiValores(const std::string& a, const std::string& b) {
   return FormataValor((Decimal::Le(SemBrancos(a)) - Decimal::Le(SemBrancos(b))).Significativos(15), "0.00");
 }
 
+std::string SomaQuantidadeCancelada(const std::string& anterior, const std::string& milesimos) {
+  const Decimal quantidade = Decimal::Divide(Decimal::Le(milesimos), Decimal::DeInteiro(1000), 3);
+  return (Decimal::Le(anterior) + quantidade).Trunca(3).Texto(1, 3);
+}
+
 std::string AjustaCasasDecimais(const std::string& texto, int16_t casas) {
   const size_t virgula = texto.find(',');
   // Without a comma every character counts as a decimal.

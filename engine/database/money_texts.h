@@ -24,6 +24,10 @@ std::string DiferencaValores(const std::string& a, const std::string& b);
 // a - b with its sign, for a total decreased by an amount: taking more than the total
 // holds leaves it below zero instead of turning the excess positive.
 std::string SubtraiValores(const std::string& a, const std::string& b);
+// The decoder gives a cancelled quantity as its digits in thousandths (0001000 is 1,000):
+// the sum with what the item had cancelled, as a quantity text of three decimals as Qtdade
+// holds it, so record E15 writes the same digits.
+std::string SomaQuantidadeCancelada(const std::string& anterior, const std::string& milesimos);
 std::string AjustaCasasDecimais(const std::string& texto, int16_t casas);
 std::string InverteData(const std::string& texto);
 bool TemValor(const std::string& t, const std::string& v);

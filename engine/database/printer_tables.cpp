@@ -50,6 +50,10 @@ const TabelaSlots kTotalizadoresNaoFiscais{
     "Select * From TotalizadorNaoFiscal",
     [](dao::Recordset& r, const std::string& v) { r.Set("Sigla", v.empty() ? std::string(" ") : v); },
     [](dao::Recordset& r) { r.Set("Sigla", " "); }};
+// The Z-report builder keeps a name as the decoder gives it and marks a slot it skips.
+const TabelaSlots kTotalizadoresNaoFiscaisZ{"Select * From TotalizadorNaoFiscal",
+                                            [](dao::Recordset& r, const std::string& v) { r.Set("Sigla", v); },
+                                            [](dao::Recordset& r) { r.Set("Sigla", "0000"); }};
 const TabelaSlots kRelatoriosGerenciais{"Select * From RelatorioGerencial",
                                         [](dao::Recordset& r, const std::string& v) { r.Set("Titulo", v); },
                                         [](dao::Recordset& r) { r.Set("Titulo", "0000"); }};
@@ -125,6 +129,7 @@ void IniciaBancoNovoECF() {
 
 void GravaAliquotas() { GravaSlot(kAliquotas); }
 void GravaTotalizadoresNaoFiscais() { GravaSlot(kTotalizadoresNaoFiscais); }
+void GravaTotalizadoresNaoFiscaisZ() { GravaSlot(kTotalizadoresNaoFiscaisZ); }
 void GravaRelatoriosGerenciais() { GravaSlot(kRelatoriosGerenciais); }
 void GravaFormasPagamento() { GravaSlot(kFormasPagamento); }
 

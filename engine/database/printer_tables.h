@@ -10,6 +10,7 @@ void IniciaBancoNovoECF();
 // Items 11 to 14: field 1 the slot (the first row is 1), field 2 the slot's value.
 void GravaAliquotas();
 void GravaTotalizadoresNaoFiscais();
+void GravaTotalizadoresNaoFiscaisZ();
 void GravaRelatoriosGerenciais();
 void GravaFormasPagamento();
 // Pads FormasPagamento to 20 rows and appends 'TROCO' after them.

@@ -5,6 +5,7 @@
 #include "engine/database/totals_snapshots.h"
 
 #include <array>
+#include <span>
 #include <string>
 
 #include "engine/database/money_texts.h"
@@ -147,13 +148,14 @@ void RestauraTotais1() { Restaura(Estado().TotaisSalvos1, false); }
 void RestauraTotais2() { Restaura(Estado().TotaisSalvos2, true); }
 void RestauraTotais3() { Restaura(Estado().TotaisSalvos3, false); }
 
+
 std::string FiscalSalvo(const ::TotaisSalvos& s, const std::string& coluna) {
   for (size_t c = 0; c < kColunasFiscaisSalvas.size(); ++c)
     if (coluna == kColunasFiscaisSalvas[c]) return s.Fiscais[c].empty() ? std::string("0") : s.Fiscais[c];
   FalhaArgumentoInvalido();
 }
 
-std::string MovimentoDesdeSalvo(const char* const (&colunas)[3]) {
+std::string MovimentoDesdeAbertura(std::span<const char* const> colunas) {
   const LinhaDia& fiscais = PrimeiraLinha(TabelaDia::TotalizadoresFiscais);
   Decimal soma;
   for (const char* coluna : colunas) {

@@ -2,6 +2,7 @@
 // or a subtotal discount (3) starts and written back when it is cancelled. A restore leaves
 // the non-fiscal counters, the grand total and the gross sales of the day as they stand.
 #pragma once
+#include <span>
 #include <string>
 
 struct TotaisSalvos;
@@ -17,12 +18,13 @@ void RestauraTotais1();
 void RestauraTotais2();
 void RestauraTotais3();
 
-// The value a snapshot holds for a column of TotalizadoresFiscais ("0" before any save).
-std::string FiscalSalvo(const ::TotaisSalvos& s, const std::string& coluna);
-
-// What a document moved on three fiscal columns of a tax group since snapshot 1.
+// What a document moved since snapshot 1 on the fiscal columns of one tax, the total, its
+// discounts and its cancellations, as the day's fiscal totals stand.
 inline constexpr const char* kMovimentoICMS[] = {"TotalICMS", "DescontoIcms", "CancelamentoIcms"};
 inline constexpr const char* kMovimentoISSQN[] = {"TotalISSQN", "DescontoISSQN", "CancelamentoISSQN"};
-std::string MovimentoDesdeSalvo(const char* const (&colunas)[3]);
+std::string MovimentoDesdeAbertura(std::span<const char* const> colunas);
+
+// The value a snapshot holds for a column of TotalizadoresFiscais ("0" before any save).
+std::string FiscalSalvo(const ::TotaisSalvos& s, const std::string& coluna);
 
 }  // namespace MBancoMFD

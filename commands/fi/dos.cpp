@@ -1,0 +1,39 @@
+// The raw pass-through: an application's own command through the driver's port handling
+// and transport, and the last answer copied out. No entry log, hook, model rule or exit.
+#include <cstring>
+#include <string>
+
+#include "commands/fi/fi_exports.h"
+#include "link/formatters.h"
+#include "link/port_discovery.h"
+#include "link/transport.h"
+
+using namespace kestro;
+
+#include "commands/linhas_define.h"
+#include "commands/fi/dos.inc"
+#include "commands/linhas_fim.h"
+
+KESTRO_EXPORT int Kestro_DOS_EnviarCmdECF(const char* cComando, int iTamanho, const char* cEspera,
+                                          const char* cTipo, const char* cTamanhoResposta) {
+  const int tipo = Kestro_Util_CampoParaInteiro(cTipo, 15);
+  const int esperado = Kestro_Util_CampoParaInteiro(cTamanhoResposta, 15);
+  const bool espera = Kestro_Util_CampoParaInteiro(cEspera, 15) != 0;
+  if (PortaSelecionada() == 0) {
+    Kestro_Util_IniciaECF();
+    if (PortaSelecionada() == 0) return 0;
+  }
+  if (Kestro_Util_ErroPorta()) return -1;
+  if (cComando == nullptr || iTamanho < 2) return -2;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(cComando);
+  if (tipo == 1) return Kestro_Comunic_EnviarCmdECF(bytes, static_cast<size_t>(iTamanho), espera);
+  // A query: the transport takes ESC and the command byte only.
+  return Kestro_Comunic_EnviarCmdSemImpressao(bytes, 2, esperado);
+}
+
+KESTRO_EXPORT int Kestro_DOS_LeBuffer(char* cBuffer) {
+  if (cBuffer == nullptr) return -2;
+  const char* resposta = Resposta().BufferResposta;
+  std::memcpy(cBuffer, resposta, strnlen(resposta, kTamanhoResposta) + 1);
+  return 1;
+}

@@ -1,0 +1,105 @@
+// The Z-report decode run. Each step raises the step number that names it in the error
+// message; the builder reports its own errors, and a failed record file or join makes the
+// run fail instead of answering success.
+#include "engine/decodifica_rz.h"
+
+#include <string>
+
+#include "engine/builders/dados_impressora.h"
+#include "engine/builders/monta_banco_z.h"
+#include "engine/cotepe/ato_cotep_z.h"
+#include "engine/database/banco_dados.h"
+#include "engine/engine_exports.h"
+#include "engine/erro.h"
+#include "engine/kestrodec.h"
+#include "engine/messages.h"
+#include "engine/variaveis.h"
+#include "platform/paths.h"
+
+namespace {
+
+constexpr const char* kPastaTrabalho = "QM510\\ReducaoZ\\";
+constexpr const char* kTemplateAto = "Template_Ato_COTEPE_17.mdb";
+
+void Mostra(std::string texto) { MFuncoes::ExibeMensagem(texto, -1); }
+
+void FechaSemErro() {
+  try {
+    MBancoMFD::FechaBancoDados();
+  } catch (...) {
+  }
+}
+
+// An empty BancoAtoCotepe beside the report's record files, replacing an earlier one.
+void CopiaTemplateAto(const std::string& pastaAto) {
+  const std::string copia = pastaAto + "AtoCotep_Z.mdb";
+  if (platform::FileExists(copia) && !platform::RemoveFile(copia))
+    throw ErroEngine(75, "Path/File access error");
+  if (!platform::FileExists(kTemplateAto)) throw ErroEngine(53, "File not found");
+  if (!platform::CopyFileTo(kTemplateAto, copia)) throw ErroEngine(76, "Path not found");
+}
+
+}  // namespace
+
+bool ExecutaZGerarAtoCotep() {
+  auto& estado = Estado();
+  int16_t passo = 0;
+  try {
+    const std::string base = estado.Parametros.PastaBase;
+    const std::string trabalho = base + kPastaTrabalho;
+    MBancoMFD::AbreBancoDados(trabalho + "Z.mdb");
+    passo = 1;
+    estado.CopiaPastaBase = base;
+    CopiaTemplateAto(trabalho + "AtoCotep\\");
+    passo = 2;
+    const MBancoMFD::DadosImpressora dados = MBancoMFD::LeDadosImpressora(false);
+    passo = 4;
+    // The row takes the values as the decoder left them, the printer number of the
+    // extended data among them.
+    MBancoMFD::GravaDadosECF(dados, true);
+    const std::string pastaRegistros = base + kPastaTrabalho + "ATOCOTEP";
+    MAtoCotepZ::GeraAtoCotepZ(pastaRegistros);
+    passo = 5;
+    const int32_t retorno = Requer(KestroDec().MontaArquivoGeral, "Kestro_MFD_MontaArquivoGeral")(
+        pastaRegistros.c_str(), "AtoCotep_Z.txt");
+    if (retorno != 1)
+      throw ErroEngine(retorno, "Não foi possível criar " + pastaRegistros + "\\AtoCotep_Z.txt (" +
+                                    std::to_string(retorno) + ")");
+    return true;
+  } catch (...) {
+    Mostra("Z_Ato (" + std::to_string(passo) + ")");
+    FechaSemErro();
+    return false;
+  }
+}
+
+int16_t ExecutaDecodificaRZ() {
+  auto& estado = Estado();
+  int16_t passo = 0;
+  try {
+    const std::string trabalho = estado.Parametros.PastaBase + kPastaTrabalho;
+    Requer(KestroDec().IniciaDecodificacao, "Kestro_MFD_IniciaDecodificacao")(trabalho.c_str(), trabalho.c_str(),
+                                                                              trabalho.c_str());
+    passo = 1;
+    estado.CopiaPastaBase = estado.Parametros.PastaBase;
+    if (MBancoMFD::MontaBancoZ() == 0) return 0;
+    // The decoder waits after its last item until it is released.
+    Requer(KestroDec().FinalizaThread, "Kestro_MFD_FinalizaThread")();
+    passo = 2;
+    return ExecutaZGerarAtoCotep() ? -1 : 0;
+  } catch (const std::exception& e) {
+    Mostra("DedoderZ(" + std::to_string(passo) + "): " + e.what());
+  } catch (...) {
+    Mostra("DedoderZ(" + std::to_string(passo) + "): Erro desconhecido");
+  }
+  FechaSemErro();
+  try {
+    if (KestroDec().FinalizaThread != nullptr) KestroDec().FinalizaThread();
+  } catch (...) {
+  }
+  return 0;
+}
+
+KESTRO_EXPORT int16_t DecodificaRZ() { return ExecutaDecodificaRZ(); }
+
+KESTRO_EXPORT void Z_GerarAtoCotep() { ExecutaZGerarAtoCotep(); }

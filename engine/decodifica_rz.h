@@ -1,0 +1,12 @@
+// The Z-report decode run (DecodificaRZ): KestroDec's decoder on the work folder
+// "QM510\ReducaoZ\" of the base folder, the Z-report builder into BancoZ, then the record
+// files of the report and their join "AtoCotep_Z.txt" (Z_GerarAtoCotep).
+#pragma once
+#include <cstdint>
+
+// -1 when the builder, the record files and their join all succeeded; 0 otherwise, after
+// one message.
+int16_t ExecutaDecodificaRZ();
+// The printer data into BancoZ, the five record files and their join; false after its
+// "Z_Ato (" message, with the database closed.
+bool ExecutaZGerarAtoCotep();

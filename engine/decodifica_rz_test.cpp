@@ -1,0 +1,264 @@
+// The Z-report run end to end: a ".5" member made by the test kit's Z-report writer and the
+// reference encoder, decompressed into the work folder as the window program's step VII
+// prepares it, and decoded by the engine library bound by name as the front ends bind it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "engine/decodifica_rz.h"
+#include "engine/database/banco_dados.h"
+#include "engine/kestrodec.h"
+#include "engine/messages.h"
+#include "engine/variaveis.h"
+#include "mfd/descompactar_pfd.h"
+#include "platform/dao.h"
+#include "platform/dynlib.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "platform/sysstring.h"
+#include "testing/capture_writer_rz.h"
+#include "testing/files.h"
+#include "testing/linhas_banco.h"
+#include "testing/pfd_encoder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Tabela = testkit::TabelaTexto;
+
+constexpr uint32_t kCarimbo = 318328200;  // 01/02/2010 08:30:00
+const char* const kTrabalho = "temp/qm510/ReducaoZ";
+
+// A day's Z report: a coupon, a cancelled coupon and its cancellation, a management
+// report and the reduction.
+void Captura(testkit::CaptureWriterRZ& w) {
+  testkit::CabecalhoRZ c;
+  c.coo = 10;
+  c.gnf = 4;
+  c.ccf = 7;
+  c.casasDecimais = "32";
+  c.campoImpressora = "010210";
+  w.Cabecalho(c);
+  testkit::CaptureWriterRZ::Venda v;
+  v.preco = 250;
+  v.quantidade = 2000;
+  v.total = 500;
+  w.Cupom(26);
+  w.Abertura(kCarimbo, "123.456.789-09", "JOAO DA SILVA", "RUA A, 1");
+  w.VendaItem(2, v);
+  w.Totalizacao(500, '0', 0, 500);
+  w.Pagamento(1, 1000);
+  w.Fechamento(95, 500);
+  w.Cupom(26);
+  w.Abertura(kCarimbo + 300);
+  w.VendaItem(2, v);
+  w.Totalizacao(500, '0', 0, 500);
+  w.Fechamento(30, 500);
+  w.Documento(29, kCarimbo + 360);
+  w.RelatorioGerencial(kCarimbo + 400, 1);
+  w.ReducaoZComCRZ(kCarimbo + 600, 41);
+}
+
+class DecodificaRZE2E : public testing::Test {
+ protected:
+  void SetUp() override {
+    // The installation folder is the current one: the template the run copies is there.
+    fs::copy_file(fs::path(KESTRO_DIST_DIR) / "Template_Ato_COTEPE_17.mdb", "Template_Ato_COTEPE_17.mdb");
+    ASSERT_TRUE(motor.Open(KESTRO_DIST_DIR "/KestroD.so")) << platform::LastLibraryError();
+    platform::SetMessageBoxHandler([this](std::string_view texto, std::string_view, unsigned) {
+      mensagens.emplace_back(texto);
+      return platform::kIdOk;
+    });
+    testkit::CaptureWriterRZ w;
+    Captura(w);
+    namespace enc = testkit::pfd;
+    const std::string limpo = enc::EncodeStream(1, 0xF8, w.Fluxos().fluxo1(), 3000) +
+                              enc::EncodeStream(2, 0x02, w.Fluxos().fluxo2(), 3000);
+    fs::create_directories("mfd");
+    testkit::WriteFile("mfd/QM510_12345678.5", enc::Frames(limpo));
+  }
+  void TearDown() override { platform::SetMessageBoxHandler({}); }
+
+  // Step VII of the run: the work folder with a copy of the Z template, the member
+  // decompressed into it.
+  static void PreparaPasta(bool pastaAto) {
+    fs::remove_all(kTrabalho);
+    fs::create_directories(pastaAto ? std::string(kTrabalho) + "/AtoCotep" : std::string(kTrabalho));
+    fs::copy_file(fs::path(KESTRO_DIST_DIR) / "Template_Z.mdb", std::string(kTrabalho) + "/Z.mdb");
+    ASSERT_EQ(1, Kestro_MFD_DescompactarPFD(".\\mfd\\QM510_12345678.5", ".\\temp\\qm510\\ReducaoZ\\"));
+  }
+
+  // SetupDecoder and DecodificaRZ of the library, on one thread of their own.
+  int16_t Decodifica() {
+    using namespace std::chrono_literals;
+    auto setup = motor.Function<int16_t (*)(int16_t*, int32_t*, int32_t*, int32_t*, int32_t*, int16_t*, SysString*,
+                                             int16_t*, int32_t*)>("SetupDecoder");
+    auto decodifica = motor.Function<int16_t (*)()>("DecodificaRZ");
+    EXPECT_NE(setup, nullptr);
+    EXPECT_NE(decodifica, nullptr);
+    auto resultado = std::async(std::launch::async, [=] {
+      int16_t modo = 1, timer = 0, divide = 1;
+      int32_t console = 0, cor = 0, janela = 0;
+      const std::string pasta = "007.\\temp\\";
+      SysString texto = SysAllocStringByteLen(pasta.data(), static_cast<uint32_t>(pasta.size()));
+      EXPECT_EQ(setup(&modo, &console, &cor, &cor, &cor, &timer, &texto, &divide, &janela), -1);
+      SysFreeString(texto);
+      return decodifica();
+    });
+    if (resultado.wait_for(30s) != std::future_status::ready) {
+      ADD_FAILURE() << "decode hung";
+      std::_Exit(3);
+    }
+    return resultado.get();
+  }
+
+  static Tabela Linhas(const std::string& consulta, std::initializer_list<const char*> colunas) {
+    return testkit::LinhasBanco(std::string(kTrabalho) + "/Z.mdb", consulta, colunas);
+  }
+
+  platform::DynamicLibrary motor;
+  std::vector<std::string> mensagens;
+};
+
+TEST_F(DecodificaRZE2E, AScannedReportGivesItsDatabaseAndItsRecordFile) {
+  PreparaPasta(true);
+  // A copy left by an earlier run is replaced by an empty one.
+  testkit::WriteFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.mdb", "velho");
+  ASSERT_EQ(Decodifica(), -1);
+  EXPECT_TRUE(mensagens.empty()) << mensagens.front();
+
+  EXPECT_EQ(Linhas("Select * From COO ORDER BY Id", {"COO", "TipoDocumento", "HoraFinal", "CRZ", "GRG"}),
+            (Tabela{{"000011", "26", "08:31:35", "<null>", "<null>"},
+                    {"000012", "26", "08:35:30", "<null>", "<null>"},
+                    {"000013", "29", "<null>", "<null>", "<null>"},
+                    {"000014", "45", "<null>", "<null>", "1"},
+                    {"000015", "2", "<null>", "000041", "<null>"}}));
+  EXPECT_EQ(Linhas("Select * From CupomFiscal ORDER BY Id", {"COO", "Cancelado"}),
+            (Tabela{{"000011", "False"}, {"000012", "True"}, {"000013", "False"}}));
+  // The printer data of the report, the printer number of the extended data among them.
+  // The report carries no software or registration date: the values stored are zeros.
+  EXPECT_EQ(Linhas("Select * From DadosECF", {"NumeroSerie", "NumeroECF", "Data_Movimento", "DataSb", "HoraSb",
+                                             "DataUsr", "HoraUsr", "CROUsr"}),
+            (Tabela{{"QM051000000012345678", "001", "010210", "00000000", "000000", "00000000", "000000",
+                     "000   "}}));
+
+  std::string junto;
+  for (const char* nome : {"E1.txt", "E2.txt", "E14.txt", "E15.txt", "E16.txt"}) {
+    const std::string arquivo = std::string(kTrabalho) + "/AtoCotep/" + nome;
+    ASSERT_TRUE(fs::exists(arquivo)) << nome;
+    junto += testkit::ReadFile(arquivo);
+  }
+  EXPECT_EQ(testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt"), junto);
+  EXPECT_EQ(junto.substr(0, 3), "E01");
+  EXPECT_NE(junto.find("RZ 000041000041201002012010020101."), std::string::npos);
+  dao::Database ato;
+  ato.Open(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.mdb");
+  EXPECT_TRUE(ato.OpenRecordset("Select * From E14").Eof());
+}
+
+TEST_F(DecodificaRZE2E, WithoutTheRecordFolderTheRunFails) {
+  PreparaPasta(false);
+  EXPECT_EQ(Decodifica(), 0);
+  EXPECT_EQ(mensagens, std::vector<std::string>{"\r\nZ_Ato (1)"});
+  EXPECT_EQ(Linhas("Select * From COO", {"COO"}).size(), 5u);
+  EXPECT_FALSE(fs::exists(std::string(kTrabalho) + "/AtoCotep"));
+}
+
+}  // namespace
+
+// The run around the builder and the writers, with KestroDec's decoder, join and item
+// hand-over replaced: its result follows every step, and its error way closes the database.
+
+namespace {
+
+struct Saida : SaidaEngine {
+  std::vector<std::string> Textos;
+  void CaixaMensagem(std::string_view texto, std::string_view, unsigned) override { Textos.emplace_back(texto); }
+};
+
+std::vector<std::pair<int32_t, std::string>> itensFalsos;
+
+int32_t Entrega(int32_t* codigo, char* texto) {
+  if (itensFalsos.empty()) return 0;
+  *codigo = itensFalsos.front().first;
+  std::strcpy(texto, itensFalsos.front().second.c_str());
+  itensFalsos.erase(itensFalsos.begin());
+  return 1;
+}
+int32_t Inicia(const char*, const char*, const char*) { return 1; }
+int32_t Finaliza() { return 1; }
+int32_t JuntaFalha(const char*, const char*) { return -52; }
+
+class ExecucaoRZ : public testing::Test {
+ protected:
+  void SetUp() override {
+    salvo = KestroDec();
+    Prepara();
+  }
+  // The fakes, the work folder and the items of one run.
+  void Prepara() {
+    KestroDec() = salvo;
+    KestroDec().IniciaDecodificacao = &Inicia;
+    KestroDec().FinalizaThread = &Finaliza;
+    KestroDec().Disponibiliza = &Entrega;
+    DefineSaidaEngine(&saida);
+    Estado().Parametros.ModoMensagem = 1;
+    Estado().Parametros.PastaBase = ".\\temp\\";
+    const auto sobre = fs::copy_options::overwrite_existing;
+    fs::copy_file(fs::path(KESTRO_DIST_DIR) / "Template_Ato_COTEPE_17.mdb", "Template_Ato_COTEPE_17.mdb", sobre);
+    fs::create_directories(std::string(kTrabalho) + "/AtoCotep");
+    fs::copy_file(fs::path(KESTRO_DIST_DIR) / "Template_Z.mdb", std::string(kTrabalho) + "/Z.mdb", sobre);
+    // A report of one document, the reduction.
+    itensFalsos = {{998, ""}, {2, "01/02/2010 23:59:58\xFF" "000005\xFF" "000011\xFF" "0042\xFF"}, {999, ""}};
+  }
+  void TearDown() override {
+    MBancoMFD::FechaBancoDados();
+    DefineSaidaEngine(nullptr);
+    KestroDec() = salvo;
+  }
+
+  ChamadasKestroDec salvo;
+  Saida saida;
+};
+
+TEST_F(ExecucaoRZ, TheResultIsTrueOnlyWhenEveryStepSucceeded) {
+  EXPECT_EQ(ExecutaDecodificaRZ(), -1);
+  EXPECT_TRUE(saida.Textos.empty());
+  EXPECT_TRUE(fs::exists(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt"));
+
+  struct Caso {
+    const char* nome;
+    std::function<void()> prepara;
+    std::string mensagem;
+  };
+  const std::vector<Caso> casos = {
+      {"join refused", [] { KestroDec().MontaArquivoGeral = &JuntaFalha; }, "\r\nZ_Ato (5)"},
+      {"no document for record E01", [] { itensFalsos = {{998, ""}, {999, ""}}; }, "\r\nZ_Ato (4)"},
+      {"no record folder", [] { fs::remove_all(std::string(kTrabalho) + "/AtoCotep"); }, "\r\nZ_Ato (1)"},
+      {"no decoder", [] { KestroDec().IniciaDecodificacao = nullptr; },
+       "\r\nDedoderZ(0): Can't find DLL entry point Kestro_MFD_IniciaDecodificacao in KestroDec.so"},
+  };
+  for (const Caso& c : casos) {
+    Prepara();
+    saida.Textos.clear();
+    c.prepara();
+    EXPECT_EQ(ExecutaDecodificaRZ(), 0) << c.nome;
+    EXPECT_EQ(saida.Textos, std::vector<std::string>{c.mensagem}) << c.nome;
+    EXPECT_FALSE(Estado().BancoDados.IsOpen()) << c.nome;
+  }
+}
+
+TEST_F(ExecucaoRZ, AMissingReportDatabaseIsStepZero) {
+  fs::remove(std::string(kTrabalho) + "/Z.mdb");
+  EXPECT_FALSE(ExecutaZGerarAtoCotep());
+  EXPECT_EQ(saida.Textos, std::vector<std::string>{"\r\nZ_Ato (0)"});
+}
+
+}  // namespace

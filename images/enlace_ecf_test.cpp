@@ -1,0 +1,241 @@
+// The image read-out's link objects: the ring on its own and under two threads, the model
+// table, and each class's block exchange with the fake printer on a pseudo-terminal.
+#include "images/enlace_ecf.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "images/leitura_fixture.h"
+#include "testing/fake_memory.h"
+
+using namespace testkit;
+using namespace kestro;
+
+namespace {
+
+std::string Take(BufferCircular& ring, uint32_t n) {
+  std::string out(n, '\0');
+  out.resize(ring.Le(reinterpret_cast<uint8_t*>(out.data()), n));
+  return out;
+}
+
+uint32_t Put(BufferCircular& ring, const std::string& bytes) {
+  return ring.Escreve(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+}
+
+TEST(BufferCircular, CapacityEight) {
+  BufferCircular ring(8);
+  EXPECT_TRUE(ring.Vazio());
+  EXPECT_EQ(Put(ring, "ABCDEFGHIJ"), 8u);  // what fits
+  EXPECT_TRUE(ring.Cheio());
+  EXPECT_FALSE(ring.Vazio());
+  EXPECT_EQ(ring.Contagem(), 8u);
+  EXPECT_EQ(Put(ring, "K"), 0u);
+  EXPECT_EQ(Take(ring, 3), "ABC");
+  EXPECT_FALSE(ring.Cheio());
+  EXPECT_EQ(ring.Contagem(), 5u);
+  EXPECT_EQ(Put(ring, "XYZ"), 3u);  // wraps to the start of the storage
+  EXPECT_TRUE(ring.Cheio());
+  EXPECT_EQ(Take(ring, 6), "DEFGHX");
+  EXPECT_EQ(ring.Contagem(), 2u);
+  EXPECT_EQ(Take(ring, 10), "YZ");
+  EXPECT_TRUE(ring.Vazio());
+  EXPECT_EQ(Take(ring, 1), "");
+  EXPECT_EQ(Put(ring, "12345"), 5u);
+  ring.Limpa();
+  EXPECT_TRUE(ring.Vazio());
+  EXPECT_EQ(ring.Contagem(), 0u);
+  EXPECT_EQ(Put(ring, "AB"), 2u);
+  EXPECT_EQ(Take(ring, 8), "AB");
+
+  BufferCircular none(0);  // no storage: takes nothing
+  EXPECT_EQ(Put(none, "A"), 0u);
+  EXPECT_EQ(Take(none, 1), "");
+}
+
+TEST(BufferCircular, AWriterAndAReaderThreadKeepEveryByteInOrder) {
+  BufferCircular ring(61);
+  constexpr uint32_t kTotal = 400000;
+  std::thread writer([&ring] {
+    uint8_t piece[37];
+    uint32_t next = 0;
+    while (next < kTotal) {
+      const uint32_t n = std::min<uint32_t>(sizeof piece, kTotal - next);
+      for (uint32_t i = 0; i < n; ++i) piece[i] = static_cast<uint8_t>((next + i) * 7);
+      const uint32_t taken = ring.Escreve(piece, n);
+      next += taken;
+      if (taken == 0) std::this_thread::yield();
+    }
+  });
+  uint32_t got = 0;
+  bool inOrder = true;
+  uint8_t piece[23];
+  while (got < kTotal) {
+    const uint32_t n = ring.Le(piece, sizeof piece);
+    for (uint32_t i = 0; i < n; ++i) inOrder = inOrder && piece[i] == static_cast<uint8_t>((got + i) * 7);
+    got += n;
+    if (n == 0) std::this_thread::yield();
+  }
+  writer.join();
+  EXPECT_TRUE(inOrder);
+  EXPECT_TRUE(ring.Vazio());
+}
+
+TEST(TabelaModelos, SelectionByTheStartOfTheName) {
+  struct Row {
+    const char* name;
+    bool found;
+    bool newer;
+    int32_t code;
+  };
+  const Row rows[] = {
+      {"QM720", true, true, 10}, {"QM270", true, false, 5}, {"QM270T", true, false, 6},
+      {"QM510", true, true, 1},  {"BRIV 3", true, true, 15}, {"", true, false, 0},
+      {"DEFAULT", false, false, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Ecf ecf("", "", 0);  // no port
+    EXPECT_EQ(ecf.SelecionaModelo(r.name), r.found);
+    EXPECT_EQ(ecf.ProtocoloNovo(), r.newer);
+    EXPECT_EQ(ecf.CodigoModelo(), r.code);
+    EXPECT_EQ(ecf.Enlace(), nullptr);
+  }
+  EXPECT_EQ(Ecf::CalculaXor(nullptr, 0), 0);
+}
+
+class EnlaceEcf : public LeituraFixture {
+ protected:
+  static std::vector<uint8_t> Image() {
+    std::vector<uint8_t> image(0x100000);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 31 + i / 256);
+    return image;
+  }
+};
+
+TEST_F(EnlaceEcf, EachClassAsksForABlockAndChecksItsAnswer) {
+  struct Row {
+    const char* name;
+    FakeModel model;
+    std::function<std::unique_ptr<Ecf>()> make;
+    std::string kind;  // the fake's name for the block command
+    int block;
+    size_t size;
+    std::string command;  // first bytes of the block command
+  };
+  const Row rows[] = {
+      {"Ecf: XOR over the answer", FakeModel::QM510,
+       [] { return std::make_unique<Ecf>("COM1", "38400,n,8,1", 2048); }, "001", 0x1A5, 1024,
+       "\x1C" "R\xC9" "001" "01A5"},
+      {"Qm190: sum of the block, 5-byte header", FakeModel::QM190,
+       [] { return std::make_unique<Qm190>("COM1", "38400,n,8,1", 2048); }, "C5", 0xBEE, 256, "\x1B\xC5" "0BEE"},
+      {"Qm4400: sum of the block, 10-byte header", FakeModel::QM4400,
+       [] { return std::make_unique<Qm4400>("COM1", "38400,n,8,1", 2048); }, "C5", 7, 256, "\x1B\xC5" "0007"},
+      {"Qm830 as Qm190", FakeModel::QM830, [] { return std::make_unique<Qm830>("COM1", "", 0); }, "C5", 4095, 256,
+       "\x1B\xC5" "0FFF"},
+  };
+  const std::vector<uint8_t> image = Image();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    {
+      FakePrinter& p = Printer(r.model);
+      FakeMemory m(p, r.model);
+      m.SetImage(image);
+      std::unique_ptr<Ecf> ecf = r.make();
+      ASSERT_EQ(ecf->ErroAbertura(), 0u);
+      ASSERT_TRUE(ecf->PortaAberta());
+      EXPECT_EQ(static_cast<size_t>(ecf->TamanhoBloco()), r.size);
+      EXPECT_EQ(ecf->TamanhoImagem(), 0x100000);
+      EXPECT_EQ(ecf->NumeroBlocos() * ecf->TamanhoBloco(), 0x100000);
+
+      std::vector<uint8_t> block(r.size, 0);
+      const auto expected = std::vector<uint8_t>(image.begin() + static_cast<long>(r.block * r.size),
+                                                 image.begin() + static_cast<long>((r.block + 1) * r.size));
+      ASSERT_TRUE(ecf->LeBlocos(block.data(), r.block, 1));
+      EXPECT_EQ(block, expected);
+      EXPECT_EQ(p.NonStatusCommands().back().substr(0, r.command.size()), r.command);
+
+      // One bad answer is asked again; three end the read.
+      m.RefuseBlock(r.kind, r.block, 1);
+      std::fill(block.begin(), block.end(), 0);
+      ASSERT_TRUE(ecf->LeBlocos(block.data(), r.block, 1));
+      EXPECT_EQ(block, expected);
+      m.RefuseBlock(r.kind, r.block, 3);
+      EXPECT_FALSE(ecf->LeBlocos(block.data(), r.block, 1));
+      EXPECT_EQ(m.BlocksAsked(r.kind).size(), 1u + 2u + 3u);
+      ecf->FechaPorta();
+      EXPECT_FALSE(ecf->PortaAberta());
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(EnlaceEcf, ASilentPrinterEndsTheBlockReadAtItsBound) {
+  FakePrinter& p = Printer(FakeModel::QM510);
+  FakeMemory m(p, FakeModel::QM510);
+  m.SetBlocksSilent(true);
+  Ecf ecf("COM1", "", 0);
+  std::vector<uint8_t> block(1024);
+  EXPECT_FALSE(ecf.LeBlocos(block.data(), 3, 1));
+  EXPECT_EQ(m.BlocksAsked("001"), (std::vector<int>{3, 3, 3}));
+  EXPECT_FALSE(ecf.LeBlocosSoftware(1, block.data(), 0, 1));
+  EXPECT_FALSE(ecf.LeBlocosSoftware(4, block.data(), 0, 1));  // no such kind
+}
+
+TEST_F(EnlaceEcf, ModelSettingAndItsProgramming) {
+  FakePrinter& p = Printer(FakeModel::QM510);
+  FakeMemory m(p, FakeModel::QM510);
+  Ecf ecf("COM1", "38400,n,8,1", 2048);
+  ASSERT_TRUE(ecf.SelecionaModelo("QM510"));
+  m.SetModelName("     QM190");
+  EXPECT_EQ(ecf.LeModelo(), 1);
+  m.SetModelName("    QM4400");
+  EXPECT_EQ(ecf.LeModelo(), 2);
+  m.SetModelName("     QM510");
+  EXPECT_EQ(ecf.LeModelo(), 0);
+  m.SetSetting('7');
+  EXPECT_EQ(ecf.LeConfiguracao(), '7');
+
+  p.ClearLog();
+  EXPECT_TRUE(ecf.ProgramaConfiguracao(2, '0'));
+  EXPECT_EQ(ecf.ModoConfigurado(), 2);
+  EXPECT_TRUE(ecf.ProgramaConfiguracao(1, '5'));
+  const uint8_t x2 = 0x1B ^ 0xBE ^ '2' ^ '0', x1 = 0x1B ^ 0xBE ^ '3' ^ '5';
+  EXPECT_EQ(p.NonStatusCommands(), (std::vector<std::string>{"\x1B\xBE" "20" + std::string(1, static_cast<char>(x2)),
+                                                               "\x1B\xBE" "35" + std::string(1, static_cast<char>(x1))}));
+  EXPECT_EQ(m.Setting(), '5');
+
+  // The older protocol asks nothing.
+  Ecf antiga("", "", 0);
+  ASSERT_TRUE(antiga.SelecionaModelo("QM190"));
+  EXPECT_EQ(antiga.LeModelo(), 1);
+  EXPECT_EQ(antiga.LeConfiguracao(), '2');
+  EXPECT_FALSE(antiga.ProgramaConfiguracao(2, '0'));
+}
+
+TEST_F(EnlaceEcf, APortThatDoesNotOpen) {
+  Ecf ecf("COM1", "", 0);  // every port is "none"
+  EXPECT_NE(ecf.ErroAbertura(), 0u);
+  EXPECT_FALSE(ecf.PortaAberta());
+  ASSERT_NE(ecf.Enlace(), nullptr);
+  const uint8_t byte = 0;
+  EXPECT_EQ(ecf.Enlace()->Escreve(&byte, 1), 0);
+  ASSERT_TRUE(ecf.SelecionaModelo("QM510"));
+  EXPECT_EQ(ecf.LeModelo(), 0);
+  EXPECT_EQ(ecf.LeConfiguracao(), '2');
+  EXPECT_FALSE(ecf.ProgramaConfiguracao(2, '0'));
+  ecf.FechaPorta();  // only the ring is released
+
+  SerialEcf link("COM1", "bad settings", 16);
+  EXPECT_NE(link.ErroAbertura(), 0u);
+  EXPECT_FALSE(link.LeitorAtivo());
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+// Test fixture of the image read-outs: the link fixture with the block readers' waits made
+// short, restored afterwards. Header-only: used by tests that link the driver.
+#pragma once
+#include <chrono>
+
+#include "images/enlace_ecf.h"
+#include "testing/link_fixture.h"
+
+namespace kestro {
+
+class LeituraFixture : public testkit::LinkFixture {
+ protected:
+  void SetUp() override {
+    LinkFixture::SetUp();
+    salvo_ = TemporizacaoLeituraEcf();
+    TemporizacaoEcf& t = TemporizacaoLeituraEcf();
+    t.pausaBloco = std::chrono::milliseconds{1};
+    t.limitePausasBloco = 300;
+    t.pausaCurta = std::chrono::milliseconds{1};
+    t.limitePausasCurtas = 300;
+    t.assentamento4400 = std::chrono::milliseconds{5};
+    t.pausaLeitura = std::chrono::milliseconds{0};
+  }
+  void TearDown() override {
+    TemporizacaoLeituraEcf() = salvo_;
+    LinkFixture::TearDown();
+  }
+
+ private:
+  TemporizacaoEcf salvo_;
+};
+
+}  // namespace kestro

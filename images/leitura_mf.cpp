@@ -1,0 +1,174 @@
+// The fiscal-memory read-out: bisection to the end of the used part, a forward pass up to
+// it, a backward pass from the top down to the first empty block. A block that cannot be
+// read in any pass fails the read-out; the image keeps every block read.
+#include "images/leitura_mf.h"
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "images/enlace_ecf.h"
+#include "link/config_view.h"
+#include "link/serial_link.h"
+#include "link/transport_log.h"
+#include "platform/mapped_file.h"
+
+namespace kestro {
+namespace {
+
+constexpr const char* kArquivoMF = ".\\Arquivos de Trabalho\\MF.bin";
+
+// One read-out at a time per process: the progress value is shared.
+std::atomic<bool> g_emCurso{false};
+
+std::string ConfiguracaoLinha() { return std::string(cfg::BaudRate()) + ",n,8,1"; }
+
+bool LeImagem(Ecf& ecf, int& contados) {
+  const TemporizacaoEcf& t = TemporizacaoLeituraEcf();
+  platform::MappedFile arquivo;
+  if (!arquivo.Create(kArquivoMF, static_cast<size_t>(ecf.TamanhoImagem()))) {
+    LogFormato("Erro %d ao criar MF.bin", arquivo.lastError());
+    return false;
+  }
+  uint8_t* imagem = arquivo.data();
+  std::memset(imagem, 0xFF, arquivo.size());
+  const int n = ecf.NumeroBlocos();
+  const size_t tamanho = static_cast<size_t>(ecf.TamanhoBloco());
+  std::vector<uint8_t> lido(static_cast<size_t>(n), 0);
+  auto bloco = [&](int b) { return imagem + static_cast<size_t>(b) * tamanho; };
+  auto conta = [&] {
+    ++contados;
+    ProgressoLeituraMF() = contados * 100 / n;
+    std::this_thread::sleep_for(t.pausaLeitura);
+  };
+
+  // Bisection: the last block of the used part.
+  int sonda = n / 2, passo = n / 2;
+  do {
+    if (!ecf.LeBlocos(bloco(sonda), sonda, 1)) {
+      LogFormato("Bloco %d da MF nao lido", sonda);
+      arquivo.Close();
+      return false;
+    }
+    lido[static_cast<size_t>(sonda)] = 1;
+    const bool vazio = Kestro_MFD_BytesIguais(bloco(sonda), 0xFF, tamanho);
+    conta();
+    if (vazio) sonda &= ~passo;
+    passo /= 2;
+    sonda |= passo;
+  } while (passo != 0);
+
+  // A block that fails in a pass stays 0xFF and the read-out goes on, but is not complete.
+  bool completo = true;
+  auto le = [&](int b) {
+    if (!ecf.LeBlocos(bloco(b), b, 1)) {
+      LogFormato("Bloco %d da MF nao lido", b);
+      completo = false;
+      return false;
+    }
+    lido[static_cast<size_t>(b)] = 1;
+    return true;
+  };
+  for (int b = 0; b <= sonda; ++b)
+    if (!lido[static_cast<size_t>(b)] && le(b)) conta();
+  // The top of the memory grows downward: read until its first empty block.
+  for (int b = n - 1; b >= 0; --b) {
+    if (lido[static_cast<size_t>(b)] || !le(b)) continue;
+    if (Kestro_MFD_BytesIguais(bloco(b), 0xFF, tamanho)) break;
+    conta();
+  }
+  if (!arquivo.Close()) {
+    LogFormato("Erro %d ao gravar MF.bin", arquivo.lastError());
+    return false;
+  }
+  return completo;
+}
+
+}  // namespace
+
+std::atomic<int32_t>& ProgressoLeituraMF() {
+  static std::atomic<int32_t> progresso{0};
+  return progresso;
+}
+
+TemporizacaoLeituraMF& TemporizacaoLeitura() {
+  static TemporizacaoLeituraMF t;
+  return t;
+}
+
+std::unique_ptr<Ecf> CriaEcfDoProduto(std::string_view produto) {
+  const std::string porta(cfg::Porta()), linha = ConfiguracaoLinha();
+  if (produto == "QM190") return std::make_unique<Qm190>(porta, linha, 2048);
+  if (produto == "QM4400") return std::make_unique<Qm4400>(porta, linha, 2048);
+  if (produto.substr(0, 3) == std::string_view("QM270").substr(0, 3)) return std::make_unique<Qm270>(porta, linha, 2048);
+  if (produto == "QM830") return std::make_unique<Qm830>(porta, linha, 2048);
+  return std::make_unique<Ecf>(porta, linha, 2048);
+}
+
+SessaoLeitura::SessaoLeitura(Ecf& ecf) : ecf_(ecf) {
+  pronta_ = ecf_.SelecionaModelo(cfg::Produto());
+  if (pronta_ && ecf_.ProtocoloNovo()) {
+    modo_ = ecf_.LeModelo();
+    configuracao_ = ecf_.LeConfiguracao();
+    if (configuracao_ != '0') ecf_.ProgramaConfiguracao(modo_, '0');
+  }
+}
+
+SessaoLeitura::~SessaoLeitura() {
+  if (pronta_ && ecf_.ProtocoloNovo() && configuracao_ != '0')
+    ecf_.ProgramaConfiguracao(modo_, static_cast<char>(configuracao_));
+  ecf_.FechaPorta();
+}
+
+bool Kestro_MFD_BytesIguais(const uint8_t* bytes, uint8_t valor, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (bytes[i] != valor) return false;
+  return true;
+}
+
+bool Kestro_MFD_LeMemoriaFiscal() {
+  if (g_emCurso.exchange(true)) {
+    LogTexto("Leitura da MF recusada: outra leitura em andamento");
+    return false;
+  }
+  struct Libera {
+    ~Libera() { g_emCurso = false; }
+  } libera;
+  const TemporizacaoEcf& t = TemporizacaoLeituraEcf();
+  ProgressoLeituraMF() = 0;
+  std::unique_ptr<Ecf> ecf = CriaEcfDoProduto(cfg::Produto());
+  bool resultado = false;
+  int contados = 0;
+  const int blocos = ecf->NumeroBlocos();
+  {
+    SessaoLeitura sessao(*ecf);
+    if (sessao.Pronta()) resultado = LeImagem(*ecf, contados);
+  }
+  ecf.reset();
+  if (resultado) {
+    for (int p = (contados + 1) * 100 / blocos + 1; p < 99; ++p) {
+      ProgressoLeituraMF() = p;
+      std::this_thread::sleep_for(t.pausaLeitura);
+    }
+  }
+  ProgressoLeituraMF() = 99;
+  std::this_thread::sleep_for(t.pausaLeitura);
+  return resultado;
+}
+
+int Kestro_MFD_ThreadLeituraMF() {
+  const bool aberta = PortaSerialAberta();
+  const int porta = PortaSerialNumero();
+  Kestro_Comunic_FecharSerial();
+  Kestro_MFD_LeituraMF();
+  if (aberta) Kestro_Comunic_AbrirSerial(porta);
+  std::this_thread::sleep_for(TemporizacaoLeitura().pausaReabertura);
+  return 0;
+}
+
+}  // namespace kestro
+
+KESTRO_EXPORT int Kestro_MFD_LeituraMF() { return kestro::Kestro_MFD_LeMemoriaFiscal() ? 1 : 0; }
+
+KESTRO_EXPORT int32_t Kestro_MFD_LeituraMFStatus() { return kestro::ProgressoLeituraMF().load(); }

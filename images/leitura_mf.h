@@ -1,0 +1,70 @@
+// Read-outs of the printer's memories through the image link objects: the fiscal memory
+// into ".\Arquivos de Trabalho\MF.bin" (the used part found by bisection, the rest left
+// 0xFF) and the three software images, on the caller's thread or on the library's worker
+// thread; both report their progress through one shared value.
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "platform/export.h"
+
+namespace kestro {
+
+class Ecf;
+
+// Percent of the running read-out: 0 at its start, 99 at the end of a fiscal-memory
+// read-out, 100 after a software image, -1 after a failed one. One writer at a time.
+std::atomic<int32_t>& ProgressoLeituraMF();
+
+struct TemporizacaoLeituraMF {
+  std::chrono::milliseconds pausaReabertura{300};  // after the worker reopens the driver's port
+};
+TemporizacaoLeituraMF& TemporizacaoLeitura();
+
+// The class of the fiscal-memory read-out for a Produto: QM190, QM4400, the QM270 family
+// (names starting "QM2"), QM830, else the newer protocol.
+std::unique_ptr<Ecf> CriaEcfDoProduto(std::string_view produto);
+
+// The read-out's link as one unit: the object with the configured port and speed, its model
+// selected, setting 141 set to '0' on the newer protocol and restored at the end, then the
+// port closed.
+class SessaoLeitura {
+ public:
+  explicit SessaoLeitura(Ecf& ecf);
+  ~SessaoLeitura();
+  SessaoLeitura(const SessaoLeitura&) = delete;
+  SessaoLeitura& operator=(const SessaoLeitura&) = delete;
+  bool Pronta() const { return pronta_; }  // the model was found in TabelaModelosECF
+
+ private:
+  Ecf& ecf_;
+  bool pronta_ = false;
+  int modo_ = 0;
+  int configuracao_ = '0';
+};
+
+// True when all n bytes equal `valor` (also for n = 0).
+bool Kestro_MFD_BytesIguais(const uint8_t* bytes, uint8_t valor, size_t n);
+// The fiscal-memory read-out: true when every block it reads was read.
+bool Kestro_MFD_LeMemoriaFiscal();
+// A software image ("SB", "MFD", "CONTROLADOR") into its file of the work folder.
+bool Kestro_MFD_LeImagemSoftware(const char* tipo);
+
+// Bodies of the worker thread: the driver's own port is closed for the read-out (it opens
+// the port itself) and opened again afterwards when it was open.
+int Kestro_MFD_ThreadLeituraMF();
+int Kestro_MFD_ThreadSoftware(const char* tipo);
+
+}  // namespace kestro
+
+// 1 when the read-out read every block it needed; 0 otherwise (the image file keeps what
+// was read, the rest 0xFF).
+KESTRO_EXPORT int Kestro_MFD_LeituraMF();
+KESTRO_EXPORT int32_t Kestro_MFD_LeituraMFStatus();
+// Closes the driver's own port and reads the software image of the kind; 1 or 0. The second
+// argument is not used.
+KESTRO_EXPORT int Kestro_MFD_DownloadSoftware(const char* tipo, const char* naoUsado);

@@ -1,0 +1,204 @@
+// The fiscal-memory and software-image read-outs against the fake printer on a
+// pseudo-terminal: which blocks are asked for, the image and files written, the progress,
+// the printer's setting restored, on the caller's thread and on the worker.
+#include "images/leitura_mf.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "images/enlace_ecf.h"
+#include "images/leitura_fixture.h"
+#include "mfd/decoder_thread.h"
+#include "testing/fake_memory.h"
+#include "testing/files.h"
+#include "testing/image_builder.h"
+#include "testing/link_fixture.h"
+
+using namespace testkit;
+using namespace kestro;
+
+namespace {
+
+class Leitura : public LeituraFixture {
+ protected:
+  void SetUp() override {
+    LeituraFixture::SetUp();
+    salvo_ = TemporizacaoLeitura();
+    TemporizacaoLeitura().pausaReabertura = std::chrono::milliseconds{1};
+    std::filesystem::create_directories("Arquivos de Trabalho");
+    ProgressoLeituraMF() = 0;
+  }
+  void TearDown() override {
+    TemporizacaoLeitura() = salvo_;
+    LeituraFixture::TearDown();
+  }
+
+  // The printer of a read-out: the model known, port COM1, the driver's own port closed.
+  FakePrinter& Impressora(FakeModel model, const char* produto) {
+    FakePrinter& p = Printer(model);
+    Kestro_Registry_AlteraRegistry("Produto", produto);
+    Kestro_Registry_AlteraRegistry("Porta", "COM1");
+    return p;
+  }
+
+ private:
+  TemporizacaoLeituraMF salvo_;
+};
+
+// An image whose blocks of 1024 bytes 0 to 99 are used: the header and reductions up to
+// the end of block 99, nothing at the top.
+std::vector<uint8_t> Imagem100Blocos() {
+  FiscalImage image;
+  image.SetHeader("KESTRO", "QM510", "ECF-IF", "QM051000000012345678");
+  ImageReduction z;
+  z.crz = 1;
+  while (image.NextReductionOffset() < 100 * 1024) {
+    image.AddReduction(z);
+    ++z.crz;
+  }
+  EXPECT_EQ(image.NextReductionOffset(), 100u * 1024u);
+  return image.Bytes();
+}
+
+std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+// Large files are compared without printing them: the first difference and the sizes.
+::testing::AssertionResult SameBytes(const std::string& got, const std::string& expected) {
+  if (got == expected) return ::testing::AssertionSuccess();
+  size_t i = 0;
+  while (i < got.size() && i < expected.size() && got[i] == expected[i]) ++i;
+  return ::testing::AssertionFailure() << "sizes " << got.size() << " and " << expected.size()
+                                       << ", first difference at byte " << i;
+}
+
+TEST_F(Leitura, BisectionFindsTheUsedPartAndTheImageIsTheMemory) {
+  FakePrinter& p = Impressora(FakeModel::QM510, "QM510");
+  FakeMemory m(p, FakeModel::QM510);
+  const std::vector<uint8_t> image = Imagem100Blocos();
+  m.SetImage(image);
+  m.SetSetting('2');
+
+  ASSERT_EQ(Kestro_MFD_LeituraMF(), 1);
+  const std::vector<int> asked = m.BlocksAsked("001");
+  // Ten probes, the 96 blocks up to 99 not probed, and the top block.
+  ASSERT_EQ(asked.size(), 10u + 96u + 1u);
+  EXPECT_EQ(std::vector<int>(asked.begin(), asked.begin() + 10),
+            (std::vector<int>{512, 256, 128, 64, 96, 112, 104, 100, 98, 99}));
+  EXPECT_EQ(asked[10], 0);
+  EXPECT_EQ(asked.back(), 1023);  // the top is empty: the backward pass stops there
+  EXPECT_TRUE(SameBytes(ReadFile("Arquivos de Trabalho/MF.bin"), Bytes(image)));
+  EXPECT_EQ(Kestro_MFD_LeituraMFStatus(), 99);
+  // The setting was programmed to '0' for the read-out and given back.
+  EXPECT_EQ(m.Setting(), '2');
+  int programmed = 0;
+  for (const auto& c : p.NonStatusCommands())
+    if (c.compare(0, 2, "\x1B\xBE") == 0) ++programmed;
+  EXPECT_EQ(programmed, 2);
+}
+
+TEST_F(Leitura, ABlockThatFailsInAPassFailsTheReadOutButKeepsTheImage) {
+  FakePrinter& p = Impressora(FakeModel::QM510, "QM510");
+  FakeMemory m(p, FakeModel::QM510);
+  const std::vector<uint8_t> image = Imagem100Blocos();
+  m.SetImage(image);
+  m.RefuseBlock("001", 50, 3);
+  EXPECT_EQ(Kestro_MFD_LeituraMF(), 0);
+  std::string expected = Bytes(image);
+  expected.replace(50 * 1024, 1024, std::string(1024, '\xFF'));
+  EXPECT_TRUE(SameBytes(ReadFile("Arquivos de Trabalho/MF.bin"), expected));
+  EXPECT_EQ(Kestro_MFD_LeituraMFStatus(), 99);
+}
+
+TEST_F(Leitura, OlderModelsReadTheirBlocksOfTheirClass) {
+  // A QM190 memory of 256-byte blocks used up to block 9.
+  FakePrinter& p = Impressora(FakeModel::QM190, "QM190");
+  FakeMemory m(p, FakeModel::QM190);
+  std::vector<uint8_t> image(0x100000, 0xFF);
+  for (size_t i = 0; i < 10 * 256; ++i) image[i] = static_cast<uint8_t>(i);
+  m.SetImage(image);
+  ASSERT_EQ(Kestro_MFD_LeituraMF(), 1);
+  const std::vector<int> asked = m.BlocksAsked("C5");
+  EXPECT_EQ(asked.size(), 12u + 10u - 2u + 1u);  // 12 probes (blocks 8 and 9 among them)
+  EXPECT_EQ(asked.back(), 4095);
+  EXPECT_TRUE(SameBytes(ReadFile("Arquivos de Trabalho/MF.bin"), Bytes(image)));
+  EXPECT_TRUE(m.BlocksAsked("001").empty());
+}
+
+TEST_F(Leitura, AModelNotInTheTableReadsNothing) {
+  Impressora(FakeModel::QM510, "DEFAULT");
+  EXPECT_EQ(Kestro_MFD_LeituraMF(), 0);
+  EXPECT_FALSE(std::filesystem::exists("Arquivos de Trabalho/MF.bin"));
+  EXPECT_EQ(Kestro_MFD_LeituraMFStatus(), 99);
+}
+
+TEST_F(Leitura, OnTheWorkerThreadWithTheProgressPolled) {
+  FakePrinter& p = Impressora(FakeModel::QM510, "QM510");
+  FakeMemory m(p, FakeModel::QM510);
+  const std::vector<uint8_t> image = Imagem100Blocos();
+  m.SetImage(image);
+  // The driver's own port is open: the worker closes it for the read-out and opens it again.
+  Kestro_Registry_AlteraRegistry("ControlePorta", "0");
+  ASSERT_EQ(Kestro_Comunic_AbrirSerial(1), 1);
+  TemporizacaoLeituraEcf().pausaLeitura = std::chrono::milliseconds{2};
+
+  ASSERT_EQ(Kestro_MFD_Inicia_Leitura_MF(), 1);
+  std::vector<int> seen;
+  for (int i = 0; i < 5000 && (seen.empty() || seen.back() != 99); ++i) {
+    const int v = Kestro_MFD_LeituraMFStatus();
+    if (seen.empty() || seen.back() != v) seen.push_back(v);
+    std::this_thread::sleep_for(std::chrono::milliseconds{2});
+  }
+  EXPECT_EQ(Kestro_MFD_FinalizaThread(), 1);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), 99);
+  EXPECT_GT(seen.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_TRUE(SameBytes(ReadFile("Arquivos de Trabalho/MF.bin"), Bytes(image)));
+  EXPECT_TRUE(PortaSerialAberta());
+}
+
+TEST_F(Leitura, SoftwareImagesByKind) {
+  FakePrinter& p = Impressora(FakeModel::QM510, "QM510");
+  FakeMemory m(p, FakeModel::QM510);
+
+  ASSERT_EQ(Kestro_MFD_DownloadSoftware("SB", nullptr), 1);
+  const std::vector<int> asked = m.BlocksAsked("006");
+  ASSERT_EQ(asked.size(), 512u);
+  for (int b = 0; b < 512; ++b) ASSERT_EQ(asked[b], b);
+  std::string last;
+  for (const auto& c : p.NonStatusCommands())
+    if (c.compare(0, 6, "\x1C" "R\xC9" "006") == 0) last = c;
+  EXPECT_EQ(last.substr(0, 10), "\x1C" "R\xC9" "00601FF");
+  EXPECT_TRUE(SameBytes(ReadFile("Arquivos de Trabalho/SwSB.bin"), Bytes(FakeMemory::SoftwarePattern("006"))));
+  EXPECT_EQ(Kestro_MFD_LeituraMFStatus(), 100);
+
+  for (const char* kind : {"sb", "MFD ", ""}) {
+    SCOPED_TRACE(kind);
+    EXPECT_EQ(Kestro_MFD_DownloadSoftware(kind, nullptr), 0);
+    EXPECT_EQ(Kestro_MFD_LeituraMFStatus(), -1);
+  }
+  EXPECT_FALSE(std::filesystem::exists("Arquivos de Trabalho/SwMFD.bin"));
+
+  // A block refused three times: the blocks before it, then 0xFF.
+  m.RefuseBlock("004", 3, 3);
+  EXPECT_EQ(Kestro_MFD_DownloadSoftware("CONTROLADOR", nullptr), 0);
+  std::string expected = Bytes(FakeMemory::SoftwarePattern("004"));
+  expected.replace(3 * 1024, 5 * 1024, std::string(5 * 1024, '\xFF'));
+  EXPECT_TRUE(SameBytes(ReadFile("Arquivos de Trabalho/SwCONTROLADOR.bin"), expected));
+  EXPECT_EQ(Kestro_MFD_LeituraMFStatus(), -1);
+
+  // On the worker thread.
+  ASSERT_EQ(Kestro_MFD_Inicia_Leitura_SWMFD(), 1);
+  for (int i = 0; i < 2000 && Kestro_MFD_LeituraMFStatus() != 100; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds{2});
+  EXPECT_EQ(Kestro_MFD_FinalizaThread(), 1);
+  EXPECT_TRUE(SameBytes(ReadFile("Arquivos de Trabalho/SwMFD.bin"), Bytes(FakeMemory::SoftwarePattern("005"))));
+}
+
+}  // namespace

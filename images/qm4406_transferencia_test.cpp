@@ -1,0 +1,259 @@
+// QM4406 transfers through a fake QM4406 printer: the fiscal-memory transfer on its thread
+// with its state polled from another, the join, failures, a second start, and the
+// detail-tape and reduction-recovery sets.
+#include "images/qm4406_transferencia.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "images/qm4406_fixture.h"
+
+namespace kestro::qm4406 {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string Juncao(std::initializer_list<const char*> arquivos) {
+  std::string texto;
+  for (const char* a : arquivos) texto += Golden(a);
+  return texto;
+}
+
+// Waits for the transfer thread, at most `limite`; false when it did not end in time.
+bool Termina(int& resultado, std::chrono::seconds limite = 30s) {
+  auto fim = std::async(std::launch::async, [] { return AguardaTransferencia(); });
+  if (fim.wait_for(limite) != std::future_status::ready) return false;
+  resultado = fim.get();
+  return true;
+}
+
+// Polls the state text from its own thread and holds the transfer at each change until the
+// poll has seen it, so that no state goes by unseen.
+class Sondagem {
+ public:
+  Sondagem() {
+    DefineObservadorEstado([this](const std::string& texto) {
+      std::unique_lock lock(m_);
+      pendente_ = texto;
+      cv_.wait_for(lock, 5s, [this] { return pendente_.empty(); });
+    });
+    thread_ = std::thread([this] {
+      const auto limite = std::chrono::steady_clock::now() + 30s;
+      while (std::chrono::steady_clock::now() < limite) {
+        char estado[100];
+        Kestro_QM4406_getEstadoTrasferencia(estado);
+        std::unique_lock lock(m_);
+        if (estado[0] != '\0' && (vistos_.empty() || vistos_.back() != estado))
+          vistos_.push_back(estado);
+        if (!pendente_.empty() && pendente_ == estado) {
+          pendente_.clear();
+          cv_.notify_all();
+        }
+        if (vistos_.size() > 0 && vistos_.back() == "FIM") return;
+        lock.unlock();
+        std::this_thread::sleep_for(200us);
+      }
+    });
+  }
+  ~Sondagem() {
+    if (thread_.joinable()) thread_.join();
+    DefineObservadorEstado({});
+  }
+  std::vector<std::string> Vistos() {
+    if (thread_.joinable()) thread_.join();
+    return vistos_;
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::string pendente_;
+  std::vector<std::string> vistos_;
+  std::thread thread_;
+};
+
+using Qm4406TransferenciaTest = Qm4406Fixture;
+
+TEST_F(Qm4406TransferenciaTest, TransferOnItsThreadWritesTheRecordsAndTheJoin) {
+  Impressora(testkit::SampleQm4406Memory());
+  Pasta("Registros");
+  Sondagem sondagem;
+  ASSERT_EQ(Kestro_QM4406_IniciaTransferencia(), 1);
+  int resultado = -99;
+  ASSERT_TRUE(Termina(resultado));
+  EXPECT_EQ(resultado, 1);
+
+  EXPECT_EQ(sondagem.Vistos(),
+            (std::vector<std::string>{"E1", "E2", "E3", "E4", "E5", "E6", "E7", "E8", "E9", "E10",
+                                      "E11", "E12", "E13", "RELATORIO FINAL", "FIM"}));
+  EXPECT_EQ(Estado(), "FIM");
+  for (const char* nome : {"E1.txt", "E2.txt", "E3.txt", "E4.txt", "E5.txt", "E6.txt", "E7.txt",
+                           "E9.txt", "E11.txt", "E12.txt", "E13.txt"})
+    EXPECT_EQ(testkit::ReadFile(std::string("Registros/") + nome), Golden(nome)) << nome;
+  EXPECT_FALSE(Existe("Registros/E8.txt"));
+  EXPECT_FALSE(Existe("Registros/E10.txt"));
+  EXPECT_EQ(testkit::ReadFile("Registros/MF_Kestro_QM4406.txt"),
+            Juncao({"E1.txt", "E2.txt", "E3.txt", "E4.txt", "E5.txt", "E6.txt", "E7.txt", "E9.txt",
+                    "E11.txt", "E12.txt", "E13.txt"}));
+}
+
+// One user: this run writes no E4.txt, and last run's (like a stray E8.txt) is not joined.
+// No port is known: the transfer finds the printer first.
+TEST_F(Qm4406TransferenciaTest, RecordFilesThisRunDidNotWriteAreNotJoined) {
+  testkit::Qm4406Memory memoria = testkit::SampleQm4406Memory();
+  memoria.users.resize(1);
+  Printer(testkit::FakeModel::QM4406, 1).SetResponder([memoria](const std::string& comando) {
+    return memoria.Answer(comando);
+  });
+  ASSERT_EQ(PortaSelecionada(), 0);
+  Pasta("Registros");
+  testkit::WriteFile("Registros/E4.txt", Golden("E4.txt"));
+  testkit::WriteFile("Registros/E8.txt", "E08 de outro programa\r\n");
+  ASSERT_EQ(Kestro_QM4406_ArquivoMemoriaFiscal(), 1);
+  const std::string unido = testkit::ReadFile("Registros/MF_Kestro_QM4406.txt");
+  EXPECT_EQ(unido.find("E04"), std::string::npos);
+  EXPECT_EQ(unido.find("E08"), std::string::npos);
+  EXPECT_NE(unido.find("E05"), std::string::npos);
+  EXPECT_FALSE(Existe("Registros/E4.txt"));
+  EXPECT_EQ(Estado(), "FIM");
+}
+
+TEST_F(Qm4406TransferenciaTest, APrinterSilentMidWalkEndsTheTransferFailed) {
+  testkit::FakePrinter& impressora = Impressora(testkit::SampleQm4406Memory());
+  Pasta("Registros");
+  // E01 to E07 send 12 queries; E09's walk gets two blocks and then no answer.
+  impressora.SetCommandsSilentAfter(14);
+  ASSERT_EQ(Kestro_QM4406_IniciaTransferencia(), 1);
+  int resultado = -99;
+  ASSERT_TRUE(Termina(resultado));
+  EXPECT_EQ(resultado, 0);
+  EXPECT_EQ(Estado(), "FIM");  // the transfer ran to its end; its result says it failed
+  for (const char* nome : {"E9.txt", "E12.txt", "E13.txt"})
+    EXPECT_FALSE(Existe(std::string("Registros/") + nome)) << nome;
+  EXPECT_EQ(testkit::ReadFile("Registros/MF_Kestro_QM4406.txt"),
+            Juncao({"E1.txt", "E2.txt", "E3.txt", "E4.txt", "E5.txt", "E6.txt", "E7.txt",
+                    "E11.txt"}));
+}
+
+TEST_F(Qm4406TransferenciaTest, ASecondStartIsRefusedWhileOneRuns) {
+  Impressora(testkit::SampleQm4406Memory());
+  std::mutex m;
+  std::condition_variable cv;
+  bool emE2 = false, liberado = false;
+  DefineObservadorEstado([&](const std::string& estado) {
+    if (estado != "E2") return;
+    std::unique_lock lock(m);
+    emE2 = true;
+    cv.notify_all();
+    cv.wait_for(lock, 10s, [&] { return liberado; });
+  });
+  ASSERT_EQ(Kestro_QM4406_IniciaTransferencia(), 1);
+  {
+    std::unique_lock lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, 10s, [&] { return emE2; }));
+  }
+  EXPECT_EQ(Kestro_QM4406_IniciaTransferencia(), 0);
+  {
+    std::lock_guard lock(m);
+    liberado = true;
+    cv.notify_all();
+  }
+  int resultado = -99;
+  ASSERT_TRUE(Termina(resultado));
+  EXPECT_EQ(resultado, 1);
+  DefineObservadorEstado({});
+  // Once it ended, the next one starts.
+  ASSERT_EQ(Kestro_QM4406_IniciaTransferencia(), 1);
+  ASSERT_TRUE(Termina(resultado));
+  EXPECT_EQ(resultado, 1);
+}
+
+TEST_F(Qm4406TransferenciaTest, RefusedTransfersLeaveTheStateAsItWas) {
+  Kestro_QM4406_setEstadoTrasferencia("ANTES");
+  // No printer on any port.
+  EXPECT_EQ(Kestro_QM4406_ArquivoMemoriaFiscal(), 0);
+  EXPECT_EQ(Estado(), "ANTES");
+  EXPECT_FALSE(Existe("E1.txt"));
+
+  // The joined file cannot be created: the record files stay, the state waits at the join.
+  Impressora(testkit::SampleQm4406Memory());
+  fs::create_directories("MF_Kestro_QM4406.txt");
+  testkit::WriteFile("MF_Kestro_QM4406.txt/ocupado", "");
+  EXPECT_EQ(Kestro_QM4406_ArquivoMemoriaFiscal(), -52);
+  EXPECT_EQ(Estado(), "RELATORIO FINAL");
+  EXPECT_EQ(testkit::ReadFile("E13.txt"), Golden("E13.txt"));
+}
+
+TEST_F(Qm4406TransferenciaTest, DetailTapeAndReductionRecoverySets) {
+  const struct {
+    int (*exporta)();
+    const char* valor;
+    const char* codigo;
+  } casos[] = {
+      {Kestro_QM4406_ArquivoMemoriaFitaDetalhe, "NomeFitaDetalhe", "MFD"},
+      {Kestro_QM4406_RecuperacaoReducaoZ, "RecuperacaoZ", "RZ "},
+  };
+  Impressora(testkit::SampleQm4406Memory());
+  Pasta("Registros");
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.valor);
+    for (const char* nome : {"E14.txt", "E15.txt", "E16.txt"})
+      testkit::WriteFile(std::string("Registros/") + nome, "E14 12345678901234567890\r\n");
+    ASSERT_TRUE(platform::Registry::Write("QM4406", c.valor, "CONJUNTO.TXT"));
+    ASSERT_EQ(c.exporta(), 1);
+    std::string e01 = Golden("E1.txt");
+    e01.replace(e01.size() - 5, 3, c.codigo);
+    EXPECT_EQ(testkit::ReadFile("Registros/CONJUNTO.TXT"), e01 + Golden("E2.txt"));
+    for (const char* nome : {"E14.txt", "E15.txt", "E16.txt"})
+      EXPECT_EQ(testkit::ReadFile(std::string("Registros/") + nome), "") << nome;
+
+    // A name longer than 47 characters, or none, makes no joined file.
+    fs::remove("Registros/CONJUNTO.TXT");
+    ASSERT_TRUE(platform::Registry::Write("QM4406", c.valor, std::string(48, 'N')));
+    EXPECT_EQ(c.exporta(), -52);
+    ASSERT_TRUE(platform::Registry::Write("QM4406", c.valor, ""));
+    EXPECT_EQ(c.exporta(), -52);
+    EXPECT_EQ(std::distance(fs::directory_iterator("Registros"), fs::directory_iterator()), 5);
+  }
+  EXPECT_EQ(Estado(), "");  // these sets do not touch the state
+}
+
+TEST_F(Qm4406TransferenciaTest, StateText) {
+  char estado[100];
+  EXPECT_EQ(Kestro_QM4406_setEstadoTrasferencia(std::string(99, 'x').c_str()), 1);
+  EXPECT_EQ(Estado(), std::string(99, 'x'));
+  EXPECT_EQ(Kestro_QM4406_setEstadoTrasferencia(std::string(100, 'y').c_str()), -2);
+  EXPECT_EQ(Kestro_QM4406_setEstadoTrasferencia(nullptr), -2);
+  EXPECT_EQ(Estado(), std::string(99, 'x'));
+  EXPECT_EQ(Kestro_QM4406_getEstadoTrasferencia(nullptr), -2);
+  EXPECT_EQ(Kestro_QM4406_setEstadoTrasferencia("FIM"), 1);
+  EXPECT_EQ(Kestro_QM4406_getEstadoTrasferencia(estado), 1);
+  EXPECT_STREQ(estado, "FIM");
+
+  // A reader on another thread always gets one whole text.
+  std::atomic<bool> fim{false};
+  std::thread escritor([&] {
+    for (int i = 0; i < 20000; ++i)
+      Kestro_QM4406_setEstadoTrasferencia(i % 2 ? "RELATORIO FINAL" : "E1");
+    fim = true;
+  });
+  int rasgados = 0;
+  while (!fim) {
+    Kestro_QM4406_getEstadoTrasferencia(estado);
+    const std::string lido = estado;
+    if (lido != "RELATORIO FINAL" && lido != "E1" && lido != "FIM") ++rasgados;
+  }
+  escritor.join();
+  EXPECT_EQ(rasgados, 0);
+}
+
+}  // namespace
+}  // namespace kestro::qm4406

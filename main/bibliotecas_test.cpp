@@ -1,0 +1,83 @@
+// The start-up's binding of the four libraries, on stand-ins laid out under the
+// deliverable names beside the real driver and engine.
+#include "main/bibliotecas.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace kestro::ordalix {
+namespace {
+
+namespace fs = std::filesystem;
+
+void Leitura(int, const char*) {}
+int Scanner(const unsigned char*, int) { return 0; }
+
+// Links the named libraries into the working folder (a link keeps one loaded instance
+// per library across tests).
+void Instala(std::initializer_list<std::pair<const char*, const char*>> bibliotecas) {
+  for (const auto& [pasta, nome] : bibliotecas) fs::create_symlink(fs::path(pasta) / nome, nome);
+}
+
+TEST(BibliotecasTest, WithoutTheReaderNothingElseHappens) {
+  const Programa p = IniciaPrograma({"-nfsp"}, "/opt/Ordalix", &Leitura, &Scanner);
+  EXPECT_EQ(p.erro.rfind("Erro ao carregar 'Tornel.so' - ", 0), 0u) << p.erro;
+  EXPECT_GT(p.erro.size(), std::string("Erro ao carregar 'Tornel.so' - ").size());  // the loader's text
+  EXPECT_FALSE(p.tornelCarregado);
+  EXPECT_FALSE(p.driver);
+  for (const char* pasta : {"mfd", "temp", "Saida"}) EXPECT_FALSE(fs::exists(pasta)) << pasta;
+  EXPECT_TRUE(p.linha.ufPreset.empty());  // the command line is not read either
+}
+
+TEST(BibliotecasTest, AnEngineThatRefusesItsSettings) {
+  Instala({{KESTRO_FALSAS_DIR, "Tornel.so"}, {KESTRO_DIST_DIR, "KestroDec.so"}, {KESTRO_FALSAS_DIR, "KestroD.so"}});
+  const Programa p = IniciaPrograma({}, "/opt/Ordalix", &Leitura, &Scanner);
+  EXPECT_EQ(p.erro.rfind("Erro ao carregar 'KestroD.so' (2)", 0), 0u) << p.erro;
+  EXPECT_TRUE(p.tornelCarregado);
+  EXPECT_TRUE(p.driver);
+  for (const char* pasta : {"mfd", "temp", "Saida"}) EXPECT_TRUE(fs::is_directory(pasta)) << pasta;
+}
+
+TEST(BibliotecasTest, MissingLibrariesAndTheRecoveryMode) {
+  Instala({{KESTRO_FALSAS_DIR, "Tornel.so"}, {KESTRO_DIST_DIR, "KestroDec.so"}});
+  Programa p = IniciaPrograma({}, "/opt/Ordalix", &Leitura, &Scanner);
+  EXPECT_EQ(p.erro.rfind("Erro ao carregar 'KestroD.so' (1) - ", 0), 0u) << p.erro;
+  // The recovery mode takes driver and engine from their own folder.
+  p = IniciaPrograma({"-RMFKestro"}, "/opt/Ordalix", &Leitura, &Scanner);
+  EXPECT_EQ(p.erro.rfind("Erro ao carregar 'KestroDec_RMF.so' - ", 0), 0u) << p.erro;
+  EXPECT_TRUE(p.linha.recuperacao);
+  // A library that loads without the exports asked of it is refused by name at start.
+  fs::create_symlink(fs::path(KESTRO_DIST_DIR) / "KestroDec.so", "Brevix.so");
+  Instala({{KESTRO_DIST_DIR, "KestroD.so"}});
+  p = IniciaPrograma({}, "/opt/Ordalix", &Leitura, &Scanner);
+  EXPECT_EQ(p.erro.rfind("Erro ao carregar 'Brevix.so' - ", 0), 0u) << p.erro;
+  EXPECT_NE(p.erro.find("Brevix_ExecuteScan"), std::string::npos) << p.erro;
+}
+
+TEST(BibliotecasTest, AllFourBoundWithTheEngineOnItsOwnThread) {
+  Instala({{KESTRO_DIST_DIR, "Tornel.so"}, {KESTRO_DIST_DIR, "KestroDec.so"}, {KESTRO_DIST_DIR, "KestroD.so"},
+           {KESTRO_FALSAS_DIR, "Brevix.so"}});
+  const Programa p = IniciaPrograma({"COM5", "-ad0"}, "/opt/kestro/Ordalix", &Leitura, &Scanner);
+  ASSERT_TRUE(p.erro.empty()) << p.erro;
+  ASSERT_TRUE(p.leitor && p.driver && p.motor && p.scanner && p.threadMotor);
+  EXPECT_EQ(p.linha.portaPreset, 5);
+  EXPECT_TRUE(p.linha.semAssinatura);
+  EXPECT_EQ(p.versoes.programa, "/opt/kestro/Ordalix: v" + VersaoArquivo());
+  EXPECT_EQ(p.versoes.kestroDec, "KestroDec.so........: v" + VersaoArquivo());
+  EXPECT_EQ(p.versoes.titulo, "Kestro Ordalix v" + VersaoArquivo().substr(0, 8));
+  // The engine answers on its thread: no decode runs, so there is no progress.
+  int32_t status = 0;
+  p.threadMotor->Executa([&] {
+    int16_t tipo = 1;
+    status = p.motor->DecStatus(&tipo);
+  });
+  EXPECT_GE(status, 0);
+  char nome[8] = "x";  // no capture yet: no name
+  EXPECT_EQ(p.leitor->GetMFDFileName(nome, sizeof nome), 0);
+  EXPECT_STREQ(nome, "");
+}
+
+}  // namespace
+}  // namespace kestro::ordalix

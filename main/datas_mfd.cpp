@@ -1,0 +1,22 @@
+// Dates of a detail-tape capture's stream header.
+#include "main/datas_mfd.h"
+
+#include <cstring>
+#include <fstream>
+
+#include "platform/paths.h"
+
+namespace kestro {
+
+bool LeDatasMFD(std::array<char, 20>& campo, const std::string& membro1) {
+  std::ifstream f(platform::ResolvePath(membro1), std::ios::binary);
+  char cabecalho[256];
+  if (!f || !f.read(cabecalho, sizeof cabecalho)) return false;
+  const bool marcado = cabecalho[0] == 0x16 && cabecalho[1] == 0x16 && cabecalho[2] == 0x16;
+  const char* datas = cabecalho + (marcado ? 204 : 197);
+  std::memcpy(campo.data() + 2, datas, 8);
+  std::memcpy(campo.data() + 11, datas + 8, 8);
+  return true;
+}
+
+}  // namespace kestro

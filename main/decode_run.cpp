@@ -1,0 +1,674 @@
+// The decode run, steps I to X.
+#include "main/decode_run.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <fstream>
+
+#include "main/assinatura.h"
+#include "main/bitmap_rz.h"
+#include "main/datas_mfd.h"
+#include "main/divide_ato.h"
+#include "main/linha_comando.h"
+#include "main/mescla_tdm.h"
+#include "main/nf_estadual.h"
+#include "main/relatorio_mfd.h"
+#include "main/resultado_decodificacao.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+
+namespace kestro::ordalix {
+namespace {
+
+// The run the libraries' callbacks reach.
+std::atomic<DecodeRun*> atual{nullptr};
+
+constexpr char kNaoAplicavel[] = "Não Aplicável";
+constexpr char kAbortada[] = "Decodificação Abortada!";
+constexpr char kPerguntaRecuperacao[] = "*** ATENÇÃO ***\r\n\r\n* Odralix RMF *\r\n\r\n      Continuar?";
+constexpr auto kIntervaloAborto = std::chrono::milliseconds(100);
+
+std::string Numero(int n) { return std::to_string(n); }
+
+// The part of a path after its last "\".
+std::string NomeDe(const std::string& caminho) {
+  const size_t barra = caminho.find_last_of("\\/");
+  return barra == std::string::npos ? caminho : caminho.substr(barra + 1);
+}
+
+// The result window's serial number: the digits after the last "_" as a whole number.
+std::string SerieResultado(const std::string& serie) {
+  if (serie.empty() || serie.find_first_not_of("0123456789") != std::string::npos) return serie;
+  const size_t primeiro = serie.find_first_not_of('0');
+  return primeiro == std::string::npos ? "0" : serie.substr(primeiro);
+}
+
+std::string Mensagem(const std::exception_ptr& e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& x) {
+    return x.what();
+  } catch (...) {
+    return {};
+  }
+}
+
+}  // namespace
+
+DecodeRun::DecodeRun(Componentes componentes, Anfitriao& anfitriao, Ajustes ajustes)
+    : c_(componentes), anfitriao_(anfitriao), ajustes_(std::move(ajustes)), painel_(anfitriao) {
+  atual.store(this);
+}
+
+DecodeRun::~DecodeRun() {
+  Aguarda();
+  DecodeRun* eu = this;
+  atual.compare_exchange_strong(eu, nullptr);
+}
+
+void DecodeRun::CallbackLeitura(int tipo, const char* texto) {
+  if (DecodeRun* r = atual.load()) r->RecebeMensagemLeitura(tipo, texto);
+}
+
+int DecodeRun::CallbackScanner(const unsigned char* quadros, int tamanho) {
+  DecodeRun* r = atual.load();
+  return r != nullptr ? r->RecebeBitmapRZ(quadros, tamanho) : 1;
+}
+
+bool DecodeRun::Inicia(const OpcoesRun& opcoes) {
+  if (emCurso_ || std::this_thread::get_id() == thread_.get_id()) return false;
+  if (opcoes.recuperacao &&
+      anfitriao_.Caixa(kPerguntaRecuperacao, platform::kMbYesNo | platform::kMbIconQuestion) != platform::kIdYes)
+    return false;
+  Aguarda();
+  o_ = opcoes;
+  registro_ = {};
+  gerados_.clear();
+  notas_.clear();
+  abortar_ = false;
+  erroRun_ = 0;
+  resultadoRun_ = 0;
+  c_.thread.Descarta();
+  painel_.Limpa();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    aceitaParar_ = true;
+    parando_ = false;
+    capturando_ = false;
+  }
+  emCurso_ = true;
+  thread_ = std::thread([this] { Executa(); });
+  return true;
+}
+
+void DecodeRun::Aguarda() {
+  if (thread_.joinable() && std::this_thread::get_id() != thread_.get_id()) thread_.join();
+}
+
+void DecodeRun::Executa() {
+  try {
+    Corre();
+  } catch (...) {
+    // Nothing may leave the run's thread; the run ends with the error shown.
+    erroRun_ = 1;
+    Envia(kErro, "Erro inesperado: " + Mensagem(std::current_exception()));
+  }
+  std::thread abortador;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    aceitaParar_ = false;
+    abortador = std::move(abortador_);
+  }
+  if (abortador.joinable()) abortador.join();
+  timerAtivo_ = false;
+  emCurso_ = false;
+  // Only now may "Decodificar" be pressed again: a stopped capture still returns first.
+  anfitriao_.FimRun();
+}
+
+void DecodeRun::Para() {
+  int etapa = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!aceitaParar_ || parando_) return;
+    parando_ = true;  // "Parar" is disabled once pressed
+    timerAtivo_ = false;
+    abortar_ = true;
+    etapa = painel_.etapaAtual();
+    if (etapa >= 1 && etapa <= 6) abortador_ = std::thread([this] { AbortaCaptura(); });
+  }
+  Envia(kLinha, "Abortando decodificação...");
+  if (etapa >= 1 && etapa <= 6) return;
+  erroRun_ = 2;
+  if (etapa == 7 || etapa == 9) c_.thread.Posta([this] { c_.motor.DecAbort(); });
+}
+
+void DecodeRun::AbortaCaptura() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (capturando_) {
+    lock.unlock();
+    c_.leitor.AbortReadMFDBin();
+    lock.lock();
+    cv_.wait_for(lock, kIntervaloAborto, [this] { return !capturando_; });
+  }
+}
+
+bool DecodeRun::Falha(const std::string& linha) {
+  if (linha.empty()) return true;
+  erroRun_ = 1;
+  Envia(kErro, linha);
+  return false;
+}
+
+void DecodeRun::Entrega(const std::string& origem, const std::string& destino, const char* tipo, bool assinar,
+                        const char* nome, std::string& linha) {
+  if (CopiaArquivo(origem, destino))
+    AdicionaArquivo(kGradeGerados, tipo, assinar ? Assina(destino) : kNaoAplicavel, destino);
+  else
+    linha = std::string("Erro ao copiar ") + nome + " (" + Numero(errno) + ").";
+}
+
+bool DecodeRun::VerificaAborto() {
+  if (!abortar_) return true;
+  Envia(kErro, kAbortada);
+  return false;
+}
+
+void DecodeRun::RecebeMensagemLeitura(int tipo, const char* texto) {
+  std::string t = texto != nullptr ? texto : "";
+  if (t.rfind("Apenas leitura da memória fiscal", 0) == 0) {
+    painel_.MarcaEtapasNaoRealizadas();
+    return;
+  }
+  if (t.rfind("Etapa", 0) == 0) t = RenomeiaEtapa(t);
+  // Shown without waiting for the window: the reader's worker never blocks on it, so an
+  // abort that waits for the worker cannot wait for ever.
+  painel_.Mostra(tipo, t);
+}
+
+int DecodeRun::RecebeBitmapRZ(const unsigned char* quadros, int tamanho) {
+  const ResultadoBitmap r = DesempacotaBitmapRZ(c_.driver, quadros, tamanho);
+  if (r.codigo != 0) {
+    Envia(kErro, r.mensagem);
+    return r.codigo;
+  }
+  CriaPasta(".\\mfd\\");
+  errno = 0;
+  if (!CopiaArquivo(CaminhoTemp("rz.bin"), r.mensagem)) {
+    Envia(kErro, "Erro no Binário RZ [09] (" + Numero(errno) + ")");
+    return 1;
+  }
+  std::string nome = NomeDe(r.mensagem);
+  nome = nome.substr(0, nome.rfind('.'));
+  nomePDF_ = nome;
+  anfitriao_.MostraPDF(nome);
+  flagScannerOk_ = true;
+  return 0;
+}
+
+std::string DecodeRun::Cabecalho() const {
+  const std::string tracos(36, '-');
+  const FlagsRun& f = o_.tela.flags;
+  std::string c = tracos + "\r\n" + ajustes_.versoes.programa + "\r\n\r\n" + ajustes_.versoes.kestroD + "\r\n" +
+                  ajustes_.versoes.kestroDec + "\r\n" + ajustes_.versoes.tornel + "\r\n\r\n";
+  c += "DECODIFICAÇÃO: ";
+  if (!o_.porta.empty()) {
+    c += "Impressora (" + o_.porta + ")\r\n         TIPO: " +
+         (f.mfDownload && f.mfdDownload ? "TDM" : f.mfDownload ? "MF" : "MFD") + "\r\n";
+    c += "    INTERVALO: " + TextoIntervalo(o_.intervalo) + "\r\n";
+  } else {
+    c += !o_.pdf.empty() ? std::string("Bitmap RZ\r\n         TIPO: RZ\r\n")
+                         : "Arquivo (" + o_.arquivo + ")\r\n         TIPO: " + o_.tipoArquivo + "\r\n";
+    c += "    INTERVALO: do arquivo\r\n";
+  }
+  const ProgramaNF* programa = ProgramaDoIndice(o_.uf);
+  c += "           NF: " +
+       (f.nf && programa != nullptr ? std::string(programa->uf) + " - " + programa->nome : std::string("Não")) +
+       "\r\n";
+  c += std::string(" ASS. DIGITAL: ") + (f.assina ? "Sim" : "Não") + "\r\n";
+  return c + tracos + "\r\n";
+}
+
+bool DecodeRun::Corre() {
+  painel_.DefineResumo(std::nullopt);
+  Envia(kLinha, "***** INÍCIO DA DECODIFICAÇÃO *****");
+  Envia(kLinha, Cabecalho());
+  if (!o_.porta.empty()) {
+    if (!Captura()) return false;
+  } else if (!o_.pdf.empty()) {
+    if (!Escaneia()) return false;
+  } else {
+    Envia(kLinha, "Etapas I a VI já realizadas.");
+    painel_.MarcaEtapasRealizadas();
+    registro_.conjunto = o_.arquivo;
+    registro_.tipoFonte = IndiceTipoBinario(o_.tipoArquivo);
+  }
+  if (!Prepara()) return false;
+  if (!EtapaVII() || !VerificaAborto()) return false;
+  if (!EtapaVIII() || !VerificaAborto()) return false;
+  if (!EtapaIX() || !VerificaAborto()) return false;
+  if (!EtapaX()) return false;
+  Fim();
+  return true;
+}
+
+bool DecodeRun::Captura() {
+  PedidoIntervalo pedido = o_.intervalo;
+  pedido.mfDownload = o_.tela.flags.mfDownload;
+  pedido.mfdDownload = o_.tela.flags.mfdDownload;
+  pedido.opcaoLeitura = o_.opcaoLeitura;
+  const Intervalo intervalo = MontaIntervalo(pedido);
+  if (!intervalo.erro.empty()) {
+    Envia(kErro, intervalo.erro);
+    return false;
+  }
+  Envia(kLinha, "Etapa I - Comunicando com ECF...");
+  c_.leitor.ConfigParameters(intervalo.opcoes);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    capturando_ = true;
+  }
+  // A capture stopped before it began is not begun.
+  const int resultado =
+      abortar_ ? 50 : c_.leitor.ReadMFDBin(o_.porta.c_str(), intervalo.inicio.c_str(), intervalo.fim.c_str());
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    capturando_ = false;
+  }
+  cv_.notify_all();
+  resultadoRun_ = resultado;
+  if (resultado != 0 && resultado != 0x8200 && resultado < 0x8100) {
+    Envia(kErro, "");  // the reader has told why
+    return false;
+  }
+  char nome[260] = {};
+  c_.leitor.GetMFDFileName(nome, sizeof nome);
+  nome[sizeof nome - 1] = '\0';
+  registro_.conjunto = nome;
+  registro_.tipoFonte = TipoConjunto(".\\mfd\\", registro_.conjunto);
+  return true;
+}
+
+bool DecodeRun::Escaneia() {
+  flagScannerOk_ = false;
+  anfitriao_.NaJanela([this] {
+    try {
+      resultadoRun_ = c_.scanner.ExecuteScan();
+    } catch (...) {
+      resultadoRun_ = 1;
+    }
+    if (!flagScannerOk_) resultadoRun_ = 1;
+  });
+  if (resultadoRun_ != 0) {
+    Envia(kErro, "");
+    return false;
+  }
+  registro_.conjunto = nomePDF_;
+  registro_.tipoFonte = kTipoRZ;
+  return true;
+}
+
+bool DecodeRun::Prepara() {
+  // The name becomes folder and file names: nothing but an accepted model, "_" and a
+  // serial of letters and digits.
+  const auto partes = SeparaConjunto(registro_.conjunto);
+  if (!partes) {
+    Envia(kErro, "Nome de arquivo inválido (" + registro_.conjunto + ").");
+    return false;
+  }
+  if (o_.porta.empty() && o_.pdf.empty())
+    painel_.DefineResumo(RelatorioConjunto(".\\mfd\\", registro_.conjunto, kTextosOrdalix));
+  tipoModelo_ = TipoModelo(partes->modelo);
+  LimpaTrabalho();
+  CriaPastasTrabalho();
+  errno = 0;
+  if (!saida_.Cria(*partes, std::time(nullptr))) {
+    Envia(kErro, "Erro ao criar arquivos (" + Numero(errno) + ").");
+    return false;
+  }
+  registro_.pasta = saida_.pasta();
+  registro_.base = saida_.base();
+  if (o_.tela.tipoSaida.rfind("BINÁRIO", 0) == 0) {
+    if (o_.tela.flags.mfdDownload) {
+      AdicionaArquivo(kGradeGerados, "BINÁRIO MFD", kNaoAplicavel, Membro(".1"));
+      AdicionaArquivo(kGradeGerados, "BINÁRIO MFD", kNaoAplicavel, Membro(".2"));
+    }
+    if (o_.tela.flags.mfDownload) AdicionaArquivo(kGradeGerados, "BINÁRIO MF", kNaoAplicavel, Membro(".4"));
+  }
+  return true;
+}
+
+void DecodeRun::AdicionaArquivo(int grade, const std::string& tipo, const std::string& status,
+                                const std::string& caminho) {
+  const LinhaGrade linha{tipo, NomeDe(caminho), status};
+  (grade == kGradeNF ? notas_ : gerados_).push_back(linha);
+  anfitriao_.AdicionaArquivo(grade, linha);
+}
+
+std::string DecodeRun::Assina(const std::string& arquivo) {
+  return StatusAssinatura(c_.driver, o_.tela.flags.assina, arquivo);
+}
+
+void DecodeRun::ExecutaMotor(std::chrono::milliseconds intervalo, const std::function<void()>& chamada) {
+  mostrou100_ = false;
+  statusPendente_ = false;
+  timerAtivo_ = !abortar_;
+  c_.thread.Executa(
+      [&] {
+        chamada();
+        timerAtivo_ = false;
+      },
+      intervalo, [this] { PulsoStatus(); });
+  timerAtivo_ = false;
+}
+
+// The progress timer: one DecStatus at a time, run by the engine between two items.
+void DecodeRun::PulsoStatus() {
+  if (!timerAtivo_ || statusPendente_.exchange(true)) return;
+  c_.thread.Posta([this] {
+    statusPendente_ = false;
+    if (!timerAtivo_) return;
+    int16_t tipo = 1;
+    const int32_t percentual = c_.motor.DecStatus(&tipo);
+    if (percentual == -1) return;
+    if (percentual > 99)
+      MostraCem();
+    else
+      Envia(kProgresso, "Decodificando...   [ " + Numero(percentual) + "% ]");
+  });
+}
+
+void DecodeRun::MostraCem() {
+  if (mostrou100_.exchange(true)) return;
+  Envia(kProgresso, "Decodificando...   [ 100% ]");
+  Envia(kLinha, "Gerando Arquivos...");
+}
+
+bool DecodeRun::EtapaVII() {
+  Envia(kLinha, "Etapa VII - Decodificação RZ...");
+  if (registro_.tipoFonte != kTipoRZ) {
+    Envia(kLinha, "Decodificação RZ não disponível.");
+    return true;
+  }
+  const std::string pasta = CaminhoTemp("qm510\\ReducaoZ\\");
+  errno = 0;
+  if (!CopiaArquivo("Template_Z.mdb", pasta + "Z.mdb")) {
+    Envia(kErro, "Erro ao copiar MFD Z! (" + Numero(errno) + ").");
+    return false;
+  }
+  if (!CopiaArquivo("Template_Ato_COTEPE_17.mdb", pasta + "AtoCotep\\AtoCotep_MFD.mdb")) {
+    Envia(kErro, "Erro ao copiar Cotepe BD! (" + Numero(errno) + ").");
+    return false;
+  }
+  std::string falha;
+  ExecutaMotor(ajustes_.pulsoRZ, [&] {
+    try {
+      c_.driver.DescompactarPFD(Membro(".5").c_str(), pasta.c_str());
+    } catch (...) {
+      falha = "Descompactação RZ";
+      return;
+    }
+    if (c_.motor.DecodificaRZ() == 0) {
+      falha = "Decodficação";
+      return;
+    }
+    timerAtivo_ = false;
+    MostraCem();
+  });
+  std::string linha;
+  if (!falha.empty()) linha = "Erro na Decodificacao:\r\n" + falha;
+  if (linha.empty()) Entrega(pasta + "z.mdb", saida_.Nome("BDZ_", "mdb"), "Banco RZ", false, "Z.mdb", linha);
+  if (linha.empty())
+    Entrega(pasta + "AtoCotep\\AtoCotep_Z.txt", saida_.Nome("CTZ_", "txt"), "Ato Cotepe", true, "Ato.txt", linha);
+  RecolheArquivosE(pasta + "AtoCotep\\");
+  return Falha(linha);
+}
+
+bool DecodeRun::EtapaVIII() {
+  Envia(kLinha, "Etapa VIII - Decodificação MF...");
+  const FlagsRun& f = o_.tela.flags;
+  std::string linha;
+  if (!f.mfTexto) {
+    Envia(kLinha, registro_.tipoFonte == kTipoMF || registro_.tipoFonte == kTipoTDM
+                      ? "Decodificação MF não solicitada."
+                      : "Decodificação MF não disponível.");
+  } else {
+    std::array<char, 20> campo{}, segundo{};
+    if (registro_.tipoFonte == kTipoMF) {
+      campo[0] = '3';
+    } else {
+      campo[0] = '2';
+      errno = 0;
+      if (!LeDatasMFD(campo, Membro(".1"))) {
+        Envia(kErro, "Erro de Limite (" + Numero(errno) + ").");
+        return false;
+      }
+    }
+    const std::string imagem = platform::FileExists(Membro(".4")) ? Membro(".4") : Membro(".MF");
+    if (!platform::FileExists(imagem)) {
+      Envia(kErro, "Erro ao copiar Binario MF.");
+      return false;
+    }
+    const std::string mfBin = CaminhoTemp("MF.bin");
+    if (!CopiaArquivo(imagem, mfBin)) {
+      Envia(kErro, "Erro ao copiar Binario MF (" + Numero(errno) + ").");
+      return false;
+    }
+    // Each driver call: zero or less fails; an exception is shown in a box and fails too.
+    const auto chama = [this](const char* rotulo, const std::function<int()>& chamada) {
+      try {
+        return chamada();
+      } catch (...) {
+        anfitriao_.Caixa(rotulo + Mensagem(std::current_exception()), platform::kMbOk | platform::kMbIconError);
+        return 0;
+      }
+    };
+    int falha = 0;
+    const std::string listagem = saida_.Nome("EMF_", "txt");
+    if (chama("Erro TxtMF: ", [&] { return c_.driver.LeituraConversaoMF(listagem.c_str(), mfBin.c_str(), tipoModelo_); }) <= 0)
+      falha = 1;
+    else
+      AdicionaArquivo(kGradeGerados, "Espelho MF", Assina(listagem), listagem);
+    if (falha == 0 && chama("Erro DecMF: ", [&] {
+          return c_.driver.MontaAtoCotep(mfBin.c_str(), CaminhoTemp("").c_str(), "MF", 0, campo.data(),
+                                         segundo.data(), tipoModelo_);
+        }) <= 0)
+      falha = 2;
+    if (!VerificaAborto()) return false;
+    // The join answers -52 when its target cannot be opened: that is no success either.
+    if (falha == 0 && chama("Erro MontaArquivo: ", [&] {
+          return c_.driver.MontaArquivoGeral(CaminhoTemp("").c_str(), "MF.txt");
+        }) <= 0)
+      falha = 3;
+    if (falha != 0) return Falha("Erro ao decodificar MF (" + Numero(falha) + ").");
+    if (!VerificaAborto()) return false;
+    if (!f.mfdTexto) {
+      if (!CopiaArquivo(CaminhoTemp("MF.txt"), CaminhoTemp("Ato.txt")))
+        linha = "Erro ao copiar MF.txt (" + Numero(errno) + ").";
+      else
+        Entrega(CaminhoTemp("Ato.txt"), saida_.Nome("CTP_", "txt"), "Ato Cotepe", true, "Ato.txt", linha);
+    }
+  }
+  RecolheArquivosE(CaminhoTemp(""));
+  return Falha(linha);
+}
+
+bool DecodeRun::EtapaIX() {
+  Envia(kLinha, "Etapa IX - Decodificação MFD...");
+  const FlagsRun& f = o_.tela.flags;
+  if (!f.mfdTexto) {
+    Envia(kLinha, registro_.tipoFonte == kTipoMFD || registro_.tipoFonte == kTipoTDM
+                      ? "Decodificação MFD não solicitada."
+                      : "Decodificação MFD não disponível.");
+    return true;
+  }
+  struct Copia {
+    std::string de, para;
+    const char* erro;
+  };
+  const Copia copias[] = {
+      {Membro(".1"), CaminhoTemp("mfd1.bin"), "Erro ao copiar Binario 1 ("},
+      {Membro(".1"), CaminhoTemp("qm510\\mfd\\mfd1.bin"), "Erro ao copiar Binario 1 ("},
+      {Membro(".2"), CaminhoTemp("mfd2.bin"), "Erro ao copiar Binario 2 ("},
+      {Membro(".2"), CaminhoTemp("qm510\\mfd\\mfd2.bin"), "Erro ao copiar Binario 2 ("},
+      {"Template_MFD.mdb", CaminhoTemp("qm510\\mfd\\MFD.mdb"), "Erro ao copiar MFD BD! ("},
+      {"Template_Ato_COTEPE_17.mdb", CaminhoTemp("qm510\\mfd\\atocotep\\AtoCotep_MFD.mdb"),
+       "Erro ao copiar Cotepe BD ("},
+  };
+  for (const auto& c : copias) {
+    errno = 0;
+    if (!CopiaArquivo(c.de, c.para)) {
+      Envia(kErro, c.erro + Numero(errno) + ").");
+      return false;
+    }
+  }
+  int32_t resultado = 2;
+  ExecutaMotor(ajustes_.pulsoMFD, [&] {
+    SysString pasta = SysAllocString(CaminhoTemp("").c_str());
+    SysString banco = SysAllocString("file.mdb");
+    resultado = c_.motor.DecodificaMFD(&pasta, &banco);
+    SysFreeString(pasta);
+    SysFreeString(banco);
+    timerAtivo_ = false;
+    if (resultado != 2) MostraCem();  // 1, finished after a warning, is a success too
+  });
+  // An engine failure has no line of its own.
+  const bool falhou = resultado == 2;
+  std::string linha;
+  const bool tdm = f.mfTexto && f.mfdTexto;
+  if (!falhou && tdm) {
+    linha = MesclaTDM(CaminhoTemp(""));
+    if (linha.empty() && !CopiaArquivo(CaminhoTemp("TDM.txt"), CaminhoTemp("Ato.txt")))
+      linha = "Erro ao gerar Ato.txt (" + Numero(errno) + ").";
+  }
+  const std::string ato = CaminhoTemp("Ato.txt");
+  if (!falhou && linha.empty())
+    Entrega(CaminhoTemp("qm510\\mfd\\MFD.mdb"), saida_.Nome("MFD_", "mdb"), "Banco MFD", false, "MFD.mdb", linha);
+  if (!falhou && linha.empty()) Entrega(ato, saida_.Nome("CTP_", "txt"), "Ato Cotepe", true, "Ato.txt", linha);
+  if (!falhou && linha.empty() && tdm) Entrega(ato, saida_.NomeComCauda("TDM"), "TDM Fisco", true, "Ato.txt", linha);
+  for (const std::string& parte : PartesMFD()) {
+    const std::string destino = saida_.Nome(parte.substr(0, parte.size() - 4) + "_", "txt");
+    if (CopiaArquivo(CaminhoTemp("MFDsplit\\" + parte), destino))
+      AdicionaArquivo(kGradeGerados, TipoParteMFD(parte).value_or(parte), kNaoAplicavel, destino);
+  }
+  RecolheArquivosE(CaminhoTemp(""));
+  if (!VerificaAborto()) return false;
+  if (falhou || !linha.empty()) {
+    erroRun_ = 1;
+    Envia(kErro, linha);
+    Envia(kLinha, "Erro na Decodificação!");
+    return false;
+  }
+  return true;
+}
+
+bool DecodeRun::EtapaX() {
+  const ProgramaNF* programa = ProgramaDoIndice(o_.uf);
+  Envia(kLinha, std::string("Etapa X - Arquivos ") + (programa != nullptr ? programa->nome : "") + "...");
+  if (!o_.tela.flags.nf) {
+    Envia(kLinha, o_.tela.ckNFP ? "Geração de Arquivos NF não solicitada." : "Geração de Arquivos NF não disponível.");
+    return true;
+  }
+  if (programa == nullptr || programa->tipo == kNFNenhum) {
+    Envia(kLinha, std::string("Geração de Arquivos para ") + (programa != nullptr ? programa->uf : "") +
+                      " não disponível.");
+    return true;
+  }
+  std::string caixa;
+  bool erro = false;
+  // The engine's list of reductions and the split belong to the engine's thread.
+  c_.thread.Executa([&] { GeraArquivosNF(programa->tipo, caixa, erro); });
+  if (!caixa.empty()) anfitriao_.Caixa(caixa, platform::kMbOk | platform::kMbIconError);
+  return Falha(erro ? "Erro ao gerar Arquivos NF!" : "");
+}
+
+void DecodeRun::GeraArquivosNF(int tipo, std::string& caixa, bool& erro) {
+  int32_t abre = 1;
+  if (c_.motor.SetupNFP(&abre) == 0) {
+    erro = true;
+    caixa = "Erro no Setup";
+    return;
+  }
+  int32_t indice = 0;
+  SysString item = nullptr;
+  const int32_t n = c_.motor.GetRZ(&indice, &item);
+  std::vector<EntradaRZ> lista;
+  if (n < 0) {
+    erro = true;
+    caixa = "Erro ao ler RZs";
+  }
+  for (int32_t i = 1; i <= n; ++i) {
+    indice = i;
+    const int32_t r = c_.motor.GetRZ(&indice, &item);
+    if (r == 0) break;
+    // An error in the middle of the list is no entry: the list is incomplete.
+    if (r < 0 || item == nullptr) {
+      erro = true;
+      caixa = "Erro ao ler RZs";
+      break;
+    }
+    lista.push_back(EntradaDeGetRZ(std::string(item, SysStringByteLen(item))));
+  }
+  SysFreeString(item);
+  int32_t fecha = 0;
+  c_.motor.SetupNFP(&fecha);
+  if (erro || lista.empty()) return;
+
+  if (tipo == kNFUnico) {
+    const std::string arquivo = saida_.NomeComCauda("MFD");
+    std::string mensagem;
+    if (!GeraArquivoNFUnico(arquivo, lista, mensagem)) {
+      erro = true;
+      caixa = mensagem;
+      return;
+    }
+    AdicionaArquivo(kGradeNF, TextoPeriodo(lista.front().dataMovimento, lista.back().dataMovimento, 4, "Inválida"),
+                    Assina(arquivo), arquivo);
+    return;
+  }
+  std::string mensagem;
+  if (!DivideAtoPorRZ(CaminhoTemp("Ato.txt"), saida_.pasta(), mensagem, lista, tipo)) {
+    erro = true;
+    caixa = mensagem;
+    return;
+  }
+  for (const auto& e : lista) {
+    if (!e.dono) continue;
+    if (e.erro)
+      AdicionaArquivo(kGradeNF, DataDia(e.dataMovimento), "", e.textoErro);
+    else
+      AdicionaArquivo(kGradeNF, DataDia(e.dataMovimento), Assina(saida_.pasta() + e.nomeArquivo),
+                      saida_.pasta() + e.nomeArquivo);
+  }
+}
+
+void DecodeRun::Fim() {
+  if (const auto resumo = painel_.resumo()) Envia(kLinha, *resumo);
+  Envia(kLinha, "***** FIM DA DECODIFICAÇÃO *****");
+  const std::string arquivoLog = saida_.Nome("LOG_", "txt");
+  const std::string log = painel_.log();
+  if (FILE* f = std::fopen(platform::ResolvePath(arquivoLog).c_str(), "wb")) {
+    const bool escrito = std::fwrite(log.data(), 1, log.size(), f) == log.size();
+    if (std::fclose(f) == 0 && escrito) AdicionaArquivo(kGradeGerados, "Arquivo de Log", kNaoAplicavel, arquivoLog);
+  }
+  ResultadoRun r;
+  r.legenda = o_.legenda;
+  r.entrada = o_.tela.entrada;
+  r.serie = SerieResultado(saida_.serie());
+  r.tipoEntrada = o_.tela.tipoEntrada;
+  r.data = saida_.DataRun();
+  r.tipoSaida = o_.tela.tipoSaida;
+  r.nf = o_.tela.textoNF;
+  r.assinatura = o_.tela.textoAssinatura;
+  r.gerados = gerados_;
+  r.notas = notas_;
+  r.log = log;
+  r.pasta = saida_.pasta();
+  GravaResultado(r, saida_.Nome("Dec_", "bin"));
+  anfitriao_.MostraResultado(r);
+}
+
+}  // namespace kestro::ordalix

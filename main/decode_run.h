@@ -1,0 +1,151 @@
+// The window program's decode run (ThreadLeitura): one source (the printer on a serial
+// port, a capture set stored in ".\mfd\", or a Z report read by the scanner) turned into
+// the output files of one run folder, on a thread of its own, in steps I to X: the capture
+// (I to VI, the reader), the Z report (VII), the fiscal memory (VIII), the detail tape
+// (IX) and the state-programme files (X), then the log file and the history record. Engine
+// calls go through the engine's thread; the window hears of everything through Anfitriao.
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "main/componentes.h"
+#include "main/configuracao_tela.h"
+#include "main/intervalo.h"
+#include "main/painel_run.h"
+#include "main/pastas_run.h"
+#include "main/thread_motor.h"
+#include "main/versoes.h"
+
+namespace kestro::ordalix {
+
+struct Componentes {
+  Leitor& leitor;
+  Driver& driver;
+  Motor& motor;
+  ThreadMotor& thread;  // the thread that called SetupDecoder
+  Scanner& scanner;
+};
+
+// The window's choices when "Decodificar" is pressed.
+struct OpcoesRun {
+  std::string porta;                 // selected port ("COM1"), the source when set
+  std::string pdf;                   // scanner field: the source when set and no port is
+  std::string arquivo, tipoArquivo;  // stored set and its kind text, the source otherwise
+  PedidoIntervalo intervalo;         // kind, the edits of that kind, the dates
+  EstadoTela tela;                   // VerificaRun: the six flags and the summary texts
+  int uf = -1;                       // state-list index
+  int opcaoLeitura = 0;              // command line "S"
+  bool recuperacao = false;
+  std::string legenda;               // the main window's caption, kept in the history record
+};
+
+// What the run leaves for the result and history windows.
+struct RegistroRun {
+  std::string pasta;     // output folder, ending with "\"
+  std::string base;      // serial + "_" + yyMMddhhmmss
+  std::string conjunto;  // capture-set base name in ".\mfd\"
+  int tipoFonte = 0;     // TiposBinario index
+};
+
+class DecodeRun {
+ public:
+  struct Ajustes {
+    Versoes versoes;
+    // Progress of the engine calls: every 2222 ms for the detail tape, 888 ms for a Z report.
+    std::chrono::milliseconds pulsoMFD{2222}, pulsoRZ{888};
+  };
+
+  // The libraries' callbacks (CallbackLeitura, CallbackScanner) reach this run.
+  DecodeRun(Componentes componentes, Anfitriao& anfitriao, Ajustes ajustes);
+  ~DecodeRun();  // waits for a run under way
+  DecodeRun(const DecodeRun&) = delete;
+  DecodeRun& operator=(const DecodeRun&) = delete;
+
+  // "Decodificar": false when a run is under way, or in the recovery mode when the
+  // operator does not confirm.
+  bool Inicia(const OpcoesRun& opcoes);
+  // "Parar": from the window's thread; returns at once.
+  void Para();
+  // Waits for the run's thread to end.
+  void Aguarda();
+  bool EmCurso() const { return emCurso_; }
+  // Valid once the run's thread has ended.
+  const RegistroRun& registro() const { return registro_; }
+
+  // The functions given to the reader and the scanner at start.
+  static void CallbackLeitura(int tipo, const char* texto);
+  static int CallbackScanner(const unsigned char* quadros, int tamanho);
+
+ private:
+  void Executa();
+  bool Corre();
+  bool Captura();
+  bool Escaneia();
+  bool Prepara();
+  bool EtapaVII();
+  bool EtapaVIII();
+  bool EtapaIX();
+  bool EtapaX();
+  void GeraArquivosNF(int tipo, std::string& caixa, bool& erro);
+  void Fim();
+
+  void RecebeMensagemLeitura(int tipo, const char* texto);
+  int RecebeBitmapRZ(const unsigned char* quadros, int tamanho);
+
+  void Envia(int tipo, const std::string& texto) { painel_.Mostra(tipo, texto); }
+  bool VerificaAborto();
+  // A step's error line (none: true): ErroRun 1 and the run ends with it.
+  bool Falha(const std::string& linha);
+  // Copies a work file to the output folder and lists it, signed when asked; on failure the
+  // line "Erro ao copiar <nome> (n)." in `linha`.
+  void Entrega(const std::string& origem, const std::string& destino, const char* tipo, bool assinar,
+               const char* nome, std::string& linha);
+  std::string Cabecalho() const;
+  std::string Membro(const char* extensao) const { return ".\\mfd\\" + registro_.conjunto + extensao; }
+  void AdicionaArquivo(int grade, const std::string& tipo, const std::string& status, const std::string& caminho);
+  std::string Assina(const std::string& arquivo);
+  // Runs an engine call on the engine's thread with the progress pulses of `intervalo`.
+  void ExecutaMotor(std::chrono::milliseconds intervalo, const std::function<void()>& chamada);
+  void PulsoStatus();
+  void MostraCem();
+  void AbortaCaptura();
+
+  Componentes c_;
+  Anfitriao& anfitriao_;
+  Ajustes ajustes_;
+  PainelRun painel_;
+  OpcoesRun o_;
+  RegistroRun registro_;
+  PastaSaida saida_;
+  int tipoModelo_ = 0;
+  std::vector<LinhaGrade> gerados_, notas_;
+
+  std::atomic<bool> emCurso_{false};
+  std::atomic<bool> abortar_{false};
+  std::atomic<int> erroRun_{0};
+  std::atomic<int> resultadoRun_{0};
+  std::atomic<bool> mostrou100_{false};
+  std::atomic<bool> timerAtivo_{false};
+  std::atomic<bool> statusPendente_{false};
+  std::atomic<bool> flagScannerOk_{false};
+  std::string nomePDF_;
+
+  // "Parar" during the capture: the reader is aborted off the window's thread, again and
+  // again until its call has returned (an abort that came before the call started would
+  // otherwise be lost).
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool aceitaParar_ = false;
+  bool parando_ = false;
+  bool capturando_ = false;
+  std::thread abortador_;
+
+  std::thread thread_;
+};
+
+}  // namespace kestro::ordalix

@@ -1,0 +1,199 @@
+// The decode run on the real driver and engine libraries, bound by name as the start-up
+// binds them, over a sample capture set made by the test kit's writer; the reader and the
+// scanner are stand-ins (their libraries come in their own steps).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "main/bibliotecas.h"
+#include "main/decode_run.h"
+#include "main/linha_comando.h"
+#include "main/resultado_decodificacao.h"
+#include "testing/capture_writer_rz.h"
+#include "testing/chave_rsa.h"
+#include "testing/files.h"
+#include "testing/ordalix_falsos.h"
+#include "testing/pfd_encoder.h"
+
+namespace kestro::ordalix {
+namespace {
+
+namespace fs = std::filesystem;
+using testkit::JanelaFalsa;
+
+const char kConjunto[] = "QM510_12345678";
+const char kPasta[] = "Saida/QM510/12345678";
+
+// The real engine, with the Z-report decode (not built yet) played by a stand-in.
+class MotorComRZ : public Motor {
+ public:
+  explicit MotorComRZ(Motor& real) : real_(real) {}
+  int16_t SetupDecoder(int16_t* a, int32_t* b, int32_t* c, int32_t* d, int32_t* e, int16_t* f, SysString* g,
+                       int16_t* h, int32_t* i) override {
+    return real_.SetupDecoder(a, b, c, d, e, f, g, h, i);
+  }
+  int32_t DecodificaMFD(SysString* a, SysString* b) override { return real_.DecodificaMFD(a, b); }
+  int16_t DecodificaRZ() override {
+    // The streams the real driver decompressed from the frames are there to decode.
+    if (!platform::FileExists(".\\temp\\qm510\\ReducaoZ\\MFD1.bin")) return 0;
+    testkit::GravaArquivo(".\\temp\\qm510\\ReducaoZ\\AtoCotep\\AtoCotep_Z.txt", "E01 REDUCAO Z\r\n");
+    return -1;
+  }
+  void ConverteArquivoBanco(SysString* a, SysString* b) override { real_.ConverteArquivoBanco(a, b); }
+  int16_t SetupNFP(int32_t* a) override { return real_.SetupNFP(a); }
+  int32_t GetRZ(int32_t* a, SysString* b) override { return real_.GetRZ(a, b); }
+  int32_t DecStatus(int16_t* a) override { return real_.DecStatus(a); }
+  int16_t DecAbort() override { return real_.DecAbort(); }
+
+ private:
+  Motor& real_;
+};
+
+class DecodeRunE2E : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* nome : {"KestroDec.so", "KestroD.so"}) fs::create_symlink(fs::path(KESTRO_DIST_DIR) / nome, nome);
+    for (const char* nome : {"Template_MFD.mdb", "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"})
+      fs::copy_file(fs::path(KESTRO_DIST_DIR) / nome, nome);
+    for (const char* p : {"mfd", "temp", "Saida"}) fs::create_directories(p);
+    std::string erro;
+    driver_ = DriverKestroDec::Carrega(false, erro);
+    ASSERT_TRUE(driver_) << erro;
+    motor_ = MotorKestroD::Carrega(false, thread_, erro);
+    ASSERT_TRUE(motor_) << erro;
+    leitor_.SetCallbackFuncion(&DecodeRun::CallbackLeitura);
+    scanner_.SetCallbackFunction(&DecodeRun::CallbackScanner);
+  }
+
+  // Runs with the choices of the window to the end of the run.
+  void Corre(const EscolhasTela& e) {
+    DecodeRun::Ajustes ajustes;
+    ajustes.versoes = MontaVersoes("/opt/kestro/Ordalix");
+    MotorComRZ motor(*motor_);
+    DecodeRun run(Componentes{leitor_, *driver_, motor, thread_, scanner_}, janela_, ajustes);
+    OpcoesRun o;
+    o.arquivo = e.arquivo;
+    o.tipoArquivo = e.tipoArquivo;
+    o.pdf = e.pdf;
+    o.uf = e.uf;
+    o.tela = VerificaRun(e);
+    o.legenda = "Kestro Ordalix v" + VersaoArquivo().substr(0, 8);
+    ASSERT_TRUE(run.Inicia(o));
+    ASSERT_TRUE(janela_.EsperaFim(std::chrono::seconds(60)));
+    run.Aguarda();
+    base_ = run.registro().base;
+  }
+
+  static EscolhasTela Arquivo(const char* tipo, int uf) {
+    EscolhasTela e;
+    e.arquivo = kConjunto;
+    e.tipoArquivo = tipo;
+    e.ckNFP = uf >= 0;
+    e.uf = uf;
+    return e;
+  }
+
+  std::string Saida(const std::string& prefixo, const std::string& extensao) const {
+    return std::string(kPasta) + "/" + prefixo + base_ + "." + extensao;
+  }
+
+  ThreadMotor thread_;
+  std::unique_ptr<DriverKestroDec> driver_;
+  std::unique_ptr<MotorKestroD> motor_;
+  testkit::LeitorFalso leitor_;
+  testkit::ScannerFalso scanner_;
+  JanelaFalsa janela_;
+  std::string base_;
+};
+
+TEST_F(DecodeRunE2E, SampleSetToEveryOutputOfAStateProgrammeRun) {
+  const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " mfd " + kConjunto + " 3 2";
+  ASSERT_EQ(std::system(comando.c_str()), 0);
+  const testkit::ChaveRsa chave(1024);
+  chave.Grava("rsa_priv.txt");
+  Corre(Arquivo("TDM", IndiceUF("SP")));
+  ASSERT_TRUE(janela_.Contem("***** FIM DA DECODIFICAÇÃO *****")) << janela_.Texto();
+
+  const auto gerados = janela_.Grade(kGradeGerados);
+  std::map<std::string, std::string> arquivos;  // type -> file
+  for (const auto& l : gerados) arquivos[l.tipo] = l.arquivo;
+  for (const char* tipo : {"Espelho MF", "Ato Cotepe", "TDM Fisco"}) {
+    ASSERT_TRUE(arquivos.count(tipo)) << tipo;
+    testkit::ConfereEAD(chave, std::string(kPasta) + "/" + arquivos[tipo]);
+  }
+  EXPECT_EQ(arquivos["Espelho MF"], "EMF_" + base_ + ".txt");
+  EXPECT_EQ(arquivos["Banco MFD"], "MFD_" + base_ + ".mdb");
+  EXPECT_EQ(arquivos["MFD Indice"], "MFD_000_" + base_ + ".txt");
+  EXPECT_EQ(arquivos["MFD parte 001"], "MFD_001_" + base_ + ".txt");
+  // The run's record file is the TDM file: the fiscal memory's E01, marked "TDM".
+  const std::string ctp = testkit::ReadFile(Saida("CTP_", "txt"));
+  EXPECT_EQ(ctp, testkit::ReadFile(std::string(kPasta) + "/" + arquivos["TDM Fisco"]));
+  EXPECT_EQ(ctp.substr(112, 3), "TDM");
+  EXPECT_NE(ctp.find("\r\nE14"), std::string::npos);
+
+  // Three days of reductions: three signed per-day files.
+  const auto dias = janela_.Grade(kGradeNF);
+  ASSERT_EQ(dias.size(), 3u) << janela_.Texto();
+  for (const auto& d : dias) {
+    EXPECT_EQ(d.arquivo.substr(0, 3), "QZ1");
+    EXPECT_EQ(d.status, "Assinado");
+    testkit::ConfereEAD(chave, std::string(kPasta) + "/" + d.arquivo);
+  }
+  EXPECT_EQ(dias[0].tipo, "10/12/2010");
+
+  // The log file and the history record, which gives the run back.
+  EXPECT_EQ(testkit::ReadFile(Saida("LOG_", "txt")), janela_.resultado().log);
+  const auto registro = AbreResultado(".\\Saida\\QM510\\12345678\\Dec_" + base_ + ".bin");
+  ASSERT_TRUE(registro.has_value());
+  EXPECT_EQ(registro->gerados, gerados);
+  EXPECT_EQ(registro->notas, dias);
+  EXPECT_EQ(registro->nf, "SP - Nota Fiscal Paulista");
+  EXPECT_EQ(registro->tipoSaida, "TDM");
+  EXPECT_EQ(registro->log, janela_.resultado().log);
+}
+
+TEST_F(DecodeRunE2E, WithoutTheKeyEveryFileSaysSoAndTheRunEnds) {
+  const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " mfd " + kConjunto + " 1 1";
+  ASSERT_EQ(std::system(comando.c_str()), 0);
+  Corre(Arquivo("TDM", -1));
+  ASSERT_TRUE(janela_.Contem("***** FIM DA DECODIFICAÇÃO *****")) << janela_.Texto();
+  int naoAssinados = 0;
+  for (const auto& l : janela_.Grade(kGradeGerados))
+    if (l.tipo == "Espelho MF" || l.tipo == "Ato Cotepe" || l.tipo == "TDM Fisco") {
+      EXPECT_EQ(l.status, "Erro 1") << l.tipo;
+      ++naoAssinados;
+    }
+  EXPECT_EQ(naoAssinados, 3);
+  EXPECT_EQ(testkit::ReadFile(Saida("CTP_", "txt")).find("EAD"), std::string::npos);
+}
+
+// A Z report read by the scanner: frames made by the reference encoder from the Z-report
+// writer's streams, decompressed by the real driver and named after what they carry.
+TEST_F(DecodeRunE2E, ScannedZReportToItsDatabaseAndSignedRecordFile) {
+  testkit::CaptureWriterRZ w;
+  w.Cabecalho(testkit::CabecalhoRZ{});
+  w.ReducaoZ(345283200);
+  namespace enc = testkit::pfd;
+  scanner_.quadros = enc::Frames(enc::EncodeStream(1, 0xF8, w.Fluxos().fluxo1(), 3000) +
+                                 enc::EncodeStream(2, 0x02, w.Fluxos().fluxo2(), 3000));
+  const testkit::ChaveRsa chave(1024);
+  chave.Grava("rsa_priv.txt");
+  EscolhasTela e;
+  e.pdf = "Ler Bitmap RZ com Scanner";
+  Corre(e);
+  ASSERT_TRUE(janela_.Contem("***** FIM DA DECODIFICAÇÃO *****")) << janela_.Texto();
+  EXPECT_EQ(janela_.pdf(), "QM510_QM051000000012345678");
+  EXPECT_EQ(testkit::ReadFile("mfd/QM510_QM051000000012345678.5"), scanner_.quadros);
+  const auto gerados = janela_.Grade(kGradeGerados);
+  ASSERT_GE(gerados.size(), 2u);
+  EXPECT_EQ(gerados[0].tipo, "Banco RZ");
+  EXPECT_EQ(gerados[1].tipo, "Ato Cotepe");
+  EXPECT_EQ(gerados[1].status, "Assinado");
+  testkit::ConfereEAD(chave, "Saida/QM510/QM051000000012345678/" + gerados[1].arquivo);
+  EXPECT_TRUE(janela_.Contem("Decodificação MF não disponível."));
+}
+
+}  // namespace
+}  // namespace kestro::ordalix

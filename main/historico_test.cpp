@@ -1,0 +1,77 @@
+// The history records as the history window lists them, the deletion of a run's files, and
+// the only files a result row may hand to the desktop.
+#include "main/historico.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "testing/files.h"
+
+namespace kestro::ordalix {
+namespace {
+
+namespace fs = std::filesystem;
+
+void Arquivo(const std::string& caminho) {
+  fs::create_directories(fs::path(caminho).parent_path());
+  testkit::WriteFile(caminho, "x");
+}
+
+TEST(HistoricoTest, RecordsByModelAndSerialFolder) {
+  Arquivo("Saida/QM510/12345678/Dec_12345678_101225093008.bin");
+  Arquivo("Saida/QM510/12345678/Dec_12345678_101225093007.bin");
+  Arquivo("Saida/QM510/12345678/dec_12345678_101224000000.BIN");
+  Arquivo("Saida/QM510/12345678/LOG_12345678_101225093007.txt");
+  Arquivo("Saida/QM510/00000001/Decodificado.txt");
+  fs::create_directories("Saida/QM510/00000001/Dec_pasta.bin");  // a folder is no record
+  Arquivo("Saida/OUTRO/1/Dec_1_101225093007.bin");  // no accepted model
+  Arquivo("Saida/BRIV_1/00000002/Dec_00000002_110101120000.bin");
+  const auto modelos = ListaHistorico();
+  ASSERT_EQ(modelos.size(), 2u);
+  EXPECT_EQ(modelos[0].nome, "BRIV_1");
+  ASSERT_EQ(modelos[1].nome, "QM510");
+  ASSERT_EQ(modelos[1].series.size(), 2u);
+  EXPECT_EQ(modelos[1].series[0].nome, "00000001");
+  EXPECT_TRUE(modelos[1].series[0].registros.empty());
+  const auto& registros = modelos[1].series[1].registros;
+  ASSERT_EQ(registros.size(), 3u);
+  // By name, case ignored.
+  EXPECT_EQ(registros[0].texto, "24/12/10 00:00:00");
+  EXPECT_EQ(registros[1].texto, "25/12/10 09:30:07");
+  EXPECT_EQ(registros[1].caminho, ".\\Saida\\QM510\\12345678\\Dec_12345678_101225093007.bin");
+  EXPECT_EQ(registros[2].texto, "25/12/10 09:30:08");
+  EXPECT_EQ(PastaDoRegistro(registros[1].caminho), ".\\Saida\\QM510\\12345678\\");
+  EXPECT_EQ(PerguntaExclusaoRun("QM510", "12345678", registros[1].texto),
+            "A decodificação de:\r\n\r\nQM510-12345678\r\n25/12/10 09:30:07\r\n\r\nserá excluída.\r\nDeseja continuar?");
+}
+
+TEST(HistoricoTest, DeletingARunTakesEveryFileOfItsStamp) {
+  const std::string pasta = "Saida/QM510/12345678/";
+  for (const char* nome : {"Dec_12345678_101225093007.bin", "LOG_12345678_101225093007.txt",
+                           "MFD_000_12345678_101225093007.txt", "BDZ_12345678_101225093007.mdb",
+                           "Dec_12345678_101225093008.bin", "LOG_12345678_101225093008.txt",
+                           "QZ1_12345678_101225093007_x"})
+    Arquivo(pasta + nome);
+  ExcluiRun(".\\Saida\\QM510\\12345678\\Dec_12345678_101225093007.bin");
+  std::vector<std::string> restantes;
+  for (const auto& e : fs::directory_iterator(pasta)) restantes.push_back(e.path().filename().string());
+  std::sort(restantes.begin(), restantes.end());
+  EXPECT_EQ(restantes, std::vector<std::string>({"Dec_12345678_101225093008.bin", "LOG_12345678_101225093008.txt",
+                                                 "QZ1_12345678_101225093007_x"}));
+}
+
+TEST(HistoricoTest, AResultOpensOnlyAFileOfItsFolder) {
+  Arquivo("Saida/QM510/1/LOG_1.txt");
+  Arquivo("Saida/QM510/segredo.txt");
+  fs::create_directories("Saida/QM510/1/pasta");
+  const std::string pasta = ".\\Saida\\QM510\\1\\";
+  EXPECT_EQ(ArquivoDaPasta(pasta, "LOG_1.txt"), "./Saida/QM510/1/LOG_1.txt");
+  for (const char* nome : {"../segredo.txt", "..\\segredo.txt", "..", ".", "", "pasta", "pasta/../LOG_1.txt",
+                           "/etc/passwd", "nenhum.txt", "LOG_1.txt\n"})
+    EXPECT_FALSE(ArquivoDaPasta(pasta, nome)) << nome;
+}
+
+}  // namespace
+}  // namespace kestro::ordalix

@@ -1,0 +1,50 @@
+// Single state-programme file and the period texts.
+#include "main/nf_estadual.h"
+
+#include <fstream>
+
+#include "main/pastas_run.h"
+#include "platform/paths.h"
+
+namespace kestro {
+
+bool GeraArquivoNFUnico(const std::string& destino, std::vector<EntradaRZ>& lista, std::string& mensagem) {
+  if (!CopiaArquivo(CaminhoTemp("Ato.txt"), destino)) {
+    mensagem = "Erro ao copiar";
+    return false;
+  }
+  std::fstream f(platform::ResolvePath(destino), std::ios::in | std::ios::out | std::ios::binary);
+  if (!f) {
+    mensagem = "Erro ao abrir (1)";
+    return false;
+  }
+  char inicio[150];
+  f.read(inicio, sizeof inicio);
+  if (f.bad()) {
+    mensagem = "Erro ao ler (1)";
+    return false;
+  }
+  if (f.gcount() < static_cast<std::streamsize>(sizeof inicio)) {
+    mensagem = "Erro ao ler (2)";
+    return false;
+  }
+  if (!lista.empty()) lista.front().dataMovimento.assign(inicio + 127, 8);
+  return true;
+}
+
+std::string DataDia(const std::string& d) {
+  if (d.size() < 8) return d;
+  return d.substr(6, 2) + "/" + d.substr(4, 2) + "/" + d.substr(0, 4);
+}
+
+std::string TextoPeriodo(const std::string& primeira, const std::string& ultima, int digitosAno,
+                         const std::string& invalida) {
+  if (primeira.size() < 8 || ultima.size() < 8) return invalida;
+  // A period over two months, or over the same month of two years, has no such text.
+  if (primeira.substr(0, 6) != ultima.substr(0, 6)) return invalida;
+  const size_t ano = digitosAno == 2 ? 2 : 0;
+  return primeira.substr(6, 2) + "-" + ultima.substr(6, 2) + "/" + ultima.substr(4, 2) + "/" +
+         ultima.substr(ano, 4 - ano);
+}
+
+}  // namespace kestro

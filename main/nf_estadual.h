@@ -1,0 +1,24 @@
+// Pieces of the state-programme step both front ends share: the single copied file of the
+// kind-3 programmes and the date texts of the state-programme list.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "main/divide_ato.h"
+
+namespace kestro {
+
+// Copies ".\temp\Ato.txt" to `destino` and gives the first entry of the list the first
+// date of the file's E01 (8 characters at offset 127), so the period spans the whole file.
+// False with "Erro ao copiar", "Erro ao abrir (1)", "Erro ao ler (1)" or "Erro ao ler (2)".
+bool GeraArquivoNFUnico(const std::string& destino, std::vector<EntradaRZ>& lista, std::string& mensagem);
+
+// "dd/MM/yyyy" of a "yyyymmdd" date.
+std::string DataDia(const std::string& aaaammdd);
+// The period of a single file: first day "-" last day "/" month "/" year of the last
+// entry, the year in `digitosAno` digits (4 or 2); `invalida` when the two dates lie in
+// different months or years.
+std::string TextoPeriodo(const std::string& primeira, const std::string& ultima, int digitosAno,
+                         const std::string& invalida);
+
+}  // namespace kestro

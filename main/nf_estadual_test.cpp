@@ -1,0 +1,50 @@
+#include "main/nf_estadual.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "testing/files.h"
+
+namespace kestro {
+namespace {
+
+TEST(NfEstadualTest, PeriodOfASingleFile) {
+  const struct {
+    const char* primeira;
+    const char* ultima;
+    const char* quatro;  // the window program's form
+    const char* dois;    // the console's form
+  } casos[] = {
+      {"20101215", "20101226", "15-26/12/2010", "15-26/12/10"},
+      {"20101228", "20110102", "Inválida", "Invalida"},
+      {"20101215", "20111220", "Inválida", "Invalida"},  // one month, two years
+      {"00000000", "20101226", "Inválida", "Invalida"},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(TextoPeriodo(c.primeira, c.ultima, 4, "Inválida"), c.quatro) << c.primeira;
+    EXPECT_EQ(TextoPeriodo(c.primeira, c.ultima, 2, "Invalida"), c.dois) << c.primeira;
+  }
+  EXPECT_EQ(DataDia("20101225"), "25/12/2010");
+}
+
+TEST(NfEstadualTest, SingleFileTakesTheFirstDateOfItsRecords) {
+  std::vector<EntradaRZ> lista = {EntradaDeGetRZ("00009900000000000009"), EntradaDeGetRZ("00010020101224000010")};
+  std::string mensagem;
+  EXPECT_FALSE(GeraArquivoNFUnico(".\\copia.txt", lista, mensagem));
+  EXPECT_EQ(mensagem, "Erro ao copiar");
+  std::filesystem::create_directories("temp");
+  testkit::WriteFile("temp/Ato.txt", std::string(149, 'E'));
+  EXPECT_FALSE(GeraArquivoNFUnico(".\\copia.txt", lista, mensagem));
+  EXPECT_EQ(mensagem, "Erro ao ler (2)");
+  std::string ato(200, ' ');
+  ato.replace(127, 8, "20101201");
+  testkit::WriteFile("temp/Ato.txt", ato);
+  ASSERT_TRUE(GeraArquivoNFUnico(".\\copia.txt", lista, mensagem));
+  EXPECT_EQ(testkit::ReadFile("copia.txt"), ato);
+  EXPECT_EQ(lista.front().dataMovimento, "20101201");
+}
+
+}  // namespace
+}  // namespace kestro

@@ -1,0 +1,260 @@
+// Work folders, output folder and names, model tables and stored capture sets.
+#include "main/pastas_run.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <system_error>
+
+#include "platform/paths.h"
+
+namespace fs = std::filesystem;
+
+namespace kestro {
+namespace {
+
+constexpr char kTemp[] = ".\\temp\\";
+constexpr int kArquivosE = 25;
+
+const char* const kPrefixos[] = {"MFD", "QM510", "QM3310T", "QM720_L", "QM720_H",
+                                 "QM720_M", "BRIV_1", "BRIV_2", "BRIV_3"};
+
+struct LinhaModelo {
+  const char* nome;
+  int tipo;
+};
+const LinhaModelo kTipoDecodificador[] = {
+    {"Nenhum", 0}, {"MFD", 1},      {"QM510_USB", 1}, {"QM510", 1},   {"QM3310T", 2}, {"QM720_L", 10},
+    {"QM720_H", 11}, {"QM720_M", 12}, {"BRIV_1", 13},  {"BRIV_2", 14}, {"BRIV_3", 15},
+};
+
+const char* const kPastasTrabalho[] = {"",       "NFP\\",           "MFDsplit\\",
+                                       "qm510\\", "qm510\\ReducaoZ\\", "qm510\\ReducaoZ\\AtoCotep\\",
+                                       "qm510\\mfd\\", "qm510\\mfd\\AtoCotep\\"};
+
+bool Alfanumerico(unsigned char c) { return std::isalnum(c) != 0; }
+
+std::string Dois(int n) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%02d", ((n % 100) + 100) % 100);
+  return b;
+}
+
+std::string Minusculas(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Maiusculas(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string NomeE(const std::string& pasta, int i) {
+  // "%s\E%d.txt": a folder that ends in "\" gives a doubled separator, which paths accept.
+  return pasta + "\\E" + std::to_string(i) + ".txt";
+}
+
+}  // namespace
+
+std::string CaminhoTemp(const std::string& nome) { return kTemp + nome; }
+
+bool CriaPasta(const std::string& pasta) {
+  std::error_code ec;
+  const std::string caminho = platform::ResolvePath(pasta);
+  fs::create_directories(caminho, ec);
+  if (fs::is_directory(caminho)) return true;
+  errno = ec ? ec.value() : ENOTDIR;
+  return false;
+}
+
+bool CopiaArquivo(const std::string& origem, const std::string& destino) {
+  std::error_code ec;
+  fs::copy_file(platform::ResolvePath(origem), platform::ResolvePath(destino),
+                fs::copy_options::overwrite_existing, ec);
+  if (ec) errno = ec.value();
+  return !ec;
+}
+
+bool ApagaPasta(const std::string& pasta) {
+  std::error_code ec;
+  const std::string caminho = platform::ResolvePath(pasta);
+  if (!fs::exists(caminho, ec)) return false;
+  fs::remove_all(caminho, ec);
+  return !ec;
+}
+
+int TipoModelo(const std::string& prefixoModelo) {
+  // Set names are found without regard to case (as files are); so is their model.
+  for (const auto& linha : kTipoDecodificador)
+    if (strncasecmp(prefixoModelo.c_str(), linha.nome, std::strlen(linha.nome)) == 0) return linha.tipo;
+  return 0;
+}
+
+const char* PrefixoModelo(int indice) {
+  return indice >= 0 && indice < static_cast<int>(std::size(kPrefixos)) ? kPrefixos[indice] : nullptr;
+}
+
+std::optional<NomeConjunto> SeparaConjunto(const std::string& nome) {
+  const size_t sep = nome.rfind('_');
+  if (sep == std::string::npos || sep == 0 || sep + 1 == nome.size()) return std::nullopt;
+  NomeConjunto c{nome.substr(0, sep), nome.substr(sep + 1)};
+  const bool aceito = std::any_of(std::begin(kPrefixos), std::end(kPrefixos), [&](const char* p) {
+    return strncasecmp(c.modelo.c_str(), p, std::strlen(p)) == 0;
+  });
+  if (!aceito) return std::nullopt;
+  if (!std::all_of(c.modelo.begin(), c.modelo.end(), [](unsigned char ch) { return Alfanumerico(ch) || ch == '_'; }))
+    return std::nullopt;
+  if (!std::all_of(c.serie.begin(), c.serie.end(), Alfanumerico)) return std::nullopt;
+  return c;
+}
+
+bool CriaPastasTrabalho() {
+  bool ok = true;
+  for (const char* p : kPastasTrabalho) ok = CriaPasta(CaminhoTemp(p)) && ok;
+  return ok;
+}
+
+void LimpaTrabalho() {
+  for (const char* f : {"Ato.txt", "MF.bin", "MF.txt", "MFD1.bin", "MFD2.bin", "MFD.txt", "TDM.txt"})
+    platform::RemoveFile(CaminhoTemp(f));
+  for (const char* p : {"", "efiles", "NFP", "NFP\\efiles"}) ApagaArquivosE(CaminhoTemp(p));
+  for (const char* p : {"qm510", "MFDsplit"}) ApagaPasta(CaminhoTemp(p));
+}
+
+void CopiaArquivosE(const std::string& origem, const std::string& destino) {
+  CriaPasta(destino);
+  for (int i = 1; i <= kArquivosE; ++i)
+    if (platform::FileExists(NomeE(origem, i))) CopiaArquivo(NomeE(origem, i), NomeE(destino, i));
+}
+
+void ApagaArquivosE(const std::string& pasta) {
+  for (int i = 1; i <= kArquivosE; ++i) platform::RemoveFile(NomeE(pasta, i));
+}
+
+void RecolheArquivosE(const std::string& origem) {
+  CopiaArquivosE(origem, CaminhoTemp("efiles"));
+  ApagaArquivosE(origem);
+}
+
+bool PastaSaida::Cria(const NomeConjunto& conjunto, std::time_t agora) {
+  // One folder per printer however the set's name was typed.
+  serie_ = Maiusculas(conjunto.serie);
+  const std::string modelo = ".\\Saida\\" + Maiusculas(conjunto.modelo);
+  const std::string pasta = modelo + "\\" + serie_ + "\\";
+  if (!CriaPasta(modelo) || !CriaPasta(pasta)) return false;
+  std::vector<std::string> existentes;
+  std::error_code ec;
+  for (fs::directory_iterator it(platform::ResolvePath(pasta), ec), fim; !ec && it != fim; it.increment(ec))
+    existentes.push_back(Minusculas(it->path().filename().string()));
+  const std::string serie = Minusculas(serie_);
+  // Two runs of one printer in one second would share their names: the later takes the
+  // next second no file of the folder carries.
+  for (std::time_t t = agora;; ++t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    const std::string data = Dois(tm.tm_year) + Dois(tm.tm_mon + 1) + Dois(tm.tm_mday);
+    const std::string hora = Dois(tm.tm_hour) + Dois(tm.tm_min) + Dois(tm.tm_sec);
+    const std::string comBase = "_" + serie + "_" + data + hora + ".";
+    const std::string comCauda = "_20" + data + "_" + hora + ".";
+    const bool ocupado = std::any_of(existentes.begin(), existentes.end(), [&](const std::string& n) {
+      return n.find(comBase) != std::string::npos || n.find(comCauda) != std::string::npos;
+    });
+    if (!ocupado) {
+      carimbo_ = data + hora;
+      break;
+    }
+  }
+  pasta_ = pasta;
+  base_ = serie_ + "_" + carimbo_;
+  return true;
+}
+
+std::string PastaSaida::Nome(const std::string& prefixo, const std::string& extensao) const {
+  return pasta_ + prefixo + base_ + "." + extensao;
+}
+
+std::string PastaSaida::NomeComCauda(const std::string& prefixo) const {
+  const std::string cauda = serie_.size() > 6 ? serie_.substr(serie_.size() - 6) : serie_;
+  return pasta_ + prefixo + cauda + "_20" + carimbo_.substr(0, 6) + "_" + carimbo_.substr(6, 6) + ".TXT";
+}
+
+std::string PastaSaida::DataRun() const {
+  const std::string& c = carimbo_;
+  if (c.size() != 12) return {};
+  return c.substr(4, 2) + "/" + c.substr(2, 2) + "/" + c.substr(0, 2) + " " + c.substr(6, 2) + ":" +
+         c.substr(8, 2) + ":" + c.substr(10, 2);
+}
+
+std::optional<std::string> TipoParteMFD(const std::string& nomeArquivo) {
+  if (nomeArquivo.size() < 7) return std::nullopt;
+  const std::string numero = nomeArquivo.substr(4, 3);
+  if (!std::all_of(numero.begin(), numero.end(), [](unsigned char c) { return std::isdigit(c); }))
+    return std::nullopt;
+  return numero == "000" ? std::string("MFD Indice") : "MFD parte " + numero;
+}
+
+std::vector<std::string> PartesMFD() {
+  std::vector<std::string> nomes;
+  std::error_code ec;
+  for (fs::directory_iterator it(platform::ResolvePath(CaminhoTemp("MFDsplit")), ec), fim; !ec && it != fim;
+       it.increment(ec)) {
+    const std::string nome = it->path().filename().string();
+    if (it->is_regular_file(ec) && nome.size() > 4 && strcasecmp(nome.c_str() + nome.size() - 4, ".txt") == 0)
+      nomes.push_back(nome);
+  }
+  std::sort(nomes.begin(), nomes.end());
+  return nomes;
+}
+
+namespace {
+
+// Size and last-write time of a part; nullopt when it does not exist.
+std::optional<LinhaBinario> Parte(const std::string& caminho) {
+  struct stat st {};
+  if (!platform::FileExists(caminho) || ::stat(platform::ResolvePath(caminho).c_str(), &st) != 0)
+    return std::nullopt;
+  return LinhaBinario{0, static_cast<uint64_t>(st.st_size), st.st_mtime};
+}
+
+}  // namespace
+
+std::vector<LinhaBinario> LocalizaBinario(const std::string& pasta, const std::string& base) {
+  const std::string b = pasta + base;
+  std::vector<LinhaBinario> linhas;
+  const auto rz = Parte(b + ".5");
+  if (auto um = Parte(b + ".1")) {
+    um->tipo = 1;
+    if (const auto dois = Parte(b + ".2")) {
+      um->tipo = 2;
+      um->tamanho += dois->tamanho;
+      if (const auto quatro = Parte(b + ".4")) {
+        um->tipo = 3;
+        um->tamanho += quatro->tamanho;
+      }
+    }
+    linhas.push_back(*um);
+  } else if (auto mf = Parte(b + ".4") ? Parte(b + ".4") : Parte(b + ".MF")) {
+    mf->tipo = 1;
+    linhas.push_back(*mf);
+  } else if (rz) {
+    linhas.push_back({4, rz->tamanho, rz->data});
+    return linhas;
+  }
+  if (rz) linhas.push_back({4, rz->tamanho, rz->data});
+  return linhas;
+}
+
+int TipoConjunto(const std::string& pasta, const std::string& base) {
+  const auto linhas = LocalizaBinario(pasta, base);
+  return linhas.empty() ? 0 : linhas.front().tipo;
+}
+
+}  // namespace kestro

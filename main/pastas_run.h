@@ -1,0 +1,90 @@
+// Where a decode run works and writes: the work folders under ".\temp\", the output folder
+// of the printer and the names of the run's files, the model tables of a capture-set name,
+// and the stored capture sets of ".\mfd\" (LocalizaBinario). Shared by both front ends.
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestro {
+
+// ".\temp\" followed by the name; an empty name gives the folder itself.
+std::string CaminhoTemp(const std::string& nome);
+// Creates one folder (its parents too); true when it exists afterwards.
+bool CriaPasta(const std::string& pasta);
+// Copies a file over any target; false with errno set.
+bool CopiaArquivo(const std::string& origem, const std::string& destino);
+// Deletes every file and sub-folder, then the folder; true when all went.
+bool ApagaPasta(const std::string& pasta);
+
+// Model type of the fiscal-memory calls for a model prefix (first table name that is a
+// prefix of it, without regard to case); 0 when none.
+int TipoModelo(const std::string& prefixoModelo);
+// Accepted capture-set prefixes by index (0 "MFD" to 8 "BRIV_3"); null for other indices.
+const char* PrefixoModelo(int indice);
+
+// A capture-set name split at its last "_": model prefix and serial number.
+struct NomeConjunto {
+  std::string modelo, serie;
+};
+// The parts of a name that can become folder and file names: a model that begins with an
+// accepted prefix and holds letters, digits and "_", then "_", then a serial of letters and
+// digits only. nullopt for anything else ("../x", "QM510_1/2", "OUTRO_1").
+std::optional<NomeConjunto> SeparaConjunto(const std::string& nome);
+
+// Work folders of the engine and the driver under ".\temp\", in order.
+bool CriaPastasTrabalho();
+// What a previous run left in the work folders (not "rz.bin").
+void LimpaTrabalho();
+// E1.txt to E25.txt of a folder: copied into another (created), or deleted.
+void CopiaArquivosE(const std::string& origem, const std::string& destino);
+void ApagaArquivosE(const std::string& pasta);
+// Moves the record files a step left in `origem` into ".\temp\efiles".
+void RecolheArquivosE(const std::string& origem);
+
+// The output folder of a run and its time stamp.
+class PastaSaida {
+ public:
+  // Creates ".\Saida\" + model + "\" + serial + "\" (in capitals, so one printer has one
+  // folder however its set was named) and takes the local time `agora` as the
+  // stamp; when files of that printer already carry the stamp (a run in the same second),
+  // the next free second. False when a folder cannot be made (errno set).
+  bool Cria(const NomeConjunto& conjunto, std::time_t agora);
+
+  const std::string& pasta() const { return pasta_; }    // ends with "\"
+  const std::string& base() const { return base_; }      // serial + "_" + stamp
+  const std::string& carimbo() const { return carimbo_; }  // yyMMddhhmmss
+  const std::string& serie() const { return serie_; }
+  // Folder + prefix + base + "." + extension.
+  std::string Nome(const std::string& prefixo, const std::string& extensao) const;
+  // "TDM" or "MFD" + the last six serial characters + "_20" + yyMMdd + "_" + hhmmss + ".TXT".
+  std::string NomeComCauda(const std::string& prefixo) const;
+  // The stamp as "dd/MM/yy hh:mm:ss".
+  std::string DataRun() const;
+
+ private:
+  std::string pasta_, base_, carimbo_, serie_;
+};
+
+// A detail-tape part file name ("MFD_003.txt") as a row type: "MFD Indice" for part 0,
+// else "MFD parte " + the three digits; nullopt for a name without a part number.
+std::optional<std::string> TipoParteMFD(const std::string& nomeArquivo);
+// The part files of ".\temp\MFDsplit\", sorted by name.
+std::vector<std::string> PartesMFD();
+
+// One row of the stored capture sets (LocalizaBinario): kind, size of the parts counted,
+// last-write time of the first part.
+struct LinhaBinario {
+  int tipo = 0;
+  uint64_t tamanho = 0;
+  std::time_t data = 0;
+};
+// The rows of the set `base` in `pasta` (".\mfd\"): first by its first part among ".1",
+// ".4", ".MF", ".5"; a second row of kind RZ when a ".5" stands beside other parts.
+std::vector<LinhaBinario> LocalizaBinario(const std::string& pasta, const std::string& base);
+// The kind of the set: its first row's, 0 when it has no part.
+int TipoConjunto(const std::string& pasta, const std::string& base);
+
+}  // namespace kestro

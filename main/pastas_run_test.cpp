@@ -1,0 +1,138 @@
+#include "main/pastas_run.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "testing/files.h"
+
+namespace kestro {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::time_t Hora(int ano, int mes, int dia, int h, int m, int s) {
+  std::tm tm{};
+  tm.tm_year = ano - 1900;
+  tm.tm_mon = mes - 1;
+  tm.tm_mday = dia;
+  tm.tm_hour = h;
+  tm.tm_min = m;
+  tm.tm_sec = s;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
+
+TEST(PastasRunTest, NamesOfACaptureSet) {
+  const struct {
+    const char* conjunto;
+    const char* modelo;
+    const char* serie;
+    int tipo;
+    const char* pasta;
+    const char* tdm;
+  } casos[] = {
+      {"QM720_L_87654321", "QM720_L", "87654321", 10, "./Saida/QM720_L/87654321/",
+       ".\\Saida\\QM720_L\\87654321\\TDM654321_20101225_093007.TXT"},
+      // A detail-tape memory that is not the printer's own.
+      {"MFD_01234567", "MFD", "01234567", 1, "./Saida/MFD/01234567/",
+       ".\\Saida\\MFD\\01234567\\TDM234567_20101225_093007.TXT"},
+      {"QM510_USB_11112222", "QM510_USB", "11112222", 1, "./Saida/QM510_USB/11112222/",
+       ".\\Saida\\QM510_USB\\11112222\\TDM112222_20101225_093007.TXT"},
+  };
+  for (const auto& c : casos) {
+    const auto partes = SeparaConjunto(c.conjunto);
+    ASSERT_TRUE(partes.has_value()) << c.conjunto;
+    EXPECT_EQ(partes->modelo, c.modelo);
+    EXPECT_EQ(partes->serie, c.serie);
+    EXPECT_EQ(TipoModelo(partes->modelo), c.tipo) << c.conjunto;
+    PastaSaida saida;
+    ASSERT_TRUE(saida.Cria(*partes, Hora(2010, 12, 25, 9, 30, 7)));
+    EXPECT_TRUE(fs::is_directory(c.pasta)) << c.pasta;
+    EXPECT_EQ(saida.base(), std::string(c.serie) + "_101225093007");
+    EXPECT_EQ(saida.Nome("EMF_", "txt"), saida.pasta() + "EMF_" + c.serie + "_101225093007.txt");
+    EXPECT_EQ(saida.NomeComCauda("TDM"), c.tdm);
+    EXPECT_EQ(saida.DataRun(), "25/12/10 09:30:07");
+  }
+  EXPECT_EQ(TipoModelo("BRIV_3"), 15);
+  EXPECT_EQ(TipoModelo("QM3310T"), 2);
+  EXPECT_EQ(TipoModelo("OUTRO"), 0);
+  EXPECT_STREQ(PrefixoModelo(3), "QM720_L");
+  EXPECT_EQ(PrefixoModelo(9), nullptr);
+}
+
+TEST(PastasRunTest, OnlySafeNamesBecomeFolders) {
+  for (const char* nome : {"../x", "QM510_../x", "QM510_1/2", "QM510_12\\34", "OUTRO_12345678", "QM510_", "_123",
+                           "QM510", "QM510_12.34", "QM5.0_1234", ""})
+    EXPECT_FALSE(SeparaConjunto(nome).has_value()) << nome;
+}
+
+// Two runs of one printer in one second: the later takes the next free second, so neither
+// overwrites the other's files.
+TEST(PastasRunTest, ARunInTheSameSecondTakesTheNextFreeOne) {
+  const NomeConjunto qm{"QM510", "12345678"};
+  const std::time_t t = Hora(2011, 1, 2, 3, 4, 5);
+  PastaSaida primeira, segunda, terceira;
+  ASSERT_TRUE(primeira.Cria(qm, t));
+  testkit::WriteFile("Saida/QM510/12345678/LOG_12345678_110102030405.txt", "log");
+  ASSERT_TRUE(segunda.Cria(qm, t));
+  EXPECT_EQ(segunda.carimbo(), "110102030406");
+  // The TDM name carries the stamp in its own form.
+  testkit::WriteFile("Saida/QM510/12345678/TDM345678_20110102_030406.TXT", "tdm");
+  ASSERT_TRUE(terceira.Cria(qm, t));
+  EXPECT_EQ(terceira.carimbo(), "110102030407");
+}
+
+TEST(PastasRunTest, PartFilesAndRecordFiles) {
+  EXPECT_EQ(TipoParteMFD("MFD_000.txt"), "MFD Indice");
+  EXPECT_EQ(TipoParteMFD("MFD_012.txt"), "MFD parte 012");
+  EXPECT_FALSE(TipoParteMFD("MFD_X.txt"));
+
+  ASSERT_TRUE(CriaPastasTrabalho());
+  for (const char* f : {"temp/MFDsplit/MFD_001.txt", "temp/MFDsplit/MFD_000.txt", "temp/MFDsplit/outro.bin",
+                        "temp/E1.txt", "temp/E21.txt", "temp/rz.bin", "temp/Ato.txt", "temp/qm510/mfd/MFD.mdb"})
+    testkit::WriteFile(f, f);
+  EXPECT_EQ(PartesMFD(), (std::vector<std::string>{"MFD_000.txt", "MFD_001.txt"}));
+  RecolheArquivosE(CaminhoTemp(""));
+  EXPECT_FALSE(fs::exists("temp/E1.txt"));
+  EXPECT_EQ(testkit::ReadFile("temp/efiles/E21.txt"), "temp/E21.txt");
+  LimpaTrabalho();
+  EXPECT_FALSE(fs::exists("temp/Ato.txt"));
+  EXPECT_FALSE(fs::exists("temp/qm510"));
+  EXPECT_FALSE(fs::exists("temp/MFDsplit"));
+  EXPECT_FALSE(fs::exists("temp/efiles/E21.txt"));
+  EXPECT_TRUE(fs::exists("temp/rz.bin"));  // the last scan stays
+}
+
+TEST(PastasRunTest, StoredSetKinds) {
+  fs::create_directories("mfd");
+  const struct {
+    const char* nome;
+    std::vector<const char*> partes;
+    std::vector<int> tipos;
+    uint64_t tamanho;
+  } casos[] = {
+      {"QM510_00000001", {".1"}, {1}, 1},
+      {"QM510_00000002", {".1", ".2"}, {2}, 2},
+      {"QM510_00000003", {".1", ".2", ".4", ".5"}, {3, 4}, 3},
+      {"QM510_00000004", {".1", ".4"}, {1}, 1},
+      {"QM510_00000005", {".MF"}, {1}, 1},
+      {"QM510_00000006", {".5"}, {4}, 1},
+      {"QM510_00000007", {".3"}, {}, 0},
+  };
+  for (const auto& c : casos) {
+    for (const char* p : c.partes) testkit::WriteFile(std::string("mfd/") + c.nome + p, "x");
+    const auto linhas = LocalizaBinario(".\\mfd\\", c.nome);
+    ASSERT_EQ(linhas.size(), c.tipos.size()) << c.nome;
+    for (size_t i = 0; i < linhas.size(); ++i) EXPECT_EQ(linhas[i].tipo, c.tipos[i]) << c.nome;
+    if (!linhas.empty()) {
+      EXPECT_EQ(linhas.front().tamanho, c.tamanho) << c.nome;
+    }
+    EXPECT_EQ(TipoConjunto(".\\mfd\\", c.nome), c.tipos.empty() ? 0 : c.tipos.front());
+  }
+}
+
+}  // namespace
+}  // namespace kestro

@@ -1,0 +1,56 @@
+// Damage and loss report of a capture set.
+#include "main/relatorio_mfd.h"
+
+#include <cstdint>
+#include <fstream>
+
+#include "platform/paths.h"
+
+namespace kestro {
+
+const TextosRelatorio kTextosOrdalix = {
+    "ATENÇÃO!!! MFD DANIFICADA.\r\nForam gerados arquivos parciais!\r\n"
+    "CONSULTE UMA AUTORIZADA PALVO KESTRO\r\nPARA SUBSTITUIÇÃO DA MFD\r\n",
+    "ATENÇÃO!!! MFD COM PERDA DE DADOS!\r\nCONSULTE UMA AUTORIZADA PALVO KESTRO\r\nPARA SUBSTITUIÇÃO DA MFD",
+    "\r\nATENCAO!!! TROCA DA VERSAO DE SB REALIZADA EM\r\nDESACORDO COM O PROCEDIMENTO!\r\n"
+    "OS DADOS DE UMA RZ FORAM PERDIDOS.",
+};
+
+std::optional<std::string> RelatorioStatusMFD(std::string_view s, const TextosRelatorio& t) {
+  if (s.size() != 52) return std::nullopt;
+  uint32_t w[13];
+  for (int i = 0; i < 13; ++i) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + 4 * i;
+    w[i] = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+  }
+  if (static_cast<int32_t>(w[0]) < 0x8100) return std::nullopt;
+  const uint32_t flags = w[0] & 0xFFF;
+  std::string r;
+  if (flags & 0x100) r += t.danificada;
+  if (flags & 0x400) {
+    if (!(flags & 0x100)) r += t.perda;
+    r += "\r\nNumero de eventos perdidos: " + std::to_string(w[2]);
+    // Words by label: RZ, CF, CF CAN, CNF, CNF CAN, RG, LX, CCD, LMF, events without COO.
+    const std::pair<const char*, int> linhas[] = {{"   RZ: ", 3},  {"   CF: ", 4},      {"   CF CAN: ", 6},
+                                                  {"   CNF: ", 5}, {"   CNF CAN: ", 7}, {"   RG: ", 8},
+                                                  {"   LX: ", 9},  {"   CCD: ", 10},    {"   LMF: ", 11},
+                                                  {"   Sem COO: ", 12}};
+    for (const auto& [rotulo, palavra] : linhas) r += std::string("\r\n") + rotulo + std::to_string(w[palavra]);
+    r += " (Eventos que nao emitem DOC)\r\n";
+  }
+  if ((flags & 0x800) && t.troca != nullptr) r += t.troca;
+  return r;
+}
+
+std::optional<std::string> RelatorioConjunto(const std::string& pasta, const std::string& base,
+                                             const TextosRelatorio& textos) {
+  std::ifstream in(platform::ResolvePath(pasta + base + ".3"), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string conteudo(53, '\0');
+  in.read(conteudo.data(), 53);
+  if (in.bad()) return std::nullopt;
+  conteudo.resize(static_cast<size_t>(in.gcount()));
+  return RelatorioStatusMFD(conteudo, textos);
+}
+
+}  // namespace kestro

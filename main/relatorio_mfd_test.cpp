@@ -1,0 +1,54 @@
+#include "main/relatorio_mfd.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "testing/files.h"
+
+namespace kestro {
+namespace {
+
+std::string Status(uint32_t flags) {
+  std::string s;
+  for (uint32_t i = 0; i < 13; ++i) {
+    const uint32_t w = i == 0 ? flags : i;  // each count is its own word number
+    for (int b = 0; b < 4; ++b) s += static_cast<char>((w >> (8 * b)) & 0xFF);
+  }
+  return s;
+}
+
+const std::string kContagens =
+    "\r\nNumero de eventos perdidos: 2\r\n   RZ: 3\r\n   CF: 4\r\n   CF CAN: 6\r\n   CNF: 5\r\n   CNF CAN: 7"
+    "\r\n   RG: 8\r\n   LX: 9\r\n   CCD: 10\r\n   LMF: 11\r\n   Sem COO: 12 (Eventos que nao emitem DOC)\r\n";
+
+TEST(RelatorioMfdTest, ReportByFlags) {
+  const struct {
+    const char* nome;
+    std::string status;
+    std::optional<std::string> texto;
+  } casos[] = {
+      {"records lost", Status(0x8400),
+       "ATENÇÃO!!! MFD COM PERDA DE DADOS!\r\nCONSULTE UMA AUTORIZADA PALVO KESTRO\r\nPARA SUBSTITUIÇÃO DA MFD" +
+           kContagens},
+      {"damaged and lost: no loss heading", Status(0x8500),
+       "ATENÇÃO!!! MFD DANIFICADA.\r\nForam gerados arquivos parciais!\r\nCONSULTE UMA AUTORIZADA PALVO KESTRO\r\n"
+       "PARA SUBSTITUIÇÃO DA MFD\r\n" +
+           kContagens},
+      {"software changed", Status(0x8800),
+       "\r\nATENCAO!!! TROCA DA VERSAO DE SB REALIZADA EM\r\nDESACORDO COM O PROCEDIMENTO!\r\n"
+       "OS DADOS DE UMA RZ FORAM PERDIDOS."},
+      {"damaged records only: an empty report", Status(0x8200), ""},
+      {"below 0x8100: none", Status(0x8000), std::nullopt},
+      {"51 bytes: none", Status(0x8400).substr(0, 51), std::nullopt},
+  };
+  for (const auto& c : casos) EXPECT_EQ(RelatorioStatusMFD(c.status, kTextosOrdalix), c.texto) << c.nome;
+
+  testkit::WriteFile("QM510_12345678.3", Status(0x8200));
+  EXPECT_EQ(RelatorioConjunto("./", "QM510_12345678", kTextosOrdalix), "");
+  EXPECT_EQ(RelatorioConjunto("./", "QM510_00000000", kTextosOrdalix), std::nullopt);
+}
+
+}  // namespace
+}  // namespace kestro

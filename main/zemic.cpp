@@ -1,0 +1,347 @@
+// Zemic exchange containers: chunk I/O, export and import of one row.
+#include "main/zemic.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "main/bitmap_rz.h"
+#include "main/datas_mfd.h"
+#include "main/pastas_run.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+
+namespace kestro::ordalix {
+namespace {
+
+constexpr size_t kPedaco = 64 * 1024;
+constexpr size_t kIdentificacao = 60;
+constexpr size_t kCabecalhoTipo = 20;
+
+struct Fecha {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+using Arquivo = std::unique_ptr<FILE, Fecha>;
+
+Arquivo Abre(const std::string& caminho, const char* modo) {
+  return Arquivo(std::fopen(platform::ResolvePath(caminho).c_str(), modo));
+}
+
+// Size of an open file; nullopt when it cannot be told.
+std::optional<uint64_t> Tamanho(FILE* f) {
+  const off_t atual = ftello(f);
+  if (atual < 0 || fseeko(f, 0, SEEK_END) != 0) return std::nullopt;
+  const off_t fim = ftello(f);
+  if (fim < 0 || fseeko(f, atual, SEEK_SET) != 0) return std::nullopt;
+  return static_cast<uint64_t>(fim);
+}
+
+// Positions the file at the bytes of chunk n and gives its length. A length that reaches
+// past the end of the file is refused at once: a damaged container cannot make the
+// reader skip or take more than the file holds.
+std::optional<uint32_t> PosicionaBloco(FILE* f, int n) {
+  const auto total = Tamanho(f);
+  if (!total || n < 1) return std::nullopt;
+  uint64_t posicao = 0;
+  for (int i = 1;; ++i) {
+    uint8_t b[4];
+    if (std::fread(b, 1, 4, f) != 4) return std::nullopt;
+    posicao += 4;
+    const uint32_t tamanho = b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+    if (tamanho > *total - posicao) return std::nullopt;
+    if (i == n) return tamanho;
+    if (fseeko(f, static_cast<off_t>(tamanho), SEEK_CUR) != 0) return std::nullopt;
+    posicao += tamanho;
+  }
+}
+
+// Copies n bytes from one open file to another in pieces.
+bool Copia(FILE* de, FILE* para, uint64_t n) {
+  std::vector<char> buffer(kPedaco);
+  while (n > 0) {
+    const size_t parte = static_cast<size_t>(std::min<uint64_t>(n, buffer.size()));
+    if (std::fread(buffer.data(), 1, parte, de) != parte) return false;
+    if (std::fwrite(buffer.data(), 1, parte, para) != parte) return false;
+    n -= parte;
+  }
+  return true;
+}
+
+// The first n bytes of a file: nullopt when it does not open (`abriu` false) or holds fewer.
+std::optional<std::string> Primeiros(const std::string& caminho, size_t n, bool& abriu) {
+  Arquivo f = Abre(caminho, "rb");
+  abriu = f != nullptr;
+  if (!f) return std::nullopt;
+  std::string bytes(n, '\0');
+  bytes.resize(std::fread(bytes.data(), 1, n, f.get()));
+  if (std::ferror(f.get())) return std::nullopt;
+  return bytes;
+}
+
+std::string Apara(const std::string& s) {
+  const auto branco = [](unsigned char c) { return c <= ' '; };
+  size_t a = 0, b = s.size();
+  while (a < b && branco(s[a])) ++a;
+  while (b > a && branco(s[b - 1])) --b;
+  return s.substr(a, b - a);
+}
+
+bool SoLetrasEDigitos(const std::string& s, bool sublinhado) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [sublinhado](unsigned char c) {
+    return (c < 0x80 && std::isalnum(c)) || (sublinhado && c == '_');
+  });
+}
+
+// The model text of an identification: bytes 0 to 29 up to the first zero byte, trimmed,
+// its first blank made "_"; accepted when it begins with the first four characters of a
+// model prefix (a shorter prefix must be the whole text). It becomes a file name: letters,
+// digits and "_" only.
+std::optional<std::string> ModeloMF(const std::string& id) {
+  std::string texto = id.substr(0, 30);
+  texto = Apara(texto.substr(0, texto.find('\0')));
+  if (const size_t branco = texto.find(' '); branco != std::string::npos) texto[branco] = '_';
+  bool aceito = false;
+  for (int i = 0; const char* p = PrefixoModelo(i); ++i) {
+    const std::string prefixo = p;
+    aceito = aceito || (prefixo.size() < 4 ? texto == prefixo : texto.compare(0, 4, prefixo, 0, 4) == 0);
+  }
+  if (!aceito || !SoLetrasEDigitos(texto, true)) return std::nullopt;
+  return texto;
+}
+
+std::string NomeSemPastaEExtensao(const std::string& caminho) {
+  std::string nome = caminho.substr(caminho.find_last_of("\\/") + 1);
+  return nome.substr(0, nome.rfind('.'));
+}
+
+ResultadoLinha Status(const char* status, bool interrompe = false) {
+  ResultadoLinha r;
+  r.status = status;
+  r.interrompe = interrompe;
+  return r;
+}
+
+// A work file to copy to its stored place, and the status when it cannot be.
+struct Armazenamento {
+  std::string de, para;
+  const char* erro;
+};
+
+// The end of an import: the question when the first stored file exists, then the copies.
+ResultadoLinha Armazena(const Pergunta& pergunta, const std::string& nomeLinha, const char* jaExiste,
+                        const std::vector<Armazenamento>& copias) {
+  ResultadoLinha r;
+  const std::string& armazenado = copias.front().para;
+  r.armazenado = NomeSemPastaEExtensao(armazenado);
+  int resposta = platform::kIdYes;
+  if (platform::FileExists(armazenado))
+    resposta = pergunta("O arquivo já existe!\r\n\r\nNOME: " + r.armazenado + "\r\n  TIPO: " + nomeLinha +
+                        "\r\n\r\nDeseja substituir?");
+  if (resposta == platform::kIdCancel) {
+    r.status = "Cancelado";
+    r.interrompe = true;
+    return r;
+  }
+  if (resposta == platform::kIdNo) {
+    r.status = jaExiste;
+    return r;
+  }
+  for (const Armazenamento& c : copias)
+    if (!CopiaArquivo(c.de, c.para)) {
+      r.status = c.erro;
+      return r;
+    }
+  r.status = "Importado";
+  r.importado = true;
+  return r;
+}
+
+ResultadoLinha ImportaMF(const std::string& caminho, const std::string& nomeLinha, const Pergunta& pergunta) {
+  auto id = LeBloco(caminho, 1, kIdentificacao);
+  if (!id) return Status("Erro ao ler (01)");
+  id->resize(kIdentificacao, '\0');
+  const auto modelo = ModeloMF(*id);
+  const std::string serie = id->substr(42, 8);
+  // Both parts become the stored file's name.
+  if (!modelo || !SoLetrasEDigitos(serie, false)) return Status("Inválido");
+  const std::string imp = CaminhoTemp("MF.imp");
+  if (!ExtraiBloco(imp, caminho, 3)) return Status("Erro ao ler (02)");
+  return Armazena(pergunta, nomeLinha, "Arquivo já existe",
+                  {{imp, ".\\mfd\\" + *modelo + "_" + serie + ".4", "Erro ao copiar"}});
+}
+
+ResultadoLinha ImportaMFD(const std::string& caminho, const std::string& nomeLinha, const Pergunta& pergunta) {
+  const std::string imp1 = CaminhoTemp("MFD1.imp"), imp2 = CaminhoTemp("MFD2.imp");
+  if (!ExtraiBloco(imp1, caminho, 1)) return Status("Erro ao ler (1)");
+  if (!ExtraiBloco(imp2, caminho, 2)) return Status("Erro ao ler (2)");
+  bool abriu = false;
+  const auto cabecalho = Primeiros(imp1, 12, abriu);
+  if (!abriu) return Status("Erro ao ler (3)");
+  if (!cabecalho || cabecalho->size() < 12) return Status("Erro ao ler (4)");
+  const std::string codigo = cabecalho->compare(0, 3, "\x16\x16\x16") == 0 ? cabecalho->substr(7, 5)
+                                                                            : cabecalho->substr(0, 5);
+  std::string modelo;
+  // A code of no known model gives no name a stored set can have.
+  if (!NomeModelo(codigo, modelo)) return Status("Inválido");
+  const auto textos = Primeiros(imp2, 1200, abriu);
+  if (!abriu) return Status("Erro ao ler (5)");
+  if (!textos) return Status("Erro ao ler (6)");
+  const std::string campo = CampoRegistro(*textos, 65, 21);
+  // The serial becomes the stored file's name: letters and digits only.
+  if (campo.size() < 20 || !SoLetrasEDigitos(campo.substr(12), false)) return Status("Erro ao ler (7)");
+  const std::string base = ".\\mfd\\" + modelo + "_" + campo.substr(12);
+  return Armazena(pergunta, nomeLinha, "Já existe",
+                  {{imp1, base + ".1", "Erro ao copiar (1)"}, {imp2, base + ".2", "Erro ao copiar (2)"}});
+}
+
+ResultadoLinha ImportaRZ(Driver& driver, const std::string& caminho, const std::string& nomeLinha,
+                         const Pergunta& pergunta) {
+  Arquivo f = Abre(caminho, "rb");
+  if (!f) return Status("Erro ao ler (1)");
+  std::string quadros;
+  std::vector<char> buffer(kPedaco);
+  for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), f.get())) > 0;) quadros.append(buffer.data(), n);
+  if (std::ferror(f.get())) return Status("Erro ao ler (2)");
+  f.reset();
+  const ResultadoBitmap b =
+      DesempacotaBitmapRZ(driver, reinterpret_cast<const unsigned char*>(quadros.data()), static_cast<int>(quadros.size()));
+  if (b.codigo != 0) return Status("Erro ao ler (3)");
+  return Armazena(pergunta, nomeLinha, "Já existe", {{CaminhoTemp("rz.bin"), b.mensagem, "Erro ao copiar"}});
+}
+
+// The ".MF" container of a set: kind header, image, then the identification in front.
+const char* ExportaMF(const std::string& container, const std::string& base, bool tdm) {
+  platform::RemoveFile(container);
+  std::array<char, kCabecalhoTipo> cabecalho{};
+  cabecalho[0] = tdm ? '2' : '3';
+  if (tdm && !LeDatasMFD(cabecalho, ".\\mfd\\" + base + ".1")) return "Erro 2";
+  if (!GravaBloco(container, cabecalho.data(), kCabecalhoTipo, false)) return "Erro 3";
+  if (!AnexaArquivo(container, ".\\mfd\\" + base + ".4", false)) return "Erro 4";
+  Identificacao id{};
+  if (!LeIdentificacaoMF(id, base)) return "Erro 5";
+  if (!InsereCabecalho(id, container)) return "Erro 6";
+  return nullptr;
+}
+
+const char* ExportaMFD(const std::string& container, const std::string& base) {
+  platform::RemoveFile(container);
+  if (!AnexaArquivo(container, ".\\mfd\\" + base + ".1", false)) return "Erro 7";
+  if (!AnexaArquivo(container, ".\\mfd\\" + base + ".2", false)) return "Erro 8";
+  if (platform::FileExists(".\\mfd\\" + base + ".3")) AnexaArquivo(container, ".\\mfd\\" + base + ".3", false);
+  return nullptr;
+}
+
+}  // namespace
+
+bool GravaBloco(const std::string& arquivo, const void* dados, uint32_t tamanho, bool semTamanho) {
+  Arquivo f = Abre(arquivo, "ab");
+  if (!f) return false;
+  if (!semTamanho) {
+    const uint8_t b[4] = {static_cast<uint8_t>(tamanho), static_cast<uint8_t>(tamanho >> 8),
+                          static_cast<uint8_t>(tamanho >> 16), static_cast<uint8_t>(tamanho >> 24)};
+    if (std::fwrite(b, 1, 4, f.get()) != 4) return false;
+  }
+  if (tamanho > 0 && std::fwrite(dados, 1, tamanho, f.get()) != tamanho) return false;
+  return std::fclose(f.release()) == 0;
+}
+
+std::optional<std::string> LeBloco(const std::string& arquivo, int n, size_t maximo) {
+  Arquivo f = Abre(arquivo, "rb");
+  if (!f) return std::nullopt;
+  const auto tamanho = PosicionaBloco(f.get(), n);
+  if (!tamanho) return std::nullopt;
+  std::string dados(std::min<size_t>(*tamanho, maximo), '\0');
+  if (std::fread(dados.data(), 1, dados.size(), f.get()) != dados.size()) return std::nullopt;
+  return dados;
+}
+
+bool AnexaArquivo(const std::string& container, const std::string& arquivo, bool semTamanho) {
+  Arquivo de = Abre(arquivo, "rb");
+  if (!de) return false;
+  const auto tamanho = Tamanho(de.get());
+  if (!tamanho || *tamanho == 0 || *tamanho > UINT32_MAX) return false;
+  Arquivo para = Abre(container, "ab");
+  if (!para) return false;
+  if (!semTamanho) {
+    const uint32_t t = static_cast<uint32_t>(*tamanho);
+    const uint8_t b[4] = {static_cast<uint8_t>(t), static_cast<uint8_t>(t >> 8), static_cast<uint8_t>(t >> 16),
+                          static_cast<uint8_t>(t >> 24)};
+    if (std::fwrite(b, 1, 4, para.get()) != 4) return false;
+  }
+  if (!Copia(de.get(), para.get(), *tamanho)) return false;
+  return std::fclose(para.release()) == 0;
+}
+
+bool ExtraiBloco(const std::string& destino, const std::string& container, int n) {
+  Arquivo de = Abre(container, "rb");
+  if (!de) return false;
+  const auto tamanho = PosicionaBloco(de.get(), n);
+  if (!tamanho) return false;
+  Arquivo para = Abre(destino, "wb");
+  if (!para || !Copia(de.get(), para.get(), *tamanho)) return false;
+  return std::fclose(para.release()) == 0;
+}
+
+bool InsereCabecalho(const Identificacao& id, const std::string& container) {
+  const std::string tmp = CaminhoTemp("tmp.bin");
+  platform::RemoveFile(tmp);
+  const bool ok = GravaBloco(tmp, id.data(), static_cast<uint32_t>(id.size()), false) &&
+                  AnexaArquivo(tmp, container, true) && CopiaArquivo(tmp, container);
+  platform::RemoveFile(tmp);
+  return ok;
+}
+
+bool LeIdentificacaoMF(Identificacao& id, const std::string& base) {
+  bool abriu = false;
+  const auto cabecalho = Primeiros(".\\mfd\\" + base + ".4", 256, abriu);
+  if (!cabecalho || cabecalho->size() < 256) return false;
+  id.fill('\0');
+  std::memcpy(id.data(), cabecalho->data() + 20, 20);
+  std::memcpy(id.data() + 30, cabecalho->data() + 144, 20);
+  return true;
+}
+
+std::string NomeContainer(const std::string& pasta, const std::string& base, const std::string& data,
+                          const std::string& extensao) {
+  const auto parte = [&data](size_t i) { return data.size() >= i + 2 ? data.substr(i, 2) : std::string(); };
+  const std::string cauda = base.size() > 6 ? base.substr(base.size() - 6) : base;
+  return pasta + cauda + "_20" + parte(6) + parte(3) + parte(0) + "_" + parte(9) + parte(12) + parte(15) + extensao;
+}
+
+ResultadoLinha ExportaConjunto(const std::string& pasta, const std::string& base, const std::string& tipo,
+                               const std::string& data, const Pergunta& pergunta) {
+  const bool mf = tipo == "MF" || tipo == "TDM", mfd = tipo == "MFD" || tipo == "TDM";
+  const std::string containerMF = NomeContainer(pasta, base, data, ".MF");
+  const std::string containerMFD = NomeContainer(pasta, base, data, ".MFD");
+  if ((mf && platform::FileExists(containerMF)) || (tipo == "MFD" && platform::FileExists(containerMFD))) {
+    const int resposta = pergunta("Arquivo\r\n" + base + "\r\n já exportado!\r\nDeseja substituir?");
+    if (resposta == platform::kIdNo) return Status("Arquivo já exportado");
+    if (resposta == platform::kIdCancel) return Status("Interrompido", true);
+  }
+  if (tipo == "RZ" && !CopiaArquivo(".\\mfd\\" + base + ".5", NomeContainer(pasta, base, data, ".RZ")))
+    return Status("Erro 1");
+  if (mf)
+    if (const char* erro = ExportaMF(containerMF, base, tipo == "TDM")) return Status(erro);
+  if (mfd)
+    if (const char* erro = ExportaMFD(containerMFD, base)) return Status(erro);
+  return Status("Exportado");
+}
+
+ResultadoLinha ImportaContainer(Driver& driver, const std::string& caminho, const std::string& tipo,
+                                const std::string& nomeLinha, const Pergunta& pergunta) {
+  try {
+    CriaPasta(CaminhoTemp(""));
+    CriaPasta(".\\mfd\\");
+    if (tipo == "MF") return ImportaMF(caminho, nomeLinha, pergunta);
+    if (tipo == "MFD") return ImportaMFD(caminho, nomeLinha, pergunta);
+    if (tipo == "RZ") return ImportaRZ(driver, caminho, nomeLinha, pergunta);
+  } catch (const std::exception&) {
+  }
+  return Status("Falha");
+}
+
+}  // namespace kestro::ordalix

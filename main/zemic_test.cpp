@@ -1,0 +1,242 @@
+// The Zemic containers: chunks bound by the file that holds them, the layout an export
+// writes from a sample set, and the status of every way an import can fail, with the names
+// it makes checked before anything is written.
+#include "main/zemic.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "platform/msgbox.h"
+#include "testing/files.h"
+#include "testing/ordalix_falsos.h"
+
+namespace kestro::ordalix {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Comprimento(uint32_t n) {
+  return std::string{static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16),
+                     static_cast<char>(n >> 24)};
+}
+std::string Bloco(const std::string& dados) { return Comprimento(static_cast<uint32_t>(dados.size())) + dados; }
+
+// Every file under the working folder, but the work files of ".\temp\".
+std::set<std::string> Arquivos() {
+  std::set<std::string> nomes;
+  for (const auto& e : fs::recursive_directory_iterator("."))
+    if (e.is_regular_file() && e.path().string().rfind("./temp/", 0) != 0) nomes.insert(e.path().string());
+  return nomes;
+}
+
+TEST(ZemicTest, ChunksAreBoundByTheFileThatHoldsThem) {
+  ASSERT_TRUE(GravaBloco("c.bin", "abc", 3, false));
+  ASSERT_TRUE(GravaBloco("c.bin", "", 0, false));
+  ASSERT_TRUE(GravaBloco("c.bin", "defgh", 5, false));
+  EXPECT_EQ(LeBloco("c.bin", 1, 10), "abc");
+  EXPECT_EQ(LeBloco("c.bin", 2, 10), "");
+  EXPECT_EQ(LeBloco("c.bin", 3, 2), "de");
+  EXPECT_FALSE(LeBloco("c.bin", 4, 10));
+  EXPECT_FALSE(LeBloco("nenhum.bin", 1, 10));
+  ASSERT_TRUE(ExtraiBloco("d.bin", "c.bin", 3));
+  EXPECT_EQ(testkit::ReadFile("d.bin"), "defgh");
+
+  // A length past the end of the file, however the file goes on, and a cut length.
+  testkit::WriteFile("grande.bin", Comprimento(0xFFFFFFFF) + std::string(100, 'x'));
+  EXPECT_FALSE(LeBloco("grande.bin", 1, 60));
+  EXPECT_FALSE(LeBloco("grande.bin", 2, 60));
+  EXPECT_FALSE(ExtraiBloco("e.bin", "grande.bin", 1));
+  EXPECT_FALSE(fs::exists("e.bin"));
+  testkit::WriteFile("cortado.bin", Bloco("abc") + "\x05\x00");
+  EXPECT_FALSE(LeBloco("cortado.bin", 2, 60));
+  testkit::WriteFile("curto.bin", Comprimento(10) + "abc");
+  EXPECT_FALSE(LeBloco("curto.bin", 1, 2));
+
+  // An empty file is no chunk; a header goes in front of what is there.
+  testkit::WriteFile("vazio.bin", "");
+  EXPECT_FALSE(AnexaArquivo("c.bin", "vazio.bin", false));
+  fs::create_directories("temp");
+  Identificacao id{};
+  id[0] = 'Q';
+  ASSERT_TRUE(InsereCabecalho(id, "c.bin"));
+  EXPECT_EQ(testkit::ReadFile("c.bin"), Bloco(std::string(id.data(), 60)) + Bloco("abc") + Bloco("") + Bloco("defgh"));
+  EXPECT_FALSE(fs::exists("temp/tmp.bin"));
+}
+
+class ZemicExporta : public testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " mfd QM510_12345678";
+    ASSERT_EQ(std::system(comando.c_str()), 0);
+    fs::create_directories("exp");
+    fs::create_directories("temp");
+  }
+  ResultadoLinha Exporta(const std::string& tipo, int resposta = platform::kIdYes) {
+    perguntas_.clear();
+    return ExportaConjunto("exp/", "QM510_12345678", tipo, "25/12/10 09:30:07", [&](const std::string& t) {
+      perguntas_.push_back(t);
+      return resposta;
+    });
+  }
+  std::vector<std::string> perguntas_;
+};
+
+TEST_F(ZemicExporta, AFiscalMemoryAndDetailTapeSet) {
+  ASSERT_EQ(Exporta("TDM").status, "Exportado");
+  EXPECT_TRUE(perguntas_.empty());
+  const std::string mf = "exp/345678_20101225_093007.MF", mfd = "exp/345678_20101225_093007.MFD";
+  const std::string imagem = testkit::ReadFile("mfd/QM510_12345678.4");
+  const std::string fluxo1 = testkit::ReadFile("mfd/QM510_12345678.1");
+  std::string id(60, '\0');
+  id.replace(0, 20, imagem.substr(20, 20));
+  id.replace(30, 20, imagem.substr(144, 20));
+  std::string cabecalho(20, '\0');
+  cabecalho[0] = '2';
+  // The stream begins with three 0x16 bytes: its dates stand seven bytes further on.
+  ASSERT_EQ(fluxo1.substr(0, 3), "\x16\x16\x16");
+  cabecalho.replace(2, 8, fluxo1.substr(204, 8));
+  cabecalho.replace(11, 8, fluxo1.substr(212, 8));
+  EXPECT_EQ(testkit::ReadFile(mf), Bloco(id) + Bloco(cabecalho) + Bloco(imagem));
+  EXPECT_EQ(testkit::ReadFile(mfd), Bloco(fluxo1) + Bloco(testkit::ReadFile("mfd/QM510_12345678.2")) +
+                                        Bloco(testkit::ReadFile("mfd/QM510_12345678.3")));
+
+  // The same set again: the question, then the operator's answer.
+  EXPECT_EQ(Exporta("TDM", platform::kIdNo).status, "Arquivo já exportado");
+  EXPECT_EQ(perguntas_, std::vector<std::string>({"Arquivo\r\nQM510_12345678\r\n já exportado!\r\nDeseja substituir?"}));
+  const ResultadoLinha cancelado = Exporta("MFD", platform::kIdCancel);
+  EXPECT_EQ(cancelado.status, "Interrompido");
+  EXPECT_TRUE(cancelado.interrompe);
+
+  // Without the status member the detail tape goes in two chunks; a fiscal memory of kind
+  // "MF" carries "3" and no dates.
+  fs::remove("mfd/QM510_12345678.3");
+  ASSERT_EQ(Exporta("MFD").status, "Exportado");
+  EXPECT_EQ(LeBloco(mfd, 3, 10), std::nullopt);
+  ASSERT_EQ(Exporta("MF").status, "Exportado");
+  EXPECT_EQ(LeBloco(mf, 2, 20), "3" + std::string(19, '\0'));
+}
+
+TEST_F(ZemicExporta, AZReportAndTheErrorsOfEachPart) {
+  testkit::WriteFile("mfd/QM510_12345678.5", "quadros");
+  ASSERT_EQ(Exporta("RZ").status, "Exportado");
+  ASSERT_EQ(Exporta("RZ").status, "Exportado");  // copied again without a question
+  EXPECT_TRUE(perguntas_.empty());
+  EXPECT_EQ(testkit::ReadFile("exp/345678_20101225_093007.RZ"), "quadros");
+
+  const struct {
+    const char* apaga;
+    const char* tipo;
+    const char* status;
+  } casos[] = {
+      {"mfd/QM510_12345678.5", "RZ", "Erro 1"},  {"mfd/QM510_12345678.1", "TDM", "Erro 2"},
+      {"mfd/QM510_12345678.4", "MF", "Erro 4"},  {"mfd/QM510_12345678.1", "MFD", "Erro 7"},
+      {"mfd/QM510_12345678.2", "MFD", "Erro 8"},
+  };
+  for (const auto& c : casos) {
+    SetUp();
+    fs::remove_all("exp");
+    fs::create_directories("exp");
+    fs::remove(c.apaga);
+    EXPECT_EQ(Exporta(c.tipo).status, c.status) << c.apaga;
+  }
+  SetUp();
+  testkit::WriteFile("mfd/QM510_12345678.4", std::string(255, 'x'));  // too short for its identification
+  EXPECT_EQ(Exporta("MF", platform::kIdYes).status, "Erro 5");
+}
+
+// An ".MF" container: identification, kind header, image.
+std::string ContainerMF(const std::string& modelo, const std::string& serie, const std::string& imagem = "IMAGEM") {
+  std::string id(60, '\0');
+  id.replace(0, modelo.size(), modelo);
+  id.replace(42, serie.size(), serie);
+  return Bloco(id) + Bloco(std::string(20, '\0')) + Bloco(imagem);
+}
+
+// Stream 2 with the serial-number field (65) as given.
+std::string Fluxo2(const std::string& campo65) {
+  std::string f;
+  for (int i = 1; i < 65; ++i) f += "x\xFF";
+  return f + campo65 + "\xFF" + "fim\xFF";
+}
+
+TEST(ZemicImporta, EveryStatusAndNothingWrittenOutsideTheCaptures) {
+  fs::create_directories("mfd");
+  fs::create_directories("temp");
+  testkit::DriverFalso driver;
+  const std::string fluxo1 = "\x16\x16\x16" "0000" "10053" "RESTO";
+  const struct {
+    const char* tipo;
+    std::string container;
+    const char* status;
+    const char* armazenado;
+  } casos[] = {
+      {"MF", ContainerMF("QM510               ", "12345678"), "Importado", "QM510_12345678"},
+      {"MF", ContainerMF("QM720 L", "87654321"), "Importado", "QM720_L_87654321"},
+      {"MF", ContainerMF("MFD", "00000001"), "Importado", "MFD_00000001"},
+      {"MF", ContainerMF("MFDX", "00000001"), "Inválido", ""},
+      {"MF", ContainerMF("OUTRO", "00000001"), "Inválido", ""},
+      {"MF", ContainerMF("QM51/../x", "12345678"), "Inválido", ""},
+      {"MF", ContainerMF("QM510", "1234/../"), "Inválido", ""},
+      {"MF", Comprimento(0xFFFFFFFF) + std::string(100, 'x'), "Erro ao ler (01)", ""},
+      {"MF", ContainerMF("QM510", "12345678").substr(0, 64 + 24), "Erro ao ler (02)", ""},
+      {"MFD", Bloco(fluxo1) + Bloco(Fluxo2("QM051000000012345679")) + Bloco("status"), "Importado",
+       "QM510_12345679"},
+      {"MFD", Comprimento(0xFFFFFFFF) + fluxo1, "Erro ao ler (1)", ""},
+      {"MFD", Bloco(fluxo1), "Erro ao ler (2)", ""},
+      {"MFD", Bloco("10053") + Bloco(Fluxo2("QM051000000012345679")), "Erro ao ler (4)", ""},
+      {"MFD", Bloco("99999ABCDEFGH") + Bloco(Fluxo2("QM051000000012345679")), "Inválido", ""},
+      {"MFD", Bloco(fluxo1) + Bloco(Fluxo2("QM05100000001234567")), "Erro ao ler (7)", ""},
+      {"MFD", Bloco(fluxo1) + Bloco(Fluxo2("QM0510000000../../xy")), "Erro ao ler (7)", ""},
+      {"RZ", "", "Erro ao ler (3)", ""},
+  };
+  int n = 0;
+  for (const auto& c : casos) {
+    const std::set<std::string> antes = Arquivos();
+    const std::string caminho = "c" + std::to_string(++n) + "." + c.tipo;
+    testkit::WriteFile(caminho, c.container);
+    const ResultadoLinha r =
+        ImportaContainer(driver, caminho, c.tipo, "c", [](const std::string&) { return platform::kIdYes; });
+    EXPECT_EQ(r.status, c.status) << caminho;
+    EXPECT_EQ(r.armazenado, c.armazenado) << caminho;
+    EXPECT_EQ(r.importado, std::string(c.status) == "Importado") << caminho;
+    std::set<std::string> novos = Arquivos();
+    for (const auto& a : antes) novos.erase(a);
+    novos.erase("./" + caminho);
+    for (const auto& a : novos) EXPECT_EQ(a.rfind("./mfd/" + std::string(c.armazenado) + ".", 0), 0u) << caminho << ": " << a;
+  }
+  // The detail tape's status chunk is not taken; the stored streams are the chunks.
+  EXPECT_EQ(testkit::ReadFile("mfd/QM510_12345679.1"), fluxo1);
+  EXPECT_FALSE(fs::exists("mfd/QM510_12345679.3"));
+  EXPECT_EQ(testkit::ReadFile("mfd/QM720_L_87654321.4"), "IMAGEM");
+}
+
+TEST(ZemicImporta, TheReplaceQuestion) {
+  fs::create_directories("mfd");
+  testkit::DriverFalso driver;
+  testkit::WriteFile("c.MF", ContainerMF("QM510", "12345678", "NOVA"));
+  testkit::WriteFile("mfd/QM510_12345678.4", "ANTIGA");
+  std::string pergunta;
+  const auto responde = [&pergunta](int resposta) {
+    return [&pergunta, resposta](const std::string& t) {
+      pergunta = t;
+      return resposta;
+    };
+  };
+  ResultadoLinha r = ImportaContainer(driver, "c.MF", "MF", "c", responde(platform::kIdNo));
+  EXPECT_EQ(r.status, "Arquivo já existe");
+  EXPECT_EQ(pergunta, "O arquivo já existe!\r\n\r\nNOME: QM510_12345678\r\n  TIPO: c\r\n\r\nDeseja substituir?");
+  r = ImportaContainer(driver, "c.MF", "MF", "c", responde(platform::kIdCancel));
+  EXPECT_EQ(r.status, "Cancelado");
+  EXPECT_TRUE(r.interrompe);
+  EXPECT_EQ(testkit::ReadFile("mfd/QM510_12345678.4"), "ANTIGA");
+  r = ImportaContainer(driver, "c.MF", "MF", "c", responde(platform::kIdYes));
+  EXPECT_EQ(r.status, "Importado");
+  EXPECT_EQ(testkit::ReadFile("mfd/QM510_12345678.4"), "NOVA");
+}
+
+}  // namespace
+}  // namespace kestro::ordalix

@@ -1,0 +1,357 @@
+// The detail-tape download. Frames are gathered from what has arrived on the port, each
+// wait bounded; the stream goes to RETORNO.TXT of the configured Path and is read back
+// from there. The command goes out through the status-checked transport without an answer
+// read, so the first frame stays on the line for the reception.
+#include "mfd/download_mfd.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/config_view.h"
+#include "link/serial_link.h"
+#include "link/transport.h"
+#include "link/transport_log.h"
+#include "mfd/comandos_mfd.h"
+#include "mfd/decoder_thread.h"
+#include "mfd/estado_decodificador.h"
+#include "mfd/recepcao.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+
+namespace kestro::mfd {
+namespace {
+
+constexpr uint8_t kAck = 0x06, kNack = 0x15;
+constexpr size_t kMaximoQuadro = 65534;
+// The first two blocks are completed in a 2500-byte buffer: at most 2498 data bytes each.
+constexpr size_t kMaximoBlocoCabecalho = 2498;
+constexpr size_t kCompletaNumerico = 49;
+constexpr size_t kCompletaTexto = 21;
+
+struct FechaArquivo {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using Arquivo = std::unique_ptr<std::FILE, FechaArquivo>;
+
+Arquivo Abre(const std::string& caminho, const char* modo) {
+  return Arquivo(std::fopen(platform::ResolvePath(caminho).c_str(), modo));
+}
+
+std::string NaPasta(const char* nome) { return std::string(kPastaTrabalho) + nome; }
+
+bool Envia(uint8_t byte) { return Kestro_Comunic_EscreverSerial(&byte, 1) == 1; }
+
+// Gathers n bytes; false when the line stays silent for the data bound.
+bool LeDados(uint8_t* destino, size_t n) {
+  const int polls = TemporizacaoDownloadMFD().pollsDados;
+  size_t lidos = 0;
+  while (lidos < n) {
+    LogFormato("%zu", n - lidos);
+    LogTexto(" antes de Ler a porta Serial");
+    const size_t veio = LePedacoSerial(destino + lidos, n - lidos, polls);
+    LogTexto(" apos ler a porta serial");
+    if (veio == 0) return false;
+    lidos += veio;
+  }
+  return true;
+}
+
+// A COO as the command takes it: six characters, '0'-filled on the left; a longer one keeps
+// its first six. Only digits.
+std::optional<std::string> Coo(const char* texto) {
+  if (texto == nullptr || texto[0] == '\0') return std::nullopt;
+  std::string s(texto, strnlen(texto, 64));
+  for (char c : s)
+    if (c < '0' || c > '9') return std::nullopt;
+  if (s.size() > 6) s.resize(6);
+  return std::string(6 - s.size(), '0') + s;
+}
+
+// A date's digits, separators removed: exactly DDMMYY.
+std::optional<std::string> Data(const char* texto) {
+  if (texto == nullptr) return std::nullopt;
+  std::string digitos;
+  for (const char* p = texto; *p != '\0' && digitos.size() <= 8; ++p)
+    if (*p >= '0' && *p <= '9') digitos += *p;
+  if (digitos.size() != 6) return std::nullopt;
+  return digitos;
+}
+
+std::string DataLeitura(const std::string& ddmmyy) {
+  return "20" + ddmmyy.substr(4, 2) + ddmmyy.substr(2, 2) + ddmmyy.substr(0, 2);
+}
+
+// A register read by its width: the answer is ':' and four characters, the register's
+// characters and CR, and the transport takes no answer of another length.
+std::optional<std::string> LeRegistro(int numero, size_t largura) {
+  return LeRegistrador(numero, static_cast<int>(5 + largura + 1), largura);
+}
+
+// Characters de..de+n-1 (1-based) of a register, or the value for "not read".
+std::string Campo(const std::optional<std::string>& registro, size_t de, size_t n, const char* semLeitura) {
+  if (!registro || registro->size() < de - 1 + n) return semLeitura;
+  return registro->substr(de - 1, n);
+}
+
+std::string Oito(const std::string& s) {
+  std::string r = s.substr(0, 8);
+  return r + std::string(8 - r.size(), '0');
+}
+
+struct Bloco {
+  uint16_t cabecalho = 0;
+  std::vector<uint8_t> dados;
+};
+
+bool LeBloco(std::FILE* f, Bloco& b) {
+  uint8_t h[2];
+  if (std::fread(h, 1, 2, f) != 2) return false;
+  b.cabecalho = static_cast<uint16_t>(h[0] << 8 | h[1]);
+  const size_t n = b.cabecalho & 0x7FFF;
+  if (n > kMaximoBlocoCabecalho) return false;
+  b.dados.resize(n);
+  return std::fread(b.dados.data(), 1, n, f) == n;
+}
+
+bool EscreveBloco(std::FILE* f, uint16_t cabecalho, const std::vector<uint8_t>& dados, const std::string& mais) {
+  const uint8_t h[2] = {static_cast<uint8_t>(cabecalho >> 8), static_cast<uint8_t>(cabecalho & 0xFF)};
+  return std::fwrite(h, 1, 2, f) == 2 && std::fwrite(dados.data(), 1, dados.size(), f) == dados.size() &&
+         std::fwrite(mais.data(), 1, mais.size(), f) == mais.size();
+}
+
+}  // namespace
+
+TemporizacaoDownload& TemporizacaoDownloadMFD() {
+  static TemporizacaoDownload t;
+  return t;
+}
+
+int Kestro_MFD_RecebeDownload() {
+  const TemporizacaoDownload& t = TemporizacaoDownloadMFD();
+  LogTexto("Entrada da Funcao : Kestro_MFD_EscrevePDFArquivo");
+  if (!Kestro_Comunic_CriaArquivoRetorno()) {
+    LogTexto("ERRO: Erro ao Abrir Arquivo Retorno");
+    return 0;
+  }
+  LogTexto("Atualizando status do comando");
+  LogTexto("Recebendo resposta do ECF e Gravando no Arquivo");
+  std::vector<uint8_t> quadro(kMaximoQuadro + 2);
+  uint8_t esperado = 0;
+  int repeticoes = 0;
+  bool ok = true;
+  for (;;) {
+    // A byte that does not come reads as 0: a silent printer ends the transfer at once.
+    uint8_t inicio = 0;
+    for (int i = 0; i < 5; ++i) {
+      inicio = 0;
+      LeByteSerial(inicio, t.pollsByte);
+      if (inicio == ':') break;
+    }
+    uint8_t sequencia = 0, alto = 0, baixo = 0;
+    LeByteSerial(sequencia, t.pollsByte);
+    if (sequencia != esperado) {
+      LogFormato("Sequencia %u fora de ordem, esperada %u", sequencia, esperado);
+      ok = false;
+      break;
+    }
+    LeByteSerial(alto, t.pollsByte);
+    LogTexto(" Antes de Chamar a RceberRespostaECFZ");
+    LeByteSerial(baixo, t.pollsByte);
+    LogTexto(" Apos   Chamar a RceberRespostaECFZ");
+    const size_t n = static_cast<size_t>(alto) << 8 | baixo;
+    if (n == 0) break;
+    if (n > kMaximoQuadro || !LeDados(quadro.data(), n + 2)) {
+      LogFormato("Quadro de %zu bytes nao recebido", n);
+      ok = false;
+      break;
+    }
+    uint8_t x = inicio ^ sequencia ^ alto ^ baixo;
+    for (size_t i = 0; i < n + 2; ++i) x ^= quadro[i];
+    Kestro_Comunic_LimpaSerial();
+    if (x == 0) {
+      if (Kestro_Comunic_EscreverRetorno(quadro.data(), n) != 1) {
+        ok = false;
+        break;
+      }
+      ++esperado;
+      repeticoes = 0;
+      LogTexto(" Antes de mandar o ACK");
+      const bool enviado = Envia(kAck);
+      LogTexto(" Apos Mandar o ACK");
+      if (!enviado) {
+        ok = false;
+        break;
+      }
+    } else {
+      LogTexto(" Antes de mandar o NACK");
+      const bool enviado = Envia(kNack);
+      LogTexto(" Apos Mandar o NACK");
+      if (!enviado || ++repeticoes > t.repeticoesQuadro) {
+        ok = false;
+        break;
+      }
+    }
+  }
+  FechaArquivoRetorno();
+  if (!ok) return 0;
+
+  const std::string retorno = CaminhoRetorno();
+  const int64_t tamanho = TamanhoArquivo(retorno);
+  LogTexto(" Tamnaho");
+  LogFormato("%lld", static_cast<long long>(tamanho));
+  if (tamanho == 0) {
+    platform::ShowMessageBox("Não há dados na MFD neste período!", "Zemic Kestro",
+                             platform::kMbOk | platform::kMbIconInformation);
+    return 0;
+  }
+  // The body without its 20 leading and 9 closing bytes, as the Z command keeps it.
+  if (tamanho < 29 || !CopiaTrecho(retorno, NaPasta("ArquivoLimpo.bin"), 20, static_cast<uint64_t>(tamanho - 29))) {
+    LogTexto(" Return False porque nao leu nada do arquivo");
+    return 0;
+  }
+  return 1;
+}
+
+int Kestro_MFD_CompletaCabecalhoDownload(const char* arquivo) {
+  if (arquivo == nullptr) return 0;
+  Arquivo entrada = Abre(arquivo, "rb");
+  Bloco numerico, texto;
+  if (!entrada || !LeBloco(entrada.get(), numerico) || !LeBloco(entrada.get(), texto)) return 0;
+  // The first block is numeric and the second the texts; anything else is no download stream.
+  if ((numerico.cabecalho & 0x8000) != 0 || (texto.cabecalho & 0x8000) == 0) return 0;
+
+  // The serial number follows the 64th text of the header; when it is the printer's own
+  // (register 078), the header is completed from the printer's registers.
+  size_t posicao = 0;
+  int ff = 0;
+  for (size_t i = 0; i < texto.dados.size() && ff < 64; ++i)
+    if (texto.dados[i] == 0xFF && ++ff == 64) posicao = i + 1;
+  if (ff < 64) return 0;
+  std::optional<std::string> r094, r080, r093, r085;
+  const std::optional<std::string> r078 = LeRegistro(78, 20);
+  if (r078 && posicao + 20 <= texto.dados.size() &&
+      std::memcmp(texto.dados.data() + posicao, r078->data(), 20) == 0) {
+    r094 = LeRegistro(94, 2);
+    r080 = LeRegistro(80, 20);
+    r093 = LeRegistro(93, 21);
+    r085 = LeRegistro(85, 21);
+  }
+  std::string usuario = r094 ? r094->substr(0, 2) : "00";
+  for (char& c : usuario)
+    if (c == ' ') c = '0';
+  usuario = std::string(2 - usuario.size(), '0') + usuario;
+  const EstadoDecodificador& e = EstadoMFD();
+  const std::string completaNumerico = Campo(r085, 1, 8, "00000000") + Campo(r085, 9, 6, "000000") + usuario +
+                                       Campo(r093, 1, 8, "00000000") + Campo(r093, 9, 6, "000000") +
+                                       Campo(r093, 19, 3, "000") + Oito(e.Dados.LeituraIni) +
+                                       Oito(e.Dados.LeituraFim);
+  std::string marca = r080 ? r080->substr(0, 20) : std::string();
+  marca.resize(20, ' ');
+  const std::string completaTexto = marca + '\xFF';
+
+  const std::string temporario = NaPasta("temp.bin");
+  {
+    Arquivo saida = Abre(temporario, "wb");
+    if (!saida) return 0;
+    const uint16_t h1 = static_cast<uint16_t>(numerico.dados.size() + kCompletaNumerico);
+    const uint16_t h2 = static_cast<uint16_t>((texto.dados.size() + kCompletaTexto) | 0x8000);
+    if (!EscreveBloco(saida.get(), h1, numerico.dados, completaNumerico) ||
+        !EscreveBloco(saida.get(), h2, texto.dados, completaTexto))
+      return 0;
+    std::vector<char> pedaco(2500);
+    for (;;) {
+      const size_t n = std::fread(pedaco.data(), 1, pedaco.size(), entrada.get());
+      if (n > 0 && std::fwrite(pedaco.data(), 1, n, saida.get()) != n) return 0;
+      if (n < pedaco.size()) break;
+    }
+    if (std::ferror(entrada.get()) || std::fclose(saida.release()) != 0) return 0;
+  }
+  entrada.reset();
+  return platform::CopyFileTo(temporario, arquivo, true) ? 1 : 0;
+}
+
+}  // namespace kestro::mfd
+
+using namespace kestro;
+using namespace kestro::mfd;
+
+KESTRO_EXPORT int Kestro_MFD_DownloadMemoriaFiscal(const char* primeiro, const char* ultimo, int tipo) {
+  EstadoDecodificador& e = EstadoMFD();
+  // The reading interval is the decoder's: a download never overlaps a decode.
+  if (TrabalhoEmCurso()) {
+    LogTexto("Download recusado: decodificacao em andamento");
+    return 0;
+  }
+  e.Dados.LeituraIni.clear();
+  e.Dados.LeituraFim.clear();
+  e.TipoIntervaloMFD = tipo;
+  Kestro_Comunic_LimpaSerial();
+  LogTexto("Entrada da Funcao Kestro_MFD_LeituraMemoriaFiscal");
+
+  const auto de = tipo == 1 ? Coo(primeiro) : Data(primeiro);
+  const auto ate = tipo == 1 ? Coo(ultimo) : Data(ultimo);
+  if (!de || !ate) {
+    LogTexto("Saida da Funcao Kestro_MFD_LeituraMemoriaFiscal por Intervalo Invalido");
+    return 0;
+  }
+  std::string comando = "\x1C" "R\xC9";
+  comando += tipo == 1 ? "0072" : "0071";
+  comando += *de + *ate;
+  if (tipo == 1) {
+    e.Dados.LeituraIni = "00" + *de;
+    e.Dados.LeituraFim = "00" + *ate;
+  } else {
+    e.Dados.LeituraIni = DataLeitura(*de);
+    e.Dados.LeituraFim = DataLeitura(*ate);
+  }
+  LogFormato("Comando de Download %s", comando.c_str());
+
+  // No answer is read after the command: its answer is the frames. The transport clears
+  // SemResposta only when the command went out.
+  SemResposta() = true;
+  const int enviado = EnviaComandoComXor(reinterpret_cast<const uint8_t*>(comando.data()), comando.size());
+  const bool saiu = !SemResposta();
+  SemResposta() = false;
+  if (enviado != 1 || !saiu) {
+    LogTexto("Saida da Funcao Kestro_MFD_LeituraMemoriaFiscal: comando nao enviado");
+    return 0;
+  }
+  const int recebido = Kestro_MFD_RecebeDownload();
+  Envia(kAck);
+  if (recebido != 1) return 0;
+  const std::string retorno = CaminhoRetorno();
+  if (Kestro_MFD_CompletaCabecalhoDownload(retorno.c_str()) != 1) return 0;
+  return Kestro_MFD_LeituraMF_SeparaAlfaNumerico(retorno.c_str());
+}
+
+KESTRO_EXPORT int Kestro_MFD_LeituraMF_SeparaAlfaNumerico(const char* arquivo) {
+  if (arquivo == nullptr) return 0;
+  const std::string nome1 = NaPasta("MFD1.bin"), nome2 = NaPasta("MFD2.bin");
+  platform::RemoveFile(nome1);
+  platform::RemoveFile(nome2);
+  Arquivo entrada = Abre(arquivo, "rb");
+  Arquivo mfd1 = Abre(nome1, "wb");
+  Arquivo mfd2 = Abre(nome2, "wb");
+  if (!entrada || !mfd1 || !mfd2) return 0;
+  std::vector<uint8_t> bloco(65536);
+  for (;;) {
+    uint8_t h[2];
+    const size_t veio = std::fread(h, 1, 2, entrada.get());
+    if (veio == 0) break;
+    if (veio != 2) return 0;  // a header cut in half
+    const bool texto = (h[0] & 0x80) != 0;
+    const size_t n = (static_cast<size_t>(h[0] & 0x7F) << 8) | h[1];
+    const size_t lidos = std::fread(bloco.data(), 1, n, entrada.get());
+    std::FILE* alvo = texto ? mfd2.get() : mfd1.get();
+    if (std::fwrite(bloco.data(), 1, lidos, alvo) != lidos) return 0;
+    // A cut last block keeps what arrived, and the split is not reported as whole.
+    if (lidos != n) return 0;
+  }
+  const bool fechou1 = std::fclose(mfd1.release()) == 0;
+  const bool fechou2 = std::fclose(mfd2.release()) == 0;
+  return !std::ferror(entrada.get()) && fechou1 && fechou2 ? 1 : 0;
+}

@@ -1,0 +1,255 @@
+// The detail-tape download end to end: the fake printer on a pseudo-terminal serves a
+// capture made by the capture writer in acknowledged frames; the driver completes its
+// header from the printer's registers, splits it, and the real decoder reads the result.
+#include "mfd/download_mfd.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mfd/dados_impressora.h"
+#include "mfd/decoder_mfd.h"
+#include "mfd/decoder_thread.h"
+#include "mfd/estado_decodificador.h"
+#include "platform/msgbox.h"
+#include "testing/capture_writer.h"
+#include "testing/fake_memory.h"
+#include "testing/files.h"
+#include "testing/link_fixture.h"
+
+using namespace testkit;
+using namespace std::string_literals;
+
+namespace {
+
+constexpr uint32_t kCarimbo = 318248430;  // 31/01/2010 10:20:30
+
+class Download : public LinkFixture {
+ protected:
+  void SetUp() override {
+    LinkFixture::SetUp();
+    salvo_ = kestro::mfd::TemporizacaoDownloadMFD();
+    kestro::mfd::TemporizacaoDownloadMFD().pollsByte = 3;
+    kestro::mfd::TemporizacaoDownloadMFD().pollsDados = 10;
+    std::filesystem::create_directories("Arquivos de Trabalho");
+    platform::SetMessageBoxHandler([this](std::string_view text, std::string_view caption, unsigned) {
+      avisos_.push_back(std::string(caption) + ": " + std::string(text));
+      return platform::kIdOk;
+    });
+  }
+  void TearDown() override {
+    platform::SetMessageBoxHandler(nullptr);
+    kestro::mfd::TemporizacaoDownloadMFD() = salvo_;
+    LinkFixture::TearDown();
+  }
+
+  FakePrinter& Printer510() { return Connected(FakeModel::QM510, "QM510"); }
+
+  std::vector<std::string> avisos_;
+
+ private:
+  kestro::mfd::TemporizacaoDownload salvo_;
+};
+
+CabecalhoCaptura Cabecalho() {
+  CabecalhoCaptura c;
+  c.marca = "KESTRO              ";  // the brand register's 20 characters
+  c.dataSb = "15032009";
+  c.horaSb = "101500";
+  c.numeroUsuario = "02";
+  c.dataUsr = "16032009";
+  c.horaUsr = "111600";
+  c.croUsr = "003";
+  c.leituraIni = "00000015";
+  c.leituraFim = "00000120";
+  c.coo = 20;  // the voucher of the day lies inside the interval
+  return c;
+}
+
+void Dia(CaptureWriter& w, const CabecalhoCaptura& c) {
+  w.Cabecalho(c);
+  w.Operador("JOAO");
+  w.Carimbo(kCarimbo);
+  w.Suprimento(kCarimbo, 65, 1200);
+  for (int i = 0; i < 40; ++i) w.Operador("OPERADOR " + std::to_string(i));
+}
+
+// The registers the header completion reads, as the printer of the capture answers them.
+void Registros(FakeMemory& m, const CabecalhoCaptura& c, const std::string& serie) {
+  m.SetRegister(78, serie);
+  m.SetRegister(94, c.numeroUsuario);
+  m.SetRegister(80, "KESTRO");
+  m.SetRegister(93, c.dataUsr + c.horaUsr + "0000" + c.croUsr);
+  m.SetRegister(85, c.dataSb + c.horaSb);
+}
+
+// What the driver answered, once the fake has taken `n` answers (or after a bound).
+std::string Answers(const FakeMemory& m, size_t n) {
+  for (int i = 0; i < 200 && m.DriverAnswers().size() < n; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds{5});
+  return m.DriverAnswers();
+}
+
+std::string Extendido(int campo) {
+  char b[11][32];
+  std::memset(b, 0, sizeof b);
+  Kestro_MFD_DadosdoEcfExtendido(b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10]);
+  return std::string(b[campo], campo >= 9 ? 8 : strnlen(b[campo], 31));
+}
+
+TEST_F(Download, AWriterCaptureServedInFramesIsCompletedSplitAndDecoded) {
+  struct Row {
+    const char* name;
+    std::string serie;  // what register 078 answers
+    bool fromRegisters;
+  };
+  const Row rows[] = {
+      {"the printer of the capture: header from its registers", "QM051000000012345678", true},
+      {"another printer: the header's values for not read", "QM051000000099999999", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    {  // the fake's extension goes before the printer does
+    FakePrinter& p = Printer510();
+    FakeMemory m(p, FakeModel::QM510);
+    const CabecalhoCaptura cab = Cabecalho();
+    CaptureWriter w;
+    Dia(w, cab);
+    Registros(m, cab, r.serie);
+    // Frames of 700 bytes; the second frame's first sending is damaged.
+    m.SetDownload({DownloadStreamOf(w, cab, 1000), 700, 1});
+
+    ASSERT_EQ(Kestro_MFD_DownloadMemoriaFiscal("15", "120", 1), 1);
+    const std::string answers = Answers(m, 3);
+    EXPECT_EQ(answers.substr(0, 3), "\x06\x15\x06"s);  // NACK, then the repeat accepted
+    EXPECT_EQ(answers.find('\x15', 2), std::string::npos);
+    EXPECT_TRUE(avisos_.empty());
+
+    CabecalhoCaptura esperado = cab;
+    if (!r.fromRegisters) {
+      esperado.dataSb = esperado.dataUsr = "00000000";
+      esperado.horaSb = esperado.horaUsr = "000000";
+      esperado.numeroUsuario = "00";
+      esperado.croUsr = "000";
+      esperado.marca = std::string(20, ' ');
+    }
+    CaptureWriter e;
+    Dia(e, esperado);
+    EXPECT_EQ(ReadFile("Arquivos de Trabalho/MFD1.bin"), e.fluxo1());
+    EXPECT_EQ(ReadFile("Arquivos de Trabalho/MFD2.bin"), e.fluxo2());
+
+    // The decoder reads the streams and hands out the reading interval of the download.
+    std::filesystem::create_directories("out");
+    kestro::mfd::Kestro_MFD_SetaConsumidor(0);
+    ASSERT_EQ(Kestro_MFD_Decoder_DownloadMFD("out\\", ".\\Arquivos de Trabalho\\", ".\\Arquivos de Trabalho\\", 0), 1);
+    EXPECT_EQ(Extendido(9), "00000015");
+    EXPECT_EQ(Extendido(10), "00000120");
+    EXPECT_EQ(Extendido(6), r.fromRegisters ? "20090316" : "00000000");
+    EXPECT_NE(ReadFile("out/MFD.txt").find("SUPRIMENTO"), std::string::npos);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(Download, TheRangeCommandAndTheRangeRecordedForTheDecoder) {
+  struct Row {
+    const char* de;
+    const char* ate;
+    int tipo;
+    std::string digitos;
+    const char* ini;
+    const char* fim;
+  };
+  const Row rows[] = {
+      {"15", "120", 1, "0072000015000120", "00000015", "00000120"},
+      {"01/02/09", "28/02/09", 2, "0071010209280209", "20090201", "20090228"},
+      {"1234567", "7654321", 1, "0072123456765432", "00123456", "00765432"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.de);
+    {
+    FakePrinter& p = Printer510();
+    FakeMemory m(p, FakeModel::QM510);
+    m.SetDownload({"", 4096, -1, true});  // a printer that does not answer
+    avisos_.clear();
+    EXPECT_EQ(Kestro_MFD_DownloadMemoriaFiscal(r.de, r.ate, r.tipo), 0);
+    const std::string comando = "\x1C" "R\xC9" + r.digitos;
+    uint8_t x = 0;
+    for (char c : comando) x ^= static_cast<uint8_t>(c);
+    const auto comandos = p.NonStatusCommands();
+    ASSERT_FALSE(comandos.empty());
+    EXPECT_EQ(comandos[0], comando + static_cast<char>(x));
+    EXPECT_EQ(kestro::EstadoMFD().Dados.LeituraIni, r.ini);
+    EXPECT_EQ(kestro::EstadoMFD().Dados.LeituraFim, r.fim);
+    EXPECT_EQ(kestro::EstadoMFD().TipoIntervaloMFD, r.tipo);
+    // Silence reads as an empty transfer: the notice, and the one final ACK.
+    EXPECT_EQ(avisos_, std::vector<std::string>{"Zemic Kestro: Não há dados na MFD neste período!"});
+    EXPECT_EQ(Answers(m, 1), "\x06");
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(Download, BadRangesFramesAndBusyDecoderFailWithoutSuccess) {
+  FakePrinter& p = Printer510();
+  FakeMemory m(p, FakeModel::QM510);
+  // Malformed ranges send nothing.
+  for (const auto& [de, ate, tipo] : std::vector<std::tuple<const char*, const char*, int>>{
+           {"", "10", 1}, {"1A", "10", 1}, {"01/02/2009", "28/02/09", 2}, {nullptr, "10", 2}}) {
+    EXPECT_EQ(Kestro_MFD_DownloadMemoriaFiscal(de, ate, tipo), 0);
+  }
+  EXPECT_TRUE(p.NonStatusCommands().empty());
+
+  // A frame that announces more than 65534 bytes.
+  m.SetDownload({std::string(3000, 'x'), 1000, -1, false, true});
+  EXPECT_EQ(Kestro_MFD_DownloadMemoriaFiscal("1", "2", 1), 0);
+  EXPECT_TRUE(avisos_.empty());
+
+  // An answer shorter than the framing the reception cuts off.
+  m.SetDownload({"0123456789", 1000});
+  EXPECT_EQ(Kestro_MFD_DownloadMemoriaFiscal("1", "2", 1), 0);
+  EXPECT_TRUE(avisos_.empty());
+
+  // A stream that is no download stream: received, but its header cannot be completed.
+  m.SetDownload({std::string(3000, 'x'), 1000});
+  EXPECT_EQ(Kestro_MFD_DownloadMemoriaFiscal("1", "2", 1), 0);
+  EXPECT_EQ(ReadFile("RETORNO.TXT"), std::string(3000, 'x'));  // kept as received
+
+  // While a decode runs on the worker, the decoder's interval is not touched.
+  std::atomic<bool> solta{false};
+  kestro::mfd::DefineCorpoDecoderDownload([&solta](const char*, const char*, const char*, int) {
+    while (!solta) std::this_thread::sleep_for(std::chrono::milliseconds{1});
+    return 1;
+  });
+  ASSERT_EQ(Kestro_MFD_IniciaDecodificacao_DownloadMFD(".\\", ".\\", ".\\", 0), 1);
+  kestro::EstadoMFD().Dados.LeituraIni = "00000007";
+  p.ClearLog();
+  EXPECT_EQ(Kestro_MFD_DownloadMemoriaFiscal("1", "2", 1), 0);
+  EXPECT_EQ(kestro::EstadoMFD().Dados.LeituraIni, "00000007");
+  EXPECT_TRUE(p.NonStatusCommands().empty());
+  solta = true;
+  Kestro_MFD_FinalizaThread();
+  kestro::mfd::DefineCorpoDecoderDownload(Kestro_MFD_Decoder_DownloadMFD);
+}
+
+TEST_F(Download, SplitByBlockHeaders) {
+  WriteFile("stream.bin", "\x00\x03" "123" "\x80\x02" "AB" "\x00\x01" "9"s);
+  ASSERT_EQ(Kestro_MFD_LeituraMF_SeparaAlfaNumerico("stream.bin"), 1);
+  EXPECT_EQ(ReadFile("Arquivos de Trabalho/MFD1.bin"), "1239");
+  EXPECT_EQ(ReadFile("Arquivos de Trabalho/MFD2.bin"), "AB");
+  // A last block cut short keeps what arrived and is not reported as a whole split.
+  WriteFile("stream.bin", "\x00\x03" "123" "\x80\x05" "AB"s);
+  EXPECT_EQ(Kestro_MFD_LeituraMF_SeparaAlfaNumerico("stream.bin"), 0);
+  EXPECT_EQ(ReadFile("Arquivos de Trabalho/MFD2.bin"), "AB");
+  EXPECT_EQ(Kestro_MFD_LeituraMF_SeparaAlfaNumerico("missing.bin"), 0);
+}
+
+}  // namespace

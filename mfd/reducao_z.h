@@ -1,0 +1,32 @@
+// The Z reduction command of the QM190, QM270 family and QM4400: the registers saved before
+// it, the command with the printer's own date and time, the answer recorded in RETORNO.TXT
+// until "FINAL", its body cut into the work folder's ArquivoLimpo.bin and decompressed into
+// the two FluxoMFD streams. Runs on the caller's thread on the driver's own port.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include "platform/export.h"
+
+namespace kestro::mfd {
+
+// Bounds of the wait for the answer, in poll units of the serial link: the printer prints
+// the reduction before it answers.
+struct TemporizacaoZ {
+  int pollsPrimeiroByte = 1200;
+  int pollsSilencio = 300;  // longest silence inside the answer before "FINAL"
+};
+TemporizacaoZ& TemporizacaoReducaoZ();
+
+// The status-checked send of the command, then the reception: its result; the transport's
+// result when the command was refused or not sent.
+int Kestro_MFD_EnviarCmdPDF(const uint8_t* comando, size_t tamanho);
+// The reception: 1 done, 0 no "FINAL" within the bounds, an answer shorter than its framing,
+// a file error or a body that does not decompress; -8 RETORNO.TXT cannot be created.
+int Kestro_MFD_EscrevePDFArquivo();
+
+}  // namespace kestro::mfd
+
+// cData and cHora are only logged and handed to the terminal-server hook: the command
+// carries the printer's date and time. 1 done; 0 no port, refused, or the reception failed;
+// -1 port error; -8 RETORNO.TXT cannot be created; -11 a model without a Z command.
+KESTRO_EXPORT int Kestro_FI_ReducaoZ(const char* cData, const char* cHora);

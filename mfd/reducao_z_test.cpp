@@ -1,0 +1,179 @@
+// The Z reduction command end to end: the fake printer on a pseudo-terminal answers the
+// model's command with a Z-report capture made by the writer and compressed by the
+// reference encoder; the driver's streams must be the writer's.
+#include "mfd/reducao_z.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "commands/fi_queries.h"
+#include "testing/capture_writer_rz.h"
+#include "testing/fake_memory.h"
+#include "testing/files.h"
+#include "testing/link_fixture.h"
+#include "testing/pfd_encoder.h"
+
+using namespace testkit;
+using namespace std::string_literals;
+
+namespace {
+
+class ReducaoZ : public LinkFixture {
+ protected:
+  void SetUp() override {
+    LinkFixture::SetUp();
+    salvo_ = kestro::mfd::TemporizacaoReducaoZ();
+    kestro::mfd::TemporizacaoReducaoZ() = {50, 10};
+    std::filesystem::create_directories("Arquivos de Trabalho");
+  }
+  void TearDown() override {
+    kestro::mfd::TemporizacaoReducaoZ() = salvo_;
+    LinkFixture::TearDown();
+  }
+
+ private:
+  kestro::mfd::TemporizacaoZ salvo_;
+};
+
+// A day of the Z-report layout and the body the printer sends for it.
+struct Dia {
+  CaptureWriterRZ w;
+  std::string limpo;  // the compressed blocks
+  std::string corpo;  // in frames
+  std::string resposta;  // the answer to the Z command
+  Dia() {
+    CabecalhoRZ c;
+    w.Cabecalho(c);
+    w.ReducaoZComCRZ(318248430, 41);
+    for (int i = 0; i < 20; ++i) w.Operador("OPERADOR " + std::to_string(i));
+    limpo = pfd::EncodeStream(1, 0xF8, w.Fluxos().fluxo1(), 3000) +
+                              pfd::EncodeStream(2, 0x02, w.Fluxos().fluxo2(), 3000);
+    corpo = pfd::Frames(limpo);
+    resposta = FakeMemory::ZAnswer(corpo);
+  }
+};
+
+TEST_F(ReducaoZ, EachModelsCommandWithThePrintersClockAndItsStreams) {
+  struct Row {
+    FakeModel model;
+    const char* produto;
+    uint8_t byte;
+  };
+  const Row rows[] = {
+      {FakeModel::QM270, "QM270T", 0xD7},
+      {FakeModel::QM190, "QM190", 0xD0},
+      {FakeModel::QM4400, "QM4400", 0xFC},
+  };
+  Dia dia;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.produto);
+    FakePrinter& p = Connected(r.model, r.produto);
+    const std::string comando = "\x1B"s + static_cast<char>(r.byte);
+    p.SetAnswer(comando, FakeMemory::ZAnswer(dia.corpo));
+    // The texts given are only logged: the command carries the printer's clock.
+    ASSERT_EQ(Kestro_FI_ReducaoZ("010199", "000000"), 1);
+    std::string enviado;
+    for (const auto& c : p.NonStatusCommands())
+      if (c.compare(0, 2, comando) == 0) enviado = c;
+    EXPECT_EQ(enviado, comando + "121226194530");
+    EXPECT_EQ(ReadFile("RETORNO.TXT"), FakeMemory::ZAnswer(dia.corpo));
+    EXPECT_EQ(ReadFile("Arquivos de Trabalho/ArquivoLimpo.bin"), dia.corpo);
+    EXPECT_EQ(ReadFile("MFD1.bin"), dia.w.Fluxos().fluxo1());
+    EXPECT_EQ(ReadFile("MFD2.bin"), dia.w.Fluxos().fluxo2());
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(ReducaoZ, TheAnswerIsReadBackFromTheReturnFileJustWritten) {
+  Dia dia;
+  FakePrinter& p = Connected(FakeModel::QM190, "QM190");
+  p.SetAnswer("\x1B\xD0", dia.resposta);
+  // RETORNO.TXT goes to Path; a file of the name in the work folder is an old one.
+  std::filesystem::create_directories("SAIDA");
+  ASSERT_EQ(Kestro_Registry_Path(".\\saida\\"), 1);
+  WriteFile("Arquivos de Trabalho/RETORNO.TXT", FakeMemory::ZAnswer(std::string(900, 'x')));
+  ASSERT_EQ(Kestro_FI_ReducaoZ("", ""), 1);
+  EXPECT_EQ(ReadFile("SAIDA/RETORNO.TXT"), dia.resposta);
+  EXPECT_EQ(ReadFile("Arquivos de Trabalho/ArquivoLimpo.bin"), dia.corpo);
+  EXPECT_EQ(ReadFile("MFD2.bin"), dia.w.Fluxos().fluxo2());
+}
+
+TEST_F(ReducaoZ, FinalSplitOverTwoWritesIsFound) {
+  Dia dia;
+  FakePrinter& p = Connected(FakeModel::QM190, "QM190");
+  const std::string resposta = FakeMemory::ZAnswer(dia.corpo);
+  const size_t corte = resposta.size() - 3;  // "FI" | "NAL"
+  p.SetAnswerPieces("\x1B\xD0", {resposta.substr(0, corte), resposta.substr(corte) + "depois"},
+                    std::chrono::milliseconds{60});
+  ASSERT_EQ(Kestro_FI_ReducaoZ("", ""), 1);
+  // Nothing after "FINAL" belongs to the answer.
+  EXPECT_EQ(ReadFile("RETORNO.TXT"), resposta);
+  EXPECT_EQ(ReadFile("MFD1.bin"), dia.w.Fluxos().fluxo1());
+}
+
+TEST_F(ReducaoZ, DamagedShortOrUnfinishedAnswersFail) {
+  Dia dia;
+  struct Row {
+    const char* name;
+    std::string answer;
+    int result;
+    std::string limpo;  // ArquivoLimpo.bin afterwards ("-" none)
+  };
+  std::string cem;
+  for (int i = 0; i < 95; ++i) cem += static_cast<char>('a' + i % 26);
+  cem += "FINAL";
+  const Row rows[] = {
+      {"a body that does not decompress", FakeMemory::ZAnswer(pfd::Frames(dia.limpo + "\x7F\xFF"s)), 0,
+       pfd::Frames(dia.limpo + "\x7F\xFF"s)},
+      {"shorter than its framing", ":Z0000000000FINAL", 0, "-"},
+      {"no FINAL before the line goes silent", dia.resposta.substr(0, dia.resposta.size() - 3), 0, "-"},
+      // 100 bytes: the body is bytes 23 to 88, less than a frame, so no stream data.
+      {"a hundred bytes", cem, 1, cem.substr(23, 66)},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    FakePrinter& p = Connected(FakeModel::QM190, "QM190");
+    p.SetAnswer("\x1B\xD0", r.answer);
+    std::filesystem::remove("Arquivos de Trabalho/ArquivoLimpo.bin");
+    EXPECT_EQ(Kestro_FI_ReducaoZ("", ""), r.result);
+    if (r.limpo == "-") {
+      EXPECT_FALSE(std::filesystem::exists("Arquivos de Trabalho/ArquivoLimpo.bin"));
+    } else {
+      EXPECT_EQ(ReadFile("Arquivos de Trabalho/ArquivoLimpo.bin"), r.limpo);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(ReducaoZ, NothingIsSentWithoutAZCommandOrThePrintersClock) {
+  FakePrinter& p = Connected(FakeModel::QM830, "QM830");
+  EXPECT_EQ(Kestro_FI_ReducaoZ("", ""), -11);
+  EXPECT_TRUE(p.NonStatusCommands().empty());
+  char erro[4] = {};
+  Kestro_FI_RetornaErroExtendido(erro);
+  EXPECT_STREQ(erro, "26");  // the operation is not available on this model
+  TearDown();
+  SetUp();
+
+  FakePrinter& q = Connected(FakeModel::QM190, "QM190");
+  q.SetAnswer("\x1B\xE6", ":E05\r");  // the clock cannot be read
+  q.SetAnswer("\x1B\xD0", FakeMemory::ZAnswer(""));
+  EXPECT_EQ(Kestro_FI_ReducaoZ("", ""), 0);
+  for (const auto& c : q.NonStatusCommands()) EXPECT_NE(c.compare(0, 2, "\x1B\xD0"), 0);
+  TearDown();
+  SetUp();
+
+  // A printer out of paper: nothing is sent.
+  FakePrinter& s = Connected(FakeModel::QM190, "QM190");
+  s.SetState({.paperOut = true});
+  EXPECT_EQ(Kestro_FI_ReducaoZ("", ""), 0);
+  for (const auto& c : s.NonStatusCommands()) EXPECT_NE(c.compare(0, 2, "\x1B\xD0"), 0);
+}
+
+}  // namespace

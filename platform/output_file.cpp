@@ -1,0 +1,45 @@
+// Output files over POSIX descriptors: O_APPEND keeps each line's write at the end of the
+// file even when another process appends to it too.
+#include "platform/output_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/paths.h"
+
+namespace platform {
+
+OutputFile::~OutputFile() { Close(); }
+
+bool OutputFile::Open(std::string_view systemPath, Mode mode) {
+  Close();
+  const std::string path = ResolvePath(systemPath);
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == Mode::Append ? O_APPEND : O_TRUNC);
+  fd_ = ::open(path.c_str(), flags, 0644);
+  return fd_ >= 0;
+}
+
+bool OutputFile::Write(const void* data, std::size_t size) {
+  if (fd_ < 0) return false;
+  const auto* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd_, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool OutputFile::Close() {
+  if (fd_ < 0) return true;
+  const int r = ::close(fd_);
+  fd_ = -1;
+  return r == 0;
+}
+
+}  // namespace platform
