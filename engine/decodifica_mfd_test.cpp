@@ -402,6 +402,16 @@ INSTANTIATE_TEST_SUITE_P(
                          {{"E01", 1}, {"E02", 1}, {"E14", 2}, {"E15", 2}, {"E16", 1}, {"E19", 1}, {"E20", 1},
                           {"E21", 1}}},
         CasoInterrompido{"ThenACoupon", [](testkit::CaptureWriter& w, uint64_t t) { CupomSimples(w, t, 500); },
+                         {{"E01", 1}, {"E02", 1}, {"E14", 3}, {"E15", 3}, {"E21", 2}}},
+        // Operator, store and version records carry one field, as a coupon's lines 9, 10
+        // and 15 do: the decoder's word that the coupon ended keeps them out of it.
+        CasoInterrompido{"ThenPrinterDataAndACoupon",
+                         [](testkit::CaptureWriter& w, uint64_t t) {
+                           w.Operador("MARIA");
+                           w.Loja("0002");
+                           w.VersaoSoftware(static_cast<uint32_t>(t), "010600");
+                           CupomSimples(w, t, 500);
+                         },
                          {{"E01", 1}, {"E02", 1}, {"E14", 3}, {"E15", 3}, {"E21", 2}}}),
     [](const testing::TestParamInfo<CasoInterrompido>& i) { return std::string(i.param.nome); });
 

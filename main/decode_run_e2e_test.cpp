@@ -1,6 +1,6 @@
 // The decode run on the real driver and engine libraries, bound by name as the start-up
 // binds them, over a sample capture set made by the test kit's writer; the reader and the
-// scanner are stand-ins (their libraries come in their own steps).
+// scanner are stand-ins (the window tests bring their libraries).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,31 +26,6 @@ using testkit::JanelaFalsa;
 const char kConjunto[] = "QM510_12345678";
 const char kPasta[] = "Saida/QM510/12345678";
 
-// The real engine, with the Z-report decode (not built yet) played by a stand-in.
-class MotorComRZ : public Motor {
- public:
-  explicit MotorComRZ(Motor& real) : real_(real) {}
-  int16_t SetupDecoder(int16_t* a, int32_t* b, int32_t* c, int32_t* d, int32_t* e, int16_t* f, SysString* g,
-                       int16_t* h, int32_t* i) override {
-    return real_.SetupDecoder(a, b, c, d, e, f, g, h, i);
-  }
-  int32_t DecodificaMFD(SysString* a, SysString* b) override { return real_.DecodificaMFD(a, b); }
-  int16_t DecodificaRZ() override {
-    // The streams the real driver decompressed from the frames are there to decode.
-    if (!platform::FileExists(".\\temp\\qm510\\ReducaoZ\\MFD1.bin")) return 0;
-    testkit::GravaArquivo(".\\temp\\qm510\\ReducaoZ\\AtoCotep\\AtoCotep_Z.txt", "E01 REDUCAO Z\r\n");
-    return -1;
-  }
-  void ConverteArquivoBanco(SysString* a, SysString* b) override { real_.ConverteArquivoBanco(a, b); }
-  int16_t SetupNFP(int32_t* a) override { return real_.SetupNFP(a); }
-  int32_t GetRZ(int32_t* a, SysString* b) override { return real_.GetRZ(a, b); }
-  int32_t DecStatus(int16_t* a) override { return real_.DecStatus(a); }
-  int16_t DecAbort() override { return real_.DecAbort(); }
-
- private:
-  Motor& real_;
-};
-
 class DecodeRunE2E : public testing::Test {
  protected:
   void SetUp() override {
@@ -71,8 +46,7 @@ class DecodeRunE2E : public testing::Test {
   void Corre(const EscolhasTela& e) {
     DecodeRun::Ajustes ajustes;
     ajustes.versoes = MontaVersoes("/opt/kestro/Ordalix");
-    MotorComRZ motor(*motor_);
-    DecodeRun run(Componentes{leitor_, *driver_, motor, thread_, scanner_}, janela_, ajustes);
+    DecodeRun run(Componentes{leitor_, *driver_, *motor_, thread_, scanner_}, janela_, ajustes);
     OpcoesRun o;
     o.arquivo = e.arquivo;
     o.tipoArquivo = e.tipoArquivo;

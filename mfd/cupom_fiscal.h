@@ -124,7 +124,8 @@ void CupomFechamento(Decodificador& d, int subcodigo, bool bilhete);  // 13, 15
 // The next line's sub-code: its two digits, -1 when they are not digits (or the input ended).
 int LeSubcodigoCupom(Decodificador& d);
 // Runs one of the shared lines above (4 to 15). True while the record goes on; false when it
-// ended (closing, or a sub-code that is not a shared line).
+// ended: at a closing, or at a sub-code that is not a shared line, after handing the item
+// that tells the builder the coupon ended without its closing.
 bool LinhaComumCupom(Decodificador& d, int subcodigo, bool bilhete);
 // The tax text and kind of a tax index ("01" to "28"); false for an index outside the tables.
 bool TextoImposto(std::string_view indice, std::string& texto, char& tipo);

@@ -410,7 +410,7 @@ TEST(DecodificadorRZ, ItemFlagsAndStoredItems) {
   w.SubCodigo(0);  // the coupon ends without closing
   const std::vector<Item> itens = Decodifica(w);
 
-  EXPECT_EQ(Junta({{998, 26, 1, 1}, Repete(2, 30), Repete(8, 4), {999}}), Codigos(itens));
+  EXPECT_EQ(Junta({{998, 26, 1, 1}, Repete(2, 30), Repete(8, 4), {996, 999}}), Codigos(itens));
   const std::vector<std::string> dois = Textos(itens, 2);
   ASSERT_EQ(30u, dois.size());
   EXPECT_EQ(Campos({"001 ", "A"}), dois[0]);
@@ -632,7 +632,7 @@ TEST(DecodificadorRZ, CouponWithoutClosingAndPowerFailure) {
   w.Pagamento(1, 500);  // no totalling: the payment writes the total line itself
   w.Fechamento(60, 500);
   const std::vector<Item> itens = Decodifica(w);
-  EXPECT_EQ(Junta({{998, 26, 1, 1}, Repete(8, 4), {26, 1, 1}, Repete(2, 10), Repete(10, 3), Repete(13, 3),
+  EXPECT_EQ(Junta({{998, 26, 1, 1}, Repete(8, 4), {996, 26, 1, 1}, Repete(2, 10), Repete(10, 3), Repete(13, 3),
                    {995, 999}}),
             Codigos(itens));
   EXPECT_EQ(Campos({"08:34:20"}), Textos(itens, 995)[0]);

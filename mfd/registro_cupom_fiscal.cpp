@@ -11,6 +11,7 @@
 #include "mfd/controles_texto.h"
 #include "mfd/cupom_fiscal.h"
 #include "mfd/dados_impressora.h"
+#include "mfd/documento_interrompido.h"
 #include "mfd/estado_decodificador.h"
 #include "mfd/guarda_textos.h"
 #include "mfd/intervalo_leitura.h"
@@ -752,7 +753,8 @@ void Registro26(Decodificador& d) {
       case 21: Arredondamento(d); continue;
       default: break;
     }
-    // 16, 19, 20, anything else and the end of the input end the coupon without a closing.
+    // 16, 19, 20, anything else and the end of the input end the coupon without a closing,
+    // and the builder is told so.
     if (!LinhaComumCupom(d, subcodigo, false)) return;
   }
 }
@@ -779,7 +781,9 @@ bool LinhaComumCupom(Decodificador& d, int subcodigo, bool bilhete) {
     case 14: CupomEstorno(d); return true;
     case 13:
     case 15: CupomFechamento(d, subcodigo, bilhete); return false;
-    default: return false;
+    default:
+      d.Item(kItemDocumentoInterrompido, {});
+      return false;
   }
 }
 

@@ -410,6 +410,31 @@ TEST_F(RegistrosCupom, SubCodeSpecialCases) {
   }
 }
 
+// A coupon cut short hands the item that tells its end before the next record's: an
+// operator record carries one field under code 9, as the coupon's line 9 does. The end of
+// the input cuts it the same way.
+TEST_F(RegistrosCupom, ACouponCutShortSaysSoBeforeTheNextRecord) {
+  for (const int subcodigo : {16, 19, 20, 22, -1}) {
+    SCOPED_TRACE(subcodigo);
+    Captura w;
+    {
+      CupomCaptura c(w);
+      c.Abertura(kCarimbo);
+      c.Item(ItemCaptura{});
+      if (subcodigo >= 0) c.Sub(subcodigo);
+    }
+    if (subcodigo >= 0) w.Operador("MARIA");
+    const Resultado r = Decodifica(w);
+    ASSERT_EQ(999, r.codigoFinal);
+    std::vector<int32_t> esperados = {2, 996, 9, 999};
+    if (subcodigo < 0) esperados.erase(esperados.begin() + 2);
+    const std::vector<int32_t> codigos = r.Codigos();
+    ASSERT_GE(codigos.size(), esperados.size());
+    EXPECT_EQ(esperados, std::vector<int32_t>(codigos.end() - static_cast<std::ptrdiff_t>(esperados.size()), codigos.end()));
+    EXPECT_TRUE(r.Todos(995).empty());
+  }
+}
+
 // An index without a place in its table stores nothing: the line is read whole, its items go
 // over as read, the driver log names it, and the coupon and the decode go on.
 TEST_F(RegistrosCupom, IndexOutsideItsTableIsHandedAsReadAndTheDecodeGoesOn) {

@@ -14,6 +14,7 @@
 #include "mfd/controles_texto.h"
 #include "mfd/decodificador.h"
 #include "mfd/decodificador_rz.h"
+#include "mfd/documento_interrompido.h"
 #include "mfd/estado_decodificador.h"
 #include "mfd/fluxo_mfd.h"
 #include "mfd/guarda_textos.h"
@@ -1037,7 +1038,10 @@ void RegistroCupomRZ(Decodificador& d, int tipo) {
       case kColunaLarga:
       case kCasasQuantidade:
       case kArredondamento: Marcadores(d, sub); break;
-      default: aberto = false; break;  // 0 or above 21: the coupon ends without a closing
+      default:  // 0 or above 21: the coupon ends without a closing
+        d.Item(kItemDocumentoInterrompido, {});
+        aberto = false;
+        break;
     }
   }
   DuasLinhas(d);

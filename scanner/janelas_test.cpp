@@ -385,25 +385,7 @@ TEST_F(JanelaScanner, SairAndCancelarAskFirstWhileReading) {
 // handed over: the driver's decompressor gives back the writer's two streams.
 TEST_F(JanelaScanner, ZReportFromTheScannerDecompressesToTheWritersStreams) {
   testkit::CaptureWriterRZ w;
-  testkit::CabecalhoRZ c;
-  c.coo = 10;
-  w.Cabecalho(c);
-  constexpr uint32_t kCarimbo = 318328200;  // 01/02/2010 08:30:00
-  w.ReducaoZComCRZ(kCarimbo - 3600, 41);
-  for (int i = 0; i < 120; ++i) {
-    testkit::CaptureWriterRZ::Venda v;
-    v.codigo = std::to_string(7891000000000 + 7919 * i);
-    v.preco = 250 + static_cast<uint64_t>(i * 37 % 1000);
-    v.quantidade = 1000;
-    v.total = v.preco;
-    w.Cupom(26);
-    w.Abertura(kCarimbo + static_cast<uint32_t>(61 * i), i % 3 == 0 ? "123.456.789-09" : "");
-    w.VendaItem(2, v);
-    w.Totalizacao(v.total, '0', 0, v.total);
-    w.Pagamento(1, v.total);
-    w.Fechamento(30, v.total);
-  }
-  w.Documento(38, kCarimbo + 3600);
+  testkit::WriteZReportSample(w, 120, true);
   const std::vector<std::string> quadros = testkit::ScannerFrames(testkit::ZReportCleanStream(w));
   ASSERT_GE(quadros.size(), 3u);
 

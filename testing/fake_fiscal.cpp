@@ -125,7 +125,17 @@ struct FakeFiscal::State {
 
   std::string OwnerHeader() const {
     const size_t distance = Qm190() ? 5 : Qm270() ? 6 : model == FakeModel::QM830 ? 7 : 10;
-    return ":" + std::string(distance - 1, '0') + r.ownerHeader + "\xFF\r";
+    return ":" + Padded(r.ownerDigits, distance - 1, '0') + r.ownerHeader + "\xFF\r";
+  }
+
+  // QM830 keeps its counters in a register of its own, with the grand total's last 16
+  // digits first and the COO last; the other fields come from the common layout.
+  std::string Qm830Counters() const {
+    const std::string& c = r.counters;
+    return Answer(1001, ":\x1B\xF0",
+                  {{3, r.cooGt.substr(8, 16)}, {275, c.substr(26, 4)}, {279, c.substr(30, 4)},
+                   {283, c.substr(22, 4)}, {287, c.substr(14, 4)}, {291, c.substr(0, 6)},
+                   {297, Digits(static_cast<uint64_t>(coo), 6)}});
   }
 
   // Applies a configuration template: 'X' keeps the position.
@@ -244,9 +254,10 @@ struct FakeFiscal::State {
       case 0xF0:
         if (Qm270()) return Tables();
         if (Qm190()) return Answer(330, ":", {{3, r.totals}});
+        if (model == FakeModel::QM830) return Qm830Counters();
         return {};
       case 0xF4:
-        if (Qm190()) return Answer(934, ":", {{3, Digits(static_cast<uint64_t>(coo), 6)},
+        if (Qm190()) return Answer(934, ":\x1B\xF4", {{3, Digits(static_cast<uint64_t>(coo), 6)},
                                               {9, Digits(static_cast<uint64_t>(coo), 6)},
                                               {15, r.counters}});
         return {};
@@ -257,7 +268,7 @@ struct FakeFiscal::State {
                                    {26, r.cooGt.substr(6, 18)}});
       case 0xEF:
         if (Qm190())
-          return Answer(61, ":R", {{7, std::string(1, DocumentState())},
+          return Answer(61, ":\x1B\xEF", {{7, std::string(1, DocumentState())},
                                    {8, Digits(static_cast<uint64_t>(coo), 6)},
                                    {42, r.cooGt.substr(6, 18)}});
         return {};

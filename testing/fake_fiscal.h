@@ -32,6 +32,8 @@ struct FiscalRegisters {
   std::string cooGt = std::string(24, '0');      // COO (6) and grand total (18)
   std::string config = std::string(40, '0');     // positions 1 to 40
   std::string ownerHeader = "KESTRO COMERCIO DE TESTE LTDA";
+  // The digits between ':' and the owner header (the ECF number among them); zeros when empty.
+  std::string ownerDigits;
   std::string serial = "00012345";  // the eight characters of the serial field
   std::string cashier = "0007";
   std::string date = "010224", time = "103000";

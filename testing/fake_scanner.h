@@ -13,6 +13,10 @@
 
 namespace testkit {
 
+// A sample Z report into the writer: the header (COO 10), a Z reduction, `cupons` one-item
+// coupons paid in cash (every third with a consumer's CPF when asked), a non-fiscal voucher.
+void WriteZReportSample(CaptureWriterRZ& writer, int cupons, bool cpfEveryThird);
+
 // The clean stream of a Z report's code: the writer's stream 1, then its stream 2, each as
 // blocks of the reference encoder.
 std::string ZReportCleanStream(CaptureWriterRZ& writer);

@@ -24,6 +24,7 @@
 #include "engine/field_format.h"
 #include "engine/progress_timer.h"
 #include "engine/variaveis.h"
+#include "mfd/documento_interrompido.h"
 #include "mfd/linhas_cupom_rz.h"
 
 namespace MBancoMFD {
@@ -375,7 +376,9 @@ void TrataCupomZ(MontagemZ& m) {
       if (linha == nullptr) {
         // The decoder ended the coupon without its closing, or its run: the item is the
         // loop's. Anything else is passed over.
-        if (EFimDoDecoder(codigo) || TratadoNoLacoZ(codigo, campos)) throw ControleNoDocumento{};
+        if (EFimDoDecoder(codigo) || codigo == kestro::kItemDocumentoInterrompido ||
+            TratadoNoLacoZ(codigo, campos))
+          throw ControleNoDocumento{};
         continue;
       }
       Linha l(*linha);

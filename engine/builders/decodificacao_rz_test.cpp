@@ -147,6 +147,65 @@ TEST_F(MontagemRZ, ATicketsItemCancellationIsBookedOnce) {
             (Tabela{{"11,00", "0,00"}}));
 }
 
+// A fare is one unit, whatever the quantity's decimals: the decoder hands the quantity with
+// its comma, so the gross amount and a cancelled quantity count one.
+TEST_F(MontagemRZ, ATicketsFareCountsOneUnitInTheGrossAndTheCancelledQuantity) {
+  struct Caso {
+    const char* casas;  // CasasDecimais: quantity, unit price
+    const char* qtdade;
+    const char* cancelada;
+  };
+  for (const Caso& c : {Caso{"22", "0001,000", "1,000"}, Caso{"32", "00001,00", "1,00"}}) {
+    SCOPED_TRACE(c.casas);
+    NovoBanco();
+    CaptureWriterRZ w;
+    CabecalhoRZ cabecalho = Cabecalho();
+    cabecalho.casasDecimais = c.casas;
+    w.Cabecalho(cabecalho);
+    w.Cupom(62);
+    w.AberturaBilhete(kCarimbo, {});
+    w.VendaBilhete(2, "INTEIRA", "01", 1250, '0', 0, 1250);
+    w.VendaBilhete(2, "MEIA", "01", 625, '0', 0, 625);
+    w.CancelaItem(2, 625);
+    w.Fechamento(60, 1250);
+    ASSERT_EQ(MontaCaptura(w), -1);
+    EXPECT_TRUE(mensagens.Textos.empty());
+    EXPECT_EQ(Linhas("Select * From CupomItens ORDER BY Item",
+                     {"Item", "ValorUnitario", "Qtdade", "Cancelado", "QtdadeCancelada", "ValorCancelado"}),
+              (Tabela{{"001 ", "    12,50", c.qtdade, "N", "0", "0"},
+                      {"002 ", "     6,25", c.qtdade, "S", c.cancelada, "6,25"}}));
+    EXPECT_EQ(Linhas("Select * From TotalizadoresFiscais", {"VendaBrutaDiaria", "CancelamentoIcms", "TotalICMS"}),
+              (Tabela{{"18,75", "6,25", "12,50"}}));
+    Kestro_MFD_FinalizaThread();
+  }
+}
+
+// Operator and store records carry one field, as the coupon's lines 9 and 10 do: after a
+// coupon the decoder ended without its closing they still reach the printer's data, and
+// the next coupon is stored whole.
+TEST_F(MontagemRZ, RecordsAfterACouponEndedWithoutItsClosingAreNotItsLines) {
+  CaptureWriterRZ w;
+  w.Cabecalho(Cabecalho());
+  w.Cupom(26);
+  w.Abertura(kCarimbo);
+  w.VendaItem(2, Arroz());
+  w.SubCodigo(0);
+  w.Operador("MARIA");
+  w.Loja("0002");
+  w.Cupom(26);
+  w.Abertura(kCarimbo + 120);
+  w.VendaItem(2, Arroz());
+  w.Totalizacao(500, '0', 0, 500);
+  w.Pagamento(1, 500);
+  w.Fechamento(60, 500);
+  ASSERT_EQ(MontaCaptura(w), -1);
+  EXPECT_TRUE(mensagens.Textos.empty()) << mensagens.Textos.front();
+  EXPECT_EQ(Linhas("Select * From DadosEcf", {"Operador", "Loja"}), (Tabela{{"MARIA", "0002"}}));
+  EXPECT_EQ(Linhas("Select * From CupomFiscal", {"COO", "TotalLiquido"}),
+            (Tabela{{"000011", "<null>"}, {"000012", "5,00"}}));
+  EXPECT_EQ(Linhas("Select * From CupomFormasPgm", {"IndiceFormasPgm", "Valor"}), (Tabela{{"01", "         5,00"}}));
+}
+
 std::atomic<bool> abortou{false};
 
 // The consumer's take, asking the decoder to stop once the coupon has opened.

@@ -13,7 +13,8 @@ namespace {
 // Shapes of the decoder's items of other records that share a code with a line: a
 // printer-data record (1, no field), a Z reduction (2, five fields), a reading (4, 6: three),
 // the printer's tables (11 to 14: two). Codes 9, 10 and 15 of the printer's data carry one
-// field, as the coupon's lines of those codes do, and cannot be told apart.
+// field, as the coupon's lines of those codes do: the decoder's item for a coupon ended
+// without its closing (no line of any document) comes first and ends the coupon.
 constexpr LinhaDocumento kCupom[] = {
     {1, 4, 4},  {2, 2, 2},  {3, 2, 2},  {4, 1, 1},  {5, 1, 1},  {6, 1, 1},  {7, 1, 1},  {8, 2, 2},
     {9, 1, 1},  {10, 1, 1}, {11, 0, 1}, {12, 0, 1}, {13, 1, 1}, {14, 1, 1}, {15, 1, 1},

@@ -1,10 +1,10 @@
 // Taking the items of a document that spans several: its lines inside a coupon or voucher
 // loop and the follow-up items of a line. An item that cannot be a line of the document in
 // hand (by its code and the number of its fields) ends the document: the decoder has ended
-// it without a closing (a coupon cut by sub-code 16, for instance), or it is the decoder's
-// end, fatal or unsupported-document item (999, 888, 997). The item then goes to the
-// builder's own dispatch, so no wait is for an item that will not come and no document is
-// read as the lines of another.
+// it without a closing (a coupon cut by sub-code 16, for instance, after which it hands
+// 996), or it is the decoder's end, fatal or unsupported-document item (999, 888, 997).
+// The item then goes to the builder's own dispatch, so no wait is for an item that will
+// not come and no document is read as the lines of another.
 #pragma once
 #include <cstdint>
 #include <span>
