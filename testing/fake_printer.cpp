@@ -145,10 +145,7 @@ bool FakePrinter::HandleByExtension(const std::string& command) {
     if (!extension_ || silent_ || command == StatusRequestFor(model_)) return false;
     extension = extension_;
   }
-  if (!(*extension)(command, [this](const std::string& bytes) { Send(bytes); })) return false;
-  std::lock_guard lock(mutex_);
-  commands_.push_back(command);
-  return true;
+  return (*extension)(command, [this](const std::string& bytes) { Send(bytes); });
 }
 
 void FakePrinter::SetResponder(std::function<std::string(const std::string&)> responder) {
@@ -288,12 +285,16 @@ std::string FakePrinter::StatusAnswer() {
 void FakePrinter::Send(const std::string& bytes) { pty_.Write(bytes); }
 
 void FakePrinter::Handle(const std::string& command) {
+  {
+    // Recorded before any answer goes out: a test that has the answer finds the command.
+    std::lock_guard lock(mutex_);
+    commands_.push_back(command);
+  }
   if (HandleByExtension(command)) return;
   std::vector<std::string> pieces;
   std::chrono::milliseconds gap{0};
   {
     std::lock_guard lock(mutex_);
-    commands_.push_back(command);
     if (silent_) return;
     if (command == StatusRequestFor(model_)) {
       ++statusRequests_;
