@@ -60,12 +60,8 @@ class QuadroExport {
   const char* nome_;
 };
 
-// An operation the model does not have (or whose QM4400 family is not built yet): -11,
-// extended error "26", through the common exit.
+// An operation the model does not have: -11, extended error "26", through the common exit.
 int OperacaoIndisponivel(const QuadroExport& q);
-// The QM4400 family is not built yet: an FI export that forwards to it reports the
-// operation as not available.
-inline int SemFamiliaQM4400(const QuadroExport& q) { return OperacaoIndisponivel(q); }
 
 // Builds a "Parametros: " line: name=value pairs separated by ", ".
 std::string Parametros(std::initializer_list<std::pair<const char*, std::string_view>> pares);

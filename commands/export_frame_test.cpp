@@ -133,24 +133,23 @@ TEST_F(ExportFrameTest, EveryFailureReachesTheCaller) {
        -11, [&] { EXPECT_EQ(ExtendedError(), "26"); }},
       {"settings printout without a printer", [] { return Kestro_Registry_ImprimeRegistry("ECF"); },
        0, [] {}},
-      {"settings printout on a QM4400: the report is refused, no close follows",
+      {"settings printout on a QM4400: the QM4400's own report",
        [&] {
          FakePrinter& p = Printer(FakeModel::QM4400, 1);
          const int r = Kestro_Registry_ImprimeRegistry("ECF");
-         EXPECT_TRUE(Sent(p).empty());
+         EXPECT_EQ(Sent(p).at(1), Bytes({0x1B, 0xD6}));
          return r;
        },
-       -11, [] {}},
+       1, [] {}},
       {"QM4400, first management-report call of the process",
        [&] {
          FakePrinter& p = Printer(FakeModel::QM4400, 1);
          const int r = Kestro_FI_RelatorioGerencial("LINHA");
-         EXPECT_TRUE(Sent(p).empty());
+         EXPECT_EQ(Sent(p).at(1), Bytes({0x1B, 0xD6}));
          EXPECT_EQ(Kestro_FI_RelatorioGerencial("LINHA"), r);  // and the second alike
-         EXPECT_TRUE(Sent(p).empty());
          return r;
        },
-       -11, [] {}},
+       1, [] {}},
       {"defaults not stored on a read-only store",
        [] {
          fs::create_directories(platform::Registry::StorePath() + ".tmp/x");

@@ -37,6 +37,17 @@ void ZeraFormasPagamento() {
   for (int i = 1; i <= 16; ++i) GravaEstado(NomeFormaPagamento(i).c_str(), "0");
 }
 
+void RegistraCupomAberto(const std::string& coo, const std::string& cpf) {
+  GravaEstado("COO", coo);
+  GravaEstado("CPF", cpf);
+  GravaEstado("UnidadeMedida", "un");
+  GravaEstado("Descricao", "");
+  GravaEstado("EmFechamento", "0");
+  GravaEstado("PodeCancelar", "1");
+  GravaEstado("ValorUltimoCupom", "0");
+  ZeraFormasPagamento();
+}
+
 uint64_t SomaFormasPagamento() {
   uint64_t soma = 0;
   for (int i = 1; i <= 16; ++i) soma += Centavos(LeEstado(NomeFormaPagamento(i).c_str()));

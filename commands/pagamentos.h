@@ -19,6 +19,8 @@ std::string NomeFormaPagamento(int indice);
 void SomaPagamento(int indice, uint64_t centavos);
 // FPag01 to FPag16 back to "0".
 void ZeraFormasPagamento();
+// The state values of a coupon just opened: its COO and CPF, no closing, cancellable.
+void RegistraCupomAberto(const std::string& coo, const std::string& cpf);
 // The sum of FPag01 to FPag16.
 uint64_t SomaFormasPagamento();
 

@@ -239,8 +239,9 @@ const LeitorAliquotas kLeitoresAliquotas[] = {
      "Saida da Funcao Kestro_Comunic_LerAliquotas"},
     {Modelo::QM270, 61, ":l", 2, 8, 6, 9, false, "Entrada da Funcao Kestro_Comunic_LerAliquotas",
      "Saida da Funcao Kestro_Comunic_LerAliquotas"},
-    // The QM4400 answer starts with ':' and the query byte.
-    {Modelo::QM4400, 87, ":\xE7", 2, 7, 5, 16, true,
+    // The QM4400 answer starts with ':', the query byte and its status; its data (the
+    // rates too) from the seventh character on.
+    {Modelo::QM4400, 87, ":\xE7", 2, 6, 5, 16, true,
      "Entrada da Funcao Kestro_Comunic_LerAliquotas_QM4400",
      "Saida da Funcao Kestro_Comunic_LerAliquotas Sem Erro"},
 };
@@ -558,7 +559,7 @@ int Kestro_Comunic_CriaTotalizadoresPadrao() {
       std::string comando;
       if (qm4400 && EmBranco(nome, 14)) {
         comando = Comando(0xDE) + std::to_string(51 + i) + "Dinheiro" + std::string(13, ' ');
-        Envia(comando, 23);
+        Envia(comando, kRespostaFormaQM4400);
       } else if (!qm4400 && std::memcmp(nome, "PAGAMENTO TIPO", 14) == 0) {
         const char letra = static_cast<char>('A' + i);
         comando = modelo == Modelo::QM190 ? Comando(0xDA) + "PGV" + letra : Comando(0xE2) + "V" + letra;

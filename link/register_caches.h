@@ -13,6 +13,8 @@
 namespace kestro {
 
 inline constexpr size_t kTamanhoAliquotas = 162;
+// The QM4400's answer to the programming of a payment form (ESC 0xDE).
+inline constexpr int kRespostaFormaQM4400 = 23;
 inline constexpr int kEntradasTabela = 16;
 
 struct TabelasProgramadasECF {

@@ -114,7 +114,7 @@ TEST_F(RegisterCaches, EachModelsAnswersInTheCommonLayout) {
        },
        "1 03070005002500 05000000 0200"},
       {"QM4400 rates after the model's answer header",
-       FakeModel::QM4400, "QM4400", {{Esc(0xE7), Answer(87, {{0, ":\xE7" "00000t0250T1700XXXXX"}})}},
+       FakeModel::QM4400, "QM4400", {{Esc(0xE7), Answer(87, {{0, ":\xE7" "0000t0250T1700XXXXX"}})}},
        [](FakePrinter&) {
          const int read = Kestro_Comunic_LerAliquotas();
          return std::to_string(read) + " " + Aliquotas().substr(0, 10) + " " + Aliquotas().substr(66, 4) + " " +

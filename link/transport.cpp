@@ -429,9 +429,10 @@ int Kestro_Comunic_EnviarCmdSemImpressao(const uint8_t* command, size_t length, 
     std::memset(r + corte, 0, n - corte);
     n = corte;
   }
-  // An error answer (":E" and the printer's two digits) carries no value.
+  // An error answer (":E" and the printer's two digits) carries no value. The QM4400 tells
+  // its errors in the status after the command byte, which may itself be 'E' (cheque release).
   const char* dois = static_cast<const char*>(std::memchr(r, ':', n));
-  if (dois != nullptr && dois[1] == 'E') return FalhaResposta();
+  if (dois != nullptr && dois[1] == 'E' && !ModeloQM4400()) return FalhaResposta();
   // The answer is ':', its fields and CR: of the expected length when the caller knows it.
   if (cr == nullptr || (expected > 0 && n != static_cast<size_t>(expected))) {
     LogTexto("CR não está na última posição da String");

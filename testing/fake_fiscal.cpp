@@ -93,7 +93,7 @@ struct FakeFiscal::State {
     const size_t width = Qm270() ? 6 : 5;
     for (const auto& rate : r.rates) entries += Padded(rate, width);
     if (Qm270()) return Answer(61, ":l000000" + entries, {}, 'x');
-    if (Qm4400()) return Answer(87, ":\xE7" "00000" + entries, {}, 'X');
+    if (Qm4400()) return Answer(87, ":\xE7" "0000" + entries, {}, 'X');
     return Answer(83, ":%0" + entries, {}, 'X');
   }
 

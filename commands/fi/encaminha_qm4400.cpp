@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "commands/fi/fi_exports.h"
+#include "commands/fi4400/fi4400_exports.h"
 #include "commands/tabela_export.h"
 
 namespace kestro {

@@ -5,6 +5,7 @@
 
 #include "commands/fi/fi_exports.h"
 #include "link/formatters.h"
+#include "link/transport.h"
 #include "link/register_caches.h"
 
 namespace kestro::fi {
@@ -117,6 +118,15 @@ void RegistraItem() {
   GravaEstado("UltimoItem", *item);
   GravaEstado("UnidadeMedida", "un");
   GravaEstado("Descricao", "");
+}
+
+void ReleAliquotas(bool aceita) {
+  Kestro_Comunic_GuardaStatus();
+  if (aceita) {
+    LimpaMarcaAliquotas();
+    Kestro_Comunic_LerAliquotas();
+  }
+  Kestro_Comunic_RestauraStatus();
 }
 
 }  // namespace kestro::fi

@@ -56,7 +56,16 @@ int IndiceForma(const char* nome);
 // The form allows a linked non-fiscal voucher (its entry is marked 'V').
 bool FormaPermiteVinculado(int indice);
 
+// The payment-form entries of the "Ex" layout (each ended by the separator): the 16 slots
+// with the printer's and the driver's amounts, then the received amount and the change.
+// Reads the counters register as cached.
+std::vector<std::string> EntradasFormas();
+
 // After an item answered ":+": UltimoItem, the unit back to "un", no long description.
 void RegistraItem();
+
+// After a tax rate was programmed: the rates read again when the printer took it, the
+// programming's ST1, ST2 and error kept.
+void ReleAliquotas(bool aceita);
 
 }  // namespace kestro::fi

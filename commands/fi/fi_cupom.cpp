@@ -83,16 +83,7 @@ KESTRO_EXPORT int Kestro_FI_AbreCupom(const char* cCPF) {
   if (auto r = q.PreparaPorta()) return *r;
   const int r = EnviaImpressao(Esc(0xC8), false);
   if (r == 1) {
-    if (const auto coo = DigitosApos(":A", 6)) {
-      GravaEstado("COO", *coo);
-      GravaEstado("CPF", Texto(cCPF).substr(0, 84));
-      GravaEstado("UnidadeMedida", "un");
-      GravaEstado("Descricao", "");
-      GravaEstado("EmFechamento", "0");
-      GravaEstado("PodeCancelar", "1");
-      GravaEstado("ValorUltimoCupom", "0");
-      ZeraFormasPagamento();
-    }
+    if (const auto coo = DigitosApos(":A", 6)) RegistraCupomAberto(*coo, Texto(cCPF).substr(0, 84));
   }
   return q.Saida(r);
 }

@@ -12,6 +12,7 @@
 #include "commands/tabela_export.h"
 #include "link/formatters.h"
 #include "link/register_caches.h"
+#include "testing/esc.h"
 #include "testing/fake_fiscal.h"
 #include "testing/link_fixture.h"
 
@@ -37,13 +38,6 @@ class FiFixture : public LinkFixture {
   }
   FakeFiscal& fiscal() { return *fiscal_; }
 
-  // The commands sent that start with ESC and `byte`.
-  static std::vector<std::string> Sent(const FakePrinter& p, int byte) {
-    std::vector<std::string> out;
-    for (const auto& c : p.NonStatusCommands())
-      if (c.size() >= 2 && c[0] == '\x1B' && static_cast<uint8_t>(c[1]) == byte) out.push_back(c);
-    return out;
-  }
   // Waits (bounded) until the printer has taken `n` commands other than status requests:
   // a command whose answer is not read may still be on its way when the export returns.
   static std::vector<std::string> Recebidos(const FakePrinter& p, size_t n) {
@@ -70,9 +64,5 @@ class FiFixture : public LinkFixture {
 
   std::unique_ptr<FakeFiscal> fiscal_;
 };
-
-inline std::string Esc(int byte, const std::string& rest = "") {
-  return std::string{'\x1B', static_cast<char>(byte)} + rest;
-}
 
 }  // namespace testkit

@@ -107,12 +107,7 @@ KESTRO_EXPORT int Kestro_FI_ProgramaAliquota(const char* cAliquota, int iTipo) {
   const int r = EnviaConsulta(Esc(0xDC) + tipo + aliquota, qm190 ? 8 : 13);
   const bool aceita = r == 1 && RespostaContem(qm190 ? ":%" : ":a");
   if (!aceita) Status().ST2 |= 0x01;
-  Kestro_Comunic_GuardaStatus();
-  if (aceita) {
-    LimpaMarcaAliquotas();
-    Kestro_Comunic_LerAliquotas();
-  }
-  Kestro_Comunic_RestauraStatus();
+  ReleAliquotas(aceita);
   return q.Saida(r);
 }
 

@@ -113,8 +113,9 @@ std::string ContadorNaoFiscal(std::string_view contadores, int indice) {
   return std::string(contadores.substr(kNaoFiscais + 18 * static_cast<size_t>(indice - 1) + 14, 4));
 }
 
-// The payment-form entries of the "Ex" layout: 16 slots, then the received amount and change.
-std::vector<std::string> EntradasFormas() {
+}  // namespace
+
+std::vector<std::string> fi::EntradasFormas() {
   GaranteTabelas();
   const TabelasProgramadasECF& t = TabelasProgramadas();
   const std::string_view c = Contadores();
@@ -141,8 +142,6 @@ std::vector<std::string> EntradasFormas() {
                      vinte(soma > ultimo ? soma - ultimo : 0) + sep);
   return entradas;
 }
-
-}  // namespace
 
 KESTRO_EXPORT int Kestro_FI_CRO(char* CRO) {
   if (auto r = Entrada<&Kestro_FI_CRO>(kKestro_FI_CRO, CRO)) return *r;

@@ -10,6 +10,7 @@
 #include "commands/fi/fi_fixture.h"
 #include "commands/linhas.h"
 #include "link/terminal_server.h"
+#include "testing/invocador.h"
 #include "testing/log_driver.h"
 
 namespace testkit {
@@ -21,34 +22,6 @@ struct LinhaTeste {
   // output; the texts whose bit is set in `vazios` are empty.
   std::function<int(uint32_t vazios)> chama;
 };
-
-template <class T>
-T Argumento(size_t i, uint32_t vazios) {
-  if constexpr (std::is_same_v<T, const char*>) {
-    return (vazios >> i & 1) != 0 ? "" : "1";
-  } else if constexpr (std::is_same_v<T, char*>) {
-    static char buffers[12][4096];
-    return buffers[i];
-  } else if constexpr (std::is_same_v<T, int16_t*>) {
-    static int16_t valores[12];
-    return &valores[i];
-  } else if constexpr (std::is_same_v<T, int32_t*>) {
-    static int32_t valores[12];
-    return &valores[i];
-  } else {
-    return T{1};
-  }
-}
-
-template <class... A, size_t... I>
-int Chama(int (*f)(A...), [[maybe_unused]] uint32_t vazios, std::index_sequence<I...>) {
-  return f(Argumento<A>(I, vazios)...);
-}
-
-template <class... A>
-std::function<int(uint32_t)> Invocador(int (*f)(A...)) {
-  return [f](uint32_t vazios) { return Chama(f, vazios, std::index_sequence_for<A...>{}); };
-}
 
 using namespace kestro;
 

@@ -1,0 +1,285 @@
+// FI4400 cheques: the selections (bank, city, date, payee, amount, back text), printing a
+// cheque and its back, the MICR line, releasing the cheque, the sensor, and the banks'
+// print geometry kept under ECF\BANCOS and loaded into the printer as one table.
+#include <algorithm>
+#include <cstring>
+
+#include "commands/fi4400/fi4400_exports.h"
+#include "commands/fi4400/fi4400_quadro.h"
+#include "link/config.h"
+#include "link/config_view.h"
+#include "link/serial_link.h"
+#include "platform/store.h"
+
+using namespace kestro;
+using namespace kestro::fi4400;
+
+#include "commands/fi4400/fi4400_define.h"
+#include "commands/fi4400/fi4400_cheque.inc"
+#include "commands/fi4400/fi4400_fim.h"
+
+namespace {
+
+// The bank geometry key under SOFTWARE\KESTRO.
+constexpr const char* kChaveBancos = "ECF\\BANCOS";
+
+// How a selection shapes its text.
+enum class Ajuste : uint8_t {
+  Banco,      // its first three characters, or left-padded with '0' to 3
+  Corte,      // cut to the width, then 0xFF
+  Digitos8,   // exactly 8 digits
+  Valor12,    // at most 12 digits, left-padded with '0' to 12
+  Impressora, // cut to the width, through the printer's character tables, then 0xFF
+};
+
+struct Selecao {
+  char letra;
+  Ajuste ajuste;
+  uint8_t largura;
+  bool imprime;  // printing command (end-of-print wait); else a query of 7 bytes
+};
+
+constexpr int kRespostaSelecao = 7;
+
+template <auto F>
+int Seleciona(const LinhaExport& l, const Selecao& s, const char* texto) {
+  if (auto r = Entrada4400<F>(l, texto)) return *r;
+  std::string campo = Texto(texto);
+  switch (s.ajuste) {
+    case Ajuste::Banco:
+      campo = campo.size() > 3 ? campo.substr(0, 3) : Esquerda(campo, 3, '0');
+      break;
+    case Ajuste::Corte:
+      campo = campo.substr(0, s.largura) + "\xFF";
+      break;
+    case Ajuste::Digitos8:
+      campo = SoDigitos(campo);
+      if (campo.size() != 8) return -2;
+      break;
+    case Ajuste::Valor12:
+      campo = SoDigitos(campo);
+      if (campo.size() > 12) return -2;
+      campo = Esquerda(campo, 12, '0');
+      break;
+    case Ajuste::Impressora:
+      campo = ParaImpressora(campo.substr(0, s.largura)) + "\xFF";
+      break;
+  }
+  if (auto r = Quadro(l).PreparaPorta()) return *r;
+  const std::string cmd = Esc(static_cast<uint8_t>(s.letra), campo);
+  return Saida(l, s.imprime ? Imprime(cmd, true)
+                            : Consulta(cmd, kRespostaSelecao, static_cast<uint8_t>(s.letra)));
+}
+
+}  // namespace
+
+KESTRO_EXPORT int Kestro_FI4400_SelecionaBanco(const char* Banco) {
+  return Seleciona<&Kestro_FI4400_SelecionaBanco>(kKestro_FI4400_SelecionaBanco,
+                                                  {'b', Ajuste::Banco, 3, false}, Banco);
+}
+
+KESTRO_EXPORT int Kestro_FI4400_SelecionaCidade(const char* Cidade) {
+  return Seleciona<&Kestro_FI4400_SelecionaCidade>(kKestro_FI4400_SelecionaCidade,
+                                                   {'c', Ajuste::Corte, 25, false}, Cidade);
+}
+
+KESTRO_EXPORT int Kestro_FI4400_SelecionaData(const char* Data) {
+  return Seleciona<&Kestro_FI4400_SelecionaData>(kKestro_FI4400_SelecionaData,
+                                                 {'d', Ajuste::Digitos8, 8, false}, Data);
+}
+
+KESTRO_EXPORT int Kestro_FI4400_SelecionaFavorecido(const char* Favorecido) {
+  return Seleciona<&Kestro_FI4400_SelecionaFavorecido>(
+      kKestro_FI4400_SelecionaFavorecido, {'f', Ajuste::Corte, 65, false}, Favorecido);
+}
+
+KESTRO_EXPORT int Kestro_FI4400_SelecionaValorChequeH(const char* Valor) {
+  return Seleciona<&Kestro_FI4400_SelecionaValorChequeH>(
+      kKestro_FI4400_SelecionaValorChequeH, {'v', Ajuste::Valor12, 12, true}, Valor);
+}
+
+KESTRO_EXPORT int Kestro_FI4400_SelecionaValorChequeV(const char* Valor) {
+  return Seleciona<&Kestro_FI4400_SelecionaValorChequeV>(
+      kKestro_FI4400_SelecionaValorChequeV, {'V', Ajuste::Valor12, 12, true}, Valor);
+}
+
+KESTRO_EXPORT int Kestro_FI4400_SelecionaTextoVersoCheque(const char* Texto) {
+  return Seleciona<&Kestro_FI4400_SelecionaTextoVersoCheque>(
+      kKestro_FI4400_SelecionaTextoVersoCheque, {'t', Ajuste::Impressora, 120, false}, Texto);
+}
+
+KESTRO_EXPORT int Kestro_FI4400_ImprimirCheque(const char* Banco, const char* Cidade,
+                                               const char* Data, const char* Favorecido,
+                                               const char* Valor, const char* Tipo) {
+  const LinhaExport& l = kKestro_FI4400_ImprimirCheque;
+  if (auto r = EntradaSemHook<&Kestro_FI4400_ImprimirCheque>(l, Banco, Cidade, Data, Favorecido,
+                                                             Valor, Tipo))
+    return *r;
+  const struct {
+    bool quebrada;
+    const char* linha;
+  } regras[] = {
+      {std::strlen(Banco) >= 4, "Banco acima de 3 caracteres"},
+      {std::strlen(Cidade) >= 26, "Cidade acima de 25 caracteres"},
+      {std::strlen(Data) > 10, "Data acima de 10 caracteres"},
+      {std::strlen(Favorecido) >= 66, "Favorecido acima de 65 caracteres"},
+      {std::strlen(Valor) >= 13, "Valor acima de 12 digitos"},
+      {std::strlen(Tipo) >= 2, "Tipo acima de 1 caracteres"},
+  };
+  for (const auto& regra : regras)
+    if (regra.quebrada) {
+      LogTexto(regra.linha);
+      return -2;
+    }
+  if (auto r = Hook(l, Banco, Cidade, Data, Favorecido, Valor, Tipo)) return *r;
+  // The amount prints the cheque: it goes only after every selection was taken.
+  int r = Kestro_FI4400_SelecionaBanco(Banco);
+  if (r == 1) r = Kestro_FI4400_SelecionaCidade(Cidade);
+  if (r == 1) r = Kestro_FI4400_SelecionaData(Data);
+  if (r == 1) r = Kestro_FI4400_SelecionaFavorecido(Favorecido);
+  if (r == 1)
+    r = Tipo[0] == 'H' || Tipo[0] == 'h' ? Kestro_FI4400_SelecionaValorChequeH(Valor)
+                                         : Kestro_FI4400_SelecionaValorChequeV(Valor);
+  return Saida(l, r);
+}
+
+KESTRO_EXPORT int Kestro_FI4400_ImprimirVersoCheque(const char* Texto) {
+  const LinhaExport& l = kKestro_FI4400_ImprimirVersoCheque;
+  if (auto r = EntradaSemHook<&Kestro_FI4400_ImprimirVersoCheque>(l, Texto)) return *r;
+  if (std::strlen(Texto) > 120) {
+    LogTexto("Texto acima de 120 caracteres");
+    return -2;
+  }
+  if (auto r = Hook(l, Texto)) return *r;
+  return Saida(l, Kestro_FI4400_SelecionaTextoVersoCheque(Texto));
+}
+
+namespace {
+
+// The MICR line and the geometry table: the answer from its seventh character to the CR,
+// into RETORNO.TXT or the caller's buffer (empty when the answer was not accepted).
+template <auto F>
+int LeituraCheque(const LinhaExport& l, const std::string& cmd, int esperado, uint8_t marca,
+                  char* saida) {
+  if (auto r = Entrada4400<F>(l, saida)) return *r;
+  const QuadroExport q = Quadro(l);
+  if (auto r = q.PreparaPorta()) return *r;
+  const int r = Consulta(cmd, esperado, marca);
+  std::string texto;
+  const bool aceito = r == 1 && Respondeu(marca);
+  if (aceito) texto = Campo(marca, 6, static_cast<size_t>(esperado) - 7, esperado).value_or("");
+  if (marca == 'u') Kestro_Comunic_LimpaSerial();
+  if (cfg::Um(cfg::Retorno()) && !Kestro_Comunic_CriaArquivoRetorno()) return -8;
+  // A refused reading stays visible to the exit.
+  Status().ST1 = 0;
+  Status().ST2 = aceito ? 0 : 0x01;
+  q.EscreveTexto(saida, texto);
+  return SaidaTexto(l, r);
+}
+
+}  // namespace
+
+KESTRO_EXPORT int Kestro_FI4400_LeituraCodigoMICR(char* Codigo) {
+  return LeituraCheque<&Kestro_FI4400_LeituraCodigoMICR>(kKestro_FI4400_LeituraCodigoMICR,
+                                                         Esc('m', "R"), 999, 'R', Codigo);
+}
+
+KESTRO_EXPORT int Kestro_FI4400_LeituraTabelaCheque(char* Tabela) {
+  return LeituraCheque<&Kestro_FI4400_LeituraTabelaCheque>(kKestro_FI4400_LeituraTabelaCheque,
+                                                           Esc('u'), 3130, 'u', Tabela);
+}
+
+KESTRO_EXPORT int Kestro_FI4400_LiberarCheque() {
+  const LinhaExport& l = kKestro_FI4400_LiberarCheque;
+  if (auto r = Entrada4400<&Kestro_FI4400_LiberarCheque>(l)) return *r;
+  if (auto r = Quadro(l).PreparaPorta()) return *r;
+  return Saida(l, Consulta(Esc('m', "E"), kRespostaSelecao, 'E'));
+}
+
+KESTRO_EXPORT int Kestro_FI4400_StatusCheque(char* Status) {
+  const LinhaExport& l = kKestro_FI4400_StatusCheque;
+  const QuadroExport q = Quadro(l);
+  if (auto r = Entrada4400<&Kestro_FI4400_StatusCheque>(l, Status)) return *r;
+  if (auto r = q.PreparaConsulta()) return *r;
+  if (auto r = q.PreparaPorta()) return *r;
+  const int r = Kestro_Comunic_LerStatus() ? 1 : 0;
+  std::string estado;
+  if (r == 1) {
+    const StatusECF& st = kestro::Status();
+    estado = !(st.N[2] & 0x08) ? "0" : !(st.N[6] & 0x08) ? "1" : "2";
+  }
+  q.EscreveTexto(Status, estado);
+  return SaidaTexto(l, r);
+}
+
+KESTRO_EXPORT int Kestro_FI4400_CorrigirGeometriaCheque(const char* Cheque,
+                                                        const char* Geometria) {
+  const LinhaExport& l = kKestro_FI4400_CorrigirGeometriaCheque;
+  if (auto r = Entrada4400<&Kestro_FI4400_CorrigirGeometriaCheque>(l, Cheque, Geometria)) return *r;
+  const std::string g = Texto(Geometria);
+  if (g.size() != 26) return -2;
+  if (auto r = Quadro(l).PreparaPorta()) return *r;
+  int r = Consulta(Esc('g', g), kRespostaSelecao, 'g');
+  if (r == 1 && Respondeu('g')) {
+    // Eleven fields of two characters from the fourth on, and the 26th alone.
+    std::string dados;
+    for (size_t i = 3; i < 25; i += 2) dados += " " + g.substr(i, 2);
+    dados += " " + g.substr(25, 1);
+    // The printer took the correction; a key that cannot be written loses it.
+    if (!platform::Registry::Write(kChaveBancos, g.substr(0, 3), dados)) {
+      LogTexto("Erro ao gravar a geometria no registro");
+      r = -4;
+    }
+  }
+  return Saida(l, r);
+}
+
+namespace {
+
+constexpr const char* kCabecalhoCheque = "\x1Bl" "Real$Reais$Centavo$Centavos$\r\n";
+constexpr const char* kLinhaVazia = "000 00 00 00 00 00 00 00 00 00 00 00 00 00\r\n";
+constexpr int kLinhasTabela = 101;
+constexpr size_t kBytesTabela = 4400;
+constexpr size_t kPedaco = 44;
+
+// The rows of the table: one per bank value, in the key's order, at most 101.
+std::string LinhasBancos(int& linhas) {
+  std::string tabela;
+  linhas = 0;
+  if (!platform::Registry::KeyExists(kChaveBancos)) {
+    LogTexto("ERRO AO LISTAR REGISTER");
+    return tabela;
+  }
+  for (const auto& [nome, dados] : platform::Registry::Values(kChaveBancos)) {
+    if (linhas == kLinhasTabela) break;
+    tabela += nome + dados + "\r\n";
+    ++linhas;
+  }
+  return tabela;
+}
+
+}  // namespace
+
+KESTRO_EXPORT int Kestro_FI4400_CarregarCheque() {
+  const LinhaExport& l = kKestro_FI4400_CarregarCheque;
+  if (auto r = Entrada4400<&Kestro_FI4400_CarregarCheque>(l)) return *r;
+  int linhas = 0;
+  std::string tabela = LinhasBancos(linhas);
+  if (tabela.size() < 3) return Saida(l, ResultadoUltimoComando());
+  for (; linhas < kLinhasTabela; ++linhas) tabela += kLinhaVazia;
+  tabela.pop_back();  // the final LF
+  if (auto r = Quadro(l).PreparaPorta()) return *r;
+  Kestro_Comunic_EscreverSerial(kCabecalhoCheque, std::strlen(kCabecalhoCheque));
+  const size_t total = std::min(tabela.size(), kBytesTabela);
+  for (size_t de = 0; de < total; de += kPedaco) {
+    if (Kestro_Comunic_EscreverSerial(tabela.data() + de, std::min(kPedaco, total - de)) != 1) {
+      kestro::Status().ST2 |= 0x01;
+      break;
+    }
+  }
+  char resposta[kRespostaSelecao + 1] = {};
+  const int n = Kestro_Comunic_LerResposta(resposta, kRespostaSelecao, 8);
+  const int r = n == kRespostaSelecao ? 1 : n;
+  ResultadoUltimoComando() = r;
+  return Saida(l, r);
+}

@@ -1,0 +1,424 @@
+// FI4400 coupon: opening, the sale in its short and long forms, item and coupon
+// cancellation, item discount, the three closing steps, the one-call closing, the reversal
+// between payment forms and the consumer.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "commands/fi/fi_exports.h"
+#include "commands/fi4400/fi4400_exports.h"
+#include "commands/fi4400/fi4400_quadro.h"
+#include "commands/pagamentos.h"
+#include "link/config.h"
+#include "link/formatters.h"
+#include "link/register_caches.h"
+
+using namespace kestro;
+using namespace kestro::fi4400;
+
+#include "commands/fi4400/fi4400_define.h"
+#include "commands/fi4400/fi4400_cupom.inc"
+#include "commands/fi4400/fi4400_fim.h"
+
+namespace {
+
+constexpr size_t kDescricaoLonga = 200;
+
+void LimpaBitCupom() { Status().ST1 &= static_cast<uint8_t>(~0x02); }
+
+// One broken argument rule: logged, and counted unless marked otherwise.
+struct Regra {
+  bool quebrada;
+  const char* linha;
+  bool conta = true;
+};
+
+int Conta(std::initializer_list<Regra> regras) {
+  int invalidos = 0;
+  for (const Regra& r : regras) {
+    if (!r.quebrada) continue;
+    LogTexto(r.linha);
+    if (r.conta) ++invalidos;
+  }
+  return invalidos;
+}
+
+// The two-character tax field: "II", "FF" and "NN" as they stand; a rate index (1 to 16)
+// as "TA" to "TP"; otherwise the first two characters. -3 (ST2 bit 0x10) for a four-digit
+// rate that is not programmed.
+std::optional<int> CampoAliquota(const std::string& aliquota, std::string& campo) {
+  if (aliquota == "II" || aliquota == "FF" || aliquota == "NN") {
+    campo = aliquota;
+    return std::nullopt;
+  }
+  std::string texto = aliquota;
+  int indice = 0;
+  if (texto.empty() || (texto[0] != 'T' && texto[0] != 't')) {
+    texto = SoDigitos(aliquota);
+    if (aliquota.size() < 4) {
+      indice = Kestro_Util_CampoParaInteiro(texto.c_str(), static_cast<int>(texto.size()));
+    } else if (aliquota.size() == 4) {
+      Kestro_Comunic_LerAliquotas();
+      indice = Kestro_Util_IndiceAliquota(texto.c_str());
+      if (indice < 1 || indice > kEntradasTabela) {
+        LogTexto("Aliquota invalida ou nao cadastrada");
+        Status().ST2 |= 0x10;
+        return -3;
+      }
+    }
+  }
+  campo = indice >= 1 && indice <= kEntradasTabela
+              ? std::string{'T', static_cast<char>('A' + indice - 1)}
+              : Direita(texto, 2);
+  return std::nullopt;
+}
+
+}  // namespace
+
+KESTRO_EXPORT int Kestro_FI4400_AbreCupom(const char* cCPF) {
+  const LinhaExport& l = kKestro_FI4400_AbreCupom;
+  const QuadroExport q = Quadro(l);
+  if (auto r = Entrada4400<&Kestro_FI4400_AbreCupom>(l, cCPF)) return *r;
+  if (auto r = q.PreparaPorta()) return *r;
+  if (Kestro_Comunic_AbreDiaFiscal()) return ResultadoUltimoComando();
+  if (auto r = q.PreparaPorta()) return *r;
+  // The CPF is printed at the end of the closing, not sent with the opening.
+  const int r = Imprime(Esc(0xC8), false);
+  if (const auto coo = Campo(0xC8, 6, 6)) RegistraCupomAberto(*coo, Texto(cCPF));
+  return Saida(l, r);
+}
+
+KESTRO_EXPORT int Kestro_FI4400_VendeItem(const char* Codigo, const char* Descricao,
+                                          const char* Aliquota, const char* TpQtd,
+                                          const char* Quantidade, int CasaDec,
+                                          const char* Unitario, const char* TipoDesconto,
+                                          const char* Desconto) {
+  const LinhaExport& l = kKestro_FI4400_VendeItem;
+  const QuadroExport q = Quadro(l);
+  if (auto r = Entrada4400<&Kestro_FI4400_VendeItem>(l, Codigo, Descricao, Aliquota, TpQtd,
+                                                 Quantidade, CasaDec, Unitario, TipoDesconto,
+                                                 Desconto))
+    return *r;
+  // The texts as passed (separators and sign included), and the ones the rules look at:
+  // their digits when VendaAutomatica is "1". The caller's strings are left as they are.
+  const std::string quantidade = Texto(Quantidade), desconto = Texto(Desconto),
+                    unitario = Texto(Unitario), codigo = Texto(Codigo), tipoQtd = Texto(TpQtd),
+                    tipoDesconto = Texto(TipoDesconto), aliquota = Texto(Aliquota);
+  const int16_t casas = static_cast<int16_t>(CasaDec);
+  std::string unitarioVisto = unitario, quantidadeVista = quantidade;
+  if (VendaAutomaticaLigada()) {
+    const std::string dd = SoDigitos(desconto);
+    unitarioVisto = SoDigitos(unitario);
+    quantidadeVista = SoDigitos(quantidade);
+    const char tq = tipoQtd.empty() ? '\0' : static_cast<char>(std::toupper(tipoQtd[0]));
+    const char td = tipoDesconto.empty() ? '\0' : tipoDesconto[0];
+    const int invalidos = Conta({
+        {codigo.size() > 18, "Codigo Maior que 18"},
+        {aliquota.size() > 5, "Aliquota Invalida"},
+        {tipoQtd.size() != 1, "Tipo de Quantidade Invalida"},
+        {tq != 'I' && tq != 'F', "Tipo de Quantidade Diferente de i ou f"},
+        {tq == 'I' && quantidadeVista.size() > 5,
+         "Tipo de quantidade eh I porem a Quantidade eh maior que 5"},
+        {tq == 'F' && quantidadeVista.size() > 7,
+         "Tipo de quantidade eh F porem a Quantidade eh maior que 7", false},
+        {casas != 2 && casas != 3, "Casas Decimais Invalida"},
+        {unitarioVisto.size() > 8, "Valor Unitario > 8"},
+        {td != '$' && td != '%', "Tipo Desconto Invalido"},
+        {td == '$' && dd.size() > 8, "Tipo de desconto eh $ porem do desconto eh maior que 8"},
+        {td == '%' && dd.size() > 4, "Tipo de desconto eh % porem do desconto eh maior que 4"},
+    });
+    if (invalidos > 0) {
+      LogFormato("Saida da funcao Kestro_FI_VendeItem com %d parametros invalidos RETORNO = "
+                 "RET_PARAMETRO_INVALIDO",
+                 invalidos);
+      return -2;
+    }
+  }
+
+  FlagsFI4400& flags = Flags();
+  if (!flags.abertoAutomatico) {
+    if (!Kestro_Comunic_VerificaEstadoDocumento(1)) Kestro_FI_AbreCupom("");
+    flags.abertoAutomatico = true;
+    if (auto r = q.PreparaPorta()) return *r;
+  }
+
+  std::string descricao;
+  if (flags.descricaoPendente) {
+    flags.descricaoPendente = false;
+    descricao = LeEstado("Descricao");
+    GravaEstado("Descricao", "");
+  }
+  if (descricao.empty()) descricao = Texto(Descricao).substr(0, kDescricaoLonga);
+
+  const bool curta = codigo.size() <= 6 && unitarioVisto.size() <= 9 && descricao.size() <= 13 &&
+                     quantidade.size() <= 5 && Ligado(Config().Vende1Linha) && casas == 2;
+  std::string campoAliquota;
+  if (auto r = CampoAliquota(aliquota, campoAliquota)) return *r;
+  const bool fracionaria = !tipoQtd.empty() && std::toupper(tipoQtd[0]) == 'F';
+  const std::string codigo6 = Esquerda(codigo, 6, '0');
+  const std::string campoDesconto = CampoDesconto(desconto, tipoDesconto);
+  const uint8_t byte = curta ? 0xC9 : 0xCA;
+  std::string cmd = Esc(byte) + campoAliquota;
+  if (curta) {
+    cmd += codigo6 + campoDesconto + Valor(unitario, 9, 2) +
+           (fracionaria ? Esquerda(quantidade, 5, '0') : Zeros(quantidade, 5)) +
+           Direita(descricao, 13);
+  } else {
+    cmd += Direita(codigo6, 18) + campoDesconto +
+           Valor(casas == 2 ? unitario + "0" : unitario, 10, 3) +
+           (fracionaria ? Valor(quantidade, 8, 3) : Zeros(quantidade, 5) + "000") +
+           Direita(LeEstado("UnidadeMedida"), 2) + ParaImpressora(descricao);
+  }
+  cmd += '\xFF';
+
+  if (auto r = q.PreparaPorta()) return *r;
+  const int r = Imprime(cmd, false);
+  // A rate the printer does not know: -3 at once, without the exit.
+  if (Respondeu(byte, "18")) return -3;
+  LimpaBitCupom();
+  if (const auto item = Campo(0xC9, 6, 3)) GravaEstado("UltimoItem", *item);
+  // A unit or description given for one sale is for that sale only, whichever its form.
+  if (Respondeu(byte)) {
+    GravaEstado("UnidadeMedida", "un");
+    GravaEstado("Descricao", "");
+  }
+  flags.descricaoPendente = false;
+  return Saida(l, r);
+}
+
+KESTRO_EXPORT int Kestro_FI4400_VendeItemDepartamento(const char* Codigo, const char* Descricao,
+                                                      const char* Aliquota,
+                                                      const char* ValorUnitario,
+                                                      const char* Quantidade,
+                                                      const char* ValorAcrescimo,
+                                                      const char* ValorDesconto, int Indice,
+                                                      const char* UnidadeMedida) {
+  const LinhaExport& l = kKestro_FI4400_VendeItemDepartamento;
+  if (auto r = Entrada4400<&Kestro_FI4400_VendeItemDepartamento>(
+          l, Codigo, Descricao, Aliquota, ValorUnitario, Quantidade, ValorAcrescimo,
+          ValorDesconto, Indice, UnidadeMedida))
+    return *r;
+  std::string codigo = Texto(Codigo), descricao = Texto(Descricao);
+  if (VendaAutomaticaLigada()) {
+    codigo = codigo.substr(0, 18);
+    descricao = descricao.substr(0, kDescricaoLonga);
+  }
+  Kestro_FI4400_AumentaDescricaoItem(descricao.c_str());
+  // The discount less the surcharge, in 64 bits: a larger surcharge gives a text with '-'.
+  const std::string desconto = std::to_string(Inteiro(ValorDesconto) - Inteiro(ValorAcrescimo));
+  const std::string unidade = Texto(UnidadeMedida).substr(0, 2);
+  if (!unidade.empty()) Kestro_FI_UsaUnidadeMedida(unidade.c_str());
+  return Kestro_FI4400_VendeItem(codigo.c_str(), descricao.c_str(), Aliquota, "F", Quantidade, 3,
+                                 ValorUnitario, "$", desconto.c_str());
+}
+
+KESTRO_EXPORT int Kestro_FI4400_AumentaDescricaoItem(const char* Descricao) {
+  const LinhaExport& l = kKestro_FI4400_AumentaDescricaoItem;
+  if (auto r = Entrada4400<&Kestro_FI4400_AumentaDescricaoItem>(l, Descricao)) return *r;
+  GravaEstado("Descricao", Texto(Descricao).substr(0, kDescricaoLonga));
+  Flags().descricaoPendente = true;
+  return Saida(l, 1);
+}
+
+KESTRO_EXPORT int Kestro_FI4400_CancelaItemGenerico(const char* NumeroItem) {
+  const LinhaExport& l = kKestro_FI4400_CancelaItemGenerico;
+  const QuadroExport q = Quadro(l);
+  if (auto r = Entrada4400<&Kestro_FI4400_CancelaItemGenerico>(l, NumeroItem)) return *r;
+  const std::string item = Zeros(Texto(NumeroItem), 3);
+  if (auto r = q.PreparaPorta()) return *r;
+  const int r = Imprime(Esc(0xCC, item), true);
+  LimpaBitCupom();
+  if (Respondeu(0xCC, "15")) Status().ST2 |= 0x04;
+  return Saida(l, r);
+}
+
+KESTRO_EXPORT int Kestro_FI4400_CancelaItemAnterior() {
+  if (auto r = Entrada4400<&Kestro_FI4400_CancelaItemAnterior>(kKestro_FI4400_CancelaItemAnterior))
+    return *r;
+  return Kestro_FI4400_CancelaItemGenerico("000");
+}
+
+KESTRO_EXPORT int Kestro_FI4400_CancelaCupom() {
+  const LinhaExport& l = kKestro_FI4400_CancelaCupom;
+  const QuadroExport q = Quadro(l);
+  if (auto r = Entrada4400<&Kestro_FI4400_CancelaCupom>(l)) return *r;
+  if (auto r = q.PreparaPorta()) return *r;
+  const int r = Imprime(Esc(0xD3), true);
+  LimpaBitCupom();
+  if (Respondeu(0xD3)) {
+    GravaEstado("PodeCancelar", "0");
+  } else {
+    Status().ST2 = static_cast<uint8_t>(Status().ST2 + 4);
+  }
+  const int saida = Saida(l, r);
+  Flags().abertoAutomatico = false;
+  return saida;
+}
+
+KESTRO_EXPORT int Kestro_FI4400_DescontoSobreItemVendido(const char* Item,
+                                                         const char* TipoDesconto,
+                                                         const char* Desconto) {
+  const LinhaExport& l = kKestro_FI4400_DescontoSobreItemVendido;
+  const QuadroExport q = Quadro(l);
+  if (auto r = Entrada4400<&Kestro_FI4400_DescontoSobreItemVendido>(l, Item, TipoDesconto, Desconto))
+    return *r;
+  const std::string desconto = Texto(Desconto), tipo = Texto(TipoDesconto), item = Texto(Item);
+  const std::string digitos = SoDigitos(desconto);
+  const char td = tipo.empty() ? '\0' : tipo[0];
+  const int invalidos = Conta({
+      {item.size() > 3, "Item Maior que 999"},
+      {td != '$' && td != '%', "Tipo Desconto Invalido"},
+      {td == '$' && digitos.size() > 8, "Tipo de desconto eh $ porem do desconto eh maior que 8"},
+      {td == '%' && digitos.size() > 4, "Tipo de desconto eh % porem do desconto eh maior que 4"},
+  });
+  if (invalidos > 0) {
+    LogFormato("Saida da funcao Kestro_FI4400_DescontoSobreItemVendido com %d parametros "
+               "invalidos RETORNO = RET_PARAMETRO_INVALIDO",
+               invalidos);
+    return -2;
+  }
+  const std::string cmd = Esc(0xCB, Esquerda(item, 3, '0')) + CampoDesconto(desconto, tipo);
+  if (auto r = q.PreparaPorta()) return *r;
+  const int r = Imprime(cmd, false);
+  LimpaBitCupom();
+  return Saida(l, r);
+}
+
+KESTRO_EXPORT int Kestro_FI4400_IniciaFechamentoCupom(const char* AcrescimoDesconto,
+                                                      const char* TipoAcrescimoDesconto,
+                                                      const char* ValorAcrescimoDesconto) {
+  const LinhaExport& l = kKestro_FI4400_IniciaFechamentoCupom;
+  const QuadroExport q = Quadro(l);
+  if (auto r = Entrada4400<&Kestro_FI4400_IniciaFechamentoCupom>(l, AcrescimoDesconto,
+                                                             TipoAcrescimoDesconto,
+                                                             ValorAcrescimoDesconto))
+    return *r;
+  const bool valor = TipoAcrescimoDesconto[0] == '$';
+  const bool acrescimo = AcrescimoDesconto[0] == 'A' || AcrescimoDesconto[0] == 'a';
+  const char tipo = static_cast<char>((valor ? '1' : '0') + (acrescimo ? 2 : 0));
+  const std::string campo = valor ? Valor(ValorAcrescimoDesconto, 12, 2)
+                                  : std::string(8, '0') + Valor(ValorAcrescimoDesconto, 4, 2);
+  if (auto r = q.PreparaPorta()) return *r;
+  const int r = Imprime(Esc(0xCE) + tipo + campo, false);
+  if (Respondeu(0xCE, "11")) LimpaBitCupom();
+  GravaEstado("EmFechamento", "1");
+  return Saida(l, r);
+}
+
+KESTRO_EXPORT int Kestro_FI4400_EfetuaFormaPagamentoDescricaoForma(
+    const char* FormaPagamento, const char* ValorFormaPagamento, const char* DescricaoForma) {
+  const LinhaExport& l = kKestro_FI4400_EfetuaFormaPagamentoDescricaoForma;
+  const QuadroExport q = Quadro(l);
+  if (auto r = Entrada4400<&Kestro_FI4400_EfetuaFormaPagamentoDescricaoForma>(
+          l, FormaPagamento, ValorFormaPagamento, DescricaoForma))
+    return *r;
+  if (auto r = q.PreparaPorta()) return *r;
+  const int indice = IndiceForma(FormaPagamento);
+  const std::string valor = Valor(ValorFormaPagamento, 12, 2);
+  const std::string cmd = Esc(0xCF) + CodigoForma(indice) + valor + Texto(DescricaoForma) + "\xFF";
+  // A zero amount pays what is still owed: that amount is the one the driver counts.
+  std::string pago = valor;
+  if (Centavos(valor) == 0 && Consulta(Esc(0xC6, "00A0"), 263, 0xC6) == 1) {
+    if (auto restante = Campo(0xC6, 165, 14, 263)) {
+      std::replace(restante->begin(), restante->end(), '\0', '0');
+      pago = Valor(*restante, 12, 2);
+    }
+  }
+  if (Consulta(Esc(0xEB), 59, 0xEB) == 1) {
+    if (const auto coo = Campo(0xEB, 7, 6, 59)) {
+      LogTexto("Salvando COO do documento atual");
+      GravaEstado("COO", *coo);
+      if (TabelasProgramadas().formasPagamento[static_cast<size_t>(indice - 1)][0] == 'V')
+        GravaEstado("ValorPagamentoVinculado", pago);
+    }
+  }
+  const int r = Imprime(cmd, true);
+  // Only a payment the printer took is counted.
+  if (Respondeu(0xCF)) {
+    LimpaBitCupom();
+    LogTexto("Acumulando pagamento");
+    SomaPagamento(indice, Centavos(pago));
+  }
+  return Saida(l, r);
+}
+
+KESTRO_EXPORT int Kestro_FI4400_EfetuaFormaPagamento(const char* cFormaPagamento,
+                                                     const char* cValorFormaPagamento) {
+  if (auto r = Entrada4400<&Kestro_FI4400_EfetuaFormaPagamento>(
+          kKestro_FI4400_EfetuaFormaPagamento, cFormaPagamento, cValorFormaPagamento))
+    return *r;
+  return Kestro_FI4400_EfetuaFormaPagamentoDescricaoForma(cFormaPagamento, cValorFormaPagamento,
+                                                          "");
+}
+
+KESTRO_EXPORT int Kestro_FI4400_EstornoFormasPagamento(const char* FormaOrigem,
+                                                       const char* FormaDestino,
+                                                       const char* Valor) {
+  const LinhaExport& l = kKestro_FI4400_EstornoFormasPagamento;
+  const QuadroExport q = Quadro(l);
+  if (auto r = Entrada4400<&Kestro_FI4400_EstornoFormasPagamento>(l, FormaOrigem, FormaDestino, Valor))
+    return *r;
+  if (auto r = q.PreparaPorta()) return *r;
+  const int origem = IndiceForma(FormaOrigem);
+  const int destino = IndiceForma(FormaDestino);
+  if (origem == destino) return Saida(l, -1);
+  const std::string cmd = Esc(0xDB) + CodigoForma(origem) + CodigoForma(destino) +
+                          Zeros(LeEstado("COO"), 6) + fi4400::Valor(Valor, 12, 2);
+  return Saida(l, Imprime(cmd, true));
+}
+
+KESTRO_EXPORT int Kestro_FI4400_IdentificaConsumidor(const char* Nome, const char* Endereco,
+                                                     const char* Doc) {
+  const LinhaExport& l = kKestro_FI4400_IdentificaConsumidor;
+  const QuadroExport q = Quadro(l);
+  if (auto r = Entrada4400<&Kestro_FI4400_IdentificaConsumidor>(l, Nome, Endereco, Doc)) return *r;
+  const std::string doc = Texto(Doc);
+  const std::string campoDoc = doc.size() < 2 ? std::string(27, '_') : Direita(doc, 27);
+  const std::string texto =
+      ParaImpressora(campoDoc + Direita(Texto(Nome), 42) + Direita(Texto(Endereco), 84));
+  if (auto r = q.PreparaPorta()) return *r;
+  const int r = Imprime(Esc(0xD0) + texto, true);
+  if (r == 1) Flags().consumidorIdentificado = true;
+  return Saida(l, r);
+}
+
+KESTRO_EXPORT int Kestro_FI4400_TerminaFechamentoCupom(const char* Mensagem) {
+  const LinhaExport& l = kKestro_FI4400_TerminaFechamentoCupom;
+  const QuadroExport q = Quadro(l);
+  if (auto r = Entrada4400<&Kestro_FI4400_TerminaFechamentoCupom>(l, Mensagem)) return *r;
+  std::string cmd = Esc(0xD1);
+  if (Ligado(Config().CupomAdicional)) cmd += 'A';
+  const std::string cpf = LeEstado("CPF");
+  if (!cpf.empty() && !Flags().consumidorIdentificado)
+    Kestro_FI4400_IdentificaConsumidor(" ", " ", cpf.c_str());
+  Flags().consumidorIdentificado = false;
+  const std::string mensagem =
+      (Ligado(Config().SeparaMsgPromo) ? std::string(48, '-') : std::string()) + Texto(Mensagem);
+  char linhas[kTamanhoQuebraLinhas];
+  Kestro_Util_QuebraLinhas(mensagem.c_str(), linhas);
+  std::string texto = linhas;
+  // The terminator takes the place of the last line's LF.
+  if (!texto.empty() && texto.back() == '\n') texto.pop_back();
+  cmd += texto + "\xFF";
+  if (auto r = q.PreparaPorta()) return *r;
+  const int r = Imprime(cmd, true);
+  LimpaBitCupom();
+  if (const auto total = Campo(0xD1, 6, 12)) {
+    GravaEstado("EmFechamento", "0");
+    GravaEstado("ValorUltimoCupom", *total);
+  }
+  Status().ST1 &= static_cast<uint8_t>(~0x10);
+  const int saida = Saida(l, r);
+  Flags().abertoAutomatico = false;
+  return saida;
+}
+
+KESTRO_EXPORT int Kestro_FI4400_FechaCupomResumido(const char* FormaPagamento,
+                                                   const char* Mensagem) {
+  const LinhaExport& l = kKestro_FI4400_FechaCupomResumido;
+  if (auto r = Entrada4400<&Kestro_FI4400_FechaCupomResumido>(l, FormaPagamento, Mensagem)) return *r;
+  Kestro_FI4400_IniciaFechamentoCupom("D", "$", "0");
+  const std::string devido = Campo(0xCE, 6, 12).value_or("0");
+  Kestro_FI4400_EfetuaFormaPagamentoDescricaoForma(FormaPagamento, devido.c_str(), "");
+  return Saida(l, Kestro_FI4400_TerminaFechamentoCupom(Mensagem));
+}
