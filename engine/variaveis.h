@@ -42,6 +42,9 @@ struct TotaisSalvos {
   std::array<std::string, 3> Acumuladores;                 // AcreNaoFiscal, CancNaoFiscal, DescNaoFiscal
   std::array<std::string, 13> Fiscais;                     // in the order of kColunasFiscaisSalvas
   size_t LinhasAliquotas = 0, LinhasTotalizadores = 0, LinhasNaoFiscais = 0, LinhasFormasPagamento = 0;
+  // The version of each held table (in the order of MBancoMFD::TabelaDia) the copy was taken
+  // from: a table that has not changed since is not copied again.
+  std::array<uint64_t, 6> Versoes{};
 };
 
 struct Variaveis {

@@ -49,20 +49,16 @@ int Kestro_Util_AbreArquivo(const char* nome, SlotArquivo& slot) {
   return 1;
 }
 
-int Kestro_Util_GravaArquivo(SlotArquivo& slot, const char* texto, int n) {
-  if (!slot.Valido() || n < 0 || n > kTamanhoLinhaRegistro) return 0;
-  char buffer[kTamanhoLinhaRegistro] = {};
-  if (texto != nullptr) {
-    std::memcpy(buffer, texto, strnlen(texto, kTamanhoLinhaRegistro - 1));
-  }
+// n bytes where the reader of the slot stopped; a failed write closes the slot.
+int Escreve(SlotArquivo& slot, const char* dados, size_t n) {
   // Bytes read ahead but not used go back, so the write lands where the reader stopped.
   const off_t adiante = static_cast<off_t>(slot.fim_ - slot.pos_) + (slot.devolvido_ >= 0 ? 1 : 0);
   if (adiante > 0) ::lseek(slot.fd_, -adiante, SEEK_CUR);
   slot.pos_ = slot.fim_ = 0;
   slot.devolvido_ = -1;
   size_t feito = 0;
-  while (feito < static_cast<size_t>(n)) {
-    const ssize_t w = ::write(slot.fd_, buffer + feito, static_cast<size_t>(n) - feito);
+  while (feito < n) {
+    const ssize_t w = ::write(slot.fd_, dados + feito, n - feito);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
       Kestro_Util_FechaArquivo(slot);
@@ -71,6 +67,15 @@ int Kestro_Util_GravaArquivo(SlotArquivo& slot, const char* texto, int n) {
     feito += static_cast<size_t>(w);
   }
   return 1;
+}
+
+int Kestro_Util_GravaArquivo(SlotArquivo& slot, const char* texto, int n) {
+  if (!slot.Valido() || n < 0 || n > kTamanhoLinhaRegistro) return 0;
+  char buffer[kTamanhoLinhaRegistro] = {};
+  if (texto != nullptr) {
+    std::memcpy(buffer, texto, strnlen(texto, kTamanhoLinhaRegistro - 1));
+  }
+  return Escreve(slot, buffer, static_cast<size_t>(n));
 }
 
 int Kestro_Util_LeLinhaArquivo(SlotArquivo& slot, char* linha) {
@@ -115,13 +120,21 @@ int Kestro_Util_AnexaArquivo(const char* nome, SlotArquivo& slot) {
     mfd::Rastreio("ERRO: ABRIR ARQUIVO", 4);
     return kErroAbrirArquivo;
   }
+  // The lines (their NULs already blanks) go out in large writes rather than one a line.
+  static constexpr size_t kBloco = 1 << 16;
+  std::string bloco;
+  bloco.reserve(kBloco + kTamanhoLinhaRegistro);
   char linha[kTamanhoLinhaRegistro];
   for (;;) {
     const int n = Kestro_Util_LeLinhaArquivo(origem, linha);
     if (n <= 0) break;
-    if (Kestro_Util_GravaArquivo(slot, linha, n) != 1) return 0;
+    bloco.append(linha, static_cast<size_t>(n));
+    if (bloco.size() >= kBloco) {
+      if (Escreve(slot, bloco.data(), bloco.size()) != 1) return 0;
+      bloco.clear();
+    }
   }
-  return 1;
+  return bloco.empty() ? 1 : Escreve(slot, bloco.data(), bloco.size());
 }
 
 }  // namespace kestro

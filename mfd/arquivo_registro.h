@@ -24,6 +24,7 @@ class SlotArquivo {
   friend int Kestro_Util_LeLinhaArquivo(SlotArquivo&, char*);
   friend void Kestro_Util_FechaArquivo(SlotArquivo&);
   friend int Kestro_Util_AnexaArquivo(const char*, SlotArquivo&);
+  friend int Escreve(SlotArquivo&, const char*, size_t);
   int LeByte();  // next byte, -1 at the end, -2 on a read error
 
   int fd_ = -1;

@@ -45,8 +45,12 @@ TEST(MontaArquivoGeral, LongLinesArriveWhole) {
   std::filesystem::create_directories("longa");
   const std::string linha = std::string(2998, 'a') + "\r\n" + std::string(7000, 'b') + "\r\n";
   WriteFile("longa/E3.txt", linha + "fim\r\n");
+  // Many lines, several times the join's write block, each in its place.
+  std::string muitas;
+  for (int i = 0; i < 5000; ++i) muitas += "E04" + std::to_string(100000 + i) + std::string(i % 97, 'x') + "\r\n";
+  WriteFile("longa/E4.txt", muitas);
   EXPECT_EQ(1, Kestro_MFD_MontaArquivoGeral("longa", "Ato.txt"));
-  EXPECT_EQ(linha + "fim\r\n", ReadFile("longa/Ato.txt"));
+  EXPECT_EQ(linha + "fim\r\n" + muitas, ReadFile("longa/Ato.txt"));
 }
 
 TEST(ArquivoRegistro, OpenWriteReadClose) {

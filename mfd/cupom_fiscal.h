@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "mfd/decodificador.h"
+#include "mfd/tabela_itens.h"
 
 namespace kestro::mfd {
 
@@ -34,8 +35,8 @@ struct ItemCupom {
 
 inline constexpr int kMaiorItemCupom = 999;
 
-struct CupomAberto {
-  std::array<ItemCupom, kMaiorItemCupom + 1> itens;  // entries 1 to 999
+// What a coupon keeps besides its item table.
+struct DadosCupomAberto {
   std::string indicador = "A";   // rounding of the next item: "T" cut, "A" round
   int casasQuantidade = 0;       // quantity decimals of the next item
   bool layoutPreco = true;       // unit price shown with the currency and unit
@@ -48,6 +49,17 @@ struct CupomAberto {
   std::string totalExibido;      // the total with comma, as the total line shows it
   std::string abertura;          // opening time stamp (10 digits)
   std::string retornoEnergia;    // power-return time stamp of sub-code 12
+};
+
+struct CupomAberto : DadosCupomAberto {
+  TabelaItens<ItemCupom, kMaiorItemCupom> itens;  // entries 1 to 999
+  // As a new coupon, keeping the tax column's width (never cleared in a decode).
+  void Reinicia() {
+    const bool larga = colunaLarga;
+    static_cast<DadosCupomAberto&>(*this) = DadosCupomAberto{};
+    colunaLarga = larga;
+    itens.Limpa();
+  }
 };
 
 struct EstadoCupons {

@@ -94,6 +94,11 @@ void Decodificador::Item(int32_t codigo, std::initializer_list<std::string_view>
   SaidaAtual().Disponibiliza(codigo, texto);
 }
 
+void Decodificador::ItemEmPasso(int32_t codigo, std::initializer_list<std::string_view> campos) {
+  Item(codigo, campos);
+  SaidaAtual().AguardaConsumidor();
+}
+
 void Decodificador::IndiceInvalido(int tipo, const char* oque, std::string_view lido) const {
   if (esgotada_ || FimDaEntrada() || !kestro::LogAtivo()) return;
   char texto[160];
@@ -309,7 +314,7 @@ void RegistroSuprimento(Decodificador& d) {
 
   // An amount below 1,00 keeps its value, as the other supplies hand it: the engine books it.
   std::string valor = ValorBrancos(d.Digitos(12));
-  d.Item(57, {valor});
+  d.ItemEmPasso(57, {valor});  // the counter comes back after it
 
   EscreveLinha(d.pasta, "--------------------------------------------------");
   EscreveLinha(d.pasta, "               NÃO É DOCUMENTO FISCAL             ");

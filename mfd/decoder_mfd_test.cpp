@@ -258,13 +258,17 @@ TEST(DecoderMFD, AbortEndsBeforeTheNextRecordWith888AndNo999) {
   });
   const Item abortado{888, Campos({"\r\nDecodificacao abortada pelo usuario"})};
   EXPECT_EQ((std::vector<Item>{{998, ""}, abortado}), c.itens);
-  // Raised while a record is being handed over: that record is finished first.
+  // Raised after an item: the consumer's next call has 888, whatever the decoder had queued
+  // beyond it (even its 999) is dropped.
   c = Decodifica(w, 0, [](const Item& i) {
     if (i.codigo == 11) Kestro_MFD_Decoder_Abort();
   });
   EXPECT_EQ((std::vector<Item>{{998, ""}, {11, Campos({"02", "11200"})}, abortado}), c.itens);
   EXPECT_EQ("11200", kestro::EstadoMFD().Dados.TabelaAliquotas[2]);
-  EXPECT_EQ("00000", kestro::EstadoMFD().Dados.TabelaAliquotas[3]);  // as the header left it
+  // The request belonged to that run: the next one runs to its end.
+  c = Decodifica(w);
+  ASSERT_FALSE(c.itens.empty());
+  EXPECT_EQ(999, c.itens.back().codigo);
 }
 
 TEST(DecoderMFD, GarbageBetweenMarkedRecordsIsSkippedAndStreamTwoRepositioned) {

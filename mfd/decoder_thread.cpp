@@ -1,55 +1,89 @@
-// The worker thread and the two one-slot mailboxes. Every wait here is released by the
-// peer's answer, the worker's end, finalise or an abort, so no side waits for ever; a
-// consumer and decoder that wait on each other (totals out of step) are detected at once.
+// The worker thread, the item queue and the totals mailbox. The queue is a ring of item
+// slots with one writer (the decoder) and one reader (the consumer); each side keeps its
+// own index and reads the other's only when its copy says the ring is full or empty, and
+// a side sleeps only when the ring leaves it nothing to do. Every wait is released by the
+// peer, the worker's end, finalise or an abort, so no side waits for ever; a consumer and
+// decoder that wait on each other (totals out of step) are detected at once.
 #include "mfd/decoder_thread.h"
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "images/leitura_mf.h"
 #include "mfd/decoder_mfd.h"
 #include "mfd/decodificador_rz.h"
+#include "mfd/portao.h"
 #include "mfd/rastreio.h"
-#include "mfd/spin_gate.h"
 
 namespace kestro::mfd {
 namespace {
 
-// Slot states. The item slot stays Cheio after the consumer copied it, until the consumer
-// comes back for its next hand-over call; only then does the decoder go on, so what the
-// consumer reads between two items (the printer data after 998) holds still.
+// Totals mailbox states.
 enum EstadoSlot : int { kVazio = 0, kCheio = 1, kLendo = 2 };
 
+static_assert((kItensNaFila & (kItensNaFila - 1)) == 0, "the ring's indexes wrap by a mask");
+// Items the decoder writes before it shows them to the consumer (it shows them sooner when
+// it is about to wait or moves to its next record): one store the consumer's core must see
+// per batch, not per item.
+constexpr uint32_t kLote = 16;
+// A decoder that found the ring full goes on once half of it is free again.
+constexpr uint32_t kRetomaDecoder = kItensNaFila / 2;
+
+struct SlotItem {
+  int32_t codigo = 0;
+  uint32_t tamanho = 0;
+  std::vector<void (*)()> acoes;  // run on the consumer's thread before the item is taken
+  char texto[kTamanhoTextoItem + 1] = {};
+};
+
 struct Estado {
-  // The flags both sides touch for every item share one cache line.
-  alignas(64) std::atomic<int> item{kVazio};  // item mailbox (decoder -> consumer)
-  std::atomic<int> totais{kVazio};            // totals mailbox (consumer -> decoder)
-  // Who waits where, for telling a protocol mismatch from a slow peer.
-  std::atomic<bool> consumidorEsperaTotais{false};
-  std::atomic<bool> decoderEsperaTotais{false};
-  std::atomic<bool> trabalhando{false};     // the worker's body has not returned yet
+  // The decoder's own: items written into the ring, the count last shown to the consumer,
+  // its copy of cauda.
+  alignas(64) uint32_t escritos = 0;
+  uint32_t publicados = 0;
+  uint32_t caudaVista = 0;
+  std::vector<void (*)()> acoesPendentes;  // to run at the take of the next item handed
+
+  // Items handed: written by the decoder a batch at a time, read by the consumer.
+  alignas(64) std::atomic<uint32_t> cabeca{0};
+
+  // The consumer's side: items taken, and items it is done with (those it had taken when it
+  // last called); the decoder reads them only to wait.
+  alignas(64) std::atomic<uint32_t> cauda{0};
+  std::atomic<uint32_t> liberados{0};
+  uint32_t cabecaVista = 0;  // the consumer's copy of cabeca
+  bool abortoEntregue = false;
+  std::atomic<bool> consumidorEsperaItem{false};  // written at every wait for an item
+
+  // Read at every item, written once a run: on a line of their own.
+  alignas(64) std::atomic<bool> trabalhando{false};  // the worker's body has not returned yet
   std::atomic<bool> encerrando{false};      // finalise: every hand-over returns at once
+  std::atomic<bool> consumidor{false};
+  std::atomic<bool> descartando{false};     // abort: the consumer takes 888 and nothing more
   std::atomic<bool> totaisLiberados{false}; // abort: totals waits return at once
   std::atomic<bool> descompasso{false};     // totals protocol out of step in this run
   std::atomic<bool> sincrono{false};        // a decode runs on a caller's thread
-  std::atomic<bool> consumidor{false};
+  std::atomic<bool> emExecucao{false};      // a worker was started and not yet finalised
+  std::atomic<bool> abortoDaExecucao{false};  // the abort request was this run's
   std::atomic<uint8_t> pedidoAbortar{0};
   std::atomic<uint8_t> divide{0};
 
-  // Written twice per item by the consumer, read by the decoder only around totals.
-  alignas(64) std::atomic<bool> consumidorEsperaItem{false};
-  std::atomic<bool> itemTomado{false};  // the consumer copied the item in the slot
-
-  alignas(64) int32_t itemCodigo = 0;
-  char itemTexto[kTamanhoTextoItem + 1] = {};
+  // The totals mailbox (consumer -> decoder), and who waits on it.
+  alignas(64) std::atomic<int> totais{kVazio};
+  std::atomic<bool> consumidorEsperaTotais{false};
+  std::atomic<bool> decoderEsperaTotais{false};
   char totaisRotulo[52] = {};
   char totaisValor[56] = {};
 
-  SpinGate portao;
+  alignas(64) Portao portaoDecoder;     // where the decoder waits
+  alignas(64) Portao portaoConsumidor;  // where the consumer waits
   std::mutex controle;  // start, finalise and body installation
   std::thread worker;
   char pasta[3][kTamanhoPasta + 1] = {};
@@ -58,11 +92,18 @@ struct Estado {
   CorpoLeituraMF corpoLeituraMF{Kestro_MFD_ThreadLeituraMF};  // the fiscal-memory read-out
   CorpoSoftware corpoSoftware{Kestro_MFD_ThreadSoftware};   // a software image
 
+  std::array<SlotItem, kItensNaFila> fila;
+
+  void AcordaTodos() {
+    portaoDecoder.Acorda();
+    portaoConsumidor.Acorda();
+  }
+
   ~Estado() {
     // Process end with a worker left running: release it and join, never abandon it.
     if (worker.joinable() && worker.get_id() != std::this_thread::get_id()) {
       encerrando = true;
-      portao.Notify();
+      AcordaTodos();
       worker.join();
     }
   }
@@ -73,39 +114,81 @@ Estado& E() {
   return estado;
 }
 
+SlotItem& Slot(Estado& e, uint32_t indice) { return e.fila[indice & (kItensNaFila - 1)]; }
+
 void CopiaLimitado(char* destino, const char* origem, size_t maximo) {
   const size_t n = origem == nullptr ? 0 : strnlen(origem, maximo);
   if (n > 0) std::memcpy(destino, origem, n);
   destino[n] = '\0';
 }
 
-// Checked by each side right after it starts to wait; the side that comes second sees both.
+// Checked by each side right after it starts to wait, and by the decoder after an item
+// while the consumer waits with a pair; the side that comes second sees both. The queue
+// and the mailbox are read before the flags: a flag still set by a side that has just
+// moved on is then never taken for a wait.
 void VerificaDescompasso(Estado& e) {
-  // Rarely set flags first, so the common case reads only the shared line.
-  const bool itemSemTotais = e.decoderEsperaTotais && e.consumidorEsperaItem &&
-                             e.item == kVazio && e.totais == kVazio;
-  const bool totaisSemItem = e.consumidorEsperaTotais && e.totais == kCheio && e.item == kCheio;
+  const bool filaVazia = e.cabeca.load() == e.cauda.load();
+  const int totais = e.totais.load();
+  // The decoder waits for a pair nobody will hand: the consumer waits for an item instead.
+  const bool itemSemTotais =
+      filaVazia && totais == kVazio && e.decoderEsperaTotais && e.consumidorEsperaItem;
+  // The consumer handed a pair after every item it had, and the decoder handed another item
+  // instead of taking it.
+  const bool totaisSemItem = !filaVazia && totais == kCheio && e.consumidorEsperaTotais;
   if ((itemSemTotais || totaisSemItem) && !e.descompasso.exchange(true)) {
     Rastreio("ERRO - DEVOLUCAO DE TOTALIZADORES FORA DE PASSO", 3);
-    e.portao.Notify();
+    e.AcordaTodos();
   }
 }
 
-// The consumer's next hand-over call lets the decoder go on from the item it handed last.
+// The consumer's every hand-over call starts here: the items it took before are done with,
+// and a decoder waiting in step on one of them may go on.
 void LiberaItemTomado(Estado& e) {
-  if (e.itemTomado) {
-    e.itemTomado = false;
-    e.item = kVazio;
-    e.portao.Notify();
-  }
+  const uint32_t tomados = e.cauda.load(std::memory_order_relaxed);
+  if (e.liberados.load(std::memory_order_relaxed) != tomados) e.liberados.store(tomados, std::memory_order_release);
 }
 
-// Resets the mailboxes and flags of one run; the worker is not running.
+// After the consumer took or dropped an item: a decoder waiting for room goes on once half
+// the ring is free, one waiting in step once the queue is empty.
+void AcordaDecoderComEspaco(Estado& e) {
+  if (!e.portaoDecoder.Dorme()) return;
+  if (e.cabeca.load(std::memory_order_relaxed) - e.cauda.load(std::memory_order_relaxed) <= kRetomaDecoder)
+    e.portaoDecoder.AcordaSeDorme();
+}
+
+void ExecutaAcoes(std::vector<void (*)()>& acoes) {
+  for (auto acao : acoes) acao();
+  acoes.clear();
+}
+
+// Drops every queued item, running what was to run at its take.
+void DescartaFila(Estado& e) {
+  const uint32_t fim = e.cabeca.load(std::memory_order_acquire);
+  for (uint32_t i = e.cauda.load(std::memory_order_relaxed); i != fim; ++i) ExecutaAcoes(Slot(e, i).acoes);
+  e.cauda.store(fim, std::memory_order_release);
+  e.liberados.store(fim, std::memory_order_release);
+  e.cabecaVista = fim;
+}
+
+// The worker thread: the only one that writes items.
+thread_local bool g_produtor = false;
+
+// The items written so far become visible to the consumer.
+void Publica(Estado& e) {
+  if (e.publicados == e.escritos) return;
+  e.publicados = e.escritos;
+  e.cabeca.store(e.escritos, std::memory_order_release);
+  // A consumer sleeps only after the decoder kept it waiting a while: one wake-up then.
+  e.portaoConsumidor.AcordaSeDorme();
+}
+
+// Resets the queue, the mailbox and the flags of one run; the worker is not running.
 void PreparaExecucao(Estado& e) {
-  e.item = kVazio;
-  e.itemTomado = false;
-  e.itemCodigo = 0;
-  std::memset(e.itemTexto, 0, sizeof e.itemTexto);
+  DescartaFila(e);
+  ExecutaAcoes(e.acoesPendentes);
+  e.escritos = e.publicados = e.cabeca.load();
+  e.caudaVista = e.cauda.load();
+  e.abortoEntregue = false;
   e.totais = kVazio;
   std::memset(e.totaisRotulo, 0, sizeof e.totaisRotulo);
   std::memset(e.totaisValor, 0, sizeof e.totaisValor);
@@ -114,7 +197,51 @@ void PreparaExecucao(Estado& e) {
   e.decoderEsperaTotais = false;
   e.encerrando = false;
   e.descompasso = false;
+  e.descartando = false;
+  e.emExecucao = false;
+  // A request made during the run that ends here is not the next run's.
+  if (e.abortoDaExecucao.exchange(false)) e.pedidoAbortar = 0;
   e.totaisLiberados = e.pedidoAbortar != 0;
+}
+
+// Items flow to a consumer thread (otherwise handing one does nothing).
+bool EntregaAtiva(const Estado& e) { return e.consumidor && e.trabalhando && !e.encerrando; }
+
+// Decoder side: queues one item; in step, waits until the consumer is done with it.
+void Entrega(Estado& e, int32_t codigo, const char* texto, size_t tamanho, bool emPasso) {
+  if (!EntregaAtiva(e)) return;
+  const uint32_t c = e.escritos;
+  if (c - e.caudaVista >= kItensNaFila) {
+    e.caudaVista = e.cauda.load(std::memory_order_acquire);
+    if (c - e.caudaVista >= kItensNaFila) {
+      Publica(e);
+      e.portaoConsumidor.Acorda();
+      e.portaoDecoder.Espera([&e, c] {
+        return c - e.cauda.load() <= kItensNaFila - kRetomaDecoder || e.encerrando.load();
+      });
+      if (e.encerrando) return;
+      e.caudaVista = e.cauda.load(std::memory_order_acquire);
+    }
+  }
+  SlotItem& s = Slot(e, c);
+  s.codigo = codigo;
+  const void* nulo = std::memchr(texto, '\0', tamanho);
+  const size_t n = nulo != nullptr ? static_cast<size_t>(static_cast<const char*>(nulo) - texto) : tamanho;
+  if (n > 0) std::memcpy(s.texto, texto, n);
+  s.texto[n] = '\0';
+  s.tamanho = static_cast<uint32_t>(n);
+  if (!e.acoesPendentes.empty()) s.acoes = std::move(e.acoesPendentes), e.acoesPendentes.clear();
+  e.escritos = c + 1;
+  if (e.escritos - e.publicados >= kLote) Publica(e);
+  if (e.consumidorEsperaTotais.load(std::memory_order_relaxed)) {
+    Publica(e);
+    VerificaDescompasso(e);
+  }
+  if (emPasso) {
+    Publica(e);
+    e.portaoConsumidor.Acorda();
+    e.portaoDecoder.Espera([&e, c] { return e.liberados.load() == c + 1 || e.encerrando.load(); });
+  }
 }
 
 // A worker left from an earlier run that has ended is joined here; a running one refuses.
@@ -133,14 +260,18 @@ template <class Corpo>
 int Kestro_MFD_Inicializa_Thread(Estado& e, Corpo corpo) {
   Rastreio("Kestro_MFD_Inicializa_Thread", 0);
   e.trabalhando = true;
+  e.emExecucao = true;
   try {
     e.worker = std::thread([&e, corpo = std::move(corpo)]() {
+      g_produtor = true;
       corpo();
+      Publica(e);
       e.trabalhando = false;
-      e.portao.Notify();
+      e.AcordaTodos();
     });
   } catch (const std::system_error&) {
     e.trabalhando = false;
+    e.emExecucao = false;
     Rastreio("ERRO - HANDLE DA THREAD NULA", 4);
     return 0;
   }
@@ -198,14 +329,18 @@ int IniciaSoftware(const char* tipo) {
   if (!e.corpoSoftware || !LiberaWorkerAnterior(e)) return 0;
   PreparaExecucao(e);
   e.trabalhando = true;
+  e.emExecucao = true;
   try {
     e.worker = std::thread([&e, corpo = e.corpoSoftware, tipo]() {
+      g_produtor = true;
       corpo(tipo);
+      Publica(e);
       e.trabalhando = false;
-      e.portao.Notify();
+      e.AcordaTodos();
     });
   } catch (const std::system_error&) {
     e.trabalhando = false;
+    e.emExecucao = false;
     return 0;
   }
   return 1;
@@ -232,6 +367,8 @@ void DefineCorpoSoftware(CorpoSoftware corpo) {
 
 Interrupcao PedidoInterrupcao() {
   Estado& e = E();
+  // Asked before every record: what the last one handed goes to the consumer now.
+  if (g_produtor) Publica(e);
   if (e.pedidoAbortar.exchange(0) != 0) return Interrupcao::Usuario;
   if (e.descompasso) return Interrupcao::Descompasso;
   if (e.encerrando) return Interrupcao::Finalizacao;
@@ -261,10 +398,12 @@ ResultadoTotais RecebeTotalizador(char* rotulo, char* valor) {
   Estado& e = E();
   if (rotulo != nullptr) std::memset(rotulo, 0, 4);
   if (valor != nullptr) std::memset(valor, 0, 4);
+  Publica(e);  // the items before the pair
   e.decoderEsperaTotais = true;
   VerificaDescompasso(e);
+  e.portaoConsumidor.Acorda();
   for (;;) {
-    e.portao.Wait([&e] {
+    e.portaoDecoder.Espera([&e] {
       return e.totais == kCheio || !e.consumidor || e.encerrando || e.totaisLiberados ||
              e.descompasso;
     });
@@ -274,13 +413,37 @@ ResultadoTotais RecebeTotalizador(char* rotulo, char* valor) {
       if (rotulo != nullptr) CopiaLimitado(rotulo, e.totaisRotulo, kTamanhoTotalizador);
       if (valor != nullptr) CopiaLimitado(valor, e.totaisValor, kTamanhoTotalizador);
       e.totais = kVazio;
-      e.portao.Notify();
+      e.portaoConsumidor.Acorda();
       return ResultadoTotais::Recebido;
     }
     if (e.totais == kCheio) continue;
     e.decoderEsperaTotais = false;
     return e.descompasso ? ResultadoTotais::Descompasso : ResultadoTotais::Liberado;
   }
+}
+
+void EntregaItem(int32_t codigo, std::string_view texto) {
+  Estado& e = E();
+  Entrega(e, codigo, texto.data(), std::min<size_t>(texto.size(), kTamanhoTextoItem),
+          codigo == kItemDadosProntos);
+}
+
+void AguardaConsumidor() {
+  Estado& e = E();
+  if (!EntregaAtiva(e)) return;
+  Publica(e);
+  const uint32_t entregues = e.escritos;
+  e.portaoConsumidor.Acorda();
+  e.portaoDecoder.Espera([&e, entregues] { return e.liberados.load() == entregues || e.encerrando.load(); });
+}
+
+void NaTomadaDoProximoItem(void (*acao)()) {
+  Estado& e = E();
+  if (!EntregaAtiva(e)) {
+    acao();
+    return;
+  }
+  e.acoesPendentes.push_back(acao);
 }
 
 }  // namespace kestro::mfd
@@ -314,18 +477,45 @@ KESTRO_EXPORT int Kestro_MFD_Inicia_Leitura_SWMF() {
 }
 
 KESTRO_EXPORT int getKestro_MFD_Disponibiliza(int32_t* codigo, char* texto) {
+  using namespace kestro::mfd;
   Estado& e = E();
   if (codigo == nullptr || texto == nullptr) return 0;
-  kestro::mfd::LiberaItemTomado(e);
-  e.consumidorEsperaItem = true;
-  kestro::mfd::VerificaDescompasso(e);
-  e.portao.Wait([&e] { return e.item == kestro::mfd::kCheio || !e.trabalhando || e.encerrando; });
-  e.consumidorEsperaItem = false;
-  if (!e.encerrando && e.item == kestro::mfd::kCheio) {
+  LiberaItemTomado(e);
+  while (!e.encerrando.load(std::memory_order_relaxed)) {
+    if (e.descartando.load(std::memory_order_relaxed)) {
+      // An abort: what is queued is dropped and the run ends here for the consumer.
+      DescartaFila(e);
+      e.portaoDecoder.Acorda();
+      if (e.abortoEntregue) break;
+      e.abortoEntregue = true;
+      std::memset(texto, 0, 4);
+      *codigo = kItemAbortado;
+      const std::string abortado = std::string(TextoInterrupcao(Interrupcao::Usuario)) + '\xFF';
+      std::memcpy(texto, abortado.c_str(), abortado.size() + 1);
+      return 1;
+    }
+    const uint32_t t = e.cauda.load(std::memory_order_relaxed);
+    if (e.cabecaVista == t) e.cabecaVista = e.cabeca.load(std::memory_order_acquire);
+    if (e.cabecaVista == t) {
+      // Nothing queued: a decoder waiting for this call may go on, then wait for an item.
+      e.portaoDecoder.Acorda();
+      e.consumidorEsperaItem = true;
+      VerificaDescompasso(e);
+      e.portaoConsumidor.Espera([&e, t] {
+        return e.cabeca.load() != t || !e.trabalhando || e.encerrando || e.descartando;
+      });
+      // Cleared before the item is taken, so the queue never looks empty with it set.
+      e.consumidorEsperaItem = false;
+      if (e.cabeca.load(std::memory_order_acquire) == t && !e.trabalhando && !e.descartando) break;
+      continue;
+    }
+    SlotItem& s = Slot(e, t);
+    if (!s.acoes.empty()) ExecutaAcoes(s.acoes);
     std::memset(texto, 0, 4);
-    *codigo = e.itemCodigo;
-    std::memcpy(texto, e.itemTexto, std::strlen(e.itemTexto) + 1);
-    e.itemTomado = true;
+    *codigo = s.codigo;
+    std::memcpy(texto, s.texto, s.tamanho + 1);
+    e.cauda.store(t + 1, std::memory_order_release);
+    AcordaDecoderComEspaco(e);
     return 1;
   }
   *codigo = 0;
@@ -334,15 +524,10 @@ KESTRO_EXPORT int getKestro_MFD_Disponibiliza(int32_t* codigo, char* texto) {
 }
 
 KESTRO_EXPORT int setKestro_MFD_Disponibiliza(int32_t codigo, const char* texto) {
-  Estado& e = E();
-  if (!e.consumidor || !e.trabalhando || e.encerrando) return 1;
-  if (e.item != kestro::mfd::kVazio) return 1;  // only after a finalise left it full
-  e.itemCodigo = codigo;
-  kestro::mfd::CopiaLimitado(e.itemTexto, texto, kestro::mfd::kTamanhoTextoItem);
-  e.item = kestro::mfd::kCheio;
-  e.portao.Notify();
-  kestro::mfd::VerificaDescompasso(e);
-  e.portao.Wait([&e] { return e.item == kestro::mfd::kVazio || e.encerrando; });
+  kestro::mfd::Estado& e = E();
+  if (texto == nullptr) texto = "";
+  kestro::mfd::Entrega(e, codigo, texto, strnlen(texto, kestro::mfd::kTamanhoTextoItem),
+                       codigo == kestro::mfd::kItemDadosProntos);
   return 1;
 }
 
@@ -352,19 +537,20 @@ KESTRO_EXPORT int getKestro_MFD_Totalizadores_Disponibiliza(char* rotulo, char* 
 }
 
 KESTRO_EXPORT int setKestro_MFD_Totalizadores_Disponibiliza(const char* rotulo, const char* valor) {
+  using namespace kestro::mfd;
   Estado& e = E();
-  kestro::mfd::LiberaItemTomado(e);
+  LiberaItemTomado(e);
+  e.portaoDecoder.Acorda();  // a decoder waiting in step on the item before this pair
   if (!e.trabalhando || e.encerrando || e.totaisLiberados || e.descompasso) return 1;
-  if (e.totais != kestro::mfd::kVazio) return 1;
-  kestro::mfd::CopiaLimitado(e.totaisRotulo, rotulo, kestro::mfd::kTamanhoTotalizador);
-  kestro::mfd::CopiaLimitado(e.totaisValor, valor, kestro::mfd::kTamanhoTotalizador);
+  if (e.totais != kVazio) return 1;
+  CopiaLimitado(e.totaisRotulo, rotulo, kTamanhoTotalizador);
+  CopiaLimitado(e.totaisValor, valor, kTamanhoTotalizador);
   e.consumidorEsperaTotais = true;
-  e.totais = kestro::mfd::kCheio;
-  e.portao.Notify();
-  kestro::mfd::VerificaDescompasso(e);
-  e.portao.Wait([&e] {
-    return e.totais == kestro::mfd::kVazio || !e.trabalhando || e.encerrando ||
-           e.totaisLiberados || e.descompasso;
+  e.totais = kCheio;
+  e.portaoDecoder.Acorda();
+  VerificaDescompasso(e);
+  e.portaoConsumidor.Espera([&e] {
+    return e.totais == kVazio || !e.trabalhando || e.encerrando || e.totaisLiberados || e.descompasso;
   });
   e.consumidorEsperaTotais = false;
   return 1;
@@ -376,7 +562,7 @@ KESTRO_EXPORT int Kestro_MFD_FinalizaThread() {
   std::lock_guard<std::mutex> lock(e.controle);
   if (!e.worker.joinable()) return 1;
   e.encerrando = true;
-  e.portao.Notify();
+  e.AcordaTodos();
   e.worker.join();
   kestro::mfd::PreparaExecucao(e);
   return 1;
@@ -384,10 +570,14 @@ KESTRO_EXPORT int Kestro_MFD_FinalizaThread() {
 
 KESTRO_EXPORT void Kestro_MFD_Decoder_Abort() {
   Estado& e = E();
+  // During a run (also one whose decoder has already ended but whose items are still
+  // queued) the request ends that run; otherwise it waits for the next one.
+  if (e.emExecucao) e.abortoDaExecucao = true;
   e.pedidoAbortar = 1;
-  if (e.trabalhando) {
+  if (e.emExecucao) {
     e.totaisLiberados = true;
-    e.portao.Notify();
+    e.descartando = true;
+    e.AcordaTodos();
   }
 }
 

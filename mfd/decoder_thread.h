@@ -1,9 +1,11 @@
 // The driver's one worker thread (decodes, fiscal-memory and software-image read-outs)
-// and the two one-slot mailboxes between the decoder on that thread and its consumer:
-// items (RegistroDecodificado) go out, totals (ParTotalizador) come back.
+// and the two mailboxes between the decoder on that thread and its consumer: items
+// (RegistroDecodificado) go out through a queue, totals (ParTotalizador) come back one
+// pair at a time.
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include "platform/export.h"
 
 // Starters: 1 when the worker thread runs, 0 when none was started.
@@ -17,9 +19,12 @@ KESTRO_EXPORT int Kestro_MFD_Inicia_Leitura_SWMFD();
 KESTRO_EXPORT int Kestro_MFD_Inicia_Leitura_SWMF();
 
 // Consumer side: 1 when an item was taken; 0 when no decoder runs and none is waiting.
-// `texto` holds at least 1001 bytes.
+// `texto` holds at least 1001 bytes. After an abort the next call hands item 888 at once
+// and drops what was queued; after finalise every call returns 0.
 KESTRO_EXPORT int getKestro_MFD_Disponibiliza(int32_t* codigo, char* texto);
-// Decoder side: hands one item (at most 1000 characters) and waits until it is taken.
+// Decoder side: queues one item (at most 1000 characters), waiting only while the queue is
+// full. Item 998 is handed in step: the decoder goes on only once the consumer has taken it
+// and called again, so the printer data it reads meanwhile holds still.
 KESTRO_EXPORT int setKestro_MFD_Disponibiliza(int32_t codigo, const char* texto);
 // Decoder side: waits for one pair (buffers of 49 bytes or more). Always 1; the pair is
 // empty when the wait was released without one (see kestro::mfd::RecebeTotalizador).
@@ -38,6 +43,7 @@ KESTRO_EXPORT int Kestro_MFD_Decoder_SemBanco(const char* pasta1, const char* pa
 namespace kestro::mfd {
 
 inline constexpr int kTamanhoTextoItem = 1000;    // characters of an item text
+inline constexpr uint32_t kItensNaFila = 256;     // items the decoder may run ahead of its consumer
 inline constexpr int kTamanhoPasta = 99;          // characters of a folder argument
 inline constexpr int kTamanhoTotalizador = 48;    // characters of a label or a value
 
@@ -78,6 +84,18 @@ enum class ResultadoTotais {
 };
 // Decoder side of the totals mailbox; rotulo and valor get at most 48 characters and NUL.
 ResultadoTotais RecebeTotalizador(char* rotulo, char* valor);
+
+// Decoder side of the item queue, as setKestro_MFD_Disponibiliza (the text is cut at 1000
+// characters or at a NUL).
+void EntregaItem(int32_t codigo, std::string_view texto);
+// Waits until the consumer has taken every item handed so far and called again: the decoder
+// then may read what the consumer sent back for them, or let it read the decoder's state.
+// At once when no consumer takes items; released by abort and finalise.
+void AguardaConsumidor();
+// Runs acao on the consumer's thread as it takes the next item handed, before it sees that
+// item: a change of state the consumer also writes, kept in step with the items. At once
+// when no consumer takes items.
+void NaTomadaDoProximoItem(void (*acao)());
 
 // True while the worker runs its body or a decode runs on a caller's thread: the work that
 // shares the decoder's state (the download's reading interval) must wait until it ends.

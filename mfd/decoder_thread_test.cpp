@@ -182,9 +182,10 @@ TEST_F(DecoderThread, FinaliseReleasesADecoderWhoseConsumerStoppedEarly) {
     int32_t codigo;
     char texto[1001];
     for (int i = 0; i < 10; ++i) getKestro_MFD_Disponibiliza(&codigo, texto);
-    return Kestro_MFD_FinalizaThread();  // the decoder is blocked handing item 10
+    return Kestro_MFD_FinalizaThread();  // the decoder is blocked on a full queue
   });
-  EXPECT_LE(entregues.load(), 10);
+  // It ran ahead of the consumer by one queue at most.
+  EXPECT_LE(entregues.load(), 10 + static_cast<int>(kestro::mfd::kItensNaFila));
   // The decoder learns it was finalised, not aborted by a user.
   EXPECT_EQ(Interrupcao::Finalizacao, motivo.load());
   EXPECT_STREQ("\r\nDecodificacao encerrada: thread finalizada antes do fim da leitura",
@@ -406,6 +407,196 @@ TEST_F(DecoderThread, PrinterDataHoldsStillWhileTheConsumerReadsItAfter998) {
     return std::string(operador);
   });
   EXPECT_EQ("CABECALHO", lido);
+}
+
+// Waits (with a bound) until cond() holds; false when it never did.
+template <class Cond>
+bool Aguarda(Cond cond, std::chrono::seconds limite = 30s) {
+  const auto fim = std::chrono::steady_clock::now() + limite;
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > fim) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+constexpr int kFila = static_cast<int>(kestro::mfd::kItensNaFila);
+
+TEST_F(DecoderThread, DecoderRunsAheadOfItsConsumerByOneQueueAndKeepsTheOrder) {
+  static std::atomic<int> entregues;
+  entregues = 0;
+  kestro::mfd::DefineCorpoDecoderDownload([](const char*, const char*, const char*, int) {
+    for (int i = 1; i <= 3 * kFila; ++i) {
+      kestro::mfd::EntregaItem(26, std::to_string(i) + "\xFF");
+      ++entregues;
+    }
+    setKestro_MFD_Disponibiliza(999, "");
+    return 1;
+  });
+  ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("", "", "", 0));
+  const std::string erro = SemTravar([] {
+    int32_t codigo;
+    char texto[1001];
+    if (getKestro_MFD_Disponibiliza(&codigo, texto) != 1) return std::string("no first item");
+    // The decoder does not wait for this consumer: it fills the queue (around the first item,
+    // taken or not yet) and stops there.
+    if (!Aguarda([] { return entregues.load() >= kFila; })) return std::string("the decoder did not run ahead");
+    std::this_thread::sleep_for(20ms);
+    if (entregues.load() > kFila + 1) return "past a full queue: " + std::to_string(entregues.load());
+    for (int esperado = 2; esperado <= 3 * kFila; ++esperado) {
+      if (getKestro_MFD_Disponibiliza(&codigo, texto) != 1 || codigo != 26 ||
+          texto != Campos({std::to_string(esperado)})) {
+        return "item " + std::to_string(esperado) + " is " + std::to_string(codigo) + ":" + texto;
+      }
+    }
+    if (getKestro_MFD_Disponibiliza(&codigo, texto) != 1 || codigo != 999) return std::string("no 999");
+    return std::string();
+  });
+  EXPECT_EQ("", erro);
+}
+
+// An item handed in step, or the decoder's wait for its consumer, holds the decoder until
+// the consumer has taken every item and called again, by asking for an item or handing a pair.
+TEST_F(DecoderThread, InStepItemsHoldTheDecoderUntilTheConsumersNextCall) {
+  static std::atomic<int> passo;
+  passo = 0;
+  kestro::mfd::DefineCorpoDecoderDownload([](const char*, const char*, const char*, int) {
+    kestro::mfd::EntregaItem(26, "a\xFF");
+    kestro::mfd::EntregaItem(26, "b\xFF");
+    kestro::mfd::AguardaConsumidor();
+    passo = 1;
+    setKestro_MFD_Disponibiliza(998, "");
+    passo = 2;
+    char rotulo[49], valor[49];
+    kestro::mfd::RecebeTotalizador(rotulo, valor);
+    kestro::mfd::EntregaItem(41, "c\xFF");
+    kestro::mfd::AguardaConsumidor();
+    passo = 3;
+    setKestro_MFD_Disponibiliza(999, "");
+    return 1;
+  });
+  ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("", "", "", 0));
+  const std::string erro = SemTravar([] {
+    int32_t codigo;
+    char texto[1001];
+    auto parado = [](int p) {
+      std::this_thread::sleep_for(20ms);  // a slow consumer
+      return passo.load() == p;
+    };
+    getKestro_MFD_Disponibiliza(&codigo, texto);
+    if (!parado(0)) return std::string("went on with an item still queued");
+    getKestro_MFD_Disponibiliza(&codigo, texto);
+    if (!parado(0)) return std::string("went on before the next call");
+    if (getKestro_MFD_Disponibiliza(&codigo, texto) != 1 || codigo != 998) return std::string("no 998");
+    if (!parado(1)) return std::string("went on from 998 before the next call");
+    setKestro_MFD_Totalizadores_Disponibiliza("", "1");
+    if (getKestro_MFD_Disponibiliza(&codigo, texto) != 1 || codigo != 41) return std::string("no 41");
+    if (!parado(2)) return std::string("went on from 41 before the next call");
+    if (getKestro_MFD_Disponibiliza(&codigo, texto) != 1 || codigo != 999) return std::string("no 999");
+    return std::string();
+  });
+  EXPECT_EQ("", erro);
+}
+
+// A change asked for on the decoder's thread runs on the consumer's, as it takes the next
+// item; with no consumer it runs at once.
+TEST_F(DecoderThread, ActionRunsOnTheConsumersThreadAsItTakesTheNextItem) {
+  static std::atomic<int> tomados;
+  static std::thread::id onde;
+  static int tomadosNaAcao;
+  tomados = 0;
+  tomadosNaAcao = -1;
+  auto corpo = [](const char*, const char*, const char*) {
+    kestro::mfd::EntregaItem(26, "a\xFF");
+    kestro::mfd::NaTomadaDoProximoItem([] {
+      onde = std::this_thread::get_id();
+      tomadosNaAcao = tomados.load();
+    });
+    kestro::mfd::EntregaItem(26, "b\xFF");
+    setKestro_MFD_Disponibiliza(999, "");
+    return 1;
+  };
+  kestro::mfd::DefineCorpoDecoderDownload(
+      [corpo](const char* a, const char* b, const char* c, int) { return corpo(a, b, c); });
+  ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("", "", "", 0));
+  const std::thread::id consumidor = SemTravar([] {
+    int32_t codigo;
+    char texto[1001];
+    std::this_thread::sleep_for(20ms);  // the decoder has queued everything
+    while (getKestro_MFD_Disponibiliza(&codigo, texto) == 1 && codigo != 999) ++tomados;
+    return std::this_thread::get_id();
+  });
+  EXPECT_EQ(consumidor, onde);
+  EXPECT_EQ(1, tomadosNaAcao);  // after "a" was taken, before "b" was seen
+  Kestro_MFD_FinalizaThread();
+
+  onde = {};
+  kestro::mfd::DefineCorpoDecoder(corpo);
+  const std::thread::id sincrono = SemTravar([] {
+    Kestro_MFD_Decoder_SemBanco("a", "b", "c");
+    return std::this_thread::get_id();
+  });
+  EXPECT_EQ(sincrono, onde);
+}
+
+// Abort and finalise while the queue is full, half full with the decoder waiting for totals,
+// and half full with the decoder waiting in step: every wait is released and the worker
+// joined; after an abort the consumer has 888 at once and nothing more.
+TEST_F(DecoderThread, AbortAndFinaliseReleaseEveryWaitWhateverTheQueueHolds) {
+  using kestro::mfd::Interrupcao;
+  enum class Espera { FilaCheia, Totais, EmPasso };
+  static std::atomic<int> entregues;
+  static std::atomic<bool> terminou;
+  static std::atomic<Espera> espera;
+  kestro::mfd::DefineCorpoDecoderDownload([](const char*, const char*, const char*, int) {
+    const int quantos = espera == Espera::FilaCheia ? 1000000 : kFila / 2;
+    for (int i = 0; i < quantos && kestro::mfd::PedidoInterrupcao() == Interrupcao::Nenhuma; ++i) {
+      kestro::mfd::EntregaItem(26, "x\xFF");
+      ++entregues;
+    }
+    if (espera == Espera::Totais) {
+      char rotulo[49], valor[49];
+      kestro::mfd::RecebeTotalizador(rotulo, valor);
+    } else if (espera == Espera::EmPasso) {
+      kestro::mfd::AguardaConsumidor();
+    }
+    kestro::mfd::EntregaItem(888, "fim\xFF");
+    terminou = true;
+    return 1;
+  });
+  for (int rodada = 0; rodada < 20; ++rodada) {
+    for (const Espera e : {Espera::FilaCheia, Espera::Totais, Espera::EmPasso}) {
+      for (const bool aborta : {true, false}) {
+        SCOPED_TRACE(std::to_string(rodada) + " " + std::to_string(static_cast<int>(e)) + (aborta ? " abort" : " finalise"));
+        espera = e;
+        entregues = 0;
+        terminou = false;
+        ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("", "", "", 0));
+        const int alvo = e == Espera::FilaCheia ? kFila : kFila / 2;
+        ASSERT_TRUE(Aguarda([alvo] { return entregues.load() == alvo; }));
+        const std::vector<Item> itens = SemTravar([aborta] {
+          std::vector<Item> vistos;
+          int32_t codigo;
+          char texto[1001];
+          if (aborta) {
+            Kestro_MFD_Decoder_Abort();
+            while (getKestro_MFD_Disponibiliza(&codigo, texto) == 1) vistos.push_back({codigo, texto});
+          }
+          Kestro_MFD_FinalizaThread();
+          if (getKestro_MFD_Disponibiliza(&codigo, texto) != 0) vistos.push_back({-1, "after the end"});
+          return vistos;
+        });
+        EXPECT_TRUE(terminou.load());
+        if (aborta) {
+          ASSERT_EQ(1u, itens.size());
+          EXPECT_EQ(888, itens[0].codigo);
+          EXPECT_EQ(Campos({"\r\nDecodificacao abortada pelo usuario"}), itens[0].texto);
+        } else {
+          EXPECT_TRUE(itens.empty());
+        }
+      }
+    }
+  }
 }
 
 TEST(Concatena, JoinsFieldsEachClosedBy0xFF) {

@@ -28,6 +28,9 @@ class Decodificador {
 
   // Hands one item: each field followed by 0xFF.
   void Item(int32_t codigo, std::initializer_list<std::string_view> campos);
+  // The same, and the decode goes on only once the consumer is done with it: an item on which
+  // the consumer reads the decoder's state or after which it hands something back.
+  void ItemEmPasso(int32_t codigo, std::initializer_list<std::string_view> campos);
 
   // True once a read of this decode found a stream ended: every later field reads empty.
   bool EntradaEsgotada() const { return esgotada_; }

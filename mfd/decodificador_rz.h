@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "mfd/tabela_itens.h"
 #include "platform/export.h"
 
 // pastaSaida: prefix of "MFD.txt"; pastaFluxo2/pastaFluxo1: prefixes of "MFD2.bin" and
@@ -53,7 +54,7 @@ struct EstadoRZ {
 
   int32_t NumeroItem = 0;
   ItemCupomRZ Item;
-  std::array<ItemCupomRZ, kUltimoItem + 1> Itens{};  // entries 1 to 999
+  TabelaItens<ItemCupomRZ, kUltimoItem> Itens;  // entries 1 to 999
   std::string TotalTexto;       // total text of the open coupon (digits and comma)
   std::string DataHoraFechamento;
 

@@ -595,6 +595,29 @@ TEST(DecodificadorRZ, CancellationsPaymentsAndStoredClosingMessage) {
     EXPECT_NE(l.find(linha), std::string::npos) << linha << "\n" << l;
 }
 
+// A coupon clears the item entries the coupon before it used: a partial cancellation of a
+// number the new coupon never sold lists no unit or rate left from the earlier sale.
+TEST(DecodificadorRZ, ItemNumbersOfAnEarlierCouponAreGoneInTheNext) {
+  CaptureWriterRZ w;
+  w.Cabecalho(Cabecalho());
+  CupomSimples(w);
+  w.Cupom(26);
+  w.Abertura(kCarimbo + 100);
+  w.CancelaParcial(1, 1000, 250);
+  w.Totalizacao(0, '0', 0, 0);
+  w.Pagamento(1, 0);
+  w.Fechamento(20, 0);
+  const std::vector<Item> itens = Decodifica(w);
+  ASSERT_EQ(999, itens.back().codigo);
+  const std::string l = Listagem();
+  const size_t cancelamento = l.find("Canc Parcial item:\r\n");
+  ASSERT_NE(cancelamento, std::string::npos);
+  const std::string linhas = l.substr(cancelamento + 20, 2 * 50);  // number and code, quantity
+  EXPECT_EQ(linhas.find("7891234567890"), std::string::npos) << linhas;
+  EXPECT_EQ(linhas.find("KG"), std::string::npos) << linhas;
+  EXPECT_EQ(linhas.find("T18,00%"), std::string::npos) << linhas;
+}
+
 TEST(DecodificadorRZ, CouponWithoutClosingAndPowerFailure) {
   CaptureWriterRZ w;
   w.Cabecalho(Cabecalho());

@@ -8,6 +8,10 @@
 #include <memory>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "link/driver_log.h"
 #include "platform/paths.h"
 
@@ -17,8 +21,6 @@ namespace {
 constexpr int kSimbolos = 257;      // indexes 1..256 are bytes, 257 ends the data
 constexpr int kFimDados = 257;
 constexpr std::uint32_t kMetade = 0x8000;
-constexpr std::uint32_t kPrimeiroQuarto = 0x4000;
-constexpr std::uint32_t kTerceiroQuarto = 0xC000;
 constexpr std::uint16_t kFrequenciaMaxima = 0x3FFF;
 constexpr int kBytesAlemDoBloco = 14;  // zero bytes the decoder may read past the data
 
@@ -120,14 +122,40 @@ constexpr std::array<std::uint8_t, 256> BytesInvertidos() {
 }
 constexpr auto kInvertido = BytesInvertidos();
 
+// Four coded bytes in reading order, each byte's bits reversed: the first bit read is the
+// most significant of the result.
+std::uint32_t QuatroInvertidos(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  v = __builtin_bswap32(v);
+  v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
+  v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);
+  return ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
+}
+
 // Coded bits, least significant bit of each byte first; past the data, zero bytes up to
-// a bound. Bytes are taken only when their first bit is needed, so the count of bytes
-// read past the data is the same as reading bit by bit.
+// a bound. Inside the data four bytes are taken at a time; past it a byte is taken only
+// when its first bit is needed, so the count of bytes read past the data is the same as
+// reading bit by bit.
 class LeitorBits {
  public:
   LeitorBits(const std::uint8_t* dados, std::size_t n) : p_(dados), fim_(dados + n) {}
   // The next k bits (k <= 16), the first one read as the most significant.
   std::uint32_t Bits(int k) {
+    if (disponiveis_ < k) [[unlikely]] Completa(k);
+    disponiveis_ -= k;
+    return static_cast<std::uint32_t>(acumulado_ >> disponiveis_) & ((1u << k) - 1);
+  }
+  bool Esgotado() const { return esgotado_; }
+
+ private:
+  void Completa(int k) {
+    if (fim_ - p_ >= 4) {
+      acumulado_ = (acumulado_ << 32) | QuatroInvertidos(p_);
+      p_ += 4;
+      disponiveis_ += 32;
+      return;
+    }
     while (disponiveis_ < k) {
       std::uint32_t byte = 0;
       if (p_ < fim_)
@@ -137,12 +165,8 @@ class LeitorBits {
       acumulado_ = (acumulado_ << 8) | byte;
       disponiveis_ += 8;
     }
-    disponiveis_ -= k;
-    return static_cast<std::uint32_t>(acumulado_ >> disponiveis_) & ((1u << k) - 1);
   }
-  bool Esgotado() const { return esgotado_; }
 
- private:
   const std::uint8_t* p_;
   const std::uint8_t* fim_;
   std::uint64_t acumulado_ = 0;
@@ -158,7 +182,11 @@ struct ModeloFixo {
   std::uint32_t Total() const { return kTotal; }
   std::uint32_t Cum(int i) const { return kCum[i]; }
   std::uint32_t Escala(std::uint32_t faixa, std::uint32_t c) const { return faixa * c / kTotal; }
-  int Simbolo(std::uint32_t alvo) const { return kSimbolo[alvo]; }
+  // The symbol whose counts hold numerador / faixa; 0 when that is outside the table.
+  int Simbolo(std::uint32_t numerador, std::uint32_t faixa) const {
+    const std::uint32_t alvo = numerador / faixa;
+    return alvo < kTotal ? kSimbolo[alvo] : 0;
+  }
   std::uint8_t Byte(int simbolo) { return static_cast<std::uint8_t>(simbolo - 1); }
 };
 
@@ -178,7 +206,7 @@ constexpr auto kReciproco = Reciprocos();
 // sit at low indexes and the search from index 1 ends soon.
 struct ModeloAdaptativo {
   std::array<std::uint16_t, 258>& freq;
-  std::array<std::uint16_t, 258>& cum;
+  std::array<std::uint16_t, 264>& cum;  // zeros after index 257, aligned to 16 bytes
   std::array<std::uint8_t, 258>& indiceParaByte;
 
   void Inicia() {
@@ -193,19 +221,38 @@ struct ModeloAdaptativo {
     const unsigned __int128 p = static_cast<unsigned __int128>(faixa * c) * kReciproco[cum[0]];
     return static_cast<std::uint32_t>(p >> kDeslocamentoReciproco);
   }
-  // Smallest index k >= 1 with cum[k] <= alvo; cum[257] is 0, so there is always one.
-  int Simbolo(std::uint32_t alvo) const {
-    for (int k = 1; k <= 8; ++k)
-      if (cum[k] <= alvo) return k;
-    int baixo = 9, alto = kSimbolos;
-    while (baixo < alto) {
-      const int meio = (baixo + alto) / 2;
-      if (cum[meio] <= alvo)
-        alto = meio;
-      else
-        baixo = meio + 1;
+  // Smallest index k with cum[k] <= numerador / faixa, that is cum[k] * faixa <= numerador,
+  // without the division; 0 when even the total is (the state cannot come about). cum[257]
+  // is 0, so there is always one. The counts fall with the index and stay below 2^14, the
+  // products below 2^30: eight at a time, the ones above come first and their number is k.
+  // Reads and the updates below use the same aligned groups of eight, so a read after an
+  // update is served from the store at once.
+  int Simbolo(std::uint32_t numerador, std::uint32_t faixa) const {
+#if defined(__SSE2__)
+    const __m128i limite = _mm_set1_epi32(static_cast<int>(numerador));
+    if (faixa > 0xFFFF) {  // the whole 16-bit range: a shift
+      const __m128i alvo = _mm_set1_epi16(static_cast<short>(numerador >> 16));
+      for (int k = 0;; k += 8) {
+        const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(cum.data() + k));
+        const unsigned acima = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi16(c, alvo)));
+        if (acima != 0xFFFF) return k + __builtin_ctz(~acima) / 2;
+      }
     }
-    return baixo;
+    const __m128i f = _mm_set1_epi16(static_cast<short>(faixa));
+    for (int k = 0;; k += 8) {
+      const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(cum.data() + k));
+      const __m128i baixos = _mm_mullo_epi16(c, f), altos = _mm_mulhi_epu16(c, f);
+      const __m128i acima0 = _mm_cmpgt_epi32(_mm_unpacklo_epi16(baixos, altos), limite);
+      const __m128i acima1 = _mm_cmpgt_epi32(_mm_unpackhi_epi16(baixos, altos), limite);
+      const unsigned acima = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi32(acima0, acima1)));
+      if (acima != 0xFFFF) return k + __builtin_ctz(~acima) / 2;
+    }
+#else
+    const std::uint32_t alvo = numerador / faixa;
+    int k = 0;
+    while (cum[k] > alvo) ++k;
+    return k;
+#endif
   }
   std::uint8_t Byte(int simbolo) {
     const std::uint8_t byte = indiceParaByte[simbolo];
@@ -222,8 +269,22 @@ struct ModeloAdaptativo {
     while (freq[i] == freq[i - 1]) --i;
     if (i < simbolo) std::swap(indiceParaByte[i], indiceParaByte[simbolo]);
     ++freq[i];
-    for (int j = 0; j < i; ++j) ++cum[j];
+    SomaUm(i);
     return byte;
+  }
+  // ++cum[j] for every j below i, eight at a time (the last group masked).
+  void SomaUm(int i) {
+#if defined(__SSE2__)
+    const __m128i indices = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int j = 0; j < i; j += 8) {
+      auto* p = reinterpret_cast<__m128i*>(cum.data() + j);
+      // -1 where j + lane < i: subtracting it adds one there.
+      const __m128i ate = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(i - j)), indices);
+      _mm_store_si128(p, _mm_sub_epi16(_mm_load_si128(p), ate));
+    }
+#else
+    for (int j = 0; j < i; ++j) ++cum[j];
+#endif
   }
 };
 
@@ -274,11 +335,9 @@ bool DescompactadorPFD::DecodificaAritmetico(Modelo& modelo, const std::uint8_t*
   std::size_t o = 0;
 
   for (;;) {
-    const std::uint32_t total = modelo.Total();
     const std::uint32_t faixa = alto - baixo + 1;
-    const std::uint32_t alvo = ((valor - baixo + 1) * total - 1) / faixa;
-    if (alvo >= total) return Falha("estado aritmetico invalido");  // cannot happen; guards the tables
-    const int simbolo = modelo.Simbolo(alvo);
+    const int simbolo = modelo.Simbolo((valor - baixo + 1) * modelo.Total() - 1, faixa);
+    if (simbolo == 0) return Falha("estado aritmetico invalido");  // cannot happen; guards the tables
     if (simbolo == kFimDados) {
       gerados = o;
       return true;
@@ -295,11 +354,17 @@ bool DescompactadorPFD::DecodificaAritmetico(Modelo& modelo, const std::uint8_t*
       alto = ((alto << comuns) | ((1u << comuns) - 1)) & 0xFFFF;
       valor = ((valor << comuns) | entrada.Bits(comuns)) & 0xFFFF;
     }
-    // Straddling the half within the middle quarters; this never brings back the case above.
-    while (baixo >= kPrimeiroQuarto && alto < kTerceiroQuarto && baixo < kMetade) {
-      baixo = 2 * (baixo - kPrimeiroQuarto);
-      alto = 2 * (alto - kPrimeiroQuarto) + 1;
-      valor = 2 * (valor - kPrimeiroQuarto) + entrada.Bits(1);
+    // Straddling the half within the middle quarters (low 01..., high 10...): each step
+    // doubles the distance from the half. Low now lies below the half and high above it, so
+    // the steps are as many as the bits from bit 14 down that are 1 in low and 0 in high;
+    // they are taken at once, keeping each value's half bit. This never brings back the
+    // case above.
+    const int passos = __builtin_clz(~(((baixo & ~alto) & 0x7FFFu) << 17));
+    if (passos > 0) {
+      const std::uint32_t novos = (1u << passos) - 1;
+      baixo = (baixo << passos) & 0x7FFF;
+      alto = kMetade | ((alto << passos) & 0x7FFF) | novos;
+      valor = (valor & kMetade) | ((valor << passos) & 0x7FFF) | entrada.Bits(passos);
     }
 
     if (o == kTamanhoEstagio) return Falha("dados aritmeticos geram mais de 10240 bytes");
@@ -339,7 +404,12 @@ void DescompactadorPFD::MoveParaFrenteInverso(std::uint8_t* dados, std::size_t n
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint8_t c = dados[i];
     const std::uint8_t b = tabela[c];
-    std::memmove(tabela.data() + 1, tabela.data(), c);
+    // Small positions dominate after a block sort: those move without a call.
+    if (c < 16) {
+      for (int k = c; k > 0; --k) tabela[k] = tabela[k - 1];
+    } else {
+      std::memmove(tabela.data() + 1, tabela.data(), c);
+    }
     tabela[0] = b;
     dados[i] = b;
   }

@@ -64,7 +64,8 @@ class DescompactadorPFD {
   std::array<std::uint8_t, kTamanhoMaximoBloco> bloco_{};
   std::array<std::uint16_t, kTamanhoEstagio> ligacoes_{};
   std::array<std::uint16_t, 258> freq_{};
-  std::array<std::uint16_t, 258> cumFreq_{};
+  // Counts 0 to 257, then zeros: read and written in aligned groups of eight.
+  alignas(16) std::array<std::uint16_t, 264> cumFreq_{};
   std::array<std::uint8_t, 258> indiceParaByte_{};
   const std::uint8_t* saida_ = nullptr;
   std::size_t tamanhoSaida_ = 0;

@@ -1,8 +1,11 @@
 // Decompression throughput in bytes of output per second, on 20 MB of detail-tape-like
-// data coded by the reference encoder, for the flag bytes that matter.
+// data coded by the reference encoder, for the flag bytes that matter; and, to compare
+// with, `bzip2 -d` of the same 20 MB on the same machine (when bzip2 is installed).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -85,8 +88,25 @@ void DecompressFiles(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// The same text through bzip2 -d, in a process of its own as a user would run it.
+void Bzip2Decompress(benchmark::State& state) {
+  static const std::string text = TapeText(kOutput);
+  const std::string nome = (std::filesystem::temp_directory_path() / "kestro-bench-bzip2.txt").string();
+  testkit::WriteFile(nome, text);
+  if (std::system(("bzip2 -9 -f " + nome + " 2>/dev/null").c_str()) != 0) {
+    state.SkipWithError("bzip2 is not installed");
+    return;
+  }
+  const std::string comando = "bzip2 -dc " + nome + ".bz2 >/dev/null";
+  for (auto _ : state)
+    if (std::system(comando.c_str()) != 0) state.SkipWithError("bzip2 -d failed");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  std::filesystem::remove(nome + ".bz2");
+}
+
 }  // namespace
 
+BENCHMARK(Bzip2Decompress)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Decompress, adaptive_rle_mtf_sort_rle, std::uint8_t{0xF8})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Decompress, t3_rle_sort_rle, std::uint8_t{0xD4})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Decompress, t2_text_table, std::uint8_t{0x02})->Unit(benchmark::kMillisecond);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "platform/paths.h"
 
@@ -57,21 +58,25 @@ void Fecha(Fluxo& f) {
   f.continuacao = 0;
 }
 
+// Bytes taken from a stream: its offset, and the progress counter (written by this thread
+// only, read by the progress export).
+void Conta(Fluxo& f, uint64_t n) {
+  g_bytesLidos.store(g_bytesLidos.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+  f.posicao += n;
+}
+
 size_t Le(Fluxo& f, char* destino, size_t n) {
   if (!f.arquivo || n == 0) return 0;
-  const size_t lidos = std::fread(destino, 1, n, f.arquivo.get());
-  g_bytesLidos += lidos;
-  f.posicao += lidos;
+  // One thread reads a stream: no stdio lock per field.
+  const size_t lidos = fread_unlocked(destino, 1, n, f.arquivo.get());
+  Conta(f, lidos);
   return lidos;
 }
 
 int LeByte(Fluxo& f) {
   if (!f.arquivo) return EOF;
   const int c = std::getc(f.arquivo.get());
-  if (c != EOF) {
-    ++g_bytesLidos;
-    ++f.posicao;
-  }
+  if (c != EOF) Conta(f, 1);
   return c;
 }
 
@@ -143,10 +148,15 @@ int Kestro_MFD_LeFluxoAlfanumerico(int count, char* buffer, const char* nomeFlux
     return 1;
   }
   if (modo == 1) {
+    // Byte by byte from the stdio buffer without its lock (one thread reads a stream), the
+    // bytes counted once per text.
     size_t n = 0;
+    uint64_t lidos = 0;
     for (;;) {
-      const int c = LeByte(g_fluxo2);
+      std::FILE* arquivo = g_fluxo2.arquivo.get();
+      const int c = arquivo != nullptr ? getc_unlocked(arquivo) : EOF;
       if (c == EOF) {
+        Conta(g_fluxo2, std::exchange(lidos, 0));
         if (!Continua(g_fluxo2)) {
           g_fimDaEntrada = true;
           buffer[n] = '\0';
@@ -154,10 +164,12 @@ int Kestro_MFD_LeFluxoAlfanumerico(int count, char* buffer, const char* nomeFlux
         }
         continue;
       }
+      ++lidos;
       if (c == 0xFF) break;
       // A text longer than the buffer is consumed whole, so the stream stays in step.
       if (n < kTamanhoBufferLeitura - 1) buffer[n++] = static_cast<char>(c);
     }
+    Conta(g_fluxo2, lidos);
     buffer[n] = '\0';
     return static_cast<int>(n);
   }

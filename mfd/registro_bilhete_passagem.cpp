@@ -12,6 +12,7 @@
 #include "mfd/estado_decodificador.h"
 #include "mfd/intervalo_leitura.h"
 #include "mfd/linhas_listagem.h"
+#include "mfd/saida_decodificador.h"
 #include "mfd/valores_texto.h"
 
 namespace kestro::mfd {
@@ -28,7 +29,7 @@ void AberturaBilhete(Decodificador& d) {
   auto& e = EstadoMFD();
   auto& dd = e.Dados;
   CupomAberto& c = Cupons().cupom;
-  for (ItemCupom& it : c.itens) it = ItemCupom{};
+  c.itens.Limpa();
   e.Contadores.NumeroItem = 0;
 
   const std::string carimbo = d.Digitos(10);
@@ -242,14 +243,13 @@ void Registro62(Decodificador& d) {
   auto& dd = e.Dados;
   dd.UFBilhete = dd.UFBilhete.substr(0, 3);
   CupomAberto& c = Cupons().cupom;
-  const bool colunaLarga = c.colunaLarga;
-  c = CupomAberto{};
-  c.colunaLarga = colunaLarga;
+  c.Reinicia();
   e.Cupom.LinhaTotalEscrita = false;
   e.Cupom.TotalTexto.clear();
   e.Bilhete = 1;
   d.Item(26, {});
-  LimpaAliquotasDevolvidas();
+  // The engine sends this ticket's rates at its closing, from its own thread.
+  SaidaAtual().NaTomadaDoProximoItem(LimpaAliquotasDevolvidas);
   for (;;) {
     const int subcodigo = LeSubcodigoCupom(d);
     switch (subcodigo) {

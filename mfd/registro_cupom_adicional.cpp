@@ -11,6 +11,7 @@
 #include "mfd/estado_decodificador.h"
 #include "mfd/intervalo_leitura.h"
 #include "mfd/linhas_listagem.h"
+#include "mfd/saida_decodificador.h"
 #include "mfd/valores_texto.h"
 
 namespace kestro::mfd {
@@ -20,6 +21,7 @@ std::string Campo30(const char (&campo)[30]) { return std::string(campo, strnlen
 
 // The engine's rate breakdown, two entries a line, up to the first empty label.
 void Aliquotas(const std::string& pasta) {
+  SaidaAtual().AguardaConsumidor();  // the engine sent them at the closing of the coupon before
   const AliquotaDevolvida* a = AliquotasDevolvidas();
   std::string linha;
   for (int i = 0; i < kAliquotasDevolvidas; ++i) {

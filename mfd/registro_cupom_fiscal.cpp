@@ -250,7 +250,7 @@ void Abertura(Decodificador& d) {
   CupomAberto& c = C();
   ValoresAbertura(c);
   c.layoutPreco = true;
-  for (ItemCupom& it : c.itens) it = ItemCupom{};
+  c.itens.Limpa();
   e.Contadores.NumeroItem = 0;
   c.pagamentos = 0;
   c.somaPagamentos = 0;
@@ -738,7 +738,8 @@ void Registro26(Decodificador& d) {
   CupomAberto& c = C();
   e.Bilhete = 0;
   d.Item(26, {});
-  LimpaAliquotasDevolvidas();
+  // The engine sends this coupon's rates at its closing, from its own thread.
+  SaidaAtual().NaTomadaDoProximoItem(LimpaAliquotasDevolvidas);
   c.retornoEnergia.clear();
   for (;;) {
     e.ModoTerminador = 0;

@@ -59,7 +59,7 @@ void RegistroLeituraX(Decodificador& d) {
   std::snprintf(restantes, sizeof restantes, "%04d", reducoes.restantes);
   // The duration as a time of day: it wraps after 24 hours.
   const std::string duracaoTexto = DataHoraDe(duracao).substr(11, 8);
-  d.Item(48, {duracaoTexto, emissao, operacional, restantes});
+  d.ItemEmPasso(48, {duracaoTexto, emissao, operacional, restantes});  // the totals come back after it
   const int naoEmitidos = d.Numero(4);
 
   Kestro_MFD_RelatorioX(pasta);

@@ -83,7 +83,8 @@ void Fim(Decodificador& d, const DadosZ& z) {
 
   char crz[24];
   std::snprintf(crz, sizeof crz, "%06d", e.Contadores.CRZ);
-  d.Item(2, {z.dataHora, z.gnf, z.coo, crz, e.DataHoraMovimentoZ});
+  // The consumer reads the printer data on it and then hands the day's totals back.
+  d.ItemEmPasso(2, {z.dataHora, z.gnf, z.coo, crz, e.DataHoraMovimentoZ});
   // A wait released by an abort or finalise leaves the body short; the record still ends
   // with its closing lines and the frame then ends the decode.
   Kestro_MFD_RelatorioZ(pasta);

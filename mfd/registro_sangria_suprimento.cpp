@@ -50,7 +50,7 @@ void Voucher(Decodificador& d, int tipo, TipoVoucher t) {
     if (tipo == 42) FaltaEnergia("FALTA ENERGIA - RETORNO: ", retorno);
   }
   const std::string valor = ValorBrancos(d.Digitos(12));
-  d.Item(codigo, {valor});
+  d.ItemEmPasso(codigo, {valor});  // the counter comes back after it
 
   EscreveLinha(d.pasta, "--------------------------------------------------");
   EscreveLinha(d.pasta, Linha48("    N_Ã_O_ É_ _D_O_C_U_M_E_N_T_O__F_I_S_C_A_L   "));

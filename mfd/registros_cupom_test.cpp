@@ -827,3 +827,58 @@ TEST_F(RegistrosCupom, PassengerTicketLinesThatDifferFromTheCoupon) {
 }
 
 }  // namespace
+
+namespace {
+
+// A coupon clears only the item entries the coupon before it used: an item number the new
+// coupon never sold names nothing, whatever an earlier coupon or ticket left there.
+TEST_F(RegistrosCupom, ItemNumbersOfAnEarlierDocumentAreGoneInTheNext) {
+  struct Caso {
+    const char* nome;
+    int tipoSeguinte;  // 26 coupon or 62 ticket after the coupon of three items
+  };
+  for (const Caso caso : {Caso{"coupon", 26}, Caso{"ticket", 62}}) {
+    SCOPED_TRACE(caso.nome);
+    Captura w;
+    {
+      CupomCaptura c(w);
+      c.Abertura(kCarimbo);
+      for (const char* descricao : {"PRIMEIRO", "SEGUNDO", "SOBRA ANTERIOR"}) {
+        ItemCaptura item;
+        item.codigo = "7890000000999";
+        item.descricao = descricao;
+        c.Item(item);
+      }
+      c.Subtotal(300, 0, 0, 300);
+      c.Pagamento(1, 300);
+      c.Fecha(10);
+    }
+    {
+      CupomCaptura c(w, caso.tipoSeguinte);
+      if (caso.tipoSeguinte == 62) {
+        c.AberturaBilhete(kCarimbo + 60, {});
+        c.ItemBilhete(2, "PASSAGEM", 1, 100, 0, 0, 100);
+      } else {
+        c.Abertura(kCarimbo + 60);
+        c.Item(ItemCaptura{});
+      }
+      c.CancelaParcial(3, 1000, 100);
+      c.Subtotal(0, 0, 0, 0);
+      c.Pagamento(1, 0);
+      c.Fecha(10);
+    }
+    const Resultado r = Decodifica(w);
+    ASSERT_EQ(999, r.codigoFinal);
+    // The first coupon's item 3 is listed once, at its sale; the second document's
+    // cancellation of a number it never sold shows neither code nor description.
+    const size_t venda = r.listagem.find("SOBRA ANTERIOR");
+    ASSERT_NE(venda, std::string::npos);
+    EXPECT_EQ(r.listagem.find("SOBRA ANTERIOR", venda + 1), std::string::npos);
+    EXPECT_EQ(r.listagem.find("7890000000999", r.listagem.find("SOBRA ANTERIOR") + 1), std::string::npos);
+    Kestro_MFD_FinalizaThread();
+    std::filesystem::remove_all("in");
+    std::filesystem::remove_all("out");
+  }
+}
+
+}  // namespace

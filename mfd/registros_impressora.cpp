@@ -104,7 +104,7 @@ void Registro01(Decodificador& d) {
   d.Pula({1, 2, 2, 2, 1, 1, 1, 3});
   dd.LimiteFormasPagamento = d.Digitos(2);
   d.Pula({1, 1});
-  d.Item(1, {});
+  d.ItemEmPasso(1, {});  // the consumer reads the printer data on it
 }
 
 void Registro08(Decodificador& d) {

@@ -220,7 +220,7 @@ void Abertura(Decodificador& d, int tipo) {
   rz.Subtotal = true;
   rz.CasasQuantidade = Casas(e.Dados.CasasDecimais[0]);
   Kestro_MFD_CabecalhoProprietario(d.pasta);
-  for (ItemCupomRZ& item : rz.Itens) item = ItemCupomRZ{};
+  rz.Itens.Limpa();
   rz.NumeroItem = 0;
 
   const std::string carimbo = d.Digitos(10);

@@ -16,8 +16,13 @@ class SaidaDecodificador {
   // Writes `texto` to the open listing files by mode (1 one line of at most 48 characters,
   // 2 pieces of 48 keeping LF, 5 "\r\n" alone, ...); nothing while GravacaoAtiva is 0.
   virtual void GravaLinhas(const std::string& pasta, std::string_view texto, int modo) = 0;
-  // Hands one item (code and its 0xFF-ended fields) to the consumer; waits until taken.
+  // Hands one item (code and its 0xFF-ended fields) to the consumer.
   virtual void Disponibiliza(int32_t codigo, std::string_view texto) = 0;
+  // Waits until the consumer is done with every item handed so far: after an item on which
+  // it reads the decoder's state or writes into it. Nothing to wait for without a consumer.
+  virtual void AguardaConsumidor() {}
+  // Runs acao where the consumer sees it in step with the items: as it takes the next item.
+  virtual void NaTomadaDoProximoItem(void (*acao)()) { acao(); }
   // Takes the consumer's next pair. False when the wait was released by an abort, the end of
   // the thread (finalise) or the consumer's end: the writer then stops taking pairs.
   virtual bool TomaTotalizador(ParTotalizador& par) = 0;

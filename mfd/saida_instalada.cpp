@@ -12,10 +12,9 @@ void SaidaReal::GravaLinhas(const std::string& pasta, std::string_view texto, in
   Kestro_MFD_GravaLinhas(pasta.c_str(), linha_.c_str(), modo);
 }
 
-void SaidaReal::Disponibiliza(int32_t codigo, std::string_view texto) {
-  item_.assign(texto);
-  setKestro_MFD_Disponibiliza(codigo, item_.c_str());
-}
+void SaidaReal::Disponibiliza(int32_t codigo, std::string_view texto) { EntregaItem(codigo, texto); }
+void SaidaReal::AguardaConsumidor() { kestro::mfd::AguardaConsumidor(); }
+void SaidaReal::NaTomadaDoProximoItem(void (*acao)()) { kestro::mfd::NaTomadaDoProximoItem(acao); }
 
 bool SaidaReal::TomaTotalizador(ParTotalizador& par) {
   if (!recebeTotais_) return false;

@@ -4,10 +4,12 @@
 #include <sqlite3.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/codepage.h"
 #include "platform/dao_sql.h"
@@ -147,9 +149,16 @@ std::string Value::AsText() const {
   return text_;
 }
 
+struct StatementImpl;
+
 struct DatabaseImpl {
   sqlite3* db = nullptr;
+  // Prepared commands still held by their owners: finalized when the connection closes, so
+  // the closed connection keeps no cache alive for them.
+  std::vector<StatementImpl*> statements;
   bool transaction = false;
+  StatementObserver* observer = nullptr;
+  bool notifying = false;  // the observer's own statements are not announced to it
   std::unordered_map<std::string, std::vector<Prepared>> idle;  // by SQLite text
   // The same few Jet texts come once per item: translate each once (bounded, like idle).
   std::unordered_map<std::string, detail::TranslatedSql> traducoes;
@@ -170,18 +179,32 @@ struct DatabaseImpl {
     }
   }
 
+  struct Notifying {
+    DatabaseImpl& impl;
+    explicit Notifying(DatabaseImpl& i) : impl(i) { impl.notifying = true; }
+    ~Notifying() { impl.notifying = false; }
+  };
+
+  void Notify(std::string_view sql, bool writes) {
+    if (observer == nullptr || notifying) return;
+    Notifying n(*this);
+    observer->BeforeStatement(sql, writes);
+  }
+
   void Check(int rc) const {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
       Fail(kSqlError, FromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
   }
 
-  void Close() {
+  void Close(const std::string& observerError = {}) {
+    observer = nullptr;
+    FinalizeStatements();
     for (auto& [sql, list] : idle)
       for (auto& p : list) sqlite3_finalize(p.stmt);
     idle.clear();
     if (db != nullptr) {
       int rc = SQLITE_OK;
-      std::string message;
+      std::string message = observerError;
       if (transaction) {
         rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
@@ -193,9 +216,11 @@ struct DatabaseImpl {
       sqlite3_close_v2(db);  // statements still held by recordsets are freed with them
       db = nullptr;
       // The run's rows were not stored: that is never a silent success.
-      if (rc != SQLITE_OK) Fail(kSqlError, message);
+      if (rc != SQLITE_OK || !message.empty()) Fail(kSqlError, message);
     }
   }
+
+  void FinalizeStatements();
 
   sqlite3* Handle() const {
     if (db == nullptr) Fail(kObjectClosed, "Object invalid or no longer set.");
@@ -325,8 +350,22 @@ void Database::OpenFile(std::string_view systemPath, bool create) {
 }
 
 void Database::Close() {
+  // What the observer keeps goes in before the commit, through this open connection; a
+  // failure there is reported once the connection is closed.
+  std::string observerError;
+  if (impl_ && impl_->db != nullptr) {
+    if (StatementObserver* o = std::exchange(impl_->observer, nullptr)) {
+      DatabaseImpl::Notifying n(*impl_);
+      try {
+        o->BeforeClose();
+      } catch (const std::exception& e) {
+        observerError = e.what();
+        if (observerError.empty()) observerError = "Error";
+      }
+    }
+  }
   auto impl = std::move(impl_);
-  if (impl) impl->Close();
+  if (impl) impl->Close(observerError);
 }
 
 bool Database::IsOpen() const { return impl_ && impl_->db != nullptr; }
@@ -354,6 +393,7 @@ bool Database::InTransaction() const { return impl_ && impl_->transaction; }
 
 int64_t Database::Execute(std::string_view jetSql, Params params) {
   if (!impl_) Fail(kObjectClosed, "Object invalid or no longer set.");
+  impl_->Notify(jetSql, true);
   const auto translated = impl_->Traduz(jetSql);
   Prepared p = impl_->Take(translated.sql);
   struct Back {
@@ -496,6 +536,7 @@ Recordset Database::OpenRecordset(std::string_view jetSql, Params params) {
 
 Recordset Database::OpenRecordset(std::string_view jetSql, const std::vector<Value>& params) {
   if (!impl_ || impl_->db == nullptr) Fail(kObjectClosed, "Object invalid or no longer set.");
+  impl_->Notify(jetSql, false);
   auto cursor = std::make_unique<CursorImpl>();
   cursor->sql = impl_->Traduz(jetSql);
   if (!cursor->sql.isSelect) Fail(kSqlError, "Invalid operation.");
@@ -682,6 +723,7 @@ void Recordset::Update() {
   auto& c = Open(impl_);
   auto& db = c.Db();
   if (c.mode == CursorImpl::Mode::None) Fail(kUpdateWithoutEdit, "Update or CancelUpdate without AddNew or Edit.");
+  db.Notify(c.sql.table, true);
   std::vector<int> columns;
   std::vector<Value> values;
   for (size_t i = 0; i < c.edit.size(); ++i)
@@ -731,6 +773,7 @@ void Recordset::Delete() {
   auto& db = c.Db();
   if (!c.sql.updatable) Fail(kSqlError, "Cannot update. Database or object is read-only.");
   c.RequireRow();
+  db.Notify(c.sql.table, true);
   const std::string sql = "DELETE FROM " + c.sql.table + " WHERE rowid=?";
   Prepared p = db.Take(sql);
   std::vector<Value> v{Value(c.rowId)};
@@ -750,6 +793,13 @@ std::string Recordset::FieldName(int index) const {
   return c.main.names[index];
 }
 bool Recordset::HasField(std::string_view name) const { return Open(impl_).Index(name) >= 0; }
+int Recordset::FieldIndex(std::string_view name) const { return Open(impl_).Index(name); }
+
+int64_t Recordset::RowId() const {
+  const auto& c = Open(impl_);
+  c.RequireRow();
+  return c.rowId;
+}
 
 Value Recordset::Get(std::string_view name) const {
   const auto& c = Open(impl_);
@@ -771,6 +821,77 @@ void Recordset::Set(std::string_view name, const Value& value) {
   const int i = c.IndexOrFail(name);
   if (c.mode == CursorImpl::Mode::None) Fail(kUpdateWithoutEdit, "Update or CancelUpdate without AddNew or Edit.");
   c.edit[i] = c.ForColumn(i, value);
+}
+
+// ---------------------------------------------------------------------------------------
+
+struct StatementImpl {
+  std::shared_ptr<DatabaseImpl> db;
+  std::string jetSql;  // as announced to an observer
+  std::string sql;     // SQLite text, the key of the statement's reuse
+  Prepared prepared;
+  bool announced = false;  // the observer watches statements of this text
+
+  ~StatementImpl() {
+    if (!db) return;
+    auto& list = db->statements;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    db->Give(sql, std::move(prepared));
+  }
+};
+
+void DatabaseImpl::FinalizeStatements() {
+  for (StatementImpl* s : statements) {
+    sqlite3_finalize(s->prepared.stmt);
+    s->prepared.stmt = nullptr;
+  }
+  statements.clear();
+}
+
+Statement Database::Prepare(std::string_view jetSql) {
+  if (!impl_ || impl_->db == nullptr) Fail(kObjectClosed, "Object invalid or no longer set.");
+  auto s = std::make_unique<StatementImpl>();
+  s->jetSql = std::string(jetSql);
+  s->sql = impl_->Traduz(jetSql).sql;
+  s->prepared = impl_->Take(s->sql);
+  s->db = impl_;
+  impl_->statements.push_back(s.get());
+  s->announced = impl_->observer != nullptr && impl_->observer->Watches(jetSql);
+  return Statement(std::move(s));
+}
+
+int64_t Database::LastInsertId() const {
+  if (!impl_ || impl_->db == nullptr) Fail(kObjectClosed, "Object invalid or no longer set.");
+  return sqlite3_last_insert_rowid(impl_->db);
+}
+
+void Database::SetObserver(StatementObserver* observer) {
+  if (!impl_ || impl_->db == nullptr) Fail(kObjectClosed, "Object invalid or no longer set.");
+  impl_->observer = observer;
+}
+
+StatementObserver* Database::Observer() const { return impl_ ? impl_->observer : nullptr; }
+
+Statement::Statement() = default;
+Statement::Statement(std::unique_ptr<StatementImpl> impl) : impl_(std::move(impl)) {}
+Statement::~Statement() = default;
+Statement::Statement(Statement&&) noexcept = default;
+Statement& Statement::operator=(Statement&&) noexcept = default;
+
+bool Statement::IsOpen() const { return impl_ && impl_->db && impl_->db->db != nullptr && impl_->prepared.stmt; }
+
+int64_t Statement::Execute(const Value* values, size_t count) {
+  if (!IsOpen()) Fail(kObjectClosed, "Object invalid or no longer set.");
+  DatabaseImpl& db = *impl_->db;
+  if (impl_->announced) db.Notify(impl_->jetSql, true);
+  sqlite3_stmt* stmt = impl_->prepared.stmt;
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  db.BindAll(stmt, values, values + count);
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
+  db.Check(rc);
+  return sqlite3_changes64(db.db);
 }
 
 }  // namespace dao

@@ -69,8 +69,26 @@ class PLATFORM_API Value {
 using Params = std::initializer_list<Value>;
 
 class Recordset;
+class Statement;
 struct DatabaseImpl;
 struct CursorImpl;
+struct StatementImpl;
+
+// Told before a database runs anything for its caller, so a caller that keeps some tables
+// in memory can write them back first (and read them again after a change it did not make).
+class PLATFORM_API StatementObserver {
+ public:
+  virtual ~StatementObserver() = default;
+  // Whether statements of this Jet text concern the observer; asked once for a prepared
+  // statement, which is then announced at each run only when they do.
+  virtual bool Watches(std::string_view sql) = 0;
+  // sql: the Jet text of a query, a command or a prepared statement, or the name of the table
+  // a recordset adds a row to, edits or deletes from; writes: it may change rows. A query is
+  // announced when it is opened, not as its rows are read.
+  virtual void BeforeStatement(std::string_view sql, bool writes) = 0;
+  // The connection is about to close (commit); nothing may be written after this.
+  virtual void BeforeClose() = 0;
+};
 
 class PLATFORM_API Database {
  public:
@@ -99,6 +117,16 @@ class PLATFORM_API Database {
   int64_t Execute(std::string_view jetSql, Params params = {});
   Recordset OpenRecordset(std::string_view jetSql, Params params = {});
   Recordset OpenRecordset(std::string_view jetSql, const std::vector<Value>& params);
+  // A command (INSERT INTO, UPDATE, DELETE FROM) prepared once and run many times with its
+  // parameters bound by position.
+  Statement Prepare(std::string_view jetSql);
+  // The row id of the last row inserted through this connection.
+  int64_t LastInsertId() const;
+
+  // At most one observer per open connection (nullptr removes it); the connection forgets it
+  // when it closes.
+  void SetObserver(StatementObserver* observer);
+  StatementObserver* Observer() const;
 
  private:
   void OpenFile(std::string_view systemPath, bool create);
@@ -141,6 +169,10 @@ class PLATFORM_API Recordset {
   Value Get(std::string_view name) const;
   Value Get(int index) const;
   std::string Text(std::string_view name) const { return Get(name).AsText(); }
+  // The position of a field by name (-1 when the query has none), for reading by index.
+  int FieldIndex(std::string_view name) const;
+  // The row id of the current row.
+  int64_t RowId() const;
   // A column a row may leave null (codes, flags, adjustments never made), read as empty.
   std::string TextOrEmpty(std::string_view name) const {
     const Value v = Get(name);
@@ -152,6 +184,26 @@ class PLATFORM_API Recordset {
   friend class Database;
   explicit Recordset(std::unique_ptr<CursorImpl> impl);
   std::unique_ptr<CursorImpl> impl_;
+};
+
+// A prepared command; it gives its statement back to the connection when destroyed.
+class PLATFORM_API Statement {
+ public:
+  Statement();
+  ~Statement();
+  Statement(Statement&&) noexcept;
+  Statement& operator=(Statement&&) noexcept;
+
+  bool IsOpen() const;
+  // Binds the values to the parameters in order and runs the command; returns the rows
+  // changed. The values must be as many as the parameters.
+  int64_t Execute(const Value* values, size_t count);
+  int64_t Execute(Params params) { return Execute(params.begin(), params.size()); }
+
+ private:
+  friend class Database;
+  explicit Statement(std::unique_ptr<StatementImpl> impl);
+  std::unique_ptr<StatementImpl> impl_;
 };
 
 }  // namespace dao

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -219,6 +221,101 @@ TEST_F(DaoTest, TransactionCommitsOnCloseAndErrorsCarryTheDescription) {
   }
   EXPECT_THROW(missing.Open("bad.mdb"), dao::Error);  // damaged file: a clear error at once
   EXPECT_FALSE(missing.IsOpen());
+}
+
+}  // namespace
+
+namespace {
+
+// Records what a connection announces; Watches says yes to texts naming "Pagto".
+struct Observador : dao::StatementObserver {
+  std::vector<std::string> vistos;
+  int fechamentos = 0;
+  std::function<void()> aoFechar;
+  bool Watches(std::string_view sql) override { return sql.find("Pagto") != std::string_view::npos; }
+  void BeforeStatement(std::string_view sql, bool writes) override {
+    vistos.push_back((writes ? "w " : "r ") + std::string(sql));
+  }
+  void BeforeClose() override {
+    ++fechamentos;
+    if (aoFechar) aoFechar();
+  }
+};
+
+TEST_F(DaoTest, ObserverHearsOfEveryStatementBeforeItRunsAndOfTheClose) {
+  Observador o;
+  db.SetObserver(&o);
+  EXPECT_EQ(&o, db.Observer());
+  db.Execute("INSERT INTO Livre (Nome) VALUES ('A')");
+  {
+    auto rs = db.OpenRecordset("Select * From Pagto");
+    rs.AddNew();
+    rs.Set("Descricao", "x");
+    rs.Update();
+    rs.MoveLast();
+    rs.Edit();
+    rs.Set("Valor", "1,00");
+    rs.Update();
+    rs.Delete();
+  }
+  auto livre = db.Prepare("INSERT INTO Livre (Nome) VALUES (?)");
+  auto pagto = db.Prepare("INSERT INTO Pagto (Descricao) VALUES (?)");
+  livre.Execute({dao::Value("B")});
+  pagto.Execute({dao::Value("y")});
+  pagto.Execute({dao::Value("z")});
+  EXPECT_EQ(o.vistos, (Names{"w INSERT INTO Livre (Nome) VALUES ('A')", "r Select * From Pagto", "w Pagto", "w Pagto",
+                             "w Pagto", "w INSERT INTO Pagto (Descricao) VALUES (?)",
+                             "w INSERT INTO Pagto (Descricao) VALUES (?)"}));
+  // What the observer writes at the close is committed with the rest, and not announced.
+  o.aoFechar = [this] { db.Execute("INSERT INTO Livre (Nome) VALUES ('no fecho')"); };
+  const size_t antes = o.vistos.size();
+  db.Close();
+  EXPECT_EQ(1, o.fechamentos);
+  EXPECT_EQ(antes, o.vistos.size());
+  db.Open("t.mdb");
+  EXPECT_EQ(nullptr, db.Observer());  // a new connection has none
+  EXPECT_EQ(Column("Select * From Livre", "Nome"), (Names{"A", "B", "no fecho"}));
+  EXPECT_EQ(Column("Select * From Pagto", "Descricao"), (Names{"y", "z"}));
+}
+
+TEST_F(DaoTest, ObserverThatFailsAtTheCloseIsReportedAfterTheCommit) {
+  Observador o;
+  db.BeginTrans();
+  db.Execute("INSERT INTO Livre (Nome) VALUES ('A')");
+  db.SetObserver(&o);
+  o.aoFechar = [] { throw dao::Error(dao::kSqlError, "sem espaço"); };
+  try {
+    db.Close();
+    ADD_FAILURE() << "the failure was not reported";
+  } catch (const dao::Error& e) {
+    EXPECT_STREQ("sem espaço", e.what());
+  }
+  db.Open("t.mdb");
+  EXPECT_EQ(Column("Select * From Livre", "Nome"), (Names{"A"}));
+}
+
+TEST_F(DaoTest, PreparedCommandsBindByPositionAndRowsKnowTheirIds) {
+  auto insere = db.Prepare("INSERT INTO Pagto (Descricao, COO) VALUES (?, ?)");
+  EXPECT_EQ(1, insere.Execute({dao::Value("Ação"), dao::Value("000001")}));
+  const int64_t primeiro = db.LastInsertId();
+  EXPECT_EQ(1, insere.Execute({dao::Value(), dao::Value("000002")}));
+  EXPECT_EQ(primeiro + 1, db.LastInsertId());
+  EXPECT_THROW(insere.Execute({dao::Value("só um")}), dao::Error);  // too few values
+  auto rs = db.OpenRecordset("Select * From Pagto");
+  const int descricao = rs.FieldIndex("descricao");
+  ASSERT_GE(descricao, 0);
+  EXPECT_EQ(-1, rs.FieldIndex("Nada"));
+  EXPECT_EQ("Ação", rs.Get(descricao).AsText());
+  EXPECT_EQ(primeiro, rs.RowId());
+  rs.MoveNext();
+  EXPECT_TRUE(rs.Get(descricao).IsNull());
+  EXPECT_EQ("0,00", rs.Text("Valor"));  // the column left out takes its default
+  EXPECT_EQ(primeiro + 1, rs.RowId());
+  rs.MoveNext();
+  EXPECT_THROW(rs.RowId(), dao::Error);
+  db.Close();
+  EXPECT_FALSE(insere.IsOpen());
+  EXPECT_THROW(insere.Execute({dao::Value("x"), dao::Value("y")}), dao::Error);
 }
 
 }  // namespace

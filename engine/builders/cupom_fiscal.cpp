@@ -9,12 +9,14 @@
 #include "engine/database/decimal.h"
 #include "engine/database/documento_coo.h"
 #include "engine/database/estado_decodificacao.h"
+#include "engine/database/insercao_preparada.h"
 #include "engine/database/item_reception.h"
 #include "engine/database/money_texts.h"
 #include "engine/database/pagamentos.h"
 #include "engine/database/rate_totals.h"
 #include "engine/database/rateio.h"
 #include "engine/database/row_access.h"
+#include "engine/database/totais_dia.h"
 #include "engine/database/totals_snapshots.h"
 #include "engine/field_format.h"
 #include "engine/progress_timer.h"
@@ -55,28 +57,16 @@ void Abertura(Cupom& c) {
   GuardaTotalICMS();
   const std::string dataHora = Campo(0), ccf = Campo(2);
   const std::string coo = CooSeisDigitos(Campo(3));
-  {
-    auto linha = estado.BancoDados.OpenRecordset("Select * From COO");
-    linha.AddNew();
-    linha.Set("Data", ExtraiData(dataHora));
-    linha.Set("Hora", ExtraiHora(dataHora));
-    linha.Set("CCF", ccf);
-    linha.Set("COO", coo);
-    linha.Set("TipoDocumento", "26");
-    linha.Update();
-  }
+  static thread_local InsercaoPreparada linhaCOO("COO", {"Data", "Hora", "CCF", "COO", "TipoDocumento"});
+  linhaCOO.Insere({ExtraiData(dataHora), ExtraiHora(dataHora), ccf, coo, "26"});
   c.m.CooAtual = coo;
-  c.Documento = DocumentoAtual(coo);
+  // The row just added is the latest of its COO.
+  c.Documento = {coo, estado.BancoDados.LastInsertId()};
   c.m.CooCaixaSalvo.clear();  // snapshot 1 is the coupon's from here
   TomaCampos(2);
-  auto linha = estado.BancoDados.OpenRecordset("Select * From CupomFiscal");
-  linha.AddNew();
-  linha.Set("CCF", ccf);
-  LigaDocumento(linha, c.Documento);
-  linha.Set("CpfCliente", Campo(0).empty() ? std::string("0") : Campo(0));
-  linha.Set("NomeCliente", Campo(1).empty() ? std::string(" ") : Campo(1));
-  linha.Update();
-  linha.Close();
+  static thread_local InsercaoPreparada linhaCupom("CupomFiscal", {"CCF", "COO", "IdCOO", "CpfCliente", "NomeCliente"});
+  linhaCupom.Insere({ccf, c.Documento.Coo, IdDocumento(c.Documento), Campo(0).empty() ? std::string("0") : Campo(0),
+                     Campo(1).empty() ? std::string(" ") : Campo(1)});
   SalvaTotais1();
 }
 
@@ -105,25 +95,15 @@ void ItemVendido(Cupom& c) {
 
   const SituacaoItem s = Situacao(idSituacao, situacao);
   {
-    auto linha = estado.BancoDados.OpenRecordset("Select * From CupomItens");
-    linha.AddNew();
-    linha.Set("Item", item);
-    linha.Set("Trunc", trunc);
-    linha.Set("Codigo", codigo);
-    linha.Set("Unidade", unidade);
-    linha.Set("Descricao", descricao);
-    linha.Set("IdSituacao", idSituacao);
-    linha.Set("TipoSituacao", s.Aliquota ? TipoDaAliquota(idSituacao) : (LeInteiro16(idSituacao) <= 22 ? "T" : "S"));
-    linha.Set("Situacao", situacao);
-    linha.Set("TipoDesconto", tipoDesconto);
-    linha.Set("Desconto", desconto);
-    linha.Set("ValorUnitario", unitario);
-    linha.Set("CasDecUn", casasUnitario);
-    linha.Set("Qtdade", quantidade);
-    linha.Set("CasDecQuant", casasQuantidade);
-    linha.Set("TotalLiquido", totalLiquido);
-    LigaDocumento(linha, c.Documento);
-    linha.Update();
+    static thread_local InsercaoPreparada linhaItem(
+        "CupomItens", {"Item", "Trunc", "Codigo", "Unidade", "Descricao", "IdSituacao", "TipoSituacao", "Situacao",
+                       "TipoDesconto", "Desconto", "ValorUnitario", "CasDecUn", "Qtdade", "CasDecQuant",
+                       "TotalLiquido", "COO", "IdCOO"});
+    const std::string tipoSituacao =
+        s.Aliquota ? TipoDaAliquota(idSituacao) : (LeInteiro16(idSituacao) <= 22 ? std::string("T") : std::string("S"));
+    linhaItem.Insere({item, trunc, codigo, unidade, descricao, idSituacao, tipoSituacao, situacao, tipoDesconto,
+                      desconto, unitario, casasUnitario, quantidade, casasQuantidade, totalLiquido, c.Documento.Coo,
+                      IdDocumento(c.Documento)});
   }
   s.Soma(totalLiquido);
   if (!Num(desconto).Zero()) {
@@ -312,12 +292,8 @@ void CupomCancelado(Cupom& c) {
     linha.Set("Cancelado", "True");
     linha.Update();
   }
-  std::string icms, iss;
-  {
-    auto fiscais = banco.OpenRecordset("Select * From TotalizadoresFiscais");
-    icms = MovimentoDesdeAbertura(fiscais, kMovimentoICMS);
-    iss = MovimentoDesdeAbertura(fiscais, kMovimentoISSQN);
-  }
+  const std::string icms = MovimentoDesdeAbertura(kMovimentoICMS);
+  const std::string iss = MovimentoDesdeAbertura(kMovimentoISSQN);
   RestauraTotais1();
   SomaCampo("TotalizadoresFiscais", "CancelamentoIcms", icms);
   SomaCampo("TotalizadoresFiscais", "CancelamentoISSQN", iss);

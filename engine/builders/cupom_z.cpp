@@ -12,6 +12,7 @@
 #include "engine/database/document_rows.h"
 #include "engine/database/documento_coo.h"
 #include "engine/database/estado_decodificacao.h"
+#include "engine/database/insercao_preparada.h"
 #include "engine/database/item_reception.h"
 #include "engine/database/money_texts.h"
 #include "engine/database/pagamentos.h"
@@ -98,15 +99,9 @@ void Abertura(MontagemZ& m, Linha& l) {
   GravaCOOCupom(m.CooAtual, ExtraiData(dataHora), ExtraiHora(dataHora), "26", ccf);
   m.Cupom = DocumentoAtual(m.CooAtual);
   l.Toma(3);
-  auto linha = Estado().BancoDados.OpenRecordset("Select * From CupomFiscal");
-  linha.AddNew();
-  linha.Set("CCF", ccf);
-  linha.Set("COO", cooCupom);
-  linha.Set("IdCOO", dao::Value(m.Cupom.Id));
-  linha.Set("CpfCliente", Campo(0).empty() ? std::string("0") : Campo(0));
-  linha.Set("NomeCliente", Campo(1).empty() ? std::string(" ") : Campo(1));
-  linha.Update();
-  linha.Close();
+  static thread_local InsercaoPreparada linhaCupom("CupomFiscal", {"CCF", "COO", "IdCOO", "CpfCliente", "NomeCliente"});
+  linhaCupom.Insere({ccf, cooCupom, dao::Value(m.Cupom.Id), Campo(0).empty() ? std::string("0") : Campo(0),
+                     Campo(1).empty() ? std::string(" ") : Campo(1)});
   SalvaTotais1();
 }
 
@@ -130,25 +125,11 @@ void ItemVendido(MontagemZ& m, Linha& l) {
   std::string ajuste = dado;
   if (tipo == "0" || tipo == "2") ajuste = FormataValor(Num(dado) * Num(bruto) * Decimal::Le("0,01"), "0.00");
   else if (tipo == "1" || tipo == "3") ajuste = FormataValor(Num(dado), "0.00");
-  {
-    auto linha = estado.BancoDados.OpenRecordset("Select * From CupomItens");
-    linha.AddNew();
-    linha.Set("Item", item);
-    linha.Set("Trunc", trunc);
-    linha.Set("Codigo", codigo);
-    linha.Set("Unidade", unidade);
-    linha.Set("IdSituacao", slot);
-    linha.Set("Situacao", situacao);
-    linha.Set("TipoDesconto", tipo);
-    linha.Set("ValorUnitario", preco);
-    linha.Set("CasDecUn", casasPreco);
-    linha.Set("Qtdade", quantidade);
-    linha.Set("CasDecQuant", casasQuantidade);
-    linha.Set("Desconto", ajuste);
-    linha.Set("TotalLiquido", total);
-    LigaDocumento(linha, m.Cupom);
-    linha.Update();
-  }
+  static thread_local InsercaoPreparada linhaItem(
+      "CupomItens", {"Item", "Trunc", "Codigo", "Unidade", "IdSituacao", "Situacao", "TipoDesconto", "ValorUnitario",
+                     "CasDecUn", "Qtdade", "CasDecQuant", "Desconto", "TotalLiquido", "COO", "IdCOO"});
+  linhaItem.Insere({item, trunc, codigo, unidade, slot, situacao, tipo, preco, casasPreco, quantidade,
+                    casasQuantidade, ajuste, total, m.Cupom.Coo, IdDocumento(m.Cupom)});
   const SituacaoItem s = SituacaoZ(slot, situacao);
   s.Soma(total);
   if (!Num(ajuste).Zero()) s.SomaColuna(EDesconto(tipo) ? Movimento::Desconto : Movimento::Acrescimo, ajuste);
@@ -307,8 +288,7 @@ void AjusteSubtotal(MontagemZ& m, Linha& l) {
 
 // What the coupon moved on each tax since its opening, read before a restore.
 std::pair<std::string, std::string> MovimentoDoCupom() {
-  auto fiscais = Estado().BancoDados.OpenRecordset("Select * From TotalizadoresFiscais");
-  return {MovimentoDesdeAbertura(fiscais, kMovimentoICMS), MovimentoDesdeAbertura(fiscais, kMovimentoISSQN)};
+  return {MovimentoDesdeAbertura(kMovimentoICMS), MovimentoDesdeAbertura(kMovimentoISSQN)};
 }
 
 void SomaCancelamentos(const std::pair<std::string, std::string>& movimento) {

@@ -233,7 +233,8 @@ TEST_F(MontagemRZ, AnAbortInsideACouponEndsTheRunWithOneReport) {
   EXPECT_EQ(mensagens.Textos,
             std::vector<std::string>{"\r\nBanco Z 11: \r\nDecodificacao abortada pelo usuario (888)"});
   EXPECT_EQ(Linhas("Select * From COO", {"COO"}), (Tabela{{"000011"}}));
-  EXPECT_EQ(Linhas("Select * From CupomItens", {"Item"}), (Tabela{{"001 "}}));
+  // The abort drops the items the decoder queued after the opening.
+  EXPECT_EQ(Linhas("Select * From CupomItens", {"Item"}), Tabela{});
 }
 
 }  // namespace

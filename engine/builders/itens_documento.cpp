@@ -1,6 +1,7 @@
 // Items of a document.
 #include "engine/builders/itens_documento.h"
 
+#include "engine/database/insercao_preparada.h"
 #include "engine/database/item_reception.h"
 #include "engine/database/pagamentos.h"
 #include "engine/variaveis.h"
@@ -65,15 +66,8 @@ void GravaPagamentoDocumento(const DocumentoCOO& documento) {
   const std::string valor = Estado().Campos[0];
   TomaCampos(1);
   const std::string informacao = Estado().Campos[0];
-  {
-    auto linha = Estado().BancoDados.OpenRecordset("Select * From CupomFormasPgm");
-    linha.AddNew();
-    linha.Set("IndiceFormasPgm", indice);
-    linha.Set("Valor", valor);
-    linha.Set("Informacao", informacao);
-    LigaDocumento(linha, documento);
-    linha.Update();
-  }
+  static thread_local InsercaoPreparada linha("CupomFormasPgm", {"IndiceFormasPgm", "Valor", "Informacao", "COO", "IdCOO"});
+  linha.Insere({indice, valor, informacao, documento.Coo, IdDocumento(documento)});
   MoveFormaPagamento(indice, Apara(valor), true);
 }
 

@@ -89,10 +89,12 @@ inline kestro::DadosImpressoraMFD Impressora() {
   return d;
 }
 
-// A decoder body that hands the items one by one, then marks its end.
+// A decoder body that hands the items one by one, holds on until the builder has taken them
+// all (or ends the decoder), then marks its end.
 inline kestro::mfd::CorpoDecoder Roteiro(std::vector<Item> itens, std::atomic<bool>* terminou = nullptr) {
   return [itens = std::move(itens), terminou](const char*, const char*, const char*) {
     for (const Item& i : itens) setKestro_MFD_Disponibiliza(i.Codigo, i.Texto.c_str());
+    kestro::mfd::AguardaConsumidor();
     if (terminou != nullptr) *terminou = true;
     return 1;
   };

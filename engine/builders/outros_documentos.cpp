@@ -47,17 +47,6 @@ std::string Maiusculas(std::string texto) {
   return texto;
 }
 
-constexpr const char* kMovimentoICMS[] = {"TotalICMS", "DescontoIcms", "CancelamentoIcms"};
-constexpr const char* kMovimentoISSQN[] = {"TotalISSQN", "DescontoISSQN", "CancelamentoISSQN"};
-
-template <size_t N>
-std::string MovimentoDesdeSalvo(const dao::Recordset& fiscais, const char* const (&colunas)[N]) {
-  Decimal soma;
-  for (const char* coluna : colunas)
-    soma = soma + (Num(fiscais.Text(coluna)) - Num(FiscalSalvo(Estado().TotaisSalvos1, coluna))).Significativos(15);
-  return soma.Significativos(15).TextoSimples();
-}
-
 // 29: the cancellation of a fiscal coupon, the one its follow-up item names.
 void CancelamentoCupom() {
   auto& banco = Estado().BancoDados;
@@ -83,12 +72,8 @@ void CancelamentoCupom() {
     linha.Set("COO", CooSeisDigitos(coo));
     linha.Update();
   }
-  std::string icms, iss;
-  {
-    auto fiscais = banco.OpenRecordset("Select * From TotalizadoresFiscais");
-    icms = MovimentoDesdeSalvo(fiscais, kMovimentoICMS);
-    iss = MovimentoDesdeSalvo(fiscais, kMovimentoISSQN);
-  }
+  const std::string icms = MovimentoDesdeAbertura(kMovimentoICMS);
+  const std::string iss = MovimentoDesdeAbertura(kMovimentoISSQN);
   RestauraTotais1();
   SomaCampo("TotalizadoresFiscais", "CancelamentoIcms", icms);
   SomaCampo("TotalizadoresFiscais", "CancelamentoISSQN", iss);

@@ -4,6 +4,7 @@
 #include "engine/database/documento_coo.h"
 #include "engine/database/money_texts.h"
 #include "engine/database/row_access.h"
+#include "engine/database/totais_dia.h"
 #include "engine/variaveis.h"
 
 namespace MBancoMFD {
@@ -57,11 +58,13 @@ SituacaoItem AjustaItem(const std::string& item, const std::string& coo, const s
 }
 
 std::string TipoDaAliquota(const std::string& idSituacao) {
-  auto linha = Estado().BancoDados.OpenRecordset("Select * From Aliquotas");
-  linha.MoveFirst();
+  // An empty table or a slot past the last row fails as a walk to it would.
+  const auto& linhas = Totais().Linhas(TabelaDia::Aliquotas);
+  if (linhas.empty()) throw dao::Error(dao::kNoCurrentRecord, "No current record.");
   const int16_t slot = LeInteiro16(idSituacao);
-  for (int16_t i = 1; i < slot; ++i) linha.MoveNext();
-  return linha.TextOrEmpty("Tipo");
+  const size_t passos = slot > 1 ? static_cast<size_t>(slot - 1) : 0;
+  if (passos >= linhas.size()) throw dao::Error(dao::kNoCurrentRecord, "No current record.");
+  return linhas[passos][ColunaDia::Tipo].TextoOuVazio();
 }
 
 SituacaoItem SituacaoDoItem(const std::string& item, const std::string& coo, GrupoDaAliquota grupoDaAliquota) {

@@ -1,7 +1,12 @@
 // Record lines and record files.
 #include "engine/cotepe/registro_ato.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <string_view>
+#include <map>
+#include <tuple>
+#include <utility>
 
 #include "engine/database/documento_coo.h"
 #include "engine/erro.h"
@@ -17,10 +22,6 @@ namespace {
 [[noreturn]] void FalhaCaminho() { throw ErroEngine(76, "Path not found"); }
 [[noreturn]] void FalhaEscrita() { throw ErroEngine(57, "Device I/O error"); }
 
-std::string NaLargura(std::string valor, size_t largura) {
-  valor.resize(largura, ' ');
-  return valor;
-}
 }  // namespace
 
 Registro::Registro(std::span<const Campo> layout) : layout_(layout), valores_(layout.size()) {}
@@ -37,25 +38,47 @@ void Registro::Prefixo(const PrefixoAto& prefixo) {
   (*this)[5] = prefixo.NumeroUsuario;
 }
 
+// Each field formatted straight into the line, as Alfa and Numero format them; a value as
+// stored is held to its width.
 std::string Registro::Linha() {
   std::string linha;
+  size_t total = 0;
+  for (const Campo& campo : layout_) total += campo.forma == Forma::Literal ? campo.literal.size() : campo.largura;
+  linha.reserve(total);
   for (size_t i = 0; i < layout_.size(); ++i) {
     const Campo& campo = layout_[i];
-    const auto largura = static_cast<int16_t>(campo.largura);
-    std::string valor = valores_[i];
+    const std::string& valor = valores_[i];
+    const size_t inicio = linha.size();
     switch (campo.forma) {
       case Forma::Literal: linha += campo.literal; break;
-      case Forma::Alfa: linha += Alfa(valor, largura); break;
+      case Forma::Alfa:
       case Forma::AlfaSemControle: {
-        std::string texto = Alfa(valor, largura);
-        for (char& c : texto)
-          if (static_cast<unsigned char>(c) < 32) c = ' ';
-        linha += texto;
+        // Blanks trimmed at both ends, then cut or blank-filled on the right.
+        const size_t a = valor.find_first_not_of(' ');
+        std::string_view texto;
+        if (a != std::string::npos) texto = std::string_view(valor).substr(a, valor.find_last_not_of(' ') - a + 1);
+        linha.append(texto.substr(0, campo.largura));
+        linha.append(campo.largura - std::min<size_t>(texto.size(), campo.largura), ' ');
+        if (campo.forma == Forma::AlfaSemControle)
+          for (size_t k = inicio; k < linha.size(); ++k)
+            if (static_cast<unsigned char>(linha[k]) < 32) linha[k] = ' ';
         break;
       }
-      case Forma::Numero: linha += Numero(valor, largura); break;
+      case Forma::Numero: {
+        // The digits alone, zero-filled on the left or cut on the right.
+        size_t digitos = 0;
+        for (char c : valor) digitos += c >= '0' && c <= '9';
+        if (digitos < campo.largura) linha.append(campo.largura - digitos, '0');
+        size_t postos = 0;
+        for (char c : valor)
+          if (c >= '0' && c <= '9' && postos < campo.largura) linha.push_back(c), ++postos;
+        break;
+      }
       // Values as stored are held to their width, so a line never changes its length.
-      case Forma::Pronto: linha += NaLargura(valor, campo.largura); break;
+      case Forma::Pronto:
+        linha.append(std::string_view(valor).substr(0, campo.largura));
+        linha.append(campo.largura - std::min<size_t>(valor.size(), campo.largura), ' ');
+        break;
     }
   }
   return linha;
@@ -108,6 +131,22 @@ bool Verdadeiro(const dao::Value& valor) {
   return false;
 }
 
+namespace {
+const std::string kSemAcrescimoCancelado = "0000000000000";
+
+std::string SemBrancos(const std::string& texto) {
+  const size_t a = texto.find_first_not_of(' ');
+  return a == std::string::npos ? std::string() : texto.substr(a, texto.find_last_not_of(' ') - a + 1);
+}
+
+// A COO as its NOCASE column compares it.
+std::string CooComparado(std::string coo) {
+  for (char& c : coo)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return coo;
+}
+}  // namespace
+
 void AjustesSubtotal(const dao::Recordset& documento, const std::string& desconto, const std::string& acrescimo,
                      Registro& r) {
   r[10] = desconto;
@@ -127,7 +166,34 @@ void AjustesSubtotal(const dao::Recordset& documento, const std::string& descont
 std::string AcrescimoCancelado(const std::string& item, const MBancoMFD::DocumentoCOO& documento) {
   auto cancelamento = MBancoMFD::AbreLinhasItem("CupomItemDescontoCancelamento", item, documento);
   if (!cancelamento.Eof() && cancelamento.Text("TipoDesconto") == "1") return cancelamento.Text("ValorDesconto");
-  return "0000000000000";
+  return kSemAcrescimoCancelado;
+}
+
+// Keyed by the COO as compared, the COO row's Id and the item number without its blanks
+// (compared exactly, as Trim's result is); the first row of a key only.
+struct AcrescimosCancelados::Linhas {
+  std::map<std::tuple<std::string, int64_t, std::string>, std::pair<dao::Value, dao::Value>> PorItem;
+};
+
+AcrescimosCancelados::AcrescimosCancelados() : linhas_(std::make_unique<Linhas>()) {
+  auto r = Estado().BancoDados.OpenRecordset("Select * From CupomItemDescontoCancelamento");
+  const int coo = r.FieldIndex("COO"), id = r.FieldIndex("IdCOO"), item = r.FieldIndex("Item"),
+            tipo = r.FieldIndex("TipoDesconto"), valor = r.FieldIndex("ValorDesconto");
+  for (; !r.Eof(); r.MoveNext()) {
+    const dao::Value c = r.Get(coo), i = r.Get(id), n = r.Get(item);
+    // A row without its COO, tie or number matches no item.
+    if (c.IsNull() || i.kind() != dao::Value::Kind::Integer || n.IsNull()) continue;
+    linhas_->PorItem.try_emplace({CooComparado(c.AsText()), i.integer(), SemBrancos(n.AsText())}, r.Get(tipo),
+                                 r.Get(valor));
+  }
+}
+
+AcrescimosCancelados::~AcrescimosCancelados() = default;
+
+std::string AcrescimosCancelados::Do(const std::string& item, const MBancoMFD::DocumentoCOO& documento) const {
+  const auto achado = linhas_->PorItem.find({CooComparado(documento.Coo), documento.Id, SemBrancos(item)});
+  if (achado != linhas_->PorItem.end() && achado->second.first.AsText() == "1") return achado->second.second.AsText();
+  return kSemAcrescimoCancelado;
 }
 
 double ValInicial(const std::string& texto) {

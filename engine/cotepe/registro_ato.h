@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <fstream>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -93,5 +94,18 @@ void AjustesSubtotal(const dao::Recordset& documento, const std::string& descont
 // The surcharge cancelled on an item of a document (E15, E20): the amount of the item's
 // first cancellation row when that row cancelled a surcharge, else zeros.
 std::string AcrescimoCancelado(const std::string& item, const MBancoMFD::DocumentoCOO& documento);
+
+// The same for every item of a record type's documents: the cancellation rows read once, in
+// their stored order, keyed as the lookup above matches them.
+class AcrescimosCancelados {
+ public:
+  AcrescimosCancelados();
+  ~AcrescimosCancelados();
+  std::string Do(const std::string& item, const MBancoMFD::DocumentoCOO& documento) const;
+
+ private:
+  struct Linhas;
+  std::unique_ptr<Linhas> linhas_;
+};
 
 }  // namespace AtoCotepe

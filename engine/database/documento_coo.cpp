@@ -36,6 +36,10 @@ void LigaDocumento(dao::Recordset& linha, const DocumentoCOO& documento) {
   if (documento.Id != 0) linha.Set("IdCOO", dao::Value(documento.Id));
 }
 
+dao::Value IdDocumento(const DocumentoCOO& documento) {
+  return documento.Id != 0 ? dao::Value(documento.Id) : dao::Value();
+}
+
 // The COO is matched too, so its index keeps the lookup off a table scan.
 dao::Recordset AbreLinhasDocumento(const std::string& tabela, const DocumentoCOO& documento) {
   const std::string& t = NomeSeguro(tabela);

@@ -25,6 +25,9 @@ DocumentoCOO DocumentoDaLinha(const dao::Recordset& linha, const char* colunaId 
 // Ties a row being added to its document when the document's COO row is known (Id not 0),
 // as the template would; it saves the template's lookup on the rows added most often.
 void LigaDocumento(dao::Recordset& linha, const DocumentoCOO& documento);
+// The IdCOO value of a row being inserted: the document's COO row, or null for the
+// template to fill (Id 0).
+dao::Value IdDocumento(const DocumentoCOO& documento);
 
 // The rows of a table that belong to the document, in the order they were added.
 dao::Recordset AbreLinhasDocumento(const std::string& tabela, const DocumentoCOO& documento);

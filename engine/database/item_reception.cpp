@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "engine/erro.h"
 #include "engine/kestrodec.h"
@@ -13,14 +12,11 @@
 namespace MBancoMFD {
 
 void AguardaRegistro(int16_t& codigo, std::string& linha) {
-  // The decoder writes up to 1000 characters and a NUL; the buffer always holds them.
-  std::vector<char> buffer(std::max(linha.size(), kTamanhoLinha) + 1, ' ');
-  std::memcpy(buffer.data(), linha.data(), linha.size());
-  buffer.back() = '\0';
+  // The decoder writes up to 1000 characters and a NUL over the start of the line, which
+  // keeps what an earlier, longer item left after them; the line always has room for them.
+  if (linha.size() < kTamanhoLinha) linha.resize(kTamanhoLinha, ' ');
   int32_t codigoLido = 0;
-  const int32_t resultado = Requer(KestroDec().Disponibiliza, "getKestro_MFD_Disponibiliza")(&codigoLido, buffer.data());
-  buffer.back() = '\0';
-  linha.assign(buffer.data(), buffer.size() - 1);
+  const int32_t resultado = Requer(KestroDec().Disponibiliza, "getKestro_MFD_Disponibiliza")(&codigoLido, linha.data());
   if (resultado != 0) {
     codigo = static_cast<int16_t>(static_cast<uint16_t>(codigoLido & 0xFFFF));
   } else {

@@ -6,6 +6,7 @@
 #include "engine/database/money_texts.h"
 #include "engine/database/printer_tables.h"
 #include "engine/database/row_access.h"
+#include "engine/database/totais_dia.h"
 #include "engine/field_format.h"
 #include "engine/variaveis.h"
 
@@ -77,6 +78,11 @@ void GravaMovimentoCaixa(const CaixaMovimento& tipo, const std::string& valor, c
   item.Update();
 }
 
+void MoveValorPagamento(ValorDia& acumulado, const std::string& valor, bool soma) {
+  const std::string& atual = acumulado.Texto();
+  acumulado.Define(soma ? SomaValores(atual, valor) : SubtraiValores(atual, valor));
+}
+
 }  // namespace
 
 void GravaOrdemDA(bool marca, const std::string& tipo, const std::string& coo, const std::string& valor) {
@@ -141,29 +147,35 @@ void EstornaFormaPagamento(const std::string& indiceEstornado, const std::string
 }
 
 void MoveFormaPagamento(const std::string& indice, const std::string& valor, bool soma) {
-  auto& tabela = Estado().Tabela;
-  PosicionaRegistro("Select * From FormasPagamento", indice);
-  const std::string atual = tabela.Text("Valor_Acumulado");
-  tabela.Edit();
-  tabela.Set("Valor_Acumulado", soma ? SomaValores(atual, valor) : SubtraiValores(atual, valor));
-  tabela.Update();
-  tabela.Close();
+  Estado().Tabela.Close();
+  // The row at the position, found as a walk from the first row finds it: an empty table, a
+  // walk past the last row or a position out of a whole number's range fail.
+  auto& linhas = Totais().Linhas(TabelaDia::FormasPagamento);
+  if (linhas.empty()) throw dao::Error(dao::kNoCurrentRecord, "No current record.");
+  const int16_t posicao = LeInteiro16(indice);
+  const size_t passos = posicao > 1 ? static_cast<size_t>(posicao - 1) : 0;
+  if (passos >= linhas.size()) throw dao::Error(dao::kNoCurrentRecord, "No current record.");
+  MoveValorPagamento(linhas[passos][ColunaDia::ValorAcumuladoPagamento], valor, soma);
 }
 
 void MoveTroco(const std::string& valor, bool soma) {
-  auto& estado = Estado();
-  constexpr const char* kConsulta = "Select * From FormasPagamento where FormasPagamento.Descricao = 'TROCO'";
-  auto linha = estado.BancoDados.OpenRecordset(kConsulta);
-  if (linha.Eof()) {
-    linha.Close();
+  // The first row named 'TROCO' (without regard to case); made when there is none.
+  auto troco = [] () -> LinhaDia* {
+    for (LinhaDia& linha : Totais().Linhas(TabelaDia::FormasPagamento)) {
+      const ValorDia& descricao = linha[ColunaDia::Descricao];
+      if (!descricao.Nulo() && MesmoTextoSemCaixa(descricao.Texto(), "TROCO")) return &linha;
+    }
+    return nullptr;
+  };
+  LinhaDia* linha = troco();
+  if (linha == nullptr) {
     GaranteFormasPagamento();
-    linha = estado.BancoDados.OpenRecordset(kConsulta);
+    linha = troco();
+    if (linha == nullptr) throw dao::Error(dao::kNoCurrentRecord, "No current record.");
   }
-  const std::string atual = linha.Text("Valor_Acumulado");
-  linha.Edit();
-  linha.Set("Valor_Acumulado", soma ? SomaValores(atual, valor) : SubtraiValores(atual, valor));
-  linha.Update();
+  MoveValorPagamento((*linha)[ColunaDia::ValorAcumuladoPagamento], valor, soma);
 }
+
 
 void GravaSangria(const std::string& valor, const std::string& gnf, std::string& coo) {
   GravaMovimentoCaixa(kSangria, valor, gnf, coo);

@@ -5,6 +5,7 @@
 
 #include "engine/database/money_texts.h"
 #include "engine/database/row_access.h"
+#include "engine/database/totais_dia.h"
 #include "engine/kestrodec.h"
 #include "engine/progress_timer.h"
 #include "engine/variaveis.h"
@@ -22,52 +23,60 @@ constexpr int kUltimoTotalizador = 27;
 using Operacao = std::string (*)(const std::string&, const std::string&);
 using MoveCampo = void (*)(const std::string&, const std::string&, const std::string&);
 
+// The rate slot's row moves by the amount and so do the fiscal totals of its tax group.
 void MoveBaseCalculo(const std::string& valor, const std::string& slot, Operacao opera, MoveCampo move) {
   auto& estado = Estado();
-  auto& tabela = estado.Tabela;
+  estado.Tabela.Close();
   try {
-    tabela = estado.BancoDados.OpenRecordset("Select * From Aliquotas");
+    auto& linhas = Totais().Linhas(TabelaDia::Aliquotas);
+    // From the first row, one step per slot after the first; a step from past the last row
+    // fails and nothing moves.
     const Decimal posicao = Decimal::Le(slot).Trunca(0);
-    for (int i = 1; Decimal::DeInteiro(i) < posicao; ++i) {
-      tabela.MoveNext();
-      ProcessaMensagens();
+    const size_t n = linhas.size();
+    size_t passos = 0;
+    if (Decimal::DeInteiro(1) < posicao) {
+      if (Decimal::DeInteiro(static_cast<int64_t>(n) + 1) < posicao) return;
+      passos = static_cast<size_t>(std::stoll((posicao - Decimal::DeInteiro(1)).Texto(1, 0)));
     }
     std::string tipo;
-    if (!tabela.Eof()) {
-      const std::string base = opera(tabela.Text("BaseCalculo"), valor);
-      tipo = tabela.TextOrEmpty("Tipo");
-      tabela.Edit();
-      tabela.Set("BaseCalculo", base);
-      tabela.Update();
+    if (passos < n) {
+      LinhaDia& linha = linhas[passos];
+      const std::string base = opera(linha[ColunaDia::BaseCalculo].Texto(), valor);
+      tipo = linha[ColunaDia::Tipo].TextoOuVazio();
+      linha[ColunaDia::BaseCalculo].Define(base);
     }
-    tabela.Close();
     const bool icms = tipo == "T";
     move("TotalizadoresFiscais", icms ? "TotalBaseCalculoICMS" : "TotalBaseCalculoISSQN", valor);
     move("TotalizadoresFiscais", icms ? "TotalICMS" : "TotalISSQN", valor);
   } catch (const std::exception&) {
     // These totals move silently: a failure ends the move where it stands.
-    tabela.Close();
   }
+}
+
+// The first totalizer row of the code (the code compared without regard to case).
+LinhaDia* TotalizadorDoCodigo(const std::string& codigo) {
+  for (LinhaDia& linha : Totais().Linhas(TabelaDia::Totalizadores)) {
+    const ValorDia& nome = linha[ColunaDia::Totalizador];
+    if (!nome.Nulo() && MesmoTextoSemCaixa(nome.Texto(), codigo)) return &linha;
+  }
+  return nullptr;
 }
 
 void MoveTotalizador(const std::string& codigo, const std::string& valor, bool soma) {
   auto& estado = Estado();
   auto& tabela = estado.Tabela;
   try {
-    tabela = estado.BancoDados.OpenRecordset(
-        "Select * From Totalizadores where Totalizadores.Totalizador = ?", {codigo});
-    if (tabela.Eof()) {
-      if (soma) {
-        tabela.AddNew();
-        tabela.Set("Totalizador", codigo);
-        tabela.Set("ValorAcumulado", valor);
-        tabela.Update();
-      }
-    } else {
-      const std::string atual = tabela.Text("ValorAcumulado");
-      const std::string novo = soma ? SomaValores(atual, valor) : SubtraiValores(atual, valor);
-      tabela.Edit();
-      tabela.Set("ValorAcumulado", novo);
+    tabela.Close();
+    if (LinhaDia* linha = TotalizadorDoCodigo(codigo)) {
+      ValorDia& acumulado = (*linha)[ColunaDia::ValorAcumulado];
+      const std::string& atual = acumulado.Texto();
+      acumulado.Define(soma ? SomaValores(atual, valor) : SubtraiValores(atual, valor));
+    } else if (soma) {
+      // A code the table does not list gets its row.
+      tabela = estado.BancoDados.OpenRecordset("Select * From Totalizadores");
+      tabela.AddNew();
+      tabela.Set("Totalizador", codigo);
+      tabela.Set("ValorAcumulado", valor);
       tabela.Update();
     }
     tabela.Close();
@@ -82,22 +91,22 @@ void MoveTotalizador(const std::string& codigo, const std::string& valor, bool s
 }
 
 // Walks the first 16 rate slots (stopping at a row without Tipo) and then the totalizers,
-// giving each its slot in AliquotasCupom.
+// giving each its slot in AliquotasCupom; fewer than 12 totalizer rows fail.
 template <typename F>
 void PercorreSlots(F&& faz) {
-  auto& banco = Estado().BancoDados;
-  {
-    auto aliquotas = banco.OpenRecordset("Select * From Aliquotas");
-    for (int k = 0; k < kSlotsAliquota && !aliquotas.Eof(); ++k) {
-      if (aliquotas.Get("Tipo").IsNull() || aliquotas.Text("Tipo").empty()) break;
-      faz(k, RotuloAliquota(aliquotas.Text("Tipo"), aliquotas.Text("Aliquota")), aliquotas.Text("BaseCalculo"));
-      aliquotas.MoveNext();
-    }
+  const auto& aliquotas = Totais().Linhas(TabelaDia::Aliquotas);
+  for (size_t k = 0; k < kSlotsAliquota && k < aliquotas.size(); ++k) {
+    const LinhaDia& linha = aliquotas[k];
+    const ValorDia& tipo = linha[ColunaDia::Tipo];
+    if (tipo.Nulo() || tipo.Texto().empty()) break;
+    faz(static_cast<int>(k), RotuloAliquota(tipo.Texto(), linha[ColunaDia::Aliquota].Texto()),
+        linha[ColunaDia::BaseCalculo].Texto());
   }
-  auto totalizadores = banco.OpenRecordset("Select * From Totalizadores");
+  const auto& totalizadores = Totais().Linhas(TabelaDia::Totalizadores);
   for (int k = kPrimeiroTotalizador; k <= kUltimoTotalizador; ++k) {
-    faz(k, totalizadores.Text("Totalizador"), totalizadores.Text("ValorAcumulado"));
-    totalizadores.MoveNext();
+    const size_t t = static_cast<size_t>(k - kPrimeiroTotalizador);
+    if (t >= totalizadores.size()) throw dao::Error(dao::kNoCurrentRecord, "No current record.");
+    faz(k, totalizadores[t][ColunaDia::Totalizador].Texto(), totalizadores[t][ColunaDia::ValorAcumulado].Texto());
   }
 }
 

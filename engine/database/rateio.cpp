@@ -9,6 +9,7 @@
 #include "engine/database/money_texts.h"
 #include "engine/database/rate_totals.h"
 #include "engine/database/row_access.h"
+#include "engine/database/totais_dia.h"
 #include "engine/database/totals_snapshots.h"
 #include "engine/progress_timer.h"
 #include "engine/variaveis.h"
@@ -67,13 +68,10 @@ ColunasFiscais ColunasDoTotalizador(const std::string& codigo, Ajuste a) {
   }
 }
 
-// Raises (or lowers) the row's value column and its fiscal columns by quantia.
-void MoveLinha(dao::Recordset& linha, const char* colunaValor, const ColunasFiscais& colunas,
-               const std::string& quantia, bool sobe) {
-  const std::string atual = linha.Text(colunaValor);
-  linha.Edit();
-  linha.Set(colunaValor, sobe ? SomaValores(atual, quantia) : SubtraiValores(atual, quantia));
-  linha.Update();
+// Raises (or lowers) the row's value and its fiscal columns by quantia.
+void MoveLinha(ValorDia& valor, const ColunasFiscais& colunas, const std::string& quantia, bool sobe) {
+  const std::string& atual = valor.Texto();
+  valor.Define(sobe ? SomaValores(atual, quantia) : SubtraiValores(atual, quantia));
   for (const char* c : colunas.Mesmo) {
     if (sobe) SomaCampo("TotalizadoresFiscais", c, quantia);
     else SubtraiCampo("TotalizadoresFiscais", c, quantia);
@@ -86,13 +84,23 @@ void MoveLinha(dao::Recordset& linha, const char* colunaValor, const ColunasFisc
 
 // The remainder of the rounding on the row at `posicao` (0 to 15 a rate row, 16 on a totalizer).
 void AplicaResto(Ajuste a, int posicao, const std::string& resto, bool sobe) {
-  auto& banco = Estado().BancoDados;
   const bool aliquota = posicao < kPrimeiraEntradaTotalizador;
-  auto linha = banco.OpenRecordset(aliquota ? "Select * From Aliquotas" : "Select * From Totalizadores");
-  const int passos = aliquota ? posicao : posicao - kPrimeiraEntradaTotalizador;
-  for (int i = 0; i < passos; ++i) linha.MoveNext();
-  if (aliquota) MoveLinha(linha, "BaseCalculo", ColunasDaAliquota(linha.TextOrEmpty("Tipo"), a), resto, sobe);
-  else MoveLinha(linha, "ValorAcumulado", ColunasDoTotalizador(linha.Text("Totalizador"), a), resto, sobe);
+  auto& linhas = Totais().Linhas(aliquota ? TabelaDia::Aliquotas : TabelaDia::Totalizadores);
+  const size_t passos = static_cast<size_t>(aliquota ? posicao : posicao - kPrimeiraEntradaTotalizador);
+  if (passos >= linhas.size()) throw dao::Error(dao::kNoCurrentRecord, "No current record.");
+  LinhaDia& linha = linhas[passos];
+  if (aliquota)
+    MoveLinha(linha[ColunaDia::BaseCalculo], ColunasDaAliquota(linha[ColunaDia::Tipo].TextoOuVazio(), a), resto, sobe);
+  else
+    MoveLinha(linha[ColunaDia::ValorAcumulado], ColunasDoTotalizador(linha[ColunaDia::Totalizador].Texto(), a), resto,
+              sobe);
+}
+
+// TotalICMS of the first TotalizadoresFiscais row; an empty table fails as reading its row.
+const std::string& TotalICMS() {
+  const auto& linhas = Totais().Linhas(TabelaDia::TotalizadoresFiscais);
+  if (linhas.empty()) throw dao::Error(dao::kNoCurrentRecord, "No current record.");
+  return linhas.front()[static_cast<size_t>(TotaisDia::Coluna(TabelaDia::TotalizadoresFiscais, "TotalICMS"))].Texto();
 }
 
 void Rateia(Ajuste a, const std::string& subtotal, const std::string& tipo, const std::string& percentualDado,
@@ -119,9 +127,8 @@ void Rateia(Ajuste a, const std::string& subtotal, const std::string& tipo, cons
       if (!sub.Zero()) {
         Decimal base = sub;
         if (!DescontoEmTudo()) {
-          auto fiscais = estado.BancoDados.OpenRecordset("Select * From TotalizadoresFiscais");
           const std::string icms =
-              FormataValor(Num(fiscais.Text("TotalICMS")) - Num(FiscalSalvo(estado.TotaisSalvos1, "TotalICMS")), "0.00");
+              FormataValor(Num(TotalICMS()) - Num(FiscalSalvo(estado.TotaisSalvos1, "TotalICMS")), "0.00");
           if (!Num(icms).Zero()) base = Num(icms);
         }
         percentual = Decimal::Divide(Num(quantia), base * Centesimo(), kCasasDivisao);
@@ -148,28 +155,26 @@ void Rateia(Ajuste a, const std::string& subtotal, const std::string& tipo, cons
     soma = FormataValor(Num(partes[static_cast<size_t>(entrada)]) + Num(soma), "0.00");
   };
   {
-    auto linha = estado.BancoDados.OpenRecordset("Select * From Aliquotas");
-    for (int p = 0; p < kPosicoesAliquota && !linha.Eof(); ++p) {
-      if (todos || linha.TextOrEmpty("Tipo") == "T") {
-        const Decimal diferenca = Num(linha.Text("BaseCalculo")) - Salvo(salvo.Aliquotas, static_cast<size_t>(p), 1);
+    const auto& linhas = Totais().Linhas(TabelaDia::Aliquotas);
+    for (size_t p = 0; p < kPosicoesAliquota && p < linhas.size(); ++p) {
+      const LinhaDia& linha = linhas[p];
+      if (todos || linha[ColunaDia::Tipo].TextoOuVazio() == "T") {
+        const Decimal diferenca = linha[ColunaDia::BaseCalculo].Numero() - Salvo(salvo.Aliquotas, p, 1);
         const std::string crescimento =
             acrescimo ? FormataValor(diferenca, "0.00") : diferenca.ArredondaPar(2).Texto(1, 2);
-        considera(p, crescimento, percentual.ArredondaPar(acrescimo ? 9 : 6));
+        considera(static_cast<int>(p), crescimento, percentual.ArredondaPar(acrescimo ? 9 : 6));
       }
-      linha.MoveNext();
-      ProcessaMensagens();
     }
   }
   {
-    auto linha = estado.BancoDados.OpenRecordset("Select * From Totalizadores");
-    for (int t = 0; t < kPosicoesTotalizador && !linha.Eof(); ++t) {
-      if (todos || GrupoDoTotalizador(linha.Text("Totalizador")) == GrupoTotalizador::ICMS) {
-        const Decimal diferenca =
-            Num(linha.Text("ValorAcumulado")) - Salvo(salvo.Totalizadores, static_cast<size_t>(t), 0);
-        considera(kPrimeiraEntradaTotalizador + t, diferenca.ArredondaPar(2).Texto(1, 2), percentual.ArredondaPar(6));
+    const auto& linhas = Totais().Linhas(TabelaDia::Totalizadores);
+    for (size_t t = 0; t < kPosicoesTotalizador && t < linhas.size(); ++t) {
+      const LinhaDia& linha = linhas[t];
+      if (todos || GrupoDoTotalizador(linha[ColunaDia::Totalizador].Texto()) == GrupoTotalizador::ICMS) {
+        const Decimal diferenca = linha[ColunaDia::ValorAcumulado].Numero() - Salvo(salvo.Totalizadores, t, 0);
+        considera(kPrimeiraEntradaTotalizador + static_cast<int>(t), diferenca.ArredondaPar(2).Texto(1, 2),
+                  percentual.ArredondaPar(6));
       }
-      linha.MoveNext();
-      ProcessaMensagens();
     }
   }
   if (acrescimo) estado.IndiceMaiorRateio = std::to_string(posicao);
@@ -181,21 +186,19 @@ void Rateia(Ajuste a, const std::string& subtotal, const std::string& tipo, cons
   if (!acrescimo && comparacao != 0) AplicaResto(a, posicao, resto, restoSobe);
 
   {
-    auto linha = estado.BancoDados.OpenRecordset("Select * From Aliquotas");
-    for (int p = 0; p < kPosicoesAliquota && !linha.Eof(); ++p) {
-      MoveLinha(linha, "BaseCalculo", ColunasDaAliquota(linha.TextOrEmpty("Tipo"), a),
-                partes[static_cast<size_t>(p)], acrescimo);
-      linha.MoveNext();
-      ProcessaMensagens();
+    auto& linhas = Totais().Linhas(TabelaDia::Aliquotas);
+    for (size_t p = 0; p < kPosicoesAliquota && p < linhas.size(); ++p) {
+      LinhaDia& linha = linhas[p];
+      MoveLinha(linha[ColunaDia::BaseCalculo], ColunasDaAliquota(linha[ColunaDia::Tipo].TextoOuVazio(), a), partes[p],
+                acrescimo);
     }
   }
   {
-    auto linha = estado.BancoDados.OpenRecordset("Select * From Totalizadores");
-    for (int t = 0; t < kPosicoesTotalizador && !linha.Eof(); ++t) {
-      MoveLinha(linha, "ValorAcumulado", ColunasDoTotalizador(linha.Text("Totalizador"), a),
-                partes[static_cast<size_t>(kPrimeiraEntradaTotalizador + t)], acrescimo);
-      linha.MoveNext();
-      ProcessaMensagens();
+    auto& linhas = Totais().Linhas(TabelaDia::Totalizadores);
+    for (size_t t = 0; t < kPosicoesTotalizador && t < linhas.size(); ++t) {
+      LinhaDia& linha = linhas[t];
+      MoveLinha(linha[ColunaDia::ValorAcumulado], ColunasDoTotalizador(linha[ColunaDia::Totalizador].Texto(), a),
+                partes[kPrimeiraEntradaTotalizador + t], acrescimo);
     }
   }
   if (acrescimo && comparacao != 0) AplicaResto(a, posicao, resto, restoSobe);
@@ -228,8 +231,8 @@ void GravaAjuste(dao::Recordset& linha, const std::string& tipo, const std::stri
 }  // namespace
 
 std::string LePrimeiroTotalICMS() {
-  auto linha = Estado().BancoDados.OpenRecordset("Select Top 1 TotalICMS From TotalizadoresFiscais ORDER BY ID ASC");
-  return linha.Eof() ? std::string("0,00") : linha.Text("TotalICMS");
+  if (Totais().Linhas(TabelaDia::TotalizadoresFiscais).empty()) return "0,00";
+  return TotalICMS();
 }
 
 void GuardaTotalICMS() { Estado().TotalICMSInicial = LePrimeiroTotalICMS(); }

@@ -5,6 +5,7 @@
 
 #include "engine/database/decimal.h"
 #include "engine/database/money_texts.h"
+#include "engine/database/totais_dia.h"
 #include "engine/erro.h"
 #include "engine/variaveis.h"
 
@@ -19,6 +20,29 @@ const std::string& NomeSeguro(const std::string& nome) {
 }
 
 int16_t LeInteiro16(const std::string& texto) {
+  // Plain whole numbers (the common case: slots, counts, decimals) without the decimal
+  // arithmetic; anything else takes it.
+  {
+    size_t i = texto.find_first_not_of(' ');
+    const size_t fim = texto.find_last_not_of(' ');
+    if (i != std::string::npos) {
+      const bool negativo = texto[i] == '-';
+      if (texto[i] == '-' || texto[i] == '+') ++i;
+      if (i <= fim && fim - i < 9) {
+        int32_t valor = 0;
+        bool digitos = true;
+        for (size_t k = i; k <= fim && digitos; ++k) {
+          digitos = texto[k] >= '0' && texto[k] <= '9';
+          valor = valor * 10 + (texto[k] - '0');
+        }
+        if (digitos) {
+          if (negativo) valor = -valor;
+          if (valor < -32768 || valor > 32767) FalhaOverflow();
+          return static_cast<int16_t>(valor);
+        }
+      }
+    }
+  }
   const Decimal inteiro = Decimal::Le(texto).ArredondaPar(0);
   if (inteiro < Decimal::DeInteiro(-32768) || Decimal::DeInteiro(32767) < inteiro) FalhaOverflow();
   return static_cast<int16_t>(std::stoi(inteiro.Texto(1, 0)));
@@ -41,6 +65,21 @@ namespace {
 template <typename Operacao>
 void MudaCampo(const std::string& tabela, const std::string& coluna, const std::string& valor, Operacao operacao) {
   auto& estado = Estado();
+  // The day's totals move in memory: the first row's column, as the query below would find it.
+  if (const auto dia = TotaisDia::Tabela(tabela)) {
+    if (const int c = TotaisDia::Coluna(*dia, coluna); c >= 0) {
+      try {
+        auto& linhas = Totais().Linhas(*dia);
+        if (!linhas.empty()) {
+          ValorDia& v = linhas.front()[static_cast<size_t>(c)];
+          v.Define(operacao(v.Texto(), valor));
+        }
+      } catch (const std::exception&) {
+        // These totals move silently: a failure leaves the column as it was.
+      }
+      return;
+    }
+  }
   try {
     estado.Tabela2 = estado.BancoDados.OpenRecordset("Select * From " + NomeSeguro(tabela));
     if (!estado.Tabela2.Eof()) {

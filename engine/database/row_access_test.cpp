@@ -109,3 +109,32 @@ TEST_F(RowAccess, TheRunsRowsAreCommittedWhenItClosesTheDatabase) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whole numbers read as the old runtime reads them: blanks around, a sign, half to even,
+// the 16-bit range; a text that is no number is a type mismatch.
+TEST(LeInteiro16, ReadsAsTheOldRuntime) {
+  struct Caso {
+    const char* texto;
+    int16_t valor;
+    int32_t erro;  // 0: none
+  };
+  for (const Caso& c : {Caso{"12", 12, 0}, Caso{"  0012 ", 12, 0}, Caso{"-5", -5, 0}, Caso{"+7", 7, 0},
+                        Caso{"-0", 0, 0}, Caso{"32767", 32767, 0}, Caso{"-32768", -32768, 0},
+                        Caso{"32768", 0, kErroOverflow}, Caso{"-32769", 0, kErroOverflow},
+                        Caso{"999999999", 0, kErroOverflow}, Caso{"2,5", 2, 0}, Caso{"3.5", 4, 0},
+                        Caso{"32767,4", 32767, 0}, Caso{"32767,5", 0, kErroOverflow}, Caso{"", 0, kErroTipo},
+                        Caso{"  ", 0, kErroTipo}, Caso{"1 2", 0, kErroTipo}, Caso{"T", 0, kErroTipo},
+                        Caso{"-", 0, kErroTipo}}) {
+    SCOPED_TRACE(c.texto);
+    try {
+      EXPECT_EQ(c.valor, LeInteiro16(c.texto));
+      EXPECT_EQ(0, c.erro);
+    } catch (const ErroEngine& e) {
+      EXPECT_EQ(c.erro, e.numero());
+    }
+  }
+}
+
+}  // namespace

@@ -1,14 +1,17 @@
-// Totals snapshots. The lists grow with the tables, so a table of any length is saved and
-// restored whole; rows a table gained after the save are left as they are.
+// Totals snapshots: copies of the day's totals held in memory. The lists grow with the
+// tables, so a table of any length is saved and restored whole; rows a table gained after
+// the save are left as they are. A table unchanged since the snapshot's last save is not
+// copied again.
 #include "engine/database/totals_snapshots.h"
 
 #include <array>
+#include <span>
 #include <string>
 
 #include "engine/database/money_texts.h"
 #include "engine/database/row_access.h"
+#include "engine/database/totais_dia.h"
 #include "engine/erro.h"
-#include "engine/progress_timer.h"
 #include "engine/variaveis.h"
 
 namespace MBancoMFD {
@@ -25,67 +28,77 @@ constexpr size_t kAcrescimoICMS = 11;
 constexpr size_t kAcrescimoISS = 12;
 constexpr std::array<const char*, 3> kColunasAcumuladores{"AcreNaoFiscal", "CancNaoFiscal", "DescNaoFiscal"};
 
+// The columns of a table a snapshot keeps, in the order of its lists.
 template <size_t N>
-size_t SalvaLinhas(const char* consulta, const std::array<const char*, N>& colunas,
-                   std::vector<std::array<std::string, N>>& destino) {
-  auto& tabela = Estado().Tabela;
-  tabela = Estado().BancoDados.OpenRecordset(consulta);
+struct ColunasSalvas {
+  TabelaDia Tabela;
+  std::array<size_t, N> Colunas;
+};
+using namespace ColunaDia;
+constexpr ColunasSalvas<3> kAliquotas{TabelaDia::Aliquotas, {Aliquota, BaseCalculo, Imposto}};
+constexpr ColunasSalvas<2> kTotalizadores{TabelaDia::Totalizadores, {ValorAcumulado, Totalizador}};
+constexpr ColunasSalvas<3> kNaoFiscais{TabelaDia::TotalizadorNaoFiscal, {Con, Sigla, ValorNaoFiscal}};
+constexpr ColunasSalvas<2> kFormasPagamento{TabelaDia::FormasPagamento, {Descricao, ValorAcumuladoPagamento}};
+
+size_t Coluna(TabelaDia tabela, const char* nome) { return static_cast<size_t>(TotaisDia::Coluna(tabela, nome)); }
+
+// The single row of a one-row table; an empty table fails as a read of its row would.
+LinhaDia& PrimeiraLinha(TabelaDia tabela) {
+  auto& linhas = Totais().Linhas(tabela);
+  if (linhas.empty()) throw dao::Error(dao::kNoCurrentRecord, "No current record.");
+  return linhas.front();
+}
+
+uint64_t& VersaoSalva(TotaisSalvos& s, TabelaDia tabela) { return s.Versoes[static_cast<size_t>(tabela)]; }
+
+template <size_t N>
+void SalvaLinhas(TotaisSalvos& s, const ColunasSalvas<N>& c, std::vector<std::array<std::string, N>>& destino,
+                 size_t& quantas) {
+  const auto& linhas = Totais().Linhas(c.Tabela);
+  if (VersaoSalva(s, c.Tabela) == Totais().Versao(c.Tabela)) return;
+  VersaoSalva(s, c.Tabela) = 0;
   size_t posicao = 0;
-  for (; !tabela.Eof(); ++posicao) {
+  for (; posicao < linhas.size(); ++posicao) {
     if (destino.size() <= posicao) destino.emplace_back();
-    for (size_t c = 0; c < N; ++c) destino[posicao][c] = tabela.Text(colunas[c]);
-    tabela.MoveNext();
-    ProcessaMensagens();
+    for (size_t k = 0; k < N; ++k) destino[posicao][k] = linhas[posicao][c.Colunas[k]].Texto();
   }
-  tabela.Close();
-  return posicao;
+  quantas = posicao;
+  VersaoSalva(s, c.Tabela) = Totais().Versao(c.Tabela);
 }
 
 // Writes back the columns marked in `restaura`; `antes` sees each row before it is written.
 template <size_t N, typename Antes>
-void RestauraLinhas(const char* consulta, const std::array<const char*, N>& colunas,
-                    const std::array<bool, N>& restaura, const std::vector<std::array<std::string, N>>& origem,
-                    size_t linhasSalvas, Antes&& antes) {
-  auto& tabela = Estado().Tabela;
-  tabela = Estado().BancoDados.OpenRecordset(consulta);
-  for (size_t posicao = 0; !tabela.Eof() && posicao < linhasSalvas; ++posicao) {
-    antes(posicao, tabela);
-    tabela.Edit();
-    for (size_t c = 0; c < N; ++c)
-      if (restaura[c]) tabela.Set(colunas[c], origem[posicao][c]);
-    tabela.Update();
-    tabela.MoveNext();
-    ProcessaMensagens();
+void RestauraLinhas(const ColunasSalvas<N>& c, const std::array<bool, N>& restaura,
+                    const std::vector<std::array<std::string, N>>& origem, size_t linhasSalvas, Antes&& antes) {
+  auto& linhas = Totais().Linhas(c.Tabela);
+  for (size_t posicao = 0; posicao < linhas.size() && posicao < linhasSalvas; ++posicao) {
+    antes(posicao, linhas[posicao]);
+    for (size_t k = 0; k < N; ++k)
+      if (restaura[k]) linhas[posicao][c.Colunas[k]].Define(origem[posicao][k]);
   }
-  tabela.Close();
 }
 
 template <size_t N>
-void RestauraLinhas(const char* consulta, const std::array<const char*, N>& colunas,
-                    const std::array<bool, N>& restaura, const std::vector<std::array<std::string, N>>& origem,
-                    size_t linhasSalvas) {
-  RestauraLinhas(consulta, colunas, restaura, origem, linhasSalvas, [](size_t, dao::Recordset&) {});
+void RestauraLinhas(const ColunasSalvas<N>& c, const std::array<bool, N>& restaura,
+                    const std::vector<std::array<std::string, N>>& origem, size_t linhasSalvas) {
+  RestauraLinhas(c, restaura, origem, linhasSalvas, [](size_t, const LinhaDia&) {});
 }
 
-constexpr std::array<const char*, 3> kColunasAliquotas{"Aliquota", "BaseCalculo", "Imposto"};
-constexpr std::array<const char*, 2> kColunasTotalizadores{"ValorAcumulado", "Totalizador"};
-constexpr std::array<const char*, 3> kColunasNaoFiscais{"Con", "Sigla", "ValorAcumulado"};
-constexpr std::array<const char*, 2> kColunasFormasPagamento{"Descricao", "Valor_Acumulado"};
-
 void Salva(TotaisSalvos& s) {
-  auto& estado = Estado();
-  s.LinhasAliquotas = SalvaLinhas("Select * From Aliquotas", kColunasAliquotas, s.Aliquotas);
-  s.LinhasTotalizadores = SalvaLinhas("Select * From Totalizadores", kColunasTotalizadores, s.Totalizadores);
-  s.LinhasNaoFiscais = SalvaLinhas("Select * From TotalizadorNaoFiscal", kColunasNaoFiscais, s.NaoFiscais);
-  auto& tabela = estado.Tabela;
-  tabela = estado.BancoDados.OpenRecordset("Select * From AcumuladoresNaoFiscal");
-  for (size_t c = 0; c < kColunasAcumuladores.size(); ++c) s.Acumuladores[c] = tabela.Text(kColunasAcumuladores[c]);
-  tabela.Close();
-  tabela = estado.BancoDados.OpenRecordset("Select * From TotalizadoresFiscais");
-  for (size_t c = 0; c < kColunasFiscaisSalvas.size(); ++c) s.Fiscais[c] = tabela.Text(kColunasFiscaisSalvas[c]);
-  tabela.Close();
-  s.LinhasFormasPagamento =
-      SalvaLinhas("Select * From FormasPagamento", kColunasFormasPagamento, s.FormasPagamento);
+  SalvaLinhas(s, kAliquotas, s.Aliquotas, s.LinhasAliquotas);
+  SalvaLinhas(s, kTotalizadores, s.Totalizadores, s.LinhasTotalizadores);
+  SalvaLinhas(s, kNaoFiscais, s.NaoFiscais, s.LinhasNaoFiscais);
+  {
+    const LinhaDia& acumuladores = PrimeiraLinha(TabelaDia::AcumuladoresNaoFiscal);
+    for (size_t c = 0; c < kColunasAcumuladores.size(); ++c)
+      s.Acumuladores[c] = acumuladores[Coluna(TabelaDia::AcumuladoresNaoFiscal, kColunasAcumuladores[c])].Texto();
+  }
+  {
+    const LinhaDia& fiscais = PrimeiraLinha(TabelaDia::TotalizadoresFiscais);
+    for (size_t c = 0; c < kColunasFiscaisSalvas.size(); ++c)
+      s.Fiscais[c] = fiscais[Coluna(TabelaDia::TotalizadoresFiscais, kColunasFiscaisSalvas[c])].Texto();
+  }
+  SalvaLinhas(s, kFormasPagamento, s.FormasPagamento, s.LinhasFormasPagamento);
 }
 
 bool EGrupo(const std::string& indice) { return indice == "S" || indice == "T"; }
@@ -95,41 +108,35 @@ bool EGrupo(const std::string& indice) { return indice == "S" || indice == "T"; 
 void Restaura(const TotaisSalvos& s, bool restauraSegundo) {
   auto& estado = Estado();
   auto& indice = estado.IndiceMaiorRateio;
-  RestauraLinhas("Select * From Aliquotas", kColunasAliquotas, {true, true, true}, s.Aliquotas, s.LinhasAliquotas,
-                 [&](size_t posicao, dao::Recordset& linha) {
+  RestauraLinhas(kAliquotas, {true, true, true}, s.Aliquotas, s.LinhasAliquotas,
+                 [&](size_t posicao, const LinhaDia& linha) {
                    if (!restauraSegundo || EGrupo(indice)) return;
-                   if (static_cast<int32_t>(posicao) == LeInteiro16(indice)) {
-                     const dao::Value tipo = linha.Get("Tipo");
-                     indice = tipo.IsNull() ? std::string() : tipo.AsText();
-                   }
+                   if (static_cast<int32_t>(posicao) == LeInteiro16(indice)) indice = linha[Tipo].TextoOuVazio();
                  });
   if (restauraSegundo && !EGrupo(indice)) {
     const int16_t n = LeInteiro16(indice);
     if (n >= 16 && n <= 21) indice = "T";
     else if (n > 21) indice = "S";
   }
-  RestauraLinhas("Select * From Totalizadores", kColunasTotalizadores, {true, true}, s.Totalizadores,
-                 s.LinhasTotalizadores);
-  RestauraLinhas("Select * From TotalizadorNaoFiscal", kColunasNaoFiscais, {false, true, true}, s.NaoFiscais,
-                 s.LinhasNaoFiscais);
-  auto& tabela = estado.Tabela;
-  tabela = estado.BancoDados.OpenRecordset("Select * From AcumuladoresNaoFiscal");
-  tabela.Edit();
-  for (size_t c = 0; c < kColunasAcumuladores.size(); ++c) tabela.Set(kColunasAcumuladores[c], s.Acumuladores[c]);
-  tabela.Update();
-  tabela.Close();
-  tabela = estado.BancoDados.OpenRecordset("Select * From TotalizadoresFiscais");
-  if (restauraSegundo) {
-    estado.AcrescimoICMSEstornado = SubtraiValores(tabela.Text("AcrescimoICMS"), s.Fiscais[kAcrescimoICMS]);
-    estado.AcrescimoISSEstornado = SubtraiValores(tabela.Text("AcrescimoISS"), s.Fiscais[kAcrescimoISS]);
+  RestauraLinhas(kTotalizadores, {true, true}, s.Totalizadores, s.LinhasTotalizadores);
+  RestauraLinhas(kNaoFiscais, {false, true, true}, s.NaoFiscais, s.LinhasNaoFiscais);
+  {
+    LinhaDia& acumuladores = PrimeiraLinha(TabelaDia::AcumuladoresNaoFiscal);
+    for (size_t c = 0; c < kColunasAcumuladores.size(); ++c)
+      acumuladores[Coluna(TabelaDia::AcumuladoresNaoFiscal, kColunasAcumuladores[c])].Define(s.Acumuladores[c]);
   }
-  tabela.Edit();
-  for (size_t c = kPrimeiraFiscalRestaurada; c < kColunasFiscaisSalvas.size(); ++c)
-    tabela.Set(kColunasFiscaisSalvas[c], s.Fiscais[c]);
-  tabela.Update();
-  tabela.Close();
-  RestauraLinhas("Select * From FormasPagamento", kColunasFormasPagamento, {true, true}, s.FormasPagamento,
-                 s.LinhasFormasPagamento);
+  {
+    LinhaDia& fiscais = PrimeiraLinha(TabelaDia::TotalizadoresFiscais);
+    auto valor = [&](size_t c) -> ValorDia& {
+      return fiscais[Coluna(TabelaDia::TotalizadoresFiscais, kColunasFiscaisSalvas[c])];
+    };
+    if (restauraSegundo) {
+      estado.AcrescimoICMSEstornado = SubtraiValores(valor(kAcrescimoICMS).Texto(), s.Fiscais[kAcrescimoICMS]);
+      estado.AcrescimoISSEstornado = SubtraiValores(valor(kAcrescimoISS).Texto(), s.Fiscais[kAcrescimoISS]);
+    }
+    for (size_t c = kPrimeiraFiscalRestaurada; c < kColunasFiscaisSalvas.size(); ++c) valor(c).Define(s.Fiscais[c]);
+  }
+  RestauraLinhas(kFormasPagamento, {true, true}, s.FormasPagamento, s.LinhasFormasPagamento);
 }
 
 }  // namespace
@@ -141,18 +148,21 @@ void RestauraTotais1() { Restaura(Estado().TotaisSalvos1, false); }
 void RestauraTotais2() { Restaura(Estado().TotaisSalvos2, true); }
 void RestauraTotais3() { Restaura(Estado().TotaisSalvos3, false); }
 
-std::string MovimentoDesdeAbertura(const dao::Recordset& fiscais, std::span<const char* const> colunas) {
-  Decimal soma;
-  for (const char* coluna : colunas)
-    soma = soma + (Decimal::Le(fiscais.Text(coluna)) - Decimal::Le(FiscalSalvo(Estado().TotaisSalvos1, coluna)))
-                      .Significativos(15);
-  return soma.Significativos(15).TextoSimples();
-}
 
 std::string FiscalSalvo(const ::TotaisSalvos& s, const std::string& coluna) {
   for (size_t c = 0; c < kColunasFiscaisSalvas.size(); ++c)
     if (coluna == kColunasFiscaisSalvas[c]) return s.Fiscais[c].empty() ? std::string("0") : s.Fiscais[c];
   FalhaArgumentoInvalido();
+}
+
+std::string MovimentoDesdeAbertura(std::span<const char* const> colunas) {
+  const LinhaDia& fiscais = PrimeiraLinha(TabelaDia::TotalizadoresFiscais);
+  Decimal soma;
+  for (const char* coluna : colunas) {
+    const Decimal& atual = fiscais[Coluna(TabelaDia::TotalizadoresFiscais, coluna)].Numero();
+    soma = soma + (atual - Decimal::Le(FiscalSalvo(Estado().TotaisSalvos1, coluna))).Significativos(15);
+  }
+  return soma.Significativos(15).TextoSimples();
 }
 
 }  // namespace MBancoMFD

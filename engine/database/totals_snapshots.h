@@ -5,8 +5,6 @@
 #include <span>
 #include <string>
 
-#include "platform/dao.h"
-
 struct TotaisSalvos;
 
 namespace MBancoMFD {
@@ -21,10 +19,10 @@ void RestauraTotais2();
 void RestauraTotais3();
 
 // What a document moved since snapshot 1 on the fiscal columns of one tax, the total, its
-// discounts and its cancellations, read from a TotalizadoresFiscais row.
+// discounts and its cancellations, as the day's fiscal totals stand.
 inline constexpr const char* kMovimentoICMS[] = {"TotalICMS", "DescontoIcms", "CancelamentoIcms"};
 inline constexpr const char* kMovimentoISSQN[] = {"TotalISSQN", "DescontoISSQN", "CancelamentoISSQN"};
-std::string MovimentoDesdeAbertura(const dao::Recordset& fiscais, std::span<const char* const> colunas);
+std::string MovimentoDesdeAbertura(std::span<const char* const> colunas);
 
 // The value a snapshot holds for a column of TotalizadoresFiscais ("0" before any save).
 std::string FiscalSalvo(const ::TotaisSalvos& s, const std::string& coluna);

@@ -1,0 +1,26 @@
+// A row insert of a fixed table and column list, prepared once per database connection of
+// the thread and then run with its values bound by position: the rows the builder adds most
+// often skip the query, the column search and the statement text of a recordset's AddNew.
+#pragma once
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+
+#include "platform/dao.h"
+
+namespace MBancoMFD {
+
+class InsercaoPreparada {
+ public:
+  InsercaoPreparada(const char* tabela, std::initializer_list<const char*> colunas);
+  // One row into the thread's BancoDados; as many values as columns (a null leaves the
+  // column to its default or its trigger, as a column not set would).
+  void Insere(std::initializer_list<dao::Value> valores);
+
+ private:
+  std::string sql_;
+  size_t colunas_ = 0;
+  dao::Statement comando_;
+};
+
+}  // namespace MBancoMFD

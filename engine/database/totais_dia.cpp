@@ -1,0 +1,228 @@
+// The day's running totals in memory.
+#include "engine/database/totais_dia.h"
+
+#include "engine/variaveis.h"
+
+namespace MBancoMFD {
+
+namespace {
+
+struct DefinicaoTabela {
+  const char* Nome;
+  std::vector<const char*> Colunas;
+};
+
+// In the order of TabelaDia, columns in the order of ColunaDia.
+const std::array<DefinicaoTabela, kTabelasDia>& Definicoes() {
+  static const std::array<DefinicaoTabela, kTabelasDia> d{{
+      {"Aliquotas", {"Tipo", "Aliquota", "BaseCalculo", "Imposto"}},
+      {"Totalizadores", {"Totalizador", "ValorAcumulado"}},
+      {"TotalizadoresFiscais",
+       {"TotalizadorGeral", "VendaBrutaDiaria", "VendaLiquida", "CancelamentoIcms", "DescontoIcms", "AcrescimoICMS",
+        "CancelamentoISSQN", "DescontoISSQN", "AcrescimoISS", "TotalICMS", "TotalISSQN", "TotalBaseCalculoICMS",
+        "TotalBaseCalculoISSQN"}},
+      {"TotalizadorNaoFiscal", {"Con", "Sigla", "ValorAcumulado"}},
+      {"AcumuladoresNaoFiscal", {"AcreNaoFiscal", "CancNaoFiscal", "DescNaoFiscal", "TotalNaoFiscal"}},
+      {"FormasPagamento", {"Descricao", "Valor_Acumulado"}},
+  }};
+  return d;
+}
+
+char Minuscula(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+bool MesmoNome(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Minuscula(a[i]) != Minuscula(b[i])) return false;
+  return true;
+}
+
+// Whether a statement's text names the table (without regard to case).
+bool Menciona(std::string_view sql, std::string_view nome) {
+  if (sql.size() < nome.size()) return false;
+  const char primeira = Minuscula(nome[0]);
+  for (size_t i = 0; i + nome.size() <= sql.size(); ++i)
+    if (Minuscula(sql[i]) == primeira && MesmoNome(sql.substr(i, nome.size()), nome)) return true;
+  return false;
+}
+
+// Versions count on from one thread-wide counter, so a table read again never takes a
+// version an earlier snapshot saw.
+uint64_t& Contador() {
+  thread_local uint64_t contador = 0;
+  return contador;
+}
+
+}  // namespace
+
+void MarcaTabelaDia::Muda() {
+  Alterada = true;
+  Versao = ++Contador();
+}
+
+const std::string& ValorDia::Texto() const {
+  if (ausente_) throw dao::Error(dao::kItemNotFound, "Item not found in this collection.");
+  if (nulo_) throw dao::Error(dao::kInvalidUseOfNull, "Invalid use of Null");
+  return texto_;
+}
+
+const Decimal& ValorDia::Numero() const {
+  if (!numero_) numero_ = Decimal::Le(Texto());
+  return *numero_;
+}
+
+void ValorDia::Define(std::string texto) {
+  if (ausente_) throw dao::Error(dao::kItemNotFound, "Item not found in this collection.");
+  texto_ = std::move(texto);
+  nulo_ = false;
+  numero_.reset();
+  alterado_ = true;
+  if (tabela_ != nullptr) tabela_->Muda();
+}
+
+void ValorDia::Define(std::string texto, const Decimal& numero) {
+  Define(std::move(texto));
+  numero_ = numero;
+}
+
+std::optional<TabelaDia> TotaisDia::Tabela(std::string_view nome) {
+  const auto& d = Definicoes();
+  for (size_t i = 0; i < d.size(); ++i)
+    if (MesmoNome(nome, d[i].Nome)) return static_cast<TabelaDia>(i);
+  return std::nullopt;
+}
+
+const std::vector<const char*>& TotaisDia::Colunas(TabelaDia tabela) {
+  return Definicoes()[static_cast<size_t>(tabela)].Colunas;
+}
+
+int TotaisDia::Coluna(TabelaDia tabela, std::string_view nome) {
+  const auto& colunas = Colunas(tabela);
+  for (size_t i = 0; i < colunas.size(); ++i)
+    if (MesmoNome(nome, colunas[i])) return static_cast<int>(i);
+  return -1;
+}
+
+std::vector<LinhaDia>& TotaisDia::Linhas(TabelaDia tabela) {
+  Mantida& t = tabelas_[static_cast<size_t>(tabela)];
+  if (!t.Carregada) Carrega(tabela);
+  return t.Linhas;
+}
+
+void TotaisDia::Carrega(TabelaDia tabela) {
+  auto& banco = Estado().BancoDados;
+  // From here on the database tells this thread's totals before its statements.
+  if (banco.Observer() != this) banco.SetObserver(this);
+  const DefinicaoTabela& d = Definicoes()[static_cast<size_t>(tabela)];
+  Mantida& t = tabelas_[static_cast<size_t>(tabela)];
+  std::vector<LinhaDia> linhas;
+  auto r = banco.OpenRecordset(std::string("Select * From ") + d.Nome);
+  std::vector<int> indices;
+  for (const char* c : d.Colunas) indices.push_back(r.FieldIndex(c));
+  for (; !r.Eof(); r.MoveNext()) {
+    LinhaDia l;
+    l.RowId = r.RowId();
+    l.Valores.resize(indices.size());
+    for (size_t c = 0; c < indices.size(); ++c) {
+      ValorDia& v = l.Valores[c];
+      v.tabela_ = &t.Marca;
+      if (indices[c] < 0) {
+        v.ausente_ = true;
+        continue;
+      }
+      const dao::Value lido = r.Get(indices[c]);
+      v.nulo_ = lido.IsNull();
+      if (!v.nulo_) v.texto_ = lido.AsText();
+    }
+    linhas.push_back(std::move(l));
+  }
+  t.Linhas = std::move(linhas);
+  t.Carregada = true;
+  t.Marca.Alterada = false;
+  t.Marca.Versao = ++Contador();
+}
+
+void TotaisDia::Grava(TabelaDia tabela) {
+  Mantida& t = tabelas_[static_cast<size_t>(tabela)];
+  if (!t.Carregada || !t.Marca.Alterada) return;
+  const DefinicaoTabela& d = Definicoes()[static_cast<size_t>(tabela)];
+  auto& banco = Estado().BancoDados;
+  struct Gravando {
+    bool& g;
+    bool antes;
+    explicit Gravando(bool& gravando) : g(gravando), antes(gravando) { g = true; }
+    ~Gravando() { g = antes; }
+  } gravando(gravando_);
+  for (LinhaDia& l : t.Linhas) {
+    for (size_t c = 0; c < l.Valores.size(); ++c) {
+      ValorDia& v = l.Valores[c];
+      if (!v.alterado_) continue;
+      banco.Execute(std::string("UPDATE ") + d.Nome + " SET " + d.Colunas[c] + " = ? WHERE rowid = ?",
+                    {dao::Value(v.texto_), dao::Value(l.RowId)});
+      v.alterado_ = false;
+    }
+  }
+  t.Marca.Alterada = false;
+}
+
+void TotaisDia::Descarta(TabelaDia tabela) {
+  Mantida& t = tabelas_[static_cast<size_t>(tabela)];
+  if (!t.Carregada) return;
+  t.Carregada = false;
+  t.Marca.Alterada = false;
+  t.Marca.Versao = ++Contador();
+  t.Linhas.clear();
+}
+
+void TotaisDia::Grava() {
+  for (size_t i = 0; i < kTabelasDia; ++i) Grava(static_cast<TabelaDia>(i));
+}
+
+void TotaisDia::Descarta() {
+  for (size_t i = 0; i < kTabelasDia; ++i) Descarta(static_cast<TabelaDia>(i));
+}
+
+bool TotaisDia::Watches(std::string_view sql) {
+  for (const DefinicaoTabela& d : Definicoes())
+    if (Menciona(sql, d.Nome)) return true;
+  return false;
+}
+
+void TotaisDia::BeforeStatement(std::string_view sql, bool writes) {
+  if (gravando_) return;
+  for (size_t i = 0; i < kTabelasDia; ++i) {
+    const Mantida& t = tabelas_[i];
+    if (!t.Carregada || !Menciona(sql, Definicoes()[i].Nome)) continue;
+    Grava(static_cast<TabelaDia>(i));
+    if (writes) Descarta(static_cast<TabelaDia>(i));
+  }
+}
+
+void TotaisDia::BeforeClose() {
+  // Forgotten even when writing fails: the next connection reads its own tables.
+  struct Esquece {
+    TotaisDia& t;
+    ~Esquece() { t.Descarta(); }
+  } esquece{*this};
+  Grava();
+}
+
+bool MesmoTextoSemCaixa(std::string_view a, std::string_view b) { return MesmoNome(a, b); }
+
+TotaisDia::~TotaisDia() {
+  auto& banco = Estado().BancoDados;
+  if (banco.Observer() != this) return;
+  try {
+    Grava();
+  } catch (...) {
+  }
+  banco.SetObserver(nullptr);
+}
+
+TotaisDia& Totais() {
+  Estado();  // made first, so it outlives the totals at the thread's end
+  thread_local TotaisDia totais;
+  return totais;
+}
+
+}  // namespace MBancoMFD

@@ -1,0 +1,122 @@
+// The day's running totals of the thread's database, held in memory while a build moves
+// them: the tax-rate slots, the untaxed-sales totalizers, the fiscal totals, the non-fiscal
+// totalizers and accumulators and the payment means (under a hundred rows). Each value keeps
+// the text its table holds and its number, read once. The database tells before anything
+// reads or changes one of these tables through SQL: its changed values go back to the table
+// as texts first, and after a change made there the table is read again when next needed.
+// They also go back when the database closes.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/database/decimal.h"
+#include "platform/dao.h"
+
+namespace MBancoMFD {
+
+enum class TabelaDia : uint8_t {
+  Aliquotas,
+  Totalizadores,
+  TotalizadoresFiscais,
+  TotalizadorNaoFiscal,
+  AcumuladoresNaoFiscal,
+  FormasPagamento,
+};
+inline constexpr size_t kTabelasDia = 6;
+
+// Whether a held table has values to write back, and its change count.
+struct MarcaTabelaDia {
+  bool Alterada = false;
+  uint64_t Versao = 0;
+  void Muda();
+};
+
+// One value as its table holds it: null or a text.
+class ValorDia {
+ public:
+  bool Nulo() const { return nulo_; }
+  // The text; a null or a column the table lacks fails as reading the field would.
+  const std::string& Texto() const;
+  std::string TextoOuVazio() const { return nulo_ && !ausente_ ? std::string() : Texto(); }
+  // Decimal::Le of the text, read once.
+  const Decimal& Numero() const;
+  // A new text, written back to the table later.
+  void Define(std::string texto);
+  void Define(std::string texto, const Decimal& numero);
+
+ private:
+  friend class TotaisDia;
+  std::string texto_;
+  mutable std::optional<Decimal> numero_;
+  bool nulo_ = true;
+  bool ausente_ = false;  // the table has no such column
+  bool alterado_ = false;
+  MarcaTabelaDia* tabela_ = nullptr;
+};
+
+struct LinhaDia {
+  int64_t RowId = 0;
+  std::vector<ValorDia> Valores;  // in the order of the table's columns (ColunasDia)
+  ValorDia& operator[](size_t coluna) { return Valores[coluna]; }
+  const ValorDia& operator[](size_t coluna) const { return Valores[coluna]; }
+};
+
+// The columns kept of each table, in order.
+namespace ColunaDia {
+enum Aliquotas : size_t { Tipo, Aliquota, BaseCalculo, Imposto };
+enum Totalizadores : size_t { Totalizador, ValorAcumulado };
+enum TotalizadorNaoFiscal : size_t { Con, Sigla, ValorNaoFiscal };
+enum FormasPagamento : size_t { Descricao, ValorAcumuladoPagamento };
+}  // namespace ColunaDia
+
+class TotaisDia final : public dao::StatementObserver {
+ public:
+  TotaisDia() = default;
+  // At the thread's end what is held goes back to a database still open.
+  ~TotaisDia() override;
+  TotaisDia(const TotaisDia&) = delete;
+  TotaisDia& operator=(const TotaisDia&) = delete;
+
+  // The table's rows in natural order, read from the thread's database when not held.
+  std::vector<LinhaDia>& Linhas(TabelaDia tabela);
+  // Which table a name is (without regard to case), and a column's place in it (-1: not kept).
+  static std::optional<TabelaDia> Tabela(std::string_view nome);
+  static int Coluna(TabelaDia tabela, std::string_view nome);
+  static const std::vector<const char*>& Colunas(TabelaDia tabela);
+  // Changes with every change of a held table's values or rows and never comes back to an
+  // earlier count: equal counts mean equal content.
+  uint64_t Versao(TabelaDia tabela) const { return tabelas_[static_cast<size_t>(tabela)].Marca.Versao; }
+
+  // Changed values back to their tables.
+  void Grava();
+  // Everything held forgotten (nothing written).
+  void Descarta();
+
+  bool Watches(std::string_view sql) override;
+  void BeforeStatement(std::string_view sql, bool writes) override;
+  void BeforeClose() override;
+
+ private:
+  struct Mantida {
+    bool Carregada = false;
+    MarcaTabelaDia Marca;
+    std::vector<LinhaDia> Linhas;
+  };
+  void Carrega(TabelaDia tabela);
+  void Grava(TabelaDia tabela);
+  void Descarta(TabelaDia tabela);
+  std::array<Mantida, kTabelasDia> tabelas_;
+  bool gravando_ = false;  // its own statements concern nothing held
+};
+
+// The thread's.
+TotaisDia& Totais();
+
+// Texts equal as the tables' NOCASE columns compare them: ASCII letters without regard to case.
+bool MesmoTextoSemCaixa(std::string_view a, std::string_view b);
+
+}  // namespace MBancoMFD
