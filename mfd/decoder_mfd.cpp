@@ -38,7 +38,11 @@ std::string Decodificador::Digitos(int n) {
     esgotada_ = true;
     return {};
   }
-  return std::string(buffer.data(), strnlen(buffer.data(), static_cast<size_t>(n)));
+  // Fields are a few bytes long: a plain scan beats the library's vector length call.
+  const char* inicio = buffer.data();
+  const char* fim = inicio;
+  while (fim != inicio + n && *fim != '\0') ++fim;
+  return std::string(inicio, fim);
 }
 
 int32_t Decodificador::Numero(int n) {

@@ -53,12 +53,18 @@ Arquivo Cria(const std::string& nome) {
   const std::string caminho = platform::ResolvePath(nome);
   std::remove(caminho.c_str());
   Arquivo a{decltype(Arquivo::f)(std::fopen(caminho.c_str(), "wb")), nome};
-  if (!a) Falha("criar", nome);
+  if (!a) {
+    Falha("criar", nome);
+    return a;
+  }
+  // The listing runs to hundreds of megabytes: fewer, larger writes.
+  std::setvbuf(a.f.get(), nullptr, _IOFBF, 256 * 1024);
   return a;
 }
 
 void Escreve(Arquivo& a, const char* dados, size_t n) {
-  if (a && n > 0 && std::fwrite(dados, 1, n, a.f.get()) != n) Falha("gravar", a.nome);
+  // Only the decoder thread writes the listing: no stdio lock per piece.
+  if (a && n > 0 && fwrite_unlocked(dados, 1, n, a.f.get()) != n) Falha("gravar", a.nome);
 }
 
 // Closing flushes what stdio still holds: a full disk often shows only here.
