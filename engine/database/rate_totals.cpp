@@ -90,6 +90,11 @@ void MoveTotalizador(const std::string& codigo, const std::string& valor, bool s
   }
 }
 
+std::string_view SemBrancosVista(std::string_view s) {
+  const size_t a = s.find_first_not_of(' ');
+  return a == std::string_view::npos ? std::string_view() : s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
 // Walks the first 16 rate slots (stopping at a row without Tipo) and then the totalizers,
 // giving each its slot in AliquotasCupom; fewer than 12 totalizer rows fail.
 template <typename F>
@@ -155,6 +160,13 @@ void EnviaAliquotas() {
   int32_t posicao = 0;
   PercorreSlots([&](int k, const std::string&, const std::string& atual) {
     auto& slot = slots[static_cast<size_t>(k)];
+    // Most slots are untouched by a coupon: the same amount text is a zero difference,
+    // found without formatting one (a text that is no amount still fails below).
+    Decimal lido;
+    if (atual == slot[1] && Decimal::TentaLer(SemBrancosVista(atual), lido)) {
+      slot[1] = "0,00";
+      return;
+    }
     // What the coupon put on the slot since its opening, with its sign.
     slot[1] = SubtraiValores(atual, slot[1]);
     if (Decimal::DeInteiro(0) < Decimal::Le(slot[1])) manda(posicao++, slot[0].c_str(), slot[1].c_str());
