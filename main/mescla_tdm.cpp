@@ -2,6 +2,7 @@
 #include "main/mescla_tdm.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -14,9 +15,13 @@ using Arquivo = std::unique_ptr<FILE, int (*)(FILE*)>;
 
 constexpr size_t kLarguraE01 = 166;
 constexpr size_t kLarguraE02 = 272;
+constexpr size_t kBufferArquivo = 256 * 1024;
 
+// The detail-tape side runs to hundreds of megabytes: large buffers, set before any read.
 Arquivo Abre(const std::string& caminho, const char* modo) {
-  return Arquivo(std::fopen(platform::ResolvePath(caminho).c_str(), modo), &std::fclose);
+  Arquivo a(std::fopen(platform::ResolvePath(caminho).c_str(), modo), &std::fclose);
+  if (a) std::setvbuf(a.get(), nullptr, _IOFBF, kBufferArquivo);
+  return a;
 }
 
 // Text lines of at most 1023 characters, as the record files are read.
@@ -73,11 +78,16 @@ std::string MesclaTDM(const std::string& pasta) {
   Copia(e02mf, e02ato, 72, 40);
   Copia(e02mf, e02ato, 112, 120);
 
+  std::setvbuf(tdm.get(), nullptr, _IOFBF, kBufferArquivo);
+  // No stdio lock and no copy per line: the files are this thread's own.
   bool ok = std::fputs(e01mf.c_str(), tdm.get()) >= 0 && std::fputs(e02mf.c_str(), tdm.get()) >= 0;
+  char linha[1024];
   for (FILE* f : {mf.get(), ato.get()}) {
-    while (auto linha = LeLinha(f)) {
-      if (Comeca(*linha, "E01") || Comeca(*linha, "E02") || Comeca(*linha, "EAD")) continue;
-      ok = ok && std::fputs(linha->c_str(), tdm.get()) >= 0;
+    while (fgets_unlocked(linha, sizeof linha, f) != nullptr) {
+      if (std::strncmp(linha, "E01", 3) == 0 || std::strncmp(linha, "E02", 3) == 0 ||
+          std::strncmp(linha, "EAD", 3) == 0)
+        continue;
+      ok = ok && fputs_unlocked(linha, tdm.get()) >= 0;
     }
   }
   const char* erro = std::ferror(mf.get()) ? "Erro TDM (1)." : std::ferror(ato.get()) ? "Erro TDM (2)." : nullptr;
