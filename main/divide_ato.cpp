@@ -68,7 +68,7 @@ class Entrada {
   bool Proxima(std::string& linha) {
     for (;;) {
       if (pos_ == buf_.size() && !Carrega()) return false;
-      const size_t k = buf_.find_first_of("\r\n", pos_);
+      const size_t k = FimDeLinha(pos_);
       const bool incompleta = k == std::string::npos || (buf_[k] == '\r' && k + 1 == buf_.size());
       if (incompleta && buf_.size() - pos_ < kLinhaMaxima && Carrega()) continue;
       const size_t tamanho = std::min(TamanhoLinha(buf_.data() + pos_, buf_.size() - pos_), kLinhaMaxima);
@@ -81,6 +81,15 @@ class Entrada {
 
  private:
   static constexpr size_t kPedaco = 1 << 20;
+
+  // The first CR or LF from pos: one pass over the bytes (a search for a set of two
+  // characters looks each byte up in the set).
+  size_t FimDeLinha(size_t pos) const {
+    const char* p = buf_.data();
+    for (size_t i = pos, n = buf_.size(); i < n; ++i)
+      if (p[i] == '\n' || p[i] == '\r') return i;
+    return std::string::npos;
+  }
   static constexpr size_t kLinhaMaxima = 4096;
 
   bool Carrega() {
