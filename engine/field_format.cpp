@@ -15,7 +15,12 @@ std::string FiltraCaracteres(const std::string& texto, const std::string& conjun
 std::string FormataCampo(std::string& valor, const std::string& tipo, const std::string& lado, int16_t tamanho) {
   char enchimento;
   if (tipo == "NUMERO") {
-    valor = FiltraCaracteres(valor, "0123456789");
+    // The digits only; a range test per character, not a search of the digit set.
+    std::string digitos;
+    digitos.reserve(valor.size());
+    for (char c : valor)
+      if (c >= '0' && c <= '9') digitos += c;
+    valor = std::move(digitos);
     enchimento = '0';
   } else {
     const size_t a = valor.find_first_not_of(' ');
