@@ -254,7 +254,11 @@ void Quadrel::MoveRecordFiles() {
   platform::CreateFolders(t + "efiles\\");
   for (int n = 1; n <= 25; ++n) {
     const std::string nome = "E" + std::to_string(n) + ".txt";
-    if (Existe(t + nome)) Copia(t + nome, t + "efiles\\" + nome);
+    if (!Existe(t + nome)) continue;
+    // The file moves within the work folder: renamed, and copied only where that fails.
+    std::error_code ec;
+    fs::rename(Resolve(t + nome), Resolve(t + "efiles\\" + nome), ec);
+    if (ec) Copia(t + nome, t + "efiles\\" + nome);
   }
   for (int n = 1; n <= 25; ++n) platform::RemoveFile(t + "E" + std::to_string(n) + ".txt");
 }
