@@ -15,7 +15,7 @@ using Arquivo = std::unique_ptr<FILE, int (*)(FILE*)>;
 
 constexpr size_t kLarguraE01 = 166;
 constexpr size_t kLarguraE02 = 272;
-constexpr size_t kBufferArquivo = 256 * 1024;
+constexpr size_t kBufferArquivo = 64 * 1024;
 
 // The detail-tape side runs to hundreds of megabytes: large buffers, set before any read.
 Arquivo Abre(const std::string& caminho, const char* modo) {

@@ -53,12 +53,7 @@ Arquivo Cria(const std::string& nome) {
   const std::string caminho = platform::ResolvePath(nome);
   std::remove(caminho.c_str());
   Arquivo a{decltype(Arquivo::f)(std::fopen(caminho.c_str(), "wb")), nome};
-  if (!a) {
-    Falha("criar", nome);
-    return a;
-  }
-  // The listing runs to hundreds of megabytes: fewer, larger writes.
-  std::setvbuf(a.f.get(), nullptr, _IOFBF, 256 * 1024);
+  if (!a) Falha("criar", nome);
   return a;
 }
 
