@@ -281,7 +281,8 @@ TEST_F(Pt8800TransferTest, CancelledUploadClosesItsFile) {
   FakePt8800 fake;
   fake.Begin(FakePt8800::kAsksFile).ExpectAck().ExpectFrame(FakePt8800::kConnection);
   fake.Reply(FakePt8800::kAck).ExpectFrame(FakePt8800::kHeader).Reply(FakePt8800::kAck);
-  fake.SendAskData(0).ExpectAck().ExpectFrame(FakePt8800::kData, 0).Reply(FakePt8800::kAck);
+  // The data frame is left unanswered: the upload waits for its ACK, holding its file.
+  fake.SendAskData(0).ExpectAck().ExpectFrame(FakePt8800::kData, 0);
   fake.AwaitEnd().Start();
   ASSERT_EQ(Kestro_PT8800_EnviarBancoProdutos(), 1);
   ASSERT_TRUE(WaitFor([&] { return HasFrame(fake, FakePt8800::kData, 0); }));
