@@ -1,9 +1,11 @@
-// Stream readers. Files are read through stdio buffers, so the byte-at-a-time text reads
-// of stream 2 cost no system call each; the counters are atomics read by the progress export.
+// Stream readers. Each stream keeps its own large buffer filled by one read at a time, so a
+// field costs a copy of a few bytes and no library call; the counters are atomics read by
+// the progress export.
 #include "mfd/fluxo_mfd.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdio>
@@ -21,8 +23,13 @@ struct FechaArquivo {
 };
 using Arquivo = std::unique_ptr<std::FILE, FechaArquivo>;
 
+inline constexpr size_t kTamanhoBloco = 256 * 1024;
+
 struct Fluxo {
   Arquivo arquivo;
+  std::unique_ptr<char[]> bloco;  // bytes read from the file ahead of the decoder
+  size_t proximo = 0;             // next unread byte of the block
+  size_t fim = 0;                 // bytes held in the block
   std::string base;      // name of the first file of the stream
   int continuacao = 0;   // continuation files opened since the stream was opened
   bool esgotado = false; // no continuation left: reads fail until the stream is closed
@@ -45,6 +52,7 @@ void Abre(Fluxo& f, const char* nome, bool primeiro) {
   }
   const std::string nomeAtual = f.continuacao == 0 ? f.base : NomeContinuacao(f.base, f.continuacao);
   f.arquivo.reset(std::fopen(platform::ResolvePath(nomeAtual).c_str(), "rb"));
+  f.proximo = f.fim = 0;
   f.inicio = f.posicao;
 }
 
@@ -54,6 +62,7 @@ void AbreSeFechado(Fluxo& f, const char* nome) {
 
 void Fecha(Fluxo& f) {
   f.arquivo.reset();
+  f.proximo = f.fim = 0;
   f.esgotado = false;
   f.continuacao = 0;
 }
@@ -65,19 +74,34 @@ void Conta(Fluxo& f, uint64_t n) {
   f.posicao += n;
 }
 
+// The next block of the current file; false at its end. One thread reads a stream: no
+// stdio lock.
+bool Enche(Fluxo& f) {
+  f.proximo = f.fim = 0;
+  if (!f.arquivo) return false;
+  if (!f.bloco) f.bloco = std::make_unique<char[]>(kTamanhoBloco);
+  f.fim = fread_unlocked(f.bloco.get(), 1, kTamanhoBloco, f.arquivo.get());
+  return f.fim != 0;
+}
+
 size_t Le(Fluxo& f, char* destino, size_t n) {
-  if (!f.arquivo || n == 0) return 0;
-  // One thread reads a stream: no stdio lock per field.
-  const size_t lidos = fread_unlocked(destino, 1, n, f.arquivo.get());
+  if (!f.arquivo) return 0;
+  size_t lidos = 0;
+  while (lidos < n) {
+    if (f.proximo == f.fim && !Enche(f)) break;
+    const size_t k = std::min(n - lidos, f.fim - f.proximo);
+    std::memcpy(destino + lidos, f.bloco.get() + f.proximo, k);
+    f.proximo += k;
+    lidos += k;
+  }
   Conta(f, lidos);
   return lidos;
 }
 
 int LeByte(Fluxo& f) {
-  if (!f.arquivo) return EOF;
-  const int c = std::getc(f.arquivo.get());
-  if (c != EOF) Conta(f, 1);
-  return c;
+  if (f.proximo == f.fim && !Enche(f)) return EOF;
+  Conta(f, 1);
+  return static_cast<unsigned char>(f.bloco[f.proximo++]);
 }
 
 // Moves to the stream's next file and drops its first byte, which is not stream data.
@@ -148,28 +172,31 @@ int Kestro_MFD_LeFluxoAlfanumerico(int count, char* buffer, const char* nomeFlux
     return 1;
   }
   if (modo == 1) {
-    // Byte by byte from the stdio buffer without its lock (one thread reads a stream), the
-    // bytes counted once per text.
+    // Up to the 0xFF in the block; a text across blocks or files is taken in pieces.
+    Fluxo& f = g_fluxo2;
     size_t n = 0;
-    uint64_t lidos = 0;
     for (;;) {
-      std::FILE* arquivo = g_fluxo2.arquivo.get();
-      const int c = arquivo != nullptr ? getc_unlocked(arquivo) : EOF;
-      if (c == EOF) {
-        Conta(g_fluxo2, std::exchange(lidos, 0));
-        if (!Continua(g_fluxo2)) {
+      if (f.proximo == f.fim && !Enche(f)) {
+        if (!Continua(f)) {
           g_fimDaEntrada = true;
           buffer[n] = '\0';
           return -1;
         }
         continue;
       }
-      ++lidos;
-      if (c == 0xFF) break;
+      const char* inicio = f.bloco.get() + f.proximo;
+      const size_t resto = f.fim - f.proximo;
+      const void* marca = std::memchr(inicio, 0xFF, resto);
+      const size_t k = marca != nullptr ? static_cast<size_t>(static_cast<const char*>(marca) - inicio) : resto;
       // A text longer than the buffer is consumed whole, so the stream stays in step.
-      if (n < kTamanhoBufferLeitura - 1) buffer[n++] = static_cast<char>(c);
+      const size_t cabe = std::min(k, static_cast<size_t>(kTamanhoBufferLeitura - 1) - n);
+      std::memcpy(buffer + n, inicio, cabe);
+      n += cabe;
+      const size_t consumidos = marca != nullptr ? k + 1 : k;
+      f.proximo += consumidos;
+      Conta(f, consumidos);
+      if (marca != nullptr) break;
     }
-    Conta(g_fluxo2, lidos);
     buffer[n] = '\0';
     return static_cast<int>(n);
   }
@@ -223,6 +250,7 @@ void FixaTotalBytes() { g_totalBytes = Tamanho(g_fluxo1) + Tamanho(g_fluxo2); }
 void RebobinaFluxoNumerico() {
   if (g_fluxo1.arquivo && g_fluxo1.continuacao == 0) {
     std::rewind(g_fluxo1.arquivo.get());
+    g_fluxo1.proximo = g_fluxo1.fim = 0;
   } else {
     Fecha(g_fluxo1);  // the next read opens the first file again
   }
@@ -243,6 +271,7 @@ bool PosicionaFluxoAlfanumerico(uint32_t offset) {
       fseeko(f.arquivo.get(), static_cast<off_t>(offset - f.inicio), SEEK_SET) != 0) {
     return false;
   }
+  f.proximo = f.fim = 0;
   f.posicao = offset;
   const int64_t distancia = static_cast<int64_t>(offset) - static_cast<int64_t>(antes);
   const uint64_t atual = g_bytesLidos;
