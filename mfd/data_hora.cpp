@@ -102,6 +102,28 @@ void CamposDataHora::DeDataHora(const DataHora& valor) {
 }
 
 void CamposDataHora::Formata(char* out) const {
+  // Every stamp of the listing comes through here: plain digits when each field fits its
+  // width, the library's formatting (a longer field shifts the rest) otherwise.
+  if (dia < 100 && mes < 100 && ano < 10000 && hora < 100 && minuto < 100 && segundo < 100) {
+    const auto dois = [](char* p, unsigned v) {
+      p[0] = static_cast<char>('0' + v / 10);
+      p[1] = static_cast<char>('0' + v % 10);
+    };
+    dois(out, dia);
+    out[2] = '/';
+    dois(out + 3, mes);
+    out[5] = '/';
+    dois(out + 6, ano / 100u);
+    dois(out + 8, ano % 100u);
+    out[10] = ' ';
+    dois(out + 11, hora);
+    out[13] = ':';
+    dois(out + 14, minuto);
+    out[16] = ':';
+    dois(out + 17, segundo);
+    out[19] = '\0';
+    return;
+  }
   char texto[64];
   std::snprintf(texto, sizeof texto, "%02u/%02u/%04u %02u:%02u:%02u", static_cast<unsigned>(dia),
                 static_cast<unsigned>(mes), static_cast<unsigned>(ano), static_cast<unsigned>(hora),

@@ -53,6 +53,11 @@ TEST(DataHora, EveryDayFrom1970To2104AgreesWithTimegm) {
     ASSERT_EQ(c.minuto, esperado.minuto) << t;
     ASSERT_EQ(c.segundo, esperado.segundo) << t;
     ASSERT_EQ(c.diaSemana, norm.tm_wday + 1) << t;
+    char esperadoTexto[32];
+    std::strftime(esperadoTexto, sizeof esperadoTexto, "%d/%m/%Y %H:%M:%S", &norm);
+    char texto[20];
+    c.Formata(texto);
+    ASSERT_STREQ(texto, esperadoTexto) << t;
 
     tm = norm;
     tm.tm_mday += 1;
@@ -90,6 +95,12 @@ TEST(DataHora, KnownMomentsAndTheCap) {
   b.Define(5);
   a.Soma(&soma, b);
   EXPECT_EQ(soma, 4000000005u);
+
+  // Fields set by hand beyond their width are printed whole and the text cut at 19 bytes.
+  CamposDataHora largo{123, 4, 2000, 5, 6, 7, 0};
+  char texto[20];
+  largo.Formata(texto);
+  EXPECT_STREQ(texto, "123/04/2000 05:06:0");
 
   CamposDataHora ano2000{1, 1, 2000, 0, 0, 0, 0};
   d.DeCampos(ano2000);

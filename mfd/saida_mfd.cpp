@@ -136,16 +136,17 @@ void DefineLimiteParte(uint64_t bytes) { g_limiteParte = bytes; }
 int32_t NumeroParte() { return g_saida.numeroParte; }
 
 int Kestro_MFD_GravaTexto(const char* pasta, const void* dados, int count) {
-  const std::string base = pasta == nullptr ? "" : pasta;
+  // The folder's name is copied only when a file is made, not at every write.
+  const auto base = [pasta] { return std::string(pasta == nullptr ? "" : pasta); };
   // After a failure nothing is created again: the decode ends at its next record.
-  if (g_saida.listagemDesejada && !g_saida.mfdTxt && g_saida.erro.empty()) g_saida.mfdTxt = Cria(base + "MFD.txt");
+  if (g_saida.listagemDesejada && !g_saida.mfdTxt && g_saida.erro.empty()) g_saida.mfdTxt = Cria(base() + "MFD.txt");
   if (g_saida.novaParte) {
     g_saida.novaParte = false;
     Fecha(g_saida.parte);
     ++g_saida.numeroParte;
     char nome[32];
     std::snprintf(nome, sizeof nome, "MFDsplit\\MFD_%03d.txt", g_saida.numeroParte);
-    g_saida.parte = Cria(base + nome);
+    g_saida.parte = Cria(base() + nome);
     g_saida.tamanhoParte = 0;
     g_saida.linhaDaParteEscrita = false;
   }
