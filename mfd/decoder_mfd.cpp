@@ -32,14 +32,15 @@ namespace kestro::mfd {
 // ---- field readers ----
 
 std::string Decodificador::Digitos(int n) {
-  auto& buffer = kestro::EstadoMFD().BufferLeitura;
-  if (n <= 0 || n >= static_cast<int>(buffer.size())) return {};
-  if (Kestro_MFD_LeFluxoNumerico(n, buffer.data(), fluxo1.c_str()) != 1) {
+  // The field is read into this frame's own buffer: no shared state is looked up per field.
+  char buffer[kTamanhoBufferLeitura];
+  if (n <= 0 || n >= kTamanhoBufferLeitura) return {};
+  if (Kestro_MFD_LeFluxoNumerico(n, buffer, fluxo1.c_str()) != 1) {
     esgotada_ = true;
     return {};
   }
   // Fields are a few bytes long: a plain scan beats the library's vector length call.
-  const char* inicio = buffer.data();
+  const char* inicio = buffer;
   const char* fim = inicio;
   while (fim != inicio + n && *fim != '\0') ++fim;
   return std::string(inicio, fim);
@@ -55,11 +56,11 @@ void Decodificador::Pula(std::initializer_list<int> larguras) {
 }
 
 std::string Decodificador::Texto() {
-  auto& buffer = kestro::EstadoMFD().BufferLeitura;
-  const int n = Kestro_MFD_LeFluxoAlfanumerico(1, buffer.data(), fluxo2.c_str(), 1);
+  char buffer[kTamanhoBufferLeitura];
+  const int n = Kestro_MFD_LeFluxoAlfanumerico(1, buffer, fluxo2.c_str(), 1);
   if (n < 0) esgotada_ = true;
   if (n <= 0) return {};
-  return std::string(buffer.data(), static_cast<size_t>(n));
+  return std::string(buffer, static_cast<size_t>(n));
 }
 
 std::string Decodificador::TextoSemNulos() {
@@ -89,7 +90,7 @@ void Decodificador::PulaBytes(int32_t n) {
 }
 
 void Decodificador::Item(int32_t codigo, std::initializer_list<std::string_view> campos) {
-  std::string& texto = kestro::EstadoMFD().BufferItem;
+  std::string& texto = item_;
   texto.clear();
   for (std::string_view c : campos) {
     texto.append(c);
