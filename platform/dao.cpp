@@ -332,6 +332,10 @@ void Database::Open(std::string_view systemPath) {
 void Database::OpenFile(std::string_view systemPath, bool create) {
   Close();
   const std::string path = platform::ResolvePath(systemPath);
+  // The library's memory statistics take a process-wide lock at every allocation; nothing
+  // here reads them. Set once before the library starts (refused harmlessly after).
+  static const bool noMemoryStats = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
+  (void)noMemoryStats;
   auto impl = std::make_shared<DatabaseImpl>();
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   const int rc = sqlite3_open_v2(path.c_str(), &impl->db, flags, nullptr);
