@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "testing/files.h"
 
@@ -138,6 +139,37 @@ TEST_F(Fluxos, ProgressAndStreamTwoRepositioning) {
   EXPECT_EQ(30, Texto().second);
   RebobinaFluxoNumerico();
   EXPECT_EQ("1111111111", Numerico(10));
+}
+
+// Files larger than the reader's block: fields and texts that straddle a refill, a long
+// text cut across it, a move back to a byte whose block was dropped, and the rewind.
+TEST_F(Fluxos, ReadsAcrossBlockRefillsStayInStep) {
+  std::string digitos;
+  for (int i = 0; i < 300000; ++i) digitos.push_back(static_cast<char>('0' + i % 7));
+  WriteFile("MFD1.BIN", digitos);
+  std::string textos;
+  std::vector<std::pair<uint32_t, std::string>> esperados;  // offset and text as read
+  for (int i = 0; textos.size() < 600000; ++i) {
+    const std::string t(static_cast<size_t>(i * 37 % 1200), static_cast<char>('a' + i % 26));
+    esperados.emplace_back(static_cast<uint32_t>(textos.size()), t.substr(0, 699));
+    textos += t + "\xFF";
+  }
+  WriteFile("MFD2.bin", textos);
+
+  for (size_t p = 0; p + 7 <= digitos.size(); p += 7) ASSERT_EQ(digitos.substr(p, 7), Numerico(7)) << p;
+  for (size_t k = 0; k < esperados.size(); ++k) {
+    const auto [texto, n] = Texto();
+    ASSERT_EQ(esperados[k].second, texto) << k;
+    ASSERT_EQ(static_cast<int>(esperados[k].second.size()), n) << k;
+  }
+  EXPECT_EQ(textos.size(), PosicaoFluxoAlfanumerico());
+  EXPECT_FALSE(FimDaEntrada());
+
+  const auto& volta = esperados[esperados.size() / 3];
+  ASSERT_TRUE(PosicionaFluxoAlfanumerico(volta.first));
+  EXPECT_EQ(volta.second, Texto().first);
+  RebobinaFluxoNumerico();
+  EXPECT_EQ(digitos.substr(0, 9), Numerico(9));
 }
 
 TEST(NomeContinuacao, KeepsTheFolderAndExtension) {
