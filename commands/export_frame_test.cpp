@@ -29,9 +29,7 @@ class ExportFrameTest : public LinkFixture {
   // Each row starts as a new process would: empty store and working folder, fresh load.
   void NextRow() {
     TearDown();
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(std::getenv("KESTRO_CONFIG_DIR"), ec)) fs::remove_all(e.path(), ec);
-    for (const auto& e : fs::directory_iterator(fs::current_path(), ec)) fs::remove_all(e.path(), ec);
+    EmptyTestFolders();
     SetUp();
   }
   static std::string ExtendedError() {

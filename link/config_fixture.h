@@ -24,11 +24,8 @@ inline const std::string kCarimbo = "1/2/2024 - 9:5:3:7 ";
 class ConfigFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    namespace fs = std::filesystem;
     configDir_ = std::getenv("KESTRO_CONFIG_DIR");
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(configDir_, ec)) fs::remove_all(e.path(), ec);
-    for (const auto& e : fs::directory_iterator(fs::current_path(), ec)) fs::remove_all(e.path(), ec);
+    testkit::EmptyTestFolders();
     kestro::FechaArquivoRetorno();
     kestro::FechaArquivoEmulador();
     kestro::ReiniciaLog();

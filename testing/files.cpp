@@ -3,11 +3,21 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
 namespace testkit {
+
+void EmptyTestFolders() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (const char* sistema = std::getenv("KESTRO_CONFIG_DIR"); sistema != nullptr && *sistema != '\0')
+    for (const auto& e : fs::directory_iterator(sistema, ec)) fs::remove_all(e.path(), ec);
+  for (const auto& e : fs::directory_iterator(fs::current_path(), ec)) fs::remove_all(e.path(), ec);
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -13,4 +13,8 @@ void WriteFile(const std::string& path, const std::string& bytes);
 // writes past it fail with EFBIG), then lifts the limit again.
 int WithFileSizeLimit(std::size_t bytes, const std::function<int()>& call);
 
+// Empties the system folder (KESTRO_CONFIG_DIR) and the working folder: a test starts as a
+// new process would, whatever an earlier test of the same process stored or left.
+void EmptyTestFolders();
+
 }  // namespace testkit
