@@ -2,6 +2,7 @@
 // sold, item adjustments and cancellations, the subtotal adjustment and its cancellation,
 // payments and reversals, the coupon's cancellation, and the closing that ends the loop.
 #include <string>
+#include <vector>
 
 #include "engine/builders/documentos_mfd.h"
 #include "engine/builders/itens_documento.h"
@@ -33,6 +34,7 @@ struct Cupom {
   bool DocumentoCancelado = false;
   std::string TipoAjusteSubtotal;
   DocumentoCOO Documento;  // the coupon's COO and, once its opening has written it, its COO row
+  LinhaCupomEmMaos Linha;  // its CupomFiscal row, once its opening has added it
 };
 
 const std::string& Campo(size_t i) { return Estado().Campos[i]; }
@@ -67,6 +69,8 @@ void Abertura(Cupom& c) {
   static thread_local InsercaoPreparada linhaCupom("CupomFiscal", {"CCF", "COO", "IdCOO", "CpfCliente", "NomeCliente"});
   linhaCupom.Insere({ccf, c.Documento.Coo, IdDocumento(c.Documento), Campo(0).empty() ? std::string("0") : Campo(0),
                      Campo(1).empty() ? std::string(" ") : Campo(1)});
+  c.Linha = LinhaCupomEmMaos();
+  c.Linha.RowId = estado.BancoDados.LastInsertId();
   SalvaTotais1();
 }
 
@@ -242,7 +246,7 @@ void AjusteSubtotal(Cupom& c) {
   const bool naoZero = Decimal::TentaLer(valor, lido) && !lido.Zero();
   // A zero adjustment is recorded only while no adjustment stands.
   if (naoZero || !c.AjusteSubtotalAberto) {
-    GravaDescontoAcrescimoCupom(c.m.CooAtual, tipo, subtotal, valor, total, montante);
+    GravaDescontoAcrescimoCupom(c.m.CooAtual, tipo, subtotal, valor, total, montante, &c.Linha);
     c.CupomComAjusteSubtotal = true;
     c.AjusteSubtotalAberto = true;
   }
@@ -259,6 +263,8 @@ void CancelamentoAjusteSubtotal(Cupom& c) {
   const std::string cancelado = Apara(Campo(0));
   TomaCampos(1);
   const std::string novoSubtotal = Apara(Campo(0));
+  // These write the coupon row's adjustment columns: from here it is read back.
+  c.Linha.RowId = 0;
   GravaOrdemDA(false, tipo, c.m.CooAtual, tipo);
   GravaCancelamentoDescontoSubTotal(tipo, cancelado, novoSubtotal, c.m.CooAtual);
   // A discount (by percentage or by value) was spread after snapshot 3, a surcharge after 2.
@@ -310,7 +316,7 @@ void CupomCancelado(Cupom& c) {
     }
     total = FormataValor(Num(total), "0.00");
     std::string zero = "0";
-    GravaDescontoAcrescimoCupom(c.m.CooAtual, "0", total, zero, total, "0");
+    GravaDescontoAcrescimoCupom(c.m.CooAtual, "0", total, zero, total, "0", &c.Linha);
   }
   CancelaFormasPagamento(c.m.CooAtual);
 }
@@ -335,17 +341,21 @@ void Fechamento(Cupom& c) {
   // The GT item belongs to the coupon whether or not its row is there.
   TomaCampos(1);
   const std::string gt = Campo(0);
-  auto linha = AbreDocumento("CupomFiscal", c.m.CooAtual);
-  if (!linha.Eof()) {
-    linha.Edit();
-    linha.Set("MensagemPromocional", mensagem);
-    if (!cpf.empty()) linha.Set("CpfCliente", cpf);
-    if (!nome.empty()) linha.Set("NomeCliente", nome);
-    linha.Set("GT", gt);
-    linha.Set("TotalBruto", bruto);
-    linha.Update();
+  std::vector<ColunaValor> colunas{{"MensagemPromocional", dao::Value(mensagem)}};
+  if (!cpf.empty()) colunas.emplace_back("CpfCliente", dao::Value(cpf));
+  if (!nome.empty()) colunas.emplace_back("NomeCliente", dao::Value(nome));
+  colunas.emplace_back("GT", dao::Value(gt));
+  colunas.emplace_back("TotalBruto", dao::Value(bruto));
+  if (c.Linha.RowId != 0) {
+    AtualizaLinha("CupomFiscal", c.Linha.RowId, colunas);
+  } else {
+    auto linha = AbreDocumento("CupomFiscal", c.m.CooAtual);
+    if (!linha.Eof()) {
+      linha.Edit();
+      for (const auto& [coluna, valor] : colunas) linha.Set(coluna, valor);
+      linha.Update();
+    }
   }
-  linha.Close();
   EnviaAliquotas();
 }
 
@@ -353,7 +363,7 @@ void Fechamento(Cupom& c) {
 
 void TrataCupomFiscal(MontagemMFD& m) {
   m.CaixaDesfeito = false;
-  Cupom c{m, false, false, false, {}, {m.CooAtual, 0}};
+  Cupom c{m, false, false, false, {}, {m.CooAtual, 0}, {}};
   DentroDoDocumento(m, [&] {
     for (;;) {
       ProcessaMensagens();

@@ -2,6 +2,7 @@
 #include "engine/database/document_rows.h"
 
 #include <initializer_list>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/conversions.h"
@@ -23,14 +24,16 @@ void AcrescentaCOO(Colunas colunas) {
   tabela.Close();
 }
 
-void CompletaUltimoCOO(const char* coluna, const std::string& valor, const char* consulta = "Select * From COO") {
-  auto& tabela = Estado().Tabela;
-  tabela = Estado().BancoDados.OpenRecordset(consulta);
-  tabela.MoveLast();
-  tabela.Edit();
-  tabela.Set(coluna, valor);
-  tabela.Update();
-  tabela.Close();
+// The latest COO row (the highest Id) takes the column; no row: "No current record.".
+void CompletaUltimoCOO(const char* coluna, const std::string& valor) {
+  auto& estado = Estado();
+  estado.Tabela.Close();
+  const std::string sql = std::string("UPDATE COO SET ") + coluna + " = ? WHERE Id = (SELECT max(Id) FROM COO)";
+  thread_local std::unordered_map<std::string, dao::Statement> comandos;
+  dao::Statement& comando = comandos[sql];
+  // Prepared again on a connection opened since.
+  if (!comando.IsOpen()) comando = estado.BancoDados.Prepare(sql);
+  if (comando.Execute({dao::Value(valor)}) == 0) throw dao::Error(dao::kNoCurrentRecord, "No current record.");
 }
 
 }  // namespace
@@ -83,7 +86,7 @@ void GravaLeituraCoo() {
 
 void GravaHoraFinal() {
   SeparaCampos(1);
-  CompletaUltimoCOO("HoraFinal", Estado().Campos[0], "Select * From COO ");
+  CompletaUltimoCOO("HoraFinal", Estado().Campos[0]);
 }
 
 }  // namespace MBancoMFD

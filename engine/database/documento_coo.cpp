@@ -1,6 +1,8 @@
 // Rows of one document.
 #include "engine/database/documento_coo.h"
 
+#include <unordered_map>
+
 #include "engine/database/row_access.h"
 #include "engine/field_format.h"
 #include "engine/variaveis.h"
@@ -19,7 +21,39 @@ std::string SemBrancos(const std::string& texto) {
   return a == std::string::npos ? std::string() : texto.substr(a, texto.find_last_not_of(' ') - a + 1);
 }
 
+template <typename Colunas>
+void Atualiza(const char* tabela, int64_t rowId, const Colunas& colunas) {
+  std::string sql = "UPDATE " + NomeSeguro(tabela);
+  std::vector<dao::Value> valores;
+  valores.reserve(colunas.size() + 1);
+  for (const auto& [coluna, valor] : colunas) {
+    sql += valores.empty() ? " SET " : ", ";
+    sql += NomeSeguro(coluna);
+    sql += " = ?";
+    valores.push_back(valor);
+  }
+  if (valores.empty()) return;
+  sql += " WHERE rowid = ?";
+  valores.emplace_back(rowId);
+  // A handful of column lists; prepared again on a connection opened since.
+  thread_local std::unordered_map<std::string, dao::Statement> comandos;
+  auto it = comandos.find(sql);
+  if (it == comandos.end() || !it->second.IsOpen()) {
+    if (comandos.size() >= 64) comandos.clear();
+    it = comandos.insert_or_assign(sql, Estado().BancoDados.Prepare(sql)).first;
+  }
+  it->second.Execute(valores.data(), valores.size());
+}
+
 }  // namespace
+
+void AtualizaLinha(const char* tabela, int64_t rowId, std::initializer_list<ColunaValor> colunas) {
+  Atualiza(tabela, rowId, colunas);
+}
+
+void AtualizaLinha(const char* tabela, int64_t rowId, const std::vector<ColunaValor>& colunas) {
+  Atualiza(tabela, rowId, colunas);
+}
 
 DocumentoCOO DocumentoAtual(const std::string& coo) {
   auto linha = Estado().BancoDados.OpenRecordset("Select Top 1 Id From COO where COO.COO = ? ORDER BY Id DESC",

@@ -5,7 +5,10 @@
 // rows, and an item's rows, through these routines and never by the COO alone.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/dao.h"
 
@@ -40,6 +43,20 @@ dao::Recordset AbreLinhasItem(const std::string& tabela, const std::string& item
 // Eof, when the COO has none), and the latest row of one of its items.
 dao::Recordset AbreDocumento(const std::string& tabela, const std::string& coo);
 dao::Recordset AbreItem(const std::string& tabela, const std::string& item, const std::string& coo);
+// The coupon row the builder added at the document's opening and still holds: its row id and
+// the columns its subtotal adjustments read, as last written (nullopt: null), so its updates
+// need not read it back. RowId 0: not held (read the row back by its COO).
+struct LinhaCupomEmMaos {
+  int64_t RowId = 0;
+  std::optional<std::string> OrdemDA{" "}, DescontoST, AcrescimoST;
+};
+
+// Writes the columns of one row of the table, found by its row id, through a statement
+// prepared once per column list.
+using ColunaValor = std::pair<const char*, dao::Value>;
+void AtualizaLinha(const char* tabela, int64_t rowId, std::initializer_list<ColunaValor> colunas);
+void AtualizaLinha(const char* tabela, int64_t rowId, const std::vector<ColunaValor>& colunas);
+
 // The document's COO as the tables hold it: its digits, filled with zeros to six.
 std::string CooSeisDigitos(std::string coo);
 

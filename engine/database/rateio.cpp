@@ -2,6 +2,7 @@
 #include "engine/database/rateio.h"
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "engine/database/decimal.h"
@@ -204,28 +205,51 @@ void Rateia(Ajuste a, const std::string& subtotal, const std::string& tipo, cons
   if (acrescimo && comparacao != 0) AplicaResto(a, posicao, resto, restoSobe);
 }
 
-// The adjustment's columns of a coupon or voucher row in edit.
-void GravaAjuste(dao::Recordset& linha, const std::string& tipo, const std::string& valor,
-                 const std::string& montante) {
+// The adjustment's columns of a coupon or voucher row, added to `colunas`; `linha` holds the
+// columns the adjustment reads and takes what it writes.
+void GravaAjuste(LinhaCupomEmMaos& linha, const std::string& tipo, const std::string& valor,
+                 const std::string& montante, std::vector<ColunaValor>& colunas) {
   Decimal lido;
   const bool positivo = Decimal::TentaLer(valor, lido) && Decimal() < lido.ArredondaPar(2);
-  const bool semOrdem = linha.TextOrEmpty("OrdemDA") == " " && !linha.Get("OrdemDA").IsNull();
-  auto acumulado = [&](const char* coluna) {
-    const std::string atual = linha.TextOrEmpty(coluna);
-    return SomaValores(atual.empty() ? std::string("0") : atual, montante);
+  const bool semOrdem = linha.OrdemDA && *linha.OrdemDA == " ";
+  auto muda = [&](const char* coluna, std::optional<std::string>& guardado, std::string novo) {
+    colunas.emplace_back(coluna, dao::Value(novo));
+    guardado = std::move(novo);
+  };
+  auto acumulado = [&](const std::optional<std::string>& atual) {
+    return SomaValores(!atual || atual->empty() ? std::string("0") : *atual, montante);
   };
   if (tipo == "1" || tipo == "0") {
-    if (tipo == "0") linha.Set("DescontoPC", valor);
-    if (positivo && semOrdem) linha.Set("OrdemDA", "D");
-    linha.Set("TipoDesconto", tipo);
-    linha.Set("DescontoST", acumulado("DescontoST"));
+    if (tipo == "0") colunas.emplace_back("DescontoPC", dao::Value(valor));
+    if (positivo && semOrdem) muda("OrdemDA", linha.OrdemDA, "D");
+    colunas.emplace_back("TipoDesconto", dao::Value(tipo));
+    muda("DescontoST", linha.DescontoST, acumulado(linha.DescontoST));
   }
   if (tipo == "3" || tipo == "2") {
-    if (tipo == "2") linha.Set("AcrescimoPC", valor);
-    if (positivo && semOrdem) linha.Set("OrdemDA", "A");
-    linha.Set("TipoAcrescimo", tipo);
-    linha.Set("AcrescimoST", acumulado("AcrescimoST"));
+    if (tipo == "2") colunas.emplace_back("AcrescimoPC", dao::Value(valor));
+    if (positivo && semOrdem) muda("OrdemDA", linha.OrdemDA, "A");
+    colunas.emplace_back("TipoAcrescimo", dao::Value(tipo));
+    muda("AcrescimoST", linha.AcrescimoST, acumulado(linha.AcrescimoST));
   }
+}
+
+std::optional<std::string> Coluna(const dao::Recordset& linha, const char* nome) {
+  const dao::Value v = linha.Get(nome);
+  if (v.IsNull()) return std::nullopt;
+  return v.AsText();
+}
+
+// The latest row of the COO in the table, read back, takes the columns; none: nothing.
+void GravaNaLinhaLida(const char* tabela, const std::string& coo, const std::string& tipo, const std::string& valor,
+                      const std::string& montante, std::vector<ColunaValor> colunas) {
+  auto linha = AbreDocumento(tabela, coo);
+  if (linha.Eof()) return;
+  LinhaCupomEmMaos lida{0, Coluna(linha, "OrdemDA"), Coluna(linha, "DescontoST"),
+                        Coluna(linha, "AcrescimoST")};
+  GravaAjuste(lida, tipo, valor, montante, colunas);
+  linha.Edit();
+  for (const auto& [coluna, v] : colunas) linha.Set(coluna, v);
+  linha.Update();
 }
 
 }  // namespace
@@ -264,17 +288,16 @@ void RateiaDesconto(const std::string& subtotal, const std::string& tipo, const 
 }
 
 void GravaDescontoAcrescimoCupom(const std::string& coo, const std::string& tipo, const std::string& subtotal,
-                                 std::string& valor, const std::string& total, const std::string& montante) {
-  {
-    auto linha = AbreDocumento("CupomFiscal", coo);
-    if (!linha.Eof()) {
-      linha.Edit();
-      linha.Set("TodoTrunc", Estado().TodoTruncCupom);
-      linha.Set("SubTotal", subtotal);
-      linha.Set("TotalLiquido", total);
-      GravaAjuste(linha, tipo, valor, montante);
-      linha.Update();
-    }
+                                 std::string& valor, const std::string& total, const std::string& montante,
+                                 LinhaCupomEmMaos* emMaos) {
+  std::vector<ColunaValor> colunas{{"TodoTrunc", dao::Value(Estado().TodoTruncCupom)},
+                                   {"SubTotal", dao::Value(subtotal)},
+                                   {"TotalLiquido", dao::Value(total)}};
+  if (emMaos != nullptr && emMaos->RowId != 0) {
+    GravaAjuste(*emMaos, tipo, valor, montante, colunas);
+    AtualizaLinha("CupomFiscal", emMaos->RowId, colunas);
+  } else {
+    GravaNaLinhaLida("CupomFiscal", coo, tipo, valor, montante, std::move(colunas));
   }
   if (valor.empty() || valor == "0,00") return;
   if (tipo == "1" || tipo == "0") {
@@ -292,12 +315,7 @@ void GravaDescontoAcrescimoCupom(const std::string& coo, const std::string& tipo
 void GravaDescontoAcrescimoComprovante(const std::string& coo, const std::string& tipo, const std::string&,
                                        const std::string& valor, const std::string& total,
                                        const std::string& montante) {
-  auto linha = AbreDocumento("ComprovanteNaoFiscal", coo);
-  if (linha.Eof()) return;
-  linha.Edit();
-  linha.Set("TotalLiquido", total);
-  GravaAjuste(linha, tipo, valor, montante);
-  linha.Update();
+  GravaNaLinhaLida("ComprovanteNaoFiscal", coo, tipo, valor, montante, {{"TotalLiquido", dao::Value(total)}});
 }
 
 }  // namespace MBancoMFD
