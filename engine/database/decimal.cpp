@@ -1,12 +1,55 @@
-// Exact decimal arithmetic on digit strings.
+// Exact decimal arithmetic: on a 128-bit whole number while the magnitude has few enough
+// digits, on digit strings beyond.
 #include "engine/database/decimal.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 #include "engine/erro.h"
 
 namespace {
+
+__extension__ typedef unsigned __int128 Mag;
+constexpr Mag kMagMaximo = ~static_cast<Mag>(0);
+constexpr int kMaiorPotencia = 38;  // 10^38 is the largest power of ten a Mag holds
+
+const std::array<Mag, kMaiorPotencia + 1>& Potencias() {
+  static const auto p = [] {
+    std::array<Mag, kMaiorPotencia + 1> a{};
+    a[0] = 1;
+    for (size_t i = 1; i < a.size(); ++i) a[i] = a[i - 1] * 10;
+    return a;
+  }();
+  return p;
+}
+
+int ContaDigitos(Mag m) {
+  const auto& p = Potencias();
+  int n = 1;
+  while (n <= kMaiorPotencia && m >= p[static_cast<size_t>(n)]) ++n;
+  return n;
+}
+
+std::string DigitosDe(Mag m) {
+  char buffer[48];
+  char* fim = buffer + sizeof buffer;
+  char* p = fim;
+  do {
+    *--p = static_cast<char>('0' + static_cast<int>(m % 10));
+    m /= 10;
+  } while (m != 0);
+  return std::string(p, fim);
+}
+
+// m * 10^k, false when it does not fit.
+bool Multiplica10(Mag m, int k, Mag& resultado) {
+  if (k < 0 || k > kMaiorPotencia) return m == 0 && k >= 0 ? (resultado = 0, true) : false;
+  const Mag p = Potencias()[static_cast<size_t>(k)];
+  if (m != 0 && m > kMagMaximo / p) return false;
+  resultado = m * p;
+  return true;
+}
 
 std::string SemZerosEsquerda(std::string s) {
   const size_t a = s.find_first_not_of('0');
@@ -75,15 +118,23 @@ enum Modo { kTrunca = 0, kMetade = 1, kPar = 2 };
 
 }  // namespace
 
-Decimal::Decimal(bool negativo, std::string digitos, int casas)
-    : negativo_(negativo), digitos_(std::move(digitos)), casas_(casas) {
-  Normaliza();
+Decimal::Decimal(bool negativo, std::string digitos, int casas) : negativo_(negativo), casas_(casas) {
+  digitos = SemZerosEsquerda(std::move(digitos));
+  if (static_cast<int>(digitos.size()) <= kDigitosPequeno) {
+    for (char c : digitos) mag_ = mag_ * 10 + static_cast<Mag>(c - '0');
+  } else {
+    grande_ = std::move(digitos);
+  }
+  if (Zero()) negativo_ = false;
 }
 
-void Decimal::Normaliza() {
-  digitos_ = SemZerosEsquerda(digitos_);
-  if (digitos_ == "0") negativo_ = false;
+Decimal::Decimal(bool negativo, Mag mag, int casas) : negativo_(negativo), casas_(casas) {
+  if (mag >= Potencias()[kDigitosPequeno]) grande_ = DigitosDe(mag);
+  else mag_ = mag;
+  if (Zero()) negativo_ = false;
 }
+
+std::string Decimal::Digitos() const { return grande_.empty() ? DigitosDe(mag_) : grande_; }
 
 bool Decimal::TentaLer(std::string_view texto, Decimal& valor) {
   while (!texto.empty() && texto.front() == ' ') texto.remove_prefix(1);
@@ -93,21 +144,35 @@ bool Decimal::TentaLer(std::string_view texto, Decimal& valor) {
     negativo = texto.front() == '-';
     texto.remove_prefix(1);
   }
-  std::string digitos;
+  Mag mag = 0;
+  int significativos = 0;
+  bool algum = false, grande = false;
   int casas = -1;
   for (char c : texto) {
     if (c == ',' || c == '.') {
       if (casas >= 0) return false;
       casas = 0;
     } else if (c >= '0' && c <= '9') {
-      digitos += c;
+      algum = true;
       if (casas >= 0) ++casas;
+      if (mag != 0 || c != '0') {
+        if (++significativos > kDigitosPequeno) grande = true;
+        else mag = mag * 10 + static_cast<Mag>(c - '0');
+      }
     } else {
       return false;
     }
   }
-  if (digitos.empty()) return false;
-  valor = Decimal(negativo, digitos, casas < 0 ? 0 : casas);
+  if (!algum) return false;
+  casas = casas < 0 ? 0 : casas;
+  if (!grande) {
+    valor = Decimal(negativo, mag, casas);
+    return true;
+  }
+  std::string digitos;
+  for (char c : texto)
+    if (c >= '0' && c <= '9') digitos += c;
+  valor = Decimal(negativo, std::move(digitos), casas);
   return true;
 }
 
@@ -125,60 +190,113 @@ Decimal Decimal::DeDouble(double valor, int casas) {
   return Le(std::string_view(buffer, static_cast<size_t>(r.ptr - buffer)));
 }
 
-Decimal Decimal::DeInteiro(int64_t valor) { return Le(std::to_string(valor)); }
+Decimal Decimal::DeInteiro(int64_t valor) {
+  const uint64_t magnitude = valor < 0 ? 0 - static_cast<uint64_t>(valor) : static_cast<uint64_t>(valor);
+  return Decimal(valor < 0, static_cast<Mag>(magnitude), 0);
+}
 
 Decimal Decimal::Escala(int casas) const {
   if (casas <= casas_) return *this;
-  Decimal d = *this;
-  d.digitos_ = digitos_ == "0" ? "0" : digitos_ + std::string(static_cast<size_t>(casas - casas_), '0');
-  d.casas_ = casas;
-  return d;
+  Mag m = 0;
+  if (grande_.empty() && Multiplica10(mag_, casas - casas_, m)) return Decimal(negativo_, m, casas);
+  const std::string d = Digitos();
+  return Decimal(negativo_, d == "0" ? d : d + std::string(static_cast<size_t>(casas - casas_), '0'), casas);
 }
 
 Decimal Decimal::operator+(const Decimal& b) const {
   const int casas = std::max(casas_, b.casas_);
   const Decimal x = Escala(casas), y = b.Escala(casas);
-  if (x.negativo_ == y.negativo_) return Decimal(x.negativo_, SomaMag(x.digitos_, y.digitos_), casas);
-  if (ComparaMag(x.digitos_, y.digitos_) >= 0) return Decimal(x.negativo_, SubtraiMag(x.digitos_, y.digitos_), casas);
-  return Decimal(y.negativo_, SubtraiMag(y.digitos_, x.digitos_), casas);
+  if (x.grande_.empty() && y.grande_.empty()) {
+    // Both under 10^36: the sum fits.
+    if (x.negativo_ == y.negativo_) return Decimal(x.negativo_, x.mag_ + y.mag_, casas);
+    if (x.mag_ >= y.mag_) return Decimal(x.negativo_, x.mag_ - y.mag_, casas);
+    return Decimal(y.negativo_, y.mag_ - x.mag_, casas);
+  }
+  const std::string dx = x.Digitos(), dy = y.Digitos();
+  if (x.negativo_ == y.negativo_) return Decimal(x.negativo_, SomaMag(dx, dy), casas);
+  if (ComparaMag(dx, dy) >= 0) return Decimal(x.negativo_, SubtraiMag(dx, dy), casas);
+  return Decimal(y.negativo_, SubtraiMag(dy, dx), casas);
 }
 
-Decimal Decimal::operator-() const { return Decimal(!negativo_, digitos_, casas_); }
+Decimal Decimal::operator-() const {
+  Decimal d = *this;
+  if (!d.Zero()) d.negativo_ = !d.negativo_;
+  return d;
+}
+
 Decimal Decimal::operator-(const Decimal& b) const { return *this + (-b); }
-Decimal Decimal::Abs() const { return Decimal(false, digitos_, casas_); }
+
+Decimal Decimal::Abs() const {
+  Decimal d = *this;
+  d.negativo_ = false;
+  return d;
+}
 
 Decimal Decimal::operator*(const Decimal& b) const {
-  return Decimal(negativo_ != b.negativo_, MultiplicaMag(digitos_, b.digitos_), casas_ + b.casas_);
+  const bool negativo = negativo_ != b.negativo_;
+  Mag m = 0;
+  if (grande_.empty() && b.grande_.empty() && !__builtin_mul_overflow(mag_, b.mag_, &m))
+    return Decimal(negativo, m, casas_ + b.casas_);
+  return Decimal(negativo, MultiplicaMag(Digitos(), b.Digitos()), casas_ + b.casas_);
 }
 
 Decimal Decimal::Divide(const Decimal& a, const Decimal& b, int casas) {
   if (b.Zero()) FalhaOverflow();
   // a / b * 10^(casas+1) as whole numbers, then one digit rounded off.
   const int expoente = casas + 1 + b.casas_ - a.casas_;
-  std::string numerador = a.digitos_, denominador = b.digitos_;
-  if (expoente >= 0) numerador += std::string(static_cast<size_t>(expoente), '0');
-  else denominador += std::string(static_cast<size_t>(-expoente), '0');
-  const Decimal bruto(a.negativo_ != b.negativo_, DivideMag(numerador, denominador), casas + 1);
-  return bruto.ArredondaMetade(casas);
+  const bool negativo = a.negativo_ != b.negativo_;
+  Mag numerador = 0, denominador = 0;
+  if (a.grande_.empty() && b.grande_.empty() &&
+      (expoente >= 0 ? Multiplica10(a.mag_, expoente, numerador) && (denominador = b.mag_, true)
+                     : Multiplica10(b.mag_, -expoente, denominador) && (numerador = a.mag_, true)))
+    return Decimal(negativo, numerador / denominador, casas + 1).ArredondaMetade(casas);
+  std::string n = a.Digitos(), d = b.Digitos();
+  if (expoente >= 0) n += std::string(static_cast<size_t>(expoente), '0');
+  else d += std::string(static_cast<size_t>(-expoente), '0');
+  return Decimal(negativo, DivideMag(n, d), casas + 1).ArredondaMetade(casas);
 }
 
 int Decimal::Compara(const Decimal& b) const {
   if (negativo_ != b.negativo_) return negativo_ ? -1 : 1;
   const int casas = std::max(casas_, b.casas_);
-  const int m = ComparaMag(Escala(casas).digitos_, b.Escala(casas).digitos_);
+  const Decimal x = Escala(casas), y = b.Escala(casas);
+  int m;
+  if (x.grande_.empty() && y.grande_.empty()) m = x.mag_ < y.mag_ ? -1 : (x.mag_ > y.mag_ ? 1 : 0);
+  else m = ComparaMag(x.Digitos(), y.Digitos());
   return negativo_ ? -m : m;
 }
 
 Decimal Decimal::Corta(int casas, int modo) const {
   if (casas >= casas_) return Escala(casas);
-  const size_t k = static_cast<size_t>(casas_ - casas);  // digits dropped
-  std::string todos = digitos_;
-  if (todos.size() < k + 1) todos.insert(0, k + 1 - todos.size(), '0');
-  std::string mantidos = todos.substr(0, todos.size() - k);
-  const std::string removidos = todos.substr(todos.size() - k);
+  const int k = casas_ - casas;  // digits dropped
+  if (grande_.empty()) {
+    Mag mantidos = 0, removidos = mag_;
+    const auto& p = Potencias();
+    if (k <= kMaiorPotencia) {
+      mantidos = mag_ / p[static_cast<size_t>(k)];
+      removidos = mag_ % p[static_cast<size_t>(k)];
+    }
+    bool sobe = false;
+    // Beyond 10^38 the dropped digits are under a half (the magnitude is under 10^36).
+    if (modo != kTrunca && k <= kMaiorPotencia) {
+      const Mag metade = 5 * p[static_cast<size_t>(k - 1)];
+      if (removidos > metade) sobe = true;
+      else if (removidos == metade) sobe = modo == kMetade || mantidos % 2 == 1;
+    }
+    if (sobe) ++mantidos;
+    if (casas >= 0) return Decimal(negativo_, mantidos, casas);
+    Mag m = 0;
+    if (Multiplica10(mantidos, -casas, m)) return Decimal(negativo_, m, 0);
+    return Decimal(negativo_, DigitosDe(mantidos) + std::string(static_cast<size_t>(-casas), '0'), 0);
+  }
+  std::string todos = grande_;
+  const size_t kk = static_cast<size_t>(k);
+  if (todos.size() < kk + 1) todos.insert(0, kk + 1 - todos.size(), '0');
+  std::string mantidos = todos.substr(0, todos.size() - kk);
+  const std::string removidos = todos.substr(todos.size() - kk);
   bool sobe = false;
   if (modo != kTrunca) {
-    const std::string metade = "5" + std::string(k - 1, '0');
+    const std::string metade = "5" + std::string(kk - 1, '0');
     const int c = removidos.compare(metade);
     if (c > 0) sobe = true;
     else if (c == 0) sobe = modo == kMetade || ((mantidos.back() - '0') % 2 == 1);
@@ -193,14 +311,15 @@ Decimal Decimal::ArredondaMetade(int casas) const { return Corta(casas, kMetade)
 Decimal Decimal::Trunca(int casas) const { return Corta(casas, kTrunca); }
 
 Decimal Decimal::Significativos(int digitos) const {
-  const int tamanho = static_cast<int>(digitos_.size());
-  if (digitos_ == "0" || tamanho <= digitos) return *this;
+  if (Zero()) return *this;
+  const int tamanho = grande_.empty() ? ContaDigitos(mag_) : static_cast<int>(grande_.size());
+  if (tamanho <= digitos) return *this;
   return Corta(casas_ - (tamanho - digitos), kPar);
 }
 
 std::string Decimal::Texto(int inteiros, int casas) const {
   const Decimal v = Corta(casas, kMetade);
-  std::string d = v.digitos_;
+  std::string d = v.Digitos();
   if (static_cast<int>(d.size()) < casas + 1) d.insert(0, static_cast<size_t>(casas + 1 - static_cast<int>(d.size())), '0');
   std::string parteInteira = d.substr(0, d.size() - static_cast<size_t>(casas));
   if (static_cast<int>(parteInteira.size()) < inteiros)
@@ -213,7 +332,13 @@ std::string Decimal::Texto(int inteiros, int casas) const {
 
 std::string Decimal::TextoSimples() const {
   int casas = casas_;
-  std::string d = digitos_;
+  if (grande_.empty()) {
+    Mag m = mag_;
+    while (casas > 0 && m >= 10 && m % 10 == 0) { m /= 10; --casas; }
+    if (m == 0) casas = 0;
+    return Decimal(negativo_, m, casas).Texto(1, casas);
+  }
+  std::string d = grande_;
   while (casas > 0 && d.size() > 1 && d.back() == '0') { d.pop_back(); --casas; }
   if (d == "0") casas = 0;
   return Decimal(negativo_, d, casas).Texto(1, casas);

@@ -18,7 +18,7 @@ class Decimal {
   static Decimal DeInteiro(int64_t valor);
 
   bool Negativo() const { return negativo_; }
-  bool Zero() const { return digitos_ == "0"; }
+  bool Zero() const { return grande_.empty() && mag_ == 0; }
   int Casas() const { return casas_; }
 
   Decimal operator+(const Decimal& b) const;
@@ -44,12 +44,19 @@ class Decimal {
   std::string TextoSimples() const;
 
  private:
+  __extension__ typedef unsigned __int128 Mag;
   Decimal(bool negativo, std::string digitos, int casas);
-  void Normaliza();
+  Decimal(bool negativo, Mag mag, int casas);
+  std::string Digitos() const;  // the magnitude's digits, "0" for zero
   Decimal Escala(int casas) const;  // more decimals, same value
   Decimal Corta(int casas, int modo) const;
 
+  // The magnitude, all digits including the decimals: a whole number in mag_ while it has
+  // at most kDigitosPequeno digits (sums and products of amounts, no string work), else
+  // its digits in grande_ (mag_ then unused).
+  static constexpr int kDigitosPequeno = 36;
   bool negativo_ = false;
-  std::string digitos_ = "0";  // magnitude, all digits including the decimals
-  int casas_ = 0;              // how many of digitos_ are decimals
+  int casas_ = 0;  // how many of the digits are decimals
+  Mag mag_ = 0;
+  std::string grande_;
 };
