@@ -133,6 +133,20 @@ TEST_F(CupomTest, CancelledSubtotalDiscountByValueReturnsToTheDiscountsSnapshot)
   EXPECT_EQ(Fake().Aliq, (std::vector<std::tuple<int32_t, std::string, std::string>>{{0, "T18,00%", "10,00"}}));
 }
 
+// The cancellation rewrites the coupon row's order mark: a discount given after it marks the
+// row again and adds to the discounts the row holds.
+TEST_F(CupomTest, SubtotalDiscountGivenAgainAfterItsCancellation) {
+  const auto itens = Junta(Abertura(), Venda("001", "", "1", "T18,00%", "0", "0", "10,00", "1,000", "10,00"),
+                           std::vector<Item>{I(8, {"10,00", "N"}), I(0, {"1"}), I(0, {"1,00"}), I(0, {"9,00"}),
+                                             I(9, {"D"}), I(0, {"1,00"}), I(0, {"10,00"}),
+                                             I(8, {"10,00", "N"}), I(0, {"1"}), I(0, {"0,50"}), I(0, {"9,50"})},
+                           Fechamento("", "9,50"));
+  EXPECT_EQ(Monta(itens), 0);
+  EXPECT_TRUE(mensagens_.Textos.empty());
+  EXPECT_EQ(Linhas("Select * From CupomFiscal", {"OrdemDA", "TipoDesconto", "DescontoST", "SubTotal", "TotalLiquido"}),
+            (std::vector<Linha>{{"D", "1", "1,50", "10,00", "9,50"}}));
+}
+
 TEST_F(CupomTest, CancelledSubtotalSurchargeIsBookedAsCancelledPerTaxGroup) {
   const auto itens = Junta(Abertura(), Venda("001", "", "1", "T18,00%", "0", "0", "6,00", "1,000", "6,00"),
                            Venda("002", "", "3", "S05,00%", "0", "0", "4,00", "1,000", "4,00"),
