@@ -9,11 +9,21 @@
 #include "engine/variaveis.h"
 #include "platform/pump.h"
 
+namespace {
+
+// The clock is read once in so many calls of the pump (a few a item): the interval is
+// seconds, the items microseconds.
+constexpr int kChamadasPorLeitura = 32;
+thread_local int chamadasAteLeitura = 0;
+
+}  // namespace
+
 namespace fmTimer {
 
 void HabilitaTimerProc() {
   auto& t = Estado().Timer;
   t.Habilitado = true;
+  chamadasAteLeitura = 0;
   t.Proximo = std::chrono::steady_clock::now() + t.Intervalo;
 }
 
@@ -55,6 +65,8 @@ void ProcessaMensagens() {
   platform::PumpThread();
   auto& t = Estado().Timer;
   if (!t.Habilitado) return;
+  if (chamadasAteLeitura-- > 0) return;
+  chamadasAteLeitura = kChamadasPorLeitura - 1;
   const auto agora = std::chrono::steady_clock::now();
   if (agora < t.Proximo) return;
   t.Proximo = agora + t.Intervalo;
