@@ -34,6 +34,11 @@ std::string Arredonda(const Decimal& numero, const Mascara& m) {
   return NoveCasas(numero).ArredondaPar(m.casas).Texto(m.inteiros, m.casas);
 }
 
+// FormataValor(numero, "0.00") as the number its text reads back as.
+Decimal DuasCasas(const Decimal& numero) {
+  return Estado().TruncaValores != 0 ? NoveCasas(numero).Trunca(2) : NoveCasas(numero).ArredondaPar(2);
+}
+
 }  // namespace
 
 namespace MBancoMFD {
@@ -67,6 +72,10 @@ std::string TruncaValor(double numero, const std::string& mascara) {
 }
 
 std::string SomaValores(const std::string& a, const std::string& b) { return FormataValor(Soma15(a, b), "0.00"); }
+
+Decimal SomaValores(const Decimal& a, const Decimal& b) { return DuasCasas((a + b).Significativos(15)); }
+
+Decimal SubtraiValores(const Decimal& a, const Decimal& b) { return DuasCasas((a - b).Significativos(15)); }
 
 std::string SomaQuantidades(const std::string& a, const std::string& b) { return TruncaValor(Soma15(a, b), "0.000"); }
 

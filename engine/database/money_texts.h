@@ -18,6 +18,10 @@ std::string ArredondaValor(const std::string& numero, const std::string& mascara
 std::string TruncaValor(const Decimal& numero, const std::string& mascara);
 std::string TruncaValor(double numero, const std::string& mascara);
 std::string SomaValores(const std::string& a, const std::string& b);
+// SomaValores and SubtraiValores on numbers already read: the result's text is Texto(1, 2)
+// and reads back as exactly this number.
+Decimal SomaValores(const Decimal& a, const Decimal& b);
+Decimal SubtraiValores(const Decimal& a, const Decimal& b);
 std::string SomaQuantidades(const std::string& a, const std::string& b);
 std::string SomaSimples(const std::string& a, const std::string& b);
 std::string DiferencaValores(const std::string& a, const std::string& b);

@@ -79,8 +79,8 @@ void GravaMovimentoCaixa(const CaixaMovimento& tipo, const std::string& valor, c
 }
 
 void MoveValorPagamento(ValorDia& acumulado, const std::string& valor, bool soma) {
-  const std::string& atual = acumulado.Texto();
-  acumulado.Define(soma ? SomaValores(atual, valor) : SubtraiValores(atual, valor));
+  if (soma) acumulado.Soma(valor);
+  else acumulado.Subtrai(valor);
 }
 
 }  // namespace

@@ -20,11 +20,8 @@ constexpr int kSlotsAliquota = 16;
 constexpr int kPrimeiroTotalizador = 16;
 constexpr int kUltimoTotalizador = 27;
 
-using Operacao = std::string (*)(const std::string&, const std::string&);
-using MoveCampo = void (*)(const std::string&, const std::string&, const std::string&);
-
 // The rate slot's row moves by the amount and so do the fiscal totals of its tax group.
-void MoveBaseCalculo(const std::string& valor, const std::string& slot, Operacao opera, MoveCampo move) {
+void MoveBaseCalculo(const std::string& valor, const std::string& slot, bool soma) {
   auto& estado = Estado();
   estado.Tabela.Close();
   try {
@@ -41,11 +38,15 @@ void MoveBaseCalculo(const std::string& valor, const std::string& slot, Operacao
     std::string tipo;
     if (passos < n) {
       LinhaDia& linha = linhas[passos];
-      const std::string base = opera(linha[ColunaDia::BaseCalculo].Texto(), valor);
+      ValorDia& base = linha[ColunaDia::BaseCalculo];
+      base.Numero();  // a null or unreadable base fails before the amount is read
+      const Decimal quantia = Decimal::Le(valor);
       tipo = linha[ColunaDia::Tipo].TextoOuVazio();
-      linha[ColunaDia::BaseCalculo].Define(base);
+      if (soma) base.Soma(quantia);
+      else base.Subtrai(quantia);
     }
     const bool icms = tipo == "T";
+    const auto move = soma ? SomaCampo : SubtraiCampo;
     move("TotalizadoresFiscais", icms ? "TotalBaseCalculoICMS" : "TotalBaseCalculoISSQN", valor);
     move("TotalizadoresFiscais", icms ? "TotalICMS" : "TotalISSQN", valor);
   } catch (const std::exception&) {
@@ -69,8 +70,8 @@ void MoveTotalizador(const std::string& codigo, const std::string& valor, bool s
     tabela.Close();
     if (LinhaDia* linha = TotalizadorDoCodigo(codigo)) {
       ValorDia& acumulado = (*linha)[ColunaDia::ValorAcumulado];
-      const std::string& atual = acumulado.Texto();
-      acumulado.Define(soma ? SomaValores(atual, valor) : SubtraiValores(atual, valor));
+      if (soma) acumulado.Soma(valor);
+      else acumulado.Subtrai(valor);
     } else if (soma) {
       // A code the table does not list gets its row.
       tabela = estado.BancoDados.OpenRecordset("Select * From Totalizadores");
@@ -134,11 +135,11 @@ GrupoTotalizador GrupoDoTotalizador(const std::string& codigo) {
 }
 
 void SomaBaseCalculo(const std::string&, const std::string& valor, const std::string& slot) {
-  MoveBaseCalculo(valor, slot, SomaValores, SomaCampo);
+  MoveBaseCalculo(valor, slot, true);
 }
 
 void SubtraiBaseCalculo(const std::string&, const std::string& valor, const std::string& slot) {
-  MoveBaseCalculo(valor, slot, SubtraiValores, SubtraiCampo);
+  MoveBaseCalculo(valor, slot, false);
 }
 
 void SomaTotalizador(const std::string& codigo, const std::string& valor) { MoveTotalizador(codigo, valor, true); }

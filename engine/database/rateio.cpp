@@ -71,8 +71,8 @@ ColunasFiscais ColunasDoTotalizador(const std::string& codigo, Ajuste a) {
 
 // Raises (or lowers) the row's value and its fiscal columns by quantia.
 void MoveLinha(ValorDia& valor, const ColunasFiscais& colunas, const std::string& quantia, bool sobe) {
-  const std::string& atual = valor.Texto();
-  valor.Define(sobe ? SomaValores(atual, quantia) : SubtraiValores(atual, quantia));
+  if (sobe) valor.Soma(quantia);
+  else valor.Subtrai(quantia);
   for (const char* c : colunas.Mesmo) {
     if (sobe) SomaCampo("TotalizadoresFiscais", c, quantia);
     else SubtraiCampo("TotalizadoresFiscais", c, quantia);

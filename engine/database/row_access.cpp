@@ -62,8 +62,7 @@ int16_t PosicionaRegistro(const std::string& consulta, const std::string& posica
 }
 
 namespace {
-template <typename Operacao>
-void MudaCampo(const std::string& tabela, const std::string& coluna, const std::string& valor, Operacao operacao) {
+void MudaCampo(std::string_view tabela, std::string_view coluna, const std::string& valor, bool soma) {
   auto& estado = Estado();
   // The day's totals move in memory: the first row's column, as the query below would find it.
   if (const auto dia = TotaisDia::Tabela(tabela)) {
@@ -72,7 +71,8 @@ void MudaCampo(const std::string& tabela, const std::string& coluna, const std::
         auto& linhas = Totais().Linhas(*dia);
         if (!linhas.empty()) {
           ValorDia& v = linhas.front()[static_cast<size_t>(c)];
-          v.Define(operacao(v.Texto(), valor));
+          if (soma) v.Soma(valor);
+          else v.Subtrai(valor);
         }
       } catch (const std::exception&) {
         // These totals move silently: a failure leaves the column as it was.
@@ -81,11 +81,13 @@ void MudaCampo(const std::string& tabela, const std::string& coluna, const std::
     }
   }
   try {
-    estado.Tabela2 = estado.BancoDados.OpenRecordset("Select * From " + NomeSeguro(tabela));
+    const std::string nomeTabela(tabela), nomeColuna(coluna);
+    estado.Tabela2 = estado.BancoDados.OpenRecordset("Select * From " + NomeSeguro(nomeTabela));
     if (!estado.Tabela2.Eof()) {
-      const std::string novo = operacao(estado.Tabela2.Text(coluna), valor);
+      const std::string atual = estado.Tabela2.Text(nomeColuna);
+      const std::string novo = soma ? SomaValores(atual, valor) : SubtraiValores(atual, valor);
       estado.Tabela2.Edit();
-      estado.Tabela2.Set(coluna, novo);
+      estado.Tabela2.Set(nomeColuna, novo);
       estado.Tabela2.Update();
     }
     estado.Tabela2.Close();
@@ -106,12 +108,12 @@ std::string LeCampo(const std::string& tabela, const std::string& chave, const d
 }
 }  // namespace
 
-void SomaCampo(const std::string& tabela, const std::string& coluna, const std::string& valor) {
-  MudaCampo(tabela, coluna, valor, [](const std::string& a, const std::string& b) { return SomaValores(a, b); });
+void SomaCampo(std::string_view tabela, std::string_view coluna, const std::string& valor) {
+  MudaCampo(tabela, coluna, valor, true);
 }
 
-void SubtraiCampo(const std::string& tabela, const std::string& coluna, const std::string& valor) {
-  MudaCampo(tabela, coluna, valor, [](const std::string& a, const std::string& b) { return SubtraiValores(a, b); });
+void SubtraiCampo(std::string_view tabela, std::string_view coluna, const std::string& valor) {
+  MudaCampo(tabela, coluna, valor, false);
 }
 
 std::string LeCampoTexto(const std::string& tabela, const std::string& chave, const std::string& valorChave,

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dao.h"
@@ -16,8 +17,8 @@ namespace MBancoMFD {
 int16_t PosicionaRegistro(const std::string& consulta, const std::string& posicao,
                           const std::vector<dao::Value>& parametros = {});
 // Silent on any failure: the column stays as it was. A decrease keeps its sign.
-void SomaCampo(const std::string& tabela, const std::string& coluna, const std::string& valor);
-void SubtraiCampo(const std::string& tabela, const std::string& coluna, const std::string& valor);
+void SomaCampo(std::string_view tabela, std::string_view coluna, const std::string& valor);
+void SubtraiCampo(std::string_view tabela, std::string_view coluna, const std::string& valor);
 // The column of the first row whose chave equals valorChave (as text, or as a number for
 // LeCampoNumero); "0" when there is none.
 std::string LeCampoTexto(const std::string& tabela, const std::string& chave, const std::string& valorChave,

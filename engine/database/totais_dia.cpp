@@ -1,6 +1,7 @@
 // The day's running totals in memory.
 #include "engine/database/totais_dia.h"
 
+#include "engine/database/money_texts.h"
 #include "engine/variaveis.h"
 
 namespace MBancoMFD {
@@ -83,6 +84,29 @@ void ValorDia::Define(std::string texto) {
 void ValorDia::Define(std::string texto, const Decimal& numero) {
   Define(std::move(texto));
   numero_ = numero;
+}
+
+void ValorDia::Soma(const std::string& quantia) {
+  const Decimal& atual = Numero();
+  Soma(Decimal::Le(quantia), atual);
+}
+
+void ValorDia::Subtrai(const std::string& quantia) {
+  const Decimal& atual = Numero();
+  Subtrai(Decimal::Le(quantia), atual);
+}
+
+void ValorDia::Soma(const Decimal& quantia) { Soma(quantia, Numero()); }
+void ValorDia::Subtrai(const Decimal& quantia) { Subtrai(quantia, Numero()); }
+
+void ValorDia::Soma(const Decimal& quantia, const Decimal& atual) {
+  const Decimal novo = SomaValores(atual, quantia);
+  Define(novo.Texto(1, 2), novo);
+}
+
+void ValorDia::Subtrai(const Decimal& quantia, const Decimal& atual) {
+  const Decimal novo = SubtraiValores(atual, quantia);
+  Define(novo.Texto(1, 2), novo);
 }
 
 std::optional<TabelaDia> TotaisDia::Tabela(std::string_view nome) {

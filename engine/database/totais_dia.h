@@ -47,9 +47,16 @@ class ValorDia {
   // A new text, written back to the table later.
   void Define(std::string texto);
   void Define(std::string texto, const Decimal& numero);
+  // Moved by an amount as SomaValores and SubtraiValores move its text (the value read first).
+  void Soma(const std::string& quantia);
+  void Subtrai(const std::string& quantia);
+  void Soma(const Decimal& quantia);
+  void Subtrai(const Decimal& quantia);
 
  private:
   friend class TotaisDia;
+  void Soma(const Decimal& quantia, const Decimal& atual);
+  void Subtrai(const Decimal& quantia, const Decimal& atual);
   std::string texto_;
   mutable std::optional<Decimal> numero_;
   bool nulo_ = true;
