@@ -34,7 +34,7 @@ struct Cupom {
   bool DocumentoCancelado = false;
   std::string TipoAjusteSubtotal;
   DocumentoCOO Documento;  // the coupon's COO and, once its opening has written it, its COO row
-  LinhaCupomEmMaos Linha;  // its CupomFiscal row, once its opening has added it
+  LinhaCupomEmMaos Linha;  // its CupomFiscal row, held from its opening
 };
 
 const std::string& Campo(size_t i) { return Estado().Campos[i]; }
@@ -54,6 +54,7 @@ bool EDesconto(const std::string& tipo) { return tipo == "0" || tipo == "1"; }
 // Code 1: the COO and CupomFiscal rows, and snapshot 1 of the totals as they stand before.
 void Abertura(Cupom& c) {
   auto& estado = Estado();
+  c.Linha.Grava();  // a second opening: the first one's row goes in first
   SeparaCampos(4);
   LeAliquotasTotalizadores();
   GuardaTotalICMS();
@@ -66,11 +67,13 @@ void Abertura(Cupom& c) {
   c.Documento = {coo, estado.BancoDados.LastInsertId()};
   c.m.CooCaixaSalvo.clear();  // snapshot 1 is the coupon's from here
   TomaCampos(2);
-  static thread_local InsercaoPreparada linhaCupom("CupomFiscal", {"CCF", "COO", "IdCOO", "CpfCliente", "NomeCliente"});
-  linhaCupom.Insere({ccf, c.Documento.Coo, IdDocumento(c.Documento), Campo(0).empty() ? std::string("0") : Campo(0),
-                     Campo(1).empty() ? std::string(" ") : Campo(1)});
-  c.Linha = LinhaCupomEmMaos();
-  c.Linha.RowId = estado.BancoDados.LastInsertId();
+  c.Linha.Abre({{"CCF", dao::Value(ccf)},
+                {"COO", dao::Value(c.Documento.Coo)},
+                {"IdCOO", IdDocumento(c.Documento)},
+                {"CpfCliente", dao::Value(Campo(0).empty() ? std::string("0") : Campo(0))},
+                {"NomeCliente", dao::Value(Campo(1).empty() ? std::string(" ") : Campo(1))}});
+  // Without its COO row the template ties the row when it is added: add it now.
+  if (c.Documento.Id == 0) c.Linha.Grava();
   SalvaTotais1();
 }
 
@@ -263,8 +266,8 @@ void CancelamentoAjusteSubtotal(Cupom& c) {
   const std::string cancelado = Apara(Campo(0));
   TomaCampos(1);
   const std::string novoSubtotal = Apara(Campo(0));
-  // These write the coupon row's adjustment columns: from here it is read back.
-  c.Linha.RowId = 0;
+  // These read and write the coupon row: it goes in first and is read back from here.
+  c.Linha.Grava();
   GravaOrdemDA(false, tipo, c.m.CooAtual, tipo);
   GravaCancelamentoDescontoSubTotal(tipo, cancelado, novoSubtotal, c.m.CooAtual);
   // A discount (by percentage or by value) was spread after snapshot 3, a surcharge after 2.
@@ -292,6 +295,7 @@ void Pagamento(Cupom& c) {
 // Code 11: the coupon cancelled; its movement goes to the cancellation totals.
 void CupomCancelado(Cupom& c) {
   auto& banco = Estado().BancoDados;
+  c.Linha.Grava();  // read back from here
   {
     auto linha = AbreDocumento("CupomFiscal", c.m.CooAtual);
     linha.Edit();
@@ -346,8 +350,9 @@ void Fechamento(Cupom& c) {
   if (!nome.empty()) colunas.emplace_back("NomeCliente", dao::Value(nome));
   colunas.emplace_back("GT", dao::Value(gt));
   colunas.emplace_back("TotalBruto", dao::Value(bruto));
-  if (c.Linha.RowId != 0) {
-    AtualizaLinha("CupomFiscal", c.Linha.RowId, colunas);
+  if (c.Linha.Mantida()) {
+    c.Linha.Define(colunas);
+    c.Linha.Grava();
   } else {
     auto linha = AbreDocumento("CupomFiscal", c.m.CooAtual);
     if (!linha.Eof()) {
@@ -359,12 +364,9 @@ void Fechamento(Cupom& c) {
   EnviaAliquotas();
 }
 
-}  // namespace
-
-void TrataCupomFiscal(MontagemMFD& m) {
-  m.CaixaDesfeito = false;
-  Cupom c{m, false, false, false, {}, {m.CooAtual, 0}, {}};
-  DentroDoDocumento(m, [&] {
+// The coupon's lines up to its closing, or up to an item that is not one of them.
+void LinhasDoCupom(Cupom& c) {
+  DentroDoDocumento(c.m, [&] {
     for (;;) {
       ProcessaMensagens();
       TomaLinha(kLinhasCupom);
@@ -390,6 +392,25 @@ void TrataCupomFiscal(MontagemMFD& m) {
       }
     }
   });
+}
+
+}  // namespace
+
+void TrataCupomFiscal(MontagemMFD& m) {
+  m.CaixaDesfeito = false;
+  Cupom c{m, false, false, false, {}, {m.CooAtual, 0}, {}};
+  try {
+    LinhasDoCupom(c);
+  } catch (...) {
+    // The coupon row goes in as it stands, as the rows stored before an error stay.
+    try {
+      c.Linha.Grava();
+    } catch (...) {
+    }
+    throw;
+  }
+  // A coupon the decoder ended without its closing.
+  c.Linha.Grava();
   // The coupon's items set the truncation mark; it describes nothing after them.
   EncerraTruncamento();
 }

@@ -133,19 +133,54 @@ TEST_F(CupomTest, CancelledSubtotalDiscountByValueReturnsToTheDiscountsSnapshot)
   EXPECT_EQ(Fake().Aliq, (std::vector<std::tuple<int32_t, std::string, std::string>>{{0, "T18,00%", "10,00"}}));
 }
 
+// A plain coupon of COO 122 before the one under test: the builder adds a later coupon's row
+// only once the coupon ends or a line reads it back.
+std::vector<Item> CupomAnterior() {
+  return Junta(std::vector<Item>{I(26, {""}), I(1, {kDataHora, "", "000044", "122"}), I(0, {"", ""})},
+               Venda("001", "", "1", "T18,00%", "0", "0", "1,00", "1,000", "1,00"), Fechamento("", "1,00"));
+}
+
 // The cancellation rewrites the coupon row's order mark: a discount given after it marks the
 // row again and adds to the discounts the row holds.
 TEST_F(CupomTest, SubtotalDiscountGivenAgainAfterItsCancellation) {
-  const auto itens = Junta(Abertura(), Venda("001", "", "1", "T18,00%", "0", "0", "10,00", "1,000", "10,00"),
+  const auto itens = Junta(CupomAnterior(), Abertura(),
+                           Venda("001", "", "1", "T18,00%", "0", "0", "10,00", "1,000", "10,00"),
                            std::vector<Item>{I(8, {"10,00", "N"}), I(0, {"1"}), I(0, {"1,00"}), I(0, {"9,00"}),
                                              I(9, {"D"}), I(0, {"1,00"}), I(0, {"10,00"}),
                                              I(8, {"10,00", "N"}), I(0, {"1"}), I(0, {"0,50"}), I(0, {"9,50"})},
                            Fechamento("", "9,50"));
   EXPECT_EQ(Monta(itens), 0);
   EXPECT_TRUE(mensagens_.Textos.empty());
-  EXPECT_EQ(Linhas("Select * From CupomFiscal", {"OrdemDA", "TipoDesconto", "DescontoST", "SubTotal", "TotalLiquido"}),
-            (std::vector<Linha>{{"D", "1", "1,50", "10,00", "9,50"}}));
+  EXPECT_EQ(Linhas("Select * From CupomFiscal", {"COO", "OrdemDA", "TipoDesconto", "DescontoST", "SubTotal",
+                                                 "TotalLiquido", "GT"}),
+            (std::vector<Linha>{{"000122", " ", "<null>", "<null>", "<null>", "<null>", "1234,56"},
+                                {"000123", "D", "1", "1,50", "10,00", "9,50", "1234,56"}}));
 }
+
+// A coupon that ends without its closing, by the decoder's abort or at an error, keeps its row
+// with what its lines had written.
+class CupomInterrompidoTest : public DocumentosTest, public testing::WithParamInterface<Item> {};
+
+TEST_P(CupomInterrompidoTest, KeepsTheRowAsItsLinesLeftIt) {
+  const auto itens = Junta(CupomAnterior(), Abertura("12345678909", "FULANO"),
+                           Venda("001", "", "1", "T18,00%", "0", "0", "10,00", "1,000", "10,00"),
+                           std::vector<Item>{I(8, {"10,00", "S"}), I(0, {"1"}), I(0, {"1,00"}), I(0, {"9,00"}),
+                                             GetParam(), I(0, {"9,00"}), I(0, {""})});
+  EXPECT_EQ(Monta(itens, false), 2);
+  ASSERT_EQ(mensagens_.Textos.size(), 1u);
+  mensagens_.Textos.clear();
+  EXPECT_EQ(Linhas("Select * From CupomFiscal",
+                   {"COO", "CpfCliente", "NomeCliente", "TodoTrunc", "SubTotal", "TotalLiquido", "DescontoST"}),
+            (std::vector<Linha>{{"000122", "12345678909", "FULANO", "<null>", "<null>", "<null>", "<null>"},
+                                {"000123", "12345678909", "FULANO", "S", "10,00", "9,00", "1,00"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(AbortAndError, CupomInterrompidoTest,
+                         testing::Values(I(888, {"\r\nDecodificacao abortada pelo usuario"}),
+                                         I(10, {"9"})),  // no payment means 9: an error
+                         [](const testing::TestParamInfo<Item>& i) {
+                           return std::string(i.param.Codigo == 888 ? "Abort" : "Error");
+                         });
 
 TEST_F(CupomTest, CancelledSubtotalSurchargeIsBookedAsCancelledPerTaxGroup) {
   const auto itens = Junta(Abertura(), Venda("001", "", "1", "T18,00%", "0", "0", "6,00", "1,000", "6,00"),

@@ -2,10 +2,10 @@
 #include "engine/database/document_rows.h"
 
 #include <initializer_list>
-#include <unordered_map>
 #include <utility>
 
 #include "engine/conversions.h"
+#include "engine/database/insercao_preparada.h"
 #include "engine/database/item_reception.h"
 #include "engine/variaveis.h"
 
@@ -29,11 +29,7 @@ void CompletaUltimoCOO(const char* coluna, const std::string& valor) {
   auto& estado = Estado();
   estado.Tabela.Close();
   const std::string sql = std::string("UPDATE COO SET ") + coluna + " = ? WHERE Id = (SELECT max(Id) FROM COO)";
-  thread_local std::unordered_map<std::string, dao::Statement> comandos;
-  dao::Statement& comando = comandos[sql];
-  // Prepared again on a connection opened since.
-  if (!comando.IsOpen()) comando = estado.BancoDados.Prepare(sql);
-  if (comando.Execute({dao::Value(valor)}) == 0) throw dao::Error(dao::kNoCurrentRecord, "No current record.");
+  if (ComandoPreparado(sql).Execute({dao::Value(valor)}) == 0) throw dao::Error(dao::kNoCurrentRecord, "No current record.");
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // Rows of one document.
 #include "engine/database/documento_coo.h"
 
-#include <unordered_map>
+#include <strings.h>
 
+#include <algorithm>
+
+#include "engine/database/insercao_preparada.h"
 #include "engine/database/row_access.h"
 #include "engine/field_format.h"
 #include "engine/variaveis.h"
@@ -21,38 +24,58 @@ std::string SemBrancos(const std::string& texto) {
   return a == std::string::npos ? std::string() : texto.substr(a, texto.find_last_not_of(' ') - a + 1);
 }
 
-template <typename Colunas>
-void Atualiza(const char* tabela, int64_t rowId, const Colunas& colunas) {
-  std::string sql = "UPDATE " + NomeSeguro(tabela);
+// One row into the table through a statement prepared once per column list.
+void Insere(const char* tabela, const std::vector<ColunaValor>& colunas) {
+  std::string sql = "INSERT INTO " + NomeSeguro(tabela) + " (", marcas;
   std::vector<dao::Value> valores;
-  valores.reserve(colunas.size() + 1);
+  valores.reserve(colunas.size());
   for (const auto& [coluna, valor] : colunas) {
-    sql += valores.empty() ? " SET " : ", ";
+    if (!valores.empty()) {
+      sql += ", ";
+      marcas += ", ";
+    }
     sql += NomeSeguro(coluna);
-    sql += " = ?";
+    marcas += "?";
     valores.push_back(valor);
   }
-  if (valores.empty()) return;
-  sql += " WHERE rowid = ?";
-  valores.emplace_back(rowId);
-  // A handful of column lists; prepared again on a connection opened since.
-  thread_local std::unordered_map<std::string, dao::Statement> comandos;
-  auto it = comandos.find(sql);
-  if (it == comandos.end() || !it->second.IsOpen()) {
-    if (comandos.size() >= 64) comandos.clear();
-    it = comandos.insert_or_assign(sql, Estado().BancoDados.Prepare(sql)).first;
-  }
-  it->second.Execute(valores.data(), valores.size());
+  sql += ") VALUES (" + marcas + ")";
+  ComandoPreparado(sql).Execute(valores.data(), valores.size());
 }
 
 }  // namespace
 
-void AtualizaLinha(const char* tabela, int64_t rowId, std::initializer_list<ColunaValor> colunas) {
-  Atualiza(tabela, rowId, colunas);
+namespace {
+thread_local bool primeiroCupomGravado = false;
+}  // namespace
+
+void LinhaCupomEmMaos::NovaDecodificacao() { primeiroCupomGravado = false; }
+
+void LinhaCupomEmMaos::Abre(std::vector<ColunaValor> colunas) {
+  colunas_ = std::move(colunas);
+  mantida_ = true;
+  OrdemDA = " ";
+  DescontoST.reset();
+  AcrescimoST.reset();
+  if (!primeiroCupomGravado) {
+    Grava();
+    primeiroCupomGravado = true;
+  }
 }
 
-void AtualizaLinha(const char* tabela, int64_t rowId, const std::vector<ColunaValor>& colunas) {
-  Atualiza(tabela, rowId, colunas);
+void LinhaCupomEmMaos::Define(const std::vector<ColunaValor>& colunas) {
+  for (const auto& [coluna, valor] : colunas) {
+    auto it = std::find_if(colunas_.begin(), colunas_.end(),
+                           [c = coluna](const ColunaValor& definida) { return strcasecmp(definida.first, c) == 0; });
+    if (it != colunas_.end()) it->second = valor;
+    else colunas_.emplace_back(coluna, valor);
+  }
+}
+
+void LinhaCupomEmMaos::Grava() {
+  if (!mantida_) return;
+  mantida_ = false;
+  Insere("CupomFiscal", colunas_);
+  colunas_.clear();
 }
 
 DocumentoCOO DocumentoAtual(const std::string& coo) {

@@ -43,19 +43,33 @@ dao::Recordset AbreLinhasItem(const std::string& tabela, const std::string& item
 // Eof, when the COO has none), and the latest row of one of its items.
 dao::Recordset AbreDocumento(const std::string& tabela, const std::string& coo);
 dao::Recordset AbreItem(const std::string& tabela, const std::string& item, const std::string& coo);
-// The coupon row the builder added at the document's opening and still holds: its row id and
-// the columns its subtotal adjustments read, as last written (nullopt: null), so its updates
-// need not read it back. RowId 0: not held (read the row back by its COO).
-struct LinhaCupomEmMaos {
-  int64_t RowId = 0;
-  std::optional<std::string> OrdemDA{" "}, DescontoST, AcrescimoST;
-};
-
-// Writes the columns of one row of the table, found by its row id, through a statement
-// prepared once per column list.
 using ColunaValor = std::pair<const char*, dao::Value>;
-void AtualizaLinha(const char* tabela, int64_t rowId, std::initializer_list<ColunaValor> colunas);
-void AtualizaLinha(const char* tabela, int64_t rowId, const std::vector<ColunaValor>& colunas);
+
+// The coupon row of the document in hand, held by the builder from the coupon's opening and
+// added with all its columns at once (one statement instead of an insert and an update per
+// line that completes it). The columns its subtotal adjustments read are known without
+// reading it back. Once written the row is read back by its COO like any other.
+class LinhaCupomEmMaos {
+ public:
+  // Held with the opening's columns. The decode's first coupon row goes in at once: the
+  // table's first row makes its counter's row in sqlite_sequence, whose order the file keeps.
+  void Abre(std::vector<ColunaValor> colunas);
+  // A new decode: its first coupon row is added at its opening again.
+  static void NovaDecodificacao();
+  // Whether the row is held, not yet in its table.
+  bool Mantida() const { return mantida_; }
+  // Sets columns of the held row (a column set again takes the later value).
+  void Define(const std::vector<ColunaValor>& colunas);
+  // Adds the held row to its table (nothing when none is held); from here it is read back.
+  void Grava();
+
+  // The adjustment columns as last set (nullopt: null).
+  std::optional<std::string> OrdemDA{" "}, DescontoST, AcrescimoST;
+
+ private:
+  bool mantida_ = false;
+  std::vector<ColunaValor> colunas_;
+};
 
 // The document's COO as the tables hold it: its digits, filled with zeros to six.
 std::string CooSeisDigitos(std::string coo);

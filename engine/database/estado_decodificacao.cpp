@@ -1,6 +1,7 @@
 // Per-decode state of the thread's module data.
 #include "engine/database/estado_decodificacao.h"
 
+#include "engine/database/documento_coo.h"
 #include "engine/variaveis.h"
 
 namespace MBancoMFD {
@@ -20,6 +21,7 @@ void IniciaEstadoDecodificacao() {
   estado.IndiceMaiorRateio.clear();
   estado.TotalICMSInicial.clear();
   estado.AliquotasCupom = {};
+  LinhaCupomEmMaos::NovaDecodificacao();
 }
 
 void EncerraTruncamento() { Estado().TruncaValores = 0; }

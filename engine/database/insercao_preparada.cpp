@@ -1,11 +1,23 @@
 // Prepared row inserts.
 #include "engine/database/insercao_preparada.h"
 
+#include <unordered_map>
+
 #include "engine/database/row_access.h"
 #include "engine/erro.h"
 #include "engine/variaveis.h"
 
 namespace MBancoMFD {
+
+dao::Statement& ComandoPreparado(const std::string& sql) {
+  thread_local std::unordered_map<std::string, dao::Statement> comandos;
+  auto it = comandos.find(sql);
+  if (it == comandos.end() || !it->second.IsOpen()) {
+    if (it == comandos.end() && comandos.size() >= 64) comandos.clear();
+    it = comandos.insert_or_assign(sql, Estado().BancoDados.Prepare(sql)).first;
+  }
+  return it->second;
+}
 
 InsercaoPreparada::InsercaoPreparada(const char* tabela, std::initializer_list<const char*> colunas)
     : colunas_(colunas.size()) {

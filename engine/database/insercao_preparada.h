@@ -10,6 +10,10 @@
 
 namespace MBancoMFD {
 
+// A statement of the thread's BancoDados kept by its text (a handful of texts per thread),
+// prepared once per connection.
+dao::Statement& ComandoPreparado(const std::string& sql);
+
 class InsercaoPreparada {
  public:
   InsercaoPreparada(const char* tabela, std::initializer_list<const char*> colunas);

@@ -244,8 +244,10 @@ void GravaNaLinhaLida(const char* tabela, const std::string& coo, const std::str
                       const std::string& montante, std::vector<ColunaValor> colunas) {
   auto linha = AbreDocumento(tabela, coo);
   if (linha.Eof()) return;
-  LinhaCupomEmMaos lida{0, Coluna(linha, "OrdemDA"), Coluna(linha, "DescontoST"),
-                        Coluna(linha, "AcrescimoST")};
+  LinhaCupomEmMaos lida;
+  lida.OrdemDA = Coluna(linha, "OrdemDA");
+  lida.DescontoST = Coluna(linha, "DescontoST");
+  lida.AcrescimoST = Coluna(linha, "AcrescimoST");
   GravaAjuste(lida, tipo, valor, montante, colunas);
   linha.Edit();
   for (const auto& [coluna, v] : colunas) linha.Set(coluna, v);
@@ -293,9 +295,9 @@ void GravaDescontoAcrescimoCupom(const std::string& coo, const std::string& tipo
   std::vector<ColunaValor> colunas{{"TodoTrunc", dao::Value(Estado().TodoTruncCupom)},
                                    {"SubTotal", dao::Value(subtotal)},
                                    {"TotalLiquido", dao::Value(total)}};
-  if (emMaos != nullptr && emMaos->RowId != 0) {
+  if (emMaos != nullptr && emMaos->Mantida()) {
     GravaAjuste(*emMaos, tipo, valor, montante, colunas);
-    AtualizaLinha("CupomFiscal", emMaos->RowId, colunas);
+    emMaos->Define(colunas);
   } else {
     GravaNaLinhaLida("CupomFiscal", coo, tipo, valor, montante, std::move(colunas));
   }

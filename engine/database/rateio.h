@@ -22,8 +22,8 @@ void RateiaAcrescimo(const std::string& subtotal, const std::string& tipo, const
 void RateiaDesconto(const std::string& subtotal, const std::string& tipo, const std::string& percentual,
                     const std::string& total);
 // tipo "0"/"1" discount, "2"/"3" surcharge (by percentage / by amount); valor is rewritten
-// with the percentage when the adjustment is spread. The coupon row is the one held in
-// emMaos when it holds one, else the latest of the COO read back.
+// with the percentage when the adjustment is spread. The coupon row is the one emMaos holds
+// when it holds one, else the latest of the COO read back.
 void GravaDescontoAcrescimoCupom(const std::string& coo, const std::string& tipo, const std::string& subtotal,
                                  std::string& valor, const std::string& total, const std::string& montante,
                                  LinhaCupomEmMaos* emMaos = nullptr);
