@@ -40,7 +40,7 @@ void SeparaCampos(int16_t n) {
     const size_t separador = linha.find(kSeparadorCampo, inicio);
     if (separador == std::string::npos || separador >= fim) FalhaArgumentoInvalido();
     if (i >= static_cast<int>(estado.Campos.size())) FalhaIndice();
-    estado.Campos[static_cast<size_t>(i)] = linha.substr(inicio, separador - inicio);
+    estado.Campos[static_cast<size_t>(i)].assign(linha, inicio, separador - inicio);
     inicio = separador + 1;
   }
 }

@@ -35,20 +35,26 @@ void MoveBaseCalculo(const std::string& valor, const std::string& slot, bool som
       if (Decimal::DeInteiro(static_cast<int64_t>(n) + 1) < posicao) return;
       passos = static_cast<size_t>(std::stoll((posicao - Decimal::DeInteiro(1)).Texto(1, 0)));
     }
+    LinhaDia* linha = passos < n ? &linhas[passos] : nullptr;
+    // A null or unreadable base fails before the amount is read; an amount that is no
+    // number moves nothing (each move would fail on it).
+    if (linha != nullptr) (*linha)[ColunaDia::BaseCalculo].Numero();
+    const Decimal quantia = Decimal::Le(valor);
     std::string tipo;
-    if (passos < n) {
-      LinhaDia& linha = linhas[passos];
-      ValorDia& base = linha[ColunaDia::BaseCalculo];
-      base.Numero();  // a null or unreadable base fails before the amount is read
-      const Decimal quantia = Decimal::Le(valor);
-      tipo = linha[ColunaDia::Tipo].TextoOuVazio();
+    if (linha != nullptr) {
+      tipo = (*linha)[ColunaDia::Tipo].TextoOuVazio();
+      ValorDia& base = (*linha)[ColunaDia::BaseCalculo];
       if (soma) base.Soma(quantia);
       else base.Subtrai(quantia);
     }
-    const bool icms = tipo == "T";
-    const auto move = soma ? SomaCampo : SubtraiCampo;
-    move("TotalizadoresFiscais", icms ? "TotalBaseCalculoICMS" : "TotalBaseCalculoISSQN", valor);
-    move("TotalizadoresFiscais", icms ? "TotalICMS" : "TotalISSQN", valor);
+    static const int kColunas[2][2] = {
+        {TotaisDia::Coluna(TabelaDia::TotalizadoresFiscais, "TotalBaseCalculoISSQN"),
+         TotaisDia::Coluna(TabelaDia::TotalizadoresFiscais, "TotalISSQN")},
+        {TotaisDia::Coluna(TabelaDia::TotalizadoresFiscais, "TotalBaseCalculoICMS"),
+         TotaisDia::Coluna(TabelaDia::TotalizadoresFiscais, "TotalICMS")}};
+    const int* colunas = kColunas[tipo == "T" ? 1 : 0];
+    MoveCampoDia(TabelaDia::TotalizadoresFiscais, colunas[0], quantia, soma);
+    MoveCampoDia(TabelaDia::TotalizadoresFiscais, colunas[1], quantia, soma);
   } catch (const std::exception&) {
     // These totals move silently: a failure ends the move where it stands.
   }

@@ -62,23 +62,25 @@ int16_t PosicionaRegistro(const std::string& consulta, const std::string& posica
 }
 
 namespace {
+// The day's totals move in memory: the first row's column, as a query would find it.
+template <typename Quantia>
+void MudaCampoDia(TabelaDia tabela, int coluna, const Quantia& valor, bool soma) {
+  try {
+    auto& linhas = Totais().Linhas(tabela);
+    if (!linhas.empty()) {
+      ValorDia& v = linhas.front()[static_cast<size_t>(coluna)];
+      if (soma) v.Soma(valor);
+      else v.Subtrai(valor);
+    }
+  } catch (const std::exception&) {
+    // These totals move silently: a failure leaves the column as it was.
+  }
+}
+
 void MudaCampo(std::string_view tabela, std::string_view coluna, const std::string& valor, bool soma) {
   auto& estado = Estado();
-  // The day's totals move in memory: the first row's column, as the query below would find it.
   if (const auto dia = TotaisDia::Tabela(tabela)) {
-    if (const int c = TotaisDia::Coluna(*dia, coluna); c >= 0) {
-      try {
-        auto& linhas = Totais().Linhas(*dia);
-        if (!linhas.empty()) {
-          ValorDia& v = linhas.front()[static_cast<size_t>(c)];
-          if (soma) v.Soma(valor);
-          else v.Subtrai(valor);
-        }
-      } catch (const std::exception&) {
-        // These totals move silently: a failure leaves the column as it was.
-      }
-      return;
-    }
+    if (const int c = TotaisDia::Coluna(*dia, coluna); c >= 0) return MudaCampoDia(*dia, c, valor, soma);
   }
   try {
     const std::string nomeTabela(tabela), nomeColuna(coluna);
@@ -107,6 +109,10 @@ std::string LeCampo(const std::string& tabela, const std::string& chave, const d
   return resultado;
 }
 }  // namespace
+
+void MoveCampoDia(TabelaDia tabela, int coluna, const Decimal& valor, bool soma) {
+  MudaCampoDia(tabela, coluna, valor, soma);
+}
 
 void SomaCampo(std::string_view tabela, std::string_view coluna, const std::string& valor) {
   MudaCampo(tabela, coluna, valor, true);

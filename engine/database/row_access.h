@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/database/decimal.h"
+#include "engine/database/totais_dia.h"
 #include "platform/dao.h"
 
 namespace MBancoMFD {
@@ -19,6 +21,10 @@ int16_t PosicionaRegistro(const std::string& consulta, const std::string& posica
 // Silent on any failure: the column stays as it was. A decrease keeps its sign.
 void SomaCampo(std::string_view tabela, std::string_view coluna, const std::string& valor);
 void SubtraiCampo(std::string_view tabela, std::string_view coluna, const std::string& valor);
+// SomaCampo and SubtraiCampo on the first row of a day's table held in memory, by the
+// column's place and with the amount already read.
+void MoveCampoDia(TabelaDia tabela, int coluna, const Decimal& valor, bool soma);
+
 // The column of the first row whose chave equals valorChave (as text, or as a number for
 // LeCampoNumero); "0" when there is none.
 std::string LeCampoTexto(const std::string& tabela, const std::string& chave, const std::string& valorChave,
