@@ -80,17 +80,19 @@ void Abertura(Cupom& c) {
 // Codes 2 and 3: an item sold, its row and the totals it moves.
 void ItemVendido(Cupom& c) {
   auto& estado = Estado();
+  const auto& campo = estado.Campos;
   SeparaCampos(2);
-  const std::string item = Campo(0), trunc = Campo(1);
+  std::string item = campo[0], trunc = campo[1];
   estado.TruncaValores = trunc == "T" ? -1 : 0;
-  auto toma = [] { TomaCampos(1); return Campo(0); };
-  const std::string codigo = toma(), unidade = toma(), descricao = toma(), idSituacao = toma(), situacao = toma();
+  auto toma = [&campo] { TomaCampos(1); return campo[0]; };
+  std::string codigo = toma(), unidade = toma(), descricao = toma();
+  const std::string idSituacao = toma(), situacao = toma();
   const std::string tipoDesconto = toma().substr(0, 1);
   const std::string descontoDado = toma();
   TomaCampos(2);
-  const std::string unitario = Campo(0), casasUnitario = Campo(1);
+  std::string unitario = campo[0], casasUnitario = campo[1];
   TomaCampos(2);
-  const std::string quantidade = Campo(0), casasQuantidade = Campo(1);
+  std::string quantidade = campo[0], casasQuantidade = campo[1];
   const std::string totalLiquido = toma();
 
   std::string bruto = FormataValor(Num(unitario) * Num(quantidade), "0.00");
@@ -108,8 +110,9 @@ void ItemVendido(Cupom& c) {
                        "TotalLiquido", "COO", "IdCOO"});
     const std::string tipoSituacao =
         s.Aliquota ? TipoDaAliquota(idSituacao) : (LeInteiro16(idSituacao) <= 22 ? std::string("T") : std::string("S"));
-    linhaItem.Insere({item, trunc, codigo, unidade, descricao, idSituacao, tipoSituacao, situacao, tipoDesconto,
-                      desconto, unitario, casasUnitario, quantidade, casasQuantidade, totalLiquido, c.Documento.Coo,
+    linhaItem.Insere({std::move(item), std::move(trunc), std::move(codigo), std::move(unidade), std::move(descricao),
+                      idSituacao, tipoSituacao, situacao, tipoDesconto, desconto, std::move(unitario), std::move(casasUnitario),
+                      std::move(quantidade), std::move(casasQuantidade), totalLiquido, c.Documento.Coo,
                       IdDocumento(c.Documento)});
   }
   s.Soma(totalLiquido);

@@ -319,6 +319,27 @@ Decimal Decimal::Significativos(int digitos) const {
 
 std::string Decimal::Texto(int inteiros, int casas) const {
   const Decimal v = Corta(casas, kMetade);
+  if (v.grande_.empty() && casas >= 0 && casas <= 40 && inteiros >= 0 && inteiros <= 40) {
+    // Written from the right: decimals, the comma, at least `inteiros` (and one) integer digits.
+    char buffer[128];
+    char* fim = buffer + sizeof buffer;
+    char* p = fim;
+    Mag m = v.mag_;
+    for (int i = 0; i < casas; ++i) {
+      *--p = static_cast<char>('0' + static_cast<int>(m % 10));
+      m /= 10;
+    }
+    if (casas > 0) *--p = ',';
+    int escritos = 0;
+    do {
+      *--p = static_cast<char>('0' + static_cast<int>(m % 10));
+      m /= 10;
+      ++escritos;
+    } while (m != 0);
+    for (; escritos < inteiros; ++escritos) *--p = '0';
+    if (v.negativo_) *--p = '-';
+    return std::string(p, fim);
+  }
   std::string d = v.Digitos();
   if (static_cast<int>(d.size()) < casas + 1) d.insert(0, static_cast<size_t>(casas + 1 - static_cast<int>(d.size())), '0');
   std::string parteInteira = d.substr(0, d.size() - static_cast<size_t>(casas));

@@ -64,8 +64,9 @@ void LinhaCupomEmMaos::Abre(std::vector<ColunaValor> colunas) {
 
 void LinhaCupomEmMaos::Define(const std::vector<ColunaValor>& colunas) {
   for (const auto& [coluna, valor] : colunas) {
-    auto it = std::find_if(colunas_.begin(), colunas_.end(),
-                           [c = coluna](const ColunaValor& definida) { return strcasecmp(definida.first, c) == 0; });
+    auto it = std::find_if(colunas_.begin(), colunas_.end(), [c = coluna](const ColunaValor& definida) {
+      return definida.first == c || strcasecmp(definida.first, c) == 0;
+    });
     if (it != colunas_.end()) it->second = valor;
     else colunas_.emplace_back(coluna, valor);
   }

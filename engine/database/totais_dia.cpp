@@ -121,7 +121,14 @@ const std::vector<const char*>& TotaisDia::Colunas(TabelaDia tabela) {
 }
 
 int TotaisDia::Coluna(TabelaDia tabela, std::string_view nome) {
-  const auto& colunas = Colunas(tabela);
+  // The names as views, their lengths known: most candidates differ in length.
+  static const auto vistas = [] {
+    std::array<std::vector<std::string_view>, kTabelasDia> v;
+    for (size_t t = 0; t < kTabelasDia; ++t)
+      for (const char* c : Definicoes()[t].Colunas) v[t].emplace_back(c);
+    return v;
+  }();
+  const auto& colunas = vistas[static_cast<size_t>(tabela)];
   for (size_t i = 0; i < colunas.size(); ++i)
     if (MesmoNome(nome, colunas[i])) return static_cast<int>(i);
   return -1;

@@ -42,6 +42,22 @@ constexpr ColunasSalvas<2> kFormasPagamento{TabelaDia::FormasPagamento, {Descric
 
 size_t Coluna(TabelaDia tabela, const char* nome) { return static_cast<size_t>(TotaisDia::Coluna(tabela, nome)); }
 
+// The places of a list of columns in their table, found once.
+template <size_t N>
+std::array<size_t, N> Colunas(TabelaDia tabela, const std::array<const char*, N>& nomes) {
+  std::array<size_t, N> r{};
+  for (size_t c = 0; c < N; ++c) r[c] = Coluna(tabela, nomes[c]);
+  return r;
+}
+const std::array<size_t, 13>& ColunasFiscais() {
+  static const auto c = Colunas(TabelaDia::TotalizadoresFiscais, kColunasFiscaisSalvas);
+  return c;
+}
+const std::array<size_t, 3>& ColunasAcumuladores() {
+  static const auto c = Colunas(TabelaDia::AcumuladoresNaoFiscal, kColunasAcumuladores);
+  return c;
+}
+
 // The single row of a one-row table; an empty table fails as a read of its row would.
 LinhaDia& PrimeiraLinha(TabelaDia tabela) {
   auto& linhas = Totais().Linhas(tabela);
@@ -91,12 +107,11 @@ void Salva(TotaisSalvos& s) {
   {
     const LinhaDia& acumuladores = PrimeiraLinha(TabelaDia::AcumuladoresNaoFiscal);
     for (size_t c = 0; c < kColunasAcumuladores.size(); ++c)
-      s.Acumuladores[c] = acumuladores[Coluna(TabelaDia::AcumuladoresNaoFiscal, kColunasAcumuladores[c])].Texto();
+      s.Acumuladores[c] = acumuladores[ColunasAcumuladores()[c]].Texto();
   }
   {
     const LinhaDia& fiscais = PrimeiraLinha(TabelaDia::TotalizadoresFiscais);
-    for (size_t c = 0; c < kColunasFiscaisSalvas.size(); ++c)
-      s.Fiscais[c] = fiscais[Coluna(TabelaDia::TotalizadoresFiscais, kColunasFiscaisSalvas[c])].Texto();
+    for (size_t c = 0; c < kColunasFiscaisSalvas.size(); ++c) s.Fiscais[c] = fiscais[ColunasFiscais()[c]].Texto();
   }
   SalvaLinhas(s, kFormasPagamento, s.FormasPagamento, s.LinhasFormasPagamento);
 }
@@ -123,13 +138,11 @@ void Restaura(const TotaisSalvos& s, bool restauraSegundo) {
   {
     LinhaDia& acumuladores = PrimeiraLinha(TabelaDia::AcumuladoresNaoFiscal);
     for (size_t c = 0; c < kColunasAcumuladores.size(); ++c)
-      acumuladores[Coluna(TabelaDia::AcumuladoresNaoFiscal, kColunasAcumuladores[c])].Define(s.Acumuladores[c]);
+      acumuladores[ColunasAcumuladores()[c]].Define(s.Acumuladores[c]);
   }
   {
     LinhaDia& fiscais = PrimeiraLinha(TabelaDia::TotalizadoresFiscais);
-    auto valor = [&](size_t c) -> ValorDia& {
-      return fiscais[Coluna(TabelaDia::TotalizadoresFiscais, kColunasFiscaisSalvas[c])];
-    };
+    auto valor = [&](size_t c) -> ValorDia& { return fiscais[ColunasFiscais()[c]]; };
     if (restauraSegundo) {
       estado.AcrescimoICMSEstornado = SubtraiValores(valor(kAcrescimoICMS).Texto(), s.Fiscais[kAcrescimoICMS]);
       estado.AcrescimoISSEstornado = SubtraiValores(valor(kAcrescimoISS).Texto(), s.Fiscais[kAcrescimoISS]);
