@@ -63,9 +63,12 @@ void TimerProc() {
 void ProcessaMensagens() {
   // Work the front end handed to this thread (progress, abort) runs between two items.
   platform::PumpThread();
+  if (chamadasAteLeitura > 0) {
+    --chamadasAteLeitura;
+    return;
+  }
   auto& t = Estado().Timer;
   if (!t.Habilitado) return;
-  if (chamadasAteLeitura-- > 0) return;
   chamadasAteLeitura = kChamadasPorLeitura - 1;
   const auto agora = std::chrono::steady_clock::now();
   if (agora < t.Proximo) return;

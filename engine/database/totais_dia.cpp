@@ -251,9 +251,13 @@ TotaisDia::~TotaisDia() {
 }
 
 TotaisDia& Totais() {
-  Estado();  // made first, so it outlives the totals at the thread's end
-  thread_local TotaisDia totais;
-  return totais;
+  // Found once per thread (a lookup of thread data costs a call in a shared library).
+  thread_local TotaisDia* const totais = [] {
+    Estado();  // made first, so it outlives the totals at the thread's end
+    thread_local TotaisDia t;
+    return &t;
+  }();
+  return *totais;
 }
 
 }  // namespace MBancoMFD
