@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 
 #include "engine/erro.h"
 
@@ -31,15 +32,28 @@ int ContaDigitos(Mag m) {
   return n;
 }
 
+// Writes the digits of m ending at p (at least `minimo` of them, zeros before); returns their start.
+// A magnitude that fits 64 bits is cut on 64 bits: a 128-bit division is a library call.
+char* EscreveDigitos(Mag m, char* p, int minimo) {
+  int escritos = 0;
+  while (m > UINT64_MAX) {
+    *--p = static_cast<char>('0' + static_cast<int>(m % 10));
+    m /= 10;
+    ++escritos;
+  }
+  uint64_t n = static_cast<uint64_t>(m);
+  do {
+    *--p = static_cast<char>('0' + static_cast<int>(n % 10));
+    n /= 10;
+    ++escritos;
+  } while (n != 0 || escritos < minimo);
+  return p;
+}
+
 std::string DigitosDe(Mag m) {
   char buffer[48];
   char* fim = buffer + sizeof buffer;
-  char* p = fim;
-  do {
-    *--p = static_cast<char>('0' + static_cast<int>(m % 10));
-    m /= 10;
-  } while (m != 0);
-  return std::string(p, fim);
+  return std::string(EscreveDigitos(m, fim, 1), fim);
 }
 
 // m * 10^k, false when it does not fit.
@@ -272,7 +286,11 @@ Decimal Decimal::Corta(int casas, int modo) const {
   if (grande_.empty()) {
     Mag mantidos = 0, removidos = mag_;
     const auto& p = Potencias();
-    if (k <= kMaiorPotencia) {
+    if (k <= 19 && mag_ <= UINT64_MAX) {
+      const uint64_t m = static_cast<uint64_t>(mag_), q = static_cast<uint64_t>(p[static_cast<size_t>(k)]);
+      mantidos = m / q;
+      removidos = m % q;
+    } else if (k <= kMaiorPotencia) {
       mantidos = mag_ / p[static_cast<size_t>(k)];
       removidos = mag_ % p[static_cast<size_t>(k)];
     }
@@ -319,24 +337,25 @@ Decimal Decimal::Significativos(int digitos) const {
 
 std::string Decimal::Texto(int inteiros, int casas) const {
   const Decimal v = Corta(casas, kMetade);
-  if (v.grande_.empty() && casas >= 0 && casas <= 40 && inteiros >= 0 && inteiros <= 40) {
+  if (v.grande_.empty() && casas >= 0 && casas <= kMaiorPotencia && inteiros >= 0 && inteiros <= 40) {
     // Written from the right: decimals, the comma, at least `inteiros` (and one) integer digits.
     char buffer[128];
     char* fim = buffer + sizeof buffer;
-    char* p = fim;
-    Mag m = v.mag_;
-    for (int i = 0; i < casas; ++i) {
-      *--p = static_cast<char>('0' + static_cast<int>(m % 10));
-      m /= 10;
+    const Mag p10 = Potencias()[static_cast<size_t>(casas)];
+    Mag inteira, fracao;
+    if (v.mag_ <= UINT64_MAX && casas <= 19) {
+      inteira = static_cast<uint64_t>(v.mag_) / static_cast<uint64_t>(p10);
+      fracao = static_cast<uint64_t>(v.mag_) % static_cast<uint64_t>(p10);
+    } else {
+      inteira = v.mag_ / p10;
+      fracao = v.mag_ % p10;
     }
-    if (casas > 0) *--p = ',';
-    int escritos = 0;
-    do {
-      *--p = static_cast<char>('0' + static_cast<int>(m % 10));
-      m /= 10;
-      ++escritos;
-    } while (m != 0);
-    for (; escritos < inteiros; ++escritos) *--p = '0';
+    char* p = fim;
+    if (casas > 0) {
+      p = EscreveDigitos(fracao, p, casas);
+      *--p = ',';
+    }
+    p = EscreveDigitos(inteira, p, std::max(inteiros, 1));
     if (v.negativo_) *--p = '-';
     return std::string(p, fim);
   }
