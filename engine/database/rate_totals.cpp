@@ -175,8 +175,9 @@ void EnviaAliquotas() {
       return;
     }
     // What the coupon put on the slot since its opening, with its sign.
-    slot[1] = SubtraiValores(atual, slot[1]);
-    if (Decimal::DeInteiro(0) < Decimal::Le(slot[1])) manda(posicao++, slot[0].c_str(), slot[1].c_str());
+    const Decimal movimento = SubtraiValores(Decimal::Le(atual), Decimal::Le(slot[1]));
+    slot[1] = movimento.Texto(1, 2);
+    if (Decimal() < movimento) manda(posicao++, slot[0].c_str(), slot[1].c_str());
   });
 }
 
