@@ -2,7 +2,9 @@
 #include "engine/database/day_resets.h"
 
 #include <array>
+#include <vector>
 
+#include "engine/database/totais_dia.h"
 #include "engine/progress_timer.h"
 #include "engine/variaveis.h"
 
@@ -95,6 +97,20 @@ void CopiaParaE(const char* origem, const char* destino, const char* colunaNome,
   }
 }
 
+// The columns of every row of a day table held in memory take the value (written back to the
+// table before anything reads it); a column the table lacks fails before its row changes.
+void ZeraMantida(TabelaDia tabela, const Zeragem& z) {
+  std::vector<size_t> colunas;
+  for (size_t c = 0; c < z.Quantas; ++c)
+    colunas.push_back(static_cast<size_t>(TotaisDia::Coluna(tabela, z.Colunas[c])));
+  for (LinhaDia& linha : Totais().Linhas(tabela)) {
+    for (size_t c : colunas)
+      if (linha[c].Ausente()) throw dao::Error(dao::kItemNotFound, "Item not found in this collection.");
+    for (size_t c : colunas) linha[c].Define(z.Valor);
+    ProcessaMensagens();
+  }
+}
+
 }  // namespace
 
 void ZeraTotaisDia() {
@@ -121,13 +137,13 @@ void ZeraTotaisDia() {
 }
 
 void ZeraAcumuladores() {
-  ZeraTodas(Zera("Select * From Aliquotas", kBaseImposto, "0"));
-  ZeraTodas(Zera("Select * From Totalizadores", kValorAcumulado, "0,00"));
-  ZeraTodas(Zera("Select * From TotalizadorNaoFiscal", kConValor, "0"));
-  ZeraTodas(Zera("Select * From TotalizadoresFiscais", kColunasFiscais, "0"));
-  ZeraTodas(Zera("Select * From FormasPagamento", kValorPagamento, "0"));
+  ZeraMantida(TabelaDia::Aliquotas, Zera("", kBaseImposto, "0"));
+  ZeraMantida(TabelaDia::Totalizadores, Zera("", kValorAcumulado, "0,00"));
+  ZeraMantida(TabelaDia::TotalizadorNaoFiscal, Zera("", kConValor, "0"));
+  ZeraMantida(TabelaDia::TotalizadoresFiscais, Zera("", kColunasFiscais, "0"));
+  ZeraMantida(TabelaDia::FormasPagamento, Zera("", kValorPagamento, "0"));
   ZeraTodas(Zera("Select * From RelatorioGerencial", kCER, "0"));
-  ZeraTodas(Zera("Select * From AcumuladoresNaoFiscal", kColunasAcumuladores, "0"));
+  ZeraMantida(TabelaDia::AcumuladoresNaoFiscal, Zera("", kColunasAcumuladores, "0"));
 }
 
 void GravaE17(const std::string& crz) {

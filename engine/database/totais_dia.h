@@ -39,6 +39,7 @@ struct MarcaTabelaDia {
 class ValorDia {
  public:
   bool Nulo() const { return nulo_; }
+  bool Ausente() const { return ausente_; }  // the table has no such column
   // The text; a null or a column the table lacks fails as reading the field would.
   const std::string& Texto() const;
   std::string TextoOuVazio() const { return nulo_ && !ausente_ ? std::string() : Texto(); }
