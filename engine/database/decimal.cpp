@@ -158,6 +158,8 @@ bool Decimal::TentaLer(std::string_view texto, Decimal& valor) {
     negativo = texto.front() == '-';
     texto.remove_prefix(1);
   }
+  // The first 19 significant digits on 64 bits, the rest (up to 36) on 128.
+  uint64_t curto = 0;
   Mag mag = 0;
   int significativos = 0;
   bool algum = false, grande = false;
@@ -169,9 +171,16 @@ bool Decimal::TentaLer(std::string_view texto, Decimal& valor) {
     } else if (c >= '0' && c <= '9') {
       algum = true;
       if (casas >= 0) ++casas;
-      if (mag != 0 || c != '0') {
-        if (++significativos > kDigitosPequeno) grande = true;
-        else mag = mag * 10 + static_cast<Mag>(c - '0');
+      if (significativos != 0 || c != '0') {
+        ++significativos;
+        if (significativos <= 19) {
+          curto = curto * 10 + static_cast<uint64_t>(c - '0');
+        } else if (significativos <= kDigitosPequeno) {
+          if (significativos == 20) mag = curto;
+          mag = mag * 10 + static_cast<Mag>(c - '0');
+        } else {
+          grande = true;
+        }
       }
     } else {
       return false;
@@ -180,7 +189,10 @@ bool Decimal::TentaLer(std::string_view texto, Decimal& valor) {
   if (!algum) return false;
   casas = casas < 0 ? 0 : casas;
   if (!grande) {
-    valor = Decimal(negativo, mag, casas);
+    valor.mag_ = significativos <= 19 ? static_cast<Mag>(curto) : mag;
+    valor.casas_ = casas;
+    valor.negativo_ = negativo && valor.mag_ != 0;
+    valor.grande_.clear();
     return true;
   }
   std::string digitos;
