@@ -20,7 +20,6 @@ class SaidaReal final : public SaidaDecodificador {
 
  private:
   bool recebeTotais_;
-  std::string linha_;
 };
 
 class SaidaInstalada {
