@@ -90,13 +90,7 @@ void Decodificador::PulaBytes(int32_t n) {
 }
 
 void Decodificador::Item(int32_t codigo, std::initializer_list<std::string_view> campos) {
-  std::string& texto = item_;
-  texto.clear();
-  for (std::string_view c : campos) {
-    texto.append(c);
-    texto.push_back('\xFF');
-  }
-  SaidaAtual().Disponibiliza(codigo, texto);
+  SaidaAtual().DisponibilizaCampos(codigo, campos);
 }
 
 void Decodificador::ItemEmPasso(int32_t codigo, std::initializer_list<std::string_view> campos) {

@@ -46,7 +46,6 @@ class Decodificador {
 
  private:
   bool esgotada_ = false;
-  std::string item_;  // the item being handed, its capacity kept from item to item
 };
 
 // How a decode stands after a record, and how it ends.

@@ -18,6 +18,9 @@ void SaidaReal::GravaLinhas(const std::string& pasta, std::string_view texto, in
 }
 
 void SaidaReal::Disponibiliza(int32_t codigo, std::string_view texto) { EntregaItem(codigo, texto); }
+void SaidaReal::DisponibilizaCampos(int32_t codigo, std::initializer_list<std::string_view> campos) {
+  EntregaCampos(codigo, campos);
+}
 void SaidaReal::AguardaConsumidor() { kestro::mfd::AguardaConsumidor(); }
 void SaidaReal::NaTomadaDoProximoItem(void (*acao)()) { kestro::mfd::NaTomadaDoProximoItem(acao); }
 
