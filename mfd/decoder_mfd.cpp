@@ -56,11 +56,16 @@ void Decodificador::Pula(std::initializer_list<int> larguras) {
 }
 
 std::string Decodificador::Texto() {
+  std::string texto;
+  Texto(texto);
+  return texto;
+}
+
+void Decodificador::Texto(std::string& destino) {
   char buffer[kTamanhoBufferLeitura];
   const int n = Kestro_MFD_LeFluxoAlfanumerico(1, buffer, fluxo2.c_str(), 1);
   if (n < 0) esgotada_ = true;
-  if (n <= 0) return {};
-  return std::string(buffer, static_cast<size_t>(n));
+  destino.assign(buffer, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
 std::string Decodificador::TextoSemNulos() {
