@@ -48,6 +48,8 @@ constexpr uint32_t kLote = 16;
 // are free again: one wake-up per thousands of items while the consumer is the slower.
 constexpr uint32_t kRetomaDecoder = kItensNaFila / 2;
 constexpr uint32_t kRetomaBytes = kBytesNaFila / 2;
+// Items that wake a consumer sleeping for want of items.
+constexpr uint32_t kAcordaConsumidor = kItensNaFila / 8;
 
 struct SlotItem {
   int32_t codigo = 0;
@@ -210,8 +212,11 @@ void Publica(Estado& e) {
   e.publicados = e.escritos;
   e.bytesCabeca.store(e.bytesEscritos, std::memory_order_relaxed);
   e.cabeca.store(e.escritos, std::memory_order_release);
-  // A consumer sleeps only after the decoder kept it waiting a while: one wake-up then.
-  e.portaoConsumidor.AcordaSeDorme();
+  // A consumer sleeps only after the decoder kept it waiting a while. It is woken once a
+  // good batch waits for it, not for every few items (a wake-up costs the decoder more than
+  // the items); a decoder about to wait wakes it at once, and its sleep is bounded anyway.
+  if (e.portaoConsumidor.Dorme() && e.escritos - e.cauda.load(std::memory_order_relaxed) >= kAcordaConsumidor)
+    e.portaoConsumidor.AcordaSeDorme();
 }
 
 // Resets the queue, the mailbox and the flags of one run; the worker is not running.
