@@ -284,9 +284,14 @@ char* ReservaItem(Estado& e) {
   return e.bytes.get() + InicioTexto(e.bytesEscritos);
 }
 
-// Copies up to n characters, stopping at a NUL; returns how many. Item fields are a few
-// bytes long: a plain loop costs less than the library's vector calls.
+// Copies up to n characters, stopping at a NUL; returns how many. Item fields are mostly a
+// few bytes long: for those a plain loop costs less than the library's vector calls.
 size_t CopiaAteNulo(char* destino, const char* origem, size_t n) {
+  if (n > 32) {
+    if (const void* nulo = std::memchr(origem, '\0', n)) n = static_cast<size_t>(static_cast<const char*>(nulo) - origem);
+    std::memcpy(destino, origem, n);
+    return n;
+  }
   size_t i = 0;
   for (; i < n && origem[i] != '\0'; ++i) destino[i] = origem[i];
   return i;
