@@ -41,7 +41,9 @@ const std::string& NomeForma(const NomesFormas& nomes, const std::string& indice
   return nomes[static_cast<size_t>(numero)];
 }
 
-void EscrevePagamentos() {
+}  // namespace
+
+void EscreveE21() {
   ProcessaMensagens();
   auto& banco = Estado().BancoDados;
   Registro r(Layout::E21);
@@ -79,15 +81,21 @@ void EscrevePagamentos() {
   arquivo.Fecha();
 }
 
-}  // namespace
-
-void GeraE21() {
+void FalhaE21(const std::exception_ptr& erro) {
   try {
-    EscrevePagamentos();
+    std::rethrow_exception(erro);
   } catch (const std::exception& e) {
     std::string texto = std::string("MFD_E21") + e.what();
     MFuncoes::ExibeMensagem(texto, -1);
     throw ErroJaExibido();
+  }
+}
+
+void GeraE21() {
+  try {
+    EscreveE21();
+  } catch (...) {
+    FalhaE21(std::current_exception());
   }
 }
 
