@@ -25,6 +25,15 @@ void LeDadosECF();
 void GeraE02();
 void GeraE14();
 void GeraE15();
+// A part of a record type: the documents whose COO row Id lies in [de, ate], in the file
+// arquivo of the record folder; the parts in the order of their ranges make the whole file.
+struct Faixa {
+  int64_t de;
+  int64_t ate;
+  std::string arquivo;
+};
+void GeraE14(const Faixa& faixa);
+void GeraE15(const Faixa& faixa);
 void GeraE16();
 void GeraE17();
 void GeraE18();

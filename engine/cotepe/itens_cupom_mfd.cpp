@@ -14,6 +14,7 @@
 #include "engine/variaveis.h"
 #include "platform/dao.h"
 
+#include <cstdint>
 #include <map>
 
 namespace MAtoCotepMFD {
@@ -88,7 +89,9 @@ void DescontoAcrescimo(const dao::Recordset& item, const Colunas& c, Registro& r
 }
 }  // namespace
 
-void GeraE15() {
+void GeraE15() { GeraE15({INT64_MIN, INT64_MAX, "E15.txt"}); }
+
+void GeraE15(const Faixa& faixa) {
   ProcessaMensagens();
   auto& banco = Estado().BancoDados;
   Registro r(Layout::E15);
@@ -101,9 +104,11 @@ void GeraE15() {
   auto itens = banco.OpenRecordset(
       "SELECT COO.Id AS IdDoCupom, COO.COO AS CooDoCupom, COO.Data AS DataDoCupom, COO.CCF AS CcfDoCupom, "
       "CupomItens.* FROM COO INNER JOIN CupomItens ON (CupomItens.COO = COO.COO AND CupomItens.IdCOO = COO.Id) "
-      "WHERE COO.TipoDocumento=\"26\" ORDER BY COO.Id, CupomItens.Item, CupomItens.rowid");
+      "WHERE COO.TipoDocumento=\"26\" AND COO.Id >= ? AND COO.Id <= ? ORDER BY COO.Id, CupomItens.Item, "
+      "CupomItens.rowid",
+      {dao::Value(faixa.de), dao::Value(faixa.ate)});
   const Colunas c(itens);
-  ArquivoRegistro arquivo("E15.txt");
+  ArquivoRegistro arquivo(faixa.arquivo);
   int64_t idAnterior = 0;
   MBancoMFD::DocumentoCOO cupom;
   std::string data;

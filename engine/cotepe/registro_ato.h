@@ -57,11 +57,15 @@ class Registro {
 class ArquivoRegistro {
  public:
   explicit ArquivoRegistro(const std::string& nome);
+  ~ArquivoRegistro();
   void Escreve(const std::string& linha);
   void Fecha();
 
  private:
+  void Descarrega();
+
   std::ofstream arquivo_;
+  std::string bloco_;  // lines gathered into large writes
 };
 
 // The file name of record n ("E14.txt") in the record folder, as a system path.

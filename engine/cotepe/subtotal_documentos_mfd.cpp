@@ -2,6 +2,8 @@
 // one routine, given the selection, the document table and where its counter comes
 // from. The subtotal is the net total with the discount put back and the surcharge
 // taken off, after the cancellations of subtotal adjustments.
+#include <cstdint>
+
 #include "engine/cotepe/ato_cotep_mfd.h"
 #include "engine/cotepe/layouts_ato.h"
 #include "engine/cotepe/registro_ato.h"
@@ -21,7 +23,7 @@ namespace {
 struct DocumentoSubtotal {
   std::span<const Campo> layout;
   const char* arquivo;
-  const char* selecao;         // the documents, in the order of COO.Id
+  const char* selecao;         // the documents of a range of COO.Id, in its order
   const char* tabela;          // their own rows
   const char* contador;        // CCF or GNF
   bool contadorDoDocumento;    // read from the document row (CCF) or from the COO row (GNF)
@@ -30,23 +32,24 @@ struct DocumentoSubtotal {
 };
 
 const DocumentoSubtotal kCupons{
-    Layout::E14, "E14.txt", "SELECT * From COO WHERE (COO.TipoDocumento=\"26\") ORDER BY COO.Id",
+    Layout::E14, "E14.txt",
+    "SELECT * From COO WHERE (COO.TipoDocumento=\"26\") AND COO.Id >= ? AND COO.Id <= ? ORDER BY COO.Id",
     "CupomFiscal", "CCF", true, 6, 7};
 
 const DocumentoSubtotal kComprovantes{
     Layout::E19, "E19.txt",
     "SELECT * From COO WHERE ((COO.TipoDocumento=\"38\") or (COO.TipoDocumento=\"41\") or "
-    "(COO.TipoDocumento=\"57\")) ORDER BY COO.Id",
+    "(COO.TipoDocumento=\"57\")) AND COO.Id >= ? AND COO.Id <= ? ORDER BY COO.Id",
     "ComprovanteNaoFiscal", "GNF", false, 7, 6};
 
-void GeraSubtotal(const DocumentoSubtotal& tipo) {
+void GeraSubtotal(const DocumentoSubtotal& tipo, const Faixa& faixa) {
   ProcessaMensagens();
   auto& banco = Estado().BancoDados;
   Registro r(tipo.layout);
   r.Prefixo(EstadoAto().PrefixoRegistro);
 
-  auto documentos = banco.OpenRecordset(tipo.selecao);
-  ArquivoRegistro arquivo(tipo.arquivo);
+  auto documentos = banco.OpenRecordset(tipo.selecao, {dao::Value(faixa.de), dao::Value(faixa.ate)});
+  ArquivoRegistro arquivo(faixa.arquivo);
   for (; !documentos.Eof(); documentos.MoveNext()) {
     ProcessaMensagens();
     const MBancoMFD::DocumentoCOO proprio = MBancoMFD::DocumentoDaLinha(documentos);
@@ -91,8 +94,10 @@ void GeraSubtotal(const DocumentoSubtotal& tipo) {
 
 }  // namespace
 
-void GeraE14() { GeraSubtotal(kCupons); }
+void GeraE14() { GeraE14({INT64_MIN, INT64_MAX, kCupons.arquivo}); }
 
-void GeraE19() { GeraSubtotal(kComprovantes); }
+void GeraE14(const Faixa& faixa) { GeraSubtotal(kCupons, faixa); }
+
+void GeraE19() { GeraSubtotal(kComprovantes, {INT64_MIN, INT64_MAX, kComprovantes.arquivo}); }
 
 }  // namespace MAtoCotepMFD
