@@ -98,6 +98,21 @@ TEST_F(DivideAtoTest, SplitsPerDayWithE01RangesAndRouting) {
   EXPECT_EQ(dia26.substr(115, 12), "000013000013");
 }
 
+// The folder is read once for names in another case: a day's file of an earlier run
+// written in other letters is the one replaced, whether it comes before or after a day
+// whose file is new.
+TEST_F(DivideAtoTest, ADayFileInOtherLettersIsReplaced) {
+  testkit::WriteFile("saida/qz112345.qca", "velho\r\n");
+  testkit::WriteFile("saida/outro.txt", "de fora\r\n");
+  auto lista = Tabela();
+  ASSERT_TRUE(Divide(E01("000010", "000013") + "\r\n", lista));
+  EXPECT_EQ(Arquivos(), 4u);
+  EXPECT_FALSE(fs::exists("saida/QZ112345.QCA"));
+  EXPECT_EQ(testkit::ReadFile("saida/qz112345.qca").substr(0, 3), "E01");
+  EXPECT_TRUE(fs::exists("saida/QZ112345.OCA"));
+  EXPECT_TRUE(fs::exists("saida/QZ112345.PCA"));
+}
+
 TEST_F(DivideAtoTest, E01RangeCoveringSomeReductions) {
   auto lista = Tabela();
   ASSERT_TRUE(Divide(E01("000011", "000012") + "\r\n", lista));
