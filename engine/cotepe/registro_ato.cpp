@@ -159,13 +159,13 @@ std::string SemBrancos(const std::string& texto) {
   return a == std::string::npos ? std::string() : texto.substr(a, texto.find_last_not_of(' ') - a + 1);
 }
 
-// A COO as its NOCASE column compares it.
+}  // namespace
+
 std::string CooComparado(std::string coo) {
   for (char& c : coo)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   return coo;
 }
-}  // namespace
 
 void AjustesSubtotal(const dao::Recordset& documento, const std::string& desconto, const std::string& acrescimo,
                      Registro& r) {

@@ -99,6 +99,9 @@ void AjustesSubtotal(const dao::Recordset& documento, const std::string& descont
 // first cancellation row when that row cancelled a surcharge, else zeros.
 std::string AcrescimoCancelado(const std::string& item, const MBancoMFD::DocumentoCOO& documento);
 
+// A COO as its NOCASE column compares it.
+std::string CooComparado(std::string coo);
+
 // The same for every item of a record type's documents: the cancellation rows read once, in
 // their stored order, keyed as the lookup above matches them.
 class AcrescimosCancelados {
