@@ -44,6 +44,7 @@ void GeraE21();
 // GeraE21 in two halves: the writing, and the showing of its failure (which always throws),
 // for a caller that writes on another thread and reports on its own.
 void EscreveE21();
+void EscreveE21(const Faixa& faixa);
 [[noreturn]] void FalhaE21(const std::exception_ptr& erro);
 
 // E14 to E21 (after E01, the prefix and E02), each writer on a thread of a few, the helper

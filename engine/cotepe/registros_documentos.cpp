@@ -40,21 +40,21 @@ struct Escritor {
 
 [[noreturn]] void Relanca(const std::exception_ptr& erro) { std::rethrow_exception(erro); }
 
-// In the order of the run's steps. The items and the coupons are most of the work: they
-// are written in parts by ranges of documents.
+// In the order of the run's steps. The items, the coupons and the payments are most of the
+// work: they are written in parts by ranges of documents.
 const std::array<Escritor, 8> kEscritores{{
     {"E14.txt", [] { GeraE14(); }, [](const Faixa& f) { GeraE14(f); }, 2, &Relanca},
-    {"E15.txt", [] { GeraE15(); }, [](const Faixa& f) { GeraE15(f); }, 3, &Relanca},
+    {"E15.txt", [] { GeraE15(); }, [](const Faixa& f) { GeraE15(f); }, 4, &Relanca},
     {"E16.txt", &GeraE16, nullptr, 1, &Relanca},
     {"E17.txt", &GeraE17, nullptr, 1, &Relanca},
     {"E18.txt", &GeraE18, nullptr, 1, &Relanca},
     {"E19.txt", &GeraE19, nullptr, 1, &Relanca},
     {"E20.txt", &GeraE20, nullptr, 1, &Relanca},
-    {"E21.txt", &EscreveE21, nullptr, 1, &FalhaE21},
+    {"E21.txt", [] { EscreveE21(); }, [](const Faixa& f) { EscreveE21(f); }, 2, &FalhaE21},
 }};
 
-// The longest first (items, coupons, payments), so the short ones fill in around them.
-constexpr std::array<size_t, 8> kOrdemDeInicio{1, 0, 7, 3, 4, 2, 5, 6};
+// The longest first (items, payments, coupons), so the short ones fill in around them.
+constexpr std::array<size_t, 8> kOrdemDeInicio{1, 7, 0, 3, 4, 2, 5, 6};
 
 // One writer's whole file, or one of its parts.
 struct Tarefa {
