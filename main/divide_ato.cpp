@@ -11,6 +11,7 @@
 #include <string_view>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/paths.h"
 #include "platform/pump.h"
@@ -157,6 +158,7 @@ class PastaDestino {
 struct ArquivoDia {
   std::string caminho;
   FILE* f = nullptr;
+  char* buffer = nullptr;  // while open: one of the splitter's own
   bool falhou = false;
 };
 
@@ -278,6 +280,7 @@ class Divisor {
     const bool ok = std::fflush(a.f) == 0 && std::ferror(a.f) == 0;
     const bool fechou = std::fclose(a.f) == 0;
     a.f = nullptr;
+    livres_.push_back(std::exchange(a.buffer, nullptr));
     abertos_.erase(std::remove(abertos_.begin(), abertos_.end(), arquivo), abertos_.end());
     if (!(ok && fechou) && !a.falhou) MarcaErro(static_cast<int>(arquivo), "Erro ao gravar");
   }
@@ -297,18 +300,26 @@ class Divisor {
     AbreEspaco();
     ArquivoDia a;
     a.caminho = pasta_.Caminho(nome);
-    a.f = Abre(a.caminho, "wb");
-    if (a.f == nullptr) return -1;
+    if (!Abre(a, "wb")) return -1;
     arquivos_.push_back(std::move(a));
     Usa(arquivos_.size() - 1);
     return static_cast<int>(arquivos_.size() - 1);
   }
 
   // Large buffers: each day gets its lines in runs of a record type.
-  static FILE* Abre(const std::string& caminho, const char* modo) {
-    FILE* f = std::fopen(caminho.c_str(), modo);
-    if (f != nullptr) std::setvbuf(f, nullptr, _IOFBF, kBufferArquivo);
-    return f;
+  // The buffers are kept from one file to the next: a file is opened again for each record
+  // type, and fresh memory each time would cost its clearing every time.
+  bool Abre(ArquivoDia& a, const char* modo) {
+    a.f = std::fopen(a.caminho.c_str(), modo);
+    if (a.f == nullptr) return false;
+    if (livres_.empty()) {
+      buffers_.push_back(std::make_unique<char[]>(kBufferArquivo));
+      livres_.push_back(buffers_.back().get());
+    }
+    a.buffer = livres_.back();
+    livres_.pop_back();
+    std::setvbuf(a.f, a.buffer, _IOFBF, kBufferArquivo);
+    return true;
   }
 
   void GravaLinhaRZ(size_t indice, std::string_view linha) {
@@ -319,8 +330,7 @@ class Divisor {
     if (a.falhou) return;
     if (a.f == nullptr) {
       AbreEspaco();
-      a.f = Abre(a.caminho, "ab");
-      if (a.f == nullptr) {
+      if (!Abre(a, "ab")) {
         MarcaErro(e.arquivo, "Erro ao gravar");
         return;
       }
@@ -394,6 +404,8 @@ class Divisor {
   std::vector<int64_t> cooContinuo_;
   std::unordered_multimap<std::string, int> crz_;
   std::string copia_;
+  std::vector<std::unique_ptr<char[]>> buffers_;  // outlive the files (closed first)
+  std::vector<char*> livres_;
 };
 
 // Record type of a line: 1..21, 22 for "EAD", 0 for a malformed line.
