@@ -1,6 +1,7 @@
 // Test main: every test gets its own system folder and working folder, and no serial port
 // unless the test brings a fake printer. A fresh pair per test (not per process) keeps files
-// one test leaves from reaching the next when a binary runs whole or shuffled.
+// one test leaves from reaching the next when a binary runs whole or shuffled. A system folder
+// the caller names is a template: each test starts from its own copy of it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,18 +15,24 @@ namespace fs = std::filesystem;
 
 class FreshFolders : public testing::EmptyTestEventListener {
  public:
-  explicit FreshFolders(fs::path base) : base_(std::move(base)) {}
+  FreshFolders(fs::path base, fs::path modelo) : base_(std::move(base)), modelo_(std::move(modelo)) {}
 
   void OnTestStart(const testing::TestInfo&) override {
     const fs::path dir = base_ / ("t" + std::to_string(++count_));
     fs::create_directories(dir / "config");
     fs::create_directories(dir / "work");
+    if (!modelo_.empty() && fs::is_directory(modelo_)) {
+      std::error_code ec;
+      fs::copy(modelo_, dir / "config", fs::copy_options::recursive, ec);
+      if (ec) std::abort();
+    }
     setenv("KESTRO_CONFIG_DIR", (dir / "config").c_str(), 1);
     if (chdir((dir / "work").c_str()) != 0) std::abort();
   }
 
  private:
   fs::path base_;
+  fs::path modelo_;  // the caller's system folder, copied into each test's own
   int count_ = 0;
 };
 
@@ -38,17 +45,18 @@ int main(int argc, char** argv) {
   const fs::path base(root);
   fs::create_directories(base / "config");
   fs::create_directories(base / "work");
-  // A caller's own system folder is kept for the whole process (tools that run a test binary
-  // against a prepared folder); otherwise each test gets its own.
-  const bool ownConfig = std::getenv("KESTRO_CONFIG_DIR") != nullptr;
-  setenv("KESTRO_CONFIG_DIR", (base / "config").c_str(), 0);
+  // A caller's own system folder (a tool running a test binary against a prepared folder) is
+  // copied for each test, never written: one test's stored settings cannot reach the next.
+  const char* dadoPeloChamador = std::getenv("KESTRO_CONFIG_DIR");
+  const fs::path modelo = dadoPeloChamador != nullptr && *dadoPeloChamador != '\0' ? fs::path(dadoPeloChamador) : fs::path();
+  setenv("KESTRO_CONFIG_DIR", (base / "config").c_str(), 1);
   for (int n = 1; n <= 64; ++n) setenv(("KESTRO_COM" + std::to_string(n)).c_str(), "none", 0);
   // Nor a USB serial adapter of the machine, for any port left without a device.
   setenv("KESTRO_SERIAL_ADAPTERS", "none", 0);
   if (chdir((base / "work").c_str()) != 0) return 2;
 
   testing::InitGoogleTest(&argc, argv);
-  if (!ownConfig) testing::UnitTest::GetInstance()->listeners().Append(new FreshFolders(base));
+  testing::UnitTest::GetInstance()->listeners().Append(new FreshFolders(base, modelo));
   const int result = RUN_ALL_TESTS();
   std::error_code ec;
   if (std::getenv("KESTRO_KEEP_TEST_DIRS") == nullptr) fs::remove_all(base, ec);
