@@ -73,6 +73,13 @@ bool Copia(const std::string& de, const std::string& para) {
   return !ec;
 }
 
+// Moves a file within the work folder: renamed, and copied only where that fails.
+bool Move(const std::string& de, const std::string& para) {
+  std::error_code ec;
+  fs::rename(Resolve(de), Resolve(para), ec);
+  return !ec || Copia(de, para);
+}
+
 std::string TextoSistema(int numero) { return numero == 0 ? std::string() : std::strerror(numero); }
 
 // A library call; an exception inside it counts as the call's failure (0).
@@ -255,10 +262,7 @@ void Quadrel::MoveRecordFiles() {
   for (int n = 1; n <= 25; ++n) {
     const std::string nome = "E" + std::to_string(n) + ".txt";
     if (!Existe(t + nome)) continue;
-    // The file moves within the work folder: renamed, and copied only where that fails.
-    std::error_code ec;
-    fs::rename(Resolve(t + nome), Resolve(t + "efiles\\" + nome), ec);
-    if (ec) Copia(t + nome, t + "efiles\\" + nome);
+    Move(t + nome, t + "efiles\\" + nome);
   }
   for (int n = 1; n <= 25; ++n) platform::RemoveFile(t + "E" + std::to_string(n) + ".txt");
 }
@@ -512,7 +516,7 @@ bool Quadrel::PassoMFD() {
     if (!erro.empty()) {
       mensagem_ = erro;
       falha_ = true;
-    } else if (!Copia(t + "TDM.txt", t + "Ato.txt")) {
+    } else if (!Move(t + "TDM.txt", t + "Ato.txt")) {
       mensagem_ = "Erro ao gerar Ato.txt! (" + std::to_string(errno) + ")";
       falha_ = true;
     }

@@ -56,10 +56,12 @@ void LeReiniciosCoo(EstadoAtoCotepe& ato) {
                      LeLimite(LimiteAlto(ato), alto) && baixo > alto;
   double anterior = 0;
   auto documentos = Estado().BancoDados.OpenRecordset("Select Id, COO From COO ORDER BY COO.Id");
+  const int colunaId = documentos.FieldIndex("Id"), colunaCoo = documentos.FieldIndex("COO");
   for (; !documentos.Eof(); documentos.MoveNext()) {
-    const double coo = AtoCotepe::ValInicial(documentos.TextOrEmpty("COO"));
+    const dao::Value texto = documentos.Get(colunaCoo);
+    const double coo = texto.IsNull() ? 0 : AtoCotepe::ValInicial(texto.AsText());
     if (coo <= 0) continue;  // no counter to follow
-    if (coo < anterior - kQuedaReinicio) ato.ReiniciosCoo.push_back(documentos.Get("Id").integer());
+    if (coo < anterior - kQuedaReinicio) ato.ReiniciosCoo.push_back(documentos.Get(colunaId).integer());
     anterior = coo;
     if (volta && ato.CicloInicioLeitura < 0 && coo >= baixo)
       ato.CicloInicioLeitura = static_cast<int32_t>(ato.ReiniciosCoo.size());
