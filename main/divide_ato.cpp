@@ -74,7 +74,13 @@ class Entrada {
       const size_t k = FimDeLinha(pos_);
       const bool incompleta = k == std::string::npos || (buf_[k] == '\r' && k + 1 == buf_.size());
       if (incompleta && buf_.size() - pos_ < kLinhaMaxima && Carrega()) continue;
-      const size_t tamanho = std::min(TamanhoLinha(buf_.data() + pos_, buf_.size() - pos_), kLinhaMaxima);
+      // As TamanhoLinha measures it, from the end already found.
+      size_t tamanho = buf_.size() - pos_;
+      if (k != std::string::npos && buf_[k] == '\r')
+        tamanho = (k + 1 < buf_.size() && buf_[k + 1] == '\n' ? k + 2 : k + 1) - pos_;
+      else if (k != std::string::npos)
+        tamanho = k - pos_;
+      tamanho = std::min(tamanho, kLinhaMaxima);
       linha = std::string_view(buf_).substr(pos_, tamanho);
       pos_ += tamanho;
       return true;
@@ -85,13 +91,15 @@ class Entrada {
  private:
   static constexpr size_t kPedaco = 1 << 20;
 
-  // The first CR or LF from pos: one pass over the bytes (a search for a set of two
-  // characters looks each byte up in the set).
+  // The first CR or LF from pos within a longest line and its line end (none there: npos):
+  // the library's search for the LF, then for a CR before it.
   size_t FimDeLinha(size_t pos) const {
-    const char* p = buf_.data();
-    for (size_t i = pos, n = buf_.size(); i < n; ++i)
-      if (p[i] == '\n' || p[i] == '\r') return i;
-    return std::string::npos;
+    const char* p = buf_.data() + pos;
+    const size_t n = std::min(buf_.size() - pos, kLinhaMaxima + 2);
+    const void* lf = std::memchr(p, '\n', n);
+    const size_t ate = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - p) : n;
+    if (const void* cr = std::memchr(p, '\r', ate)) return pos + static_cast<size_t>(static_cast<const char*>(cr) - p);
+    return lf != nullptr ? pos + ate : std::string::npos;
   }
   static constexpr size_t kLinhaMaxima = 4096;
 
