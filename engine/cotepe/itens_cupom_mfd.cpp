@@ -107,16 +107,21 @@ class Escritor {
  public:
   explicit Escritor(const std::string& arquivo) : arquivo_(arquivo) { r_.Prefixo(EstadoAto().PrefixoRegistro); }
 
-  void Escreve(const Linha& l) {
-    if (const int64_t id = l[kIdCoo].integer(); id != idAnterior_ || data_.empty()) {
+  // The coupon's fields from cupom, the item's from l.
+  void Escreve(const Linha& cupom, const Linha& l) {
+    bool novo = false;
+    if (const int64_t id = cupom[kIdCoo].integer(); id != idAnterior_ || data_.empty()) {
       idAnterior_ = id;
-      cupom_ = {Texto(l, kCoo), id};
-      data_ = MBancoMFD::InverteData(Numero(MFuncoes::FiltraCaracteres(Texto(l, kData), kDigitos), 8));
+      cupom_ = {Texto(cupom, kCoo), id};
+      data_ = MBancoMFD::InverteData(Numero(MFuncoes::FiltraCaracteres(Texto(cupom, kData), kDigitos), 8));
+      novo = true;
     }
     Registro& r = r_;
     r[6] = Numero(cupom_.Coo, 6);
-    r[7] = Texto(l, kCcf);
-    if (!DentroDoPeriodo(data_, r[6], cupom_.Id)) return;
+    r[7] = Texto(cupom, kCcf);
+    // The same answer for every item of the coupon.
+    if (novo) dentro_ = DentroDoPeriodo(data_, r[6], cupom_.Id);
+    if (!dentro_) return;
     const std::string item = Texto(l, kItem);
     r[8] = item;
     r[9] = Texto(l, kCodigo);
@@ -149,6 +154,7 @@ class Escritor {
   int64_t idAnterior_ = 0;
   MBancoMFD::DocumentoCOO cupom_;
   std::string data_;
+  bool dentro_ = false;
 };
 
 // Two texts as a NOCASE column compares them: letters A to Z without regard to case, then
@@ -186,7 +192,7 @@ void PorJuncao(const Faixa& faixa) {
   for (; !itens.Eof(); itens.MoveNext()) {
     ProcessaMensagens();
     Le(itens, c, 0, l);
-    escritor.Escreve(l);
+    escritor.Escreve(l, l);
   }
   escritor.Fecha();
 }
@@ -212,7 +218,8 @@ bool PorOrdemGravada(const Faixa& faixa) {
   std::optional<Escritor> escritor(std::in_place, faixa.arquivo);
   std::exception_ptr erro;
   std::vector<Linha> grupo;
-  std::vector<std::string> coos;  // each item's own COO, compared with its coupon's
+  std::vector<std::string> coos;  // each item's own COO as compared with its coupon's
+  Linha cupom;                    // the coupon's fields
 
   // The items of one COO row Id, as the join gives them.
   auto escreveGrupo = [&](int64_t id) {
@@ -221,14 +228,14 @@ bool PorOrdemGravada(const Faixa& faixa) {
     const dao::Value cooCupom = cupons.Get(cc[kCoo]);
     if (cooCupom.IsNull()) return;
     const std::string comparado = CooComparado(cooCupom.AsText());
-    std::vector<Linha*> doCupom;
+    std::vector<const Linha*> doCupom;
     for (size_t k = 0; k < grupo.size(); ++k)
-      if (CooComparado(coos[k]) == comparado) doCupom.push_back(&grupo[k]);
-    std::stable_sort(doCupom.begin(), doCupom.end(), [](const Linha* a, const Linha* b) { return ItemAntes(*a, *b); });
-    for (Linha* l : doCupom) {
-      for (size_t i = 0; i < kPrimeiroDoItem; ++i) (*l)[i] = cupons.Get(cc[i]);
-      escritor->Escreve(*l);
-    }
+      if (coos[k] == comparado) doCupom.push_back(&grupo[k]);
+    if (doCupom.empty()) return;
+    std::stable_sort(doCupom.begin(), doCupom.end(),
+                     [](const Linha* a, const Linha* b) { return ItemAntes(*a, *b); });
+    for (size_t i = 0; i < kPrimeiroDoItem; ++i) cupom[i] = cupons.Get(cc[i]);
+    for (const Linha* l : doCupom) escritor->Escreve(cupom, *l);
   };
 
   bool algum = false;
@@ -257,7 +264,7 @@ bool PorOrdemGravada(const Faixa& faixa) {
     if (coo.IsNull()) continue;  // matches no coupon
     grupo.emplace_back();
     Le(itens, c, kPrimeiroDoItem, grupo.back());
-    coos.push_back(coo.AsText());
+    coos.push_back(CooComparado(coo.AsText()));
   }
   if (!erro && algum) {
     try {
