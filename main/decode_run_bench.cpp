@@ -31,9 +31,20 @@ int Dias() {
 }
 const char kConjunto[] = "QM510_12345678";
 
+// Removes the folder when the process ends: the capture and the outputs take gigabytes.
+struct PastaTemporaria {
+  fs::path caminho;
+  ~PastaTemporaria() {
+    std::error_code ec;
+    fs::remove_all(caminho, ec);
+  }
+};
+
 const fs::path& Instalacao() {
+  static const PastaTemporaria temporaria{fs::temp_directory_path() /
+                                          ("kestro-ordalix-bench-" + std::to_string(getpid()))};
   static const fs::path pasta = [] {
-    const fs::path p = fs::temp_directory_path() / ("kestro-ordalix-bench-" + std::to_string(getpid()));
+    const fs::path p = temporaria.caminho;
     fs::create_directories(p / "mfd");
     for (const char* nome : {"Quadrel", "KestroD.so", "KestroDec.so", "libplatform.so", "Template_MFD.mdb",
                              "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"})
@@ -118,6 +129,12 @@ void Mede(benchmark::State& state, Filho filho) {
   double cpu = 0;
   int codigo = -1;
   for (auto _ : state) {
+    // The outputs of the run before go first: each run writes a whole set.
+    state.PauseTiming();
+    std::error_code ec;
+    fs::remove_all(pasta / "Saida", ec);
+    fs::remove_all(pasta / "temp", ec);
+    state.ResumeTiming();
     const pid_t pid = fork();
     if (pid == 0) {
       if (chdir(pasta.c_str()) != 0 || !freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr))
