@@ -138,6 +138,9 @@ class Trabalho {
       // A helper without its connection takes nothing: the others write its share.
       estado.BancoDados.Open(c.banco);
       estado.BancoDados.BeginTrans();
+      // Its tables are read through once: a small page cache keeps the run's memory near
+      // what one connection took.
+      estado.BancoDados.Execute("PRAGMA cache_size = -256");
       Executa();
       estado.BancoDados.Close();  // only read through: its commit has nothing to lose
     } catch (...) {
