@@ -56,11 +56,16 @@ void Decodificador::Pula(std::initializer_list<int> larguras) {
 }
 
 std::string Decodificador::Texto() {
+  std::string texto;
+  Texto(texto);
+  return texto;
+}
+
+void Decodificador::Texto(std::string& destino) {
   char buffer[kTamanhoBufferLeitura];
   const int n = Kestro_MFD_LeFluxoAlfanumerico(1, buffer, fluxo2.c_str(), 1);
   if (n < 0) esgotada_ = true;
-  if (n <= 0) return {};
-  return std::string(buffer, static_cast<size_t>(n));
+  destino.assign(buffer, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
 std::string Decodificador::TextoSemNulos() {
@@ -90,13 +95,7 @@ void Decodificador::PulaBytes(int32_t n) {
 }
 
 void Decodificador::Item(int32_t codigo, std::initializer_list<std::string_view> campos) {
-  std::string& texto = item_;
-  texto.clear();
-  for (std::string_view c : campos) {
-    texto.append(c);
-    texto.push_back('\xFF');
-  }
-  SaidaAtual().Disponibiliza(codigo, texto);
+  SaidaAtual().DisponibilizaCampos(codigo, campos);
 }
 
 void Decodificador::ItemEmPasso(int32_t codigo, std::initializer_list<std::string_view> campos) {

@@ -1,7 +1,8 @@
 // The worker thread, the item queue and the totals mailbox. The queue is a ring of item
-// slots with one writer (the decoder) and one reader (the consumer); each side keeps its
-// own index and reads the other's only when its copy says the ring is full or empty, and
-// a side sleeps only when the ring leaves it nothing to do. Every wait is released by the
+// slots with one writer (the decoder) and one reader (the consumer); an item's text lies in
+// a ring of bytes beside it, taking only the bytes it has. Each side keeps its own indexes
+// and reads the other's only when its copy says the ring is full or empty, and a side
+// sleeps only when the ring leaves it nothing to do. Every wait is released by the
 // peer, the worker's end, finalise or an abort, so no side waits for ever; a consumer and
 // decoder that wait on each other (totals out of step) are detected at once.
 #include "mfd/decoder_thread.h"
@@ -9,6 +10,8 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -28,19 +31,32 @@ namespace {
 // Totals mailbox states.
 enum EstadoSlot : int { kVazio = 0, kCheio = 1, kLendo = 2 };
 
+// Bytes of item text the ring holds: the items are a few dozen bytes, one may have 1000.
+constexpr uint32_t kBytesNaFila = 128 * 1024;
+// What a text takes at most in the byte ring, its NUL included: the decoder asks for that
+// much room before it writes an item, whatever the item turns out to be.
+constexpr uint32_t kMaiorTexto = kTamanhoTextoItem + 1;
+
 static_assert((kItensNaFila & (kItensNaFila - 1)) == 0, "the ring's indexes wrap by a mask");
+static_assert((kBytesNaFila & (kBytesNaFila - 1)) == 0, "the byte ring's offsets wrap by a mask");
+static_assert(kBytesNaFila / 2 >= 2 * kMaiorTexto, "a half-empty byte ring has room for an item");
 // Items the decoder writes before it shows them to the consumer (it shows them sooner when
 // it is about to wait or moves to its next record): one store the consumer's core must see
 // per batch, not per item.
 constexpr uint32_t kLote = 16;
-// A decoder that found the ring full goes on once half of it is free again.
+// A decoder that found the ring full goes on once half of its slots and half of its bytes
+// are free again: one wake-up per thousands of items while the consumer is the slower.
 constexpr uint32_t kRetomaDecoder = kItensNaFila / 2;
+constexpr uint32_t kRetomaBytes = kBytesNaFila / 2;
+// Items that wake a consumer sleeping for want of items.
+constexpr uint32_t kAcordaConsumidor = kItensNaFila / 8;
 
 struct SlotItem {
   int32_t codigo = 0;
-  uint32_t tamanho = 0;
+  uint32_t tamanho = 0;  // of the text, without its NUL
+  uint32_t inicio = 0;   // of the text in the byte ring
+  uint32_t fim = 0;      // bytes handed up to this item's end: freed when it is taken
   std::vector<void (*)()> acoes;  // run on the consumer's thread before the item is taken
-  char texto[kTamanhoTextoItem + 1] = {};
 };
 
 struct Estado {
@@ -49,16 +65,23 @@ struct Estado {
   alignas(64) uint32_t escritos = 0;
   uint32_t publicados = 0;
   uint32_t caudaVista = 0;
+  uint32_t bytesEscritos = 0;    // bytes of the byte ring used so far, padding included
+  uint32_t bytesCaudaVista = 0;  // its copy of bytesCauda
   std::vector<void (*)()> acoesPendentes;  // to run at the take of the next item handed
 
-  // Items handed: written by the decoder a batch at a time, read by the consumer.
+  // Items handed: written by the decoder a batch at a time, read by the consumer; and the
+  // bytes they use (written before cabeca).
   alignas(64) std::atomic<uint32_t> cabeca{0};
+  std::atomic<uint32_t> bytesCabeca{0};
 
-  // The consumer's side: items taken, and items it is done with (those it had taken when it
-  // last called); the decoder reads them only to wait.
+  // The consumer's side: items taken and the bytes they freed, and items it is done with
+  // (those it had taken when it last called); the decoder reads them only to wait.
   alignas(64) std::atomic<uint32_t> cauda{0};
+  std::atomic<uint32_t> bytesCauda{0};
   std::atomic<uint32_t> liberados{0};
   uint32_t cabecaVista = 0;  // the consumer's copy of cabeca
+  // The decoder waits for room (not in step or for totals): only then does a take wake it.
+  std::atomic<bool> decoderEsperaEspaco{false};
   bool abortoEntregue = false;
   std::atomic<bool> consumidorEsperaItem{false};  // written at every wait for an item
 
@@ -93,6 +116,7 @@ struct Estado {
   CorpoSoftware corpoSoftware{Kestro_MFD_ThreadSoftware};   // a software image
 
   std::array<SlotItem, kItensNaFila> fila;
+  std::unique_ptr<char[]> bytes{new char[kBytesNaFila]};
 
   void AcordaTodos() {
     portaoDecoder.Acorda();
@@ -148,12 +172,19 @@ void LiberaItemTomado(Estado& e) {
   if (e.liberados.load(std::memory_order_relaxed) != tomados) e.liberados.store(tomados, std::memory_order_release);
 }
 
+// A decoder waiting for room goes on once half the slots and half the bytes are free. It
+// published every item before it waited, so the consumer's view is the decoder's.
+bool MetadeLivre(const Estado& e) {
+  return e.cabeca.load() - e.cauda.load() <= kRetomaDecoder &&
+         e.bytesCabeca.load() - e.bytesCauda.load() <= kRetomaBytes;
+}
+
 // After the consumer took or dropped an item: a decoder waiting for room goes on once half
-// the ring is free, one waiting in step once the queue is empty.
+// the ring is free. One waiting in step or for totals is woken by the consumer's next call,
+// not by every item it takes meanwhile.
 void AcordaDecoderComEspaco(Estado& e) {
-  if (!e.portaoDecoder.Dorme()) return;
-  if (e.cabeca.load(std::memory_order_relaxed) - e.cauda.load(std::memory_order_relaxed) <= kRetomaDecoder)
-    e.portaoDecoder.AcordaSeDorme();
+  if (!e.portaoDecoder.Dorme() || !e.decoderEsperaEspaco.load(std::memory_order_acquire)) return;
+  if (MetadeLivre(e)) e.portaoDecoder.AcordaSeDorme();
 }
 
 void ExecutaAcoes(std::vector<void (*)()>& acoes) {
@@ -164,7 +195,9 @@ void ExecutaAcoes(std::vector<void (*)()>& acoes) {
 // Drops every queued item, running what was to run at its take.
 void DescartaFila(Estado& e) {
   const uint32_t fim = e.cabeca.load(std::memory_order_acquire);
-  for (uint32_t i = e.cauda.load(std::memory_order_relaxed); i != fim; ++i) ExecutaAcoes(Slot(e, i).acoes);
+  const uint32_t inicio = e.cauda.load(std::memory_order_relaxed);
+  for (uint32_t i = inicio; i != fim; ++i) ExecutaAcoes(Slot(e, i).acoes);
+  if (fim != inicio) e.bytesCauda.store(Slot(e, fim - 1).fim, std::memory_order_release);
   e.cauda.store(fim, std::memory_order_release);
   e.liberados.store(fim, std::memory_order_release);
   e.cabecaVista = fim;
@@ -177,9 +210,13 @@ thread_local bool g_produtor = false;
 void Publica(Estado& e) {
   if (e.publicados == e.escritos) return;
   e.publicados = e.escritos;
+  e.bytesCabeca.store(e.bytesEscritos, std::memory_order_relaxed);
   e.cabeca.store(e.escritos, std::memory_order_release);
-  // A consumer sleeps only after the decoder kept it waiting a while: one wake-up then.
-  e.portaoConsumidor.AcordaSeDorme();
+  // A consumer sleeps only after the decoder kept it waiting a while. It is woken once a
+  // good batch waits for it, not for every few items (a wake-up costs the decoder more than
+  // the items); a decoder about to wait wakes it at once, and its sleep is bounded anyway.
+  if (e.portaoConsumidor.Dorme() && e.escritos - e.cauda.load(std::memory_order_relaxed) >= kAcordaConsumidor)
+    e.portaoConsumidor.AcordaSeDorme();
 }
 
 // Resets the queue, the mailbox and the flags of one run; the worker is not running.
@@ -188,6 +225,8 @@ void PreparaExecucao(Estado& e) {
   ExecutaAcoes(e.acoesPendentes);
   e.escritos = e.publicados = e.cabeca.load();
   e.caudaVista = e.cauda.load();
+  e.bytesEscritos = e.bytesCaudaVista = e.bytesCabeca.load();
+  e.bytesCauda = e.bytesEscritos;
   e.abortoEntregue = false;
   e.totais = kVazio;
   std::memset(e.totaisRotulo, 0, sizeof e.totaisRotulo);
@@ -207,29 +246,70 @@ void PreparaExecucao(Estado& e) {
 // Items flow to a consumer thread (otherwise handing one does nothing).
 bool EntregaAtiva(const Estado& e) { return e.consumidor && e.trabalhando && !e.encerrando; }
 
-// Decoder side: queues one item; in step, waits until the consumer is done with it.
-void Entrega(Estado& e, int32_t codigo, const char* texto, size_t tamanho, bool emPasso) {
-  if (!EntregaAtiva(e)) return;
-  const uint32_t c = e.escritos;
-  if (c - e.caudaVista >= kItensNaFila) {
+// Where the next text would start in the byte ring: never across the ring's end.
+uint32_t InicioTexto(uint32_t bytes) {
+  const uint32_t p = bytes & (kBytesNaFila - 1);
+  return p + kMaiorTexto > kBytesNaFila ? 0 : p;
+}
+
+// Bytes the next text may use at most, the padding up to the ring's end included.
+uint32_t BytesReservados(uint32_t bytes) {
+  const uint32_t p = bytes & (kBytesNaFila - 1);
+  return (p + kMaiorTexto > kBytesNaFila ? kBytesNaFila - p : 0) + kMaiorTexto;
+}
+
+bool TemEspaco(const Estado& e, uint32_t caudaVista, uint32_t bytesCaudaVista) {
+  return e.escritos - caudaVista < kItensNaFila &&
+         e.bytesEscritos - bytesCaudaVista + BytesReservados(e.bytesEscritos) <= kBytesNaFila;
+}
+
+// Decoder side: where the next item's text goes (room for the longest), once the ring has
+// room; null when the hand-over is being finalised or no consumer takes items.
+char* ReservaItem(Estado& e) {
+  if (!EntregaAtiva(e)) return nullptr;
+  if (!TemEspaco(e, e.caudaVista, e.bytesCaudaVista)) {
+    e.bytesCaudaVista = e.bytesCauda.load(std::memory_order_acquire);
     e.caudaVista = e.cauda.load(std::memory_order_acquire);
-    if (c - e.caudaVista >= kItensNaFila) {
+    if (!TemEspaco(e, e.caudaVista, e.bytesCaudaVista)) {
       Publica(e);
+      e.decoderEsperaEspaco.store(true);
       e.portaoConsumidor.Acorda();
-      e.portaoDecoder.Espera([&e, c] {
-        return c - e.cauda.load() <= kItensNaFila - kRetomaDecoder || e.encerrando.load();
-      });
-      if (e.encerrando) return;
+      e.portaoDecoder.Espera([&e] { return MetadeLivre(e) || e.encerrando.load(); });
+      e.decoderEsperaEspaco.store(false, std::memory_order_relaxed);
+      if (e.encerrando) return nullptr;
+      e.bytesCaudaVista = e.bytesCauda.load(std::memory_order_acquire);
       e.caudaVista = e.cauda.load(std::memory_order_acquire);
     }
   }
+  return e.bytes.get() + InicioTexto(e.bytesEscritos);
+}
+
+// Copies up to n characters, stopping at a NUL; returns how many. Item fields are mostly a
+// few bytes long: for those a plain loop costs less than the library's vector calls.
+size_t CopiaAteNulo(char* destino, const char* origem, size_t n) {
+  if (n > 32) {
+    if (const void* nulo = std::memchr(origem, '\0', n)) n = static_cast<size_t>(static_cast<const char*>(nulo) - origem);
+    std::memcpy(destino, origem, n);
+    return n;
+  }
+  size_t i = 0;
+  for (; i < n && origem[i] != '\0'; ++i) destino[i] = origem[i];
+  return i;
+}
+
+// Decoder side: queues the item whose n characters ReservaItem's place holds (no NUL
+// among them); in step, waits until the consumer is done with it.
+void ConfirmaItem(Estado& e, int32_t codigo, char* texto, size_t n, bool emPasso) {
+  texto[n] = '\0';
+  const uint32_t c = e.escritos;
   SlotItem& s = Slot(e, c);
   s.codigo = codigo;
-  const void* nulo = std::memchr(texto, '\0', tamanho);
-  const size_t n = nulo != nullptr ? static_cast<size_t>(static_cast<const char*>(nulo) - texto) : tamanho;
-  if (n > 0) std::memcpy(s.texto, texto, n);
-  s.texto[n] = '\0';
   s.tamanho = static_cast<uint32_t>(n);
+  s.inicio = static_cast<uint32_t>(texto - e.bytes.get());
+  // The padding before the text, if any, goes with it.
+  e.bytesEscritos += (s.inicio - (e.bytesEscritos & (kBytesNaFila - 1))) & (kBytesNaFila - 1);
+  e.bytesEscritos += static_cast<uint32_t>(n) + 1;
+  s.fim = e.bytesEscritos;
   if (!e.acoesPendentes.empty()) s.acoes = std::move(e.acoesPendentes), e.acoesPendentes.clear();
   e.escritos = c + 1;
   if (e.escritos - e.publicados >= kLote) Publica(e);
@@ -242,6 +322,14 @@ void Entrega(Estado& e, int32_t codigo, const char* texto, size_t tamanho, bool 
     e.portaoConsumidor.Acorda();
     e.portaoDecoder.Espera([&e, c] { return e.liberados.load() == c + 1 || e.encerrando.load(); });
   }
+}
+
+// Decoder side: queues one item (cut at a NUL); in step, waits until the consumer is done
+// with it.
+void Entrega(Estado& e, int32_t codigo, const char* texto, size_t tamanho, bool emPasso) {
+  char* destino = ReservaItem(e);
+  if (destino == nullptr) return;
+  ConfirmaItem(e, codigo, destino, CopiaAteNulo(destino, texto, tamanho), emPasso);
 }
 
 // A worker left from an earlier run that has ended is joined here; a running one refuses.
@@ -428,6 +516,23 @@ void EntregaItem(int32_t codigo, std::string_view texto) {
           codigo == kItemDadosProntos);
 }
 
+void EntregaCampos(int32_t codigo, std::initializer_list<std::string_view> campos) {
+  Estado& e = E();
+  char* destino = ReservaItem(e);
+  if (destino == nullptr) return;
+  // The fields joined straight into the ring, cut as EntregaItem cuts the joined text.
+  size_t n = 0;
+  for (std::string_view c : campos) {
+    const size_t k = std::min(c.size(), kTamanhoTextoItem - n);
+    const size_t copiados = CopiaAteNulo(destino + n, c.data(), k);
+    n += copiados;
+    if (copiados < k || n == kTamanhoTextoItem) break;
+    destino[n++] = '\xFF';
+    if (n == kTamanhoTextoItem) break;
+  }
+  ConfirmaItem(e, codigo, destino, n, codigo == kItemDadosProntos);
+}
+
 void AguardaConsumidor() {
   Estado& e = E();
   if (!EntregaAtiva(e)) return;
@@ -513,7 +618,8 @@ KESTRO_EXPORT int getKestro_MFD_Disponibiliza(int32_t* codigo, char* texto) {
     if (!s.acoes.empty()) ExecutaAcoes(s.acoes);
     std::memset(texto, 0, 4);
     *codigo = s.codigo;
-    std::memcpy(texto, s.texto, s.tamanho + 1);
+    std::memcpy(texto, e.bytes.get() + s.inicio, s.tamanho + 1);
+    e.bytesCauda.store(s.fim, std::memory_order_release);
     e.cauda.store(t + 1, std::memory_order_release);
     AcordaDecoderComEspaco(e);
     return 1;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string_view>
 #include "platform/export.h"
 
@@ -43,7 +44,7 @@ KESTRO_EXPORT int Kestro_MFD_Decoder_SemBanco(const char* pasta1, const char* pa
 namespace kestro::mfd {
 
 inline constexpr int kTamanhoTextoItem = 1000;    // characters of an item text
-inline constexpr uint32_t kItensNaFila = 256;     // items the decoder may run ahead of its consumer
+inline constexpr uint32_t kItensNaFila = 4096;    // items the decoder may run ahead of its consumer
 inline constexpr int kTamanhoPasta = 99;          // characters of a folder argument
 inline constexpr int kTamanhoTotalizador = 48;    // characters of a label or a value
 
@@ -88,6 +89,8 @@ ResultadoTotais RecebeTotalizador(char* rotulo, char* valor);
 // Decoder side of the item queue, as setKestro_MFD_Disponibiliza (the text is cut at 1000
 // characters or at a NUL).
 void EntregaItem(int32_t codigo, std::string_view texto);
+// The same for the fields of an item, each followed by 0xFF, joined straight into the queue.
+void EntregaCampos(int32_t codigo, std::initializer_list<std::string_view> campos);
 // Waits until the consumer has taken every item handed so far and called again: the decoder
 // then may read what the consumer sent back for them, or let it read the decoder's state.
 // At once when no consumer takes items; released by abort and finalise.

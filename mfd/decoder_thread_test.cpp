@@ -455,6 +455,64 @@ TEST_F(DecoderThread, DecoderRunsAheadOfItsConsumerByOneQueueAndKeepsTheOrder) {
   EXPECT_EQ("", erro);
 }
 
+// Item texts take only their bytes in the queue: long and short ones in turn wrap around it
+// many times, and a run of long ones fills it before its slots do. Each comes out whole and
+// in order, cut as a handed text is (1000 characters, a NUL), from a text or from fields.
+TEST_F(DecoderThread, ItemsOfEveryLengthComeOutWholeAndInOrder) {
+  constexpr int kItens = 3000;
+  static std::atomic<int> entregues;
+  entregues = 0;
+  // Item i: its fields (one for a text handed whole) and what the consumer must see.
+  struct Caso {
+    std::vector<std::string> campos;
+    std::string esperado;
+  };
+  static const auto caso = [](int i) {
+    Caso c;
+    const size_t tamanho = static_cast<size_t>(i) * 397 % 1201;  // 0 .. 1200
+    std::string texto(tamanho, static_cast<char>('a' + i % 26));
+    if (i % 7 == 3 && tamanho > 10) texto[tamanho / 2] = '\0';  // a NUL cuts the text there
+    if (i % 3 == 0) {
+      c.campos = {texto, std::to_string(i)};
+      c.esperado = texto + '\xFF' + std::to_string(i) + '\xFF';
+    } else {
+      c.campos = {texto};
+      c.esperado = texto;
+    }
+    c.esperado = c.esperado.substr(0, 1000);
+    c.esperado = c.esperado.substr(0, c.esperado.find('\0'));
+    return c;
+  };
+  kestro::mfd::DefineCorpoDecoderDownload([](const char*, const char*, const char*, int) {
+    for (int i = 0; i < kItens; ++i) {
+      const Caso c = caso(i);
+      if (c.campos.size() == 1) {
+        kestro::mfd::EntregaItem(26, c.campos[0]);
+      } else {
+        kestro::mfd::EntregaCampos(26, {c.campos[0], c.campos[1]});
+      }
+      ++entregues;
+    }
+    setKestro_MFD_Disponibiliza(999, "");
+    return 1;
+  });
+  ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("", "", "", 0));
+  const std::string erro = SemTravar([] {
+    std::this_thread::sleep_for(50ms);
+    // Texts of hundreds of bytes fill the bytes long before the slots.
+    if (entregues.load() >= kFila) return "ran ahead by " + std::to_string(entregues.load()) + " long items";
+    int32_t codigo;
+    char texto[1001];
+    for (int i = 0; i < kItens; ++i) {
+      if (getKestro_MFD_Disponibiliza(&codigo, texto) != 1 || codigo != 26 || texto != caso(i).esperado)
+        return "item " + std::to_string(i) + " is " + std::to_string(codigo) + ", " + std::to_string(std::strlen(texto)) + " bytes";
+    }
+    if (getKestro_MFD_Disponibiliza(&codigo, texto) != 1 || codigo != 999) return std::string("no 999");
+    return std::string();
+  });
+  EXPECT_EQ("", erro);
+}
+
 // An item handed in step, or the decoder's wait for its consumer, holds the decoder until
 // the consumer has taken every item and called again, by asking for an item or handing a pair.
 TEST_F(DecoderThread, InStepItemsHoldTheDecoderUntilTheConsumersNextCall) {

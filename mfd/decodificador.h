@@ -20,6 +20,7 @@ class Decodificador {
   void Pula(std::initializer_list<int> larguras);  // stream-1 fields read and dropped
   // One stream-2 text up to its 0xFF (at most 699 bytes kept; the rest is consumed).
   std::string Texto();
+  void Texto(std::string& destino);  // the same into a kept buffer
   // The same, NUL bytes inside the text read as blanks.
   std::string TextoSemNulos();
   void PulaTextos(int n);
@@ -46,7 +47,6 @@ class Decodificador {
 
  private:
   bool esgotada_ = false;
-  std::string item_;  // the item being handed, its capacity kept from item to item
 };
 
 // How a decode stands after a record, and how it ends.

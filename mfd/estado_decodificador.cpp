@@ -17,12 +17,22 @@ EstadoDecodificador& EstadoMFD() {
   return estado;
 }
 
+void SaidaDecodificador::DisponibilizaCampos(int32_t codigo, std::initializer_list<std::string_view> campos) {
+  std::string texto;
+  for (std::string_view c : campos) {
+    texto.append(c);
+    texto.push_back('\xFF');
+  }
+  Disponibiliza(codigo, texto);
+}
+
 namespace {
 
 class SaidaNula final : public SaidaDecodificador {
  public:
   void GravaLinhas(const std::string&, std::string_view, int) override {}
   void Disponibiliza(int32_t, std::string_view) override {}
+  void DisponibilizaCampos(int32_t, std::initializer_list<std::string_view>) override {}
   bool TomaTotalizador(ParTotalizador&) override { return false; }
 };
 

@@ -1,7 +1,9 @@
 // Where one side of the hand-over waits for the other: a short spin (the peer usually
 // answers within microseconds), a few yields (on a busy machine the peer may need our
 // core), then sleep in slices of a bounded length, checking again after each. The peer
-// pays one load when nobody sleeps; a wake-up lost to a race costs at most one slice.
+// pays one load when nobody sleeps, and one wake-up call per sleep: a sleeper takes a while
+// to run again, and the peer goes on handing meanwhile. A wake-up lost to a race costs at
+// most one slice.
 #pragma once
 #include <atomic>
 #include <chrono>
@@ -30,9 +32,14 @@ class Portao {
     }
     std::unique_lock<std::mutex> lock(mutex_);
     dormindo_.fetch_add(1, std::memory_order_relaxed);
-    // Announced before the last look: a peer that changed the state after it sees us.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    while (!pred()) cv_.wait_for(lock, kFatiaSono);
+    for (;;) {
+      // Announced before the look: a peer that changed the state after it sees us, and wakes
+      // us once.
+      avisado_.store(false, std::memory_order_relaxed);
+      std::atomic_thread_fence(std::memory_order_seq_cst);
+      if (pred()) break;
+      cv_.wait_for(lock, kFatiaSono);
+    }
     dormindo_.fetch_sub(1, std::memory_order_relaxed);
   }
 
@@ -45,7 +52,7 @@ class Portao {
   // The per-item form: no fence, so a sleeper that is just announcing itself may be missed
   // here and is found by the next call or the caller's own Acorda before it waits.
   void AcordaSeDorme() {
-    if (dormindo_.load(std::memory_order_relaxed) > 0) {
+    if (dormindo_.load(std::memory_order_relaxed) > 0 && !avisado_.exchange(true)) {
       std::lock_guard<std::mutex> lock(mutex_);
       cv_.notify_all();
     }
@@ -67,6 +74,7 @@ class Portao {
   std::mutex mutex_;
   std::condition_variable cv_;
   std::atomic<int> dormindo_{0};
+  std::atomic<bool> avisado_{false};  // a wake-up was sent since the sleeper last looked
 };
 
 }  // namespace kestro::mfd

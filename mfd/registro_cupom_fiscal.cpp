@@ -146,6 +146,11 @@ bool TextoImposto(std::string_view indice, std::string& texto, char& tipo) {
 }
 
 std::string TextoNumeroItem(int32_t numero) {
+  if (numero >= 0 && numero <= 999) {
+    const char digitos[4] = {static_cast<char>('0' + numero / 100), static_cast<char>('0' + numero / 10 % 10),
+                             static_cast<char>('0' + numero % 10), ' '};
+    return std::string(digitos, 4);
+  }
   char texto[24];
   std::snprintf(texto, sizeof texto, "%03d ", numero);
   return texto;
@@ -177,9 +182,10 @@ std::string PrecoVezesQuantidade(std::string_view preco, int casasPreco, std::st
   unsigned __int128 produto = static_cast<unsigned __int128>(ValorDigitos(preco)) * ValorDigitos(quantidade);
   for (int i = 2; i < decimais; ++i) produto /= 10;
   const auto centavos = static_cast<uint64_t>(produto);
-  char texto[48];
-  std::snprintf(texto, sizeof texto, "%llu,%02llu", static_cast<unsigned long long>(centavos / 100),
-                static_cast<unsigned long long>(centavos % 100));
+  std::string texto = std::to_string(centavos / 100);
+  texto.push_back(',');
+  texto.push_back(static_cast<char>('0' + centavos % 100 / 10));
+  texto.push_back(static_cast<char>('0' + centavos % 10));
   return texto;
 }
 
@@ -310,16 +316,18 @@ void ItemVendido(Decodificador& d, bool umaLinha) {
   CupomAberto& c = C();
   const int32_t numero = ++e.Contadores.NumeroItem;
   ItemCupom& it = EntradaItem(d, numero);
-  it = ItemCupom{};
+  // Every other field of the entry is written below: their buffers are kept from coupon to coupon.
   it.presente = true;
+  it.imposto.clear();
+  it.tipoImposto = 0;
   it.numero = TextoNumeroItem(numero);
   d.Item(2, {it.numero, c.indicador});
-  it.codigo = d.Texto();
+  d.Texto(it.codigo);
   d.Item(2, {it.codigo});
-  it.unidade = d.Texto();
+  d.Texto(it.unidade);
   if (it.unidade.size() < 3) it.unidade.resize(3, ' ');
   d.Item(2, {it.unidade});
-  it.descricao = d.Texto();
+  d.Texto(it.descricao);
   const size_t lf = it.descricao.rfind('\n');
   if (lf != std::string::npos) it.descricao.resize(lf);
   d.Item(2, {it.descricao});
@@ -343,7 +351,7 @@ void ItemVendido(Decodificador& d, bool umaLinha) {
   it.preco = precoDigitos;
   Kestro_MFD_InsereVirgula(Digito(casasPreco), it.preco);
   Kestro_MFD_BrancoZerosEsquerda(it.preco, " ");
-  it.preco = it.preco.substr(0, 9);
+  if (it.preco.size() > 9) it.preco.resize(9);
   d.Item(2, {it.preco, casasPreco == 0 ? std::string_view() : std::string_view(&casasPreco, 1)});
 
   const int casasQtd = c.casasQuantidade;
@@ -351,11 +359,12 @@ void ItemVendido(Decodificador& d, bool umaLinha) {
   it.quantidade = qtdDigitos;
   Kestro_MFD_AjustaCasasDecimais(casasQtd, casasQtd, it.quantidade);
   Kestro_MFD_BrancoZerosEsquerda(it.quantidade, " ");
-  it.quantidade = it.quantidade.substr(0, 8);
+  if (it.quantidade.size() > 8) it.quantidade.resize(8);
   d.Item(2, {it.quantidade, std::to_string(casasQtd)});
   ValoresAbertura(c);
 
-  it.valor = ValorBranqueado(d.Digitos(11)).substr(0, 12);
+  it.valor = ValorBranqueado(d.Digitos(11));
+  if (it.valor.size() > 12) it.valor.resize(12);
   d.Item(2, {it.valor});
 
   std::string primeira(19 + it.descricao.size(), ' ');

@@ -3,6 +3,7 @@
 // (line writer and mailboxes) in EstadoMFD().Saida; tests install a fake.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,8 @@ class SaidaDecodificador {
   virtual void GravaLinhas(const std::string& pasta, std::string_view texto, int modo) = 0;
   // Hands one item (code and its 0xFF-ended fields) to the consumer.
   virtual void Disponibiliza(int32_t codigo, std::string_view texto) = 0;
+  // The same for an item's fields, each followed by 0xFF.
+  virtual void DisponibilizaCampos(int32_t codigo, std::initializer_list<std::string_view> campos);
   // Waits until the consumer is done with every item handed so far: after an item on which
   // it reads the decoder's state or writes into it. Nothing to wait for without a consumer.
   virtual void AguardaConsumidor() {}

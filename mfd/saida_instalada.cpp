@@ -1,6 +1,8 @@
 // The sink of a decode on the worker thread.
 #include "mfd/saida_instalada.h"
 
+#include <cstring>
+
 #include "mfd/decoder_thread.h"
 #include "mfd/estado_decodificador.h"
 #include "mfd/saida_mfd.h"
@@ -8,11 +10,17 @@
 namespace kestro::mfd {
 
 void SaidaReal::GravaLinhas(const std::string& pasta, std::string_view texto, int modo) {
-  linha_.assign(texto);
-  Kestro_MFD_GravaLinhas(pasta.c_str(), linha_.c_str(), modo);
+  // A text is written up to a NUL inside it, as the C writer reads it.
+  const void* nulo = texto.empty() ? nullptr : std::memchr(texto.data(), '\0', texto.size());
+  if (nulo != nullptr)
+    texto = texto.substr(0, static_cast<size_t>(static_cast<const char*>(nulo) - texto.data()));
+  GravaLinhasTexto(pasta.c_str(), texto, modo);
 }
 
 void SaidaReal::Disponibiliza(int32_t codigo, std::string_view texto) { EntregaItem(codigo, texto); }
+void SaidaReal::DisponibilizaCampos(int32_t codigo, std::initializer_list<std::string_view> campos) {
+  EntregaCampos(codigo, campos);
+}
 void SaidaReal::AguardaConsumidor() { kestro::mfd::AguardaConsumidor(); }
 void SaidaReal::NaTomadaDoProximoItem(void (*acao)()) { kestro::mfd::NaTomadaDoProximoItem(acao); }
 

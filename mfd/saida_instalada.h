@@ -14,13 +14,13 @@ class SaidaReal final : public SaidaDecodificador {
   explicit SaidaReal(bool recebeTotais) : recebeTotais_(recebeTotais) {}
   void GravaLinhas(const std::string& pasta, std::string_view texto, int modo) override;
   void Disponibiliza(int32_t codigo, std::string_view texto) override;
+  void DisponibilizaCampos(int32_t codigo, std::initializer_list<std::string_view> campos) override;
   void AguardaConsumidor() override;
   void NaTomadaDoProximoItem(void (*acao)()) override;
   bool TomaTotalizador(ParTotalizador& par) override;
 
  private:
   bool recebeTotais_;
-  std::string linha_;
 };
 
 class SaidaInstalada {

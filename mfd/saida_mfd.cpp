@@ -18,10 +18,17 @@ struct FechaArquivo {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// One listing file and the name it was asked for, for the message of a failed write.
+// Bytes a listing file gathers before one write call: the listing runs to hundreds of
+// megabytes written a line at a time.
+constexpr size_t kBlocoEscrita = 128 * 1024;
+
+// One listing file, its own write block, and the name it was asked for, for the message of
+// a failed write.
 struct Arquivo {
   std::unique_ptr<std::FILE, FechaArquivo> f;
   std::string nome;
+  std::unique_ptr<char[]> bloco;
+  size_t usados = 0;
   explicit operator bool() const { return f != nullptr; }
 };
 
@@ -52,19 +59,42 @@ void Falha(const char* acao, const std::string& nome) {
 Arquivo Cria(const std::string& nome) {
   const std::string caminho = platform::ResolvePath(nome);
   std::remove(caminho.c_str());
-  Arquivo a{decltype(Arquivo::f)(std::fopen(caminho.c_str(), "wb")), nome};
-  if (!a) Falha("criar", nome);
+  Arquivo a{decltype(Arquivo::f)(std::fopen(caminho.c_str(), "wb")), nome, nullptr, 0};
+  if (!a) {
+    Falha("criar", nome);
+    return a;
+  }
+  // The file's own block does the gathering: stdio passes each block straight on.
+  std::setvbuf(a.f.get(), nullptr, _IONBF, 0);
+  a.bloco = std::make_unique<char[]>(kBlocoEscrita);
   return a;
 }
 
-void Escreve(Arquivo& a, const char* dados, size_t n) {
-  // Only the decoder thread writes the listing: no stdio lock per piece.
-  if (a && n > 0 && fwrite_unlocked(dados, 1, n, a.f.get()) != n) Falha("gravar", a.nome);
+// Only the decoder thread writes the listing: no stdio lock per block.
+void Despeja(Arquivo& a) {
+  if (a.usados > 0 && fwrite_unlocked(a.bloco.get(), 1, a.usados, a.f.get()) != a.usados) Falha("gravar", a.nome);
+  a.usados = 0;
 }
 
-// Closing flushes what stdio still holds: a full disk often shows only here.
+void Escreve(Arquivo& a, const char* dados, size_t n) {
+  if (!a || n == 0) return;
+  if (n > kBlocoEscrita - a.usados) {
+    Despeja(a);
+    if (n >= kBlocoEscrita) {
+      if (fwrite_unlocked(dados, 1, n, a.f.get()) != n) Falha("gravar", a.nome);
+      return;
+    }
+  }
+  std::memcpy(a.bloco.get() + a.usados, dados, n);
+  a.usados += n;
+}
+
+// Closing writes what the block still holds: a full disk often shows only here.
 void Fecha(Arquivo& a) {
-  if (a && std::fclose(a.f.release()) != 0) Falha("gravar", a.nome);
+  if (!a) return;
+  Despeja(a);
+  if (std::fclose(a.f.release()) != 0) Falha("gravar", a.nome);
+  a.bloco.reset();
 }
 
 void LinhaDoIndice() {
@@ -76,11 +106,12 @@ void LinhaDoIndice() {
   Escreve(g_saida.indice, linha, static_cast<size_t>(n));
 }
 
-const char* FimDeLinha() { return EstadoMFD().ModoTerminador == 1 ? "}\r\n" : "\r\n"; }
-
 void EscreveFimDeLinha(const char* pasta) {
-  const char* fim = FimDeLinha();
-  Kestro_MFD_GravaTexto(pasta, fim, static_cast<int>(std::strlen(fim)));
+  if (EstadoMFD().ModoTerminador == 1) {
+    Kestro_MFD_GravaTexto(pasta, "}\r\n", 3);
+  } else {
+    Kestro_MFD_GravaTexto(pasta, "\r\n", 2);
+  }
 }
 
 bool Branco(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -162,16 +193,20 @@ int Kestro_MFD_GravaTexto(const char* pasta, const void* dados, int count) {
 
 int Kestro_MFD_GravaLinhas(const char* pasta, const char* texto, int modo) {
   if (EstadoMFD().GravacaoAtiva == 0) return 1;
+  return GravaLinhasTexto(pasta, texto == nullptr ? std::string_view() : std::string_view(texto), modo);
+}
+
+int GravaLinhasTexto(const char* pasta, std::string_view t, int modo) {
+  if (EstadoMFD().GravacaoAtiva == 0) return 1;
   if (modo == 5) {
     Kestro_MFD_GravaTexto(pasta, "\r\n", 2);
     return 1;
   }
-  const char* t = texto == nullptr ? "" : texto;
-  const size_t n = std::strlen(t);
+  const size_t n = t.size();
   switch (modo) {
     case 1:
       if (n == 0) break;
-      Kestro_MFD_GravaTexto(pasta, t, static_cast<int>(std::min<size_t>(n, kColunas)));
+      Kestro_MFD_GravaTexto(pasta, t.data(), static_cast<int>(std::min<size_t>(n, kColunas)));
       EscreveFimDeLinha(pasta);
       break;
     case 2:
@@ -182,16 +217,16 @@ int Kestro_MFD_GravaLinhas(const char* pasta, const char* texto, int modo) {
       }
       size_t i = 0;
       for (; n - i >= kColunas; i += kColunas) {
-        Kestro_MFD_GravaTexto(pasta, t + i, kColunas);
+        Kestro_MFD_GravaTexto(pasta, t.data() + i, kColunas);
         // A piece that holds its own LF needs no line end of ours (mode 2).
-        if (modo == 4 || std::memchr(t + i, '\n', kColunas) == nullptr) EscreveFimDeLinha(pasta);
+        if (modo == 4 || std::memchr(t.data() + i, '\n', kColunas) == nullptr) EscreveFimDeLinha(pasta);
       }
-      Kestro_MFD_GravaTexto(pasta, t + i, static_cast<int>(n - i));
+      Kestro_MFD_GravaTexto(pasta, t.data() + i, static_cast<int>(n - i));
       EscreveFimDeLinha(pasta);
       break;
     }
     default:  // 3 and any other: the first 48 characters, no line end
-      Kestro_MFD_GravaTexto(pasta, t, static_cast<int>(std::min<size_t>(n, kColunas)));
+      Kestro_MFD_GravaTexto(pasta, t.data(), static_cast<int>(std::min<size_t>(n, kColunas)));
       break;
   }
   return 1;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kestro::mfd {
 
@@ -34,6 +35,8 @@ void DefineLimiteParte(uint64_t bytes);
 // "pasta" is the decoder's output folder text, ending with its separator.
 int Kestro_MFD_GravaTexto(const char* pasta, const void* dados, int count);
 int Kestro_MFD_GravaLinhas(const char* pasta, const char* texto, int modo);
+// The same for a text of known length (no NUL inside).
+int GravaLinhasTexto(const char* pasta, std::string_view texto, int modo);
 int Kestro_MFD_GravaLinha(const char* pasta, const char* texto);
 void Kestro_MFD_LinhaEmBranco(const char* pasta);
 
