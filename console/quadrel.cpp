@@ -11,7 +11,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <system_error>
+#include <thread>
 
 #include "main/assinatura.h"
 #include "main/datas_mfd.h"
@@ -71,6 +74,44 @@ bool Copia(const std::string& de, const std::string& para) {
   fs::copy_file(Resolve(de), Resolve(para), fs::copy_options::overwrite_existing, ec);
   if (ec) errno = ec.value() ? ec.value() : EIO;
   return !ec;
+}
+
+// Moves a file within the work folder: renamed, and copied only where that fails.
+bool Move(const std::string& de, const std::string& para) {
+  std::error_code ec;
+  fs::rename(Resolve(de), Resolve(para), ec);
+  return !ec || Copia(de, para);
+}
+
+// A copy's outcome and the errno of its failure (errno belongs to the thread that copied).
+struct Copiado {
+  bool ok = false;
+  int erro = 0;
+};
+
+Copiado CopiaComErro(const std::string& de, const std::string& para) {
+  try {
+    errno = 0;
+    const bool ok = Copia(de, para);
+    return {ok, errno};
+  } catch (...) {
+    return {false, EIO};
+  }
+}
+
+// Runs the tasks side by side, the first on the calling thread; one that gets no thread of
+// its own runs there too. Each task catches what it throws.
+void LadoALado(const std::vector<std::function<void()>>& tarefas) {
+  std::vector<std::thread> threads;
+  for (size_t i = 1; i < tarefas.size(); ++i) {
+    try {
+      threads.emplace_back(tarefas[i]);
+    } catch (const std::system_error&) {
+      tarefas[i]();
+    }
+  }
+  if (!tarefas.empty()) tarefas[0]();
+  for (auto& t : threads) t.join();
 }
 
 std::string TextoSistema(int numero) { return numero == 0 ? std::string() : std::strerror(numero); }
@@ -255,10 +296,7 @@ void Quadrel::MoveRecordFiles() {
   for (int n = 1; n <= 25; ++n) {
     const std::string nome = "E" + std::to_string(n) + ".txt";
     if (!Existe(t + nome)) continue;
-    // The file moves within the work folder: renamed, and copied only where that fails.
-    std::error_code ec;
-    fs::rename(Resolve(t + nome), Resolve(t + "efiles\\" + nome), ec);
-    if (ec) Copia(t + nome, t + "efiles\\" + nome);
+    Move(t + nome, t + "efiles\\" + nome);
   }
   for (int n = 1; n <= 25; ++n) platform::RemoveFile(t + "E" + std::to_string(n) + ".txt");
 }
@@ -439,13 +477,14 @@ bool Quadrel::DetalheSemDados() const {
   return true;
 }
 
-void Quadrel::CopyMfdParts() {
+std::vector<Quadrel::ParteMfd> Quadrel::CopyMfdParts() const {
   std::error_code ec;
   const std::string pasta = Resolve(std::string(kTrabalho) + "MFDsplit");
   std::vector<std::string> nomes;
   for (const auto& e : fs::directory_iterator(pasta, ec))
     if (e.path().extension() == ".txt") nomes.push_back(e.path().filename().string());
   std::sort(nomes.begin(), nomes.end());
+  std::vector<ParteMfd> copiadas;
   for (const auto& nome : nomes) {
     const std::string semExtensao = nome.substr(0, nome.size() - 4);
     const std::string destino = OutputPath(semExtensao + "_", "txt");
@@ -453,8 +492,9 @@ void Quadrel::CopyMfdParts() {
     std::string rotulo = semExtensao;
     if (rotulo.size() > 3) rotulo[3] = ' ';
     if (semExtensao.size() >= 7 && semExtensao.compare(4, 3, "000") == 0) rotulo = "MFD Indice";
-    AddFileRow(false, rotulo, destino, "Nao Aplicavel");
+    copiadas.push_back({rotulo, destino});
   }
+  return copiadas;
 }
 
 bool Quadrel::PassoMFD() {
@@ -512,37 +552,51 @@ bool Quadrel::PassoMFD() {
     if (!erro.empty()) {
       mensagem_ = erro;
       falha_ = true;
-    } else if (!Copia(t + "TDM.txt", t + "Ato.txt")) {
+    } else if (!Move(t + "TDM.txt", t + "Ato.txt")) {
       mensagem_ = "Erro ao gerar Ato.txt! (" + std::to_string(errno) + ")";
       falha_ = true;
     }
   }
-  if (!falha_) {
-    const std::string banco = OutputPath("MFD_", "mdb");
-    if (Copia(t + "qm510\\mfd\\MFD.mdb", banco)) {
+  // The output copies are independent: made side by side, then taken in the order of the
+  // steps, which stop at the first that failed; a copy they would not have reached is removed.
+  const bool copiaBanco = !falha_, copiaTdm = copiaBanco && passoMF_;
+  const std::string banco = OutputPath("MFD_", "mdb"), ctp = OutputPath("CTP_", "txt");
+  const std::string tdm = saida_.NomeComCauda("TDM");
+  Copiado copiaDoBanco, copiaDoCtp, copiaDoTdm;
+  std::vector<ParteMfd> partes;
+  std::vector<std::function<void()>> saidas{[&] { partes = CopyMfdParts(); }};
+  if (copiaBanco) {
+    saidas.emplace_back([&] { copiaDoBanco = CopiaComErro(t + "qm510\\mfd\\MFD.mdb", banco); });
+    saidas.emplace_back([&] { copiaDoCtp = CopiaComErro(t + "Ato.txt", ctp); });
+  }
+  if (copiaTdm) saidas.emplace_back([&] { copiaDoTdm = CopiaComErro(t + "Ato.txt", tdm); });
+  LadoALado(saidas);
+  if (copiaBanco) {
+    if (copiaDoBanco.ok) {
       AddFileRow(false, "Banco MFD", banco, "Nao Aplicavel");
-      const std::string ctp = OutputPath("CTP_", "txt");
-      if (Copia(t + "Ato.txt", ctp)) {
+      if (copiaDoCtp.ok) {
         AddFileRow(false, "Ato Cotepe", ctp, SignStatusText(ctp));
       } else {
-        mensagem_ = "Erro ao copiar Ato.txt! (" + std::to_string(errno) + ")";
+        mensagem_ = "Erro ao copiar Ato.txt! (" + std::to_string(copiaDoCtp.erro) + ")";
         falha_ = true;
       }
     } else {
-      mensagem_ = "Erro ao copiar MFD.mdb! (" + std::to_string(errno) + ")";
+      mensagem_ = "Erro ao copiar MFD.mdb! (" + std::to_string(copiaDoBanco.erro) + ")";
       falha_ = true;
+      if (copiaDoCtp.ok) platform::RemoveFile(ctp);
     }
   }
-  if (passoMF_ && !falha_) {
-    const std::string tdm = saida_.NomeComCauda("TDM");
-    if (Copia(t + "Ato.txt", tdm)) {
+  if (copiaTdm && !falha_) {
+    if (copiaDoTdm.ok) {
       AddFileRow(false, "TDM Fisco", tdm, SignStatusText(tdm));
     } else {
-      mensagem_ = "Erro ao copiar Ato.txt (" + std::to_string(errno) + ").";
+      mensagem_ = "Erro ao copiar Ato.txt (" + std::to_string(copiaDoTdm.erro) + ").";
       falha_ = true;
     }
+  } else if (copiaTdm && copiaDoTdm.ok) {
+    platform::RemoveFile(tdm);
   }
-  CopyMfdParts();
+  for (const auto& parte : partes) AddFileRow(false, parte.rotulo, parte.destino, "Nao Aplicavel");
   MoveRecordFiles();
   if (falha_) {
     ShowError(mensagem_);

@@ -92,7 +92,12 @@ class Quadrel {
   bool PassoMF();
   bool PassoMFD();
   void PassoNF();
-  void CopyMfdParts();
+  // The listing's parts copied to the output folder: the row label and the copy of each.
+  struct ParteMfd {
+    std::string rotulo;
+    std::string destino;
+  };
+  std::vector<ParteMfd> CopyMfdParts() const;
   bool CopySingleNfFile(std::string& mensagem, std::vector<EntradaRZ>& lista, std::string& caminho);
   void AddFileRow(bool listaNF, const std::string& rotulo, const std::string& nome, const std::string& status);
   std::string FileListHeader(bool listaNF) const;

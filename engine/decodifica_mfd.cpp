@@ -76,16 +76,15 @@ int32_t ExecutaDecodificaMFD() {
     passo = 3;
     Requer(KestroDec().FinalizaThread, "Kestro_MFD_FinalizaThread")();
     if (estado.DecodificacaoAbortada != 0) throw Silencioso{};
-    MBancoMFD::AbreBancoDados(base + "qm510\\mfd\\mfd.mdb");
+    const std::string banco = base + "qm510\\mfd\\mfd.mdb";
+    MBancoMFD::AbreBancoDados(banco);
     MAtoCotepMFD::LePeriodoLeitura();
     using Escritor = void (*)();
-    for (Escritor escritor :
-         {&MAtoCotepMFD::GeraE01, &MAtoCotepMFD::LeDadosECF, &MAtoCotepMFD::GeraE02, &MAtoCotepMFD::GeraE14,
-          &MAtoCotepMFD::GeraE15, &MAtoCotepMFD::GeraE16, &MAtoCotepMFD::GeraE17, &MAtoCotepMFD::GeraE18,
-          &MAtoCotepMFD::GeraE19, &MAtoCotepMFD::GeraE20, &MAtoCotepMFD::GeraE21}) {
+    for (Escritor escritor : {&MAtoCotepMFD::GeraE01, &MAtoCotepMFD::LeDadosECF, &MAtoCotepMFD::GeraE02}) {
       ++passo;
       escritor();
     }
+    MAtoCotepMFD::GeraRegistrosDocumentos(banco, passo);
     passo = 15;
     MBancoMFD::FechaBancoDados();
     passo = 16;

@@ -75,6 +75,29 @@ TEST_F(DecodificaMFDTest, AWriterErrorEndsTheRunWithoutAJoin) {
   }
 }
 
+// The writers of E14 to E21 run side by side: with E15 and E21 both failing, the run still
+// names only the first in their order, shows no second message (not E21's own), and keeps
+// no file of a writer after it.
+TEST_F(DecodificaMFDTest, OnlyTheFirstFailingWriterInOrderCounts) {
+  exemplo::PreencheDia(db);
+  db.Execute("UPDATE CupomItens SET Descricao = NULL");
+  db.Execute("UPDATE CupomFormasPgm SET IndiceFormasPgm = '26'");
+  EXPECT_EQ(Decodifica(), 2);
+  EXPECT_EQ(mensagens.textos, Texto{"\r\nDedoder(8): Invalid use of Null"});
+  EXPECT_EQ(Le("E14.txt").substr(0, 3), "E14");
+  for (const char* nome : {"E16", "E17", "E18", "E19", "E20", "E21"})
+    EXPECT_EQ(Le(std::string(nome) + ".txt"), "<ausente>") << nome;
+  EXPECT_FALSE(platform::FileExists(".\\temp\\Ato.txt"));
+
+  // Alone, the last writer's failure keeps its own message and the files before it.
+  db.Execute("UPDATE CupomItens SET Descricao = 'ARROZ'");
+  mensagens.textos.clear();
+  EXPECT_EQ(Decodifica(), 2);
+  EXPECT_EQ(mensagens.textos, Texto{"\r\nMFD_E21Subscript out of range"});
+  for (const char* nome : {"E14", "E15", "E16", "E17", "E18", "E19", "E20"})
+    EXPECT_NE(Le(std::string(nome) + ".txt"), "<ausente>") << nome;
+}
+
 // The 100 % lines close every run, also after a run whose timer showed them.
 TEST_F(DecodificaMFDTest, EachRunShowsItsOwnHundredPercentLines) {
   struct Status : exemplo::Mensagens {

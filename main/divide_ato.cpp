@@ -7,8 +7,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string_view>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/paths.h"
 #include "platform/pump.h"
@@ -39,7 +42,7 @@ RegraChave RegraDe(int tipo) {
   }
 }
 
-bool Zeros(const std::string& s, size_t pos, size_t n) {
+bool Zeros(std::string_view s, size_t pos, size_t n) {
   for (size_t i = pos; i < pos + n; ++i)
     if (s[i] != '0') return false;
   return true;
@@ -62,17 +65,23 @@ class Entrada {
   Entrada(const Entrada&) = delete;
   Entrada& operator=(const Entrada&) = delete;
 
-  // The next line with its terminator, as TamanhoLinha measures it; false at the end or on
-  // a read error (erro() tells). A line longer than any record is returned cut, so the
-  // caller refuses it as malformed.
-  bool Proxima(std::string& linha) {
+  // The next line with its terminator, as TamanhoLinha measures it, valid until the next
+  // call; false at the end or on a read error (erro() tells). A line longer than any record
+  // is returned cut, so the caller refuses it as malformed.
+  bool Proxima(std::string_view& linha) {
     for (;;) {
       if (pos_ == buf_.size() && !Carrega()) return false;
       const size_t k = FimDeLinha(pos_);
       const bool incompleta = k == std::string::npos || (buf_[k] == '\r' && k + 1 == buf_.size());
       if (incompleta && buf_.size() - pos_ < kLinhaMaxima && Carrega()) continue;
-      const size_t tamanho = std::min(TamanhoLinha(buf_.data() + pos_, buf_.size() - pos_), kLinhaMaxima);
-      linha.assign(buf_, pos_, tamanho);
+      // As TamanhoLinha measures it, from the end already found.
+      size_t tamanho = buf_.size() - pos_;
+      if (k != std::string::npos && buf_[k] == '\r')
+        tamanho = (k + 1 < buf_.size() && buf_[k + 1] == '\n' ? k + 2 : k + 1) - pos_;
+      else if (k != std::string::npos)
+        tamanho = k - pos_;
+      tamanho = std::min(tamanho, kLinhaMaxima);
+      linha = std::string_view(buf_).substr(pos_, tamanho);
       pos_ += tamanho;
       return true;
     }
@@ -82,13 +91,15 @@ class Entrada {
  private:
   static constexpr size_t kPedaco = 1 << 20;
 
-  // The first CR or LF from pos: one pass over the bytes (a search for a set of two
-  // characters looks each byte up in the set).
+  // The first CR or LF from pos within a longest line and its line end (none there: npos):
+  // the library's search for the LF, then for a CR before it.
   size_t FimDeLinha(size_t pos) const {
-    const char* p = buf_.data();
-    for (size_t i = pos, n = buf_.size(); i < n; ++i)
-      if (p[i] == '\n' || p[i] == '\r') return i;
-    return std::string::npos;
+    const char* p = buf_.data() + pos;
+    const size_t n = std::min(buf_.size() - pos, kLinhaMaxima + 2);
+    const void* lf = std::memchr(p, '\n', n);
+    const size_t ate = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - p) : n;
+    if (const void* cr = std::memchr(p, '\r', ate)) return pos + static_cast<size_t>(static_cast<const char*>(cr) - p);
+    return lf != nullptr ? pos + ate : std::string::npos;
   }
   static constexpr size_t kLinhaMaxima = 4096;
 
@@ -114,11 +125,48 @@ class Entrada {
   bool erro_ = false;
 };
 
+// The output folder resolved once; a name not there as written is looked for without regard
+// to case in one listing of the folder, read the first time it is needed, so a file made per
+// day costs no scan of a folder that keeps growing. The names made here differ from each
+// other beyond case, so the listing need not follow them.
+class PastaDestino {
+ public:
+  explicit PastaDestino(const std::string& pasta) : pasta_(platform::ResolvePath(pasta)) {
+    if (!pasta_.empty() && pasta_.back() != '/') pasta_ += '/';
+  }
+
+  std::string Caminho(const std::string& nome) {
+    std::error_code ec;
+    if (nome.empty() || std::filesystem::exists(pasta_ + nome, ec)) return pasta_ + nome;
+    if (!lidos_) {
+      lidos_ = true;
+      for (std::filesystem::directory_iterator it(pasta_, ec), fim; !ec && it != fim; it.increment(ec)) {
+        const std::string entrada = it->path().filename().string();
+        porNome_.try_emplace(Minusculas(entrada), entrada);
+      }
+    }
+    const auto achado = porNome_.find(Minusculas(nome));
+    return pasta_ + (achado == porNome_.end() ? nome : achado->second);
+  }
+
+ private:
+  static std::string Minusculas(std::string s) {
+    for (char& c : s)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return s;
+  }
+
+  std::string pasta_;
+  bool lidos_ = false;
+  std::unordered_map<std::string, std::string> porNome_;
+};
+
 // A per-day file. Only a few stay open at a time: the records of each type come in COO
 // order, so a day's file is wanted again only when the next type starts over.
 struct ArquivoDia {
   std::string caminho;
   FILE* f = nullptr;
+  char* buffer = nullptr;  // while open: one of the splitter's own
   bool falhou = false;
 };
 
@@ -143,9 +191,9 @@ class Divisor {
   }
 
   // Returns false for a malformed line.
-  bool TrataLinha(std::string linha, int tipo) {
+  bool TrataLinha(std::string_view linha, int tipo) {
     if (tipo == 22) return true;  // the joined file's signature is not carried over
-    if (tipo == 1) return TrataE01(linha);
+    if (tipo == 1) return TrataE01(std::string(linha));
     if (tipo <= 11) {
       GravaLinhaTodos(linha);
       return true;
@@ -157,24 +205,29 @@ class Divisor {
       if (tipo_ == kTipoArquivoDF && Zeros(linha, 59, 13)) return true;
     } else if (tipo == 14) {
       if (linha.size() < 136) return false;
-      if (linha[122] == 'S') {
-        linha.replace(123, 13, 13, '0');
+      // Changed in a copy of its own: the line stands in the input's buffer.
+      std::string& copia = copia_.assign(linha);
+      if (copia[122] == 'S') {
+        copia.replace(123, 13, 13, '0');
         if (tipo_ == kTipoArquivoDF) {
-          linha.replace(66, 14, 14, '0');
-          linha.replace(108, 14, 14, '0');
+          copia.replace(66, 14, 14, '0');
+          copia.replace(108, 14, 14, '0');
         }
       }
-      if (Zeros(linha, 80, 13)) linha[93] = ' ';
-      if (Zeros(linha, 94, 13)) linha[107] = ' ';
+      if (Zeros(copia, 80, 13)) copia[93] = ' ';
+      if (Zeros(copia, 94, 13)) copia[107] = ' ';
+      linha = copia;
     } else if (tipo == 15) {
       if (linha.size() < 251) return false;
       if (linha[230] == 'S') {
-        linha.replace(231, 7, 7, '0');
-        linha.replace(238, 13, 13, '0');
+        std::string& copia = copia_.assign(linha);
+        copia.replace(231, 7, 7, '0');
+        copia.replace(238, 13, 13, '0');
+        linha = copia;
       }
     }
-    const std::string chave = linha.substr(regra.offset, 6);
-    const int indice = regra.porCoo ? LocalizaPorCoo(chave) : LocalizaPorCrz(chave);
+    const std::string_view chave = linha.substr(regra.offset, 6);
+    const int indice = regra.porCoo ? LocalizaPorCoo(chave) : LocalizaPorCrz(std::string(chave));
     if (indice != kNaoEncontrado) GravaLinhaRZ(indice, linha);
     return true;
   }
@@ -189,8 +242,9 @@ class Divisor {
 
  private:
   static constexpr size_t kMaximoAbertos = 8;
+  static constexpr size_t kBufferArquivo = 64 * 1024;
 
-  static int64_t Numero(const std::string& digitos) {
+  static int64_t Numero(std::string_view digitos) {
     int64_t v = 0;
     for (char c : digitos) {
       if (!std::isdigit(static_cast<unsigned char>(c))) break;
@@ -201,7 +255,7 @@ class Divisor {
 
   // The first reduction whose COO is not below the document's, counting the COO across
   // the wraps of the table: the document lies in the cycle that follows the sentinel's.
-  int LocalizaPorCoo(const std::string& chave) const {
+  int LocalizaPorCoo(std::string_view chave) const {
     if (lista_.size() < 2) return kNaoEncontrado;
     int64_t coo = Numero(chave);
     while (coo < cooContinuo_.front()) coo += kCicloCoo;
@@ -234,6 +288,7 @@ class Divisor {
     const bool ok = std::fflush(a.f) == 0 && std::ferror(a.f) == 0;
     const bool fechou = std::fclose(a.f) == 0;
     a.f = nullptr;
+    livres_.push_back(std::exchange(a.buffer, nullptr));
     abertos_.erase(std::remove(abertos_.begin(), abertos_.end(), arquivo), abertos_.end());
     if (!(ok && fechou) && !a.falhou) MarcaErro(static_cast<int>(arquivo), "Erro ao gravar");
   }
@@ -252,15 +307,30 @@ class Divisor {
   int Cria(const std::string& nome) {
     AbreEspaco();
     ArquivoDia a;
-    a.caminho = platform::ResolvePath(pasta_ + nome);
-    a.f = std::fopen(a.caminho.c_str(), "wb");
-    if (a.f == nullptr) return -1;
+    a.caminho = pasta_.Caminho(nome);
+    if (!Abre(a, "wb")) return -1;
     arquivos_.push_back(std::move(a));
     Usa(arquivos_.size() - 1);
     return static_cast<int>(arquivos_.size() - 1);
   }
 
-  void GravaLinhaRZ(size_t indice, const std::string& linha) {
+  // Large buffers: each day gets its lines in runs of a record type.
+  // The buffers are kept from one file to the next: a file is opened again for each record
+  // type, and fresh memory each time would cost its clearing every time.
+  bool Abre(ArquivoDia& a, const char* modo) {
+    a.f = std::fopen(a.caminho.c_str(), modo);
+    if (a.f == nullptr) return false;
+    if (livres_.empty()) {
+      buffers_.push_back(std::make_unique<char[]>(kBufferArquivo));
+      livres_.push_back(buffers_.back().get());
+    }
+    a.buffer = livres_.back();
+    livres_.pop_back();
+    std::setvbuf(a.f, a.buffer, _IOFBF, kBufferArquivo);
+    return true;
+  }
+
+  void GravaLinhaRZ(size_t indice, std::string_view linha) {
     const EntradaRZ& e = lista_[indice];
     if (e.erro || e.arquivo < 0) return;
     const size_t arquivo = static_cast<size_t>(e.arquivo);
@@ -268,8 +338,7 @@ class Divisor {
     if (a.falhou) return;
     if (a.f == nullptr) {
       AbreEspaco();
-      a.f = std::fopen(a.caminho.c_str(), "ab");
-      if (a.f == nullptr) {
+      if (!Abre(a, "ab")) {
         MarcaErro(e.arquivo, "Erro ao gravar");
         return;
       }
@@ -278,7 +347,7 @@ class Divisor {
     if (std::fwrite(linha.data(), 1, linha.size(), a.f) != linha.size()) MarcaErro(e.arquivo, "Erro ao gravar");
   }
 
-  void GravaLinhaTodos(const std::string& linha) {
+  void GravaLinhaTodos(std::string_view linha) {
     for (size_t i = 1; i < lista_.size(); ++i)
       if (lista_[i].dono && lista_[i].arquivo >= 0) GravaLinhaRZ(i, linha);
   }
@@ -335,13 +404,16 @@ class Divisor {
     return true;
   }
 
-  std::string pasta_;
+  PastaDestino pasta_;
   std::vector<EntradaRZ>& lista_;
   int tipo_;
   std::vector<ArquivoDia> arquivos_;
   std::vector<size_t> abertos_;  // open files, the one used longest ago first
   std::vector<int64_t> cooContinuo_;
   std::unordered_multimap<std::string, int> crz_;
+  std::string copia_;
+  std::vector<std::unique_ptr<char[]>> buffers_;  // outlive the files (closed first)
+  std::vector<char*> livres_;
 };
 
 // Record type of a line: 1..21, 22 for "EAD", 0 for a malformed line.
@@ -416,7 +488,7 @@ bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, s
     e.erro = false;
   }
   Divisor divisor(pastaSaida, lista, tipoArquivo);
-  std::string linha;
+  std::string_view linha;
   int numeroLinha = 0;
   while (in.Proxima(linha)) {
     platform::PumpThread();  // work handed to this thread runs between two lines

@@ -98,6 +98,41 @@ TEST_F(DivideAtoTest, SplitsPerDayWithE01RangesAndRouting) {
   EXPECT_EQ(dia26.substr(115, 12), "000013000013");
 }
 
+// The folder is read once for names in another case: a day's file of an earlier run
+// written in other letters is the one replaced, whether it comes before or after a day
+// whose file is new.
+TEST_F(DivideAtoTest, ADayFileInOtherLettersIsReplaced) {
+  testkit::WriteFile("saida/qz112345.qca", "velho\r\n");
+  testkit::WriteFile("saida/outro.txt", "de fora\r\n");
+  auto lista = Tabela();
+  ASSERT_TRUE(Divide(E01("000010", "000013") + "\r\n", lista));
+  EXPECT_EQ(Arquivos(), 4u);
+  EXPECT_FALSE(fs::exists("saida/QZ112345.QCA"));
+  EXPECT_EQ(testkit::ReadFile("saida/qz112345.qca").substr(0, 3), "E01");
+  EXPECT_TRUE(fs::exists("saida/QZ112345.OCA"));
+  EXPECT_TRUE(fs::exists("saida/QZ112345.PCA"));
+}
+
+// The input is read in blocks of 1 MiB: a line whose CR ends the first block and whose LF
+// begins the next, and lines ended by a CR alone, reach their day whole.
+TEST_F(DivideAtoTest, LinesAcrossTheReadBlocks) {
+  std::string e01 = E01("000010", "000013") + "\r\n";
+  // 168 + 529 + 11389 lines of 92 bytes end one byte before the block's end, where the next
+  // line's CR falls.
+  std::string dia = Linha("E16", 527, {{46, "000150"}}) + "\r\n";
+  for (int i = 0; i < 11389; ++i) dia += Linha("E16", 90, {{46, "000150"}, {60, std::to_string(i)}}) + "\r\n";
+  ASSERT_EQ(e01.size() + dia.size(), (1u << 20) - 91);
+  for (int i = 0; i < 300; ++i)
+    dia += Linha("E16", 90, {{46, "000150"}, {60, "b" + std::to_string(i)}}) + (i % 3 == 1 ? "\r" : "\r\n");
+  auto lista = Tabela();
+  ASSERT_TRUE(Divide(e01 + dia, lista)) << erro;
+  std::string e01Dia25 = E01("000011", "000012");
+  e01Dia25.replace(31, 20, "KESTRO AUTOMACAO    ");
+  e01Dia25.replace(127, 8, "20101225");
+  e01Dia25.replace(135, 8, "20101225");
+  EXPECT_TRUE(testkit::ReadFile("saida/QZ112345.PCA") == e01Dia25 + "\r\n" + dia);
+}
+
 TEST_F(DivideAtoTest, E01RangeCoveringSomeReductions) {
   auto lista = Tabela();
   ASSERT_TRUE(Divide(E01("000011", "000012") + "\r\n", lista));

@@ -1,10 +1,12 @@
 // TDM merge of the fiscal-memory and detail-tape record files.
 #include "main/mescla_tdm.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/paths.h"
 
@@ -57,6 +59,70 @@ void Copia(std::string& destino, const std::string& origem, size_t pos, size_t n
   destino.replace(pos, n, origem, pos, n);
 }
 
+bool Cabecalho(const char* pedaco, size_t n) {
+  return n >= 3 && (std::memcmp(pedaco, "E01", 3) == 0 || std::memcmp(pedaco, "E02", 3) == 0 ||
+                    std::memcmp(pedaco, "EAD", 3) == 0);
+}
+
+// The rest of an input after its header, without the lines of another E01, E02 or EAD, in
+// large blocks. The input is taken in the pieces that a line read of 1023 characters takes
+// (a line end closes one, else 1023 characters do), and a piece goes out up to a zero byte
+// in it, as a line written as text would. Runs of pieces kept go out in one write.
+class Copiador {
+ public:
+  explicit Copiador(FILE* saida) : saida_(saida), buffer_(kBloco) {}
+
+  // Reads the whole input; a read error shows on it, a failed write in falhou().
+  void Copia(FILE* entrada) {
+    size_t pos = 0, fim = 0;
+    bool acabou = false;
+    inicioTrecho_ = 0;
+    for (;;) {
+      if (fim - pos < kPedacoMaximo && !acabou) {
+        // Keep what is left and read on: the buffer moves, so the pending run goes first.
+        Grava(buffer_.data() + inicioTrecho_, pos - inicioTrecho_);
+        std::memmove(buffer_.data(), buffer_.data() + pos, fim - pos);
+        fim -= pos;
+        pos = inicioTrecho_ = 0;
+        const size_t lidos = fread_unlocked(buffer_.data() + fim, 1, buffer_.size() - fim, entrada);
+        fim += lidos;
+        acabou = lidos == 0;
+        continue;
+      }
+      if (pos == fim) break;
+      const char* pedaco = buffer_.data() + pos;
+      const size_t limite = std::min(fim - pos, kPedacoMaximo);
+      const void* nl = std::memchr(pedaco, '\n', limite);
+      const size_t n = nl != nullptr ? static_cast<size_t>(static_cast<const char*>(nl) - pedaco) + 1 : limite;
+      const void* zero = std::memchr(pedaco, '\0', n);
+      if (Cabecalho(pedaco, n) || zero != nullptr) {
+        Grava(buffer_.data() + inicioTrecho_, pos - inicioTrecho_);
+        if (zero != nullptr && !Cabecalho(pedaco, n))
+          Grava(pedaco, static_cast<size_t>(static_cast<const char*>(zero) - pedaco));
+        inicioTrecho_ = pos + n;
+      }
+      pos += n;
+    }
+    Grava(buffer_.data() + inicioTrecho_, pos - inicioTrecho_);
+  }
+
+  bool falhou() const { return falhou_; }
+
+ private:
+  static constexpr size_t kBloco = 1 << 20;
+  static constexpr size_t kPedacoMaximo = 1023;
+
+  // After a failed write nothing more is written; the input is still read to its end.
+  void Grava(const char* dados, size_t n) {
+    if (n != 0 && !falhou_ && fwrite_unlocked(dados, 1, n, saida_) != n) falhou_ = true;
+  }
+
+  FILE* saida_;
+  std::vector<char> buffer_;
+  size_t inicioTrecho_ = 0;  // the run of kept pieces not written yet
+  bool falhou_ = false;
+};
+
 }  // namespace
 
 std::string MesclaTDM(const std::string& pasta) {
@@ -81,15 +147,9 @@ std::string MesclaTDM(const std::string& pasta) {
   std::setvbuf(tdm.get(), nullptr, _IOFBF, kBufferArquivo);
   // No stdio lock and no copy per line: the files are this thread's own.
   bool ok = std::fputs(e01mf.c_str(), tdm.get()) >= 0 && std::fputs(e02mf.c_str(), tdm.get()) >= 0;
-  char linha[1024];
-  for (FILE* f : {mf.get(), ato.get()}) {
-    while (fgets_unlocked(linha, sizeof linha, f) != nullptr) {
-      if (std::strncmp(linha, "E01", 3) == 0 || std::strncmp(linha, "E02", 3) == 0 ||
-          std::strncmp(linha, "EAD", 3) == 0)
-        continue;
-      ok = ok && fputs_unlocked(linha, tdm.get()) >= 0;
-    }
-  }
+  Copiador copiador(tdm.get());
+  for (FILE* f : {mf.get(), ato.get()}) copiador.Copia(f);
+  ok = ok && !copiador.falhou();
   const char* erro = std::ferror(mf.get()) ? "Erro TDM (1)." : std::ferror(ato.get()) ? "Erro TDM (2)." : nullptr;
   FILE* saida = tdm.release();
   ok = std::fclose(saida) == 0 && ok;

@@ -31,6 +31,17 @@ class MesclaTdmTest : public testing::Test {
   const std::string e01mf = Marcada("E01", 166, 'm'), e02mf = Marcada("E02", 272, 'm');
   const std::string e01ato = Marcada("E01", 166, 'a'), e02ato = Marcada("E02", 272, 'a');
   const std::string ead = "EAD" + std::string(256, 'F') + "\r\n";
+
+  // The merged E01 and E02 of the two headers above.
+  std::string CabecalhoTDM() const {
+    std::string e01 = e01mf;
+    e01.replace(95, 3, e01ato, 95, 3);      // sequence number
+    e01.replace(112, 3, "TDM");
+    e01.replace(115, 28, e01ato, 115, 28);  // CRZ range and dates
+    std::string e02 = e02mf;
+    e02.replace(72, 160, e02ato, 72, 160);  // name and address
+    return e01 + e02;
+  }
 };
 
 TEST_F(MesclaTdmTest, OneHeaderFromBothSidesThenEveryRecord) {
@@ -39,14 +50,31 @@ TEST_F(MesclaTdmTest, OneHeaderFromBothSidesThenEveryRecord) {
   testkit::WriteFile("temp/MF.txt", e01mf + e02mf + e12 + e13 + ead);
   testkit::WriteFile("temp/Ato.txt", e01ato + e02ato + e14 + e21 + ead);
   ASSERT_EQ(MesclaTDM("temp/"), "");
+  EXPECT_EQ(testkit::ReadFile("temp/TDM.txt"), CabecalhoTDM() + e12 + e13 + e14 + e21);
+}
 
-  std::string e01 = e01mf;
-  e01.replace(95, 3, e01ato, 95, 3);      // sequence number
-  e01.replace(112, 3, "TDM");
-  e01.replace(115, 28, e01ato, 115, 28);  // CRZ range and dates
-  std::string e02 = e02mf;
-  e02.replace(72, 160, e02ato, 72, 160);  // name and address
-  EXPECT_EQ(testkit::ReadFile("temp/TDM.txt"), e01 + e02 + e12 + e13 + e14 + e21);
+// Inputs of some megabytes are read in blocks: records that straddle a block's end, and a
+// header or signature line among them, come out as a line-by-line copy gives them. A line
+// is taken in pieces of 1023 characters (a piece that starts as a header line is left out)
+// and a piece ends at a zero byte in it.
+TEST_F(MesclaTdmTest, LargeInputsCopyAsLineByLine) {
+  std::string longa = Marcada("E12", 1500, 'm');
+  longa.replace(1023, 3, "EAD");
+  const std::string comZero = std::string("E13ab\0cd", 9) + "\r\n";
+  testkit::WriteFile("temp/MF.txt", e01mf + e02mf + longa + comZero + ead);
+
+  std::string ato = e01ato + e02ato, esperado = CabecalhoTDM() + longa.substr(0, 1023) + "E13ab";
+  for (int i = 0; i < 15000; ++i) {
+    // Every seventh hundred line a header or signature line that the merge leaves out.
+    const std::string linha = i % 700 == 699 ? (i % 1400 == 699 ? e01ato : ead)
+                                             : Marcada("E15", 150 + i % 120, static_cast<char>('a' + i % 26));
+    ato += linha;
+    if (i % 700 != 699) esperado += linha;
+  }
+  ASSERT_GT(ato.size(), 2u << 20);
+  testkit::WriteFile("temp/Ato.txt", ato);
+  ASSERT_EQ(MesclaTDM("temp/"), "");
+  EXPECT_TRUE(testkit::ReadFile("temp/TDM.txt") == esperado);
 }
 
 // An input that does not start with its E01 and E02 at their widths would lose or mix a

@@ -5,6 +5,7 @@
 // closed) and reaches the run.
 #pragma once
 #include <cstdint>
+#include <exception>
 #include <string>
 
 namespace MAtoCotepMFD {
@@ -24,6 +25,15 @@ void LeDadosECF();
 void GeraE02();
 void GeraE14();
 void GeraE15();
+// A part of a record type: the documents whose COO row Id lies in [de, ate], in the file
+// arquivo of the record folder; the parts in the order of their ranges make the whole file.
+struct Faixa {
+  int64_t de;
+  int64_t ate;
+  std::string arquivo;
+};
+void GeraE14(const Faixa& faixa);
+void GeraE15(const Faixa& faixa);
 void GeraE16();
 void GeraE17();
 void GeraE18();
@@ -31,5 +41,17 @@ void GeraE19();
 void GeraE20();
 // A failure is shown as "MFD_E21" and the description, then passed on as already shown.
 void GeraE21();
+// GeraE21 in two halves: the writing, and the showing of its failure (which always throws),
+// for a caller that writes on another thread and reports on its own.
+void EscreveE21();
+void EscreveE21(const Faixa& faixa);
+[[noreturn]] void FalhaE21(const std::exception_ptr& erro);
+
+// E14 to E21 (after E01, the prefix and E02), each writer on a thread of a few, the helper
+// threads on their own connections to the database at caminhoBanco, the calling thread on
+// the one it holds. passo counts the writers in their fixed order as a loop of them would;
+// the first failure in that order ends the call as that writer's own would, and the files
+// of the writers after it are removed, as if they had never run.
+void GeraRegistrosDocumentos(const std::string& caminhoBanco, int16_t& passo);
 
 }  // namespace MAtoCotepMFD

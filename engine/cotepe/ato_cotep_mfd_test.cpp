@@ -132,6 +132,53 @@ TEST_F(AtoCotepMFD, E15TakesEachItemsOwnTruncation) {
   Estado().TruncaValores = 0;
 }
 
+// E15 lists the items coupon by coupon and by number (without regard to case, those of one
+// number as stored), however the item rows were stored: coupon after coupon as the builder
+// stores them, or mixed. An item whose COO is not its coupon's is no item of it.
+TEST_F(AtoCotepMFD, E15ListsItemsByCouponAndNumberHoweverStored) {
+  struct Caso {
+    const char* nome;
+    std::vector<std::pair<std::string, std::string>> gravados;  // COO and number, as stored
+  };
+  const Caso casos[] = {
+      {"coupon after coupon",
+       {{"000401", "00B"}, {"000401", "002"}, {"000401", "00a"}, {"000401", "001"}, {"000402", "001"}}},
+      {"mixed", {{"000402", "001"}, {"000401", "00a"}, {"000401", "001"}, {"000401", "00B"}, {"000401", "002"}}},
+  };
+  for (const Caso& c : casos) {
+    db.Close();
+    db = exemplo::CriaBancoMFD();
+    exemplo::PreencheDadosECF(db);
+    // Documents of no record after the two coupons, so that however the coupons are shared
+    // out in ranges, the two fall in one.
+    db.Execute(
+        "INSERT INTO COO (COO, Data, TipoDocumento, CCF) VALUES ('000401', '01/03/2010', '26', '000001'), "
+        "('000402', '01/03/2010', '26', '000002'), ('000403', '01/03/2010', '99', NULL), "
+        "('000404', '01/03/2010', '99', NULL), ('000405', '01/03/2010', '99', NULL), "
+        "('000406', '01/03/2010', '99', NULL), ('000407', '01/03/2010', '99', NULL), "
+        "('000408', '01/03/2010', '99', NULL)");
+    db.Execute("INSERT INTO CupomFiscal (CCF, COO, CpfCliente, NomeCliente, TotalLiquido, OrdemDA) VALUES "
+               "('000001', '000401', '0', ' ', '4,00', ' '), ('000002', '000402', '0', ' ', '1,00', ' ')");
+    for (const auto& [coo, item] : c.gravados)
+      db.Execute(
+          "INSERT INTO CupomItens (COO, Item, Trunc, Codigo, Unidade, Descricao, IdSituacao, TipoSituacao, Situacao, "
+          "TipoDesconto, ValorUnitario, CasDecUn, Qtdade, CasDecQuant, Desconto, TotalLiquido) VALUES "
+          "(?, ?, 'A', ?, 'UN', 'X', '1', 'T', '1800', '0', '1,00', '2', '1,000', '3', '00,00', '1,00')",
+          {coo, item, coo + item});
+    // Tied to the last coupon's row under another COO: matches neither.
+    db.Execute(
+        "INSERT INTO CupomItens (COO, Item, Trunc, Codigo, Unidade, Descricao, IdSituacao, TipoSituacao, Situacao, "
+        "TipoDesconto, ValorUnitario, CasDecUn, Qtdade, CasDecQuant, Desconto, TotalLiquido, IdCOO) VALUES "
+        "('000999', '000', 'A', 'alheio', 'UN', 'X', '1', 'T', '1800', '0', '1,00', '2', '1,000', '3', '00,00', '1,00', "
+        "(SELECT Id FROM COO WHERE COO = '000402'))");
+    ASSERT_EQ(Decodifica(), 0) << c.nome;
+    std::vector<std::string> itens;
+    for (const std::string& linha : Linhas(Le("E15.txt"))) itens.push_back(linha.substr(61, 9));  // the code
+    EXPECT_EQ(itens, (std::vector<std::string>{"000401001", "000401002", "00040100a", "00040100B", "000402001"}))
+        << c.nome;
+  }
+}
+
 // Cancellations of subtotal adjustments: a surcharge cancellation comes off the surcharge
 // and into the cancelled surcharge, a discount cancellation off the discount; an amount
 // cancelled to zero is a value, whatever its percentage code.

@@ -56,10 +56,12 @@ void LeReiniciosCoo(EstadoAtoCotepe& ato) {
                      LeLimite(LimiteAlto(ato), alto) && baixo > alto;
   double anterior = 0;
   auto documentos = Estado().BancoDados.OpenRecordset("Select Id, COO From COO ORDER BY COO.Id");
+  const int colunaId = documentos.FieldIndex("Id"), colunaCoo = documentos.FieldIndex("COO");
   for (; !documentos.Eof(); documentos.MoveNext()) {
-    const double coo = AtoCotepe::ValInicial(documentos.TextOrEmpty("COO"));
+    const dao::Value texto = documentos.Get(colunaCoo);
+    const double coo = texto.IsNull() ? 0 : AtoCotepe::ValInicial(texto.AsText());
     if (coo <= 0) continue;  // no counter to follow
-    if (coo < anterior - kQuedaReinicio) ato.ReiniciosCoo.push_back(documentos.Get("Id").integer());
+    if (coo < anterior - kQuedaReinicio) ato.ReiniciosCoo.push_back(documentos.Get(colunaId).integer());
     anterior = coo;
     if (volta && ato.CicloInicioLeitura < 0 && coo >= baixo)
       ato.CicloInicioLeitura = static_cast<int32_t>(ato.ReiniciosCoo.size());
@@ -85,10 +87,40 @@ void LePeriodoLeitura() {
   LeReiniciosCoo(ato);
 }
 
+namespace {
+
+// The limits as numbers, read again only when their texts or the decimal mark change: every
+// record line asks.
+struct LimitesLidos {
+  std::string baixoTexto, altoTexto, separador;
+  double baixo = 0, alto = 0;
+  bool lidos = false;
+};
+
+void Limites(const EstadoAtoCotepe& ato, double& baixo, double& alto) {
+  thread_local LimitesLidos cache;
+  const std::string& b = LimiteBaixo(ato);
+  const std::string& a = LimiteAlto(ato);
+  const std::string& separador = Estado().SeparadorDecimal;
+  if (!cache.lidos || cache.baixoTexto != b || cache.altoTexto != a || cache.separador != separador) {
+    cache.lidos = false;
+    cache.baixo = Numero(b);
+    cache.alto = Numero(a);
+    cache.baixoTexto = b;
+    cache.altoTexto = a;
+    cache.separador = separador;
+    cache.lidos = true;
+  }
+  baixo = cache.baixo;
+  alto = cache.alto;
+}
+
+}  // namespace
+
 bool DentroDoPeriodo(const std::string& data, const std::string& coo, int64_t idCoo) {
   const auto& ato = EstadoAto();
-  const double baixo = Numero(LimiteBaixo(ato));
-  const double alto = Numero(LimiteAlto(ato));
+  double baixo = 0, alto = 0;
+  Limites(ato, baixo, alto);
   const double valor = AtoCotepe::ValInicial(ato.ModoLeituraAto == 2 ? data : coo);
   // A date reading, or a COO range within one million: the counter's restarts play no part.
   if (ato.ModoLeituraAto == 2 || baixo <= alto) return baixo <= valor && valor <= alto;

@@ -86,17 +86,37 @@ std::string Registro::Linha() {
 
 std::string CaminhoRegistro(const std::string& nome) { return Estado().PastaRegistros + "\\" + nome; }
 
+namespace {
+constexpr size_t kBloco = 256 * 1024;
+}
+
 ArquivoRegistro::ArquivoRegistro(const std::string& nome) {
+  bloco_.reserve(kBloco + 1024);
   arquivo_.open(platform::ResolvePath(CaminhoRegistro(nome)), std::ios::binary | std::ios::trunc);
   if (!arquivo_) FalhaCaminho();
 }
 
+// A writer that stopped on an error leaves the lines it wrote before it, as an unbuffered
+// file would.
+ArquivoRegistro::~ArquivoRegistro() {
+  if (!bloco_.empty() && arquivo_.is_open())
+    arquivo_.write(bloco_.data(), static_cast<std::streamsize>(bloco_.size()));
+}
+
 void ArquivoRegistro::Escreve(const std::string& linha) {
-  arquivo_ << linha << "\r\n";
+  bloco_ += linha;
+  bloco_ += "\r\n";
+  if (bloco_.size() >= kBloco) Descarrega();
+}
+
+void ArquivoRegistro::Descarrega() {
+  arquivo_.write(bloco_.data(), static_cast<std::streamsize>(bloco_.size()));
+  bloco_.clear();
   if (!arquivo_) FalhaEscrita();
 }
 
 void ArquivoRegistro::Fecha() {
+  Descarrega();
   arquivo_.close();
   if (arquivo_.fail()) FalhaEscrita();
 }
@@ -139,13 +159,13 @@ std::string SemBrancos(const std::string& texto) {
   return a == std::string::npos ? std::string() : texto.substr(a, texto.find_last_not_of(' ') - a + 1);
 }
 
-// A COO as its NOCASE column compares it.
+}  // namespace
+
 std::string CooComparado(std::string coo) {
   for (char& c : coo)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   return coo;
 }
-}  // namespace
 
 void AjustesSubtotal(const dao::Recordset& documento, const std::string& desconto, const std::string& acrescimo,
                      Registro& r) {

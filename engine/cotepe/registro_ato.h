@@ -57,11 +57,15 @@ class Registro {
 class ArquivoRegistro {
  public:
   explicit ArquivoRegistro(const std::string& nome);
+  ~ArquivoRegistro();
   void Escreve(const std::string& linha);
   void Fecha();
 
  private:
+  void Descarrega();
+
   std::ofstream arquivo_;
+  std::string bloco_;  // lines gathered into large writes
 };
 
 // The file name of record n ("E14.txt") in the record folder, as a system path.
@@ -94,6 +98,9 @@ void AjustesSubtotal(const dao::Recordset& documento, const std::string& descont
 // The surcharge cancelled on an item of a document (E15, E20): the amount of the item's
 // first cancellation row when that row cancelled a surcharge, else zeros.
 std::string AcrescimoCancelado(const std::string& item, const MBancoMFD::DocumentoCOO& documento);
+
+// A COO as its NOCASE column compares it.
+std::string CooComparado(std::string coo);
 
 // The same for every item of a record type's documents: the cancellation rows read once, in
 // their stored order, keyed as the lookup above matches them.

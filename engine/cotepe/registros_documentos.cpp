@@ -1,0 +1,264 @@
+// Records E14 to E21 written side by side. Each writer only reads the database and writes
+// its own file, so a few threads share them out, each helper on a connection of its own;
+// the calling thread takes its share on the connection it holds and meanwhile keeps
+// handling its messages. The outcome is read afterwards in the writers' fixed order, so the
+// run fails exactly as the one-by-one loop did.
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "engine/cotepe/ato_cotep_mfd.h"
+#include "engine/cotepe/estado_ato.h"
+#include "engine/cotepe/registro_ato.h"
+#include "engine/erro.h"
+#include "engine/progress_timer.h"
+#include "engine/variaveis.h"
+#include "platform/dao.h"
+#include "platform/paths.h"
+
+namespace MAtoCotepMFD {
+
+namespace {
+
+struct Escritor {
+  const char* arquivo;
+  void (*escreve)();
+  void (*escreveParte)(const Faixa&);  // null: written whole
+  unsigned partes;                      // at most, when there are threads to share them
+  void (*falha)(const std::exception_ptr&);  // throws the failure as the run shows it
+};
+
+[[noreturn]] void Relanca(const std::exception_ptr& erro) { std::rethrow_exception(erro); }
+
+// In the order of the run's steps. The items, the coupons and the payments are most of the
+// work: they are written in parts by ranges of documents.
+const std::array<Escritor, 8> kEscritores{{
+    {"E14.txt", [] { GeraE14(); }, [](const Faixa& f) { GeraE14(f); }, 2, &Relanca},
+    {"E15.txt", [] { GeraE15(); }, [](const Faixa& f) { GeraE15(f); }, 4, &Relanca},
+    {"E16.txt", &GeraE16, nullptr, 1, &Relanca},
+    {"E17.txt", &GeraE17, nullptr, 1, &Relanca},
+    {"E18.txt", &GeraE18, nullptr, 1, &Relanca},
+    {"E19.txt", &GeraE19, nullptr, 1, &Relanca},
+    {"E20.txt", &GeraE20, nullptr, 1, &Relanca},
+    {"E21.txt", [] { EscreveE21(); }, [](const Faixa& f) { EscreveE21(f); }, 2, &FalhaE21},
+}};
+
+// The longest first (items, payments, coupons), so the short ones fill in around them.
+constexpr std::array<size_t, 8> kOrdemDeInicio{1, 7, 0, 3, 4, 2, 5, 6};
+
+// One writer's whole file, or one of its parts.
+struct Tarefa {
+  size_t escritor;
+  std::optional<Faixa> faixa;
+  std::exception_ptr erro;
+};
+
+std::string NomeParte(size_t escritor, unsigned parte) {
+  const std::string nome = kEscritores[escritor].arquivo;
+  return parte == 0 ? nome : nome.substr(0, nome.find('.')) + ".parte" + std::to_string(parte);
+}
+
+// The parts of a writer by ranges of COO row Ids of about equal width.
+std::vector<Faixa> Faixas(size_t escritor, unsigned partes, int64_t menor, int64_t maior) {
+  std::vector<Faixa> faixas;
+  const int64_t largura = maior - menor + 1;
+  for (unsigned k = 0; k < partes; ++k) {
+    const int64_t de = k == 0 ? INT64_MIN : menor + largura * k / partes;
+    const int64_t ate = k + 1 == partes ? INT64_MAX : menor + largura * (k + 1) / partes - 1;
+    faixas.push_back({de, ate, NomeParte(escritor, k)});
+  }
+  return faixas;
+}
+
+// Appends the record folder's file de to the file para.
+void Anexa(const std::string& de, const std::string& para) {
+  std::ifstream entrada(platform::ResolvePath(AtoCotepe::CaminhoRegistro(de)), std::ios::binary);
+  std::ofstream saida(platform::ResolvePath(AtoCotepe::CaminhoRegistro(para)), std::ios::binary | std::ios::app);
+  std::vector<char> bloco(1 << 20);
+  while (entrada && saida) {
+    entrada.read(bloco.data(), static_cast<std::streamsize>(bloco.size()));
+    saida.write(bloco.data(), entrada.gcount());
+  }
+  saida.close();
+  if (entrada.bad() || !entrada.eof() || saida.fail()) throw ErroEngine(57, "Device I/O error");
+}
+
+constexpr unsigned kMaximoAuxiliares = 3;
+constexpr auto kIntervaloMensagens = std::chrono::milliseconds(20);
+
+// What a helper thread needs of the calling thread's state (module data is per thread).
+struct Contexto {
+  std::string banco;
+  ParametrosDecoder parametros;
+  std::string separadorDecimal;
+  std::string pastaRegistros;
+  std::string copiaPastaBase;
+  int16_t truncaValores;
+  EstadoAtoCotepe ato;
+};
+
+class Trabalho {
+ public:
+  explicit Trabalho(std::vector<Tarefa>& tarefas) : tarefas_(tarefas) {}
+
+  // Takes tasks until none is left; each one's failure is kept for the caller.
+  void Executa() {
+    for (size_t k; (k = proximo_.fetch_add(1)) < tarefas_.size();) {
+      Tarefa& t = tarefas_[k];
+      try {
+        if (t.faixa)
+          kEscritores[t.escritor].escreveParte(*t.faixa);
+        else
+          kEscritores[t.escritor].escreve();
+      } catch (...) {
+        t.erro = std::current_exception();
+      }
+    }
+  }
+
+  void Auxiliar(const Contexto& c) {
+    try {
+      auto& estado = Estado();
+      estado.Parametros = c.parametros;
+      estado.SeparadorDecimal = c.separadorDecimal;
+      estado.PastaRegistros = c.pastaRegistros;
+      estado.CopiaPastaBase = c.copiaPastaBase;
+      estado.TruncaValores = c.truncaValores;
+      EstadoAto() = c.ato;
+      // A helper without its connection takes nothing: the others write its share.
+      estado.BancoDados.Open(c.banco);
+      estado.BancoDados.BeginTrans();
+      // Its tables are read through once: a small page cache keeps the run's memory near
+      // what one connection took.
+      estado.BancoDados.Execute("PRAGMA cache_size = -256");
+      Executa();
+      estado.BancoDados.Close();  // only read through: its commit has nothing to lose
+    } catch (...) {
+    }
+    Termina();
+  }
+
+  void Termina() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    --ativos_;
+    fim_.notify_all();
+  }
+
+  void Inicia() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++ativos_;
+  }
+
+  // Waits for the helpers, handling the calling thread's messages meanwhile.
+  void Aguarda() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!fim_.wait_for(lock, kIntervaloMensagens, [this] { return ativos_ == 0; })) {
+      lock.unlock();
+      ProcessaMensagens();
+      lock.lock();
+    }
+  }
+
+  std::vector<Tarefa>& tarefas_;
+  std::atomic<size_t> proximo_{0};
+  std::mutex mutex_;
+  std::condition_variable fim_;
+  unsigned ativos_ = 0;
+};
+
+unsigned Auxiliares() {
+  const unsigned nucleos = std::thread::hardware_concurrency();
+  return nucleos <= 1 ? 0 : std::min(nucleos - 1, kMaximoAuxiliares);
+}
+
+// The range of COO row Ids, when there are documents.
+std::optional<std::pair<int64_t, int64_t>> IdsDocumentos() {
+  auto r = Estado().BancoDados.OpenRecordset("Select Min(Id) AS Menor, Max(Id) AS Maior From COO");
+  if (r.Eof()) return std::nullopt;
+  const dao::Value menor = r.Get(0), maior = r.Get(1);
+  if (menor.kind() != dao::Value::Kind::Integer || maior.kind() != dao::Value::Kind::Integer) return std::nullopt;
+  return std::make_pair(menor.integer(), maior.integer());
+}
+
+// A writer written in parts: the parts up to the first that failed joined into its file
+// (as far as one writer alone would have come), the part files removed; the writer's error.
+std::exception_ptr JuntaPartes(size_t escritor, const std::vector<Tarefa*>& partes) {
+  std::exception_ptr erro;
+  for (size_t k = 1; k < partes.size(); ++k) {
+    if (!erro && partes[k - 1]->erro) erro = partes[k - 1]->erro;
+    if (!erro) {
+      try {
+        Anexa(NomeParte(escritor, static_cast<unsigned>(k)), NomeParte(escritor, 0));
+      } catch (...) {
+        erro = std::current_exception();
+      }
+    }
+    platform::RemoveFile(AtoCotepe::CaminhoRegistro(NomeParte(escritor, static_cast<unsigned>(k))));
+  }
+  if (!erro && !partes.empty()) erro = partes.back()->erro;
+  return erro;
+}
+
+}  // namespace
+
+void GeraRegistrosDocumentos(const std::string& caminhoBanco, int16_t& passo) {
+  const auto& estado = Estado();
+  const unsigned auxiliares = Auxiliares();
+  const auto ids = auxiliares > 0 ? IdsDocumentos() : std::nullopt;
+  std::vector<Tarefa> tarefas;
+  for (size_t i : kOrdemDeInicio) {
+    const Escritor& e = kEscritores[i];
+    const unsigned partes = ids ? std::min(e.partes, auxiliares + 1) : 1;
+    if (partes <= 1) {
+      tarefas.push_back({i, std::nullopt, nullptr});
+      continue;
+    }
+    for (Faixa& f : Faixas(i, partes, ids->first, ids->second)) tarefas.push_back({i, std::move(f), nullptr});
+  }
+
+  const Contexto contexto{caminhoBanco,          estado.Parametros,     estado.SeparadorDecimal,
+                          estado.PastaRegistros, estado.CopiaPastaBase, estado.TruncaValores,
+                          EstadoAto()};
+  Trabalho trabalho(tarefas);
+  std::vector<std::thread> threads;
+  for (unsigned n = auxiliares; n > 0; --n) {
+    trabalho.Inicia();
+    try {
+      threads.emplace_back([&trabalho, &contexto] { trabalho.Auxiliar(contexto); });
+    } catch (const std::system_error&) {
+      trabalho.Termina();  // counted but never started
+      break;
+    }
+  }
+  trabalho.Executa();
+  trabalho.Aguarda();
+  for (auto& t : threads) t.join();
+
+  std::array<std::exception_ptr, kEscritores.size()> erros;
+  for (size_t i = 0; i < kEscritores.size(); ++i) {
+    std::vector<Tarefa*> partes;
+    for (Tarefa& t : tarefas)
+      if (t.escritor == i) partes.push_back(&t);
+    erros[i] = JuntaPartes(i, partes);
+  }
+  for (size_t i = 0; i < kEscritores.size(); ++i) {
+    ++passo;
+    if (!erros[i]) continue;
+    // The writers after a failed one never ran in the one-by-one loop: no file of theirs.
+    for (size_t j = i + 1; j < kEscritores.size(); ++j)
+      platform::RemoveFile(AtoCotepe::CaminhoRegistro(kEscritores[j].arquivo));
+    kEscritores[i].falha(erros[i]);
+  }
+}
+
+}  // namespace MAtoCotepMFD
