@@ -1,31 +1,115 @@
 // Join of record files: E1.txt to E21.txt, missing ones skipped, complete lines only.
 #include "mfd/arquivo_geral.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "mfd/arquivo_registro.h"
 #include "mfd/rastreio.h"
 #include "platform/paths.h"
+
+namespace {
+
+// The line reader hands long lines over in pieces of this many bytes.
+constexpr size_t kPedaco = kestro::kTamanhoLinhaRegistro - 1;
+constexpr size_t kBloco = size_t{1} << 20;
+
+bool GravaTudo(int fd, const char* dados, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, dados, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    dados += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+// End of the pieces the line reader would hand over from buf[0, cheio): a piece ends after a
+// CR LF inside it or, with none, after kPedaco bytes (one less when its last byte is a CR,
+// which then starts the next piece). What follows is a piece not yet complete.
+size_t FimDosPedacos(const char* buf, size_t cheio) {
+  size_t s = 0;
+  for (;;) {
+    const size_t limite = std::min(cheio, s + kPedaco);
+    size_t p = s + 1;
+    bool linha = false;
+    while (p < limite) {
+      const void* lf = std::memchr(buf + p, '\n', limite - p);
+      if (lf == nullptr) break;
+      const size_t q = static_cast<size_t>(static_cast<const char*>(lf) - buf);
+      if (buf[q - 1] == '\r') {
+        s = q + 1;
+        linha = true;
+        break;
+      }
+      p = q + 1;
+    }
+    if (linha) continue;
+    if (limite < s + kPedaco) return s;
+    s += buf[s + kPedaco - 1] == '\r' ? kPedaco - 1 : kPedaco;
+  }
+}
+
+// Appends to `destino` what the line reader gives of the named file: every complete line
+// (zero bytes as blanks), a last fragment left out; a read error ends the file as its end
+// does. 1; -52 when the file cannot be opened; 0 when a write failed.
+int Anexa(const std::string& nome, int destino, std::vector<char>& buf) {
+  const int fd = ::open(platform::ResolvePath(nome).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    kestro::mfd::Rastreio("ERRO: ABRIR ARQUIVO", 4);
+    return kestro::kErroAbrirArquivo;
+  }
+  size_t cheio = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, buf.data() + cheio, buf.size() - cheio);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    cheio += static_cast<size_t>(n);
+    const size_t fim = FimDosPedacos(buf.data(), cheio);
+    char* const ate = buf.data() + fim;
+    for (char* z = buf.data(); (z = static_cast<char*>(std::memchr(z, '\0', static_cast<size_t>(ate - z)))) != nullptr;)
+      *z++ = ' ';
+    if (!GravaTudo(destino, buf.data(), fim)) {
+      ::close(fd);
+      return 0;
+    }
+    std::memmove(buf.data(), buf.data() + fim, cheio - fim);
+    cheio -= fim;
+  }
+  ::close(fd);
+  return 1;
+}
+
+}  // namespace
 
 KESTRO_EXPORT int Kestro_MFD_MontaArquivoGeral(const char* pasta, const char* nome) {
   if (pasta == nullptr || nome == nullptr) return kestro::kErroAbrirArquivo;
   const std::string base = std::string(pasta) + "\\";
   const std::string alvo = base + nome;
   platform::RemoveFile(alvo);
-  kestro::SlotArquivo slot;
-  if (kestro::Kestro_Util_AbreArquivo(alvo.c_str(), slot) != 1) {
+  const int destino = ::open(platform::ResolvePath(alvo).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (destino < 0) {
+    kestro::mfd::Rastreio("INVALID HANDLE  - ABRIR ARQUIVO", 3);
     kestro::mfd::Rastreio("ERRO: ABRIR ARQUIVO", 4);
     return kestro::kErroAbrirArquivo;
   }
+  // Large blocks rather than a line at a time: the join is all of Ato.txt's bytes.
+  std::vector<char> buf(kBloco);
   for (int k = 1; k <= 21; ++k) {
-    const std::string registro = base + "E" + std::to_string(k) + ".txt";
-    if (kestro::Kestro_Util_AnexaArquivo(registro.c_str(), slot) == 0) {
+    if (Anexa(base + "E" + std::to_string(k) + ".txt", destino, buf) == 0) {
       // A target that could not take every line is not a joined file.
-      kestro::Kestro_Util_FechaArquivo(slot);
+      ::close(destino);
       platform::RemoveFile(alvo);
       return kestro::kErroAbrirArquivo;
     }
   }
-  kestro::Kestro_Util_FechaArquivo(slot);
+  ::close(destino);
   return 1;
 }
