@@ -1,5 +1,5 @@
-// Test fixture of the driver configuration: an empty system folder and working folder,
-// a fixed log clock, and helpers to read the store and the log.
+// Test fixture of the driver configuration (the test main gives each test an empty system
+// folder and working folder): a fixed log clock, and helpers to read the store and the log.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -25,7 +25,6 @@ class ConfigFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     configDir_ = std::getenv("KESTRO_CONFIG_DIR");
-    testkit::EmptyTestFolders();
     kestro::FechaArquivoRetorno();
     kestro::FechaArquivoEmulador();
     kestro::ReiniciaLog();

@@ -23,9 +23,6 @@ namespace testkit {
 class LinkFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    // What an earlier test stored or left must not reach this one's fresh load.
-    if (!started_) EmptyTestFolders();
-    started_ = true;
     ResetTransport();
     Kestro_Util_IniciaBiblioteca();
     auto& t = kestro::Temporizacao();
@@ -77,7 +74,6 @@ class LinkFixture : public ::testing::Test {
 
  private:
   std::vector<std::unique_ptr<FakePrinter>> printers_;
-  bool started_ = false;  // table tests call SetUp again between their cases
 };
 
 inline std::string Bytes(std::initializer_list<int> values) {

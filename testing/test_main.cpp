@@ -1,7 +1,7 @@
 // Test main: every test gets its own system folder and working folder, and no serial port
 // unless the test brings a fake printer. A fresh pair per test (not per process) keeps files
 // one test leaves from reaching the next when a binary runs whole or shuffled. A system folder
-// the caller names is a template: each test starts from its own copy of it.
+// the caller names is not used: the tests never depend on what a folder outside them holds.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,24 +15,18 @@ namespace fs = std::filesystem;
 
 class FreshFolders : public testing::EmptyTestEventListener {
  public:
-  FreshFolders(fs::path base, fs::path modelo) : base_(std::move(base)), modelo_(std::move(modelo)) {}
+  explicit FreshFolders(fs::path base) : base_(std::move(base)) {}
 
   void OnTestStart(const testing::TestInfo&) override {
     const fs::path dir = base_ / ("t" + std::to_string(++count_));
     fs::create_directories(dir / "config");
     fs::create_directories(dir / "work");
-    if (!modelo_.empty() && fs::is_directory(modelo_)) {
-      std::error_code ec;
-      fs::copy(modelo_, dir / "config", fs::copy_options::recursive, ec);
-      if (ec) std::abort();
-    }
     setenv("KESTRO_CONFIG_DIR", (dir / "config").c_str(), 1);
     if (chdir((dir / "work").c_str()) != 0) std::abort();
   }
 
  private:
   fs::path base_;
-  fs::path modelo_;  // the caller's system folder, copied into each test's own
   int count_ = 0;
 };
 
@@ -45,10 +39,6 @@ int main(int argc, char** argv) {
   const fs::path base(root);
   fs::create_directories(base / "config");
   fs::create_directories(base / "work");
-  // A caller's own system folder (a tool running a test binary against a prepared folder) is
-  // copied for each test, never written: one test's stored settings cannot reach the next.
-  const char* dadoPeloChamador = std::getenv("KESTRO_CONFIG_DIR");
-  const fs::path modelo = dadoPeloChamador != nullptr && *dadoPeloChamador != '\0' ? fs::path(dadoPeloChamador) : fs::path();
   setenv("KESTRO_CONFIG_DIR", (base / "config").c_str(), 1);
   for (int n = 1; n <= 64; ++n) setenv(("KESTRO_COM" + std::to_string(n)).c_str(), "none", 0);
   // Nor a USB serial adapter of the machine, for any port left without a device.
@@ -56,7 +46,7 @@ int main(int argc, char** argv) {
   if (chdir((base / "work").c_str()) != 0) return 2;
 
   testing::InitGoogleTest(&argc, argv);
-  testing::UnitTest::GetInstance()->listeners().Append(new FreshFolders(base, modelo));
+  testing::UnitTest::GetInstance()->listeners().Append(new FreshFolders(base));
   const int result = RUN_ALL_TESTS();
   std::error_code ec;
   if (std::getenv("KESTRO_KEEP_TEST_DIRS") == nullptr) fs::remove_all(base, ec);
