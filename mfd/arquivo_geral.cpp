@@ -1,17 +1,16 @@
 // Join of record files: E1.txt to E21.txt, missing ones skipped, complete lines only.
 #include "mfd/arquivo_geral.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "mfd/arquivo_registro.h"
 #include "mfd/rastreio.h"
+#include "platform/output_file.h"
 #include "platform/paths.h"
 
 namespace {
@@ -19,17 +18,6 @@ namespace {
 // The line reader hands long lines over in pieces of this many bytes.
 constexpr size_t kPedaco = kestro::kTamanhoLinhaRegistro - 1;
 constexpr size_t kBloco = size_t{1} << 20;
-
-bool GravaTudo(int fd, const char* dados, size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, dados, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    dados += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
 
 // End of the pieces the line reader would hand over from buf[0, cheio): a piece ends after a
 // CR LF inside it or, with none, after kPedaco bytes (one less when its last byte is a CR,
@@ -60,30 +48,27 @@ size_t FimDosPedacos(const char* buf, size_t cheio) {
 // Appends to `destino` what the line reader gives of the named file: every complete line
 // (zero bytes as blanks), a last fragment left out; a read error ends the file as its end
 // does. 1; -52 when the file cannot be opened; 0 when a write failed.
-int Anexa(const std::string& nome, int destino, std::vector<char>& buf) {
-  const int fd = ::open(platform::ResolvePath(nome).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+int Anexa(const std::string& nome, platform::OutputFile& destino, std::vector<char>& buf) {
+  const std::unique_ptr<FILE, int (*)(FILE*)> entrada(std::fopen(platform::ResolvePath(nome).c_str(), "rb"),
+                                                      &std::fclose);
+  if (!entrada) {
     kestro::mfd::Rastreio("ERRO: ABRIR ARQUIVO", 4);
     return kestro::kErroAbrirArquivo;
   }
+  std::setvbuf(entrada.get(), nullptr, _IONBF, 0);  // read straight into the block
   size_t cheio = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buf.data() + cheio, buf.size() - cheio);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    cheio += static_cast<size_t>(n);
+    const size_t n = std::fread(buf.data() + cheio, 1, buf.size() - cheio, entrada.get());
+    if (n == 0) break;
+    cheio += n;
     const size_t fim = FimDosPedacos(buf.data(), cheio);
     char* const ate = buf.data() + fim;
     for (char* z = buf.data(); (z = static_cast<char*>(std::memchr(z, '\0', static_cast<size_t>(ate - z)))) != nullptr;)
       *z++ = ' ';
-    if (!GravaTudo(destino, buf.data(), fim)) {
-      ::close(fd);
-      return 0;
-    }
+    if (!destino.Write(buf.data(), fim)) return 0;
     std::memmove(buf.data(), buf.data() + fim, cheio - fim);
     cheio -= fim;
   }
-  ::close(fd);
   return 1;
 }
 
@@ -94,8 +79,8 @@ KESTRO_EXPORT int Kestro_MFD_MontaArquivoGeral(const char* pasta, const char* no
   const std::string base = std::string(pasta) + "\\";
   const std::string alvo = base + nome;
   platform::RemoveFile(alvo);
-  const int destino = ::open(platform::ResolvePath(alvo).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (destino < 0) {
+  platform::OutputFile destino;
+  if (!destino.Open(alvo, platform::OutputFile::Mode::Truncate)) {
     kestro::mfd::Rastreio("INVALID HANDLE  - ABRIR ARQUIVO", 3);
     kestro::mfd::Rastreio("ERRO: ABRIR ARQUIVO", 4);
     return kestro::kErroAbrirArquivo;
@@ -105,11 +90,14 @@ KESTRO_EXPORT int Kestro_MFD_MontaArquivoGeral(const char* pasta, const char* no
   for (int k = 1; k <= 21; ++k) {
     if (Anexa(base + "E" + std::to_string(k) + ".txt", destino, buf) == 0) {
       // A target that could not take every line is not a joined file.
-      ::close(destino);
+      destino.Close();
       platform::RemoveFile(alvo);
       return kestro::kErroAbrirArquivo;
     }
   }
-  ::close(destino);
+  if (!destino.Close()) {
+    platform::RemoveFile(alvo);
+    return kestro::kErroAbrirArquivo;
+  }
   return 1;
 }
