@@ -60,6 +60,9 @@ struct Variaveis {
 
   // The current decoded item and its fields.
   int16_t CodigoAtual = 0;
+  // The COO of the builder's document in hand while a builder runs: a write run behind
+  // carries it, so that its failure, found later, names the document it was for.
+  const std::string* CooEmMaos = nullptr;
   std::string Linha;
   std::array<std::string, 21> Campos;
 
@@ -87,3 +90,11 @@ struct Variaveis {
 
 // The calling thread's module data.
 Variaveis& Estado();
+
+// Points CooEmMaos at a builder's COO for the builder's run.
+struct ApontaCooEmMaos {
+  explicit ApontaCooEmMaos(const std::string& coo) { Estado().CooEmMaos = &coo; }
+  ~ApontaCooEmMaos() { Estado().CooEmMaos = nullptr; }
+  ApontaCooEmMaos(const ApontaCooEmMaos&) = delete;
+  ApontaCooEmMaos& operator=(const ApontaCooEmMaos&) = delete;
+};

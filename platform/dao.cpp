@@ -5,9 +5,13 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -151,8 +155,39 @@ std::string Value::AsText() const {
 
 struct StatementImpl;
 
+// A command waiting for the writer thread. Jobs are reused: their values keep their buffers.
+struct Job {
+  StatementImpl* statement = nullptr;
+  std::vector<Value> values;
+  Origin origin;
+  bool mustChange = false;
+};
+
+// The writer thread of a connection that writes behind, and what it shares with the caller.
+struct Writer {
+  // Enough to ride out a run of recordset work on the caller's side; a full queue waits.
+  static constexpr size_t kMaxQueued = 1024;
+  // The writer is woken for a batch, not for every command: each wake-up costs both threads.
+  static constexpr size_t kBatch = 64;
+
+  std::mutex mutex;
+  std::condition_variable work, done;
+  std::vector<Job> queued, running;
+  size_t queuedCount = 0;
+  bool busy = false;     // running a batch outside the lock
+  bool waiting = false;  // asleep on work
+  bool stop = false;
+  bool failed = false;   // a failure not yet raised: what is queued after it is dropped
+  std::optional<DeferredError> failure;
+  std::thread thread;
+};
+
+std::atomic<uint64_t> openings{0};
+
 struct DatabaseImpl {
   sqlite3* db = nullptr;
+  std::unique_ptr<Writer> writer;
+  uint64_t directUses = (openings.fetch_add(1, std::memory_order_relaxed) + 1) << 32;
   // Prepared commands still held by their owners: finalized when the connection closes, so
   // the closed connection keeps no cache alive for them.
   std::vector<StatementImpl*> statements;
@@ -179,6 +214,120 @@ struct DatabaseImpl {
     }
   }
 
+  void RunJob(Job& job);
+
+  void RunWriter() {
+    Writer& w = *writer;
+    std::unique_lock lock(w.mutex);
+    for (;;) {
+      while (w.queuedCount == 0 && !w.stop) {
+        w.waiting = true;
+        w.work.wait(lock);
+        w.waiting = false;
+      }
+      if (w.queuedCount == 0) return;  // stopping, and all is done
+      std::swap(w.queued, w.running);
+      const size_t n = std::exchange(w.queuedCount, 0);
+      bool skip = w.failed;
+      w.busy = true;
+      w.done.notify_all();  // room in the queue
+      lock.unlock();
+      std::optional<DeferredError> failure;
+      for (size_t i = 0; i < n && !skip; ++i) {
+        Job& job = w.running[i];
+        try {
+          RunJob(job);
+        } catch (const Error& e) {
+          failure.emplace(e.code(), e.what(), job.origin);
+          skip = true;
+        } catch (const std::exception& e) {
+          failure.emplace(kSqlError, e.what(), job.origin);
+          skip = true;
+        }
+      }
+      lock.lock();
+      if (failure && !w.failed) {
+        w.failed = true;
+        w.failure = std::move(failure);
+      }
+      w.busy = false;
+      w.done.notify_all();
+    }
+  }
+
+  void StartWriter() {
+    if (writer) return;
+    writer = std::make_unique<Writer>();
+    writer->thread = std::thread([this] { RunWriter(); });
+  }
+
+  // Waits until the writer has run everything queued (with the lock held on return).
+  void Drain(std::unique_lock<std::mutex>& lock) {
+    Writer& w = *writer;
+    if (w.queuedCount == 0 && !w.busy) return;
+    if (w.waiting) w.work.notify_one();
+    w.done.wait(lock, [&w] { return w.queuedCount == 0 && !w.busy; });
+  }
+
+  // Raises the held failure once; what was queued after it is dropped.
+  [[noreturn]] static void Tell(Writer& w) {
+    DeferredError e = std::move(*w.failure);
+    w.failure.reset();
+    w.failed = false;
+    w.queuedCount = 0;
+    throw e;
+  }
+
+  // Before any use of the connection other than a queued command.
+  void Sync() {
+    ++directUses;
+    if (!writer) return;
+    std::unique_lock lock(writer->mutex);
+    Drain(lock);
+    if (writer->failed) Tell(*writer);
+  }
+
+  // As Sync, for releases that must not throw: a failure waits for the next use.
+  void Quiet() {
+    if (!writer) return;
+    std::unique_lock lock(writer->mutex);
+    Drain(lock);
+  }
+
+  void Queue(StatementImpl* statement, const Value* values, size_t count, const Origin& origin, bool mustChange) {
+    Writer& w = *writer;
+    std::unique_lock lock(w.mutex);
+    if (w.failed) Tell(w);
+    while (w.queuedCount >= Writer::kMaxQueued) {
+      if (w.waiting) w.work.notify_one();
+      w.done.wait(lock);
+      if (w.failed) Tell(w);
+    }
+    if (w.queuedCount == w.queued.size()) w.queued.emplace_back();
+    Job& job = w.queued[w.queuedCount++];
+    job.statement = statement;
+    job.values.assign(values, values + count);
+    job.origin.code = origin.code;
+    job.origin.document = origin.document;
+    job.mustChange = mustChange;
+    if (w.queuedCount >= Writer::kBatch && w.waiting) w.work.notify_one();
+  }
+
+  // Runs what is queued and ends the writer; returns a failure not raised yet.
+  std::optional<DeferredError> StopWriter() {
+    if (!writer) return std::nullopt;
+    {
+      std::lock_guard lock(writer->mutex);
+      writer->stop = true;
+      writer->work.notify_one();
+    }
+    writer->thread.join();
+    std::optional<DeferredError> untold;
+    if (writer->failed) untold = std::move(writer->failure);
+    writer.reset();
+    return untold;
+  }
+
   struct Notifying {
     DatabaseImpl& impl;
     explicit Notifying(DatabaseImpl& i) : impl(i) { impl.notifying = true; }
@@ -197,6 +346,7 @@ struct DatabaseImpl {
   }
 
   void Close(const std::string& observerError = {}) {
+    StopWriter();
     observer = nullptr;
     FinalizeStatements();
     for (auto& [sql, list] : idle)
@@ -354,6 +504,10 @@ void Database::OpenFile(std::string_view systemPath, bool create) {
 }
 
 void Database::Close() {
+  // The writes run behind go in first; a failure among them not raised yet is raised
+  // once the connection is closed (and the rows before it committed).
+  std::optional<DeferredError> untold;
+  if (impl_) untold = impl_->StopWriter();
   // What the observer keeps goes in before the commit, through this open connection; a
   // failure there is reported once the connection is closed.
   std::string observerError;
@@ -369,26 +523,42 @@ void Database::Close() {
     }
   }
   auto impl = std::move(impl_);
-  if (impl) impl->Close(observerError);
+  if (!impl) return;
+  try {
+    impl->Close(observerError);
+  } catch (const Error&) {
+    if (!untold) throw;
+  }
+  if (untold) throw *untold;
 }
 
 bool Database::IsOpen() const { return impl_ && impl_->db != nullptr; }
 
+void Database::WriteBehind() {
+  if (!impl_ || impl_->db == nullptr) Fail(kObjectClosed, "Object invalid or no longer set.");
+  impl_->StartWriter();
+}
+
+uint64_t Database::DirectUses() const { return impl_ ? impl_->directUses : 0; }
+
 void Database::BeginTrans() {
   if (!impl_) Fail(kObjectClosed, "Object invalid or no longer set.");
   if (impl_->transaction) return;
+  impl_->Sync();
   impl_->Check(sqlite3_exec(impl_->Handle(), "BEGIN", nullptr, nullptr, nullptr));
   impl_->transaction = true;
 }
 
 void Database::CommitTrans() {
   if (!impl_ || !impl_->transaction) return;
+  impl_->Sync();
   impl_->Check(sqlite3_exec(impl_->Handle(), "COMMIT", nullptr, nullptr, nullptr));
   impl_->transaction = false;
 }
 
 void Database::Rollback() {
   if (!impl_ || !impl_->transaction) return;
+  impl_->Sync();
   impl_->Check(sqlite3_exec(impl_->Handle(), "ROLLBACK", nullptr, nullptr, nullptr));
   impl_->transaction = false;
 }
@@ -397,6 +567,7 @@ bool Database::InTransaction() const { return impl_ && impl_->transaction; }
 
 int64_t Database::Execute(std::string_view jetSql, Params params) {
   if (!impl_) Fail(kObjectClosed, "Object invalid or no longer set.");
+  impl_->Sync();
   impl_->Notify(jetSql, true);
   const auto translated = impl_->Traduz(jetSql);
   Prepared p = impl_->Take(translated.sql);
@@ -438,6 +609,7 @@ struct CursorImpl {
 
   void Release() {
     if (db) {
+      db->Quiet();
       db->Give(sql.sql, std::move(main));
       if (last.stmt != nullptr) db->Give(sql.lastRowSql, std::move(last));
     }
@@ -540,6 +712,7 @@ Recordset Database::OpenRecordset(std::string_view jetSql, Params params) {
 
 Recordset Database::OpenRecordset(std::string_view jetSql, const std::vector<Value>& params) {
   if (!impl_ || impl_->db == nullptr) Fail(kObjectClosed, "Object invalid or no longer set.");
+  impl_->Sync();
   impl_->Notify(jetSql, false);
   auto cursor = std::make_unique<CursorImpl>();
   cursor->sql = impl_->Traduz(jetSql);
@@ -568,6 +741,7 @@ void Recordset::Close() { impl_.reset(); }
 
 static CursorImpl& Open(const std::unique_ptr<CursorImpl>& impl) {
   if (!impl) Fail(kObjectClosed, "Object invalid or no longer set.");
+  if (impl->db) impl->db->Sync();
   return *impl;
 }
 
@@ -836,8 +1010,20 @@ struct StatementImpl {
   Prepared prepared;
   bool announced = false;  // the observer watches statements of this text
 
+  int64_t Run(const Value* values, size_t count) {
+    sqlite3_stmt* stmt = prepared.stmt;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    db->BindAll(stmt, values, values + count);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
+    db->Check(rc);
+    return sqlite3_changes64(db->db);
+  }
+
   ~StatementImpl() {
     if (!db) return;
+    db->Quiet();
     auto& list = db->statements;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
     db->Give(sql, std::move(prepared));
@@ -854,6 +1040,7 @@ void DatabaseImpl::FinalizeStatements() {
 
 Statement Database::Prepare(std::string_view jetSql) {
   if (!impl_ || impl_->db == nullptr) Fail(kObjectClosed, "Object invalid or no longer set.");
+  impl_->Sync();
   auto s = std::make_unique<StatementImpl>();
   s->jetSql = std::string(jetSql);
   s->sql = impl_->Traduz(jetSql).sql;
@@ -866,6 +1053,7 @@ Statement Database::Prepare(std::string_view jetSql) {
 
 int64_t Database::LastInsertId() const {
   if (!impl_ || impl_->db == nullptr) Fail(kObjectClosed, "Object invalid or no longer set.");
+  impl_->Sync();
   return sqlite3_last_insert_rowid(impl_->db);
 }
 
@@ -887,15 +1075,23 @@ bool Statement::IsOpen() const { return impl_ && impl_->db && impl_->db->db != n
 int64_t Statement::Execute(const Value* values, size_t count) {
   if (!IsOpen()) Fail(kObjectClosed, "Object invalid or no longer set.");
   DatabaseImpl& db = *impl_->db;
+  db.Sync();
   if (impl_->announced) db.Notify(impl_->jetSql, true);
-  sqlite3_stmt* stmt = impl_->prepared.stmt;
-  sqlite3_reset(stmt);
-  sqlite3_clear_bindings(stmt);
-  db.BindAll(stmt, values, values + count);
-  int rc;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
-  db.Check(rc);
-  return sqlite3_changes64(db.db);
+  return impl_->Run(values, count);
+}
+
+void Statement::ExecuteLater(const Value* values, size_t count, const Origin& origin, bool mustChange) {
+  if (!IsOpen()) Fail(kObjectClosed, "Object invalid or no longer set.");
+  DatabaseImpl& db = *impl_->db;
+  // Announced now, in the caller's order: what an observer writes goes in before this.
+  if (impl_->announced) db.Notify(impl_->jetSql, true);
+  if (db.writer) return db.Queue(impl_.get(), values, count, origin, mustChange);
+  if (impl_->Run(values, count) == 0 && mustChange) NoCurrentRecord();
+}
+
+void DatabaseImpl::RunJob(Job& job) {
+  const int64_t changed = job.statement->Run(job.values.data(), job.values.size());
+  if (changed == 0 && job.mustChange) NoCurrentRecord();
 }
 
 }  // namespace dao

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 #include "platform/export.h"
 
@@ -35,6 +36,25 @@ class PLATFORM_API Error : public std::runtime_error {
 
  private:
   int32_t code_;
+};
+
+// Where a write run later was asked for: the record being handled and its document, so a
+// failure found afterwards still names them.
+struct Origin {
+  int32_t code = 0;
+  std::string document;
+};
+
+// A write run later failed; raised at the connection's next use after the failure (or by
+// Close), carrying the first failure's description and where that write was asked for.
+class PLATFORM_API DeferredError : public Error {
+ public:
+  DeferredError(int32_t code, const std::string& description, Origin origin)
+      : Error(code, description), origin_(std::move(origin)) {}
+  const Origin& origin() const { return origin_; }
+
+ private:
+  Origin origin_;
 };
 
 // A field value: null, whole number, yes/no, real or Windows-1252 text.
@@ -123,6 +143,17 @@ class PLATFORM_API Database {
   // The row id of the last row inserted through this connection.
   int64_t LastInsertId() const;
 
+  // From here commands given to Statement::ExecuteLater run on a writer thread of this
+  // connection, in the order given, while the caller goes on; any other use of the
+  // connection waits for them first. The first failure among them is raised at the next use
+  // (the writes queued after it are dropped); one not raised by then is raised by Close,
+  // after the commit. Without this, ExecuteLater runs at once.
+  void WriteBehind();
+  // Changes whenever the connection is used other than through ExecuteLater, and differs
+  // between openings: a caller that keeps a value read from the database (a counter) knows
+  // when someone else may have moved it.
+  uint64_t DirectUses() const;
+
   // At most one observer per open connection (nullptr removes it); the connection forgets it
   // when it closes.
   void SetObserver(StatementObserver* observer);
@@ -199,6 +230,9 @@ class PLATFORM_API Statement {
   // changed. The values must be as many as the parameters.
   int64_t Execute(const Value* values, size_t count);
   int64_t Execute(Params params) { return Execute(params.begin(), params.size()); }
+  // The command with these values, run behind when the connection writes behind (else now).
+  // mustChange: changing no row is a failure, "No current record.".
+  void ExecuteLater(const Value* values, size_t count, const Origin& origin, bool mustChange = false);
 
  private:
   friend class Database;

@@ -319,3 +319,155 @@ TEST_F(DaoTest, PreparedCommandsBindByPositionAndRowsKnowTheirIds) {
 }
 
 }  // namespace
+
+namespace {
+
+class WriteBehindTest : public DaoTest {
+ protected:
+  void SetUp() override {
+    DaoTest::SetUp();
+    db.Execute("CREATE TABLE Linha (N INTEGER NOT NULL, Texto TEXT)");
+    db.BeginTrans();
+    db.WriteBehind();
+    insere = db.Prepare("INSERT INTO Linha (N, Texto) VALUES (?, ?)");
+  }
+
+  // Queues rows first..last; row `falha` gets a null N (refused). Stops at a raised failure,
+  // which must carry the refused row's origin; returns whether one was raised here.
+  bool Queue(int first, int last, int falha = -1) {
+    for (int n = first; n <= last; ++n) {
+      const dao::Value values[2] = {n == falha ? dao::Value() : dao::Value(n), dao::Value("Ação " + std::to_string(n))};
+      try {
+        insere.ExecuteLater(values, 2, dao::Origin{n, "COO " + std::to_string(n)});
+      } catch (const dao::DeferredError& e) {
+        Expect(e, falha);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  static void Expect(const dao::DeferredError& e, int falha) {
+    EXPECT_EQ(falha, e.origin().code);
+    EXPECT_EQ("COO " + std::to_string(falha), e.origin().document);
+    EXPECT_NE(std::string(e.what()).find("NOT NULL"), std::string::npos) << e.what();
+  }
+
+  std::vector<int> Rows() {
+    std::vector<int> out;
+    auto rs = db.OpenRecordset("Select N From Linha");
+    for (; !rs.Eof(); rs.MoveNext()) out.push_back(static_cast<int>(rs.Get(0).integer()));
+    return out;
+  }
+
+  static std::vector<int> Range(int first, int last) {
+    std::vector<int> out;
+    for (int n = first; n <= last; ++n) out.push_back(n);
+    return out;
+  }
+
+  dao::Statement insere;
+};
+
+// More rows than the queue holds, so the caller also waits for room.
+TEST_F(WriteBehindTest, RowsGoInInOrderAndAnyOtherUseSeesThemAll) {
+  const uint64_t usos = db.DirectUses();
+  Queue(1, 3000);
+  EXPECT_EQ(usos, db.DirectUses());  // queued commands are not direct uses
+  EXPECT_EQ(Range(1, 3000), Rows());
+  EXPECT_NE(usos, db.DirectUses());
+  auto texto = db.OpenRecordset("Select Texto From Linha Where N = 2");
+  EXPECT_EQ("Ação 2", texto.Text("Texto"));  // texts cross as Windows-1252 both ways
+  texto.Close();
+  db.Close();
+  db.Open("t.mdb");
+  EXPECT_NE(usos >> 32, db.DirectUses() >> 32);  // another opening counts apart
+  EXPECT_EQ(3000u, Rows().size());
+}
+
+TEST_F(WriteBehindTest, TheFirstFailureIsRaisedOnceAndWhatWasQueuedAfterItIsDropped) {
+  bool raised = Queue(1, 3000, 1500);
+  if (!raised) {
+    try {
+      db.OpenRecordset("Select * From Linha");
+    } catch (const dao::DeferredError& e) {
+      Expect(e, 1500);
+      raised = true;
+    }
+  }
+  ASSERT_TRUE(raised);
+  EXPECT_EQ(Range(1, 1499), Rows());  // told once: this use goes through
+  // Later commands run again; one that must change a row and changes none fails as Jet's.
+  Queue(5000, 5001);
+  auto nada = db.Prepare("UPDATE Linha SET Texto = ? WHERE N = ?");
+  const dao::Value values[2] = {dao::Value("x"), dao::Value(99999)};
+  nada.ExecuteLater(values, 2, dao::Origin{995, "000042"}, true);
+  try {
+    db.CommitTrans();
+    ADD_FAILURE() << "the update that changed nothing was not reported";
+  } catch (const dao::DeferredError& e) {
+    EXPECT_EQ(dao::kNoCurrentRecord, e.code());
+    EXPECT_EQ(995, e.origin().code);
+    EXPECT_EQ("000042", e.origin().document);
+  }
+  std::vector<int> esperado = Range(1, 1499);
+  esperado.insert(esperado.end(), {5000, 5001});
+  EXPECT_EQ(esperado, Rows());
+}
+
+TEST_F(WriteBehindTest, CloseRaisesAFailureNotToldYetAfterCommittingTheRowsBeforeIt) {
+  Queue(1, 10);
+  const dao::Value values[2] = {dao::Value(), dao::Value("recusada")};
+  insere.ExecuteLater(values, 2, dao::Origin{2, "000007"});
+  try {
+    db.Close();
+    ADD_FAILURE() << "the refused row was not reported";
+  } catch (const dao::DeferredError& e) {
+    EXPECT_EQ(2, e.origin().code);
+    EXPECT_EQ("000007", e.origin().document);
+  }
+  EXPECT_FALSE(db.IsOpen());
+  EXPECT_FALSE(insere.IsOpen());
+  db.Open("t.mdb");
+  EXPECT_EQ(Range(1, 10), Rows());
+}
+
+TEST_F(WriteBehindTest, DroppingTheConnectionWithRowsQueuedRunsThemAndJoinsItsWriter) {
+  for (const bool statementFirst : {true, false}) {
+    dao::Statement antes;  // outlives the connection
+    dao::Database outra;
+    outra.Open("t.mdb");
+    outra.BeginTrans();
+    outra.WriteBehind();
+    outra.Execute("CREATE TABLE IF NOT EXISTS Outra (N INTEGER)");
+    dao::Statement depois = outra.Prepare("INSERT INTO Outra (N) VALUES (?)");
+    if (!statementFirst) antes = std::move(depois);
+    dao::Statement& linha = statementFirst ? depois : antes;
+    for (int n = 0; n < 1000; ++n) {
+      const dao::Value v(n);
+      linha.ExecuteLater(&v, 1, dao::Origin{});
+    }
+  }
+  auto rs = db.OpenRecordset("Select count(*) AS Total From Outra");
+  EXPECT_EQ(2000, rs.Get(0).integer());
+}
+
+TEST_F(DaoTest, WithoutWriteBehindCommandsRunAtOnce) {
+  db.Execute("CREATE TABLE Linha (N INTEGER NOT NULL)");
+  auto insere = db.Prepare("INSERT INTO Linha (N) VALUES (?)");
+  const dao::Value um(1), nulo;
+  insere.ExecuteLater(&um, 1, dao::Origin{});
+  EXPECT_EQ(1, db.OpenRecordset("Select count(*) AS T From Linha").Get(0).integer());
+  EXPECT_THROW(insere.ExecuteLater(&nulo, 1, dao::Origin{}), dao::Error);
+  auto muda = db.Prepare("UPDATE Linha SET N = 2 WHERE N = ?");
+  const dao::Value nenhum(7);
+  try {
+    muda.ExecuteLater(&nenhum, 1, dao::Origin{}, true);
+    ADD_FAILURE();
+  } catch (const dao::Error& e) {
+    EXPECT_EQ(dao::kNoCurrentRecord, e.code());
+    EXPECT_STREQ("No current record.", e.what());
+  }
+}
+
+}  // namespace

@@ -260,4 +260,26 @@ INSTANTIATE_TEST_SUITE_P(
         CasoControle{"EndOfTheTape", {I(2, {"001", ""}), I(999, {"7", "8", "", ""})}, 0, ""}),
     [](const testing::TestParamInfo<CasoControle>& i) { return std::string(i.param.Nome); });
 
+// Rows go in behind the builder: one refused there is still reported with its own coupon and
+// record, however far the builder has gone since; rows before it stay, rows after it do not.
+TEST_F(CupomTest, ARowRefusedBehindTheBuilderNamesItsCouponAndRecord) {
+  Sql({"CREATE TRIGGER Recusa BEFORE INSERT ON CupomItens WHEN NEW.COO = '000124' AND NEW.Item = '002' "
+       "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END"});
+  const auto itens = Junta(
+      Abertura(), Venda("001", "", "1", "T18,00%", "0", "0", "1,00", "1,000", "1,00"), Fechamento("0,00", "1,00"),
+      std::vector<Item>{I(26, {""}), I(1, {kDataHora, "", "000046", "124"}), I(0, {"", ""})},
+      Venda("001", "", "1", "T18,00%", "0", "0", "1,00", "1,000", "1,00"),
+      Venda("002", "", "1", "T18,00%", "0", "0", "2,00", "1,000", "2,00"),
+      Venda("003", "", "1", "T18,00%", "0", "0", "3,00", "1,000", "3,00"), Fechamento("0,00", "6,00"),
+      std::vector<Item>{I(26, {""}), I(1, {kDataHora, "", "000047", "125"}), I(0, {"", ""})},
+      Venda("001", "", "1", "T18,00%", "0", "0", "1,00", "1,000", "1,00"), Fechamento("0,00", "1,00"));
+  EXPECT_EQ(Monta(itens), 2);
+  ASSERT_EQ(mensagens_.Textos.size(), 1u);
+  // The row was asked for on the item's last line (code 0), as an immediate write fails.
+  EXPECT_EQ(mensagens_.Textos[0], "\r\nBanco MFD 124: disco cheio (0)");
+  mensagens_.Textos.clear();
+  EXPECT_EQ(Linhas("Select * From CupomItens", {"COO", "Item"}),
+            (std::vector<Linha>{{"000123", "001"}, {"000124", "001"}}));
+}
+
 }  // namespace

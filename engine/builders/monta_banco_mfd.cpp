@@ -114,10 +114,13 @@ void DespachaRegistro(MontagemMFD& m) {
 int32_t MontaBancoMFD() {
   auto& estado = Estado();
   MontagemMFD m;
+  const ApontaCooEmMaos cooEmMaos(m.CooAtual);
   IniciaEstadoDecodificacao();
   estado.Linha.assign(kTamanhoLinha, ' ');
   try {
     AbreBancoDados(estado.Parametros.PastaBase + "qm510\\mfd\\" + "MFD.mdb");
+    // Rows go in on a writer thread while the next items are handled.
+    estado.BancoDados.WriteBehind();
     LacoMontagem(m, DespachaRegistro);
     FechaBancoDados();
     return m.Resultado;
@@ -128,8 +131,10 @@ int32_t MontaBancoMFD() {
 }
 
 void SaidaDeErro(const char* banco, const std::string& coo, const std::exception& erro) {
-  std::string texto = banco + CooDaMensagem(coo) + ": " + erro.what() + " (" +
-                      std::to_string(Estado().CodigoAtual) + ")";
+  // A write run behind names the record and document it was asked for, not those in hand.
+  const auto* adiado = dynamic_cast<const dao::DeferredError*>(&erro);
+  std::string texto = banco + CooDaMensagem(adiado ? adiado->origin().document : coo) + ": " + erro.what() +
+                      " (" + std::to_string(adiado ? adiado->origin().code : Estado().CodigoAtual) + ")";
   MFuncoes::ExibeMensagem(texto, -1);
   // The decoder may be waiting to hand over its next item or for totals: end it.
   try {

@@ -178,10 +178,13 @@ bool TratadoNoLacoZ(int16_t codigo, int16_t campos) {
 int16_t MontaBancoZ() {
   auto& estado = Estado();
   MontagemZ m;
+  const ApontaCooEmMaos cooEmMaos(m.CooAtual);
   IniciaEstadoDecodificacao();
   try {
     estado.Linha.assign(kTamanhoLinha, ' ');
     AbreBancoDados(estado.CopiaPastaBase + "QM510\\Reducaoz\\" + "Z.mdb");
+    // Rows go in on a writer thread while the next items are handled.
+    estado.BancoDados.WriteBehind();
     LacoMontagem(m, Despacha);
     FechaBancoDados();
     return -1;

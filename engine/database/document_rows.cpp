@@ -29,7 +29,8 @@ void CompletaUltimoCOO(const char* coluna, const std::string& valor) {
   auto& estado = Estado();
   estado.Tabela.Close();
   const std::string sql = std::string("UPDATE COO SET ") + coluna + " = ? WHERE Id = (SELECT max(Id) FROM COO)";
-  if (ComandoPreparado(sql).Execute({dao::Value(valor)}) == 0) throw dao::Error(dao::kNoCurrentRecord, "No current record.");
+  const dao::Value v(valor);
+  ExecutaDepois(ComandoPreparado(sql), &v, 1, true);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ void Insere(const char* tabela, const std::vector<ColunaValor>& colunas) {
     valores.push_back(valor);
   }
   sql += ") VALUES (" + marcas + ")";
-  ComandoPreparado(sql).Execute(valores.data(), valores.size());
+  ExecutaDepois(ComandoPreparado(sql), valores.data(), valores.size());
 }
 
 }  // namespace

@@ -33,7 +33,16 @@ void InsercaoPreparada::Insere(std::initializer_list<dao::Value> valores) {
   if (valores.size() != colunas_) FalhaArgumentoInvalido();
   // Prepared again on a connection opened since.
   if (!comando_.IsOpen()) comando_ = Estado().BancoDados.Prepare(sql_);
-  comando_.Execute(valores);
+  ExecutaDepois(comando_, valores.begin(), valores.size());
+}
+
+void ExecutaDepois(dao::Statement& comando, const dao::Value* valores, size_t n, bool exigeLinha) {
+  const auto& estado = Estado();
+  thread_local dao::Origin origem;
+  origem.code = estado.CodigoAtual;
+  if (estado.CooEmMaos) origem.document = *estado.CooEmMaos;
+  else origem.document.clear();
+  comando.ExecuteLater(valores, n, origem, exigeLinha);
 }
 
 }  // namespace MBancoMFD

@@ -14,6 +14,10 @@ namespace MBancoMFD {
 // prepared once per connection.
 dao::Statement& ComandoPreparado(const std::string& sql);
 
+// Runs the command behind when the connection writes behind, marked with the record and the
+// document in hand; exigeLinha: changing no row fails with "No current record.".
+void ExecutaDepois(dao::Statement& comando, const dao::Value* valores, size_t n, bool exigeLinha = false);
+
 class InsercaoPreparada {
  public:
   InsercaoPreparada(const char* tabela, std::initializer_list<const char*> colunas);

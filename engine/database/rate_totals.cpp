@@ -55,6 +55,8 @@ void MoveBaseCalculo(const std::string& valor, const std::string& slot, bool som
     const int* colunas = kColunas[tipo == "T" ? 1 : 0];
     MoveCampoDia(TabelaDia::TotalizadoresFiscais, colunas[0], quantia, soma);
     MoveCampoDia(TabelaDia::TotalizadoresFiscais, colunas[1], quantia, soma);
+  } catch (const dao::DeferredError&) {
+    throw;  // a write run behind failed: that ends the run
   } catch (const std::exception&) {
     // These totals move silently: a failure ends the move where it stands.
   }
@@ -92,6 +94,8 @@ void MoveTotalizador(const std::string& codigo, const std::string& valor, bool s
     const char* coluna = grupo == GrupoTotalizador::ICMS ? "TotalICMS" : "TotalISSQN";
     if (soma) SomaCampo("TotalizadoresFiscais", coluna, valor);
     else SubtraiCampo("TotalizadoresFiscais", coluna, valor);
+  } catch (const dao::DeferredError&) {
+    throw;  // a write run behind failed: that ends the run
   } catch (const std::exception&) {
     tabela.Close();
   }

@@ -72,6 +72,8 @@ void MudaCampoDia(TabelaDia tabela, int coluna, const Quantia& valor, bool soma)
       if (soma) v.Soma(valor);
       else v.Subtrai(valor);
     }
+  } catch (const dao::DeferredError&) {
+    throw;  // a write run behind failed: that ends the run
   } catch (const std::exception&) {
     // These totals move silently: a failure leaves the column as it was.
   }
@@ -93,6 +95,8 @@ void MudaCampo(std::string_view tabela, std::string_view coluna, const std::stri
       estado.Tabela2.Update();
     }
     estado.Tabela2.Close();
+  } catch (const dao::DeferredError&) {
+    throw;  // a write run behind failed: that ends the run
   } catch (const std::exception&) {
     // These totals move silently: a failure leaves the column as it was.
     estado.Tabela2.Close();
