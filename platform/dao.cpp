@@ -187,7 +187,7 @@ std::atomic<uint64_t> openings{0};
 struct DatabaseImpl {
   sqlite3* db = nullptr;
   std::unique_ptr<Writer> writer;
-  uint64_t directUses = (openings.fetch_add(1, std::memory_order_relaxed) + 1) << 32;
+  const uint64_t opening = openings.fetch_add(1, std::memory_order_relaxed) + 1;
   // Prepared commands still held by their owners: finalized when the connection closes, so
   // the closed connection keeps no cache alive for them.
   std::vector<StatementImpl*> statements;
@@ -216,6 +216,37 @@ struct DatabaseImpl {
 
   void RunJob(Job& job);
 
+  // Runs what is queued outside the lock; busy keeps the other thread off the connection.
+  void RunQueued(std::unique_lock<std::mutex>& lock) {
+    Writer& w = *writer;
+    std::swap(w.queued, w.running);
+    const size_t n = std::exchange(w.queuedCount, 0);
+    bool skip = w.failed;
+    w.busy = true;
+    w.done.notify_all();  // room in the queue
+    lock.unlock();
+    std::optional<DeferredError> failure;
+    for (size_t i = 0; i < n && !skip; ++i) {
+      Job& job = w.running[i];
+      try {
+        RunJob(job);
+      } catch (const Error& e) {
+        failure.emplace(e.code(), e.what(), job.origin);
+        skip = true;
+      } catch (const std::exception& e) {
+        failure.emplace(kSqlError, e.what(), job.origin);
+        skip = true;
+      }
+    }
+    lock.lock();
+    if (failure && !w.failed) {
+      w.failed = true;
+      w.failure = std::move(failure);
+    }
+    w.busy = false;
+    w.done.notify_all();
+  }
+
   void RunWriter() {
     Writer& w = *writer;
     std::unique_lock lock(w.mutex);
@@ -226,32 +257,7 @@ struct DatabaseImpl {
         w.waiting = false;
       }
       if (w.queuedCount == 0) return;  // stopping, and all is done
-      std::swap(w.queued, w.running);
-      const size_t n = std::exchange(w.queuedCount, 0);
-      bool skip = w.failed;
-      w.busy = true;
-      w.done.notify_all();  // room in the queue
-      lock.unlock();
-      std::optional<DeferredError> failure;
-      for (size_t i = 0; i < n && !skip; ++i) {
-        Job& job = w.running[i];
-        try {
-          RunJob(job);
-        } catch (const Error& e) {
-          failure.emplace(e.code(), e.what(), job.origin);
-          skip = true;
-        } catch (const std::exception& e) {
-          failure.emplace(kSqlError, e.what(), job.origin);
-          skip = true;
-        }
-      }
-      lock.lock();
-      if (failure && !w.failed) {
-        w.failed = true;
-        w.failure = std::move(failure);
-      }
-      w.busy = false;
-      w.done.notify_all();
+      RunQueued(lock);
     }
   }
 
@@ -261,12 +267,14 @@ struct DatabaseImpl {
     writer->thread = std::thread([this] { RunWriter(); });
   }
 
-  // Waits until the writer has run everything queued (with the lock held on return).
+  // Returns once everything queued has run (with the lock held). What the writer has not
+  // taken yet runs here: waking it would cost more than the few commands left.
   void Drain(std::unique_lock<std::mutex>& lock) {
     Writer& w = *writer;
-    if (w.queuedCount == 0 && !w.busy) return;
-    if (w.waiting) w.work.notify_one();
-    w.done.wait(lock, [&w] { return w.queuedCount == 0 && !w.busy; });
+    while (w.queuedCount > 0 || w.busy) {
+      if (w.busy) w.done.wait(lock);
+      else RunQueued(lock);
+    }
   }
 
   // Raises the held failure once; what was queued after it is dropped.
@@ -280,7 +288,6 @@ struct DatabaseImpl {
 
   // Before any use of the connection other than a queued command.
   void Sync() {
-    ++directUses;
     if (!writer) return;
     std::unique_lock lock(writer->mutex);
     Drain(lock);
@@ -539,7 +546,7 @@ void Database::WriteBehind() {
   impl_->StartWriter();
 }
 
-uint64_t Database::DirectUses() const { return impl_ ? impl_->directUses : 0; }
+uint64_t Database::Opening() const { return impl_ && impl_->db != nullptr ? impl_->opening : 0; }
 
 void Database::BeginTrans() {
   if (!impl_) Fail(kObjectClosed, "Object invalid or no longer set.");

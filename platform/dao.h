@@ -149,10 +149,9 @@ class PLATFORM_API Database {
   // (the writes queued after it are dropped); one not raised by then is raised by Close,
   // after the commit. Without this, ExecuteLater runs at once.
   void WriteBehind();
-  // Changes whenever the connection is used other than through ExecuteLater, and differs
-  // between openings: a caller that keeps a value read from the database (a counter) knows
-  // when someone else may have moved it.
-  uint64_t DirectUses() const;
+  // A number of its own for each opening in the process (0 when closed): a caller that
+  // keeps a value read from a connection (a counter) knows when to read it again.
+  uint64_t Opening() const;
 
   // At most one observer per open connection (nullptr removes it); the connection forgets it
   // when it closes.

@@ -371,17 +371,17 @@ class WriteBehindTest : public DaoTest {
 
 // More rows than the queue holds, so the caller also waits for room.
 TEST_F(WriteBehindTest, RowsGoInInOrderAndAnyOtherUseSeesThemAll) {
-  const uint64_t usos = db.DirectUses();
+  const uint64_t abertura = db.Opening();
+  EXPECT_NE(0u, abertura);
   Queue(1, 3000);
-  EXPECT_EQ(usos, db.DirectUses());  // queued commands are not direct uses
   EXPECT_EQ(Range(1, 3000), Rows());
-  EXPECT_NE(usos, db.DirectUses());
   auto texto = db.OpenRecordset("Select Texto From Linha Where N = 2");
   EXPECT_EQ("Ação 2", texto.Text("Texto"));  // texts cross as Windows-1252 both ways
   texto.Close();
   db.Close();
+  EXPECT_EQ(0u, db.Opening());
   db.Open("t.mdb");
-  EXPECT_NE(usos >> 32, db.DirectUses() >> 32);  // another opening counts apart
+  EXPECT_NE(abertura, db.Opening());  // a counter kept for the last opening is read again
   EXPECT_EQ(3000u, Rows().size());
 }
 

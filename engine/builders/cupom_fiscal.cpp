@@ -1,7 +1,6 @@
 // The fiscal coupon (code 26) with its inner loop over the coupon's lines: the opening, items
 // sold, item adjustments and cancellations, the subtotal adjustment and its cancellation,
 // payments and reversals, the coupon's cancellation, and the closing that ends the loop.
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "engine/builders/itens_documento.h"
 #include "engine/builders/situacao_item.h"
 #include "engine/database/decimal.h"
+#include "engine/database/document_rows.h"
 #include "engine/database/documento_coo.h"
 #include "engine/database/estado_decodificacao.h"
 #include "engine/database/insercao_preparada.h"
@@ -51,28 +51,6 @@ SituacaoItem SituacaoDoItem(const std::string& item, const std::string& coo) {
 }
 
 bool EDesconto(const std::string& tipo) { return tipo == "0" || tipo == "1"; }
-
-// The Id the COO table's counter gives its next row. The coupon's row goes in behind, so its
-// Id is not asked for: it is counted here, and read again whenever the connection was used
-// otherwise since (another document's COO row may have gone in).
-int64_t ProximoIdCOO() {
-  auto& banco = Estado().BancoDados;
-  thread_local uint64_t usos = 0;
-  thread_local int64_t proximo = 0;
-  if (usos == 0 || banco.DirectUses() != usos) {
-    int64_t maior = 0;
-    {
-      auto contador = banco.OpenRecordset("SELECT seq FROM sqlite_sequence WHERE name = 'COO'");
-      if (!contador.Eof()) maior = contador.Get(0).integer();
-      auto linhas = banco.OpenRecordset("SELECT max(Id) AS Maior FROM COO");
-      const dao::Value v = linhas.Get(0);
-      if (!v.IsNull()) maior = std::max(maior, v.integer());
-    }
-    proximo = maior + 1;
-    usos = banco.DirectUses();
-  }
-  return proximo++;
-}
 
 // Code 1: the COO and CupomFiscal rows, and snapshot 1 of the totals as they stand before.
 void Abertura(Cupom& c) {

@@ -2,6 +2,7 @@
 // reduction, the COO range of the decode and each document's closing time. Values are
 // stored as the caller passes them (bound, never pasted into a statement).
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace MBancoMFD {
@@ -12,6 +13,10 @@ void GravaCOOCupom(const std::string& coo, const std::string& data, const std::s
                    const std::string& tipoDocumento, const std::string& ccf);
 void GravaCOORelatorio(const std::string& coo, const std::string& data, const std::string& hora,
                        const std::string& tipoDocumento, const std::string& gnf, const std::string& grg);
+// The Id the COO table's counter gives its next row. Every COO row goes in behind the builder
+// with its Id counted here, so the table is read once per opening of the connection (a row
+// added otherwise would take the same Id and be refused, never pass unnoticed).
+int64_t ProximoIdCOO();
 // One column of the last COO row (the one added most recently); an empty table fails.
 void GravaCDC(const std::string& cdc);
 void GravaCRZ(const std::string& crz);
