@@ -193,11 +193,18 @@ class Divisor {
   // Returns false for a malformed line.
   bool TrataLinha(std::string_view linha, int tipo) {
     if (tipo == 22) return true;  // the joined file's signature is not carried over
-    if (tipo == 1) return TrataE01(std::string(linha));
+    if (tipo == 1) {
+      GravaTodos();
+      return TrataE01(std::string(linha));
+    }
     if (tipo <= 11) {
-      GravaLinhaTodos(linha);
+      // Gathered and written once per file: a line at a time would open and close every
+      // day's file again for each line.
+      todos_.append(linha);
+      if (todos_.size() >= kMaximoTodos) GravaTodos();
       return true;
     }
+    GravaTodos();
     const RegraChave regra = RegraDe(tipo);
     if (linha.size() < regra.offset + 6) return false;
     if (tipo == 13) {
@@ -235,6 +242,7 @@ class Divisor {
   // Closes every file, flushing it; deletes the files whose owner carries an error. With
   // descarta set (a malformed input), every file made so far is deleted.
   void Encerra(bool descarta) {
+    GravaTodos();
     for (size_t i = 0; i < arquivos_.size(); ++i) Fecha(i);
     for (const auto& a : arquivos_)
       if (descarta || a.falhou) std::remove(a.caminho.c_str());
@@ -243,6 +251,7 @@ class Divisor {
  private:
   static constexpr size_t kMaximoAbertos = 8;
   static constexpr size_t kBufferArquivo = 64 * 1024;
+  static constexpr size_t kMaximoTodos = 256 * 1024;
 
   static int64_t Numero(std::string_view digitos) {
     int64_t v = 0;
@@ -347,9 +356,12 @@ class Divisor {
     if (std::fwrite(linha.data(), 1, linha.size(), a.f) != linha.size()) MarcaErro(e.arquivo, "Erro ao gravar");
   }
 
-  void GravaLinhaTodos(std::string_view linha) {
+  // The lines for every day gathered so far, written to each day's file in their order.
+  void GravaTodos() {
+    if (todos_.empty()) return;
     for (size_t i = 1; i < lista_.size(); ++i)
-      if (lista_[i].dono && lista_[i].arquivo >= 0) GravaLinhaRZ(i, linha);
+      if (lista_[i].dono && lista_[i].arquivo >= 0) GravaLinhaRZ(i, todos_);
+    todos_.clear();
   }
 
   bool TrataE01(std::string linha) {
@@ -412,6 +424,7 @@ class Divisor {
   std::vector<int64_t> cooContinuo_;
   std::unordered_multimap<std::string, int> crz_;
   std::string copia_;
+  std::string todos_;  // lines for every day not written yet
   std::vector<std::unique_ptr<char[]>> buffers_;  // outlive the files (closed first)
   std::vector<char*> livres_;
 };

@@ -285,6 +285,39 @@ TEST_F(DivideAtoTest, MoreDaysThanTheOpenFileLimit) {
   }
 }
 
+// Lines for every day keep their place among each day's own lines, however they come: in a
+// run, split by a signature, after documents, last, or before the E01 that makes the days.
+TEST_F(DivideAtoTest, LinesForEveryDayKeepTheirPlace) {
+  const std::string e02 = Linha("E02", 272) + "\r\n", e05 = Linha("E05", 82) + "\r\n";
+  const std::string e11 = Linha("E11", 136) + "\r\n", ead = "EAD" + std::string(256, 'A') + "\r\n";
+  const std::string e16dia24 = Linha("E16", 90, {{46, "000099"}}) + "\r\n";
+  const std::string e16dia26 = Linha("E16", 90, {{46, "000350"}}) + "\r\n";
+  const std::string e01 = E01("000010", "000013") + "\r\n";
+  const struct {
+    const char* caso;
+    std::string entrada;
+    std::string dia24;  // expected after the day's E01
+    std::string dia26;
+  } kCasos[] = {
+      {"run", e01 + e02 + e05 + e11 + e16dia24 + e16dia26, e02 + e05 + e11 + e16dia24, e02 + e05 + e11 + e16dia26},
+      {"signature inside", e01 + e02 + ead + e05 + e16dia26, e02 + e05, e02 + e05 + e16dia26},
+      {"after documents", e01 + e02 + e16dia24 + e05 + e11 + e16dia26 + e05, e02 + e16dia24 + e05 + e11 + e05,
+       e02 + e05 + e11 + e16dia26 + e05},
+      {"last lines", e01 + e16dia24 + e11, e16dia24 + e11, e11},
+      {"before the E01", e02 + e05 + e01 + e11 + e16dia26, e11, e11 + e16dia26},
+  };
+  for (const auto& c : kCasos) {
+    SCOPED_TRACE(c.caso);
+    fs::remove_all("saida");
+    fs::create_directories("saida");
+    auto lista = Tabela();
+    ASSERT_TRUE(Divide(c.entrada, lista)) << erro;
+    EXPECT_EQ(Arquivos(), 3u);
+    EXPECT_EQ(testkit::ReadFile("saida/QZ112345.OCA").substr(168), c.dia24);
+    EXPECT_EQ(testkit::ReadFile("saida/QZ112345.QCA").substr(168), c.dia26);
+  }
+}
+
 // Documents are found by COO across the wrap past 999999, in the table's COO order.
 TEST_F(DivideAtoTest, DocumentsAcrossTheCooWrap) {
   std::vector<EntradaRZ> lista = {EntradaDeGetRZ("99989900000000000009"), EntradaDeGetRZ("99990020101224000010"),
