@@ -205,6 +205,39 @@ TEST_F(DivideAtoTest, SerialThatCannotNameAFileIsRefused) {
   EXPECT_EQ(Arquivos(), 0u);
 }
 
+// A day whose file cannot be made (a folder stands in its place) is refused with its later
+// reductions of the same day; the other days are written whole, whichever of them comes first.
+TEST_F(DivideAtoTest, ADayFileThatCannotBeMadeFailsThatDayOnly) {
+  const std::string e02 = Linha("E02", 272) + "\r\n";
+  const std::string e12[] = {Linha("E12", 100, {{46, "000010"}}) + "\r\n", Linha("E12", 100, {{46, "000011"}}) + "\r\n",
+                             Linha("E12", 100, {{46, "000012"}}) + "\r\n", Linha("E12", 100, {{46, "000013"}}) + "\r\n"};
+  const std::string entrada = E01("000010", "000013") + "\r\n" + e02 + e12[0] + e12[1] + e12[2] + e12[3];
+  const struct {
+    const char* bloqueado;
+    std::vector<bool> erro;  // entries 1 to 4
+    std::map<std::string, std::string> dias;  // file and its lines after the E01 and E02
+  } kCasos[] = {
+      {"QZ112345.OCA", {true, false, false, false}, {{"QZ112345.PCA", e12[1] + e12[2]}, {"QZ112345.QCA", e12[3]}}},
+      {"QZ112345.PCA", {false, true, true, false}, {{"QZ112345.OCA", e12[0]}, {"QZ112345.QCA", e12[3]}}},
+      {"QZ112345.QCA", {false, false, false, true}, {{"QZ112345.OCA", e12[0]}, {"QZ112345.PCA", e12[1] + e12[2]}}},
+  };
+  for (const auto& c : kCasos) {
+    SCOPED_TRACE(c.bloqueado);
+    fs::remove_all("saida");
+    fs::create_directories(std::string("saida/") + c.bloqueado);
+    auto lista = Tabela();
+    ASSERT_TRUE(Divide(entrada, lista)) << erro;
+    for (size_t i = 1; i <= 4; ++i) {
+      EXPECT_EQ(lista[i].erro, c.erro[i - 1]) << i;
+      EXPECT_EQ(lista[i].textoErro, c.erro[i - 1] ? "Erro ao criar" : "") << i;
+    }
+    EXPECT_FALSE(lista[3].dono);
+    for (const auto& [nome, linhas] : c.dias) EXPECT_EQ(testkit::ReadFile("saida/" + nome).substr(168 + 274), linhas);
+    EXPECT_TRUE(fs::is_directory(std::string("saida/") + c.bloqueado));
+    EXPECT_EQ(Arquivos(), 3u);
+  }
+}
+
 // Sets a resource limit of the process for the scope, and back.
 class Limite {
  public:
