@@ -9,7 +9,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <exception>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -168,12 +171,23 @@ struct ArquivoDia {
   FILE* f = nullptr;
   char* buffer = nullptr;  // while open: one of the splitter's own
   bool falhou = false;
+  unsigned parte = 0;  // the share of the split that writes it
 };
 
+// The day files are shared out among a few threads, each reading the whole input on its own
+// and writing only its own days' files: most of the time goes into the writes, and they
+// then run side by side. Every share numbers every day's file, so their numbers agree.
 class Divisor {
  public:
-  Divisor(const std::string& pasta, std::vector<EntradaRZ>& lista, int tipo)
-      : pasta_(pasta), lista_(lista), tipo_(tipo) {
+  Divisor(const std::string& pasta, std::vector<EntradaRZ>& lista, int tipo, unsigned parte = 0,
+          unsigned partes = 1)
+      : pasta_(pasta),
+        lista_(lista),
+        tipo_(tipo),
+        parte_(parte),
+        partes_(partes),
+        maximoAbertos_(std::max<size_t>(1, kMaximoAbertos / partes)),
+        dia_(lista.size(), -1) {
     // The table is in COO order; a COO below the one before it has wrapped past 999999.
     int64_t voltas = 0, anterior = -1;
     for (size_t i = 0; i < lista_.size(); ++i) {
@@ -193,11 +207,18 @@ class Divisor {
   // Returns false for a malformed line.
   bool TrataLinha(std::string_view linha, int tipo) {
     if (tipo == 22) return true;  // the joined file's signature is not carried over
-    if (tipo == 1) return TrataE01(std::string(linha));
+    if (tipo == 1) {
+      GravaTodos();
+      return TrataE01(std::string(linha));
+    }
     if (tipo <= 11) {
-      GravaLinhaTodos(linha);
+      // Gathered and written once per file: a line at a time would open and close every
+      // day's file again for each line.
+      todos_.append(linha);
+      if (todos_.size() >= kMaximoTodos) GravaTodos();
       return true;
     }
+    GravaTodos();
     const RegraChave regra = RegraDe(tipo);
     if (linha.size() < regra.offset + 6) return false;
     if (tipo == 13) {
@@ -235,14 +256,22 @@ class Divisor {
   // Closes every file, flushing it; deletes the files whose owner carries an error. With
   // descarta set (a malformed input), every file made so far is deleted.
   void Encerra(bool descarta) {
+    GravaTodos();
     for (size_t i = 0; i < arquivos_.size(); ++i) Fecha(i);
     for (const auto& a : arquivos_)
-      if (descarta || a.falhou) std::remove(a.caminho.c_str());
+      if ((descarta || a.falhou) && !a.caminho.empty()) std::remove(a.caminho.c_str());
+  }
+
+  // The share whose copy of the table holds what happened to entry i: the one that writes
+  // the entry's day file; any share for an entry that never got one.
+  unsigned ParteDaEntrada(size_t i) const {
+    return dia_[i] < 0 ? 0 : arquivos_[static_cast<size_t>(dia_[i])].parte;
   }
 
  private:
   static constexpr size_t kMaximoAbertos = 8;
   static constexpr size_t kBufferArquivo = 64 * 1024;
+  static constexpr size_t kMaximoTodos = 256 * 1024;
 
   static int64_t Numero(std::string_view digitos) {
     int64_t v = 0;
@@ -295,7 +324,7 @@ class Divisor {
 
   // Makes room for one more open file by closing the one used longest ago.
   void AbreEspaco() {
-    while (abertos_.size() >= kMaximoAbertos) Fecha(abertos_.front());
+    while (abertos_.size() >= maximoAbertos_) Fecha(abertos_.front());
   }
 
   void Usa(size_t arquivo) {
@@ -303,15 +332,24 @@ class Divisor {
     abertos_.push_back(arquivo);
   }
 
-  // Creates the day's file anew; -1 when it cannot be created.
+  // Creates the day's file anew (in the share that writes it); -1 when it cannot be created.
+  // The file is numbered either way.
   int Cria(const std::string& nome) {
+    const size_t numero = arquivos_.size();
+    arquivos_.emplace_back();
+    unsigned soma = 0;
+    for (unsigned char c : nome) soma += c;
+    arquivos_.back().parte = soma % partes_;  // consecutive days fall to different shares
+    if (arquivos_.back().parte != parte_) return static_cast<int>(numero);
     AbreEspaco();
-    ArquivoDia a;
+    ArquivoDia& a = arquivos_.back();
     a.caminho = pasta_.Caminho(nome);
-    if (!Abre(a, "wb")) return -1;
-    arquivos_.push_back(std::move(a));
-    Usa(arquivos_.size() - 1);
-    return static_cast<int>(arquivos_.size() - 1);
+    if (!Abre(a, "wb")) {
+      a.caminho.clear();
+      return -1;
+    }
+    Usa(numero);
+    return static_cast<int>(numero);
   }
 
   // Large buffers: each day gets its lines in runs of a record type.
@@ -335,7 +373,7 @@ class Divisor {
     if (e.erro || e.arquivo < 0) return;
     const size_t arquivo = static_cast<size_t>(e.arquivo);
     ArquivoDia& a = arquivos_[arquivo];
-    if (a.falhou) return;
+    if (a.falhou || a.parte != parte_) return;
     if (a.f == nullptr) {
       AbreEspaco();
       if (!Abre(a, "ab")) {
@@ -347,9 +385,12 @@ class Divisor {
     if (std::fwrite(linha.data(), 1, linha.size(), a.f) != linha.size()) MarcaErro(e.arquivo, "Erro ao gravar");
   }
 
-  void GravaLinhaTodos(std::string_view linha) {
+  // The lines for every day gathered so far, written to each day's file in their order.
+  void GravaTodos() {
+    if (todos_.empty()) return;
     for (size_t i = 1; i < lista_.size(); ++i)
-      if (lista_[i].dono && lista_[i].arquivo >= 0) GravaLinhaRZ(i, linha);
+      if (lista_[i].dono && lista_[i].arquivo >= 0) GravaLinhaRZ(i, todos_);
+    todos_.clear();
   }
 
   bool TrataE01(std::string linha) {
@@ -368,6 +409,7 @@ class Divisor {
       e.nomeArquivo = NomeSeguro(serie) ? NomeArquivoDia(digitoModelo, serie, e.dataMovimento) : "";
       e.dono = true;
       const bool mesmoDia = e.dataMovimento == anterior.dataMovimento;
+      if (mesmoDia) dia_[i] = dia_[i - 1];
       if (e.nomeArquivo.empty() || (mesmoDia && anterior.arquivo < 0)) {
         e.textoErro = "Erro ao criar";
         e.erro = true;
@@ -375,6 +417,7 @@ class Divisor {
         continue;
       }
       if (!mesmoDia) {
+        dia_[i] = static_cast<int>(arquivos_.size());
         e.arquivo = Cria(e.nomeArquivo);
         if (e.arquivo < 0) {
           e.textoErro = "Erro ao criar";
@@ -407,11 +450,15 @@ class Divisor {
   PastaDestino pasta_;
   std::vector<EntradaRZ>& lista_;
   int tipo_;
+  unsigned parte_, partes_;
+  size_t maximoAbertos_;  // open files of this share
+  std::vector<int> dia_;  // each entry's day file, once it has one
   std::vector<ArquivoDia> arquivos_;
   std::vector<size_t> abertos_;  // open files, the one used longest ago first
   std::vector<int64_t> cooContinuo_;
   std::unordered_multimap<std::string, int> crz_;
   std::string copia_;
+  std::string todos_;  // lines for every day not written yet
   std::vector<std::unique_ptr<char[]>> buffers_;  // outlive the files (closed first)
   std::vector<char*> livres_;
 };
@@ -469,14 +516,52 @@ std::string NomeArquivoDia(char digitoModelo, const std::string& cincoSerie, con
   return nome;
 }
 
+namespace {
+
+constexpr unsigned kMaximoPartes = 2;
+
+// Where a share's reading stopped: at the end, at a malformed line, or on a read error.
+struct Leitura {
+  int linha = 0;  // the malformed line, or the lines read before the read error
+  bool malformada = false;
+  bool erroLeitura = false;
+  // Which of two shares' stops a single reader would have met first.
+  bool Antes(const Leitura& outra) const {
+    const bool parou = malformada || erroLeitura, outraParou = outra.malformada || outra.erroLeitura;
+    if (parou != outraParou) return parou;
+    return Posicao() < outra.Posicao();
+  }
+  int Posicao() const { return malformada ? linha : linha + 1; }
+};
+
+Leitura Percorre(Entrada& in, Divisor& divisor, bool bombeia) {
+  Leitura r;
+  std::string_view linha;
+  while (in.Proxima(linha)) {
+    if (bombeia) platform::PumpThread();  // work handed to this thread runs between two lines
+    ++r.linha;
+    const int tipo = TipoRegistro(linha.data(), linha.size());
+    if (tipo == 0 || !divisor.TrataLinha(linha, tipo)) {
+      r.malformada = true;
+      return r;
+    }
+  }
+  r.erroLeitura = in.erro();
+  return r;
+}
+
+}  // namespace
+
 bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, std::string& textoErro,
                     std::vector<EntradaRZ>& lista, int tipoArquivo) {
-  FILE* f = std::fopen(platform::ResolvePath(entrada).c_str(), "rb");
+  const std::string caminho = platform::ResolvePath(entrada);
+  FILE* f = std::fopen(caminho.c_str(), "rb");
   if (f == nullptr) {
     textoErro = "Erro ao abrir (1)";
     return false;
   }
-  Entrada in(f);
+  std::vector<std::unique_ptr<Entrada>> entradas;
+  entradas.push_back(std::make_unique<Entrada>(f));
   struct stat st {};
   if (fstat(fileno(f), &st) != 0 || st.st_size <= 0) {
     textoErro = "Erro ao abrir (2)";
@@ -487,25 +572,58 @@ bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, s
     e.dono = false;
     e.erro = false;
   }
-  Divisor divisor(pastaSaida, lista, tipoArquivo);
-  std::string_view linha;
-  int numeroLinha = 0;
-  while (in.Proxima(linha)) {
-    platform::PumpThread();  // work handed to this thread runs between two lines
-    ++numeroLinha;
-    const int tipo = TipoRegistro(linha.data(), linha.size());
-    if (tipo == 0 || !divisor.TrataLinha(linha, tipo)) {
-      divisor.Encerra(true);
-      textoErro = "Erro na linha " + std::to_string(numeroLinha);
+  const unsigned partes = std::thread::hardware_concurrency() > 1 ? kMaximoPartes : 1;
+  for (unsigned p = 1; p < partes; ++p) {
+    FILE* outra = std::fopen(caminho.c_str(), "rb");
+    if (outra == nullptr) {
+      textoErro = "Erro ao abrir (1)";
       return false;
     }
+    entradas.push_back(std::make_unique<Entrada>(outra));
   }
-  if (in.erro()) {
-    divisor.Encerra(true);
+  std::vector<std::vector<EntradaRZ>> listas(partes, lista);
+  std::vector<std::unique_ptr<Divisor>> divisores;
+  for (unsigned p = 0; p < partes; ++p)
+    divisores.push_back(std::make_unique<Divisor>(pastaSaida, listas[p], tipoArquivo, p, partes));
+
+  std::vector<Leitura> leituras(partes);
+  std::vector<std::exception_ptr> erros(partes);
+  auto corre = [&](unsigned p, bool bombeia) {
+    try {
+      leituras[p] = Percorre(*entradas[p], *divisores[p], bombeia);
+    } catch (...) {
+      erros[p] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  std::vector<unsigned> semThread;
+  for (unsigned p = 1; p < partes; ++p) {
+    try {
+      threads.emplace_back(corre, p, false);
+    } catch (const std::system_error&) {
+      semThread.push_back(p);
+    }
+  }
+  corre(0, true);
+  for (unsigned p : semThread) corre(p, true);
+  for (auto& t : threads) t.join();
+  for (const auto& e : erros)
+    if (e) std::rethrow_exception(e);
+
+  Leitura primeira = leituras[0];
+  for (const auto& l : leituras)
+    if (l.Antes(primeira)) primeira = l;
+  const bool ok = !primeira.malformada && !primeira.erroLeitura;
+  for (auto& d : divisores) d->Encerra(!ok);
+  for (size_t i = 0; i < lista.size(); ++i) lista[i] = listas[divisores[0]->ParteDaEntrada(i)][i];
+  if (primeira.malformada) {
+    textoErro = "Erro na linha " + std::to_string(primeira.linha);
+    return false;
+  }
+  if (primeira.erroLeitura) {
     textoErro = "Erro ao abrir (3)";
     return false;
   }
-  divisor.Encerra(false);
   return true;
 }
 

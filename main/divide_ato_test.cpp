@@ -205,6 +205,39 @@ TEST_F(DivideAtoTest, SerialThatCannotNameAFileIsRefused) {
   EXPECT_EQ(Arquivos(), 0u);
 }
 
+// A day whose file cannot be made (a folder stands in its place) is refused with its later
+// reductions of the same day; the other days are written whole, whichever of them comes first.
+TEST_F(DivideAtoTest, ADayFileThatCannotBeMadeFailsThatDayOnly) {
+  const std::string e02 = Linha("E02", 272) + "\r\n";
+  const std::string e12[] = {Linha("E12", 100, {{46, "000010"}}) + "\r\n", Linha("E12", 100, {{46, "000011"}}) + "\r\n",
+                             Linha("E12", 100, {{46, "000012"}}) + "\r\n", Linha("E12", 100, {{46, "000013"}}) + "\r\n"};
+  const std::string entrada = E01("000010", "000013") + "\r\n" + e02 + e12[0] + e12[1] + e12[2] + e12[3];
+  const struct {
+    const char* bloqueado;
+    std::vector<bool> erro;  // entries 1 to 4
+    std::map<std::string, std::string> dias;  // file and its lines after the E01 and E02
+  } kCasos[] = {
+      {"QZ112345.OCA", {true, false, false, false}, {{"QZ112345.PCA", e12[1] + e12[2]}, {"QZ112345.QCA", e12[3]}}},
+      {"QZ112345.PCA", {false, true, true, false}, {{"QZ112345.OCA", e12[0]}, {"QZ112345.QCA", e12[3]}}},
+      {"QZ112345.QCA", {false, false, false, true}, {{"QZ112345.OCA", e12[0]}, {"QZ112345.PCA", e12[1] + e12[2]}}},
+  };
+  for (const auto& c : kCasos) {
+    SCOPED_TRACE(c.bloqueado);
+    fs::remove_all("saida");
+    fs::create_directories(std::string("saida/") + c.bloqueado);
+    auto lista = Tabela();
+    ASSERT_TRUE(Divide(entrada, lista)) << erro;
+    for (size_t i = 1; i <= 4; ++i) {
+      EXPECT_EQ(lista[i].erro, c.erro[i - 1]) << i;
+      EXPECT_EQ(lista[i].textoErro, c.erro[i - 1] ? "Erro ao criar" : "") << i;
+    }
+    EXPECT_FALSE(lista[3].dono);
+    for (const auto& [nome, linhas] : c.dias) EXPECT_EQ(testkit::ReadFile("saida/" + nome).substr(168 + 274), linhas);
+    EXPECT_TRUE(fs::is_directory(std::string("saida/") + c.bloqueado));
+    EXPECT_EQ(Arquivos(), 3u);
+  }
+}
+
 // Sets a resource limit of the process for the scope, and back.
 class Limite {
  public:
@@ -282,6 +315,39 @@ TEST_F(DivideAtoTest, MoreDaysThanTheOpenFileLimit) {
     EXPECT_EQ(dia.substr(115, 12), e.crz + e.crz);
     EXPECT_EQ(dia.substr(168 + 274 + 46, 6), e.crz);
     EXPECT_EQ(dia.substr(168 + 274 + 102 + 46, 6), e.coo);
+  }
+}
+
+// Lines for every day keep their place among each day's own lines, however they come: in a
+// run, split by a signature, after documents, last, or before the E01 that makes the days.
+TEST_F(DivideAtoTest, LinesForEveryDayKeepTheirPlace) {
+  const std::string e02 = Linha("E02", 272) + "\r\n", e05 = Linha("E05", 82) + "\r\n";
+  const std::string e11 = Linha("E11", 136) + "\r\n", ead = "EAD" + std::string(256, 'A') + "\r\n";
+  const std::string e16dia24 = Linha("E16", 90, {{46, "000099"}}) + "\r\n";
+  const std::string e16dia26 = Linha("E16", 90, {{46, "000350"}}) + "\r\n";
+  const std::string e01 = E01("000010", "000013") + "\r\n";
+  const struct {
+    const char* caso;
+    std::string entrada;
+    std::string dia24;  // expected after the day's E01
+    std::string dia26;
+  } kCasos[] = {
+      {"run", e01 + e02 + e05 + e11 + e16dia24 + e16dia26, e02 + e05 + e11 + e16dia24, e02 + e05 + e11 + e16dia26},
+      {"signature inside", e01 + e02 + ead + e05 + e16dia26, e02 + e05, e02 + e05 + e16dia26},
+      {"after documents", e01 + e02 + e16dia24 + e05 + e11 + e16dia26 + e05, e02 + e16dia24 + e05 + e11 + e05,
+       e02 + e05 + e11 + e16dia26 + e05},
+      {"last lines", e01 + e16dia24 + e11, e16dia24 + e11, e11},
+      {"before the E01", e02 + e05 + e01 + e11 + e16dia26, e11, e11 + e16dia26},
+  };
+  for (const auto& c : kCasos) {
+    SCOPED_TRACE(c.caso);
+    fs::remove_all("saida");
+    fs::create_directories("saida");
+    auto lista = Tabela();
+    ASSERT_TRUE(Divide(c.entrada, lista)) << erro;
+    EXPECT_EQ(Arquivos(), 3u);
+    EXPECT_EQ(testkit::ReadFile("saida/QZ112345.OCA").substr(168), c.dia24);
+    EXPECT_EQ(testkit::ReadFile("saida/QZ112345.QCA").substr(168), c.dia26);
   }
 }
 

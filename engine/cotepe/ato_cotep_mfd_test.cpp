@@ -179,6 +179,53 @@ TEST_F(AtoCotepMFD, E15ListsItemsByCouponAndNumberHoweverStored) {
   }
 }
 
+// With coupons spread over the writer's parts, items stored out of the coupons' order, even
+// across parts, still come out coupon by coupon.
+TEST_F(AtoCotepMFD, E15KeepsTheCouponOrderWhenItemsAreStoredAcrossParts) {
+  const std::vector<std::string> cupons = {"000501", "000502", "000503", "000504",
+                                           "000505", "000506", "000507", "000508"};
+  const struct {
+    const char* nome;
+    std::vector<std::pair<size_t, const char*>> gravados;  // coupon and item number, as stored
+  } kCasos[] = {
+      {"in order", {{0, "001"}, {1, "001"}, {2, "001"}, {3, "001"}, {4, "001"}, {5, "001"}, {6, "001"}, {7, "001"}}},
+      {"last coupon first",
+       {{7, "001"}, {0, "001"}, {1, "001"}, {2, "001"}, {3, "001"}, {4, "001"}, {5, "001"}, {6, "001"}}},
+      {"an item of the first coupon last",
+       {{0, "001"}, {1, "001"}, {2, "001"}, {3, "001"}, {4, "001"}, {5, "001"}, {6, "001"}, {7, "001"}, {0, "002"}}},
+      {"two coupons swapped across the middle",
+       {{0, "001"}, {1, "001"}, {2, "001"}, {5, "001"}, {4, "001"}, {3, "001"}, {6, "001"}, {7, "001"}}},
+  };
+  for (const auto& c : kCasos) {
+    SCOPED_TRACE(c.nome);
+    db.Close();
+    db = exemplo::CriaBancoMFD();
+    exemplo::PreencheDadosECF(db);
+    std::vector<std::string> esperado;
+    for (size_t k = 0; k < cupons.size(); ++k) {
+      const std::string ccf = "00000" + std::to_string(k + 1);
+      db.Execute("INSERT INTO COO (COO, Data, TipoDocumento, CCF) VALUES (?, '01/03/2010', '26', ?)",
+                 {dao::Value(cupons[k]), dao::Value(ccf)});
+      db.Execute("INSERT INTO CupomFiscal (CCF, COO, CpfCliente, NomeCliente, TotalLiquido, OrdemDA) VALUES "
+                 "(?, ?, '0', ' ', '1,00', ' ')",
+                 {dao::Value(ccf), dao::Value(cupons[k])});
+      for (const char* numero : {"001", "002"})
+        for (const auto& [cupom, item] : c.gravados)
+          if (cupom == k && std::string(item) == numero) esperado.push_back(cupons[k] + numero);
+    }
+    for (const auto& [cupom, item] : c.gravados)
+      db.Execute(
+          "INSERT INTO CupomItens (COO, Item, Trunc, Codigo, Unidade, Descricao, IdSituacao, TipoSituacao, Situacao, "
+          "TipoDesconto, ValorUnitario, CasDecUn, Qtdade, CasDecQuant, Desconto, TotalLiquido) VALUES "
+          "(?, ?, 'A', ?, 'UN', 'X', '1', 'T', '1800', '0', '1,00', '2', '1,000', '3', '00,00', '1,00')",
+          {dao::Value(cupons[cupom]), dao::Value(item), dao::Value(cupons[cupom] + item)});
+    ASSERT_EQ(Decodifica(), 0);
+    std::vector<std::string> itens;
+    for (const std::string& linha : Linhas(Le("E15.txt"))) itens.push_back(linha.substr(61, 9));  // the code
+    EXPECT_EQ(itens, esperado);
+  }
+}
+
 // Cancellations of subtotal adjustments: a surcharge cancellation comes off the surcharge
 // and into the cancelled surcharge, a discount cancellation off the discount; an amount
 // cancelled to zero is a value, whatever its percentage code.

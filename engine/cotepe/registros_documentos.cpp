@@ -107,11 +107,33 @@ struct Contexto {
   EstadoAtoCotepe ato;
 };
 
+// A writer written in parts: the parts up to the first that failed joined into its file
+// (as far as one writer alone would have come), the part files removed; the writer's error.
+std::exception_ptr JuntaPartes(size_t escritor, const std::vector<Tarefa*>& partes) {
+  std::exception_ptr erro;
+  for (size_t k = 1; k < partes.size(); ++k) {
+    if (!erro && partes[k - 1]->erro) erro = partes[k - 1]->erro;
+    if (!erro) {
+      try {
+        Anexa(NomeParte(escritor, static_cast<unsigned>(k)), NomeParte(escritor, 0));
+      } catch (...) {
+        erro = std::current_exception();
+      }
+    }
+    platform::RemoveFile(AtoCotepe::CaminhoRegistro(NomeParte(escritor, static_cast<unsigned>(k))));
+  }
+  if (!erro && !partes.empty()) erro = partes.back()->erro;
+  return erro;
+}
+
 class Trabalho {
  public:
-  explicit Trabalho(std::vector<Tarefa>& tarefas) : tarefas_(tarefas) {}
+  explicit Trabalho(std::vector<Tarefa>& tarefas) : tarefas_(tarefas) {
+    for (const Tarefa& t : tarefas_) restantes_[t.escritor].fetch_add(1);
+  }
 
-  // Takes tasks until none is left; each one's failure is kept for the caller.
+  // Takes tasks until none is left; each one's failure is kept for the caller. The thread
+  // that ends a writer's last part joins its parts at once, while the others still write.
   void Executa() {
     for (size_t k; (k = proximo_.fetch_add(1)) < tarefas_.size();) {
       Tarefa& t = tarefas_[k];
@@ -123,8 +145,12 @@ class Trabalho {
       } catch (...) {
         t.erro = std::current_exception();
       }
+      if (restantes_[t.escritor].fetch_sub(1) == 1) Junta(t.escritor);
     }
   }
+
+  // The writer's error once its parts are joined.
+  std::exception_ptr Erro(size_t escritor) { return erros_[escritor]; }
 
   void Auxiliar(const Contexto& c) {
     try {
@@ -169,7 +195,20 @@ class Trabalho {
     }
   }
 
+  void Junta(size_t escritor) {
+    std::vector<Tarefa*> partes;
+    for (Tarefa& t : tarefas_)
+      if (t.escritor == escritor) partes.push_back(&t);
+    try {
+      erros_[escritor] = JuntaPartes(escritor, partes);
+    } catch (...) {
+      erros_[escritor] = std::current_exception();
+    }
+  }
+
   std::vector<Tarefa>& tarefas_;
+  std::array<std::atomic<unsigned>, kEscritores.size()> restantes_{};
+  std::array<std::exception_ptr, kEscritores.size()> erros_;  // each set by the thread that joins
   std::atomic<size_t> proximo_{0};
   std::mutex mutex_;
   std::condition_variable fim_;
@@ -188,25 +227,6 @@ std::optional<std::pair<int64_t, int64_t>> IdsDocumentos() {
   const dao::Value menor = r.Get(0), maior = r.Get(1);
   if (menor.kind() != dao::Value::Kind::Integer || maior.kind() != dao::Value::Kind::Integer) return std::nullopt;
   return std::make_pair(menor.integer(), maior.integer());
-}
-
-// A writer written in parts: the parts up to the first that failed joined into its file
-// (as far as one writer alone would have come), the part files removed; the writer's error.
-std::exception_ptr JuntaPartes(size_t escritor, const std::vector<Tarefa*>& partes) {
-  std::exception_ptr erro;
-  for (size_t k = 1; k < partes.size(); ++k) {
-    if (!erro && partes[k - 1]->erro) erro = partes[k - 1]->erro;
-    if (!erro) {
-      try {
-        Anexa(NomeParte(escritor, static_cast<unsigned>(k)), NomeParte(escritor, 0));
-      } catch (...) {
-        erro = std::current_exception();
-      }
-    }
-    platform::RemoveFile(AtoCotepe::CaminhoRegistro(NomeParte(escritor, static_cast<unsigned>(k))));
-  }
-  if (!erro && !partes.empty()) erro = partes.back()->erro;
-  return erro;
 }
 
 }  // namespace
@@ -245,12 +265,7 @@ void GeraRegistrosDocumentos(const std::string& caminhoBanco, int16_t& passo) {
   for (auto& t : threads) t.join();
 
   std::array<std::exception_ptr, kEscritores.size()> erros;
-  for (size_t i = 0; i < kEscritores.size(); ++i) {
-    std::vector<Tarefa*> partes;
-    for (Tarefa& t : tarefas)
-      if (t.escritor == i) partes.push_back(&t);
-    erros[i] = JuntaPartes(i, partes);
-  }
+  for (size_t i = 0; i < kEscritores.size(); ++i) erros[i] = trabalho.Erro(i);
   for (size_t i = 0; i < kEscritores.size(); ++i) {
     ++passo;
     if (!erros[i]) continue;

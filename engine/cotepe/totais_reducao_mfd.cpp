@@ -46,16 +46,21 @@ void GeraTotais(const TotaisReducao& tipo) {
 
 }  // namespace
 
+// A null CRZ never joins; saying so lets the index SQLite builds for the join hold only the
+// COO rows that have one (the reductions') instead of every document's, with the reduction
+// rows still the outer loop.
 void GeraE17() {
   GeraTotais({Layout::E17, "E17.txt",
-              "SELECT E17.*, COO.Data, COO.COO, COO.Id AS IdCOO FROM E17 INNER JOIN COO ON E17.CRZ = COO.CRZ "
+              "SELECT E17.*, COO.Data, COO.COO, COO.Id AS IdCOO FROM E17 CROSS JOIN COO ON E17.CRZ = COO.CRZ AND "
+              "COO.CRZ IS NOT NULL "
               "ORDER BY E17.CRZ, E17.Código",
               "TotalizadorNF"});
 }
 
 void GeraE18() {
   GeraTotais({Layout::E18, "E18.txt",
-              "SELECT E18.*, COO.Data, COO.COO, COO.Id AS IdCOO FROM E18 INNER JOIN COO ON E18.CRZ = COO.CRZ "
+              "SELECT E18.*, COO.Data, COO.COO, COO.Id AS IdCOO FROM E18 CROSS JOIN COO ON E18.CRZ = COO.CRZ AND "
+              "COO.CRZ IS NOT NULL "
               "ORDER BY E18.CRZ, E18.Código",
               "FormPag"});
 }
