@@ -118,7 +118,8 @@ int32_t MontaBancoMFD() {
   IniciaEstadoDecodificacao();
   estado.Linha.assign(kTamanhoLinha, ' ');
   try {
-    AbreBancoDados(estado.Parametros.PastaBase + "qm510\\mfd\\" + "MFD.mdb");
+    // The run's working copy of the template, copied out when the run ends.
+    AbreBancoDados(estado.Parametros.PastaBase + "qm510\\mfd\\" + "MFD.mdb", Gravacao::Trabalho);
     // Rows go in on a writer thread while the next items are handled.
     estado.BancoDados.WriteBehind();
     LacoMontagem(m, DespachaRegistro);

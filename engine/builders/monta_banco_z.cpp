@@ -182,7 +182,8 @@ int16_t MontaBancoZ() {
   IniciaEstadoDecodificacao();
   try {
     estado.Linha.assign(kTamanhoLinha, ' ');
-    AbreBancoDados(estado.CopiaPastaBase + "QM510\\Reducaoz\\" + "Z.mdb");
+    // The run's working copy of the template, copied out when the run ends.
+    AbreBancoDados(estado.CopiaPastaBase + "QM510\\Reducaoz\\" + "Z.mdb", Gravacao::Trabalho);
     // Rows go in on a writer thread while the next items are handled.
     estado.BancoDados.WriteBehind();
     LacoMontagem(m, Despacha);

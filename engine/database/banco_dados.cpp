@@ -5,11 +5,12 @@
 
 namespace MBancoMFD {
 
-void AbreBancoDados(const std::string& caminho) {
+void AbreBancoDados(const std::string& caminho, Gravacao gravacao) {
   auto& estado = Estado();
   estado.Tabela.Close();
   estado.Tabela2.Close();
   estado.BancoDados.Open(caminho);
+  if (gravacao == Gravacao::Trabalho) estado.BancoDados.Execute("PRAGMA synchronous = OFF");
   estado.BancoDados.BeginTrans();
 }
 

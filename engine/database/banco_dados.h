@@ -6,9 +6,13 @@
 
 namespace MBancoMFD {
 
+// How far the run's commit goes: to the disk, or only to the system for a working file
+// that is copied out when the run ends.
+enum class Gravacao { Segura, Trabalho };
+
 // Opens the database (a system path) as BancoDados, ending the queries open in Tabela
 // and Tabela2, and begins the run's transaction.
-void AbreBancoDados(const std::string& caminho);
+void AbreBancoDados(const std::string& caminho, Gravacao gravacao = Gravacao::Segura);
 // Ends the queries and closes BancoDados, committing its rows; nothing when none is open.
 void FechaBancoDados();
 
