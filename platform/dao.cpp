@@ -22,10 +22,18 @@
 namespace dao {
 namespace {
 
+// Eight bytes at a time: every value of every row passes here.
 bool Ascii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
+  const char* p = s.data();
+  size_t n = s.size();
+  uint64_t altos = 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    altos |= w;
+  }
+  for (; n > 0; ++p, --n) altos |= static_cast<unsigned char>(*p);
+  return (altos & 0x8080808080808080ull) == 0;
 }
 std::string ToUtf8(std::string_view cp1252) {
   return Ascii(cp1252) ? std::string(cp1252) : platform::Cp1252ToUtf8(cp1252);
@@ -1019,8 +1027,7 @@ struct StatementImpl {
 
   int64_t Run(const Value* values, size_t count) {
     sqlite3_stmt* stmt = prepared.stmt;
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
+    sqlite3_reset(stmt);  // every parameter is bound again (BindAll checks the count)
     db->BindAll(stmt, values, values + count);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
