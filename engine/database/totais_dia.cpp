@@ -64,6 +64,10 @@ void MarcaTabelaDia::Muda() {
 const std::string& ValorDia::Texto() const {
   if (ausente_) throw dao::Error(dao::kItemNotFound, "Item not found in this collection.");
   if (nulo_) throw dao::Error(dao::kInvalidUseOfNull, "Invalid use of Null");
+  if (textoPendente_) {
+    texto_ = numero_->Texto(1, 2);
+    textoPendente_ = false;
+  }
   return texto_;
 }
 
@@ -75,10 +79,10 @@ const Decimal& ValorDia::Numero() const {
 void ValorDia::Define(std::string texto) {
   if (ausente_) throw dao::Error(dao::kItemNotFound, "Item not found in this collection.");
   texto_ = std::move(texto);
+  textoPendente_ = false;
   nulo_ = false;
   numero_.reset();
-  alterado_ = true;
-  if (tabela_ != nullptr) tabela_->Muda();
+  Mudou();
 }
 
 void ValorDia::Define(std::string texto, const Decimal& numero) {
@@ -99,14 +103,26 @@ void ValorDia::Subtrai(const std::string& quantia) {
 void ValorDia::Soma(const Decimal& quantia) { Soma(quantia, Numero()); }
 void ValorDia::Subtrai(const Decimal& quantia) { Subtrai(quantia, Numero()); }
 
-void ValorDia::Soma(const Decimal& quantia, const Decimal& atual) {
-  const Decimal novo = SomaValores(atual, quantia);
-  Define(novo.Texto(1, 2), novo);
+void ValorDia::Soma(const Decimal& quantia, const Decimal& atual) { DefineNumero(SomaValores(atual, quantia)); }
+
+void ValorDia::Subtrai(const Decimal& quantia, const Decimal& atual) { DefineNumero(SubtraiValores(atual, quantia)); }
+
+void ValorDia::DefineNumero(const Decimal& numero) {
+  if (ausente_) throw dao::Error(dao::kItemNotFound, "Item not found in this collection.");
+  numero_ = numero;
+  textoPendente_ = true;
+  nulo_ = false;
+  Mudou();
 }
 
-void ValorDia::Subtrai(const Decimal& quantia, const Decimal& atual) {
-  const Decimal novo = SubtraiValores(atual, quantia);
-  Define(novo.Texto(1, 2), novo);
+void ValorDia::Mudou() {
+  alterado_ = true;
+  if (tabela_ != nullptr) {
+    tabela_->Muda();
+    versao_ = tabela_->Versao;
+  } else {
+    versao_ = ++Contador();
+  }
 }
 
 std::optional<TabelaDia> TotaisDia::Tabela(std::string_view nome) {
@@ -148,6 +164,7 @@ void TotaisDia::Carrega(TabelaDia tabela) {
   Mantida& t = tabelas_[static_cast<size_t>(tabela)];
   std::vector<LinhaDia> linhas;
   auto r = banco.OpenRecordset(std::string("Select * From ") + d.Nome);
+  const uint64_t versao = ++Contador();
   std::vector<int> indices;
   for (const char* c : d.Colunas) indices.push_back(r.FieldIndex(c));
   for (; !r.Eof(); r.MoveNext()) {
@@ -157,6 +174,7 @@ void TotaisDia::Carrega(TabelaDia tabela) {
     for (size_t c = 0; c < indices.size(); ++c) {
       ValorDia& v = l.Valores[c];
       v.tabela_ = &t.Marca;
+      v.versao_ = versao;
       if (indices[c] < 0) {
         v.ausente_ = true;
         continue;
@@ -170,7 +188,7 @@ void TotaisDia::Carrega(TabelaDia tabela) {
   t.Linhas = std::move(linhas);
   t.Carregada = true;
   t.Marca.Alterada = false;
-  t.Marca.Versao = ++Contador();
+  t.Marca.Versao = versao;
 }
 
 void TotaisDia::Grava(TabelaDia tabela) {
@@ -189,7 +207,7 @@ void TotaisDia::Grava(TabelaDia tabela) {
       ValorDia& v = l.Valores[c];
       if (!v.alterado_) continue;
       banco.Execute(std::string("UPDATE ") + d.Nome + " SET " + d.Colunas[c] + " = ? WHERE rowid = ?",
-                    {dao::Value(v.texto_), dao::Value(l.RowId)});
+                    {dao::Value(v.Texto()), dao::Value(l.RowId)});
       v.alterado_ = false;
     }
   }

@@ -35,11 +35,16 @@ struct MarcaTabelaDia {
   void Muda();
 };
 
-// One value as its table holds it: null or a text.
+// One value as its table holds it: null or a text. A value moved by an amount keeps its
+// number and makes its text only when the text is read: a day total moves many times for
+// each time it is read.
 class ValorDia {
  public:
   bool Nulo() const { return nulo_; }
   bool Ausente() const { return ausente_; }  // the table has no such column
+  // The count of its table's versions when it was last read or set: a copy taken at a
+  // later table version still holds its text.
+  uint64_t Versao() const { return versao_; }
   // The text; a null or a column the table lacks fails as reading the field would.
   const std::string& Texto() const;
   std::string TextoOuVazio() const { return nulo_ && !ausente_ ? std::string() : Texto(); }
@@ -58,12 +63,17 @@ class ValorDia {
   friend class TotaisDia;
   void Soma(const Decimal& quantia, const Decimal& atual);
   void Subtrai(const Decimal& quantia, const Decimal& atual);
-  std::string texto_;
+  // The number, its text "0,00"-style when next read.
+  void DefineNumero(const Decimal& numero);
+  mutable std::string texto_;  // stale while textoPendente_
   mutable std::optional<Decimal> numero_;
+  mutable bool textoPendente_ = false;
   bool nulo_ = true;
   bool ausente_ = false;  // the table has no such column
   bool alterado_ = false;
+  uint64_t versao_ = 0;
   MarcaTabelaDia* tabela_ = nullptr;
+  void Mudou();
 };
 
 struct LinhaDia {

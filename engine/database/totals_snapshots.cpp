@@ -71,15 +71,37 @@ template <size_t N>
 void SalvaLinhas(TotaisSalvos& s, const ColunasSalvas<N>& c, std::vector<std::array<std::string, N>>& destino,
                  size_t& quantas) {
   const auto& linhas = Totais().Linhas(c.Tabela);
-  if (VersaoSalva(s, c.Tabela) == Totais().Versao(c.Tabela)) return;
+  // Only the values set since the last whole save are copied (all of them after a failed
+  // save, a reread table or rows beyond those saved).
+  const uint64_t salva = VersaoSalva(s, c.Tabela);
+  if (salva == Totais().Versao(c.Tabela)) return;
   VersaoSalva(s, c.Tabela) = 0;
+  const size_t salvas = salva == 0 ? 0 : quantas;
   size_t posicao = 0;
   for (; posicao < linhas.size(); ++posicao) {
     if (destino.size() <= posicao) destino.emplace_back();
-    for (size_t k = 0; k < N; ++k) destino[posicao][k] = linhas[posicao][c.Colunas[k]].Texto();
+    const LinhaDia& linha = linhas[posicao];
+    for (size_t k = 0; k < N; ++k) {
+      const ValorDia& v = linha[c.Colunas[k]];
+      if (posicao >= salvas || v.Versao() > salva) destino[posicao][k] = v.Texto();
+    }
   }
   quantas = posicao;
   VersaoSalva(s, c.Tabela) = Totais().Versao(c.Tabela);
+}
+
+// The first row's columns of a one-row table, copied as SalvaLinhas copies.
+template <size_t N>
+void SalvaPrimeira(TotaisSalvos& s, TabelaDia tabela, const std::array<size_t, N>& colunas,
+                   std::array<std::string, N>& destino) {
+  const LinhaDia& linha = PrimeiraLinha(tabela);
+  const uint64_t salva = VersaoSalva(s, tabela);
+  VersaoSalva(s, tabela) = 0;
+  for (size_t c = 0; c < N; ++c) {
+    const ValorDia& v = linha[colunas[c]];
+    if (salva == 0 || v.Versao() > salva) destino[c] = v.Texto();
+  }
+  VersaoSalva(s, tabela) = Totais().Versao(tabela);
 }
 
 // Writes back the columns marked in `restaura`; `antes` sees each row before it is written.
@@ -104,15 +126,8 @@ void Salva(TotaisSalvos& s) {
   SalvaLinhas(s, kAliquotas, s.Aliquotas, s.LinhasAliquotas);
   SalvaLinhas(s, kTotalizadores, s.Totalizadores, s.LinhasTotalizadores);
   SalvaLinhas(s, kNaoFiscais, s.NaoFiscais, s.LinhasNaoFiscais);
-  {
-    const LinhaDia& acumuladores = PrimeiraLinha(TabelaDia::AcumuladoresNaoFiscal);
-    for (size_t c = 0; c < kColunasAcumuladores.size(); ++c)
-      s.Acumuladores[c] = acumuladores[ColunasAcumuladores()[c]].Texto();
-  }
-  {
-    const LinhaDia& fiscais = PrimeiraLinha(TabelaDia::TotalizadoresFiscais);
-    for (size_t c = 0; c < kColunasFiscaisSalvas.size(); ++c) s.Fiscais[c] = fiscais[ColunasFiscais()[c]].Texto();
-  }
+  SalvaPrimeira(s, TabelaDia::AcumuladoresNaoFiscal, ColunasAcumuladores(), s.Acumuladores);
+  SalvaPrimeira(s, TabelaDia::TotalizadoresFiscais, ColunasFiscais(), s.Fiscais);
   SalvaLinhas(s, kFormasPagamento, s.FormasPagamento, s.LinhasFormasPagamento);
 }
 

@@ -2,6 +2,8 @@
 #include "engine/database/totals_snapshots.h"
 
 #include "engine/database/banco_teste.h"
+#include "engine/database/pagamentos.h"
+#include "engine/database/rate_totals.h"
 
 namespace {
 
@@ -68,6 +70,24 @@ TEST_F(Snapshots, TheSurchargeRestoreFindsTheLargestShareGroupAndWhatItTookBack)
     EXPECT_EQ(Estado().AcrescimoISSEstornado, "0,40") << c.indice;
     Db().Execute("DELETE FROM FormasPagamento WHERE Descricao = 'TROCO'");
   }
+}
+
+// A save after amounts moved in memory holds the moved values of rows it copied before,
+// next to the values that did not move.
+TEST_F(Snapshots, ASaveHoldsWhatMovedInMemorySinceTheLastSave) {
+  SalvaTotais1();
+  MoveFormaPagamento("2", "1,00", true);
+  SomaBaseCalculo("", "5,00", "1");
+  SalvaTotais1();
+  MoveFormaPagamento("2", "4,00", true);
+  MoveFormaPagamento("1", "4,00", true);
+  SomaBaseCalculo("", "5,00", "1");
+  SomaBaseCalculo("", "5,00", "2");
+  RestauraTotais1();
+  const auto pagamentos = Coluna("Select * From FormasPagamento", "Valor_Acumulado");
+  EXPECT_EQ(Linha(pagamentos.begin(), pagamentos.begin() + 3), (Linha{"1,00", "2,00", "1,00"}));
+  EXPECT_EQ(Coluna("Select * From Aliquotas", "BaseCalculo"), (Linha{"15,00", "20,00", "0,00", "0,00"}));
+  EXPECT_EQ(Coluna("Select * From TotalizadoresFiscais", "TotalICMS"), (Linha{"15,00"}));
 }
 
 }  // namespace
