@@ -1,8 +1,6 @@
 // Rows of one document.
 #include "engine/database/documento_coo.h"
 
-#include <strings.h>
-
 #include <algorithm>
 
 #include "engine/database/insercao_preparada.h"
@@ -24,21 +22,56 @@ std::string SemBrancos(const std::string& texto) {
   return a == std::string::npos ? std::string() : texto.substr(a, texto.find_last_not_of(' ') - a + 1);
 }
 
-// One row into the table through a statement prepared once per column list.
-void Insere(const char* tabela, const std::vector<ColunaValor>& colunas) {
-  std::string sql = "INSERT INTO " + NomeSeguro(tabela) + " (", marcas;
-  std::vector<dao::Value> valores;
-  valores.reserve(colunas.size());
+// Column names as the table compares them: ASCII letters without regard to case.
+bool MesmaColuna(const char* a, const char* b) {
+  if (a == b) return true;
+  for (;; ++a, ++b) {
+    const char x = *a >= 'A' && *a <= 'Z' ? static_cast<char>(*a + 32) : *a;
+    const char y = *b >= 'A' && *b <= 'Z' ? static_cast<char>(*b + 32) : *b;
+    if (x != y) return false;
+    if (x == '\0') return true;
+  }
+}
+
+// The insert's text for a table and column list, built once per list: a coupon row comes
+// with one of a few lists.
+const std::string& TextoInsercao(const char* tabela, const std::vector<ColunaValor>& colunas) {
+  struct Texto {
+    std::string Tabela;
+    std::vector<std::string> Colunas;
+    std::string Sql;
+  };
+  thread_local std::vector<Texto> textos;
+  for (const Texto& t : textos) {
+    if (t.Tabela != tabela || t.Colunas.size() != colunas.size()) continue;
+    bool mesmas = true;
+    for (size_t i = 0; i < colunas.size() && mesmas; ++i) mesmas = t.Colunas[i] == colunas[i].first;
+    if (mesmas) return t.Sql;
+  }
+  Texto t{tabela, {}, "INSERT INTO " + NomeSeguro(tabela) + " ("};
+  std::string marcas;
   for (const auto& [coluna, valor] : colunas) {
-    if (!valores.empty()) {
-      sql += ", ";
+    if (!t.Colunas.empty()) {
+      t.Sql += ", ";
       marcas += ", ";
     }
-    sql += NomeSeguro(coluna);
+    t.Sql += NomeSeguro(coluna);
     marcas += "?";
-    valores.push_back(valor);
+    t.Colunas.emplace_back(coluna);
   }
-  sql += ") VALUES (" + marcas + ")";
+  t.Sql += ") VALUES (" + marcas + ")";
+  if (textos.size() >= 32) textos.clear();
+  textos.push_back(std::move(t));
+  return textos.back().Sql;
+}
+
+// One row into the table through a statement prepared once per column list; the values
+// are taken from the list.
+void Insere(const char* tabela, std::vector<ColunaValor>& colunas) {
+  const std::string& sql = TextoInsercao(tabela, colunas);
+  std::vector<dao::Value> valores;
+  valores.reserve(colunas.size());
+  for (auto& coluna : colunas) valores.push_back(std::move(coluna.second));
   ExecutaDepois(ComandoPreparado(sql), valores.data(), valores.size());
 }
 
@@ -53,7 +86,7 @@ void LinhaCupomEmMaos::NovaDecodificacao() { primeiroCupomGravado = false; }
 void LinhaCupomEmMaos::Abre(std::vector<ColunaValor> colunas) {
   colunas_ = std::move(colunas);
   mantida_ = true;
-  OrdemDA = " ";
+  OrdemDA.emplace(1, ' ');  // built in place: assigning the literal trips a false -Wrestrict
   DescontoST.reset();
   AcrescimoST.reset();
   if (!primeiroCupomGravado) {
@@ -65,7 +98,7 @@ void LinhaCupomEmMaos::Abre(std::vector<ColunaValor> colunas) {
 void LinhaCupomEmMaos::Define(const std::vector<ColunaValor>& colunas) {
   for (const auto& [coluna, valor] : colunas) {
     auto it = std::find_if(colunas_.begin(), colunas_.end(), [c = coluna](const ColunaValor& definida) {
-      return definida.first == c || strcasecmp(definida.first, c) == 0;
+      return MesmaColuna(definida.first, c);
     });
     if (it != colunas_.end()) it->second = valor;
     else colunas_.emplace_back(coluna, valor);
