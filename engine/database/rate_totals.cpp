@@ -2,6 +2,7 @@
 #include "engine/database/rate_totals.h"
 
 #include <array>
+#include <optional>
 
 #include "engine/database/money_texts.h"
 #include "engine/database/row_access.h"
@@ -20,6 +21,20 @@ constexpr int kSlotsAliquota = 16;
 constexpr int kPrimeiroTotalizador = 16;
 constexpr int kUltimoTotalizador = 27;
 
+// A text of one to nine digits between blanks, as a number; anything else: nullopt.
+std::optional<int64_t> SoDigitos(const std::string& texto) {
+  const size_t i = texto.find_first_not_of(' ');
+  if (i == std::string::npos) return std::nullopt;
+  const size_t fim = texto.find_last_not_of(' ');
+  if (fim - i >= 9) return std::nullopt;
+  int64_t valor = 0;
+  for (size_t k = i; k <= fim; ++k) {
+    if (texto[k] < '0' || texto[k] > '9') return std::nullopt;
+    valor = valor * 10 + (texto[k] - '0');
+  }
+  return valor;
+}
+
 // The rate slot's row moves by the amount and so do the fiscal totals of its tax group.
 void MoveBaseCalculo(const std::string& valor, const std::string& slot, bool soma) {
   auto& estado = Estado();
@@ -28,12 +43,20 @@ void MoveBaseCalculo(const std::string& valor, const std::string& slot, bool som
     auto& linhas = Totais().Linhas(TabelaDia::Aliquotas);
     // From the first row, one step per slot after the first; a step from past the last row
     // fails and nothing moves.
-    const Decimal posicao = Decimal::Le(slot).Trunca(0);
     const size_t n = linhas.size();
     size_t passos = 0;
-    if (Decimal::DeInteiro(1) < posicao) {
-      if (Decimal::DeInteiro(static_cast<int64_t>(n) + 1) < posicao) return;
-      passos = static_cast<size_t>(std::stoll((posicao - Decimal::DeInteiro(1)).Texto(1, 0)));
+    if (const std::optional<int64_t> inteiro = SoDigitos(slot)) {
+      // The common slot text, plain digits: the same steps without the decimal arithmetic.
+      if (*inteiro > 1) {
+        if (*inteiro > static_cast<int64_t>(n) + 1) return;
+        passos = static_cast<size_t>(*inteiro - 1);
+      }
+    } else {
+      const Decimal posicao = Decimal::Le(slot).Trunca(0);
+      if (Decimal::DeInteiro(1) < posicao) {
+        if (Decimal::DeInteiro(static_cast<int64_t>(n) + 1) < posicao) return;
+        passos = static_cast<size_t>(std::stoll((posicao - Decimal::DeInteiro(1)).Texto(1, 0)));
+      }
     }
     LinhaDia* linha = passos < n ? &linhas[passos] : nullptr;
     // A null or unreadable base fails before the amount is read; an amount that is no
@@ -107,15 +130,18 @@ std::string_view SemBrancosVista(std::string_view s) {
 }
 
 // Walks the first 16 rate slots (stopping at a row without Tipo) and then the totalizers,
-// giving each its slot in AliquotasCupom; fewer than 12 totalizer rows fail.
-template <typename F>
+// giving each its slot in AliquotasCupom; fewer than 12 totalizer rows fail. Without
+// `rotulos` the rate slots' labels are not made (their rates are still read).
+template <bool rotulos = true, typename F>
 void PercorreSlots(F&& faz) {
   const auto& aliquotas = Totais().Linhas(TabelaDia::Aliquotas);
+  const std::string semRotulo;
   for (size_t k = 0; k < kSlotsAliquota && k < aliquotas.size(); ++k) {
     const LinhaDia& linha = aliquotas[k];
     const ValorDia& tipo = linha[ColunaDia::Tipo];
     if (tipo.Nulo() || tipo.Texto().empty()) break;
-    faz(static_cast<int>(k), RotuloAliquota(tipo.Texto(), linha[ColunaDia::Aliquota].Texto()),
+    const std::string& aliquota = linha[ColunaDia::Aliquota].Texto();
+    faz(static_cast<int>(k), rotulos ? RotuloAliquota(tipo.Texto(), aliquota) : semRotulo,
         linha[ColunaDia::BaseCalculo].Texto());
   }
   const auto& totalizadores = Totais().Linhas(TabelaDia::Totalizadores);
@@ -169,7 +195,7 @@ void EnviaAliquotas() {
   auto& slots = Estado().AliquotasCupom;
   auto manda = Requer(KestroDec().MandaAliq, "Kestro_MFD_MandaAliq");
   int32_t posicao = 0;
-  PercorreSlots([&](int k, const std::string&, const std::string& atual) {
+  PercorreSlots<false>([&](int k, const std::string&, const std::string& atual) {
     auto& slot = slots[static_cast<size_t>(k)];
     // Most slots are untouched by a coupon: the same amount text is a zero difference,
     // found without formatting one (a text that is no amount still fails below).

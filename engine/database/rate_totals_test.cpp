@@ -43,6 +43,27 @@ TEST_F(Totais, ARateSlotMovesItsBaseAndTheTotalsOfItsTax) {
   EXPECT_EQ(Fiscais(), (Linha{"-6,00", "-6,00", "5,00", "5,00"}));
 }
 
+// The slot is read as a number in any of its forms and cut to a whole one.
+TEST_F(Totais, ASlotTextNamesItsRowInAnyOfItsForms) {
+  struct Caso {
+    const char* slot;
+    Linha bases;
+  };
+  const Caso casos[] = {
+      {"2", {"1,00", "6,00", "0,00"}},    {"02", {"1,00", "6,00", "0,00"}},   {" 2 ", {"1,00", "6,00", "0,00"}},
+      {"2,7", {"1,00", "6,00", "0,00"}},  {"+2", {"1,00", "6,00", "0,00"}},   {"3", {"1,00", "5,00", "1,00"}},
+      {"0", {"2,00", "5,00", "0,00"}},    {"-3", {"2,00", "5,00", "0,00"}},   {"1,9", {"2,00", "5,00", "0,00"}},
+      {"5", {"1,00", "5,00", "0,00"}},    {"123456789", {"1,00", "5,00", "0,00"}},
+      {"1234567890123", {"1,00", "5,00", "0,00"}},
+  };
+  for (const Caso& c : casos) {
+    SomaBaseCalculo("", "1,00", c.slot);
+    EXPECT_EQ(Coluna("Select * From Aliquotas", "BaseCalculo"), c.bases) << c.slot;
+    Db().Execute("UPDATE Aliquotas SET BaseCalculo = CASE Aliquota WHEN '1200' THEN '1,00' WHEN '1800' THEN '5,00' "
+                 "ELSE '0,00' END");
+  }
+}
+
 TEST_F(Totais, ATotalizerMovesItsRowAndTheTotalOfItsGroup) {
   SomaTotalizador("F1", "3,00");
   SomaTotalizador("NS2", "2,00");
