@@ -36,6 +36,8 @@ std::string Arredonda(const Decimal& numero, const Mascara& m) {
 
 // FormataValor(numero, "0.00") as the number its text reads back as.
 Decimal DuasCasas(const Decimal& numero) {
+  // Amounts mostly have two decimals or fewer: nothing to round or cut.
+  if (numero.Casas() <= 2) return numero.Trunca(2);
   return Estado().TruncaValores != 0 ? NoveCasas(numero).Trunca(2) : NoveCasas(numero).ArredondaPar(2);
 }
 
@@ -45,6 +47,8 @@ namespace MBancoMFD {
 
 std::string FormataValor(const Decimal& numero, const std::string& mascara) {
   const Mascara m = LeMascara(mascara);
+  // No more decimals than the mask and the cut keep: the text as it stands.
+  if (numero.Casas() <= 2 && numero.Casas() <= m.casas && m.casas <= 9) return numero.Texto(m.inteiros, m.casas);
   if (Estado().TruncaValores != 0) return NoveCasas(numero).Trunca(2).Texto(m.inteiros, m.casas);
   return Arredonda(numero, m);
 }
