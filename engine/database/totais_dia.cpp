@@ -202,14 +202,26 @@ void TotaisDia::Grava(TabelaDia tabela) {
     explicit Gravando(bool& gravando) : g(gravando), antes(gravando) { g = true; }
     ~Gravando() { g = antes; }
   } gravando(gravando_);
+  // One statement per row with the columns that changed: a day's fiscal row changes most of
+  // its columns between two reads.
+  std::string sql;
+  std::vector<dao::Value> valores;
   for (LinhaDia& l : t.Linhas) {
+    sql.clear();
+    valores.clear();
     for (size_t c = 0; c < l.Valores.size(); ++c) {
       ValorDia& v = l.Valores[c];
       if (!v.alterado_) continue;
-      banco.Execute(std::string("UPDATE ") + d.Nome + " SET " + d.Colunas[c] + " = ? WHERE rowid = ?",
-                    {dao::Value(v.Texto()), dao::Value(l.RowId)});
-      v.alterado_ = false;
+      sql += sql.empty() ? std::string("UPDATE ") + d.Nome + " SET " : std::string(", ");
+      sql += d.Colunas[c];
+      sql += " = ?";
+      valores.emplace_back(v.Texto());
     }
+    if (valores.empty()) continue;
+    sql += " WHERE rowid = ?";
+    valores.emplace_back(l.RowId);
+    banco.Prepare(sql).Execute(valores.data(), valores.size());
+    for (ValorDia& v : l.Valores) v.alterado_ = false;
   }
   t.Marca.Alterada = false;
 }
@@ -232,6 +244,7 @@ void TotaisDia::Descarta() {
 }
 
 bool TotaisDia::Watches(std::string_view sql) {
+  if (gravando_) return false;  // its own statements, run at once
   for (const DefinicaoTabela& d : Definicoes())
     if (Menciona(sql, d.Nome)) return true;
   return false;
