@@ -689,18 +689,20 @@ struct CursorImpl {
     if (overlay[i]) return *overlay[i];
     sqlite3_stmt* s = Source();
     if (s == nullptr) return Value();
-    const int c = i + main.firstField;
-    switch (sqlite3_column_type(s, c)) {
+    // One call for the column, then its value read directly: fields are most of a
+    // record writer's reads.
+    sqlite3_value* v = sqlite3_column_value(s, i + main.firstField);
+    switch (sqlite3_value_type(v)) {
       case SQLITE_NULL: return Value();
       case SQLITE_INTEGER: {
-        const int64_t n = sqlite3_column_int64(s, c);
+        const int64_t n = sqlite3_value_int64(v);
         if (main.yesNo[i]) return Value(n != 0);
         return Value(n);
       }
-      case SQLITE_FLOAT: return Value(sqlite3_column_double(s, c));
+      case SQLITE_FLOAT: return Value(sqlite3_value_double(v));
       default: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
-        return Value(FromUtf8(std::string_view(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(s, c)))));
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return Value(FromUtf8(std::string_view(text ? text : "", static_cast<size_t>(sqlite3_value_bytes(v)))));
       }
     }
   }

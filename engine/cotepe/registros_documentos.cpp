@@ -3,13 +3,16 @@
 // the calling thread takes its share on the connection it holds and meanwhile keeps
 // handling its messages. The outcome is read afterwards in the writers' fixed order, so the
 // run fails exactly as the one-by-one loop did.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -43,8 +46,8 @@ struct Escritor {
 // In the order of the run's steps. The items, the coupons and the payments are most of the
 // work: they are written in parts by ranges of documents.
 const std::array<Escritor, 8> kEscritores{{
-    {"E14.txt", [] { GeraE14(); }, [](const Faixa& f) { GeraE14(f); }, 2, &Relanca},
-    {"E15.txt", [] { GeraE15(); }, [](const Faixa& f) { GeraE15(f); }, 4, &Relanca},
+    {"E14.txt", [] { GeraE14(); }, [](const Faixa& f) { GeraE14(f); }, 3, &Relanca},
+    {"E15.txt", [] { GeraE15(); }, [](const Faixa& f) { GeraE15(f); }, 6, &Relanca},
     {"E16.txt", &GeraE16, nullptr, 1, &Relanca},
     {"E17.txt", &GeraE17, nullptr, 1, &Relanca},
     {"E18.txt", &GeraE18, nullptr, 1, &Relanca},
@@ -80,20 +83,51 @@ std::vector<Faixa> Faixas(size_t escritor, unsigned partes, int64_t menor, int64
   return faixas;
 }
 
-// Appends the record folder's file de to the file para.
+// Appends the record folder's file de to the file para, copied inside the kernel: the
+// parts of the items are most of the record bytes, so no pass through a buffer of ours.
 void Anexa(const std::string& de, const std::string& para) {
-  std::ifstream entrada(platform::ResolvePath(AtoCotepe::CaminhoRegistro(de)), std::ios::binary);
-  std::ofstream saida(platform::ResolvePath(AtoCotepe::CaminhoRegistro(para)), std::ios::binary | std::ios::app);
-  std::vector<char> bloco(1 << 20);
-  while (entrada && saida) {
-    entrada.read(bloco.data(), static_cast<std::streamsize>(bloco.size()));
-    saida.write(bloco.data(), entrada.gcount());
+  const auto falha = [] { throw ErroEngine(57, "Device I/O error"); };
+  struct Descritor {
+    int fd;
+    ~Descritor() {
+      if (fd >= 0) ::close(fd);
+    }
+  };
+  Descritor entrada{::open(platform::ResolvePath(AtoCotepe::CaminhoRegistro(de)).c_str(), O_RDONLY | O_CLOEXEC)};
+  Descritor saida{::open(platform::ResolvePath(AtoCotepe::CaminhoRegistro(para)).c_str(),
+                         O_WRONLY | O_CREAT | O_CLOEXEC, 0666)};
+  if (entrada.fd < 0 || saida.fd < 0 || ::lseek(saida.fd, 0, SEEK_END) < 0) falha();
+  bool noNucleo = true;
+  std::vector<char> bloco;
+  for (;;) {
+    ssize_t n = -1;
+    if (noNucleo) {
+      n = ::copy_file_range(entrada.fd, nullptr, saida.fd, nullptr, size_t{1} << 30, 0);
+      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+        noNucleo = false;  // a file system that cannot: through a buffer from here
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+    } else {
+      if (bloco.empty()) bloco.resize(size_t{1} << 20);
+      n = ::read(entrada.fd, bloco.data(), bloco.size());
+      if (n < 0 && errno == EINTR) continue;
+      for (ssize_t feito = 0; n > 0 && feito < n;) {
+        const ssize_t w = ::write(saida.fd, bloco.data() + feito, static_cast<size_t>(n - feito));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) falha();
+        feito += w;
+      }
+    }
+    if (n < 0) falha();
+    if (n == 0) break;
   }
-  saida.close();
-  if (entrada.bad() || !entrada.eof() || saida.fail()) throw ErroEngine(57, "Device I/O error");
+  const int fd = saida.fd;
+  saida.fd = -1;
+  if (::close(fd) != 0) falha();
 }
 
-constexpr unsigned kMaximoAuxiliares = 3;
+constexpr unsigned kMaximoAuxiliares = 5;
 constexpr auto kIntervaloMensagens = std::chrono::milliseconds(20);
 
 // What a helper thread needs of the calling thread's state (module data is per thread).
