@@ -39,15 +39,27 @@ struct Escritor {
   void (*escreveParte)(const Faixa&);  // null: written whole
   unsigned partes;                      // at most, when there are threads to share them
   void (*falha)(const std::exception_ptr&);  // throws the failure as the run shows it
+  void (*delimita)(std::vector<Faixa>&) = nullptr;  // gives the parts their blocks of rows
 };
 
 [[noreturn]] void Relanca(const std::exception_ptr& erro) { std::rethrow_exception(erro); }
+
+bool SaiuDoBloco(const std::exception_ptr& erro) {
+  if (!erro) return false;
+  try {
+    std::rethrow_exception(erro);
+  } catch (const ForaDoBloco&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
 
 // In the order of the run's steps. The items, the coupons and the payments are most of the
 // work: they are written in parts by ranges of documents.
 const std::array<Escritor, 8> kEscritores{{
     {"E14.txt", [] { GeraE14(); }, [](const Faixa& f) { GeraE14(f); }, 3, &Relanca},
-    {"E15.txt", [] { GeraE15(); }, [](const Faixa& f) { GeraE15(f); }, 6, &Relanca},
+    {"E15.txt", [] { GeraE15(); }, [](const Faixa& f) { GeraE15(f); }, 12, &Relanca, &DelimitaE15},
     {"E16.txt", &GeraE16, nullptr, 1, &Relanca},
     {"E17.txt", &GeraE17, nullptr, 1, &Relanca},
     {"E18.txt", &GeraE18, nullptr, 1, &Relanca},
@@ -233,6 +245,18 @@ class Trabalho {
     std::vector<Tarefa*> partes;
     for (Tarefa& t : tarefas_)
       if (t.escritor == escritor) partes.push_back(&t);
+    if (std::any_of(partes.begin(), partes.end(), [](const Tarefa* t) { return SaiuDoBloco(t->erro); })) {
+      // The blocks did not hold the ranges: every part again over its range, on this thread.
+      for (Tarefa* t : partes) {
+        t->faixa->porBloco = false;
+        t->erro = nullptr;
+        try {
+          kEscritores[escritor].escreveParte(*t->faixa);
+        } catch (...) {
+          t->erro = std::current_exception();
+        }
+      }
+    }
     try {
       erros_[escritor] = JuntaPartes(escritor, partes);
     } catch (...) {
@@ -272,12 +296,15 @@ void GeraRegistrosDocumentos(const std::string& caminhoBanco, int16_t& passo) {
   std::vector<Tarefa> tarefas;
   for (size_t i : kOrdemDeInicio) {
     const Escritor& e = kEscritores[i];
-    const unsigned partes = ids ? std::min(e.partes, auxiliares + 1) : 1;
+    // Up to two parts a thread: a thread slowed by the machine's other work leaves less behind.
+    const unsigned partes = ids ? std::min(e.partes, 2 * (auxiliares + 1)) : 1;
     if (partes <= 1) {
       tarefas.push_back({i, std::nullopt, nullptr});
       continue;
     }
-    for (Faixa& f : Faixas(i, partes, ids->first, ids->second)) tarefas.push_back({i, std::move(f), nullptr});
+    std::vector<Faixa> faixas = Faixas(i, partes, ids->first, ids->second);
+    if (e.delimita != nullptr) e.delimita(faixas);
+    for (Faixa& f : faixas) tarefas.push_back({i, std::move(f), nullptr});
   }
 
   const Contexto contexto{caminhoBanco,          estado.Parametros,     estado.SeparadorDecimal,
