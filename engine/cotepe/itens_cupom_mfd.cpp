@@ -55,7 +55,7 @@ std::array<int, kCampos> Colunas(const dao::Recordset& r) {
 }
 
 void Le(const dao::Recordset& r, const std::array<int, kCampos>& c, size_t de, Linha& linha) {
-  for (size_t i = de; i < kCampos; ++i) linha[i] = r.Get(c[i]);
+  r.Read(c.data() + de, kCampos - de, linha.data() + de);
 }
 
 // A field as text ("Invalid use of Null" for a null, as a read by name).
@@ -228,7 +228,10 @@ bool PorOrdemGravada(const Faixa& faixa, const std::optional<std::pair<int64_t, 
   const int colunaCoo = itens.FieldIndex("COO"), colunaIdCoo = itens.FieldIndex("IdCOO");
   std::optional<Escritor> escritor(std::in_place, faixa.arquivo);
   std::exception_ptr erro;
+  // The items of the current COO row Id: the first noGrupo lines, kept from one group to the
+  // next so their texts' buffers are read over.
   std::vector<Linha> grupo;
+  size_t noGrupo = 0;
   std::vector<std::string> coos;  // each item's own COO as compared with its coupon's
   Linha cupom;                    // the coupon's fields
 
@@ -240,7 +243,7 @@ bool PorOrdemGravada(const Faixa& faixa, const std::optional<std::pair<int64_t, 
     if (cooCupom.IsNull()) return;
     const std::string comparado = CooComparado(cooCupom.AsText());
     std::vector<const Linha*> doCupom;
-    for (size_t k = 0; k < grupo.size(); ++k)
+    for (size_t k = 0; k < noGrupo; ++k)
       if (coos[k] == comparado) doCupom.push_back(&grupo[k]);
     if (doCupom.empty()) return;
     std::stable_sort(doCupom.begin(), doCupom.end(),
@@ -274,13 +277,13 @@ bool PorOrdemGravada(const Faixa& faixa, const std::optional<std::pair<int64_t, 
       } catch (...) {
         erro = std::current_exception();
       }
-      grupo.clear();
+      noGrupo = 0;
       coos.clear();
     }
     const dao::Value coo = itens.Get(colunaCoo);
     if (coo.IsNull()) continue;  // matches no coupon
-    grupo.emplace_back();
-    Le(itens, c, kPrimeiroDoItem, grupo.back());
+    if (noGrupo == grupo.size()) grupo.emplace_back();
+    Le(itens, c, kPrimeiroDoItem, grupo[noGrupo++]);
     coos.push_back(CooComparado(coo.AsText()));
   }
   if (desordem) return false;
