@@ -689,18 +689,61 @@ struct CursorImpl {
     if (overlay[i]) return *overlay[i];
     sqlite3_stmt* s = Source();
     if (s == nullptr) return Value();
-    const int c = i + main.firstField;
-    switch (sqlite3_column_type(s, c)) {
+    // One call for the column, then its value read directly: fields are most of a
+    // record writer's reads.
+    sqlite3_value* v = sqlite3_column_value(s, i + main.firstField);
+    switch (sqlite3_value_type(v)) {
       case SQLITE_NULL: return Value();
       case SQLITE_INTEGER: {
-        const int64_t n = sqlite3_column_int64(s, c);
+        const int64_t n = sqlite3_value_int64(v);
         if (main.yesNo[i]) return Value(n != 0);
         return Value(n);
       }
-      case SQLITE_FLOAT: return Value(sqlite3_column_double(s, c));
+      case SQLITE_FLOAT: return Value(sqlite3_value_double(v));
       default: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
-        return Value(FromUtf8(std::string_view(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(s, c)))));
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return Value(FromUtf8(std::string_view(text ? text : "", static_cast<size_t>(sqlite3_value_bytes(v)))));
+      }
+    }
+  }
+
+  // Column(i) written over out: the same value, the text's buffer kept.
+  void ColumnInto(int i, Value& out) const {
+    if (overlay[i]) {
+      out = *overlay[i];
+      return;
+    }
+    out.integer_ = 0;
+    out.real_ = 0;
+    out.kind_ = Value::Kind::Null;
+    sqlite3_stmt* s = Source();
+    if (s == nullptr) {
+      out.text_.clear();
+      return;
+    }
+    sqlite3_value* v = sqlite3_column_value(s, i + main.firstField);
+    switch (sqlite3_value_type(v)) {
+      case SQLITE_NULL: out.text_.clear(); return;
+      case SQLITE_INTEGER: {
+        const int64_t n = sqlite3_value_int64(v);
+        out.kind_ = main.yesNo[i] ? Value::Kind::Boolean : Value::Kind::Integer;
+        out.integer_ = main.yesNo[i] ? (n != 0 ? 1 : 0) : n;
+        out.text_.clear();
+        return;
+      }
+      case SQLITE_FLOAT:
+        out.kind_ = Value::Kind::Real;
+        out.real_ = sqlite3_value_double(v);
+        out.text_.clear();
+        return;
+      default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        const std::string_view utf8(text ? text : "", static_cast<size_t>(sqlite3_value_bytes(v)));
+        out.kind_ = Value::Kind::Text;
+        if (Ascii(utf8))
+          out.text_.assign(utf8);
+        else
+          out.text_ = platform::Utf8ToCp1252(utf8);
       }
     }
   }
@@ -1006,6 +1049,21 @@ Value Recordset::Get(int index) const {
   if (c.mode == CursorImpl::Mode::Add) return Value();
   c.RequireRow();
   return c.Column(index);
+}
+
+void Recordset::Read(const int* positions, size_t count, Value* into) const {
+  const auto& c = Open(impl_);
+  if (c.mode != CursorImpl::Mode::None) {
+    for (size_t k = 0; k < count; ++k) into[k] = Get(positions[k]);
+    return;
+  }
+  for (size_t k = 0; k < count; ++k) {
+    const int index = positions[k];
+    if (index < 0 || index >= static_cast<int>(c.main.names.size()))
+      Fail(kItemNotFound, "Item not found in this collection.");
+    if (k == 0) c.RequireRow();
+    c.ColumnInto(index, into[k]);
+  }
 }
 
 void Recordset::Set(std::string_view name, const Value& value) {

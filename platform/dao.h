@@ -80,6 +80,8 @@ class PLATFORM_API Value {
   std::string AsText() const;
 
  private:
+  friend struct CursorImpl;  // reads a field over a value, keeping its text's buffer
+
   Kind kind_ = Kind::Null;
   int64_t integer_ = 0;
   double real_ = 0;
@@ -198,6 +200,10 @@ class PLATFORM_API Recordset {
   bool HasField(std::string_view name) const;
   Value Get(std::string_view name) const;
   Value Get(int index) const;
+  // The fields at positions[0..count) into into[0..count), each as Get gives it and failing
+  // as Get would; a text reuses the buffer of the value it replaces, so rows read over the
+  // same values allocate nothing for texts that fit.
+  void Read(const int* positions, size_t count, Value* into) const;
   std::string Text(std::string_view name) const { return Get(name).AsText(); }
   // The position of a field by name (-1 when the query has none), for reading by index.
   int FieldIndex(std::string_view name) const;

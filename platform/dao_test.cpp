@@ -294,6 +294,41 @@ TEST_F(DaoTest, ObserverThatFailsAtTheCloseIsReportedAfterTheCommit) {
   EXPECT_EQ(Column("Select * From Livre", "Nome"), (Names{"A"}));
 }
 
+// Read over the values of the row before gives what Get gives, whatever each field held
+// there: a long text after a short one, a null or a number after a text, Windows-1252 bytes.
+TEST_F(DaoTest, ReadGivesWhatGetGivesOverTheValuesOfTheRowBefore) {
+  db.Execute("CREATE TABLE Misto (T TEXT, N INTEGER, R REAL, S BOOLEAN)");
+  const std::string longo(40, 'x');
+  db.Execute("INSERT INTO Misto VALUES ('curto', 7, 1.5, 1), (?, NULL, NULL, 0), (NULL, 'só', 2, NULL), "
+             "(?, -3, 'abc', 5)",
+             {dao::Value(longo), dao::Value("VERSÃO " + longo)});
+  auto rs = db.OpenRecordset("Select T, N, R, S From Misto");
+  const int posicoes[] = {0, 1, 2, 3};
+  dao::Value lidos[4];
+  int linhas = 0;
+  for (; !rs.Eof(); rs.MoveNext(), ++linhas) {
+    rs.Read(posicoes, 4, lidos);
+    for (int k = 0; k < 4; ++k) {
+      const dao::Value esperado = rs.Get(k);
+      SCOPED_TRACE(testing::Message() << "row " << linhas << " field " << k);
+      EXPECT_EQ(lidos[k].kind(), esperado.kind());
+      EXPECT_EQ(lidos[k].integer(), esperado.integer());
+      EXPECT_EQ(lidos[k].real(), esperado.real());
+      EXPECT_EQ(lidos[k].text(), esperado.text());
+    }
+  }
+  EXPECT_EQ(linhas, 4);
+  EXPECT_THROW(rs.Read(posicoes, 1, lidos), dao::Error);  // no current record
+  auto outra = db.OpenRecordset("Select T From Misto");
+  const int fora[] = {0, 1};
+  try {
+    outra.Read(fora, 2, lidos);
+    ADD_FAILURE() << "a position past the fields was read";
+  } catch (const dao::Error& e) {
+    EXPECT_EQ(e.code(), dao::kItemNotFound);
+  }
+}
+
 TEST_F(DaoTest, PreparedCommandsBindByPositionAndRowsKnowTheirIds) {
   auto insere = db.Prepare("INSERT INTO Pagto (Descricao, COO) VALUES (?, ?)");
   EXPECT_EQ(1, insere.Execute({dao::Value("Ação"), dao::Value("000001")}));

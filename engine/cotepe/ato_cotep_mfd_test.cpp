@@ -195,6 +195,8 @@ TEST_F(AtoCotepMFD, E15KeepsTheCouponOrderWhenItemsAreStoredAcrossParts) {
        {{0, "001"}, {1, "001"}, {2, "001"}, {3, "001"}, {4, "001"}, {5, "001"}, {6, "001"}, {7, "001"}, {0, "002"}}},
       {"two coupons swapped across the middle",
        {{0, "001"}, {1, "001"}, {2, "001"}, {5, "001"}, {4, "001"}, {3, "001"}, {6, "001"}, {7, "001"}}},
+      {"the last two swapped, then an item of the first coupon",
+       {{0, "001"}, {1, "001"}, {2, "001"}, {3, "001"}, {4, "001"}, {5, "001"}, {7, "001"}, {6, "001"}, {0, "002"}}},
   };
   for (const auto& c : kCasos) {
     SCOPED_TRACE(c.nome);

@@ -20,6 +20,7 @@
 #include <exception>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace MAtoCotepMFD {
@@ -54,7 +55,7 @@ std::array<int, kCampos> Colunas(const dao::Recordset& r) {
 }
 
 void Le(const dao::Recordset& r, const std::array<int, kCampos>& c, size_t de, Linha& linha) {
-  for (size_t i = de; i < kCampos; ++i) linha[i] = r.Get(c[i]);
+  r.Read(c.data() + de, kCampos - de, linha.data() + de);
 }
 
 // A field as text ("Invalid use of Null" for a null, as a read by name).
@@ -203,11 +204,21 @@ void PorJuncao(const Faixa& faixa) {
 // when they were not: the caller writes the part through the join. An error is passed on
 // only once the rest of the table shows that the order held, so it is the one the join
 // would meet first.
-bool PorOrdemGravada(const Faixa& faixa) {
+//
+// Given a block of rows, only the block is read: a row of another part's range in it
+// throws ForaDoBloco, so the rows of this range are all the block's and the lines are those
+// of the whole table's.
+bool PorOrdemGravada(const Faixa& faixa, const std::optional<std::pair<int64_t, int64_t>>& bloco) {
   auto& banco = Estado().BancoDados;
-  auto itens = banco.OpenRecordset(
-      "SELECT * FROM CupomItens WHERE CupomItens.IdCOO >= ? AND CupomItens.IdCOO <= ? ORDER BY CupomItens.rowid",
-      {dao::Value(faixa.de), dao::Value(faixa.ate)});
+  const bool porBloco = bloco.has_value();
+  auto itens = porBloco ? banco.OpenRecordset(
+                              "SELECT * FROM CupomItens WHERE CupomItens.rowid >= ? AND CupomItens.rowid <= ? "
+                              "ORDER BY CupomItens.rowid",
+                              {dao::Value(bloco->first), dao::Value(bloco->second)})
+                        : banco.OpenRecordset(
+                              "SELECT * FROM CupomItens WHERE CupomItens.IdCOO >= ? AND CupomItens.IdCOO <= ? "
+                              "ORDER BY CupomItens.rowid",
+                              {dao::Value(faixa.de), dao::Value(faixa.ate)});
   auto cupons = banco.OpenRecordset(
       "SELECT Id AS IdDoCupom, COO AS CooDoCupom, Data AS DataDoCupom, CCF AS CcfDoCupom From COO WHERE "
       "COO.TipoDocumento=\"26\" AND COO.Id >= ? AND COO.Id <= ? ORDER BY COO.Id",
@@ -217,7 +228,10 @@ bool PorOrdemGravada(const Faixa& faixa) {
   const int colunaCoo = itens.FieldIndex("COO"), colunaIdCoo = itens.FieldIndex("IdCOO");
   std::optional<Escritor> escritor(std::in_place, faixa.arquivo);
   std::exception_ptr erro;
+  // The items of the current COO row Id: the first noGrupo lines, kept from one group to the
+  // next so their texts' buffers are read over.
   std::vector<Linha> grupo;
+  size_t noGrupo = 0;
   std::vector<std::string> coos;  // each item's own COO as compared with its coupon's
   Linha cupom;                    // the coupon's fields
 
@@ -229,7 +243,7 @@ bool PorOrdemGravada(const Faixa& faixa) {
     if (cooCupom.IsNull()) return;
     const std::string comparado = CooComparado(cooCupom.AsText());
     std::vector<const Linha*> doCupom;
-    for (size_t k = 0; k < grupo.size(); ++k)
+    for (size_t k = 0; k < noGrupo; ++k)
       if (coos[k] == comparado) doCupom.push_back(&grupo[k]);
     if (doCupom.empty()) return;
     std::stable_sort(doCupom.begin(), doCupom.end(),
@@ -238,14 +252,20 @@ bool PorOrdemGravada(const Faixa& faixa) {
     for (const Linha* l : doCupom) escritor->Escreve(cupom, *l);
   };
 
-  bool algum = false;
+  bool algum = false, desordem = false;
   int64_t anterior = 0;
   for (; !itens.Eof(); itens.MoveNext()) {
     ProcessaMensagens();
     const dao::Value idCoo = itens.Get(colunaIdCoo);
     if (idCoo.kind() != dao::Value::Kind::Integer) continue;  // ties to no coupon
     const int64_t id = idCoo.integer();
-    if (algum && id < anterior) return false;
+    if (porBloco && (id < faixa.de || id > faixa.ate)) throw ForaDoBloco{};
+    if (desordem) continue;  // the rest of the block is still looked at for other parts' rows
+    if (algum && id < anterior) {
+      if (!porBloco) return false;
+      desordem = true;
+      continue;
+    }
     const bool outro = algum && id != anterior;
     const int64_t doGrupo = anterior;
     algum = true;
@@ -257,15 +277,16 @@ bool PorOrdemGravada(const Faixa& faixa) {
       } catch (...) {
         erro = std::current_exception();
       }
-      grupo.clear();
+      noGrupo = 0;
       coos.clear();
     }
     const dao::Value coo = itens.Get(colunaCoo);
     if (coo.IsNull()) continue;  // matches no coupon
-    grupo.emplace_back();
-    Le(itens, c, kPrimeiroDoItem, grupo.back());
+    if (noGrupo == grupo.size()) grupo.emplace_back();
+    Le(itens, c, kPrimeiroDoItem, grupo[noGrupo++]);
     coos.push_back(CooComparado(coo.AsText()));
   }
+  if (desordem) return false;
   if (!erro && algum) {
     try {
       escreveGrupo(anterior);
@@ -277,13 +298,70 @@ bool PorOrdemGravada(const Faixa& faixa) {
   escritor->Fecha();
   return true;
 }
+
+// Without an index on IdCOO a part would read the whole table for its range. Where the rows
+// are stored by coupon, the range [de, ate] lies in the rows from the first whose IdCOO
+// reaches de up to the one before the first that passes ate, found by halving the rowids.
+// Each part finds its own bounds; the neighbours find the same one between them, so the
+// blocks cover the table whatever the rows hold. Throws ForaDoBloco when rows without a
+// whole IdCOO run too long to look through.
+std::pair<int64_t, int64_t> Bloco(const Faixa& faixa) {
+  auto& banco = Estado().BancoDados;
+  // The first and last rowids, each read off one end of the table (Min and Max together
+  // would read it all).
+  auto ponta = [&](const char* sql) -> std::optional<int64_t> {
+    auto r = banco.OpenRecordset(sql);
+    if (r.Eof()) return std::nullopt;
+    const dao::Value v = r.Get(0);
+    if (v.kind() != dao::Value::Kind::Integer) throw ForaDoBloco{};
+    return v.integer();
+  };
+  const auto primeira = ponta("SELECT CupomItens.rowid AS Linha FROM CupomItens ORDER BY CupomItens.rowid");
+  if (!primeira) return {INT64_MIN, INT64_MAX};  // no rows: any block is the whole table
+  const auto ultima = ponta("SELECT CupomItens.rowid AS Linha FROM CupomItens ORDER BY CupomItens.rowid DESC");
+  if (!ultima || *ultima == INT64_MAX) throw ForaDoBloco{};
+  const int64_t menor = *primeira, maior = *ultima;
+  constexpr int kSemIdMaximo = 64;
+  // Whether the first row from rowid linha on with a whole IdCOO has reached de (past the
+  // last row: it has).
+  auto alcancou = [&](int64_t linha, int64_t de) {
+    auto r = banco.OpenRecordset("SELECT IdCOO FROM CupomItens WHERE CupomItens.rowid >= ? ORDER BY CupomItens.rowid",
+                                 {dao::Value(linha)});
+    for (int n = 0; !r.Eof(); r.MoveNext(), ++n) {
+      if (n == kSemIdMaximo) throw ForaDoBloco{};
+      const dao::Value id = r.Get(0);
+      if (id.kind() == dao::Value::Kind::Integer) return id.integer() >= de;
+    }
+    return true;
+  };
+  auto inicio = [&](int64_t de) {
+    int64_t a = menor, b = maior + 1;
+    while (a < b) {
+      const int64_t meio = a + (b - a) / 2;
+      if (alcancou(meio, de))
+        b = meio;
+      else
+        a = meio + 1;
+    }
+    return a;
+  };
+  return {faixa.de == INT64_MIN ? INT64_MIN : inicio(faixa.de),
+          faixa.ate == INT64_MAX ? INT64_MAX : inicio(faixa.ate + 1) - 1};
+}
 }  // namespace
 
 void GeraE15() { GeraE15({INT64_MIN, INT64_MAX, "E15.txt"}); }
 
 void GeraE15(const Faixa& faixa) {
   ProcessaMensagens();
-  if (!PorOrdemGravada(faixa)) PorJuncao(faixa);
+  std::optional<std::pair<int64_t, int64_t>> bloco;
+  if (faixa.porBloco) bloco = Bloco(faixa);
+  if (!PorOrdemGravada(faixa, bloco)) PorJuncao(faixa);
+}
+
+void DelimitaE15(std::vector<Faixa>& partes) {
+  if (partes.size() < 2) return;
+  for (Faixa& f : partes) f.porBloco = true;
 }
 
 }  // namespace MAtoCotepMFD

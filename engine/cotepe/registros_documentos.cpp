@@ -3,13 +3,16 @@
 // the calling thread takes its share on the connection it holds and meanwhile keeps
 // handling its messages. The outcome is read afterwards in the writers' fixed order, so the
 // run fails exactly as the one-by-one loop did.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -36,15 +39,27 @@ struct Escritor {
   void (*escreveParte)(const Faixa&);  // null: written whole
   unsigned partes;                      // at most, when there are threads to share them
   void (*falha)(const std::exception_ptr&);  // throws the failure as the run shows it
+  void (*delimita)(std::vector<Faixa>&) = nullptr;  // gives the parts their blocks of rows
 };
 
 [[noreturn]] void Relanca(const std::exception_ptr& erro) { std::rethrow_exception(erro); }
 
+bool SaiuDoBloco(const std::exception_ptr& erro) {
+  if (!erro) return false;
+  try {
+    std::rethrow_exception(erro);
+  } catch (const ForaDoBloco&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 // In the order of the run's steps. The items, the coupons and the payments are most of the
 // work: they are written in parts by ranges of documents.
 const std::array<Escritor, 8> kEscritores{{
-    {"E14.txt", [] { GeraE14(); }, [](const Faixa& f) { GeraE14(f); }, 2, &Relanca},
-    {"E15.txt", [] { GeraE15(); }, [](const Faixa& f) { GeraE15(f); }, 4, &Relanca},
+    {"E14.txt", [] { GeraE14(); }, [](const Faixa& f) { GeraE14(f); }, 3, &Relanca},
+    {"E15.txt", [] { GeraE15(); }, [](const Faixa& f) { GeraE15(f); }, 12, &Relanca, &DelimitaE15},
     {"E16.txt", &GeraE16, nullptr, 1, &Relanca},
     {"E17.txt", &GeraE17, nullptr, 1, &Relanca},
     {"E18.txt", &GeraE18, nullptr, 1, &Relanca},
@@ -80,20 +95,51 @@ std::vector<Faixa> Faixas(size_t escritor, unsigned partes, int64_t menor, int64
   return faixas;
 }
 
-// Appends the record folder's file de to the file para.
+// Appends the record folder's file de to the file para, copied inside the kernel: the
+// parts of the items are most of the record bytes, so no pass through a buffer of ours.
 void Anexa(const std::string& de, const std::string& para) {
-  std::ifstream entrada(platform::ResolvePath(AtoCotepe::CaminhoRegistro(de)), std::ios::binary);
-  std::ofstream saida(platform::ResolvePath(AtoCotepe::CaminhoRegistro(para)), std::ios::binary | std::ios::app);
-  std::vector<char> bloco(1 << 20);
-  while (entrada && saida) {
-    entrada.read(bloco.data(), static_cast<std::streamsize>(bloco.size()));
-    saida.write(bloco.data(), entrada.gcount());
+  const auto falha = [] { throw ErroEngine(57, "Device I/O error"); };
+  struct Descritor {
+    int fd;
+    ~Descritor() {
+      if (fd >= 0) ::close(fd);
+    }
+  };
+  Descritor entrada{::open(platform::ResolvePath(AtoCotepe::CaminhoRegistro(de)).c_str(), O_RDONLY | O_CLOEXEC)};
+  Descritor saida{::open(platform::ResolvePath(AtoCotepe::CaminhoRegistro(para)).c_str(),
+                         O_WRONLY | O_CREAT | O_CLOEXEC, 0666)};
+  if (entrada.fd < 0 || saida.fd < 0 || ::lseek(saida.fd, 0, SEEK_END) < 0) falha();
+  bool noNucleo = true;
+  std::vector<char> bloco;
+  for (;;) {
+    ssize_t n = -1;
+    if (noNucleo) {
+      n = ::copy_file_range(entrada.fd, nullptr, saida.fd, nullptr, size_t{1} << 30, 0);
+      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+        noNucleo = false;  // a file system that cannot: through a buffer from here
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+    } else {
+      if (bloco.empty()) bloco.resize(size_t{1} << 20);
+      n = ::read(entrada.fd, bloco.data(), bloco.size());
+      if (n < 0 && errno == EINTR) continue;
+      for (ssize_t feito = 0; n > 0 && feito < n;) {
+        const ssize_t w = ::write(saida.fd, bloco.data() + feito, static_cast<size_t>(n - feito));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) falha();
+        feito += w;
+      }
+    }
+    if (n < 0) falha();
+    if (n == 0) break;
   }
-  saida.close();
-  if (entrada.bad() || !entrada.eof() || saida.fail()) throw ErroEngine(57, "Device I/O error");
+  const int fd = saida.fd;
+  saida.fd = -1;
+  if (::close(fd) != 0) falha();
 }
 
-constexpr unsigned kMaximoAuxiliares = 3;
+constexpr unsigned kMaximoAuxiliares = 5;
 constexpr auto kIntervaloMensagens = std::chrono::milliseconds(20);
 
 // What a helper thread needs of the calling thread's state (module data is per thread).
@@ -199,6 +245,18 @@ class Trabalho {
     std::vector<Tarefa*> partes;
     for (Tarefa& t : tarefas_)
       if (t.escritor == escritor) partes.push_back(&t);
+    if (std::any_of(partes.begin(), partes.end(), [](const Tarefa* t) { return SaiuDoBloco(t->erro); })) {
+      // The blocks did not hold the ranges: every part again over its range, on this thread.
+      for (Tarefa* t : partes) {
+        t->faixa->porBloco = false;
+        t->erro = nullptr;
+        try {
+          kEscritores[escritor].escreveParte(*t->faixa);
+        } catch (...) {
+          t->erro = std::current_exception();
+        }
+      }
+    }
     try {
       erros_[escritor] = JuntaPartes(escritor, partes);
     } catch (...) {
@@ -238,12 +296,15 @@ void GeraRegistrosDocumentos(const std::string& caminhoBanco, int16_t& passo) {
   std::vector<Tarefa> tarefas;
   for (size_t i : kOrdemDeInicio) {
     const Escritor& e = kEscritores[i];
-    const unsigned partes = ids ? std::min(e.partes, auxiliares + 1) : 1;
+    // Up to two parts a thread: a thread slowed by the machine's other work leaves less behind.
+    const unsigned partes = ids ? std::min(e.partes, 2 * (auxiliares + 1)) : 1;
     if (partes <= 1) {
       tarefas.push_back({i, std::nullopt, nullptr});
       continue;
     }
-    for (Faixa& f : Faixas(i, partes, ids->first, ids->second)) tarefas.push_back({i, std::move(f), nullptr});
+    std::vector<Faixa> faixas = Faixas(i, partes, ids->first, ids->second);
+    if (e.delimita != nullptr) e.delimita(faixas);
+    for (Faixa& f : faixas) tarefas.push_back({i, std::move(f), nullptr});
   }
 
   const Contexto contexto{caminhoBanco,          estado.Parametros,     estado.SeparadorDecimal,
