@@ -686,55 +686,36 @@ struct CursorImpl {
   }
 
   Value Column(int i) const {
-    if (overlay[i]) return *overlay[i];
-    sqlite3_stmt* s = Source();
-    if (s == nullptr) return Value();
-    // One call for the column, then its value read directly: fields are most of a
-    // record writer's reads.
-    sqlite3_value* v = sqlite3_column_value(s, i + main.firstField);
-    switch (sqlite3_value_type(v)) {
-      case SQLITE_NULL: return Value();
-      case SQLITE_INTEGER: {
-        const int64_t n = sqlite3_value_int64(v);
-        if (main.yesNo[i]) return Value(n != 0);
-        return Value(n);
-      }
-      case SQLITE_FLOAT: return Value(sqlite3_value_double(v));
-      default: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        return Value(FromUtf8(std::string_view(text ? text : "", static_cast<size_t>(sqlite3_value_bytes(v)))));
-      }
-    }
+    Value v;
+    ColumnInto(i, v);
+    return v;
   }
 
-  // Column(i) written over out: the same value, the text's buffer kept.
+  // The field at position i written over out, the text's buffer kept: fields are most of a
+  // record writer's reads, and rows read over the same values allocate nothing for them.
   void ColumnInto(int i, Value& out) const {
     if (overlay[i]) {
       out = *overlay[i];
       return;
     }
+    out.kind_ = Value::Kind::Null;
     out.integer_ = 0;
     out.real_ = 0;
-    out.kind_ = Value::Kind::Null;
+    out.text_.clear();
     sqlite3_stmt* s = Source();
-    if (s == nullptr) {
-      out.text_.clear();
-      return;
-    }
+    if (s == nullptr) return;
     sqlite3_value* v = sqlite3_column_value(s, i + main.firstField);
     switch (sqlite3_value_type(v)) {
-      case SQLITE_NULL: out.text_.clear(); return;
+      case SQLITE_NULL: return;
       case SQLITE_INTEGER: {
         const int64_t n = sqlite3_value_int64(v);
         out.kind_ = main.yesNo[i] ? Value::Kind::Boolean : Value::Kind::Integer;
         out.integer_ = main.yesNo[i] ? (n != 0 ? 1 : 0) : n;
-        out.text_.clear();
         return;
       }
       case SQLITE_FLOAT:
         out.kind_ = Value::Kind::Real;
         out.real_ = sqlite3_value_double(v);
-        out.text_.clear();
         return;
       default: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
@@ -1093,6 +1074,11 @@ struct StatementImpl {
     return sqlite3_changes64(db->db);
   }
 
+  // As Run, for a command that had to change a row: changing none is "No current record.".
+  void RunChanging(const Value* values, size_t count, bool mustChange) {
+    if (Run(values, count) == 0 && mustChange) NoCurrentRecord();
+  }
+
   ~StatementImpl() {
     if (!db) return;
     db->Quiet();
@@ -1158,12 +1144,11 @@ void Statement::ExecuteLater(const Value* values, size_t count, const Origin& or
   // Announced now, in the caller's order: what an observer writes goes in before this.
   if (impl_->announced) db.Notify(impl_->jetSql, true);
   if (db.writer) return db.Queue(impl_.get(), values, count, origin, mustChange);
-  if (impl_->Run(values, count) == 0 && mustChange) NoCurrentRecord();
+  impl_->RunChanging(values, count, mustChange);
 }
 
 void DatabaseImpl::RunJob(Job& job) {
-  const int64_t changed = job.statement->Run(job.values.data(), job.values.size());
-  if (changed == 0 && job.mustChange) NoCurrentRecord();
+  job.statement->RunChanging(job.values.data(), job.values.size(), job.mustChange);
 }
 
 }  // namespace dao

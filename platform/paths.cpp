@@ -5,8 +5,10 @@
 #include <glob.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -150,6 +152,47 @@ bool CopyFileTo(std::string_view from, std::string_view to, bool overwrite) {
   std::error_code ec;
   const auto options = overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::none;
   return fs::copy_file(ResolvePath(from), ResolvePath(to), options, ec) && !ec;
+}
+
+bool AppendFileTo(std::string_view from, std::string_view to) {
+  struct Descritor {
+    int fd;
+    ~Descritor() {
+      if (fd >= 0) ::close(fd);
+    }
+  };
+  Descritor entrada{::open(ResolvePath(from).c_str(), O_RDONLY | O_CLOEXEC)};
+  // Not O_APPEND: the kernel's copy refuses a target opened so.
+  Descritor saida{::open(ResolvePath(to).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666)};
+  if (entrada.fd < 0 || saida.fd < 0 || ::lseek(saida.fd, 0, SEEK_END) < 0) return false;
+  bool noNucleo = true;
+  std::vector<char> bloco;
+  for (;;) {
+    ssize_t n = -1;
+    if (noNucleo) {
+      n = ::copy_file_range(entrada.fd, nullptr, saida.fd, nullptr, size_t{1} << 30, 0);
+      // A file system that cannot: through a buffer from here.
+      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+        noNucleo = false;
+        continue;
+      }
+    } else {
+      if (bloco.empty()) bloco.resize(size_t{1} << 20);
+      n = ::read(entrada.fd, bloco.data(), bloco.size());
+      for (ssize_t feito = 0; n > 0 && feito < n;) {
+        const ssize_t w = ::write(saida.fd, bloco.data() + feito, static_cast<size_t>(n - feito));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        feito += w;
+      }
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+  }
+  const int fd = saida.fd;
+  saida.fd = -1;
+  return ::close(fd) == 0;
 }
 
 }  // namespace platform

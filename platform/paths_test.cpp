@@ -68,6 +68,13 @@ TEST(PathsTest, CreatesFoldersThroughExistingSpellingsAndCopies) {
   EXPECT_TRUE(CopyFileTo("a.txt", "Saida\\B.TXT"));
   EXPECT_EQ(testkit::ReadFile("Saida/b.txt"), "two");
   EXPECT_FALSE(CopyFileTo("missing.txt", "c.txt"));
+  // Appending: onto a file's end, a missing target made, a missing source a failure.
+  EXPECT_TRUE(AppendFileTo("a.txt", "Saida\\B.TXT"));
+  EXPECT_EQ(testkit::ReadFile("Saida/b.txt"), "twotwo");
+  EXPECT_TRUE(AppendFileTo("A.TXT", "novo.txt"));
+  EXPECT_EQ(testkit::ReadFile("novo.txt"), "two");
+  EXPECT_FALSE(AppendFileTo("missing.txt", "novo.txt"));
+  EXPECT_EQ(testkit::ReadFile("novo.txt"), "two");
   EXPECT_TRUE(RemoveFile(".\\SAIDA\\B.txt"));
   EXPECT_FALSE(RemoveFile(".\\SAIDA\\B.txt"));
 }

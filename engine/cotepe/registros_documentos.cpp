@@ -3,11 +3,7 @@
 // the calling thread takes its share on the connection it holds and meanwhile keeps
 // handling its messages. The outcome is read afterwards in the writers' fixed order, so the
 // run fails exactly as the one-by-one loop did.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -95,48 +91,10 @@ std::vector<Faixa> Faixas(size_t escritor, unsigned partes, int64_t menor, int64
   return faixas;
 }
 
-// Appends the record folder's file de to the file para, copied inside the kernel: the
-// parts of the items are most of the record bytes, so no pass through a buffer of ours.
+// Appends the record folder's file de to the file para.
 void Anexa(const std::string& de, const std::string& para) {
-  const auto falha = [] { throw ErroEngine(57, "Device I/O error"); };
-  struct Descritor {
-    int fd;
-    ~Descritor() {
-      if (fd >= 0) ::close(fd);
-    }
-  };
-  Descritor entrada{::open(platform::ResolvePath(AtoCotepe::CaminhoRegistro(de)).c_str(), O_RDONLY | O_CLOEXEC)};
-  Descritor saida{::open(platform::ResolvePath(AtoCotepe::CaminhoRegistro(para)).c_str(),
-                         O_WRONLY | O_CREAT | O_CLOEXEC, 0666)};
-  if (entrada.fd < 0 || saida.fd < 0 || ::lseek(saida.fd, 0, SEEK_END) < 0) falha();
-  bool noNucleo = true;
-  std::vector<char> bloco;
-  for (;;) {
-    ssize_t n = -1;
-    if (noNucleo) {
-      n = ::copy_file_range(entrada.fd, nullptr, saida.fd, nullptr, size_t{1} << 30, 0);
-      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
-        noNucleo = false;  // a file system that cannot: through a buffer from here
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-    } else {
-      if (bloco.empty()) bloco.resize(size_t{1} << 20);
-      n = ::read(entrada.fd, bloco.data(), bloco.size());
-      if (n < 0 && errno == EINTR) continue;
-      for (ssize_t feito = 0; n > 0 && feito < n;) {
-        const ssize_t w = ::write(saida.fd, bloco.data() + feito, static_cast<size_t>(n - feito));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) falha();
-        feito += w;
-      }
-    }
-    if (n < 0) falha();
-    if (n == 0) break;
-  }
-  const int fd = saida.fd;
-  saida.fd = -1;
-  if (::close(fd) != 0) falha();
+  if (!platform::AppendFileTo(AtoCotepe::CaminhoRegistro(de), AtoCotepe::CaminhoRegistro(para)))
+    throw ErroEngine(57, "Device I/O error");
 }
 
 constexpr unsigned kMaximoAuxiliares = 5;
