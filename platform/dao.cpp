@@ -163,10 +163,62 @@ std::string Value::AsText() const {
 
 struct StatementImpl;
 
-// A command waiting for the writer thread. Jobs are reused: their values keep their buffers.
+// The values of queued commands packed one after another: a kind byte, then the number or
+// the text's length and bytes. The caller copies bytes instead of values (no per-text
+// allocation) and the writer reads them from one run of memory. Only grows, so it allocates
+// nothing once the queue has been full.
+struct PackedValues {
+  std::vector<char> bytes;
+  size_t size = 0;
+
+  char* Grow(size_t n) {
+    if (size + n > bytes.size()) bytes.resize(std::max(size + n, 2 * bytes.size()));
+    char* at = bytes.data() + size;
+    size += n;
+    return at;
+  }
+
+  void Append(const Value* values, size_t count) {
+    size_t n = 0;
+    for (size_t i = 0; i < count; ++i)
+      n += 1 + (values[i].kind() == Value::Kind::Text ? sizeof(uint32_t) + values[i].text().size()
+                : values[i].kind() == Value::Kind::Null ? 0 : sizeof(int64_t));
+    char* p = Grow(n);
+    for (size_t i = 0; i < count; ++i) {
+      const Value& v = values[i];
+      *p++ = static_cast<char>(v.kind());
+      switch (v.kind()) {
+        case Value::Kind::Null: break;
+        case Value::Kind::Integer:
+        case Value::Kind::Boolean: {
+          const int64_t x = v.integer();
+          std::memcpy(p, &x, sizeof x);
+          p += sizeof x;
+          break;
+        }
+        case Value::Kind::Real: {
+          const double x = v.real();
+          std::memcpy(p, &x, sizeof x);
+          p += sizeof x;
+          break;
+        }
+        case Value::Kind::Text: {
+          const uint32_t len = static_cast<uint32_t>(v.text().size());
+          std::memcpy(p, &len, sizeof len);
+          std::memcpy(p + sizeof len, v.text().data(), len);
+          p += sizeof len + len;
+          break;
+        }
+      }
+    }
+  }
+};
+
+// A command waiting for the writer thread; its values lie in the queue's PackedValues.
 struct Job {
   StatementImpl* statement = nullptr;
-  std::vector<Value> values;
+  size_t at = 0;  // where its values start
+  uint32_t count = 0;
   Origin origin;
   bool mustChange = false;
 };
@@ -181,6 +233,7 @@ struct Writer {
   std::mutex mutex;
   std::condition_variable work, done;
   std::vector<Job> queued, running;
+  PackedValues queuedValues, runningValues;
   size_t queuedCount = 0;
   bool busy = false;     // running a batch outside the lock
   bool waiting = false;  // asleep on work
@@ -222,12 +275,14 @@ struct DatabaseImpl {
     }
   }
 
-  void RunJob(Job& job);
+  void RunJob(const Job& job, const char* values);
 
   // Runs what is queued outside the lock; busy keeps the other thread off the connection.
   void RunQueued(std::unique_lock<std::mutex>& lock) {
     Writer& w = *writer;
     std::swap(w.queued, w.running);
+    std::swap(w.queuedValues, w.runningValues);
+    w.queuedValues.size = 0;
     const size_t n = std::exchange(w.queuedCount, 0);
     bool skip = w.failed;
     w.busy = true;
@@ -237,7 +292,7 @@ struct DatabaseImpl {
     for (size_t i = 0; i < n && !skip; ++i) {
       Job& job = w.running[i];
       try {
-        RunJob(job);
+        RunJob(job, w.runningValues.bytes.data() + job.at);
       } catch (const Error& e) {
         failure.emplace(e.code(), e.what(), job.origin);
         skip = true;
@@ -291,6 +346,7 @@ struct DatabaseImpl {
     w.failure.reset();
     w.failed = false;
     w.queuedCount = 0;
+    w.queuedValues.size = 0;
     throw e;
   }
 
@@ -321,7 +377,9 @@ struct DatabaseImpl {
     if (w.queuedCount == w.queued.size()) w.queued.emplace_back();
     Job& job = w.queued[w.queuedCount++];
     job.statement = statement;
-    job.values.assign(values, values + count);
+    job.at = w.queuedValues.size;
+    job.count = static_cast<uint32_t>(count);
+    w.queuedValues.Append(values, count);
     job.origin.code = origin.code;
     job.origin.document = origin.document;
     job.mustChange = mustChange;
@@ -439,26 +497,35 @@ struct DatabaseImpl {
       case Value::Kind::Integer:
       case Value::Kind::Boolean: rc = sqlite3_bind_int64(stmt, index, v.integer()); break;
       case Value::Kind::Real: rc = sqlite3_bind_double(stmt, index, v.real()); break;
-      case Value::Kind::Text:
-        if (Ascii(v.text())) {
-          rc = sqlite3_bind_text(stmt, index, v.text().data(), static_cast<int>(v.text().size()), SQLITE_STATIC);
-        } else {
-          keep.push_back(platform::Cp1252ToUtf8(v.text()));
-          rc = sqlite3_bind_text(stmt, index, keep.back().data(), static_cast<int>(keep.back().size()),
-                                 SQLITE_TRANSIENT);
-        }
-        break;
+      case Value::Kind::Text: BindText(stmt, index, v.text(), keep); return;
     }
     Check(rc);
+  }
+
+  // Windows-1252 in, UTF-8 bound; an ASCII text (nearly all) is bound where it lies.
+  void BindText(sqlite3_stmt* stmt, int index, std::string_view text, std::vector<std::string>& keep) {
+    int rc;
+    if (Ascii(text)) {
+      rc = sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    } else {
+      keep.push_back(platform::Cp1252ToUtf8(text));
+      rc = sqlite3_bind_text(stmt, index, keep.back().data(), static_cast<int>(keep.back().size()),
+                             SQLITE_TRANSIENT);
+    }
+    Check(rc);
+  }
+
+  void CheckCount(sqlite3_stmt* stmt, int bound) {
+    const int expected = sqlite3_bind_parameter_count(stmt);
+    if (bound != expected) Fail(kSqlError, "Too few parameters. Expected " + std::to_string(expected) + ".");
   }
 
   template <typename It>
   void BindAll(sqlite3_stmt* stmt, It begin, It end, int offset = 0) {
     std::vector<std::string> keep;
-    const int expected = sqlite3_bind_parameter_count(stmt);
     int i = offset;
     for (auto it = begin; it != end; ++it) Bind(stmt, ++i, *it, keep);
-    if (i != expected) Fail(kSqlError, "Too few parameters. Expected " + std::to_string(expected) + ".");
+    CheckCount(stmt, i);
   }
 };
 
@@ -1147,8 +1214,48 @@ void Statement::ExecuteLater(const Value* values, size_t count, const Origin& or
   impl_->RunChanging(values, count, mustChange);
 }
 
-void DatabaseImpl::RunJob(Job& job) {
-  job.statement->RunChanging(job.values.data(), job.values.size(), job.mustChange);
+void DatabaseImpl::RunJob(const Job& job, const char* values) {
+  StatementImpl& s = *job.statement;
+  sqlite3_stmt* stmt = s.prepared.stmt;
+  sqlite3_reset(stmt);  // every parameter is bound again
+  std::vector<std::string> keep;
+  const char* p = values;
+  for (uint32_t i = 1; i <= job.count; ++i) {
+    const auto kind = static_cast<Value::Kind>(*p++);
+    switch (kind) {
+      case Value::Kind::Null: Check(sqlite3_bind_null(stmt, static_cast<int>(i))); break;
+      case Value::Kind::Integer:
+      case Value::Kind::Boolean:
+      case Value::Kind::Real: {
+        char raw[8];
+        std::memcpy(raw, p, sizeof raw);
+        p += sizeof raw;
+        if (kind == Value::Kind::Real) {
+          double x;
+          std::memcpy(&x, raw, sizeof x);
+          Check(sqlite3_bind_double(stmt, static_cast<int>(i), x));
+        } else {
+          int64_t x;
+          std::memcpy(&x, raw, sizeof x);
+          Check(sqlite3_bind_int64(stmt, static_cast<int>(i), x));
+        }
+        break;
+      }
+      case Value::Kind::Text: {
+        uint32_t len;
+        std::memcpy(&len, p, sizeof len);
+        p += sizeof len;
+        BindText(stmt, static_cast<int>(i), std::string_view(p, len), keep);
+        p += len;
+        break;
+      }
+    }
+  }
+  CheckCount(stmt, static_cast<int>(job.count));
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
+  Check(rc);
+  if (job.mustChange && sqlite3_changes64(db) == 0) NoCurrentRecord();
 }
 
 }  // namespace dao

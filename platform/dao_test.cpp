@@ -467,6 +467,47 @@ TEST_F(WriteBehindTest, CloseRaisesAFailureNotToldYetAfterCommittingTheRowsBefor
   EXPECT_EQ(Range(1, 10), Rows());
 }
 
+// Every kind of value reaches the row as it was given, whatever the values queued around it.
+TEST_F(WriteBehindTest, ValuesOfEveryKindArriveAsGiven) {
+  db.Execute("CREATE TABLE Tipos (N INTEGER, A, B, C)");
+  auto tipos = db.Prepare("INSERT INTO Tipos (N, A, B, C) VALUES (?, ?, ?, ?)");
+  const std::string longo(300, 'x');
+  const std::vector<std::vector<dao::Value>> linhas = {
+      {dao::Value(1), dao::Value(), dao::Value(int64_t{-9000000000}), dao::Value(true)},
+      {dao::Value(2), dao::Value(2.5), dao::Value(""), dao::Value(longo)},
+      {dao::Value(3), dao::Value("Ação"), dao::Value(false), dao::Value(-0.125)},
+  };
+  for (int volta = 0; volta < 400; ++volta)  // crosses several turns of the queue
+    for (const auto& linha : linhas) tipos.ExecuteLater(linha.data(), linha.size(), dao::Origin{});
+  auto rs = db.OpenRecordset("Select * From Tipos");
+  for (int volta = 0; volta < 400; ++volta)
+    for (const auto& linha : linhas) {
+      ASSERT_FALSE(rs.Eof());
+      for (int c = 0; c < 4; ++c) {
+        const dao::Value v = rs.Get(c);
+        const dao::Value::Kind esperado =
+            linha[c].kind() == dao::Value::Kind::Boolean ? dao::Value::Kind::Integer : linha[c].kind();
+        ASSERT_EQ(esperado, v.kind()) << volta << "/" << c;
+        EXPECT_EQ(linha[c].integer(), v.integer());
+        EXPECT_EQ(linha[c].real(), v.real());
+        EXPECT_EQ(linha[c].text(), v.text());
+      }
+      rs.MoveNext();
+    }
+  EXPECT_TRUE(rs.Eof());
+  // A command given more values than it has parameters fails with its own origin.
+  rs.Close();
+  const dao::Value demais[3] = {dao::Value(1), dao::Value("a"), dao::Value("b")};
+  insere.ExecuteLater(demais, 3, dao::Origin{7, "000070"});
+  try {
+    db.CommitTrans();
+    ADD_FAILURE() << "the command with too many values was not reported";
+  } catch (const dao::DeferredError& e) {
+    EXPECT_EQ(7, e.origin().code);
+    EXPECT_EQ("000070", e.origin().document);
+  }
+}
+
 TEST_F(WriteBehindTest, DroppingTheConnectionWithRowsQueuedRunsThemAndJoinsItsWriter) {
   for (const bool statementFirst : {true, false}) {
     dao::Statement antes;  // outlives the connection
