@@ -229,12 +229,21 @@ struct Writer {
   static constexpr size_t kMaxQueued = 1024;
   // The writer is woken for a batch, not for every command: each wake-up costs both threads.
   static constexpr size_t kBatch = 64;
+  // The caller gathers this many commands on its side before taking the lock to hand them
+  // over; any other use of the connection hands over what is gathered first.
+  static constexpr size_t kGathered = 16;
 
   std::mutex mutex;
   std::condition_variable work, done;
   std::vector<Job> queued, running;
   PackedValues queuedValues, runningValues;
   size_t queuedCount = 0;
+  // The caller's side only, no lock.
+  std::vector<Job> gathered;
+  PackedValues gatheredValues;
+  size_t gatheredCount = 0;
+  // Mirrors failed, read by the caller without the lock at each command.
+  std::atomic<bool> failing{false};
   bool busy = false;     // running a batch outside the lock
   bool waiting = false;  // asleep on work
   bool stop = false;
@@ -304,6 +313,7 @@ struct DatabaseImpl {
     lock.lock();
     if (failure && !w.failed) {
       w.failed = true;
+      w.failing.store(true, std::memory_order_relaxed);
       w.failure = std::move(failure);
     }
     w.busy = false;
@@ -334,10 +344,45 @@ struct DatabaseImpl {
   // taken yet runs here: waking it would cost more than the few commands left.
   void Drain(std::unique_lock<std::mutex>& lock) {
     Writer& w = *writer;
-    while (w.queuedCount > 0 || w.busy) {
-      if (w.busy) w.done.wait(lock);
+    while (w.gatheredCount > 0 || w.queuedCount > 0 || w.busy) {
+      if (w.gatheredCount > 0 && w.queuedCount + w.gatheredCount <= Writer::kMaxQueued) Hand(w);
+      else if (w.busy) w.done.wait(lock);
       else RunQueued(lock);
     }
+  }
+
+  // What the caller gathered goes to the end of the queue (with the lock held, room made);
+  // after a failure it is dropped, as the queue is.
+  static void Hand(Writer& w) {
+    if (w.failed) {
+      DropGathered(w);
+      return;
+    }
+    if (w.queuedCount == 0) {
+      std::swap(w.queued, w.gathered);
+      std::swap(w.queuedValues, w.gatheredValues);
+      w.queuedCount = w.gatheredCount;
+    } else {
+      const size_t base = w.queuedValues.size;
+      std::memcpy(w.queuedValues.Grow(w.gatheredValues.size), w.gatheredValues.bytes.data(), w.gatheredValues.size);
+      for (size_t i = 0; i < w.gatheredCount; ++i) {
+        if (w.queuedCount == w.queued.size()) w.queued.emplace_back();
+        Job& to = w.queued[w.queuedCount++];
+        const Job& from = w.gathered[i];
+        to.statement = from.statement;
+        to.at = base + from.at;
+        to.count = from.count;
+        to.origin.code = from.origin.code;
+        to.origin.document = from.origin.document;
+        to.mustChange = from.mustChange;
+      }
+    }
+    DropGathered(w);
+  }
+
+  static void DropGathered(Writer& w) {
+    w.gatheredCount = 0;
+    w.gatheredValues.size = 0;
   }
 
   // Raises the held failure once; what was queued after it is dropped.
@@ -345,8 +390,10 @@ struct DatabaseImpl {
     DeferredError e = std::move(*w.failure);
     w.failure.reset();
     w.failed = false;
+    w.failing.store(false, std::memory_order_relaxed);
     w.queuedCount = 0;
     w.queuedValues.size = 0;
+    DropGathered(w);
     throw e;
   }
 
@@ -367,22 +414,29 @@ struct DatabaseImpl {
 
   void Queue(StatementImpl* statement, const Value* values, size_t count, const Origin& origin, bool mustChange) {
     Writer& w = *writer;
+    if (w.failing.load(std::memory_order_relaxed)) {
+      std::lock_guard lock(w.mutex);
+      if (w.failed) Tell(w);
+    }
+    if (w.gatheredCount == w.gathered.size()) w.gathered.emplace_back();
+    Job& job = w.gathered[w.gatheredCount++];
+    job.statement = statement;
+    job.at = w.gatheredValues.size;
+    job.count = static_cast<uint32_t>(count);
+    w.gatheredValues.Append(values, count);
+    job.origin.code = origin.code;
+    job.origin.document = origin.document;
+    job.mustChange = mustChange;
+    if (w.gatheredCount < Writer::kGathered) return;
     std::unique_lock lock(w.mutex);
     if (w.failed) Tell(w);
-    while (w.queuedCount >= Writer::kMaxQueued) {
+    // Room for this hand and the next gathering: no more than kMaxQueued ever wait.
+    while (w.queuedCount + 2 * Writer::kGathered > Writer::kMaxQueued) {
       if (w.waiting) w.work.notify_one();
       w.done.wait(lock);
       if (w.failed) Tell(w);
     }
-    if (w.queuedCount == w.queued.size()) w.queued.emplace_back();
-    Job& job = w.queued[w.queuedCount++];
-    job.statement = statement;
-    job.at = w.queuedValues.size;
-    job.count = static_cast<uint32_t>(count);
-    w.queuedValues.Append(values, count);
-    job.origin.code = origin.code;
-    job.origin.document = origin.document;
-    job.mustChange = mustChange;
+    Hand(w);
     if (w.queuedCount >= Writer::kBatch && w.waiting) w.work.notify_one();
   }
 
@@ -390,9 +444,18 @@ struct DatabaseImpl {
   std::optional<DeferredError> StopWriter() {
     if (!writer) return std::nullopt;
     {
-      std::lock_guard lock(writer->mutex);
-      writer->stop = true;
-      writer->work.notify_one();
+      std::unique_lock lock(writer->mutex);
+      Writer& w = *writer;
+      while (w.gatheredCount > 0) {
+        if (w.queuedCount + w.gatheredCount <= Writer::kMaxQueued) {
+          Hand(w);
+        } else {
+          if (w.waiting) w.work.notify_one();
+          w.done.wait(lock);
+        }
+      }
+      w.stop = true;
+      w.work.notify_one();
     }
     writer->thread.join();
     std::optional<DeferredError> untold;
