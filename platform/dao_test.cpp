@@ -467,6 +467,24 @@ TEST_F(WriteBehindTest, CloseRaisesAFailureNotToldYetAfterCommittingTheRowsBefor
   EXPECT_EQ(Range(1, 10), Rows());
 }
 
+// Commands of several statements keep the caller's order through the queue, whatever other
+// use of the connection comes between them: each update must find the row inserted before it.
+TEST_F(WriteBehindTest, CommandsOfSeveralStatementsKeepTheCallersOrder) {
+  auto muda = db.Prepare("UPDATE Linha SET Texto = ? WHERE N = ?");
+  for (int n = 1; n <= 2500; ++n) {
+    const dao::Value linha[2] = {dao::Value(n), dao::Value("nova")};
+    insere.ExecuteLater(linha, 2, dao::Origin{n, "I"});
+    const dao::Value troca[2] = {dao::Value("trocada " + std::to_string(n)), dao::Value(n)};
+    muda.ExecuteLater(troca, 2, dao::Origin{n, "U"}, true);
+    if (n % 37 == 0) {
+      EXPECT_EQ(n, db.LastInsertId());
+    }
+  }
+  EXPECT_EQ(Range(1, 2500), Rows());
+  auto rs = db.OpenRecordset("Select count(*) AS T From Linha Where Texto = 'trocada ' || N");
+  EXPECT_EQ(2500, rs.Get(0).integer());
+}
+
 // Every kind of value reaches the row as it was given, whatever the values queued around it.
 TEST_F(WriteBehindTest, ValuesOfEveryKindArriveAsGiven) {
   db.Execute("CREATE TABLE Tipos (N INTEGER, A, B, C)");
