@@ -10,7 +10,6 @@
 #include "engine/database/document_rows.h"
 #include "engine/database/insercao_preparada.h"
 #include "engine/database/item_reception.h"
-#include "engine/database/row_access.h"
 #include "engine/kestrodec.h"
 #include "engine/variaveis.h"
 

@@ -7,7 +7,6 @@
 #include "engine/database/decimal.h"
 #include "engine/database/money_texts.h"
 #include "engine/database/rate_totals.h"
-#include "engine/database/row_access.h"
 #include "engine/database/totais_dia.h"
 #include "engine/erro.h"
 #include "engine/kestrodec.h"
@@ -35,12 +34,12 @@ struct LinhaAliquota {
   std::string Tipo, Rotulo, Base, Imposto;
 };
 
-// The day's tables are read as held in memory: the texts their rows hold, in table order.
-[[noreturn]] void SemLinha() { throw dao::Error(dao::kNoCurrentRecord, "No current record."); }
-
+// The day's tables are read as held in memory (the texts their rows hold, in table order):
+// a query here would first run every write queued behind. An empty one-row table fails as
+// reading its row would.
 const LinhaDia& PrimeiraLinha(TabelaDia tabela) {
   const auto& linhas = Totais().Linhas(tabela);
-  if (linhas.empty()) SemLinha();
+  if (linhas.empty()) throw dao::Error(dao::kNoCurrentRecord, "No current record.");
   return linhas.front();
 }
 
@@ -72,10 +71,11 @@ std::string SomaImpostos(const std::vector<LinhaAliquota>& linhas, const char* t
   return soma;
 }
 
-// Pairs 1 to 9: gross sale, cancellations, discounts, ISSQN, net sale, surcharges.
 const std::string& Fiscal(const LinhaDia& r, const char* coluna) {
   return r[static_cast<size_t>(TotaisDia::Coluna(TabelaDia::TotalizadoresFiscais, coluna))].Texto();
 }
+
+// Pairs 1 to 9: gross sale, cancellations, discounts, ISSQN, net sale, surcharges.
 
 void Fixos(Pares& p) {
   const LinhaDia& r = PrimeiraLinha(TabelaDia::TotalizadoresFiscais);
@@ -104,7 +104,7 @@ std::string ValorTotalizador(const char* codigo) {
   namespace c = ColunaDia;
   for (const LinhaDia& r : Totais().Linhas(TabelaDia::Totalizadores)) {
     const ValorDia& nome = r[c::Totalizador];
-    if (nome.Ausente()) nome.Texto();  // fails as the query would
+    if (nome.Ausente()) nome.Texto();  // a table without the column fails, never gives "0"
     if (!nome.Nulo() && MesmoTextoSemCaixa(nome.Texto(), codigo)) return r[c::ValorAcumulado].Texto();
   }
   return "0";
