@@ -17,6 +17,7 @@
 #include "engine/database/money_texts.h"
 #include "engine/database/pagamentos.h"
 #include "engine/database/row_access.h"
+#include "engine/database/totais_dia.h"
 #include "engine/database/totals_snapshots.h"
 #include "engine/erro.h"
 #include "engine/kestrodec.h"
@@ -134,18 +135,19 @@ void MovimentoCaixa(MontagemMFD& m) {
   std::string coo = Campo(2);
   if (sangria) GravaSangria(valor, gnf, coo);
   else GravaSuprimento(valor, gnf, coo);
+  // The withdrawal totalizer is the first row (the lowest Id, its row id), the supply the
+  // second, as the day's totals hold them.
   std::string con;
   {
-    auto linha = estado.BancoDados.OpenRecordset(
-        sangria ? "SELECT TOP 1 * From TotalizadorNaoFiscal ORDER BY TotalizadorNaoFiscal.Id"
-                : "Select * From TotalizadorNaoFiscal");
-    if (!sangria) linha.MoveNext();
-    con = (Num(linha.Text("Con")).Trunca(0) + Decimal::DeInteiro(1)).TextoSimples();
-    const std::string atual = linha.Text("ValorAcumulado");
-    linha.Edit();
-    linha.Set("Con", con);
-    linha.Set("ValorAcumulado", SomaValores(atual, Apara(valor)));
-    linha.Update();
+    auto& linhas = Totais().Linhas(TabelaDia::TotalizadorNaoFiscal);
+    const size_t posicao = sangria ? 0 : 1;
+    if (linhas.size() <= posicao) throw dao::Error(dao::kNoCurrentRecord, "No current record.");
+    LinhaDia& linha = linhas[posicao];
+    con = (Num(linha[ColunaDia::Con].Texto()).Trunca(0) + Decimal::DeInteiro(1)).TextoSimples();
+    ValorDia& acumulado = linha[ColunaDia::ValorNaoFiscal];
+    const std::string novo = SomaValores(acumulado.Texto(), Apara(valor));
+    linha[ColunaDia::Con].Define(con);
+    acumulado.Define(novo);
   }
   // The decoder prints the counter as the document's CON and waits for exactly these pairs.
   const std::vector<kestro::ParTotalizador> pares{{"", con}};

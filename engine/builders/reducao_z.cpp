@@ -8,8 +8,8 @@
 #include "engine/builders/totalizadores_devolvidos.h"
 #include "engine/database/day_resets.h"
 #include "engine/database/document_rows.h"
+#include "engine/database/insercao_preparada.h"
 #include "engine/database/item_reception.h"
-#include "engine/database/row_access.h"
 #include "engine/kestrodec.h"
 #include "engine/variaveis.h"
 
@@ -36,6 +36,14 @@ std::string GTInicioDia() {
   return texto.substr(0, texto.find('\0'));
 }
 
+// On the table's first row, run behind: opening the table would wait for every write queued.
+void GravaGTInicioDia(const std::string& gt) {
+  const dao::Value valor(gt);
+  ExecutaDepois(
+      ComandoPreparado("UPDATE DadosECF SET GTInicioDia = ? WHERE rowid = (SELECT min(rowid) FROM DadosECF)"),
+      &valor, 1);
+}
+
 void GravaDocumento() {
   const auto& c = Estado().Campos;
   GravaCOO(c[2], ExtraiData(c[0]), ExtraiHora(c[0]), std::to_string(Estado().CodigoAtual), c[1]);
@@ -54,7 +62,7 @@ void TrataReducaoZ(MontagemMFD&) {
   GravaRZ(crz, dataMovimento, coo);
   GravaE17(crz);
   GravaE18(crz);
-  GravaCampo("DadosEcf", "GTInicioDia", GTInicioDia());
+  GravaGTInicioDia(GTInicioDia());
   DevolveTotalizadores(kestro::TipoRelatorio::Z, TotalizadoresReducaoZ());
   ZeraAcumuladores();
 }

@@ -196,6 +196,29 @@ TEST_F(Montagem, AZReductionOfEmptyAndOverfullTablesStillHandsExactly120Pairs) {
   EXPECT_EQ(e18[24], (std::vector<std::string>{"25", "P25", "25,00"}));
 }
 
+// The totals are found as the tables' queries find them: a code in any letter case, its first
+// row; the ICMS and ISSQN bases from the fiscal row of Id 1 only, the fixed pairs from the first.
+TEST_F(Montagem, AZReductionFindsItsTotalsAsTheTablesQueriesDo) {
+  ASSERT_EQ(Monta({{53, kNovaImpressora},
+                   {998, ""},
+                   {2, kZ,
+                    [](dao::Database& db) {
+                      db.Execute("UPDATE Totalizadores SET Totalizador = 'f1', ValorAcumulado = '5,00' "
+                                 "WHERE Totalizador = 'F1'");
+                      db.Execute("INSERT INTO Totalizadores (Totalizador, ValorAcumulado) VALUES ('F1', '9,00')");
+                      db.Execute("DELETE FROM TotalizadoresFiscais");
+                      db.Execute("INSERT INTO TotalizadoresFiscais (VendaBrutaDiaria) VALUES ('7,00')");
+                    }},
+                   {999, Campos({"", "", "", ""})}}),
+            0)
+      << (saida.Mensagens.empty() ? "" : saida.Mensagens[0].first);
+  ASSERT_EQ(decoder.Pares.size(), 120u);
+  EXPECT_EQ(decoder.Pares[0].Valor, "7,00");
+  EXPECT_EQ(decoder.Pares[25].Rotulo, "0");
+  EXPECT_EQ(decoder.Pares[48].Rotulo, "0");
+  EXPECT_EQ(decoder.Pares[26].Valor, "5,00");
+}
+
 TEST_F(Montagem, AnXReadingHandsBackItsListsAndChangesNoTotal) {
   ASSERT_EQ(Monta({{53, kNovaImpressora},
                    {998, ""},

@@ -7,7 +7,7 @@
 #include "engine/database/decimal.h"
 #include "engine/database/money_texts.h"
 #include "engine/database/rate_totals.h"
-#include "engine/database/row_access.h"
+#include "engine/database/totais_dia.h"
 #include "engine/erro.h"
 #include "engine/kestrodec.h"
 #include "engine/progress_timer.h"
@@ -34,16 +34,26 @@ struct LinhaAliquota {
   std::string Tipo, Rotulo, Base, Imposto;
 };
 
+// The day's tables are read as held in memory (the texts their rows hold, in table order):
+// a query here would first run every write queued behind. An empty one-row table fails as
+// reading its row would.
+const LinhaDia& PrimeiraLinha(TabelaDia tabela) {
+  const auto& linhas = Totais().Linhas(tabela);
+  if (linhas.empty()) throw dao::Error(dao::kNoCurrentRecord, "No current record.");
+  return linhas.front();
+}
+
 // The first 16 Aliquotas rows, with their labels and taxes worked out.
 std::vector<LinhaAliquota> LeAliquotas() {
+  namespace c = ColunaDia;
   std::vector<LinhaAliquota> linhas;
-  auto r = Estado().BancoDados.OpenRecordset("Select * From Aliquotas");
-  for (; !r.Eof() && linhas.size() < kSlotsAliquota; r.MoveNext()) {
+  for (const LinhaDia& r : Totais().Linhas(TabelaDia::Aliquotas)) {
+    if (linhas.size() >= kSlotsAliquota) break;
     LinhaAliquota l;
-    l.Tipo = r.TextOrEmpty("Tipo");
-    l.Base = r.Text("BaseCalculo");
+    l.Tipo = r[c::Tipo].TextoOuVazio();
+    l.Base = r[c::BaseCalculo].Texto();
     if (l.Tipo == "T" || l.Tipo == "S") {
-      const std::string aliquota = r.Text("Aliquota");
+      const std::string& aliquota = r[c::Aliquota].Texto();
       l.Rotulo = RotuloAliquota(l.Tipo, aliquota);
       l.Imposto = FormataValor(Decimal::Divide(Decimal::Le(aliquota) * Decimal::Le(l.Base), Decimal::DeInteiro(10000), 12),
                                "0.00");
@@ -61,27 +71,49 @@ std::string SomaImpostos(const std::vector<LinhaAliquota>& linhas, const char* t
   return soma;
 }
 
+const std::string& Fiscal(const LinhaDia& r, const char* coluna) {
+  return r[static_cast<size_t>(TotaisDia::Coluna(TabelaDia::TotalizadoresFiscais, coluna))].Texto();
+}
+
 // Pairs 1 to 9: gross sale, cancellations, discounts, ISSQN, net sale, surcharges.
+
 void Fixos(Pares& p) {
-  auto r = Estado().BancoDados.OpenRecordset("Select * From TotalizadoresFiscais");
+  const LinhaDia& r = PrimeiraLinha(TabelaDia::TotalizadoresFiscais);
   std::array<std::string, 6> v;
   for (size_t i = 0; i < v.size(); ++i) {
-    v[i] = r.Text(kFixosVenda[i]);
+    v[i] = Fiscal(r, kFixosVenda[i]);
     p.push_back({"", v[i]});
   }
   std::string descontos = SomaValores(v[1], v[2]);
   for (size_t i = 3; i < v.size(); ++i) descontos = SomaValores(descontos, v[i]);
   // A net sale that plainly goes below zero keeps its sign.
   p.push_back({"", SubtraiValores(v[0], descontos)});
-  p.push_back({"", r.Text("AcrescimoICMS")});
-  p.push_back({"", r.Text("AcrescimoISS")});
+  p.push_back({"", Fiscal(r, "AcrescimoICMS")});
+  p.push_back({"", Fiscal(r, "AcrescimoISS")});
+}
+
+// The fiscal row whose Id (its row id) is 1; "0" when there is none.
+std::string FiscalDoId1(const char* coluna) {
+  for (const LinhaDia& r : Totais().Linhas(TabelaDia::TotalizadoresFiscais))
+    if (r.RowId == 1) return Fiscal(r, coluna);
+  return "0";
+}
+
+// The first totalizer of that code, compared as its NOCASE column compares; "0" when there is none.
+std::string ValorTotalizador(const char* codigo) {
+  namespace c = ColunaDia;
+  for (const LinhaDia& r : Totais().Linhas(TabelaDia::Totalizadores)) {
+    const ValorDia& nome = r[c::Totalizador];
+    if (nome.Ausente()) nome.Texto();  // a table without the column fails, never gives "0"
+    if (!nome.Nulo() && MesmoTextoSemCaixa(nome.Texto(), codigo)) return r[c::ValorAcumulado].Texto();
+  }
+  return "0";
 }
 
 void TotalEDesonerados(Pares& p, const std::vector<LinhaAliquota>& linhas, const char* tipo, const char* colunaBase,
                        const std::array<const char*, 6>& codigos) {
-  p.push_back({LeCampoNumero("TotalizadoresFiscais", "Id", "1", colunaBase), SomaImpostos(linhas, tipo)});
-  for (const char* codigo : codigos)
-    p.push_back({"", LeCampoTexto("Totalizadores", "Totalizador", codigo, "ValorAcumulado")});
+  p.push_back({FiscalDoId1(colunaBase), SomaImpostos(linhas, tipo)});
+  for (const char* codigo : codigos) p.push_back({"", ValorTotalizador(codigo)});
 }
 
 std::string ValorAliquota(const LinhaAliquota& l) { return l.Base + kJuncao + l.Imposto; }
@@ -109,21 +141,23 @@ struct Listas {
 Listas LeListas() {
   Listas l;
   l.Aliquotas = LeAliquotas();
-  auto& banco = Estado().BancoDados;
-  for (auto r = banco.OpenRecordset("Select * From TotalizadorNaoFiscal"); !r.Eof(); r.MoveNext()) {
-    const std::string valor = r.Text("ValorAcumulado");
-    l.NaoFiscais.push_back({r.Text("Sigla"), r.Text("Con") + kJuncao + valor});
+  namespace c = ColunaDia;
+  for (const LinhaDia& r : Totais().Linhas(TabelaDia::TotalizadorNaoFiscal)) {
+    const std::string& valor = r[c::ValorNaoFiscal].Texto();
+    l.NaoFiscais.push_back({r[c::Sigla].Texto(), r[c::Con].Texto() + kJuncao + valor});
     l.TotalNaoFiscal = SomaValores(valor, l.TotalNaoFiscal);
     ProcessaMensagens();
   }
-  auto acumuladores = banco.OpenRecordset("Select * From AcumuladoresNaoFiscal");
-  l.Acumuladores = {acumuladores.Text("AcreNaoFiscal"), acumuladores.Text("DescNaoFiscal"),
-                    acumuladores.Text("CancNaoFiscal")};
-  acumuladores.Close();
+  const LinhaDia& acumuladores = PrimeiraLinha(TabelaDia::AcumuladoresNaoFiscal);
+  const auto acumulador = [&](const char* coluna) {
+    return acumuladores[static_cast<size_t>(TotaisDia::Coluna(TabelaDia::AcumuladoresNaoFiscal, coluna))].Texto();
+  };
+  l.Acumuladores = {acumulador("AcreNaoFiscal"), acumulador("DescNaoFiscal"), acumulador("CancNaoFiscal")};
+  // Not held in memory: read through its table.
   l.Relatorios = LeLinhas("Select * From RelatorioGerencial", "Titulo",
                           [](const dao::Recordset& r) { return r.Text("CER"); });
-  l.Pagamentos = LeLinhas("Select * From FormasPagamento", "Descricao",
-                          [](const dao::Recordset& r) { return r.Text("Valor_Acumulado"); });
+  for (const LinhaDia& r : Totais().Linhas(TabelaDia::FormasPagamento))
+    l.Pagamentos.push_back({r[c::Descricao].Texto(), r[c::ValorAcumuladoPagamento].Texto()});
   return l;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "engine/database/insercao_preparada.h"
 #include "engine/database/totais_dia.h"
 #include "engine/progress_timer.h"
 #include "engine/variaveis.h"
@@ -35,7 +36,6 @@ constexpr std::array<const char*, 2> kBaseImposto{"BaseCalculo", "Imposto"};
 constexpr std::array<const char*, 1> kValorAcumulado{"ValorAcumulado"};
 constexpr std::array<const char*, 2> kConValor{"Con", "ValorAcumulado"};
 constexpr std::array<const char*, 1> kValorPagamento{"Valor_Acumulado"};
-constexpr std::array<const char*, 1> kCER{"CER"};
 
 void ZeraLinha(dao::Recordset& tabela, const Zeragem& z) {
   tabela.Edit();
@@ -78,22 +78,19 @@ void ZeraLinhaUnica(const Zeragem& z) {
   ZeraTodas(z);
 }
 
-// Copies every row of the source; a row without an Id (where the table has one) ends it.
-void CopiaParaE(const char* origem, const char* destino, const char* colunaNome, const char* colunaValor,
-                const char* colunaDestino, const std::string& crz) {
-  auto& banco = Estado().BancoDados;
-  auto fonte = banco.OpenRecordset(origem);
-  auto alvo = banco.OpenRecordset(destino);
-  const bool temId = fonte.HasField("Id");
-  for (int32_t indice = 1; !fonte.Eof(); ++indice) {
-    if (temId && fonte.Get("Id").IsNull()) break;
-    alvo.AddNew();
-    alvo.Set("CRZ", crz);
-    alvo.Set("Indice", std::to_string(indice));
-    alvo.Set(colunaDestino, fonte.Get(colunaNome));
-    alvo.Set("ValorAcum", fonte.Get(colunaValor));
-    alvo.Update();
-    fonte.MoveNext();
+// The source's rows as held in memory, in table order, each added behind with Indice 1, 2, ...
+// The source's Id (where it has one) is its row id, never null, so every row is copied.
+void CopiaParaE(TabelaDia origem, size_t colunaNome, size_t colunaValor, const char* insercao,
+                const std::string& crz) {
+  const auto valor = [](const ValorDia& v) { return v.Nulo() && !v.Ausente() ? dao::Value() : dao::Value(v.Texto()); };
+  auto& comando = ComandoPreparado(insercao);
+  std::array<dao::Value, 4> valores{dao::Value(crz)};
+  int32_t indice = 1;
+  for (const LinhaDia& linha : Totais().Linhas(origem)) {
+    valores[1] = dao::Value(std::to_string(indice++));
+    valores[2] = valor(linha[colunaNome]);
+    valores[3] = valor(linha[colunaValor]);
+    ExecutaDepois(comando, valores.data(), valores.size());
   }
 }
 
@@ -142,17 +139,20 @@ void ZeraAcumuladores() {
   ZeraMantida(TabelaDia::TotalizadorNaoFiscal, Zera("", kConValor, "0"));
   ZeraMantida(TabelaDia::TotalizadoresFiscais, Zera("", kColunasFiscais, "0"));
   ZeraMantida(TabelaDia::FormasPagamento, Zera("", kValorPagamento, "0"));
-  ZeraTodas(Zera("Select * From RelatorioGerencial", kCER, "0"));
+  // Not held in memory: one statement for every row, run behind.
+  const dao::Value zero("0");
+  ExecutaDepois(ComandoPreparado("UPDATE RelatorioGerencial SET CER = ?"), &zero, 1);
   ZeraMantida(TabelaDia::AcumuladoresNaoFiscal, Zera("", kColunasAcumuladores, "0"));
 }
 
 void GravaE17(const std::string& crz) {
-  CopiaParaE("Select * From TotalizadorNaoFiscal", "Select * From E17", "Sigla", "ValorAcumulado", "TotalizadorNF",
-             crz);
+  CopiaParaE(TabelaDia::TotalizadorNaoFiscal, ColunaDia::Sigla, ColunaDia::ValorNaoFiscal,
+             "INSERT INTO E17 (CRZ, Indice, TotalizadorNF, ValorAcum) VALUES (?, ?, ?, ?)", crz);
 }
 
 void GravaE18(const std::string& crz) {
-  CopiaParaE("Select * From FormasPagamento", "Select * From E18", "Descricao", "Valor_Acumulado", "FormPag", crz);
+  CopiaParaE(TabelaDia::FormasPagamento, ColunaDia::Descricao, ColunaDia::ValorAcumuladoPagamento,
+             "INSERT INTO E18 (CRZ, Indice, FormPag, ValorAcum) VALUES (?, ?, ?, ?)", crz);
 }
 
 }  // namespace MBancoMFD

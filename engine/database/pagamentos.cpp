@@ -3,6 +3,7 @@
 
 #include "engine/database/decimal.h"
 #include "engine/database/documento_coo.h"
+#include "engine/database/insercao_preparada.h"
 #include "engine/database/money_texts.h"
 #include "engine/database/printer_tables.h"
 #include "engine/database/row_access.h"
@@ -51,31 +52,17 @@ std::string SemBrancos(const std::string& s) {
 
 void GravaMovimentoCaixa(const CaixaMovimento& tipo, const std::string& valor, const std::string& gnf,
                          std::string& coo) {
-  auto& banco = Estado().BancoDados;
   const std::string cooSeis = MFuncoes::FormataCampo(coo, "NUMERO", "ESQUERDA", 6);
-  {
-    auto linha = banco.OpenRecordset("Select * From ComprovanteNaoFiscal");
-    linha.AddNew();
-    linha.Set("GNF", gnf);
-    linha.Set("COO", cooSeis);
-    linha.Set("CpfCliente", "0");
-    linha.Set("NomeCliente", " ");
-    linha.Set("TotalBruto", SemBrancos(valor));
-    linha.Set("TotalLiquido", SemBrancos(valor));
-    linha.Update();
-  }
-  auto item = banco.OpenRecordset("Select * From ComprovanteNaoFiscalItens");
-  item.AddNew();
-  item.Set("Item", "001");
-  item.Set("IndiceTolizador", tipo.Indice);
-  item.Set("Totalizador", tipo.Nome);
-  item.Set("ValorRecebimento", valor);
-  item.Set("TipoDesconto", "0");
-  item.Set("DescontoItem", "0");
-  item.Set("AcrescimoItem", "0");
+  // Both rows go in behind, after the document's COO row their triggers look up.
+  static thread_local InsercaoPreparada comprovante(
+      "ComprovanteNaoFiscal", {"GNF", "COO", "CpfCliente", "NomeCliente", "TotalBruto", "TotalLiquido"});
+  const std::string total = SemBrancos(valor);
+  comprovante.Insere({gnf, cooSeis, "0", " ", total, total});
+  static thread_local InsercaoPreparada item(
+      "ComprovanteNaoFiscalItens",
+      {"Item", "IndiceTolizador", "Totalizador", "ValorRecebimento", "TipoDesconto", "DescontoItem", "AcrescimoItem", "COO"});
   // The same six digits as the voucher row, so the item joins its voucher.
-  item.Set("COO", cooSeis);
-  item.Update();
+  item.Insere({"001", tipo.Indice, tipo.Nome, valor, "0", "0", "0", cooSeis});
 }
 
 void MoveValorPagamento(ValorDia& acumulado, const std::string& valor, bool soma) {
