@@ -1198,8 +1198,13 @@ struct StatementImpl {
     sqlite3_stmt* stmt = prepared.stmt;
     sqlite3_reset(stmt);  // every parameter is bound again (BindAll checks the count)
     db->BindAll(stmt, values, values + count);
+    return Step();
+  }
+
+  // Runs the bound command to its end; the rows it changed.
+  int64_t Step() {
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
+    while ((rc = sqlite3_step(prepared.stmt)) == SQLITE_ROW) {}
     db->Check(rc);
     return sqlite3_changes64(db->db);
   }
@@ -1207,6 +1212,9 @@ struct StatementImpl {
   // As Run, for a command that had to change a row: changing none is "No current record.".
   void RunChanging(const Value* values, size_t count, bool mustChange) {
     if (Run(values, count) == 0 && mustChange) NoCurrentRecord();
+  }
+  void StepChanging(bool mustChange) {
+    if (Step() == 0 && mustChange) NoCurrentRecord();
   }
 
   ~StatementImpl() {
@@ -1315,10 +1323,7 @@ void DatabaseImpl::RunJob(const Job& job, const char* values) {
     }
   }
   CheckCount(stmt, static_cast<int>(job.count));
-  int rc;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
-  Check(rc);
-  if (job.mustChange && sqlite3_changes64(db) == 0) NoCurrentRecord();
+  s.StepChanging(job.mustChange);
 }
 
 }  // namespace dao
