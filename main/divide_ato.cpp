@@ -96,7 +96,7 @@ class Entrada {
   bool erro() const { return erro_; }
 
  private:
-  static constexpr size_t kPedaco = 1 << 20;
+  static constexpr size_t kPedaco = 256 * 1024;
 
   // The first CR or LF from pos within a longest line and its line end (none there: npos):
   // the library's search for the LF, then for a CR before it.
@@ -287,7 +287,7 @@ class Divisor {
   }
 
  private:
-  static constexpr size_t kBufferArquivo = 256 * 1024;
+  static constexpr size_t kBufferArquivo = 64 * 1024;
   static constexpr size_t kMaximoTodos = 256 * 1024;
 
   static int64_t Numero(std::string_view digitos) {
@@ -564,7 +564,7 @@ std::string NomeArquivoDia(char digitoModelo, const std::string& cincoSerie, con
 
 namespace {
 
-constexpr unsigned kMaximoPartes = 2;
+constexpr unsigned kMaximoPartes = 4;
 
 // Where a share's reading stopped: at the end, at a malformed line, or on a read error.
 struct Leitura {
