@@ -34,6 +34,7 @@ constexpr uint16_t kCorNormal = 0x07;
 constexpr uint16_t kCorErro = 0xFC;
 constexpr uint16_t kCorAviso = 0xE0;
 constexpr char kTrabalho[] = ".\\temp\\";
+constexpr char kAtoAnterior[] = "Ato.anterior.txt";  // the joined file, set aside for removal
 constexpr char kChave[] = ".\\rsa_priv.txt";
 
 const UF kTabelaUF[] = {
@@ -81,6 +82,19 @@ bool Move(const std::string& de, const std::string& para) {
   std::error_code ec;
   fs::rename(Resolve(de), Resolve(para), ec);
   return !ec || Copia(de, para);
+}
+
+// Moves de onto para, setting the file it replaces aside as posto for the caller to remove.
+// A rename over a file makes the file system write the new one out and drop the old one's
+// pages there and then; with the old one moved aside first, it is a rename only.
+bool PoeNoLugar(const std::string& de, const std::string& para, const std::string& posto) {
+  std::error_code ec;
+  fs::rename(Resolve(para), Resolve(posto), ec);
+  if (ec) return Move(de, para);
+  fs::rename(Resolve(de), Resolve(para), ec);
+  if (!ec) return true;
+  fs::rename(Resolve(posto), Resolve(para), ec);  // back in its place, then as before
+  return Move(de, para);
 }
 
 // A copy's outcome and the errno of its failure (errno belongs to the thread that copied).
@@ -273,7 +287,7 @@ bool Quadrel::ReadDataDate(std::array<char, 20>& de) { return LeDatasMFD(de, Mem
 
 void Quadrel::CleanWorkFolder() {
   const std::string t = kTrabalho;
-  for (const char* f : {"Ato.txt", "MFD1.bin", "MFD2.bin", "MFD.txt"}) platform::RemoveFile(t + f);
+  for (const char* f : {"Ato.txt", kAtoAnterior, "MFD1.bin", "MFD2.bin", "MFD.txt"}) platform::RemoveFile(t + f);
   for (const std::string pasta : {"", "efiles\\", "NFP\\", "NFP\\efiles\\"})
     for (int n = 1; n <= 25; ++n) platform::RemoveFile(t + pasta + "E" + std::to_string(n) + ".txt");
   for (const char* pasta : {"qm510", "MFDsplit", "DOS"}) {
@@ -294,7 +308,10 @@ void Quadrel::MoveRecordFiles() {
   const std::string t = kTrabalho;
   platform::CreateFolders(t + "efiles\\");
   for (int n = 1; n <= 25; ++n) {
-    const std::string nome = "E" + std::to_string(n) + ".txt";
+    // Appended piece by piece: the compiler misreads "E" + to_string(n) as an overlapping copy.
+    std::string nome = "E";
+    nome += std::to_string(n);
+    nome += ".txt";
     if (!Existe(t + nome)) continue;
     Move(t + nome, t + "efiles\\" + nome);
   }
@@ -552,7 +569,7 @@ bool Quadrel::PassoMFD() {
     if (!erro.empty()) {
       mensagem_ = erro;
       falha_ = true;
-    } else if (!Move(t + "TDM.txt", t + "Ato.txt")) {
+    } else if (!PoeNoLugar(t + "TDM.txt", t + "Ato.txt", t + kAtoAnterior)) {
       mensagem_ = "Erro ao gerar Ato.txt! (" + std::to_string(errno) + ")";
       falha_ = true;
     }
@@ -565,6 +582,7 @@ bool Quadrel::PassoMFD() {
   Copiado copiaDoBanco, copiaDoCtp, copiaDoTdm;
   std::vector<ParteMfd> partes;
   std::vector<std::function<void()>> saidas{[&] { partes = CopyMfdParts(); }};
+  if (passoMF_) saidas.emplace_back([&] { platform::RemoveFile(t + kAtoAnterior); });
   if (copiaBanco) {
     saidas.emplace_back([&] { copiaDoBanco = CopiaComErro(t + "qm510\\mfd\\MFD.mdb", banco); });
     saidas.emplace_back([&] { copiaDoCtp = CopiaComErro(t + "Ato.txt", ctp); });

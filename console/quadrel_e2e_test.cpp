@@ -141,6 +141,10 @@ TEST_F(QuadrelE2E, SampleSetGivesEveryOutputSignedAndSplitPerDay) {
   // The TDM file joins both memories under the fiscal memory's E01 marked "TDM".
   const std::string tdm = testkit::ReadFile(Arquivos("TDM").front().string());
   EXPECT_EQ(tdm.substr(112, 3), "TDM");
+  // The work folder keeps the merged file in the joined file's place, and no other Ato file.
+  EXPECT_EQ(testkit::ReadFile("inst/temp/Ato.txt").substr(112, 3), "TDM");
+  for (const auto& e : fs::directory_iterator("inst/temp"))
+    EXPECT_TRUE(e.path().filename() == "Ato.txt" || e.path().filename().string().rfind("Ato", 0) != 0) << e.path();
   // Two days of reductions: two per-day files for the state programme, each signed.
   const auto dias = Arquivos("QZ145678.");
   ASSERT_EQ(dias.size(), 2u) << saida;

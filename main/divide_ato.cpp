@@ -1,10 +1,14 @@
 // Ato COTEPE splitter per day of Z reductions.
 #include "main/divide_ato.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -92,7 +96,7 @@ class Entrada {
   bool erro() const { return erro_; }
 
  private:
-  static constexpr size_t kPedaco = 1 << 20;
+  static constexpr size_t kPedaco = 256 * 1024;
 
   // The first CR or LF from pos within a longest line and its line end (none there: npos):
   // the library's search for the LF, then for a CR before it.
@@ -164,29 +168,42 @@ class PastaDestino {
   std::unordered_map<std::string, std::string> porNome_;
 };
 
-// A per-day file. Only a few stay open at a time: the records of each type come in COO
-// order, so a day's file is wanted again only when the next type starts over.
+// A per-day file. Each record type runs over every day again, so the files stay open as
+// far as the process may hold them: reopening each for every type cost most of the split.
 struct ArquivoDia {
   std::string caminho;
-  FILE* f = nullptr;
-  char* buffer = nullptr;  // while open: one of the splitter's own
+  int fd = -1;
   bool falhou = false;
   unsigned parte = 0;  // the share of the split that writes it
+  uint64_t uso = 0;    // when it was last written, to close the one used longest ago
 };
+
+// Day files the whole split may hold open: what the process may still open, less a margin
+// for the rest of the program; at least the few that always did.
+size_t MaximoAbertos() {
+  constexpr size_t kMinimo = 8, kMargem = 64, kTeto = 1 << 15;
+  rlimit limite{};
+  if (getrlimit(RLIMIT_NOFILE, &limite) != 0) return kMinimo;
+  const size_t teto = limite.rlim_cur == RLIM_INFINITY ? kTeto : std::min<size_t>(limite.rlim_cur, kTeto);
+  size_t usados = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it("/proc/self/fd", ec), fim; !ec && it != fim; it.increment(ec)) ++usados;
+  return teto > usados + kMargem + kMinimo ? teto - usados - kMargem : kMinimo;
+}
 
 // The day files are shared out among a few threads, each reading the whole input on its own
 // and writing only its own days' files: most of the time goes into the writes, and they
 // then run side by side. Every share numbers every day's file, so their numbers agree.
 class Divisor {
  public:
-  Divisor(const std::string& pasta, std::vector<EntradaRZ>& lista, int tipo, unsigned parte = 0,
-          unsigned partes = 1)
+  Divisor(const std::string& pasta, std::vector<EntradaRZ>& lista, int tipo, unsigned parte, unsigned partes,
+          size_t maximoAbertos)
       : pasta_(pasta),
         lista_(lista),
         tipo_(tipo),
         parte_(parte),
         partes_(partes),
-        maximoAbertos_(std::max<size_t>(1, kMaximoAbertos / partes)),
+        maximoAbertos_(std::max<size_t>(1, maximoAbertos / partes)),
         dia_(lista.size(), -1) {
     // The table is in COO order; a COO below the one before it has wrapped past 999999.
     int64_t voltas = 0, anterior = -1;
@@ -200,8 +217,9 @@ class Divisor {
   }
 
   ~Divisor() {
+    Descarrega();
     for (auto& a : arquivos_)
-      if (a.f != nullptr) std::fclose(a.f);
+      if (a.fd >= 0) ::close(a.fd);
   }
 
   // Returns false for a malformed line.
@@ -269,7 +287,6 @@ class Divisor {
   }
 
  private:
-  static constexpr size_t kMaximoAbertos = 8;
   static constexpr size_t kBufferArquivo = 64 * 1024;
   static constexpr size_t kMaximoTodos = 256 * 1024;
 
@@ -310,27 +327,45 @@ class Divisor {
       }
   }
 
-  // Flushes and closes a file; a failure there is a failed write of its day.
+  // Writes out the lines held for one file; a failure there is a failed write of its day.
+  void Descarrega() {
+    if (pendente_.empty()) return;
+    ArquivoDia& a = arquivos_[pendenteDe_];
+    size_t feito = 0;
+    while (feito < pendente_.size()) {
+      const ssize_t n = ::write(a.fd, pendente_.data() + feito, pendente_.size() - feito);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      feito += static_cast<size_t>(n);
+    }
+    const bool ok = feito == pendente_.size();
+    pendente_.clear();
+    if (!ok && !a.falhou) MarcaErro(static_cast<int>(pendenteDe_), "Erro ao gravar");
+  }
+
+  // Closes a file with what it still holds; a failure there is a failed write of its day.
   void Fecha(size_t arquivo) {
     ArquivoDia& a = arquivos_[arquivo];
-    if (a.f == nullptr) return;
-    const bool ok = std::fflush(a.f) == 0 && std::ferror(a.f) == 0;
-    const bool fechou = std::fclose(a.f) == 0;
-    a.f = nullptr;
-    livres_.push_back(std::exchange(a.buffer, nullptr));
+    if (a.fd < 0) return;
+    if (pendenteDe_ == arquivo) Descarrega();
+    const bool fechou = ::close(a.fd) == 0;
+    a.fd = -1;
     abertos_.erase(std::remove(abertos_.begin(), abertos_.end(), arquivo), abertos_.end());
-    if (!(ok && fechou) && !a.falhou) MarcaErro(static_cast<int>(arquivo), "Erro ao gravar");
+    if (!fechou && !a.falhou) MarcaErro(static_cast<int>(arquivo), "Erro ao gravar");
   }
 
   // Makes room for one more open file by closing the one used longest ago.
   void AbreEspaco() {
-    while (abertos_.size() >= maximoAbertos_) Fecha(abertos_.front());
+    while (!abertos_.empty() && abertos_.size() >= maximoAbertos_) FechaMaisAntigo();
   }
 
-  void Usa(size_t arquivo) {
-    abertos_.erase(std::remove(abertos_.begin(), abertos_.end(), arquivo), abertos_.end());
-    abertos_.push_back(arquivo);
+  void FechaMaisAntigo() {
+    const auto antigo = std::min_element(abertos_.begin(), abertos_.end(),
+                                         [this](size_t x, size_t y) { return arquivos_[x].uso < arquivos_[y].uso; });
+    Fecha(*antigo);
   }
+
+  void Usa(size_t arquivo) { arquivos_[arquivo].uso = ++relogio_; }
 
   // Creates the day's file anew (in the share that writes it); -1 when it cannot be created.
   // The file is numbered either way.
@@ -344,7 +379,7 @@ class Divisor {
     AbreEspaco();
     ArquivoDia& a = arquivos_.back();
     a.caminho = pasta_.Caminho(nome);
-    if (!Abre(a, "wb")) {
+    if (!Abre(numero, true)) {
       a.caminho.clear();
       return -1;
     }
@@ -352,20 +387,30 @@ class Divisor {
     return static_cast<int>(numero);
   }
 
-  // Large buffers: each day gets its lines in runs of a record type.
-  // The buffers are kept from one file to the next: a file is opened again for each record
-  // type, and fresh memory each time would cost its clearing every time.
-  bool Abre(ArquivoDia& a, const char* modo) {
-    a.f = std::fopen(a.caminho.c_str(), modo);
-    if (a.f == nullptr) return false;
-    if (livres_.empty()) {
-      buffers_.push_back(std::make_unique<char[]>(kBufferArquivo));
-      livres_.push_back(buffers_.back().get());
+  // Made anew, or opened again to go on at its end. Out of descriptors, the files used
+  // longest ago make room.
+  bool Abre(size_t arquivo, bool novo) {
+    ArquivoDia& a = arquivos_[arquivo];
+    const int modo = O_WRONLY | O_CREAT | O_CLOEXEC | (novo ? O_TRUNC : O_APPEND);
+    for (;;) {
+      a.fd = ::open(a.caminho.c_str(), modo, 0666);
+      if (a.fd >= 0) break;
+      if ((errno != EMFILE && errno != ENFILE) || abertos_.empty()) return false;
+      FechaMaisAntigo();
     }
-    a.buffer = livres_.back();
-    livres_.pop_back();
-    std::setvbuf(a.f, a.buffer, _IOFBF, kBufferArquivo);
+    abertos_.push_back(arquivo);
     return true;
+  }
+
+  // The lines of a file are held and written in one go when another file is wanted: each
+  // day gets its lines in runs of a record type.
+  void Acrescenta(size_t arquivo, std::string_view linha) {
+    if (pendenteDe_ != arquivo) {
+      Descarrega();
+      pendenteDe_ = arquivo;
+    }
+    pendente_.append(linha);
+    if (pendente_.size() >= kBufferArquivo) Descarrega();
   }
 
   void GravaLinhaRZ(size_t indice, std::string_view linha) {
@@ -374,15 +419,15 @@ class Divisor {
     const size_t arquivo = static_cast<size_t>(e.arquivo);
     ArquivoDia& a = arquivos_[arquivo];
     if (a.falhou || a.parte != parte_) return;
-    if (a.f == nullptr) {
+    if (a.fd < 0) {
       AbreEspaco();
-      if (!Abre(a, "ab")) {
+      if (!Abre(arquivo, false)) {
         MarcaErro(e.arquivo, "Erro ao gravar");
         return;
       }
     }
     Usa(arquivo);
-    if (std::fwrite(linha.data(), 1, linha.size(), a.f) != linha.size()) MarcaErro(e.arquivo, "Erro ao gravar");
+    Acrescenta(arquivo, linha);
   }
 
   // The lines for every day gathered so far, written to each day's file in their order.
@@ -454,13 +499,14 @@ class Divisor {
   size_t maximoAbertos_;  // open files of this share
   std::vector<int> dia_;  // each entry's day file, once it has one
   std::vector<ArquivoDia> arquivos_;
-  std::vector<size_t> abertos_;  // open files, the one used longest ago first
+  std::vector<size_t> abertos_;  // open files
+  uint64_t relogio_ = 0;
+  std::string pendente_;  // lines of the file pendenteDe_ not written yet
+  size_t pendenteDe_ = 0;
   std::vector<int64_t> cooContinuo_;
   std::unordered_multimap<std::string, int> crz_;
   std::string copia_;
   std::string todos_;  // lines for every day not written yet
-  std::vector<std::unique_ptr<char[]>> buffers_;  // outlive the files (closed first)
-  std::vector<char*> livres_;
 };
 
 // Record type of a line: 1..21, 22 for "EAD", 0 for a malformed line.
@@ -518,7 +564,7 @@ std::string NomeArquivoDia(char digitoModelo, const std::string& cincoSerie, con
 
 namespace {
 
-constexpr unsigned kMaximoPartes = 2;
+constexpr unsigned kMaximoPartes = 4;
 
 // Where a share's reading stopped: at the end, at a malformed line, or on a read error.
 struct Leitura {
@@ -582,9 +628,10 @@ bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, s
     entradas.push_back(std::make_unique<Entrada>(outra));
   }
   std::vector<std::vector<EntradaRZ>> listas(partes, lista);
+  const size_t abertos = MaximoAbertos();
   std::vector<std::unique_ptr<Divisor>> divisores;
   for (unsigned p = 0; p < partes; ++p)
-    divisores.push_back(std::make_unique<Divisor>(pastaSaida, listas[p], tipoArquivo, p, partes));
+    divisores.push_back(std::make_unique<Divisor>(pastaSaida, listas[p], tipoArquivo, p, partes, abertos));
 
   std::vector<Leitura> leituras(partes);
   std::vector<std::exception_ptr> erros(partes);
