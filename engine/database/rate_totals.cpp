@@ -36,7 +36,8 @@ std::optional<int64_t> SoDigitos(const std::string& texto) {
 }
 
 // The rate slot's row moves by the amount and so do the fiscal totals of its tax group.
-void MoveBaseCalculo(const std::string& valor, const std::string& slot, bool soma) {
+// lido: the amount when its text was read already (else valor is read here).
+void MoveBaseCalculo(const std::string& valor, const Decimal* lido, const std::string& slot, bool soma) {
   auto& estado = Estado();
   estado.Tabela.Close();
   try {
@@ -62,10 +63,11 @@ void MoveBaseCalculo(const std::string& valor, const std::string& slot, bool som
     // A null or unreadable base fails before the amount is read; an amount that is no
     // number moves nothing (each move would fail on it).
     if (linha != nullptr) (*linha)[ColunaDia::BaseCalculo].Numero();
-    const Decimal quantia = Decimal::Le(valor);
-    std::string tipo;
+    const Decimal quantia = lido != nullptr ? *lido : Decimal::Le(valor);
+    bool icms = false;
     if (linha != nullptr) {
-      tipo = (*linha)[ColunaDia::Tipo].TextoOuVazio();
+      const ValorDia& tipo = (*linha)[ColunaDia::Tipo];
+      icms = !(tipo.Nulo() && !tipo.Ausente()) && tipo.Texto() == "T";
       ValorDia& base = (*linha)[ColunaDia::BaseCalculo];
       if (soma) base.Soma(quantia);
       else base.Subtrai(quantia);
@@ -75,7 +77,7 @@ void MoveBaseCalculo(const std::string& valor, const std::string& slot, bool som
          TotaisDia::Coluna(TabelaDia::TotalizadoresFiscais, "TotalISSQN")},
         {TotaisDia::Coluna(TabelaDia::TotalizadoresFiscais, "TotalBaseCalculoICMS"),
          TotaisDia::Coluna(TabelaDia::TotalizadoresFiscais, "TotalICMS")}};
-    const int* colunas = kColunas[tipo == "T" ? 1 : 0];
+    const int* colunas = kColunas[icms ? 1 : 0];
     MoveCampoDia(TabelaDia::TotalizadoresFiscais, colunas[0], quantia, soma);
     MoveCampoDia(TabelaDia::TotalizadoresFiscais, colunas[1], quantia, soma);
   } catch (const dao::DeferredError&) {
@@ -171,11 +173,13 @@ GrupoTotalizador GrupoDoTotalizador(const std::string& codigo) {
 }
 
 void SomaBaseCalculo(const std::string&, const std::string& valor, const std::string& slot) {
-  MoveBaseCalculo(valor, slot, true);
+  MoveBaseCalculo(valor, nullptr, slot, true);
 }
 
+void SomaBaseCalculo(const Decimal& valor, const std::string& slot) { MoveBaseCalculo({}, &valor, slot, true); }
+
 void SubtraiBaseCalculo(const std::string&, const std::string& valor, const std::string& slot) {
-  MoveBaseCalculo(valor, slot, false);
+  MoveBaseCalculo(valor, nullptr, slot, false);
 }
 
 void SomaTotalizador(const std::string& codigo, const std::string& valor) { MoveTotalizador(codigo, valor, true); }
