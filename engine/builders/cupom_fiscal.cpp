@@ -83,17 +83,20 @@ void Abertura(Cupom& c) {
 void ItemVendido(Cupom& c) {
   auto& estado = Estado();
   const auto& campo = estado.Campos;
-  SeparaCampos(2);
+  SeparaCampos(estado, 2);
   std::string item = campo[0], trunc = campo[1];
   estado.TruncaValores = trunc == "T" ? -1 : 0;
-  auto toma = [&campo] { TomaCampos(1); return campo[0]; };
+  auto toma = [&estado] {
+    TomaCampos(estado, 1);
+    return estado.Campos[0];
+  };
   std::string codigo = toma(), unidade = toma(), descricao = toma();
   std::string idSituacao = toma(), situacao = toma();
   std::string tipoDesconto = toma().substr(0, 1);
   const std::string descontoDado = toma();
-  TomaCampos(2);
+  TomaCampos(estado, 2);
   std::string unitario = campo[0], casasUnitario = campo[1];
-  TomaCampos(2);
+  TomaCampos(estado, 2);
   std::string quantidade = campo[0], casasQuantidade = campo[1];
   std::string totalLiquido = toma();
 
@@ -369,7 +372,7 @@ void Fechamento(Cupom& c) {
   colunas.emplace_back("GT", dao::Value(gt));
   colunas.emplace_back("TotalBruto", dao::Value(bruto));
   if (c.Linha.Mantida()) {
-    c.Linha.Define(colunas);
+    c.Linha.Define(std::move(colunas));
     c.Linha.Grava();
   } else {
     auto linha = AbreDocumento("CupomFiscal", c.m.CooAtual);

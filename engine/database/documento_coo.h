@@ -60,6 +60,7 @@ class LinhaCupomEmMaos {
   bool Mantida() const { return mantida_; }
   // Sets columns of the held row (a column set again takes the later value).
   void Define(const std::vector<ColunaValor>& colunas);
+  void Define(std::vector<ColunaValor>&& colunas);
   // Adds the held row to its table (nothing when none is held); from here it is read back.
   void Grava();
 

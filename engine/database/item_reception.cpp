@@ -30,8 +30,9 @@ void AguardaRegistro(int16_t& codigo, std::string& linha) {
   ProcessaMensagens();
 }
 
-void SeparaCampos(int16_t n) {
-  auto& estado = Estado();
+void SeparaCampos(int16_t n) { SeparaCampos(Estado(), n); }
+
+void SeparaCampos(Variaveis& estado, int16_t n) {
   const std::string& linha = estado.Linha;
   // One pass per field up to its separator; the item's NUL or the line's end before it fails.
   const char* const texto = linha.data();
@@ -47,8 +48,10 @@ void SeparaCampos(int16_t n) {
   }
 }
 
-int16_t ContaCampos() {
-  const std::string& linha = Estado().Linha;
+int16_t ContaCampos() { return ContaCampos(Estado()); }
+
+int16_t ContaCampos(const Variaveis& estado) {
+  const std::string& linha = estado.Linha;
   int16_t n = 0;
   for (char c : linha) {
     if (c == '\0') break;

@@ -126,31 +126,30 @@ void MoveTotalizador(const std::string& codigo, const std::string& valor, bool s
   }
 }
 
-std::string_view SemBrancosVista(std::string_view s) {
-  const size_t a = s.find_first_not_of(' ');
-  return a == std::string_view::npos ? std::string_view() : s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 // Walks the first 16 rate slots (stopping at a row without Tipo) and then the totalizers,
-// giving each its slot in AliquotasCupom; fewer than 12 totalizer rows fail. Without
-// `rotulos` the rate slots' labels are not made (their rates are still read).
+// giving each its slot in AliquotasCupom with its amount's text and value; fewer than 12
+// totalizer rows fail. Without `rotulos` the rate slots' labels are not made (their rates
+// are still read).
 template <bool rotulos = true, typename F>
 void PercorreSlots(F&& faz) {
   const auto& aliquotas = Totais().Linhas(TabelaDia::Aliquotas);
   const std::string semRotulo;
+  std::string rotulo;
   for (size_t k = 0; k < kSlotsAliquota && k < aliquotas.size(); ++k) {
     const LinhaDia& linha = aliquotas[k];
     const ValorDia& tipo = linha[ColunaDia::Tipo];
     if (tipo.Nulo() || tipo.Texto().empty()) break;
     const std::string& aliquota = linha[ColunaDia::Aliquota].Texto();
-    faz(static_cast<int>(k), rotulos ? RotuloAliquota(tipo.Texto(), aliquota) : semRotulo,
-        linha[ColunaDia::BaseCalculo].Texto());
+    if (rotulos) rotulo = RotuloAliquota(tipo.Texto(), aliquota);
+    const ValorDia& base = linha[ColunaDia::BaseCalculo];
+    faz(static_cast<int>(k), rotulos ? rotulo : semRotulo, base.Texto(), base);
   }
   const auto& totalizadores = Totais().Linhas(TabelaDia::Totalizadores);
   for (int k = kPrimeiroTotalizador; k <= kUltimoTotalizador; ++k) {
     const size_t t = static_cast<size_t>(k - kPrimeiroTotalizador);
     if (t >= totalizadores.size()) throw dao::Error(dao::kNoCurrentRecord, "No current record.");
-    faz(k, totalizadores[t][ColunaDia::Totalizador].Texto(), totalizadores[t][ColunaDia::ValorAcumulado].Texto());
+    const ValorDia& acumulado = totalizadores[t][ColunaDia::ValorAcumulado];
+    faz(k, totalizadores[t][ColunaDia::Totalizador].Texto(), acumulado.Texto(), acumulado);
   }
 }
 
@@ -190,8 +189,10 @@ void SubtraiTotalizador(const std::string& codigo, const std::string& valor) {
 
 void LeAliquotasTotalizadores() {
   auto& slots = Estado().AliquotasCupom;
-  PercorreSlots([&](int k, const std::string& rotulo, const std::string& valor) {
-    slots[static_cast<size_t>(k)] = {rotulo, valor};
+  PercorreSlots([&](int k, const std::string& rotulo, const std::string& valor, const ValorDia&) {
+    auto& slot = slots[static_cast<size_t>(k)];
+    slot[0] = rotulo;
+    slot[1] = valor;
   });
 }
 
@@ -199,17 +200,18 @@ void EnviaAliquotas() {
   auto& slots = Estado().AliquotasCupom;
   auto manda = Requer(KestroDec().MandaAliq, "Kestro_MFD_MandaAliq");
   int32_t posicao = 0;
-  PercorreSlots<false>([&](int k, const std::string&, const std::string& atual) {
+  PercorreSlots<false>([&](int k, const std::string&, const std::string& atual, const ValorDia& valor) {
     auto& slot = slots[static_cast<size_t>(k)];
     // Most slots are untouched by a coupon: the same amount text is a zero difference,
-    // found without formatting one (a text that is no amount still fails below).
-    Decimal lido;
-    if (atual == slot[1] && Decimal::TentaLer(SemBrancosVista(atual), lido)) {
+    // found without formatting one. The value's number, read once and kept, fails as
+    // reading its text would when the text is no amount.
+    const Decimal& lido = valor.Numero();
+    if (atual == slot[1]) {
       slot[1] = "0,00";
       return;
     }
     // What the coupon put on the slot since its opening, with its sign.
-    const Decimal movimento = SubtraiValores(Decimal::Le(atual), Decimal::Le(slot[1]));
+    const Decimal movimento = SubtraiValores(lido, Decimal::Le(slot[1]));
     slot[1] = movimento.Texto(1, 2);
     if (Decimal() < movimento) manda(posicao++, slot[0].c_str(), slot[1].c_str());
   });
