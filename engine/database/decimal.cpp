@@ -229,8 +229,25 @@ Decimal Decimal::Escala(int casas) const {
   return Decimal(negativo_, d == "0" ? d : d + std::string(static_cast<size_t>(casas - casas_), '0'), casas);
 }
 
+// Both magnitudes as whole numbers at the same decimals, each under 10^36; false when a
+// scaled magnitude would not be.
+bool Decimal::MesmasCasas(const Decimal& b, int casas, Mag& x, Mag& y) const {
+  if (!grande_.empty() || !b.grande_.empty()) return false;
+  const Mag limite = Potencias()[kDigitosPequeno];
+  x = mag_;
+  y = b.mag_;
+  return (casas_ == casas || (Multiplica10(mag_, casas - casas_, x) && x < limite)) &&
+         (b.casas_ == casas || (Multiplica10(b.mag_, casas - b.casas_, y) && y < limite));
+}
+
 Decimal Decimal::operator+(const Decimal& b) const {
   const int casas = std::max(casas_, b.casas_);
+  // Sums of amounts, the common case, without copies of either number.
+  if (Mag mx, my; MesmasCasas(b, casas, mx, my)) {
+    if (negativo_ == b.negativo_) return Decimal(negativo_, mx + my, casas);
+    if (mx >= my) return Decimal(negativo_, mx - my, casas);
+    return Decimal(b.negativo_, my - mx, casas);
+  }
   const Decimal x = Escala(casas), y = b.Escala(casas);
   if (x.grande_.empty() && y.grande_.empty()) {
     // Both under 10^36: the sum fits.
@@ -285,6 +302,10 @@ Decimal Decimal::Divide(const Decimal& a, const Decimal& b, int casas) {
 int Decimal::Compara(const Decimal& b) const {
   if (negativo_ != b.negativo_) return negativo_ ? -1 : 1;
   const int casas = std::max(casas_, b.casas_);
+  if (Mag mx, my; MesmasCasas(b, casas, mx, my)) {
+    const int m = mx < my ? -1 : (mx > my ? 1 : 0);
+    return negativo_ ? -m : m;
+  }
   const Decimal x = Escala(casas), y = b.Escala(casas);
   int m;
   if (x.grande_.empty() && y.grande_.empty()) m = x.mag_ < y.mag_ ? -1 : (x.mag_ > y.mag_ ? 1 : 0);
@@ -326,7 +347,8 @@ Decimal Decimal::Corta(int casas, int modo) const {
   const std::string removidos = todos.substr(todos.size() - kk);
   bool sobe = false;
   if (modo != kTrunca) {
-    const std::string metade = "5" + std::string(kk - 1, '0');
+    std::string metade(kk, '0');
+    metade[0] = '5';
     const int c = removidos.compare(metade);
     if (c > 0) sobe = true;
     else if (c == 0) sobe = modo == kMetade || ((mantidos.back() - '0') % 2 == 1);
@@ -342,6 +364,9 @@ Decimal Decimal::Trunca(int casas) const { return Corta(casas, kTrunca); }
 
 Decimal Decimal::Significativos(int digitos) const {
   if (Zero()) return *this;
+  // Under 10^digitos there are no more digits than that.
+  if (grande_.empty() && digitos >= 0 && digitos <= kMaiorPotencia && mag_ < Potencias()[static_cast<size_t>(digitos)])
+    return *this;
   const int tamanho = grande_.empty() ? ContaDigitos(mag_) : static_cast<int>(grande_.size());
   if (tamanho <= digitos) return *this;
   return Corta(casas_ - (tamanho - digitos), kPar);
@@ -378,7 +403,10 @@ std::string Decimal::Texto(int inteiros, int casas) const {
     parteInteira.insert(0, static_cast<size_t>(inteiros - static_cast<int>(parteInteira.size())), '0');
   std::string r = v.negativo_ ? "-" : "";
   r += parteInteira;
-  if (casas > 0) r += "," + d.substr(d.size() - static_cast<size_t>(casas));
+  if (casas > 0) {
+    r += ',';
+    r.append(d, d.size() - static_cast<size_t>(casas));
+  }
   return r;
 }
 

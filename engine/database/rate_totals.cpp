@@ -157,10 +157,15 @@ void PercorreSlots(F&& faz) {
 
 std::string RotuloAliquota(const std::string& tipo, const std::string& aliquota) {
   // "&&,&&": character places filled from the right, the comma before the last two.
-  std::string mascarado;
-  if (aliquota.size() >= 2) mascarado = aliquota.substr(0, aliquota.size() - 2) + "," + aliquota.substr(aliquota.size() - 2);
-  else mascarado = "," + aliquota;
-  return tipo + mascarado + "%";
+  std::string rotulo;
+  rotulo.reserve(tipo.size() + aliquota.size() + 2);
+  rotulo += tipo;
+  const size_t inteiros = aliquota.size() >= 2 ? aliquota.size() - 2 : 0;
+  rotulo.append(aliquota, 0, inteiros);
+  rotulo += ',';
+  rotulo.append(aliquota, inteiros);
+  rotulo += '%';
+  return rotulo;
 }
 
 GrupoTotalizador GrupoDoTotalizador(const std::string& codigo) {
