@@ -69,11 +69,15 @@ void Abertura(Cupom& c) {
   c.Documento = {coo, id};
   c.m.CooCaixaSalvo.clear();  // snapshot 1 is the coupon's from here
   TomaCampos(2);
-  c.Linha.Abre({{"CCF", dao::Value(ccf)},
-                {"COO", dao::Value(c.Documento.Coo)},
-                {"IdCOO", IdDocumento(c.Documento)},
-                {"CpfCliente", dao::Value(Campo(0).empty() ? std::string("0") : Campo(0))},
-                {"NomeCliente", dao::Value(Campo(1).empty() ? std::string(" ") : Campo(1))}});
+  // Built in place with room for the columns the coupon's later lines add.
+  std::vector<ColunaValor> colunas;
+  colunas.reserve(LinhaCupomEmMaos::kColunasPrevistas);
+  colunas.emplace_back("CCF", dao::Value(ccf));
+  colunas.emplace_back("COO", dao::Value(c.Documento.Coo));
+  colunas.emplace_back("IdCOO", IdDocumento(c.Documento));
+  colunas.emplace_back("CpfCliente", dao::Value(Campo(0).empty() ? std::string("0") : Campo(0)));
+  colunas.emplace_back("NomeCliente", dao::Value(Campo(1).empty() ? std::string(" ") : Campo(1)));
+  c.Linha.Abre(std::move(colunas));
   // Without its COO row the template ties the row when it is added: add it now.
   if (c.Documento.Id == 0) c.Linha.Grava();
   SalvaTotais1();

@@ -86,7 +86,7 @@ void LinhaCupomEmMaos::NovaDecodificacao() { primeiroCupomGravado = false; }
 void LinhaCupomEmMaos::Abre(std::vector<ColunaValor> colunas) {
   colunas_ = std::move(colunas);
   // Room for the columns the coupon's later lines add, taken once.
-  colunas_.reserve(24);
+  colunas_.reserve(kColunasPrevistas);
   mantida_ = true;
   OrdemDA.emplace(1, ' ');  // built in place: assigning the literal trips a false -Wrestrict
   DescontoST.reset();
@@ -165,6 +165,10 @@ dao::Recordset AbreItem(const std::string& tabela, const std::string& item, cons
   return UltimaLinha(AbreLinhasItem(tabela, item, DocumentoAtual(coo)));
 }
 
-std::string CooSeisDigitos(std::string coo) { return MFuncoes::FormataCampo(coo, "NUMERO", "ESQUERDA", 6); }
+std::string CooSeisDigitos(std::string coo) {
+  // The decoder's COO is mostly six digits already, which the formatting keeps as they are.
+  if (coo.size() == 6 && std::all_of(coo.begin(), coo.end(), [](char c) { return c >= '0' && c <= '9'; })) return coo;
+  return MFuncoes::FormataCampo(coo, "NUMERO", "ESQUERDA", 6);
+}
 
 }  // namespace MBancoMFD
