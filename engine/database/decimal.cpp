@@ -372,30 +372,45 @@ Decimal Decimal::Significativos(int digitos) const {
   return Corta(casas_ - (tamanho - digitos), kPar);
 }
 
-std::string Decimal::Texto(int inteiros, int casas) const {
-  const Decimal v = Corta(casas, kMetade);
-  if (v.grande_.empty() && casas >= 0 && casas <= kMaiorPotencia && inteiros >= 0 && inteiros <= 40) {
-    // Written from the right: decimals, the comma, at least `inteiros` (and one) integer digits.
-    char buffer[128];
-    char* fim = buffer + sizeof buffer;
-    const Mag p10 = Potencias()[static_cast<size_t>(casas)];
-    Mag inteira, fracao;
-    if (v.mag_ <= UINT64_MAX && casas <= 19) {
-      inteira = static_cast<uint64_t>(v.mag_) / static_cast<uint64_t>(p10);
-      fracao = static_cast<uint64_t>(v.mag_) % static_cast<uint64_t>(p10);
-    } else {
-      inteira = v.mag_ / p10;
-      fracao = v.mag_ % p10;
-    }
-    char* p = fim;
-    if (casas > 0) {
-      p = EscreveDigitos(fracao, p, casas);
-      *--p = ',';
-    }
-    p = EscreveDigitos(inteira, p, std::max(inteiros, 1));
-    if (v.negativo_) *--p = '-';
-    return std::string(p, fim);
+namespace {
+
+// Texto of a magnitude under 10^36 at `casas` decimals (0 to 38), written from the right:
+// decimals, the comma, at least `inteiros` (and one) integer digits.
+std::string TextoPequeno(bool negativo, Mag mag, int inteiros, int casas) {
+  char buffer[128];
+  char* fim = buffer + sizeof buffer;
+  const Mag p10 = Potencias()[static_cast<size_t>(casas)];
+  Mag inteira, fracao;
+  if (mag <= UINT64_MAX && casas <= 19) {
+    inteira = static_cast<uint64_t>(mag) / static_cast<uint64_t>(p10);
+    fracao = static_cast<uint64_t>(mag) % static_cast<uint64_t>(p10);
+  } else {
+    inteira = mag / p10;
+    fracao = mag % p10;
   }
+  char* p = fim;
+  if (casas > 0) {
+    p = EscreveDigitos(fracao, p, casas);
+    *--p = ',';
+  }
+  p = EscreveDigitos(inteira, p, std::max(inteiros, 1));
+  if (negativo) *--p = '-';
+  return std::string(p, fim);
+}
+
+}  // namespace
+
+std::string Decimal::Texto(int inteiros, int casas) const {
+  if (inteiros >= 0 && inteiros <= 40) {
+    // No decimals to drop, the common case: the magnitude scaled as it stands, no copy.
+    Mag m = 0;
+    if (grande_.empty() && casas >= casas_ && casas <= kMaiorPotencia && Multiplica10(mag_, casas - casas_, m) &&
+        m < Potencias()[kDigitosPequeno])
+      return TextoPequeno(negativo_, m, inteiros, casas);
+  }
+  const Decimal v = Corta(casas, kMetade);
+  if (v.grande_.empty() && casas >= 0 && casas <= kMaiorPotencia && inteiros >= 0 && inteiros <= 40)
+    return TextoPequeno(v.negativo_, v.mag_, inteiros, casas);
   std::string d = v.Digitos();
   if (static_cast<int>(d.size()) < casas + 1) d.insert(0, static_cast<size_t>(casas + 1 - static_cast<int>(d.size())), '0');
   std::string parteInteira = d.substr(0, d.size() - static_cast<size_t>(casas));
