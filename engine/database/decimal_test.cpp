@@ -64,4 +64,24 @@ TEST(DecimalTest, ExactAcrossTheLargeRepresentation) {
   EXPECT_THROW(Decimal::Divide(L("1"), L("0,000"), 2), ErroEngine);
 }
 
+// Texts read on 64 bits (up to 19 characters) and beyond, to the same numbers.
+TEST(DecimalTest, ReadsShortAndLongTextsAlike) {
+  struct Leitura {
+    const char *Texto, *Esperado;  // TextoSimples; nullptr: not a number
+  };
+  const Leitura leituras[] = {
+      {"  -0012,340 ", "-12,34"}, {"+5.", "5"}, {",5", "0,5"}, {"-0,00", "0"},
+      {"9999999999999999999", "9999999999999999999"}, {"99999999999999999999", "99999999999999999999"},
+      {"000000000000000000012,5", "12,5"}, {"-123456789012345678,9", "-123456789012345678,9"},
+      {"", nullptr}, {" - ", nullptr}, {"1,2,3", nullptr}, {"12a", nullptr}, {",", nullptr},
+      {"1 2", nullptr}, {"0000000000000000000000,1,", nullptr}};
+  for (const Leitura& l : leituras) {
+    Decimal d;
+    ASSERT_EQ(Decimal::TentaLer(l.Texto, d), l.Esperado != nullptr) << l.Texto;
+    if (l.Esperado != nullptr) {
+      EXPECT_EQ(d.TextoSimples(), l.Esperado) << l.Texto;
+    }
+  }
+}
+
 }  // namespace
