@@ -1,7 +1,6 @@
 // The fiscal coupon (code 26) with its inner loop over the coupon's lines: the opening, items
 // sold, item adjustments and cancellations, the subtotal adjustment and its cancellation,
 // payments and reversals, the coupon's cancellation, and the closing that ends the loop.
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,30 +86,22 @@ void Abertura(Cupom& c) {
 // Codes 2 and 3: an item sold, its row and the totals it moves.
 void ItemVendido(Cupom& c) {
   auto& estado = Estado();
-  // The fields are taken out of their slots, not copied: each slot is split into again
-  // before it is next read.
-  auto& campo = estado.Campos;
-  auto tira = [&campo](size_t i) {
-    std::string texto;
-    texto.swap(campo[i]);
-    return texto;
-  };
-  auto toma = [&estado, &tira] {
-    TomaCampos(estado, 1);
-    return tira(0);
-  };
+  const auto& campo = estado.Campos;
   SeparaCampos(estado, 2);
-  std::string item = tira(0), trunc = tira(1);
+  std::string item = campo[0], trunc = campo[1];
   estado.TruncaValores = trunc == "T" ? -1 : 0;
+  auto toma = [&estado] {
+    TomaCampos(estado, 1);
+    return estado.Campos[0];
+  };
   std::string codigo = toma(), unidade = toma(), descricao = toma();
   std::string idSituacao = toma(), situacao = toma();
-  std::string tipoDesconto = toma();
-  tipoDesconto.resize(std::min<size_t>(tipoDesconto.size(), 1));
+  std::string tipoDesconto = toma().substr(0, 1);
   const std::string descontoDado = toma();
   TomaCampos(estado, 2);
-  std::string unitario = tira(0), casasUnitario = tira(1);
+  std::string unitario = campo[0], casasUnitario = campo[1];
   TomaCampos(estado, 2);
-  std::string quantidade = tira(0), casasQuantidade = tira(1);
+  std::string quantidade = campo[0], casasQuantidade = campo[1];
   std::string totalLiquido = toma();
 
   // Each amount is read once; its "0.00" text and the number that text reads back as go together.
