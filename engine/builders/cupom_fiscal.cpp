@@ -1,6 +1,7 @@
 // The fiscal coupon (code 26) with its inner loop over the coupon's lines: the opening, items
 // sold, item adjustments and cancellations, the subtotal adjustment and its cancellation,
 // payments and reversals, the coupon's cancellation, and the closing that ends the loop.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,11 +69,15 @@ void Abertura(Cupom& c) {
   c.Documento = {coo, id};
   c.m.CooCaixaSalvo.clear();  // snapshot 1 is the coupon's from here
   TomaCampos(2);
-  c.Linha.Abre({{"CCF", dao::Value(ccf)},
-                {"COO", dao::Value(c.Documento.Coo)},
-                {"IdCOO", IdDocumento(c.Documento)},
-                {"CpfCliente", dao::Value(Campo(0).empty() ? std::string("0") : Campo(0))},
-                {"NomeCliente", dao::Value(Campo(1).empty() ? std::string(" ") : Campo(1))}});
+  // Built in place with room for the columns the coupon's later lines add.
+  std::vector<ColunaValor> colunas;
+  colunas.reserve(LinhaCupomEmMaos::kColunasPrevistas);
+  colunas.emplace_back("CCF", dao::Value(ccf));
+  colunas.emplace_back("COO", dao::Value(c.Documento.Coo));
+  colunas.emplace_back("IdCOO", IdDocumento(c.Documento));
+  colunas.emplace_back("CpfCliente", dao::Value(Campo(0).empty() ? std::string("0") : Campo(0)));
+  colunas.emplace_back("NomeCliente", dao::Value(Campo(1).empty() ? std::string(" ") : Campo(1)));
+  c.Linha.Abre(std::move(colunas));
   // Without its COO row the template ties the row when it is added: add it now.
   if (c.Documento.Id == 0) c.Linha.Grava();
   SalvaTotais1();
@@ -82,50 +87,66 @@ void Abertura(Cupom& c) {
 void ItemVendido(Cupom& c) {
   auto& estado = Estado();
   const auto& campo = estado.Campos;
-  SeparaCampos(2);
+  SeparaCampos(estado, 2);
   std::string item = campo[0], trunc = campo[1];
   estado.TruncaValores = trunc == "T" ? -1 : 0;
-  auto toma = [&campo] { TomaCampos(1); return campo[0]; };
+  auto toma = [&estado] {
+    TomaCampos(estado, 1);
+    return estado.Campos[0];
+  };
   std::string codigo = toma(), unidade = toma(), descricao = toma();
-  const std::string idSituacao = toma(), situacao = toma();
-  const std::string tipoDesconto = toma().substr(0, 1);
+  std::string idSituacao = toma(), situacao = toma();
+  std::string tipoDesconto = toma().substr(0, 1);
   const std::string descontoDado = toma();
-  TomaCampos(2);
+  TomaCampos(estado, 2);
   std::string unitario = campo[0], casasUnitario = campo[1];
-  TomaCampos(2);
+  TomaCampos(estado, 2);
   std::string quantidade = campo[0], casasQuantidade = campo[1];
-  const std::string totalLiquido = toma();
+  std::string totalLiquido = toma();
 
-  std::string bruto = FormataValor(Num(unitario) * Num(quantidade), "0.00");
+  // Each amount is read once; its "0.00" text and the number that text reads back as go together.
+  Decimal brutoLido = ValorDuasCasas(Num(unitario) * Num(quantidade));
   std::string desconto = descontoDado;
-  if (tipoDesconto == "0" || tipoDesconto == "2")
-    desconto = FormataValor(Num(descontoDado) * Num(bruto) * Decimal::Le("0,01"), "0.00");
-  else if (tipoDesconto == "1" || tipoDesconto == "3")
-    desconto = FormataValor(Num(descontoDado), "0.00");
+  // A discount given as it stands is read after its row is added: a text that is no amount fails there.
+  std::optional<Decimal> descontoLido;
+  if (tipoDesconto == "0" || tipoDesconto == "2") {
+    static const Decimal centesimo = Decimal::Le("0,01");
+    descontoLido = ValorDuasCasas(Num(descontoDado) * brutoLido * centesimo);
+    desconto = descontoLido->Texto(1, 2);
+  } else if (tipoDesconto == "1" || tipoDesconto == "3") {
+    descontoLido = ValorDuasCasas(Num(descontoDado));
+    desconto = descontoLido->Texto(1, 2);
+  }
 
-  const SituacaoItem s = Situacao(idSituacao, situacao);
+  // The slot's rate Tipo is looked up once, for the item's slot and its TipoSituacao.
+  const int16_t slot = LeInteiro16(idSituacao);
+  const bool aliquota = slot <= kUltimoSlotAliquota;
+  const std::string tipoAliquota = aliquota ? TipoDaAliquota(idSituacao) : std::string();
+  const SituacaoItem s(idSituacao, situacao, GrupoDaAliquota::PeloTipo, slot, tipoAliquota);
   {
     static thread_local InsercaoPreparada linhaItem(
         "CupomItens", {"Item", "Trunc", "Codigo", "Unidade", "Descricao", "IdSituacao", "TipoSituacao", "Situacao",
                        "TipoDesconto", "Desconto", "ValorUnitario", "CasDecUn", "Qtdade", "CasDecQuant",
                        "TotalLiquido", "COO", "IdCOO"});
-    const std::string tipoSituacao =
-        s.Aliquota ? TipoDaAliquota(idSituacao) : (LeInteiro16(idSituacao) <= 22 ? std::string("T") : std::string("S"));
+    std::string tipoSituacao = aliquota ? tipoAliquota : (slot <= 22 ? std::string("T") : std::string("S"));
     linhaItem.Insere({std::move(item), std::move(trunc), std::move(codigo), std::move(unidade), std::move(descricao),
-                      idSituacao, tipoSituacao, situacao, tipoDesconto, desconto, std::move(unitario), std::move(casasUnitario),
-                      std::move(quantidade), std::move(casasQuantidade), totalLiquido, c.Documento.Coo,
-                      IdDocumento(c.Documento)});
+                      std::move(idSituacao), std::move(tipoSituacao), std::move(situacao), tipoDesconto, desconto,
+                      std::move(unitario), std::move(casasUnitario), std::move(quantidade), std::move(casasQuantidade),
+                      totalLiquido, c.Documento.Coo, IdDocumento(c.Documento)});
   }
-  s.Soma(totalLiquido);
-  if (!Num(desconto).Zero()) {
+  Decimal totalLido;
+  if (Decimal::TentaLer(totalLiquido, totalLido)) s.Soma(totalLiquido, totalLido);
+  else s.Soma(totalLiquido);
+  if (!(descontoLido ? *descontoLido : Num(desconto)).Zero()) {
     if (EDesconto(tipoDesconto)) {
       s.SomaColuna(Movimento::Desconto, desconto);
     } else {
       s.SomaColuna(Movimento::Acrescimo, desconto);
-      bruto = SomaValores(desconto, bruto);
+      brutoLido = Num(SomaValores(desconto, brutoLido.Texto(1, 2)));
     }
   }
-  SomaCampo("TotalizadoresFiscais", "VendaBrutaDiaria", bruto);
+  static const int kVendaBruta = TotaisDia::Coluna(TabelaDia::TotalizadoresFiscais, "VendaBrutaDiaria");
+  MoveCampoDia(TabelaDia::TotalizadoresFiscais, kVendaBruta, brutoLido, true);
 }
 
 // Code 4: a discount or surcharge on an item.
@@ -355,7 +376,7 @@ void Fechamento(Cupom& c) {
   colunas.emplace_back("GT", dao::Value(gt));
   colunas.emplace_back("TotalBruto", dao::Value(bruto));
   if (c.Linha.Mantida()) {
-    c.Linha.Define(colunas);
+    c.Linha.Define(std::move(colunas));
     c.Linha.Grava();
   } else {
     auto linha = AbreDocumento("CupomFiscal", c.m.CooAtual);

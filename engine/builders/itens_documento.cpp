@@ -40,18 +40,21 @@ const std::span<const LinhaDocumento> kLinhasComprovante{kComprovante};
 void TomaLinha(std::span<const LinhaDocumento> linhas) {
   auto& estado = Estado();
   AguardaRegistro(estado.CodigoAtual, estado.Linha);
-  if (!ELinha(linhas, estado.CodigoAtual, ContaCampos())) throw ControleNoDocumento{};
+  if (!ELinha(linhas, estado.CodigoAtual, ContaCampos(estado))) throw ControleNoDocumento{};
 }
 
-void TomaItem() {
-  auto& estado = Estado();
+void TomaItem() { TomaItem(Estado()); }
+
+void TomaItem(Variaveis& estado) {
   AguardaRegistro(estado.CodigoAtual, estado.Linha);
   if (EFimDoDecoder(estado.CodigoAtual)) throw ControleNoDocumento{};
 }
 
-void TomaCampos(int16_t n) {
-  TomaItem();
-  SeparaCampos(n);
+void TomaCampos(int16_t n) { TomaCampos(Estado(), n); }
+
+void TomaCampos(Variaveis& estado, int16_t n) {
+  TomaItem(estado);
+  SeparaCampos(estado, n);
 }
 
 std::string Apara(const std::string& texto) {
@@ -60,14 +63,15 @@ std::string Apara(const std::string& texto) {
 }
 
 void GravaPagamentoDocumento(const DocumentoCOO& documento) {
-  SeparaCampos(1);
-  const std::string indice = Estado().Campos[0];
-  TomaCampos(1);
-  const std::string valor = Estado().Campos[0];
-  TomaCampos(1);
-  const std::string informacao = Estado().Campos[0];
+  auto& estado = Estado();
+  SeparaCampos(estado, 1);
+  std::string indice = estado.Campos[0];
+  TomaCampos(estado, 1);
+  const std::string valor = estado.Campos[0];
+  TomaCampos(estado, 1);
+  std::string informacao = estado.Campos[0];
   static thread_local InsercaoPreparada linha("CupomFormasPgm", {"IndiceFormasPgm", "Valor", "Informacao", "COO", "IdCOO"});
-  linha.Insere({indice, valor, informacao, documento.Coo, IdDocumento(documento)});
+  linha.Insere({indice, valor, std::move(informacao), documento.Coo, IdDocumento(documento)});
   MoveFormaPagamento(indice, Apara(valor), true);
 }
 

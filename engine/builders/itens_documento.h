@@ -37,8 +37,10 @@ void TomaLinha(std::span<const LinhaDocumento> linhas);
 // Takes the next follow-up item of the line in hand; leaves the document only on the
 // decoder's end, fatal and unsupported-document items.
 void TomaItem();
+void TomaItem(Variaveis& estado);
 // Takes the next follow-up item and splits n fields.
 void TomaCampos(int16_t n);
+void TomaCampos(Variaveis& estado, int16_t n);
 // Runs a document's handler; an item met inside it that is not the document's stays in
 // hand for the builder's loop to dispatch.
 template <typename Montagem, typename F>

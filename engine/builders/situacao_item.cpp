@@ -18,6 +18,20 @@ SituacaoItem::SituacaoItem(std::string id, std::string codigo, GrupoDaAliquota g
   else Grupo = GrupoTotalizador::ISSQN;
 }
 
+SituacaoItem::SituacaoItem(std::string id, std::string codigo, GrupoDaAliquota grupoDaAliquota, int16_t slot,
+                           const std::string& tipoAliquota)
+    : IdSituacao(std::move(id)), Codigo(std::move(codigo)) {
+  Aliquota = slot <= kUltimoSlotAliquota;
+  if (!Aliquota) Grupo = GrupoDoTotalizador(Codigo);
+  else if (grupoDaAliquota == GrupoDaAliquota::SempreICMS || tipoAliquota == "T") Grupo = GrupoTotalizador::ICMS;
+  else Grupo = GrupoTotalizador::ISSQN;
+}
+
+void SituacaoItem::Soma(const std::string& valor, const Decimal& lido) const {
+  if (Aliquota) SomaBaseCalculo(lido, IdSituacao);
+  else SomaTotalizador(Codigo, valor);
+}
+
 void SituacaoItem::Soma(const std::string& valor) const {
   if (Aliquota) SomaBaseCalculo(Codigo, valor, IdSituacao);
   else SomaTotalizador(Codigo, valor);

@@ -22,9 +22,14 @@ struct SituacaoItem {
   GrupoTotalizador Grupo = GrupoTotalizador::Nenhum;
 
   SituacaoItem(std::string id, std::string codigo, GrupoDaAliquota grupoDaAliquota);
+  // With the slot read already: its number and, for a rate slot, its rate's Tipo.
+  SituacaoItem(std::string id, std::string codigo, GrupoDaAliquota grupoDaAliquota, int16_t slot,
+               const std::string& tipoAliquota);
   bool TemGrupo() const { return Grupo != GrupoTotalizador::Nenhum; }
   // The slot's base or the totalizer.
   void Soma(const std::string& valor) const;
+  // valor with its text already read as lido.
+  void Soma(const std::string& valor, const Decimal& lido) const;
   void Subtrai(const std::string& valor) const;
   // The TotalizadoresFiscais column of the group for a movement; none without a group.
   void SomaColuna(Movimento m, const std::string& valor) const;

@@ -158,6 +158,31 @@ bool Decimal::TentaLer(std::string_view texto, Decimal& valor) {
     negativo = texto.front() == '-';
     texto.remove_prefix(1);
   }
+  // Up to 19 characters hold at most 19 digits, which fit 64 bits: no significant digits
+  // to count.
+  if (texto.size() <= 19) {
+    uint64_t digitos = 0;
+    int casas = -1;
+    bool algum = false;
+    for (char c : texto) {
+      if (c >= '0' && c <= '9') {
+        digitos = digitos * 10 + static_cast<uint64_t>(c - '0');
+        algum = true;
+        if (casas >= 0) ++casas;
+      } else if (c == ',' || c == '.') {
+        if (casas >= 0) return false;
+        casas = 0;
+      } else {
+        return false;
+      }
+    }
+    if (!algum) return false;
+    valor.mag_ = digitos;
+    valor.casas_ = casas < 0 ? 0 : casas;
+    valor.negativo_ = negativo && digitos != 0;
+    valor.grande_.clear();
+    return true;
+  }
   // The first 19 significant digits on 64 bits, the rest (up to 36) on 128.
   uint64_t curto = 0;
   Mag mag = 0;
@@ -229,8 +254,25 @@ Decimal Decimal::Escala(int casas) const {
   return Decimal(negativo_, d == "0" ? d : d + std::string(static_cast<size_t>(casas - casas_), '0'), casas);
 }
 
+// Both magnitudes as whole numbers at the same decimals, each under 10^36; false when a
+// scaled magnitude would not be.
+bool Decimal::MesmasCasas(const Decimal& b, int casas, Mag& x, Mag& y) const {
+  if (!grande_.empty() || !b.grande_.empty()) return false;
+  const Mag limite = Potencias()[kDigitosPequeno];
+  x = mag_;
+  y = b.mag_;
+  return (casas_ == casas || (Multiplica10(mag_, casas - casas_, x) && x < limite)) &&
+         (b.casas_ == casas || (Multiplica10(b.mag_, casas - b.casas_, y) && y < limite));
+}
+
 Decimal Decimal::operator+(const Decimal& b) const {
   const int casas = std::max(casas_, b.casas_);
+  // Sums of amounts, the common case, without copies of either number.
+  if (Mag mx, my; MesmasCasas(b, casas, mx, my)) {
+    if (negativo_ == b.negativo_) return Decimal(negativo_, mx + my, casas);
+    if (mx >= my) return Decimal(negativo_, mx - my, casas);
+    return Decimal(b.negativo_, my - mx, casas);
+  }
   const Decimal x = Escala(casas), y = b.Escala(casas);
   if (x.grande_.empty() && y.grande_.empty()) {
     // Both under 10^36: the sum fits.
@@ -285,6 +327,10 @@ Decimal Decimal::Divide(const Decimal& a, const Decimal& b, int casas) {
 int Decimal::Compara(const Decimal& b) const {
   if (negativo_ != b.negativo_) return negativo_ ? -1 : 1;
   const int casas = std::max(casas_, b.casas_);
+  if (Mag mx, my; MesmasCasas(b, casas, mx, my)) {
+    const int m = mx < my ? -1 : (mx > my ? 1 : 0);
+    return negativo_ ? -m : m;
+  }
   const Decimal x = Escala(casas), y = b.Escala(casas);
   int m;
   if (x.grande_.empty() && y.grande_.empty()) m = x.mag_ < y.mag_ ? -1 : (x.mag_ > y.mag_ ? 1 : 0);
@@ -326,7 +372,8 @@ Decimal Decimal::Corta(int casas, int modo) const {
   const std::string removidos = todos.substr(todos.size() - kk);
   bool sobe = false;
   if (modo != kTrunca) {
-    const std::string metade = "5" + std::string(kk - 1, '0');
+    std::string metade(kk, '0');
+    metade[0] = '5';
     const int c = removidos.compare(metade);
     if (c > 0) sobe = true;
     else if (c == 0) sobe = modo == kMetade || ((mantidos.back() - '0') % 2 == 1);
@@ -342,35 +389,53 @@ Decimal Decimal::Trunca(int casas) const { return Corta(casas, kTrunca); }
 
 Decimal Decimal::Significativos(int digitos) const {
   if (Zero()) return *this;
+  // Under 10^digitos there are no more digits than that.
+  if (grande_.empty() && digitos >= 0 && digitos <= kMaiorPotencia && mag_ < Potencias()[static_cast<size_t>(digitos)])
+    return *this;
   const int tamanho = grande_.empty() ? ContaDigitos(mag_) : static_cast<int>(grande_.size());
   if (tamanho <= digitos) return *this;
   return Corta(casas_ - (tamanho - digitos), kPar);
 }
 
-std::string Decimal::Texto(int inteiros, int casas) const {
-  const Decimal v = Corta(casas, kMetade);
-  if (v.grande_.empty() && casas >= 0 && casas <= kMaiorPotencia && inteiros >= 0 && inteiros <= 40) {
-    // Written from the right: decimals, the comma, at least `inteiros` (and one) integer digits.
-    char buffer[128];
-    char* fim = buffer + sizeof buffer;
-    const Mag p10 = Potencias()[static_cast<size_t>(casas)];
-    Mag inteira, fracao;
-    if (v.mag_ <= UINT64_MAX && casas <= 19) {
-      inteira = static_cast<uint64_t>(v.mag_) / static_cast<uint64_t>(p10);
-      fracao = static_cast<uint64_t>(v.mag_) % static_cast<uint64_t>(p10);
-    } else {
-      inteira = v.mag_ / p10;
-      fracao = v.mag_ % p10;
-    }
-    char* p = fim;
-    if (casas > 0) {
-      p = EscreveDigitos(fracao, p, casas);
-      *--p = ',';
-    }
-    p = EscreveDigitos(inteira, p, std::max(inteiros, 1));
-    if (v.negativo_) *--p = '-';
-    return std::string(p, fim);
+namespace {
+
+// Texto of a magnitude under 10^36 at `casas` decimals (0 to 38), written from the right:
+// decimals, the comma, at least `inteiros` (and one) integer digits.
+std::string TextoPequeno(bool negativo, Mag mag, int inteiros, int casas) {
+  char buffer[128];
+  char* fim = buffer + sizeof buffer;
+  const Mag p10 = Potencias()[static_cast<size_t>(casas)];
+  Mag inteira, fracao;
+  if (mag <= UINT64_MAX && casas <= 19) {
+    inteira = static_cast<uint64_t>(mag) / static_cast<uint64_t>(p10);
+    fracao = static_cast<uint64_t>(mag) % static_cast<uint64_t>(p10);
+  } else {
+    inteira = mag / p10;
+    fracao = mag % p10;
   }
+  char* p = fim;
+  if (casas > 0) {
+    p = EscreveDigitos(fracao, p, casas);
+    *--p = ',';
+  }
+  p = EscreveDigitos(inteira, p, std::max(inteiros, 1));
+  if (negativo) *--p = '-';
+  return std::string(p, fim);
+}
+
+}  // namespace
+
+std::string Decimal::Texto(int inteiros, int casas) const {
+  if (inteiros >= 0 && inteiros <= 40) {
+    // No decimals to drop, the common case: the magnitude scaled as it stands, no copy.
+    Mag m = 0;
+    if (grande_.empty() && casas >= casas_ && casas <= kMaiorPotencia && Multiplica10(mag_, casas - casas_, m) &&
+        m < Potencias()[kDigitosPequeno])
+      return TextoPequeno(negativo_, m, inteiros, casas);
+  }
+  const Decimal v = Corta(casas, kMetade);
+  if (v.grande_.empty() && casas >= 0 && casas <= kMaiorPotencia && inteiros >= 0 && inteiros <= 40)
+    return TextoPequeno(v.negativo_, v.mag_, inteiros, casas);
   std::string d = v.Digitos();
   if (static_cast<int>(d.size()) < casas + 1) d.insert(0, static_cast<size_t>(casas + 1 - static_cast<int>(d.size())), '0');
   std::string parteInteira = d.substr(0, d.size() - static_cast<size_t>(casas));
@@ -378,7 +443,10 @@ std::string Decimal::Texto(int inteiros, int casas) const {
     parteInteira.insert(0, static_cast<size_t>(inteiros - static_cast<int>(parteInteira.size())), '0');
   std::string r = v.negativo_ ? "-" : "";
   r += parteInteira;
-  if (casas > 0) r += "," + d.substr(d.size() - static_cast<size_t>(casas));
+  if (casas > 0) {
+    r += ',';
+    r.append(d, d.size() - static_cast<size_t>(casas));
+  }
   return r;
 }
 

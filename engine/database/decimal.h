@@ -49,6 +49,7 @@ class Decimal {
   Decimal(bool negativo, Mag mag, int casas);
   std::string Digitos() const;  // the magnitude's digits, "0" for zero
   Decimal Escala(int casas) const;  // more decimals, same value
+  bool MesmasCasas(const Decimal& b, int casas, Mag& x, Mag& y) const;
   Decimal Corta(int casas, int modo) const;
 
   // The magnitude, all digits including the decimals: a whole number in mag_ while it has

@@ -85,6 +85,8 @@ void LinhaCupomEmMaos::NovaDecodificacao() { primeiroCupomGravado = false; }
 
 void LinhaCupomEmMaos::Abre(std::vector<ColunaValor> colunas) {
   colunas_ = std::move(colunas);
+  // Room for the columns the coupon's later lines add, taken once.
+  colunas_.reserve(kColunasPrevistas);
   mantida_ = true;
   OrdemDA.emplace(1, ' ');  // built in place: assigning the literal trips a false -Wrestrict
   DescontoST.reset();
@@ -95,14 +97,22 @@ void LinhaCupomEmMaos::Abre(std::vector<ColunaValor> colunas) {
   }
 }
 
+namespace {
+template <typename Valor>
+void DefineColuna(std::vector<ColunaValor>& colunas, const char* coluna, Valor&& valor) {
+  auto it = std::find_if(colunas.begin(), colunas.end(),
+                         [coluna](const ColunaValor& definida) { return MesmaColuna(definida.first, coluna); });
+  if (it != colunas.end()) it->second = std::forward<Valor>(valor);
+  else colunas.emplace_back(coluna, std::forward<Valor>(valor));
+}
+}  // namespace
+
 void LinhaCupomEmMaos::Define(const std::vector<ColunaValor>& colunas) {
-  for (const auto& [coluna, valor] : colunas) {
-    auto it = std::find_if(colunas_.begin(), colunas_.end(), [c = coluna](const ColunaValor& definida) {
-      return MesmaColuna(definida.first, c);
-    });
-    if (it != colunas_.end()) it->second = valor;
-    else colunas_.emplace_back(coluna, valor);
-  }
+  for (const auto& [coluna, valor] : colunas) DefineColuna(colunas_, coluna, valor);
+}
+
+void LinhaCupomEmMaos::Define(std::vector<ColunaValor>&& colunas) {
+  for (auto& [coluna, valor] : colunas) DefineColuna(colunas_, coluna, std::move(valor));
 }
 
 void LinhaCupomEmMaos::Grava() {
@@ -155,6 +165,10 @@ dao::Recordset AbreItem(const std::string& tabela, const std::string& item, cons
   return UltimaLinha(AbreLinhasItem(tabela, item, DocumentoAtual(coo)));
 }
 
-std::string CooSeisDigitos(std::string coo) { return MFuncoes::FormataCampo(coo, "NUMERO", "ESQUERDA", 6); }
+std::string CooSeisDigitos(std::string coo) {
+  // The decoder's COO is mostly six digits already, which the formatting keeps as they are.
+  if (coo.size() == 6 && std::all_of(coo.begin(), coo.end(), [](char c) { return c >= '0' && c <= '9'; })) return coo;
+  return MFuncoes::FormataCampo(coo, "NUMERO", "ESQUERDA", 6);
+}
 
 }  // namespace MBancoMFD

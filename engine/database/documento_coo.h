@@ -51,6 +51,8 @@ using ColunaValor = std::pair<const char*, dao::Value>;
 // reading it back. Once written the row is read back by its COO like any other.
 class LinhaCupomEmMaos {
  public:
+  // About as many columns as a coupon's lines set.
+  static constexpr size_t kColunasPrevistas = 24;
   // Held with the opening's columns. The decode's first coupon row goes in at once: the
   // table's first row makes its counter's row in sqlite_sequence, whose order the file keeps.
   void Abre(std::vector<ColunaValor> colunas);
@@ -60,6 +62,7 @@ class LinhaCupomEmMaos {
   bool Mantida() const { return mantida_; }
   // Sets columns of the held row (a column set again takes the later value).
   void Define(const std::vector<ColunaValor>& colunas);
+  void Define(std::vector<ColunaValor>&& colunas);
   // Adds the held row to its table (nothing when none is held); from here it is read back.
   void Grava();
 

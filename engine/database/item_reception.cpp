@@ -1,7 +1,6 @@
 // Item reception and field splitting.
 #include "engine/database/item_reception.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "engine/erro.h"
@@ -31,24 +30,34 @@ void AguardaRegistro(int16_t& codigo, std::string& linha) {
   ProcessaMensagens();
 }
 
-void SeparaCampos(int16_t n) {
-  auto& estado = Estado();
+void SeparaCampos(int16_t n) { SeparaCampos(Estado(), n); }
+
+void SeparaCampos(Variaveis& estado, int16_t n) {
   const std::string& linha = estado.Linha;
-  const size_t fim = std::min(linha.find('\0'), linha.size());
+  // One pass per field up to its separator; the item's NUL or the line's end before it fails.
+  const char* const texto = linha.data();
+  const size_t tamanho = linha.size();
   size_t inicio = 0;
   for (int i = 0; i < n; ++i) {
-    const size_t separador = linha.find(kSeparadorCampo, inicio);
-    if (separador == std::string::npos || separador >= fim) FalhaArgumentoInvalido();
+    size_t separador = inicio;
+    while (separador < tamanho && texto[separador] != kSeparadorCampo && texto[separador] != '\0') ++separador;
+    if (separador >= tamanho || texto[separador] != kSeparadorCampo) FalhaArgumentoInvalido();
     if (i >= static_cast<int>(estado.Campos.size())) FalhaIndice();
-    estado.Campos[static_cast<size_t>(i)].assign(linha, inicio, separador - inicio);
+    estado.Campos[static_cast<size_t>(i)].assign(texto + inicio, separador - inicio);
     inicio = separador + 1;
   }
 }
 
-int16_t ContaCampos() {
-  const std::string& linha = Estado().Linha;
-  const size_t fim = std::min(linha.find('\0'), linha.size());
-  return static_cast<int16_t>(std::count(linha.begin(), linha.begin() + static_cast<std::ptrdiff_t>(fim), kSeparadorCampo));
+int16_t ContaCampos() { return ContaCampos(Estado()); }
+
+int16_t ContaCampos(const Variaveis& estado) {
+  const std::string& linha = estado.Linha;
+  int16_t n = 0;
+  for (char c : linha) {
+    if (c == '\0') break;
+    n = static_cast<int16_t>(n + (c == kSeparadorCampo));
+  }
+  return n;
 }
 
 std::string ExtraiData(const std::string& texto) { return texto.substr(0, 10); }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+struct Variaveis;
+
 namespace MBancoMFD {
 
 inline constexpr char kSeparadorCampo = '\xFF';
@@ -18,8 +20,11 @@ inline constexpr int16_t kCodigoErroDecoder = 888;
 void AguardaRegistro(int16_t& codigo, std::string& linha);
 // Splits the thread's Linha into Campos slots 0 to n-1.
 void SeparaCampos(int16_t n);
+// The same on the thread's state in hand (finding it costs a call per item).
+void SeparaCampos(Variaveis& estado, int16_t n);
 // How many fields the item in hand carries (the separators before its NUL).
 int16_t ContaCampos();
+int16_t ContaCampos(const Variaveis& estado);
 std::string ExtraiData(const std::string& texto);
 std::string ExtraiHora(const std::string& texto);
 

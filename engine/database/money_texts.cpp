@@ -13,8 +13,8 @@ struct Mascara {
 Mascara LeMascara(const std::string& mascara) {
   Mascara m;
   const size_t ponto = mascara.find('.');
-  const std::string antes = mascara.substr(0, ponto);
-  for (char c : antes) m.inteiros += c == '0';
+  const size_t antes = ponto == std::string::npos ? mascara.size() : ponto;
+  for (size_t i = 0; i < antes; ++i) m.inteiros += mascara[i] == '0';
   if (ponto != std::string::npos) m.casas = static_cast<int>(mascara.size() - ponto - 1);
   return m;
 }
@@ -52,6 +52,8 @@ std::string FormataValor(const Decimal& numero, const std::string& mascara) {
   if (Estado().TruncaValores != 0) return NoveCasas(numero).Trunca(2).Texto(m.inteiros, m.casas);
   return Arredonda(numero, m);
 }
+
+Decimal ValorDuasCasas(const Decimal& numero) { return DuasCasas(numero); }
 
 std::string FormataValor(double numero, const std::string& mascara) {
   return FormataValor(Decimal::DeDouble(numero, 9), mascara);

@@ -14,6 +14,8 @@ namespace MBancoMFD {
 // those after it the decimals.
 std::string FormataValor(const Decimal& numero, const std::string& mascara);
 std::string FormataValor(double numero, const std::string& mascara);
+// FormataValor(numero, "0.00") as the number its text reads back as; that text is its Texto(1, 2).
+Decimal ValorDuasCasas(const Decimal& numero);
 std::string ArredondaValor(const std::string& numero, const std::string& mascara);
 std::string TruncaValor(const Decimal& numero, const std::string& mascara);
 std::string TruncaValor(double numero, const std::string& mascara);

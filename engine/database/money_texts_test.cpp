@@ -91,6 +91,27 @@ TEST_F(Money, MatchesExactDecimalArithmeticOverAGrid) {
   }
 }
 
+// The number an amount's "0.00" text reads back as, made without the text: the same text
+// and the same number, rounding or cutting.
+TEST_F(Money, TwoDecimalValueReadsAsItsText) {
+  const char* numeros[] = {"0",       "-0,004",     "2,675",        "2,665",  "-2,675",       "12",
+                           "0,005",   "9,995",      "1234567,891",  "-0,001", "2,6749999999", "1,23456789012345678901",
+                           "   12,50", "-1000000,5", "123456789012345678901234567890123456789,555"};
+  for (int16_t trunca : {0, -1}) {
+    Estado().TruncaValores = trunca;
+    for (const char* n : numeros) {
+      const Decimal lido = Decimal::Le(n);
+      for (const Decimal& x : {lido, lido * Decimal::Le("1,000"), lido * Decimal::Le("0,01")}) {
+        const std::string texto = FormataValor(x, "0.00");
+        const Decimal valor = ValorDuasCasas(x);
+        EXPECT_EQ(valor.Texto(1, 2), texto) << n << " " << trunca;
+        EXPECT_TRUE(valor == Decimal::Le(texto)) << n << " " << trunca;
+        EXPECT_EQ(valor.Casas(), 2) << n;
+      }
+    }
+  }
+}
+
 TEST_F(Money, SumsDifferencesAndQuantities) {
   EXPECT_EQ(SomaValores("0,10", "0,20"), "0,30");
   EXPECT_EQ(SomaValores("9,995", "0"), "10,00");

@@ -36,7 +36,8 @@ std::optional<int64_t> SoDigitos(const std::string& texto) {
 }
 
 // The rate slot's row moves by the amount and so do the fiscal totals of its tax group.
-void MoveBaseCalculo(const std::string& valor, const std::string& slot, bool soma) {
+// lido: the amount when its text was read already (else valor is read here).
+void MoveBaseCalculo(const std::string& valor, const Decimal* lido, const std::string& slot, bool soma) {
   auto& estado = Estado();
   estado.Tabela.Close();
   try {
@@ -62,10 +63,11 @@ void MoveBaseCalculo(const std::string& valor, const std::string& slot, bool som
     // A null or unreadable base fails before the amount is read; an amount that is no
     // number moves nothing (each move would fail on it).
     if (linha != nullptr) (*linha)[ColunaDia::BaseCalculo].Numero();
-    const Decimal quantia = Decimal::Le(valor);
-    std::string tipo;
+    const Decimal quantia = lido != nullptr ? *lido : Decimal::Le(valor);
+    bool icms = false;
     if (linha != nullptr) {
-      tipo = (*linha)[ColunaDia::Tipo].TextoOuVazio();
+      const ValorDia& tipo = (*linha)[ColunaDia::Tipo];
+      icms = !(tipo.Nulo() && !tipo.Ausente()) && tipo.Texto() == "T";
       ValorDia& base = (*linha)[ColunaDia::BaseCalculo];
       if (soma) base.Soma(quantia);
       else base.Subtrai(quantia);
@@ -75,7 +77,7 @@ void MoveBaseCalculo(const std::string& valor, const std::string& slot, bool som
          TotaisDia::Coluna(TabelaDia::TotalizadoresFiscais, "TotalISSQN")},
         {TotaisDia::Coluna(TabelaDia::TotalizadoresFiscais, "TotalBaseCalculoICMS"),
          TotaisDia::Coluna(TabelaDia::TotalizadoresFiscais, "TotalICMS")}};
-    const int* colunas = kColunas[tipo == "T" ? 1 : 0];
+    const int* colunas = kColunas[icms ? 1 : 0];
     MoveCampoDia(TabelaDia::TotalizadoresFiscais, colunas[0], quantia, soma);
     MoveCampoDia(TabelaDia::TotalizadoresFiscais, colunas[1], quantia, soma);
   } catch (const dao::DeferredError&) {
@@ -124,31 +126,30 @@ void MoveTotalizador(const std::string& codigo, const std::string& valor, bool s
   }
 }
 
-std::string_view SemBrancosVista(std::string_view s) {
-  const size_t a = s.find_first_not_of(' ');
-  return a == std::string_view::npos ? std::string_view() : s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 // Walks the first 16 rate slots (stopping at a row without Tipo) and then the totalizers,
-// giving each its slot in AliquotasCupom; fewer than 12 totalizer rows fail. Without
-// `rotulos` the rate slots' labels are not made (their rates are still read).
+// giving each its slot in AliquotasCupom with its amount's text and value; fewer than 12
+// totalizer rows fail. Without `rotulos` the rate slots' labels are not made (their rates
+// are still read).
 template <bool rotulos = true, typename F>
 void PercorreSlots(F&& faz) {
   const auto& aliquotas = Totais().Linhas(TabelaDia::Aliquotas);
   const std::string semRotulo;
+  std::string rotulo;
   for (size_t k = 0; k < kSlotsAliquota && k < aliquotas.size(); ++k) {
     const LinhaDia& linha = aliquotas[k];
     const ValorDia& tipo = linha[ColunaDia::Tipo];
     if (tipo.Nulo() || tipo.Texto().empty()) break;
     const std::string& aliquota = linha[ColunaDia::Aliquota].Texto();
-    faz(static_cast<int>(k), rotulos ? RotuloAliquota(tipo.Texto(), aliquota) : semRotulo,
-        linha[ColunaDia::BaseCalculo].Texto());
+    if (rotulos) rotulo = RotuloAliquota(tipo.Texto(), aliquota);
+    const ValorDia& base = linha[ColunaDia::BaseCalculo];
+    faz(static_cast<int>(k), rotulos ? rotulo : semRotulo, base.Texto(), base);
   }
   const auto& totalizadores = Totais().Linhas(TabelaDia::Totalizadores);
   for (int k = kPrimeiroTotalizador; k <= kUltimoTotalizador; ++k) {
     const size_t t = static_cast<size_t>(k - kPrimeiroTotalizador);
     if (t >= totalizadores.size()) throw dao::Error(dao::kNoCurrentRecord, "No current record.");
-    faz(k, totalizadores[t][ColunaDia::Totalizador].Texto(), totalizadores[t][ColunaDia::ValorAcumulado].Texto());
+    const ValorDia& acumulado = totalizadores[t][ColunaDia::ValorAcumulado];
+    faz(k, totalizadores[t][ColunaDia::Totalizador].Texto(), acumulado.Texto(), acumulado);
   }
 }
 
@@ -156,10 +157,15 @@ void PercorreSlots(F&& faz) {
 
 std::string RotuloAliquota(const std::string& tipo, const std::string& aliquota) {
   // "&&,&&": character places filled from the right, the comma before the last two.
-  std::string mascarado;
-  if (aliquota.size() >= 2) mascarado = aliquota.substr(0, aliquota.size() - 2) + "," + aliquota.substr(aliquota.size() - 2);
-  else mascarado = "," + aliquota;
-  return tipo + mascarado + "%";
+  std::string rotulo;
+  rotulo.reserve(tipo.size() + aliquota.size() + 2);
+  rotulo += tipo;
+  const size_t inteiros = aliquota.size() >= 2 ? aliquota.size() - 2 : 0;
+  rotulo.append(aliquota, 0, inteiros);
+  rotulo += ',';
+  rotulo.append(aliquota, inteiros);
+  rotulo += '%';
+  return rotulo;
 }
 
 GrupoTotalizador GrupoDoTotalizador(const std::string& codigo) {
@@ -171,11 +177,13 @@ GrupoTotalizador GrupoDoTotalizador(const std::string& codigo) {
 }
 
 void SomaBaseCalculo(const std::string&, const std::string& valor, const std::string& slot) {
-  MoveBaseCalculo(valor, slot, true);
+  MoveBaseCalculo(valor, nullptr, slot, true);
 }
 
+void SomaBaseCalculo(const Decimal& valor, const std::string& slot) { MoveBaseCalculo({}, &valor, slot, true); }
+
 void SubtraiBaseCalculo(const std::string&, const std::string& valor, const std::string& slot) {
-  MoveBaseCalculo(valor, slot, false);
+  MoveBaseCalculo(valor, nullptr, slot, false);
 }
 
 void SomaTotalizador(const std::string& codigo, const std::string& valor) { MoveTotalizador(codigo, valor, true); }
@@ -186,8 +194,10 @@ void SubtraiTotalizador(const std::string& codigo, const std::string& valor) {
 
 void LeAliquotasTotalizadores() {
   auto& slots = Estado().AliquotasCupom;
-  PercorreSlots([&](int k, const std::string& rotulo, const std::string& valor) {
-    slots[static_cast<size_t>(k)] = {rotulo, valor};
+  PercorreSlots([&](int k, const std::string& rotulo, const std::string& valor, const ValorDia&) {
+    auto& slot = slots[static_cast<size_t>(k)];
+    slot[0] = rotulo;
+    slot[1] = valor;
   });
 }
 
@@ -195,17 +205,18 @@ void EnviaAliquotas() {
   auto& slots = Estado().AliquotasCupom;
   auto manda = Requer(KestroDec().MandaAliq, "Kestro_MFD_MandaAliq");
   int32_t posicao = 0;
-  PercorreSlots<false>([&](int k, const std::string&, const std::string& atual) {
+  PercorreSlots<false>([&](int k, const std::string&, const std::string& atual, const ValorDia& valor) {
     auto& slot = slots[static_cast<size_t>(k)];
     // Most slots are untouched by a coupon: the same amount text is a zero difference,
-    // found without formatting one (a text that is no amount still fails below).
-    Decimal lido;
-    if (atual == slot[1] && Decimal::TentaLer(SemBrancosVista(atual), lido)) {
+    // found without formatting one. The value's number, read once and kept, fails as
+    // reading its text would when the text is no amount.
+    const Decimal& lido = valor.Numero();
+    if (atual == slot[1]) {
       slot[1] = "0,00";
       return;
     }
     // What the coupon put on the slot since its opening, with its sign.
-    const Decimal movimento = SubtraiValores(Decimal::Le(atual), Decimal::Le(slot[1]));
+    const Decimal movimento = SubtraiValores(lido, Decimal::Le(slot[1]));
     slot[1] = movimento.Texto(1, 2);
     if (Decimal() < movimento) manda(posicao++, slot[0].c_str(), slot[1].c_str());
   });

@@ -4,12 +4,16 @@
 #pragma once
 #include <string>
 
+#include "engine/database/decimal.h"
+
 namespace MBancoMFD {
 
 // slot: the rate slot's row, the first being 1; the rate code is not used. Silent on any
 // failure. A decrease keeps its sign when it takes more than a total holds.
 void SomaBaseCalculo(const std::string& codigoAliquota, const std::string& valor, const std::string& slot);
 void SubtraiBaseCalculo(const std::string& codigoAliquota, const std::string& valor, const std::string& slot);
+// SomaBaseCalculo with the amount's text already read.
+void SomaBaseCalculo(const Decimal& valor, const std::string& slot);
 void SomaTotalizador(const std::string& codigo, const std::string& valor);
 void SubtraiTotalizador(const std::string& codigo, const std::string& valor);
 // At a coupon's opening: labels and amounts of the rate slots and totalizers into AliquotasCupom.

@@ -98,11 +98,13 @@ void AplicaResto(Ajuste a, int posicao, const std::string& resto, bool sobe) {
 }
 
 // TotalICMS of the first TotalizadoresFiscais row; an empty table fails as reading its row.
-const std::string& TotalICMS() {
+const ValorDia& TotalICMSValor() {
   const auto& linhas = Totais().Linhas(TabelaDia::TotalizadoresFiscais);
   if (linhas.empty()) throw dao::Error(dao::kNoCurrentRecord, "No current record.");
-  return linhas.front()[static_cast<size_t>(TotaisDia::Coluna(TabelaDia::TotalizadoresFiscais, "TotalICMS"))].Texto();
+  static const size_t coluna = static_cast<size_t>(TotaisDia::Coluna(TabelaDia::TotalizadoresFiscais, "TotalICMS"));
+  return linhas.front()[coluna];
 }
+const std::string& TotalICMS() { return TotalICMSValor().Texto(); }
 
 void Rateia(Ajuste a, const std::string& subtotal, const std::string& tipo, const std::string& percentualDado,
             const std::string& total) {
@@ -266,7 +268,10 @@ void GuardaTotalICMS() { Estado().TotalICMSInicial = LePrimeiroTotalICMS(); }
 std::string CalculaPercentual(const std::string& subtotal, const std::string&, const std::string& valor,
                               const std::string& total) {
   const std::string& inicial = Estado().TotalICMSInicial;
-  const Decimal crescimento = Num(DiferencaValores(LePrimeiroTotalICMS(), inicial.empty() ? "0" : inicial));
+  // DiferencaValores(LePrimeiroTotalICMS(), inicial) as a number, the day's value read once.
+  const auto& fiscais = Totais().Linhas(TabelaDia::TotalizadoresFiscais);
+  const Decimal icms = fiscais.empty() ? Num("0,00") : TotalICMSValor().Numero();
+  const Decimal crescimento = ValorDuasCasas((icms - Num(inicial.empty() ? "0" : inicial)).Abs().Significativos(15));
   const Decimal sub = Num(subtotal), tot = Num(total);
   Decimal percentual;
   if (DescontoEmTudo()) {
@@ -292,12 +297,14 @@ void RateiaDesconto(const std::string& subtotal, const std::string& tipo, const 
 void GravaDescontoAcrescimoCupom(const std::string& coo, const std::string& tipo, const std::string& subtotal,
                                  std::string& valor, const std::string& total, const std::string& montante,
                                  LinhaCupomEmMaos* emMaos) {
-  std::vector<ColunaValor> colunas{{"TodoTrunc", dao::Value(Estado().TodoTruncCupom)},
-                                   {"SubTotal", dao::Value(subtotal)},
-                                   {"TotalLiquido", dao::Value(total)}};
+  std::vector<ColunaValor> colunas;
+  colunas.reserve(8);  // the adjustment adds up to four
+  colunas.emplace_back("TodoTrunc", dao::Value(Estado().TodoTruncCupom));
+  colunas.emplace_back("SubTotal", dao::Value(subtotal));
+  colunas.emplace_back("TotalLiquido", dao::Value(total));
   if (emMaos != nullptr && emMaos->Mantida()) {
     GravaAjuste(*emMaos, tipo, valor, montante, colunas);
-    emMaos->Define(colunas);
+    emMaos->Define(std::move(colunas));
   } else {
     GravaNaLinhaLida("CupomFiscal", coo, tipo, valor, montante, std::move(colunas));
   }
