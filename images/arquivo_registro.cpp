@@ -3,12 +3,28 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "link/driver_log.h"
 #include "platform/paths.h"
 
 namespace kestro {
+namespace {
+constexpr size_t kBloco = size_t{1} << 16;
+}  // namespace
+
+ArquivoRegistro::~ArquivoRegistro() { Descarrega(); }
+
+bool ArquivoRegistro::Descarrega() {
+  if (pendente_.empty()) return slot_.Valido();
+  const bool ok = slot_.Valido() && Escreve(slot_, pendente_.data(), pendente_.size()) == 1;
+  pendente_.clear();
+  return ok;
+}
 
 bool ArquivoRegistro::Abre(const std::string& caminhoSistema) {
+  Descarrega();
   Kestro_Util_FechaArquivo(slot_);
   caminho_ = platform::ResolvePath(caminhoSistema);
   ::unlink(caminho_.c_str());  // a file only, never a folder of that name; no stale bytes
@@ -21,14 +37,20 @@ bool ArquivoRegistro::Abre(const std::string& caminhoSistema) {
 
 bool ArquivoRegistro::Grava(std::string_view linha, size_t n) {
   if (!slot_.Valido() || n > static_cast<size_t>(kTamanhoLinhaRegistro)) return false;
-  const std::string texto(linha.substr(0, n));
-  return Kestro_Util_GravaArquivo(slot_, texto.c_str(), static_cast<int>(n)) == 1;
+  // The text ends at its first NUL and keeps room for a terminator; zero bytes fill up to n.
+  linha = linha.substr(0, std::min(n, static_cast<size_t>(kTamanhoLinhaRegistro - 1)));
+  const size_t texto = strnlen(linha.data(), linha.size());
+  if (pendente_.empty()) pendente_.reserve(kBloco + kTamanhoLinhaRegistro);
+  pendente_.append(linha.data(), texto);
+  pendente_.append(n - texto, '\0');
+  return pendente_.size() < kBloco || Descarrega();
 }
 
 bool ArquivoRegistro::Fecha() {
   if (!slot_.Valido()) return false;
+  const bool ok = Descarrega();
   Kestro_Util_FechaArquivo(slot_);
-  return true;
+  return ok;
 }
 
 }  // namespace kestro

@@ -45,6 +45,9 @@ int Kestro_Util_GravaArquivo(SlotArquivo& slot, const char* texto, int n);
 // comes in pieces of 2999 bytes, each counted as a line, so nothing is lost.
 int Kestro_Util_LeLinhaArquivo(SlotArquivo& slot, char* linha);
 void Kestro_Util_FechaArquivo(SlotArquivo& slot);
+// Writes n bytes as they are where the reader of the slot stopped. 1; a failed write
+// closes the slot and returns 0.
+int Escreve(SlotArquivo& slot, const char* dados, size_t n);
 // Appends every complete line of the named file to the open slot (a last fragment
 // without CR LF is dropped). 1; -52 when the file cannot be opened; 0 when a write failed.
 int Kestro_Util_AnexaArquivo(const char* nome, SlotArquivo& slot);
