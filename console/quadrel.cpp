@@ -528,14 +528,29 @@ bool Quadrel::PassoMFD() {
       {"Template_MFD.mdb", {t + "qm510\\mfd\\MFD.mdb"}, "Erro ao copiar MFD BD!"},
       {"Template_Ato_COTEPE_17.mdb", {t + "qm510\\mfd\\atocotep\\AtoCotep_MFD.mdb"}, "Erro ao copiar Cotepe BD!"},
   };
+  // The copies (two of them the size of the capture) are made side by side, then taken in
+  // order: the first that failed is reported, and those after it, which the step would
+  // not have reached, are removed (the work folder had none of them before).
+  struct Copia1 {
+    const Copiar* c;
+    const std::string* destino;
+    Copiado feito;
+  };
+  std::vector<Copia1> feitas;
   for (const auto& c : copias)
-    for (const auto& destino : c.para) {
-      errno = 0;
-      if (!Existe(c.de) || !Copia(c.de, destino)) {
-        ShowError(c.mensagem, true, Existe(c.de) ? errno : ENOENT);
-        return false;
-      }
-    }
+    for (const auto& destino : c.para) feitas.push_back({&c, &destino, {}});
+  std::vector<std::function<void()>> tarefas;
+  for (auto& f : feitas)
+    tarefas.emplace_back([&f] {
+      f.feito = Existe(f.c->de) ? CopiaComErro(f.c->de, *f.destino) : Copiado{false, ENOENT};
+    });
+  LadoALado(tarefas);
+  for (size_t i = 0; i < feitas.size(); ++i) {
+    if (feitas[i].feito.ok) continue;
+    for (size_t j = i + 1; j < feitas.size(); ++j) platform::RemoveFile(*feitas[j].destino);
+    ShowError(feitas[i].c->mensagem, true, feitas[i].feito.erro);
+    return false;
+  }
   struct Textos {
     SysString a = SysAllocString(".\\temp\\");
     SysString b = SysAllocString("file.mdb");

@@ -253,4 +253,16 @@ TEST_F(QuadrelE2E, EngineFailuresEndTheRunWithError) {
   EXPECT_TRUE(Arquivos("QZ").empty());
 }
 
+// The detail-tape step's input copies are made together; a failed one is reported as its
+// own, and the copies after it are not left behind.
+TEST_F(QuadrelE2E, AFailedInputCopyIsReportedAndTheLaterOnesAreGone) {
+  Amostra("QM510_12345678", 1, 1);
+  fs::remove("inst/Template_MFD.mdb");
+  EXPECT_EQ(Roda("QM510_12345678 -nfsp -ad0"), 3) << saida;
+  EXPECT_NE(saida.find("Erro ao copiar MFD BD!"), std::string::npos) << saida;
+  EXPECT_TRUE(fs::exists("inst/temp/qm510/mfd/mfd2.bin"));
+  EXPECT_FALSE(fs::exists("inst/temp/qm510/mfd/MFD.mdb"));
+  EXPECT_FALSE(fs::exists("inst/temp/qm510/mfd/AtoCotep/AtoCotep_MFD.mdb"));
+}
+
 }  // namespace
