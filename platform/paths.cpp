@@ -1,6 +1,7 @@
 // System paths with Windows' case-insensitive component matching.
 #include "platform/paths.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <glob.h>
 #include <strings.h>
@@ -9,6 +10,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -35,14 +37,23 @@ std::vector<std::string> SplitComponents(std::string_view path, bool& absolute) 
 }
 
 // The existing entry of dir whose name equals name without regard to case, if any.
+// Names that do not exist are looked up often (files about to be made or removed), so
+// the folder is read with readdir rather than building a path per entry.
 std::string MatchEntry(const fs::path& dir, const std::string& name) {
-  std::error_code ec;
-  if (fs::exists(dir / name, ec)) return name;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string entry = it->path().filename().string();
-    if (strcasecmp(entry.c_str(), name.c_str()) == 0) return entry;
+  struct stat st;
+  if (::stat((dir / name).c_str(), &st) == 0) return name;
+  DIR* folder = ::opendir(dir.c_str());
+  if (folder == nullptr) return name;
+  std::string found = name;
+  while (const dirent* e = ::readdir(folder)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    if (strcasecmp(e->d_name, name.c_str()) == 0) {
+      found = e->d_name;
+      break;
+    }
   }
-  return name;
+  ::closedir(folder);
+  return found;
 }
 
 }  // namespace
