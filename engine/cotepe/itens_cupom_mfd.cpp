@@ -61,6 +61,15 @@ void Le(const dao::Recordset& r, const std::array<int, kCampos>& c, size_t de, L
 // A field as text ("Invalid use of Null" for a null, as a read by name).
 std::string Texto(const Linha& l, Campo campo) { return l[campo].AsText(); }
 
+// The same written over destino, keeping its buffer: most fields of a line are copied as read.
+void Copia(std::string& destino, const Linha& l, Campo campo) {
+  const dao::Value& v = l[campo];
+  if (v.kind() == dao::Value::Kind::Text)
+    destino.assign(v.text());
+  else
+    destino = v.AsText();
+}
+
 // The totalizer codes by Id, read once; a null code fails only where an item names it.
 std::map<int64_t, dao::Value> CodigosTotalizadores() {
   std::map<int64_t, dao::Value> codigos;
@@ -119,28 +128,28 @@ class Escritor {
     }
     Registro& r = r_;
     r[6] = Numero(cupom_.Coo, 6);
-    r[7] = Texto(cupom, kCcf);
+    Copia(r[7], cupom, kCcf);
     // The same answer for every item of the coupon.
     if (novo) dentro_ = DentroDoPeriodo(data_, r[6], cupom_.Id);
     if (!dentro_) return;
-    const std::string item = Texto(l, kItem);
-    r[8] = item;
-    r[9] = Texto(l, kCodigo);
-    r[10] = Texto(l, kDescricao);
-    const std::string casasQuant = Texto(l, kCasDecQuant);
-    const std::string casasUn = Texto(l, kCasDecUn);
+    const std::string& item = r[8];
+    Copia(r[8], l, kItem);
+    Copia(r[9], l, kCodigo);
+    Copia(r[10], l, kDescricao);
+    const std::string& casasQuant = r[23];
+    const std::string& casasUn = r[24];
+    Copia(r[23], l, kCasDecQuant);
+    Copia(r[24], l, kCasDecUn);
     r[11] = MBancoMFD::AjustaCasasDecimais(Texto(l, kQtdade), MBancoMFD::LeInteiro16(casasQuant));
-    r[12] = Texto(l, kUnidade);
+    Copia(r[12], l, kUnidade);
     r[13] = MBancoMFD::AjustaCasasDecimais(Texto(l, kValorUnitario), MBancoMFD::LeInteiro16(casasUn));
     DescontoAcrescimo(l, r);
-    r[16] = Texto(l, kTotalLiquido);
+    Copia(r[16], l, kTotalLiquido);
     r[17] = CodigoTotalizador(l, codigos_);
-    r[18] = Texto(l, kCancelado);
-    r[19] = Texto(l, kQtdadeCancelada);
-    r[20] = Texto(l, kValorCancelado);
-    r[22] = Texto(l, kTrunc);
-    r[23] = casasQuant;
-    r[24] = casasUn;
+    Copia(r[18], l, kCancelado);
+    Copia(r[19], l, kQtdadeCancelada);
+    Copia(r[20], l, kValorCancelado);
+    Copia(r[22], l, kTrunc);
     r[21] = cancelados_.Do(item, cupom_);
     arquivo_.Escreve(r.Linha());
   }

@@ -39,9 +39,10 @@ void Registro::Prefixo(const PrefixoAto& prefixo) {
 }
 
 // Each field formatted straight into the line, as Alfa and Numero format them; a value as
-// stored is held to its width.
-std::string Registro::Linha() {
-  std::string linha;
+// stored is held to its width. The line is built over the last one's buffer.
+const std::string& Registro::Linha() {
+  std::string& linha = linha_;
+  linha.clear();
   size_t total = 0;
   for (const Campo& campo : layout_) total += campo.forma == Forma::Literal ? campo.literal.size() : campo.largura;
   linha.reserve(total);
@@ -170,16 +171,16 @@ std::string CooComparado(std::string coo) {
 void AjustesSubtotal(const dao::Recordset& documento, const std::string& desconto, const std::string& acrescimo,
                      Registro& r) {
   r[10] = desconto;
-  r[11] = "V";
+  r[11] = 'V';
   r[12] = acrescimo;
-  r[13] = "V";
+  r[13] = 'V';
   if (NaoZero(Numero(desconto, 13)) && documento.TextOrEmpty("TipoDesconto") == "0") {
     r[10] = documento.Text("DescontoPC");
-    r[11] = "P";
+    r[11] = 'P';
   }
   if (NaoZero(Numero(acrescimo, 13)) && documento.TextOrEmpty("TipoAcrescimo") == "2") {
     r[12] = documento.Text("AcrescimoPC");
-    r[13] = "P";
+    r[13] = 'P';
   }
 }
 

@@ -44,12 +44,14 @@ class Registro {
   std::string& operator[](size_t numero);
   // Fields 2 to 5: the record prefix.
   void Prefixo(const PrefixoAto& prefixo);
-  // The fields formatted by the layout and joined; always the layout's length.
-  std::string Linha();
+  // The fields formatted by the layout and joined; always the layout's length. Valid until
+  // the next call.
+  const std::string& Linha();
 
  private:
   std::span<const Campo> layout_;
   std::vector<std::string> valores_;
+  std::string linha_;
 };
 
 // The record file PastaRegistros & "\" & nome, opened for output (created or emptied).

@@ -90,6 +90,19 @@ void GeraSubtotal(const DocumentoSubtotal& tipo, const Faixa& faixa) {
             colunaData = documentos.FieldIndex("DataDoDocumento"),
             colunaContador = documentos.FieldIndex("ContadorDoCoo"),
             colunaLinha = documentos.FieldIndex("LinhaDoDocumento");
+  // The document's own columns by position, found once: a read by name looks through them
+  // all. A missing one fails at its read as by name.
+  const int colunaContadorProprio = documentos.FieldIndex(tipo.contador),
+            colunaAcrescimo = documentos.FieldIndex("AcrescimoST"),
+            colunaDesconto = documentos.FieldIndex("DescontoST"),
+            colunaTotal = documentos.FieldIndex("TotalLiquido"),
+            colunaCancelado = documentos.FieldIndex("Cancelado"), colunaOrdem = documentos.FieldIndex("OrdemDA"),
+            colunaNome = documentos.FieldIndex("NomeCliente"), colunaCpf = documentos.FieldIndex("CpfCliente");
+  auto texto = [&documentos](int coluna) { return documentos.Get(coluna).AsText(); };
+  auto textoOuVazio = [&documentos](int coluna) {
+    const dao::Value v = documentos.Get(coluna);
+    return v.IsNull() ? std::string() : v.AsText();
+  };
   ArquivoRegistro arquivo(faixa.arquivo);
   bool primeira = true;
   int64_t anterior = 0;
@@ -115,11 +128,11 @@ void GeraSubtotal(const DocumentoSubtotal& tipo, const Faixa& faixa) {
     const dao::Recordset& documento = documentos;
     if (tipo.contadorDoDocumento) exigeLinha();
     r[tipo.campoContador] =
-        tipo.contadorDoDocumento ? documento.Text(tipo.contador) : documentos.Get(colunaContador).AsText();
+        tipo.contadorDoDocumento ? texto(colunaContadorProprio) : texto(colunaContador);
     exigeLinha();
     // A coupon's subtotal line makes either a discount or a surcharge; the other is null.
-    std::string acrescimo = ValorOuZero(documento.TextOrEmpty("AcrescimoST"));
-    std::string desconto = ValorOuZero(documento.TextOrEmpty("DescontoST"));
+    std::string acrescimo = ValorOuZero(textoOuVazio(colunaAcrescimo));
+    std::string desconto = ValorOuZero(textoOuVazio(colunaDesconto));
     std::string acrescimoCancelado = "0";
     for (const auto& [valorCancelado, tipoCancelado] : todosCancelamentos.Do(proprio)) {
       const std::string valor = valorCancelado.AsText();
@@ -132,15 +145,15 @@ void GeraSubtotal(const DocumentoSubtotal& tipo, const Faixa& faixa) {
     }
 
     // A coupon the decoder ended without its closing has no totals: they read as zero.
-    const std::string totalLiquido = ValorOuZero(documento.TextOrEmpty("TotalLiquido"));
+    const std::string totalLiquido = ValorOuZero(textoOuVazio(colunaTotal));
     r[9] = MBancoMFD::DiferencaValores(MBancoMFD::SomaValores(totalLiquido, desconto), acrescimo);
     r[14] = totalLiquido;
-    r[15] = Verdadeiro(documento.Get("Cancelado")) ? "S" : "N";
+    r[15] = Verdadeiro(documentos.Get(colunaCancelado)) ? 'S' : 'N';
     r[16] = acrescimoCancelado;
-    r[17] = documento.Text("OrdemDA");
+    r[17] = texto(colunaOrdem);
     AjustesSubtotal(documento, desconto, acrescimo, r);
-    r[18] = documento.Text("NomeCliente");
-    r[19] = documento.Text("CpfCliente");
+    r[18] = texto(colunaNome);
+    r[19] = texto(colunaCpf);
     arquivo.Escreve(r.Linha());
   }
   arquivo.Fecha();
