@@ -3,9 +3,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstring>
-
 #include "link/driver_log.h"
 #include "platform/paths.h"
 
@@ -37,12 +34,8 @@ bool ArquivoRegistro::Abre(const std::string& caminhoSistema) {
 
 bool ArquivoRegistro::Grava(std::string_view linha, size_t n) {
   if (!slot_.Valido() || n > static_cast<size_t>(kTamanhoLinhaRegistro)) return false;
-  // The text ends at its first NUL and keeps room for a terminator; zero bytes fill up to n.
-  linha = linha.substr(0, std::min(n, static_cast<size_t>(kTamanhoLinhaRegistro - 1)));
-  const size_t texto = strnlen(linha.data(), linha.size());
   if (pendente_.empty()) pendente_.reserve(kBloco + kTamanhoLinhaRegistro);
-  pendente_.append(linha.data(), texto);
-  pendente_.append(n - texto, '\0');
+  AcrescentaLinhaRegistro(pendente_, linha, n);
   return pendente_.size() < kBloco || Descarrega();
 }
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -69,13 +70,20 @@ int Escreve(SlotArquivo& slot, const char* dados, size_t n) {
   return 1;
 }
 
+void AcrescentaLinhaRegistro(std::string& destino, std::string_view texto, size_t n) {
+  texto = texto.substr(0, std::min(n, static_cast<size_t>(kTamanhoLinhaRegistro - 1)));
+  const size_t tamanho = texto.empty() ? 0 : strnlen(texto.data(), texto.size());
+  destino.append(texto.substr(0, tamanho));
+  destino.append(n - tamanho, '\0');
+}
+
 int Kestro_Util_GravaArquivo(SlotArquivo& slot, const char* texto, int n) {
   if (!slot.Valido() || n < 0 || n > kTamanhoLinhaRegistro) return 0;
-  char buffer[kTamanhoLinhaRegistro] = {};
-  if (texto != nullptr) {
-    std::memcpy(buffer, texto, strnlen(texto, kTamanhoLinhaRegistro - 1));
-  }
-  return Escreve(slot, buffer, static_cast<size_t>(n));
+  std::string linha;
+  const std::string_view t = texto != nullptr ? std::string_view(texto, strnlen(texto, kTamanhoLinhaRegistro - 1))
+                                               : std::string_view();
+  AcrescentaLinhaRegistro(linha, t, static_cast<size_t>(n));
+  return Escreve(slot, linha.data(), linha.size());
 }
 
 int Kestro_Util_LeLinhaArquivo(SlotArquivo& slot, char* linha) {

@@ -3,6 +3,8 @@
 // append a whole record file to an open one.
 #pragma once
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace kestro {
 
@@ -45,6 +47,9 @@ int Kestro_Util_GravaArquivo(SlotArquivo& slot, const char* texto, int n);
 // comes in pieces of 2999 bytes, each counted as a line, so nothing is lost.
 int Kestro_Util_LeLinhaArquivo(SlotArquivo& slot, char* linha);
 void Kestro_Util_FechaArquivo(SlotArquivo& slot);
+// Appends a record line as it is written: the text up to its first NUL (at most
+// kTamanhoLinhaRegistro - 1 bytes, and no more than n), then zero bytes up to n.
+void AcrescentaLinhaRegistro(std::string& destino, std::string_view texto, size_t n);
 // Writes n bytes as they are where the reader of the slot stopped. 1; a failed write
 // closes the slot and returns 0.
 int Escreve(SlotArquivo& slot, const char* dados, size_t n);

@@ -71,12 +71,16 @@ std::string SomaImpostos(const std::vector<LinhaAliquota>& linhas, const char* t
   return soma;
 }
 
+// A column of a held row, by its name.
+const std::string& TextoColuna(const LinhaDia& r, TabelaDia tabela, const char* coluna) {
+  return r[static_cast<size_t>(TotaisDia::Coluna(tabela, coluna))].Texto();
+}
+
 const std::string& Fiscal(const LinhaDia& r, const char* coluna) {
-  return r[static_cast<size_t>(TotaisDia::Coluna(TabelaDia::TotalizadoresFiscais, coluna))].Texto();
+  return TextoColuna(r, TabelaDia::TotalizadoresFiscais, coluna);
 }
 
 // Pairs 1 to 9: gross sale, cancellations, discounts, ISSQN, net sale, surcharges.
-
 void Fixos(Pares& p) {
   const LinhaDia& r = PrimeiraLinha(TabelaDia::TotalizadoresFiscais);
   std::array<std::string, 6> v;
@@ -150,7 +154,7 @@ Listas LeListas() {
   }
   const LinhaDia& acumuladores = PrimeiraLinha(TabelaDia::AcumuladoresNaoFiscal);
   const auto acumulador = [&](const char* coluna) {
-    return acumuladores[static_cast<size_t>(TotaisDia::Coluna(TabelaDia::AcumuladoresNaoFiscal, coluna))].Texto();
+    return TextoColuna(acumuladores, TabelaDia::AcumuladoresNaoFiscal, coluna);
   };
   l.Acumuladores = {acumulador("AcreNaoFiscal"), acumulador("DescNaoFiscal"), acumulador("CancNaoFiscal")};
   // Not held in memory: read through its table.
