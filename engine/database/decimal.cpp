@@ -158,6 +158,31 @@ bool Decimal::TentaLer(std::string_view texto, Decimal& valor) {
     negativo = texto.front() == '-';
     texto.remove_prefix(1);
   }
+  // Up to 19 characters hold at most 19 digits, which fit 64 bits: no significant digits
+  // to count.
+  if (texto.size() <= 19) {
+    uint64_t digitos = 0;
+    int casas = -1;
+    bool algum = false;
+    for (char c : texto) {
+      if (c >= '0' && c <= '9') {
+        digitos = digitos * 10 + static_cast<uint64_t>(c - '0');
+        algum = true;
+        if (casas >= 0) ++casas;
+      } else if (c == ',' || c == '.') {
+        if (casas >= 0) return false;
+        casas = 0;
+      } else {
+        return false;
+      }
+    }
+    if (!algum) return false;
+    valor.mag_ = digitos;
+    valor.casas_ = casas < 0 ? 0 : casas;
+    valor.negativo_ = negativo && digitos != 0;
+    valor.grande_.clear();
+    return true;
+  }
   // The first 19 significant digits on 64 bits, the rest (up to 36) on 128.
   uint64_t curto = 0;
   Mag mag = 0;
