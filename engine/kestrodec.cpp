@@ -37,6 +37,7 @@ ChamadasKestroDec Liga() {
   bool procurou = false;
   Completa(c.Disponibiliza, "getKestro_MFD_Disponibiliza", biblioteca, procurou);
   Completa(c.Totalizadores, "setKestro_MFD_Totalizadores_Disponibiliza", biblioteca, procurou);
+  Completa(c.TotalizadoresLista, "setKestro_MFD_Totalizadores_DisponibilizaLista", biblioteca, procurou);
   Completa(c.IniciaDownloadMFD, "Kestro_MFD_IniciaDecodificacao_DownloadMFD", biblioteca, procurou);
   Completa(c.IniciaDecodificacao, "Kestro_MFD_IniciaDecodificacao", biblioteca, procurou);
   Completa(c.FinalizaThread, "Kestro_MFD_FinalizaThread", biblioteca, procurou);

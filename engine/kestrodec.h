@@ -13,6 +13,8 @@ extern "C" {
 // Hand-over of decoded items and of the totals handed back to the decoder.
 int32_t getKestro_MFD_Disponibiliza(int32_t* codigo, char* texto) __attribute__((weak));
 int32_t setKestro_MFD_Totalizadores_Disponibiliza(const char* rotulo, const char* valor) __attribute__((weak));
+int32_t setKestro_MFD_Totalizadores_DisponibilizaLista(const char* const* rotulos, const char* const* valores,
+                                                       int32_t n) __attribute__((weak));
 // Decoder thread: start, end, abort.
 int32_t Kestro_MFD_IniciaDecodificacao_DownloadMFD(const char* pasta1, const char* pasta2, const char* pasta3,
                                                    int32_t divide) __attribute__((weak));
@@ -42,6 +44,9 @@ int32_t Kestro_Util_VersaoDllE01(char* texto) __attribute__((weak));
 struct ChamadasKestroDec {
   decltype(&getKestro_MFD_Disponibiliza) Disponibiliza = &getKestro_MFD_Disponibiliza;
   decltype(&setKestro_MFD_Totalizadores_Disponibiliza) Totalizadores = &setKestro_MFD_Totalizadores_Disponibiliza;
+  // A report's pairs in one call; when empty, the pairs go one by one through Totalizadores.
+  decltype(&setKestro_MFD_Totalizadores_DisponibilizaLista) TotalizadoresLista =
+      &setKestro_MFD_Totalizadores_DisponibilizaLista;
   decltype(&Kestro_MFD_IniciaDecodificacao_DownloadMFD) IniciaDownloadMFD = &Kestro_MFD_IniciaDecodificacao_DownloadMFD;
   decltype(&Kestro_MFD_IniciaDecodificacao) IniciaDecodificacao = &Kestro_MFD_IniciaDecodificacao;
   decltype(&Kestro_MFD_FinalizaThread) FinalizaThread = &Kestro_MFD_FinalizaThread;

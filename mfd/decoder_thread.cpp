@@ -104,6 +104,15 @@ struct Estado {
   std::atomic<bool> decoderEsperaTotais{false};
   char totaisRotulo[52] = {};
   char totaisValor[56] = {};
+  // The pairs after the first of a list handed in one call: the decoder moves each into the
+  // mailbox itself as it takes the one before, so no pair waits for the consumer's thread.
+  // Written by the consumer only while the mailbox is empty, read by the decoder while it reads.
+  struct ParGuardado {
+    char rotulo[52];
+    char valor[56];
+  };
+  std::vector<ParGuardado> lote;
+  size_t loteProximo = 0;
 
   alignas(64) Portao portaoDecoder;     // where the decoder waits
   alignas(64) Portao portaoConsumidor;  // where the consumer waits
@@ -229,6 +238,8 @@ void PreparaExecucao(Estado& e) {
   e.bytesCauda = e.bytesEscritos;
   e.abortoEntregue = false;
   e.totais = kVazio;
+  e.lote.clear();
+  e.loteProximo = 0;
   std::memset(e.totaisRotulo, 0, sizeof e.totaisRotulo);
   std::memset(e.totaisValor, 0, sizeof e.totaisValor);
   e.consumidorEsperaItem = false;
@@ -500,6 +511,14 @@ ResultadoTotais RecebeTotalizador(char* rotulo, char* valor) {
       e.decoderEsperaTotais = false;
       if (rotulo != nullptr) CopiaLimitado(rotulo, e.totaisRotulo, kTamanhoTotalizador);
       if (valor != nullptr) CopiaLimitado(valor, e.totaisValor, kTamanhoTotalizador);
+      if (e.loteProximo < e.lote.size()) {
+        // The list's next pair takes the mailbox; its consumer still waits for the last.
+        const auto& proximo = e.lote[e.loteProximo++];
+        std::memcpy(e.totaisRotulo, proximo.rotulo, sizeof e.totaisRotulo);
+        std::memcpy(e.totaisValor, proximo.valor, sizeof e.totaisValor);
+        e.totais = kCheio;
+        return ResultadoTotais::Recebido;
+      }
       e.totais = kVazio;
       e.portaoConsumidor.Acorda();
       return ResultadoTotais::Recebido;
@@ -642,15 +661,26 @@ KESTRO_EXPORT int getKestro_MFD_Totalizadores_Disponibiliza(char* rotulo, char* 
   return 1;
 }
 
-KESTRO_EXPORT int setKestro_MFD_Totalizadores_Disponibiliza(const char* rotulo, const char* valor) {
-  using namespace kestro::mfd;
+namespace kestro::mfd {
+namespace {
+
+// Hands pairs [0, n) and returns once the decoder has taken the last (or the run ends,
+// is aborted or falls out of step), as n calls of setKestro_MFD_Totalizadores_Disponibiliza
+// would, without a round trip between the threads for each pair.
+void EntregaTotais(const char* const* rotulos, const char* const* valores, size_t n) {
   Estado& e = E();
   LiberaItemTomado(e);
-  e.portaoDecoder.Acorda();  // a decoder waiting in step on the item before this pair
-  if (!e.trabalhando || e.encerrando || e.totaisLiberados || e.descompasso) return 1;
-  if (e.totais != kVazio) return 1;
-  CopiaLimitado(e.totaisRotulo, rotulo, kTamanhoTotalizador);
-  CopiaLimitado(e.totaisValor, valor, kTamanhoTotalizador);
+  e.portaoDecoder.Acorda();  // a decoder waiting in step on the item before these pairs
+  if (n == 0 || !e.trabalhando || e.encerrando || e.totaisLiberados || e.descompasso) return;
+  if (e.totais != kVazio) return;
+  e.lote.resize(n - 1);
+  for (size_t i = 1; i < n; ++i) {
+    CopiaLimitado(e.lote[i - 1].rotulo, rotulos[i], kTamanhoTotalizador);
+    CopiaLimitado(e.lote[i - 1].valor, valores[i], kTamanhoTotalizador);
+  }
+  e.loteProximo = 0;
+  CopiaLimitado(e.totaisRotulo, rotulos[0], kTamanhoTotalizador);
+  CopiaLimitado(e.totaisValor, valores[0], kTamanhoTotalizador);
   e.consumidorEsperaTotais = true;
   e.totais = kCheio;
   e.portaoDecoder.Acorda();
@@ -659,6 +689,20 @@ KESTRO_EXPORT int setKestro_MFD_Totalizadores_Disponibiliza(const char* rotulo, 
     return e.totais == kVazio || !e.trabalhando || e.encerrando || e.totaisLiberados || e.descompasso;
   });
   e.consumidorEsperaTotais = false;
+}
+
+}  // namespace
+}  // namespace kestro::mfd
+
+KESTRO_EXPORT int setKestro_MFD_Totalizadores_Disponibiliza(const char* rotulo, const char* valor) {
+  kestro::mfd::EntregaTotais(&rotulo, &valor, 1);
+  return 1;
+}
+
+KESTRO_EXPORT int setKestro_MFD_Totalizadores_DisponibilizaLista(const char* const* rotulos,
+                                                                 const char* const* valores, int n) {
+  if (rotulos != nullptr && valores != nullptr && n > 0)
+    kestro::mfd::EntregaTotais(rotulos, valores, static_cast<size_t>(n));
   return 1;
 }
 

@@ -32,6 +32,10 @@ KESTRO_EXPORT int setKestro_MFD_Disponibiliza(int32_t codigo, const char* texto)
 KESTRO_EXPORT int getKestro_MFD_Totalizadores_Disponibiliza(char* rotulo, char* valor);
 // Consumer side: hands one pair and waits until the decoder has taken it.
 KESTRO_EXPORT int setKestro_MFD_Totalizadores_Disponibiliza(const char* rotulo, const char* valor);
+// A report's pairs in one call: returns once the decoder has taken the last, as that many
+// calls of the one above would.
+KESTRO_EXPORT int setKestro_MFD_Totalizadores_DisponibilizaLista(const char* const* rotulos,
+                                                                 const char* const* valores, int n);
 
 // Ends the worker: releases a decoder still waiting on a consumer that stopped, joins it.
 KESTRO_EXPORT int Kestro_MFD_FinalizaThread();

@@ -257,6 +257,70 @@ TEST_F(DecoderThread, TotalsOutOfStepFailAtOnceInsteadOfWaiting) {
   EXPECT_EQ(999, resto[1].codigo);
 }
 
+// A report's pairs handed as one list reach the decoder in order, each once, and the list
+// call returns only after the last was taken; a list longer than the decoder takes is found
+// out of step, as the same pairs handed one by one would be.
+TEST_F(DecoderThread, ListOfPairsIsTakenInOrderAndStillCheckedForStep) {
+  for (const int tomados : {4, 3}) {
+    static std::atomic<int> pedidos;
+    pedidos = tomados;
+    kestro::mfd::DefineCorpoDecoderDownload([](const char*, const char*, const char*, int) {
+      setKestro_MFD_Disponibiliza(2, "z\xFF");
+      std::string eco;
+      for (int i = 0; i < pedidos; ++i) {
+        std::this_thread::sleep_for(1ms);  // a decoder writing the report's lines
+        char rotulo[49], valor[49];
+        if (kestro::mfd::RecebeTotalizador(rotulo, valor) != ResultadoTotais::Recebido) break;
+        eco += std::string(rotulo) + "=" + valor + ";";
+      }
+      setKestro_MFD_Disponibiliza(3, (eco + "\xFF").c_str());
+      setKestro_MFD_Disponibiliza(999, "");
+      return 1;
+    });
+    ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("", "", "", 0));
+    auto itens = SemTravar([] {
+      int32_t codigo;
+      char texto[1001];
+      getKestro_MFD_Disponibiliza(&codigo, texto);
+      const char* rotulos[] = {"A", "B", "", "D"};
+      const char* valores[] = {"1", "", "3", "4"};
+      setKestro_MFD_Totalizadores_DisponibilizaLista(rotulos, valores, 4);
+      return ConsomeTudo();
+    });
+    Kestro_MFD_FinalizaThread();
+    // With three taken, the decoder handed an item while the fourth waited: the list call
+    // was released as out of step instead of waiting for ever.
+    ASSERT_EQ(2u, itens.size()) << tomados;
+    EXPECT_EQ(3, itens[0].codigo);
+    EXPECT_EQ(Campos({tomados == 4 ? "A=1;B=;=3;D=4;" : "A=1;B=;=3;"}), itens[0].texto);
+    EXPECT_EQ(999, itens[1].codigo);
+  }
+}
+
+// An abort releases a consumer waiting with a list the decoder stopped taking.
+TEST_F(DecoderThread, AbortReleasesAConsumerWaitingWithAList) {
+  kestro::mfd::DefineCorpoDecoderDownload([](const char*, const char*, const char*, int) {
+    setKestro_MFD_Disponibiliza(2, "z\xFF");
+    char rotulo[49], valor[49];
+    kestro::mfd::RecebeTotalizador(rotulo, valor);
+    while (!kestro::mfd::TestaPedidoAbortar()) std::this_thread::sleep_for(1ms);  // a long record
+    return 1;
+  });
+  ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("", "", "", 0));
+  auto consumidor = std::async(std::launch::async, [] {
+    int32_t codigo;
+    char texto[1001];
+    getKestro_MFD_Disponibiliza(&codigo, texto);
+    const char* rotulos[] = {"A", "B", "C"};
+    const char* valores[] = {"1", "2", "3"};
+    return setKestro_MFD_Totalizadores_DisponibilizaLista(rotulos, valores, 3);
+  });
+  std::this_thread::sleep_for(20ms);
+  Kestro_MFD_Decoder_Abort();
+  ASSERT_EQ(std::future_status::ready, consumidor.wait_for(10s));
+  EXPECT_EQ(1, consumidor.get());
+}
+
 TEST_F(DecoderThread, AbortReleasesADecoderWaitingForTotals) {
   kestro::mfd::DefineCorpoDecoderDownload([](const char*, const char*, const char*, int) {
     char rotulo[49], valor[49];

@@ -83,6 +83,8 @@ class DocumentosTest : public testing::Test {
       Fake().Totais.emplace_back(rotulo, valor);
       return 1;
     };
+    // Reports hand their pairs as one list: the per-pair call takes them one by one.
+    k.TotalizadoresLista = nullptr;
     k.MandaAliq = [](int32_t posicao, const char* rotulo, const char* valor) -> int32_t {
       Fake().Aliq.emplace_back(posicao, rotulo, valor);
       return 1;

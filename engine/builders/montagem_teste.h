@@ -81,6 +81,11 @@ inline int32_t Totalizadores(const char* rotulo, const char* valor) {
   return 1;
 }
 
+inline int32_t TotalizadoresLista(const char* const* rotulos, const char* const* valores, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) Totalizadores(rotulos[i], valores[i]);
+  return 1;
+}
+
 inline int32_t Finaliza() {
   ++Atual()->Finalizacoes;
   return 1;
@@ -211,6 +216,7 @@ class Montagem : public testing::Test {
     auto& k = KestroDec();
     k.Disponibiliza = Disponibiliza;
     k.Totalizadores = Totalizadores;
+    k.TotalizadoresLista = TotalizadoresLista;
     k.FinalizaThread = Finaliza;
     k.DadosEcf = DadosEcf;
     k.DadosEcfExtendido = DadosExtendido;

@@ -168,7 +168,6 @@ void EstornoPagamento(MontagemMFD& m) {
 
 // 45: a management report, counted on its title's row.
 void RelatorioGerencial(MontagemMFD& m) {
-  auto& estado = Estado();
   SeparaCampos(1);
   const std::string posicao = Campo(0);
   TomaCampos(4);
@@ -176,16 +175,14 @@ void RelatorioGerencial(MontagemMFD& m) {
   GravaCOORelatorio(coo, ExtraiData(dataHora), ExtraiHora(dataHora), "45", gnf, gnf);
   m.CooAtual = coo;
   GravaGRG(grg);
-  auto linha = estado.BancoDados.OpenRecordset("Select * From RelatorioGerencial");
-  linha.MoveFirst();
-  for (int16_t i = 1; i < LeInteiro16(posicao); ++i) {
-    linha.MoveNext();
-    ProcessaMensagens();
-  }
-  const std::string cer = (Num(linha.Text("CER")).Trunca(0) + Decimal::DeInteiro(1)).TextoSimples();
-  linha.Edit();
-  linha.Set("CER", cer);
-  linha.Update();
+  // The report's counter moves in memory: reading the table would first wait for every row
+  // still being written behind.
+  auto& relatorios = Totais().Linhas(TabelaDia::RelatorioGerencial);
+  const int16_t linha = LeInteiro16(posicao);
+  const size_t indice = linha > 1 ? static_cast<size_t>(linha - 1) : 0;
+  if (indice >= relatorios.size()) throw dao::Error(dao::kNoCurrentRecord, "No current record.");
+  ValorDia& cer = relatorios[indice][ColunaDia::CER];
+  cer.Define((Num(cer.Texto()).Trunca(0) + Decimal::DeInteiro(1)).TextoSimples());
 }
 
 }  // namespace

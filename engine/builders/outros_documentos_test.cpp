@@ -141,6 +141,19 @@ TEST_F(OutrosTest, ManagementReportThenPaymentReversalOnIt) {
   EXPECT_EQ(Coluna("Select * From FormasPagamento", "Valor_Acumulado"), (Linha{"-6,00", "0,00", "10,00", "0,00"}));
 }
 
+TEST_F(OutrosTest, ManagementReportCountersMoveOnTheirRowAndAPositionPastTheLastFails) {
+  EXPECT_EQ(Monta({I(45, {"2"}), I(0, {kDataHora, "000060", "000400", "000007"}), I(45, {"2"}),
+                   I(0, {kDataHora, "000061", "000401", "000008"}), I(45, {"0"}),
+                   I(0, {kDataHora, "000062", "000402", "000009"})}),
+            0);
+  EXPECT_EQ(Coluna("Select * From RelatorioGerencial", "CER"), (Linha{"1", "2"}));
+  EXPECT_EQ(Monta({I(45, {"3"}), I(0, {kDataHora, "000063", "000403", "000010"})}), 2);
+  ASSERT_EQ(mensagens_.Textos.size(), 1u);
+  EXPECT_NE(mensagens_.Textos[0].find("Banco MFD 403: No current record. (0)"), std::string::npos)
+      << mensagens_.Textos[0];
+  EXPECT_EQ(Coluna("Select * From RelatorioGerencial", "CER"), (Linha{"1", "2"}));
+}
+
 TEST_F(OutrosTest, MissingRowsEndTheRunWithTheBuildersMessage) {
   Sql({"DELETE FROM TotalizadorNaoFiscal"});
   EXPECT_EQ(Monta({I(41, {kDataHora, "000046", "300"}), I(0, {"50,00"})}), 2);

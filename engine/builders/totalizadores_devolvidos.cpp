@@ -126,15 +126,6 @@ struct LinhaNomeada {
   std::string Rotulo, Valor;
 };
 
-// Every row of a table as label and value; `total` sees each one.
-template <typename Valor>
-std::vector<LinhaNomeada> LeLinhas(const char* consulta, const char* colunaRotulo, Valor&& valor) {
-  std::vector<LinhaNomeada> linhas;
-  for (auto r = Estado().BancoDados.OpenRecordset(consulta); !r.Eof(); r.MoveNext())
-    linhas.push_back({r.Text(colunaRotulo), valor(r)});
-  return linhas;
-}
-
 struct Listas {
   std::vector<LinhaAliquota> Aliquotas;
   std::vector<LinhaNomeada> NaoFiscais, Relatorios, Pagamentos;
@@ -157,9 +148,8 @@ Listas LeListas() {
     return TextoColuna(acumuladores, TabelaDia::AcumuladoresNaoFiscal, coluna);
   };
   l.Acumuladores = {acumulador("AcreNaoFiscal"), acumulador("DescNaoFiscal"), acumulador("CancNaoFiscal")};
-  // Not held in memory: read through its table.
-  l.Relatorios = LeLinhas("Select * From RelatorioGerencial", "Titulo",
-                          [](const dao::Recordset& r) { return r.Text("CER"); });
+  for (const LinhaDia& r : Totais().Linhas(TabelaDia::RelatorioGerencial))
+    l.Relatorios.push_back({r[c::Titulo].Texto(), r[c::CER].Texto()});
   for (const LinhaDia& r : Totais().Linhas(TabelaDia::FormasPagamento))
     l.Pagamentos.push_back({r[c::Descricao].Texto(), r[c::ValorAcumuladoPagamento].Texto()});
   return l;
@@ -239,12 +229,26 @@ std::vector<ParTotalizador> TotalizadoresLeitura() {
 void DevolveTotalizadores(kestro::TipoRelatorio tipo, const std::vector<ParTotalizador>& pares) {
   const std::string erro = kestro::ConfereSequenciaRelatorio(tipo, pares);
   if (!erro.empty()) throw ErroEngine(kErroArgumentoInvalido, erro);
-  auto entrega = Requer(KestroDec().Totalizadores, "setKestro_MFD_Totalizadores_Disponibiliza");
+  std::vector<std::string> rotulos, valores;
+  rotulos.reserve(pares.size());
+  valores.reserve(pares.size());
   for (const auto& par : pares) {
-    const std::string rotulo = par.Rotulo.substr(0, kMaximoRotulo);
-    const std::string valor = par.Valor.substr(0, kMaximoValor);
-    entrega(rotulo.c_str(), valor.c_str());
+    rotulos.push_back(par.Rotulo.substr(0, kMaximoRotulo));
+    valores.push_back(par.Valor.substr(0, kMaximoValor));
   }
+  if (auto lista = KestroDec().TotalizadoresLista) {
+    // The whole report in one hand-over: the decoder takes pair after pair without waiting
+    // for this thread between them.
+    std::vector<const char*> r, v;
+    for (size_t i = 0; i < pares.size(); ++i) {
+      r.push_back(rotulos[i].c_str());
+      v.push_back(valores[i].c_str());
+    }
+    lista(r.data(), v.data(), static_cast<int32_t>(pares.size()));
+    return;
+  }
+  auto entrega = Requer(KestroDec().Totalizadores, "setKestro_MFD_Totalizadores_Disponibiliza");
+  for (size_t i = 0; i < pares.size(); ++i) entrega(rotulos[i].c_str(), valores[i].c_str());
 }
 
 }  // namespace MBancoMFD

@@ -36,6 +36,7 @@ constexpr std::array<const char*, 2> kBaseImposto{"BaseCalculo", "Imposto"};
 constexpr std::array<const char*, 1> kValorAcumulado{"ValorAcumulado"};
 constexpr std::array<const char*, 2> kConValor{"Con", "ValorAcumulado"};
 constexpr std::array<const char*, 1> kValorPagamento{"Valor_Acumulado"};
+constexpr std::array<const char*, 1> kCer{"CER"};
 
 void ZeraLinha(dao::Recordset& tabela, const Zeragem& z) {
   tabela.Edit();
@@ -139,9 +140,7 @@ void ZeraAcumuladores() {
   ZeraMantida(TabelaDia::TotalizadorNaoFiscal, Zera("", kConValor, "0"));
   ZeraMantida(TabelaDia::TotalizadoresFiscais, Zera("", kColunasFiscais, "0"));
   ZeraMantida(TabelaDia::FormasPagamento, Zera("", kValorPagamento, "0"));
-  // Not held in memory: one statement for every row, run behind.
-  const dao::Value zero("0");
-  ExecutaDepois(ComandoPreparado("UPDATE RelatorioGerencial SET CER = ?"), &zero, 1);
+  ZeraMantida(TabelaDia::RelatorioGerencial, Zera("", kCer, "0"));
   ZeraMantida(TabelaDia::AcumuladoresNaoFiscal, Zera("", kColunasAcumuladores, "0"));
 }
 

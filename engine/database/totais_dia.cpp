@@ -25,6 +25,7 @@ const std::array<DefinicaoTabela, kTabelasDia>& Definicoes() {
       {"TotalizadorNaoFiscal", {"Con", "Sigla", "ValorAcumulado"}},
       {"AcumuladoresNaoFiscal", {"AcreNaoFiscal", "CancNaoFiscal", "DescNaoFiscal", "TotalNaoFiscal"}},
       {"FormasPagamento", {"Descricao", "Valor_Acumulado"}},
+      {"RelatorioGerencial", {"Titulo", "CER"}},
   }};
   return d;
 }

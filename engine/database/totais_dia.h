@@ -1,6 +1,7 @@
 // The day's running totals of the thread's database, held in memory while a build moves
 // them: the tax-rate slots, the untaxed-sales totalizers, the fiscal totals, the non-fiscal
-// totalizers and accumulators and the payment means (under a hundred rows). Each value keeps
+// totalizers and accumulators, the payment means and the management reports' counters
+// (under a hundred rows). Each value keeps
 // the text its table holds and its number, read once. The database tells before anything
 // reads or changes one of these tables through SQL: its changed values go back to the table
 // as texts first, and after a change made there the table is read again when next needed.
@@ -25,8 +26,9 @@ enum class TabelaDia : uint8_t {
   TotalizadorNaoFiscal,
   AcumuladoresNaoFiscal,
   FormasPagamento,
+  RelatorioGerencial,
 };
-inline constexpr size_t kTabelasDia = 6;
+inline constexpr size_t kTabelasDia = 7;
 
 // Whether a held table has values to write back, and its change count.
 struct MarcaTabelaDia {
@@ -89,6 +91,7 @@ enum Aliquotas : size_t { Tipo, Aliquota, BaseCalculo, Imposto };
 enum Totalizadores : size_t { Totalizador, ValorAcumulado };
 enum TotalizadorNaoFiscal : size_t { Con, Sigla, ValorNaoFiscal };
 enum FormasPagamento : size_t { Descricao, ValorAcumuladoPagamento };
+enum RelatorioGerencial : size_t { Titulo, CER };
 }  // namespace ColunaDia
 
 class TotaisDia final : public dao::StatementObserver {
