@@ -33,8 +33,8 @@ struct Faixa {
   int64_t de;
   int64_t ate;
   std::string arquivo;
-  // E15 and E21: the part reads its own block of its documents' rows instead of the whole
-  // table.
+  // E14, E15 and E21: the part reads its own block of its documents' rows instead of the
+  // whole table.
   bool porBloco = false;
 };
 void GeraE14(const Faixa& faixa);

@@ -262,6 +262,64 @@ TEST_F(AtoCotepMFD, E14TakesTheCancellationsOffTheAdjustments) {
                         "000000000100000000000000000V0000000000000V00000000010000N0000000000000 "}));
 }
 
+// E14 takes each coupon's first row of its own in the order stored, however the rows lie:
+// coupon after coupon as the builder stores them, or mixed, within a part or across the
+// parts the writer is split into. A row's COO matches its coupon's without regard to case; a
+// row tied to the coupon under another COO is none of its. A coupon without a row stops the
+// record there, after the lines of the coupons before it.
+TEST_F(AtoCotepMFD, E14TakesEachCouponsFirstRowHoweverStored) {
+  const std::vector<std::string> cupons = {"000501", "000502", "000503a", "000504", "000505",
+                                           "000506", "000507",  "000508", "000509"};
+  struct Linha {
+    size_t cupom;
+    const char* nome;
+    const char* outroCoo;  // tied to the coupon under this COO
+  };
+  const Linha a{0, "K0A", nullptr}, b{0, "K0B", nullptr}, k1{1, "K1A", nullptr}, k2{2, "K2A", nullptr},
+      k3{3, "K3A", nullptr}, k4{4, "K4A", nullptr}, alheia{5, "XXX", "000999"}, k5{5, "K5A", nullptr},
+      k6{6, "K6A", nullptr}, k7{7, "K7A", nullptr}, k8{8, "K8A", nullptr};
+  const struct {
+    const char* nome;
+    std::vector<Linha> gravadas;
+    std::vector<std::string> esperado;  // the name on each line
+    bool falha;
+  } kCasos[] = {
+      {"in order", {a, b, k1, k2, k3, k4, alheia, k5, k6, k7, k8},
+       {"K0A", "K1A", "K2A", "K3A", "K4A", "K5A", "K6A", "K7A", "K8A"}, false},
+      {"the first coupon's second row first", {b, a, k1, k2, k3, k4, alheia, k5, k6, k7, k8},
+       {"K0B", "K1A", "K2A", "K3A", "K4A", "K5A", "K6A", "K7A", "K8A"}, false},
+      {"the first coupon's second row last", {a, k1, k2, k3, k4, alheia, k5, k6, k7, k8, b},
+       {"K0A", "K1A", "K2A", "K3A", "K4A", "K5A", "K6A", "K7A", "K8A"}, false},
+      {"two coupons of one part swapped", {a, b, k1, k2, k4, k3, alheia, k5, k6, k7, k8},
+       {"K0A", "K1A", "K2A", "K3A", "K4A", "K5A", "K6A", "K7A", "K8A"}, false},
+      {"the coupons at the parts' boundary swapped", {a, b, k1, k2, k3, k4, alheia, k6, k5, k7, k8},
+       {"K0A", "K1A", "K2A", "K3A", "K4A", "K5A", "K6A", "K7A", "K8A"}, false},
+      {"a coupon without its row", {a, b, k1, k2, k3, alheia, k5, k6, k7, k8},
+       {"K0A", "K1A", "K2A", "K3A"}, true},
+  };
+  for (const auto& c : kCasos) {
+    SCOPED_TRACE(c.nome);
+    db.Close();
+    db = exemplo::CriaBancoMFD();
+    exemplo::PreencheDadosECF(db);
+    for (size_t k = 0; k < cupons.size(); ++k)
+      db.Execute("INSERT INTO COO (COO, Data, TipoDocumento, CCF) VALUES (?, '01/03/2010', '26', ?)",
+                 {dao::Value(cupons[k]), dao::Value("00000" + std::to_string(k + 1))});
+    for (const Linha& l : c.gravadas) {
+      std::string coo = l.outroCoo ? l.outroCoo : cupons[l.cupom];
+      std::transform(coo.begin(), coo.end(), coo.begin(), ::toupper);
+      db.Execute("INSERT INTO CupomFiscal (CCF, COO, CpfCliente, NomeCliente, TotalLiquido, DescontoST, AcrescimoST, "
+                 "OrdemDA, IdCOO) VALUES ('000001', ?, '0', ?, '1,00', '0,00', '0,00', ' ', "
+                 "(SELECT Id FROM COO WHERE COO = ?))",
+                 {dao::Value(coo), dao::Value(l.nome), dao::Value(cupons[l.cupom])});
+    }
+    EXPECT_EQ(Decodifica() != 0, c.falha);
+    std::vector<std::string> nomes;
+    for (const std::string& linha : Linhas(Le("E14.txt"))) nomes.push_back(linha.substr(137, 3));
+    EXPECT_EQ(nomes, c.esperado);
+  }
+}
+
 // Every document type other than a coupon, by the denomination table; types outside it
 // write nothing and the next row is still handled.
 TEST_F(AtoCotepMFD, E16TakesTheCountersOfEachDocumentType) {

@@ -153,17 +153,6 @@ void PorJuncao(const Faixa& faixa) {
   escritor.Fecha();
 }
 
-// A COO as the join compares it, when its text leaves no doubt that the comparison is the
-// same: stored as text, plain ASCII. False for anything else.
-bool CooClaro(const dao::Value& coo, const dao::Value& tipo, std::string& comparado) {
-  if (coo.kind() != dao::Value::Kind::Text || tipo.kind() != dao::Value::Kind::Text || tipo.text() != "text")
-    return false;
-  for (const char ch : coo.text())
-    if (ch == '\0' || static_cast<unsigned char>(ch) >= 0x80) return false;
-  comparado = CooComparado(coo.text());
-  return true;
-}
-
 // The part in one pass over the payments in their stored order, merged with the documents:
 // the same lines as the join when the payments of the part were stored document after
 // document (their COO row Ids never falling), as the builder stores them. False when they

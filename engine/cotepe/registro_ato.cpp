@@ -168,20 +168,38 @@ std::string CooComparado(std::string coo) {
   return coo;
 }
 
-void AjustesSubtotal(const dao::Recordset& documento, const std::string& desconto, const std::string& acrescimo,
+bool CooClaro(const dao::Value& coo, const dao::Value& tipo, std::string& comparado) {
+  if (coo.kind() != dao::Value::Kind::Text || tipo.kind() != dao::Value::Kind::Text || tipo.text() != "text")
+    return false;
+  for (const char ch : coo.text())
+    if (ch == '\0' || static_cast<unsigned char>(ch) >= 0x80) return false;
+  comparado = CooComparado(coo.text());
+  return true;
+}
+
+void AjustesSubtotal(const CampoPorNome& documento, const std::string& desconto, const std::string& acrescimo,
                      Registro& r) {
+  auto textoOuVazio = [&documento](const char* nome) {
+    const dao::Value v = documento(nome);
+    return v.IsNull() ? std::string() : v.AsText();
+  };
   r[10] = desconto;
   r[11] = 'V';
   r[12] = acrescimo;
   r[13] = 'V';
-  if (NaoZero(Numero(desconto, 13)) && documento.TextOrEmpty("TipoDesconto") == "0") {
-    r[10] = documento.Text("DescontoPC");
+  if (NaoZero(Numero(desconto, 13)) && textoOuVazio("TipoDesconto") == "0") {
+    r[10] = documento("DescontoPC").AsText();
     r[11] = 'P';
   }
-  if (NaoZero(Numero(acrescimo, 13)) && documento.TextOrEmpty("TipoAcrescimo") == "2") {
-    r[12] = documento.Text("AcrescimoPC");
+  if (NaoZero(Numero(acrescimo, 13)) && textoOuVazio("TipoAcrescimo") == "2") {
+    r[12] = documento("AcrescimoPC").AsText();
     r[13] = 'P';
   }
+}
+
+void AjustesSubtotal(const dao::Recordset& documento, const std::string& desconto, const std::string& acrescimo,
+                     Registro& r) {
+  AjustesSubtotal([&documento](const char* nome) { return documento.Get(nome); }, desconto, acrescimo, r);
 }
 
 std::string AcrescimoCancelado(const std::string& item, const MBancoMFD::DocumentoCOO& documento) {

@@ -54,7 +54,7 @@ bool SaiuDoBloco(const std::exception_ptr& erro) {
 // In the order of the run's steps. The items, the coupons and the payments are most of the
 // work: they are written in parts by ranges of documents.
 const std::array<Escritor, 8> kEscritores{{
-    {"E14.txt", [] { GeraE14(); }, [](const Faixa& f) { GeraE14(f); }, 3, &Relanca},
+    {"E14.txt", [] { GeraE14(); }, [](const Faixa& f) { GeraE14(f); }, 3, &Relanca, &DelimitaPorBloco},
     {"E15.txt", [] { GeraE15(); }, [](const Faixa& f) { GeraE15(f); }, 12, &Relanca, &DelimitaPorBloco},
     {"E16.txt", &GeraE16, nullptr, 1, &Relanca},
     {"E17.txt", &GeraE17, nullptr, 1, &Relanca},
