@@ -241,13 +241,26 @@ double ValInicial(const std::string& texto) {
   std::string numero;
   if (texto[i] == '-' || texto[i] == '+') numero += texto[i++];
   bool ponto = false;
+  // Whole numbers of up to 15 digits (counters, dates, indexes) are exact in a double:
+  // counted as read, without the conversion.
+  uint64_t inteiro = 0;
+  size_t digitos = 0;
   for (; i < texto.size(); ++i) {
     const char c = texto[i];
-    if (c >= '0' && c <= '9') numero += c;
-    else if (c == '.' && !ponto) {
+    if (c >= '0' && c <= '9') {
+      numero += c;
+      inteiro = inteiro * 10 + static_cast<uint64_t>(c - '0');
+      ++digitos;
+    } else if (c == '.' && !ponto) {
       ponto = true;
       numero += c;
-    } else if (c != ' ') break;
+    } else if (c != ' ') {
+      break;
+    }
+  }
+  if (!ponto && digitos > 0 && digitos <= 15) {
+    const double valor = static_cast<double>(inteiro);
+    return numero[0] == '-' ? -valor : valor;
   }
   return std::strtod(numero.c_str(), nullptr);
 }
