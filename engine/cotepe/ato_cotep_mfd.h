@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace MAtoCotepMFD {
@@ -32,16 +33,19 @@ struct Faixa {
   int64_t de;
   int64_t ate;
   std::string arquivo;
-  // E15 only: the part reads its own block of item rows instead of the whole table.
+  // E14, E15 and E21: the part reads its own block of its documents' rows instead of the
+  // whole table.
   bool porBloco = false;
 };
 void GeraE14(const Faixa& faixa);
 void GeraE15(const Faixa& faixa);
-// The parts of E15 (in the order of their ranges) made to read each its block of item rows.
-void DelimitaE15(std::vector<Faixa>& partes);
-// Thrown by a part of E15 that met, in its block, a row of another part's range (or could
-// not find its block): the blocks do not hold the ranges, and every part is to be written
-// again over its range.
+// The parts of a record type (in the order of their ranges) made to read each its block.
+void DelimitaPorBloco(std::vector<Faixa>& partes);
+// The rowids of tabela from the first to the last row that a part's block holds.
+std::pair<int64_t, int64_t> BlocoDaFaixa(const Faixa& faixa, const std::string& tabela);
+// Thrown by a part that met, in its block, a row of another part's range (or could not find
+// its block): the blocks do not hold the ranges, and every part is to be written again over
+// its range.
 struct ForaDoBloco {};
 void GeraE16();
 void GeraE17();

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "engine/cotepe/banco_mfd_exemplo_test.h"
 
@@ -258,6 +262,64 @@ TEST_F(AtoCotepMFD, E14TakesTheCancellationsOffTheAdjustments) {
                         "000000000100000000000000000V0000000000000V00000000010000N0000000000000 "}));
 }
 
+// E14 takes each coupon's first row of its own in the order stored, however the rows lie:
+// coupon after coupon as the builder stores them, or mixed, within a part or across the
+// parts the writer is split into. A row's COO matches its coupon's without regard to case; a
+// row tied to the coupon under another COO is none of its. A coupon without a row stops the
+// record there, after the lines of the coupons before it.
+TEST_F(AtoCotepMFD, E14TakesEachCouponsFirstRowHoweverStored) {
+  const std::vector<std::string> cupons = {"000501", "000502", "000503a", "000504", "000505",
+                                           "000506", "000507",  "000508", "000509"};
+  struct Linha {
+    size_t cupom;
+    const char* nome;
+    const char* outroCoo;  // tied to the coupon under this COO
+  };
+  const Linha a{0, "K0A", nullptr}, b{0, "K0B", nullptr}, k1{1, "K1A", nullptr}, k2{2, "K2A", nullptr},
+      k3{3, "K3A", nullptr}, k4{4, "K4A", nullptr}, alheia{5, "XXX", "000999"}, k5{5, "K5A", nullptr},
+      k6{6, "K6A", nullptr}, k7{7, "K7A", nullptr}, k8{8, "K8A", nullptr};
+  const struct {
+    const char* nome;
+    std::vector<Linha> gravadas;
+    std::vector<std::string> esperado;  // the name on each line
+    bool falha;
+  } kCasos[] = {
+      {"in order", {a, b, k1, k2, k3, k4, alheia, k5, k6, k7, k8},
+       {"K0A", "K1A", "K2A", "K3A", "K4A", "K5A", "K6A", "K7A", "K8A"}, false},
+      {"the first coupon's second row first", {b, a, k1, k2, k3, k4, alheia, k5, k6, k7, k8},
+       {"K0B", "K1A", "K2A", "K3A", "K4A", "K5A", "K6A", "K7A", "K8A"}, false},
+      {"the first coupon's second row last", {a, k1, k2, k3, k4, alheia, k5, k6, k7, k8, b},
+       {"K0A", "K1A", "K2A", "K3A", "K4A", "K5A", "K6A", "K7A", "K8A"}, false},
+      {"two coupons of one part swapped", {a, b, k1, k2, k4, k3, alheia, k5, k6, k7, k8},
+       {"K0A", "K1A", "K2A", "K3A", "K4A", "K5A", "K6A", "K7A", "K8A"}, false},
+      {"the coupons at the parts' boundary swapped", {a, b, k1, k2, k3, k4, alheia, k6, k5, k7, k8},
+       {"K0A", "K1A", "K2A", "K3A", "K4A", "K5A", "K6A", "K7A", "K8A"}, false},
+      {"a coupon without its row", {a, b, k1, k2, k3, alheia, k5, k6, k7, k8},
+       {"K0A", "K1A", "K2A", "K3A"}, true},
+  };
+  for (const auto& c : kCasos) {
+    SCOPED_TRACE(c.nome);
+    db.Close();
+    db = exemplo::CriaBancoMFD();
+    exemplo::PreencheDadosECF(db);
+    for (size_t k = 0; k < cupons.size(); ++k)
+      db.Execute("INSERT INTO COO (COO, Data, TipoDocumento, CCF) VALUES (?, '01/03/2010', '26', ?)",
+                 {dao::Value(cupons[k]), dao::Value("00000" + std::to_string(k + 1))});
+    for (const Linha& l : c.gravadas) {
+      std::string coo = l.outroCoo ? l.outroCoo : cupons[l.cupom];
+      std::transform(coo.begin(), coo.end(), coo.begin(), ::toupper);
+      db.Execute("INSERT INTO CupomFiscal (CCF, COO, CpfCliente, NomeCliente, TotalLiquido, DescontoST, AcrescimoST, "
+                 "OrdemDA, IdCOO) VALUES ('000001', ?, '0', ?, '1,00', '0,00', '0,00', ' ', "
+                 "(SELECT Id FROM COO WHERE COO = ?))",
+                 {dao::Value(coo), dao::Value(l.nome), dao::Value(cupons[l.cupom])});
+    }
+    EXPECT_EQ(Decodifica() != 0, c.falha);
+    std::vector<std::string> nomes;
+    for (const std::string& linha : Linhas(Le("E14.txt"))) nomes.push_back(linha.substr(137, 3));
+    EXPECT_EQ(nomes, c.esperado);
+  }
+}
+
 // Every document type other than a coupon, by the denomination table; types outside it
 // write nothing and the next row is still handled.
 TEST_F(AtoCotepMFD, E16TakesTheCountersOfEachDocumentType) {
@@ -345,6 +407,85 @@ TEST_F(AtoCotepMFD, E21NamesPaymentMeansByTheirPosition) {
   db.Execute("UPDATE CupomFormasPgm SET IndiceFormasPgm = '26' WHERE Valor = '2,00'");
   EXPECT_EQ(Decodifica(), 2);
   EXPECT_EQ(mensagens.textos, std::vector<std::string>{"\r\nMFD_E21Subscript out of range"});
+}
+
+// E21 gives each coupon and voucher its payments in the order they were stored, however the
+// payment rows lie: document after document as the builder stores them, or mixed, within a
+// part or across the parts the writer is split into. A document without payments writes
+// nothing; a payment's COO matches its document's without regard to case, and a payment
+// tied to a document under another COO, or to a document of another type, is none of its.
+TEST_F(AtoCotepMFD, E21KeepsEachDocumentsPaymentsHoweverStored) {
+  const struct {
+    const char* coo;
+    const char* tipo;
+  } kDocumentos[] = {{"000501", "26"}, {"000502", "38"}, {"000503", "26"}, {"000504", "26"},
+                     {"000505", "26"}, {"000506", "99"}, {"000507", "38"}, {"000508a", "26"}};
+  struct Pagamento {
+    size_t documento;
+    int valor;  // 1 to 9, its reais: which payment it is
+    bool cancelado;
+    const char* outroCoo;  // tied to the document under this COO
+  };
+  const Pagamento p1{0, 1, false, nullptr}, p2{0, 2, false, nullptr}, p3{1, 3, true, nullptr},
+      p4{3, 4, false, nullptr}, p5{4, 5, false, nullptr}, p6{4, 6, true, nullptr}, p7{5, 7, false, nullptr},
+      p8{6, 8, false, nullptr}, alheio{6, 9, false, "000999"}, p9{7, 9, false, nullptr};
+  const struct {
+    const char* nome;
+    std::vector<Pagamento> gravados;
+  } kCasos[] = {
+      {"in order", {p1, p2, p3, p4, p5, p6, p7, p8, alheio, p9}},
+      {"a payment of the first document last", {p1, p3, p4, p5, p6, p7, p8, alheio, p9, p2}},
+      {"two documents of one part swapped", {p1, p2, p3, p4, p8, alheio, p5, p6, p7, p9}},
+      {"the documents at the parts' boundary swapped", {p1, p2, p3, p5, p6, p4, p7, p8, alheio, p9}},
+      {"the second payment of a document first", {p2, p1, p3, p4, p6, p5, p7, alheio, p8, p9}},
+  };
+  for (const auto& c : kCasos) {
+    SCOPED_TRACE(c.nome);
+    db.Close();
+    db = exemplo::CriaBancoMFD();
+    exemplo::PreencheDadosECF(db);
+    db.Execute("INSERT INTO FormasPagamento (Descricao) VALUES ('Dinheiro')");
+    for (size_t k = 0; k < std::size(kDocumentos); ++k) {
+      const dao::Value coo(kDocumentos[k].coo), ccf("00000" + std::to_string(k + 1)),
+          gnf("00010" + std::to_string(k + 1));
+      db.Execute("INSERT INTO COO (COO, Data, HoraFinal, TipoDocumento, CCF, GNF) VALUES (?, '01/03/2010', "
+                 "'08:00:00', ?, ?, ?)",
+                 {coo, dao::Value(kDocumentos[k].tipo), ccf, gnf});
+      if (std::string(kDocumentos[k].tipo) == "26")
+        db.Execute("INSERT INTO CupomFiscal (CCF, COO, CpfCliente, NomeCliente, TotalLiquido, DescontoST, "
+                   "AcrescimoST, OrdemDA) VALUES (?, ?, '0', ' ', '1,00', '0,00', '0,00', ' ')",
+                   {ccf, coo});
+      else
+        db.Execute("INSERT INTO ComprovanteNaoFiscal (GNF, COO, CpfCliente, NomeCliente, TotalLiquido, DescontoST, "
+                   "AcrescimoST, OrdemDA, Cancelado) VALUES (?, ?, '0', ' ', '1,00', '0,00', '0,00', ' ', 0)",
+                   {gnf, coo});
+    }
+    for (const Pagamento& g : c.gravados) {
+      std::string coo = g.outroCoo ? g.outroCoo : kDocumentos[g.documento].coo;
+      std::transform(coo.begin(), coo.end(), coo.begin(), ::toupper);
+      db.Execute("INSERT INTO CupomFormasPgm (COO, IndiceFormasPgm, Valor, Cancelado, IdCOO) VALUES (?, '1', ?, ?, "
+                 "(SELECT Id FROM COO WHERE COO = ?))",
+                 {dao::Value(coo), dao::Value(std::to_string(g.valor) + ",00"), dao::Value(g.cancelado),
+                  dao::Value(kDocumentos[g.documento].coo)});
+    }
+    ASSERT_EQ(Decodifica(), 0) << (mensagens.textos.empty() ? "" : mensagens.textos.front());
+    std::vector<std::string> esperado;
+    for (size_t k = 0; k < std::size(kDocumentos); ++k) {
+      const std::string tipo = kDocumentos[k].tipo;
+      if (tipo == "99") continue;
+      const std::string contador = "00000" + std::to_string(k + 1), gnf = "00010" + std::to_string(k + 1);
+      for (const Pagamento& g : c.gravados) {
+        if (g.documento != k || g.outroCoo) continue;
+        const std::string valor = std::string(10, '0') + std::to_string(g.valor) + "00";
+        esperado.push_back(std::string(kDocumentos[k].coo).substr(0, 6) + (tipo == "26" ? contador : "000000") +
+                           (tipo == "26" ? "000000" : gnf) + "Dinheiro       " + valor +
+                           (g.cancelado ? "S" + valor : "N" + std::string(13, '0')));
+      }
+    }
+    std::vector<std::string> linhas;
+    for (const std::string& linha : Linhas(Le("E21.txt"))) linhas.push_back(linha.substr(46));
+    EXPECT_EQ(linhas, esperado);
+  }
 }
 
 // The COO travels to the queries as a value: a COO holding quotes finds its own rows.

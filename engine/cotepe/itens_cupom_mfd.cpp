@@ -308,55 +308,6 @@ bool PorOrdemGravada(const Faixa& faixa, const std::optional<std::pair<int64_t, 
   return true;
 }
 
-// Without an index on IdCOO a part would read the whole table for its range. Where the rows
-// are stored by coupon, the range [de, ate] lies in the rows from the first whose IdCOO
-// reaches de up to the one before the first that passes ate, found by halving the rowids.
-// Each part finds its own bounds; the neighbours find the same one between them, so the
-// blocks cover the table whatever the rows hold. Throws ForaDoBloco when rows without a
-// whole IdCOO run too long to look through.
-std::pair<int64_t, int64_t> Bloco(const Faixa& faixa) {
-  auto& banco = Estado().BancoDados;
-  // The first and last rowids, each read off one end of the table (Min and Max together
-  // would read it all).
-  auto ponta = [&](const char* sql) -> std::optional<int64_t> {
-    auto r = banco.OpenRecordset(sql);
-    if (r.Eof()) return std::nullopt;
-    const dao::Value v = r.Get(0);
-    if (v.kind() != dao::Value::Kind::Integer) throw ForaDoBloco{};
-    return v.integer();
-  };
-  const auto primeira = ponta("SELECT CupomItens.rowid AS Linha FROM CupomItens ORDER BY CupomItens.rowid");
-  if (!primeira) return {INT64_MIN, INT64_MAX};  // no rows: any block is the whole table
-  const auto ultima = ponta("SELECT CupomItens.rowid AS Linha FROM CupomItens ORDER BY CupomItens.rowid DESC");
-  if (!ultima || *ultima == INT64_MAX) throw ForaDoBloco{};
-  const int64_t menor = *primeira, maior = *ultima;
-  constexpr int kSemIdMaximo = 64;
-  // Whether the first row from rowid linha on with a whole IdCOO has reached de (past the
-  // last row: it has).
-  auto alcancou = [&](int64_t linha, int64_t de) {
-    auto r = banco.OpenRecordset("SELECT IdCOO FROM CupomItens WHERE CupomItens.rowid >= ? ORDER BY CupomItens.rowid",
-                                 {dao::Value(linha)});
-    for (int n = 0; !r.Eof(); r.MoveNext(), ++n) {
-      if (n == kSemIdMaximo) throw ForaDoBloco{};
-      const dao::Value id = r.Get(0);
-      if (id.kind() == dao::Value::Kind::Integer) return id.integer() >= de;
-    }
-    return true;
-  };
-  auto inicio = [&](int64_t de) {
-    int64_t a = menor, b = maior + 1;
-    while (a < b) {
-      const int64_t meio = a + (b - a) / 2;
-      if (alcancou(meio, de))
-        b = meio;
-      else
-        a = meio + 1;
-    }
-    return a;
-  };
-  return {faixa.de == INT64_MIN ? INT64_MIN : inicio(faixa.de),
-          faixa.ate == INT64_MAX ? INT64_MAX : inicio(faixa.ate + 1) - 1};
-}
 }  // namespace
 
 void GeraE15() { GeraE15({INT64_MIN, INT64_MAX, "E15.txt"}); }
@@ -364,13 +315,8 @@ void GeraE15() { GeraE15({INT64_MIN, INT64_MAX, "E15.txt"}); }
 void GeraE15(const Faixa& faixa) {
   ProcessaMensagens();
   std::optional<std::pair<int64_t, int64_t>> bloco;
-  if (faixa.porBloco) bloco = Bloco(faixa);
+  if (faixa.porBloco) bloco = BlocoDaFaixa(faixa, "CupomItens");
   if (!PorOrdemGravada(faixa, bloco)) PorJuncao(faixa);
-}
-
-void DelimitaE15(std::vector<Faixa>& partes) {
-  if (partes.size() < 2) return;
-  for (Faixa& f : partes) f.porBloco = true;
 }
 
 }  // namespace MAtoCotepMFD

@@ -3,6 +3,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "engine/cotepe/ato_cotep_mfd.h"
 #include "engine/cotepe/layouts_ato.h"
@@ -42,19 +46,85 @@ const std::string& NomeForma(const NomesFormas& nomes, const std::string& indice
   return nomes[static_cast<size_t>(numero)];
 }
 
-}  // namespace
+// The fields read: the document's, the payment's, then those the merge alone reads.
+enum Campo : size_t {
+  kId, kCoo, kData, kTipo, kCcf, kGnf,
+  kIndice, kValor, kCancelado,
+  kTipoCoo, kIdCoo, kCooPagamento, kTipoCooPagamento,
+  kCampos
+};
+constexpr std::array<const char*, kCampos> kNomes{
+    "IdDoDocumento", "CooDoDocumento", "DataDoDocumento", "TipoDoDocumento", "CcfDoDocumento",
+    "GnfDoDocumento", "IndiceFormasPgm", "Valor", "Cancelado", "TipoDoCoo", "IdCOO", "CooDoPagamento",
+    "TipoDoCooPagamento"};
 
-void EscreveE21() { EscreveE21({INT64_MIN, INT64_MAX, "E21.txt"}); }
+using Linha = std::array<dao::Value, kCampos>;
+using Colunas = std::array<int, kCampos>;
 
-void EscreveE21(const Faixa& faixa) {
-  ProcessaMensagens();
-  auto& banco = Estado().BancoDados;
-  Registro r(Layout::E21);
-  r.Prefixo(EstadoAto().PrefixoRegistro);
+// The columns of a query by field, found once (-1: the query has none).
+Colunas ColunasDe(const dao::Recordset& r) {
+  Colunas c{};
+  for (size_t i = 0; i < kCampos; ++i) c[i] = r.FieldIndex(kNomes[i]);
+  return c;
+}
 
+void Le(const dao::Recordset& r, const Colunas& c, size_t de, size_t ate, Linha& linha) {
+  r.Read(c.data() + de, ate - de, linha.data() + de);
+}
+
+// The lines of a part: each document's fields, then a line per payment of it.
+class Escritor {
+ public:
+  // The names are read only when there is a document, as the join reads them.
+  Escritor(const std::string& arquivo, bool comDocumentos)
+      : nomes_(comDocumentos ? LeNomesFormas() : NomesFormas{}), arquivo_(arquivo) {
+    r_.Prefixo(EstadoAto().PrefixoRegistro);
+  }
+
+  void Documento(const Linha& l) {
+    const MBancoMFD::DocumentoCOO documento{l[kCoo].AsText(), l[kId].integer()};
+    const std::string data =
+        MBancoMFD::InverteData(Numero(MFuncoes::FiltraCaracteres(l[kData].AsText(), "01234567890"), 8));
+    r_[6] = Numero(documento.Coo, 6);
+    dentro_ = DentroDoPeriodo(data, r_[6], documento.Id);
+    if (!dentro_) return;
+    if (l[kTipo].AsText() == "26") {
+      r_[7] = l[kCcf].AsText();
+      r_[8] = "000000";
+    } else {
+      r_[8] = l[kGnf].AsText();
+      r_[7] = "000000";
+    }
+  }
+
+  // A payment of the last document given.
+  void Pagamento(const Linha& l) {
+    if (!dentro_) return;
+    r_[9] = NomeForma(nomes_, l[kIndice].AsText());
+    r_[10] = l[kValor].AsText();
+    const bool estornado = Verdadeiro(l[kCancelado]);
+    r_[11] = estornado ? 'S' : 'N';
+    if (estornado)
+      r_[12] = r_[10];
+    else
+      r_[12] = '0';
+    arquivo_.Escreve(r_.Linha());
+  }
+
+  void Fecha() { arquivo_.Fecha(); }
+
+ private:
+  Registro r_{Layout::E21};
+  const NomesFormas nomes_;
+  ArquivoRegistro arquivo_;
+  bool dentro_ = false;
+};
+
+// The part through the join of each coupon and voucher with its payments.
+void PorJuncao(const Faixa& faixa) {
   // Every coupon and voucher of the range in one pass, each with its payments in the order
   // they were added (none: a row of nulls).
-  auto documentos = banco.OpenRecordset(
+  auto documentos = Estado().BancoDados.OpenRecordset(
       "SELECT COO.Id AS IdDoDocumento, COO.COO AS CooDoDocumento, COO.Data AS DataDoDocumento, COO.TipoDocumento "
       "AS TipoDoDocumento, COO.CCF AS CcfDoDocumento, COO.GNF AS GnfDoDocumento, CupomFormasPgm.rowid AS "
       "LinhaDoPagamento, CupomFormasPgm.IndiceFormasPgm, CupomFormasPgm.Valor, CupomFormasPgm.Cancelado FROM COO "
@@ -62,48 +132,150 @@ void EscreveE21(const Faixa& faixa) {
       "((COO.TipoDocumento=\"26\") or (COO.TipoDocumento=\"38\")) AND COO.Id >= ? AND COO.Id <= ? ORDER BY COO.Id, "
       "CupomFormasPgm.rowid",
       {dao::Value(faixa.de), dao::Value(faixa.ate)});
-  const int colunaId = documentos.FieldIndex("IdDoDocumento"), colunaCoo = documentos.FieldIndex("CooDoDocumento"),
-            colunaData = documentos.FieldIndex("DataDoDocumento"), colunaTipo = documentos.FieldIndex("TipoDoDocumento"),
-            colunaCcf = documentos.FieldIndex("CcfDoDocumento"), colunaGnf = documentos.FieldIndex("GnfDoDocumento"),
-            colunaLinha = documentos.FieldIndex("LinhaDoPagamento"),
-            colunaIndice = documentos.FieldIndex("IndiceFormasPgm"), colunaValor = documentos.FieldIndex("Valor"),
-            colunaCancelado = documentos.FieldIndex("Cancelado");
-  auto texto = [&documentos](int coluna) { return documentos.Get(coluna).AsText(); };
-  const NomesFormas nomes = documentos.Eof() ? NomesFormas{} : LeNomesFormas();
-  ArquivoRegistro arquivo(faixa.arquivo);
-  bool primeira = true, dentro = false;
+  const Colunas c = ColunasDe(documentos);
+  const int colunaLinha = documentos.FieldIndex("LinhaDoPagamento");
+  Escritor escritor(faixa.arquivo, !documentos.Eof());
+  Linha l;
+  bool primeira = true;
   int64_t anterior = 0;
   for (; !documentos.Eof(); documentos.MoveNext()) {
     ProcessaMensagens();
-    if (const int64_t id = documentos.Get(colunaId).integer(); primeira || id != anterior) {
-      // A document's first row: its own fields.
+    Le(documentos, c, kId, kIndice, l);
+    if (const int64_t id = l[kId].integer(); primeira || id != anterior) {
       primeira = false;
       anterior = id;
-      const MBancoMFD::DocumentoCOO documento{texto(colunaCoo), id};
-      const std::string data =
-          MBancoMFD::InverteData(Numero(MFuncoes::FiltraCaracteres(texto(colunaData), "01234567890"), 8));
-      r[6] = Numero(documento.Coo, 6);
-      dentro = DentroDoPeriodo(data, r[6], documento.Id);
-      if (!dentro) continue;
-      if (texto(colunaTipo) == "26") {
-        r[7] = texto(colunaCcf);
-        r[8] = "000000";
-      } else {
-        r[8] = texto(colunaGnf);
-        r[7] = "000000";
-      }
-    } else if (!dentro) {
-      continue;
+      escritor.Documento(l);
     }
     if (documentos.Get(colunaLinha).IsNull()) continue;  // a document without payments
-    r[9] = NomeForma(nomes, texto(colunaIndice));
-    r[10] = texto(colunaValor);
-    const bool estornado = Verdadeiro(documentos.Get(colunaCancelado));
-    r[11] = estornado ? "S" : "N";
-    r[12] = estornado ? r[10] : "0";
-    arquivo.Escreve(r.Linha());
+    Le(documentos, c, kIndice, kTipoCoo, l);
+    escritor.Pagamento(l);
   }
-  arquivo.Fecha();
+  escritor.Fecha();
+}
+
+// The part in one pass over the payments in their stored order, merged with the documents:
+// the same lines as the join when the payments of the part were stored document after
+// document (their COO row Ids never falling), as the builder stores them. False when they
+// were not, or a COO leaves doubt: the caller writes the part through the join. An error is
+// passed on only once the rest of the payments shows that the order held, so it is the one
+// the join would meet first.
+//
+// Given a block of rows, only the block is read: a row of another part's range in it
+// throws ForaDoBloco, so the rows of this range are all the block's.
+bool PorOrdemGravada(const Faixa& faixa, const std::optional<std::pair<int64_t, int64_t>>& bloco) {
+  auto& banco = Estado().BancoDados;
+  const bool porBloco = bloco.has_value();
+  auto documentos = banco.OpenRecordset(
+      "SELECT Id AS IdDoDocumento, COO AS CooDoDocumento, Data AS DataDoDocumento, TipoDocumento AS "
+      "TipoDoDocumento, CCF AS CcfDoDocumento, GNF AS GnfDoDocumento, typeof(COO) AS TipoDoCoo FROM COO WHERE "
+      "((COO.TipoDocumento=\"26\") or (COO.TipoDocumento=\"38\")) AND COO.Id >= ? AND COO.Id <= ? ORDER BY COO.Id",
+      {dao::Value(faixa.de), dao::Value(faixa.ate)});
+  const char* const kPagamentos =
+      "SELECT IndiceFormasPgm, Valor, Cancelado, IdCOO, COO AS CooDoPagamento, typeof(COO) AS TipoDoCooPagamento "
+      "FROM CupomFormasPgm WHERE ";
+  auto pagamentos =
+      porBloco ? banco.OpenRecordset(std::string(kPagamentos) +
+                                         "CupomFormasPgm.rowid >= ? AND CupomFormasPgm.rowid <= ? ORDER BY "
+                                         "CupomFormasPgm.rowid",
+                                     {dao::Value(bloco->first), dao::Value(bloco->second)})
+               : banco.OpenRecordset(std::string(kPagamentos) +
+                                         "CupomFormasPgm.IdCOO >= ? AND CupomFormasPgm.IdCOO <= ? ORDER BY "
+                                         "CupomFormasPgm.rowid",
+                                     {dao::Value(faixa.de), dao::Value(faixa.ate)});
+  const Colunas cd = ColunasDe(documentos), cp = ColunasDe(pagamentos);
+  std::exception_ptr erro;
+  std::optional<Escritor> escritor;
+  try {
+    escritor.emplace(faixa.arquivo, !documentos.Eof());
+  } catch (...) {
+    erro = std::current_exception();
+  }
+
+  // The document in hand: read, its fields given to the writer, its COO as compared (a null
+  // one matches no payment).
+  Linha l;
+  bool lido = false, dado = false, cooNulo = false, cooClaro = false;
+  std::string cooDocumento, cooPagamento;
+  auto le = [&] {
+    if (lido) return;
+    Le(documentos, cd, kId, kIndice, l);
+    Le(documentos, cd, kTipoCoo, kIdCoo, l);
+    lido = true;
+    dado = false;
+    cooNulo = l[kCoo].IsNull();
+    cooClaro = cooNulo || CooClaro(l[kCoo], l[kTipoCoo], cooDocumento);
+  };
+  auto da = [&] {
+    if (!dado) escritor->Documento(l);
+    dado = true;
+  };
+  // The documents before id given without payments; true when the one in hand is id's.
+  auto chegaA = [&](int64_t id) {
+    for (; !documentos.Eof(); documentos.MoveNext(), lido = false) {
+      le();
+      if (l[kId].integer() >= id) return l[kId].integer() == id;
+      da();
+    }
+    return false;
+  };
+
+  bool algum = false, desordem = false;
+  int64_t anterior = 0;
+  auto duvida = [&] {
+    desordem = true;
+    return !porBloco;  // with a block, the rest is still looked at for other parts' rows
+  };
+  for (; !pagamentos.Eof(); pagamentos.MoveNext()) {
+    ProcessaMensagens();
+    Le(pagamentos, cp, kIdCoo, kCampos, l);
+    if (l[kIdCoo].kind() != dao::Value::Kind::Integer) continue;  // ties to no document
+    const int64_t id = l[kIdCoo].integer();
+    if (porBloco && (id < faixa.de || id > faixa.ate)) throw ForaDoBloco{};
+    if (desordem) continue;
+    if (algum && id < anterior) {
+      if (duvida()) return false;
+      continue;
+    }
+    algum = true;
+    anterior = id;
+    if (erro || l[kCooPagamento].IsNull()) continue;  // a null COO matches no document
+    if (!CooClaro(l[kCooPagamento], l[kTipoCooPagamento], cooPagamento)) {
+      if (duvida()) return false;
+      continue;
+    }
+    try {
+      if (!chegaA(id)) continue;
+      if (!cooClaro) {
+        if (duvida()) return false;
+        continue;
+      }
+      if (cooNulo || cooPagamento != cooDocumento) continue;
+      da();
+      Le(pagamentos, cp, kIndice, kTipoCoo, l);
+      escritor->Pagamento(l);
+    } catch (...) {
+      erro = std::current_exception();
+    }
+  }
+  if (desordem) return false;
+  if (erro) std::rethrow_exception(erro);
+  for (; !documentos.Eof(); documentos.MoveNext(), lido = false) {
+    le();
+    da();
+  }
+  escritor->Fecha();
+  return true;
+}
+
+}  // namespace
+
+void EscreveE21() { EscreveE21({INT64_MIN, INT64_MAX, "E21.txt"}); }
+
+void EscreveE21(const Faixa& faixa) {
+  ProcessaMensagens();
+  std::optional<std::pair<int64_t, int64_t>> bloco;
+  if (faixa.porBloco) bloco = BlocoDaFaixa(faixa, "CupomFormasPgm");
+  if (!PorOrdemGravada(faixa, bloco)) PorJuncao(faixa);
 }
 
 void FalhaE21(const std::exception_ptr& erro) {

@@ -168,20 +168,38 @@ std::string CooComparado(std::string coo) {
   return coo;
 }
 
-void AjustesSubtotal(const dao::Recordset& documento, const std::string& desconto, const std::string& acrescimo,
+bool CooClaro(const dao::Value& coo, const dao::Value& tipo, std::string& comparado) {
+  if (coo.kind() != dao::Value::Kind::Text || tipo.kind() != dao::Value::Kind::Text || tipo.text() != "text")
+    return false;
+  for (const char ch : coo.text())
+    if (ch == '\0' || static_cast<unsigned char>(ch) >= 0x80) return false;
+  comparado = CooComparado(coo.text());
+  return true;
+}
+
+void AjustesSubtotal(const CampoPorNome& documento, const std::string& desconto, const std::string& acrescimo,
                      Registro& r) {
+  auto textoOuVazio = [&documento](const char* nome) {
+    const dao::Value v = documento(nome);
+    return v.IsNull() ? std::string() : v.AsText();
+  };
   r[10] = desconto;
   r[11] = 'V';
   r[12] = acrescimo;
   r[13] = 'V';
-  if (NaoZero(Numero(desconto, 13)) && documento.TextOrEmpty("TipoDesconto") == "0") {
-    r[10] = documento.Text("DescontoPC");
+  if (NaoZero(Numero(desconto, 13)) && textoOuVazio("TipoDesconto") == "0") {
+    r[10] = documento("DescontoPC").AsText();
     r[11] = 'P';
   }
-  if (NaoZero(Numero(acrescimo, 13)) && documento.TextOrEmpty("TipoAcrescimo") == "2") {
-    r[12] = documento.Text("AcrescimoPC");
+  if (NaoZero(Numero(acrescimo, 13)) && textoOuVazio("TipoAcrescimo") == "2") {
+    r[12] = documento("AcrescimoPC").AsText();
     r[13] = 'P';
   }
+}
+
+void AjustesSubtotal(const dao::Recordset& documento, const std::string& desconto, const std::string& acrescimo,
+                     Registro& r) {
+  AjustesSubtotal([&documento](const char* nome) { return documento.Get(nome); }, desconto, acrescimo, r);
 }
 
 std::string AcrescimoCancelado(const std::string& item, const MBancoMFD::DocumentoCOO& documento) {
@@ -223,13 +241,26 @@ double ValInicial(const std::string& texto) {
   std::string numero;
   if (texto[i] == '-' || texto[i] == '+') numero += texto[i++];
   bool ponto = false;
+  // Whole numbers of up to 15 digits (counters, dates, indexes) are exact in a double:
+  // counted as read, without the conversion.
+  uint64_t inteiro = 0;
+  size_t digitos = 0;
   for (; i < texto.size(); ++i) {
     const char c = texto[i];
-    if (c >= '0' && c <= '9') numero += c;
-    else if (c == '.' && !ponto) {
+    if (c >= '0' && c <= '9') {
+      numero += c;
+      inteiro = inteiro * 10 + static_cast<uint64_t>(c - '0');
+      ++digitos;
+    } else if (c == '.' && !ponto) {
       ponto = true;
       numero += c;
-    } else if (c != ' ') break;
+    } else if (c != ' ') {
+      break;
+    }
+  }
+  if (!ponto && digitos > 0 && digitos <= 15) {
+    const double valor = static_cast<double>(inteiro);
+    return numero[0] == '-' ? -valor : valor;
   }
   return std::strtod(numero.c_str(), nullptr);
 }

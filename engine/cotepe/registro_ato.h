@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -97,12 +98,20 @@ double ValInicial(const std::string& texto);
 // else as the amount (kind "V").
 void AjustesSubtotal(const dao::Recordset& documento, const std::string& desconto, const std::string& acrescimo,
                      Registro& r);
+// The same with the document's columns read by name through documento.
+using CampoPorNome = std::function<dao::Value(const char* nome)>;
+void AjustesSubtotal(const CampoPorNome& documento, const std::string& desconto, const std::string& acrescimo,
+                     Registro& r);
 // The surcharge cancelled on an item of a document (E15, E20): the amount of the item's
 // first cancellation row when that row cancelled a surcharge, else zeros.
 std::string AcrescimoCancelado(const std::string& item, const MBancoMFD::DocumentoCOO& documento);
 
 // A COO as its NOCASE column compares it.
 std::string CooComparado(std::string coo);
+// The same for a row merged in memory with its document instead of joined to it, when the
+// COO leaves no doubt that the comparison is the database's: stored as text (tipo is its
+// typeof), plain ASCII. False for anything else: the caller goes back to the join.
+bool CooClaro(const dao::Value& coo, const dao::Value& tipo, std::string& comparado);
 
 // The same for every item of a record type's documents: the cancellation rows read once, in
 // their stored order, keyed as the lookup above matches them.

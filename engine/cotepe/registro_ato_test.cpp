@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "engine/cotepe/ato_cotep_mfd.h"
@@ -92,6 +93,32 @@ TEST(Registro, FormatsEachFieldToItsWidth) {
   r[3] = "12.3";
   EXPECT_EQ(r.Linha(), "E99AB   0123 UNXY001234ABCD");
   EXPECT_THROW(r[8], ErroEngine);
+}
+
+// The leading number of a text as the old runtime's Val reads it: blanks skipped, one
+// point, a sign first; whole numbers and those too long or with a fraction alike.
+TEST(ValInicial, ReadsTheLeadingNumber) {
+  const struct {
+    const char* texto;
+    double valor;
+  } casos[] = {{"000123", 123},
+               {"  42", 42},
+               {"1 2 3", 123},
+               {"+7", 7},
+               {"-15", -15},
+               {"12a3", 12},
+               {"12.5", 12.5},
+               {".5", 0.5},
+               {"1.2.3", 1.2},
+               {"999999999999999", 999999999999999.0},
+               {"12345678901234567", 12345678901234567.0},
+               {"0000000000000000000042", 42},
+               {"abc", 0},
+               {"-", 0},
+               {"", 0}};
+  for (const auto& c : casos) EXPECT_EQ(AtoCotepe::ValInicial(c.texto), c.valor) << c.texto;
+  EXPECT_TRUE(std::signbit(AtoCotepe::ValInicial("-0")));
+  EXPECT_FALSE(std::signbit(AtoCotepe::ValInicial("-")));
 }
 
 TEST(ArquivoRegistro, AFolderThatIsNotThereFails) {

@@ -54,14 +54,14 @@ bool SaiuDoBloco(const std::exception_ptr& erro) {
 // In the order of the run's steps. The items, the coupons and the payments are most of the
 // work: they are written in parts by ranges of documents.
 const std::array<Escritor, 8> kEscritores{{
-    {"E14.txt", [] { GeraE14(); }, [](const Faixa& f) { GeraE14(f); }, 3, &Relanca},
-    {"E15.txt", [] { GeraE15(); }, [](const Faixa& f) { GeraE15(f); }, 12, &Relanca, &DelimitaE15},
+    {"E14.txt", [] { GeraE14(); }, [](const Faixa& f) { GeraE14(f); }, 3, &Relanca, &DelimitaPorBloco},
+    {"E15.txt", [] { GeraE15(); }, [](const Faixa& f) { GeraE15(f); }, 12, &Relanca, &DelimitaPorBloco},
     {"E16.txt", &GeraE16, nullptr, 1, &Relanca},
     {"E17.txt", &GeraE17, nullptr, 1, &Relanca},
     {"E18.txt", &GeraE18, nullptr, 1, &Relanca},
     {"E19.txt", &GeraE19, nullptr, 1, &Relanca},
     {"E20.txt", &GeraE20, nullptr, 1, &Relanca},
-    {"E21.txt", [] { EscreveE21(); }, [](const Faixa& f) { EscreveE21(f); }, 2, &FalhaE21},
+    {"E21.txt", [] { EscreveE21(); }, [](const Faixa& f) { EscreveE21(f); }, 2, &FalhaE21, &DelimitaPorBloco},
 }};
 
 // The longest first (items, payments, coupons), so the short ones fill in around them.

@@ -2,8 +2,13 @@
 // one routine, given the selection, the document table and where its counter comes
 // from. The subtotal is the net total with the discount put back and the surcharge
 // taken off, after the cancellations of subtotal adjustments.
+#include <array>
 #include <cstdint>
+#include <exception>
 #include <map>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -78,63 +83,72 @@ class CancelamentosSubtotal {
   std::map<std::pair<std::string, int64_t>, Linhas> porDocumento_;
 };
 
-void GeraSubtotal(const DocumentoSubtotal& tipo, const Faixa& faixa) {
-  ProcessaMensagens();
-  auto& banco = Estado().BancoDados;
-  Registro r(tipo.layout);
-  r.Prefixo(EstadoAto().PrefixoRegistro);
-  const CancelamentosSubtotal todosCancelamentos;
+// The fields of a line: the document's from its COO row, then those of its own row (all
+// null when it has none), then those the merge alone reads.
+enum Campo : size_t {
+  kId, kCoo, kData, kContadorCoo,
+  kLinha, kContadorProprio, kAcrescimo, kDesconto, kTotal, kCancelado, kOrdem, kNome, kCpf,
+  kTipoDesconto, kDescontoPC, kTipoAcrescimo, kAcrescimoPC,
+  kTipoCoo, kIdCoo, kCooProprio, kTipoCooProprio,
+  kCampos
+};
+constexpr size_t kProprios = kLinha;
+constexpr size_t kDaJuncao = kTipoCoo;
 
-  auto documentos = banco.OpenRecordset(Selecao(tipo), {dao::Value(faixa.de), dao::Value(faixa.ate)});
-  const int colunaId = documentos.FieldIndex("IdDoDocumento"), colunaCoo = documentos.FieldIndex("CooDoDocumento"),
-            colunaData = documentos.FieldIndex("DataDoDocumento"),
-            colunaContador = documentos.FieldIndex("ContadorDoCoo"),
-            colunaLinha = documentos.FieldIndex("LinhaDoDocumento");
-  // The document's own columns by position, found once: a read by name looks through them
-  // all. A missing one fails at its read as by name.
-  const int colunaContadorProprio = documentos.FieldIndex(tipo.contador),
-            colunaAcrescimo = documentos.FieldIndex("AcrescimoST"),
-            colunaDesconto = documentos.FieldIndex("DescontoST"),
-            colunaTotal = documentos.FieldIndex("TotalLiquido"),
-            colunaCancelado = documentos.FieldIndex("Cancelado"), colunaOrdem = documentos.FieldIndex("OrdemDA"),
-            colunaNome = documentos.FieldIndex("NomeCliente"), colunaCpf = documentos.FieldIndex("CpfCliente");
-  auto texto = [&documentos](int coluna) { return documentos.Get(coluna).AsText(); };
-  auto textoOuVazio = [&documentos](int coluna) {
-    const dao::Value v = documentos.Get(coluna);
-    return v.IsNull() ? std::string() : v.AsText();
-  };
-  ArquivoRegistro arquivo(faixa.arquivo);
-  bool primeira = true;
-  int64_t anterior = 0;
-  for (; !documentos.Eof(); documentos.MoveNext()) {
-    ProcessaMensagens();
-    // A document's later rows of its table: only its first row counts.
-    const int64_t id = documentos.Get(colunaId).integer();
-    if (!primeira && id == anterior) continue;
-    primeira = false;
-    anterior = id;
-    const MBancoMFD::DocumentoCOO proprio{documentos.Get(colunaCoo).AsText(), id};
-    const std::string data = MBancoMFD::InverteData(
-        Numero(MFuncoes::FiltraCaracteres(documentos.Get(colunaData).AsText(), "01234567890"), 8));
+using Linha = std::array<dao::Value, kCampos>;
+using Colunas = std::array<int, kCampos>;
+
+// The columns of a query by field, found once (-1: the query has none).
+Colunas ColunasDe(const dao::Recordset& r, const DocumentoSubtotal& tipo) {
+  static constexpr std::array<const char*, kCampos> kNomes{
+      "IdDoDocumento", "CooDoDocumento", "DataDoDocumento", "ContadorDoCoo", "LinhaDoDocumento", nullptr,
+      "AcrescimoST",   "DescontoST",     "TotalLiquido",    "Cancelado",     "OrdemDA",          "NomeCliente",
+      "CpfCliente",    "TipoDesconto",   "DescontoPC",      "TipoAcrescimo", "AcrescimoPC",      "TipoDoCoo",
+      "IdCOO",         "COO",            "TipoDoCooProprio"};
+  Colunas c{};
+  for (size_t i = 0; i < kCampos; ++i) c[i] = r.FieldIndex(i == kContadorProprio ? tipo.contador : kNomes[i]);
+  return c;
+}
+
+// The lines of a part, one per document.
+class Escritor {
+ public:
+  Escritor(const DocumentoSubtotal& tipo, const CancelamentosSubtotal& cancelamentos, const std::string& arquivo)
+      : tipo_(tipo), cancelamentos_(cancelamentos), arquivo_(arquivo) {
+    r_.Prefixo(EstadoAto().PrefixoRegistro);
+  }
+
+  // A document's line from its fields, each read through campo(Campo) when needed (a
+  // failing read fails where it did); porNome reads its own row's columns by name.
+  template <class Le, class LePorNome>
+  void Escreve(const Le& campo, const LePorNome& porNome) {
+    Registro& r = r_;
+    const DocumentoSubtotal& tipo = tipo_;
+    auto texto = [&campo](Campo c) { return campo(c).AsText(); };
+    auto textoOuVazio = [&campo](Campo c) {
+      const dao::Value v = campo(c);
+      return v.IsNull() ? std::string() : v.AsText();
+    };
+    const MBancoMFD::DocumentoCOO proprio{texto(kCoo), campo(kId).integer()};
+    const std::string data =
+        MBancoMFD::InverteData(Numero(MFuncoes::FiltraCaracteres(texto(kData), "01234567890"), 8));
     r[tipo.campoCoo] = Numero(proprio.Coo, 6);
     r[8] = data;
-    if (!DentroDoPeriodo(data, r[tipo.campoCoo], proprio.Id)) continue;
+    if (!DentroDoPeriodo(data, r[tipo.campoCoo], proprio.Id)) return;
 
     // The document's own row, as the first read of a lookup that found none fails.
-    const bool temLinha = !documentos.Get(colunaLinha).IsNull();
+    const bool temLinha = !campo(kLinha).IsNull();
     auto exigeLinha = [temLinha] {
       if (!temLinha) throw dao::Error(dao::kNoCurrentRecord, "No current record.");
     };
-    const dao::Recordset& documento = documentos;
     if (tipo.contadorDoDocumento) exigeLinha();
-    r[tipo.campoContador] =
-        tipo.contadorDoDocumento ? texto(colunaContadorProprio) : texto(colunaContador);
+    r[tipo.campoContador] = tipo.contadorDoDocumento ? texto(kContadorProprio) : texto(kContadorCoo);
     exigeLinha();
     // A coupon's subtotal line makes either a discount or a surcharge; the other is null.
-    std::string acrescimo = ValorOuZero(textoOuVazio(colunaAcrescimo));
-    std::string desconto = ValorOuZero(textoOuVazio(colunaDesconto));
+    std::string acrescimo = ValorOuZero(textoOuVazio(kAcrescimo));
+    std::string desconto = ValorOuZero(textoOuVazio(kDesconto));
     std::string acrescimoCancelado = "0";
-    for (const auto& [valorCancelado, tipoCancelado] : todosCancelamentos.Do(proprio)) {
+    for (const auto& [valorCancelado, tipoCancelado] : cancelamentos_.Do(proprio)) {
       const std::string valor = valorCancelado.AsText();
       if (tipoCancelado.AsText() == "1") {
         acrescimo = MBancoMFD::DiferencaValores(acrescimo, valor);
@@ -145,18 +159,181 @@ void GeraSubtotal(const DocumentoSubtotal& tipo, const Faixa& faixa) {
     }
 
     // A coupon the decoder ended without its closing has no totals: they read as zero.
-    const std::string totalLiquido = ValorOuZero(textoOuVazio(colunaTotal));
+    const std::string totalLiquido = ValorOuZero(textoOuVazio(kTotal));
     r[9] = MBancoMFD::DiferencaValores(MBancoMFD::SomaValores(totalLiquido, desconto), acrescimo);
     r[14] = totalLiquido;
-    r[15] = Verdadeiro(documentos.Get(colunaCancelado)) ? 'S' : 'N';
+    r[15] = Verdadeiro(campo(kCancelado)) ? 'S' : 'N';
     r[16] = acrescimoCancelado;
-    r[17] = texto(colunaOrdem);
-    AjustesSubtotal(documento, desconto, acrescimo, r);
-    r[18] = texto(colunaNome);
-    r[19] = texto(colunaCpf);
-    arquivo.Escreve(r.Linha());
+    r[17] = texto(kOrdem);
+    AjustesSubtotal(porNome, desconto, acrescimo, r);
+    r[18] = texto(kNome);
+    r[19] = texto(kCpf);
+    arquivo_.Escreve(r.Linha());
   }
-  arquivo.Fecha();
+
+  void Fecha() { arquivo_.Fecha(); }
+
+ private:
+  const DocumentoSubtotal& tipo_;
+  const CancelamentosSubtotal& cancelamentos_;
+  Registro r_{tipo_.layout};
+  ArquivoRegistro arquivo_;
+};
+
+// The part through the join of each document with its own rows.
+void PorJuncao(const DocumentoSubtotal& tipo, const CancelamentosSubtotal& cancelamentos, const Faixa& faixa) {
+  auto documentos =
+      Estado().BancoDados.OpenRecordset(Selecao(tipo), {dao::Value(faixa.de), dao::Value(faixa.ate)});
+  // The columns by position, found once: a read by name looks through them all. A missing
+  // one fails at its read as by name.
+  const Colunas c = ColunasDe(documentos, tipo);
+  Escritor escritor(tipo, cancelamentos, faixa.arquivo);
+  auto campo = [&](Campo k) { return documentos.Get(c[k]); };
+  const CampoPorNome porNome = [&documentos](const char* nome) { return documentos.Get(nome); };
+  bool primeira = true;
+  int64_t anterior = 0;
+  for (; !documentos.Eof(); documentos.MoveNext()) {
+    ProcessaMensagens();
+    // A document's later rows of its table: only its first row counts.
+    const int64_t id = documentos.Get(c[kId]).integer();
+    if (!primeira && id == anterior) continue;
+    primeira = false;
+    anterior = id;
+    escritor.Escreve(campo, porNome);
+  }
+  escritor.Fecha();
+}
+
+// The part in one pass over the documents' own rows in their stored order, merged with the
+// documents: the same lines as the join when the rows of the part were stored document
+// after document (their COO row Ids never falling), as the builder stores them. False when
+// they were not, or a COO leaves doubt: the caller writes the part through the join. An
+// error is passed on only once the rest of the rows shows that the order held, so it is the
+// one the join would meet first.
+//
+// Given a block of rows, only the block is read: a row of another part's range in it
+// throws ForaDoBloco, so the rows of this range are all the block's.
+bool PorOrdemGravada(const DocumentoSubtotal& tipo, const CancelamentosSubtotal& cancelamentos, const Faixa& faixa,
+                     const std::optional<std::pair<int64_t, int64_t>>& bloco) {
+  auto& banco = Estado().BancoDados;
+  const bool porBloco = bloco.has_value();
+  const std::string t = tipo.tabela;
+  auto documentos = banco.OpenRecordset(
+      "SELECT Id AS IdDoDocumento, COO AS CooDoDocumento, Data AS DataDoDocumento, " + std::string(tipo.contador) +
+          " AS ContadorDoCoo, typeof(COO) AS TipoDoCoo FROM COO WHERE " + tipo.tipos +
+          " AND COO.Id >= ? AND COO.Id <= ? ORDER BY COO.Id",
+      {dao::Value(faixa.de), dao::Value(faixa.ate)});
+  const std::string linhas = "SELECT " + t + ".rowid AS LinhaDoDocumento, " + t + ".*, typeof(" + t +
+                             ".COO) AS TipoDoCooProprio FROM " + t + " WHERE ";
+  auto proprias =
+      porBloco ? banco.OpenRecordset(linhas + t + ".rowid >= ? AND " + t + ".rowid <= ? ORDER BY " + t + ".rowid",
+                                     {dao::Value(bloco->first), dao::Value(bloco->second)})
+               : banco.OpenRecordset(linhas + t + ".IdCOO >= ? AND " + t + ".IdCOO <= ? ORDER BY " + t + ".rowid",
+                                     {dao::Value(faixa.de), dao::Value(faixa.ate)});
+  const Colunas cd = ColunasDe(documentos, tipo), cp = ColunasDe(proprias, tipo);
+  // Every field the lines need is read at once: one the rows lack leaves it to the join.
+  for (size_t k = kProprios; k < kCampos; ++k)
+    if (k != kTipoCoo && cp[k] < 0) return false;
+  std::optional<Escritor> escritor;
+  std::exception_ptr erro;
+  try {
+    escritor.emplace(tipo, cancelamentos, faixa.arquivo);
+  } catch (...) {
+    erro = std::current_exception();
+  }
+
+  // The document in hand: read, written, its COO as compared (a null one matches no row).
+  Linha l;
+  bool lido = false, escrito = false, cooNulo = false, cooClaro = false;
+  std::string cooDocumento, cooProprio;
+  auto campo = [&l](Campo k) -> const dao::Value& { return l[k]; };
+  const CampoPorNome porNome = [&l](const char* nome) {
+    const std::string_view n = nome;
+    return n == "TipoDesconto" ? l[kTipoDesconto]
+           : n == "DescontoPC" ? l[kDescontoPC]
+           : n == "TipoAcrescimo" ? l[kTipoAcrescimo]
+                                 : l[kAcrescimoPC];
+  };
+  auto le = [&] {
+    if (lido) return;
+    documentos.Read(cd.data() + kId, kProprios - kId, l.data() + kId);
+    documentos.Read(cd.data() + kTipoCoo, 1, l.data() + kTipoCoo);
+    lido = true;
+    escrito = false;
+    cooNulo = l[kCoo].IsNull();
+    cooClaro = cooNulo || CooClaro(l[kCoo], l[kTipoCoo], cooDocumento);
+  };
+  // The document in hand without a row of its own, unless written.
+  auto semLinha = [&] {
+    if (escrito) return;
+    for (size_t k = kProprios; k < kDaJuncao; ++k) l[k] = dao::Value();
+    escrito = true;
+    escritor->Escreve(campo, porNome);
+  };
+  // The documents before id written; true when the one in hand is id's.
+  auto chegaA = [&](int64_t id) {
+    for (; !documentos.Eof(); documentos.MoveNext(), lido = false) {
+      le();
+      if (l[kId].integer() >= id) return l[kId].integer() == id;
+      semLinha();
+    }
+    return false;
+  };
+
+  bool algum = false, desordem = false;
+  int64_t anterior = 0;
+  auto duvida = [&] {
+    desordem = true;
+    return !porBloco;  // with a block, the rest is still looked at for other parts' rows
+  };
+  for (; !proprias.Eof(); proprias.MoveNext()) {
+    ProcessaMensagens();
+    proprias.Read(cp.data() + kIdCoo, kCampos - kIdCoo, l.data() + kIdCoo);
+    if (l[kIdCoo].kind() != dao::Value::Kind::Integer) continue;  // ties to no document
+    const int64_t id = l[kIdCoo].integer();
+    if (porBloco && (id < faixa.de || id > faixa.ate)) throw ForaDoBloco{};
+    if (desordem) continue;
+    if (algum && id < anterior) {
+      if (duvida()) return false;
+      continue;
+    }
+    algum = true;
+    anterior = id;
+    if (erro || l[kCooProprio].IsNull()) continue;  // a null COO matches no document
+    if (!CooClaro(l[kCooProprio], l[kTipoCooProprio], cooProprio)) {
+      if (duvida()) return false;
+      continue;
+    }
+    try {
+      if (!chegaA(id) || escrito) continue;  // only a document's first row counts
+      if (!cooClaro) {
+        if (duvida()) return false;
+        continue;
+      }
+      if (cooNulo || cooProprio != cooDocumento) continue;
+      proprias.Read(cp.data() + kProprios, kDaJuncao - kProprios, l.data() + kProprios);
+      escrito = true;
+      escritor->Escreve(campo, porNome);
+    } catch (...) {
+      erro = std::current_exception();
+    }
+  }
+  if (desordem) return false;
+  if (erro) std::rethrow_exception(erro);
+  for (; !documentos.Eof(); documentos.MoveNext(), lido = false) {
+    le();
+    semLinha();
+  }
+  escritor->Fecha();
+  return true;
+}
+
+void GeraSubtotal(const DocumentoSubtotal& tipo, const Faixa& faixa) {
+  ProcessaMensagens();
+  const CancelamentosSubtotal cancelamentos;
+  std::optional<std::pair<int64_t, int64_t>> bloco;
+  if (faixa.porBloco) bloco = BlocoDaFaixa(faixa, tipo.tabela);
+  if (!PorOrdemGravada(tipo, cancelamentos, faixa, bloco)) PorJuncao(tipo, cancelamentos, faixa);
 }
 
 }  // namespace
