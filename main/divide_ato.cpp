@@ -10,11 +10,15 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -95,6 +99,12 @@ class Entrada {
   }
   bool erro() const { return erro_; }
 
+  // Called with the buffer and how much of it was handed out before that part is let go:
+  // the call may take the buffer, leaving in it what follows that part.
+  void AoDescartar(std::function<void(std::string&, size_t)> descarta) { descarta_ = std::move(descarta); }
+  // The buffer the last line handed out lies in.
+  std::string& Buffer() { return buf_; }
+
  private:
   static constexpr size_t kPedaco = 256 * 1024;
 
@@ -112,7 +122,10 @@ class Entrada {
 
   bool Carrega() {
     if (fim_) return false;
-    buf_.erase(0, pos_);
+    if (descarta_ && pos_ != 0)
+      descarta_(buf_, pos_);
+    else
+      buf_.erase(0, pos_);
     pos_ = 0;
     const size_t antes = buf_.size();
     buf_.resize(antes + kPedaco);
@@ -130,6 +143,7 @@ class Entrada {
   size_t pos_ = 0;
   bool fim_ = false;
   bool erro_ = false;
+  std::function<void(std::string&, size_t)> descarta_;
 };
 
 // The output folder resolved once; a name not there as written is looked for without regard
@@ -580,7 +594,161 @@ struct Leitura {
   int Posicao() const { return malformada ? linha : linha + 1; }
 };
 
-Leitura Percorre(Entrada& in, Divisor& divisor, bool bombeia) {
+// Lines read once for every share: a reader takes them from the input as Entrada hands them
+// out and passes on its buffers with where each line ends, so each share only routes them.
+// Reading and splitting the input was a third of each share's time, and every share did it.
+struct Lote {
+  std::string dados;
+  std::vector<size_t> fins;  // where each line of dados ends; the first starts at 0
+};
+
+// The batches on their way to one share, in order. The reader waits while the share holds
+// kMaximo of them, so memory stays small; a share that stops closes its queue.
+class Fila {
+ public:
+  void Poe(const std::shared_ptr<const Lote>& lote) {
+    std::unique_lock<std::mutex> trava(m_);
+    cv_.wait(trava, [this] { return lotes_.size() < kMaximo || fechada_; });
+    if (fechada_) return;
+    lotes_.push_back(lote);
+    cv_.notify_all();
+  }
+  // No batch after these; erroLeitura: the reading ended on a read error.
+  void Acaba(bool erroLeitura) {
+    std::lock_guard<std::mutex> trava(m_);
+    fim_ = true;
+    erroLeitura_ = erroLeitura;
+    cv_.notify_all();
+  }
+  // The next batch; null at the end.
+  std::shared_ptr<const Lote> Tira() {
+    std::unique_lock<std::mutex> trava(m_);
+    cv_.wait(trava, [this] { return !lotes_.empty() || fim_; });
+    if (lotes_.empty()) return nullptr;
+    std::shared_ptr<const Lote> lote = std::move(lotes_.front());
+    lotes_.pop_front();
+    cv_.notify_all();
+    return lote;
+  }
+  void Fecha() {
+    std::lock_guard<std::mutex> trava(m_);
+    fechada_ = true;
+    lotes_.clear();
+    cv_.notify_all();
+  }
+  bool erroLeitura() {
+    std::lock_guard<std::mutex> trava(m_);
+    return erroLeitura_;
+  }
+
+ private:
+  static constexpr size_t kMaximo = 8;
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::deque<std::shared_ptr<const Lote>> lotes_;
+  bool fim_ = false, erroLeitura_ = false, fechada_ = false;
+};
+
+// A share's lines from its queue, as its own Entrada would give them; the queue is closed
+// when the share stops taking them, however it stops.
+class LinhasDaFila {
+ public:
+  explicit LinhasDaFila(Fila& fila) : fila_(fila) {}
+  ~LinhasDaFila() { fila_.Fecha(); }
+  LinhasDaFila(const LinhasDaFila&) = delete;
+  LinhasDaFila& operator=(const LinhasDaFila&) = delete;
+
+  bool Proxima(std::string_view& linha) {
+    while (!lote_ || i_ == lote_->fins.size()) {
+      lote_ = fila_.Tira();
+      i_ = 0;
+      if (!lote_) return false;
+    }
+    const size_t inicio = i_ == 0 ? 0 : lote_->fins[i_ - 1];
+    linha = std::string_view(lote_->dados).substr(inicio, lote_->fins[i_] - inicio);
+    ++i_;
+    return true;
+  }
+  bool erro() { return fila_.erroLeitura(); }
+
+ private:
+  Fila& fila_;
+  std::shared_ptr<const Lote> lote_;
+  size_t i_ = 0;
+};
+
+// Batches used again once every share is done with one: fresh memory for each costs more
+// in page faults than the reading it saves.
+class Estoque {
+ public:
+  // An empty batch, handed back here when its last holder lets it go.
+  std::shared_ptr<Lote> Novo() {
+    std::unique_ptr<Lote> lote;
+    {
+      std::lock_guard<std::mutex> trava(m_);
+      if (!livres_.empty()) {
+        lote = std::move(livres_.back());
+        livres_.pop_back();
+      }
+    }
+    if (!lote) lote = std::make_unique<Lote>();
+    lote->dados.clear();
+    lote->fins.clear();
+    return std::shared_ptr<Lote>(lote.release(), [this](Lote* l) { Devolve(l); });
+  }
+
+ private:
+  void Devolve(Lote* l) {
+    std::unique_ptr<Lote> lote(l);
+    std::lock_guard<std::mutex> trava(m_);
+    livres_.push_back(std::move(lote));
+  }
+
+  std::mutex m_;
+  std::vector<std::unique_ptr<Lote>> livres_;
+};
+
+// The reader: every line of the input to every queue, then the end (with a read error, if
+// the reading ended on one). Whatever stops it, the queues are ended.
+void Reparte(Entrada& in, const std::vector<Fila*>& filas, Estoque& estoque) {
+  struct Fim {
+    Entrada& in;
+    const std::vector<Fila*>& filas;
+    bool erro = false;
+    ~Fim() {
+      in.AoDescartar(nullptr);
+      for (Fila* f : filas) f->Acaba(erro);
+    }
+  } fim{in, filas};
+  std::shared_ptr<Lote> lote = estoque.Novo();
+  auto envia = [&] {
+    const std::shared_ptr<const Lote> pronto = std::move(lote);
+    for (Fila* f : filas) f->Poe(pronto);
+    lote = estoque.Novo();
+  };
+  // The lines handed out so far go with the buffer; what follows them starts the next one.
+  in.AoDescartar([&](std::string& buf, size_t usado) {
+    lote->dados.swap(buf);
+    buf.assign(lote->dados, usado, std::string::npos);
+    envia();
+  });
+  std::string_view linha;
+  bool malformada = false;
+  while (!malformada && in.Proxima(linha)) {
+    lote->fins.push_back(static_cast<size_t>(linha.data() + linha.size() - in.Buffer().data()));
+    // Every share stops at a line of no record type: it is the last one read (an empty line
+    // would come again and again).
+    malformada = TipoRegistro(linha.data(), linha.size()) == 0;
+  }
+  if (!lote->fins.empty()) {
+    lote->dados = in.Buffer();
+    envia();
+  }
+  fim.erro = !malformada && in.erro();
+}
+
+template <class Linhas>
+Leitura Percorre(Linhas& in, Divisor& divisor, bool bombeia) {
   Leitura r;
   std::string_view linha;
   while (in.Proxima(linha)) {
@@ -635,9 +803,56 @@ bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, s
 
   std::vector<Leitura> leituras(partes);
   std::vector<std::exception_ptr> erros(partes);
+  // With a reader of its own, the shares that run side by side take its lines; a share left
+  // for later, and every share without the reader, reads the input itself.
+  Estoque estoque;  // before the queues: their batches go back to it
+  std::vector<Fila> filas(partes);
+  std::vector<char> daFila(partes, 0);
+  std::exception_ptr erroLeitor;
+  struct Portao {
+    std::mutex m;
+    std::condition_variable cv;
+    bool aberto = false;
+    std::vector<Fila*> filas;
+    void Abre() {
+      std::lock_guard<std::mutex> trava(m);
+      aberto = true;
+      cv.notify_all();
+    }
+  } portao;
+  std::thread leitor;
+  struct Encerra {
+    Portao& portao;
+    std::thread& leitor;
+    ~Encerra() {
+      portao.Abre();
+      if (leitor.joinable()) leitor.join();
+    }
+  } encerra{portao, leitor};
+  if (partes > 1) {
+    try {
+      leitor = std::thread([&] {
+        try {
+          std::unique_lock<std::mutex> trava(portao.m);
+          portao.cv.wait(trava, [&] { return portao.aberto; });
+          trava.unlock();
+          Reparte(*entradas[0], portao.filas, estoque);
+        } catch (...) {
+          erroLeitor = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+    }
+  }
+  if (leitor.joinable()) std::fill(daFila.begin(), daFila.end(), 1);
   auto corre = [&](unsigned p, bool bombeia) {
     try {
-      leituras[p] = Percorre(*entradas[p], *divisores[p], bombeia);
+      if (daFila[p]) {
+        LinhasDaFila linhas(filas[p]);
+        leituras[p] = Percorre(linhas, *divisores[p], bombeia);
+      } else {
+        leituras[p] = Percorre(*entradas[p], *divisores[p], bombeia);
+      }
     } catch (...) {
       erros[p] = std::current_exception();
     }
@@ -648,12 +863,18 @@ bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, s
     try {
       threads.emplace_back(corre, p, false);
     } catch (const std::system_error&) {
+      daFila[p] = 0;
       semThread.push_back(p);
     }
   }
+  for (unsigned p = 0; p < partes; ++p)
+    if (daFila[p]) portao.filas.push_back(&filas[p]);
+  portao.Abre();
   corre(0, true);
   for (unsigned p : semThread) corre(p, true);
   for (auto& t : threads) t.join();
+  if (leitor.joinable()) leitor.join();
+  if (erroLeitor) std::rethrow_exception(erroLeitor);
   for (const auto& e : erros)
     if (e) std::rethrow_exception(e);
 

@@ -187,6 +187,25 @@ TEST_F(DivideAtoTest, MalformedLinesStopAndLeaveNothing) {
   }
 }
 
+// The shares take their lines from one reader that runs ahead of them: a line that stops
+// them deep into a large input ends the split as a single reader would, and leaves nothing.
+TEST_F(DivideAtoTest, ALineThatStopsTheSharesDeepInALargeInput) {
+  const std::string linha = Linha("E12", 100, {{46, "000011"}}) + "\r\n";
+  std::string inicio = E01("000010", "000013") + "\r\n" + Linha("E02", 272) + "\r\n";
+  size_t linhas = 2;
+  for (; inicio.size() < (size_t{4} << 20); ++linhas) inicio += linha;
+  std::string resto;
+  while (resto.size() < (size_t{4} << 20)) resto += linha;
+  // One refused where its record is read, one of no record type at all.
+  for (const std::string& parada : {Linha("E14", 100), std::string("X12")}) {
+    SCOPED_TRACE(parada.substr(0, 3));
+    auto lista = Tabela();
+    EXPECT_FALSE(Divide(inicio + parada + "\r\n" + resto, lista));
+    EXPECT_EQ(erro, "Erro na linha " + std::to_string(linhas + 1));
+    EXPECT_EQ(Arquivos(), 0u);
+  }
+}
+
 TEST_F(DivideAtoTest, OpenFailures) {
   auto lista = Tabela();
   EXPECT_FALSE(DivideAtoPorRZ("naoexiste.txt", ".\\saida\\", erro, lista, kTipoArquivoPlano));

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/block_writer.h"
 #include "platform/paths.h"
 
 namespace kestro {
@@ -67,60 +68,67 @@ bool Cabecalho(const char* pedaco, size_t n) {
 // The rest of an input after its header, without the lines of another E01, E02 or EAD, in
 // large blocks. The input is taken in the pieces that a line read of 1023 characters takes
 // (a line end closes one, else 1023 characters do), and a piece goes out up to a zero byte
-// in it, as a line written as text would. Runs of pieces kept go out in one write.
+// in it, as a line written as text would. Runs of pieces kept go out in one write, made on
+// a thread of its own while the next block is read into the other buffer.
 class Copiador {
  public:
-  explicit Copiador(FILE* saida) : saida_(saida), buffer_(kBloco) {}
+  explicit Copiador(FILE* saida)
+      : buffers_{std::vector<char>(kBloco), std::vector<char>(kBloco)},
+        escritor_([saida](const char* dados, size_t n) { return fwrite_unlocked(dados, 1, n, saida) == n; }) {}
 
-  // Reads the whole input; a read error shows on it, a failed write in falhou().
+  // Reads the whole input; a read error shows on it, a failed write in Termina().
   void Copia(FILE* entrada) {
     size_t pos = 0, fim = 0;
     bool acabou = false;
     inicioTrecho_ = 0;
     for (;;) {
       if (fim - pos < kPedacoMaximo && !acabou) {
-        // Keep what is left and read on: the buffer moves, so the pending run goes first.
-        Grava(buffer_.data() + inicioTrecho_, pos - inicioTrecho_);
-        std::memmove(buffer_.data(), buffer_.data() + pos, fim - pos);
+        // The pending run goes with this buffer; what is left moves to the other, free once
+        // the writes before are done, and the reading goes on there.
+        Grava(Buffer() + inicioTrecho_, pos - inicioTrecho_);
+        const char* const resto = Buffer() + pos;
+        escritor_.Flush();
+        atual_ ^= 1;
+        std::memcpy(Buffer(), resto, fim - pos);
         fim -= pos;
         pos = inicioTrecho_ = 0;
-        const size_t lidos = fread_unlocked(buffer_.data() + fim, 1, buffer_.size() - fim, entrada);
+        const size_t lidos = fread_unlocked(Buffer() + fim, 1, kBloco - fim, entrada);
         fim += lidos;
         acabou = lidos == 0;
         continue;
       }
       if (pos == fim) break;
-      const char* pedaco = buffer_.data() + pos;
+      const char* pedaco = Buffer() + pos;
       const size_t limite = std::min(fim - pos, kPedacoMaximo);
       const void* nl = std::memchr(pedaco, '\n', limite);
       const size_t n = nl != nullptr ? static_cast<size_t>(static_cast<const char*>(nl) - pedaco) + 1 : limite;
       const void* zero = std::memchr(pedaco, '\0', n);
       if (Cabecalho(pedaco, n) || zero != nullptr) {
-        Grava(buffer_.data() + inicioTrecho_, pos - inicioTrecho_);
+        Grava(Buffer() + inicioTrecho_, pos - inicioTrecho_);
         if (zero != nullptr && !Cabecalho(pedaco, n))
           Grava(pedaco, static_cast<size_t>(static_cast<const char*>(zero) - pedaco));
         inicioTrecho_ = pos + n;
       }
       pos += n;
     }
-    Grava(buffer_.data() + inicioTrecho_, pos - inicioTrecho_);
+    Grava(Buffer() + inicioTrecho_, pos - inicioTrecho_);
   }
 
-  bool falhou() const { return falhou_; }
+  // Writes what is left; false when a write failed. After a failed write nothing more is
+  // written; the inputs are still read to their end.
+  bool Termina() { return escritor_.Finish(); }
 
  private:
   static constexpr size_t kBloco = 1 << 20;
   static constexpr size_t kPedacoMaximo = 1023;
 
-  // After a failed write nothing more is written; the input is still read to its end.
-  void Grava(const char* dados, size_t n) {
-    if (n != 0 && !falhou_ && fwrite_unlocked(dados, 1, n, saida_) != n) falhou_ = true;
-  }
+  char* Buffer() { return buffers_[atual_].data(); }
+  void Grava(const char* dados, size_t n) { escritor_.Add(dados, n); }
 
-  FILE* saida_;
-  std::vector<char> buffer_;
-  size_t inicioTrecho_ = 0;  // the run of kept pieces not written yet
-  bool falhou_ = false;
+  std::vector<char> buffers_[2];
+  platform::BlockWriter escritor_;  // after the buffers: it is done with them before they go
+  int atual_ = 0;
+  size_t inicioTrecho_ = 0;  // the run of kept pieces not handed over yet
 };
 
 }  // namespace
@@ -147,9 +155,11 @@ std::string MesclaTDM(const std::string& pasta) {
   std::setvbuf(tdm.get(), nullptr, _IOFBF, kBufferArquivo);
   // No stdio lock and no copy per line: the files are this thread's own.
   bool ok = std::fputs(e01mf.c_str(), tdm.get()) >= 0 && std::fputs(e02mf.c_str(), tdm.get()) >= 0;
-  Copiador copiador(tdm.get());
-  for (FILE* f : {mf.get(), ato.get()}) copiador.Copia(f);
-  ok = ok && !copiador.falhou();
+  {
+    Copiador copiador(tdm.get());
+    for (FILE* f : {mf.get(), ato.get()}) copiador.Copia(f);
+    ok = copiador.Termina() && ok;
+  }
   const char* erro = std::ferror(mf.get()) ? "Erro TDM (1)." : std::ferror(ato.get()) ? "Erro TDM (2)." : nullptr;
   FILE* saida = tdm.release();
   ok = std::fclose(saida) == 0 && ok;

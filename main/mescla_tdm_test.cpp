@@ -108,5 +108,18 @@ TEST_F(MesclaTdmTest, InputsWithoutTheirHeaderAreRefused) {
   EXPECT_FALSE(fs::exists("temp/TDM.txt"));
 }
 
+// The merge writes on a thread of its own while it reads on: a write that fails midway is
+// the merge's error, and no TDM file is left.
+TEST_F(MesclaTdmTest, AWriteThatFailsMidwayLeavesNoTdm) {
+  std::string ato = e01ato + e02ato;
+  const std::string linha = Marcada("E15", 250, 'a');
+  while (ato.size() < (size_t{3} << 20)) ato += linha;
+  testkit::WriteFile("temp/MF.txt", e01mf + e02mf + linha);
+  testkit::WriteFile("temp/Ato.txt", ato);
+  EXPECT_EQ(testkit::WithFileSizeLimit(size_t{1} << 20, [] { return MesclaTDM("temp/") == "Erro TDM (3)." ? 1 : 0; }),
+            1);
+  EXPECT_FALSE(fs::exists("temp/TDM.txt"));
+}
+
 }  // namespace
 }  // namespace kestro

@@ -10,6 +10,7 @@
 
 #include "mfd/arquivo_registro.h"
 #include "mfd/rastreio.h"
+#include "platform/block_writer.h"
 #include "platform/output_file.h"
 #include "platform/paths.h"
 
@@ -45,10 +46,11 @@ size_t FimDosPedacos(const char* buf, size_t cheio) {
   }
 }
 
-// Appends to `destino` what the line reader gives of the named file: every complete line
-// (zero bytes as blanks), a last fragment left out; a read error ends the file as its end
-// does. 1; -52 when the file cannot be opened; 0 when a write failed.
-int Anexa(const std::string& nome, platform::OutputFile& destino, std::vector<char>& buf) {
+// Appends what the line reader gives of the named file: every complete line (zero bytes as
+// blanks), a last fragment left out; a read error ends the file as its end does. The two
+// buffers take turns: one is read into while the other is written. Returns once all of the
+// file is written: 1; -52 when the file cannot be opened; 0 when a write failed.
+int Anexa(const std::string& nome, platform::BlockWriter& escritor, std::vector<char> (&buf)[2]) {
   const std::unique_ptr<FILE, int (*)(FILE*)> entrada(std::fopen(platform::ResolvePath(nome).c_str(), "rb"),
                                                       &std::fclose);
   if (!entrada) {
@@ -57,19 +59,22 @@ int Anexa(const std::string& nome, platform::OutputFile& destino, std::vector<ch
   }
   std::setvbuf(entrada.get(), nullptr, _IONBF, 0);  // read straight into the block
   size_t cheio = 0;
-  for (;;) {
-    const size_t n = std::fread(buf.data() + cheio, 1, buf.size() - cheio, entrada.get());
+  for (int vez = 0;; vez ^= 1) {
+    std::vector<char>& este = buf[vez];
+    const size_t n = std::fread(este.data() + cheio, 1, este.size() - cheio, entrada.get());
     if (n == 0) break;
     cheio += n;
-    const size_t fim = FimDosPedacos(buf.data(), cheio);
-    char* const ate = buf.data() + fim;
-    for (char* z = buf.data(); (z = static_cast<char*>(std::memchr(z, '\0', static_cast<size_t>(ate - z)))) != nullptr;)
+    const size_t fim = FimDosPedacos(este.data(), cheio);
+    char* const ate = este.data() + fim;
+    for (char* z = este.data(); (z = static_cast<char*>(std::memchr(z, '\0', static_cast<size_t>(ate - z)))) != nullptr;)
       *z++ = ' ';
-    if (!destino.Write(buf.data(), fim)) return 0;
-    std::memmove(buf.data(), buf.data() + fim, cheio - fim);
+    // Handed over once the block before, in the other buffer, is written: that one is free.
+    escritor.Add(este.data(), fim);
+    if (!escritor.Flush()) return 0;
+    std::memcpy(buf[vez ^ 1].data(), este.data() + fim, cheio - fim);
     cheio -= fim;
   }
-  return 1;
+  return escritor.Wait() ? 1 : 0;
 }
 
 }  // namespace
@@ -86,15 +91,18 @@ KESTRO_EXPORT int Kestro_MFD_MontaArquivoGeral(const char* pasta, const char* no
     return kestro::kErroAbrirArquivo;
   }
   // Large blocks rather than a line at a time: the join is all of Ato.txt's bytes.
-  std::vector<char> buf(kBloco);
+  std::vector<char> buf[2] = {std::vector<char>(kBloco), std::vector<char>(kBloco)};
+  platform::BlockWriter escritor([&destino](const char* dados, size_t n) { return destino.Write(dados, n); });
   for (int k = 1; k <= 21; ++k) {
-    if (Anexa(base + "E" + std::to_string(k) + ".txt", destino, buf) == 0) {
+    if (Anexa(base + "E" + std::to_string(k) + ".txt", escritor, buf) == 0) {
       // A target that could not take every line is not a joined file.
+      escritor.Finish();
       destino.Close();
       platform::RemoveFile(alvo);
       return kestro::kErroAbrirArquivo;
     }
   }
+  escritor.Finish();
   if (!destino.Close()) {
     platform::RemoveFile(alvo);
     return kestro::kErroAbrirArquivo;

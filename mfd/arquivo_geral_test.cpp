@@ -60,4 +60,22 @@ TEST(MontaArquivoGeral, BlocksGiveWhatTheLineReaderGives) {
   }
 }
 
+// The join writes on a thread of its own while it reads on: a write that fails midway, in
+// the first file or a later one, still ends the join with its error and no target left.
+TEST(MontaArquivoGeral, AWriteThatFailsMidwayLeavesNoTarget) {
+  const std::string linha = std::string(998, 'x') + "\r\n";
+  std::string grande;
+  while (grande.size() < (size_t{3} << 20)) grande += linha;
+  std::filesystem::create_directories("cheia");
+  WriteFile("cheia/E2.txt", grande);
+  WriteFile("cheia/E9.txt", grande);
+  for (const size_t limite : {size_t{1} << 20, size_t{5} << 20}) {
+    SCOPED_TRACE(limite);
+    EXPECT_EQ(-52, testkit::WithFileSizeLimit(limite, [] { return Kestro_MFD_MontaArquivoGeral("cheia", "Ato.txt"); }));
+    EXPECT_FALSE(std::filesystem::exists("cheia/Ato.txt"));
+  }
+  ASSERT_EQ(1, Kestro_MFD_MontaArquivoGeral("cheia", "Ato.txt"));
+  EXPECT_TRUE(ReadFile("cheia/Ato.txt") == grande + grande);
+}
+
 }  // namespace
