@@ -97,7 +97,9 @@ void Anexa(const std::string& de, const std::string& para) {
     throw ErroEngine(57, "Device I/O error");
 }
 
-constexpr unsigned kMaximoAuxiliares = 5;
+// Helper threads beside the calling one, fewer on a machine with fewer cores: the phase is
+// the only work left once the database is built.
+constexpr unsigned kMaximoAuxiliares = 6;
 constexpr auto kIntervaloMensagens = std::chrono::milliseconds(20);
 
 // What a helper thread needs of the calling thread's state (module data is per thread).
