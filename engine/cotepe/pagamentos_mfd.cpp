@@ -10,6 +10,7 @@
 
 #include "engine/cotepe/ato_cotep_mfd.h"
 #include "engine/cotepe/layouts_ato.h"
+#include "engine/cotepe/mescla_gravada.h"
 #include "engine/cotepe/registro_ato.h"
 #include "engine/database/documento_coo.h"
 #include "engine/database/money_texts.h"
@@ -153,15 +154,8 @@ void PorJuncao(const Faixa& faixa) {
   escritor.Fecha();
 }
 
-// The part in one pass over the payments in their stored order, merged with the documents:
-// the same lines as the join when the payments of the part were stored document after
-// document (their COO row Ids never falling), as the builder stores them. False when they
-// were not, or a COO leaves doubt: the caller writes the part through the join. An error is
-// passed on only once the rest of the payments shows that the order held, so it is the one
-// the join would meet first.
-//
-// Given a block of rows, only the block is read: a row of another part's range in it
-// throws ForaDoBloco, so the rows of this range are all the block's.
+// The part in one pass over the payments in their stored order, merged with the documents
+// (see MesclaGravada); false when the join must write it.
 bool PorOrdemGravada(const Faixa& faixa, const std::optional<std::pair<int64_t, int64_t>>& bloco) {
   auto& banco = Estado().BancoDados;
   const bool porBloco = bloco.has_value();
@@ -191,78 +185,33 @@ bool PorOrdemGravada(const Faixa& faixa, const std::optional<std::pair<int64_t, 
     erro = std::current_exception();
   }
 
-  // The document in hand: read, its fields given to the writer, its COO as compared (a null
-  // one matches no payment).
+  // The document in hand, its fields given to the writer once.
   Linha l;
-  bool lido = false, dado = false, cooNulo = false, cooClaro = false;
-  std::string cooDocumento, cooPagamento;
-  auto le = [&] {
-    if (lido) return;
-    Le(documentos, cd, kId, kIndice, l);
-    Le(documentos, cd, kTipoCoo, kIdCoo, l);
-    lido = true;
-    dado = false;
-    cooNulo = l[kCoo].IsNull();
-    cooClaro = cooNulo || CooClaro(l[kCoo], l[kTipoCoo], cooDocumento);
-  };
+  bool dado = false;
   auto da = [&] {
     if (!dado) escritor->Documento(l);
     dado = true;
   };
-  // The documents before id given without payments; true when the one in hand is id's.
-  auto chegaA = [&](int64_t id) {
-    for (; !documentos.Eof(); documentos.MoveNext(), lido = false) {
-      le();
-      if (l[kId].integer() >= id) return l[kId].integer() == id;
-      da();
-    }
-    return false;
-  };
-
-  bool algum = false, desordem = false;
-  int64_t anterior = 0;
-  auto duvida = [&] {
-    desordem = true;
-    return !porBloco;  // with a block, the rest is still looked at for other parts' rows
-  };
-  for (; !pagamentos.Eof(); pagamentos.MoveNext()) {
-    ProcessaMensagens();
-    Le(pagamentos, cp, kIdCoo, kCampos, l);
-    if (l[kIdCoo].kind() != dao::Value::Kind::Integer) continue;  // ties to no document
-    const int64_t id = l[kIdCoo].integer();
-    if (porBloco && (id < faixa.de || id > faixa.ate)) throw ForaDoBloco{};
-    if (desordem) continue;
-    if (algum && id < anterior) {
-      if (duvida()) return false;
-      continue;
-    }
-    algum = true;
-    anterior = id;
-    if (erro || l[kCooPagamento].IsNull()) continue;  // a null COO matches no document
-    if (!CooClaro(l[kCooPagamento], l[kTipoCooPagamento], cooPagamento)) {
-      if (duvida()) return false;
-      continue;
-    }
-    try {
-      if (!chegaA(id)) continue;
-      if (!cooClaro) {
-        if (duvida()) return false;
-        continue;
-      }
-      if (cooNulo || cooPagamento != cooDocumento) continue;
-      da();
-      Le(pagamentos, cp, kIndice, kTipoCoo, l);
-      escritor->Pagamento(l);
-    } catch (...) {
-      erro = std::current_exception();
-    }
-  }
-  if (desordem) return false;
-  if (erro) std::rethrow_exception(erro);
-  for (; !documentos.Eof(); documentos.MoveNext(), lido = false) {
-    le();
-    da();
-  }
+  const bool juntos = MesclaGravada(
+      documentos, pagamentos, faixa, porBloco, erro,
+      [&] {
+        Le(documentos, cd, kId, kIndice, l);
+        Le(documentos, cd, kTipoCoo, kIdCoo, l);
+        dado = false;
+        return ChaveGravada{&l[kId], &l[kCoo], &l[kTipoCoo]};
+      },
+      da,
+      [&] {
+        Le(pagamentos, cp, kIdCoo, kCampos, l);
+        return ChaveGravada{&l[kIdCoo], &l[kCooPagamento], &l[kTipoCooPagamento]};
+      },
+      [] { return false; },
+      [&] {
+        da();
+        Le(pagamentos, cp, kIndice, kTipoCoo, l);
+        escritor->Pagamento(l);
+      });
+  if (!juntos) return false;
   escritor->Fecha();
   return true;
 }

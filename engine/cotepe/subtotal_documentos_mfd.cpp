@@ -14,6 +14,7 @@
 
 #include "engine/cotepe/ato_cotep_mfd.h"
 #include "engine/cotepe/layouts_ato.h"
+#include "engine/cotepe/mescla_gravada.h"
 #include "engine/cotepe/registro_ato.h"
 #include "engine/database/documento_coo.h"
 #include "engine/database/money_texts.h"
@@ -205,14 +206,7 @@ void PorJuncao(const DocumentoSubtotal& tipo, const CancelamentosSubtotal& cance
 }
 
 // The part in one pass over the documents' own rows in their stored order, merged with the
-// documents: the same lines as the join when the rows of the part were stored document
-// after document (their COO row Ids never falling), as the builder stores them. False when
-// they were not, or a COO leaves doubt: the caller writes the part through the join. An
-// error is passed on only once the rest of the rows shows that the order held, so it is the
-// one the join would meet first.
-//
-// Given a block of rows, only the block is read: a row of another part's range in it
-// throws ForaDoBloco, so the rows of this range are all the block's.
+// documents (see MesclaGravada); false when the join must write it.
 bool PorOrdemGravada(const DocumentoSubtotal& tipo, const CancelamentosSubtotal& cancelamentos, const Faixa& faixa,
                      const std::optional<std::pair<int64_t, int64_t>>& bloco) {
   auto& banco = Estado().BancoDados;
@@ -242,10 +236,9 @@ bool PorOrdemGravada(const DocumentoSubtotal& tipo, const CancelamentosSubtotal&
     erro = std::current_exception();
   }
 
-  // The document in hand: read, written, its COO as compared (a null one matches no row).
+  // The document in hand, written once: with its first row, or with none.
   Linha l;
-  bool lido = false, escrito = false, cooNulo = false, cooClaro = false;
-  std::string cooDocumento, cooProprio;
+  bool escrito = false;
   auto campo = [&l](Campo k) -> const dao::Value& { return l[k]; };
   const CampoPorNome porNome = [&l](const char* nome) {
     const std::string_view n = nome;
@@ -254,76 +247,31 @@ bool PorOrdemGravada(const DocumentoSubtotal& tipo, const CancelamentosSubtotal&
            : n == "TipoAcrescimo" ? l[kTipoAcrescimo]
                                  : l[kAcrescimoPC];
   };
-  auto le = [&] {
-    if (lido) return;
-    documentos.Read(cd.data() + kId, kProprios - kId, l.data() + kId);
-    documentos.Read(cd.data() + kTipoCoo, 1, l.data() + kTipoCoo);
-    lido = true;
-    escrito = false;
-    cooNulo = l[kCoo].IsNull();
-    cooClaro = cooNulo || CooClaro(l[kCoo], l[kTipoCoo], cooDocumento);
-  };
-  // The document in hand without a row of its own, unless written.
-  auto semLinha = [&] {
-    if (escrito) return;
-    for (size_t k = kProprios; k < kDaJuncao; ++k) l[k] = dao::Value();
-    escrito = true;
-    escritor->Escreve(campo, porNome);
-  };
-  // The documents before id written; true when the one in hand is id's.
-  auto chegaA = [&](int64_t id) {
-    for (; !documentos.Eof(); documentos.MoveNext(), lido = false) {
-      le();
-      if (l[kId].integer() >= id) return l[kId].integer() == id;
-      semLinha();
-    }
-    return false;
-  };
-
-  bool algum = false, desordem = false;
-  int64_t anterior = 0;
-  auto duvida = [&] {
-    desordem = true;
-    return !porBloco;  // with a block, the rest is still looked at for other parts' rows
-  };
-  for (; !proprias.Eof(); proprias.MoveNext()) {
-    ProcessaMensagens();
-    proprias.Read(cp.data() + kIdCoo, kCampos - kIdCoo, l.data() + kIdCoo);
-    if (l[kIdCoo].kind() != dao::Value::Kind::Integer) continue;  // ties to no document
-    const int64_t id = l[kIdCoo].integer();
-    if (porBloco && (id < faixa.de || id > faixa.ate)) throw ForaDoBloco{};
-    if (desordem) continue;
-    if (algum && id < anterior) {
-      if (duvida()) return false;
-      continue;
-    }
-    algum = true;
-    anterior = id;
-    if (erro || l[kCooProprio].IsNull()) continue;  // a null COO matches no document
-    if (!CooClaro(l[kCooProprio], l[kTipoCooProprio], cooProprio)) {
-      if (duvida()) return false;
-      continue;
-    }
-    try {
-      if (!chegaA(id) || escrito) continue;  // only a document's first row counts
-      if (!cooClaro) {
-        if (duvida()) return false;
-        continue;
-      }
-      if (cooNulo || cooProprio != cooDocumento) continue;
-      proprias.Read(cp.data() + kProprios, kDaJuncao - kProprios, l.data() + kProprios);
-      escrito = true;
-      escritor->Escreve(campo, porNome);
-    } catch (...) {
-      erro = std::current_exception();
-    }
-  }
-  if (desordem) return false;
-  if (erro) std::rethrow_exception(erro);
-  for (; !documentos.Eof(); documentos.MoveNext(), lido = false) {
-    le();
-    semLinha();
-  }
+  const bool juntos = MesclaGravada(
+      documentos, proprias, faixa, porBloco, erro,
+      [&] {
+        documentos.Read(cd.data() + kId, kProprios - kId, l.data() + kId);
+        documentos.Read(cd.data() + kTipoCoo, 1, l.data() + kTipoCoo);
+        escrito = false;
+        return ChaveGravada{&l[kId], &l[kCoo], &l[kTipoCoo]};
+      },
+      [&] {
+        if (escrito) return;
+        for (size_t k = kProprios; k < kDaJuncao; ++k) l[k] = dao::Value();
+        escrito = true;
+        escritor->Escreve(campo, porNome);
+      },
+      [&] {
+        proprias.Read(cp.data() + kIdCoo, kCampos - kIdCoo, l.data() + kIdCoo);
+        return ChaveGravada{&l[kIdCoo], &l[kCooProprio], &l[kTipoCooProprio]};
+      },
+      [&] { return escrito; },  // only a document's first row counts
+      [&] {
+        proprias.Read(cp.data() + kProprios, kDaJuncao - kProprios, l.data() + kProprios);
+        escrito = true;
+        escritor->Escreve(campo, porNome);
+      });
+  if (!juntos) return false;
   escritor->Fecha();
   return true;
 }
