@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "link/config.h"
 #include "link/config_view.h"
+#include "link/driver_log.h"
 #include "link/port_discovery.h"
 #include "link/registry_exports.h"
 #include "link/serial_link.h"
@@ -38,13 +40,21 @@ class LinkFixture : public ::testing::Test {
     Kestro_Comunic_FecharSerial();
     printers_.clear();
     ResetTransport();
+    // A log the test switched on is closed with its folder's file, and the rest of the
+    // process (a test without this fixture) runs on the configuration of a fresh load.
+    kestro::ReiniciaLog();
+    kestro::Config() = {};
+    Kestro_Config_Padroes();
   }
   ~LinkFixture() override { kestro::Temporizacao() = {}; }
 
-  // The transport's process-wide words and status, as after a fresh load.
+  // The transport's process-wide words, status and buffers, as after a fresh load: an answer
+  // or a command left by one test must not be the next one's.
   static void ResetTransport() {
     kestro::FechaArquivoRetorno();
     kestro::Status() = {};
+    kestro::Resposta() = {};
+    std::memset(kestro::BufferComando(), 0, kestro::kTamanhoComando);
     kestro::EstadoComandoLongo() = 0;
     kestro::ComandoPendente() = false;
     kestro::SemResposta() = false;

@@ -28,6 +28,7 @@ class FiFixture : public LinkFixture {
     fiscal_.reset();
     LinkFixture::TearDown();
     Reinicia();
+    kestro::TemporizacaoFI() = {};
   }
 
   // The model known and the port open (ControlePorta "0"), its fiscal model answering.
