@@ -6,9 +6,12 @@
 #pragma once
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/dao.h"
 
 namespace MAtoCotepMFD {
 
@@ -43,6 +46,10 @@ void GeraE15(const Faixa& faixa);
 void DelimitaPorBloco(std::vector<Faixa>& partes);
 // The rowids of tabela from the first to the last row that a part's block holds.
 std::pair<int64_t, int64_t> BlocoDaFaixa(const Faixa& faixa, const std::string& tabela);
+// The rows of tabela a part reads, in stored order: its block's, or those tied to its range.
+// selecao: "SELECT <fields> FROM <tabela> WHERE ".
+dao::Recordset LinhasDaParte(const std::string& selecao, const std::string& tabela, const Faixa& faixa,
+                             const std::optional<std::pair<int64_t, int64_t>>& bloco);
 // Thrown by a part that met, in its block, a row of another part's range (or could not find
 // its block): the blocks do not hold the ranges, and every part is to be written again over
 // its range.

@@ -69,4 +69,12 @@ std::pair<int64_t, int64_t> BlocoDaFaixa(const Faixa& faixa, const std::string& 
           faixa.ate == INT64_MAX ? INT64_MAX : inicio(faixa.ate + 1) - 1};
 }
 
+dao::Recordset LinhasDaParte(const std::string& selecao, const std::string& tabela, const Faixa& faixa,
+                             const std::optional<std::pair<int64_t, int64_t>>& bloco) {
+  const std::string coluna = bloco ? ".rowid" : ".IdCOO";
+  return Estado().BancoDados.OpenRecordset(
+      selecao + tabela + coluna + " >= ? AND " + tabela + coluna + " <= ? ORDER BY " + tabela + ".rowid",
+      {dao::Value(bloco ? bloco->first : faixa.de), dao::Value(bloco ? bloco->second : faixa.ate)});
+}
+
 }  // namespace MAtoCotepMFD

@@ -220,14 +220,7 @@ void PorJuncao(const Faixa& faixa) {
 bool PorOrdemGravada(const Faixa& faixa, const std::optional<std::pair<int64_t, int64_t>>& bloco) {
   auto& banco = Estado().BancoDados;
   const bool porBloco = bloco.has_value();
-  auto itens = porBloco ? banco.OpenRecordset(
-                              "SELECT * FROM CupomItens WHERE CupomItens.rowid >= ? AND CupomItens.rowid <= ? "
-                              "ORDER BY CupomItens.rowid",
-                              {dao::Value(bloco->first), dao::Value(bloco->second)})
-                        : banco.OpenRecordset(
-                              "SELECT * FROM CupomItens WHERE CupomItens.IdCOO >= ? AND CupomItens.IdCOO <= ? "
-                              "ORDER BY CupomItens.rowid",
-                              {dao::Value(faixa.de), dao::Value(faixa.ate)});
+  auto itens = LinhasDaParte("SELECT * FROM CupomItens WHERE ", "CupomItens", faixa, bloco);
   auto cupons = banco.OpenRecordset(
       "SELECT Id AS IdDoCupom, COO AS CooDoCupom, Data AS DataDoCupom, CCF AS CcfDoCupom From COO WHERE "
       "COO.TipoDocumento=\"26\" AND COO.Id >= ? AND COO.Id <= ? ORDER BY COO.Id",

@@ -167,15 +167,7 @@ bool PorOrdemGravada(const Faixa& faixa, const std::optional<std::pair<int64_t, 
   const char* const kPagamentos =
       "SELECT IndiceFormasPgm, Valor, Cancelado, IdCOO, COO AS CooDoPagamento, typeof(COO) AS TipoDoCooPagamento "
       "FROM CupomFormasPgm WHERE ";
-  auto pagamentos =
-      porBloco ? banco.OpenRecordset(std::string(kPagamentos) +
-                                         "CupomFormasPgm.rowid >= ? AND CupomFormasPgm.rowid <= ? ORDER BY "
-                                         "CupomFormasPgm.rowid",
-                                     {dao::Value(bloco->first), dao::Value(bloco->second)})
-               : banco.OpenRecordset(std::string(kPagamentos) +
-                                         "CupomFormasPgm.IdCOO >= ? AND CupomFormasPgm.IdCOO <= ? ORDER BY "
-                                         "CupomFormasPgm.rowid",
-                                     {dao::Value(faixa.de), dao::Value(faixa.ate)});
+  auto pagamentos = LinhasDaParte(kPagamentos, "CupomFormasPgm", faixa, bloco);
   const Colunas cd = ColunasDe(documentos), cp = ColunasDe(pagamentos);
   std::exception_ptr erro;
   std::optional<Escritor> escritor;

@@ -219,11 +219,7 @@ bool PorOrdemGravada(const DocumentoSubtotal& tipo, const CancelamentosSubtotal&
       {dao::Value(faixa.de), dao::Value(faixa.ate)});
   const std::string linhas = "SELECT " + t + ".rowid AS LinhaDoDocumento, " + t + ".*, typeof(" + t +
                              ".COO) AS TipoDoCooProprio FROM " + t + " WHERE ";
-  auto proprias =
-      porBloco ? banco.OpenRecordset(linhas + t + ".rowid >= ? AND " + t + ".rowid <= ? ORDER BY " + t + ".rowid",
-                                     {dao::Value(bloco->first), dao::Value(bloco->second)})
-               : banco.OpenRecordset(linhas + t + ".IdCOO >= ? AND " + t + ".IdCOO <= ? ORDER BY " + t + ".rowid",
-                                     {dao::Value(faixa.de), dao::Value(faixa.ate)});
+  auto proprias = LinhasDaParte(linhas, t, faixa, bloco);
   const Colunas cd = ColunasDe(documentos, tipo), cp = ColunasDe(proprias, tipo);
   // Every field the lines need is read at once: one the rows lack leaves it to the join.
   for (size_t k = kProprios; k < kCampos; ++k)
