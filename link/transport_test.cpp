@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cstring>
 
 #include "link/emulator_file.h"
@@ -414,6 +415,33 @@ TEST_F(TransportTest, RegisterReadsOfTheExpectedLength) {
     }
     TearDown();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// What a test leaves in the driver is gone when the next begins: the answer and command
+// buffers and the configuration it changed, as in a fresh process.
+TEST_F(TransportTest, TheFixtureLeavesTheDriverAsAFreshLoad) {
+  // The configuration of a fresh load: its defaults.
+  kestro::Config() = {};
+  Kestro_Config_Padroes();
+  const kestro::ConfiguracaoECF inicial = kestro::Config();
+  Kestro_Util_IniciaBiblioteca();
+  Kestro_Registry_AlteraRegistry("Log", "1");
+  FakePrinter& p = Connected(FakeModel::QM270, "QM270");
+  p.SetAnswer("\x1B\xE6", ":e0000121226194530\r");
+  ASSERT_EQ(SendQuery("\x1B\xE6", 19), 1);
+  ASSERT_NE(kestro::Resposta().BufferResposta[0], '\0');
+
+  TearDown();
+  EXPECT_EQ(kestro::Resposta().BufferResposta[0], '\0');
+  EXPECT_EQ(kestro::Resposta().RespostaAnterior[0], '\0');
+  const uint8_t* comando = kestro::BufferComando();
+  EXPECT_TRUE(std::all_of(comando, comando + kestro::kTamanhoComando, [](uint8_t b) { return b == 0; }));
+  EXPECT_EQ(std::memcmp(&kestro::Config(), &inicial, sizeof inicial), 0);
+  SetUp();
 }
 
 }  // namespace
