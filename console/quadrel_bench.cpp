@@ -1,15 +1,17 @@
 // Quadrel end to end on a synthetic capture of about 50 MB made by the test kit's sample
-// writer, against the detail-tape decoder alone on the same streams: wall time, and the
-// peak resident size of the Quadrel process.
+// writer, against the detail-tape decoder alone on the same streams: wall time, the peak
+// resident size of the Quadrel process, and the two run back to back for their ratio.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "mfd/decoder_thread.h"
 
@@ -55,74 +57,140 @@ double MegasCaptura() {
          (1 << 20);
 }
 
-void BM_QuadrelEndToEnd(benchmark::State& state) {
-  const fs::path pasta = Instalacao();
-  long picoKB = 0;
+// One Quadrel run from a clean output folder; its exit code, and its peak resident size.
+struct RodadaQuadrel {
   int codigo = -1;
-  for (auto _ : state) {
-    // The outputs of the run before go first: each run writes a whole set.
-    state.PauseTiming();
-    std::error_code ec;
-    fs::remove_all(pasta / "Saida", ec);
-    fs::remove_all(pasta / "temp", ec);
-    state.ResumeTiming();
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(pasta.c_str()) != 0 || !freopen("/dev/null", "w", stdout)) _exit(127);
-      for (int n = 1; n <= 14; ++n) setenv(("KESTRO_COM" + std::to_string(n)).c_str(), "none", 1);
-      execl("./Quadrel", "Quadrel", kConjunto, "-nfsp", "-ad0", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int estado = 0;
-    rusage uso{};
-    wait4(pid, &estado, 0, &uso);
-    codigo = WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
-    picoKB = std::max(picoKB, uso.ru_maxrss);
-  }
-  if (codigo != 0 && codigo != 2) state.SkipWithError("Quadrel did not finish its run");
-  state.counters["capture_MB"] = MegasCaptura();
-  state.counters["peak_RSS_MB"] = static_cast<double>(picoKB) / 1024.0;
-  state.counters["exit_code"] = codigo;
+  long picoKB = 0;
+};
+
+void ApagaSaidas() {
+  std::error_code ec;
+  fs::remove_all(Instalacao() / "Saida", ec);
+  fs::remove_all(Instalacao() / "temp", ec);
 }
 
+RodadaQuadrel RodaQuadrel() {
+  const fs::path pasta = Instalacao();
+  RodadaQuadrel r;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(pasta.c_str()) != 0 || !freopen("/dev/null", "w", stdout)) _exit(127);
+    for (int n = 1; n <= 14; ++n) setenv(("KESTRO_COM" + std::to_string(n)).c_str(), "none", 1);
+    execl("./Quadrel", "Quadrel", kConjunto, "-nfsp", "-ad0", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int estado = 0;
+  rusage uso{};
+  wait4(pid, &estado, 0, &uso);
+  r.codigo = WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
+  r.picoKB = uso.ru_maxrss;
+  return r;
+}
+
+bool QuadrelTerminou(int codigo) { return codigo == 0 || codigo == 2; }
+
 // The decoder alone on the same streams, with a consumer that counts items and hands back
-// the totals the decoder waits for (placeholders of the right count).
-void BM_DecoderAlone(benchmark::State& state) {
+// the totals the decoder waits for (placeholders of the right count). Returns the last item's
+// code: 999 once the decode reached its end.
+int32_t RodaDecodificador() {
   const fs::path pasta = Instalacao() / "decoder-alone";
-  fs::create_directories(pasta / "out" / "MFDsplit");
-  fs::copy_file(Instalacao() / "mfd" / (std::string(kConjunto) + ".1"), pasta / "MFD1.bin",
-                fs::copy_options::overwrite_existing);
-  fs::copy_file(Instalacao() / "mfd" / (std::string(kConjunto) + ".2"), pasta / "MFD2.bin",
-                fs::copy_options::overwrite_existing);
+  static const bool copiada = [&] {
+    fs::create_directories(pasta / "out" / "MFDsplit");
+    fs::copy_file(Instalacao() / "mfd" / (std::string(kConjunto) + ".1"), pasta / "MFD1.bin",
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(Instalacao() / "mfd" / (std::string(kConjunto) + ".2"), pasta / "MFD2.bin",
+                  fs::copy_options::overwrite_existing);
+    return true;
+  }();
+  (void)copiada;
   const std::string prefixo = pasta.string() + "/";
   const std::string saida = (pasta / "out").string() + "/";
   int32_t ultimo = 0;
-  for (auto _ : state) {
-    Kestro_MFD_IniciaDecodificacao_DownloadMFD(saida.c_str(), prefixo.c_str(), prefixo.c_str(), 0);
-    int32_t codigo = 0;
-    char texto[1001];
-    bool caixa = false;   // a withdrawal or supply: its amount item comes before its one pair
-    bool cupom = false;   // inside a coupon, code 2 is a sold item, not a Z reduction
-    while (getKestro_MFD_Disponibiliza(&codigo, texto) == 1) {
-      ultimo = codigo;
-      if (caixa) {
-        setKestro_MFD_Totalizadores_Disponibiliza("", "1");
-        caixa = false;
-      } else if (codigo == 41 || codigo == 57) {
-        caixa = true;
-      }
-      if (codigo == 26) cupom = true;
-      if (codigo == 995) cupom = false;
-      if (codigo == 2 && !cupom)
-        for (int i = 0; i < 120; ++i) setKestro_MFD_Totalizadores_Disponibiliza("T00,00%", "0,00");
-      if (codigo == 999 || codigo == 888 || codigo == 997) break;
+  Kestro_MFD_IniciaDecodificacao_DownloadMFD(saida.c_str(), prefixo.c_str(), prefixo.c_str(), 0);
+  int32_t codigo = 0;
+  char texto[1001];
+  bool caixa = false;   // a withdrawal or supply: its amount item comes before its one pair
+  bool cupom = false;   // inside a coupon, code 2 is a sold item, not a Z reduction
+  while (getKestro_MFD_Disponibiliza(&codigo, texto) == 1) {
+    ultimo = codigo;
+    if (caixa) {
+      setKestro_MFD_Totalizadores_Disponibiliza("", "1");
+      caixa = false;
+    } else if (codigo == 41 || codigo == 57) {
+      caixa = true;
     }
-    Kestro_MFD_FinalizaThread();
+    if (codigo == 26) cupom = true;
+    if (codigo == 995) cupom = false;
+    if (codigo == 2 && !cupom)
+      for (int i = 0; i < 120; ++i) setKestro_MFD_Totalizadores_Disponibiliza("T00,00%", "0,00");
+    if (codigo == 999 || codigo == 888 || codigo == 997) break;
   }
+  Kestro_MFD_FinalizaThread();
+  return ultimo;
+}
+
+double Segundos(std::chrono::steady_clock::time_point desde) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - desde).count();
+}
+
+void BM_QuadrelEndToEnd(benchmark::State& state) {
+  RodadaQuadrel r;
+  long picoKB = 0;
+  for (auto _ : state) {
+    // The outputs of the run before go first: each run writes a whole set.
+    state.PauseTiming();
+    ApagaSaidas();
+    state.ResumeTiming();
+    r = RodaQuadrel();
+    picoKB = std::max(picoKB, r.picoKB);
+  }
+  if (!QuadrelTerminou(r.codigo)) state.SkipWithError("Quadrel did not finish its run");
+  state.counters["capture_MB"] = MegasCaptura();
+  state.counters["peak_RSS_MB"] = static_cast<double>(picoKB) / 1024.0;
+  state.counters["exit_code"] = r.codigo;
+}
+
+void BM_DecoderAlone(benchmark::State& state) {
+  int32_t ultimo = 0;
+  for (auto _ : state) ultimo = RodaDecodificador();
   if (ultimo != 999) state.SkipWithError("the decode did not reach its end");
   state.counters["capture_MB"] = MegasCaptura();
 }
+
+// The decoder alone, then Quadrel, back to back in each repetition: the machine's speed may
+// change within minutes, and a pair taken seconds apart sees the same speed on both sides.
+// The ratio is the pair's own; its median over the repetitions is the figure to read.
+void BM_RoadPaired(benchmark::State& state) {
+  RodadaQuadrel r;
+  int32_t ultimo = 0;
+  double decoder = 0, quadrel = 0;
+  for (auto _ : state) {
+    // The last run's outputs go, and the disk settles, before either side is timed.
+    ApagaSaidas();
+    sync();
+    auto inicio = std::chrono::steady_clock::now();
+    ultimo = RodaDecodificador();
+    decoder = Segundos(inicio);
+    inicio = std::chrono::steady_clock::now();
+    r = RodaQuadrel();
+    quadrel = Segundos(inicio);
+    state.SetIterationTime(decoder + quadrel);
+  }
+  if (ultimo != 999) state.SkipWithError("the decode did not reach its end");
+  if (!QuadrelTerminou(r.codigo)) state.SkipWithError("Quadrel did not finish its run");
+  state.counters["capture_MB"] = MegasCaptura();
+  state.counters["decoder_s"] = decoder;
+  state.counters["quadrel_s"] = quadrel;
+  state.counters["ratio"] = quadrel / decoder;
+  state.counters["peak_RSS_MB"] = static_cast<double>(r.picoKB) / 1024.0;
+}
 BENCHMARK(BM_DecoderAlone)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_QuadrelEndToEnd)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RoadPaired)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
 
 }  // namespace
