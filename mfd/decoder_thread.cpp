@@ -158,16 +158,21 @@ void CopiaLimitado(char* destino, const char* origem, size_t maximo) {
 // Checked by each side right after it starts to wait, and by the decoder after an item
 // while the consumer waits with a pair; the side that comes second sees both. The queue
 // and the mailbox are read before the flags: a flag still set by a side that has just
-// moved on is then never taken for a wait.
+// moved on is then never taken for a wait. And again after them, unchanged: a side that
+// hands an item and then starts to wait (its flag set after the first look) is not taken
+// for one that waits on an empty queue.
 void VerificaDescompasso(Estado& e) {
-  const bool filaVazia = e.cabeca.load() == e.cauda.load();
+  const uint32_t cabeca = e.cabeca.load(), cauda = e.cauda.load();
   const int totais = e.totais.load();
+  const bool decoderEsperaTotais = e.decoderEsperaTotais, consumidorEsperaItem = e.consumidorEsperaItem,
+             consumidorEsperaTotais = e.consumidorEsperaTotais;
+  if (e.cabeca.load() != cabeca || e.cauda.load() != cauda || e.totais.load() != totais) return;
+  const bool filaVazia = cabeca == cauda;
   // The decoder waits for a pair nobody will hand: the consumer waits for an item instead.
-  const bool itemSemTotais =
-      filaVazia && totais == kVazio && e.decoderEsperaTotais && e.consumidorEsperaItem;
+  const bool itemSemTotais = filaVazia && totais == kVazio && decoderEsperaTotais && consumidorEsperaItem;
   // The consumer handed a pair after every item it had, and the decoder handed another item
   // instead of taking it.
-  const bool totaisSemItem = !filaVazia && totais == kCheio && e.consumidorEsperaTotais;
+  const bool totaisSemItem = !filaVazia && totais == kCheio && consumidorEsperaTotais;
   if ((itemSemTotais || totaisSemItem) && !e.descompasso.exchange(true)) {
     Rastreio("ERRO - DEVOLUCAO DE TOTALIZADORES FORA DE PASSO", 3);
     e.AcordaTodos();

@@ -66,9 +66,13 @@ class DecoderThread : public ::testing::Test {
   }
 };
 
+// Where CorpoNumerado gave up, for the failure message: item, pair and what the wait returned.
+std::atomic<int> g_desistencia{0};
+
 // A body that hands n numbered items; after every item 2 it takes three totals and
 // echoes them in its next item, as the detail-tape decoder does after a Z reduction.
 int CorpoNumerado(int n) {
+  g_desistencia = 0;
   char item[1001];
   setKestro_MFD_Disponibiliza(998, "");
   for (int i = 1; i <= n; ++i) {
@@ -84,7 +88,11 @@ int CorpoNumerado(int n) {
       std::string eco;
       for (int t = 0; t < 3; ++t) {
         char rotulo[49], valor[49];
-        if (kestro::mfd::RecebeTotalizador(rotulo, valor) != ResultadoTotais::Recebido) return 1;
+        const ResultadoTotais r = kestro::mfd::RecebeTotalizador(rotulo, valor);
+        if (r != ResultadoTotais::Recebido) {
+          g_desistencia = i * 100 + t * 10 + static_cast<int>(r);
+          return 1;
+        }
         eco += std::string(rotulo) + "=" + valor + ";";
       }
       Kestro_MFD_Concatena(item, 2, numero.c_str(), eco.c_str());
@@ -120,7 +128,9 @@ TEST_F(DecoderThread, RealConsumerTakes100000ItemsAndHandsTotalsBack) {
           const std::string v = numero + "." + std::to_string(t);
           setKestro_MFD_Totalizadores_Disponibiliza(("T" + std::to_string(t)).c_str(), v.c_str());
         }
-        if (getKestro_MFD_Disponibiliza(&codigo, texto) != 1 || codigo != 3) return std::string("no echo");
+        if (getKestro_MFD_Disponibiliza(&codigo, texto) != 1 || codigo != 3)
+          return "no echo (item " + numero + ", code " + std::to_string(codigo) + ", decoder stopped at " +
+                 std::to_string(g_desistencia.load()) + ")";
         const std::string eco = "T0=" + numero + ".0;T1=" + numero + ".1;T2=" + numero + ".2;";
         if (texto != Campos({numero, eco})) return "bad echo " + std::string(texto);
       } else if (codigo != 26 || texto != Campos({numero, "texto", ""})) {
@@ -139,6 +149,48 @@ TEST_F(DecoderThread, RealConsumerTakes100000ItemsAndHandsTotalsBack) {
   EXPECT_EQ("", erro);
   EXPECT_EQ(1, SemTravar([] { return Kestro_MFD_FinalizaThread(); }));
   EXPECT_EQ(1, Kestro_MFD_FinalizaThread());  // second call changes nothing
+}
+
+// Every record a Z reduction: the consumer often waits for an item while the decoder hands
+// one and starts waiting for totals. Neither side may take that for the other waiting out
+// of step (it did once in thousands of runs on a loaded machine, ending the decode).
+TEST_F(DecoderThread, ReportsBackToBackNeverLookOutOfStep) {
+  constexpr int kRelatorios = 5000;
+  kestro::mfd::DefineCorpoDecoderDownload([](const char*, const char*, const char*, int) {
+    g_desistencia = 0;
+    char item[1001];
+    for (int i = 1; i <= kRelatorios; ++i) {
+      const std::string numero = std::to_string(i);
+      Kestro_MFD_Concatena(item, 1, numero.c_str());
+      setKestro_MFD_Disponibiliza(2, item);
+      char rotulo[49], valor[49];
+      const ResultadoTotais r = kestro::mfd::RecebeTotalizador(rotulo, valor);
+      if (r != ResultadoTotais::Recebido) {
+        g_desistencia = i * 10 + static_cast<int>(r);
+        return 1;
+      }
+      Kestro_MFD_Concatena(item, 1, valor);
+      setKestro_MFD_Disponibiliza(3, item);
+    }
+    setKestro_MFD_Disponibiliza(999, "");
+    return 1;
+  });
+  ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("", "", "", 0));
+  const std::string erro = SemTravar([] {
+    int32_t codigo = 0;
+    char texto[1001];
+    for (int i = 1; i <= kRelatorios; ++i) {
+      const std::string numero = std::to_string(i);
+      if (getKestro_MFD_Disponibiliza(&codigo, texto) != 1 || codigo != 2)
+        return "no report " + numero + " (decoder stopped at " + std::to_string(g_desistencia.load()) + ")";
+      setKestro_MFD_Totalizadores_Disponibiliza("T", numero.c_str());
+      if (getKestro_MFD_Disponibiliza(&codigo, texto) != 1 || codigo != 3 || texto != Campos({numero}))
+        return "no echo " + numero + " (decoder stopped at " + std::to_string(g_desistencia.load()) + ")";
+    }
+    if (getKestro_MFD_Disponibiliza(&codigo, texto) != 1 || codigo != 999) return std::string("no 999");
+    return std::string();
+  });
+  EXPECT_EQ("", erro);
 }
 
 TEST_F(DecoderThread, AbortBeforeStartEndsTheNextDecodeOnceOnly) {
