@@ -94,15 +94,21 @@ bool QuadrelTerminou(int codigo) { return codigo == 0 || codigo == 2; }
 // code: 999 once the decode reached its end.
 int32_t RodaDecodificador() {
   const fs::path pasta = Instalacao() / "decoder-alone";
-  static const bool copiada = [&] {
+  // Links to the capture Quadrel reads, so both read the same cached pages: a copy of its
+  // own would be pushed out of the cache by Quadrel's outputs between the two runs of a pair.
+  static const bool ligada = [&] {
     fs::create_directories(pasta / "out" / "MFDsplit");
-    fs::copy_file(Instalacao() / "mfd" / (std::string(kConjunto) + ".1"), pasta / "MFD1.bin",
-                  fs::copy_options::overwrite_existing);
-    fs::copy_file(Instalacao() / "mfd" / (std::string(kConjunto) + ".2"), pasta / "MFD2.bin",
-                  fs::copy_options::overwrite_existing);
+    for (const char* parte : {"1", "2"}) {
+      const fs::path captura = Instalacao() / "mfd" / (std::string(kConjunto) + "." + parte);
+      const fs::path nome = pasta / (std::string("MFD") + parte + ".bin");
+      std::error_code ec;
+      fs::remove(nome, ec);
+      fs::create_hard_link(captura, nome, ec);
+      if (ec) fs::copy_file(captura, nome, fs::copy_options::overwrite_existing);
+    }
     return true;
   }();
-  (void)copiada;
+  (void)ligada;
   const std::string prefixo = pasta.string() + "/";
   const std::string saida = (pasta / "out").string() + "/";
   int32_t ultimo = 0;
