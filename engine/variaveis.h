@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dao.h"
@@ -65,6 +66,16 @@ struct Variaveis {
   const std::string* CooEmMaos = nullptr;
   std::string Linha;
   std::array<std::string, 21> Campos;
+
+  // The latest COO row, held back from the queue until something may read COO (see
+  // GravaCOOEmEspera); declared before the database, so it outlives the database's close.
+  struct LinhaCOOEmEspera {
+    bool Mantida = false;
+    uint64_t Abertura = 0;  // the opening of the connection it was made on
+    std::vector<std::pair<std::string, dao::Value>> Colunas;  // Id first
+    int16_t Codigo = 0;     // the record and document that made it, for a failure's message
+    std::string Documento;
+  } COOEmEspera;
 
   // Database objects shared by the routines of the database layer.
   dao::Database BancoDados;

@@ -399,6 +399,10 @@ struct DatabaseImpl {
 
   // Before any use of the connection other than a queued command.
   void Sync() {
+    if (observer != nullptr && !notifying) {
+      Notifying n(*this);
+      observer->BeforeUse();
+    }
     if (!writer) return;
     std::unique_lock lock(writer->mutex);
     Drain(lock);

@@ -110,6 +110,10 @@ class PLATFORM_API StatementObserver {
   virtual void BeforeStatement(std::string_view sql, bool writes) = 0;
   // The connection is about to close (commit); nothing may be written after this.
   virtual void BeforeClose() = 0;
+  // Before any use of the connection other than a queued command (a query, a cursor, an
+  // immediate command, a prepare): a row the caller holds back instead of queueing it
+  // goes in first. Not told of the observer's own statements.
+  virtual void BeforeUse() {}
 };
 
 class PLATFORM_API Database {

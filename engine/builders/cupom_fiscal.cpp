@@ -61,9 +61,7 @@ void Abertura(Cupom& c) {
   GuardaTotalICMS();
   const std::string dataHora = Campo(0), ccf = Campo(2);
   const std::string coo = CooSeisDigitos(Campo(3));
-  static thread_local InsercaoPreparada linhaCOO("COO", {"Id", "Data", "Hora", "CCF", "COO", "TipoDocumento"});
-  const int64_t id = ProximoIdCOO();
-  linhaCOO.Insere({dao::Value(id), ExtraiData(dataHora), ExtraiHora(dataHora), ccf, coo, "26"});
+  const int64_t id = AbreCOOCupom(coo, ExtraiData(dataHora), ExtraiHora(dataHora), ccf);
   c.m.CooAtual = coo;
   // The row just added is the latest of its COO.
   c.Documento = {coo, id};

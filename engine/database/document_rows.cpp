@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "engine/conversions.h"
 #include "engine/database/insercao_preparada.h"
 #include "engine/database/item_reception.h"
+#include "engine/database/totais_dia.h"
 #include "engine/variaveis.h"
 
 namespace MBancoMFD {
@@ -16,32 +18,64 @@ namespace MBancoMFD {
 namespace {
 
 using Colunas = std::initializer_list<std::pair<const char*, const std::string*>>;
+using ColunasValores = std::vector<std::pair<std::string, dao::Value>>;
 
-// One row into the table, behind the builder, through a statement prepared once per column list.
-void Acrescenta(const char* tabela, const dao::Value* id, Colunas colunas) {
-  Estado().Tabela.Close();
-  std::string nomes = id ? "Id" : "", marcas = id ? "?" : "";
-  dao::Value valores[8];
-  size_t n = 0;
-  if (id) valores[n++] = *id;
-  for (const auto& [coluna, valor] : colunas) {
-    nomes += (nomes.empty() ? "" : ", ") + std::string(coluna);
+// One row into the table, behind the builder, through a statement prepared once per column
+// list; the values are taken from the list.
+void Acrescenta(const char* tabela, ColunasValores& colunas, const dao::Origin* origem = nullptr) {
+  std::string nomes, marcas;
+  std::vector<dao::Value> valores;
+  valores.reserve(colunas.size());
+  for (auto& [coluna, valor] : colunas) {
+    nomes += (nomes.empty() ? "" : ", ") + coluna;
     marcas += marcas.empty() ? "?" : ", ?";
-    valores[n++] = dao::Value(*valor);
+    valores.push_back(std::move(valor));
   }
-  ExecutaDepois(ComandoPreparado("INSERT INTO " + std::string(tabela) + " (" + nomes + ") VALUES (" + marcas + ")"),
-                valores, n);
+  auto& comando = ComandoPreparado("INSERT INTO " + std::string(tabela) + " (" + nomes + ") VALUES (" + marcas + ")");
+  if (origem) ExecutaDepois(comando, valores.data(), valores.size(), *origem);
+  else ExecutaDepois(comando, valores.data(), valores.size());
 }
 
-void AcrescentaCOO(Colunas colunas) {
-  const dao::Value id(ProximoIdCOO());
-  Acrescenta("COO", &id, colunas);
+// The row held back from the queue: its document's closing time (and its CDC, CRZ or GRG)
+// joins its insert instead of costing an update of it.
+int64_t SeguraCOO(Colunas colunas) {
+  GravaCOOEmEspera();
+  auto& estado = Estado();
+  const int64_t id = ProximoIdCOO();
+  // Any other use of the connection writes the row first.
+  Totais().Observa();
+  auto& linha = estado.COOEmEspera;
+  linha.Colunas.clear();
+  linha.Colunas.emplace_back("Id", dao::Value(id));
+  for (const auto& [coluna, valor] : colunas) linha.Colunas.emplace_back(coluna, dao::Value(*valor));
+  linha.Codigo = estado.CodigoAtual;
+  if (estado.CooEmMaos) linha.Documento = *estado.CooEmMaos;
+  else linha.Documento.clear();
+  linha.Abertura = estado.BancoDados.Opening();
+  linha.Mantida = true;
+  return id;
+}
+
+int64_t AcrescentaCOO(Colunas colunas) {
+  Estado().Tabela.Close();
+  return SeguraCOO(colunas);
 }
 
 // The latest COO row (the highest Id) takes the column; no row: "No current record.".
 void CompletaUltimoCOO(const char* coluna, const std::string& valor) {
   auto& estado = Estado();
   estado.Tabela.Close();
+  auto& linha = estado.COOEmEspera;
+  if (linha.Mantida && linha.Abertura == estado.BancoDados.Opening()) {
+    for (auto& [nome, v] : linha.Colunas) {
+      if (MesmoTextoSemCaixa(nome, coluna)) {
+        v = dao::Value(valor);
+        return;
+      }
+    }
+    linha.Colunas.emplace_back(coluna, dao::Value(valor));
+    return;
+  }
   const std::string sql = std::string("UPDATE COO SET ") + coluna + " = ? WHERE Id = (SELECT max(Id) FROM COO)";
   const dao::Value v(valor);
   ExecutaDepois(ComandoPreparado(sql), &v, 1, true);
@@ -59,6 +93,12 @@ void GravaCOOCupom(const std::string& coo, const std::string& data, const std::s
   AcrescentaCOO({{"COO", &coo}, {"Data", &data}, {"Hora", &hora}, {"TipoDocumento", &tipoDocumento}, {"CCF", &ccf}});
 }
 
+int64_t AbreCOOCupom(const std::string& coo, const std::string& data, const std::string& hora,
+                     const std::string& ccf) {
+  const std::string tipo = "26";
+  return SeguraCOO({{"Data", &data}, {"Hora", &hora}, {"CCF", &ccf}, {"COO", &coo}, {"TipoDocumento", &tipo}});
+}
+
 void GravaCOORelatorio(const std::string& coo, const std::string& data, const std::string& hora,
                        const std::string& tipoDocumento, const std::string& gnf, const std::string& grg) {
   AcrescentaCOO({{"COO", &coo},
@@ -72,6 +112,18 @@ void GravaCOORelatorio(const std::string& coo, const std::string& data, const st
 void GravaCDC(const std::string& cdc) { CompletaUltimoCOO("CDC", cdc); }
 void GravaCRZ(const std::string& crz) { CompletaUltimoCOO("CRZ", crz); }
 void GravaGRG(const std::string& grg) { CompletaUltimoCOO("GRG", grg); }
+
+void GravaCOOEmEspera() {
+  auto& linha = Estado().COOEmEspera;
+  if (!linha.Mantida) return;
+  // Let go first: the insert's own prepare uses the connection and asks again.
+  linha.Mantida = false;
+  if (linha.Abertura != Estado().BancoDados.Opening()) return;  // its connection has closed
+  dao::Origin origem;
+  origem.code = linha.Codigo;
+  origem.document = linha.Documento;
+  Acrescenta("COO", linha.Colunas, &origem);
+}
 
 int64_t ProximoIdCOO() {
   auto& banco = Estado().BancoDados;
@@ -93,8 +145,11 @@ int64_t ProximoIdCOO() {
 }
 
 void GravaRZ(const std::string& crz, const std::string& dataHora, const std::string& coo) {
-  const std::string data = MFuncoes::InverteDataBarras(ExtraiData(dataHora));
-  Acrescenta("RZ", nullptr, {{"CRZ", &crz}, {"DataMovimento", &data}, {"COO", &coo}});
+  Estado().Tabela.Close();
+  ColunasValores colunas{{"CRZ", dao::Value(crz)},
+                         {"DataMovimento", dao::Value(MFuncoes::InverteDataBarras(ExtraiData(dataHora)))},
+                         {"COO", dao::Value(coo)}};
+  Acrescenta("RZ", colunas);
 }
 
 void GravaLeituraCoo() {

@@ -11,12 +11,20 @@ void GravaCOO(const std::string& coo, const std::string& data, const std::string
               const std::string& tipoDocumento, const std::string& gnf);
 void GravaCOOCupom(const std::string& coo, const std::string& data, const std::string& hora,
                    const std::string& tipoDocumento, const std::string& ccf);
+// A fiscal coupon's opening (type 26): its COO row, whose Id it returns; the thread's
+// recordset stays as it is.
+int64_t AbreCOOCupom(const std::string& coo, const std::string& data, const std::string& hora, const std::string& ccf);
 void GravaCOORelatorio(const std::string& coo, const std::string& data, const std::string& hora,
                        const std::string& tipoDocumento, const std::string& gnf, const std::string& grg);
 // The Id the COO table's counter gives its next row. Every COO row goes in behind the builder
 // with its Id counted here, so the table is read once per opening of the connection (a row
 // added otherwise would take the same Id and be refused, never pass unnoticed).
 int64_t ProximoIdCOO();
+// A COO row is held back from the queue until the next use of the connection or queued
+// command that may read COO (any but an insert giving IdCOO: the tables' triggers read COO
+// only to fill a missing one), the next COO row, or the database's close: its document's
+// closing time and counters join its insert. This writes it now.
+void GravaCOOEmEspera();
 // One column of the last COO row (the one added most recently); an empty table fails.
 void GravaCDC(const std::string& cdc);
 void GravaCRZ(const std::string& crz);

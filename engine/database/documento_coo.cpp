@@ -71,8 +71,12 @@ void Insere(const char* tabela, std::vector<ColunaValor>& colunas) {
   const std::string& sql = TextoInsercao(tabela, colunas);
   std::vector<dao::Value> valores;
   valores.reserve(colunas.size());
-  for (auto& coluna : colunas) valores.push_back(std::move(coluna.second));
-  ExecutaDepois(ComandoPreparado(sql), valores.data(), valores.size());
+  bool leCoo = true;  // unless it gives IdCOO
+  for (auto& coluna : colunas) {
+    if (MesmaColuna(coluna.first, "IdCOO")) leCoo = coluna.second.IsNull();
+    valores.push_back(std::move(coluna.second));
+  }
+  ExecutaDepois(ComandoPreparado(sql), valores.data(), valores.size(), false, leCoo);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 
 #include <unordered_map>
 
+#include "engine/database/document_rows.h"
 #include "engine/database/row_access.h"
+#include "engine/database/totais_dia.h"
 #include "engine/erro.h"
 #include "engine/variaveis.h"
 
@@ -22,7 +24,10 @@ dao::Statement& ComandoPreparado(const std::string& sql) {
 InsercaoPreparada::InsercaoPreparada(const char* tabela, std::initializer_list<const char*> colunas)
     : colunas_(colunas.size()) {
   std::string nomes, marcas;
+  int i = 0;
   for (const char* c : colunas) {
+    if (MesmoTextoSemCaixa(c, "IdCOO")) idCoo_ = i;
+    ++i;
     nomes += (nomes.empty() ? "" : ", ") + NomeSeguro(c);
     marcas += marcas.empty() ? "?" : ", ?";
   }
@@ -33,16 +38,21 @@ void InsercaoPreparada::Insere(std::initializer_list<dao::Value> valores) {
   if (valores.size() != colunas_) FalhaArgumentoInvalido();
   // Prepared again on a connection opened since.
   if (!comando_.IsOpen()) comando_ = Estado().BancoDados.Prepare(sql_);
-  ExecutaDepois(comando_, valores.begin(), valores.size());
+  ExecutaDepois(comando_, valores.begin(), valores.size(), false, idCoo_ < 0 || valores.begin()[idCoo_].IsNull());
 }
 
-void ExecutaDepois(dao::Statement& comando, const dao::Value* valores, size_t n, bool exigeLinha) {
+void ExecutaDepois(dao::Statement& comando, const dao::Value* valores, size_t n, bool exigeLinha, bool leCOO) {
+  if (leCOO) GravaCOOEmEspera();
   const auto& estado = Estado();
   thread_local dao::Origin origem;
   origem.code = estado.CodigoAtual;
   if (estado.CooEmMaos) origem.document = *estado.CooEmMaos;
   else origem.document.clear();
   comando.ExecuteLater(valores, n, origem, exigeLinha);
+}
+
+void ExecutaDepois(dao::Statement& comando, const dao::Value* valores, size_t n, const dao::Origin& origem) {
+  comando.ExecuteLater(valores, n, origem, false);
 }
 
 }  // namespace MBancoMFD

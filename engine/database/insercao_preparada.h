@@ -15,8 +15,12 @@ namespace MBancoMFD {
 dao::Statement& ComandoPreparado(const std::string& sql);
 
 // Runs the command behind when the connection writes behind, marked with the record and the
-// document in hand; exigeLinha: changing no row fails with "No current record.".
-void ExecutaDepois(dao::Statement& comando, const dao::Value* valores, size_t n, bool exigeLinha = false);
+// document in hand; exigeLinha: changing no row fails with "No current record.". A COO row
+// held back goes first unless leCOO is false: an insert that gives IdCOO.
+void ExecutaDepois(dao::Statement& comando, const dao::Value* valores, size_t n, bool exigeLinha = false,
+                   bool leCOO = true);
+// As above, marked with the given record and document, and nothing held back goes first.
+void ExecutaDepois(dao::Statement& comando, const dao::Value* valores, size_t n, const dao::Origin& origem);
 
 class InsercaoPreparada {
  public:
@@ -28,6 +32,7 @@ class InsercaoPreparada {
  private:
   std::string sql_;
   size_t colunas_ = 0;
+  int idCoo_ = -1;  // the IdCOO column's place
   dao::Statement comando_;
 };
 

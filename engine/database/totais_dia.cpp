@@ -1,6 +1,7 @@
 // The day's running totals in memory.
 #include "engine/database/totais_dia.h"
 
+#include "engine/database/document_rows.h"
 #include "engine/database/money_texts.h"
 #include "engine/variaveis.h"
 
@@ -159,8 +160,7 @@ std::vector<LinhaDia>& TotaisDia::Linhas(TabelaDia tabela) {
 
 void TotaisDia::Carrega(TabelaDia tabela) {
   auto& banco = Estado().BancoDados;
-  // From here on the database tells this thread's totals before its statements.
-  if (banco.Observer() != this) banco.SetObserver(this);
+  Observa();
   const DefinicaoTabela& d = Definicoes()[static_cast<size_t>(tabela)];
   Mantida& t = tabelas_[static_cast<size_t>(tabela)];
   std::vector<LinhaDia> linhas;
@@ -267,7 +267,15 @@ void TotaisDia::BeforeClose() {
     TotaisDia& t;
     ~Esquece() { t.Descarta(); }
   } esquece{*this};
+  GravaCOOEmEspera();
   Grava();
+}
+
+void TotaisDia::BeforeUse() { GravaCOOEmEspera(); }
+
+void TotaisDia::Observa() {
+  auto& banco = Estado().BancoDados;
+  if (banco.Observer() != this) banco.SetObserver(this);
 }
 
 bool MesmoTextoSemCaixa(std::string_view a, std::string_view b) { return MesmoNome(a, b); }
@@ -276,6 +284,7 @@ TotaisDia::~TotaisDia() {
   auto& banco = Estado().BancoDados;
   if (banco.Observer() != this) return;
   try {
+    GravaCOOEmEspera();
     Grava();
   } catch (...) {
   }

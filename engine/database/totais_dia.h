@@ -117,9 +117,14 @@ class TotaisDia final : public dao::StatementObserver {
   // Everything held forgotten (nothing written).
   void Descarta();
 
+  // From here on the thread's database tells it before its statements.
+  void Observa();
+
   bool Watches(std::string_view sql) override;
   void BeforeStatement(std::string_view sql, bool writes) override;
   void BeforeClose() override;
+  // A COO row held back goes in (see GravaCOOEmEspera).
+  void BeforeUse() override;
 
  private:
   struct Mantida {
