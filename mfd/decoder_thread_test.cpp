@@ -69,9 +69,10 @@ class DecoderThread : public ::testing::Test {
 // Where CorpoNumerado gave up, for the failure message: item, pair and what the wait returned.
 std::atomic<int> g_desistencia{0};
 
-// A body that hands n numbered items; after every item 2 it takes three totals and
-// echoes them in its next item, as the detail-tape decoder does after a Z reduction.
-int CorpoNumerado(int n) {
+// A body that hands n numbered items; every periodo-th is an item 2, after which it takes
+// three totals and echoes them in its next item, as the detail-tape decoder does after a Z
+// reduction.
+int CorpoNumerado(int n, int periodo = 10000) {
   g_desistencia = 0;
   char item[1001];
   setKestro_MFD_Disponibiliza(998, "");
@@ -82,7 +83,7 @@ int CorpoNumerado(int n) {
       return 1;
     }
     const std::string numero = std::to_string(i);
-    if (i % 10000 == 0) {
+    if (i % periodo == 0) {
       Kestro_MFD_Concatena(item, 1, numero.c_str());
       setKestro_MFD_Disponibiliza(2, item);
       std::string eco;
@@ -107,46 +108,47 @@ int CorpoNumerado(int n) {
   return 1;
 }
 
-TEST_F(DecoderThread, RealConsumerTakes100000ItemsAndHandsTotalsBack) {
-  constexpr int kItens = 100000;
-  kestro::mfd::DefineCorpoDecoderDownload(
-      [](const char*, const char*, const char*, int) { return CorpoNumerado(kItens); });
-  ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD(".\\temp\\", ".\\temp\\", ".\\temp\\", 0));
-
-  const std::string erro = SemTravar([] {
-    int32_t codigo = 0;
-    char texto[1001];
-    if (getKestro_MFD_Disponibiliza(&codigo, texto) != 1 || codigo != 998) return std::string("no 998");
-    int esperado = 1;
-    for (;;) {
-      if (getKestro_MFD_Disponibiliza(&codigo, texto) != 1) return std::string("ended early");
-      if (codigo == 999) break;
-      const std::string numero = std::to_string(esperado);
-      if (codigo == 2) {
-        if (texto != Campos({numero})) return "bad item 2 at " + numero;
-        for (int t = 0; t < 3; ++t) {
-          const std::string v = numero + "." + std::to_string(t);
-          setKestro_MFD_Totalizadores_Disponibiliza(("T" + std::to_string(t)).c_str(), v.c_str());
-        }
-        if (getKestro_MFD_Disponibiliza(&codigo, texto) != 1 || codigo != 3)
-          return "no echo (item " + numero + ", code " + std::to_string(codigo) + ", decoder stopped at " +
-                 std::to_string(g_desistencia.load()) + ")";
-        const std::string eco = "T0=" + numero + ".0;T1=" + numero + ".1;T2=" + numero + ".2;";
-        if (texto != Campos({numero, eco})) return "bad echo " + std::string(texto);
-      } else if (codigo != 26 || texto != Campos({numero, "texto", ""})) {
-        return "bad item " + numero + ": " + texto;
+// The consumer of CorpoNumerado's items, handing the totals back; empty when every item came
+// as handed, else what went wrong.
+std::string ConsomeNumerados(int n, int periodo) {
+  int32_t codigo = 0;
+  char texto[1001];
+  if (getKestro_MFD_Disponibiliza(&codigo, texto) != 1 || codigo != 998) return std::string("no 998");
+  int esperado = 1;
+  for (;;) {
+    if (getKestro_MFD_Disponibiliza(&codigo, texto) != 1) return std::string("ended early");
+    if (codigo == 999) break;
+    const std::string numero = std::to_string(esperado);
+    if (esperado % periodo == 0) {
+      if (codigo != 2 || texto != Campos({numero})) return "bad item 2 at " + numero;
+      for (int t = 0; t < 3; ++t) {
+        const std::string v = numero + "." + std::to_string(t);
+        setKestro_MFD_Totalizadores_Disponibiliza(("T" + std::to_string(t)).c_str(), v.c_str());
       }
-      ++esperado;
+      if (getKestro_MFD_Disponibiliza(&codigo, texto) != 1 || codigo != 3)
+        return "no echo (item " + numero + ", code " + std::to_string(codigo) + ", decoder stopped at " +
+               std::to_string(g_desistencia.load()) + ")";
+      const std::string eco = "T0=" + numero + ".0;T1=" + numero + ".1;T2=" + numero + ".2;";
+      if (texto != Campos({numero, eco})) return "bad echo " + std::string(texto);
+    } else if (codigo != 26 || texto != Campos({numero, "texto", ""})) {
+      return "bad item " + numero + ": " + texto;
     }
-    if (esperado != kItens + 1) return "missing items: " + std::to_string(esperado);
-    if (texto != Campos({"000001", "000010", "20240101", "20240131"})) return std::string("bad 999");
-    // The decoder has ended: no stale item, no wait.
-    if (getKestro_MFD_Disponibiliza(&codigo, texto) != 0 || codigo != 0 || texto[0] != 0) {
-      return std::string("item after 999");
-    }
-    return std::string();
-  });
-  EXPECT_EQ("", erro);
+    ++esperado;
+  }
+  if (esperado != n + 1) return "missing items: " + std::to_string(esperado);
+  if (texto != Campos({"000001", "000010", "20240101", "20240131"})) return std::string("bad 999");
+  // The decoder has ended: no stale item, no wait.
+  if (getKestro_MFD_Disponibiliza(&codigo, texto) != 0 || codigo != 0 || texto[0] != 0) {
+    return std::string("item after 999");
+  }
+  return std::string();
+}
+
+TEST_F(DecoderThread, RealConsumerTakes100000ItemsAndHandsTotalsBack) {
+  kestro::mfd::DefineCorpoDecoderDownload(
+      [](const char*, const char*, const char*, int) { return CorpoNumerado(100000, 10000); });
+  ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD(".\\temp\\", ".\\temp\\", ".\\temp\\", 0));
+  EXPECT_EQ("", SemTravar([] { return ConsomeNumerados(100000, 10000); }));
   EXPECT_EQ(1, SemTravar([] { return Kestro_MFD_FinalizaThread(); }));
   EXPECT_EQ(1, Kestro_MFD_FinalizaThread());  // second call changes nothing
 }
@@ -155,42 +157,10 @@ TEST_F(DecoderThread, RealConsumerTakes100000ItemsAndHandsTotalsBack) {
 // one and starts waiting for totals. Neither side may take that for the other waiting out
 // of step (it did once in thousands of runs on a loaded machine, ending the decode).
 TEST_F(DecoderThread, ReportsBackToBackNeverLookOutOfStep) {
-  constexpr int kRelatorios = 5000;
-  kestro::mfd::DefineCorpoDecoderDownload([](const char*, const char*, const char*, int) {
-    g_desistencia = 0;
-    char item[1001];
-    for (int i = 1; i <= kRelatorios; ++i) {
-      const std::string numero = std::to_string(i);
-      Kestro_MFD_Concatena(item, 1, numero.c_str());
-      setKestro_MFD_Disponibiliza(2, item);
-      char rotulo[49], valor[49];
-      const ResultadoTotais r = kestro::mfd::RecebeTotalizador(rotulo, valor);
-      if (r != ResultadoTotais::Recebido) {
-        g_desistencia = i * 10 + static_cast<int>(r);
-        return 1;
-      }
-      Kestro_MFD_Concatena(item, 1, valor);
-      setKestro_MFD_Disponibiliza(3, item);
-    }
-    setKestro_MFD_Disponibiliza(999, "");
-    return 1;
-  });
+  kestro::mfd::DefineCorpoDecoderDownload(
+      [](const char*, const char*, const char*, int) { return CorpoNumerado(5000, 1); });
   ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("", "", "", 0));
-  const std::string erro = SemTravar([] {
-    int32_t codigo = 0;
-    char texto[1001];
-    for (int i = 1; i <= kRelatorios; ++i) {
-      const std::string numero = std::to_string(i);
-      if (getKestro_MFD_Disponibiliza(&codigo, texto) != 1 || codigo != 2)
-        return "no report " + numero + " (decoder stopped at " + std::to_string(g_desistencia.load()) + ")";
-      setKestro_MFD_Totalizadores_Disponibiliza("T", numero.c_str());
-      if (getKestro_MFD_Disponibiliza(&codigo, texto) != 1 || codigo != 3 || texto != Campos({numero}))
-        return "no echo " + numero + " (decoder stopped at " + std::to_string(g_desistencia.load()) + ")";
-    }
-    if (getKestro_MFD_Disponibiliza(&codigo, texto) != 1 || codigo != 999) return std::string("no 999");
-    return std::string();
-  });
-  EXPECT_EQ("", erro);
+  EXPECT_EQ("", SemTravar([] { return ConsomeNumerados(5000, 1); }));
 }
 
 TEST_F(DecoderThread, AbortBeforeStartEndsTheNextDecodeOnceOnly) {
