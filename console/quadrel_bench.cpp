@@ -1,6 +1,6 @@
 // Quadrel end to end on a synthetic capture of about 50 MB made by the test kit's sample
-// writer, against the detail-tape decoder alone on the same streams: wall time, the peak
-// resident size of the Quadrel process, and the two run back to back for their ratio.
+// writer, against the detail-tape decoder alone on the same streams, the two run back to
+// back: their wall times and ratio, and the peak resident size of the Quadrel process.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -57,7 +57,7 @@ double MegasCaptura() {
          (1 << 20);
 }
 
-// One Quadrel run from a clean output folder; its exit code, and its peak resident size.
+// One Quadrel run: its exit code, and its peak resident size.
 struct RodadaQuadrel {
   int codigo = -1;
   long picoKB = 0;
@@ -87,28 +87,25 @@ RodadaQuadrel RodaQuadrel() {
   return r;
 }
 
-bool QuadrelTerminou(int codigo) { return codigo == 0 || codigo == 2; }
-
 // The decoder alone on the same streams, with a consumer that counts items and hands back
 // the totals the decoder waits for (placeholders of the right count). Returns the last item's
 // code: 999 once the decode reached its end.
 int32_t RodaDecodificador() {
-  const fs::path pasta = Instalacao() / "decoder-alone";
   // Links to the capture Quadrel reads, so both read the same cached pages: a copy of its
   // own would be pushed out of the cache by Quadrel's outputs between the two runs of a pair.
-  static const bool ligada = [&] {
-    fs::create_directories(pasta / "out" / "MFDsplit");
+  static const fs::path pasta = [] {
+    const fs::path p = Instalacao() / "decoder-alone";
+    fs::create_directories(p / "out" / "MFDsplit");
     for (const char* parte : {"1", "2"}) {
       const fs::path captura = Instalacao() / "mfd" / (std::string(kConjunto) + "." + parte);
-      const fs::path nome = pasta / (std::string("MFD") + parte + ".bin");
+      const fs::path nome = p / (std::string("MFD") + parte + ".bin");
       std::error_code ec;
       fs::remove(nome, ec);
       fs::create_hard_link(captura, nome, ec);
       if (ec) fs::copy_file(captura, nome, fs::copy_options::overwrite_existing);
     }
-    return true;
+    return p;
   }();
-  (void)ligada;
   const std::string prefixo = pasta.string() + "/";
   const std::string saida = (pasta / "out").string() + "/";
   int32_t ultimo = 0;
@@ -139,30 +136,6 @@ double Segundos(std::chrono::steady_clock::time_point desde) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - desde).count();
 }
 
-void BM_QuadrelEndToEnd(benchmark::State& state) {
-  RodadaQuadrel r;
-  long picoKB = 0;
-  for (auto _ : state) {
-    // The outputs of the run before go first: each run writes a whole set.
-    state.PauseTiming();
-    ApagaSaidas();
-    state.ResumeTiming();
-    r = RodaQuadrel();
-    picoKB = std::max(picoKB, r.picoKB);
-  }
-  if (!QuadrelTerminou(r.codigo)) state.SkipWithError("Quadrel did not finish its run");
-  state.counters["capture_MB"] = MegasCaptura();
-  state.counters["peak_RSS_MB"] = static_cast<double>(picoKB) / 1024.0;
-  state.counters["exit_code"] = r.codigo;
-}
-
-void BM_DecoderAlone(benchmark::State& state) {
-  int32_t ultimo = 0;
-  for (auto _ : state) ultimo = RodaDecodificador();
-  if (ultimo != 999) state.SkipWithError("the decode did not reach its end");
-  state.counters["capture_MB"] = MegasCaptura();
-}
-
 // The decoder alone, then Quadrel, back to back in each repetition: the machine's speed may
 // change within minutes, and a pair taken seconds apart sees the same speed on both sides.
 // The ratio is the pair's own; its median over the repetitions is the figure to read.
@@ -183,15 +156,13 @@ void BM_RoadPaired(benchmark::State& state) {
     state.SetIterationTime(decoder + quadrel);
   }
   if (ultimo != 999) state.SkipWithError("the decode did not reach its end");
-  if (!QuadrelTerminou(r.codigo)) state.SkipWithError("Quadrel did not finish its run");
+  if (r.codigo != 0 && r.codigo != 2) state.SkipWithError("Quadrel did not finish its run");
   state.counters["capture_MB"] = MegasCaptura();
   state.counters["decoder_s"] = decoder;
   state.counters["quadrel_s"] = quadrel;
   state.counters["ratio"] = quadrel / decoder;
   state.counters["peak_RSS_MB"] = static_cast<double>(r.picoKB) / 1024.0;
 }
-BENCHMARK(BM_DecoderAlone)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_QuadrelEndToEnd)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RoadPaired)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)

@@ -2,8 +2,8 @@
 // printer received, ST1/ST2, refusals and silences, the capture into RETORNO.TXT, STATUS.TXT.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "link/emulator_file.h"
@@ -416,10 +416,6 @@ TEST_F(TransportTest, RegisterReadsOfTheExpectedLength) {
     TearDown();
   }
 }
-
-}  // namespace
-
-namespace {
 
 // What a test leaves in the driver is gone when the next begins: the answer and command
 // buffers and the configuration it changed, as in a fresh process.

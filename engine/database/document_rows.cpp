@@ -56,9 +56,9 @@ int64_t SeguraCOO(Colunas colunas) {
   return id;
 }
 
-int64_t AcrescentaCOO(Colunas colunas) {
+void AcrescentaCOO(Colunas colunas) {
   Estado().Tabela.Close();
-  return SeguraCOO(colunas);
+  SeguraCOO(colunas);
 }
 
 // The latest COO row (the highest Id) takes the column; no row: "No current record.".
