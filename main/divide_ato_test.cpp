@@ -320,7 +320,9 @@ TEST_F(DivideAtoTest, MoreDaysThanTheOpenFileLimit) {
   for ([[maybe_unused]] const auto& f : fs::directory_iterator("/proc/self/fd")) ++abertos;
   bool dividiu = false;
   {
-    const Limite limite(RLIMIT_NOFILE, abertos + 12);
+    // The split takes 12 of these (its inputs and its fewest day files); the rest are for the
+    // sanitizers' runtime, which checks memory through a pipe when a thread ends.
+    const Limite limite(RLIMIT_NOFILE, abertos + 16);
     ASSERT_TRUE(limite.ok());
     dividiu = DivideAtoPorRZ("Ato.txt", ".\\saida\\", erro, lista, kTipoArquivoPlano);
   }
