@@ -1,0 +1,136 @@
+// Whole-or-absent outputs over POSIX descriptors and rename(2), which replaces the final
+// name in one step within a folder.
+#include "platform/whole_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <vector>
+
+#include "platform/paths.h"
+
+namespace platform {
+namespace {
+
+// Hidden and unique per process and call, so that listings and wildcard searches of the
+// output folder never take a file in progress for an output.
+std::string TemporaryBeside(const std::string& finalPath) {
+  static std::atomic<unsigned> counter{0};
+  const auto slash = finalPath.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : finalPath.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
+  return folder + "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
+}
+
+bool WriteAll(int fd, const char* p, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+WholeFile::~WholeFile() { Abort(); }
+
+bool WholeFile::Open(std::string_view finalSystemPath, mode_t mode) {
+  Abort();
+  final_ = ResolvePath(finalSystemPath);
+  temp_ = TemporaryBeside(final_);
+  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd_ < 0) {
+    lastError_ = errno;
+    temp_.clear();
+    return false;
+  }
+  lastError_ = 0;
+  return true;
+}
+
+bool WholeFile::Write(const void* data, std::size_t size) {
+  if (fd_ < 0) {
+    lastError_ = EBADF;
+    return false;
+  }
+  if (!WriteAll(fd_, static_cast<const char*>(data), size)) {
+    lastError_ = errno;
+    return false;
+  }
+  return true;
+}
+
+bool WholeFile::Commit() {
+  if (fd_ < 0) {
+    lastError_ = lastError_ != 0 ? lastError_ : EBADF;
+    return false;
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 || ::rename(temp_.c_str(), final_.c_str()) != 0) {
+    lastError_ = errno;
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    return false;
+  }
+  temp_.clear();
+  return true;
+}
+
+void WholeFile::Abort() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+bool CopyFileWhole(std::string_view from, std::string_view to, int* error) {
+  const auto fail = [error](int e) {
+    if (error != nullptr) *error = e;
+    return false;
+  };
+  const int in = ::open(ResolvePath(from).c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return fail(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{in};
+  WholeFile out;
+  if (!out.Open(to)) return fail(out.lastError());
+  bool inKernel = true;
+  std::vector<char> block;
+  for (;;) {
+    ssize_t n;
+    if (inKernel) {
+      n = ::copy_file_range(in, nullptr, out.fd(), nullptr, std::size_t{1} << 30, 0);
+      // A file system that cannot: through a buffer from here.
+      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+        inKernel = false;
+        continue;
+      }
+    } else {
+      if (block.empty()) block.resize(std::size_t{1} << 20);
+      n = ::read(in, block.data(), block.size());
+      if (n > 0 && !out.Write(block.data(), static_cast<std::size_t>(n))) return fail(out.lastError());
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(errno);
+    if (n == 0) break;
+  }
+  if (!out.Commit()) return fail(out.lastError());
+  return true;
+}
+
+int CreateWorkFile(std::string_view systemPath, int flags, mode_t mode) {
+  const std::string path = ResolvePath(systemPath);
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
+  return ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+}  // namespace platform
