@@ -1,6 +1,7 @@
 // Helpers of the FI exports.
 #include "commands/fi/fi_comum.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "commands/fi/fi_exports.h"
@@ -55,8 +56,12 @@ std::optional<int> CampoAliquota(const char* aliquota, bool vendeItem, std::stri
     campo = texto;
     return std::nullopt;
   }
-  const bool comT = !texto.empty() && (texto[0] == 'T' || texto[0] == 't');
-  const std::string resto = comT ? texto : SoDigitos(aliquota);
+  // A text beginning with 'T' is the field itself, as the printer takes it.
+  if (!texto.empty() && (texto[0] == 'T' || texto[0] == 't')) {
+    campo = Largura(texto, 2);
+    return std::nullopt;
+  }
+  const std::string resto = SoDigitos(aliquota);
   const size_t n = vendeItem ? texto.size() : resto.size();
   int indice = 0;
   if (n < 4) {
@@ -64,16 +69,137 @@ std::optional<int> CampoAliquota(const char* aliquota, bool vendeItem, std::stri
   } else if (n == 4) {
     Kestro_Comunic_LerAliquotas();
     indice = Kestro_Util_IndiceAliquota(resto.c_str());
-    if (indice < 1 || indice > 16) {
-      LogTexto("Aliquota invalida ou nao cadastrada");
-      Status().ST2 |= 0x10;
-      return -3;
+  }
+  // Anything else names no programmed rate: sent as it stands, its digits would be read as
+  // another field or another rate.
+  if (indice < 1 || indice > kEntradasTabela) {
+    LogTexto("Aliquota invalida ou nao cadastrada");
+    Status().ST2 |= 0x10;
+    return -3;
+  }
+  campo = std::string{'T', static_cast<char>('A' + indice - 1)};
+  return std::nullopt;
+}
+
+std::optional<std::string> ValorEstrito(const char* texto, int largura, int decimais) {
+  const std::string t = Texto(texto);
+  bool digito = false;
+  int separadores = 0;
+  for (const char c : t) {
+    if (c >= '0' && c <= '9') {
+      digito = true;
+    } else if (c == ',' || c == '.') {
+      ++separadores;
+    } else {
+      return std::nullopt;
     }
   }
-  // The field is always two characters wide, so that the fields after it stay in place.
-  campo = indice >= 1 && indice <= 16 ? std::string{'T', static_cast<char>('A' + indice - 1)}
-                                      : Largura(resto, 2);
-  return std::nullopt;
+  if (!digito || separadores > 1) return std::nullopt;
+  // The digits the field takes, as the formatter scales them: the decimals cut or filled.
+  std::string escalado = t;
+  if (const size_t s = t.find_first_of(".,"); s != std::string::npos)
+    escalado = t.substr(0, s) + Largura(t.substr(s + 1), static_cast<size_t>(decimais), '0');
+  escalado.erase(0, std::min(escalado.find_first_not_of('0'), escalado.size()));
+  if (escalado.size() > static_cast<size_t>(largura)) return std::nullopt;
+  return Valor(t, largura, decimais);
+}
+
+std::optional<std::string> AliquotaProgramavel(const char* texto) {
+  const std::string t = Texto(texto);
+  const size_t s = t.find_first_of(".,");
+  std::string digitos = t.substr(0, s);
+  if (s != std::string::npos) {
+    // A percentage with up to two decimals: "18,5" is 1850.
+    const std::string decimais = t.substr(s + 1);
+    if (decimais.size() > 2) return std::nullopt;
+    digitos += Largura(decimais, 2, '0');
+  }
+  if (SoDigitos(texto).empty() || digitos.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  digitos.erase(0, std::min(digitos.find_first_not_of('0'), digitos.size()));
+  if (digitos.size() > 4) return std::nullopt;  // above 99,99
+  return std::string(4 - digitos.size(), '0') + digitos;
+}
+
+bool ItemCancelavel(const char* texto) {
+  const std::string t = Texto(texto);
+  return !t.empty() && t.size() <= 3 && SoDigitos(texto) == t &&
+         t.find_first_not_of('0') != std::string::npos;
+}
+
+bool QuantidadeInteira(const char* texto) {
+  const std::string t = Texto(texto);
+  return !t.empty() && SoDigitos(texto) == t;
+}
+
+namespace {
+
+// A reading's date: its digits as ddmmyy (ddmmyyyy loses its century), and the day it
+// names as yyyymmdd; nothing when they are no such date.
+std::optional<std::pair<std::string, int>> DataLeitura(const char* texto) {
+  std::string d = SoDigitos(texto);
+  int ano = 0;
+  if (d.size() == 8) {
+    ano = std::stoi(d.substr(4, 4));
+    d.erase(4, 2);
+  } else if (d.size() == 6) {
+    // Fiscal printers came in the nineties: a two-digit year from 90 on is of that century.
+    ano = std::stoi(d.substr(4, 2));
+    ano += ano >= 90 ? 1900 : 2000;
+  } else {
+    return std::nullopt;
+  }
+  const int dia = std::stoi(d.substr(0, 2)), mes = std::stoi(d.substr(2, 2));
+  static constexpr int kDias[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool bissexto = (ano % 4 == 0 && ano % 100 != 0) || ano % 400 == 0;
+  if (mes < 1 || mes > 12 || dia < 1 || dia > kDias[mes - 1] || (mes == 2 && dia == 29 && !bissexto))
+    return std::nullopt;
+  return std::pair{d, ano * 10000 + mes * 100 + dia};
+}
+
+}  // namespace
+
+std::optional<std::pair<std::string, std::string>> IntervaloLeitura(bool porData,
+                                                                    const char* inicio,
+                                                                    const char* fim,
+                                                                    const char* saida) {
+  std::string campos[2];
+  int chaves[2] = {};
+  bool valido = true;
+  const char* const textos[2] = {inicio, fim};
+  const char* const linhas[2] = {"Data inicial em formato invalido",
+                                 "Data final em formato invalido"};
+  for (int i = 0; i < 2; ++i) {
+    if (porData) {
+      if (const auto data = DataLeitura(textos[i])) {
+        campos[i] = data->first;
+        chaves[i] = data->second;
+        continue;
+      }
+      LogTexto(linhas[i]);
+      valido = false;
+      continue;
+    }
+    // The reduction counter has four digits in every register: a longer one, or none, is
+    // another counter than the one asked for.
+    campos[i] = SoDigitos(textos[i]);
+    const size_t zeros = std::min(campos[i].find_first_not_of('0'), campos[i].size());
+    if (campos[i].empty() || campos[i].size() - zeros > 4) {
+      valido = false;
+      continue;
+    }
+    chaves[i] = std::stoi(campos[i]);
+  }
+  if (valido && chaves[0] > chaves[1]) {
+    LogTexto("Inicio do intervalo depois do fim");
+    valido = false;
+  }
+  if (!valido) {
+    LogFormato("Saida da funcao %s com parametro invalido  RETORNO = RET_PARAMETRO_INVALIDO",
+               saida);
+    return std::nullopt;
+  }
+  return std::pair{campos[0], campos[1]};
 }
 
 std::optional<int> AberturaAutomatica(const QuadroExport& q) {
