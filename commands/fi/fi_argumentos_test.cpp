@@ -40,8 +40,10 @@ TEST_F(FiArgumentos, RefusedWithNothingSentAndNothingBooked) {
       {"payment without digits", [] { return Kestro_FI_EfetuaFormaPagamento("Dinheiro", "abc"); }},
       {"payment too wide",
        [&] { return Kestro_FI_EfetuaFormaPagamento("Dinheiro", vinteDigitos.c_str()); }},
-      {"payment with two separators",
+      {"payment with two decimal commas",
        [] { return Kestro_FI_EfetuaFormaPagamentoDescricaoForma("Dinheiro", "5,00,0", "X"); }},
+      {"payment with thousands grouped by two",
+       [] { return Kestro_FI_EfetuaFormaPagamento("Dinheiro", "1.23,45"); }},
       {"closing paying a sign",
        [] { return Kestro_FI_FechaCupom("Dinheiro", "D", "$", "0", "-5,00", ""); }},
       {"transfer of a sign", [] { return Kestro_FI_EstornoFormasPagamento("Dinheiro", "Cartao", "-3"); }},
@@ -57,6 +59,22 @@ TEST_F(FiArgumentos, RefusedWithNothingSentAndNothingBooked) {
     EXPECT_EQ(p.Received(), "");
     EXPECT_EQ(EstadoCupom(), antes);
   }
+}
+
+// Amounts as people write them: the last separator is the decimal one, a point before it
+// groups thousands, digits alone are cents already.
+TEST_F(FiArgumentos, AmountsAsTheyAreWritten) {
+  FakePrinter& p = Ecf(FakeModel::QM190, "QM190");
+  ASSERT_EQ(Kestro_FI_AbreCupom(""), 1);
+  for (const auto& [valor, campo] : {std::pair{"1.234,56", "000000123456"},
+                                     std::pair{"1234.5", "000000123450"},
+                                     std::pair{",5", "000000000050"},
+                                     std::pair{"750", "000000000750"}}) {
+    SCOPED_TRACE(valor);
+    ASSERT_EQ(Kestro_FI_EfetuaFormaPagamento("Dinheiro", valor), 1);
+    EXPECT_EQ(Sent(p, 0xF2).back(), Esc(0xF2, std::string("A") + campo + "\xFF"));
+  }
+  EXPECT_EQ(Estado("FPag01"), "247706");
 }
 
 }  // namespace

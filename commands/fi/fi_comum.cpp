@@ -56,12 +56,8 @@ std::optional<int> CampoAliquota(const char* aliquota, bool vendeItem, std::stri
     campo = texto;
     return std::nullopt;
   }
-  // A text beginning with 'T' is the field itself, as the printer takes it.
-  if (!texto.empty() && (texto[0] == 'T' || texto[0] == 't')) {
-    campo = Largura(texto, 2);
-    return std::nullopt;
-  }
-  const std::string resto = SoDigitos(aliquota);
+  const bool comT = !texto.empty() && (texto[0] == 'T' || texto[0] == 't');
+  const std::string resto = comT ? texto : SoDigitos(aliquota);
   const size_t n = vendeItem ? texto.size() : resto.size();
   int indice = 0;
   if (n < 4) {
@@ -70,35 +66,58 @@ std::optional<int> CampoAliquota(const char* aliquota, bool vendeItem, std::stri
     Kestro_Comunic_LerAliquotas();
     indice = Kestro_Util_IndiceAliquota(resto.c_str());
   }
-  // Anything else names no programmed rate: sent as it stands, its digits would be read as
-  // another field or another rate.
-  if (indice < 1 || indice > kEntradasTabela) {
+  // A four-digit rate that is not programmed, or digits that name no slot: sent as they
+  // stand they would be read as another field or another rate. Only a text beginning with
+  // 'T' is the field itself.
+  const bool valido = indice >= 1 && indice <= kEntradasTabela;
+  if (!valido && (n == 4 || !comT)) {
     LogTexto("Aliquota invalida ou nao cadastrada");
     Status().ST2 |= 0x10;
     return -3;
   }
-  campo = std::string{'T', static_cast<char>('A' + indice - 1)};
+  // The field is always two characters wide, so that the fields after it stay in place.
+  campo = valido ? std::string{'T', static_cast<char>('A' + indice - 1)} : Largura(resto, 2);
   return std::nullopt;
 }
 
+namespace {
+
+bool SoDigitosTexto(std::string_view t) {
+  return t.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Whole digits as written, with or without thousands groups ("1.234"); the groups' digits.
+std::optional<std::string> Milhares(std::string_view inteira, char decimal) {
+  if (SoDigitosTexto(inteira)) return std::string(inteira);
+  const char grupo = inteira[inteira.find_first_not_of("0123456789")];
+  if (grupo == decimal || (grupo != '.' && grupo != ',')) return std::nullopt;
+  std::string digitos;
+  size_t inicio = 0;
+  for (size_t fim; (fim = inteira.find(grupo, inicio)) != std::string_view::npos; inicio = fim + 1) {
+    const std::string_view g = inteira.substr(inicio, fim - inicio);
+    if (g.empty() || !SoDigitosTexto(g) || (inicio > 0 && g.size() != 3) || g.size() > 3)
+      return std::nullopt;
+    digitos += g;
+  }
+  const std::string_view ultimo = inteira.substr(inicio);
+  if (ultimo.size() != 3 || !SoDigitosTexto(ultimo)) return std::nullopt;
+  return digitos + std::string(ultimo);
+}
+
+}  // namespace
+
 std::optional<std::string> ValorEstrito(const char* texto, int largura, int decimais) {
   const std::string t = Texto(texto);
-  bool digito = false;
-  int separadores = 0;
-  for (const char c : t) {
-    if (c >= '0' && c <= '9') {
-      digito = true;
-    } else if (c == ',' || c == '.') {
-      ++separadores;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (!digito || separadores > 1) return std::nullopt;
+  if (t.find_first_of("0123456789") == std::string::npos) return std::nullopt;
+  // The last separator is the decimal one, as the formatter takes it; one before it may
+  // only group thousands.
+  const size_t s = t.find_last_of(".,");
+  const std::string fracao = s != std::string::npos ? t.substr(s + 1) : "";
+  const auto inteira = Milhares(t.substr(0, s), s != std::string::npos ? t[s] : '\0');
+  if (!inteira || !SoDigitosTexto(fracao)) return std::nullopt;
   // The digits the field takes, as the formatter scales them: the decimals cut or filled.
-  std::string escalado = t;
-  if (const size_t s = t.find_first_of(".,"); s != std::string::npos)
-    escalado = t.substr(0, s) + Largura(t.substr(s + 1), static_cast<size_t>(decimais), '0');
+  std::string escalado = *inteira;
+  if (s != std::string::npos) escalado += Largura(fracao, static_cast<size_t>(decimais), '0');
   escalado.erase(0, std::min(escalado.find_first_not_of('0'), escalado.size()));
   if (escalado.size() > static_cast<size_t>(largura)) return std::nullopt;
   return Valor(t, largura, decimais);

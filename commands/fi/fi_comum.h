@@ -32,16 +32,17 @@ int EnviaImpressao(const std::string& comando, bool espera);
 // Sends a query with Kestro_Comunic_EnviarCmdSemImpressao; the result is also the last one.
 int EnviaConsulta(const std::string& comando, int esperado);
 
-// The two-character tax-rate field of an item sale: "II", "FF" and "NN" as they stand, a
-// text beginning with 'T' as its first two characters, otherwise "T" and the letter of a
-// rate index 1 to 16 (a text shorter than four is the index, one of four a programmed rate).
-// Anything else, -3 (ST2 bit 0x10) and nothing sent. `vendeItem`: the length is counted
-// before the non-digits go.
+// The two-character tax-rate field of an item sale: "II", "FF" and "NN" as they stand; "T"
+// and the letter of a rate index 1 to 16 (a text shorter than four is the index, one of four
+// a programmed rate); a text beginning with 'T' that names no index, its first two
+// characters. Anything else, -3 (ST2 bit 0x10) and nothing sent. `vendeItem`: the length
+// is counted before the non-digits go.
 std::optional<int> CampoAliquota(const char* aliquota, bool vendeItem, std::string& campo);
 
 // An amount as `largura` digits with `decimais` decimals (Kestro_Util_FormataValor), or
-// nothing when the text is not one: a sign, any character but digits and one separator, no
-// digit, or more whole digits than the field holds.
+// nothing when the text is not one: a sign or any other character but digits and
+// separators, a separator other than the decimal one (the last) that does not group
+// thousands ("1.234,56"), no digit, or more whole digits than the field holds.
 std::optional<std::string> ValorEstrito(const char* texto, int largura, int decimais);
 // The four digits of a tax rate to program: a text with a separator is a percentage with up
 // to two decimals ("18,5" is 1850), digits alone the four digits ("1800"); nothing when it
