@@ -112,6 +112,12 @@ int EtapaI_ReadMF(const Session& s, BlockSource& blocks, const std::string& imag
   return 0;
 }
 
+int CheckIndexValues(const Session& s, const PrinterData& d) {
+  if (d.indexValues && d.indexTop1 > d.indexBottom) return 0;
+  s.Send(kErro, "MFD danificada!");
+  return 2;
+}
+
 int EtapaII_ReadIndex(const Session& s, BlockSource& blocks, const std::string& indexPath, const PrinterData& d,
                       size_t bs) {
   const std::string path = platform::ResolvePath(indexPath);

@@ -43,6 +43,11 @@ int64_t LastDailyBlock(const Session& s, BlockSource& blocks);
 // replaced only when every block has been read.
 int EtapaI_ReadMF(const Session& s, BlockSource& blocks, const std::string& imagePath, size_t blockSize);
 
+// The index values of the detection, checked before any work file is touched: registers 104,
+// 106 and 105 each eight hexadecimal digits and the index top above its bottom. 0, or 2
+// after "MFD danificada!".
+int CheckIndexValues(const Session& s, const PrinterData& d);
+
 // 0, 1, 8 (the file cannot be made) or 9 (it holds more blocks than the memory).
 int EtapaII_ReadIndex(const Session& s, BlockSource& blocks, const std::string& indexPath, const PrinterData& d,
                       size_t blockSize);
