@@ -125,6 +125,13 @@ class EventSearch {
     }
     // 1 to 999999 asks for the whole memory, whatever its COO went through.
     wholeMemory_ = kind_ == kIntervaloCOO && Number(out_.start, 0, 8) <= 1 && Number(out_.end, 0, 8) >= kUltimoCOO;
+    // A start above register 026 can only be before a wrap: refused at once where the
+    // memory's oldest COO shows there was none, rather than after a scan of the whole index.
+    if (kind_ == kIntervaloCOO && Number(out_.start, 0, 8) > d_.counter026) {
+      bool wrapped = false;
+      if (const int r = OldestAbove026(wrapped); r != 0) return r;
+      if (!wrapped) return Absent();
+    }
     if (const int r = BackwardScan(); r != 0) return r;
     if (foundCoo_ == "000000")
       if (const int r = FromMemoryStart(); r != 0) return r;
@@ -178,6 +185,9 @@ class EventSearch {
     out_.skips.emplace_back(std::numeric_limits<uint32_t>::max(), std::numeric_limits<uint32_t>::max());
   }
 
+  // Whether the memory's oldest state record has a COO above register 026 (the memory's COO
+  // went past 999999 to 1); 0, or 1 when the line failed.
+  int OldestAbove026(bool& above);
   // From the last entry back to the state record before the interval, or the start mark.
   int BackwardScan();
   // From the memory's beginning: the COO of the first state record before any document.
@@ -203,6 +213,23 @@ class EventSearch {
   uint32_t firstSeen_ = 0;
   std::string startCandidate_, endCandidate_ = kFimAberto;
 };
+
+int EventSearch::OldestAbove026(bool& above) {
+  above = false;
+  uint64_t k = entries_;
+  while (k > 0 && index_.Entry(k - 1).kind != 20) --k;
+  for (; k < entries_; ++k) {
+    const IndexEntry e = index_.Entry(k);
+    if (e.kind == 255) break;
+    if (e.kind != 1 || NoRecord(e)) continue;
+    const int r = fetcher_.Fetch(e.address, record_);
+    if (r == kFalhaLinha) return 1;
+    if (r != kBuscado || record_.size() != kTamanhoEstado) continue;
+    above = Number(record_, 20, 6) > d_.counter026;
+    break;
+  }
+  return 0;
+}
 
 int EventSearch::BackwardScan() {
   std::string sb = "010100";
