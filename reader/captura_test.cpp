@@ -33,7 +33,7 @@ std::string Membro(char n) { return std::string("mfd/") + kNome + "." + n; }
 
 // The index work file an unbroken capture makes of the memory.
 std::string IndiceEsperado(const testkit::DetailTapeMemory& m, size_t bs) {
-  std::string idx = CabecalhoIndice();
+  std::string idx = CabecalhoIndice(m.serial());
   const uint32_t span = m.IndexTop() + 1 - m.IndexBottom();
   const uint32_t first = (m.IndexTop() + 1) / static_cast<uint32_t>(bs);
   for (uint32_t k = 0; k < (span + bs - 1) / bs; ++k) idx += m.IndexBlock(first - k, bs);
@@ -85,7 +85,7 @@ TEST_F(Captura, CooIntervalFromTheMemoryStartWritesTheSetAndTheWorkFiles) {
   const std::string dat = testkit::ReadFile(std::string("bin/") + kSerie + ".dat");
   ASSERT_GT(dat.size(), kCabecalhoDados);
   EXPECT_EQ(dat.substr(0, 10), "V.0.82.36 ");
-  EXPECT_EQ(LE32(dat, 10), 32u) << "the start mark is the first entry";
+  EXPECT_EQ(LE32(dat, 10), kCabecalhoIndice) << "the start mark is the first entry";
   EXPECT_EQ(dat.substr(14, 6), "010053");
   EXPECT_EQ(dat.substr(20, 20), kSerie);
   EXPECT_EQ(dat.substr(40, 20), s.memory.serial());
@@ -132,8 +132,9 @@ TEST_F(Captura, CooRangeEndsRightBeforeTheNextDocument) {
     std::string startText;
   };
   // From the memory's start (the start mark) and from the second day's state record.
-  const Caso casos[] = {{1, 3, s.memory.entries()[0].address, 32, "00000001"},
-                        {2, 3, s.memory.entries()[0].address, 32, "00000002"},
+  const uint32_t startMark = kCabecalhoIndice;
+  const Caso casos[] = {{1, 3, s.memory.entries()[0].address, startMark, "00000001"},
+                        {2, 3, s.memory.entries()[0].address, startMark, "00000002"},
                         {day2.firstCoo, day2.firstCoo + 1, day2.stateAddress, 0, Digits(day2.firstCoo, 8)}};
   for (const Caso& c : casos) {
     SCOPED_TRACE(std::to_string(c.start) + " to " + std::to_string(c.end));
@@ -233,8 +234,14 @@ TEST_F(Captura, StoredIndexFilesOfAnotherTagOrTooLong) {
   ASSERT_EQ(Le("1", "5"), 0) << Todas();
   EXPECT_TRUE(testkit::ReadFile(idx) == IndiceEsperado(s.memory, 2048));
 
+  // Another memory's index under the printer's name (its memory was replaced): read anew.
+  testkit::WriteFile(idx, CabecalhoIndice("MFD05199999999999999") + std::string(3 * 2048, '\x01'));
+  Liga(s);
+  ASSERT_EQ(Le("1", "5"), 0) << Todas();
+  EXPECT_TRUE(testkit::ReadFile(idx) == IndiceEsperado(s.memory, 2048));
+
   // More blocks than the memory holds.
-  testkit::WriteFile(idx, CabecalhoIndice() + std::string(3 * 2048, '\x01'));
+  testkit::WriteFile(idx, CabecalhoIndice(s.memory.serial()) + std::string(3 * 2048, '\x01'));
   Liga(s);
   EXPECT_EQ(Le("1", "5"), 9);
   EXPECT_EQ(Textos(kErro).back(),
@@ -457,19 +464,27 @@ TEST_F(Captura, DetectionAnswerThatNeverComesGives1) {
   }
 }
 
-TEST_F(Captura, IndexValuesThatAreNoHexadecimalNumbersAreRefusedBeforeAnyWorkFile) {
+// Index values no memory can have: not hexadecimal numbers, a top not above the bottom, a span
+// above the largest index area, a fill mark above the bottom.
+TEST_F(Captura, IndexValuesThatCannotBeTheMemorysAreRefusedBeforeAnyWorkFile) {
   const testkit::NewGenSample s = testkit::BuildNewGenSample(1, 2);
-  const std::pair<const char*, const char*> casos[] = {
-      {"104", "999999"}, {"106", "999999"}, {"105", "0000g000"}, {"106", "00FFFFFF"}};
+  const std::vector<std::pair<const char*, const char*>> casos[] = {
+      {{"104", "999999"}},
+      {{"106", "999999"}},
+      {{"105", "0000g000"}},
+      {{"106", "00FFFFFF"}},
+      {{"104", "fffffffe"}, {"106", "00000000"}},
+      {{"105", "00800000"}},
+  };
   CurrentTimings().receiveMode0 = milliseconds(300);  // a short value is taken once the wait is over
-  for (const auto& [reg, value] : casos) {
-    SCOPED_TRACE(std::string(reg) + " " + value);
+  for (const auto& registers : casos) {
+    SCOPED_TRACE(std::string(registers[0].first) + " " + registers[0].second);
     {
       std::lock_guard lock(teste::MensagensMutex());
       teste::MensagensRecebidas().clear();
     }
     auto& p = Liga(s);
-    p.SetRegister(reg, value);
+    for (const auto& [reg, value] : registers) p.SetRegister(reg, value);
     EXPECT_EQ(Le("1", "3"), 2);
     EXPECT_EQ(Textos(kErro), std::vector<std::string>{"MFD danificada!"});
     EXPECT_TRUE(p.Commands("\x1C\x52\xC9" "0291").empty()) << "no index block asked";
@@ -514,6 +529,90 @@ TEST_F(Captura, FailedOrAbortedCaptureLeavesTheEarlierSet) {
   ASSERT_EQ(Le("1", "999999"), 0) << Todas();
   EXPECT_FALSE(testkit::ReadFile(Membro('1')) == earlier[0]);
   EXPECT_FALSE(fs::exists(Membro('4')));
+}
+
+// A stretch that runs backwards or leaves the data area is a damaged index: result 2 and
+// nothing of it read.
+TEST_F(Captura, StretchOutsideTheDataAreaIsADamagedIndex) {
+  const struct {
+    const char* nome;
+    const char* fillMark;     // register 105, or null
+    int endingAddress;        // a document entry after the sample's, or -1
+  } casos[] = {
+      {"fill mark 0", "00000000", -1},
+      {"fill mark below the first address", "00000040", -1},
+      {"ending entry at address 0", nullptr, 0},
+      {"ending entry below the first address", nullptr, 50},
+  };
+  DLL_ConfigParameters(2);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    {
+      std::lock_guard lock(teste::MensagensMutex());
+      teste::MensagensRecebidas().clear();
+    }
+    fs::remove_all("bin");
+    testkit::NewGenSample s = testkit::BuildNewGenSample(1, 2);
+    if (c.endingAddress >= 0) s.memory.AddEntry(26, static_cast<uint32_t>(c.endingAddress));
+    auto& p = Liga(s);
+    if (c.fillMark != nullptr) p.SetRegister("105", c.fillMark);
+    EXPECT_EQ(Le("1", std::to_string(s.lastCoo)), 2);
+    EXPECT_EQ(Textos(kErro), std::vector<std::string>{"MFD danificada!"}) << Todas();
+    EXPECT_TRUE(p.Commands(kGrupoDados).empty()) << "nothing of the data area read";
+    EXPECT_FALSE(fs::exists(std::string("bin/") + kSerie + ".dat"));
+    EXPECT_FALSE(fs::exists(Membro('1')));
+  }
+}
+
+// A date range whose last reduction is followed by an entry without a record of its own ends
+// right before the next entry that has one.
+TEST_F(Captura, DateRangeEndsBeforeTheNextEntryWithARecord) {
+  testkit::NewGenSample s = testkit::BuildNewGenSample(1, 2);
+  s.memory.AddEntry(30, 20);
+  testkit::AddNewGenDay(s, 2);
+  Liga(s);
+  DLL_ConfigParameters(2);
+  ASSERT_EQ(Le("10122010", "10122010"), 0xC000) << Todas();  // the entry lies inside the stretch
+  const std::string dat = testkit::ReadFile(std::string("bin/") + kSerie + ".dat");
+  EXPECT_EQ(dat.size() - kCabecalhoDados, s.days[1].stateAddress - s.memory.entries()[0].address);
+}
+
+// Serials with no letter or digit name their files by their bytes: two such printers in one
+// folder keep their own work files and sets.
+TEST_F(Captura, PrintersWhoseSerialsHoldNoLetterOrDigitKeepTheirOwnFiles) {
+  const auto printer = [](char serialByte, int days, int coupons) {
+    testkit::NewGenSample s = testkit::BuildNewGenSample(days, coupons);
+    s.config.ecfSerial = std::string(20, serialByte);
+    s.memory.SetSerial(std::string(20, static_cast<char>(serialByte + 0x10)));
+    s.memory.Register(s.config.ecfSerial, "QM510  ");
+    return s;
+  };
+  const testkit::NewGenSample a = printer('\x01', 2, 3), b = printer('\x02', 3, 1);
+  const auto capture = [&](const testkit::NewGenSample& s, std::string& name) {
+    Liga(s);
+    EXPECT_EQ(Le("1", "999999"), 0) << Todas();
+    char buffer[64] = {};
+    EXPECT_EQ(DLL_GetMFDFileName(buffer, sizeof buffer), 0);
+    name = buffer;
+    return testkit::ReadFile("mfd/" + name + ".1") + testkit::ReadFile("mfd/" + name + ".2");
+  };
+  DLL_ConfigParameters(2);
+  std::string nameA, nameB, alone;
+  fs::create_directories("alone");
+  fs::current_path("alone");
+  const std::string bAlone = capture(b, alone);
+  fs::current_path("..");
+
+  const std::string setA = capture(a, nameA);
+  const std::string setB = capture(b, nameB);
+  EXPECT_EQ(nameA, "QM510_01010101");
+  EXPECT_EQ(nameB, "QM510_02020202");
+  EXPECT_TRUE(setB == bAlone) << "the second printer's set holds its own documents only";
+  EXPECT_TRUE(testkit::ReadFile("mfd/" + nameA + ".1") + testkit::ReadFile("mfd/" + nameA + ".2") == setA);
+  std::string hexA, hexB;
+  for (int i = 0; i < 20; ++i) hexA += "01", hexB += "02";
+  EXPECT_TRUE(fs::exists("bin/" + hexA + ".idx"));
+  EXPECT_TRUE(fs::exists("bin/" + hexB + ".idx"));
 }
 
 }  // namespace

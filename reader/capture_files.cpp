@@ -137,6 +137,7 @@ class Generator {
   // Walks the index from the stretch's first entry.
   void Walk(IndexFile& index, DatFile& dat);
   uint32_t flags() const { return flags_; }
+  bool wroteHeader() const { return headerWritten_; }
   const std::array<uint32_t, 13>& words() const { return words_; }
   std::string Report() const;
 
@@ -398,13 +399,27 @@ std::string KeepLettersAndDigits(const std::string& text) {
   return kept;
 }
 
+std::string SerialForFiles(const std::string& serial) {
+  std::string raw = serial;
+  while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0')) raw.pop_back();
+  std::string kept = KeepLettersAndDigits(raw);
+  if (!kept.empty() && 2 * kept.size() >= raw.size()) return kept;
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string hex;
+  for (const unsigned char c : raw) {
+    hex += kHex[c >> 4];
+    hex += kHex[c & 0xF];
+  }
+  return hex;
+}
+
 std::string BuildOutputName(const PrinterData& d) {
   const auto last = [](const std::string& s, size_t n) { return s.size() > n ? s.substr(s.size() - n) : s; };
   if (d.estadoMfd == kMfdPropria) {
     const ModeloLeitura* m = ModeloPorIndice(d.modelIndex);
-    return std::string(m != nullptr ? m->prefixo : "MFD_") + last(KeepLettersAndDigits(CutAtLastBlank(d.ecfSerial)), 8);
+    return std::string(m != nullptr ? m->prefixo : "MFD_") + last(SerialForFiles(CutAtLastBlank(d.ecfSerial)), 8);
   }
-  return "MFD_0" + last(KeepLettersAndDigits(d.mfdSerial), 7);
+  return "MFD_0" + last(SerialForFiles(d.mfdSerial), 7);
 }
 
 std::string OutputPath(const std::string& name, char extension) {
@@ -452,6 +467,8 @@ uint32_t EtapaV_GenerateFiles(const Session& s, const Stretch& st, const std::st
   Streams streams(one, two);
   Generator g(s, d, st, streams);
   g.Walk(index, dat);
+  // A walk that wrote nothing and met nothing to report is no capture: the earlier set stays.
+  if (!g.wroteHeader() && g.flags() < kFlagRelatorio) return stop(kErro, "MFD danificada!", 2);
   for (Membro* m : {&one, &two})
     if (!m->Flush()) return stop(kErroArquivo, "Erro ao criar arquivo " + m->path(), kErroCriarArquivo);
 

@@ -1,5 +1,6 @@
 #include "reader/event_search.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -145,6 +146,12 @@ class EventSearch {
       toEndMark_ = endCandidate_ == kFimAberto;
     }
     if (const int r = kind_ == kIntervaloData ? DateWalk() : CooWalk(); r != 0) return r;
+    // A stretch that runs backwards or leaves the data area (a fill mark or an ending entry
+    // that cannot be the memory's) is a damaged index: nothing of it is read.
+    if (out_.last < out_.first || out_.last >= d_.indexBottom) {
+      s_.Send(kErro, "MFD danificada!");
+      return 2;
+    }
     s_.Send(kMensagem, "Terminada!");
     return 0;
   }
@@ -178,8 +185,20 @@ class EventSearch {
   uint32_t Age(uint32_t coo) const {
     return (d_.counter026 % kUltimoCOO + kUltimoCOO - coo % kUltimoCOO) % kUltimoCOO;
   }
+  // The last address at the end mark: before the fill mark, or, when the data met the index,
+  // a stretch past the last record, within the data area.
   uint32_t EndMark() const {
-    return d_.fillMark == d_.indexBottom ? firstSeen_ + kMemoriaCheia - 1 : d_.fillMark - 1;
+    if (d_.fillMark != d_.indexBottom) return d_.fillMark - 1;
+    return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{firstSeen_} + kMemoriaCheia, d_.indexBottom) - 1);
+  }
+  // The address the next entry with a record of its own begins at, or the fill mark.
+  uint32_t NextRecordAddress(uint64_t k) {
+    for (++k; k < entries_; ++k) {
+      const IndexEntry e = index_.Entry(k);
+      if (e.kind == 255) break;
+      if (!NoRecord(e)) return e.address;
+    }
+    return d_.fillMark;
   }
   void CloseSkips() {
     out_.skips.emplace_back(std::numeric_limits<uint32_t>::max(), std::numeric_limits<uint32_t>::max());
@@ -415,7 +434,7 @@ int EventSearch::DateWalk() {
       if (haveRz && rzCoo < lastRz && wrapMark_) wrap = true;
       lastRz = rzCoo;
       haveRz = true;
-      out_.last = (k + 1 < entries_ ? index_.Entry(k + 1).address : d_.fillMark) - 1;
+      out_.last = NextRecordAddress(k) - 1;
       if (rzDate < startDate_) continue;
     }
     if (!firstDocument) {

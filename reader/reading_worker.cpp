@@ -89,9 +89,8 @@ int ReadingWorker(const Session& s, const std::string& port, const std::string& 
   PrinterData d;
   if (const int r = DetectPrinter(link, port, s.options().keepSpeed, d); r != 0) return r;
 
-  // Device serial numbers name files: only their letters and digits, so none leaves bin/ or mfd/.
-  const std::string ecfName = KeepLettersAndDigits(CutAtLastBlank(d.ecfSerial));
-  const std::string workName = d.estadoMfd == kMfdPropria ? ecfName : "MFD" + KeepLettersAndDigits(d.mfdSerial);
+  const std::string ecfName = SerialForFiles(CutAtLastBlank(d.ecfSerial));
+  const std::string workName = d.estadoMfd == kMfdPropria ? ecfName : "MFD" + SerialForFiles(d.mfdSerial);
   const std::string indexPath = ".\\bin\\" + workName + ".idx";
   const std::string dataPath = ".\\bin\\" + workName + ".dat";
   const std::string imagePath = ".\\bin\\" + ecfName + ".mf";
