@@ -57,7 +57,8 @@ class Sondagem {
           pendente_.clear();
           cv_.notify_all();
         }
-        if (vistos_.size() > 0 && vistos_.back() == "FIM") return;
+        if (!vistos_.empty() && (vistos_.back() == "FIM" || vistos_.back().starts_with("ERRO")))
+          return;
         lock.unlock();
         std::this_thread::sleep_for(200us);
       }
@@ -105,7 +106,8 @@ TEST_F(Qm4406TransferenciaTest, TransferOnItsThreadWritesTheRecordsAndTheJoin) {
                     "E11.txt", "E12.txt", "E13.txt"}));
 }
 
-// One user: this run writes no E4.txt, and last run's (like a stray E8.txt) is not joined.
+// One user: this run writes no E4.txt, and last run's (like a stray E8.txt) is not joined;
+// both are left as they were.
 // No port is known: the transfer finds the printer first.
 TEST_F(Qm4406TransferenciaTest, RecordFilesThisRunDidNotWriteAreNotJoined) {
   testkit::Qm4406Memory memoria = testkit::SampleQm4406Memory();
@@ -122,29 +124,55 @@ TEST_F(Qm4406TransferenciaTest, RecordFilesThisRunDidNotWriteAreNotJoined) {
   EXPECT_EQ(unido.find("E04"), std::string::npos);
   EXPECT_EQ(unido.find("E08"), std::string::npos);
   EXPECT_NE(unido.find("E05"), std::string::npos);
-  EXPECT_FALSE(Existe("Registros/E4.txt"));
+  EXPECT_EQ(testkit::ReadFile("Registros/E4.txt"), Golden("E4.txt"));
   EXPECT_EQ(Estado(), "FIM");
 }
 
-TEST_F(Qm4406TransferenciaTest, APrinterSilentMidWalkEndsTheTransferFailed) {
+// A run that loses a record file ends in a state that says so, on the thread the poller
+// watches, and makes no joined file: the one of an earlier run stays.
+TEST_F(Qm4406TransferenciaTest, AFailedRunEndsInErrorAndMakesNoJoinedFile) {
+  const struct {
+    const char* caso;
+    void (*prepara)(testkit::FakePrinter&);
+  } casos[] = {
+      // E01 to E07 send 12 queries; E09's walk gets two blocks and then no answer.
+      {"a printer silent mid walk", [](testkit::FakePrinter& p) { p.SetCommandsSilentAfter(14); }},
+      {"a block answered 20 bytes short",
+       [](testkit::FakePrinter& p) {
+         std::string curta = testkit::SampleQm4406Memory().Answer("\x1B\xC5" "0021");
+         curta.erase(curta.size() - 21, 20);
+         p.SetAnswer("\x1B\xC5" "0021", curta);
+       }},
+  };
   testkit::FakePrinter& impressora = Impressora(testkit::SampleQm4406Memory());
   Pasta("Registros");
-  // E01 to E07 send 12 queries; E09's walk gets two blocks and then no answer.
-  impressora.SetCommandsSilentAfter(14);
-  ASSERT_EQ(Kestro_QM4406_IniciaTransferencia(), 1);
-  int resultado = -99;
-  ASSERT_TRUE(Termina(resultado));
-  EXPECT_EQ(resultado, 0);
-  EXPECT_EQ(Estado(), "FIM");  // the transfer ran to its end; its result says it failed
-  for (const char* nome : {"E9.txt", "E12.txt", "E13.txt"})
-    EXPECT_FALSE(Existe(std::string("Registros/") + nome)) << nome;
-  EXPECT_EQ(testkit::ReadFile("Registros/MF_Kestro_QM4406.txt"),
-            Juncao({"E1.txt", "E2.txt", "E3.txt", "E4.txt", "E5.txt", "E6.txt", "E7.txt",
-                    "E11.txt"}));
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    c.prepara(impressora);
+    testkit::WriteFile("Registros/MF_Kestro_QM4406.txt", "de ontem\r\n");
+    Kestro_QM4406_setEstadoTrasferencia("FIM");
+    ASSERT_EQ(Kestro_QM4406_IniciaTransferencia(), 1);
+    int resultado = -99;
+    ASSERT_TRUE(Termina(resultado));
+    EXPECT_EQ(resultado, 0);
+    EXPECT_EQ(Estado(), "ERRO E9");
+    EXPECT_EQ(testkit::ReadFile("Registros/MF_Kestro_QM4406.txt"), "de ontem\r\n");
+    for (const char* nome : {"E9.txt", "E12.txt", "E13.txt"})
+      EXPECT_FALSE(Existe(std::string("Registros/") + nome)) << nome;
+    EXPECT_EQ(testkit::ReadFile("Registros/E7.txt"), Golden("E7.txt"));
+    impressora.SetCommandsSilentAfter(-1);
+    impressora.SetCommandsSilent(false);
+    impressora.SetAnswer("\x1B\xC5" "0021", testkit::SampleQm4406Memory().Answer("\x1B\xC5" "0021"));
+  }
 }
 
-TEST_F(Qm4406TransferenciaTest, ASecondStartIsRefusedWhileOneRuns) {
+// While a transfer runs, every export that walks the records or their folder is refused and
+// leaves the running transfer's files alone.
+TEST_F(Qm4406TransferenciaTest, OtherQm4406ExportsAreRefusedWhileOneRuns) {
   Impressora(testkit::SampleQm4406Memory());
+  Pasta("Registros");
+  ASSERT_TRUE(platform::Registry::Write("QM4406", "NomeFitaDetalhe", "FITA.TXT"));
+  ASSERT_TRUE(platform::Registry::Write("QM4406", "RecuperacaoZ", "RZ.TXT"));
   std::mutex m;
   std::condition_variable cv;
   bool emE2 = false, liberado = false;
@@ -161,6 +189,12 @@ TEST_F(Qm4406TransferenciaTest, ASecondStartIsRefusedWhileOneRuns) {
     ASSERT_TRUE(cv.wait_for(lock, 10s, [&] { return emE2; }));
   }
   EXPECT_EQ(Kestro_QM4406_IniciaTransferencia(), 0);
+  EXPECT_EQ(Kestro_QM4406_ArquivoMemoriaFiscal(), 0);
+  EXPECT_EQ(Kestro_QM4406_ArquivoMemoriaFitaDetalhe(), 0);
+  EXPECT_EQ(Kestro_QM4406_RecuperacaoReducaoZ(), 0);
+  EXPECT_EQ(Kestro_QM4406_Registro_E01("RZ"), 0);
+  EXPECT_EQ(Kestro_QM4406_Registro_E13("MF"), 0);
+  EXPECT_EQ(Kestro_QM4406_Registro_E14(), 0);
   {
     std::lock_guard lock(m);
     liberado = true;
@@ -169,6 +203,11 @@ TEST_F(Qm4406TransferenciaTest, ASecondStartIsRefusedWhileOneRuns) {
   int resultado = -99;
   ASSERT_TRUE(Termina(resultado));
   EXPECT_EQ(resultado, 1);
+  EXPECT_EQ(Estado(), "FIM");
+  for (const char* nome : {"E1.txt", "E2.txt", "E13.txt"})
+    EXPECT_EQ(testkit::ReadFile(std::string("Registros/") + nome), Golden(nome)) << nome;
+  EXPECT_FALSE(Existe("Registros/E14.txt"));
+  EXPECT_FALSE(Existe("Registros/FITA.TXT"));
   DefineObservadorEstado({});
   // Once it ended, the next one starts.
   ASSERT_EQ(Kestro_QM4406_IniciaTransferencia(), 1);
@@ -176,19 +215,25 @@ TEST_F(Qm4406TransferenciaTest, ASecondStartIsRefusedWhileOneRuns) {
   EXPECT_EQ(resultado, 1);
 }
 
-TEST_F(Qm4406TransferenciaTest, RefusedTransfersLeaveTheStateAsItWas) {
-  Kestro_QM4406_setEstadoTrasferencia("ANTES");
-  // No printer on any port.
+TEST_F(Qm4406TransferenciaTest, RefusedTransfers) {
+  // No printer on any port: a direct call says so by its result and leaves the state; the
+  // thread, whose caller has only the state, ends it in an error.
+  Kestro_QM4406_setEstadoTrasferencia("FIM");
   EXPECT_EQ(Kestro_QM4406_ArquivoMemoriaFiscal(), 0);
-  EXPECT_EQ(Estado(), "ANTES");
+  EXPECT_EQ(Estado(), "FIM");
+  ASSERT_EQ(Kestro_QM4406_IniciaTransferencia(), 1);
+  int resultado = -99;
+  ASSERT_TRUE(Termina(resultado));
+  EXPECT_EQ(resultado, 0);
+  EXPECT_EQ(Estado(), "ERRO PORTA");
   EXPECT_FALSE(Existe("E1.txt"));
 
-  // The joined file cannot be created: the record files stay, the state waits at the join.
+  // The joined file cannot be created: the record files stay, the state says the join failed.
   Impressora(testkit::SampleQm4406Memory());
   fs::create_directories("MF_Kestro_QM4406.txt");
   testkit::WriteFile("MF_Kestro_QM4406.txt/ocupado", "");
   EXPECT_EQ(Kestro_QM4406_ArquivoMemoriaFiscal(), -52);
-  EXPECT_EQ(Estado(), "RELATORIO FINAL");
+  EXPECT_EQ(Estado(), "ERRO RELATORIO FINAL");
   EXPECT_EQ(testkit::ReadFile("E13.txt"), Golden("E13.txt"));
 }
 
