@@ -106,6 +106,32 @@ TEST_F(Qm4406TransferenciaTest, TransferOnItsThreadWritesTheRecordsAndTheJoin) {
                     "E11.txt", "E12.txt", "E13.txt"}));
 }
 
+// Memory contents the transport once cut: rate bytes 0x0D (18,13 % and 13 %) and a third
+// user, whose record runs into block 0x0004. The run ends whole, every record in the join.
+TEST_F(Qm4406TransferenciaTest, CarriageReturnBytesAndAThirdUserGoThrough) {
+  testkit::Qm4406Memory memoria = testkit::SampleQm4406Memory();
+  memoria.reductions[1].rates = {{18, 13, 186420}, {13, 0, 100000}};
+  memoria.users.push_back({"030524", "090000", "33.444.555/0001-66", "333"});
+  Impressora(memoria);
+  Pasta("Registros");
+  ASSERT_EQ(Kestro_QM4406_IniciaTransferencia(), 1);
+  int resultado = -99;
+  ASSERT_TRUE(Termina(resultado));
+  EXPECT_EQ(resultado, 1);
+  EXPECT_EQ(Estado(), "FIM");
+  EXPECT_EQ(testkit::ReadFile("Registros/E12.txt"), Golden("E12.txt"));
+  EXPECT_EQ(testkit::ReadFile("Registros/E9.txt"), Golden("E9.txt"));
+  const std::string e13 = testkit::ReadFile("Registros/E13.txt");
+  EXPECT_NE(e13.find("000002T18130000000186420"), std::string::npos);
+  EXPECT_NE(e13.find("000002T13000000000100000"), std::string::npos);
+  const std::string unido = testkit::ReadFile("Registros/MF_Kestro_QM4406.txt");
+  EXPECT_NE(unido.find(testkit::ReadFile("Registros/E13.txt")), std::string::npos);
+  EXPECT_EQ(testkit::ReadFile("Registros/E2.txt").substr(270, 2), "03");
+  const std::string e04 = testkit::ReadFile("Registros/E4.txt");
+  EXPECT_NE(e04.find("0320240503090000334445550001663"), std::string::npos);
+  EXPECT_NE(unido.find(e04), std::string::npos);
+}
+
 // One user: this run writes no E4.txt, and last run's (like a stray E8.txt) is not joined;
 // both are left as they were.
 // No port is known: the transfer finds the printer first.
