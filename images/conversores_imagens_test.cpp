@@ -21,19 +21,27 @@ namespace fs = std::filesystem;
 
 const std::string kDono = "CNPJ 12.345.678/0001-90 IE 123.456.789.110";
 
+// The head the builder was given, then reductions of 10,00, 20,00 and 30,00 on three days.
+template <class Reducao, class Imagem, class Valor>
+std::string TresReducoes(Imagem img, Valor poeValor) {
+  for (int crz = 1; crz <= 3; ++crz) {
+    Reducao r;
+    r.when = {crz, 2, 2005, 18, 0, 0};
+    r.crz = crz;
+    poeValor(r, 1000 * static_cast<uint64_t>(crz));
+    img.AddReduction(r);
+  }
+  return img.bytes();
+}
+
+const auto kVendaBruta = [](auto& r, uint64_t valor) { r.gross = valor; };
+
 std::string ImagemQM190() {
   testkit::Qm190Image img;
   img.AddSerial("12345678");
   img.AddVersion("0102");
   img.AddUser(kDono, "LOJA");
-  for (int crz = 1; crz <= 3; ++crz) {
-    testkit::Qm190Reduction r;
-    r.when = {crz, 2, 2005, 18, 0, 0};
-    r.crz = crz;
-    r.gross = 1000 * static_cast<uint64_t>(crz);
-    img.AddReduction(r);
-  }
-  return img.bytes();
+  return TresReducoes<testkit::Qm190Reduction>(img, kVendaBruta);
 }
 
 std::string ImagemQM4400() {
@@ -41,14 +49,7 @@ std::string ImagemQM4400() {
   img.AddSerial("12345678");
   img.AddVersion("0102", {1, 2, 2005, 8, 0, 0});
   img.AddUser({1, 2, 2005, 8, 0, 0}, 0, kDono, "LOJA");
-  for (int crz = 1; crz <= 3; ++crz) {
-    testkit::Qm4400Reduction r;
-    r.when = {crz, 2, 2005, 18, 0, 0};
-    r.crz = crz;
-    r.gross = 1000 * static_cast<uint64_t>(crz);
-    img.AddReduction(r);
-  }
-  return img.bytes();
+  return TresReducoes<testkit::Qm4400Reduction>(img, kVendaBruta);
 }
 
 std::string ImagemQM270T() {
@@ -56,16 +57,11 @@ std::string ImagemQM270T() {
   img.AddSerial("12345678");
   img.AddVersion("0102");
   img.AddUser({kDono, "LOJA"}, {});
-  for (int crz = 1; crz <= 3; ++crz) {
-    testkit::Qm270tReduction r;
-    r.when = {crz, 2, 2005, 18, 0, 0};
-    r.crz = crz;
+  return TresReducoes<testkit::Qm270tReduction>(img, [](testkit::Qm270tReduction& r, uint64_t valor) {
     testkit::Qm270tBlock dono;
-    dono.f = 1000 * static_cast<uint64_t>(crz);
+    dono.f = valor;
     r.blocks = {dono};
-    img.AddReduction(r);
-  }
-  return img.bytes();
+  });
 }
 
 std::string ImagemQM830() {
@@ -73,14 +69,7 @@ std::string ImagemQM830() {
   img.AddSerial("12345678");
   img.AddVersion("0102");
   img.AddUser("CNPJ 12345678000190 IE 123456789110", "LOJA");
-  for (int crz = 1; crz <= 3; ++crz) {
-    testkit::Qm830Reduction r;
-    r.when = {crz, 2, 2005, 18, 0, 0};
-    r.crz = crz;
-    r.gross = 1000 * static_cast<uint64_t>(crz);
-    img.AddReduction(r);
-  }
-  return img.bytes();
+  return TresReducoes<testkit::Qm830Reduction>(img, kVendaBruta);
 }
 
 struct Modelo {

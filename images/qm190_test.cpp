@@ -174,9 +174,7 @@ TEST_F(Qm190Test, RepeatsGiveTheSameFilesAndAFullFiscalAreaIsBounded) {
 
   // A fiscal area full to the end of the image, without an end mark: the walks stop at
   // the 5001 records that fit.
-  std::string cheia = ImagemUmUsuario().bytes();
-  cheia.replace(8192, cheia.size() - 8192, cheia.size() - 8192, '\x11');
-  testkit::WriteFile("Cheia.bin", cheia);
+  testkit::WriteFile("Cheia.bin", AreaFiscalCheia(ImagemUmUsuario().bytes()));
   EXPECT_EQ(MontaRegistros_QM190("Cheia.bin", "MF.txt", "rec", 0, 0), 0);
   EXPECT_EQ(Linhas("rec/E12.txt").size(), 5001u);
   EXPECT_EQ(ConvertBin2Txt_QM190("Cheia.bin", "L3.txt"), 1);

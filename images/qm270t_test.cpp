@@ -70,9 +70,7 @@ TEST_F(Qm270tTest, TwoProvidersGiveTheGoldenFiles) {
 TEST_F(Qm270tTest, BoundedWalksAndFailures) {
   // Records to the end of the image without an end mark: the walks stop at the 1625 that
   // fit.
-  std::string cheia = ImagemDoisPrestadores().bytes();
-  cheia.replace(8192, cheia.size() - 8192, cheia.size() - 8192, '\x11');
-  testkit::WriteFile("Sem.bin", cheia);
+  testkit::WriteFile("Sem.bin", AreaFiscalCheia(ImagemDoisPrestadores().bytes()));
   ASSERT_EQ(MontaRegistros_QM270T("Sem.bin", "Ato.txt"), 1);
   EXPECT_EQ(Linhas(kPasta + std::string("E12.txt")).size(), 1625u * 10);
   EXPECT_EQ(ConvertBin2Txt_QM270T("Sem.bin", "L.txt"), 1);

@@ -151,9 +151,7 @@ TEST_F(Qm4400Test, RepeatsDamageAndFailures) {
   EXPECT_EQ(testkit::ReadFile("L1.txt"), testkit::ReadFile("L2.txt"));
 
   // Events to the end of the image without an end mark: the walks stop at 4541.
-  std::string cheia = ImagemDoisUsuarios().bytes();
-  cheia.replace(8192, cheia.size() - 8192, cheia.size() - 8192, '\x11');
-  testkit::WriteFile("Cheia.bin", cheia);
+  testkit::WriteFile("Cheia.bin", AreaFiscalCheia(ImagemDoisUsuarios().bytes()));
   EXPECT_EQ(MontaRegistros_QM4400("Cheia.bin", "MF.txt", "rec", 0, 0), 0);
   EXPECT_EQ(Linhas("rec/E12.txt").size(), 4541u);
   EXPECT_EQ(ConvertBin2Txt_QM4400("Cheia.bin", "L3.txt"), 0);

@@ -199,12 +199,7 @@ TEST_F(Qm4406RegistrosTest, FailuresKeepTheEarlierFile) {
       {"an answer short of its fields", amostra,
        [](testkit::FakePrinter& p) { p.SetAnswer("\x1B\xE9", ":0000KESTRO\r"); },
        Kestro_QM4406_Registro_E01, "E1.txt"},
-      {"a block answered 20 bytes short", amostra,
-       [](testkit::FakePrinter& p) {
-         std::string curta = testkit::SampleQm4406Memory().Answer("\x1B\xC5" "0021");
-         curta.erase(curta.size() - 21, 20);
-         p.SetAnswer("\x1B\xC5" "0021", curta);
-       },
+      {"a block answered 20 bytes short", amostra, BlocoCurto,
        Kestro_QM4406_Registro_E13, "E13.txt"},
       {"the memory's last block without the empty mark", amostra,
        [](testkit::FakePrinter&) { UltimoBloco() = 0x21; }, Kestro_QM4406_Registro_E12, "E12.txt"},

@@ -35,6 +35,14 @@ bool Termina(int& resultado, std::chrono::seconds limite = 30s) {
   return true;
 }
 
+// Starts the transfer on its thread and waits for it: its result, -98 when it did not
+// start, -99 when it did not end in time.
+int NaThread() {
+  if (Kestro_QM4406_IniciaTransferencia() != 1) return -98;
+  int resultado = -99;
+  return Termina(resultado) ? resultado : -99;
+}
+
 // Polls the state text from its own thread and holds the transfer at each change until the
 // poll has seen it, so that no state goes by unseen.
 class Sondagem {
@@ -87,10 +95,7 @@ TEST_F(Qm4406TransferenciaTest, TransferOnItsThreadWritesTheRecordsAndTheJoin) {
   Impressora(testkit::SampleQm4406Memory());
   Pasta("Registros");
   Sondagem sondagem;
-  ASSERT_EQ(Kestro_QM4406_IniciaTransferencia(), 1);
-  int resultado = -99;
-  ASSERT_TRUE(Termina(resultado));
-  EXPECT_EQ(resultado, 1);
+  EXPECT_EQ(NaThread(), 1);
 
   EXPECT_EQ(sondagem.Vistos(),
             (std::vector<std::string>{"E1", "E2", "E3", "E4", "E5", "E6", "E7", "E8", "E9", "E10",
@@ -114,10 +119,7 @@ TEST_F(Qm4406TransferenciaTest, CarriageReturnBytesAndAThirdUserGoThrough) {
   memoria.users.push_back({"030524", "090000", "33.444.555/0001-66", "333"});
   Impressora(memoria);
   Pasta("Registros");
-  ASSERT_EQ(Kestro_QM4406_IniciaTransferencia(), 1);
-  int resultado = -99;
-  ASSERT_TRUE(Termina(resultado));
-  EXPECT_EQ(resultado, 1);
+  EXPECT_EQ(NaThread(), 1);
   EXPECT_EQ(Estado(), "FIM");
   EXPECT_EQ(testkit::ReadFile("Registros/E12.txt"), Golden("E12.txt"));
   EXPECT_EQ(testkit::ReadFile("Registros/E9.txt"), Golden("E9.txt"));
@@ -163,12 +165,7 @@ TEST_F(Qm4406TransferenciaTest, AFailedRunEndsInErrorAndMakesNoJoinedFile) {
   } casos[] = {
       // E01 to E07 send 12 queries; E09's walk gets two blocks and then no answer.
       {"a printer silent mid walk", [](testkit::FakePrinter& p) { p.SetCommandsSilentAfter(14); }},
-      {"a block answered 20 bytes short",
-       [](testkit::FakePrinter& p) {
-         std::string curta = testkit::SampleQm4406Memory().Answer("\x1B\xC5" "0021");
-         curta.erase(curta.size() - 21, 20);
-         p.SetAnswer("\x1B\xC5" "0021", curta);
-       }},
+      {"a block answered 20 bytes short", BlocoCurto},
   };
   testkit::FakePrinter& impressora = Impressora(testkit::SampleQm4406Memory());
   Pasta("Registros");
@@ -177,10 +174,7 @@ TEST_F(Qm4406TransferenciaTest, AFailedRunEndsInErrorAndMakesNoJoinedFile) {
     c.prepara(impressora);
     testkit::WriteFile("Registros/MF_Kestro_QM4406.txt", "de ontem\r\n");
     Kestro_QM4406_setEstadoTrasferencia("FIM");
-    ASSERT_EQ(Kestro_QM4406_IniciaTransferencia(), 1);
-    int resultado = -99;
-    ASSERT_TRUE(Termina(resultado));
-    EXPECT_EQ(resultado, 0);
+    EXPECT_EQ(NaThread(), 0);
     EXPECT_EQ(Estado(), "ERRO E9");
     EXPECT_EQ(testkit::ReadFile("Registros/MF_Kestro_QM4406.txt"), "de ontem\r\n");
     for (const char* nome : {"E9.txt", "E12.txt", "E13.txt"})
@@ -236,9 +230,7 @@ TEST_F(Qm4406TransferenciaTest, OtherQm4406ExportsAreRefusedWhileOneRuns) {
   EXPECT_FALSE(Existe("Registros/FITA.TXT"));
   DefineObservadorEstado({});
   // Once it ended, the next one starts.
-  ASSERT_EQ(Kestro_QM4406_IniciaTransferencia(), 1);
-  ASSERT_TRUE(Termina(resultado));
-  EXPECT_EQ(resultado, 1);
+  EXPECT_EQ(NaThread(), 1);
 }
 
 TEST_F(Qm4406TransferenciaTest, RefusedTransfers) {
@@ -247,10 +239,7 @@ TEST_F(Qm4406TransferenciaTest, RefusedTransfers) {
   Kestro_QM4406_setEstadoTrasferencia("FIM");
   EXPECT_EQ(Kestro_QM4406_ArquivoMemoriaFiscal(), 0);
   EXPECT_EQ(Estado(), "FIM");
-  ASSERT_EQ(Kestro_QM4406_IniciaTransferencia(), 1);
-  int resultado = -99;
-  ASSERT_TRUE(Termina(resultado));
-  EXPECT_EQ(resultado, 0);
+  EXPECT_EQ(NaThread(), 0);
   EXPECT_EQ(Estado(), "ERRO PORTA");
   EXPECT_FALSE(Existe("E1.txt"));
 

@@ -82,9 +82,7 @@ TEST_F(Qm830Test, NoReductionAndFailures) {
   EXPECT_EQ(Linhas("rec/E2.txt").at(0).substr(232), std::string(38, '0') + "00");
 
   // Records to the end of the image without an end mark: the walks stop at 6500.
-  std::string cheia = img.bytes();
-  cheia.replace(8192, cheia.size() - 8192, cheia.size() - 8192, '\x11');
-  testkit::WriteFile("Cheia.bin", cheia);
+  testkit::WriteFile("Cheia.bin", AreaFiscalCheia(img.bytes()));
   EXPECT_EQ(MontaRegistros_QM830("Cheia.bin", "MF.txt", "rec", 0, 0), 0);
   EXPECT_EQ(Linhas("rec/E12.txt").size(), 6500u);
   EXPECT_EQ(ConvertBin2Txt_QM830("Cheia.bin", "L.txt"), 1);
