@@ -17,6 +17,7 @@
 #include "main/nf_estadual.h"
 #include "main/relatorio_mfd.h"
 #include "main/resultado_decodificacao.h"
+#include "platform/console.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/whole_file.h"
@@ -228,7 +229,7 @@ std::string DecodeRun::Cabecalho() const {
     c += "    INTERVALO: " + TextoIntervalo(o_.intervalo) + "\r\n";
   } else {
     c += !o_.pdf.empty() ? std::string("Bitmap RZ\r\n         TIPO: RZ\r\n")
-                         : "Arquivo (" + o_.arquivo + ")\r\n         TIPO: " + o_.tipoArquivo + "\r\n";
+                         : "Arquivo (" + platform::Cp1252FromLocale(o_.arquivo) + ")\r\n         TIPO: " + o_.tipoArquivo + "\r\n";
     c += "    INTERVALO: do arquivo\r\n";
   }
   const ProgramaNF* programa = ProgramaDoIndice(o_.uf);
@@ -335,7 +336,7 @@ bool DecodeRun::Prepara() {
   // serial of letters and digits.
   const auto partes = SeparaConjunto(registro_.conjunto);
   if (!partes) {
-    Envia(kErro, "Nome de arquivo inválido (" + registro_.conjunto + ").");
+    Envia(kErro, "Nome de arquivo inválido (" + platform::Cp1252FromLocale(registro_.conjunto) + ").");
     return false;
   }
   if (o_.porta.empty() && o_.pdf.empty())
