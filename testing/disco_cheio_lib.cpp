@@ -79,49 +79,23 @@ mode_t Modo(int flags, va_list& args) { return (flags & (O_CREAT | O_TMPFILE)) !
 
 extern "C" {
 
-INTERPOE int open(const char* caminho, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
-  const mode_t modo = Modo(flags, args);
-  va_end(args);
-  static auto f = Proxima<int (*)(const char*, int, ...)>("open");
-  const int fd = f(caminho, flags, modo);
-  Observa(fd, caminho, flags);
-  return fd;
-}
+// The four ways a program opens a file, each watched the same way.
+#define ABERTURA(nome, parametros, argumentos)                 \
+  INTERPOE int nome parametros {                               \
+    va_list args;                                              \
+    va_start(args, flags);                                     \
+    const mode_t modo = Modo(flags, args);                     \
+    va_end(args);                                              \
+    static auto f = Proxima<decltype(&nome)>(#nome);           \
+    const int fd = f argumentos;                               \
+    Observa(fd, caminho, flags);                               \
+    return fd;                                                 \
+  }
 
-INTERPOE int open64(const char* caminho, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
-  const mode_t modo = Modo(flags, args);
-  va_end(args);
-  static auto f = Proxima<int (*)(const char*, int, ...)>("open64");
-  const int fd = f(caminho, flags, modo);
-  Observa(fd, caminho, flags);
-  return fd;
-}
-
-INTERPOE int openat(int dirfd, const char* caminho, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
-  const mode_t modo = Modo(flags, args);
-  va_end(args);
-  static auto f = Proxima<int (*)(int, const char*, int, ...)>("openat");
-  const int fd = f(dirfd, caminho, flags, modo);
-  Observa(fd, caminho, flags);
-  return fd;
-}
-
-INTERPOE int openat64(int dirfd, const char* caminho, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
-  const mode_t modo = Modo(flags, args);
-  va_end(args);
-  static auto f = Proxima<int (*)(int, const char*, int, ...)>("openat64");
-  const int fd = f(dirfd, caminho, flags, modo);
-  Observa(fd, caminho, flags);
-  return fd;
-}
+ABERTURA(open, (const char* caminho, int flags, ...), (caminho, flags, modo))
+ABERTURA(open64, (const char* caminho, int flags, ...), (caminho, flags, modo))
+ABERTURA(openat, (int dirfd, const char* caminho, int flags, ...), (dirfd, caminho, flags, modo))
+ABERTURA(openat64, (int dirfd, const char* caminho, int flags, ...), (dirfd, caminho, flags, modo))
 
 INTERPOE ssize_t write(int fd, const void* dados, size_t n) {
   static auto f = Proxima<ssize_t (*)(int, const void*, size_t)>("write");
