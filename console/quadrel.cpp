@@ -391,6 +391,10 @@ std::string Quadrel::SignStatusText(const std::string& arquivo) {
   return "Erro " + std::to_string(r);
 }
 
+Assinador Quadrel::Assinatura() {
+  return [this](const std::string& arquivo) { return SignStatusText(arquivo); };
+}
+
 std::string Quadrel::ReadDamageReport() {
   std::ifstream in(Resolve(Membro(".3")), std::ios::binary);
   if (!in) return {};
@@ -490,7 +494,7 @@ bool Quadrel::PassoMF() {
     return false;
   }
   const int32_t modelo = tipoModelo_;
-  const auto assina = [this](const std::string& f) { return SignStatusText(f); };
+  const Assinador assina = Assinatura();
   {
     // The listing is written, and signed, under its temporary name.
     const std::string listagem = OutputPath("EMF_", "txt");
@@ -679,7 +683,7 @@ bool Quadrel::PassoMFD() {
   // A signed copy that could not take its name is a failed copy.
   const auto entrega = [this](SaidaCopiada& c, const char* rotulo, const char* texto, const char* fim) {
     std::optional<std::string> status;
-    if (c.ok) status = AssinaEPoeNoLugar(c.arquivo, [this](const std::string& f) { return SignStatusText(f); });
+    if (c.ok) status = AssinaEPoeNoLugar(c.arquivo, Assinatura());
     if (status) {
       AddFileRow(false, rotulo, c.destino, *status);
       return true;
@@ -721,7 +725,7 @@ bool Quadrel::PassoMFD() {
 bool Quadrel::CopySingleNfFile(std::string& mensagem, std::vector<EntradaRZ>& lista, std::string& caminho,
                                std::string& status) {
   caminho = saida_.NomeComCauda("MFD");
-  return GeraArquivoNFUnico(caminho, lista, mensagem, [this](const std::string& f) { return SignStatusText(f); },
+  return GeraArquivoNFUnico(caminho, lista, mensagem, Assinatura(),
                             status);
 }
 
@@ -765,7 +769,7 @@ void Quadrel::PassoNF() {
   if (uf.tipo == 1 || uf.tipo == 2) {
     std::string erro;
     if (!DivideAtoPorRZ(std::string(kTrabalho) + "Ato.txt", pastaSaida_, erro, lista, uf.tipo,
-                        [this](const std::string& f) { return SignStatusText(f); })) {
+                        Assinatura())) {
       ShowError(erro);
       erroNF_ = true;
       return;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "main/assinatura.h"
 #include "main/divide_ato.h"
 #include "main/pastas_run.h"
 #include "platform/console.h"
@@ -80,6 +81,8 @@ class Quadrel {
   std::string OutputPath(const std::string& prefixo, const std::string& extensao) const;
   int SignFile(const std::string& arquivo);
   std::string SignStatusText(const std::string& arquivo);
+  // SignStatusText as the signing of the outputs put in place whole.
+  Assinador Assinatura();
   std::string ReadDamageReport();
   void WriteLogLine(const std::string& texto);
   int ShowError(const std::string& texto, bool erro = true, int numeroErro = 0);
