@@ -271,6 +271,10 @@ TEST_F(QuadrelE2E, EngineFailuresEndTheRunWithError) {
       << saida;
   EXPECT_NE(saida.find("Erro ao ler RZs"), std::string::npos) << saida;
   EXPECT_TRUE(Arquivos("QZ").empty());
+
+  // The engine's box ("-MSG1"), in a console program, is an error line, on standard error too.
+  EXPECT_EQ(RodaComando("KESTROD_FALSO=caixa inst/Quadrel QM510_12345678 -ad0 -msg1 </dev/null 2>&1 >/dev/null"), 3);
+  EXPECT_NE(saida.find("Banco MFD 0: Tipo de Documento (COD = 22977) nao suportado."), std::string::npos) << saida;
 }
 
 // The detail-tape step's input copies are made together; a failed one is reported as its
@@ -311,8 +315,9 @@ TEST_F(QuadrelE2E, AWriteCutShortLeavesNoFileAndTheEarlierOnesWhole) {
     const auto agora = Conteudos();
     for (const auto& [nome, bytes] : agora) {
       EXPECT_NE(nome[0], '.') << "a temporary file left: " << nome;
-      if (nome.find(c.alvo) != std::string::npos && nome.rfind("QZ", 0) != 0)
+      if (nome.find(c.alvo) != std::string::npos && nome.rfind("QZ", 0) != 0) {
         EXPECT_EQ(anteriores.count(nome), 1u) << "a file under the name that failed: " << nome;
+      }
     }
     for (const char* dia : {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}) {
       if (c.diasRefeitos)
@@ -394,9 +399,6 @@ TEST_F(QuadrelE2E, WarningsAndErrorsGoToStandardErrorWithTheirExitCodes) {
        "Imagem .\\mfd\\QM510_12345678.4 de tamanho invalido (1000 bytes; esperado 1048576)"},
       {"short .1", [] { testkit::WriteFile("inst/mfd/QM510_12345678.1", "curto"); }, "", 3,
        "Erro de Limite: cabecalho de .\\mfd\\QM510_12345678.1 com menos de 256 bytes"},
-      // The engine's own box, in a console program, is its error line.
-      {"engine box", [] { testkit::WriteFile("inst/mfd/QM510_12345678.1", std::string(6000, '\xFF')); }, "-mf0 -msg1",
-       3, "Tipo de Documento (COD = 22977) nao suportado"},
       {"missing set", [] { fs::remove_all("inst/mfd"); fs::create_directories("inst/mfd"); }, "", 3,
        "[QM510_12345678] nao encontrado!"},
   };
@@ -410,8 +412,9 @@ TEST_F(QuadrelE2E, WarningsAndErrorsGoToStandardErrorWithTheirExitCodes) {
               c.codigo)
         << saida;
     EXPECT_NE(saida.find(c.linha), std::string::npos) << saida;
-    if (c.codigo == 3 && std::string(c.nome).find("image") != std::string::npos)
+    if (c.codigo == 3 && std::string(c.nome).find("image") != std::string::npos) {
       EXPECT_FALSE(fs::exists("inst/Saida")) << "refused before any step";
+    }
   }
 }
 
@@ -424,9 +427,11 @@ TEST_F(QuadrelE2E, AFolderNameOutsideAsciiIsShownAsItIsNamed) {
   EXPECT_EQ(RodaComando("LC_ALL=C.UTF-8 '" + pasta + "/Quadrel' QM510_12345678 -ad0 </dev/null 2>&1"), 0) << saida;
   EXPECT_NE(saida.find("  Pasta: " + fs::canonical(pasta).string() + "/Saida/QM510/12345678/"), std::string::npos)
       << saida;
-  for (const auto& e : fs::directory_iterator(pasta + "/Saida/QM510/12345678"))
-    if (e.path().filename().string().rfind("LOG_", 0) == 0)
+  for (const auto& e : fs::directory_iterator(pasta + "/Saida/QM510/12345678")) {
+    if (e.path().filename().string().rfind("LOG_", 0) == 0) {
       EXPECT_NE(testkit::ReadFile(e.path().string()).find("pasta com espa\xE7o e a\xE7\xE3o"), std::string::npos);
+    }
+  }
   fs::rename(pasta, "inst");
 }
 
