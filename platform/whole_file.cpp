@@ -44,7 +44,8 @@ bool WholeFile::Open(std::string_view finalSystemPath, mode_t mode) {
   Abort();
   final_ = ResolvePath(finalSystemPath);
   temp_ = TemporaryBeside(final_);
-  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  // Readable too, so that a writer may map it.
+  fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd_ < 0) {
     lastError_ = errno;
     temp_.clear();
