@@ -1,11 +1,17 @@
-// Test helper of the command families: the driver's state values of a coupon, taken before
-// and after a call to see that a refused call left every one of them as it was.
+// Test helpers of the command families: the driver's state values of a coupon, and a table
+// of calls that must be refused with nothing reaching the printer and every one of those
+// state values left as it was.
 #pragma once
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "commands/pagamentos.h"
 #include "commands/tabela_export.h"
+#include "testing/fake_printer.h"
 
 namespace testkit {
 
@@ -19,6 +25,23 @@ inline std::map<std::string, std::string> EstadoCupom() {
     valores[nome] = kestro::LeEstado(nome.c_str());
   }
   return valores;
+}
+
+struct Recusa {
+  const char* nome;
+  std::function<int()> chamada;
+  int resultado = -2;
+};
+
+inline void ConfereRecusas(FakePrinter& p, const std::vector<Recusa>& casos) {
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const auto antes = EstadoCupom();
+    p.ClearLog();
+    EXPECT_EQ(c.chamada(), c.resultado);
+    EXPECT_EQ(p.Received(), "");
+    EXPECT_EQ(EstadoCupom(), antes);
+  }
 }
 
 }  // namespace testkit

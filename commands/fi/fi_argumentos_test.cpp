@@ -2,8 +2,6 @@
 // with -2 before anything reaches the printer, and no state value of the coupon changes.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "commands/estado_cupom_fixture.h"
 #include "commands/fi/fi_fixture.h"
 
@@ -19,10 +17,7 @@ TEST_F(FiArgumentos, RefusedWithNothingSentAndNothingBooked) {
   ASSERT_EQ(Kestro_FI_IniciaFechamentoCupom("D", "$", "0"), 1);
   ASSERT_EQ(Kestro_FI_EfetuaFormaPagamento("Dinheiro", "5,00"), 1);
   const std::string vinteDigitos = "99999999999999999999,00";
-  const struct {
-    const char* nome;
-    std::function<int()> chamada;
-  } cases[] = {
+  ConfereRecusas(p, {
       // A programmed rate is for good: no other rate than the one asked for.
       {"rate with three decimals", [] { return Kestro_FI_ProgramaAliquota("18,555", 0); }},
       {"rate above 99,99", [] { return Kestro_FI_ProgramaAliquota("12345", 0); }},
@@ -50,15 +45,7 @@ TEST_F(FiArgumentos, RefusedWithNothingSentAndNothingBooked) {
       {"receipt of stray characters",
        [] { return Kestro_FI_RecebimentoNaoFiscal("03", "5,00 reais", "Dinheiro"); }},
       {"supply without digits", [] { return Kestro_FI_Suprimento("abc", "Dinheiro"); }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.nome);
-    const auto antes = EstadoCupom();
-    p.ClearLog();
-    EXPECT_EQ(c.chamada(), -2);
-    EXPECT_EQ(p.Received(), "");
-    EXPECT_EQ(EstadoCupom(), antes);
-  }
+  });
 }
 
 // Amounts as people write them: the last separator is the decimal one, a point before it

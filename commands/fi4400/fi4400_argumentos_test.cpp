@@ -18,11 +18,7 @@ TEST_F(Fi4400Argumentos, RefusedWithNothingSentAndNothingBooked) {
   qm4400().SetDocumentState('1');
   ASSERT_EQ(Kestro_FI4400_EfetuaFormaPagamento("Dinheiro", "5,00"), 1);
   kestro::fi4400::Flags().abertoAutomatico = true;  // the coupon is open: no state query
-  const struct {
-    const char* nome;
-    std::function<int()> chamada;
-    int resultado;
-  } cases[] = {
+  ConfereRecusas(p, {
       {"rate with three decimals", [] { return Kestro_FI4400_ProgramaAliquota("18,555", 0); }, -2},
       {"rate above 99,99", [] { return Kestro_FI4400_ProgramaAliquota("12345", 0); }, -2},
       {"rate without digits, through FI", [] { return Kestro_FI_ProgramaAliquota("abc", 1); }, -2},
@@ -50,15 +46,7 @@ TEST_F(Fi4400Argumentos, RefusedWithNothingSentAndNothingBooked) {
        [] { return Kestro_FI4400_LeituraMemoriaFiscalSerialReducao("9", "2"); }, -2},
       {"no such day", [] { return Kestro_FI4400_LeituraMemoriaFiscalData("31/02/2024", "01/03/2024"); },
        -2},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.nome);
-    const auto antes = EstadoCupom();
-    p.ClearLog();
-    EXPECT_EQ(c.chamada(), c.resultado);
-    EXPECT_EQ(p.Received(), "");
-    EXPECT_EQ(EstadoCupom(), antes);
-  }
+  });
 }
 
 // A query whose caller gave nowhere to write delivers nothing: -2, as the FI family says.

@@ -3,8 +3,6 @@
 // the closing message, the one-call closings, cancellation, receipts, withdrawals, supplies.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "commands/estado_cupom_fixture.h"
 #include "commands/fir/fir_fixture.h"
 #include "link/terminal_server.h"
@@ -124,10 +122,7 @@ TEST_F(FirFechamento, PaymentsCountOnceTakenAndAZeroOnePaysWhatRemains) {
 TEST_F(FirFechamento, BadAmountsAndARefusedPayment) {
   FakePrinter& p = CupomAberto(Restaurante(), 1234);
   ASSERT_EQ(Kestro_FIR_IniciaFechamentoCupom("D", "$", "0"), 1);
-  const struct {
-    const char* nome;
-    std::function<int()> chamada;
-  } cases[] = {
+  ConfereRecusas(p, {
       {"a sign", [] { return Kestro_FIR_EfetuaFormaPagamento("Dinheiro", "-5,00"); }},
       {"no digits", [] { return Kestro_FIR_EfetuaFormaPagamento("Dinheiro", "abc"); }},
       {"too wide",
@@ -138,15 +133,7 @@ TEST_F(FirFechamento, BadAmountsAndARefusedPayment) {
        [] {
          return Kestro_FIR_FechaCupomRestaurante("Dinheiro", "D", "$", "0", "-5", "II", "0", "");
        }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.nome);
-    const auto antes = EstadoCupom();
-    p.ClearLog();
-    EXPECT_EQ(c.chamada(), -2);
-    EXPECT_EQ(p.Received(), "");
-    EXPECT_EQ(EstadoCupom(), antes);
-  }
+  });
 
   Kestro_Registry_AlteraRegistry("StatusFuncao", "1");
   fiscal().RefuseNext(Esc(0xCD), "19");
