@@ -94,7 +94,6 @@ struct Estado {
   std::atomic<bool> descompasso{false};     // totals protocol out of step in this run
   std::atomic<bool> sincrono{false};        // a decode runs on a caller's thread
   std::atomic<bool> emExecucao{false};      // a worker was started and not yet finalised
-  std::atomic<bool> abortoDaExecucao{false};  // the abort request was this run's
   std::atomic<uint8_t> pedidoAbortar{0};
   std::atomic<uint8_t> divide{0};
 
@@ -254,9 +253,9 @@ void PreparaExecucao(Estado& e) {
   e.descompasso = false;
   e.descartando = false;
   e.emExecucao = false;
-  // A request made during the run that ends here is not the next run's.
-  if (e.abortoDaExecucao.exchange(false)) e.pedidoAbortar = 0;
-  e.totaisLiberados = e.pedidoAbortar != 0;
+  // A stop request belongs to the run it was made in: none is carried into the next.
+  e.pedidoAbortar = 0;
+  e.totaisLiberados = false;
 }
 
 // Items flow to a consumer thread (otherwise handing one does nothing).
@@ -725,15 +724,20 @@ KESTRO_EXPORT int Kestro_MFD_FinalizaThread() {
 
 KESTRO_EXPORT void Kestro_MFD_Decoder_Abort() {
   Estado& e = E();
-  // During a run (also one whose decoder has already ended but whose items are still
-  // queued) the request ends that run; otherwise it waits for the next one.
-  if (e.emExecucao) e.abortoDaExecucao = true;
-  e.pedidoAbortar = 1;
-  if (e.emExecucao) {
-    e.totaisLiberados = true;
-    e.descartando = true;
-    e.AcordaTodos();
+  // A request ends the run it is made in (also one whose decoder has already ended but whose
+  // items are still queued). Made while none runs, a stop click that came as a run ended, it
+  // is dropped: kept, it would end the user's next run before its first record. Taken under
+  // the lock of start and finalise, so it never lands between a run's end and the next.
+  std::lock_guard<std::mutex> lock(e.controle);
+  if (e.sincrono) {
+    e.pedidoAbortar = 1;
+    return;
   }
+  if (!e.emExecucao) return;
+  e.pedidoAbortar = 1;
+  e.totaisLiberados = true;
+  e.descartando = true;
+  e.AcordaTodos();
 }
 
 KESTRO_EXPORT int Kestro_MFD_Decoder_SemBanco(const char* pasta1, const char* pasta2,
@@ -748,9 +752,12 @@ KESTRO_EXPORT int Kestro_MFD_Decoder_SemBanco(const char* pasta1, const char* pa
     }
     corpo = e.corpoDecoder;
     e.consumidor = false;
+    e.pedidoAbortar = 0;
     e.sincrono = true;
   }
   corpo(pasta1, pasta2, pasta3);
+  std::lock_guard<std::mutex> lock(e.controle);
   e.sincrono = false;
+  e.pedidoAbortar = 0;
   return 1;
 }

@@ -39,7 +39,7 @@ KESTRO_EXPORT int setKestro_MFD_Totalizadores_DisponibilizaLista(const char* con
 
 // Ends the worker: releases a decoder still waiting on a consumer that stopped, joins it.
 KESTRO_EXPORT int Kestro_MFD_FinalizaThread();
-// Asks the running (or the next) decoder to stop before its next record.
+// Asks the running decoder to stop before its next record; ignored while no decode runs.
 KESTRO_EXPORT void Kestro_MFD_Decoder_Abort();
 // Runs the older decoder on the calling thread without a consumer (text files only).
 KESTRO_EXPORT int Kestro_MFD_Decoder_SemBanco(const char* pasta1, const char* pasta2,

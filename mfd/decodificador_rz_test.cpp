@@ -898,13 +898,28 @@ TEST(DecodificadorRZ, WithoutConsumerOnlyTheListingIsWrittenAndTheResultIsOne) {
   EXPECT_EQ(0, Kestro_MFD_Decoder("out\\", ".\\", ".\\"));
 }
 
-TEST(DecodificadorRZ, AbortBeforeARecordEndsWith888) {
+// A stop request made while no decode runs is not the next decode's; one made during the
+// decode ends it with 888 before its next record.
+TEST(DecodificadorRZ, AbortDuringTheDecodeEndsItWith888) {
   CaptureWriterRZ w;
   w.Cabecalho(Cabecalho());
   CupomSimples(w);
   Kestro_MFD_Decoder_Abort();
-  const std::vector<Item> itens = Decodifica(w);
-  EXPECT_EQ((std::vector<Item>{{998, ""}, {888, Campos({"\r\nDecodificacao abortada pelo usuario"})}}), itens);
+  std::vector<Item> itens = Decodifica(w);
+  ASSERT_FALSE(itens.empty());
+  EXPECT_EQ((Item{999, ""}), itens.back());
+
+  w.Grava(".");
+  std::filesystem::create_directories("out");
+  ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao("out\\", ".\\", ".\\"));
+  int32_t codigo = 0;
+  char texto[1001];
+  ASSERT_EQ(1, getKestro_MFD_Disponibiliza(&codigo, texto));
+  EXPECT_EQ(998, codigo);
+  Kestro_MFD_Decoder_Abort();
+  ASSERT_EQ(1, getKestro_MFD_Disponibiliza(&codigo, texto));
+  EXPECT_EQ((Item{888, Campos({"\r\nDecodificacao abortada pelo usuario"})}), (Item{codigo, texto}));
+  Kestro_MFD_FinalizaThread();
 }
 
 TEST(DecodificadorRZ, RoundTripThroughFramesAndTheDecompressor) {
