@@ -68,6 +68,7 @@ struct Estado {
   uint32_t bytesEscritos = 0;    // bytes of the byte ring used so far, padding included
   uint32_t bytesCaudaVista = 0;  // its copy of bytesCauda
   std::vector<void (*)()> acoesPendentes;  // to run at the take of the next item handed
+  bool retendo = false;  // a record is being read: its items wait for its end
 
   // Items handed: written by the decoder a batch at a time, read by the consumer; and the
   // bytes they use (written before cabeca).
@@ -241,6 +242,7 @@ void PreparaExecucao(Estado& e) {
   e.bytesEscritos = e.bytesCaudaVista = e.bytesCabeca.load();
   e.bytesCauda = e.bytesEscritos;
   e.abortoEntregue = false;
+  e.retendo = false;
   e.totais = kVazio;
   e.lote.clear();
   e.loteProximo = 0;
@@ -278,23 +280,37 @@ bool TemEspaco(const Estado& e, uint32_t caudaVista, uint32_t bytesCaudaVista) {
          e.bytesEscritos - bytesCaudaVista + BytesReservados(e.bytesEscritos) <= kBytesNaFila;
 }
 
+// While a record's items are held: the ring, held items included, is half free again, or the
+// consumer has taken every item it was shown.
+bool MetadeLivreRetendo(const Estado& e) {
+  const uint32_t cauda = e.cauda.load();
+  return (e.escritos - cauda <= kRetomaDecoder && e.bytesEscritos - e.bytesCauda.load() <= kRetomaBytes) ||
+         cauda == e.publicados;
+}
+
 // Decoder side: where the next item's text goes (room for the longest), once the ring has
 // room; null when the hand-over is being finalised or no consumer takes items.
 char* ReservaItem(Estado& e) {
   if (!EntregaAtiva(e)) return nullptr;
-  if (!TemEspaco(e, e.caudaVista, e.bytesCaudaVista)) {
+  while (!TemEspaco(e, e.caudaVista, e.bytesCaudaVista)) {
     e.bytesCaudaVista = e.bytesCauda.load(std::memory_order_acquire);
     e.caudaVista = e.cauda.load(std::memory_order_acquire);
-    if (!TemEspaco(e, e.caudaVista, e.bytesCaudaVista)) {
-      Publica(e);
-      e.decoderEsperaEspaco.store(true);
-      e.portaoConsumidor.Acorda();
+    if (TemEspaco(e, e.caudaVista, e.bytesCaudaVista)) break;
+    // A record's held items wait for its end while the consumer still has items it was shown
+    // to take; a record that alone fills the ring goes to it as it stands.
+    const bool retidos = e.retendo && e.caudaVista != e.publicados;
+    if (!retidos) Publica(e);
+    e.decoderEsperaEspaco.store(true);
+    e.portaoConsumidor.Acorda();
+    if (retidos) {
+      e.portaoDecoder.Espera([&e] { return MetadeLivreRetendo(e) || e.encerrando.load(); });
+    } else {
       e.portaoDecoder.Espera([&e] { return MetadeLivre(e) || e.encerrando.load(); });
-      e.decoderEsperaEspaco.store(false, std::memory_order_relaxed);
-      if (e.encerrando) return nullptr;
-      e.bytesCaudaVista = e.bytesCauda.load(std::memory_order_acquire);
-      e.caudaVista = e.cauda.load(std::memory_order_acquire);
     }
+    e.decoderEsperaEspaco.store(false, std::memory_order_relaxed);
+    if (e.encerrando) return nullptr;
+    e.bytesCaudaVista = e.bytesCauda.load(std::memory_order_acquire);
+    e.caudaVista = e.cauda.load(std::memory_order_acquire);
   }
   return e.bytes.get() + InicioTexto(e.bytesEscritos);
 }
@@ -327,8 +343,10 @@ void ConfirmaItem(Estado& e, int32_t codigo, char* texto, size_t n, bool emPasso
   s.fim = e.bytesEscritos;
   if (!e.acoesPendentes.empty()) s.acoes = std::move(e.acoesPendentes), e.acoesPendentes.clear();
   e.escritos = c + 1;
-  if (e.escritos - e.publicados >= kLote) Publica(e);
-  if (e.consumidorEsperaTotais.load(std::memory_order_relaxed)) {
+  if (!e.retendo && e.escritos - e.publicados >= kLote) Publica(e);
+  // The consumer waits with a pair the decoder has not taken, and it hands an item instead:
+  // out of step. (A consumer still waking from a pair already taken is none.)
+  if (e.consumidorEsperaTotais.load(std::memory_order_relaxed) && e.totais.load() == kCheio) {
     Publica(e);
     VerificaDescompasso(e);
   }
@@ -563,6 +581,32 @@ void AguardaConsumidor() {
   const uint32_t entregues = e.escritos;
   e.portaoConsumidor.Acorda();
   e.portaoDecoder.Espera([&e, entregues] { return e.liberados.load() == entregues || e.encerrando.load(); });
+}
+
+void IniciaRegistro() { E().retendo = true; }
+
+void ConfirmaRegistro() {
+  Estado& e = E();
+  e.retendo = false;
+  if (e.escritos - e.publicados >= kLote) Publica(e);
+}
+
+void DescartaRegistro() {
+  Estado& e = E();
+  e.retendo = false;
+  if (e.escritos == e.publicados) return;
+  // What the dropped items were to run at their take runs at the take of the next one.
+  std::vector<void (*)()> acoes;
+  for (uint32_t i = e.publicados; i != e.escritos; ++i) {
+    auto& daquele = Slot(e, i).acoes;
+    acoes.insert(acoes.end(), daquele.begin(), daquele.end());
+    daquele.clear();
+  }
+  acoes.insert(acoes.end(), e.acoesPendentes.begin(), e.acoesPendentes.end());
+  e.acoesPendentes = std::move(acoes);
+  // Back to the last item the consumer may see, and the bytes it ends at.
+  e.escritos = e.publicados;
+  e.bytesEscritos = e.bytesCabeca.load(std::memory_order_relaxed);
 }
 
 void NaTomadaDoProximoItem(void (*acao)()) {
