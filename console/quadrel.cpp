@@ -417,7 +417,8 @@ bool Quadrel::CarregaKestroDec() {
   leituraConversao_ = kestroDec_.Function<LeituraConversaoFn>("Kestro_LeituraConversaoMemoriaFiscal");
   montaArquivoGeral_ = kestroDec_.Function<MontaArquivoGeralFn>("Kestro_MFD_MontaArquivoGeral");
   getEAD_ = kestroDec_.Function<GetEADFn>("Kestro_MFD_Decoder_GetEAD");
-  if (!montaAtoCotep_ || !leituraConversao_ || !montaArquivoGeral_ || !getEAD_) {
+  danos_ = kestroDec_.Function<DanosFn>("Kestro_MFD_DanosDecodificacao");
+  if (!montaAtoCotep_ || !leituraConversao_ || !montaArquivoGeral_ || !getEAD_ || !danos_) {
     ShowError("Erro ao carregar 'KestroDec.so' (2)");
     return false;
   }
@@ -514,6 +515,27 @@ std::vector<Quadrel::ParteMfd> Quadrel::CopyMfdParts() const {
   return copiadas;
 }
 
+void Quadrel::ReportInputDamage() {
+  int32_t fluxo = 0;
+  int64_t corte = 0, ignorados = 0, primeiro = 0;
+  char avisos[1024] = {};
+  if (danos_ == nullptr || danos_(&fluxo, &corte, &ignorados, &primeiro, avisos, sizeof avisos) == 0) return;
+  // The decoder read the members' copies in the work folder, byte for byte.
+  if (fluxo != 0) {
+    ShowError("ATENCAO: captura cortada em " + opcoes_.nomeBase + (fluxo == 1 ? ".1" : ".2") + ", byte " +
+                  std::to_string(corte),
+              false);
+  }
+  if (ignorados != 0) {
+    ShowError("ATENCAO: registros ignorados em " + opcoes_.nomeBase + ".1: " + std::to_string(ignorados) +
+                  " bytes danificados a partir do byte " + std::to_string(primeiro),
+              false);
+  }
+  std::string linhas = avisos;
+  for (size_t inicio = 0, fim; (fim = linhas.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
+    ShowError("ATENCAO: " + linhas.substr(inicio, fim - inicio), false);
+}
+
 bool Quadrel::PassoMFD() {
   WriteLogLine("Decodificando MFD...");
   const std::string t = kTrabalho;
@@ -570,7 +592,10 @@ bool Quadrel::PassoMFD() {
     falha_ = true;
   }
   console_.WriteLine("");
-  if (r == 1) aviso_ = kWarning;
+  if (r == 1) {
+    aviso_ = kWarning;
+    ReportInputDamage();
+  }
   if (r != 0 && r != 1) {
     mensagem_ = "Erro na Decodificacao";
     falha_ = true;
