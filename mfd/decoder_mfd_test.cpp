@@ -649,6 +649,22 @@ TEST(DecoderMFD, ADamagedMarkIsSteppedOverToTheNextRecords) {
   EXPECT_EQ(10, ignorados);
   EXPECT_EQ(static_cast<int64_t>(marca), primeiro);
   EXPECT_STREQ("", avisos);
+
+  // A record type that reads as no text (zero bytes) while the stream goes on is damage too,
+  // not the end: the next mark takes the decode on.
+  std::string zerado = w.fluxo1();
+  zerado.replace(marca + 7, 3, std::string(3, '\0'));
+  CaptureWriter tipoZerado(false);
+  tipoZerado.Bytes1(zerado);
+  tipoZerado.Bytes2(w.fluxo2());
+  EXPECT_EQ(Decodifica(tipoZerado).itens,
+            (std::vector<Item>{{998, ""},
+                               {10, Campos({"0001"})},
+                               {10, Campos({"0002"})},
+                               {9, Campos({"DEPOIS"})},
+                               {889, Campos({"\r\nATENCAO: registros ignorados em MFD1.BIN: 3 bytes danificados a "
+                                             "partir do byte " + std::to_string(marca + 7) + "."})},
+                               {999, Campos({"000000", "000000", "00000000", "00000000"})}}));
 }
 
 // A listing that cannot be written does not pass for a good decode: the decode ends after
