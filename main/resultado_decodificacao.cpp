@@ -1,6 +1,7 @@
 // History records of the decode runs.
 #include "main/resultado_decodificacao.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include "main/delta.h"
 #include "main/fzip.h"
 #include "platform/paths.h"
+#include "platform/whole_file.h"
 
 namespace kestro::ordalix {
 namespace {
@@ -108,12 +110,11 @@ ResultadoRun LeTextoResultado(std::string_view texto) {
 bool GravaResultado(const ResultadoRun& r, const std::string& registro) {
   std::string t = TextoResultado(r);
   CodificaDelta(reinterpret_cast<uint8_t*>(t.data()), t.size());
-  {
-    std::ofstream f(platform::ResolvePath(kTrabalho), std::ios::binary | std::ios::trunc);
-    if (!f || !f.write(t.data(), static_cast<std::streamsize>(t.size())) || !f.flush()) return false;
-  }
-  const bool ok = FzipArquivo(kTrabalho, registro, 'c') == 1;
-  platform::RemoveFile(kTrabalho);
+  // Compressed in memory (a record is the size of a log) and written whole: the history
+  // never lists a record that was cut short.
+  platform::WholeFile arquivo;
+  const bool ok = arquivo.Open(registro) && arquivo.Write(fzip::Compacta(t)) && arquivo.Commit();
+  if (!ok) errno = arquivo.lastError();
   return ok;
 }
 

@@ -44,7 +44,8 @@ bool WholeFile::Open(std::string_view finalSystemPath, mode_t mode) {
   Abort();
   final_ = ResolvePath(finalSystemPath);
   temp_ = TemporaryBeside(final_);
-  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  // Readable too, so that a writer may map it.
+  fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd_ < 0) {
     lastError_ = errno;
     temp_.clear();
@@ -90,19 +91,34 @@ void WholeFile::Abort() {
   temp_.clear();
 }
 
+std::string TemporaryPathBeside(const std::string& finalPath) { return TemporaryBeside(finalPath); }
+
 bool CopyFileWhole(std::string_view from, std::string_view to, int* error) {
+  WholeFile out;
+  if (!out.Open(to)) {
+    if (error != nullptr) *error = out.lastError();
+    return false;
+  }
+  if (!CopyInto(from, out, error)) return false;
+  if (!out.Commit()) {
+    if (error != nullptr) *error = out.lastError();
+    return false;
+  }
+  return true;
+}
+
+bool CopyInto(std::string_view from, WholeFile& out, int* error) {
   const auto fail = [error](int e) {
     if (error != nullptr) *error = e;
     return false;
   };
+  if (!out.IsOpen()) return fail(EBADF);
   const int in = ::open(ResolvePath(from).c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return fail(errno);
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{in};
-  WholeFile out;
-  if (!out.Open(to)) return fail(out.lastError());
   bool inKernel = true;
   std::vector<char> block;
   for (;;) {
@@ -123,7 +139,6 @@ bool CopyFileWhole(std::string_view from, std::string_view to, int* error) {
     if (n < 0) return fail(errno);
     if (n == 0) break;
   }
-  if (!out.Commit()) return fail(out.lastError());
   return true;
 }
 
