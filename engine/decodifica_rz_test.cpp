@@ -37,9 +37,8 @@ using Tabela = testkit::TabelaTexto;
 constexpr uint32_t kCarimbo = 318328200;  // 01/02/2010 08:30:00
 const char* const kTrabalho = "temp/qm510/ReducaoZ";
 
-// A day's Z report: a coupon, a cancelled coupon and its cancellation, a management
-// report and the reduction.
-void Captura(testkit::CaptureWriterRZ& w) {
+// The report's header and its first coupon, of one item of 5,00 paid with 10,00.
+void PrimeiroCupom(testkit::CaptureWriterRZ& w) {
   testkit::CabecalhoRZ c;
   c.coo = 10;
   c.gnf = 4;
@@ -57,6 +56,16 @@ void Captura(testkit::CaptureWriterRZ& w) {
   w.Totalizacao(500, '0', 0, 500);
   w.Pagamento(1, 1000);
   w.Fechamento(95, 500);
+}
+
+// A day's Z report: a coupon, a cancelled coupon and its cancellation, a management
+// report and the reduction.
+void Captura(testkit::CaptureWriterRZ& w) {
+  PrimeiroCupom(w);
+  testkit::CaptureWriterRZ::Venda v;
+  v.preco = 250;
+  v.quantidade = 2000;
+  v.total = 500;
   w.Cupom(26);
   w.Abertura(kCarimbo + 300);
   w.VendaItem(2, v);
@@ -205,19 +214,7 @@ TEST_F(DecodificaRZE2E, ACutCaptureKeepsItsWholeDocumentsAndWarns) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     testkit::CaptureWriterRZ w;
-    testkit::CabecalhoRZ cabecalho;
-    cabecalho.coo = 10;
-    w.Cabecalho(cabecalho);
-    testkit::CaptureWriterRZ::Venda v;
-    v.preco = 250;
-    v.quantidade = 2000;
-    v.total = 500;
-    w.Cupom(26);
-    w.Abertura(kCarimbo);
-    w.VendaItem(2, v);
-    w.Totalizacao(500, '0', 0, 500);
-    w.Pagamento(1, 500);
-    w.Fechamento(95, 500);
+    PrimeiroCupom(w);
     w.RelatorioGerencial(kCarimbo + 200, 1);
     c.corte(w);
     GravaMembro(w.Fluxos().fluxo1(), w.Fluxos().fluxo2());
@@ -237,8 +234,11 @@ TEST_F(DecodificaRZE2E, ACutCaptureKeepsItsWholeDocumentsAndWarns) {
 }
 
 // A discount of 1,00 on a coupon of 10,00 and a surcharge of 3,00 on one of 20,00, each
-// cancelled: E14 gives each coupon the gross and net amounts the printer printed, no discount
-// or surcharge left, and the cancelled surcharge.
+// cancelled, as the decoder hands them: the coupon's net total is the new total the printer
+// printed, the discount's totals go back to before it, and of the surcharge only the
+// cancelled amount is booked as cancelled, so the day's gross sales are the taxed sales plus
+// the cancellations; E14 gives each coupon the gross and net amounts printed, no discount or
+// surcharge left, and the cancelled surcharge.
 TEST_F(DecodificaRZE2E, ACancelledSubtotalAdjustmentGivesThePrintedAmountsInE14) {
   testkit::CaptureWriterRZ w;
   testkit::CabecalhoRZ cabecalho;
@@ -273,8 +273,18 @@ TEST_F(DecodificaRZE2E, ACancelledSubtotalAdjustmentGivesThePrintedAmountsInE14)
                                                  "00000000001000", "0000000000000"}));
   EXPECT_EQ(campos(1), (std::vector<std::string>{"00000000002000", "0000000000000", "0000000000000",
                                                  "00000000002000", "0000000000300"}));
-  EXPECT_EQ(Linhas("Select * From TotalizadoresFiscais", {"VendaBrutaDiaria", "TotalICMS", "CancelamentoIcms"}),
-            (Tabela{{"33,00", "30,00", "3,00"}}));
+  EXPECT_EQ(Linhas("Select * From CupomFiscal", {"COO", "SubTotal", "TotalLiquido", "OrdemDA", "DescontoST",
+                                                 "AcrescimoST"}),
+            (Tabela{{"000011", "        10,00", "10,00", " ", "1,00", "<null>"},
+                    {"000012", "        20,00", "20,00", " ", "<null>", "3,00"}}));
+  EXPECT_EQ(Linhas("Select * From CancelamentoDescontoSubTotal",
+                   {"Desc_Acrescimo", "ValorCancelado", "NovoSubtotal", "COO"}),
+            (Tabela{{"0", "1,00", "10,00", "000011"}, {"1", "3,00", "20,00", "000012"}}));
+  EXPECT_EQ(Linhas("Select * From TotalizadoresFiscais",
+                   {"VendaBrutaDiaria", "TotalICMS", "TotalISSQN", "DescontoIcms", "AcrescimoICMS", "CancelamentoIcms",
+                    "CancelamentoISSQN"}),
+            (Tabela{{"33,00", "30,00", "0,00", "0,00", "0,00", "3,00", "0,00"}}));
+  EXPECT_EQ(Linhas("Select * From Aliquotas", {"BaseCalculo"})[0][0], "30,00");
 }
 
 // A capture of empty streams holds no document: the run says so and writes no record file.

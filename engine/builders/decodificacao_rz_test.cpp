@@ -206,48 +206,6 @@ TEST_F(MontagemRZ, RecordsAfterACouponEndedWithoutItsClosingAreNotItsLines) {
   EXPECT_EQ(Linhas("Select * From CupomFormasPgm", {"IndiceFormasPgm", "Valor"}), (Tabela{{"01", "         5,00"}}));
 }
 
-// A subtotal discount and a subtotal surcharge, each cancelled, as the decoder hands them:
-// the coupon's net total is the new total the printer printed, the discount's totals go back
-// to before it, and of the surcharge only the cancelled amount is booked as cancelled, so the
-// day's gross sales are the taxed sales plus the cancellations.
-TEST_F(MontagemRZ, ACancelledSubtotalAdjustmentLeavesThePrintedTotal) {
-  CaptureWriterRZ w;
-  w.Cabecalho(Cabecalho());
-  CaptureWriterRZ::Venda v = Arroz();
-  v.preco = 1000;
-  v.quantidade = 1000;
-  v.total = 1000;
-  w.Cupom(26);
-  w.Abertura(kCarimbo);
-  w.VendaItem(2, v);
-  w.Totalizacao(1000, '1', 100, 900);
-  w.CancelaAcrescimoSubtotal('0', 100, 1000);
-  w.Pagamento(1, 1000);
-  w.Fechamento(60, 1000);
-  v.preco = v.total = 2000;
-  w.Cupom(26);
-  w.Abertura(kCarimbo + 120);
-  w.VendaItem(2, v);
-  w.Totalizacao(2000, '3', 300, 2300);
-  w.CancelaAcrescimoSubtotal('1', 300, 2000);
-  w.Pagamento(1, 2000);
-  w.Fechamento(60, 2000);
-  ASSERT_EQ(MontaCaptura(w), -1);
-  EXPECT_TRUE(mensagens.Textos.empty()) << mensagens.Textos.front();
-  EXPECT_EQ(Linhas("Select * From CupomFiscal", {"COO", "SubTotal", "TotalLiquido", "OrdemDA", "DescontoST",
-                                                 "AcrescimoST"}),
-            (Tabela{{"000011", "        10,00", "10,00", " ", "1,00", "<null>"},
-                    {"000012", "        20,00", "20,00", " ", "<null>", "3,00"}}));
-  EXPECT_EQ(Linhas("Select * From CancelamentoDescontoSubTotal",
-                   {"Desc_Acrescimo", "ValorCancelado", "NovoSubtotal", "COO"}),
-            (Tabela{{"0", "1,00", "10,00", "000011"}, {"1", "3,00", "20,00", "000012"}}));
-  EXPECT_EQ(Linhas("Select * From TotalizadoresFiscais",
-                   {"VendaBrutaDiaria", "TotalICMS", "TotalISSQN", "DescontoIcms", "AcrescimoICMS", "CancelamentoIcms",
-                    "CancelamentoISSQN"}),
-            (Tabela{{"33,00", "30,00", "0,00", "0,00", "0,00", "3,00", "0,00"}}));
-  EXPECT_EQ(Valor("Select * From Aliquotas", "BaseCalculo"), "30,00");
-}
-
 std::atomic<bool> abortou{false};
 
 // The consumer's take, asking the decoder to stop once the coupon has opened.
