@@ -36,7 +36,6 @@ class SaidaDecodificador {
   // The record ran past the end of the input: nothing more of it is handed (no item, no wait,
   // no pair taken), and its end withdraws what it handed and the consumer has not seen.
   void CortaRegistro() { registroCortado_ = true; }
-  bool RegistroCortado() const { return registroCortado_; }
   // The record ends: its items go on to the consumer, or are withdrawn when it was cut.
   virtual void EncerraRegistro() { registroCortado_ = false; }
 
