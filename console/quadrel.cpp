@@ -590,24 +590,8 @@ std::vector<Quadrel::ParteMfd> Quadrel::CopyMfdParts() {
 }
 
 void Quadrel::ReportInputDamage() {
-  int32_t fluxo = 0;
-  int64_t corte = 0, ignorados = 0, primeiro = 0;
-  char avisos[1024] = {};
-  if (danos_ == nullptr || danos_(&fluxo, &corte, &ignorados, &primeiro, avisos, sizeof avisos) == 0) return;
-  // The decoder read the members' copies in the work folder, byte for byte.
-  if (fluxo != 0) {
-    ShowError("ATENCAO: captura cortada em " + opcoes_.nomeBase + (fluxo == 1 ? ".1" : ".2") + ", byte " +
-                  std::to_string(corte),
-              false);
-  }
-  if (ignorados != 0) {
-    ShowError("ATENCAO: registros ignorados em " + opcoes_.nomeBase + ".1: " + std::to_string(ignorados) +
-                  " bytes danificados a partir do byte " + std::to_string(primeiro),
-              false);
-  }
-  std::string linhas = avisos;
-  for (size_t inicio = 0, fim; (fim = linhas.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
-    ShowError("ATENCAO: " + linhas.substr(inicio, fim - inicio), false);
+  for (const std::string& linha : AvisosDanosCaptura(danos_, opcoes_.nomeBase + ".1", opcoes_.nomeBase + ".2"))
+    ShowError(linha, false);
 }
 
 bool Quadrel::PassoMFD() {
