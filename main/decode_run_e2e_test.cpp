@@ -78,7 +78,7 @@ class DecodeRunE2E : public testing::Test {
   void ConfereAviso(const std::string& pasta, const std::string& linha) const {
     int vezes = 0;
     for (const auto& [tipo, texto] : janela_.Mensagens())
-      if (texto.size() > linha.size() && texto.compare(texto.size() - linha.size() - 2, linha.size(), linha) == 0) {
+      if (texto.ends_with("]\r\n" + linha + "\r\n")) {
         EXPECT_EQ(tipo, kAviso);
         ++vezes;
       }
