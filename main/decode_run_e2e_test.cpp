@@ -191,60 +191,47 @@ TEST_F(DecodeRunE2E, ACutCaptureSetDeliversEveryOutputAndWarns) {
 }
 
 // A Z report read by the scanner: frames made by the reference encoder from the Z-report
-// writer's streams, decompressed by the real driver and named after what they carry.
+// writer's streams, decompressed by the real driver and named after what they carry. Its
+// stream cut right after a record's type: the report as far as it was whole, the line
+// naming the frames member the stream came from, and the Z step amber.
 TEST_F(DecodeRunE2E, ScannedZReportToItsDatabaseAndSignedRecordFile) {
-  testkit::CaptureWriterRZ w;
-  w.Cabecalho(testkit::CabecalhoRZ{});
-  w.ReducaoZ(345283200);
-  namespace enc = testkit::pfd;
-  scanner_.quadros = enc::Frames(enc::EncodeStream(1, 0xF8, w.Fluxos().fluxo1(), 3000) +
-                                 enc::EncodeStream(2, 0x02, w.Fluxos().fluxo2(), 3000));
   const testkit::ChaveRsa chave(1024);
   chave.Grava("rsa_priv.txt");
-  EscolhasTela e;
-  e.pdf = "Ler Bitmap RZ com Scanner";
-  Corre(e);
-  ASSERT_TRUE(janela_.Contem("***** FIM DA DECODIFICAÇÃO *****")) << janela_.Texto();
-  EXPECT_EQ(janela_.pdf(), "QM510_QM051000000012345678");
-  EXPECT_EQ(testkit::ReadFile("mfd/QM510_QM051000000012345678.5"), scanner_.quadros);
-  const auto gerados = janela_.Grade(kGradeGerados);
-  ASSERT_GE(gerados.size(), 2u);
-  EXPECT_EQ(gerados[0].tipo, "Banco RZ");
-  EXPECT_EQ(gerados[1].tipo, "Ato Cotepe");
-  EXPECT_EQ(gerados[1].status, "Assinado");
-  testkit::ConfereEAD(chave, "Saida/QM510/QM051000000012345678/" + gerados[1].arquivo);
-  EXPECT_TRUE(janela_.Contem("Decodificação MF não disponível."));
-}
-
-// A scanned Z report whose stream ends right after a record's type: the report as far as
-// it was whole is delivered, the line names the frames member the stream came from, and
-// the Z step is amber.
-TEST_F(DecodeRunE2E, ACutZReportDeliversItsRecordsAndWarns) {
-  testkit::CaptureWriterRZ w;
-  w.Cabecalho(testkit::CabecalhoRZ{});
-  w.ReducaoZ(345283200);
-  w.Tipo(3);
-  namespace enc = testkit::pfd;
-  scanner_.quadros = enc::Frames(enc::EncodeStream(1, 0xF8, w.Fluxos().fluxo1(), 3000) +
-                                 enc::EncodeStream(2, 0x02, w.Fluxos().fluxo2(), 3000));
-  const testkit::ChaveRsa chave(1024);
-  chave.Grava("rsa_priv.txt");
-  EscolhasTela e;
-  e.pdf = "Ler Bitmap RZ com Scanner";
-  Corre(e);
-  ASSERT_TRUE(janela_.Contem("***** FIM DA DECODIFICAÇÃO *****")) << janela_.Texto();
   const std::string pasta = "Saida/QM510/QM051000000012345678";
-  ConfereAviso(pasta, "ATENCAO: captura cortada em QM510_QM051000000012345678.5, byte " +
-                          std::to_string(w.Fluxos().TamanhoFluxo1()));
-  EXPECT_EQ(janela_.leds()[6], Led::Aviso);
-  EXPECT_EQ(janela_.leds()[9], Led::Feito);
-  const auto gerados = janela_.Grade(kGradeGerados);
-  ASSERT_GE(gerados.size(), 2u);
-  EXPECT_EQ(gerados[0].tipo, "Banco RZ");
-  EXPECT_TRUE(fs::is_regular_file(pasta + "/" + gerados[0].arquivo));
-  EXPECT_EQ(gerados[1].tipo, "Ato Cotepe");
-  testkit::ConfereEAD(chave, pasta + "/" + gerados[1].arquivo);
-  EXPECT_EQ(testkit::ReadFile(pasta + "/" + gerados[1].arquivo).find("20000101"), std::string::npos);
+  for (const bool cortado : {false, true}) {
+    SCOPED_TRACE(cortado ? "cut" : "whole");
+    janela_.Reinicia();
+    testkit::CaptureWriterRZ w;
+    w.Cabecalho(testkit::CabecalhoRZ{});
+    w.ReducaoZ(345283200);
+    if (cortado) w.Tipo(3);
+    namespace enc = testkit::pfd;
+    scanner_.quadros = enc::Frames(enc::EncodeStream(1, 0xF8, w.Fluxos().fluxo1(), 3000) +
+                                   enc::EncodeStream(2, 0x02, w.Fluxos().fluxo2(), 3000));
+    EscolhasTela e;
+    e.pdf = "Ler Bitmap RZ com Scanner";
+    Corre(e);
+    ASSERT_TRUE(janela_.Contem("***** FIM DA DECODIFICAÇÃO *****")) << janela_.Texto();
+    EXPECT_EQ(janela_.pdf(), "QM510_QM051000000012345678");
+    EXPECT_EQ(testkit::ReadFile("mfd/QM510_QM051000000012345678.5"), scanner_.quadros);
+    const auto gerados = janela_.Grade(kGradeGerados);
+    ASSERT_GE(gerados.size(), 2u);
+    EXPECT_EQ(gerados[0].tipo, "Banco RZ");
+    EXPECT_TRUE(fs::is_regular_file(pasta + "/" + gerados[0].arquivo));
+    EXPECT_EQ(gerados[1].tipo, "Ato Cotepe");
+    EXPECT_EQ(gerados[1].status, "Assinado");
+    testkit::ConfereEAD(chave, pasta + "/" + gerados[1].arquivo);
+    EXPECT_EQ(testkit::ReadFile(pasta + "/" + gerados[1].arquivo).find("20000101"), std::string::npos);
+    EXPECT_TRUE(janela_.Contem("Decodificação MF não disponível."));
+    if (cortado) {
+      ConfereAviso(pasta, "ATENCAO: captura cortada em QM510_QM051000000012345678.5, byte " +
+                              std::to_string(w.Fluxos().TamanhoFluxo1()));
+    } else {
+      EXPECT_FALSE(janela_.Contem("ATENCAO")) << janela_.Texto();
+    }
+    EXPECT_EQ(janela_.leds()[6], cortado ? Led::Aviso : Led::Feito);
+    EXPECT_EQ(janela_.leds()[9], Led::Feito);
+  }
 }
 
 }  // namespace
