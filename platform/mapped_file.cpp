@@ -18,7 +18,8 @@ MappedFile::~MappedFile() { Close(); }
 bool MappedFile::Create(std::string_view systemPath, size_t size) {
   Close();
   const std::string path = ResolvePath(systemPath);
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A link at the name is refused, never followed.
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
     lastError_ = errno;
     return false;
