@@ -23,6 +23,9 @@
 #include "main/relatorio_mfd.h"
 #include "main/relogio.h"
 #include "platform/paths.h"
+#include "platform/whole_file.h"
+#include "platform/work_folder.h"
+#include "platform/whole_file.h"
 
 namespace fs = std::filesystem;
 
@@ -69,13 +72,9 @@ std::string Resolve(const std::string& caminho) { return platform::ResolvePath(c
 
 bool Existe(const std::string& caminho) { return platform::FileExists(caminho); }
 
-// Copies a file; false with errno kept for the message.
-bool Copia(const std::string& de, const std::string& para) {
-  std::error_code ec;
-  fs::copy_file(Resolve(de), Resolve(para), fs::copy_options::overwrite_existing, ec);
-  if (ec) errno = ec.value() ? ec.value() : EIO;
-  return !ec;
-}
+// Copies a file, created afresh without following a link; false with errno kept for the
+// message.
+bool Copia(const std::string& de, const std::string& para) { return platform::CopyToWorkFile(de, para); }
 
 // Moves a file within the work folder: renamed, and copied only where that fails.
 bool Move(const std::string& de, const std::string& para) {
@@ -749,6 +748,8 @@ int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
   const std::string linhaKestroDec = "KestroDec.so: v" + versao_;
 
   WriteLogLine("***** INICIO DA DECODIFICACAO *****");
+  if (const int erro = platform::PrepareWorkFolder(kTrabalho); erro != 0)
+    return ShowError(std::string("Pasta de trabalho insegura (") + kTrabalho + ")", true, erro);
   CleanWorkFolder();
   CreateWorkFolders();
   if (opcoes_.dos) {

@@ -7,6 +7,7 @@
 
 #include "platform/console.h"
 #include "platform/paths.h"
+#include "platform/whole_file.h"
 
 namespace kestro {
 namespace {
@@ -390,7 +391,7 @@ ArquivoSaida& ArquivoSaida::operator=(ArquivoSaida&& o) noexcept {
 bool ArquivoSaida::Cria(const std::string& caminho) {
   Fecha();
   ok_ = true;
-  f_ = std::fopen(platform::ResolvePath(caminho).c_str(), "wb");
+  f_ = platform::CreateWorkStream(caminho, "wb");
   return f_ != nullptr;
 }
 

@@ -184,9 +184,8 @@ int Grava(const char* nome, Corpo corpo) {
     return kErroAbrirArquivo;
   }
   const std::string caminho = pasta + nome;
-  platform::RemoveFile(caminho);
   SlotArquivo slot;
-  if (Kestro_Util_AbreArquivo(caminho.c_str(), slot) != 1) {
+  if (CriaArquivoRegistro(caminho.c_str(), slot) != 1) {
     mfd::Rastreio("ERRO: ABRIR ARQUIVO", 4);
     return kErroAbrirArquivo;
   }

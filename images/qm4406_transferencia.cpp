@@ -73,9 +73,8 @@ void Anota(int& resultado, int r) {
 
 // Appends the record files present, in the order given, to a new file `alvo`. 1, or -52.
 int Une(const std::string& pasta, const std::string& alvo, std::span<const int> registros) {
-  platform::RemoveFile(alvo);
   SlotArquivo slot;
-  if (Kestro_Util_AbreArquivo(alvo.c_str(), slot) != 1) {
+  if (CriaArquivoRegistro(alvo.c_str(), slot) != 1) {
     mfd::Rastreio("ERRO: ABRIR ARQUIVO", 4);
     return kErroAbrirArquivo;
   }

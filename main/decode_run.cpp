@@ -19,6 +19,7 @@
 #include "main/resultado_decodificacao.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/work_folder.h"
 
 namespace kestro::ordalix {
 namespace {
@@ -322,6 +323,10 @@ bool DecodeRun::Prepara() {
   if (o_.porta.empty() && o_.pdf.empty())
     painel_.DefineResumo(RelatorioConjunto(".\\mfd\\", registro_.conjunto, kTextosOrdalix));
   tipoModelo_ = TipoModelo(partes->modelo);
+  if (const int erro = platform::PrepareWorkFolder(CaminhoTemp("")); erro != 0) {
+    Envia(kErro, "Pasta de trabalho insegura (" + CaminhoTemp("") + "): " + std::strerror(erro) + ".");
+    return false;
+  }
   LimpaTrabalho();
   CriaPastasTrabalho();
   errno = 0;

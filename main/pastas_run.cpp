@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "platform/paths.h"
+#include "platform/whole_file.h"
 
 namespace fs = std::filesystem;
 
@@ -76,11 +77,7 @@ bool CriaPasta(const std::string& pasta) {
 }
 
 bool CopiaArquivo(const std::string& origem, const std::string& destino) {
-  std::error_code ec;
-  fs::copy_file(platform::ResolvePath(origem), platform::ResolvePath(destino),
-                fs::copy_options::overwrite_existing, ec);
-  if (ec) errno = ec.value();
-  return !ec;
+  return platform::CopyToWorkFile(origem, destino);
 }
 
 bool ApagaPasta(const std::string& pasta) {

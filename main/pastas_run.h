@@ -14,7 +14,8 @@ namespace kestro {
 std::string CaminhoTemp(const std::string& nome);
 // Creates one folder (its parents too); true when it exists afterwards.
 bool CriaPasta(const std::string& pasta);
-// Copies a file over any target; false with errno set.
+// Copies a file over any target, created afresh without following a link; false with
+// errno set.
 bool CopiaArquivo(const std::string& origem, const std::string& destino);
 // Deletes every file and sub-folder, then the folder; true when all went.
 bool ApagaPasta(const std::string& pasta);

@@ -9,6 +9,7 @@
 #include "main/delta.h"
 #include "main/fzip.h"
 #include "platform/paths.h"
+#include "platform/whole_file.h"
 
 namespace kestro::ordalix {
 namespace {
@@ -109,8 +110,10 @@ bool GravaResultado(const ResultadoRun& r, const std::string& registro) {
   std::string t = TextoResultado(r);
   CodificaDelta(reinterpret_cast<uint8_t*>(t.data()), t.size());
   {
-    std::ofstream f(platform::ResolvePath(kTrabalho), std::ios::binary | std::ios::trunc);
-    if (!f || !f.write(t.data(), static_cast<std::streamsize>(t.size())) || !f.flush()) return false;
+    std::FILE* f = platform::CreateWorkStream(kTrabalho, "wb");
+    if (f == nullptr) return false;
+    const bool escrito = std::fwrite(t.data(), 1, t.size(), f) == t.size();
+    if (std::fclose(f) != 0 || !escrito) return false;
   }
   const bool ok = FzipArquivo(kTrabalho, registro, 'c') == 1;
   platform::RemoveFile(kTrabalho);

@@ -14,6 +14,7 @@
 #include "main/pastas_run.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/whole_file.h"
 
 namespace kestro::ordalix {
 namespace {
@@ -27,7 +28,11 @@ struct Fecha {
 };
 using Arquivo = std::unique_ptr<FILE, Fecha>;
 
+// Files written are work files and containers: created afresh or appended to, never
+// through a link.
 Arquivo Abre(const std::string& caminho, const char* modo) {
+  if (modo[0] == 'w') return Arquivo(platform::CreateWorkStream(caminho, modo));
+  if (modo[0] == 'a') return Arquivo(platform::AppendWorkStream(caminho));
   return Arquivo(std::fopen(platform::ResolvePath(caminho).c_str(), modo));
 }
 
