@@ -16,21 +16,22 @@ namespace {
 
 AliquotaDevolvida g_aliquotas[kAliquotasDevolvidas]{};
 
+// An empty field (a flag that is no digit) may have no data at all: nothing to copy.
 void Copia(char* destino, std::string_view campo) {
   if (destino == nullptr) return;
-  std::memcpy(destino, campo.data(), campo.size());
+  if (!campo.empty()) std::memcpy(destino, campo.data(), campo.size());
   destino[campo.size()] = '\0';
 }
 
 void CopiaSemFim(char* destino, std::string_view campo) {
-  if (destino != nullptr) std::memcpy(destino, campo.data(), campo.size());
+  if (destino != nullptr && !campo.empty()) std::memcpy(destino, campo.data(), campo.size());
 }
 
 // Exactly n bytes: the field, NUL bytes after it when it is shorter.
 void CopiaLargura(char* destino, std::string_view campo, size_t n) {
   if (destino == nullptr) return;
   const size_t t = std::min(campo.size(), n);
-  std::memcpy(destino, campo.data(), t);
+  if (t > 0) std::memcpy(destino, campo.data(), t);
   std::memset(destino + t, 0, n - t);
 }
 

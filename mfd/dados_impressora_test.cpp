@@ -103,6 +103,10 @@ TEST(DadosImpressora, ExtendedFlagsCountersAndDefaults) {
   EXPECT_EQ("0", f.Texto(1));
   EXPECT_EQ("7", f.Texto(6));
   EXPECT_EQ("3", f.Texto(7));
+  // A flag that is no digit (a damaged capture) is an empty text, never a copy from nowhere.
+  kestro::EstadoMFD().Dados.Flags[1] = 'X';
+  ASSERT_EQ(1, Kestro_MFD_FlagsECF(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]));
+  EXPECT_EQ("", f.Texto(1));
 
   auto& contadores = kestro::EstadoMFD().Contadores;
   contadores.COO = 123;
