@@ -1,6 +1,7 @@
 // The console decoder's run and its small routines.
 #include "console/quadrel.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -21,11 +24,12 @@
 #include "main/mescla_tdm.h"
 #include "main/nf_estadual.h"
 #include "main/relatorio_mfd.h"
+#include "main/imagem_mf.h"
 #include "main/relogio.h"
+#include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/whole_file.h"
 #include "platform/work_folder.h"
-#include "platform/whole_file.h"
 
 namespace fs = std::filesystem;
 
@@ -72,9 +76,9 @@ std::string Resolve(const std::string& caminho) { return platform::ResolvePath(c
 
 bool Existe(const std::string& caminho) { return platform::FileExists(caminho); }
 
-// Copies a file, created afresh without following a link; false with errno kept for the
-// message.
-bool Copia(const std::string& de, const std::string& para) { return platform::CopyToWorkFile(de, para); }
+// Copies a file whole or not at all; false with errno kept for the message (a full disk
+// stays ENOSPC).
+bool Copia(const std::string& de, const std::string& para) { return CopiaArquivo(de, para); }
 
 // Moves a file within the work folder: renamed, and copied only where that fails.
 bool Move(const std::string& de, const std::string& para) {
@@ -112,6 +116,28 @@ Copiado CopiaComErro(const std::string& de, const std::string& para) {
   }
 }
 
+// An output copied under its temporary name, to be signed and put in place in the order of
+// the steps; abandoned (and its temporary file gone) when it is not.
+struct SaidaCopiada {
+  std::string destino;
+  platform::WholeFile arquivo;
+  int erro = 0;
+  bool ok = false;
+  SaidaCopiada(const std::string& de, std::string para) : destino(std::move(para)) {
+    try {
+      ok = arquivo.Open(destino) && platform::CopyInto(de, arquivo, &erro);
+      if (!ok && erro == 0) erro = arquivo.lastError() != 0 ? arquivo.lastError() : EIO;
+    } catch (...) {
+      erro = EIO;
+    }
+  }
+};
+
+std::string NomeDoCaminho(const std::string& caminho) {
+  const size_t barra = caminho.find_last_of("\\/");
+  return barra == std::string::npos ? caminho : caminho.substr(barra + 1);
+}
+
 // Runs the tasks side by side, the first on the calling thread; one that gets no thread of
 // its own runs there too. Each task catches what it throws.
 void LadoALado(const std::vector<std::function<void()>>& tarefas) {
@@ -129,6 +155,11 @@ void LadoALado(const std::vector<std::function<void()>>& tarefas) {
 
 std::string TextoSistema(int numero) { return numero == 0 ? std::string() : std::strerror(numero); }
 
+// A copy's failure: the step's text, the error number and the system's text for it.
+std::string FalhaCopia(const std::string& texto, int erro, const char* fim = "") {
+  return texto + " (" + std::to_string(erro) + ")" + fim + (erro != 0 ? ": " + TextoSistema(erro) : std::string());
+}
+
 // A library call; an exception inside it counts as the call's failure (0).
 template <class Chamada>
 int Chama(Chamada chamada) {
@@ -139,11 +170,12 @@ int Chama(Chamada chamada) {
   }
 }
 
-// A path of the system as the user finds it: absolute, in the file system's spelling.
+// A path of the system as the user finds it: absolute, in the file system's spelling, as
+// the system's own text (the file system's names are in the locale's code set).
 std::string CaminhoAbsoluto(const std::string& caminho) {
   std::error_code ec;
   const fs::path p = fs::absolute(Resolve(caminho), ec).lexically_normal();
-  return ec ? Resolve(caminho) : p.string();
+  return platform::Cp1252FromLocale(ec ? Resolve(caminho) : p.string());
 }
 
 }  // namespace
@@ -221,11 +253,12 @@ std::string TextoUso(const std::string& p) {
       "* Comando:", "\t" + p + " [nome dos arquivos binarios sem extensao] [opcoes]", "\tOpcoes:",
       "\t\t /?\t= Help", "\t\t -DOS\t= Informa que o arquivo foi gerado no DOS", "\t\t -MF0\t= Nao gera TXT MF",
       "\t\t -MFD0\t= Nao gera TXT MFD", "\t\t -NFxx\t= Gera NF Estadual para UF = xx",
-      "\t\t -AD0\t= Nao Assina arquivos", "\t\t -MSG0\t= Nao mostra Mensagens da KestroD.dll",
-      "\t\t -MSG1\t= Mostra Mensagens da KestroD.dll em Janela",
-      "\t\t -MSG2\t= Mostra Mensagens da KestroD.dll no Console (Default)", "",
-      "* Arquivos de Entrada:", "\tOs arquivos Binarios devem estar na pasta \"mfd\"", "",
-      "* Arquivos de Saida:", "\tOs arquivos sao armazenados na pasta \"Saida\\[Modelo]\\[NS]\"",
+      "\t\t -AD0\t= Nao Assina arquivos", "\t\t -MSG0\t= Nao mostra Mensagens da KestroD.so",
+      "\t\t -MSG1\t= Mostra Mensagens da KestroD.so em Janela",
+      "\t\t -MSG2\t= Mostra Mensagens da KestroD.so no Console (Default)", "",
+      "* Arquivos de Entrada:", "\tOs arquivos Binarios devem estar na pasta \"mfd\", ao lado do programa", "",
+      "* Arquivos de Saida:",
+      "\tOs arquivos sao armazenados na pasta \"Saida\\[Modelo]\\[NS]\", ao lado do programa",
       "\tModelo:    Modelo do ECF.", "\tNS:        Ultimos 8 digitos do Numero de Serie do ECF.",
       "\tArquivos (de acordo com arquivos de entrada e opcoes):", "\t\tEspelho MF", "\t\tEspelho MFD",
       "\t\tBanco de Dados MFD", "\t\tAto Cotepe", "\t\tArquivo de Log", "\t\tArquivos da NF Estaduais", "",
@@ -250,6 +283,13 @@ int Quadrel::ShowError(const std::string& texto, bool erro, int numeroErro) {
   console_.SetAttributes(erro ? kCorErro : kCorAviso);
   WriteLogLine(linha);
   console_.ResetAttributes();
+  // An error must be seen also when the output goes elsewhere (a file, nowhere).
+  if (erros_ != nullptr) {
+    erros_->SetAttributes(erro ? kCorErro : kCorAviso);
+    erros_->Write(linha);
+    erros_->ResetAttributes();
+    erros_->Write("\n");
+  }
   return kErro;
 }
 
@@ -352,6 +392,10 @@ std::string Quadrel::SignStatusText(const std::string& arquivo) {
   return "Erro " + std::to_string(r);
 }
 
+Assinador Quadrel::Assinatura() {
+  return [this](const std::string& arquivo) { return SignStatusText(arquivo); };
+}
+
 std::string Quadrel::ReadDamageReport() {
   std::ifstream in(Resolve(Membro(".3")), std::ios::binary);
   if (!in) return {};
@@ -423,6 +467,8 @@ bool Quadrel::CarregaKestroDec() {
   return true;
 }
 
+std::string Quadrel::Imagem() const { return Existe(Membro(".4")) ? Membro(".4") : Membro(".MF"); }
+
 bool Quadrel::PassoMF() {
   WriteLogLine("Decodificando MF...");
   std::array<char, 20> de{}, ate{};
@@ -430,27 +476,45 @@ bool Quadrel::PassoMF() {
     de[0] = '3';
   } else {
     de[0] = '2';
+    errno = 0;
     if (!ReadDataDate(de)) {
-      ShowError("Erro de Limite", true, errno);
+      // A member that is there but short has no system error to tell.
+      struct stat st {};
+      if (::stat(Resolve(Membro(".1")).c_str(), &st) == 0 && st.st_size < 256)
+        ShowError("Erro de Limite: cabecalho de " + Membro(".1") + " com menos de 256 bytes");
+      else
+        ShowError("Erro de Limite", true, errno != 0 ? errno : EIO);
       return false;
     }
   }
-  const std::string imagem = Existe(Membro(".4")) ? Membro(".4") : Membro(".MF");
+  const std::string imagem = Imagem();
   const std::string mfBin = std::string(kTrabalho) + "MF.bin";
   errno = 0;
   if (!Existe(imagem) || !Copia(imagem, mfBin)) {
-    ShowError("Erro ao copiar Binario MF", true, Existe(imagem) ? errno : ENOENT);
+    ShowError("Erro ao copiar Binario MF " + imagem, true, Existe(imagem) ? errno : ENOENT);
     return false;
   }
-  const std::string listagem = OutputPath("EMF_", "txt");
   const int32_t modelo = tipoModelo_;
-  if (Chama([&] { return leituraConversao_(listagem.c_str(), mfBin.c_str(), modelo); }) > 0) {
-    AddFileRow(false, "Espelho MF", listagem, SignStatusText(listagem));
-  } else {
-    mensagem_ = "Erro ao decodificar MF (2)";
-    falha_ = true;
+  const Assinador assina = Assinatura();
+  {
+    // The listing is written, and signed, under its temporary name.
+    const std::string listagem = OutputPath("EMF_", "txt");
+    platform::WholeFile arquivo;
+    if (!arquivo.Open(listagem)) {
+      mensagem_ = FalhaCopia("Erro ao criar " + NomeDoCaminho(listagem), arquivo.lastError());
+      falha_ = true;
+    } else if (Chama([&] { return leituraConversao_(arquivo.tempPath().c_str(), mfBin.c_str(), modelo); }) <= 0) {
+      mensagem_ = "Erro ao decodificar MF (2)";
+      falha_ = true;
+    } else if (const auto status = AssinaEPoeNoLugar(arquivo, assina)) {
+      AddFileRow(false, "Espelho MF", listagem, *status);
+    } else {
+      mensagem_ = FalhaCopia("Erro ao gravar " + NomeDoCaminho(listagem), errno);
+      falha_ = true;
+    }
   }
   if (!falha_) {
+    WriteLogLine("Procurando ECF nas portas seriais...");
     if (Chama([&] { return montaAtoCotep_(mfBin.c_str(), kTrabalho, "MF", 0, de.data(), ate.data(), modelo); }) <=
         0) {
       mensagem_ = "Erro ao decodificar MF (2)";
@@ -464,13 +528,21 @@ bool Quadrel::PassoMF() {
   if (!falha_) {
     const std::string ctp = OutputPath("CTP_", "txt");
     const std::string t = kTrabalho;
-    if (Copia(t + "MF.txt", t + "Ato.txt") && Copia(t + "Ato.txt", ctp))
-      AddFileRow(false, "Ato Cotepe", ctp, SignStatusText(ctp));
-    else
+    errno = 0;
+    if (!Copia(t + "MF.txt", t + "Ato.txt")) {
+      mensagem_ = FalhaCopia("Erro ao copiar MF.txt", errno);
       falha_ = true;
+    } else if (const auto status = EntregaCopia(t + "Ato.txt", ctp, assina)) {
+      AddFileRow(false, "Ato Cotepe", ctp, *status);
+    } else {
+      mensagem_ = FalhaCopia("Erro ao copiar Ato.txt", errno);
+      falha_ = true;
+    }
   }
   MoveRecordFiles();
   if (falha_) {
+    // The cause first, then the step's end.
+    ShowError(mensagem_);
     ShowError("Erro na Decodificacao!");
     return false;
   }
@@ -493,24 +565,28 @@ bool Quadrel::DetalheSemDados() const {
   return true;
 }
 
-std::vector<Quadrel::ParteMfd> Quadrel::CopyMfdParts() const {
+std::vector<Quadrel::ParteMfd> Quadrel::CopyMfdParts() {
   std::error_code ec;
   const std::string pasta = Resolve(std::string(kTrabalho) + "MFDsplit");
   std::vector<std::string> nomes;
   for (const auto& e : fs::directory_iterator(pasta, ec))
     if (e.path().extension() == ".txt") nomes.push_back(e.path().filename().string());
   std::sort(nomes.begin(), nomes.end());
-  std::vector<ParteMfd> copiadas;
+  std::vector<ParteMfd> partes;
   for (const auto& nome : nomes) {
     const std::string semExtensao = nome.substr(0, nome.size() - 4);
-    const std::string destino = OutputPath(semExtensao + "_", "txt");
-    if (!Copia(std::string(kTrabalho) + "MFDsplit\\" + nome, destino)) continue;
-    std::string rotulo = semExtensao;
-    if (rotulo.size() > 3) rotulo[3] = ' ';
-    if (semExtensao.size() >= 7 && semExtensao.compare(4, 3, "000") == 0) rotulo = "MFD Indice";
-    copiadas.push_back({rotulo, destino});
+    ParteMfd parte;
+    parte.nome = nome;
+    parte.destino = OutputPath(semExtensao + "_", "txt");
+    const Copiado c = CopiaComErro(std::string(kTrabalho) + "MFDsplit\\" + nome, parte.destino);
+    parte.ok = c.ok;
+    parte.erro = c.ok ? 0 : (c.erro != 0 ? c.erro : EIO);
+    parte.rotulo = semExtensao;
+    if (parte.rotulo.size() > 3) parte.rotulo[3] = ' ';
+    if (semExtensao.size() >= 7 && semExtensao.compare(4, 3, "000") == 0) parte.rotulo = "MFD Indice";
+    partes.push_back(std::move(parte));
   }
-  return copiadas;
+  return partes;
 }
 
 bool Quadrel::PassoMFD() {
@@ -589,46 +665,56 @@ bool Quadrel::PassoMFD() {
     }
   }
   // The output copies are independent: made side by side, then taken in the order of the
-  // steps, which stop at the first that failed; a copy they would not have reached is removed.
+  // steps, which stop at the first that failed. The signed ones wait under their temporary
+  // names to be signed there and put in place; one the steps do not reach is abandoned.
   const bool copiaBanco = !falha_, copiaTdm = copiaBanco && passoMF_;
   const std::string banco = OutputPath("MFD_", "mdb"), ctp = OutputPath("CTP_", "txt");
   const std::string tdm = saida_.NomeComCauda("TDM");
-  Copiado copiaDoBanco, copiaDoCtp, copiaDoTdm;
+  Copiado copiaDoBanco;
+  std::unique_ptr<SaidaCopiada> copiaDoCtp, copiaDoTdm;
   std::vector<ParteMfd> partes;
   std::vector<std::function<void()>> saidas{[&] { partes = CopyMfdParts(); }};
   if (passoMF_) saidas.emplace_back([&] { platform::RemoveFile(t + kAtoAnterior); });
   if (copiaBanco) {
     saidas.emplace_back([&] { copiaDoBanco = CopiaComErro(t + "qm510\\mfd\\MFD.mdb", banco); });
-    saidas.emplace_back([&] { copiaDoCtp = CopiaComErro(t + "Ato.txt", ctp); });
+    saidas.emplace_back([&] { copiaDoCtp = std::make_unique<SaidaCopiada>(t + "Ato.txt", ctp); });
   }
-  if (copiaTdm) saidas.emplace_back([&] { copiaDoTdm = CopiaComErro(t + "Ato.txt", tdm); });
+  if (copiaTdm) saidas.emplace_back([&] { copiaDoTdm = std::make_unique<SaidaCopiada>(t + "Ato.txt", tdm); });
   LadoALado(saidas);
+  // A signed copy that could not take its name is a failed copy.
+  const auto entrega = [this](SaidaCopiada& c, const char* rotulo, const char* texto, const char* fim) {
+    std::optional<std::string> status;
+    if (c.ok) status = AssinaEPoeNoLugar(c.arquivo, Assinatura());
+    if (status) {
+      AddFileRow(false, rotulo, c.destino, *status);
+      return true;
+    }
+    mensagem_ = FalhaCopia(texto, c.ok ? errno : c.erro, fim);
+    falha_ = true;
+    return false;
+  };
   if (copiaBanco) {
     if (copiaDoBanco.ok) {
       AddFileRow(false, "Banco MFD", banco, "Nao Aplicavel");
-      if (copiaDoCtp.ok) {
-        AddFileRow(false, "Ato Cotepe", ctp, SignStatusText(ctp));
-      } else {
-        mensagem_ = "Erro ao copiar Ato.txt! (" + std::to_string(copiaDoCtp.erro) + ")";
-        falha_ = true;
-      }
+      entrega(*copiaDoCtp, "Ato Cotepe", "Erro ao copiar Ato.txt!", "");
     } else {
-      mensagem_ = "Erro ao copiar MFD.mdb! (" + std::to_string(copiaDoBanco.erro) + ")";
-      falha_ = true;
-      if (copiaDoCtp.ok) platform::RemoveFile(ctp);
-    }
-  }
-  if (copiaTdm && !falha_) {
-    if (copiaDoTdm.ok) {
-      AddFileRow(false, "TDM Fisco", tdm, SignStatusText(tdm));
-    } else {
-      mensagem_ = "Erro ao copiar Ato.txt (" + std::to_string(copiaDoTdm.erro) + ").";
+      mensagem_ = FalhaCopia("Erro ao copiar MFD.mdb!", copiaDoBanco.erro);
       falha_ = true;
     }
-  } else if (copiaTdm && copiaDoTdm.ok) {
-    platform::RemoveFile(tdm);
   }
-  for (const auto& parte : partes) AddFileRow(false, parte.rotulo, parte.destino, "Nao Aplicavel");
+  if (copiaTdm && !falha_) entrega(*copiaDoTdm, "TDM Fisco", "Erro ao copiar Ato.txt", ".");
+  copiaDoCtp.reset();
+  copiaDoTdm.reset();
+  // Every part is the listing the user asked for: one that is not there fails the step.
+  for (const auto& parte : partes) {
+    if (parte.ok) {
+      AddFileRow(false, parte.rotulo, parte.destino, "Nao Aplicavel");
+      continue;
+    }
+    ShowError("Erro ao copiar " + parte.nome, true, parte.erro);
+    if (!falha_) mensagem_ = "Erro na Decodificacao!";
+    falha_ = true;
+  }
   MoveRecordFiles();
   if (falha_) {
     ShowError(mensagem_);
@@ -637,9 +723,11 @@ bool Quadrel::PassoMFD() {
   return true;
 }
 
-bool Quadrel::CopySingleNfFile(std::string& mensagem, std::vector<EntradaRZ>& lista, std::string& caminho) {
+bool Quadrel::CopySingleNfFile(std::string& mensagem, std::vector<EntradaRZ>& lista, std::string& caminho,
+                               std::string& status) {
   caminho = saida_.NomeComCauda("MFD");
-  return GeraArquivoNFUnico(caminho, lista, mensagem);
+  return GeraArquivoNFUnico(caminho, lista, mensagem, Assinatura(),
+                            status);
 }
 
 void Quadrel::PassoNF() {
@@ -681,7 +769,8 @@ void Quadrel::PassoNF() {
 
   if (uf.tipo == 1 || uf.tipo == 2) {
     std::string erro;
-    if (!DivideAtoPorRZ(std::string(kTrabalho) + "Ato.txt", pastaSaida_, erro, lista, uf.tipo)) {
+    if (!DivideAtoPorRZ(std::string(kTrabalho) + "Ato.txt", pastaSaida_, erro, lista, uf.tipo,
+                        Assinatura())) {
       ShowError(erro);
       erroNF_ = true;
       return;
@@ -693,12 +782,12 @@ void Quadrel::PassoNF() {
         AddFileRow(true, data, e.textoErro, "");
         erroNF_ = true;
       } else {
-        AddFileRow(true, data, e.nomeArquivo, SignStatusText(pastaSaida_ + e.nomeArquivo));
+        AddFileRow(true, data, e.nomeArquivo, e.status);
       }
     }
   } else {
-    std::string mensagem, caminho;
-    if (!CopySingleNfFile(mensagem, lista, caminho)) {
+    std::string mensagem, caminho, status;
+    if (!CopySingleNfFile(mensagem, lista, caminho, status)) {
       ShowError(mensagem);
       erroNF_ = true;
       return;
@@ -706,15 +795,28 @@ void Quadrel::PassoNF() {
     // Two dates in one month of different years are no period either.
     const std::string periodo =
         TextoPeriodo(lista.front().dataMovimento, lista.back().dataMovimento, 2, "Invalida");
-    AddFileRow(true, periodo, caminho, SignStatusText(caminho));
+    AddFileRow(true, periodo, caminho, status);
   }
+}
+
+int Quadrel::CaixaDoMotor(std::string_view texto, unsigned estilo) {
+  while (!texto.empty() && (texto.front() == '\r' || texto.front() == '\n')) texto.remove_prefix(1);
+  while (!texto.empty() && (texto.back() == '\r' || texto.back() == '\n')) texto.remove_suffix(1);
+  if (!texto.empty()) ShowError(std::string(texto), (estilo & 0xF0) == platform::kMbIconError);
+  return platform::kIdOk;
 }
 
 int Quadrel::Executa(const std::string& programa, const std::vector<std::string>& argumentos) {
   struct Cores {
     platform::Console& console;
-    ~Cores() { console.ResetAttributes(); }
+    ~Cores() {
+      console.ResetAttributes();
+      platform::SetMessageBoxHandler({});
+    }
   } cores{console_};
+  // The engine's boxes ("-MSG1"): a console program has no window for them.
+  platform::SetMessageBoxHandler(
+      [this](std::string_view texto, std::string_view, unsigned estilo) { return CaixaDoMotor(texto, estilo); });
   programa_ = programa;
   try {
     return ExecutaPassos(argumentos);
@@ -747,9 +849,16 @@ int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
   const std::string linhaKestroD = "KestroD.so..: v" + versao_;
   const std::string linhaKestroDec = "KestroDec.so: v" + versao_;
 
-  WriteLogLine("***** INICIO DA DECODIFICACAO *****");
+  // One run at a time in the installation: the work folder is this run's until it ends. It
+  // is made private first, where others could place links in it.
   if (const int erro = platform::PrepareWorkFolder(kTrabalho); erro != 0)
     return ShowError(std::string("Pasta de trabalho insegura (") + kTrabalho + ")", true, erro);
+  CreateWorkFolders();
+  if (!trava_.TryLock(kTrabalho)) {
+    if (trava_.lastError() == EWOULDBLOCK) return ShowError("Outra decodificacao em andamento nesta instalacao");
+    return ShowError("Erro ao abrir " + CaminhoAbsoluto(kTrabalho), true, trava_.lastError());
+  }
+  WriteLogLine("***** INICIO DA DECODIFICACAO *****");
   CleanWorkFolder();
   CreateWorkFolders();
   if (opcoes_.dos) {
@@ -775,6 +884,17 @@ int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
   if (!passoMF_ && !passoMFD_) opcoes_.assinar = false;
   // The fiscal-memory calls have no reader for an unknown model: refused before any step.
   if (passoMF_ && tipoModelo_ == 0) return ShowError("[" + opcoes_.nomeBase + "] modelo desconhecido!");
+  // So is an image the readers cannot take: every file made from it would be wrong.
+  if (passoMF_ && Existe(Imagem())) {
+    const std::string imagem = Imagem();
+    const ImagemMF verificada = VerificaImagemMF(imagem);
+    if (verificada.defeito == ImagemMF::kTamanho)
+      return ShowError("Imagem " + imagem + " de tamanho invalido (" + std::to_string(verificada.tamanho) +
+                       " bytes; esperado " + std::to_string(kTamanhoImagemMF) + ")");
+    if (verificada.defeito == ImagemMF::kFabricacao)
+      return ShowError("Imagem " + imagem + " sem numero de fabricacao valido");
+    if (verificada.defeito == ImagemMF::kLeitura) return ShowError("Erro ao ler " + imagem, true, verificada.erro);
+  }
 
   errno = 0;
   bool pasta = false;
@@ -794,6 +914,13 @@ int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
   log_ += cabecalho;
   falha_ = false;
   erroAssinatura_ = false;
+  // A detail tape with its first stream and no second is a capture cut short, not a
+  // fiscal-memory set: only the fiscal memory can be decoded, and that is a warning.
+  if (Existe(Membro(".1")) && !Existe(Membro(".2"))) {
+    ShowError("ATENCAO: conjunto incompleto: " + Membro(".2") + " nao encontrado; a MFD nao sera decodificada",
+              false);
+    aviso_ = kWarning;
+  }
 
   if (passoMF_) {
     if (!PassoMF()) return kErro;
@@ -816,10 +943,12 @@ int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
   } else {
     WriteLogLine(opcoes_.uf == nullptr ? "Geracao de NF nao solicitada" : "Geracao de NF nao disponivel");
   }
+  // Damage the capture itself reports cost data: a warning, in its colour.
   const std::string danos = ReadDamageReport();
   if (!danos.empty()) {
     const std::string mais(58, '+');
-    WriteLogLine("\r\n\r\n" + mais + "\r\n" + danos + mais + "\r\n");
+    ShowError("\r\n\r\n" + mais + "\r\n" + danos + mais + "\r\n", false);
+    aviso_ = kWarning;
   }
 
   const std::string arquivoLog = OutputPath("LOG_", "txt");
@@ -836,10 +965,9 @@ int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
   resumo += std::string("\tAss. Dig.: ") + (opcoes_.assinar ? "SIM" : "NAO") + "\r\n";
   resumo += "\t    Pasta: " + pastaAbsoluta + "\r\n";
   WriteLogLine(resumo + "\r\n" + FileListHeader(false) + "\r\n" + (passoNF_ ? FileListHeader(true) : ""));
-  if (FILE* f = std::fopen(Resolve(arquivoLog).c_str(), "wb")) {
-    std::fwrite(log_.data(), 1, log_.size(), f);
-    std::fclose(f);
-  }
+  platform::WholeFile arquivo;
+  if (!arquivo.Open(arquivoLog) || !arquivo.Write(log_) || !arquivo.Commit())
+    return ShowError("Erro ao gravar " + NomeDoCaminho(arquivoLog), true, arquivo.lastError());
   if (erroNF_) return kErro;
   return erroAssinatura_ ? kWarning : aviso_;
 }

@@ -5,13 +5,16 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "main/assinatura.h"
 #include "main/divide_ato.h"
 #include "main/pastas_run.h"
 #include "platform/console.h"
 #include "platform/dynlib.h"
 #include "platform/sysstring.h"
+#include "platform/work_lock.h"
 
 namespace kestro::quadrel {
 
@@ -60,7 +63,10 @@ std::string TextoUso(const std::string& programa);
 // The run. Works in the current folder, which must be the installation folder.
 class Quadrel {
  public:
-  explicit Quadrel(platform::Console& console) : console_(console) {}
+  // Error and warning lines go to `erros` too when given (standard error, where it is not
+  // the console itself).
+  explicit Quadrel(platform::Console& console, platform::Console* erros = nullptr)
+      : console_(console), erros_(erros) {}
   // The run; an exception that escapes a step ends it with its message and kErro. The
   // console's colours are the terminal's own again at every exit.
   int Executa(const std::string& programa, const std::vector<std::string>& argumentos);
@@ -75,6 +81,8 @@ class Quadrel {
   std::string OutputPath(const std::string& prefixo, const std::string& extensao) const;
   int SignFile(const std::string& arquivo);
   std::string SignStatusText(const std::string& arquivo);
+  // SignStatusText as the signing of the outputs put in place whole.
+  Assinador Assinatura();
   std::string ReadDamageReport();
   void WriteLogLine(const std::string& texto);
   int ShowError(const std::string& texto, bool erro = true, int numeroErro = 0);
@@ -95,16 +103,26 @@ class Quadrel {
   // The listing's parts copied to the output folder: the row label and the copy of each.
   struct ParteMfd {
     std::string rotulo;
+    std::string nome;  // in the work folder
     std::string destino;
+    bool ok = false;
+    int erro = 0;
   };
-  std::vector<ParteMfd> CopyMfdParts() const;
-  bool CopySingleNfFile(std::string& mensagem, std::vector<EntradaRZ>& lista, std::string& caminho);
+  std::vector<ParteMfd> CopyMfdParts();
+  bool CopySingleNfFile(std::string& mensagem, std::vector<EntradaRZ>& lista, std::string& caminho,
+                        std::string& status);
   void AddFileRow(bool listaNF, const std::string& rotulo, const std::string& nome, const std::string& status);
   std::string FileListHeader(bool listaNF) const;
   void MoveRecordFiles();
   std::string Membro(const std::string& extensao) const;
+  // The fiscal-memory image of the set: ".4", else ".MF".
+  std::string Imagem() const;
+  // The engine's messages in "-MSG1" mode: a console program's box is its error line.
+  int CaixaDoMotor(std::string_view texto, unsigned estilo);
 
   platform::Console& console_;
+  platform::Console* erros_;
+  platform::WorkFolderLock trava_;  // the work folder, for the whole run
   Opcoes opcoes_;
   std::string programa_;
   std::string versao_;

@@ -6,10 +6,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 
+#include "platform/work_lock.h"
 #include "testing/chave_rsa.h"
 #include "testing/files.h"
 #include "testing/pty.h"
@@ -59,6 +62,23 @@ class QuadrelE2E : public testing::Test {
     for (const auto& e : fs::directory_iterator(pasta))
       if (e.path().filename().string().rfind(prefixo, 0) == 0) achados.push_back(e.path());
     return achados;
+  }
+
+  // Runs Quadrel on a disk that fills up for the files whose names hold `alvo`, after
+  // `bytes` of each.
+  int RodaComDiscoCheio(const std::string& alvo, int bytes, const std::string& argumentos) {
+    return RodaComando("KESTRO_DISCO_CHEIO='" + alvo + ":" + std::to_string(bytes) + "' LD_PRELOAD=" +
+                       KESTRO_DISCO_CHEIO_LIB +
+                       " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 inst/Quadrel " +
+                       argumentos + " </dev/null 2>&1");
+  }
+
+  // Every file of the output folder with its bytes.
+  static std::map<std::string, std::string> Conteudos() {
+    std::map<std::string, std::string> c;
+    for (const auto& e : fs::directory_iterator("inst/Saida/QM510/12345678"))
+      c[e.path().filename().string()] = testkit::ReadFile(e.path().string());
+    return c;
   }
 
   std::string saida;
@@ -251,6 +271,10 @@ TEST_F(QuadrelE2E, EngineFailuresEndTheRunWithError) {
       << saida;
   EXPECT_NE(saida.find("Erro ao ler RZs"), std::string::npos) << saida;
   EXPECT_TRUE(Arquivos("QZ").empty());
+
+  // The engine's box ("-MSG1"), in a console program, is an error line, on standard error too.
+  EXPECT_EQ(RodaComando("KESTROD_FALSO=caixa inst/Quadrel QM510_12345678 -ad0 -msg1 </dev/null 2>&1 >/dev/null"), 3);
+  EXPECT_NE(saida.find("Banco MFD 0: Tipo de Documento (COD = 22977) nao suportado."), std::string::npos) << saida;
 }
 
 // The detail-tape step's input copies are made together; a failed one is reported as its
@@ -305,6 +329,152 @@ TEST_F(QuadrelE2E, SharedInstallationGetsAPrivateWorkFolder) {
   fs::permissions("inst/temp", fs::perms::all);
   ASSERT_EQ(Roda("QM510_12345678 -ad0"), 0) << saida;
   EXPECT_EQ(fs::status("inst/temp").permissions(), fs::perms::owner_all);
+}
+
+// A disk that fills up while the outputs are written: the run ends with error 3 and the
+// file's cause, nothing is left under a final name or a temporary one, and the signed day
+// files of the earlier run stay as they were, byte for byte.
+TEST_F(QuadrelE2E, AWriteCutShortLeavesNoFileAndTheEarlierOnesWhole) {
+  Amostra("QM510_12345678", 3, 5);
+  const testkit::ChaveRsa chave(1024);
+  chave.Grava("inst/rsa_priv.txt");
+  ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
+  const struct {
+    const char* alvo;
+    const char* mensagem;
+    bool diasRefeitos;  // the run got past the split: the day files are its own, whole
+  } casos[] = {
+      {"QZ", "Erro ao gravar", false},
+      {"MFD_001_", "Erro ao copiar MFD_001.txt: No space left on device", false},
+      {"CTP_", "Erro ao copiar Ato.txt! (28): No space left on device", false},
+      {"LOG_", "Erro ao gravar LOG_12345678_", true},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.alvo);
+    const auto anteriores = Conteudos();
+    EXPECT_EQ(RodaComDiscoCheio(c.alvo, 1000, "QM510_12345678 -nfsp"), 3) << saida;
+    EXPECT_NE(saida.find(c.mensagem), std::string::npos) << saida;
+    const auto agora = Conteudos();
+    for (const auto& [nome, bytes] : agora) {
+      EXPECT_NE(nome[0], '.') << "a temporary file left: " << nome;
+      if (nome.find(c.alvo) != std::string::npos && nome.rfind("QZ", 0) != 0) {
+        EXPECT_EQ(anteriores.count(nome), 1u) << "a file under the name that failed: " << nome;
+      }
+    }
+    for (const char* dia : {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}) {
+      if (c.diasRefeitos)
+        ConfereAssinatura(chave, fs::path("inst/Saida/QM510/12345678") / dia);
+      else
+        EXPECT_EQ(agora.at(dia), anteriores.at(dia)) << dia;
+    }
+  }
+}
+
+// One run at a time in an installation: while another holds the work folder, a run is
+// refused before it touches anything; two real runs never mix their captures.
+TEST_F(QuadrelE2E, TwoRunsOnOneInstallationNeverMix) {
+  Amostra("QM510_12345678", 20, 10);
+  Amostra("QM510_87654321", 1, 1);
+  fs::create_directories("inst/temp");
+  testkit::WriteFile("inst/temp/Ato.txt", "do outro run");
+  {
+    platform::WorkFolderLock outro;
+    ASSERT_TRUE(outro.TryLock("inst/temp"));
+    EXPECT_EQ(Roda("QM510_87654321 -ad0"), 3) << saida;
+    EXPECT_NE(saida.find("Outra decodificacao em andamento nesta instalacao"), std::string::npos) << saida;
+    EXPECT_EQ(testkit::ReadFile("inst/temp/Ato.txt"), "do outro run");
+    EXPECT_FALSE(fs::exists("inst/Saida"));
+  }
+  // The first run holds the folder from before its first line to its end; the second,
+  // started after that line, is refused or (the first already done) runs on its own.
+  FILE* primeiro = popen("inst/Quadrel QM510_12345678 -ad0 </dev/null 2>&1", "r");
+  ASSERT_NE(primeiro, nullptr);
+  std::string linhas;
+  char linha[4096];
+  while (linhas.find("INICIO DA DECODIFICACAO") == std::string::npos && std::fgets(linha, sizeof linha, primeiro))
+    linhas += linha;
+  const int segundo = Roda("QM510_87654321 -ad0");
+  while (std::fgets(linha, sizeof linha, primeiro)) linhas += linha;
+  const int estado = pclose(primeiro);
+  ASSERT_TRUE(WIFEXITED(estado));
+  EXPECT_EQ(WEXITSTATUS(estado), 0) << linhas;
+  if (segundo == 3) EXPECT_NE(saida.find("Outra decodificacao em andamento nesta instalacao"), std::string::npos);
+  else EXPECT_EQ(segundo, 0) << saida;
+  // Each output holds its own printer's records only.
+  for (const char* serie : {"12345678", "87654321"}) {
+    const fs::path pasta = fs::path("inst/Saida/QM510") / serie;
+    if (!fs::exists(pasta)) continue;
+    for (const auto& e : fs::directory_iterator(pasta)) {
+      if (e.path().filename().string().rfind("CTP_", 0) != 0) continue;
+      const std::string texto = testkit::ReadFile(e.path().string());
+      for (size_t i = 0; i < texto.size(); i = texto.find("\r\n", i) + 2) {
+        EXPECT_EQ(texto.substr(i + 3, 20), std::string("QM0510000000") + serie) << e.path();
+        if (texto.find("\r\n", i) == std::string::npos) break;
+      }
+    }
+  }
+}
+
+// Damage the capture reports and a set cut short are warnings (2); a set that cannot be
+// decoded is an error (3); either way the lines are on standard error, however the
+// console's output is sent elsewhere.
+TEST_F(QuadrelE2E, WarningsAndErrorsGoToStandardErrorWithTheirExitCodes) {
+  const std::string status = [] {
+    std::string s(52, '\0');
+    s[1] = '\x81';  // flags 0x8100: memory damaged, partial files
+    return s;
+  }();
+  const struct {
+    const char* nome;
+    std::function<void()> prepara;
+    const char* argumentos;
+    int codigo;
+    const char* linha;
+  } casos[] = {
+      {"damage", [&] { testkit::WriteFile("inst/mfd/QM510_12345678.3", status); }, "", 2,
+       "ATENCAO!!! MFD DANIFICADA."},
+      {"no .2", [] { fs::remove("inst/mfd/QM510_12345678.2"); }, "", 2,
+       "ATENCAO: conjunto incompleto: .\\mfd\\QM510_12345678.2 nao encontrado"},
+      {"blank image", [] { testkit::WriteFile("inst/mfd/QM510_12345678.4", std::string(0x100000, '\0')); }, "", 3,
+       "Imagem .\\mfd\\QM510_12345678.4 sem numero de fabricacao valido"},
+      {"short image", [] { testkit::WriteFile("inst/mfd/QM510_12345678.4", std::string(1000, '\xFF')); }, "", 3,
+       "Imagem .\\mfd\\QM510_12345678.4 de tamanho invalido (1000 bytes; esperado 1048576)"},
+      {"short .1", [] { testkit::WriteFile("inst/mfd/QM510_12345678.1", "curto"); }, "", 3,
+       "Erro de Limite: cabecalho de .\\mfd\\QM510_12345678.1 com menos de 256 bytes"},
+      {"missing set", [] { fs::remove_all("inst/mfd"); fs::create_directories("inst/mfd"); }, "", 3,
+       "[QM510_12345678] nao encontrado!"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    fs::remove_all("inst/mfd");
+    fs::remove_all("inst/Saida");
+    Amostra("QM510_12345678", 1, 1);
+    c.prepara();
+    EXPECT_EQ(RodaComando(std::string("inst/Quadrel QM510_12345678 -ad0 ") + c.argumentos + " </dev/null 2>&1 >/dev/null"),
+              c.codigo)
+        << saida;
+    EXPECT_NE(saida.find(c.linha), std::string::npos) << saida;
+    if (c.codigo == 3 && std::string(c.nome).find("image") != std::string::npos) {
+      EXPECT_FALSE(fs::exists("inst/Saida")) << "refused before any step";
+    }
+  }
+}
+
+// An installation under a folder whose name is not plain ASCII: the folder is shown as it
+// is named, and the log keeps it in the system's code page.
+TEST_F(QuadrelE2E, AFolderNameOutsideAsciiIsShownAsItIsNamed) {
+  Amostra("QM510_12345678", 1, 1);
+  const std::string pasta = "pasta com espa\xC3\xA7o e a\xC3\xA7\xC3\xA3o";
+  fs::rename("inst", pasta);
+  EXPECT_EQ(RodaComando("LC_ALL=C.UTF-8 '" + pasta + "/Quadrel' QM510_12345678 -ad0 </dev/null 2>&1"), 0) << saida;
+  EXPECT_NE(saida.find("  Pasta: " + fs::canonical(pasta).string() + "/Saida/QM510/12345678/"), std::string::npos)
+      << saida;
+  for (const auto& e : fs::directory_iterator(pasta + "/Saida/QM510/12345678")) {
+    if (e.path().filename().string().rfind("LOG_", 0) == 0) {
+      EXPECT_NE(testkit::ReadFile(e.path().string()).find("pasta com espa\xE7o e a\xE7\xE3o"), std::string::npos);
+    }
+  }
+  fs::rename(pasta, "inst");
 }
 
 }  // namespace

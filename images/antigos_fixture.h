@@ -66,6 +66,12 @@ class AntigosTest : public testkit::LinkFixture {
     }
     return linhas;
   }
+  // The image with its fiscal area, from 8192 to the image's end, written to the last
+  // byte and so without an end mark.
+  static std::string AreaFiscalCheia(std::string imagem) {
+    imagem.replace(8192, imagem.size() - 8192, imagem.size() - 8192, '\x11');
+    return imagem;
+  }
   static std::string Ouro(const std::string& nome) {
     return std::string(KESTRO_TESTDATA_DIR) + "/" + nome;
   }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/console.h"
 #include "platform/paths.h"
@@ -372,27 +374,26 @@ std::string_view GabaritoRegistro::Trecho(size_t pos, size_t largura) const {
 
 // ---- output files ----
 
-ArquivoSaida::~ArquivoSaida() {
-  if (f_ != nullptr) std::fclose(f_);
-}
-
-ArquivoSaida::ArquivoSaida(ArquivoSaida&& o) noexcept : f_(o.f_), ok_(o.ok_) { o.f_ = nullptr; }
-
-ArquivoSaida& ArquivoSaida::operator=(ArquivoSaida&& o) noexcept {
-  if (this != &o) {
-    if (f_ != nullptr) std::fclose(f_);
-    f_ = o.f_;
-    ok_ = o.ok_;
-    o.f_ = nullptr;
-  }
-  return *this;
-}
+ArquivoSaida::ArquivoSaida() = default;
+ArquivoSaida::~ArquivoSaida() = default;
+ArquivoSaida::ArquivoSaida(ArquivoSaida&&) noexcept = default;
+ArquivoSaida& ArquivoSaida::operator=(ArquivoSaida&&) noexcept = default;
 
 bool ArquivoSaida::Cria(const std::string& caminho) {
-  Fecha();
+  Descarta();
   ok_ = true;
-  f_ = platform::CreateWorkStream(caminho, "wb");
-  return f_ != nullptr;
+  f_ = std::make_unique<platform::WholeFile>();
+  if (f_->Open(caminho)) return true;
+  f_.reset();
+  return false;
+}
+
+bool ArquivoSaida::Aberto() const { return f_ != nullptr; }
+
+bool ArquivoSaida::Esvazia() {
+  if (ok_ && !pendente_.empty() && !f_->Write(pendente_)) ok_ = false;
+  pendente_.clear();
+  return ok_;
 }
 
 void ArquivoSaida::Escreve(std::string_view bytes) {
@@ -400,7 +401,9 @@ void ArquivoSaida::Escreve(std::string_view bytes) {
     ok_ = false;
     return;
   }
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size()) ok_ = false;
+  // Gathered so that a listing of many short pieces costs few writes.
+  pendente_.append(bytes);
+  if (pendente_.size() >= (size_t{1} << 16)) Esvazia();
 }
 
 void ArquivoSaida::EscreveTexto(std::string_view texto) {
@@ -415,20 +418,48 @@ void ArquivoSaida::EscreveTexto(std::string_view texto) {
 
 bool ArquivoSaida::Fecha() {
   if (f_ == nullptr) return false;
-  const bool fechou = std::fclose(f_) == 0;
-  f_ = nullptr;
-  return ok_ && fechou;
+  const bool feito = Esvazia() && f_->Commit();
+  f_.reset();
+  return feito;
+}
+
+void ArquivoSaida::Descarta() {
+  f_.reset();
+  pendente_.clear();
 }
 
 void MensagemConversor(std::string_view texto) { platform::WriteTerminal(stdout, texto); }
 
+bool ImagemInteira(const ImagemAntiga& imagem, const AreasImagem& areas, std::string_view caminho) {
+  if (imagem.Lidos() < ImagemAntiga::kTamanho) {
+    MensagemConversor("Imagem incompleta " + std::string(caminho) + ": " +
+                      std::to_string(imagem.Lidos()) + " de " +
+                      std::to_string(ImagemAntiga::kTamanho) + " bytes\n");
+    return false;
+  }
+  for (const ListaImagem& l : {areas.serie, areas.versao, areas.usuario}) {
+    bool fim = false;
+    for (int n = 0; n <= l.maximo && !fim; ++n) {
+      const uint8_t* r = imagem.Registro(l.inicio + l.tamanho * static_cast<size_t>(n), l.tamanho);
+      fim = r != nullptr && r[l.marca] == 0xFF;
+    }
+    if (!fim) {
+      MensagemConversor("Imagem danificada " + std::string(caminho) +
+                        ": lista sem fim no endereco " + std::to_string(l.inicio) + "\n");
+      return false;
+    }
+  }
+  return true;
+}
+
 bool AbreImagemESaida(const char* imagem, const char* saida, ImagemAntiga& img, ArquivoSaida& out,
-                      const char* erroAbrir) {
+                      const AreasImagem& areas, const char* erroAbrir) {
   if (imagem == nullptr || saida == nullptr) return false;
   if (!img.Le(imagem)) {
     MensagemConversor(std::string(erroAbrir) + imagem + "\n");
     return false;
   }
+  if (!ImagemInteira(img, areas, imagem)) return false;
   if (!out.Cria(saida)) {
     MensagemConversor(std::string("Erro ao criar arquivo ") + saida + "\n");
     return false;
@@ -436,8 +467,22 @@ bool AbreImagemESaida(const char* imagem, const char* saida, ImagemAntiga& img, 
   return true;
 }
 
+std::string AlvoJuncao(const std::string& pasta, const std::string& saida) {
+  if (!saida.empty() && (saida[0] == '/' || saida[0] == '\\')) return saida;
+  return (pasta.empty() ? std::string(".") : pasta) + "\\" + saida;
+}
+
+bool MesmoArquivo(const std::string& a, const std::string& b) {
+  std::error_code erro;
+  const std::filesystem::path pa = std::filesystem::weakly_canonical(platform::ResolvePath(a), erro);
+  if (erro) return false;
+  const std::filesystem::path pb = std::filesystem::weakly_canonical(platform::ResolvePath(b), erro);
+  return !erro && pa == pb;
+}
+
 bool ArquivosRegistro::Cria(std::string pasta, std::initializer_list<int> tipos) {
-  if (pasta.empty() || pasta.back() != '\\') pasta += '\\';
+  if (pasta.empty()) pasta = ".";  // the current folder
+  if (pasta.back() != '\\') pasta += '\\';
   pasta_ = std::move(pasta);
   for (int t : tipos) {
     if (t < 1 || t >= static_cast<int>(arquivos_.size())) return false;
@@ -455,9 +500,18 @@ void ArquivosRegistro::Escreve(int tipo, std::string_view linha) {
 }
 
 bool ArquivosRegistro::Fecha() {
-  bool ok = true;
-  for (ArquivoSaida& a : arquivos_)
-    if (a.Aberto() && !a.Fecha()) ok = false;
+  bool inteiros = true;
+  for (const ArquivoSaida& a : arquivos_)
+    if (a.Aberto() && !a.Integro()) inteiros = false;
+  bool ok = inteiros;
+  for (ArquivoSaida& a : arquivos_) {
+    if (!a.Aberto()) continue;
+    if (!inteiros) {
+      a.Descarta();
+    } else if (!a.Fecha()) {
+      ok = false;
+    }
+  }
   return ok;
 }
 

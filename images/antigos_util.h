@@ -13,6 +13,10 @@
 #include <string_view>
 #include <vector>
 
+namespace platform {
+class WholeFile;
+}
+
 namespace kestro {
 
 // ---- BCD fields ----
@@ -89,6 +93,27 @@ class ImagemAntiga {
   size_t lidos_ = 0;
 };
 
+// A list area of an image as the record converter reads it: the first record, the record
+// size, the records it takes at most, and the byte that is 0xFF in the record ending it.
+struct ListaImagem {
+  size_t inicio, tamanho;
+  int maximo;
+  size_t marca;
+};
+// The serial, version and user lists of a model.
+struct AreasImagem {
+  ListaImagem serie, versao, usuario;
+};
+inline constexpr AreasImagem kAreasQM190{{16, 8, 25, 0}, {256, 4, 50, 0}, {768, 112, 50, 16}};
+inline constexpr AreasImagem kAreasQM270T{{16, 8, 25, 0}, {256, 4, 50, 0}, {768, 1120, 5, 16}};
+inline constexpr AreasImagem kAreasQM830{{16, 8, 25, 0}, {256, 4, 50, 0}, {768, 92, 50, 16}};
+inline constexpr AreasImagem kAreasQM4400{{64, 8, 40, 0}, {256, 16, 10, 0}, {768, 112, 50, 16}};
+
+// True when the image is whole: all of its 1 MB read, and each list ending with its mark
+// within the records the layout leaves it (the slot after the last one included). An
+// empty, cut or blank file is no image: the message names it on standard output.
+bool ImagemInteira(const ImagemAntiga& imagem, const AreasImagem& areas, std::string_view caminho);
+
 // The fiscal records of one layout.
 struct LeiauteFiscal {
   size_t inicio;         // 8192
@@ -148,44 +173,60 @@ class GabaritoRegistro {
 
 // ---- output files ----
 
-// A file written through stdio; remembers any failure, closed by its owner.
+// An output file, whole or absent: written under a temporary name beside its final one
+// and put in place by Fecha only when every write succeeded. One dropped (or never
+// closed) leaves the final name as it was.
 class ArquivoSaida {
  public:
-  ArquivoSaida() = default;
+  ArquivoSaida();
   ~ArquivoSaida();
   ArquivoSaida(ArquivoSaida&&) noexcept;
   ArquivoSaida& operator=(ArquivoSaida&&) noexcept;
-  // Creates (replaces) the file at the system path; false on failure.
+  // Starts the file for the system path; false when it cannot be created.
   bool Cria(const std::string& caminho);
-  bool Aberto() const { return f_ != nullptr; }
+  bool Aberto() const;
   void Escreve(std::string_view bytes);
   // Text mode: every LF goes out as CR LF.
   void EscreveTexto(std::string_view texto);
-  // Closes; true when every write and the close succeeded.
+  // True while every write succeeded.
+  bool Integro() const { return ok_; }
+  // Puts the file in place; true when it was whole and is now there.
   bool Fecha();
+  // Drops the file; the final name keeps what it held.
+  void Descarta();
 
  private:
-  std::FILE* f_ = nullptr;
+  bool Esvazia();
+  std::unique_ptr<platform::WholeFile> f_;
+  std::string pendente_;
   bool ok_ = true;
 };
 
 // A message of the converters on standard output.
 void MensagemConversor(std::string_view texto);
 
-// Reads the image and creates the output file, with the converters' messages ("Erro ao
-// abrir arquivo " or the model's own text, "Erro ao criar arquivo "); false on failure.
+// Reads the image, checks that it is whole (ImagemInteira) and creates the output file,
+// with the converters' messages ("Erro ao abrir arquivo " or the model's own text, "Erro
+// ao criar arquivo "); false on failure, with nothing created.
 bool AbreImagemESaida(const char* imagem, const char* saida, ImagemAntiga& img, ArquivoSaida& out,
-                      const char* erroAbrir = "Erro ao abrir arquivo ");
+                      const AreasImagem& areas, const char* erroAbrir = "Erro ao abrir arquivo ");
+
+// Where the record export joins its record files: the output name in the folder, or the
+// output name itself when it is an absolute path.
+std::string AlvoJuncao(const std::string& pasta, const std::string& saida);
+// True when the two system paths name the same file (existing or not).
+bool MesmoArquivo(const std::string& a, const std::string& b);
 
 // The record files E1.txt ... of a folder; a line written to several at once.
 class ArquivosRegistro {
  public:
-  // The folder gets a '\' when it lacks one. False when a file cannot be created.
+  // The folder gets a '\' when it lacks one; an empty folder is the current one. False
+  // when a file cannot be created.
   bool Cria(std::string pasta, std::initializer_list<int> tipos);
   void Escreve(int tipo, std::string_view linha);
   // Also copies every line into this file (QM270T's joined output).
   void Espelho(ArquivoSaida* espelho) { espelho_ = espelho; }
-  // Closes all; true when every file was written whole.
+  // Puts every file in place when all were written whole; otherwise none, and false.
   bool Fecha();
   const std::string& Pasta() const { return pasta_; }
 

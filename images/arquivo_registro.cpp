@@ -1,7 +1,6 @@
 // Record files of the fiscal-memory writers.
 #include "images/arquivo_registro.h"
 
-
 #include "link/driver_log.h"
 #include "platform/paths.h"
 

@@ -3,12 +3,14 @@
 // return 0 when done and 1 when they stopped early, a file could not be written or the
 // join failed; QM270T's record export and listing return 1 when done, 0 otherwise;
 // listings return 1 when written, 0 otherwise, except ConvertBin2Txt_QM4400 (0 written,
-// 1 failed).
+// 1 failed). An image shorter than 1 MB, or whose serial, version or user list runs past
+// its records without its end mark, is refused with a message before anything is written.
+// Every file is put in place whole, so a failed run leaves an earlier one as it was.
 #pragma once
 #include "platform/export.h"
 
-// Image path, output name (joined from the folder), record folder, "TDM" flag (low byte),
-// short E01/E13 flag (low byte).
+// Image path, output name (joined from the folder, or itself when an absolute path), record
+// folder (empty: the current one), "TDM" flag (low byte), short E01/E13 flag (low byte).
 KESTRO_EXPORT int MontaRegistros_QM190(const char* imagem, const char* saida, const char* pasta,
                                        int tdm, int curto);
 KESTRO_EXPORT int MontaRegistros_QM270R(const char* imagem, const char* saida, const char* pasta,

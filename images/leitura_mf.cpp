@@ -1,6 +1,7 @@
 // The fiscal-memory read-out: bisection to the end of the used part, a forward pass up to
 // it, a backward pass from the top down to the first empty block. A block that cannot be
-// read in any pass fails the read-out; the image keeps every block read.
+// read in any pass fails the read-out. The image is read into a temporary file that
+// replaces MF.bin only once complete: a failed read-out keeps the earlier image.
 #include "images/leitura_mf.h"
 
 #include <cstring>
@@ -19,7 +20,8 @@ namespace {
 
 constexpr const char* kArquivoMF = ".\\Arquivos de Trabalho\\MF.bin";
 
-// One read-out at a time per process: the progress value is shared.
+// One read-out at a time per process, fiscal memory or software: the port and the progress
+// value are shared.
 std::atomic<bool> g_emCurso{false};
 
 std::string ConfiguracaoLinha() { return std::string(cfg::BaudRate()) + ",n,8,1"; }
@@ -27,7 +29,7 @@ std::string ConfiguracaoLinha() { return std::string(cfg::BaudRate()) + ",n,8,1"
 bool LeImagem(Ecf& ecf, int& contados) {
   const TemporizacaoEcf& t = TemporizacaoLeituraEcf();
   platform::MappedFile arquivo;
-  if (!arquivo.Create(kArquivoMF, static_cast<size_t>(ecf.TamanhoImagem()))) {
+  if (!arquivo.CreateTemporary(kArquivoMF, static_cast<size_t>(ecf.TamanhoImagem()))) {
     LogFormato("Erro %d ao criar MF.bin", arquivo.lastError());
     return false;
   }
@@ -78,11 +80,40 @@ bool LeImagem(Ecf& ecf, int& contados) {
     if (Kestro_MFD_BytesIguais(bloco(b), 0xFF, tamanho)) break;
     conta();
   }
-  if (!arquivo.Close()) {
+  if (!completo) return false;  // the temporary file goes with `arquivo`
+  if (!arquivo.Commit()) {
     LogFormato("Erro %d ao gravar MF.bin", arquivo.lastError());
     return false;
   }
-  return completo;
+  return true;
+}
+
+bool LeMemoriaFiscalReservada() {
+  const TemporizacaoEcf& t = TemporizacaoLeituraEcf();
+  ProgressoLeituraMF() = 0;
+  std::unique_ptr<Ecf> ecf = CriaEcfDoProduto(cfg::Produto());
+  bool resultado = false;
+  int contados = 0;
+  const int blocos = ecf->NumeroBlocos();
+  if (ecf->ErroAbertura() != 0) {
+    // Nothing can be read through a port that did not open (held by the driver or by
+    // another program): no command, no file.
+    LogFormato("Erro %u ao abrir a porta da leitura da MF", ecf->ErroAbertura());
+    ecf->FechaPorta();
+  } else {
+    SessaoLeitura sessao(*ecf);
+    if (sessao.Pronta()) resultado = LeImagem(*ecf, contados);
+  }
+  ecf.reset();
+  if (resultado) {
+    for (int p = (contados + 1) * 100 / blocos + 1; p < 99; ++p) {
+      ProgressoLeituraMF() = p;
+      std::this_thread::sleep_for(t.pausaLeitura);
+    }
+  }
+  ProgressoLeituraMF() = 99;
+  std::this_thread::sleep_for(t.pausaLeitura);
+  return resultado;
 }
 
 }  // namespace
@@ -127,41 +158,26 @@ bool Kestro_MFD_BytesIguais(const uint8_t* bytes, uint8_t valor, size_t n) {
   return true;
 }
 
+ReservaLeitura::ReservaLeitura() : obtida_(!g_emCurso.exchange(true)) {
+  if (!obtida_) LogTexto("Leitura recusada: outra leitura em andamento");
+}
+
+ReservaLeitura::~ReservaLeitura() {
+  if (obtida_) g_emCurso = false;
+}
+
 bool Kestro_MFD_LeMemoriaFiscal() {
-  if (g_emCurso.exchange(true)) {
-    LogTexto("Leitura da MF recusada: outra leitura em andamento");
-    return false;
-  }
-  struct Libera {
-    ~Libera() { g_emCurso = false; }
-  } libera;
-  const TemporizacaoEcf& t = TemporizacaoLeituraEcf();
-  ProgressoLeituraMF() = 0;
-  std::unique_ptr<Ecf> ecf = CriaEcfDoProduto(cfg::Produto());
-  bool resultado = false;
-  int contados = 0;
-  const int blocos = ecf->NumeroBlocos();
-  {
-    SessaoLeitura sessao(*ecf);
-    if (sessao.Pronta()) resultado = LeImagem(*ecf, contados);
-  }
-  ecf.reset();
-  if (resultado) {
-    for (int p = (contados + 1) * 100 / blocos + 1; p < 99; ++p) {
-      ProgressoLeituraMF() = p;
-      std::this_thread::sleep_for(t.pausaLeitura);
-    }
-  }
-  ProgressoLeituraMF() = 99;
-  std::this_thread::sleep_for(t.pausaLeitura);
-  return resultado;
+  const ReservaLeitura reserva;
+  return reserva && LeMemoriaFiscalReservada();
 }
 
 int Kestro_MFD_ThreadLeituraMF() {
+  const ReservaLeitura reserva;
+  if (!reserva) return 0;
   const bool aberta = PortaSerialAberta();
   const int porta = PortaSerialNumero();
   Kestro_Comunic_FecharSerial();
-  Kestro_MFD_LeituraMF();
+  LeMemoriaFiscalReservada();
   if (aberta) Kestro_Comunic_AbrirSerial(porta);
   std::this_thread::sleep_for(TemporizacaoLeitura().pausaReabertura);
   return 0;

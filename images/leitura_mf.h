@@ -47,24 +47,41 @@ class SessaoLeitura {
   int configuracao_ = '0';
 };
 
+// One read-out at a time per process, fiscal memory or software image: both use the
+// printer's port alone and write ProgressoLeituraMF. A refused reservation (false) has
+// changed nothing.
+class ReservaLeitura {
+ public:
+  ReservaLeitura();
+  ~ReservaLeitura();
+  ReservaLeitura(const ReservaLeitura&) = delete;
+  ReservaLeitura& operator=(const ReservaLeitura&) = delete;
+  explicit operator bool() const { return obtida_; }
+
+ private:
+  bool obtida_;
+};
+
 // True when all n bytes equal `valor` (also for n = 0).
 bool Kestro_MFD_BytesIguais(const uint8_t* bytes, uint8_t valor, size_t n);
-// The fiscal-memory read-out: true when every block it reads was read.
+// The fiscal-memory read-out: true when every block it reads was read; MF.bin is replaced
+// only then. False at once, without a command or a file, when the port does not open.
 bool Kestro_MFD_LeMemoriaFiscal();
-// A software image ("SB", "MFD", "CONTROLADOR") into its file of the work folder.
+// A software image ("SB", "MFD", "CONTROLADOR") into its file of the work folder, which is
+// replaced only when every block was read.
 bool Kestro_MFD_LeImagemSoftware(const char* tipo);
 
 // Bodies of the worker thread: the driver's own port is closed for the read-out (it opens
-// the port itself) and opened again afterwards when it was open.
+// the port itself) and opened again afterwards when it was open; nothing is done while
+// another read-out runs.
 int Kestro_MFD_ThreadLeituraMF();
 int Kestro_MFD_ThreadSoftware(const char* tipo);
 
 }  // namespace kestro
 
-// 1 when the read-out read every block it needed; 0 otherwise (the image file keeps what
-// was read, the rest 0xFF).
+// 1 when the read-out read every block it needed; 0 otherwise (MF.bin is left as it was).
 KESTRO_EXPORT int Kestro_MFD_LeituraMF();
 KESTRO_EXPORT int32_t Kestro_MFD_LeituraMFStatus();
-// Closes the driver's own port and reads the software image of the kind; 1 or 0. The second
-// argument is not used.
+// Closes the driver's own port and reads the software image of the kind; 1 or 0 (while
+// another read-out runs: 0, nothing touched). The second argument is not used.
 KESTRO_EXPORT int Kestro_MFD_DownloadSoftware(const char* tipo, const char* naoUsado);

@@ -102,17 +102,47 @@ TEST_F(Leitura, BisectionFindsTheUsedPartAndTheImageIsTheMemory) {
   EXPECT_EQ(programmed, 2);
 }
 
-TEST_F(Leitura, ABlockThatFailsInAPassFailsTheReadOutButKeepsTheImage) {
-  FakePrinter& p = Impressora(FakeModel::QM510, "QM510");
-  FakeMemory m(p, FakeModel::QM510);
-  const std::vector<uint8_t> image = Imagem100Blocos();
-  m.SetImage(image);
-  m.RefuseBlock("001", 50, 3);
-  EXPECT_EQ(Kestro_MFD_LeituraMF(), 0);
-  std::string expected = Bytes(image);
-  expected.replace(50 * 1024, 1024, std::string(1024, '\xFF'));
-  EXPECT_TRUE(SameBytes(ReadFile("Arquivos de Trabalho/MF.bin"), expected));
-  EXPECT_EQ(Kestro_MFD_LeituraMFStatus(), 99);
+// Names in the work folder: a read-out leaves no temporary file behind.
+std::vector<std::string> Trabalho() {
+  std::vector<std::string> nomes;
+  for (const auto& e : std::filesystem::directory_iterator("Arquivos de Trabalho"))
+    nomes.push_back(e.path().filename().string());
+  std::sort(nomes.begin(), nomes.end());
+  return nomes;
+}
+
+TEST_F(Leitura, AReadOutThatFailsLeavesTheEarlierImage) {
+  enum class Falha { PortaDoDriverAberta, BlocosSilenciosos, BlocoRecusadoNaPassagem };
+  for (const Falha falha : {Falha::PortaDoDriverAberta, Falha::BlocosSilenciosos, Falha::BlocoRecusadoNaPassagem}) {
+    SCOPED_TRACE(static_cast<int>(falha));
+    {
+      FakePrinter& p = Impressora(FakeModel::QM510, "QM510");
+      FakeMemory m(p, FakeModel::QM510);
+      // A good image of an earlier read-out; the memory has changed since.
+      const std::string anterior = Bytes(Imagem100Blocos());
+      WriteFile("Arquivos de Trabalho/MF.bin", anterior);
+      std::vector<uint8_t> agora(0x100000, 0xFF);
+      std::fill_n(agora.begin(), 100 * 1024, 0x11);
+      m.SetImage(agora);
+      switch (falha) {
+        case Falha::PortaDoDriverAberta:  // the read-out's own opening of the port fails
+          Kestro_Registry_AlteraRegistry("ControlePorta", "0");
+          ASSERT_EQ(Kestro_Comunic_AbrirSerial(1), 1);
+          break;
+        case Falha::BlocosSilenciosos: m.SetBlocksSilent(true); break;
+        case Falha::BlocoRecusadoNaPassagem: m.RefuseBlock("001", 50, 3); break;
+      }
+      EXPECT_EQ(Kestro_MFD_LeituraMF(), 0);
+      EXPECT_TRUE(SameBytes(ReadFile("Arquivos de Trabalho/MF.bin"), anterior));
+      EXPECT_EQ(Trabalho(), std::vector<std::string>{"MF.bin"});
+      EXPECT_EQ(Kestro_MFD_LeituraMFStatus(), 99);
+      if (falha == Falha::PortaDoDriverAberta) {
+        EXPECT_TRUE(p.NonStatusCommands().empty());
+      }
+    }
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(Leitura, OlderModelsReadTheirBlocksOfTheirClass) {
@@ -185,13 +215,16 @@ TEST_F(Leitura, SoftwareImagesByKind) {
   }
   EXPECT_FALSE(std::filesystem::exists("Arquivos de Trabalho/SwMFD.bin"));
 
-  // A block refused three times: the blocks before it, then 0xFF.
+  // A block refused three times: the earlier image stays, or none at all.
   m.RefuseBlock("004", 3, 3);
   EXPECT_EQ(Kestro_MFD_DownloadSoftware("CONTROLADOR", nullptr), 0);
-  std::string expected = Bytes(FakeMemory::SoftwarePattern("004"));
-  expected.replace(3 * 1024, 5 * 1024, std::string(5 * 1024, '\xFF'));
-  EXPECT_TRUE(SameBytes(ReadFile("Arquivos de Trabalho/SwCONTROLADOR.bin"), expected));
+  EXPECT_FALSE(std::filesystem::exists("Arquivos de Trabalho/SwCONTROLADOR.bin"));
   EXPECT_EQ(Kestro_MFD_LeituraMFStatus(), -1);
+  WriteFile("Arquivos de Trabalho/SwMFD.bin", "earlier image");
+  m.RefuseBlock("005", 63, 3);
+  EXPECT_EQ(Kestro_MFD_DownloadSoftware("MFD", nullptr), 0);
+  EXPECT_EQ(ReadFile("Arquivos de Trabalho/SwMFD.bin"), "earlier image");
+  EXPECT_EQ(Trabalho(), (std::vector<std::string>{"SwMFD.bin", "SwSB.bin"}));
 
   // On the worker thread.
   ASSERT_EQ(Kestro_MFD_Inicia_Leitura_SWMFD(), 1);
@@ -199,6 +232,39 @@ TEST_F(Leitura, SoftwareImagesByKind) {
     std::this_thread::sleep_for(std::chrono::milliseconds{2});
   EXPECT_EQ(Kestro_MFD_FinalizaThread(), 1);
   EXPECT_TRUE(SameBytes(ReadFile("Arquivos de Trabalho/SwMFD.bin"), Bytes(FakeMemory::SoftwarePattern("005"))));
+}
+
+TEST_F(Leitura, ASoftwareReadOutDuringTheFiscalMemoryReadOutIsRefusedWithoutTouchingTheProgress) {
+  FakePrinter& p = Impressora(FakeModel::QM510, "QM510");
+  FakeMemory m(p, FakeModel::QM510);
+  const std::vector<uint8_t> image = Imagem100Blocos();
+  m.SetImage(image);
+  TemporizacaoLeituraEcf().pausaLeitura = std::chrono::milliseconds{5};
+
+  ASSERT_EQ(Kestro_MFD_Inicia_Leitura_MF(), 1);
+  std::vector<int> seen;
+  auto olha = [&seen] {
+    const int v = Kestro_MFD_LeituraMFStatus();
+    if (seen.empty() || seen.back() != v) seen.push_back(v);
+    return v;
+  };
+  for (int i = 0; i < 5000 && olha() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds{1});
+  // Any of the three ways in, on the caller's thread.
+  EXPECT_EQ(Kestro_MFD_DownloadSoftware("CONTROLADOR", nullptr), 0);
+  EXPECT_FALSE(Kestro_MFD_LeImagemSoftware("MFD"));
+  EXPECT_EQ(Kestro_MFD_ThreadSoftware("SB"), 0);
+  EXPECT_EQ(Kestro_MFD_LeituraMF(), 0);
+  // Still running when the others were refused (the progress ends at 99 only once it ends).
+  EXPECT_LT(olha(), 99);
+  for (int i = 0; i < 5000 && olha() != 99; ++i) std::this_thread::sleep_for(std::chrono::milliseconds{1});
+  EXPECT_EQ(Kestro_MFD_FinalizaThread(), 1);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << ::testing::PrintToString(seen);
+  EXPECT_EQ(seen.back(), 99);
+  EXPECT_TRUE(m.BlocksAsked("004").empty());
+  EXPECT_TRUE(m.BlocksAsked("005").empty());
+  EXPECT_TRUE(m.BlocksAsked("006").empty());
+  EXPECT_TRUE(SameBytes(ReadFile("Arquivos de Trabalho/MF.bin"), Bytes(image)));
+  EXPECT_EQ(Trabalho(), std::vector<std::string>{"MF.bin"});
 }
 
 }  // namespace

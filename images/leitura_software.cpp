@@ -1,5 +1,6 @@
 // The software-image read-out: every block of the kind in order into a 0xFF-filled mapped
-// file; a block refused three times ends it, leaving the blocks read before it.
+// temporary file, which replaces the kind's file only once every block was read; a block
+// refused three times ends it and the earlier file stays.
 #include <cstring>
 #include <string>
 #include <thread>
@@ -29,27 +30,27 @@ constexpr TipoSoftware kTipos[] = {
 bool LeSoftware(Ecf& ecf, const TipoSoftware& tipo) {
   constexpr size_t kBloco = 1024;
   platform::MappedFile arquivo;
-  if (!arquivo.Create(tipo.arquivo, static_cast<size_t>(tipo.blocos) * kBloco)) {
+  if (!arquivo.CreateTemporary(tipo.arquivo, static_cast<size_t>(tipo.blocos) * kBloco)) {
     LogFormato("Erro %d ao criar %s", arquivo.lastError(), tipo.arquivo);
     return false;
   }
   std::memset(arquivo.data(), 0xFF, arquivo.size());
-  bool completo = true;
   for (int b = 0; b < tipo.blocos; ++b) {
     if (!ecf.LeBlocosSoftware(tipo.tipo, arquivo.data() + static_cast<size_t>(b) * kBloco, b, 1)) {
       LogFormato("Bloco %d do software %s nao lido", b, tipo.texto);
-      completo = false;
-      break;
+      return false;  // the temporary file goes with `arquivo`
     }
     ProgressoLeituraMF() = (b + 1) * 100 / tipo.blocos;
     std::this_thread::sleep_for(TemporizacaoLeituraEcf().pausaLeitura);
   }
-  return arquivo.Close() && completo;
+  if (!arquivo.Commit()) {
+    LogFormato("Erro %d ao gravar %s", arquivo.lastError(), tipo.arquivo);
+    return false;
+  }
+  return true;
 }
 
-}  // namespace
-
-bool Kestro_MFD_LeImagemSoftware(const char* tipo) {
+bool LeImagemSoftwareReservada(const char* tipo) {
   bool resultado = false;
   ProgressoLeituraMF() = 0;
   Ecf ecf(std::string(cfg::Porta()), std::string(cfg::BaudRate()) + ",n,8,1", 2048);
@@ -67,12 +68,21 @@ bool Kestro_MFD_LeImagemSoftware(const char* tipo) {
   return resultado;
 }
 
+}  // namespace
+
+bool Kestro_MFD_LeImagemSoftware(const char* tipo) {
+  const ReservaLeitura reserva;
+  return reserva && LeImagemSoftwareReservada(tipo);
+}
+
 int Kestro_MFD_ThreadSoftware(const char* tipo) {
+  const ReservaLeitura reserva;
+  if (!reserva) return 0;
   // The read-out opens the port itself, without sharing: the driver's own port gives way.
   const bool aberta = PortaSerialAberta();
   const int porta = PortaSerialNumero();
   Kestro_Comunic_FecharSerial();
-  Kestro_MFD_LeImagemSoftware(tipo);
+  LeImagemSoftwareReservada(tipo);
   if (aberta) Kestro_Comunic_AbrirSerial(porta);
   return 0;
 }
@@ -80,6 +90,8 @@ int Kestro_MFD_ThreadSoftware(const char* tipo) {
 }  // namespace kestro
 
 KESTRO_EXPORT int Kestro_MFD_DownloadSoftware(const char* tipo, const char*) {
+  const kestro::ReservaLeitura reserva;
+  if (!reserva) return 0;
   Kestro_Comunic_FecharSerial();
-  return kestro::Kestro_MFD_LeImagemSoftware(tipo) ? 1 : 0;
+  return kestro::LeImagemSoftwareReservada(tipo) ? 1 : 0;
 }

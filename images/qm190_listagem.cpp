@@ -289,7 +289,7 @@ const VarianteListagem kListagemQM270R{208, 15, 5001, 112, false,
 bool GeraListagemFamilia(const char* imagem, const char* listagem, const VarianteListagem& v) {
   ImagemAntiga img;
   ArquivoSaida out;
-  if (!AbreImagemESaida(imagem, listagem, img, out)) return false;
+  if (!AbreImagemESaida(imagem, listagem, img, out, v.qm270t ? kAreasQM270T : kAreasQM190)) return false;
   Listagem(img, out, v).Gera();
   return out.Fecha();
 }

@@ -345,7 +345,12 @@ int MontaRegistrosFamilia(const ModeloFamilia& m, const char* imagem, const char
   const int falha = m.sucesso == 0 ? 1 : 0;
   ImagemAntiga img;
   ArquivoSaida arquivoSaida;
-  if (pasta == nullptr || !AbreImagemESaida(imagem, saida, img, arquivoSaida, m.erroAbrir)) return falha;
+  // The family shares the serial and version lists; its users differ.
+  AreasImagem areas = kAreasQM190;
+  areas.usuario.tamanho = m.tamanhoUsuario;
+  areas.usuario.maximo = m.maxUsuarios;
+  if (pasta == nullptr || !AbreImagemESaida(imagem, saida, img, arquivoSaida, areas, m.erroAbrir))
+    return falha;
   ConversaoFamilia c(m, img);
   c.LeAreas();
   c.ConsultaImpressora();
@@ -371,11 +376,20 @@ int MontaRegistrosFamilia(const ModeloFamilia& m, const char* imagem, const char
   for (const std::string& l : e12) arquivos.Escreve(12, l);
   for (const std::string& l : e13) arquivos.Escreve(13, l);
   arquivos.Escreve(1, c.LinhaE01(curta));
-  const bool gravados = arquivos.Fecha();
-  const bool saidaGravada = arquivoSaida.Fecha();
-  if (!gravados || !saidaGravada) return falha;
-  // A join that failed leaves no joined file: the conversion did not end.
-  return Kestro_MFD_MontaArquivoGeral(pasta, saida) == 1 ? m.sucesso : falha;
+  if (!arquivoSaida.Integro() || !arquivos.Fecha()) return falha;
+  return JuntaRegistros(pasta, saida, arquivoSaida) ? m.sucesso : falha;
+}
+
+bool JuntaRegistros(const std::string& pasta, const std::string& saida, ArquivoSaida& criada) {
+  // A join that failed leaves no joined file (an earlier one stays): the conversion did not end.
+  const std::string alvo = AlvoJuncao(pasta, saida);
+  if (UneArquivosRegistro(alvo, RegistrosDaPasta(pasta)) != 1) return false;
+  // The file created under the output name is the joined one, or stays beside it.
+  if (MesmoArquivo(alvo, saida)) {
+    criada.Descarta();
+    return true;
+  }
+  return criada.Fecha();
 }
 
 }  // namespace kestro

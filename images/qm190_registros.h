@@ -127,6 +127,10 @@ std::string LinhaE13Curta(const GabaritoRegistro& e13);
 // the "TDM" and short-form flags.
 int MontaRegistrosFamilia(const ModeloFamilia& m, const char* imagem, const char* saida,
                           const char* pasta, int tdm, int curto);
+// Joins the folder's record files into the output name in the folder (or the output name
+// itself, when absolute), then puts the file created under the output name in place unless
+// the join took its name. False when the join or that file failed.
+bool JuntaRegistros(const std::string& pasta, const std::string& saida, ArquivoSaida& criada);
 
 extern const ModeloFamilia kModeloQM190;
 extern const ModeloFamilia kModeloQM270R;

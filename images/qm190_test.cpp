@@ -162,7 +162,7 @@ TEST_F(Qm190Test, RegistrationsGiveE04AndUserNumbers) {
   EXPECT_EQ(e12[2].substr(44, 2), "02");
 }
 
-TEST_F(Qm190Test, RepeatsGiveTheSameFilesAndDamagedImagesEndCleanly) {
+TEST_F(Qm190Test, RepeatsGiveTheSameFilesAndAFullFiscalAreaIsBounded) {
   ImpressoraConectada("12345678");
   ASSERT_EQ(Converte(ImagemUmUsuario()), 0);
   ASSERT_EQ(ConvertBin2Txt_QM190("MF.bin", "L1.txt"), 1);
@@ -172,15 +172,12 @@ TEST_F(Qm190Test, RepeatsGiveTheSameFilesAndDamagedImagesEndCleanly) {
   EXPECT_EQ(testkit::ReadFile("rec/MF.txt"), primeira);
   EXPECT_EQ(testkit::ReadFile("L1.txt"), testkit::ReadFile("L2.txt"));
 
-  // 100 KB without a single end mark, and an image cut inside its fiscal area.
-  testkit::WriteFile("Sem.bin", std::string(100 * 1024, '\x11'));
-  EXPECT_EQ(MontaRegistros_QM190("Sem.bin", "MF.txt", "rec", 0, 0), 0);
-  EXPECT_EQ(Linhas("rec/E12.txt").size(), (100u * 1024 - 8192) / 208);
-  EXPECT_EQ(ConvertBin2Txt_QM190("Sem.bin", "L3.txt"), 1);
-  ImagemUmUsuario().Save("Curta.bin", 8192 + 208 * 2 + 100);
-  EXPECT_EQ(MontaRegistros_QM190("Curta.bin", "MF.txt", "rec", 0, 0), 0);
-  EXPECT_EQ(Linhas("rec/E12.txt").size(), 1u);
-  EXPECT_EQ(ConvertBin2Txt_QM270R("Curta.bin", "L4.txt"), 1);
+  // A fiscal area full to the end of the image, without an end mark: the walks stop at
+  // the 5001 records that fit.
+  testkit::WriteFile("Cheia.bin", AreaFiscalCheia(ImagemUmUsuario().bytes()));
+  EXPECT_EQ(MontaRegistros_QM190("Cheia.bin", "MF.txt", "rec", 0, 0), 0);
+  EXPECT_EQ(Linhas("rec/E12.txt").size(), 5001u);
+  EXPECT_EQ(ConvertBin2Txt_QM190("Cheia.bin", "L3.txt"), 1);
 }
 
 TEST_F(Qm190Test, FailuresGiveTheOtherValue) {

@@ -141,7 +141,7 @@ KESTRO_EXPORT int MontaRegistros_QM270T(const char* imagem, const char* saida) {
   constexpr int kFeito = 1, kFalha = 0;
   ImagemAntiga img;
   ArquivoSaida arquivoSaida;
-  if (!AbreImagemESaida(imagem, saida, img, arquivoSaida)) return kFalha;
+  if (!AbreImagemESaida(imagem, saida, img, arquivoSaida, kAreasQM270T)) return kFalha;
   ConversaoFamilia c(kModeloQM270T, img);
   c.LeAreas();
   c.ConsultaImpressora();
@@ -169,8 +169,8 @@ KESTRO_EXPORT int MontaRegistros_QM270T(const char* imagem, const char* saida) {
   arquivos.Escreve(14, Inicializada(kE14, c.E01Const()));
   arquivos.Escreve(15, Inicializada(kE15, c.E01Const()));
   arquivos.Escreve(16, Inicializada(kE16, c.E01Const()));
-  const bool gravados = arquivos.Fecha();
-  return arquivoSaida.Fecha() && gravados ? kFeito : kFalha;
+  if (!arquivoSaida.Integro() || !arquivos.Fecha()) return kFalha;
+  return arquivoSaida.Fecha() ? kFeito : kFalha;
 }
 
 KESTRO_EXPORT int ConvertBin2Txt_QM270T(const char* imagem, const char* listagem) {

@@ -68,8 +68,9 @@ TEST_F(Qm270tTest, TwoProvidersGiveTheGoldenFiles) {
 }
 
 TEST_F(Qm270tTest, BoundedWalksAndFailures) {
-  // Unmarked from end to end: the walks stop at the 1625 records that fit.
-  testkit::WriteFile("Sem.bin", std::string(0x100000, '\x11'));
+  // Records to the end of the image without an end mark: the walks stop at the 1625 that
+  // fit.
+  testkit::WriteFile("Sem.bin", AreaFiscalCheia(ImagemDoisPrestadores().bytes()));
   ASSERT_EQ(MontaRegistros_QM270T("Sem.bin", "Ato.txt"), 1);
   EXPECT_EQ(Linhas(kPasta + std::string("E12.txt")).size(), 1625u * 10);
   EXPECT_EQ(ConvertBin2Txt_QM270T("Sem.bin", "L.txt"), 1);

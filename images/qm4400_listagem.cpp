@@ -261,7 +261,7 @@ KESTRO_EXPORT int ConvertBin2Txt_QM4400(const char* imagem, const char* listagem
   constexpr int kEscrita = 0, kFalha = 1;
   ImagemAntiga img;
   ArquivoSaida out;
-  if (!AbreImagemESaida(imagem, listagem, img, out)) return kFalha;
+  if (!AbreImagemESaida(imagem, listagem, img, out, kAreasQM4400)) return kFalha;
   ListagemQM4400(img, out).Gera();
   return out.Fecha() ? kEscrita : kFalha;
 }

@@ -244,7 +244,8 @@ KESTRO_EXPORT int MontaRegistros_QM4400(const char* imagem, const char* saida, c
   constexpr int kFeito = 0, kFalha = 1;
   ImagemAntiga img;
   ArquivoSaida arquivoSaida;
-  if (pasta == nullptr || !AbreImagemESaida(imagem, saida, img, arquivoSaida)) return kFalha;
+  if (pasta == nullptr || !AbreImagemESaida(imagem, saida, img, arquivoSaida, kAreasQM4400))
+    return kFalha;
   ArquivosRegistro arquivos;
   if (!arquivos.Cria(pasta, {1, 2, 9, 11, 12, 13})) {
     arquivos.Fecha();
@@ -260,9 +261,6 @@ KESTRO_EXPORT int MontaRegistros_QM4400(const char* imagem, const char* saida, c
   if (!e04.empty()) {
     if (!arquivoE4.Cria(pasta, {4})) return kFalha;
     for (const std::string& l : e04) arquivoE4.Escreve(4, l);
-  } else {
-    // Without earlier users this run writes no E4.txt: one left by an earlier run goes.
-    platform::RemoveFile(arquivos.Pasta() + "E4.txt");
   }
   for (const std::string& l : c.LinhasE09()) arquivos.Escreve(9, l);
   arquivos.Escreve(11, c.LinhaE11(imagem));
@@ -272,8 +270,12 @@ KESTRO_EXPORT int MontaRegistros_QM4400(const char* imagem, const char* saida, c
   for (const std::string& l : e13) arquivos.Escreve(13, l);
   const GabaritoRegistro& e01 = c.E01();
   arquivos.Escreve(1, LinhaE01(e01, curta));
-  const bool e4 = e04.empty() || arquivoE4.Fecha();
-  const bool gravados = arquivos.Fecha();
-  if (!arquivoSaida.Fecha() || !gravados || !e4) return kFalha;
-  return Kestro_MFD_MontaArquivoGeral(pasta, saida) == 1 ? kFeito : kFalha;
+  if (!arquivoSaida.Integro() || !arquivos.Fecha()) return kFalha;
+  if (e04.empty()) {
+    // Without earlier users this run writes no E4.txt: one left by an earlier run goes.
+    platform::RemoveFile(arquivos.Pasta() + "E4.txt");
+  } else if (!arquivoE4.Fecha()) {
+    return kFalha;
+  }
+  return JuntaRegistros(pasta, saida, arquivoSaida) ? kFeito : kFalha;
 }

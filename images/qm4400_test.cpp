@@ -150,10 +150,11 @@ TEST_F(Qm4400Test, RepeatsDamageAndFailures) {
   EXPECT_EQ(testkit::ReadFile("rec/MF.txt"), primeira);
   EXPECT_EQ(testkit::ReadFile("L1.txt"), testkit::ReadFile("L2.txt"));
 
-  testkit::WriteFile("Sem.bin", std::string(100 * 1024, '\x11'));
-  EXPECT_EQ(MontaRegistros_QM4400("Sem.bin", "MF.txt", "rec", 0, 0), 0);
-  EXPECT_EQ(Linhas("rec/E12.txt").size(), (100u * 1024 - 8192) / 229);
-  EXPECT_EQ(ConvertBin2Txt_QM4400("Sem.bin", "L3.txt"), 0);
+  // Events to the end of the image without an end mark: the walks stop at 4541.
+  testkit::WriteFile("Cheia.bin", AreaFiscalCheia(ImagemDoisUsuarios().bytes()));
+  EXPECT_EQ(MontaRegistros_QM4400("Cheia.bin", "MF.txt", "rec", 0, 0), 0);
+  EXPECT_EQ(Linhas("rec/E12.txt").size(), 4541u);
+  EXPECT_EQ(ConvertBin2Txt_QM4400("Cheia.bin", "L3.txt"), 0);
 
   testing::internal::CaptureStdout();
   EXPECT_EQ(MontaRegistros_QM4400("Nenhuma.bin", "MF.txt", "rec", 0, 0), 1);

@@ -16,6 +16,14 @@
 
 namespace kestro::qm4406 {
 
+// The sample memory's block 0x0021 answered 20 bytes short, still closed by its CR.
+inline void BlocoCurto(testkit::FakePrinter& impressora) {
+  const std::string comando = "\x1B\xC5" "0021";
+  std::string curta = testkit::SampleQm4406Memory().Answer(comando);
+  curta.erase(curta.size() - 21, 20);
+  impressora.SetAnswer(comando, curta);
+}
+
 // A record file of the sample memory as a transfer writes it.
 inline std::string Golden(const std::string& nome) {
   return testkit::ReadFile(std::string(KESTRO_TESTDATA_DIR) + "/qm4406/" + nome);

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "images/bcd.h"
 #include "images/linha_registro.h"
@@ -15,13 +17,14 @@
 #include "link/transport.h"
 #include "mfd/arquivo_registro.h"
 #include "mfd/rastreio.h"
-#include "platform/paths.h"
+#include "platform/whole_file.h"
 
 namespace kestro::qm4406 {
 namespace {
 
 constexpr int kGravado = 1;
 constexpr int kFalhou = 0;
+constexpr int kOcupado = 0;
 constexpr int kParametroInvalido = -2;
 constexpr size_t kMaxCodigo = 3;
 
@@ -44,8 +47,9 @@ constexpr Consulta kNomeEndereco{{0x1B, 0xE8}, 2, 0, 2};
 
 // Memory blocks: ':', the 4 characters of the block number, 256 bytes of memory, CR (the
 // reduction record's last totalizer ends at position 260).
+constexpr size_t kTamanhoBloco = 256;
 constexpr size_t kInicioBloco = 5;
-constexpr size_t kRespostaBloco = kInicioBloco + 256 + 1;
+constexpr size_t kRespostaBloco = kInicioBloco + kTamanhoBloco + 1;
 constexpr int kBlocoVersoes = 0x0001;
 constexpr int kBlocoUsuarios = 0x0003;
 constexpr int kBlocoCodificacaoGT = 0x0016;
@@ -79,6 +83,8 @@ constexpr Totalizador kTotalizadores[] = {
 class RespostaConsulta {
  public:
   explicit RespostaConsulta(std::string bytes) : b_(std::move(bytes)) {}
+  // A record read from memory, its fields at their record positions.
+  static RespostaConsulta DeRegistro(const std::string& bytes) { return RespostaConsulta(bytes + "\r"); }
   uint8_t Byte(size_t i) const { return i < b_.size() ? static_cast<uint8_t>(b_[i]) : 0; }
   // True when position i lies before the closing CR.
   bool Contem(size_t i) const { return i + 1 < b_.size(); }
@@ -89,6 +95,10 @@ class RespostaConsulta {
     return TextoFixo(b_.data() + ini, std::min(n, Fim() - ini));
   }
   std::string Texto(size_t ini, size_t fim) const { return Trecho(ini, fim + 1 - ini); }
+  // n bytes from ini as they came (fewer at the closing CR).
+  std::string Bytes(size_t ini, size_t n) const {
+    return ini < Fim() ? b_.substr(ini, std::min(n, Fim() - ini)) : std::string();
+  }
   std::string Bcd(size_t pos, size_t n) const {
     std::string d;
     for (size_t i = 0; i < n; ++i) {
@@ -112,10 +122,15 @@ std::optional<RespostaConsulta> Pergunta(const uint8_t* bytes, size_t tamanho, i
   if (Kestro_Comunic_EnviarCmdSemImpressao(bytes, tamanho, esperado) != 1) return std::nullopt;
   const char* r = kestro::Resposta().BufferResposta;
   if (r[0] != ':' || r[1] == 'E') return std::nullopt;
-  const void* cr = std::memchr(r, '\r', kTamanhoResposta);
-  if (cr == nullptr) return std::nullopt;
-  const size_t n = static_cast<size_t>(static_cast<const char*>(cr) - r) + 1;
-  if (n < minimo) return std::nullopt;
+  // An answer of known length was taken whole by the transport (a memory block may hold
+  // 0x0D); the others end at their first CR.
+  size_t n = static_cast<size_t>(esperado);
+  if (esperado <= 0) {
+    const void* cr = std::memchr(r, '\r', kTamanhoResposta);
+    if (cr == nullptr) return std::nullopt;
+    n = static_cast<size_t>(static_cast<const char*>(cr) - r) + 1;
+  }
+  if (n < minimo || r[n - 1] != '\r') return std::nullopt;
   return RespostaConsulta(std::string(r, n));
 }
 
@@ -169,44 +184,71 @@ std::string Prefixo(const char* tipo) {
   return tipo + Texto(v.serie, 20) + Texto(v.letra, 1) + Texto(v.modelo, 20);
 }
 
-bool GravaLinha(SlotArquivo& slot, const std::string& linha) {
-  const std::string l = linha + "\r\n";
-  return Kestro_Util_GravaArquivo(slot, l.c_str(), static_cast<int>(l.size())) == 1;
-}
-
-// Common frame of a writer: the file deleted and created in the record folder, the body's
-// lines written, and the file removed when the body could not finish.
+// Common frame of a writer: the file written under a temporary name in the record folder
+// and put in place only once the body finished, so that a writer that cannot finish
+// leaves the earlier file as it was and never a part of one.
 template <class Corpo>
-int Grava(const char* nome, Corpo corpo) {
-  std::string pasta;
-  if (!PastaRegistros(pasta)) {
+int Grava(const std::string& pasta, const char* nome, Corpo corpo) {
+  platform::WholeFile arquivo;
+  if (!arquivo.Open(pasta + nome)) {
+    mfd::Rastreio("INVALID HANDLE  - ABRIR ARQUIVO", 3);
     mfd::Rastreio("ERRO: ABRIR ARQUIVO", 4);
     return kErroAbrirArquivo;
   }
-  const std::string caminho = pasta + nome;
-  SlotArquivo slot;
-  if (CriaArquivoRegistro(caminho.c_str(), slot) != 1) {
-    mfd::Rastreio("ERRO: ABRIR ARQUIVO", 4);
-    return kErroAbrirArquivo;
-  }
-  const bool feito = corpo([&slot](const std::string& linha) { return GravaLinha(slot, linha); });
-  const bool inteiro = feito && slot.Valido();
-  Kestro_Util_FechaArquivo(slot);
-  if (!inteiro) {
-    platform::RemoveFile(caminho);
+  const bool feito =
+      corpo([&arquivo](const std::string& linha) { return arquivo.Write(linha + "\r\n"); });
+  if (!feito) return kFalhou;
+  if (!arquivo.Commit()) {
+    mfd::Rastreio("ERRO: GRAVAR ARQUIVO", 4);
     return kFalhou;
   }
   return kGravado;
 }
 
-// The number of user records before the first empty one; none when the block's answer ends
-// before an empty record shows.
-std::optional<int> ContaUsuarios(const RespostaConsulta& bloco) {
-  for (int r = 0;; ++r) {
-    const size_t p = kInicioBloco + kRegistroUsuario * static_cast<size_t>(r);
-    if (!bloco.Contem(p)) return std::nullopt;
-    if (bloco.Byte(p) == kVazio) return r;
+// The printer memory as its blocks hold it, each block asked once.
+class Memoria {
+ public:
+  // n bytes from the address; nothing when a block's query failed.
+  std::optional<std::string> Le(size_t endereco, size_t n) {
+    std::string bytes;
+    while (bytes.size() < n) {
+      const size_t a = endereco + bytes.size();
+      const int numero = static_cast<int>(a / kTamanhoBloco);
+      auto b = blocos_.find(numero);
+      if (b == blocos_.end()) {
+        const std::optional<RespostaConsulta> r = LeBloco(numero);
+        if (!r) return std::nullopt;
+        b = blocos_.emplace(numero, r->Bytes(kInicioBloco, kTamanhoBloco)).first;
+      }
+      const std::string pedaco = b->second.substr(a % kTamanhoBloco, n - bytes.size());
+      if (pedaco.empty()) return std::nullopt;
+      bytes += pedaco;
+    }
+    return bytes;
   }
+
+ private:
+  std::map<int, std::string> blocos_;
+};
+
+// The user records from block 0x0003 on, up to the first empty one; a list longer than one
+// block goes on into the next. None when a query failed or the list runs into the GT
+// codifications without its end.
+std::optional<std::vector<RespostaConsulta>> LeUsuarios() {
+  constexpr size_t kInicio = kTamanhoBloco * kBlocoUsuarios;
+  constexpr size_t kFim = kTamanhoBloco * kBlocoCodificacaoGT;
+  Memoria memoria;
+  std::vector<RespostaConsulta> usuarios;
+  for (size_t a = kInicio; a < kFim; a += kRegistroUsuario) {
+    const std::optional<std::string> primeiro = memoria.Le(a, 1);
+    if (!primeiro) return std::nullopt;
+    if (static_cast<uint8_t>((*primeiro)[0]) == kVazio) return usuarios;
+    if (a + kRegistroUsuario > kFim) return std::nullopt;
+    const std::optional<std::string> registro = memoria.Le(a, kRegistroUsuario);
+    if (!registro) return std::nullopt;
+    usuarios.push_back(RespostaConsulta::DeRegistro(*registro));
+  }
+  return std::nullopt;
 }
 
 // The owner's name (at most 32 characters from position 9, up to a line end) and the
@@ -272,43 +314,9 @@ bool GrupoE13(const RespostaConsulta& b, const std::string& crz, EscreveLinha& l
   return true;
 }
 
-}  // namespace
-
-ValoresE01& Valores() {
-  static ValoresE01 valores;
-  return valores;
-}
-
-int& ContagemUsuarios() {
-  static int contagem = 0;
-  return contagem;
-}
-
-int& UltimoBloco() {
-  static int ultimo = 0x0FFF;
-  return ultimo;
-}
-
-std::atomic<bool>& Encerrando() {
-  static std::atomic<bool> encerrando{false};
-  return encerrando;
-}
-
-bool PastaRegistros(std::string& pasta) {
-  char valor[2000] = {};
-  Kestro_Registry_RetornaValor("QM4406", "Path", valor);
-  pasta.assign(valor, strnlen(valor, sizeof valor - 1));
-  return pasta.size() <= kMaxPasta;
-}
-
-}  // namespace kestro::qm4406
-
-using namespace kestro;
-using namespace kestro::qm4406;
-
-KESTRO_EXPORT int Kestro_QM4406_Registro_E01(const char* codigo) {
+int E01(const std::string& pasta, const char* codigo) {
   if (codigo == nullptr || strnlen(codigo, kMaxCodigo + 1) > kMaxCodigo) return kParametroInvalido;
-  return Grava("E1.txt", [codigo](auto linha) {
+  return Grava(pasta, "E1.txt", [codigo](auto linha) {
     ValoresE01& v = Valores();
     v = ValoresE01{};
     const auto id = Pergunta(kIdentificacao);
@@ -344,55 +352,52 @@ KESTRO_EXPORT int Kestro_QM4406_Registro_E01(const char* codigo) {
   });
 }
 
-KESTRO_EXPORT int Kestro_QM4406_Registro_E02(const char* codigo) {
+int E02(const std::string& pasta, const char* codigo) {
   const bool mt = codigo != nullptr && std::strcmp(codigo, "MT") == 0;
-  return Grava("E2.txt", [mt](auto linha) {
-    ContagemUsuarios() = 0;  // unknown until the block shows it
+  return Grava(pasta, "E2.txt", [mt](auto linha) {
+    ContagemUsuarios() = 0;  // unknown until the memory shows it
     const auto resposta = Pergunta(kNomeEndereco);
     if (!resposta) return false;
     std::string nome, endereco;
     NomeEndereco(*resposta, nome, endereco);
-    const auto bloco = LeBloco(kBlocoUsuarios);
-    if (!bloco) return false;
-    const std::optional<int> usuarios = ContaUsuarios(*bloco);
+    const auto usuarios = LeUsuarios();
     if (!usuarios) return false;
-    ContagemUsuarios() = *usuarios;
+    ContagemUsuarios() = static_cast<int>(usuarios->size());
     const ValoresE01& v = Valores();
     return linha(Prefixo("E02") + Numero(v.cnpj, 14) + Texto(v.ie, 14) + Texto(nome, 40) +
                  Texto(endereco, 120) + Texto(v.data, 8) + Texto(v.hora, 6) +
                  Numero(v.contadorA, 6) + Numero(mt ? v.gtMT : v.gtMF, 18) +
-                 DoisDigitos(*usuarios));
+                 DoisDigitos(ContagemUsuarios()));
   });
 }
 
-KESTRO_EXPORT int Kestro_QM4406_Registro_E03(const char*) {
-  return Grava("E3.txt", [](auto linha) {
+int E03(const std::string& pasta, const char*) {
+  return Grava(pasta, "E3.txt", [](auto linha) {
     return linha(Prefixo("E03") + "00" + std::string(8, ' ') + std::string(6, ' ') + Zeros(14) +
                  std::string(14, ' ') + Zeros(18));
   });
 }
 
-KESTRO_EXPORT int Kestro_QM4406_Registro_E04(const char*) {
+int E04(const std::string& pasta, const char*) {
   // One user: E02 holds it all.
-  if (ContagemUsuarios() == 1) return kGravado;
-  return Grava("E4.txt", [](auto linha) {
-    const auto bloco = LeBloco(kBlocoUsuarios);
-    if (!bloco) return false;
+  if (!E04TemArquivo()) return kGravado;
+  return Grava(pasta, "E4.txt", [](auto linha) {
+    const auto usuarios = LeUsuarios();
+    if (!usuarios || usuarios->size() < static_cast<size_t>(ContagemUsuarios())) return false;
     for (int i = 1; i <= ContagemUsuarios(); ++i) {
-      const size_t p = kInicioBloco + kRegistroUsuario * static_cast<size_t>(i - 1);
-      if (!bloco->Contem(p + 71)) return false;
-      const std::string cnpj = SemSeparadores(bloco->Texto(p + 32, p + 51), kSeparadoresCnpj);
-      const std::string ie = SemSeparadores(bloco->Texto(p + 52, p + 71), kSeparadoresIeE04);
-      if (!linha(Prefixo("E04") + DoisDigitos(i) + bloco->DataBcd(p) + bloco->Bcd(p + 3, 3) +
-                 Numero(cnpj, 14) + Texto(ie, 14) + Zeros(6) + Zeros(18)))
+      const RespostaConsulta& u = (*usuarios)[static_cast<size_t>(i - 1)];
+      const std::string cnpj = SemSeparadores(u.Texto(32, 51), kSeparadoresCnpj);
+      const std::string ie = SemSeparadores(u.Texto(52, 71), kSeparadoresIeE04);
+      if (!linha(Prefixo("E04") + DoisDigitos(i) + u.DataBcd(0) + u.Bcd(3, 3) + Numero(cnpj, 14) +
+                 Texto(ie, 14) + Zeros(6) + Zeros(18)))
         return false;
     }
     return true;
   });
 }
 
-KESTRO_EXPORT int Kestro_QM4406_Registro_E05(const char*) {
-  return Grava("E5.txt", [](auto linha) {
+int E05(const std::string& pasta, const char*) {
+  return Grava(pasta, "E5.txt", [](auto linha) {
     for (int i = 1; i <= ContagemUsuarios(); ++i) {
       const auto bloco = LeBloco(kBlocoCodificacaoGT);
       if (!bloco) return false;
@@ -411,8 +416,8 @@ KESTRO_EXPORT int Kestro_QM4406_Registro_E05(const char*) {
   });
 }
 
-KESTRO_EXPORT int Kestro_QM4406_Registro_E06(const char*) {
-  return Grava("E6.txt", [](auto linha) {
+int E06(const std::string& pasta, const char*) {
+  return Grava(pasta, "E6.txt", [](auto linha) {
     const auto bloco = LeBloco(kBlocoUsuarios);
     if (!bloco) return false;
     const std::string cnpj = Numero(SemSeparadores(bloco->Texto(37, 56), kSeparadoresCnpj), 14);
@@ -423,8 +428,8 @@ KESTRO_EXPORT int Kestro_QM4406_Registro_E06(const char*) {
   });
 }
 
-KESTRO_EXPORT int Kestro_QM4406_Registro_E07(const char*) {
-  return Grava("E7.txt", [](auto linha) {
+int E07(const std::string& pasta, const char*) {
+  return Grava(pasta, "E7.txt", [](auto linha) {
     const auto bloco = LeBloco(kBlocoVersoes);
     if (!bloco) return false;
     for (size_t p = kInicioBloco;; p += kRegistroVersao) {
@@ -438,8 +443,8 @@ KESTRO_EXPORT int Kestro_QM4406_Registro_E07(const char*) {
   });
 }
 
-KESTRO_EXPORT int Kestro_QM4406_Registro_E09(const char*) {
-  return Grava("E9.txt", [](auto linha) {
+int E09(const std::string& pasta, const char*) {
+  return Grava(pasta, "E9.txt", [](auto linha) {
     std::string ultimo;
     return PercorreReducoes([&](const RespostaConsulta& b) {
       const std::string cro = "00" + b.Bcd(kCro, 2);
@@ -450,8 +455,8 @@ KESTRO_EXPORT int Kestro_QM4406_Registro_E09(const char*) {
   });
 }
 
-KESTRO_EXPORT int Kestro_QM4406_Registro_E11(const char*) {
-  return Grava("E11.txt", [](auto linha) {
+int E11(const std::string& pasta, const char*) {
+  return Grava(pasta, "E11.txt", [](auto linha) {
     const ValoresE01& v = Valores();
     return linha(Prefixo("E11") + Numero(v.contadorB, 6) + Numero(v.contadorA, 6) +
                  Numero(v.contadorC, 6) + Numero(v.contadorD, 6) + Numero(v.contadorE, 6) +
@@ -460,8 +465,8 @@ KESTRO_EXPORT int Kestro_QM4406_Registro_E11(const char*) {
   });
 }
 
-KESTRO_EXPORT int Kestro_QM4406_Registro_E12(const char*) {
-  return Grava("E12.txt", [](auto linha) {
+int E12(const std::string& pasta, const char*) {
+  return Grava(pasta, "E12.txt", [](auto linha) {
     std::string ultimo;
     return PercorreReducoes([&](const RespostaConsulta& b) {
       const std::string crz = "00" + b.Bcd(kCrz, 2);
@@ -475,8 +480,8 @@ KESTRO_EXPORT int Kestro_QM4406_Registro_E12(const char*) {
   });
 }
 
-KESTRO_EXPORT int Kestro_QM4406_Registro_E13(const char*) {
-  return Grava("E13.txt", [](auto linha) {
+int E13(const std::string& pasta, const char*) {
+  return Grava(pasta, "E13.txt", [](auto linha) {
     std::string ultimo;
     return PercorreReducoes([&](const RespostaConsulta& b) {
       const std::string crz = "00" + b.Bcd(kCrz, 2);
@@ -487,17 +492,101 @@ KESTRO_EXPORT int Kestro_QM4406_Registro_E13(const char*) {
   });
 }
 
-KESTRO_EXPORT int Kestro_QM4406_Registro_E14() {
-  return Grava("E14.txt", [](auto) { return true; });
+// The detail-tape records cannot be read through these queries: created empty.
+template <int k>
+int Vazio(const std::string& pasta, const char*) {
+  const std::string nome = "E" + std::to_string(k) + ".txt";
+  return Grava(pasta, nome.c_str(), [](auto) { return true; });
 }
 
-KESTRO_EXPORT int Kestro_QM4406_Registro_E15() {
-  return Grava("E15.txt", [](auto) { return true; });
+using Escritor = int (*)(const std::string&, const char*);
+// By record number; E08 and E10 have none.
+constexpr Escritor kEscritores[17] = {
+    nullptr, E01, E02, E03, E04, E05, E06, E07, nullptr, E09, nullptr, E11, E12, E13,
+    Vazio<14>, Vazio<15>, Vazio<16>,
+};
+
+std::atomic<bool>& Ocupado() {
+  static std::atomic<bool> ocupado{false};
+  return ocupado;
 }
 
-KESTRO_EXPORT int Kestro_QM4406_Registro_E16() {
-  return Grava("E16.txt", [](auto) { return true; });
+// An export's writer, in the folder stored, unless a transfer or another writer runs.
+int Exporta(int k, const char* codigo) {
+  Ocupacao ocupacao;
+  if (!ocupacao.Tomada()) return kOcupado;
+  std::string pasta;
+  if (!PastaRegistros(pasta)) {
+    mfd::Rastreio("ERRO: ABRIR ARQUIVO", 4);
+    return kErroAbrirArquivo;
+  }
+  return EscreveRegistro(k, pasta, codigo);
 }
+
+}  // namespace
+
+ValoresE01& Valores() {
+  static ValoresE01 valores;
+  return valores;
+}
+
+int& ContagemUsuarios() {
+  static int contagem = 0;
+  return contagem;
+}
+
+bool E04TemArquivo() { return ContagemUsuarios() != 1; }
+
+int& UltimoBloco() {
+  static int ultimo = 0x0FFF;
+  return ultimo;
+}
+
+std::atomic<bool>& Encerrando() {
+  static std::atomic<bool> encerrando{false};
+  return encerrando;
+}
+
+bool PastaRegistros(std::string& pasta) {
+  char valor[2000] = {};
+  Kestro_Registry_RetornaValor("QM4406", "Path", valor);
+  pasta.assign(valor, strnlen(valor, sizeof valor - 1));
+  return pasta.size() <= kMaxPasta;
+}
+
+int EscreveRegistro(int k, const std::string& pasta, const char* codigo) {
+  const Escritor escritor = k >= 1 && k <= 16 ? kEscritores[k] : nullptr;
+  return escritor != nullptr ? escritor(pasta, codigo) : kGravado;
+}
+
+bool TomaOcupacao() {
+  bool livre = false;
+  if (Ocupado().compare_exchange_strong(livre, true)) return true;
+  mfd::Rastreio("ERRO - TRANSFERENCIA EM ANDAMENTO", 4);
+  return false;
+}
+
+void LiberaOcupacao() { Ocupado() = false; }
+
+}  // namespace kestro::qm4406
+
+using namespace kestro;
+using namespace kestro::qm4406;
+
+KESTRO_EXPORT int Kestro_QM4406_Registro_E01(const char* codigo) { return Exporta(1, codigo); }
+KESTRO_EXPORT int Kestro_QM4406_Registro_E02(const char* codigo) { return Exporta(2, codigo); }
+KESTRO_EXPORT int Kestro_QM4406_Registro_E03(const char* codigo) { return Exporta(3, codigo); }
+KESTRO_EXPORT int Kestro_QM4406_Registro_E04(const char* codigo) { return Exporta(4, codigo); }
+KESTRO_EXPORT int Kestro_QM4406_Registro_E05(const char* codigo) { return Exporta(5, codigo); }
+KESTRO_EXPORT int Kestro_QM4406_Registro_E06(const char* codigo) { return Exporta(6, codigo); }
+KESTRO_EXPORT int Kestro_QM4406_Registro_E07(const char* codigo) { return Exporta(7, codigo); }
+KESTRO_EXPORT int Kestro_QM4406_Registro_E09(const char* codigo) { return Exporta(9, codigo); }
+KESTRO_EXPORT int Kestro_QM4406_Registro_E11(const char* codigo) { return Exporta(11, codigo); }
+KESTRO_EXPORT int Kestro_QM4406_Registro_E12(const char* codigo) { return Exporta(12, codigo); }
+KESTRO_EXPORT int Kestro_QM4406_Registro_E13(const char* codigo) { return Exporta(13, codigo); }
+KESTRO_EXPORT int Kestro_QM4406_Registro_E14() { return Exporta(14, nullptr); }
+KESTRO_EXPORT int Kestro_QM4406_Registro_E15() { return Exporta(15, nullptr); }
+KESTRO_EXPORT int Kestro_QM4406_Registro_E16() { return Exporta(16, nullptr); }
 
 KESTRO_EXPORT int Kestro_QM4406_Registro_E08(const char*) { return 1; }
 KESTRO_EXPORT int Kestro_QM4406_Registro_E10(const char*)

@@ -149,6 +149,8 @@ TEST_F(Qm4406RegistrosTest, ReductionWalks) {
        {"000001"}, {"000001", "000002"}, {"T1800"}, 18},
       {"a repeated CRZ writes once", {Reducao(1, 1), Reducao(1, 1)},
        {"000001"}, {"000001"}, {"T1800"}, 18},
+      {"rate bytes 0x0D (18,13 % and 13 %) are read whole", {Reducao(1, 1, {{18, 13, 5}, {13, 0, 6}})},
+       {"000001"}, {"000001"}, {"T1813", "T1300"}, 2 + 17},
   };
   Qm4406Memory memoria = testkit::SampleQm4406Memory();
   testkit::FakePrinter& impressora = Impressora(memoria);
@@ -173,14 +175,14 @@ TEST_F(Qm4406RegistrosTest, ReductionWalks) {
   }
 }
 
-// A writer that cannot finish reports it and leaves no file, not even last run's.
-TEST_F(Qm4406RegistrosTest, FailuresLeaveNoFile) {
-  Qm4406Memory treze = testkit::SampleQm4406Memory();
-  treze.reductions[1].rates.push_back({13, 0, 1});  // the byte 0x0D cuts the block's answer
-  Qm4406Memory tresUsuarios = testkit::SampleQm4406Memory();
-  tresUsuarios.users.push_back(tresUsuarios.users[0]);
+// A writer that cannot finish reports it and puts nothing in place: last run's file stays
+// as it was, and no part of the new one is left behind.
+TEST_F(Qm4406RegistrosTest, FailuresKeepTheEarlierFile) {
+  Qm4406Memory semFimUsuarios = testkit::SampleQm4406Memory();
+  semFimUsuarios.users.assign(51, semFimUsuarios.users[0]);  // past the user area
   Qm4406Memory versoes = testkit::SampleQm4406Memory();
   versoes.versions.assign(16, versoes.versions[0]);  // no empty mark in the block
+  const Qm4406Memory amostra = testkit::SampleQm4406Memory();
 
   const struct {
     const char* caso;
@@ -189,21 +191,21 @@ TEST_F(Qm4406RegistrosTest, FailuresLeaveNoFile) {
     int (*escritor)(const char*);
     const char* arquivo;
   } casos[] = {
-      {"a silent printer", testkit::SampleQm4406Memory(),
+      {"a silent printer", amostra,
        [](testkit::FakePrinter& p) { p.SetCommandsSilent(true); }, Kestro_QM4406_Registro_E01, "E1.txt"},
-      {"an error answer", testkit::SampleQm4406Memory(),
+      {"an error answer", amostra,
        [](testkit::FakePrinter& p) { p.SetAnswer("\x1B\xEB", ":E15\r"); }, Kestro_QM4406_Registro_E01,
        "E1.txt"},
-      {"an answer short of its fields", testkit::SampleQm4406Memory(),
+      {"an answer short of its fields", amostra,
        [](testkit::FakePrinter& p) { p.SetAnswer("\x1B\xE9", ":0000KESTRO\r"); },
        Kestro_QM4406_Registro_E01, "E1.txt"},
-      {"a block answer cut short", treze, nullptr, Kestro_QM4406_Registro_E13, "E13.txt"},
-      {"the memory's last block without the empty mark", testkit::SampleQm4406Memory(),
+      {"a block answered 20 bytes short", amostra, BlocoCurto,
+       Kestro_QM4406_Registro_E13, "E13.txt"},
+      {"the memory's last block without the empty mark", amostra,
        [](testkit::FakePrinter&) { UltimoBloco() = 0x21; }, Kestro_QM4406_Registro_E12, "E12.txt"},
-      {"a user count the block cannot show", tresUsuarios, nullptr, Kestro_QM4406_Registro_E02,
-       "E2.txt"},
+      {"a user list without its end", semFimUsuarios, nullptr, Kestro_QM4406_Registro_E02, "E2.txt"},
       {"a version list without its end", versoes, nullptr, Kestro_QM4406_Registro_E07, "E7.txt"},
-      {"a user record past the block", testkit::SampleQm4406Memory(),
+      {"a user record past the list", amostra,
        [](testkit::FakePrinter&) { ContagemUsuarios() = 3; }, Kestro_QM4406_Registro_E04, "E4.txt"},
   };
   Connected(testkit::FakeModel::QM4406, "QM190");
@@ -218,7 +220,9 @@ TEST_F(Qm4406RegistrosTest, FailuresLeaveNoFile) {
     if (c.prepara != nullptr) c.prepara(impressora);
     testkit::WriteFile(c.arquivo, "E99 de ontem\r\n");
     EXPECT_EQ(c.escritor("MF"), 0);
-    EXPECT_FALSE(Existe(c.arquivo));
+    EXPECT_EQ(testkit::ReadFile(c.arquivo), "E99 de ontem\r\n");
+    for (const auto& e : fs::directory_iterator("."))
+      EXPECT_FALSE(e.path().filename().string().ends_with(".tmp")) << e.path();
     UltimoBloco() = 0x0FFF;
     Kestro_Comunic_FecharSerial();
   }
@@ -249,6 +253,24 @@ TEST_F(Qm4406RegistrosTest, UserCounts) {
   EXPECT_EQ(Kestro_QM4406_Registro_E04("MF"), 1);
   EXPECT_EQ(testkit::ReadFile("E4.txt"), "E04 de ontem\r\n");
   EXPECT_EQ(impressora.NonStatusCommands().size(), comandos);
+
+  // Three users run past block 0x0003 and six into 0x0005: the list goes on across blocks.
+  for (size_t n : {3u, 6u}) {
+    SCOPED_TRACE(std::to_string(n) + " users");
+    memoria.users.clear();
+    for (size_t i = 1; i <= n; ++i)
+      memoria.users.push_back({"0" + std::to_string(i) + "0224", "08300" + std::to_string(i),
+                               "11.222.333/0001-0" + std::to_string(i), "IE " + std::to_string(i)});
+    impressora.SetResponder([memoria](const std::string& comando) { return memoria.Answer(comando); });
+    ASSERT_EQ(Kestro_QM4406_Registro_E02("MF"), 1);
+    EXPECT_EQ(Corte(LinhasArquivo("E2.txt").at(0), 271, 2), "0" + std::to_string(n));
+    ASSERT_EQ(Kestro_QM4406_Registro_E04("MF"), 1);
+    const std::vector<std::string> e04 = LinhasArquivo("E4.txt");
+    ASSERT_EQ(e04.size(), n);
+    const std::string k = std::to_string(n);
+    EXPECT_EQ(e04.back().substr(44), "0" + k + "2024020" + k + "08300" + k + "1122233300010" + k +
+                                         "IE" + k + std::string(11, ' ') + std::string(24, '0'));
+  }
 }
 
 TEST_F(Qm4406RegistrosTest, OwnerNameAndAddress) {

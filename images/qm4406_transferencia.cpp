@@ -1,6 +1,7 @@
 // QM4406 transfers. The state text is the one value shared with pollers and is read and
-// written whole under its lock; one transfer thread at a time, always joined. Record files
-// that a run did not write are removed first, so the join never takes a stale one.
+// written whole under its lock; one transfer thread at a time, always joined. The join
+// takes only the record files its own run wrote, never a stale one, and only after every
+// record was written.
 #include "images/qm4406_transferencia.h"
 
 #include <atomic>
@@ -10,13 +11,14 @@
 #include <span>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "images/qm4406_registros.h"
 #include "link/port_discovery.h"
 #include "link/registry_exports.h"
+#include "mfd/arquivo_geral.h"
 #include "mfd/arquivo_registro.h"
 #include "mfd/rastreio.h"
-#include "platform/paths.h"
 
 namespace kestro::qm4406 {
 namespace {
@@ -33,7 +35,6 @@ struct Transferencia {
 
   std::mutex controle;  // start and join of the thread
   std::thread worker;
-  std::atomic<bool> trabalhando{false};
   std::atomic<int> resultado{0};
 
   ~Transferencia() {
@@ -66,69 +67,91 @@ std::string Registro(const std::string& pasta, int k) {
   return pasta + "E" + std::to_string(k) + ".txt";
 }
 
-// The first result other than 1 is the run's.
-void Anota(int& resultado, int r) {
-  if (resultado == 1 && r != 1) resultado = r;
+// Joins the record files this run wrote, in the order given, into `alvo`, whole. 1, or -52.
+int Une(const std::string& pasta, const std::string& alvo, const std::vector<int>& escritos) {
+  std::vector<std::string> arquivos;
+  for (int k : escritos) arquivos.push_back(Registro(pasta, k));
+  return UneArquivosRegistro(alvo, arquivos);
 }
 
-// Appends the record files present, in the order given, to a new file `alvo`. 1, or -52.
-int Une(const std::string& pasta, const std::string& alvo, std::span<const int> registros) {
-  SlotArquivo slot;
-  if (CriaArquivoRegistro(alvo.c_str(), slot) != 1) {
-    mfd::Rastreio("ERRO: ABRIR ARQUIVO", 4);
-    return kErroAbrirArquivo;
-  }
+// Writes the records in order, stopping at the first that fails, and lists those that left
+// a file. The state text names each record first when asked. 1, or the failed writer's
+// result with `falhou` its record number.
+int EscreveRegistros(const std::string& pasta, std::span<const int> registros, const char* codigo,
+                     bool comEstado, std::vector<int>& escritos, int& falhou) {
   for (int k : registros) {
-    // A missing file (E8.txt, E10.txt, a failed writer's) adds nothing but its trace.
-    if (Kestro_Util_AnexaArquivo(Registro(pasta, k).c_str(), slot) == 0) {
-      Kestro_Util_FechaArquivo(slot);
-      platform::RemoveFile(alvo);
-      return kErroAbrirArquivo;
+    if (comEstado) DefineEstado("E" + std::to_string(k));
+    const int r = EscreveRegistro(k, pasta, codigo);
+    if (r != 1) {
+      falhou = k;
+      return r;
     }
+    if (k != 8 && k != 10 && (k != 4 || E04TemArquivo())) escritos.push_back(k);
   }
-  Kestro_Util_FechaArquivo(slot);
   return 1;
 }
 
-void RemoveRegistros(const std::string& pasta, std::span<const int> registros) {
-  for (int k : registros) platform::RemoveFile(Registro(pasta, k));
-}
-
-using Escritor = int (*)(const char*);
-// Record k of the fiscal-memory transfer (index k - 1); E08 and E10 have none.
-constexpr Escritor kEscritores[13] = {
-    Kestro_QM4406_Registro_E01, Kestro_QM4406_Registro_E02, Kestro_QM4406_Registro_E03,
-    Kestro_QM4406_Registro_E04, Kestro_QM4406_Registro_E05, Kestro_QM4406_Registro_E06,
-    Kestro_QM4406_Registro_E07, nullptr,                    Kestro_QM4406_Registro_E09,
-    nullptr,                    Kestro_QM4406_Registro_E11, Kestro_QM4406_Registro_E12,
-    Kestro_QM4406_Registro_E13,
-};
 constexpr int kRegistrosMF[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
 constexpr int kRegistrosCurtos[] = {1, 2, 14, 15, 16};
 
 // The detail-tape and reduction-recovery sets: E01, E02 (with the code) and E14 to E16,
 // joined into the record folder's file named by the value `valor` of the QM4406 key.
 int ConjuntoCurto(const char* codigo, const char* valor) {
+  Ocupacao ocupacao;
+  if (!ocupacao.Tomada()) return 0;
   std::string pasta;
-  const bool pastaOk = PastaRegistros(pasta);
-  if (pastaOk) RemoveRegistros(pasta, kRegistrosCurtos);
-  int resultado = 1;
-  Anota(resultado, Kestro_QM4406_Registro_E01(codigo));
-  Anota(resultado, Kestro_QM4406_Registro_E02(codigo));
-  Anota(resultado, Kestro_QM4406_Registro_E14());
-  Anota(resultado, Kestro_QM4406_Registro_E15());
-  Anota(resultado, Kestro_QM4406_Registro_E16());
-
   char nome[2000] = {};
   Kestro_Registry_RetornaValor("QM4406", valor, nome);
   const size_t tamanho = strnlen(nome, sizeof nome - 1);
-  if (!pastaOk || tamanho == 0 || tamanho > kMaxNomeArquivo ||
+  if (!PastaRegistros(pasta) || tamanho == 0 || tamanho > kMaxNomeArquivo ||
       pasta.size() + tamanho > kMaxArquivoUnido) {
     mfd::Rastreio("ERRO: ABRIR ARQUIVO", 4);
     return kErroAbrirArquivo;
   }
-  Anota(resultado, Une(pasta, pasta + nome, kRegistrosCurtos));
-  return resultado;
+  std::vector<int> escritos;
+  int falhou = 0;
+  const int r = EscreveRegistros(pasta, kRegistrosCurtos, codigo, false, escritos, falhou);
+  if (r != 1) return r;
+  return Une(pasta, pasta + nome, escritos);
+}
+
+// The fiscal-memory transfer. A run that cannot write every record ends in "ERRO" and the
+// record, and makes no joined file: only a whole run ends in "FIM". With `estadoNaRecusa`
+// (the transfer thread, whose caller has only the state) a port refused also ends in
+// "ERRO PORTA".
+int MemoriaFiscal(bool estadoNaRecusa) {
+  const auto recusa = [estadoNaRecusa](int r) {
+    if (estadoNaRecusa) DefineEstado("ERRO PORTA");
+    return r;
+  };
+  if (PortaSelecionada() == 0) {
+    Kestro_Util_IniciaECF();
+    if (PortaSelecionada() == 0) return recusa(0);
+  }
+  ControlePortaAberta porta;
+  if (Kestro_Util_ErroPorta()) return recusa(-1);
+
+  // The folder is read once: the records and the join stay together.
+  std::string pasta;
+  const bool pastaOk = PastaRegistros(pasta);
+  std::vector<int> escritos;
+  int falhou = 1;
+  const int r = pastaOk ? EscreveRegistros(pasta, kRegistrosMF, "MF", true, escritos, falhou)
+                        : kErroAbrirArquivo;
+  if (r != 1) {
+    if (!pastaOk) mfd::Rastreio("ERRO: ABRIR ARQUIVO", 4);
+    DefineEstado("ERRO E" + std::to_string(falhou));
+    return r;
+  }
+  DefineEstado("RELATORIO FINAL");
+  // The joined file goes beside its record files.
+  const int unido = Une(pasta, pasta + "MF_Kestro_QM4406.txt", escritos);
+  if (unido != 1) {
+    DefineEstado("ERRO RELATORIO FINAL");
+    return unido;
+  }
+  DefineEstado("FIM");
+  return 1;
 }
 
 }  // namespace
@@ -165,31 +188,9 @@ KESTRO_EXPORT int Kestro_QM4406_getEstadoTrasferencia(char* out) {
 }
 
 KESTRO_EXPORT int Kestro_QM4406_ArquivoMemoriaFiscal() {
-  if (PortaSelecionada() == 0) {
-    Kestro_Util_IniciaECF();
-    if (PortaSelecionada() == 0) return 0;
-  }
-  ControlePortaAberta porta;
-  if (Kestro_Util_ErroPorta()) return -1;
-
-  std::string pasta;
-  const bool pastaOk = PastaRegistros(pasta);
-  if (pastaOk) RemoveRegistros(pasta, kRegistrosMF);
-  int resultado = 1;
-  for (int k = 1; k <= 13; ++k) {
-    DefineEstado("E" + std::to_string(k));
-    if (const Escritor escritor = kEscritores[k - 1]) Anota(resultado, escritor("MF"));
-  }
-  DefineEstado("RELATORIO FINAL");
-  // The joined file goes beside its record files.
-  if (!pastaOk) {
-    mfd::Rastreio("ERRO: ABRIR ARQUIVO", 4);
-    return kErroAbrirArquivo;
-  }
-  const int unido = Une(pasta, pasta + "MF_Kestro_QM4406.txt", kRegistrosMF);
-  if (unido != 1) return unido;
-  DefineEstado("FIM");
-  return resultado;
+  Ocupacao ocupacao;
+  if (!ocupacao.Tomada()) return 0;
+  return MemoriaFiscal(false);
 }
 
 KESTRO_EXPORT int Kestro_QM4406_ArquivoMemoriaFitaDetalhe() {
@@ -202,25 +203,23 @@ int Kestro_QM4406_Inicializa_Thread() {
   mfd::Rastreio("Kestro_QM4406_Inicializa_Thread", 0);
   Transferencia& t = T();
   std::lock_guard lock(t.controle);
-  if (t.trabalhando) {
-    mfd::Rastreio("ERRO - THREAD EM EXECUCAO", 4);
-    return 0;
-  }
+  // Held from here to the thread's end: no other QM4406 export runs meanwhile.
+  if (!TomaOcupacao()) return 0;
   if (t.worker.joinable()) t.worker.join();  // the last transfer, ended
-  t.trabalhando = true;
   try {
     t.worker = std::thread([&t] {
       int resultado = 0;
       try {
-        resultado = Kestro_QM4406_ArquivoMemoriaFiscal();
+        resultado = MemoriaFiscal(true);
       } catch (const std::exception&) {
+        DefineEstado("ERRO");
         resultado = 0;
       }
       t.resultado = resultado;
-      t.trabalhando = false;
+      LiberaOcupacao();
     });
   } catch (const std::system_error&) {
-    t.trabalhando = false;
+    LiberaOcupacao();
     mfd::Rastreio("ERRO - HANDLE DA THREAD NULA", 4);
     return 0;
   }

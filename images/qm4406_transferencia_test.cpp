@@ -35,6 +35,14 @@ bool Termina(int& resultado, std::chrono::seconds limite = 30s) {
   return true;
 }
 
+// Starts the transfer on its thread and waits for it: its result, -98 when it did not
+// start, -99 when it did not end in time.
+int NaThread() {
+  if (Kestro_QM4406_IniciaTransferencia() != 1) return -98;
+  int resultado = -99;
+  return Termina(resultado) ? resultado : -99;
+}
+
 // Polls the state text from its own thread and holds the transfer at each change until the
 // poll has seen it, so that no state goes by unseen.
 class Sondagem {
@@ -57,7 +65,8 @@ class Sondagem {
           pendente_.clear();
           cv_.notify_all();
         }
-        if (vistos_.size() > 0 && vistos_.back() == "FIM") return;
+        if (!vistos_.empty() && (vistos_.back() == "FIM" || vistos_.back().starts_with("ERRO")))
+          return;
         lock.unlock();
         std::this_thread::sleep_for(200us);
       }
@@ -86,10 +95,7 @@ TEST_F(Qm4406TransferenciaTest, TransferOnItsThreadWritesTheRecordsAndTheJoin) {
   Impressora(testkit::SampleQm4406Memory());
   Pasta("Registros");
   Sondagem sondagem;
-  ASSERT_EQ(Kestro_QM4406_IniciaTransferencia(), 1);
-  int resultado = -99;
-  ASSERT_TRUE(Termina(resultado));
-  EXPECT_EQ(resultado, 1);
+  EXPECT_EQ(NaThread(), 1);
 
   EXPECT_EQ(sondagem.Vistos(),
             (std::vector<std::string>{"E1", "E2", "E3", "E4", "E5", "E6", "E7", "E8", "E9", "E10",
@@ -105,7 +111,31 @@ TEST_F(Qm4406TransferenciaTest, TransferOnItsThreadWritesTheRecordsAndTheJoin) {
                     "E11.txt", "E12.txt", "E13.txt"}));
 }
 
-// One user: this run writes no E4.txt, and last run's (like a stray E8.txt) is not joined.
+// Memory contents the transport once cut: rate bytes 0x0D (18,13 % and 13 %) and a third
+// user, whose record runs into block 0x0004. The run ends whole, every record in the join.
+TEST_F(Qm4406TransferenciaTest, CarriageReturnBytesAndAThirdUserGoThrough) {
+  testkit::Qm4406Memory memoria = testkit::SampleQm4406Memory();
+  memoria.reductions[1].rates = {{18, 13, 186420}, {13, 0, 100000}};
+  memoria.users.push_back({"030524", "090000", "33.444.555/0001-66", "333"});
+  Impressora(memoria);
+  Pasta("Registros");
+  EXPECT_EQ(NaThread(), 1);
+  EXPECT_EQ(Estado(), "FIM");
+  EXPECT_EQ(testkit::ReadFile("Registros/E12.txt"), Golden("E12.txt"));
+  EXPECT_EQ(testkit::ReadFile("Registros/E9.txt"), Golden("E9.txt"));
+  const std::string e13 = testkit::ReadFile("Registros/E13.txt");
+  EXPECT_NE(e13.find("000002T18130000000186420"), std::string::npos);
+  EXPECT_NE(e13.find("000002T13000000000100000"), std::string::npos);
+  const std::string unido = testkit::ReadFile("Registros/MF_Kestro_QM4406.txt");
+  EXPECT_NE(unido.find(testkit::ReadFile("Registros/E13.txt")), std::string::npos);
+  EXPECT_EQ(testkit::ReadFile("Registros/E2.txt").substr(270, 2), "03");
+  const std::string e04 = testkit::ReadFile("Registros/E4.txt");
+  EXPECT_NE(e04.find("0320240503090000334445550001663"), std::string::npos);
+  EXPECT_NE(unido.find(e04), std::string::npos);
+}
+
+// One user: this run writes no E4.txt, and last run's (like a stray E8.txt) is not joined;
+// both are left as they were.
 // No port is known: the transfer finds the printer first.
 TEST_F(Qm4406TransferenciaTest, RecordFilesThisRunDidNotWriteAreNotJoined) {
   testkit::Qm4406Memory memoria = testkit::SampleQm4406Memory();
@@ -122,29 +152,47 @@ TEST_F(Qm4406TransferenciaTest, RecordFilesThisRunDidNotWriteAreNotJoined) {
   EXPECT_EQ(unido.find("E04"), std::string::npos);
   EXPECT_EQ(unido.find("E08"), std::string::npos);
   EXPECT_NE(unido.find("E05"), std::string::npos);
-  EXPECT_FALSE(Existe("Registros/E4.txt"));
+  EXPECT_EQ(testkit::ReadFile("Registros/E4.txt"), Golden("E4.txt"));
   EXPECT_EQ(Estado(), "FIM");
 }
 
-TEST_F(Qm4406TransferenciaTest, APrinterSilentMidWalkEndsTheTransferFailed) {
+// A run that loses a record file ends in a state that says so, on the thread the poller
+// watches, and makes no joined file: the one of an earlier run stays.
+TEST_F(Qm4406TransferenciaTest, AFailedRunEndsInErrorAndMakesNoJoinedFile) {
+  const struct {
+    const char* caso;
+    void (*prepara)(testkit::FakePrinter&);
+  } casos[] = {
+      // E01 to E07 send 12 queries; E09's walk gets two blocks and then no answer.
+      {"a printer silent mid walk", [](testkit::FakePrinter& p) { p.SetCommandsSilentAfter(14); }},
+      {"a block answered 20 bytes short", BlocoCurto},
+  };
   testkit::FakePrinter& impressora = Impressora(testkit::SampleQm4406Memory());
   Pasta("Registros");
-  // E01 to E07 send 12 queries; E09's walk gets two blocks and then no answer.
-  impressora.SetCommandsSilentAfter(14);
-  ASSERT_EQ(Kestro_QM4406_IniciaTransferencia(), 1);
-  int resultado = -99;
-  ASSERT_TRUE(Termina(resultado));
-  EXPECT_EQ(resultado, 0);
-  EXPECT_EQ(Estado(), "FIM");  // the transfer ran to its end; its result says it failed
-  for (const char* nome : {"E9.txt", "E12.txt", "E13.txt"})
-    EXPECT_FALSE(Existe(std::string("Registros/") + nome)) << nome;
-  EXPECT_EQ(testkit::ReadFile("Registros/MF_Kestro_QM4406.txt"),
-            Juncao({"E1.txt", "E2.txt", "E3.txt", "E4.txt", "E5.txt", "E6.txt", "E7.txt",
-                    "E11.txt"}));
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    c.prepara(impressora);
+    testkit::WriteFile("Registros/MF_Kestro_QM4406.txt", "de ontem\r\n");
+    Kestro_QM4406_setEstadoTrasferencia("FIM");
+    EXPECT_EQ(NaThread(), 0);
+    EXPECT_EQ(Estado(), "ERRO E9");
+    EXPECT_EQ(testkit::ReadFile("Registros/MF_Kestro_QM4406.txt"), "de ontem\r\n");
+    for (const char* nome : {"E9.txt", "E12.txt", "E13.txt"})
+      EXPECT_FALSE(Existe(std::string("Registros/") + nome)) << nome;
+    EXPECT_EQ(testkit::ReadFile("Registros/E7.txt"), Golden("E7.txt"));
+    impressora.SetCommandsSilentAfter(-1);
+    impressora.SetCommandsSilent(false);
+    impressora.SetAnswer("\x1B\xC5" "0021", testkit::SampleQm4406Memory().Answer("\x1B\xC5" "0021"));
+  }
 }
 
-TEST_F(Qm4406TransferenciaTest, ASecondStartIsRefusedWhileOneRuns) {
+// While a transfer runs, every export that walks the records or their folder is refused and
+// leaves the running transfer's files alone.
+TEST_F(Qm4406TransferenciaTest, OtherQm4406ExportsAreRefusedWhileOneRuns) {
   Impressora(testkit::SampleQm4406Memory());
+  Pasta("Registros");
+  ASSERT_TRUE(platform::Registry::Write("QM4406", "NomeFitaDetalhe", "FITA.TXT"));
+  ASSERT_TRUE(platform::Registry::Write("QM4406", "RecuperacaoZ", "RZ.TXT"));
   std::mutex m;
   std::condition_variable cv;
   bool emE2 = false, liberado = false;
@@ -161,6 +209,12 @@ TEST_F(Qm4406TransferenciaTest, ASecondStartIsRefusedWhileOneRuns) {
     ASSERT_TRUE(cv.wait_for(lock, 10s, [&] { return emE2; }));
   }
   EXPECT_EQ(Kestro_QM4406_IniciaTransferencia(), 0);
+  EXPECT_EQ(Kestro_QM4406_ArquivoMemoriaFiscal(), 0);
+  EXPECT_EQ(Kestro_QM4406_ArquivoMemoriaFitaDetalhe(), 0);
+  EXPECT_EQ(Kestro_QM4406_RecuperacaoReducaoZ(), 0);
+  EXPECT_EQ(Kestro_QM4406_Registro_E01("RZ"), 0);
+  EXPECT_EQ(Kestro_QM4406_Registro_E13("MF"), 0);
+  EXPECT_EQ(Kestro_QM4406_Registro_E14(), 0);
   {
     std::lock_guard lock(m);
     liberado = true;
@@ -169,26 +223,32 @@ TEST_F(Qm4406TransferenciaTest, ASecondStartIsRefusedWhileOneRuns) {
   int resultado = -99;
   ASSERT_TRUE(Termina(resultado));
   EXPECT_EQ(resultado, 1);
+  EXPECT_EQ(Estado(), "FIM");
+  for (const char* nome : {"E1.txt", "E2.txt", "E13.txt"})
+    EXPECT_EQ(testkit::ReadFile(std::string("Registros/") + nome), Golden(nome)) << nome;
+  EXPECT_FALSE(Existe("Registros/E14.txt"));
+  EXPECT_FALSE(Existe("Registros/FITA.TXT"));
   DefineObservadorEstado({});
   // Once it ended, the next one starts.
-  ASSERT_EQ(Kestro_QM4406_IniciaTransferencia(), 1);
-  ASSERT_TRUE(Termina(resultado));
-  EXPECT_EQ(resultado, 1);
+  EXPECT_EQ(NaThread(), 1);
 }
 
-TEST_F(Qm4406TransferenciaTest, RefusedTransfersLeaveTheStateAsItWas) {
-  Kestro_QM4406_setEstadoTrasferencia("ANTES");
-  // No printer on any port.
+TEST_F(Qm4406TransferenciaTest, RefusedTransfers) {
+  // No printer on any port: a direct call says so by its result and leaves the state; the
+  // thread, whose caller has only the state, ends it in an error.
+  Kestro_QM4406_setEstadoTrasferencia("FIM");
   EXPECT_EQ(Kestro_QM4406_ArquivoMemoriaFiscal(), 0);
-  EXPECT_EQ(Estado(), "ANTES");
+  EXPECT_EQ(Estado(), "FIM");
+  EXPECT_EQ(NaThread(), 0);
+  EXPECT_EQ(Estado(), "ERRO PORTA");
   EXPECT_FALSE(Existe("E1.txt"));
 
-  // The joined file cannot be created: the record files stay, the state waits at the join.
+  // The joined file cannot be created: the record files stay, the state says the join failed.
   Impressora(testkit::SampleQm4406Memory());
   fs::create_directories("MF_Kestro_QM4406.txt");
   testkit::WriteFile("MF_Kestro_QM4406.txt/ocupado", "");
   EXPECT_EQ(Kestro_QM4406_ArquivoMemoriaFiscal(), -52);
-  EXPECT_EQ(Estado(), "RELATORIO FINAL");
+  EXPECT_EQ(Estado(), "ERRO RELATORIO FINAL");
   EXPECT_EQ(testkit::ReadFile("E13.txt"), Golden("E13.txt"));
 }
 

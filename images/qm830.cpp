@@ -228,7 +228,7 @@ KESTRO_EXPORT int MontaRegistros_QM830(const char* imagem, const char* saida, co
 KESTRO_EXPORT int ConvertBin2Txt_QM830(const char* imagem, const char* listagem) {
   ImagemAntiga img;
   ArquivoSaida out;
-  if (!AbreImagemESaida(imagem, listagem, img, out)) return 0;
+  if (!AbreImagemESaida(imagem, listagem, img, out, kAreasQM830)) return 0;
   ListagemQM830(img, out).Gera();
   return out.Fecha() ? 1 : 0;
 }

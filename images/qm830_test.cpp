@@ -81,9 +81,11 @@ TEST_F(Qm830Test, NoReductionAndFailures) {
   EXPECT_EQ(Linhas("rec/E1.txt").at(0).substr(117, 12), std::string(12, ' '));
   EXPECT_EQ(Linhas("rec/E2.txt").at(0).substr(232), std::string(38, '0') + "00");
 
-  testkit::WriteFile("Sem.bin", std::string(100 * 1024, '\x11'));
-  EXPECT_EQ(MontaRegistros_QM830("Sem.bin", "MF.txt", "rec", 0, 0), 0);
-  EXPECT_EQ(ConvertBin2Txt_QM830("Sem.bin", "L.txt"), 1);
+  // Records to the end of the image without an end mark: the walks stop at 6500.
+  testkit::WriteFile("Cheia.bin", AreaFiscalCheia(img.bytes()));
+  EXPECT_EQ(MontaRegistros_QM830("Cheia.bin", "MF.txt", "rec", 0, 0), 0);
+  EXPECT_EQ(Linhas("rec/E12.txt").size(), 6500u);
+  EXPECT_EQ(ConvertBin2Txt_QM830("Cheia.bin", "L.txt"), 1);
 
   testing::internal::CaptureStdout();
   EXPECT_EQ(MontaRegistros_QM830("Nenhuma.bin", "MF.txt", "rec", 0, 0), 1);

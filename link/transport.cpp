@@ -423,7 +423,11 @@ int Kestro_Comunic_EnviarCmdSemImpressao(const uint8_t* command, size_t length, 
   if (!Escreve(command, length)) return falha();
   size_t n = static_cast<size_t>(Kestro_Comunic_LerResposta(r, kTamanhoResposta, 50));
   if (n == 0) return falha();
-  const char* cr = static_cast<const char*>(std::memchr(r, '\r', n));
+  // An answer of the length the caller knows, closed by CR, is taken whole: binary fields
+  // (a memory block) may hold the byte 0x0D before the closing CR.
+  const bool porTamanho = expected > 0 && n == static_cast<size_t>(expected) && r[0] == ':' &&
+                          r[n - 1] == '\r';
+  const char* cr = porTamanho ? r + n - 1 : static_cast<const char*>(std::memchr(r, '\r', n));
   if (cr != nullptr) {
     const size_t corte = static_cast<size_t>(cr - r) + 1;
     std::memset(r + corte, 0, n - corte);

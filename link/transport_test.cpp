@@ -217,6 +217,14 @@ TEST_F(TransportTest, QueryAnswersCutAtCrAndMoved) {
   // printer's error, which carries no value.
   p.SetAnswer("\x1B\xE6", ":e0000121226");
   EXPECT_EQ(SendQuery("\x1B\xE6", 19), 0);
+
+  // Binary fields may hold 0x0D: an answer of exactly the known length, closed by CR, is
+  // taken whole; one of another length still ends at its first CR and is refused.
+  const std::string binaria = std::string(":0020\x12\r\x0D", 8) + "\r";
+  p.SetAnswer("\x1B\xC5", binaria);
+  EXPECT_EQ(SendQuery("\x1B\xC5" "0020", 9), 1);
+  EXPECT_EQ(std::string(kestro::Resposta().BufferResposta, 9), binaria);
+  EXPECT_EQ(SendQuery("\x1B\xC5" "0020", 10), 0);
   TearDown();
   FakePrinter& q = Connected(FakeModel::QM190, "QM190");
   for (const char* answer : {":E05", ":E05\r"}) {

@@ -1,19 +1,61 @@
 // File signing with the appended EAD line.
 #include "main/assinatura.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
 
 #include "platform/paths.h"
+#include "platform/whole_file.h"
 
 namespace kestro {
 
 bool AnexaLinhaEAD(const std::string& arquivo, const char* assinatura256) {
-  FILE* f = std::fopen(platform::ResolvePath(arquivo).c_str(), "ab");
-  if (f == nullptr) return false;
+  const int fd = ::open(platform::ResolvePath(arquivo).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  struct stat antes {};
   const std::string linha = "EAD" + std::string(assinatura256, 256) + "\r\n";
-  const bool escrito = std::fwrite(linha.data(), 1, linha.size(), f) == linha.size();
-  return std::fclose(f) == 0 && escrito;
+  if (::fstat(fd, &antes) != 0) {
+    ::close(fd);
+    return false;
+  }
+  bool escrito = true;
+  for (size_t feito = 0; escrito && feito < linha.size();) {
+    const ssize_t n = ::write(fd, linha.data() + feito, linha.size() - feito);
+    if (n < 0 && errno == EINTR) continue;
+    escrito = n > 0;
+    if (escrito) feito += static_cast<size_t>(n);
+  }
+  // Half a signature line would make the file neither signed nor whole.
+  if (!escrito) (void)::ftruncate(fd, antes.st_size);
+  return ::close(fd) == 0 && escrito;
+}
+
+std::optional<std::string> AssinaEPoeNoLugar(platform::WholeFile& saida, const Assinador& assina) {
+  const std::string status = assina ? assina(saida.tempPath()) : std::string();
+  if (!saida.Commit()) {
+    errno = saida.lastError();
+    return std::nullopt;
+  }
+  return status;
+}
+
+std::optional<std::string> EntregaCopia(const std::string& origem, const std::string& destino,
+                                        const Assinador& assina) {
+  platform::WholeFile saida;
+  int erro = 0;
+  if (!saida.Open(destino)) {
+    errno = saida.lastError();
+    return std::nullopt;
+  }
+  if (!platform::CopyInto(origem, saida, &erro)) {
+    errno = erro;
+    return std::nullopt;
+  }
+  return AssinaEPoeNoLugar(saida, assina);
 }
 
 }  // namespace kestro

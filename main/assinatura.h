@@ -1,17 +1,33 @@
 // Signing of the legal files a run writes: the driver's signature of the whole file,
 // appended as the line "EAD", 256 hexadecimal characters, CR LF.
 #pragma once
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "main/componentes.h"
+
+namespace platform {
+class WholeFile;
+}
 
 namespace kestro {
 
 inline constexpr char kArquivoChave[] = ".\\rsa_priv.txt";
 
 // Appends the signature line to the file (created when missing); false when the line was
-// not written whole.
+// not written whole, and then the file is cut back to what it held, unsigned but whole.
 bool AnexaLinhaEAD(const std::string& arquivo, const char* assinatura256);
+
+// A front end's signing of one file: the status text its row shows.
+using Assinador = std::function<std::string(const std::string& arquivo)>;
+// An output written under its temporary name is signed there (when `assina` is given) and
+// only then renamed over its final name: the status text, or nullopt with errno when it
+// could not take its name (the final name is left as it was).
+std::optional<std::string> AssinaEPoeNoLugar(platform::WholeFile& saida, const Assinador& assina);
+// The same for a copy of `origem`; nullopt with errno when the copy failed too.
+std::optional<std::string> EntregaCopia(const std::string& origem, const std::string& destino,
+                                        const Assinador& assina);
 
 }  // namespace kestro
 

@@ -67,10 +67,12 @@ std::vector<LinhaCaptura> ListaCapturas(const std::string& pasta, bool recuperac
     const std::string extensao = nome.substr(ponto + 1);
     if (extensao == "1" || extensao == "4" || extensao == "MF" || extensao == "5") bases.push_back(nome.substr(0, ponto));
   }
-  std::sort(bases.begin(), bases.end(), MenorSemCaixa);
-  bases.erase(std::unique(bases.begin(), bases.end(),
-                          [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }),
-              bases.end());
+  // Names that differ only in case are two sets here, as the file system keeps them.
+  std::sort(bases.begin(), bases.end(), [](const std::string& a, const std::string& b) {
+    const int c = strcasecmp(a.c_str(), b.c_str());
+    return c != 0 ? c < 0 : a < b;
+  });
+  bases.erase(std::unique(bases.begin(), bases.end()), bases.end());
   std::vector<LinhaCaptura> linhas;
   for (const std::string& base : bases)
     for (const LinhaBinario& l : LocalizaBinario(pasta, base))

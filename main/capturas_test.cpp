@@ -73,16 +73,21 @@ TEST(CapturasTest, WhichFilesMakeRows) {
   Parte("BRIV_1_00000007.MF", 1048576);
   Parte("QM720_L_00000008.1", 10);
   Parte("QM720_L_00000008.2", 10);
+  // Two sets whose names differ only in case are two sets on this file system.
+  Parte("QM510_abc.4", 10);
+  Parte("QM510_ABC.4", 20);
   const std::vector<LinhaCaptura> esperado = {
       {"BRIV_1_00000007", "MF", "25/12/10 09:30:07", "     1,00 MB"},
       {"QM510_00000001", "TDM", "25/12/10 09:30:07", "     1,50 KB"},
       {"QM510_00000001", "RZ", "25/12/10 09:31:07", "     1,76 KB"},
       {"QM510_00000004", "MF", "25/12/10 09:30:07", "   100 bytes"},
+      {"QM510_ABC", "MF", "25/12/10 09:30:07", "    20 bytes"},
+      {"QM510_abc", "MF", "25/12/10 09:30:07", "    10 bytes"},
       {"QM720_L_00000008", "MFD", "25/12/10 09:30:07", "    20 bytes"},
   };
   EXPECT_EQ(ListaCapturas(".\\mfd\\", false), esperado);
   // The recovery mode lists the detail tape alone.
-  EXPECT_EQ(ListaCapturas(".\\mfd\\", true), std::vector<LinhaCaptura>({esperado[4]}));
+  EXPECT_EQ(ListaCapturas(".\\mfd\\", true), std::vector<LinhaCaptura>({esperado[6]}));
 }
 
 TEST(CapturasTest, SortingTwiceReversesAndAThirdTimeRestores) {

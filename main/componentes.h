@@ -69,7 +69,8 @@ class Scanner {
 };
 
 // Pictures of the ten step indicators.
-enum class Led : uint8_t { Ocioso, Atual, Feito, Erro };
+// Aviso: done, but with a warning (data the step could not have).
+enum class Led : uint8_t { Ocioso, Atual, Feito, Erro, Aviso };
 using Leds = std::array<Led, 10>;
 
 // A row of the result window's grids: type (or date), file name, signature state.

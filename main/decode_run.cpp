@@ -17,8 +17,10 @@
 #include "main/nf_estadual.h"
 #include "main/relatorio_mfd.h"
 #include "main/resultado_decodificacao.h"
+#include "platform/console.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/whole_file.h"
 #include "platform/work_folder.h"
 
 namespace kestro::ordalix {
@@ -166,10 +168,16 @@ bool DecodeRun::Falha(const std::string& linha) {
 
 void DecodeRun::Entrega(const std::string& origem, const std::string& destino, const char* tipo, bool assinar,
                         const char* nome, std::string& linha) {
-  if (CopiaArquivo(origem, destino))
-    AdicionaArquivo(kGradeGerados, tipo, assinar ? Assina(destino) : kNaoAplicavel, destino);
+  // Signed where it was copied, before it takes its name.
+  errno = 0;
+  if (const auto status = EntregaCopia(origem, destino, assinar ? Assinatura() : Assinador()))
+    AdicionaArquivo(kGradeGerados, tipo, assinar ? *status : kNaoAplicavel, destino);
   else
     linha = std::string("Erro ao copiar ") + nome + " (" + Numero(errno) + ").";
+}
+
+Assinador DecodeRun::Assinatura() {
+  return [this](const std::string& arquivo) { return Assina(arquivo); };
 }
 
 bool DecodeRun::VerificaAborto() {
@@ -222,7 +230,7 @@ std::string DecodeRun::Cabecalho() const {
     c += "    INTERVALO: " + TextoIntervalo(o_.intervalo) + "\r\n";
   } else {
     c += !o_.pdf.empty() ? std::string("Bitmap RZ\r\n         TIPO: RZ\r\n")
-                         : "Arquivo (" + o_.arquivo + ")\r\n         TIPO: " + o_.tipoArquivo + "\r\n";
+                         : "Arquivo (" + platform::Cp1252FromLocale(o_.arquivo) + ")\r\n         TIPO: " + o_.tipoArquivo + "\r\n";
     c += "    INTERVALO: do arquivo\r\n";
   }
   const ProgramaNF* programa = ProgramaDoIndice(o_.uf);
@@ -237,6 +245,23 @@ bool DecodeRun::Corre() {
   painel_.DefineResumo(std::nullopt);
   Envia(kLinha, "***** INÍCIO DA DECODIFICAÇÃO *****");
   Envia(kLinha, Cabecalho());
+  // One run at a time in the installation: its work folder is this run's until it ends.
+  struct Solta {
+    platform::WorkFolderLock& trava;
+    ~Solta() { trava.Unlock(); }
+  } solta{trava_};
+  // Private before anything is made or locked in it, where others could place links there.
+  if (const int erro = platform::PrepareWorkFolder(CaminhoTemp("")); erro != 0) {
+    Envia(kErro, "Pasta de trabalho insegura (" + CaminhoTemp("") + "): " + std::strerror(erro) + ".");
+    return false;
+  }
+  CriaPastasTrabalho();
+  if (!trava_.TryLock(CaminhoTemp(""))) {
+    Envia(kErro, trava_.lastError() == EWOULDBLOCK
+                     ? std::string("Outra decodificação em andamento nesta instalação.")
+                     : "Erro ao abrir a pasta de trabalho (" + Numero(trava_.lastError()) + ").");
+    return false;
+  }
   if (!o_.porta.empty()) {
     if (!Captura()) return false;
   } else if (!o_.pdf.empty()) {
@@ -317,16 +342,17 @@ bool DecodeRun::Prepara() {
   // serial of letters and digits.
   const auto partes = SeparaConjunto(registro_.conjunto);
   if (!partes) {
-    Envia(kErro, "Nome de arquivo inválido (" + registro_.conjunto + ").");
+    Envia(kErro, "Nome de arquivo inválido (" + platform::Cp1252FromLocale(registro_.conjunto) + ").");
     return false;
   }
   if (o_.porta.empty() && o_.pdf.empty())
     painel_.DefineResumo(RelatorioConjunto(".\\mfd\\", registro_.conjunto, kTextosOrdalix));
-  tipoModelo_ = TipoModelo(partes->modelo);
-  if (const int erro = platform::PrepareWorkFolder(CaminhoTemp("")); erro != 0) {
-    Envia(kErro, "Pasta de trabalho insegura (" + CaminhoTemp("") + "): " + std::strerror(erro) + ".");
-    return false;
+  // A first stream without its second is a capture cut short, not a fiscal-memory set.
+  if (platform::FileExists(Membro(".1")) && !platform::FileExists(Membro(".2"))) {
+    Envia(kLinha, "ATENÇÃO: conjunto incompleto: " + registro_.conjunto + ".2 não encontrado; a MFD não será decodificada.");
+    painel_.Sinaliza(9, Led::Aviso);
   }
+  tipoModelo_ = TipoModelo(partes->modelo);
   LimpaTrabalho();
   CriaPastasTrabalho();
   errno = 0;
@@ -473,10 +499,20 @@ bool DecodeRun::EtapaVIII() {
     };
     int falha = 0;
     const std::string listagem = saida_.Nome("EMF_", "txt");
-    if (chama("Erro TxtMF: ", [&] { return c_.driver.LeituraConversaoMF(listagem.c_str(), mfBin.c_str(), tipoModelo_); }) <= 0)
-      falha = 1;
-    else
-      AdicionaArquivo(kGradeGerados, "Espelho MF", Assina(listagem), listagem);
+    {
+      // Written and signed under its temporary name, then put in place.
+      platform::WholeFile arquivo;
+      if (!arquivo.Open(listagem) ||
+          chama("Erro TxtMF: ",
+                [&] { return c_.driver.LeituraConversaoMF(arquivo.tempPath().c_str(), mfBin.c_str(), tipoModelo_); }) <=
+              0) {
+        falha = 1;
+      } else if (const auto status = AssinaEPoeNoLugar(arquivo, Assinatura())) {
+        AdicionaArquivo(kGradeGerados, "Espelho MF", *status, listagem);
+      } else {
+        return Falha("Erro ao gravar " + NomeDe(listagem) + " (" + Numero(errno) + ").");
+      }
+    }
     if (falha == 0 && chama("Erro DecMF: ", [&] {
           return c_.driver.MontaAtoCotep(mfBin.c_str(), CaminhoTemp("").c_str(), "MF", 0, campo.data(),
                                          segundo.data(), tipoModelo_);
@@ -554,10 +590,19 @@ bool DecodeRun::EtapaIX() {
     Entrega(CaminhoTemp("qm510\\mfd\\MFD.mdb"), saida_.Nome("MFD_", "mdb"), "Banco MFD", false, "MFD.mdb", linha);
   if (!falhou && linha.empty()) Entrega(ato, saida_.Nome("CTP_", "txt"), "Ato Cotepe", true, "Ato.txt", linha);
   if (!falhou && linha.empty() && tdm) Entrega(ato, saida_.NomeComCauda("TDM"), "TDM Fisco", true, "Ato.txt", linha);
+  // Each part is the listing the operator asked for: one that cannot be copied fails the step.
   for (const std::string& parte : PartesMFD()) {
     const std::string destino = saida_.Nome(parte.substr(0, parte.size() - 4) + "_", "txt");
-    if (CopiaArquivo(CaminhoTemp("MFDsplit\\" + parte), destino))
+    errno = 0;
+    if (CopiaArquivo(CaminhoTemp("MFDsplit\\" + parte), destino)) {
       AdicionaArquivo(kGradeGerados, TipoParteMFD(parte).value_or(parte), kNaoAplicavel, destino);
+    } else {
+      const std::string erro = "Erro ao copiar " + parte + " (" + Numero(errno) + ").";
+      if (linha.empty() && !falhou)
+        linha = erro;
+      else
+        Envia(kLinha, erro);
+    }
   }
   RecolheArquivosE(CaminhoTemp(""));
   if (!VerificaAborto()) return false;
@@ -624,18 +669,18 @@ void DecodeRun::GeraArquivosNF(int tipo, std::string& caixa, bool& erro) {
 
   if (tipo == kNFUnico) {
     const std::string arquivo = saida_.NomeComCauda("MFD");
-    std::string mensagem;
-    if (!GeraArquivoNFUnico(arquivo, lista, mensagem)) {
+    std::string mensagem, status;
+    if (!GeraArquivoNFUnico(arquivo, lista, mensagem, Assinatura(), status)) {
       erro = true;
       caixa = mensagem;
       return;
     }
     AdicionaArquivo(kGradeNF, TextoPeriodo(lista.front().dataMovimento, lista.back().dataMovimento, 4, "Inválida"),
-                    Assina(arquivo), arquivo);
+                    status, arquivo);
     return;
   }
   std::string mensagem;
-  if (!DivideAtoPorRZ(CaminhoTemp("Ato.txt"), saida_.pasta(), mensagem, lista, tipo)) {
+  if (!DivideAtoPorRZ(CaminhoTemp("Ato.txt"), saida_.pasta(), mensagem, lista, tipo, Assinatura())) {
     erro = true;
     caixa = mensagem;
     return;
@@ -645,20 +690,29 @@ void DecodeRun::GeraArquivosNF(int tipo, std::string& caixa, bool& erro) {
     if (e.erro)
       AdicionaArquivo(kGradeNF, DataDia(e.dataMovimento), "", e.textoErro);
     else
-      AdicionaArquivo(kGradeNF, DataDia(e.dataMovimento), Assina(saida_.pasta() + e.nomeArquivo),
-                      saida_.pasta() + e.nomeArquivo);
+      AdicionaArquivo(kGradeNF, DataDia(e.dataMovimento), e.status, saida_.pasta() + e.nomeArquivo);
   }
 }
 
 void DecodeRun::Fim() {
-  if (const auto resumo = painel_.resumo()) Envia(kLinha, *resumo);
+  if (const auto resumo = painel_.resumo()) {
+    Envia(kLinha, *resumo);
+    // Damage the capture itself reports cost data of the detail tape.
+    if (!resumo->empty()) painel_.Sinaliza(9, Led::Aviso);
+  }
   Envia(kLinha, "***** FIM DA DECODIFICAÇÃO *****");
+  // A file that cannot be written whole is not left half-written, and the run says so.
+  const auto naoGravou = [this](const std::string& arquivo, int erro) {
+    Envia(kErro, "Erro ao gravar " + NomeDe(arquivo) + " (" + Numero(erro) + ").");
+    painel_.Sinaliza(10, Led::Erro);
+  };
   const std::string arquivoLog = saida_.Nome("LOG_", "txt");
   const std::string log = painel_.log();
-  if (FILE* f = std::fopen(platform::ResolvePath(arquivoLog).c_str(), "wb")) {
-    const bool escrito = std::fwrite(log.data(), 1, log.size(), f) == log.size();
-    if (std::fclose(f) == 0 && escrito) AdicionaArquivo(kGradeGerados, "Arquivo de Log", kNaoAplicavel, arquivoLog);
-  }
+  platform::WholeFile arquivo;
+  if (arquivo.Open(arquivoLog) && arquivo.Write(log) && arquivo.Commit())
+    AdicionaArquivo(kGradeGerados, "Arquivo de Log", kNaoAplicavel, arquivoLog);
+  else
+    naoGravou(arquivoLog, arquivo.lastError());
   ResultadoRun r;
   r.legenda = o_.legenda;
   r.entrada = o_.tela.entrada;
@@ -670,9 +724,14 @@ void DecodeRun::Fim() {
   r.assinatura = o_.tela.textoAssinatura;
   r.gerados = gerados_;
   r.notas = notas_;
-  r.log = log;
+  r.log = painel_.log();
   r.pasta = saida_.pasta();
-  GravaResultado(r, saida_.Nome("Dec_", "bin"));
+  const std::string registro = saida_.Nome("Dec_", "bin");
+  errno = 0;
+  if (!GravaResultado(r, registro)) naoGravou(registro, errno);
+  r.log = painel_.log();
+  // The result window waits for the operator: the installation is free for other runs.
+  trava_.Unlock();
   anfitriao_.MostraResultado(r);
 }
 

@@ -20,6 +20,7 @@
 #include "main/pastas_run.h"
 #include "main/thread_motor.h"
 #include "main/versoes.h"
+#include "platform/work_lock.h"
 
 namespace kestro::ordalix {
 
@@ -109,6 +110,8 @@ class DecodeRun {
   std::string Membro(const char* extensao) const { return ".\\mfd\\" + registro_.conjunto + extensao; }
   void AdicionaArquivo(int grade, const std::string& tipo, const std::string& status, const std::string& caminho);
   std::string Assina(const std::string& arquivo);
+  // Assina as the signing of the outputs put in place whole.
+  std::function<std::string(const std::string&)> Assinatura();
   // Runs an engine call on the engine's thread with the progress pulses of `intervalo`.
   void ExecutaMotor(std::chrono::milliseconds intervalo, const std::function<void()>& chamada);
   void PulsoStatus();
@@ -122,6 +125,7 @@ class DecodeRun {
   OpcoesRun o_;
   RegistroRun registro_;
   PastaSaida saida_;
+  platform::WorkFolderLock trava_;  // the work folder, from the start of the run to its result
   int tipoModelo_ = 0;
   std::vector<LinhaGrade> gerados_, notas_;
 

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <string>
 
 #include "main/linha_comando.h"
 #include "main/resultado_decodificacao.h"
+#include "platform/work_lock.h"
 #include "testing/files.h"
 #include "testing/ordalix_falsos.h"
 
@@ -44,6 +48,29 @@ std::vector<std::string> QuatroReducoes() {
   return {"00009900000000000009", "00010020101224000010", "00020020101225000011", "00030020101225000012",
           "00040020101226000013"};
 }
+
+// The disk fills up from the moment Enche is called: no file may grow beyond the bytes
+// given (a write past them fails with EFBIG) until the end of the test's scope.
+class DiscoCheio {
+ public:
+  DiscoCheio() { getrlimit(RLIMIT_FSIZE, &antes_); }
+  ~DiscoCheio() {
+    setrlimit(RLIMIT_FSIZE, &antes_);
+    if (cheio_) std::signal(SIGXFSZ, tratador_);
+  }
+  void Enche(rlim_t bytes) {
+    tratador_ = std::signal(SIGXFSZ, SIG_IGN);
+    cheio_ = true;
+    rlimit limite = antes_;
+    limite.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limite);
+  }
+
+ private:
+  rlimit antes_{};
+  void (*tratador_)(int) = SIG_DFL;
+  bool cheio_ = false;
+};
 
 class DecodeRunTest : public testing::Test {
  protected:
@@ -114,6 +141,14 @@ class DecodeRunTest : public testing::Test {
     return r;
   }
 
+  // Files of the output folder whose name begins with a dot: a temporary file left behind.
+  static int Ocultos() {
+    int n = 0;
+    if (fs::is_directory(kPasta))
+      for (const auto& e : fs::directory_iterator(kPasta)) n += e.path().filename().string()[0] == '.';
+    return n;
+  }
+
   static bool Assinado(const std::string& arquivo) {
     const std::string c = testkit::ReadFile(arquivo);
     return c.size() > 261 && c.substr(c.size() - 261) == "EAD" + std::string(256, 'A') + "\r\n";
@@ -143,6 +178,7 @@ TEST_F(DecodeRunTest, StoredSetToEverySignedOutputAndItsHistoryRecord) {
       << log;
   EXPECT_LT(log.find("ATENÇÃO!!! MFD COM PERDA DE DADOS!"), log.find("***** FIM DA DECODIFICAÇÃO *****"));
   EXPECT_EQ(janela.leds()[9], Led::Feito);
+  EXPECT_EQ(janela.leds()[8], Led::Aviso) << "the detail tape the capture itself reports damaged";
 
   const std::vector<LinhaGrade> esperado = {
       {"Espelho MF", "EMF_" + run_->registro().base + ".txt", "Assinado"},
@@ -500,6 +536,74 @@ TEST_F(DecodeRunTest, StateProgrammeFailures) {
   ASSERT_TRUE(Corre(janela, Arquivo("MFD", IndiceUF("AC"))));
   EXPECT_TRUE(janela.Contem("Geração de Arquivos para AC não disponível."));
   EXPECT_TRUE(janela.Contem("***** FIM DA DECODIFICAÇÃO *****"));
+}
+
+// A disk that fills up while the detail tape's outputs are copied: the part that does not
+// fit is an error of the step, and nothing of it is left, under its name or another.
+TEST_F(DecodeRunTest, AnOutputCutShortOnDiskFailsTheStepAndLeavesNothing) {
+  Conjunto(kConjunto);
+  DiscoCheio disco;
+  motor_.parte001 = std::string(11 * 1024, 'C');
+  motor_.aoTerminar = [&disco] { disco.Enche(8 * 1024); };
+  JanelaFalsa janela;
+  ASSERT_TRUE(Corre(janela, Arquivo("TDM")));
+  EXPECT_TRUE(janela.Contem("]\r\nErro ao copiar MFD_001.txt (27).\r\n")) << janela.Texto();
+  EXPECT_TRUE(janela.Contem("Erro na Decodificação!"));
+  EXPECT_EQ(janela.leds()[8], Led::Erro);
+  EXPECT_TRUE(Arquivos("MFD_001_").empty());
+  EXPECT_EQ(Arquivos("CTP_").size(), 1u) << "what fitted, whole";
+  EXPECT_EQ(Ocultos(), 0);
+  EXPECT_FALSE(janela.mostrouResultado());
+}
+
+// The log and the history record are written at the very end: one that does not fit is
+// said, with its file, and no empty or cut record is left for the history to list.
+TEST_F(DecodeRunTest, ALogOrHistoryRecordThatCannotBeWrittenIsSaid) {
+  Conjunto(kConjunto, {".4"});
+  DiscoCheio disco;
+  JanelaFalsa janela(true);
+  janela.aoReceber = [&disco](int, const std::string& texto) {
+    if (texto.find("***** FIM") != std::string::npos) disco.Enche(64);
+  };
+  ASSERT_TRUE(Corre(janela, Arquivo("MF")));
+  const std::string base = run_->registro().base;
+  EXPECT_TRUE(janela.Contem("Erro ao gravar LOG_" + base + ".txt (27).")) << janela.Texto();
+  EXPECT_TRUE(janela.Contem("Erro ao gravar Dec_" + base + ".bin (27)."));
+  EXPECT_TRUE(Arquivos("LOG_").empty());
+  EXPECT_TRUE(Arquivos("Dec_").empty());
+  EXPECT_EQ(Ocultos(), 0);
+  EXPECT_EQ(janela.leds()[9], Led::Erro);
+  ASSERT_TRUE(janela.mostrouResultado());
+  EXPECT_NE(janela.resultado().log.find("Erro ao gravar Dec_"), std::string::npos);
+  for (const auto& l : janela.resultado().gerados) EXPECT_NE(l.tipo, "Arquivo de Log");
+}
+
+// One run at a time in an installation: another that holds the work folder (Quadrel, a
+// second Ordalix) refuses this one before it touches anything.
+TEST_F(DecodeRunTest, AnotherRunInTheInstallationRefusesThisOne) {
+  Conjunto(kConjunto);
+  testkit::WriteFile("temp/Ato.txt", "do outro run");
+  platform::WorkFolderLock outro;
+  ASSERT_TRUE(outro.TryLock("temp"));
+  JanelaFalsa janela;
+  ASSERT_TRUE(Corre(janela, Arquivo("TDM")));
+  EXPECT_TRUE(janela.Contem("Outra decodificação em andamento nesta instalação."));
+  EXPECT_EQ(testkit::ReadFile("temp/Ato.txt"), "do outro run");
+  EXPECT_FALSE(fs::exists("Saida/QM510"));
+  outro.Unlock();
+  janela.Reinicia();
+  ASSERT_TRUE(Corre(janela, Arquivo("TDM")));
+  EXPECT_TRUE(janela.Contem("***** FIM DA DECODIFICAÇÃO *****"));
+}
+
+// A first stream without its second: only the fiscal memory is decoded, with a warning.
+TEST_F(DecodeRunTest, ASetWithoutItsSecondStreamIsAWarning) {
+  Conjunto(kConjunto, {".1", ".4"});
+  JanelaFalsa janela;
+  ASSERT_TRUE(Corre(janela, Arquivo("MF")));
+  EXPECT_TRUE(janela.Contem("ATENÇÃO: conjunto incompleto: QM510_12345678.2 não encontrado; a MFD não será decodificada."));
+  EXPECT_TRUE(janela.Contem("***** FIM DA DECODIFICAÇÃO *****"));
+  EXPECT_EQ(janela.leds()[8], Led::Aviso);
 }
 
 TEST_F(DecodeRunTest, TheRecoveryModeAsksFirst) {

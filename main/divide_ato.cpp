@@ -26,6 +26,7 @@
 
 #include "platform/paths.h"
 #include "platform/pump.h"
+#include "platform/whole_file.h"
 
 namespace kestro {
 namespace {
@@ -185,7 +186,8 @@ class PastaDestino {
 // A per-day file. Each record type runs over every day again, so the files stay open as
 // far as the process may hold them: reopening each for every type cost most of the split.
 struct ArquivoDia {
-  std::string caminho;
+  std::string caminho;  // the temporary file it is written to, until it takes its name
+  std::string final;
   int fd = -1;
   bool falhou = false;
   unsigned parte = 0;  // the share of the split that writes it
@@ -232,8 +234,10 @@ class Divisor {
 
   ~Divisor() {
     Descarrega();
-    for (auto& a : arquivos_)
+    for (auto& a : arquivos_) {
       if (a.fd >= 0) ::close(a.fd);
+      if (!a.caminho.empty()) ::unlink(a.caminho.c_str());  // a split that never ended
+    }
   }
 
   // Returns false for a malformed line.
@@ -285,13 +289,29 @@ class Divisor {
     return true;
   }
 
-  // Closes every file, flushing it; deletes the files whose owner carries an error. With
-  // descarta set (a malformed input), every file made so far is deleted.
-  void Encerra(bool descarta) {
+  // Closes every file, flushing it; the whole ones are signed and take their names, the ones
+  // whose owner carries an error are deleted. With descarta set (a malformed input), every
+  // file made so far is deleted.
+  void Encerra(bool descarta, const AssinaDia& assina) {
     GravaTodos();
     for (size_t i = 0; i < arquivos_.size(); ++i) Fecha(i);
-    for (const auto& a : arquivos_)
-      if ((descarta || a.falhou) && !a.caminho.empty()) std::remove(a.caminho.c_str());
+    for (size_t i = 0; i < arquivos_.size(); ++i) {
+      ArquivoDia& a = arquivos_[i];
+      if (a.caminho.empty()) continue;
+      const std::string temporario = std::exchange(a.caminho, std::string());
+      if (descarta || a.falhou) {
+        ::unlink(temporario.c_str());
+        continue;
+      }
+      const std::string status = assina ? assina(temporario) : std::string();
+      if (::rename(temporario.c_str(), a.final.c_str()) != 0) {
+        ::unlink(temporario.c_str());
+        MarcaErro(static_cast<int>(i), "Erro ao gravar");
+        continue;
+      }
+      for (auto& e : lista_)
+        if (e.arquivo == static_cast<int>(i)) e.status = status;
+    }
   }
 
   // The share whose copy of the table holds what happened to entry i: the one that writes
@@ -392,8 +412,11 @@ class Divisor {
     if (arquivos_.back().parte != parte_) return static_cast<int>(numero);
     AbreEspaco();
     ArquivoDia& a = arquivos_.back();
-    a.caminho = pasta_.Caminho(nome);
-    if (!Abre(numero, true)) {
+    a.final = pasta_.Caminho(nome);
+    a.caminho = platform::TemporaryPathBeside(a.final);
+    // A folder at the name would refuse the file only at the end: it is no file to create.
+    struct stat st {};
+    if ((::lstat(a.final.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) || !Abre(numero, true)) {
       a.caminho.clear();
       return -1;
     }
@@ -405,7 +428,7 @@ class Divisor {
   // longest ago make room.
   bool Abre(size_t arquivo, bool novo) {
     ArquivoDia& a = arquivos_[arquivo];
-    const int modo = O_WRONLY | O_CREAT | O_CLOEXEC | (novo ? O_TRUNC : O_APPEND);
+    const int modo = O_WRONLY | O_CLOEXEC | (novo ? O_CREAT | O_EXCL | O_NOFOLLOW : O_APPEND);
     for (;;) {
       a.fd = ::open(a.caminho.c_str(), modo, 0666);
       if (a.fd >= 0) break;
@@ -767,7 +790,7 @@ Leitura Percorre(Linhas& in, Divisor& divisor, bool bombeia) {
 }  // namespace
 
 bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, std::string& textoErro,
-                    std::vector<EntradaRZ>& lista, int tipoArquivo) {
+                    std::vector<EntradaRZ>& lista, int tipoArquivo, const AssinaDia& assina) {
   const std::string caminho = platform::ResolvePath(entrada);
   FILE* f = std::fopen(caminho.c_str(), "rb");
   if (f == nullptr) {
@@ -785,6 +808,7 @@ bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, s
     e.arquivo = -1;
     e.dono = false;
     e.erro = false;
+    e.status.clear();
   }
   const unsigned partes = std::thread::hardware_concurrency() > 1 ? kMaximoPartes : 1;
   for (unsigned p = 1; p < partes; ++p) {
@@ -882,7 +906,7 @@ bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, s
   for (const auto& l : leituras)
     if (l.Antes(primeira)) primeira = l;
   const bool ok = !primeira.malformada && !primeira.erroLeitura;
-  for (auto& d : divisores) d->Encerra(!ok);
+  for (auto& d : divisores) d->Encerra(!ok, assina);
   for (size_t i = 0; i < lista.size(); ++i) lista[i] = listas[divisores[0]->ParteDaEntrada(i)][i];
   if (primeira.malformada) {
     textoErro = "Erro na linha " + std::to_string(primeira.linha);

@@ -1,6 +1,7 @@
 // Splits a joined Ato COTEPE file ("Ato.txt") into one file per day of Z reductions for
 // the state programmes. Shared by Ordalix and Quadrel; no window code here.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ struct EntradaRZ {
   std::string crz;            // 6 digits
   std::string nomeArquivo;    // 12 characters, set by the E01 pass
   std::string textoErro;      // "Erro ao criar" / "Erro ao gravar"
+  std::string status;         // what signing the owner's file gave
   bool dono = false;          // names and opened a per-day file; the caller lists these
   bool erro = false;
   int arquivo = -1;           // per-day file of this entry (index into the splitter's files)
@@ -26,12 +28,18 @@ EntradaRZ EntradaDeGetRZ(const std::string& vinteCaracteres);
 inline constexpr int kTipoArquivoPlano = 1;
 inline constexpr int kTipoArquivoDF = 2;
 
+// Signs a finished per-day file where it was written; the status text of its row.
+using AssinaDia = std::function<std::string(const std::string& arquivo)>;
+
 // Reads the input and writes the per-day files into the output folder (its text ends with
-// a backslash; names are appended as they are). True when the whole input was read; false
-// with the reason in textoErro (at most 63 characters) and no output file left behind.
-// Between lines the calling thread's task pump runs (platform/pump.h).
+// a backslash; names are appended as they are). Each file is written under a temporary name
+// and, once whole, signed there by `assina` (when given: its text goes to the owner's
+// status) and renamed over the file of its name, so a failed or killed split leaves the
+// files of an earlier run as they were. True when the whole input was read; false with the
+// reason in textoErro (at most 63 characters) and no output file changed. Between lines the
+// calling thread's task pump runs (platform/pump.h).
 bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, std::string& textoErro,
-                    std::vector<EntradaRZ>& lista, int tipoArquivo);
+                    std::vector<EntradaRZ>& lista, int tipoArquivo, const AssinaDia& assina = {});
 
 // Length of the line that starts at inicio: through its CR and the LF after it; an LF
 // without a CR before it ends the line before the LF; the end of the input ends it too.

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -168,6 +169,7 @@ TEST_F(DivideAtoTest, ZeroFillRulesByKind) {
 }
 
 TEST_F(DivideAtoTest, MalformedLinesStopAndLeaveNothing) {
+  testkit::WriteFile("saida/QZ112345.OCA", "run anterior");
   const std::string inicio = E01("000010", "000013") + "\r\n" + Linha("E02", 272) + "\r\n";
   struct Caso {
     std::string resto;
@@ -183,7 +185,8 @@ TEST_F(DivideAtoTest, MalformedLinesStopAndLeaveNothing) {
     auto lista = Tabela();
     EXPECT_FALSE(Divide(inicio + c.resto, lista));
     EXPECT_EQ(erro, c.erro);
-    EXPECT_EQ(Arquivos(), 0u);
+    EXPECT_EQ(Arquivos(), 1u);
+    EXPECT_EQ(testkit::ReadFile("saida/QZ112345.OCA"), "run anterior") << "an earlier run's day stays";
   }
 }
 
@@ -277,7 +280,16 @@ class Limite {
 
 // A disk that fills up while the day files are written: the days whose file came out short
 // are marked and their files deleted; the day that fitted stays whole.
-TEST_F(DivideAtoTest, ADayFileCutShortOnDiskIsAFailedDay) {
+// A day whose file fails after its first write keeps the file an earlier run left under its
+// name; the whole day is signed where it was written, before it takes its name.
+TEST_F(DivideAtoTest, ADayFileCutShortOnDiskIsAFailedDayAndTheEarlierFileStays) {
+  testkit::WriteFile("saida/QZ112345.PCA", "dia de um run anterior, assinado");
+  std::vector<std::string> assinados;
+  const AssinaDia assina = [&assinados](const std::string& arquivo) {
+    assinados.push_back(arquivo);
+    std::ofstream(arquivo, std::ios::binary | std::ios::app) << "EAD\r\n";
+    return std::string("Assinado");
+  };
   const std::string e02 = Linha("E02", 272) + "\r\n";
   const std::string e12a = Linha("E12", 100, {{46, "000010"}}) + "\r\n";
   const std::string e12b = Linha("E12", 100, {{46, "000011"}}) + "\r\n";
@@ -290,16 +302,20 @@ TEST_F(DivideAtoTest, ADayFileCutShortOnDiskIsAFailedDay) {
     // The 24th takes 544 bytes, the 25th (two reductions) 646.
     const Limite limite(RLIMIT_FSIZE, 600);
     ASSERT_TRUE(limite.ok());
-    dividiu = DivideAtoPorRZ("Ato.txt", ".\\saida\\", erro, lista, kTipoArquivoPlano);
+    dividiu = DivideAtoPorRZ("Ato.txt", ".\\saida\\", erro, lista, kTipoArquivoPlano, assina);
   }
   std::signal(SIGXFSZ, tratador);
   ASSERT_TRUE(dividiu) << erro;
   EXPECT_FALSE(lista[1].erro);
-  EXPECT_EQ(testkit::ReadFile("saida/QZ112345.OCA").size(), 544u);
+  EXPECT_EQ(lista[1].status, "Assinado");
+  EXPECT_EQ(testkit::ReadFile("saida/QZ112345.OCA").size(), 544u + 5);
+  ASSERT_EQ(assinados.size(), 1u);
+  EXPECT_NE(fs::path(assinados[0]).filename(), "QZ112345.OCA") << "signed before it took its name";
   EXPECT_TRUE(lista[2].erro);
   EXPECT_EQ(lista[2].textoErro, "Erro ao gravar");
-  EXPECT_FALSE(fs::exists("saida/QZ112345.PCA"));
-  EXPECT_EQ(Arquivos(), 1u);
+  EXPECT_EQ(lista[2].status, "");
+  EXPECT_EQ(testkit::ReadFile("saida/QZ112345.PCA"), "dia de um run anterior, assinado");
+  EXPECT_EQ(Arquivos(), 2u) << "no temporary file left";
 }
 
 // Far more days than files the process may hold open: every day gets its whole file.

@@ -8,9 +8,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
+#include "main/delta.h"
+#include "main/fzip.h"
 #include "main/pastas_run.h"
+#include "main/resultado_decodificacao.h"
 #include "platform/paths.h"
 
 namespace kestro::ordalix {
@@ -56,6 +60,17 @@ std::string Literal(const std::string& texto) {
   return p;
 }
 
+// A record read in memory (the work folder may belong to a run under way).
+std::optional<ResultadoRun> LeRegistro(const std::string& caminho) {
+  std::ifstream f(platform::ResolvePath(caminho), std::ios::binary);
+  std::string dados((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  if (!f && !f.eof()) return std::nullopt;
+  auto texto = fzip::Descompacta(dados);
+  if (!texto) return std::nullopt;
+  DecodificaDelta(reinterpret_cast<uint8_t*>(texto->data()), texto->size());
+  return LeTextoResultado(*texto);
+}
+
 }  // namespace
 
 std::vector<ModeloHistorico> ListaHistorico() {
@@ -99,6 +114,23 @@ void ExcluiRun(const std::string& caminhoRegistro) {
   const std::string pasta = PastaDoRegistro(caminhoRegistro);
   std::string nome = caminhoRegistro.substr(pasta.size());
   if (nome.size() <= 3) return;
+  // The files the record lists, whatever their names (the TDM file, the state-programme
+  // files), from its own folder. A per-day file bears the same name in every run: it goes
+  // only when no later run has written it again since this record was made.
+  if (const auto resultado = LeRegistro(caminhoRegistro)) {
+    std::error_code ec;
+    const auto quandoRegistro = fs::last_write_time(platform::ResolvePath(caminhoRegistro), ec);
+    const auto exclui = [&](const LinhaGrade& linha, bool porDia) {
+      if (!NomePlano(linha.arquivo) || linha.tipo.rfind("BINÁRIO", 0) == 0) return;
+      const std::string caminho = platform::ResolvePath(pasta + linha.arquivo);
+      std::error_code erro;
+      if (!fs::is_regular_file(caminho, erro)) return;
+      if (porDia && (ec || fs::last_write_time(caminho, erro) > quandoRegistro || erro)) return;
+      platform::RemoveFile(pasta + linha.arquivo);
+    };
+    for (const auto& linha : resultado->gerados) exclui(linha, false);
+    for (const auto& linha : resultado->notas) exclui(linha, linha.arquivo.rfind("QZ", 0) == 0);
+  }
   nome = nome.substr(3);
   // "Dec_S_stamp.bin" gives "*_S_stamp.*": every file of that run, whatever its prefix.
   const size_t ponto = nome.rfind('.');

@@ -30,8 +30,9 @@ std::vector<ModeloHistorico> ListaHistorico();
 std::string TextoRegistro(const std::string& nomeRegistro);
 
 std::string PerguntaExclusaoRun(const std::string& modelo, const std::string& serie, const std::string& texto);
-// Deletes every file of the record's folder that belongs to its run: any prefix, then the
-// record's name without "Dec", then any extension.
+// Deletes every file of the record's folder that belongs to its run: the files its grids
+// list (a per-day state-programme file only when no later run wrote it again), and any
+// prefix, then the record's name without "Dec", then any extension.
 void ExcluiRun(const std::string& caminhoRegistro);
 
 // The folder of a record, with its final "\".

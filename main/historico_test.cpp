@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
+#include "main/resultado_decodificacao.h"
 #include "testing/files.h"
 
 namespace kestro::ordalix {
@@ -60,6 +62,33 @@ TEST(HistoricoTest, DeletingARunTakesEveryFileOfItsStamp) {
   std::sort(restantes.begin(), restantes.end());
   EXPECT_EQ(restantes, std::vector<std::string>({"Dec_12345678_101225093008.bin", "LOG_12345678_101225093008.txt",
                                                  "QZ1_12345678_101225093007_x"}));
+}
+
+// The record's own grids name files the stamp does not (the TDM file, the state-programme
+// files): they go too, from the record's folder only; a per-day file that a later run wrote
+// again since the record was made stays, as does anything outside the folder.
+TEST(HistoricoTest, DeletingARunTakesWhatItsRecordLists) {
+  const std::string pasta = "Saida/QM510/12345678/";
+  for (const char* nome : {"TDM345678_20101225_093007.TXT", "MFD345678_20101225_093007.TXT", "QZ145678.PCA",
+                           "QZ145678.QCA", "QM510_12345678.1"})
+    Arquivo(pasta + nome);
+  Arquivo("Saida/QM510/fora.txt");
+  ResultadoRun r;
+  r.gerados = {{"TDM Fisco", "TDM345678_20101225_093007.TXT", "Assinado"},
+               {"BINÁRIO MFD", "QM510_12345678.1", "Não Aplicável"},
+               {"Intruso", "../fora.txt", "Não Aplicável"}};
+  r.notas = {{"25/12/2010", "QZ145678.PCA", "Assinado"}, {"26/12/2010", "QZ145678.QCA", "Assinado"},
+             {"27/12/2010", "Erro ao criar", ""}, {"15-26/12/2010", "MFD345678_20101225_093007.TXT", "Assinado"}};
+  const std::string registro = pasta + "Dec_12345678_101225093007.bin";
+  ASSERT_TRUE(GravaResultado(r, registro));
+  // A later run of the 26th wrote its day again.
+  fs::last_write_time(pasta + "QZ145678.QCA", fs::last_write_time(registro) + std::chrono::seconds(5));
+  ExcluiRun(".\\Saida\\QM510\\12345678\\Dec_12345678_101225093007.bin");
+  std::vector<std::string> restantes;
+  for (const auto& e : fs::directory_iterator(pasta)) restantes.push_back(e.path().filename().string());
+  std::sort(restantes.begin(), restantes.end());
+  EXPECT_EQ(restantes, std::vector<std::string>({"QM510_12345678.1", "QZ145678.QCA"}));
+  EXPECT_TRUE(fs::exists("Saida/QM510/fora.txt"));
 }
 
 TEST(HistoricoTest, AResultOpensOnlyAFileOfItsFolder) {

@@ -1,19 +1,27 @@
 // Single state-programme file and the period texts.
 #include "main/nf_estadual.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "main/pastas_run.h"
 #include "platform/paths.h"
+#include "platform/whole_file.h"
 
 namespace kestro {
 
-bool GeraArquivoNFUnico(const std::string& destino, std::vector<EntradaRZ>& lista, std::string& mensagem) {
-  if (!CopiaArquivo(CaminhoTemp("Ato.txt"), destino)) {
-    mensagem = "Erro ao copiar";
+bool GeraArquivoNFUnico(const std::string& destino, std::vector<EntradaRZ>& lista, std::string& mensagem,
+                        const Assinador& assina, std::string& status) {
+  platform::WholeFile copia;
+  int erro = 0;
+  if (!copia.Open(destino)) erro = copia.lastError();
+  if (erro == 0 && !platform::CopyInto(CaminhoTemp("Ato.txt"), copia, &erro) && erro == 0) erro = EIO;
+  if (erro != 0) {
+    mensagem = std::string("Erro ao copiar: ") + std::strerror(erro);
     return false;
   }
-  std::fstream f(platform::ResolvePath(destino), std::ios::in | std::ios::out | std::ios::binary);
+  std::fstream f(copia.tempPath(), std::ios::in | std::ios::binary);
   if (!f) {
     mensagem = "Erro ao abrir (1)";
     return false;
@@ -28,6 +36,13 @@ bool GeraArquivoNFUnico(const std::string& destino, std::vector<EntradaRZ>& list
     mensagem = "Erro ao ler (2)";
     return false;
   }
+  f.close();
+  const auto assinado = AssinaEPoeNoLugar(copia, assina);
+  if (!assinado) {
+    mensagem = std::string("Erro ao copiar: ") + std::strerror(errno);
+    return false;
+  }
+  status = *assinado;
   if (!lista.empty()) lista.front().dataMovimento.assign(inicio + 127, 8);
   return true;
 }

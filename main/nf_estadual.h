@@ -4,14 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "main/assinatura.h"
 #include "main/divide_ato.h"
 
 namespace kestro {
 
 // Copies ".\temp\Ato.txt" to `destino` and gives the first entry of the list the first
 // date of the file's E01 (8 characters at offset 127), so the period spans the whole file.
-// False with "Erro ao copiar", "Erro ao abrir (1)", "Erro ao ler (1)" or "Erro ao ler (2)".
-bool GeraArquivoNFUnico(const std::string& destino, std::vector<EntradaRZ>& lista, std::string& mensagem);
+// The copy is signed by `assina` (its text in `status`) before it takes its name. False with
+// "Erro ao copiar" (and the system's text), "Erro ao abrir (1)", "Erro ao ler (1)" or
+// "Erro ao ler (2)", and `destino` as it was.
+bool GeraArquivoNFUnico(const std::string& destino, std::vector<EntradaRZ>& lista, std::string& mensagem,
+                        const Assinador& assina, std::string& status);
 
 // "dd/MM/yyyy" of a "yyyymmdd" date.
 std::string DataDia(const std::string& aaaammdd);

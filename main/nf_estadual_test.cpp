@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "testing/files.h"
@@ -29,21 +30,31 @@ TEST(NfEstadualTest, PeriodOfASingleFile) {
   EXPECT_EQ(DataDia("20101225"), "25/12/2010");
 }
 
-TEST(NfEstadualTest, SingleFileTakesTheFirstDateOfItsRecords) {
+TEST(NfEstadualTest, SingleFileTakesTheFirstDateOfItsRecordsAndIsSignedBeforeItTakesItsName) {
   std::vector<EntradaRZ> lista = {EntradaDeGetRZ("00009900000000000009"), EntradaDeGetRZ("00010020101224000010")};
-  std::string mensagem;
-  EXPECT_FALSE(GeraArquivoNFUnico(".\\copia.txt", lista, mensagem));
-  EXPECT_EQ(mensagem, "Erro ao copiar");
+  std::string mensagem, status;
+  // Signing appends a line where the copy was written, before the copy takes its name.
+  const Assinador assina = [](const std::string& arquivo) {
+    std::ofstream(arquivo, std::ios::binary | std::ios::app) << "EAD\r\n";
+    return std::string("Assinado");
+  };
+  testkit::WriteFile("copia.txt", "run anterior");
+  EXPECT_FALSE(GeraArquivoNFUnico(".\\copia.txt", lista, mensagem, assina, status));
+  EXPECT_EQ(mensagem, "Erro ao copiar: No such file or directory");
   std::filesystem::create_directories("temp");
   testkit::WriteFile("temp/Ato.txt", std::string(149, 'E'));
-  EXPECT_FALSE(GeraArquivoNFUnico(".\\copia.txt", lista, mensagem));
+  EXPECT_FALSE(GeraArquivoNFUnico(".\\copia.txt", lista, mensagem, assina, status));
   EXPECT_EQ(mensagem, "Erro ao ler (2)");
+  EXPECT_EQ(testkit::ReadFile("copia.txt"), "run anterior");
   std::string ato(200, ' ');
   ato.replace(127, 8, "20101201");
   testkit::WriteFile("temp/Ato.txt", ato);
-  ASSERT_TRUE(GeraArquivoNFUnico(".\\copia.txt", lista, mensagem));
-  EXPECT_EQ(testkit::ReadFile("copia.txt"), ato);
+  ASSERT_TRUE(GeraArquivoNFUnico(".\\copia.txt", lista, mensagem, assina, status));
+  EXPECT_EQ(testkit::ReadFile("copia.txt"), ato + "EAD\r\n");
+  EXPECT_EQ(status, "Assinado");
   EXPECT_EQ(lista.front().dataMovimento, "20101201");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 2)
+      << "the copy and the work folder, nothing else";
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
   AplicacaoOrdalix app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Kestro Ordalix"));
   janelas::InstalaCaixasQt();
+  janelas::InstalaTraducaoQt();
   int resultado = 0;
   try {
     std::vector<std::string> argumentos(argv + 1, argv + argc);

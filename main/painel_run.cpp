@@ -62,6 +62,7 @@ void PainelRun::Limpa() {
     inicioProgresso_ = std::string::npos;
     etapa_ = 0;
     leds_.fill(Led::Ocioso);
+    avisos_.fill(false);
     resumo_.reset();
     Avisa();
   }
@@ -106,7 +107,7 @@ void PainelRun::MostraTravado(int tipo, std::string texto) {
     mudou = true;
   } else if (texto.compare(0, 10, "***** FIM ") == 0) {
     etapa_ = 0;
-    leds_[9] = Led::Feito;
+    leds_[9] = avisos_[9] ? Led::Aviso : Led::Feito;
     mudou = true;
   }
   if (tipo == kErro && etapa_ >= 1 && etapa_ <= 10) {
@@ -162,8 +163,25 @@ void PainelRun::DefineResumo(std::optional<std::string> resumo) {
 
 void PainelRun::Acende(int etapa) {
   if (etapa < 1 || etapa > 10) return;
-  for (int i = 0; i < etapa - 1; ++i) leds_[i] = Led::Feito;
+  for (int i = 0; i < etapa - 1; ++i)
+    if (leds_[i] != Led::Erro) leds_[i] = avisos_[i] ? Led::Aviso : Led::Feito;
   leds_[etapa - 1] = Led::Atual;
+}
+
+void PainelRun::Sinaliza(int etapa, Led led) {
+  if (etapa < 1 || etapa > 10) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Led& atual = leds_[etapa - 1];
+    if (led == Led::Aviso) {
+      avisos_[etapa - 1] = true;
+      if (atual == Led::Feito) atual = Led::Aviso;
+    } else if (led == Led::Erro) {
+      atual = Led::Erro;
+    }
+    Avisa();
+  }
+  Entrega();
 }
 
 void PainelRun::Avisa() {

@@ -36,6 +36,9 @@ class PainelRun {
   // The three capture steps a fiscal-memory-only capture skips, as plain log lines.
   void MarcaEtapasNaoRealizadas();
 
+  // Marks a step's indicator: Erro at once; Aviso once the step is done (and kept).
+  void Sinaliza(int etapa, Led led);
+
   int etapaAtual() const;
   std::string log() const;
   std::optional<std::string> resumo() const;
@@ -59,6 +62,7 @@ class PainelRun {
   size_t inicioProgresso_ = std::string::npos;  // where the last progress line starts
   int etapa_ = 0;
   Leds leds_{};
+  std::array<bool, 10> avisos_{};
   std::optional<std::string> resumo_;
 };
 

@@ -77,7 +77,10 @@ bool CriaPasta(const std::string& pasta) {
 }
 
 bool CopiaArquivo(const std::string& origem, const std::string& destino) {
-  return platform::CopyToWorkFile(origem, destino);
+  int erro = 0;
+  if (platform::CopyFileWhole(origem, destino, &erro)) return true;
+  errno = erro;
+  return false;
 }
 
 bool ApagaPasta(const std::string& pasta) {

@@ -14,8 +14,8 @@ namespace kestro {
 std::string CaminhoTemp(const std::string& nome);
 // Creates one folder (its parents too); true when it exists afterwards.
 bool CriaPasta(const std::string& pasta);
-// Copies a file over any target, created afresh without following a link; false with
-// errno set.
+// Copies a file over any target, whole or not at all (the target keeps what it held until
+// the copy is complete); false with errno set as the copy met it (a full disk is ENOSPC).
 bool CopiaArquivo(const std::string& origem, const std::string& destino);
 // Deletes every file and sub-folder, then the folder; true when all went.
 bool ApagaPasta(const std::string& pasta);

@@ -1,6 +1,7 @@
 // History records of the decode runs.
 #include "main/resultado_decodificacao.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -109,14 +110,11 @@ ResultadoRun LeTextoResultado(std::string_view texto) {
 bool GravaResultado(const ResultadoRun& r, const std::string& registro) {
   std::string t = TextoResultado(r);
   CodificaDelta(reinterpret_cast<uint8_t*>(t.data()), t.size());
-  {
-    std::FILE* f = platform::CreateWorkStream(kTrabalho, "wb");
-    if (f == nullptr) return false;
-    const bool escrito = std::fwrite(t.data(), 1, t.size(), f) == t.size();
-    if (std::fclose(f) != 0 || !escrito) return false;
-  }
-  const bool ok = FzipArquivo(kTrabalho, registro, 'c') == 1;
-  platform::RemoveFile(kTrabalho);
+  // Compressed in memory (a record is the size of a log) and written whole: the history
+  // never lists a record that was cut short.
+  platform::WholeFile arquivo;
+  const bool ok = arquivo.Open(registro) && arquivo.Write(fzip::Compacta(t)) && arquivo.Commit();
+  if (!ok) errno = arquivo.lastError();
   return ok;
 }
 

@@ -16,8 +16,7 @@ std::string TextoResultado(const ResultadoRun& r);
 // empty are skipped.
 ResultadoRun LeTextoResultado(std::string_view texto);
 
-// Writes the record through the work file ".\temp\Dec.bin" (deleted afterwards); false
-// when it was not written.
+// Writes the record whole, or not at all; false (errno set) when it was not written.
 bool GravaResultado(const ResultadoRun& r, const std::string& registro);
 // Opens a record (decompressed into ".\temp\Dec.bin", which stays); nullopt when it cannot
 // be decompressed or read.

@@ -22,6 +22,7 @@ namespace {
 constexpr size_t kPedaco = 64 * 1024;
 constexpr size_t kIdentificacao = 60;
 constexpr size_t kCabecalhoTipo = 20;
+constexpr uint64_t kCabecalhoImagem = 256;  // what LeIdentificacaoMF and the readers take first
 
 struct Fecha {
   void operator()(FILE* f) const { std::fclose(f); }
@@ -43,6 +44,11 @@ std::optional<uint64_t> Tamanho(FILE* f) {
   const off_t fim = ftello(f);
   if (fim < 0 || fseeko(f, atual, SEEK_SET) != 0) return std::nullopt;
   return static_cast<uint64_t>(fim);
+}
+
+std::optional<uint64_t> TamanhoDe(const std::string& caminho) {
+  Arquivo f = Abre(caminho, "rb");
+  return f ? Tamanho(f.get()) : std::nullopt;
 }
 
 // Positions the file at the bytes of chunk n and gives its length. A length that reaches
@@ -155,9 +161,20 @@ ResultadoLinha Armazena(const Pergunta& pergunta, const std::string& nomeLinha, 
     r.status = jaExiste;
     return r;
   }
-  for (const Armazenamento& c : copias)
-    if (!CopiaArquivo(c.de, c.para)) {
+  // Every stored file is copied whole first, then each takes its name: a set is never left
+  // with a new first stream and an old second one.
+  std::vector<std::unique_ptr<platform::WholeFile>> prontos;
+  for (const Armazenamento& c : copias) {
+    auto arquivo = std::make_unique<platform::WholeFile>();
+    if (!arquivo->Open(c.para) || !platform::CopyInto(c.de, *arquivo)) {
       r.status = c.erro;
+      return r;
+    }
+    prontos.push_back(std::move(arquivo));
+  }
+  for (size_t i = 0; i < prontos.size(); ++i)
+    if (!prontos[i]->Commit()) {
+      r.status = copias[i].erro;
       return r;
     }
   r.status = "Importado";
@@ -174,7 +191,9 @@ ResultadoLinha ImportaMF(const std::string& caminho, const std::string& nomeLinh
   // Both parts become the stored file's name.
   if (!modelo || !SoLetrasEDigitos(serie, false)) return Status("Inválido");
   const std::string imp = CaminhoTemp("MF.imp");
-  if (!ExtraiBloco(imp, caminho, 3)) return Status("Erro ao ler (02)");
+  // An image shorter than its header (an empty chunk too) is no fiscal memory to store.
+  const auto tamanho = ExtraiBloco(imp, caminho, 3) ? TamanhoDe(imp) : std::nullopt;
+  if (!tamanho || *tamanho < kCabecalhoImagem) return Status("Erro ao ler (02)");
   return Armazena(pergunta, nomeLinha, "Arquivo já existe",
                   {{imp, ".\\mfd\\" + *modelo + "_" + serie + ".4", "Erro ao copiar"}});
 }

@@ -148,8 +148,12 @@ TEST_F(ZemicExporta, AZReportAndTheErrorsOfEachPart) {
   EXPECT_EQ(Exporta("MF", platform::kIdYes).status, "Erro 5");
 }
 
+// An image as long as the header the readers take first.
+std::string Imagem(const std::string& inicio) { return inicio + std::string(256 - inicio.size(), '\xFF'); }
+
 // An ".MF" container: identification, kind header, image.
-std::string ContainerMF(const std::string& modelo, const std::string& serie, const std::string& imagem = "IMAGEM") {
+std::string ContainerMF(const std::string& modelo, const std::string& serie,
+                        const std::string& imagem = Imagem("IMAGEM")) {
   std::string id(60, '\0');
   id.replace(0, modelo.size(), modelo);
   id.replace(42, serie.size(), serie);
@@ -183,6 +187,9 @@ TEST(ZemicImporta, EveryStatusAndNothingWrittenOutsideTheCaptures) {
       {"MF", ContainerMF("QM510", "1234/../"), "Inválido", ""},
       {"MF", Comprimento(0xFFFFFFFF) + std::string(100, 'x'), "Erro ao ler (01)", ""},
       {"MF", ContainerMF("QM510", "12345678").substr(0, 64 + 24), "Erro ao ler (02)", ""},
+      // An empty image, or one shorter than its header, is no fiscal memory to store.
+      {"MF", ContainerMF("QM510", "12345677", ""), "Erro ao ler (02)", ""},
+      {"MF", ContainerMF("QM510", "12345677", std::string(255, 'x')), "Erro ao ler (02)", ""},
       {"MFD", Bloco(fluxo1) + Bloco(Fluxo2("QM051000000012345679")) + Bloco("status"), "Importado",
        "QM510_12345679"},
       {"MFD", Comprimento(0xFFFFFFFF) + fluxo1, "Erro ao ler (1)", ""},
@@ -211,13 +218,14 @@ TEST(ZemicImporta, EveryStatusAndNothingWrittenOutsideTheCaptures) {
   // The detail tape's status chunk is not taken; the stored streams are the chunks.
   EXPECT_EQ(testkit::ReadFile("mfd/QM510_12345679.1"), fluxo1);
   EXPECT_FALSE(fs::exists("mfd/QM510_12345679.3"));
-  EXPECT_EQ(testkit::ReadFile("mfd/QM720_L_87654321.4"), "IMAGEM");
+  EXPECT_EQ(testkit::ReadFile("mfd/QM720_L_87654321.4"), Imagem("IMAGEM"));
+  EXPECT_FALSE(fs::exists("mfd/QM510_12345677.4"));
 }
 
 TEST(ZemicImporta, TheReplaceQuestion) {
   fs::create_directories("mfd");
   testkit::DriverFalso driver;
-  testkit::WriteFile("c.MF", ContainerMF("QM510", "12345678", "NOVA"));
+  testkit::WriteFile("c.MF", ContainerMF("QM510", "12345678", Imagem("NOVA")));
   testkit::WriteFile("mfd/QM510_12345678.4", "ANTIGA");
   std::string pergunta;
   const auto responde = [&pergunta](int resposta) {
@@ -235,7 +243,7 @@ TEST(ZemicImporta, TheReplaceQuestion) {
   EXPECT_EQ(testkit::ReadFile("mfd/QM510_12345678.4"), "ANTIGA");
   r = ImportaContainer(driver, "c.MF", "MF", "c", responde(platform::kIdYes));
   EXPECT_EQ(r.status, "Importado");
-  EXPECT_EQ(testkit::ReadFile("mfd/QM510_12345678.4"), "NOVA");
+  EXPECT_EQ(testkit::ReadFile("mfd/QM510_12345678.4"), Imagem("NOVA"));
 }
 
 }  // namespace

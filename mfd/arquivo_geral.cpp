@@ -11,8 +11,8 @@
 #include "mfd/arquivo_registro.h"
 #include "mfd/rastreio.h"
 #include "platform/block_writer.h"
-#include "platform/output_file.h"
 #include "platform/paths.h"
+#include "platform/whole_file.h"
 
 namespace {
 
@@ -79,33 +79,38 @@ int Anexa(const std::string& nome, platform::BlockWriter& escritor, std::vector<
 
 }  // namespace
 
-KESTRO_EXPORT int Kestro_MFD_MontaArquivoGeral(const char* pasta, const char* nome) {
-  if (pasta == nullptr || nome == nullptr) return kestro::kErroAbrirArquivo;
-  const std::string base = std::string(pasta) + "\\";
-  const std::string alvo = base + nome;
-  platform::RemoveFile(alvo);
-  platform::OutputFile destino;
-  if (!destino.Open(alvo, platform::OutputFile::Mode::Truncate)) {
-    kestro::mfd::Rastreio("INVALID HANDLE  - ABRIR ARQUIVO", 3);
-    kestro::mfd::Rastreio("ERRO: ABRIR ARQUIVO", 4);
-    return kestro::kErroAbrirArquivo;
+namespace kestro {
+
+int UneArquivosRegistro(const std::string& alvo, const std::vector<std::string>& arquivos) {
+  platform::WholeFile destino;
+  if (!destino.Open(alvo)) {
+    mfd::Rastreio("INVALID HANDLE  - ABRIR ARQUIVO", 3);
+    mfd::Rastreio("ERRO: ABRIR ARQUIVO", 4);
+    return kErroAbrirArquivo;
   }
   // Large blocks rather than a line at a time: the join is all of Ato.txt's bytes.
   std::vector<char> buf[2] = {std::vector<char>(kBloco), std::vector<char>(kBloco)};
   platform::BlockWriter escritor([&destino](const char* dados, size_t n) { return destino.Write(dados, n); });
-  for (int k = 1; k <= 21; ++k) {
-    if (Anexa(base + "E" + std::to_string(k) + ".txt", escritor, buf) == 0) {
-      // A target that could not take every line is not a joined file.
-      escritor.Finish();
-      destino.Close();
-      platform::RemoveFile(alvo);
-      return kestro::kErroAbrirArquivo;
-    }
+  for (const std::string& arquivo : arquivos) {
+    // A target that could not take every line is not a joined file: the earlier one stays.
+    if (Anexa(arquivo, escritor, buf) == 0) return kErroAbrirArquivo;
   }
   escritor.Finish();
-  if (!destino.Close()) {
-    platform::RemoveFile(alvo);
-    return kestro::kErroAbrirArquivo;
-  }
-  return 1;
+  return destino.Commit() ? 1 : kErroAbrirArquivo;
+}
+
+std::vector<std::string> RegistrosDaPasta(const std::string& pasta) {
+  const std::string base = (pasta.empty() ? std::string(".") : pasta) + "\\";
+  std::vector<std::string> arquivos;
+  for (int k = 1; k <= 21; ++k) arquivos.push_back(base + "E" + std::to_string(k) + ".txt");
+  return arquivos;
+}
+
+}  // namespace kestro
+
+KESTRO_EXPORT int Kestro_MFD_MontaArquivoGeral(const char* pasta, const char* nome) {
+  if (pasta == nullptr || nome == nullptr) return kestro::kErroAbrirArquivo;
+  // An empty folder is the current one.
+  const std::string base = pasta[0] == '\0' ? std::string(".") : std::string(pasta);
+  return kestro::UneArquivosRegistro(base + "\\" + nome, kestro::RegistrosDaPasta(base));
 }

@@ -61,8 +61,9 @@ TEST(MontaArquivoGeral, BlocksGiveWhatTheLineReaderGives) {
 }
 
 // The join writes on a thread of its own while it reads on: a write that fails midway, in
-// the first file or a later one, still ends the join with its error and no target left.
-TEST(MontaArquivoGeral, AWriteThatFailsMidwayLeavesNoTarget) {
+// the first file or a later one, still ends the join with its error, and the target is
+// the earlier one as it was (none when there was none).
+TEST(MontaArquivoGeral, AWriteThatFailsMidwayLeavesTheEarlierTarget) {
   const std::string linha = std::string(998, 'x') + "\r\n";
   std::string grande;
   while (grande.size() < (size_t{3} << 20)) grande += linha;
@@ -76,6 +77,11 @@ TEST(MontaArquivoGeral, AWriteThatFailsMidwayLeavesNoTarget) {
   }
   ASSERT_EQ(1, Kestro_MFD_MontaArquivoGeral("cheia", "Ato.txt"));
   EXPECT_TRUE(ReadFile("cheia/Ato.txt") == grande + grande);
+  WriteFile("cheia/E12.txt", "E12\r\n");
+  EXPECT_EQ(-52, testkit::WithFileSizeLimit(size_t{5} << 20, [] { return Kestro_MFD_MontaArquivoGeral("cheia", "Ato.txt"); }));
+  EXPECT_TRUE(ReadFile("cheia/Ato.txt") == grande + grande);
+  for (const auto& e : std::filesystem::directory_iterator("cheia"))
+    EXPECT_FALSE(e.path().filename().string().ends_with(".tmp")) << e.path();
 }
 
 }  // namespace

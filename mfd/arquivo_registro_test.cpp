@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "mfd/arquivo_geral.h"
 #include "testing/files.h"
@@ -39,6 +40,13 @@ TEST(MontaArquivoGeral, EmptyFolderGivesAnEmptyTargetAndAMissingOneFails) {
   EXPECT_EQ(1, Kestro_MFD_MontaArquivoGeral("vazia", "Ato.txt"));
   EXPECT_EQ("", ReadFile("vazia/Ato.txt"));
   EXPECT_EQ(-52, Kestro_MFD_MontaArquivoGeral("nao_existe", "Ato.txt"));
+  // An empty folder text is the current folder, never the root.
+  WriteFile("E1.txt", "E01\r\n");
+  const std::string nome = "Ato" + std::to_string(::getpid()) + ".txt";
+  EXPECT_EQ(1, Kestro_MFD_MontaArquivoGeral("", nome.c_str()));
+  EXPECT_EQ("E01\r\n", ReadFile(nome));
+  EXPECT_FALSE(std::filesystem::exists("/" + nome));
+  std::filesystem::remove("/" + nome);  // a run as root that went wrong: undo it
 }
 
 TEST(MontaArquivoGeral, LongLinesArriveWhole) {

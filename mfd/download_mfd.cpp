@@ -63,6 +63,28 @@ bool LeDados(uint8_t* destino, size_t n) {
   return true;
 }
 
+// The head of a frame: ':' (after at most four bytes of noise), the sequence byte and the
+// two length bytes. Every one of them must come: a byte that does not is silence, and the
+// search for ':' ends at the first silent read.
+struct CabecaQuadro {
+  uint8_t inicio = 0, sequencia = 0, alto = 0, baixo = 0;
+};
+enum class Cabeca { Recebida, SemInicio, Silencio };
+
+Cabeca LeCabecaQuadro(CabecaQuadro& c) {
+  const int polls = TemporizacaoDownloadMFD().pollsByte;
+  for (int i = 0; i < 5; ++i) {
+    if (!LeByteSerial(c.inicio, polls)) return Cabeca::Silencio;
+    if (c.inicio == ':') break;
+  }
+  if (c.inicio != ':') return Cabeca::SemInicio;
+  if (!LeByteSerial(c.sequencia, polls) || !LeByteSerial(c.alto, polls)) return Cabeca::Silencio;
+  LogTexto(" Antes de Chamar a RceberRespostaECFZ");
+  const bool veio = LeByteSerial(c.baixo, polls);
+  LogTexto(" Apos   Chamar a RceberRespostaECFZ");
+  return veio ? Cabeca::Recebida : Cabeca::Silencio;
+}
+
 // A COO as the command takes it: six characters, '0'-filled on the left; a longer one keeps
 // its first six. Only digits.
 std::optional<std::string> Coo(const char* texto) {
@@ -145,34 +167,34 @@ int Kestro_MFD_RecebeDownload() {
   std::vector<uint8_t> quadro(kMaximoQuadro + 2);
   uint8_t esperado = 0;
   int repeticoes = 0;
-  bool ok = true;
+  bool ok = true, silencio = false;
   for (;;) {
-    // A byte that does not come reads as 0: a silent printer ends the transfer at once.
-    uint8_t inicio = 0;
-    for (int i = 0; i < 5; ++i) {
-      inicio = 0;
-      LeByteSerial(inicio, t.pollsByte);
-      if (inicio == ':') break;
-    }
-    uint8_t sequencia = 0, alto = 0, baixo = 0;
-    LeByteSerial(sequencia, t.pollsByte);
-    if (sequencia != esperado) {
-      LogFormato("Sequencia %u fora de ordem, esperada %u", sequencia, esperado);
+    CabecaQuadro c;
+    if (const Cabeca cabeca = LeCabecaQuadro(c); cabeca != Cabeca::Recebida) {
+      LogFormato("Cabecalho do quadro %u nao recebido", esperado);
+      silencio = cabeca == Cabeca::Silencio;
       ok = false;
       break;
     }
-    LeByteSerial(alto, t.pollsByte);
-    LogTexto(" Antes de Chamar a RceberRespostaECFZ");
-    LeByteSerial(baixo, t.pollsByte);
-    LogTexto(" Apos   Chamar a RceberRespostaECFZ");
-    const size_t n = static_cast<size_t>(alto) << 8 | baixo;
+    if (c.sequencia != esperado) {
+      LogFormato("Sequencia %u fora de ordem, esperada %u", c.sequencia, esperado);
+      ok = false;
+      break;
+    }
+    const size_t n = static_cast<size_t>(c.alto) << 8 | c.baixo;
     if (n == 0) break;
-    if (n > kMaximoQuadro || !LeDados(quadro.data(), n + 2)) {
-      LogFormato("Quadro de %zu bytes nao recebido", n);
+    if (n > kMaximoQuadro) {
+      LogFormato("Quadro de %zu bytes recusado", n);
       ok = false;
       break;
     }
-    uint8_t x = inicio ^ sequencia ^ alto ^ baixo;
+    if (!LeDados(quadro.data(), n + 2)) {
+      LogFormato("Quadro de %zu bytes nao recebido", n);
+      silencio = true;
+      ok = false;
+      break;
+    }
+    uint8_t x = c.inicio ^ c.sequencia ^ c.alto ^ c.baixo;
     for (size_t i = 0; i < n + 2; ++i) x ^= quadro[i];
     Kestro_Comunic_LimpaSerial();
     if (x == 0) {
@@ -200,6 +222,8 @@ int Kestro_MFD_RecebeDownload() {
     }
   }
   FechaArquivoRetorno();
+  // A printer that stopped answering is a failure of the line, never an empty range.
+  if (silencio) DefineErroExtendido("999");
   if (!ok) return 0;
 
   const std::string retorno = CaminhoRetorno();
@@ -333,13 +357,11 @@ KESTRO_EXPORT int Kestro_MFD_DownloadMemoriaFiscal(const char* primeiro, const c
 
 KESTRO_EXPORT int Kestro_MFD_LeituraMF_SeparaAlfaNumerico(const char* arquivo) {
   if (arquivo == nullptr) return 0;
-  const std::string nome1 = NaPasta("MFD1.bin"), nome2 = NaPasta("MFD2.bin");
-  platform::RemoveFile(nome1);
-  platform::RemoveFile(nome2);
+  // Both streams are written beside the earlier pair and put in its place only once the
+  // whole file was split: a failed split keeps the earlier MFD1.bin and MFD2.bin.
   Arquivo entrada = Abre(arquivo, "rb");
-  Arquivo mfd1 = Abre(nome1, "wb");
-  Arquivo mfd2 = Abre(nome2, "wb");
-  if (!entrada || !mfd1 || !mfd2) return 0;
+  platform::WholeFile mfd1, mfd2;
+  if (!entrada || !mfd1.Open(NaPasta("MFD1.bin")) || !mfd2.Open(NaPasta("MFD2.bin"))) return 0;
   std::vector<uint8_t> bloco(65536);
   for (;;) {
     uint8_t h[2];
@@ -348,13 +370,9 @@ KESTRO_EXPORT int Kestro_MFD_LeituraMF_SeparaAlfaNumerico(const char* arquivo) {
     if (veio != 2) return 0;  // a header cut in half
     const bool texto = (h[0] & 0x80) != 0;
     const size_t n = (static_cast<size_t>(h[0] & 0x7F) << 8) | h[1];
-    const size_t lidos = std::fread(bloco.data(), 1, n, entrada.get());
-    std::FILE* alvo = texto ? mfd2.get() : mfd1.get();
-    if (std::fwrite(bloco.data(), 1, lidos, alvo) != lidos) return 0;
-    // A cut last block keeps what arrived, and the split is not reported as whole.
-    if (lidos != n) return 0;
+    if (std::fread(bloco.data(), 1, n, entrada.get()) != n) return 0;  // a cut last block
+    if (!(texto ? mfd2 : mfd1).Write(bloco.data(), n)) return 0;
   }
-  const bool fechou1 = std::fclose(mfd1.release()) == 0;
-  const bool fechou2 = std::fclose(mfd2.release()) == 0;
-  return !std::ferror(entrada.get()) && fechou1 && fechou2 ? 1 : 0;
+  if (std::ferror(entrada.get())) return 0;
+  return mfd1.Commit() && mfd2.Commit() ? 1 : 0;
 }

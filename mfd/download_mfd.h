@@ -19,8 +19,9 @@ struct TemporizacaoDownload {
 };
 TemporizacaoDownload& TemporizacaoDownloadMFD();
 
-// The frame reception into RETORNO.TXT of the configured Path: 1, or 0 (also for an
-// empty answer, after the notice "Não há dados na MFD neste período!").
+// The frame reception into RETORNO.TXT of the configured Path: 1, or 0: after the notice
+// "Não há dados na MFD neste período!" when the printer ended the transfer without data,
+// with the extended error "999" when it stopped answering (a missing byte is never read).
 int Kestro_MFD_RecebeDownload();
 // Rewrites the stream file with its first block completed by 49 header characters and its
 // second by the printer's brand: 1, or 0 (the file is then left as it was).
@@ -34,5 +35,6 @@ int Kestro_MFD_CompletaCabecalhoDownload(const char* arquivo);
 // range or while a decode runs).
 KESTRO_EXPORT int Kestro_MFD_DownloadMemoriaFiscal(const char* primeiro, const char* ultimo, int tipo);
 // Splits a download stream into the work folder's MFD1.bin (numeric blocks) and MFD2.bin
-// (text blocks): 1 when the whole file was split, 0 on a file error or a cut block.
+// (text blocks): 1 when the whole file was split, 0 on a file error or a cut block (the
+// earlier pair is then left as it was).
 KESTRO_EXPORT int Kestro_MFD_LeituraMF_SeparaAlfaNumerico(const char* arquivo);

@@ -189,9 +189,77 @@ TEST_F(Download, TheRangeCommandAndTheRangeRecordedForTheDecoder) {
     EXPECT_EQ(kestro::EstadoMFD().Dados.LeituraIni, r.ini);
     EXPECT_EQ(kestro::EstadoMFD().Dados.LeituraFim, r.fim);
     EXPECT_EQ(kestro::EstadoMFD().TipoIntervaloMFD, r.tipo);
-    // Silence reads as an empty transfer: the notice, and the one final ACK.
-    EXPECT_EQ(avisos_, std::vector<std::string>{"Zemic Kestro: Não há dados na MFD neste período!"});
+    // Silence is a failure of the line, not an empty range: no notice, the time-out's
+    // extended error, and the one final ACK.
+    EXPECT_TRUE(avisos_.empty());
+    EXPECT_STREQ(kestro::Status().ErroExtendido, "999");
     EXPECT_EQ(Answers(m, 1), "\x06");
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+// A stream whose every frame of 100 bytes is one block of 98 data bytes, numeric and text
+// in turn, with header blocks the completion takes: cut after any whole frame, it would
+// still complete and split.
+std::string UmBlocoPorQuadro(int quadros) {
+  std::string s;
+  for (int i = 0; i < quadros; ++i) {
+    const bool texto = i % 2 == 1;
+    std::string dados(98, texto ? 'T' : '1');
+    if (i == 1) dados.replace(0, 64, std::string(64, '\xFF'));  // the header's 64 texts
+    s += static_cast<char>(texto ? 0x80 : 0x00);
+    s += static_cast<char>(98);
+    s += dados;
+  }
+  return s;
+}
+
+TEST_F(Download, APrinterThatStopsAnsweringFailsTheDownloadAndKeepsTheEarlierStreams) {
+  struct Row {
+    const char* name;
+    int quadros;
+    int frame;     // the frame the printer stops in
+    size_t after;  // bytes of it sent
+    bool semDados;  // the printer itself ends the transfer without data
+  };
+  const Row rows[] = {
+      {"':' and the sequence byte, then nothing", 300, 3, 2, false},
+      {"one length byte, then nothing", 300, 3, 3, false},
+      {"':' alone", 300, 3, 1, false},
+      {"half of the data", 300, 3, 50, false},
+      // The sequence has wrapped to 0: a silence must not read as the end frame ': 00 00 00'.
+      {"silent after frame 256", 300, 256, 0, false},
+      {"silent from the command", 300, 0, 0, false},
+      {"an empty range, ended by the printer", 0, -1, 0, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    {
+      FakePrinter& p = Printer510();
+      FakeMemory m(p, FakeModel::QM510);
+      m.SetRegister(78, "QM051000000012345678");
+      FakeMemory::Download d{UmBlocoPorQuadro(r.quadros), 100};
+      d.stallFrame = r.frame;
+      d.stallAfter = r.after;
+      m.SetDownload(d);
+      WriteFile("Arquivos de Trabalho/MFD1.bin", "earlier 1");
+      WriteFile("Arquivos de Trabalho/MFD2.bin", "earlier 2");
+      avisos_.clear();
+
+      EXPECT_EQ(Kestro_MFD_DownloadMemoriaFiscal("1", "999", 1), 0);
+      EXPECT_EQ(ReadFile("Arquivos de Trabalho/MFD1.bin"), "earlier 1");
+      EXPECT_EQ(ReadFile("Arquivos de Trabalho/MFD2.bin"), "earlier 2");
+      if (r.semDados) {
+        EXPECT_EQ(avisos_, std::vector<std::string>{"Zemic Kestro: Não há dados na MFD neste período!"});
+        EXPECT_STRNE(kestro::Status().ErroExtendido, "999");
+      } else {
+        EXPECT_TRUE(avisos_.empty());
+        EXPECT_STREQ(kestro::Status().ErroExtendido, "999");
+        // Every whole frame before the stall was acknowledged, and the final ACK follows.
+        EXPECT_EQ(Answers(m, static_cast<size_t>(r.frame) + 1), std::string(static_cast<size_t>(r.frame) + 1, '\x06'));
+      }
     }
     TearDown();
     SetUp();
@@ -245,11 +313,18 @@ TEST_F(Download, SplitByBlockHeaders) {
   ASSERT_EQ(Kestro_MFD_LeituraMF_SeparaAlfaNumerico("stream.bin"), 1);
   EXPECT_EQ(ReadFile("Arquivos de Trabalho/MFD1.bin"), "1239");
   EXPECT_EQ(ReadFile("Arquivos de Trabalho/MFD2.bin"), "AB");
-  // A last block cut short keeps what arrived and is not reported as a whole split.
-  WriteFile("stream.bin", "\x00\x03" "123" "\x80\x05" "AB"s);
-  EXPECT_EQ(Kestro_MFD_LeituraMF_SeparaAlfaNumerico("stream.bin"), 0);
-  EXPECT_EQ(ReadFile("Arquivos de Trabalho/MFD2.bin"), "AB");
+  // A last block or header cut short is no whole split: the earlier streams stay, and no
+  // part of the new ones is left in the folder.
+  for (const std::string& cortado : {"\x00\x03" "123" "\x80\x05" "AB"s, "\x00\x01" "5" "\x80"s}) {
+    WriteFile("stream.bin", cortado);
+    EXPECT_EQ(Kestro_MFD_LeituraMF_SeparaAlfaNumerico("stream.bin"), 0);
+    EXPECT_EQ(ReadFile("Arquivos de Trabalho/MFD1.bin"), "1239");
+    EXPECT_EQ(ReadFile("Arquivos de Trabalho/MFD2.bin"), "AB");
+  }
   EXPECT_EQ(Kestro_MFD_LeituraMF_SeparaAlfaNumerico("missing.bin"), 0);
+  int nomes = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("Arquivos de Trabalho")) ++nomes;
+  EXPECT_EQ(nomes, 2);
 }
 
 }  // namespace

@@ -19,11 +19,14 @@ long Inteiro(std::string_view texto) {
 }
 
 bool COOForaDoIntervalo(const EstadoDecodificador& e) {
-  const long c = e.Contadores.COO + (e.VoltasCOO != 0 ? 1000000L : 0L);
   const long primeiro = Inteiro(e.Dados.LeituraIni);
-  long ultimo = Inteiro(e.Dados.LeituraFim);
-  if (ultimo < primeiro) ultimo += 1000000L;  // the interval runs over the wrap to 1
-  return c < primeiro || c > ultimo;
+  const long ultimo = Inteiro(e.Dados.LeituraFim);
+  // An interval within one million takes the COO as it stands, also after the counter went
+  // past 999999 to 1 (an interval of COOs after the wrap, read from a stretch that begins
+  // before it); one that runs over the wrap counts what follows the wrap in the next million.
+  if (ultimo >= primeiro) return e.Contadores.COO < primeiro || e.Contadores.COO > ultimo;
+  const long c = e.Contadores.COO + (e.VoltasCOO != 0 ? 1000000L : 0L);
+  return c < primeiro || c > ultimo + 1000000L;
 }
 
 // A reading asked by CRZ is "3" and the seven-digit CRZ at both ends. A document belongs to

@@ -60,6 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"coo depois da volta", "00999990", "00000010", 5, 1, 0, 26, 0, false},
         Caso{"coo depois da volta acima", "00999990", "00000010", 11, 1, 0, 26, 0, true},
         Caso{"coo antes do intervalo", "00999990", "00000010", 999989, 0, 0, 26, 0, true},
+        // An interval wholly after the wrap, read from a stretch that begins before it.
+        Caso{"intervalo depois da volta", "00000001", "00000010", 5, 1, 0, 26, 0, false},
+        Caso{"intervalo depois da volta coo antes dela", "00000001", "00000010", 999998, 0, 0, 26, 0, true},
+        Caso{"intervalo antes da volta coo depois dela", "00999991", "00999999", 3, 1, 0, 26, 0, true},
         Caso{"data na vespera", "20040101", "20040131", 1, 0, 0, 26, k2004 - 1, true},
         Caso{"data primeira", "20040101", "20040131", 1, 0, 0, 26, k2004, false},
         Caso{"data ultima", "20040101", "20040131", 1, 0, 0, 26, k2004 + 31 * kDia - 1, false},

@@ -4,6 +4,7 @@
 #include "mfd/reducao_z.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "commands/model_commands.h"
 #include "link/config.h"
 #include "link/register_caches.h"
+#include "link/serial_link.h"
 #include "link/terminal_server.h"
 #include "link/transport.h"
 #include "link/transport_log.h"
@@ -70,6 +72,10 @@ int Kestro_MFD_EscrevePDFArquivo() {
   uint8_t pedaco[256];
   bool final = false;
   int polls = t.pollsPrimeiroByte;
+  // A line that never stops sending (noise, a wrong speed) must not keep the call, nor
+  // grow RETORNO.TXT, for ever.
+  const auto prazo = std::chrono::steady_clock::now() + t.limiteTotal;
+  size_t total = 0;
   while (!final) {
     const size_t n = LePedacoSerial(pedaco, sizeof pedaco, polls);
     if (n == 0) break;
@@ -83,6 +89,12 @@ int Kestro_MFD_EscrevePDFArquivo() {
     }
     if (Kestro_Comunic_EscreverRetorno(pedaco, grava) != 1) break;
     if (janela.size() > kFinal.size() - 1) janela.erase(0, janela.size() - (kFinal.size() - 1));
+    total += grava;
+    if (!final && (total > Temporizacao().limiteCaptura || std::chrono::steady_clock::now() >= prazo)) {
+      DefineErroExtendido("999");
+      LogTexto("Resposta sem FINAL dentro do limite");
+      break;
+    }
   }
   FechaArquivoRetorno();
   if (!final) {

@@ -3,6 +3,7 @@
 // until "FINAL", its body cut into the work folder's ArquivoLimpo.bin and decompressed into
 // the two FluxoMFD streams. Runs on the caller's thread on the driver's own port.
 #pragma once
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include "platform/export.h"
@@ -10,17 +11,20 @@
 namespace kestro::mfd {
 
 // Bounds of the wait for the answer, in poll units of the serial link: the printer prints
-// the reduction before it answers.
+// the reduction before it answers. The answer's size is bounded by the capture's
+// (Temporizacao().limiteCaptura) and its whole reception by a time.
 struct TemporizacaoZ {
   int pollsPrimeiroByte = 1200;
   int pollsSilencio = 300;  // longest silence inside the answer before "FINAL"
+  std::chrono::milliseconds limiteTotal{30 * 60 * 1000};  // from the command to "FINAL"
 };
 TemporizacaoZ& TemporizacaoReducaoZ();
 
 // The status-checked send of the command, then the reception: its result; the transport's
 // result when the command was refused or not sent.
 int Kestro_MFD_EnviarCmdPDF(const uint8_t* comando, size_t tamanho);
-// The reception: 1 done, 0 no "FINAL" within the bounds, an answer shorter than its framing,
+// The reception: 1 done, 0 no "FINAL" within the bounds (past the size or the time bound
+// with the extended error "999"), an answer shorter than its framing,
 // a file error or a body that does not decompress; -8 RETORNO.TXT cannot be created.
 int Kestro_MFD_EscrevePDFArquivo();
 

@@ -151,6 +151,46 @@ TEST_F(ReducaoZ, DamagedShortOrUnfinishedAnswersFail) {
   }
 }
 
+TEST_F(ReducaoZ, ALineThatKeepsSendingWithoutFinalIsCutAtTheSizeOrTheTimeBound) {
+  struct Row {
+    const char* name;
+    size_t limiteCaptura;
+    std::chrono::milliseconds limiteTotal;
+    size_t piece;
+    size_t pieces;
+  };
+  const Row rows[] = {
+      {"past the size bound", 2000, std::chrono::minutes{1}, 500, 20},
+      {"past the time bound", size_t{1} << 20, std::chrono::milliseconds{100}, 50, 100},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    {
+      FakePrinter& p = Connected(FakeModel::QM190, "QM190");
+      kestro::Temporizacao().limiteCaptura = r.limiteCaptura;
+      // Pieces come closer together than the silence that ends an answer.
+      kestro::mfd::TemporizacaoReducaoZ() = {50, 10, r.limiteTotal};
+      p.SetAnswerPieces("\x1B\xD0", std::vector<std::string>(r.pieces, std::string(r.piece, 'x')),
+                        std::chrono::milliseconds{10});
+      EXPECT_EQ(Kestro_FI_ReducaoZ("", ""), 0);
+      char erro[4] = {};
+      Kestro_FI_RetornaErroExtendido(erro);
+      EXPECT_STREQ(erro, "999");
+      // The call ended while the printer was still sending.
+      const size_t retorno = ReadFile("RETORNO.TXT").size();
+      EXPECT_GT(retorno, 0u);
+      EXPECT_LT(retorno, r.piece * r.pieces);
+      if (r.limiteCaptura < r.piece * r.pieces) {
+        EXPECT_GT(retorno, r.limiteCaptura);
+        EXPECT_LE(retorno, r.limiteCaptura + 256);
+      }
+      EXPECT_FALSE(std::filesystem::exists("Arquivos de Trabalho/ArquivoLimpo.bin"));
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(ReducaoZ, NothingIsSentWithoutAZCommandOrThePrintersClock) {
   FakePrinter& p = Connected(FakeModel::QM830, "QM830");
   EXPECT_EQ(Kestro_FI_ReducaoZ("", ""), -11);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 
 #include "platform/codepage.h"
 
@@ -66,10 +67,13 @@ std::string LocaleCodeset() {
 
 }  // namespace
 
-std::string TextForCodeset(std::string_view text, const std::string& codeset) {
-  if (IsUtf8OrAscii(codeset)) return Cp1252ToUtf8(text);
-  iconv_t cd = iconv_open((codeset + "//TRANSLIT").c_str(), "CP1252");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return Cp1252ToUtf8(text);
+namespace {
+
+// The text in another code set by iconv; a byte with no character there becomes '?'.
+// nullopt when iconv knows none of the two.
+std::optional<std::string> Convert(std::string_view text, const std::string& to, const std::string& from) {
+  iconv_t cd = iconv_open((to + "//TRANSLIT").c_str(), from.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
   std::string out;
   std::string in(text);
   char* src = in.data();
@@ -81,7 +85,7 @@ std::string TextForCodeset(std::string_view text, const std::string& codeset) {
     const size_t r = iconv(cd, &src, &left, &dst, &room);
     out.append(buffer, static_cast<size_t>(dst - buffer));
     if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-      out += '?';  // a byte with no character here
+      out += '?';
       ++src;
       --left;
     }
@@ -90,7 +94,20 @@ std::string TextForCodeset(std::string_view text, const std::string& codeset) {
   return out;
 }
 
+}  // namespace
+
+std::string TextForCodeset(std::string_view text, const std::string& codeset) {
+  if (IsUtf8OrAscii(codeset)) return Cp1252ToUtf8(text);
+  return Convert(text, codeset, "CP1252").value_or(Cp1252ToUtf8(text));
+}
+
 std::string TerminalText(std::string_view text) { return TextForCodeset(text, LocaleCodeset()); }
+
+std::string Cp1252FromLocale(std::string_view text) {
+  const std::string codeset = LocaleCodeset();
+  if (IsUtf8OrAscii(codeset)) return Utf8ToCp1252(text);
+  return Convert(text, "CP1252", codeset).value_or(Utf8ToCp1252(text));
+}
 
 void WriteTerminal(FILE* stream, std::string_view text) {
   if (stream == nullptr) return;

@@ -21,6 +21,9 @@ PLATFORM_API const char* AnsiReset();
 PLATFORM_API std::string TerminalText(std::string_view cp1252Text);
 // The same for a code set named as iconv knows it; a byte the code set lacks becomes '?'.
 PLATFORM_API std::string TextForCodeset(std::string_view cp1252Text, const std::string& codeset);
+// The inverse, for what comes from the system in the locale's code set (file and folder
+// names, paths): Windows-1252 bytes for the system's texts; a character it lacks becomes '?'.
+PLATFORM_API std::string Cp1252FromLocale(std::string_view localeText);
 // Writes the text to a stream (standard output, standard error) as the terminal shows it.
 PLATFORM_API void WriteTerminal(FILE* stream, std::string_view cp1252Text);
 

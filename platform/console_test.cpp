@@ -45,6 +45,13 @@ TEST(ConsoleTest, TextInTheTerminalsCodeSet) {
   EXPECT_EQ(TextForCodeset("a\x81" "b", "ISO-8859-1"), "a?b");  // a byte Windows-1252 leaves undefined
 }
 
+// A path as the system gives it, in the locale's code set, becomes the system's own text.
+TEST(ConsoleTest, NamesFromTheSystemBecomeWindows1252) {
+  const testkit::ScopedEnv utf8("LC_ALL", "C.UTF-8");
+  EXPECT_EQ(Cp1252FromLocale("/opt/pasta com espa\xC3\xA7o e a\xC3\xA7\xC3\xA3o"), "/opt/pasta com espaço e ação");
+  EXPECT_EQ(Cp1252FromLocale("\xE2\x82\xAC \xE4\xB8\xAD"), "€ ?");  // a character the code page lacks
+}
+
 std::string Contents(FILE* f) {
   std::fflush(f);
   std::rewind(f);

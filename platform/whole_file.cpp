@@ -54,7 +54,8 @@ bool WholeFile::Open(std::string_view finalSystemPath, mode_t mode) {
   Abort();
   final_ = ResolvePath(finalSystemPath);
   temp_ = TemporaryBeside(final_);
-  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  // Readable too, so that a writer may map it.
+  fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd_ < 0) {
     lastError_ = errno;
     temp_.clear();
@@ -123,17 +124,31 @@ int CopyDescriptor(int in, int out) {
   }
 }
 
+std::string TemporaryPathBeside(const std::string& finalPath) { return TemporaryBeside(finalPath); }
+
 bool CopyFileWhole(std::string_view from, std::string_view to, int* error) {
+  WholeFile out;
+  if (!out.Open(to)) {
+    if (error != nullptr) *error = out.lastError();
+    return false;
+  }
+  if (!CopyInto(from, out, error)) return false;
+  if (!out.Commit()) {
+    if (error != nullptr) *error = out.lastError();
+    return false;
+  }
+  return true;
+}
+
+bool CopyInto(std::string_view from, WholeFile& out, int* error) {
   const auto fail = [error](int e) {
     if (error != nullptr) *error = e;
     return false;
   };
+  if (!out.IsOpen()) return fail(EBADF);
   Descriptor in{::open(ResolvePath(from).c_str(), O_RDONLY | O_CLOEXEC)};
   if (in.fd < 0) return fail(errno);
-  WholeFile out;
-  if (!out.Open(to)) return fail(out.lastError());
   if (const int e = CopyDescriptor(in.fd, out.fd()); e != 0) return fail(e);
-  if (!out.Commit()) return fail(out.lastError());
   return true;
 }
 

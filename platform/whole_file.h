@@ -50,6 +50,13 @@ class PLATFORM_API WholeFile {
 // Copies `from` over `to` (system paths) through a WholeFile: `to` is the old file or the
 // whole copy, never a part. False with errno in *error when given (a short read is EIO).
 PLATFORM_API bool CopyFileWhole(std::string_view from, std::string_view to, int* error = nullptr);
+// The same copy into an open WholeFile, left uncommitted: the caller may sign it first.
+PLATFORM_API bool CopyInto(std::string_view from, WholeFile& out, int* error = nullptr);
+
+// A hidden name in the final file's folder, unique per process and call, for a writer that
+// manages its own descriptors and renames the file over its final path itself (a path as
+// the file system spells it: ResolvePath's result).
+PLATFORM_API std::string TemporaryPathBeside(const std::string& finalPath);
 
 // Creates a work file (a system path) afresh: what stands at the name is removed first (a
 // link itself, never its target), then the file is created exclusively without following a

@@ -146,5 +146,25 @@ TEST(WholeFileTest, WorkCopyThatFailsLeavesNothingAndNeverEatsItsSource) {
   EXPECT_EQ(testkit::ReadFile("new.bin"), std::string(4096, 'x'));
 }
 
+// A copy a caller signs before it takes its name: the final name is the old file until the
+// commit; the temporary one is hidden in the same folder.
+TEST(WholeFileTest, ACopyWaitsUncommittedForItsSignature) {
+  fs::create_directory("out");
+  testkit::WriteFile("Ato.txt", "registros\r\n");
+  testkit::WriteFile("out/CTP.txt", "anterior");
+  WholeFile copia;
+  ASSERT_TRUE(copia.Open("out/CTP.txt"));
+  ASSERT_TRUE(CopyInto("Ato.txt", copia));
+  testkit::WriteFile(copia.tempPath(), testkit::ReadFile(copia.tempPath()) + "EAD\r\n");  // signed by path
+  EXPECT_EQ(testkit::ReadFile("out/CTP.txt"), "anterior");
+  ASSERT_TRUE(copia.Commit());
+  EXPECT_EQ(testkit::ReadFile("out/CTP.txt"), "registros\r\nEAD\r\n");
+  EXPECT_EQ(EntriesIn("out"), 1);
+  const std::string beside = TemporaryPathBeside("out/QZ112345.OCA");
+  EXPECT_EQ(fs::path(beside).parent_path(), "out");
+  EXPECT_EQ(fs::path(beside).filename().string().rfind(".QZ112345.OCA.", 0), 0u);
+  EXPECT_NE(beside, TemporaryPathBeside("out/QZ112345.OCA"));
+}
+
 }  // namespace
 }  // namespace platform

@@ -38,18 +38,11 @@ int PrinterBlocks::Failed() {
 
 int PrinterBlocks::ReadSingle(const std::string& command, size_t expected, size_t offset, uint8_t* out,
                               size_t size, int tries) {
-  for (int attempt = 0; attempt < tries; ++attempt) {
-    link_.SendCommand(command);
-    link_.session().Pause(link_.session().timings().blockWait);
-    const size_t n = link_.SerialReceive(expected, kModoLongo);
-    const auto& a = link_.area();
-    if (n >= expected && XorChecksum(a.data(), n) == 0) {
-      std::memcpy(out, a.data() + offset, size);
-      return 0;
-    }
-    link_.SerialPurge();
-  }
-  return Failed();
+  if (!link_.Exchange(SerialLink::WithCheck(command), expected, link_.session().timings().blockWait, kModoLongo,
+                      tries))
+    return Failed();
+  std::memcpy(out, link_.area().data() + offset, size);
+  return 0;
 }
 
 int PrinterBlocks::ReadMFBlock(uint32_t block, uint8_t* out, size_t size) {
@@ -70,10 +63,9 @@ int PrinterBlocks::ReadMFDBlocks(uint32_t block, uint8_t* out, char area, size_t
                               Hex(static_cast<uint32_t>(count), 6);
   for (int attempt = 0; attempt < 2; ++attempt) {
     link_.SendCommand(command);
-    link_.session().Pause(link_.session().timings().blockWait);
     // The whole group is collected before it is judged: clearing the port at the first bad
     // answer would leave the rest of the group to spoil the next try.
-    const size_t n = link_.ReceiveGroup(each * static_cast<size_t>(count));
+    const size_t n = link_.ReceiveGroup(each * static_cast<size_t>(count), link_.session().timings().blockWait);
     const auto& a = link_.area();
     bool good = n == each * static_cast<size_t>(count);
     for (int i = 0; good && i < count; ++i) good = XorChecksum(a.data() + each * static_cast<size_t>(i), each) == 0;

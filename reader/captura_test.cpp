@@ -33,7 +33,7 @@ std::string Membro(char n) { return std::string("mfd/") + kNome + "." + n; }
 
 // The index work file an unbroken capture makes of the memory.
 std::string IndiceEsperado(const testkit::DetailTapeMemory& m, size_t bs) {
-  std::string idx = CabecalhoIndice();
+  std::string idx = CabecalhoIndice(m.serial());
   const uint32_t span = m.IndexTop() + 1 - m.IndexBottom();
   const uint32_t first = (m.IndexTop() + 1) / static_cast<uint32_t>(bs);
   for (uint32_t k = 0; k < (span + bs - 1) / bs; ++k) idx += m.IndexBlock(first - k, bs);
@@ -85,7 +85,7 @@ TEST_F(Captura, CooIntervalFromTheMemoryStartWritesTheSetAndTheWorkFiles) {
   const std::string dat = testkit::ReadFile(std::string("bin/") + kSerie + ".dat");
   ASSERT_GT(dat.size(), kCabecalhoDados);
   EXPECT_EQ(dat.substr(0, 10), "V.0.82.36 ");
-  EXPECT_EQ(LE32(dat, 10), 32u) << "the start mark is the first entry";
+  EXPECT_EQ(LE32(dat, 10), kCabecalhoIndice) << "the start mark is the first entry";
   EXPECT_EQ(dat.substr(14, 6), "010053");
   EXPECT_EQ(dat.substr(20, 20), kSerie);
   EXPECT_EQ(dat.substr(40, 20), s.memory.serial());
@@ -132,8 +132,9 @@ TEST_F(Captura, CooRangeEndsRightBeforeTheNextDocument) {
     std::string startText;
   };
   // From the memory's start (the start mark) and from the second day's state record.
-  const Caso casos[] = {{1, 3, s.memory.entries()[0].address, 32, "00000001"},
-                        {2, 3, s.memory.entries()[0].address, 32, "00000002"},
+  const uint32_t startMark = kCabecalhoIndice;
+  const Caso casos[] = {{1, 3, s.memory.entries()[0].address, startMark, "00000001"},
+                        {2, 3, s.memory.entries()[0].address, startMark, "00000002"},
                         {day2.firstCoo, day2.firstCoo + 1, day2.stateAddress, 0, Digits(day2.firstCoo, 8)}};
   for (const Caso& c : casos) {
     SCOPED_TRACE(std::to_string(c.start) + " to " + std::to_string(c.end));
@@ -162,6 +163,9 @@ TEST_F(Captura, DateAndCrzIntervalsBecomeCooLimits) {
       {0, "11122010", "11122010", 0, Digits(day2.firstCoo, 8) + Digits(day2.rzCoo, 8)},
       {4, "2", "2", 0, Digits(s.days[0].rzCoo + 1, 8) + Digits(day2.rzCoo, 8)},
       {4, "2", "3", 0, Digits(s.days[0].rzCoo + 1, 8) + Digits(s.days[2].rzCoo, 8)},
+      // From the memory's first reduction: its documents from the first one on.
+      {4, "1", "1", 0, "00000001" + Digits(s.days[0].rzCoo, 8)},
+      {4, "1", "3", 0, "00000001" + Digits(s.days[2].rzCoo, 8)},
       {4, "9", "9", 4, ""},
       {0, "999990", "999999", 4, ""},
       {0, "20122010", "21122010", 4, ""},
@@ -230,8 +234,14 @@ TEST_F(Captura, StoredIndexFilesOfAnotherTagOrTooLong) {
   ASSERT_EQ(Le("1", "5"), 0) << Todas();
   EXPECT_TRUE(testkit::ReadFile(idx) == IndiceEsperado(s.memory, 2048));
 
+  // Another memory's index under the printer's name (its memory was replaced): read anew.
+  testkit::WriteFile(idx, CabecalhoIndice("MFD05199999999999999") + std::string(3 * 2048, '\x01'));
+  Liga(s);
+  ASSERT_EQ(Le("1", "5"), 0) << Todas();
+  EXPECT_TRUE(testkit::ReadFile(idx) == IndiceEsperado(s.memory, 2048));
+
   // More blocks than the memory holds.
-  testkit::WriteFile(idx, CabecalhoIndice() + std::string(3 * 2048, '\x01'));
+  testkit::WriteFile(idx, CabecalhoIndice(s.memory.serial()) + std::string(3 * 2048, '\x01'));
   Liga(s);
   EXPECT_EQ(Le("1", "5"), 9);
   EXPECT_EQ(Textos(kErro).back(),
@@ -373,6 +383,236 @@ TEST_F(Captura, EstadoMfdOneToFive) {
     EXPECT_EQ(dat.substr(20, 20), caso == "replaced" ? kSerie : "QM051000000087654321");
     EXPECT_EQ(dat.substr(40, 20), "MFD05100000000001234");
   }
+}
+
+// One answer of the detection lost or spoilt on the line is asked again: the memory stays the
+// printer's own, under the printer's name, and the index is the memory's.
+TEST_F(Captura, OneLostOrSpoiltDetectionAnswerIsAskedAgain) {
+  const testkit::NewGenSample s = testkit::BuildNewGenSample(2, 2);
+  const struct {
+    const char* nome;
+    std::string prefix;
+    bool drop;  // else a bad check byte
+  } casos[] = {
+      {"header lost", "\x1C\x52\xC9" "0020000000", true},
+      {"header spoilt", "\x1C\x52\xC9" "0020000000", false},
+      {"fiscal-memory block 2 lost", "\x1C\x52\xC9" "0010002", true},
+      {"077 lost", "\x1C\x52\xC8" "077", true},
+      {"078 lost", "\x1C\x52\xC8" "078", true},
+      {"104 lost", "\x1C\x52\xC8" "104", true},
+      {"105 lost", "\x1C\x52\xC8" "105", true},
+      {"status lost", "\x1D\x06", true},
+  };
+  DLL_ConfigParameters(2);
+  CurrentTimings().receiveMode0 = milliseconds(400);  // the wait for the answer that does not come
+  CurrentTimings().receiveMode3 = milliseconds(400);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    {
+      std::lock_guard lock(teste::MensagensMutex());
+      teste::MensagensRecebidas().clear();
+    }
+    fs::remove_all("bin");
+    fs::remove_all("mfd");
+    auto& p = Liga(s);
+    if (c.drop) p.DropAnswerOn({c.prefix, 1});
+    else p.BadCheckOn({c.prefix, 1});
+    ASSERT_EQ(Le("1", std::to_string(s.lastCoo)), 0) << Todas();
+    const auto log = p.Log();
+    const auto first = std::find_if(log.begin(), log.end(), [&](const testkit::HeardCommand& h) {
+      return h.heard && h.bytes.compare(0, c.prefix.size(), c.prefix) == 0;
+    });
+    ASSERT_TRUE(first != log.end() && first + 1 != log.end());
+    EXPECT_EQ(first[1].bytes, first[0].bytes) << "asked again at once";
+    EXPECT_TRUE(Recebeu(kMensagem, std::string("Número de Série do ECF: ") + kSerie + " \r\n\r\nNúmero de Série da MFD: " +
+                                       s.memory.serial()))
+        << Todas();
+    char name[32] = {};
+    ASSERT_EQ(DLL_GetMFDFileName(name, sizeof name), 0);
+    EXPECT_STREQ(name, kNome);
+    EXPECT_TRUE(fs::exists(Membro('1')));
+    EXPECT_TRUE(testkit::ReadFile(std::string("bin/") + kSerie + ".idx") == IndiceEsperado(s.memory, 2048));
+  }
+}
+
+// An answer that never comes after three tries ends the capture as a broken line: nothing is
+// decided from blanks, no file is touched, and a printer silent from the status request on
+// is given up after the three status tries.
+TEST_F(Captura, DetectionAnswerThatNeverComesGives1) {
+  const testkit::NewGenSample s = testkit::BuildNewGenSample(1, 2);
+  CurrentTimings().receiveMode0 = milliseconds(300);
+  CurrentTimings().receiveMode3 = milliseconds(200);
+  for (const std::string& prefix : {std::string("\x1D\x06"), std::string("\x1C\x52\xC8" "077"),
+                                   std::string("\x1C\x52\xC9" "0020000000")}) {
+    SCOPED_TRACE(testkit::Hex(prefix));
+    {
+      std::lock_guard lock(teste::MensagensMutex());
+      teste::MensagensRecebidas().clear();
+    }
+    auto& p = Liga(s);
+    p.SilenceFrom({prefix, 1});
+    EXPECT_EQ(Le("1", "3"), 1);
+    EXPECT_EQ(Textos(kErro), std::vector<std::string>{"Erro de comunicação com a impressora!"});
+    for (const auto& m : Textos(kMensagem))
+      for (const char* ownership : {"Série", "pertence", "ausente", "não-iniciada", "apenas"})
+        EXPECT_EQ(m.find(ownership), std::string::npos) << m;
+    const auto log = p.Log();
+    ASSERT_GE(log.size(), 3u);
+    for (size_t i = log.size() - 3; i < log.size(); ++i) EXPECT_EQ(log[i].bytes.substr(0, prefix.size()), prefix);
+    EXPECT_FALSE(fs::exists("bin/" + std::string(kSerie) + ".idx"));
+    EXPECT_FALSE(fs::exists(Membro('1')));
+  }
+}
+
+// Index values no memory can have: not hexadecimal numbers, a top not above the bottom, a span
+// above the largest index area, a fill mark above the bottom.
+TEST_F(Captura, IndexValuesThatCannotBeTheMemorysAreRefusedBeforeAnyWorkFile) {
+  const testkit::NewGenSample s = testkit::BuildNewGenSample(1, 2);
+  const std::vector<std::pair<const char*, const char*>> casos[] = {
+      {{"104", "999999"}},
+      {{"106", "999999"}},
+      {{"105", "0000g000"}},
+      {{"106", "00FFFFFF"}},
+      {{"104", "fffffffe"}, {"106", "00000000"}},
+      {{"105", "00800000"}},
+  };
+  CurrentTimings().receiveMode0 = milliseconds(300);  // a short value is taken once the wait is over
+  for (const auto& registers : casos) {
+    SCOPED_TRACE(std::string(registers[0].first) + " " + registers[0].second);
+    {
+      std::lock_guard lock(teste::MensagensMutex());
+      teste::MensagensRecebidas().clear();
+    }
+    auto& p = Liga(s);
+    for (const auto& [reg, value] : registers) p.SetRegister(reg, value);
+    EXPECT_EQ(Le("1", "3"), 2);
+    EXPECT_EQ(Textos(kErro), std::vector<std::string>{"MFD danificada!"});
+    EXPECT_TRUE(p.Commands("\x1C\x52\xC9" "0291").empty()) << "no index block asked";
+    EXPECT_FALSE(fs::exists("bin/" + std::string(kSerie) + ".idx"));
+    EXPECT_FALSE(fs::exists("bin/" + std::string(kSerie) + ".mf"));
+    EXPECT_EQ(p.speed(), s.config.speed) << "the printer is put back at its speed";
+  }
+}
+
+// A capture that fails or is aborted leaves the earlier set byte for byte; the next complete
+// one replaces it.
+TEST_F(Captura, FailedOrAbortedCaptureLeavesTheEarlierSet) {
+  testkit::NewGenSample s = testkit::BuildNewGenSample(2, 2);
+  Liga(s);
+  ASSERT_EQ(Le("1", "999999"), 0) << Todas();
+  std::vector<std::string> earlier;
+  for (char n : {'1', '2', '3', '4'}) earlier.push_back(testkit::ReadFile(Membro(n)));
+
+  testkit::AddNewGenDay(s, 2);
+  CurrentTimings().receiveMode0 = milliseconds(300);
+  CurrentTimings().groupSilence = milliseconds(300);
+  auto& p = Liga(s);
+  p.SilenceFrom({kGrupoDados, 1});  // Etapa IV
+  EXPECT_EQ(Le("1", "999999"), 1);
+  auto& q = Liga(s);
+  q.StallOn({kGrupoDados, 1});
+  auto aborted = std::async(std::launch::async, [&] { return Le("1", "999999"); });
+  ASSERT_TRUE(q.WaitStalled(milliseconds(20000)));
+  DLL_AbortReadMFDBin();
+  EXPECT_EQ(aborted.get(), 50);
+  for (char n : {'1', '2', '3', '4'}) EXPECT_TRUE(testkit::ReadFile(Membro(n)) == earlier[static_cast<size_t>(n - '1')]) << n;
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator("mfd")) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{Membro('1').substr(4), Membro('2').substr(4), Membro('3').substr(4),
+                                            Membro('4').substr(4)}))
+      << "no part of a new set is left";
+
+  // A complete capture without the fiscal memory replaces the streams and drops the older image.
+  Liga(s);
+  DLL_ConfigParameters(2);
+  ASSERT_EQ(Le("1", "999999"), 0) << Todas();
+  EXPECT_FALSE(testkit::ReadFile(Membro('1')) == earlier[0]);
+  EXPECT_FALSE(fs::exists(Membro('4')));
+}
+
+// A stretch that runs backwards or leaves the data area is a damaged index: result 2 and
+// nothing of it read.
+TEST_F(Captura, StretchOutsideTheDataAreaIsADamagedIndex) {
+  const struct {
+    const char* nome;
+    const char* fillMark;     // register 105, or null
+    int endingAddress;        // a document entry after the sample's, or -1
+  } casos[] = {
+      {"fill mark 0", "00000000", -1},
+      {"fill mark below the first address", "00000040", -1},
+      {"ending entry at address 0", nullptr, 0},
+      {"ending entry below the first address", nullptr, 50},
+  };
+  DLL_ConfigParameters(2);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    {
+      std::lock_guard lock(teste::MensagensMutex());
+      teste::MensagensRecebidas().clear();
+    }
+    fs::remove_all("bin");
+    testkit::NewGenSample s = testkit::BuildNewGenSample(1, 2);
+    if (c.endingAddress >= 0) s.memory.AddEntry(26, static_cast<uint32_t>(c.endingAddress));
+    auto& p = Liga(s);
+    if (c.fillMark != nullptr) p.SetRegister("105", c.fillMark);
+    EXPECT_EQ(Le("1", std::to_string(s.lastCoo)), 2);
+    EXPECT_EQ(Textos(kErro), std::vector<std::string>{"MFD danificada!"}) << Todas();
+    EXPECT_TRUE(p.Commands(kGrupoDados).empty()) << "nothing of the data area read";
+    EXPECT_FALSE(fs::exists(std::string("bin/") + kSerie + ".dat"));
+    EXPECT_FALSE(fs::exists(Membro('1')));
+  }
+}
+
+// A date range whose last reduction is followed by an entry without a record of its own ends
+// right before the next entry that has one.
+TEST_F(Captura, DateRangeEndsBeforeTheNextEntryWithARecord) {
+  testkit::NewGenSample s = testkit::BuildNewGenSample(1, 2);
+  s.memory.AddEntry(30, 20);
+  testkit::AddNewGenDay(s, 2);
+  Liga(s);
+  DLL_ConfigParameters(2);
+  ASSERT_EQ(Le("10122010", "10122010"), 0xC000) << Todas();  // the entry lies inside the stretch
+  const std::string dat = testkit::ReadFile(std::string("bin/") + kSerie + ".dat");
+  EXPECT_EQ(dat.size() - kCabecalhoDados, s.days[1].stateAddress - s.memory.entries()[0].address);
+}
+
+// Serials with no letter or digit name their files by their bytes: two such printers in one
+// folder keep their own work files and sets.
+TEST_F(Captura, PrintersWhoseSerialsHoldNoLetterOrDigitKeepTheirOwnFiles) {
+  const auto printer = [](char serialByte, int days, int coupons) {
+    testkit::NewGenSample s = testkit::BuildNewGenSample(days, coupons);
+    s.config.ecfSerial = std::string(20, serialByte);
+    s.memory.SetSerial(std::string(20, static_cast<char>(serialByte + 0x10)));
+    s.memory.Register(s.config.ecfSerial, "QM510  ");
+    return s;
+  };
+  const testkit::NewGenSample a = printer('\x01', 2, 3), b = printer('\x02', 3, 1);
+  const auto capture = [&](const testkit::NewGenSample& s, std::string& name) {
+    Liga(s);
+    EXPECT_EQ(Le("1", "999999"), 0) << Todas();
+    char buffer[64] = {};
+    EXPECT_EQ(DLL_GetMFDFileName(buffer, sizeof buffer), 0);
+    name = buffer;
+    return testkit::ReadFile("mfd/" + name + ".1") + testkit::ReadFile("mfd/" + name + ".2");
+  };
+  DLL_ConfigParameters(2);
+  std::string nameA, nameB, alone;
+  fs::create_directories("alone");
+  fs::current_path("alone");
+  const std::string bAlone = capture(b, alone);
+  fs::current_path("..");
+
+  const std::string setA = capture(a, nameA);
+  const std::string setB = capture(b, nameB);
+  EXPECT_EQ(nameA, "QM510_01010101");
+  EXPECT_EQ(nameB, "QM510_02020202");
+  EXPECT_TRUE(setB == bAlone) << "the second printer's set holds its own documents only";
+  EXPECT_TRUE(testkit::ReadFile("mfd/" + nameA + ".1") + testkit::ReadFile("mfd/" + nameA + ".2") == setA);
+  std::string hexA, hexB;
+  for (int i = 0; i < 20; ++i) hexA += "01", hexB += "02";
+  EXPECT_TRUE(fs::exists("bin/" + hexA + ".idx"));
+  EXPECT_TRUE(fs::exists("bin/" + hexB + ".idx"));
 }
 
 }  // namespace

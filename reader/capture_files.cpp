@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "platform/whole_file.h"
 #include "reader/arquivo.h"
 #include "reader/coupon_check.h"
 #include "reader/event_search.h"
@@ -67,24 +68,43 @@ std::vector<std::string> SplitTexts(const std::string& text) {
   return texts;
 }
 
+// One member of the new set, written under a temporary name beside its final one and put in
+// place with the others only once the whole set is written: a capture that fails or is
+// aborted leaves the earlier set as it was.
+class Membro {
+ public:
+  bool Open(const std::string& path) { return file_.Open(path); }
+  void Put(const std::string& bytes) {
+    buffer_ += bytes;
+    if (buffer_.size() >= kBuffer) Flush();
+  }
+  bool Flush() {
+    if (ok_ && !buffer_.empty()) ok_ = file_.Write(buffer_);
+    buffer_.clear();
+    return ok_;
+  }
+  bool Commit() { return Flush() && file_.Commit(); }
+  const std::string& path() const { return file_.finalPath(); }
+
+ private:
+  static constexpr size_t kBuffer = size_t{1} << 16;
+  platform::WholeFile file_;
+  std::string buffer_;
+  bool ok_ = true;
+};
+
 // The two streams: every item behind a sync mark that carries the text stream's length.
 class Streams {
  public:
-  // The path that cannot be created, or empty.
-  std::string Open(const std::string& path1, const std::string& path2) {
-    f1_.reset(std::fopen(path1.c_str(), "wb"));
-    if (!f1_) return path1;
-    f2_.reset(std::fopen(path2.c_str(), "wb"));
-    return f2_ ? std::string() : path2;
-  }
+  Streams(Membro& one, Membro& two) : f1_(one), f2_(two) {}
   void Sync() {
     const uint8_t mark[7] = {0x16, 0x16, 0x16, static_cast<uint8_t>(length2_), static_cast<uint8_t>(length2_ >> 8),
                              static_cast<uint8_t>(length2_ >> 16), static_cast<uint8_t>(length2_ >> 24)};
     Put1(std::string(reinterpret_cast<const char*>(mark), sizeof mark));
   }
-  void Put1(const std::string& bytes) { ok_ = ok_ && std::fwrite(bytes.data(), 1, bytes.size(), f1_.get()) == bytes.size(); }
+  void Put1(const std::string& bytes) { f1_.Put(bytes); }
   void Put2(const std::string& bytes) {
-    ok_ = ok_ && std::fwrite(bytes.data(), 1, bytes.size(), f2_.get()) == bytes.size();
+    f2_.Put(bytes);
     length2_ += static_cast<uint32_t>(bytes.size());
   }
   void Item(const std::string& code, const std::string& numeric, const std::string& text) {
@@ -93,17 +113,11 @@ class Streams {
     Put1(numeric);
     Put2(text);
   }
-  bool Close() {
-    const bool flushed = f1_ && f2_ && std::fflush(f1_.get()) == 0 && std::fflush(f2_.get()) == 0;
-    f1_.reset();
-    f2_.reset();
-    return ok_ && flushed;
-  }
 
  private:
-  Arquivo f1_, f2_;
+  Membro& f1_;
+  Membro& f2_;
   uint32_t length2_ = 0;
-  bool ok_ = true;
 };
 
 // One entry's records: the numeric parts and the text parts of its pairs.
@@ -123,6 +137,7 @@ class Generator {
   // Walks the index from the stretch's first entry.
   void Walk(IndexFile& index, DatFile& dat);
   uint32_t flags() const { return flags_; }
+  bool wroteHeader() const { return headerWritten_; }
   const std::array<uint32_t, 13>& words() const { return words_; }
   std::string Report() const;
 
@@ -368,13 +383,11 @@ std::string Generator::Report() const {
   return r;
 }
 
-bool WriteWords(const std::string& path, const std::array<uint32_t, 13>& words) {
-  Arquivo f(std::fopen(path.c_str(), "wb"));
-  if (!f) return false;
+std::string Words(const std::array<uint32_t, 13>& words) {
   std::string bytes;
   for (uint32_t w : words)
     for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((w >> (8 * i)) & 0xFF));
-  return std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size() && std::fflush(f.get()) == 0;
+  return bytes;
 }
 
 }  // namespace
@@ -386,21 +399,35 @@ std::string KeepLettersAndDigits(const std::string& text) {
   return kept;
 }
 
+std::string SerialForFiles(const std::string& serial) {
+  std::string raw = serial;
+  while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0')) raw.pop_back();
+  std::string kept = KeepLettersAndDigits(raw);
+  if (!kept.empty() && 2 * kept.size() >= raw.size()) return kept;
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string hex;
+  for (const unsigned char c : raw) {
+    hex += kHex[c >> 4];
+    hex += kHex[c & 0xF];
+  }
+  return hex;
+}
+
 std::string BuildOutputName(const PrinterData& d) {
   const auto last = [](const std::string& s, size_t n) { return s.size() > n ? s.substr(s.size() - n) : s; };
   if (d.estadoMfd == kMfdPropria) {
     const ModeloLeitura* m = ModeloPorIndice(d.modelIndex);
-    return std::string(m != nullptr ? m->prefixo : "MFD_") + last(KeepLettersAndDigits(CutAtLastBlank(d.ecfSerial)), 8);
+    return std::string(m != nullptr ? m->prefixo : "MFD_") + last(SerialForFiles(CutAtLastBlank(d.ecfSerial)), 8);
   }
-  return "MFD_0" + last(KeepLettersAndDigits(d.mfdSerial), 7);
+  return "MFD_0" + last(SerialForFiles(d.mfdSerial), 7);
 }
 
 std::string OutputPath(const std::string& name, char extension) {
   return std::string(".\\mfd\\") + name + "." + extension;
 }
 
-void DeleteOldOutputs(const std::string& name) {
-  for (char e : {'1', '2', '3', '4'}) platform::RemoveFile(OutputPath(name, e));
+void RemoveStaleMembers(const std::string& name, const std::string& extensions) {
+  for (char e : extensions) platform::RemoveFile(OutputPath(name, e));
 }
 
 std::string FolderShown(const std::string& systemFolder) {
@@ -412,7 +439,7 @@ std::string FolderShown(const std::string& systemFolder) {
 }
 
 uint32_t CopyMFImage(const Session& s, const std::string& imagePath, const std::string& name) {
-  if (platform::CopyFileTo(imagePath, OutputPath(name, '4'), true)) return 0;
+  if (platform::CopyFileWhole(imagePath, OutputPath(name, '4'))) return 0;
   s.Send(kErroArquivo, "\r\nErro ao criar arquivo " + name + ".4");
   return kErroCriarArquivo;
 }
@@ -431,35 +458,55 @@ uint32_t EtapaV_GenerateFiles(const Session& s, const Stretch& st, const std::st
   DatFile dat;
   if (!dat.Open(dataPath, kCabecalhoDados))
     return stop(kErroArquivo, "Erro ao abrir arquivo intermediário de dados!", kErroAbrirDados);
-  Streams streams;
-  const std::string path1 = platform::ResolvePath(OutputPath(name, '1'));
-  const std::string path2 = platform::ResolvePath(OutputPath(name, '2'));
-  const std::string path3 = platform::ResolvePath(OutputPath(name, '3'));
-  if (const std::string failed = streams.Open(path1, path2); !failed.empty())
-    return stop(kErroArquivo, "Erro ao criar arquivo " + failed, kErroCriarArquivo);
-  if (Arquivo status(std::fopen(path3.c_str(), "wb")); !status)
-    return stop(kErroArquivo, "Erro ao criar arquivo " + path3, kErroCriarArquivo);
+  Membro one, two, status, image;
+  for (auto [member, extension] : {std::pair{&one, '1'}, {&two, '2'}, {&status, '3'}})
+    if (!member->Open(OutputPath(name, extension)))
+      return stop(kErroArquivo, "Erro ao criar arquivo " + platform::ResolvePath(OutputPath(name, extension)),
+                  kErroCriarArquivo);
 
+  Streams streams(one, two);
   Generator g(s, d, st, streams);
   g.Walk(index, dat);
-  if (!streams.Close()) return stop(kErroArquivo, "Erro ao criar arquivo " + path1, kErroCriarArquivo);
+  // A walk that wrote nothing and met nothing to report is no capture: the earlier set stays.
+  if (!g.wroteHeader() && g.flags() < kFlagRelatorio) return stop(kErro, "MFD danificada!", 2);
+  for (Membro* m : {&one, &two})
+    if (!m->Flush()) return stop(kErroArquivo, "Erro ao criar arquivo " + m->path(), kErroCriarArquivo);
 
-  if (mfRead && CopyMFImage(s, imagePath, name) != 0) {
-    s.Send(kMensagem, "Terminada!");
-    return kErroCriarArquivo;
+  if (mfRead) {
+    // The image joins the set as a copy of the work file, put in place with the streams.
+    std::string bytes;
+    bool copied = false;
+    if (Arquivo in(std::fopen(platform::ResolvePath(imagePath).c_str(), "rb")); in && image.Open(OutputPath(name, '4'))) {
+      bytes.resize(kTamanhoImagem + 1);
+      bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in.get()));
+      copied = !std::ferror(in.get());
+      image.Put(bytes);
+      copied = copied && image.Flush();
+    }
+    if (!copied) {
+      s.Send(kErroArquivo, "\r\nErro ao criar arquivo " + name + ".4");
+      s.Send(kMensagem, "Terminada!");
+      return kErroCriarArquivo;
+    }
   }
-  s.Send(kMensagem, "\r\nGerados na pasta " + FolderShown(".\\mfd\\") + " os arquivos para decodificação:\r\n    " + name +
-                        ".1\r\n    " + name + ".2\r\n    " + name + ".3\r\n    " + (mfRead ? name + ".4" : ""));
   // Entries of kind 0 alone leave a complete set: the result is then 0, as for a clean one.
   std::array<uint32_t, 13> words{};
   uint32_t result = 0;
-  if (g.flags() >= kFlagRelatorio) {
-    s.Send(kRelatorio, g.Report());
+  const bool report = g.flags() >= kFlagRelatorio;
+  if (report) {
     result = g.flags() | 0x8000;
     words = g.words();
     words[0] = result;
   }
-  if (!WriteWords(path3, words)) return stop(kErroArquivo, "Erro ao criar arquivo " + path3, kErroCriarArquivo);
+  status.Put(Words(words));
+  // The status member last: a set whose status is in place is whole.
+  for (Membro* m : {&one, &two, mfRead ? &image : nullptr, &status})
+    if (m != nullptr && !m->Commit()) return stop(kErroArquivo, "Erro ao criar arquivo " + m->path(), kErroCriarArquivo);
+  if (!mfRead) RemoveStaleMembers(name, "4");
+
+  s.Send(kMensagem, "\r\nGerados na pasta " + FolderShown(".\\mfd\\") + " os arquivos para decodificação:\r\n    " + name +
+                        ".1\r\n    " + name + ".2\r\n    " + name + ".3\r\n    " + (mfRead ? name + ".4" : ""));
+  if (report) s.Send(kRelatorio, g.Report());
   s.Send(kMensagem, "Terminada!");
   return result;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "reader/data_hora_mfd.h"
@@ -35,12 +36,13 @@ std::string Width(std::string value, size_t width, char fill) {
   return value;
 }
 
-uint32_t HexNumber(const std::string& text) {
+// An index value: exactly eight hexadecimal digits, else nothing.
+std::optional<uint32_t> HexNumber(const std::string& text) {
+  if (text.size() != 8) return std::nullopt;
   uint32_t v = 0;
-  for (size_t i = 0; i < 8 && i < text.size(); ++i) {
-    const char c = text[i];
+  for (const char c : text) {
     const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-    if (d < 0) break;
+    if (d < 0) return std::nullopt;
     v = v * 16 + static_cast<uint32_t>(d);
   }
   return v;
@@ -126,22 +128,37 @@ int DetectPrinter(SerialLink& link, const std::string& port, bool keepSpeed, Pri
   d.modelCode = modelo->codigo;
   d.modelIndex = modelo->indice;
 
-  d.sbVersion = Width(link.ReadRegister("083").value, 6, '0');
+  // From here on the printer has answered: an answer that does not come after three tries
+  // is a broken line, never a value to decide from.
+  const auto lost = [&] {
+    s.Send(kErro, "Erro de comunicação com a impressora!");
+    link.SerialClose();
+    return 1;
+  };
+  std::string value;
+  const auto read = [&](const char* number) {
+    auto v = link.RequireRegister(number);
+    if (v) value = std::move(*v);
+    return v.has_value();
+  };
+
+  if (!read("083")) return lost();
+  d.sbVersion = Width(value, 6, '0');
   s.Send(kMensagem, "Versão do SB: " + d.sbVersion.substr(0, 2) + "." + d.sbVersion.substr(2, 2) + "." +
                         d.sbVersion.substr(4, 2));
 
   bool right = false;
   if (d.modelIndex <= 2) {
     if (d.sbVersion == "000100") {
-      link.ReadRegister("999");
+      if (!read("999")) return lost();
       d.sb000100 = true;
       right = true;
     } else {
       right = d.sbVersion >= "010400";
     }
   } else {
-    const std::string r144 = link.ReadRegister("144").value;
-    right = d.modelIndex == 3 ? r144.rfind('1', 0) == 0 : r144.rfind('2', 0) != 0;
+    if (!read("144")) return lost();
+    right = d.modelIndex == 3 ? value.rfind('1', 0) == 0 : value.rfind('2', 0) != 0;
   }
   if (keepSpeed) right = false;
   if (right) {
@@ -157,41 +174,53 @@ int DetectPrinter(SerialLink& link, const std::string& port, bool keepSpeed, Pri
     d.speed = kFastSpeed;
   }
 
-  d.ecfNumber = Width(link.ReadRegister("107").value, 3, '0');
+  if (!read("107")) return lost();
+  d.ecfNumber = Width(value, 3, '0');
   if (d.ecfNumber <= "000") d.ecfNumber = "001";
   s.Send(kMensagem, "Número do ECF na loja: " + d.ecfNumber);
 
-  d.ecfSerial = Width(link.ReadRegister("078").value, 21, ' ');
+  if (!read("078")) return lost();
+  d.ecfSerial = Width(value, 21, ' ');
 
   uint8_t status[14] = {};
-  if (link.ReadECFStatus(status)) {
-    if (status[0] & 1) {
-      s.Send(kMensagem, "MFD ausente!");
-      d.estadoMfd = kMfdAusente;
-      return 0;
-    }
-    if (status[1] & 1) {
-      s.Send(kMensagem, "MFD não-iniciada (sem número de série)!");
-      d.estadoMfd = kMfdNaoIniciada;
-      return 0;
-    }
+  if (!link.ReadECFStatus(status)) return lost();
+  if (status[0] & 1) {
+    s.Send(kMensagem, "MFD ausente!");
+    d.estadoMfd = kMfdAusente;
+    return 0;
+  }
+  if (status[1] & 1) {
+    s.Send(kMensagem, "MFD não-iniciada (sem número de série)!");
+    d.estadoMfd = kMfdNaoIniciada;
+    return 0;
   }
 
-  d.mfdSerial = Width(link.ReadRegister("077").value, 20, ' ');
-  d.indexTop1 = HexNumber(link.ReadRegister("104").value) + 1;
-  d.indexBottom = HexNumber(link.ReadRegister("106").value);
-  d.fillMark = HexNumber(link.ReadRegister("105").value);
+  if (!read("077")) return lost();
+  d.mfdSerial = Width(value, 20, ' ');
+  std::optional<uint32_t> top, bottom, fill;
+  if (!read("104")) return lost();
+  top = HexNumber(value);
+  if (!read("106")) return lost();
+  bottom = HexNumber(value);
+  if (!read("105")) return lost();
+  fill = HexNumber(value);
+  d.indexValues = top && bottom && fill && *top != 0xFFFFFFFF;
+  d.indexTop1 = top ? *top + 1 : 0;
+  d.indexBottom = bottom.value_or(0);
+  d.fillMark = fill.value_or(0);
 
-  link.SendCommand("\x1C\x52\xC9" "0020000000");
-  s.Pause(s.timings().headerWait);
-  link.SerialReceive(kBlockAnswer, kModoLongo);
+  // The memory header (data block 0) and the list of memories the printer has had (fiscal
+  // memory block 2) decide whose memory this is: read whole, with their check, or not at all.
+  if (!link.Exchange(SerialLink::WithCheck("\x1C\x52\xC9" "0020000000"), kBlockAnswer, s.timings().headerWait,
+                     kModoLongo, 3))
+    return lost();
   const std::string headerSerial = Width(Field(link.area(), 12, 20), 20, ' ');
   const std::string recordedEcf = Width(Field(link.area(), 32, 21), 21, ' ');
   const std::string headerModel = Width(Field(link.area(), 73, 12), 12, ' ');
 
-  link.SendCommand("\x1C\x52\xC9" "0010002");
-  s.Pause(s.timings().headerWait);
-  link.SerialReceive(kMFBlockAnswer, kModoLongo);
+  if (!link.Exchange(SerialLink::WithCheck("\x1C\x52\xC9" "0010002"), kMFBlockAnswer, s.timings().headerWait,
+                     kModoLongo, 3))
+    return lost();
   std::vector<std::string> devices;
   for (size_t at = 9; devices.size() < 32 && at + 32 <= link.area().size() && link.area()[at] != 0xFF; at += 32)
     devices.push_back(Field(link.area(), at, 20));
@@ -236,23 +265,31 @@ int DetectPrinter(SerialLink& link, const std::string& port, bool keepSpeed, Pri
     BuildPrinterBlock(d, 21600, 21600);
     return 0;
   }
-  const uint32_t counter = DecimalNumber(link.ReadRegister("026").value, 6);
+  if (!read("026")) return lost();
+  const uint32_t counter = DecimalNumber(value, 6);
   d.counter026 = d.sb000100 ? 999999 : counter;
-  d.reg085 = Width(link.ReadRegister("085").value, 14, '0');
-  d.reg093 = Width(link.ReadRegister("093").value, 21, '0');
-  d.reg094 = Width(link.ReadRegister("094").value, 2, '0');
-  d.owner = Width(link.ReadRegister("080").value, 20, ' ') + std::string(20, '\xFF');
+  if (!read("085")) return lost();
+  d.reg085 = Width(value, 14, '0');
+  if (!read("093")) return lost();
+  d.reg093 = Width(value, 21, '0');
+  if (!read("094")) return lost();
+  d.reg094 = Width(value, 2, '0');
+  if (!read("080")) return lost();
+  d.owner = Width(value, 20, ' ') + std::string(20, '\xFF');
   BuildPrinterBlock(d, DateSeconds(d.reg085), DateSeconds(d.reg093));
   return 0;
 }
 
 void RestoreSpeed(SerialLink& link, const PrinterData& d) {
   if (!d.speedSwitched || !link.IsOpen()) return;
-  const std::string r144 = link.ReadRegister("144").value;
-  const char* which = d.modelIndex >= 4 ? (r144.rfind('0', 0) == 0 ? "116" : "117")
-                                        : (r144.rfind('1', 0) == 0 ? "116" : "117");
-  const std::string code = link.ReadRegister(which).value;
-  link.SendCommand(std::string("\x1C\x43\xDA") + code.substr(0, 1));
+  const auto r144 = link.RequireRegister("144");
+  if (!r144) return;
+  const char* which = d.modelIndex >= 4 ? (r144->rfind('0', 0) == 0 ? "116" : "117")
+                                        : (r144->rfind('1', 0) == 0 ? "116" : "117");
+  // A speed code that did not come is never sent: it would set another speed.
+  const auto code = link.RequireRegister(which);
+  if (!code || code->empty()) return;
+  link.SendCommand(std::string("\x1C\x43\xDA") + code->substr(0, 1));
   link.SerialReceive(2, kModoLongo);
 }
 

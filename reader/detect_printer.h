@@ -42,6 +42,7 @@ struct PrinterData {
   uint32_t indexTop1 = 0;  // register 104 + 1
   uint32_t indexBottom = 0;
   uint32_t fillMark = 0;   // register 105
+  bool indexValues = false;  // 104, 106 and 105 came as eight hexadecimal digits each
   int estadoMfd = kMfdPropria;
   uint32_t counter026 = 0;
   std::string owner;         // 20 characters and 20 bytes 0xFF
@@ -54,8 +55,9 @@ struct PrinterData {
   uint32_t speed = 0;
 };
 
-// 0 with the port open and `data` filled, 6 (no printer, or CTS off) or 7 (port not opened),
-// the port then closed.
+// 0 with the port open and `data` filled; 6 (no printer, or CTS off), 7 (port not opened) or
+// 1 (a printer found stopped answering: "Erro de comunicação com a impressora!"), the port
+// then closed.
 int DetectPrinter(SerialLink& link, const std::string& port, bool keepSpeed, PrinterData& data);
 
 // Back to the printer's own speed when the detection changed it; closing is the caller's.

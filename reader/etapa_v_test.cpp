@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <string>
 
 #include "reader/capture_files.h"
@@ -181,7 +182,7 @@ TEST_F(EtapaV, DataFileEndingInsideARecordFlags0x9000AndKeepsWhatCameBefore) {
   d.printerBlock = std::string(100, '0');
   d.owner = std::string(40, ' ');
   Stretch st;
-  st.firstEntry = 32;
+  st.firstEntry = kCabecalhoIndice;
   st.start = "00000001";
   st.end = "00999999";
   EXPECT_EQ(EtapaV_GenerateFiles(Sessao(), st, ".\\bin\\QM051000000012345678.idx", ".\\bin\\QM051000000012345678.dat", d,
@@ -247,6 +248,30 @@ TEST(RegistroMfd, SegmentChains) {
   }
   Bytes never(std::string(20, '\xFF'));
   EXPECT_EQ(ReadRecord(never, true).status, kRegistroDanificado) << "memory never written holds no record";
+}
+
+// A walk that writes nothing (the stretch's first record lies past the data read) is no
+// capture: "MFD danificada!" and 2, and the earlier set stays.
+TEST_F(EtapaV, WalkThatWritesNothingIsDamageAndKeepsTheEarlierSet) {
+  std::filesystem::create_directories("bin");
+  std::filesystem::create_directories("mfd");
+  testkit::WriteFile(Membro('1'), "earlier");
+  PrinterData d;
+  d.modelCode = "010053";
+  d.modelIndex = 1;
+  d.mfdSerial = "MFD05100000000001234";
+  Stretch st;
+  st.firstEntry = kCabecalhoIndice;
+  st.first = 1000;
+  st.last = 1999;
+  // A coupon's entry at address 1000, then the end; the data file holds its header only.
+  testkit::WriteFile("bin/w.idx", CabecalhoIndice(d.mfdSerial) + std::string("\x1A\xE8\x03\0\0", 5) + std::string(5, '\xFF'));
+  testkit::WriteFile("bin/w.dat", CabecalhoDadosMFD(st, d));
+  EXPECT_EQ(EtapaV_GenerateFiles(Sessao(), st, ".\\bin\\w.idx", ".\\bin\\w.dat", d, false, "", kNome), 2u);
+  EXPECT_EQ(Textos(kErro), std::vector<std::string>{"MFD danificada!"});
+  EXPECT_EQ(testkit::ReadFile(Membro('1')), "earlier");
+  EXPECT_FALSE(std::filesystem::exists(Membro('2')));
+  EXPECT_FALSE(std::filesystem::exists(Membro('3')));
 }
 
 TEST(CupomMfd, LineCodeWalk) {

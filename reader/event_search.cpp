@@ -1,5 +1,6 @@
 #include "reader/event_search.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -15,6 +16,7 @@ constexpr uint32_t kDia = 86400;
 constexpr size_t kTamanhoEstado = 185;
 constexpr uint32_t kUltimoCOO = 999999;
 constexpr uint32_t kMemoriaCheia = 0x4000;  // read past the last record when data met the index
+constexpr char kFimAberto[] = "00999999";     // a CRZ range's end with no reduction at or after it
 
 bool IsCooEvent(uint8_t k) { return (k >= 4 && k <= 7) || (k >= 45 && k <= 49); }
 
@@ -122,16 +124,34 @@ class EventSearch {
       startDate_ = Seconds(out_.start);
       endDate_ = Seconds(out_.end);
     }
+    // 1 to 999999 asks for the whole memory, whatever its COO went through.
+    wholeMemory_ = kind_ == kIntervaloCOO && Number(out_.start, 0, 8) <= 1 && Number(out_.end, 0, 8) >= kUltimoCOO;
+    // A start above register 026 can only be before a wrap: refused at once where the
+    // memory's oldest COO shows there was none, rather than after a scan of the whole index.
+    if (kind_ == kIntervaloCOO && Number(out_.start, 0, 8) > d_.counter026) {
+      bool wrapped = false;
+      if (const int r = OldestAbove026(wrapped); r != 0) return r;
+      if (!wrapped) return Absent();
+    }
     if (const int r = BackwardScan(); r != 0) return r;
     if (foundCoo_ == "000000")
       if (const int r = FromMemoryStart(); r != 0) return r;
     out_.skips.clear();
     if (kind_ == kIntervaloCRZ) {
-      if (startCandidate_.empty()) return Absent();
-      out_.start = startCandidate_;
+      if (!crzReached_) return Absent();
+      // Without the reduction before the first one asked for (the memory begins with the first
+      // one asked for, or that reduction was lost), the range begins at the first document.
+      out_.start = startCandidate_.empty() ? Digits(NextCoo(Number(foundCoo_, 0, 6)), 8) : startCandidate_;
       out_.end = endCandidate_;
+      toEndMark_ = endCandidate_ == kFimAberto;
     }
     if (const int r = kind_ == kIntervaloData ? DateWalk() : CooWalk(); r != 0) return r;
+    // A stretch that runs backwards or leaves the data area (a fill mark or an ending entry
+    // that cannot be the memory's) is a damaged index: nothing of it is read.
+    if (out_.last < out_.first || out_.last >= d_.indexBottom) {
+      s_.Send(kErro, "MFD danificada!");
+      return 2;
+    }
     s_.Send(kMensagem, "Terminada!");
     return 0;
   }
@@ -160,13 +180,33 @@ class EventSearch {
   IndexEntry At(uint64_t k) { return k < entries_ ? index_.Entry(k) : IndexEntry{}; }
   // Entries the forward walks pass over.
   static bool NoRecord(const IndexEntry& e) { return e.kind == 0 || e.address == kEnderecoSemRegistro; }
+  // How far back a COO lies from the newest one (register 026), counting round the wrap
+  // from 999999 to 1: the order of COOs along the memory whatever their numbers.
+  uint32_t Age(uint32_t coo) const {
+    return (d_.counter026 % kUltimoCOO + kUltimoCOO - coo % kUltimoCOO) % kUltimoCOO;
+  }
+  // The last address at the end mark: before the fill mark, or, when the data met the index,
+  // a stretch past the last record, within the data area.
   uint32_t EndMark() const {
-    return d_.fillMark == d_.indexBottom ? firstSeen_ + kMemoriaCheia - 1 : d_.fillMark - 1;
+    if (d_.fillMark != d_.indexBottom) return d_.fillMark - 1;
+    return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{firstSeen_} + kMemoriaCheia, d_.indexBottom) - 1);
+  }
+  // The address the next entry with a record of its own begins at, or the fill mark.
+  uint32_t NextRecordAddress(uint64_t k) {
+    for (++k; k < entries_; ++k) {
+      const IndexEntry e = index_.Entry(k);
+      if (e.kind == 255) break;
+      if (!NoRecord(e)) return e.address;
+    }
+    return d_.fillMark;
   }
   void CloseSkips() {
     out_.skips.emplace_back(std::numeric_limits<uint32_t>::max(), std::numeric_limits<uint32_t>::max());
   }
 
+  // Whether the memory's oldest state record has a COO above register 026 (the memory's COO
+  // went past 999999 to 1); 0, or 1 when the line failed.
+  int OldestAbove026(bool& above);
   // From the last entry back to the state record before the interval, or the start mark.
   int BackwardScan();
   // From the memory's beginning: the COO of the first state record before any document.
@@ -188,9 +228,27 @@ class EventSearch {
   std::string foundCoo_;
   uint32_t foundDate_ = 0;
   bool wrapMark_ = false, ranToFirst_ = false;
+  bool wholeMemory_ = false, toEndMark_ = false, crzReached_ = false;
   uint32_t firstSeen_ = 0;
-  std::string startCandidate_, endCandidate_ = "00999999";
+  std::string startCandidate_, endCandidate_ = kFimAberto;
 };
+
+int EventSearch::OldestAbove026(bool& above) {
+  above = false;
+  uint64_t k = entries_;
+  while (k > 0 && index_.Entry(k - 1).kind != 20) --k;
+  for (; k < entries_; ++k) {
+    const IndexEntry e = index_.Entry(k);
+    if (e.kind == 255) break;
+    if (e.kind != 1 || NoRecord(e)) continue;
+    const int r = fetcher_.Fetch(e.address, record_);
+    if (r == kFalhaLinha) return 1;
+    if (r != kBuscado || record_.size() != kTamanhoEstado) continue;
+    above = Number(record_, 20, 6) > d_.counter026;
+    break;
+  }
+  return 0;
+}
 
 int EventSearch::BackwardScan() {
   std::string sb = "010100";
@@ -234,7 +292,7 @@ int EventSearch::BackwardScan() {
       }
       bool before = false;
       if (kind_ == kIntervaloData) before = date < startDate_;
-      else if (kind_ == kIntervaloCOO) before = Chars(out_.start, 2, 6) > foundCoo_;
+      else if (kind_ == kIntervaloCOO) before = !wholeMemory_ && Age(Number(foundCoo_, 0, 6)) > Age(Number(out_.start, 0, 8));
       else before = Chars(out_.start, 4, 4) > Chars(record_, 54, 4);
       if (before) {
         // An early software version wrote a start mark and an SB change before the first
@@ -250,10 +308,13 @@ int EventSearch::BackwardScan() {
     if (e.kind == 2 && kind_ == kIntervaloCRZ) {
       if (const int r = Fetch(e.address, use); r != 0) return r;
       if (!use) continue;
-      // The oldest reduction that qualifies, met last, decides each limit.
+      // The oldest reduction that qualifies, met last, decides the end. The start comes only
+      // from the reduction before the first one asked for: an older one would drop the
+      // documents of the reductions between.
       const std::string crz = Chars(record_, 28, 4);
       const uint32_t coo = Number(record_, 12, 6);
-      if (!(Chars(out_.start, 4, 4) > crz)) startCandidate_ = Digits(coo + 1, 8);
+      if (!(Chars(out_.start, 4, 4) > crz)) crzReached_ = true;
+      if (Chars(out_.start, 4, 4) == crz) startCandidate_ = Digits(NextCoo(coo), 8);
       if (!(Chars(out_.end, 4, 4) > crz)) endCandidate_ = "00" + Digits(coo, 6);
     }
   }
@@ -285,32 +346,57 @@ int EventSearch::FromMemoryStart() {
 
 int EventSearch::CooWalk() {
   const uint32_t found = Number(foundCoo_, 0, 6);
-  if (Number(out_.end, 0, 8) <= found || Number(out_.start, 0, 8) > d_.counter026) return Absent();
+  uint32_t start = Number(out_.start, 0, 8);
+  const uint32_t end = Number(out_.end, 0, 8);
+  const bool toEndMark = wholeMemory_ || toEndMark_;
+  // Documents are counted by their place after the found entry. Where the COO went past
+  // 999999 to 1 (the wrap mark), a COO's place is counted round the wrap; elsewhere numbers
+  // compare as they stand.
+  const auto place = [&](uint32_t coo) -> int64_t {
+    if (!wrapMark_) return int64_t{coo} - found;
+    const int64_t d = (int64_t{coo} + kUltimoCOO - found % kUltimoCOO) % kUltimoCOO;
+    return d == 0 ? kUltimoCOO : d;
+  };
+  if (!wrapMark_ && start > d_.counter026) return Absent();
+  // From the memory's start the interval cannot begin before its first document; a later
+  // start asked for stays.
+  if (wholeMemory_ || (ranToFirst_ && place(start) <= 0)) {
+    start = NextCoo(found);
+    out_.start = Digits(start, 8);
+  }
+  const int64_t first = place(start);
+  const int64_t last = toEndMark ? std::numeric_limits<int64_t>::max() : place(end);
+  if (last < first) return Absent();
   // The count is the COO of the document last met. (Starting it at 1 after a found COO of
   // 0 would run it one ahead of the documents and drop the interval's last one.)
   uint32_t count = found;
-  // From the memory's start the interval cannot begin before its first document; a later
-  // start asked for stays.
-  if (ranToFirst_ && Number(out_.start, 0, 8) <= found) out_.start = Digits(found + 1, 8);
-  const uint32_t end = Number(out_.end, 0, 8);
+  int64_t met = 0;
+  bool wrapped = false;
   for (uint64_t k = *found_;; ++k) {
     const IndexEntry e = At(k);
     if (e.kind == 255) {
       out_.last = EndMark();
+      // Past the wrap the end is the last document's COO, so that the decoders' range runs
+      // over the wrap too.
+      if (toEndMark && wrapped) out_.end = Digits(count, 8);
       break;
     }
     if (NoRecord(e) || skips_.Take(e) || !IsDocument(e.kind)) continue;
-    ++count;
+    wrapped = wrapped || count == kUltimoCOO;
+    count = NextCoo(count);
+    ++met;
     if (count % step_ == 0) {
       s_.Send(kProgresso, "Procurando COOs: " + Digits(count, 7));
       s_.Pause(s_.timings().progressPause);
     }
-    if (count > end) {
+    if (met > last) {
       out_.last = e.address - 1;
       break;
     }
   }
   CloseSkips();
+  // The start lies past the newest document.
+  if (met < first) return Absent();
   return 0;
 }
 
@@ -348,7 +434,7 @@ int EventSearch::DateWalk() {
       if (haveRz && rzCoo < lastRz && wrapMark_) wrap = true;
       lastRz = rzCoo;
       haveRz = true;
-      out_.last = (k + 1 < entries_ ? index_.Entry(k + 1).address : d_.fillMark) - 1;
+      out_.last = NextRecordAddress(k) - 1;
       if (rzDate < startDate_) continue;
     }
     if (!firstDocument) {

@@ -39,6 +39,12 @@ const Caso kCasos[] = {
     {"5", "10", false, true, 0, nullptr, "00000004", "00000010", '3', false},
     {"5", "10", false, false, 0, nullptr, "00000005", "00000010", '2', false},
     {"999999", "999999", false, false, 0, nullptr, "00999999", "00999999", '2', false},
+    // Only one to six digits are a number.
+    {"12a", "20", false, false, 5, "Tipo de intervalo não reconhecido!", "", "", 0, false},
+    {"5 ", "10", false, false, 5, "Tipo de intervalo não reconhecido!", "", "", 0, false},
+    {"5", "+10", false, true, 5, "Tipo de intervalo não reconhecido!", "", "", 0, false},
+    {"", "10", false, false, 5, "Tipo de intervalo não reconhecido!", "", "", 0, false},
+    {"1", "abc", false, false, 5, "Tipo de intervalo não reconhecido!", "", "", 0, false},
 };
 
 class Intervalo : public teste::LeituraTeste {};

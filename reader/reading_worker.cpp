@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "platform/paths.h"
 #include "reader/block_reads.h"
@@ -15,10 +16,12 @@
 namespace tornel {
 namespace {
 
-uint32_t LeadingNumber(const std::string& text) {
+// One to six decimal digits, else nothing: a text that is not a number never becomes one.
+std::optional<uint32_t> IntervalNumber(const std::string& text) {
+  if (text.empty() || text.size() > 6) return std::nullopt;
   uint32_t v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
     v = v * 10 + static_cast<uint32_t>(c - '0');
   }
   return v;
@@ -47,9 +50,10 @@ int ValidateInterval(const Session& s, const std::string& start, const std::stri
     iv.kind = '1';
     return 0;
   }
-  if (start.size() > 6 || end.size() > 6) return invalid("Tipo de intervalo não reconhecido!");
-  uint32_t a = LeadingNumber(start);
-  const uint32_t b = LeadingNumber(end);
+  const auto first = IntervalNumber(start), last = IntervalNumber(end);
+  if (!first || !last) return invalid("Tipo de intervalo não reconhecido!");
+  uint32_t a = *first;
+  const uint32_t b = *last;
   if (b < a) return invalid("Intervalo de COO/CRZ inválido.\r\nValor final é menor que valor inicial.");
   if (a == 0 && b == 0 && !s.options().skipMF) {
     s.Send(kMensagem, "Apenas leitura da Memória Fiscal.");
@@ -85,15 +89,15 @@ int ReadingWorker(const Session& s, const std::string& port, const std::string& 
   PrinterData d;
   if (const int r = DetectPrinter(link, port, s.options().keepSpeed, d); r != 0) return r;
 
-  // Device serial numbers name files: only their letters and digits, so none leaves bin/ or mfd/.
-  const std::string ecfName = KeepLettersAndDigits(CutAtLastBlank(d.ecfSerial));
-  const std::string workName = d.estadoMfd == kMfdPropria ? ecfName : "MFD" + KeepLettersAndDigits(d.mfdSerial);
+  const std::string ecfName = SerialForFiles(CutAtLastBlank(d.ecfSerial));
+  const std::string workName = d.estadoMfd == kMfdPropria ? ecfName : "MFD" + SerialForFiles(d.mfdSerial);
   const std::string indexPath = ".\\bin\\" + workName + ".idx";
   const std::string dataPath = ".\\bin\\" + workName + ".dat";
   const std::string imagePath = ".\\bin\\" + ecfName + ".mf";
   const std::string name = BuildOutputName(d);
   onName(name);
-  DeleteOldOutputs(name);
+  // The earlier set of this name stays until the new one is whole (Etapa V, or the image
+  // copy of a capture of the fiscal memory alone).
 
   const size_t blockSize = BlockSizeFor(s.options().singleBlocks, d.modelIndex, d.sbVersion);
   PrinterBlocks blocks(link);
@@ -103,18 +107,22 @@ int ReadingWorker(const Session& s, const std::string& port, const std::string& 
     return result;
   };
 
+  if (!s.options().skipMF && !iv.mfOnly && d.estadoMfd != kMfdPropria && d.estadoMfd != kMfdSubstituida) {
+    finish(15);
+    s.Send(kErro, "Não é possivel realizar leituras MF+MFD.");
+    return 15;
+  }
+  // Index values that cannot be the memory's are refused before any work file is touched.
+  if (!iv.mfOnly && d.estadoMfd <= kMfdOutroEcf)
+    if (const int r = CheckIndexValues(s, d); r != 0) return finish(r);
   if (!s.options().skipMF) {
-    if (!iv.mfOnly && d.estadoMfd != kMfdPropria && d.estadoMfd != kMfdSubstituida) {
-      finish(15);
-      s.Send(kErro, "Não é possivel realizar leituras MF+MFD.");
-      return 15;
-    }
     if (const int r = EtapaI_ReadMF(s, blocks, imagePath, blockSize); r != 0) return finish(r);
     if (iv.mfOnly) {
       s.Send(kMensagem, "Apenas leitura da memória fiscal\r\nEtapas II a V não serão realizadas");
       finish(0);
       const uint32_t r = CopyMFImage(s, imagePath, name);
       if (r == 0) {
+        RemoveStaleMembers(name, "123");
         s.Send(kMensagem, "Gerado na pasta " + FolderShown(".\\mfd\\") + " o arquivo para decodificação:\r\n    " +
                               name + ".4\r\n");
         s.Send(kMensagem, "Terminada!");

@@ -77,10 +77,12 @@ bool SerialLink::SerialSend(const uint8_t* bytes, size_t count) {
   return port_.Write(bytes, count) == static_cast<long>(count);
 }
 
-bool SerialLink::SendCommand(std::string command) {
+std::string SerialLink::WithCheck(std::string command) {
   command.push_back(static_cast<char>(XorChecksum(command)));
-  return SerialSend(command);
+  return command;
 }
+
+bool SerialLink::SendCommand(std::string command) { return SerialSend(WithCheck(std::move(command))); }
 
 Millis SerialLink::Deadline(int mode) const {
   const Timings& t = session_.timings();
@@ -129,15 +131,15 @@ size_t SerialLink::ReceiveFor(size_t expected, Millis deadline) {
   return area_.size();
 }
 
-size_t SerialLink::ReceiveGroup(size_t total) {
+size_t SerialLink::ReceiveGroup(size_t total, Millis allowance) {
   area_.clear();
   session_.CheckAbort();
   if (!port_.IsOpen()) return 0;
   area_.resize(total);
   size_t got = 0;
   while (got < total) {
-    const long n = port_.ReadFor(area_.data() + got, total - got, session_.timings().groupSilence,
-                                 &session_.cancel());
+    const Millis silence = session_.timings().groupSilence + (got == 0 ? allowance : Millis{0});
+    const long n = port_.ReadFor(area_.data() + got, total - got, silence, &session_.cancel());
     session_.CheckAbort();
     if (n <= 0) break;
     got += static_cast<size_t>(n);
@@ -150,10 +152,19 @@ void SerialLink::SerialPurge() { port_.Purge(); }
 
 bool SerialLink::SerialIsPrinterOn() const { return port_.IsOpen() && port_.GetModemLines().cts; }
 
+bool SerialLink::Exchange(std::string_view bytes, size_t expected, Millis allowance, int mode, int tries,
+                          size_t least) {
+  for (int attempt = 0; attempt < tries; ++attempt) {
+    SerialSend(bytes);
+    const size_t n = ReceiveFor(expected, allowance + Deadline(mode));
+    if (n >= (least > 0 ? least : expected) && XorChecksum(area_.data(), n) == 0) return true;
+    SerialPurge();
+  }
+  return false;
+}
+
 bool SerialLink::ReadECFStatus(uint8_t status[14]) {
-  if (!SerialSend(std::string_view("\x1D\x06", 2))) return false;
-  const size_t n = SerialReceive(kStatusAnswer, kModoMedio);
-  if (n < kStatusAnswer || XorChecksum(area_.data(), n) != 0) return false;
+  if (!Exchange(std::string_view("\x1D\x06", 2), kStatusAnswer, Millis{0}, kModoMedio, 3)) return false;
   for (int i = 0; i < 14; ++i) {
     const int v = HexValue(area_[1 + static_cast<size_t>(i)]);
     if (v < 0) return false;
@@ -166,8 +177,9 @@ RegisterValue SerialLink::ReadRegister(const char* number, int mode) {
   const size_t expected = RegisterAnswerLength(number);
   for (int attempt = 0; attempt < 3; ++attempt) {
     SendCommand(std::string("\x1C\x52\xC8") + std::string(number, 3));
-    if (mode == kModoCurto) session_.Pause(session_.timings().registerWait);
-    const size_t n = SerialReceive(expected, mode);
+    // The wait after a short-mode read is part of the time the answer may take.
+    const Millis allowance = mode == kModoCurto ? session_.timings().registerWait : Millis{0};
+    const size_t n = ReceiveFor(expected, allowance + Deadline(mode));
     if (n == 0) return {0, "999999"};
     if (XorChecksum(area_.data(), n) == 0 && n > kRegisterHeader) {
       return {0, std::string(area_.begin() + kRegisterHeader, area_.begin() + static_cast<long>(n) - 1)};
@@ -175,6 +187,14 @@ RegisterValue SerialLink::ReadRegister(const char* number, int mode) {
     SerialPurge();
   }
   return {1, "999999"};
+}
+
+std::optional<std::string> SerialLink::RequireRegister(const char* number) {
+  const size_t expected = RegisterAnswerLength(number);
+  if (!Exchange(WithCheck(std::string("\x1C\x52\xC8") + std::string(number, 3)), expected, Millis{0}, kModoLongo, 3,
+                kRegisterHeader + 1))
+    return std::nullopt;
+  return std::string(area_.begin() + kRegisterHeader, area_.end() - 1);
 }
 
 }  // namespace tornel

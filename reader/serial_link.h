@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,22 +50,37 @@ class SerialLink {
   }
   // A command followed by its check byte.
   bool SendCommand(std::string command);
+  static std::string WithCheck(std::string command);
 
   // Collects one answer into area(): ends when `expected` bytes or more have come with an
   // XOR of 0, when they have come and the line has then been quiet for the speed's read
   // interval (a bad answer), or at the mode's deadline. Returns the count, 0 when nothing came.
   size_t SerialReceive(size_t expected, int mode);
   size_t ReceiveFor(size_t expected, Millis deadline);
-  // Collects `total` bytes of back-to-back answers, giving up after the group silence.
-  size_t ReceiveGroup(size_t total);
+  // Collects `total` bytes of back-to-back answers, giving up after the group silence (the
+  // first bytes also get `allowance`).
+  size_t ReceiveGroup(size_t total, Millis allowance = Millis{0});
+  // One command (its check byte in place; the status request has none) and its answer by
+  // the block rules: `expected` bytes or more with an XOR of 0, within `allowance` (the wait
+  // the protocol leaves after the command, cut short once the answer is whole) plus the
+  // mode's deadline. A missing or bad answer clears the port and the command goes again,
+  // `tries` sends in all. True with the answer in area(). An answer whose length may vary
+  // (a register's) is whole from `least` bytes once the deadline has passed.
+  bool Exchange(std::string_view bytes, size_t expected, Millis allowance, int mode, int tries, size_t least = 0);
   const std::vector<uint8_t>& area() const { return area_; }
 
   void SerialPurge();
   bool SerialIsPrinterOn() const;
 
-  // Fourteen status digits as values 0 to 15; false when no good answer came.
+  // Fourteen status digits as values 0 to 15, asked up to three times; false when no good
+  // answer came.
   bool ReadECFStatus(uint8_t status[14]);
+  // A register read as the model probe makes it: a missing answer ends it at once (the
+  // value then "999999"), a bad check repeats it, three sends in all.
   RegisterValue ReadRegister(const char* number, int mode = kModoLongo);
+  // A register of a printer already found: a missing answer is a failed try like a bad
+  // one; nullopt after three.
+  std::optional<std::string> RequireRegister(const char* number);
 
   const Session& session() const { return session_; }
 

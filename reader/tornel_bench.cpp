@@ -1,6 +1,7 @@
 // A capture of more than 256 KB of detail-tape data from the fake printer on a pseudo-terminal
 // at 115200 bps, paced at wire speed: the time from the first line of Etapa I to the return
-// against the wire time of the bytes sent both ways meanwhile (ten bits a byte).
+// against the wire time of the bytes sent both ways meanwhile (ten bits a byte), and the same
+// for the whole call, the printer's detection included.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -46,8 +47,9 @@ void BM_CapturaNoFio115200(benchmark::State& state) {
   DLL_ConfigParameters(0);
 
   int result = -1;
-  Clock::time_point end;
+  Clock::time_point begin, end;
   for (auto _ : state) {
+    begin = Clock::now();
     result = DLL_ReadMFDBin("COM3", "1", std::to_string(s.lastCoo).c_str());
     end = Clock::now();
   }
@@ -62,6 +64,11 @@ void BM_CapturaNoFio115200(benchmark::State& state) {
   state.counters["captura_s"] = seconds;
   state.counters["fio_s"] = wire;
   state.counters["razao"] = seconds / wire;
+  const double whole = std::chrono::duration<double>(end - begin).count();
+  const double wholeWire = static_cast<double>(printer.BytesSent() + printer.BytesReceived()) * 10.0 / 115200.0;
+  state.counters["chamada_s"] = whole;
+  state.counters["fio_chamada_s"] = wholeWire;
+  state.counters["razao_chamada"] = whole / wholeWire;
 
   DLL_SetCallbackFuncion(nullptr);
   gPrinter = nullptr;

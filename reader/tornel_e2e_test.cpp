@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <future>
 #include <string>
+#include <vector>
 
 #include "platform/dynlib.h"
 #include "reader/leitura_fixture.h"
@@ -79,6 +81,54 @@ TEST_F(TornelE2E, QuadrelDecodesTheCapturedSetToThePrintersDocuments) {
   for (const auto& item : testkit::NewGenItemNames()) EXPECT_NE(listing.find(item), std::string::npos) << item;
   EXPECT_NE(listing.find("CAIXA CONFERIDO SEM DIFERENCAS"), std::string::npos);
   EXPECT_NE(listing.find("R_E_D_U_"), std::string::npos) << "the Z reductions";
+}
+
+// A memory whose COO went past 999999 to 1: days of COO 999991 to 999997, 999998 to 5 and 6
+// to 10. Every request finds its documents, each decoded under its own COO.
+TEST_F(TornelE2E, CooThatWrappedIsFollowedRoundTheWrap) {
+  testkit::NewGenSample s = testkit::BuildNewGenSample(0, 0);
+  s.lastCoo = 999990;
+  for (int coupons : {4, 4, 2}) testkit::AddNewGenDay(s, coupons);
+  ASSERT_EQ(s.lastCoo, 10);
+  const std::vector<int> day1 = {999991, 999992, 999993, 999994, 999995, 999996, 999997};
+  const std::vector<int> day2 = {999998, 999999, 1, 2, 3, 4, 5};
+  const std::vector<int> day3 = {6, 7, 8, 9, 10};
+  const auto join = [](std::initializer_list<std::vector<int>> parts) {
+    std::vector<int> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  const struct {
+    int options;
+    const char* start;
+    const char* end;
+    std::vector<int> coos;
+  } casos[] = {
+      {2, "1", "999999", join({day1, day2, day3})},
+      {2, "999991", "999999", {999991, 999992, 999993, 999994, 999995, 999996, 999997, 999998, 999999}},
+      {2, "1", "10", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {2 | 4, "2", "3", join({day2, day3})},
+  };
+  const testkit::ChaveRsa key(1024);
+  key.Grava("rsa_priv.txt");
+  const auto read = tornel_.Function<Read>("DLL_ReadMFDBin");
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.start) + " to " + c.end + (c.options & 4 ? " CRZ" : " COO"));
+    fs::remove_all("Saida");
+    Liga(s);
+    tornel_.Function<Config>("DLL_ConfigParameters")(c.options);
+    ASSERT_EQ(read(teste::kPorta, c.start, c.end), 0) << Todas();
+    std::string out;
+    ASSERT_EQ(Quadrel("QM510_12345678", out), 0) << out;
+    std::string listing;
+    for (const auto& e : fs::directory_iterator("Saida/QM510/12345678"))
+      if (e.path().filename().string().rfind("MFD_001_", 0) == 0) listing += testkit::ReadFile(e.path().string());
+    std::vector<int> listed;
+    for (size_t at = listing.find("COO:"); at != std::string::npos; at = listing.find("COO:", at + 4))
+      listed.push_back(std::stoi(listing.substr(at + 4, 6)));
+    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());  // a Z report names its COO twice
+    EXPECT_EQ(listed, c.coos) << out;
+  }
 }
 
 TEST_F(TornelE2E, UnloadingTheLibraryAbortsARunningCaptureFirst) {

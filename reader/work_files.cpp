@@ -32,7 +32,11 @@ std::string TemporaryOf(const std::string& path) { return path + ".novo"; }
 
 }  // namespace
 
-std::string CabecalhoIndice() { return std::string(kVersao) + std::string(7, ' ') + "PALVO KESTRO    "; }
+std::string CabecalhoIndice(const std::string& mfdSerial) {
+  std::string serial = mfdSerial.substr(0, 20);
+  serial.resize(20, ' ');
+  return std::string(kVersao) + std::string(7, ' ') + "PALVO KESTRO    " + serial;
+}
 
 int64_t LastDailyBlock(const Session& s, BlockSource& blocks) {
   uint8_t probe[1024];
@@ -112,18 +116,26 @@ int EtapaI_ReadMF(const Session& s, BlockSource& blocks, const std::string& imag
   return 0;
 }
 
+int CheckIndexValues(const Session& s, const PrinterData& d) {
+  if (d.indexValues && d.indexTop1 > d.indexBottom && d.indexTop1 - d.indexBottom <= kMaiorAreaIndice &&
+      d.fillMark <= d.indexBottom)
+    return 0;
+  s.Send(kErro, "MFD danificada!");
+  return 2;
+}
+
 int EtapaII_ReadIndex(const Session& s, BlockSource& blocks, const std::string& indexPath, const PrinterData& d,
                       size_t bs) {
   const std::string path = platform::ResolvePath(indexPath);
-  const std::string header = CabecalhoIndice();
+  const std::string header = CabecalhoIndice(d.mfdSerial);
   std::error_code ec;
   uint64_t length = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
   if (length > 0) {
     std::string stored(kCabecalhoIndice, '\0');
     Arquivo in(std::fopen(path.c_str(), "rb"));
     if (!in || std::fread(stored.data(), 1, stored.size(), in.get()) != stored.size() ||
-        stored.compare(16, 16, header, 16, 16) != 0)
-      length = 0;  // another file's tag: read anew
+        stored.compare(16, kCabecalhoIndice - 16, header, 16, kCabecalhoIndice - 16) != 0)
+      length = 0;  // another file's tag, or another memory's index: read anew
   }
   // Blocks kept: the whole blocks stored, the last of them read again (the printer may have
   // filled it since). A file that lacks its end marker (a read stopped) is resumed the same way.

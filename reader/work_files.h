@@ -15,11 +15,14 @@
 namespace tornel {
 
 inline constexpr size_t kTamanhoImagem = 0x100000;
-inline constexpr size_t kCabecalhoIndice = 32;
+inline constexpr size_t kCabecalhoIndice = 52;
 inline constexpr size_t kCabecalhoDados = 128;
 inline constexpr size_t kEntrada = 5;
-// "V.0.82.36", seven blanks and the tag a stored index must carry at bytes 16 to 31.
-std::string CabecalhoIndice();
+// The largest index area of the models: an index span above it is no memory's.
+inline constexpr uint32_t kMaiorAreaIndice = 0x4000000;
+// "V.0.82.36", seven blanks, the tag, and the serial number of the memory whose index follows
+// (20 characters): a stored index is resumed only when bytes 16 to 51 are the same.
+std::string CabecalhoIndice(const std::string& mfdSerial);
 
 // (start address, end address) of a stretch of records that need not be read, in address
 // order; the last pair holds the largest values.
@@ -42,6 +45,12 @@ int64_t LastDailyBlock(const Session& s, BlockSource& blocks);
 // 0, 1 (the line failed) or 11 (the image file cannot be made). The stored image is
 // replaced only when every block has been read.
 int EtapaI_ReadMF(const Session& s, BlockSource& blocks, const std::string& imagePath, size_t blockSize);
+
+// The index values of the detection, checked before any work file is touched: registers 104,
+// 106 and 105 each eight hexadecimal digits, the index top above its bottom by no more than
+// the largest index area, and the fill mark not above the bottom. 0, or 2 after "MFD
+// danificada!".
+int CheckIndexValues(const Session& s, const PrinterData& d);
 
 // 0, 1, 8 (the file cannot be made) or 9 (it holds more blocks than the memory).
 int EtapaII_ReadIndex(const Session& s, BlockSource& blocks, const std::string& indexPath, const PrinterData& d,

@@ -58,6 +58,9 @@ bool ConferenciaQuadro::Confere(const uint8_t* rajada, size_t tamanho, CodigosRZ
 
 std::string LinhaCodigoOk(int proximo) { return "OK\r\nLeia o código " + std::to_string(proximo) + "... "; }
 std::string LinhaCodigoErro(int esperado) { return "ERRO\r\nLeia o código " + std::to_string(esperado) + "... "; }
+std::string LinhaPortaFechada(int esperado) {
+  return "ERRO\r\nPorta do scanner fechada!\r\nConfigure o scanner e leia o código " + std::to_string(esperado) + "... ";
+}
 
 CaptureFileThread::CaptureFileThread(CodigosRZ& codigos, PortaScanner& porta, Posta posta)
     : codigos_(codigos), porta_(porta), posta_(std::move(posta)) {
@@ -76,6 +79,10 @@ void CaptureFileThread::Execute() {
     const auto m = caixa_.Get(Millis{1000});
     if (!m) continue;  // only the quit message ends the capture
     if (m->id == platform::kQuitMessage) break;
+    if (m->id == kMensagemPortaFechada) {
+      posta_(LinhaPortaFechada(conferencia_.esperado()));
+      continue;
+    }
     if (m->id != kMensagemRajada) continue;
     const bool bom = conferencia_.Confere(m->bytes.data(), m->wparam, codigos_);
     // Cleared before the operator is asked for the next code, so a quick reply is not lost.

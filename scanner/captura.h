@@ -56,6 +56,7 @@ class ConferenciaQuadro {
 // Status lines, in Windows-1252 as the memo takes them.
 std::string LinhaCodigoOk(int proximo);
 std::string LinhaCodigoErro(int esperado);
+std::string LinhaPortaFechada(int esperado);
 
 class CaptureFileThread {
  public:

@@ -142,15 +142,24 @@ TEST_F(Captura, EveryByteValueCrossesTheLineIncludingABackslashSequence) {
   EXPECT_EQ(Codigos(codigos_), esperado);
 }
 
-TEST_F(Captura, ReaderEndsWhenTheLineHangsUp) {
+// The scanner unplugged while reading: the reader ends and the operator is told that the
+// port closed, still asked for the code that did not come; a capture started later is told
+// at once.
+TEST_F(Captura, LineThatHangsUpEndsTheReaderWithAnErrorLine) {
   Inicia();
+  Envia(FakeScanner::Burst(Quadro(0)), "OK\r\nLeia o código 2... ", "frame 1");
   pty_.HangUp();
-  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(linhas_.Espera(1), "ERRO\r\nPorta do scanner fechada!\r\nConfigure o scanner e leia o código 2... ");
   const auto antes = std::chrono::steady_clock::now();
   captura_->Termina();
-  porta_.FechaPorta();
   EXPECT_LT(std::chrono::steady_clock::now() - antes, 1s);
-  EXPECT_EQ(linhas_.Quantas(), 0u);
+  EXPECT_EQ(codigos_.Contagem(), 1);
+
+  Inicia();
+  EXPECT_EQ(linhas_.Espera(2), "ERRO\r\nPorta do scanner fechada!\r\nConfigure o scanner e leia o código 1... ");
+  captura_->Termina();
+  porta_.FechaPorta();
+  EXPECT_EQ(linhas_.Quantas(), 3u);
 }
 
 // The frame check alone, where the port would take too long: the bounds of the unescaped

@@ -12,6 +12,14 @@ void CaixaRajadas::PostaRajada(std::vector<uint8_t> bytes) {
   cv_.notify_one();
 }
 
+void CaixaRajadas::PostaPortaFechada() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fila_.push_back({kMensagemPortaFechada, 0, {}});
+  }
+  cv_.notify_one();
+}
+
 void CaixaRajadas::PostaQuit() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -79,10 +87,15 @@ bool PortaScanner::Aberta() const {
 void PortaScanner::Liga(CaixaRajadas* caixa) {
   std::lock_guard<std::mutex> lock(caixaMutex_);
   caixa_ = caixa;
+  if (caixa_ != nullptr && leituraFalhou_) caixa_->PostaPortaFechada();
 }
 
 void PortaScanner::IniciaLeituraSerial() {
   pare_.Reset();
+  {
+    std::lock_guard<std::mutex> lock(caixaMutex_);
+    leituraFalhou_ = false;
+  }
   leitor_ = std::thread([this] { SerialInThread(); });
 }
 
@@ -97,7 +110,11 @@ void PortaScanner::SerialInThread() {
   while (!pare_.Cancelled()) {
     // No time bound: a burst that starts late must not be cut by it. The stop wakes the read.
     const long lidos = porta_.ReadFor(rajada.data(), rajada.size(), platform::kInfinite, &pare_);
-    if (lidos < 0) return;  // a failed read ends the reader until the port is opened again
+    if (lidos < 0) {
+      // A failed read ends the reader until the port is opened again; the operator is told.
+      if (!pare_.Cancelled()) AvisaFalha();
+      return;
+    }
     if (pare_.Cancelled()) return;  // a burst cut short by the stop is no burst
     if (lidos > 0) Entrega(rajada.data(), static_cast<size_t>(lidos));
   }
@@ -106,6 +123,12 @@ void PortaScanner::SerialInThread() {
 void PortaScanner::Entrega(const uint8_t* bytes, size_t tamanho) {
   std::lock_guard<std::mutex> lock(caixaMutex_);
   if (caixa_ != nullptr) caixa_->PostaRajada(std::vector<uint8_t>(bytes, bytes + tamanho));
+}
+
+void PortaScanner::AvisaFalha() {
+  std::lock_guard<std::mutex> lock(caixaMutex_);
+  leituraFalhou_ = true;
+  if (caixa_ != nullptr) caixa_->PostaPortaFechada();
 }
 
 }  // namespace brevix

@@ -21,6 +21,9 @@ using platform::Millis;
 
 // Thread message 1025 (the first user message): a burst, its byte count as first parameter.
 inline constexpr uint32_t kMensagemRajada = 1025;
+// The reader ended on a failed read (the scanner unplugged, the line hung up): no burst
+// comes until the port is opened again.
+inline constexpr uint32_t kMensagemPortaFechada = 1026;
 inline constexpr size_t kTamanhoRajada = 1200;
 
 // The capture thread's message queue: bursts and the quit message, bursts carried with it.
@@ -32,6 +35,7 @@ class CaixaRajadas {
     std::vector<uint8_t> bytes;
   };
   void PostaRajada(std::vector<uint8_t> bytes);
+  void PostaPortaFechada();
   void PostaQuit();
   // The next message, or nullopt when the bound passes first.
   std::optional<Mensagem> Get(Millis bound);
@@ -73,7 +77,8 @@ class PortaScanner {
   void LimpaPorta();
   bool Aberta() const;
 
-  // Where bursts go from now on (the capture thread's inbox), or nowhere (null).
+  // Where bursts go from now on (the capture thread's inbox), or nowhere (null). An inbox
+  // linked after the reader ended on a failed read is told so at once.
   void Liga(CaixaRajadas* caixa);
 
  private:
@@ -81,6 +86,7 @@ class PortaScanner {
   void TerminaLeituraSerial();
   void SerialInThread();  // the reader's Execute
   void Entrega(const uint8_t* bytes, size_t tamanho);
+  void AvisaFalha();
 
   Tempos tempos_;
   mutable std::mutex portaMutex_;  // open, close and purge; the reader runs only while open
@@ -89,6 +95,7 @@ class PortaScanner {
   platform::CancelToken pare_;
   std::mutex caixaMutex_;
   CaixaRajadas* caixa_ = nullptr;
+  bool leituraFalhou_ = false;  // guarded by caixaMutex_
 };
 
 }  // namespace brevix

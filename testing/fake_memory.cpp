@@ -132,16 +132,22 @@ struct FakeMemory::State {
 
   // The frame to send now (its repetition after a NACK, or the next one after an ACK).
   std::string NextFrame() {
+    std::string f;
     if (frame < Frames()) {
       const bool damaged = static_cast<int>(frame) == download.badXorFrame && !badXorSpent;
       if (damaged) badXorSpent = true;
-      return Frame(frame, damaged);
+      f = Frame(frame, damaged);
+    } else {
+      endSent = true;
+      f = ":";
+      f += static_cast<char>(frame & 0xFF);
+      f += std::string(2, '\0');
     }
-    endSent = true;
-    std::string end = ":";
-    end += static_cast<char>(frame & 0xFF);
-    end += std::string(2, '\0');
-    return end;
+    if (static_cast<int>(frame) == download.stallFrame) {
+      downloadActive = false;
+      f.resize(std::min(f.size(), download.stallAfter));
+    }
+    return f;
   }
 
   // Answers one whole command; returns the bytes to send.

@@ -2,7 +2,7 @@
 // generation's register reads with their XOR byte (0x1C 'R' 0xC8 and three digits; 138 the
 // model, 141 the setting that ESC 0xBE programs), the framed detail-tape download of a given
 // stream (0x1C 'R' 0xC9 "0071"/"0072", frames acknowledged one by one) with switches for a
-// bad XOR, silence and an oversize frame, the fiscal-memory image blocks ("001" of 1024
+// bad XOR, silence, a stall inside a frame and an oversize frame, the fiscal-memory image blocks ("001" of 1024
 // bytes, or ESC 0xC5 blocks of 256 bytes for the older models) and the software images
 // ("006", "005", "004"); and the layout of the Z command's answer. Written from the wire
 // formats, not from the driver.
@@ -51,6 +51,8 @@ class FakeMemory {
     int badXorFrame = -1;     // this frame's first sending has a wrong check
     bool silent = false;      // no answer at all to the download command
     bool oversize = false;    // the first frame announces 65535 data bytes and stops
+    int stallFrame = -1;      // this frame (the end frame too) stops after `stallAfter`
+    size_t stallAfter = 0;    // bytes, and the printer answers nothing more
   };
   void SetDownload(Download download);
   // What the driver answered after each frame: 0x06 ACK, 0x15 NACK, in order.

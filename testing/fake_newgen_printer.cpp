@@ -99,6 +99,16 @@ void FakeNewGenPrinter::StallOn(CommandTrigger t) {
   stall_ = std::move(t);
 }
 
+void FakeNewGenPrinter::DropAnswerOn(CommandTrigger t) {
+  std::lock_guard lock(mutex_);
+  drop_ = std::move(t);
+}
+
+void FakeNewGenPrinter::SetRegister(const std::string& number, std::string value) {
+  std::lock_guard lock(mutex_);
+  registers_[number] = std::move(value);
+}
+
 bool FakeNewGenPrinter::WaitStalled(std::chrono::milliseconds bound) {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, bound, [this] { return stalled_; });
@@ -192,7 +202,7 @@ bool FakeNewGenPrinter::Matches(const CommandTrigger& t, const std::string& comm
 void FakeNewGenPrinter::Handle(const std::string& command) {
   const uint32_t line = LineSpeed();
   const bool heard = line == speed_;
-  bool silent = false, stall = false;
+  bool silent = false, stall = false, drop = false;
   int bad = -1;
   {
     std::lock_guard lock(mutex_);
@@ -206,11 +216,12 @@ void FakeNewGenPrinter::Handle(const std::string& command) {
       if (Matches(silence_, command, count(silence_.prefix))) silent_ = true;
       if (Matches(badCheck_, command, count(badCheck_.prefix))) bad = badAnswer_;
       stall = Matches(stall_, command, count(stall_.prefix));
+      drop = Matches(drop_, command, count(drop_.prefix));
       silent = silent_;
     }
   }
   changed_.notify_all();
-  if (!heard || silent) return;
+  if (!heard || silent || drop) return;
   const bool status = command.size() == 2;
   char x = 0;
   for (char c : command) x ^= c;
@@ -233,6 +244,10 @@ void FakeNewGenPrinter::Handle(const std::string& command) {
 }
 
 std::string FakeNewGenPrinter::Register(const std::string& number) const {
+  {
+    std::lock_guard lock(mutex_);
+    if (const auto set = registers_.find(number); set != registers_.end()) return set->second;
+  }
   if (number == "082") return std::string("0100") + ModelDigits(config_.model);
   if (number == "083") return config_.sbVersion;
   if (number == "144") return std::string(1, config_.interface144);

@@ -3,11 +3,12 @@
 // blocks (single or in groups) from a DetailTapeMemory. It hears a command only when the
 // port runs at its own speed (read from the pseudo-terminal), answers at wire speed, and
 // logs every command. Switches: silence from a command on, a bad check byte on an answer, a
-// stall in the middle of an answer.
+// stall in the middle of an answer, one answer dropped; register values can be set.
 #pragma once
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -64,6 +65,10 @@ class FakeNewGenPrinter {
   void BadCheckOn(CommandTrigger trigger, int answer = 0);
   // Half of the triggered command's answer, then silence.
   void StallOn(CommandTrigger trigger);
+  // The triggered command gets no answer; the ones after it are answered.
+  void DropAnswerOn(CommandTrigger trigger);
+  // Register `number` (three digits) answers `value` in place of the printer's own.
+  void SetRegister(const std::string& number, std::string value);
   bool WaitStalled(std::chrono::milliseconds bound);
   // Waits until a command starting with the prefix has come `count` times.
   bool WaitForCommand(const std::string& prefix, int count, std::chrono::milliseconds bound);
@@ -100,7 +105,8 @@ class FakeNewGenPrinter {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<HeardCommand> log_;
-  CommandTrigger silence_{"", 0}, badCheck_{"", 0}, stall_{"", 0};
+  CommandTrigger silence_{"", 0}, badCheck_{"", 0}, stall_{"", 0}, drop_{"", 0};
+  std::map<std::string, std::string> registers_;
   int badAnswer_ = 0;
   bool silent_ = false, stalled_ = false;
   std::atomic<bool> stop_{false};

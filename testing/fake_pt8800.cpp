@@ -223,17 +223,27 @@ FakePt8800& FakePt8800::PlaySend(uint16_t segmentLength, std::vector<std::string
   return ExpectFrame(kAskData, static_cast<uint16_t>(segments.size()));
 }
 
-FakePt8800& FakePt8800::PlayAsk() {
+FakePt8800& FakePt8800::PlayAsk() { return PlayAsk(std::nullopt); }
+
+FakePt8800& FakePt8800::PlayAsk(std::optional<std::vector<uint16_t>> asks) {
   Begin(kAsksFile).ExpectAck().ExpectFrame(kConnection).Reply(kAck);
-  peer_.Call([this](Link& link) {
+  peer_.Call([this, asks](Link& link) {
     Frame header;
     if (!ExpectFrameNow(link, kHeader, std::nullopt, &header) || header.payload.size() < 9) return;
     if (!SendNow(link, std::string(1, static_cast<char>(kAck)))) return;
     const uint16_t segments = Word(header.payload, 7);
-    for (uint16_t s = 0; s <= segments; ++s) {
+    std::vector<uint16_t> order;
+    if (asks) {
+      order = *asks;
+    } else {
+      for (uint16_t s = 0; s < segments; ++s) order.push_back(s);
+    }
+    order.push_back(segments);  // one past the last: the terminal has them all
+    for (size_t i = 0; i < order.size(); ++i) {
+      const uint16_t s = order[i];
       const std::string ask = Pt8800Frame(std::string(1, static_cast<char>(kAskData)) + Le16(s));
       if (!SendNow(link, ask) || !ExpectAckNow(link)) return;
-      if (s == segments) break;
+      if (i + 1 == order.size()) break;
       if (!ExpectFrameNow(link, kData, s) || !SendNow(link, std::string(1, static_cast<char>(kAck))))
         return;
     }

@@ -76,8 +76,10 @@ class FakePt8800 {
                        std::size_t dataLength,
                        std::size_t stopAfter = std::numeric_limits<std::size_t>::max());
   // The terminal asks for a file: BEGIN 0x01, ACK, CONNECTION, HEADER, an ASKDATA for each
-  // segment the HEADER announces and one past them, then END.
+  // segment the HEADER announces (or for the segments given, in their order, a segment
+  // possibly twice) and one past them, then END.
   FakePt8800& PlayAsk();
+  FakePt8800& PlayAsk(std::optional<std::vector<uint16_t>> asks);
 
   void Start();
   bool WaitDone(Millis bound = Millis{5000});

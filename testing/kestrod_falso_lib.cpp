@@ -2,7 +2,8 @@
 // failures the real engine does not show on demand. KESTROD_FALSO chooses:
 //   "excecao": the detail-tape decode throws;
 //   "rz_curto": the decode leaves a small Ato.txt and listing part, and the reduction table
-//               announces three entries but fails at the second.
+//               announces three entries but fails at the second;
+//   "caixa": the decode fails after telling why in a message box (message mode 1).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "platform/export.h"
+#include "platform/msgbox.h"
 #include "platform/sysstring.h"
 
 namespace {
@@ -36,6 +38,10 @@ KESTRO_EXPORT int16_t SetupDecoder(int16_t*, int32_t*, int32_t*, int32_t*, int32
 
 KESTRO_EXPORT int32_t DecodificaMFD(SysString*, SysString*) {
   if (Modo() == "excecao") throw std::runtime_error("falha simulada");
+  if (Modo() == "caixa") {
+    platform::ShowMessageBox("\r\nBanco MFD 0: Tipo de Documento (COD = 22977) nao suportado.", "KestroD", 16);
+    return 2;
+  }
   std::ofstream("temp/Ato.txt", std::ios::binary) << Linha("E01", 166) << Linha("E02", 272);
   std::ofstream("temp/MFDsplit/MFD_001.txt", std::ios::binary) << "COO:000101\r\n";
   return 0;

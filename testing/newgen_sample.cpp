@@ -75,17 +75,19 @@ void AddNewGenDay(NewGenSample& s, int coupons, Payload payload) {
   h.crz = n;
   day.stateAddress = s.memory.FillMark();
   s.memory.AddState(h, day.start);
+  // After 999999 the printer's COO starts again at 1.
+  const auto next = [](int c) { return c % 999999 + 1; };
   int coo = s.lastCoo;
-  day.firstCoo = coo + 1;
+  day.firstCoo = next(coo);
   for (int i = 0; i < coupons; ++i) {
-    ++coo;
+    coo = next(coo);
     s.memory.AddDocument(26, [&](CaptureWriter& w) { Coupon(w, day.start + 600 + 120 * static_cast<uint32_t>(i), 1 + i % 4, coo); },
                          payload);
   }
-  ++coo;
+  coo = next(coo);
   s.memory.AddDocument(41, [&](CaptureWriter& w) { EscreveSangriaSuprimento(w, 41, day.start + 30000, 15, 5000); },
                        payload);
-  ++coo;
+  coo = next(coo);
   s.memory.AddDocument(45, [&](CaptureWriter& w) {
     RGAbre(w, day.start + 31000, 2);
     RGTexto(w, "CAIXA CONFERIDO SEM DIFERENCAS");
@@ -94,7 +96,7 @@ void AddNewGenDay(NewGenSample& s, int coupons, Payload payload) {
   ReducaoZCaptura z;
   z.carimbo = day.start + 36000;
   z.movimento = day.start;
-  z.coo = ++coo;
+  z.coo = coo = next(coo);
   z.crz = day.crz;
   z.restantes = 1500 - n;
   s.memory.AddDocument(2, [&](CaptureWriter& w) { GravaReducaoZ(w, z); }, payload);

@@ -37,7 +37,8 @@ inline constexpr uint32_t kNewGenFirstDay = 345283200;
 
 NewGenSample BuildNewGenSample(int days, int couponsPerDay, Payload payload = Payload::Encoded);
 
-// Appends one day of sales to the sample (the next day, the next COOs and CRZ).
+// Appends one day of sales to the sample (the next day, the next COOs and CRZ). COOs go on
+// from `lastCoo`, past 999999 to 1.
 void AddNewGenDay(NewGenSample& sample, int coupons, Payload payload = Payload::Encoded);
 
 // The item descriptions the sample's coupons carry, for checks on decoded output.

@@ -358,6 +358,8 @@ class MotorFalso : public kestro::ordalix::Motor {
   std::vector<std::string> reducoes;  // the GetRZ items, 20 characters each
   int falhaGetRZ = 0;                 // index whose GetRZ answers -1
   int32_t status = 40;
+  std::string parte001 = "CUPOM\r\n";  // the listing's first part
+  std::function<void()> aoTerminar;   // runs once the decode has left its files
 
   int16_t SetupDecoder(int16_t*, int32_t*, int32_t*, int32_t*, int32_t*, int16_t*, SysString*, int16_t*,
                        int32_t*) override {
@@ -370,8 +372,9 @@ class MotorFalso : public kestro::ordalix::Motor {
     if (!Itens()) return 2;
     GravaArquivo(".\\temp\\Ato.txt", ato);
     GravaArquivo(".\\temp\\MFDsplit\\MFD_000.txt", "INDICE\r\n");
-    GravaArquivo(".\\temp\\MFDsplit\\MFD_001.txt", "CUPOM\r\n");
+    GravaArquivo(".\\temp\\MFDsplit\\MFD_001.txt", parte001);
     GravaArquivo(".\\temp\\E14.txt", "E14\r\n");
+    if (aoTerminar) aoTerminar();
     return resultadoMFD;
   }
   int16_t DecodificaRZ() override {

@@ -14,6 +14,8 @@ constexpr size_t kBlockSize = 256;
 constexpr size_t kUserSize = 96;
 constexpr size_t kSmallRecord = 16;
 constexpr int kFirstReduction = 0x20;
+constexpr int kFirstUserBlock = 0x0003;
+constexpr int kGtCodeBlock = 0x0016;
 
 std::string Pad(std::string text, size_t width) {
   text.resize(width, ' ');
@@ -79,18 +81,21 @@ std::vector<uint8_t> Qm4406Memory::Block(int number) const {
       PutDigits(b, p + 6, versions[i].date);
       PutText(b, p + 9, "", 7, '\0');
     }
-  } else if (number == 0x0003) {
+  } else if (number >= kFirstUserBlock && number < kGtCodeBlock) {
+    // The user records follow one another from block 0x0003 on, across block ends.
+    const size_t start = kBlockSize * static_cast<size_t>(number - kFirstUserBlock);
     for (size_t i = 0; i < users.size(); ++i) {
-      const size_t p = kUserSize * i;
-      // The third record runs past the block: only what fits is stored.
       std::vector<uint8_t> record(kUserSize, 0);
       PutDigits(record, 0, users[i].date);
       PutDigits(record, 3, users[i].time);
       PutText(record, 32, users[i].cnpj, 20, ' ');
       PutText(record, 52, users[i].ie, 20, ' ');
-      for (size_t k = 0; k < kUserSize && p + k < kBlockSize; ++k) b[p + k] = record[k];
+      for (size_t k = 0; k < kUserSize; ++k) {
+        const size_t at = kUserSize * i + k;
+        if (at >= start && at < start + kBlockSize) b[at - start] = record[k];
+      }
     }
-  } else if (number == 0x0016) {
+  } else if (number == kGtCodeBlock) {
     for (size_t i = 0; i < gtCodes.size(); ++i) {
       const size_t p = kSmallRecord * i;
       PutDigits(b, p, gtCodes[i].date);

@@ -2,8 +2,7 @@
 // description (identification, users, GT codifications, versions, reductions, counters)
 // laid out as the printer's registers and 256-byte memory blocks, and the answers to the
 // seven queries the record writers send. Written from the record layouts, not from the
-// writers. A memory byte 0x0D ends a block answer early, as the transport cuts answers
-// at their first CR.
+// writers. Block answers are binary: a memory byte 0x0D goes out as it stands.
 #pragma once
 #include <cstdint>
 #include <string>

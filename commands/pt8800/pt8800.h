@@ -6,8 +6,9 @@
 #pragma once
 #include "platform/export.h"
 
-// ---- data files: 1 done, 0 key missing (or file not erased), -52 file cannot be opened
-// (also folder and name over 99 characters), -53 end of the list or key not found ----------
+// ---- data files: 1 done, 0 key missing (or file not erased), -2 (register and change) a
+// text field holding a control byte or ';', -52 file cannot be opened (also folder and name
+// over 99 characters), -53 end of the list or key not found ---------------------------------
 
 KESTRO_EXPORT int Kestro_PT8800_ListaProdutos(char* descricao, char* codigo, char* campo3,
                                               char* campo4, char* campo5, char* sinal,

@@ -25,6 +25,7 @@ constexpr int kFeito = 1;
 constexpr int kSemChave = 0;
 constexpr int kNaoAbriu = -52;
 constexpr int kNaoHa = -53;
+constexpr int kParametroInvalido = -2;
 constexpr std::size_t kNomeMaximo = 99;
 
 struct Local {
@@ -125,15 +126,29 @@ std::string SoDigitos(std::string texto) {
   return texto.c_str();
 }
 
-// One field; its arguments are taken from resto (a null one counts as empty).
-std::string Formata(const CampoRegistro& c, const char* const*& resto) {
+// A text that goes into a record as it stands: a control byte (a CR LF among them) or the
+// field separator would break the fixed-width, ';'-separated lines.
+bool TextoDeCampo(const std::string& texto) {
+  return std::none_of(texto.begin(), texto.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == ';';
+  });
+}
+
+// One field; its arguments are taken from resto (a null one counts as empty). `valido`
+// goes false when a text kept as it stands holds a byte a record cannot.
+std::string Formata(const CampoRegistro& c, const char* const*& resto, bool& valido) {
   auto proximo = [&]() -> std::string {
     const char* a = *resto++;
     return a != nullptr ? a : "";
   };
+  auto texto = [&]() {
+    std::string t = proximo();
+    if (!TextoDeCampo(t)) valido = false;
+    return t;
+  };
   switch (c.regra) {
-    case Regra::Brancos: return Preenche(proximo(), c.largura, ' ', false);
-    case Regra::Zeros: return Preenche(proximo(), c.largura, '0', true);
+    case Regra::Brancos: return Preenche(texto(), c.largura, ' ', false);
+    case Regra::Zeros: return Preenche(texto(), c.largura, '0', true);
     case Regra::Digitos: return Preenche(SoDigitos(proximo()), c.largura, '0', true);
     case Regra::Sinal: {
       const std::string sinal = proximo();
@@ -143,12 +158,12 @@ std::string Formata(const CampoRegistro& c, const char* const*& resto) {
       return (s == 'A' ? "+" : "-") + Preenche(SoDigitos(valor), c.largura - 1, '0', true);
     }
     case Regra::Unidade: {
-      std::string u = Preenche(proximo(), c.largura, ' ', false);
+      std::string u = Preenche(texto(), c.largura, ' ', false);
       for (char& ch : u) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
       return u;
     }
     case Regra::Aliquota: {
-      const std::string a = proximo();
+      const std::string a = texto();
       std::string maiusculas = a;
       for (char& ch : maiusculas) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
       for (const char* isenta : {"FF", "II", "NN"})
@@ -160,15 +175,21 @@ std::string Formata(const CampoRegistro& c, const char* const*& resto) {
   return {};
 }
 
-// The record of a layout from the arguments in order, fields joined by ';', with CR LF.
-std::string MontaRegistro(const char* funcao, std::span<const CampoRegistro> layout,
-                          std::initializer_list<const char*> argumentos) {
+// The record of a layout from the arguments in order, fields joined by ';', with CR LF;
+// nothing when a text field holds a control byte or ';'.
+std::optional<std::string> MontaRegistro(const char* funcao, std::span<const CampoRegistro> layout,
+                                         std::initializer_list<const char*> argumentos) {
   Rastreia(kEntrada, funcao);
   const char* const* resto = argumentos.begin();
   std::string registro;
+  bool valido = true;
   for (const CampoRegistro& c : layout) {
     if (!registro.empty()) registro += ';';
-    registro += Formata(c, resto);
+    registro += Formata(c, resto, valido);
+  }
+  if (!valido) {
+    Rastreia(kSaida, "ERRO - PARAMETRO INVALIDO");
+    return std::nullopt;
   }
   Rastreia(kValor, registro);
   Rastreia(kSaida, "OK");
@@ -275,8 +296,9 @@ int Lista(const char* funcao, Arquivo a, Cursor& cursor, std::span<const Saida> 
   return kFeito;
 }
 
-int Cadastra(const char* funcao, Arquivo a, const std::string& registro) {
+int Cadastra(const char* funcao, Arquivo a, const std::optional<std::string>& registro) {
   Rastreia(kEntrada, funcao);
+  if (!registro) return kParametroInvalido;
   const TipoPlu& t = Plu(a);
   const std::optional<std::string> nome = NomeArquivo(a);
   std::fstream f;
@@ -288,7 +310,7 @@ int Cadastra(const char* funcao, Arquivo a, const std::string& registro) {
   const std::size_t linhas = Tamanho(f) / t.registro;
   EscreveEm(f, 0, Cabecalho(t, (linhas > 0 ? linhas - 1 : 0) + 1));
   f.seekp(0, std::ios::end);
-  f.write(registro.data(), static_cast<std::streamsize>(registro.size()));
+  f.write(registro->data(), static_cast<std::streamsize>(registro->size()));
   if (!Fecha(f)) return kNaoAbriu;
   Rastreia(kSaida, "OK");
   return kFeito;
@@ -319,14 +341,19 @@ int Localiza(const char* funcao, Arquivo a, const char* chave, const char* semCh
   return kFeito;
 }
 
-int Altera(const char* funcao, Arquivo a, const char* chave, const std::string& registro) {
+int Altera(const char* funcao, Arquivo a, const char* chave,
+           const std::optional<std::string>& registro) {
   const TipoPlu& t = Plu(a);
+  if (!registro) {
+    Rastreia(kEntrada, funcao);
+    return kParametroInvalido;
+  }
   std::fstream f;
   std::string nome;
   std::size_t linha = 0;
   const int r = Localiza(funcao, a, chave, t.semChave, f, nome, linha);
   if (r != kFeito) return r;
-  EscreveEm(f, linha * t.registro, registro);
+  EscreveEm(f, linha * t.registro, *registro);
   if (!Fecha(f)) return kNaoAbriu;
   Rastreia(kSaida, t.alterado);
   return kFeito;
@@ -400,13 +427,13 @@ Cursor (&Cursores())[4] {
 
 Cursor& CursorDe(Arquivo a) { return Cursores()[static_cast<int>(a)]; }
 
-std::string Produto(std::initializer_list<const char*> argumentos) {
+std::optional<std::string> Produto(std::initializer_list<const char*> argumentos) {
   return MontaRegistro("Kestro_PT8800_MontaProduto", kRegistroProduto, argumentos);
 }
-std::string Usuario(std::initializer_list<const char*> argumentos) {
+std::optional<std::string> Usuario(std::initializer_list<const char*> argumentos) {
   return MontaRegistro("Kestro_PT8800_MontaUsuario", kRegistroUsuario, argumentos);
 }
-std::string Convenio(std::initializer_list<const char*> argumentos) {
+std::optional<std::string> Convenio(std::initializer_list<const char*> argumentos) {
   return MontaRegistro("Kestro_PT8800_MontaConvenio", kRegistroConvenio, argumentos);
 }
 

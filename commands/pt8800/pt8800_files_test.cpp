@@ -121,6 +121,38 @@ TEST_F(Pt8800FilesTest, ProductFieldRules) {
   }
 }
 
+// A control byte or the field separator in a text kept as it stands would break the
+// fixed-width lines (the file would then list more records than it holds): refused, and
+// the file keeps its records. Digit fields drop such bytes as they drop any non-digit.
+TEST_F(Pt8800FilesTest, TextFieldsRefuseControlBytesAndTheSeparator) {
+  ASSERT_EQ(CadastraArroz(), 1);
+  const std::string antes = ReadFile("Produtos.plu");
+  for (const char* descricao : {"FEIJAO\r\nPRETO", "FEIJAO;PRETO", "FEIJAO\tPRETO"}) {
+    SCOPED_TRACE(descricao);
+    EXPECT_EQ(Kestro_PT8800_CadastrarProdutos(descricao, "789", "1", "1", "100", "A", "5", "un",
+                                              "1800", "1", "2", "3"),
+              -2);
+    EXPECT_EQ(Kestro_PT8800_AlterarProdutos("7891234567890", descricao, "7891234567890", "1", "1",
+                                            "100", "A", "5", "un", "1800", "1", "2", "3"),
+              -2);
+  }
+  EXPECT_EQ(Kestro_PT8800_CadastrarUsuarios("ANA", "123", "C1", "U\n1", "1", "2"), -2);
+  EXPECT_EQ(Kestro_PT8800_CadastrarConvenios("CONV", "1", "2", "RUA A;10", "C1", "1", "2"), -2);
+  EXPECT_EQ(ReadFile("Produtos.plu"), antes);
+  EXPECT_FALSE(fs::exists("Usuarios.plu"));
+  EXPECT_FALSE(fs::exists("Convenios.plu"));
+  // Accented Windows-1252 letters are text like any other; digits keep their own rule.
+  ASSERT_EQ(Kestro_PT8800_CadastrarProdutos("FEIJÃO", "789", "1", "1", "1\r\n00", "A", "5", "un",
+                                            "1800", "1", "2", "3"),
+            1);
+  SaidasProduto s;
+  EXPECT_EQ(s.Lista(), 1);
+  EXPECT_EQ(s.Lista(), 1);
+  EXPECT_EQ(s[0], "FEIJÃO                   ");
+  EXPECT_EQ(s[4], "00000100");
+  EXPECT_EQ(s.Lista(), -53);
+}
+
 TEST_F(Pt8800FilesTest, ListingRunsOverTheRecordsAndStartsAgain) {
   ASSERT_EQ(CadastraArroz(), 1);
   ASSERT_EQ(Cadastra("FEIJAO", "789"), 1);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "commands/pt8800/pt8800.h"
 #include "commands/pt8800/pt8800_files.h"
@@ -192,39 +193,51 @@ int Upload(const Pedido& p) {
   const std::size_t quadro = segmento + Tipo(Mensagem::Data).quadro;
   const int total = static_cast<int>(tamanho / segmento);
   const std::size_t resto = (tamanho / r) % p.itens;
+  // The segments the HEADER announces: the whole ones and the partial last one.
+  const int segmentos = total + (resto != 0 ? 1 : 0);
   T().total = total;
 
   EnviaAck();
   if (EnviaConnection() != 1) return Falha("ERRO: ERRO AO ENVIAR CONNECTION");
   if (EnviaHeader(static_cast<uint32_t>(total * segmento), static_cast<uint16_t>(segmento),
-                  static_cast<uint16_t>(total + (resto != 0 ? 1 : 0))) != 1)
+                  static_cast<uint16_t>(segmentos)) != 1)
     return Falha("ERRO: ERRO AO ENVIAR HEADER");
-  if (total == 0) {
+  if (segmentos == 0) {
     if (EnviaRestoSegmento(f, p, 0, resto) != 1) return Falha("ERRO: ERRO AO ENVIAR RESTO SEGMENTO");
     EnviaEnd();
-    // A file shorter than one segment is one step: a caller polling for 100 sees it end.
     T().total = 1;
     T().progresso = 1;
+    Rastreia(kSaida, "OK");
+    return 1;
   }
-  for (int progresso = 1; total > 0 && progresso <= total && Executando(); ++progresso) {
-    T().progresso = progresso;
+  // The terminal asks for the segments it wants, in its order and again when it needs:
+  // each ask is answered with that segment, read at its place in the file. The transfer is
+  // done once every segment went at least once; an ask past the last one is refused.
+  T().total = segmentos;
+  T().progresso = 1;  // under way: a cancel tells the terminal
+  std::vector<bool> enviado(static_cast<std::size_t>(segmentos), false);
+  int enviados = 0;
+  while (enviados < segmentos && Executando()) {
     uint16_t pedido = 0;
     if (RecebeAskData(pedido) != 1) return Falha("ERRO: ERRO AO RECEBER O ASKDATA");
+    if (pedido >= segmentos) return Falha("ERRO: SEGMENTO PEDIDO ALEM DO ULTIMO");
     EnviaAck();
-    if (EnviaData(LeLinhas(f, p.itens, r), pedido, quadro) != 1)
+    f.clear();
+    f.seekg(static_cast<std::streamoff>(pedido * segmento));
+    const bool parcial = pedido == total;
+    const std::string dados = LeLinhas(f, parcial ? resto : p.itens, r);
+    if (EnviaData(dados, pedido, parcial ? dados.size() + Tipo(Mensagem::Data).quadro : quadro) != 1)
       return Falha("ERRO: ERRO AO ENVIAR DATA");
-    if (pedido == total - 1) {
-      if (resto != 0) {
-        if (EnviaRestoSegmento(f, p, pedido, resto) != 1) return Falha("ERRO: ERRO AO ENVIAR DATA");
-      } else {
-        RecebeAskData(pedido);  // one past the last; only the ACK matters
-        EnviaAck();
-      }
-      EnviaEnd();
-      break;
+    if (!enviado[pedido]) {
+      enviado[pedido] = true;
+      T().progresso = std::max(1, ++enviados);
     }
   }
   if (!Executando()) return Falha("ERRO: Transferencia cancelada pelo usuario");
+  uint16_t pedido = 0;
+  RecebeAskData(pedido);  // one past the last; only the ACK matters
+  EnviaAck();
+  EnviaEnd();
   Rastreia(kSaida, "OK");
   return 1;
 }

@@ -115,6 +115,62 @@ TEST_F(Pt8800TransferTest, UploadShorterThanASegmentEndsAtAHundred) {
   EXPECT_EQ(fake.Uploaded(), file);
 }
 
+// The terminal decides which segment it wants: each ask is answered with that segment, one
+// asked again goes again, and END follows once every segment went.
+TEST_F(Pt8800TransferTest, UploadAnswersTheSegmentAsked) {
+  const std::string file = Linha('H') + Linha('a') + Linha('b');
+  const struct {
+    const char* caso;
+    const char* n;
+    std::vector<uint16_t> asks;
+    std::string uploaded;
+    std::vector<std::size_t> dataFrames;
+  } cases[] = {
+      {"segment 0 twice", "1", {0, 0, 1, 2}, Linha('H') + Linha('H') + Linha('a') + Linha('b'),
+       {103, 103, 103, 103}},
+      {"out of order", "1", {1, 0, 2}, Linha('a') + Linha('H') + Linha('b'), {103, 103, 103}},
+      {"the partial last segment first", "2", {1, 0}, Linha('b') + Linha('H') + Linha('a'), {103, 195}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caso);
+    WriteFile("Produtos.plu", file);
+    Geral("NumeroItens", c.n);
+    FakePt8800 fake;
+    fake.PlayAsk(c.asks).Start();
+    ASSERT_EQ(Kestro_PT8800_EnviarBancoProdutos(), 1);
+    EXPECT_EQ(EndOfTransfer(), 100);
+    ASSERT_TRUE(fake.Finish());
+    EXPECT_EQ(fake.Uploaded(), c.uploaded);
+    std::vector<uint16_t> segments;
+    std::vector<std::size_t> dataFrames;
+    for (const auto& f : fake.Frames())
+      if (f.kind == FakePt8800::kData) {
+        segments.push_back(f.segment);
+        dataFrames.push_back(f.bytes.size());
+      }
+    EXPECT_EQ(segments, c.asks);
+    EXPECT_EQ(dataFrames, c.dataFrames);
+    EXPECT_EQ(fake.Frames().back().kind, FakePt8800::kEnd);
+  }
+}
+
+TEST_F(Pt8800TransferTest, UploadRefusesAnAskPastTheLastSegment) {
+  WriteFile("Produtos.plu", Linha('H') + Linha('a') + Linha('b'));
+  FakePt8800 fake;
+  fake.Begin(FakePt8800::kAsksFile).ExpectAck().ExpectFrame(FakePt8800::kConnection);
+  fake.Reply(FakePt8800::kAck).ExpectFrame(FakePt8800::kHeader).Reply(FakePt8800::kAck);
+  fake.SendAskData(0).ExpectAck().ExpectFrame(FakePt8800::kData, 0).Reply(FakePt8800::kAck);
+  fake.SendAskData(7).Silence(300ms).Start();
+  ASSERT_EQ(Kestro_PT8800_EnviarBancoProdutos(), 1);
+  EXPECT_EQ(EndOfTransfer(), -1);
+  ASSERT_TRUE(fake.Finish());
+  // The last thing the PC sent is segment 0: no ACK, DATA or END for the ask of 7.
+  const std::string segmento0 = Pt8800Frame(std::string("\x05\x00\x00\x5C\x00", 5) + Linha('H'));
+  const std::string recebido = fake.Received();
+  ASSERT_GE(recebido.size(), segmento0.size());
+  EXPECT_EQ(Hex(recebido.substr(recebido.size() - segmento0.size())), Hex(segmento0));
+}
+
 TEST_F(Pt8800TransferTest, DownloadWritesEachKindsRecords) {
   const std::string produto(90, 'p');  // the terminal's record, then what it pads with
   const struct {

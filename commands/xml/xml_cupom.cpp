@@ -20,7 +20,10 @@
 
 namespace {
 
-constexpr size_t kTextoMaximo = 3000;  // the coupon text kept
+// The coupon's body as kept: the 16 384 bytes of the serial queues through which its
+// commands go to the printer (and its answers come back). What stands before "<ECF>"
+// (prologue, comments) is not part of it.
+constexpr size_t kTextoMaximo = 16384;
 constexpr size_t kValorMaximo = 99;    // one value or attribute
 constexpr int kMalformado = -40;
 constexpr int kSemRetorno = -8;
@@ -38,13 +41,14 @@ using Arquivo = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 // The coupon text: what follows the last "<ECF>" (the whole file when there is none). After
 // "<ECF>", CR and LF are dropped (a blank inside a tag), and blanks outside tags are kept
 // only between two characters of a value, so that values keep their inner blanks and lose
-// those at their ends. Nothing when the file cannot be read or the text passes its limit.
+// those at their ends. Nothing when the file cannot be read or the text passes its limit;
+// before "<ECF>" only its last characters are kept, so a long prologue costs nothing.
 std::optional<std::string> LeArquivo(const char* caminho) {
   if (caminho == nullptr || caminho[0] == '\0') return std::nullopt;
   Arquivo f(std::fopen(platform::ResolvePath(caminho).c_str(), "rb"), &std::fclose);
   if (!f) return std::nullopt;
   std::string texto, brancos;
-  bool corpo = false, dentroTag = false;
+  bool corpo = false, dentroTag = false, prologoLongo = false;
   for (int c; (c = std::getc(f.get())) != EOF;) {
     char b = static_cast<char>(c);
     if (corpo && (b == '\r' || b == '\n')) {
@@ -52,7 +56,7 @@ std::optional<std::string> LeArquivo(const char* caminho) {
       b = ' ';
     }
     if (corpo && !dentroTag && Branco(b)) {
-      brancos += b;
+      if (brancos.size() <= kTextoMaximo) brancos += b;  // more could never be kept
       continue;
     }
     if (corpo && !dentroTag && b != '<' && !texto.empty() && texto.back() != '>')
@@ -64,10 +68,16 @@ std::optional<std::string> LeArquivo(const char* caminho) {
     if (texto.ends_with("<ECF>")) {
       texto.clear();
       corpo = true;
+      prologoLongo = false;
     }
-    if (texto.size() > kTextoMaximo) return std::nullopt;
+    if (texto.size() > kTextoMaximo) {
+      if (corpo) return std::nullopt;
+      // Enough to find "<ECF>"; without one the whole file was the text, and too long.
+      prologoLongo = true;
+      texto.erase(0, texto.size() - 4);
+    }
   }
-  if (std::ferror(f.get())) return std::nullopt;
+  if (std::ferror(f.get()) || prologoLongo) return std::nullopt;
   return texto;
 }
 
@@ -90,9 +100,24 @@ size_t Abertura(std::string_view t, std::string_view nome, Regiao r) {
 
 std::string Fecho(std::string_view nome) { return "</" + std::string(nome) + ">"; }
 
+// A value or an attribute as the application means it: the five predefined entities
+// decoded (any other '&' stays as it stands), at most 99 characters.
 std::string Limitado(std::string_view valor) {
-  if (valor.size() > kValorMaximo) throw ValorLongo{};
-  return std::string(valor);
+  static constexpr std::pair<std::string_view, char> kEntidades[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  std::string texto;
+  for (size_t i = 0; i < valor.size();) {
+    const auto entidade = std::find_if(std::begin(kEntidades), std::end(kEntidades),
+                                       [&](const auto& e) { return valor.substr(i).starts_with(e.first); });
+    if (valor[i] == '&' && entidade != std::end(kEntidades)) {
+      texto += entidade->second;
+      i += entidade->first.size();
+    } else {
+      texto += valor[i++];
+    }
+  }
+  if (texto.size() > kValorMaximo) throw ValorLongo{};
+  return texto;
 }
 
 struct Elemento {

@@ -8,9 +8,9 @@
 // Reads the coupon at `caminho` (a system path), makes its operations and writes the answer
 // file "Ret" + its name beside it. 1 done (also when the file holds no coupon: then nothing
 // is done and no answer is written); -40 a coupon that cannot be read, is larger than a
-// coupon is (3000 bytes kept, values of 99 characters), or lacks a required tag (the
-// operations before that tag stay done and are in the answer); -8 the answer file could not
-// be written.
+// coupon is (16 384 bytes kept from "<ECF>" on, values of 99 characters once the five
+// predefined entities are decoded), or lacks a required tag (the operations before that tag
+// stay done and are in the answer); -8 the answer file could not be written.
 KESTRO_EXPORT int Kestro_XML_Send(const char* caminho);
 
 // Tells on the standard output whether the coupon file ".\cupom.xml" is well-formed XML, or

@@ -125,13 +125,40 @@ TEST_F(XmlCupom, ItemTagsAreReadInsideTheirOwnItem) {
   EXPECT_EQ(File("Retc.xml"), Resposta(Entrada("ABRECUPOM", 1) + Entrada("VENDEITEM", 1)));
 }
 
+// The body from "<ECF>" on is what counts: fourteen items past 3000 bytes after a long
+// comment are sold, and an entity reaches the printer as the character it stands for.
+TEST_F(XmlCupom, LongCouponsAndEntities) {
+  FakePrinter& p = Ecf(FakeModel::QM190, "QM190");
+  std::string corpo = "<ABRECUPOM/>\r\n";
+  for (int i = 1; i <= 14; ++i) {
+    const std::string descricao = i == 1 ? "SABAO P&amp;G &lt;EM PO&gt;" : "ITEM " + std::to_string(100 + i) +
+                                                                         " DO CUPOM FISCAL";
+    corpo += "<VENDEITEM>\r\n  <CODIGO>111</CODIGO>\r\n  <DESCRICAO>" + descricao +
+             "</DESCRICAO>\r\n  <ALIQUOTA>FF</ALIQUOTA>\r\n  <QUANTIDADE tipoquantidade=\"I\">1"
+             "</QUANTIDADE>\r\n  <VALORUNITARIO casasdecimais=\"2\">1,00</VALORUNITARIO>\r\n"
+             "</VENDEITEM>\r\n";
+  }
+  corpo += "<MSGPROMO>OBRIGADO</MSGPROMO>\r\n";
+  ASSERT_GT(corpo.size(), 3000u);
+  WriteFile("c.xml", "<?xml version=\"1.0\"?>\r\n<!-- " + std::string(3100, 'c') + " -->\r\n<ECF>\r\n"
+                     "<CUPOMFISCAL>\r\n" + corpo + "</CUPOMFISCAL>\r\n</ECF>\r\n");
+  ASSERT_EQ(Kestro_XML_Send("c.xml"), 1);
+  const std::vector<std::string> comandos = p.NonStatusCommands();
+  ASSERT_EQ(comandos.size(), 1u + 14u + 1u);
+  EXPECT_EQ(comandos[1], Item("FF111          2000000000000000100000001000", "SABAO P&G <EM PO>"));
+  EXPECT_EQ(comandos[14], Item("FF111          2000000000000000100000001000", "ITEM 114 DO CUPOM FISCAL"));
+  std::string entradas = Entrada("ABRECUPOM", 1);
+  for (int i = 0; i < 14; ++i) entradas += Entrada("VENDEITEM", 1);
+  EXPECT_EQ(File("Retc.xml"), Resposta(entradas + Entrada("MSGPROMO", 1)));
+}
+
 TEST_F(XmlCupom, CouponsRefusedWhole) {
   FakePrinter& p = Ecf(FakeModel::QM190, "QM190");
   const std::string item = "<VENDEITEM><CODIGO>1</CODIGO><DESCRICAO>" + std::string(99, 'D') +
                            "</DESCRICAO><ALIQUOTA>FF</ALIQUOTA>"
                            "<VALORUNITARIO casasdecimais=\"2\">1,00</VALORUNITARIO></VENDEITEM>";
   std::string grande;
-  while (grande.size() < 3000) grande += item;
+  while (grande.size() <= 16384) grande += item;
   const struct {
     const char* caso;
     std::string conteudo;  // "" no file
@@ -140,7 +167,8 @@ TEST_F(XmlCupom, CouponsRefusedWhole) {
   } cases[] = {
       {"no coupon", "<ECF><ABRECUPOM></ABRECUPOM><MSGPROMO>X</MSGPROMO></ECF>", 1, false},
       {"no file", "", -40, false},
-      {"past 3000 bytes", "<ECF><CUPOMFISCAL>" + grande + "</CUPOMFISCAL></ECF>", -40, false},
+      {"past 16384 bytes", "<ECF><CUPOMFISCAL>" + grande + "</CUPOMFISCAL></ECF>", -40, false},
+      {"no <ECF> and past 16384 bytes", "<CUPOMFISCAL>" + grande + "</CUPOMFISCAL>", -40, false},
       {"a value of 100", "<ECF><CUPOMFISCAL><ABRECUPOM></ABRECUPOM>" + item +
                              "<MSGPROMO>" + std::string(100, 'M') + "</MSGPROMO></CUPOMFISCAL>",
        -40, false},

@@ -2,9 +2,11 @@
 #include "main/janelas/caixas_qt.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
+#include <QTranslator>
 
 #include "main/janelas/tela.h"
 #include "platform/msgbox.h"
@@ -21,23 +23,25 @@ int Mostra(std::string_view texto, std::string_view legenda, unsigned estilo) {
     case platform::kMbIconInformation: icone = QMessageBox::Information; break;
     default: break;
   }
+  // The buttons in the program's language, whatever Qt's own texts are.
   struct Botao {
     QMessageBox::StandardButton qt;
     int id;
+    const char* texto;
   };
+  const Botao ok{QMessageBox::Ok, platform::kIdOk, "OK"}, cancelar{QMessageBox::Cancel, platform::kIdCancel, "Cancelar"},
+      sim{QMessageBox::Yes, platform::kIdYes, "Sim"}, nao{QMessageBox::No, platform::kIdNo, "Não"};
   std::vector<Botao> botoes;
   switch (estilo & 0x0F) {
-    case platform::kMbOkCancel: botoes = {{QMessageBox::Ok, platform::kIdOk}, {QMessageBox::Cancel, platform::kIdCancel}}; break;
-    case platform::kMbYesNoCancel:
-      botoes = {{QMessageBox::Yes, platform::kIdYes}, {QMessageBox::No, platform::kIdNo}, {QMessageBox::Cancel, platform::kIdCancel}};
-      break;
-    case platform::kMbYesNo: botoes = {{QMessageBox::Yes, platform::kIdYes}, {QMessageBox::No, platform::kIdNo}}; break;
-    default: botoes = {{QMessageBox::Ok, platform::kIdOk}}; break;
+    case platform::kMbOkCancel: botoes = {ok, cancelar}; break;
+    case platform::kMbYesNoCancel: botoes = {sim, nao, cancelar}; break;
+    case platform::kMbYesNo: botoes = {sim, nao}; break;
+    default: botoes = {ok}; break;
   }
   QWidget* dono = QApplication::activeModalWidget();
   if (dono == nullptr) dono = QApplication::activeWindow();
   QMessageBox caixa(icone, T(legenda), T(texto), QMessageBox::NoButton, dono);
-  for (const Botao& b : botoes) caixa.addButton(b.qt);
+  for (const Botao& b : botoes) caixa.addButton(b.qt)->setText(T(b.texto));
   const size_t padrao = (estilo & platform::kMbDefButton2) != 0 && botoes.size() > 1 ? 1 : 0;
   caixa.setDefaultButton(botoes[padrao].qt);
   caixa.exec();
@@ -64,5 +68,16 @@ void InstalaCaixasQt() {
 }
 
 void RemoveCaixasQt() { platform::SetMessageBoxHandler({}); }
+
+bool InstalaTraducaoQt() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) return false;
+  auto* traducao = new QTranslator(app);
+  if (!traducao->load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete traducao;
+    return false;
+  }
+  return QCoreApplication::installTranslator(traducao);
+}
 
 }  // namespace kestro::ordalix::janelas

@@ -10,4 +10,8 @@ namespace kestro::ordalix::janelas {
 void InstalaCaixasQt();
 void RemoveCaixasQt();
 
+// Qt's own texts (file dialogs, standard buttons) in Portuguese, from Qt's translation of
+// the system; false when it is not installed (they stay in English).
+bool InstalaTraducaoQt();
+
 }  // namespace kestro::ordalix::janelas

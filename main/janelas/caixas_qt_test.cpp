@@ -35,6 +35,7 @@ TEST(CaixasQt, ABoxOfAnotherThreadIsShownOnTheWindowsThread) {
   QMessageBox::Icon icone = QMessageBox::NoIcon;
   bool padraoNao = false;
   int botoes = 0;
+  QStringList textos;
   Roteiro r;
   r.Faz("ask", [&] {
      outra = std::thread([&resposta] {
@@ -49,6 +50,7 @@ TEST(CaixasQt, ABoxOfAnotherThreadIsShownOnTheWindowsThread) {
         icone = m->icon();
         botoes = static_cast<int>(m->buttons().size());
         padraoNao = m->defaultButton() == m->button(QMessageBox::No);
+        for (auto b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}) textos << m->button(b)->text();
         tiques = 0;
       })
       .Passo("still handling events", [&tiques] { return tiques > 3; },
@@ -61,6 +63,7 @@ TEST(CaixasQt, ABoxOfAnotherThreadIsShownOnTheWindowsThread) {
   EXPECT_EQ(texto, QStringLiteral("Erro no Setup"));
   EXPECT_EQ(icone, QMessageBox::Warning);
   EXPECT_EQ(botoes, 3);
+  EXPECT_EQ(textos, (QStringList{"Sim", QString::fromUtf8("N\xC3\xA3o"), "Cancelar"}));
   EXPECT_TRUE(padraoNao);
 
   // On the window's thread itself: the default button answers Enter; the text is shown as
@@ -78,6 +81,14 @@ TEST(CaixasQt, ABoxOfAnotherThreadIsShownOnTheWindowsThread) {
   EXPECT_EQ(resposta, platform::kIdNo);
   EXPECT_EQ(texto, QString::fromUtf8("Arquivo n\xC3\xA3o encontrado."));
   RemoveCaixasQt();
+}
+
+// Qt's own windows (the file dialogs) speak Portuguese too.
+TEST(CaixasQt, QtsOwnTextsInPortuguese) {
+  teste::Aplicacao();
+  ASSERT_TRUE(InstalaTraducaoQt()) << "Qt's Portuguese translation (qt6-translations-l10n) is missing";
+  EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+  EXPECT_NE(QCoreApplication::translate("QFileDialog", "&Open"), QStringLiteral("&Open"));
 }
 
 }  // namespace

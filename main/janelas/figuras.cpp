@@ -26,6 +26,7 @@ QPixmap FiguraEtapa(Led estado) {
     case Led::Atual: cor = QColor(250, 200, 0); break;
     case Led::Feito: cor = QColor(40, 170, 60); break;
     case Led::Erro: cor = QColor(220, 30, 30); break;
+    case Led::Aviso: cor = QColor(240, 140, 0); break;
   }
   QRadialGradient brilho(QPointF(6, 5), 9);
   brilho.setColorAt(0, cor.lighter(160));
@@ -36,6 +37,10 @@ QPixmap FiguraEtapa(Led estado) {
   if (estado == Led::Feito) {  // a tick
     p.setPen(QPen(Qt::white, 2));
     p.drawPolyline(QPolygonF({QPointF(4.5, 8.5), QPointF(7, 11), QPointF(11.5, 5)}));
+  } else if (estado == Led::Aviso) {  // an exclamation mark
+    p.setPen(QPen(Qt::white, 2));
+    p.drawLine(QPointF(8, 4), QPointF(8, 9));
+    p.drawPoint(QPointF(8, 12));
   } else if (estado == Led::Erro) {  // a cross
     p.setPen(QPen(Qt::white, 2));
     p.drawLine(QPointF(5, 5), QPointF(11, 11));

@@ -14,6 +14,7 @@
 #include "main/janelas/janela_importa.h"
 #include "main/janelas/janela_principal.h"
 #include "main/janelas/tela.h"
+#include "platform/console.h"
 #include "platform/msgbox.h"
 
 namespace kestro::ordalix::janelas {
@@ -84,7 +85,9 @@ void TfmFiles::Escreve(const std::vector<LinhaCaptura>& linhas) {
   sgFiles_->setRowCount(std::max<int>(1, static_cast<int>(linhas.size())));
   for (size_t r = 0; r < linhas.size(); ++r)
     for (int c = 0; c < 4; ++c) {
-      auto* item = new QTableWidgetItem(T(linhas[r][static_cast<size_t>(c)]));
+      // The set's name is the file system's, not a text of the system.
+      const std::string& celula = linhas[r][static_cast<size_t>(c)];
+      auto* item = new QTableWidgetItem(c == 0 ? NomeArquivo(celula) : T(celula));
       if (c == 3) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
       sgFiles_->setItem(static_cast<int>(r), c, item);
     }
@@ -96,7 +99,7 @@ std::vector<LinhaCaptura> TfmFiles::Linhas() const {
     LinhaCaptura l;
     for (int c = 0; c < 4; ++c) {
       const QTableWidgetItem* item = sgFiles_->item(r, c);
-      l[static_cast<size_t>(c)] = item != nullptr ? B(item->text()) : std::string();
+      l[static_cast<size_t>(c)] = item == nullptr ? std::string() : c == 0 ? BytesDoNome(item->text()) : B(item->text());
     }
     if (!l[0].empty()) linhas.push_back(l);
   }
@@ -132,7 +135,7 @@ void TfmFiles::sgFilesClick() {
   const QTableWidgetItem* nome = sgFiles_->item(r, 0);
   const QTableWidgetItem* tipo = sgFiles_->item(r, 1);
   if (nome == nullptr || nome->text().isEmpty()) return;
-  nome_ = B(nome->text());
+  nome_ = BytesDoNome(nome->text());
   tipo_ = tipo != nullptr ? B(tipo->text()) : std::string();
 }
 
@@ -140,14 +143,14 @@ void TfmFiles::btDelClick() {
   const int r = sgFiles_->currentRow();
   const QTableWidgetItem* item = r >= 0 ? sgFiles_->item(r, 0) : nullptr;
   if (item == nullptr || item->text().isEmpty()) return;
-  const std::string nome = B(item->text());
+  const std::string nome = BytesDoNome(item->text());
   const std::string tipo = sgFiles_->item(r, 1) != nullptr ? B(sgFiles_->item(r, 1)->text()) : std::string();
-  if (Caixa(PerguntaExclusaoCaptura(nome, tipo),
+  if (Caixa(PerguntaExclusaoCaptura(platform::Cp1252FromLocale(nome), tipo),
             platform::kMbYesNo | platform::kMbDefButton2 | platform::kMbIconWarning) == platform::kIdNo)
     return;
   std::string mensagem;
   if (!ExcluiCaptura(kPastaCapturas, nome, tipo, mensagem)) {
-    Caixa(mensagem, platform::kMbOk | platform::kMbIconError);
+    Caixa(platform::Cp1252FromLocale(mensagem), platform::kMbOk | platform::kMbIconError);
     return;
   }
   // The rows below move up; the grid keeps at least its one row.

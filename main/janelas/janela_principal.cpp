@@ -29,6 +29,7 @@
 #include "main/janelas/tela.h"
 #include "main/linha_comando.h"
 #include "main/portas.h"
+#include "platform/console.h"
 
 namespace kestro::ordalix::janelas {
 namespace {
@@ -376,7 +377,7 @@ int TfmMain::UF() const { return cbNFP_->currentIndex(); }
 EscolhasTela TfmMain::Escolhas() const {
   EscolhasTela e;
   if (cbPorta_->currentIndex() >= 0) e.porta = B(cbPorta_->currentText());
-  e.arquivo = B(edFile_->text());
+  e.arquivo = BytesDoNome(edFile_->text());
   e.tipoArquivo = B(edType_->text());
   e.pdf = B(edPDF_->text());
   e.recuperacao = f_.ambiente().linha.recuperacao;
@@ -441,7 +442,7 @@ void TfmMain::edFileChange() {
     LimpaIni();
   }
   VerificaRun();
-  DefineLegenda(B(edFile_->text()));
+  DefineLegenda(platform::Cp1252FromLocale(BytesDoNome(edFile_->text())));
 }
 
 void TfmMain::btPortaClick() {
@@ -458,7 +459,7 @@ void TfmMain::btFileClick() {
     const int resultado = files.exec();
     if (resultado == kRepete) continue;  // sets were imported: list them again
     if (resultado == QDialog::Accepted) {
-      edFile_->setText(T(files.nome()));
+      edFile_->setText(NomeArquivo(files.nome()));
       edType_->setText(T(files.tipo()));
     }
     return;

@@ -1,6 +1,7 @@
 // Texts, boxes and controls of the windows.
 #include "main/janelas/tela.h"
 
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -20,6 +21,10 @@ std::string B(const QString& texto) {
   t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
   return platform::Utf8ToCp1252(t.toStdString());
 }
+
+QString NomeArquivo(std::string_view nome) { return QFile::decodeName(QByteArray(nome.data(), static_cast<qsizetype>(nome.size()))); }
+
+std::string BytesDoNome(const QString& nome) { return QFile::encodeName(nome).toStdString(); }
 
 int Caixa(const std::string& texto, unsigned estilo) { return platform::ShowMessageBox(texto, "Ordalix", estilo); }
 

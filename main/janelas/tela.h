@@ -18,6 +18,9 @@ namespace kestro::ordalix::janelas {
 QString T(std::string_view texto);
 // A shown text as Windows-1252 bytes (line breaks as CR LF).
 std::string B(const QString& texto);
+// A file name as the file system gives it, for display, and back to its bytes.
+QString NomeArquivo(std::string_view nome);
+std::string BytesDoNome(const QString& nome);
 
 // A message box captioned "Ordalix"; the button pressed (platform/msgbox.h values).
 int Caixa(const std::string& texto, unsigned estilo);

@@ -1,0 +1,172 @@
+// The older-model converters on images that are not whole (empty, cut inside a fiscal
+// record, all zeros): every record export and listing refuses them with its failure value
+// and a message, and leaves what an earlier good run wrote as it was. Also where the
+// record files and the join go for an empty folder and an absolute output name.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "images/antigos_fixture.h"
+#include "images/conversores_antigos.h"
+#include "testing/imagem_antiga.h"
+
+namespace kestro {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kDono = "CNPJ 12.345.678/0001-90 IE 123.456.789.110";
+
+// The head the builder was given, then reductions of 10,00, 20,00 and 30,00 on three days.
+template <class Reducao, class Imagem, class Valor>
+std::string TresReducoes(Imagem img, Valor poeValor) {
+  for (int crz = 1; crz <= 3; ++crz) {
+    Reducao r;
+    r.when = {crz, 2, 2005, 18, 0, 0};
+    r.crz = crz;
+    poeValor(r, 1000 * static_cast<uint64_t>(crz));
+    img.AddReduction(r);
+  }
+  return img.bytes();
+}
+
+const auto kVendaBruta = [](auto& r, uint64_t valor) { r.gross = valor; };
+
+std::string ImagemQM190() {
+  testkit::Qm190Image img;
+  img.AddSerial("12345678");
+  img.AddVersion("0102");
+  img.AddUser(kDono, "LOJA");
+  return TresReducoes<testkit::Qm190Reduction>(img, kVendaBruta);
+}
+
+std::string ImagemQM4400() {
+  testkit::Qm4400Image img;
+  img.AddSerial("12345678");
+  img.AddVersion("0102", {1, 2, 2005, 8, 0, 0});
+  img.AddUser({1, 2, 2005, 8, 0, 0}, 0, kDono, "LOJA");
+  return TresReducoes<testkit::Qm4400Reduction>(img, kVendaBruta);
+}
+
+std::string ImagemQM270T() {
+  testkit::Qm270tImage img;
+  img.AddSerial("12345678");
+  img.AddVersion("0102");
+  img.AddUser({kDono, "LOJA"}, {});
+  return TresReducoes<testkit::Qm270tReduction>(img, [](testkit::Qm270tReduction& r, uint64_t valor) {
+    testkit::Qm270tBlock dono;
+    dono.f = valor;
+    r.blocks = {dono};
+  });
+}
+
+std::string ImagemQM830() {
+  testkit::Qm830Image img;
+  img.AddSerial("12345678");
+  img.AddVersion("0102");
+  img.AddUser("CNPJ 12345678000190 IE 123456789110", "LOJA");
+  return TresReducoes<testkit::Qm830Reduction>(img, kVendaBruta);
+}
+
+struct Modelo {
+  const char* nome;
+  std::string (*imagem)();
+  size_t tamanhoRegistro;  // fiscal records from 8192
+  std::function<int(const char* imagem)> registros;
+  int falhaRegistros;
+  int (*listagem)(const char*, const char*);
+  int falhaListagem;
+};
+
+// Every file under the working folder but the damaged image, with its bytes.
+std::map<std::string, std::string> Arquivos() {
+  std::map<std::string, std::string> arquivos;
+  for (const auto& e : fs::recursive_directory_iterator("."))
+    if (e.is_regular_file() && e.path().filename() != "Dano.bin" && e.path().filename() != "KestroDec.log")
+      arquivos[e.path().string()] = testkit::ReadFile(e.path().string());
+  return arquivos;
+}
+
+using ConversoresImagensTest = AntigosTest;
+
+TEST_F(ConversoresImagensTest, ImagesThatAreNotWholeAreRefusedAndChangeNothing) {
+  const Modelo modelos[] = {
+      {"QM190", ImagemQM190, 208, [](const char* i) { return MontaRegistros_QM190(i, "MF.txt", "rec", 0, 0); },
+       1, ConvertBin2Txt_QM190, 0},
+      {"QM270R", ImagemQM190, 208,
+       [](const char* i) { return MontaRegistros_QM270R(i, "MF.txt", "rec", 0, 0); }, 1,
+       ConvertBin2Txt_QM270R, 0},
+      {"QM830", ImagemQM830, 128, [](const char* i) { return MontaRegistros_QM830(i, "MF.txt", "rec", 0, 0); },
+       1, ConvertBin2Txt_QM830, 0},
+      {"QM4400", ImagemQM4400, 229,
+       [](const char* i) { return MontaRegistros_QM4400(i, "MF.txt", "rec", 0, 0); }, 1,
+       ConvertBin2Txt_QM4400, 1},
+      {"QM270T", ImagemQM270T, 640, [](const char* i) { return MontaRegistros_QM270T(i, "MF.txt"); }, 0,
+       ConvertBin2Txt_QM270T, 0},
+  };
+  fs::create_directories("rec");
+  for (const Modelo& m : modelos) {
+    SCOPED_TRACE(m.nome);
+    const std::string boa = m.imagem();
+    testkit::WriteFile("MF.bin", boa);
+    ASSERT_NE(m.registros("MF.bin"), m.falhaRegistros);
+    ASSERT_NE(m.listagem("MF.bin", "L.txt"), m.falhaListagem);
+    const std::map<std::string, std::string> antes = Arquivos();
+    ASSERT_GT(antes.size(), 10u);
+
+    const struct {
+      const char* caso;
+      std::string bytes;
+      const char* mensagem;
+    } danos[] = {
+        {"empty", "", "Imagem incompleta Dano.bin: 0 de 1048576 bytes\n"},
+        {"cut inside its third fiscal record", boa.substr(0, 8192 + 2 * m.tamanhoRegistro + 60),
+         "Imagem incompleta Dano.bin"},
+        {"all zeros", std::string(boa.size(), '\0'), "Imagem danificada Dano.bin"},
+    };
+    for (const auto& d : danos) {
+      SCOPED_TRACE(d.caso);
+      testkit::WriteFile("Dano.bin", d.bytes);
+      testing::internal::CaptureStdout();
+      EXPECT_EQ(m.registros("Dano.bin"), m.falhaRegistros);
+      EXPECT_EQ(m.listagem("Dano.bin", "L.txt"), m.falhaListagem);
+      const std::string mensagens = testing::internal::GetCapturedStdout();
+      EXPECT_NE(mensagens.find(d.mensagem), std::string::npos) << mensagens;
+      EXPECT_EQ(Arquivos(), antes);
+    }
+  }
+}
+
+TEST_F(ConversoresImagensTest, EmptyFolderAndAbsoluteOutputName) {
+  testkit::WriteFile("MF.bin", ImagemQM190());
+  fs::create_directories("rec");
+  ASSERT_EQ(MontaRegistros_QM190("MF.bin", "MF.txt", "rec", 0, 0), 0);
+  const std::string unido = testkit::ReadFile("rec/MF.txt");
+  ASSERT_EQ(unido.substr(0, 3), "E01");
+
+  // An empty folder is the current one, never the root.
+  const std::string nome = "Vazia" + std::to_string(::getpid()) + ".txt";
+  const bool raizAntes = fs::exists("/E1.txt");
+  ASSERT_EQ(MontaRegistros_QM190("MF.bin", nome.c_str(), "", 0, 0), 0);
+  EXPECT_EQ(testkit::ReadFile(nome), unido);
+  EXPECT_EQ(testkit::ReadFile("E12.txt"), testkit::ReadFile("rec/E12.txt"));
+  EXPECT_FALSE(fs::exists("/" + nome));
+  EXPECT_EQ(fs::exists("/E1.txt"), raizAntes);
+  if (!raizAntes && fs::exists("/E1.txt"))  // a run as root that went wrong: undo it
+    for (int k = 1; k <= 13; ++k) fs::remove("/E" + std::to_string(k) + ".txt");
+
+  // An absolute output name is the joined file itself.
+  fs::create_directories("fora");
+  const std::string absoluto = fs::absolute("fora/Abs.txt").string();
+  ASSERT_EQ(MontaRegistros_QM190("MF.bin", absoluto.c_str(), "rec", 0, 0), 0);
+  EXPECT_EQ(testkit::ReadFile(absoluto), unido);
+  for (const auto& e : fs::recursive_directory_iterator("."))
+    EXPECT_FALSE(e.path().filename().string().ends_with(".tmp")) << e.path();
+}
+
+}  // namespace
+}  // namespace kestro

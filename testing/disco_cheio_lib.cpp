@@ -1,0 +1,115 @@
+// A disk that fills up, for a program run in a test: loaded with LD_PRELOAD, it lets a file
+// opened for writing whose name holds the text of KESTRO_DISCO_CHEIO ("text:bytes") take that
+// many bytes; every write past them fails with ENOSPC, as on a full disk. Only the calls a
+// program makes itself are seen (the C library's own, as fwrite's, are not).
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kDescritores = 65536;
+// Bytes each descriptor may still take, plus one; 0 for a descriptor not watched.
+std::atomic<long long> restante[kDescritores];
+
+struct Regra {
+  std::string texto;
+  long long bytes = 0;
+  bool ativa = false;
+};
+
+const Regra& RegraAtual() {
+  static const Regra regra = [] {
+    Regra r;
+    const char* v = std::getenv("KESTRO_DISCO_CHEIO");
+    const char* dois = v != nullptr ? std::strrchr(v, ':') : nullptr;
+    if (dois == nullptr) return r;
+    r.texto.assign(v, dois);
+    r.bytes = std::atoll(dois + 1);
+    r.ativa = !r.texto.empty();
+    return r;
+  }();
+  return regra;
+}
+
+template <class F>
+F Proxima(const char* nome) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, nome));
+}
+
+void Observa(int fd, const char* caminho, int flags) {
+  if (fd < 0 || fd >= kDescritores) return;
+  const Regra& r = RegraAtual();
+  const bool escrita = (flags & (O_WRONLY | O_RDWR)) != 0;
+  const char* barra = caminho != nullptr ? std::strrchr(caminho, '/') : nullptr;
+  const char* nome = barra != nullptr ? barra + 1 : caminho;
+  restante[fd] = r.ativa && escrita && nome != nullptr && std::strstr(nome, r.texto.c_str()) != nullptr ? r.bytes + 1 : 0;
+}
+
+// How much of n bytes the descriptor may still take; -1 (errno ENOSPC) when none.
+ssize_t Permite(int fd, size_t n) {
+  if (fd < 0 || fd >= kDescritores) return static_cast<ssize_t>(n);
+  long long r = restante[fd].load();
+  if (r == 0) return static_cast<ssize_t>(n);
+  const long long livre = r - 1;
+  if (livre <= 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return static_cast<ssize_t>(static_cast<long long>(n) < livre ? static_cast<long long>(n) : livre);
+}
+
+void Consome(int fd, ssize_t n) {
+  if (n > 0 && fd >= 0 && fd < kDescritores && restante[fd].load() > 0) restante[fd] -= n;
+}
+
+mode_t Modo(int flags, va_list& args) { return (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(args, mode_t) : 0; }
+
+}  // namespace
+
+#define INTERPOE __attribute__((visibility("default")))
+
+extern "C" {
+
+// The four ways a program opens a file, each watched the same way.
+#define ABERTURA(nome, parametros, argumentos)                 \
+  INTERPOE int nome parametros {                               \
+    va_list args;                                              \
+    va_start(args, flags);                                     \
+    const mode_t modo = Modo(flags, args);                     \
+    va_end(args);                                              \
+    static auto f = Proxima<decltype(&nome)>(#nome);           \
+    const int fd = f argumentos;                               \
+    Observa(fd, caminho, flags);                               \
+    return fd;                                                 \
+  }
+
+ABERTURA(open, (const char* caminho, int flags, ...), (caminho, flags, modo))
+ABERTURA(open64, (const char* caminho, int flags, ...), (caminho, flags, modo))
+ABERTURA(openat, (int dirfd, const char* caminho, int flags, ...), (dirfd, caminho, flags, modo))
+ABERTURA(openat64, (int dirfd, const char* caminho, int flags, ...), (dirfd, caminho, flags, modo))
+
+INTERPOE ssize_t write(int fd, const void* dados, size_t n) {
+  static auto f = Proxima<ssize_t (*)(int, const void*, size_t)>("write");
+  const ssize_t permitido = Permite(fd, n);
+  if (permitido < 0) return -1;
+  const ssize_t escrito = f(fd, dados, static_cast<size_t>(permitido));
+  Consome(fd, escrito);
+  return escrito;
+}
+
+// Copies between files go through write, where the budget is kept.
+INTERPOE ssize_t copy_file_range(int, off_t*, int, off_t*, size_t, unsigned int) {
+  errno = EXDEV;
+  return -1;
+}
+
+}  // extern "C"
