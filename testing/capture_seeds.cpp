@@ -229,23 +229,30 @@ FiscalImage Imagem305() {
   return image;
 }
 
+// Reductions before and after the owner's registration, with cancellations, IOF and a
+// service rate, and the events of every kind between them.
 Qm190Image ImagemQM190() {
   Qm190Image img;
-  img.AddSerial("12345678");
+  img.AddSerial("87654321");
+  img.AddVersion("0101");
   img.AddVersion("0102");
-  img.AddUser("CNPJ 12.345.678/0001-90 IE 123.456.789.110", "LOJA EXEMPLO");
-  img.AddEvent(0xA0, {1, 2, 2005, 8, 0, 0}, 0, 1);
-  Qm190Reduction r;
-  r.when = {2, 2, 2005, 18, 30, 15, true};
-  r.crz = 1;
-  r.cro = 1;
-  r.gross = 123456;
-  r.f = 10000;
-  r.discount = 500;
-  r.rates = {{17, 0, false, 100000}, {5, 0, true, 13456}};
-  img.AddReduction(r);
-  img.AddEvent(0xE0, {3, 2, 2005, 9, 15, 0}, 1, 1, "0103");
-  img.AddEmpty();
+  img.AddUser("CNPJ 98.765.432/0001-10 IE 987.654.321.000", "MERCADO DO FUZZ");
+  for (int crz = 1; crz <= 3; ++crz) {
+    Qm190Reduction r;
+    r.when = {10 + crz, 3, 2006, 20, crz, 0};
+    r.crz = crz;
+    r.cro = crz > 1 ? 2 : 1;
+    r.gross = 50000u * static_cast<unsigned>(crz);
+    r.i = 1000;
+    r.n = 2000;
+    r.cancel = 300;
+    r.iof = 7;
+    r.rates = {{18, 0, false, 40000}, {12, 50, false, 5000}, {3, 0, true, 2000}};
+    img.AddReduction(r);
+    if (crz == 1) img.AddEvent(0xB0, {11, 3, 2006, 21, 0, 0}, 1, 2);
+  }
+  img.AddEvent(0xC0, {14, 3, 2006, 8, 0, 0}, 3, 2);
+  img.AddEvent(0xD0, {14, 3, 2006, 8, 5, 0}, 3, 2);
   return img;
 }
 
@@ -297,23 +304,31 @@ Qm830Image ImagemQM830() {
   return img;
 }
 
+// A second owner registered after reductions of the first; ISSQN rates, discounts and
+// cancellations of both kinds, and a reduction without sales.
 Qm4400Image ImagemQM4400() {
   Qm4400Image img;
-  img.AddSerial("1234567A");
-  img.AddVersion("0102", {1, 2, 2005, 8, 0, 0});
-  img.AddUser({1, 2, 2005, 8, 0, 0}, 1, "CNPJ 12.345.678/0001-90 IE 123.456.789.110", "LOJA UM");
-  img.AddRestart({1, 2, 2005, 8, 0, 0}, 0, 1);
-  Qm4400Reduction r;
-  r.when = {2, 2, 2005, 18, 30, 15, true};
-  r.crz = 1;
-  r.cro = 1;
-  r.gross = 123456;
-  r.dt = 500;
-  r.f = 10000;
-  r.rates[0] = Qm4400Rate{17, 0, 100000};
-  r.rates[2] = Qm4400Rate{117, 50, 23456};
-  img.AddReduction(r);
-  img.AddEmptySlot();
+  img.AddSerial("4400FUZZ");
+  img.AddVersion("0201", {5, 1, 2007, 7, 0, 0});
+  img.AddUser({5, 1, 2007, 7, 0, 0}, 1, "CNPJ 98.765.432/0001-10 IE 987.654.321.000", "PRIMEIRO DONO");
+  img.AddUser({5, 2, 2007, 7, 0, 0}, 2, "CNPJ 11.222.333/0001-81 IE 111.222.333.444", "SEGUNDO DONO", 2);
+  for (int crz = 1; crz <= 3; ++crz) {
+    Qm4400Reduction r;
+    r.when = {6 + crz, 1, 2007, 19, 0, 0};
+    r.crz = crz;
+    r.cro = crz < 3 ? 1 : 2;
+    r.gross = 80000u * static_cast<unsigned>(crz);
+    r.ds = 150;
+    r.cant = 90;
+    r.cans = 40;
+    r.as = 25;
+    r.n = 1200;
+    r.rates[1] = Qm4400Rate{18, 0, 60000};
+    r.rates[4] = Qm4400Rate{105, 0, 9000};
+    r.zeroGross = crz == 2;
+    img.AddReduction(r);
+    if (crz == 2) img.AddRestart({5, 2, 2007, 7, 0, 0}, 2, 2);
+  }
   return img;
 }
 
