@@ -460,7 +460,8 @@ bool Quadrel::CarregaKestroDec() {
   leituraConversao_ = kestroDec_.Function<LeituraConversaoFn>("Kestro_LeituraConversaoMemoriaFiscal");
   montaArquivoGeral_ = kestroDec_.Function<MontaArquivoGeralFn>("Kestro_MFD_MontaArquivoGeral");
   getEAD_ = kestroDec_.Function<GetEADFn>("Kestro_MFD_Decoder_GetEAD");
-  if (!montaAtoCotep_ || !leituraConversao_ || !montaArquivoGeral_ || !getEAD_) {
+  danos_ = kestroDec_.Function<DanosFn>("Kestro_MFD_DanosDecodificacao");
+  if (!montaAtoCotep_ || !leituraConversao_ || !montaArquivoGeral_ || !getEAD_ || !danos_) {
     ShowError("Erro ao carregar 'KestroDec.so' (2)");
     return false;
   }
@@ -589,6 +590,11 @@ std::vector<Quadrel::ParteMfd> Quadrel::CopyMfdParts() {
   return partes;
 }
 
+void Quadrel::ReportInputDamage() {
+  for (const std::string& linha : AvisosDanosCaptura(danos_, opcoes_.nomeBase + ".1", opcoes_.nomeBase + ".2"))
+    ShowError(linha, false);
+}
+
 bool Quadrel::PassoMFD() {
   WriteLogLine("Decodificando MFD...");
   const std::string t = kTrabalho;
@@ -645,7 +651,10 @@ bool Quadrel::PassoMFD() {
     falha_ = true;
   }
   console_.WriteLine("");
-  if (r == 1) aviso_ = kWarning;
+  if (r == 1) {
+    aviso_ = kWarning;
+    ReportInputDamage();
+  }
   if (r != 0 && r != 1) {
     mensagem_ = "Erro na Decodificacao";
     falha_ = true;

@@ -109,6 +109,8 @@ class Quadrel {
     int erro = 0;
   };
   std::vector<ParteMfd> CopyMfdParts();
+  // The damage the decode met in the capture, one warning line each, naming the member.
+  void ReportInputDamage();
   bool CopySingleNfFile(std::string& mensagem, std::vector<EntradaRZ>& lista, std::string& caminho,
                         std::string& status);
   void AddFileRow(bool listaNF, const std::string& rotulo, const std::string& nome, const std::string& status);
@@ -156,6 +158,7 @@ class Quadrel {
   using LeituraConversaoFn = int (*)(const char*, const char*, int32_t);
   using MontaArquivoGeralFn = int (*)(const char*, const char*);
   using GetEADFn = unsigned char (*)(const char*, const char*, char*);
+  using DanosFn = int (*)(int32_t*, int64_t*, int64_t*, int64_t*, char*, int32_t);
   SetupDecoderFn setupDecoder_ = nullptr;
   DecodificaMFDFn decodificaMFD_ = nullptr;
   SetupNFPFn setupNFP_ = nullptr;
@@ -164,6 +167,7 @@ class Quadrel {
   LeituraConversaoFn leituraConversao_ = nullptr;
   MontaArquivoGeralFn montaArquivoGeral_ = nullptr;
   GetEADFn getEAD_ = nullptr;
+  DanosFn danos_ = nullptr;
 };
 
 }  // namespace kestro::quadrel

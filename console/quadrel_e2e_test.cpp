@@ -211,6 +211,57 @@ TEST_F(QuadrelE2E, TheSampleIsOnePrinter) {
   EXPECT_EQ(reducoes, reducoesDaFita);
 }
 
+// A capture set whose detail-tape members were cut short or damaged: the run writes every
+// document before the damage, none of a cut one (no coupon of zero value), names the member
+// and the offset in its output and its log, and ends with exit code 2.
+TEST_F(QuadrelE2E, ACutOrDamagedCaptureKeepsTheWholeDocumentsAndWarns) {
+  Amostra("QM510_12345678", 3, 5);
+  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
+  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  // The first sync mark past the middle of stream 1; its offset's high bytes are zeros.
+  const size_t marca = um.find("\x16\x16\x16", um.size() / 2);
+  ASSERT_NE(marca, std::string::npos);
+  ASSERT_EQ(um[marca + 6], '\0');
+  std::string danificado = um;
+  danificado[marca] = '\x96';
+  struct Caso {
+    const char* nome;
+    std::string um, dois;
+    std::string aviso;
+  };
+  const std::vector<Caso> casos = {
+      {".1 cut at its half", um.substr(0, um.size() / 2), dois,
+       "ATENCAO: captura cortada em QM510_12345678.1, byte " + std::to_string(um.size() / 2)},
+      {".2 short by one byte", um, dois.substr(0, dois.size() - 1),
+       "ATENCAO: captura cortada em QM510_12345678.2, byte " + std::to_string(dois.size() - 1)},
+      {"a flipped bit in a mark of .1", danificado, dois,
+       "ATENCAO: registros ignorados em QM510_12345678.1: "},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    testkit::WriteFile("inst/mfd/QM510_12345678.1", c.um);
+    testkit::WriteFile("inst/mfd/QM510_12345678.2", c.dois);
+    fs::remove_all("inst/Saida");
+    EXPECT_EQ(Roda("QM510_12345678 -ad0"), 2) << saida;
+    EXPECT_NE(saida.find(c.aviso), std::string::npos) << saida;
+    if (c.um == danificado) {
+      EXPECT_NE(saida.find(" bytes danificados a partir do byte " + std::to_string(marca)), std::string::npos)
+          << saida;
+    }
+    ASSERT_EQ(Arquivos("LOG_").size(), 1u);
+    EXPECT_NE(testkit::ReadFile(Arquivos("LOG_").front().string()).find(c.aviso), std::string::npos);
+    ASSERT_EQ(Arquivos("CTP_").size(), 1u) << saida;
+    const std::string ctp = testkit::ReadFile(Arquivos("CTP_").front().string());
+    size_t cupons = 0;
+    for (size_t inicio = 0, fim; (fim = ctp.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2) {
+      if (ctp.compare(inicio, 3, "E14") != 0) continue;
+      EXPECT_NE(ctp.substr(inicio + 108, 14), std::string(14, '0')) << ctp.substr(inicio, fim - inicio);
+      ++cupons;
+    }
+    EXPECT_GT(cupons, 0u);
+  }
+}
+
 // A set name typed in lower case, as in the usage's example: the model is known, and the
 // output goes to the printer's one folder.
 TEST_F(QuadrelE2E, ALowerCaseSetNameDecodesIntoThePrintersFolder) {

@@ -485,4 +485,139 @@ TEST(DecodificaMFDCaptura, TwoCouponsWithOneCooKeepTheirOwnRows) {
   EXPECT_EQ(Campo(r.at("E21"), 47, 12), (Texto{"000120000031", "000120000032"}));
 }
 
+// A stop clicked while no decode runs (as the last one ended) is not the next run's: that
+// one runs to its end.
+TEST(DecodificaMFDCaptura, AStopWhileNoDecodeRunsLeavesTheNextRunWhole) {
+  EXPECT_EQ(DecAbort(), -1);
+  const Decodificacao d = DecodificaCaptura([](testkit::CaptureWriter& w) {
+    w.Cabecalho(Cabecalho(100));
+    CupomSimples(w, kCarimbo, 1000, "PRIMEIRO");
+  });
+  EXPECT_EQ(d.resultado, 0);
+  EXPECT_TRUE(d.mensagens.empty()) << d.mensagens.front();
+  EXPECT_EQ(Registros().at("E14").size(), 1u);
+}
+
+// A capture cut or damaged after two whole coupons: the run builds and writes every whole
+// document, none of a cut one (no coupon of zero value), ends with the warning result and
+// says where the capture was cut or what it skipped.
+struct Dano {
+  std::string aviso;           // the warning the run shows
+  std::string fluxo1, fluxo2;  // the streams as the damage leaves them
+};
+
+struct CasoDanificado {
+  const char* nome;
+  std::function<Dano(testkit::CaptureWriter& w)> dano;  // written after the two coupons
+  size_t cupons;                                         // E14 lines
+};
+
+void PrintTo(const CasoDanificado& c, std::ostream* os) { *os << c.nome; }
+
+class CapturaDanificada : public testing::TestWithParam<CasoDanificado> {};
+
+std::string Cortada(const char* fluxo, uint64_t byte) {
+  return "\r\nATENCAO: captura cortada em " + std::string(fluxo) + ", byte " + std::to_string(byte) +
+         ": o registro incompleto foi descartado.";
+}
+
+// The streams cut where the writer stands.
+Dano Corte(testkit::CaptureWriter& w) { return {Cortada("MFD1.BIN", w.TamanhoFluxo1()), w.fluxo1(), w.fluxo2()}; }
+
+TEST_P(CapturaDanificada, KeepsEveryWholeDocumentAndWarns) {
+  Dano dano;
+  const Decodificacao d = DecodificaCaptura([&dano](const std::string& pasta) {
+    testkit::CaptureWriter w;
+    w.Cabecalho(Cabecalho(100));
+    CupomSimples(w, kCarimbo, 1000, "PRIMEIRO");
+    CupomSimples(w, kCarimbo + 60, 2500, "SEGUNDO");
+    dano = GetParam().dano(w);
+    testkit::CaptureWriter copia(false);  // the bytes as they stand, no mark added
+    copia.Bytes1(dano.fluxo1);
+    copia.Bytes2(dano.fluxo2);
+    copia.Grava(pasta);
+  });
+  EXPECT_EQ(d.resultado, 1);
+  ASSERT_EQ(d.mensagens.size(), 1u);
+  EXPECT_EQ(d.mensagens[0], "\r\n" + dano.aviso);
+  const auto r = Registros();
+  ASSERT_EQ(r.at("E14").size(), GetParam().cupons);
+  for (const std::string& total : Campo(r.at("E14"), 109, 14)) EXPECT_NE(total, std::string(14, '0'));
+  EXPECT_EQ(Campo(r.at("E14"), 138, 8)[0], "PRIMEIRO");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CapturaDanificada,
+    testing::Values(
+        CasoDanificado{"CutInsideAnItemsFields",
+                       [](testkit::CaptureWriter& w) {
+                         testkit::CupomCaptura c(w);
+                         c.Abertura(kCarimbo + 120);
+                         c.Sub(2);
+                         for (const char* t : {"7891000100103", "UN", "ARROZ"}) w.Texto(t);
+                         w.Digitos("010");
+                         w.Bytes1("00000");  // six of the adjustment's eleven digits missing
+                         return Corte(w);
+                       },
+                       2},
+        CasoDanificado{"CutOneByteIntoARateIndex",
+                       [](testkit::CaptureWriter& w) {
+                         testkit::CupomCaptura c(w);
+                         c.Abertura(kCarimbo + 120);
+                         c.Sub(2);
+                         for (const char* t : {"7891000100103", "UN", "ARROZ"}) w.Texto(t);
+                         w.Bytes1("0");
+                         return Corte(w);
+                       },
+                       2},
+        CasoDanificado{"CutRightAfterARecordType",
+                       [](testkit::CaptureWriter& w) {
+                         w.Registro(26);
+                         return Corte(w);
+                       },
+                       2},
+        CasoDanificado{"StreamTwoShortByOneByte",
+                       [](testkit::CaptureWriter& w) {
+                         CupomSimples(w, kCarimbo + 120, 700, "TERCEIRO");
+                         std::string fluxo2 = w.fluxo2();
+                         fluxo2.pop_back();
+                         return Dano{Cortada("MFD2.bin", fluxo2.size()), w.fluxo1(), fluxo2};
+                       },
+                       2},
+        // The mark before the third coupon has its first byte flipped; its offset's high
+        // bytes are zeros. The two coupons after it are read.
+        CasoDanificado{"FlippedBitInAMarkBeforeTwoGoodRecords",
+                       [](testkit::CaptureWriter& w) {
+                         const uint64_t marca = w.TamanhoFluxo1();
+                         CupomSimples(w, kCarimbo + 120, 700, "PERDIDO");
+                         const uint64_t proxima = w.TamanhoFluxo1();
+                         CupomSimples(w, kCarimbo + 180, 800, "QUARTO");
+                         CupomSimples(w, kCarimbo + 240, 900, "QUINTO");
+                         std::string fluxo1 = w.fluxo1();
+                         EXPECT_EQ(fluxo1.substr(marca, 3), "\x16\x16\x16");
+                         EXPECT_EQ(fluxo1[marca + 6], '\0');
+                         fluxo1[marca] = '\x96';
+                         return Dano{"\r\nATENCAO: registros ignorados em MFD1.BIN: " + std::to_string(proxima - marca) +
+                                         " bytes danificados a partir do byte " + std::to_string(marca) + ".",
+                                     fluxo1, w.fluxo2()};
+                       },
+                       4},
+        // A rate index outside the table: the coupon is kept as read, and the run says which.
+        CasoDanificado{"RateIndexOutsideTheTable",
+                       [](testkit::CaptureWriter& w) {
+                         testkit::CupomCaptura c(w);
+                         c.Abertura(kCarimbo + 120);
+                         testkit::ItemCaptura item;
+                         item.aliquota = 40;
+                         item.preco = item.valor = 250;
+                         c.Item(item);
+                         c.Subtotal(250, 0, 0, 250);
+                         c.Pagamento(1, 250);
+                         c.Fecha(20, 250);
+                         return Dano{"\r\nATENCAO: COO 000103: Registro 026 com indice de aliquota fora da tabela: 40",
+                                     w.fluxo1(), w.fluxo2()};
+                       },
+                       3}),
+    [](const testing::TestParamInfo<CasoDanificado>& i) { return std::string(i.param.nome); });
+
 }  // namespace

@@ -39,6 +39,13 @@ void CopiaTemplateAto(const std::string& pastaAto) {
   if (!platform::CopyFileTo(kTemplateAto, copia)) throw ErroEngine(76, "Path not found");
 }
 
+bool TemDocumentos(const std::string& banco) {
+  MBancoMFD::AbreBancoDados(banco);
+  const bool algum = !Estado().BancoDados.OpenRecordset("Select top 1 * From COO").Eof();
+  MBancoMFD::FechaBancoDados();
+  return algum;
+}
+
 }  // namespace
 
 bool ExecutaZGerarAtoCotep() {
@@ -76,17 +83,26 @@ bool ExecutaZGerarAtoCotep() {
 int16_t ExecutaDecodificaRZ() {
   auto& estado = Estado();
   int16_t passo = 0;
+  // A stop request of an earlier run is not this one's.
+  estado.DecodificacaoAbortada = 0;
   try {
     const std::string trabalho = estado.Parametros.PastaBase + kPastaTrabalho;
     Requer(KestroDec().IniciaDecodificacao, "Kestro_MFD_IniciaDecodificacao")(trabalho.c_str(), trabalho.c_str(),
                                                                               trabalho.c_str());
     passo = 1;
     estado.CopiaPastaBase = estado.Parametros.PastaBase;
-    if (MBancoMFD::MontaBancoZ() == 0) return 0;
+    const int16_t montado = MBancoMFD::MontaBancoZ();
+    if (montado == 0) return 0;
     // The decoder waits after its last item until it is released.
     Requer(KestroDec().FinalizaThread, "Kestro_MFD_FinalizaThread")();
     passo = 2;
-    return ExecutaZGerarAtoCotep() ? -1 : 0;
+    // A report without a single document has nothing for its record files.
+    if (!TemDocumentos(trabalho + "Z.mdb")) {
+      Mostra("DedoderZ(2): A captura RZ nao contem nenhum documento");
+      return 0;
+    }
+    // 1 after the decoder's warning: the report as far as its capture was whole.
+    return ExecutaZGerarAtoCotep() ? (montado == 1 ? 1 : -1) : 0;
   } catch (const std::exception& e) {
     Mostra("DedoderZ(" + std::to_string(passo) + "): " + e.what());
   } catch (...) {

@@ -4,8 +4,9 @@
 #pragma once
 #include <cstdint>
 
-// -1 when the builder, the record files and their join all succeeded; 0 otherwise, after
-// one message.
+// -1 when the builder, the record files and their join all succeeded; 1 the same after the
+// decoder's warning that its capture was cut or damaged (the report as far as it was whole);
+// 0 otherwise (a capture without any document among the causes), after one message.
 int16_t ExecutaDecodificaRZ();
 // The printer data into BancoZ, the five record files and their join; false after its
 // "Z_Ato (" message, with the database closed.

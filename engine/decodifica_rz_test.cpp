@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/decodifica_rz.h"
@@ -36,9 +37,8 @@ using Tabela = testkit::TabelaTexto;
 constexpr uint32_t kCarimbo = 318328200;  // 01/02/2010 08:30:00
 const char* const kTrabalho = "temp/qm510/ReducaoZ";
 
-// A day's Z report: a coupon, a cancelled coupon and its cancellation, a management
-// report and the reduction.
-void Captura(testkit::CaptureWriterRZ& w) {
+// The report's header and its first coupon, of one item of 5,00 paid with 10,00.
+void PrimeiroCupom(testkit::CaptureWriterRZ& w) {
   testkit::CabecalhoRZ c;
   c.coo = 10;
   c.gnf = 4;
@@ -56,6 +56,16 @@ void Captura(testkit::CaptureWriterRZ& w) {
   w.Totalizacao(500, '0', 0, 500);
   w.Pagamento(1, 1000);
   w.Fechamento(95, 500);
+}
+
+// A day's Z report: a coupon, a cancelled coupon and its cancellation, a management
+// report and the reduction.
+void Captura(testkit::CaptureWriterRZ& w) {
+  PrimeiroCupom(w);
+  testkit::CaptureWriterRZ::Venda v;
+  v.preco = 250;
+  v.quantidade = 2000;
+  v.total = 500;
   w.Cupom(26);
   w.Abertura(kCarimbo + 300);
   w.VendaItem(2, v);
@@ -78,9 +88,13 @@ class DecodificaRZE2E : public testing::Test {
     });
     testkit::CaptureWriterRZ w;
     Captura(w);
+    GravaMembro(w.Fluxos().fluxo1(), w.Fluxos().fluxo2());
+  }
+
+  // The ".5" member: the two streams as the printer's code carries them.
+  static void GravaMembro(const std::string& fluxo1, const std::string& fluxo2) {
     namespace enc = testkit::pfd;
-    const std::string limpo = enc::EncodeStream(1, 0xF8, w.Fluxos().fluxo1(), 3000) +
-                              enc::EncodeStream(2, 0x02, w.Fluxos().fluxo2(), 3000);
+    const std::string limpo = enc::EncodeStream(1, 0xF8, fluxo1, 3000) + enc::EncodeStream(2, 0x02, fluxo2, 3000);
     fs::create_directories("mfd");
     testkit::WriteFile("mfd/QM510_12345678.5", enc::Frames(limpo));
   }
@@ -163,6 +177,137 @@ TEST_F(DecodificaRZE2E, AScannedReportGivesItsDatabaseAndItsRecordFile) {
   EXPECT_TRUE(ato.OpenRecordset("Select * From E14").Eof());
 }
 
+// A report whose capture was cut after a coupon and a management report: both are stored
+// and written, nothing of the cut record is (no reduction dated 01/01/2000 with CRZ 0), and
+// the run ends with its warning result and says where the capture was cut.
+TEST_F(DecodificaRZE2E, ACutCaptureKeepsItsWholeDocumentsAndWarns) {
+  struct Caso {
+    const char* nome;
+    std::function<void(testkit::CaptureWriterRZ&)> corte;
+  };
+  auto venda = [](testkit::CaptureWriterRZ& w) {
+    w.Cupom(26);
+    w.Abertura(kCarimbo + 300);
+    w.SubCodigo(2);
+    w.Fluxos().Texto("7891234567890");
+    w.Fluxos().Texto("KG");
+  };
+  const std::vector<Caso> casos = {
+      {"inside an item's fields",
+       [venda](testkit::CaptureWriterRZ& w) {
+         venda(w);
+         w.Fluxos().Digitos("010");
+         w.Fluxos().Bytes1("00000");
+       }},
+      {"one byte into a rate index",
+       [venda](testkit::CaptureWriterRZ& w) {
+         venda(w);
+         w.Fluxos().Bytes1("0");
+       }},
+      {"right after a record type", [](testkit::CaptureWriterRZ& w) { w.Tipo(3); }},
+      {"inside a reduction's date",
+       [](testkit::CaptureWriterRZ& w) {
+         w.Tipo(3);
+         w.Fluxos().Bytes1("03183");
+       }},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    testkit::CaptureWriterRZ w;
+    PrimeiroCupom(w);
+    w.RelatorioGerencial(kCarimbo + 200, 1);
+    c.corte(w);
+    GravaMembro(w.Fluxos().fluxo1(), w.Fluxos().fluxo2());
+    PreparaPasta(true);
+    mensagens.clear();
+    ASSERT_EQ(Decodifica(), 1);
+    EXPECT_EQ(mensagens, std::vector<std::string>{"\r\n\r\nATENCAO: captura cortada em MFD1.BIN, byte " +
+                                                  std::to_string(w.Fluxos().TamanhoFluxo1()) +
+                                                  ": o registro incompleto foi descartado."});
+    EXPECT_EQ(Linhas("Select * From COO ORDER BY Id", {"COO", "TipoDocumento", "Data"}),
+              (Tabela{{"000011", "26", "01/02/2010"}, {"000012", "45", "01/02/2010"}}));
+    const std::string ato = testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt");
+    EXPECT_EQ(ato.find("20000101"), std::string::npos);
+    EXPECT_NE(ato.find("\r\nE14"), std::string::npos);
+    EXPECT_NE(ato.find("\r\nE16"), std::string::npos);
+  }
+}
+
+// A discount of 1,00 on a coupon of 10,00 and a surcharge of 3,00 on one of 20,00, each
+// cancelled, as the decoder hands them: the coupon's net total is the new total the printer
+// printed, the discount's totals go back to before it, and of the surcharge only the
+// cancelled amount is booked as cancelled, so the day's gross sales are the taxed sales plus
+// the cancellations; E14 gives each coupon the gross and net amounts printed, no discount or
+// surcharge left, and the cancelled surcharge.
+TEST_F(DecodificaRZE2E, ACancelledSubtotalAdjustmentGivesThePrintedAmountsInE14) {
+  testkit::CaptureWriterRZ w;
+  testkit::CabecalhoRZ cabecalho;
+  cabecalho.coo = 10;
+  w.Cabecalho(cabecalho);
+  testkit::CaptureWriterRZ::Venda v;
+  for (const auto& [preco, tipo, ajuste, cancelado] : {std::tuple{1000u, '1', 100u, '0'}, {2000u, '3', 300u, '1'}}) {
+    v.preco = v.total = preco;
+    v.quantidade = 1000;
+    w.Cupom(26);
+    w.Abertura(kCarimbo);
+    w.VendaItem(2, v);
+    w.Totalizacao(preco, tipo, ajuste, tipo == '1' ? preco - ajuste : preco + ajuste);
+    w.CancelaAcrescimoSubtotal(cancelado, ajuste, preco);
+    w.Pagamento(1, preco);
+    w.Fechamento(60, preco);
+  }
+  w.ReducaoZComCRZ(kCarimbo + 600, 41);
+  GravaMembro(w.Fluxos().fluxo1(), w.Fluxos().fluxo2());
+  PreparaPasta(true);
+  ASSERT_EQ(Decodifica(), -1);
+  EXPECT_TRUE(mensagens.empty()) << mensagens.front();
+  const std::string e14 = testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/E14.txt");
+  ASSERT_EQ(e14.size(), 2u * 193);
+  // Gross, discount, surcharge, net and cancelled surcharge of a line.
+  auto campos = [&e14](size_t linha) {
+    const std::string l = e14.substr(linha * 193, 191);
+    return std::vector<std::string>{l.substr(66, 14), l.substr(80, 13), l.substr(94, 13), l.substr(108, 14),
+                                    l.substr(123, 13)};
+  };
+  EXPECT_EQ(campos(0), (std::vector<std::string>{"00000000001000", "0000000000000", "0000000000000",
+                                                 "00000000001000", "0000000000000"}));
+  EXPECT_EQ(campos(1), (std::vector<std::string>{"00000000002000", "0000000000000", "0000000000000",
+                                                 "00000000002000", "0000000000300"}));
+  EXPECT_EQ(Linhas("Select * From CupomFiscal", {"COO", "SubTotal", "TotalLiquido", "OrdemDA", "DescontoST",
+                                                 "AcrescimoST"}),
+            (Tabela{{"000011", "        10,00", "10,00", " ", "1,00", "<null>"},
+                    {"000012", "        20,00", "20,00", " ", "<null>", "3,00"}}));
+  EXPECT_EQ(Linhas("Select * From CancelamentoDescontoSubTotal",
+                   {"Desc_Acrescimo", "ValorCancelado", "NovoSubtotal", "COO"}),
+            (Tabela{{"0", "1,00", "10,00", "000011"}, {"1", "3,00", "20,00", "000012"}}));
+  EXPECT_EQ(Linhas("Select * From TotalizadoresFiscais",
+                   {"VendaBrutaDiaria", "TotalICMS", "TotalISSQN", "DescontoIcms", "AcrescimoICMS", "CancelamentoIcms",
+                    "CancelamentoISSQN"}),
+            (Tabela{{"33,00", "30,00", "0,00", "0,00", "0,00", "3,00", "0,00"}}));
+  EXPECT_EQ(Linhas("Select * From Aliquotas", {"BaseCalculo"})[0][0], "30,00");
+}
+
+// A capture of empty streams holds no document: the run says so and writes no record file.
+TEST_F(DecodificaRZE2E, AnEmptyCaptureSaysItHoldsNoDocument) {
+  PreparaPasta(true);
+  testkit::WriteFile(std::string(kTrabalho) + "/MFD1.BIN", "");
+  testkit::WriteFile(std::string(kTrabalho) + "/MFD2.bin", "");
+  EXPECT_EQ(Decodifica(), 0);
+  EXPECT_EQ(mensagens, std::vector<std::string>{"\r\nDedoderZ(2): A captura RZ nao contem nenhum documento"});
+  EXPECT_FALSE(fs::exists(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt"));
+}
+
+// A stop clicked while no decode runs is not the next run's: that one runs to its end.
+TEST_F(DecodificaRZE2E, AStopWhileNoDecodeRunsLeavesTheNextRunWhole) {
+  auto para = motor.Function<int16_t (*)()>("DecAbort");
+  ASSERT_NE(para, nullptr);
+  EXPECT_EQ(para(), -1);
+  PreparaPasta(true);
+  EXPECT_EQ(Decodifica(), -1);
+  EXPECT_TRUE(mensagens.empty()) << mensagens.front();
+  EXPECT_EQ(Linhas("Select * From COO", {"COO"}).size(), 5u);
+}
+
 TEST_F(DecodificaRZE2E, WithoutTheRecordFolderTheRunFails) {
   PreparaPasta(false);
   EXPECT_EQ(Decodifica(), 0);
@@ -240,7 +385,8 @@ TEST_F(ExecucaoRZ, TheResultIsTrueOnlyWhenEveryStepSucceeded) {
   };
   const std::vector<Caso> casos = {
       {"join refused", [] { KestroDec().MontaArquivoGeral = &JuntaFalha; }, "\r\nZ_Ato (5)"},
-      {"no document for record E01", [] { itensFalsos = {{998, ""}, {999, ""}}; }, "\r\nZ_Ato (4)"},
+      {"no document", [] { itensFalsos = {{998, ""}, {999, ""}}; },
+       "\r\nDedoderZ(2): A captura RZ nao contem nenhum documento"},
       {"no record folder", [] { fs::remove_all(std::string(kTrabalho) + "/AtoCotep"); }, "\r\nZ_Ato (1)"},
       {"no decoder", [] { KestroDec().IniciaDecodificacao = nullptr; },
        "\r\nDedoderZ(0): Can't find DLL entry point Kestro_MFD_IniciaDecodificacao in KestroDec.so"},

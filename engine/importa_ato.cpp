@@ -1,6 +1,7 @@
-// Record-file import. The positions are the import's own, as the stored databases have
-// them; where the writers lay a record out otherwise (E14's and E19's adjustment kinds,
-// E15's partial totalizer of seven), a line is cut at these positions all the same.
+// Record-file import. Each line is cut at the positions the record writers lay it out in,
+// the engine's own E14, E15, E19 and E21 among them (an adjustment's kind after each amount
+// of E14 and E19, E15's partial totalizer of seven, E21's CCF and GNF in fields of their
+// own), so a file the system wrote comes back column by column.
 #include "engine/importa_ato.h"
 
 #include <cstdint>
@@ -21,6 +22,9 @@ struct Coluna {
   const char* Nome;
   uint16_t Inicio;  // from 1
   uint16_t Tamanho;
+  // Where the value is when the field at Inicio holds only zeros (0: nowhere else). E21 has
+  // one column for the coupon's CCF or the voucher's GNF; its record carries both.
+  uint16_t SeZeros = 0;
 };
 
 struct RegistroImportado {
@@ -31,11 +35,12 @@ struct RegistroImportado {
 
 #define KESTRO_P3 {"Numero_Fabricacao", 4, 20}, {"MF_Adicional", 24, 1}, {"Modelo", 25, 20}
 #define KESTRO_P4 KESTRO_P3, {"Numero_Usuario", 45, 2}
-// E14 and E19 share everything after their counters and date.
+// E14 and E19 share everything after their counters and date; the kind of the discount
+// (position 94) and of the surcharge (108) have no column.
 #define KESTRO_SUBTOTAL                                                                              \
-  {"Valor_Total_Bruto", 67, 14}, {"Desconto_Sobre_Subtotal", 81, 13}, {"Acrescimo_Sobre_Subtotal", 94, 13}, \
-      {"Valor_Total_Liquido", 107, 14}, {"Indicador_Cancelamento", 121, 1}, {"Canc_Acre_Sub", 122, 13},     \
-      {"OrdemDA", 135, 1}, {"NomeCliente", 136, 40}, {"CpfCliente", 176, 14}
+  {"Valor_Total_Bruto", 67, 14}, {"Desconto_Sobre_Subtotal", 81, 13}, {"Acrescimo_Sobre_Subtotal", 95, 13}, \
+      {"Valor_Total_Liquido", 109, 14}, {"Indicador_Cancelamento", 123, 1}, {"Canc_Acre_Sub", 124, 13},     \
+      {"OrdemDA", 137, 1}, {"NomeCliente", 138, 40}, {"CpfCliente", 178, 14}
 
 constexpr Coluna kE01[] = {{"Numero_fabricacao", 4, 20},       {"MF_Adicional", 24, 1},
                            {"Tipo_Ecf", 25, 7},                 {"Marca", 32, 20},
@@ -98,11 +103,11 @@ constexpr Coluna kE15[] = {KESTRO_P4,
                            {"Desconto_Sobre_Item", 194, 8},
                            {"Acrescimo_Sobre_Item", 202, 8},
                            {"Valor_Total_Liquido", 210, 14},
-                           {"Totalizador_Parcial", 224, 5},
-                           {"Indicador_Cancelamento", 229, 1},
-                           {"Quantidade_Cancelada", 230, 7},
-                           {"Valor_Cancelado", 237, 13},
-                           {"Canc_Acre_Item", 250, 13}};
+                           {"Totalizador_Parcial", 224, 7},
+                           {"Indicador_Cancelamento", 231, 1},
+                           {"Quantidade_Cancelada", 232, 7},
+                           {"Valor_Cancelado", 239, 13},
+                           {"Canc_Acre_Item", 252, 13}};
 constexpr Coluna kE16[] = {KESTRO_P4,         {"COO", 47, 6},         {"GNF", 53, 6},
                            {"GRG", 59, 6},    {"CDC", 65, 4},         {"CRZ", 69, 6},
                            {"Denominacao", 75, 2}, {"Data_Final_Emissao", 77, 8}, {"Hora_Final_Emissao", 85, 6}};
@@ -118,9 +123,9 @@ constexpr Coluna kE20[] = {KESTRO_P4,
                            {"Valor_Total_Liquido", 116, 13},
                            {"Indicador_Cancelamento", 129, 1},
                            {"Canc_Acre_Item", 130, 13}};
-constexpr Coluna kE21[] = {KESTRO_P4,          {"COO", 47, 6},          {"CCFGNF", 53, 6},
-                           {"MeioPag", 59, 15}, {"ValorPag", 74, 13},   {"IndicadorEstorno", 87, 1},
-                           {"ValorEstornado", 88, 13}};
+constexpr Coluna kE21[] = {KESTRO_P4,          {"COO", 47, 6},          {"CCFGNF", 53, 6, 59},
+                           {"MeioPag", 65, 15}, {"ValorPag", 80, 13},   {"IndicadorEstorno", 93, 1},
+                           {"ValorEstornado", 94, 13}};
 
 #undef KESTRO_SUBTOTAL
 #undef KESTRO_P4
@@ -135,14 +140,15 @@ constexpr RegistroImportado kRegistros[] = {
     {"E20.txt", "E20", kE20},  {"E21.txt", "E21", kE21},
 };
 
-// One line: up to CR LF or a CR alone; false at the end of the file. A last line without
-// its end counts.
+// One line: up to CR LF, a CR alone or a LF alone; false at the end of the file. A last line
+// without its end counts.
 bool LeLinha(std::istream& entrada, std::string& linha) {
   linha.clear();
   char c;
   bool leu = false;
   while (entrada.get(c)) {
     leu = true;
+    if (c == '\n') return true;
     if (c == '\r') {
       if (entrada.peek() == '\n') entrada.get();
       return true;
@@ -159,6 +165,13 @@ std::string Trecho(const std::string& linha, uint16_t inicio, uint16_t tamanho) 
   return linha.substr(inicio - 1u, tamanho);
 }
 
+std::string Valor(const std::string& linha, const Coluna& c) {
+  std::string valor = Trecho(linha, c.Inicio, c.Tamanho);
+  if (c.SeZeros != 0 && !valor.empty() && valor.find_first_not_of('0') == std::string::npos)
+    valor = Trecho(linha, c.SeZeros, c.Tamanho);
+  return valor;
+}
+
 void Importa(const std::string& pasta, const RegistroImportado& registro) {
   const std::string arquivo = pasta + "\\" + registro.Arquivo;
   if (!platform::FileExists(arquivo)) return;
@@ -169,7 +182,7 @@ void Importa(const std::string& pasta, const RegistroImportado& registro) {
   std::string linha;
   while (LeLinha(entrada, linha)) {
     estado.Tabela.AddNew();
-    for (const Coluna& c : registro.Colunas) estado.Tabela.Set(c.Nome, Trecho(linha, c.Inicio, c.Tamanho));
+    for (const Coluna& c : registro.Colunas) estado.Tabela.Set(c.Nome, Valor(linha, c));
     estado.Tabela.Update();
   }
   estado.Tabela.Close();

@@ -29,7 +29,7 @@ class Leitor {
   virtual void ConfigParameters(int opcoes) = 0;
 };
 
-// KestroDec's five exports of the front ends.
+// KestroDec's six exports of the front ends.
 class Driver {
  public:
   virtual ~Driver() = default;
@@ -40,6 +40,9 @@ class Driver {
   // 256 signature characters into `assinatura`; false when the file could not be signed.
   virtual bool GetEAD(const char* arquivo, const char* chave, char* assinatura) = 0;
   virtual int DescompactarPFD(const char* quadros, const char* pasta) = 0;
+  // What the last decode met in its input that cost data (main/relatorio_mfd.h); 1 when any.
+  virtual int DanosDecodificacao(int32_t* fluxoCortado, int64_t* byteCorte, int64_t* bytesIgnorados,
+                                 int64_t* primeiroIgnorado, char* avisos, int32_t tamanho) = 0;
 };
 
 // KestroD's eight exports. The engine keeps its state per calling thread: every call goes

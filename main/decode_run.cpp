@@ -349,7 +349,7 @@ bool DecodeRun::Prepara() {
     painel_.DefineResumo(RelatorioConjunto(".\\mfd\\", registro_.conjunto, kTextosOrdalix));
   // A first stream without its second is a capture cut short, not a fiscal-memory set.
   if (platform::FileExists(Membro(".1")) && !platform::FileExists(Membro(".2"))) {
-    Envia(kLinha, "ATENÇÃO: conjunto incompleto: " + registro_.conjunto + ".2 não encontrado; a MFD não será decodificada.");
+    Envia(kAviso, "ATENÇÃO: conjunto incompleto: " + registro_.conjunto + ".2 não encontrado; a MFD não será decodificada.");
     painel_.Sinaliza(9, Led::Aviso);
   }
   tipoModelo_ = TipoModelo(partes->modelo);
@@ -418,6 +418,15 @@ void DecodeRun::MostraCem() {
   Envia(kLinha, "Gerando Arquivos...");
 }
 
+void DecodeRun::AvisaDanos(int etapa, const std::string& membro1, const std::string& membro2) {
+  const auto danos = [this](int32_t* fluxo, int64_t* corte, int64_t* ignorados, int64_t* primeiro, char* avisos,
+                            int32_t tamanho) {
+    return c_.driver.DanosDecodificacao(fluxo, corte, ignorados, primeiro, avisos, tamanho);
+  };
+  for (const std::string& linha : AvisosDanosCaptura(danos, membro1, membro2)) Envia(kAviso, linha);
+  painel_.Sinaliza(etapa, Led::Aviso);
+}
+
 bool DecodeRun::EtapaVII() {
   Envia(kLinha, "Etapa VII - Decodificação RZ...");
   if (registro_.tipoFonte != kTipoRZ) {
@@ -435,6 +444,7 @@ bool DecodeRun::EtapaVII() {
     return false;
   }
   std::string falha;
+  int16_t resultado = 0;
   ExecutaMotor(ajustes_.pulsoRZ, [&] {
     try {
       c_.driver.DescompactarPFD(Membro(".5").c_str(), pasta.c_str());
@@ -442,7 +452,8 @@ bool DecodeRun::EtapaVII() {
       falha = "Descompactação RZ";
       return;
     }
-    if (c_.motor.DecodificaRZ() == 0) {
+    resultado = c_.motor.DecodificaRZ();
+    if (resultado == 0) {
       falha = "Decodficação";
       return;
     }
@@ -451,6 +462,8 @@ bool DecodeRun::EtapaVII() {
   });
   std::string linha;
   if (!falha.empty()) linha = "Erro na Decodificacao:\r\n" + falha;
+  // 1: the report as far as its capture was whole; both streams come from the frames.
+  if (linha.empty() && resultado == 1) AvisaDanos(7, registro_.conjunto + ".5", registro_.conjunto + ".5");
   if (linha.empty()) Entrega(pasta + "z.mdb", saida_.Nome("BDZ_", "mdb"), "Banco RZ", false, "Z.mdb", linha);
   if (linha.empty())
     Entrega(pasta + "AtoCotep\\AtoCotep_Z.txt", saida_.Nome("CTZ_", "txt"), "Ato Cotepe", true, "Ato.txt", linha);
@@ -578,6 +591,7 @@ bool DecodeRun::EtapaIX() {
   });
   // An engine failure has no line of its own.
   const bool falhou = resultado == 2;
+  if (resultado == 1) AvisaDanos(9, registro_.conjunto + ".1", registro_.conjunto + ".2");
   std::string linha;
   const bool tdm = f.mfTexto && f.mfdTexto;
   if (!falhou && tdm) {
@@ -696,7 +710,7 @@ void DecodeRun::GeraArquivosNF(int tipo, std::string& caixa, bool& erro) {
 
 void DecodeRun::Fim() {
   if (const auto resumo = painel_.resumo()) {
-    Envia(kLinha, *resumo);
+    Envia(kAviso, *resumo);
     // Damage the capture itself reports cost data of the detail tape.
     if (!resumo->empty()) painel_.Sinaliza(9, Led::Aviso);
   }

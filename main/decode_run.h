@@ -116,6 +116,10 @@ class DecodeRun {
   void ExecutaMotor(std::chrono::milliseconds intervalo, const std::function<void()>& chamada);
   void PulsoStatus();
   void MostraCem();
+  // A decode that ended with the engine's warning (its capture cut or damaged): the
+  // decoder's report as warning lines naming the members the streams came from, and the
+  // step's indicator amber.
+  void AvisaDanos(int etapa, const std::string& membro1, const std::string& membro2);
   void AbortaCaptura();
 
   Componentes c_;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "main/bibliotecas.h"
@@ -73,6 +74,18 @@ class DecodeRunE2E : public testing::Test {
     return std::string(kPasta) + "/" + prefixo + base_ + "." + extensao;
   }
 
+  // A warning line of the run: shown in the warning colour, kept in the log file.
+  void ConfereAviso(const std::string& pasta, const std::string& linha) const {
+    int vezes = 0;
+    for (const auto& [tipo, texto] : janela_.Mensagens())
+      if (texto.ends_with("]\r\n" + linha + "\r\n")) {
+        EXPECT_EQ(tipo, kAviso);
+        ++vezes;
+      }
+    EXPECT_EQ(vezes, 1) << janela_.Texto();
+    EXPECT_NE(testkit::ReadFile(pasta + "/LOG_" + base_ + ".txt").find("]\r\n" + linha + "\r\n"), std::string::npos);
+  }
+
   ThreadMotor thread_;
   std::unique_ptr<DriverKestroDec> driver_;
   std::unique_ptr<MotorKestroD> motor_;
@@ -116,6 +129,9 @@ TEST_F(DecodeRunE2E, SampleSetToEveryOutputOfAStateProgrammeRun) {
     testkit::ConfereEAD(chave, std::string(kPasta) + "/" + d.arquivo);
   }
   EXPECT_EQ(dias[0].tipo, "10/12/2010");
+  // A whole set: no warning, every step green.
+  EXPECT_FALSE(janela_.Contem("ATENCAO")) << janela_.Texto();
+  for (size_t i = 0; i < 10; ++i) EXPECT_EQ(janela_.leds()[i], Led::Feito) << i;
 
   // The log file and the history record, which gives the run back.
   EXPECT_EQ(testkit::ReadFile(Saida("LOG_", "txt")), janela_.resultado().log);
@@ -143,30 +159,79 @@ TEST_F(DecodeRunE2E, WithoutTheKeyEveryFileSaysSoAndTheRunEnds) {
   EXPECT_EQ(testkit::ReadFile(Saida("CTP_", "txt")).find("EAD"), std::string::npos);
 }
 
-// A Z report read by the scanner: frames made by the reference encoder from the Z-report
-// writer's streams, decompressed by the real driver and named after what they carry.
-TEST_F(DecodeRunE2E, ScannedZReportToItsDatabaseAndSignedRecordFile) {
-  testkit::CaptureWriterRZ w;
-  w.Cabecalho(testkit::CabecalhoRZ{});
-  w.ReducaoZ(345283200);
-  namespace enc = testkit::pfd;
-  scanner_.quadros = enc::Frames(enc::EncodeStream(1, 0xF8, w.Fluxos().fluxo1(), 3000) +
-                                 enc::EncodeStream(2, 0x02, w.Fluxos().fluxo2(), 3000));
+// A set whose first stream was cut at its half: every output of a whole set is delivered
+// (signed, the per-day files too), the line names the member and the offset of the cut, and
+// the detail tape's step is amber.
+TEST_F(DecodeRunE2E, ACutCaptureSetDeliversEveryOutputAndWarns) {
+  const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " mfd " + kConjunto + " 3 5";
+  ASSERT_EQ(std::system(comando.c_str()), 0);
+  const std::string um = testkit::ReadFile(std::string("mfd/") + kConjunto + ".1");
+  testkit::WriteFile(std::string("mfd/") + kConjunto + ".1", um.substr(0, um.size() / 2));
   const testkit::ChaveRsa chave(1024);
   chave.Grava("rsa_priv.txt");
-  EscolhasTela e;
-  e.pdf = "Ler Bitmap RZ com Scanner";
-  Corre(e);
+  Corre(Arquivo("TDM", IndiceUF("SP")));
   ASSERT_TRUE(janela_.Contem("***** FIM DA DECODIFICAÇÃO *****")) << janela_.Texto();
-  EXPECT_EQ(janela_.pdf(), "QM510_QM051000000012345678");
-  EXPECT_EQ(testkit::ReadFile("mfd/QM510_QM051000000012345678.5"), scanner_.quadros);
-  const auto gerados = janela_.Grade(kGradeGerados);
-  ASSERT_GE(gerados.size(), 2u);
-  EXPECT_EQ(gerados[0].tipo, "Banco RZ");
-  EXPECT_EQ(gerados[1].tipo, "Ato Cotepe");
-  EXPECT_EQ(gerados[1].status, "Assinado");
-  testkit::ConfereEAD(chave, "Saida/QM510/QM051000000012345678/" + gerados[1].arquivo);
-  EXPECT_TRUE(janela_.Contem("Decodificação MF não disponível."));
+  ConfereAviso(kPasta, "ATENCAO: captura cortada em QM510_12345678.1, byte " + std::to_string(um.size() / 2));
+  EXPECT_EQ(janela_.leds()[8], Led::Aviso);
+  for (size_t i : {6u, 7u, 9u}) EXPECT_EQ(janela_.leds()[i], Led::Feito) << i;
+
+  std::map<std::string, std::string> arquivos;  // type -> file
+  for (const auto& l : janela_.Grade(kGradeGerados)) arquivos[l.tipo] = l.arquivo;
+  for (const char* tipo : {"Banco MFD", "MFD Indice", "MFD parte 001", "Arquivo de Log"})
+    EXPECT_TRUE(fs::is_regular_file(std::string(kPasta) + "/" + arquivos[tipo])) << tipo;
+  for (const char* tipo : {"Espelho MF", "Ato Cotepe", "TDM Fisco"}) {
+    ASSERT_TRUE(arquivos.count(tipo)) << tipo;
+    testkit::ConfereEAD(chave, std::string(kPasta) + "/" + arquivos[tipo]);
+  }
+  EXPECT_NE(testkit::ReadFile(Saida("CTP_", "txt")).find("\r\nE14"), std::string::npos);
+  const auto dias = janela_.Grade(kGradeNF);
+  ASSERT_FALSE(dias.empty()) << janela_.Texto();
+  for (const auto& d : dias) testkit::ConfereEAD(chave, std::string(kPasta) + "/" + d.arquivo);
+  EXPECT_TRUE(AbreResultado(".\\Saida\\QM510\\12345678\\Dec_" + base_ + ".bin").has_value());
+}
+
+// A Z report read by the scanner: frames made by the reference encoder from the Z-report
+// writer's streams, decompressed by the real driver and named after what they carry. Its
+// stream cut right after a record's type: the report as far as it was whole, the line
+// naming the frames member the stream came from, and the Z step amber.
+TEST_F(DecodeRunE2E, ScannedZReportToItsDatabaseAndSignedRecordFile) {
+  const testkit::ChaveRsa chave(1024);
+  chave.Grava("rsa_priv.txt");
+  const std::string pasta = "Saida/QM510/QM051000000012345678";
+  for (const bool cortado : {false, true}) {
+    SCOPED_TRACE(cortado ? "cut" : "whole");
+    janela_.Reinicia();
+    testkit::CaptureWriterRZ w;
+    w.Cabecalho(testkit::CabecalhoRZ{});
+    w.ReducaoZ(345283200);
+    if (cortado) w.Tipo(3);
+    namespace enc = testkit::pfd;
+    scanner_.quadros = enc::Frames(enc::EncodeStream(1, 0xF8, w.Fluxos().fluxo1(), 3000) +
+                                   enc::EncodeStream(2, 0x02, w.Fluxos().fluxo2(), 3000));
+    EscolhasTela e;
+    e.pdf = "Ler Bitmap RZ com Scanner";
+    Corre(e);
+    ASSERT_TRUE(janela_.Contem("***** FIM DA DECODIFICAÇÃO *****")) << janela_.Texto();
+    EXPECT_EQ(janela_.pdf(), "QM510_QM051000000012345678");
+    EXPECT_EQ(testkit::ReadFile("mfd/QM510_QM051000000012345678.5"), scanner_.quadros);
+    const auto gerados = janela_.Grade(kGradeGerados);
+    ASSERT_GE(gerados.size(), 2u);
+    EXPECT_EQ(gerados[0].tipo, "Banco RZ");
+    EXPECT_TRUE(fs::is_regular_file(pasta + "/" + gerados[0].arquivo));
+    EXPECT_EQ(gerados[1].tipo, "Ato Cotepe");
+    EXPECT_EQ(gerados[1].status, "Assinado");
+    testkit::ConfereEAD(chave, pasta + "/" + gerados[1].arquivo);
+    EXPECT_EQ(testkit::ReadFile(pasta + "/" + gerados[1].arquivo).find("20000101"), std::string::npos);
+    EXPECT_TRUE(janela_.Contem("Decodificação MF não disponível."));
+    if (cortado) {
+      ConfereAviso(pasta, "ATENCAO: captura cortada em QM510_QM051000000012345678.5, byte " +
+                              std::to_string(w.Fluxos().TamanhoFluxo1()));
+    } else {
+      EXPECT_FALSE(janela_.Contem("ATENCAO")) << janela_.Texto();
+    }
+    EXPECT_EQ(janela_.leds()[6], cortado ? Led::Aviso : Led::Feito);
+    EXPECT_EQ(janela_.leds()[9], Led::Feito);
+  }
 }
 
 // Links placed in the work folder at the names of the run's work files: each is made afresh

@@ -221,10 +221,11 @@ class Divisor {
         partes_(partes),
         maximoAbertos_(std::max<size_t>(1, maximoAbertos / partes)),
         dia_(lista.size(), -1) {
-    // The table is in COO order; a COO below the one before it has wrapped past 999999.
+    // The table is in COO order; a COO below the one before it has wrapped past 999999. A
+    // boundary that is no COO (a reading by date or CRZ) bounds nothing.
     int64_t voltas = 0, anterior = -1;
     for (size_t i = 0; i < lista_.size(); ++i) {
-      const int64_t coo = Numero(lista_[i].coo);
+      const int64_t coo = i == 0 && lista_[0].coo.size() != 6 ? 0 : Numero(lista_[i].coo);
       if (anterior >= 0 && coo < anterior) ++voltas;
       anterior = coo;
       cooContinuo_.push_back(coo + voltas * kCicloCoo);
@@ -566,10 +567,12 @@ int TipoRegistro(const char* linha, size_t tamanho) {
 
 EntradaRZ EntradaDeGetRZ(const std::string& vinte) {
   EntradaRZ e;
-  const std::string s = vinte.size() >= 20 ? vinte.substr(0, 20) : vinte + std::string(20 - vinte.size(), ' ');
-  e.coo = s.substr(0, 6);
-  e.dataMovimento = s.substr(6, 8);
-  e.crz = s.substr(14, 6);
+  const std::string s = vinte.size() >= 20 ? vinte : vinte + std::string(20 - vinte.size(), ' ');
+  // A value wider than its mask keeps every digit: only the boundary entry's COO is, the
+  // start of a reading by date or CRZ less one. The date and CRZ are the last 14.
+  e.coo = s.substr(0, s.size() - 14);
+  e.dataMovimento = s.substr(s.size() - 14, 8);
+  e.crz = s.substr(s.size() - 6, 6);
   return e;
 }
 

@@ -10,7 +10,7 @@ namespace kestro {
 // One Z reduction of the table the caller fills from GetRZ; the first entry is the
 // engine's sentinel that stands before the first reduction.
 struct EntradaRZ {
-  std::string coo;            // 6 digits
+  std::string coo;            // 6 digits (more in a boundary that is no COO)
   std::string dataMovimento;  // "yyyymmdd"
   std::string crz;            // 6 digits
   std::string nomeArquivo;    // 12 characters, set by the E01 pass
@@ -21,7 +21,8 @@ struct EntradaRZ {
   int arquivo = -1;           // per-day file of this entry (index into the splitter's files)
 };
 
-// Builds an entry from the 20 characters of one GetRZ item (COO 6, date 8, CRZ 6).
+// Builds an entry from one GetRZ item: COO 6, date 8, CRZ 6; a COO wider than 6 (the
+// boundary entry of a reading by date or CRZ) keeps every digit.
 EntradaRZ EntradaDeGetRZ(const std::string& vinteCaracteres);
 
 // Programme kinds of the state programmes: 1 plain, 2 with the DF rules.

@@ -409,5 +409,30 @@ TEST_F(DivideAtoTest, DocumentsAcrossTheCooWrap) {
   EXPECT_EQ(conteudo, esperado);
 }
 
+// A reading by date: the boundary entry's COO is the reading's first date less one, wider
+// than six digits. The entry keeps its date and CRZ, and its COO bounds no document: the
+// documents of COOs around those digits go to their own reductions.
+TEST_F(DivideAtoTest, ADateReadingsBoundaryEntryIsNoCoo) {
+  const EntradaRZ limite = EntradaDeGetRZ("2010120000000000000009");
+  EXPECT_EQ(limite.coo, "20101200");
+  EXPECT_EQ(limite.dataMovimento, "00000000");
+  EXPECT_EQ(limite.crz, "000009");
+  std::vector<EntradaRZ> lista = {limite, EntradaDeGetRZ("20100920101224000010"),
+                                  EntradaDeGetRZ("20102020101225000011"), EntradaDeGetRZ("20103020101226000012")};
+  const struct {
+    const char* coo;
+    const char* arquivo;
+  } kDocumentos[] = {{"201005", "QZ112345.OCA"}, {"201009", "QZ112345.OCA"}, {"201010", "QZ112345.PCA"},
+                     {"201015", "QZ112345.PCA"}, {"201025", "QZ112345.QCA"}};
+  std::string documentos;
+  for (const auto& d : kDocumentos) documentos += Linha("E16", 90, {{46, d.coo}}) + "\r\n";
+  ASSERT_TRUE(Divide(E01("000010", "000012") + "\r\n" + documentos, lista)) << erro;
+  std::map<std::string, std::string> conteudo, esperado;
+  for (const char* nome : {"QZ112345.OCA", "QZ112345.PCA", "QZ112345.QCA"})
+    conteudo[nome] = testkit::ReadFile(std::string("saida/") + nome).substr(168);
+  for (const auto& d : kDocumentos) esperado[d.arquivo] += Linha("E16", 90, {{46, d.coo}}) + "\r\n";
+  EXPECT_EQ(conteudo, esperado);
+}
+
 }  // namespace
 }  // namespace kestro

@@ -15,8 +15,9 @@
 namespace kestro::ordalix {
 
 // Message types: 0 and 1 a log line, 2 a log line that ends the run with an error, 3 a
-// progress line, 4 the damage report kept for the end.
-inline constexpr int kLinha = 1, kErro = 2, kProgresso = 3, kResumo = 4;
+// progress line, 4 the damage report kept for the end, 5 a log line shown in the warning
+// colour (data the run could not have; the run goes on).
+inline constexpr int kLinha = 1, kErro = 2, kProgresso = 3, kResumo = 4, kAviso = 5;
 
 // The step a text names by its first ten characters ("Etapa IV -" is 4); 0 for none.
 int EtapaDoTexto(const std::string& texto);

@@ -53,4 +53,25 @@ std::optional<std::string> RelatorioConjunto(const std::string& pasta, const std
   return RelatorioStatusMFD(conteudo, textos);
 }
 
+std::vector<std::string> AvisosDanosCaptura(const DanosDecodificacao& danos, const std::string& membro1,
+                                            const std::string& membro2) {
+  int32_t fluxo = 0;
+  int64_t corte = 0, ignorados = 0, primeiro = 0;
+  char avisos[1024] = {};
+  std::vector<std::string> linhas;
+  if (!danos || danos(&fluxo, &corte, &ignorados, &primeiro, avisos, sizeof avisos) == 0) return linhas;
+  // Offsets count bytes of the stream as the decoder read it: a member's copy byte for byte,
+  // or a Z report's stream once decompressed.
+  if (fluxo != 0)
+    linhas.push_back("ATENCAO: captura cortada em " + (fluxo == 1 ? membro1 : membro2) + ", byte " +
+                     std::to_string(corte));
+  if (ignorados != 0)
+    linhas.push_back("ATENCAO: registros ignorados em " + membro1 + ": " + std::to_string(ignorados) +
+                     " bytes danificados a partir do byte " + std::to_string(primeiro));
+  const std::string texto = avisos;
+  for (size_t inicio = 0, fim; (fim = texto.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
+    linhas.push_back("ATENCAO: " + texto.substr(inicio, fim - inicio));
+  return linhas;
+}
+
 }  // namespace kestro

@@ -1,9 +1,13 @@
 // The damage and loss report of a capture set, from its 52-byte status member ".3"
-// (StatusLeituraMFD: thirteen little-endian 32-bit words).
+// (StatusLeituraMFD: thirteen little-endian 32-bit words), and the warnings of a decode
+// that met a capture cut or damaged.
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestro {
 
@@ -21,5 +25,14 @@ std::optional<std::string> RelatorioStatusMFD(std::string_view conteudo, const T
 // The report of the member ".3" of a set in a folder.
 std::optional<std::string> RelatorioConjunto(const std::string& pasta, const std::string& base,
                                              const TextosRelatorio& textos);
+
+// KestroDec's Kestro_MFD_DanosDecodificacao: what the last decode met in its input.
+using DanosDecodificacao = std::function<int(int32_t* fluxoCortado, int64_t* byteCorte, int64_t* bytesIgnorados,
+                                             int64_t* primeiroIgnorado, char* avisos, int32_t tamanho)>;
+// Its report as warning lines ("ATENCAO: ..."), one each, naming the members the two streams
+// came from rather than the work copies the decoder read: the stream cut and its offset,
+// the bytes of stream 1 skipped, the decoder's other warnings. Empty when there was none.
+std::vector<std::string> AvisosDanosCaptura(const DanosDecodificacao& danos, const std::string& membro1,
+                                            const std::string& membro2);
 
 }  // namespace kestro

@@ -16,7 +16,8 @@ namespace {
 
 AliquotaDevolvida g_aliquotas[kAliquotasDevolvidas]{};
 
-// An empty field (a flag that is no digit) may have no data at all: nothing to copy.
+// A field never read has no bytes behind it (a null data pointer): only a non-empty one is
+// copied.
 void Copia(char* destino, std::string_view campo) {
   if (destino == nullptr) return;
   if (!campo.empty()) std::memcpy(destino, campo.data(), campo.size());
@@ -194,6 +195,24 @@ KESTRO_EXPORT int Kestro_MFD_MandaAliq(int posicao, const char* nome, const char
   std::strncpy(a.nome, nome == nullptr ? "" : nome, sizeof a.nome);
   std::strncpy(a.valor, valor == nullptr ? "" : valor, sizeof a.valor);
   return 1;
+}
+
+KESTRO_EXPORT int Kestro_MFD_DanosDecodificacao(int32_t* fluxoCortado, int64_t* byteCorte, int64_t* bytesIgnorados,
+                                                int64_t* primeiroIgnorado, char* avisos, int32_t tamanho) {
+  const kestro::DanosEntrada& d = kestro::EstadoMFD().Danos;
+  if (fluxoCortado != nullptr) *fluxoCortado = d.FluxoCortado;
+  if (byteCorte != nullptr) *byteCorte = static_cast<int64_t>(d.ByteCorte);
+  if (bytesIgnorados != nullptr) *bytesIgnorados = static_cast<int64_t>(d.BytesIgnorados);
+  if (primeiroIgnorado != nullptr) *primeiroIgnorado = static_cast<int64_t>(d.PrimeiroIgnorado);
+  if (avisos != nullptr && tamanho > 0) {
+    std::string linhas;
+    for (const std::string& aviso : d.Avisos) linhas += aviso + "\r\n";
+    if (d.AvisosOmitidos != 0) linhas += "e mais " + std::to_string(d.AvisosOmitidos) + " avisos\r\n";
+    const size_t n = std::min(linhas.size(), static_cast<size_t>(tamanho) - 1);
+    std::memcpy(avisos, linhas.data(), n);
+    avisos[n] = '\0';
+  }
+  return d.Algum() ? 1 : 0;
 }
 
 KESTRO_EXPORT unsigned char Kestro_MFD_Decoder_ConvertToNFP(const void*, const void*, const void*) {

@@ -37,3 +37,10 @@ KESTRO_EXPORT int Kestro_MFD_Contadores_PDF_Z(char* coo, char* gnf, char* ccf, c
 // 1; -2 for a position outside 0 to 29.
 KESTRO_EXPORT int Kestro_MFD_MandaAliq(int posicao, const char* nome, const char* valor);
 KESTRO_EXPORT unsigned char Kestro_MFD_Decoder_ConvertToNFP(const void*, const void*, const void*);
+// What the last decode met in its input that cost data, for the front ends to name the
+// member: the stream (1 or 2) that ended inside a record and the offset where it ends (0, 0
+// when none did), the bytes of stream 1 skipped and the offset of the first (0, 0 when none),
+// and its other warnings as lines ended by CR LF into avisos (tamanho bytes, the NUL
+// included; cut to fit). Any out-pointer may be null. 1 when there was any, else 0.
+KESTRO_EXPORT int Kestro_MFD_DanosDecodificacao(int32_t* fluxoCortado, int64_t* byteCorte, int64_t* bytesIgnorados,
+                                                int64_t* primeiroIgnorado, char* avisos, int32_t tamanho);

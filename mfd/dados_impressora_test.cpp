@@ -103,10 +103,6 @@ TEST(DadosImpressora, ExtendedFlagsCountersAndDefaults) {
   EXPECT_EQ("0", f.Texto(1));
   EXPECT_EQ("7", f.Texto(6));
   EXPECT_EQ("3", f.Texto(7));
-  // A flag that is no digit (a damaged capture) is an empty text, never a copy from nowhere.
-  kestro::EstadoMFD().Dados.Flags[1] = 'X';
-  ASSERT_EQ(1, Kestro_MFD_FlagsECF(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]));
-  EXPECT_EQ("", f.Texto(1));
 
   auto& contadores = kestro::EstadoMFD().Contadores;
   contadores.COO = 123;
@@ -119,6 +115,23 @@ TEST(DadosImpressora, ExtendedFlagsCountersAndDefaults) {
   EXPECT_EQ("0", c.Texto(1));
   EXPECT_EQ("45", c.Texto(2));
   EXPECT_EQ("999999", c.Texto(3));
+}
+
+// A capture whose header was never read (a garbage or empty stream) leaves every field
+// empty: each buffer gets an empty text, and no copy reads from a field without bytes.
+TEST(DadosImpressora, FieldsNeverReadGiveEmptyTexts) {
+  kestro::EstadoMFD().Reinicia();
+  auto& d = kestro::EstadoMFD().Dados;
+  d.Flags.fill('\0');
+  d.CasasDecimais.fill('\0');
+  Buffers f{5, 5, 5, 5, 5, 5, 5, 5, 5};
+  ASSERT_EQ(1, Kestro_MFD_FlagsECF(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]));
+  for (size_t i = 0; i < 9; ++i) EXPECT_EQ("", f.Texto(i)) << i;
+  Buffers b{10, 30, 10, 20, 20, 20, 20, 20, 10, 20, 20};
+  ASSERT_EQ(1, Kestro_MFD_DadosdoEcfExtendido(b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8],
+                                              b[9], b[10]));
+  EXPECT_EQ(" ", b.Bruto(3, 1));  // no model: the blank after it alone
+  EXPECT_EQ(std::string(8, '\0'), b.Bruto(9, 8));
 }
 
 TEST(DadosImpressora, MandaAliqFillsFieldsAndRefusesPositionsOutside) {

@@ -36,7 +36,7 @@ std::string Decodificador::Digitos(int n) {
   char buffer[kTamanhoBufferLeitura];
   if (n <= 0 || n >= kTamanhoBufferLeitura) return {};
   if (Kestro_MFD_LeFluxoNumerico(n, buffer, fluxo1.c_str()) != 1) {
-    esgotada_ = true;
+    Esgota(1);
     return {};
   }
   // Fields are a few bytes long: a plain scan beats the library's vector length call.
@@ -64,14 +64,14 @@ std::string Decodificador::Texto() {
 void Decodificador::Texto(std::string& destino) {
   char buffer[kTamanhoBufferLeitura];
   const int n = Kestro_MFD_LeFluxoAlfanumerico(1, buffer, fluxo2.c_str(), 1);
-  if (n < 0) esgotada_ = true;
+  if (n < 0) Esgota(2);
   destino.assign(buffer, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
 std::string Decodificador::TextoSemNulos() {
   auto& buffer = kestro::EstadoMFD().BufferLeitura;
   if (Kestro_MFD_LeFluxoAlfanumericoTexto(1, buffer.data(), fluxo2.c_str(), 1) != 1) {
-    esgotada_ = true;
+    Esgota(2);
     return {};
   }
   return std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
@@ -87,7 +87,7 @@ void Decodificador::PulaBytes(int32_t n) {
   while (n > 0) {
     const int32_t k = n < pedaco ? n : pedaco;
     if (Kestro_MFD_LeFluxoAlfanumerico(k, buffer.data(), fluxo2.c_str(), 2) < 0) {
-      esgotada_ = true;
+      Esgota(2);
       return;
     }
     n -= k;
@@ -103,12 +103,77 @@ void Decodificador::ItemEmPasso(int32_t codigo, std::initializer_list<std::strin
   SaidaAtual().AguardaConsumidor();
 }
 
+Decodificador::Tipo Decodificador::LeTipo(std::string& texto) {
+  char buffer[8];
+  const uint64_t antes = PosicaoFluxo(1);
+  if (Kestro_MFD_LeFluxoNumerico(3, buffer, fluxo1.c_str()) != 1) {
+    texto.clear();
+    esgotada_ = true;
+    if (PosicaoFluxo(1) == antes) return Tipo::Fim;
+    RegistraCorte(1);
+    return Tipo::Cortado;
+  }
+  const char* fim = buffer;
+  while (fim != buffer + 3 && *fim != '\0') ++fim;
+  texto.assign(buffer, static_cast<size_t>(fim - buffer));
+  return texto.empty() ? Tipo::Vazio : Tipo::Lido;
+}
+
+void Decodificador::AbreRegistro() {
+  const auto& e = kestro::EstadoMFD();
+  primeiroCRZ_ = e.PrimeiroCRZ;
+  ultimoCRZ_ = e.UltimoCRZ;
+  primeiraData_ = e.PrimeiraData;
+  ultimaData_ = e.UltimaData;
+  registroAberto_ = true;
+  registroCortado_ = false;
+  SaidaAtual().IniciaRegistro();
+}
+
+void Decodificador::FechaRegistro() {
+  registroAberto_ = false;
+  SaidaAtual().EncerraRegistro();
+  if (!registroCortado_) return;
+  auto& e = kestro::EstadoMFD();
+  e.PrimeiroCRZ = primeiroCRZ_;
+  e.UltimoCRZ = ultimoCRZ_;
+  e.PrimeiraData = primeiraData_;
+  e.UltimaData = ultimaData_;
+}
+
+void Decodificador::Esgota(int fluxo) {
+  if (!esgotada_) RegistraCorte(fluxo);
+}
+
+void Decodificador::RegistraCorte(int fluxo) {
+  esgotada_ = true;
+  auto& danos = kestro::EstadoMFD().Danos;
+  if (danos.FluxoCortado == 0) {
+    danos.FluxoCortado = fluxo;
+    danos.ByteCorte = PosicaoFluxo(fluxo);
+  }
+  if (!registroAberto_) return;
+  registroCortado_ = true;
+  SaidaAtual().CortaRegistro();
+}
+
+void Decodificador::RegistraIgnorados(uint64_t inicio, uint64_t n) {
+  auto& danos = kestro::EstadoMFD().Danos;
+  if (danos.BytesIgnorados == 0) danos.PrimeiroIgnorado = inicio;
+  danos.BytesIgnorados += n;
+}
+
 void Decodificador::IndiceInvalido(int tipo, const char* oque, std::string_view lido) const {
-  if (esgotada_ || FimDaEntrada() || !kestro::LogAtivo()) return;
-  char texto[160];
-  std::snprintf(texto, sizeof texto, "Registro %03d com indice de %s fora da tabela: %.*s", tipo, oque,
-                static_cast<int>(lido.size() > 20 ? 20 : lido.size()), lido.data());
-  Kestro_Util_Log(texto);
+  if (esgotada_ || FimDaEntrada()) return;
+  auto& e = kestro::EstadoMFD();
+  char texto[192];
+  std::snprintf(texto, sizeof texto, "COO %06d: Registro %03d com indice de %s fora da tabela: %.*s",
+                e.Contadores.COO % 1000000, tipo, oque, static_cast<int>(lido.size() > 20 ? 20 : lido.size()),
+                lido.data());
+  auto& danos = e.Danos;
+  if (danos.Avisos.size() < kestro::DanosEntrada::kMaximoAvisos) danos.Avisos.emplace_back(texto);
+  else ++danos.AvisosOmitidos;
+  if (kestro::LogAtivo()) Kestro_Util_Log(texto);
 }
 
 FimDecodificacao FimAposRegistro(const Decodificador& d) {
@@ -124,8 +189,52 @@ bool FechaArquivosDecodificacao(const Decodificador& d) {
   return FechaSaida();
 }
 
+namespace {
+
+// The name of a stream file as the decoder was given it, without its folder.
+std::string_view NomeArquivo(std::string_view caminho) {
+  const size_t barra = caminho.find_last_of("\\/");
+  return barra == std::string_view::npos ? caminho : caminho.substr(barra + 1);
+}
+
+// The warning of a decode that met damage, one line each, kept within an item's text.
+std::string TextoDanos(const Decodificador& d, uint64_t restoFluxo2) {
+  const kestro::DanosEntrada& danos = kestro::EstadoMFD().Danos;
+  const std::string nome1(NomeArquivo(d.fluxo1)), nome2(NomeArquivo(d.fluxo2));
+  std::string texto;
+  if (danos.FluxoCortado != 0) {
+    texto += "\r\nATENCAO: captura cortada em " + (danos.FluxoCortado == 1 ? nome1 : nome2) + ", byte " +
+             std::to_string(danos.ByteCorte) +
+             (restoFluxo2 != 0 ? ": " + nome2 + " tem " + std::to_string(restoFluxo2) + " bytes alem do ultimo registro."
+                               : std::string(": o registro incompleto foi descartado."));
+  }
+  if (danos.BytesIgnorados != 0) {
+    texto += "\r\nATENCAO: registros ignorados em " + nome1 + ": " + std::to_string(danos.BytesIgnorados) +
+             " bytes danificados a partir do byte " + std::to_string(danos.PrimeiroIgnorado) + ".";
+  }
+  // The kept warnings fit beside those lines in the 1000 characters of an item.
+  for (const std::string& aviso : danos.Avisos) texto += "\r\nATENCAO: " + aviso.substr(0, 90);
+  if (danos.AvisosOmitidos != 0) texto += "\r\nATENCAO: e mais " + std::to_string(danos.AvisosOmitidos) + " avisos.";
+  return texto.substr(0, kTamanhoTextoItem - 1);
+}
+
+}  // namespace
+
 int EncerraDecodificacao(Decodificador& d, FimDecodificacao fim, const char* motivo, int tipo,
                          std::initializer_list<std::string_view> campos999) {
+  auto& danos = kestro::EstadoMFD().Danos;
+  uint64_t restoFluxo2 = 0;
+  if (fim == FimDecodificacao::Entrada) {
+    if (TotalBytes() == 0) {
+      // Both streams empty: a capture that holds nothing, not one cut.
+      danos.FluxoCortado = 0;
+      danos.ByteCorte = 0;
+    } else if (danos.FluxoCortado == 0 && (restoFluxo2 = RestoFluxoAlfanumerico()) != 0) {
+      // Stream 1 ended between two records while stream 2 still holds texts: records lost.
+      danos.FluxoCortado = 1;
+      danos.ByteCorte = PosicaoFluxo(1);
+    }
+  }
   if (!FechaArquivosDecodificacao(d) && fim == FimDecodificacao::Entrada) fim = FimDecodificacao::FalhaSaida;
   switch (fim) {
     case FimDecodificacao::NaoSuportado: {
@@ -142,6 +251,11 @@ int EncerraDecodificacao(Decodificador& d, FimDecodificacao fim, const char* mot
       d.Item(kItemAbortado, {motivo == nullptr ? TextoInterrupcao(Interrupcao::Usuario) : motivo});
       return 1;
     default:
+      if (danos.Algum()) {
+        const std::string texto = TextoDanos(d, restoFluxo2);
+        if (kestro::LogAtivo()) Kestro_Util_Log(texto.c_str() + 2);
+        d.Item(kItemAviso, {texto});
+      }
       d.Item(kItemFim, campos999);
       return 1;
   }
@@ -477,6 +591,7 @@ void IniciaEstado() {
   e.GTExibicao.clear();
   e.DataHoraMovimentoZ.clear();
   e.LinhasTextoLivre = 0;
+  e.Danos = kestro::DanosEntrada{};
   IniciaDocumentos();
 }
 
@@ -491,7 +606,7 @@ bool LeMarcaVersao(Decodificador& d) {
     marcado = buffer[0] == 0 && buffer[1] == 0 && buffer[2] == 0 && buffer[3] == 0;
   }
   if (!marcado) {
-    d.Item(889,
+    d.Item(kItemAviso,
            {"\r\nATENCAO:\r\nArquivos de entrada gerados em versao antiga.\r\nRefaca a leitura com a versao atual."});
     RebobinaFluxoNumerico();
   }
@@ -522,6 +637,24 @@ bool NoIntervaloCOO(int32_t coo) {
   const int32_t ini = Kestro_Util_CampoParaInteiro(d.LeituraIni.c_str(), 8);
   const int32_t fim = Kestro_Util_CampoParaInteiro(d.LeituraFim.c_str(), 8);
   return coo >= ini && coo <= fim;
+}
+
+// The sync mark before a record, and stream 2 moved to the offset it gives. Bytes out of step
+// before it are counted as skipped; false at the end of stream 1 (a piece of a mark there
+// is a cut).
+bool ProximaMarca(Decodificador& d) {
+  const uint64_t antes = PosicaoFluxo(1);
+  uint32_t offset = 0;
+  const bool achou = ProcuraMarcaSincronismo(d.fluxo1.c_str(), offset);
+  const uint64_t lidos = PosicaoFluxo(1) - antes;
+  if (!achou) {
+    if (lidos > kTamanhoMarca) d.RegistraIgnorados(antes, lidos);
+    else if (lidos > 0) d.RegistraCorte(1);
+    return false;
+  }
+  if (lidos > kTamanhoMarca) d.RegistraIgnorados(antes, lidos - kTamanhoMarca);
+  if (offset != 0 && offset != PosicaoFluxoAlfanumerico()) PosicionaFluxoAlfanumerico(offset);
+  return true;
 }
 
 int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* pastaFluxo1, int divide) {
@@ -560,15 +693,35 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
       break;
     }
     e.TresLinhasBrancas = 0;
-    if (marcado) {
-      const uint32_t offset = Kestro_MFD_LeMarcaSincronismo(d.fluxo1.c_str());
-      if (offset != 0 && offset != PosicaoFluxoAlfanumerico()) PosicionaFluxoAlfanumerico(offset);
-    }
+    const bool temMarca = !marcado || ProximaMarca(d);
+    // The part's last COO is that of the last record, the input's end included.
     if (parte != 0) ControlePartes(d.pasta.c_str(), c.COO, NoIntervaloCOO(c.COO));
+    if (!temMarca) {
+      fim = FimDecodificacao::Entrada;
+      break;
+    }
 
-    tipoTexto = d.Digitos(3);
+    const uint64_t inicioTipo = PosicaoFluxo(1);
+    const Decodificador::Tipo lido = d.LeTipo(tipoTexto);
     if (kestro::LogAtivo()) Kestro_Util_Log(tipoTexto.c_str());
-    if (tipoTexto.empty()) {
+    if (lido == Decodificador::Tipo::Fim) {
+      // After a mark a record was due: the input was cut there.
+      if (marcado) d.RegistraCorte(1);
+      fim = FimDecodificacao::Entrada;
+      break;
+    }
+    if (lido == Decodificador::Tipo::Cortado) {
+      fim = FimDecodificacao::Entrada;
+      break;
+    }
+    if (lido == Decodificador::Tipo::Vazio) {
+      // Damage where a type was due: the next mark takes the decode on; without marks the
+      // rest of stream 1 cannot be read in step.
+      if (marcado) {
+        d.RegistraIgnorados(inicioTipo, PosicaoFluxo(1) - inicioTipo);
+        continue;
+      }
+      d.RegistraIgnorados(inicioTipo, PosicaoFluxo(1) - inicioTipo + DescartaRestoFluxoNumerico(d.fluxo1.c_str()));
       fim = FimDecodificacao::Entrada;
       break;
     }
@@ -579,7 +732,10 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
       e.LinhaSaida.fill(' ');
       e.BufferLeitura.fill(' ');
       if (tipo != 39) e.MarcaSangria = e.MarcaSuprimento = 0;
-      if (!Despacha(d, tipo)) {
+      d.AbreRegistro();
+      const bool suportado = Despacha(d, tipo);
+      d.FechaRegistro();
+      if (!suportado) {
         fim = FimDecodificacao::NaoSuportado;
         break;
       }

@@ -201,11 +201,12 @@ TEST(DecoderMFD, OldLayoutWarnsWith889AndReadsTheHeaderFromTheFirstByte) {
   EXPECT_EQ((Item{10, Campos({"0002"})}), c.itens[2]);
   EXPECT_EQ(999, c.itens[3].codigo);
 
-  // A version mark whose value is not 0 is the old layout too.
+  // A version mark whose value is not 0 is the old layout too; read as a header, those seven
+  // bytes are one cut short.
   CaptureWriter marcaUm(false);
   marcaUm.Bytes1(std::string("\x16\x16\x16\x01\x00\x00\x00", 7));
   const Consumo d = Decodifica(marcaUm);
-  EXPECT_EQ((std::vector<int32_t>{889, 998, 999}), Codigos(d));
+  EXPECT_EQ((std::vector<int32_t>{889, 998, 889, 999}), Codigos(d));
 }
 
 TEST(DecoderMFD, EmptyStreamsEndWith999AfterTheWarning) {
@@ -288,11 +289,14 @@ TEST(DecoderMFD, GarbageBetweenMarkedRecordsIsSkippedAndStreamTwoRepositioned) {
   w.Texto("B");
   w.Operador("DEPOIS");
   const Consumo c = Decodifica(w);
+  // The records in the skipped bytes are lost: the decode says so before its end.
   EXPECT_EQ((std::vector<Item>{{998, ""},
                                {9, Campos({"ANTES"})},
                                {10, Campos({"0042"})},
                                {54, Campos({"A", "B", "DEPOIS"})},
                                {9, Campos({"DEPOIS"})},
+                               {889, Campos({"\r\nATENCAO: registros ignorados em MFD1.BIN: 9 bytes danificados a "
+                                             "partir do byte 230."})},
                                {999, Campos({"000000", "000000", "00000000", "00000000"})}}),
             c.itens);
 }
@@ -523,18 +527,20 @@ TEST(DecoderMFD, EachRecordReadsExactlyItsFields) {
   }
 }
 
-// A capture cut inside a record, at a field's start or halfway into it: the record's fields
-// from there on are empty, what was read before the cut is handed over, and the decode ends
-// with 999 (not 888: an interrupted capture still gives its database).
-TEST(DecoderMFD, CaptureCutInsideARecordEndsWith999AfterItsData) {
+// A capture cut inside a record, at a field's start or halfway into it: the record is
+// dropped whole (a coupon with every line it had), the records before it are handed, and the
+// decode ends with a warning naming the stream and where it ends, then 999 (not 888: a cut
+// capture still gives its database). No item of the cut record is an empty-field one.
+TEST(DecoderMFD, CaptureCutInsideARecordDropsItAndEndsWithAWarning) {
   struct Caso {
     const char* nome;
-    Escreve antes;       // the record up to the field where the cut falls
-    Item ultimoLido;     // the last item that carries data from before the cut
+    Escreve antes;               // the records, the last up to the field where the cut falls
+    std::vector<Item> inteiros;  // the items of the whole records before it
   };
   const Caso casos[] = {
       {"rate index of an item",
        [](CaptureWriter& w) {
+         w.Loja("0008");
          testkit::CupomCaptura c(w);
          c.Abertura(kCarimbo);
          c.Sub(2);
@@ -542,7 +548,7 @@ TEST(DecoderMFD, CaptureCutInsideARecordEndsWith999AfterItsData) {
          w.Texto("UN");
          w.Texto("ARROZ");
        },
-       {2, Campos({"ARROZ"})}},
+       {{10, Campos({"0008"})}}},
       {"payment index",
        [](CaptureWriter& w) {
          testkit::CupomCaptura c(w);
@@ -550,31 +556,115 @@ TEST(DecoderMFD, CaptureCutInsideARecordEndsWith999AfterItsData) {
          c.Item(testkit::ItemCaptura{});
          c.Sub(10);
        },
-       {2, Campos({"        1,00"})}},
+       {}},
       {"name slot",
        [](CaptureWriter& w) {
          w.Loja("0009");
          w.Registro(12);
        },
-       {10, Campos({"0009"})}},
+       {{10, Campos({"0009"})}}},
   };
-  for (const Caso& caso : casos) {
-    for (const char* resto : {"", "0"}) {
-      SCOPED_TRACE(std::string(caso.nome) + (*resto == 0 ? " at its start" : " inside it"));
-      testkit::LogDriverLigado log;
-      CaptureWriter w;
-      w.Cabecalho(Cabecalho());
-      caso.antes(w);
-      w.Bytes1(resto);
-      const Consumo c = Decodifica(w);
-      ASSERT_FALSE(c.itens.empty());
-      EXPECT_EQ(999, c.itens.back().codigo) << c.itens.back();
-      EXPECT_NE(std::find(c.itens.begin(), c.itens.end(), caso.ultimoLido), c.itens.end());
-      for (const Item& i : c.itens) EXPECT_NE(888, i.codigo) << i;
-      // The end of the input is no bad value.
-      EXPECT_EQ(testkit::LogDriverLigado::Texto().find("fora da tabela"), std::string::npos);
+  for (bool marcado : {true, false}) {
+    for (const Caso& caso : casos) {
+      for (const char* resto : {"", "0"}) {
+        SCOPED_TRACE(std::string(caso.nome) + (*resto == 0 ? " at its start" : " inside it") +
+                     (marcado ? "" : ", old layout"));
+        testkit::LogDriverLigado log;
+        CaptureWriter w(marcado);
+        w.Cabecalho(Cabecalho());
+        caso.antes(w);
+        w.Bytes1(resto);
+        const Consumo c = Decodifica(w);
+        std::vector<Item> esperados;
+        if (!marcado) esperados.push_back(c.itens.empty() ? Item{} : c.itens.front());
+        esperados.push_back({998, ""});
+        esperados.insert(esperados.end(), caso.inteiros.begin(), caso.inteiros.end());
+        esperados.push_back({889, Campos({"\r\nATENCAO: captura cortada em MFD1.BIN, byte " +
+                                          std::to_string(w.TamanhoFluxo1()) +
+                                          ": o registro incompleto foi descartado."})});
+        esperados.push_back({999, Campos({"000000", "000000", "00000000", "00000000"})});
+        EXPECT_EQ(esperados, c.itens);
+        // The end of the input is no bad value.
+        EXPECT_EQ(testkit::LogDriverLigado::Texto().find("fora da tabela"), std::string::npos);
+        EXPECT_NE(testkit::LogDriverLigado::Texto().find("captura cortada em MFD1.BIN"), std::string::npos);
+      }
     }
   }
+}
+
+// Stream 1 cut exactly between two records: no record is short, but stream 2 still holds the
+// texts of those that were lost, and the decode says so.
+TEST(DecoderMFD, StreamOneCutBetweenRecordsIsToldByTheTextsLeftInStreamTwo) {
+  CaptureWriter w;
+  w.Cabecalho(Cabecalho());
+  w.Loja("0001");
+  const std::string fluxo1 = w.fluxo1();
+  w.Operador("PERDIDO");
+  CaptureWriter cortada(false);
+  cortada.Bytes1(fluxo1);
+  cortada.Bytes2(w.fluxo2());
+  const Consumo c = Decodifica(cortada);
+  EXPECT_EQ((std::vector<Item>{{998, ""},
+                               {10, Campos({"0001"})},
+                               {889, Campos({"\r\nATENCAO: captura cortada em MFD1.BIN, byte " +
+                                             std::to_string(fluxo1.size()) +
+                                             ": MFD2.bin tem 8 bytes alem do ultimo registro."})},
+                               {999, Campos({"000000", "000000", "00000000", "00000000"})}}),
+            c.itens);
+}
+
+// A damaged sync mark (its first byte flipped): the mark's offset bytes hold zeros, and the
+// search for the next mark steps over them. The records after it are read, the damaged one
+// is lost, and the decode says how many bytes it skipped and from where.
+TEST(DecoderMFD, ADamagedMarkIsSteppedOverToTheNextRecords) {
+  CaptureWriter w;
+  w.Cabecalho(Cabecalho());
+  w.Loja("0001");
+  const uint64_t marca = w.TamanhoFluxo1();
+  w.Operador("PERDIDO");
+  w.Loja("0002");
+  w.Operador("DEPOIS");
+  std::string fluxo1 = w.fluxo1();
+  ASSERT_EQ('\x16', fluxo1[marca]);
+  ASSERT_EQ('\0', fluxo1[marca + 6]);  // the offset's high byte
+  fluxo1[marca] = '\x96';
+  CaptureWriter danificada(false);  // the bytes as they stand, no mark of its own
+  danificada.Bytes1(fluxo1);
+  danificada.Bytes2(w.fluxo2());
+  const Consumo c = Decodifica(danificada);
+  EXPECT_EQ((std::vector<Item>{{998, ""},
+                               {10, Campos({"0001"})},
+                               {10, Campos({"0002"})},
+                               {9, Campos({"DEPOIS"})},
+                               {889, Campos({"\r\nATENCAO: registros ignorados em MFD1.BIN: 10 bytes danificados a "
+                                             "partir do byte " + std::to_string(marca) + "."})},
+                               {999, Campos({"000000", "000000", "00000000", "00000000"})}}),
+            c.itens);
+  int32_t fluxo = -1;
+  int64_t corte = -1, ignorados = 0, primeiro = 0;
+  char avisos[64] = "x";
+  EXPECT_EQ(1, Kestro_MFD_DanosDecodificacao(&fluxo, &corte, &ignorados, &primeiro, avisos, sizeof avisos));
+  EXPECT_EQ(0, fluxo);
+  EXPECT_EQ(0, corte);
+  EXPECT_EQ(10, ignorados);
+  EXPECT_EQ(static_cast<int64_t>(marca), primeiro);
+  EXPECT_STREQ("", avisos);
+
+  // A record type that reads as no text (zero bytes) while the stream goes on is damage too,
+  // not the end: the next mark takes the decode on.
+  std::string zerado = w.fluxo1();
+  zerado.replace(marca + 7, 3, std::string(3, '\0'));
+  CaptureWriter tipoZerado(false);
+  tipoZerado.Bytes1(zerado);
+  tipoZerado.Bytes2(w.fluxo2());
+  EXPECT_EQ(Decodifica(tipoZerado).itens,
+            (std::vector<Item>{{998, ""},
+                               {10, Campos({"0001"})},
+                               {10, Campos({"0002"})},
+                               {9, Campos({"DEPOIS"})},
+                               {889, Campos({"\r\nATENCAO: registros ignorados em MFD1.BIN: 3 bytes danificados a "
+                                             "partir do byte " + std::to_string(marca + 7) + "."})},
+                               {999, Campos({"000000", "000000", "00000000", "00000000"})}}));
 }
 
 // A listing that cannot be written does not pass for a good decode: the decode ends after
@@ -627,7 +717,7 @@ TEST(DecoderMFD, ListingCutShortByAFullDiskEndsWith888) {
 }
 
 // An index that has no place in its table stores nothing; the item goes over as read, the
-// driver log says which, and the decode goes on to its end.
+// driver log says which, and the decode goes on to its end, which warns with the COO.
 TEST(DecoderMFD, IndexOutsideItsTableIsHandedAsReadAndTheDecodeGoesOn) {
   struct Caso {
     Escreve registro;
@@ -658,6 +748,7 @@ TEST(DecoderMFD, IndexOutsideItsTableIsHandedAsReadAndTheDecodeGoesOn) {
     w.Loja("SENT");
     const Consumo c = Decodifica(w);
     EXPECT_EQ((std::vector<Item>{{998, ""}, caso.item, {10, Campos({"SENT"})},
+                                 {889, Campos({"\r\nATENCAO: COO 000010: " + caso.log})},
                                  {999, Campos({"000000", "000000", "00000000", "00000000"})}}),
               c.itens);
     const auto& dados = kestro::EstadoMFD().Dados;

@@ -68,6 +68,7 @@ struct Estado {
   uint32_t bytesEscritos = 0;    // bytes of the byte ring used so far, padding included
   uint32_t bytesCaudaVista = 0;  // its copy of bytesCauda
   std::vector<void (*)()> acoesPendentes;  // to run at the take of the next item handed
+  bool retendo = false;  // a record is being read: its items wait for its end
 
   // Items handed: written by the decoder a batch at a time, read by the consumer; and the
   // bytes they use (written before cabeca).
@@ -94,7 +95,6 @@ struct Estado {
   std::atomic<bool> descompasso{false};     // totals protocol out of step in this run
   std::atomic<bool> sincrono{false};        // a decode runs on a caller's thread
   std::atomic<bool> emExecucao{false};      // a worker was started and not yet finalised
-  std::atomic<bool> abortoDaExecucao{false};  // the abort request was this run's
   std::atomic<uint8_t> pedidoAbortar{0};
   std::atomic<uint8_t> divide{0};
 
@@ -242,6 +242,7 @@ void PreparaExecucao(Estado& e) {
   e.bytesEscritos = e.bytesCaudaVista = e.bytesCabeca.load();
   e.bytesCauda = e.bytesEscritos;
   e.abortoEntregue = false;
+  e.retendo = false;
   e.totais = kVazio;
   e.lote.clear();
   e.loteProximo = 0;
@@ -254,9 +255,9 @@ void PreparaExecucao(Estado& e) {
   e.descompasso = false;
   e.descartando = false;
   e.emExecucao = false;
-  // A request made during the run that ends here is not the next run's.
-  if (e.abortoDaExecucao.exchange(false)) e.pedidoAbortar = 0;
-  e.totaisLiberados = e.pedidoAbortar != 0;
+  // A stop request belongs to the run it was made in: none is carried into the next.
+  e.pedidoAbortar = 0;
+  e.totaisLiberados = false;
 }
 
 // Items flow to a consumer thread (otherwise handing one does nothing).
@@ -279,23 +280,37 @@ bool TemEspaco(const Estado& e, uint32_t caudaVista, uint32_t bytesCaudaVista) {
          e.bytesEscritos - bytesCaudaVista + BytesReservados(e.bytesEscritos) <= kBytesNaFila;
 }
 
+// While a record's items are held: the ring, held items included, is half free again, or the
+// consumer has taken every item it was shown.
+bool MetadeLivreRetendo(const Estado& e) {
+  const uint32_t cauda = e.cauda.load();
+  return (e.escritos - cauda <= kRetomaDecoder && e.bytesEscritos - e.bytesCauda.load() <= kRetomaBytes) ||
+         cauda == e.publicados;
+}
+
 // Decoder side: where the next item's text goes (room for the longest), once the ring has
 // room; null when the hand-over is being finalised or no consumer takes items.
 char* ReservaItem(Estado& e) {
   if (!EntregaAtiva(e)) return nullptr;
-  if (!TemEspaco(e, e.caudaVista, e.bytesCaudaVista)) {
+  while (!TemEspaco(e, e.caudaVista, e.bytesCaudaVista)) {
     e.bytesCaudaVista = e.bytesCauda.load(std::memory_order_acquire);
     e.caudaVista = e.cauda.load(std::memory_order_acquire);
-    if (!TemEspaco(e, e.caudaVista, e.bytesCaudaVista)) {
-      Publica(e);
-      e.decoderEsperaEspaco.store(true);
-      e.portaoConsumidor.Acorda();
+    if (TemEspaco(e, e.caudaVista, e.bytesCaudaVista)) break;
+    // A record's held items wait for its end while the consumer still has items it was shown
+    // to take; a record that alone fills the ring goes to it as it stands.
+    const bool retidos = e.retendo && e.caudaVista != e.publicados;
+    if (!retidos) Publica(e);
+    e.decoderEsperaEspaco.store(true);
+    e.portaoConsumidor.Acorda();
+    if (retidos) {
+      e.portaoDecoder.Espera([&e] { return MetadeLivreRetendo(e) || e.encerrando.load(); });
+    } else {
       e.portaoDecoder.Espera([&e] { return MetadeLivre(e) || e.encerrando.load(); });
-      e.decoderEsperaEspaco.store(false, std::memory_order_relaxed);
-      if (e.encerrando) return nullptr;
-      e.bytesCaudaVista = e.bytesCauda.load(std::memory_order_acquire);
-      e.caudaVista = e.cauda.load(std::memory_order_acquire);
     }
+    e.decoderEsperaEspaco.store(false, std::memory_order_relaxed);
+    if (e.encerrando) return nullptr;
+    e.bytesCaudaVista = e.bytesCauda.load(std::memory_order_acquire);
+    e.caudaVista = e.cauda.load(std::memory_order_acquire);
   }
   return e.bytes.get() + InicioTexto(e.bytesEscritos);
 }
@@ -328,8 +343,10 @@ void ConfirmaItem(Estado& e, int32_t codigo, char* texto, size_t n, bool emPasso
   s.fim = e.bytesEscritos;
   if (!e.acoesPendentes.empty()) s.acoes = std::move(e.acoesPendentes), e.acoesPendentes.clear();
   e.escritos = c + 1;
-  if (e.escritos - e.publicados >= kLote) Publica(e);
-  if (e.consumidorEsperaTotais.load(std::memory_order_relaxed)) {
+  if (!e.retendo && e.escritos - e.publicados >= kLote) Publica(e);
+  // The consumer waits with a pair the decoder has not taken, and it hands an item instead:
+  // out of step. (A consumer still waking from a pair already taken is none.)
+  if (e.consumidorEsperaTotais.load(std::memory_order_relaxed) && e.totais.load() == kCheio) {
     Publica(e);
     VerificaDescompasso(e);
   }
@@ -566,6 +583,32 @@ void AguardaConsumidor() {
   e.portaoDecoder.Espera([&e, entregues] { return e.liberados.load() == entregues || e.encerrando.load(); });
 }
 
+void IniciaRegistro() { E().retendo = true; }
+
+void ConfirmaRegistro() {
+  Estado& e = E();
+  e.retendo = false;
+  if (e.escritos - e.publicados >= kLote) Publica(e);
+}
+
+void DescartaRegistro() {
+  Estado& e = E();
+  e.retendo = false;
+  if (e.escritos == e.publicados) return;
+  // What the dropped items were to run at their take runs at the take of the next one.
+  std::vector<void (*)()> acoes;
+  for (uint32_t i = e.publicados; i != e.escritos; ++i) {
+    auto& daquele = Slot(e, i).acoes;
+    acoes.insert(acoes.end(), daquele.begin(), daquele.end());
+    daquele.clear();
+  }
+  acoes.insert(acoes.end(), e.acoesPendentes.begin(), e.acoesPendentes.end());
+  e.acoesPendentes = std::move(acoes);
+  // Back to the last item the consumer may see, and the bytes it ends at.
+  e.escritos = e.publicados;
+  e.bytesEscritos = e.bytesCabeca.load(std::memory_order_relaxed);
+}
+
 void NaTomadaDoProximoItem(void (*acao)()) {
   Estado& e = E();
   if (!EntregaAtiva(e)) {
@@ -725,15 +768,20 @@ KESTRO_EXPORT int Kestro_MFD_FinalizaThread() {
 
 KESTRO_EXPORT void Kestro_MFD_Decoder_Abort() {
   Estado& e = E();
-  // During a run (also one whose decoder has already ended but whose items are still
-  // queued) the request ends that run; otherwise it waits for the next one.
-  if (e.emExecucao) e.abortoDaExecucao = true;
-  e.pedidoAbortar = 1;
-  if (e.emExecucao) {
-    e.totaisLiberados = true;
-    e.descartando = true;
-    e.AcordaTodos();
+  // A request ends the run it is made in (also one whose decoder has already ended but whose
+  // items are still queued). Made while none runs, a stop click that came as a run ended, it
+  // is dropped: kept, it would end the user's next run before its first record. Taken under
+  // the lock of start and finalise, so it never lands between a run's end and the next.
+  std::lock_guard<std::mutex> lock(e.controle);
+  if (e.sincrono) {
+    e.pedidoAbortar = 1;
+    return;
   }
+  if (!e.emExecucao) return;
+  e.pedidoAbortar = 1;
+  e.totaisLiberados = true;
+  e.descartando = true;
+  e.AcordaTodos();
 }
 
 KESTRO_EXPORT int Kestro_MFD_Decoder_SemBanco(const char* pasta1, const char* pasta2,
@@ -748,9 +796,12 @@ KESTRO_EXPORT int Kestro_MFD_Decoder_SemBanco(const char* pasta1, const char* pa
     }
     corpo = e.corpoDecoder;
     e.consumidor = false;
+    e.pedidoAbortar = 0;
     e.sincrono = true;
   }
   corpo(pasta1, pasta2, pasta3);
+  std::lock_guard<std::mutex> lock(e.controle);
   e.sincrono = false;
+  e.pedidoAbortar = 0;
   return 1;
 }

@@ -39,7 +39,7 @@ KESTRO_EXPORT int setKestro_MFD_Totalizadores_DisponibilizaLista(const char* con
 
 // Ends the worker: releases a decoder still waiting on a consumer that stopped, joins it.
 KESTRO_EXPORT int Kestro_MFD_FinalizaThread();
-// Asks the running (or the next) decoder to stop before its next record.
+// Asks the running decoder to stop before its next record; ignored while no decode runs.
 KESTRO_EXPORT void Kestro_MFD_Decoder_Abort();
 // Runs the older decoder on the calling thread without a consumer (text files only).
 KESTRO_EXPORT int Kestro_MFD_Decoder_SemBanco(const char* pasta1, const char* pasta2,
@@ -57,6 +57,7 @@ inline constexpr int32_t kItemDadosProntos = 998;
 inline constexpr int32_t kItemFim = 999;
 inline constexpr int32_t kItemAbortado = 888;
 inline constexpr int32_t kItemNaoSuportado = 997;
+inline constexpr int32_t kItemAviso = 889;  // a warning; the decode goes on
 
 // The bodies the worker runs. The download starter runs the newer detail-tape decoder
 // (Kestro_MFD_Decoder_DownloadMFD) unless another body is installed; the other units
@@ -99,6 +100,13 @@ void EntregaCampos(int32_t codigo, std::initializer_list<std::string_view> campo
 // then may read what the consumer sent back for them, or let it read the decoder's state.
 // At once when no consumer takes items; released by abort and finalise.
 void AguardaConsumidor();
+// A record's items reach the consumer whole: from IniciaRegistro they are held back, unless
+// the decoder must wait on the consumer (an item in step, a pair to take) or the queue is
+// full; ConfirmaRegistro lets them go; DescartaRegistro drops those still held, for a record
+// the end of the input cut short. Decoder side.
+void IniciaRegistro();
+void ConfirmaRegistro();
+void DescartaRegistro();
 // Runs acao on the consumer's thread as it takes the next item handed, before it sees that
 // item: a change of state the consumer also writes, kept in step with the items. At once
 // when no consumer takes items.

@@ -163,23 +163,36 @@ TEST_F(DecoderThread, ReportsBackToBackNeverLookOutOfStep) {
   EXPECT_EQ("", SemTravar([] { return ConsomeNumerados(5000, 1); }));
 }
 
-TEST_F(DecoderThread, AbortBeforeStartEndsTheNextDecodeOnceOnly) {
+// A stop click that comes while no decode runs (as a run ended, or before any) is no
+// request of the next run: that one runs to its end. One made during a run ends that run only.
+TEST_F(DecoderThread, AbortWhileNoDecodeRunsIsIgnored) {
   kestro::mfd::DefineCorpoDecoderDownload(
       [](const char*, const char*, const char*, int) { return CorpoNumerado(5); });
   Kestro_MFD_Decoder_Abort();
   ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("a\\", "b\\", "c\\", 1));
   auto itens = SemTravar(ConsomeTudo);
-  ASSERT_EQ(2u, itens.size());
-  EXPECT_EQ(998, itens[0].codigo);
-  EXPECT_EQ(888, itens[1].codigo);
-  EXPECT_EQ(Campos({"\r\nDecodificacao abortada pelo usuario"}), itens[1].texto);
+  ASSERT_EQ(7u, itens.size());
+  EXPECT_EQ(999, itens.back().codigo);
+  // After the last item, before the run is finalised: still this run's, and nothing is left.
+  Kestro_MFD_Decoder_Abort();
   Kestro_MFD_FinalizaThread();
+  Kestro_MFD_Decoder_Abort();  // between two runs
 
-  // The request was consumed: the next decode runs to its end.
   ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("a\\", "b\\", "c\\", 1));
   itens = SemTravar(ConsomeTudo);
   ASSERT_EQ(7u, itens.size());
   EXPECT_EQ(999, itens.back().codigo);
+  Kestro_MFD_FinalizaThread();
+
+  // The same for the decoder run on the caller's thread.
+  Kestro_MFD_Decoder_Abort();
+  std::atomic<bool> viu{false};
+  kestro::mfd::DefineCorpoDecoder([&viu](const char*, const char*, const char*) {
+    viu = kestro::mfd::TestaPedidoAbortar();
+    return 1;
+  });
+  EXPECT_EQ(1, Kestro_MFD_Decoder_SemBanco("", "", ""));
+  EXPECT_FALSE(viu.load());
 }
 
 TEST_F(DecoderThread, FinaliseReleasesADecoderWhoseConsumerStoppedEarly) {

@@ -36,9 +36,29 @@ class Decodificador {
   // True once a read of this decode found a stream ended: every later field reads empty.
   bool EntradaEsgotada() const { return esgotada_; }
 
+  // What stands where a record's three-digit type is due.
+  enum class Tipo {
+    Lido,     // the type, in texto
+    Fim,      // stream 1 ended right there: the input's end
+    Cortado,  // stream 1 ended inside the type
+    Vazio,    // bytes that read as no text (a zero first): damage, not the end
+  };
+  Tipo LeTipo(std::string& texto);
+
+  // A record opens after its type and closes at the join. Its items reach the consumer only
+  // when it was read whole: one whose fields ran past the input is dropped.
+  void AbreRegistro();
+  void FechaRegistro();
+
+  // Damage met by the frame: stream 1 ended inside a record (or a sync mark), and bytes of
+  // stream 1 skipped from an offset on.
+  void RegistraCorte(int fluxo);
+  void RegistraIgnorados(uint64_t inicio, uint64_t n);
+
   // A value from the stream that has no place in its table. The caller stores nothing,
-  // hands its items as read and goes on; this only logs it. An empty field of a stream that
-  // ran out is the input's end, not a bad value, and is not logged.
+  // hands its items as read and goes on; the decode ends with a warning naming the COO, and
+  // the driver log gets the line. An empty field of a stream that ran out is the input's end,
+  // not a bad value, and is not reported.
   void IndiceInvalido(int tipo, const char* oque, std::string_view lido) const;
 
   const std::string pasta;
@@ -46,7 +66,15 @@ class Decodificador {
   const std::string fluxo2;
 
  private:
+  // A read of stream 1 or 2 found the input ended.
+  void Esgota(int fluxo);
+
   bool esgotada_ = false;
+  bool registroAberto_ = false;
+  bool registroCortado_ = false;
+  // The reading's first and last CRZ and dates as the open record found them: a record that is
+  // dropped leaves them as they were.
+  std::string primeiroCRZ_, ultimoCRZ_, primeiraData_, ultimaData_;
 };
 
 // How a decode stands after a record, and how it ends.
@@ -62,7 +90,9 @@ enum class FimDecodificacao {
 FimDecodificacao FimAposRegistro(const Decodificador& d);
 // Closes the streams and the listing and hands the decode's last item: 999 with the given
 // fields, 888 with the reason (or the listing failure), 997 with the type. A listing that
-// fails when closed turns 999 into 888. 0 after 997, else 1.
+// fails when closed turns 999 into 888. Before 999, the damage the input showed (a record
+// cut, bytes skipped, values without a place) goes as one warning item 889, so the consumer
+// keeps every whole record and knows what was lost. 0 after 997, else 1.
 int EncerraDecodificacao(Decodificador& d, FimDecodificacao fim, const char* motivo, int tipo,
                          std::initializer_list<std::string_view> campos999);
 // The two streams and the listing closed (also at set-up, for handles of an earlier decode).

@@ -481,6 +481,7 @@ void IniciaEstadoRZ() {
   e.FaltaEnergiaPendente = false;
   e.LinhaFaltaEnergia.clear();
   e.ModoTerminador = 0;
+  e.Danos = kestro::DanosEntrada{};
 }
 
 // False for a type this decoder does not support.
@@ -530,8 +531,16 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
       break;
     }
     e.BufferLeitura.fill('\0');
-    const std::string tipoTexto = d.Digitos(3);
-    if (tipoTexto.empty()) {
+    std::string tipoTexto;
+    const uint64_t inicioTipo = PosicaoFluxo(1);
+    const Decodificador::Tipo lido = d.LeTipo(tipoTexto);
+    if (lido == Decodificador::Tipo::Vazio) {
+      // Damage where a type was due: without marks the rest cannot be read in step.
+      d.RegistraIgnorados(inicioTipo, PosicaoFluxo(1) - inicioTipo + DescartaRestoFluxoNumerico(d.fluxo1.c_str()));
+      fim = FimDecodificacao::Entrada;
+      break;
+    }
+    if (lido != Decodificador::Tipo::Lido) {
       fim = FimDecodificacao::Entrada;
       break;
     }
@@ -540,7 +549,10 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
       e.GravacaoAtiva = 1;
       e.TipoRegistro = tipo;
       e.BufferLeitura.fill(' ');
-      if (!Despacha(d, tipo)) {
+      d.AbreRegistro();
+      const bool suportado = Despacha(d, tipo);
+      d.FechaRegistro();
+      if (!suportado) {
         fim = FimDecodificacao::NaoSuportado;
         break;
       }

@@ -690,24 +690,27 @@ TEST(DecodificadorRZ, TicketFareKeepsItsLastDigit) {
       << l;
 }
 
-// A capture cut inside a record, at a field's start or halfway into it: the fields from there
-// on are empty, what was read before is handed over, and the decode ends with 999, not 888.
-TEST(DecodificadorRZ, CaptureCutInsideARecordEndsWith999AfterItsData) {
+// A capture cut inside a record, at a field's start or halfway into it: the record is
+// dropped whole (a coupon with every line it had; a reduction cut after its type or inside
+// its date is no reduction), the records before it are handed, and the decode ends with a
+// warning naming the stream and where it ends, then 999, not 888.
+TEST(DecodificadorRZ, CaptureCutInsideARecordDropsItAndEndsWithAWarning) {
   struct Caso {
     const char* nome;
     std::function<void(CaptureWriterRZ&)> antes;
-    Item ultimoLido;
+    std::vector<Item> inteiros;  // the items of the whole records before the cut one
   };
   const std::vector<Caso> casos{
       {"rate index of an item",
        [](CaptureWriterRZ& w) {
+         w.Loja("0008");
          w.Cupom(26);
          w.Abertura(kCarimbo);
          w.SubCodigo(2);
          w.Fluxos().Texto("7891234567890");
          w.Fluxos().Texto("KG");
        },
-       {2, Campos({"KG "})}},
+       {{10, Campos({"0008"})}}},
       {"payment index",
        [](CaptureWriterRZ& w) {
          w.Cupom(26);
@@ -715,19 +718,26 @@ TEST(DecodificadorRZ, CaptureCutInsideARecordEndsWith999AfterItsData) {
          w.VendaItem(2, Arroz());
          w.SubCodigo(10);
        },
-       {2, Campos({"        5,00"})}},
+       {}},
       {"name slot",
        [](CaptureWriterRZ& w) {
          w.Loja("0009");
          w.Fluxos().Registro(12);
        },
-       {10, Campos({"0009"})}},
+       {{10, Campos({"0009"})}}},
       {"sub-code of a coupon",
        [](CaptureWriterRZ& w) {
          w.Cupom(26);
          w.Abertura(kCarimbo, "123.456.789-09", "JOAO", "RUA A");
        },
-       {1, Campos({"12345678909", "JOAO", "RUA A"})}},
+       {}},
+      {"date of a reduction",
+       [](CaptureWriterRZ& w) {
+         w.Loja("0010");
+         w.Tipo(3);
+         w.Fluxos().Digitos("03182");
+       },
+       {{10, Campos({"0010"})}}},
   };
   for (const Caso& c : casos) {
     for (const char* resto : {"", "0"}) {
@@ -738,12 +748,38 @@ TEST(DecodificadorRZ, CaptureCutInsideARecordEndsWith999AfterItsData) {
       c.antes(w);
       w.Fluxos().Bytes1(resto);
       const std::vector<Item> itens = Decodifica(w);
-      ASSERT_FALSE(itens.empty());
-      EXPECT_EQ((Item{999, ""}), itens.back());
-      EXPECT_NE(std::find(itens.begin(), itens.end(), c.ultimoLido), itens.end());
+      std::vector<Item> esperados{{998, ""}};
+      esperados.insert(esperados.end(), c.inteiros.begin(), c.inteiros.end());
+      esperados.push_back({889, Campos({"\r\nATENCAO: captura cortada em MFD1.BIN, byte " +
+                                        std::to_string(w.Fluxos().TamanhoFluxo1()) +
+                                        ": o registro incompleto foi descartado."})});
+      esperados.push_back({999, ""});
+      EXPECT_EQ(esperados, itens);
       EXPECT_EQ(testkit::LogDriverLigado::Texto().find("fora da tabela"), std::string::npos);
     }
   }
+}
+
+// Stream 2 cut short by one byte (the last text's end mark): the record that reads it is
+// dropped and the warning names stream 2.
+TEST(DecodificadorRZ, StreamTwoCutShortDropsTheRecordThatReadsIt) {
+  CaptureWriterRZ w;
+  w.Cabecalho(Cabecalho());
+  w.Loja("0011");
+  w.Operador("MARIA");
+  std::string fluxo2 = w.Fluxos().fluxo2();
+  fluxo2.pop_back();
+  CaptureWriterRZ cortada;
+  cortada.Fluxos().Bytes1(w.Fluxos().fluxo1());
+  cortada.Fluxos().Bytes2(fluxo2);
+  const std::vector<Item> itens = Decodifica(cortada);
+  EXPECT_EQ((std::vector<Item>{{998, ""},
+                               {10, Campos({"0011"})},
+                               {889, Campos({"\r\nATENCAO: captura cortada em MFD2.bin, byte " +
+                                             std::to_string(fluxo2.size()) +
+                                             ": o registro incompleto foi descartado."})},
+                               {999, ""}}),
+            itens);
 }
 
 // Damaged input: an index or position without a place in its table reads nothing outside
@@ -898,13 +934,28 @@ TEST(DecodificadorRZ, WithoutConsumerOnlyTheListingIsWrittenAndTheResultIsOne) {
   EXPECT_EQ(0, Kestro_MFD_Decoder("out\\", ".\\", ".\\"));
 }
 
-TEST(DecodificadorRZ, AbortBeforeARecordEndsWith888) {
+// A stop request made while no decode runs is not the next decode's; one made during the
+// decode ends it with 888 before its next record.
+TEST(DecodificadorRZ, AbortDuringTheDecodeEndsItWith888) {
   CaptureWriterRZ w;
   w.Cabecalho(Cabecalho());
   CupomSimples(w);
   Kestro_MFD_Decoder_Abort();
-  const std::vector<Item> itens = Decodifica(w);
-  EXPECT_EQ((std::vector<Item>{{998, ""}, {888, Campos({"\r\nDecodificacao abortada pelo usuario"})}}), itens);
+  std::vector<Item> itens = Decodifica(w);
+  ASSERT_FALSE(itens.empty());
+  EXPECT_EQ((Item{999, ""}), itens.back());
+
+  w.Grava(".");
+  std::filesystem::create_directories("out");
+  ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao("out\\", ".\\", ".\\"));
+  int32_t codigo = 0;
+  char texto[1001];
+  ASSERT_EQ(1, getKestro_MFD_Disponibiliza(&codigo, texto));
+  EXPECT_EQ(998, codigo);
+  Kestro_MFD_Decoder_Abort();
+  ASSERT_EQ(1, getKestro_MFD_Disponibiliza(&codigo, texto));
+  EXPECT_EQ((Item{888, Campos({"\r\nDecodificacao abortada pelo usuario"})}), (Item{codigo, texto}));
+  Kestro_MFD_FinalizaThread();
 }
 
 TEST(DecodificadorRZ, RoundTripThroughFramesAndTheDecompressor) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mfd/guarda_textos.h"
 
@@ -97,6 +98,22 @@ struct EstadoCupom {
   char TipoImpostoItem = 0;     // '1' ICMS, '2' ISSQN, 0 for a totalizer code
 };
 
+// What a decode met in its input that cost data: a stream that ended inside a record (the
+// record was dropped), bytes of stream 1 skipped to find the next sync mark (the records in
+// them were lost), and values with no place in their table. Set at each decode's set-up and
+// read after its end (the end item and the front ends' report).
+struct DanosEntrada {
+  int32_t FluxoCortado = 0;     // 1 or 2: the stream whose read ran past its end; 0 none
+  uint64_t ByteCorte = 0;       // offset at which that stream ended
+  uint64_t BytesIgnorados = 0;  // bytes of stream 1 skipped, all together
+  uint64_t PrimeiroIgnorado = 0;  // offset of the first of them
+  std::vector<std::string> Avisos;  // other warnings, one line each ("COO 000123: ...")
+  uint32_t AvisosOmitidos = 0;      // warnings beyond those kept
+
+  static constexpr size_t kMaximoAvisos = 6;
+  bool Algum() const { return FluxoCortado != 0 || BytesIgnorados != 0 || !Avisos.empty(); }
+};
+
 struct EstadoDecodificador {
   std::array<char, 700> BufferLeitura{};
   std::string BufferItem;
@@ -149,6 +166,8 @@ struct EstadoDecodificador {
   uint8_t Guarda8KIlegivel = 0;  // set by the memory-header records 800 and 801
   std::string TrabalhoGuarda8K;  // offset text in, fetched text out
   std::string TrabalhoGuarda64K;
+
+  DanosEntrada Danos;
 
   // Back to the values of library load (tests and a fresh process).
   void Reinicia();

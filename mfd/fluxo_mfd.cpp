@@ -222,21 +222,27 @@ int Kestro_MFD_LeFluxoAlfanumericoTexto(int count, char* buffer, const char* nom
   return 1;
 }
 
-uint32_t Kestro_MFD_LeMarcaSincronismo(const char* nomeFluxo1) {
+bool ProcuraMarcaSincronismo(const char* nomeFluxo1, uint32_t& valor) {
   char b[8];
-  if (Kestro_MFD_LeFluxoNumerico(3, b, nomeFluxo1) != 1 || b[0] == '\0') return 0;
+  if (Kestro_MFD_LeFluxoNumerico(3, b, nomeFluxo1) != 1) return false;
   // Slide one byte at a time, so a mark that starts inside the first window is found too.
   while (!(b[0] == 0x16 && b[1] == 0x16 && b[2] == 0x16)) {
     char c[2];
-    if (Kestro_MFD_LeFluxoNumerico(1, c, nomeFluxo1) != 1 || c[0] == '\0') return 0;
+    if (Kestro_MFD_LeFluxoNumerico(1, c, nomeFluxo1) != 1) return false;
     b[0] = b[1];
     b[1] = b[2];
     b[2] = c[0];
   }
   unsigned char v[8];
-  if (Kestro_MFD_LeFluxoNumerico(4, reinterpret_cast<char*>(v), nomeFluxo1) != 1) return 0;
-  return static_cast<uint32_t>(v[0]) | static_cast<uint32_t>(v[1]) << 8 |
-         static_cast<uint32_t>(v[2]) << 16 | static_cast<uint32_t>(v[3]) << 24;
+  if (Kestro_MFD_LeFluxoNumerico(4, reinterpret_cast<char*>(v), nomeFluxo1) != 1) return false;
+  valor = static_cast<uint32_t>(v[0]) | static_cast<uint32_t>(v[1]) << 8 | static_cast<uint32_t>(v[2]) << 16 |
+          static_cast<uint32_t>(v[3]) << 24;
+  return true;
+}
+
+uint32_t Kestro_MFD_LeMarcaSincronismo(const char* nomeFluxo1) {
+  uint32_t valor = 0;
+  return ProcuraMarcaSincronismo(nomeFluxo1, valor) ? valor : 0;
 }
 
 void IniciaProgresso() {
@@ -282,6 +288,22 @@ bool PosicionaFluxoAlfanumerico(uint32_t offset) {
 }
 
 uint32_t PosicaoFluxoAlfanumerico() { return static_cast<uint32_t>(g_fluxo2.posicao); }
+uint64_t PosicaoFluxo(int fluxo) { return fluxo == 1 ? g_fluxo1.posicao : g_fluxo2.posicao; }
+
+uint64_t DescartaRestoFluxoNumerico(const char* nomeFluxo1) {
+  const uint64_t antes = g_fluxo1.posicao;
+  char buffer[kTamanhoBufferLeitura];
+  while (Kestro_MFD_LeFluxoNumerico(kTamanhoBufferLeitura - 1, buffer, nomeFluxo1) == 1) {
+  }
+  return g_fluxo1.posicao - antes;
+}
+
+uint64_t RestoFluxoAlfanumerico() {
+  const Fluxo& f = g_fluxo2;
+  const uint64_t tamanho = Tamanho(f);
+  const uint64_t lidos = f.posicao - f.inicio;
+  return tamanho > lidos ? tamanho - lidos : 0;
+}
 uint64_t BytesLidos() { return g_bytesLidos; }
 uint64_t TotalBytes() { return g_totalBytes; }
 bool FimDaEntrada() { return g_fimDaEntrada; }

@@ -14,6 +14,8 @@ namespace kestro::mfd {
 inline constexpr int kTamanhoBufferLeitura = 700;
 // Continuation files per stream (the name gets "_1" .. "_999" before its extension).
 inline constexpr int kMaxContinuacoes = 999;
+// A MarcaSincronismo: 0x16 three times and a 32-bit offset.
+inline constexpr uint64_t kTamanhoMarca = 7;
 
 // Stream 1: `count` bytes into buffer (NUL-terminated): 1, or -1 at the end of the input
 // (buffer empty). Count 0 closes the stream and returns 1. The file is opened by the first
@@ -26,8 +28,11 @@ int Kestro_MFD_LeFluxoAlfanumerico(int count, char* buffer, const char* nomeFlux
 // As above; NUL bytes among the bytes read become blanks. 1, or 0 when the read failed.
 int Kestro_MFD_LeFluxoAlfanumericoTexto(int count, char* buffer, const char* nomeFluxo2, int modo);
 // Value of the next MarcaSincronismo of stream 1 (skipping bytes out of step up to it);
-// 0 when stream 1 ends or holds a 0 byte first.
+// 0 when stream 1 ends before one.
 uint32_t Kestro_MFD_LeMarcaSincronismo(const char* nomeFluxo1);
+// The same: false when stream 1 ends before a whole mark. Any byte, a zero included, is
+// stepped over on the way: a damaged mark's own offset bytes are mostly zeros.
+bool ProcuraMarcaSincronismo(const char* nomeFluxo1, uint32_t& valor);
 
 // Name of continuation k of a stream file: "MFD1.BIN" -> "MFD1_1.BIN".
 std::string NomeContinuacao(const std::string& base, int k);
@@ -40,6 +45,12 @@ void RebobinaFluxoNumerico();     // stream 1 back to its first byte; bytes read
 // False (nothing moved) when the offset lies outside the current file.
 bool PosicionaFluxoAlfanumerico(uint32_t offset);
 uint32_t PosicaoFluxoAlfanumerico();  // bytes read from stream 2 so far
+// Offset reached in stream 1 or 2 (all its files, the dropped first bytes included).
+uint64_t PosicaoFluxo(int fluxo);
+// Bytes of the open stream-2 file not read yet (0 when none is open).
+uint64_t RestoFluxoAlfanumerico();
+// Reads stream 1 to its end; the bytes it read.
+uint64_t DescartaRestoFluxoNumerico(const char* nomeFluxo1);
 uint64_t BytesLidos();
 uint64_t TotalBytes();
 bool FimDaEntrada();

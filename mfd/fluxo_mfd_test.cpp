@@ -115,9 +115,15 @@ TEST_F(Fluxos, SyncMarks) {
   EXPECT_EQ("456", Numerico(3));
   EXPECT_EQ(0x107u, Kestro_MFD_LeMarcaSincronismo("MFD1.BIN"));
   EXPECT_EQ(0u, Kestro_MFD_LeMarcaSincronismo("MFD1.BIN"));  // the stream ends
+  // A damaged mark's offset holds zero bytes: the search steps over any byte to the next mark.
   Reinicia();
-  WriteFile("MFD1.BIN", std::string("123\0", 4) + marca5);
-  EXPECT_EQ(0u, Kestro_MFD_LeMarcaSincronismo("MFD1.BIN"));  // a 0 byte first
+  WriteFile("MFD1.BIN", std::string("\x96\x16\x16\x05\0\0\0" "123\0", 11) + marca5 + "\x16\x16");
+  uint32_t valor = 9;
+  EXPECT_TRUE(ProcuraMarcaSincronismo("MFD1.BIN", valor));
+  EXPECT_EQ(5u, valor);
+  EXPECT_EQ(18u, PosicaoFluxo(1));
+  EXPECT_FALSE(ProcuraMarcaSincronismo("MFD1.BIN", valor));  // a piece of a mark, then the end
+  EXPECT_EQ(20u, PosicaoFluxo(1));
 }
 
 TEST_F(Fluxos, ProgressAndStreamTwoRepositioning) {

@@ -24,7 +24,7 @@ inline constexpr LinhaCupomRZ kLinhasCupomRZ[] = {
     {6, 1, 2},   // item cancelled: item, value
     {7, 1, 3},   // item cancelled in part: item, quantity in thousandths, value
     {8, 2, 4},   // subtotal: subtotal and mark, type, as given, total after
-    {9, 1, 2},   // subtotal adjustment cancelled: type, amount
+    {9, 1, 3},   // subtotal adjustment cancelled: type, amount, new total
     {10, 1, 3},  // payment: means, amount, note
     {11, 1, 1},  // coupon cancelled: CCF
     {13, 1, 3},  // closing: change, gross total, promotional message

@@ -411,8 +411,8 @@ TEST_F(RegistrosCupom, SubCodeSpecialCases) {
 }
 
 // A coupon cut short hands the item that tells its end before the next record's: an
-// operator record carries one field under code 9, as the coupon's line 9 does. The end of
-// the input cuts it the same way.
+// operator record carries one field under code 9, as the coupon's line 9 does. A coupon the
+// end of the input cuts is no whole record: none of it is handed, and a warning comes instead.
 TEST_F(RegistrosCupom, ACouponCutShortSaysSoBeforeTheNextRecord) {
   for (const int subcodigo : {16, 19, 20, 22, -1}) {
     SCOPED_TRACE(subcodigo);
@@ -427,7 +427,7 @@ TEST_F(RegistrosCupom, ACouponCutShortSaysSoBeforeTheNextRecord) {
     const Resultado r = Decodifica(w);
     ASSERT_EQ(999, r.codigoFinal);
     std::vector<int32_t> esperados = {2, 996, 9, 999};
-    if (subcodigo < 0) esperados.erase(esperados.begin() + 2);
+    if (subcodigo < 0) esperados = {998, 889, 999};
     const std::vector<int32_t> codigos = r.Codigos();
     ASSERT_GE(codigos.size(), esperados.size());
     EXPECT_EQ(esperados, std::vector<int32_t>(codigos.end() - static_cast<std::ptrdiff_t>(esperados.size()), codigos.end()));

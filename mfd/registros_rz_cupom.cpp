@@ -809,6 +809,8 @@ void CancelaAcrescimoSubtotal(Decodificador& d) {
   Kestro_MFD_RetiraZerosEsquerda(total);
   RZ().TotalTexto = total;
   e.Cupom.Total = static_cast<double>(Inteiro(totalDigitos));
+  // The new total goes too, as the detail-tape decoder hands it: the consumer's net total.
+  d.Item(9, {Valor2(totalDigitos)});
 }
 
 // A paid amount: below 1,00 only its last characters stay, otherwise leading zeros blanked.

@@ -29,6 +29,18 @@ class SaidaDecodificador {
   // Takes the consumer's next pair. False when the wait was released by an abort, the end of
   // the thread (finalise) or the consumer's end: the writer then stops taking pairs.
   virtual bool TomaTotalizador(ParTotalizador& par) = 0;
+
+  // A record of the decoder opens: its items reach the consumer once it has been read whole
+  // (or sooner, where the decoder must wait on the consumer inside it).
+  virtual void IniciaRegistro() { registroCortado_ = false; }
+  // The record ran past the end of the input: nothing more of it is handed (no item, no wait,
+  // no pair taken), and its end withdraws what it handed and the consumer has not seen.
+  void CortaRegistro() { registroCortado_ = true; }
+  // The record ends: its items go on to the consumer, or are withdrawn when it was cut.
+  virtual void EncerraRegistro() { registroCortado_ = false; }
+
+ protected:
+  bool registroCortado_ = false;
 };
 
 // The installed sink, or one that writes nothing, hands nothing and has no pairs.

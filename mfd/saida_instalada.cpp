@@ -17,15 +17,31 @@ void SaidaReal::GravaLinhas(const std::string& pasta, std::string_view texto, in
   GravaLinhasTexto(pasta.c_str(), texto, modo);
 }
 
-void SaidaReal::Disponibiliza(int32_t codigo, std::string_view texto) { EntregaItem(codigo, texto); }
-void SaidaReal::DisponibilizaCampos(int32_t codigo, std::initializer_list<std::string_view> campos) {
-  EntregaCampos(codigo, campos);
+void SaidaReal::Disponibiliza(int32_t codigo, std::string_view texto) {
+  if (!registroCortado_) EntregaItem(codigo, texto);
 }
-void SaidaReal::AguardaConsumidor() { kestro::mfd::AguardaConsumidor(); }
+void SaidaReal::DisponibilizaCampos(int32_t codigo, std::initializer_list<std::string_view> campos) {
+  if (!registroCortado_) EntregaCampos(codigo, campos);
+}
+void SaidaReal::AguardaConsumidor() {
+  if (!registroCortado_) kestro::mfd::AguardaConsumidor();
+}
 void SaidaReal::NaTomadaDoProximoItem(void (*acao)()) { kestro::mfd::NaTomadaDoProximoItem(acao); }
 
+void SaidaReal::IniciaRegistro() {
+  registroCortado_ = false;
+  kestro::mfd::IniciaRegistro();
+}
+
+void SaidaReal::EncerraRegistro() {
+  if (registroCortado_) kestro::mfd::DescartaRegistro();
+  else kestro::mfd::ConfirmaRegistro();
+  registroCortado_ = false;  // the items of the decode's end go on
+}
+
 bool SaidaReal::TomaTotalizador(ParTotalizador& par) {
-  if (!recebeTotais_) return false;
+  // The consumer never saw the item the pairs would answer.
+  if (!recebeTotais_ || registroCortado_) return false;
   char rotulo[kTamanhoTotalizador + 1];
   char valor[kTamanhoTotalizador + 1];
   if (RecebeTotalizador(rotulo, valor) != ResultadoTotais::Recebido) return false;

@@ -18,6 +18,8 @@ class SaidaReal final : public SaidaDecodificador {
   void AguardaConsumidor() override;
   void NaTomadaDoProximoItem(void (*acao)()) override;
   bool TomaTotalizador(ParTotalizador& par) override;
+  void IniciaRegistro() override;
+  void EncerraRegistro() override;
 
  private:
   bool recebeTotais_;

@@ -11,7 +11,7 @@ namespace testkit {
 using TabelaTexto = std::vector<std::vector<std::string>>;
 
 inline TabelaTexto LinhasBanco(const std::string& banco, const std::string& consulta,
-                               std::initializer_list<const char*> colunas) {
+                               const std::vector<const char*>& colunas) {
   dao::Database db;
   db.Open(banco);
   TabelaTexto linhas;
@@ -24,6 +24,11 @@ inline TabelaTexto LinhasBanco(const std::string& banco, const std::string& cons
     linhas.push_back(std::move(l));
   }
   return linhas;
+}
+
+inline TabelaTexto LinhasBanco(const std::string& banco, const std::string& consulta,
+                               std::initializer_list<const char*> colunas) {
+  return LinhasBanco(banco, consulta, std::vector<const char*>(colunas));
 }
 
 }  // namespace testkit

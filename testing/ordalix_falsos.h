@@ -328,6 +328,10 @@ class DriverFalso : public kestro::ordalix::Driver {
     GravaArquivo(std::string(pasta) + "MFD2.bin", fluxo2);
     return 1;
   }
+  int DanosDecodificacao(int32_t*, int64_t*, int64_t*, int64_t*, char* avisos, int32_t tamanho) override {
+    if (avisos != nullptr && tamanho > 0) avisos[0] = '\0';
+    return 0;
+  }
 
   int Chamadas(const std::string& nome) const {
     std::lock_guard<std::mutex> lock(m_);

@@ -17,6 +17,7 @@
 #include "commands/pt8800/pt8800_trace.h"
 #include "link/formatters.h"
 #include "platform/paths.h"
+#include "platform/whole_file.h"
 
 namespace kestro::pt8800 {
 namespace {
@@ -223,19 +224,36 @@ std::string LeRegistro(std::fstream& f, std::size_t linha, std::size_t r) {
   return registro;
 }
 
-void EscreveEm(std::fstream& f, std::size_t posicao, const std::string& bytes) {
-  f.clear();
-  f.seekp(static_cast<std::streamoff>(posicao));
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+// A piece of a file's new content: new bytes, or the old file's bytes [de, ate).
+struct Trecho {
+  std::string_view novo;
+  std::size_t de = 0, ate = 0;
+};
 
-// Closes after writing: a write that did not reach the file is no success.
-bool Fecha(std::fstream& f) {
-  f.flush();
-  const bool ok = f.good();
-  f.close();
-  if (!ok) Rastreia(kSaida, "ERRO: GRAVAR ARQUIVO");
-  return ok;
+// Writes the file anew from its pieces, under a temporary name put in place of the old file
+// only once whole: a full disk or a kill leaves the earlier file byte for byte. Closes the
+// old file.
+bool Reescreve(const std::string& nome, std::fstream& antigo,
+               std::initializer_list<Trecho> trechos) {
+  platform::WholeFile novo;
+  bool ok = novo.Open(nome);
+  std::vector<char> bloco;
+  for (const Trecho& t : trechos) {
+    if (!ok) break;
+    ok = novo.Write(t.novo);
+    antigo.clear();
+    antigo.seekg(static_cast<std::streamoff>(t.de));
+    for (std::size_t resta = t.ate > t.de ? t.ate - t.de : 0; ok && resta > 0;) {
+      bloco.resize(std::min<std::size_t>(resta, 64 * 1024));
+      ok = antigo.read(bloco.data(), static_cast<std::streamsize>(bloco.size())) &&
+           novo.Write(bloco.data(), bloco.size());
+      resta -= bloco.size();
+    }
+  }
+  antigo.close();
+  if (ok && novo.Commit()) return true;
+  Rastreia(kSaida, "ERRO: GRAVAR ARQUIVO");
+  return false;
 }
 
 std::string Cabecalho(const TipoPlu& t, std::size_t quantidade) {
@@ -306,12 +324,14 @@ int Cadastra(const char* funcao, Arquivo a, const std::optional<std::string>& re
     Rastreia(kSaida, "ERRO: ABRIR ARQUIVO");
     return kNaoAbriu;
   }
-  // The header counts every record, the new one included.
-  const std::size_t linhas = Tamanho(f) / t.registro;
-  EscreveEm(f, 0, Cabecalho(t, (linhas > 0 ? linhas - 1 : 0) + 1));
-  f.seekp(0, std::ios::end);
-  f.write(registro->data(), static_cast<std::streamsize>(registro->size()));
-  if (!Fecha(f)) return kNaoAbriu;
+  // The header counts every record, the new one included; it takes the old header's place
+  // and the record goes after all the file held.
+  const std::size_t tamanho = Tamanho(f);
+  const std::size_t linhas = tamanho / t.registro;
+  const std::string cabecalho = Cabecalho(t, (linhas > 0 ? linhas - 1 : 0) + 1);
+  if (!Reescreve(*nome, f,
+                 {{cabecalho}, {{}, std::min(tamanho, t.registro), tamanho}, {*registro}}))
+    return kNaoAbriu;
   Rastreia(kSaida, "OK");
   return kFeito;
 }
@@ -353,8 +373,9 @@ int Altera(const char* funcao, Arquivo a, const char* chave,
   std::size_t linha = 0;
   const int r = Localiza(funcao, a, chave, t.semChave, f, nome, linha);
   if (r != kFeito) return r;
-  EscreveEm(f, linha * t.registro, *registro);
-  if (!Fecha(f)) return kNaoAbriu;
+  const std::size_t inicio = linha * t.registro, tamanho = Tamanho(f);
+  if (!Reescreve(nome, f, {{{}, 0, inicio}, {*registro}, {{}, inicio + t.registro, tamanho}}))
+    return kNaoAbriu;
   Rastreia(kSaida, t.alterado);
   return kFeito;
 }
@@ -366,18 +387,13 @@ int Elimina(const char* funcao, Arquivo a, const char* chave) {
   std::size_t linha = 0;
   const int r = Localiza(funcao, a, chave, "ERRO - CODIGO IGUAL A NULL", f, nome, linha);
   if (r != kFeito) return r;
+  // The records after it move one line up; the file ends after its last whole record.
   const std::size_t linhas = Tamanho(f) / t.registro;
-  for (std::size_t i = linha + 1; i < linhas; ++i)
-    EscreveEm(f, (i - 1) * t.registro, LeRegistro(f, i, t.registro));
   Rastreia(kTexto, "Deletando Ultima Linha");
-  EscreveEm(f, 0, Cabecalho(t, linhas - 2));
-  if (!Fecha(f)) return kNaoAbriu;
-  std::error_code erro;
-  std::filesystem::resize_file(Caminho(nome), (linhas - 1) * t.registro, erro);
-  if (erro) {
-    Rastreia(kSaida, "ERRO: GRAVAR ARQUIVO");
+  const std::string cabecalho = Cabecalho(t, linhas - 2);
+  if (!Reescreve(nome, f, {{cabecalho}, {{}, t.registro, linha * t.registro},
+                           {{}, (linha + 1) * t.registro, linhas * t.registro}}))
     return kNaoAbriu;
-  }
   Rastreia(kSaida, "OK");
   return kFeito;
 }

@@ -3,8 +3,10 @@
 // erasing, and the folders the settings name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -234,6 +236,43 @@ TEST_F(Pt8800FilesTest, DeletionMovesTheRestUpAndCounts) {
   EXPECT_EQ(Kestro_PT8800_EliminarProdutos("3            "), 1);
   EXPECT_EQ(Kestro_PT8800_EliminarProdutos("2            "), 1);
   EXPECT_EQ(ReadFile("Produtos.plu"), CabecalhoProdutos("00000"));
+}
+
+// The names in the working folder but the final ones: a temporary file left behind.
+std::vector<std::string> Others(std::initializer_list<std::string> finals) {
+  std::vector<std::string> others;
+  for (const auto& e : fs::directory_iterator("."))
+    if (std::find(finals.begin(), finals.end(), e.path().filename().string()) == finals.end())
+      others.push_back(e.path().filename().string());
+  return others;
+}
+
+// A registration, a change or a deletion whose new file cannot be written whole (a full
+// disk) fails as a file it cannot work on and leaves the earlier file byte for byte.
+TEST_F(Pt8800FilesTest, AnEditCutShortLeavesTheEarlierFile) {
+  for (const char* codigo : {"1", "2", "3"}) ASSERT_EQ(Cadastra("ITEM", codigo), 1);
+  const std::string before = ReadFile("Produtos.plu");
+  ASSERT_EQ(before.size(), 4u * 92u);
+  ASSERT_EQ(Others({"Produtos.plu"}), std::vector<std::string>{});
+  const struct {
+    const char* caso;
+    std::function<int()> edit;
+  } cases[] = {
+      {"register", [] { return Cadastra("FEIJAO", "789"); }},
+      {"change",
+       [] {
+         return Kestro_PT8800_AlterarProdutos("2            ", "OUTRO", "2", "", "", "", "", "",
+                                              "", "", "", "", "");
+       }},
+      {"delete", [] { return Kestro_PT8800_EliminarProdutos("1            "); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caso);
+    // Below every new file's size: the deletion's is the smallest, 3 lines.
+    EXPECT_EQ(WithFileSizeLimit(200, c.edit), -52);
+    EXPECT_EQ(ReadFile("Produtos.plu"), before);
+    EXPECT_EQ(Others({"Produtos.plu"}), std::vector<std::string>{});
+  }
 }
 
 TEST_F(Pt8800FilesTest, MissingFilesAndLongNames) {

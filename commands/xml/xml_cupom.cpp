@@ -15,8 +15,8 @@
 #include "commands/retorno_ecf.h"
 #include "commands/xml/xml_exports.h"
 #include "link/formatters.h"
-#include "platform/output_file.h"
 #include "platform/paths.h"
+#include "platform/whole_file.h"
 
 namespace {
 
@@ -346,17 +346,16 @@ void AnexaEntrada(std::string& resposta, Operacao operacao, int resultado) {
   resposta += "</" + tag + ">\r\n";
 }
 
-// "Ret" and the input's name, in the input's folder; written anew.
+// "Ret" and the input's name, in the input's folder; written anew under a temporary name
+// and put in place of the earlier answer only once whole, so that a full disk or a kill
+// leaves that one as it was.
 bool GravaRetorno(std::string_view entrada, const std::string& resposta) {
   const size_t barra = entrada.find_last_of("\\/");
   const size_t nome = barra == npos ? 0 : barra + 1;
   const std::string caminho =
       std::string(entrada.substr(0, nome)) + "Ret" + std::string(entrada.substr(nome));
-  platform::RemoveFile(caminho);
-  platform::OutputFile f;
-  if (!f.Open(caminho, platform::OutputFile::Mode::Truncate)) return false;
-  const bool escrito = f.Write(resposta.data(), resposta.size());
-  return f.Close() && escrito;
+  platform::WholeFile f;
+  return f.Open(caminho) && f.Write(resposta) && f.Commit();
 }
 
 }  // namespace

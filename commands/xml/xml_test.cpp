@@ -10,9 +10,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <string>
+#include <vector>
 
 #include "commands/fi/fi_fixture.h"
 #include "commands/xml/xml_exports.h"
@@ -190,6 +193,22 @@ TEST_F(XmlCupom, CouponsRefusedWhole) {
   }
   EXPECT_EQ(File("Retc.xml"), Resposta(""));
   EXPECT_EQ(Kestro_XML_Send(nullptr), -40);
+}
+
+// An answer that cannot be written whole (a full disk): the coupon is made, the answer is
+// missing (-8), and the earlier answer file stays as it was, with nothing beside it.
+TEST_F(XmlCupom, AnAnswerCutShortLeavesTheEarlierOne) {
+  Ecf(FakeModel::QM190, "QM190");
+  Cupom("c.xml", "<ABRECUPOM/>\r\n<MSGPROMO>FIM</MSGPROMO>\r\n");
+  const std::string anterior = Resposta(Entrada("MSGPROMO", 1));
+  WriteFile("Retc.xml", anterior);
+  ASSERT_LT(anterior.size(), 150u);  // the new answer, two entries, is longer
+  EXPECT_EQ(WithFileSizeLimit(150, [] { return Kestro_XML_Send("c.xml"); }), -8);
+  EXPECT_EQ(ReadFile("Retc.xml"), anterior);
+  std::vector<std::string> nomes;
+  for (const auto& e : fs::directory_iterator(".")) nomes.push_back(e.path().filename());
+  std::sort(nomes.begin(), nomes.end());
+  EXPECT_EQ(nomes, (std::vector<std::string>{"Retc.xml", "c.xml"}));
 }
 
 class XmlValidacao : public ::testing::Test {

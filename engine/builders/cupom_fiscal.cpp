@@ -281,7 +281,6 @@ void AjusteSubtotal(Cupom& c) {
 // Code 9: the subtotal adjustment cancelled; the totals return to the snapshot taken just
 // before it was spread.
 void CancelamentoAjusteSubtotal(Cupom& c) {
-  auto& estado = Estado();
   c.AjusteSubtotalAberto = false;
   SeparaCampos(1);
   const std::string tipo = Campo(0);
@@ -299,15 +298,7 @@ void CancelamentoAjusteSubtotal(Cupom& c) {
     RestauraTotais3();
     return;
   }
-  RestauraTotais2();
-  std::string& icms = estado.AcrescimoICMSEstornado;
-  std::string& iss = estado.AcrescimoISSEstornado;
-  if (!(Num(cancelado) - (Num(icms) + Num(iss))).Zero()) {
-    if (estado.IndiceMaiorRateio == "T") icms = (Num(cancelado) - Num(iss)).Significativos(15).TextoSimples();
-    else iss = (Num(cancelado) - Num(icms)).Significativos(15).TextoSimples();
-  }
-  SomaCampo("TotalizadoresFiscais", "CancelamentoIcms", icms);
-  SomaCampo("TotalizadoresFiscais", "CancelamentoISSQN", iss);
+  EstornaAcrescimoSubtotal(cancelado);
 }
 
 // Code 10: a payment.

@@ -296,22 +296,22 @@ void SomaCancelamentos(const std::pair<std::string, std::string>& movimento) {
   SomaCampo("TotalizadoresFiscais", "CancelamentoISSQN", movimento.second);
 }
 
-// 9: the subtotal adjustment cancelled; the totals return to the snapshot taken before it
-// was spread, and a surcharge's movement goes to the cancellations.
+// 9: the subtotal adjustment cancelled: the coupon's net total becomes the new total, and
+// the totals return to the snapshot taken before the adjustment was spread; a cancelled
+// surcharge goes to the cancellations, and nothing else of the coupon does.
 void CancelamentoAjusteSubtotal(MontagemZ& m, Linha& l) {
   SeparaCampos(1);
   const std::string cancelado = Campo(0);
   const std::string quantia = Apara(l.Toma());
+  const std::string novoTotal = Apara(l.Toma());
   GravaOrdemDA(false, cancelado, m.CooAtual, quantia);
-  GravaCancelamentoDescontoSubTotal(cancelado, quantia, quantia, m.CooAtual);
+  GravaCancelamentoDescontoSubTotal(cancelado, quantia, novoTotal, m.CooAtual);
   const Decimal tipo = Num(m.UltimoTipoAjuste);
   if (tipo.Zero() || tipo == Decimal::DeInteiro(1)) {
     RestauraTotais3();
     return;
   }
-  const auto movimento = MovimentoDoCupom();
-  RestauraTotais2();
-  SomaCancelamentos(movimento);
+  EstornaAcrescimoSubtotal(quantia);
 }
 
 // 11: the coupon cancelled; the totals return to its opening and its movement goes to the

@@ -40,7 +40,11 @@ void TrataOutroDocumento(MontagemMFD& m);         // 27, 29, 31, 33, 37, 39, 41,
 // record after a document the decoder ended without a closing) leaves its document and
 // leaves the item in hand for the loop to dispatch here.
 void DespachaRegistro(MontagemMFD& m);
-constexpr bool EFimDoDecoder(int16_t codigo) { return codigo == 888 || codigo == 997 || codigo == 999; }
+// The decoder's own items: its end, fatal and unsupported-document items, and its warning,
+// which comes before its end item when the input was cut inside a document.
+constexpr bool EFimDoDecoder(int16_t codigo) {
+  return codigo == 888 || codigo == 997 || codigo == 999 || codigo == 889;
+}
 
 // The decoder's fatal item 888 (its text is the description) and its item 997 for a
 // document it does not support: each ends the build through its error exit.

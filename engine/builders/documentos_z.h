@@ -18,6 +18,7 @@ struct MontagemZ {
   std::string UltimoTipoAjuste;  // discount or surcharge type of the last adjustment read
   // A coupon left on an item that is not one of its lines: the loop dispatches it next.
   bool ItemPendente = false;
+  bool Aviso = false;  // the decoder warned (its input was cut or damaged)
 };
 
 // 998: the DadosECF row and the reference tables from the printer data of the decode.

@@ -2,7 +2,8 @@
 // loop and the follow-up items of a line. An item that cannot be a line of the document in
 // hand (by its code and the number of its fields) ends the document: the decoder has ended
 // it without a closing (a coupon cut by sub-code 16, for instance, after which it hands
-// 996), or it is the decoder's end, fatal or unsupported-document item (999, 888, 997).
+// 996), or it is the decoder's end, fatal or unsupported-document item (999, 888, 997)
+// or its warning (889).
 // The item then goes to the builder's own dispatch, so no wait is for an item that will
 // not come and no document is read as the lines of another.
 #pragma once
@@ -35,7 +36,7 @@ extern const std::span<const LinhaDocumento> kLinhasComprovante;
 // Takes the next line of a document; leaves the document on an item that is none of them.
 void TomaLinha(std::span<const LinhaDocumento> linhas);
 // Takes the next follow-up item of the line in hand; leaves the document only on the
-// decoder's end, fatal and unsupported-document items.
+// decoder's end, fatal, unsupported-document and warning items.
 void TomaItem();
 void TomaItem(Variaveis& estado);
 // Takes the next follow-up item and splits n fields.

@@ -15,6 +15,7 @@
 #include "engine/database/item_reception.h"
 #include "engine/database/printer_tables.h"
 #include "engine/database/row_access.h"
+#include "engine/messages.h"
 #include "engine/variaveis.h"
 
 namespace MBancoMFD {
@@ -71,6 +72,15 @@ void Registro(const char* coluna) {
   GravaCampo("DadosEcf", coluna, Campo(0));
 }
 
+// 889: what the decoder met in its input (a capture cut or damaged), shown as a warning; the
+// report is stored as far as it was whole.
+void AvisoDoDecoder(MontagemZ& m) {
+  SeparaCampos(1);
+  std::string texto = Campo(0);
+  MFuncoes::ExibeMensagem(texto, 0);
+  m.Aviso = true;
+}
+
 struct DespachoZ {
   int16_t Codigo;
   int16_t Campos;  // fields of the item the handler takes; -1 for none or any
@@ -93,6 +103,7 @@ constexpr DespachoZ kDespacho[] = {
     {995, 1, [](MontagemZ&) { GravaHoraFinal(); }},
     {998, -1, TrataDadosImpressoraZ},
     {888, 1, [](MontagemZ&) { ErroDoDecoder(); }},
+    {889, 1, AvisoDoDecoder},
     {997, 1, [](MontagemZ&) { DocumentoNaoSuportado(); }},
     {999, -1, [](MontagemZ& m) { m.Continua = false; }},
 };
@@ -188,7 +199,7 @@ int16_t MontaBancoZ() {
     estado.BancoDados.WriteBehind();
     LacoMontagem(m, Despacha);
     FechaBancoDados();
-    return -1;
+    return m.Aviso ? 1 : -1;
   } catch (const std::exception& erro) {
     SaidaDeErro("Banco Z ", m.CooAtual, erro);
     return 0;

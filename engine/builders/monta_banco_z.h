@@ -7,8 +7,10 @@
 
 namespace MBancoMFD {
 
-// -1 when the report was stored up to its end item; 0 after an error, which has been
-// shown, and the decoder thread has been ended. The database is closed either way.
+// -1 when the report was stored up to its end item; 1 the same after the decoder's warning
+// (its input cut or damaged: the report as far as it was whole), which has been shown; 0
+// after an error, which has been shown, and the decoder thread has been ended. The database
+// is closed either way.
 int16_t MontaBancoZ();
 
 }  // namespace MBancoMFD

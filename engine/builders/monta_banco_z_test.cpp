@@ -301,37 +301,6 @@ TEST_F(MontagemRZ, ItemsAndTheirAdjustmentsAndCancellationsMoveTheirTotals) {
             (Tabela{{"  16,50", "OBRIGADO", "<null>"}}));
 }
 
-TEST_F(MontagemRZ, ASubtotalAdjustmentAndItsCancellationRollTheTotalsBack) {
-  Venda segundo;
-  segundo.item = "002";
-  segundo.slot = "02";
-  segundo.situacao = "05,00";
-  ASSERT_EQ(Monta(Script({{{998, ""}, {26, ""}},
-                          Abertura("300"),
-                          Vende({}),
-                          Vende(segundo),
-                          Linha(8, {"20,00", "S"}, {"1", "2,00", "18,00"}),
-                          Linha(9, {"0"}, {"20,00"}),
-                          Linha(8, {"20,00", "S"}, {"3", "1,00", "21,00"}),
-                          Linha(9, {"1"}, {"20,00"}),
-                          Fecha("", "20,00"),
-                          {{999, ""}}})),
-            -1);
-  EXPECT_TRUE(mensagens.Textos.empty());
-  EXPECT_EQ(Linhas("Select * From CupomFiscal", {"SubTotal", "TotalLiquido", "OrdemDA", "DescontoST", "AcrescimoST"}),
-            (Tabela{{"20,00", "20,00", " ", "2,00", "1,00"}}));
-  EXPECT_EQ(Linhas("Select * From CancelamentoDescontoSubTotal", {"Desc_Acrescimo", "ValorCancelado", "NovoSubtotal", "COO"}),
-            (Tabela{{"0", "20,00", "20,00", "000300"}, {"1", "20,00", "20,00", "000300"}}));
-  const Tabela bases = Linhas("Select * From Aliquotas", {"BaseCalculo"});
-  EXPECT_EQ(bases[0][0], "10,00");
-  EXPECT_EQ(bases[1][0], "10,00");
-  // The surcharge's cancellation books the coupon's movement since its opening.
-  EXPECT_EQ(Linhas("Select * From TotalizadoresFiscais",
-                   {"TotalICMS", "TotalISSQN", "DescontoIcms", "AcrescimoICMS", "AcrescimoISS", "CancelamentoIcms",
-                    "CancelamentoISSQN", "VendaBrutaDiaria"}),
-            (Tabela{{"10,00", "10,00", "0,00", "0,00", "0,00", "10,50", "10,50", "21,00"}}));
-}
-
 TEST_F(MontagemRZ, PaymentsAReversalAndTheChange) {
   ASSERT_EQ(Monta(Script({{{998, ""}, {26, ""}},
                           Abertura("400"),

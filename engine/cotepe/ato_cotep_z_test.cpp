@@ -36,8 +36,8 @@ void PreencheDadosECF(dao::Database& db, const std::string& movimento) {
 }
 
 // The report: coupon 11 (an item discount, a surcharge on an item booked to F1, a cancelled
-// subtotal surcharge), coupon 12 cancelled by document 13, a credit voucher, a management
-// report, an X reading and the reduction.
+// subtotal surcharge and 2,00 of its subtotal discount cancelled), coupon 12 cancelled by
+// document 13, a credit voucher, a management report, an X reading and the reduction.
 void PreencheRelatorio(dao::Database& db) {
   db.Execute(
       "INSERT INTO COO (COO, Data, Hora, HoraFinal, TipoDocumento, CCF, GNF, CDC, GRG, CRZ) VALUES "

@@ -66,25 +66,23 @@ void GeraE14() {
     r[6] = documento.Text("CCF");  // no coupon row: "No current record."
     r[7] = proprio.Coo;
     r[8] = MBancoMFD::InverteData(Numero(MFuncoes::FiltraCaracteres(documentos.Text("Data"), kDigitos), 8));
-    const std::string desconto = ValorOuZero(documento.TextOrEmpty("DescontoST"));
-    const std::string acrescimo = ValorOuZero(documento.TextOrEmpty("AcrescimoST"));
+    std::string desconto = ValorOuZero(documento.TextOrEmpty("DescontoST"));
+    std::string acrescimo = ValorOuZero(documento.TextOrEmpty("AcrescimoST"));
     const std::string total = ValorOuZero(documento.TextOrEmpty("TotalLiquido"));
-    // Only the first cancellation of a subtotal adjustment counts, when it cancelled a surcharge.
+    // Every cancellation of a subtotal adjustment counts, a discount's too, as on the detail
+    // tape: the gross amount is then the printed subtotal.
     std::string cancelado = "0";
-    r[16] = "0000000000000";
     {
       auto cancelamento = MBancoMFD::AbreLinhasDocumento("CancelamentoDescontoSubTotal", proprio);
-      if (!cancelamento.Eof() && cancelamento.Text("Desc_Acrescimo") == "1") {
-        cancelado = cancelamento.Text("ValorCancelado");
-        r[16] = cancelado;
-      }
+      for (; !cancelamento.Eof(); cancelamento.MoveNext())
+        AplicaCancelamentoSubtotal(cancelamento.Text("Desc_Acrescimo"), cancelamento.Text("ValorCancelado"), desconto,
+                                   acrescimo, cancelado);
     }
-    const std::string acrescimoAjustado = MBancoMFD::DiferencaValores(acrescimo, cancelado);
-    r[9] = MBancoMFD::DiferencaValores(MBancoMFD::SomaValores(total, desconto), acrescimoAjustado);
+    r[9] = MBancoMFD::DiferencaValores(MBancoMFD::SomaValores(total, desconto), acrescimo);
     r[14] = total;
     r[15] = Verdadeiro(documento.Get("Cancelado")) ? "S" : "N";
+    r[16] = cancelado;
     AjustesSubtotal(documento, desconto, acrescimo, r);
-    if (NaoZero(Numero(r[16], 13))) r[12] = acrescimoAjustado;
     const std::string ordem = documento.TextOrEmpty("OrdemDA");
     r[17] = ordem == "0" ? std::string(" ") : ordem;
     r[18] = documento.TextOrEmpty("NomeCliente");

@@ -84,7 +84,8 @@ void GeraOutros(bool fitaDetalhe) {
     if (contadores & kGRG) r[8] = documentos.Text("GRG");
     if (contadores & kGNF) r[7] = documentos.Text("GNF");
     r[12] = data;
-    r[13] = MFuncoes::FiltraCaracteres(documentos.Text(fitaDetalhe ? "HoraFinal" : "Hora"), kDigitos);
+    // A document whose closing the capture lost has no end time: it reads as zeros.
+    r[13] = MFuncoes::FiltraCaracteres(documentos.TextOrEmpty(fitaDetalhe ? "HoraFinal" : "Hora"), kDigitos);
     arquivo.Escreve(r.Linha());
   }
   arquivo.Fecha();

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/database/documento_coo.h"
+#include "engine/database/money_texts.h"
 #include "engine/erro.h"
 #include "engine/field_format.h"
 #include "engine/variaveis.h"
@@ -197,6 +198,16 @@ void AjustesSubtotal(const CampoPorNome& documento, const std::string& desconto,
 void AjustesSubtotal(const dao::Recordset& documento, const std::string& desconto, const std::string& acrescimo,
                      Registro& r) {
   AjustesSubtotal([&documento](const char* nome) { return documento.Get(nome); }, desconto, acrescimo, r);
+}
+
+void AplicaCancelamentoSubtotal(const std::string& tipo, const std::string& valor, std::string& desconto,
+                                std::string& acrescimo, std::string& acrescimoCancelado) {
+  if (tipo == "1") {
+    acrescimo = MBancoMFD::DiferencaValores(acrescimo, valor);
+    acrescimoCancelado = MBancoMFD::SomaValores(acrescimoCancelado, valor);
+  } else {
+    desconto = MBancoMFD::DiferencaValores(desconto, valor);
+  }
 }
 
 std::string AcrescimoCancelado(const std::string& item, const MBancoMFD::DocumentoCOO& documento) {

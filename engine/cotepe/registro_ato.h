@@ -103,6 +103,11 @@ void AjustesSubtotal(const dao::Recordset& documento, const std::string& descont
 using CampoPorNome = std::function<dao::Value(const char* nome)>;
 void AjustesSubtotal(const CampoPorNome& documento, const std::string& desconto, const std::string& acrescimo,
                      Registro& r);
+// One cancellation of a document's subtotal adjustment (tipo "1" a surcharge, any other a
+// discount) taken off the amount it cancelled; a cancelled surcharge also adds up in
+// acrescimoCancelado (field 16 of E14 and E19).
+void AplicaCancelamentoSubtotal(const std::string& tipo, const std::string& valor, std::string& desconto,
+                                std::string& acrescimo, std::string& acrescimoCancelado);
 // The surcharge cancelled on an item of a document (E15, E20): the amount of the item's
 // first cancellation row when that row cancelled a surcharge, else zeros.
 std::string AcrescimoCancelado(const std::string& item, const MBancoMFD::DocumentoCOO& documento);

@@ -149,15 +149,9 @@ class Escritor {
     std::string acrescimo = ValorOuZero(textoOuVazio(kAcrescimo));
     std::string desconto = ValorOuZero(textoOuVazio(kDesconto));
     std::string acrescimoCancelado = "0";
-    for (const auto& [valorCancelado, tipoCancelado] : cancelamentos_.Do(proprio)) {
-      const std::string valor = valorCancelado.AsText();
-      if (tipoCancelado.AsText() == "1") {
-        acrescimo = MBancoMFD::DiferencaValores(acrescimo, valor);
-        acrescimoCancelado = MBancoMFD::SomaValores(acrescimoCancelado, valor);
-      } else {
-        desconto = MBancoMFD::DiferencaValores(desconto, valor);
-      }
-    }
+    for (const auto& [valorCancelado, tipoCancelado] : cancelamentos_.Do(proprio))
+      AplicaCancelamentoSubtotal(tipoCancelado.AsText(), valorCancelado.AsText(), desconto, acrescimo,
+                                 acrescimoCancelado);
 
     // A coupon the decoder ended without its closing has no totals: they read as zero.
     const std::string totalLiquido = ValorOuZero(textoOuVazio(kTotal));

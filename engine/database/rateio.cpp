@@ -321,6 +321,19 @@ void GravaDescontoAcrescimoCupom(const std::string& coo, const std::string& tipo
   }
 }
 
+void EstornaAcrescimoSubtotal(const std::string& cancelado) {
+  auto& estado = Estado();
+  RestauraTotais2();
+  std::string& icms = estado.AcrescimoICMSEstornado;
+  std::string& iss = estado.AcrescimoISSEstornado;
+  if (!(Num(cancelado) - (Num(icms) + Num(iss))).Zero()) {
+    if (estado.IndiceMaiorRateio == "T") icms = (Num(cancelado) - Num(iss)).Significativos(15).TextoSimples();
+    else iss = (Num(cancelado) - Num(icms)).Significativos(15).TextoSimples();
+  }
+  SomaCampo("TotalizadoresFiscais", "CancelamentoIcms", icms);
+  SomaCampo("TotalizadoresFiscais", "CancelamentoISSQN", iss);
+}
+
 void GravaDescontoAcrescimoComprovante(const std::string& coo, const std::string& tipo, const std::string&,
                                        const std::string& valor, const std::string& total,
                                        const std::string& montante) {

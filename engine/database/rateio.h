@@ -27,6 +27,10 @@ void RateiaDesconto(const std::string& subtotal, const std::string& tipo, const 
 void GravaDescontoAcrescimoCupom(const std::string& coo, const std::string& tipo, const std::string& subtotal,
                                  std::string& valor, const std::string& total, const std::string& montante,
                                  LinhaCupomEmMaos* emMaos = nullptr);
+// A subtotal surcharge cancelled: the totals go back to snapshot 2, taken before it was
+// spread, and only the cancelled amount goes to the cancellations, on each tax as the
+// surcharge was spread (the rounding remainder on the side that took most).
+void EstornaAcrescimoSubtotal(const std::string& cancelado);
 void GravaDescontoAcrescimoComprovante(const std::string& coo, const std::string& tipo, const std::string& subtotal,
                                        const std::string& valor, const std::string& total,
                                        const std::string& montante);

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QColor>
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCharFormat>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -591,7 +593,14 @@ void TfmMain::MostraMensagem(int tipo, const std::string& texto) {
   } else {
     inicioProgresso_ = -1;
   }
-  cursor.insertText(T(texto));
+  // A warning in the console's warning colours (black on yellow); every other line in the
+  // memo's own, whatever the line before it had.
+  QTextCharFormat formato;
+  if (tipo == kAviso) {
+    formato.setForeground(QColor(0, 0, 0));
+    formato.setBackground(QColor(255, 255, 0));
+  }
+  cursor.insertText(T(texto), formato);
   mmMsg_->setTextCursor(cursor);
   mmMsg_->ensureCursorVisible();
   pnMsg_->setText(T(" " + TextoDoPainel(texto)));
