@@ -4,6 +4,7 @@
 // caller as that failure, and nothing is handed out or sent after it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "commands/management_report.h"
 #include "platform/serial.h"
 #include "platform/store.h"
+#include "testing/fake_qm4400.h"
 #include "testing/files.h"
 #include "testing/link_fixture.h"
 #include "testing/scoped_env.h"
@@ -134,6 +136,10 @@ TEST_F(ExportFrameTest, EveryFailureReachesTheCaller) {
       {"settings printout on a QM4400: the QM4400's own report",
        [&] {
          FakePrinter& p = Printer(FakeModel::QM4400, 1);
+         // Fifty report lines: the QM4400 keeps its report open, and each answer, written
+         // whole, is taken at a short silence.
+         FakeQm4400 qm4400(p);
+         kestro::Temporizacao().silencio = std::chrono::milliseconds{10};
          const int r = Kestro_Registry_ImprimeRegistry("ECF");
          EXPECT_EQ(Sent(p).at(1), Bytes({0x1B, 0xD6}));
          return r;

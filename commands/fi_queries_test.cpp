@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "commands/fi_queries.h"
@@ -168,6 +169,8 @@ TEST_F(FiExportsTest, ImprimeRegistryPrintsTheSettingsAsOneReport) {
   ASSERT_EQ(Kestro_Registry_Separador(";"), 1);
   FakePrinter& p = Connected(FakeModel::QM190, "QM190");
   p.SetStatusText("000A00000000");  // a report open, not printing
+  // Fifty report lines: each answer, written whole, is taken at a short silence.
+  kestro::Temporizacao().silencio = std::chrono::milliseconds{10};
   ASSERT_EQ(Kestro_Registry_ImprimeRegistry("ECF"), 1);
   const std::vector<std::string> lines = {
       "KestroDec.dll Valores que foram configurados",

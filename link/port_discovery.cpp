@@ -71,7 +71,7 @@ int Kestro_Util_SetaIdentificacaoImpressora() {
   // Newer generation: GS ACK answered with 10 bytes or more.
   const uint8_t gsAck[2] = {0x1D, 0x06};
   if (Kestro_Comunic_EscreverSerial(gsAck, 2) == 1 &&
-      Kestro_Comunic_LerResposta(gIdentificacao, 29, 2) >= 10) {
+      Kestro_Comunic_LerResposta(gIdentificacao, 29, Temporizacao().pollsIdentificacao) >= 10) {
     cfg::DefineProduto("QM510");
     uint8_t comando[16] = {0x1C, 0x52, 0xC8, '0', '8', '1'};
     const size_t n = Kestro_Util_AnexaXor(comando, 6, sizeof comando);

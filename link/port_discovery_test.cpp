@@ -82,7 +82,9 @@ TEST_F(DiscoveryTest, SilentPrinterLeavesTheModelEmptyAndTheScanGoesOn) {
   FakePrinter& silent = Printer(FakeModel::QM190, 1);
   silent.SetSilent(true);
   Printer(FakeModel::QM830, 3);
-  kestro::Temporizacao().poll = std::chrono::milliseconds{5};
+  // The silent port waits every window whole; the printer on COM3 still has 100 ms or more
+  // to answer each command.
+  kestro::Temporizacao().poll = std::chrono::milliseconds{10};
   EXPECT_EQ(Kestro_Util_IniciaECF(), 1);
   EXPECT_EQ(kestro::PortaSelecionada(), 3);
   EXPECT_EQ(Stored("Produto"), "QM830");

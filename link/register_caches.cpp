@@ -17,6 +17,7 @@
 #include "link/config_view.h"
 #include "link/formatters.h"
 #include "link/port_discovery.h"
+#include "link/tax_rate_answers.h"
 #include "link/transport.h"
 #include "link/transport_log.h"
 
@@ -223,25 +224,17 @@ bool Atualiza(CacheRegistro<N>& cache, const std::vector<LeitorRegistro>& leitor
 
 struct LeitorAliquotas {
   Modelo modelo;
-  int esperado;
-  const char* marcador;
-  size_t tamanhoMarcador;
-  size_t inicio;   // first rate entry, from the marker's start
-  size_t largura;  // of an entry: type character and 4 digits (and a separator)
-  int maximo;
-  bool issMinusculo;  // service-tax type: lower case; otherwise "S"
+  const RespostaAliquotas* resposta;
   const char* entrada;
   const char* saida;
 };
 
 const LeitorAliquotas kLeitoresAliquotas[] = {
-    {Modelo::QM190, 83, ":%", 2, 3, 5, 16, true, "Entrada da Funcao Kestro_Comunic_LerAliquotas",
+    {Modelo::QM190, &kRespostaAliquotasQM190, "Entrada da Funcao Kestro_Comunic_LerAliquotas",
      "Saida da Funcao Kestro_Comunic_LerAliquotas"},
-    {Modelo::QM270, 61, ":l", 2, 8, 6, 9, false, "Entrada da Funcao Kestro_Comunic_LerAliquotas",
+    {Modelo::QM270, &kRespostaAliquotasQM270, "Entrada da Funcao Kestro_Comunic_LerAliquotas",
      "Saida da Funcao Kestro_Comunic_LerAliquotas"},
-    // The QM4400 answer starts with ':', the query byte and its status; its data (the
-    // rates too) from the seventh character on.
-    {Modelo::QM4400, 87, ":\xE7", 2, 6, 5, 16, true,
+    {Modelo::QM4400, &kRespostaAliquotasQM4400,
      "Entrada da Funcao Kestro_Comunic_LerAliquotas_QM4400",
      "Saida da Funcao Kestro_Comunic_LerAliquotas Sem Erro"},
 };
@@ -372,11 +365,12 @@ int Procura(const std::array<std::array<char, M>, kEntradasTabela>& nomes, const
   return 0;
 }
 
+// A name that is not programmed is no payment form: taking it as cash would book a card or
+// a cheque as cash. Only a missing name means cash.
 int IndiceForma(const char* nome, size_t largura) {
   const TabelasProgramadasECF& t = C().tabelas;
   if (nome == nullptr || nome[0] == '\0') return t.indiceDinheiro;
-  const int i = Procura(t.nomesFormasPagamento, nome, largura);
-  return i != 0 ? i : t.indiceDinheiro;
+  return Procura(t.nomesFormasPagamento, nome, largura);
 }
 
 // ---- document state -------------------------------------------------------------------
@@ -432,8 +426,9 @@ int Kestro_Comunic_LerAliquotas() {
   if (l == nullptr) return 0;
   if (t.marcaAliquotas == '%') return 1;
   LogTexto(l->entrada);
-  const auto r = Consulta(Comando(0xE7), l->esperado);
-  const size_t marcador = r ? r->find(std::string_view(l->marcador, l->tamanhoMarcador)) : std::string::npos;
+  const RespostaAliquotas& ra = *l->resposta;
+  const auto r = Consulta(Comando(0xE7), ra.esperado);
+  const size_t marcador = r ? r->find(ra.marcador) : std::string::npos;
   if (marcador == std::string::npos) {
     LogTexto("Saida da Funcao Kestro_Comunic_LerAliquotas com Erro de Comunicacao");
     return 0;
@@ -441,14 +436,15 @@ int Kestro_Comunic_LerAliquotas() {
   std::array<char, kTamanhoAliquotas + 1> texto{};
   std::memset(texto.data(), '0', kTamanhoAliquotas);
   int quantas = 0, iss = 0;
-  for (int i = 0; i < l->maximo; ++i) {
-    const size_t e = marcador + l->inicio + static_cast<size_t>(i) * l->largura;
+  for (int i = 0; i < ra.maximo; ++i) {
+    // The rate's four digits, its type character just before them.
+    const size_t d = marcador + ra.primeiraAliquota + static_cast<size_t>(i) * ra.largura;
     // The list ends at the first entry without a rate of four digits, or at the answer's end.
-    if (e + 5 > r->size() || !Digitos(r->data() + e + 1, 4)) break;
-    std::memcpy(texto.data() + 2 + 4 * quantas, r->data() + e + 1, 4);
-    const char tipo = (*r)[e];
-    if (l->issMinusculo ? (tipo >= 'a' && tipo <= 'z') : tipo == 'S') {
-      std::memcpy(texto.data() + 66 + 4 * iss, r->data() + e + 1, 4);
+    if (d + 4 > r->size() || !Digitos(r->data() + d, 4)) break;
+    std::memcpy(texto.data() + 2 + 4 * quantas, r->data() + d, 4);
+    const char tipo = (*r)[d - 1];
+    if (ra.issMinusculo ? (tipo >= 'a' && tipo <= 'z') : tipo == 'S') {
+      std::memcpy(texto.data() + 66 + 4 * iss, r->data() + d, 4);
       DoisDigitos(texto.data() + 130 + 2 * iss, quantas + 1);
       ++iss;
     }

@@ -89,8 +89,8 @@ int Kestro_Comunic_CriaTotalizadoresPadrao();
 int Kestro_Comunic_SalvaParametrosZ();
 // True when the printer's document state matches tipo (0 to 4, 6 to 10).
 bool Kestro_Comunic_VerificaEstadoDocumento(int tipo);
-// 1-based places in the tables. Payment forms: the "DINHEIRO" index when the name is
-// missing or not found; totalisers and rates: 0.
+// 1-based places in the tables, 0 when not found. Payment forms: the "DINHEIRO" index when
+// the name is missing.
 int Kestro_Util_IndiceFormaPagamento(const char* nome);
 int Kestro_Util_IndiceFormaPagamentoQM4400(const char* nome);
 int Kestro_Util_IndiceTotalizadorNaoFiscal(const char* nome);

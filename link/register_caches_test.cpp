@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -96,7 +97,7 @@ TEST_F(RegisterCaches, EachModelsAnswersInTheCommonLayout) {
   const std::string ratesTail(13 * 4, '0');
   const Case cases[] = {
       {"QM190 rates: one lower-case type is the only ISS rate",
-       FakeModel::QM190, "QM190", {{Esc(0xE7), Answer(83, {{0, ":%0T1800T1200s0500XXXXX"}})}},
+       FakeModel::QM190, "QM190", {{Esc(0xE7), Answer(83, {{0, ":%T1800T1200s0500XXXXX"}})}},
        [](FakePrinter& p) {
          const int first = Kestro_Comunic_LerAliquotas();
          const int second = Kestro_Comunic_LerAliquotas();
@@ -106,7 +107,7 @@ TEST_F(RegisterCaches, EachModelsAnswersInTheCommonLayout) {
        },
        "11 03180012000500 0500 03 queries 1"},
       {"QM270 rates: type S is the service tax",
-       FakeModel::QM270, "QM270", {{Esc(0xE7), Answer(61, {{0, ":l000000T0700 S0500 T2500 xxxxxx"}})}},
+       FakeModel::QM270, "QM270", {{Esc(0xE7), Answer(61, {{0, ":l0000 T0700 S0500 T2500 xxxxxx"}})}},
        [](FakePrinter&) {
          const int read = Kestro_Comunic_LerAliquotas();
          return std::to_string(read) + " " + Aliquotas().substr(0, 14) + " " + Aliquotas().substr(66, 8) + " " +
@@ -328,9 +329,46 @@ TEST_F(RegisterCaches, MissingFormsAndTotalisersAreProgrammedWithTheModelsComman
   EXPECT_EQ(p.NonStatusCommands(), expected);
 }
 
+// A full table, laid out as the printers answer (the rate's digits where the table of the
+// answer says, its type character just before): every rate read, each ISS rate in place.
+TEST_F(RegisterCaches, FullRateTablesOfEachModel) {
+  std::string qm190 = ":%", qm270 = ":l0000", qm4400 = ":\xE7" "0000";
+  for (int i = 1; i <= 16; ++i) {
+    char rate[8];
+    std::snprintf(rate, sizeof rate, "%04d", i * 100 + 5);
+    qm190 += (i == 16 ? "s" : "T") + std::string(rate);
+    qm4400 += (i == 1 ? "s" : "T") + std::string(rate);
+    if (i <= 9) qm270 += std::string(1, static_cast<char>('0' + i)) + (i == 9 ? "S" : "T") + rate;
+  }
+  const struct {
+    FakeModel model;
+    const char* produto;
+    std::string answer;
+    std::string expected;  // count, rates, first ISS rate and its place
+  } rows[] = {
+      {FakeModel::QM190, "QM190", qm190 + "\r",
+       "16 0105020503050405050506050705080509051005110512051305140515051605 1605 16"},
+      {FakeModel::QM270, "QM270", qm270 + "\r", "09 010502050305040505050605070508050905 0905 09"},
+      {FakeModel::QM4400, "QM4400", qm4400 + "\r",
+       "16 0105020503050405050506050705080509051005110512051305140515051605 0105 01"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.produto);
+    ASSERT_EQ(r.answer.size(), r.model == FakeModel::QM190 ? 83u : r.model == FakeModel::QM270 ? 61u : 87u);
+    FakePrinter& p = Connected(r.model, r.produto);
+    p.SetAnswer(Esc(0xE7), r.answer);
+    ASSERT_EQ(Kestro_Comunic_LerAliquotas(), 1);
+    const std::string a = Aliquotas();
+    const size_t n = static_cast<size_t>(std::stoi(a.substr(0, 2)));
+    EXPECT_EQ(a.substr(0, 2) + " " + a.substr(2, 4 * n) + " " + a.substr(66, 4) + " " + a.substr(130, 2),
+              r.expected);
+    Next();
+  }
+}
+
 TEST_F(RegisterCaches, RateLookupAmongTheProgrammedRatesOnly) {
   FakePrinter& p = Connected(FakeModel::QM190, "QM190");
-  p.SetAnswer(Esc(0xE7), Answer(83, {{0, ":%0T0018T1200XXXXX"}}));
+  p.SetAnswer(Esc(0xE7), Answer(83, {{0, ":%T0018T1200XXXXX"}}));
   ASSERT_EQ(Kestro_Comunic_LerAliquotas(), 1);
   EXPECT_EQ(Kestro_Util_IndiceAliquota("18"), 1);  // looked for as 0018
   EXPECT_EQ(Kestro_Util_IndiceAliquota("12,00"), 2);
@@ -347,7 +385,7 @@ TEST_F(RegisterCaches, RegistersSavedBeforeAReductionAndAnUnreadOneSavedEmpty) {
   // What an earlier reduction left.
   for (const char* name : {"Aliquotas", "ESC230", "ESC240", "ESC237", "ESC250", "ESC244"})
     Kestro_Registry_GravaEstado(name, "ANTERIOR");
-  p.SetAnswer(Esc(0xE7), Answer(83, {{0, ":%0T1800XXXXX"}}));
+  p.SetAnswer(Esc(0xE7), Answer(83, {{0, ":%T1800XXXXX"}}));
   p.SetAnswer(Esc(0xE6), ":D121226194530\r");
   p.SetAnswer(Esc(0xF0), Answer(330, {{3, "HHHHHHHHHHHHHHHHHH"}, {21, "7"}}));
   p.SetAnswer(Esc(0xED), Answer(27, {{2, "000123000000000000456789"}}));

@@ -16,6 +16,11 @@ struct TemporizacaoSerial {
   std::chrono::milliseconds escritaPorByte{10};
   int limitePollsFimImpressao = 1200;         // bound of the end-of-print wait
   std::chrono::milliseconds pausaRelatorio{500};  // after opening a management report
+  int pollsStatus = 3;              // first byte of a status answer
+  int pollsIdentificacao = 2;       // the newer generation's answer to GS ACK (the older
+                                    // printers stay silent: every identification waits it)
+  int pollsComandoPendente = 5;     // a line of a report already begun (QM4400: its own)
+  int pollsComandoPendenteQM4400 = 8;
   int pollsCapturaInicio = 300;     // first piece of a long answer
   int pollsCapturaSeguinte = 1200;  // each further piece
   size_t limiteCaptura = size_t{64} << 20;  // bytes of one long answer into RETORNO.TXT

@@ -215,7 +215,7 @@ bool Kestro_Comunic_LerStatus() {
   for (int tentativa = 0; tentativa < 5; ++tentativa) {
     if (!Escreve(pedido->bytes, 2)) return false;
     char resp[30];
-    const int n = Kestro_Comunic_LerResposta(resp, 29, 3);
+    const int n = Kestro_Comunic_LerResposta(resp, 29, Temporizacao().pollsStatus);
     if (n <= 0) continue;
     if (EstadoComandoLongo() == 3 && (ModeloQM4400() ? resp[2] == '4' : resp[1] == '8'))
       EstadoComandoLongo() = 2;
@@ -361,7 +361,10 @@ int Kestro_Comunic_EnviarCmdECF(const uint8_t* command, size_t length, int wait)
     LogTexto("Enviando comando ao ECF");
     if (!Escreve(command, length)) return falha();
     LogTexto("Aguardando resposta do ECF");
-    if (Kestro_Comunic_LerResposta(resposta, kTamanhoResposta, ModeloQM4400() ? 8 : 5) == 0)
+    const TemporizacaoSerial& t = Temporizacao();
+    if (Kestro_Comunic_LerResposta(resposta, kTamanhoResposta,
+                                   ModeloQM4400() ? t.pollsComandoPendenteQM4400
+                                                  : t.pollsComandoPendente) == 0)
       return falha();
     LogTexto("Analisando resposta do ECF");
     Kestro_Comunic_AnalisaResposta();

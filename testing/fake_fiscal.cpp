@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "link/tax_rate_answers.h"
+
 namespace testkit {
 namespace {
 
@@ -91,13 +93,15 @@ struct FakeFiscal::State {
     printer->SetState(s);
   }
 
+  // The rates laid out as the driver's table of the answer says.
   std::string Rates() const {
-    std::string entries;
-    const size_t width = Qm270() ? 6 : 5;
-    for (const auto& rate : r.rates) entries += Padded(rate, width);
-    if (Qm270()) return Answer(61, ":l000000" + entries, {}, 'x');
-    if (Qm4400()) return Answer(87, ":\xE7" "0000" + entries, {}, 'X');
-    return Answer(83, ":%0" + entries, {}, 'X');
+    const kestro::RespostaAliquotas& a = Qm270()    ? kestro::kRespostaAliquotasQM270
+                                         : Qm4400() ? kestro::kRespostaAliquotasQM4400
+                                                    : kestro::kRespostaAliquotasQM190;
+    std::string start(a.marcador);
+    start.resize(a.InicioEntradas(), '0');
+    for (const auto& rate : r.rates) start += std::string(a.largura - 5, ' ') + Padded(rate, 5);
+    return Answer(static_cast<size_t>(a.esperado), start, {}, 'X');
   }
 
   std::string Tables() const {
@@ -180,6 +184,8 @@ struct FakeFiscal::State {
         SetCoupon(false);
         return ":T00\r";
       case 0xD2:
+        // Only a whole receipt (29 bytes, its amount at 16) is one; anything shorter is not.
+        if (c.size() < 28) return {};
         receiptWaiting = true;
         return Answer(32, ":Y00", {{19, c.substr(16, 12)}});
       case 0xED: {

@@ -30,6 +30,12 @@ class LinkFixture : public ::testing::Test {
     auto& t = kestro::Temporizacao();
     t.poll = std::chrono::milliseconds{20};
     t.silencio = std::chrono::milliseconds{30};  // a loaded machine must not split an answer
+    // A fake printer on a loaded machine may take a while to be scheduled: the waits for an
+    // answer that comes are long (they end when it comes); only a silence waits them whole.
+    t.pollsStatus = 10;
+    t.pollsIdentificacao = 10;
+    t.pollsComandoPendente = 10;
+    t.pollsComandoPendenteQM4400 = 10;
     t.limitePollsFimImpressao = 5;
     t.pausaRelatorio = std::chrono::milliseconds{1};
     t.pollsCapturaInicio = 30;

@@ -1,6 +1,7 @@
 // Helpers of the FI exports.
 #include "commands/fi/fi_comum.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "commands/fi/fi_exports.h"
@@ -64,16 +65,160 @@ std::optional<int> CampoAliquota(const char* aliquota, bool vendeItem, std::stri
   } else if (n == 4) {
     Kestro_Comunic_LerAliquotas();
     indice = Kestro_Util_IndiceAliquota(resto.c_str());
-    if (indice < 1 || indice > 16) {
-      LogTexto("Aliquota invalida ou nao cadastrada");
-      Status().ST2 |= 0x10;
-      return -3;
-    }
+  }
+  // A four-digit rate that is not programmed, or digits that name no slot: sent as they
+  // stand they would be read as another field or another rate. Only a text beginning with
+  // 'T' is the field itself.
+  const bool valido = indice >= 1 && indice <= kEntradasTabela;
+  if (!valido && (n == 4 || !comT)) {
+    LogTexto("Aliquota invalida ou nao cadastrada");
+    Status().ST2 |= 0x10;
+    return -3;
   }
   // The field is always two characters wide, so that the fields after it stay in place.
-  campo = indice >= 1 && indice <= 16 ? std::string{'T', static_cast<char>('A' + indice - 1)}
-                                      : Largura(resto, 2);
+  campo = valido ? std::string{'T', static_cast<char>('A' + indice - 1)} : Largura(resto, 2);
   return std::nullopt;
+}
+
+namespace {
+
+bool SoDigitosTexto(std::string_view t) {
+  return t.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Whole digits as written, with or without thousands groups ("1.234"); the groups' digits.
+std::optional<std::string> Milhares(std::string_view inteira, char decimal) {
+  if (SoDigitosTexto(inteira)) return std::string(inteira);
+  const char grupo = inteira[inteira.find_first_not_of("0123456789")];
+  if (grupo == decimal || (grupo != '.' && grupo != ',')) return std::nullopt;
+  std::string digitos;
+  size_t inicio = 0;
+  for (size_t fim; (fim = inteira.find(grupo, inicio)) != std::string_view::npos; inicio = fim + 1) {
+    const std::string_view g = inteira.substr(inicio, fim - inicio);
+    if (g.empty() || !SoDigitosTexto(g) || (inicio > 0 && g.size() != 3) || g.size() > 3)
+      return std::nullopt;
+    digitos += g;
+  }
+  const std::string_view ultimo = inteira.substr(inicio);
+  if (ultimo.size() != 3 || !SoDigitosTexto(ultimo)) return std::nullopt;
+  return digitos + std::string(ultimo);
+}
+
+}  // namespace
+
+std::optional<std::string> ValorEstrito(const char* texto, int largura, int decimais) {
+  const std::string t = Texto(texto);
+  if (t.find_first_of("0123456789") == std::string::npos) return std::nullopt;
+  // The last separator is the decimal one, as the formatter takes it; one before it may
+  // only group thousands.
+  const size_t s = t.find_last_of(".,");
+  const std::string fracao = s != std::string::npos ? t.substr(s + 1) : "";
+  const auto inteira = Milhares(t.substr(0, s), s != std::string::npos ? t[s] : '\0');
+  if (!inteira || !SoDigitosTexto(fracao)) return std::nullopt;
+  // The digits the field takes, as the formatter scales them: the decimals cut or filled.
+  std::string escalado = *inteira;
+  if (s != std::string::npos) escalado += Largura(fracao, static_cast<size_t>(decimais), '0');
+  escalado.erase(0, std::min(escalado.find_first_not_of('0'), escalado.size()));
+  if (escalado.size() > static_cast<size_t>(largura)) return std::nullopt;
+  return Valor(t, largura, decimais);
+}
+
+std::optional<std::string> AliquotaProgramavel(const char* texto) {
+  const std::string t = Texto(texto);
+  const size_t s = t.find_first_of(".,");
+  std::string digitos = t.substr(0, s);
+  if (s != std::string::npos) {
+    // A percentage with up to two decimals: "18,5" is 1850.
+    const std::string decimais = t.substr(s + 1);
+    if (decimais.size() > 2) return std::nullopt;
+    digitos += Largura(decimais, 2, '0');
+  }
+  if (SoDigitos(texto).empty() || digitos.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  digitos.erase(0, std::min(digitos.find_first_not_of('0'), digitos.size()));
+  if (digitos.size() > 4) return std::nullopt;  // above 99,99
+  return std::string(4 - digitos.size(), '0') + digitos;
+}
+
+bool ItemCancelavel(const char* texto) {
+  const std::string t = Texto(texto);
+  return !t.empty() && t.size() <= 3 && SoDigitos(texto) == t &&
+         t.find_first_not_of('0') != std::string::npos;
+}
+
+bool QuantidadeInteira(const char* texto) {
+  const std::string t = Texto(texto);
+  return !t.empty() && SoDigitos(texto) == t;
+}
+
+namespace {
+
+// A reading's date: its digits as ddmmyy (ddmmyyyy loses its century), and the day it
+// names as yyyymmdd; nothing when they are no such date.
+std::optional<std::pair<std::string, int>> DataLeitura(const char* texto) {
+  std::string d = SoDigitos(texto);
+  int ano = 0;
+  if (d.size() == 8) {
+    ano = std::stoi(d.substr(4, 4));
+    d.erase(4, 2);
+  } else if (d.size() == 6) {
+    // Fiscal printers came in the nineties: a two-digit year from 90 on is of that century.
+    ano = std::stoi(d.substr(4, 2));
+    ano += ano >= 90 ? 1900 : 2000;
+  } else {
+    return std::nullopt;
+  }
+  const int dia = std::stoi(d.substr(0, 2)), mes = std::stoi(d.substr(2, 2));
+  static constexpr int kDias[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool bissexto = (ano % 4 == 0 && ano % 100 != 0) || ano % 400 == 0;
+  if (mes < 1 || mes > 12 || dia < 1 || dia > kDias[mes - 1] || (mes == 2 && dia == 29 && !bissexto))
+    return std::nullopt;
+  return std::pair{d, ano * 10000 + mes * 100 + dia};
+}
+
+}  // namespace
+
+std::optional<std::pair<std::string, std::string>> IntervaloLeitura(bool porData,
+                                                                    const char* inicio,
+                                                                    const char* fim,
+                                                                    const char* saida) {
+  std::string campos[2];
+  int chaves[2] = {};
+  bool valido = true;
+  const char* const textos[2] = {inicio, fim};
+  const char* const linhas[2] = {"Data inicial em formato invalido",
+                                 "Data final em formato invalido"};
+  for (int i = 0; i < 2; ++i) {
+    if (porData) {
+      if (const auto data = DataLeitura(textos[i])) {
+        campos[i] = data->first;
+        chaves[i] = data->second;
+        continue;
+      }
+      LogTexto(linhas[i]);
+      valido = false;
+      continue;
+    }
+    // The reduction counter has four digits in every register: a longer one, or none, is
+    // another counter than the one asked for.
+    campos[i] = SoDigitos(textos[i]);
+    const size_t zeros = std::min(campos[i].find_first_not_of('0'), campos[i].size());
+    if (campos[i].empty() || campos[i].size() - zeros > 4) {
+      valido = false;
+      continue;
+    }
+    chaves[i] = std::stoi(campos[i]);
+  }
+  if (valido && chaves[0] > chaves[1]) {
+    LogTexto("Inicio do intervalo depois do fim");
+    valido = false;
+  }
+  if (!valido) {
+    LogFormato("Saida da funcao %s com parametro invalido  RETORNO = RET_PARAMETRO_INVALIDO",
+               saida);
+    return std::nullopt;
+  }
+  return std::pair{campos[0], campos[1]};
 }
 
 std::optional<int> AberturaAutomatica(const QuadroExport& q) {

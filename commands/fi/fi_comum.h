@@ -32,10 +32,34 @@ int EnviaImpressao(const std::string& comando, bool espera);
 // Sends a query with Kestro_Comunic_EnviarCmdSemImpressao; the result is also the last one.
 int EnviaConsulta(const std::string& comando, int esperado);
 
-// The two-character tax-rate field of an item sale, or -3 (ST2 bit 0x10) when a four-digit
-// rate is not programmed. `vendeItem`: the length counted before the non-digits go and the
-// field taken from the first two characters.
+// The two-character tax-rate field of an item sale: "II", "FF" and "NN" as they stand; "T"
+// and the letter of a rate index 1 to 16 (a text shorter than four is the index, one of four
+// a programmed rate); a text beginning with 'T' that names no index, its first two
+// characters. Anything else, -3 (ST2 bit 0x10) and nothing sent. `vendeItem`: the length
+// is counted before the non-digits go.
 std::optional<int> CampoAliquota(const char* aliquota, bool vendeItem, std::string& campo);
+
+// An amount as `largura` digits with `decimais` decimals (Kestro_Util_FormataValor), or
+// nothing when the text is not one: a sign or any other character but digits and
+// separators, a separator other than the decimal one (the last) that does not group
+// thousands ("1.234,56"), no digit, or more whole digits than the field holds.
+std::optional<std::string> ValorEstrito(const char* texto, int largura, int decimais);
+// The four digits of a tax rate to program: a text with a separator is a percentage with up
+// to two decimals ("18,5" is 1850), digits alone the four digits ("1800"); nothing when it
+// holds no digit, any other character, or more than 99,99.
+std::optional<std::string> AliquotaProgramavel(const char* texto);
+// An item number to cancel: one to three digits, above 0.
+bool ItemCancelavel(const char* texto);
+// A quantity of whole units: digits only.
+bool QuantidadeInteira(const char* texto);
+// The interval of a fiscal-memory reading: dates as ddmmyy (ddmmyyyy loses its century) of
+// days that exist, or the digits of reduction counters of at most four significant digits,
+// the start not after the end. Nothing, with the log lines and the exit line naming `saida`,
+// when it is not one.
+std::optional<std::pair<std::string, std::string>> IntervaloLeitura(bool porData,
+                                                                    const char* inicio,
+                                                                    const char* fim,
+                                                                    const char* saida);
 
 // Opens the coupon before an item when the printer shows none open; then the port steps.
 std::optional<int> AberturaAutomatica(const QuadroExport& q);
@@ -50,8 +74,8 @@ std::string Junta(const std::vector<std::string>& campos);
 
 // The table cache as read from the printer (read once when it never was).
 void GaranteTabelas();
-// The payment form's index 1 to 16 in the tables; the "DINHEIRO" index when the name is
-// missing or not found.
+// The payment form's index 1 to 16 in the tables: the "DINHEIRO" index when the name is
+// missing, 0 when it is not programmed (the letter '@', for the printer to decide).
 int IndiceForma(const char* nome);
 // The form allows a linked non-fiscal voucher (its entry is marked 'V').
 bool FormaPermiteVinculado(int indice);

@@ -144,6 +144,13 @@ KESTRO_EXPORT int Kestro_FI_VendeItem(const char* cCodigo, const char* cDescrica
     }
   }
 
+  // A whole-unit quantity with a separator would go out as ten or a hundred times as many.
+  const bool fracionaria = !tipoQtd.empty() && std::toupper(tipoQtd[0]) == 'F';
+  if (!fracionaria && !QuantidadeInteira(CQuantidade)) {
+    LogTexto("Quantidade de unidades inteiras invalida");
+    return -2;
+  }
+
   // The short forms print the item on one line.
   const size_t lDescricao = Texto(cDescricao).size(), lCodigo = Texto(cCodigo).size();
   if (Ligado(Config().Vende1Linha) && !Cupom().descricaoAlterada && !Cupom().departamento &&
@@ -177,7 +184,6 @@ KESTRO_EXPORT int Kestro_FI_VendeItem(const char* cCodigo, const char* cDescrica
   const std::string campoDesconto =
       percentual ? std::string(menos ? "1" : "0") + Valor(desconto, 4, 2) + "00000"
                  : std::string(menos ? "3" : "2") + Valor(desconto, 9, 2);
-  const bool fracionaria = !tipoQtd.empty() && std::toupper(tipoQtd[0]) == 'F';
   const std::string campoQuantidade =
       fracionaria ? Valor(quantidade, 8, 3) : Valor(SoDigitos(CQuantidade), 5, 0) + "000";
   const std::string cmd = Esc(0xF7) + aliquota + Largura(Texto(cCodigo), 13) + campoDesconto +
@@ -281,8 +287,10 @@ KESTRO_EXPORT int Kestro_FI_CancelaItemGenerico(const char* NumeroItem) {
   const LinhaExport& l = kKestro_FI_CancelaItemGenerico;
   QuadroExport q = Quadro(l);
   if (auto r = Entrada<&Kestro_FI_CancelaItemGenerico>(l, NumeroItem)) return *r;
+  // Another text would cancel another item, or the previous one ("000").
+  if (!ItemCancelavel(NumeroItem)) return -2;
   if (auto r = q.PreparaPorta()) return *r;
-  std::string item = SoDigitos(NumeroItem);
+  std::string item = NumeroItem;
   const int r = EnviaImpressao(Esc(0xCD) + Kestro_Util_ZerosEsquerda(item.data(), 3), false);
   Status().ST1 &= static_cast<uint8_t>(~0x02);
   return q.Saida(r);

@@ -41,10 +41,17 @@ TEST_F(FiCupom, ItemFieldsAsTheyGoOut) {
       {"1800", "F", "1,5", 3, "2,345", "%", "-10", 1,
        Item("TC", "7891", "1001000000", "0000002345", "00001500")},
       {"FF", "I", "1", 2, "10", "$", "0", 1, Item("FF", "7891", "2000000000", "0000000100", "00001000")},
-      {"18,00", "I", "1", 3, "1,000", "$", "-1,50", 1,
-       Item("18", "7891", "3000000150", "0000001000", "00001000")},
-      {"1850", "I", "1", 2, "1,00", "$", "0", -3, ""},  // not programmed: nothing sent
-      {"5", "I", "1", 2, "1,00", "$", "0", -3, ""},     // the printer answers ":E18"
+      // A text beginning with 'T' is the field as it stands.
+      {"TC", "I", "1", 3, "1,000", "$", "-1,50", 1,
+       Item("TC", "7891", "3000000150", "0000001000", "00001000")},
+      // No rate of the printer: nothing sent (ST2 bit 0x10).
+      {"1850", "I", "1", 2, "1,00", "$", "0", -3, ""},  // not programmed
+      {"17", "I", "1", 2, "1,00", "$", "0", -3, ""},    // no slot 17
+      {"99", "I", "1", 2, "1,00", "$", "0", -3, ""},
+      {"0", "I", "1", 2, "1,00", "$", "0", -3, ""},
+      {"18,00", "I", "1", 2, "1,00", "$", "0", -3, ""},  // five characters name no rate
+      {"5", "I", "1", 2, "1,00", "$", "0", -3, Item("TE", "7891", "2000000000", "0000001000",
+                                                   "00001000")},  // the printer answers ":E18"
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.aliquota);
@@ -53,15 +60,11 @@ TEST_F(FiCupom, ItemFieldsAsTheyGoOut) {
     EXPECT_EQ(Kestro_FI_VendeItem("7891", kLonga.c_str(), c.aliquota, c.tipoQtd, c.quantidade,
                                   c.casas, c.unitario, c.tipoDesconto, c.desconto),
               c.result);
-    const auto itens = Sent(p, 0xF7);
-    if (c.command.empty() && c.aliquota == std::string("1850")) {
-      EXPECT_TRUE(itens.empty());
+    if (c.command.empty()) {
+      EXPECT_TRUE(p.NonStatusCommands().empty());
       EXPECT_EQ(kestro::Status().ST2 & 0x10, 0x10);
     } else {
-      ASSERT_EQ(itens.size(), 1u);
-      if (!c.command.empty()) {
-        EXPECT_EQ(itens[0], c.command);
-      }
+      EXPECT_EQ(Sent(p, 0xF7), std::vector<std::string>{c.command});
     }
   }
   EXPECT_EQ(Estado("UltimoItem"), "004");

@@ -6,6 +6,7 @@
 #include "link/config_view.h"
 #include "link/port_discovery.h"
 #include "link/serial_link.h"
+#include "link/tax_rate_answers.h"
 
 using namespace kestro;
 using namespace kestro::fi;
@@ -222,9 +223,10 @@ KESTRO_EXPORT int Kestro_FI_LerAliquotasComIndice(char* Aliquotas) {
   const LinhaExport& l = kKestro_FI_LerAliquotasComIndice;
   const QuadroExport q = Quadro(l);
   if (auto r = EntradaConsulta<&Kestro_FI_LerAliquotasComIndice>(l, Aliquotas)) return *r;
-  int r = EnviaConsulta(Esc(0xE7), 83);
+  const RespostaAliquotas& ra = kRespostaAliquotasQM190;
+  int r = EnviaConsulta(Esc(0xE7), ra.esperado);
   const std::string_view a = RespostaAtual();
-  const size_t marca = r == 1 ? a.find(":%") : std::string_view::npos;
+  const size_t marca = r == 1 ? a.find(ra.marcador) : std::string_view::npos;
   if (marca == std::string_view::npos) {
     LogTexto("Saida da Funcao Kestro_FI_LerAliquotasComIndice com Erro de Comunicacao");
     FechaArquivoRetorno();
@@ -232,7 +234,9 @@ KESTRO_EXPORT int Kestro_FI_LerAliquotasComIndice(char* Aliquotas) {
   }
   // Entries of a type character and four digits: 'S' for a service-tax rate (lower case).
   std::string texto;
-  for (size_t i = 0, p = marca + 3; i < 16 && p + 5 <= a.size(); ++i, p += 5) {
+  for (size_t i = 0, p = marca + ra.InicioEntradas(); i < static_cast<size_t>(ra.maximo) &&
+                                                     p + ra.largura <= a.size();
+       ++i, p += ra.largura) {
     if (a[p + 1] < '0' || a[p + 1] > '9') break;
     texto += (a[p] >= 'a' && a[p] <= 'z') ? 'S' : 'T';
     texto += a.substr(p + 1, 4);

@@ -52,9 +52,12 @@ KESTRO_EXPORT int Kestro_FI_EfetuaFormaPagamentoDescricaoForma(const char* cForm
   if (auto r = Entrada<&Kestro_FI_EfetuaFormaPagamentoDescricaoForma>(
           l, cFormaPagamento, cValorFormaPagamento, cDescricaoForma))
     return *r;
+  // A sign or stray characters would pay another amount, or what remains.
+  const std::optional<std::string> campo = ValorEstrito(cValorFormaPagamento, 12, 2);
+  if (!campo) return -2;
+  const std::string& valor = *campo;
   if (auto r = q.PreparaPorta()) return *r;
   const int indice = IndiceForma(cFormaPagamento);
-  const std::string valor = Valor(cValorFormaPagamento, 12, 2);
   const std::string cmd = Esc(0xF2) + static_cast<char>('@' + indice) + valor +
                           Texto(cDescricaoForma) + "\xFF";
   if (!CabeNoBuffer(cmd)) return -2;
@@ -117,23 +120,30 @@ KESTRO_EXPORT int Kestro_FI_FechaCupom(const char* FormaPagamento, const char* A
                                               TipoAcrescimoDesconto, ValorAcrescimoDesconto,
                                               ValorPago, Mensagem))
     return *r;
-  Kestro_FI_IniciaFechamentoCupom(AcrescimoDesconto, TipoAcrescimoDesconto,
-                                  ValorAcrescimoDesconto);
-  Kestro_FI_EfetuaFormaPagamentoDescricaoForma(FormaPagamento, ValorPago, "");
-  return Quadro(l).Saida(Kestro_FI_TerminaFechamentoCupom(Mensagem));
+  // An amount the payment would refuse is refused before the closing starts.
+  if (!ValorEstrito(ValorPago, 12, 2)) return -2;
+  // A step the printer did not take ends the closing with its result and its status: the
+  // closing message after it would clear them and report the coupon as closed.
+  int r = Kestro_FI_IniciaFechamentoCupom(AcrescimoDesconto, TipoAcrescimoDesconto,
+                                          ValorAcrescimoDesconto);
+  if (Aceito(r)) r = Kestro_FI_EfetuaFormaPagamentoDescricaoForma(FormaPagamento, ValorPago, "");
+  if (Aceito(r)) r = Kestro_FI_TerminaFechamentoCupom(Mensagem);
+  return Quadro(l).Saida(r);
 }
 
 KESTRO_EXPORT int Kestro_FI_FechaCupomResumido(const char* FormaPagamento, const char* Mensagem) {
   const LinhaExport& l = kKestro_FI_FechaCupomResumido;
   if (auto r = Entrada<&Kestro_FI_FechaCupomResumido>(l, FormaPagamento, Mensagem)) return *r;
-  Kestro_FI_IniciaFechamentoCupom("D", "$", "0");
+  int r = Kestro_FI_IniciaFechamentoCupom("D", "$", "0");
+  if (!Aceito(r)) return Quadro(l).Saida(r);
   // The amount due follows the answer's first character.
   std::string devido = "0";
   const std::string_view a = RespostaAtual();
   if (a.size() >= 13 && SoDigitos(std::string(a.substr(1, 12)).c_str()).size() == 12)
     devido = a.substr(1, 12);
-  Kestro_FI_EfetuaFormaPagamentoDescricaoForma(FormaPagamento, devido.c_str(), "");
-  return Quadro(l).Saida(Kestro_FI_TerminaFechamentoCupom(Mensagem));
+  r = Kestro_FI_EfetuaFormaPagamentoDescricaoForma(FormaPagamento, devido.c_str(), "");
+  if (Aceito(r)) r = Kestro_FI_TerminaFechamentoCupom(Mensagem);
+  return Quadro(l).Saida(r);
 }
 
 KESTRO_EXPORT int Kestro_FI_IdentificaConsumidor(const char* Nome, const char* Endereco,
@@ -154,12 +164,14 @@ KESTRO_EXPORT int Kestro_FI_EstornoFormasPagamento(const char* FormaOrigem,
   const QuadroExport q = Quadro(l);
   if (auto r = Entrada<&Kestro_FI_EstornoFormasPagamento>(l, FormaOrigem, FormaDestino, Valor))
     return *r;
+  const std::optional<std::string> valor = ValorEstrito(Valor, 12, 2);
+  if (!valor) return -2;
   if (auto r = q.PreparaPorta()) return *r;
   const int origem = IndiceForma(FormaOrigem);
   const int destino = IndiceForma(FormaDestino);
   if (origem == destino) return q.Saida(-1);
   const std::string cmd = Esc(0xF8) + static_cast<char>('@' + origem) +
                           static_cast<char>('@' + destino) + fi::Valor(LeEstado("COO"), 6, 0) +
-                          fi::Valor(Valor, 12, 2);
+                          *valor;
   return q.Saida(EnviaImpressao(cmd, true));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/fi/fi_fixture.h"
+#include "commands/pagamentos.h"
 
 namespace testkit {
 namespace {
@@ -59,12 +60,78 @@ TEST_F(FiFechamento, AZeroPaymentCountsWhatRemains) {
   FakePrinter& p = Ecf(FakeModel::QM190, "QM190");
   ASSERT_EQ(Kestro_FI_AbreCupom(""), 1);
   fiscal().SetDue(1234);
-  // A name not programmed pays with the "DINHEIRO" form.
-  ASSERT_EQ(Kestro_FI_EfetuaFormaPagamento("Vale Refeicao", "0"), 1);
+  ASSERT_EQ(Kestro_FI_EfetuaFormaPagamento("Dinheiro", "0"), 1);
   EXPECT_EQ(Sent(p, 0xC6), std::vector<std::string>{Esc(0xC6, "00A0")});
   EXPECT_EQ(Sent(p, 0xF2), std::vector<std::string>{Esc(0xF2, "A000000000000\xFF")});
   EXPECT_EQ(Estado("FPag01"), "1234");
   EXPECT_EQ(Kestro_FI_EfetuaFormaPagamento("Dinheiro", ""), -2);
+}
+
+// No name is the "Dinheiro" form; a name that is not programmed goes as index 0 ('@') for the
+// printer to decide, and counts only when the printer takes it, in no form's value.
+TEST_F(FiFechamento, AFormNotProgrammedIsLeftToThePrinter) {
+  FakePrinter& p = Ecf(FakeModel::QM190, "QM190");
+  ASSERT_EQ(Kestro_FI_AbreCupom(""), 1);
+  ASSERT_EQ(Kestro_FI_EfetuaFormaPagamento("", "1,00"), 1);
+  EXPECT_EQ(Sent(p, 0xF2).back(), Esc(0xF2, "A000000000100\xFF"));
+  EXPECT_EQ(Estado("FPag01"), "100");
+
+  p.ClearLog();
+  EXPECT_EQ(Kestro_FI_EfetuaFormaPagamento("Cheque Pre", "2,00"), 1);  // refused (":E19")
+  EXPECT_EQ(Sent(p, 0xF2), std::vector<std::string>{Esc(0xF2, "@000000000200\xFF")});
+  EXPECT_EQ(kestro::Status().ST2 & 0x01, 0x01);
+  EXPECT_EQ(Estado("FPag01"), "100");
+  EXPECT_EQ(Estado("ValorRecebido"), "100");
+
+  FiscalRegisters r = fiscal().registers();
+  r.raw[Esc(0xF2, "@")] = ":Y00\r";
+  fiscal().SetRegisters(r);
+  ASSERT_EQ(Kestro_FI_EfetuaFormaPagamento("Cheque Pre", "2,00"), 1);
+  EXPECT_EQ(Estado("ValorRecebido"), "300");
+  for (int i = 1; i <= 16; ++i) EXPECT_EQ(Estado(kestro::NomeFormaPagamento(i).c_str()), i == 1 ? "100" : "0");
+
+  // Two names that are not programmed are no transfer from one form to itself.
+  p.ClearLog();
+  EXPECT_EQ(Kestro_FI_EstornoFormasPagamento("Inexistente", "Dinheiro", "1,00"), 1);
+  EXPECT_EQ(Sent(p, 0xF8).size(), 1u);
+  EXPECT_EQ(Sent(p, 0xF8)[0].substr(0, 4), Esc(0xF8, "@A"));
+}
+
+// A step the printer refuses ends the one-call closing: no further step is sent, and its
+// result, status and extended error reach the caller.
+TEST_F(FiFechamento, AClosingStopsAtTheStepThePrinterRefused) {
+  FakePrinter& p = Ecf(FakeModel::QM190, "QM190");
+  for (const char* statusFuncao : {"1", "0"}) {
+    SCOPED_TRACE(statusFuncao);
+    Kestro_Registry_AlteraRegistry("StatusFuncao", statusFuncao);
+    ASSERT_EQ(Kestro_FI_AbreCupom(""), 1);
+    p.ClearLog();
+    fiscal().RefuseNext(Esc(0xF2), "19");
+    EXPECT_EQ(Kestro_FI_FechaCupom("Dinheiro", "D", "$", "0", "2,00", "OBRIGADO"),
+              statusFuncao[0] == '1' ? -27 : 1);
+    EXPECT_EQ(Sent(p, 0xF2).size(), 1u);
+    EXPECT_TRUE(Sent(p, 0xF3).empty());
+    int32_t ack = 0, st1 = 0, st2 = 0;
+    EXPECT_EQ(Kestro_FI_RetornoImpressora(&ack, &st1, &st2), 1);
+    EXPECT_EQ(st2 & 0x01, 0x01);
+    EXPECT_EQ(Extendido(), "19");
+    EXPECT_EQ(Estado("FPag01"), "0");
+    EXPECT_EQ(Estado("EmFechamento"), "1");
+    ASSERT_EQ(Kestro_FI_CancelaCupom(), 1);
+  }
+  // The closing start refused: neither the payment nor the message.
+  ASSERT_EQ(Kestro_FI_AbreCupom(""), 1);
+  p.ClearLog();
+  fiscal().RefuseNext(Esc(0xF1), "07");
+  EXPECT_EQ(Kestro_FI_FechaCupom("Dinheiro", "D", "$", "0", "2,00", ""), 1);
+  EXPECT_EQ(p.NonStatusCommands(), std::vector<std::string>{Esc(0xF1, "1000000000000")});
+  EXPECT_EQ(Extendido(), "07");
+  // The summary closing alike.
+  p.ClearLog();
+  fiscal().RefuseNext(Esc(0xF2), "19");
+  EXPECT_EQ(Kestro_FI_FechaCupomResumido("Dinheiro", ""), 1);
+  EXPECT_TRUE(Sent(p, 0xF3).empty());
+  EXPECT_EQ(Extendido(), "19");
 }
 
 TEST_F(FiFechamento, ClosingMessageAndConsumer) {

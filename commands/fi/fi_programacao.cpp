@@ -99,9 +99,12 @@ KESTRO_EXPORT int Kestro_FI_ProgramaAliquota(const char* cAliquota, int iTipo) {
   const LinhaExport& l = kKestro_FI_ProgramaAliquota;
   const QuadroExport q = Quadro(l);
   if (auto r = Entrada<&Kestro_FI_ProgramaAliquota>(l, cAliquota, iTipo)) return *r;
+  // A programmed rate is for good and the slots are few: a text that is no rate is refused
+  // rather than programmed as another.
+  const std::optional<std::string> campo = AliquotaProgramavel(cAliquota);
+  if (!campo) return -2;
+  const std::string& aliquota = *campo;
   if (auto r = q.PreparaPorta()) return *r;
-  std::string digitos = SoDigitos(cAliquota);
-  const std::string aliquota = Kestro_Util_ZerosEsquerda(digitos.data(), 4);
   const bool qm190 = ModeloQM190();
   const std::string tipo = iTipo != 0 ? "S" : qm190 ? "" : "T";
   const int r = EnviaConsulta(Esc(0xDC) + tipo + aliquota, qm190 ? 8 : 13);

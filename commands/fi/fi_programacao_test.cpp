@@ -17,20 +17,21 @@ TEST_F(FiProgramacao, TaxRatesByModel) {
   const struct {
     FakeModel model;
     const char* produto;
+    const char* aliquota;
     int tipo;
     std::string enviado;
   } cases[] = {
-      {FakeModel::QM190, "QM190", 0, Esc(0xDC, "1800")},
-      {FakeModel::QM190, "QM190", 1, Esc(0xDC, "S1800")},
-      {FakeModel::QM270, "QM270", 0, Esc(0xDC, "T1800")},
-      {FakeModel::QM270, "QM270", 2, Esc(0xDC, "S1800")},
+      {FakeModel::QM190, "QM190", "18,00", 0, Esc(0xDC, "1800")},
+      {FakeModel::QM190, "QM190", "18,5", 1, Esc(0xDC, "S1850")},
+      {FakeModel::QM270, "QM270", "18,00", 0, Esc(0xDC, "T1800")},
+      {FakeModel::QM270, "QM270", "5", 2, Esc(0xDC, "S0005")},  // digits alone: the field
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.enviado);
     FakePrinter& p = Ecf(c.model, c.produto);
     ASSERT_EQ(Kestro_Comunic_LerAliquotas(), 1);
     p.ClearLog();
-    EXPECT_EQ(Kestro_FI_ProgramaAliquota("18,00", c.tipo), 1);
+    EXPECT_EQ(Kestro_FI_ProgramaAliquota(c.aliquota, c.tipo), 1);
     const auto cmds = p.NonStatusCommands();
     ASSERT_EQ(cmds.size(), 2u);
     EXPECT_EQ(cmds[0], c.enviado);
@@ -46,6 +47,30 @@ TEST_F(FiProgramacao, TaxRatesByModel) {
   Kestro_Registry_AlteraRegistry("StatusFuncao", "1");
   EXPECT_EQ(Kestro_FI_ProgramaAliquota("5", 0), -27);
   EXPECT_EQ(Sent(p, 0xE7).size(), 0u);
+}
+
+// The rate programmed is read back from the printer's answer and sold under its slot.
+TEST_F(FiProgramacao, AProgrammedRateIsSoldUnderItsSlot) {
+  for (const auto& [model, produto] : {std::pair{FakeModel::QM190, "QM190"},
+                                       std::pair{FakeModel::QM270, "QM270"}}) {
+    SCOPED_TRACE(produto);
+    FakePrinter& p = Ecf(model, produto);
+    FiscalRegisters r = fiscal().registers();
+    r.rates = {"T1700", "T1200"};
+    fiscal().SetRegisters(r);
+    ASSERT_EQ(Kestro_FI_ProgramaAliquota("18,00", 0), 1);
+    char aliquotas[80] = {};
+    ASSERT_EQ(Kestro_FI_RetornoAliquotas(aliquotas), 1);
+    EXPECT_STREQ(aliquotas, "1700,1200,1800");
+    ASSERT_EQ(Kestro_FI_VendeItem("1", "DESCRICAO LONGA DO ITEM", "1800", "I", "1", 2, "1,00", "$",
+                                  "0"),
+              1);
+    const auto itens = Sent(p, 0xF7);
+    ASSERT_EQ(itens.size(), 1u);
+    EXPECT_EQ(itens[0].substr(2, 2), "TC");
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(FiProgramacao, PaymentFormsFindTheirSlots) {

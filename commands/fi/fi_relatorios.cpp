@@ -62,31 +62,15 @@ int LeituraMemoriaFiscal(const LinhaExport& l, Intervalo tipo, bool serial, cons
                          const char* fim) {
   if (auto r = Entrada<F>(l, inicio, fim)) return *r;
   const QuadroExport q = Quadro(l);
+  const bool porData = tipo == Intervalo::Data;
+  const auto intervalo =
+      IntervaloLeitura(porData, inicio, fim,
+                       porData ? "Kestro_FI_LeituraMemoriaFiscalData"
+                               : "Kestro_FI_LeituraMemoriaFiscalReducao");
+  if (!intervalo) return -2;
   std::string campos;
-  if (tipo == Intervalo::Data) {
-    const char* linhas[2] = {"Data inicial em formato invalido", "Data final em formato invalido"};
-    const char* datas[2] = {inicio, fim};
-    bool valida = true;
-    for (int i = 0; i < 2; ++i) {
-      std::string d = SoDigitos(datas[i]);
-      if (d.size() == 8) d.erase(4, 2);
-      if (d.size() != 6) {
-        LogTexto(linhas[i]);
-        valida = false;
-      }
-      campos += d;
-    }
-    if (!valida) {
-      LogTexto("Saida da funcao Kestro_FI_LeituraMemoriaFiscalData com parametro invalido  "
-               "RETORNO = RET_PARAMETRO_INVALIDO");
-      return -2;
-    }
-  } else {
-    for (const char* contador : {inicio, fim}) {
-      std::string d = SoDigitos(contador);
-      campos += std::string("00") + Kestro_Util_ZerosEsquerda(d.data(), 4);
-    }
-  }
+  for (std::string d : {intervalo->first, intervalo->second})
+    campos += porData ? d : std::string("00") + Kestro_Util_ZerosEsquerda(d.data(), 4);
   if (auto r = q.PreparaPorta()) return *r;
   const std::string cmd = Esc(ComandosDoModelo().memoriaFiscal) + (serial ? "S" : "X") + campos;
   if (serial) {
@@ -214,14 +198,17 @@ KESTRO_EXPORT int Kestro_FI_RecebimentoNaoFiscal(const char* IndiceTotalizador,
                                                         FormaPagamento))
     return *r;
   const std::optional<int> totalizador = IndiceTotalizadorRecebimento(IndiceTotalizador);
-  if (!totalizador) return -2;
+  // The amount is also the payment that follows: one the payment would refuse is refused
+  // before the receipt is printed.
+  const std::optional<std::string> valor = ValorEstrito(ValorRecebimento, 12, 2);
+  if (!totalizador || !valor) return -2;
   const int indice = *totalizador;
   if (auto r = q.PreparaPorta()) return *r;
   if (Kestro_Comunic_AbreDiaFiscal()) return 0;
   if (auto r = q.PreparaPorta()) return *r;
   ResultadoUltimoComando() = 1;
   const std::string cmd = Esc(0xD9) + static_cast<char>('@' + indice) + "0" +
-                          std::string(12, '0') + Valor(Texto(ValorRecebimento), 12, 2) + "\xFF";
+                          std::string(12, '0') + *valor + "\xFF";
   int r = EnviaImpressao(cmd, true);
   const StatusECF& st = Status();
   if (r == 1 && !(st.ST1 & (0x80 | 0x20 | 0x10)) && st.ST2 == 0 && st.erro == 0 &&
@@ -344,15 +331,19 @@ int SangriaSuprimento(int indice, const char* valor, const char* forma) {
 
 }  // namespace
 
+// A withdrawal is taken from the cash: its receipt is paid with no form named, which is the
+// "Dinheiro" form.
 KESTRO_EXPORT int Kestro_FI_Sangria(const char* Valor) {
   if (auto r = Entrada<&Kestro_FI_Sangria>(kKestro_FI_Sangria, Valor)) return *r;
+  if (!ValorEstrito(Valor, 12, 2)) return -2;  // before the tables may be read
   GaranteTabelas();
-  return SangriaSuprimento(TabelasProgramadas().indiceSangria, Valor, "X");
+  return SangriaSuprimento(TabelasProgramadas().indiceSangria, Valor, "");
 }
 
 KESTRO_EXPORT int Kestro_FI_Suprimento(const char* Valor, const char* FormaPagamento) {
   if (auto r = Entrada<&Kestro_FI_Suprimento>(kKestro_FI_Suprimento, Valor, FormaPagamento))
     return *r;
+  if (!ValorEstrito(Valor, 12, 2)) return -2;  // before the tables may be read
   GaranteTabelas();
   return SangriaSuprimento(TabelasProgramadas().indiceSuprimento, Valor, FormaPagamento);
 }

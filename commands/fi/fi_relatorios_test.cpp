@@ -24,14 +24,27 @@ TEST_F(FiRelatorios, FiscalMemoryReadingsByDateOrCounter) {
   } cases[] = {
       {FakeModel::QM190, "QM190", Kestro_FI_LeituraMemoriaFiscalData, "01/02/2024", "28/02/2024", 1,
        Esc(0xD1, "X010224280224")},
-      {FakeModel::QM190, "QM190", Kestro_FI_LeituraMemoriaFiscalReducao, "12345", "7", 1,
-       Esc(0xD1, "X002345000007")},
+      {FakeModel::QM190, "QM190", Kestro_FI_LeituraMemoriaFiscalReducao, "12", "0345", 1,
+       Esc(0xD1, "X000012000345")},
+      {FakeModel::QM190, "QM190", Kestro_FI_LeituraMemoriaFiscalData, "29/02/2024", "01032024", 1,
+       Esc(0xD1, "X290224010324")},
       {FakeModel::QM270, "QM270", Kestro_FI_LeituraMemoriaFiscalData, "010224", "28.02.24", 1,
        Esc(0xD6, "X010224280224")},
       {FakeModel::QM830, "QM830", Kestro_FI_LeituraMemoriaFiscalReducao, "1", "20", 1,
        Esc(0xD6, "X000001000020")},
       {FakeModel::QM190, "QM190", Kestro_FI_LeituraMemoriaFiscalData, "1/2/24", "280224", -2, ""},
       {FakeModel::QM190, "QM190", Kestro_FI_LeituraMemoriaFiscalData, "", "280224", -2, ""},
+      // No such day, or a start after the end: another reading than the one asked for.
+      {FakeModel::QM190, "QM190", Kestro_FI_LeituraMemoriaFiscalData, "31/02/2024", "01/03/2024",
+       -2, ""},
+      {FakeModel::QM190, "QM190", Kestro_FI_LeituraMemoriaFiscalData, "29/02/2023", "01/03/2023",
+       -2, ""},
+      {FakeModel::QM190, "QM190", Kestro_FI_LeituraMemoriaFiscalSerialData, "01/03/2024",
+       "01/01/2024", -2, ""},
+      // Counters: digits, at most four of them, the first not after the last.
+      {FakeModel::QM190, "QM190", Kestro_FI_LeituraMemoriaFiscalReducao, "abc", "xyz", -2, ""},
+      {FakeModel::QM190, "QM190", Kestro_FI_LeituraMemoriaFiscalReducao, "12345", "99999", -2, ""},
+      {FakeModel::QM270, "QM270", Kestro_FI_LeituraMemoriaFiscalSerialReducao, "9", "2", -2, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);

@@ -16,6 +16,7 @@
 #include "link/formatters.h"
 #include "link/register_caches.h"
 #include "link/serial_link.h"
+#include "link/tax_rate_answers.h"
 
 using namespace kestro;
 using namespace kestro::fi4400;
@@ -161,16 +162,17 @@ KESTRO_EXPORT int Kestro_FI4400_LerAliquotasComIndice(char* cAliquotas) {
   const LinhaExport& l = kKestro_FI4400_LerAliquotasComIndice;
   if (auto r = Entrada4400<&Kestro_FI4400_LerAliquotasComIndice>(l, cAliquotas)) return *r;
   if (auto r = Quadro(l).PreparaPorta()) return *r;
-  constexpr int kEsperado = 87;
-  if (Consulta(Esc(0xE7), kEsperado, 0xE7) != 1 || !Respondeu(0xE7)) {
+  const RespostaAliquotas& ra = kRespostaAliquotasQM4400;
+  if (Consulta(Esc(0xE7), ra.esperado, 0xE7) != 1 || !Respondeu(0xE7)) {
     LogSaida(l);
     return 0;
   }
-  const std::string_view a(Resposta().BufferResposta, kEsperado);
+  const std::string_view a(Resposta().BufferResposta, static_cast<size_t>(ra.esperado));
   std::string texto;
-  for (size_t de = 6, n = 0; n < 16 && de + 5 <= a.size() - 1 &&
-                             std::isdigit(static_cast<unsigned char>(a[de + 1]));
-       de += 5, ++n) {
+  for (size_t de = ra.InicioEntradas(), n = 0;
+       n < static_cast<size_t>(ra.maximo) && de + ra.largura <= a.size() - 1 &&
+       std::isdigit(static_cast<unsigned char>(a[de + 1]));
+       de += ra.largura, ++n) {
     const bool iss = std::islower(static_cast<unsigned char>(a[de])) != 0;
     texto += (iss ? 'S' : 'T') + std::string(a.substr(de, 5));
   }

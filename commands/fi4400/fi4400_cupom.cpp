@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "commands/fi/fi_comum.h"
 #include "commands/fi/fi_exports.h"
 #include "commands/fi4400/fi4400_exports.h"
 #include "commands/fi4400/fi4400_quadro.h"
@@ -41,36 +42,6 @@ int Conta(std::initializer_list<Regra> regras) {
     if (r.conta) ++invalidos;
   }
   return invalidos;
-}
-
-// The two-character tax field: "II", "FF" and "NN" as they stand; a rate index (1 to 16)
-// as "TA" to "TP"; otherwise the first two characters. -3 (ST2 bit 0x10) for a four-digit
-// rate that is not programmed.
-std::optional<int> CampoAliquota(const std::string& aliquota, std::string& campo) {
-  if (aliquota == "II" || aliquota == "FF" || aliquota == "NN") {
-    campo = aliquota;
-    return std::nullopt;
-  }
-  std::string texto = aliquota;
-  int indice = 0;
-  if (texto.empty() || (texto[0] != 'T' && texto[0] != 't')) {
-    texto = SoDigitos(aliquota);
-    if (aliquota.size() < 4) {
-      indice = Kestro_Util_CampoParaInteiro(texto.c_str(), static_cast<int>(texto.size()));
-    } else if (aliquota.size() == 4) {
-      Kestro_Comunic_LerAliquotas();
-      indice = Kestro_Util_IndiceAliquota(texto.c_str());
-      if (indice < 1 || indice > kEntradasTabela) {
-        LogTexto("Aliquota invalida ou nao cadastrada");
-        Status().ST2 |= 0x10;
-        return -3;
-      }
-    }
-  }
-  campo = indice >= 1 && indice <= kEntradasTabela
-              ? std::string{'T', static_cast<char>('A' + indice - 1)}
-              : Direita(texto, 2);
-  return std::nullopt;
 }
 
 }  // namespace
@@ -134,6 +105,12 @@ KESTRO_EXPORT int Kestro_FI4400_VendeItem(const char* Codigo, const char* Descri
       return -2;
     }
   }
+  // A whole-unit quantity with a separator would go out as ten or a hundred times as many.
+  const bool fracionaria = !tipoQtd.empty() && std::toupper(tipoQtd[0]) == 'F';
+  if (!fracionaria && !fi::QuantidadeInteira(Quantidade)) {
+    LogTexto("Quantidade de unidades inteiras invalida");
+    return -2;
+  }
 
   FlagsFI4400& flags = Flags();
   if (!flags.abertoAutomatico) {
@@ -153,8 +130,7 @@ KESTRO_EXPORT int Kestro_FI4400_VendeItem(const char* Codigo, const char* Descri
   const bool curta = codigo.size() <= 6 && unitarioVisto.size() <= 9 && descricao.size() <= 13 &&
                      quantidade.size() <= 5 && Ligado(Config().Vende1Linha) && casas == 2;
   std::string campoAliquota;
-  if (auto r = CampoAliquota(aliquota, campoAliquota)) return *r;
-  const bool fracionaria = !tipoQtd.empty() && std::toupper(tipoQtd[0]) == 'F';
+  if (auto r = fi::CampoAliquota(Aliquota, true, campoAliquota)) return *r;
   const std::string codigo6 = Esquerda(codigo, 6, '0');
   const std::string campoDesconto = CampoDesconto(desconto, tipoDesconto);
   const uint8_t byte = curta ? 0xC9 : 0xCA;
@@ -220,22 +196,31 @@ KESTRO_EXPORT int Kestro_FI4400_AumentaDescricaoItem(const char* Descricao) {
   return Saida(l, 1);
 }
 
-KESTRO_EXPORT int Kestro_FI4400_CancelaItemGenerico(const char* NumeroItem) {
-  const LinhaExport& l = kKestro_FI4400_CancelaItemGenerico;
-  const QuadroExport q = Quadro(l);
-  if (auto r = Entrada4400<&Kestro_FI4400_CancelaItemGenerico>(l, NumeroItem)) return *r;
-  const std::string item = Zeros(Texto(NumeroItem), 3);
-  if (auto r = q.PreparaPorta()) return *r;
-  const int r = Imprime(Esc(0xCC, item), true);
+namespace {
+
+// ESC 0xCC and the item (three digits; "000" the previous one).
+int CancelaItem(const LinhaExport& l, const char* item) {
+  if (auto r = Quadro(l).PreparaPorta()) return *r;
+  const int r = Imprime(Esc(0xCC, Zeros(item, 3)), true);
   LimpaBitCupom();
   if (Respondeu(0xCC, "15")) Status().ST2 |= 0x04;
   return Saida(l, r);
 }
 
+}  // namespace
+
+KESTRO_EXPORT int Kestro_FI4400_CancelaItemGenerico(const char* NumeroItem) {
+  const LinhaExport& l = kKestro_FI4400_CancelaItemGenerico;
+  if (auto r = Entrada4400<&Kestro_FI4400_CancelaItemGenerico>(l, NumeroItem)) return *r;
+  // Another text would cancel another item, or the previous one ("000").
+  if (!fi::ItemCancelavel(NumeroItem)) return -2;
+  return CancelaItem(l, NumeroItem);
+}
+
 KESTRO_EXPORT int Kestro_FI4400_CancelaItemAnterior() {
   if (auto r = Entrada4400<&Kestro_FI4400_CancelaItemAnterior>(kKestro_FI4400_CancelaItemAnterior))
     return *r;
-  return Kestro_FI4400_CancelaItemGenerico("000");
+  return CancelaItem(kKestro_FI4400_CancelaItemGenerico, "000");
 }
 
 KESTRO_EXPORT int Kestro_FI4400_CancelaCupom() {
@@ -312,9 +297,12 @@ KESTRO_EXPORT int Kestro_FI4400_EfetuaFormaPagamentoDescricaoForma(
   if (auto r = Entrada4400<&Kestro_FI4400_EfetuaFormaPagamentoDescricaoForma>(
           l, FormaPagamento, ValorFormaPagamento, DescricaoForma))
     return *r;
+  // A sign or stray characters would pay another amount, or what remains.
+  const std::optional<std::string> campo = fi::ValorEstrito(ValorFormaPagamento, 12, 2);
+  if (!campo) return -2;
+  const std::string& valor = *campo;
   if (auto r = q.PreparaPorta()) return *r;
   const int indice = IndiceForma(FormaPagamento);
-  const std::string valor = Valor(ValorFormaPagamento, 12, 2);
   const std::string cmd = Esc(0xCF) + CodigoForma(indice) + valor + Texto(DescricaoForma) + "\xFF";
   // A zero amount pays what is still owed: that amount is the one the driver counts.
   std::string pago = valor;
@@ -328,8 +316,7 @@ KESTRO_EXPORT int Kestro_FI4400_EfetuaFormaPagamentoDescricaoForma(
     if (const auto coo = Campo(0xEB, 7, 6, 59)) {
       LogTexto("Salvando COO do documento atual");
       GravaEstado("COO", *coo);
-      if (TabelasProgramadas().formasPagamento[static_cast<size_t>(indice - 1)][0] == 'V')
-        GravaEstado("ValorPagamentoVinculado", pago);
+      if (fi::FormaPermiteVinculado(indice)) GravaEstado("ValorPagamentoVinculado", pago);
     }
   }
   const int r = Imprime(cmd, true);
@@ -358,12 +345,14 @@ KESTRO_EXPORT int Kestro_FI4400_EstornoFormasPagamento(const char* FormaOrigem,
   const QuadroExport q = Quadro(l);
   if (auto r = Entrada4400<&Kestro_FI4400_EstornoFormasPagamento>(l, FormaOrigem, FormaDestino, Valor))
     return *r;
+  const std::optional<std::string> valor = fi::ValorEstrito(Valor, 12, 2);
+  if (!valor) return -2;
   if (auto r = q.PreparaPorta()) return *r;
   const int origem = IndiceForma(FormaOrigem);
   const int destino = IndiceForma(FormaDestino);
   if (origem == destino) return Saida(l, -1);
   const std::string cmd = Esc(0xDB) + CodigoForma(origem) + CodigoForma(destino) +
-                          Zeros(LeEstado("COO"), 6) + fi4400::Valor(Valor, 12, 2);
+                          Zeros(LeEstado("COO"), 6) + *valor;
   return Saida(l, Imprime(cmd, true));
 }
 
@@ -417,8 +406,11 @@ KESTRO_EXPORT int Kestro_FI4400_FechaCupomResumido(const char* FormaPagamento,
                                                    const char* Mensagem) {
   const LinhaExport& l = kKestro_FI4400_FechaCupomResumido;
   if (auto r = Entrada4400<&Kestro_FI4400_FechaCupomResumido>(l, FormaPagamento, Mensagem)) return *r;
-  Kestro_FI4400_IniciaFechamentoCupom("D", "$", "0");
+  // A step the printer did not take ends the closing with its result and its status.
+  int r = Kestro_FI4400_IniciaFechamentoCupom("D", "$", "0");
+  if (!fi::Aceito(r)) return Saida(l, r);
   const std::string devido = Campo(0xCE, 6, 12).value_or("0");
-  Kestro_FI4400_EfetuaFormaPagamentoDescricaoForma(FormaPagamento, devido.c_str(), "");
-  return Saida(l, Kestro_FI4400_TerminaFechamentoCupom(Mensagem));
+  r = Kestro_FI4400_EfetuaFormaPagamentoDescricaoForma(FormaPagamento, devido.c_str(), "");
+  if (fi::Aceito(r)) r = Kestro_FI4400_TerminaFechamentoCupom(Mensagem);
+  return Saida(l, r);
 }

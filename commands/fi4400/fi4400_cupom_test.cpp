@@ -196,14 +196,16 @@ TEST_F(Fi4400Cupom, PaymentsAndTheirBookkeeping) {
   EXPECT_EQ(Sent(p, 0xCF).back(), Esc(0xCF, "53000000001234VR\xFF"));
   EXPECT_EQ(Estado("FPag03"), "1234");
   EXPECT_EQ(Estado("ValorPagamentoVinculado"), "000000001234");
-  // A name the table does not hold pays in cash.
+  // A name the table does not hold goes as code 50 for the printer to decide; taken, it
+  // counts in the amount received and in no form's value.
   EXPECT_EQ(Kestro_FI4400_EfetuaFormaPagamento("Cheque Especial", "1,00"), 1);
-  EXPECT_EQ(Sent(p, 0xCF).back(), Esc(0xCF, "51000000000100\xFF"));
-  EXPECT_EQ(Estado("FPag01"), "1650");
+  EXPECT_EQ(Sent(p, 0xCF).back(), Esc(0xCF, "50000000000100\xFF"));
+  EXPECT_EQ(Estado("FPag01"), "1550");
+  EXPECT_EQ(Estado("ValorRecebido"), "2884");
   // A payment the printer refuses is not counted.
   qm4400().StatusNext(Esc(0xCF), "11");
   EXPECT_EQ(Kestro_FI4400_EfetuaFormaPagamento("Dinheiro", "5,00"), 1);
-  EXPECT_EQ(Estado("FPag01"), "1650");
+  EXPECT_EQ(Estado("FPag01"), "1550");
   EXPECT_EQ(Estado("ValorRecebido"), "2884");
 }
 
@@ -287,7 +289,7 @@ TEST_F(Fi4400Cupom, DiscountsClosingStartReversalAndCancellation) {
       {[] { return Kestro_FI4400_EstornoFormasPagamento("Dinheiro", "Cartao", "3,00"); }, 1,
        Esc(0xDB, "5152000077000000000300")},
       {[] { return Kestro_FI4400_EstornoFormasPagamento("Cartao", "CARTAO", "3,00"); }, -1, ""},
-      {[] { return Kestro_FI4400_CancelaItemGenerico("1234"); }, 1, Esc(0xCC, "234")},
+      {[] { return Kestro_FI4400_CancelaItemGenerico("34"); }, 1, Esc(0xCC, "034")},
       {[] { return Kestro_FI4400_CancelaItemAnterior(); }, 1, Esc(0xCC, "000")},
       {[] { return Kestro_FI4400_CancelaCupom(); }, 1, Esc(0xD3)},
     });

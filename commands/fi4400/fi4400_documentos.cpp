@@ -89,8 +89,11 @@ KESTRO_EXPORT int Kestro_FI4400_RecebimentoNaoFiscal(const char* IndiceTotalizad
     LogTexto("Indice do totalizador fora de 1 a 16");
     return -2;
   }
-  const std::string cmd = Esc(0xD4) + DoisDigitos(indice) + std::string(13, '0') +
-                          Valor(ValorRecebimento, 12, 2) + "\xFF";
+  // The amount is also the payment that follows: one the payment would refuse is refused
+  // before the receipt is printed.
+  const std::optional<std::string> valor = fi::ValorEstrito(ValorRecebimento, 12, 2);
+  if (!valor) return -2;
+  const std::string cmd = Esc(0xD4) + DoisDigitos(indice) + std::string(13, '0') + *valor + "\xFF";
   if (auto r = q.PreparaPorta()) return *r;
   if (Kestro_Comunic_AbreDiaFiscal()) return ResultadoUltimoComando();
   if (auto r = q.PreparaPorta()) return *r;
@@ -117,6 +120,8 @@ namespace {
 // has none.
 int SangriaSuprimento(const LinhaExport& l, int TabelasProgramadasECF::*indice, const char* valor,
                       const char* forma) {
+  // Refused before the tables may be read: the receipt would refuse it.
+  if (!fi::ValorEstrito(valor, 12, 2)) return -2;
   if (auto r = Quadro(l).PreparaPorta()) return *r;
   fi::GaranteTabelas();
   const int i = TabelasProgramadas().*indice;
@@ -317,28 +322,12 @@ int LeituraMemoriaFiscal(const LinhaExport& l, Intervalo intervalo, const char* 
                          const char* fim, const char* tipo) {
   if (auto r = Entrada4400<F>(l, inicio, fim, tipo)) return *r;
   if (auto r = Quadro(l).PreparaPorta()) return *r;
-  std::string campos;
-  int invalidos = 0;
-  const char* const linhas[2] = {"Data inicial em formato invalido",
-                                 "Data final em formato invalido"};
-  const char* const textos[2] = {inicio, fim};
-  for (int i = 0; i < 2; ++i) {
-    std::string d = SoDigitos(Texto(textos[i]));
-    if (intervalo == Intervalo::Data) {
-      if (d.size() == 8) d.erase(4, 2);  // ddmmyyyy: ddmmyy
-      if (d.size() != 6) {
-        LogTexto(linhas[i]);
-        ++invalidos;
-      }
-    }
-    campos += d;
-  }
-  if (invalidos > 0) {
-    LogTexto("Saida da funcao Kestro_FI_LeituraMemoriaFiscalData com parametro invalido  "
-             "RETORNO = RET_PARAMETRO_INVALIDO");
-    return -2;
-  }
-  const std::string cmd = Esc(0xFB) + tipo + campos;
+  const bool porData = intervalo == Intervalo::Data;
+  const auto campos = fi::IntervaloLeitura(porData, inicio, fim,
+                                           porData ? "Kestro_FI_LeituraMemoriaFiscalData"
+                                                   : "Kestro_FI4400_LeituraMemoriaFiscalReducaoZ");
+  if (!campos) return -2;
+  const std::string cmd = Esc(0xFB) + tipo + campos->first + campos->second;
   if (tipo[0] == 'S' || tipo[0] == 's') return LeituraSerial(cmd);
   Imprime(cmd, true);
   GravaEstado("PodeCancelar", "0");

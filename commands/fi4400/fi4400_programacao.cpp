@@ -18,7 +18,11 @@ using namespace kestro::fi4400;
 KESTRO_EXPORT int Kestro_FI4400_ProgramaAliquota(const char* Aliquota, int Tipo) {
   const LinhaExport& l = kKestro_FI4400_ProgramaAliquota;
   if (auto r = Entrada4400<&Kestro_FI4400_ProgramaAliquota>(l, Aliquota, Tipo)) return *r;
-  const std::string cmd = Esc(0xDC, std::string(Tipo != 0 ? "S" : "I") + Zeros(Texto(Aliquota), 4));
+  // A programmed rate is for good and the slots are few: a text that is no rate is refused
+  // rather than programmed as another.
+  const std::optional<std::string> aliquota = fi::AliquotaProgramavel(Aliquota);
+  if (!aliquota) return -2;
+  const std::string cmd = Esc(0xDC, std::string(Tipo != 0 ? "S" : "I") + *aliquota);
   if (auto r = Quadro(l).PreparaPorta()) return *r;
   const int r = Consulta(cmd, 12, 0xDC);
   const bool aceita = r == 1 && Respondeu(0xDC);

@@ -130,8 +130,7 @@ std::string CodigoForma(int indice) { return std::to_string(indice + 50); }
 
 int IndiceForma(const char* nome) {
   fi::GaranteTabelas();
-  // The lookup falls back on the "DINHEIRO" form, so the index names one of the 16.
-  return std::clamp(Kestro_Util_IndiceFormaPagamentoQM4400(nome), 1, kEntradasTabela);
+  return Kestro_Util_IndiceFormaPagamentoQM4400(nome);
 }
 
 std::string CampoDesconto(const std::string& desconto, const std::string& tipo) {

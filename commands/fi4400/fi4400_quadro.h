@@ -34,7 +34,7 @@ void LogEntrada(const LinhaExport& l, const std::vector<std::string>& textos);
 
 // The entry steps: a banner of '=' around "Entrada da Funcao " and the name, the
 // "Parametros" lines and a line of '-'; then the terminal-server hook of the rows that have
-// one and the required texts.
+// one, the required texts and the outputs (-2 when one is missing and Retorno is not "1").
 template <auto F, class... A>
 std::optional<int> Entrada4400(const LinhaExport& l, A... argumentos) {
   std::vector<std::string> textos;
@@ -43,7 +43,10 @@ std::optional<int> Entrada4400(const LinhaExport& l, A... argumentos) {
   LinhaExport semLog = l;
   semLog.entrada = "";
   semLog.parametros = nullptr;
-  return kestro::Entrada<F>(semLog, argumentos...);
+  if (auto r = kestro::Entrada<F>(semLog, argumentos...)) return r;
+  // A query whose caller gave nowhere to write delivers nothing: refused, as in the FI family.
+  if (!(kestro::detalhe::SaidaPresente(argumentos) && ...)) return -2;
+  return std::nullopt;
 }
 
 // The entry steps without the hook, for the exports whose own checks come before it.
@@ -109,8 +112,8 @@ int64_t Inteiro(const char* texto);
 
 // The two-digit code of a payment form on the wire: its index plus 50.
 std::string CodigoForma(int indice);
-// The payment form's index 1 to 16 in the programmed table (the "DINHEIRO" index when the
-// name is missing or not found).
+// The payment form's index 1 to 16 in the programmed table: the "DINHEIRO" index when the
+// name is missing, 0 when it is not programmed (code "50", for the printer to decide).
 int IndiceForma(const char* nome);
 // The 10-character discount field of a sale: the kind digit ('0' percentage, '1' value,
 // '2' and '3' for a surcharge, whose kept text starts with '-') and 9 digits.

@@ -122,6 +122,16 @@ const std::map<std::string, std::vector<std::string>> kTextos = {
 
 class FirEncaminha : public FirFixture, public ::testing::WithParamInterface<size_t> {
  protected:
+  // The restaurant printer answers the reduction without the "FINAL" of its report: the
+  // reception ends at a silence, kept short here.
+  void SetUp() override {
+    FirFixture::SetUp();
+    kestro::mfd::TemporizacaoReducaoZ().pollsSilencio = 10;
+  }
+  void TearDown() override {
+    FirFixture::TearDown();
+    kestro::mfd::TemporizacaoReducaoZ() = {};
+  }
   const Caso& caso() const { return Tabela()[GetParam()]; }
   const std::vector<std::string>& textos() const {
     static const std::vector<std::string> nenhum;

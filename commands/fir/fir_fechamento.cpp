@@ -90,9 +90,12 @@ KESTRO_EXPORT int Kestro_FIR_EfetuaFormaPagamentoDescricaoForma(const char* cFor
   if (auto r = Entrada<&Kestro_FIR_EfetuaFormaPagamentoDescricaoForma>(
           l, cFormaPagamento, cValorFormaPagamento, cDescricaoForma))
     return *r;
+  // A sign or stray characters would pay another amount, or what remains.
+  const std::optional<std::string> campo = ValorEstrito(cValorFormaPagamento, 12, 2);
+  if (!campo) return -2;
+  std::string valor = *campo;
   if (auto r = q.PreparaPorta()) return *r;
   const int indice = IndiceForma(cFormaPagamento);
-  std::string valor = Valor(cValorFormaPagamento, 12, 2);
   const std::string cmd = Esc(0xCD) + static_cast<char>('@' + indice) + valor +
                           Texto(cDescricaoForma) + "\xFF";
   if (!CabeNoBuffer(cmd)) return -2;
@@ -173,11 +176,15 @@ KESTRO_EXPORT int Kestro_FIR_FechaCupomRestaurante(const char* FormaPagamento,
           l, FormaPagamento, AcrescimoDesconto, TipoAcrescimoDesconto, ValorAcrescimoDesconto,
           ValorPago, AliquotaServico, ValorServico, Mensagem))
     return *r;
-  Kestro_FIR_IniciaFechamentoCupomComServico(AcrescimoDesconto, TipoAcrescimoDesconto,
-                                             ValorAcrescimoDesconto, AliquotaServico,
-                                             ValorServico);
-  Kestro_FIR_EfetuaFormaPagamentoDescricaoForma(FormaPagamento, ValorPago, "");
-  return Quadro(l).Saida(Kestro_FIR_TerminaFechamentoCupom(Mensagem));
+  // An amount the payment would refuse is refused before the closing starts.
+  if (!ValorEstrito(ValorPago, 12, 2)) return -2;
+  // A step the printer did not take ends the closing with its result and its status.
+  int r = Kestro_FIR_IniciaFechamentoCupomComServico(AcrescimoDesconto, TipoAcrescimoDesconto,
+                                                     ValorAcrescimoDesconto, AliquotaServico,
+                                                     ValorServico);
+  if (Aceito(r)) r = Kestro_FIR_EfetuaFormaPagamentoDescricaoForma(FormaPagamento, ValorPago, "");
+  if (Aceito(r)) r = Kestro_FIR_TerminaFechamentoCupom(Mensagem);
+  return Quadro(l).Saida(r);
 }
 
 KESTRO_EXPORT int Kestro_FIR_FechaCupomRestauranteResumido(const char* FormaPagamento,
@@ -190,8 +197,9 @@ KESTRO_EXPORT int Kestro_FIR_FechaCupomRestauranteResumido(const char* FormaPaga
   // Without the amount due there is nothing to pay.
   const std::optional<std::string> devido = fir::ValorFechamento();
   if (!devido) return q.Saida(inicio);
-  Kestro_FIR_EfetuaFormaPagamentoDescricaoForma(FormaPagamento, devido->c_str(), "");
-  return q.Saida(Kestro_FIR_TerminaFechamentoCupom(Mensagem));
+  int r = Kestro_FIR_EfetuaFormaPagamentoDescricaoForma(FormaPagamento, devido->c_str(), "");
+  if (Aceito(r)) r = Kestro_FIR_TerminaFechamentoCupom(Mensagem);
+  return q.Saida(r);
 }
 
 KESTRO_EXPORT int Kestro_FIR_RecebimentoNaoFiscal(const char* IndiceTotalizador,
@@ -203,13 +211,16 @@ KESTRO_EXPORT int Kestro_FIR_RecebimentoNaoFiscal(const char* IndiceTotalizador,
                                                           FormaPagamento))
     return *r;
   const std::optional<int> totalizador = IndiceTotalizadorRecebimento(IndiceTotalizador);
-  if (!totalizador) return -2;
+  // The amount is also the payment that follows: one the payment would refuse is refused
+  // before the receipt is printed.
+  const std::optional<std::string> valor = ValorEstrito(ValorRecebimento, 12, 2);
+  if (!totalizador || !valor) return -2;
   const int indice = *totalizador;
   if (auto r = q.PreparaPorta()) return *r;
   if (Kestro_Comunic_AbreDiaFiscal()) return ResultadoUltimoComando();
   if (auto r = q.PreparaPorta()) return *r;
   int r = EnviaImpressao(Esc(0xD2) + static_cast<char>('@' + indice) + std::string(13, '0') +
-                             Valor(Texto(ValorRecebimento), 12, 2) + "\xFF",
+                             *valor + "\xFF",
                          true);
   std::optional<std::string> recebido;
   if (const std::string_view a = RespostaAtual(); r == 1 && a.size() > 30)
@@ -234,6 +245,8 @@ namespace {
 int SangriaSuprimento(const LinhaExport& l, int TabelasProgramadasECF::*totalizador,
                       const char* valor, const char* forma) {
   const QuadroExport q = Quadro(l);
+  // Refused before the tables may be read: the receipt would refuse it.
+  if (!ValorEstrito(valor, 12, 2)) return -2;
   if (auto r = q.PreparaPorta()) return *r;
   GaranteTabelas();
   const int indice = TabelasProgramadas().*totalizador;
@@ -245,9 +258,11 @@ int SangriaSuprimento(const LinhaExport& l, int TabelasProgramadasECF::*totaliza
 
 }  // namespace
 
+// A withdrawal is taken from the cash: its receipt is paid with no form named, which is the
+// "Dinheiro" form.
 KESTRO_EXPORT int Kestro_FIR_Sangria(const char* Valor) {
   if (auto r = Entrada<&Kestro_FIR_Sangria>(kKestro_FIR_Sangria, Valor)) return *r;
-  return SangriaSuprimento(kKestro_FIR_Sangria, &TabelasProgramadasECF::indiceSangria, Valor, "X");
+  return SangriaSuprimento(kKestro_FIR_Sangria, &TabelasProgramadasECF::indiceSangria, Valor, "");
 }
 
 KESTRO_EXPORT int Kestro_FIR_Suprimento(const char* Valor, const char* FormaPagamento) {

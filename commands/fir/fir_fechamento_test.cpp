@@ -3,6 +3,7 @@
 // the closing message, the one-call closings, cancellation, receipts, withdrawals, supplies.
 #include <gtest/gtest.h>
 
+#include "commands/estado_cupom_fixture.h"
 #include "commands/fir/fir_fixture.h"
 #include "link/terminal_server.h"
 
@@ -67,6 +68,7 @@ TEST_F(FirFechamento, ClosingStartFields) {
       {"D", "%", "5", "18,00", 1, "0000500000000" "0"},  // not four characters
       {"D", "%", "5", "1800", 1, "0000500000000" "3"},   // the third programmed rate
       {"D", "%", "5", "2500", 0, ""},                    // not programmed
+      {"D", "%", "5", "17", 0, ""},                      // one digit: it would be rate 1
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.aliquota);
@@ -113,6 +115,35 @@ TEST_F(FirFechamento, PaymentsCountOnceTakenAndAZeroOnePaysWhatRemains) {
   EXPECT_EQ(Kestro_FIR_EfetuaFormaPagamentoDescricaoForma("Dinheiro", "1", longa.c_str()), -2);
   EXPECT_TRUE(p.NonStatusCommands().empty());
   EXPECT_EQ(Kestro_FIR_EfetuaFormaPagamento("Dinheiro", nullptr), -2);
+}
+
+// Amounts that are no amounts, refused before anything reaches the printer; and a payment
+// the printer refuses ends the one-call closing with its result and status.
+TEST_F(FirFechamento, BadAmountsAndARefusedPayment) {
+  FakePrinter& p = CupomAberto(Restaurante(), 1234);
+  ASSERT_EQ(Kestro_FIR_IniciaFechamentoCupom("D", "$", "0"), 1);
+  ConfereRecusas(p, {
+      {"a sign", [] { return Kestro_FIR_EfetuaFormaPagamento("Dinheiro", "-5,00"); }},
+      {"no digits", [] { return Kestro_FIR_EfetuaFormaPagamento("Dinheiro", "abc"); }},
+      {"too wide",
+       [] { return Kestro_FIR_EfetuaFormaPagamento("Dinheiro", "99999999999999999999,00"); }},
+      {"receipt of a sign", [] { return Kestro_FIR_RecebimentoNaoFiscal("3", "-1,00", "Dinheiro"); }},
+      {"supply of stray characters", [] { return Kestro_FIR_Suprimento("R$ 5", "Dinheiro"); }},
+      {"closing paying a sign",
+       [] {
+         return Kestro_FIR_FechaCupomRestaurante("Dinheiro", "D", "$", "0", "-5", "II", "0", "");
+       }},
+  });
+
+  Kestro_Registry_AlteraRegistry("StatusFuncao", "1");
+  fiscal().RefuseNext(Esc(0xCD), "19");
+  EXPECT_EQ(Kestro_FIR_FechaCupomRestaurante("Dinheiro", "D", "$", "0", "12,34", "II", "0", "M"),
+            -27);
+  EXPECT_EQ(Sent(p, 0xCD).size(), 1u);
+  EXPECT_TRUE(Sent(p, 0xCE).empty());
+  EXPECT_EQ(Extendido(), "19");
+  EXPECT_EQ(kestro::Status().ST2 & 0x01, 0x01);
+  EXPECT_EQ(Estado("EmFechamento"), "1");
 }
 
 TEST_F(FirFechamento, AShortDocumentRegisterGivesNothing) {
@@ -221,6 +252,11 @@ TEST_F(FirFechamento, ReceiptsWithdrawalsAndSupplies) {
   EXPECT_EQ(Kestro_FIR_Sangria(nullptr), -2);
   EXPECT_EQ(Kestro_FIR_RecebimentoNaoFiscal("17", "1,00", ""), -2);
   EXPECT_TRUE(Sent(p, 0xD2).empty());
+
+  // Two bytes of ESC 0xD2 are no receipt: the printer answers them as any other command.
+  EXPECT_EQ(Kestro_DOS_EnviarCmdECF("\x1B\xD2", 2, "0", "1", "0"), 1);
+  EXPECT_EQ(Sent(p, 0xD2), std::vector<std::string>{Esc(0xD2)});
+  EXPECT_FALSE(fiscal().ReceiptWaiting());
 }
 
 TEST_F(FirFechamento, OperationsTheRestaurantPrinterLacks) {

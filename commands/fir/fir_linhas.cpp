@@ -37,7 +37,15 @@ std::optional<int> IndiceAliquota(const char* aliquota, std::string& texto) {
     }
     return indice;
   }
-  if (!comT && n < 4) return Kestro_Util_CampoParaInteiro(texto.c_str(), 15);
+  if (!comT && n < 4) {
+    // The field keeps one digit: "17" would be taken as rate 1.
+    const int indice = Kestro_Util_CampoParaInteiro(texto.c_str(), 15);
+    if (indice > 9) {
+      LogTexto("Aliquota invalida ou nao cadastrada");
+      return std::nullopt;
+    }
+    return indice;
+  }
   return 0;
 }
 
@@ -60,7 +68,8 @@ int FormataCampo(Campo campo, const char* texto, std::string& saida) {
     case Campo::Digitos:
       return Numerico(fi::SoDigitos(texto), 4, saida) ? 0 : -2;
     case Campo::Quantidade:
-      return Numerico(fi::SoDigitos(texto), 5, saida) && std::stoi(saida) > 0 ? 0 : -2;
+      // Whole units: a separator would multiply the quantity.
+      return fi::QuantidadeInteira(texto) && Numerico(t, 5, saida) && std::stoi(saida) > 0 ? 0 : -2;
     case Campo::Mesa: {
       // Four digits that must begin with '0': the table is the last three.
       std::string quatro;

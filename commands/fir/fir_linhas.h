@@ -24,7 +24,7 @@ enum class Campo : uint8_t {
   Codigo,        // 4 digits: the text's own characters, right-aligned (the rightmost four)
   CodigoMenu,    // the same, from a text of at most four characters
   Digitos,       // 4 digits: the text's digits, right-aligned
-  Quantidade,    // 5 digits: the text's digits, right-aligned; above 0
+  Quantidade,    // 5 digits: a text of digits only, right-aligned; above 0
   Mesa,          // 3 digits: a table 0 to 999 (the text's digits)
   Partes,        // 2 digits: the text's own characters, right-aligned
   Preco,         // 8 digits with two decimals, from a text of at most 8 characters
@@ -61,7 +61,7 @@ int FormataCampo(Campo campo, const char* texto, std::string& saida);
 // The tax index of a rate text, for a menu item and a service charge: "II", "FF" and "NN"
 // have none (0); a text of four characters is looked up among the programmed rates (no
 // value, logged, when its place is not 1 to 9); a shorter one that does not begin with 'T'
-// or 't' is its own number; any other 0. `texto` becomes the text as it then stands (its
+// or 't' is its own number (no value above 9); any other 0. `texto` becomes the text as it then stands (its
 // digits only, unless it begins with 'T' or 't').
 std::optional<int> IndiceAliquota(const char* aliquota, std::string& texto);
 

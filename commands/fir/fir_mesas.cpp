@@ -26,8 +26,10 @@ constexpr long kQuantidadeMaxima = 65000;
 // (a piece that fails with 0 stops the rest), then the remainder; the last piece's result.
 template <class Venda>
 int VendaEmPartes(const char* quantidade, Venda venda) {
-  const std::string digitos = SoDigitos(quantidade);
-  if (digitos.empty() || digitos.size() > 6) return -2;
+  // Whole units: a separator would multiply the quantity.
+  if (!QuantidadeInteira(quantidade)) return -2;
+  const std::string digitos = quantidade;
+  if (digitos.size() > 6) return -2;
   const long total = std::stol(digitos);
   if (total <= kQuantidadeMaxima) return venda(digitos.c_str());
   const long resto = total % kQuantidadeMaxima;

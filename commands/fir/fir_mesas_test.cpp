@@ -68,8 +68,15 @@ TEST_F(FirMesas, QuantitiesAbove65000GoInPieces) {
   Confere(p, {
       {"twice 65000 and 1", [] { return Kestro_FIR_RegistrarVenda("12", "7", "130001", "D", "0"); },
        1, {inteira, inteira, Esc(0xC8, "VD0007000000001012000")}},
-      {"twice 65000", [] { return Kestro_FIR_RegistrarVenda("12", "7", "130.000", "D", "0"); }, 1,
+      {"twice 65000", [] { return Kestro_FIR_RegistrarVenda("12", "7", "130000", "D", "0"); }, 1,
        {inteira, inteira}},
+      // Whole units: a separator is refused, never dropped (15 units, or 130 thousand).
+      {"a decimal comma", [] { return Kestro_FIR_RegistrarVenda("12", "7", "1,5", "A", "0"); }, -2,
+       {}},
+      {"a thousands point", [] { return Kestro_FIR_RegistrarVenda("12", "7", "130.000", "D", "0"); },
+       -2, {}},
+      {"counter, a decimal comma", [] { return Kestro_FIR_VendeItemBalcao("7", "1,5", "D", "0"); },
+       -2, {}},
       {"counter", [] { return Kestro_FIR_VendeItemBalcao("7", "65001", "D", "0"); }, 1,
        {Esc(0xD9, "D0007000065000" + std::string(7, '\0')),
         Esc(0xD9, "D0007000000001" + std::string(7, '\0'))}},
@@ -147,6 +154,9 @@ TEST_F(FirMesas, MenuProduct) {
        1, {Esc(0xDE, "000700000001IIPIZZA DE CALABRESA G")}},
       {"rate not programmed",
        [] { return Kestro_FIR_AdicionaProdutoCardapio("7", "1,00", "1850", "PIZZA"); }, -3, {}},
+      // The field keeps one digit of the index: 17 would be rate 1.
+      {"no rate 17", [] { return Kestro_FIR_AdicionaProdutoCardapio("7", "1,00", "17", "PIZZA"); },
+       -3, {}},
       {"price of 9 characters",
        [] { return Kestro_FIR_AdicionaProdutoCardapio("7", "1.234,567", "II", "PIZZA"); }, -2, {}},
       {"code of 5 characters",

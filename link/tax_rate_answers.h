@@ -1,0 +1,38 @@
+// How the older printers lay out their answer to the tax-rate query (ESC 0xE7): a marker,
+// then one entry per programmed rate, each a type character (lower case, or "S" on the
+// QM270, for the service tax) just before the rate's four digits. One table, read by the
+// driver's rate reader and by the test kit's fake printers, so that both lay it out alike.
+#pragma once
+#include <cstddef>
+#include <string_view>
+
+namespace kestro {
+
+struct RespostaAliquotas {
+  int esperado;                 // the answer's length, its CR included
+  std::string_view marcador;    // where the positions below count from
+  size_t primeiraAliquota;      // the first rate's four digits, from the marker's start
+  size_t largura;               // of an entry; the type character ends its leading part
+  int maximo;                   // entries the answer holds
+  bool issMinusculo;            // service-tax type: lower case; otherwise "S"
+
+  // The first entry's start: the characters before the type character of each entry.
+  constexpr size_t InicioEntradas() const { return primeiraAliquota + 4 - largura; }
+};
+
+// ":%" + 16 × (type + 4 digits) + CR.
+inline constexpr RespostaAliquotas kRespostaAliquotasQM190{83, ":%", 3, 5, 16, true};
+// ":l" + 4 characters + 9 × (a character, type, 4 digits) + CR.
+inline constexpr RespostaAliquotas kRespostaAliquotasQM270{61, ":l", 8, 6, 9, false};
+// ':', the query byte and its status (4 characters), then 16 × (type + 4 digits) + CR.
+inline constexpr RespostaAliquotas kRespostaAliquotasQM4400{87, ":\xE7", 7, 5, 16, true};
+
+// A full table fills the answer up to its CR.
+constexpr bool Cheia(const RespostaAliquotas& r) {
+  return r.InicioEntradas() + r.largura * static_cast<size_t>(r.maximo) + 1 ==
+         static_cast<size_t>(r.esperado);
+}
+static_assert(Cheia(kRespostaAliquotasQM190) && Cheia(kRespostaAliquotasQM270) &&
+              Cheia(kRespostaAliquotasQM4400));
+
+}  // namespace kestro
