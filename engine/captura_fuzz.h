@@ -38,8 +38,9 @@ inline int32_t DecodificaMFD(const uint8_t* data, size_t size, int16_t modoMensa
   return ExecutaDecodificaMFD();
 }
 
-// DecodificaRZ's run: -1 done, 0 failed. Bit 0 of the first byte: the rest is a scanned
-// frames file, decompressed first (its failure gives 0 without a run).
+// DecodificaRZ's run: -1 done, 1 done after the decoder's warning, 0 failed. Bit 0 of the
+// first byte: the rest is a scanned frames file, decompressed first (its failure gives 0
+// without a run).
 inline int16_t DecodificaRZ(const uint8_t* data, size_t size, int16_t modoMensagem = 0) {
   testkit::fuzz::FreshFolder();
   std::filesystem::create_directories("w/qm510/ReducaoZ/AtoCotep");
