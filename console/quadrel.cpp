@@ -29,6 +29,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/whole_file.h"
+#include "platform/work_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -857,7 +858,10 @@ int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
   const std::string linhaKestroD = "KestroD.so..: v" + versao_;
   const std::string linhaKestroDec = "KestroDec.so: v" + versao_;
 
-  // One run at a time in the installation: the work folder is this run's until it ends.
+  // One run at a time in the installation: the work folder is this run's until it ends. It
+  // is made private first, where others could place links in it.
+  if (const int erro = platform::PrepareWorkFolder(kTrabalho); erro != 0)
+    return ShowError(std::string("Pasta de trabalho insegura (") + kTrabalho + ")", true, erro);
   CreateWorkFolders();
   if (!trava_.TryLock(kTrabalho)) {
     if (trava_.lastError() == EWOULDBLOCK) return ShowError("Outra decodificacao em andamento nesta instalacao");

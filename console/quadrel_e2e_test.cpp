@@ -340,6 +340,48 @@ TEST_F(QuadrelE2E, AFailedInputCopyIsReportedAndTheLaterOnesAreGone) {
   EXPECT_FALSE(fs::exists("inst/temp/qm510/mfd/AtoCotep/AtoCotep_MFD.mdb"));
 }
 
+// Links placed in the work folder at the names of the work files: every work file is made
+// afresh in the folder, and no file they point to is written.
+TEST_F(QuadrelE2E, WorkFilesReplaceLinksAndNeverWriteWhereTheyPoint) {
+  Amostra("QM510_12345678", 1, 2);
+  const testkit::ChaveRsa chave(1024);
+  chave.Grava("inst/rsa_priv.txt");
+  fs::create_directories("inst/temp/efiles");
+  fs::create_directories("inst/temp/NFP");
+  const char* const nomes[] = {"MF.bin", "MF.txt", "TDM.txt", "mfd1.bin", "mfd2.bin", "Ato.txt",
+                               "E1.txt", "E14.txt", "efiles/E2.txt", "NFP/E1.txt"};
+  int n = 0;
+  for (const char* nome : nomes) {
+    const std::string alvo = "vitima" + std::to_string(n++) + ".txt";
+    testkit::WriteFile(alvo, "keep me");
+    fs::create_symlink(fs::absolute(alvo), fs::path("inst/temp") / nome);
+  }
+  ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
+  for (int i = 0; i < n; ++i) EXPECT_EQ(testkit::ReadFile("vitima" + std::to_string(i) + ".txt"), "keep me") << nomes[i];
+  EXPECT_EQ(testkit::ReadFile("inst/temp/MF.bin"), testkit::ReadFile("inst/mfd/QM510_12345678.4"));
+  ConfereAssinatura(chave, Arquivos("CTP_").front());
+}
+
+// In an installation others may write in, the work folder becomes the user's own and
+// private; a work folder that is a link is refused before anything is written.
+TEST_F(QuadrelE2E, SharedInstallationGetsAPrivateWorkFolder) {
+  Amostra("QM510_12345678", 1, 1);
+  fs::permissions("inst", fs::perms::all);
+  fs::create_directory("fora");
+  fs::create_directory_symlink(fs::absolute("fora"), "inst/temp");
+  EXPECT_EQ(Roda("QM510_12345678 -ad0"), 3) << saida;
+  EXPECT_NE(saida.find("Pasta de trabalho insegura (.\\temp\\): Too many levels of symbolic links"),
+            std::string::npos)
+      << saida;
+  EXPECT_TRUE(fs::is_empty("fora"));
+
+  fs::remove("inst/temp");
+  fs::create_directory("inst/temp");
+  fs::permissions("inst/temp", fs::perms::all);
+  ASSERT_EQ(Roda("QM510_12345678 -ad0"), 0) << saida;
+  EXPECT_EQ(fs::status("inst/temp").permissions(), fs::perms::owner_all);
+}
+
 // A disk that fills up while the outputs are written: the run ends with error 3 and the
 // file's cause, nothing is left under a final name or a temporary one, and the signed day
 // files of the earlier run stay as they were, byte for byte.

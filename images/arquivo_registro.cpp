@@ -1,8 +1,6 @@
 // Record files of the fiscal-memory writers.
 #include "images/arquivo_registro.h"
 
-#include <unistd.h>
-
 #include "link/driver_log.h"
 #include "platform/paths.h"
 
@@ -24,8 +22,8 @@ bool ArquivoRegistro::Abre(const std::string& caminhoSistema) {
   Descarrega();
   Kestro_Util_FechaArquivo(slot_);
   caminho_ = platform::ResolvePath(caminhoSistema);
-  ::unlink(caminho_.c_str());  // a file only, never a folder of that name; no stale bytes
-  if (Kestro_Util_AbreArquivo(caminho_.c_str(), slot_) != 1) {
+  // Created afresh: no stale bytes, and a link at the name is replaced, never followed.
+  if (CriaArquivoRegistro(caminho_.c_str(), slot_) != 1) {
     if (LogAtivo()) Kestro_Util_Log("ERRO: ABRIR ARQUIVO");
     return false;
   }

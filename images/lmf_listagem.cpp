@@ -16,6 +16,7 @@
 #include "images/lmf.h"
 #include "platform/console.h"
 #include "platform/paths.h"
+#include "platform/whole_file.h"
 
 namespace kestro {
 namespace {
@@ -504,7 +505,7 @@ int Lmf::GeraListagem(const std::string& imagem, const std::string& saida) {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
   std::unique_ptr<std::FILE, FechaArquivo> arquivo(
-      std::fopen(platform::ResolvePath(saida).c_str(), "w+b"));
+      platform::CreateWorkStream(saida, "w+b"));
   if (!arquivo) {
     platform::WriteTerminal(stdout, "Erro ao criar arquivo " + saida + "\n");
     FechaImagem();

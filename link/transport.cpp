@@ -12,7 +12,7 @@
 #include "link/config_view.h"
 #include "link/serial_link.h"
 #include "link/transport_log.h"
-#include "platform/paths.h"
+#include "platform/whole_file.h"
 
 namespace kestro {
 namespace {
@@ -551,9 +551,7 @@ bool Kestro_Comunic_CriaArquivoRetorno() {
   st.ST1 = 0;
   st.ST2 = 0;
   FechaArquivoRetorno();
-  const std::string nome = CaminhoSaida("RETORNO.TXT");
-  platform::RemoveFile(nome);
-  Retorno() = std::fopen(platform::ResolvePath(nome).c_str(), "w+b");
+  Retorno() = platform::CreateWorkStream(CaminhoSaida("RETORNO.TXT"), "w+b");
   return Retorno() != nullptr;
 }
 
@@ -566,9 +564,7 @@ int Kestro_Comunic_EscreverRetorno(const void* bytes, size_t length) {
 
 int Kestro_Util_GravaStatus(uint8_t byte0, uint8_t st1, uint8_t st2) {
   if (!cfg::Um(cfg::Status())) return 1;
-  const std::string nome = CaminhoSaida("STATUS.TXT");
-  platform::RemoveFile(nome);
-  std::FILE* f = std::fopen(platform::ResolvePath(nome).c_str(), "wb");
+  std::FILE* f = platform::CreateWorkStream(CaminhoSaida("STATUS.TXT"), "wb");
   if (f == nullptr) return -8;
   const uint8_t bytes[3] = {byte0, st1, st2};
   const bool ok = std::fwrite(bytes, 1, 3, f) == 3;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "link/emulator_file.h"
@@ -303,6 +304,23 @@ TEST_F(TransportTest, CaptureKeepsWhatFollowsAnEndMarkSplitAcrossPieces) {
   p.SetAnswer("\x1B\xE8", ":h" + std::string(100, 'L') + "\r\n");
   EXPECT_EQ(WithFileSizeLimit(8, capture), -8);
   EXPECT_FALSE(kestro::ArquivoRetornoAberto());
+}
+
+// The return and status files are created afresh: a link placed at their names is replaced,
+// and the file it points to is never written.
+TEST_F(TransportTest, ReturnAndStatusFilesNeverFollowALink) {
+  Kestro_Registry_AlteraRegistry("Status", "1");
+  WriteFile("outside.txt", "keep me");
+  for (const char* name : {"RETORNO.TXT", "STATUS.TXT"})
+    std::filesystem::create_symlink(std::filesystem::absolute("outside.txt"), name);
+  FakePrinter& p = Connected(FakeModel::QM270, "QM270");
+  p.SetAnswer("\x1B\xE8", ":hLINE ONE\r\n");
+  ASSERT_EQ(Kestro_Comunic_CapturaRespostaCmdECF(reinterpret_cast<const uint8_t*>("\x1B\xE8"), 2), 1);
+  EXPECT_EQ(Kestro_Util_SaidaFuncao(1, "Kestro_FI_LeituraMemoriaFiscalSerialData"), 1);
+  EXPECT_EQ(File("RETORNO.TXT"), "LINE ONE\r\n");
+  EXPECT_EQ(File("STATUS.TXT").size(), 3u);
+  for (const char* name : {"RETORNO.TXT", "STATUS.TXT"}) EXPECT_FALSE(std::filesystem::is_symlink(name)) << name;
+  EXPECT_EQ(File("outside.txt"), "keep me");
 }
 
 TEST_F(TransportTest, EndOfPrintWaitIsBounded) {

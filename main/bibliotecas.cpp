@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "main/pastas_run.h"
+#include "platform/work_folder.h"
 
 namespace kestro::ordalix {
 namespace {
@@ -144,7 +145,8 @@ Programa IniciaPrograma(const std::vector<std::string>& argumentos, const std::s
   p.leitor->SetCallbackFuncion(leitura);
   p.tornelCarregado = true;
   CriaPasta(".\\mfd\\");
-  CriaPasta(CaminhoTemp(""));
+  // Private before the settings record is read from it; a run refuses a folder that cannot be.
+  platform::PrepareWorkFolder(CaminhoTemp(""));
   CriaPasta(".\\Saida\\");
   p.linha = LeLinhaComando(argumentos);
   p.driver = DriverKestroDec::Carrega(p.linha.recuperacao, p.erro);

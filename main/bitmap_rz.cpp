@@ -9,6 +9,7 @@
 
 #include "main/pastas_run.h"
 #include "platform/paths.h"
+#include "platform/whole_file.h"
 
 namespace kestro::ordalix {
 namespace {
@@ -78,7 +79,7 @@ ResultadoBitmap DesempacotaBitmapRZ(Driver& driver, const unsigned char* quadros
   CriaPasta(CaminhoTemp(""));
   {
     errno = 0;
-    FILE* f = std::fopen(platform::ResolvePath(rz).c_str(), "wb");
+    FILE* f = platform::CreateWorkStream(rz, "wb");
     if (f == nullptr) return Erro(1, "01", errno);
     const size_t n = tamanho > 0 && quadros != nullptr ? static_cast<size_t>(tamanho) : 0;
     const bool escrito = std::fwrite(quadros, 1, n, f) == n;

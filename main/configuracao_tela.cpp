@@ -10,6 +10,7 @@
 #include "main/linha_comando.h"
 #include "main/pastas_run.h"
 #include "platform/paths.h"
+#include "platform/whole_file.h"
 
 namespace kestro::ordalix {
 namespace {
@@ -112,9 +113,9 @@ std::optional<ConfiguracaoTela> DecodificaConfiguracao(std::string_view armazena
 
 bool GravaConfiguracao(const ConfiguracaoTela& c) {
   const RegistroConfiguracao r = CodificaConfiguracao(c);
-  std::ofstream f(platform::ResolvePath(CaminhoTemp(kArquivo)), std::ios::binary | std::ios::trunc);
-  return f.write(reinterpret_cast<const char*>(r.data()), static_cast<std::streamsize>(r.size())) &&
-         f.flush();
+  // Whole or the earlier one, and a link at the name is replaced, never followed.
+  platform::WholeFile f;
+  return f.Open(platform::ResolvePath(CaminhoTemp(kArquivo))) && f.Write(r.data(), r.size()) && f.Commit();
 }
 
 std::optional<ConfiguracaoTela> CarregaConfiguracao() {

@@ -21,6 +21,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/whole_file.h"
+#include "platform/work_folder.h"
 
 namespace kestro::ordalix {
 namespace {
@@ -249,6 +250,11 @@ bool DecodeRun::Corre() {
     platform::WorkFolderLock& trava;
     ~Solta() { trava.Unlock(); }
   } solta{trava_};
+  // Private before anything is made or locked in it, where others could place links there.
+  if (const int erro = platform::PrepareWorkFolder(CaminhoTemp("")); erro != 0) {
+    Envia(kErro, "Pasta de trabalho insegura (" + CaminhoTemp("") + "): " + std::strerror(erro) + ".");
+    return false;
+  }
   CriaPastasTrabalho();
   if (!trava_.TryLock(CaminhoTemp(""))) {
     Envia(kErro, trava_.lastError() == EWOULDBLOCK

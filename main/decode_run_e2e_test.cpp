@@ -234,5 +234,50 @@ TEST_F(DecodeRunE2E, ScannedZReportToItsDatabaseAndSignedRecordFile) {
   }
 }
 
+// Links placed in the work folder at the names of the run's work files: each is made afresh
+// in the folder, and no file they point to is written.
+TEST_F(DecodeRunE2E, WorkFilesReplaceLinksAndNeverWriteWhereTheyPoint) {
+  const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " mfd " + kConjunto + " 1 2";
+  ASSERT_EQ(std::system(comando.c_str()), 0);
+  const testkit::ChaveRsa chave(1024);
+  chave.Grava("rsa_priv.txt");
+  fs::create_directories("fora");
+  fs::create_directories("temp/efiles");
+  fs::create_directories("temp/NFP");
+  const char* const nomes[] = {"MF.bin", "MF.txt", "TDM.txt", "mfd1.bin", "mfd2.bin", "Ato.txt", "Dec.bin",
+                               "E1.txt", "efiles/E2.txt", "NFP/E1.txt"};
+  int n = 0;
+  for (const char* nome : nomes) {
+    const std::string alvo = "fora/vitima" + std::to_string(n++);
+    testkit::WriteFile(alvo, "keep me");
+    fs::create_symlink(fs::absolute(alvo), fs::path("temp") / nome);
+  }
+  Corre(Arquivo("TDM", IndiceUF("SP")));
+  ASSERT_TRUE(janela_.Contem("***** FIM DA DECODIFICAÇÃO *****")) << janela_.Texto();
+  for (int i = 0; i < n; ++i) EXPECT_EQ(testkit::ReadFile("fora/vitima" + std::to_string(i)), "keep me") << nomes[i];
+  EXPECT_EQ(testkit::ReadFile("temp/MF.bin"), testkit::ReadFile(std::string("mfd/") + kConjunto + ".4"));
+  testkit::ConfereEAD(chave, Saida("CTP_", "txt"));
+}
+
+// In an installation others may write in, a work folder that is a link ends the run before
+// anything is written through it.
+TEST_F(DecodeRunE2E, SharedInstallationRefusesAWorkFolderThatIsALink) {
+  const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " mfd " + kConjunto + " 1 1";
+  ASSERT_EQ(std::system(comando.c_str()), 0);
+  const auto modo = fs::status(".").permissions();
+  fs::permissions(".", fs::perms::all);
+  fs::create_directories("fora");
+  testkit::WriteFile("fora/Ato.txt", "keep me");
+  fs::remove_all("temp");
+  fs::create_directory_symlink(fs::absolute("fora"), "temp");
+  Corre(Arquivo("TDM", -1));
+  fs::permissions(".", modo);
+  EXPECT_TRUE(janela_.Contem("Pasta de trabalho insegura (.\\temp\\): Too many levels of symbolic links."))
+      << janela_.Texto();
+  EXPECT_FALSE(janela_.Contem("***** FIM DA DECODIFICAÇÃO *****"));
+  EXPECT_EQ(testkit::ReadFile("fora/Ato.txt"), "keep me");
+  EXPECT_EQ(std::distance(fs::directory_iterator("fora"), fs::directory_iterator{}), 1);
+}
+
 }  // namespace
 }  // namespace kestro::ordalix

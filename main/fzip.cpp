@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "platform/whole_file.h"
 
 namespace kestro::fzip {
 namespace {
@@ -598,7 +599,7 @@ int FzipArquivo(const std::string& fonte, const std::string& destino, char modo)
     if (fim < 0 || std::fseek(entrada.get(), 0, SEEK_SET) != 0) return 0;
     tamanho = static_cast<uint64_t>(fim);
   }
-  Arquivo saida(std::fopen(platform::ResolvePath(destino).c_str(), "wb"), &std::fclose);
+  Arquivo saida(platform::CreateWorkStream(destino, "wb"), &std::fclose);
   if (!saida) return 0;
   EntradaArquivo e(entrada.get());
   SaidaArquivo s(saida.get());

@@ -10,6 +10,7 @@
 
 #include "platform/block_writer.h"
 #include "platform/paths.h"
+#include "platform/whole_file.h"
 
 namespace kestro {
 namespace {
@@ -142,7 +143,7 @@ std::string MesclaTDM(const std::string& pasta) {
   if (!mf || !LeCabecalho(mf.get(), e01mf, e02mf)) return "Erro TDM (1).";
   Arquivo ato = Abre(pasta + "Ato.txt", "rb");
   if (!ato || !LeCabecalho(ato.get(), e01ato, e02ato)) return "Erro TDM (2).";
-  Arquivo tdm(std::fopen(caminhoTdm.c_str(), "wb"), &std::fclose);
+  Arquivo tdm(platform::CreateWorkStream(caminhoTdm, "wb"), &std::fclose);
   if (!tdm) return "Erro TDM (3).";
 
   Copia(e01mf, e01ato, 95, 3);

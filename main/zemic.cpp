@@ -29,7 +29,11 @@ struct Fecha {
 };
 using Arquivo = std::unique_ptr<FILE, Fecha>;
 
+// Files written are work files and containers: created afresh or appended to, never
+// through a link.
 Arquivo Abre(const std::string& caminho, const char* modo) {
+  if (modo[0] == 'w') return Arquivo(platform::CreateWorkStream(caminho, modo));
+  if (modo[0] == 'a') return Arquivo(platform::AppendWorkStream(caminho));
   return Arquivo(std::fopen(platform::ResolvePath(caminho).c_str(), modo));
 }
 

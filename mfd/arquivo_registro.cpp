@@ -12,6 +12,7 @@
 
 #include "mfd/rastreio.h"
 #include "platform/paths.h"
+#include "platform/whole_file.h"
 
 namespace kestro {
 
@@ -36,11 +37,9 @@ int SlotArquivo::LeByte() {
   return static_cast<unsigned char>(buffer_[pos_++]);
 }
 
-int Kestro_Util_AbreArquivo(const char* nome, SlotArquivo& slot) {
-  if (slot.Valido()) return 1;
-  if (nome != nullptr) {
-    slot.fd_ = ::open(platform::ResolvePath(nome).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  }
+// The slot takes the descriptor (or stays invalid for -1).
+int Adota(int fd, SlotArquivo& slot) {
+  slot.fd_ = fd;
   if (!slot.Valido()) {
     mfd::Rastreio("INVALID HANDLE  - ABRIR ARQUIVO", 3);
     return 0;
@@ -48,6 +47,19 @@ int Kestro_Util_AbreArquivo(const char* nome, SlotArquivo& slot) {
   slot.pos_ = slot.fim_ = 0;
   slot.devolvido_ = -1;
   return 1;
+}
+
+int Kestro_Util_AbreArquivo(const char* nome, SlotArquivo& slot) {
+  if (slot.Valido()) return 1;
+  return Adota(nome == nullptr ? -1
+                               : ::open(platform::ResolvePath(nome).c_str(),
+                                        O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644),
+               slot);
+}
+
+int CriaArquivoRegistro(const char* nome, SlotArquivo& slot) {
+  if (slot.Valido()) return 1;
+  return Adota(nome == nullptr ? -1 : platform::CreateWorkFile(nome, O_RDWR), slot);
 }
 
 // n bytes where the reader of the slot stopped; a failed write closes the slot.

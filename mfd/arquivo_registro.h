@@ -22,6 +22,8 @@ class SlotArquivo {
 
  private:
   friend int Kestro_Util_AbreArquivo(const char*, SlotArquivo&);
+  friend int CriaArquivoRegistro(const char*, SlotArquivo&);
+  friend int Adota(int, SlotArquivo&);
   friend int Kestro_Util_GravaArquivo(SlotArquivo&, const char*, int);
   friend int Kestro_Util_LeLinhaArquivo(SlotArquivo&, char*);
   friend void Kestro_Util_FechaArquivo(SlotArquivo&);
@@ -37,8 +39,11 @@ class SlotArquivo {
 };
 
 // Opens (creating when missing) for reading and writing; a slot already open stays as it
-// is. 1, or 0 with the slot invalid.
+// is. 1, or 0 with the slot invalid. A link at the name is refused, never followed.
 int Kestro_Util_AbreArquivo(const char* nome, SlotArquivo& slot);
+// As Kestro_Util_AbreArquivo, the file created afresh: what stood at the name is removed
+// first (a link itself, never its target).
+int CriaArquivoRegistro(const char* nome, SlotArquivo& slot);
 // Writes the first n bytes (n <= 3000) of the text padded with zero bytes. 1; 0 when n is
 // out of range or the slot invalid; a failed write closes the slot and returns 0.
 int Kestro_Util_GravaArquivo(SlotArquivo& slot, const char* texto, int n);

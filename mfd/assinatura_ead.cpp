@@ -8,11 +8,18 @@
 #include <mbedtls/platform_util.h>
 #include <mbedtls/rsa.h>
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
 
+#include "link/driver_log.h"
 #include "platform/paths.h"
 
 namespace kestro::mfd {
@@ -42,13 +49,38 @@ struct Aleatorio {
   }
 };
 
+// A key that others may read is a key others may sign with: said once per key file, in the
+// driver log and on the standard error, and the file is still used.
+void AvisaChaveExposta(const std::string& caminho, std::FILE* f) {
+  struct stat st;
+  if (::fstat(::fileno(f), &st) != 0 || (st.st_mode & (S_IRGRP | S_IROTH)) == 0) return;
+  static std::mutex mutex;
+  static std::string avisado;
+  std::error_code ec;
+  const std::string nome = std::filesystem::absolute(caminho, ec).lexically_normal().string();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (avisado == nome) return;
+    avisado = nome;
+  }
+  char texto[600];
+  std::snprintf(texto, sizeof texto,
+                "ATENCAO: a chave de assinatura %s pode ser lida por outros usuarios (modo %04o); "
+                "restrinja-a ao dono (chmod 600)",
+                nome.c_str(), static_cast<unsigned>(st.st_mode & 07777));
+  if (LogAtivo()) Kestro_Util_Log(texto);
+  std::fprintf(stderr, "%s\n", texto);
+}
+
 // N, E, D, P, Q, DP, DQ, QP, one number a line.
 bool LeChave(const char* arquivoChave, Rsa& rsa) {
   std::array<char, BUFSIZ> buffer;
   bool ok = false;
   {
-    Arquivo f(std::fopen(platform::ResolvePath(arquivoChave).c_str(), "rb"));
+    const std::string caminho = platform::ResolvePath(arquivoChave);
+    Arquivo f(std::fopen(caminho.c_str(), "rb"));
     if (!f) return false;
+    AvisaChaveExposta(caminho, f.get());
     std::setvbuf(f.get(), buffer.data(), _IOFBF, buffer.size());
     mbedtls_mpi* numeros[] = {&rsa.ctx.N, &rsa.ctx.E,  &rsa.ctx.D,  &rsa.ctx.P,
                               &rsa.ctx.Q, &rsa.ctx.DP, &rsa.ctx.DQ, &rsa.ctx.QP};

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -70,6 +73,34 @@ TEST(AssinaturaEAD, OtherKeySizesAndBadInputsGiveNoSignature) {
   EXPECT_EQ(0, r);
   Ead("Ato.txt", "nao_existe.txt", &r);
   EXPECT_EQ(0, r);
+}
+
+// The key tool writes the key for its owner only; a key others may read still signs, and the
+// loader names it once.
+TEST(AssinaturaEAD, TheKeyIsPrivateAndAnExposedKeyIsNamed) {
+  testkit::WriteFile("rsa_priv.txt", "an older key");
+  ::chmod("rsa_priv.txt", 0644);
+  const testkit::ChaveRsa chave(1024);
+  chave.Grava("rsa_priv.txt");
+  struct stat st {};
+  ASSERT_EQ(::stat("rsa_priv.txt", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  testkit::WriteFile("Ato.txt", "E01\r\n");
+  unsigned char r = 0;
+  testing::internal::CaptureStderr();
+  Ead("Ato.txt", "rsa_priv.txt", &r);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(r, 1);
+
+  ::chmod("rsa_priv.txt", 0640);
+  testing::internal::CaptureStderr();
+  Ead("Ato.txt", ".\\rsa_priv.txt", &r);
+  Ead("Ato.txt", ".\\rsa_priv.txt", &r);
+  const std::string aviso = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(r, 1);
+  const std::string nome = std::filesystem::current_path().string() + "/rsa_priv.txt";
+  EXPECT_EQ(aviso, "ATENCAO: a chave de assinatura " + nome +
+                       " pode ser lida por outros usuarios (modo 0640); restrinja-a ao dono (chmod 600)\n");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "link/driver_log.h"
 #include "platform/paths.h"
+#include "platform/whole_file.h"
 
 namespace kestro::pfd {
 namespace {
@@ -553,7 +554,7 @@ class SaidaTemporaria {
   bool Abre() {
     final_ = platform::ResolvePath(nomeSistema_);
     temporario_ = final_ + ".parcial";
-    arquivo_.reset(std::fopen(temporario_.c_str(), "wb"));
+    arquivo_.reset(platform::CreateWorkStream(temporario_, "wb"));
     if (!arquivo_) temporario_.clear();
     return arquivo_ != nullptr;
   }

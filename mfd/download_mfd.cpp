@@ -38,7 +38,9 @@ struct FechaArquivo {
 };
 using Arquivo = std::unique_ptr<std::FILE, FechaArquivo>;
 
+// A file written is a work file: created afresh, following no link.
 Arquivo Abre(const std::string& caminho, const char* modo) {
+  if (modo[0] == 'w') return Arquivo(platform::CreateWorkStream(caminho, modo));
   return Arquivo(std::fopen(platform::ResolvePath(caminho).c_str(), modo));
 }
 

@@ -9,6 +9,7 @@
 #include "link/config_view.h"
 #include "link/serial_link.h"
 #include "platform/paths.h"
+#include "platform/whole_file.h"
 
 namespace kestro::mfd {
 namespace {
@@ -44,8 +45,7 @@ int64_t TamanhoArquivo(const std::string& caminho) {
 }
 
 bool CopiaTrecho(const std::string& origem, const std::string& destino, uint64_t de, uint64_t n) {
-  platform::RemoveFile(destino);
-  Arquivo saida(std::fopen(platform::ResolvePath(destino).c_str(), "wb"));
+  Arquivo saida(platform::CreateWorkStream(destino, "wb"));
   Arquivo entrada(std::fopen(platform::ResolvePath(origem).c_str(), "rb"));
   if (!saida || !entrada || std::fseek(entrada.get(), static_cast<long>(de), SEEK_SET) != 0) return false;
   std::vector<char> pedaco(65536);

@@ -10,6 +10,7 @@
 
 #include "mfd/estado_decodificador.h"
 #include "platform/paths.h"
+#include "platform/whole_file.h"
 
 namespace kestro::mfd {
 namespace {
@@ -57,9 +58,7 @@ void Falha(const char* acao, const std::string& nome) {
 }
 
 Arquivo Cria(const std::string& nome) {
-  const std::string caminho = platform::ResolvePath(nome);
-  std::remove(caminho.c_str());
-  Arquivo a{decltype(Arquivo::f)(std::fopen(caminho.c_str(), "wb")), nome, nullptr, 0};
+  Arquivo a{decltype(Arquivo::f)(platform::CreateWorkStream(nome, "wb")), nome, nullptr, 0};
   if (!a) {
     Falha("criar", nome);
     return a;

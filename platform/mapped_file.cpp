@@ -41,7 +41,8 @@ bool MappedFile::Map(int fd, size_t size) {
 bool MappedFile::Create(std::string_view systemPath, size_t size) {
   Close();
   const std::string path = ResolvePath(systemPath);
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // A link at the name is refused, never followed.
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
     lastError_ = errno;
     return false;

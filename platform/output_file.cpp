@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/paths.h"
+#include "platform/whole_file.h"
 
 namespace platform {
 
@@ -17,8 +18,8 @@ OutputFile::~OutputFile() { Close(); }
 bool OutputFile::Open(std::string_view systemPath, Mode mode) {
   Close();
   const std::string path = ResolvePath(systemPath);
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == Mode::Append ? O_APPEND : O_TRUNC);
-  fd_ = ::open(path.c_str(), flags, 0644);
+  fd_ = mode == Mode::Append ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644)
+                             : CreateWorkFile(path, O_WRONLY);
   return fd_ >= 0;
 }
 

@@ -1,6 +1,7 @@
 // Files the driver writes itself: its log, appended line by line (each line goes out in
 // one write at the end of the file, so several processes may share the file), and the
-// emulator file, written from its start. Paths are system paths (through ResolvePath).
+// emulator file and the return files, written from their start. Paths are system paths
+// (through ResolvePath).
 #pragma once
 #include <cstddef>
 #include <string_view>
@@ -12,7 +13,7 @@ class PLATFORM_API OutputFile {
  public:
   enum class Mode {
     Append,    // created when missing, content kept, every write at the end
-    Truncate,  // created when missing, emptied
+    Truncate,  // created afresh, following no link (CreateWorkFile)
   };
 
   OutputFile() = default;

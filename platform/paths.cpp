@@ -15,6 +15,9 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/descriptor_copy.h"
+#include "platform/whole_file.h"
+
 namespace fs = std::filesystem;
 
 namespace platform {
@@ -160,9 +163,9 @@ bool RemoveFile(std::string_view systemPath) {
 }
 
 bool CopyFileTo(std::string_view from, std::string_view to, bool overwrite) {
-  std::error_code ec;
-  const auto options = overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::none;
-  return fs::copy_file(ResolvePath(from), ResolvePath(to), options, ec) && !ec;
+  struct stat st;
+  if (!overwrite && ::lstat(ResolvePath(to).c_str(), &st) == 0) return false;
+  return CopyToWorkFile(from, to);
 }
 
 bool AppendFileTo(std::string_view from, std::string_view to) {
@@ -173,34 +176,11 @@ bool AppendFileTo(std::string_view from, std::string_view to) {
     }
   };
   Descritor entrada{::open(ResolvePath(from).c_str(), O_RDONLY | O_CLOEXEC)};
-  // Not O_APPEND: the kernel's copy refuses a target opened so.
-  Descritor saida{::open(ResolvePath(to).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666)};
+  // Not O_APPEND: the kernel's copy refuses a target opened so. A link at the target is
+  // refused, never followed.
+  Descritor saida{::open(ResolvePath(to).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666)};
   if (entrada.fd < 0 || saida.fd < 0 || ::lseek(saida.fd, 0, SEEK_END) < 0) return false;
-  bool noNucleo = true;
-  std::vector<char> bloco;
-  for (;;) {
-    ssize_t n = -1;
-    if (noNucleo) {
-      n = ::copy_file_range(entrada.fd, nullptr, saida.fd, nullptr, size_t{1} << 30, 0);
-      // A file system that cannot: through a buffer from here.
-      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
-        noNucleo = false;
-        continue;
-      }
-    } else {
-      if (bloco.empty()) bloco.resize(size_t{1} << 20);
-      n = ::read(entrada.fd, bloco.data(), bloco.size());
-      for (ssize_t feito = 0; n > 0 && feito < n;) {
-        const ssize_t w = ::write(saida.fd, bloco.data() + feito, static_cast<size_t>(n - feito));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        feito += w;
-      }
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-  }
+  if (CopyDescriptor(entrada.fd, saida.fd) != 0) return false;
   const int fd = saida.fd;
   saida.fd = -1;
   return ::close(fd) == 0;

@@ -28,9 +28,12 @@ PLATFORM_API bool RemoveFile(std::string_view systemPath);
 // The file's birth time (seconds since the epoch, UTC), where the file system keeps one.
 PLATFORM_API std::optional<int64_t> FileCreationTime(std::string_view systemPath);
 
+// The copy is created afresh and follows no link (CopyToWorkFile); without `overwrite` a
+// name already taken is left alone and the copy refused.
 PLATFORM_API bool CopyFileTo(std::string_view from, std::string_view to, bool overwrite = true);
 // Appends the whole of from at the end of to (made when missing), copied inside the kernel
-// where the file system can; false when a read, a write or the close fails.
+// where the file system can; false when a read, a write or the close fails, or when a link
+// stands at `to`.
 PLATFORM_API bool AppendFileTo(std::string_view from, std::string_view to);
 
 }  // namespace platform

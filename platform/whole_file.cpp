@@ -3,12 +3,15 @@
 #include "platform/whole_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
+#include "platform/descriptor_copy.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -23,6 +26,13 @@ std::string TemporaryBeside(const std::string& finalPath) {
   const std::string name = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
   return folder + "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
 }
+
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 bool WriteAll(int fd, const char* p, std::size_t size) {
   while (size > 0) {
@@ -91,6 +101,29 @@ void WholeFile::Abort() {
   temp_.clear();
 }
 
+int CopyDescriptor(int in, int out) {
+  bool inKernel = true;
+  std::vector<char> block;
+  for (;;) {
+    ssize_t n;
+    if (inKernel) {
+      n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
+      // A file system that cannot: through a buffer from here.
+      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+        inKernel = false;
+        continue;
+      }
+    } else {
+      if (block.empty()) block.resize(std::size_t{1} << 20);
+      n = ::read(in, block.data(), block.size());
+      if (n > 0 && !WriteAll(out, block.data(), static_cast<std::size_t>(n))) return errno;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+  }
+}
+
 std::string TemporaryPathBeside(const std::string& finalPath) { return TemporaryBeside(finalPath); }
 
 bool CopyFileWhole(std::string_view from, std::string_view to, int* error) {
@@ -113,32 +146,9 @@ bool CopyInto(std::string_view from, WholeFile& out, int* error) {
     return false;
   };
   if (!out.IsOpen()) return fail(EBADF);
-  const int in = ::open(ResolvePath(from).c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return fail(errno);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{in};
-  bool inKernel = true;
-  std::vector<char> block;
-  for (;;) {
-    ssize_t n;
-    if (inKernel) {
-      n = ::copy_file_range(in, nullptr, out.fd(), nullptr, std::size_t{1} << 30, 0);
-      // A file system that cannot: through a buffer from here.
-      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
-        inKernel = false;
-        continue;
-      }
-    } else {
-      if (block.empty()) block.resize(std::size_t{1} << 20);
-      n = ::read(in, block.data(), block.size());
-      if (n > 0 && !out.Write(block.data(), static_cast<std::size_t>(n))) return fail(out.lastError());
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(errno);
-    if (n == 0) break;
-  }
+  Descriptor in{::open(ResolvePath(from).c_str(), O_RDONLY | O_CLOEXEC)};
+  if (in.fd < 0) return fail(errno);
+  if (const int e = CopyDescriptor(in.fd, out.fd()); e != 0) return fail(e);
   return true;
 }
 
@@ -146,6 +156,57 @@ int CreateWorkFile(std::string_view systemPath, int flags, mode_t mode) {
   const std::string path = ResolvePath(systemPath);
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
   return ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+namespace {
+
+std::FILE* StreamOf(int fd, const char* mode) {
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd, mode);
+  if (f == nullptr) {
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+  }
+  return f;
+}
+
+}  // namespace
+
+std::FILE* CreateWorkStream(std::string_view systemPath, const char* mode) {
+  const bool reads = std::strchr(mode, '+') != nullptr;
+  return StreamOf(CreateWorkFile(systemPath, reads ? O_RDWR : O_WRONLY), mode);
+}
+
+std::FILE* AppendWorkStream(std::string_view systemPath) {
+  return StreamOf(::open(ResolvePath(systemPath).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644),
+                  "ab");
+}
+
+bool CopyToWorkFile(std::string_view from, std::string_view to, int* error) {
+  const auto fail = [error](int e) {
+    if (error != nullptr) *error = e;
+    errno = e;
+    return false;
+  };
+  Descriptor in{::open(ResolvePath(from).c_str(), O_RDONLY | O_CLOEXEC)};
+  if (in.fd < 0) return fail(errno);
+  // Removing the name first would destroy the source when both name one file.
+  struct stat source {}, target {};
+  const std::string path = ResolvePath(to);
+  if (::fstat(in.fd, &source) == 0 && ::lstat(path.c_str(), &target) == 0 && source.st_dev == target.st_dev &&
+      source.st_ino == target.st_ino)
+    return fail(EEXIST);
+  Descriptor out{CreateWorkFile(path, O_WRONLY)};
+  if (out.fd < 0) return fail(errno);
+  int e = CopyDescriptor(in.fd, out.fd);
+  if (::close(out.fd) != 0 && e == 0) e = errno;
+  out.fd = -1;
+  if (e != 0) {
+    ::unlink(path.c_str());
+    return fail(e);
+  }
+  return true;
 }
 
 }  // namespace platform

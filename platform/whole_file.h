@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include "platform/export.h"
@@ -61,5 +62,16 @@ PLATFORM_API std::string TemporaryPathBeside(const std::string& finalPath);
 // link itself, never its target), then the file is created exclusively without following a
 // link. Returns the descriptor (O_CLOEXEC plus `flags`, e.g. O_RDWR) or -1 with errno set.
 PLATFORM_API int CreateWorkFile(std::string_view systemPath, int flags, mode_t mode = 0644);
+
+// CreateWorkFile as a stdio stream ("wb" or "w+b"); nullptr with errno set.
+PLATFORM_API std::FILE* CreateWorkStream(std::string_view systemPath, const char* mode);
+// A stream appending to a work file ("ab"), created when missing; a link at the name is
+// refused, never followed. nullptr with errno set.
+PLATFORM_API std::FILE* AppendWorkStream(std::string_view systemPath);
+
+// Copies `from` into the work file `to` (system paths), created afresh as CreateWorkFile
+// does; a copy that fails leaves nothing at `to`. False with errno in *error when given
+// (a full disk stays ENOSPC or EFBIG).
+PLATFORM_API bool CopyToWorkFile(std::string_view from, std::string_view to, int* error = nullptr);
 
 }  // namespace platform

@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
+#include "platform/output_file.h"
+#include "platform/paths.h"
 #include "testing/files.h"
 
 namespace platform {
@@ -78,6 +82,68 @@ TEST(WholeFileTest, WorkFileReplacesALinkNeverItsTarget) {
   ASSERT_TRUE(CopyFileWhole("temp/MF.bin", "temp/Ato.txt"));
   EXPECT_EQ(testkit::ReadFile("outside.txt"), "keep me");
   EXPECT_FALSE(fs::is_symlink("temp/Ato.txt"));
+}
+
+// Every way the platform creates a work file replaces a link placed at the name; the ways
+// that append refuse it. The link's target is never touched.
+TEST(WholeFileTest, NoWorkFileCreatorFollowsALink) {
+  testkit::WriteFile("outside.txt", "keep me");
+  testkit::WriteFile("image.bin", "image");
+  fs::create_directory("temp");
+  const auto plant = [] {
+    fs::remove("temp/work");
+    fs::create_symlink(fs::absolute("outside.txt"), "temp/work");
+  };
+  struct Creator {
+    const char* name;
+    std::function<bool()> create;
+  };
+  const Creator creators[] = {
+      {"CreateWorkStream", [] {
+         std::FILE* f = CreateWorkStream(".\\temp\\work", "w+b");
+         return f != nullptr && std::fputs("image", f) >= 0 && std::fclose(f) == 0;
+       }},
+      {"CopyToWorkFile", [] { return CopyToWorkFile("image.bin", ".\\temp\\work"); }},
+      {"CopyFileTo", [] { return CopyFileTo("image.bin", ".\\temp\\work"); }},
+      {"OutputFile", [] {
+         OutputFile f;
+         return f.Open(".\\temp\\work", OutputFile::Mode::Truncate) && f.Write("image", 5) && f.Close();
+       }},
+  };
+  for (const auto& c : creators) {
+    plant();
+    EXPECT_TRUE(c.create()) << c.name;
+    EXPECT_FALSE(fs::is_symlink("temp/work")) << c.name;
+    EXPECT_EQ(testkit::ReadFile("temp/work"), "image") << c.name;
+    EXPECT_EQ(testkit::ReadFile("outside.txt"), "keep me") << c.name;
+  }
+  plant();
+  EXPECT_EQ(AppendWorkStream("temp/work"), nullptr);
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_FALSE(AppendFileTo("image.bin", "temp/work"));
+  EXPECT_EQ(testkit::ReadFile("outside.txt"), "keep me");
+}
+
+TEST(WholeFileTest, WorkCopyThatFailsLeavesNothingAndNeverEatsItsSource) {
+  testkit::WriteFile("big.bin", std::string(4096, 'x'));
+  testkit::WriteFile("copy.bin", "earlier");
+  int error = 0;
+  EXPECT_EQ(testkit::WithFileSizeLimit(1000, [&] { return CopyToWorkFile("big.bin", "copy.bin", &error) ? 1 : 0; }),
+            0);
+  EXPECT_EQ(error, EFBIG);
+  EXPECT_FALSE(fs::exists("copy.bin"));
+  EXPECT_FALSE(CopyToWorkFile("missing.bin", "copy.bin", &error));
+  EXPECT_EQ(error, ENOENT);
+  // One file under two names (the same name, or a hard link) is no copy to make.
+  fs::create_hard_link("big.bin", "same.bin");
+  EXPECT_FALSE(CopyToWorkFile("big.bin", "same.bin", &error));
+  EXPECT_FALSE(CopyToWorkFile("big.bin", "BIG.BIN", &error));
+  EXPECT_EQ(error, EEXIST);
+  EXPECT_EQ(testkit::ReadFile("big.bin"), std::string(4096, 'x'));
+  // Without overwriting, a name already taken is left alone.
+  EXPECT_FALSE(CopyFileTo("big.bin", "same.bin", false));
+  EXPECT_TRUE(CopyFileTo("big.bin", "new.bin", false));
+  EXPECT_EQ(testkit::ReadFile("new.bin"), std::string(4096, 'x'));
 }
 
 // A copy a caller signs before it takes its name: the final name is the old file until the

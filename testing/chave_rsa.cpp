@@ -7,11 +7,13 @@
 #include <mbedtls/md5.h>
 #include <mbedtls/rsa.h>
 
+#include <cstring>
 #include <regex>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "platform/whole_file.h"
 #include "testing/files.h"
 
 namespace testkit {
@@ -48,7 +50,10 @@ void ChaveRsa::Grava(const std::string& nome, int linhas) const {
       throw std::runtime_error("RSA key too large to write");
     texto += std::string(numeros[i].first) + " = " + hex + "\r\n";
   }
-  WriteFile(nome, texto);
+  // Readable by its owner only, and whole or absent: never a key cut short in its place.
+  platform::WholeFile arquivo;
+  if (!arquivo.Open(nome, 0600) || !arquivo.Write(texto) || !arquivo.Commit())
+    throw std::runtime_error("cannot write " + nome + ": " + std::strerror(arquivo.lastError()));
 }
 
 bool ChaveRsa::Verifica(const std::string& dados, const std::string& hex) const {

@@ -13,7 +13,8 @@ class ChaveRsa {
   ChaveRsa(const ChaveRsa&) = delete;
   ChaveRsa& operator=(const ChaveRsa&) = delete;
 
-  // The key file: N, E, D, P, Q, DP, DQ, QP; `linhas` of them, each with its label.
+  // The key file: N, E, D, P, Q, DP, DQ, QP; `linhas` of them, each with its label. Mode
+  // 0600, written whole under a temporary name; throws when it cannot be written.
   void Grava(const std::string& nome, int linhas = 8) const;
   // True when the hexadecimal signature verifies the MD5 of `dados` with the public key.
   bool Verifica(const std::string& dados, const std::string& hex) const;

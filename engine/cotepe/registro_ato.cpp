@@ -94,15 +94,13 @@ constexpr size_t kBloco = 256 * 1024;
 
 ArquivoRegistro::ArquivoRegistro(const std::string& nome) {
   bloco_.reserve(kBloco + 1024);
-  arquivo_.open(platform::ResolvePath(CaminhoRegistro(nome)), std::ios::binary | std::ios::trunc);
-  if (!arquivo_) FalhaCaminho();
+  if (!arquivo_.Open(CaminhoRegistro(nome), platform::OutputFile::Mode::Truncate)) FalhaCaminho();
 }
 
 // A writer that stopped on an error leaves the lines it wrote before it, as an unbuffered
 // file would.
 ArquivoRegistro::~ArquivoRegistro() {
-  if (!bloco_.empty() && arquivo_.is_open())
-    arquivo_.write(bloco_.data(), static_cast<std::streamsize>(bloco_.size()));
+  if (!bloco_.empty()) arquivo_.Write(bloco_.data(), bloco_.size());
 }
 
 void ArquivoRegistro::Escreve(const std::string& linha) {
@@ -112,15 +110,14 @@ void ArquivoRegistro::Escreve(const std::string& linha) {
 }
 
 void ArquivoRegistro::Descarrega() {
-  arquivo_.write(bloco_.data(), static_cast<std::streamsize>(bloco_.size()));
+  const bool escrito = arquivo_.Write(bloco_.data(), bloco_.size());
   bloco_.clear();
-  if (!arquivo_) FalhaEscrita();
+  if (!escrito) FalhaEscrita();
 }
 
 void ArquivoRegistro::Fecha() {
   Descarrega();
-  arquivo_.close();
-  if (arquivo_.fail()) FalhaEscrita();
+  if (!arquivo_.Close()) FalhaEscrita();
 }
 
 std::string Numero(std::string valor, int16_t largura) {

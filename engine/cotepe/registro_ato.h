@@ -4,7 +4,6 @@
 #pragma once
 #include <cstdint>
 #include <exception>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <span>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "engine/cotepe/estado_ato.h"
+#include "platform/output_file.h"
 
 namespace dao {
 class Value;
@@ -55,7 +55,8 @@ class Registro {
   std::string linha_;
 };
 
-// The record file PastaRegistros & "\" & nome, opened for output (created or emptied).
+// The record file PastaRegistros & "\" & nome, opened for output (created afresh, following
+// no link).
 // Closed when it goes out of scope; Fecha reports a failed write.
 class ArquivoRegistro {
  public:
@@ -67,7 +68,7 @@ class ArquivoRegistro {
  private:
   void Descarrega();
 
-  std::ofstream arquivo_;
+  platform::OutputFile arquivo_;
   std::string bloco_;  // lines gathered into large writes
 };
 
