@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "link/emulator_file.h"
 #include "testing/link_fixture.h"
@@ -86,6 +87,11 @@ TEST_F(TransportTest, StatusAnswerSearchRetriesAndNibbles) {
   p.ClearLog();
   p.SetShortStatusAnswers(5);
   EXPECT_FALSE(Kestro_Comunic_LerStatus());
+  // On a loaded machine the driver may give up on the last answer before the fake has read
+  // the request: count once the fake has had its turn.
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds{5};
+  while (p.StatusRequests() < 5 && std::chrono::steady_clock::now() < limite)
+    std::this_thread::sleep_for(std::chrono::milliseconds{5});
   EXPECT_EQ(p.StatusRequests(), 5);
 }
 

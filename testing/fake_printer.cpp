@@ -239,6 +239,17 @@ void FakePrinter::Run() {
         Handle("\r");
         pending.erase(0, 1);
       }
+      // A status request the driver repeated while this thread was not yet scheduled (a
+      // loaded machine) arrives with the first one: each counts as a request, one is answered.
+      const std::string status = StatusRequestFor(model_);
+      while (!status.empty() && pending.size() > status.size() && pending.size() % status.size() == 0 &&
+             pending.compare(0, status.size(), status) == 0 &&
+             pending.compare(status.size(), std::string::npos, pending, 0, pending.size() - status.size()) == 0) {
+        std::lock_guard lock(mutex_);
+        commands_.push_back(status);
+        ++statusRequests_;
+        pending.erase(0, status.size());
+      }
       Handle(pending);
       pending.clear();
     }
