@@ -17,6 +17,7 @@ TEST_F(FiArgumentos, RefusedWithNothingSentAndNothingBooked) {
   ASSERT_EQ(Kestro_FI_IniciaFechamentoCupom("D", "$", "0"), 1);
   ASSERT_EQ(Kestro_FI_EfetuaFormaPagamento("Dinheiro", "5,00"), 1);
   const std::string vinteDigitos = "99999999999999999999,00";
+  kestro::GravaEstado("ValorPagamentoVinculado", "000000000500");  // a voucher has an amount
   ConfereRecusas(p, {
       // A programmed rate is for good: no other rate than the one asked for.
       {"rate with three decimals", [] { return Kestro_FI_ProgramaAliquota("18,555", 0); }},
@@ -45,6 +46,32 @@ TEST_F(FiArgumentos, RefusedWithNothingSentAndNothingBooked) {
       {"receipt of stray characters",
        [] { return Kestro_FI_RecebimentoNaoFiscal("03", "5,00 reais", "Dinheiro"); }},
       {"supply without digits", [] { return Kestro_FI_Suprimento("abc", "Dinheiro"); }},
+      // The discount or surcharge on the total: an amount, or a percentage up to 99,99.
+      {"closing discount with a sign", [] { return Kestro_FI_IniciaFechamentoCupom("D", "$", "-1,00"); }},
+      {"closing amount too wide",
+       [&] { return Kestro_FI_IniciaFechamentoCupom("A", "$", vinteDigitos.c_str()); }},
+      {"closing percentage without digits",
+       [] { return Kestro_FI_IniciaFechamentoCupom("A", "%", "abc"); }},
+      {"closing percentage of 100", [] { return Kestro_FI_IniciaFechamentoCupom("D", "%", "100,00"); }},
+      {"closing with a discount of stray characters",
+       [] { return Kestro_FI_FechaCupom("Dinheiro", "D", "%", "5%", "5,00", ""); }},
+      // A linked voucher for another amount, or for the last payment's.
+      {"voucher of a sign", [] { return Kestro_FI_AbreComprovanteNaoFiscalVinculado("Cartao", "-5,00", "7"); }},
+      {"voucher without digits",
+       [] { return Kestro_FI_AbreComprovanteNaoFiscalVinculado("Cartao", "abc", ""); }},
+      // Prices and discounts of items: a leading '-' marks a surcharge, nothing else is taken.
+      {"price with a sign",
+       [] { return Kestro_FI_VendeItem("1", "DESCRICAO LONGA", "FF", "I", "1", 2, "-1,00", "$", "0"); }},
+      {"item discount of stray characters",
+       [] { return Kestro_FI_VendeItem("1", "DESCRICAO LONGA", "FF", "I", "1", 2, "1,00", "$", "0,50x"); }},
+      {"item percentage of 100",
+       [] { return Kestro_FI_VendeItem("1", "DESCRICAO LONGA", "FF", "I", "1", 2, "1,00", "%", "100,0"); }},
+      {"department surcharge with a sign",
+       [] { return Kestro_FI_VendeItemDepartamento("55", "BALA", "FF", "0,99", "1", "-1,00", "0", 7, "pc"); }},
+      {"three-decimal percentage with a sign",
+       [] { return Kestro_FI_VendeItemTresDecimais("42", "OLEO", "3", "1", "3,999", "D", "-1,5"); }},
+      {"three-decimal price of stray characters",
+       [] { return Kestro_FI_VendeItemTresDecimais("42", "OLEO", "3", "1", "R$ 3,99", "D", "0"); }},
   });
 }
 

@@ -104,9 +104,9 @@ std::optional<std::string> Milhares(std::string_view inteira, char decimal) {
   return digitos + std::string(ultimo);
 }
 
-}  // namespace
-
-std::optional<std::string> ValorEstrito(const char* texto, int largura, int decimais) {
+// The digits an amount's field takes, scaled as the formatter scales them (the decimals cut
+// or filled) and without leading zeros; nothing when the text is not an amount.
+std::optional<std::string> Escalado(const char* texto, int decimais) {
   const std::string t = Texto(texto);
   if (t.find_first_of("0123456789") == std::string::npos) return std::nullopt;
   // The last separator is the decimal one, as the formatter takes it; one before it may
@@ -115,12 +115,54 @@ std::optional<std::string> ValorEstrito(const char* texto, int largura, int deci
   const std::string fracao = s != std::string::npos ? t.substr(s + 1) : "";
   const auto inteira = Milhares(t.substr(0, s), s != std::string::npos ? t[s] : '\0');
   if (!inteira || !SoDigitosTexto(fracao)) return std::nullopt;
-  // The digits the field takes, as the formatter scales them: the decimals cut or filled.
   std::string escalado = *inteira;
   if (s != std::string::npos) escalado += Largura(fracao, static_cast<size_t>(decimais), '0');
   escalado.erase(0, std::min(escalado.find_first_not_of('0'), escalado.size()));
-  if (escalado.size() > static_cast<size_t>(largura)) return std::nullopt;
-  return Valor(t, largura, decimais);
+  return escalado;
+}
+
+}  // namespace
+
+std::optional<std::string> ValorEstrito(const char* texto, int largura, int decimais) {
+  const auto escalado = Escalado(texto, decimais);
+  if (!escalado || escalado->size() > static_cast<size_t>(largura)) return std::nullopt;
+  return Valor(Texto(texto), largura, decimais);
+}
+
+bool TextoDeValor(const char* texto) { return Escalado(texto, 0).has_value(); }
+
+bool DigitosDeValor(const char* texto, size_t largura) {
+  if (!TextoDeValor(texto)) return false;
+  const std::string d = SoDigitos(texto);
+  return d.size() - std::min(d.find_first_not_of('0'), d.size()) <= largura;
+}
+
+std::optional<std::string> DescontoEstrito(const char* texto, int largura, int decimais) {
+  const std::string t = Texto(texto);
+  if (t.empty()) return Valor("", largura, decimais);
+  return ValorEstrito(t.c_str() + (t[0] == '-' ? 1 : 0), largura, decimais);
+}
+
+bool UnitarioValido(const char* texto, int casas) {
+  // Two decimals go into nine digits, or into ten with three once a '0' is appended: either
+  // field holds the same amounts.
+  return casas == 2 ? ValorEstrito(texto, 9, 2).has_value()
+                    : ValorEstrito(texto, 10, 3).has_value();
+}
+
+bool ValoresDepartamento(const char* unitario, const char* acrescimo, const char* desconto) {
+  for (const char* valor : {acrescimo, desconto})
+    if (!Texto(valor).empty() && !DigitosDeValor(valor, 18)) return false;
+  return UnitarioValido(unitario, 3);
+}
+
+std::optional<std::string> ValorVinculado(const char* valor) {
+  if (Texto(valor).empty()) return LeEstado("ValorPagamentoVinculado");
+  const std::optional<std::string> dado = ValorEstrito(valor, 12, 2);
+  if (!dado) return std::nullopt;
+  // Zero links the last payment that allows a voucher.
+  return dado->find_first_not_of('0') != std::string::npos ? *dado
+                                                          : LeEstado("ValorPagamentoVinculado");
 }
 
 std::optional<std::string> AliquotaProgramavel(const char* texto) {
@@ -268,12 +310,16 @@ bool Aceito(int resultado) {
   return resultado == 1 && Status().erro == 0 && !(Status().ST2 & 0x01);
 }
 
-std::string AcrescimoDesconto(const char* acrescimoDesconto, const char* tipo, const char* valor) {
+std::optional<std::string> AcrescimoDesconto(const char* acrescimoDesconto, const char* tipo,
+                                             const char* valor, bool zerosAntes) {
   const bool quantia = tipo != nullptr && tipo[0] == '$';
   const bool acrescimo =
       acrescimoDesconto != nullptr && (acrescimoDesconto[0] == 'A' || acrescimoDesconto[0] == 'a');
   const char digito = static_cast<char>((quantia ? '1' : '0') + (acrescimo ? 2 : 0));
-  return digito + (quantia ? Valor(Texto(valor), 12, 2) : Valor(Texto(valor), 4, 2) + "00000000");
+  const std::optional<std::string> campo = ValorEstrito(valor, quantia ? 12 : 4, 2);
+  if (!campo) return std::nullopt;
+  if (quantia) return digito + *campo;
+  return digito + (zerosAntes ? std::string(8, '0') + *campo : *campo + std::string(8, '0'));
 }
 
 void RegistraItem() {

@@ -44,6 +44,25 @@ std::optional<int> CampoAliquota(const char* aliquota, bool vendeItem, std::stri
 // separators, a separator other than the decimal one (the last) that does not group
 // thousands ("1.234,56"), no digit, or more whole digits than the field holds.
 std::optional<std::string> ValorEstrito(const char* texto, int largura, int decimais);
+// Written as ValorEstrito asks, whatever the field.
+bool TextoDeValor(const char* texto);
+// An amount whose field takes its digits as they stand (separators dropped): written as
+// ValorEstrito asks, with at most `largura` significant digits.
+bool DigitosDeValor(const char* texto, size_t largura);
+// An item's discount: ValorEstrito after a leading '-', which marks a surcharge; an empty
+// text is no discount (zeros).
+std::optional<std::string> DescontoEstrito(const char* texto, int largura, int decimais);
+// An item's unit price fits its field: two decimals (`casas` 2) in nine digits, else three in
+// ten.
+bool UnitarioValido(const char* texto, int casas);
+// The amounts of a department sale: the unit price with three decimals, and a surcharge and
+// a discount taken by their digits (at most 18), each 0 when absent. Any with a sign or stray
+// characters would sell at another price.
+bool ValoresDepartamento(const char* unitario, const char* acrescimo, const char* desconto);
+// The amount of a linked voucher: the caller's when it gives one above zero, else the one
+// kept from the last payment that allows a voucher (empty when none was kept); nothing when
+// the caller's text is not an amount.
+std::optional<std::string> ValorVinculado(const char* valor);
 // The four digits of a tax rate to program: a text with a separator is a percentage with up
 // to two decimals ("18,5" is 1850), digits alone the four digits ("1800"); nothing when it
 // holds no digit, any other character, or more than 99,99.
@@ -99,9 +118,11 @@ void ReleAliquotas(bool aceita);
 bool Aceito(int resultado);
 
 // The type digit and the 12 characters of a discount or surcharge on the total: '$' an
-// amount ("1" and 12 digits with two decimals), otherwise a percentage ("0", 4 digits and
-// eight zeros); a surcharge ('A' or 'a') raises the digit by 2.
-std::string AcrescimoDesconto(const char* acrescimoDesconto, const char* tipo, const char* valor);
+// amount ("1" and 12 digits with two decimals), otherwise a percentage ("0", 4 digits with
+// two decimals and eight zeros, or the zeros first with `zerosAntes`); a surcharge ('A' or
+// 'a') raises the digit by 2. Nothing when the value is not one (ValorEstrito).
+std::optional<std::string> AcrescimoDesconto(const char* acrescimoDesconto, const char* tipo,
+                                             const char* valor, bool zerosAntes = false);
 
 // Programs a list of payment-form names separated by ';' (at most 16, each cut to 17):
 // names already in the tables go again into their own slot, the others into the free

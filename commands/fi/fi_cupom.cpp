@@ -57,8 +57,10 @@ int VendeUmaLinha(const LinhaExport& l, size_t digitosCodigo, uint8_t comando,
       descricao(larguraDescricao, ' ');
   bool valido = Kestro_Util_CampoTexto(codigo.data(), cCodigo, digitosCodigo);
   valido = Kestro_Util_CampoPercentual(percentual.data(), cPercentual) && valido;
+  // The field takes the value's digits: a sign or stray characters would sell at another
+  // price, and a tenth digit would be lost.
   const std::string unitario = SoDigitos(cValorUnitario);
-  valido = !unitario.empty() && valido;
+  valido = DigitosDeValor(cValorUnitario, 9) && valido;
   const std::string qtd = Texto(cQuantidade);
   valido = qtd.size() < 6 && valido;
   if (qtd.size() < 6) quantidade = std::string(5 - qtd.size(), '0') + qtd;
@@ -150,6 +152,12 @@ KESTRO_EXPORT int Kestro_FI_VendeItem(const char* cCodigo, const char* cDescrica
     LogTexto("Quantidade de unidades inteiras invalida");
     return -2;
   }
+  // A price or discount with a sign or stray characters, or wider than its field, would sell
+  // at another price.
+  const bool percentual = !tipoDesconto.empty() && tipoDesconto[0] == '%';
+  const std::optional<std::string> valorDesconto =
+      DescontoEstrito(cDesconto, percentual ? 4 : 9, 2);
+  if (!UnitarioValido(cUnitario, casas) || !valorDesconto) return -2;
 
   // The short forms print the item on one line.
   const size_t lDescricao = Texto(cDescricao).size(), lCodigo = Texto(cCodigo).size();
@@ -180,10 +188,9 @@ KESTRO_EXPORT int Kestro_FI_VendeItem(const char* cCodigo, const char* cDescrica
   if (auto r = AberturaAutomatica(q)) return *r;
 
   const bool menos = !desconto.empty() && desconto[0] == '-';
-  const bool percentual = !tipoDesconto.empty() && tipoDesconto[0] == '%';
   const std::string campoDesconto =
-      percentual ? std::string(menos ? "1" : "0") + Valor(desconto, 4, 2) + "00000"
-                 : std::string(menos ? "3" : "2") + Valor(desconto, 9, 2);
+      percentual ? std::string(menos ? "1" : "0") + *valorDesconto + "00000"
+                 : std::string(menos ? "3" : "2") + *valorDesconto;
   const std::string campoQuantidade =
       fracionaria ? Valor(quantidade, 8, 3) : Valor(SoDigitos(CQuantidade), 5, 0) + "000";
   const std::string cmd = Esc(0xF7) + aliquota + Largura(Texto(cCodigo), 13) + campoDesconto +
@@ -227,6 +234,7 @@ KESTRO_EXPORT int Kestro_FI_VendeItemDepartamento(const char* cCodigo, const cha
                                                          cUnidadeMedida))
     return *r;
   LogTexto("Convertendo para o padrao da Funcao Kestro_FI_VendeItem");
+  if (!ValoresDepartamento(cValorUnitario, cAcrescimo, cDesconto)) return -2;
   std::string codigo = Texto(cCodigo), descricao = Texto(cDescricao);
   if (VendaAutomaticaLigada()) {
     codigo = codigo.substr(0, 13);
@@ -257,6 +265,14 @@ KESTRO_EXPORT int Kestro_FI_VendeItemTresDecimais(const char* cCodigo, const cha
                                                          cQuantidade, cValorUnitario, cAcrescimo,
                                                          cPercentual))
     return *r;
+  std::string unitario = Texto(cValorUnitario), quantidade = Texto(cQuantidade);
+  if (unitario.find(',') == std::string::npos && unitario.size() < 10) unitario += "0";
+  if (quantidade.find(',') == std::string::npos) quantidade += "000";
+  // A price or percentage with a sign or stray characters, or wider than its field, would
+  // sell at another price.
+  const std::optional<std::string> percentual = ValorEstrito(cPercentual, 4, 2);
+  const std::optional<std::string> campoUnitario = ValorEstrito(unitario.c_str(), 10, 3);
+  if (!percentual || !TextoDeValor(cValorUnitario) || !campoUnitario) return -2;
   if (auto r = q.PreparaPorta()) return *r;
   if (auto r = AberturaAutomatica(q)) return *r;
   std::string aliquota;
@@ -270,13 +286,9 @@ KESTRO_EXPORT int Kestro_FI_VendeItemTresDecimais(const char* cCodigo, const cha
   if (!Kestro_Util_CampoPercentual(conferido, cPercentual))
     LogTexto("Porcentagem de Acrescimo ou Desconto Inválido");
   if (TemControle(cDescricao)) LogTexto("Descricao Inválida");
-  std::string unitario = Texto(cValorUnitario), quantidade = Texto(cQuantidade);
-  if (unitario.find(',') == std::string::npos && unitario.size() < 10) unitario += "0";
-  if (quantidade.find(',') == std::string::npos) quantidade += "000";
   const std::string cmd = Esc(0xDF) + aliquota + codigo + (Texto(cAcrescimo) == "A" ? "1" : "0") +
-                          Valor(Texto(cPercentual), 4, 2) + Valor(unitario, 10, 3) +
-                          Valor(quantidade, 8, 3) + Largura(LeEstado("UnidadeMedida"), 2) +
-                          Texto(cDescricao) + "\xFF";
+                          *percentual + *campoUnitario + Valor(quantidade, 8, 3) +
+                          Largura(LeEstado("UnidadeMedida"), 2) + Texto(cDescricao) + "\xFF";
   if (!CabeNoBuffer(cmd)) return -2;
   const int r = EnviaImpressao(cmd, false);
   if (auto fim = RespostaItem(r)) return *fim;

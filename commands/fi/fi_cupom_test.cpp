@@ -190,6 +190,9 @@ TEST_F(FiCupom, OneLineFieldsThatAreInvalidSendNothing) {
       {"1", "CA\tFE", "1", "100", "0"},      // control character
       {"1", "CAFE", "123456", "100", "0"},   // quantity of six characters
       {"1", "CAFE", "1", "R$", "0"},         // no digits in the value
+      {"1", "CAFE", "1", "-1,00", "0"},      // a sign: another price
+      {"1", "CAFE", "1", "R$ 1,00", "0"},    // stray characters
+      {"1", "CAFE", "1", "1234567890", "0"}, // a tenth digit would be lost
       {"1", "CAFE", "1", "100", "1a"},       // percentage not four digits
   };
   for (const auto& c : cases) {

@@ -24,11 +24,12 @@ KESTRO_EXPORT int Kestro_FI_IniciaFechamentoCupom(const char* cAcrescimoDesconto
                                                          cTipoAcrescimoDesconto,
                                                          cValorAcrescimoDesconto))
     return *r;
+  // A sign or stray characters would give another discount or surcharge.
+  const std::optional<std::string> campo =
+      AcrescimoDesconto(cAcrescimoDesconto, cTipoAcrescimoDesconto, cValorAcrescimoDesconto);
+  if (!campo) return -2;
   if (auto r = q.PreparaPorta()) return *r;
-  const int r = EnviaImpressao(Esc(0xF1) + AcrescimoDesconto(cAcrescimoDesconto,
-                                                               cTipoAcrescimoDesconto,
-                                                               cValorAcrescimoDesconto),
-                               false);
+  const int r = EnviaImpressao(Esc(0xF1) + *campo, false);
   Status().ST1 &= static_cast<uint8_t>(~0x02);
   // A refused command does not start the closing.
   if (r == 1) GravaEstado("EmFechamento", "1");
@@ -120,8 +121,10 @@ KESTRO_EXPORT int Kestro_FI_FechaCupom(const char* FormaPagamento, const char* A
                                               TipoAcrescimoDesconto, ValorAcrescimoDesconto,
                                               ValorPago, Mensagem))
     return *r;
-  // An amount the payment would refuse is refused before the closing starts.
-  if (!ValorEstrito(ValorPago, 12, 2)) return -2;
+  // An amount a step would refuse is refused before the closing starts.
+  if (!ValorEstrito(ValorPago, 12, 2) ||
+      !fi::AcrescimoDesconto(AcrescimoDesconto, TipoAcrescimoDesconto, ValorAcrescimoDesconto))
+    return -2;
   // A step the printer did not take ends the closing with its result and its status: the
   // closing message after it would clear them and report the coupon as closed.
   int r = Kestro_FI_IniciaFechamentoCupom(AcrescimoDesconto, TipoAcrescimoDesconto,

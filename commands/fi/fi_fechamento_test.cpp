@@ -22,6 +22,8 @@ TEST_F(FiFechamento, DiscountOrSurchargeOnTheTotal) {
       {"a", "$", "1,25", "3000000000125"},
       {"D", "%", "10", "00010" + std::string(8, '0')},
       {"D", "$", "0", "1000000000000"},
+      {"D", "$", "1.234,56", "1000000123456"},  // thousands grouped
+      {"d", "%", "12,5", "01250" + std::string(8, '0')},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.campo);

@@ -290,10 +290,11 @@ KESTRO_EXPORT int Kestro_FI_AbreComprovanteNaoFiscalVinculado(const char* FormaP
   const std::string coo = Kestro_Util_CampoParaInteiro(NumeroCupom, 15) != 0
                               ? SoDigitos(NumeroCupom)
                               : SoDigitos(LeEstado("COO").c_str());
-  const std::string valor = Centavos(Texto(Valor)) != 0 ? Texto(Valor)
-                                                        : LeEstado("ValorPagamentoVinculado");
+  // A sign or stray characters would link another amount, or the last payment's.
+  const std::optional<std::string> valor = ValorVinculado(Valor);
+  if (!valor) return -2;
   // Without the coupon or the amount there is nothing to link: a missing argument.
-  if (coo.empty() || valor.empty()) {
+  if (coo.empty() || valor->empty()) {
     Status().ST1 = 0;
     Status().ST2 = 1;
     return -2;
@@ -312,7 +313,7 @@ KESTRO_EXPORT int Kestro_FI_AbreComprovanteNaoFiscalVinculado(const char* FormaP
     cmd += static_cast<char>('@' + indice);
   }
   std::string digitos = coo;
-  cmd += Kestro_Util_ZerosEsquerda(digitos.data(), 6) + fi::Valor(valor, 12, 2);
+  cmd += Kestro_Util_ZerosEsquerda(digitos.data(), 6) + fi::Valor(*valor, 12, 2);
   const int r = EnviaImpressao(cmd, true);
   GravaEstado("PodeCancelar", "0");
   return q.Saida(r);

@@ -114,8 +114,12 @@ TEST_F(FiRelatorios, LinkedVoucherNeedsCouponAndAmount) {
   ASSERT_EQ(Kestro_FI_AbreCupom(""), 1);
   ASSERT_EQ(Kestro_FI_EfetuaFormaPagamento("Cartao", "5,50"), 1);
   ASSERT_EQ(Kestro_FI_AbreComprovanteNaoFiscalVinculado("Cartao", "", ""), 1);
+  // A zero is no amount either.
+  ASSERT_EQ(Kestro_FI_AbreComprovanteNaoFiscalVinculado("Cartao", "0,00", ""), 1);
   // The linked totaliser of the form, the form, the COO and the amount paid with it.
-  EXPECT_EQ(Sent(p, 0xDB), std::vector<std::string>{Esc(0xDB, "AB000123000000000550")});
+  EXPECT_EQ(Sent(p, 0xDB), std::vector<std::string>(2, Esc(0xDB, "AB000123000000000550")));
+  ASSERT_EQ(Kestro_FI_AbreComprovanteNaoFiscalVinculado("Cartao", "1.234,5", ""), 1);
+  EXPECT_EQ(Sent(p, 0xDB).back(), Esc(0xDB, "AB000123000000123450"));
   ASSERT_EQ(Kestro_FI_AbreComprovanteNaoFiscalVinculado("Sangria", "2,00", "77"), 1);
   EXPECT_EQ(Sent(p, 0xDB).back(), Esc(0xDB, "A0000077000000000200"));
   ASSERT_EQ(Kestro_FI_UsaComprovanteNaoFiscalVinculado("VIA DO CLIENTE"), 1);

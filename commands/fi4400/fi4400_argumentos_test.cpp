@@ -18,6 +18,7 @@ TEST_F(Fi4400Argumentos, RefusedWithNothingSentAndNothingBooked) {
   qm4400().SetDocumentState('1');
   ASSERT_EQ(Kestro_FI4400_EfetuaFormaPagamento("Dinheiro", "5,00"), 1);
   kestro::fi4400::Flags().abertoAutomatico = true;  // the coupon is open: no state query
+  kestro::GravaEstado("ValorPagamentoVinculado", "000000000500");  // a voucher has an amount
   ConfereRecusas(p, {
       {"rate with three decimals", [] { return Kestro_FI4400_ProgramaAliquota("18,555", 0); }, -2},
       {"rate above 99,99", [] { return Kestro_FI4400_ProgramaAliquota("12345", 0); }, -2},
@@ -45,6 +46,27 @@ TEST_F(Fi4400Argumentos, RefusedWithNothingSentAndNothingBooked) {
       {"counters the wrong way round",
        [] { return Kestro_FI4400_LeituraMemoriaFiscalSerialReducao("9", "2"); }, -2},
       {"no such day", [] { return Kestro_FI4400_LeituraMemoriaFiscalData("31/02/2024", "01/03/2024"); },
+       -2},
+      {"closing discount with a sign",
+       [] { return Kestro_FI4400_IniciaFechamentoCupom("D", "$", "-1,00"); }, -2},
+      {"closing percentage of stray characters, through FI",
+       [] { return Kestro_FI_IniciaFechamentoCupom("A", "%", "5%"); }, -2},
+      {"voucher of a sign",
+       [] { return Kestro_FI4400_AbreComprovanteNaoFiscalVinculado("Cartao", "-5,00", "7"); }, -2},
+      {"voucher without digits, through FI",
+       [] { return Kestro_FI_AbreComprovanteNaoFiscalVinculado("Cartao", "abc", ""); }, -2},
+      {"price with a sign",
+       [] { return Kestro_FI4400_VendeItem("1", "A", "FF", "I", "1", 2, "-100", "$", "0"); }, -2},
+      {"item percentage of 100",
+       [] { return Kestro_FI4400_VendeItem("1", "A", "FF", "I", "1", 2, "100", "%", "100,0"); }, -2},
+      {"discount on an item of stray characters",
+       [] { return Kestro_FI4400_DescontoSobreItemVendido("2", "$", "1,50-"); }, -2},
+      {"department discount of stray characters",
+       [] { return Kestro_FI4400_VendeItemDepartamento("7891", "SAL", "FF", "1", "1", "", "1 real", 0, "un"); },
+       -2},
+      {"cheque amount with a sign", [] { return Kestro_FI4400_SelecionaValorChequeH("-150,00"); }, -2},
+      {"cheque printed for stray characters",
+       [] { return Kestro_FI4400_ImprimirCheque("341", "SANTOS", "01/02/2024", "JOAO", "R$ 150", "h"); },
        -2},
   });
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "commands/fi/fi_comum.h"
 #include "commands/fi4400/fi4400_exports.h"
 #include "commands/fi4400/fi4400_quadro.h"
 #include "link/config.h"
@@ -57,6 +58,8 @@ int Seleciona(const LinhaExport& l, const Selecao& s, const char* texto) {
       if (campo.size() != 8) return -2;
       break;
     case Ajuste::Valor12:
+      // A sign or stray characters would print another amount.
+      if (!fi::TextoDeValor(texto)) return -2;
       campo = SoDigitos(campo);
       if (campo.size() > 12) return -2;
       campo = Esquerda(campo, 12, '0');
@@ -131,6 +134,8 @@ KESTRO_EXPORT int Kestro_FI4400_ImprimirCheque(const char* Banco, const char* Ci
       LogTexto(regra.linha);
       return -2;
     }
+  // The amount the selections would end with refusing, refused before they begin.
+  if (!fi::TextoDeValor(Valor)) return -2;
   if (auto r = Hook(l, Banco, Cidade, Data, Favorecido, Valor, Tipo)) return *r;
   // The amount prints the cheque: it goes only after every selection was taken.
   int r = Kestro_FI4400_SelecionaBanco(Banco);

@@ -111,6 +111,10 @@ KESTRO_EXPORT int Kestro_FI4400_VendeItem(const char* Codigo, const char* Descri
     LogTexto("Quantidade de unidades inteiras invalida");
     return -2;
   }
+  // A price or discount with a sign or stray characters, or wider than its field, would sell
+  // at another price.
+  const std::optional<std::string> campoDesconto = CampoDesconto(desconto, tipoDesconto);
+  if (!fi::UnitarioValido(Unitario, casas) || !campoDesconto) return -2;
 
   FlagsFI4400& flags = Flags();
   if (!flags.abertoAutomatico) {
@@ -132,15 +136,14 @@ KESTRO_EXPORT int Kestro_FI4400_VendeItem(const char* Codigo, const char* Descri
   std::string campoAliquota;
   if (auto r = fi::CampoAliquota(Aliquota, true, campoAliquota)) return *r;
   const std::string codigo6 = Esquerda(codigo, 6, '0');
-  const std::string campoDesconto = CampoDesconto(desconto, tipoDesconto);
   const uint8_t byte = curta ? 0xC9 : 0xCA;
   std::string cmd = Esc(byte) + campoAliquota;
   if (curta) {
-    cmd += codigo6 + campoDesconto + Valor(unitario, 9, 2) +
+    cmd += codigo6 + *campoDesconto + Valor(unitario, 9, 2) +
            (fracionaria ? Esquerda(quantidade, 5, '0') : Zeros(quantidade, 5)) +
            Direita(descricao, 13);
   } else {
-    cmd += Direita(codigo6, 18) + campoDesconto +
+    cmd += Direita(codigo6, 18) + *campoDesconto +
            Valor(casas == 2 ? unitario + "0" : unitario, 10, 3) +
            (fracionaria ? Valor(quantidade, 8, 3) : Zeros(quantidade, 5) + "000") +
            Direita(LeEstado("UnidadeMedida"), 2) + ParaImpressora(descricao);
@@ -174,6 +177,7 @@ KESTRO_EXPORT int Kestro_FI4400_VendeItemDepartamento(const char* Codigo, const 
           l, Codigo, Descricao, Aliquota, ValorUnitario, Quantidade, ValorAcrescimo,
           ValorDesconto, Indice, UnidadeMedida))
     return *r;
+  if (!fi::ValoresDepartamento(ValorUnitario, ValorAcrescimo, ValorDesconto)) return -2;
   std::string codigo = Texto(Codigo), descricao = Texto(Descricao);
   if (VendaAutomaticaLigada()) {
     codigo = codigo.substr(0, 18);
@@ -262,7 +266,10 @@ KESTRO_EXPORT int Kestro_FI4400_DescontoSobreItemVendido(const char* Item,
                invalidos);
     return -2;
   }
-  const std::string cmd = Esc(0xCB, Esquerda(item, 3, '0')) + CampoDesconto(desconto, tipo);
+  // A sign other than the surcharge's, or stray characters, would give another discount.
+  const std::optional<std::string> campo = CampoDesconto(desconto, tipo);
+  if (!campo) return -2;
+  const std::string cmd = Esc(0xCB, Esquerda(item, 3, '0')) + *campo;
   if (auto r = q.PreparaPorta()) return *r;
   const int r = Imprime(cmd, false);
   LimpaBitCupom();
@@ -278,13 +285,12 @@ KESTRO_EXPORT int Kestro_FI4400_IniciaFechamentoCupom(const char* AcrescimoDesco
                                                              TipoAcrescimoDesconto,
                                                              ValorAcrescimoDesconto))
     return *r;
-  const bool valor = TipoAcrescimoDesconto[0] == '$';
-  const bool acrescimo = AcrescimoDesconto[0] == 'A' || AcrescimoDesconto[0] == 'a';
-  const char tipo = static_cast<char>((valor ? '1' : '0') + (acrescimo ? 2 : 0));
-  const std::string campo = valor ? Valor(ValorAcrescimoDesconto, 12, 2)
-                                  : std::string(8, '0') + Valor(ValorAcrescimoDesconto, 4, 2);
+  // A sign or stray characters would give another discount or surcharge.
+  const std::optional<std::string> campo = fi::AcrescimoDesconto(
+      AcrescimoDesconto, TipoAcrescimoDesconto, ValorAcrescimoDesconto, true);
+  if (!campo) return -2;
   if (auto r = q.PreparaPorta()) return *r;
-  const int r = Imprime(Esc(0xCE) + tipo + campo, false);
+  const int r = Imprime(Esc(0xCE) + *campo, false);
   if (Respondeu(0xCE, "11")) LimpaBitCupom();
   GravaEstado("EmFechamento", "1");
   return Saida(l, r);

@@ -286,6 +286,8 @@ TEST_F(Fi4400Cupom, DiscountsClosingStartReversalAndCancellation) {
        Esc(0xCE, "0000000000500")},
       {[] { return Kestro_FI4400_IniciaFechamentoCupom("a", "$", "2,50"); }, 1,
        Esc(0xCE, "3000000000250")},
+      {[] { return Kestro_FI4400_IniciaFechamentoCupom("D", "$", "1.234,56"); }, 1,
+       Esc(0xCE, "1000000123456")},
       {[] { return Kestro_FI4400_EstornoFormasPagamento("Dinheiro", "Cartao", "3,00"); }, 1,
        Esc(0xDB, "5152000077000000000300")},
       {[] { return Kestro_FI4400_EstornoFormasPagamento("Cartao", "CARTAO", "3,00"); }, -1, ""},

@@ -44,16 +44,18 @@ KESTRO_EXPORT int Kestro_FI4400_AbreComprovanteNaoFiscalVinculado(const char* Fo
     return *r;
   const std::string coo = Kestro_Util_CampoParaInteiro(NumeroCupom, 15) != 0 ? Texto(NumeroCupom)
                                                                              : LeEstado("COO");
-  const std::string valor = Inteiro(Valor) != 0 ? Texto(Valor) : LeEstado("ValorPagamentoVinculado");
+  // A sign or stray characters would link another amount, or the last payment's.
+  const std::optional<std::string> valor = fi::ValorVinculado(Valor);
+  if (!valor) return -2;
   // Without the coupon or the amount there is nothing to link: a missing argument.
-  if (coo.empty() || valor.empty()) {
+  if (coo.empty() || valor->empty()) {
     Status().ST1 = 0;
     Status().ST2 = 1;
     return -2;
   }
   if (auto r = q.PreparaPorta()) return *r;
   const std::string cmd = Esc(0xD5) + CodigoForma(IndiceForma(FormaPagamento)) + Zeros(coo, 6) +
-                          fi4400::Valor(valor, 12, 2);
+                          fi4400::Valor(*valor, 12, 2);
   const int r = Imprime(cmd, true);
   GravaEstado("PodeCancelar", "0");
   return Saida(l, r);

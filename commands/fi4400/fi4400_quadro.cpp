@@ -133,11 +133,14 @@ int IndiceForma(const char* nome) {
   return Kestro_Util_IndiceFormaPagamentoQM4400(nome);
 }
 
-std::string CampoDesconto(const std::string& desconto, const std::string& tipo) {
+std::optional<std::string> CampoDesconto(const std::string& desconto, const std::string& tipo) {
   const bool percentual = !tipo.empty() && tipo[0] == '%';
   const bool acrescimo = !desconto.empty() && desconto[0] == '-';
   const char tipoCampo = static_cast<char>((percentual ? '0' : '1') + (acrescimo ? 2 : 0));
-  return tipoCampo + (percentual ? "00000" + Valor(desconto, 4, 2) : Valor(desconto, 9, 2));
+  const std::optional<std::string> valor =
+      fi::DescontoEstrito(desconto.c_str(), percentual ? 4 : 9, 2);
+  if (!valor) return std::nullopt;
+  return tipoCampo + (percentual ? "00000" + *valor : *valor);
 }
 
 // ---- plain register queries ------------------------------------------------------------

@@ -36,6 +36,18 @@ std::optional<std::string> ValorDevido() {
   return valor;
 }
 
+// The discount or surcharge field and the service value, nothing when either is not an
+// amount (a sign or stray characters would give another one).
+std::optional<std::pair<std::string, std::string>> CamposFechamento(const char* acrescimoDesconto,
+                                                                    const char* tipo,
+                                                                    const char* valor,
+                                                                    const char* servico) {
+  std::optional<std::string> campo = AcrescimoDesconto(acrescimoDesconto, tipo, valor);
+  std::optional<std::string> valorServico = ValorEstrito(servico, 12, 2);
+  if (!campo || !valorServico) return std::nullopt;
+  return std::pair{std::move(*campo), std::move(*valorServico)};
+}
+
 }  // namespace
 
 KESTRO_EXPORT int Kestro_FIR_IniciaFechamentoCupomComServico(const char* cAcrescimoDesconto,
@@ -50,16 +62,16 @@ KESTRO_EXPORT int Kestro_FIR_IniciaFechamentoCupomComServico(const char* cAcresc
           l, cAcrescimoDesconto, cTipoAcrescimoDesconto, cValorAcrescimoDesconto,
           cAliquotaServico, cValorServico))
     return *r;
+  const auto campos = CamposFechamento(cAcrescimoDesconto, cTipoAcrescimoDesconto,
+                                       cValorAcrescimoDesconto, cValorServico);
+  if (!campos) return -2;
   if (auto r = q.PreparaPorta()) return *r;
   std::string resto;
   const std::optional<int> indice = fir::IndiceAliquota(cAliquotaServico, resto);
   if (!indice) return 0;
   const char servico = *indice != 0 ? std::to_string(*indice)[0] : '0';
-  const int r = EnviaImpressao(Esc(0xCC) +
-                                   AcrescimoDesconto(cAcrescimoDesconto, cTipoAcrescimoDesconto,
-                                                     cValorAcrescimoDesconto) +
-                                   servico + Valor(Texto(cValorServico), 12, 2),
-                               false);
+  const int r =
+      EnviaImpressao(Esc(0xCC) + campos->first + servico + campos->second, false);
   Status().ST1 &= static_cast<uint8_t>(~0x02);
   // A refused command does not start the closing.
   if (r == 1) {
@@ -176,8 +188,11 @@ KESTRO_EXPORT int Kestro_FIR_FechaCupomRestaurante(const char* FormaPagamento,
           l, FormaPagamento, AcrescimoDesconto, TipoAcrescimoDesconto, ValorAcrescimoDesconto,
           ValorPago, AliquotaServico, ValorServico, Mensagem))
     return *r;
-  // An amount the payment would refuse is refused before the closing starts.
-  if (!ValorEstrito(ValorPago, 12, 2)) return -2;
+  // An amount a step would refuse is refused before the closing starts.
+  if (!ValorEstrito(ValorPago, 12, 2) ||
+      !CamposFechamento(AcrescimoDesconto, TipoAcrescimoDesconto, ValorAcrescimoDesconto,
+                        ValorServico))
+    return -2;
   // A step the printer did not take ends the closing with its result and its status.
   int r = Kestro_FIR_IniciaFechamentoCupomComServico(AcrescimoDesconto, TipoAcrescimoDesconto,
                                                      ValorAcrescimoDesconto, AliquotaServico,

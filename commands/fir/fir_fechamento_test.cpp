@@ -63,6 +63,7 @@ TEST_F(FirFechamento, ClosingStartFields) {
     std::string campos;  // empty: nothing sent
   } casos[] = {
       {"D", "$", "1,25", "2", 1, "1000000000125" "2"},
+      {"D", "$", "1.234,56", "II", 1, "1000000123456" "0"},  // thousands grouped
       {"a", "$", "1,25", "FF", 1, "3000000000125" "0"},
       {"D", "%", "5", "T3", 1, "0000500000000" "0"},
       {"D", "%", "5", "18,00", 1, "0000500000000" "0"},  // not four characters
@@ -131,8 +132,23 @@ TEST_F(FirFechamento, BadAmountsAndARefusedPayment) {
       {"supply of stray characters", [] { return Kestro_FIR_Suprimento("R$ 5", "Dinheiro"); }},
       {"closing paying a sign",
        [] {
-         return Kestro_FIR_FechaCupomRestaurante("Dinheiro", "D", "$", "0", "-5", "II", "0", "");
+         return Kestro_FIR_FechaCupomRestaurante("Dinheiro", "D", "$", "0", "-5", "II", "0", "M");
        }},
+      {"closing discount with a sign", [] { return Kestro_FIR_IniciaFechamentoCupom("D", "$", "-1,00"); }},
+      {"closing percentage of 100", [] { return Kestro_FIR_IniciaFechamentoCupom("A", "%", "100,00"); }},
+      {"service of stray characters",
+       [] { return Kestro_FIR_IniciaFechamentoCupomComServico("D", "$", "0", "II", "5,00 reais"); }},
+      {"closing with a discount of stray characters",
+       [] {
+         return Kestro_FIR_FechaCupomRestaurante("Dinheiro", "D", "%", "5%", "12,34", "II", "0", "M");
+       }},
+      {"closing with a service with a sign",
+       [] {
+         return Kestro_FIR_FechaCupomRestaurante("Dinheiro", "D", "$", "0", "12,34", "II", "-1", "M");
+       }},
+      {"menu price with a sign",
+       [] { return Kestro_FIR_AdicionaProdutoCardapio("7", "-12,50", "2", "PIZZA"); }},
+      {"menu price without digits", [] { return Kestro_FIR_AdicionaProdutoCardapio("7", "abc", "2", "PIZZA"); }},
   });
 
   Kestro_Registry_AlteraRegistry("StatusFuncao", "1");

@@ -83,8 +83,9 @@ int FormataCampo(Campo campo, const char* texto, std::string& saida) {
     case Campo::Partes:
       return Numerico(t, 2, saida) ? 0 : -2;
     case Campo::Preco: {
-      // A text without separator is already in cents once its non-digits are gone.
-      if (t.size() > 8) return -2;
+      // A text without separator is already in cents once its separators are gone; a sign
+      // or stray characters would give another price.
+      if (t.size() > 8 || !fi::TextoDeValor(texto)) return -2;
       saida = fi::Valor(fi::SoDigitos(texto), 8, 2);
       return 0;
     }
