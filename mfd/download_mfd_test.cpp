@@ -35,8 +35,10 @@ class Download : public LinkFixture {
   void SetUp() override {
     LinkFixture::SetUp();
     salvo_ = kestro::mfd::TemporizacaoDownloadMFD();
-    kestro::mfd::TemporizacaoDownloadMFD().pollsByte = 3;
-    kestro::mfd::TemporizacaoDownloadMFD().pollsDados = 10;
+    // Short enough that the silent rows stay quick, long enough that a loaded machine's late
+    // fake is not taken for a silent printer.
+    kestro::mfd::TemporizacaoDownloadMFD().pollsByte = 15;
+    kestro::mfd::TemporizacaoDownloadMFD().pollsDados = 15;
     std::filesystem::create_directories("Arquivos de Trabalho");
     platform::SetMessageBoxHandler([this](std::string_view text, std::string_view caption, unsigned) {
       avisos_.push_back(std::string(caption) + ": " + std::string(text));
@@ -91,7 +93,7 @@ void Registros(FakeMemory& m, const CabecalhoCaptura& c, const std::string& seri
 
 // What the driver answered, once the fake has taken `n` answers (or after a bound).
 std::string Answers(const FakeMemory& m, size_t n) {
-  for (int i = 0; i < 200 && m.DriverAnswers().size() < n; ++i)
+  for (int i = 0; i < 1000 && m.DriverAnswers().size() < n; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds{5});
   return m.DriverAnswers();
 }

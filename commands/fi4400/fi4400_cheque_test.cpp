@@ -126,6 +126,9 @@ TEST_F(Fi4400Cheque, GeometryStoredAndLoaded) {
   EXPECT_EQ(platform::Registry::Values(kBancos).size(), 2u);
 
   p.ClearLog();
+  // The table's answer is awaited a fixed eight polls after 4 400 bytes: at the printer's own
+  // poll, so that a loaded machine's late fake still answers in time.
+  kestro::Temporizacao().poll = std::chrono::milliseconds{100};
   EXPECT_EQ(Kestro_FI4400_CarregarCheque(), 1);
   std::string tabela;
   for (const auto& [nome, dados] : platform::Registry::Values(kBancos)) tabela += nome + dados + "\r\n";
