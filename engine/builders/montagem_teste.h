@@ -213,6 +213,7 @@ class Montagem : public testing::Test {
  protected:
   void SetUp() override {
     salvo_ = KestroDec();
+    Estado() = Variaveis{};  // tests of one process start from a fresh engine state
     auto& k = KestroDec();
     k.Disponibiliza = Disponibiliza;
     k.Totalizadores = Totalizadores;

@@ -3,6 +3,7 @@
 // the decoders and builders, not from their first refusal.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -31,13 +32,23 @@ std::string Tipos(const std::string& banco) {
 
 const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
+// The runs set the engine's base folder to their own: the next test starts from a fresh state.
+class SementesFuzz : public testing::Test {
+ protected:
+  void TearDown() override {
+    Estado() = Variaveis{};
+    std::error_code ec;
+    std::filesystem::remove_all("w", ec);
+  }
+};
+
 // Each seed's result and the document types its database holds.
 struct Esperado {
   int resultado;
   const char* tipos;
 };
 
-TEST(SementesFuzz, DetailTapeSeedsDecodeWhole) {
+TEST_F(SementesFuzz, DetailTapeSeedsDecodeWhole) {
   const std::map<std::string, Esperado> esperados = {
       {"cupom", {0, "26"}},
       {"comprovantes", {0, "38 39 41 43 45 57"}},
@@ -63,7 +74,7 @@ TEST(SementesFuzz, DetailTapeSeedsDecodeWhole) {
   DefineSaidaEngine(nullptr);
 }
 
-TEST(SementesFuzz, ZReportSeedsDecodeWhole) {
+TEST_F(SementesFuzz, ZReportSeedsDecodeWhole) {
   const std::map<std::string, std::string> esperados = {
       {"cupom_reducao", "2 26"},
       {"cupom_reducao_quadros", "2 26"},
