@@ -524,6 +524,14 @@ std::string Cortada(const char* fluxo, uint64_t byte) {
 // The streams cut where the writer stands.
 Dano Corte(testkit::CaptureWriter& w) { return {Cortada("MFD1.BIN", w.TamanhoFluxo1()), w.fluxo1(), w.fluxo2()}; }
 
+// A third coupon opened and its item written up to its texts.
+void ItemAteOsTextos(testkit::CaptureWriter& w) {
+  testkit::CupomCaptura c(w);
+  c.Abertura(kCarimbo + 120);
+  c.Sub(2);
+  for (const char* t : {"7891000100103", "UN", "ARROZ"}) w.Texto(t);
+}
+
 TEST_P(CapturaDanificada, KeepsEveryWholeDocumentAndWarns) {
   Dano dano;
   const Decodificacao d = DecodificaCaptura([&dano](const std::string& pasta) {
@@ -551,10 +559,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CasoDanificado{"CutInsideAnItemsFields",
                        [](testkit::CaptureWriter& w) {
-                         testkit::CupomCaptura c(w);
-                         c.Abertura(kCarimbo + 120);
-                         c.Sub(2);
-                         for (const char* t : {"7891000100103", "UN", "ARROZ"}) w.Texto(t);
+                         ItemAteOsTextos(w);
                          w.Digitos("010");
                          w.Bytes1("00000");  // six of the adjustment's eleven digits missing
                          return Corte(w);
@@ -562,10 +567,7 @@ INSTANTIATE_TEST_SUITE_P(
                        2},
         CasoDanificado{"CutOneByteIntoARateIndex",
                        [](testkit::CaptureWriter& w) {
-                         testkit::CupomCaptura c(w);
-                         c.Abertura(kCarimbo + 120);
-                         c.Sub(2);
-                         for (const char* t : {"7891000100103", "UN", "ARROZ"}) w.Texto(t);
+                         ItemAteOsTextos(w);
                          w.Bytes1("0");
                          return Corte(w);
                        },

@@ -51,10 +51,7 @@ class ImportaAto : public testing::Test {
     SysFreeString(b);
     return mensagens.Textos.empty();
   }
-  static Tabela Linhas(const std::string& consulta, std::initializer_list<const char*> colunas) {
-    return testkit::LinhasBanco("Ato.mdb", consulta, colunas);
-  }
-  static Tabela LinhasDe(const std::string& consulta, const std::vector<const char*>& colunas) {
+  static Tabela Linhas(const std::string& consulta, const std::vector<const char*>& colunas) {
     return testkit::LinhasBanco("Ato.mdb", consulta, colunas);
   }
   static size_t Conta(const char* tabela) { return Linhas(std::string("Select * From ") + tabela, {}).size(); }
@@ -106,7 +103,7 @@ TEST_F(ImportaAto, TheWritersOwnRecordsComeBackColumnByColumn) {
                                     "Acrescimo_Sobre_Subtotal", "Valor_Total_Liquido", "Indicador_Cancelamento",
                                     "Canc_Acre_Sub", "OrdemDA", "NomeCliente", "CpfCliente"};
   };
-  const Tabela linhasE14 = LinhasDe("Select * From E14", subtotal("CCF_CVC_CBP", "COO"));
+  const Tabela linhasE14 = Linhas("Select * From E14", subtotal("CCF_CVC_CBP", "COO"));
   ASSERT_EQ(linhasE14.size(), 2u);
   EXPECT_EQ(linhasE14[0], com({"000149", "000120", "20100301", "00000000010000", "0000000001000", "0000000000000",
                                "00000000009000", "N", "0000000000000", "D",
@@ -121,7 +118,7 @@ TEST_F(ImportaAto, TheWritersOwnRecordsComeBackColumnByColumn) {
   EXPECT_EQ(linhasE15[0], com({"000120", "000149", "001", "7891234567895 ", "FEIJ\xC3O CARIOCA 1KG" + std::string(82, ' '),
                                "0005000", "KG ", "00001385", "00000150", "00000000", "00000000006775", "01T1800", "N",
                                "0000000", "0000000000000", "0000000000000"}));
-  const Tabela linhasE19 = LinhasDe("Select * From E19", subtotal("COO", "GNF"));
+  const Tabela linhasE19 = Linhas("Select * From E19", subtotal("COO", "GNF"));
   ASSERT_EQ(linhasE19.size(), 2u);
   EXPECT_EQ(linhasE19[0], com({"000121", "000030", "20100301", "00000000004000", "0000000000000", "0000000000500",
                                "00000000004500", "N", "0000000000000", "A", "EMPRESA CLIENTE" + std::string(25, ' '),

@@ -163,6 +163,11 @@ void Decodificador::RegistraIgnorados(uint64_t inicio, uint64_t n) {
   danos.BytesIgnorados += n;
 }
 
+void Decodificador::IgnoraResto(uint64_t inicio) {
+  DescartaRestoFluxoNumerico(fluxo1.c_str());
+  RegistraIgnorados(inicio, PosicaoFluxo(1) - inicio);
+}
+
 void Decodificador::IndiceInvalido(int tipo, const char* oque, std::string_view lido) const {
   if (esgotada_ || FimDaEntrada()) return;
   auto& e = kestro::EstadoMFD();
@@ -721,7 +726,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
         d.RegistraIgnorados(inicioTipo, PosicaoFluxo(1) - inicioTipo);
         continue;
       }
-      d.RegistraIgnorados(inicioTipo, PosicaoFluxo(1) - inicioTipo + DescartaRestoFluxoNumerico(d.fluxo1.c_str()));
+      d.IgnoraResto(inicioTipo);
       fim = FimDecodificacao::Entrada;
       break;
     }

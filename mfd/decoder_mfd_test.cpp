@@ -125,6 +125,10 @@ CabecalhoCaptura Cabecalho() {
 // 31/01/2010 10:20:30 as seconds since 01/01/2000.
 constexpr uint32_t kCarimbo = 318248430;
 
+// The warning an old-layout capture's decode begins with.
+const Item kLeiauteAntigo{889, Campos({"\r\nATENCAO:\r\nArquivos de entrada gerados em versao antiga.\r\n"
+                                      "Refaca a leitura com a versao atual."})};
+
 std::string Linhas(std::initializer_list<std::string> linhas) {
   std::string s;
   for (const auto& l : linhas) s += l + "\r\n";
@@ -193,9 +197,7 @@ TEST(DecoderMFD, OldLayoutWarnsWith889AndReadsTheHeaderFromTheFirstByte) {
   w.Loja("0002");
   const Consumo c = Decodifica(w);
   ASSERT_EQ(4u, c.itens.size());
-  EXPECT_EQ((Item{889, Campos({"\r\nATENCAO:\r\nArquivos de entrada gerados em versao antiga.\r\n"
-                               "Refaca a leitura com a versao atual."})}),
-            c.itens[0]);
+  EXPECT_EQ(kLeiauteAntigo, c.itens[0]);
   EXPECT_EQ(998, c.itens[1].codigo);
   EXPECT_EQ("OPERADOR", c.operadorApos998);
   EXPECT_EQ((Item{10, Campos({"0002"})}), c.itens[2]);
@@ -514,7 +516,7 @@ TEST(DecoderMFD, EachRecordReadsExactlyItsFields) {
       w.Loja("SENT");
       const Consumo c = Decodifica(w);
       std::vector<Item> esperados;
-      if (!marcado) esperados.push_back(c.itens.empty() ? Item{} : c.itens.front());
+      if (!marcado) esperados.push_back(kLeiauteAntigo);
       esperados.push_back({998, ""});
       esperados.insert(esperados.end(), caso.itens.begin(), caso.itens.end());
       esperados.push_back({10, Campos({"SENT"})});
@@ -576,7 +578,7 @@ TEST(DecoderMFD, CaptureCutInsideARecordDropsItAndEndsWithAWarning) {
         w.Bytes1(resto);
         const Consumo c = Decodifica(w);
         std::vector<Item> esperados;
-        if (!marcado) esperados.push_back(c.itens.empty() ? Item{} : c.itens.front());
+        if (!marcado) esperados.push_back(kLeiauteAntigo);
         esperados.push_back({998, ""});
         esperados.insert(esperados.end(), caso.inteiros.begin(), caso.inteiros.end());
         esperados.push_back({889, Campos({"\r\nATENCAO: captura cortada em MFD1.BIN, byte " +

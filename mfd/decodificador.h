@@ -54,6 +54,9 @@ class Decodificador {
   // stream 1 skipped from an offset on.
   void RegistraCorte(int fluxo);
   void RegistraIgnorados(uint64_t inicio, uint64_t n);
+  // Without sync marks nothing after damage can be read in step: stream 1 is read to its end
+  // and skipped from inicio on.
+  void IgnoraResto(uint64_t inicio);
 
   // A value from the stream that has no place in its table. The caller stores nothing,
   // hands its items as read and goes on; the decode ends with a warning naming the COO, and

@@ -536,7 +536,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     const Decodificador::Tipo lido = d.LeTipo(tipoTexto);
     if (lido == Decodificador::Tipo::Vazio) {
       // Damage where a type was due: without marks the rest cannot be read in step.
-      d.RegistraIgnorados(inicioTipo, PosicaoFluxo(1) - inicioTipo + DescartaRestoFluxoNumerico(d.fluxo1.c_str()));
+      d.IgnoraResto(inicioTipo);
       fim = FimDecodificacao::Entrada;
       break;
     }

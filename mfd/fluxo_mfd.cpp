@@ -290,12 +290,10 @@ bool PosicionaFluxoAlfanumerico(uint32_t offset) {
 uint32_t PosicaoFluxoAlfanumerico() { return static_cast<uint32_t>(g_fluxo2.posicao); }
 uint64_t PosicaoFluxo(int fluxo) { return fluxo == 1 ? g_fluxo1.posicao : g_fluxo2.posicao; }
 
-uint64_t DescartaRestoFluxoNumerico(const char* nomeFluxo1) {
-  const uint64_t antes = g_fluxo1.posicao;
+void DescartaRestoFluxoNumerico(const char* nomeFluxo1) {
   char buffer[kTamanhoBufferLeitura];
   while (Kestro_MFD_LeFluxoNumerico(kTamanhoBufferLeitura - 1, buffer, nomeFluxo1) == 1) {
   }
-  return g_fluxo1.posicao - antes;
 }
 
 uint64_t RestoFluxoAlfanumerico() {

@@ -49,8 +49,8 @@ uint32_t PosicaoFluxoAlfanumerico();  // bytes read from stream 2 so far
 uint64_t PosicaoFluxo(int fluxo);
 // Bytes of the open stream-2 file not read yet (0 when none is open).
 uint64_t RestoFluxoAlfanumerico();
-// Reads stream 1 to its end; the bytes it read.
-uint64_t DescartaRestoFluxoNumerico(const char* nomeFluxo1);
+// Reads stream 1 to its end.
+void DescartaRestoFluxoNumerico(const char* nomeFluxo1);
 uint64_t BytesLidos();
 uint64_t TotalBytes();
 bool FimDaEntrada();

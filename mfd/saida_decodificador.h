@@ -32,15 +32,12 @@ class SaidaDecodificador {
 
   // A record of the decoder opens: its items reach the consumer once it has been read whole
   // (or sooner, where the decoder must wait on the consumer inside it).
-  virtual void IniciaRegistro() { registroCortado_ = false; }
+  virtual void IniciaRegistro() {}
   // The record ran past the end of the input: nothing more of it is handed (no item, no wait,
   // no pair taken), and its end withdraws what it handed and the consumer has not seen.
-  void CortaRegistro() { registroCortado_ = true; }
+  virtual void CortaRegistro() {}
   // The record ends: its items go on to the consumer, or are withdrawn when it was cut.
-  virtual void EncerraRegistro() { registroCortado_ = false; }
-
- protected:
-  bool registroCortado_ = false;
+  virtual void EncerraRegistro() {}
 };
 
 // The installed sink, or one that writes nothing, hands nothing and has no pairs.

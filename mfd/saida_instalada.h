@@ -19,10 +19,12 @@ class SaidaReal final : public SaidaDecodificador {
   void NaTomadaDoProximoItem(void (*acao)()) override;
   bool TomaTotalizador(ParTotalizador& par) override;
   void IniciaRegistro() override;
+  void CortaRegistro() override { registroCortado_ = true; }
   void EncerraRegistro() override;
 
  private:
   bool recebeTotais_;
+  bool registroCortado_ = false;
 };
 
 class SaidaInstalada {

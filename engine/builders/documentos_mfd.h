@@ -50,6 +50,9 @@ constexpr bool EFimDoDecoder(int16_t codigo) {
 // document it does not support: each ends the build through its error exit.
 [[noreturn]] void ErroDoDecoder();
 [[noreturn]] void DocumentoNaoSuportado();
+// The decoder's warning 889 (its input was of an old layout, cut or damaged): its text shown,
+// and the build goes on.
+void AvisoDoDecoder();
 
 // The COO of the document in hand as an error message shows it: its leading number,
 // without fraction or leading zeros ("0" when it has none).

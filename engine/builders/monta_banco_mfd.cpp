@@ -28,9 +28,7 @@ void Fatal(MontagemMFD&) { ErroDoDecoder(); }
 
 void Aviso(MontagemMFD& m) {
   m.Resultado = 1;
-  SeparaCampos(1);
-  std::string texto = Estado().Campos[0];
-  MFuncoes::ExibeMensagem(texto, 0);
+  AvisoDoDecoder();
 }
 
 void NaoSuportado(MontagemMFD&) { DocumentoNaoSuportado(); }
@@ -79,6 +77,12 @@ constexpr Despacho kDespacho[] = {
 void ErroDoDecoder() {
   SeparaCampos(1);
   throw ErroEngine(kErroDecoder, Estado().Campos[0]);
+}
+
+void AvisoDoDecoder() {
+  SeparaCampos(1);
+  std::string texto = Estado().Campos[0];
+  MFuncoes::ExibeMensagem(texto, 0);
 }
 
 void DocumentoNaoSuportado() {

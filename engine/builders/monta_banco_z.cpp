@@ -15,7 +15,6 @@
 #include "engine/database/item_reception.h"
 #include "engine/database/printer_tables.h"
 #include "engine/database/row_access.h"
-#include "engine/messages.h"
 #include "engine/variaveis.h"
 
 namespace MBancoMFD {
@@ -74,10 +73,8 @@ void Registro(const char* coluna) {
 
 // 889: what the decoder met in its input (a capture cut or damaged), shown as a warning; the
 // report is stored as far as it was whole.
-void AvisoDoDecoder(MontagemZ& m) {
-  SeparaCampos(1);
-  std::string texto = Campo(0);
-  MFuncoes::ExibeMensagem(texto, 0);
+void Aviso(MontagemZ& m) {
+  AvisoDoDecoder();
   m.Aviso = true;
 }
 
@@ -103,7 +100,7 @@ constexpr DespachoZ kDespacho[] = {
     {995, 1, [](MontagemZ&) { GravaHoraFinal(); }},
     {998, -1, TrataDadosImpressoraZ},
     {888, 1, [](MontagemZ&) { ErroDoDecoder(); }},
-    {889, 1, AvisoDoDecoder},
+    {889, 1, Aviso},
     {997, 1, [](MontagemZ&) { DocumentoNaoSuportado(); }},
     {999, -1, [](MontagemZ& m) { m.Continua = false; }},
 };
