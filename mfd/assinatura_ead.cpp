@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -55,13 +56,12 @@ void AvisaChaveExposta(const std::string& caminho, std::FILE* f) {
   struct stat st;
   if (::fstat(::fileno(f), &st) != 0 || (st.st_mode & (S_IRGRP | S_IROTH)) == 0) return;
   static std::mutex mutex;
-  static std::string avisado;
+  static std::set<std::string> avisados;
   std::error_code ec;
   const std::string nome = std::filesystem::absolute(caminho, ec).lexically_normal().string();
   {
     std::lock_guard<std::mutex> lock(mutex);
-    if (avisado == nome) return;
-    avisado = nome;
+    if (!avisados.insert(nome).second) return;
   }
   char texto[600];
   std::snprintf(texto, sizeof texto,

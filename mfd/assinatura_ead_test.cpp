@@ -101,6 +101,15 @@ TEST(AssinaturaEAD, TheKeyIsPrivateAndAnExposedKeyIsNamed) {
   const std::string nome = std::filesystem::current_path().string() + "/rsa_priv.txt";
   EXPECT_EQ(aviso, "ATENCAO: a chave de assinatura " + nome +
                        " pode ser lida por outros usuarios (modo 0640); restrinja-a ao dono (chmod 600)\n");
+
+  // Two exposed keys used in turn: each is named once.
+  std::filesystem::copy_file("rsa_priv.txt", "outra.txt");
+  ::chmod("outra.txt", 0644);
+  testing::internal::CaptureStderr();
+  for (const char* chave : {"outra.txt", "rsa_priv.txt", "outra.txt", "rsa_priv.txt"}) Ead("Ato.txt", chave, &r);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "ATENCAO: a chave de assinatura " + std::filesystem::current_path().string() +
+                "/outra.txt pode ser lida por outros usuarios (modo 0644); restrinja-a ao dono (chmod 600)\n");
 }
 
 }  // namespace
