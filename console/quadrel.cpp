@@ -76,15 +76,11 @@ std::string Resolve(const std::string& caminho) { return platform::ResolvePath(c
 
 bool Existe(const std::string& caminho) { return platform::FileExists(caminho); }
 
-// Copies a file whole or not at all; false with errno kept for the message (a full disk
-// stays ENOSPC).
-bool Copia(const std::string& de, const std::string& para) { return CopiaArquivo(de, para); }
-
 // Moves a file within the work folder: renamed, and copied only where that fails.
 bool Move(const std::string& de, const std::string& para) {
   std::error_code ec;
   fs::rename(Resolve(de), Resolve(para), ec);
-  return !ec || Copia(de, para);
+  return !ec || CopiaArquivo(de, para);
 }
 
 // Moves de onto para, setting the file it replaces aside as posto for the caller to remove.
@@ -109,7 +105,7 @@ struct Copiado {
 Copiado CopiaComErro(const std::string& de, const std::string& para) {
   try {
     errno = 0;
-    const bool ok = Copia(de, para);
+    const bool ok = CopiaArquivo(de, para);
     return {ok, errno};
   } catch (...) {
     return {false, EIO};
@@ -315,7 +311,7 @@ int Quadrel::ConvertDosFiles(const std::string& nome) {
   for (int i = 0; i < 4; ++i) {
     const std::string origem = ".\\mfd\\" + nome + membros[i];
     if (!Existe(origem)) continue;
-    if (!Copia(origem, pastaDos + longo + membros[i])) return 5 + i;
+    if (!CopiaArquivo(origem, pastaDos + longo + membros[i])) return 5 + i;
   }
   opcoes_.nomeBase = longo;
   pastaCaptura_ = pastaDos;
@@ -406,9 +402,7 @@ std::string Quadrel::ReadDamageReport() {
 }
 
 void Quadrel::AddFileRow(bool nf, const std::string& rotulo, const std::string& caminho, const std::string& status) {
-  const size_t barra = caminho.find_last_of("\\/");
-  const std::string nome = barra == std::string::npos ? caminho : caminho.substr(barra + 1);
-  (nf ? listaNF_ : listaGeral_) += LinhaArquivo(rotulo, nome, status);
+  (nf ? listaNF_ : listaGeral_) += LinhaArquivo(rotulo, NomeDoCaminho(caminho), status);
   ++(nf ? linhasNF_ : linhasGeral_);
 }
 
@@ -491,7 +485,7 @@ bool Quadrel::PassoMF() {
   const std::string imagem = Imagem();
   const std::string mfBin = std::string(kTrabalho) + "MF.bin";
   errno = 0;
-  if (!Existe(imagem) || !Copia(imagem, mfBin)) {
+  if (!Existe(imagem) || !CopiaArquivo(imagem, mfBin)) {
     ShowError("Erro ao copiar Binario MF " + imagem, true, Existe(imagem) ? errno : ENOENT);
     return false;
   }
@@ -530,7 +524,7 @@ bool Quadrel::PassoMF() {
     const std::string ctp = OutputPath("CTP_", "txt");
     const std::string t = kTrabalho;
     errno = 0;
-    if (!Copia(t + "MF.txt", t + "Ato.txt")) {
+    if (!CopiaArquivo(t + "MF.txt", t + "Ato.txt")) {
       mensagem_ = FalhaCopia("Erro ao copiar MF.txt", errno);
       falha_ = true;
     } else if (const auto status = EntregaCopia(t + "Ato.txt", ctp, assina)) {
@@ -696,11 +690,10 @@ bool Quadrel::PassoMFD() {
     if (c.ok) status = AssinaEPoeNoLugar(c.arquivo, Assinatura());
     if (status) {
       AddFileRow(false, rotulo, c.destino, *status);
-      return true;
+      return;
     }
     mensagem_ = FalhaCopia(texto, c.ok ? errno : c.erro, fim);
     falha_ = true;
-    return false;
   };
   if (copiaBanco) {
     if (copiaDoBanco.ok) {
@@ -862,7 +855,6 @@ int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
   // is made private first, where others could place links in it.
   if (const int erro = platform::PrepareWorkFolder(kTrabalho); erro != 0)
     return ShowError(std::string("Pasta de trabalho insegura (") + kTrabalho + ")", true, erro);
-  CreateWorkFolders();
   if (!trava_.TryLock(kTrabalho)) {
     if (trava_.lastError() == EWOULDBLOCK) return ShowError("Outra decodificacao em andamento nesta instalacao");
     return ShowError("Erro ao abrir " + CaminhoAbsoluto(kTrabalho), true, trava_.lastError());

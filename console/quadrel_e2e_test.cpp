@@ -478,21 +478,20 @@ TEST_F(QuadrelE2E, WarningsAndErrorsGoToStandardErrorWithTheirExitCodes) {
   const struct {
     const char* nome;
     std::function<void()> prepara;
-    const char* argumentos;
     int codigo;
     const char* linha;
   } casos[] = {
-      {"damage", [&] { testkit::WriteFile("inst/mfd/QM510_12345678.3", status); }, "", 2,
+      {"damage", [&] { testkit::WriteFile("inst/mfd/QM510_12345678.3", status); }, 2,
        "ATENCAO!!! MFD DANIFICADA."},
-      {"no .2", [] { fs::remove("inst/mfd/QM510_12345678.2"); }, "", 2,
+      {"no .2", [] { fs::remove("inst/mfd/QM510_12345678.2"); }, 2,
        "ATENCAO: conjunto incompleto: .\\mfd\\QM510_12345678.2 nao encontrado"},
-      {"blank image", [] { testkit::WriteFile("inst/mfd/QM510_12345678.4", std::string(0x100000, '\0')); }, "", 3,
+      {"blank image", [] { testkit::WriteFile("inst/mfd/QM510_12345678.4", std::string(0x100000, '\0')); }, 3,
        "Imagem .\\mfd\\QM510_12345678.4 sem numero de fabricacao valido"},
-      {"short image", [] { testkit::WriteFile("inst/mfd/QM510_12345678.4", std::string(1000, '\xFF')); }, "", 3,
+      {"short image", [] { testkit::WriteFile("inst/mfd/QM510_12345678.4", std::string(1000, '\xFF')); }, 3,
        "Imagem .\\mfd\\QM510_12345678.4 de tamanho invalido (1000 bytes; esperado 1048576)"},
-      {"short .1", [] { testkit::WriteFile("inst/mfd/QM510_12345678.1", "curto"); }, "", 3,
+      {"short .1", [] { testkit::WriteFile("inst/mfd/QM510_12345678.1", "curto"); }, 3,
        "Erro de Limite: cabecalho de .\\mfd\\QM510_12345678.1 com menos de 256 bytes"},
-      {"missing set", [] { fs::remove_all("inst/mfd"); fs::create_directories("inst/mfd"); }, "", 3,
+      {"missing set", [] { fs::remove_all("inst/mfd"); fs::create_directories("inst/mfd"); }, 3,
        "[QM510_12345678] nao encontrado!"},
   };
   for (const auto& c : casos) {
@@ -501,9 +500,7 @@ TEST_F(QuadrelE2E, WarningsAndErrorsGoToStandardErrorWithTheirExitCodes) {
     fs::remove_all("inst/Saida");
     Amostra("QM510_12345678", 1, 1);
     c.prepara();
-    EXPECT_EQ(RodaComando(std::string("inst/Quadrel QM510_12345678 -ad0 ") + c.argumentos + " </dev/null 2>&1 >/dev/null"),
-              c.codigo)
-        << saida;
+    EXPECT_EQ(RodaComando("inst/Quadrel QM510_12345678 -ad0 </dev/null 2>&1 >/dev/null"), c.codigo) << saida;
     EXPECT_NE(saida.find(c.linha), std::string::npos) << saida;
     if (c.codigo == 3 && std::string(c.nome).find("image") != std::string::npos) {
       EXPECT_FALSE(fs::exists("inst/Saida")) << "refused before any step";

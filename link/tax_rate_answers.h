@@ -1,7 +1,7 @@
 // How the older printers lay out their answer to the tax-rate query (ESC 0xE7): a marker,
 // then one entry per programmed rate, each a type character (lower case, or "S" on the
 // QM270, for the service tax) just before the rate's four digits. One table, read by the
-// driver's rate reader and by the test kit's fake printers, so that both lay it out alike.
+// driver's rate readers; the test kit's fake printers lay the answer out on their own.
 #pragma once
 #include <cstddef>
 #include <string_view>

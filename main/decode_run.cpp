@@ -606,17 +606,14 @@ bool DecodeRun::EtapaIX() {
   if (!falhou && linha.empty() && tdm) Entrega(ato, saida_.NomeComCauda("TDM"), "TDM Fisco", true, "Ato.txt", linha);
   // Each part is the listing the operator asked for: one that cannot be copied fails the step.
   for (const std::string& parte : PartesMFD()) {
-    const std::string destino = saida_.Nome(parte.substr(0, parte.size() - 4) + "_", "txt");
-    errno = 0;
-    if (CopiaArquivo(CaminhoTemp("MFDsplit\\" + parte), destino)) {
-      AdicionaArquivo(kGradeGerados, TipoParteMFD(parte).value_or(parte), kNaoAplicavel, destino);
-    } else {
-      const std::string erro = "Erro ao copiar " + parte + " (" + Numero(errno) + ").";
-      if (linha.empty() && !falhou)
-        linha = erro;
-      else
-        Envia(kLinha, erro);
-    }
+    std::string erro;
+    Entrega(CaminhoTemp("MFDsplit\\" + parte), saida_.Nome(parte.substr(0, parte.size() - 4) + "_", "txt"),
+            TipoParteMFD(parte).value_or(parte).c_str(), false, parte.c_str(), erro);
+    if (erro.empty()) continue;
+    if (linha.empty() && !falhou)
+      linha = erro;
+    else
+      Envia(kLinha, erro);
   }
   RecolheArquivosE(CaminhoTemp(""));
   if (!VerificaAborto()) return false;

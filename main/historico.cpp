@@ -8,11 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
-#include "main/delta.h"
-#include "main/fzip.h"
 #include "main/pastas_run.h"
 #include "main/resultado_decodificacao.h"
 #include "platform/paths.h"
@@ -58,17 +55,6 @@ std::string Literal(const std::string& texto) {
     p += c;
   }
   return p;
-}
-
-// A record read in memory (the work folder may belong to a run under way).
-std::optional<ResultadoRun> LeRegistro(const std::string& caminho) {
-  std::ifstream f(platform::ResolvePath(caminho), std::ios::binary);
-  std::string dados((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (!f && !f.eof()) return std::nullopt;
-  auto texto = fzip::Descompacta(dados);
-  if (!texto) return std::nullopt;
-  DecodificaDelta(reinterpret_cast<uint8_t*>(texto->data()), texto->size());
-  return LeTextoResultado(*texto);
 }
 
 }  // namespace
@@ -117,7 +103,7 @@ void ExcluiRun(const std::string& caminhoRegistro) {
   // The files the record lists, whatever their names (the TDM file, the state-programme
   // files), from its own folder. A per-day file bears the same name in every run: it goes
   // only when no later run has written it again since this record was made.
-  if (const auto resultado = LeRegistro(caminhoRegistro)) {
+  if (const auto resultado = LeResultado(caminhoRegistro)) {
     std::error_code ec;
     const auto quandoRegistro = fs::last_write_time(platform::ResolvePath(caminhoRegistro), ec);
     const auto exclui = [&](const LinhaGrade& linha, bool porDia) {

@@ -15,10 +15,8 @@ bool GeraArquivoNFUnico(const std::string& destino, std::vector<EntradaRZ>& list
                         const Assinador& assina, std::string& status) {
   platform::WholeFile copia;
   int erro = 0;
-  if (!copia.Open(destino)) erro = copia.lastError();
-  if (erro == 0 && !platform::CopyInto(CaminhoTemp("Ato.txt"), copia, &erro) && erro == 0) erro = EIO;
-  if (erro != 0) {
-    mensagem = std::string("Erro ao copiar: ") + std::strerror(erro);
+  if (!copia.Open(destino) || !platform::CopyInto(CaminhoTemp("Ato.txt"), copia, &erro)) {
+    mensagem = std::string("Erro ao copiar: ") + std::strerror(erro != 0 ? erro : copia.lastError());
     return false;
   }
   std::fstream f(copia.tempPath(), std::ios::in | std::ios::binary);

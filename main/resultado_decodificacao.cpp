@@ -78,6 +78,15 @@ void LeGrade(Cursor& c, std::vector<LinhaGrade>& grade) {
   }
 }
 
+// A decompressed record's fields; its folder is the record's.
+ResultadoRun DoTexto(std::string t, const std::string& registro) {
+  DecodificaDelta(reinterpret_cast<uint8_t*>(t.data()), t.size());
+  ResultadoRun r = LeTextoResultado(t);
+  const size_t barra = registro.find_last_of("\\/");
+  r.pasta = barra == std::string::npos ? std::string() : registro.substr(0, barra + 1);
+  return r;
+}
+
 }  // namespace
 
 std::string TextoResultado(const ResultadoRun& r) {
@@ -124,11 +133,16 @@ std::optional<ResultadoRun> AbreResultado(const std::string& registro) {
   if (!f) return std::nullopt;
   std::string t((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   if (f.bad()) return std::nullopt;
-  DecodificaDelta(reinterpret_cast<uint8_t*>(t.data()), t.size());
-  ResultadoRun r = LeTextoResultado(t);
-  const size_t barra = registro.find_last_of("\\/");
-  r.pasta = barra == std::string::npos ? std::string() : registro.substr(0, barra + 1);
-  return r;
+  return DoTexto(std::move(t), registro);
+}
+
+std::optional<ResultadoRun> LeResultado(const std::string& registro) {
+  std::ifstream f(platform::ResolvePath(registro), std::ios::binary);
+  std::string dados((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  if (!f && !f.eof()) return std::nullopt;
+  auto texto = fzip::Descompacta(dados);
+  if (!texto) return std::nullopt;
+  return DoTexto(std::move(*texto), registro);
 }
 
 }  // namespace kestro::ordalix

@@ -21,5 +21,7 @@ bool GravaResultado(const ResultadoRun& r, const std::string& registro);
 // Opens a record (decompressed into ".\temp\Dec.bin", which stays); nullopt when it cannot
 // be decompressed or read.
 std::optional<ResultadoRun> AbreResultado(const std::string& registro);
+// The same, read in memory: the work folder is left alone (it may belong to a run under way).
+std::optional<ResultadoRun> LeResultado(const std::string& registro);
 
 }  // namespace kestro::ordalix

@@ -5,9 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 
+#include "platform/descriptor_copy.h"
 #include "platform/paths.h"
 #include "platform/whole_file.h"
 
@@ -24,16 +24,7 @@ bool OutputFile::Open(std::string_view systemPath, Mode mode) {
 }
 
 bool OutputFile::Write(const void* data, std::size_t size) {
-  if (fd_ < 0) return false;
-  const auto* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd_, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+  return fd_ >= 0 && WriteAll(fd_, static_cast<const char*>(data), size);
 }
 
 bool OutputFile::Close() {

@@ -15,24 +15,16 @@
 #include "platform/paths.h"
 
 namespace platform {
-namespace {
 
 // Hidden and unique per process and call, so that listings and wildcard searches of the
 // output folder never take a file in progress for an output.
-std::string TemporaryBeside(const std::string& finalPath) {
+std::string TemporaryPathBeside(const std::string& finalPath) {
   static std::atomic<unsigned> counter{0};
   const auto slash = finalPath.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : finalPath.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
   return folder + "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
 }
-
-struct Descriptor {
-  int fd;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 bool WriteAll(int fd, const char* p, std::size_t size) {
   while (size > 0) {
@@ -46,14 +38,12 @@ bool WriteAll(int fd, const char* p, std::size_t size) {
   return true;
 }
 
-}  // namespace
-
 WholeFile::~WholeFile() { Abort(); }
 
 bool WholeFile::Open(std::string_view finalSystemPath, mode_t mode) {
   Abort();
   final_ = ResolvePath(finalSystemPath);
-  temp_ = TemporaryBeside(final_);
+  temp_ = TemporaryPathBeside(final_);
   // Readable too, so that a writer may map it.
   fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd_ < 0) {
@@ -123,8 +113,6 @@ int CopyDescriptor(int in, int out) {
     if (n == 0) return 0;
   }
 }
-
-std::string TemporaryPathBeside(const std::string& finalPath) { return TemporaryBeside(finalPath); }
 
 bool CopyFileWhole(std::string_view from, std::string_view to, int* error) {
   WholeFile out;

@@ -17,10 +17,6 @@ namespace fz = fuzz;
 
 constexpr uint64_t kCarimbo = 318238800;  // 31/01/2010 07:40:00
 
-Seeds* g_sementes = nullptr;
-
-void Semente(const std::string& nome, const std::string& entrada) { g_sementes->emplace_back(nome, entrada); }
-
 // ---- detail tape ----
 
 CabecalhoCaptura Cabecalho() {
@@ -128,21 +124,21 @@ void Dia(CaptureWriter& w, uint64_t t) {
 }
 
 // A capture set with the header; `split` asks for the listing in parts.
-void SementeMFD(const std::string& nome, void (*documentos)(CaptureWriter&, uint64_t), bool split = false,
-                bool marcado = true) {
+void SementeMFD(Seeds& s, const std::string& nome, void (*documentos)(CaptureWriter&, uint64_t),
+                bool split = false, bool marcado = true) {
   CaptureWriter w(marcado);
   w.Cabecalho(Cabecalho());
   documentos(w, kCarimbo);
-  Semente(nome, fz::EncodeCapture(split ? 1 : 0, w.fluxo1(), w.fluxo2()));
+  s.emplace_back(nome, fz::EncodeCapture(split ? 1 : 0, w.fluxo1(), w.fluxo2()));
 }
 
-void SementesMFD() {
-  SementeMFD("cupom", Cupom);
-  SementeMFD("comprovantes", Comprovantes);
-  SementeMFD("credito_debito", CreditoDebito, true);
-  SementeMFD("bilhete", Bilhete);
-  SementeMFD("reducao_z", Dia, true);
-  SementeMFD("leiaute_antigo", Cupom, false, false);
+void SementesMFD(Seeds& s) {
+  SementeMFD(s, "cupom", Cupom);
+  SementeMFD(s, "comprovantes", Comprovantes);
+  SementeMFD(s, "credito_debito", CreditoDebito, true);
+  SementeMFD(s, "bilhete", Bilhete);
+  SementeMFD(s, "reducao_z", Dia, true);
+  SementeMFD(s, "leiaute_antigo", Cupom, false, false);
 }
 
 // ---- Z report ----
@@ -158,17 +154,17 @@ CabecalhoRZ CabecalhoDoRZ() {
   return c;
 }
 
-void SementeRZ(const std::string& nome, void (*documentos)(CaptureWriterRZ&, uint32_t)) {
+void SementeRZ(Seeds& s, const std::string& nome, void (*documentos)(CaptureWriterRZ&, uint32_t)) {
   CaptureWriterRZ w;
   w.Cabecalho(CabecalhoDoRZ());
   documentos(w, static_cast<uint32_t>(kCarimbo));
   const std::string& f1 = w.Fluxos().fluxo1();
   const std::string& f2 = w.Fluxos().fluxo2();
-  Semente(nome, fz::EncodeCapture(0, f1, f2));
+  s.emplace_back(nome, fz::EncodeCapture(0, f1, f2));
   // The same report as the scanner reads it: coded blocks in 900-byte frames.
   namespace enc = pfd;
-  Semente(nome + "_quadros",
-          std::string(1, '\x01') + enc::Frames(enc::EncodeStream(1, 0xF8, f1, 3000) + enc::EncodeStream(2, 0x02, f2, 3000)));
+  s.emplace_back(nome + "_quadros",
+                 std::string(1, '\x01') + enc::Frames(enc::EncodeStream(1, 0xF8, f1, 3000) + enc::EncodeStream(2, 0x02, f2, 3000)));
 }
 
 void CupomRZ(CaptureWriterRZ& w, uint32_t t) {
@@ -198,9 +194,9 @@ void ComprovantesRZ(CaptureWriterRZ& w, uint32_t t) {
   w.ReducaoZ(t + 600);
 }
 
-void SementesRZ() {
-  SementeRZ("cupom_reducao", CupomRZ);
-  SementeRZ("comprovantes_reducao", ComprovantesRZ);
+void SementesRZ(Seeds& s) {
+  SementeRZ(s, "cupom_reducao", CupomRZ);
+  SementeRZ(s, "comprovantes_reducao", ComprovantesRZ);
 }
 
 // ---- fiscal-memory images ----
@@ -332,43 +328,40 @@ Qm4400Image ImagemQM4400() {
   return img;
 }
 
-void SementesImagem() {
+void SementesImagem(Seeds& s) {
   const std::string qm510 = Bytes(SampleImageThreeUsers());
-  Semente("qm510", fz::EncodeImage(fz::kQM510, qm510));
-  Semente("qm510_selecao", fz::EncodeImage(fz::kQM510 + fz::kReaders, Bytes(SampleImageForSelection())));
-  Semente("qm3310t", fz::EncodeImage(fz::kQM3310T, qm510));
-  Semente("qm720_l", fz::EncodeImage(fz::kQM720L + 2 * fz::kReaders, qm510));
+  s.emplace_back("qm510", fz::EncodeImage(fz::kQM510, qm510));
+  s.emplace_back("qm510_selecao", fz::EncodeImage(fz::kQM510 + fz::kReaders, Bytes(SampleImageForSelection())));
+  s.emplace_back("qm3310t", fz::EncodeImage(fz::kQM3310T, qm510));
+  s.emplace_back("qm720_l", fz::EncodeImage(fz::kQM720L + 2 * fz::kReaders, qm510));
   const std::string qm720 = Bytes(Imagem305());
-  Semente("qm720_h", fz::EncodeImage(fz::kQM720H, qm720));
-  Semente("briv", fz::EncodeImage(fz::kBriv1 + fz::kReaders, qm720));
+  s.emplace_back("qm720_h", fz::EncodeImage(fz::kQM720H, qm720));
+  s.emplace_back("briv", fz::EncodeImage(fz::kBriv1 + fz::kReaders, qm720));
   const std::string qm190 = ImagemQM190().bytes();
-  Semente("qm190", fz::EncodeImage(fz::kQM190, qm190));
-  Semente("qm270r", fz::EncodeImage(fz::kQM270R + fz::kReaders, qm190));
-  Semente("qm270t", fz::EncodeImage(fz::kQM270T, ImagemQM270T().bytes()));
-  Semente("qm830", fz::EncodeImage(fz::kQM830, ImagemQM830().bytes()));
-  Semente("qm4400", fz::EncodeImage(fz::kQM4400 + 2 * fz::kReaders, ImagemQM4400().bytes()));
+  s.emplace_back("qm190", fz::EncodeImage(fz::kQM190, qm190));
+  s.emplace_back("qm270r", fz::EncodeImage(fz::kQM270R + fz::kReaders, qm190));
+  s.emplace_back("qm270t", fz::EncodeImage(fz::kQM270T, ImagemQM270T().bytes()));
+  s.emplace_back("qm830", fz::EncodeImage(fz::kQM830, ImagemQM830().bytes()));
+  s.emplace_back("qm4400", fz::EncodeImage(fz::kQM4400 + 2 * fz::kReaders, ImagemQM4400().bytes()));
 }
 
 }  // namespace
 
 Seeds DetailTapeSeeds() {
   Seeds s;
-  g_sementes = &s;
-  SementesMFD();
+  SementesMFD(s);
   return s;
 }
 
 Seeds ZReportSeeds() {
   Seeds s;
-  g_sementes = &s;
-  SementesRZ();
+  SementesRZ(s);
   return s;
 }
 
 Seeds ImageSeeds() {
   Seeds s;
-  g_sementes = &s;
-  SementesImagem();
+  SementesImagem(s);
   return s;
 }
 

@@ -3,8 +3,6 @@
 
 #include <cstdio>
 
-#include "link/tax_rate_answers.h"
-
 namespace testkit {
 namespace {
 
@@ -93,15 +91,14 @@ struct FakeFiscal::State {
     printer->SetState(s);
   }
 
-  // The rates laid out as the driver's table of the answer says.
+  // The rates after the answer's marker, one entry each: the type character just before the
+  // four digits (the QM270's entries have a character of their own before the type).
   std::string Rates() const {
-    const kestro::RespostaAliquotas& a = Qm270()    ? kestro::kRespostaAliquotasQM270
-                                         : Qm4400() ? kestro::kRespostaAliquotasQM4400
-                                                    : kestro::kRespostaAliquotasQM190;
-    std::string start(a.marcador);
-    start.resize(a.InicioEntradas(), '0');
-    for (const auto& rate : r.rates) start += std::string(a.largura - 5, ' ') + Padded(rate, 5);
-    return Answer(static_cast<size_t>(a.esperado), start, {}, 'X');
+    std::string entries;
+    for (const auto& rate : r.rates) entries += (Qm270() ? " " : "") + Padded(rate, 5);
+    if (Qm270()) return Answer(61, ":l0000" + entries, {}, 'X');
+    if (Qm4400()) return Answer(87, ":\xE7" "0000" + entries, {}, 'X');
+    return Answer(83, ":%" + entries, {}, 'X');
   }
 
   std::string Tables() const {

@@ -223,8 +223,6 @@ FakePt8800& FakePt8800::PlaySend(uint16_t segmentLength, std::vector<std::string
   return ExpectFrame(kAskData, static_cast<uint16_t>(segments.size()));
 }
 
-FakePt8800& FakePt8800::PlayAsk() { return PlayAsk(std::nullopt); }
-
 FakePt8800& FakePt8800::PlayAsk(std::optional<std::vector<uint16_t>> asks) {
   Begin(kAsksFile).ExpectAck().ExpectFrame(kConnection).Reply(kAck);
   peer_.Call([this, asks](Link& link) {

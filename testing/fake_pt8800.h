@@ -78,8 +78,7 @@ class FakePt8800 {
   // The terminal asks for a file: BEGIN 0x01, ACK, CONNECTION, HEADER, an ASKDATA for each
   // segment the HEADER announces (or for the segments given, in their order, a segment
   // possibly twice) and one past them, then END.
-  FakePt8800& PlayAsk();
-  FakePt8800& PlayAsk(std::optional<std::vector<uint16_t>> asks);
+  FakePt8800& PlayAsk(std::optional<std::vector<uint16_t>> asks = std::nullopt);
 
   void Start();
   bool WaitDone(Millis bound = Millis{5000});

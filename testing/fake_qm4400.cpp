@@ -7,8 +7,6 @@
 #include <mutex>
 #include <thread>
 
-#include "link/tax_rate_answers.h"
-
 namespace testkit {
 namespace {
 
@@ -93,12 +91,12 @@ struct FakeQm4400::State {
     return Head(byte) + data + "\r";
   }
 
-  // The rates laid out as the driver's table of the answer says.
+  // The rates from the seventh byte on, five characters each: the type character, then the
+  // four digits.
   std::string Rates() const {
-    const kestro::RespostaAliquotas& a = kestro::kRespostaAliquotasQM4400;
     std::string entries;
-    for (const auto& rate : r.rates) entries += Padded(rate, a.largura);
-    return Answer(static_cast<size_t>(a.esperado), '\xE7', {{a.InicioEntradas(), entries}}, 'X');
+    for (const auto& rate : r.rates) entries += Padded(rate, 5);
+    return Answer(87, '\xE7', {{6, entries}}, 'X');
   }
 
   std::string Tables() const {

@@ -1,6 +1,5 @@
 // A database read back by a test: the rows of a query as texts, "<null>" for a null value.
 #pragma once
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -24,11 +23,6 @@ inline TabelaTexto LinhasBanco(const std::string& banco, const std::string& cons
     linhas.push_back(std::move(l));
   }
   return linhas;
-}
-
-inline TabelaTexto LinhasBanco(const std::string& banco, const std::string& consulta,
-                               std::initializer_list<const char*> colunas) {
-  return LinhasBanco(banco, consulta, std::vector<const char*>(colunas));
 }
 
 }  // namespace testkit

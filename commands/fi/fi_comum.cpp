@@ -86,6 +86,11 @@ bool SoDigitosTexto(std::string_view t) {
   return t.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+// The digits without their leading zeros (empty for zero): the significant ones.
+std::string SemZerosEsquerda(std::string_view digitos) {
+  return std::string(digitos.substr(std::min(digitos.find_first_not_of('0'), digitos.size())));
+}
+
 // Whole digits as written, with or without thousands groups ("1.234"); the groups' digits.
 std::optional<std::string> Milhares(std::string_view inteira, char decimal) {
   if (SoDigitosTexto(inteira)) return std::string(inteira);
@@ -117,8 +122,7 @@ std::optional<std::string> Escalado(const char* texto, int decimais) {
   if (!inteira || !SoDigitosTexto(fracao)) return std::nullopt;
   std::string escalado = *inteira;
   if (s != std::string::npos) escalado += Largura(fracao, static_cast<size_t>(decimais), '0');
-  escalado.erase(0, std::min(escalado.find_first_not_of('0'), escalado.size()));
-  return escalado;
+  return SemZerosEsquerda(escalado);
 }
 
 }  // namespace
@@ -132,9 +136,7 @@ std::optional<std::string> ValorEstrito(const char* texto, int largura, int deci
 bool TextoDeValor(const char* texto) { return Escalado(texto, 0).has_value(); }
 
 bool DigitosDeValor(const char* texto, size_t largura) {
-  if (!TextoDeValor(texto)) return false;
-  const std::string d = SoDigitos(texto);
-  return d.size() - std::min(d.find_first_not_of('0'), d.size()) <= largura;
+  return TextoDeValor(texto) && SemZerosEsquerda(SoDigitos(texto)).size() <= largura;
 }
 
 std::optional<std::string> DescontoEstrito(const char* texto, int largura, int decimais) {
@@ -175,22 +177,21 @@ std::optional<std::string> AliquotaProgramavel(const char* texto) {
     if (decimais.size() > 2) return std::nullopt;
     digitos += Largura(decimais, 2, '0');
   }
-  if (SoDigitos(texto).empty() || digitos.find_first_not_of("0123456789") != std::string::npos)
-    return std::nullopt;
-  digitos.erase(0, std::min(digitos.find_first_not_of('0'), digitos.size()));
+  if (SoDigitos(texto).empty() || !SoDigitosTexto(digitos)) return std::nullopt;
+  digitos = SemZerosEsquerda(digitos);
   if (digitos.size() > 4) return std::nullopt;  // above 99,99
   return std::string(4 - digitos.size(), '0') + digitos;
 }
 
 bool ItemCancelavel(const char* texto) {
   const std::string t = Texto(texto);
-  return !t.empty() && t.size() <= 3 && SoDigitos(texto) == t &&
+  return !t.empty() && t.size() <= 3 && SoDigitosTexto(t) &&
          t.find_first_not_of('0') != std::string::npos;
 }
 
 bool QuantidadeInteira(const char* texto) {
   const std::string t = Texto(texto);
-  return !t.empty() && SoDigitos(texto) == t;
+  return !t.empty() && SoDigitosTexto(t);
 }
 
 namespace {
@@ -244,8 +245,7 @@ std::optional<std::pair<std::string, std::string>> IntervaloLeitura(bool porData
     // The reduction counter has four digits in every register: a longer one, or none, is
     // another counter than the one asked for.
     campos[i] = SoDigitos(textos[i]);
-    const size_t zeros = std::min(campos[i].find_first_not_of('0'), campos[i].size());
-    if (campos[i].empty() || campos[i].size() - zeros > 4) {
+    if (campos[i].empty() || SemZerosEsquerda(campos[i]).size() > 4) {
       valido = false;
       continue;
     }

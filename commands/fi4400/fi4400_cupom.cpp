@@ -224,7 +224,7 @@ KESTRO_EXPORT int Kestro_FI4400_CancelaItemGenerico(const char* NumeroItem) {
 KESTRO_EXPORT int Kestro_FI4400_CancelaItemAnterior() {
   if (auto r = Entrada4400<&Kestro_FI4400_CancelaItemAnterior>(kKestro_FI4400_CancelaItemAnterior))
     return *r;
-  return CancelaItem(kKestro_FI4400_CancelaItemGenerico, "000");
+  return CancelaItem(kKestro_FI4400_CancelaItemAnterior, "000");
 }
 
 KESTRO_EXPORT int Kestro_FI4400_CancelaCupom() {

@@ -364,6 +364,17 @@ TEST_F(Fi4400Cupom, EntryBannerAndExitStatusInTheLog) {
   EXPECT_LT(em("Saida da Funcao Kestro_FI4400_AbreCupom com SUCESSO"), saida);
 }
 
+// Cancelling the previous item runs the generic cancellation's command under its own name.
+TEST_F(Fi4400Cupom, ThePreviousItemsCancellationIsLoggedUnderItsOwnName) {
+  Ecf();
+  LogDriverLigado log;
+  Kestro_FI4400_CancelaItemAnterior();
+  const std::string texto = LogDriverLigado::Texto();
+  EXPECT_NE(texto.find("Entrada da Funcao Kestro_FI4400_CancelaItemAnterior"), std::string::npos);
+  EXPECT_NE(texto.find("Sa\xED" "da da Funcao Kestro_FI4400_CancelaItemAnterior"), std::string::npos);
+  EXPECT_EQ(texto.find("CancelaItemGenerico"), std::string::npos);
+}
+
 // Only the exports given a hook code answer through the terminal server, without traffic.
 TEST_F(Fi4400Cupom, TerminalServerHookOnlyWhereTheRowHasOne) {
   FakePrinter& p = Ecf();

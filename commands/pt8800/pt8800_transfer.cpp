@@ -230,7 +230,7 @@ int Upload(const Pedido& p) {
       return Falha("ERRO: ERRO AO ENVIAR DATA");
     if (!enviado[pedido]) {
       enviado[pedido] = true;
-      T().progresso = std::max(1, ++enviados);
+      T().progresso = ++enviados;
     }
   }
   if (!Executando()) return Falha("ERRO: Transferencia cancelada pelo usuario");
