@@ -380,7 +380,7 @@ int E03(const std::string& pasta, const char*) {
 
 int E04(const std::string& pasta, const char*) {
   // One user: E02 holds it all.
-  if (!E04TemArquivo()) return kGravado;
+  if (!RegistroTemArquivo(4)) return kGravado;
   return Grava(pasta, "E4.txt", [](auto linha) {
     const auto usuarios = LeUsuarios();
     if (!usuarios || usuarios->size() < static_cast<size_t>(ContagemUsuarios())) return false;
@@ -535,8 +535,6 @@ int& ContagemUsuarios() {
   return contagem;
 }
 
-bool E04TemArquivo() { return ContagemUsuarios() != 1; }
-
 int& UltimoBloco() {
   static int ultimo = 0x0FFF;
   return ultimo;
@@ -557,6 +555,11 @@ bool PastaRegistros(std::string& pasta) {
 int EscreveRegistro(int k, const std::string& pasta, const char* codigo) {
   const Escritor escritor = k >= 1 && k <= 16 ? kEscritores[k] : nullptr;
   return escritor != nullptr ? escritor(pasta, codigo) : kGravado;
+}
+
+bool RegistroTemArquivo(int k) {
+  const bool escritor = k >= 1 && k <= 16 && kEscritores[k] != nullptr;
+  return escritor && (k != 4 || ContagemUsuarios() != 1);
 }
 
 bool TomaOcupacao() {

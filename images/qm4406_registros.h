@@ -49,8 +49,6 @@ struct ValoresE01 {
 ValoresE01& Valores();
 // The number of user records, set by E02.
 int& ContagemUsuarios();
-// False when E04 writes no file (one user: E02 holds it).
-bool E04TemArquivo();
 
 // The record folder as stored ("" when none), or false when it is too long to use.
 bool PastaRegistros(std::string& pasta);
@@ -63,6 +61,9 @@ std::atomic<bool>& Encerrando();
 // The writer of record k (1 to 16; 8 and 10 write nothing and give 1) into the folder
 // given, for a transfer that holds the QM4406 side and read its folder once.
 int EscreveRegistro(int k, const std::string& pasta, const char* codigo);
+// True when the writer of record k leaves a file: E08 and E10 have none, nor has E04 for a
+// single user (E02 holds it), once E02 has counted them.
+bool RegistroTemArquivo(int k);
 
 // One QM4406 operation at a time (a transfer, a set or a single writer): they share the
 // printer, the answer buffer, the process-wide values and the record folder. False (and

@@ -86,7 +86,7 @@ int EscreveRegistros(const std::string& pasta, std::span<const int> registros, c
       falhou = k;
       return r;
     }
-    if (k != 8 && k != 10 && (k != 4 || E04TemArquivo())) escritos.push_back(k);
+    if (RegistroTemArquivo(k)) escritos.push_back(k);
   }
   return 1;
 }

@@ -172,10 +172,7 @@ TEST_F(Captura, DateAndCrzIntervalsBecomeCooLimits) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(std::string(c.start) + " to " + c.end);
-    {
-      std::lock_guard lock(teste::MensagensMutex());
-      teste::MensagensRecebidas().clear();
-    }
+    EsqueceMensagens();
     Liga(s);
     DLL_ConfigParameters(c.options | 2);
     ASSERT_EQ(Le(c.start, c.end), c.result) << Todas();
@@ -349,10 +346,7 @@ TEST_F(Captura, EstadoMfdOneToFive) {
   };
   for (const CasoEstado& c : casos) {
     SCOPED_TRACE(std::string(c.caso) + " " + std::to_string(c.options));
-    {
-      std::lock_guard lock(teste::MensagensMutex());
-      teste::MensagensRecebidas().clear();
-    }
+    EsqueceMensagens();
     testkit::NewGenSample s = testkit::BuildNewGenSample(1, 2);
     const std::string caso = c.caso;
     if (caso != "not initialised" && caso != "absent") s.config.mfdSerial = "MFD05199999999999999";
@@ -408,10 +402,7 @@ TEST_F(Captura, OneLostOrSpoiltDetectionAnswerIsAskedAgain) {
   CurrentTimings().receiveMode3 = milliseconds(400);
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    {
-      std::lock_guard lock(teste::MensagensMutex());
-      teste::MensagensRecebidas().clear();
-    }
+    EsqueceMensagens();
     fs::remove_all("bin");
     fs::remove_all("mfd");
     auto& p = Liga(s);
@@ -445,10 +436,7 @@ TEST_F(Captura, DetectionAnswerThatNeverComesGives1) {
   for (const std::string& prefix : {std::string("\x1D\x06"), std::string("\x1C\x52\xC8" "077"),
                                    std::string("\x1C\x52\xC9" "0020000000")}) {
     SCOPED_TRACE(testkit::Hex(prefix));
-    {
-      std::lock_guard lock(teste::MensagensMutex());
-      teste::MensagensRecebidas().clear();
-    }
+    EsqueceMensagens();
     auto& p = Liga(s);
     p.SilenceFrom({prefix, 1});
     EXPECT_EQ(Le("1", "3"), 1);
@@ -479,10 +467,7 @@ TEST_F(Captura, IndexValuesThatCannotBeTheMemorysAreRefusedBeforeAnyWorkFile) {
   CurrentTimings().receiveMode0 = milliseconds(300);  // a short value is taken once the wait is over
   for (const auto& registers : casos) {
     SCOPED_TRACE(std::string(registers[0].first) + " " + registers[0].second);
-    {
-      std::lock_guard lock(teste::MensagensMutex());
-      teste::MensagensRecebidas().clear();
-    }
+    EsqueceMensagens();
     auto& p = Liga(s);
     for (const auto& [reg, value] : registers) p.SetRegister(reg, value);
     EXPECT_EQ(Le("1", "3"), 2);
@@ -547,10 +532,7 @@ TEST_F(Captura, StretchOutsideTheDataAreaIsADamagedIndex) {
   DLL_ConfigParameters(2);
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    {
-      std::lock_guard lock(teste::MensagensMutex());
-      teste::MensagensRecebidas().clear();
-    }
+    EsqueceMensagens();
     fs::remove_all("bin");
     testkit::NewGenSample s = testkit::BuildNewGenSample(1, 2);
     if (c.endingAddress >= 0) s.memory.AddEntry(26, static_cast<uint32_t>(c.endingAddress));

@@ -9,7 +9,6 @@
 
 #include "platform/paths.h"
 #include "platform/whole_file.h"
-#include "reader/arquivo.h"
 #include "reader/coupon_check.h"
 #include "reader/event_search.h"
 #include "reader/record_chain.h"
@@ -81,6 +80,11 @@ class Membro {
   bool Flush() {
     if (ok_ && !buffer_.empty()) ok_ = file_.Write(buffer_);
     buffer_.clear();
+    return ok_;
+  }
+  // A file's bytes as they stand, after what was put before.
+  bool Copy(const std::string& from) {
+    if (Flush()) ok_ = platform::CopyInto(from, file_);
     return ok_;
   }
   bool Commit() { return Flush() && file_.Commit(); }
@@ -390,14 +394,14 @@ std::string Words(const std::array<uint32_t, 13>& words) {
   return bytes;
 }
 
-}  // namespace
-
 std::string KeepLettersAndDigits(const std::string& text) {
   std::string kept;
   for (char c : text)
     if (std::isalnum(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 0x80) kept.push_back(c);
   return kept;
 }
+
+}  // namespace
 
 std::string SerialForFiles(const std::string& serial) {
   std::string raw = serial;
@@ -472,23 +476,9 @@ uint32_t EtapaV_GenerateFiles(const Session& s, const Stretch& st, const std::st
   for (Membro* m : {&one, &two})
     if (!m->Flush()) return stop(kErroArquivo, "Erro ao criar arquivo " + m->path(), kErroCriarArquivo);
 
-  if (mfRead) {
-    // The image joins the set as a copy of the work file, put in place with the streams.
-    std::string bytes;
-    bool copied = false;
-    if (Arquivo in(std::fopen(platform::ResolvePath(imagePath).c_str(), "rb")); in && image.Open(OutputPath(name, '4'))) {
-      bytes.resize(kTamanhoImagem + 1);
-      bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in.get()));
-      copied = !std::ferror(in.get());
-      image.Put(bytes);
-      copied = copied && image.Flush();
-    }
-    if (!copied) {
-      s.Send(kErroArquivo, "\r\nErro ao criar arquivo " + name + ".4");
-      s.Send(kMensagem, "Terminada!");
-      return kErroCriarArquivo;
-    }
-  }
+  // The image joins the set as a copy of the work file, put in place with the streams.
+  if (mfRead && !(image.Open(OutputPath(name, '4')) && image.Copy(imagePath)))
+    return stop(kErroArquivo, "\r\nErro ao criar arquivo " + name + ".4", kErroCriarArquivo);
   // Entries of kind 0 alone leave a complete set: the result is then 0, as for a clean one.
   std::array<uint32_t, 13> words{};
   uint32_t result = 0;

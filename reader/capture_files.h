@@ -25,8 +25,6 @@ inline constexpr uint32_t kErroAbrirIndice = 0x8001;
 inline constexpr uint32_t kErroAbrirDados = 0x8002;
 inline constexpr uint32_t kErroCriarArquivo = 0x8003;
 
-// Only letters and digits of a device's serial number go into file names.
-std::string KeepLettersAndDigits(const std::string& text);
 // A device's serial number as it names files: its letters and digits (so that no name leaves
 // bin/ or mfd/), or, where they are none or fewer than half its characters (two devices would
 // share a name), its bytes in hexadecimal.

@@ -113,10 +113,7 @@ TEST_F(EtapaV, EntriesWithoutARecordOfTheirOwnAndEmptyEntries) {
   // leaves a complete set and the result 0.
   for (const Caso& c : {Caso{30, 20, 0xC000, true}, Caso{0, 0, 0, false}}) {
     SCOPED_TRACE(static_cast<int>(c.kind));
-    {
-      std::lock_guard lock(teste::MensagensMutex());
-      teste::MensagensRecebidas().clear();
-    }
+    EsqueceMensagens();
     testkit::NewGenSample s = testkit::BuildNewGenSample(1, 2);
     s.memory.AddEntry(c.kind, c.address);
     testkit::AddNewGenDay(s, 2);

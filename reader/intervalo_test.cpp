@@ -52,10 +52,7 @@ class Intervalo : public teste::LeituraTeste {};
 TEST_F(Intervalo, TableOfCases) {
   for (const Caso& c : kCasos) {
     SCOPED_TRACE(std::string(c.start) + " - " + c.end);
-    {
-      std::lock_guard lock(teste::MensagensMutex());
-      teste::MensagensRecebidas().clear();
-    }
+    EsqueceMensagens();
     Options o;
     o.skipMF = c.skipMF;
     o.crzInterval = c.crz;

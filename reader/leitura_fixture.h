@@ -54,10 +54,7 @@ class LeituraTeste : public testing::Test {
   void SetUp() override {
     saved_ = CurrentTimings();
     CurrentTimings() = TimingsCurtos();
-    {
-      std::lock_guard lock(MensagensMutex());
-      MensagensRecebidas().clear();
-    }
+    EsqueceMensagens();
     DLL_SetCallbackFuncion(&Recebe);
     DLL_ConfigParameters(0);
   }
@@ -80,6 +77,11 @@ class LeituraTeste : public testing::Test {
   // A session for calling the stages directly.
   Session Sessao(const Options& options = {}) { return Session(&Recebe, cancel_, CurrentTimings(), options); }
 
+  // The messages received so far are forgotten: each case of a table starts with none.
+  static void EsqueceMensagens() {
+    std::lock_guard lock(MensagensMutex());
+    MensagensRecebidas().clear();
+  }
   static std::vector<Mensagem> Mensagens() {
     std::lock_guard lock(MensagensMutex());
     return MensagensRecebidas();

@@ -3,30 +3,22 @@
 
 namespace brevix {
 
+void CaixaRajadas::Posta(Mensagem m) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fila_.push_back(std::move(m));
+  }
+  cv_.notify_one();
+}
+
 void CaixaRajadas::PostaRajada(std::vector<uint8_t> bytes) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const uintptr_t tamanho = bytes.size();
-    fila_.push_back({kMensagemRajada, tamanho, std::move(bytes)});
-  }
-  cv_.notify_one();
+  const uintptr_t tamanho = bytes.size();
+  Posta({kMensagemRajada, tamanho, std::move(bytes)});
 }
 
-void CaixaRajadas::PostaPortaFechada() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    fila_.push_back({kMensagemPortaFechada, 0, {}});
-  }
-  cv_.notify_one();
-}
+void CaixaRajadas::PostaPortaFechada() { Posta({kMensagemPortaFechada, 0, {}}); }
 
-void CaixaRajadas::PostaQuit() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    fila_.push_back({platform::kQuitMessage, 0, {}});
-  }
-  cv_.notify_one();
-}
+void CaixaRajadas::PostaQuit() { Posta({platform::kQuitMessage, 0, {}}); }
 
 std::optional<CaixaRajadas::Mensagem> CaixaRajadas::Get(Millis bound) {
   std::unique_lock<std::mutex> lock(mutex_);

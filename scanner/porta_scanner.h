@@ -41,6 +41,7 @@ class CaixaRajadas {
   std::optional<Mensagem> Get(Millis bound);
 
  private:
+  void Posta(Mensagem m);
   std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<Mensagem> fila_;
