@@ -6,7 +6,10 @@
 #include <memory>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "platform/paths.h"
+#include "platform/whole_file.h"
 #include "reader/arquivo.h"
 
 namespace tornel {
@@ -59,14 +62,13 @@ int EtapaI_ReadMF(const Session& s, BlockSource& blocks, const std::string& imag
   std::vector<uint8_t> area(kTamanhoImagem, 0xFF);
   const std::string path = platform::ResolvePath(imagePath);
   std::error_code ec;
-  if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) == kTamanhoImagem) {
-    Arquivo stored(std::fopen(path.c_str(), "rb"));
-    if (stored && std::fread(area.data(), 1, area.size(), stored.get()) != area.size())
-      std::fill(area.begin(), area.end(), 0xFF);
+  uint64_t length = 0;
+  if (Arquivo stored = AbreArquivoTrabalho(path, "rb", &length); stored && length == kTamanhoImagem) {
+    if (std::fread(area.data(), 1, area.size(), stored.get()) != area.size()) std::fill(area.begin(), area.end(), 0xFF);
   }
   // A new file beside the stored image: a failed or aborted read leaves the old one whole.
   const std::string temporary = TemporaryOf(path);
-  Arquivo out(std::fopen(temporary.c_str(), "wb"));
+  Arquivo out(platform::CreateWorkStream(temporary, "wb"));
   if (!out) {
     s.Send(kErro, "Erro ao criar arquivo .mf!");
     return 11;
@@ -128,25 +130,25 @@ int EtapaII_ReadIndex(const Session& s, BlockSource& blocks, const std::string& 
                       size_t bs) {
   const std::string path = platform::ResolvePath(indexPath);
   const std::string header = CabecalhoIndice(d.mfdSerial);
-  std::error_code ec;
-  uint64_t length = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
-  if (length > 0) {
+  // A stored index is resumed only when it is a file of its own holding this memory's index;
+  // any other is made anew (a link at the name is removed, never followed).
+  uint64_t length = 0;
+  Arquivo f = AbreArquivoTrabalho(path, "r+b", &length);
+  if (f && length > 0) {
     std::string stored(kCabecalhoIndice, '\0');
-    Arquivo in(std::fopen(path.c_str(), "rb"));
-    if (!in || std::fread(stored.data(), 1, stored.size(), in.get()) != stored.size() ||
+    if (std::fread(stored.data(), 1, stored.size(), f.get()) != stored.size() ||
         stored.compare(16, kCabecalhoIndice - 16, header, 16, kCabecalhoIndice - 16) != 0)
       length = 0;  // another file's tag, or another memory's index: read anew
   }
   // Blocks kept: the whole blocks stored, the last of them read again (the printer may have
   // filled it since). A file that lacks its end marker (a read stopped) is resumed the same way.
   uint64_t stored = 0;
-  if (length > kCabecalhoIndice) {
+  if (f && length > kCabecalhoIndice) {
     uint64_t data = length - kCabecalhoIndice;
     if (data >= sizeof kFimIndice - 1 && (data - (sizeof kFimIndice - 1)) % bs == 0) {
       std::string tail(sizeof kFimIndice - 1, '\0');
-      Arquivo in(std::fopen(path.c_str(), "rb"));
-      if (in && std::fseek(in.get(), static_cast<long>(length - tail.size()), SEEK_SET) == 0 &&
-          std::fread(tail.data(), 1, tail.size(), in.get()) == tail.size() && tail == kFimIndice)
+      if (std::fseek(f.get(), static_cast<long>(length - tail.size()), SEEK_SET) == 0 &&
+          std::fread(tail.data(), 1, tail.size(), f.get()) == tail.size() && tail == kFimIndice)
         data -= tail.size();
     }
     const uint64_t whole = data / bs;
@@ -155,7 +157,7 @@ int EtapaII_ReadIndex(const Session& s, BlockSource& blocks, const std::string& 
   const uint64_t span = d.indexTop1 > d.indexBottom ? d.indexTop1 - d.indexBottom : 0;
   const uint64_t n = span / bs + (span % bs != 0 ? 1 : 0);
 
-  Arquivo f(std::fopen(path.c_str(), length > 0 ? "r+b" : "w+b"));
+  if (!f || length == 0) f.reset(platform::CreateWorkStream(path, "w+b"));
   if (!f) {
     s.Send(kErro, "Erro ao criar arquivo de índices!");
     return 8;
@@ -166,10 +168,8 @@ int EtapaII_ReadIndex(const Session& s, BlockSource& blocks, const std::string& 
     return 9;
   }
   const uint64_t position = kCabecalhoIndice + stored * bs;
-  f.reset();
-  fs::resize_file(path, length > 0 ? position : 0, ec);
-  f.reset(std::fopen(path.c_str(), "r+b"));
-  if (ec || !f || !Write(f.get(), header.data(), header.size()) ||
+  if (std::fflush(f.get()) != 0 || ::ftruncate(::fileno(f.get()), length > 0 ? static_cast<off_t>(position) : 0) != 0 ||
+      std::fseek(f.get(), 0, SEEK_SET) != 0 || !Write(f.get(), header.data(), header.size()) ||
       std::fseek(f.get(), static_cast<long>(position), SEEK_SET) != 0) {
     s.Send(kErro, "Erro ao criar arquivo de índices!");
     return 8;
@@ -218,7 +218,7 @@ std::string CabecalhoDadosMFD(const Stretch& st, const PrinterData& d) {
 
 int EtapaIV_ReadData(const Session& s, BlockSource& blocks, const std::string& dataPath, const Stretch& st,
                      const PrinterData& d, size_t bs) {
-  Arquivo f(std::fopen(platform::ResolvePath(dataPath).c_str(), "wb"));
+  Arquivo f(platform::CreateWorkStream(dataPath, "wb"));
   if (!f) {
     s.Send(kErro, "Erro ao criar arquivo .dat!");
     return 10;
