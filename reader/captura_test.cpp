@@ -258,19 +258,21 @@ TEST_F(Captura, BadSixthAnswerOfAGroupRepeatsTheWholeGroupOnce) {
   EXPECT_EQ(dat.size() - kCabecalhoDados, s.memory.FillMark() - s.memory.entries()[0].address);
 }
 
-TEST_F(Captura, SilentPrinterInEtapaIGives1AfterThreeTriesAndIsLeftAlone) {
+// A printer that no longer answers is tried once more for its speed, briefly, and the user is
+// told that it stays at 115200.
+TEST_F(Captura, SilentPrinterInEtapaIGives1AfterThreeTriesAndIsSaidToStayFast) {
   const testkit::NewGenSample s = testkit::BuildNewGenSample(1, 1);
   CurrentTimings().receiveMode0 = milliseconds(300);
   auto& p = Liga(s);
   p.SilenceFrom({kBlocoMF, 2});  // the first probe; the first block read is the detection's
   EXPECT_EQ(Le("1", "2"), 1);
   EXPECT_EQ(Textos(kErro), std::vector<std::string>{"Erro de comunicação com a impressora!"});
+  EXPECT_EQ(Textos(kMensagem).back(), "Velocidade da impressora não restaurada (115200 bps)");
   const auto mf = p.Commands(kBlocoMF);
   ASSERT_EQ(mf.size(), 4u);
   EXPECT_EQ(mf[1], mf[2]);
   EXPECT_EQ(mf[1], mf[3]);
-  EXPECT_EQ(p.Commands(kVelocidade).size(), 1u) << "no speed restored";
-  EXPECT_EQ(p.Log().back().bytes, mf[3]);
+  EXPECT_EQ(p.Commands(kVelocidade).size(), 1u) << "no speed code without its register";
 }
 
 TEST_F(Captura, AbortInEtapaIIReturns50AtOnceAndTheResumedIndexMatchesAnUnbrokenOne) {
@@ -444,9 +446,11 @@ TEST_F(Captura, DetectionAnswerThatNeverComesGives1) {
     for (const auto& m : Textos(kMensagem))
       for (const char* ownership : {"Série", "pertence", "ausente", "não-iniciada", "apenas"})
         EXPECT_EQ(m.find(ownership), std::string::npos) << m;
-    const auto log = p.Log();
-    ASSERT_GE(log.size(), 3u);
-    for (size_t i = log.size() - 3; i < log.size(); ++i) EXPECT_EQ(log[i].bytes.substr(0, prefix.size()), prefix);
+    // The three tries, then one brief try to put the printer back.
+    int tries = 0;
+    for (const auto& c : p.Log()) tries += c.heard && c.bytes.compare(0, prefix.size(), prefix) == 0;
+    EXPECT_EQ(tries, 3);
+    EXPECT_TRUE(Recebeu(kMensagem, "Velocidade da impressora não restaurada (115200 bps)"));
     EXPECT_FALSE(fs::exists("bin/" + std::string(kSerie) + ".idx"));
     EXPECT_FALSE(fs::exists(Membro('1')));
   }
@@ -457,14 +461,13 @@ TEST_F(Captura, DetectionAnswerThatNeverComesGives1) {
 TEST_F(Captura, IndexValuesThatCannotBeTheMemorysAreRefusedBeforeAnyWorkFile) {
   const testkit::NewGenSample s = testkit::BuildNewGenSample(1, 2);
   const std::vector<std::pair<const char*, const char*>> casos[] = {
-      {{"104", "999999"}},
-      {{"106", "999999"}},
+      {{"104", "999999 Z"}},
+      {{"106", "-0000001"}},
       {{"105", "0000g000"}},
       {{"106", "00FFFFFF"}},
       {{"104", "fffffffe"}, {"106", "00000000"}},
       {{"105", "00800000"}},
   };
-  CurrentTimings().receiveMode0 = milliseconds(300);  // a short value is taken once the wait is over
   for (const auto& registers : casos) {
     SCOPED_TRACE(std::string(registers[0].first) + " " + registers[0].second);
     EsqueceMensagens();

@@ -30,6 +30,7 @@ struct NewGenSample {
   CabecalhoCaptura header;
   std::vector<NewGenDay> days;
   int lastCoo = 0;
+  int lastCrz = 0;  // the reduction before the memory's first day (a memory put in later)
 };
 
 // 10/12/2010 08:00:00 in seconds since 01/01/2000.
