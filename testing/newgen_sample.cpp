@@ -139,4 +139,12 @@ NewGenSample BuildNewGenSample(int days, int couponsPerDay, Payload payload) {
   return s;
 }
 
+NewGenSample BuildNewGenSampleAfter(int lastCoo, int lastCrz, const std::vector<int>& couponsPerDay) {
+  NewGenSample s = BuildNewGenSample(0, 0);
+  s.lastCoo = lastCoo;
+  s.lastCrz = lastCrz;
+  for (const int coupons : couponsPerDay) AddNewGenDay(s, coupons);
+  return s;
+}
+
 }  // namespace testkit

@@ -38,6 +38,10 @@ inline constexpr uint32_t kNewGenFirstDay = 345283200;
 
 NewGenSample BuildNewGenSample(int days, int couponsPerDay, Payload payload = Payload::Encoded);
 
+// A memory put in a printer whose COO and CRZ had reached `lastCoo` and `lastCrz`, holding a
+// day of sales per entry of `couponsPerDay`.
+NewGenSample BuildNewGenSampleAfter(int lastCoo, int lastCrz, const std::vector<int>& couponsPerDay);
+
 // Appends one day of sales to the sample (the next day, the next COOs and CRZ). COOs go on
 // from `lastCoo`, past 999999 to 1.
 void AddNewGenDay(NewGenSample& sample, int coupons, Payload payload = Payload::Encoded);
