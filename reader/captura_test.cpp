@@ -839,7 +839,8 @@ TEST_F(Captura, LinksAtTheWorkFilesLeaveTheFilesTheyPointToAsTheyWere) {
   // A stored index of this memory, one block read so far: resuming it would write into it.
   const std::string indice = CabecalhoIndice(s.memory.serial()) + std::string(2048, '\x01');
   const std::vector<std::pair<std::string, std::string>> alvos = {
-      {serie + ".mf.novo", "ORIGINAL image"}, {serie + ".idx", indice}, {serie + ".dat", "ORIGINAL data"}};
+      {serie + ".mf", std::string(kTamanhoImagem, '\x44')}, {serie + ".mf.novo", "ORIGINAL image"},
+      {serie + ".idx", indice}, {serie + ".dat", "ORIGINAL data"}};
   for (const bool hard : {false, true}) {
     SCOPED_TRACE(hard ? "hard links" : "symbolic links");
     fs::remove_all("bin");
@@ -855,8 +856,13 @@ TEST_F(Captura, LinksAtTheWorkFilesLeaveTheFilesTheyPointToAsTheyWere) {
     ASSERT_EQ(Le("1", std::to_string(s.lastCoo)), 0) << Todas();
     for (const auto& [name, content] : alvos) EXPECT_TRUE(testkit::ReadFile("fora/" + name) == content) << name;
     EXPECT_TRUE(testkit::ReadFile("bin/" + serie + ".idx") == IndiceEsperado(s.memory, 2048));
-    EXPECT_EQ(fs::file_size("bin/" + serie + ".mf"), kTamanhoImagem);
-    EXPECT_FALSE(fs::exists("bin/" + serie + ".mf.novo"));
+    const auto& image = s.image.Bytes();
+    EXPECT_TRUE(testkit::ReadFile("bin/" + serie + ".mf") == std::string(image.begin(), image.end()));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator("bin")) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{serie + ".dat", serie + ".idx", serie + ".mf", serie + ".mf.novo"}))
+        << "no temporary file left (the link where an older version wrote its image stays)";
     EXPECT_FALSE(fs::is_symlink("bin/" + serie + ".dat"));
   }
 

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include <unistd.h>
 
@@ -14,8 +12,6 @@
 
 namespace tornel {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr uint32_t kPrimeiroDiario = 8;      // daily records start at 1024-byte block 8
 constexpr uint32_t kFimDiario = 1016;        // the last 8 KB are always read
@@ -29,9 +25,6 @@ bool Write(std::FILE* f, const void* data, size_t n) { return std::fwrite(data, 
 void PutLE32(std::string& s, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) s[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
-
-// The image file is written under this name and renamed when complete.
-std::string TemporaryOf(const std::string& path) { return path + ".novo"; }
 
 }  // namespace
 
@@ -60,26 +53,17 @@ int64_t LastDailyBlock(const Session& s, BlockSource& blocks) {
 
 int EtapaI_ReadMF(const Session& s, BlockSource& blocks, const std::string& imagePath, size_t bs) {
   std::vector<uint8_t> area(kTamanhoImagem, 0xFF);
-  const std::string path = platform::ResolvePath(imagePath);
-  std::error_code ec;
   uint64_t length = 0;
-  if (Arquivo stored = AbreArquivoTrabalho(path, "rb", &length); stored && length == kTamanhoImagem) {
+  if (Arquivo stored = AbreArquivoTrabalho(platform::ResolvePath(imagePath), "rb", &length);
+      stored && length == kTamanhoImagem) {
     if (std::fread(area.data(), 1, area.size(), stored.get()) != area.size()) std::fill(area.begin(), area.end(), 0xFF);
   }
-  // A new file beside the stored image: a failed or aborted read leaves the old one whole.
-  const std::string temporary = TemporaryOf(path);
-  Arquivo out(platform::CreateWorkStream(temporary, "wb"));
-  if (!out) {
+  // The new image replaces the stored one only whole: a failed or aborted read leaves the old.
+  platform::WholeFile out;
+  if (!out.Open(imagePath)) {
     s.Send(kErro, "Erro ao criar arquivo .mf!");
     return 11;
   }
-  struct Discard {
-    std::string path;
-    bool keep = false;
-    ~Discard() {
-      if (!keep) std::remove(path.c_str());
-    }
-  } discard{temporary};
   s.Send(kMensagem, "Etapa I - Lendo Memória Fiscal...");
 
   const int64_t lastDaily = LastDailyBlock(s, blocks);
@@ -102,18 +86,10 @@ int EtapaI_ReadMF(const Session& s, BlockSource& blocks, const std::string& imag
   for (uint32_t b = kFimDiario; b < kFimDiario + 8; ++b)
     if (read(b, 1024) != 0) return 1;
 
-  const bool written = Write(out.get(), area.data(), area.size()) && std::fflush(out.get()) == 0;
-  out.reset();
-  if (!written) {
+  if (!out.Write(area.data(), area.size()) || !out.Commit()) {
     s.Send(kErro, "Erro ao criar arquivo .mf!");
     return 11;
   }
-  fs::rename(temporary, path, ec);
-  if (ec) {
-    s.Send(kErro, "Erro ao criar arquivo .mf!");
-    return 11;
-  }
-  discard.keep = true;
   s.Send(kMensagem, "Terminada!");
   return 0;
 }
