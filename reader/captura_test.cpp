@@ -53,6 +53,25 @@ class Captura : public teste::LeituraTeste {
   int Le(const std::string& start, const std::string& end) {
     return DLL_ReadMFDBin(teste::kPorta, start.c_str(), end.c_str());
   }
+  // A complete capture of the sample's whole memory with its fiscal memory: the set's members.
+  std::vector<std::string> ConjuntoCompleto(const testkit::NewGenSample& s) {
+    Liga(s);
+    EXPECT_EQ(Le("1", "999999"), 0) << Todas();
+    std::vector<std::string> members;
+    for (char n : {'1', '2', '3', '4'}) members.push_back(testkit::ReadFile(Membro(n)));
+    return members;
+  }
+  // The set in mfd/ is this one, byte for byte, and nothing else is there.
+  static void MesmoConjunto(const std::vector<std::string>& members) {
+    for (char n : {'1', '2', '3', '4'})
+      EXPECT_TRUE(testkit::ReadFile(Membro(n)) == members[static_cast<size_t>(n - '1')]) << n;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator("mfd")) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{Membro('1').substr(4), Membro('2').substr(4), Membro('3').substr(4),
+                                              Membro('4').substr(4)}))
+        << "no part of a new set is left";
+  }
 };
 
 TEST_F(Captura, FiscalMemoryAloneGivesTheImageAndRemovesStaleMembers) {
@@ -549,10 +568,7 @@ TEST_F(Captura, IndexValuesThatCannotBeTheMemorysAreRefusedBeforeAnyWorkFile) {
 // one replaces it.
 TEST_F(Captura, FailedOrAbortedCaptureLeavesTheEarlierSet) {
   testkit::NewGenSample s = testkit::BuildNewGenSample(2, 2);
-  Liga(s);
-  ASSERT_EQ(Le("1", "999999"), 0) << Todas();
-  std::vector<std::string> earlier;
-  for (char n : {'1', '2', '3', '4'}) earlier.push_back(testkit::ReadFile(Membro(n)));
+  const std::vector<std::string> earlier = ConjuntoCompleto(s);
 
   testkit::AddNewGenDay(s, 2);
   CurrentTimings().receiveMode0 = milliseconds(300);
@@ -566,13 +582,7 @@ TEST_F(Captura, FailedOrAbortedCaptureLeavesTheEarlierSet) {
   ASSERT_TRUE(q.WaitStalled(milliseconds(20000)));
   DLL_AbortReadMFDBin();
   EXPECT_EQ(aborted.get(), 50);
-  for (char n : {'1', '2', '3', '4'}) EXPECT_TRUE(testkit::ReadFile(Membro(n)) == earlier[static_cast<size_t>(n - '1')]) << n;
-  std::vector<std::string> left;
-  for (const auto& e : fs::directory_iterator("mfd")) left.push_back(e.path().filename().string());
-  std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{Membro('1').substr(4), Membro('2').substr(4), Membro('3').substr(4),
-                                            Membro('4').substr(4)}))
-      << "no part of a new set is left";
+  MesmoConjunto(earlier);
 
   // A complete capture without the fiscal memory replaces the streams and drops the older image.
   Liga(s);
@@ -749,10 +759,7 @@ void RecebeEAborta(int kind, const char* text) {
 // speed and the earlier set as it was.
 TEST_F(Captura, AbortFromInsideTheCallbackEndsTheCaptureAtOnce) {
   testkit::NewGenSample s = testkit::BuildNewGenSample(2, 2);
-  Liga(s);
-  ASSERT_EQ(Le("1", "999999"), 0) << Todas();
-  std::vector<std::string> earlier;
-  for (char n : {'1', '2', '3', '4'}) earlier.push_back(testkit::ReadFile(Membro(n)));
+  const std::vector<std::string> earlier = ConjuntoCompleto(s);
   testkit::AddNewGenDay(s, 2);
   DLL_SetCallbackFuncion(&RecebeEAborta);
   for (const char* etapa : {"Etapa IV - Lendo os dados da MFD...", "Etapa V - Gerando arquivos..."}) {
@@ -776,8 +783,7 @@ TEST_F(Captura, AbortFromInsideTheCallbackEndsTheCaptureAtOnce) {
     EXPECT_EQ(at[1].kind, kMensagem);
     EXPECT_EQ(at[1].text, "Leitura abortada!");
     EXPECT_EQ(p.speed(), s.config.speed);
-    for (char n : {'1', '2', '3', '4'}) EXPECT_TRUE(testkit::ReadFile(Membro(n)) == earlier[static_cast<size_t>(n - '1')]) << n;
-    EXPECT_EQ(std::distance(fs::directory_iterator("mfd"), fs::directory_iterator()), 4) << "no part of a new set is left";
+    MesmoConjunto(earlier);
   }
 }
 
