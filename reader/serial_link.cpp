@@ -113,8 +113,6 @@ Millis SerialLink::ReadInterval() const {
   }
 }
 
-size_t SerialLink::SerialReceive(size_t expected, int mode) { return ReceiveFor(expected, Deadline(mode)); }
-
 size_t SerialLink::ReceiveFor(size_t expected, Millis deadline) {
   area_.clear();
   session_->CheckAbort();

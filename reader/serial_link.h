@@ -61,8 +61,7 @@ class SerialLink {
 
   // Collects one answer into area(): ends when `expected` bytes or more have come with an
   // XOR of 0, when they have come and the line has then been quiet for the speed's read
-  // interval (a bad answer), or at the mode's deadline. Returns the count, 0 when nothing came.
-  size_t SerialReceive(size_t expected, int mode);
+  // interval (a bad answer), or at the deadline. Returns the count, 0 when nothing came.
   size_t ReceiveFor(size_t expected, Millis deadline);
   // Collects `total` bytes of back-to-back answers, giving up after the group silence (the
   // first bytes also get `allowance`).
