@@ -38,8 +38,8 @@ int PrinterBlocks::Failed() {
 
 int PrinterBlocks::ReadSingle(const std::string& command, size_t expected, size_t offset, uint8_t* out,
                               size_t size, int tries) {
-  if (!link_.Exchange(SerialLink::WithCheck(command), expected, link_.session().timings().blockWait, kModoLongo,
-                      tries))
+  if (!link_.Exchange(SerialLink::WithCheck(command), expected,
+                      link_.session().timings().blockWait + link_.Deadline(kModoLongo), tries))
     return Failed();
   std::memcpy(out, link_.area().data() + offset, size);
   return 0;

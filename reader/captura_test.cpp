@@ -2,10 +2,12 @@
 // capture set and the work files, resumed captures, line faults, aborts and odd serials.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <algorithm>
 #include <future>
 #include <thread>
 #include <string>
@@ -50,6 +52,25 @@ class Captura : public teste::LeituraTeste {
  protected:
   int Le(const std::string& start, const std::string& end) {
     return DLL_ReadMFDBin(teste::kPorta, start.c_str(), end.c_str());
+  }
+  // A complete capture of the sample's whole memory with its fiscal memory: the set's members.
+  std::vector<std::string> ConjuntoCompleto(const testkit::NewGenSample& s) {
+    Liga(s);
+    EXPECT_EQ(Le("1", "999999"), 0) << Todas();
+    std::vector<std::string> members;
+    for (char n : {'1', '2', '3', '4'}) members.push_back(testkit::ReadFile(Membro(n)));
+    return members;
+  }
+  // The set in mfd/ is this one, byte for byte, and nothing else is there.
+  static void MesmoConjunto(const std::vector<std::string>& members) {
+    for (char n : {'1', '2', '3', '4'})
+      EXPECT_TRUE(testkit::ReadFile(Membro(n)) == members[static_cast<size_t>(n - '1')]) << n;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator("mfd")) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{Membro('1').substr(4), Membro('2').substr(4), Membro('3').substr(4),
+                                              Membro('4').substr(4)}))
+        << "no part of a new set is left";
   }
 };
 
@@ -115,12 +136,16 @@ TEST_F(Captura, CooIntervalFromTheMemoryStartWritesTheSetAndTheWorkFiles) {
   EXPECT_STREQ(name, kNome);
 }
 
-// The address of the document that took a COO (the memory's COOs count from 1).
-uint32_t AddressOfCoo(const testkit::DetailTapeMemory& m, int coo) {
-  int n = 0;
-  for (const auto& e : m.entries())
-    if ((e.kind == 2 || e.kind == 26 || e.kind == 41 || e.kind == 45) && ++n == coo) return e.address;
-  return m.FillMark();
+// The address of the document that took a COO (COOs go on from the first day's first one,
+// past 999999 to 1); the fill mark for a COO the memory does not hold.
+uint32_t AddressOfCoo(const testkit::NewGenSample& s, int coo) {
+  int next = s.days.empty() ? 0 : s.days.front().firstCoo;
+  for (const auto& e : s.memory.entries()) {
+    if (e.kind != 2 && e.kind != 26 && e.kind != 41 && e.kind != 45) continue;
+    if (next == coo) return e.address;
+    next = next % 999999 + 1;
+  }
+  return s.memory.FillMark();
 }
 
 TEST_F(Captura, CooRangeEndsRightBeforeTheNextDocument) {
@@ -141,7 +166,7 @@ TEST_F(Captura, CooRangeEndsRightBeforeTheNextDocument) {
     Liga(s);
     ASSERT_EQ(Le(std::to_string(c.start), std::to_string(c.end)), 0) << Todas();
     const std::string dat = testkit::ReadFile(std::string("bin/") + kSerie + ".dat");
-    EXPECT_EQ(dat.size() - kCabecalhoDados, AddressOfCoo(s.memory, c.end + 1) - c.first);
+    EXPECT_EQ(dat.size() - kCabecalhoDados, AddressOfCoo(s, c.end + 1) - c.first);
     if (c.firstEntry != 0) {
       EXPECT_EQ(LE32(dat, 10), c.firstEntry);
     }
@@ -149,39 +174,94 @@ TEST_F(Captura, CooRangeEndsRightBeforeTheNextDocument) {
   }
 }
 
-TEST_F(Captura, DateAndCrzIntervalsBecomeCooLimits) {
-  const testkit::NewGenSample s = testkit::BuildNewGenSample(3, 2);
-  const auto& day2 = s.days[1];
+// The capture table: every kind of interval, at the memory's edges and round the wrap of the
+// COO, each row once with the register answers closed at once by their check byte and once
+// with a framing byte of the printer's before it. A row found in the memory records its COO
+// limits and reads the stretch from the state record (or start mark) before it up to the next
+// document after it (a date range: up to the next day's state record).
+TEST_F(Captura, CaptureTableUnderBothRegisterFramings) {
+  const std::vector<testkit::NewGenSample> amostras = {
+      testkit::BuildNewGenSample(3, 2),
+      // A memory put in after CRZ 99: CRZ 100 to 102, COO 5001 to 5021.
+      testkit::BuildNewGenSampleAfter(5000, 99, {4, 4, 4}),
+      // The first day's reduction takes COO 999999: days of 999993-999999, 1-7 and 8-14.
+      testkit::BuildNewGenSampleAfter(999992, 0, {4, 4, 4}),
+      // Days of 999991-999997, 999998-5 and 6-10.
+      testkit::BuildNewGenSampleAfter(999990, 0, {4, 4, 2}),
+      // Near the wrap but short of it: 995101-995114.
+      testkit::BuildNewGenSampleAfter(995100, 0, {4, 4}),
+      // The first day crosses the wrap: 999999 and 1-6, then 7-13.
+      testkit::BuildNewGenSampleAfter(999998, 0, {4, 4}),
+  };
+  const auto& tres = amostras[0];
   struct Caso {
-    int options;
+    size_t amostra;
+    int options;  // besides 2 (no fiscal memory)
     const char* start;
     const char* end;
     int result;
-    std::string limits;
+    int firstCoo = 0, lastCoo = 0;  // the limits recorded
+    int fromDay = -1;               // the day whose state record begins the stretch; -1 the start mark
+    int toDay = -1;                 // the day whose state record ends it; -1 the next document
   };
   const Caso casos[] = {
-      {0, "11122010", "11122010", 0, Digits(day2.firstCoo, 8) + Digits(day2.rzCoo, 8)},
-      {4, "2", "2", 0, Digits(s.days[0].rzCoo + 1, 8) + Digits(day2.rzCoo, 8)},
-      {4, "2", "3", 0, Digits(s.days[0].rzCoo + 1, 8) + Digits(s.days[2].rzCoo, 8)},
+      // The first state record holds COO 0, which never ends the backward scan.
+      {0, 0, "11122010", "11122010", 0, tres.days[1].firstCoo, tres.days[1].rzCoo, -1, 2},
+      {0, 4, "2", "2", 0, tres.days[0].rzCoo + 1, tres.days[1].rzCoo},
+      {0, 4, "2", "3", 0, tres.days[0].rzCoo + 1, tres.days[2].rzCoo},
       // From the memory's first reduction: its documents from the first one on.
-      {4, "1", "1", 0, "00000001" + Digits(s.days[0].rzCoo, 8)},
-      {4, "1", "3", 0, "00000001" + Digits(s.days[2].rzCoo, 8)},
-      {4, "9", "9", 4, ""},
-      {0, "999990", "999999", 4, ""},
-      {0, "20122010", "21122010", 4, ""},
+      {0, 4, "1", "1", 0, 1, tres.days[0].rzCoo},
+      {0, 4, "1", "3", 0, 1, tres.days[2].rzCoo},
+      {0, 4, "9", "9", 4},
+      {0, 0, "999990", "999999", 4},
+      {0, 0, "20122010", "21122010", 4},
+      // Reductions wholly before the memory's first one are not in it.
+      {1, 4, "5", "6", 4},
+      {1, 4, "99", "99", 4},
+      {1, 4, "100", "100", 0, 5001, 5007},
+      {1, 4, "101", "102", 0, 5008, 5021, 0},
+      // A range that ends at the reduction of COO 999999 ends there.
+      {2, 4, "1", "1", 0, 999993, 999999},
+      {2, 4, "1", "2", 0, 999993, 7},
+      // A start older than the memory's first document starts at that document.
+      {3, 0, "999980", "999993", 0, 999991, 999993},
+      {3, 0, "11", "999990", 4},
+      {4, 0, "995000", "995105", 0, 995101, 995105},
+      {4, 0, "995090", "995114", 0, 995101, 995114},
+      {4, 0, "995200", "995300", 4},
+      {5, 0, "10122010", "10122010", 0, 999999, 6, -1, 1},
   };
-  for (const Caso& c : casos) {
-    SCOPED_TRACE(std::string(c.start) + " to " + c.end);
-    EsqueceMensagens();
-    Liga(s);
-    DLL_ConfigParameters(c.options | 2);
-    ASSERT_EQ(Le(c.start, c.end), c.result) << Todas();
-    if (c.result == 4) {
-      EXPECT_EQ(Textos(kErro), std::vector<std::string>{"MFD não contém os dados do intervalo solicitado!"});
-      continue;
+  for (const bool framed : {false, true}) {
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(std::string(framed ? "framed " : "") + std::to_string(c.amostra) + ": " + c.start + " to " + c.end +
+                   (c.options & 4 ? " CRZ" : ""));
+      EsqueceMensagens();
+      fs::remove_all("bin");
+      testkit::NewGenSample s = amostras[c.amostra];
+      s.config.framedRegisters = framed;
+      Liga(s);
+      DLL_ConfigParameters(c.options | 2);
+      const int result = Le(c.start, c.end);
+      EXPECT_EQ(result, c.result) << Todas();
+      if (result != c.result) continue;
+      if (c.result == 4) {
+        EXPECT_EQ(Textos(kErro), std::vector<std::string>{"MFD não contém os dados do intervalo solicitado!"});
+        EXPECT_FALSE(fs::exists(std::string("bin/") + kSerie + ".dat")) << "no data read";
+        continue;
+      }
+      EXPECT_TRUE(Recebeu(kMensagem, std::string("Número de Série do ECF: ") + kSerie +
+                                         " \r\n\r\nNúmero de Série da MFD: " + s.memory.serial()))
+          << Todas();
+      const std::string dat = testkit::ReadFile(std::string("bin/") + kSerie + ".dat");
+      ASSERT_GT(dat.size(), kCabecalhoDados);
+      EXPECT_EQ(dat.substr(73, 16), Digits(static_cast<uint64_t>(c.firstCoo), 8) +
+                                        Digits(static_cast<uint64_t>(c.lastCoo), 8));
+      const uint32_t first = c.fromDay < 0 ? s.memory.entries().front().address
+                                           : s.days[static_cast<size_t>(c.fromDay)].stateAddress;
+      const uint32_t last = c.toDay < 0 ? AddressOfCoo(s, c.lastCoo % 999999 + 1)
+                                        : s.days[static_cast<size_t>(c.toDay)].stateAddress;
+      EXPECT_EQ(dat.size() - kCabecalhoDados, last - first);
     }
-    const std::string dat = testkit::ReadFile(std::string("bin/") + kSerie + ".dat");
-    EXPECT_EQ(dat.substr(73, 16), c.limits);
   }
 }
 
@@ -258,19 +338,21 @@ TEST_F(Captura, BadSixthAnswerOfAGroupRepeatsTheWholeGroupOnce) {
   EXPECT_EQ(dat.size() - kCabecalhoDados, s.memory.FillMark() - s.memory.entries()[0].address);
 }
 
-TEST_F(Captura, SilentPrinterInEtapaIGives1AfterThreeTriesAndIsLeftAlone) {
+// A printer that no longer answers is tried once more for its speed, briefly, and the user is
+// told that it stays at 115200.
+TEST_F(Captura, SilentPrinterInEtapaIGives1AfterThreeTriesAndIsSaidToStayFast) {
   const testkit::NewGenSample s = testkit::BuildNewGenSample(1, 1);
   CurrentTimings().receiveMode0 = milliseconds(300);
   auto& p = Liga(s);
   p.SilenceFrom({kBlocoMF, 2});  // the first probe; the first block read is the detection's
   EXPECT_EQ(Le("1", "2"), 1);
   EXPECT_EQ(Textos(kErro), std::vector<std::string>{"Erro de comunicação com a impressora!"});
+  EXPECT_EQ(Textos(kMensagem).back(), "Velocidade da impressora não restaurada (115200 bps)");
   const auto mf = p.Commands(kBlocoMF);
   ASSERT_EQ(mf.size(), 4u);
   EXPECT_EQ(mf[1], mf[2]);
   EXPECT_EQ(mf[1], mf[3]);
-  EXPECT_EQ(p.Commands(kVelocidade).size(), 1u) << "no speed restored";
-  EXPECT_EQ(p.Log().back().bytes, mf[3]);
+  EXPECT_EQ(p.Commands(kVelocidade).size(), 1u) << "no speed code without its register";
 }
 
 TEST_F(Captura, AbortInEtapaIIReturns50AtOnceAndTheResumedIndexMatchesAnUnbrokenOne) {
@@ -294,9 +376,11 @@ TEST_F(Captura, AbortInEtapaIIReturns50AtOnceAndTheResumedIndexMatchesAnUnbroken
   EXPECT_LT(std::chrono::steady_clock::now() - before, milliseconds(1000)) << "the 6000 ms answer wait was cut short";
   std::this_thread::sleep_for(milliseconds(100));
   const auto all = Mensagens();
-  ASSERT_FALSE(all.empty());
+  ASSERT_GE(all.size(), 2u);
   EXPECT_EQ(all.back().kind, kMensagem);
   EXPECT_EQ(all.back().text, "Leitura abortada!");
+  // The stalled printer answers nothing more: it is said to stay at 115200.
+  EXPECT_EQ(all[all.size() - 2].text, "Velocidade da impressora não restaurada (115200 bps)");
   const std::string idx = std::string("bin/") + kSerie + ".idx";
   EXPECT_EQ(testkit::ReadFile(idx).size(), kCabecalhoIndice + 2 * 1024) << "the blocks read so far stay";
 
@@ -444,9 +528,11 @@ TEST_F(Captura, DetectionAnswerThatNeverComesGives1) {
     for (const auto& m : Textos(kMensagem))
       for (const char* ownership : {"Série", "pertence", "ausente", "não-iniciada", "apenas"})
         EXPECT_EQ(m.find(ownership), std::string::npos) << m;
-    const auto log = p.Log();
-    ASSERT_GE(log.size(), 3u);
-    for (size_t i = log.size() - 3; i < log.size(); ++i) EXPECT_EQ(log[i].bytes.substr(0, prefix.size()), prefix);
+    // The three tries, then one brief try to put the printer back.
+    int tries = 0;
+    for (const auto& c : p.Log()) tries += c.heard && c.bytes.compare(0, prefix.size(), prefix) == 0;
+    EXPECT_EQ(tries, 3);
+    EXPECT_TRUE(Recebeu(kMensagem, "Velocidade da impressora não restaurada (115200 bps)"));
     EXPECT_FALSE(fs::exists("bin/" + std::string(kSerie) + ".idx"));
     EXPECT_FALSE(fs::exists(Membro('1')));
   }
@@ -457,14 +543,13 @@ TEST_F(Captura, DetectionAnswerThatNeverComesGives1) {
 TEST_F(Captura, IndexValuesThatCannotBeTheMemorysAreRefusedBeforeAnyWorkFile) {
   const testkit::NewGenSample s = testkit::BuildNewGenSample(1, 2);
   const std::vector<std::pair<const char*, const char*>> casos[] = {
-      {{"104", "999999"}},
-      {{"106", "999999"}},
+      {{"104", "999999 Z"}},
+      {{"106", "-0000001"}},
       {{"105", "0000g000"}},
       {{"106", "00FFFFFF"}},
       {{"104", "fffffffe"}, {"106", "00000000"}},
       {{"105", "00800000"}},
   };
-  CurrentTimings().receiveMode0 = milliseconds(300);  // a short value is taken once the wait is over
   for (const auto& registers : casos) {
     SCOPED_TRACE(std::string(registers[0].first) + " " + registers[0].second);
     EsqueceMensagens();
@@ -483,10 +568,7 @@ TEST_F(Captura, IndexValuesThatCannotBeTheMemorysAreRefusedBeforeAnyWorkFile) {
 // one replaces it.
 TEST_F(Captura, FailedOrAbortedCaptureLeavesTheEarlierSet) {
   testkit::NewGenSample s = testkit::BuildNewGenSample(2, 2);
-  Liga(s);
-  ASSERT_EQ(Le("1", "999999"), 0) << Todas();
-  std::vector<std::string> earlier;
-  for (char n : {'1', '2', '3', '4'}) earlier.push_back(testkit::ReadFile(Membro(n)));
+  const std::vector<std::string> earlier = ConjuntoCompleto(s);
 
   testkit::AddNewGenDay(s, 2);
   CurrentTimings().receiveMode0 = milliseconds(300);
@@ -500,13 +582,7 @@ TEST_F(Captura, FailedOrAbortedCaptureLeavesTheEarlierSet) {
   ASSERT_TRUE(q.WaitStalled(milliseconds(20000)));
   DLL_AbortReadMFDBin();
   EXPECT_EQ(aborted.get(), 50);
-  for (char n : {'1', '2', '3', '4'}) EXPECT_TRUE(testkit::ReadFile(Membro(n)) == earlier[static_cast<size_t>(n - '1')]) << n;
-  std::vector<std::string> left;
-  for (const auto& e : fs::directory_iterator("mfd")) left.push_back(e.path().filename().string());
-  std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{Membro('1').substr(4), Membro('2').substr(4), Membro('3').substr(4),
-                                            Membro('4').substr(4)}))
-      << "no part of a new set is left";
+  MesmoConjunto(earlier);
 
   // A complete capture without the fiscal memory replaces the streams and drops the older image.
   Liga(s);
@@ -595,6 +671,220 @@ TEST_F(Captura, PrintersWhoseSerialsHoldNoLetterOrDigitKeepTheirOwnFiles) {
   for (int i = 0; i < 20; ++i) hexA += "01", hexB += "02";
   EXPECT_TRUE(fs::exists("bin/" + hexA + ".idx"));
   EXPECT_TRUE(fs::exists("bin/" + hexB + ".idx"));
+}
+
+// Around a failure the printer is put back at its own speed when it still answers (a lost
+// switch-back is found and made again); one that cannot be is said to stay at 115200. Answers
+// lost around the speed change cost no long waits, and one lost model probe is no missing
+// printer.
+TEST_F(Captura, PrinterIsPutBackAtItsSpeedOrTheUserIsTold) {
+  const testkit::NewGenSample s = testkit::BuildNewGenSample(2, 2);
+  const std::string registro("\x1C\x52\xC8");
+  const struct {
+    const char* nome;
+    std::string prefix;
+    int occurrence;
+    int count;  // answers dropped from the occurrence on; 0: silent from there on
+    int result;
+    bool putBack;  // else told
+    size_t speedCommands;
+  } casos[] = {
+      {"the memory header lost three times", "\x1C\x52\xC9" "0020000000", 1, 3, 1, true, 2},
+      {"the index block lost twice", "\x1C\x52\xC9" "0291", 1, 2, 1, true, 2},
+      {"an Etapa IV group lost twice", kGrupoDados, 1, 2, 1, true, 2},
+      {"silent from Etapa IV on", kGrupoDados, 1, 0, 1, false, 1},
+      {"the switch-back lost", kVelocidade, 2, 1, 0, true, 3},
+      {"register 144 lost three times", registro + "144", 1, 3, 0, false, 1},
+      {"the switch to 115200 lost", kVelocidade, 1, 1, 0, true, 1},
+      {"the model probe lost at the printer's speed", registro + "082", 1, 1, 0, true, 2},
+  };
+  DLL_ConfigParameters(2);
+  CurrentTimings().receiveMode0 = milliseconds(300);
+  CurrentTimings().groupSilence = milliseconds(300);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EsqueceMensagens();
+    fs::remove_all("bin");
+    auto& p = Liga(s);
+    if (c.count > 0) p.DropAnswerOn({c.prefix, c.occurrence}, c.count);
+    else p.SilenceFrom({c.prefix, c.occurrence});
+    EXPECT_EQ(Le("1", std::to_string(s.lastCoo)), c.result) << Todas();
+    const bool told = Recebeu(kMensagem, "Velocidade da impressora não restaurada (115200 bps)");
+    if (c.putBack) {
+      EXPECT_EQ(p.speed(), s.config.speed);
+      EXPECT_FALSE(told);
+    } else {
+      EXPECT_TRUE(told) << Todas();
+    }
+    EXPECT_EQ(p.Commands(kVelocidade).size(), c.speedCommands);
+    if (c.result == 0) {
+      EXPECT_TRUE(Textos(kErro).empty()) << Todas();
+    }
+    // A switch the printer did not take is found by one register at 115200.
+    int fast107 = 0;
+    for (const auto& h : p.Log()) fast107 += h.lineSpeed == 115200 && h.bytes.compare(0, 6, registro + "107") == 0;
+    EXPECT_LE(fast107, 1);
+  }
+}
+
+// A register answer that ends before its value's last character has lost the value: it is asked
+// again, and never taken as a shorter value.
+TEST_F(Captura, RegisterAnswerShorterThanItsValueIsALostAnswer) {
+  const testkit::NewGenSample s = testkit::BuildNewGenSample(1, 2);
+  CurrentTimings().receiveMode0 = milliseconds(300);
+  auto& p = Liga(s);
+  p.SetRegister("104", "7FFFFF");
+  EXPECT_EQ(Le("1", "3"), 1);
+  EXPECT_EQ(Textos(kErro), std::vector<std::string>{"Erro de comunicação com a impressora!"});
+  EXPECT_EQ(p.Commands("\x1C\x52\xC8" "104").size(), 3u);
+  EXPECT_FALSE(fs::exists("bin/" + std::string(kSerie) + ".idx"));
+  EXPECT_EQ(p.speed(), s.config.speed);
+}
+
+std::atomic<const char*> gAbortaEm{nullptr};
+std::atomic<std::chrono::steady_clock::rep> gAbortadaEm{0};
+
+// Aborts from the callback's own thread on the message `gAbortaEm`.
+void RecebeEAborta(int kind, const char* text) {
+  teste::Recebe(kind, text);
+  const char* at = gAbortaEm.load();
+  if (at == nullptr || std::strcmp(text, at) != 0) return;
+  gAbortaEm = nullptr;
+  gAbortadaEm = std::chrono::steady_clock::now().time_since_epoch().count();
+  DLL_AbortReadMFDBin();
+}
+
+// A caller may abort from inside its callback (the thread the capture runs on): the capture
+// ends with 50 at once, sends nothing after "Leitura abortada!", leaves the printer at its own
+// speed and the earlier set as it was.
+TEST_F(Captura, AbortFromInsideTheCallbackEndsTheCaptureAtOnce) {
+  testkit::NewGenSample s = testkit::BuildNewGenSample(2, 2);
+  const std::vector<std::string> earlier = ConjuntoCompleto(s);
+  testkit::AddNewGenDay(s, 2);
+  DLL_SetCallbackFuncion(&RecebeEAborta);
+  for (const char* etapa : {"Etapa IV - Lendo os dados da MFD...", "Etapa V - Gerando arquivos..."}) {
+    SCOPED_TRACE(etapa);
+    EsqueceMensagens();
+    auto& p = Liga(s);
+    gAbortaEm = etapa;
+    auto capture = std::async(std::launch::async, [&] { return Le("1", "999999"); });
+    // Bounded by the protocol's own waits; a capture that waits for itself never returns.
+    if (capture.wait_for(10 * CurrentTimings().receiveMode0) != std::future_status::ready) {
+      ADD_FAILURE() << "the capture did not return";
+      std::_Exit(1);
+    }
+    EXPECT_EQ(capture.get(), 50);
+    const std::chrono::steady_clock::time_point aborted{std::chrono::steady_clock::duration{gAbortadaEm.load()}};
+    EXPECT_LT(std::chrono::steady_clock::now() - aborted, milliseconds(1000));
+    const auto all = Mensagens();
+    const auto at = std::find_if(all.begin(), all.end(), [&](const teste::Mensagem& m) { return m.text == etapa; });
+    ASSERT_NE(at, all.end());
+    ASSERT_EQ(all.end() - at, 2) << Todas();
+    EXPECT_EQ(at[1].kind, kMensagem);
+    EXPECT_EQ(at[1].text, "Leitura abortada!");
+    EXPECT_EQ(p.speed(), s.config.speed);
+    MesmoConjunto(earlier);
+  }
+}
+
+// A serial register of blanks or NULs names nothing: such printers are refused before any work
+// file or set is touched, whichever memory they hold, and so is a memory of another printer
+// whose serial is blank. A serial that only begins with a blank is named by its characters.
+TEST_F(Captura, SerialsThatHoldNoCharacterAreRefused) {
+  const struct {
+    const char* nome;
+    std::string ecfSerial;
+    std::string memorySerial;  // empty: the sample's
+    int result;
+    const char* erro;
+  } casos[] = {
+      {"blanks", std::string(21, ' '), "", 6, "Número de série do ECF em branco!"},
+      {"blanks, another memory", std::string(21, ' '), "MFD05100000000009999", 6, "Número de série do ECF em branco!"},
+      {"NULs", std::string(21, '\0'), "", 6, "Número de série do ECF em branco!"},
+      {"another printer's memory without serial", "QM051000000012345678", std::string(20, ' '), 13,
+       "Número de série da MFD em branco!"},
+      {"a leading blank", " QM051000000012345678", "", 0, nullptr},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EsqueceMensagens();
+    fs::remove_all("bin");
+    fs::remove_all("mfd");
+    DLL_ConfigParameters(0);  // with the fiscal memory: its image is named by the ECF serial
+    testkit::NewGenSample s = testkit::BuildNewGenSample(1, 2);
+    s.config.ecfSerial = c.ecfSerial;
+    if (!c.memorySerial.empty()) {
+      s.memory.SetSerial(c.memorySerial);
+      s.config.mfdSerial = c.memorySerial;
+    }
+    s.memory.Register(c.result == 13 ? "QM051000000087654321" : c.ecfSerial, "QM510  ");
+    if (c.result == 13) {
+      DLL_ConfigParameters(2);
+      s.config.mfdSerial = "MFD05199999999999999";
+    }
+    auto& p = Liga(s);
+    EXPECT_EQ(Le("1", "999999"), c.result) << Todas();
+    EXPECT_EQ(p.speed(), s.config.speed);
+    if (c.result != 0) {
+      EXPECT_EQ(Textos(kErro), std::vector<std::string>{c.erro});
+      EXPECT_TRUE(fs::is_empty("bin"));
+      EXPECT_TRUE(fs::is_empty("mfd"));
+      continue;
+    }
+    EXPECT_TRUE(fs::exists(Membro('4')));
+    EXPECT_TRUE(fs::exists(std::string("bin/") + kSerie + ".idx"));
+  }
+}
+
+// Links planted at the work files' names are removed, never followed: the files they point to
+// stay as they were (a stored index that is a link, or has another name, is read anew). In a
+// shared installation the work folder is made private.
+TEST_F(Captura, LinksAtTheWorkFilesLeaveTheFilesTheyPointToAsTheyWere) {
+  const testkit::NewGenSample s = testkit::BuildNewGenSample(2, 2);
+  const std::string serie = kSerie;
+  // A stored index of this memory, one block read so far: resuming it would write into it.
+  const std::string indice = CabecalhoIndice(s.memory.serial()) + std::string(2048, '\x01');
+  const std::vector<std::pair<std::string, std::string>> alvos = {
+      {serie + ".mf", std::string(kTamanhoImagem, '\x44')}, {serie + ".mf.novo", "ORIGINAL image"},
+      {serie + ".idx", indice}, {serie + ".dat", "ORIGINAL data"}};
+  for (const bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "hard links" : "symbolic links");
+    fs::remove_all("bin");
+    fs::remove_all("fora");
+    fs::create_directories("bin");
+    fs::create_directories("fora");
+    for (const auto& [name, content] : alvos) {
+      testkit::WriteFile("fora/" + name, content);
+      if (hard) fs::create_hard_link("fora/" + name, "bin/" + name);
+      else fs::create_symlink(fs::absolute("fora/" + name), "bin/" + name);
+    }
+    Liga(s);
+    ASSERT_EQ(Le("1", std::to_string(s.lastCoo)), 0) << Todas();
+    for (const auto& [name, content] : alvos) EXPECT_TRUE(testkit::ReadFile("fora/" + name) == content) << name;
+    EXPECT_TRUE(testkit::ReadFile("bin/" + serie + ".idx") == IndiceEsperado(s.memory, 2048));
+    const auto& image = s.image.Bytes();
+    EXPECT_TRUE(testkit::ReadFile("bin/" + serie + ".mf") == std::string(image.begin(), image.end()));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator("bin")) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{serie + ".dat", serie + ".idx", serie + ".mf", serie + ".mf.novo"}))
+        << "no temporary file left (the link where an older version wrote its image stays)";
+    EXPECT_FALSE(fs::is_symlink("bin/" + serie + ".dat"));
+  }
+
+  // Shared: the installation's folder writable by others (with the sticky bit).
+  const auto own = fs::status(".").permissions();
+  fs::remove_all("bin");
+  fs::create_directories("bin");
+  fs::permissions("bin", fs::perms::all);
+  fs::permissions(".", fs::perms::all | fs::perms::sticky_bit);
+  fs::create_symlink(fs::absolute("fora/" + serie + ".idx"), "bin/" + serie + ".idx");
+  Liga(s);
+  const int result = Le("1", std::to_string(s.lastCoo));
+  fs::permissions(".", own);
+  ASSERT_EQ(result, 0) << Todas();
+  EXPECT_EQ(fs::status("bin").permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_TRUE(testkit::ReadFile("fora/" + serie + ".idx") == indice);
 }
 
 }  // namespace

@@ -417,11 +417,16 @@ std::string SerialForFiles(const std::string& serial) {
   return hex;
 }
 
+std::string EcfSerialForFiles(const std::string& ecfSerial) {
+  const std::string cut = SerialForFiles(CutAtLastBlank(ecfSerial));
+  return cut.empty() ? SerialForFiles(ecfSerial) : cut;
+}
+
 std::string BuildOutputName(const PrinterData& d) {
   const auto last = [](const std::string& s, size_t n) { return s.size() > n ? s.substr(s.size() - n) : s; };
   if (d.estadoMfd == kMfdPropria) {
     const ModeloLeitura* m = ModeloPorIndice(d.modelIndex);
-    return std::string(m != nullptr ? m->prefixo : "MFD_") + last(SerialForFiles(CutAtLastBlank(d.ecfSerial)), 8);
+    return std::string(m != nullptr ? m->prefixo : "MFD_") + last(EcfSerialForFiles(d.ecfSerial), 8);
   }
   return "MFD_0" + last(SerialForFiles(d.mfdSerial), 7);
 }

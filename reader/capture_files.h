@@ -29,6 +29,9 @@ inline constexpr uint32_t kErroCriarArquivo = 0x8003;
 // bin/ or mfd/), or, where they are none or fewer than half its characters (two devices would
 // share a name), its bytes in hexadecimal.
 std::string SerialForFiles(const std::string& serial);
+// The ECF serial number as it names files: cut at its last blank, or whole when nothing
+// would be left before that blank. Empty only when the serial holds no character.
+std::string EcfSerialForFiles(const std::string& ecfSerial);
 
 // The capture set's base name: the model prefix and the last eight characters of the ECF
 // serial number, or "MFD_0" and seven of the memory's when the memory is not the printer's.

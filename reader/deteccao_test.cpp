@@ -103,7 +103,8 @@ TEST_F(Deteccao, SpeedChangeRules) {
   }
 }
 
-TEST_F(Deteccao, SilentPrinterIsAskedOnceAtEverySpeedInOrder) {
+// Twice round: one probe answer lost on the line is no missing printer.
+TEST_F(Deteccao, SilentPrinterIsAskedTwiceAtEverySpeedInOrder) {
   testkit::NewGenSample sample = testkit::BuildNewGenSample(1, 1);
   auto& p = Liga(sample);
   p.SilenceFrom({"", 1});
@@ -115,7 +116,8 @@ TEST_F(Deteccao, SilentPrinterIsAskedOnceAtEverySpeedInOrder) {
     EXPECT_EQ(c.bytes.substr(0, 6), kModelo);
     speeds.push_back(c.lineSpeed);
   }
-  EXPECT_EQ(speeds, (std::vector<uint32_t>{9600, 38400, 57600, 115200, 19200, 230400}));
+  EXPECT_EQ(speeds, (std::vector<uint32_t>{9600, 38400, 57600, 115200, 19200, 230400, 9600, 38400, 57600, 115200,
+                                           19200, 230400}));
 }
 
 TEST_F(Deteccao, SwitchedOffPrinterEndsAtTheFirstSpeed) {

@@ -99,27 +99,30 @@ int DetectPrinter(SerialLink& link, const std::string& port, bool keepSpeed, Pri
   const Session& s = link.session();
   d = PrinterData{};
   const ModeloLeitura* modelo = nullptr;
-  for (const uint32_t speed : kSpeeds) {
-    if (link.SerialOpen(port, speed) != 0) {
-      s.Send(kErro, "Erro ao abrir porta serial!");
-      return 7;
-    }
-    if (!link.SerialIsPrinterOn()) {
-      s.Send(kErro, "Impressora desligada!");
+  // The speeds are tried twice: one probe answer lost on the line is no missing printer.
+  for (int round = 0; round < 2 && modelo == nullptr; ++round) {
+    for (const uint32_t speed : kSpeeds) {
+      if (link.SerialOpen(port, speed) != 0) {
+        s.Send(kErro, "Erro ao abrir porta serial!");
+        return 7;
+      }
+      if (!link.SerialIsPrinterOn()) {
+        s.Send(kErro, "Impressora desligada!");
+        link.SerialClose();
+        return 6;
+      }
+      link.SerialPurge();
+      const std::string code = link.ReadRegister("082", kModoCurto).value;
+      if (code.compare(0, 4, "0100") == 0) modelo = ModeloPorCodigo(code);
+      if (modelo != nullptr) {
+        d.speed = d.foundSpeed = speed;
+        s.Send(kMensagem, std::string("Impressora detectada: ") + modelo->nome + "\r\nVelocidade: " +
+                              Digits(speed, 6) + " bps");
+        break;
+      }
       link.SerialClose();
-      return 6;
+      s.Pause(s.timings().speedGap);
     }
-    link.SerialPurge();
-    const std::string code = link.ReadRegister("082", kModoCurto).value;
-    if (code.size() >= 6 && code.compare(0, 4, "0100") == 0) modelo = ModeloPorCodigo(code.substr(0, 6));
-    if (modelo != nullptr) {
-      d.speed = speed;
-      s.Send(kMensagem, std::string("Impressora detectada: ") + modelo->nome + "\r\nVelocidade: " +
-                            Digits(speed, 6) + " bps");
-      break;
-    }
-    link.SerialClose();
-    s.Pause(s.timings().speedGap);
   }
   if (modelo == nullptr) {
     s.Send(kErro, "Impressora não reconhecida/detectada!");
@@ -129,10 +132,10 @@ int DetectPrinter(SerialLink& link, const std::string& port, bool keepSpeed, Pri
   d.modelIndex = modelo->indice;
 
   // From here on the printer has answered: an answer that does not come after three tries
-  // is a broken line, never a value to decide from.
+  // is a broken line, never a value to decide from. The port stays open for the caller to
+  // put the printer back at its speed.
   const auto lost = [&] {
     s.Send(kErro, "Erro de comunicação com a impressora!");
-    link.SerialClose();
     return 1;
   };
   std::string value;
@@ -161,20 +164,43 @@ int DetectPrinter(SerialLink& link, const std::string& port, bool keepSpeed, Pri
     right = d.modelIndex == 3 ? value.rfind('1', 0) == 0 : value.rfind('2', 0) != 0;
   }
   if (keepSpeed) right = false;
+  std::optional<std::string> ecfNumber;
   if (right) {
+    // From here on the printer may work at 115200: it is put back whatever happens next.
+    d.speedSwitched = true;
     link.SendCommand("\x1C\x43\xDA" "8");
-    link.SerialReceive(2, kModoLongo);
-    link.SerialClose();
-    if (link.SerialOpen(port, kFastSpeed) != 0) {
+    link.ReceiveFor(2, s.timings().speedWait);  // its answer is not used
+    const auto reopen = [&](uint32_t speed) {
+      if (link.Reopen(speed) != 0) return false;
+      d.speed = speed;
+      return true;
+    };
+    if (!reopen(kFastSpeed)) {
       s.Send(kErro, "Erro ao abrir porta serial!");
       return 7;
     }
-    s.Pause(s.timings().afterSwitch);
-    d.speedSwitched = true;
-    d.speed = kFastSpeed;
+    // A printer found at 115200 has no line to settle.
+    if (d.foundSpeed != kFastSpeed) s.Pause(s.timings().afterSwitch);
+    // A switch the printer did not take leaves it at its old speed: one register there tells
+    // at once, rather than three long tries at 115200.
+    ecfNumber = link.RequireRegister("107", 1, s.timings().speedWait);
+    if (!ecfNumber && d.foundSpeed != kFastSpeed) {
+      if (!reopen(d.foundSpeed)) {
+        s.Send(kErro, "Erro ao abrir porta serial!");
+        return 7;
+      }
+      ecfNumber = link.RequireRegister("107", 1, s.timings().speedWait);
+      if (ecfNumber) {
+        d.speedSwitched = false;
+      } else if (!reopen(kFastSpeed)) {
+        s.Send(kErro, "Erro ao abrir porta serial!");
+        return 7;
+      }
+    }
   }
 
-  if (!read("107")) return lost();
+  if (ecfNumber) value = *ecfNumber;
+  else if (!read("107")) return lost();
   d.ecfNumber = Width(value, 3, '0');
   if (d.ecfNumber <= "000") d.ecfNumber = "001";
   s.Send(kMensagem, "Número do ECF na loja: " + d.ecfNumber);
@@ -211,15 +237,15 @@ int DetectPrinter(SerialLink& link, const std::string& port, bool keepSpeed, Pri
 
   // The memory header (data block 0) and the list of memories the printer has had (fiscal
   // memory block 2) decide whose memory this is: read whole, with their check, or not at all.
-  if (!link.Exchange(SerialLink::WithCheck("\x1C\x52\xC9" "0020000000"), kBlockAnswer, s.timings().headerWait,
-                     kModoLongo, 3))
+  if (!link.Exchange(SerialLink::WithCheck("\x1C\x52\xC9" "0020000000"), kBlockAnswer,
+                     s.timings().headerWait + link.Deadline(kModoLongo), 3))
     return lost();
   const std::string headerSerial = Width(Field(link.area(), 12, 20), 20, ' ');
   const std::string recordedEcf = Width(Field(link.area(), 32, 21), 21, ' ');
   const std::string headerModel = Width(Field(link.area(), 73, 12), 12, ' ');
 
-  if (!link.Exchange(SerialLink::WithCheck("\x1C\x52\xC9" "0010002"), kMFBlockAnswer, s.timings().headerWait,
-                     kModoLongo, 3))
+  if (!link.Exchange(SerialLink::WithCheck("\x1C\x52\xC9" "0010002"), kMFBlockAnswer,
+                     s.timings().headerWait + link.Deadline(kModoLongo), 3))
     return lost();
   std::vector<std::string> devices;
   for (size_t at = 9; devices.size() < 32 && at + 32 <= link.area().size() && link.area()[at] != 0xFF; at += 32)
@@ -280,17 +306,30 @@ int DetectPrinter(SerialLink& link, const std::string& port, bool keepSpeed, Pri
   return 0;
 }
 
-void RestoreSpeed(SerialLink& link, const PrinterData& d) {
-  if (!d.speedSwitched || !link.IsOpen()) return;
-  const auto r144 = link.RequireRegister("144");
-  if (!r144) return;
-  const char* which = d.modelIndex >= 4 ? (r144->rfind('0', 0) == 0 ? "116" : "117")
-                                        : (r144->rfind('1', 0) == 0 ? "116" : "117");
-  // A speed code that did not come is never sent: it would set another speed.
-  const auto code = link.RequireRegister(which);
-  if (!code || code->empty()) return;
-  link.SendCommand(std::string("\x1C\x43\xDA") + code->substr(0, 1));
-  link.SerialReceive(2, kModoLongo);
+bool RestoreSpeed(SerialLink& link, const PrinterData& d, int rounds) {
+  if (!d.speedSwitched) return true;
+  const Session& s = link.session();
+  const Millis wait = s.timings().speedWait;
+  for (int round = 0; round < rounds; ++round) {
+    if ((link.IsOpen() && link.speed() == kFastSpeed) || link.Reopen(kFastSpeed) == 0) {
+      if (const auto r144 = link.RequireRegister("144", 1, wait)) {
+        const char* which = d.modelIndex >= 4 ? (r144->front() == '0' ? "116" : "117")
+                                              : (r144->front() == '1' ? "116" : "117");
+        // A speed code that did not come is never sent: it would set another speed.
+        if (const auto code = link.RequireRegister(which, 1, wait)) {
+          link.SendCommand(std::string("\x1C\x43\xDA") + code->front());
+          link.ReceiveFor(2, wait);  // its answer is not used
+        }
+      }
+    }
+    // Put back only when the printer answers at the speed it was found at.
+    if (link.Reopen(d.foundSpeed) == 0) {
+      if (d.foundSpeed != kFastSpeed) s.Pause(s.timings().afterSwitch);
+      if (link.RequireRegister("082", 1, wait)) return true;
+    }
+  }
+  s.Send(kMensagem, "Velocidade da impressora não restaurada (115200 bps)");
+  return false;
 }
 
 }  // namespace tornel

@@ -51,17 +51,21 @@ struct PrinterData {
   std::string reg094;        // 2
   std::string reg093;        // 21
   bool sb000100 = false;
-  bool speedSwitched = false;
-  uint32_t speed = 0;
+  bool speedSwitched = false;  // the printer may work at 115200 until it is put back
+  uint32_t foundSpeed = 0;     // the speed the printer was found at: its own
+  uint32_t speed = 0;          // the port's speed now
 };
 
-// 0 with the port open and `data` filled; 6 (no printer, or CTS off), 7 (port not opened) or
-// 1 (a printer found stopped answering: "Erro de comunicação com a impressora!"), the port
-// then closed.
+// 0 with the port open and `data` filled; 6 (no printer, or CTS off) or 7 (port not opened),
+// the port then closed; or 1 (a printer found stopped answering: "Erro de comunicação com a
+// impressora!"), the port left for RestoreSpeed.
 int DetectPrinter(SerialLink& link, const std::string& port, bool keepSpeed, PrinterData& data);
 
-// Back to the printer's own speed when the detection changed it; closing is the caller's.
-void RestoreSpeed(SerialLink& link, const PrinterData& data);
+// Back to the printer's own speed when the detection changed it, `rounds` times at most (one
+// after a failure or an abort), each answer waited for only briefly. Put back when the printer
+// answers at the speed it was found at; else false after "Velocidade da impressora não
+// restaurada (115200 bps)" (0). Closing is the caller's.
+bool RestoreSpeed(SerialLink& link, const PrinterData& data, int rounds = 2);
 
 // The ECF serial number cut at its last blank.
 std::string CutAtLastBlank(const std::string& serial);

@@ -77,7 +77,8 @@ TEST_F(EtapaI, StoredImageIsResumedFromItsFirstEmptyStep) {
   }
   EXPECT_TRUE(testkit::ReadFile("bin/S.mf") == std::string(printer.begin(), printer.end()));
   EXPECT_EQ(Textos(kProgresso).back(), "Lendo bloco 0021 de 0021");
-  EXPECT_FALSE(std::filesystem::exists("bin/S.mf.novo"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("bin"), std::filesystem::directory_iterator()), 1)
+      << "no temporary file left";
 }
 
 TEST_F(EtapaI, FailedReadKeepsTheStoredImage) {
@@ -92,7 +93,7 @@ TEST_F(EtapaI, FailedReadKeepsTheStoredImage) {
 }
 
 TEST_F(EtapaI, ImageThatCannotBeMadeGives11) {
-  std::filesystem::create_directories("bin/S.mf.novo");  // a folder where the new image must go
+  // No folder where the new image must go.
   ImageBlocks blocks(DailyUpTo(10));
   EXPECT_EQ(EtapaI_ReadMF(Sessao(), blocks, ".\\bin\\S.mf", 1024), 11);
   EXPECT_EQ(Textos(kErro), std::vector<std::string>{"Erro ao criar arquivo .mf!"});

@@ -16,7 +16,7 @@ constexpr uint32_t kDia = 86400;
 constexpr size_t kTamanhoEstado = 185;
 constexpr uint32_t kUltimoCOO = 999999;
 constexpr uint32_t kMemoriaCheia = 0x4000;  // read past the last record when data met the index
-constexpr char kFimAberto[] = "00999999";     // a CRZ range's end with no reduction at or after it
+constexpr char kFimAberto[] = "00999999";     // the end text of a CRZ range with no reduction at or after it
 
 bool IsCooEvent(uint8_t k) { return (k >= 4 && k <= 7) || (k >= 45 && k <= 49); }
 
@@ -81,7 +81,7 @@ class SkipTracker {
 }  // namespace
 
 bool IndexFile::Open(const std::string& path) {
-  file_.reset(std::fopen(platform::ResolvePath(path).c_str(), "rb"));
+  file_.reset(AbreArquivoTrabalho(platform::ResolvePath(path), "rb").release());
   piece_.clear();
   return file_ != nullptr;
 }
@@ -138,12 +138,15 @@ class EventSearch {
       if (const int r = FromMemoryStart(); r != 0) return r;
     out_.skips.clear();
     if (kind_ == kIntervaloCRZ) {
-      if (!crzReached_) return Absent();
+      // Every reduction met lies past the range (it ends before the memory's first one): the
+      // end's reduction would be another day's.
+      if (!crzReached_ || (!crzInRange_ && endCandidate_ && endCrz_ > Number(out_.end, 4, 4))) return Absent();
       // Without the reduction before the first one asked for (the memory begins with the first
       // one asked for, or that reduction was lost), the range begins at the first document.
       out_.start = startCandidate_.empty() ? Digits(NextCoo(Number(foundCoo_, 0, 6)), 8) : startCandidate_;
-      out_.end = endCandidate_;
-      toEndMark_ = endCandidate_ == kFimAberto;
+      // No reduction at or after the end: the range runs to the end of the memory.
+      out_.end = endCandidate_.value_or(kFimAberto);
+      toEndMark_ = !endCandidate_;
     }
     if (const int r = kind_ == kIntervaloData ? DateWalk() : CooWalk(); r != 0) return r;
     // A stretch that runs backwards or leaves the data area (a fill mark or an ending entry
@@ -228,9 +231,11 @@ class EventSearch {
   std::string foundCoo_;
   uint32_t foundDate_ = 0;
   bool wrapMark_ = false, ranToFirst_ = false;
-  bool wholeMemory_ = false, toEndMark_ = false, crzReached_ = false;
+  bool wholeMemory_ = false, toEndMark_ = false, crzReached_ = false, crzInRange_ = false;
   uint32_t firstSeen_ = 0;
-  std::string startCandidate_, endCandidate_ = kFimAberto;
+  std::string startCandidate_;
+  std::optional<std::string> endCandidate_;  // the COO text of the oldest reduction at or after the end
+  uint32_t endCrz_ = 0;
 };
 
 int EventSearch::OldestAbove026(bool& above) {
@@ -255,10 +260,9 @@ int EventSearch::BackwardScan() {
   std::optional<uint32_t> newerDate;  // date of the state record met just before (newer)
   bool use = false;
   for (uint64_t k = entries_; k-- > 0;) {
-    if (k % step_ == 0) {
-      s_.Send(kProgresso, "Pesquisando evento: " + Digits(k, 7));
-      s_.Pause(s_.timings().progressPause);
-    }
+    // The progress lines need no pause after them: the callback runs on this thread and
+    // the caller shows them on its own.
+    if (k % step_ == 0) s_.Send(kProgresso, "Pesquisando evento: " + Digits(k, 7));
     const IndexEntry e = index_.Entry(k);
     if (k + 1 == entries_) firstSeen_ = e.address;
     if (k == 0) ranToFirst_ = true;
@@ -314,8 +318,12 @@ int EventSearch::BackwardScan() {
       const std::string crz = Chars(record_, 28, 4);
       const uint32_t coo = Number(record_, 12, 6);
       if (!(Chars(out_.start, 4, 4) > crz)) crzReached_ = true;
+      if (!(Chars(out_.start, 4, 4) > crz) && !(Chars(out_.end, 4, 4) < crz)) crzInRange_ = true;
       if (Chars(out_.start, 4, 4) == crz) startCandidate_ = Digits(NextCoo(coo), 8);
-      if (!(Chars(out_.end, 4, 4) > crz)) endCandidate_ = "00" + Digits(coo, 6);
+      if (!(Chars(out_.end, 4, 4) > crz)) {
+        endCandidate_ = "00" + Digits(coo, 6);
+        endCrz_ = Number(record_, 28, 4);
+      }
     }
   }
   if (!found_) return Absent();
@@ -358,9 +366,14 @@ int EventSearch::CooWalk() {
     return d == 0 ? kUltimoCOO : d;
   };
   if (!wrapMark_ && start > d_.counter026) return Absent();
+  // Near the wrap a start older than the memory's first document counts round to a place past
+  // the newest one: it is still before the first document when the range asked holds that one.
+  const uint32_t firstDocument = NextCoo(found);
+  const bool beforeFirst =
+      wrapMark_ && place(start) > place(d_.counter026) && start < firstDocument && firstDocument <= end;
   // From the memory's start the interval cannot begin before its first document; a later
   // start asked for stays.
-  if (wholeMemory_ || (ranToFirst_ && place(start) <= 0)) {
+  if (wholeMemory_ || (ranToFirst_ && (place(start) <= 0 || beforeFirst))) {
     start = NextCoo(found);
     out_.start = Digits(start, 8);
   }
@@ -385,10 +398,7 @@ int EventSearch::CooWalk() {
     wrapped = wrapped || count == kUltimoCOO;
     count = NextCoo(count);
     ++met;
-    if (count % step_ == 0) {
-      s_.Send(kProgresso, "Procurando COOs: " + Digits(count, 7));
-      s_.Pause(s_.timings().progressPause);
-    }
+    if (count % step_ == 0) s_.Send(kProgresso, "Procurando COOs: " + Digits(count, 7));
     if (met > last) {
       out_.last = e.address - 1;
       break;
@@ -431,7 +441,9 @@ int EventSearch::DateWalk() {
       s_.Send(kProgresso, "Procurando RZs: " + DiaDe(rzDate));
       if (rzDate - rzDate % kDia + kDia - 1 > endDate_) break;
       out_.end = Digits(rzCoo, 8);
-      if (haveRz && rzCoo < lastRz && wrapMark_) wrap = true;
+      // The count went past 999999 since the reduction before, or since the first document
+      // (a memory that begins on the day of the wrap has no reduction before).
+      if (wrapMark_ && ((haveRz && rzCoo < lastRz) || (haveStart && rzCoo < startCount))) wrap = true;
       lastRz = rzCoo;
       haveRz = true;
       out_.last = NextRecordAddress(k) - 1;

@@ -43,7 +43,7 @@ inline Timings TimingsCurtos() {
   t.headerWait = Millis(20);
   t.speedGap = Millis(5);
   t.afterSwitch = Millis(5);
-  t.progressPause = Millis(0);
+  t.speedWait = Millis(200);
   return t;
 }
 

@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "platform/paths.h"
+#include "platform/sync.h"
+#include "platform/work_folder.h"
 #include "reader/block_reads.h"
 #include "reader/capture_files.h"
 #include "reader/data_hora_mfd.h"
@@ -69,27 +71,34 @@ int ValidateInterval(const Session& s, const std::string& start, const std::stri
   return 0;
 }
 
-int ReadingWorker(const Session& s, const std::string& port, const std::string& start, const std::string& end,
-                  const std::function<void(const std::string&)>& onName) {
-  s.Send(kMensagem, std::string("Leitura Binária da MFD e da MF ") + kVersao);
-  for (const char* folder : {".\\bin\\", ".\\mfd\\"}) {
-    if (!platform::CreateFolders(folder)) {
-      const int error = errno;
-      s.Send(kErro, "Erro ao criar diretório " + FolderShown(folder) + ": " + std::strerror(error));
-      return 3;
-    }
+namespace {
+
+// The capture from the printer's detection on; `putBack` tells that the printer was put back
+// at its speed (or that it could not be).
+int Capture(const Session& s, SerialLink& link, PrinterData& d, const std::string& port, const Interval& iv,
+            bool& putBack, const std::function<void(const std::string&)>& onName) {
+  const auto finish = [&](int result) {
+    // After a failure the printer may still answer: put back at once, or said to be not.
+    RestoreSpeed(link, d, result == 1 ? 1 : 2);
+    putBack = true;
+    link.SerialClose();
+    return result;
+  };
+  if (const int r = DetectPrinter(link, port, s.options().keepSpeed, d); r != 0) return finish(r);
+
+  // Names of work files and sets come from the serial numbers: one that holds no character
+  // would give every such printer (or memory) the same files.
+  const std::string ecfName = EcfSerialForFiles(d.ecfSerial);
+  if (ecfName.empty()) {
+    finish(6);
+    s.Send(kErro, "Número de série do ECF em branco!");
+    return 6;
   }
-  Interval iv;
-  if (const int r = ValidateInterval(s, start, end, iv); r != 0) return r;
-  s.Send(kMensagem,
-         "ATENÇÃO: Esta operação poderá levar muito tempo!\r\nNão desligue a impressora durante a leitura \r\n"
-         "pois todos os dados serão perdidos!");
-
-  SerialLink link(s);
-  PrinterData d;
-  if (const int r = DetectPrinter(link, port, s.options().keepSpeed, d); r != 0) return r;
-
-  const std::string ecfName = SerialForFiles(CutAtLastBlank(d.ecfSerial));
+  if ((d.estadoMfd == kMfdSubstituida || d.estadoMfd == kMfdOutroEcf) && SerialForFiles(d.mfdSerial).empty()) {
+    finish(13);
+    s.Send(kErro, "Número de série da MFD em branco!");
+    return 13;
+  }
   const std::string workName = d.estadoMfd == kMfdPropria ? ecfName : "MFD" + SerialForFiles(d.mfdSerial);
   const std::string indexPath = ".\\bin\\" + workName + ".idx";
   const std::string dataPath = ".\\bin\\" + workName + ".dat";
@@ -101,11 +110,6 @@ int ReadingWorker(const Session& s, const std::string& port, const std::string& 
 
   const size_t blockSize = BlockSizeFor(s.options().singleBlocks, d.modelIndex, d.sbVersion);
   PrinterBlocks blocks(link);
-  const auto finish = [&](int result) {
-    if (result != 1) RestoreSpeed(link, d);  // a printer that stopped answering is left alone
-    link.SerialClose();
-    return result;
-  };
 
   if (!s.options().skipMF && !iv.mfOnly && d.estadoMfd != kMfdPropria && d.estadoMfd != kMfdSubstituida) {
     finish(15);
@@ -146,6 +150,43 @@ int ReadingWorker(const Session& s, const std::string& port, const std::string& 
   finish(0);
   s.Send(kMensagem, "Fim da Leitura");
   return static_cast<int>(result);
+}
+
+}  // namespace
+
+int ReadingWorker(const Session& s, const std::string& port, const std::string& start, const std::string& end,
+                  const std::function<void(const std::string&)>& onName) {
+  s.Send(kMensagem, std::string("Leitura Binária da MFD e da MF ") + kVersao);
+  const auto cannotMake = [&s](const char* folder, int error) {
+    s.Send(kErro, "Erro ao criar diretório " + FolderShown(folder) + ": " + std::strerror(error));
+    return 3;
+  };
+  // The work folder is made private where others could place links in it.
+  if (const int error = platform::PrepareWorkFolder(".\\bin\\"); error != 0) return cannotMake(".\\bin\\", error);
+  if (!platform::CreateFolders(".\\mfd\\")) return cannotMake(".\\mfd\\", errno);
+  Interval iv;
+  if (const int r = ValidateInterval(s, start, end, iv); r != 0) return r;
+  s.Send(kMensagem,
+         "ATENÇÃO: Esta operação poderá levar muito tempo!\r\nNão desligue a impressora durante a leitura \r\n"
+         "pois todos os dados serão perdidos!");
+
+  SerialLink link(s);
+  PrinterData d;
+  bool putBack = false;
+  try {
+    return Capture(s, link, d, port, iv, putBack, onName);
+  } catch (const Aborted&) {
+    // An aborted capture puts the printer back too: a point-of-sale program waits for it at
+    // its own speed. It talks under a session of its own, which the abort does not end.
+    if (!putBack) {
+      platform::CancelToken calm;
+      const Session after(s.callback(), calm, s.timings(), s.options());
+      link.Rebind(after);
+      RestoreSpeed(link, d, 1);
+      link.SerialClose();
+    }
+    throw;
+  }
 }
 
 }  // namespace tornel

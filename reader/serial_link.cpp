@@ -9,26 +9,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Value lengths of the registers the reader reads; an answer is ':', four characters, the
-// value and the check byte. A longer value is still taken whole: the receive goes on until
-// the XOR of what came is 0.
+// Value widths of the registers the reader reads. An answer is five characters, the value,
+// any framing of the printer's and the check byte: the receive goes on until the XOR of what
+// came is 0, and an answer that ends before the value's last character has lost it.
 struct RegisterLength {
   const char* number;
   size_t length;
 };
 constexpr RegisterLength kRegisterLengths[] = {
-    {"082", 6},  {"083", 6},  {"144", 1},  {"999", 1},  {"107", 3}, {"078", 21},
+    {"082", 6},  {"083", 6},  {"144", 1},  {"999", 0},  {"107", 3}, {"078", 21},
     {"077", 20}, {"104", 8},  {"106", 8},  {"105", 8},  {"026", 6}, {"085", 14},
     {"093", 21}, {"094", 2},  {"080", 20}, {"116", 1},  {"117", 1}};
 
 constexpr size_t kRegisterHeader = 5;
 constexpr size_t kStatusAnswer = 16;  // ':', fourteen hexadecimal digits, check byte
 
-size_t RegisterAnswerLength(const char* number) {
-  for (const auto& r : kRegisterLengths)
-    if (std::strncmp(r.number, number, 3) == 0) return kRegisterHeader + r.length + 1;
-  return kRegisterHeader + 2;
-}
+std::string RegisterCommand(const char* number) { return std::string("\x1C\x52\xC8") + std::string(number, 3); }
 
 int HexValue(uint8_t c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -38,6 +34,12 @@ int HexValue(uint8_t c) {
 }
 
 }  // namespace
+
+size_t RegisterWidth(const char* number) {
+  for (const auto& r : kRegisterLengths)
+    if (std::strncmp(r.number, number, 3) == 0) return r.length;
+  return 1;
+}
 
 uint8_t XorChecksum(const uint8_t* bytes, size_t count) {
   uint8_t x = 0;
@@ -62,8 +64,14 @@ int SerialLink::SerialOpen(const std::string& port, uint32_t speed) {
   // Reads return with the first bytes; the receive loops below apply the answer rules.
   port_.SetTimeouts({Millis{0}, Millis{0}, true});
   port_.Purge();
+  portName_ = port;
   speed_ = speed;
   return 0;
+}
+
+int SerialLink::Reopen(uint32_t speed) {
+  const std::string port = portName_;
+  return port.empty() ? 1 : SerialOpen(port, speed);
 }
 
 void SerialLink::SerialClose() {
@@ -72,8 +80,9 @@ void SerialLink::SerialClose() {
 }
 
 bool SerialLink::SerialSend(const uint8_t* bytes, size_t count) {
-  session_.CheckAbort();
+  session_->CheckAbort();
   if (!port_.IsOpen()) return false;
+  port_.Purge(true, false);
   return port_.Write(bytes, count) == static_cast<long>(count);
 }
 
@@ -85,7 +94,7 @@ std::string SerialLink::WithCheck(std::string command) {
 bool SerialLink::SendCommand(std::string command) { return SerialSend(WithCheck(std::move(command))); }
 
 Millis SerialLink::Deadline(int mode) const {
-  const Timings& t = session_.timings();
+  const Timings& t = session_->timings();
   switch (mode) {
     case kModoCurto: return t.receiveMode2;
     case kModoMedio: return t.receiveMode3;
@@ -104,11 +113,9 @@ Millis SerialLink::ReadInterval() const {
   }
 }
 
-size_t SerialLink::SerialReceive(size_t expected, int mode) { return ReceiveFor(expected, Deadline(mode)); }
-
 size_t SerialLink::ReceiveFor(size_t expected, Millis deadline) {
   area_.clear();
-  session_.CheckAbort();
+  session_->CheckAbort();
   if (!port_.IsOpen()) return 0;
   const auto start = Clock::now();
   auto lastByte = start;
@@ -121,8 +128,8 @@ size_t SerialLink::ReceiveFor(size_t expected, Millis deadline) {
     if (area_.size() >= expected) until = std::min(until, lastByte + ReadInterval());
     if (now >= until) break;
     const auto left = std::chrono::duration_cast<Millis>(until - now) + Millis{1};
-    const long n = port_.ReadFor(chunk, sizeof chunk, left, &session_.cancel());
-    session_.CheckAbort();
+    const long n = port_.ReadFor(chunk, sizeof chunk, left, &session_->cancel());
+    session_->CheckAbort();
     if (n < 0) break;  // the device went away
     for (long i = 0; i < n; ++i) x ^= chunk[i];
     area_.insert(area_.end(), chunk, chunk + n);
@@ -133,14 +140,14 @@ size_t SerialLink::ReceiveFor(size_t expected, Millis deadline) {
 
 size_t SerialLink::ReceiveGroup(size_t total, Millis allowance) {
   area_.clear();
-  session_.CheckAbort();
+  session_->CheckAbort();
   if (!port_.IsOpen()) return 0;
   area_.resize(total);
   size_t got = 0;
   while (got < total) {
-    const Millis silence = session_.timings().groupSilence + (got == 0 ? allowance : Millis{0});
-    const long n = port_.ReadFor(area_.data() + got, total - got, silence, &session_.cancel());
-    session_.CheckAbort();
+    const Millis silence = session_->timings().groupSilence + (got == 0 ? allowance : Millis{0});
+    const long n = port_.ReadFor(area_.data() + got, total - got, silence, &session_->cancel());
+    session_->CheckAbort();
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
@@ -152,19 +159,18 @@ void SerialLink::SerialPurge() { port_.Purge(); }
 
 bool SerialLink::SerialIsPrinterOn() const { return port_.IsOpen() && port_.GetModemLines().cts; }
 
-bool SerialLink::Exchange(std::string_view bytes, size_t expected, Millis allowance, int mode, int tries,
-                          size_t least) {
+bool SerialLink::Exchange(std::string_view bytes, size_t expected, Millis wait, int tries) {
   for (int attempt = 0; attempt < tries; ++attempt) {
     SerialSend(bytes);
-    const size_t n = ReceiveFor(expected, allowance + Deadline(mode));
-    if (n >= (least > 0 ? least : expected) && XorChecksum(area_.data(), n) == 0) return true;
+    const size_t n = ReceiveFor(expected, wait);
+    if (n >= expected && XorChecksum(area_.data(), n) == 0) return true;
     SerialPurge();
   }
   return false;
 }
 
 bool SerialLink::ReadECFStatus(uint8_t status[14]) {
-  if (!Exchange(std::string_view("\x1D\x06", 2), kStatusAnswer, Millis{0}, kModoMedio, 3)) return false;
+  if (!Exchange(std::string_view("\x1D\x06", 2), kStatusAnswer, Deadline(kModoMedio), 3)) return false;
   for (int i = 0; i < 14; ++i) {
     const int v = HexValue(area_[1 + static_cast<size_t>(i)]);
     if (v < 0) return false;
@@ -173,28 +179,32 @@ bool SerialLink::ReadECFStatus(uint8_t status[14]) {
   return true;
 }
 
+std::string SerialLink::RegisterValueOf(size_t width) const {
+  return std::string(area_.begin() + kRegisterHeader, area_.begin() + static_cast<long>(kRegisterHeader + width));
+}
+
 RegisterValue SerialLink::ReadRegister(const char* number, int mode) {
-  const size_t expected = RegisterAnswerLength(number);
+  const size_t width = RegisterWidth(number);
+  const size_t expected = kRegisterHeader + width + 1;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    SendCommand(std::string("\x1C\x52\xC8") + std::string(number, 3));
+    SendCommand(RegisterCommand(number));
     // The wait after a short-mode read is part of the time the answer may take.
-    const Millis allowance = mode == kModoCurto ? session_.timings().registerWait : Millis{0};
+    const Millis allowance = mode == kModoCurto ? session_->timings().registerWait : Millis{0};
     const size_t n = ReceiveFor(expected, allowance + Deadline(mode));
-    if (n == 0) return {0, "999999"};
-    if (XorChecksum(area_.data(), n) == 0 && n > kRegisterHeader) {
-      return {0, std::string(area_.begin() + kRegisterHeader, area_.begin() + static_cast<long>(n) - 1)};
-    }
+    const bool good = n > 0 && XorChecksum(area_.data(), n) == 0;
+    if (n == 0 || (good && n < expected)) return {0, "999999"};
+    if (good) return {0, RegisterValueOf(width)};
     SerialPurge();
   }
   return {1, "999999"};
 }
 
-std::optional<std::string> SerialLink::RequireRegister(const char* number) {
-  const size_t expected = RegisterAnswerLength(number);
-  if (!Exchange(WithCheck(std::string("\x1C\x52\xC8") + std::string(number, 3)), expected, Millis{0}, kModoLongo, 3,
-                kRegisterHeader + 1))
+std::optional<std::string> SerialLink::RequireRegister(const char* number, int tries, Millis wait) {
+  const size_t width = RegisterWidth(number);
+  if (!Exchange(WithCheck(RegisterCommand(number)), kRegisterHeader + width + 1,
+                wait.count() < 0 ? Deadline(kModoLongo) : wait, tries))
     return std::nullopt;
-  return std::string(area_.begin() + kRegisterHeader, area_.end() - 1);
+  return RegisterValueOf(width);
 }
 
 }  // namespace tornel

@@ -1,7 +1,8 @@
 // The reader's serial link to a printer of the newer generation: the port ("COMn" through
 // the platform's map, or a device path), commands closed by an XOR check byte, answers
 // collected until their expected length has come with an XOR of 0, and the status and
-// register reads. The capture's own thread reads the port with waits that an abort ends;
+// register reads. A register's value is its width's characters from byte 5 of the answer;
+// whatever follows it up to the check byte is the printer's framing. The capture's own thread reads the port with waits that an abort ends;
 // no second thread shares the receive area.
 #pragma once
 #include <cstddef>
@@ -27,23 +28,29 @@ enum ReceiveMode { kModoLongo = 0, kModoCurto = 2, kModoMedio = 3 };
 
 struct RegisterValue {
   int result = 0;      // 1: three answers in a row failed the check
-  std::string value;   // from byte 5 of the answer; "999999" when none came
+  std::string value;   // the register's width from byte 5 of the answer; "999999" when none came
 };
+
+// Characters of a register's value (the widths the reader reads).
+size_t RegisterWidth(const char* number);
 
 class SerialLink {
  public:
-  explicit SerialLink(const Session& session) : session_(session) {}
+  explicit SerialLink(const Session& session) : session_(&session) {}
   ~SerialLink() { SerialClose(); }
   SerialLink(const SerialLink&) = delete;
   SerialLink& operator=(const SerialLink&) = delete;
 
   // 0, or 1 when the port cannot be opened or set up.
   int SerialOpen(const std::string& port, uint32_t speed);
+  // The port last opened, closed and opened again at another speed.
+  int Reopen(uint32_t speed);
   void SerialClose();
   bool IsOpen() const { return port_.IsOpen(); }
   uint32_t speed() const { return speed_; }
 
-  // Writes the bytes; false when no port is open or the write fails.
+  // Writes the bytes, after dropping whatever came unasked (the rest of an earlier answer
+  // must not be read as the start of the next); false when no port is open or the write fails.
   bool SerialSend(const uint8_t* bytes, size_t count);
   bool SerialSend(std::string_view bytes) {
     return SerialSend(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
@@ -54,20 +61,19 @@ class SerialLink {
 
   // Collects one answer into area(): ends when `expected` bytes or more have come with an
   // XOR of 0, when they have come and the line has then been quiet for the speed's read
-  // interval (a bad answer), or at the mode's deadline. Returns the count, 0 when nothing came.
-  size_t SerialReceive(size_t expected, int mode);
+  // interval (a bad answer), or at the deadline. Returns the count, 0 when nothing came.
   size_t ReceiveFor(size_t expected, Millis deadline);
   // Collects `total` bytes of back-to-back answers, giving up after the group silence (the
   // first bytes also get `allowance`).
   size_t ReceiveGroup(size_t total, Millis allowance = Millis{0});
   // One command (its check byte in place; the status request has none) and its answer by
-  // the block rules: `expected` bytes or more with an XOR of 0, within `allowance` (the wait
-  // the protocol leaves after the command, cut short once the answer is whole) plus the
-  // mode's deadline. A missing or bad answer clears the port and the command goes again,
-  // `tries` sends in all. True with the answer in area(). An answer whose length may vary
-  // (a register's) is whole from `least` bytes once the deadline has passed.
-  bool Exchange(std::string_view bytes, size_t expected, Millis allowance, int mode, int tries, size_t least = 0);
+  // the block rules: `expected` bytes or more with an XOR of 0 within `wait` (the wait the
+  // protocol leaves after the command plus the mode's deadline, cut short once the answer is
+  // whole). A missing, short or bad answer clears the port and the command goes again,
+  // `tries` sends in all. True with the answer in area().
+  bool Exchange(std::string_view bytes, size_t expected, Millis wait, int tries);
   const std::vector<uint8_t>& area() const { return area_; }
+  Millis Deadline(int mode) const;
 
   void SerialPurge();
   bool SerialIsPrinterOn() const;
@@ -75,21 +81,26 @@ class SerialLink {
   // Fourteen status digits as values 0 to 15, asked up to three times; false when no good
   // answer came.
   bool ReadECFStatus(uint8_t status[14]);
-  // A register read as the model probe makes it: a missing answer ends it at once (the
-  // value then "999999"), a bad check repeats it, three sends in all.
+  // A register read as the model probe makes it: a missing answer (or one too short to hold
+  // the value) ends it at once, the value then "999999"; a bad check repeats it, three sends
+  // in all.
   RegisterValue ReadRegister(const char* number, int mode = kModoLongo);
-  // A register of a printer already found: a missing answer is a failed try like a bad
-  // one; nullopt after three.
-  std::optional<std::string> RequireRegister(const char* number);
+  // A register of a printer already found: a missing or short answer is a failed try like a
+  // bad one; nullopt after `tries` (each waiting `wait`, by default the long deadline).
+  std::optional<std::string> RequireRegister(const char* number, int tries = 3, Millis wait = Millis{-1});
 
-  const Session& session() const { return session_; }
+  const Session& session() const { return *session_; }
+  // The session whose cancel token and callback the link obeys from now on (putting the
+  // printer back after an abort talks under a session of its own).
+  void Rebind(const Session& session) { session_ = &session; }
 
  private:
-  Millis Deadline(int mode) const;
   Millis ReadInterval() const;
+  std::string RegisterValueOf(size_t width) const;
 
-  const Session& session_;
+  const Session* session_;
   platform::SerialPort port_;
+  std::string portName_;
   uint32_t speed_ = 0;
   std::vector<uint8_t> area_;
 };

@@ -33,8 +33,10 @@ struct Timings {
   Millis blockWait{50};       // between a block command and its answer
   Millis headerWait{500};     // memory header and fiscal-memory block 2 in the detection
   Millis speedGap{50};        // between two speeds tried
-  Millis afterSwitch{100};    // after reopening the port at 115200 bps
-  Millis progressPause{50};   // after a progress line of the event search
+  Millis afterSwitch{100};    // after reopening the port at another speed
+  // The answers around a speed change (its own answer, the check that the printer took it,
+  // putting it back): a loss there is found by the next answer, so each waits only this long.
+  Millis speedWait{500};
   Millis groupSilence{6000};  // a group read gives up after this long without a byte
 };
 
@@ -67,6 +69,7 @@ class Session {
   void CheckAbort() const;
 
   const platform::CancelToken& cancel() const { return cancel_; }
+  CallbackLeitura callback() const { return callback_; }
   const Timings& timings() const { return timings_; }
   const Options& options() const { return options_; }
 

@@ -1,7 +1,8 @@
 // The memory reader library Tornel: its five exports and the capture's life. One capture at
 // a time runs on a worker thread while the caller waits inside DLL_ReadMFDBin; an abort
 // fires the capture's cancel token, which ends every wait of the worker at once, and the
-// library's unload aborts a running capture first.
+// library's unload aborts a running capture first. An abort made from inside the callback
+// runs on the worker itself: it only fires the token, and the worker ends the capture.
 #include "reader/tornel.h"
 
 #include <atomic>
@@ -32,8 +33,10 @@ struct Capture {
   std::string name;        // guarded by mutex
   bool running = false;    // guarded
   bool aborting = false;   // guarded
+  bool selfAbort = false;  // guarded: the abort came from the worker (its callback)
   int inside = 0;          // DLL_ReadMFDBin calls under way, guarded
   std::thread worker;
+  std::thread::id workerId;  // guarded: the running worker's
   platform::CancelToken cancel;
   platform::Event done{true, false};       // the worker has ended
   platform::Event completion{true, true};  // an abort has finished its clean-up
@@ -74,12 +77,20 @@ int RunWorker(CallbackLeitura callback, const tornel::Options& options, const st
   }
 }
 
+bool OnWorker(const Capture& c) { return c.workerId == std::this_thread::get_id(); }
+
 void AbortCapture() {
   Capture& c = gCapture;
   {
     std::lock_guard lock(c.mutex);
     if (!c.running || c.aborting) return;
     c.aborting = true;
+    if (OnWorker(c)) {
+      // The worker cannot wait for itself: it unwinds at its next wait or message.
+      c.selfAbort = true;
+      c.cancel.Cancel();
+      return;
+    }
     c.completion.Reset();
   }
   c.cancel.Cancel();
@@ -118,15 +129,27 @@ KESTRO_EXPORT int DLL_ReadMFDBin(const char* port, const char* start, const char
     }
     c.running = true;
     c.aborting = false;
+    c.selfAbort = false;
     ++c.inside;
     c.cancel.Reset();
     c.done.Reset();
     c.completion.Set();
     c.worker = std::thread([callback, options = OptionsOf(c.options), p = Text(port), a = Text(start),
                             b = Text(end)] {
-      gCapture.result = RunWorker(callback, options, p, a, b);
+      int result = RunWorker(callback, options, p, a, b);
+      bool selfAbort = false;
+      {
+        std::lock_guard lock(gCapture.mutex);
+        selfAbort = gCapture.selfAbort;
+      }
+      if (selfAbort) {
+        result = kAbortada;
+        if (callback != nullptr) callback(tornel::kMensagem, "Leitura abortada!");
+      }
+      gCapture.result = result;
       gCapture.done.Set();
     });
+    c.workerId = c.worker.get_id();
   }
   c.done.Wait();  // the worker always ends: each of its waits is bounded or ended by the abort
   c.worker.join();
@@ -139,6 +162,7 @@ KESTRO_EXPORT int DLL_ReadMFDBin(const char* port, const char* start, const char
     result = kAbortada;
   }
   c.running = false;
+  c.workerId = {};
   --c.inside;
   c.idle.notify_all();
   return result;
@@ -159,8 +183,9 @@ namespace {
 Unload::~Unload() {
   AbortCapture();
   std::unique_lock lock(gCapture.mutex);
-  const bool waited = gCapture.inside > 0;
-  gCapture.idle.wait_for(lock, kEsperaDescarga, [] { return gCapture.inside == 0; });
+  // Unloaded from the worker (the process ends inside the callback): nothing to wait for there.
+  const bool waited = gCapture.inside > 0 && !OnWorker(gCapture);
+  if (waited) gCapture.idle.wait_for(lock, kEsperaDescarga, [] { return gCapture.inside == 0; });
   // A caller still inside after the bound cannot be waited for; its worker has ended.
   if (gCapture.worker.joinable()) gCapture.worker.detach();
   lock.unlock();

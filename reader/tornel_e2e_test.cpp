@@ -54,6 +54,20 @@ class TornelE2E : public teste::LeituraTeste {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // The COOs of the documents Quadrel decodes from the set, in the listing's order.
+  std::vector<int> DecodedCoos(const std::string& set, std::string& out) {
+    fs::remove_all("Saida");
+    if (Quadrel(set, out) != 0) return {};
+    std::string listing;
+    for (const auto& e : fs::directory_iterator("Saida/QM510/12345678"))
+      if (e.path().filename().string().rfind("MFD_001_", 0) == 0) listing += testkit::ReadFile(e.path().string());
+    std::vector<int> listed;
+    for (size_t at = listing.find("COO:"); at != std::string::npos; at = listing.find("COO:", at + 4))
+      listed.push_back(std::stoi(listing.substr(at + 4, 6)));
+    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());  // a Z report names its COO twice
+    return listed;
+  }
+
   platform::DynamicLibrary tornel_;
 };
 
@@ -114,20 +128,58 @@ TEST_F(TornelE2E, CooThatWrappedIsFollowedRoundTheWrap) {
   const auto read = tornel_.Function<Read>("DLL_ReadMFDBin");
   for (const auto& c : casos) {
     SCOPED_TRACE(std::string(c.start) + " to " + c.end + (c.options & 4 ? " CRZ" : " COO"));
-    fs::remove_all("Saida");
     Liga(s);
     tornel_.Function<Config>("DLL_ConfigParameters")(c.options);
     ASSERT_EQ(read(teste::kPorta, c.start, c.end), 0) << Todas();
     std::string out;
-    ASSERT_EQ(Quadrel("QM510_12345678", out), 0) << out;
-    std::string listing;
-    for (const auto& e : fs::directory_iterator("Saida/QM510/12345678"))
-      if (e.path().filename().string().rfind("MFD_001_", 0) == 0) listing += testkit::ReadFile(e.path().string());
-    std::vector<int> listed;
-    for (size_t at = listing.find("COO:"); at != std::string::npos; at = listing.find("COO:", at + 4))
-      listed.push_back(std::stoi(listing.substr(at + 4, 6)));
-    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());  // a Z report names its COO twice
-    EXPECT_EQ(listed, c.coos) << out;
+    EXPECT_EQ(DecodedCoos("QM510_12345678", out), c.coos) << out;
+  }
+}
+
+// Ranges at the edges of a memory, captured from a printer that closes its register answers
+// with a framing byte, decode to exactly their documents: a CRZ range ending at the reduction
+// of COO 999999, starts older than the memory's first document (round the wrap and short of
+// it), the first day of a memory that crosses the wrap, and a memory put in after CRZ 99.
+TEST_F(TornelE2E, RangesAtTheMemorysEdgesDecodeToExactlyTheirDocuments) {
+  const auto from = [](int first, int last) {
+    std::vector<int> coos;
+    for (int coo = first;; coo = coo % 999999 + 1) {
+      coos.push_back(coo);
+      if (coo == last) return coos;
+    }
+  };
+  const struct {
+    testkit::NewGenSample sample;
+    int options;
+    const char* start;
+    const char* end;
+    int result;
+    std::vector<int> coos;
+  } casos[] = {
+      {testkit::BuildNewGenSampleAfter(999992, 0, {4, 4, 4}), 2 | 4, "1", "1", 0, from(999993, 999999)},
+      {testkit::BuildNewGenSampleAfter(999990, 0, {4, 4, 2}), 2, "999980", "999993", 0, from(999991, 999993)},
+      {testkit::BuildNewGenSampleAfter(995100, 0, {4, 4}), 2, "995000", "995105", 0, from(995101, 995105)},
+      {testkit::BuildNewGenSampleAfter(999998, 0, {4, 4}), 2, "10122010", "10122010", 0, from(999999, 6)},
+      {testkit::BuildNewGenSampleAfter(5000, 99, {4, 4, 4}), 2 | 4, "100", "100", 0, from(5001, 5007)},
+      {testkit::BuildNewGenSampleAfter(5000, 99, {4, 4, 4}), 2 | 4, "5", "6", 4, {}},
+  };
+  const testkit::ChaveRsa key(1024);
+  key.Grava("rsa_priv.txt");
+  const auto read = tornel_.Function<Read>("DLL_ReadMFDBin");
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.start) + " to " + c.end + (c.options & 4 ? " CRZ" : ""));
+    fs::remove_all("mfd");
+    testkit::NewGenSample s = c.sample;
+    s.config.framedRegisters = true;
+    Liga(s);
+    tornel_.Function<Config>("DLL_ConfigParameters")(c.options);
+    ASSERT_EQ(read(teste::kPorta, c.start, c.end), c.result) << Todas();
+    if (c.result != 0) {
+      EXPECT_TRUE(fs::is_empty("mfd"));
+      continue;
+    }
+    std::string out;
+    EXPECT_EQ(DecodedCoos("QM510_12345678", out), c.coos) << out;
   }
 }
 

@@ -2,17 +2,16 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <system_error>
+
+#include <unistd.h>
 
 #include "platform/paths.h"
+#include "platform/whole_file.h"
 #include "reader/arquivo.h"
 
 namespace tornel {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr uint32_t kPrimeiroDiario = 8;      // daily records start at 1024-byte block 8
 constexpr uint32_t kFimDiario = 1016;        // the last 8 KB are always read
@@ -26,9 +25,6 @@ bool Write(std::FILE* f, const void* data, size_t n) { return std::fwrite(data, 
 void PutLE32(std::string& s, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) s[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
-
-// The image file is written under this name and renamed when complete.
-std::string TemporaryOf(const std::string& path) { return path + ".novo"; }
 
 }  // namespace
 
@@ -57,27 +53,17 @@ int64_t LastDailyBlock(const Session& s, BlockSource& blocks) {
 
 int EtapaI_ReadMF(const Session& s, BlockSource& blocks, const std::string& imagePath, size_t bs) {
   std::vector<uint8_t> area(kTamanhoImagem, 0xFF);
-  const std::string path = platform::ResolvePath(imagePath);
-  std::error_code ec;
-  if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) == kTamanhoImagem) {
-    Arquivo stored(std::fopen(path.c_str(), "rb"));
-    if (stored && std::fread(area.data(), 1, area.size(), stored.get()) != area.size())
-      std::fill(area.begin(), area.end(), 0xFF);
+  uint64_t length = 0;
+  if (Arquivo stored = AbreArquivoTrabalho(platform::ResolvePath(imagePath), "rb", &length);
+      stored && length == kTamanhoImagem) {
+    if (std::fread(area.data(), 1, area.size(), stored.get()) != area.size()) std::fill(area.begin(), area.end(), 0xFF);
   }
-  // A new file beside the stored image: a failed or aborted read leaves the old one whole.
-  const std::string temporary = TemporaryOf(path);
-  Arquivo out(std::fopen(temporary.c_str(), "wb"));
-  if (!out) {
+  // The new image replaces the stored one only whole: a failed or aborted read leaves the old.
+  platform::WholeFile out;
+  if (!out.Open(imagePath)) {
     s.Send(kErro, "Erro ao criar arquivo .mf!");
     return 11;
   }
-  struct Discard {
-    std::string path;
-    bool keep = false;
-    ~Discard() {
-      if (!keep) std::remove(path.c_str());
-    }
-  } discard{temporary};
   s.Send(kMensagem, "Etapa I - Lendo Memória Fiscal...");
 
   const int64_t lastDaily = LastDailyBlock(s, blocks);
@@ -100,18 +86,10 @@ int EtapaI_ReadMF(const Session& s, BlockSource& blocks, const std::string& imag
   for (uint32_t b = kFimDiario; b < kFimDiario + 8; ++b)
     if (read(b, 1024) != 0) return 1;
 
-  const bool written = Write(out.get(), area.data(), area.size()) && std::fflush(out.get()) == 0;
-  out.reset();
-  if (!written) {
+  if (!out.Write(area.data(), area.size()) || !out.Commit()) {
     s.Send(kErro, "Erro ao criar arquivo .mf!");
     return 11;
   }
-  fs::rename(temporary, path, ec);
-  if (ec) {
-    s.Send(kErro, "Erro ao criar arquivo .mf!");
-    return 11;
-  }
-  discard.keep = true;
   s.Send(kMensagem, "Terminada!");
   return 0;
 }
@@ -128,25 +106,25 @@ int EtapaII_ReadIndex(const Session& s, BlockSource& blocks, const std::string& 
                       size_t bs) {
   const std::string path = platform::ResolvePath(indexPath);
   const std::string header = CabecalhoIndice(d.mfdSerial);
-  std::error_code ec;
-  uint64_t length = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
-  if (length > 0) {
+  // A stored index is resumed only when it is a file of its own holding this memory's index;
+  // any other is made anew (a link at the name is removed, never followed).
+  uint64_t length = 0;
+  Arquivo f = AbreArquivoTrabalho(path, "r+b", &length);
+  if (f && length > 0) {
     std::string stored(kCabecalhoIndice, '\0');
-    Arquivo in(std::fopen(path.c_str(), "rb"));
-    if (!in || std::fread(stored.data(), 1, stored.size(), in.get()) != stored.size() ||
+    if (std::fread(stored.data(), 1, stored.size(), f.get()) != stored.size() ||
         stored.compare(16, kCabecalhoIndice - 16, header, 16, kCabecalhoIndice - 16) != 0)
       length = 0;  // another file's tag, or another memory's index: read anew
   }
   // Blocks kept: the whole blocks stored, the last of them read again (the printer may have
   // filled it since). A file that lacks its end marker (a read stopped) is resumed the same way.
   uint64_t stored = 0;
-  if (length > kCabecalhoIndice) {
+  if (f && length > kCabecalhoIndice) {
     uint64_t data = length - kCabecalhoIndice;
     if (data >= sizeof kFimIndice - 1 && (data - (sizeof kFimIndice - 1)) % bs == 0) {
       std::string tail(sizeof kFimIndice - 1, '\0');
-      Arquivo in(std::fopen(path.c_str(), "rb"));
-      if (in && std::fseek(in.get(), static_cast<long>(length - tail.size()), SEEK_SET) == 0 &&
-          std::fread(tail.data(), 1, tail.size(), in.get()) == tail.size() && tail == kFimIndice)
+      if (std::fseek(f.get(), static_cast<long>(length - tail.size()), SEEK_SET) == 0 &&
+          std::fread(tail.data(), 1, tail.size(), f.get()) == tail.size() && tail == kFimIndice)
         data -= tail.size();
     }
     const uint64_t whole = data / bs;
@@ -155,7 +133,7 @@ int EtapaII_ReadIndex(const Session& s, BlockSource& blocks, const std::string& 
   const uint64_t span = d.indexTop1 > d.indexBottom ? d.indexTop1 - d.indexBottom : 0;
   const uint64_t n = span / bs + (span % bs != 0 ? 1 : 0);
 
-  Arquivo f(std::fopen(path.c_str(), length > 0 ? "r+b" : "w+b"));
+  if (!f || length == 0) f.reset(platform::CreateWorkStream(path, "w+b"));
   if (!f) {
     s.Send(kErro, "Erro ao criar arquivo de índices!");
     return 8;
@@ -166,10 +144,8 @@ int EtapaII_ReadIndex(const Session& s, BlockSource& blocks, const std::string& 
     return 9;
   }
   const uint64_t position = kCabecalhoIndice + stored * bs;
-  f.reset();
-  fs::resize_file(path, length > 0 ? position : 0, ec);
-  f.reset(std::fopen(path.c_str(), "r+b"));
-  if (ec || !f || !Write(f.get(), header.data(), header.size()) ||
+  if (std::fflush(f.get()) != 0 || ::ftruncate(::fileno(f.get()), length > 0 ? static_cast<off_t>(position) : 0) != 0 ||
+      std::fseek(f.get(), 0, SEEK_SET) != 0 || !Write(f.get(), header.data(), header.size()) ||
       std::fseek(f.get(), static_cast<long>(position), SEEK_SET) != 0) {
     s.Send(kErro, "Erro ao criar arquivo de índices!");
     return 8;
@@ -218,7 +194,7 @@ std::string CabecalhoDadosMFD(const Stretch& st, const PrinterData& d) {
 
 int EtapaIV_ReadData(const Session& s, BlockSource& blocks, const std::string& dataPath, const Stretch& st,
                      const PrinterData& d, size_t bs) {
-  Arquivo f(std::fopen(platform::ResolvePath(dataPath).c_str(), "wb"));
+  Arquivo f(platform::CreateWorkStream(dataPath, "wb"));
   if (!f) {
     s.Send(kErro, "Erro ao criar arquivo .dat!");
     return 10;

@@ -99,9 +99,10 @@ void FakeNewGenPrinter::StallOn(CommandTrigger t) {
   stall_ = std::move(t);
 }
 
-void FakeNewGenPrinter::DropAnswerOn(CommandTrigger t) {
+void FakeNewGenPrinter::DropAnswerOn(CommandTrigger t, int count) {
   std::lock_guard lock(mutex_);
   drop_ = std::move(t);
+  dropCount_ = count;
 }
 
 void FakeNewGenPrinter::SetRegister(const std::string& number, std::string value) {
@@ -216,7 +217,9 @@ void FakeNewGenPrinter::Handle(const std::string& command) {
       if (Matches(silence_, command, count(silence_.prefix))) silent_ = true;
       if (Matches(badCheck_, command, count(badCheck_.prefix))) bad = badAnswer_;
       stall = Matches(stall_, command, count(stall_.prefix));
-      drop = Matches(drop_, command, count(drop_.prefix));
+      const int dropped = count(drop_.prefix);
+      drop = drop_.occurrence > 0 && command.compare(0, drop_.prefix.size(), drop_.prefix) == 0 &&
+             dropped >= drop_.occurrence && dropped < drop_.occurrence + dropCount_;
       silent = silent_;
     }
   }
@@ -278,7 +281,8 @@ std::string FakeNewGenPrinter::Register(const std::string& number) const {
 
 std::vector<std::string> FakeNewGenPrinter::Answers(const std::string& c) {
   if (c.size() == 2) return {Closed(":" + config_.status)};
-  if (c.compare(1, 2, "\x52\xC8") == 0) return {Closed(":0000" + Register(c.substr(3, 3)))};
+  if (c.compare(1, 2, "\x52\xC8") == 0)
+    return {Closed(":0000" + Register(c.substr(3, 3)) + (config_.framedRegisters ? "\x03" : ""))};
   if (c.compare(1, 2, "\x43\xDA") == 0) return {Closed(":")};
   const std::string kind = c.substr(3, 3);
   const auto imageBlock = [this](uint32_t block, size_t size) {

@@ -3,7 +3,8 @@
 // blocks (single or in groups) from a DetailTapeMemory. It hears a command only when the
 // port runs at its own speed (read from the pseudo-terminal), answers at wire speed, and
 // logs every command. Switches: silence from a command on, a bad check byte on an answer, a
-// stall in the middle of an answer, one answer dropped; register values can be set.
+// stall in the middle of an answer, answers dropped; register values can be set, and register
+// answers can close with a framing byte of their own before the check byte.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -34,6 +35,7 @@ struct NewGenConfig {
   std::string owner = "KESTRO TESTE LTDA";
   uint32_t counter026 = 0;          // register 026
   bool cts = true;
+  bool framedRegisters = false;     // register answers: ETX between the value and the check byte
 };
 
 // The command that a switch waits for: the n-th command (from 1) whose bytes start with the
@@ -65,8 +67,9 @@ class FakeNewGenPrinter {
   void BadCheckOn(CommandTrigger trigger, int answer = 0);
   // Half of the triggered command's answer, then silence.
   void StallOn(CommandTrigger trigger);
-  // The triggered command gets no answer; the ones after it are answered.
-  void DropAnswerOn(CommandTrigger trigger);
+  // The triggered command and the next `count - 1` with the same prefix get no answer (a
+  // speed change among them is not taken); the ones after them are answered.
+  void DropAnswerOn(CommandTrigger trigger, int count = 1);
   // Register `number` (three digits) answers `value` in place of the printer's own.
   void SetRegister(const std::string& number, std::string value);
   bool WaitStalled(std::chrono::milliseconds bound);
@@ -107,7 +110,7 @@ class FakeNewGenPrinter {
   std::vector<HeardCommand> log_;
   CommandTrigger silence_{"", 0}, badCheck_{"", 0}, stall_{"", 0}, drop_{"", 0};
   std::map<std::string, std::string> registers_;
-  int badAnswer_ = 0;
+  int badAnswer_ = 0, dropCount_ = 1;
   bool silent_ = false, stalled_ = false;
   std::atomic<bool> stop_{false};
   std::thread thread_;

@@ -69,10 +69,10 @@ void AddNewGenDay(NewGenSample& s, int coupons, Payload payload) {
   const int n = static_cast<int>(s.days.size());
   NewGenDay day;
   day.start = kNewGenFirstDay + static_cast<uint32_t>(n) * kDia;
-  day.crz = n + 1;
+  day.crz = s.lastCrz + n + 1;
   CabecalhoCaptura h = s.header;
   h.coo = s.lastCoo;
-  h.crz = n;
+  h.crz = day.crz - 1;
   day.stateAddress = s.memory.FillMark();
   s.memory.AddState(h, day.start);
   // After 999999 the printer's COO starts again at 1.
@@ -136,6 +136,14 @@ NewGenSample BuildNewGenSample(int days, int couponsPerDay, Payload payload) {
 
   s.image = SampleImageOfPrinter(s.header, s.reductions);
   for (int d = 0; d < days; ++d) AddNewGenDay(s, couponsPerDay, payload);
+  return s;
+}
+
+NewGenSample BuildNewGenSampleAfter(int lastCoo, int lastCrz, const std::vector<int>& couponsPerDay) {
+  NewGenSample s = BuildNewGenSample(0, 0);
+  s.lastCoo = lastCoo;
+  s.lastCrz = lastCrz;
+  for (const int coupons : couponsPerDay) AddNewGenDay(s, coupons);
   return s;
 }
 

@@ -30,12 +30,17 @@ struct NewGenSample {
   CabecalhoCaptura header;
   std::vector<NewGenDay> days;
   int lastCoo = 0;
+  int lastCrz = 0;  // the reduction before the memory's first day (a memory put in later)
 };
 
 // 10/12/2010 08:00:00 in seconds since 01/01/2000.
 inline constexpr uint32_t kNewGenFirstDay = 345283200;
 
 NewGenSample BuildNewGenSample(int days, int couponsPerDay, Payload payload = Payload::Encoded);
+
+// A memory put in a printer whose COO and CRZ had reached `lastCoo` and `lastCrz`, holding a
+// day of sales per entry of `couponsPerDay`.
+NewGenSample BuildNewGenSampleAfter(int lastCoo, int lastCrz, const std::vector<int>& couponsPerDay);
 
 // Appends one day of sales to the sample (the next day, the next COOs and CRZ). COOs go on
 // from `lastCoo`, past 999999 to 1.
