@@ -20,6 +20,10 @@ class Ecf;
 // read-out, 100 after a software image, -1 after a failed one. One writer at a time.
 std::atomic<int32_t>& ProgressoLeituraMF();
 
+// The stop request of the read-out running on the worker thread (the worker's finalise
+// sets it; the starters clear it): the read-out ends at once, as a failed one.
+std::atomic<bool>& PedidoParadaLeitura();
+
 struct TemporizacaoLeituraMF {
   std::chrono::milliseconds pausaReabertura{300};  // after the worker reopens the driver's port
 };
@@ -65,7 +69,8 @@ class ReservaLeitura {
 // True when all n bytes equal `valor` (also for n = 0).
 bool Kestro_MFD_BytesIguais(const uint8_t* bytes, uint8_t valor, size_t n);
 // The fiscal-memory read-out: true when every block it reads was read; MF.bin is replaced
-// only then. False at once, without a command or a file, when the port does not open.
+// only then. False at once, without a command or a file, when the port does not open, and
+// at the first block that cannot be read.
 bool Kestro_MFD_LeMemoriaFiscal();
 // A software image ("SB", "MFD", "CONTROLADOR") into its file of the work folder, which is
 // replaced only when every block was read.
@@ -73,7 +78,7 @@ bool Kestro_MFD_LeImagemSoftware(const char* tipo);
 
 // Bodies of the worker thread: the driver's own port is closed for the read-out (it opens
 // the port itself) and opened again afterwards when it was open; nothing is done while
-// another read-out runs.
+// another read-out runs. Both end at PedidoParadaLeitura.
 int Kestro_MFD_ThreadLeituraMF();
 int Kestro_MFD_ThreadSoftware(const char* tipo);
 

@@ -1,6 +1,6 @@
 // The software-image read-out: every block of the kind in order into a 0xFF-filled mapped
 // temporary file, which replaces the kind's file only once every block was read; a block
-// refused three times ends it and the earlier file stays.
+// refused three times, or not answered at all, ends it and the earlier file stays.
 #include <cstring>
 #include <string>
 #include <thread>
@@ -36,6 +36,10 @@ bool LeSoftware(Ecf& ecf, const TipoSoftware& tipo) {
   }
   std::memset(arquivo.data(), 0xFF, arquivo.size());
   for (int b = 0; b < tipo.blocos; ++b) {
+    if (ecf.Parado()) {
+      LogFormato("Leitura do software %s interrompida", tipo.texto);
+      return false;
+    }
     if (!ecf.LeBlocosSoftware(tipo.tipo, arquivo.data() + static_cast<size_t>(b) * kBloco, b, 1)) {
       LogFormato("Bloco %d do software %s nao lido", b, tipo.texto);
       return false;  // the temporary file goes with `arquivo`
@@ -50,10 +54,11 @@ bool LeSoftware(Ecf& ecf, const TipoSoftware& tipo) {
   return true;
 }
 
-bool LeImagemSoftwareReservada(const char* tipo) {
+bool LeImagemSoftwareReservada(const char* tipo, const std::atomic<bool>* parada) {
   bool resultado = false;
   ProgressoLeituraMF() = 0;
   Ecf ecf(std::string(cfg::Porta()), std::string(cfg::BaudRate()) + ",n,8,1", 2048);
+  ecf.DefineParada(parada);
   if (ecf.ErroAbertura() == 0) {
     SessaoLeitura sessao(ecf);
     const TipoSoftware* t = nullptr;
@@ -72,7 +77,7 @@ bool LeImagemSoftwareReservada(const char* tipo) {
 
 bool Kestro_MFD_LeImagemSoftware(const char* tipo) {
   const ReservaLeitura reserva;
-  return reserva && LeImagemSoftwareReservada(tipo);
+  return reserva && LeImagemSoftwareReservada(tipo, nullptr);
 }
 
 int Kestro_MFD_ThreadSoftware(const char* tipo) {
@@ -82,7 +87,7 @@ int Kestro_MFD_ThreadSoftware(const char* tipo) {
   const bool aberta = PortaSerialAberta();
   const int porta = PortaSerialNumero();
   Kestro_Comunic_FecharSerial();
-  LeImagemSoftwareReservada(tipo);
+  LeImagemSoftwareReservada(tipo, &PedidoParadaLeitura());
   if (aberta) Kestro_Comunic_AbrirSerial(porta);
   return 0;
 }
@@ -93,5 +98,5 @@ KESTRO_EXPORT int Kestro_MFD_DownloadSoftware(const char* tipo, const char*) {
   const kestro::ReservaLeitura reserva;
   if (!reserva) return 0;
   Kestro_Comunic_FecharSerial();
-  return kestro::LeImagemSoftwareReservada(tipo) ? 1 : 0;
+  return kestro::LeImagemSoftwareReservada(tipo, nullptr) ? 1 : 0;
 }
