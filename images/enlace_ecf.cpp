@@ -276,6 +276,11 @@ bool Ecf::Aguarda(uint32_t alvo, std::chrono::milliseconds pausa, int limite) {
   return enlace_->Contagem() >= alvo;
 }
 
+bool Ecf::FalhaBloco() {
+  falhaLinha_ = !Parado();
+  return false;
+}
+
 Ecf::Espera Ecf::AguardaBloco(uint32_t alvo) {
   const TemporizacaoEcf& t = TemporizacaoLeituraEcf();
   if (!enlace_) return Espera::Silencio;
@@ -355,7 +360,7 @@ bool Ecf::LeBlocos(uint8_t* destino, int primeiro, int n) {
       // The tries are for an answer that came damaged: a printer that does not answer at
       // all is not asked again.
       const Espera espera = AguardaBloco(perfil_.espera);
-      if (espera == Espera::Silencio) return false;
+      if (espera == Espera::Silencio) return FalhaBloco();
       if (espera == Espera::Cortada) continue;
       if (perfil_.assenta) std::this_thread::sleep_for(t.assentamento4400);
       const uint32_t m = enlace_->Le(resposta.data(), perfil_.maximo);
@@ -372,7 +377,7 @@ bool Ecf::LeBlocos(uint8_t* destino, int primeiro, int n) {
       }
       if (lido) std::memcpy(destino, resposta.data() + perfil_.cabecalho, tamanho);
     }
-    if (!lido) return false;
+    if (!lido) return FalhaBloco();
   }
   return true;
 }
@@ -391,7 +396,7 @@ bool Ecf::LeBlocosSoftware(int tipo, uint8_t* destino, int primeiro, int n) {
       enlace_->LimpaRecepcao();
       EnviaComando(reinterpret_cast<const uint8_t*>(comando.data()), comando.size());
       const Espera espera = AguardaBloco(1034);
-      if (espera == Espera::Silencio) return false;
+      if (espera == Espera::Silencio) return FalhaBloco();
       if (espera == Espera::Cortada) continue;
       std::this_thread::sleep_for(t.pausaBloco);
       const uint32_t m = enlace_->Le(resposta, sizeof resposta);
@@ -403,7 +408,7 @@ bool Ecf::LeBlocosSoftware(int tipo, uint8_t* destino, int primeiro, int n) {
              std::memcmp(resposta + k + 1, comando.data() + 2, 8) == 0;
       if (lido) std::memcpy(destino, resposta + k + 9, 1024);
     }
-    if (!lido) return false;
+    if (!lido) return FalhaBloco();
   }
   return true;
 }

@@ -140,6 +140,9 @@ class Ecf {
   // still go out, no answer is waited for. Null: none.
   void DefineParada(const std::atomic<bool>* parada) { parada_ = parada; }
   bool Parado() const { return parada_ != nullptr && parada_->load(); }
+  // A block read failed for a reason of the line: no answer, or none whole and right in
+  // its tries (not a stop).
+  bool FalhaLinha() const { return falhaLinha_; }
 
   bool ProtocoloNovo() const { return protocoloNovo_ != 0; }
   uint32_t ErroAbertura() const { return erroAbertura_; }
@@ -159,6 +162,7 @@ class Ecf {
   // all within the first byte's bound (or a stop).
   enum class Espera { Completa, Cortada, Silencio };
   Espera AguardaBloco(uint32_t alvo);
+  bool FalhaBloco();  // false, with the line's failure noted unless stopped
   // Sends a register read (0x1C 'R' 0xC8 and three digits) and takes at most 20 bytes once
   // `minimo` have come; empty when fewer came.
   std::string LeRegistro(const char* digitos, uint32_t minimo);
@@ -171,6 +175,7 @@ class Ecf {
   bool portaAberta_ = false;
   int32_t codigoModelo_ = 0;
   const std::atomic<bool>* parada_ = nullptr;
+  bool falhaLinha_ = false;
 };
 
 class Qm190 : public Ecf {

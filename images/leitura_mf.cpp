@@ -7,6 +7,7 @@
 #include "images/leitura_mf.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "images/enlace_ecf.h"
 #include "link/config_view.h"
 #include "link/serial_link.h"
+#include "link/transport.h"
 #include "link/transport_log.h"
 #include "platform/mapped_file.h"
 
@@ -92,7 +94,7 @@ bool LeImagem(Ecf& ecf, int& contados) {
   return true;
 }
 
-bool LeMemoriaFiscalReservada(const std::atomic<bool>* parada) {
+bool LeMemoriaFiscalReservada(const std::atomic<bool>* parada, bool* falhaLinha) {
   const TemporizacaoEcf& t = TemporizacaoLeituraEcf();
   ProgressoLeituraMF() = 0;
   std::unique_ptr<Ecf> ecf = CriaEcfDoProduto(cfg::Produto());
@@ -108,6 +110,7 @@ bool LeMemoriaFiscalReservada(const std::atomic<bool>* parada) {
   } else {
     SessaoLeitura sessao(*ecf);
     if (sessao.Pronta()) resultado = LeImagem(*ecf, contados);
+    if (falhaLinha != nullptr) *falhaLinha = ecf->FalhaLinha();
   }
   ecf.reset();
   if (resultado) {
@@ -178,7 +181,16 @@ ReservaLeitura::~ReservaLeitura() {
 
 bool Kestro_MFD_LeMemoriaFiscal() {
   const ReservaLeitura reserva;
-  return reserva && LeMemoriaFiscalReservada(nullptr);
+  if (!reserva) return false;
+  return ComErroDaLinha([](bool* falha) { return LeMemoriaFiscalReservada(nullptr, falha); });
+}
+
+bool ComErroDaLinha(const std::function<bool(bool*)>& leitura) {
+  DefineErroExtendido("");
+  bool falha = false;
+  const bool resultado = leitura(&falha);
+  if (falha) DefineErroExtendido("999");
+  return resultado;
 }
 
 int Kestro_MFD_ThreadLeituraMF() {
@@ -187,7 +199,7 @@ int Kestro_MFD_ThreadLeituraMF() {
   const bool aberta = PortaSerialAberta();
   const int porta = PortaSerialNumero();
   Kestro_Comunic_FecharSerial();
-  LeMemoriaFiscalReservada(&PedidoParadaLeitura());
+  LeMemoriaFiscalReservada(&PedidoParadaLeitura(), nullptr);
   if (aberta) Kestro_Comunic_AbrirSerial(porta);
   std::this_thread::sleep_for(TemporizacaoLeitura().pausaReabertura);
   return 0;

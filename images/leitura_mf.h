@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -75,6 +76,12 @@ bool Kestro_MFD_LeMemoriaFiscal();
 // A software image ("SB", "MFD", "CONTROLADOR") into its file of the work folder, which is
 // replaced only when every block was read.
 bool Kestro_MFD_LeImagemSoftware(const char* tipo);
+
+// A read-out on the caller's thread (its argument receives whether a block failed for a
+// reason of the line): the extended error of the driver's transport is "999" after such a
+// failure, empty otherwise. Not on the worker, whose read-out runs beside the caller's
+// commands.
+bool ComErroDaLinha(const std::function<bool(bool*)>& leitura);
 
 // Bodies of the worker thread: the driver's own port is closed for the read-out (it opens
 // the port itself) and opened again afterwards when it was open; nothing is done while

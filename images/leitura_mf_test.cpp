@@ -85,7 +85,9 @@ TEST_F(Leitura, BisectionFindsTheUsedPartAndTheImageIsTheMemory) {
   m.SetImage(image);
   m.SetSetting('2');
 
+  DefineErroExtendido("999");
   ASSERT_EQ(Kestro_MFD_LeituraMF(), 1);
+  EXPECT_STREQ(Status().ErroExtendido, "");
   const std::vector<int> asked = m.BlocksAsked("001");
   // Ten probes, the 96 blocks up to 99 not probed, and the top block.
   ASSERT_EQ(asked.size(), 10u + 96u + 1u);
@@ -188,6 +190,7 @@ TEST_F(Leitura, APrinterThatStopsAnsweringEndsTheReadOutAtTheFirstBlockNotAnswer
       const int resultado = r.leitura == Leitura::MF ? Kestro_MFD_LeituraMF() : Kestro_MFD_DownloadSoftware("SB", nullptr);
       const auto duracao = std::chrono::steady_clock::now() - inicio;
       EXPECT_EQ(resultado, 0);
+      EXPECT_STREQ(Status().ErroExtendido, "999");
       // The silent block was asked for once, and nothing after it.
       EXPECT_EQ(m.BlocksAsked(r.kind).size(), static_cast<size_t>(r.silentAfter) + 1);
       // Asking every block left three times took about an hour at these bounds.
@@ -208,7 +211,9 @@ TEST_F(Leitura, ABlockThatComesCutShortIsAskedForAgain) {
   m.SetImage(image);
   m.CutBlock("001", 40, 1);
   m.CutBlock("004", 5, 1);
+  DefineErroExtendido("999");
   ASSERT_EQ(Kestro_MFD_LeituraMF(), 1);
+  EXPECT_STREQ(Status().ErroExtendido, "");
   const std::vector<int> asked = m.BlocksAsked("001");
   EXPECT_EQ(std::count(asked.begin(), asked.end(), 40), 2);
   EXPECT_TRUE(SameBytes(ReadFile("Arquivos de Trabalho/MF.bin"), Bytes(image)));

@@ -54,7 +54,7 @@ bool LeSoftware(Ecf& ecf, const TipoSoftware& tipo) {
   return true;
 }
 
-bool LeImagemSoftwareReservada(const char* tipo, const std::atomic<bool>* parada) {
+bool LeImagemSoftwareReservada(const char* tipo, const std::atomic<bool>* parada, bool* falhaLinha) {
   bool resultado = false;
   ProgressoLeituraMF() = 0;
   Ecf ecf(std::string(cfg::Porta()), std::string(cfg::BaudRate()) + ",n,8,1", 2048);
@@ -65,6 +65,7 @@ bool LeImagemSoftwareReservada(const char* tipo, const std::atomic<bool>* parada
     for (const auto& k : kTipos)
       if (tipo != nullptr && std::strcmp(tipo, k.texto) == 0) t = &k;
     if (sessao.Pronta() && t != nullptr) resultado = LeSoftware(ecf, *t);
+    if (falhaLinha != nullptr) *falhaLinha = ecf.FalhaLinha();
   } else {
     ecf.FechaPorta();
   }
@@ -77,7 +78,7 @@ bool LeImagemSoftwareReservada(const char* tipo, const std::atomic<bool>* parada
 
 bool Kestro_MFD_LeImagemSoftware(const char* tipo) {
   const ReservaLeitura reserva;
-  return reserva && LeImagemSoftwareReservada(tipo, nullptr);
+  return reserva && ComErroDaLinha([tipo](bool* falha) { return LeImagemSoftwareReservada(tipo, nullptr, falha); });
 }
 
 int Kestro_MFD_ThreadSoftware(const char* tipo) {
@@ -87,7 +88,7 @@ int Kestro_MFD_ThreadSoftware(const char* tipo) {
   const bool aberta = PortaSerialAberta();
   const int porta = PortaSerialNumero();
   Kestro_Comunic_FecharSerial();
-  LeImagemSoftwareReservada(tipo, &PedidoParadaLeitura());
+  LeImagemSoftwareReservada(tipo, &PedidoParadaLeitura(), nullptr);
   if (aberta) Kestro_Comunic_AbrirSerial(porta);
   return 0;
 }
@@ -98,5 +99,7 @@ KESTRO_EXPORT int Kestro_MFD_DownloadSoftware(const char* tipo, const char*) {
   const kestro::ReservaLeitura reserva;
   if (!reserva) return 0;
   Kestro_Comunic_FecharSerial();
-  return kestro::LeImagemSoftwareReservada(tipo, nullptr) ? 1 : 0;
+  return kestro::ComErroDaLinha([tipo](bool* falha) { return kestro::LeImagemSoftwareReservada(tipo, nullptr, falha); })
+             ? 1
+             : 0;
 }
