@@ -312,6 +312,11 @@ void FakeMemory::SetRegister(int number, const std::string& value) {
   state_->registers[number] = value;
 }
 
+void FakeMemory::RemoveRegister(int number) {
+  std::lock_guard lock(state_->mutex);
+  state_->registers.erase(number);
+}
+
 void FakeMemory::SetSetting(char setting) {
   std::lock_guard lock(state_->mutex);
   state_->setting = setting;

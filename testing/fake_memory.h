@@ -30,6 +30,7 @@ class FakeMemory {
   // Register `number` answers ":R", its three digits, the value and CR; the registers the
   // download reads (078, 080, 085, 093, 094) hold the value at their width, blank-filled.
   void SetRegister(int number, const std::string& value);
+  void RemoveRegister(int number);  // no answer to it
   void SetSetting(char setting);          // register 141; ESC 0xBE changes it
   char Setting() const;
   void SetModelName(const std::string& tenCharacters);  // register 138
@@ -63,7 +64,7 @@ class FakeMemory {
     int lostFrame = -1;       // never sent: the frame after it comes in its place
     int repeatFrame = -1;     // sent once more after its ACK, as by a printer that missed it
     int noiseFrame = -1;      // comes after the bytes of `noise`
-    std::string noise;
+    std::string noise{};
     bool garbled = false;     // every byte changed, as by a printer at another speed
   };
   void SetDownload(Download download);
