@@ -98,6 +98,16 @@ std::string Answers(const FakeMemory& m, size_t n) {
   return m.DriverAnswers();
 }
 
+// The streams of an earlier download, which a failed one leaves as they are.
+void EscreveAnteriores() {
+  WriteFile("Arquivos de Trabalho/MFD1.bin", "earlier 1");
+  WriteFile("Arquivos de Trabalho/MFD2.bin", "earlier 2");
+}
+void ConfereAnteriores() {
+  EXPECT_EQ(ReadFile("Arquivos de Trabalho/MFD1.bin"), "earlier 1");
+  EXPECT_EQ(ReadFile("Arquivos de Trabalho/MFD2.bin"), "earlier 2");
+}
+
 std::string Extendido(int campo) {
   char b[11][32];
   std::memset(b, 0, sizeof b);
@@ -257,13 +267,11 @@ TEST_F(Download, APrinterThatStopsAnsweringFailsTheDownloadAndKeepsTheEarlierStr
       d.stallFrame = r.frame;
       d.stallAfter = r.after;
       m.SetDownload(d);
-      WriteFile("Arquivos de Trabalho/MFD1.bin", "earlier 1");
-      WriteFile("Arquivos de Trabalho/MFD2.bin", "earlier 2");
+      EscreveAnteriores();
       avisos_.clear();
 
       EXPECT_EQ(Kestro_MFD_DownloadMemoriaFiscal("1", "999", 1), 0);
-      EXPECT_EQ(ReadFile("Arquivos de Trabalho/MFD1.bin"), "earlier 1");
-      EXPECT_EQ(ReadFile("Arquivos de Trabalho/MFD2.bin"), "earlier 2");
+      ConfereAnteriores();
       if (r.semDados) {
         EXPECT_EQ(avisos_, std::vector<std::string>{"Zemic Kestro: Não há dados na MFD neste período!"});
         EXPECT_STRNE(kestro::Status().ErroExtendido, "999");
@@ -308,14 +316,12 @@ TEST_F(Download, LineFailuresFailWithTheLinesErrorAndKeepTheEarlierStreams) {
       FakeMemory::Download d{UmBlocoPorQuadro(20), 100};
       r.apply(d);
       m.SetDownload(d);
-      WriteFile("Arquivos de Trabalho/MFD1.bin", "earlier 1");
-      WriteFile("Arquivos de Trabalho/MFD2.bin", "earlier 2");
+      EscreveAnteriores();
       avisos_.clear();
       EXPECT_EQ(Kestro_MFD_DownloadMemoriaFiscal("1", "999", 1), 0);
       EXPECT_STREQ(kestro::Status().ErroExtendido, "999");
       EXPECT_TRUE(avisos_.empty());
-      EXPECT_EQ(ReadFile("Arquivos de Trabalho/MFD1.bin"), "earlier 1");
-      EXPECT_EQ(ReadFile("Arquivos de Trabalho/MFD2.bin"), "earlier 2");
+      ConfereAnteriores();
     }
     TearDown();
     SetUp();
@@ -348,14 +354,12 @@ TEST_F(Download, AHeaderRegisterThatDoesNotAnswerFailsTheDownload) {
       m.RemoveRegister(r.silent);
       FakeMemory::Download d{DownloadStreamOf(w, cab, 1000), 700};
       m.SetDownload(d);
-      WriteFile("Arquivos de Trabalho/MFD1.bin", "earlier 1");
-      WriteFile("Arquivos de Trabalho/MFD2.bin", "earlier 2");
+      EscreveAnteriores();
       p.ClearLog();
 
       EXPECT_EQ(Kestro_MFD_DownloadMemoriaFiscal("15", "120", 1), 0);
       EXPECT_STREQ(kestro::Status().ErroExtendido, "999");
-      EXPECT_EQ(ReadFile("Arquivos de Trabalho/MFD1.bin"), "earlier 1");
-      EXPECT_EQ(ReadFile("Arquivos de Trabalho/MFD2.bin"), "earlier 2");
+      ConfereAnteriores();
       std::vector<int> asked;
       for (const std::string& c : p.NonStatusCommands())
         if (c.compare(0, 3, "\x1C" "R\xC8") == 0) asked.push_back(std::stoi(c.substr(3, 3)));
