@@ -269,11 +269,29 @@ void Ecf::EnviaComando(const uint8_t* bytes, size_t n) {
 
 bool Ecf::Aguarda(uint32_t alvo, std::chrono::milliseconds pausa, int limite) {
   if (!enlace_) return false;
-  for (int i = 0; i < limite; ++i) {
+  for (int i = 0; i < limite && !Parado(); ++i) {
     if (enlace_->Contagem() >= alvo) return true;
     std::this_thread::sleep_for(pausa);
   }
   return enlace_->Contagem() >= alvo;
+}
+
+bool Ecf::FalhaBloco() {
+  falhaLinha_ = !Parado();
+  return false;
+}
+
+Ecf::Espera Ecf::AguardaBloco(uint32_t alvo) {
+  const TemporizacaoEcf& t = TemporizacaoLeituraEcf();
+  if (!enlace_) return Espera::Silencio;
+  for (int i = 0; i < t.limitePausasBloco && !Parado(); ++i) {
+    const uint32_t n = enlace_->Contagem();
+    if (n >= alvo) return Espera::Completa;
+    if (n == 0 && i >= t.limitePausasPrimeiroByte) return Espera::Silencio;
+    std::this_thread::sleep_for(t.pausaBloco);
+  }
+  const uint32_t n = enlace_->Contagem();
+  return n >= alvo ? Espera::Completa : n == 0 || Parado() ? Espera::Silencio : Espera::Cortada;
 }
 
 std::string Ecf::LeRegistro(const char* digitos, uint32_t minimo) {
@@ -339,7 +357,11 @@ bool Ecf::LeBlocos(uint8_t* destino, int primeiro, int n) {
       // would be taken for the start of the next.
       if (tentativa > 0 && enlace_) enlace_->LimpaRecepcao();
       EnviaComando(reinterpret_cast<const uint8_t*>(comando.data()), comando.size());
-      if (!Aguarda(perfil_.espera, t.pausaBloco, t.limitePausasBloco)) continue;
+      // The tries are for an answer that came damaged: a printer that does not answer at
+      // all is not asked again.
+      const Espera espera = AguardaBloco(perfil_.espera);
+      if (espera == Espera::Silencio) return FalhaBloco();
+      if (espera == Espera::Cortada) continue;
       if (perfil_.assenta) std::this_thread::sleep_for(t.assentamento4400);
       const uint32_t m = enlace_->Le(resposta.data(), perfil_.maximo);
       // The answer must reach past the block to its check byte (and closing byte).
@@ -355,7 +377,7 @@ bool Ecf::LeBlocos(uint8_t* destino, int primeiro, int n) {
       }
       if (lido) std::memcpy(destino, resposta.data() + perfil_.cabecalho, tamanho);
     }
-    if (!lido) return false;
+    if (!lido) return FalhaBloco();
   }
   return true;
 }
@@ -373,7 +395,9 @@ bool Ecf::LeBlocosSoftware(int tipo, uint8_t* destino, int primeiro, int n) {
     for (int tentativa = 0; tentativa < kTentativas && !lido; ++tentativa) {
       enlace_->LimpaRecepcao();
       EnviaComando(reinterpret_cast<const uint8_t*>(comando.data()), comando.size());
-      if (!Aguarda(1034, t.pausaBloco, t.limitePausasBloco)) continue;
+      const Espera espera = AguardaBloco(1034);
+      if (espera == Espera::Silencio) return FalhaBloco();
+      if (espera == Espera::Cortada) continue;
       std::this_thread::sleep_for(t.pausaBloco);
       const uint32_t m = enlace_->Le(resposta, sizeof resposta);
       const uint8_t* dois = static_cast<const uint8_t*>(std::memchr(resposta, ':', std::min<uint32_t>(m, 7)));
@@ -384,7 +408,7 @@ bool Ecf::LeBlocosSoftware(int tipo, uint8_t* destino, int primeiro, int n) {
              std::memcmp(resposta + k + 1, comando.data() + 2, 8) == 0;
       if (lido) std::memcpy(destino, resposta + k + 9, 1024);
     }
-    if (!lido) return false;
+    if (!lido) return FalhaBloco();
   }
   return true;
 }

@@ -23,6 +23,9 @@ namespace kestro {
 struct TemporizacaoEcf {
   std::chrono::milliseconds pausaBloco{30};  // between looks at the ring for a block answer
   int limitePausasBloco = 600;               // bound of that wait
+  // Bound of the wait for the first byte of a block answer: a printer silent that long is
+  // not there, and the block is not asked for again.
+  int limitePausasPrimeiroByte = 100;
   std::chrono::milliseconds pausaCurta{10};  // for the model, setting and programming answers
   int limitePausasCurtas = 99;
   std::chrono::milliseconds assentamento4400{100};  // the QM4400 answer's tail
@@ -133,6 +136,14 @@ class Ecf {
   int TamanhoBloco() const;
   int NumeroBlocos() const;
 
+  // A request that ends every wait of the object at once (the caller's stop): the commands
+  // still go out, no answer is waited for. Null: none.
+  void DefineParada(const std::atomic<bool>* parada) { parada_ = parada; }
+  bool Parado() const { return parada_ != nullptr && parada_->load(); }
+  // A block read failed for a reason of the line: no answer, or none whole and right in
+  // its tries (not a stop).
+  bool FalhaLinha() const { return falhaLinha_; }
+
   bool ProtocoloNovo() const { return protocoloNovo_ != 0; }
   uint32_t ErroAbertura() const { return erroAbertura_; }
   bool PortaAberta() const { return portaAberta_; }
@@ -147,6 +158,11 @@ class Ecf {
  private:
   // Waits until the ring holds `alvo` bytes; false when the bound ran out.
   bool Aguarda(uint32_t alvo, std::chrono::milliseconds pausa, int limite);
+  // The wait for a block answer: whole, begun and cut (a try again may do), or nothing at
+  // all within the first byte's bound (or a stop).
+  enum class Espera { Completa, Cortada, Silencio };
+  Espera AguardaBloco(uint32_t alvo);
+  bool FalhaBloco();  // false, with the line's failure noted unless stopped
   // Sends a register read (0x1C 'R' 0xC8 and three digits) and takes at most 20 bytes once
   // `minimo` have come; empty when fewer came.
   std::string LeRegistro(const char* digitos, uint32_t minimo);
@@ -158,6 +174,8 @@ class Ecf {
   uint32_t erroAbertura_ = 0;
   bool portaAberta_ = false;
   int32_t codigoModelo_ = 0;
+  const std::atomic<bool>* parada_ = nullptr;
+  bool falhaLinha_ = false;
 };
 
 class Qm190 : public Ecf {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -177,16 +178,30 @@ TEST_F(EnlaceEcf, EachClassAsksForABlockAndChecksItsAnswer) {
   }
 }
 
+// The tries are for an answer that came damaged: a printer that does not answer at all is
+// not asked again, and a stop request ends the wait at once without counting as the line's.
 TEST_F(EnlaceEcf, ASilentPrinterEndsTheBlockReadAtItsBound) {
   FakePrinter& p = Printer(FakeModel::QM510);
   FakeMemory m(p, FakeModel::QM510);
   m.SetBlocksSilent(true);
   Ecf ecf("COM1", "", 0);
   std::vector<uint8_t> block(1024);
+  std::atomic<bool> parar{true};
+  ecf.DefineParada(&parar);
   EXPECT_FALSE(ecf.LeBlocos(block.data(), 3, 1));
-  EXPECT_EQ(m.BlocksAsked("001"), (std::vector<int>{3, 3, 3}));
+  EXPECT_FALSE(ecf.FalhaLinha());
+  ecf.DefineParada(nullptr);
+  EXPECT_FALSE(ecf.LeBlocos(block.data(), 3, 1));
+  EXPECT_TRUE(ecf.FalhaLinha());
+  EXPECT_EQ(m.BlocksAsked("001"), (std::vector<int>{3, 3}));
   EXPECT_FALSE(ecf.LeBlocosSoftware(1, block.data(), 0, 1));
+  EXPECT_EQ(m.BlocksAsked("006"), (std::vector<int>{0}));
   EXPECT_FALSE(ecf.LeBlocosSoftware(4, block.data(), 0, 1));  // no such kind
+  // Damaged answers are asked for three times in all.
+  m.SetBlocksSilent(false);
+  m.RefuseBlock("001", 7, 3);
+  EXPECT_FALSE(ecf.LeBlocos(block.data(), 7, 1));
+  EXPECT_EQ(m.BlocksAsked("001"), (std::vector<int>{3, 3, 7, 7, 7}));
 }
 
 TEST_F(EnlaceEcf, ModelSettingAndItsProgramming) {

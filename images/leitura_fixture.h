@@ -14,8 +14,11 @@ class LeituraFixture : public testkit::LinkFixture {
     LinkFixture::SetUp();
     salvo_ = TemporizacaoLeituraEcf();
     TemporizacaoEcf& t = TemporizacaoLeituraEcf();
+    // A block answer that does not begin within its bound ends the read-out: long enough
+    // that a fake printer scheduled late on a loaded machine is not taken for a silent one.
     t.pausaBloco = std::chrono::milliseconds{1};
-    t.limitePausasBloco = 300;
+    t.limitePausasBloco = 1000;
+    t.limitePausasPrimeiroByte = 1000;
     t.pausaCurta = std::chrono::milliseconds{1};
     t.limitePausasCurtas = 300;
     t.assentamento4400 = std::chrono::milliseconds{5};

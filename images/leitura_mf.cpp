@@ -1,10 +1,13 @@
 // The fiscal-memory read-out: bisection to the end of the used part, a forward pass up to
-// it, a backward pass from the top down to the first empty block. A block that cannot be
-// read in any pass fails the read-out. The image is read into a temporary file that
-// replaces MF.bin only once complete: a failed read-out keeps the earlier image.
+// it, a backward pass from the top down to the first empty block. The first block that
+// cannot be read, in any pass, ends the read-out: the result is already a failure, and a
+// printer that is gone would otherwise be asked for every block left. The image is read
+// into a temporary file that replaces MF.bin only once complete: a failed read-out keeps
+// the earlier image. A read-out on the worker ends at its stop request.
 #include "images/leitura_mf.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "images/enlace_ecf.h"
 #include "link/config_view.h"
 #include "link/serial_link.h"
+#include "link/transport.h"
 #include "link/transport_log.h"
 #include "platform/mapped_file.h"
 
@@ -45,15 +49,25 @@ bool LeImagem(Ecf& ecf, int& contados) {
     std::this_thread::sleep_for(t.pausaLeitura);
   };
 
+  // A block not read, or a stop request, ends the read-out; the temporary file goes with
+  // `arquivo`.
+  auto le = [&](int b) {
+    if (ecf.Parado()) {
+      LogTexto("Leitura da MF interrompida");
+      return false;
+    }
+    if (!ecf.LeBlocos(bloco(b), b, 1)) {
+      LogFormato("Bloco %d da MF nao lido", b);
+      return false;
+    }
+    lido[static_cast<size_t>(b)] = 1;
+    return true;
+  };
+
   // Bisection: the last block of the used part.
   int sonda = n / 2, passo = n / 2;
   do {
-    if (!ecf.LeBlocos(bloco(sonda), sonda, 1)) {
-      LogFormato("Bloco %d da MF nao lido", sonda);
-      arquivo.Close();
-      return false;
-    }
-    lido[static_cast<size_t>(sonda)] = 1;
+    if (!le(sonda)) return false;
     const bool vazio = Kestro_MFD_BytesIguais(bloco(sonda), 0xFF, tamanho);
     conta();
     if (vazio) sonda &= ~passo;
@@ -61,26 +75,18 @@ bool LeImagem(Ecf& ecf, int& contados) {
     sonda |= passo;
   } while (passo != 0);
 
-  // A block that fails in a pass stays 0xFF and the read-out goes on, but is not complete.
-  bool completo = true;
-  auto le = [&](int b) {
-    if (!ecf.LeBlocos(bloco(b), b, 1)) {
-      LogFormato("Bloco %d da MF nao lido", b);
-      completo = false;
-      return false;
-    }
-    lido[static_cast<size_t>(b)] = 1;
-    return true;
-  };
-  for (int b = 0; b <= sonda; ++b)
-    if (!lido[static_cast<size_t>(b)] && le(b)) conta();
+  for (int b = 0; b <= sonda; ++b) {
+    if (lido[static_cast<size_t>(b)]) continue;
+    if (!le(b)) return false;
+    conta();
+  }
   // The top of the memory grows downward: read until its first empty block.
   for (int b = n - 1; b >= 0; --b) {
-    if (lido[static_cast<size_t>(b)] || !le(b)) continue;
+    if (lido[static_cast<size_t>(b)]) continue;
+    if (!le(b)) return false;
     if (Kestro_MFD_BytesIguais(bloco(b), 0xFF, tamanho)) break;
     conta();
   }
-  if (!completo) return false;  // the temporary file goes with `arquivo`
   if (!arquivo.Commit()) {
     LogFormato("Erro %d ao gravar MF.bin", arquivo.lastError());
     return false;
@@ -88,10 +94,11 @@ bool LeImagem(Ecf& ecf, int& contados) {
   return true;
 }
 
-bool LeMemoriaFiscalReservada() {
+bool LeMemoriaFiscalReservada(const std::atomic<bool>* parada, bool* falhaLinha) {
   const TemporizacaoEcf& t = TemporizacaoLeituraEcf();
   ProgressoLeituraMF() = 0;
   std::unique_ptr<Ecf> ecf = CriaEcfDoProduto(cfg::Produto());
+  ecf->DefineParada(parada);
   bool resultado = false;
   int contados = 0;
   const int blocos = ecf->NumeroBlocos();
@@ -103,6 +110,7 @@ bool LeMemoriaFiscalReservada() {
   } else {
     SessaoLeitura sessao(*ecf);
     if (sessao.Pronta()) resultado = LeImagem(*ecf, contados);
+    if (falhaLinha != nullptr) *falhaLinha = ecf->FalhaLinha();
   }
   ecf.reset();
   if (resultado) {
@@ -121,6 +129,11 @@ bool LeMemoriaFiscalReservada() {
 std::atomic<int32_t>& ProgressoLeituraMF() {
   static std::atomic<int32_t> progresso{0};
   return progresso;
+}
+
+std::atomic<bool>& PedidoParadaLeitura() {
+  static std::atomic<bool> pedido{false};
+  return pedido;
 }
 
 TemporizacaoLeituraMF& TemporizacaoLeitura() {
@@ -168,7 +181,16 @@ ReservaLeitura::~ReservaLeitura() {
 
 bool Kestro_MFD_LeMemoriaFiscal() {
   const ReservaLeitura reserva;
-  return reserva && LeMemoriaFiscalReservada();
+  if (!reserva) return false;
+  return ComErroDaLinha([](bool* falha) { return LeMemoriaFiscalReservada(nullptr, falha); });
+}
+
+bool ComErroDaLinha(const std::function<bool(bool*)>& leitura) {
+  DefineErroExtendido("");
+  bool falha = false;
+  const bool resultado = leitura(&falha);
+  if (falha) DefineErroExtendido("999");
+  return resultado;
 }
 
 int Kestro_MFD_ThreadLeituraMF() {
@@ -177,7 +199,7 @@ int Kestro_MFD_ThreadLeituraMF() {
   const bool aberta = PortaSerialAberta();
   const int porta = PortaSerialNumero();
   Kestro_Comunic_FecharSerial();
-  LeMemoriaFiscalReservada();
+  LeMemoriaFiscalReservada(&PedidoParadaLeitura(), nullptr);
   if (aberta) Kestro_Comunic_AbrirSerial(porta);
   std::this_thread::sleep_for(TemporizacaoLeitura().pausaReabertura);
   return 0;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -19,6 +20,10 @@ class Ecf;
 // Percent of the running read-out: 0 at its start, 99 at the end of a fiscal-memory
 // read-out, 100 after a software image, -1 after a failed one. One writer at a time.
 std::atomic<int32_t>& ProgressoLeituraMF();
+
+// The stop request of the read-out running on the worker thread (the worker's finalise
+// sets it; the starters clear it): the read-out ends at once, as a failed one.
+std::atomic<bool>& PedidoParadaLeitura();
 
 struct TemporizacaoLeituraMF {
   std::chrono::milliseconds pausaReabertura{300};  // after the worker reopens the driver's port
@@ -65,15 +70,22 @@ class ReservaLeitura {
 // True when all n bytes equal `valor` (also for n = 0).
 bool Kestro_MFD_BytesIguais(const uint8_t* bytes, uint8_t valor, size_t n);
 // The fiscal-memory read-out: true when every block it reads was read; MF.bin is replaced
-// only then. False at once, without a command or a file, when the port does not open.
+// only then. False at once, without a command or a file, when the port does not open, and
+// at the first block that cannot be read.
 bool Kestro_MFD_LeMemoriaFiscal();
 // A software image ("SB", "MFD", "CONTROLADOR") into its file of the work folder, which is
 // replaced only when every block was read.
 bool Kestro_MFD_LeImagemSoftware(const char* tipo);
 
+// A read-out on the caller's thread (its argument receives whether a block failed for a
+// reason of the line): the extended error of the driver's transport is "999" after such a
+// failure, empty otherwise. Not on the worker, whose read-out runs beside the caller's
+// commands.
+bool ComErroDaLinha(const std::function<bool(bool*)>& leitura);
+
 // Bodies of the worker thread: the driver's own port is closed for the read-out (it opens
 // the port itself) and opened again afterwards when it was open; nothing is done while
-// another read-out runs.
+// another read-out runs. Both end at PedidoParadaLeitura.
 int Kestro_MFD_ThreadLeituraMF();
 int Kestro_MFD_ThreadSoftware(const char* tipo);
 

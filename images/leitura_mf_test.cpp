@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -84,7 +85,9 @@ TEST_F(Leitura, BisectionFindsTheUsedPartAndTheImageIsTheMemory) {
   m.SetImage(image);
   m.SetSetting('2');
 
+  DefineErroExtendido("999");
   ASSERT_EQ(Kestro_MFD_LeituraMF(), 1);
+  EXPECT_STREQ(Status().ErroExtendido, "");
   const std::vector<int> asked = m.BlocksAsked("001");
   // Ten probes, the 96 blocks up to 99 not probed, and the top block.
   ASSERT_EQ(asked.size(), 10u + 96u + 1u);
@@ -143,6 +146,128 @@ TEST_F(Leitura, AReadOutThatFailsLeavesTheEarlierImage) {
     TearDown();
     SetUp();
   }
+}
+
+// The configured wait for one block answer.
+std::chrono::milliseconds LimiteBloco() {
+  const TemporizacaoEcf& t = TemporizacaoLeituraEcf();
+  return t.pausaBloco * t.limitePausasBloco;
+}
+
+TEST_F(Leitura, APrinterThatStopsAnsweringEndsTheReadOutAtTheFirstBlockNotAnswered) {
+  enum class Leitura { MF, SB };
+  struct Row {
+    const char* name;
+    FakeModel model;
+    const char* produto;
+    const char* kind;
+    Leitura leitura;
+    int silentAfter;  // block commands answered
+    const char* arquivo;
+  };
+  const Row rows[] = {
+      {"newer model, in the forward pass", FakeModel::QM510, "QM510", "001", Leitura::MF, 30, "MF.bin"},
+      {"newer model, in the backward pass", FakeModel::QM510, "QM510", "001", Leitura::MF, 110, "MF.bin"},
+      {"older model, in the forward pass", FakeModel::QM190, "QM190", "C5", Leitura::MF, 30, "MF.bin"},
+      {"a software image", FakeModel::QM510, "QM510", "006", Leitura::SB, 30, "SwSB.bin"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    {
+      std::filesystem::remove_all("Arquivos de Trabalho");
+      std::filesystem::create_directories("Arquivos de Trabalho");
+      FakePrinter& p = Impressora(r.model, r.produto);
+      FakeMemory m(p, r.model);
+      // Used from block 0 to 99 and at the top, from the 1015th block of 1024 bytes on.
+      std::vector<uint8_t> image = Imagem100Blocos();
+      std::fill(image.begin() + 1015 * 1024, image.end(), 0x22);
+      m.SetImage(image);
+      const std::string arquivo = std::string("Arquivos de Trabalho/") + r.arquivo;
+      WriteFile(arquivo, "earlier image");
+      m.SetBlocksSilentAfter(r.silentAfter);
+
+      const auto inicio = std::chrono::steady_clock::now();
+      const int resultado = r.leitura == Leitura::MF ? Kestro_MFD_LeituraMF() : Kestro_MFD_DownloadSoftware("SB", nullptr);
+      const auto duracao = std::chrono::steady_clock::now() - inicio;
+      EXPECT_EQ(resultado, 0);
+      EXPECT_STREQ(Status().ErroExtendido, "999");
+      // The silent block was asked for once, and nothing after it.
+      EXPECT_EQ(m.BlocksAsked(r.kind).size(), static_cast<size_t>(r.silentAfter) + 1);
+      // Asking every block left three times took about an hour at these bounds.
+      EXPECT_LT(duracao, 15 * LimiteBloco());
+      EXPECT_EQ(ReadFile(arquivo), "earlier image");
+      EXPECT_EQ(Trabalho(), std::vector<std::string>{r.arquivo});
+      EXPECT_EQ(Kestro_MFD_LeituraMFStatus(), r.leitura == Leitura::MF ? 99 : -1);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(Leitura, ABlockThatComesCutShortIsAskedForAgain) {
+  FakePrinter& p = Impressora(FakeModel::QM510, "QM510");
+  FakeMemory m(p, FakeModel::QM510);
+  const std::vector<uint8_t> image = Imagem100Blocos();
+  m.SetImage(image);
+  m.CutBlock("001", 40, 1);
+  m.CutBlock("004", 5, 1);
+  DefineErroExtendido("999");
+  ASSERT_EQ(Kestro_MFD_LeituraMF(), 1);
+  EXPECT_STREQ(Status().ErroExtendido, "");
+  const std::vector<int> asked = m.BlocksAsked("001");
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), 40), 2);
+  EXPECT_TRUE(SameBytes(ReadFile("Arquivos de Trabalho/MF.bin"), Bytes(image)));
+  ASSERT_EQ(Kestro_MFD_DownloadSoftware("CONTROLADOR", nullptr), 1);
+  EXPECT_EQ(m.BlocksAsked("004"), (std::vector<int>{0, 1, 2, 3, 4, 5, 5, 6, 7}));
+}
+
+TEST_F(Leitura, FinalizaThreadEndsAReadOutWaitingForASilentPrinter) {
+  FakePrinter& p = Impressora(FakeModel::QM510, "QM510");
+  FakeMemory m(p, FakeModel::QM510);
+  m.SetImage(Imagem100Blocos());
+  WriteFile("Arquivos de Trabalho/MF.bin", "earlier image");
+  m.SetBlocksSilentAfter(30);
+  // A wait for the silent block far longer than any test: only the stop request ends it.
+  TemporizacaoEcf& t = TemporizacaoLeituraEcf();
+  t.limitePausasBloco = t.limitePausasPrimeiroByte = 60000;
+
+  std::atomic<bool> fim{false};
+  std::atomic<int> menor{0};
+  std::thread observa([&] {
+    while (!fim) {
+      menor = std::min(menor.load(), Kestro_MFD_LeituraMFStatus());
+      std::this_thread::sleep_for(std::chrono::milliseconds{1});
+    }
+  });
+  ASSERT_EQ(Kestro_MFD_Inicia_Leitura_MF(), 1);
+  for (int i = 0; i < 10000 && m.BlocksAsked("001").size() < 31; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds{2});
+  ASSERT_EQ(m.BlocksAsked("001").size(), 31u);
+
+  const auto inicio = std::chrono::steady_clock::now();
+  EXPECT_EQ(Kestro_MFD_FinalizaThread(), 1);
+  const auto duracao = std::chrono::steady_clock::now() - inicio;
+  fim = true;
+  observa.join();
+  // Within a second when the machine is not loaded; far inside the configured wait anyway.
+  EXPECT_LT(duracao, std::chrono::seconds{5});
+  RecordProperty("FinalizaThreadMs", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(duracao).count()));
+  EXPECT_EQ(m.BlocksAsked("001").size(), 31u);
+  EXPECT_EQ(ReadFile("Arquivos de Trabalho/MF.bin"), "earlier image");
+  EXPECT_EQ(Trabalho(), std::vector<std::string>{"MF.bin"});
+  EXPECT_EQ(menor.load(), 0);
+  EXPECT_EQ(Kestro_MFD_LeituraMFStatus(), 99);
+
+  // The next read-out on the worker is not stopped by the request of this one.
+  m.SetBlocksSilent(false);
+  m.SetBlocksSilentAfter(-1);
+  t.limitePausasBloco = t.limitePausasPrimeiroByte = 1000;
+  ProgressoLeituraMF() = 0;
+  ASSERT_EQ(Kestro_MFD_Inicia_Leitura_MF(), 1);
+  for (int i = 0; i < 10000 && Kestro_MFD_LeituraMFStatus() != 99; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds{2});
+  EXPECT_EQ(Kestro_MFD_FinalizaThread(), 1);
+  EXPECT_TRUE(SameBytes(ReadFile("Arquivos de Trabalho/MF.bin"), Bytes(Imagem100Blocos())));
 }
 
 TEST_F(Leitura, OlderModelsReadTheirBlocksOfTheirClass) {

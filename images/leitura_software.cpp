@@ -1,6 +1,6 @@
 // The software-image read-out: every block of the kind in order into a 0xFF-filled mapped
 // temporary file, which replaces the kind's file only once every block was read; a block
-// refused three times ends it and the earlier file stays.
+// refused three times, or not answered at all, ends it and the earlier file stays.
 #include <cstring>
 #include <string>
 #include <thread>
@@ -36,6 +36,10 @@ bool LeSoftware(Ecf& ecf, const TipoSoftware& tipo) {
   }
   std::memset(arquivo.data(), 0xFF, arquivo.size());
   for (int b = 0; b < tipo.blocos; ++b) {
+    if (ecf.Parado()) {
+      LogFormato("Leitura do software %s interrompida", tipo.texto);
+      return false;
+    }
     if (!ecf.LeBlocosSoftware(tipo.tipo, arquivo.data() + static_cast<size_t>(b) * kBloco, b, 1)) {
       LogFormato("Bloco %d do software %s nao lido", b, tipo.texto);
       return false;  // the temporary file goes with `arquivo`
@@ -50,16 +54,18 @@ bool LeSoftware(Ecf& ecf, const TipoSoftware& tipo) {
   return true;
 }
 
-bool LeImagemSoftwareReservada(const char* tipo) {
+bool LeImagemSoftwareReservada(const char* tipo, const std::atomic<bool>* parada, bool* falhaLinha) {
   bool resultado = false;
   ProgressoLeituraMF() = 0;
   Ecf ecf(std::string(cfg::Porta()), std::string(cfg::BaudRate()) + ",n,8,1", 2048);
+  ecf.DefineParada(parada);
   if (ecf.ErroAbertura() == 0) {
     SessaoLeitura sessao(ecf);
     const TipoSoftware* t = nullptr;
     for (const auto& k : kTipos)
       if (tipo != nullptr && std::strcmp(tipo, k.texto) == 0) t = &k;
     if (sessao.Pronta() && t != nullptr) resultado = LeSoftware(ecf, *t);
+    if (falhaLinha != nullptr) *falhaLinha = ecf.FalhaLinha();
   } else {
     ecf.FechaPorta();
   }
@@ -72,7 +78,7 @@ bool LeImagemSoftwareReservada(const char* tipo) {
 
 bool Kestro_MFD_LeImagemSoftware(const char* tipo) {
   const ReservaLeitura reserva;
-  return reserva && LeImagemSoftwareReservada(tipo);
+  return reserva && ComErroDaLinha([tipo](bool* falha) { return LeImagemSoftwareReservada(tipo, nullptr, falha); });
 }
 
 int Kestro_MFD_ThreadSoftware(const char* tipo) {
@@ -82,7 +88,7 @@ int Kestro_MFD_ThreadSoftware(const char* tipo) {
   const bool aberta = PortaSerialAberta();
   const int porta = PortaSerialNumero();
   Kestro_Comunic_FecharSerial();
-  LeImagemSoftwareReservada(tipo);
+  LeImagemSoftwareReservada(tipo, &PedidoParadaLeitura(), nullptr);
   if (aberta) Kestro_Comunic_AbrirSerial(porta);
   return 0;
 }
@@ -93,5 +99,7 @@ KESTRO_EXPORT int Kestro_MFD_DownloadSoftware(const char* tipo, const char*) {
   const kestro::ReservaLeitura reserva;
   if (!reserva) return 0;
   Kestro_Comunic_FecharSerial();
-  return kestro::LeImagemSoftwareReservada(tipo) ? 1 : 0;
+  return kestro::ComErroDaLinha([tipo](bool* falha) { return kestro::LeImagemSoftwareReservada(tipo, nullptr, falha); })
+             ? 1
+             : 0;
 }

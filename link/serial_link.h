@@ -24,6 +24,9 @@ struct TemporizacaoSerial {
   int pollsCapturaInicio = 300;     // first piece of a long answer
   int pollsCapturaSeguinte = 1200;  // each further piece
   size_t limiteCaptura = size_t{64} << 20;  // bytes of one long answer into RETORNO.TXT
+  // A long answer from its command to its end mark: a device that trickles bytes must not
+  // keep the call for ever. The store's Timings\SerialReadingTotalSeconds replaces it.
+  std::chrono::milliseconds limiteTempoCaptura{30 * 60 * 1000};
 };
 TemporizacaoSerial& Temporizacao();
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "link/config_view.h"
+#include "link/limites_leitura.h"
 #include "link/serial_link.h"
 #include "link/transport_log.h"
 #include "platform/whole_file.h"
@@ -483,9 +484,11 @@ int Kestro_Comunic_CapturaRespostaCmdECF(const uint8_t* command, size_t length) 
     gravado = gravado && Kestro_Comunic_EscreverRetorno(bytes, n) == 1;
   };
   bool primeiro = true, fim = false, retido = false;
+  const PrazoLeitura prazo(LimiteTempo("SerialReadingTotalSeconds", Temporizacao().limiteTempoCaptura));
   int polls = Temporizacao().pollsCapturaInicio;
   while (!fim && gravado) {
-    const size_t n = static_cast<size_t>(Kestro_Comunic_LerResposta(r, kTamanhoResposta, polls));
+    // No wait runs past the deadline; a piece missing at it leaves the extended error 999.
+    const size_t n = static_cast<size_t>(Kestro_Comunic_LerResposta(r, kTamanhoResposta, prazo.Polls(polls)));
     if (n == 0) break;
     size_t inicio = 0, final = n;
     if (retido) {
@@ -518,6 +521,11 @@ int Kestro_Comunic_CapturaRespostaCmdECF(const uint8_t* command, size_t length) 
     if (!fim && total > Temporizacao().limiteCaptura) {
       DefineErroExtendido("999");
       LogTexto("Resposta maior que o limite da captura");
+      break;
+    }
+    if (!fim && prazo.Vencido()) {
+      DefineErroExtendido("999");
+      LogTexto("Resposta sem final dentro do prazo da captura");
       break;
     }
     polls = Temporizacao().pollsCapturaSeguinte;

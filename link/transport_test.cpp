@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "commands/fi/fi_exports.h"
 #include "link/emulator_file.h"
+#include "platform/store.h"
 #include "testing/link_fixture.h"
 
 using namespace testkit;
@@ -284,6 +286,42 @@ TEST_F(TransportTest, CaptureJoinsPiecesIntoReturnFile) {
   EXPECT_EQ(Kestro_Comunic_CapturaRespostaCmdECF(
                 reinterpret_cast<const uint8_t*>("\x1B\xE8"), 2), 0);
   EXPECT_EQ(File("RETORNO.TXT"), "");
+}
+
+// A device that keeps sending a byte now and then, never the end mark, holds a serial
+// fiscal-memory reading only until the deadline the configuration store sets: 0 with the
+// time-out's extended error.
+TEST_F(TransportTest, ASerialReadingFromATricklingDeviceEndsAtItsDeadline) {
+  struct Row {
+    FakeModel model;
+    const char* produto;
+    std::string comando;  // what the reading sends
+  };
+  const Row rows[] = {
+      {FakeModel::QM190, "QM190", "\x1B\xD1"},
+      {FakeModel::QM270, "QM270", "\x1B\xD6"},
+      {FakeModel::QM4400, "QM4400", "\x1B\xFB"},  // through the QM4400 family's own reading
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.produto);
+    {
+      FakePrinter& p = Connected(r.model, r.produto);
+      ASSERT_TRUE(platform::Registry::Write("Timings", "SerialReadingTotalSeconds", "1"));
+      // One byte every 100 ms for 30 s: never the silence that ends a wait.
+      p.SetAnswerPieces(r.comando, std::vector<std::string>(300, ":"), std::chrono::milliseconds{100});
+      const auto inicio = std::chrono::steady_clock::now();
+      EXPECT_EQ(Kestro_FI_LeituraMemoriaFiscalSerialReducao("1", "2"), 0);
+      const auto duracao = std::chrono::steady_clock::now() - inicio;
+      char erro[4] = {};
+      Kestro_FI_RetornaErroExtendido(erro);
+      EXPECT_STREQ(erro, "999");
+      EXPECT_GE(duracao, std::chrono::seconds{1});
+      EXPECT_LT(duracao, std::chrono::seconds{6});
+      EXPECT_FALSE(kestro::ArquivoRetornoAberto());
+    }
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(TransportTest, CaptureKeepsWhatFollowsAnEndMarkSplitAcrossPieces) {

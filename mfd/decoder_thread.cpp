@@ -136,6 +136,7 @@ struct Estado {
     // Process end with a worker left running: release it and join, never abandon it.
     if (worker.joinable() && worker.get_id() != std::this_thread::get_id()) {
       encerrando = true;
+      PedidoParadaLeitura() = true;
       AcordaTodos();
       worker.join();
     }
@@ -252,6 +253,7 @@ void PreparaExecucao(Estado& e) {
   e.consumidorEsperaTotais = false;
   e.decoderEsperaTotais = false;
   e.encerrando = false;
+  PedidoParadaLeitura() = false;
   e.descompasso = false;
   e.descartando = false;
   e.emExecucao = false;
@@ -760,6 +762,9 @@ KESTRO_EXPORT int Kestro_MFD_FinalizaThread() {
   std::lock_guard<std::mutex> lock(e.controle);
   if (!e.worker.joinable()) return 1;
   e.encerrando = true;
+  // A read-out on the worker ends at its next wait: a host that closes does not wait for
+  // a printer that has stopped answering.
+  kestro::PedidoParadaLeitura() = true;
   e.AcordaTodos();
   e.worker.join();
   kestro::mfd::PreparaExecucao(e);

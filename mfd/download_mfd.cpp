@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "link/config_view.h"
@@ -112,8 +114,18 @@ std::string DataLeitura(const std::string& ddmmyy) {
 
 // A register read by its width: the answer is ':' and four characters, the register's
 // characters and CR, and the transport takes no answer of another length.
-std::optional<std::string> LeRegistro(int numero, size_t largura) {
-  return LeRegistrador(numero, static_cast<int>(5 + largura + 1), largura);
+struct Registro {
+  std::optional<std::string> valor;
+  bool semResposta = false;  // nothing usable came: silence, noise, a cut or malformed answer
+};
+Registro LeRegistro(int numero, size_t largura) {
+  DefineErroExtendido("");
+  Registro r{LeRegistrador(numero, static_cast<int>(5 + largura + 1), largura)};
+  // A refusal leaves the printer's own error digits; anything else is the line's.
+  const std::string_view erro = Status().ErroExtendido;
+  r.semResposta = !r.valor && (erro.empty() || erro == "999");
+  if (r.semResposta) LogFormato("Registrador %03d sem resposta", numero);
+  return r;
 }
 
 // Characters de..de+n-1 (1-based) of a register, or the value for "not read".
@@ -166,65 +178,75 @@ int Kestro_MFD_RecebeDownload() {
   LogTexto("Recebendo resposta do ECF e Gravando no Arquivo");
   std::vector<uint8_t> quadro(kMaximoQuadro + 2);
   uint8_t esperado = 0;
+  bool algumAceito = false;
   int repeticoes = 0;
-  bool ok = true, silencio = false;
+  // Why the reception ended early: the line (silence, noise, a frame out of order, one
+  // that stays damaged) or the return file. Only the line's failures are the printer's.
+  enum class Falha { Nenhuma, Linha, Arquivo } falha = Falha::Nenhuma;
   for (;;) {
     CabecaQuadro c;
-    if (const Cabeca cabeca = LeCabecaQuadro(c); cabeca != Cabeca::Recebida) {
+    if (LeCabecaQuadro(c) != Cabeca::Recebida) {
       LogFormato("Cabecalho do quadro %u nao recebido", esperado);
-      silencio = cabeca == Cabeca::Silencio;
-      ok = false;
+      falha = Falha::Linha;
       break;
     }
-    if (c.sequencia != esperado) {
+    // The frame just taken, sent again by a printer that missed its ACK: acknowledged
+    // again and dropped.
+    const bool repetido = algumAceito && c.sequencia == static_cast<uint8_t>(esperado - 1);
+    if (c.sequencia != esperado && !repetido) {
       LogFormato("Sequencia %u fora de ordem, esperada %u", c.sequencia, esperado);
-      ok = false;
+      falha = Falha::Linha;
       break;
     }
     const size_t n = static_cast<size_t>(c.alto) << 8 | c.baixo;
-    if (n == 0) break;
+    if (n == 0 && !repetido) break;
     if (n > kMaximoQuadro) {
       LogFormato("Quadro de %zu bytes recusado", n);
-      ok = false;
+      falha = Falha::Linha;
       break;
     }
-    if (!LeDados(quadro.data(), n + 2)) {
+    if (n > 0 && !LeDados(quadro.data(), n + 2)) {
       LogFormato("Quadro de %zu bytes nao recebido", n);
-      silencio = true;
-      ok = false;
+      falha = Falha::Linha;
       break;
     }
     uint8_t x = c.inicio ^ c.sequencia ^ c.alto ^ c.baixo;
-    for (size_t i = 0; i < n + 2; ++i) x ^= quadro[i];
+    for (size_t i = 0; n > 0 && i < n + 2; ++i) x ^= quadro[i];
     Kestro_Comunic_LimpaSerial();
-    if (x == 0) {
-      if (Kestro_Comunic_EscreverRetorno(quadro.data(), n) != 1) {
-        ok = false;
-        break;
-      }
-      ++esperado;
-      repeticoes = 0;
-      LogTexto(" Antes de mandar o ACK");
-      const bool enviado = Envia(kAck);
-      LogTexto(" Apos Mandar o ACK");
-      if (!enviado) {
-        ok = false;
-        break;
-      }
-    } else {
-      LogTexto(" Antes de mandar o NACK");
-      const bool enviado = Envia(kNack);
-      LogTexto(" Apos Mandar o NACK");
+    // A printer that keeps sending the same frame (damaged or repeated) gives up the
+    // reception after the same count.
+    if (x != 0 || repetido) {
+      if (repetido) LogFormato("Quadro %u repetido", c.sequencia);
+      const uint8_t resposta = x == 0 ? kAck : kNack;
+      LogTexto(resposta == kAck ? " Antes de mandar o ACK" : " Antes de mandar o NACK");
+      const bool enviado = Envia(resposta);
+      LogTexto(resposta == kAck ? " Apos Mandar o ACK" : " Apos Mandar o NACK");
       if (!enviado || ++repeticoes > t.repeticoesQuadro) {
-        ok = false;
+        falha = Falha::Linha;
         break;
       }
+      continue;
+    }
+    if (Kestro_Comunic_EscreverRetorno(quadro.data(), n) != 1) {
+      falha = Falha::Arquivo;
+      break;
+    }
+    ++esperado;
+    algumAceito = true;
+    repeticoes = 0;
+    LogTexto(" Antes de mandar o ACK");
+    const bool enviado = Envia(kAck);
+    LogTexto(" Apos Mandar o ACK");
+    if (!enviado) {
+      falha = Falha::Linha;
+      break;
     }
   }
   FechaArquivoRetorno();
-  // A printer that stopped answering is a failure of the line, never an empty range.
-  if (silencio) DefineErroExtendido("999");
-  if (!ok) return 0;
+  // A printer that stopped answering, or whose frames could not be taken, is a failure of
+  // the line, never an empty range.
+  if (falha == Falha::Linha) DefineErroExtendido("999");
+  if (falha != Falha::Nenhuma) return 0;
 
   const std::string retorno = CaminhoRetorno();
   const int64_t tamanho = TamanhoArquivo(retorno);
@@ -258,14 +280,25 @@ int Kestro_MFD_CompletaCabecalhoDownload(const char* arquivo) {
   for (size_t i = 0; i < texto.dados.size() && ff < 64; ++i)
     if (texto.dados[i] == 0xFF && ++ff == 64) posicao = i + 1;
   if (ff < 64) return 0;
+  // A printer that stops answering here gives no header: zeros in its place would reach the
+  // decoded header and the record files as the printer's values. The first register that
+  // does not answer fails the completion (the later ones are not waited for); a register
+  // the printer refuses keeps its value for "not read".
+  auto semResposta = [](const Registro& r) {
+    if (r.semResposta) DefineErroExtendido("999");
+    return r.semResposta;
+  };
   std::optional<std::string> r094, r080, r093, r085;
-  const std::optional<std::string> r078 = LeRegistro(78, 20);
-  if (r078 && posicao + 20 <= texto.dados.size() &&
-      std::memcmp(texto.dados.data() + posicao, r078->data(), 20) == 0) {
-    r094 = LeRegistro(94, 2);
-    r080 = LeRegistro(80, 20);
-    r093 = LeRegistro(93, 21);
-    r085 = LeRegistro(85, 21);
+  const Registro r078 = LeRegistro(78, 20);
+  if (semResposta(r078)) return 0;
+  if (r078.valor && posicao + 20 <= texto.dados.size() &&
+      std::memcmp(texto.dados.data() + posicao, r078.valor->data(), 20) == 0) {
+    for (auto [numero, largura, destino] : {std::tuple{94, size_t{2}, &r094}, std::tuple{80, size_t{20}, &r080},
+                                            std::tuple{93, size_t{21}, &r093}, std::tuple{85, size_t{21}, &r085}}) {
+      const Registro r = LeRegistro(numero, largura);
+      if (semResposta(r)) return 0;
+      *destino = r.valor;
+    }
   }
   std::string usuario = r094 ? r094->substr(0, 2) : "00";
   for (char& c : usuario)

@@ -98,6 +98,16 @@ std::string Answers(const FakeMemory& m, size_t n) {
   return m.DriverAnswers();
 }
 
+// The streams of an earlier download, which a failed one leaves as they are.
+void EscreveAnteriores() {
+  WriteFile("Arquivos de Trabalho/MFD1.bin", "earlier 1");
+  WriteFile("Arquivos de Trabalho/MFD2.bin", "earlier 2");
+}
+void ConfereAnteriores() {
+  EXPECT_EQ(ReadFile("Arquivos de Trabalho/MFD1.bin"), "earlier 1");
+  EXPECT_EQ(ReadFile("Arquivos de Trabalho/MFD2.bin"), "earlier 2");
+}
+
 std::string Extendido(int campo) {
   char b[11][32];
   std::memset(b, 0, sizeof b);
@@ -108,12 +118,16 @@ std::string Extendido(int campo) {
 TEST_F(Download, AWriterCaptureServedInFramesIsCompletedSplitAndDecoded) {
   struct Row {
     const char* name;
-    std::string serie;  // what register 078 answers
+    std::string serie;  // what register 078 answers ("" refused)
     bool fromRegisters;
+    int repeatFrame = -1;
   };
   const Row rows[] = {
       {"the printer of the capture: header from its registers", "QM051000000012345678", true},
       {"another printer: the header's values for not read", "QM051000000099999999", false},
+      {"register 078 refused: the header's values for not read", "", false},
+      // A printer that missed the ACK of frame 1 sends it again: acknowledged and dropped.
+      {"a frame sent again after its ACK", "QM051000000012345678", true, 1},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -124,13 +138,20 @@ TEST_F(Download, AWriterCaptureServedInFramesIsCompletedSplitAndDecoded) {
     CaptureWriter w;
     Dia(w, cab);
     Registros(m, cab, r.serie);
+    if (r.serie.empty()) m.RefuseRegister(78, "12");
     // Frames of 700 bytes; the second frame's first sending is damaged.
-    m.SetDownload({DownloadStreamOf(w, cab, 1000), 700, 1});
+    FakeMemory::Download d{DownloadStreamOf(w, cab, 1000), 700, 1};
+    d.repeatFrame = r.repeatFrame;
+    m.SetDownload(d);
 
     ASSERT_EQ(Kestro_MFD_DownloadMemoriaFiscal("15", "120", 1), 1);
     const std::string answers = Answers(m, 3);
     EXPECT_EQ(answers.substr(0, 3), "\x06\x15\x06"s);  // NACK, then the repeat accepted
     EXPECT_EQ(answers.find('\x15', 2), std::string::npos);
+    // An ACK for each frame and for its repetition, the NACK, and the final ACK.
+    const size_t frames = (DownloadStreamOf(w, cab, 1000).size() + 699) / 700;
+    const size_t esperadas = frames + 2 + (r.repeatFrame >= 0 ? 1 : 0);
+    EXPECT_EQ(Answers(m, esperadas), std::string(1, '\x06') + '\x15' + std::string(esperadas - 2, '\x06'));
     EXPECT_TRUE(avisos_.empty());
 
     CabecalhoCaptura esperado = cab;
@@ -246,13 +267,11 @@ TEST_F(Download, APrinterThatStopsAnsweringFailsTheDownloadAndKeepsTheEarlierStr
       d.stallFrame = r.frame;
       d.stallAfter = r.after;
       m.SetDownload(d);
-      WriteFile("Arquivos de Trabalho/MFD1.bin", "earlier 1");
-      WriteFile("Arquivos de Trabalho/MFD2.bin", "earlier 2");
+      EscreveAnteriores();
       avisos_.clear();
 
       EXPECT_EQ(Kestro_MFD_DownloadMemoriaFiscal("1", "999", 1), 0);
-      EXPECT_EQ(ReadFile("Arquivos de Trabalho/MFD1.bin"), "earlier 1");
-      EXPECT_EQ(ReadFile("Arquivos de Trabalho/MFD2.bin"), "earlier 2");
+      ConfereAnteriores();
       if (r.semDados) {
         EXPECT_EQ(avisos_, std::vector<std::string>{"Zemic Kestro: Não há dados na MFD neste período!"});
         EXPECT_STRNE(kestro::Status().ErroExtendido, "999");
@@ -262,6 +281,89 @@ TEST_F(Download, APrinterThatStopsAnsweringFailsTheDownloadAndKeepsTheEarlierStr
         // Every whole frame before the stall was acknowledged, and the final ACK follows.
         EXPECT_EQ(Answers(m, static_cast<size_t>(r.frame) + 1), std::string(static_cast<size_t>(r.frame) + 1, '\x06'));
       }
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+// Frames that do not reach the driver as sent end the download with the line's extended
+// error, and the streams of the last good download stay.
+TEST_F(Download, LineFailuresFailWithTheLinesErrorAndKeepTheEarlierStreams) {
+  struct Row {
+    const char* name;
+    void (*apply)(FakeMemory::Download&);
+  };
+  const Row rows[] = {
+      {"a frame lost", [](FakeMemory::Download& d) { d.lostFrame = 4; }},
+      {"five bytes of noise before ':'", [](FakeMemory::Download& d) {
+         d.noiseFrame = 4;
+         d.noise = "\x01\x02\x03\x04\x05";
+       }},
+      {"a printer at another speed", [](FakeMemory::Download& d) { d.garbled = true; }},
+      {"no answer at all", [](FakeMemory::Download& d) { d.silent = true; }},
+      {"the line hung up after frame 3", [](FakeMemory::Download& d) {
+         d.stallFrame = 4;
+         d.hangUp = true;
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    {
+      FakePrinter& p = Printer510();
+      FakeMemory m(p, FakeModel::QM510);
+      m.SetRegister(78, "QM051000000012345678");
+      FakeMemory::Download d{UmBlocoPorQuadro(20), 100};
+      r.apply(d);
+      m.SetDownload(d);
+      EscreveAnteriores();
+      avisos_.clear();
+      EXPECT_EQ(Kestro_MFD_DownloadMemoriaFiscal("1", "999", 1), 0);
+      EXPECT_STREQ(kestro::Status().ErroExtendido, "999");
+      EXPECT_TRUE(avisos_.empty());
+      ConfereAnteriores();
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+// The header comes from the printer that was found to be the capture's: one of its
+// registers that does not answer fails the download instead of filling the header with
+// zeros, and the registers after it are not waited for.
+TEST_F(Download, AHeaderRegisterThatDoesNotAnswerFailsTheDownload) {
+  struct Row {
+    const char* name;
+    int silent;  // the register that does not answer
+    std::vector<int> asked;  // registers read, in order
+  };
+  const Row rows[] = {
+      {"078", 78, {78}},
+      {"094", 94, {78, 94}},
+      {"085, the last", 85, {78, 94, 80, 93, 85}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    {
+      FakePrinter& p = Printer510();
+      FakeMemory m(p, FakeModel::QM510);
+      const CabecalhoCaptura cab = Cabecalho();
+      CaptureWriter w;
+      Dia(w, cab);
+      Registros(m, cab, "QM051000000012345678");
+      m.RemoveRegister(r.silent);
+      FakeMemory::Download d{DownloadStreamOf(w, cab, 1000), 700};
+      m.SetDownload(d);
+      EscreveAnteriores();
+      p.ClearLog();
+
+      EXPECT_EQ(Kestro_MFD_DownloadMemoriaFiscal("15", "120", 1), 0);
+      EXPECT_STREQ(kestro::Status().ErroExtendido, "999");
+      ConfereAnteriores();
+      std::vector<int> asked;
+      for (const std::string& c : p.NonStatusCommands())
+        if (c.compare(0, 3, "\x1C" "R\xC8") == 0) asked.push_back(std::stoi(c.substr(3, 3)));
+      EXPECT_EQ(asked, r.asked);
     }
     TearDown();
     SetUp();

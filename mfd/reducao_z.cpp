@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "commands/fi_queries.h"
 #include "commands/model_commands.h"
 #include "link/config.h"
+#include "link/limites_leitura.h"
 #include "link/register_caches.h"
 #include "link/serial_link.h"
 #include "link/terminal_server.h"
@@ -66,20 +68,29 @@ int Kestro_MFD_EscrevePDFArquivo() {
   LogTexto("Recebendo resposta do ECF e Gravando no Arquivo");
 
   const TemporizacaoZ& t = TemporizacaoReducaoZ();
+  const auto poll = std::max(Temporizacao().poll, std::chrono::milliseconds{1});
+  auto polls = [poll](std::chrono::milliseconds d) {
+    return static_cast<int>(std::min<int64_t>((d + poll - std::chrono::milliseconds{1}) / poll, INT_MAX));
+  };
+  const int pollsSilencio = polls(LimiteTempo("ZSilenceSeconds", t.silencio));
+  const size_t limiteTamanho = LimiteTamanho("ZMaxMegabytes", t.limiteTamanho);
+  // A line that never stops sending (noise, a wrong speed) must not keep the call, nor
+  // grow RETORNO.TXT, for ever.
+  const PrazoLeitura prazo(LimiteTempo("ZTotalSeconds", t.limiteTotal));
   // The last bytes of the previous read stay in the window, so a "FINAL" split over two
   // reads is found.
   std::string janela;
   uint8_t pedaco[256];
-  bool final = false;
-  int polls = t.pollsPrimeiroByte;
-  // A line that never stops sending (noise, a wrong speed) must not keep the call, nor
-  // grow RETORNO.TXT, for ever.
-  const auto prazo = std::chrono::steady_clock::now() + t.limiteTotal;
+  bool final = false, falhaArquivo = false;
+  int espera = polls(LimiteTempo("ZFirstByteSeconds", t.primeiroByte));
   size_t total = 0;
   while (!final) {
-    const size_t n = LePedacoSerial(pedaco, sizeof pedaco, polls);
-    if (n == 0) break;
-    polls = t.pollsSilencio;
+    const size_t n = LePedacoSerial(pedaco, sizeof pedaco, prazo.Polls(espera));
+    if (n == 0) {
+      LogTexto(total == 0 ? "Nenhuma resposta do ECF" : "Resposta do ECF interrompida antes de FINAL");
+      break;
+    }
+    espera = pollsSilencio;
     const size_t antes = janela.size();
     janela.append(reinterpret_cast<const char*>(pedaco), n);
     size_t grava = n;
@@ -87,32 +98,44 @@ int Kestro_MFD_EscrevePDFArquivo() {
       final = true;
       grava = p + kFinal.size() - antes;  // nothing after "FINAL" belongs to the answer
     }
-    if (Kestro_Comunic_EscreverRetorno(pedaco, grava) != 1) break;
+    if (Kestro_Comunic_EscreverRetorno(pedaco, grava) != 1) {
+      falhaArquivo = true;
+      break;
+    }
     if (janela.size() > kFinal.size() - 1) janela.erase(0, janela.size() - (kFinal.size() - 1));
     total += grava;
-    if (!final && (total > Temporizacao().limiteCaptura || std::chrono::steady_clock::now() >= prazo)) {
-      DefineErroExtendido("999");
+    if (!final && (total > limiteTamanho || prazo.Vencido())) {
       LogTexto("Resposta sem FINAL dentro do limite");
       break;
     }
   }
   FechaArquivoRetorno();
-  if (!final) {
-    LogTexto("Saida da Funcao:  Kestro_MFD_EscrevePDFArquivo sem FINAL");
+  // Whatever kept the answer from being whole on the line (silence, a hang-up, a bound,
+  // bytes that are not the answer) is told as the time-out's extended error.
+  auto falhaLinha = [](const char* motivo) {
+    DefineErroExtendido("999");
+    LogTexto(motivo);
     return 0;
+  };
+  if (!final) {
+    if (falhaArquivo) {
+      LogTexto("Saida da Funcao:  Kestro_MFD_EscrevePDFArquivo com erro ao gravar RETORNO.TXT");
+      return 0;
+    }
+    return falhaLinha("Saida da Funcao:  Kestro_MFD_EscrevePDFArquivo sem FINAL");
   }
   const std::string retorno = CaminhoRetorno();
   const std::string limpo = std::string(kPastaTrabalho) + "ArquivoLimpo.bin";
   const int64_t tamanho = TamanhoArquivo(retorno);
-  if (tamanho < kAntes + kDepois ||
+  if (tamanho >= 0 && tamanho < kAntes + kDepois)
+    return falhaLinha("Saida da Funcao:  Kestro_MFD_EscrevePDFArquivo com resposta invalida");
+  if (tamanho < 0 ||
       !CopiaTrecho(retorno, limpo, static_cast<uint64_t>(kAntes), static_cast<uint64_t>(tamanho - kAntes - kDepois))) {
-    LogTexto("Saida da Funcao:  Kestro_MFD_EscrevePDFArquivo com resposta invalida");
+    LogTexto("Saida da Funcao:  Kestro_MFD_EscrevePDFArquivo com erro ao gravar ArquivoLimpo.bin");
     return 0;
   }
-  if (Kestro_MFD_DescompactarPFD(limpo.c_str(), "") != 1) {
-    LogTexto("Saida da Funcao:  Kestro_MFD_EscrevePDFArquivo com erro na descompactacao");
-    return 0;
-  }
+  if (Kestro_MFD_DescompactarPFD(limpo.c_str(), "") != 1)
+    return falhaLinha("Saida da Funcao:  Kestro_MFD_EscrevePDFArquivo com erro na descompactacao");
   LogTexto("Saida da Funcao:  Kestro_MFD_EscrevePDFArquivo");
   return 1;
 }

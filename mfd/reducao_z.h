@@ -10,22 +10,24 @@
 
 namespace kestro::mfd {
 
-// Bounds of the wait for the answer, in poll units of the serial link: the printer prints
-// the reduction before it answers. The answer's size is bounded by the capture's
-// (Temporizacao().limiteCaptura) and its whole reception by a time.
+// Bounds of the answer's reception, counted in poll units of the serial link: the printer
+// prints the reduction before it answers. Each is replaced by its value of the store's
+// key Timings when one is set there (ZFirstByteSeconds, ZSilenceSeconds, ZTotalSeconds,
+// ZMaxMegabytes).
 struct TemporizacaoZ {
-  int pollsPrimeiroByte = 1200;
-  int pollsSilencio = 300;  // longest silence inside the answer before "FINAL"
+  std::chrono::milliseconds primeiroByte{60 * 1000};
+  std::chrono::milliseconds silencio{15 * 1000};  // longest silence inside the answer
   std::chrono::milliseconds limiteTotal{30 * 60 * 1000};  // from the command to "FINAL"
+  size_t limiteTamanho = size_t{64} << 20;  // bytes of the answer before "FINAL"
 };
 TemporizacaoZ& TemporizacaoReducaoZ();
 
 // The status-checked send of the command, then the reception: its result; the transport's
 // result when the command was refused or not sent.
 int Kestro_MFD_EnviarCmdPDF(const uint8_t* comando, size_t tamanho);
-// The reception: 1 done, 0 no "FINAL" within the bounds (past the size or the time bound
-// with the extended error "999"), an answer shorter than its framing,
-// a file error or a body that does not decompress; -8 RETORNO.TXT cannot be created.
+// The reception: 1 done; 0 with the extended error "999" when the answer does not come,
+// stops, passes its size or time bound before "FINAL", is shorter than its framing or
+// its body does not decompress; 0 on a file error; -8 RETORNO.TXT cannot be created.
 int Kestro_MFD_EscrevePDFArquivo();
 
 }  // namespace kestro::mfd

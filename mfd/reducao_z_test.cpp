@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/fi_queries.h"
+#include "platform/store.h"
 #include "testing/capture_writer_rz.h"
 #include "testing/fake_memory.h"
 #include "testing/files.h"
@@ -22,12 +23,20 @@ using namespace std::string_literals;
 
 namespace {
 
+constexpr std::chrono::milliseconds kSilencio{200};
+
+std::string ErroExtendido() {
+  char erro[4] = {};
+  Kestro_FI_RetornaErroExtendido(erro);
+  return erro;
+}
+
 class ReducaoZ : public LinkFixture {
  protected:
   void SetUp() override {
     LinkFixture::SetUp();
     salvo_ = kestro::mfd::TemporizacaoReducaoZ();
-    kestro::mfd::TemporizacaoReducaoZ() = {50, 10};
+    kestro::mfd::TemporizacaoReducaoZ() = {std::chrono::seconds{1}, kSilencio};
     std::filesystem::create_directories("Arquivos de Trabalho");
   }
   void TearDown() override {
@@ -116,35 +125,51 @@ TEST_F(ReducaoZ, FinalSplitOverTwoWritesIsFound) {
   EXPECT_EQ(ReadFile("MFD1.bin"), dia.w.Fluxos().fluxo1());
 }
 
-TEST_F(ReducaoZ, DamagedShortOrUnfinishedAnswersFail) {
+// Every answer that does not reach the driver whole is a failure of the line: 0 with the
+// time-out's extended error; an answer that never reaches the decompression leaves the
+// streams of the last good one.
+TEST_F(ReducaoZ, DamagedShortUnfinishedOrMissingAnswersFailWithTheLinesError) {
   Dia dia;
   struct Row {
     const char* name;
-    std::string answer;
+    std::vector<std::string> pieces;
     int result;
     std::string limpo;  // ArquivoLimpo.bin afterwards ("-" none)
   };
   std::string cem;
   for (int i = 0; i < 95; ++i) cem += static_cast<char>('a' + i % 26);
   cem += "FINAL";
+  std::string trocada = dia.resposta;  // a printer at another speed: every byte changed
+  for (char& c : trocada) c = static_cast<char>(c ^ 0xA5);
+  const size_t meio = dia.resposta.size() / 2;
   const Row rows[] = {
-      {"a body that does not decompress", FakeMemory::ZAnswer(pfd::Frames(dia.limpo + "\x7F\xFF"s)), 0,
+      {"a body that does not decompress", {FakeMemory::ZAnswer(pfd::Frames(dia.limpo + "\x7F\xFF"s))}, 0,
        pfd::Frames(dia.limpo + "\x7F\xFF"s)},
-      {"shorter than its framing", ":Z0000000000FINAL", 0, "-"},
-      {"no FINAL before the line goes silent", dia.resposta.substr(0, dia.resposta.size() - 3), 0, "-"},
+      {"shorter than its framing", {":Z0000000000FINAL"}, 0, "-"},
+      {"no FINAL before the line goes silent", {dia.resposta.substr(0, dia.resposta.size() - 3)}, 0, "-"},
+      {"no answer at all", {""}, 0, "-"},
+      {"garbled", {trocada}, 0, "-"},
+      {"the line hung up halfway", {dia.resposta.substr(0, meio), FakePrinter::kHangUp}, 0, "-"},
       // 100 bytes: the body is bytes 23 to 88, less than a frame, so no stream data.
-      {"a hundred bytes", cem, 1, cem.substr(23, 66)},
+      {"a hundred bytes", {cem}, 1, cem.substr(23, 66)},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     FakePrinter& p = Connected(FakeModel::QM190, "QM190");
-    p.SetAnswer("\x1B\xD0", r.answer);
+    p.SetAnswerPieces("\x1B\xD0", r.pieces, std::chrono::milliseconds{20});
     std::filesystem::remove("Arquivos de Trabalho/ArquivoLimpo.bin");
+    WriteFile("MFD1.bin", "earlier 1");
+    WriteFile("MFD2.bin", "earlier 2");
     EXPECT_EQ(Kestro_FI_ReducaoZ("", ""), r.result);
+    EXPECT_EQ(ErroExtendido(), r.result == 1 ? "000" : "999");
     if (r.limpo == "-") {
       EXPECT_FALSE(std::filesystem::exists("Arquivos de Trabalho/ArquivoLimpo.bin"));
     } else {
       EXPECT_EQ(ReadFile("Arquivos de Trabalho/ArquivoLimpo.bin"), r.limpo);
+    }
+    if (r.limpo == "-") {  // nothing reached the decompression
+      EXPECT_EQ(ReadFile("MFD1.bin"), "earlier 1");
+      EXPECT_EQ(ReadFile("MFD2.bin"), "earlier 2");
     }
     TearDown();
     SetUp();
@@ -167,15 +192,12 @@ TEST_F(ReducaoZ, ALineThatKeepsSendingWithoutFinalIsCutAtTheSizeOrTheTimeBound) 
     SCOPED_TRACE(r.name);
     {
       FakePrinter& p = Connected(FakeModel::QM190, "QM190");
-      kestro::Temporizacao().limiteCaptura = r.limiteCaptura;
       // Pieces come closer together than the silence that ends an answer.
-      kestro::mfd::TemporizacaoReducaoZ() = {50, 10, r.limiteTotal};
+      kestro::mfd::TemporizacaoReducaoZ() = {std::chrono::seconds{1}, kSilencio, r.limiteTotal, r.limiteCaptura};
       p.SetAnswerPieces("\x1B\xD0", std::vector<std::string>(r.pieces, std::string(r.piece, 'x')),
                         std::chrono::milliseconds{10});
       EXPECT_EQ(Kestro_FI_ReducaoZ("", ""), 0);
-      char erro[4] = {};
-      Kestro_FI_RetornaErroExtendido(erro);
-      EXPECT_STREQ(erro, "999");
+      EXPECT_EQ(ErroExtendido(), "999");
       // The call ended while the printer was still sending.
       const size_t retorno = ReadFile("RETORNO.TXT").size();
       EXPECT_GT(retorno, 0u);
@@ -185,6 +207,39 @@ TEST_F(ReducaoZ, ALineThatKeepsSendingWithoutFinalIsCutAtTheSizeOrTheTimeBound) 
         EXPECT_LE(retorno, r.limiteCaptura + 256);
       }
       EXPECT_FALSE(std::filesystem::exists("Arquivos de Trabalho/ArquivoLimpo.bin"));
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+// The bounds a user sets in the configuration store replace the built-in ones.
+TEST_F(ReducaoZ, TheStoresBoundsEndTheReception) {
+  struct Row {
+    const char* name;
+    const char* setting;
+    std::vector<std::string> pieces;
+  };
+  const Row rows[] = {
+      {"first byte", "ZFirstByteSeconds", {""}},
+      {"silence inside the answer", "ZSilenceSeconds", {":Z00"}},
+      {"whole answer", "ZTotalSeconds", std::vector<std::string>(600, std::string(20, 'x'))},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    {
+      FakePrinter& p = Connected(FakeModel::QM190, "QM190");
+      // Built-in bounds far beyond the test; the store's is one second.
+      kestro::mfd::TemporizacaoReducaoZ() = {std::chrono::minutes{10}, std::chrono::minutes{10}, std::chrono::minutes{10}};
+      ASSERT_TRUE(platform::Registry::Write("Timings", r.setting, "1"));
+      p.SetAnswerPieces("\x1B\xD0", r.pieces, std::chrono::milliseconds{10});
+      const auto inicio = std::chrono::steady_clock::now();
+      EXPECT_EQ(Kestro_FI_ReducaoZ("", ""), 0);
+      const auto duracao = std::chrono::steady_clock::now() - inicio;
+      EXPECT_EQ(ErroExtendido(), "999");
+      EXPECT_GE(duracao, std::chrono::seconds{1});
+      EXPECT_LT(duracao, std::chrono::seconds{5});
+      platform::Registry::DeleteValue("Timings", r.setting);
     }
     TearDown();
     SetUp();

@@ -69,13 +69,19 @@ struct FakeMemory::State {
   std::vector<uint8_t> image = std::vector<uint8_t>(0x100000, 0xFF);
   std::map<std::string, std::vector<uint8_t>> software;
   std::map<std::pair<std::string, int>, int> refusals;
+  std::map<std::pair<std::string, int>, int> cuts;
+  std::map<int, std::string> refusedRegisters;
   bool blocksSilent = false;
+  int blocksBeforeSilence = -1;
   std::map<std::string, std::vector<int>> asked;
   Download download;
   bool downloadActive = false;
   size_t frame = 0;          // frame being sent
   bool endSent = false;      // the length-0 frame went out
   bool badXorSpent = false;
+  bool lostSpent = false;
+  bool repeatSpent = false;
+  bool hangUpNow = false;  // the extension hangs up after what it sends
   std::string answers;
 
   bool Older() const { return model != FakeModel::QM510 && model != FakeModel::QM3310T; }
@@ -105,11 +111,24 @@ struct FakeMemory::State {
     return it->second;
   }
 
-  bool Refused(const std::string& kind, int block) {
-    auto it = refusals.find({kind, block});
-    if (it == refusals.end() || it->second <= 0) return false;
+  static bool Spend(std::map<std::pair<std::string, int>, int>& times, const std::string& kind, int block) {
+    auto it = times.find({kind, block});
+    if (it == times.end() || it->second <= 0) return false;
     --it->second;
     return true;
+  }
+  bool Refused(const std::string& kind, int block) { return Spend(refusals, kind, block); }
+
+  // A block command asked for and recorded: true when it gets no answer.
+  bool BlockSilent(const std::string& kind, int block) {
+    asked[kind].push_back(block);
+    if (blocksBeforeSilence == 0) blocksSilent = true;
+    if (blocksBeforeSilence > 0) --blocksBeforeSilence;
+    return blocksSilent;
+  }
+  std::string MaybeCut(const std::string& kind, int block, std::string a) {
+    if (Spend(cuts, kind, block)) a.resize(a.size() / 2);
+    return a;
   }
 
   std::string Frame(size_t index, bool damaged) const {
@@ -132,6 +151,10 @@ struct FakeMemory::State {
 
   // The frame to send now (its repetition after a NACK, or the next one after an ACK).
   std::string NextFrame() {
+    if (static_cast<int>(frame) == download.lostFrame && !lostSpent) {
+      lostSpent = true;
+      ++frame;
+    }
     std::string f;
     if (frame < Frames()) {
       const bool damaged = static_cast<int>(frame) == download.badXorFrame && !badXorSpent;
@@ -146,7 +169,11 @@ struct FakeMemory::State {
     if (static_cast<int>(frame) == download.stallFrame) {
       downloadActive = false;
       f.resize(std::min(f.size(), download.stallAfter));
+      hangUpNow = download.hangUp;
     }
+    if (static_cast<int>(frame) == download.noiseFrame) f = download.noise + f;
+    if (download.garbled)
+      for (char& c : f) c = static_cast<char>(c ^ 0xA5);
     return f;
   }
 
@@ -159,6 +186,10 @@ struct FakeMemory::State {
         if (endSent) {
           downloadActive = false;
           return {};
+        }
+        if (static_cast<int>(frame) == download.repeatFrame && !repeatSpent) {
+          repeatSpent = true;
+          return Frame(frame, false);
         }
         ++frame;
       }
@@ -179,6 +210,8 @@ struct FakeMemory::State {
         value = modelName;
       } else if (number == 141) {
         value = std::string(1, setting);
+      } else if (auto refused = refusedRegisters.find(number); refused != refusedRegisters.end()) {
+        return ":E" + refused->second + "\r";
       } else {
         auto it = registers.find(number);
         if (it == registers.end()) return {};
@@ -191,7 +224,7 @@ struct FakeMemory::State {
       downloadActive = true;
       frame = 0;
       endSent = false;
-      badXorSpent = false;
+      badXorSpent = lostSpent = repeatSpent = false;
       if (download.oversize) {
         downloadActive = false;
         return std::string(":\0\xFF\xFF", 4);
@@ -205,8 +238,7 @@ struct FakeMemory::State {
     const std::string kind = c.substr(3, 3);
     int block = 0;
     if (!IsHex4(c, 6, block)) return {};
-    asked[kind].push_back(block);
-    if (blocksSilent) return {};
+    if (BlockSilent(kind, block)) return {};
     const std::vector<uint8_t>* source = &image;
     if (kind != "001") {
       const auto k = std::find_if(std::begin(kSoftware), std::end(kSoftware),
@@ -219,14 +251,13 @@ struct FakeMemory::State {
     std::string a = ":" + c.substr(2, 8);
     a.append(reinterpret_cast<const char*>(source->data() + at), 1024);
     a += static_cast<char>(Xor(a) ^ (Refused(kind, block) ? 0x01 : 0x00));
-    return a;
+    return MaybeCut(kind, block, a);
   }
 
   std::string OlderBlock(const std::string& c) {
     int block = 0;
     if (!IsHex4(c, 2, block)) return {};
-    asked["C5"].push_back(block);
-    if (blocksSilent) return {};
+    if (BlockSilent("C5", block)) return {};
     const size_t at = static_cast<size_t>(block) * 256;
     if (at + 256 > image.size()) return {};
     // Five header bytes, or ten for the QM4400: ':' and the block number, then zeros.
@@ -238,7 +269,7 @@ struct FakeMemory::State {
     if (Refused("C5", block)) sum = static_cast<uint8_t>(sum + 1);
     a += static_cast<char>(sum);
     a += '\r';
-    return a;
+    return MaybeCut("C5", block, a);
   }
 };
 
@@ -248,6 +279,7 @@ FakeMemory::FakeMemory(FakePrinter& printer, FakeModel model)
   std::shared_ptr<State> state = state_;
   printer_.SetExtension([state](const std::string& command, const FakePrinter::Sender& send) {
     std::string reply;
+    bool hangUp = false;
     {
       std::lock_guard lock(state->mutex);
       std::string c = state->pending + command;
@@ -265,8 +297,10 @@ FakeMemory::FakeMemory(FakePrinter& printer, FakeModel model)
         c.erase(0, needed);
       }
       if (!taken) return false;
+      hangUp = std::exchange(state->hangUpNow, false);
     }
     if (!reply.empty()) send(reply);
+    if (hangUp) send(FakePrinter::kHangUp);
     return true;
   });
 }
@@ -276,6 +310,11 @@ FakeMemory::~FakeMemory() { printer_.SetExtension({}); }
 void FakeMemory::SetRegister(int number, const std::string& value) {
   std::lock_guard lock(state_->mutex);
   state_->registers[number] = value;
+}
+
+void FakeMemory::RemoveRegister(int number) {
+  std::lock_guard lock(state_->mutex);
+  state_->registers.erase(number);
 }
 
 void FakeMemory::SetSetting(char setting) {
@@ -308,9 +347,24 @@ void FakeMemory::RefuseBlock(const std::string& kind, int block, int times) {
   state_->refusals[{kind, block}] = times;
 }
 
+void FakeMemory::CutBlock(const std::string& kind, int block, int times) {
+  std::lock_guard lock(state_->mutex);
+  state_->cuts[{kind, block}] = times;
+}
+
 void FakeMemory::SetBlocksSilent(bool silent) {
   std::lock_guard lock(state_->mutex);
   state_->blocksSilent = silent;
+}
+
+void FakeMemory::SetBlocksSilentAfter(int blocks) {
+  std::lock_guard lock(state_->mutex);
+  state_->blocksBeforeSilence = blocks;
+}
+
+void FakeMemory::RefuseRegister(int number, const std::string& digits) {
+  std::lock_guard lock(state_->mutex);
+  state_->refusedRegisters[number] = digits;
 }
 
 std::vector<int> FakeMemory::BlocksAsked(const std::string& kind) const {

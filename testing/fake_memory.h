@@ -30,6 +30,7 @@ class FakeMemory {
   // Register `number` answers ":R", its three digits, the value and CR; the registers the
   // download reads (078, 080, 085, 093, 094) hold the value at their width, blank-filled.
   void SetRegister(int number, const std::string& value);
+  void RemoveRegister(int number);  // no answer to it
   void SetSetting(char setting);          // register 141; ESC 0xBE changes it
   char Setting() const;
   void SetModelName(const std::string& tenCharacters);  // register 138
@@ -41,7 +42,13 @@ class FakeMemory {
   // The next `times` answers to block `block` of `kind` ("001", "006", ..., or "C5") carry
   // a wrong check byte.
   void RefuseBlock(const std::string& kind, int block, int times);
+  // The next `times` answers to block `block` of `kind` stop halfway.
+  void CutBlock(const std::string& kind, int block, int times);
   void SetBlocksSilent(bool silent);  // no answer to any block command
+  // Silent to every block command once `blocks` more were answered.
+  void SetBlocksSilentAfter(int blocks);
+  // Register `number` is refused with ":E", the two digits and CR.
+  void RefuseRegister(int number, const std::string& digits);
   // The block numbers asked for, in order, of one kind.
   std::vector<int> BlocksAsked(const std::string& kind) const;
 
@@ -53,6 +60,12 @@ class FakeMemory {
     bool oversize = false;    // the first frame announces 65535 data bytes and stops
     int stallFrame = -1;      // this frame (the end frame too) stops after `stallAfter`
     size_t stallAfter = 0;    // bytes, and the printer answers nothing more
+    bool hangUp = false;      // at the stall the line hangs up instead
+    int lostFrame = -1;       // never sent: the frame after it comes in its place
+    int repeatFrame = -1;     // sent once more after its ACK, as by a printer that missed it
+    int noiseFrame = -1;      // comes after the bytes of `noise`
+    std::string noise{};
+    bool garbled = false;     // every byte changed, as by a printer at another speed
   };
   void SetDownload(Download download);
   // What the driver answered after each frame: 0x06 ACK, 0x15 NACK, in order.

@@ -293,7 +293,14 @@ std::string FakePrinter::StatusAnswer() {
   return noise_ + ":" + chars + "\r";
 }
 
-void FakePrinter::Send(const std::string& bytes) { pty_.Write(bytes); }
+// Runs on the printer's thread, which alone reads the master side.
+void FakePrinter::Send(const std::string& bytes) {
+  if (bytes == kHangUp) {
+    pty_.HangUp();
+    return;
+  }
+  pty_.Write(bytes);
+}
 
 void FakePrinter::Handle(const std::string& command) {
   {
@@ -367,7 +374,7 @@ void FakePrinter::Handle(const std::string& command) {
       }
     }
   }
-  for (size_t i = 0; i < pieces.size(); ++i) {
+  for (size_t i = 0; i < pieces.size() && !stop_; ++i) {
     if (i > 0) std::this_thread::sleep_for(gap);
     Send(pieces[i]);
   }

@@ -61,6 +61,10 @@ class FakePrinter {
   // Twelve status characters sent as they stand (empty: built from the state).
   void SetStatusText(const std::string& text);
 
+  // Among the pieces of an answer, or as the bytes an extension sends: the device's side
+  // closes there, and the system's port sees the line hang up.
+  inline static const std::string kHangUp{"\0<hang up>\0", 11};
+
   // Answer to every command whose bytes start with `prefix` (longest prefix wins). Several
   // pieces are sent with `gap` of silence between them.
   void SetAnswer(const std::string& prefix, const std::string& answer);

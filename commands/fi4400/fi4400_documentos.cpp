@@ -12,6 +12,7 @@
 #include "commands/pagamentos.h"
 #include "link/config.h"
 #include "link/formatters.h"
+#include "link/limites_leitura.h"
 #include "link/register_caches.h"
 #include "link/serial_link.h"
 #include "platform/output_file.h"
@@ -280,8 +281,9 @@ KESTRO_EXPORT int Kestro_FI4400_ImprimeConfiguracoesImpressora() {
 namespace {
 
 // A reading received through the serial line into "LeituraMF.txt", up to the 0xFF that
-// ends it (kept). Each wait is bounded as the capture's are: silence gives 0 with "999",
-// and the file keeps what came; a file that cannot be made or written gives -8.
+// ends it (kept). Each wait and the whole reading are bounded as the capture's are:
+// silence or the deadline gives 0 with "999", and the file keeps what came; a file that
+// cannot be made or written gives -8.
 int LeituraSerial(const std::string& cmd) {
   platform::RemoveFile("LeituraMF.txt");
   platform::OutputFile arquivo;
@@ -292,9 +294,10 @@ int LeituraSerial(const std::string& cmd) {
   size_t total = 0;
   bool gravado = true, fim = false;
   int polls = t.pollsCapturaInicio;
+  const PrazoLeitura prazo(LimiteTempo("SerialReadingTotalSeconds", t.limiteTempoCaptura));
   while (gravado && !fim && total <= t.limiteCaptura) {
     uint8_t byte = 0;
-    if (Kestro_Comunic_LerByte(&byte, 1, polls) != 0) break;
+    if (Kestro_Comunic_LerByte(&byte, 1, prazo.Polls(polls)) != 0) break;
     polls = t.pollsCapturaSeguinte;
     bloco += static_cast<char>(byte);
     ++total;

@@ -126,7 +126,7 @@ class FirEncaminha : public FirFixture, public ::testing::WithParamInterface<siz
   // reception ends at a silence, kept short here.
   void SetUp() override {
     FirFixture::SetUp();
-    kestro::mfd::TemporizacaoReducaoZ().pollsSilencio = 10;
+    kestro::mfd::TemporizacaoReducaoZ().silencio = std::chrono::milliseconds{200};
   }
   void TearDown() override {
     FirFixture::TearDown();
