@@ -382,9 +382,10 @@ TEST_F(QuadrelE2E, SharedInstallationGetsAPrivateWorkFolder) {
   EXPECT_EQ(fs::status("inst/temp").permissions(), fs::perms::owner_all);
 }
 
-// A disk that fills up while the outputs are written: the run ends with error 3 and the
-// file's cause, nothing is left under a final name or a temporary one, and the signed day
-// files of the earlier run stay as they were, byte for byte.
+// A disk that fills up while the outputs are written: the run ends with error 3, the file
+// and its cause on standard error and never under "CONCLUIDA"; nothing is left under a
+// final name or a temporary one, the signed day files of the earlier run stay as they were,
+// byte for byte, and the run's log file holds the cause.
 TEST_F(QuadrelE2E, AWriteCutShortLeavesNoFileAndTheEarlierOnesWhole) {
   Amostra("QM510_12345678", 3, 5);
   const testkit::ChaveRsa chave(1024);
@@ -392,33 +393,52 @@ TEST_F(QuadrelE2E, AWriteCutShortLeavesNoFileAndTheEarlierOnesWhole) {
   ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
   const struct {
     const char* alvo;
-    const char* mensagem;
-    bool diasRefeitos;  // the run got past the split: the day files are its own, whole
+    const char* mensagem;  // then ": No space left on device"
+    bool diasRefeitos;     // the run got past the split: the day files are its own, whole
   } casos[] = {
-      {"QZ", "Erro ao gravar", false},
-      {"MFD_001_", "Erro ao copiar MFD_001.txt: No space left on device", false},
-      {"CTP_", "Erro ao copiar Ato.txt! (28): No space left on device", false},
+      {"QZ145678.BCA", "Erro ao gravar QZ145678.BCA", false},
+      {"MFD_001_", "Erro ao copiar MFD_001.txt para MFD_001_12345678_", false},
+      {"CTP_", "Erro ao copiar Ato.txt para CTP_12345678_", false},
       {"LOG_", "Erro ao gravar LOG_12345678_", true},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.alvo);
     const auto anteriores = Conteudos();
-    EXPECT_EQ(RodaComDiscoCheio(c.alvo, 1000, "QM510_12345678 -nfsp"), 3) << saida;
-    EXPECT_NE(saida.find(c.mensagem), std::string::npos) << saida;
+    EXPECT_EQ(RodaComando("KESTRO_DISCO_CHEIO='" + std::string(c.alvo) + ":1000' LD_PRELOAD=" +
+                          KESTRO_DISCO_CHEIO_LIB +
+                          " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 "
+                          "inst/Quadrel QM510_12345678 -nfsp </dev/null 2>&1 >/dev/null"),
+              3)
+        << saida;
+    const std::regex linha(std::string(c.mensagem) + "[^\n]*: No space left on device");
+    EXPECT_TRUE(std::regex_search(saida, linha)) << "standard error: " << saida;
     const auto agora = Conteudos();
+    std::string log;
     for (const auto& [nome, bytes] : agora) {
       EXPECT_NE(nome[0], '.') << "a temporary file left: " << nome;
       if (nome.find(c.alvo) != std::string::npos && nome.rfind("QZ", 0) != 0) {
         EXPECT_EQ(anteriores.count(nome), 1u) << "a file under the name that failed: " << nome;
       }
+      if (nome.rfind("LOG_", 0) == 0 && anteriores.count(nome) == 0) log = bytes;
+    }
+    if (std::string(c.alvo) != "LOG_") {
+      EXPECT_TRUE(std::regex_search(log, linha)) << "the failed run's log: " << log;
+      EXPECT_NE(log.find("DECODIFICACAO COM ERRO"), std::string::npos) << log;
+      EXPECT_EQ(log.find("DECODIFICACAO CONCLUIDA"), std::string::npos) << log;
     }
     for (const char* dia : {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}) {
-      if (c.diasRefeitos)
+      if (c.diasRefeitos || (c.alvo[0] == 'Q' && std::string(dia) != c.alvo))
         ConfereAssinatura(chave, fs::path("inst/Saida/QM510/12345678") / dia);
       else
         EXPECT_EQ(agora.at(dia), anteriores.at(dia)) << dia;
     }
   }
+  // On the console too, a run that ends 3 is not "CONCLUIDA".
+  EXPECT_EQ(RodaComDiscoCheio("QZ145678.BCA", 1000, "QM510_12345678 -nfsp"), 3) << saida;
+  EXPECT_EQ(saida.find("DECODIFICACAO CONCLUIDA"), std::string::npos) << saida;
+  EXPECT_NE(saida.find("DECODIFICACAO COM ERRO"), std::string::npos) << saida;
+  EXPECT_NE(saida.find("\t * 11/12/2010\tErro ao gravar QZ145678.BCA: No space left on device"), std::string::npos)
+      << saida;
 }
 
 // One run at a time in an installation: while another holds the work folder, a run is

@@ -1,7 +1,9 @@
 // A disk that fills up, for a program run in a test: loaded with LD_PRELOAD, it lets a file
 // opened for writing whose name holds the text of KESTRO_DISCO_CHEIO ("text:bytes") take that
 // many bytes; every write past them fails with ENOSPC, as on a full disk. Only the calls a
-// program makes itself are seen (the C library's own, as fwrite's, are not).
+// program makes itself are seen (the C library's own, as fwrite's, are not). Files without a
+// name (O_TMPFILE) are refused, as on a file system that has none, so that every file the
+// program writes carries its name from the start.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdarg.h>
@@ -71,6 +73,12 @@ void Consome(int fd, ssize_t n) {
   if (n > 0 && fd >= 0 && fd < kDescritores && restante[fd].load() > 0) restante[fd] -= n;
 }
 
+bool SemNome(int flags) {
+  if ((flags & O_TMPFILE) != O_TMPFILE || !RegraAtual().ativa) return false;
+  errno = EOPNOTSUPP;
+  return true;
+}
+
 mode_t Modo(int flags, va_list& args) { return (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(args, mode_t) : 0; }
 
 }  // namespace
@@ -87,6 +95,7 @@ extern "C" {
     const mode_t modo = Modo(flags, args);                     \
     va_end(args);                                              \
     static auto f = Proxima<decltype(&nome)>(#nome);           \
+    if (SemNome(flags)) return -1;                             \
     const int fd = f argumentos;                               \
     Observa(fd, caminho, flags);                               \
     return fd;                                                 \
