@@ -1,6 +1,8 @@
 // Quadrel end to end: the real program and libraries copied into an installation folder
 // of the test's own, run as a separate process on capture sets made by the test kit.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,8 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "platform/work_lock.h"
@@ -81,6 +85,45 @@ class QuadrelE2E : public testing::Test {
     return c;
   }
 
+  // Starts Quadrel with the arguments and the environment's additions, its output (both
+  // streams) into the file; the process id.
+  static pid_t Lanca(const std::vector<std::string>& argumentos, const std::vector<std::string>& ambiente,
+                     const std::string& arquivoSaida) {
+    std::vector<std::string> textos = {"inst/Quadrel"};
+    textos.insert(textos.end(), argumentos.begin(), argumentos.end());
+    std::vector<char*> argv, envp;
+    for (auto& t : textos) argv.push_back(t.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env(ambiente);
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int saida = open(arquivoSaida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int nada = open("/dev/null", O_RDONLY);
+      dup2(nada, 0);
+      dup2(saida, 1);
+      dup2(saida, 2);
+      execve(argv[0], argv.data(), envp.data());
+      _exit(127);
+    }
+    return pid;
+  }
+
+  // Hidden files of writers under the folder, at any depth.
+  static std::vector<std::string> Ocultos(const char* pasta) {
+    std::vector<std::string> achados;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(pasta, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      const std::string nome = it->path().filename().string();
+      if (nome[0] == '.' && nome.size() > 4 && nome.compare(nome.size() - 4, 4, ".tmp") == 0)
+        achados.push_back(it->path().string());
+    }
+    return achados;
+  }
+
   std::string saida;
 };
 
@@ -143,6 +186,14 @@ TEST_F(QuadrelE2E, CommandLinesAndExitCodes) {
   EXPECT_EQ(Roda("QM510_12345678"), 0) << saida;
   EXPECT_NE(saida.find("Decodificacao MF nao disponivel"), std::string::npos);
   EXPECT_EQ(Arquivos("LOG_").size(), 1u);
+  // A set name no file name here may hold is refused, and said so, on standard error too.
+  for (const char* nome : {"'QM510_AB CD1234'", "QM510_\xC3\x87\xC3\x83O12345"}) {
+    EXPECT_EQ(RodaComando(std::string("LC_ALL=C.UTF-8 inst/Quadrel ") + nome + " </dev/null 2>&1 >/dev/null"), 1);
+    EXPECT_NE(saida.find("Nome de conjunto invalido: "), std::string::npos) << saida;
+  }
+  EXPECT_NE(saida.find("Nome de conjunto invalido: QM510_\xC3\x87\xC3\x83O12345 (apenas letras, digitos e _)"),
+            std::string::npos)
+      << saida;
 }
 
 TEST_F(QuadrelE2E, SampleSetGivesEveryOutputSignedAndSplitPerDay) {
@@ -543,6 +594,162 @@ TEST_F(QuadrelE2E, AFolderNameOutsideAsciiIsShownAsItIsNamed) {
     }
   }
   fs::rename(pasta, "inst");
+}
+
+// A run stopped as its day files are being written (SIGKILL, Ctrl-C, a service stop, a
+// closed terminal): killed, it leaves nothing when its files were unnamed, and what a named
+// file system makes it leave the next run removes; told to stop, it removes its own files,
+// frees the installation and says so with exit code 3. The earlier run's files stay as they
+// were, and the next run ends well with nothing hidden left anywhere.
+TEST_F(QuadrelE2E, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell) {
+  Amostra("QM510_12345678", 12, 3);
+  const testkit::ChaveRsa chave(1024);
+  chave.Grava("inst/rsa_priv.txt");
+  ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
+  const auto anteriores = Conteudos();
+  const std::string preload = std::string("LD_PRELOAD=") + KESTRO_INTERROMPE_LIB;
+  const struct {
+    const char* nome;
+    int sinal;
+    bool nomeados;  // a file system without unnamed files
+  } casos[] = {
+      {"SIGKILL", SIGKILL, false}, {"SIGKILL, named", SIGKILL, true}, {"SIGTERM", SIGTERM, true},
+      {"SIGINT", SIGINT, false},   {"SIGHUP", SIGHUP, true},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const pid_t pid = Lanca({"QM510_12345678", "-nfsp"},
+                            {preload, "KESTRO_INTERROMPE=QZ145678.LCA", c.nomeados ? "KESTRO_SO_NOMEADOS=1" : "KESTRO_SO_NOMEADOS=0",
+                             "ASAN_OPTIONS=verify_asan_link_order=0"},
+                            "interrompido.txt");
+    ASSERT_GT(pid, 0);
+    int estado = 0;
+    ASSERT_EQ(waitpid(pid, &estado, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(estado)) << testkit::ReadFile("interrompido.txt");
+    kill(pid, c.sinal);
+    if (c.sinal != SIGKILL) kill(pid, SIGCONT);
+    ASSERT_EQ(waitpid(pid, &estado, 0), pid);
+    const std::string texto = testkit::ReadFile("interrompido.txt");
+    const auto deixados = Ocultos("inst/Saida");
+    if (c.sinal == SIGKILL) {
+      EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL);
+      // Named files in progress stay behind a kill, for the next run to sweep.
+      EXPECT_EQ(deixados.empty(), !c.nomeados) << deixados.size();
+    } else {
+      ASSERT_TRUE(WIFEXITED(estado)) << texto;
+      EXPECT_EQ(WEXITSTATUS(estado), 3) << texto;
+      EXPECT_NE(texto.find(std::string("Processo interrompido (") + c.nome + ")"), std::string::npos) << texto;
+      EXPECT_TRUE(deixados.empty()) << deixados.front();
+      platform::WorkFolderLock trava;
+      EXPECT_TRUE(trava.TryLock("inst/temp"));
+    }
+    // Each earlier file is as it was, or a whole new one put in place before the stop.
+    const auto agora = Conteudos();
+    for (const auto& [nome, bytes] : anteriores) {
+      ASSERT_TRUE(agora.count(nome)) << nome;
+      if (agora.at(nome) != bytes && nome.rfind("QZ", 0) == 0) ConfereAssinatura(chave, "inst/Saida/QM510/12345678/" + nome);
+      else EXPECT_TRUE(agora.at(nome) == bytes) << nome;
+    }
+
+    EXPECT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
+    EXPECT_TRUE(Ocultos("inst/Saida").empty());
+    EXPECT_TRUE(Ocultos("inst/temp").empty());
+    EXPECT_TRUE(Ocultos("inst/mfd").empty());
+    for (const auto& e : fs::directory_iterator("inst/Saida/QM510/12345678"))
+      if (e.path().filename().string().rfind("QZ", 0) == 0) ConfereAssinatura(chave, e.path());
+  }
+}
+
+// Where process ids start again with each run (a container, a fresh pid namespace), a run
+// killed at its day files leaves names a later run of the same id would have taken; the
+// later run removes them and ends well.
+TEST_F(QuadrelE2E, ARunInAFreshContainerAfterAKilledOneEndsWell) {
+  if (RodaComando("unshare -Urpf --mount-proc true </dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no user and pid namespaces here: " << saida;
+  Amostra("QM510_12345678", 6, 3);
+  // sh stands as the namespace's first process, Quadrel as its second, run after run.
+  const std::string container = "unshare -Urpf --mount-proc sh -c '" + std::string("LD_PRELOAD=") +
+                                KESTRO_INTERROMPE_LIB + " KESTRO_SO_NOMEADOS=1 ";
+  EXPECT_NE(RodaComando(container + "KESTRO_INTERROMPE=QZ145678.FCA:KILL inst/Quadrel QM510_12345678 -nfsp -ad0; exit $?' "
+                                    "</dev/null 2>&1"),
+            0);
+  const auto deixados = Ocultos("inst/Saida");
+  ASSERT_FALSE(deixados.empty());
+  EXPECT_NE(deixados.front().find(".2-"), std::string::npos) << deixados.front();
+  for (int vez = 0; vez < 2; ++vez) {
+    EXPECT_EQ(RodaComando(container + "inst/Quadrel QM510_12345678 -nfsp -ad0; exit $?' </dev/null 2>&1"), 0)
+        << saida;
+    EXPECT_TRUE(Ocultos("inst/Saida").empty());
+    EXPECT_EQ(saida.find("Erro ao"), std::string::npos) << saida;
+  }
+}
+
+// Every output is synced before it takes its name in the output folder, and the folder after.
+TEST_F(QuadrelE2E, EveryOutputIsSyncedBeforeItTakesItsName) {
+  if (RodaComando("strace -o /dev/null true 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here: " << saida;
+  Amostra("QM510_12345678", 3, 2);
+  const testkit::ChaveRsa chave(1024);
+  chave.Grava("inst/rsa_priv.txt");
+  // A run before: the names are taken, and the new files go over them.
+  ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
+  fs::create_directory("trace");
+  ASSERT_EQ(RodaComando("strace -ff -y -e trace=fsync,fdatasync,rename,renameat,renameat2,linkat -o trace/q "
+                        "inst/Quadrel QM510_12345678 -nfsp </dev/null >/dev/null 2>&1"),
+            0)
+      << saida;
+  const std::string saidaAbs = fs::canonical("inst").string() + "/Saida/";
+  const std::string pasta = saidaAbs + "QM510/12345678";
+  const auto absoluto = [&](const std::string& c) {
+    return (c[0] == '/' ? fs::path(c) : fs::canonical("inst") / c).lexically_normal().string();
+  };
+  const std::string fd = R"((\d+)<([^>]*)>(?:\(deleted\))?)";
+  const std::regex sync("^f(?:data)?sync\\(" + fd + R"(\)\s*= 0)");
+  const std::regex link("^linkat\\(" + fd + R"re(, "", AT_FDCWD(?:<[^>]*>)?, "([^"]+)", AT_EMPTY_PATH\)\s*= 0)re");
+  const std::regex linkProc(
+      R"re(^linkat\(AT_FDCWD[^,]*, "/proc/self/fd/(\d+)", AT_FDCWD[^,]*, "([^"]+)", AT_SYMLINK_FOLLOW\)\s*= 0)re");
+  const std::regex rename(
+      R"re(^rename(?:at2?)?\((?:AT_FDCWD[^,]*, )?"([^"]+)", (?:AT_FDCWD[^,]*, )?"([^"]+)"[^)]*\)\s*= 0)re");
+  int postos = 0;
+  for (const auto& arquivo : fs::directory_iterator("trace")) {
+    std::istringstream linhas(testkit::ReadFile(arquivo.path().string()));
+    std::set<std::string> sincronizados;
+    std::map<std::string, std::string> ultimoPorFd;  // fd -> path last synced through it
+    std::map<std::string, std::string> ligados;      // hidden name -> the synced file it names
+    bool pendente = false;  // a name put in the output folder since its last sync
+    for (std::string l; std::getline(linhas, l);) {
+      std::smatch m;
+      if (std::regex_search(l, m, sync)) {
+        sincronizados.insert(m[2]);
+        ultimoPorFd[m[1]] = m[2];
+        if (m[2] == pasta) pendente = false;
+        continue;
+      }
+      std::string origem, destino;
+      if (std::regex_search(l, m, link)) {
+        origem = m[2];
+        destino = absoluto(m[3]);
+      } else if (std::regex_search(l, m, linkProc)) {
+        origem = ultimoPorFd[m[1]];
+        destino = absoluto(m[2]);
+      } else if (std::regex_search(l, m, rename)) {
+        origem = absoluto(m[1]);
+        destino = absoluto(m[2]);
+        if (ligados.count(origem)) origem = ligados[origem];
+      } else {
+        continue;
+      }
+      if (destino.rfind(saidaAbs, 0) != 0) continue;
+      if (fs::path(destino).filename().string()[0] == '.') {
+        ligados[destino] = origem;
+        continue;
+      }
+      EXPECT_TRUE(sincronizados.count(origem)) << arquivo.path() << ": not synced before it took its name: " << l;
+      ++postos;
+      pendente = true;
+    }
+    EXPECT_FALSE(pendente) << arquivo.path() << ": the folder was not synced after its last name";
+  }
+  EXPECT_GE(postos, 10);
 }
 
 }  // namespace

@@ -44,8 +44,13 @@ bool EndOnInterrupt(std::function<void(int signal)> lastWords, int exitCode) {
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (const int s : {SIGINT, SIGTERM, SIGHUP})
+  for (const int s : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal the process was started to ignore (nohup, a background job) stays ignored.
+    struct sigaction antes {};
+    if (::sigaction(s, nullptr, &antes) != 0) return false;
+    if (antes.sa_handler == SIG_IGN) continue;
     if (::sigaction(s, &action, nullptr) != 0) return false;
+  }
   return true;
 }
 

@@ -8,7 +8,8 @@
 
 namespace platform {
 
-// From now on SIGINT, SIGTERM and SIGHUP end the process so: the hidden temporaries of the
+// From now on SIGINT, SIGTERM and SIGHUP (those the process was not started to ignore, as
+// nohup does) end the process so: the hidden temporaries of the
 // whole-file writers are removed (an unnamed one goes with the process), `lastWords` runs
 // with the signal's number and the process exits with `exitCode`. lastWords runs on a
 // thread of its own while the others go on: it may write to a descriptor, not touch what
