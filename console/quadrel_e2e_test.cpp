@@ -752,4 +752,23 @@ TEST_F(QuadrelE2E, EveryOutputIsSyncedBeforeItTakesItsName) {
   EXPECT_GE(postos, 10);
 }
 
+// An output folder full from the start (a file system of its own, mounted in a namespace of
+// the test's): the listing that does not fit is a write that failed, said with its file and
+// its cause, not a fiscal memory that could not be decoded; nothing of it is left there.
+TEST_F(QuadrelE2E, AnOutputFolderFullFromTheStartIsSaidSo) {
+  if (RodaComando("unshare -Urm true </dev/null 2>&1") != 0) GTEST_SKIP() << "no user and mount namespaces here: " << saida;
+  testkit::SampleImageThreeUsers().Save("inst/mfd/QM510_12345678.4");
+  fs::create_directories("inst/Saida/QM510/12345678");
+  EXPECT_EQ(RodaComando("unshare -Urm sh -c 'mount -t tmpfs -o size=4k cheio inst/Saida/QM510/12345678 && "
+                        "inst/Quadrel QM510_12345678 -ad0 </dev/null 2>&1 >/dev/null; r=$?; "
+                        "echo \"CONTEUDO:$(ls -A inst/Saida/QM510/12345678)\"; exit $r' 2>&1"),
+            3)
+      << saida;
+  EXPECT_TRUE(std::regex_search(saida, std::regex("Erro ao gravar EMF_12345678_\\d{12}\\.txt: No space left on device")))
+      << saida;
+  EXPECT_EQ(saida.find("Erro ao decodificar MF"), std::string::npos) << saida;
+  // The failed run's log, which says why, is all there is.
+  EXPECT_TRUE(std::regex_search(saida, std::regex("CONTEUDO:LOG_12345678_\\d{12}\\.txt\n"))) << saida;
+}
+
 }  // namespace
