@@ -497,9 +497,9 @@ bool Quadrel::PassoMF() {
   const int32_t modelo = tipoModelo_;
   const Assinador assina = Assinatura();
   {
-    // The listing is written, and signed, under its temporary name.
+    // The listing is written, and signed, under a hidden name: its writer makes the file at
+    // its path itself.
     const std::string listagem = OutputPath("EMF_", "txt");
-    // The listing's writer makes the file at its path itself: a named one.
     platform::WholeFile arquivo;
     if (!arquivo.OpenNamed(listagem)) {
       mensagem_ = ComTextoSistema("Erro ao criar " + NomeDoCaminho(listagem), arquivo.lastError());

@@ -185,10 +185,12 @@ void DecodeRun::Entrega(const std::string& origem, const std::string& destino, c
                         const char* nome, std::string& linha) {
   // Signed where it was copied, before it takes its name.
   errno = 0;
-  if (const auto status = EntregaCopia(origem, destino, assinar ? Assinatura() : Assinador()))
+  const auto status = EntregaCopia(origem, destino, assinar ? Assinatura() : Assinador());
+  const int causa = errno;
+  if (status)
     AdicionaArquivo(kGradeGerados, tipo, assinar ? *status : kNaoAplicavel, destino);
   else
-    linha = ComCausa(std::string("Erro ao copiar ") + nome + " para " + NomeDe(destino), errno) + ".";
+    linha = ComCausa(std::string("Erro ao copiar ") + nome + " para " + NomeDe(destino), causa) + ".";
 }
 
 Assinador DecodeRun::Assinatura() {

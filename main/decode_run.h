@@ -112,7 +112,7 @@ class DecodeRun {
   // A step's error line (none: true): ErroRun 1 and the run ends with it.
   bool Falha(const std::string& linha);
   // Copies a work file to the output folder and lists it, signed when asked; on failure the
-  // line "Erro ao copiar <nome> (n)." in `linha`.
+  // line "Erro ao copiar <nome> para <file> (n): <cause>." in `linha`.
   void Entrega(const std::string& origem, const std::string& destino, const char* tipo, bool assinar,
                const char* nome, std::string& linha);
   std::string Cabecalho() const;

@@ -368,13 +368,17 @@ TEST_F(DecodeRunTest, DriverFailuresOfTheFiscalMemoryStep) {
   Conjunto(kConjunto, {".4"});
   const struct {
     const char* nome;
-    int listagem, registros, juncao;
+    int listagem, registros, juncao, causa;
     const char* linha;
   } casos[] = {
-      {"listing", 0, 1, 1, "Erro ao decodificar MF (1)."},
-      {"records", 1, -2, 1, "Erro ao decodificar MF (2)."},
+      {"listing", 0, 1, 1, 0, "Erro ao decodificar MF (1)."},
+      {"records", 1, -2, 1, 0, "Erro ao decodificar MF (2)."},
       // The join's -52 (target not opened) is a failure, not a success.
-      {"join", 1, 1, -52, "Erro ao decodificar MF (3)."},
+      {"join", 1, 1, -52, 0, "Erro ao decodificar MF (3)."},
+      // A disk that would not take them is no image that could not be decoded.
+      {"listing, full disk", 0, 1, 1, ENOSPC, "Erro ao gravar EMF_"},
+      {"records, full disk", 1, 0, 1, EDQUOT, "Erro ao gravar os registros da MF em .\\temp\\ (122): cota de disco "
+                                              "esgotada."},
   };
   JanelaFalsa janela;
   for (const auto& c : casos) {
@@ -383,11 +387,15 @@ TEST_F(DecodeRunTest, DriverFailuresOfTheFiscalMemoryStep) {
     driver_.listagem = c.listagem;
     driver_.registros = c.registros;
     driver_.juncao = c.juncao;
+    driver_.causa = c.causa;
     ASSERT_TRUE(Corre(janela, Arquivo("MF")));
     const auto m = janela.Mensagens();
     ASSERT_FALSE(m.empty());
     EXPECT_EQ(m.back().first, kErro);
     EXPECT_NE(m.back().second.find(c.linha), std::string::npos) << m.back().second;
+    if (c.causa == ENOSPC) {
+      EXPECT_NE(m.back().second.find(".txt (28): disco cheio."), std::string::npos) << m.back().second;
+    }
     EXPECT_FALSE(janela.Contem("***** FIM"));
   }
 }
