@@ -1,7 +1,6 @@
 // Quadrel end to end: the real program and libraries copied into an installation folder
 // of the test's own, run as a separate process on capture sets made by the test kit.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,45 +82,6 @@ class QuadrelE2E : public testing::Test {
     for (const auto& e : fs::directory_iterator("inst/Saida/QM510/12345678"))
       c[e.path().filename().string()] = testkit::ReadFile(e.path().string());
     return c;
-  }
-
-  // Starts Quadrel with the arguments and the environment's additions, its output (both
-  // streams) into the file; the process id.
-  static pid_t Lanca(const std::vector<std::string>& argumentos, const std::vector<std::string>& ambiente,
-                     const std::string& arquivoSaida) {
-    std::vector<std::string> textos = {"inst/Quadrel"};
-    textos.insert(textos.end(), argumentos.begin(), argumentos.end());
-    std::vector<char*> argv, envp;
-    for (auto& t : textos) argv.push_back(t.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env(ambiente);
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int saida = open(arquivoSaida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int nada = open("/dev/null", O_RDONLY);
-      dup2(nada, 0);
-      dup2(saida, 1);
-      dup2(saida, 2);
-      execve(argv[0], argv.data(), envp.data());
-      _exit(127);
-    }
-    return pid;
-  }
-
-  // Hidden files of writers under the folder, at any depth.
-  static std::vector<std::string> Ocultos(const char* pasta) {
-    std::vector<std::string> achados;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(pasta, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-      const std::string nome = it->path().filename().string();
-      if (nome[0] == '.' && nome.size() > 4 && nome.compare(nome.size() - 4, 4, ".tmp") == 0)
-        achados.push_back(it->path().string());
-    }
-    return achados;
   }
 
   std::string saida;
@@ -607,7 +567,7 @@ TEST_F(QuadrelE2E, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell) {
   chave.Grava("inst/rsa_priv.txt");
   ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
   const auto anteriores = Conteudos();
-  const std::string preload = std::string("LD_PRELOAD=") + KESTRO_INTERROMPE_LIB;
+  const std::string preload = std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB;
   const struct {
     const char* nome;
     int sinal;
@@ -618,7 +578,7 @@ TEST_F(QuadrelE2E, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    const pid_t pid = Lanca({"QM510_12345678", "-nfsp"},
+    const pid_t pid = testkit::StartProgram({"inst/Quadrel", "QM510_12345678", "-nfsp"},
                             {preload, "KESTRO_INTERROMPE=QZ145678.LCA", c.nomeados ? "KESTRO_SO_NOMEADOS=1" : "KESTRO_SO_NOMEADOS=0",
                              "ASAN_OPTIONS=verify_asan_link_order=0"},
                             "interrompido.txt");
@@ -630,7 +590,7 @@ TEST_F(QuadrelE2E, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell) {
     if (c.sinal != SIGKILL) kill(pid, SIGCONT);
     ASSERT_EQ(waitpid(pid, &estado, 0), pid);
     const std::string texto = testkit::ReadFile("interrompido.txt");
-    const auto deixados = Ocultos("inst/Saida");
+    const auto deixados = testkit::HiddenTemporaries("inst/Saida");
     if (c.sinal == SIGKILL) {
       EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL);
       // Named files in progress stay behind a kill, for the next run to sweep.
@@ -652,9 +612,9 @@ TEST_F(QuadrelE2E, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell) {
     }
 
     EXPECT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
-    EXPECT_TRUE(Ocultos("inst/Saida").empty());
-    EXPECT_TRUE(Ocultos("inst/temp").empty());
-    EXPECT_TRUE(Ocultos("inst/mfd").empty());
+    EXPECT_TRUE(testkit::HiddenTemporaries("inst/Saida").empty());
+    EXPECT_TRUE(testkit::HiddenTemporaries("inst/temp").empty());
+    EXPECT_TRUE(testkit::HiddenTemporaries("inst/mfd").empty());
     for (const auto& e : fs::directory_iterator("inst/Saida/QM510/12345678"))
       if (e.path().filename().string().rfind("QZ", 0) == 0) ConfereAssinatura(chave, e.path());
   }
@@ -669,17 +629,17 @@ TEST_F(QuadrelE2E, ARunInAFreshContainerAfterAKilledOneEndsWell) {
   Amostra("QM510_12345678", 6, 3);
   // sh stands as the namespace's first process, Quadrel as its second, run after run.
   const std::string container = "unshare -Urpf --mount-proc sh -c '" + std::string("LD_PRELOAD=") +
-                                KESTRO_INTERROMPE_LIB + " KESTRO_SO_NOMEADOS=1 ";
+                                KESTRO_DISCO_CHEIO_LIB + " KESTRO_SO_NOMEADOS=1 ";
   EXPECT_NE(RodaComando(container + "KESTRO_INTERROMPE=QZ145678.FCA:KILL inst/Quadrel QM510_12345678 -nfsp -ad0; exit $?' "
                                     "</dev/null 2>&1"),
             0);
-  const auto deixados = Ocultos("inst/Saida");
+  const auto deixados = testkit::HiddenTemporaries("inst/Saida");
   ASSERT_FALSE(deixados.empty());
   EXPECT_NE(deixados.front().find(".2-"), std::string::npos) << deixados.front();
   for (int vez = 0; vez < 2; ++vez) {
     EXPECT_EQ(RodaComando(container + "inst/Quadrel QM510_12345678 -nfsp -ad0; exit $?' </dev/null 2>&1"), 0)
         << saida;
-    EXPECT_TRUE(Ocultos("inst/Saida").empty());
+    EXPECT_TRUE(testkit::HiddenTemporaries("inst/Saida").empty());
     EXPECT_EQ(saida.find("Erro ao"), std::string::npos) << saida;
   }
 }

@@ -6,10 +6,8 @@
 #include <QListWidget>
 #include <QTreeWidget>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -53,29 +51,10 @@ class OrdalixProcesso : public teste::Janelas {
 
   // Starts the program in the folder with the environment's additions, its output (both
   // streams) into the file; the process id.
-  static pid_t Lanca(const fs::path& pasta, const std::vector<std::string>& ambiente, const std::string& arquivoSaida,
-                     const char* uf = "SP") {
-    std::string programa = (fs::absolute(pasta) / "Ordalix").string(), conjunto = kConjunto, estado = uf;
-    std::vector<char*> argv = {programa.data(), conjunto.data(), estado.data(), nullptr};
-    std::vector<std::string> env(ambiente);
-    env.emplace_back("QT_QPA_PLATFORM=offscreen");
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const std::string onde = fs::absolute(pasta).string(), saida = fs::absolute(arquivoSaida).string();
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int fd = open(saida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int nada = open("/dev/null", O_RDONLY);
-      dup2(nada, 0);
-      dup2(fd, 1);
-      dup2(fd, 2);
-      if (chdir(onde.c_str()) != 0) _exit(126);
-      execve(argv[0], argv.data(), envp.data());
-      _exit(127);
-    }
-    return pid;
+  static pid_t Lanca(const fs::path& pasta, std::vector<std::string> ambiente, const std::string& arquivoSaida) {
+    ambiente.emplace_back("QT_QPA_PLATFORM=offscreen");
+    return testkit::StartProgram({(pasta / "Ordalix").string(), kConjunto, "SP"}, ambiente, arquivoSaida,
+                                 pasta.string());
   }
 
   // Runs the program to its end; its exit code (-1 when it did not exit) and its output.
@@ -85,19 +64,6 @@ class OrdalixProcesso : public teste::Janelas {
     waitpid(pid, &estado, 0);
     saida = testkit::ReadFile("ordalix.txt");
     return WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
-  }
-
-  // Hidden files of writers under the folder, at any depth.
-  static std::vector<std::string> Ocultos(const fs::path& pasta) {
-    std::vector<std::string> achados;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(pasta, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-      const std::string nome = it->path().filename().string();
-      if (nome[0] == '.' && nome.size() > 4 && nome.compare(nome.size() - 4, 4, ".tmp") == 0)
-        achados.push_back(it->path().string());
-    }
-    return achados;
   }
 
   static std::map<std::string, std::string> Leds(const std::string& saida) {
@@ -128,7 +94,7 @@ TEST_F(OrdalixProcesso, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell)
   } casos[] = {{"SIGKILL", SIGKILL, false}, {"SIGTERM", SIGTERM, true}, {"SIGINT", SIGINT, false}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    const pid_t pid = Lanca(".", {std::string("LD_PRELOAD=") + KESTRO_INTERROMPE_LIB, "KESTRO_INTERROMPE=QZ145678.FCA",
+    const pid_t pid = Lanca(".", {std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB, "KESTRO_INTERROMPE=QZ145678.FCA",
                                   c.nomeados ? "KESTRO_SO_NOMEADOS=1" : "KESTRO_SO_NOMEADOS=0"},
                             "interrompido.txt");
     ASSERT_GT(pid, 0);
@@ -146,10 +112,10 @@ TEST_F(OrdalixProcesso, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell)
       EXPECT_EQ(WEXITSTATUS(estado), 3) << texto;
       EXPECT_NE(texto.find(std::string("Ordalix: processo interrompido (") + c.nome + ")"), std::string::npos) << texto;
     }
-    EXPECT_TRUE(Ocultos("Saida").empty()) << Ocultos("Saida").front();
+    EXPECT_TRUE(testkit::HiddenTemporaries("Saida").empty()) << testkit::HiddenTemporaries("Saida").front();
     std::string saida;
     EXPECT_EQ(Roda(".", {}, saida), 0) << saida;
-    for (const char* pasta : {"Saida", "temp", "mfd"}) EXPECT_TRUE(Ocultos(pasta).empty()) << pasta;
+    for (const char* pasta : {"Saida", "temp", "mfd"}) EXPECT_TRUE(testkit::HiddenTemporaries(pasta).empty()) << pasta;
     for (const auto& dia : Arquivos("QZ")) testkit::ConfereEAD(chave_, dia.string());
   }
 }
@@ -172,7 +138,7 @@ TEST_F(OrdalixProcesso, AFullOutputFolderIsSaidInWordsAndTheFailedRunCanBeDelete
   ASSERT_EQ(leds.size(), 10u) << saida;
   for (const auto& [etapa, estado] : leds) EXPECT_EQ(estado == "erro", etapa == "9") << etapa << " " << estado;
   EXPECT_TRUE(Arquivos("MFD_001_").empty());
-  EXPECT_TRUE(Ocultos("Saida").empty());
+  EXPECT_TRUE(testkit::HiddenTemporaries("Saida").empty());
   ASSERT_EQ(Arquivos("LOG_").size(), 1u);
   EXPECT_TRUE(std::regex_search(testkit::ReadFile(Arquivos("LOG_")[0].string()), linha));
   ASSERT_EQ(Arquivos("Dec_").size(), 1u);
