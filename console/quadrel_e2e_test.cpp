@@ -583,13 +583,9 @@ TEST_F(QuadrelE2E, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell) {
                              "ASAN_OPTIONS=verify_asan_link_order=0"},
                             "interrompido.txt");
     ASSERT_GT(pid, 0);
-    int estado = 0;
-    ASSERT_EQ(waitpid(pid, &estado, WUNTRACED), pid);
-    ASSERT_TRUE(WIFSTOPPED(estado)) << testkit::ReadFile("interrompido.txt");
-    kill(pid, c.sinal);
-    if (c.sinal != SIGKILL) kill(pid, SIGCONT);
-    ASSERT_EQ(waitpid(pid, &estado, 0), pid);
+    const int estado = testkit::SignalWhenStopped(pid, c.sinal);
     const std::string texto = testkit::ReadFile("interrompido.txt");
+    ASSERT_NE(estado, -1) << "it ended before its day files: " << texto;
     const auto deixados = testkit::HiddenTemporaries("inst/Saida");
     if (c.sinal == SIGKILL) {
       EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -71,6 +72,14 @@ pid_t StartProgram(const std::vector<std::string>& argv, const std::vector<std::
     _exit(127);
   }
   return pid;
+}
+
+int SignalWhenStopped(pid_t pid, int signal) {
+  int status = 0;
+  if (waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) return -1;
+  kill(pid, signal);
+  if (signal != SIGKILL) kill(pid, SIGCONT);
+  return waitpid(pid, &status, 0) == pid ? status : -1;
 }
 
 std::vector<std::string> HiddenTemporaries(const std::string& folder) {

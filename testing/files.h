@@ -27,6 +27,11 @@ void EmptyTestFolders();
 pid_t StartProgram(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
                    const std::string& outputFile, const std::string& folder = ".");
 
+// Waits for a program started by StartProgram to stop itself (SIGSTOP), sends it the signal
+// (and SIGCONT, so that it handles it), then waits for its end; its wait status, or -1 when
+// it ended without stopping.
+int SignalWhenStopped(pid_t pid, int signal);
+
 // The hidden files of whole-file writers (".<name>...tmp") under the folder, at any depth.
 std::vector<std::string> HiddenTemporaries(const std::string& folder);
 

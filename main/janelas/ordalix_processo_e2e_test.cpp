@@ -98,13 +98,9 @@ TEST_F(OrdalixProcesso, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell)
                                   c.nomeados ? "KESTRO_SO_NOMEADOS=1" : "KESTRO_SO_NOMEADOS=0"},
                             "interrompido.txt");
     ASSERT_GT(pid, 0);
-    int estado = 0;
-    ASSERT_EQ(waitpid(pid, &estado, WUNTRACED), pid);
-    ASSERT_TRUE(WIFSTOPPED(estado)) << testkit::ReadFile("interrompido.txt");
-    kill(pid, c.sinal);
-    if (c.sinal != SIGKILL) kill(pid, SIGCONT);
-    ASSERT_EQ(waitpid(pid, &estado, 0), pid);
+    const int estado = testkit::SignalWhenStopped(pid, c.sinal);
     const std::string texto = testkit::ReadFile("interrompido.txt");
+    ASSERT_NE(estado, -1) << "it ended before its day files: " << texto;
     if (c.sinal == SIGKILL) {
       EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL);
     } else {
