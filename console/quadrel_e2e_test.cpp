@@ -87,6 +87,14 @@ class QuadrelE2E : public testing::Test {
   std::string saida;
 };
 
+// The sanitizers' settings with the one a preloaded library needs (it comes before their
+// runtime), as NAME=value.
+std::string PreloadAsan() {
+  const char* antes = std::getenv("ASAN_OPTIONS");
+  return std::string("ASAN_OPTIONS=") + (antes != nullptr && *antes != '\0' ? std::string(antes) + ":" : "") +
+         "verify_asan_link_order=0";
+}
+
 // The signed file's last line is "EAD", 256 hexadecimal characters and CR LF, and the
 // signature verifies the rest of the file.
 void ConfereAssinatura(const testkit::ChaveRsa& chave, const fs::path& arquivo) {
@@ -580,7 +588,7 @@ TEST_F(QuadrelE2E, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell) {
     SCOPED_TRACE(c.nome);
     const pid_t pid = testkit::StartProgram({"inst/Quadrel", "QM510_12345678", "-nfsp"},
                             {preload, "KESTRO_INTERROMPE=QZ145678.LCA", c.nomeados ? "KESTRO_SO_NOMEADOS=1" : "KESTRO_SO_NOMEADOS=0",
-                             "ASAN_OPTIONS=verify_asan_link_order=0"},
+                             PreloadAsan()},
                             "interrompido.txt");
     ASSERT_GT(pid, 0);
     const int estado = testkit::SignalWhenStopped(pid, c.sinal);
@@ -625,7 +633,7 @@ TEST_F(QuadrelE2E, ARunInAFreshContainerAfterAKilledOneEndsWell) {
   Amostra("QM510_12345678", 6, 3);
   // sh stands as the namespace's first process, Quadrel as its second, run after run.
   const std::string container = "unshare -Urpf --mount-proc sh -c '" + std::string("LD_PRELOAD=") +
-                                KESTRO_DISCO_CHEIO_LIB + " KESTRO_SO_NOMEADOS=1 ";
+                                KESTRO_DISCO_CHEIO_LIB + " " + PreloadAsan() + " KESTRO_SO_NOMEADOS=1 ";
   EXPECT_NE(RodaComando(container + "KESTRO_INTERROMPE=QZ145678.FCA:KILL inst/Quadrel QM510_12345678 -nfsp -ad0; exit $?' "
                                     "</dev/null 2>&1"),
             0);
@@ -649,7 +657,8 @@ TEST_F(QuadrelE2E, EveryOutputIsSyncedBeforeItTakesItsName) {
   // A run before: the names are taken, and the new files go over them.
   ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
   fs::create_directory("trace");
-  ASSERT_EQ(RodaComando("strace -ff -y -e trace=fsync,fdatasync,rename,renameat,renameat2,linkat -o trace/q "
+  // The leak checker of a sanitized build does not run under a tracer.
+  ASSERT_EQ(RodaComando("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -ff -y -e trace=fsync,fdatasync,rename,renameat,renameat2,linkat -o trace/q "
                         "inst/Quadrel QM510_12345678 -nfsp </dev/null >/dev/null 2>&1"),
             0)
       << saida;
