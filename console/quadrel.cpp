@@ -26,6 +26,7 @@
 #include "main/relatorio_mfd.h"
 #include "main/imagem_mf.h"
 #include "main/relogio.h"
+#include "main/texto_erro.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/whole_file.h"
@@ -151,9 +152,11 @@ void LadoALado(const std::vector<std::function<void()>>& tarefas) {
 
 std::string TextoSistema(int numero) { return numero == 0 ? std::string() : std::strerror(numero); }
 
-// A copy's failure: the step's text, the error number and the system's text for it.
-std::string FalhaCopia(const std::string& texto, int erro, const char* fim = "") {
-  return texto + " (" + std::to_string(erro) + ")" + fim + (erro != 0 ? ": " + TextoSistema(erro) : std::string());
+// A failure's text followed by the system's text of its cause, when it has one.
+std::string ComTextoSistema(std::string texto, int erro) {
+  if (erro == 0) return texto;
+  if (!texto.empty() && texto.back() == '.') texto.pop_back();
+  return texto + ": " + TextoSistema(erro);
 }
 
 // A library call; an exception inside it counts as the call's failure (0).
@@ -227,6 +230,8 @@ int LeLinhaComando(const std::vector<std::string>& argumentos, Opcoes& o) {
     } else if ((IsBinaryName(original) || original.size() == 8) && NomeSeguro(original)) {
       o.nomeBase = original;
     } else {
+      // A set name with a character no file name here may hold: said, not only refused.
+      if (IsBinaryName(original)) o.nomeRecusado = original;
       avulso = true;
     }
   }
@@ -492,30 +497,36 @@ bool Quadrel::PassoMF() {
   const int32_t modelo = tipoModelo_;
   const Assinador assina = Assinatura();
   {
-    // The listing is written, and signed, under its temporary name.
+    // The listing is written, and signed, under a hidden name: its writer makes the file at
+    // its path itself.
     const std::string listagem = OutputPath("EMF_", "txt");
     platform::WholeFile arquivo;
-    if (!arquivo.Open(listagem)) {
-      mensagem_ = FalhaCopia("Erro ao criar " + NomeDoCaminho(listagem), arquivo.lastError());
+    if (!arquivo.OpenNamed(listagem)) {
+      mensagem_ = ComTextoSistema("Erro ao criar " + NomeDoCaminho(listagem), arquivo.lastError());
       falha_ = true;
-    } else if (Chama([&] { return leituraConversao_(arquivo.tempPath().c_str(), mfBin.c_str(), modelo); }) <= 0) {
-      mensagem_ = "Erro ao decodificar MF (2)";
+    } else if (errno = 0;
+               Chama([&] { return leituraConversao_(arquivo.tempPath().c_str(), mfBin.c_str(), modelo); }) <= 0) {
+      const int erro = errno;
+      mensagem_ = ErroDeGravacao(erro) ? ComTextoSistema("Erro ao gravar " + NomeDoCaminho(listagem), erro)
+                                       : "Erro ao decodificar MF (2)";
       falha_ = true;
     } else if (const auto status = AssinaEPoeNoLugar(arquivo, assina)) {
       AddFileRow(false, "Espelho MF", listagem, *status);
     } else {
-      mensagem_ = FalhaCopia("Erro ao gravar " + NomeDoCaminho(listagem), errno);
+      mensagem_ = ComTextoSistema("Erro ao gravar " + NomeDoCaminho(listagem), errno);
       falha_ = true;
     }
   }
   if (!falha_) {
     WriteLogLine("Procurando ECF nas portas seriais...");
+    errno = 0;
     if (Chama([&] { return montaAtoCotep_(mfBin.c_str(), kTrabalho, "MF", 0, de.data(), ate.data(), modelo); }) <=
-        0) {
-      mensagem_ = "Erro ao decodificar MF (2)";
-      falha_ = true;
-    } else if (Chama([&] { return montaArquivoGeral_(kTrabalho, "MF.txt"); }) <= 0) {
-      mensagem_ = "Erro ao decodificar MF (2)";
+            0 ||
+        Chama([&] { return montaArquivoGeral_(kTrabalho, "MF.txt"); }) <= 0) {
+      const int erro = errno;
+      mensagem_ = ErroDeGravacao(erro)
+                      ? ComTextoSistema("Erro ao gravar os registros da MF em " + CaminhoAbsoluto(kTrabalho), erro)
+                      : "Erro ao decodificar MF (2)";
       falha_ = true;
     }
   }
@@ -525,12 +536,12 @@ bool Quadrel::PassoMF() {
     const std::string t = kTrabalho;
     errno = 0;
     if (!CopiaArquivo(t + "MF.txt", t + "Ato.txt")) {
-      mensagem_ = FalhaCopia("Erro ao copiar MF.txt", errno);
+      mensagem_ = ComTextoSistema("Erro ao copiar MF.txt", errno);
       falha_ = true;
     } else if (const auto status = EntregaCopia(t + "Ato.txt", ctp, assina)) {
       AddFileRow(false, "Ato Cotepe", ctp, *status);
     } else {
-      mensagem_ = FalhaCopia("Erro ao copiar Ato.txt", errno);
+      mensagem_ = ComTextoSistema("Erro ao copiar Ato.txt para " + NomeDoCaminho(ctp), errno);
       falha_ = true;
     }
   }
@@ -658,12 +669,13 @@ bool Quadrel::PassoMFD() {
     return false;
   }
   if (passoMF_) {
-    const std::string erro = MesclaTDM(t);
+    int causa = 0;
+    const std::string erro = MesclaTDM(t, &causa);
     if (!erro.empty()) {
-      mensagem_ = erro;
+      mensagem_ = ComTextoSistema(erro, causa);
       falha_ = true;
     } else if (!PoeNoLugar(t + "TDM.txt", t + "Ato.txt", t + kAtoAnterior)) {
-      mensagem_ = "Erro ao gerar Ato.txt! (" + std::to_string(errno) + ")";
+      mensagem_ = ComTextoSistema("Erro ao gerar Ato.txt", errno);
       falha_ = true;
     }
   }
@@ -685,26 +697,26 @@ bool Quadrel::PassoMFD() {
   if (copiaTdm) saidas.emplace_back([&] { copiaDoTdm = std::make_unique<SaidaCopiada>(t + "Ato.txt", tdm); });
   LadoALado(saidas);
   // A signed copy that could not take its name is a failed copy.
-  const auto entrega = [this](SaidaCopiada& c, const char* rotulo, const char* texto, const char* fim) {
+  const auto entrega = [this](SaidaCopiada& c, const char* rotulo) {
     std::optional<std::string> status;
     if (c.ok) status = AssinaEPoeNoLugar(c.arquivo, Assinatura());
     if (status) {
       AddFileRow(false, rotulo, c.destino, *status);
       return;
     }
-    mensagem_ = FalhaCopia(texto, c.ok ? errno : c.erro, fim);
+    mensagem_ = ComTextoSistema("Erro ao copiar Ato.txt para " + NomeDoCaminho(c.destino), c.ok ? errno : c.erro);
     falha_ = true;
   };
   if (copiaBanco) {
     if (copiaDoBanco.ok) {
       AddFileRow(false, "Banco MFD", banco, "Nao Aplicavel");
-      entrega(*copiaDoCtp, "Ato Cotepe", "Erro ao copiar Ato.txt!", "");
+      entrega(*copiaDoCtp, "Ato Cotepe");
     } else {
-      mensagem_ = FalhaCopia("Erro ao copiar MFD.mdb!", copiaDoBanco.erro);
+      mensagem_ = ComTextoSistema("Erro ao copiar MFD.mdb para " + NomeDoCaminho(banco), copiaDoBanco.erro);
       falha_ = true;
     }
   }
-  if (copiaTdm && !falha_) entrega(*copiaDoTdm, "TDM Fisco", "Erro ao copiar Ato.txt", ".");
+  if (copiaTdm && !falha_) entrega(*copiaDoTdm, "TDM Fisco");
   copiaDoCtp.reset();
   copiaDoTdm.reset();
   // Every part is the listing the user asked for: one that is not there fails the step.
@@ -713,7 +725,7 @@ bool Quadrel::PassoMFD() {
       AddFileRow(false, parte.rotulo, parte.destino, "Nao Aplicavel");
       continue;
     }
-    ShowError("Erro ao copiar " + parte.nome, true, parte.erro);
+    ShowError("Erro ao copiar " + parte.nome + " para " + NomeDoCaminho(parte.destino), true, parte.erro);
     if (!falha_) mensagem_ = "Erro na Decodificacao!";
     falha_ = true;
   }
@@ -728,8 +740,10 @@ bool Quadrel::PassoMFD() {
 bool Quadrel::CopySingleNfFile(std::string& mensagem, std::vector<EntradaRZ>& lista, std::string& caminho,
                                std::string& status) {
   caminho = saida_.NomeComCauda("MFD");
-  return GeraArquivoNFUnico(caminho, lista, mensagem, Assinatura(),
-                            status);
+  int causa = 0;
+  const bool ok = GeraArquivoNFUnico(caminho, lista, mensagem, Assinatura(), status, causa);
+  if (!ok) mensagem = ComTextoSistema(mensagem, causa);
+  return ok;
 }
 
 void Quadrel::PassoNF() {
@@ -781,7 +795,10 @@ void Quadrel::PassoNF() {
       if (!e.dono) continue;
       const std::string data = DataDia(e.dataMovimento);
       if (e.erro) {
-        AddFileRow(true, data, e.textoErro, "");
+        // Each day file that is not there is named with its cause, on standard error too.
+        const std::string linha = e.textoErro + (e.nomeArquivo.empty() ? "" : " " + e.nomeArquivo);
+        ShowError(linha, true, e.causa);
+        AddFileRow(true, data, ComTextoSistema(linha, e.causa), "");
         erroNF_ = true;
       } else {
         AddFileRow(true, data, e.nomeArquivo, e.status);
@@ -842,6 +859,9 @@ int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
   platform::CreateFolders(".\\mfd");
 
   if (LeLinhaComando(argumentos, opcoes_) == kHelp) {
+    if (!opcoes_.nomeRecusado.empty())
+      ShowError("Nome de conjunto invalido: " + platform::Cp1252FromLocale(opcoes_.nomeRecusado) +
+                " (apenas letras, digitos e _)");
     console_.Write(TextoUso(programa_));
     if (isatty(STDIN_FILENO)) std::getchar();
     console_.WriteLine("");
@@ -859,6 +879,8 @@ int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
     if (trava_.lastError() == EWOULDBLOCK) return ShowError("Outra decodificacao em andamento nesta instalacao");
     return ShowError("Erro ao abrir " + CaminhoAbsoluto(kTrabalho), true, trava_.lastError());
   }
+  // What killed runs left, now that none can be writing.
+  VarreTemporarios();
   WriteLogLine("***** INICIO DA DECODIFICACAO *****");
   CleanWorkFolder();
   CreateWorkFolders();
@@ -924,13 +946,13 @@ int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
   }
 
   if (passoMF_) {
-    if (!PassoMF()) return kErro;
+    if (!PassoMF()) return Encerra(true);
   } else {
     WriteLogLine(opcoes_.textoMF ? "Decodificacao MF nao disponivel" : "Decodificacao MF nao solicitada");
   }
   MoveRecordFiles();
   if (passoMFD_) {
-    if (!PassoMFD()) return kErro;
+    if (!PassoMFD()) return Encerra(true);
     if (DetalheSemDados()) {
       ShowError("ATENCAO: A MFD nao contem dados no periodo solicitado", false);
       passoNF_ = false;
@@ -952,11 +974,15 @@ int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
     aviso_ = kWarning;
   }
 
-  const std::string arquivoLog = OutputPath("LOG_", "txt");
-  AddFileRow(false, "Arquivo Log", arquivoLog, "Nao Aplicavel");
-  const std::string c = carimbo_;
-  std::string resumo = "\r\n\t" + std::string(72, '-') + "\r\n\t                        DECODIFICACAO CONCLUIDA"
-                       "                         \r\n\t" + std::string(72, '=') + "\r\n";
+  return Encerra(false);
+}
+
+std::string Quadrel::Resumo(bool erro) const {
+  const std::string& c = carimbo_;
+  std::string resumo = "\r\n\t" + std::string(72, '-') + "\r\n\t" +
+                       (erro ? "                         DECODIFICACAO COM ERRO                         "
+                             : "                        DECODIFICACAO CONCLUIDA                         ") +
+                       "\r\n\t" + std::string(72, '=') + "\r\n";
   resumo += "\t     Data: " + c.substr(4, 2) + "/" + c.substr(2, 2) + "/" + c.substr(0, 2) + " " + c.substr(6, 2) +
             ":" + c.substr(8, 2) + ":" + c.substr(10, 2) + "\r\n";
   resumo += std::string("\t     Tipo: ") +
@@ -964,12 +990,25 @@ int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
   resumo += "\t       NF: " +
             (opcoes_.uf ? std::string(opcoes_.uf->sigla) + " - " + opcoes_.uf->programa : std::string("NAO")) + "\r\n";
   resumo += std::string("\tAss. Dig.: ") + (opcoes_.assinar ? "SIM" : "NAO") + "\r\n";
-  resumo += "\t    Pasta: " + pastaAbsoluta + "\r\n";
-  WriteLogLine(resumo + "\r\n" + FileListHeader(false) + "\r\n" + (passoNF_ ? FileListHeader(true) : ""));
+  resumo += "\t    Pasta: " + CaminhoAbsoluto(pastaSaida_) + "\r\n";
+  return HoraComMilissegundos() + " - " + resumo + "\r\n" + FileListHeader(false) + "\r\n" +
+         (passoNF_ ? FileListHeader(true) : "");
+}
+
+int Quadrel::Encerra(bool falhou) {
+  const std::string arquivoLog = OutputPath("LOG_", "txt");
+  AddFileRow(false, "Arquivo Log", arquivoLog, "Nao Aplicavel");
+  const bool erro = falhou || erroNF_;
+  // The log file holds the whole run, its cause too when it failed.
+  std::string linha = Resumo(erro);
   platform::WholeFile arquivo;
-  if (!arquivo.Open(arquivoLog) || !arquivo.Write(log_) || !arquivo.Commit())
-    return ShowError("Erro ao gravar " + NomeDoCaminho(arquivoLog), true, arquivo.lastError());
-  if (erroNF_) return kErro;
+  const bool gravado = arquivo.Open(arquivoLog) && arquivo.Write(log_ + linha + "\r\n") && arquivo.Commit();
+  // A run whose log file is not there did not end well either.
+  if (!gravado && !erro) linha = Resumo(true);
+  console_.WriteLine(linha);
+  log_ += linha + "\r\n";
+  if (!gravado) return ShowError("Erro ao gravar " + NomeDoCaminho(arquivoLog), true, arquivo.lastError());
+  if (erro) return kErro;
   return erroAssinatura_ ? kWarning : aviso_;
 }
 

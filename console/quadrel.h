@@ -46,6 +46,7 @@ struct Opcoes {
   bool assinar = true;
   int16_t modoMensagem = 2;
   std::string nomeBase;
+  std::string nomeRecusado;  // a set name refused for its characters
 };
 // Reads the command line (arguments after the program name); kHelp when the usage must
 // be shown, else kOk.
@@ -95,6 +96,11 @@ class Quadrel {
 
  private:
   int ExecutaPassos(const std::vector<std::string>& argumentos);
+  // The end of a run whose output folder exists: the summary, which says CONCLUIDA only
+  // over a run that did not fail, the file lists and the log file (on a failed run too,
+  // with its cause); the exit code.
+  int Encerra(bool falhou);
+  std::string Resumo(bool erro) const;
   bool CarregaKestroD();
   bool CarregaKestroDec();
   bool PassoMF();

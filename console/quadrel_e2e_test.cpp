@@ -1,6 +1,7 @@
 // Quadrel end to end: the real program and libraries copied into an installation folder
 // of the test's own, run as a separate process on capture sets made by the test kit.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "platform/work_lock.h"
@@ -84,6 +87,14 @@ class QuadrelE2E : public testing::Test {
   std::string saida;
 };
 
+// The sanitizers' settings with the one a preloaded library needs (it comes before their
+// runtime), as NAME=value.
+std::string PreloadAsan() {
+  const char* antes = std::getenv("ASAN_OPTIONS");
+  return std::string("ASAN_OPTIONS=") + (antes != nullptr && *antes != '\0' ? std::string(antes) + ":" : "") +
+         "verify_asan_link_order=0";
+}
+
 // The signed file's last line is "EAD", 256 hexadecimal characters and CR LF, and the
 // signature verifies the rest of the file.
 void ConfereAssinatura(const testkit::ChaveRsa& chave, const fs::path& arquivo) {
@@ -143,6 +154,14 @@ TEST_F(QuadrelE2E, CommandLinesAndExitCodes) {
   EXPECT_EQ(Roda("QM510_12345678"), 0) << saida;
   EXPECT_NE(saida.find("Decodificacao MF nao disponivel"), std::string::npos);
   EXPECT_EQ(Arquivos("LOG_").size(), 1u);
+  // A set name no file name here may hold is refused, and said so, on standard error too.
+  for (const char* nome : {"'QM510_AB CD1234'", "QM510_\xC3\x87\xC3\x83O12345"}) {
+    EXPECT_EQ(RodaComando(std::string("LC_ALL=C.UTF-8 inst/Quadrel ") + nome + " </dev/null 2>&1 >/dev/null"), 1);
+    EXPECT_NE(saida.find("Nome de conjunto invalido: "), std::string::npos) << saida;
+  }
+  EXPECT_NE(saida.find("Nome de conjunto invalido: QM510_\xC3\x87\xC3\x83O12345 (apenas letras, digitos e _)"),
+            std::string::npos)
+      << saida;
 }
 
 TEST_F(QuadrelE2E, SampleSetGivesEveryOutputSignedAndSplitPerDay) {
@@ -382,9 +401,10 @@ TEST_F(QuadrelE2E, SharedInstallationGetsAPrivateWorkFolder) {
   EXPECT_EQ(fs::status("inst/temp").permissions(), fs::perms::owner_all);
 }
 
-// A disk that fills up while the outputs are written: the run ends with error 3 and the
-// file's cause, nothing is left under a final name or a temporary one, and the signed day
-// files of the earlier run stay as they were, byte for byte.
+// A disk that fills up while the outputs are written: the run ends with error 3, the file
+// and its cause on standard error and never under "CONCLUIDA"; nothing is left under a
+// final name or a temporary one, the signed day files of the earlier run stay as they were,
+// byte for byte, and the run's log file holds the cause.
 TEST_F(QuadrelE2E, AWriteCutShortLeavesNoFileAndTheEarlierOnesWhole) {
   Amostra("QM510_12345678", 3, 5);
   const testkit::ChaveRsa chave(1024);
@@ -392,33 +412,52 @@ TEST_F(QuadrelE2E, AWriteCutShortLeavesNoFileAndTheEarlierOnesWhole) {
   ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
   const struct {
     const char* alvo;
-    const char* mensagem;
-    bool diasRefeitos;  // the run got past the split: the day files are its own, whole
+    const char* mensagem;  // then ": No space left on device"
+    bool diasRefeitos;     // the run got past the split: the day files are its own, whole
   } casos[] = {
-      {"QZ", "Erro ao gravar", false},
-      {"MFD_001_", "Erro ao copiar MFD_001.txt: No space left on device", false},
-      {"CTP_", "Erro ao copiar Ato.txt! (28): No space left on device", false},
+      {"QZ145678.BCA", "Erro ao gravar QZ145678.BCA", false},
+      {"MFD_001_", "Erro ao copiar MFD_001.txt para MFD_001_12345678_", false},
+      {"CTP_", "Erro ao copiar Ato.txt para CTP_12345678_", false},
       {"LOG_", "Erro ao gravar LOG_12345678_", true},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.alvo);
     const auto anteriores = Conteudos();
-    EXPECT_EQ(RodaComDiscoCheio(c.alvo, 1000, "QM510_12345678 -nfsp"), 3) << saida;
-    EXPECT_NE(saida.find(c.mensagem), std::string::npos) << saida;
+    EXPECT_EQ(RodaComando("KESTRO_DISCO_CHEIO='" + std::string(c.alvo) + ":1000' LD_PRELOAD=" +
+                          KESTRO_DISCO_CHEIO_LIB +
+                          " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 "
+                          "inst/Quadrel QM510_12345678 -nfsp </dev/null 2>&1 >/dev/null"),
+              3)
+        << saida;
+    const std::regex linha(std::string(c.mensagem) + "[^\n]*: No space left on device");
+    EXPECT_TRUE(std::regex_search(saida, linha)) << "standard error: " << saida;
     const auto agora = Conteudos();
+    std::string log;
     for (const auto& [nome, bytes] : agora) {
       EXPECT_NE(nome[0], '.') << "a temporary file left: " << nome;
       if (nome.find(c.alvo) != std::string::npos && nome.rfind("QZ", 0) != 0) {
         EXPECT_EQ(anteriores.count(nome), 1u) << "a file under the name that failed: " << nome;
       }
+      if (nome.rfind("LOG_", 0) == 0 && anteriores.count(nome) == 0) log = bytes;
+    }
+    if (std::string(c.alvo) != "LOG_") {
+      EXPECT_TRUE(std::regex_search(log, linha)) << "the failed run's log: " << log;
+      EXPECT_NE(log.find("DECODIFICACAO COM ERRO"), std::string::npos) << log;
+      EXPECT_EQ(log.find("DECODIFICACAO CONCLUIDA"), std::string::npos) << log;
     }
     for (const char* dia : {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}) {
-      if (c.diasRefeitos)
+      if (c.diasRefeitos || (c.alvo[0] == 'Q' && std::string(dia) != c.alvo))
         ConfereAssinatura(chave, fs::path("inst/Saida/QM510/12345678") / dia);
       else
         EXPECT_EQ(agora.at(dia), anteriores.at(dia)) << dia;
     }
   }
+  // On the console too, a run that ends 3 is not "CONCLUIDA".
+  EXPECT_EQ(RodaComDiscoCheio("QZ145678.BCA", 1000, "QM510_12345678 -nfsp"), 3) << saida;
+  EXPECT_EQ(saida.find("DECODIFICACAO CONCLUIDA"), std::string::npos) << saida;
+  EXPECT_NE(saida.find("DECODIFICACAO COM ERRO"), std::string::npos) << saida;
+  EXPECT_NE(saida.find("\t * 11/12/2010\tErro ao gravar QZ145678.BCA: No space left on device"), std::string::npos)
+      << saida;
 }
 
 // One run at a time in an installation: while another holds the work folder, a run is
@@ -523,6 +562,178 @@ TEST_F(QuadrelE2E, AFolderNameOutsideAsciiIsShownAsItIsNamed) {
     }
   }
   fs::rename(pasta, "inst");
+}
+
+// A run stopped as its day files are being written (SIGKILL, Ctrl-C, a service stop, a
+// closed terminal): killed, it leaves nothing when its files were unnamed, and what a named
+// file system makes it leave the next run removes; told to stop, it removes its own files,
+// frees the installation and says so with exit code 3. The earlier run's files stay as they
+// were, and the next run ends well with nothing hidden left anywhere.
+TEST_F(QuadrelE2E, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell) {
+  Amostra("QM510_12345678", 12, 3);
+  const testkit::ChaveRsa chave(1024);
+  chave.Grava("inst/rsa_priv.txt");
+  ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
+  const auto anteriores = Conteudos();
+  const std::string preload = std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB;
+  const struct {
+    const char* nome;
+    int sinal;
+    bool nomeados;  // a file system without unnamed files
+  } casos[] = {
+      {"SIGKILL", SIGKILL, false}, {"SIGKILL, named", SIGKILL, true}, {"SIGTERM", SIGTERM, true},
+      {"SIGINT", SIGINT, false},   {"SIGHUP", SIGHUP, true},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const pid_t pid = testkit::StartProgram({"inst/Quadrel", "QM510_12345678", "-nfsp"},
+                            {preload, "KESTRO_INTERROMPE=QZ145678.LCA", c.nomeados ? "KESTRO_SO_NOMEADOS=1" : "KESTRO_SO_NOMEADOS=0",
+                             PreloadAsan()},
+                            "interrompido.txt");
+    ASSERT_GT(pid, 0);
+    const int estado = testkit::SignalWhenStopped(pid, c.sinal);
+    const std::string texto = testkit::ReadFile("interrompido.txt");
+    ASSERT_NE(estado, -1) << "it ended before its day files: " << texto;
+    const auto deixados = testkit::HiddenTemporaries("inst/Saida");
+    if (c.sinal == SIGKILL) {
+      EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL);
+      // Named files in progress stay behind a kill, for the next run to sweep.
+      EXPECT_EQ(deixados.empty(), !c.nomeados) << deixados.size();
+    } else {
+      ASSERT_TRUE(WIFEXITED(estado)) << texto;
+      EXPECT_EQ(WEXITSTATUS(estado), 3) << texto;
+      EXPECT_NE(texto.find(std::string("Processo interrompido (") + c.nome + ")"), std::string::npos) << texto;
+      EXPECT_TRUE(deixados.empty()) << deixados.front();
+      platform::WorkFolderLock trava;
+      EXPECT_TRUE(trava.TryLock("inst/temp"));
+    }
+    // Each earlier file is as it was, or a whole new one put in place before the stop.
+    const auto agora = Conteudos();
+    for (const auto& [nome, bytes] : anteriores) {
+      ASSERT_TRUE(agora.count(nome)) << nome;
+      if (agora.at(nome) != bytes && nome.rfind("QZ", 0) == 0) ConfereAssinatura(chave, "inst/Saida/QM510/12345678/" + nome);
+      else EXPECT_TRUE(agora.at(nome) == bytes) << nome;
+    }
+
+    EXPECT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
+    EXPECT_TRUE(testkit::HiddenTemporaries("inst/Saida").empty());
+    EXPECT_TRUE(testkit::HiddenTemporaries("inst/temp").empty());
+    EXPECT_TRUE(testkit::HiddenTemporaries("inst/mfd").empty());
+    for (const auto& e : fs::directory_iterator("inst/Saida/QM510/12345678"))
+      if (e.path().filename().string().rfind("QZ", 0) == 0) ConfereAssinatura(chave, e.path());
+  }
+}
+
+// Where process ids start again with each run (a container, a fresh pid namespace), a run
+// killed at its day files leaves names a later run of the same id would have taken; the
+// later run removes them and ends well.
+TEST_F(QuadrelE2E, ARunInAFreshContainerAfterAKilledOneEndsWell) {
+  if (RodaComando("unshare -Urpf --mount-proc true </dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no user and pid namespaces here: " << saida;
+  Amostra("QM510_12345678", 6, 3);
+  // sh stands as the namespace's first process, Quadrel as its second, run after run.
+  const std::string container = "unshare -Urpf --mount-proc sh -c '" + std::string("LD_PRELOAD=") +
+                                KESTRO_DISCO_CHEIO_LIB + " " + PreloadAsan() + " KESTRO_SO_NOMEADOS=1 ";
+  EXPECT_NE(RodaComando(container + "KESTRO_INTERROMPE=QZ145678.FCA:KILL inst/Quadrel QM510_12345678 -nfsp -ad0; exit $?' "
+                                    "</dev/null 2>&1"),
+            0);
+  const auto deixados = testkit::HiddenTemporaries("inst/Saida");
+  ASSERT_FALSE(deixados.empty());
+  EXPECT_NE(deixados.front().find(".2-"), std::string::npos) << deixados.front();
+  for (int vez = 0; vez < 2; ++vez) {
+    EXPECT_EQ(RodaComando(container + "inst/Quadrel QM510_12345678 -nfsp -ad0; exit $?' </dev/null 2>&1"), 0)
+        << saida;
+    EXPECT_TRUE(testkit::HiddenTemporaries("inst/Saida").empty());
+    EXPECT_EQ(saida.find("Erro ao"), std::string::npos) << saida;
+  }
+}
+
+// Every output is synced before it takes its name in the output folder, and the folder after.
+TEST_F(QuadrelE2E, EveryOutputIsSyncedBeforeItTakesItsName) {
+  if (RodaComando("strace -o /dev/null true 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here: " << saida;
+  Amostra("QM510_12345678", 3, 2);
+  const testkit::ChaveRsa chave(1024);
+  chave.Grava("inst/rsa_priv.txt");
+  // A run before: the names are taken, and the new files go over them.
+  ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
+  fs::create_directory("trace");
+  // The leak checker of a sanitized build does not run under a tracer.
+  ASSERT_EQ(RodaComando("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -ff -y -e trace=fsync,fdatasync,rename,renameat,renameat2,linkat -o trace/q "
+                        "inst/Quadrel QM510_12345678 -nfsp </dev/null >/dev/null 2>&1"),
+            0)
+      << saida;
+  const std::string saidaAbs = fs::canonical("inst").string() + "/Saida/";
+  const std::string pasta = saidaAbs + "QM510/12345678";
+  const auto absoluto = [&](const std::string& c) {
+    return (c[0] == '/' ? fs::path(c) : fs::canonical("inst") / c).lexically_normal().string();
+  };
+  const std::string fd = R"((\d+)<([^>]*)>(?:\(deleted\))?)";
+  const std::regex sync("^f(?:data)?sync\\(" + fd + R"(\)\s*= 0)");
+  const std::regex link("^linkat\\(" + fd + R"re(, "", AT_FDCWD(?:<[^>]*>)?, "([^"]+)", AT_EMPTY_PATH\)\s*= 0)re");
+  const std::regex linkProc(
+      R"re(^linkat\(AT_FDCWD[^,]*, "/proc/self/fd/(\d+)", AT_FDCWD[^,]*, "([^"]+)", AT_SYMLINK_FOLLOW\)\s*= 0)re");
+  const std::regex rename(
+      R"re(^rename(?:at2?)?\((?:AT_FDCWD[^,]*, )?"([^"]+)", (?:AT_FDCWD[^,]*, )?"([^"]+)"[^)]*\)\s*= 0)re");
+  int postos = 0;
+  for (const auto& arquivo : fs::directory_iterator("trace")) {
+    std::istringstream linhas(testkit::ReadFile(arquivo.path().string()));
+    std::set<std::string> sincronizados;
+    std::map<std::string, std::string> ultimoPorFd;  // fd -> path last synced through it
+    std::map<std::string, std::string> ligados;      // hidden name -> the synced file it names
+    bool pendente = false;  // a name put in the output folder since its last sync
+    for (std::string l; std::getline(linhas, l);) {
+      std::smatch m;
+      if (std::regex_search(l, m, sync)) {
+        sincronizados.insert(m[2]);
+        ultimoPorFd[m[1]] = m[2];
+        if (m[2] == pasta) pendente = false;
+        continue;
+      }
+      std::string origem, destino;
+      if (std::regex_search(l, m, link)) {
+        origem = m[2];
+        destino = absoluto(m[3]);
+      } else if (std::regex_search(l, m, linkProc)) {
+        origem = ultimoPorFd[m[1]];
+        destino = absoluto(m[2]);
+      } else if (std::regex_search(l, m, rename)) {
+        origem = absoluto(m[1]);
+        destino = absoluto(m[2]);
+        if (ligados.count(origem)) origem = ligados[origem];
+      } else {
+        continue;
+      }
+      if (destino.rfind(saidaAbs, 0) != 0) continue;
+      if (fs::path(destino).filename().string()[0] == '.') {
+        ligados[destino] = origem;
+        continue;
+      }
+      EXPECT_TRUE(sincronizados.count(origem)) << arquivo.path() << ": not synced before it took its name: " << l;
+      ++postos;
+      pendente = true;
+    }
+    EXPECT_FALSE(pendente) << arquivo.path() << ": the folder was not synced after its last name";
+  }
+  EXPECT_GE(postos, 10);
+}
+
+// An output folder full from the start (a file system of its own, mounted in a namespace of
+// the test's): the listing that does not fit is a write that failed, said with its file and
+// its cause, not a fiscal memory that could not be decoded; nothing of it is left there.
+TEST_F(QuadrelE2E, AnOutputFolderFullFromTheStartIsSaidSo) {
+  if (RodaComando("unshare -Urm true </dev/null 2>&1") != 0) GTEST_SKIP() << "no user and mount namespaces here: " << saida;
+  testkit::SampleImageThreeUsers().Save("inst/mfd/QM510_12345678.4");
+  fs::create_directories("inst/Saida/QM510/12345678");
+  EXPECT_EQ(RodaComando("unshare -Urm sh -c 'mount -t tmpfs -o size=4k cheio inst/Saida/QM510/12345678 && "
+                        "inst/Quadrel QM510_12345678 -ad0 </dev/null 2>&1 >/dev/null; r=$?; "
+                        "echo \"CONTEUDO:$(ls -A inst/Saida/QM510/12345678)\"; exit $r' 2>&1"),
+            3)
+      << saida;
+  EXPECT_TRUE(std::regex_search(saida, std::regex("Erro ao gravar EMF_12345678_\\d{12}\\.txt: No space left on device")))
+      << saida;
+  EXPECT_EQ(saida.find("Erro ao decodificar MF"), std::string::npos) << saida;
+  // The failed run's log, which says why, is all there is.
+  EXPECT_TRUE(std::regex_search(saida, std::regex("CONTEUDO:LOG_12345678_\\d{12}\\.txt\n"))) << saida;
 }
 
 }  // namespace

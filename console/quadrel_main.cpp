@@ -1,4 +1,6 @@
 // Quadrel, the console decoder: runs in its own installation folder.
+#include <signal.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,8 @@
 #include <vector>
 
 #include "console/quadrel.h"
+#include "platform/console.h"
+#include "platform/interrupt.h"
 
 namespace {
 
@@ -19,9 +23,22 @@ bool ErrosAParte() {
   return saida.st_dev != erros.st_dev || saida.st_ino != erros.st_ino;
 }
 
+// Ctrl-C, a service stop or a closed terminal ends a run as a failure ends it: nothing left
+// half-written, the installation free again, exit code 3, and a line that says so.
+void TerminaInterrompido(int sinal) {
+  const std::string linha = std::string("Processo interrompido (SIG") + sigabbrev_np(sinal) + ")\n";
+  if (isatty(STDOUT_FILENO)) {
+    const std::string cores = std::string(platform::AnsiReset()) + "\n";
+    (void)!write(STDOUT_FILENO, cores.data(), cores.size());
+  }
+  (void)!write(STDERR_FILENO, linha.data(), linha.size());
+  if (ErrosAParte()) (void)!write(STDOUT_FILENO, linha.data(), linha.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::EndOnInterrupt(TerminaInterrompido, kestro::quadrel::kErro);
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   // Every relative path of the system lies in the installation folder.

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "main/pastas_run.h"
+#include "platform/codepage.h"
+#include "platform/console.h"
 #include "platform/work_folder.h"
 
 namespace kestro::ordalix {
@@ -34,9 +36,10 @@ class Ligacoes {
   std::string erro_;
 };
 
-// The start-up message: the text and, when the system gave one, " - " and its text.
+// The start-up message: the text and, when the system gave one, " - " and its text (which
+// may name the installation's folder, in the locale's code set).
 std::string Mensagem(const std::string& texto, const std::string& sistema) {
-  return sistema.empty() ? texto : texto + " - " + sistema;
+  return sistema.empty() ? texto : texto + " - " + platform::Cp1252FromLocale(sistema);
 }
 
 std::string Caminho(const char* base, bool recuperacao) {
@@ -157,7 +160,7 @@ Programa IniciaPrograma(const std::vector<std::string>& argumentos, const std::s
   p.scanner = ScannerBrevix::Carrega(p.erro);
   if (!p.scanner) return p;
   p.scanner->SetCallbackFunction(scanner);
-  p.versoes = MontaVersoes(caminhoPrograma);
+  p.versoes = MontaVersoes(platform::Utf8ToCp1252(caminhoPrograma));
   return p;
 }
 

@@ -127,6 +127,7 @@ struct Programa {
   std::string erro;
 };
 
+// caminhoPrograma: the program's path in UTF-8, as the window toolkit gives it.
 Programa IniciaPrograma(const std::vector<std::string>& argumentos, const std::string& caminhoPrograma,
                         CallbackLeitura leitura, CallbackScanner scanner);
 

@@ -1,6 +1,9 @@
 // The decode run, steps I to X.
 #include "main/decode_run.h"
 
+#include <string.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,7 +20,9 @@
 #include "main/nf_estadual.h"
 #include "main/relatorio_mfd.h"
 #include "main/resultado_decodificacao.h"
+#include "main/texto_erro.h"
 #include "platform/console.h"
+#include "platform/interrupt.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/whole_file.h"
@@ -31,6 +36,7 @@ std::atomic<DecodeRun*> atual{nullptr};
 
 constexpr char kNaoAplicavel[] = "Não Aplicável";
 constexpr char kAbortada[] = "Decodificação Abortada!";
+constexpr char kLegendaFalha[] = " - Decodificação com erro";
 constexpr char kPerguntaRecuperacao[] = "*** ATENÇÃO ***\r\n\r\n* Odralix RMF *\r\n\r\n      Continuar?";
 constexpr auto kIntervaloAborto = std::chrono::milliseconds(100);
 
@@ -60,6 +66,15 @@ std::string Mensagem(const std::exception_ptr& e) {
 }
 
 }  // namespace
+
+void EncerraEmInterrupcao() {
+  platform::EndOnInterrupt(
+      [](int sinal) {
+        const std::string linha = std::string("Ordalix: processo interrompido (SIG") + sigabbrev_np(sinal) + ")\n";
+        (void)!::write(STDERR_FILENO, linha.data(), linha.size());
+      },
+      3);
+}
 
 DecodeRun::DecodeRun(Componentes componentes, Anfitriao& anfitriao, Ajustes ajustes)
     : c_(componentes), anfitriao_(anfitriao), ajustes_(std::move(ajustes)), painel_(anfitriao) {
@@ -170,10 +185,12 @@ void DecodeRun::Entrega(const std::string& origem, const std::string& destino, c
                         const char* nome, std::string& linha) {
   // Signed where it was copied, before it takes its name.
   errno = 0;
-  if (const auto status = EntregaCopia(origem, destino, assinar ? Assinatura() : Assinador()))
+  const auto status = EntregaCopia(origem, destino, assinar ? Assinatura() : Assinador());
+  const int causa = errno;
+  if (status)
     AdicionaArquivo(kGradeGerados, tipo, assinar ? *status : kNaoAplicavel, destino);
   else
-    linha = std::string("Erro ao copiar ") + nome + " (" + Numero(errno) + ").";
+    linha = ComCausa(std::string("Erro ao copiar ") + nome + " para " + NomeDe(destino), causa) + ".";
 }
 
 Assinador DecodeRun::Assinatura() {
@@ -207,7 +224,7 @@ int DecodeRun::RecebeBitmapRZ(const unsigned char* quadros, int tamanho) {
   CriaPasta(".\\mfd\\");
   errno = 0;
   if (!CopiaArquivo(CaminhoTemp("rz.bin"), r.mensagem)) {
-    Envia(kErro, "Erro no Binário RZ [09] (" + Numero(errno) + ")");
+    Envia(kErro, ComCausa("Erro no Binário RZ [09]", errno));
     return 1;
   }
   std::string nome = NomeDe(r.mensagem);
@@ -259,9 +276,11 @@ bool DecodeRun::Corre() {
   if (!trava_.TryLock(CaminhoTemp(""))) {
     Envia(kErro, trava_.lastError() == EWOULDBLOCK
                      ? std::string("Outra decodificação em andamento nesta instalação.")
-                     : "Erro ao abrir a pasta de trabalho (" + Numero(trava_.lastError()) + ").");
+                     : ComCausa("Erro ao abrir a pasta de trabalho", trava_.lastError()) + ".");
     return false;
   }
+  // What killed runs left, now that none can be writing.
+  VarreTemporarios();
   if (!o_.porta.empty()) {
     if (!Captura()) return false;
   } else if (!o_.pdf.empty()) {
@@ -273,10 +292,13 @@ bool DecodeRun::Corre() {
     registro_.tipoFonte = IndiceTipoBinario(o_.tipoArquivo);
   }
   if (!Prepara()) return false;
-  if (!EtapaVII() || !VerificaAborto()) return false;
-  if (!EtapaVIII() || !VerificaAborto()) return false;
-  if (!EtapaIX() || !VerificaAborto()) return false;
-  if (!EtapaX()) return false;
+  if (!EtapaVII() || !VerificaAborto() || !EtapaVIII() || !VerificaAborto() || !EtapaIX() || !VerificaAborto() ||
+      !EtapaX()) {
+    // The files the run put in place stay: its log and its history record, marked as a
+    // failed run's, say where they come from and let them be deleted with it.
+    GravaRegistros(true);
+    return false;
+  }
   Fim();
   return true;
 }
@@ -357,7 +379,7 @@ bool DecodeRun::Prepara() {
   CriaPastasTrabalho();
   errno = 0;
   if (!saida_.Cria(*partes, std::time(nullptr))) {
-    Envia(kErro, "Erro ao criar arquivos (" + Numero(errno) + ").");
+    Envia(kErro, ComCausa("Erro ao criar arquivos", errno) + ".");
     return false;
   }
   registro_.pasta = saida_.pasta();
@@ -436,11 +458,11 @@ bool DecodeRun::EtapaVII() {
   const std::string pasta = CaminhoTemp("qm510\\ReducaoZ\\");
   errno = 0;
   if (!CopiaArquivo("Template_Z.mdb", pasta + "Z.mdb")) {
-    Envia(kErro, "Erro ao copiar MFD Z! (" + Numero(errno) + ").");
+    Envia(kErro, ComCausa("Erro ao copiar MFD Z!", errno) + ".");
     return false;
   }
   if (!CopiaArquivo("Template_Ato_COTEPE_17.mdb", pasta + "AtoCotep\\AtoCotep_MFD.mdb")) {
-    Envia(kErro, "Erro ao copiar Cotepe BD! (" + Numero(errno) + ").");
+    Envia(kErro, ComCausa("Erro ao copiar Cotepe BD!", errno) + ".");
     return false;
   }
   std::string falha;
@@ -487,7 +509,7 @@ bool DecodeRun::EtapaVIII() {
       campo[0] = '2';
       errno = 0;
       if (!LeDatasMFD(campo, Membro(".1"))) {
-        Envia(kErro, "Erro de Limite (" + Numero(errno) + ").");
+        Envia(kErro, ComCausa("Erro de Limite", errno) + ".");
         return false;
       }
     }
@@ -498,7 +520,7 @@ bool DecodeRun::EtapaVIII() {
     }
     const std::string mfBin = CaminhoTemp("MF.bin");
     if (!CopiaArquivo(imagem, mfBin)) {
-      Envia(kErro, "Erro ao copiar Binario MF (" + Numero(errno) + ").");
+      Envia(kErro, ComCausa("Erro ao copiar Binario MF", errno) + ".");
       return false;
     }
     // Each driver call: zero or less fails; an exception is shown in a box and fails too.
@@ -510,38 +532,54 @@ bool DecodeRun::EtapaVIII() {
         return 0;
       }
     };
-    int falha = 0;
+    int falha = 0, causa = 0;
     const std::string listagem = saida_.Nome("EMF_", "txt");
     {
-      // Written and signed under its temporary name, then put in place.
+      // Written and signed under its temporary name, then put in place; the listing's
+      // writer makes the file at its path itself: a named one.
       platform::WholeFile arquivo;
-      if (!arquivo.Open(listagem) ||
-          chama("Erro TxtMF: ",
-                [&] { return c_.driver.LeituraConversaoMF(arquivo.tempPath().c_str(), mfBin.c_str(), tipoModelo_); }) <=
-              0) {
+      if (!arquivo.OpenNamed(listagem)) {
         falha = 1;
+        causa = arquivo.lastError();
+      } else if (errno = 0; chama("Erro TxtMF: ", [&] {
+                   return c_.driver.LeituraConversaoMF(arquivo.tempPath().c_str(), mfBin.c_str(), tipoModelo_);
+                 }) <= 0) {
+        falha = 1;
+        causa = errno;
       } else if (const auto status = AssinaEPoeNoLugar(arquivo, Assinatura())) {
         AdicionaArquivo(kGradeGerados, "Espelho MF", *status, listagem);
       } else {
-        return Falha("Erro ao gravar " + NomeDe(listagem) + " (" + Numero(errno) + ").");
+        return Falha(ComCausa("Erro ao gravar " + NomeDe(listagem), errno) + ".");
       }
     }
+    errno = 0;
     if (falha == 0 && chama("Erro DecMF: ", [&] {
           return c_.driver.MontaAtoCotep(mfBin.c_str(), CaminhoTemp("").c_str(), "MF", 0, campo.data(),
                                          segundo.data(), tipoModelo_);
-        }) <= 0)
+        }) <= 0) {
       falha = 2;
+      causa = errno;
+    }
     if (!VerificaAborto()) return false;
     // The join answers -52 when its target cannot be opened: that is no success either.
+    errno = 0;
     if (falha == 0 && chama("Erro MontaArquivo: ", [&] {
           return c_.driver.MontaArquivoGeral(CaminhoTemp("").c_str(), "MF.txt");
-        }) <= 0)
+        }) <= 0) {
       falha = 3;
+      causa = errno;
+    }
+    // A disk that would not take the files is said so, not taken for a bad image.
+    if (falha != 0 && ErroDeGravacao(causa))
+      return Falha(ComCausa(falha == 1 ? "Erro ao gravar " + NomeDe(listagem)
+                                       : "Erro ao gravar os registros da MF em " + CaminhoTemp(""),
+                            causa) +
+                   ".");
     if (falha != 0) return Falha("Erro ao decodificar MF (" + Numero(falha) + ").");
     if (!VerificaAborto()) return false;
     if (!f.mfdTexto) {
       if (!CopiaArquivo(CaminhoTemp("MF.txt"), CaminhoTemp("Ato.txt")))
-        linha = "Erro ao copiar MF.txt (" + Numero(errno) + ").";
+        linha = ComCausa("Erro ao copiar MF.txt", errno) + ".";
       else
         Entrega(CaminhoTemp("Ato.txt"), saida_.Nome("CTP_", "txt"), "Ato Cotepe", true, "Ato.txt", linha);
     }
@@ -564,18 +602,18 @@ bool DecodeRun::EtapaIX() {
     const char* erro;
   };
   const Copia copias[] = {
-      {Membro(".1"), CaminhoTemp("mfd1.bin"), "Erro ao copiar Binario 1 ("},
-      {Membro(".1"), CaminhoTemp("qm510\\mfd\\mfd1.bin"), "Erro ao copiar Binario 1 ("},
-      {Membro(".2"), CaminhoTemp("mfd2.bin"), "Erro ao copiar Binario 2 ("},
-      {Membro(".2"), CaminhoTemp("qm510\\mfd\\mfd2.bin"), "Erro ao copiar Binario 2 ("},
-      {"Template_MFD.mdb", CaminhoTemp("qm510\\mfd\\MFD.mdb"), "Erro ao copiar MFD BD! ("},
+      {Membro(".1"), CaminhoTemp("mfd1.bin"), "Erro ao copiar Binario 1"},
+      {Membro(".1"), CaminhoTemp("qm510\\mfd\\mfd1.bin"), "Erro ao copiar Binario 1"},
+      {Membro(".2"), CaminhoTemp("mfd2.bin"), "Erro ao copiar Binario 2"},
+      {Membro(".2"), CaminhoTemp("qm510\\mfd\\mfd2.bin"), "Erro ao copiar Binario 2"},
+      {"Template_MFD.mdb", CaminhoTemp("qm510\\mfd\\MFD.mdb"), "Erro ao copiar MFD BD!"},
       {"Template_Ato_COTEPE_17.mdb", CaminhoTemp("qm510\\mfd\\atocotep\\AtoCotep_MFD.mdb"),
-       "Erro ao copiar Cotepe BD ("},
+       "Erro ao copiar Cotepe BD"},
   };
   for (const auto& c : copias) {
     errno = 0;
     if (!CopiaArquivo(c.de, c.para)) {
-      Envia(kErro, c.erro + Numero(errno) + ").");
+      Envia(kErro, ComCausa(c.erro, errno) + ".");
       return false;
     }
   }
@@ -595,9 +633,11 @@ bool DecodeRun::EtapaIX() {
   std::string linha;
   const bool tdm = f.mfTexto && f.mfdTexto;
   if (!falhou && tdm) {
-    linha = MesclaTDM(CaminhoTemp(""));
+    int causa = 0;
+    linha = MesclaTDM(CaminhoTemp(""), &causa);
+    if (!linha.empty() && causa != 0) linha = linha.substr(0, linha.size() - 1) + ": " + TextoErro(causa) + ".";
     if (linha.empty() && !CopiaArquivo(CaminhoTemp("TDM.txt"), CaminhoTemp("Ato.txt")))
-      linha = "Erro ao gerar Ato.txt (" + Numero(errno) + ").";
+      linha = ComCausa("Erro ao gerar Ato.txt", errno) + ".";
   }
   const std::string ato = CaminhoTemp("Ato.txt");
   if (!falhou && linha.empty())
@@ -681,9 +721,10 @@ void DecodeRun::GeraArquivosNF(int tipo, std::string& caixa, bool& erro) {
   if (tipo == kNFUnico) {
     const std::string arquivo = saida_.NomeComCauda("MFD");
     std::string mensagem, status;
-    if (!GeraArquivoNFUnico(arquivo, lista, mensagem, Assinatura(), status)) {
+    int causa = 0;
+    if (!GeraArquivoNFUnico(arquivo, lista, mensagem, Assinatura(), status, causa)) {
       erro = true;
-      caixa = mensagem;
+      caixa = ComCausa(mensagem, causa) + ".";
       return;
     }
     AdicionaArquivo(kGradeNF, TextoPeriodo(lista.front().dataMovimento, lista.back().dataMovimento, 4, "Inválida"),
@@ -698,10 +739,16 @@ void DecodeRun::GeraArquivosNF(int tipo, std::string& caixa, bool& erro) {
   }
   for (const auto& e : lista) {
     if (!e.dono) continue;
-    if (e.erro)
-      AdicionaArquivo(kGradeNF, DataDia(e.dataMovimento), "", e.textoErro);
-    else
+    if (e.erro) {
+      // The day's file is not there: its name and its cause, in the row and in the log.
+      const std::string texto =
+          ComCausa(e.textoErro + (e.nomeArquivo.empty() ? "" : " " + e.nomeArquivo), e.causa);
+      AdicionaArquivo(kGradeNF, DataDia(e.dataMovimento), "", texto);
+      Envia(kAviso, texto + ".");
+      painel_.Sinaliza(10, Led::Aviso);
+    } else {
       AdicionaArquivo(kGradeNF, DataDia(e.dataMovimento), e.status, saida_.pasta() + e.nomeArquivo);
+    }
   }
 }
 
@@ -712,10 +759,17 @@ void DecodeRun::Fim() {
     if (!resumo->empty()) painel_.Sinaliza(9, Led::Aviso);
   }
   Envia(kLinha, "***** FIM DA DECODIFICAÇÃO *****");
-  // A file that cannot be written whole is not left half-written, and the run says so.
+  ResultadoRun r = GravaRegistros(false);
+  // The result window waits for the operator: the installation is free for other runs.
+  trava_.Unlock();
+  anfitriao_.MostraResultado(r);
+}
+
+ResultadoRun DecodeRun::GravaRegistros(bool falhou) {
+  // A file that cannot be written whole is not left half-written, and the run says so; no
+  // step is marked for it (a failed run's step is already).
   const auto naoGravou = [this](const std::string& arquivo, int erro) {
-    Envia(kErro, "Erro ao gravar " + NomeDe(arquivo) + " (" + Numero(erro) + ").");
-    painel_.Sinaliza(10, Led::Erro);
+    Envia(kErro, ComCausa("Erro ao gravar " + NomeDe(arquivo), erro) + ".");
   };
   const std::string arquivoLog = saida_.Nome("LOG_", "txt");
   const std::string log = painel_.log();
@@ -725,7 +779,8 @@ void DecodeRun::Fim() {
   else
     naoGravou(arquivoLog, arquivo.lastError());
   ResultadoRun r;
-  r.legenda = o_.legenda;
+  // A failed run's record says so where it is opened, in the result window's caption.
+  r.legenda = falhou ? o_.legenda + kLegendaFalha : o_.legenda;
   r.entrada = o_.tela.entrada;
   r.serie = SerieResultado(saida_.serie());
   r.tipoEntrada = o_.tela.tipoEntrada;
@@ -741,9 +796,7 @@ void DecodeRun::Fim() {
   errno = 0;
   if (!GravaResultado(r, registro)) naoGravou(registro, errno);
   r.log = painel_.log();
-  // The result window waits for the operator: the installation is free for other runs.
-  trava_.Unlock();
-  anfitriao_.MostraResultado(r);
+  return r;
 }
 
 }  // namespace kestro::ordalix

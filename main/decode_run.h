@@ -24,6 +24,12 @@
 
 namespace kestro::ordalix {
 
+// From now on SIGINT, SIGTERM and SIGHUP (a service stop, Ctrl-C in the terminal that
+// started the program) end it as a failed run ends: nothing left half-written, the
+// installation free again, a line on standard error and the exit code 3. Called first in
+// main, before any thread starts.
+void EncerraEmInterrupcao();
+
 struct Componentes {
   Leitor& leitor;
   Driver& driver;
@@ -94,6 +100,9 @@ class DecodeRun {
   bool EtapaX();
   void GeraArquivosNF(int tipo, std::string& caixa, bool& erro);
   void Fim();
+  // The run's log file and history record (the record marked when the run failed); what
+  // the result window shows.
+  ResultadoRun GravaRegistros(bool falhou);
 
   void RecebeMensagemLeitura(int tipo, const char* texto);
   int RecebeBitmapRZ(const unsigned char* quadros, int tamanho);
@@ -103,7 +112,7 @@ class DecodeRun {
   // A step's error line (none: true): ErroRun 1 and the run ends with it.
   bool Falha(const std::string& linha);
   // Copies a work file to the output folder and lists it, signed when asked; on failure the
-  // line "Erro ao copiar <nome> (n)." in `linha`.
+  // line "Erro ao copiar <nome> para <file> (n): <cause>." in `linha`.
   void Entrega(const std::string& origem, const std::string& destino, const char* tipo, bool assinar,
                const char* nome, std::string& linha);
   std::string Cabecalho() const;

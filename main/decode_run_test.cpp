@@ -368,13 +368,17 @@ TEST_F(DecodeRunTest, DriverFailuresOfTheFiscalMemoryStep) {
   Conjunto(kConjunto, {".4"});
   const struct {
     const char* nome;
-    int listagem, registros, juncao;
+    int listagem, registros, juncao, causa;
     const char* linha;
   } casos[] = {
-      {"listing", 0, 1, 1, "Erro ao decodificar MF (1)."},
-      {"records", 1, -2, 1, "Erro ao decodificar MF (2)."},
+      {"listing", 0, 1, 1, 0, "Erro ao decodificar MF (1)."},
+      {"records", 1, -2, 1, 0, "Erro ao decodificar MF (2)."},
       // The join's -52 (target not opened) is a failure, not a success.
-      {"join", 1, 1, -52, "Erro ao decodificar MF (3)."},
+      {"join", 1, 1, -52, 0, "Erro ao decodificar MF (3)."},
+      // A disk that would not take them is no image that could not be decoded.
+      {"listing, full disk", 0, 1, 1, ENOSPC, "Erro ao gravar EMF_"},
+      {"records, full disk", 1, 0, 1, EDQUOT, "Erro ao gravar os registros da MF em .\\temp\\ (122): cota de disco "
+                                              "esgotada."},
   };
   JanelaFalsa janela;
   for (const auto& c : casos) {
@@ -383,11 +387,15 @@ TEST_F(DecodeRunTest, DriverFailuresOfTheFiscalMemoryStep) {
     driver_.listagem = c.listagem;
     driver_.registros = c.registros;
     driver_.juncao = c.juncao;
+    driver_.causa = c.causa;
     ASSERT_TRUE(Corre(janela, Arquivo("MF")));
     const auto m = janela.Mensagens();
     ASSERT_FALSE(m.empty());
     EXPECT_EQ(m.back().first, kErro);
     EXPECT_NE(m.back().second.find(c.linha), std::string::npos) << m.back().second;
+    if (c.causa == ENOSPC) {
+      EXPECT_NE(m.back().second.find(".txt (28): disco cheio."), std::string::npos) << m.back().second;
+    }
     EXPECT_FALSE(janela.Contem("***** FIM"));
   }
 }
@@ -539,7 +547,9 @@ TEST_F(DecodeRunTest, StateProgrammeFailures) {
 }
 
 // A disk that fills up while the detail tape's outputs are copied: the part that does not
-// fit is an error of the step, and nothing of it is left, under its name or another.
+// fit is an error of the step, said with its file and its cause in words, and nothing of it
+// is left, under its name or another. The failed run leaves its log and a history record
+// that says it failed and lists what it put in place, so "Excluir" can take it all.
 TEST_F(DecodeRunTest, AnOutputCutShortOnDiskFailsTheStepAndLeavesNothing) {
   Conjunto(kConjunto);
   DiscoCheio disco;
@@ -547,13 +557,26 @@ TEST_F(DecodeRunTest, AnOutputCutShortOnDiskFailsTheStepAndLeavesNothing) {
   motor_.aoTerminar = [&disco] { disco.Enche(8 * 1024); };
   JanelaFalsa janela;
   ASSERT_TRUE(Corre(janela, Arquivo("TDM")));
-  EXPECT_TRUE(janela.Contem("]\r\nErro ao copiar MFD_001.txt (27).\r\n")) << janela.Texto();
+  const std::string base = run_->registro().base;
+  const std::string linha = "Erro ao copiar MFD_001.txt para MFD_001_" + base + ".txt (27): arquivo grande demais.";
+  EXPECT_TRUE(janela.Contem("]\r\n" + linha + "\r\n")) << janela.Texto();
   EXPECT_TRUE(janela.Contem("Erro na Decodificação!"));
-  EXPECT_EQ(janela.leds()[8], Led::Erro);
+  for (int etapa = 0; etapa < 10; ++etapa) EXPECT_EQ(janela.leds()[etapa] == Led::Erro, etapa == 8) << etapa;
   EXPECT_TRUE(Arquivos("MFD_001_").empty());
   EXPECT_EQ(Arquivos("CTP_").size(), 1u) << "what fitted, whole";
   EXPECT_EQ(Ocultos(), 0);
   EXPECT_FALSE(janela.mostrouResultado());
+  ASSERT_EQ(Arquivos("LOG_").size(), 1u);
+  EXPECT_NE(testkit::ReadFile(Arquivos("LOG_")[0]).find(linha), std::string::npos);
+  ASSERT_EQ(Arquivos("Dec_").size(), 1u);
+  const auto registro = LeResultado(Arquivos("Dec_")[0]);
+  ASSERT_TRUE(registro);
+  EXPECT_EQ(registro->legenda.substr(registro->legenda.size() - 25), " - Decodificação com erro");
+  std::vector<std::string> listados;
+  for (const auto& l : registro->gerados) listados.push_back(l.tipo);
+  EXPECT_EQ(listados, (std::vector<std::string>{"Espelho MF", "Banco MFD", "Ato Cotepe", "TDM Fisco", "MFD Indice",
+                                                "Arquivo de Log"}));
+  EXPECT_NE(registro->log.find(linha), std::string::npos);
 }
 
 // The log and the history record are written at the very end: one that does not fit is
@@ -567,12 +590,13 @@ TEST_F(DecodeRunTest, ALogOrHistoryRecordThatCannotBeWrittenIsSaid) {
   };
   ASSERT_TRUE(Corre(janela, Arquivo("MF")));
   const std::string base = run_->registro().base;
-  EXPECT_TRUE(janela.Contem("Erro ao gravar LOG_" + base + ".txt (27).")) << janela.Texto();
-  EXPECT_TRUE(janela.Contem("Erro ao gravar Dec_" + base + ".bin (27)."));
+  EXPECT_TRUE(janela.Contem("Erro ao gravar LOG_" + base + ".txt (27): arquivo grande demais.")) << janela.Texto();
+  EXPECT_TRUE(janela.Contem("Erro ao gravar Dec_" + base + ".bin (27): arquivo grande demais."));
   EXPECT_TRUE(Arquivos("LOG_").empty());
   EXPECT_TRUE(Arquivos("Dec_").empty());
   EXPECT_EQ(Ocultos(), 0);
-  EXPECT_EQ(janela.leds()[9], Led::Erro);
+  // Every step succeeded: none is marked for the end's files.
+  for (int etapa = 0; etapa < 10; ++etapa) EXPECT_NE(janela.leds()[etapa], Led::Erro) << etapa;
   ASSERT_TRUE(janela.mostrouResultado());
   EXPECT_NE(janela.resultado().log.find("Erro ao gravar Dec_"), std::string::npos);
   for (const auto& l : janela.resultado().gerados) EXPECT_NE(l.tipo, "Arquivo de Log");

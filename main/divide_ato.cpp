@@ -186,9 +186,9 @@ class PastaDestino {
 // A per-day file. Each record type runs over every day again, so the files stay open as
 // far as the process may hold them: reopening each for every type cost most of the split.
 struct ArquivoDia {
-  std::string caminho;  // the temporary file it is written to, until it takes its name
+  std::unique_ptr<platform::WholeFile> arquivo;  // unnamed or hidden until it takes its name
   std::string final;
-  int fd = -1;
+  int fd = -1;  // the file's descriptor while it is open
   bool falhou = false;
   unsigned parte = 0;  // the share of the split that writes it
   uint64_t uso = 0;    // when it was last written, to close the one used longest ago
@@ -233,13 +233,8 @@ class Divisor {
     }
   }
 
-  ~Divisor() {
-    Descarrega();
-    for (auto& a : arquivos_) {
-      if (a.fd >= 0) ::close(a.fd);
-      if (!a.caminho.empty()) ::unlink(a.caminho.c_str());  // a split that never ended
-    }
-  }
+  // The files of a split that never ended go with their writers.
+  ~Divisor() { Descarrega(); }
 
   // Returns false for a malformed line.
   bool TrataLinha(std::string_view linha, int tipo) {
@@ -290,29 +285,31 @@ class Divisor {
     return true;
   }
 
-  // Closes every file, flushing it; the whole ones are signed and take their names, the ones
+  // Writes out what is held; the whole files are signed and take their names, the ones
   // whose owner carries an error are deleted. With descarta set (a malformed input), every
-  // file made so far is deleted.
-  void Encerra(bool descarta, const AssinaDia& assina) {
+  // file made so far is deleted. True when a file took its name (its folder is to be synced).
+  bool Encerra(bool descarta, const AssinaDia& assina) {
     GravaTodos();
-    for (size_t i = 0; i < arquivos_.size(); ++i) Fecha(i);
+    Descarrega();
+    bool postos = false;
     for (size_t i = 0; i < arquivos_.size(); ++i) {
       ArquivoDia& a = arquivos_[i];
-      if (a.caminho.empty()) continue;
-      const std::string temporario = std::exchange(a.caminho, std::string());
-      if (descarta || a.falhou) {
-        ::unlink(temporario.c_str());
+      if (!a.arquivo) continue;
+      const std::unique_ptr<platform::WholeFile> arquivo = std::move(a.arquivo);
+      a.fd = -1;
+      if (descarta || a.falhou) continue;  // abandoned with its writer
+      const std::string status = assina ? assina(arquivo->tempPath()) : std::string();
+      // One sync of the folder for all the days, by the caller.
+      if (!arquivo->Commit(false)) {
+        MarcaErro(static_cast<int>(i), "Erro ao gravar", arquivo->lastError());
         continue;
       }
-      const std::string status = assina ? assina(temporario) : std::string();
-      if (::rename(temporario.c_str(), a.final.c_str()) != 0) {
-        ::unlink(temporario.c_str());
-        MarcaErro(static_cast<int>(i), "Erro ao gravar");
-        continue;
-      }
+      postos = true;
       for (auto& e : lista_)
         if (e.arquivo == static_cast<int>(i)) e.status = status;
     }
+    abertos_.clear();
+    return postos;
   }
 
   // The share whose copy of the table holds what happened to entry i: the one that writes
@@ -352,13 +349,14 @@ class Divisor {
     return indice;
   }
 
-  // Every entry that writes into the file carries its failure.
-  void MarcaErro(int arquivo, const char* texto) {
+  // Every entry that writes into the file carries its failure and the system's cause.
+  void MarcaErro(int arquivo, const char* texto, int causa) {
     arquivos_[static_cast<size_t>(arquivo)].falhou = true;
     for (auto& e : lista_)
       if (e.arquivo == arquivo && !e.erro) {
         e.erro = true;
         e.textoErro = texto;
+        e.causa = causa;
       }
   }
 
@@ -367,15 +365,19 @@ class Divisor {
     if (pendente_.empty()) return;
     ArquivoDia& a = arquivos_[pendenteDe_];
     size_t feito = 0;
+    int causa = 0;
     while (feito < pendente_.size()) {
       const ssize_t n = ::write(a.fd, pendente_.data() + feito, pendente_.size() - feito);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
+      if (n <= 0) {
+        causa = n < 0 ? errno : ENOSPC;  // a write that takes nothing: the disk is full
+        break;
+      }
       feito += static_cast<size_t>(n);
     }
     const bool ok = feito == pendente_.size();
     pendente_.clear();
-    if (!ok && !a.falhou) MarcaErro(static_cast<int>(pendenteDe_), "Erro ao gravar");
+    if (!ok && !a.falhou) MarcaErro(static_cast<int>(pendenteDe_), "Erro ao gravar", causa);
   }
 
   // Closes a file with what it still holds; a failure there is a failed write of its day.
@@ -383,10 +385,10 @@ class Divisor {
     ArquivoDia& a = arquivos_[arquivo];
     if (a.fd < 0) return;
     if (pendenteDe_ == arquivo) Descarrega();
-    const bool fechou = ::close(a.fd) == 0;
+    const bool fechou = a.arquivo->Park();
     a.fd = -1;
     abertos_.erase(std::remove(abertos_.begin(), abertos_.end(), arquivo), abertos_.end());
-    if (!fechou && !a.falhou) MarcaErro(static_cast<int>(arquivo), "Erro ao gravar");
+    if (!fechou && !a.falhou) MarcaErro(static_cast<int>(arquivo), "Erro ao gravar", a.arquivo->lastError());
   }
 
   // Makes room for one more open file by closing the one used longest ago.
@@ -402,9 +404,9 @@ class Divisor {
 
   void Usa(size_t arquivo) { arquivos_[arquivo].uso = ++relogio_; }
 
-  // Creates the day's file anew (in the share that writes it); -1 when it cannot be created.
-  // The file is numbered either way.
-  int Cria(const std::string& nome) {
+  // Creates the day's file anew (in the share that writes it); -1 when it cannot be created,
+  // with the system's cause in causa. The file is numbered either way.
+  int Cria(const std::string& nome, int& causa) {
     const size_t numero = arquivos_.size();
     arquivos_.emplace_back();
     unsigned soma = 0;
@@ -414,11 +416,16 @@ class Divisor {
     AbreEspaco();
     ArquivoDia& a = arquivos_.back();
     a.final = pasta_.Caminho(nome);
-    a.caminho = platform::TemporaryPathBeside(a.final);
     // A folder at the name would refuse the file only at the end: it is no file to create.
     struct stat st {};
-    if ((::lstat(a.final.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) || !Abre(numero, true)) {
-      a.caminho.clear();
+    if (::lstat(a.final.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      causa = EISDIR;
+      return -1;
+    }
+    a.arquivo = std::make_unique<platform::WholeFile>();
+    if (!Abre(numero, true)) {
+      causa = a.arquivo->lastError();
+      a.arquivo.reset();
       return -1;
     }
     Usa(numero);
@@ -429,13 +436,13 @@ class Divisor {
   // longest ago make room.
   bool Abre(size_t arquivo, bool novo) {
     ArquivoDia& a = arquivos_[arquivo];
-    const int modo = O_WRONLY | O_CLOEXEC | (novo ? O_CREAT | O_EXCL | O_NOFOLLOW : O_APPEND);
     for (;;) {
-      a.fd = ::open(a.caminho.c_str(), modo, 0666);
-      if (a.fd >= 0) break;
-      if ((errno != EMFILE && errno != ENFILE) || abertos_.empty()) return false;
+      if (novo ? a.arquivo->Open(a.final, 0666) : a.arquivo->Resume()) break;
+      const int e = a.arquivo->lastError();
+      if ((e != EMFILE && e != ENFILE) || abertos_.empty()) return false;
       FechaMaisAntigo();
     }
+    a.fd = a.arquivo->fd();
     abertos_.push_back(arquivo);
     return true;
   }
@@ -460,7 +467,7 @@ class Divisor {
     if (a.fd < 0) {
       AbreEspaco();
       if (!Abre(arquivo, false)) {
-        MarcaErro(e.arquivo, "Erro ao gravar");
+        MarcaErro(e.arquivo, "Erro ao gravar", a.arquivo->lastError());
         return;
       }
     }
@@ -495,13 +502,14 @@ class Divisor {
       if (mesmoDia) dia_[i] = dia_[i - 1];
       if (e.nomeArquivo.empty() || (mesmoDia && anterior.arquivo < 0)) {
         e.textoErro = "Erro ao criar";
+        e.causa = mesmoDia ? anterior.causa : 0;
         e.erro = true;
         if (mesmoDia) e.dono = false;
         continue;
       }
       if (!mesmoDia) {
         dia_[i] = static_cast<int>(arquivos_.size());
-        e.arquivo = Cria(e.nomeArquivo);
+        e.arquivo = Cria(e.nomeArquivo, e.causa);
         if (e.arquivo < 0) {
           e.textoErro = "Erro ao criar";
           e.erro = true;
@@ -513,6 +521,7 @@ class Divisor {
         if (anterior.erro) {
           e.erro = true;
           e.textoErro = anterior.textoErro;
+          e.causa = anterior.causa;
         }
       }
       const bool diaContinua = i + 1 < lista_.size() && lista_[i + 1].dataMovimento == e.dataMovimento;
@@ -811,6 +820,7 @@ bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, s
     e.arquivo = -1;
     e.dono = false;
     e.erro = false;
+    e.causa = 0;
     e.status.clear();
   }
   const unsigned partes = std::thread::hardware_concurrency() > 1 ? kMaximoPartes : 1;
@@ -909,7 +919,10 @@ bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, s
   for (const auto& l : leituras)
     if (l.Antes(primeira)) primeira = l;
   const bool ok = !primeira.malformada && !primeira.erroLeitura;
-  for (auto& d : divisores) d->Encerra(!ok, assina);
+  bool postos = false;
+  for (auto& d : divisores) postos = d->Encerra(!ok, assina) || postos;
+  // The days' names survive a power cut once their folder is synced: once for them all.
+  if (postos) platform::SyncFolder(pastaSaida);
   for (size_t i = 0; i < lista.size(); ++i) lista[i] = listas[divisores[0]->ParteDaEntrada(i)][i];
   if (primeira.malformada) {
     textoErro = "Erro na linha " + std::to_string(primeira.linha);

@@ -15,6 +15,7 @@ struct EntradaRZ {
   std::string crz;            // 6 digits
   std::string nomeArquivo;    // 12 characters, set by the E01 pass
   std::string textoErro;      // "Erro ao criar" / "Erro ao gravar"
+  int causa = 0;              // the system's error number of that failure; 0 when it has none
   std::string status;         // what signing the owner's file gave
   bool dono = false;          // names and opened a per-day file; the caller lists these
   bool erro = false;
@@ -33,10 +34,10 @@ inline constexpr int kTipoArquivoDF = 2;
 using AssinaDia = std::function<std::string(const std::string& arquivo)>;
 
 // Reads the input and writes the per-day files into the output folder (its text ends with
-// a backslash; names are appended as they are). Each file is written under a temporary name
-// and, once whole, signed there by `assina` (when given: its text goes to the owner's
-// status) and renamed over the file of its name, so a failed or killed split leaves the
-// files of an earlier run as they were. True when the whole input was read; false with the
+// a backslash; names are appended as they are). Each file is written unnamed (or under a
+// hidden name) and, once whole, signed there by `assina` (when given: its text goes to the
+// owner's status) and put in place of the file of its name, so a failed or killed split
+// leaves the files of an earlier run as they were; the folder is synced once at the end. True when the whole input was read; false with the
 // reason in textoErro (at most 63 characters) and no output file changed. Between lines the
 // calling thread's task pump runs (platform/pump.h).
 bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, std::string& textoErro,

@@ -252,6 +252,7 @@ TEST_F(DivideAtoTest, ADayFileThatCannotBeMadeFailsThatDayOnly) {
     for (size_t i = 1; i <= 4; ++i) {
       EXPECT_EQ(lista[i].erro, c.erro[i - 1]) << i;
       EXPECT_EQ(lista[i].textoErro, c.erro[i - 1] ? "Erro ao criar" : "") << i;
+      EXPECT_EQ(lista[i].causa, c.erro[i - 1] ? EISDIR : 0) << i;
     }
     EXPECT_FALSE(lista[3].dono);
     for (const auto& [nome, linhas] : c.dias) EXPECT_EQ(testkit::ReadFile("saida/" + nome).substr(168 + 274), linhas);
@@ -313,6 +314,7 @@ TEST_F(DivideAtoTest, ADayFileCutShortOnDiskIsAFailedDayAndTheEarlierFileStays) 
   EXPECT_NE(fs::path(assinados[0]).filename(), "QZ112345.OCA") << "signed before it took its name";
   EXPECT_TRUE(lista[2].erro);
   EXPECT_EQ(lista[2].textoErro, "Erro ao gravar");
+  EXPECT_EQ(lista[2].causa, EFBIG);
   EXPECT_EQ(lista[2].status, "");
   EXPECT_EQ(testkit::ReadFile("saida/QZ112345.PCA"), "dia de um run anterior, assinado");
   EXPECT_EQ(Arquivos(), 2u) << "no temporary file left";

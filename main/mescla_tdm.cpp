@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -75,7 +76,11 @@ class Copiador {
  public:
   explicit Copiador(FILE* saida)
       : buffers_{std::vector<char>(kBloco), std::vector<char>(kBloco)},
-        escritor_([saida](const char* dados, size_t n) { return fwrite_unlocked(dados, 1, n, saida) == n; }) {}
+        escritor_([this, saida](const char* dados, size_t n) {
+          if (fwrite_unlocked(dados, 1, n, saida) == n) return true;
+          causa_ = errno;  // the writer's thread: read once Termina() has waited for it
+          return false;
+        }) {}
 
   // Reads the whole input; a read error shows on it, a failed write in Termina().
   void Copia(FILE* entrada) {
@@ -118,6 +123,8 @@ class Copiador {
   // Writes what is left; false when a write failed. After a failed write nothing more is
   // written; the inputs are still read to their end.
   bool Termina() { return escritor_.Finish(); }
+  // The system's cause of a failed write; 0 when none was given.
+  int causa() const { return causa_; }
 
  private:
   static constexpr size_t kBloco = 1 << 20;
@@ -127,6 +134,7 @@ class Copiador {
   void Grava(const char* dados, size_t n) { escritor_.Add(dados, n); }
 
   std::vector<char> buffers_[2];
+  int causa_ = 0;
   platform::BlockWriter escritor_;  // after the buffers: it is done with them before they go
   int atual_ = 0;
   size_t inicioTrecho_ = 0;  // the run of kept pieces not handed over yet
@@ -134,16 +142,22 @@ class Copiador {
 
 }  // namespace
 
-std::string MesclaTDM(const std::string& pasta) {
+std::string MesclaTDM(const std::string& pasta, int* causa) {
+  int semCausa = 0;
+  int& c = causa != nullptr ? *causa : semCausa;
+  c = 0;
   const std::string caminhoTdm = platform::ResolvePath(pasta + "TDM.txt");
   // Whatever stops the merge, no TDM file is left for a caller to take.
   std::remove(caminhoTdm.c_str());
   Arquivo mf = Abre(pasta + "MF.txt", "rb");
   std::string e01mf, e02mf, e01ato, e02ato;
+  if (!mf) c = errno;
   if (!mf || !LeCabecalho(mf.get(), e01mf, e02mf)) return "Erro TDM (1).";
   Arquivo ato = Abre(pasta + "Ato.txt", "rb");
+  if (!ato) c = errno;
   if (!ato || !LeCabecalho(ato.get(), e01ato, e02ato)) return "Erro TDM (2).";
   Arquivo tdm(platform::CreateWorkStream(caminhoTdm, "wb"), &std::fclose);
+  if (!tdm) c = errno;
   if (!tdm) return "Erro TDM (3).";
 
   Copia(e01mf, e01ato, 95, 3);
@@ -156,15 +170,23 @@ std::string MesclaTDM(const std::string& pasta) {
   std::setvbuf(tdm.get(), nullptr, _IOFBF, kBufferArquivo);
   // No stdio lock and no copy per line: the files are this thread's own.
   bool ok = std::fputs(e01mf.c_str(), tdm.get()) >= 0 && std::fputs(e02mf.c_str(), tdm.get()) >= 0;
+  if (!ok) c = errno;
   {
     Copiador copiador(tdm.get());
     for (FILE* f : {mf.get(), ato.get()}) copiador.Copia(f);
-    ok = copiador.Termina() && ok;
+    const bool copiou = copiador.Termina();
+    if (!copiou && c == 0) c = copiador.causa();
+    ok = copiou && ok;
   }
   const char* erro = std::ferror(mf.get()) ? "Erro TDM (1)." : std::ferror(ato.get()) ? "Erro TDM (2)." : nullptr;
   FILE* saida = tdm.release();
-  ok = std::fclose(saida) == 0 && ok;
-  if (erro == nullptr && ok) return {};
+  const bool fechou = std::fclose(saida) == 0;
+  if (!fechou && c == 0) c = errno;
+  ok = fechou && ok;
+  if (erro == nullptr && ok) {
+    c = 0;
+    return {};
+  }
   std::remove(caminhoTdm.c_str());
   return erro != nullptr ? erro : "Erro TDM (3).";
 }

@@ -7,7 +7,9 @@ namespace kestro {
 
 // Merges the files of the work folder (".\temp\"). Each input must begin with its E01 of
 // 166 characters and its E02 of 272. Empty on success, else the message "Erro TDM (1)."
-// (MF.txt), "Erro TDM (2)." (Ato.txt) or "Erro TDM (3)." (TDM.txt), and no TDM.txt left.
-std::string MesclaTDM(const std::string& pastaTrabalho);
+// (MF.txt), "Erro TDM (2)." (Ato.txt) or "Erro TDM (3)." (TDM.txt), and no TDM.txt left;
+// the system's cause of the failure in *causa when given (0 for an input that is no record
+// file).
+std::string MesclaTDM(const std::string& pastaTrabalho, int* causa = nullptr);
 
 }  // namespace kestro

@@ -12,21 +12,26 @@
 namespace kestro {
 
 bool GeraArquivoNFUnico(const std::string& destino, std::vector<EntradaRZ>& lista, std::string& mensagem,
-                        const Assinador& assina, std::string& status) {
+                        const Assinador& assina, std::string& status, int& causa) {
+  const auto barra = destino.find_last_of("\\/");
+  const std::string copiar = "Erro ao copiar Ato.txt para " + destino.substr(barra == std::string::npos ? 0 : barra + 1);
   platform::WholeFile copia;
-  int erro = 0;
-  if (!copia.Open(destino) || !platform::CopyInto(CaminhoTemp("Ato.txt"), copia, &erro)) {
-    mensagem = std::string("Erro ao copiar: ") + std::strerror(erro != 0 ? erro : copia.lastError());
+  causa = 0;
+  if (!copia.Open(destino) || !platform::CopyInto(CaminhoTemp("Ato.txt"), copia, &causa)) {
+    if (causa == 0) causa = copia.lastError();
+    mensagem = copiar;
     return false;
   }
   std::fstream f(copia.tempPath(), std::ios::in | std::ios::binary);
   if (!f) {
+    causa = errno;
     mensagem = "Erro ao abrir (1)";
     return false;
   }
   char inicio[150];
   f.read(inicio, sizeof inicio);
   if (f.bad()) {
+    causa = errno;
     mensagem = "Erro ao ler (1)";
     return false;
   }
@@ -37,7 +42,8 @@ bool GeraArquivoNFUnico(const std::string& destino, std::vector<EntradaRZ>& list
   f.close();
   const auto assinado = AssinaEPoeNoLugar(copia, assina);
   if (!assinado) {
-    mensagem = std::string("Erro ao copiar: ") + std::strerror(errno);
+    causa = errno;
+    mensagem = copiar;
     return false;
   }
   status = *assinado;

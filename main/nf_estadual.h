@@ -12,10 +12,11 @@ namespace kestro {
 // Copies ".\temp\Ato.txt" to `destino` and gives the first entry of the list the first
 // date of the file's E01 (8 characters at offset 127), so the period spans the whole file.
 // The copy is signed by `assina` (its text in `status`) before it takes its name. False with
-// "Erro ao copiar" (and the system's text), "Erro ao abrir (1)", "Erro ao ler (1)" or
-// "Erro ao ler (2)", and `destino` as it was.
+// "Erro ao copiar Ato.txt para " and the file's name, "Erro ao abrir (1)", "Erro ao ler (1)"
+// or "Erro ao ler (2)" (the system's error number in `causa`, 0 when none), and `destino` as
+// it was.
 bool GeraArquivoNFUnico(const std::string& destino, std::vector<EntradaRZ>& lista, std::string& mensagem,
-                        const Assinador& assina, std::string& status);
+                        const Assinador& assina, std::string& status, int& causa);
 
 // "dd/MM/yyyy" of a "yyyymmdd" date.
 std::string DataDia(const std::string& aaaammdd);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cerrno>
 #include <fstream>
 #include <string>
 
@@ -33,23 +34,26 @@ TEST(NfEstadualTest, PeriodOfASingleFile) {
 TEST(NfEstadualTest, SingleFileTakesTheFirstDateOfItsRecordsAndIsSignedBeforeItTakesItsName) {
   std::vector<EntradaRZ> lista = {EntradaDeGetRZ("00009900000000000009"), EntradaDeGetRZ("00010020101224000010")};
   std::string mensagem, status;
+  int causa = 0;
   // Signing appends a line where the copy was written, before the copy takes its name.
   const Assinador assina = [](const std::string& arquivo) {
     std::ofstream(arquivo, std::ios::binary | std::ios::app) << "EAD\r\n";
     return std::string("Assinado");
   };
   testkit::WriteFile("copia.txt", "run anterior");
-  EXPECT_FALSE(GeraArquivoNFUnico(".\\copia.txt", lista, mensagem, assina, status));
-  EXPECT_EQ(mensagem, "Erro ao copiar: No such file or directory");
+  EXPECT_FALSE(GeraArquivoNFUnico(".\\copia.txt", lista, mensagem, assina, status, causa));
+  EXPECT_EQ(mensagem, "Erro ao copiar Ato.txt para copia.txt");
+  EXPECT_EQ(causa, ENOENT);
   std::filesystem::create_directories("temp");
   testkit::WriteFile("temp/Ato.txt", std::string(149, 'E'));
-  EXPECT_FALSE(GeraArquivoNFUnico(".\\copia.txt", lista, mensagem, assina, status));
+  EXPECT_FALSE(GeraArquivoNFUnico(".\\copia.txt", lista, mensagem, assina, status, causa));
   EXPECT_EQ(mensagem, "Erro ao ler (2)");
+  EXPECT_EQ(causa, 0);
   EXPECT_EQ(testkit::ReadFile("copia.txt"), "run anterior");
   std::string ato(200, ' ');
   ato.replace(127, 8, "20101201");
   testkit::WriteFile("temp/Ato.txt", ato);
-  ASSERT_TRUE(GeraArquivoNFUnico(".\\copia.txt", lista, mensagem, assina, status));
+  ASSERT_TRUE(GeraArquivoNFUnico(".\\copia.txt", lista, mensagem, assina, status, causa));
   EXPECT_EQ(testkit::ReadFile("copia.txt"), ato + "EAD\r\n");
   EXPECT_EQ(status, "Assinado");
   EXPECT_EQ(lista.front().dataMovimento, "20101201");

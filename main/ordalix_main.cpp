@@ -41,6 +41,7 @@ class AplicacaoOrdalix : public QApplication {
 }  // namespace
 
 int main(int argc, char** argv) {
+  EncerraEmInterrupcao();
   AplicacaoOrdalix app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Kestro Ordalix"));
   janelas::InstalaCaixasQt();

@@ -129,6 +129,12 @@ void LimpaTrabalho() {
   for (const char* p : {"qm510", "MFDsplit"}) ApagaPasta(CaminhoTemp(p));
 }
 
+void VarreTemporarios() {
+  platform::SweepTemporaries(".\\Saida", 2);
+  platform::SweepTemporaries(kTemp, 4);
+  platform::SweepTemporaries(".\\mfd", 0);
+}
+
 void CopiaArquivosE(const std::string& origem, const std::string& destino) {
   CriaPasta(destino);
   for (int i = 1; i <= kArquivosE; ++i)

@@ -39,6 +39,9 @@ std::optional<NomeConjunto> SeparaConjunto(const std::string& nome);
 bool CriaPastasTrabalho();
 // What a previous run left in the work folders (not "rz.bin").
 void LimpaTrabalho();
+// Removes the hidden files that killed runs left where runs write (".\Saida\" down to the
+// printers' folders, the work folder, ".\mfd\"); a run calls it under the work-folder lock.
+void VarreTemporarios();
 // E1.txt to E25.txt of a folder: copied into another (created), or deleted.
 void CopiaArquivosE(const std::string& origem, const std::string& destino);
 void ApagaArquivosE(const std::string& pasta);

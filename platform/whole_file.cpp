@@ -1,29 +1,164 @@
-// Whole-or-absent outputs over POSIX descriptors and rename(2), which replaces the final
-// name in one step within a folder.
+// Whole-or-absent outputs over POSIX descriptors: an unnamed file (O_TMPFILE) linked into
+// place, or a hidden name renamed into place; rename(2) replaces the final name in one step
+// within a folder, and linkat(2), which will not replace, goes to a hidden name first when
+// the final one is taken.
 #include "platform/whole_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/descriptor_copy.h"
 #include "platform/paths.h"
 
 namespace platform {
+namespace {
+
+// Hidden names of this process not yet in place, for an interrupted process to remove.
+// Making a name and noting it are one step under the mutex, so none escapes the removal.
+struct Registry {
+  std::mutex mutex;
+  std::set<std::string> names;
+};
+Registry& Names() {
+  static Registry* registry = new Registry;  // used up to the very end of the process
+  return *registry;
+}
+void Forget(const std::string& name) {
+  Registry& r = Names();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  r.names.erase(name);
+}
+
+// A process's start time in clock ticks since boot (/proc/<pid>/stat, field 22): with the
+// process id it names one process on this machine, however often ids come back (a fresh
+// container numbers its processes from 1 again). 0 when unknown.
+unsigned long long StartTime(long pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(f, stat)) return 0;
+  const size_t end = stat.rfind(')');
+  if (end == std::string::npos) return 0;
+  size_t pos = end + 2;  // field 3 on
+  for (int field = 3; field < 22; ++field) {
+    pos = stat.find(' ', pos);
+    if (pos == std::string::npos) return 0;
+    ++pos;
+  }
+  unsigned long long value = 0;
+  std::from_chars(stat.data() + pos, stat.data() + stat.size(), value);
+  return value;
+}
+
+// "<pid>-<start time>" of this process (again after a fork).
+std::string Identity() {
+  static std::mutex m;
+  static long pid = -1;
+  static std::string text;
+  std::lock_guard<std::mutex> lock(m);
+  if (pid != ::getpid()) {
+    pid = ::getpid();
+    text = std::to_string(pid) + "-" + std::to_string(StartTime(pid));
+  }
+  return text;
+}
+
+constexpr int kNameTries = 1000;
+
+// Creates the file under a fresh hidden name beside `final`, noted for removal. The
+// descriptor, or -1 with errno set.
+int CreateHidden(const std::string& final, mode_t mode, std::string& name) {
+  Registry& r = Names();
+  for (int i = 0; i < kNameTries; ++i) {
+    const std::string candidate = TemporaryPathBeside(final);
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      r.names.insert(candidate);
+      name = candidate;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;  // a name left by another process: the next one
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Gives an unnamed file a name: 0, or the errno (EEXIST when the name is taken).
+int LinkDescriptor(int fd, const std::string& name) {
+  if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  if (errno == EEXIST) return EEXIST;
+  // Without the privilege AT_EMPTY_PATH asks for on older kernels: through its /proc entry.
+  if (::linkat(AT_FDCWD, ProcPath(fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  return errno;
+}
+
+// The same under a fresh hidden name beside `final`, noted for removal.
+int LinkHidden(int fd, const std::string& final, std::string& name) {
+  Registry& r = Names();
+  for (int i = 0; i < kNameTries; ++i) {
+    const std::string candidate = TemporaryPathBeside(final);
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const int e = LinkDescriptor(fd, candidate);
+    if (e == 0) {
+      r.names.insert(candidate);
+      name = candidate;
+      return 0;
+    }
+    if (e != EEXIST) return e;
+  }
+  return EEXIST;
+}
+
+// Unnamed files cannot be linked here (found once): every file is named from the start.
+std::atomic<bool> unnamedUnusable{false};
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+int SyncPath(const std::string& path, int flags) {
+  Descriptor d{::open(path.c_str(), flags | O_CLOEXEC)};
+  if (d.fd < 0) return errno;
+  return ::fsync(d.fd) == 0 ? 0 : errno;
+}
+
+// Moves a named file over the final name; 0 or the errno (the file then removed).
+int RenameInto(const std::string& name, const std::string& final) {
+  const int e = ::rename(name.c_str(), final.c_str()) == 0 ? 0 : errno;
+  if (e != 0) ::unlink(name.c_str());
+  Forget(name);
+  return e;
+}
+
+}  // namespace
 
 // Hidden and unique per process and call, so that listings and wildcard searches of the
-// output folder never take a file in progress for an output.
+// output folder never take a file in progress for an output, and no process meets a name
+// another one made.
 std::string TemporaryPathBeside(const std::string& finalPath) {
   static std::atomic<unsigned> counter{0};
   const auto slash = finalPath.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : finalPath.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
-  return folder + "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
+  return folder + "." + name + "." + Identity() + "-" + std::to_string(counter++) + ".tmp";
 }
 
 bool WriteAll(int fd, const char* p, std::size_t size) {
@@ -40,19 +175,47 @@ bool WriteAll(int fd, const char* p, std::size_t size) {
 
 WholeFile::~WholeFile() { Abort(); }
 
-bool WholeFile::Open(std::string_view finalSystemPath, mode_t mode) {
+bool WholeFile::Open(std::string_view finalSystemPath, mode_t mode) { return OpenAs(finalSystemPath, mode, true); }
+
+bool WholeFile::OpenNamed(std::string_view finalSystemPath, mode_t mode) {
+  return OpenAs(finalSystemPath, mode, false);
+}
+
+bool WholeFile::OpenAs(std::string_view finalSystemPath, mode_t mode, bool unnamed) {
   Abort();
   final_ = ResolvePath(finalSystemPath);
-  temp_ = TemporaryPathBeside(final_);
-  // Readable too, so that a writer may map it.
-  fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-  if (fd_ < 0) {
-    lastError_ = errno;
-    temp_.clear();
-    return false;
+  if (unnamed && !unnamedUnusable) {
+    // Readable too, so that a writer may map it.
+    fd_ = ::open(FolderOf(final_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    if (fd_ >= 0) {
+      temp_ = ProcPath(fd_);
+      // A file no path reaches could not be signed or read back: named from the start.
+      if (::access(temp_.c_str(), F_OK) == 0) {
+        named_ = false;
+        lastError_ = 0;
+        return true;
+      }
+      unnamedUnusable = true;
+      ::close(fd_);
+      fd_ = -1;
+    }
   }
+  // A file system without unnamed files: a hidden name.
+  fd_ = CreateHidden(final_, mode, temp_);
+  if (fd_ < 0) {
+    temp_.clear();
+    return Fail(errno);
+  }
+  named_ = true;
   lastError_ = 0;
   return true;
+}
+
+bool WholeFile::Fail(int error) {
+  Abort();
+  lastError_ = error;
+  errno = error;
+  return false;
 }
 
 bool WholeFile::Write(const void* data, std::size_t size) {
@@ -67,28 +230,184 @@ bool WholeFile::Write(const void* data, std::size_t size) {
   return true;
 }
 
-bool WholeFile::Commit() {
-  if (fd_ < 0) {
-    lastError_ = lastError_ != 0 ? lastError_ : EBADF;
-    return false;
-  }
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0 || ::rename(temp_.c_str(), final_.c_str()) != 0) {
-    lastError_ = errno;
-    ::unlink(temp_.c_str());
+bool WholeFile::Commit(bool syncFolder) {
+  if (fd_ < 0 && !named_) return Fail(lastError_ != 0 ? lastError_ : EBADF);
+  if (temp_.empty()) return Fail(EBADF);
+  if (named_) {
+    // The writer may have made the file anew at the name: synced through the name.
+    if (fd_ >= 0) {
+      const int fd = std::exchange(fd_, -1);
+      if (::close(fd) != 0) return Fail(errno);
+    }
+    if (const int e = SyncPath(temp_, O_RDONLY | O_NOFOLLOW); e != 0) return Fail(e);
+    if (const int e = RenameInto(std::exchange(temp_, std::string()), final_); e != 0) return Fail(e);
+  } else {
+    if (::fsync(fd_) != 0) return Fail(errno);
+    int e = LinkDescriptor(fd_, final_);
+    if (e == EEXIST) {
+      // The name is taken and linkat will not replace it: a hidden name, renamed over it.
+      std::string hidden;
+      e = LinkHidden(fd_, final_, hidden);
+      if (e == 0) e = RenameInto(hidden, final_);
+      else e = -e;  // no link made
+    } else if (e != 0) {
+      e = -e;
+    }
+    if (e < 0) {
+      // The file system will not link an unnamed file: its bytes under a hidden name.
+      std::string hidden;
+      struct stat st {};
+      const mode_t mode = ::fstat(fd_, &st) == 0 ? (st.st_mode & 07777) : 0644;
+      Descriptor copy{CreateHidden(final_, mode, hidden)};
+      if (copy.fd < 0) return Fail(errno);
+      e = ::lseek(fd_, 0, SEEK_SET) < 0 ? errno : CopyDescriptor(fd_, copy.fd);
+      if (e == 0 && ::fsync(copy.fd) != 0) e = errno;
+      if (e == 0 && ::close(std::exchange(copy.fd, -1)) != 0) e = errno;
+      if (e != 0) {
+        ::unlink(hidden.c_str());
+        Forget(hidden);
+        return Fail(e);
+      }
+      e = RenameInto(hidden, final_);
+      if (e == 0) unnamedUnusable = true;
+    }
+    if (e != 0) return Fail(e);
+    ::close(std::exchange(fd_, -1));
     temp_.clear();
-    return false;
   }
-  temp_.clear();
+  // Best effort: the file is in place; a folder that cannot be synced changes nothing here.
+  if (syncFolder) (void)SyncFolder(FolderOf(final_));
+  lastError_ = 0;
   return true;
 }
 
 void WholeFile::Abort() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!temp_.empty()) ::unlink(temp_.c_str());
+  if (named_ && !temp_.empty()) {
+    ::unlink(temp_.c_str());
+    Forget(temp_);
+  }
   temp_.clear();
+  named_ = false;
+}
+
+bool WholeFile::Park() {
+  if (fd_ < 0) return Fail(EBADF);
+  if (!named_) {
+    std::string hidden;
+    if (const int e = LinkHidden(fd_, final_, hidden); e != 0) return Fail(e);
+    temp_ = hidden;
+    named_ = true;
+  }
+  if (::close(std::exchange(fd_, -1)) != 0) return Fail(errno);
+  return true;
+}
+
+bool WholeFile::Resume() {
+  if (fd_ >= 0) return true;
+  if (!named_ || temp_.empty()) return Fail(EBADF);
+  fd_ = ::open(temp_.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  if (fd_ < 0) {
+    lastError_ = errno;
+    return false;
+  }
+  return true;
+}
+
+bool SyncFolder(std::string_view folder) {
+  const std::string path = ResolvePath(folder);
+  const int e = SyncPath(path.empty() ? "." : path, O_RDONLY | O_DIRECTORY);
+  // A file system that keeps no folder data to sync has nothing to lose.
+  if (e == 0 || e == EINVAL) return true;
+  errno = e;
+  return false;
+}
+
+namespace {
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+long Number(std::string_view s) {
+  long v = -1;
+  std::from_chars(s.data(), s.data() + s.size(), v);
+  return v;
+}
+
+// Whether the hidden name is a whole-file writer's whose process has ended: ".<name>.<pid>-
+// <start>-<count>.tmp", or ".<name>.<pid>.<count>.tmp" as earlier versions named them.
+bool LeftBehind(std::string_view name) {
+  constexpr std::string_view kEnd = ".tmp";
+  if (name.size() < 2 + kEnd.size() || name[0] != '.' || name.substr(name.size() - kEnd.size()) != kEnd) return false;
+  name = name.substr(1, name.size() - 1 - kEnd.size());
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::string_view last = name.substr(dot + 1);
+  const size_t dash1 = last.find('-'), dash2 = last.rfind('-');
+  if (dash1 != std::string_view::npos && dash2 != dash1) {
+    const std::string_view pid = last.substr(0, dash1), start = last.substr(dash1 + 1, dash2 - dash1 - 1),
+                           count = last.substr(dash2 + 1);
+    if (!AllDigits(pid) || !AllDigits(start) || !AllDigits(count)) return false;
+    const long id = Number(pid);
+    unsigned long long startTime = 0;
+    std::from_chars(start.data(), start.data() + start.size(), startTime);
+    if (id == ::getpid()) return Identity() != std::string(pid) + "-" + std::string(start);
+    // Another process: gone, or another one under a number that came back.
+    const unsigned long long now = StartTime(id);
+    if (now != 0) return now != startTime;
+    return ::kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH;
+  }
+  // The earlier form: the process id, then the count.
+  const size_t dot2 = name.rfind('.', dot - 1);
+  if (dot2 == std::string_view::npos || dot2 == 0) return false;
+  const std::string_view pid = name.substr(dot2 + 1, dot - dot2 - 1);
+  if (!AllDigits(pid) || !AllDigits(last)) return false;
+  const long id = Number(pid);
+  // This process names its files the other way: one of its id is another's.
+  if (id == ::getpid()) return true;
+  return ::kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH;
+}
+
+std::size_t Sweep(int folder, int depth) {
+  std::size_t removed = 0;
+  DIR* dir = ::fdopendir(folder);
+  if (dir == nullptr) {
+    ::close(folder);
+    return 0;
+  }
+  std::vector<std::string> subfolders;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (depth > 0 && st.st_uid == ::geteuid()) subfolders.emplace_back(name);
+    } else if (S_ISREG(st.st_mode) && LeftBehind(name) && ::unlinkat(::dirfd(dir), e->d_name, 0) == 0) {
+      ++removed;
+    }
+  }
+  for (const std::string& sub : subfolders) {
+    const int fd = ::openat(::dirfd(dir), sub.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) removed += Sweep(fd, depth - 1);
+  }
+  ::closedir(dir);
+  return removed;
+}
+
+}  // namespace
+
+std::size_t SweepTemporaries(std::string_view systemFolder, int depth) {
+  const int fd = ::open(ResolvePath(systemFolder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  return fd < 0 ? 0 : Sweep(fd, depth);
+}
+
+void RemoveOwnTemporariesForExit() {
+  Registry& r = Names();
+  r.mutex.lock();  // kept: no other name is made before the process ends
+  for (const std::string& name : r.names) ::unlink(name.c_str());
 }
 
 int CopyDescriptor(int in, int out) {

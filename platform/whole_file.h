@@ -1,7 +1,11 @@
-// Outputs that are whole or absent: a file is written under a temporary name in its final
-// folder and renamed over the final name only once every write and the close succeeded, so
-// a full disk, a kill or a failed step never leaves a half-written file under a final name
-// nor destroys the earlier good one. Work files are created exclusively and follow no link.
+// Outputs that are whole or absent, and durable once in place: a file is written where no
+// one sees it (an unnamed file of its final folder, or a hidden name there where the file
+// system has no unnamed files) and takes its final name only once every write succeeded and
+// its data reached the disk; the folder is synced after. A full disk, a kill or a failed
+// step never leaves a half-written file under a final name nor destroys the earlier good
+// one, and an unnamed file goes with its process however it ends. Hidden names a killed
+// process left are swept by the next run. Work files are created exclusively and follow no
+// link.
 #pragma once
 #include <sys/types.h>
 
@@ -20,28 +24,45 @@ class PLATFORM_API WholeFile {
   WholeFile(const WholeFile&) = delete;
   WholeFile& operator=(const WholeFile&) = delete;
 
-  // Creates the temporary file beside the final one (a system path; the folder must exist).
+  // Creates the file in the final one's folder (a system path; the folder must exist):
+  // unnamed where the file system allows it, else under a hidden name no other file has.
   // False with errno in lastError() when it cannot be created.
   bool Open(std::string_view finalSystemPath, mode_t mode = 0644);
+  // The same, always under a hidden name: for a writer that makes the file at tempPath()
+  // itself (one that removes what stands at the name and creates it anew).
+  bool OpenNamed(std::string_view finalSystemPath, mode_t mode = 0644);
   bool IsOpen() const { return fd_ >= 0; }
   // Every byte or false (errno kept: a full disk stays ENOSPC).
   bool Write(const void* data, std::size_t size);
   bool Write(std::string_view text) { return Write(text.data(), text.size()); }
   // For writers that need the descriptor or a path of their own (a database, a signer):
-  // whatever they write there is what Commit puts in place.
+  // whatever they write there is what Commit puts in place. The path of an unnamed file
+  // (/proc/self/fd/N) opens it for reading and writing; only a named one can be made anew.
   int fd() const { return fd_; }
   const std::string& tempPath() const { return temp_; }
   const std::string& finalPath() const { return final_; }
 
-  // Closes and renames over the final name; on any failure the temporary file is removed,
-  // the final name left as it was, and false returned with errno in lastError().
-  bool Commit();
-  // Removes the temporary file; the final name is left as it was.
+  // Syncs the file's data, puts it in place of the final name in one step and, unless told
+  // not to (a writer of many files in one folder syncs it once with SyncFolder), syncs the
+  // folder. On any failure the file is removed, the final name left as it was, and false
+  // returned with errno in lastError().
+  bool Commit(bool syncFolder = true);
+  // Removes the file; the final name is left as it was.
   void Abort();
+  // For a writer of more files at once than the process may hold open: closes the
+  // descriptor, keeping the file under a hidden name (an unnamed one is given one), until
+  // Resume opens it again for appending. False with errno in lastError().
+  bool Park();
+  bool Resume();
+  bool parked() const { return fd_ < 0 && !temp_.empty(); }
   int lastError() const { return lastError_; }
 
  private:
+  bool OpenAs(std::string_view finalSystemPath, mode_t mode, bool unnamed);
+  bool Fail(int error);
+
   int fd_ = -1;
+  bool named_ = false;  // temp_ is a name in the folder, not the descriptor's /proc entry
   std::string temp_;
   std::string final_;
   int lastError_ = 0;
@@ -53,10 +74,24 @@ PLATFORM_API bool CopyFileWhole(std::string_view from, std::string_view to, int*
 // The same copy into an open WholeFile, left uncommitted: the caller may sign it first.
 PLATFORM_API bool CopyInto(std::string_view from, WholeFile& out, int* error = nullptr);
 
-// A hidden name in the final file's folder, unique per process and call, for a writer that
-// manages its own descriptors and renames the file over its final path itself (a path as
-// the file system spells it: ResolvePath's result).
+// Syncs a folder (a path as the file system spells it, or a system path), so that the names
+// put in place in it survive a power cut. False with errno set.
+PLATFORM_API bool SyncFolder(std::string_view folder);
+
+// A hidden name in the final file's folder that no process makes twice: this process's id
+// and start time and a count (a path as the file system spells it: ResolvePath's result).
 PLATFORM_API std::string TemporaryPathBeside(const std::string& finalPath);
+
+// Removes, in the folder (a system path) and its sub-folders down to `depth` levels, the
+// hidden files of whole-file writers whose process no longer runs (killed, or gone with its
+// machine or its container). Call it where no run can be writing there: under the
+// work-folder lock. Links and other users' sub-folders are not followed. How many went.
+PLATFORM_API std::size_t SweepTemporaries(std::string_view systemFolder, int depth);
+
+// Removes every hidden file of this process not yet in place and lets no other be made;
+// for the end of a process that was interrupted (an unnamed file goes with the process).
+// It does not return the registry: only the end of the process may follow.
+PLATFORM_API void RemoveOwnTemporariesForExit();
 
 // Creates a work file (a system path) afresh: what stands at the name is removed first (a
 // link itself, never its target), then the file is created exclusively without following a

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,26 +27,137 @@ int EntriesIn(const fs::path& folder) {
   return n;
 }
 
+// Unnamed where the file system allows it, under a hidden name for a writer that makes the
+// file at its path itself: either way the folder shows nothing new until the commit.
 TEST(WholeFileTest, FinalNameIsTheOldFileUntilCommitThenTheWholeNewOne) {
   fs::create_directory("out");
-  testkit::WriteFile("out/Ato.txt", "old");
-  WholeFile f;
-  ASSERT_TRUE(f.Open(".\\OUT\\Ato.txt"));  // a system name: any case
-  ASSERT_TRUE(f.Write("new line\r\n"));
-  EXPECT_EQ(testkit::ReadFile("out/Ato.txt"), "old");
-  EXPECT_TRUE(fs::equivalent(fs::path(f.tempPath()).parent_path(), "out"));
-  ASSERT_TRUE(f.Commit());
-  EXPECT_EQ(testkit::ReadFile("out/Ato.txt"), "new line\r\n");
-  EXPECT_EQ(EntriesIn("out"), 1);
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named" : "unnamed");
+    testkit::WriteFile("out/Ato.txt", "old");
+    WholeFile f;
+    ASSERT_TRUE(named ? f.OpenNamed(".\\OUT\\Ato.txt") : f.Open(".\\OUT\\Ato.txt"));  // a system name: any case
+    ASSERT_TRUE(f.Write("new line\r\n"));
+    EXPECT_EQ(testkit::ReadFile("out/Ato.txt"), "old");
+    EXPECT_EQ(testkit::ReadFile(f.tempPath()), "new line\r\n");
+    EXPECT_EQ(EntriesIn("out"), named ? 2 : 1);
+    if (named) {
+      EXPECT_TRUE(fs::equivalent(fs::path(f.tempPath()).parent_path(), "out"));
+      EXPECT_EQ(fs::path(f.tempPath()).filename().string().rfind(".Ato.txt.", 0), 0u);
+    }
+    ASSERT_TRUE(f.Commit());
+    EXPECT_EQ(testkit::ReadFile("out/Ato.txt"), "new line\r\n");
+    EXPECT_EQ(EntriesIn("out"), 1);
 
-  // Abandoned (explicitly or by going out of scope): the old file stays, no temporary left.
-  {
-    WholeFile g;
-    ASSERT_TRUE(g.Open("out/Ato.txt"));
-    ASSERT_TRUE(g.Write("half"));
+    // Abandoned (explicitly or by going out of scope): the old file stays, no temporary left.
+    {
+      WholeFile g;
+      ASSERT_TRUE(named ? g.OpenNamed("out/Ato.txt") : g.Open("out/Ato.txt"));
+      ASSERT_TRUE(g.Write("half"));
+    }
+    EXPECT_EQ(testkit::ReadFile("out/Ato.txt"), "new line\r\n");
+    EXPECT_EQ(EntriesIn("out"), 1);
+    // A new name is made too, with the mode asked for.
+    fs::remove("out/Ato.txt");
+    WholeFile h;
+    ASSERT_TRUE(named ? h.OpenNamed("out/Ato.txt", 0600) : h.Open("out/Ato.txt", 0600));
+    ASSERT_TRUE(h.Write("x") && h.Commit());
+    EXPECT_EQ(fs::status("out/Ato.txt").permissions(), fs::perms::owner_read | fs::perms::owner_write);
   }
-  EXPECT_EQ(testkit::ReadFile("out/Ato.txt"), "new line\r\n");
+}
+
+// A writer that makes its file anew at the hidden name: the file it made is what takes the
+// final name.
+TEST(WholeFileTest, ANamedFileMadeAnewByItsWriterIsTheOneCommitted) {
+  fs::create_directory("out");
+  WholeFile f;
+  ASSERT_TRUE(f.OpenNamed("out/EMF.txt"));
+  ASSERT_TRUE(f.Write("lost"));
+  std::FILE* anew = CreateWorkStream(f.tempPath(), "wb");
+  ASSERT_NE(anew, nullptr);
+  std::fputs("listagem", anew);
+  std::fclose(anew);
+  ASSERT_TRUE(f.Commit());
+  EXPECT_EQ(testkit::ReadFile("out/EMF.txt"), "listagem");
   EXPECT_EQ(EntriesIn("out"), 1);
+}
+
+// Hidden names that another process left (a process id comes back in a fresh container)
+// are no obstacle: the next free name is taken.
+TEST(WholeFileTest, LeftoversUnderTheNamesThisProcessWouldTakeAreSteppedOver) {
+  fs::create_directory("out");
+  const std::string first = TemporaryPathBeside("out/QZ112345.OCA");
+  const size_t dash = first.rfind('-');
+  const unsigned next = static_cast<unsigned>(std::stoul(first.substr(dash + 1))) + 1;
+  for (unsigned n = next; n < next + 20; ++n)
+    testkit::WriteFile(first.substr(0, dash + 1) + std::to_string(n) + ".tmp", "left by a killed run");
+  WholeFile named;
+  ASSERT_TRUE(named.OpenNamed("out/QZ112345.OCA"));
+  ASSERT_TRUE(named.Write("day") && named.Commit());
+  WholeFile parked;
+  ASSERT_TRUE(parked.Open("out/QZ112345.PCA"));
+  ASSERT_TRUE(parked.Write("da") && parked.Park());
+  ASSERT_TRUE(parked.Resume() && parked.Write("y") && parked.Commit());
+  EXPECT_EQ(testkit::ReadFile("out/QZ112345.OCA"), "day");
+  EXPECT_EQ(testkit::ReadFile("out/QZ112345.PCA"), "day");
+  EXPECT_EQ(EntriesIn("out"), 22);
+}
+
+// More files at once than the process may hold open: a parked file keeps a hidden name,
+// goes on at its end when resumed, and goes if abandoned.
+TEST(WholeFileTest, AParkedFileResumesAtItsEndOrGoesWhenAbandoned) {
+  fs::create_directory("out");
+  testkit::WriteFile("out/QZ.1", "earlier");
+  WholeFile kept, dropped;
+  ASSERT_TRUE(kept.Open("out/QZ.1") && kept.Write("E01\r\n") && kept.Park());
+  ASSERT_TRUE(dropped.Open("out/QZ.2") && dropped.Write("E01\r\n") && dropped.Park());
+  EXPECT_TRUE(kept.parked());
+  EXPECT_EQ(fs::path(kept.tempPath()).filename().string().rfind(".QZ.1.", 0), 0u);
+  EXPECT_EQ(testkit::ReadFile(kept.tempPath()), "E01\r\n");
+  EXPECT_EQ(EntriesIn("out"), 3);
+  ASSERT_TRUE(kept.Resume() && kept.Write("E12\r\n"));
+  ASSERT_TRUE(kept.Park() && kept.Commit());  // committed from its hidden name
+  dropped.Abort();
+  EXPECT_EQ(testkit::ReadFile("out/QZ.1"), "E01\r\nE12\r\n");
+  EXPECT_EQ(EntriesIn("out"), 1);
+}
+
+// At a run's start the hidden files of writers whose process has ended are removed, in the
+// folder and as deep as asked; a running writer's, other hidden files, and what lies behind
+// a link stay.
+TEST(WholeFileTest, TheSweepRemovesWhatEndedProcessesLeftAndNothingElse) {
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  waitpid(ended, nullptr, 0);
+  const std::string dead = std::to_string(ended), me = std::to_string(getpid());
+  const std::string own = TemporaryPathBeside("x");  // ".x.<pid>-<start>-<n>.tmp"
+  const std::string identity = own.substr(3, own.rfind('-') - 3);
+  const struct {
+    const char* where;
+    std::string name;
+    bool swept;
+  } files[] = {
+      {"Saida/QM510/12345678", ".CTP_12345678_101210.txt." + dead + ".3.tmp", true},  // the earlier form
+      {"Saida/QM510/12345678", ".QZ145678.11B." + me + ".22.tmp", true},              // earlier form, our id
+      {"Saida/QM510/12345678", ".QZ145678.ACA." + dead + "-123456-7.tmp", true},
+      {"Saida/QM510/12345678", ".QZ145678.BCA." + me + "-1-7.tmp", true},              // our id, another start
+      {"Saida/QM510/12345678", ".QZ145678.CCA." + identity + "-7.tmp", false},         // this process
+      {"Saida/QM510/12345678", ".QZ145678.DCA.1-" + std::to_string(~0ull) + "-7.tmp", true},
+      {"Saida/QM510/12345678", ".registry.txt.tmp", false},
+      {"Saida/QM510/12345678", "QZ145678.ECA." + dead + "-1-7.tmp", false},  // not hidden
+      {"Saida/QM510/12345678", ".QZ145678.FCA.x" + dead + "-1-7.tmp", false},
+      {"Saida", ".LOG_1.txt." + dead + "-1-7.tmp", true},
+      {"Saida/QM510/12345678/mais/fundo", ".LOG_2.txt." + dead + "-1-7.tmp", false},  // deeper than asked
+      {"fora", ".LOG_3.txt." + dead + "-1-7.tmp", false},                          // behind a link
+  };
+  for (const auto& f : files) {
+    fs::create_directories(f.where);
+    testkit::WriteFile(std::string(f.where) + "/" + f.name, "x");
+  }
+  fs::create_directory_symlink(fs::absolute("fora"), "Saida/QM510/ligacao");
+  EXPECT_EQ(SweepTemporaries(".\\saida", 2), 6u);
+  for (const auto& f : files)
+    EXPECT_EQ(fs::exists(std::string(f.where) + "/" + f.name), !f.swept) << f.name;
 }
 
 TEST(WholeFileTest, FullDiskKeepsTheEarlierFileAndTheCause) {

@@ -1,9 +1,18 @@
-// A disk that fills up, for a program run in a test: loaded with LD_PRELOAD, it lets a file
-// opened for writing whose name holds the text of KESTRO_DISCO_CHEIO ("text:bytes") take that
-// many bytes; every write past them fails with ENOSPC, as on a full disk. Only the calls a
-// program makes itself are seen (the C library's own, as fwrite's, are not).
+// The files of a program run in a test, under the test's control; loaded with LD_PRELOAD:
+// - a disk that fills up: a file opened for writing whose name holds the text of
+//   KESTRO_DISCO_CHEIO ("text:bytes") may take that many bytes; every write past them fails
+//   with ENOSPC. Only the calls a program makes itself are seen (the C library's own, as
+//   fwrite's, are not);
+// - a file system without unnamed files (O_TMPFILE), with KESTRO_DISCO_CHEIO or with
+//   KESTRO_SO_NOMEADOS=1: they are refused, so every file the program writes carries its
+//   name from the start;
+// - a run stopped at a chosen file: the first time the program has opened for writing a
+//   file whose name holds the text of KESTRO_INTERROMPE ("text", or "text:KILL"), or is
+//   about to give that name to a file, it stops itself (SIGSTOP, for the test to send what
+//   it likes and wake it) or is killed (SIGKILL).
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -71,6 +80,46 @@ void Consome(int fd, ssize_t n) {
   if (n > 0 && fd >= 0 && fd < kDescritores && restante[fd].load() > 0) restante[fd] -= n;
 }
 
+struct Parada {
+  std::string texto;
+  int sinal = SIGSTOP;
+  bool soNomeados = false;
+};
+
+const Parada& ParadaAtual() {
+  static const Parada parada = [] {
+    Parada p;
+    if (const char* v = std::getenv("KESTRO_INTERROMPE")) {
+      p.texto = v;
+      const size_t dois = p.texto.rfind(':');
+      if (dois != std::string::npos && p.texto.compare(dois + 1, std::string::npos, "KILL") == 0) {
+        p.sinal = SIGKILL;
+        p.texto.resize(dois);
+      }
+    }
+    const char* nomeados = std::getenv("KESTRO_SO_NOMEADOS");
+    p.soNomeados = nomeados != nullptr && std::strcmp(nomeados, "1") == 0;
+    return p;
+  }();
+  return parada;
+}
+
+std::atomic<bool> parou{false};
+
+void TalvezPare(const char* caminho) {
+  const Parada& p = ParadaAtual();
+  if (p.texto.empty() || caminho == nullptr) return;
+  const char* barra = std::strrchr(caminho, '/');
+  if (std::strstr(barra != nullptr ? barra + 1 : caminho, p.texto.c_str()) == nullptr || parou.exchange(true)) return;
+  ::raise(p.sinal);
+}
+
+bool SemNome(int flags) {
+  if ((flags & O_TMPFILE) != O_TMPFILE || (!RegraAtual().ativa && !ParadaAtual().soNomeados)) return false;
+  errno = EOPNOTSUPP;
+  return true;
+}
+
 mode_t Modo(int flags, va_list& args) { return (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(args, mode_t) : 0; }
 
 }  // namespace
@@ -87,8 +136,10 @@ extern "C" {
     const mode_t modo = Modo(flags, args);                     \
     va_end(args);                                              \
     static auto f = Proxima<decltype(&nome)>(#nome);           \
+    if (SemNome(flags)) return -1;                             \
     const int fd = f argumentos;                               \
     Observa(fd, caminho, flags);                               \
+    if (fd >= 0 && (flags & (O_WRONLY | O_RDWR)) != 0) TalvezPare(caminho); \
     return fd;                                                 \
   }
 
@@ -104,6 +155,12 @@ INTERPOE ssize_t write(int fd, const void* dados, size_t n) {
   const ssize_t escrito = f(fd, dados, static_cast<size_t>(permitido));
   Consome(fd, escrito);
   return escrito;
+}
+
+INTERPOE int linkat(int de, const char* origem, int para, const char* destino, int flags) {
+  static auto f = Proxima<int (*)(int, const char*, int, const char*, int)>("linkat");
+  TalvezPare(destino);
+  return f(de, origem, para, destino, flags);
 }
 
 // Copies between files go through write, where the budget is kept.

@@ -1,7 +1,10 @@
 #include "testing/files.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -43,6 +46,53 @@ int WithFileSizeLimit(std::size_t bytes, const std::function<int()>& call) {
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldHandler);
   return result;
+}
+
+pid_t StartProgram(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+                   const std::string& outputFile, const std::string& folder) {
+  namespace fs = std::filesystem;
+  // Everything the child needs is made before the fork: after it, only system calls.
+  std::vector<std::string> args(argv);
+  args[0] = fs::absolute(args[0]).string();
+  std::vector<std::string> env(extraEnv);
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  std::vector<char*> argp, envp;
+  for (auto& a : args) argp.push_back(a.data());
+  argp.push_back(nullptr);
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const std::string where = fs::absolute(folder).string(), output = fs::absolute(outputFile).string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int none = open("/dev/null", O_RDONLY);
+    if (out < 0 || none < 0 || dup2(none, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 || chdir(where.c_str()) != 0)
+      _exit(126);
+    execve(argp[0], argp.data(), envp.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int SignalWhenStopped(pid_t pid, int signal) {
+  int status = 0;
+  if (waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) return -1;
+  kill(pid, signal);
+  if (signal != SIGKILL) kill(pid, SIGCONT);
+  return waitpid(pid, &status, 0) == pid ? status : -1;
+}
+
+std::vector<std::string> HiddenTemporaries(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name[0] == '.' && name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0)
+      found.push_back(it->path().string());
+  }
+  return found;
 }
 
 }  // namespace testkit

@@ -1,8 +1,12 @@
-// Small file helpers for tests: whole-file reads and writes as bytes, and a file-size limit.
+// Small file helpers for tests: whole-file reads and writes as bytes, a file-size limit, and
+// a program started as a process of its own.
 #pragma once
+#include <sys/types.h>
+
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace testkit {
 
@@ -16,5 +20,19 @@ int WithFileSizeLimit(std::size_t bytes, const std::function<int()>& call);
 // Empties the system folder (KESTRO_CONFIG_DIR) and the working folder: a test starts as a
 // new process would, whatever an earlier test of the same process stored or left.
 void EmptyTestFolders();
+
+// Starts a program (argv[0], a path) in `folder` with the environment's additions ("NAME=value",
+// before the test's own), standard input from /dev/null and both output streams into
+// `outputFile`; its process id, for waitpid.
+pid_t StartProgram(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+                   const std::string& outputFile, const std::string& folder = ".");
+
+// Waits for a program started by StartProgram to stop itself (SIGSTOP), sends it the signal
+// (and SIGCONT, so that it handles it), then waits for its end; its wait status, or -1 when
+// it ended without stopping.
+int SignalWhenStopped(pid_t pid, int signal);
+
+// The hidden files of whole-file writers (".<name>...tmp") under the folder, at any depth.
+std::vector<std::string> HiddenTemporaries(const std::string& folder);
 
 }  // namespace testkit

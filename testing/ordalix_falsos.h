@@ -3,6 +3,7 @@
 // loop would), and a reader, a driver, an engine and a scanner that play given parts.
 #pragma once
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -293,6 +294,7 @@ inline void GravaArquivo(const std::string& caminho, const std::string& conteudo
 class DriverFalso : public kestro::ordalix::Driver {
  public:
   int listagem = 1, registros = 1, juncao = 1;
+  int causa = 0;  // errno a failed fiscal-memory call leaves (a full disk: ENOSPC)
   // The joined fiscal-memory records.
   std::string mfTxt = LinhaRegistro("E01", 166, "MF") + LinhaRegistro("E02", 272, "MF");
   std::string fluxo1, fluxo2;                 // what DescompactarPFD writes
@@ -304,11 +306,13 @@ class DriverFalso : public kestro::ordalix::Driver {
     campo1_ = std::string(campo1, 20);
     tipoModelo_ = tipo;
     GravaArquivo(std::string(pasta) + "E1.txt", "E01\r\n");
+    if (registros <= 0) errno = causa;
     return registros;
   }
   int LeituraConversaoMF(const char* arquivo, const char*, int32_t) override {
     Conta("LeituraConversaoMF");
     if (listagem > 0) GravaArquivo(arquivo, "LISTAGEM DA MF\r\n");
+    if (listagem <= 0) errno = causa;
     return listagem;
   }
   int MontaArquivoGeral(const char* pasta, const char* nome) override {

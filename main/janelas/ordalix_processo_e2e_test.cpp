@@ -1,0 +1,186 @@
+// The window program as a process of its own: the real libraries and the program's start in
+// an installation folder of the test's own, an operator's decode played by the roteiro tool
+// (main/janelas/ordalix_roteiro_tool.cpp) on Qt's offscreen platform. A run stopped by a
+// signal, a full output folder, an installation under a folder whose name is not ASCII, and
+// the history of a run that failed.
+#include <QListWidget>
+#include <QTreeWidget>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "main/janelas/teste_janelas.h"
+#include "main/resultado_decodificacao.h"
+#include "testing/chave_rsa.h"
+#include "testing/files.h"
+
+namespace kestro::ordalix::janelas {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace roteiro;
+
+const char kConjunto[] = "QM510_12345678";
+const char kPasta[] = "Saida/QM510/12345678";
+
+class OrdalixProcesso : public teste::Janelas {
+ protected:
+  void SetUp() override {
+    Janelas::SetUp();
+    Instala(".");
+    const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " mfd " + kConjunto + " 6 2";
+    ASSERT_EQ(std::system(comando.c_str()), 0);
+    chave_.Grava("rsa_priv.txt");
+  }
+
+  // The program (the roteiro tool under the program's name), its libraries and templates.
+  static void Instala(const fs::path& pasta) {
+    fs::create_directories(pasta);
+    for (const char* nome : {"Tornel.so", "Brevix.so", "KestroD.so", "KestroDec.so", "Template_MFD.mdb",
+                             "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"})
+      fs::copy_file(fs::path(KESTRO_DIST_DIR) / nome, pasta / nome, fs::copy_options::overwrite_existing);
+    fs::copy_file(KESTRO_ORDALIX_ROTEIRO, pasta / "Ordalix", fs::copy_options::overwrite_existing);
+  }
+
+  // Starts the program in the folder with the environment's additions, its output (both
+  // streams) into the file; the process id.
+  static pid_t Lanca(const fs::path& pasta, std::vector<std::string> ambiente, const std::string& arquivoSaida) {
+    ambiente.emplace_back("QT_QPA_PLATFORM=offscreen");
+    return testkit::StartProgram({(pasta / "Ordalix").string(), kConjunto, "SP"}, ambiente, arquivoSaida,
+                                 pasta.string());
+  }
+
+  // Runs the program to its end; its exit code (-1 when it did not exit) and its output.
+  static int Roda(const fs::path& pasta, const std::vector<std::string>& ambiente, std::string& saida) {
+    const pid_t pid = Lanca(pasta, ambiente, "ordalix.txt");
+    int estado = 0;
+    waitpid(pid, &estado, 0);
+    saida = testkit::ReadFile("ordalix.txt");
+    return WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
+  }
+
+  static std::map<std::string, std::string> Leds(const std::string& saida) {
+    std::map<std::string, std::string> leds;
+    const std::regex led("LED (\\d+) (\\w+)");
+    for (std::sregex_iterator it(saida.begin(), saida.end(), led), fim; it != fim; ++it) leds[(*it)[1]] = (*it)[2];
+    return leds;
+  }
+
+  static std::vector<fs::path> Arquivos(const char* prefixo) {
+    std::vector<fs::path> r;
+    for (const auto& e : fs::directory_iterator(kPasta))
+      if (e.path().filename().string().rfind(prefixo, 0) == 0) r.push_back(e.path());
+    return r;
+  }
+
+  const testkit::ChaveRsa chave_{1024};
+};
+
+// Stopped as its day files are written: killed, a run whose files were unnamed leaves
+// nothing; told to stop (a service stop, Ctrl-C), it removes its own files, says so and ends
+// with 3. Either way the installation is free and the next run ends well, nothing hidden left.
+TEST_F(OrdalixProcesso, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell) {
+  const struct {
+    const char* nome;
+    int sinal;
+    bool nomeados;
+  } casos[] = {{"SIGKILL", SIGKILL, false}, {"SIGTERM", SIGTERM, true}, {"SIGINT", SIGINT, false}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const pid_t pid = Lanca(".", {std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB, "KESTRO_INTERROMPE=QZ145678.FCA",
+                                  c.nomeados ? "KESTRO_SO_NOMEADOS=1" : "KESTRO_SO_NOMEADOS=0"},
+                            "interrompido.txt");
+    ASSERT_GT(pid, 0);
+    const int estado = testkit::SignalWhenStopped(pid, c.sinal);
+    const std::string texto = testkit::ReadFile("interrompido.txt");
+    ASSERT_NE(estado, -1) << "it ended before its day files: " << texto;
+    if (c.sinal == SIGKILL) {
+      EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL);
+    } else {
+      ASSERT_TRUE(WIFEXITED(estado)) << texto;
+      EXPECT_EQ(WEXITSTATUS(estado), 3) << texto;
+      EXPECT_NE(texto.find(std::string("Ordalix: processo interrompido (") + c.nome + ")"), std::string::npos) << texto;
+    }
+    EXPECT_TRUE(testkit::HiddenTemporaries("Saida").empty()) << testkit::HiddenTemporaries("Saida").front();
+    std::string saida;
+    EXPECT_EQ(Roda(".", {}, saida), 0) << saida;
+    for (const char* pasta : {"Saida", "temp", "mfd"}) EXPECT_TRUE(testkit::HiddenTemporaries(pasta).empty()) << pasta;
+    for (const auto& dia : Arquivos("QZ")) testkit::ConfereEAD(chave_, dia.string());
+  }
+}
+
+// A full output folder: the copy that did not fit is said with its file and its cause in
+// words, only its step shows the error, nothing of it is left; the failed run leaves its log
+// with the cause and a history record marked as failed, from which "Excluir" deletes
+// everything the run put in place.
+TEST_F(OrdalixProcesso, AFullOutputFolderIsSaidInWordsAndTheFailedRunCanBeDeleted) {
+  std::string saida;
+  EXPECT_EQ(Roda(".",
+                 {std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB, "KESTRO_DISCO_CHEIO=MFD_001_:0",
+                  "ASAN_OPTIONS=verify_asan_link_order=0"},
+                 saida),
+            3)
+      << saida;
+  const std::regex linha("Erro ao copiar MFD_001\\.txt para MFD_001_12345678_\\d{12}\\.txt \\(28\\): disco cheio\\.");
+  EXPECT_TRUE(std::regex_search(saida, linha)) << saida;
+  const auto leds = Leds(saida);
+  ASSERT_EQ(leds.size(), 10u) << saida;
+  for (const auto& [etapa, estado] : leds) EXPECT_EQ(estado == "erro", etapa == "9") << etapa << " " << estado;
+  EXPECT_TRUE(Arquivos("MFD_001_").empty());
+  EXPECT_TRUE(testkit::HiddenTemporaries("Saida").empty());
+  ASSERT_EQ(Arquivos("LOG_").size(), 1u);
+  EXPECT_TRUE(std::regex_search(testkit::ReadFile(Arquivos("LOG_")[0].string()), linha));
+  ASSERT_EQ(Arquivos("Dec_").size(), 1u);
+  const auto registro = LeResultado(Arquivos("Dec_")[0].string());
+  ASSERT_TRUE(registro);
+  EXPECT_NE(registro->legenda.find(" - Decodificação com erro"), std::string::npos) << registro->legenda;
+
+  Mostra();
+  Roteiro r;
+  r.Faz("results", [] { Clica("fmMain", "btRes"); })
+      .Passo("choice", [] { return Janela("fmChoiceResult") != nullptr; }, [] { Clica("fmChoiceResult", "btFile"); })
+      .Passo("records", [] { return Janela("fmFilesResult") != nullptr; }, [] {
+        auto* tv = Controle<QTreeWidget>("fmFilesResult", "tvFiles");
+        tv->setCurrentItem(tv->findItems(QStringLiteral("12345678"), Qt::MatchRecursive).front());
+        Controle<QListWidget>("fmFilesResult", "lvFiles")->setCurrentRow(0);
+        Clica("fmFilesResult", "btDel");
+      })
+      .Passo("deleted", [] { return Controle<QListWidget>("fmFilesResult", "lvFiles")->count() == 0; },
+             [] { Clica("fmFilesResult", "btSair"); })
+      .Passo("records closed", [] { return Janela("fmFilesResult") == nullptr; },
+             [] { Clica("fmChoiceResult", "btSair"); })
+      .Passo("choice closed", [] { return Janela("fmChoiceResult") == nullptr; });
+  ASSERT_TRUE(r.Executa()) << r.falha;
+  std::vector<std::string> restantes;
+  for (const auto& e : fs::directory_iterator(kPasta)) restantes.push_back(e.path().filename().string());
+  EXPECT_TRUE(restantes.empty()) << restantes.front();
+}
+
+// Installed under a folder whose name is not plain ASCII: the window shows the program's
+// path as it is named, and the log file keeps it in the system's code page.
+TEST_F(OrdalixProcesso, AnInstallationUnderANonAsciiFolderIsShownAsItIsNamed) {
+  const fs::path pasta = fs::absolute("pasta com espa\xC3\xA7o e a\xC3\xA7\xC3\xA3o");
+  Instala(pasta);
+  fs::copy("mfd", pasta / "mfd", fs::copy_options::recursive);
+  fs::copy_file("rsa_priv.txt", pasta / "rsa_priv.txt");
+  std::string saida;
+  EXPECT_EQ(Roda(pasta, {"LC_ALL=C.UTF-8"}, saida), 0) << saida;
+  EXPECT_NE(saida.find(pasta.string() + "/Ordalix: v01.00.00.00"), std::string::npos) << saida;
+  std::vector<fs::path> logs;
+  for (const auto& e : fs::directory_iterator(pasta / kPasta))
+    if (e.path().filename().string().rfind("LOG_", 0) == 0) logs.push_back(e.path());
+  ASSERT_EQ(logs.size(), 1u);
+  const std::string log = testkit::ReadFile(logs[0].string());
+  EXPECT_NE(log.find("pasta com espa\xE7o e a\xE7\xE3o/Ordalix: v01.00.00.00"), std::string::npos) << log;
+  EXPECT_NE(log.find("IN\xCD" "CIO DA DECODIFICA\xC7\xC3O"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestro::ordalix::janelas

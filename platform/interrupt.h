@@ -1,0 +1,20 @@
+// The end of a process told to stop (Ctrl-C, SIGTERM from a service stop or `timeout`,
+// SIGHUP when its terminal goes away): the way a failed run ends, not half-way through a
+// file. Its hidden files not yet in place are removed, and its descriptors, the work-folder
+// lock among them, go with it.
+#pragma once
+#include <functional>
+#include "platform/export.h"
+
+namespace platform {
+
+// From now on SIGINT, SIGTERM and SIGHUP (those the process was not started to ignore, as
+// nohup does) end the process so: the hidden temporaries of the
+// whole-file writers are removed (an unnamed one goes with the process), `lastWords` runs
+// with the signal's number and the process exits with `exitCode`. lastWords runs on a
+// thread of its own while the others go on: it may write to a descriptor, not touch what
+// they hold. Call it once, early in main, before threads are started. False when the
+// handlers cannot be set (errno set).
+PLATFORM_API bool EndOnInterrupt(std::function<void(int signal)> lastWords, int exitCode);
+
+}  // namespace platform
