@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/descriptor_copy.h"
+#include "platform/output_file.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -167,8 +168,7 @@ std::FILE* CreateWorkStream(std::string_view systemPath, const char* mode) {
 }
 
 std::FILE* AppendWorkStream(std::string_view systemPath) {
-  return StreamOf(::open(ResolvePath(systemPath).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644),
-                  "ab");
+  return StreamOf(OpenKeptFile(systemPath, O_WRONLY | O_APPEND), "ab");
 }
 
 bool CopyToWorkFile(std::string_view from, std::string_view to, int* error) {
