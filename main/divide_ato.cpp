@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "platform/paths.h"
+#include "platform/output_file.h"
 #include "platform/pump.h"
 #include "platform/whole_file.h"
 
@@ -429,9 +430,10 @@ class Divisor {
   // longest ago make room.
   bool Abre(size_t arquivo, bool novo) {
     ArquivoDia& a = arquivos_[arquivo];
-    const int modo = O_WRONLY | O_CLOEXEC | (novo ? O_CREAT | O_EXCL | O_NOFOLLOW : O_APPEND);
     for (;;) {
-      a.fd = ::open(a.caminho.c_str(), modo, 0666);
+      // Opened again, it is still the file made: a link at its name is refused (OpenKeptFile).
+      a.fd = novo ? ::open(a.caminho.c_str(), O_WRONLY | O_CLOEXEC | O_CREAT | O_EXCL | O_NOFOLLOW, 0666)
+                  : platform::OpenKeptFile(a.caminho, O_WRONLY | O_APPEND, 0666);
       if (a.fd >= 0) break;
       if ((errno != EMFILE && errno != ENFILE) || abertos_.empty()) return false;
       FechaMaisAntigo();

@@ -43,7 +43,7 @@ bool MappedFile::Create(std::string_view systemPath, size_t size) {
   Close();
   const std::string path = ResolvePath(systemPath);
   // A link at the name, symbolic or hard, is refused, never followed.
-  const int fd = OpenKeptFile(path, O_RDWR);
+  const int fd = OpenKeptFile(path, O_RDWR | O_CREAT);
   if (fd < 0) {
     lastError_ = errno;
     return false;

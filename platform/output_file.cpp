@@ -17,7 +17,7 @@ namespace platform {
 
 int OpenKeptFile(std::string_view systemPath, int flags, mode_t mode) {
   // Not blocking: a FIFO at the name would hold the open until someone reads it.
-  const int fd = ::open(ResolvePath(systemPath).c_str(), flags | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+  const int fd = ::open(ResolvePath(systemPath).c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
   if (fd < 0) return -1;
   struct stat st {};
   int error = 0;
@@ -36,7 +36,7 @@ OutputFile::~OutputFile() { Close(); }
 bool OutputFile::Open(std::string_view systemPath, Mode mode) {
   Close();
   const std::string path = ResolvePath(systemPath);
-  fd_ = mode == Mode::Append ? OpenKeptFile(path, O_WRONLY | O_APPEND) : CreateWorkFile(path, O_WRONLY);
+  fd_ = mode == Mode::Append ? OpenKeptFile(path, O_WRONLY | O_APPEND | O_CREAT) : CreateWorkFile(path, O_WRONLY);
   return fd_ >= 0;
 }
 

@@ -69,7 +69,7 @@ TEST(OutputFileTest, NoAppendWritesThroughALinkOrWaitsOnAFifo) {
          return f.Create("temp/work", 16) && f.Close();
        }},
       {"OpenKeptFile", [] {
-         const int fd = OpenKeptFile("temp/work", O_RDWR);
+         const int fd = OpenKeptFile("temp/work", O_RDWR | O_CREAT);
          return fd >= 0 && ::write(fd, "x", 1) == 1 && ::close(fd) == 0;
        }},
   };

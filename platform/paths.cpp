@@ -173,7 +173,7 @@ bool AppendFileTo(std::string_view from, std::string_view to) {
   Descriptor entrada{::open(ResolvePath(from).c_str(), O_RDONLY | O_CLOEXEC)};
   // Not O_APPEND: the kernel's copy refuses a target opened so. A link at the target,
   // symbolic or hard, is refused, never followed.
-  Descriptor saida{OpenKeptFile(to, O_WRONLY, 0666)};
+  Descriptor saida{OpenKeptFile(to, O_WRONLY | O_CREAT, 0666)};
   if (entrada.fd < 0 || saida.fd < 0 || ::lseek(saida.fd, 0, SEEK_END) < 0) return false;
   if (CopyDescriptor(entrada.fd, saida.fd) != 0) return false;
   const int fd = saida.fd;

@@ -168,7 +168,7 @@ std::FILE* CreateWorkStream(std::string_view systemPath, const char* mode) {
 }
 
 std::FILE* AppendWorkStream(std::string_view systemPath) {
-  return StreamOf(OpenKeptFile(systemPath, O_WRONLY | O_APPEND), "ab");
+  return StreamOf(OpenKeptFile(systemPath, O_WRONLY | O_APPEND | O_CREAT), "ab");
 }
 
 bool CopyToWorkFile(std::string_view from, std::string_view to, int* error) {
