@@ -223,14 +223,14 @@ struct Store {
     return store;
   }
 
-  // Said once per process for each name of each line.
+  // Said once per process for each name of each line (of the first hundred such lines).
   static void DroppedName(size_t line, std::string_view name) {
     static std::mutex mutex;
     static std::set<std::string> said;
     const std::string text = "ATENCAO: " + Registry::StorePath() + ", linha " + std::to_string(line) +
                              ": nome invalido ignorado (" + Escape(name, true) + ")\n";
     const std::lock_guard<std::mutex> lock(mutex);
-    if (said.insert(text).second) std::fputs(text.c_str(), stderr);
+    if (said.size() < 100 && said.insert(text).second) std::fputs(text.c_str(), stderr);
   }
 
   std::string Serialise() const {
