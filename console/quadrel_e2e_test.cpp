@@ -367,7 +367,7 @@ TEST_F(QuadrelE2E, WorkFilesReplaceLinksAndNeverWriteWhereTheyPoint) {
   ConfereAssinatura(chave, Arquivos("CTP_").front());
 }
 
-// An installation others may write in is refused before the run makes anything in it, with
+// An installation others may write in is refused before the run makes its work folder, with
 // the way to close it. With the sticky bit the work folder becomes the user's own and
 // private, and a work folder that is a link is refused before anything is written.
 TEST_F(QuadrelE2E, SharedInstallationIsRefusedOrGetsAPrivateWorkFolder) {
