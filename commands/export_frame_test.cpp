@@ -156,7 +156,8 @@ TEST_F(ExportFrameTest, EveryFailureReachesTheCaller) {
        1, [] {}},
       {"defaults not stored on a read-only store",
        [] {
-         fs::create_directories(platform::Registry::StorePath() + ".tmp/x");
+         fs::remove(platform::Registry::StorePath());
+         fs::create_directories(platform::Registry::StorePath());  // a folder where the file goes
          return Kestro_Registry_Default();
        },
        -4, [] {}},

@@ -311,7 +311,7 @@ int Quadrel::ConvertDosFiles(const std::string& nome) {
   longo.resize(std::min(longo.size(), longo.find_first_of(std::string("\0\r\n", 3))));
   // The long name becomes file names: refuse anything but letters, digits and '_'.
   if (!NomeSeguro(longo)) return 4;
-  platform::CreateFolders(pastaDos);
+  platform::CreateWorkSubfolders(kTrabalho, "DOS\\");
   const char* const membros[] = {".1", ".2", ".3", ".4"};
   for (int i = 0; i < 4; ++i) {
     const std::string origem = ".\\mfd\\" + nome + membros[i];
@@ -338,15 +338,15 @@ void Quadrel::CleanWorkFolder() {
 }
 
 void Quadrel::CreateWorkFolders() {
-  const std::string t = kTrabalho;
-  for (const char* p : {"", "NFP\\", "MFDsplit\\", "DOS\\", "qm510\\", "qm510\\ReducaoZ\\",
+  // Beneath the work folder that was prepared: never the work folder itself again.
+  for (const char* p : {"NFP\\", "MFDsplit\\", "DOS\\", "qm510\\", "qm510\\ReducaoZ\\",
                         "qm510\\ReducaoZ\\AtoCotep\\", "qm510\\mfd\\", "qm510\\mfd\\AtoCotep\\"})
-    platform::CreateFolders(t + p);
+    platform::CreateWorkSubfolders(kTrabalho, p);
 }
 
 void Quadrel::MoveRecordFiles() {
   const std::string t = kTrabalho;
-  platform::CreateFolders(t + "efiles\\");
+  platform::CreateWorkSubfolders(kTrabalho, "efiles\\");
   for (int n = 1; n <= 25; ++n) {
     // Appended piece by piece: the compiler misreads "E" + to_string(n) as an overlapping copy.
     std::string nome = "E";
@@ -873,7 +873,9 @@ int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
 
   // One run at a time in the installation: the work folder is this run's until it ends. It
   // is made private first, where others could place links in it.
-  if (const int erro = platform::PrepareWorkFolder(kTrabalho); erro != 0)
+  if (const int erro = platform::PrepareWorkFolder(kTrabalho); erro == platform::kFolderOpenToOthers)
+    return ShowError(PastaAbertaAOutros("Pasta de instalacao", ".", false));
+  else if (erro != 0)
     return ShowError(std::string("Pasta de trabalho insegura (") + kTrabalho + ")", true, erro);
   if (!trava_.TryLock(kTrabalho)) {
     if (trava_.lastError() == EWOULDBLOCK) return ShowError("Outra decodificacao em andamento nesta instalacao");
@@ -926,6 +928,8 @@ int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
   } catch (const std::exception&) {
     if (errno == 0) errno = EIO;
   }
+  if (!pasta && !saida_.pastaAberta().empty())
+    return ShowError(PastaAbertaAOutros("Pasta de saida", saida_.pastaAberta(), false));
   if (!pasta) return ShowError("Erro ao criar arquivos", true, errno);
   const std::string pastaAbsoluta = CaminhoAbsoluto(pastaSaida_);
 

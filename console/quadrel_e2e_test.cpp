@@ -1,10 +1,14 @@
 // Quadrel end to end: the real program and libraries copied into an installation folder
 // of the test's own, run as a separate process on capture sets made by the test kit.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -18,6 +22,7 @@
 #include "platform/work_lock.h"
 #include "testing/chave_rsa.h"
 #include "testing/files.h"
+#include "testing/other_user.h"
 #include "testing/pty.h"
 #include "testing/sample_images.h"
 
@@ -381,11 +386,22 @@ TEST_F(QuadrelE2E, WorkFilesReplaceLinksAndNeverWriteWhereTheyPoint) {
   ConfereAssinatura(chave, Arquivos("CTP_").front());
 }
 
-// In an installation others may write in, the work folder becomes the user's own and
-// private; a work folder that is a link is refused before anything is written.
-TEST_F(QuadrelE2E, SharedInstallationGetsAPrivateWorkFolder) {
+// An installation others may write in is refused before the run makes its work folder, with
+// the way to close it. With the sticky bit the work folder becomes the user's own and
+// private, and a work folder that is a link is refused before anything is written.
+TEST_F(QuadrelE2E, SharedInstallationIsRefusedOrGetsAPrivateWorkFolder) {
   Amostra("QM510_12345678", 1, 1);
+  const std::string instalacao = fs::canonical("inst").string();
   fs::permissions("inst", fs::perms::all);
+  EXPECT_EQ(Roda("QM510_12345678 -ad0"), 3) << saida;
+  EXPECT_NE(saida.find("Pasta de instalacao " + instalacao + " pode ser alterada por outros usuarios ("),
+            std::string::npos)
+      << saida;
+  EXPECT_NE(saida.find(", modo 0777); restrinja-a: chmod go-w " + instalacao), std::string::npos) << saida;
+  EXPECT_FALSE(fs::exists("inst/temp"));
+  EXPECT_FALSE(fs::exists("inst/Saida"));
+
+  fs::permissions("inst", fs::perms::all | fs::perms::sticky_bit);
   fs::create_directory("fora");
   fs::create_directory_symlink(fs::absolute("fora"), "inst/temp");
   EXPECT_EQ(Roda("QM510_12345678 -ad0"), 3) << saida;
@@ -399,6 +415,56 @@ TEST_F(QuadrelE2E, SharedInstallationGetsAPrivateWorkFolder) {
   fs::permissions("inst/temp", fs::perms::all);
   ASSERT_EQ(Roda("QM510_12345678 -ad0"), 0) << saida;
   EXPECT_EQ(fs::status("inst/temp").permissions(), fs::perms::owner_all);
+}
+
+// Another user of a shared installation, waiting for the run to make its work folder private
+// and then exchanging it for a link to a folder of the owner's: in an installation open to
+// others the run is refused before there is anything to exchange; with the sticky bit the
+// exchange is refused and the run completes on its own folder. Either way the owner's
+// folder keeps every file as it was.
+TEST_F(QuadrelE2E, AnotherUserCannotTurnASharedInstallationAgainstItsOwner) {
+  if (!testkit::CanActAsOtherUser()) GTEST_SKIP() << "acting as another user needs root";
+  Amostra("QM510_12345678", 1, 2);
+  const char* const nomes[] = {"MF.bin", "Ato.txt", "mfd1.bin", "TDM.txt", "E1.txt"};
+  fs::create_directory("dono");
+  for (const char* nome : nomes) testkit::WriteFile(std::string("dono/") + nome, std::string("ORIGINAL ") + nome);
+  fs::permissions("dono", fs::perms::owner_all);
+  for (const fs::perms modo : {fs::perms::all, fs::perms::all | fs::perms::sticky_bit}) {
+    const bool pegajoso = (modo & fs::perms::sticky_bit) != fs::perms::none;
+    SCOPED_TRACE(pegajoso ? "sticky" : "open");
+    fs::remove_all("inst/temp");
+    fs::remove_all("inst/Saida");
+    fs::permissions("inst", modo);
+    const std::string dono = fs::absolute("dono").string();
+    // Exchanges temp/ for its link as soon as temp/ is private; 0 once it did, 3 when the
+    // exchange was refused, 4 when temp/ never became private.
+    testkit::OtherUser outro([dono] {
+      const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+      for (;;) {
+        struct stat st {};
+        if (::lstat("inst/temp", &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 07777) == 0700) break;
+        if (std::chrono::steady_clock::now() > limite) return 4;
+        ::usleep(200);
+      }
+      ::unlink("inst/link");
+      if (::symlink(dono.c_str(), "inst/link") != 0) return 2;
+      return ::renameat2(AT_FDCWD, "inst/temp", AT_FDCWD, "inst/link", RENAME_EXCHANGE) == 0 ? 0 : 3;
+    });
+    const int codigo = Roda("QM510_12345678 -ad0");
+    if (pegajoso) {
+      EXPECT_EQ(codigo, 0) << saida;
+      EXPECT_EQ(outro.Wait(), 3);
+      EXPECT_FALSE(fs::is_symlink("inst/temp"));
+      EXPECT_EQ(Arquivos("CTP_").size(), 1u);
+    } else {
+      EXPECT_EQ(codigo, 3) << saida;
+      EXPECT_NE(saida.find("pode ser alterada por outros usuarios"), std::string::npos) << saida;
+      EXPECT_EQ(outro.Stop(), -1) << "temp/ was never made for it to exchange";
+    }
+    for (const char* nome : nomes)
+      EXPECT_EQ(testkit::ReadFile(std::string("dono/") + nome), std::string("ORIGINAL ") + nome) << nome;
+    EXPECT_EQ(std::distance(fs::directory_iterator("dono"), fs::directory_iterator{}), 5);
+  }
 }
 
 // A disk that fills up while the outputs are written: the run ends with error 3, the file

@@ -1,8 +1,12 @@
 // Driver log: exact bytes of the lines, the open-failure memory, the trace logger, the
 // key dump, the banner frame and the status snapshot.
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
+#include "commands/fi_queries.h"
 #include "link/config_fixture.h"
 #include "link/registry_exports.h"
 
@@ -58,11 +62,41 @@ TEST_F(DriverLog, OpenFailureIsRememberedUntilTheNextLoad) {
 }
 
 TEST_F(DriverLog, WriteFailureClosesTheLogForGood) {
-  std::strcpy(Config().NomeLog, "/dev/full");
-  EXPECT_EQ(Kestro_Util_Log("a"), -51);
-  std::strcpy(Config().NomeLog, ".\\KestroDec.log");
+  // A line that does not fit (a full disk): the log shuts, whatever room comes later.
+  EXPECT_EQ(testkit::WithFileSizeLimit(10, [] { return Kestro_Util_Log("a"); }), -51);
+  const std::string cortado = Log();
   EXPECT_EQ(Kestro_Util_Log("b"), -51);
-  EXPECT_FALSE(fs::exists("KestroDec.log"));
+  EXPECT_EQ(Log(), cortado);
+}
+
+// A link at the log's name, symbolic or hard, is refused as the log opens: the file behind
+// it keeps its bytes and the export still returns its own result. So is a FIFO, which would
+// hold the open until someone read it.
+TEST_F(DriverLog, TheLogIsNeverAppendedThroughALink) {
+  testkit::WriteFile("fora.txt", "keep me");
+  const struct {
+    const char* nome;
+    std::function<void()> planta;
+  } casos[] = {
+      {"symbolic", [] { fs::create_symlink(fs::absolute("fora.txt"), "KestroDec.log"); }},
+      {"hard", [] { fs::create_hard_link("fora.txt", "KestroDec.log"); }},
+      {"fifo", [] { ASSERT_EQ(::mkfifo("KestroDec.log", 0666), 0); }},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    kestro::ReiniciaLog();
+    fs::remove("KestroDec.log");
+    c.planta();
+    ASSERT_EQ(Kestro_Registry_Log("1"), 1);
+    EXPECT_EQ(Kestro_FI_VerificaImpressoraLigada(), 0);  // no printer anywhere
+    EXPECT_EQ(Kestro_Util_Log("a"), -51);
+    EXPECT_EQ(testkit::ReadFile("fora.txt"), "keep me");
+  }
+  // The file that is only the log's is written as before.
+  kestro::ReiniciaLog();
+  fs::remove("KestroDec.log");
+  EXPECT_EQ(Kestro_Util_Log("a"), 1);
+  EXPECT_EQ(Log(), kCarimbo + "a\r\n");
 }
 
 TEST_F(DriverLog, LinesKeepGoingToTheOpenFileAfterNomeLogChanges) {

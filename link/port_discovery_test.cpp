@@ -60,6 +60,14 @@ TEST_F(DiscoveryTest, IdentifiesEachModel) {
     SCOPED_TRACE(c.produto);
     FakePrinter& p = Printer(c.model, 1);
     if (c.answer != nullptr) p.SetAnswer("\x1B\xC3", c.answer);
+    // Every answer that comes ends its wait, so the waits may be long: a fake printer
+    // scheduled late on a loaded machine still answers in time. Only the older printers'
+    // silence to GS ACK is waited whole, and nothing is missed by a short one.
+    const bool nova = c.model == FakeModel::QM510 || c.model == FakeModel::QM3310T;
+    auto& t = kestro::Temporizacao();
+    t.poll = std::chrono::milliseconds{100};  // 5 s for the answer to ESC 0xC3 (50 polls)
+    t.pollsIdentificacao = nova ? 50 : 2;
+    t.pollsStatus = 50;
     ASSERT_EQ(Kestro_Comunic_AbrirSerial(1), 1);
     EXPECT_EQ(Kestro_Util_SetaIdentificacaoImpressora(), 1);
     EXPECT_STREQ(kestro::Config().Produto, c.produto);

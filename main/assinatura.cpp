@@ -8,13 +8,15 @@
 #include <cerrno>
 #include <fstream>
 
+#include "platform/output_file.h"
 #include "platform/paths.h"
 #include "platform/whole_file.h"
 
 namespace kestro {
 
 bool AnexaLinhaEAD(const std::string& arquivo, const char* assinatura256) {
-  const int fd = ::open(platform::ResolvePath(arquivo).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  // Added to the file signed only: a link at its name, symbolic or hard, is refused.
+  const int fd = platform::OpenKeptFile(arquivo, O_WRONLY | O_APPEND);
   if (fd < 0) return false;
   struct stat antes {};
   const std::string linha = "EAD" + std::string(assinatura256, 256) + "\r\n";

@@ -147,10 +147,19 @@ Programa IniciaPrograma(const std::vector<std::string>& argumentos, const std::s
   if (!p.leitor) return p;  // no folder, no command line, no other library
   p.leitor->SetCallbackFuncion(leitura);
   p.tornelCarregado = true;
-  CriaPasta(".\\mfd\\");
-  // Private before the settings record is read from it; a run refuses a folder that cannot be.
-  platform::PrepareWorkFolder(CaminhoTemp(""));
-  CriaPasta(".\\Saida\\");
+  // Checked before the settings record, the history and the imports use it: an installation
+  // where others could exchange it for a link is refused at once, as a run would refuse it.
+  if (const int erro = platform::PrepareWorkFolder(CaminhoTemp("")); erro == platform::kFolderOpenToOthers) {
+    p.erro = PastaAbertaAOutros("A pasta de instalação", ".", true) + ".";
+    return p;
+  } else if (erro != 0) {
+    p.erro = "Pasta de trabalho insegura (" + CaminhoTemp("") + "): " + std::strerror(erro) + ".";
+    return p;
+  }
+  // Made closed to others; one that is not (or a link in a shared installation) is refused
+  // where it is used.
+  platform::PrepareOutputFolder(".\\mfd\\");
+  platform::PrepareOutputFolder(".\\Saida\\");
   p.linha = LeLinhaComando(argumentos);
   p.driver = DriverKestroDec::Carrega(p.linha.recuperacao, p.erro);
   if (!p.driver) return p;

@@ -40,6 +40,22 @@ TEST(BibliotecasTest, AnEngineThatRefusesItsSettings) {
   for (const char* pasta : {"mfd", "temp", "Saida"}) EXPECT_TRUE(fs::is_directory(pasta)) << pasta;
 }
 
+// An installation others may write in is refused at start, before the settings record, the
+// history or an import could use its work folder: the program ends with the folder named.
+TEST(BibliotecasTest, AnInstallationOthersMayChangeEndsTheStart) {
+  Instala({{KESTRO_FALSAS_DIR, "Tornel.so"}, {KESTRO_DIST_DIR, "KestroDec.so"}});
+  const auto modo = fs::status(".").permissions();
+  fs::permissions(".", fs::perms::all);
+  const Programa p = IniciaPrograma({}, "/opt/Ordalix", &Leitura, &Scanner);
+  fs::permissions(".", modo);
+  const std::string instalacao = fs::canonical(".").string();
+  EXPECT_EQ(p.erro.rfind("A pasta de instalação " + instalacao + " pode ser alterada por outros usuários (", 0), 0u)
+      << p.erro;
+  EXPECT_NE(p.erro.find("restrinja-a: chmod go-w " + instalacao + "."), std::string::npos) << p.erro;
+  EXPECT_FALSE(p.driver);
+  EXPECT_FALSE(fs::exists("temp"));
+}
+
 TEST(BibliotecasTest, MissingLibrariesAndTheRecoveryMode) {
   Instala({{KESTRO_FALSAS_DIR, "Tornel.so"}, {KESTRO_DIST_DIR, "KestroDec.so"}});
   Programa p = IniciaPrograma({}, "/opt/Ordalix", &Leitura, &Scanner);

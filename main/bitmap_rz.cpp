@@ -10,6 +10,7 @@
 #include "main/pastas_run.h"
 #include "platform/paths.h"
 #include "platform/whole_file.h"
+#include "platform/work_folder.h"
 
 namespace kestro::ordalix {
 namespace {
@@ -76,7 +77,6 @@ ResultadoBitmap DesempacotaBitmapRZ(Driver& driver, const unsigned char* quadros
   const std::string rz = CaminhoTemp("rz.bin");
   const std::string pasta = CaminhoTemp("qm510\\ReducaoZ\\");
   platform::RemoveFile(rz);
-  CriaPasta(CaminhoTemp(""));
   {
     errno = 0;
     FILE* f = platform::CreateWorkStream(rz, "wb");
@@ -85,7 +85,8 @@ ResultadoBitmap DesempacotaBitmapRZ(Driver& driver, const unsigned char* quadros
     const bool escrito = std::fwrite(quadros, 1, n, f) == n;
     if (std::fclose(f) != 0 || !escrito) return Erro(2, "02", errno);
   }
-  CriaPasta(pasta);
+  // Beneath the work folder the run or the import prepared, never the work folder again.
+  platform::CreateWorkSubfolders(CaminhoTemp(""), "qm510\\ReducaoZ\\");
   // Streams of an earlier scan must not pass for this one's when the decompression fails.
   platform::RemoveFile(pasta + "mfd1.bin");
   platform::RemoveFile(pasta + "mfd2.bin");

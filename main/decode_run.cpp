@@ -268,7 +268,10 @@ bool DecodeRun::Corre() {
     ~Solta() { trava.Unlock(); }
   } solta{trava_};
   // Private before anything is made or locked in it, where others could place links there.
-  if (const int erro = platform::PrepareWorkFolder(CaminhoTemp("")); erro != 0) {
+  if (const int erro = platform::PrepareWorkFolder(CaminhoTemp("")); erro == platform::kFolderOpenToOthers) {
+    Envia(kErro, PastaAbertaAOutros("A pasta de instalação", ".", true) + ".");
+    return false;
+  } else if (erro != 0) {
     Envia(kErro, "Pasta de trabalho insegura (" + CaminhoTemp("") + "): " + std::strerror(erro) + ".");
     return false;
   }
@@ -379,7 +382,9 @@ bool DecodeRun::Prepara() {
   CriaPastasTrabalho();
   errno = 0;
   if (!saida_.Cria(*partes, std::time(nullptr))) {
-    Envia(kErro, ComCausa("Erro ao criar arquivos", errno) + ".");
+    Envia(kErro, !saida_.pastaAberta().empty()
+                     ? PastaAbertaAOutros("A pasta de saída", saida_.pastaAberta(), true) + "."
+                     : ComCausa("Erro ao criar arquivos", errno) + ".");
     return false;
   }
   registro_.pasta = saida_.pasta();

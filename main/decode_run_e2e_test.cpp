@@ -259,17 +259,36 @@ TEST_F(DecodeRunE2E, WorkFilesReplaceLinksAndNeverWriteWhereTheyPoint) {
   testkit::ConfereEAD(chave, Saida("CTP_", "txt"));
 }
 
-// In an installation others may write in, a work folder that is a link ends the run before
-// anything is written through it.
+// An installation others may write in is refused before its work folder is made, with the
+// way to close it.
+TEST_F(DecodeRunE2E, AnInstallationOthersMayWriteInIsRefused) {
+  const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " mfd " + kConjunto + " 1 1";
+  ASSERT_EQ(std::system(comando.c_str()), 0);
+  const auto modo = fs::status(".").permissions();
+  const std::string instalacao = fs::canonical(".").string();
+  fs::remove_all("temp");
+  fs::permissions(".", fs::perms::all);
+  Corre(Arquivo("TDM", -1));
+  fs::permissions(".", modo);
+  EXPECT_TRUE(janela_.Contem("A pasta de instalação " + instalacao + " pode ser alterada por outros usuários ("))
+      << janela_.Texto();
+  EXPECT_TRUE(janela_.Contem(", modo 0777); restrinja-a: chmod go-w " + instalacao + ".")) << janela_.Texto();
+  EXPECT_FALSE(janela_.Contem("***** FIM DA DECODIFICAÇÃO *****"));
+  EXPECT_FALSE(fs::exists("temp"));
+  EXPECT_FALSE(fs::exists("Saida/QM510"));
+}
+
+// In a shared installation with the sticky bit, a work folder that is a link ends the run
+// before anything is written through it.
 TEST_F(DecodeRunE2E, SharedInstallationRefusesAWorkFolderThatIsALink) {
   const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " mfd " + kConjunto + " 1 1";
   ASSERT_EQ(std::system(comando.c_str()), 0);
   const auto modo = fs::status(".").permissions();
-  fs::permissions(".", fs::perms::all);
   fs::create_directories("fora");
   testkit::WriteFile("fora/Ato.txt", "keep me");
   fs::remove_all("temp");
   fs::create_directory_symlink(fs::absolute("fora"), "temp");
+  fs::permissions(".", fs::perms::all | fs::perms::sticky_bit);
   Corre(Arquivo("TDM", -1));
   fs::permissions(".", modo);
   EXPECT_TRUE(janela_.Contem("Pasta de trabalho insegura (.\\temp\\): Too many levels of symbolic links."))

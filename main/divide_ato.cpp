@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "platform/paths.h"
+#include "platform/output_file.h"
 #include "platform/pump.h"
 #include "platform/whole_file.h"
 

@@ -1,8 +1,10 @@
 // Work folders, output folder and names, model tables and stored capture sets.
 #include "main/pastas_run.h"
 
+#include <pwd.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -15,6 +17,7 @@
 
 #include "platform/paths.h"
 #include "platform/whole_file.h"
+#include "platform/work_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -36,7 +39,8 @@ const LinhaModelo kTipoDecodificador[] = {
     {"QM720_H", 11}, {"QM720_M", 12}, {"BRIV_1", 13},  {"BRIV_2", 14}, {"BRIV_3", 15},
 };
 
-const char* const kPastasTrabalho[] = {"",       "NFP\\",           "MFDsplit\\",
+// Beneath the work folder itself, which the run prepared (platform::PrepareWorkFolder).
+const char* const kPastasTrabalho[] = {"NFP\\",           "MFDsplit\\",
                                        "qm510\\", "qm510\\ReducaoZ\\", "qm510\\ReducaoZ\\AtoCotep\\",
                                        "qm510\\mfd\\", "qm510\\mfd\\AtoCotep\\"};
 
@@ -66,6 +70,28 @@ std::string NomeE(const std::string& pasta, int i) {
 }  // namespace
 
 std::string CaminhoTemp(const std::string& nome) { return kTemp + nome; }
+
+std::string PastaAbertaAOutros(const std::string& rotulo, const std::string& pasta, bool acentos) {
+  std::error_code ec;
+  std::string absoluta = fs::absolute(platform::ResolvePath(pasta), ec).lexically_normal().string();
+  while (absoluta.size() > 1 && absoluta.back() == '/') absoluta.pop_back();
+  const auto nome = [](uid_t uid) {
+    const passwd* p = ::getpwuid(uid);
+    return p != nullptr ? std::string(p->pw_name) : std::to_string(uid);
+  };
+  struct stat st {};
+  std::string dono = "?", modo = "?", como;
+  if (::stat(absoluta.c_str(), &st) == 0) {
+    char m[8];
+    std::snprintf(m, sizeof m, "%04o", st.st_mode & 07777u);
+    modo = m;
+    dono = nome(st.st_uid);
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) como = "chown " + nome(::geteuid()) + " " + absoluta + "; ";
+  }
+  como += "chmod go-w " + absoluta;
+  return rotulo + " " + absoluta + " pode ser alterada por outros " + (acentos ? "usuários" : "usuarios") +
+         " (dono " + dono + ", modo " + modo + "); restrinja-a: " + como;
+}
 
 bool CriaPasta(const std::string& pasta) {
   std::error_code ec;
@@ -118,7 +144,7 @@ std::optional<NomeConjunto> SeparaConjunto(const std::string& nome) {
 
 bool CriaPastasTrabalho() {
   bool ok = true;
-  for (const char* p : kPastasTrabalho) ok = CriaPasta(CaminhoTemp(p)) && ok;
+  for (const char* p : kPastasTrabalho) ok = platform::CreateWorkSubfolders(kTemp, p) && ok;
   return ok;
 }
 
@@ -136,7 +162,9 @@ void VarreTemporarios() {
 }
 
 void CopiaArquivosE(const std::string& origem, const std::string& destino) {
-  CriaPasta(destino);
+  // A folder of the work folder is made only while the work folder is there.
+  if (destino.rfind(kTemp, 0) == 0) platform::CreateWorkSubfolders(kTemp, destino.substr(std::strlen(kTemp)));
+  else CriaPasta(destino);
   for (int i = 1; i <= kArquivosE; ++i)
     if (platform::FileExists(NomeE(origem, i))) CopiaArquivo(NomeE(origem, i), NomeE(destino, i));
 }
@@ -155,7 +183,21 @@ bool PastaSaida::Cria(const NomeConjunto& conjunto, std::time_t agora) {
   serie_ = Maiusculas(conjunto.serie);
   const std::string modelo = ".\\Saida\\" + Maiusculas(conjunto.modelo);
   const std::string pasta = modelo + "\\" + serie_ + "\\";
-  if (!CriaPasta(modelo) || !CriaPasta(pasta)) return false;
+  // Each folder is the run's own or the user's: one that others may write in would let them
+  // put a link in place of the next one while the run writes there.
+  aberta_.clear();
+  for (const std::string& p : {std::string(".\\Saida\\"), modelo + "\\", pasta}) {
+    const int erro = platform::PrepareOutputFolder(p);
+    if (erro == platform::kFolderOpenToOthers) {
+      aberta_ = p;
+      errno = EACCES;
+      return false;
+    }
+    if (erro != 0) {
+      errno = erro;
+      return false;
+    }
+  }
   std::vector<std::string> existentes;
   std::error_code ec;
   for (fs::directory_iterator it(platform::ResolvePath(pasta), ec), fim; !ec && it != fim; it.increment(ec))

@@ -12,6 +12,9 @@ namespace kestro {
 
 // ".\temp\" followed by the name; an empty name gives the folder itself.
 std::string CaminhoTemp(const std::string& nome);
+// The refusal of a folder others may change (platform::kFolderOpenToOthers): the label, the
+// folder's absolute path, owner and mode, and the commands that close it.
+std::string PastaAbertaAOutros(const std::string& rotulo, const std::string& pasta, bool acentos);
 // Creates one folder (its parents too); true when it exists afterwards.
 bool CriaPasta(const std::string& pasta);
 // Copies a file over any target, whole or not at all (the target keeps what it held until
@@ -35,7 +38,8 @@ struct NomeConjunto {
 // digits only. nullopt for anything else ("../x", "QM510_1/2", "OUTRO_1").
 std::optional<NomeConjunto> SeparaConjunto(const std::string& nome);
 
-// Work folders of the engine and the driver under ".\temp\", in order.
+// Work folders of the engine and the driver under ".\temp\", in order; false when one
+// cannot be made, or when ".\temp\" itself is gone (it is not made again in a run).
 bool CriaPastasTrabalho();
 // What a previous run left in the work folders (not "rz.bin").
 void LimpaTrabalho();
@@ -54,8 +58,11 @@ class PastaSaida {
   // Creates ".\Saida\" + model + "\" + serial + "\" (in capitals, so one printer has one
   // folder however its set was named) and takes the local time `agora` as the
   // stamp; when files of that printer already carry the stamp (a run in the same second),
-  // the next free second. False when a folder cannot be made (errno set).
+  // the next free second. Folders it makes are closed to others' writes. False when a folder
+  // cannot be made (errno set), or when one that others may write in stands there (named by
+  // pastaAberta()).
   bool Cria(const NomeConjunto& conjunto, std::time_t agora);
+  const std::string& pastaAberta() const { return aberta_; }
 
   const std::string& pasta() const { return pasta_; }    // ends with "\"
   const std::string& base() const { return base_; }      // serial + "_" + stamp
@@ -69,7 +76,7 @@ class PastaSaida {
   std::string DataRun() const;
 
  private:
-  std::string pasta_, base_, carimbo_, serie_;
+  std::string pasta_, base_, carimbo_, serie_, aberta_;
 };
 
 // A detail-tape part file name ("MFD_003.txt") as a row type: "MFD Indice" for part 0,

@@ -1,11 +1,15 @@
 #include "main/pastas_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <string>
 
+#include "platform/paths.h"
+#include "platform/work_folder.h"
 #include "testing/files.h"
 
 namespace kestro {
@@ -85,11 +89,45 @@ TEST(PastasRunTest, ARunInTheSameSecondTakesTheNextFreeOne) {
   EXPECT_EQ(terceira.carimbo(), "110102030407");
 }
 
+// The output folders are the run's or the user's: made closed to others' writes, and one that
+// others may write in (where they could put a link in place of the next one) is refused and
+// named, with what closes it.
+TEST(PastasRunTest, AnOutputFolderOthersMayChangeIsRefused) {
+  const NomeConjunto qm{"QM510", "12345678"};
+  const std::time_t t = Hora(2011, 1, 2, 3, 4, 5);
+  const mode_t umask = ::umask(0);
+  PastaSaida saida;
+  ASSERT_TRUE(saida.Cria(qm, t));
+  ::umask(umask);
+  for (const char* p : {"Saida", "Saida/QM510", "Saida/QM510/12345678"})
+    EXPECT_EQ(fs::status(p).permissions(), fs::perms(0755)) << p;
+  EXPECT_TRUE(saida.pastaAberta().empty());
+  for (const char* p : {"Saida", "Saida/QM510", "Saida/QM510/12345678"}) {
+    SCOPED_TRACE(p);
+    fs::permissions(p, fs::perms::all);
+    errno = 0;
+    EXPECT_FALSE(saida.Cria(qm, t));
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(platform::ResolvePath(saida.pastaAberta()), "./" + std::string(p) + "/");
+    const std::string absoluta = fs::canonical(p).string();
+    const std::string texto = PastaAbertaAOutros("Pasta de saida", saida.pastaAberta(), false);
+    EXPECT_EQ(texto.rfind("Pasta de saida " + absoluta + " pode ser alterada por outros usuarios (dono ", 0), 0u)
+        << texto;
+    EXPECT_NE(texto.find(", modo 0777); restrinja-a: chmod go-w " + absoluta), std::string::npos) << texto;
+    fs::permissions(p, fs::perms(0755));
+  }
+  ASSERT_TRUE(saida.Cria(qm, t));
+}
+
 TEST(PastasRunTest, PartFilesAndRecordFiles) {
   EXPECT_EQ(TipoParteMFD("MFD_000.txt"), "MFD Indice");
   EXPECT_EQ(TipoParteMFD("MFD_012.txt"), "MFD parte 012");
   EXPECT_FALSE(TipoParteMFD("MFD_X.txt"));
 
+  // Only beneath the work folder the run prepared.
+  EXPECT_FALSE(CriaPastasTrabalho());
+  EXPECT_FALSE(fs::exists("temp"));
+  ASSERT_EQ(platform::PrepareWorkFolder(CaminhoTemp("")), 0);
   ASSERT_TRUE(CriaPastasTrabalho());
   for (const char* f : {"temp/MFDsplit/MFD_001.txt", "temp/MFDsplit/MFD_000.txt", "temp/MFDsplit/outro.bin",
                         "temp/E1.txt", "temp/E21.txt", "temp/rz.bin", "temp/Ato.txt", "temp/qm510/mfd/MFD.mdb"})

@@ -15,6 +15,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/whole_file.h"
+#include "platform/work_folder.h"
 
 namespace kestro::ordalix {
 namespace {
@@ -358,7 +359,8 @@ ResultadoLinha ExportaConjunto(const std::string& pasta, const std::string& base
 ResultadoLinha ImportaContainer(Driver& driver, const std::string& caminho, const std::string& tipo,
                                 const std::string& nomeLinha, const Pergunta& pergunta) {
   try {
-    CriaPasta(CaminhoTemp(""));
+    // The work folder as a run would take it: refused where others could exchange it.
+    if (platform::PrepareWorkFolder(CaminhoTemp("")) != 0) return Status("Falha");
     CriaPasta(".\\mfd\\");
     if (tipo == "MF") return ImportaMF(caminho, nomeLinha, pergunta);
     if (tipo == "MFD") return ImportaMFD(caminho, nomeLinha, pergunta);

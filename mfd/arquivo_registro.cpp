@@ -11,6 +11,7 @@
 #include <string>
 
 #include "mfd/rastreio.h"
+#include "platform/output_file.h"
 #include "platform/paths.h"
 #include "platform/whole_file.h"
 
@@ -51,10 +52,8 @@ int Adota(int fd, SlotArquivo& slot) {
 
 int Kestro_Util_AbreArquivo(const char* nome, SlotArquivo& slot) {
   if (slot.Valido()) return 1;
-  return Adota(nome == nullptr ? -1
-                               : ::open(platform::ResolvePath(nome).c_str(),
-                                        O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644),
-               slot);
+  // A link at the name, symbolic or hard, is refused, never written through.
+  return Adota(nome == nullptr ? -1 : platform::OpenKeptFile(nome, O_RDWR | O_CREAT), slot);
 }
 
 int CriaArquivoRegistro(const char* nome, SlotArquivo& slot) {

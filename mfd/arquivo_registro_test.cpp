@@ -94,10 +94,18 @@ TEST(ArquivoRegistro, FailuresReturnTheirResults) {
   EXPECT_EQ(1, Kestro_Util_AnexaArquivo("fonte.txt", slot));
   // A write that fails closes the slot and the append says so.
   SlotArquivo cheio;
-  if (Kestro_Util_AbreArquivo("/dev/full", cheio) == 1) {
-    EXPECT_EQ(0, Kestro_Util_AnexaArquivo("fonte.txt", cheio));
-    EXPECT_FALSE(cheio.Valido());
+  ASSERT_EQ(1, Kestro_Util_AbreArquivo("cheio.txt", cheio));
+  EXPECT_EQ(0, testkit::WithFileSizeLimit(3, [&] { return Kestro_Util_AnexaArquivo("fonte.txt", cheio); }));
+  EXPECT_FALSE(cheio.Valido());
+  // A link at the name, symbolic or hard, is no record file to open: its file keeps its bytes.
+  WriteFile("fora.txt", "keep me");
+  std::filesystem::create_symlink(std::filesystem::absolute("fora.txt"), "E2.txt");
+  std::filesystem::create_hard_link("fora.txt", "E3.txt");
+  for (const char* nome : {"E2.txt", "E3.txt"}) {
+    SlotArquivo ligado;
+    EXPECT_EQ(0, Kestro_Util_AbreArquivo(nome, ligado)) << nome;
   }
+  EXPECT_EQ(ReadFile("fora.txt"), "keep me");
   if (geteuid() != 0) {
     // A target that cannot be written: the join reports it instead of success.
     std::filesystem::create_directories("ro");

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/output_file.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -41,8 +42,8 @@ bool MappedFile::Map(int fd, size_t size) {
 bool MappedFile::Create(std::string_view systemPath, size_t size) {
   Close();
   const std::string path = ResolvePath(systemPath);
-  // A link at the name is refused, never followed.
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // A link at the name, symbolic or hard, is refused, never followed.
+  const int fd = OpenKeptFile(path, O_RDWR | O_CREAT);
   if (fd < 0) {
     lastError_ = errno;
     return false;

@@ -20,7 +20,8 @@ class PLATFORM_API MappedFile {
 
   // Creates the file (a system path) with `size` bytes and maps it; false when the file,
   // its size or the view cannot be made (errno in lastError). While another holds the file
-  // the create fails (EWOULDBLOCK) and leaves the file as it is.
+  // the create fails (EWOULDBLOCK) and leaves the file as it is; so does a link at the name,
+  // symbolic or hard (ELOOP, EMLINK), which is never written through.
   bool Create(std::string_view systemPath, size_t size);
   // The same on a hidden temporary file beside `finalSystemPath`; the final name is left as
   // it was until Commit.

@@ -3,8 +3,10 @@
 #include "platform/output_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "platform/descriptor_copy.h"
@@ -13,13 +15,33 @@
 
 namespace platform {
 
+int OpenKeptFile(std::string_view systemPath, int flags, mode_t mode) {
+  // A whole file still unnamed is reached through this process's own descriptor link, which
+  // no one else can plant: it is followed, and its file has no name yet (no link at all).
+  constexpr std::string_view kOwnDescriptor = "/proc/self/fd/";
+  const bool own = systemPath.substr(0, kOwnDescriptor.size()) == kOwnDescriptor;
+  // Not blocking: a FIFO at the name would hold the open until someone reads it.
+  const int fd = ::open(own ? std::string(systemPath).c_str() : ResolvePath(systemPath).c_str(),
+                        flags | (own ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  struct stat st {};
+  int error = 0;
+  if (::fstat(fd, &st) != 0) error = errno;
+  else if (!S_ISREG(st.st_mode)) error = EINVAL;
+  else if (st.st_nlink != 1 && !(own && st.st_nlink == 0)) error = EMLINK;  // a hard link, or a file removed
+  else if (::fcntl(fd, F_SETFL, flags & O_APPEND) != 0) error = errno;
+  if (error == 0) return fd;
+  ::close(fd);
+  errno = error;
+  return -1;
+}
+
 OutputFile::~OutputFile() { Close(); }
 
 bool OutputFile::Open(std::string_view systemPath, Mode mode) {
   Close();
   const std::string path = ResolvePath(systemPath);
-  fd_ = mode == Mode::Append ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644)
-                             : CreateWorkFile(path, O_WRONLY);
+  fd_ = mode == Mode::Append ? OpenKeptFile(path, O_WRONLY | O_APPEND | O_CREAT) : CreateWorkFile(path, O_WRONLY);
   return fd_ >= 0;
 }
 

@@ -1,18 +1,28 @@
 // Files the driver writes itself: its log, appended line by line (each line goes out in
 // one write at the end of the file, so several processes may share the file), and the
 // emulator file and the return files, written from their start. Paths are system paths
-// (through ResolvePath).
+// (through ResolvePath). Beside them, the one way a file whose content is kept is opened to
+// be added to or changed in place.
 #pragma once
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string_view>
 #include "platform/export.h"
 
 namespace platform {
 
+// Opens a file whose content is kept, to add to it or change it in place (a system path). A
+// link at the name, symbolic or hard (a file that has another name elsewhere), and anything
+// but a regular file are refused (ELOOP, EMLINK, EINVAL or ENXIO), never written through.
+// `flags`: O_WRONLY or O_RDWR; O_APPEND where every write goes to the end; O_CREAT where a
+// missing file is made. The descriptor (close-on-exec) or -1 with errno set.
+PLATFORM_API int OpenKeptFile(std::string_view systemPath, int flags, mode_t mode = 0644);
+
 class PLATFORM_API OutputFile {
  public:
   enum class Mode {
-    Append,    // created when missing, content kept, every write at the end
+    Append,    // created when missing, content kept, every write at the end (OpenKeptFile)
     Truncate,  // created afresh, following no link (CreateWorkFile)
   };
 

@@ -1,11 +1,25 @@
 #include "platform/output_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
 #include <gtest/gtest.h>
 
+#include "platform/mapped_file.h"
+#include "platform/paths.h"
+#include "platform/whole_file.h"
 #include "testing/files.h"
 
 namespace platform {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(OutputFileTest, AppendKeepsTruncateEmptiesAndFailuresShow) {
   testkit::WriteFile("out.txt", "old ");
@@ -27,6 +41,64 @@ TEST(OutputFileTest, AppendKeepsTruncateEmptiesAndFailuresShow) {
   EXPECT_FALSE(f.Write("x", 1));
   EXPECT_FALSE(f.Open("no-such-folder\\out.txt", OutputFile::Mode::Append));
   EXPECT_FALSE(f.IsOpen());
+}
+
+// Every way the platform adds to a file or changes one in place refuses what another user
+// could have placed at the name: a symbolic link, a hard link to a file of elsewhere, a FIFO
+// (which would hold the open). The file behind it keeps its bytes, and nothing waits.
+TEST(OutputFileTest, NoAppendWritesThroughALinkOrWaitsOnAFifo) {
+  testkit::WriteFile("outside.txt", "keep me");
+  testkit::WriteFile("piece.txt", "piece");
+  fs::create_directory("temp");
+  struct Appender {
+    const char* name;
+    std::function<bool()> append;
+  };
+  const Appender appenders[] = {
+      {"OutputFile", [] {
+         OutputFile f;
+         return f.Open(".\\TEMP\\work", OutputFile::Mode::Append) && f.Write("x", 1) && f.Close();
+       }},
+      {"AppendWorkStream", [] {
+         std::FILE* f = AppendWorkStream("temp/work");
+         return f != nullptr && std::fputs("x", f) >= 0 && std::fclose(f) == 0;
+       }},
+      {"AppendFileTo", [] { return AppendFileTo("piece.txt", "temp/work"); }},
+      {"MappedFile", [] {
+         MappedFile f;
+         return f.Create("temp/work", 16) && f.Close();
+       }},
+      {"OpenKeptFile", [] {
+         const int fd = OpenKeptFile("temp/work", O_RDWR | O_CREAT);
+         return fd >= 0 && ::write(fd, "x", 1) == 1 && ::close(fd) == 0;
+       }},
+  };
+  const struct {
+    const char* kind;
+    int error;
+    std::function<void()> plant;
+  } plants[] = {
+      {"symbolic link", ELOOP, [] { fs::create_symlink(fs::absolute("outside.txt"), "temp/work"); }},
+      {"dangling link", ELOOP, [] { fs::create_symlink(fs::absolute("made-by-it.txt"), "temp/work"); }},
+      {"hard link", EMLINK, [] { fs::create_hard_link("outside.txt", "temp/work"); }},
+      {"fifo", 0, [] { ASSERT_EQ(::mkfifo("temp/work", 0666), 0); }},  // ENXIO or EINVAL
+  };
+  for (const auto& p : plants) {
+    for (const auto& a : appenders) {
+      SCOPED_TRACE(std::string(a.name) + " over a " + p.kind);
+      fs::remove("temp/work");
+      p.plant();
+      errno = 0;
+      EXPECT_FALSE(a.append());
+      if (p.error != 0) EXPECT_EQ(errno, p.error);
+      else EXPECT_NE(errno, 0);
+      EXPECT_EQ(testkit::ReadFile("outside.txt"), "keep me");
+      EXPECT_FALSE(fs::exists("made-by-it.txt"));
+    }
+  }
+  // The file that is only this name's is written as before.
+  fs::remove("temp/work");
+  for (const auto& a : appenders) EXPECT_TRUE(a.append()) << a.name;
 }
 
 }  // namespace

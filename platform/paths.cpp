@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/descriptor_copy.h"
+#include "platform/output_file.h"
 #include "platform/whole_file.h"
 
 namespace fs = std::filesystem;
@@ -170,9 +171,9 @@ bool CopyFileTo(std::string_view from, std::string_view to, bool overwrite) {
 
 bool AppendFileTo(std::string_view from, std::string_view to) {
   Descriptor entrada{::open(ResolvePath(from).c_str(), O_RDONLY | O_CLOEXEC)};
-  // Not O_APPEND: the kernel's copy refuses a target opened so. A link at the target is
-  // refused, never followed.
-  Descriptor saida{::open(ResolvePath(to).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666)};
+  // Not O_APPEND: the kernel's copy refuses a target opened so. A link at the target,
+  // symbolic or hard, is refused, never followed.
+  Descriptor saida{OpenKeptFile(to, O_WRONLY | O_CREAT, 0666)};
   if (entrada.fd < 0 || saida.fd < 0 || ::lseek(saida.fd, 0, SEEK_END) < 0) return false;
   if (CopyDescriptor(entrada.fd, saida.fd) != 0) return false;
   const int fd = saida.fd;

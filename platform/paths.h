@@ -32,8 +32,8 @@ PLATFORM_API std::optional<int64_t> FileCreationTime(std::string_view systemPath
 // name already taken is left alone and the copy refused.
 PLATFORM_API bool CopyFileTo(std::string_view from, std::string_view to, bool overwrite = true);
 // Appends the whole of from at the end of to (made when missing), copied inside the kernel
-// where the file system can; false when a read, a write or the close fails, or when a link
-// stands at `to`.
+// where the file system can; false when a read, a write or the close fails, or when a link,
+// symbolic or hard, stands at `to` (OpenKeptFile).
 PLATFORM_API bool AppendFileTo(std::string_view from, std::string_view to);
 
 }  // namespace platform

@@ -11,11 +11,15 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/paths.h"
+#include "platform/whole_file.h"
 
 namespace fs = std::filesystem;
 
@@ -96,24 +100,11 @@ bool ReadWhole(const fs::path& path, std::string& out) {
   return true;
 }
 
+// Under a hidden name of its own beside the file, created exclusively and following no link
+// (WholeFile): nothing another user placed at a fixed name is written through.
 bool ReplaceFile(const fs::path& path, const std::string& content) {
-  fs::path temp = path;
-  temp += ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  size_t done = 0;
-  bool ok = true;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) { ok = false; break; }
-    done += static_cast<size_t>(n);
-  }
-  if (ok && ::fdatasync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  WholeFile file;
+  return file.Open(path.string()) && file.Write(content) && ::fdatasync(file.fd()) == 0 && file.Commit();
 }
 
 // Reads, changes and replaces a file under the folder lock. change returns false to
@@ -204,22 +195,42 @@ struct StoreKey {
 struct Store {
   std::vector<StoreKey> keys;
 
+  // A key or value name the store never writes (a control byte, NUL among them, or a piece
+  // of a path) could never be asked for, and a write under the name it seems to hold would
+  // be read back as the old value: it is dropped, with a line on standard error.
   static Store Parse(std::string_view text) {
     Store store;
     StoreKey* current = nullptr;
+    size_t number = 0;
     for (std::string_view line : Lines(text)) {
+      ++number;
       if (line.empty() || line[0] == ';' || line[0] == '#') continue;
       if (line[0] == '[') {
         const size_t close = line.rfind(']');
-        if (close == std::string_view::npos || close <= 1) { current = nullptr; continue; }
-        current = &store.Key(Unescape(line.substr(1, close - 1)));
+        current = nullptr;
+        if (close == std::string_view::npos || close <= 1) continue;
+        const std::string key = Unescape(line.substr(1, close - 1));
+        if (!ValidStoreName(key, true)) DroppedName(number, key);
+        else current = &store.Key(key);
         continue;
       }
       const size_t eq = line.find('=');
       if (current == nullptr || eq == std::string_view::npos) continue;  // damaged line
-      current->values.push_back({Unescape(line.substr(0, eq)), Unescape(line.substr(eq + 1))});
+      const std::string name = Unescape(line.substr(0, eq));
+      if (!ValidStoreName(name, false)) DroppedName(number, name);
+      else current->values.push_back({name, std::string(UpToNul(Unescape(line.substr(eq + 1))))});
     }
     return store;
+  }
+
+  // Said once per process for each name of each line (of the first hundred such lines).
+  static void DroppedName(size_t line, std::string_view name) {
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    const std::string text = "ATENCAO: " + Registry::StorePath() + ", linha " + std::to_string(line) +
+                             ": nome invalido ignorado (" + Escape(name, true) + ")\n";
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (said.size() < 100 && said.insert(text).second) std::fputs(text.c_str(), stderr);
   }
 
   std::string Serialise() const {

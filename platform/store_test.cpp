@@ -132,7 +132,61 @@ TEST_F(RegistryTest, DamagedFileAndStaleTempFileAreTolerated) {
   EXPECT_FALSE(Registry::Read("ECF", "orphan").has_value());
   ASSERT_TRUE(Registry::Write("ECF", "Log", "1"));
   EXPECT_EQ(Registry::Read("ECF", "Porta"), "COM%3");
-  EXPECT_FALSE(fs::exists(Registry::StorePath() + ".tmp"));
+  // What an earlier writer left beside the store is neither read nor written.
+  EXPECT_EQ(testkit::ReadFile(Registry::StorePath() + ".tmp"), "[ECF]\nPorta=half writ");
+}
+
+// A name the store never writes (a NUL or another control byte in it, raw or escaped, or a
+// key that is a path) is dropped as the file is read, with a line saying so: a write of the
+// name it seems to hold reads back what was written, and the file keeps the rest.
+TEST_F(RegistryTest, NamesTheStoreNeverWritesAreDroppedWithALine) {
+  const std::string damaged[] = {std::string("V\0alor", 6), "V\x01alor", "V%01alor", "Valor\x7F"};
+  for (size_t i = 0; i < std::size(damaged); ++i) {
+    SCOPED_TRACE(testing::PrintToString(damaged[i]));
+    const std::string key = "Fz/../x" + std::to_string(i);
+    testkit::WriteFile(Registry::StorePath(),
+                       "[Fz]\nAntes=1\n" + damaged[i] + "=old\nDepois=2\n[" + key + "]\nPorta=COM9\n");
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Registry::Write("Fz", "Valor", "new"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Registry::Read("Fz", "Valor"), "new");
+    EXPECT_EQ(Registry::ValueNames("Fz"), (Names{"Antes", "Depois", "Valor"}));
+    EXPECT_EQ(testkit::ReadFile(Registry::StorePath()).find(key), std::string::npos);
+    EXPECT_NE(said.find("ATENCAO: " + Registry::StorePath() + ", linha 3: nome invalido ignorado ("),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find(", linha 5: nome invalido ignorado (" + key + ")"), std::string::npos) << said;
+  }
+  // A value holds what comes before its NUL, as a written one does.
+  testkit::WriteFile(Registry::StorePath(), std::string("[Fz]\nValor=ol\0d\n", 15));
+  EXPECT_EQ(Registry::Read("Fz", "Valor"), "ol");
+}
+
+// The file that replaces the store (or an INI file) is made under a name of its own: a link
+// another user placed at the old fixed name beside it, symbolic or hard, is never written
+// through.
+TEST_F(RegistryTest, AReplacementNeverWritesThroughALinkBesideTheStore) {
+  testkit::WriteFile("victim.txt", "keep me");
+  IniFile ini = IniFile::SystemIni("KestroFI32.ini");
+  for (const bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+    for (const std::string& file : {Registry::StorePath(), ini.path()}) {
+      fs::remove(file + ".tmp");
+      if (hard) fs::create_hard_link("victim.txt", file + ".tmp");
+      else fs::create_symlink(fs::absolute("victim.txt"), file + ".tmp");
+    }
+    ASSERT_TRUE(Registry::Write("ECF", "Log", hard ? "1" : "0"));
+    ASSERT_TRUE(ini.Write("Sistema", "Porta", hard ? "COM1" : "COM2"));
+    EXPECT_EQ(testkit::ReadFile("victim.txt"), "keep me");
+    EXPECT_EQ(Registry::Read("ECF", "Log"), hard ? "1" : "0");
+    EXPECT_EQ(ini.Read("Sistema", "Porta"), hard ? "COM1" : "COM2");
+  }
+  // Nothing of the replacements is left beside the store.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(fs::path(Registry::StorePath()).parent_path()))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (Names{"KestroFI32.ini", "KestroFI32.ini.tmp", "registry.txt", "registry.txt.tmp"}));
 }
 
 // Writers in several processes at once: no value is lost and every read sees a whole

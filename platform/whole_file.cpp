@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/descriptor_copy.h"
+#include "platform/output_file.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -307,7 +308,8 @@ bool WholeFile::Park() {
 bool WholeFile::Resume() {
   if (fd_ >= 0) return true;
   if (!named_ || temp_.empty()) return Fail(EBADF);
-  fd_ = ::open(temp_.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  // Opened again by name: a link put at the hidden name meanwhile is refused, never followed.
+  fd_ = OpenKeptFile(temp_, O_RDWR | O_APPEND, 0);
   if (fd_ < 0) {
     lastError_ = errno;
     return false;
@@ -486,8 +488,7 @@ std::FILE* CreateWorkStream(std::string_view systemPath, const char* mode) {
 }
 
 std::FILE* AppendWorkStream(std::string_view systemPath) {
-  return StreamOf(::open(ResolvePath(systemPath).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644),
-                  "ab");
+  return StreamOf(OpenKeptFile(systemPath, O_WRONLY | O_APPEND | O_CREAT), "ab");
 }
 
 bool CopyToWorkFile(std::string_view from, std::string_view to, int* error) {

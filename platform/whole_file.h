@@ -100,8 +100,8 @@ PLATFORM_API int CreateWorkFile(std::string_view systemPath, int flags, mode_t m
 
 // CreateWorkFile as a stdio stream ("wb" or "w+b"); nullptr with errno set.
 PLATFORM_API std::FILE* CreateWorkStream(std::string_view systemPath, const char* mode);
-// A stream appending to a work file ("ab"), created when missing; a link at the name is
-// refused, never followed. nullptr with errno set.
+// A stream appending to a work file ("ab"), created when missing; a link at the name,
+// symbolic or hard, is refused, never followed (OpenKeptFile). nullptr with errno set.
 PLATFORM_API std::FILE* AppendWorkStream(std::string_view systemPath);
 
 // Copies `from` into the work file `to` (system paths), created afresh as CreateWorkFile

@@ -158,12 +158,17 @@ int ReadingWorker(const Session& s, const std::string& port, const std::string& 
                   const std::function<void(const std::string&)>& onName) {
   s.Send(kMensagem, std::string("Leitura Binária da MFD e da MF ") + kVersao);
   const auto cannotMake = [&s](const char* folder, int error) {
-    s.Send(kErro, "Erro ao criar diretório " + FolderShown(folder) + ": " + std::strerror(error));
+    // An installation others may change could have its folders exchanged for their links.
+    const std::string cause = error == platform::kFolderOpenToOthers
+                                  ? "pode ser alterada por outros usuários; restrinja-a (chmod go-w)"
+                                  : std::strerror(error);
+    s.Send(kErro, "Erro ao criar diretório " + FolderShown(folder) + ": " + cause);
     return 3;
   };
-  // The work folder is made private where others could place links in it.
+  // The work folder is made private where others could place links in it; the capture
+  // folder is the user's own, never a link another user left at its name.
   if (const int error = platform::PrepareWorkFolder(".\\bin\\"); error != 0) return cannotMake(".\\bin\\", error);
-  if (!platform::CreateFolders(".\\mfd\\")) return cannotMake(".\\mfd\\", errno);
+  if (const int error = platform::PrepareOutputFolder(".\\mfd\\"); error != 0) return cannotMake(".\\mfd\\", error);
   Interval iv;
   if (const int r = ValidateInterval(s, start, end, iv); r != 0) return r;
   s.Send(kMensagem,

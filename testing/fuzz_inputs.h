@@ -1,8 +1,9 @@
-// How the capture fuzz targets read one input, shared by the targets and the seed tool:
-// a capture set is an options byte, stream 1's length (32-bit little-endian), stream 1 and
-// stream 2; a fiscal-memory image is a reader byte, the head's length and the tail's offset
-// (32-bit little-endian each), the head and the tail, laid over a 1 MB image of 0xFF bytes,
-// so that a seed carries only the written parts of an image. Any bytes are some input.
+// How the fuzz targets read one input, shared by the targets and the seed tool: a capture set
+// is an options byte, stream 1's length (32-bit little-endian), stream 1 and stream 2; a
+// fiscal-memory image is a reader byte, the head's length and the tail's offset (32-bit
+// little-endian each), the head and the tail, laid over a 1 MB image of 0xFF bytes, so that a
+// seed carries only the written parts of an image; the other targets' inputs are below. Any
+// bytes are some input.
 #pragma once
 #include <algorithm>
 #include <cstddef>
@@ -90,6 +91,94 @@ inline std::vector<uint8_t> DecodeImage(const uint8_t* data, size_t size, uint8_
   const size_t tailLength = std::min(size - 9 - headLength, kImageSize - tailOffset);
   std::copy(data + 9 + headLength, data + 9 + headLength + tailLength, image.begin() + static_cast<long>(tailOffset));
   return image;
+}
+
+// ---- inputs of the other fuzz targets ----
+
+// The settings store: the value to write (its length in the first byte) and the store file
+// that stands before the write.
+struct StoreInput {
+  std::string_view value, file;
+};
+
+inline std::string EncodeStore(std::string_view file, std::string_view value) {
+  const size_t n = std::min<size_t>(value.size(), 255);
+  return std::string(1, static_cast<char>(n)) + std::string(value.substr(0, n)) + std::string(file);
+}
+
+inline StoreInput DecodeStore(const uint8_t* data, size_t size) {
+  StoreInput in;
+  if (size == 0) return in;
+  const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const size_t n = std::min<size_t>(data[0], rest.size());
+  in.value = rest.substr(0, n);
+  in.file = rest.substr(n);
+  return in;
+}
+
+// A Zemic container: its kind ("MF", "MFD", "RZ" by the first byte modulo 3) and its bytes.
+// A ".RZ" container holds scanned frames; the stand-in for their decompression takes the
+// container as a capture set (EncodeCapture) and writes its two streams.
+inline constexpr const char* kZemicKinds[] = {"MF", "MFD", "RZ"};
+
+inline std::string EncodeZemic(uint8_t kind, std::string_view container) {
+  return std::string(1, static_cast<char>(kind)) + std::string(container);
+}
+
+// The command transport's answers: the model (first byte, an index into kAnswerModels), the
+// settings (second byte: bit 0 separator ';' instead of ',', bit 1 IgnorarPoucoPapel "0",
+// bit 2 a send that fails, bit 3 a long first-byte wait pending), three operations, then the
+// bytes the printer sends as pieces, each a 16-bit little-endian length and its bytes, with a
+// silence after each piece.
+inline constexpr const char* kAnswerModels[] = {"QM190", "QM270", "QM270T", "QM4400", "QM830",
+                                                "QM510", "QM720",  "QM3310T", "BRIV", "DEFAULT"};
+
+// The operations: the low three bits choose one, the other five give its argument.
+enum AnswerOperation : uint8_t {
+  kPrint,         // a printing command
+  kPrintAndWait,  // the same, then the wait for the end of printing
+  kQuery,         // a query; the argument is the answer's expected length (0: not known)
+  kCapture,       // a long answer into RETORNO.TXT
+  kStatus,        // a status request; argument 1: a document check pending
+  kEndOfPrint,    // the wait for the end of printing alone
+  kReportLine,    // a line of a report already begun (no status request)
+  kXor,           // the check byte of the argument's bytes
+};
+
+struct AnswerInput {
+  uint8_t model = 0, settings = 0;
+  uint8_t operations[3] = {};
+  std::vector<std::string_view> pieces;
+};
+
+inline std::string EncodeAnswers(uint8_t model, uint8_t settings, const uint8_t (&operations)[3],
+                                 const std::vector<std::string>& pieces) {
+  std::string out{static_cast<char>(model), static_cast<char>(settings), static_cast<char>(operations[0]),
+                  static_cast<char>(operations[1]), static_cast<char>(operations[2])};
+  for (const std::string& p : pieces) {
+    const size_t n = std::min<size_t>(p.size(), 0xFFFF);
+    out += static_cast<char>(n);
+    out += static_cast<char>(n >> 8);
+    out += p.substr(0, n);
+  }
+  return out;
+}
+
+inline AnswerInput DecodeAnswers(const uint8_t* data, size_t size) {
+  AnswerInput in;
+  uint8_t header[5] = {};
+  std::copy(data, data + std::min<size_t>(size, 5), header);
+  in.model = header[0];
+  in.settings = header[1];
+  std::copy(header + 2, header + 5, in.operations);
+  for (size_t i = 5; i < size;) {
+    const size_t n = i + 1 < size ? (size_t{data[i]} | size_t{data[i + 1]} << 8) : 0;
+    i += 2;
+    const size_t take = std::min(n, size > i ? size - i : 0);
+    if (i <= size) in.pieces.emplace_back(reinterpret_cast<const char*>(data) + i, take);
+    i += take;
+  }
+  return in;
 }
 
 }  // namespace testkit::fuzz

@@ -2,11 +2,13 @@
 // drive the listing, registration, change, deletion, look-up and erasing of every kind.
 #include "commands/pt8800/pt8800_files.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <span>
@@ -201,11 +203,17 @@ std::optional<std::string> MontaRegistro(const char* funcao, std::span<const Cam
 
 std::string Caminho(const std::string& nome) { return platform::ResolvePath(nome); }
 
-// Opened for reading and writing, created (empty) when missing.
+// The file a change is made from: opened for reading (its new content is written whole by
+// Reescreve), created empty when nothing stands at the name. A link there, even one that
+// points nowhere, is no file to create: nothing is made where it points.
 bool AbreEscrita(const std::string& nome, std::fstream& f) {
   const std::string caminho = Caminho(nome);
-  if (!std::filesystem::exists(caminho)) std::ofstream(caminho, std::ios::binary);
-  f.open(caminho, std::ios::in | std::ios::out | std::ios::binary);
+  struct stat st {};
+  if (::lstat(caminho.c_str(), &st) != 0 && errno == ENOENT) {
+    platform::WholeFile vazio;
+    if (!vazio.Open(nome) || !vazio.Commit()) return false;
+  }
+  f.open(caminho, std::ios::in | std::ios::binary);
   return f.is_open();
 }
 

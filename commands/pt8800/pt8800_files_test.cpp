@@ -290,6 +290,27 @@ TEST_F(Pt8800FilesTest, MissingFilesAndLongNames) {
   EXPECT_EQ(Kestro_PT8800_ZerarProdutos(), -52);
 }
 
+// A link at a data file's name: a change is made into a file of its own that takes the
+// name, and the file the link leads to keeps its bytes; a link that leads nowhere is no file
+// to create, and nothing is made where it points.
+TEST_F(Pt8800FilesTest, NoEditWritesThroughALink) {
+  WriteFile("fora.txt", "keep me");
+  for (const bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+    fs::remove("Produtos.plu");
+    if (hard) fs::create_hard_link("fora.txt", "Produtos.plu");
+    else fs::create_symlink(fs::absolute("fora.txt"), "Produtos.plu");
+    ASSERT_EQ(CadastraArroz(), 1);
+    EXPECT_EQ(ReadFile("fora.txt"), "keep me");
+    EXPECT_FALSE(fs::is_symlink("Produtos.plu"));
+    EXPECT_EQ(ReadFile("Produtos.plu"), CabecalhoProdutos("00001") + kArroz);
+  }
+  fs::create_symlink(fs::absolute("criado.txt"), "Usuarios.plu");
+  EXPECT_EQ(Kestro_PT8800_EliminarUsuarios("U0001"), -52);
+  EXPECT_EQ(Kestro_PT8800_AlterarUsuarios("U0001", "MARIA", "1", "", "U0001", "", ""), -52);
+  EXPECT_FALSE(fs::exists("criado.txt"));
+}
+
 // Folders are stored upper-cased and found as on Windows, whatever case they have on disk.
 TEST_F(Pt8800FilesTest, FoldersFromTheSettings) {
   fs::create_directories("dados/relat");

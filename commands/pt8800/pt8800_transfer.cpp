@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -23,6 +22,7 @@
 #include "link/transport_log.h"
 #include "platform/paths.h"
 #include "platform/sync.h"
+#include "platform/whole_file.h"
 
 namespace kestro::pt8800 {
 namespace {
@@ -116,18 +116,17 @@ int Falha(const char* texto) {
 
 int Download(const Pedido& p) {
   Rastreia(kEntrada, "Kestro_PT8800_Download");
-  // Written beside the target and put in its place on success only: a failed or cancelled
-  // download leaves the old file as it was, and a shorter new file leaves no old tail.
-  const std::string destino = platform::ResolvePath(p.arquivo);
-  const std::string temporario = destino + ".tmp";
-  std::ofstream f(temporario, std::ios::binary | std::ios::trunc);
-  if (!f.is_open()) return Falha("ERRO: ABRIR ARQUIVO");
+  // Written beside the target under a name of its own and put in its place on success only:
+  // a failed or cancelled download leaves the old file as it was, a shorter new file leaves
+  // no old tail, and nothing placed at a fixed name beside it is written through.
+  platform::WholeFile f;
+  if (!f.Open(p.arquivo)) return Falha("ERRO: ABRIR ARQUIVO");
   auto desiste = [&](const char* texto) {
-    f.close();
-    std::error_code erro;
-    std::filesystem::remove(temporario, erro);
+    f.Abort();
     return Falha(texto);
   };
+  bool escrito = true;
+  auto escreve = [&](const std::string& bytes) { escrito = escrito && f.Write(bytes); };
 
   EnviaAck();
   Pausa(Temporizacao().pausaLinhas);
@@ -138,7 +137,7 @@ int Download(const Pedido& p) {
   T().total = total;
   EnviaAck();
   const Exportacao& e = p.exportacao;
-  if (e.quadroRecepcao != kSemTamanho) f << MontaHeaderArquivo(Plu(e.arquivo), 1) << "\r\n";
+  if (e.quadroRecepcao != kSemTamanho) escreve(MontaHeaderArquivo(Plu(e.arquivo), 1) + "\r\n");
   const std::size_t bytesQuadro = e.quadroRecepcao != kSemTamanho
                                       ? static_cast<std::size_t>(e.quadroRecepcao)
                                       : header.tamanhoSegmento + Tipo(Mensagem::Data).quadro;
@@ -149,18 +148,14 @@ int Download(const Pedido& p) {
     std::string dados;
     if (RecebeData(bytesQuadro, dados) != 1) return desiste("ERRO: RECEBER DATA");
     EnviaAck();
-    f << Registro(dados, e.registroRecepcao);
+    escreve(Registro(dados, e.registroRecepcao));
     if (progresso == total) {
       EnviaAskDataFinal(static_cast<uint16_t>(progresso));
       break;
     }
   }
   if (!Executando()) return desiste("ERRO: Transferencia cancelada pelo usuario");
-  f.close();
-  if (!f) return desiste("ERRO: GRAVAR ARQUIVO");
-  std::error_code erro;
-  std::filesystem::rename(temporario, destino, erro);
-  if (erro) return desiste("ERRO: GRAVAR ARQUIVO");
+  if (!escrito || !f.Commit()) return desiste("ERRO: GRAVAR ARQUIVO");
   Rastreia(kSaida, "OK");
   return 1;
 }

@@ -219,6 +219,28 @@ TEST_F(Pt8800TransferTest, DownloadReplacesALongerFile) {
   EXPECT_EQ(ReadFile("Produtos.plu"), kCabecalhoProdutos + std::string(90, 'n') + "\r\n");
 }
 
+// Links placed beside the file and at its name, symbolic or hard: the download goes to a
+// file of its own, and the files they lead to keep their bytes.
+TEST_F(Pt8800TransferTest, ADownloadNeverWritesThroughALink) {
+  WriteFile("fora.txt", "keep me");
+  for (const bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "hard links" : "symbolic links");
+    for (const char* nome : {"Produtos.plu", "Produtos.plu.tmp"}) {
+      fs::remove(nome);
+      if (hard) fs::create_hard_link("fora.txt", nome);
+      else fs::create_symlink(fs::absolute("fora.txt"), nome);
+    }
+    FakePt8800 fake;
+    fake.PlaySend(126, {std::string(90, 'n')}, 126).Start();
+    ASSERT_EQ(Kestro_PT8800_ReceberBancoProdutos(), 1);
+    EXPECT_EQ(EndOfTransfer(), 100);
+    ASSERT_TRUE(fake.Finish());
+    EXPECT_EQ(ReadFile("fora.txt"), "keep me");
+    EXPECT_FALSE(fs::is_symlink("Produtos.plu"));
+    EXPECT_EQ(ReadFile("Produtos.plu"), kCabecalhoProdutos + std::string(90, 'n') + "\r\n");
+  }
+}
+
 TEST_F(Pt8800TransferTest, TerminalThatNeverRaisesCtsFailsAfterTheWait) {
   Geral("TempoEspera", "300");
   FakePt8800 fake;
