@@ -194,6 +194,8 @@ TEST_F(FiCupom, OneLineFieldsThatAreInvalidSendNothing) {
       {"1", "CAFE", "1", "R$ 1,00", "0"},    // stray characters
       {"1", "CAFE", "1", "1234567890", "0"}, // a tenth digit would be lost
       {"1", "CAFE", "1", "100", "1a"},       // percentage not four digits
+      {"1", "CAFE", "1", "1.234", "0"},      // 1 234,00 or 1,234: neither has two decimals
+      {"1", "CAFE", "1", "1,5", "125"},      // a percentage cut to 25 %
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.descricao);
@@ -203,8 +205,11 @@ TEST_F(FiCupom, OneLineFieldsThatAreInvalidSendNothing) {
               0);
     EXPECT_TRUE(Sent(p, 0xD6).empty());
   }
-  ASSERT_EQ(Kestro_FI_VendeItem1Lin6Dig("9", "BOLO", "FF", "2", "1.234", "A", "12,5"), 1);
+  ASSERT_EQ(Kestro_FI_VendeItem1Lin6Dig("9", "BOLO", "FF", "2", "12,34", "A", "12,5"), 1);
   EXPECT_EQ(Sent(p, 0xCA).back(), Esc(0xCA, "FF9     0001" "1250" "000001234" "00002" "BOLO          "));
+  // The price has two decimals: "1,5" is 1,50.
+  ASSERT_EQ(Kestro_FI_VendeItem1Lin6Dig("9", "BOLO", "FF", "2", "1,5", "A", "12,5"), 1);
+  EXPECT_EQ(Sent(p, 0xCA).back(), Esc(0xCA, "FF9     0001" "1250" "000000150" "00002" "BOLO          "));
 }
 
 TEST_F(FiCupom, DepartmentSaleGoesThroughTheLongForm) {
