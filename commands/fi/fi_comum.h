@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/tabela_export.h"
+#include "link/tax_rate_answers.h"
 
 namespace kestro {
 // The firmware version text of the link state (four characters).
@@ -106,6 +107,11 @@ void RegistraItem();
 // After a tax rate was programmed: the rates read again when the printer took it, the
 // programming's ST1, ST2 and error kept.
 void ReleAliquotas(bool aceita);
+
+// The programmed rates of a tax-rate answer laid out as `ra` says, one item of six
+// characters each on every model: 'S' (a service-tax rate) or 'T', the entry's type
+// character and its four digits. Nothing when the answer has no marker.
+std::optional<std::string> AliquotasComIndice(std::string_view resposta, const RespostaAliquotas& ra);
 
 // The printer took the last command: it answered and reported no error.
 bool Aceito(int resultado);
