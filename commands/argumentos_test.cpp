@@ -4,13 +4,11 @@
 // the fake printer's line and no state value of the coupon changes.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <set>
 #include <string>
 #include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "commands/argumentos.h"
@@ -20,39 +18,13 @@
 #include "commands/fi4400/fi4400_exports.h"
 #include "commands/fir/fir_exports.h"
 #include "commands/tef/tef_exports.h"
+#include "testing/invocador.h"
 
 namespace testkit {
 namespace {
 
 using kestro::Argumento;
 using kestro::Leitor;
-
-// Calls an export with one text per argument: integers take the text's value, writable
-// texts a copy of it, outputs a buffer of their own.
-template <class T>
-T Argumento_(size_t i, const std::vector<const char*>& textos) {
-  static char escritos[12][128];
-  if constexpr (std::is_same_v<T, const char*>) {
-    return textos[i];
-  } else if constexpr (std::is_same_v<T, char*>) {
-    if (textos[i] == nullptr) return nullptr;
-    std::snprintf(escritos[i], sizeof escritos[i], "%s", textos[i]);
-    return escritos[i];
-  } else if constexpr (std::is_same_v<T, int16_t*>) {
-    static int16_t v[12];
-    return &v[i];
-  } else if constexpr (std::is_same_v<T, int32_t*>) {
-    static int32_t v[12];
-    return &v[i];
-  } else {
-    return static_cast<T>(std::atoi(textos[i] != nullptr ? textos[i] : "0"));
-  }
-}
-
-template <class... A, size_t... I>
-int Chama(int (*f)(A...), const std::vector<const char*>& textos, std::index_sequence<I...>) {
-  return f(Argumento_<A>(I, textos)...);
-}
 
 struct Export {
   const char* nome;
@@ -62,9 +34,7 @@ struct Export {
 
 template <class... A>
 Export Exporta(const char* nome, int (*f)(A...)) {
-  return {nome,
-          [f](const std::vector<const char*>& t) { return Chama(f, t, std::index_sequence_for<A...>{}); },
-          {std::is_integral_v<A>...}};
+  return {nome, InvocadorTextos(f), {std::is_integral_v<A>...}};
 }
 
 #define KA(nome, ...) Exporta(#nome, &nome),
