@@ -114,7 +114,8 @@ bool UnitarioValido(const char* texto, int casas) {
 
 std::optional<std::string> DescontoDepartamento(const char* acrescimo, const char* desconto) {
   const uint8_t marcas = kAceitaZero | kAceitaVazio;
-  const auto a = LeValor(acrescimo, 7, 2, marcas), d = LeValor(desconto, 7, 2, marcas);
+  // Each in 64 bits; the difference must fit the sale's discount field, which reads it.
+  const auto a = LeValor(acrescimo, 16, 2, marcas), d = LeValor(desconto, 16, 2, marcas);
   if (!a || !d) return std::nullopt;
   const auto centavos = [](const std::string& v) { return v.empty() ? 0LL : std::stoll(v); };
   return std::to_string(centavos(*d) - centavos(*a));
