@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "commands/argumentos.h"
 #include "commands/export_frame.h"
 #include "link/transport.h"
 #include "link/transport_log.h"
@@ -126,9 +127,10 @@ void LogEntrada(const LinhaExport& linha, const std::vector<std::string>& textos
 
 }  // namespace detalhe
 
-// Steps 1 to 4 of the road: the entry lines, the terminal-server hook, the QM4400 rule and
-// the required texts. A value ends the export with it; nothing lets it go on. `F` is the
-// export itself, so that a call handed to the QM4400 family keeps its signature.
+// Steps 1 to 4 of the road: the entry lines, the terminal-server hook, the QM4400 rule, the
+// required texts and the numeric and enumerated arguments (commands/argumentos.inc). A
+// value ends the export with it; nothing lets it go on. `F` is the export itself, so that a
+// call handed to the QM4400 family keeps its signature.
 template <auto F, class... A>
 std::optional<int> Entrada(const LinhaExport& linha, A... argumentos) {
   static_assert(std::is_same_v<decltype(F), int (*)(A...)>,
@@ -160,7 +162,8 @@ std::optional<int> Entrada(const LinhaExport& linha, A... argumentos) {
     }
   }
   if (!linha.obrigatoriosAntes && ausente()) return -2;
-  return std::nullopt;
+  // Numeric and enumerated arguments, before the port or a state value is touched.
+  return ConfereNaEntrada(linha.nome, argumentos...);
 }
 
 // The frame of a row whose entry lines Entrada logs; the row's exit name.

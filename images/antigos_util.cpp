@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "platform/console.h"
@@ -430,6 +431,53 @@ void ArquivoSaida::Descarta() {
 
 void MensagemConversor(std::string_view texto) { platform::WriteTerminal(stdout, texto); }
 
+namespace {
+
+bool Bcd(uint8_t b) { return (b >> 4) <= 9 && (b & 0x0F) <= 9; }
+
+// An amount of BCD digits, or one never written (0xFF first).
+bool ValorDoEcf(const uint8_t* valor, int bytes) {
+  if (valor[0] == 0xFF) return true;
+  return std::all_of(valor, valor + bytes, Bcd);
+}
+
+// A record as the printer writes it: its date and time (the hour without its two flag bits)
+// in BCD and, in a reduction, its amounts.
+bool RegistroDoEcf(const uint8_t* r, const LeiauteFiscal& l) {
+  if (!Bcd(r[0]) || !Bcd(r[1]) || !Bcd(r[2]) || !Bcd(r[3] & 0x3F) || !Bcd(r[4]) || !Bcd(r[5]))
+    return false;
+  if (r[l.byteTipo] >= kTipoReinicio) return true;
+  for (const SerieValores& s : l.valores)
+    for (size_t i = 0; i < s.quantos; ++i)
+      if (!ValorDoEcf(r + s.de + s.passo * i, l.bytesValor)) return false;
+  // QM270T: the totaliser blocks, up to the first one never written.
+  for (size_t k = 0; l.blocos > 0 && k < 10; ++k) {
+    const uint8_t* bloco = r + l.blocos + 62 * k;
+    if (bloco[0] == 0xFF) break;
+    for (size_t i = 0; i < 8; ++i)
+      if (!ValorDoEcf(bloco + 7 * i, l.bytesValor)) return false;
+  }
+  return true;
+}
+
+// The offset of the first fiscal record that is not the printer's, or of an end record that
+// is not blank; nothing when every record up to the end is.
+std::optional<size_t> RegistroDanificado(const ImagemAntiga& imagem, const LeiauteFiscal& l) {
+  for (int n = 0; n < l.limite; ++n) {
+    const size_t offset = l.inicio + l.tamanho * static_cast<size_t>(n);
+    const uint8_t* r = imagem.Registro(offset, l.tamanho);
+    if (r == nullptr) return std::nullopt;
+    if (r[0] == 0xFF) {
+      if (!std::all_of(r, r + l.bytesFim, [](uint8_t b) { return b == 0xFF; })) return offset;
+      return std::nullopt;
+    }
+    if (r[0] != 0x00 && !RegistroDoEcf(r, l)) return offset;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 bool ImagemInteira(const ImagemAntiga& imagem, const AreasImagem& areas, std::string_view caminho) {
   if (imagem.Lidos() < ImagemAntiga::kTamanho) {
     MensagemConversor("Imagem incompleta " + std::string(caminho) + ": " +
@@ -448,6 +496,13 @@ bool ImagemInteira(const ImagemAntiga& imagem, const AreasImagem& areas, std::st
                         ": lista sem fim no endereco " + std::to_string(l.inicio) + "\n");
       return false;
     }
+  }
+  // Records after a good run that are not the printer's (a damaged or foreign tail) would be
+  // listed and converted as reductions: the image is refused at the first one.
+  if (const auto offset = RegistroDanificado(imagem, areas.fiscal)) {
+    MensagemConversor("Imagem danificada " + std::string(caminho) +
+                      ": registro fiscal invalido no endereco " + std::to_string(*offset) + "\n");
+    return false;
   }
   return true;
 }

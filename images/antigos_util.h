@@ -93,6 +93,32 @@ class ImagemAntiga {
   size_t lidos_ = 0;
 };
 
+// Amounts of a reduction record: `quantos` of them from byte `de`, `passo` bytes apart.
+struct SerieValores {
+  uint16_t de = 0, passo = 0;
+  uint8_t quantos = 0;
+};
+
+// The fiscal records of one layout, and what a record that is the printer's holds: a date and
+// a time in BCD, and, in a reduction, amounts of BCD digits (0xFF first: never written).
+struct LeiauteFiscal {
+  size_t inicio;         // 8192
+  size_t tamanho;        // record size
+  int limite;            // records that fit
+  size_t byteTipo;       // kind byte
+  int bytesValor;        // 7, or 6 on QM830
+  std::array<SerieValores, 4> valores{};  // a reduction's amounts, its gross sale first
+  size_t blocos = 0;     // QM270T: the first of ten totaliser blocks of eight amounts, 62 apart
+  size_t bytesFim = 0;   // the record ending the area: these first bytes all 0xFF
+};
+inline constexpr LeiauteFiscal kFiscalQM190{8192, 208, 5001, 15, 7, {{{15, 7, 7}, {64, 7, 16}}},
+                                            0, 208};
+inline constexpr LeiauteFiscal kFiscalQM270T{8192, 640, 1625, 11, 7, {{{11, 7, 1}}}, 18, 640};
+inline constexpr LeiauteFiscal kFiscalQM830{
+    8192, 128, 6500, 12, 6, {{{12, 6, 1}, {24, 6, 5}, {60, 6, 5}, {96, 6, 5}}}, 0, 6};
+inline constexpr LeiauteFiscal kFiscalQM4400{8192, 229, 4541, 14, 7,
+                                             {{{14, 7, 10}, {84, 7, 16}}}, 0, 1};
+
 // A list area of an image as the record converter reads it: the first record, the record
 // size, the records it takes at most, and the byte that is 0xFF in the record ending it.
 struct ListaImagem {
@@ -100,31 +126,26 @@ struct ListaImagem {
   int maximo;
   size_t marca;
 };
-// The serial, version and user lists of a model.
+// The serial, version and user lists of a model, and its fiscal records.
 struct AreasImagem {
   ListaImagem serie, versao, usuario;
+  LeiauteFiscal fiscal;
 };
-inline constexpr AreasImagem kAreasQM190{{16, 8, 25, 0}, {256, 4, 50, 0}, {768, 112, 50, 16}};
-inline constexpr AreasImagem kAreasQM270T{{16, 8, 25, 0}, {256, 4, 50, 0}, {768, 1120, 5, 16}};
-inline constexpr AreasImagem kAreasQM830{{16, 8, 25, 0}, {256, 4, 50, 0}, {768, 92, 50, 16}};
-inline constexpr AreasImagem kAreasQM4400{{64, 8, 40, 0}, {256, 16, 10, 0}, {768, 112, 50, 16}};
+inline constexpr AreasImagem kAreasQM190{
+    {16, 8, 25, 0}, {256, 4, 50, 0}, {768, 112, 50, 16}, kFiscalQM190};
+inline constexpr AreasImagem kAreasQM270T{
+    {16, 8, 25, 0}, {256, 4, 50, 0}, {768, 1120, 5, 16}, kFiscalQM270T};
+inline constexpr AreasImagem kAreasQM830{
+    {16, 8, 25, 0}, {256, 4, 50, 0}, {768, 92, 50, 16}, kFiscalQM830};
+inline constexpr AreasImagem kAreasQM4400{
+    {64, 8, 40, 0}, {256, 16, 10, 0}, {768, 112, 50, 16}, kFiscalQM4400};
 
-// True when the image is whole: all of its 1 MB read, and each list ending with its mark
-// within the records the layout leaves it (the slot after the last one included). An
-// empty, cut or blank file is no image: the message names it on standard output.
+// True when the image is whole: all of its 1 MB read; each list ending with its mark
+// within the records the layout leaves it (the slot after the last one included); and every
+// fiscal record up to the one ending the area the printer's (LeiauteFiscal), that one blank.
+// An empty, cut, blank or damaged file is no image: the message names it and the address of
+// the first record in doubt on standard output.
 bool ImagemInteira(const ImagemAntiga& imagem, const AreasImagem& areas, std::string_view caminho);
-
-// The fiscal records of one layout.
-struct LeiauteFiscal {
-  size_t inicio;         // 8192
-  size_t tamanho;        // record size
-  int limite;            // records that fit
-  size_t byteTipo;       // kind byte
-  int bytesValor;        // 7, or 6 on QM830
-};
-inline constexpr LeiauteFiscal kFiscalQM190{8192, 208, 5001, 15, 7};
-inline constexpr LeiauteFiscal kFiscalQM270T{8192, 640, 1625, 11, 7};
-inline constexpr LeiauteFiscal kFiscalQM830{8192, 128, 6500, 12, 6};
 
 inline constexpr uint8_t kTipoReinicio = 0xA0, kTipoUsuario = 0xB0, kTipoPrestador = 0xB1,
                          kTipoMoeda = 0xC0, kTipoDesconexao = 0xD0, kTipoVersao = 0xE0;

@@ -1,6 +1,7 @@
 // The older-model converters on images that are not whole (empty, cut inside a fiscal
-// record, all zeros): every record export and listing refuses them with its failure value
-// and a message, and leaves what an earlier good run wrote as it was. Also where the
+// record, all zeros) or not the printer's (a random tail, a date or an amount that is no
+// BCD): every record export and listing refuses them with its failure value and a message,
+// and leaves what an earlier good run wrote as it was. Also where the
 // record files and the join go for an empty folder and an absolute output name.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 
 #include "images/antigos_fixture.h"
@@ -76,6 +78,7 @@ struct Modelo {
   const char* nome;
   std::string (*imagem)();
   size_t tamanhoRegistro;  // fiscal records from 8192
+  size_t fimVendaBruta;    // the last byte of a reduction's gross sale
   std::function<int(const char* imagem)> registros;
   int falhaRegistros;
   int (*listagem)(const char*, const char*);
@@ -91,21 +94,38 @@ std::map<std::string, std::string> Arquivos() {
   return arquivos;
 }
 
+// The image with its bytes from `de` on replaced by pseudo-random ones (a fixed seed).
+std::string ComCauda(std::string imagem, size_t de) {
+  std::mt19937 gerador(4406);
+  for (size_t i = de; i < imagem.size(); ++i) imagem[i] = static_cast<char>(gerador() & 0xFF);
+  return imagem;
+}
+
+std::string ComByte(std::string imagem, size_t onde, uint8_t byte) {
+  imagem[onde] = static_cast<char>(byte);
+  return imagem;
+}
+
+std::string Endereco(size_t offset) {
+  return "Imagem danificada Dano.bin: registro fiscal invalido no endereco " +
+         std::to_string(offset) + "\n";
+}
+
 using ConversoresImagensTest = AntigosTest;
 
 TEST_F(ConversoresImagensTest, ImagesThatAreNotWholeAreRefusedAndChangeNothing) {
   const Modelo modelos[] = {
-      {"QM190", ImagemQM190, 208, [](const char* i) { return MontaRegistros_QM190(i, "MF.txt", "rec", 0, 0); },
+      {"QM190", ImagemQM190, 208, 21, [](const char* i) { return MontaRegistros_QM190(i, "MF.txt", "rec", 0, 0); },
        1, ConvertBin2Txt_QM190, 0},
-      {"QM270R", ImagemQM190, 208,
+      {"QM270R", ImagemQM190, 208, 21,
        [](const char* i) { return MontaRegistros_QM270R(i, "MF.txt", "rec", 0, 0); }, 1,
        ConvertBin2Txt_QM270R, 0},
-      {"QM830", ImagemQM830, 128, [](const char* i) { return MontaRegistros_QM830(i, "MF.txt", "rec", 0, 0); },
+      {"QM830", ImagemQM830, 128, 17, [](const char* i) { return MontaRegistros_QM830(i, "MF.txt", "rec", 0, 0); },
        1, ConvertBin2Txt_QM830, 0},
-      {"QM4400", ImagemQM4400, 229,
+      {"QM4400", ImagemQM4400, 229, 20,
        [](const char* i) { return MontaRegistros_QM4400(i, "MF.txt", "rec", 0, 0); }, 1,
        ConvertBin2Txt_QM4400, 1},
-      {"QM270T", ImagemQM270T, 640, [](const char* i) { return MontaRegistros_QM270T(i, "MF.txt"); }, 0,
+      {"QM270T", ImagemQM270T, 640, 17, [](const char* i) { return MontaRegistros_QM270T(i, "MF.txt"); }, 0,
        ConvertBin2Txt_QM270T, 0},
   };
   fs::create_directories("rec");
@@ -121,12 +141,20 @@ TEST_F(ConversoresImagensTest, ImagesThatAreNotWholeAreRefusedAndChangeNothing) 
     const struct {
       const char* caso;
       std::string bytes;
-      const char* mensagem;
+      std::string mensagem;
     } danos[] = {
         {"empty", "", "Imagem incompleta Dano.bin: 0 de 1048576 bytes\n"},
         {"cut inside its third fiscal record", boa.substr(0, 8192 + 2 * m.tamanhoRegistro + 60),
          "Imagem incompleta Dano.bin"},
         {"all zeros", std::string(boa.size(), '\0'), "Imagem danificada Dano.bin"},
+        // Good records followed by bytes that are no printer's: no record of them is made.
+        {"a random tail after its reductions", ComCauda(boa, 8192 + 3 * m.tamanhoRegistro),
+         "Imagem danificada Dano.bin: registro fiscal invalido no endereco"},
+        {"a month that is no BCD", ComByte(boa, 8192 + m.tamanhoRegistro + 1, 0x1A),
+         Endereco(8192 + m.tamanhoRegistro)},
+        {"a gross sale with a nibble above 9",
+         ComByte(boa, 8192 + 2 * m.tamanhoRegistro + m.fimVendaBruta, 0x5B),
+         Endereco(8192 + 2 * m.tamanhoRegistro)},
     };
     for (const auto& d : danos) {
       SCOPED_TRACE(d.caso);

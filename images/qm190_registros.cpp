@@ -349,6 +349,7 @@ int MontaRegistrosFamilia(const ModeloFamilia& m, const char* imagem, const char
   AreasImagem areas = kAreasQM190;
   areas.usuario.tamanho = m.tamanhoUsuario;
   areas.usuario.maximo = m.maxUsuarios;
+  areas.fiscal = m.fiscal;
   if (pasta == nullptr || !AbreImagemESaida(imagem, saida, img, arquivoSaida, areas, m.erroAbrir))
     return falha;
   ConversaoFamilia c(m, img);

@@ -31,7 +31,9 @@ constexpr size_t kMaxCodigo = 3;
 // A register query: its bytes, the answer length the transport checks (0: any), and the
 // length the writers need (the last position they read and the closing CR). The counters
 // and the MT totals are read past the lengths their printers were once said to answer
-// with (755 and 60), and the owner's text has none: only their needed length is checked.
+// with (755 and 60): the counters answer whole (755 bytes, or the 768 that reach the
+// currency symbol) and the MT totals reach their grand total. The owner's text has no length
+// of its own: it is whole when its end mark 0xFF closes it.
 struct Consulta {
   uint8_t bytes[4];
   size_t tamanho;
@@ -40,10 +42,12 @@ struct Consulta {
 };
 constexpr Consulta kIdentificacao{{0x1B, 0xE9}, 2, 125, 103};
 constexpr Consulta kRegistrosUsuario{{0x1B, 0xC4, '0', '0'}, 4, 89, 79};
-constexpr Consulta kContadores{{0x1B, 0xED}, 2, 0, 44};
+constexpr size_t kContadoresSemMoeda = 755;
+constexpr size_t kContadoresComMoeda = 768;
+constexpr Consulta kContadores{{0x1B, 0xED}, 2, 0, kContadoresSemMoeda};
 constexpr Consulta kTotaisMT{{0x1B, 0xEB}, 2, 0, 64};
 constexpr Consulta kTotaisMF{{0x1B, 0xEC}, 2, 421, 25};
-constexpr Consulta kNomeEndereco{{0x1B, 0xE8}, 2, 0, 2};
+constexpr Consulta kNomeEndereco{{0x1B, 0xE8}, 2, 0, 11};
 
 // Memory blocks: ':', the 4 characters of the block number, 256 bytes of memory, CR (the
 // reduction record's last totalizer ends at position 260).
@@ -89,6 +93,8 @@ class RespostaConsulta {
   // True when position i lies before the closing CR.
   bool Contem(size_t i) const { return i + 1 < b_.size(); }
   size_t Fim() const { return b_.size() - 1; }
+  // The answer's length, its closing CR included.
+  size_t Tamanho() const { return b_.size(); }
   // n characters from ini (fewer at the closing CR), up to a zero byte, controls as blanks.
   std::string Trecho(size_t ini, size_t n) const {
     if (ini >= Fim()) return {};
@@ -331,14 +337,17 @@ int E01(const std::string& pasta, const char* codigo) {
     v.data = DataTexto(usuario->Texto(6, 11));
     v.hora = Texto(usuario->Texto(12, 17), 6);
     const auto contadores = Pergunta(kContadores);
-    if (!contadores) return false;
+    // Whole: the 755 bytes without the currency, or up to it. Any other length was cut.
+    if (!contadores || (contadores->Tamanho() != kContadoresSemMoeda &&
+                        contadores->Tamanho() < kContadoresComMoeda))
+      return false;
     v.contadorA = Numero(contadores->Texto(6, 8), 6);
     v.contadorB = Numero(contadores->Texto(9, 12), 6);
     v.contadorC = Numero(contadores->Texto(19, 24), 6);
     v.contadorD = Numero(contadores->Texto(25, 30), 6);
     v.contadorE = Numero(contadores->Texto(31, 36), 6);
     v.contadorF = Numero(contadores->Texto(37, 42), 6);
-    v.moeda = contadores->Texto(765, 766);  // empty when the answer ends before it
+    v.moeda = contadores->Texto(765, 766);  // empty in the 755-byte answer
     const auto mt = Pergunta(kTotaisMT);
     if (!mt) return false;
     v.gtMT = Numero(mt->Texto(45, 62), 18);
@@ -357,7 +366,8 @@ int E02(const std::string& pasta, const char* codigo) {
   return Grava(pasta, "E2.txt", [mt](auto linha) {
     ContagemUsuarios() = 0;  // unknown until the memory shows it
     const auto resposta = Pergunta(kNomeEndereco);
-    if (!resposta) return false;
+    // The owner's text ends with 0xFF before the CR: without it the text was cut.
+    if (!resposta || resposta->Byte(resposta->Fim() - 1) != kVazio) return false;
     std::string nome, endereco;
     NomeEndereco(*resposta, nome, endereco);
     const auto usuarios = LeUsuarios();

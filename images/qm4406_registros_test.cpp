@@ -286,7 +286,7 @@ TEST_F(Qm4406RegistrosTest, OwnerNameAndAddress) {
       {"a short name ends at its LF", ":00000000ACME\nRUA A\xFF\r", "ACME", "RUA A"},
       {"no LF: the address follows the name", ":00000000" + nome32 + "RUA SEM LINHA\xFF\r", nome32,
        "RUA SEM LINHA"},
-      {"no address", ":00000000ACME\r", "ACME", ""},
+      {"no address", ":00000000ACME\xFF\r", "ACME", ""},
       {"an address cut at 120", ":00000000ACME\n" + std::string(130, 'X') + "\xFF\r", "ACME",
        std::string(120, 'X')},
   };
@@ -300,6 +300,11 @@ TEST_F(Qm4406RegistrosTest, OwnerNameAndAddress) {
     EXPECT_EQ(Corte(linha, 113, 120), (c.endereco + std::string(120, ' ')).substr(0, 120));
     EXPECT_EQ(linha.size(), 272u);
   }
+  // Without its end mark the text was cut: no record, the earlier file kept.
+  const std::string anterior = testkit::ReadFile("E2.txt");
+  impressora.SetAnswer("\x1B\xE8", ":00000000ACME\nR\r");
+  EXPECT_EQ(Kestro_QM4406_Registro_E02("MF"), 0);
+  EXPECT_EQ(testkit::ReadFile("E2.txt"), anterior);
 }
 
 TEST_F(Qm4406RegistrosTest, SourceCodeAndGrandTotal) {

@@ -186,6 +186,47 @@ TEST_F(Qm4406TransferenciaTest, AFailedRunEndsInErrorAndMakesNoJoinedFile) {
   }
 }
 
+// A register answer cut short is a failed record, whatever it still holds: the counters
+// without their currency symbol, the owner's text without its end mark. The counters'
+// 755 bytes, which end before the symbol, are whole.
+TEST_F(Qm4406TransferenciaTest, ARegisterAnswerCutShortIsAFailedRecord) {
+  const auto corta = [](const std::string& comando, size_t tamanho) {
+    const std::string inteira = testkit::SampleQm4406Memory().Answer(comando);
+    return inteira.substr(0, tamanho - 1) + "\r";
+  };
+  const std::string contadores = "\x1B\xED", dono = "\x1B\xE8";
+  const size_t tamanhoDono = testkit::SampleQm4406Memory().Answer(dono).size();
+  const struct {
+    const char* caso;
+    std::string comando;
+    std::string resposta;
+    const char* estado;
+  } casos[] = {
+      {"counters cut to half", contadores, corta(contadores, 385), "ERRO E1"},
+      {"counters cut inside the symbol", contadores, corta(contadores, 767), "ERRO E1"},
+      {"owner's text cut to half", dono, corta(dono, tamanhoDono / 2), "ERRO E2"},
+      {"owner's text without its end mark", dono, corta(dono, tamanhoDono - 1), "ERRO E2"},
+      {"counters of 755 bytes", contadores, corta(contadores, 755), "FIM"},
+  };
+  testkit::FakePrinter& impressora = Impressora(testkit::SampleQm4406Memory());
+  Pasta("Registros");
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    for (const char* nome : {"E1.txt", "E2.txt", "MF_Kestro_QM4406.txt"})
+      fs::remove(std::string("Registros/") + nome);
+    testkit::WriteFile("Registros/MF_Kestro_QM4406.txt", "de ontem\r\n");
+    impressora.SetAnswer(c.comando, c.resposta);
+    const bool fim = std::string(c.estado) == "FIM";
+    EXPECT_EQ(NaThread(), fim ? 1 : 0);
+    EXPECT_EQ(Estado(), c.estado);
+    if (!fim) {
+      EXPECT_EQ(testkit::ReadFile("Registros/MF_Kestro_QM4406.txt"), "de ontem\r\n");
+      EXPECT_FALSE(Existe(std::string("Registros/E") + c.estado[6] + ".txt"));
+    }
+    impressora.SetAnswer(c.comando, testkit::SampleQm4406Memory().Answer(c.comando));
+  }
+}
+
 // While a transfer runs, every export that walks the records or their folder is refused and
 // leaves the running transfer's files alone.
 TEST_F(Qm4406TransferenciaTest, OtherQm4406ExportsAreRefusedWhileOneRuns) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "commands/argumentos.h"
 #include "commands/fi/fi_exports.h"
 #include "link/formatters.h"
 #include "link/port_discovery.h"
@@ -16,6 +17,10 @@ using namespace kestro;
 
 KESTRO_EXPORT int Kestro_DOS_EnviarCmdECF(const char* cComando, int iTamanho, const char* cEspera,
                                           const char* cTipo, const char* cTamanhoResposta) {
+  // Numbers, or none: "1e3" or "-1" is no kind nor length.
+  if (auto r = ConfereArgumentos("Kestro_DOS_EnviarCmdECF", cComando, iTamanho, cEspera, cTipo,
+                                 cTamanhoResposta))
+    return *r;
   const int tipo = Kestro_Util_CampoParaInteiro(cTipo, 15);
   const int esperado = Kestro_Util_CampoParaInteiro(cTamanhoResposta, 15);
   const bool espera = Kestro_Util_CampoParaInteiro(cEspera, 15) != 0;

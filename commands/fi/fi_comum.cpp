@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "commands/campos.h"
+
 #include "commands/fi/fi_exports.h"
 #include "link/formatters.h"
 #include "link/transport.h"
@@ -82,67 +84,25 @@ std::optional<int> CampoAliquota(const char* aliquota, bool vendeItem, std::stri
 
 namespace {
 
-bool SoDigitosTexto(std::string_view t) {
-  return t.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-// The digits without their leading zeros (empty for zero): the significant ones.
-std::string SemZerosEsquerda(std::string_view digitos) {
-  return std::string(digitos.substr(std::min(digitos.find_first_not_of('0'), digitos.size())));
-}
-
-// Whole digits as written, with or without thousands groups ("1.234"); the groups' digits.
-std::optional<std::string> Milhares(std::string_view inteira, char decimal) {
-  if (SoDigitosTexto(inteira)) return std::string(inteira);
-  const char grupo = inteira[inteira.find_first_not_of("0123456789")];
-  if (grupo == decimal || (grupo != '.' && grupo != ',')) return std::nullopt;
-  std::string digitos;
-  size_t inicio = 0;
-  for (size_t fim; (fim = inteira.find(grupo, inicio)) != std::string_view::npos; inicio = fim + 1) {
-    const std::string_view g = inteira.substr(inicio, fim - inicio);
-    if (g.empty() || !SoDigitosTexto(g) || (inicio > 0 && g.size() != 3) || g.size() > 3)
-      return std::nullopt;
-    digitos += g;
-  }
-  const std::string_view ultimo = inteira.substr(inicio);
-  if (ultimo.size() != 3 || !SoDigitosTexto(ultimo)) return std::nullopt;
-  return digitos + std::string(ultimo);
-}
-
-// The digits an amount's field takes, scaled as the formatter scales them (the decimals cut
-// or filled) and without leading zeros; nothing when the text is not an amount.
-std::optional<std::string> Escalado(const char* texto, int decimais) {
-  const std::string t = Texto(texto);
-  if (t.find_first_of("0123456789") == std::string::npos) return std::nullopt;
-  // The last separator is the decimal one, as the formatter takes it; one before it may
-  // only group thousands.
-  const size_t s = t.find_last_of(".,");
-  const std::string fracao = s != std::string::npos ? t.substr(s + 1) : "";
-  const auto inteira = Milhares(t.substr(0, s), s != std::string::npos ? t[s] : '\0');
-  if (!inteira || !SoDigitosTexto(fracao)) return std::nullopt;
-  std::string escalado = *inteira;
-  if (s != std::string::npos) escalado += Largura(fracao, static_cast<size_t>(decimais), '0');
-  return SemZerosEsquerda(escalado);
+// The digits of a read amount in a field of `largura`, right-aligned and zero-filled.
+std::string NoCampo(std::string_view digitos, int largura) {
+  return std::string(static_cast<size_t>(largura) - digitos.size(), '0') + std::string(digitos);
 }
 
 }  // namespace
 
 std::optional<std::string> ValorEstrito(const char* texto, int largura, int decimais) {
-  const auto escalado = Escalado(texto, decimais);
-  if (!escalado || escalado->size() > static_cast<size_t>(largura)) return std::nullopt;
-  return Valor(Texto(texto), largura, decimais);
-}
-
-bool TextoDeValor(const char* texto) { return Escalado(texto, 0).has_value(); }
-
-bool DigitosDeValor(const char* texto, size_t largura) {
-  return TextoDeValor(texto) && SemZerosEsquerda(SoDigitos(texto)).size() <= largura;
+  const auto valor = LeValor(texto, largura - decimais, decimais, kAceitaZero);
+  if (!valor) return std::nullopt;
+  return NoCampo(*valor, largura);
 }
 
 std::optional<std::string> DescontoEstrito(const char* texto, int largura, int decimais) {
-  const std::string t = Texto(texto);
-  if (t.empty()) return Valor("", largura, decimais);
-  return ValorEstrito(t.c_str() + (t[0] == '-' ? 1 : 0), largura, decimais);
+  auto valor = LeValor(texto, largura - decimais, decimais, kAceitaZero | kAceitaVazio | kAceitaMenos);
+  if (!valor) return std::nullopt;
+  if (valor->empty()) return std::string(static_cast<size_t>(largura), '0');
+  if ((*valor)[0] == '-') valor->erase(0, 1);
+  return NoCampo(*valor, largura);
 }
 
 bool UnitarioValido(const char* texto, int casas) {
@@ -152,10 +112,13 @@ bool UnitarioValido(const char* texto, int casas) {
                     : ValorEstrito(texto, 10, 3).has_value();
 }
 
-bool ValoresDepartamento(const char* unitario, const char* acrescimo, const char* desconto) {
-  for (const char* valor : {acrescimo, desconto})
-    if (!Texto(valor).empty() && !DigitosDeValor(valor, 18)) return false;
-  return UnitarioValido(unitario, 3);
+std::optional<std::string> DescontoDepartamento(const char* acrescimo, const char* desconto) {
+  const uint8_t marcas = kAceitaZero | kAceitaVazio;
+  // Each in 64 bits; the difference must fit the sale's discount field, which reads it.
+  const auto a = LeValor(acrescimo, 16, 2, marcas), d = LeValor(desconto, 16, 2, marcas);
+  if (!a || !d) return std::nullopt;
+  const auto centavos = [](const std::string& v) { return v.empty() ? 0LL : std::stoll(v); };
+  return std::to_string(centavos(*d) - centavos(*a));
 }
 
 std::optional<std::string> ValorVinculado(const char* valor) {
@@ -168,88 +131,46 @@ std::optional<std::string> ValorVinculado(const char* valor) {
 }
 
 std::optional<std::string> AliquotaProgramavel(const char* texto) {
-  const std::string t = Texto(texto);
-  const size_t s = t.find_first_of(".,");
-  std::string digitos = t.substr(0, s);
-  if (s != std::string::npos) {
-    // A percentage with up to two decimals: "18,5" is 1850.
-    const std::string decimais = t.substr(s + 1);
-    if (decimais.size() > 2) return std::nullopt;
-    digitos += Largura(decimais, 2, '0');
-  }
-  if (SoDigitos(texto).empty() || !SoDigitosTexto(digitos)) return std::nullopt;
-  digitos = SemZerosEsquerda(digitos);
-  if (digitos.size() > 4) return std::nullopt;  // above 99,99
-  return std::string(4 - digitos.size(), '0') + digitos;
+  // A percentage with up to two decimals ("18,5" is 1850); digits alone are the four digits.
+  return ValorEstrito(texto, 4, 2);
 }
 
-bool ItemCancelavel(const char* texto) {
-  const std::string t = Texto(texto);
-  return !t.empty() && t.size() <= 3 && SoDigitosTexto(t) &&
-         t.find_first_not_of('0') != std::string::npos;
-}
+bool ItemCancelavel(const char* texto) { return LeNumero(texto, 3, 1, 999).has_value(); }
 
 bool QuantidadeInteira(const char* texto) {
   const std::string t = Texto(texto);
-  return !t.empty() && SoDigitosTexto(t);
+  return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
 }
-
-namespace {
-
-// A reading's date: its digits as ddmmyy (ddmmyyyy loses its century), and the day it
-// names as yyyymmdd; nothing when they are no such date.
-std::optional<std::pair<std::string, int>> DataLeitura(const char* texto) {
-  std::string d = SoDigitos(texto);
-  int ano = 0;
-  if (d.size() == 8) {
-    ano = std::stoi(d.substr(4, 4));
-    d.erase(4, 2);
-  } else if (d.size() == 6) {
-    // Fiscal printers came in the nineties: a two-digit year from 90 on is of that century.
-    ano = std::stoi(d.substr(4, 2));
-    ano += ano >= 90 ? 1900 : 2000;
-  } else {
-    return std::nullopt;
-  }
-  const int dia = std::stoi(d.substr(0, 2)), mes = std::stoi(d.substr(2, 2));
-  static constexpr int kDias[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool bissexto = (ano % 4 == 0 && ano % 100 != 0) || ano % 400 == 0;
-  if (mes < 1 || mes > 12 || dia < 1 || dia > kDias[mes - 1] || (mes == 2 && dia == 29 && !bissexto))
-    return std::nullopt;
-  return std::pair{d, ano * 10000 + mes * 100 + dia};
-}
-
-}  // namespace
 
 std::optional<std::pair<std::string, std::string>> IntervaloLeitura(bool porData,
                                                                     const char* inicio,
                                                                     const char* fim,
                                                                     const char* saida) {
   std::string campos[2];
-  int chaves[2] = {};
+  int64_t chaves[2] = {};
   bool valido = true;
   const char* const textos[2] = {inicio, fim};
   const char* const linhas[2] = {"Data inicial em formato invalido",
                                  "Data final em formato invalido"};
   for (int i = 0; i < 2; ++i) {
     if (porData) {
-      if (const auto data = DataLeitura(textos[i])) {
-        campos[i] = data->first;
-        chaves[i] = data->second;
+      // The printer reads a two-digit year: a four-digit one must be one it reads back.
+      if (const auto data = LeData(textos[i], 0, 1990, 2089)) {
+        campos[i] = data->ddmmaa;
+        chaves[i] = data->chave;
         continue;
       }
       LogTexto(linhas[i]);
       valido = false;
       continue;
     }
-    // The reduction counter has four digits in every register: a longer one, or none, is
-    // another counter than the one asked for.
-    campos[i] = SoDigitos(textos[i]);
-    if (campos[i].empty() || SemZerosEsquerda(campos[i]).size() > 4) {
-      valido = false;
+    // The reduction counter has four digits in every register.
+    if (const auto contador = LeNumero(textos[i], 6, 1, 9999)) {
+      campos[i] = textos[i];
+      chaves[i] = *contador;
       continue;
     }
-    chaves[i] = std::stoi(campos[i]);
+    valido = false;
   }
   if (valido && chaves[0] > chaves[1]) {
     LogTexto("Inicio do intervalo depois do fim");
@@ -290,8 +211,7 @@ void GaranteTabelas() {
 }
 
 std::optional<int> IndiceTotalizadorRecebimento(const char* texto) {
-  const int indice = Kestro_Util_CampoParaInteiro(texto, 15);
-  if (indice >= 1 && indice <= 16) return indice;
+  if (const auto indice = LeNumero(texto, 2, 1, 16)) return static_cast<int>(*indice);
   LogTexto("Indice do totalizador fora de 1 a 16");
   return std::nullopt;
 }
@@ -304,6 +224,26 @@ int IndiceForma(const char* nome) {
 bool FormaPermiteVinculado(int indice) {
   return indice >= 1 && indice <= kEntradasTabela &&
          TabelasProgramadas().formasPagamento[indice - 1][0] == 'V';
+}
+
+std::optional<std::string> AliquotasComIndice(std::string_view resposta, const RespostaAliquotas& ra) {
+  const size_t marca = resposta.find(ra.marcador);
+  if (marca == std::string_view::npos) return std::nullopt;
+  std::string texto;
+  for (int i = 0; i < ra.maximo; ++i) {
+    // The rate's four digits, its type character just before them; the list ends at the
+    // first entry without four digits.
+    const size_t d = marca + ra.primeiraAliquota + static_cast<size_t>(i) * ra.largura;
+    if (d + 4 > resposta.size()) break;
+    const std::string_view digitos = resposta.substr(d, 4);
+    if (digitos.find_first_not_of("0123456789") != std::string_view::npos) break;
+    const char tipo = resposta[d - 1];
+    const bool iss = ra.issMinusculo ? (tipo >= 'a' && tipo <= 'z') : tipo == 'S';
+    texto += iss ? 'S' : 'T';
+    texto += tipo;
+    texto += digitos;
+  }
+  return texto;
 }
 
 bool Aceito(int resultado) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/tabela_export.h"
+#include "link/tax_rate_answers.h"
 
 namespace kestro {
 // The firmware version text of the link state (four characters).
@@ -39,26 +40,19 @@ int EnviaConsulta(const std::string& comando, int esperado);
 // is counted before the non-digits go.
 std::optional<int> CampoAliquota(const char* aliquota, bool vendeItem, std::string& campo);
 
-// An amount as `largura` digits with `decimais` decimals (Kestro_Util_FormataValor), or
-// nothing when the text is not one: a sign or any other character but digits and
-// separators, a separator other than the decimal one (the last) that does not group
-// thousands ("1.234,56"), no digit, or more whole digits than the field holds.
+// An amount as `largura` digits with `decimais` decimals, or nothing when the text is not
+// one (LeValor: no sign, no stray character, no more decimals or whole digits than the
+// field holds). Digits alone are the field's digits.
 std::optional<std::string> ValorEstrito(const char* texto, int largura, int decimais);
-// Written as ValorEstrito asks, whatever the field.
-bool TextoDeValor(const char* texto);
-// An amount whose field takes its digits as they stand (separators dropped): written as
-// ValorEstrito asks, with at most `largura` significant digits.
-bool DigitosDeValor(const char* texto, size_t largura);
 // An item's discount: ValorEstrito after a leading '-', which marks a surcharge; an empty
 // text is no discount (zeros).
 std::optional<std::string> DescontoEstrito(const char* texto, int largura, int decimais);
 // An item's unit price fits its field: two decimals (`casas` 2) in nine digits, else three in
 // ten.
 bool UnitarioValido(const char* texto, int casas);
-// The amounts of a department sale: the unit price with three decimals, and a surcharge and
-// a discount taken by their digits (at most 18), each 0 when absent. Any with a sign or stray
-// characters would sell at another price.
-bool ValoresDepartamento(const char* unitario, const char* acrescimo, const char* desconto);
+// A department sale's discount less its surcharge, in cents, as decimal text ('-' first for
+// a surcharge); each amount 0 when absent. Nothing when either is not an amount.
+std::optional<std::string> DescontoDepartamento(const char* acrescimo, const char* desconto);
 // The amount of a linked voucher: the caller's when it gives one above zero, else the one
 // kept from the last payment that allows a voucher (empty when none was kept); nothing when
 // the caller's text is not an amount.
@@ -113,6 +107,11 @@ void RegistraItem();
 // After a tax rate was programmed: the rates read again when the printer took it, the
 // programming's ST1, ST2 and error kept.
 void ReleAliquotas(bool aceita);
+
+// The programmed rates of a tax-rate answer laid out as `ra` says, one item of six
+// characters each on every model: 'S' (a service-tax rate) or 'T', the entry's type
+// character and its four digits. Nothing when the answer has no marker.
+std::optional<std::string> AliquotasComIndice(std::string_view resposta, const RespostaAliquotas& ra);
 
 // The printer took the last command: it answered and reported no error.
 bool Aceito(int resultado);

@@ -37,6 +37,8 @@ bool TemControle(const char* texto) {
 }
 
 // The one-line item forms: N code digits, a description of 7 or 14 characters, 46 bytes.
+// A field that is not what it holds sends nothing, not even the coupon's opening, and leaves
+// with 0 through the exit.
 template <auto F>
 int VendeUmaLinha(const LinhaExport& l, size_t digitosCodigo, uint8_t comando,
                   const char* cCodigo, const char* cDescricao, const char* cAliquota,
@@ -46,29 +48,28 @@ int VendeUmaLinha(const LinhaExport& l, size_t digitosCodigo, uint8_t comando,
                           cAcrescimo, cPercentual))
     return *r;
   const QuadroExport q = Quadro(l);
+  if (auto r = ConfereArgumentos(l.nome, cCodigo, cDescricao, cAliquota, cQuantidade,
+                                 cValorUnitario, cAcrescimo, cPercentual))
+    return *r == 0 ? q.Saida(0) : *r;
+  const size_t larguraDescricao = digitosCodigo == 13 ? 7 : 14;
+  std::string codigo(digitosCodigo, ' '), percentual(4, '0'), descricao(larguraDescricao, ' ');
+  if (!Kestro_Util_CampoTexto(codigo.data(), cCodigo, digitosCodigo) ||
+      !Kestro_Util_CampoPercentual(percentual.data(), cPercentual) ||
+      !Kestro_Util_CampoTexto(descricao.data(), cDescricao, larguraDescricao))
+    return q.Saida(0);
+  // The price in cents: "1,5" is 1,50, never 0,15.
+  const std::optional<std::string> unitario = ValorEstrito(cValorUnitario, 9, 2);
+  if (!unitario) return q.Saida(0);
+  const std::string qtd = Texto(cQuantidade);
+  const std::string quantidade = std::string(5 - qtd.size(), '0') + qtd;
   if (auto r = q.PreparaPorta()) return *r;
   if (auto r = AberturaAutomatica(q)) return *r;
-  const size_t larguraDescricao = digitosCodigo == 13 ? 7 : 14;
   std::string aliquota;
   if (auto r = CampoAliquota(cAliquota, false, aliquota)) return *r;
 
-  std::string cmd = Esc(comando) + aliquota;
-  std::string codigo(digitosCodigo, ' '), percentual(4, '0'), quantidade(5, '0'),
-      descricao(larguraDescricao, ' ');
-  bool valido = Kestro_Util_CampoTexto(codigo.data(), cCodigo, digitosCodigo);
-  valido = Kestro_Util_CampoPercentual(percentual.data(), cPercentual) && valido;
-  // The field takes the value's digits: a sign or stray characters would sell at another
-  // price, and a tenth digit would be lost.
-  const std::string unitario = SoDigitos(cValorUnitario);
-  valido = DigitosDeValor(cValorUnitario, 9) && valido;
-  const std::string qtd = Texto(cQuantidade);
-  valido = qtd.size() < 6 && valido;
-  if (qtd.size() < 6) quantidade = std::string(5 - qtd.size(), '0') + qtd;
-  valido = Kestro_Util_CampoTexto(descricao.data(), cDescricao, larguraDescricao) && valido;
-  if (!valido) return q.Saida(0);
-
-  cmd += codigo + "000" + (Texto(cAcrescimo) == "A" ? "1" : "0") + percentual +
-         Valor(unitario, 9, 0) + quantidade + descricao;
+  const std::string cmd = Esc(comando) + aliquota + codigo + "000" +
+                          (Texto(cAcrescimo) == "A" ? "1" : "0") + percentual + *unitario +
+                          quantidade + descricao;
   const int r = EnviaImpressao(cmd, false);
   if (auto fim = RespostaItem(r)) return *fim;
   return q.Saida(r);
@@ -146,48 +147,52 @@ KESTRO_EXPORT int Kestro_FI_VendeItem(const char* cCodigo, const char* cDescrica
     }
   }
 
-  // A whole-unit quantity with a separator would go out as ten or a hundred times as many.
-  const bool fracionaria = !tipoQtd.empty() && std::toupper(tipoQtd[0]) == 'F';
-  if (!fracionaria && !QuantidadeInteira(CQuantidade)) {
-    LogTexto("Quantidade de unidades inteiras invalida");
-    return -2;
-  }
-  // A price or discount with a sign or stray characters, or wider than its field, would sell
-  // at another price.
-  const bool percentual = !tipoDesconto.empty() && tipoDesconto[0] == '%';
-  const std::optional<std::string> valorDesconto =
-      DescontoEstrito(cDesconto, percentual ? 4 : 9, 2);
-  if (!UnitarioValido(cUnitario, casas) || !valorDesconto) return -2;
-
-  // The short forms print the item on one line.
-  const size_t lDescricao = Texto(cDescricao).size(), lCodigo = Texto(cCodigo).size();
-  if (Ligado(Config().Vende1Linha) && !Cupom().descricaoAlterada && !Cupom().departamento &&
-      quantidade.size() < 6 && (lDescricao < 8 || (lDescricao < 15 && lCodigo < 7))) {
-    const bool semDesconto =
-        Kestro_Util_CampoParaInteiro(descontoVisto.c_str(), 15) == 0 || tipoDesconto == "%";
-    if (lDescricao < 8 && lCodigo < 14 && semDesconto)
-      return Kestro_FI_VendeItem1Lin13Dig(cCodigo, cDescricao, cAliquota, quantidade.c_str(),
-                                          cUnitario, "%", desconto.c_str());
-    if (lDescricao < 15 && lCodigo < 7 && semDesconto)
-      return Kestro_FI_VendeItem1Lin6Dig(cCodigo, cDescricao, cAliquota, quantidade.c_str(),
-                                         cUnitario, "%", desconto.c_str());
-  }
-  Cupom().departamento = false;
-
-  std::string aliquota;
-  if (auto r = CampoAliquota(cAliquota, true, aliquota)) return *r;
+  // Invalid parameters end the call before any form of the sale is chosen.
   if (invalidos > 0) {
     LogFormato("Saida da funcao Kestro_FI_VendeItem com %d parametros invalidos  RETORNO = "
                "RET_PARAMETRO_INVALIDO",
                invalidos);
     return -2;
   }
+  // The quantity by its type, the price by its decimals, the discount by its type, each
+  // whole: anything else would sell another quantity at another price.
+  if (auto r = ConfereArgumentos(l.nome, cCodigo, cDescricao, cAliquota, CTpQtd, CQuantidade,
+                                 iCasaDec, cUnitario, cTipoDesconto, cDesconto))
+    return *r;
+  const bool fracionaria = !tipoQtd.empty() && std::toupper(tipoQtd[0]) == 'F';
+  const bool percentual = !tipoDesconto.empty() && tipoDesconto[0] == '%';
+  const std::optional<std::string> valorDesconto =
+      DescontoEstrito(cDesconto, percentual ? 4 : 9, 2);
+  if (!UnitarioValido(cUnitario, casas) || !valorDesconto) return -2;
+  const bool menos = !desconto.empty() && desconto[0] == '-';
+
+  // The short forms print the item on one line: whole units at a price of two decimals,
+  // without a surcharge, which their fields cannot carry.
+  const size_t lDescricao = Texto(cDescricao).size(), lCodigo = Texto(cCodigo).size();
+  if (Ligado(Config().Vende1Linha) && !Cupom().descricaoAlterada && !Cupom().departamento &&
+      quantidade.size() < 6 && QuantidadeInteira(CQuantidade) && casas == 2 && !menos &&
+      (lDescricao < 8 || (lDescricao < 15 && lCodigo < 7))) {
+    const bool semDesconto =
+        Kestro_Util_CampoParaInteiro(descontoVisto.c_str(), 15) == 0 || tipoDesconto == "%";
+    // The percentage as the long form reads it ("10" is 0,10 %), two digits on each side.
+    const std::string pct =
+        percentual ? valorDesconto->substr(0, 2) + "," + valorDesconto->substr(2) : "00,00";
+    if (lDescricao < 8 && lCodigo < 14 && semDesconto)
+      return Kestro_FI_VendeItem1Lin13Dig(cCodigo, cDescricao, cAliquota, quantidade.c_str(),
+                                          cUnitario, "D", pct.c_str());
+    if (lDescricao < 15 && lCodigo < 7 && semDesconto)
+      return Kestro_FI_VendeItem1Lin6Dig(cCodigo, cDescricao, cAliquota, quantidade.c_str(),
+                                         cUnitario, "D", pct.c_str());
+  }
+  Cupom().departamento = false;
+
+  std::string aliquota;
+  if (auto r = CampoAliquota(cAliquota, true, aliquota)) return *r;
   const std::string longa = LeEstado("Descricao");
   const std::string descricao = !longa.empty() ? longa : Texto(cDescricao);
   const std::string unidade = Largura(LeEstado("UnidadeMedida"), 2);
   if (auto r = AberturaAutomatica(q)) return *r;
 
-  const bool menos = !desconto.empty() && desconto[0] == '-';
   const std::string campoDesconto =
       percentual ? std::string(menos ? "1" : "0") + *valorDesconto + "00000"
                  : std::string(menos ? "3" : "2") + *valorDesconto;
@@ -234,24 +239,21 @@ KESTRO_EXPORT int Kestro_FI_VendeItemDepartamento(const char* cCodigo, const cha
                                                          cUnidadeMedida))
     return *r;
   LogTexto("Convertendo para o padrao da Funcao Kestro_FI_VendeItem");
-  if (!ValoresDepartamento(cValorUnitario, cAcrescimo, cDesconto)) return -2;
+  // The discount less the surcharge, in cents: a larger surcharge gives a value beginning
+  // with '-'.
+  const std::optional<std::string> valor = DescontoDepartamento(cAcrescimo, cDesconto);
+  if (!valor) return -2;
   std::string codigo = Texto(cCodigo), descricao = Texto(cDescricao);
   if (VendaAutomaticaLigada()) {
     codigo = codigo.substr(0, 13);
     descricao = descricao.substr(0, kDescricaoLonga);
     GravaEstado("Descricao", descricao);
   }
-  // The discount less the surcharge: a larger surcharge gives a value beginning with '-'.
-  const auto inteiro = [](const char* t) {
-    const std::string d = SoDigitos(t).substr(0, 18);
-    return d.empty() ? 0LL : std::stoll(d);
-  };
-  const std::string valor = std::to_string(inteiro(cDesconto) - inteiro(cAcrescimo));
   const std::string unidade = Texto(cUnidadeMedida).substr(0, 2);
   if (!unidade.empty()) GravaEstado("UnidadeMedida", unidade);
   Cupom().departamento = true;
   return Kestro_FI_VendeItem(codigo.c_str(), descricao.c_str(), cAliquota, "F", cQuantidade, 3,
-                             cValorUnitario, "$", valor.c_str());
+                             cValorUnitario, "$", valor->c_str());
 }
 
 KESTRO_EXPORT int Kestro_FI_VendeItemTresDecimais(const char* cCodigo, const char* cDescricao,
@@ -272,7 +274,7 @@ KESTRO_EXPORT int Kestro_FI_VendeItemTresDecimais(const char* cCodigo, const cha
   // sell at another price.
   const std::optional<std::string> percentual = ValorEstrito(cPercentual, 4, 2);
   const std::optional<std::string> campoUnitario = ValorEstrito(unitario.c_str(), 10, 3);
-  if (!percentual || !TextoDeValor(cValorUnitario) || !campoUnitario) return -2;
+  if (!percentual || !campoUnitario) return -2;
   if (auto r = q.PreparaPorta()) return *r;
   if (auto r = AberturaAutomatica(q)) return *r;
   std::string aliquota;

@@ -194,6 +194,8 @@ TEST_F(FiCupom, OneLineFieldsThatAreInvalidSendNothing) {
       {"1", "CAFE", "1", "R$ 1,00", "0"},    // stray characters
       {"1", "CAFE", "1", "1234567890", "0"}, // a tenth digit would be lost
       {"1", "CAFE", "1", "100", "1a"},       // percentage not four digits
+      {"1", "CAFE", "1", "1.234", "0"},      // 1 234,00 or 1,234: neither has two decimals
+      {"1", "CAFE", "1", "1,5", "125"},      // a percentage cut to 25 %
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.descricao);
@@ -203,8 +205,48 @@ TEST_F(FiCupom, OneLineFieldsThatAreInvalidSendNothing) {
               0);
     EXPECT_TRUE(Sent(p, 0xD6).empty());
   }
-  ASSERT_EQ(Kestro_FI_VendeItem1Lin6Dig("9", "BOLO", "FF", "2", "1.234", "A", "12,5"), 1);
+  ASSERT_EQ(Kestro_FI_VendeItem1Lin6Dig("9", "BOLO", "FF", "2", "12,34", "A", "12,5"), 1);
   EXPECT_EQ(Sent(p, 0xCA).back(), Esc(0xCA, "FF9     0001" "1250" "000001234" "00002" "BOLO          "));
+  // The price has two decimals: "1,5" is 1,50.
+  ASSERT_EQ(Kestro_FI_VendeItem1Lin6Dig("9", "BOLO", "FF", "2", "1,5", "A", "12,5"), 1);
+  EXPECT_EQ(Sent(p, 0xCA).back(), Esc(0xCA, "FF9     0001" "1250" "000000150" "00002" "BOLO          "));
+}
+
+// A short description takes the one-line forms only for what their fields carry: whole
+// units at a price of two decimals, without a surcharge. The rest goes in the long form,
+// as the caller wrote it.
+TEST_F(FiCupom, OneLineFormsOnlyForWhatTheyCarry) {
+  FakePrinter& p = Ecf(FakeModel::QM190, "QM190");
+  ASSERT_EQ(Kestro_FI_AbreCupom(""), 1);
+  const struct {
+    const char* caso;
+    const char* tipoQtd;
+    const char* quantidade;
+    int casas;
+    const char* unitario;
+    const char* tipoDesconto;
+    const char* desconto;
+    std::string campos;  // discount, price, quantity of the long form
+  } casos[] = {
+      {"a surcharge", "I", "1", 2, "1,00", "%", "-10,00", "1100000000" "0000001000" "00001000"},
+      {"three decimals", "I", "1", 3, "1,555", "$", "0", "2000000000" "0000001555" "00001000"},
+      {"a fraction of a unit", "F", "1,5", 2, "1,00", "$", "0", "2000000000" "0000001000" "00001500"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    p.ClearLog();
+    ASSERT_EQ(Kestro_FI_VendeItem("7", "PAO", "FF", c.tipoQtd, c.quantidade, c.casas, c.unitario,
+                                  c.tipoDesconto, c.desconto),
+              1);
+    EXPECT_TRUE(Sent(p, 0xD6).empty());
+    ASSERT_EQ(Sent(p, 0xF7).size(), 1u);
+    EXPECT_EQ(Sent(p, 0xF7)[0], Esc(0xF7, "FF7            " + c.campos + "3unPAO\xFF"));
+  }
+  // A percentage of digits alone reads as the long form reads it: "10" is 0,10 %.
+  p.ClearLog();
+  ASSERT_EQ(Kestro_FI_VendeItem("7", "PAO", "FF", "I", "1", 2, "1,00", "%", "10"), 1);
+  ASSERT_EQ(Sent(p, 0xD6).size(), 1u);
+  EXPECT_EQ(Sent(p, 0xD6)[0].substr(2 + 2 + 13 + 3, 5), "00010");
 }
 
 TEST_F(FiCupom, DepartmentSaleGoesThroughTheLongForm) {
@@ -217,6 +259,11 @@ TEST_F(FiCupom, DepartmentSaleGoesThroughTheLongForm) {
   EXPECT_EQ(Sent(p, 0xF7)[0],
             Item("FF", "55", "3000000050", "0000000990", "00002000", "pc", "BALA"));
   EXPECT_EQ(Estado("Descricao"), "");  // the item took it
+  // The amounts keep their decimals: a discount of 1,5 is 1,50, not 0,15.
+  ASSERT_EQ(Kestro_FI_VendeItemDepartamento("55", "BALA", "FF", "0,99", "1", "", "1,5", 7, "pc"),
+            1);
+  EXPECT_EQ(Sent(p, 0xF7).back(),
+            Item("FF", "55", "2000000150", "0000000990", "00000001", "pc", "BALA"));
 }
 
 TEST_F(FiCupom, ThreeDecimalItemAndCancellations) {

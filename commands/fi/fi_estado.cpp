@@ -223,25 +223,17 @@ KESTRO_EXPORT int Kestro_FI_LerAliquotasComIndice(char* Aliquotas) {
   const LinhaExport& l = kKestro_FI_LerAliquotasComIndice;
   const QuadroExport q = Quadro(l);
   if (auto r = EntradaConsulta<&Kestro_FI_LerAliquotasComIndice>(l, Aliquotas)) return *r;
-  const RespostaAliquotas& ra = kRespostaAliquotasQM190;
-  int r = EnviaConsulta(Esc(0xE7), ra.esperado);
-  const std::string_view a = RespostaAtual();
-  const size_t marca = r == 1 ? a.find(ra.marcador) : std::string_view::npos;
-  if (marca == std::string_view::npos) {
+  // The answer laid out as the model lays it (the QM190's on the other models).
+  const RespostaAliquotas& ra = ModeloQM270() ? kRespostaAliquotasQM270 : kRespostaAliquotasQM190;
+  const int r = EnviaConsulta(Esc(0xE7), ra.esperado);
+  const std::optional<std::string> texto =
+      r == 1 ? AliquotasComIndice(RespostaAtual(), ra) : std::nullopt;
+  if (!texto) {
     LogTexto("Saida da Funcao Kestro_FI_LerAliquotasComIndice com Erro de Comunicacao");
     FechaArquivoRetorno();
     return 0;
   }
-  // Entries of a type character and four digits: 'S' for a service-tax rate (lower case).
-  std::string texto;
-  for (size_t i = 0, p = marca + ra.InicioEntradas(); i < static_cast<size_t>(ra.maximo) &&
-                                                     p + ra.largura <= a.size();
-       ++i, p += ra.largura) {
-    if (a[p + 1] < '0' || a[p + 1] > '9') break;
-    texto += (a[p] >= 'a' && a[p] <= 'z') ? 'S' : 'T';
-    texto += a.substr(p + 1, 4);
-  }
-  q.EscreveTexto(Aliquotas, texto);
+  q.EscreveTexto(Aliquotas, *texto);
   FechaArquivoRetorno();
   LogTexto("Saida da Funcao Kestro_FI_LerAliquotasComIndice");
   return 1;

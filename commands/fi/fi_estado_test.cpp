@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "commands/fi/fi_fixture.h"
 
@@ -37,7 +39,8 @@ TEST_F(FiEstado, TextQueriesCutTheirFields) {
        "KESTRO COMERCIO DE TESTE LTDA"},
       {FakeModel::QM270, "QM270", Kestro_FI_ClicheProprietarioEx,
        "KESTRO COMERCIO DE TESTE LTDA"},
-      {FakeModel::QM190, "QM190", Kestro_FI_LerAliquotasComIndice, "T1700T1200S0500"},
+      // 'T' or 'S' (service tax), then the entry: its type character and four digits.
+      {FakeModel::QM190, "QM190", Kestro_FI_LerAliquotasComIndice, "TT1700TT1200Ss0500"},
       {FakeModel::QM190, "QM190", Kestro_FI_PalavraStatus, "000200000000"},
       {FakeModel::QM190, "QM190", Kestro_FI_PalavraStatusBinario,
        "000000000000001000000000000000000000000000000000"},
@@ -55,6 +58,33 @@ TEST_F(FiEstado, TextQueriesCutTheirFields) {
     std::string texto = saida;
     if (texto.size() == 299) texto.erase(texto.find_last_not_of(' ') + 1);  // the owner header
     EXPECT_EQ(texto, c.esperado);
+    TearDown();
+    SetUp();
+  }
+}
+
+// The rates with their kind on every model, each item as the QM4400's: six characters.
+TEST_F(FiEstado, RatesWithTheirKindOnEveryModel) {
+  const struct {
+    FakeModel model;
+    const char* produto;
+    std::vector<std::string> aliquotas;
+    const char* esperado;
+  } casos[] = {
+      {FakeModel::QM190, "QM190", {"T1800", "s0500"}, "TT1800Ss0500"},
+      {FakeModel::QM270, "QM270", {"T1800", "S0500", "T0700"}, "TT1800SS0500TT0700"},
+      {FakeModel::QM270, "QM270", {}, ""},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.produto + std::string(" ") + c.esperado);
+    Ecf(c.model, c.produto);
+    FiscalRegisters r = fiscal().registers();
+    r.rates = c.aliquotas;
+    fiscal().SetRegisters(r);
+    char saida[128];
+    std::memset(saida, '#', sizeof saida);
+    EXPECT_EQ(Kestro_FI_LerAliquotasComIndice(saida), 1);
+    EXPECT_STREQ(saida, c.esperado);
     TearDown();
     SetUp();
   }

@@ -247,17 +247,18 @@ KESTRO_EXPORT int Kestro_FI_RetornaRegistradoresFiscais(char* Registradores) {
   const LinhaExport& l = kKestro_FI_RetornaRegistradoresFiscais;
   const QuadroExport q = Quadro(l);
   if (auto r = EntradaConsulta<&Kestro_FI_RetornaRegistradoresFiscais>(l, Registradores)) return *r;
+  // The register is read first: its 18-digit total comes from the same answer as the
+  // totals after it, never from an earlier one (or from none).
+  const int r = AtualizaCache(Fonte::Totalizadores, true);
+  if (r != 1) return q.SaidaConsulta(r);
   const char sep = Separador();
   std::string texto = std::string(CtESC240().Texto().substr(0, 18)) + sep;
-  const int r = AtualizaCache(Fonte::Totalizadores, true);
-  if (r == 1) {
-    const std::string_view t = Totais();
-    for (size_t i = 0; i < 5; ++i) texto += std::string(t.substr(14 * i, 14)) + sep;
-    texto += std::string(t.substr(kParciais, 224)) + sep;
-    texto += std::string(t.substr(kFechamento, 14)) + sep;
-  }
+  const std::string_view t = Totais();
+  for (size_t i = 0; i < 5; ++i) texto += std::string(t.substr(14 * i, 14)) + sep;
+  texto += std::string(t.substr(kParciais, 224)) + sep;
+  texto += std::string(t.substr(kFechamento, 14)) + sep;
   q.EscreveTexto(Registradores, texto);
-  return q.SaidaConsulta(r);
+  return q.SaidaConsulta(1);
 }
 
 KESTRO_EXPORT int Kestro_FI_VerificaTotalizadoresParciais(char* Totalizadores) {

@@ -208,5 +208,24 @@ TEST_F(FiRegistradores, RecordBuildersTakeTheDriversAnswers) {
   EXPECT_EQ(a.contadores.substr(15, 6), "000042");
 }
 
+// The fiscal registers come from one reading of the register: the first call of a process
+// already begins with its 18-digit total, and a later one with the total the printer has then.
+TEST_F(FiRegistradores, FiscalRegistersFromTheRegisterReadForTheCall) {
+  Pronta();
+  FiscalRegisters r = fiscal().registers();
+  r.totals.replace(0, 18, "000000001234567890");
+  fiscal().SetRegisters(r);
+  char saida[512] = {};
+  ASSERT_EQ(Kestro_FI_RetornaRegistradoresFiscais(saida), 1);
+  const std::string texto = saida;
+  EXPECT_EQ(texto.size(), 334u);
+  EXPECT_EQ(texto.substr(0, 19), "000000001234567890,");
+  EXPECT_EQ(texto.substr(19, 30), "00000000000111,00000000000222,");
+  r.totals.replace(0, 18, "000000001234569999");
+  fiscal().SetRegisters(r);
+  ASSERT_EQ(Kestro_FI_RetornaRegistradoresFiscais(saida), 1);
+  EXPECT_EQ(std::string(saida).substr(0, 19), "000000001234569999,");
+}
+
 }  // namespace
 }  // namespace testkit

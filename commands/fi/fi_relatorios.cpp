@@ -68,6 +68,7 @@ int LeituraMemoriaFiscal(const LinhaExport& l, Intervalo tipo, bool serial, cons
                        porData ? "Kestro_FI_LeituraMemoriaFiscalData"
                                : "Kestro_FI_LeituraMemoriaFiscalReducao");
   if (!intervalo) return -2;
+  if (auto r = ConfereArgumentos(l.nome, inicio, fim)) return *r;
   std::string campos;
   for (std::string d : {intervalo->first, intervalo->second})
     campos += porData ? d : std::string("00") + Kestro_Util_ZerosEsquerda(d.data(), 4);
@@ -336,7 +337,6 @@ int SangriaSuprimento(int indice, const char* valor, const char* forma) {
 // "Dinheiro" form.
 KESTRO_EXPORT int Kestro_FI_Sangria(const char* Valor) {
   if (auto r = Entrada<&Kestro_FI_Sangria>(kKestro_FI_Sangria, Valor)) return *r;
-  if (!ValorEstrito(Valor, 12, 2)) return -2;  // before the tables may be read
   GaranteTabelas();
   return SangriaSuprimento(TabelasProgramadas().indiceSangria, Valor, "");
 }
@@ -344,7 +344,6 @@ KESTRO_EXPORT int Kestro_FI_Sangria(const char* Valor) {
 KESTRO_EXPORT int Kestro_FI_Suprimento(const char* Valor, const char* FormaPagamento) {
   if (auto r = Entrada<&Kestro_FI_Suprimento>(kKestro_FI_Suprimento, Valor, FormaPagamento))
     return *r;
-  if (!ValorEstrito(Valor, 12, 2)) return -2;  // before the tables may be read
   GaranteTabelas();
   return SangriaSuprimento(TabelasProgramadas().indiceSuprimento, Valor, FormaPagamento);
 }

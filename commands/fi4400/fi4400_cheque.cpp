@@ -26,10 +26,10 @@ constexpr const char* kChaveBancos = "ECF\\BANCOS";
 
 // How a selection shapes its text.
 enum class Ajuste : uint8_t {
-  Banco,      // its first three characters, or left-padded with '0' to 3
+  Banco,      // left-padded with '0' to 3
   Corte,      // cut to the width, then 0xFF
   Digitos8,   // exactly 8 digits
-  Valor12,    // at most 12 digits, left-padded with '0' to 12
+  Valor12,    // an amount in 12 digits with two decimals
   Impressora, // cut to the width, through the printer's character tables, then 0xFF
 };
 
@@ -48,7 +48,7 @@ int Seleciona(const LinhaExport& l, const Selecao& s, const char* texto) {
   std::string campo = Texto(texto);
   switch (s.ajuste) {
     case Ajuste::Banco:
-      campo = campo.size() > 3 ? campo.substr(0, 3) : Esquerda(campo, 3, '0');
+      campo = Esquerda(campo, 3, '0');
       break;
     case Ajuste::Corte:
       campo = campo.substr(0, s.largura) + "\xFF";
@@ -58,11 +58,9 @@ int Seleciona(const LinhaExport& l, const Selecao& s, const char* texto) {
       if (campo.size() != 8) return -2;
       break;
     case Ajuste::Valor12:
-      // A sign or stray characters would print another amount.
-      if (!fi::TextoDeValor(texto)) return -2;
-      campo = SoDigitos(campo);
-      if (campo.size() > 12) return -2;
-      campo = Esquerda(campo, 12, '0');
+      // "12,3" is 12,30: digits alone are the field's.
+      campo = fi::ValorEstrito(texto, 12, 2).value_or("");
+      if (campo.empty()) return -2;
       break;
     case Ajuste::Impressora:
       campo = ParaImpressora(campo.substr(0, s.largura)) + "\xFF";
@@ -134,8 +132,8 @@ KESTRO_EXPORT int Kestro_FI4400_ImprimirCheque(const char* Banco, const char* Ci
       LogTexto(regra.linha);
       return -2;
     }
-  // The amount the selections would end with refusing, refused before they begin.
-  if (!fi::TextoDeValor(Valor)) return -2;
+  // The numbers the selections would end with refusing, refused before they begin.
+  if (auto r = ConfereArgumentos(l.nome, Banco, Cidade, Data, Favorecido, Valor, Tipo)) return *r;
   if (auto r = Hook(l, Banco, Cidade, Data, Favorecido, Valor, Tipo)) return *r;
   // The amount prints the cheque: it goes only after every selection was taken.
   int r = Kestro_FI4400_SelecionaBanco(Banco);

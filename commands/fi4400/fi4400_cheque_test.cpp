@@ -21,7 +21,9 @@ TEST_F(Fi4400Cheque, SelectionsAsTheyGoOut) {
   FakePrinter& p = Ecf();
   Confere(p, {
       {[] { return Kestro_FI4400_SelecionaBanco("1"); }, 1, "\x1B" "b001"},
-      {[] { return Kestro_FI4400_SelecionaBanco("23799"); }, 1, "\x1B" "b237"},
+      // Bank codes have three digits: a longer text names no bank.
+      {[] { return Kestro_FI4400_SelecionaBanco("23799"); }, -2, ""},
+      {[] { return Kestro_FI4400_SelecionaBanco("237"); }, 1, "\x1B" "b237"},
       {[] { return Kestro_FI4400_SelecionaCidade("SAO JOSE DOS CAMPOS DO NORTE"); }, 1,
        "\x1B" "cSAO JOSE DOS CAMPOS DO NO\xFF"},
       {[] { return Kestro_FI4400_SelecionaData("01/02/2024"); }, 1, "\x1B" "d01022024"},

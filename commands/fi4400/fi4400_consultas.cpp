@@ -168,14 +168,7 @@ KESTRO_EXPORT int Kestro_FI4400_LerAliquotasComIndice(char* cAliquotas) {
     return 0;
   }
   const std::string_view a(Resposta().BufferResposta, static_cast<size_t>(ra.esperado));
-  std::string texto;
-  for (size_t de = ra.InicioEntradas(), n = 0;
-       n < static_cast<size_t>(ra.maximo) && de + ra.largura <= a.size() - 1 &&
-       std::isdigit(static_cast<unsigned char>(a[de + 1]));
-       de += ra.largura, ++n) {
-    const bool iss = std::islower(static_cast<unsigned char>(a[de])) != 0;
-    texto += (iss ? 'S' : 'T') + std::string(a.substr(de, 5));
-  }
+  const std::string texto = fi::AliquotasComIndice(a, ra).value_or("");
   LogTexto("Saida da Funcao Kestro_FI_LerAliquotasComIndice");
   if (!texto.empty() && cAliquotas != nullptr)
     std::memcpy(cAliquotas, texto.c_str(), texto.size() + 1);

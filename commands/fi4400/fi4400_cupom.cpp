@@ -105,14 +105,12 @@ KESTRO_EXPORT int Kestro_FI4400_VendeItem(const char* Codigo, const char* Descri
       return -2;
     }
   }
-  // A whole-unit quantity with a separator would go out as ten or a hundred times as many.
+  // The quantity by its type, the price by its decimals, the discount by its type, each
+  // whole: anything else would sell another quantity at another price.
+  if (auto r = ConfereArgumentos(l.nome, Codigo, Descricao, Aliquota, TpQtd, Quantidade, CasaDec,
+                                 Unitario, TipoDesconto, Desconto))
+    return *r;
   const bool fracionaria = !tipoQtd.empty() && std::toupper(tipoQtd[0]) == 'F';
-  if (!fracionaria && !fi::QuantidadeInteira(Quantidade)) {
-    LogTexto("Quantidade de unidades inteiras invalida");
-    return -2;
-  }
-  // A price or discount with a sign or stray characters, or wider than its field, would sell
-  // at another price.
   const std::optional<std::string> campoDesconto = CampoDesconto(desconto, tipoDesconto);
   if (!fi::UnitarioValido(Unitario, casas) || !campoDesconto) return -2;
 
@@ -131,8 +129,10 @@ KESTRO_EXPORT int Kestro_FI4400_VendeItem(const char* Codigo, const char* Descri
   }
   if (descricao.empty()) descricao = Texto(Descricao).substr(0, kDescricaoLonga);
 
+  // The short form's quantity field takes the text as it stands: digits only.
   const bool curta = codigo.size() <= 6 && unitarioVisto.size() <= 9 && descricao.size() <= 13 &&
-                     quantidade.size() <= 5 && Ligado(Config().Vende1Linha) && casas == 2;
+                     quantidade.size() <= 5 && fi::QuantidadeInteira(Quantidade) &&
+                     Ligado(Config().Vende1Linha) && casas == 2;
   std::string campoAliquota;
   if (auto r = fi::CampoAliquota(Aliquota, true, campoAliquota)) return *r;
   const std::string codigo6 = Esquerda(codigo, 6, '0');
@@ -177,19 +177,20 @@ KESTRO_EXPORT int Kestro_FI4400_VendeItemDepartamento(const char* Codigo, const 
           l, Codigo, Descricao, Aliquota, ValorUnitario, Quantidade, ValorAcrescimo,
           ValorDesconto, Indice, UnidadeMedida))
     return *r;
-  if (!fi::ValoresDepartamento(ValorUnitario, ValorAcrescimo, ValorDesconto)) return -2;
+  // The discount less the surcharge, in cents: a larger surcharge gives a text with '-'.
+  const std::optional<std::string> desconto =
+      fi::DescontoDepartamento(ValorAcrescimo, ValorDesconto);
+  if (!desconto) return -2;
   std::string codigo = Texto(Codigo), descricao = Texto(Descricao);
   if (VendaAutomaticaLigada()) {
     codigo = codigo.substr(0, 18);
     descricao = descricao.substr(0, kDescricaoLonga);
   }
   Kestro_FI4400_AumentaDescricaoItem(descricao.c_str());
-  // The discount less the surcharge, in 64 bits: a larger surcharge gives a text with '-'.
-  const std::string desconto = std::to_string(Inteiro(ValorDesconto) - Inteiro(ValorAcrescimo));
   const std::string unidade = Texto(UnidadeMedida).substr(0, 2);
   if (!unidade.empty()) Kestro_FI_UsaUnidadeMedida(unidade.c_str());
   return Kestro_FI4400_VendeItem(codigo.c_str(), descricao.c_str(), Aliquota, "F", Quantidade, 3,
-                                 ValorUnitario, "$", desconto.c_str());
+                                 ValorUnitario, "$", desconto->c_str());
 }
 
 KESTRO_EXPORT int Kestro_FI4400_AumentaDescricaoItem(const char* Descricao) {
@@ -266,7 +267,8 @@ KESTRO_EXPORT int Kestro_FI4400_DescontoSobreItemVendido(const char* Item,
                invalidos);
     return -2;
   }
-  // A sign other than the surcharge's, or stray characters, would give another discount.
+  // The item and the discount by its type, each whole.
+  if (auto r = ConfereArgumentos(l.nome, Item, TipoDesconto, Desconto)) return *r;
   const std::optional<std::string> campo = CampoDesconto(desconto, tipo);
   if (!campo) return -2;
   const std::string cmd = Esc(0xCB, Esquerda(item, 3, '0')) + *campo;

@@ -49,8 +49,10 @@ TEST_F(Fi4400Cupom, SaleFormsAsTheyGoOut) {
       // The short form: 48 bytes.
       {"123", "CAFE", "FF", "I", "2", 2, "150", "$", "0",
        Curta("FF", "000123", "1000000000", "000000150", "00002", "CAFE         ")},
+      // A fractional quantity with its separator: the short form's five digits cannot carry
+      // it, the long form's three decimals can.
       {"7", "PAO", "1", "F", "1,5", 2, "0,75", "%", "5,00",
-       Curta("TA", "000007", "0000000500", "000000075", "001,5", "PAO          ")},
+       Longa("TA", "000007            ", "0000000500", "0000000750", "00001500", "un", "PAO")},
       {"8", "LEITE", "II", "I", "3", 2, "2,10", "$", "-0,50",
        Curta("II", "000008", "3000000050", "000000210", "00003", "LEITE        ")},
       // A 13-digit code: the long form keeps all of it.

@@ -72,10 +72,8 @@ KESTRO_EXPORT int Kestro_FI4400_SegundaViaCNFVinculado() {
 KESTRO_EXPORT int Kestro_FI4400_CancelamentoCNFV(const char* COO) {
   const LinhaExport& l = kKestro_FI4400_CancelamentoCNFV;
   if (auto r = Entrada4400<&Kestro_FI4400_CancelamentoCNFV>(l, COO)) return *r;
-  const std::string coo = Texto(COO);
-  if (coo.size() > 6) return -2;
   if (auto r = Quadro(l).PreparaPorta()) return *r;
-  return Saida(l, Imprime(Esc(0xD9, Esquerda(coo, 6, '0')), true));
+  return Saida(l, Imprime(Esc(0xD9, Esquerda(Texto(COO), 6, '0')), true));
 }
 
 KESTRO_EXPORT int Kestro_FI4400_RecebimentoNaoFiscal(const char* IndiceTotalizador,
@@ -86,30 +84,26 @@ KESTRO_EXPORT int Kestro_FI4400_RecebimentoNaoFiscal(const char* IndiceTotalizad
   if (auto r = Entrada4400<&Kestro_FI4400_RecebimentoNaoFiscal>(l, IndiceTotalizador,
                                                             ValorRecebimento, FormaPagamento))
     return *r;
-  // The printer has sixteen totalisers; any other index names none of them.
-  const int indice = Kestro_Util_CampoParaInteiro(IndiceTotalizador, 15);
-  if (indice < 1 || indice > kEntradasTabela) {
-    LogTexto("Indice do totalizador fora de 1 a 16");
-    return -2;
-  }
-  // The amount is also the payment that follows: one the payment would refuse is refused
-  // before the receipt is printed.
+  // One of the sixteen totalisers, and an amount the payment that follows takes too
+  // (commands/argumentos.inc).
+  const std::optional<int64_t> indice = LeNumero(IndiceTotalizador, 2, 1, kEntradasTabela);
   const std::optional<std::string> valor = fi::ValorEstrito(ValorRecebimento, 12, 2);
-  if (!valor) return -2;
-  const std::string cmd = Esc(0xD4) + DoisDigitos(indice) + std::string(13, '0') + *valor + "\xFF";
+  if (!indice || !valor) return -2;
+  const std::string cmd =
+      Esc(0xD4) + DoisDigitos(static_cast<int>(*indice)) + std::string(13, '0') + *valor + "\xFF";
   if (auto r = q.PreparaPorta()) return *r;
   if (Kestro_Comunic_AbreDiaFiscal()) return ResultadoUltimoComando();
   if (auto r = q.PreparaPorta()) return *r;
   int r = Imprime(cmd, true);
   if (const auto totalizador = Campo(0xD4, 12, 2)) {
     // Taken before the tables may be read, which replaces the answer.
-    const std::string valor = Campo(0xD4, 14, 12).value_or("0");
+    const std::string recebido = Campo(0xD4, 14, 12).value_or("0");
     fi::GaranteTabelas();
     const TabelasProgramadasECF& t = TabelasProgramadas();
     // Withdrawals and supplies are no sale: they register no payment.
     if (*totalizador != DoisDigitos(t.indiceSangria) &&
         *totalizador != DoisDigitos(t.indiceSuprimento)) {
-      GravaEstado("ValorUltimoCupom", valor);
+      GravaEstado("ValorUltimoCupom", recebido);
       ZeraFormasPagamento();
       r = Kestro_FI4400_EfetuaFormaPagamento(FormaPagamento, ValorRecebimento);
     }
@@ -123,8 +117,6 @@ namespace {
 // has none.
 int SangriaSuprimento(const LinhaExport& l, int TabelasProgramadasECF::*indice, const char* valor,
                       const char* forma) {
-  // Refused before the tables may be read: the receipt would refuse it.
-  if (!fi::ValorEstrito(valor, 12, 2)) return -2;
   if (auto r = Quadro(l).PreparaPorta()) return *r;
   fi::GaranteTabelas();
   const int i = TabelasProgramadas().*indice;
@@ -184,9 +176,7 @@ KESTRO_EXPORT int Kestro_FI4400_RelatorioGerencial(const char* Texto) {
 KESTRO_EXPORT int Kestro_FI4400_AbreRelatorioGerencial(const char* Relatorio) {
   const LinhaExport& l = kKestro_FI4400_AbreRelatorioGerencial;
   if (auto r = Entrada4400<&Kestro_FI4400_AbreRelatorioGerencial>(l, Relatorio)) return *r;
-  // A longer name is not sent: the command goes alone.
-  const std::string relatorio = Texto(Relatorio);
-  const std::string cmd = Esc(0xD2, relatorio.size() <= 2 ? Esquerda(relatorio, 2, '0') : "");
+  const std::string cmd = Esc(0xD2, Esquerda(Texto(Relatorio), 2, '0'));
   if (auto r = Quadro(l).PreparaPorta()) return *r;
   return Saida(l, Imprime(cmd, true));
 }
@@ -332,6 +322,7 @@ int LeituraMemoriaFiscal(const LinhaExport& l, Intervalo intervalo, const char* 
                                            porData ? "Kestro_FI_LeituraMemoriaFiscalData"
                                                    : "Kestro_FI4400_LeituraMemoriaFiscalReducaoZ");
   if (!campos) return -2;
+  if (auto r = ConfereArgumentos(l.nome, inicio, fim, tipo)) return *r;
   const std::string cmd = Esc(0xFB) + tipo + campos->first + campos->second;
   if (tipo[0] == 'S' || tipo[0] == 's') return LeituraSerial(cmd);
   Imprime(cmd, true);

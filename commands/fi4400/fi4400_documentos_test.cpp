@@ -162,7 +162,8 @@ TEST_F(Fi4400Documentos, ManagementReports) {
   FakePrinter& p = Ecf();
   Confere(p, {
       {[] { return Kestro_FI4400_AbreRelatorioGerencial("3"); }, 1, Esc(0xD2, "03")},
-      {[] { return Kestro_FI4400_AbreRelatorioGerencial("123"); }, 1, Esc(0xD2)},
+      // A report index has two digits: a longer text names no report, and is not dropped.
+      {[] { return Kestro_FI4400_AbreRelatorioGerencial("123"); }, -2, ""},
       {[] { return Kestro_FI4400_AbreRelatorioGerencial(""); }, -2, ""},
       {[] { return Kestro_FI4400_CriaRelatorioGerencial("FECHAMENTO"); }, 1,
        Esc(0xE0, "FECHAMENTO           ")},

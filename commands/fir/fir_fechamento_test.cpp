@@ -65,8 +65,10 @@ TEST_F(FirFechamento, ClosingStartFields) {
       {"D", "$", "1,25", "2", 1, "1000000000125" "2"},
       {"D", "$", "1.234,56", "II", 1, "1000000123456" "0"},  // thousands grouped
       {"a", "$", "1,25", "FF", 1, "3000000000125" "0"},
-      {"D", "%", "5", "T3", 1, "0000500000000" "0"},
-      {"D", "%", "5", "18,00", 1, "0000500000000" "0"},  // not four characters
+      // A slot named as in the menu, or a rate with decimals: no index of its own, and the
+      // charge is not dropped silently.
+      {"D", "%", "5", "T3", 0, ""},
+      {"D", "%", "5", "18,00", 0, ""},
       {"D", "%", "5", "1800", 1, "0000500000000" "3"},   // the third programmed rate
       {"D", "%", "5", "2500", 0, ""},                    // not programmed
       {"D", "%", "5", "17", 0, ""},                      // one digit: it would be rate 1

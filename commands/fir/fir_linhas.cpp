@@ -83,10 +83,10 @@ int FormataCampo(Campo campo, const char* texto, std::string& saida) {
     case Campo::Partes:
       return Numerico(t, 2, saida) ? 0 : -2;
     case Campo::Preco: {
-      // A text without separator is already in cents once its separators are gone; a sign
-      // or stray characters would give another price.
-      if (t.size() > 8 || !fi::TextoDeValor(texto)) return -2;
-      saida = fi::Valor(fi::SoDigitos(texto), 8, 2);
+      // Eight digits with two decimals: "12,5" is 12,50; digits alone are cents already.
+      const std::optional<std::string> preco = fi::ValorEstrito(texto, 8, 2);
+      if (!preco) return -2;
+      saida = *preco;
       return 0;
     }
     case Campo::AliquotaMenu: {

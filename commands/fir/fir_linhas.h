@@ -27,7 +27,7 @@ enum class Campo : uint8_t {
   Quantidade,    // 5 digits: a text of digits only, right-aligned; above 0
   Mesa,          // 3 digits: a table 0 to 999 (the text's digits)
   Partes,        // 2 digits: the text's own characters, right-aligned
-  Preco,         // 8 digits with two decimals, from a text of at most 8 characters
+  Preco,         // 8 digits with two decimals
   AliquotaMenu,  // 2: "T" and the index of a rate, "II", "FF", "NN" or the text itself
   Texto20,       // cut or blank-padded to 20
   Texto84,       // cut or blank-padded to 84; an absent text gives blanks

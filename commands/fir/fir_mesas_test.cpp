@@ -39,9 +39,9 @@ TEST_F(FirMesas, SalesOnTablesAndAtTheCounter) {
        {Esc(0xC8, "VD0007000000003012000")}},
       {"table 999", [] { return Kestro_FIR_RegistrarVenda("999", "7", "3", "A", "0"); }, 1,
        {Esc(0xC8, "VA0007000000003999000")}},
-      {"digits of table and field",
-       [] { return Kestro_FIR_RegistrarVenda("1-2", "7", "3", "D", "1.5"); }, 1,
-       {Esc(0xC8, "VD0007001500003012000")}},
+      // A table or field with other characters than its digits is another table or field.
+      {"table 1-2", [] { return Kestro_FIR_RegistrarVenda("1-2", "7", "3", "D", "0"); }, -2, {}},
+      {"field 1.5", [] { return Kestro_FIR_RegistrarVenda("12", "7", "3", "D", "1.5"); }, -2, {}},
       {"cancellation", [] { return Kestro_FIR_CancelarVenda("5", "123", "2", "A", "9"); }, 1,
        {Esc(0xC8, "CA0123000900002005000")}},
       {"transfer", [] { return Kestro_FIR_TranferirVenda("5", "8", "123", "2", "A", "9"); }, 1,

@@ -1,6 +1,7 @@
 // XML coupon files: the coupon text as the driver keeps it, the tag scanner that reads it
-// (also from files that are not well-formed, as callers' may be), the FI operations it
-// finds, and the answer file with one entry per operation done.
+// (also from files that are not well-formed XML, as callers' may be), the FI operations it
+// finds, made only once the whole coupon was read and only up to the first one refused, and
+// the answer file with one entry per operation made.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -11,10 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "commands/fi/fi_comum.h"
 #include "commands/fi/fi_exports.h"
 #include "commands/retorno_ecf.h"
 #include "commands/xml/xml_exports.h"
 #include "link/formatters.h"
+#include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/whole_file.h"
 
@@ -48,24 +51,33 @@ std::optional<std::string> LeArquivo(const char* caminho) {
   Arquivo f(std::fopen(platform::ResolvePath(caminho).c_str(), "rb"), &std::fclose);
   if (!f) return std::nullopt;
   std::string texto, brancos;
-  bool corpo = false, dentroTag = false, prologoLongo = false;
+  bool corpo = false, dentroTag = false, cdata = false, prologoLongo = false;
   for (int c; (c = std::getc(f.get())) != EOF;) {
     char b = static_cast<char>(c);
     if (corpo && (b == '\r' || b == '\n')) {
       if (!dentroTag) continue;
       b = ' ';
     }
-    if (corpo && !dentroTag && Branco(b)) {
+    // A CDATA section is a value's text as it stands, its blanks included.
+    const bool foraTag = corpo && !dentroTag && !cdata;
+    if (foraTag && Branco(b)) {
       if (brancos.size() <= kTextoMaximo) brancos += b;  // more could never be kept
       continue;
     }
-    if (corpo && !dentroTag && b != '<' && !texto.empty() && texto.back() != '>')
-      texto += brancos;
+    if (foraTag && b != '<' && !texto.empty() && texto.back() != '>') texto += brancos;
     brancos.clear();
     texto += b;
-    if (b == '<') dentroTag = true;
-    if (b == '>') dentroTag = false;
-    if (texto.ends_with("<ECF>")) {
+    if (cdata) {
+      cdata = !texto.ends_with("]]>");
+    } else if (texto.ends_with("<![CDATA[")) {
+      cdata = true;
+      dentroTag = false;
+    } else if (b == '<') {
+      dentroTag = true;
+    } else if (b == '>') {
+      dentroTag = false;
+    }
+    if (!cdata && texto.ends_with("<ECF>")) {
       texto.clear();
       corpo = true;
       prologoLongo = false;
@@ -100,13 +112,53 @@ size_t Abertura(std::string_view t, std::string_view nome, Regiao r) {
 
 std::string Fecho(std::string_view nome) { return "</" + std::string(nome) + ">"; }
 
-// A value or an attribute as the application means it: the five predefined entities
-// decoded (any other '&' stays as it stands), at most 99 characters.
-std::string Limitado(std::string_view valor) {
+// The Windows-1252 byte of a character reference's code point: printable characters only
+// (a control would end a printer's field), and only those the code page has.
+char CaractereReferencia(uint32_t ponto) {
+  if (ponto < 0x20 || (ponto >= 0x7F && ponto <= 0x9F) || ponto > 0x10FFFF) throw TagInvalida{};
+  std::string utf8;
+  if (ponto < 0x80) {
+    utf8 += static_cast<char>(ponto);
+  } else if (ponto < 0x800) {
+    utf8 += static_cast<char>(0xC0 | (ponto >> 6));
+    utf8 += static_cast<char>(0x80 | (ponto & 0x3F));
+  } else if (ponto < 0x10000) {
+    utf8 += static_cast<char>(0xE0 | (ponto >> 12));
+    utf8 += static_cast<char>(0x80 | ((ponto >> 6) & 0x3F));
+    utf8 += static_cast<char>(0x80 | (ponto & 0x3F));
+  } else {
+    utf8 += static_cast<char>(0xF0 | (ponto >> 18));
+    utf8 += static_cast<char>(0x80 | ((ponto >> 12) & 0x3F));
+    utf8 += static_cast<char>(0x80 | ((ponto >> 6) & 0x3F));
+    utf8 += static_cast<char>(0x80 | (ponto & 0x3F));
+  }
+  const std::string byte = platform::Utf8ToCp1252(utf8, '\0');
+  if (byte.size() != 1 || byte[0] == '\0') throw TagInvalida{};
+  return byte[0];
+}
+
+// Text as the application means it: the five predefined entities and the character
+// references ("&#233;", "&#xE9;") decoded; any other '&' stays as it stands. A reference
+// that is not one, or names a character the printer cannot print, makes the file malformed.
+std::string Decodifica(std::string_view valor) {
   static constexpr std::pair<std::string_view, char> kEntidades[] = {
       {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
   std::string texto;
   for (size_t i = 0; i < valor.size();) {
+    if (valor.substr(i).starts_with("&#")) {
+      const bool hexa = i + 2 < valor.size() && (valor[i + 2] == 'x' || valor[i + 2] == 'X');
+      const size_t inicio = i + (hexa ? 3 : 2);
+      const size_t fim = valor.find(';', inicio);
+      const std::string_view digitos =
+          fim == npos ? std::string_view{} : valor.substr(inicio, fim - inicio);
+      if (digitos.empty() || digitos.size() > 8 ||
+          digitos.find_first_not_of(hexa ? "0123456789abcdefABCDEF" : "0123456789") != npos)
+        throw TagInvalida{};
+      texto += CaractereReferencia(
+          static_cast<uint32_t>(std::stoul(std::string(digitos), nullptr, hexa ? 16 : 10)));
+      i = fim + 1;
+      continue;
+    }
     const auto entidade = std::find_if(std::begin(kEntidades), std::end(kEntidades),
                                        [&](const auto& e) { return valor.substr(i).starts_with(e.first); });
     if (valor[i] == '&' && entidade != std::end(kEntidades)) {
@@ -116,6 +168,11 @@ std::string Limitado(std::string_view valor) {
       texto += valor[i++];
     }
   }
+  return texto;
+}
+
+// A value or an attribute: at most 99 characters.
+std::string Limitado(std::string texto) {
   if (texto.size() > kValorMaximo) throw ValorLongo{};
   return texto;
 }
@@ -161,13 +218,24 @@ std::optional<Elemento> LeElemento(std::string_view t, std::string_view nome, Re
     if (p >= r.fim || (t[p] != '"' && t[p] != '\'')) throw TagInvalida{};
     const size_t fimValor = t.find(t[p], p + 1);
     if (fimValor == npos || fimValor >= r.fim) throw TagInvalida{};
-    e.atributos.emplace_back(atributo, Limitado(t.substr(p + 1, fimValor - p - 1)));
+    e.atributos.emplace_back(atributo, Limitado(Decodifica(t.substr(p + 1, fimValor - p - 1))));
     p = fimValor + 1;
   }
   ++p;
-  const size_t menor = t.find('<', p);
+  // The text up to the next tag; a CDATA section in it is taken as it stands.
+  std::string valor;
+  size_t menor = t.find('<', p);
+  constexpr std::string_view kCdata = "<![CDATA[";
+  while (menor != npos && menor < r.fim && t.compare(menor, kCdata.size(), kCdata) == 0) {
+    valor += Decodifica(t.substr(p, menor - p));
+    const size_t fimCdata = t.find("]]>", menor + kCdata.size());
+    if (fimCdata == npos || fimCdata + 3 > r.fim) throw TagInvalida{};
+    valor += t.substr(menor + kCdata.size(), fimCdata - menor - kCdata.size());
+    p = fimCdata + 3;
+    menor = t.find('<', p);
+  }
   if (menor == npos || menor >= r.fim) throw TagInvalida{};
-  e.valor = Limitado(t.substr(p, menor - p));
+  e.valor = Limitado(valor + Decodifica(t.substr(p, menor - p)));
   const std::string fecho = Fecho(nome);
   const size_t f = t.find(fecho, menor);
   if (f == npos || f + fecho.size() > r.fim) throw TagInvalida{};
@@ -175,14 +243,18 @@ std::optional<Elemento> LeElemento(std::string_view t, std::string_view nome, Re
   return e;
 }
 
-// The content of the section opened at `a`: up to its closing tag, or where the same tag
-// opens again, within the enclosing region.
+// The content of the section opened at `a`, up to its closing tag within the enclosing
+// region (empty for a tag closed in itself); a section without its closing tag is malformed:
+// a file cut inside it is not a coupon.
 Regiao Secao(std::string_view t, std::string_view nome, size_t a, Regiao dentro) {
   const size_t gt = t.find('>', a);
   if (gt == npos || gt >= dentro.fim) throw TagInvalida{};
-  Regiao r{gt + 1, dentro.fim};
-  r.fim = std::min(r.fim, t.find(Fecho(nome), r.inicio));
-  r.fim = std::min(r.fim, Abertura(t, nome, r));
+  if (t[gt - 1] == '/') return {gt + 1, gt + 1};
+  const size_t fecho = t.find(Fecho(nome), gt + 1);
+  if (fecho == npos || fecho + Fecho(nome).size() > dentro.fim) throw TagInvalida{};
+  const Regiao r{gt + 1, fecho};
+  // The same tag opened again before this one closed: a section left open.
+  if (Abertura(t, nome, r) != npos) throw TagInvalida{};
   return r;
 }
 
@@ -197,16 +269,16 @@ struct Passo {
   int casas = 0;                    // an item's decimals
 };
 
-struct Plano {
-  std::vector<Passo> passos;
-  bool completo = true;  // false: a required tag was missing or malformed after the last step
-};
-
-// A discount or surcharge's type: 'V' a value ("$"), anything else a percentage ("%").
+// A discount or surcharge's type: 'V' a value ("$"), 'P' a percentage ("%"); any other is
+// passed on as it stands, for the sale or the closing to refuse.
 std::string TipoValor(const Elemento& e) {
   const std::string* tipo = e.Atributo("tipoad");
-  return tipo != nullptr && !tipo->empty() && (*tipo)[0] == 'V' ? "$" : "%";
+  if (tipo == nullptr) return "";
+  return *tipo == "V" ? "$" : *tipo == "P" ? "%" : *tipo;
 }
+
+// An item's decimals: 2 or 3; any other text is none, which the sale refuses.
+int Casas(const std::string& texto) { return texto == "2" ? 2 : texto == "3" ? 3 : 0; }
 
 Elemento Exige(std::string_view t, std::string_view nome, Regiao r) {
   auto e = LeElemento(t, nome, r);
@@ -236,11 +308,11 @@ Passo LeItem(std::string_view t, Regiao r) {
   return {Operacao::VendeItem,
           {codigo.valor, descricao.valor, aliquota.valor, tipoQuantidade, quantidade,
            unitario.valor, tipoDesconto, desconto},
-          Kestro_Util_CampoParaInteiro(casas->c_str(), 15)};
+          Casas(*casas)};
 }
 
 // The closing section: the start of closing and the payments. Moves the scanning position.
-void LeFechamento(std::string_view t, Regiao r, size_t& cursor, Plano& plano) {
+void LeFechamento(std::string_view t, Regiao r, size_t& cursor, std::vector<Passo>& plano) {
   cursor = r.inicio;
   if (const size_t i = Abertura(t, "INICIAFECHAMENTO", {cursor, r.fim}); i != npos) {
     const Regiao ri = Secao(t, "INICIAFECHAMENTO", i, r);
@@ -248,7 +320,7 @@ void LeFechamento(std::string_view t, Regiao r, size_t& cursor, Plano& plano) {
     // Without its amount and kind the start of closing is left out.
     const auto valor = LeElemento(t, "FECHAVALORAD", ri);
     if (const std::string* ad = valor ? valor->Atributo("ad") : nullptr) {
-      plano.passos.push_back(
+      plano.push_back(
           {Operacao::IniciaFechamento, {*ad, TipoValor(*valor), valor->valor}});
       cursor = valor->fim;
     }
@@ -264,48 +336,47 @@ void LeFechamento(std::string_view t, Regiao r, size_t& cursor, Plano& plano) {
     const Elemento valor = Exige(t, "VALORFORMA", rp);
     const std::string* descricao = forma.Atributo("descricao");
     if (descricao == nullptr) throw TagInvalida{};
-    plano.passos.push_back({Operacao::EfetuaForma, {forma.valor, valor.valor, *descricao}});
+    plano.push_back({Operacao::EfetuaForma, {forma.valor, valor.valor, *descricao}});
     cursor = std::max(forma.fim, valor.fim);
     p = proxima;
   }
 }
 
-// The operations in the order they are made. ValorLongo leaves at once: nothing is made.
-Plano LePlano(std::string_view t) {
-  Plano plano;
-  const Regiao tudo{0, t.size()};
-  size_t cursor = 0;
-  const auto adiante = [&] { return Regiao{cursor, t.size()}; };
-  try {
-    if (const size_t a = Abertura(t, "ABRECUPOM", tudo); a != npos) {
-      const Regiao r = Secao(t, "ABRECUPOM", a, tudo);
-      const auto cpf = LeElemento(t, "ABRECUPOMID", r);
-      plano.passos.push_back({Operacao::AbreCupom, {cpf ? cpf->valor : ""}});
-      cursor = cpf ? cpf->fim : r.inicio;
-    }
-    for (size_t v; (v = Abertura(t, "VENDEITEM", adiante())) != npos;) {
-      const Regiao r = Secao(t, "VENDEITEM", v, tudo);
-      plano.passos.push_back(LeItem(t, r));
-      cursor = r.fim;
-    }
-    if (const size_t f = Abertura(t, "FECHACUPOM", adiante()); f != npos)
-      LeFechamento(t, Secao(t, "FECHACUPOM", f, tudo), cursor, plano);
-    if (const size_t c = Abertura(t, "CONSUMIDOR", adiante()); c != npos) {
-      const Regiao r = Secao(t, "CONSUMIDOR", c, tudo);
-      std::vector<std::string> consumidor(3, "-");  // name, address, document
-      cursor = r.inicio;
-      for (size_t n = 0; const auto id = LeElemento(t, "CONSUMIDORID", {cursor, r.fim}); ++n) {
-        if (n < consumidor.size()) consumidor[n] = id->valor;
-        cursor = id->fim;
-      }
-      plano.passos.push_back({Operacao::Consumidor, std::move(consumidor)});
-    }
-    // The end of closing is always made, with an empty message when there is none.
-    const auto mensagem = LeElemento(t, "MSGPROMO", adiante());
-    plano.passos.push_back({Operacao::MsgPromo, {mensagem ? mensagem->valor : ""}});
-  } catch (const TagInvalida&) {
-    plano.completo = false;
+// The operations in the order they are made, read from the whole coupon before any is
+// made. TagInvalida (a required tag missing or malformed, a section not closed, the coupon
+// cut before its end) and ValorLongo leave at once: nothing is made.
+std::vector<Passo> LePlano(std::string_view t) {
+  std::vector<Passo> plano;
+  const Regiao tudo = Secao(t, "CUPOMFISCAL", Abertura(t, "CUPOMFISCAL", {0, t.size()}),
+                            {0, t.size()});
+  size_t cursor = tudo.inicio;
+  const auto adiante = [&] { return Regiao{cursor, tudo.fim}; };
+  if (const size_t a = Abertura(t, "ABRECUPOM", tudo); a != npos) {
+    const Regiao r = Secao(t, "ABRECUPOM", a, tudo);
+    const auto cpf = LeElemento(t, "ABRECUPOMID", r);
+    plano.push_back({Operacao::AbreCupom, {cpf ? cpf->valor : ""}});
+    cursor = cpf ? cpf->fim : r.inicio;
   }
+  for (size_t v; (v = Abertura(t, "VENDEITEM", adiante())) != npos;) {
+    const Regiao r = Secao(t, "VENDEITEM", v, tudo);
+    plano.push_back(LeItem(t, r));
+    cursor = r.fim;
+  }
+  if (const size_t f = Abertura(t, "FECHACUPOM", adiante()); f != npos)
+    LeFechamento(t, Secao(t, "FECHACUPOM", f, tudo), cursor, plano);
+  if (const size_t c = Abertura(t, "CONSUMIDOR", adiante()); c != npos) {
+    const Regiao r = Secao(t, "CONSUMIDOR", c, tudo);
+    std::vector<std::string> consumidor(3, "-");  // name, address, document
+    cursor = r.inicio;
+    for (size_t n = 0; const auto id = LeElemento(t, "CONSUMIDORID", {cursor, r.fim}); ++n) {
+      if (n < consumidor.size()) consumidor[n] = id->valor;
+      cursor = id->fim;
+    }
+    plano.push_back({Operacao::Consumidor, std::move(consumidor)});
+  }
+  // The end of closing is always made, with an empty message when there is none.
+  const auto mensagem = LeElemento(t, "MSGPROMO", adiante());
+  plano.push_back({Operacao::MsgPromo, {mensagem ? mensagem->valor : ""}});
   return plano;
 }
 
@@ -363,17 +434,29 @@ bool GravaRetorno(std::string_view entrada, const std::string& resposta) {
 KESTRO_EXPORT int Kestro_XML_Send(const char* caminho) {
   const auto texto = LeArquivo(caminho);
   if (!texto) return kMalformado;
-  if (texto->find("<CUPOMFISCAL>") == npos) return 1;
-  Plano plano;
+  if (Abertura(*texto, "CUPOMFISCAL", {0, texto->size()}) == npos) return 1;
+  std::vector<Passo> plano;
   try {
     plano = LePlano(*texto);
+  } catch (const TagInvalida&) {
+    return kMalformado;
   } catch (const ValorLongo&) {
     return kMalformado;
   }
+  // The operations in order, up to the first the printer or the driver did not take: a
+  // coupon whose item or payment was refused is not closed over it.
   std::string resposta = "<CUPOMFISCAL>\r\n";
-  for (const Passo& p : plano.passos) AnexaEntrada(resposta, p.operacao, Executa(p));
+  std::optional<int> recusa;
+  for (const Passo& p : plano) {
+    const int r = Executa(p);
+    AnexaEntrada(resposta, p.operacao, r);
+    if (!kestro::fi::Aceito(r)) {
+      recusa = r;
+      break;
+    }
+  }
   resposta += "</CUPOMFISCAL>\r\n";
   const bool gravado = GravaRetorno(caminho, resposta);
-  if (!plano.completo) return kMalformado;
+  if (recusa) return *recusa;
   return gravado ? 1 : kSemRetorno;
 }

@@ -66,17 +66,14 @@ TEST_F(XmlCupom, WholeCouponAndItsAnswerFile) {
   EXPECT_EQ(File("Cupons/Retcupom.xml"), ReadFile(KESTRO_TESTDATA_DIR "/Retcupom.xml"));
 }
 
-TEST_F(XmlCupom, RefusedOperationsKeepTheirResultAndTheCouponGoesOn) {
+// The tags' defaults: no QUANTIDADE is one unit of type I, a payment that names a
+// description takes its variant, one CONSUMIDORID gives the name and "-" for address and
+// document, no MSGPROMO an empty message.
+TEST_F(XmlCupom, DefaultsOfTheTags) {
   FakePrinter& p = Ecf(FakeModel::QM190, "QM190");
-  // Four decimals: the item sale refuses its parameters (-2) and nothing is sent for it.
   // (Descriptions of 15 characters or more keep items off the one-line forms.)
-  // No QUANTIDADE: one unit of type I. The payment names a description: its variant.
-  // One CONSUMIDORID: the name, and "-" for address and document. No MSGPROMO.
   Cupom("c.xml",
         "<ABRECUPOM/>\r\n"
-        "<VENDEITEM><CODIGO>1</CODIGO><DESCRICAO>ITEM RECUSADO NO CUPOM</DESCRICAO>"
-        "<ALIQUOTA>FF</ALIQUOTA><VALORUNITARIO casasdecimais=\"4\">1,0000</VALORUNITARIO>"
-        "</VENDEITEM>\r\n"
         "<VENDEITEM><CODIGO>2</CODIGO><DESCRICAO>ITEM VENDIDO NO CUPOM</DESCRICAO>"
         "<ALIQUOTA>II</ALIQUOTA><VALORUNITARIO casasdecimais='2'>3,00</VALORUNITARIO>"
         "</VENDEITEM>\r\n"
@@ -85,8 +82,8 @@ TEST_F(XmlCupom, RefusedOperationsKeepTheirResultAndTheCouponGoesOn) {
         "<EFETUAFORMA><FORMA descricao=\"VISA CREDITO\">Cartao</FORMA>"
         "<VALORFORMA>3,50</VALORFORMA></EFETUAFORMA></FECHACUPOM>\r\n"
         "<CONSUMIDOR><CONSUMIDORID>Ana Souza</CONSUMIDORID></CONSUMIDOR>\r\n");
-  // Paper low: every command leaves ST1 0x40, which the refused entry reports; an entry of
-  // an operation done reads 6, 0, 0 all the same.
+  // Paper low: every command leaves ST1 0x40; an entry of an operation done reads 6, 0, 0
+  // all the same.
   Kestro_Registry_AlteraRegistry("IgnorarPoucoPapel", "0");
   p.SetState({.paperLow = true});
   ASSERT_EQ(Kestro_XML_Send("c.xml"), 1);
@@ -101,16 +98,75 @@ TEST_F(XmlCupom, RefusedOperationsKeepTheirResultAndTheCouponGoesOn) {
                                                                   "-" + std::string(83, ' '))});
   EXPECT_EQ(Sent(p, 0xF3), std::vector<std::string>{Esc(0xF3, std::string(48, '-') + "\n\xFF")});
   EXPECT_EQ(File("Retc.xml"),
-            Resposta(Entrada("ABRECUPOM", 1) + Entrada("VENDEITEM", -2, 6, 0x40, 0) +
-                     Entrada("VENDEITEM", 1) +
+            Resposta(Entrada("ABRECUPOM", 1) + Entrada("VENDEITEM", 1) +
                      Entrada("INICIAFECHAMENTO", 1) + Entrada("EFETUAFORMA", 1) +
                      Entrada("CONSUMIDOR", 1) + Entrada("MSGPROMO", 1)));
 }
 
+// A step the driver or the printer does not take ends the coupon there, as the one-call
+// closing does: nothing after it is sent, its entry is the answer's last, and its result is
+// the coupon's.
+TEST_F(XmlCupom, TheFirstRefusedStepEndsTheCoupon) {
+  FakePrinter& p = Ecf(FakeModel::QM190, "QM190");
+  const std::string item =
+      "<VENDEITEM><CODIGO>2</CODIGO><DESCRICAO>ITEM VENDIDO NO CUPOM</DESCRICAO>"
+      "<ALIQUOTA>II</ALIQUOTA><VALORUNITARIO casasdecimais=\"2\">3,00</VALORUNITARIO>"
+      "</VENDEITEM>\r\n";
+  const auto fecha = [](const std::string& ad, const std::string& valor) {
+    return "<FECHACUPOM><INICIAFECHAMENTO><FECHAVALORAD " + ad + "</FECHAVALORAD>"
+           "</INICIAFECHAMENTO><EFETUAFORMA><FORMA descricao=\"\">Dinheiro</FORMA><VALORFORMA>" +
+           valor + "</VALORFORMA></EFETUAFORMA></FECHACUPOM>\r\n<MSGPROMO>FIM</MSGPROMO>\r\n";
+  };
+  const std::string ok = fecha("tipoad=\"V\" ad=\"D\">0", "3,00");
+  const struct {
+    const char* caso;
+    std::string corpo;
+    std::vector<std::string> entradas;  // the answer's entries, the refused one last
+    std::vector<uint8_t> enviados;      // the command bytes that went out, in order
+  } casos[] = {
+      {"an item of four decimals",
+       item + "<VENDEITEM><CODIGO>1</CODIGO><DESCRICAO>ITEM RECUSADO NO CUPOM</DESCRICAO>"
+              "<ALIQUOTA>FF</ALIQUOTA><VALORUNITARIO casasdecimais=\"4\">1,0000"
+              "</VALORUNITARIO></VENDEITEM>\r\n" + ok,
+       {"VENDEITEM", "VENDEITEM"}, {0xF7}},
+      {"a whole-unit quantity with a decimal comma",
+       "<VENDEITEM><CODIGO>1</CODIGO><DESCRICAO>ITEM RECUSADO NO CUPOM</DESCRICAO>"
+       "<ALIQUOTA>FF</ALIQUOTA><QUANTIDADE tipoquantidade=\"I\">1,5</QUANTIDADE>"
+       "<VALORUNITARIO casasdecimais=\"2\">1,00</VALORUNITARIO></VENDEITEM>\r\n" + ok,
+       {"VENDEITEM"}, {}},
+      {"a discount of another kind",
+       item + fecha("tipoad=\"R$\" ad=\"D\">1,00", "3,00"), {"VENDEITEM", "INICIAFECHAMENTO"},
+       {0xF7}},
+      {"a payment with a sign", item + fecha("tipoad=\"V\" ad=\"D\">0", "-3,00"),
+       {"VENDEITEM", "INICIAFECHAMENTO", "EFETUAFORMA"}, {0xF7, 0xF1}},
+      {"a payment cut to zero", item + fecha("tipoad=\"V\" ad=\"D\">0", "0,001"),
+       {"VENDEITEM", "INICIAFECHAMENTO", "EFETUAFORMA"}, {0xF7, 0xF1}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    Cupom("c.xml", c.corpo);
+    p.ClearLog();
+    EXPECT_EQ(Kestro_XML_Send("c.xml"), -2);
+    std::vector<uint8_t> enviados;
+    for (const std::string& cmd : p.NonStatusCommands())
+      // The opening and the table reads left aside.
+      if (std::string("\xC8\xEE\xE7").find(cmd[1]) == std::string::npos)
+        enviados.push_back(static_cast<uint8_t>(cmd[1]));
+    EXPECT_EQ(enviados, c.enviados);
+    const std::string resposta = File("Retc.xml");
+    for (size_t i = 0; i < c.entradas.size(); ++i) {
+      const bool ultima = i + 1 == c.entradas.size();
+      EXPECT_NE(resposta.find("<" + c.entradas[i] + ">\r\n<RET>" + (ultima ? "-2" : "1")),
+                std::string::npos) << resposta;
+    }
+    EXPECT_EQ(resposta.find("MSGPROMO"), std::string::npos) << resposta;
+  }
+}
+
 TEST_F(XmlCupom, ItemTagsAreReadInsideTheirOwnItem) {
   FakePrinter& p = Ecf(FakeModel::QM190, "QM190");
-  // The second item has no code: it is not sold with the third's, the coupon stops with
-  // -40, and the answer holds what was done.
+  // The second item has no code: it is not sold with the third's, and a coupon that is not
+  // whole is not begun (-40, no answer).
   Cupom("c.xml",
         "<ABRECUPOM></ABRECUPOM>\r\n"
         "<VENDEITEM><CODIGO>111</CODIGO><DESCRICAO>PRIMEIRO ITEM DO CUPOM</DESCRICAO>"
@@ -122,10 +178,8 @@ TEST_F(XmlCupom, ItemTagsAreReadInsideTheirOwnItem) {
         "<ALIQUOTA>FF</ALIQUOTA><VALORUNITARIO casasdecimais=\"2\">3,00</VALORUNITARIO>"
         "</VENDEITEM>\r\n<MSGPROMO>FIM</MSGPROMO>\r\n");
   EXPECT_EQ(Kestro_XML_Send("c.xml"), -40);
-  EXPECT_EQ(p.NonStatusCommands(),
-            (std::vector<std::string>{
-                Esc(0xC8), Item("FF111          2000000000000000100000001000", "PRIMEIRO ITEM DO CUPOM")}));
-  EXPECT_EQ(File("Retc.xml"), Resposta(Entrada("ABRECUPOM", 1) + Entrada("VENDEITEM", 1)));
+  EXPECT_TRUE(p.NonStatusCommands().empty());
+  EXPECT_FALSE(fs::exists("Retc.xml"));
 }
 
 // The body from "<ECF>" on is what counts: fourteen items past 3000 bytes after a long
@@ -155,6 +209,45 @@ TEST_F(XmlCupom, LongCouponsAndEntities) {
   EXPECT_EQ(File("Retc.xml"), Resposta(entradas + Entrada("MSGPROMO", 1)));
 }
 
+// Character references and CDATA sections reach the printer as the characters they stand
+// for; a reference that is none, or a character the printer cannot print, is a malformed
+// coupon with nothing sent.
+TEST_F(XmlCupom, CharacterReferencesAndCdata) {
+  FakePrinter& p = Ecf(FakeModel::QM190, "QM190");
+  const auto cupom = [](const std::string& descricao) {
+    return "<ABRECUPOM/><VENDEITEM><CODIGO>111</CODIGO><DESCRICAO>" + descricao +
+           "</DESCRICAO><ALIQUOTA>FF</ALIQUOTA><VALORUNITARIO casasdecimais=\"2\">1,00"
+           "</VALORUNITARIO></VENDEITEM>\r\n<MSGPROMO>FIM</MSGPROMO>\r\n";
+  };
+  const struct {
+    const char* descricao;
+    int resultado;
+    const char* impresso;
+  } casos[] = {
+      {"CAF&#201; &#x41;&#X42;RROZ", 1, "CAF\xC9 ABRROZ"},
+      {"PRECO &#8364;1 &#x2013; BOM", 1, "PRECO \x80" "1 \x96 BOM"},
+      {"<![CDATA[P&G <1> & &#65;]]>FIM", 1, "P&G <1> & &#65;FIM"},
+      {"LINHA&#10;NOVA DESCRICAO", -40, nullptr},   // a control
+      {"SEM PONTO &#65 E VIRGULA", -40, nullptr},
+      {"VAZIA &#; REFERENCIA XX", -40, nullptr},
+      {"FORA &#x1F600; DA PAGINA", -40, nullptr},  // not in the printer's code page
+      {"NUMERO &#99999999999; XX", -40, nullptr},
+  };
+  Kestro_Registry_AlteraRegistry("Vende1Linha", "0");  // the description whole, in one form
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.descricao);
+    Cupom("c.xml", cupom(c.descricao));
+    p.ClearLog();
+    EXPECT_EQ(Kestro_XML_Send("c.xml"), c.resultado);
+    if (c.impresso == nullptr) {
+      EXPECT_TRUE(p.NonStatusCommands().empty());
+      continue;
+    }
+    ASSERT_EQ(Sent(p, 0xF7).size(), 1u);
+    EXPECT_EQ(Sent(p, 0xF7)[0], Item("FF111          2000000000000000100000001000", c.impresso));
+  }
+}
+
 TEST_F(XmlCupom, CouponsRefusedWhole) {
   FakePrinter& p = Ecf(FakeModel::QM190, "QM190");
   const std::string item = "<VENDEITEM><CODIGO>1</CODIGO><DESCRICAO>" + std::string(99, 'D') +
@@ -179,7 +272,19 @@ TEST_F(XmlCupom, CouponsRefusedWhole) {
                               "<FORMA descricao=\"" + std::string(100, 'F') + "\">Dinheiro"
                               "</FORMA><VALORFORMA>1</VALORFORMA></EFETUAFORMA></FECHACUPOM>"
                               "</CUPOMFISCAL>", -40, false},
-      {"a tag left open", "<ECF><CUPOMFISCAL><ABRECUPOM><ABRECUPOMID>1</ABRECUPOM>", -40, true},
+      {"a tag left open", "<ECF><CUPOMFISCAL><ABRECUPOM><ABRECUPOMID>1</ABRECUPOM>", -40, false},
+      // A coupon cut before its end is not a coupon, wherever it was cut.
+      {"cut inside the closing",
+       "<ECF><CUPOMFISCAL><ABRECUPOM/>" + item + "<FECHACUPOM><INICIAFECHAMENTO>"
+       "<FECHAVALORAD tipoad=\"V\" ad=\"D\">0</FECHAVALORAD></INICIAFECHAMENTO><EFETUAF", -40,
+       false},
+      {"cut after the message",
+       "<ECF><CUPOMFISCAL><ABRECUPOM/>" + item + "<MSGPROMO>FIM</MSGPROMO>", -40, false},
+      {"an item left open",
+       "<ECF><CUPOMFISCAL><ABRECUPOM/><VENDEITEM><CODIGO>1</CODIGO>" + item +
+           "</CUPOMFISCAL></ECF>", -40, false},
+      {"CDATA left open", "<ECF><CUPOMFISCAL><MSGPROMO><![CDATA[FIM</MSGPROMO></CUPOMFISCAL>",
+       -40, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.caso);
@@ -191,7 +296,6 @@ TEST_F(XmlCupom, CouponsRefusedWhole) {
     EXPECT_TRUE(p.NonStatusCommands().empty());
     EXPECT_EQ(fs::exists("Retc.xml"), c.resposta);
   }
-  EXPECT_EQ(File("Retc.xml"), Resposta(""));
   EXPECT_EQ(Kestro_XML_Send(nullptr), -40);
 }
 

@@ -1,0 +1,198 @@
+// The table of numeric and enumerated arguments walked whole: every row of every export,
+// called through the export's own signature with one shared table of bad texts in that
+// argument (the others good), is refused with -2 (or the row's own refusal), nothing reaches
+// the fake printer's line and no state value of the coupon changes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "commands/argumentos.h"
+#include "commands/estado_cupom_fixture.h"
+#include "commands/fi/fi_exports.h"
+#include "commands/fi/fi_fixture.h"
+#include "commands/fi4400/fi4400_exports.h"
+#include "commands/fir/fir_exports.h"
+#include "commands/tef/tef_exports.h"
+#include "testing/invocador.h"
+
+namespace testkit {
+namespace {
+
+using kestro::Argumento;
+using kestro::Leitor;
+
+struct Export {
+  const char* nome;
+  std::function<int(const std::vector<const char*>&)> chama;
+  std::vector<bool> inteiros;  // the arguments that are integers
+};
+
+template <class... A>
+Export Exporta(const char* nome, int (*f)(A...)) {
+  return {nome, InvocadorTextos(f), {std::is_integral_v<A>...}};
+}
+
+#define KA(nome, ...) Exporta(#nome, &nome),
+#define KA_PROPRIA(nome, ...) Exporta(#nome, &nome),
+#define KA_COMO(nome, outro) Exporta(#nome, &nome),
+const std::vector<Export>& Exportacoes() {
+  static const std::vector<Export> lista = {
+#include "commands/argumentos.inc"
+  };
+  return lista;
+}
+#undef KA
+#undef KA_PROPRIA
+#undef KA_COMO
+
+// A text each reader takes, for the arguments around the one under test.
+std::string Bom(const Argumento& a) {
+  switch (a.leitor) {
+    case Leitor::Valor:
+    case Leitor::Quantidade:
+      return a.decimais == 0 ? "1" : "1,00";
+    case Leitor::Numero:
+      return std::to_string(std::max<int32_t>(a.minimo, 1));
+    case Leitor::Data:
+      return a.inteiros == 8 ? "01022024" : "010224";
+    case Leitor::Letra:
+      return std::string(1, a.letras[0]);
+    case Leitor::Aliquota:
+      return "FF";
+  }
+  return "1";
+}
+
+// The bad texts, each with what would make it a value after all.
+struct Ruim {
+  const char* texto;
+  bool (*aceito)(const Argumento&);
+};
+bool Nunca(const Argumento&) { return false; }
+bool Vazio(const Argumento& a) { return (a.marcas & kestro::kAceitaVazio) != 0; }
+bool Negativo(const Argumento& a) {
+  return (a.leitor == Leitor::Valor && (a.marcas & kestro::kAceitaMenos) != 0) ||
+         (a.leitor == Leitor::Numero && a.minimo < 0);
+}
+bool TresDecimais(const Argumento& a) {
+  return (a.leitor == Leitor::Valor || a.leitor == Leitor::Quantidade) && a.decimais >= 3;
+}
+const std::string kMuitosDigitos(5000, '9');
+const Ruim kRuins[] = {
+    {"", Vazio},
+    {nullptr, Vazio},
+    {"   ", Nunca},
+    {"-1", Negativo},
+    {"+1", Nunca},
+    {"1,2,3", Nunca},
+    {"1e3", Nunca},
+    {"5.001", Nunca},  // 5 001 to some, 5,001 to others
+    {"0,001", TresDecimais},
+    {"99999999999999999999", Nunca},
+    {kMuitosDigitos.c_str(), Nunca},
+    {" 12", Nunca},
+    {"12 ", Nunca},
+    {"1\x01", Nunca},
+    {"1\r\n2", Nunca},
+    {"\xC3\xA9", Nunca},  // non-ASCII
+};
+constexpr int kInteirosRuins[] = {0, 1, 4, 23, -2};
+
+class ArgumentosTabela : public FiFixture {};
+
+TEST_F(ArgumentosTabela, EveryRowRefusesTheBadTextsWithNothingSentOrBooked) {
+  FakePrinter& p = Ecf(FakeModel::QM190, "QM190");
+  ASSERT_EQ(Kestro_FI_AbreCupom(""), 1);
+  ASSERT_EQ(Kestro_FI_VendeItem("1", "DESCRICAO LONGA DO ITEM", "FF", "I", "5", 2, "4,00", "$", "0"), 1);
+  kestro::GravaEstado("ValorPagamentoVinculado", "000000000500");
+  const auto estado = EstadoCupom();
+  p.ClearLog();
+
+  size_t nTabela = 0;
+  const kestro::ArgumentosExport* tabela = kestro::TabelaArgumentos(nTabela);
+  ASSERT_EQ(nTabela, Exportacoes().size());
+  std::set<std::string> nomes;
+  int chamadas = 0;
+  for (size_t e = 0; e < nTabela; ++e) {
+    const kestro::ArgumentosExport& linhas = tabela[e];
+    const Export& x = Exportacoes()[e];
+    ASSERT_STREQ(linhas.nome, x.nome);
+    EXPECT_TRUE(nomes.insert(x.nome).second) << x.nome;
+    // Good texts in every argument: the first value of each row that holds.
+    std::vector<std::string> bons(x.inteiros.size(), "1");
+    for (size_t i = 0; i < linhas.n; ++i) {
+      const Argumento& a = linhas.argumentos[i];
+      if (a.se < 0 || (bons[a.se].size() == 1 && std::strchr(a.seLetras, bons[a.se][0])))
+        bons[a.indice] = Bom(a);
+    }
+    for (size_t i = 0; i < linhas.n; ++i) {
+      const Argumento& a = linhas.argumentos[i];
+      SCOPED_TRACE(std::string(x.nome) + " " + a.nome);
+      std::vector<std::string> base = bons;
+      if (a.se >= 0) base[a.se] = std::string(1, a.seLetras[0]);
+      // The row's own argument good: the readers take every text of the call.
+      std::vector<const char*> textos;
+      base[a.indice] = Bom(a);
+      for (const auto& b : base) textos.push_back(b.c_str());
+      EXPECT_EQ(kestro::ConfereTextos(linhas, textos.data(), textos.size()), std::nullopt);
+      // Then each bad text in it.
+      const auto recusado = [&](const char* ruim) {
+        SCOPED_TRACE(ruim != nullptr ? "\"" + std::string(ruim).substr(0, 24) + "\"" : "NULL");
+        textos[a.indice] = ruim;
+        const int r = x.chama(textos);
+        ++chamadas;
+        // The row's refusal, or -2 from a test of the export's own that comes first (an
+        // absent required text, a text longer than the export counts as valid).
+        EXPECT_TRUE(r == a.recusa || r == -2) << r;
+        EXPECT_EQ(p.Received(), "");
+      };
+      if (x.inteiros[a.indice]) {
+        for (int n : kInteirosRuins) {
+          const std::string texto = std::to_string(n);
+          if (!kestro::Aceita(a, texto.c_str())) recusado(texto.c_str());
+        }
+        continue;
+      }
+      for (const Ruim& ruim : kRuins) {
+        if (ruim.aceito(a)) continue;
+        EXPECT_FALSE(kestro::Aceita(a, ruim.texto));
+        recusado(ruim.texto);
+      }
+    }
+  }
+  EXPECT_EQ(EstadoCupom(), estado);
+  EXPECT_GT(nomes.size(), 70u);
+  EXPECT_GT(chamadas, 2000);
+}
+
+// An explicit zero keeps its meaning where an export gives it one, and is no value where it
+// has none: a quantity, an item, a counter.
+TEST_F(ArgumentosTabela, ZeroIsAValueOnlyWhereItMeansSomething) {
+  const auto aceita = [](const char* exportacao, const char* argumento, const char* texto) {
+    const kestro::ArgumentosExport* a = kestro::ArgumentosDe(exportacao);
+    for (size_t i = 0; a != nullptr && i < a->n; ++i)
+      if (std::strcmp(a->argumentos[i].nome, argumento) == 0 && a->argumentos[i].se < 0)
+        return kestro::Aceita(a->argumentos[i], texto);
+    ADD_FAILURE() << exportacao << " " << argumento;
+    return false;
+  };
+  for (const char* zero : {"0", "0,00", "000"}) {
+    SCOPED_TRACE(zero);
+    EXPECT_TRUE(aceita("Kestro_FI_EfetuaFormaPagamento", "cValorFormaPagamento", zero));
+    EXPECT_TRUE(aceita("Kestro_FI_AbreComprovanteNaoFiscalVinculado", "NumeroCupom", "0"));
+    EXPECT_FALSE(aceita("Kestro_FI_Sangria", "Valor", zero));
+    EXPECT_FALSE(aceita("Kestro_FI_EstornoFormasPagamento", "Valor", zero));
+    EXPECT_FALSE(aceita("Kestro_FI_CancelaItemGenerico", "NumeroItem", zero));
+    EXPECT_FALSE(aceita("Kestro_FI_LeituraMemoriaFiscalReducao", "ReducaoInicial", zero));
+    EXPECT_FALSE(aceita("Kestro_FIR_RegistrarVenda", "Quantidade", zero));
+    EXPECT_FALSE(aceita("Kestro_FI4400_CancelamentoCNFV", "COO", zero));
+  }
+}
+
+}  // namespace
+}  // namespace testkit
