@@ -44,6 +44,10 @@ ConfiguracaoECF& Config() {
   static ConfiguracaoECF config;
   return config;
 }
+namespace fi {
+// The stand-in exports answer as an accepting printer does: their result alone decides.
+bool Aceito(int resultado) { return resultado == 1; }
+}  // namespace fi
 }  // namespace kestro
 
 KESTRO_EXPORT int Kestro_FI_AbreCupom(const char* cpf) { return Operacao({cpf}); }
