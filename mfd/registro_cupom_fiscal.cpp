@@ -156,7 +156,7 @@ std::string TextoNumeroItem(int32_t numero) {
   return texto;
 }
 
-ItemCupom& EntradaItem(const Decodificador& d, int32_t numero) {
+ItemCupom& EntradaItem(Decodificador& d, int32_t numero) {
   if (numero >= 1 && numero <= kMaiorItemCupom) return Cupons().cupom.itens[static_cast<size_t>(numero)];
   d.IndiceInvalido(EstadoMFD().TipoRegistro, "item", std::to_string(numero));
   static ItemCupom avulso;
@@ -591,7 +591,7 @@ void CupomCancelaAjusteSubtotal(Decodificador& d) {
 namespace {
 
 // Slots 0 to 21 of NomesFormasPagamento; no name for any other index.
-std::string NomeFormaPagamento(const Decodificador& d, const std::string& indice) {
+std::string NomeFormaPagamento(Decodificador& d, const std::string& indice) {
   const int n = static_cast<int>(ValorDigitos(indice));
   const auto& nomes = E().Dados.NomesFormasPagamento;
   if (indice.size() != 2 || n < 0 || n >= static_cast<int>(nomes.size())) {

@@ -24,19 +24,32 @@ void SaidaReal::DisponibilizaCampos(int32_t codigo, std::initializer_list<std::s
   if (!registroCortado_) EntregaCampos(codigo, campos);
 }
 void SaidaReal::AguardaConsumidor() {
-  if (!registroCortado_) kestro::mfd::AguardaConsumidor();
+  if (registroCortado_) return;
+  // Items held for what follows them are not the consumer's yet: it is waited for up to them.
+  if (retendo_) AguardaPublicados();
+  else kestro::mfd::AguardaConsumidor();
 }
 void SaidaReal::NaTomadaDoProximoItem(void (*acao)()) { kestro::mfd::NaTomadaDoProximoItem(acao); }
 
 void SaidaReal::IniciaRegistro() {
   registroCortado_ = false;
-  kestro::mfd::IniciaRegistro();
+  retendo_ = true;
+  inicioRegistro_ = kestro::mfd::IniciaRegistro();
 }
 
 void SaidaReal::EncerraRegistro() {
-  if (registroCortado_) kestro::mfd::DescartaRegistro();
-  else kestro::mfd::ConfirmaRegistro();
+  if (registroCortado_) kestro::mfd::DescartaRegistro(inicioRegistro_);
   registroCortado_ = false;  // the items of the decode's end go on
+}
+
+void SaidaReal::LiberaRegistros() {
+  retendo_ = false;
+  kestro::mfd::ConfirmaRegistro();
+}
+
+void SaidaReal::DescartaRegistros() {
+  retendo_ = false;
+  kestro::mfd::DescartaRetidos();
 }
 
 bool SaidaReal::TomaTotalizador(ParTotalizador& par) {
