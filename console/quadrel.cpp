@@ -589,6 +589,16 @@ void Quadrel::ReportInputDamage() {
     ShowError(linha, false);
 }
 
+void Quadrel::ReportLostReductions(const std::string& trabalho) {
+  // A tape cut between two records, after its last texts, shows only beside the image.
+  const auto alem = ReducoesAlemDaFitaNaPasta(trabalho);
+  if (alem.empty()) return;
+  std::error_code erro;
+  const auto tamanho = std::filesystem::file_size(Resolve(Membro(".1")), erro);
+  ShowError(AvisoReducaoAusente(alem.front(), opcoes_.nomeBase + ".1", erro ? 0 : tamanho), false);
+  aviso_ = kWarning;
+}
+
 bool Quadrel::PassoMFD() {
   WriteLogLine("Decodificando MFD...");
   const std::string t = kTrabalho;
@@ -658,6 +668,7 @@ bool Quadrel::PassoMFD() {
     return false;
   }
   if (passoMF_) {
+    ReportLostReductions(t);
     const std::string erro = MesclaTDM(t);
     if (!erro.empty()) {
       mensagem_ = erro;

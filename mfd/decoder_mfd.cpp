@@ -388,9 +388,10 @@ void Decodificador::Assenta(bool emPasso) {
       // Nothing of stream 2 was read since the last mark that agreed: the mark is the damaged one.
       Confirma();
       segueMarca = false;
-    } else if (emCabecalho_ || (!emPasso && !duvida_)) {
+    } else if (emCabecalho_ || !duvida_) {
       // Either these texts or the mark's offset are damaged: the next mark tells which. Until
-      // then this record (or the header) is held and the decoder keeps its own position.
+      // then this record (or the header) is held, one that would wait on its consumer waits
+      // for nothing, and the decoder keeps its own position.
       if (pendentes_ == 0 && !cabecalhoPendente_) periodoPendente_ = periodoRegistro_;
       if (emCabecalho_) cabecalhoPendente_ = true;
       else ++pendentes_;

@@ -104,6 +104,9 @@ struct Estado {
   std::atomic<bool> descartando{false};     // abort: the consumer takes 888 and nothing more
   std::atomic<bool> totaisLiberados{false}; // abort: totals waits return at once
   std::atomic<bool> descompasso{false};     // totals protocol out of step in this run
+  // Pairs the decoder takes late, for records it held while the consumer could not see them:
+  // meanwhile a pair handed with items still queued is in step.
+  std::atomic<bool> paresAdiados{false};
   std::atomic<bool> sincrono{false};        // a decode runs on a caller's thread
   std::atomic<bool> emExecucao{false};      // a worker was started and not yet finalised
   std::atomic<uint8_t> pedidoAbortar{0};
@@ -183,7 +186,7 @@ void VerificaDescompasso(Estado& e) {
   const bool itemSemTotais = filaVazia && totais == kVazio && decoderEsperaTotais && consumidorEsperaItem;
   // The consumer handed a pair after every item it had, and the decoder handed another item
   // instead of taking it.
-  const bool totaisSemItem = !filaVazia && totais == kCheio && consumidorEsperaTotais;
+  const bool totaisSemItem = !filaVazia && totais == kCheio && consumidorEsperaTotais && !e.paresAdiados;
   if ((itemSemTotais || totaisSemItem) && !e.descompasso.exchange(true)) {
     Rastreio("ERRO - DEVOLUCAO DE TOTALIZADORES FORA DE PASSO", 3);
     e.AcordaTodos();
@@ -673,6 +676,16 @@ void DescartaRegistro(uint32_t desde) {
   // Back to the last item kept, and the bytes it ends at.
   e.bytesEscritos = desde == e.publicados ? e.bytesCabeca.load(std::memory_order_relaxed) : Slot(e, desde - 1).fim;
   e.escritos = desde;
+}
+
+void RecebeParesAdiados(int n) {
+  Estado& e = E();
+  if (n <= 0) return;
+  e.paresAdiados = true;
+  for (int i = 0; i < n; ++i) {
+    if (RecebeTotalizador(nullptr, nullptr) != ResultadoTotais::Recebido) break;
+  }
+  e.paresAdiados = false;
 }
 
 void DescartaRetidos() {

@@ -111,6 +111,9 @@ uint32_t IniciaRegistro();
 void ConfirmaRegistro();
 void DescartaRegistro(uint32_t desde);
 void DescartaRetidos();  // every held item dropped; the next record's are not held before it opens
+// Takes, once the items it answers are let go, the n pairs a record asked for while it was
+// held (the consumer hands them as it reaches those items); the pairs are dropped.
+void RecebeParesAdiados(int n);
 // Runs acao on the consumer's thread as it takes the next item handed, before it sees that
 // item: a change of state the consumer also writes, kept in step with the items. At once
 // when no consumer takes items.

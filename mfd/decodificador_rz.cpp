@@ -12,6 +12,7 @@
 #include "link/formatters.h"
 #include "mfd/cabecalhos_documento.h"
 #include "mfd/decoder_thread.h"
+#include "mfd/descompactador.h"
 #include "mfd/decodificador.h"
 #include "mfd/estado_decodificador.h"
 #include "mfd/fluxo_mfd.h"
@@ -520,6 +521,8 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   }
   Decodificador d(pastaSaida, std::string(pastaFluxo1) + "MFD1.BIN", std::string(pastaFluxo2) + "MFD2.bin");
   IniciaEstadoRZ();
+  // Streams decompressed from frames cut short: the decode ends with the decompressor's word.
+  if (std::string corte = pfd::TomaCorteQuadros(d.fluxo1); !corte.empty()) e.Danos.Avisos.push_back(std::move(corte));
   FechaArquivosDecodificacao(d);
   IniciaSaida(0);  // "MFD.txt" only: this listing is never split
 

@@ -2,6 +2,7 @@
 #include "mfd/saida_instalada.h"
 
 #include <cstring>
+#include <utility>
 
 #include "mfd/decoder_thread.h"
 #include "mfd/estado_decodificador.h"
@@ -45,16 +46,24 @@ void SaidaReal::EncerraRegistro() {
 void SaidaReal::LiberaRegistros() {
   retendo_ = false;
   kestro::mfd::ConfirmaRegistro();
+  kestro::mfd::RecebeParesAdiados(std::exchange(paresDevidos_, 0));
 }
 
 void SaidaReal::DescartaRegistros() {
   retendo_ = false;
+  paresDevidos_ = 0;
   kestro::mfd::DescartaRetidos();
 }
 
 bool SaidaReal::TomaTotalizador(ParTotalizador& par) {
   // The consumer never saw the item the pairs would answer.
   if (!recebeTotais_ || registroCortado_) return false;
+  // Nor has it yet, while the record waits for the mark that confirms it: the pair is taken
+  // (and dropped) once the record is let go.
+  if (retendo_) {
+    ++paresDevidos_;
+    return false;
+  }
   char rotulo[kTamanhoTotalizador + 1];
   char valor[kTamanhoTotalizador + 1];
   if (RecebeTotalizador(rotulo, valor) != ResultadoTotais::Recebido) return false;

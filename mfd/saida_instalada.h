@@ -29,6 +29,7 @@ class SaidaReal final : public SaidaDecodificador {
   bool registroCortado_ = false;
   bool retendo_ = false;
   uint32_t inicioRegistro_ = 0;  // the open record's first item in the queue
+  int paresDevidos_ = 0;         // pairs held records asked for: taken once they are let go
 };
 
 class SaidaInstalada {
