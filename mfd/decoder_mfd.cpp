@@ -384,8 +384,10 @@ void Decodificador::Assenta(bool emPasso) {
       Aviso("marca de sincronismo com deslocamento divergente" + NoFluxo1(m.inicio) + ": " + kMembro2 + " no byte " +
             std::to_string(posicao) + ", a marca indica " + std::to_string(m.valor));
     }
-    if (!leuTextos_) {
-      // Nothing of stream 2 was read since the last mark that agreed: the mark is the damaged one.
+    if (!leuTextos_ && emPasso) {
+      // A reading or reduction, which reads no text, cannot wait for the next mark: nothing of
+      // stream 2 was read since the last mark that agreed, so this mark is taken for the
+      // damaged one.
       Confirma();
       segueMarca = false;
     } else if (emCabecalho_ || !duvida_) {

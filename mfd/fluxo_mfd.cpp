@@ -291,6 +291,9 @@ MarcaLida Saltada(MarcaLida m, const char* nomeFluxo1, std::string pendentes) {
   m.resultado = R::Marca;
   m.valor = ValorMarca(v);
   m.saltados = inicioJanela - m.inicio;
+  // A mark found within the three bytes where one was due lent them their 0x16: they were
+  // no damaged mark of their own.
+  if (m.saltados < 3) m.pareciaMarca = false;
   return m;
 }
 

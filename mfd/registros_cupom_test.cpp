@@ -451,7 +451,8 @@ TEST_F(RegistrosCupom, IndexOutsideItsTableWithdrawsTheCoupon) {
        [](CupomCaptura& c) { ItemCaptura i; i.aliquota = 0; c.Item(i); }},
       {"Registro 026 com indice de meio de pagamento fora da tabela: 22",
        [](CupomCaptura& c) { c.Pagamento(22, 100, "NOTA"); }},
-      {"Registro 026 com indice de item fora da tabela: 0", [](CupomCaptura& c) { c.CancelaParcial(0, 1000, 100); }},
+      {"Registro 026 com indice de item fora da tabela: 000", [](CupomCaptura& c) { c.CancelaParcial(0, 1000, 100); }},
+      {"Registro 026 com indice de item fora da tabela: 002", [](CupomCaptura& c) { c.CancelaItem(2, 100, 0, 0); }},
       {"Registro 026 com indice de item fora da tabela: 1000",
        [](CupomCaptura& c) {
          for (int i = 0; i < 1000; ++i) c.Item(ItemCaptura{});

@@ -21,7 +21,6 @@
 #include "engine/database/totals_snapshots.h"
 #include "engine/erro.h"
 #include "engine/kestrodec.h"
-#include "engine/messages.h"
 #include "engine/progress_timer.h"
 #include "engine/variaveis.h"
 #include "mfd/totalizadores_relatorio.h"
@@ -52,16 +51,13 @@ std::string Maiusculas(std::string texto) {
 // A cancellation whose document is not in the database (a capture read from a later COO, or
 // a document the decoder withdrew): it is stored as a document of its own and changes nothing
 // else; the run ends with a warning, not an error.
-void CanceladoAusente(MontagemMFD& m, int codigo, const std::string& coo, const char* oque,
-                      const std::string& cancelado) {
-  m.Resultado = 1;
-  std::string texto = "ATENCAO: Banco MFD " + CooDaMensagem(coo) + ": " + oque + " COO " + cancelado +
-                      " nao esta na leitura; o cancelamento nao foi aplicado (" + std::to_string(codigo) + ")";
-  MFuncoes::ExibeMensagem(texto, 0);
+void CanceladoAusente(int codigo, const std::string& coo, const char* oque, const std::string& cancelado) {
+  AvisoDeMontagem("ATENCAO: Banco MFD " + CooDaMensagem(coo) + ": " + oque + " COO " + cancelado +
+                  " nao esta na leitura; o cancelamento nao foi aplicado (" + std::to_string(codigo) + ")");
 }
 
 // 29: the cancellation of a fiscal coupon, the one its follow-up item names.
-void CancelamentoCupom(MontagemMFD& m) {
+void CancelamentoCupom() {
   auto& banco = Estado().BancoDados;
   SeparaCampos(3);
   const std::string dataHora = Campo(0), ccf = Campo(1), coo = Campo(2);
@@ -87,7 +83,7 @@ void CancelamentoCupom(MontagemMFD& m) {
     linha.Set("COO", CooSeisDigitos(coo));
     linha.Update();
   }
-  if (!achado) return CanceladoAusente(m, 29, coo, "cupom fiscal", cancelado);
+  if (!achado) return CanceladoAusente(29, coo, "cupom fiscal", cancelado);
   const std::string icms = MovimentoDesdeAbertura(kMovimentoICMS);
   const std::string iss = MovimentoDesdeAbertura(kMovimentoISSQN);
   RestauraTotais1();
@@ -108,7 +104,7 @@ void CancelamentoComprovante(MontagemMFD& m) {
   const std::string valor = Campo(0), desconto = Campo(1);
   if (AbreDocumento("ComprovanteNaoFiscal", cancelado).Eof()) {
     m.CaixaDesfeito = true;  // nor does its 390 take a totalizer back
-    return CanceladoAusente(m, 39, coo, "comprovante nao fiscal", cancelado);
+    return CanceladoAusente(39, coo, "comprovante nao fiscal", cancelado);
   }
   RestauraTotais1();
   SomaCampo("AcumuladoresNaoFiscal", "CancNaoFiscal", SomaValores(valor, desconto));
@@ -224,7 +220,7 @@ void TrataOutroDocumento(MontagemMFD& m) {
         GravaCabecalho();
         GravaCDC(Estado().Campos[3]);
         return;
-      case 29: return CancelamentoCupom(m);
+      case 29: return CancelamentoCupom();
       case 39: return CancelamentoComprovante(m);
       case 390: return TotalizadorCancelado(caixaDesfeito);
       case 41:

@@ -158,6 +158,21 @@ TEST_F(OutrosTest, ManagementReportThenPaymentReversalOnIt) {
   EXPECT_EQ(Coluna("Select * From FormasPagamento", "Valor_Acumulado"), (Linha{"-6,00", "0,00", "10,00", "0,00"}));
 }
 
+// A reversal of a means the document was not paid by (damage left out the payment, or changed
+// the means): stored as a document, no total moved, a warning and not the end of the run.
+TEST_F(OutrosTest, AReversalOfAMeansNotPaidWarnsAndChangesNothing) {
+  Sql({"UPDATE FormasPagamento SET Valor_Acumulado = '4,00' WHERE Descricao = 'Dinheiro'",
+       "INSERT INTO CupomFormasPgm (IndiceFormasPgm, Valor, COO, IdCOO) VALUES ('1', '10,00', '000400', 1)"});
+  EXPECT_EQ(Monta({I(45, {"2"}), I(0, {kDataHora, "000060", "000400", "000007"}),
+                   I(43, {kDataHora, "000061", "000401"}), I(0, {"10,00"}), I(0, {"2"}), I(0, {"3"})}),
+            1);
+  EXPECT_EQ(mensagens_.Textos, (std::vector<std::string>{"\r\nATENCAO: Banco MFD 400: o documento nao tem pagamento "
+                                                          "pelo meio 2; o estorno nao foi aplicado"}));
+  EXPECT_EQ(Coluna("Select * From COO", "COO"), (Linha{"000400", "000401"}));
+  EXPECT_EQ(Coluna("Select * From CupomFormasPgm", "Cancelado"), (Linha{"False"}));
+  EXPECT_EQ(Coluna("Select * From FormasPagamento", "Valor_Acumulado"), (Linha{"4,00", "0,00", "0,00", "0,00"}));
+}
+
 TEST_F(OutrosTest, ManagementReportCountersMoveOnTheirRowAndAPositionPastTheLastFails) {
   EXPECT_EQ(Monta({I(45, {"2"}), I(0, {kDataHora, "000060", "000400", "000007"}), I(45, {"2"}),
                    I(0, {kDataHora, "000061", "000401", "000008"}), I(45, {"0"}),
