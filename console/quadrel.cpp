@@ -593,9 +593,7 @@ void Quadrel::ReportLostReductions(const std::string& trabalho) {
   // A tape cut between two records, after its last texts, shows only beside the image.
   const auto alem = ReducoesAlemDaFitaNaPasta(trabalho);
   if (alem.empty()) return;
-  std::error_code erro;
-  const auto tamanho = std::filesystem::file_size(Resolve(Membro(".1")), erro);
-  ShowError(AvisoReducaoAusente(alem.front(), opcoes_.nomeBase + ".1", erro ? 0 : tamanho), false);
+  ShowError(AvisoReducaoAusente(alem.front(), opcoes_.nomeBase + ".1", Membro(".1")), false);
   aviso_ = kWarning;
 }
 

@@ -595,6 +595,11 @@ bool DecodeRun::EtapaIX() {
   std::string linha;
   const bool tdm = f.mfTexto && f.mfdTexto;
   if (!falhou && tdm) {
+    // A tape cut between two records, after its last texts, shows only beside the image.
+    if (const auto alem = ReducoesAlemDaFitaNaPasta(CaminhoTemp("")); !alem.empty()) {
+      Envia(kAviso, AvisoReducaoAusente(alem.front(), registro_.conjunto + ".1", Membro(".1")));
+      painel_.Sinaliza(9, Led::Aviso);
+    }
     linha = MesclaTDM(CaminhoTemp(""));
     if (linha.empty() && !CopiaArquivo(CaminhoTemp("TDM.txt"), CaminhoTemp("Ato.txt")))
       linha = "Erro ao gerar Ato.txt (" + Numero(errno) + ").";

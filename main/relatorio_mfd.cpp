@@ -2,6 +2,7 @@
 #include "main/relatorio_mfd.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -121,8 +122,10 @@ std::vector<ReducaoImagem> ReducoesAlemDaFitaNaPasta(const std::string& pasta) {
   return ReducoesAlemDaFita(le("MF.txt"), le("Ato.txt"));
 }
 
-std::string AvisoReducaoAusente(const ReducaoImagem& r, const std::string& membro1, uint64_t tamanho1) {
-  return "ATENCAO: captura cortada em " + membro1 + ", byte " + std::to_string(tamanho1) +
+std::string AvisoReducaoAusente(const ReducaoImagem& r, const std::string& membro1, const std::string& caminho1) {
+  std::error_code erro;
+  const auto tamanho = std::filesystem::file_size(platform::ResolvePath(caminho1), erro);
+  return "ATENCAO: captura cortada em " + membro1 + ", byte " + std::to_string(erro ? 0 : tamanho) +
          ": a memoria fiscal traz a reducao Z CRZ " + r.crz + " (COO " + r.coo + ", " + r.data.substr(6, 2) + "/" +
          r.data.substr(4, 2) + "/" + r.data.substr(0, 4) + ") que a MFD nao traz";
 }

@@ -46,7 +46,8 @@ struct ReducaoImagem {
 std::vector<ReducaoImagem> ReducoesAlemDaFita(std::string_view registrosMF, std::string_view registrosFita);
 // The same from "MF.txt" and "Ato.txt" of a work folder.
 std::vector<ReducaoImagem> ReducoesAlemDaFitaNaPasta(const std::string& pasta);
-// The warning for the first of them, naming the tape's first member and where it ends.
-std::string AvisoReducaoAusente(const ReducaoImagem& r, const std::string& membro1, uint64_t tamanho1);
+// The warning for the first of them, naming the tape's first member (the file at caminho1) and
+// where it ends.
+std::string AvisoReducaoAusente(const ReducaoImagem& r, const std::string& membro1, const std::string& caminho1);
 
 }  // namespace kestro
