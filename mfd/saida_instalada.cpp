@@ -11,6 +11,9 @@
 namespace kestro::mfd {
 
 void SaidaReal::GravaLinhas(const std::string& pasta, std::string_view texto, int modo) {
+  // A record withdrawn (from the start, while the decoder cannot trust its counters, or from
+  // its damage on) lists nothing more than what it had listed.
+  if (registroCortado_) return;
   // A text is written up to a NUL inside it, as the C writer reads it.
   const void* nulo = texto.empty() ? nullptr : std::memchr(texto.data(), '\0', texto.size());
   if (nulo != nullptr)
