@@ -101,12 +101,12 @@ void Decodificador::PulaBytes(int32_t n) {
 }
 
 void Decodificador::Item(int32_t codigo, std::initializer_list<std::string_view> campos) {
-  SaidaAtual().DisponibilizaCampos(codigo, campos);
+  saida_.DisponibilizaCampos(codigo, campos);
 }
 
 void Decodificador::ItemEmPasso(int32_t codigo, std::initializer_list<std::string_view> campos) {
   Item(codigo, campos);
-  SaidaAtual().AguardaConsumidor();
+  saida_.AguardaConsumidor();
 }
 
 Decodificador::Tipo Decodificador::LeTipo(std::string& texto) {
@@ -142,17 +142,21 @@ std::string NoFluxo1(uint64_t byte) { return std::string(" em ") + kMembro1 + ",
 
 void Decodificador::Aviso(std::string texto) { GuardaAviso(std::move(texto)); }
 
-Decodificador::Periodo Decodificador::Guarda() const {
-  const auto& e = kestro::EstadoMFD();
-  return {e.PrimeiroCRZ, e.UltimoCRZ, e.PrimeiraData, e.UltimaData};
-}
+Decodificador::Decodificador(std::string pastaSaida, std::string nomeFluxo1, std::string nomeFluxo2)
+    : pasta(std::move(pastaSaida)),
+      fluxo1(std::move(nomeFluxo1)),
+      fluxo2(std::move(nomeFluxo2)),
+      estado_(kestro::EstadoMFD()),
+      saida_(SaidaAtual()) {}
 
-void Decodificador::Restaura(const Periodo& p) {
-  auto& e = kestro::EstadoMFD();
-  e.PrimeiroCRZ = p.primeiroCRZ;
-  e.UltimoCRZ = p.ultimoCRZ;
-  e.PrimeiraData = p.primeiraData;
-  e.UltimaData = p.ultimaData;
+void Decodificador::RestauraPeriodo() {
+  auto& e = estado_;
+  if (!e.PeriodoMudou) return;
+  e.PrimeiroCRZ = e.PeriodoAntes.PrimeiroCRZ;
+  e.UltimoCRZ = e.PeriodoAntes.UltimoCRZ;
+  e.PrimeiraData = e.PeriodoAntes.PrimeiraData;
+  e.UltimaData = e.PeriodoAntes.UltimaData;
+  e.PeriodoMudou = false;
 }
 
 void Decodificador::AbreCabecalho() {
@@ -168,28 +172,28 @@ void Decodificador::FechaCabecalho() {
 }
 
 void Decodificador::AbreRegistro(bool retirado) {
-  periodoRegistro_ = Guarda();
+  estado_.PeriodoMudou = false;
   registroAberto_ = true;
   registroCortado_ = false;
   registroDanificado_ = false;
   leuTextos_ = false;
-  tipo_ = kestro::EstadoMFD().TipoRegistro;
+  tipo_ = estado_.TipoRegistro;
   inicioRegistro_ = PosicaoFluxo(1) - 3;  // its type's offset
-  SaidaAtual().IniciaRegistro();
+  saida_.IniciaRegistro();
   if (retirado) {
     registroCortado_ = true;
-    SaidaAtual().CortaRegistro();
+    saida_.CortaRegistro();
   }
 }
 
 void Decodificador::FechaRegistro() {
   registroAberto_ = false;
-  SaidaAtual().EncerraRegistro();
+  saida_.EncerraRegistro();
   if (registroCortado_) {
-    Restaura(periodoRegistro_);
+    RestauraPeriodo();
     if (!esgotada_) ++retirados_;
   } else if (!marcado_) {
-    SaidaAtual().LiberaRegistros();
+    saida_.LiberaRegistros();
   }
 }
 
@@ -198,7 +202,7 @@ void Decodificador::Esgota(int fluxo) {
     RegistraCorte(fluxo);
   } else if (registroAberto_ && !registroCortado_) {
     registroCortado_ = true;
-    SaidaAtual().CortaRegistro();
+    saida_.CortaRegistro();
   }
 }
 
@@ -211,7 +215,7 @@ void Decodificador::RegistraCorte(int fluxo) {
   }
   if (!registroAberto_) return;
   registroCortado_ = true;
-  SaidaAtual().CortaRegistro();
+  saida_.CortaRegistro();
 }
 
 void Decodificador::RegistraIgnorados(uint64_t inicio, uint64_t n) {
@@ -236,7 +240,7 @@ void Decodificador::Danifica() {
   if (marcado_) duvida_ = true;
   if (registroCortado_) return;
   registroCortado_ = true;
-  SaidaAtual().CortaRegistro();
+  saida_.CortaRegistro();
 }
 
 void Decodificador::DigitoDanificado(const char* campo, int n, uint64_t fim) {
@@ -278,7 +282,7 @@ void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
 
 void Decodificador::FimDeCampos() {
   if (!marcado_) {
-    if (registroAberto_ && !registroCortado_) SaidaAtual().LiberaRegistros();
+    if (registroAberto_ && !registroCortado_) saida_.LiberaRegistros();
     return;
   }
   if (marcaLida_) return;
@@ -289,8 +293,17 @@ void Decodificador::FimDeCampos() {
 
 const MarcaLida& Decodificador::MarcaSeguinte() {
   if (!marcaLida_) {
-    marca_ = LeMarcaSeguinte(fluxo1.c_str(), PosicaoFluxoAlfanumerico());
-    Assenta(false);
+    const uint32_t posicao = PosicaoFluxoAlfanumerico();
+    marca_ = LeMarcaSeguinte(fluxo1.c_str(), posicao);
+    // The mark stands where it was due and points where the texts read end: nothing to
+    // settle but the record, which goes on to the consumer.
+    if (marca_.resultado == MarcaLida::Resultado::Marca && marca_.saltados == 0 && !marca_.danificada &&
+        (marca_.valor == posicao || marca_.valor == 0) && !desacordo_ && !emCabecalho_ && pendentes_ == 0 &&
+        !cabecalhoPendente_ && !duvida_) {
+      saida_.LiberaRegistros();
+    } else {
+      Assenta(false);
+    }
   }
   marcaLida_ = false;
   return marca_;
@@ -304,7 +317,7 @@ void Decodificador::Confirma() {
           NoFluxo1(inicioRegistro_));
     retirados_ = 0;
   }
-  SaidaAtual().LiberaRegistros();
+  saida_.LiberaRegistros();
   pendentes_ = 0;
   cabecalhoPendente_ = false;
 }
@@ -312,21 +325,26 @@ void Decodificador::Confirma() {
 void Decodificador::Retira(bool registroAberto) {
   if (emCabecalho_ || cabecalhoPendente_) cabecalhoDanificado_ = true;
   if (pendentes_ > 0) {
-    Restaura(periodoPendente_);
-    periodoRegistro_ = periodoPendente_;  // a record still open restores the earliest at its close
+    // Back to before the first record held; one still open restores from there at its close.
+    auto& e = estado_;
+    e.PrimeiroCRZ = periodoPendente_.PrimeiroCRZ;
+    e.UltimoCRZ = periodoPendente_.UltimoCRZ;
+    e.PrimeiraData = periodoPendente_.PrimeiraData;
+    e.UltimaData = periodoPendente_.UltimaData;
+    e.PeriodoMudou = false;
     retirados_ += static_cast<uint64_t>(pendentes_);
   }
   if (!emCabecalho_ && !registroCortado_) {
     if (registroAberto) {
       registroCortado_ = true;  // counted at its close
-      SaidaAtual().CortaRegistro();
+      saida_.CortaRegistro();
     } else {
-      if (pendentes_ == 0) Restaura(periodoRegistro_);
+      RestauraPeriodo();
       ++retirados_;
       registroCortado_ = true;
     }
   }
-  SaidaAtual().DescartaRegistros();
+  saida_.DescartaRegistros();
   pendentes_ = 0;
   cabecalhoPendente_ = false;
   duvida_ = true;
@@ -394,7 +412,12 @@ void Decodificador::Assenta(bool emPasso) {
       // Either these texts or the mark's offset are damaged: the next mark tells which. Until
       // then this record (or the header) is held, one that would wait on its consumer waits
       // for nothing, and the decoder keeps its own position.
-      if (pendentes_ == 0 && !cabecalhoPendente_) periodoPendente_ = periodoRegistro_;
+      if (pendentes_ == 0 && !cabecalhoPendente_) {
+        const auto& e = estado_;
+        periodoPendente_ = e.PeriodoMudou ? e.PeriodoAntes
+                                          : kestro::EstadoDecodificador::PeriodoLeitura{e.PrimeiroCRZ, e.UltimoCRZ,
+                                                                                        e.PrimeiraData, e.UltimaData};
+      }
       if (emCabecalho_) cabecalhoPendente_ = true;
       else ++pendentes_;
       desacordo_ = true;
@@ -411,7 +434,7 @@ void Decodificador::Assenta(bool emPasso) {
 
 void Decodificador::DescartaPendentes() {
   if (pendentes_ > 0 || cabecalhoPendente_) Retira(false);
-  SaidaAtual().DescartaRegistros();
+  saida_.DescartaRegistros();
   if (retirados_ > 0 && marcado_) Aviso(std::to_string(retirados_) + " registros retirados apos o dano, ate o fim da captura");
   retirados_ = 0;
 }
@@ -958,8 +981,8 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     if (tipo != 0) {
       e.TipoRegistro = tipo;
       e.TipoIntervaloMFD = TipoIntervaloLeitura(e.Dados.LeituraIni);
-      e.LinhaSaida.fill(' ');
-      e.BufferLeitura.fill(' ');
+      // Lines are composed and fields read in buffers of their own: the state's two buffers
+      // are not blanked for every record.
       if (tipo != 39) e.MarcaSangria = e.MarcaSuprimento = 0;
       // After damage only a printer-data record, which states the counters again, is kept.
       d.AbreRegistro(d.EmDuvida() && tipo != 1);

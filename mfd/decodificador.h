@@ -7,14 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "mfd/estado_decodificador.h"
 #include "mfd/fluxo_mfd.h"
+#include "mfd/saida_decodificador.h"
 
 namespace kestro::mfd {
 
 class Decodificador {
  public:
-  Decodificador(std::string pastaSaida, std::string nomeFluxo1, std::string nomeFluxo2)
-      : pasta(std::move(pastaSaida)), fluxo1(std::move(nomeFluxo1)), fluxo2(std::move(nomeFluxo2)) {}
+  // Made once the decode's sink is installed.
+  Decodificador(std::string pastaSaida, std::string nomeFluxo1, std::string nomeFluxo2);
 
   // n digits of stream 1 (n below 700); empty at the end of the input.
   std::string Digitos(int n);
@@ -113,13 +115,11 @@ class Decodificador {
   void Retira(bool registroAberto);
   void Aviso(std::string texto);
 
-  // The reading's first and last CRZ and dates as a record found them at its start.
-  struct Periodo {
-    std::string primeiroCRZ, ultimoCRZ, primeiraData, ultimaData;
-  };
-  Periodo Guarda() const;
-  static void Restaura(const Periodo& p);
+  // The reading's first and last CRZ and dates back to what the open (or last) record found.
+  void RestauraPeriodo();
 
+  kestro::EstadoDecodificador& estado_;
+  SaidaDecodificador& saida_;
   bool esgotada_ = false;
   bool ignorouResto_ = false;
   bool registroAberto_ = false;
@@ -130,7 +130,6 @@ class Decodificador {
   uint64_t inicioRegistro_ = 0;    // stream-1 offset of its type
   bool lendoCabecalho_ = false;
   bool cabecalhoDanificado_ = false;
-  Periodo periodoRegistro_;        // at the open record's start
 
   // The marked layout.
   bool marcado_ = false;
@@ -140,7 +139,7 @@ class Decodificador {
   int pendentes_ = 0;         // records held until a later mark confirms them
   bool cabecalhoPendente_ = false;  // the header's texts wait on the next mark too
   bool desacordo_ = false;    // the mark before the open record disagreed: its offset not taken
-  Periodo periodoPendente_;   // at the first held record's start
+  kestro::EstadoDecodificador::PeriodoLeitura periodoPendente_;  // at the first held record's start
   bool duvida_ = false;
   uint64_t retirados_ = 0;    // records withdrawn while in doubt
 };

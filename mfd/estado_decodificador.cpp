@@ -22,10 +22,7 @@ std::string NomeiaMembros(std::string_view aviso, std::string_view membro1, std:
   return texto;
 }
 
-EstadoDecodificador& EstadoMFD() {
-  static EstadoDecodificador estado;
-  return estado;
-}
+EstadoDecodificador EstadoMFDGlobal;
 
 void SaidaDecodificador::DisponibilizaCampos(int32_t codigo, std::initializer_list<std::string_view> campos) {
   std::string texto;

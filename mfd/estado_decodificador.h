@@ -137,6 +137,19 @@ struct EstadoDecodificador {
   uint8_t FoiForaDoIntervalo = 1;
   std::string PrimeiroCRZ = "000000", UltimoCRZ = "000000";
   std::string PrimeiraData = "00000000", UltimaData = "00000000";  // dd/mm/yyyy once set
+  // Those four as they stood when the record being read started, kept once it changes them,
+  // so a record the decoder withdraws can put them back.
+  struct PeriodoLeitura {
+    std::string PrimeiroCRZ, UltimoCRZ, PrimeiraData, UltimaData;
+  };
+  PeriodoLeitura PeriodoAntes;
+  bool PeriodoMudou = false;
+  // Before any of the four changes.
+  void GuardaPeriodo() {
+    if (PeriodoMudou) return;
+    PeriodoAntes = {PrimeiroCRZ, UltimoCRZ, PrimeiraData, UltimaData};
+    PeriodoMudou = true;
+  }
 
   // Per-record flags.
   int32_t TipoRegistro = 0;  // type of the record being decoded
@@ -178,7 +191,9 @@ struct EstadoDecodificador {
   void Reinicia();
 };
 
-// The process-wide decoder state: one decode per process at a time.
-EstadoDecodificador& EstadoMFD();
+// The process-wide decoder state: one decode per process at a time. Looked up for nearly
+// every field the decoder reads: an object of the library, not a function's static.
+extern EstadoDecodificador EstadoMFDGlobal;
+inline EstadoDecodificador& EstadoMFD() { return EstadoMFDGlobal; }
 
 }  // namespace kestro

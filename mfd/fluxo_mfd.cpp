@@ -140,6 +140,17 @@ std::string NomeContinuacao(const std::string& base, int k) {
 
 int Kestro_MFD_LeFluxoNumerico(int count, char* buffer, const char* nomeFluxo1) {
   if (buffer == nullptr || count < 0 || count >= kTamanhoBufferLeitura) return -1;
+  // Fields are a few digits long and nearly always whole in the block already read.
+  Fluxo& f = g_fluxo1;
+  const size_t n = static_cast<size_t>(count);
+  if (f.arquivo && n > 0 && f.fim - f.proximo >= n) {
+    const char* origem = f.bloco.get() + f.proximo;
+    for (size_t i = 0; i < n; ++i) buffer[i] = origem[i];
+    buffer[n] = '\0';
+    f.proximo += n;
+    Conta(f, n);
+    return 1;
+  }
   buffer[0] = '\0';
   AbreSeFechado(g_fluxo1, nomeFluxo1);
   if (count == 0) {
@@ -303,6 +314,18 @@ MarcaLida LeMarcaSeguinte(const char* nomeFluxo1, uint32_t posicao2) {
   using R = MarcaLida::Resultado;
   MarcaLida m;
   m.inicio = PosicaoFluxo(1);
+  // Nearly always the whole mark is in the block already read: taken from there.
+  Fluxo& f = g_fluxo1;
+  if (f.arquivo && f.fim - f.proximo >= kTamanhoMarca) {
+    const char* p = f.bloco.get() + f.proximo;
+    if (p[0] == kSync && p[1] == kSync && p[2] == kSync) {
+      m.resultado = R::Marca;
+      m.valor = ValorMarca(reinterpret_cast<const unsigned char*>(p) + 3);
+      f.proximo += kTamanhoMarca;
+      Conta(f, kTamanhoMarca);
+      return m;
+    }
+  }
   char s[8];
   if (Kestro_MFD_LeFluxoNumerico(3, s, nomeFluxo1) != 1) {
     m.saltados = PosicaoFluxo(1) - m.inicio;

@@ -49,7 +49,7 @@ void SaidaReal::EncerraRegistro() {
 void SaidaReal::LiberaRegistros() {
   retendo_ = false;
   kestro::mfd::ConfirmaRegistro();
-  kestro::mfd::RecebeParesAdiados(std::exchange(paresDevidos_, 0));
+  if (paresDevidos_ != 0) kestro::mfd::RecebeParesAdiados(std::exchange(paresDevidos_, 0));
 }
 
 void SaidaReal::DescartaRegistros() {
