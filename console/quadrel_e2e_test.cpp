@@ -365,10 +365,15 @@ TEST_F(QuadrelE2E, DamageOtherThanACutWritesOnlyThePrintersDocuments) {
     for (const std::string& l : linhas)
       EXPECT_TRUE(referencia.count(l) != 0 || antes.count(l) != 0) << "a line of neither run: " << l;
     for (const std::string& l : antes)
-      if (referencia.count(l) != 0) EXPECT_EQ(linhas.count(l), 1u) << "a line before the damage lost: " << l;
-    if (c.semPerda) EXPECT_EQ(linhas, referencia);
-    if (c.diaSeguinte)
+      if (referencia.count(l) != 0) {
+        EXPECT_EQ(linhas.count(l), 1u) << "a line before the damage lost: " << l;
+      }
+    if (c.semPerda) {
+      EXPECT_EQ(linhas, referencia);
+    }
+    if (c.diaSeguinte) {
       for (const std::string& l : dia2) EXPECT_EQ(linhas.count(l), 1u) << "the next day lost: " << l;
+    }
   }
   // The X reading cut short is not written: no record of its COO.
   (void)supply;

@@ -243,41 +243,38 @@ struct Posicao {
 };
 std::vector<Posicao> CapturaCompleta(testkit::CaptureWriterRZ& w) {
   std::vector<Posicao> p;
-  const auto marca = [&] { p.push_back({w.Fluxos().TamanhoFluxo1(), w.Fluxos().TamanhoFluxo2()}); };
   PrimeiroCupom(w);
-  testkit::CaptureWriterRZ::Venda v;
-  v.preco = 250;
-  v.quantidade = 2000;
-  v.total = 500;
-  marca();
-  w.Cupom(26);
-  w.Abertura(kCarimbo + 300, "123.456.789-09", "MARIA", "RUA B, 2");
-  w.VendaItem(2, v);
-  w.AcrescimoItem(1, '3', 50, 50);
-  w.VendaItem(2, v);
-  w.CancelaItem(2, 500);
-  w.Totalizacao(550, '3', 100, 650);
-  w.CancelaAcrescimoSubtotal('1', 100, 550);
-  w.Pagamento(1, 1000);
-  w.Fechamento(40, 550);
-  marca();
-  w.Documento(29, kCarimbo + 360);
-  marca();
-  w.LeituraX(48, kCarimbo + 400);
-  marca();
-  w.RelatorioGerencial(kCarimbo + 450, 1);
-  marca();
-  w.Documento(38, kCarimbo + 500);
-  marca();
-  w.Voucher(31, kCarimbo + 520, 2);
-  marca();
-  w.EstornoVoucher(kCarimbo + 540);
-  marca();
-  w.Documento(41, kCarimbo + 560);
-  marca();
-  w.Documento(57, kCarimbo + 580);
-  marca();
-  w.ReducaoZComCRZ(kCarimbo + 600, 41);
+  const std::vector<std::function<void()>> documentos = {
+      [&] {
+        testkit::CaptureWriterRZ::Venda v;
+        v.preco = 250;
+        v.quantidade = 2000;
+        v.total = 500;
+        w.Cupom(26);
+        w.Abertura(kCarimbo + 300, "123.456.789-09", "MARIA", "RUA B, 2");
+        w.VendaItem(2, v);
+        w.AcrescimoItem(1, '3', 50, 50);
+        w.VendaItem(2, v);
+        w.CancelaItem(2, 500);
+        w.Totalizacao(550, '3', 100, 650);
+        w.CancelaAcrescimoSubtotal('1', 100, 550);
+        w.Pagamento(1, 1000);
+        w.Fechamento(40, 550);
+      },
+      [&] { w.Documento(29, kCarimbo + 360); },
+      [&] { w.LeituraX(48, kCarimbo + 400); },
+      [&] { w.RelatorioGerencial(kCarimbo + 450, 1); },
+      [&] { w.Documento(38, kCarimbo + 500); },
+      [&] { w.Voucher(31, kCarimbo + 520, 2); },
+      [&] { w.EstornoVoucher(kCarimbo + 540); },
+      [&] { w.Documento(41, kCarimbo + 560); },
+      [&] { w.Documento(57, kCarimbo + 580); },
+      [&] { w.ReducaoZComCRZ(kCarimbo + 600, 41); },
+  };
+  for (const auto& documento : documentos) {
+    p.push_back({w.Fluxos().TamanhoFluxo1(), w.Fluxos().TamanhoFluxo2()});
+    documento();
+  }
   return p;
 }
 
@@ -332,7 +329,9 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
     EXPECT_NE(m.front().find(c.aviso), std::string::npos) << m.front();
     for (const std::string& l : linhas) EXPECT_TRUE(referencia.count(l) != 0 || antes.count(l) != 0) << l;
     for (const std::string& l : antes)
-      if (referencia.count(l) != 0) EXPECT_EQ(linhas.count(l), 1u) << l;
+      if (referencia.count(l) != 0) {
+        EXPECT_EQ(linhas.count(l), 1u) << l;
+      }
   }
 
   // No document at all: the header's counter damaged, the header's texts cut short, and a scan
