@@ -600,6 +600,14 @@ void Quadrel::ReportInputDamage() {
     ShowError(linha, false);
 }
 
+void Quadrel::ReportLostReductions(const std::string& trabalho) {
+  // A tape cut between two records, after its last texts, shows only beside the image.
+  const auto alem = ReducoesAlemDaFitaNaPasta(trabalho);
+  if (alem.empty()) return;
+  ShowError(AvisoReducaoAusente(alem.front(), opcoes_.nomeBase + ".1", Membro(".1")), false);
+  aviso_ = kWarning;
+}
+
 bool Quadrel::PassoMFD() {
   WriteLogLine("Decodificando MFD...");
   const std::string t = kTrabalho;
@@ -669,6 +677,7 @@ bool Quadrel::PassoMFD() {
     return false;
   }
   if (passoMF_) {
+    ReportLostReductions(t);
     int causa = 0;
     const std::string erro = MesclaTDM(t, &causa);
     if (!erro.empty()) {

@@ -117,6 +117,8 @@ class Quadrel {
   std::vector<ParteMfd> CopyMfdParts();
   // The damage the decode met in the capture, one warning line each, naming the member.
   void ReportInputDamage();
+  // The image's reductions later than the tape's last: a tape cut between two records.
+  void ReportLostReductions(const std::string& trabalho);
   bool CopySingleNfFile(std::string& mensagem, std::vector<EntradaRZ>& lista, std::string& caminho,
                         std::string& status);
   void AddFileRow(bool listaNF, const std::string& rotulo, const std::string& nome, const std::string& status);

@@ -21,6 +21,7 @@
 
 #include "platform/work_lock.h"
 #include "testing/chave_rsa.h"
+#include "testing/conjunto_completo.h"
 #include "testing/files.h"
 #include "testing/other_user.h"
 #include "testing/pty.h"
@@ -235,19 +236,13 @@ TEST_F(QuadrelE2E, TheSampleIsOnePrinter) {
   EXPECT_EQ(reducoes, reducoesDaFita);
 }
 
-// A capture set whose detail-tape members were cut short or damaged: the run writes every
-// document before the damage, none of a cut one (no coupon of zero value), names the member
-// and the offset in its output and its log, and ends with exit code 2.
+// A capture set whose detail-tape members were cut short: the run writes every document
+// before the cut, none of a cut one (no coupon of zero value), names the member and the offset
+// in its output and its log, and ends with exit code 2.
 TEST_F(QuadrelE2E, ACutOrDamagedCaptureKeepsTheWholeDocumentsAndWarns) {
   Amostra("QM510_12345678", 3, 5);
   const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
   const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
-  // The first sync mark past the middle of stream 1; its offset's high bytes are zeros.
-  const size_t marca = um.find("\x16\x16\x16", um.size() / 2);
-  ASSERT_NE(marca, std::string::npos);
-  ASSERT_EQ(um[marca + 6], '\0');
-  std::string danificado = um;
-  danificado[marca] = '\x96';
   struct Caso {
     const char* nome;
     std::string um, dois;
@@ -258,8 +253,6 @@ TEST_F(QuadrelE2E, ACutOrDamagedCaptureKeepsTheWholeDocumentsAndWarns) {
        "ATENCAO: captura cortada em QM510_12345678.1, byte " + std::to_string(um.size() / 2)},
       {".2 short by one byte", um, dois.substr(0, dois.size() - 1),
        "ATENCAO: captura cortada em QM510_12345678.2, byte " + std::to_string(dois.size() - 1)},
-      {"a flipped bit in a mark of .1", danificado, dois,
-       "ATENCAO: registros ignorados em QM510_12345678.1: "},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -268,10 +261,6 @@ TEST_F(QuadrelE2E, ACutOrDamagedCaptureKeepsTheWholeDocumentsAndWarns) {
     fs::remove_all("inst/Saida");
     EXPECT_EQ(Roda("QM510_12345678 -ad0"), 2) << saida;
     EXPECT_NE(saida.find(c.aviso), std::string::npos) << saida;
-    if (c.um == danificado) {
-      EXPECT_NE(saida.find(" bytes danificados a partir do byte " + std::to_string(marca)), std::string::npos)
-          << saida;
-    }
     ASSERT_EQ(Arquivos("LOG_").size(), 1u);
     EXPECT_NE(testkit::ReadFile(Arquivos("LOG_").front().string()).find(c.aviso), std::string::npos);
     ASSERT_EQ(Arquivos("CTP_").size(), 1u) << saida;
@@ -284,6 +273,133 @@ TEST_F(QuadrelE2E, ACutOrDamagedCaptureKeepsTheWholeDocumentsAndWarns) {
     }
     EXPECT_GT(cupons, 0u);
   }
+}
+
+// The record lines of a run's outputs (the joined file and the day files), each with the file
+// it came from when it is a day file; the header records E01, E02 and E11 and the signature
+// lines left out, as they tell of the run rather than of the documents.
+std::set<std::string> LinhasDosDocumentos() {
+  std::set<std::string> linhas;
+  const fs::path pasta = "inst/Saida/QM510/12345678";
+  if (!fs::is_directory(pasta)) return linhas;
+  for (const auto& e : fs::directory_iterator(pasta)) {
+    const std::string nome = e.path().filename().string();
+    const bool dia = nome.rfind("QZ", 0) == 0;
+    if (!dia && nome.rfind("CTP_", 0) != 0) continue;
+    const std::string texto = testkit::ReadFile(e.path().string());
+    for (size_t inicio = 0, fim; (fim = texto.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2) {
+      const std::string l = texto.substr(inicio, fim - inicio);
+      if (l.rfind("E01", 0) == 0 || l.rfind("E02", 0) == 0 || l.rfind("E11", 0) == 0 || l.rfind("EAD", 0) == 0) continue;
+      linhas.insert(dia ? nome + "|" + l : l);
+    }
+  }
+  return linhas;
+}
+
+// Damage other than a cut, one case each, in a set of two days holding every kind of
+// document, each day opened by the printer's data: the run ends with the warning (exit 2,
+// never 3), names the member and the byte, and writes only the printer's documents: every
+// line is the sound run's or that of the run on the set cut where the damaged document
+// starts, and every line of that cut run which the sound run has is there. Damage that cost
+// no document costs no line; damage that did costs the rest of its day, and the next day,
+// whose printer-data record states the counters again, is whole.
+TEST_F(QuadrelE2E, DamageOtherThanACutWritesOnlyThePrintersDocuments) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  const auto roda = [this](const std::string& um, const std::string& dois) {
+    testkit::WriteFile("inst/mfd/QM510_12345678.1", um);
+    testkit::WriteFile("inst/mfd/QM510_12345678.2", dois);
+    fs::remove_all("inst/Saida");
+    const int rc = Roda("QM510_12345678 -nfsp -ad0");
+    return std::make_pair(rc, LinhasDosDocumentos());
+  };
+  const auto [rcSa, referencia] = roda(sa.um, sa.dois);
+  ASSERT_EQ(rcSa, 0) << saida;
+  const auto dia2 = [&referencia] {
+    std::set<std::string> d;
+    for (const std::string& l : referencia)
+      if (l.rfind("QZ", 0) == 0 && l.find(".B") != std::string::npos) d.insert(l);
+    return d;
+  }();
+  ASSERT_FALSE(dia2.empty());
+
+  const auto& supply = sa.Primeiro(57);
+  const auto& cupom = sa.Primeiro(26);
+  const auto& leitura = sa.Primeiro(48);
+  const auto& reducao = sa.Primeiro(2);
+  const auto& ultimaReducao = sa.Primeiro(2, 1);
+  const std::string membro1 = "QM510_12345678.1, byte ", membro2 = "QM510_12345678.2, byte ";
+  struct Caso {
+    const char* nome;
+    std::string um, dois;
+    const testkit::DocumentoCapturado* danificado;  // the run on the set cut where it starts
+    std::string aviso;
+    bool semPerda = false;   // every line of the sound run
+    bool diaSeguinte = true; // the next day whole
+  };
+  std::vector<Caso> casos;
+  const auto com = [](std::string s, size_t i, char c) {
+    s[i] = c;
+    return s;
+  };
+  casos.push_back({"a flipped bit in a mark", com(sa.um, cupom.inicio1, '\x17'), sa.dois, &cupom,
+                   "ATENCAO: marca de sincronismo danificada em " + membro1 + std::to_string(cupom.inicio1), true});
+  // The mark after the supply, whose one text ends where the mark should point.
+  casos.push_back({"a flipped bit in a mark's offset", com(sa.um, cupom.inicio1 + 3, sa.um[cupom.inicio1 + 3] ^ 1),
+                   sa.dois, &cupom,
+                   "ATENCAO: marca de sincronismo com deslocamento divergente em " + membro1 +
+                       std::to_string(cupom.inicio1),
+                   true});
+  casos.push_back({"a flipped bit in a type digit", com(sa.um, cupom.inicio1 + 7, '1'), sa.dois, &cupom,
+                   "ATENCAO: tipo de registro desconhecido '126' em " + membro1 + std::to_string(cupom.inicio1 + 7)});
+  // The opening's time stamp: mark, type, sub-code, then ten digits.
+  casos.push_back({"a coupon's date digit made a non-digit", com(sa.um, cupom.inicio1 + 14, '$'), sa.dois, &cupom,
+                   "ATENCAO: dado nao numerico em " + membro1 + std::to_string(cupom.inicio1 + 14) +
+                       " (registro 026)"});
+  // The reduction's COO: mark, type, sub-code 01, the ten-digit time stamp, then its six digits.
+  casos.push_back({"a counter's digit made a non-digit", com(sa.um, reducao.inicio1 + 7 + 3 + 2 + 10 + 3, ' '), sa.dois,
+                   &reducao,
+                   "ATENCAO: dado nao numerico em " + membro1 + std::to_string(reducao.inicio1 + 25) +
+                       " (registro 002)"});
+  // Inside the coupon's first text (the consumer's CPF) and at the end of its last one.
+  casos.push_back({"a text end made in stream 2", sa.um, com(sa.dois, cupom.inicio2 + 3, '\xFF'), &cupom,
+                   "ATENCAO: marca de sincronismo com deslocamento divergente em " + membro1});
+  casos.push_back({"a text end lost in stream 2", sa.um, com(sa.dois, cupom.fim2 - 1, 'X'), &cupom,
+                   "ATENCAO: marca de sincronismo com deslocamento divergente em " + membro1});
+  // Stream 1 ends where the last reduction's mark starts: no record is cut, but the image
+  // lists the reduction.
+  casos.push_back({"a cut just before the last reduction", sa.um.substr(0, ultimaReducao.inicio1), sa.dois,
+                   &ultimaReducao,
+                   "ATENCAO: captura cortada em " + membro1 + std::to_string(ultimaReducao.inicio1) +
+                       ": a memoria fiscal traz a reducao Z CRZ 000006",
+                   false, false});
+  // The X reading cut in its last field (the count of coupons not issued, four digits).
+  casos.push_back({"the X reading cut in its last field", sa.um.substr(0, leitura.fim1 - 2), sa.dois, &leitura,
+                   "ATENCAO: captura cortada em " + membro1 + std::to_string(leitura.fim1 - 2), false, false});
+
+  std::map<const testkit::DocumentoCapturado*, std::set<std::string>> cortes;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    auto& antes = cortes[c.danificado];
+    if (antes.empty()) antes = roda(sa.um.substr(0, c.danificado->inicio1), sa.dois.substr(0, c.danificado->inicio2)).second;
+    const auto [rc, linhas] = roda(c.um, c.dois);
+    EXPECT_EQ(rc, 2) << saida;
+    EXPECT_NE(saida.find(c.aviso), std::string::npos) << saida;
+    for (const std::string& l : linhas)
+      EXPECT_TRUE(referencia.count(l) != 0 || antes.count(l) != 0) << "a line of neither run: " << l;
+    for (const std::string& l : antes)
+      if (referencia.count(l) != 0) {
+        EXPECT_EQ(linhas.count(l), 1u) << "a line before the damage lost: " << l;
+      }
+    if (c.semPerda) {
+      EXPECT_EQ(linhas, referencia);
+    }
+    if (c.diaSeguinte) {
+      for (const std::string& l : dia2) EXPECT_EQ(linhas.count(l), 1u) << "the next day lost: " << l;
+    }
+  }
+  // The X reading cut short is not written: no record of its COO.
+  (void)supply;
 }
 
 // A set name typed in lower case, as in the usage's example: the model is known, and the

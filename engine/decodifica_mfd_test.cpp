@@ -586,25 +586,24 @@ INSTANTIATE_TEST_SUITE_P(
                          return Dano{Cortada("MFD2.bin", fluxo2.size()), w.fluxo1(), fluxo2};
                        },
                        2},
-        // The mark before the third coupon has its first byte flipped; its offset's high
-        // bytes are zeros. The two coupons after it are read.
+        // The mark before the third coupon has its first byte flipped; its offset agrees with
+        // where the texts stand: a mark all the same, and nothing is lost.
         CasoDanificado{"FlippedBitInAMarkBeforeTwoGoodRecords",
                        [](testkit::CaptureWriter& w) {
                          const uint64_t marca = w.TamanhoFluxo1();
-                         CupomSimples(w, kCarimbo + 120, 700, "PERDIDO");
-                         const uint64_t proxima = w.TamanhoFluxo1();
+                         CupomSimples(w, kCarimbo + 120, 700, "TERCEIRO");
                          CupomSimples(w, kCarimbo + 180, 800, "QUARTO");
                          CupomSimples(w, kCarimbo + 240, 900, "QUINTO");
                          std::string fluxo1 = w.fluxo1();
                          EXPECT_EQ(fluxo1.substr(marca, 3), "\x16\x16\x16");
-                         EXPECT_EQ(fluxo1[marca + 6], '\0');
                          fluxo1[marca] = '\x96';
-                         return Dano{"\r\nATENCAO: registros ignorados em MFD1.BIN: " + std::to_string(proxima - marca) +
-                                         " bytes danificados a partir do byte " + std::to_string(marca) + ".",
+                         return Dano{"\r\nATENCAO: marca de sincronismo danificada em MFD1.BIN, byte " +
+                                         std::to_string(marca),
                                      fluxo1, w.fluxo2()};
                        },
-                       4},
-        // A rate index outside the table: the coupon is kept as read, and the run says which.
+                       5},
+        // A rate index outside the table: the coupon is withdrawn, the run says which, and no
+        // later record is kept (no printer-data record comes to state the counters again).
         CasoDanificado{"RateIndexOutsideTheTable",
                        [](testkit::CaptureWriter& w) {
                          testkit::CupomCaptura c(w);
@@ -616,10 +615,12 @@ INSTANTIATE_TEST_SUITE_P(
                          c.Subtotal(250, 0, 0, 250);
                          c.Pagamento(1, 250);
                          c.Fecha(20, 250);
-                         return Dano{"\r\nATENCAO: COO 000103: Registro 026 com indice de aliquota fora da tabela: 40",
+                         CupomSimples(w, kCarimbo + 180, 800, "QUARTO");
+                         return Dano{"\r\nATENCAO: COO 000103: Registro 026 com indice de aliquota fora da tabela: 40"
+                                     "\r\nATENCAO: 2 registros retirados apos o dano, ate o fim da captura",
                                      w.fluxo1(), w.fluxo2()};
                        },
-                       3}),
+                       2}),
     [](const testing::TestParamInfo<CasoDanificado>& i) { return std::string(i.param.nome); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -230,6 +231,140 @@ TEST_F(DecodificaRZE2E, ACutCaptureKeepsItsWholeDocumentsAndWarns) {
     EXPECT_EQ(ato.find("20000101"), std::string::npos);
     EXPECT_NE(ato.find("\r\nE14"), std::string::npos);
     EXPECT_NE(ato.find("\r\nE16"), std::string::npos);
+  }
+}
+
+// A report holding every kind of document the layout has, and where each starts in both
+// streams: coupons (an item surcharge, a cancelled item, a cancelled subtotal surcharge), a
+// coupon cancellation, a reading, a management report, a non-fiscal voucher, a credit
+// voucher and its reversal, a withdrawal, a supply and the reduction.
+struct Posicao {
+  uint64_t um, dois;
+};
+std::vector<Posicao> CapturaCompleta(testkit::CaptureWriterRZ& w) {
+  std::vector<Posicao> p;
+  PrimeiroCupom(w);
+  const std::vector<std::function<void()>> documentos = {
+      [&] {
+        testkit::CaptureWriterRZ::Venda v;
+        v.preco = 250;
+        v.quantidade = 2000;
+        v.total = 500;
+        w.Cupom(26);
+        w.Abertura(kCarimbo + 300, "123.456.789-09", "MARIA", "RUA B, 2");
+        w.VendaItem(2, v);
+        w.AcrescimoItem(1, '3', 50, 50);
+        w.VendaItem(2, v);
+        w.CancelaItem(2, 500);
+        w.Totalizacao(550, '3', 100, 650);
+        w.CancelaAcrescimoSubtotal('1', 100, 550);
+        w.Pagamento(1, 1000);
+        w.Fechamento(40, 550);
+      },
+      [&] { w.Documento(29, kCarimbo + 360); },
+      [&] { w.LeituraX(48, kCarimbo + 400); },
+      [&] { w.RelatorioGerencial(kCarimbo + 450, 1); },
+      [&] { w.Documento(38, kCarimbo + 500); },
+      [&] { w.Voucher(31, kCarimbo + 520, 2); },
+      [&] { w.EstornoVoucher(kCarimbo + 540); },
+      [&] { w.Documento(41, kCarimbo + 560); },
+      [&] { w.Documento(57, kCarimbo + 580); },
+      [&] { w.ReducaoZComCRZ(kCarimbo + 600, 41); },
+  };
+  for (const auto& documento : documentos) {
+    p.push_back({w.Fluxos().TamanhoFluxo1(), w.Fluxos().TamanhoFluxo2()});
+    documento();
+  }
+  return p;
+}
+
+// Damage other than a cut of its streams, one case each, on the Z road: without marks the
+// decode cannot go on in step after damage, so it ends there with the warning, every
+// document before the damaged one written and none after; a header that is not whole gives
+// no document; a scan cut inside its only frame says so.
+TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
+  testkit::CaptureWriterRZ w;
+  const std::vector<Posicao> p = CapturaCompleta(w);
+  const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
+  // The record lines of a run (the header records left out), and its result and messages.
+  const auto roda = [this](const std::string& a, const std::string& b) {
+    GravaMembro(a, b);
+    PreparaPasta(true);
+    mensagens.clear();
+    const int16_t r = Decodifica();
+    std::set<std::string> linhas;
+    const std::string ato = testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt");
+    for (size_t inicio = 0, fim; (fim = ato.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
+      if (ato.compare(inicio, 3, "E01") != 0 && ato.compare(inicio, 3, "E02") != 0)
+        linhas.insert(ato.substr(inicio, fim - inicio));
+    return std::make_tuple(r, linhas, mensagens);
+  };
+  const auto [r0, referencia, m0] = roda(um, dois);
+  ASSERT_EQ(r0, -1) << (m0.empty() ? "" : m0.front());
+  const auto com = [](std::string s, size_t i, char c) {
+    s[i] = c;
+    return s;
+  };
+  struct Caso {
+    const char* nome;
+    std::string um, dois;
+    size_t danificado;  // of p: the run on the streams cut where it starts
+    std::string aviso;
+  };
+  const Posicao& cupom = p[0];
+  const Posicao& leitura = p[2];
+  const std::vector<Caso> casos = {
+      {"a flipped bit in a type digit", com(um, leitura.um, '1'), dois, 2,
+       "ATENCAO: tipo de registro desconhecido '148' em MFD1.BIN, byte " + std::to_string(leitura.um)},
+      // The opening: type, sub-code, then the ten digits of its time stamp.
+      {"a coupon's date digit made a non-digit", com(um, cupom.um + 3 + 2 + 4, '$'), dois, 0,
+       "ATENCAO: dado nao numerico em MFD1.BIN, byte " + std::to_string(cupom.um + 9) + " (registro 026)"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const auto [ra, antes, ma] = roda(um.substr(0, p[c.danificado].um), dois.substr(0, p[c.danificado].dois));
+    const auto [r, linhas, m] = roda(c.um, c.dois);
+    EXPECT_EQ(r, 1);
+    ASSERT_FALSE(m.empty());
+    EXPECT_NE(m.front().find(c.aviso), std::string::npos) << m.front();
+    for (const std::string& l : linhas) EXPECT_TRUE(referencia.count(l) != 0 || antes.count(l) != 0) << l;
+    for (const std::string& l : antes)
+      if (referencia.count(l) != 0) {
+        EXPECT_EQ(linhas.count(l), 1u) << l;
+      }
+  }
+
+  // No document at all: the header's counter damaged, the header's texts cut short, and a scan
+  // of one frame cut in half.
+  testkit::CaptureWriterRZ um1;
+  PrimeiroCupom(um1);
+  namespace enc = testkit::pfd;
+  const std::string quadro = enc::Frames(enc::EncodeStream(1, 0xF8, um1.Fluxos().fluxo1(), 3000) +
+                                         enc::EncodeStream(2, 0x02, um1.Fluxos().fluxo2(), 3000));
+  ASSERT_EQ(quadro.size(), 900u);
+  struct SemDocumento {
+    const char* nome;
+    std::function<void()> grava;
+    std::string aviso;
+  };
+  const std::vector<SemDocumento> semDocumento = {
+      // The header's COO: model (5), printer field (6), four digits and the ECF number (3).
+      {"a counter of the header made a non-digit", [&] { GravaMembro(com(um, 18, ' '), dois); },
+       "ATENCAO: dado nao numerico em MFD1.BIN, byte 18 (cabecalho)"},
+      {"stream 2 cut in its header", [&] { GravaMembro(um, dois.substr(0, 100)); },
+       "ATENCAO: captura cortada em MFD2.bin, byte 100"},
+      {"a scan of one frame cut in half", [&] { testkit::WriteFile("mfd/QM510_12345678.5", quadro.substr(0, 450)); },
+       "ATENCAO: captura cortada em QM510_12345678.5, byte 450: o ultimo quadro esta incompleto"},
+  };
+  for (const SemDocumento& c : semDocumento) {
+    SCOPED_TRACE(c.nome);
+    c.grava();
+    PreparaPasta(true);
+    mensagens.clear();
+    EXPECT_EQ(Decodifica(), 0);
+    ASSERT_EQ(mensagens.size(), 2u);
+    EXPECT_NE(mensagens[0].find(c.aviso), std::string::npos) << mensagens[0];
+    EXPECT_EQ(mensagens[1], "\r\nDedoderZ(2): A captura RZ nao contem nenhum documento");
   }
 }
 

@@ -2,6 +2,7 @@
 // SetupNFP builds the list from BancoMFD, GetRZ hands it out as 20 digits per entry
 // (COO, date yyyymmdd, CRZ), ConvertToNFP passes three texts to KestroDec's converter.
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,6 +47,28 @@ std::string Mascara(int32_t valor, size_t largura) {
   return valor < 0 ? "-" + digitos : digitos;
 }
 
+// The COO before the first document of a reduction's movement day, when documents of an
+// earlier day come before it in the tape: the decoder withdrew that day's reduction (damage),
+// and its documents belong to no day of the list. 0 otherwise.
+int32_t InicioDoDia(const EntradaRZ& reducao) {
+  const int32_t d = reducao.DataMovimento;
+  char data[16];
+  std::snprintf(data, sizeof data, "%02d/%02d/%04d", d % 100, d / 100 % 100, d / 10000);
+  auto& estado = Estado();
+  estado.Tabela = estado.BancoDados.OpenRecordset("SELECT top 1 Id, COO FROM COO WHERE Data = ? ORDER BY Id", {data});
+  if (estado.Tabela.Eof()) {
+    estado.Tabela.Close();
+    return 0;
+  }
+  const std::string id = estado.Tabela.Text("Id");
+  const int32_t coo = Inteiro32(estado.Tabela.Text("COO")) - 1;
+  estado.Tabela.Close();
+  estado.Tabela = estado.BancoDados.OpenRecordset("SELECT top 1 Id FROM COO ORDER BY Id");
+  const bool antes = !estado.Tabela.Eof() && estado.Tabela.Text("Id") != id;
+  estado.Tabela.Close();
+  return antes && coo < reducao.COO ? coo : 0;
+}
+
 // The reductions in the order of their counter: after the COO's restart past 999999 the
 // COO no longer follows the tape, and as text neither does a CRZ of another width.
 void ConstroiLista() {
@@ -76,6 +99,7 @@ void ConstroiLista() {
     (*lista)[1].DataMovimento = 0;
   }
   estado.Tabela.Close();
+  if (i == 1) (*lista)[1].COO = std::max((*lista)[1].COO, InicioDoDia(reducoes.front()));
   lista->resize(i + 1 + reducoes.size());
   std::copy(reducoes.begin(), reducoes.end(), lista->begin() + static_cast<std::ptrdiff_t>(i + 1));
   if (lista->size() < 2) lista->resize(2);

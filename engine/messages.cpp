@@ -63,6 +63,12 @@ void ExibeMensagem(std::string& texto, int16_t erro) {
     Saida().AtributoConsole(p.HandleConsole, cor);
     Saida().EscreveConsole(p.HandleConsole, texto);
     Saida().AtributoConsole(p.HandleConsole, p.CorNormal);
+    // An error is seen also when standard output goes elsewhere (a file, nowhere).
+    if (erro != 0 && p.HandleConsole == 1) {
+      Saida().AtributoConsole(2, cor);
+      Saida().EscreveConsole(2, texto);
+      Saida().AtributoConsole(2, p.CorNormal);
+    }
   }
 }
 

@@ -72,11 +72,13 @@ TEST_F(SaidaTest, MessagesFollowTheMessageMode) {
   std::string texto = "Banco MFD 12: falha";
   MFuncoes::ExibeMensagem(texto, 1);
   EXPECT_EQ(texto, "\r\nBanco MFD 12: falha\r\n");
-  EXPECT_EQ(captura.eventos, (E{"attr 1 12", "write 1 \r\nBanco MFD 12: falha\r\n", "attr 1 7"}));
+  // An error on standard output goes to standard error too; a warning does not.
+  EXPECT_EQ(captura.eventos, (E{"attr 1 12", "write 1 \r\nBanco MFD 12: falha\r\n", "attr 1 7", "attr 2 12",
+                                "write 2 \r\nBanco MFD 12: falha\r\n", "attr 2 7"}));
   captura.eventos.clear();
   std::string aviso = "aviso";
   MFuncoes::ExibeMensagem(aviso, 0);
-  EXPECT_EQ(captura.eventos.front(), "attr 1 14");
+  EXPECT_EQ(captura.eventos, (E{"attr 1 14", "write 1 \r\naviso\r\n", "attr 1 7"}));
 
   captura.eventos.clear();
   Estado().Parametros.ModoMensagem = 1;

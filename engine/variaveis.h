@@ -54,6 +54,9 @@ struct Variaveis {
 
   // Run state of the detail-tape run.
   int16_t DecodificacaoAbortada = 0;
+  // A document of the build was stored without what damage left out of it (a cancellation
+  // or reversal of something not there): the build ends with the warning result.
+  bool AvisoNaMontagem = false;
   int16_t TimerLigado = 0;
   int16_t Exibiu100 = 0;
   std::string PastaRegistros;

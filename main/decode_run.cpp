@@ -638,6 +638,11 @@ bool DecodeRun::EtapaIX() {
   std::string linha;
   const bool tdm = f.mfTexto && f.mfdTexto;
   if (!falhou && tdm) {
+    // A tape cut between two records, after its last texts, shows only beside the image.
+    if (const auto alem = ReducoesAlemDaFitaNaPasta(CaminhoTemp("")); !alem.empty()) {
+      Envia(kAviso, AvisoReducaoAusente(alem.front(), registro_.conjunto + ".1", Membro(".1")));
+      painel_.Sinaliza(9, Led::Aviso);
+    }
     int causa = 0;
     linha = MesclaTDM(CaminhoTemp(""), &causa);
     if (!linha.empty() && causa != 0) linha = linha.substr(0, linha.size() - 1) + ": " + TextoErro(causa) + ".";

@@ -2,7 +2,9 @@
 #include "main/relatorio_mfd.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "platform/paths.h"
 
@@ -68,10 +70,64 @@ std::vector<std::string> AvisosDanosCaptura(const DanosDecodificacao& danos, con
   if (ignorados != 0)
     linhas.push_back("ATENCAO: registros ignorados em " + membro1 + ": " + std::to_string(ignorados) +
                      " bytes danificados a partir do byte " + std::to_string(primeiro));
-  const std::string texto = avisos;
+  // In the other warnings a byte 0x01 or 0x02 stands for the member of stream 1 or 2.
+  std::string texto;
+  for (const char* c = avisos; *c != '\0'; ++c) {
+    if (*c == '\x01') texto += membro1;
+    else if (*c == '\x02') texto += membro2;
+    else texto += *c;
+  }
   for (size_t inicio = 0, fim; (fim = texto.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
     linhas.push_back("ATENCAO: " + texto.substr(inicio, fim - inicio));
   return linhas;
+}
+
+namespace {
+
+// The records of a type in a joined record file, one line each.
+template <class F>
+void ParaCadaRegistro(std::string_view texto, std::string_view tipo, F f) {
+  for (size_t inicio = 0; inicio < texto.size();) {
+    size_t fim = texto.find('\n', inicio);
+    if (fim == std::string_view::npos) fim = texto.size();
+    std::string_view linha = texto.substr(inicio, fim - inicio);
+    if (!linha.empty() && linha.back() == '\r') linha.remove_suffix(1);
+    if (linha.substr(0, tipo.size()) == tipo) f(linha);
+    inicio = fim + 1;
+  }
+}
+
+}  // namespace
+
+std::vector<ReducaoImagem> ReducoesAlemDaFita(std::string_view registrosMF, std::string_view registrosFita) {
+  // E16 of a Z reduction: its CRZ at offset 68, "RZ" at 74.
+  std::string ultima;
+  ParaCadaRegistro(registrosFita, "E16", [&ultima](std::string_view l) {
+    if (l.size() >= 76 && l.substr(74, 2) == "RZ" && std::string(l.substr(68, 6)) > ultima) ultima = l.substr(68, 6);
+  });
+  // E12: CRZ at 46, COO at 52, date (yyyymmdd) at 64.
+  std::vector<ReducaoImagem> alem;
+  ParaCadaRegistro(registrosMF, "E12", [&](std::string_view l) {
+    if (l.size() < 72 || std::string(l.substr(46, 6)) <= ultima) return;
+    alem.push_back({std::string(l.substr(46, 6)), std::string(l.substr(52, 6)), std::string(l.substr(64, 8))});
+  });
+  return alem;
+}
+
+std::vector<ReducaoImagem> ReducoesAlemDaFitaNaPasta(const std::string& pasta) {
+  const auto le = [&pasta](const char* nome) {
+    std::ifstream in(platform::ResolvePath(pasta + nome), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  return ReducoesAlemDaFita(le("MF.txt"), le("Ato.txt"));
+}
+
+std::string AvisoReducaoAusente(const ReducaoImagem& r, const std::string& membro1, const std::string& caminho1) {
+  std::error_code erro;
+  const auto tamanho = std::filesystem::file_size(platform::ResolvePath(caminho1), erro);
+  return "ATENCAO: captura cortada em " + membro1 + ", byte " + std::to_string(erro ? 0 : tamanho) +
+         ": a memoria fiscal traz a reducao Z CRZ " + r.crz + " (COO " + r.coo + ", " + r.data.substr(6, 2) + "/" +
+         r.data.substr(4, 2) + "/" + r.data.substr(0, 4) + ") que a MFD nao traz";
 }
 
 }  // namespace kestro

@@ -31,8 +31,23 @@ using DanosDecodificacao = std::function<int(int32_t* fluxoCortado, int64_t* byt
                                              int64_t* primeiroIgnorado, char* avisos, int32_t tamanho)>;
 // Its report as warning lines ("ATENCAO: ..."), one each, naming the members the two streams
 // came from rather than the work copies the decoder read: the stream cut and its offset,
-// the bytes of stream 1 skipped, the decoder's other warnings. Empty when there was none.
+// the bytes of stream 1 skipped, the decoder's other warnings (damaged fields, marks and record
+// types, records withdrawn). Empty when there was none.
 std::vector<std::string> AvisosDanosCaptura(const DanosDecodificacao& danos, const std::string& membro1,
                                             const std::string& membro2);
+
+// A Z reduction of the fiscal-memory image, as its E12 record gives it.
+struct ReducaoImagem {
+  std::string crz, coo, data;  // six digits, six digits, yyyymmdd
+};
+// The reductions of the image's records (E12 of "MF.txt", which lie in the detail tape's
+// reading interval) later than the last the detail tape's records hold (E16 "RZ" of
+// "Ato.txt"): the tape was cut before them, though no record of it was cut.
+std::vector<ReducaoImagem> ReducoesAlemDaFita(std::string_view registrosMF, std::string_view registrosFita);
+// The same from "MF.txt" and "Ato.txt" of a work folder.
+std::vector<ReducaoImagem> ReducoesAlemDaFitaNaPasta(const std::string& pasta);
+// The warning for the first of them, naming the tape's first member (the file at caminho1) and
+// where it ends.
+std::string AvisoReducaoAusente(const ReducaoImagem& r, const std::string& membro1, const std::string& caminho1);
 
 }  // namespace kestro

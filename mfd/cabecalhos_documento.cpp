@@ -98,6 +98,7 @@ void Rodape(const std::string& pasta, std::string& valor, std::string_view dataH
   if (antigo) {
     std::erase(valor, ',');
     e.UltimoGT = valor.substr(0, 20);
+    e.GuardaPeriodo();
     e.UltimaData = e.DataHoraMovimentoZ.substr(0, 10);
     e.UltimoCRZ = Seis(e.Contadores.CRZ);
   } else {

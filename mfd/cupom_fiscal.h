@@ -133,6 +133,6 @@ bool TextoImposto(std::string_view indice, std::string& texto, char& tipo);
 std::string TextoNumeroItem(int32_t numero);
 // The TabelaItensCupom entry of an item number; for a number outside 1 to 999 (logged) a
 // scratch entry, empty, that nothing reads later.
-ItemCupom& EntradaItem(const Decodificador& d, int32_t numero);
+ItemCupom& EntradaItem(Decodificador& d, int32_t numero);
 
 }  // namespace kestro::mfd

@@ -41,6 +41,7 @@ KESTRO_EXPORT unsigned char Kestro_MFD_Decoder_ConvertToNFP(const void*, const v
 // member: the stream (1 or 2) that ended inside a record and the offset where it ends (0, 0
 // when none did), the bytes of stream 1 skipped and the offset of the first (0, 0 when none),
 // and its other warnings as lines ended by CR LF into avisos (tamanho bytes, the NUL
-// included; cut to fit). Any out-pointer may be null. 1 when there was any, else 0.
+// included; cut to fit), where a byte 0x01 or 0x02 stands for the member stream 1 or stream 2
+// came from. Any out-pointer may be null. 1 when there was any, else 0.
 KESTRO_EXPORT int Kestro_MFD_DanosDecodificacao(int32_t* fluxoCortado, int64_t* byteCorte, int64_t* bytesIgnorados,
                                                 int64_t* primeiroIgnorado, char* avisos, int32_t tamanho);

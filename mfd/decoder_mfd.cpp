@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "link/config.h"
 #include "link/driver_log.h"
@@ -39,10 +40,12 @@ std::string Decodificador::Digitos(int n) {
     Esgota(1);
     return {};
   }
-  // Fields are a few bytes long: a plain scan beats the library's vector length call.
+  // Fields are a few bytes long: a plain scan beats the library's vector length call. Every
+  // byte of a stream-1 field is a digit; anything else is damage.
   const char* inicio = buffer;
   const char* fim = inicio;
-  while (fim != inicio + n && *fim != '\0') ++fim;
+  while (fim != inicio + n && static_cast<unsigned char>(*fim - '0') <= 9) ++fim;
+  if (fim != inicio + n) DigitoDanificado(inicio, n, PosicaoFluxo(1));
   return std::string(inicio, fim);
 }
 
@@ -63,6 +66,7 @@ std::string Decodificador::Texto() {
 
 void Decodificador::Texto(std::string& destino) {
   char buffer[kTamanhoBufferLeitura];
+  leuTextos_ = true;
   const int n = Kestro_MFD_LeFluxoAlfanumerico(1, buffer, fluxo2.c_str(), 1);
   if (n < 0) Esgota(2);
   destino.assign(buffer, n > 0 ? static_cast<size_t>(n) : 0);
@@ -70,6 +74,7 @@ void Decodificador::Texto(std::string& destino) {
 
 std::string Decodificador::TextoSemNulos() {
   auto& buffer = kestro::EstadoMFD().BufferLeitura;
+  leuTextos_ = true;
   if (Kestro_MFD_LeFluxoAlfanumericoTexto(1, buffer.data(), fluxo2.c_str(), 1) != 1) {
     Esgota(2);
     return {};
@@ -84,6 +89,7 @@ void Decodificador::PulaTextos(int n) {
 void Decodificador::PulaBytes(int32_t n) {
   auto& buffer = kestro::EstadoMFD().BufferLeitura;
   const int32_t pedaco = static_cast<int32_t>(buffer.size()) - 1;
+  if (n > 0) leuTextos_ = true;
   while (n > 0) {
     const int32_t k = n < pedaco ? n : pedaco;
     if (Kestro_MFD_LeFluxoAlfanumerico(k, buffer.data(), fluxo2.c_str(), 2) < 0) {
@@ -95,12 +101,12 @@ void Decodificador::PulaBytes(int32_t n) {
 }
 
 void Decodificador::Item(int32_t codigo, std::initializer_list<std::string_view> campos) {
-  SaidaAtual().DisponibilizaCampos(codigo, campos);
+  saida_.DisponibilizaCampos(codigo, campos);
 }
 
 void Decodificador::ItemEmPasso(int32_t codigo, std::initializer_list<std::string_view> campos) {
   Item(codigo, campos);
-  SaidaAtual().AguardaConsumidor();
+  saida_.AguardaConsumidor();
 }
 
 Decodificador::Tipo Decodificador::LeTipo(std::string& texto) {
@@ -119,30 +125,85 @@ Decodificador::Tipo Decodificador::LeTipo(std::string& texto) {
   return texto.empty() ? Tipo::Vazio : Tipo::Lido;
 }
 
-void Decodificador::AbreRegistro() {
-  const auto& e = kestro::EstadoMFD();
-  primeiroCRZ_ = e.PrimeiroCRZ;
-  ultimoCRZ_ = e.UltimoCRZ;
-  primeiraData_ = e.PrimeiraData;
-  ultimaData_ = e.UltimaData;
+namespace {
+
+constexpr char kMembro1[] = "\x01";  // the member stream 1 came from, named by whoever shows the line
+constexpr char kMembro2[] = "\x02";
+
+void GuardaAviso(std::string texto) {
+  auto& danos = kestro::EstadoMFD().Danos;
+  if (danos.Avisos.size() < kestro::DanosEntrada::kMaximoAvisos) danos.Avisos.push_back(std::move(texto));
+  else ++danos.AvisosOmitidos;
+}
+
+std::string NoFluxo1(uint64_t byte) { return std::string(" em ") + kMembro1 + ", byte " + std::to_string(byte); }
+
+}  // namespace
+
+void Decodificador::Aviso(std::string texto) { GuardaAviso(std::move(texto)); }
+
+Decodificador::Decodificador(std::string pastaSaida, std::string nomeFluxo1, std::string nomeFluxo2)
+    : pasta(std::move(pastaSaida)),
+      fluxo1(std::move(nomeFluxo1)),
+      fluxo2(std::move(nomeFluxo2)),
+      estado_(kestro::EstadoMFD()),
+      saida_(SaidaAtual()) {}
+
+void Decodificador::RestauraPeriodo() {
+  auto& e = estado_;
+  if (!e.PeriodoMudou) return;
+  e.PrimeiroCRZ = e.PeriodoAntes.PrimeiroCRZ;
+  e.UltimoCRZ = e.PeriodoAntes.UltimoCRZ;
+  e.PrimeiraData = e.PeriodoAntes.PrimeiraData;
+  e.UltimaData = e.PeriodoAntes.UltimaData;
+  e.PeriodoMudou = false;
+}
+
+void Decodificador::AbreCabecalho() {
+  lendoCabecalho_ = true;
+  leuTextos_ = false;
+}
+
+void Decodificador::FechaCabecalho() {
+  lendoCabecalho_ = false;
+  if (esgotada_) cabecalhoDanificado_ = true;
+  // In the marked layout the first record's mark tells whether the header's texts ended there.
+  emCabecalho_ = marcado_ && !cabecalhoDanificado_;
+}
+
+void Decodificador::AbreRegistro(bool retirado) {
+  estado_.PeriodoMudou = false;
   registroAberto_ = true;
   registroCortado_ = false;
-  SaidaAtual().IniciaRegistro();
+  registroDanificado_ = false;
+  leuTextos_ = false;
+  tipo_ = estado_.TipoRegistro;
+  inicioRegistro_ = PosicaoFluxo(1) - 3;  // its type's offset
+  saida_.IniciaRegistro();
+  if (retirado) {
+    registroCortado_ = true;
+    saida_.CortaRegistro();
+  }
 }
 
 void Decodificador::FechaRegistro() {
   registroAberto_ = false;
-  SaidaAtual().EncerraRegistro();
-  if (!registroCortado_) return;
-  auto& e = kestro::EstadoMFD();
-  e.PrimeiroCRZ = primeiroCRZ_;
-  e.UltimoCRZ = ultimoCRZ_;
-  e.PrimeiraData = primeiraData_;
-  e.UltimaData = ultimaData_;
+  saida_.EncerraRegistro();
+  if (registroCortado_) {
+    RestauraPeriodo();
+    if (!esgotada_) ++retirados_;
+  } else if (!marcado_) {
+    saida_.LiberaRegistros();
+  }
 }
 
 void Decodificador::Esgota(int fluxo) {
-  if (!esgotada_) RegistraCorte(fluxo);
+  if (!esgotada_) {
+    RegistraCorte(fluxo);
+  } else if (registroAberto_ && !registroCortado_) {
+    registroCortado_ = true;
+    saida_.CortaRegistro();
+  }
 }
 
 void Decodificador::RegistraCorte(int fluxo) {
@@ -154,7 +215,7 @@ void Decodificador::RegistraCorte(int fluxo) {
   }
   if (!registroAberto_) return;
   registroCortado_ = true;
-  SaidaAtual().CortaRegistro();
+  saida_.CortaRegistro();
 }
 
 void Decodificador::RegistraIgnorados(uint64_t inicio, uint64_t n) {
@@ -166,24 +227,221 @@ void Decodificador::RegistraIgnorados(uint64_t inicio, uint64_t n) {
 void Decodificador::IgnoraResto(uint64_t inicio) {
   DescartaRestoFluxoNumerico(fluxo1.c_str());
   RegistraIgnorados(inicio, PosicaoFluxo(1) - inicio);
+  ignorouResto_ = true;
 }
 
-void Decodificador::IndiceInvalido(int tipo, const char* oque, std::string_view lido) const {
+void Decodificador::Danifica() {
+  if (lendoCabecalho_) {
+    cabecalhoDanificado_ = true;
+    return;
+  }
+  if (!registroAberto_) return;
+  registroDanificado_ = true;
+  if (marcado_) duvida_ = true;
+  if (registroCortado_) return;
+  registroCortado_ = true;
+  saida_.CortaRegistro();
+}
+
+void Decodificador::DigitoDanificado(const char* campo, int n, uint64_t fim) {
+  // A field that ran past the input is the input's end, told as a cut.
+  if (esgotada_) return;
+  if (!registroDanificado_ && !cabecalhoDanificado_) {
+    int i = 0;
+    while (i < n && static_cast<unsigned char>(campo[i] - '0') <= 9) ++i;
+    char onde[32];
+    std::snprintf(onde, sizeof onde, lendoCabecalho_ ? " (cabecalho)" : " (registro %03d)",
+                  kestro::EstadoMFD().TipoRegistro % 1000);
+    Aviso("dado nao numerico" + NoFluxo1(fim - static_cast<uint64_t>(n - i)) + onde);
+  }
+  Danifica();
+}
+
+void Decodificador::IndiceInvalido(int tipo, const char* oque, std::string_view lido) {
   if (esgotada_ || FimDaEntrada()) return;
-  auto& e = kestro::EstadoMFD();
+  const auto& e = kestro::EstadoMFD();
   char texto[192];
   std::snprintf(texto, sizeof texto, "COO %06d: Registro %03d com indice de %s fora da tabela: %.*s",
                 e.Contadores.COO % 1000000, tipo, oque, static_cast<int>(lido.size() > 20 ? 20 : lido.size()),
                 lido.data());
-  auto& danos = e.Danos;
-  if (danos.Avisos.size() < kestro::DanosEntrada::kMaximoAvisos) danos.Avisos.emplace_back(texto);
-  else ++danos.AvisosOmitidos;
-  if (kestro::LogAtivo()) Kestro_Util_Log(texto);
+  if (!registroDanificado_) Aviso(texto);
+  Danifica();
+}
+
+void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
+  std::string legivel;
+  for (char c : tipo) legivel += static_cast<unsigned char>(c - ' ') < 95 ? c : '?';
+  Aviso("tipo de registro desconhecido '" + legivel + "'" + NoFluxo1(inicio));
+  RegistraIgnorados(inicio, PosicaoFluxo(1) - inicio);
+  AbreRegistro(true);
+  FechaRegistro();
+  if (marcado_) duvida_ = true;
+}
+
+// ---- settling records on the mark after them ----
+
+void Decodificador::FimDeCampos() {
+  if (!marcado_) {
+    if (registroAberto_ && !registroCortado_) saida_.LiberaRegistros();
+    return;
+  }
+  if (marcaLida_) return;
+  marca_ = LeMarcaSeguinte(fluxo1.c_str(), PosicaoFluxoAlfanumerico());
+  marcaLida_ = true;
+  Assenta(registroAberto_);
+}
+
+const MarcaLida& Decodificador::MarcaSeguinte() {
+  if (!marcaLida_) {
+    const uint32_t posicao = PosicaoFluxoAlfanumerico();
+    marca_ = LeMarcaSeguinte(fluxo1.c_str(), posicao);
+    // The mark stands where it was due and points where the texts read end: nothing to
+    // settle but the record, which goes on to the consumer.
+    if (marca_.resultado == MarcaLida::Resultado::Marca && marca_.saltados == 0 && !marca_.danificada &&
+        (marca_.valor == posicao || marca_.valor == 0) && !desacordo_ && !emCabecalho_ && pendentes_ == 0 &&
+        !cabecalhoPendente_ && !duvida_) {
+      saida_.LiberaRegistros();
+    } else {
+      Assenta(false);
+    }
+  }
+  marcaLida_ = false;
+  return marca_;
+}
+
+void Decodificador::Confirma() {
+  if (!emCabecalho_ && !registroCortado_ && tipo_ == 1 && duvida_) {
+    // A printer-data record read whole: the counters and the day start again from it.
+    duvida_ = false;
+    Aviso(std::to_string(retirados_) + " registros retirados apos o dano; leitura retomada nos dados da impressora" +
+          NoFluxo1(inicioRegistro_));
+    retirados_ = 0;
+  }
+  saida_.LiberaRegistros();
+  pendentes_ = 0;
+  cabecalhoPendente_ = false;
+}
+
+void Decodificador::Retira(bool registroAberto) {
+  if (emCabecalho_ || cabecalhoPendente_) cabecalhoDanificado_ = true;
+  if (pendentes_ > 0) {
+    // Back to before the first record held; one still open restores from there at its close.
+    auto& e = estado_;
+    e.PrimeiroCRZ = periodoPendente_.PrimeiroCRZ;
+    e.UltimoCRZ = periodoPendente_.UltimoCRZ;
+    e.PrimeiraData = periodoPendente_.PrimeiraData;
+    e.UltimaData = periodoPendente_.UltimaData;
+    e.PeriodoMudou = false;
+    retirados_ += static_cast<uint64_t>(pendentes_);
+  }
+  if (!emCabecalho_ && !registroCortado_) {
+    if (registroAberto) {
+      registroCortado_ = true;  // counted at its close
+      saida_.CortaRegistro();
+    } else {
+      RestauraPeriodo();
+      ++retirados_;
+      registroCortado_ = true;
+    }
+  }
+  saida_.DescartaRegistros();
+  pendentes_ = 0;
+  cabecalhoPendente_ = false;
+  duvida_ = true;
+}
+
+void Decodificador::Assenta(bool emPasso) {
+  using R = MarcaLida::Resultado;
+  const MarcaLida& m = marca_;
+  const uint32_t posicao = PosicaoFluxoAlfanumerico();
+  if (m.resultado == R::Corte && m.saltados > 0) {
+    // A piece of a mark at the end: the input was cut after the record, which is whole.
+    esgotada_ = true;
+    auto& danos = kestro::EstadoMFD().Danos;
+    if (danos.FluxoCortado == 0) {
+      danos.FluxoCortado = 1;
+      danos.ByteCorte = PosicaoFluxo(1);
+    }
+  }
+  if (m.saltados > 0 && (m.resultado == R::Marca || m.resultado == R::SemMarca)) {
+    RegistraIgnorados(m.inicio, m.saltados);
+  }
+  if (m.danificada && !duvida_) Aviso("marca de sincronismo danificada" + NoFluxo1(m.inicio));
+
+  // Whether the record (or the header) ended where the mark was due, whether the mark's offset
+  // can check where its texts ended, and whether it agrees.
+  bool emOrdem = true, verificado = false, concorda = true;
+  switch (m.resultado) {
+    case R::Marca:
+      emOrdem = m.saltados == 0 || m.pareciaMarca;
+      verificado = m.saltados == 0;
+      concorda = m.valor == 0 || m.valor == posicao;
+      break;
+    case R::Fim:
+      // Texts left after the last record are told at the end; they settle a doubt only.
+      verificado = true;
+      concorda = !desacordo_ || RestoFluxoAlfanumerico() == 0;
+      break;
+    case R::SemMarca:
+      emOrdem = m.pareciaMarca;
+      ignorouResto_ = true;
+      break;
+    case R::Corte:
+      break;
+  }
+  // Realigned on the mark's offset unless the decoder's own position is the one kept.
+  bool segueMarca = true;
+  const bool desacordoAntes = std::exchange(desacordo_, false);
+  if (!emOrdem || (!verificado && desacordoAntes) || (!concorda && desacordoAntes)) {
+    Retira(emPasso);
+  } else if (concorda || !verificado) {
+    Confirma();
+  } else {
+    // The mark's offset is not where the texts read so far end.
+    if (!duvida_) {
+      Aviso("marca de sincronismo com deslocamento divergente" + NoFluxo1(m.inicio) + ": " + kMembro2 + " no byte " +
+            std::to_string(posicao) + ", a marca indica " + std::to_string(m.valor));
+    }
+    if (!leuTextos_ && emPasso) {
+      // A reading or reduction, which reads no text, cannot wait for the next mark: nothing of
+      // stream 2 was read since the last mark that agreed, so this mark is taken for the
+      // damaged one.
+      Confirma();
+      segueMarca = false;
+    } else if (emCabecalho_ || !duvida_) {
+      // Either these texts or the mark's offset are damaged: the next mark tells which. Until
+      // then this record (or the header) is held, one that would wait on its consumer waits
+      // for nothing, and the decoder keeps its own position.
+      if (pendentes_ == 0 && !cabecalhoPendente_) {
+        const auto& e = estado_;
+        periodoPendente_ = e.PeriodoMudou ? e.PeriodoAntes
+                                          : kestro::EstadoDecodificador::PeriodoLeitura{e.PrimeiroCRZ, e.UltimoCRZ,
+                                                                                        e.PrimeiraData, e.UltimaData};
+      }
+      if (emCabecalho_) cabecalhoPendente_ = true;
+      else ++pendentes_;
+      desacordo_ = true;
+      segueMarca = false;
+    } else {
+      Retira(emPasso);
+    }
+  }
+  emCabecalho_ = false;
+  // Records were lost in the bytes skipped.
+  if (m.saltados > 0 && (m.resultado == R::Marca || m.resultado == R::SemMarca)) duvida_ = true;
+  if (segueMarca && m.resultado == R::Marca && m.valor != 0 && m.valor != posicao) PosicionaFluxoAlfanumerico(m.valor);
+}
+
+void Decodificador::DescartaPendentes() {
+  if (pendentes_ > 0 || cabecalhoPendente_) Retira(false);
+  saida_.DescartaRegistros();
+  if (retirados_ > 0 && marcado_) Aviso(std::to_string(retirados_) + " registros retirados apos o dano, ate o fim da captura");
+  retirados_ = 0;
 }
 
 FimDecodificacao FimAposRegistro(const Decodificador& d) {
   if (!ErroSaida().empty()) return FimDecodificacao::FalhaSaida;
-  if (d.EntradaEsgotada() || FimDaEntrada()) return FimDecodificacao::Entrada;
+  if (d.EntradaEsgotada() || FimDaEntrada() || d.CabecalhoDanificado()) return FimDecodificacao::Entrada;
   return FimDecodificacao::Continua;
 }
 
@@ -218,14 +476,14 @@ std::string TextoDanos(const Decodificador& d, uint64_t restoFluxo2) {
              " bytes danificados a partir do byte " + std::to_string(danos.PrimeiroIgnorado) + ".";
   }
   // The kept warnings fit beside those lines in the 1000 characters of an item.
-  for (const std::string& aviso : danos.Avisos) texto += "\r\nATENCAO: " + aviso.substr(0, 90);
+  for (const std::string& aviso : danos.Avisos) texto += "\r\nATENCAO: " + NomeiaMembros(aviso, nome1, nome2).substr(0, 120);
   if (danos.AvisosOmitidos != 0) texto += "\r\nATENCAO: e mais " + std::to_string(danos.AvisosOmitidos) + " avisos.";
   return texto.substr(0, kTamanhoTextoItem - 1);
 }
 
 }  // namespace
 
-int EncerraDecodificacao(Decodificador& d, FimDecodificacao fim, const char* motivo, int tipo,
+int EncerraDecodificacao(Decodificador& d, FimDecodificacao fim, const char* motivo,
                          std::initializer_list<std::string_view> campos999) {
   auto& danos = kestro::EstadoMFD().Danos;
   uint64_t restoFluxo2 = 0;
@@ -234,20 +492,17 @@ int EncerraDecodificacao(Decodificador& d, FimDecodificacao fim, const char* mot
       // Both streams empty: a capture that holds nothing, not one cut.
       danos.FluxoCortado = 0;
       danos.ByteCorte = 0;
-    } else if (danos.FluxoCortado == 0 && (restoFluxo2 = RestoFluxoAlfanumerico()) != 0) {
+    } else if (danos.FluxoCortado == 0 && !d.CabecalhoDanificado() && !d.IgnorouResto() &&
+               (restoFluxo2 = RestoFluxoAlfanumerico()) != 0) {
       // Stream 1 ended between two records while stream 2 still holds texts: records lost.
       danos.FluxoCortado = 1;
       danos.ByteCorte = PosicaoFluxo(1);
     }
   }
+  // What is still held was never confirmed by what follows it.
+  d.DescartaPendentes();
   if (!FechaArquivosDecodificacao(d) && fim == FimDecodificacao::Entrada) fim = FimDecodificacao::FalhaSaida;
   switch (fim) {
-    case FimDecodificacao::NaoSuportado: {
-      char texto[16];
-      std::snprintf(texto, sizeof texto, "%03d", tipo);
-      d.Item(kItemNaoSuportado, {texto});
-      return 0;
-    }
     case FimDecodificacao::FalhaSaida:
       if (kestro::LogAtivo()) Kestro_Util_Log(ErroSaida().c_str() + 2);
       d.Item(kItemAbortado, {ErroSaida()});
@@ -437,6 +692,8 @@ void RegistroSuprimento(Decodificador& d) {
 
   // An amount below 1,00 keeps its value, as the other supplies hand it: the engine books it.
   std::string valor = ValorBrancos(d.Digitos(12));
+  d.PulaTextos(1);
+  d.FimDeCampos();  // whole and in step before the consumer books it
   d.ItemEmPasso(57, {valor});  // the counter comes back after it
 
   EscreveLinha(d.pasta, "--------------------------------------------------");
@@ -457,7 +714,6 @@ void RegistroSuprimento(Decodificador& d) {
   BlocoMensagem(d.pasta);
 
   Kestro_MFD_RodapeDocumento(d.pasta, valor, DataHoraTexto(std::to_string(fim)));
-  d.PulaTextos(1);
 }
 
 // ---- dispatch ----
@@ -535,33 +791,23 @@ constexpr std::array<LeitorRegistro, 72> TabelaRegistros() {
 
 constexpr std::array<LeitorRegistro, 72> kRegistros = TabelaRegistros();
 
-// Types whose readers are still to come (type 68 is unsupported for good).
-constexpr bool DocumentoPendente(int tipo) { return tipo != 68; }
+// Whether the decoder knows the type (68 and the gaps of the table it does not).
+bool TemLeitor(int tipo) {
+  switch (tipo) {
+    case 420: case 1058: case 800: case 801: case 570: return true;
+    default: return tipo >= 1 && tipo <= 71 && kRegistros[static_cast<size_t>(tipo)] != nullptr;
+  }
+}
 
-// False for a type this decoder does not support.
-bool Despacha(Decodificador& d, int tipo) {
-  if (tipo >= 420) {
-    switch (tipo) {
-      case 420: RegistroCarimbo(d, false); return true;
-      case 1058: RegistroCarimbo(d, true); return true;
-      case 800:
-      case 801: RegistroBlocoMemoria(d, tipo); return true;
-      case 570: RegistroSuprimento(d); return true;
-      default: return false;
-    }
+void Despacha(Decodificador& d, int tipo) {
+  switch (tipo) {
+    case 420: RegistroCarimbo(d, false); break;
+    case 1058: RegistroCarimbo(d, true); break;
+    case 800:
+    case 801: RegistroBlocoMemoria(d, tipo); break;
+    case 570: RegistroSuprimento(d); break;
+    default: kRegistros[static_cast<size_t>(tipo)](d); break;
   }
-  if (tipo < 1 || tipo > 71) return false;
-  const LeitorRegistro leitor = kRegistros[static_cast<size_t>(tipo)];
-  if (leitor == nullptr) {
-    if (DocumentoPendente(tipo) && kestro::LogAtivo()) {
-      char texto[64];
-      std::snprintf(texto, sizeof texto, "TIPO DE REGISTRO %03d SEM LEITOR NESTA VERSAO", tipo);
-      Kestro_Util_Log(texto);
-    }
-    return false;
-  }
-  leitor(d);
-  return true;
 }
 
 // ---- set-up and ends ----
@@ -644,22 +890,10 @@ bool NoIntervaloCOO(int32_t coo) {
   return coo >= ini && coo <= fim;
 }
 
-// The sync mark before a record, and stream 2 moved to the offset it gives. Bytes out of step
-// before it are counted as skipped; false at the end of stream 1 (a piece of a mark there
-// is a cut).
-bool ProximaMarca(Decodificador& d) {
-  const uint64_t antes = PosicaoFluxo(1);
-  uint32_t offset = 0;
-  const bool achou = ProcuraMarcaSincronismo(d.fluxo1.c_str(), offset);
-  const uint64_t lidos = PosicaoFluxo(1) - antes;
-  if (!achou) {
-    if (lidos > kTamanhoMarca) d.RegistraIgnorados(antes, lidos);
-    else if (lidos > 0) d.RegistraCorte(1);
-    return false;
-  }
-  if (lidos > kTamanhoMarca) d.RegistraIgnorados(antes, lidos - kTamanhoMarca);
-  if (offset != 0 && offset != PosicaoFluxoAlfanumerico()) PosicionaFluxoAlfanumerico(offset);
-  return true;
+// A record type's characters: the hundreds one runs past '9' for the types above 999.
+bool TipoValido(const std::string& texto) {
+  if (texto.size() != 3 || static_cast<unsigned char>(texto[0] - '0') > 10) return false;
+  return static_cast<unsigned char>(texto[1] - '0') <= 9 && static_cast<unsigned char>(texto[2] - '0') <= 9;
 }
 
 int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* pastaFluxo1, int divide) {
@@ -672,7 +906,10 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   FechaArquivosDecodificacao(d);
 
   const bool marcado = LeMarcaVersao(d);
+  d.DefineMarcado(marcado);
+  d.AbreCabecalho();
   LeCabecalho(d);
+  d.FechaCabecalho();
   auto& c = e.Contadores;
   c.CDC = c.CFC = c.CanceladosNaoFiscais = c.CER = 0;
   FixaTotalBytes();
@@ -687,18 +924,27 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   IniciaSaida(parte);
   DefineFimDaEntrada(false);
 
-  FimDecodificacao fim = FimDecodificacao::Continua;
+  // A header that is not whole is part of every document: none is read.
+  FimDecodificacao fim = d.CabecalhoDanificado() ? FimDecodificacao::Entrada : FimDecodificacao::Continua;
   Interrupcao motivo = Interrupcao::Nenhuma;
-  int tipo = 0;
   std::string tipoTexto;
   while (fim == FimDecodificacao::Continua) {
+    // The mark before the next record settles the records it follows (their items go on to
+    // the consumer or are withdrawn) before an abort is looked at.
+    bool temMarca = true;
+    if (marcado) {
+      temMarca = d.MarcaSeguinte().resultado == MarcaLida::Resultado::Marca;
+      if (d.CabecalhoDanificado()) {
+        fim = FimDecodificacao::Entrada;
+        break;
+      }
+    }
     motivo = PedidoInterrupcao();
     if (motivo != Interrupcao::Nenhuma) {
       fim = FimDecodificacao::Interrompida;
       break;
     }
     e.TresLinhasBrancas = 0;
-    const bool temMarca = !marcado || ProximaMarca(d);
     // The part's last COO is that of the last record, the input's end included.
     if (parte != 0) ControlePartes(d.pasta.c_str(), c.COO, NoIntervaloCOO(c.COO));
     if (!temMarca) {
@@ -719,29 +965,32 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
       fim = FimDecodificacao::Entrada;
       break;
     }
-    if (lido == Decodificador::Tipo::Vazio) {
+    const int valor = ValorTipo(tipoTexto);
+    if (lido == Decodificador::Tipo::Vazio || !TipoValido(tipoTexto) || (valor != 0 && !TemLeitor(valor))) {
       // Damage where a type was due: the next mark takes the decode on; without marks the
       // rest of stream 1 cannot be read in step.
-      if (marcado) {
-        d.RegistraIgnorados(inicioTipo, PosicaoFluxo(1) - inicioTipo);
-        continue;
+      d.TipoDanificado(inicioTipo, tipoTexto);
+      if (!marcado) {
+        d.IgnoraResto(PosicaoFluxo(1));
+        fim = FimDecodificacao::Entrada;
+        break;
       }
-      d.IgnoraResto(inicioTipo);
-      fim = FimDecodificacao::Entrada;
-      break;
+      continue;
     }
-    tipo = ValorTipo(tipoTexto);
+    const int tipo = valor;
     if (tipo != 0) {
       e.TipoRegistro = tipo;
       e.TipoIntervaloMFD = TipoIntervaloLeitura(e.Dados.LeituraIni);
-      e.LinhaSaida.fill(' ');
-      e.BufferLeitura.fill(' ');
+      // Lines are composed and fields read in buffers of their own: the state's two buffers
+      // are not blanked for every record.
       if (tipo != 39) e.MarcaSangria = e.MarcaSuprimento = 0;
-      d.AbreRegistro();
-      const bool suportado = Despacha(d, tipo);
+      // After damage only a printer-data record, which states the counters again, is kept.
+      d.AbreRegistro(d.EmDuvida() && tipo != 1);
+      Despacha(d, tipo);
       d.FechaRegistro();
-      if (!suportado) {
-        fim = FimDecodificacao::NaoSuportado;
+      if (!marcado && d.RegistroRetirado() && !d.EntradaEsgotada()) {
+        d.IgnoraResto(PosicaoFluxo(1));
+        fim = FimDecodificacao::Entrada;
         break;
       }
     }
@@ -751,7 +1000,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     fim = FimAposRegistro(d);
   }
 
-  return EncerraDecodificacao(d, fim, TextoInterrupcao(motivo), tipo,
+  return EncerraDecodificacao(d, fim, TextoInterrupcao(motivo),
                               {e.PrimeiroCRZ, e.UltimoCRZ, DataInvertida(e.PrimeiraData), DataInvertida(e.UltimaData)});
 }
 

@@ -218,38 +218,6 @@ TEST(DecoderMFD, EmptyStreamsEndWith999AfterTheWarning) {
   EXPECT_EQ(Campos({"000000", "000000", "00000000", "00000000"}), c.itens[2].texto);
 }
 
-// The type as read, the 997 text, and the decoder's result (run without a consumer).
-TEST(DecoderMFD, UnsupportedTypesEndWith997AndResultZero) {
-  struct Caso {
-    int tipo;
-    std::string texto;
-  };
-  const Caso casos[] = {{68, "068"}, {999, "999"}, {72, "072"}, {421, "421"}, {1099, "1099"}};
-  for (const Caso& caso : casos) {
-    CaptureWriter w;
-    w.Cabecalho(Cabecalho());
-    w.Loja("0003");
-    w.RegistroSemCampos(caso.tipo);
-    w.Loja("0004");  // never reached
-    const Consumo c = Decodifica(w);
-    EXPECT_EQ((std::vector<Item>{{998, ""}, {10, Campos({"0003"})}, {997, Campos({caso.texto})}}), c.itens)
-        << caso.tipo;
-  }
-  CaptureWriter w;
-  w.Cabecalho(Cabecalho());
-  w.RegistroSemCampos(68);
-  w.Grava(".");
-  kestro::mfd::Kestro_MFD_SetaConsumidor(0);
-  EXPECT_EQ(0, Kestro_MFD_Decoder_DownloadMFD("", "", "", 0));
-  CaptureWriter fim;
-  fim.Cabecalho(Cabecalho());
-  fim.RegistroSemCampos(0);  // skipped without reading
-  fim.Loja("0005");
-  fim.Grava(".");
-  EXPECT_EQ(1, Kestro_MFD_Decoder_DownloadMFD("", "", "", 0));
-  EXPECT_EQ("0005", kestro::EstadoMFD().Dados.Loja);
-}
-
 TEST(DecoderMFD, AbortEndsBeforeTheNextRecordWith888AndNo999) {
   CaptureWriter w;
   w.Cabecalho(Cabecalho());
@@ -272,35 +240,6 @@ TEST(DecoderMFD, AbortEndsBeforeTheNextRecordWith888AndNo999) {
   c = Decodifica(w);
   ASSERT_FALSE(c.itens.empty());
   EXPECT_EQ(999, c.itens.back().codigo);
-}
-
-TEST(DecoderMFD, GarbageBetweenMarkedRecordsIsSkippedAndStreamTwoRepositioned) {
-  CaptureWriter w;
-  w.Cabecalho(Cabecalho());
-  w.Operador("ANTES");
-  // Damage: bytes in stream 1 that belong to no record (one 0x16 among them), and texts in
-  // stream 2 that no record reads; the next mark gives the offset of its record's text.
-  w.Bytes1("7x\x16" "12\x16\x16" "99");
-  w.Texto("LIXO 1");
-  w.Texto("LIXO 2");
-  w.Loja("0042");
-  // A record written one text short makes its reader take the next record's text; that
-  // record's mark moves stream 2 back to it.
-  w.Registro(54);
-  w.Texto("A");
-  w.Texto("B");
-  w.Operador("DEPOIS");
-  const Consumo c = Decodifica(w);
-  // The records in the skipped bytes are lost: the decode says so before its end.
-  EXPECT_EQ((std::vector<Item>{{998, ""},
-                               {9, Campos({"ANTES"})},
-                               {10, Campos({"0042"})},
-                               {54, Campos({"A", "B", "DEPOIS"})},
-                               {9, Campos({"DEPOIS"})},
-                               {889, Campos({"\r\nATENCAO: registros ignorados em MFD1.BIN: 9 bytes danificados a "
-                                             "partir do byte 230."})},
-                               {999, Campos({"000000", "000000", "00000000", "00000000"})}}),
-            c.itens);
 }
 
 }  // namespace
@@ -615,58 +554,125 @@ TEST(DecoderMFD, StreamOneCutBetweenRecordsIsToldByTheTextsLeftInStreamTwo) {
             c.itens);
 }
 
-// A damaged sync mark (its first byte flipped): the mark's offset bytes hold zeros, and the
-// search for the next mark steps over them. The records after it are read, the damaged one
-// is lost, and the decode says how many bytes it skipped and from where.
-TEST(DecoderMFD, ADamagedMarkIsSteppedOverToTheNextRecords) {
-  CaptureWriter w;
-  w.Cabecalho(Cabecalho());
-  w.Loja("0001");
-  const uint64_t marca = w.TamanhoFluxo1();
-  w.Operador("PERDIDO");
-  w.Loja("0002");
-  w.Operador("DEPOIS");
-  std::string fluxo1 = w.fluxo1();
-  ASSERT_EQ('\x16', fluxo1[marca]);
-  ASSERT_EQ('\0', fluxo1[marca + 6]);  // the offset's high byte
-  fluxo1[marca] = '\x96';
-  CaptureWriter danificada(false);  // the bytes as they stand, no mark of its own
-  danificada.Bytes1(fluxo1);
-  danificada.Bytes2(w.fluxo2());
-  const Consumo c = Decodifica(danificada);
-  EXPECT_EQ((std::vector<Item>{{998, ""},
-                               {10, Campos({"0001"})},
-                               {10, Campos({"0002"})},
-                               {9, Campos({"DEPOIS"})},
-                               {889, Campos({"\r\nATENCAO: registros ignorados em MFD1.BIN: 10 bytes danificados a "
-                                             "partir do byte " + std::to_string(marca) + "."})},
-                               {999, Campos({"000000", "000000", "00000000", "00000000"})}}),
-            c.itens);
-  int32_t fluxo = -1;
-  int64_t corte = -1, ignorados = 0, primeiro = 0;
-  char avisos[64] = "x";
-  EXPECT_EQ(1, Kestro_MFD_DanosDecodificacao(&fluxo, &corte, &ignorados, &primeiro, avisos, sizeof avisos));
-  EXPECT_EQ(0, fluxo);
-  EXPECT_EQ(0, corte);
-  EXPECT_EQ(10, ignorados);
-  EXPECT_EQ(static_cast<int64_t>(marca), primeiro);
-  EXPECT_STREQ("", avisos);
-
-  // A record type that reads as no text (zero bytes) while the stream goes on is damage too,
-  // not the end: the next mark takes the decode on.
-  std::string zerado = w.fluxo1();
-  zerado.replace(marca + 7, 3, std::string(3, '\0'));
-  CaptureWriter tipoZerado(false);
-  tipoZerado.Bytes1(zerado);
-  tipoZerado.Bytes2(w.fluxo2());
-  EXPECT_EQ(Decodifica(tipoZerado).itens,
-            (std::vector<Item>{{998, ""},
-                               {10, Campos({"0001"})},
-                               {10, Campos({"0002"})},
-                               {9, Campos({"DEPOIS"})},
-                               {889, Campos({"\r\nATENCAO: registros ignorados em MFD1.BIN: 3 bytes danificados a "
-                                             "partir do byte " + std::to_string(marca + 7) + "."})},
-                               {999, Campos({"000000", "000000", "00000000", "00000000"})}}));
+// Damage other than a cut, one case each, on a capture of five records whose fourth states the
+// printer's data again (type 1). A record is handed only when it was read whole and the mark
+// after it shows it was read in step; damage that may have cost a record (bytes skipped, a
+// record withdrawn) leaves the counters unknown, so nothing more is handed until the type-1
+// record; damage that cost nothing (one sync byte, a mark's offset) withdraws nothing. Each
+// case gives the records kept and the warning's lines; without marks the decode ends at the
+// damage.
+TEST(DecoderMFD, DamageOtherThanACutKeepsOnlyWholeRecordsReadInStep) {
+  struct Captura {
+    std::string um, dois;
+    std::vector<uint64_t> r1, r2;  // where each record starts in stream 1 (its mark) and stream 2
+  };
+  // The third record, given whole: a rate that may be written damaged.
+  const auto monta = [](bool marcado, const std::string& taxa, const std::string& indice = "02") {
+    CaptureWriter w(marcado);
+    w.Cabecalho(Cabecalho());
+    Captura c;
+    const auto marca = [&] {
+      c.r1.push_back(w.TamanhoFluxo1());
+      c.r2.push_back(w.TamanhoFluxo2());
+    };
+    marca();
+    w.Loja("0001");
+    marca();
+    w.Operador("SEGUNDO");
+    marca();
+    w.Aliquota(indice, taxa);
+    marca();
+    w.DadosImpressora(Cabecalho(), kCarimbo);
+    marca();
+    w.Loja("0005");
+    c.um = w.fluxo1();
+    c.dois = w.fluxo2();
+    return c;
+  };
+  const Captura sa = monta(true, "1200");
+  const std::vector<Item> registros = {{10, Campos({"0001"})},
+                                       {9, Campos({"SEGUNDO"})},
+                                       {11, Campos({"02", "11200"})},
+                                       {1, ""},
+                                       {10, Campos({"0005"})}};
+  const uint64_t tipo1 = sa.r1[3] + 7;  // where the type-1 record's type stands
+  const auto retomada = [&](int n, uint64_t deslocado = 0) {
+    return std::to_string(n) + " registros retirados apos o dano; leitura retomada nos dados da impressora em "
+                               "MFD1.BIN, byte " + std::to_string(tipo1 + deslocado);
+  };
+  const auto byte = [](uint64_t n) { return ", byte " + std::to_string(n); };
+  struct Caso {
+    const char* nome;
+    Captura captura;
+    std::vector<size_t> mantidos;  // of registros
+    std::vector<std::string> avisos;
+    bool marcado = true;
+  };
+  std::vector<Caso> casos;
+  const auto caso = [&](const char* nome, const std::function<void(Captura&)>& dano, std::vector<size_t> mantidos,
+                        std::vector<std::string> avisos, Captura base) {
+    dano(base);
+    casos.push_back({nome, std::move(base), std::move(mantidos), std::move(avisos)});
+  };
+  caso("a sync byte of a mark", [&](Captura& c) { c.um[c.r1[1]] ^= '\x80'; }, {0, 1, 2, 3, 4},
+       {"marca de sincronismo danificada em MFD1.BIN" + byte(sa.r1[1])}, sa);
+  caso("the offset of a mark", [&](Captura& c) { c.um[c.r1[1] + 3] ^= '\x01'; }, {0, 1, 2, 3, 4},
+       {"marca de sincronismo com deslocamento divergente em MFD1.BIN" + byte(sa.r1[1]) + ": MFD2.bin no byte " +
+        std::to_string(sa.r2[1]) + ", a marca indica " + std::to_string(sa.r2[1] ^ 1)},
+       sa);
+  caso("a text end made in stream 2", [&](Captura& c) { c.dois[c.r2[1] + 2] = '\xFF'; }, {0, 3, 4},
+       {"marca de sincronismo com deslocamento divergente em MFD1.BIN" + byte(sa.r1[2]) + ": MFD2.bin no byte " +
+            std::to_string(sa.r2[1] + 3) + ", a marca indica " + std::to_string(sa.r2[2]),
+        retomada(2)},
+       sa);
+  // The operator's text ran on into the next record's first text ("OPERADOR").
+  caso("a text end lost in stream 2", [&](Captura& c) { c.dois[c.r2[2] - 1] = 'X'; }, {0, 3, 4},
+       {"marca de sincronismo com deslocamento divergente em MFD1.BIN" + byte(sa.r1[2]) + ": MFD2.bin no byte " +
+            std::to_string(sa.r2[2] + 9) + ", a marca indica " + std::to_string(sa.r2[2]),
+        retomada(2)},
+       sa);
+  caso("a digit made a non-digit", [](Captura&) {}, {0, 1, 3, 4},
+       {"dado nao numerico em MFD1.BIN" + byte(sa.r1[2] + 7 + 3 + 2 + 2) + " (registro 011)", retomada(1)},
+       monta(true, "12x0"));
+  caso("a record type outside the table", [](Captura& c) { c.um[c.r1[2] + 8] = '6'; c.um[c.r1[2] + 9] = '8'; },
+       {0, 1, 3, 4},
+       {"registros ignorados em MFD1.BIN: 9 bytes danificados a partir do byte " + std::to_string(sa.r1[2] + 7) + ".",
+        "tipo de registro desconhecido '068' em MFD1.BIN" + byte(sa.r1[2] + 7), retomada(1)},
+       sa);
+  caso("bytes between two records", [](Captura& c) { c.um.insert(c.r1[2], "7x"); }, {0, 3, 4},
+       {"registros ignorados em MFD1.BIN: 2 bytes danificados a partir do byte " + std::to_string(sa.r1[2]) + ".",
+        retomada(2, 2)},
+       sa);
+  caso("an index outside its table", [](Captura&) {}, {0, 1, 3, 4},
+       {"COO 000010: Registro 011 com indice de aliquota fora da tabela: 17", retomada(1)}, monta(true, "1200", "17"));
+  caso("a field of the header", [](Captura& c) { c.um[22] = 'x'; }, {}, {"dado nao numerico em MFD1.BIN, byte 22 (cabecalho)"},
+       sa);
+  {
+    Captura antiga = monta(false, "12x0");
+    const uint64_t dano = antiga.r1[2] + 3 + 2 + 2;
+    casos.push_back({"a non-digit without marks", antiga, {0, 1},
+                     {"registros ignorados em MFD1.BIN: " + std::to_string(antiga.um.size() - dano - 2) +
+                          " bytes danificados a partir do byte " + std::to_string(dano + 2) + ".",
+                      "dado nao numerico em MFD1.BIN" + byte(dano) + " (registro 011)"},
+                     false});
+  }
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    CaptureWriter w(false);  // the bytes as they stand
+    w.Bytes1(c.captura.um);
+    w.Bytes2(c.captura.dois);
+    std::vector<Item> esperados;
+    if (!c.marcado) esperados.push_back(kLeiauteAntigo);
+    esperados.push_back({998, ""});
+    for (size_t i : c.mantidos) esperados.push_back(registros[i]);
+    std::string aviso;
+    for (const std::string& linha : c.avisos) {
+      aviso += "\r\nATENCAO: " + linha;
+    }
+    esperados.push_back({889, Campos({aviso})});
+    esperados.push_back({999, Campos({"000000", "000000", "00000000", "00000000"})});
+    EXPECT_EQ(esperados, Decodifica(w).itens);
+  }
 }
 
 // A listing that cannot be written does not pass for a good decode: the decode ends after
@@ -716,50 +722,6 @@ TEST(DecoderMFD, ListingCutShortByAFullDiskEndsWith888) {
   std::signal(SIGXFSZ, sinalAntes);
   ASSERT_FALSE(c.itens.empty());
   EXPECT_EQ((Item{888, Campos({"\r\nErro ao gravar a listagem out_cheio\\MFD.txt"})}), c.itens.back());
-}
-
-// An index that has no place in its table stores nothing; the item goes over as read, the
-// driver log says which, and the decode goes on to its end, which warns with the COO.
-TEST(DecoderMFD, IndexOutsideItsTableIsHandedAsReadAndTheDecodeGoesOn) {
-  struct Caso {
-    Escreve registro;
-    Item item;
-    std::string log;
-  };
-  const Caso casos[] = {
-      {[](CaptureWriter& w) { w.Aliquota("17", "1800"); }, {11, Campos({"17", "11800"})},
-       "Registro 011 com indice de aliquota fora da tabela: 17"},
-      {[](CaptureWriter& w) { w.Aliquota("00", "1800"); }, {11, Campos({"00", "11800"})},
-       "Registro 011 com indice de aliquota fora da tabela: 00"},
-      {[](CaptureWriter& w) { w.Aliquota("67", "0500"); }, {11, Campos({"17", "20500"})},
-       "Registro 011 com indice de aliquota fora da tabela: 17"},
-      {[](CaptureWriter& w) { w.NomeTotalizador("21", "X"); }, {12, Campos({"21", "X"})},
-       "Registro 012 com indice de nome fora da tabela: 21"},
-      {[](CaptureWriter& w) { w.NomeRelatorio("99", ""); }, {13, Campos({"99", "Gerencial 99"})},
-       "Registro 013 com indice de nome fora da tabela: 99"},
-      {[](CaptureWriter& w) { w.NomeFormaPagamento("21", "X"); }, {14, Campos({"21", "X"})},
-       "Registro 014 com indice de nome fora da tabela: 21"},
-  };
-  for (const Caso& caso : casos) {
-    SCOPED_TRACE(caso.log);
-    testkit::LogDriverLigado log;
-    kestro::EstadoMFD().Reinicia();
-    CaptureWriter w;
-    w.Cabecalho(Cabecalho());
-    caso.registro(w);
-    w.Loja("SENT");
-    const Consumo c = Decodifica(w);
-    EXPECT_EQ((std::vector<Item>{{998, ""}, caso.item, {10, Campos({"SENT"})},
-                                 {889, Campos({"\r\nATENCAO: COO 000010: " + caso.log})},
-                                 {999, Campos({"000000", "000000", "00000000", "00000000"})}}),
-              c.itens);
-    const auto& dados = kestro::EstadoMFD().Dados;
-    EXPECT_EQ("TROCO", dados.NomesFormasPagamento[21]);
-    EXPECT_EQ("11800", dados.TabelaAliquotas[1]);
-    EXPECT_TRUE(dados.TabelaAliquotas[0].empty());
-    EXPECT_EQ("00000", dados.TabelaAliquotas[16]);
-    EXPECT_NE(testkit::LogDriverLigado::Texto().find(caso.log + "\r\n"), std::string::npos) << testkit::LogDriverLigado::Texto();
-  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -68,7 +69,17 @@ struct Estado {
   uint32_t bytesEscritos = 0;    // bytes of the byte ring used so far, padding included
   uint32_t bytesCaudaVista = 0;  // its copy of bytesCauda
   std::vector<void (*)()> acoesPendentes;  // to run at the take of the next item handed
-  bool retendo = false;  // a record is being read: its items wait for its end
+  bool retendo = false;  // records are being read: their items wait until they are confirmed
+  uint32_t inicioRetidos = 0;  // the first item held
+  // Held items that found the ring full of held items: they wait here, in order after those
+  // in the ring, until the records are confirmed (then they go into the ring) or dropped.
+  struct ItemGuardado {
+    int32_t codigo;
+    std::string texto;
+    std::vector<void (*)()> acoes;
+  };
+  std::deque<ItemGuardado> transbordo;
+  std::array<char, kMaiorTexto + 1> rascunho{};  // where an item for the overflow is made
 
   // Items handed: written by the decoder a batch at a time, read by the consumer; and the
   // bytes they use (written before cabeca).
@@ -93,6 +104,9 @@ struct Estado {
   std::atomic<bool> descartando{false};     // abort: the consumer takes 888 and nothing more
   std::atomic<bool> totaisLiberados{false}; // abort: totals waits return at once
   std::atomic<bool> descompasso{false};     // totals protocol out of step in this run
+  // Pairs the decoder takes late, for records it held while the consumer could not see them:
+  // meanwhile a pair handed with items still queued is in step.
+  std::atomic<bool> paresAdiados{false};
   std::atomic<bool> sincrono{false};        // a decode runs on a caller's thread
   std::atomic<bool> emExecucao{false};      // a worker was started and not yet finalised
   std::atomic<uint8_t> pedidoAbortar{0};
@@ -173,7 +187,7 @@ void VerificaDescompasso(Estado& e) {
   const bool itemSemTotais = filaVazia && totais == kVazio && decoderEsperaTotais && consumidorEsperaItem;
   // The consumer handed a pair after every item it had, and the decoder handed another item
   // instead of taking it.
-  const bool totaisSemItem = !filaVazia && totais == kCheio && consumidorEsperaTotais;
+  const bool totaisSemItem = !filaVazia && totais == kCheio && consumidorEsperaTotais && !e.paresAdiados;
   if ((itemSemTotais || totaisSemItem) && !e.descompasso.exchange(true)) {
     Rastreio("ERRO - DEVOLUCAO DE TOTALIZADORES FORA DE PASSO", 3);
     e.AcordaTodos();
@@ -244,6 +258,7 @@ void PreparaExecucao(Estado& e) {
   e.bytesCauda = e.bytesEscritos;
   e.abortoEntregue = false;
   e.retendo = false;
+  e.transbordo.clear();
   e.totais = kVazio;
   e.lote.clear();
   e.loteProximo = 0;
@@ -294,13 +309,16 @@ bool MetadeLivreRetendo(const Estado& e) {
 // room; null when the hand-over is being finalised or no consumer takes items.
 char* ReservaItem(Estado& e) {
   if (!EntregaAtiva(e)) return nullptr;
+  // Once held items overflow, those after them follow them there.
+  if (!e.transbordo.empty()) return e.rascunho.data();
   while (!TemEspaco(e, e.caudaVista, e.bytesCaudaVista)) {
     e.bytesCaudaVista = e.bytesCauda.load(std::memory_order_acquire);
     e.caudaVista = e.cauda.load(std::memory_order_acquire);
     if (TemEspaco(e, e.caudaVista, e.bytesCaudaVista)) break;
-    // A record's held items wait for its end while the consumer still has items it was shown
-    // to take; a record that alone fills the ring goes to it as it stands.
+    // Held items wait for their records' confirmation while the consumer still has items it
+    // was shown to take; a ring full of held items overflows.
     const bool retidos = e.retendo && e.caudaVista != e.publicados;
+    if (e.retendo && !retidos) return e.rascunho.data();
     if (!retidos) Publica(e);
     e.decoderEsperaEspaco.store(true);
     e.portaoConsumidor.Acorda();
@@ -333,6 +351,11 @@ size_t CopiaAteNulo(char* destino, const char* origem, size_t n) {
 // Decoder side: queues the item whose n characters ReservaItem's place holds (no NUL
 // among them); in step, waits until the consumer is done with it.
 void ConfirmaItem(Estado& e, int32_t codigo, char* texto, size_t n, bool emPasso) {
+  if (texto == e.rascunho.data()) {
+    e.transbordo.push_back({codigo, std::string(texto, n), std::move(e.acoesPendentes)});
+    e.acoesPendentes.clear();
+    return;
+  }
   texto[n] = '\0';
   const uint32_t c = e.escritos;
   SlotItem& s = Slot(e, c);
@@ -490,8 +513,9 @@ void DefineCorpoSoftware(CorpoSoftware corpo) {
 
 Interrupcao PedidoInterrupcao() {
   Estado& e = E();
-  // Asked before every record: what the last one handed goes to the consumer now.
-  if (g_produtor) Publica(e);
+  // Asked before every record: what the last one handed goes to the consumer now, unless
+  // records are still held until what follows them confirms them.
+  if (g_produtor && !e.retendo) Publica(e);
   if (e.pedidoAbortar.exchange(0) != 0) return Interrupcao::Usuario;
   if (e.descompasso) return Interrupcao::Descompasso;
   if (e.encerrando) return Interrupcao::Finalizacao;
@@ -576,39 +600,100 @@ void EntregaCampos(int32_t codigo, std::initializer_list<std::string_view> campo
   ConfirmaItem(e, codigo, destino, n, codigo == kItemDadosProntos);
 }
 
-void AguardaConsumidor() {
-  Estado& e = E();
-  if (!EntregaAtiva(e)) return;
-  Publica(e);
-  const uint32_t entregues = e.escritos;
+namespace {
+
+void Aguarda(Estado& e, uint32_t entregues) {
   e.portaoConsumidor.Acorda();
   e.portaoDecoder.Espera([&e, entregues] { return e.liberados.load() == entregues || e.encerrando.load(); });
 }
 
-void IniciaRegistro() { E().retendo = true; }
+}  // namespace
+
+void AguardaConsumidor() {
+  Estado& e = E();
+  if (!EntregaAtiva(e)) return;
+  Publica(e);
+  Aguarda(e, e.escritos);
+}
+
+void AguardaPublicados() {
+  Estado& e = E();
+  if (!EntregaAtiva(e)) return;
+  Aguarda(e, e.publicados);
+}
+
+uint32_t IniciaRegistro() {
+  Estado& e = E();
+  if (!e.retendo) e.inicioRetidos = e.escritos;
+  e.retendo = true;
+  // Items count on past the ring into the overflow.
+  return e.escritos + static_cast<uint32_t>(e.transbordo.size());
+}
 
 void ConfirmaRegistro() {
   Estado& e = E();
   e.retendo = false;
+  if (!e.transbordo.empty()) {
+    // The overflow goes into the ring as the consumer makes room, in its order.
+    Publica(e);
+    auto guardados = std::move(e.transbordo);
+    e.transbordo.clear();
+    for (auto& item : guardados) {
+      if (!item.acoes.empty()) e.acoesPendentes.insert(e.acoesPendentes.begin(), item.acoes.begin(), item.acoes.end());
+      char* destino = ReservaItem(e);
+      if (destino == nullptr) return;
+      std::memcpy(destino, item.texto.data(), item.texto.size());
+      ConfirmaItem(e, item.codigo, destino, item.texto.size(), false);
+    }
+  }
   if (e.escritos - e.publicados >= kLote) Publica(e);
 }
 
-void DescartaRegistro() {
+void DescartaRegistro(uint32_t desde) {
   Estado& e = E();
-  e.retendo = false;
-  if (e.escritos == e.publicados) return;
+  if (!e.transbordo.empty()) {
+    // From the overflow on, or the whole of it and ring items too.
+    const uint32_t noAnel = desde - e.escritos;
+    const size_t manter = static_cast<int32_t>(noAnel) > 0 ? std::min<size_t>(noAnel, e.transbordo.size()) : 0;
+    std::vector<void (*)()> acoes;
+    for (size_t i = manter; i < e.transbordo.size(); ++i)
+      acoes.insert(acoes.end(), e.transbordo[i].acoes.begin(), e.transbordo[i].acoes.end());
+    acoes.insert(acoes.end(), e.acoesPendentes.begin(), e.acoesPendentes.end());
+    e.acoesPendentes = std::move(acoes);
+    e.transbordo.resize(manter);
+    if (manter > 0) return;
+  }
+  // Items the consumer was shown (a record that alone filled the ring) stay.
+  if (static_cast<int32_t>(desde - e.publicados) < 0) desde = e.publicados;
+  if (static_cast<int32_t>(e.escritos - desde) <= 0) return;
   // What the dropped items were to run at their take runs at the take of the next one.
   std::vector<void (*)()> acoes;
-  for (uint32_t i = e.publicados; i != e.escritos; ++i) {
+  for (uint32_t i = desde; i != e.escritos; ++i) {
     auto& daquele = Slot(e, i).acoes;
     acoes.insert(acoes.end(), daquele.begin(), daquele.end());
     daquele.clear();
   }
   acoes.insert(acoes.end(), e.acoesPendentes.begin(), e.acoesPendentes.end());
   e.acoesPendentes = std::move(acoes);
-  // Back to the last item the consumer may see, and the bytes it ends at.
-  e.escritos = e.publicados;
-  e.bytesEscritos = e.bytesCabeca.load(std::memory_order_relaxed);
+  // Back to the last item kept, and the bytes it ends at.
+  e.bytesEscritos = desde == e.publicados ? e.bytesCabeca.load(std::memory_order_relaxed) : Slot(e, desde - 1).fim;
+  e.escritos = desde;
+}
+
+void RecebeParesAdiados(int n) {
+  Estado& e = E();
+  if (n <= 0) return;
+  e.paresAdiados = true;
+  for (int i = 0; i < n; ++i) {
+    if (RecebeTotalizador(nullptr, nullptr) != ResultadoTotais::Recebido) break;
+  }
+  e.paresAdiados = false;
+}
+
+void DescartaRetidos() {
+  Estado& e = E();
+  if (e.retendo) DescartaRegistro(e.inicioRetidos);
+  e.retendo = false;
 }
 
 void NaTomadaDoProximoItem(void (*acao)()) {

@@ -100,13 +100,20 @@ void EntregaCampos(int32_t codigo, std::initializer_list<std::string_view> campo
 // then may read what the consumer sent back for them, or let it read the decoder's state.
 // At once when no consumer takes items; released by abort and finalise.
 void AguardaConsumidor();
-// A record's items reach the consumer whole: from IniciaRegistro they are held back, unless
-// the decoder must wait on the consumer (an item in step, a pair to take) or the queue is
-// full; ConfirmaRegistro lets them go; DescartaRegistro drops those still held, for a record
-// the end of the input cut short. Decoder side.
-void IniciaRegistro();
+// As AguardaConsumidor, for the items the consumer was shown only: the ones held stay so.
+void AguardaPublicados();
+// A record's items reach the consumer whole: from IniciaRegistro (which gives the index of the
+// record's first item) they are held back, those of the records before it still held too,
+// unless the decoder must wait on the consumer (an item in step, a pair to take) or the
+// queue is full; ConfirmaRegistro lets every held item go; DescartaRegistro drops those held
+// from an index on, for records the decoder withdraws. Decoder side.
+uint32_t IniciaRegistro();
 void ConfirmaRegistro();
-void DescartaRegistro();
+void DescartaRegistro(uint32_t desde);
+void DescartaRetidos();  // every held item dropped; the next record's are not held before it opens
+// Takes, once the items it answers are let go, the n pairs a record asked for while it was
+// held (the consumer hands them as it reaches those items); the pairs are dropped.
+void RecebeParesAdiados(int n);
 // Runs acao on the consumer's thread as it takes the next item handed, before it sees that
 // item: a change of state the consumer also writes, kept in step with the items. At once
 // when no consumer takes items.

@@ -7,12 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "mfd/estado_decodificador.h"
+#include "mfd/fluxo_mfd.h"
+#include "mfd/saida_decodificador.h"
+
 namespace kestro::mfd {
 
 class Decodificador {
  public:
-  Decodificador(std::string pastaSaida, std::string nomeFluxo1, std::string nomeFluxo2)
-      : pasta(std::move(pastaSaida)), fluxo1(std::move(nomeFluxo1)), fluxo2(std::move(nomeFluxo2)) {}
+  // Made once the decode's sink is installed.
+  Decodificador(std::string pastaSaida, std::string nomeFluxo1, std::string nomeFluxo2);
 
   // n digits of stream 1 (n below 700); empty at the end of the input.
   std::string Digitos(int n);
@@ -45,10 +49,34 @@ class Decodificador {
   };
   Tipo LeTipo(std::string& texto);
 
+  // The stream header is read between these two. A header cut short or holding a damaged
+  // field is part of every document: the decode then hands none.
+  void AbreCabecalho();
+  void FechaCabecalho();
+  bool CabecalhoDanificado() const { return cabecalhoDanificado_; }
+
   // A record opens after its type and closes at the join. Its items reach the consumer only
-  // when it was read whole: one whose fields ran past the input is dropped.
-  void AbreRegistro();
+  // when it was read whole and, in the marked layout, the mark after it shows it was read in
+  // step. One opened `retirado` is read only to stay in step; none of it is handed.
+  void AbreRegistro(bool retirado = false);
   void FechaRegistro();
+  bool RegistroRetirado() const { return registroCortado_; }
+  bool RegistroDanificado() const { return registroDanificado_; }
+
+  // Sync marks before the records (the marked layout). After damage the state the records
+  // build on (counters, the day's documents) is unknown: from then on every record is
+  // withdrawn until a printer-data record (type 1) states it again and is read whole.
+  void DefineMarcado(bool marcado) { marcado_ = marcado; }
+  bool EmDuvida() const { return duvida_; }
+  // Every field of the open record read. In the marked layout the mark due next is read now
+  // and the records waiting on it are settled: a record that must wait on its consumer calls
+  // it before its first wait, and is withdrawn when what follows shows it out of step.
+  // Without marks the record goes to the consumer unless it was withdrawn.
+  void FimDeCampos();
+  // The mark due before the next record, read and settled here unless the last record did it.
+  const MarcaLida& MarcaSeguinte();
+  // Records still held at the decode's end were never confirmed: they are dropped.
+  void DescartaPendentes();
 
   // Damage met by the frame: stream 1 ended inside a record (or a sync mark), and bytes of
   // stream 1 skipped from an offset on.
@@ -57,12 +85,17 @@ class Decodificador {
   // Without sync marks nothing after damage can be read in step: stream 1 is read to its end
   // and skipped from inicio on.
   void IgnoraResto(uint64_t inicio);
+  // Whether stream 1 was skipped to its end: texts left in stream 2 are no cut then.
+  bool IgnorouResto() const { return ignorouResto_; }
+  // A record type that is none of the table's (or holds other than digits), read at inicio:
+  // damage. The record is opened withdrawn; with marks the next one is looked for.
+  void TipoDanificado(uint64_t inicio, std::string_view tipo);
 
-  // A value from the stream that has no place in its table. The caller stores nothing,
-  // hands its items as read and goes on; the decode ends with a warning naming the COO, and
-  // the driver log gets the line. An empty field of a stream that ran out is the input's end,
-  // not a bad value, and is not reported.
-  void IndiceInvalido(int tipo, const char* oque, std::string_view lido) const;
+  // A value from the stream that has no place in its table: damage, as a field that is not
+  // digits. The caller stores nothing and reads the record on to stay in step; the record is
+  // withdrawn and the decode ends with a warning naming the COO (the driver log gets the
+  // line). An empty field of a stream that ran out is the input's end, not a bad value.
+  void IndiceInvalido(int tipo, const char* oque, std::string_view lido);
 
   const std::string pasta;
   const std::string fluxo1;
@@ -71,13 +104,44 @@ class Decodificador {
  private:
   // A read of stream 1 or 2 found the input ended.
   void Esgota(int fluxo);
+  // A stream-1 field of n bytes that are not all digits, read up to the stream offset fim.
+  void DigitoDanificado(const char* campo, int n, uint64_t fim);
+  // The open record (or the header) is damaged: withdrawn, and the state after it in doubt.
+  void Danifica();
+  // Settles the records held against the mark just read; emPasso: the open record must be
+  // decided now (it is about to wait on its consumer).
+  void Assenta(bool emPasso);
+  void Confirma();
+  void Retira(bool registroAberto);
+  void Aviso(std::string texto);
 
+  // The reading's first and last CRZ and dates back to what the open (or last) record found.
+  void RestauraPeriodo();
+
+  kestro::EstadoDecodificador& estado_;
+  SaidaDecodificador& saida_;
   bool esgotada_ = false;
+  bool ignorouResto_ = false;
   bool registroAberto_ = false;
-  bool registroCortado_ = false;
-  // The reading's first and last CRZ and dates as the open record found them: a record that is
-  // dropped leaves them as they were.
-  std::string primeiroCRZ_, ultimoCRZ_, primeiraData_, ultimaData_;
+  bool registroCortado_ = false;   // the open record is withdrawn
+  bool registroDanificado_ = false;  // ... for a damaged field (told once)
+  bool leuTextos_ = false;         // the open record (or the header) read stream 2
+  int tipo_ = 0;                   // type of the open record
+  uint64_t inicioRegistro_ = 0;    // stream-1 offset of its type
+  bool lendoCabecalho_ = false;
+  bool cabecalhoDanificado_ = false;
+
+  // The marked layout.
+  bool marcado_ = false;
+  bool marcaLida_ = false;   // the mark after the open record has been read and settled
+  MarcaLida marca_;
+  bool emCabecalho_ = false;  // the header is what the next mark settles
+  int pendentes_ = 0;         // records held until a later mark confirms them
+  bool cabecalhoPendente_ = false;  // the header's texts wait on the next mark too
+  bool desacordo_ = false;    // the mark before the open record disagreed: its offset not taken
+  kestro::EstadoDecodificador::PeriodoLeitura periodoPendente_;  // at the first held record's start
+  bool duvida_ = false;
+  uint64_t retirados_ = 0;    // records withdrawn while in doubt
 };
 
 // How a decode stands after a record, and how it ends.
@@ -86,17 +150,16 @@ enum class FimDecodificacao {
   Entrada,       // the input ended: 999
   Interrompida,  // abort, finalise or totals out of step: 888 with the reason
   FalhaSaida,    // a listing file could not be created or written: 888 with the file
-  NaoSuportado,  // a record type the decoder does not know: 997
 };
 
 // At the join after a record: a listing failure, else the input's end, else go on.
 FimDecodificacao FimAposRegistro(const Decodificador& d);
 // Closes the streams and the listing and hands the decode's last item: 999 with the given
-// fields, 888 with the reason (or the listing failure), 997 with the type. A listing that
-// fails when closed turns 999 into 888. Before 999, the damage the input showed (a record
-// cut, bytes skipped, values without a place) goes as one warning item 889, so the consumer
-// keeps every whole record and knows what was lost. 0 after 997, else 1.
-int EncerraDecodificacao(Decodificador& d, FimDecodificacao fim, const char* motivo, int tipo,
+// fields, or 888 with the reason (or the listing failure). A listing that fails when closed
+// turns 999 into 888. Before 999, the damage the input showed (a record cut, bytes skipped,
+// fields damaged, records withdrawn) goes as one warning item 889, so the consumer keeps
+// every whole record and knows what was lost. Records still held are dropped. 1.
+int EncerraDecodificacao(Decodificador& d, FimDecodificacao fim, const char* motivo,
                          std::initializer_list<std::string_view> campos999);
 // The two streams and the listing closed (also at set-up, for handles of an earlier decode).
 bool FechaArquivosDecodificacao(const Decodificador& d);

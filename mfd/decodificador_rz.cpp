@@ -12,6 +12,7 @@
 #include "link/formatters.h"
 #include "mfd/cabecalhos_documento.h"
 #include "mfd/decoder_thread.h"
+#include "mfd/descompactador.h"
 #include "mfd/decodificador.h"
 #include "mfd/estado_decodificador.h"
 #include "mfd/fluxo_mfd.h"
@@ -134,7 +135,7 @@ std::string Maiusculas(std::string texto) {
 }
 
 // Name of a payment index: "Dinheiro" for 1, else its slot; none for an index outside the table.
-std::string NomeForma(const Decodificador& d, int tipo, const std::string& digitos) {
+std::string NomeForma(Decodificador& d, int tipo, const std::string& digitos) {
   const int32_t indice = Kestro_Util_CampoParaInteiro(digitos.c_str(), 2);
   if (indice == 1) return "Dinheiro";
   if (digitos.size() != 2 || indice < 0 || indice > 20) {
@@ -484,17 +485,25 @@ void IniciaEstadoRZ() {
   e.Danos = kestro::DanosEntrada{};
 }
 
-// False for a type this decoder does not support.
-bool Despacha(Decodificador& d, int tipo) {
-  if (tipo < 2 || tipo > 70) return false;
+// The type read: 0 (nothing to read), one of the table, or -1 for any other text.
+int TipoRZ(const std::string& texto) {
+  if (texto.size() != 3) return -1;
+  int tipo = 0;
+  for (char c : texto) {
+    if (static_cast<unsigned char>(c - '0') > 9) return -1;
+    tipo = tipo * 10 + (c - '0');
+  }
+  if (tipo == 0) return 0;
+  return tipo >= 2 && tipo <= 70 && kRegistrosRZ[static_cast<size_t>(tipo)].leitor != nullptr ? tipo : -1;
+}
+
+void Despacha(Decodificador& d, int tipo) {
   const EntradaRZ& entrada = kRegistrosRZ[static_cast<size_t>(tipo)];
-  if (entrada.leitor == nullptr) return false;
   entrada.leitor(d);
   if (entrada.duasLinhas) {
     SaidaAtual().GravaLinhas(d.pasta, {}, 5);
     SaidaAtual().GravaLinhas(d.pasta, {}, 5);
   }
-  return true;
 }
 
 bool PastaFluxoValida(const char* pasta) {
@@ -512,18 +521,22 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   }
   Decodificador d(pastaSaida, std::string(pastaFluxo1) + "MFD1.BIN", std::string(pastaFluxo2) + "MFD2.bin");
   IniciaEstadoRZ();
+  // Streams decompressed from frames cut short: the decode ends with the decompressor's word.
+  if (std::string corte = pfd::TomaCorteQuadros(d.fluxo1); !corte.empty()) e.Danos.Avisos.push_back(std::move(corte));
   FechaArquivosDecodificacao(d);
   IniciaSaida(0);  // "MFD.txt" only: this listing is never split
 
+  d.AbreCabecalho();
   LeCabecalhoRZ(d);
+  d.FechaCabecalho();
   FixaTotalBytes();
   Kestro_MFD_IniciaGuardaTextos();
   d.Item(kItemDadosProntos, {});
   DefineFimDaEntrada(false);
 
-  FimDecodificacao fim = FimDecodificacao::Continua;
+  // A header that is not whole is part of every document: none is read.
+  FimDecodificacao fim = d.CabecalhoDanificado() ? FimDecodificacao::Entrada : FimDecodificacao::Continua;
   Interrupcao motivo = Interrupcao::Nenhuma;
-  int tipo = 0;
   while (fim == FimDecodificacao::Continua) {
     motivo = PedidoInterrupcao();
     if (motivo != Interrupcao::Nenhuma) {
@@ -534,32 +547,36 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     std::string tipoTexto;
     const uint64_t inicioTipo = PosicaoFluxo(1);
     const Decodificador::Tipo lido = d.LeTipo(tipoTexto);
-    if (lido == Decodificador::Tipo::Vazio) {
-      // Damage where a type was due: without marks the rest cannot be read in step.
-      d.IgnoraResto(inicioTipo);
+    if (lido != Decodificador::Tipo::Lido && lido != Decodificador::Tipo::Vazio) {
       fim = FimDecodificacao::Entrada;
       break;
     }
-    if (lido != Decodificador::Tipo::Lido) {
+    const int tipo = TipoRZ(tipoTexto);
+    if (lido == Decodificador::Tipo::Vazio || tipo < 0) {
+      // Damage where a type was due (or a type this layout does not have): without marks the
+      // rest cannot be read in step. What came before it is kept.
+      d.TipoDanificado(inicioTipo, tipoTexto);
+      d.IgnoraResto(PosicaoFluxo(1));
       fim = FimDecodificacao::Entrada;
       break;
     }
-    tipo = Kestro_Util_CampoParaInteiro(tipoTexto.c_str(), 3);
     if (tipo != 0) {
       e.GravacaoAtiva = 1;
       e.TipoRegistro = tipo;
       e.BufferLeitura.fill(' ');
       d.AbreRegistro();
-      const bool suportado = Despacha(d, tipo);
+      Despacha(d, tipo);
       d.FechaRegistro();
-      if (!suportado) {
-        fim = FimDecodificacao::NaoSuportado;
+      if (d.RegistroRetirado() && !d.EntradaEsgotada()) {
+        // A damaged field: the record is withdrawn and nothing after it can be trusted in step.
+        d.IgnoraResto(PosicaoFluxo(1));
+        fim = FimDecodificacao::Entrada;
         break;
       }
     }
     fim = FimAposRegistro(d);
   }
-  return EncerraDecodificacao(d, fim, TextoInterrupcao(motivo), tipo, {});
+  return EncerraDecodificacao(d, fim, TextoInterrupcao(motivo), {});
 }
 
 }  // namespace

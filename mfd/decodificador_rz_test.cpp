@@ -277,14 +277,24 @@ TEST(DecodificadorRZ, RecordTable) {
          w.Loja("0009");
        },
        {{10, Campos({"0009"})}, {999, ""}}, 1},
+      // A type this layout does not have: damage that cannot be stepped over without marks;
+      // the documents before it are kept and the decode ends with the warning.
       {"unsupported type ends the decode",
        [](CaptureWriterRZ& w) {
          w.Documento(38, kCarimbo);
          w.Tipo(68);
          w.Loja("0009");
        },
-       {{38, Campos({dt, "000005", "000011"})}, {997, Campos({"068"})}}, 0},
-      {"type 5 is not supported", [](CaptureWriterRZ& w) { w.Tipo(5); }, {{997, Campos({"005"})}}, 0},
+       {{38, Campos({dt, "000005", "000011"})},
+        {889, Campos({"\r\nATENCAO: registros ignorados em MFD1.BIN: 6 bytes danificados a partir do byte 162."
+                      "\r\nATENCAO: tipo de registro desconhecido '068' em MFD1.BIN, byte 162"})},
+        {999, ""}},
+       1},
+      {"type 5 is not supported", [](CaptureWriterRZ& w) { w.Tipo(5); },
+       {{889, Campos({"\r\nATENCAO: registros ignorados em MFD1.BIN: 3 bytes danificados a partir do byte 149."
+                      "\r\nATENCAO: tipo de registro desconhecido '005' em MFD1.BIN, byte 149"})},
+        {999, ""}},
+       1},
       {"rates by index",
        [](CaptureWriterRZ& w) {
          w.Aliquota("52", "0500");
@@ -783,26 +793,17 @@ TEST(DecodificadorRZ, StreamTwoCutShortDropsTheRecordThatReadsIt) {
 }
 
 // Damaged input: an index or position without a place in its table reads nothing outside
-// the tables; the record's items go over as read, the driver log names it, and the decode
-// goes on to its end.
-TEST(DecodificadorRZ, IndexOutsideItsTableIsHandedAsReadAndTheDecodeGoesOn) {
+// the tables and is damage: the record is withdrawn whole, and without marks the decode cannot
+// go on in step, so it ends there with the warning naming the COO (the driver log too).
+TEST(DecodificadorRZ, IndexOutsideItsTableWithdrawsTheRecordAndEndsTheDecode) {
   struct Caso {
     const char* nome;
     std::function<void(CaptureWriterRZ&)> registros;
     const char* log;
-    std::function<void(const std::vector<Item>&)> confere;
   };
   auto abre = [](CaptureWriterRZ& w) {
     w.Cupom(26);
     w.Abertura(kCarimbo);
-  };
-  // A coupon left open ends at a sub-code 0.
-  auto vendaVazia = [](const std::vector<Item>& itens) {
-    const std::vector<std::string> dois = Textos(itens, 2);
-    ASSERT_EQ(10u, dois.size());
-    EXPECT_EQ(Campos({"001 ", "T"}), dois[0]);
-    EXPECT_EQ(Campos({""}), dois[1]);  // no code: nothing was stored there
-    EXPECT_EQ(Campos({"   1,000", "3"}), dois[8]);
   };
   const std::vector<Caso> casos{
       {"stored item beyond the store",
@@ -811,36 +812,28 @@ TEST(DecodificadorRZ, IndexOutsideItsTableIsHandedAsReadAndTheDecodeGoesOn) {
          w.VendaGuardada(19, 999999, 1000);
          w.SubCodigo(0);
        },
-       "Registro 026 com indice de item guardado fora da tabela: 999999", vendaVazia},
+       "Registro 026 com indice de item guardado fora da tabela: 999999"},
       {"stored item at a position holding no entry",
        [&](CaptureWriterRZ& w) {
          abre(w);
          w.VendaGuardada(20, 40000, 1000);
          w.SubCodigo(0);
        },
-       "Registro 026 com indice de item guardado fora da tabela: 040000", vendaVazia},
+       "Registro 026 com indice de item guardado fora da tabela: 040000"},
       {"partial cancellation of item 0",
        [&](CaptureWriterRZ& w) {
          abre(w);
          w.CancelaParcial(0, 1, 1);
          w.SubCodigo(0);
        },
-       "Registro 026 com indice de item fora da tabela: 000",
-       [](const std::vector<Item>& itens) {
-         EXPECT_EQ((std::vector<std::string>{Campos({"000"}), Campos({"0000001"}), Campos({"        0,01"})}),
-                   Textos(itens, 7));
-       }},
+       "Registro 026 com indice de item fora da tabela: 000"},
       {"payment index beyond the table",
        [&](CaptureWriterRZ& w) {
          abre(w);
          w.Pagamento(99, 100);
          w.SubCodigo(0);
        },
-       "Registro 026 com indice de forma de pagamento fora da tabela: 99",
-       [](const std::vector<Item>& itens) {
-         EXPECT_EQ((std::vector<std::string>{Campos({"99"}), Campos({"         1,00"}), Campos({""})}),
-                   Textos(itens, 10));
-       }},
+       "Registro 026 com indice de forma de pagamento fora da tabela: 99"},
       {"tax index beyond the codes",
        [&](CaptureWriterRZ& w) {
          abre(w);
@@ -849,38 +842,17 @@ TEST(DecodificadorRZ, IndexOutsideItsTableIsHandedAsReadAndTheDecodeGoesOn) {
          w.VendaItem(2, v);
          w.SubCodigo(0);
        },
-       "Registro 026 com indice de aliquota fora da tabela: 40",
-       [](const std::vector<Item>& itens) {
-         const std::vector<std::string> dois = Textos(itens, 2);
-         ASSERT_EQ(10u, dois.size());
-         EXPECT_EQ(Campos({"40"}), dois[3]);
-         EXPECT_EQ(Campos({""}), dois[4]);
-         EXPECT_EQ(Campos({"        5,00"}), dois[9]);
-       }},
+       "Registro 026 com indice de aliquota fora da tabela: 40"},
       {"stored message beyond the small store",
        [&](CaptureWriterRZ& w) {
          abre(w);
          w.FechamentoGuardado(1, 0, 9000);
        },
-       "Registro 026 com indice de mensagem guardada fora da tabela: 009000",
-       [](const std::vector<Item>& itens) {
-         const std::vector<std::string> treze = Textos(itens, 13);
-         ASSERT_EQ(3u, treze.size());
-         EXPECT_EQ(Campos({""}), treze[2]);
-         EXPECT_EQ(1u, Textos(itens, 995).size());
-       }},
+       "Registro 026 com indice de mensagem guardada fora da tabela: 009000"},
       {"report index 0", [](CaptureWriterRZ& w) { w.RelatorioGerencial(kCarimbo, 0); },
-       "Registro 045 com indice de relatorio fora da tabela: 00",
-       [](const std::vector<Item>& itens) {
-         EXPECT_EQ((std::vector<std::string>{Campos({"01/02/2010 08:30:00", "000005", "000011", "1"})}),
-                   Textos(itens, 45));
-       }},
+       "Registro 045 com indice de relatorio fora da tabela: 00"},
       {"name slot 40", [](CaptureWriterRZ& w) { w.Nome(14, "40", "X"); },
-       "Registro 014 com indice de nome fora da tabela: 40",
-       [](const std::vector<Item>& itens) {
-         EXPECT_EQ(std::vector<std::string>{Campos({"40", "X"})}, Textos(itens, 14));
-         for (const std::string& nome : kestro::EstadoMFD().Dados.NomesFormasPagamento) EXPECT_NE("X", nome);
-       }},
+       "Registro 014 com indice de nome fora da tabela: 40"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -890,12 +862,15 @@ TEST(DecodificadorRZ, IndexOutsideItsTableIsHandedAsReadAndTheDecodeGoesOn) {
     c.registros(w);
     w.Operador("DEPOIS");
     const std::vector<Item> itens = Decodifica(w);
-    ASSERT_FALSE(itens.empty());
+    ASSERT_EQ(3u, itens.size()) << testing::PrintToString(itens);
+    EXPECT_EQ(998, itens[0].codigo);
+    EXPECT_EQ(889, itens[1].codigo);
+    EXPECT_NE(itens[1].texto.find(std::string(": ") + c.log), std::string::npos) << itens[1].texto;
+    EXPECT_NE(itens[1].texto.find("\r\nATENCAO: COO 0000"), std::string::npos) << itens[1].texto;
     EXPECT_EQ((Item{999, ""}), itens.back());
-    EXPECT_EQ(std::vector<std::string>{Campos({"DEPOIS"})}, Textos(itens, 9));
-    c.confere(itens);
     EXPECT_NE(testkit::LogDriverLigado::Texto().find(std::string(c.log) + "\r\n"), std::string::npos)
         << testkit::LogDriverLigado::Texto();
+    for (const std::string& nome : kestro::EstadoMFD().Dados.NomesFormasPagamento) EXPECT_NE("X", nome);
   }
 }
 
@@ -931,7 +906,7 @@ TEST(DecodificadorRZ, WithoutConsumerOnlyTheListingIsWrittenAndTheResultIsOne) {
   std::filesystem::create_directories("out");
   EXPECT_EQ(1, Kestro_MFD_Decoder_SemBanco("out\\", ".\\", ".\\"));
   EXPECT_NE(Listagem().find("001 7891234567890"), std::string::npos);
-  EXPECT_EQ(0, Kestro_MFD_Decoder("out\\", ".\\", ".\\"));
+  EXPECT_EQ(1, Kestro_MFD_Decoder("out\\", ".\\", ".\\"));
 }
 
 // A stop request made while no decode runs is not the next decode's; one made during the

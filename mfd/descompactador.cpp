@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -494,15 +495,17 @@ bool DescompactadorPFD::DecodificaBloco(const std::uint8_t* bloco, std::size_t t
 
 bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
   std::uint64_t offset = 0;
+  cortado_ = -1;
   for (;;) {
     std::uint8_t cabecalho[2] = {0, 0};
     std::size_t lidos = 0;
     if (!fonte.Le(cabecalho, 2, lidos)) return Falha("erro de leitura do fluxo limpo");
     if (lidos == 0) return true;
-    // Frames carry an odd number of data bytes; a lone zero byte at the end is filler.
+    // Frames carry an odd number of data bytes; a lone zero byte at the end is filler, any
+    // other is a header the stream's end cut.
     if (lidos == 1) {
-      if (cabecalho[0] == 0) return true;
-      return Falha("cabecalho truncado no offset " + std::to_string(offset));
+      if (cabecalho[0] != 0) cortado_ = static_cast<std::int64_t>(offset);
+      return true;
     }
     const std::uint16_t valor = static_cast<std::uint16_t>((cabecalho[0] << 8) | cabecalho[1]);
     if (valor == 0) {
@@ -515,9 +518,11 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
       return Falha("bloco de " + std::to_string(tamanho) + " bytes no offset " +
                    std::to_string(offset) + " (de 1 a 8500)");
     if (!fonte.Le(bloco_.data(), tamanho, lidos)) return Falha("erro de leitura do fluxo limpo");
-    if (lidos < tamanho)
-      return Falha("bloco de " + std::to_string(tamanho) + " bytes no offset " +
-                   std::to_string(offset) + " truncado em " + std::to_string(lidos));
+    if (lidos < tamanho) {
+      // The frames end inside this block: the blocks before it are whole.
+      cortado_ = static_cast<std::int64_t>(offset);
+      return true;
+    }
     if (!DecodificaBloco(bloco_.data(), tamanho))
       return Falha("bloco danificado no offset " + std::to_string(offset) + ": " + erro_);
     if (kestro::LogAtivo()) {
@@ -600,7 +605,7 @@ class DestinoArquivos : public Destino {
 };
 
 bool SeparaQuadrosSemRegistro(const std::string& arquivoQuadros, const std::string& arquivoLimpo,
-                              std::string& erro) {
+                              std::string& erro, std::uint64_t* quadros = nullptr, std::uint64_t* resto = nullptr) {
   Arquivo entrada(std::fopen(platform::ResolvePath(arquivoQuadros).c_str(), "rb"));
   if (!entrada) {
     erro = "nao foi possivel abrir o arquivo de quadros " + arquivoQuadros;
@@ -620,8 +625,10 @@ bool SeparaQuadrosSemRegistro(const std::string& arquivoQuadros, const std::stri
         erro = "erro de leitura em " + arquivoQuadros;
         return false;
       }
+      if (resto != nullptr) *resto = lidos;
       break;
     }
+    if (quadros != nullptr) ++*quadros;
     if (!limpo.Grava(quadro.data() + 1, kDadosQuadro)) {
       erro = "erro de gravacao em " + arquivoLimpo;
       return false;
@@ -644,7 +651,8 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
 
   const std::string nomeLimpo = pastaSaida + "BinarioLimpo.Bin";
   platform::RemoveFile(nomeLimpo);
-  if (!SeparaQuadrosSemRegistro(arquivoQuadros, nomeLimpo, erro)) return false;
+  std::uint64_t quadros = 0, resto = 0;
+  if (!SeparaQuadrosSemRegistro(arquivoQuadros, nomeLimpo, erro, &quadros, &resto)) return false;
 
   Arquivo limpo(std::fopen(platform::ResolvePath(nomeLimpo).c_str(), "rb"));
   if (!limpo) {
@@ -675,6 +683,16 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
     erro = "nao foi possivel renomear os arquivos de fluxo em " + pastaSaida;
     return false;
   }
+  // Frames cut short: the streams hold the whole blocks before the cut, and the next Z-report
+  // decode of them says where the capture ends.
+  if (resto != 0 || descompactador->Cortado() >= 0) {
+    const std::uint64_t tamanho = quadros * kTamanhoQuadro + resto;
+    const std::size_t barra = arquivoQuadros.find_last_of("\\/");
+    AnotaCorteQuadros(pastaSaida, "captura cortada em " + arquivoQuadros.substr(barra == std::string::npos ? 0 : barra + 1) +
+                                      ", byte " + std::to_string(tamanho) +
+                                      (resto != 0 ? ": o ultimo quadro esta incompleto"
+                                                  : ": o ultimo bloco continua alem dos quadros"));
+  }
   return true;
 }
 
@@ -687,8 +705,40 @@ bool SeparaQuadros(const std::string& arquivoQuadros, const std::string& arquivo
   return false;
 }
 
+namespace {
+
+struct CorteQuadros {
+  std::mutex trava;
+  std::string fluxo1;  // the stream-1 file it concerns, resolved
+  std::string aviso;
+};
+
+CorteQuadros& Corte() {
+  static CorteQuadros c;
+  return c;
+}
+
+}  // namespace
+
+void AnotaCorteQuadros(const std::string& pastaSaida, std::string aviso) {
+  CorteQuadros& c = Corte();
+  std::lock_guard<std::mutex> trava(c.trava);
+  c.fluxo1 = platform::ResolvePath(pastaSaida + "MFD1.bin");
+  c.aviso = std::move(aviso);
+}
+
+std::string TomaCorteQuadros(const std::string& nomeFluxo1) {
+  CorteQuadros& c = Corte();
+  std::lock_guard<std::mutex> trava(c.trava);
+  if (c.aviso.empty() || c.fluxo1 != platform::ResolvePath(nomeFluxo1)) return {};
+  c.fluxo1.clear();
+  return std::exchange(c.aviso, {});
+}
+
 bool Descompacta(const std::string& arquivoQuadros, const std::string& pastaSaida,
                  std::string& erro) {
+  // A note of an earlier frames file is not this one's.
+  AnotaCorteQuadros({}, {});
   if (DescompactaSemRegistro(arquivoQuadros, pastaSaida, erro)) return true;
   Registra("ERRO: Kestro_MFD_DescompactarPFD: " + erro);
   return false;

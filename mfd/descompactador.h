@@ -41,10 +41,14 @@ class DescompactadorPFD {
   std::size_t TamanhoSaida() const { return tamanhoSaida_; }
 
   // Splits a clean stream into blocks and hands each block's output to its stream.
-  // True when the whole stream was decoded; false on damage or an I/O error.
+  // True when the whole stream was decoded, or every whole block of a stream that ends inside
+  // its last block (Cortado() then tells where that block starts); false on damage or an I/O
+  // error.
   bool DescompactaFluxo(Fonte& fonte, Destino& destino);
 
   const std::string& Erro() const { return erro_; }
+  // Where the block the clean stream ends inside starts; -1 when none did.
+  std::int64_t Cortado() const { return cortado_; }
 
  private:
   bool Aritmetico(const std::uint8_t* dados, std::size_t n, std::uint8_t flags,
@@ -70,6 +74,7 @@ class DescompactadorPFD {
   const std::uint8_t* saida_ = nullptr;
   std::size_t tamanhoSaida_ = 0;
   std::string erro_;
+  std::int64_t cortado_ = -1;
 };
 
 // Copies the data bytes of every whole frame of framesFile into cleanFile (system
@@ -79,9 +84,14 @@ bool SeparaQuadros(const std::string& arquivoQuadros, const std::string& arquivo
                    std::string& erro);
 
 // Frames file to "BinarioLimpo.Bin", "MFD1.bin" and "MFD2.bin" in pastaSaida (a system
-// folder text ending in a separator, or empty). The stream files appear only when the
-// whole clean stream was decoded; on failure none is left behind.
+// folder text ending in a separator, or empty). The stream files appear only when every
+// block was decoded; on failure none is left behind.
+// A frames file cut short gives the stream files of its whole blocks, and this note: the
+// warning that the next Z-report decode of the streams written into pastaSaida takes (once).
 bool Descompacta(const std::string& arquivoQuadros, const std::string& pastaSaida,
                  std::string& erro);
+void AnotaCorteQuadros(const std::string& pastaSaida, std::string aviso);
+// The note for the stream-1 file a decode reads, taken away; empty when there is none.
+std::string TomaCorteQuadros(const std::string& nomeFluxo1);
 
 }  // namespace kestro::pfd

@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "mfd/descompactar_pfd.h"
@@ -58,6 +59,7 @@ class MemorySink : public Destino {
 struct Decoded {
   bool ok;
   std::string stream1, stream2, erro;
+  std::int64_t cortado;
 };
 
 Decoded DecodeClean(const std::string& clean) {
@@ -65,7 +67,7 @@ Decoded DecodeClean(const std::string& clean) {
   MemorySource source(clean);
   MemorySink sink;
   const bool ok = d->DescompactaFluxo(source, sink);
-  return {ok, sink.stream1, sink.stream2, d->Erro()};
+  return {ok, sink.stream1, sink.stream2, d->Erro(), d->Cortado()};
 }
 
 std::string TextData(std::size_t size, unsigned seed) {
@@ -216,6 +218,19 @@ TEST(PfdStream, HeadersFillerAndStreams) {
   ASSERT_TRUE(d.ok) << d.erro;
   EXPECT_EQ(d.stream2, "ABC");
   EXPECT_EQ(d.stream1, "12");
+  EXPECT_EQ(d.cortado, -1);
+
+  // A clean stream that ends inside a block or its header: the blocks before it are whole,
+  // and where the cut one starts is told.
+  for (const auto& [clean, offset, stream2] :
+       {std::tuple<std::string, std::int64_t, std::string>{"\x00\x10\x00" "abc"s, 0, ""},
+        {"\x80\x04\x00" "ABC" "\x80"s, 6, "ABC"}}) {
+    const Decoded cut = DecodeClean(clean);
+    EXPECT_TRUE(cut.ok) << cut.erro;
+    EXPECT_EQ(cut.cortado, offset);
+    EXPECT_EQ(cut.stream2, stream2);
+    EXPECT_EQ(cut.stream1, "");
+  }
 
   struct Case {
     const char* name;
@@ -226,8 +241,6 @@ TEST(PfdStream, HeadersFillerAndStreams) {
       {"length 8501", "\x80\x04\x00" "ABC" "\x21\x35"s + std::string(8501, '\0'),
        "bloco de 8501 bytes no offset 6"},
       {"length 0 on stream 2", "\x80\x00"s, "bloco de 0 bytes"},
-      {"block cut short", "\x00\x10\x00" "abc"s, "truncado em 4"},
-      {"header cut short", "\x80\x04\x00" "ABC" "\x80"s, "cabecalho truncado no offset 6"},
       {"damaged second block", "\x80\x04\x00" "ABC" "\x00\x03\x40" "AA"s,
        "bloco danificado no offset 6: repeticao sem contagem"},
   };
@@ -305,7 +318,6 @@ TEST(PfdFiles, DamagedInputLeavesNoStreamFiles) {
     const char* name;
     std::string frames, reason;
   } cases[] = {
-      {"truncated", spanningFrames, "truncado em 1796"},
       {"bad length", enc::Frames(good + "\x7F\xFF"s), "bloco de 32767 bytes"},
       {"bad origin", enc::Frames(badOrigin), "origem 9"},
   };
@@ -323,8 +335,30 @@ TEST(PfdFiles, DamagedInputLeavesNoStreamFiles) {
       EXPECT_FALSE(std::filesystem::exists(left)) << c.name << ": " << left;
   }
 
+  // Frames cut short are no damage of the blocks before the cut: their streams are written,
+  // and the note for the Z-report decode of those streams says where the frames end.
+  const std::string quadros = enc::Frames(good);
+  struct Cut {
+    const char* name;
+    std::string frames, aviso;
+  } cuts[] = {
+      {"a block's last frame missing", spanningFrames,
+       "captura cortada em z.5, byte 1800: o ultimo bloco continua alem dos quadros"},
+      {"the only frame cut in half", quadros.substr(0, 450), "captura cortada em z.5, byte 450: o ultimo quadro esta incompleto"},
+      {"the last frame cut", quadros.substr(0, quadros.size() - 1),
+       "captura cortada em z.5, byte " + std::to_string(quadros.size() - 1) + ": o ultimo quadro esta incompleto"},
+  };
+  for (const auto& c : cuts) {
+    testkit::WriteFile("z.5", c.frames);
+    EXPECT_EQ(Kestro_MFD_DescompactarPFD("z.5", ""), 1) << c.name;
+    EXPECT_TRUE(std::filesystem::exists("MFD1.bin")) << c.name;
+    EXPECT_EQ(TomaCorteQuadros("mfd1.BIN"), c.aviso) << c.name;
+    EXPECT_EQ(TomaCorteQuadros("MFD1.bin"), "") << c.name << ": taken once";
+  }
+
   testkit::WriteFile("z.5", enc::Frames(good));
   ASSERT_EQ(Kestro_MFD_DescompactarPFD("z.5", ""), 1);
+  EXPECT_EQ(TomaCorteQuadros("MFD1.bin"), "");
   EXPECT_EQ(Kestro_MFD_DescompactarPFD("missing.5", ""), 0);
   EXPECT_FALSE(std::filesystem::exists("MFD1.bin"));
   EXPECT_EQ(Kestro_MFD_DescompactarPFD("z.5", "no-folder/"), 0);

@@ -12,10 +12,17 @@ void DadosImpressoraMFD::Atribui(std::string& campo, std::string_view texto, siz
 
 void EstadoDecodificador::Reinicia() { *this = EstadoDecodificador{}; }
 
-EstadoDecodificador& EstadoMFD() {
-  static EstadoDecodificador estado;
-  return estado;
+std::string NomeiaMembros(std::string_view aviso, std::string_view membro1, std::string_view membro2) {
+  std::string texto;
+  for (char c : aviso) {
+    if (c == '\x01') texto += membro1;
+    else if (c == '\x02') texto += membro2;
+    else texto += c;
+  }
+  return texto;
 }
+
+EstadoDecodificador EstadoMFDGlobal;
 
 void SaidaDecodificador::DisponibilizaCampos(int32_t codigo, std::initializer_list<std::string_view> campos) {
   std::string texto;

@@ -107,12 +107,17 @@ struct DanosEntrada {
   uint64_t ByteCorte = 0;       // offset at which that stream ended
   uint64_t BytesIgnorados = 0;  // bytes of stream 1 skipped, all together
   uint64_t PrimeiroIgnorado = 0;  // offset of the first of them
-  std::vector<std::string> Avisos;  // other warnings, one line each ("COO 000123: ...")
+  // Other warnings, one line each ("COO 000123: ..."). A byte 0x01 or 0x02 in a line stands
+  // for the name of the member stream 1 or stream 2 came from, which the decoder does not know.
+  std::vector<std::string> Avisos;
   uint32_t AvisosOmitidos = 0;      // warnings beyond those kept
 
   static constexpr size_t kMaximoAvisos = 6;
   bool Algum() const { return FluxoCortado != 0 || BytesIgnorados != 0 || !Avisos.empty(); }
 };
+
+// A warning line with the members' names in place of their marks 0x01 and 0x02.
+std::string NomeiaMembros(std::string_view aviso, std::string_view membro1, std::string_view membro2);
 
 struct EstadoDecodificador {
   std::array<char, 700> BufferLeitura{};
@@ -132,6 +137,19 @@ struct EstadoDecodificador {
   uint8_t FoiForaDoIntervalo = 1;
   std::string PrimeiroCRZ = "000000", UltimoCRZ = "000000";
   std::string PrimeiraData = "00000000", UltimaData = "00000000";  // dd/mm/yyyy once set
+  // Those four as they stood when the record being read started, kept once it changes them,
+  // so a record the decoder withdraws can put them back.
+  struct PeriodoLeitura {
+    std::string PrimeiroCRZ, UltimoCRZ, PrimeiraData, UltimaData;
+  };
+  PeriodoLeitura PeriodoAntes;
+  bool PeriodoMudou = false;
+  // Before any of the four changes.
+  void GuardaPeriodo() {
+    if (PeriodoMudou) return;
+    PeriodoAntes = {PrimeiroCRZ, UltimoCRZ, PrimeiraData, UltimaData};
+    PeriodoMudou = true;
+  }
 
   // Per-record flags.
   int32_t TipoRegistro = 0;  // type of the record being decoded
@@ -173,7 +191,9 @@ struct EstadoDecodificador {
   void Reinicia();
 };
 
-// The process-wide decoder state: one decode per process at a time.
-EstadoDecodificador& EstadoMFD();
+// The process-wide decoder state: one decode per process at a time. Looked up for nearly
+// every field the decoder reads: an object of the library, not a function's static.
+extern EstadoDecodificador EstadoMFDGlobal;
+inline EstadoDecodificador& EstadoMFD() { return EstadoMFDGlobal; }
 
 }  // namespace kestro

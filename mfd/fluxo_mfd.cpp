@@ -140,6 +140,17 @@ std::string NomeContinuacao(const std::string& base, int k) {
 
 int Kestro_MFD_LeFluxoNumerico(int count, char* buffer, const char* nomeFluxo1) {
   if (buffer == nullptr || count < 0 || count >= kTamanhoBufferLeitura) return -1;
+  // Fields are a few digits long and nearly always whole in the block already read.
+  Fluxo& f = g_fluxo1;
+  const size_t n = static_cast<size_t>(count);
+  if (f.arquivo && n > 0 && f.fim - f.proximo >= n) {
+    const char* origem = f.bloco.get() + f.proximo;
+    for (size_t i = 0; i < n; ++i) buffer[i] = origem[i];
+    buffer[n] = '\0';
+    f.proximo += n;
+    Conta(f, n);
+    return 1;
+  }
   buffer[0] = '\0';
   AbreSeFechado(g_fluxo1, nomeFluxo1);
   if (count == 0) {
@@ -238,6 +249,118 @@ bool ProcuraMarcaSincronismo(const char* nomeFluxo1, uint32_t& valor) {
   valor = static_cast<uint32_t>(v[0]) | static_cast<uint32_t>(v[1]) << 8 | static_cast<uint32_t>(v[2]) << 16 |
           static_cast<uint32_t>(v[3]) << 24;
   return true;
+}
+
+namespace {
+
+constexpr char kSync = 0x16;
+
+uint32_t ValorMarca(const unsigned char* v) {
+  return static_cast<uint32_t>(v[0]) | static_cast<uint32_t>(v[1]) << 8 | static_cast<uint32_t>(v[2]) << 16 |
+         static_cast<uint32_t>(v[3]) << 24;
+}
+
+// How the search after a mark that was not where due ended.
+MarcaLida Saltada(MarcaLida m, const char* nomeFluxo1, std::string pendentes) {
+  using R = MarcaLida::Resultado;
+  // pendentes: bytes already taken from the stream after the first of the due place, to be
+  // looked at before any new one.
+  size_t usados = 0;
+  const auto proximo = [&](char& c) {
+    if (usados < pendentes.size()) {
+      c = pendentes[usados++];
+      return true;
+    }
+    char b[2];
+    if (Kestro_MFD_LeFluxoNumerico(1, b, nomeFluxo1) != 1) return false;
+    c = b[0];
+    return true;
+  };
+  const auto semMarca = [&m] {
+    const uint64_t lidos = PosicaoFluxo(1) - m.inicio;
+    m.resultado = lidos > kTamanhoMarca ? R::SemMarca : R::Corte;
+    m.saltados = lidos;
+    return m;
+  };
+  char j[3];
+  uint64_t inicioJanela = m.inicio + 1;
+  for (char& c : j) {
+    if (!proximo(c)) return semMarca();
+  }
+  while (!(j[0] == kSync && j[1] == kSync && j[2] == kSync)) {
+    j[0] = j[1];
+    j[1] = j[2];
+    if (!proximo(j[2])) return semMarca();
+    ++inicioJanela;
+  }
+  unsigned char v[4];
+  for (unsigned char& c : v) {
+    char b;
+    if (!proximo(b)) return semMarca();
+    c = static_cast<unsigned char>(b);
+  }
+  m.resultado = R::Marca;
+  m.valor = ValorMarca(v);
+  m.saltados = inicioJanela - m.inicio;
+  // A mark found within the three bytes where one was due lent them their 0x16: they were
+  // no damaged mark of their own.
+  if (m.saltados < 3) m.pareciaMarca = false;
+  return m;
+}
+
+}  // namespace
+
+MarcaLida LeMarcaSeguinte(const char* nomeFluxo1, uint32_t posicao2) {
+  using R = MarcaLida::Resultado;
+  MarcaLida m;
+  m.inicio = PosicaoFluxo(1);
+  // Nearly always the whole mark is in the block already read: taken from there.
+  Fluxo& f = g_fluxo1;
+  if (f.arquivo && f.fim - f.proximo >= kTamanhoMarca) {
+    const char* p = f.bloco.get() + f.proximo;
+    if (p[0] == kSync && p[1] == kSync && p[2] == kSync) {
+      m.resultado = R::Marca;
+      m.valor = ValorMarca(reinterpret_cast<const unsigned char*>(p) + 3);
+      f.proximo += kTamanhoMarca;
+      Conta(f, kTamanhoMarca);
+      return m;
+    }
+  }
+  char s[8];
+  if (Kestro_MFD_LeFluxoNumerico(3, s, nomeFluxo1) != 1) {
+    m.saltados = PosicaoFluxo(1) - m.inicio;
+    m.resultado = m.saltados == 0 ? R::Fim : R::Corte;
+    return m;
+  }
+  unsigned char v[8];
+  const bool temValor = Kestro_MFD_LeFluxoNumerico(4, reinterpret_cast<char*>(v), nomeFluxo1) == 1;
+  const int sincronia = (s[0] == kSync) + (s[1] == kSync) + (s[2] == kSync);
+  if (sincronia == 3) {
+    if (!temValor) {
+      m.resultado = R::Corte;
+      m.saltados = PosicaoFluxo(1) - m.inicio;
+      return m;
+    }
+    m.resultado = R::Marca;
+    m.valor = ValorMarca(v);
+    return m;
+  }
+  m.pareciaMarca = sincronia == 2;
+  if (m.pareciaMarca && temValor && ValorMarca(v) == posicao2) {
+    m.resultado = R::Marca;
+    m.valor = posicao2;
+    m.danificada = true;
+    return m;
+  }
+  if (!temValor) {
+    // Stream 1 ends within the seven bytes: no mark can start after the first.
+    m.resultado = R::Corte;
+    m.saltados = PosicaoFluxo(1) - m.inicio;
+    return m;
+  }
+  std::string pendentes(s + 1, 2);
+  pendentes.append(reinterpret_cast<const char*>(v), 4);
+  return Saltada(m, nomeFluxo1, std::move(pendentes));
 }
 
 uint32_t Kestro_MFD_LeMarcaSincronismo(const char* nomeFluxo1) {

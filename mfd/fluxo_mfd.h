@@ -34,6 +34,28 @@ uint32_t Kestro_MFD_LeMarcaSincronismo(const char* nomeFluxo1);
 // stepped over on the way: a damaged mark's own offset bytes are mostly zeros.
 bool ProcuraMarcaSincronismo(const char* nomeFluxo1, uint32_t& valor);
 
+// What stands in stream 1 where a sync mark is due after a record.
+struct MarcaLida {
+  enum class Resultado {
+    Marca,     // a mark, where it was due or after bytes skipped
+    Fim,       // stream 1 ended right there
+    Corte,     // stream 1 ended inside a mark (or after a few bytes that are none)
+    SemMarca,  // bytes to the end of stream 1 and no mark among them
+  };
+  Resultado resultado = Resultado::Fim;
+  uint32_t valor = 0;     // the mark's stream-2 offset
+  uint64_t inicio = 0;    // stream-1 offset where the mark was due
+  uint64_t saltados = 0;  // bytes skipped before the mark that was found (or to the end)
+  // Found where due with one of its three 0x16 bytes damaged, its offset equal to the
+  // stream-2 position: a mark all the same.
+  bool danificada = false;
+  // The bytes where the mark was due hold two 0x16 of three: a damaged mark, so the record
+  // before it ended in step even when bytes had to be skipped. Digits never hold 0x16.
+  bool pareciaMarca = false;
+};
+// Reads the mark due next; posicao2 is the stream-2 position the decoder holds.
+MarcaLida LeMarcaSeguinte(const char* nomeFluxo1, uint32_t posicao2);
+
 // Name of continuation k of a stream file: "MFD1.BIN" -> "MFD1_1.BIN".
 std::string NomeContinuacao(const std::string& base, int k);
 

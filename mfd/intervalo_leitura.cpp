@@ -63,6 +63,7 @@ bool Kestro_MFD_ForaDoIntervalo(std::string_view carimbo) {
   if (e.FoiForaDoIntervalo == 1) {
     char crz[24];
     std::snprintf(crz, sizeof crz, "%06d", e.Contadores.CRZ + 1);
+    e.GuardaPeriodo();
     e.PrimeiroCRZ = crz;
     e.PrimeiraData = dataHora.substr(0, 10);
   }

@@ -156,7 +156,7 @@ std::string TextoNumeroItem(int32_t numero) {
   return texto;
 }
 
-ItemCupom& EntradaItem(const Decodificador& d, int32_t numero) {
+ItemCupom& EntradaItem(Decodificador& d, int32_t numero) {
   if (numero >= 1 && numero <= kMaiorItemCupom) return Cupons().cupom.itens[static_cast<size_t>(numero)];
   d.IndiceInvalido(EstadoMFD().TipoRegistro, "item", std::to_string(numero));
   static ItemCupom avulso;
@@ -418,8 +418,20 @@ void Arredondamento(Decodificador& d) {
 
 // ---- lines shared with the passenger ticket ----
 
+namespace {
+
+// A line that names an item the coupon has not sold: damage (the engine has no row for it).
+void ItemVendido(Decodificador& d, const std::string& numero) {
+  const uint64_t n = ValorDigitos(numero);
+  if (numero.size() != 3 || n < 1 || n > static_cast<uint64_t>(EstadoMFD().Contadores.NumeroItem))
+    d.IndiceInvalido(EstadoMFD().TipoRegistro, "item", numero);
+}
+
+}  // namespace
+
 void CupomDescontoItem(Decodificador& d) {
   const std::string numero = d.Digitos(3);
+  ItemVendido(d, numero);
   d.Item(4, {numero});
   const std::string tipo = d.Digitos(1);
   d.Item(4, {tipo});
@@ -439,6 +451,7 @@ void CupomDescontoItem(Decodificador& d) {
 
 void CupomCancelaAjusteItem(Decodificador& d, bool bilhete) {
   const std::string numero = d.Digitos(3);
+  ItemVendido(d, numero);
   d.Item(5, {numero});
   const std::string tipo = d.Digitos(1);
   d.Item(5, {tipo});
@@ -454,6 +467,7 @@ void CupomCancelaAjusteItem(Decodificador& d, bool bilhete) {
 
 void CupomCancelaItem(Decodificador& d, bool bilhete) {
   const std::string numero = d.Digitos(3);
+  ItemVendido(d, numero);
   std::string linha(kColunasListagem, ' ');
   Poe(linha, 0, bilhete ? "cancelamento de Item: " : "cancelamento de item:");
   Poe(linha, 22, numero);
@@ -484,6 +498,7 @@ void CupomCancelaItem(Decodificador& d, bool bilhete) {
 void CupomCancelaParcial(Decodificador& d, bool bilhete) {
   if (bilhete) EscreveLinha(d.pasta, "Cancelamento de item:");
   const std::string numero = d.Digitos(3);
+  ItemVendido(d, numero);
   const int n = numero.size() == 3 ? static_cast<int>(ValorDigitos(numero)) : 0;
   if (!bilhete) {
     std::string rotulo(kColunasListagem, ' ');
@@ -591,7 +606,7 @@ void CupomCancelaAjusteSubtotal(Decodificador& d) {
 namespace {
 
 // Slots 0 to 21 of NomesFormasPagamento; no name for any other index.
-std::string NomeFormaPagamento(const Decodificador& d, const std::string& indice) {
+std::string NomeFormaPagamento(Decodificador& d, const std::string& indice) {
   const int n = static_cast<int>(ValorDigitos(indice));
   const auto& nomes = E().Dados.NomesFormasPagamento;
   if (indice.size() != 2 || n < 0 || n >= static_cast<int>(nomes.size())) {

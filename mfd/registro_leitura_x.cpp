@@ -59,8 +59,9 @@ void RegistroLeituraX(Decodificador& d) {
   std::snprintf(restantes, sizeof restantes, "%04d", reducoes.restantes);
   // The duration as a time of day: it wraps after 24 hours.
   const std::string duracaoTexto = DataHoraDe(duracao).substr(11, 8);
-  d.ItemEmPasso(48, {duracaoTexto, emissao, operacional, restantes});  // the totals come back after it
   const int naoEmitidos = d.Numero(4);
+  d.FimDeCampos();  // whole and in step before the consumer stores it
+  d.ItemEmPasso(48, {duracaoTexto, emissao, operacional, restantes});  // the totals come back after it
 
   Kestro_MFD_RelatorioX(pasta);
 

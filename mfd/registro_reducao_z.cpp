@@ -76,6 +76,7 @@ void Fim(Decodificador& d, const DadosZ& z) {
   auto& e = EstadoMFD();
   const std::string& pasta = d.pasta;
   const std::string fechamento = DataHoraMais(z.carimbo, d.Digitos(7));
+  d.FimDeCampos();  // whole and in step before the consumer stores it
   Kestro_MFD_CabecalhoCOO(z.dataHora, pasta);
   EscreveLinha(pasta, e.LinhaSeparadora);
   EscreveLinha(pasta, "              R_E_D_U_Ç_Ã_O_ _Z_");
@@ -141,7 +142,8 @@ void Registro02(Decodificador& d) {
       e.ContadoresCER.fill(0);
       primeiro = false;
     }
-    if (subcodigo.empty()) return;  // input ended inside the Z: no item 2
+    // The input ended inside the Z, or a damaged sub-code: no item 2.
+    if (subcodigo.empty() || d.RegistroDanificado()) return;
     if (subcodigo == "01") {
       DadosPrincipais(d, z);
     } else if (subcodigo == "12") {

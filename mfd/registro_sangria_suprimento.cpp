@@ -50,6 +50,8 @@ void Voucher(Decodificador& d, int tipo, TipoVoucher t) {
     if (tipo == 42) FaltaEnergia("FALTA ENERGIA - RETORNO: ", retorno);
   }
   const std::string valor = ValorBrancos(d.Digitos(12));
+  d.PulaTextos(1);
+  d.FimDeCampos();  // whole and in step before the consumer books it
   d.ItemEmPasso(codigo, {valor});  // the counter comes back after it
 
   EscreveLinha(d.pasta, "--------------------------------------------------");
@@ -64,7 +66,6 @@ void Voucher(Decodificador& d, int tipo, TipoVoucher t) {
   std::string gt = GTDia();
   if (t.sangria) Kestro_MFD_RodapeDocumentoAntigo(d.pasta, gt, fechamento);
   else Kestro_MFD_RodapeDocumento(d.pasta, gt, fechamento);
-  d.PulaTextos(1);
 }
 
 }  // namespace

@@ -435,48 +435,27 @@ TEST_F(RegistrosCupom, ACouponCutShortSaysSoBeforeTheNextRecord) {
   }
 }
 
-// An index without a place in its table stores nothing: the line is read whole, its items go
-// over as read, the driver log names it, and the coupon and the decode go on.
-TEST_F(RegistrosCupom, IndexOutsideItsTableIsHandedAsReadAndTheDecodeGoesOn) {
+// An index without a place in its table stores nothing and is damage: the line is read whole,
+// so the streams stay in step, but the coupon is withdrawn whole, the warning and the driver
+// log name it, and nothing is handed until the printer's data is stated again (the next
+// coupon, after a printer-data record, is).
+TEST_F(RegistrosCupom, IndexOutsideItsTableWithdrawsTheCoupon) {
   struct Caso {
     const char* log;
     std::function<void(CupomCaptura&)> linhas;
-    std::function<void(const Resultado&)> confere;
   };
   const std::vector<Caso> casos = {
       {"Registro 026 com indice de aliquota fora da tabela: 29",
-       [](CupomCaptura& c) { ItemCaptura i; i.aliquota = 29; c.Item(i); },
-       [](const Resultado& r) {
-         ASSERT_EQ(22u, r.Todos(2).size());  // the second coupon's as well
-         EXPECT_EQ(std::vector<std::string>{"29"}, r.Todos(2)[4]->campos);
-         EXPECT_EQ(std::vector<std::string>{""}, r.Todos(2)[5]->campos);
-         EXPECT_TRUE(r.TemLinha(Linha({{0, "   1,000"}, {9, "UN"}, {12, "XR$$/UN     1,00"}, {44, "1,00"}})));
-       }},
+       [](CupomCaptura& c) { ItemCaptura i; i.aliquota = 29; c.Item(i); }},
       {"Registro 026 com indice de aliquota fora da tabela: 00",
-       [](CupomCaptura& c) { ItemCaptura i; i.aliquota = 0; c.Item(i); },
-       [](const Resultado& r) { EXPECT_EQ(std::vector<std::string>{""}, r.Todos(2)[5]->campos); }},
+       [](CupomCaptura& c) { ItemCaptura i; i.aliquota = 0; c.Item(i); }},
       {"Registro 026 com indice de meio de pagamento fora da tabela: 22",
-       [](CupomCaptura& c) { c.Pagamento(22, 100, "NOTA"); },
-       [](const Resultado& r) {
-         ASSERT_EQ(6u, r.Todos(10).size());
-         EXPECT_EQ(std::vector<std::string>{"22"}, r.Todos(10)[0]->campos);
-         EXPECT_EQ(std::vector<std::string>{"NOTA"}, r.Todos(10)[2]->campos);
-         EXPECT_TRUE(r.TemLinha(Linha({{44, "1,00"}})));
-       }},
-      {"Registro 026 com indice de item fora da tabela: 0",
-       [](CupomCaptura& c) { c.CancelaParcial(0, 1000, 100); },
-       [](const Resultado& r) {
-         ASSERT_EQ(3u, r.Todos(7).size());  // the second coupon has none
-         EXPECT_EQ(std::vector<std::string>{"000"}, r.Todos(7)[0]->campos);
-         EXPECT_EQ(std::vector<std::string>{"0001000"}, r.Todos(7)[1]->campos);
-       }},
+       [](CupomCaptura& c) { c.Pagamento(22, 100, "NOTA"); }},
+      {"Registro 026 com indice de item fora da tabela: 000", [](CupomCaptura& c) { c.CancelaParcial(0, 1000, 100); }},
+      {"Registro 026 com indice de item fora da tabela: 002", [](CupomCaptura& c) { c.CancelaItem(2, 100, 0, 0); }},
       {"Registro 026 com indice de item fora da tabela: 1000",
        [](CupomCaptura& c) {
          for (int i = 0; i < 1000; ++i) c.Item(ItemCaptura{});
-       },
-       [](const Resultado& r) {
-         ASSERT_EQ(11011u, r.Todos(2).size());
-         EXPECT_EQ((std::vector<std::string>{"1000 ", "T"}), r.Todos(2)[10989]->campos);
        }},
   };
   for (const auto& caso : casos) {
@@ -489,11 +468,17 @@ TEST_F(RegistrosCupom, IndexOutsideItsTableIsHandedAsReadAndTheDecodeGoesOn) {
       caso.linhas(c);
       c.Fecha(65);
     }
-    CupomUmItem(w);  // the next coupon is read as well
+    CupomUmItem(w);  // withdrawn: the counters are in doubt
+    w.DadosImpressora(CabecalhoTeste(), kCarimbo);
+    CupomUmItem(w);  // handed
     const Resultado r = Decodifica(w);
     ASSERT_EQ(999, r.codigoFinal);
-    EXPECT_EQ(2u, r.Todos(995).size());
-    caso.confere(r);
+    EXPECT_EQ(1u, r.Todos(26).size());
+    EXPECT_EQ(1u, r.Todos(995).size());
+    ASSERT_EQ(1u, r.Todos(889).size());
+    ASSERT_FALSE(r.Todos(889)[0]->campos.empty());
+    EXPECT_NE(r.Todos(889)[0]->campos[0].find(std::string(": ") + caso.log), std::string::npos)
+        << r.Todos(889)[0]->campos[0];
     EXPECT_NE(testkit::LogDriverLigado::Texto().find(std::string(caso.log) + "\r\n"), std::string::npos);
   }
 }

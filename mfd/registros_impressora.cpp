@@ -104,6 +104,7 @@ void Registro01(Decodificador& d) {
   d.Pula({1, 2, 2, 2, 1, 1, 1, 3});
   dd.LimiteFormasPagamento = d.Digitos(2);
   d.Pula({1, 1});
+  d.FimDeCampos();  // whole and in step before the consumer reads it
   d.ItemEmPasso(1, {});  // the consumer reads the printer data on it
 }
 

@@ -157,7 +157,7 @@ std::string LinhaTotal(std::string_view rotulo, std::string total) {
 
 // Tax code of an index: a rate of the table (1 to 16) or a totalizer code (17 to 28); none
 // for an index outside both.
-void CodigoAliquota(const Decodificador& d, const std::string& indice, ItemCupomRZ& item) {
+void CodigoAliquota(Decodificador& d, const std::string& indice, ItemCupomRZ& item) {
   const int32_t n = Kestro_Util_CampoParaInteiro(indice.c_str(), 2);
   item.CodigoAliquota.clear();
   item.TipoImposto = 0;
@@ -201,7 +201,7 @@ ItemCupomRZ* Entrada(int32_t numero) {
 }
 
 // The entry a three-digit item number names; an empty one for a number outside the table.
-const ItemCupomRZ& ItemNomeado(const Decodificador& d, const std::string& digitos) {
+const ItemCupomRZ& ItemNomeado(Decodificador& d, const std::string& digitos) {
   static const ItemCupomRZ kVazio;
   const ItemCupomRZ* entrada = Entrada(Kestro_Util_CampoParaInteiro(digitos.c_str(), 3));
   if (digitos.size() != 3 || entrada == nullptr) {
@@ -826,7 +826,7 @@ std::string ValorPagamento(const std::string& digitos) {
 }
 
 // The payment name of an index; none for an index outside the table.
-std::string NomePagamento(const Decodificador& d, const std::string& digitos, bool dinheiro) {
+std::string NomePagamento(Decodificador& d, const std::string& digitos, bool dinheiro) {
   const int32_t indice = Kestro_Util_CampoParaInteiro(digitos.c_str(), 2);
   if (digitos.size() != 2 || indice < 0 || indice > 20) {
     d.IndiceInvalido(E().TipoRegistro, "forma de pagamento", digitos);

@@ -30,14 +30,19 @@ class SaidaDecodificador {
   // the thread (finalise) or the consumer's end: the writer then stops taking pairs.
   virtual bool TomaTotalizador(ParTotalizador& par) = 0;
 
-  // A record of the decoder opens: its items reach the consumer once it has been read whole
-  // (or sooner, where the decoder must wait on the consumer inside it).
+  // A record of the decoder opens: its items are held, with those of the records before it
+  // that still wait for what follows them, until the decoder lets them go (or sooner, where it
+  // must wait on the consumer inside the record).
   virtual void IniciaRegistro() {}
-  // The record ran past the end of the input: nothing more of it is handed (no item, no wait,
-  // no pair taken), and its end withdraws what it handed and the consumer has not seen.
+  // The open record is withdrawn (cut by the end of the input, damaged, or read while the
+  // decoder cannot trust its state): nothing more of it is handed (no item, no wait, no pair
+  // taken), and its end drops what it handed and the consumer has not seen.
   virtual void CortaRegistro() {}
-  // The record ends: its items go on to the consumer, or are withdrawn when it was cut.
+  // The record ends: a withdrawn one's items are dropped, the others stay held.
   virtual void EncerraRegistro() {}
+  // Every item held goes on to the consumer, or every one is dropped.
+  virtual void LiberaRegistros() {}
+  virtual void DescartaRegistros() {}
 };
 
 // The installed sink, or one that writes nothing, hands nothing and has no pairs.

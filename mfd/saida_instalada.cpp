@@ -2,6 +2,7 @@
 #include "mfd/saida_instalada.h"
 
 #include <cstring>
+#include <utility>
 
 #include "mfd/decoder_thread.h"
 #include "mfd/estado_decodificador.h"
@@ -10,6 +11,9 @@
 namespace kestro::mfd {
 
 void SaidaReal::GravaLinhas(const std::string& pasta, std::string_view texto, int modo) {
+  // A record withdrawn (from the start, while the decoder cannot trust its counters, or from
+  // its damage on) lists nothing more than what it had listed.
+  if (registroCortado_) return;
   // A text is written up to a NUL inside it, as the C writer reads it.
   const void* nulo = texto.empty() ? nullptr : std::memchr(texto.data(), '\0', texto.size());
   if (nulo != nullptr)
@@ -24,24 +28,45 @@ void SaidaReal::DisponibilizaCampos(int32_t codigo, std::initializer_list<std::s
   if (!registroCortado_) EntregaCampos(codigo, campos);
 }
 void SaidaReal::AguardaConsumidor() {
-  if (!registroCortado_) kestro::mfd::AguardaConsumidor();
+  if (registroCortado_) return;
+  // Items held for what follows them are not the consumer's yet: it is waited for up to them.
+  if (retendo_) AguardaPublicados();
+  else kestro::mfd::AguardaConsumidor();
 }
 void SaidaReal::NaTomadaDoProximoItem(void (*acao)()) { kestro::mfd::NaTomadaDoProximoItem(acao); }
 
 void SaidaReal::IniciaRegistro() {
   registroCortado_ = false;
-  kestro::mfd::IniciaRegistro();
+  retendo_ = true;
+  inicioRegistro_ = kestro::mfd::IniciaRegistro();
 }
 
 void SaidaReal::EncerraRegistro() {
-  if (registroCortado_) kestro::mfd::DescartaRegistro();
-  else kestro::mfd::ConfirmaRegistro();
+  if (registroCortado_) kestro::mfd::DescartaRegistro(inicioRegistro_);
   registroCortado_ = false;  // the items of the decode's end go on
+}
+
+void SaidaReal::LiberaRegistros() {
+  retendo_ = false;
+  kestro::mfd::ConfirmaRegistro();
+  if (paresDevidos_ != 0) kestro::mfd::RecebeParesAdiados(std::exchange(paresDevidos_, 0));
+}
+
+void SaidaReal::DescartaRegistros() {
+  retendo_ = false;
+  paresDevidos_ = 0;
+  kestro::mfd::DescartaRetidos();
 }
 
 bool SaidaReal::TomaTotalizador(ParTotalizador& par) {
   // The consumer never saw the item the pairs would answer.
   if (!recebeTotais_ || registroCortado_) return false;
+  // Nor has it yet, while the record waits for the mark that confirms it: the pair is taken
+  // (and dropped) once the record is let go.
+  if (retendo_) {
+    ++paresDevidos_;
+    return false;
+  }
   char rotulo[kTamanhoTotalizador + 1];
   char valor[kTamanhoTotalizador + 1];
   if (RecebeTotalizador(rotulo, valor) != ResultadoTotais::Recebido) return false;

@@ -21,10 +21,15 @@ class SaidaReal final : public SaidaDecodificador {
   void IniciaRegistro() override;
   void CortaRegistro() override { registroCortado_ = true; }
   void EncerraRegistro() override;
+  void LiberaRegistros() override;
+  void DescartaRegistros() override;
 
  private:
   bool recebeTotais_;
   bool registroCortado_ = false;
+  bool retendo_ = false;
+  uint32_t inicioRegistro_ = 0;  // the open record's first item in the queue
+  int paresDevidos_ = 0;         // pairs held records asked for: taken once they are let go
 };
 
 class SaidaInstalada {

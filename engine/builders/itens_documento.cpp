@@ -1,9 +1,11 @@
 // Items of a document.
 #include "engine/builders/itens_documento.h"
 
+#include "engine/builders/documentos_mfd.h"
 #include "engine/database/insercao_preparada.h"
 #include "engine/database/item_reception.h"
 #include "engine/database/pagamentos.h"
+#include "engine/messages.h"
 #include "engine/variaveis.h"
 
 namespace MBancoMFD {
@@ -78,11 +80,20 @@ void GravaPagamentoDocumento(const DocumentoCOO& documento) {
 void GravaEstornoDocumento(const std::string& valor, const std::string& coo) {
   TomaCampos(1);
   const std::string estornado = Apara(Estado().Campos[0]);
-  MoveFormaPagamento(estornado, valor, false);
   TomaCampos(1);
   const std::string novo = Apara(Estado().Campos[0]);
-  EstornaFormaPagamento(estornado, novo, valor, coo);
+  if (!EstornaFormaPagamento(estornado, novo, valor, coo)) {
+    AvisoDeMontagem("ATENCAO: Banco MFD " + CooDaMensagem(coo) + ": o documento nao tem pagamento pelo meio " +
+                    estornado + "; o estorno nao foi aplicado");
+    return;
+  }
+  MoveFormaPagamento(estornado, valor, false);
   MoveFormaPagamento(novo, valor, true);
+}
+
+void AvisoDeMontagem(std::string texto) {
+  Estado().AvisoNaMontagem = true;
+  MFuncoes::ExibeMensagem(texto, 0);
 }
 
 }  // namespace MBancoMFD

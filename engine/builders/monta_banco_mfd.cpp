@@ -1,6 +1,7 @@
 // The builder's loop, its dispatch on the item code, the control items and the error block.
 #include "engine/builders/monta_banco_mfd.h"
 
+#include <algorithm>
 #include <cctype>
 #include <exception>
 #include <string>
@@ -120,6 +121,7 @@ int32_t MontaBancoMFD() {
   MontagemMFD m;
   const ApontaCooEmMaos cooEmMaos(m.CooAtual);
   IniciaEstadoDecodificacao();
+  estado.AvisoNaMontagem = false;
   estado.Linha.assign(kTamanhoLinha, ' ');
   try {
     // The run's working copy of the template, copied out when the run ends.
@@ -128,7 +130,7 @@ int32_t MontaBancoMFD() {
     estado.BancoDados.WriteBehind();
     LacoMontagem(m, DespachaRegistro);
     FechaBancoDados();
-    return m.Resultado;
+    return estado.AvisoNaMontagem ? std::max(m.Resultado, 1) : m.Resultado;
   } catch (const std::exception& erro) {
     SaidaDeErro("Banco MFD ", m.CooAtual, erro);
     return 2;

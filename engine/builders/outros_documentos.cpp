@@ -48,6 +48,14 @@ std::string Maiusculas(std::string texto) {
   return texto;
 }
 
+// A cancellation whose document is not in the database (a capture read from a later COO, or
+// a document the decoder withdrew): it is stored as a document of its own and changes nothing
+// else; the run ends with a warning, not an error.
+void CanceladoAusente(int codigo, const std::string& coo, const char* oque, const std::string& cancelado) {
+  AvisoDeMontagem("ATENCAO: Banco MFD " + CooDaMensagem(coo) + ": " + oque + " COO " + cancelado +
+                  " nao esta na leitura; o cancelamento nao foi aplicado (" + std::to_string(codigo) + ")");
+}
+
 // 29: the cancellation of a fiscal coupon, the one its follow-up item names.
 void CancelamentoCupom() {
   auto& banco = Estado().BancoDados;
@@ -56,11 +64,13 @@ void CancelamentoCupom() {
   GravaCOOCupom(coo, ExtraiData(dataHora), ExtraiHora(dataHora), "29", ccf);
   TomaCampos(1);
   const std::string cancelado = CooDoItem(Campo(0));
+  bool achado = false;
   {
     // The latest coupon of that COO: after the counter's wrap the old one is not touched.
     auto linha = banco.OpenRecordset("Select top 1 * From CupomFiscal where CupomFiscal.COO = ? ORDER BY Id DESC",
                                      {cancelado});
     if (!linha.Eof()) {
+      achado = true;
       linha.Edit();
       linha.Set("Cancelado", true);
       linha.Update();
@@ -73,6 +83,7 @@ void CancelamentoCupom() {
     linha.Set("COO", CooSeisDigitos(coo));
     linha.Update();
   }
+  if (!achado) return CanceladoAusente(29, coo, "cupom fiscal", cancelado);
   const std::string icms = MovimentoDesdeAbertura(kMovimentoICMS);
   const std::string iss = MovimentoDesdeAbertura(kMovimentoISSQN);
   RestauraTotais1();
@@ -84,17 +95,22 @@ void CancelamentoCupom() {
 // 39: the cancellation of a non-fiscal voucher.
 void CancelamentoComprovante(MontagemMFD& m) {
   SeparaCampos(3);
+  const std::string coo = Campo(2);
   GravaCabecalho();
   TomaCampos(1);
   const std::string cancelado = CooDoItem(Campo(0));
   m.CaixaDesfeito = !m.CooCaixaSalvo.empty() && cancelado == m.CooCaixaSalvo;
   TomaCampos(2);
   const std::string valor = Campo(0), desconto = Campo(1);
+  if (AbreDocumento("ComprovanteNaoFiscal", cancelado).Eof()) {
+    m.CaixaDesfeito = true;  // nor does its 390 take a totalizer back
+    return CanceladoAusente(39, coo, "comprovante nao fiscal", cancelado);
+  }
   RestauraTotais1();
   SomaCampo("AcumuladoresNaoFiscal", "CancNaoFiscal", SomaValores(valor, desconto));
   {
     auto linha = AbreDocumento("ComprovanteNaoFiscal", cancelado);
-    linha.Edit();  // no voucher of that COO: "No current record."
+    linha.Edit();
     linha.Set("Cancelado", true);
     linha.Update();
   }

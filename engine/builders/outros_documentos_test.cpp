@@ -59,6 +59,22 @@ TEST_F(OutrosTest, CancelledWithdrawalGoesBackToItsSnapshotAndIsNotUndoneTwice) 
   EXPECT_EQ(Valor("Select * From ComprovanteNaoFiscal where COO = '000300'", "Cancelado"), "True");
 }
 
+// A cancellation whose voucher is not in the database (the decoder withdrew it, or the
+// reading began after it) is stored as a document and changes nothing else: a warning, not
+// the end of the run, and its 390 takes no totalizer back.
+TEST_F(OutrosTest, CancellationOfAVoucherNotThereWarnsAndChangesNothing) {
+  Sql({"UPDATE TotalizadorNaoFiscal SET ValorAcumulado = '80,00' WHERE Sigla = 'Sangria'"});
+  EXPECT_EQ(Monta({I(39, {kDataHora, "000048", "302"}), I(0, {"300"}), I(0, {"50,00", "5,00"}),
+                   I(995, {"12:00:07"}), I(390, {"50,00", "SANGRIA"})}),
+            1);
+  EXPECT_EQ(mensagens_.Textos, (std::vector<std::string>{"\r\nATENCAO: Banco MFD 302: comprovante nao fiscal COO "
+                                                          "000300 nao esta na leitura; o cancelamento nao foi "
+                                                          "aplicado (39)"}));
+  EXPECT_EQ(Coluna("Select * From COO", "COO"), (Linha{"302"}));
+  EXPECT_EQ(Valor("Select * From TotalizadorNaoFiscal where Sigla = 'Sangria'", "ValorAcumulado"), "80,00");
+  EXPECT_EQ(Valor("Select * From AcumuladoresNaoFiscal", "CancNaoFiscal"), "0,00");
+}
+
 TEST_F(OutrosTest, CancelledTotalizerIsFoundByItsNameWhateverItsCase) {
   Sql({"UPDATE TotalizadorNaoFiscal SET ValorAcumulado = '80,00' WHERE Sigla = 'Sangria'"});
   EXPECT_EQ(Monta({I(390, {" 50,00 ", "SANGRIA"}), I(390, {"7,00", "OUTRO"})}), 0);
@@ -72,6 +88,7 @@ struct CasoCancelamento {
   std::vector<const char*> Cupons;  // COOs of the coupons in the table, in order
   const char* Cancelado;            // the follow-up item's COO
   std::vector<std::string> Marcas;  // Cancelado of those coupons afterwards
+  int32_t Resultado = 0;            // 1: the coupon is not there, a warning
 };
 
 class CancelamentoCupomTest : public DocumentosTest, public testing::WithParamInterface<CasoCancelamento> {};
@@ -83,7 +100,7 @@ TEST_P(CancelamentoCupomTest, MarksTheNamedCoupon) {
     const std::string pagamento = std::string("INSERT INTO CupomFormasPgm (IndiceFormasPgm, Valor, COO) VALUES ('1', '1,00', '") + coo + "')";
     Sql({cupom.c_str(), pagamento.c_str()});
   }
-  EXPECT_EQ(Monta({I(29, {kDataHora, "000050", "000777"}), I(0, {caso.Cancelado})}), 0);
+  EXPECT_EQ(Monta({I(29, {kDataHora, "000050", "000777"}), I(0, {caso.Cancelado})}), caso.Resultado);
   auto marcas = Coluna("Select * From CupomFiscal", "Cancelado");
   // The cancellation document adds its own row.
   ASSERT_EQ(marcas.size(), caso.Cupons.size() + 1);
@@ -100,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CasoCancelamento{"NotTheHighestCoo", {"000010", "000020"}, "10", {"True", "False"}},
                     CasoCancelamento{"AfterTheCounterWrapped", {"999999", "000001"}, "000001", {"False", "True"}},
                     CasoCancelamento{"SameCooTwice", {"000005", "000006", "000005"}, "5", {"False", "False", "True"}},
-                    CasoCancelamento{"NoSuchCoupon", {"000010"}, "11", {"False"}}),
+                    CasoCancelamento{"NoSuchCoupon", {"000010"}, "11", {"False"}, 1}),
     [](const testing::TestParamInfo<CasoCancelamento>& i) { return std::string(i.param.Nome); });
 
 TEST_F(OutrosTest, CancelledCouponMovementGoesToTheCancellationTotals) {
@@ -139,6 +156,21 @@ TEST_F(OutrosTest, ManagementReportThenPaymentReversalOnIt) {
                                 {"3", "000400", "False"}}));
   // A total taken below zero keeps its sign.
   EXPECT_EQ(Coluna("Select * From FormasPagamento", "Valor_Acumulado"), (Linha{"-6,00", "0,00", "10,00", "0,00"}));
+}
+
+// A reversal of a means the document was not paid by (damage left out the payment, or changed
+// the means): stored as a document, no total moved, a warning and not the end of the run.
+TEST_F(OutrosTest, AReversalOfAMeansNotPaidWarnsAndChangesNothing) {
+  Sql({"UPDATE FormasPagamento SET Valor_Acumulado = '4,00' WHERE Descricao = 'Dinheiro'",
+       "INSERT INTO CupomFormasPgm (IndiceFormasPgm, Valor, COO, IdCOO) VALUES ('1', '10,00', '000400', 1)"});
+  EXPECT_EQ(Monta({I(45, {"2"}), I(0, {kDataHora, "000060", "000400", "000007"}),
+                   I(43, {kDataHora, "000061", "000401"}), I(0, {"10,00"}), I(0, {"2"}), I(0, {"3"})}),
+            1);
+  EXPECT_EQ(mensagens_.Textos, (std::vector<std::string>{"\r\nATENCAO: Banco MFD 400: o documento nao tem pagamento "
+                                                          "pelo meio 2; o estorno nao foi aplicado"}));
+  EXPECT_EQ(Coluna("Select * From COO", "COO"), (Linha{"000400", "000401"}));
+  EXPECT_EQ(Coluna("Select * From CupomFormasPgm", "Cancelado"), (Linha{"False"}));
+  EXPECT_EQ(Coluna("Select * From FormasPagamento", "Valor_Acumulado"), (Linha{"4,00", "0,00", "0,00", "0,00"}));
 }
 
 TEST_F(OutrosTest, ManagementReportCountersMoveOnTheirRowAndAPositionPastTheLastFails) {

@@ -113,7 +113,7 @@ void CancelaFormasPagamento(const std::string& coo) {
   tabela.Close();
 }
 
-void EstornaFormaPagamento(const std::string& indiceEstornado, const std::string& indiceNovo,
+bool EstornaFormaPagamento(const std::string& indiceEstornado, const std::string& indiceNovo,
                            const std::string& valor, const std::string& coo) {
   auto& estado = Estado();
   auto& tabela = estado.Tabela;
@@ -121,7 +121,11 @@ void EstornaFormaPagamento(const std::string& indiceEstornado, const std::string
   tabela = estado.BancoDados.OpenRecordset(
       "Select TOP 1 * from CupomFormasPgm where IndiceFormasPgm = ? and COO = ? and IdCOO = ? ORDER BY Id DESC",
       {indiceEstornado, coo, documento.Id});
-  tabela.Edit();  // no payment by that means: "No current record."
+  if (tabela.Eof()) {
+    tabela.Close();
+    return false;
+  }
+  tabela.Edit();
   tabela.Set("Cancelado", true);
   tabela.Update();
   tabela = estado.BancoDados.OpenRecordset("Select * From CupomFormasPgm");
@@ -131,6 +135,7 @@ void EstornaFormaPagamento(const std::string& indiceEstornado, const std::string
   tabela.Set("COO", coo);
   tabela.Update();
   tabela.Close();
+  return true;
 }
 
 void MoveFormaPagamento(const std::string& indice, const std::string& valor, bool soma) {

@@ -15,8 +15,9 @@ void GravaCancelamentoDescontoSubTotal(const std::string& tipo, const std::strin
                                        const std::string& novoSubtotal, const std::string& coo);
 // Every payment row of the COO's document in hand marked cancelled.
 void CancelaFormasPagamento(const std::string& coo);
-// The document's latest payment by `indiceEstornado` is cancelled and one by `indiceNovo` added.
-void EstornaFormaPagamento(const std::string& indiceEstornado, const std::string& indiceNovo,
+// The document's latest payment by `indiceEstornado` is cancelled and one by `indiceNovo` added;
+// false (nothing changed) when the document has no payment by that means.
+bool EstornaFormaPagamento(const std::string& indiceEstornado, const std::string& indiceNovo,
                            const std::string& valor, const std::string& coo);
 // The voucher and its item both carry the COO as six digits; coo is rewritten so.
 void GravaSangria(const std::string& valor, const std::string& gnf, std::string& coo);
