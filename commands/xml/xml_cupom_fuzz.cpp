@@ -80,10 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   gChamadas = 0;
   gResultado = size > 0 && (data[size - 1] & 1) != 0 ? 1 : 0;
   const int r = Kestro_XML_Send(".\\w\\cupom.xml");
-  if (r != 1 && r != -40 && r != -8) __builtin_trap();
+  // A refused step ends the coupon with its own result (the stand-ins' 0).
+  const bool recusado = gResultado == 0 && gChamadas > 0 && r == 0;
+  if (r != 1 && r != -40 && r != -8 && !recusado) __builtin_trap();
+  if (recusado && gChamadas != 1) __builtin_trap();  // nothing sent after the refusal
   std::error_code ec;
   const bool resposta = fs::exists("w/Retcupom.xml", ec);
-  if (r == 1 && gChamadas > 0) {
+  if ((r == 1 || recusado) && gChamadas > 0) {
     if (!resposta) __builtin_trap();
     const std::string texto = testkit::ReadFile("w/Retcupom.xml");
     if (texto.rfind("<CUPOMFISCAL>\r\n", 0) != 0 || !texto.ends_with("</CUPOMFISCAL>\r\n")) __builtin_trap();
