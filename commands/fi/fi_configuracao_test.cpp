@@ -3,10 +3,15 @@
 // often, the QM4400's 20 positions, the read-back, and the field formatters of the families.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <utility>
 
+#include "commands/argumentos.h"
 #include "commands/campos.h"
+#include "commands/configuracao.h"
 #include "commands/fi/fi_fixture.h"
 
 namespace testkit {
@@ -175,6 +180,30 @@ TEST_F(FiConfiguracao, OnePositionCommandsReadTheirPositionBack) {
   EXPECT_EQ(Kestro_FI_ProgramaArredondamento(), -27);
   Kestro_Registry_AlteraRegistry("StatusFuncao", "0");
   EXPECT_EQ(Kestro_FI_ProgramaArredondamento(), 1);
+}
+
+// The table of arguments and the template agree on every position and its width: a
+// position is taken exactly when the template has it, with as many digits as it holds.
+TEST(ConfiguracaoPosicoes, TheTableOfArgumentsAndTheTemplateAgree) {
+  const std::pair<const char*, int (*)(int32_t)> familias[] = {
+      {"Kestro_FI_Cfg", kestro::LarguraConfiguracao},
+      {"Kestro_FIR_Cfg", kestro::LarguraConfiguracaoFIR}};
+  for (const auto& [nome, largura] : familias) {
+    const kestro::ArgumentosExport* a = kestro::ArgumentosDe(nome);
+    ASSERT_NE(a, nullptr) << nome;
+    for (int32_t p = -2; p <= 45; ++p) {
+      SCOPED_TRACE(std::string(nome) + " " + std::to_string(p));
+      const int w = largura(p);
+      const std::string posicao = std::to_string(p);
+      const std::string cheio(static_cast<size_t>(std::max(w, 1)), '9'), longo(cheio + "9");
+      const char* textos[2] = {posicao.c_str(), cheio.c_str()};
+      EXPECT_EQ(kestro::ConfereTextos(*a, textos, 2), w > 0 ? std::nullopt : std::optional(0));
+      textos[1] = longo.c_str();
+      if (w > 0) {
+        EXPECT_EQ(kestro::ConfereTextos(*a, textos, 2), -2);
+      }
+    }
+  }
 }
 
 TEST(CamposFormatados, TextNumberAndPercentage) {
