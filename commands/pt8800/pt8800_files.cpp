@@ -85,7 +85,7 @@ struct CampoRegistro {
 
 constexpr CampoRegistro kRegistroProduto[] = {
     {Regra::Brancos, 25}, {Regra::Brancos, 13}, {Regra::Brancos, 1}, {Regra::Brancos, 1},
-    {Regra::Valor, 8},  {Regra::Sinal, 6},    {Regra::Unidade, 2}, {Regra::Aliquota, 2},
+    {Regra::Valor, 8},    {Regra::Sinal, 6},    {Regra::Unidade, 2}, {Regra::Aliquota, 2},
     {Regra::Fixo, 3},     {Regra::Zeros, 5},    {Regra::Zeros, 5},   {Regra::Zeros, 8},
 };
 constexpr CampoRegistro kRegistroUsuario[] = {
