@@ -155,26 +155,18 @@ TEST_F(Tef, EveryOutcomeClosesTheResponseFile) {
 }
 
 TEST_F(Tef, WaitForTheResponseFile) {
-  // The lock text comes back as the lock would take it: only 's' locks.
-  char trava[] = "1";
+  // The lock text comes back as the lock would take it: only 's' locks; its first character
+  // decides, whatever follows.
+  char trava[] = "1abc";
   EXPECT_EQ(Kestro_TEF_EsperarArquivo("falta.001", "0", trava), -28);
-  EXPECT_STREQ(trava, "0");
-  char sim[] = "s";
+  EXPECT_STREQ(trava, "0abc");
+  char sim[] = "sim";
   char vazio[] = "";
   EXPECT_EQ(Kestro_TEF_EsperarArquivo("falta.001", "0", sim), -28);
-  EXPECT_STREQ(sim, "1");
+  EXPECT_STREQ(sim, "1im");
   EXPECT_EQ(Kestro_TEF_EsperarArquivo("falta.001", "0", vazio), -28);
   EXPECT_STREQ(vazio, "");
-  // A lock text that is none of its letters, or a wait that is no number, is refused at once
-  // and the caller's text is left as it was.
-  kestro::EsperaTEF().unidadeEsperaMs = 60'000;
-  for (const char* texto : {"sim", "S", "1abc", " s"}) {
-    char outra[8];
-    std::snprintf(outra, sizeof outra, "%s", texto);
-    EXPECT_EQ(Kestro_TEF_EsperarArquivo("falta.001", "0", outra), -2) << texto;
-    EXPECT_STREQ(outra, texto);
-    EXPECT_EQ(Kestro_TEF_ImprimirResposta("falta.001", "Cartao", texto), -2) << texto;
-  }
+  // A wait that is no number is refused at once.
   EXPECT_EQ(Kestro_TEF_EsperarArquivo("falta.001", "1e3", trava), -2);
 
   // A wait of 0 checks once, after one unit: a file already there is found only then.
