@@ -9,7 +9,10 @@
 #include "commands/fi/fi_exports.h"
 #include "commands/fi4400/fi4400_exports.h"
 #include "commands/fir/fir_exports.h"
+#include "commands/kora/kora.h"
+#include "commands/pt8800/pt8800.h"
 #include "commands/tef/tef_exports.h"
+#include "commands/zemi_setup.h"
 #include "link/transport.h"
 #include "link/transport_log.h"
 
@@ -54,13 +57,18 @@ constexpr ArgumentosExport kTabela[] = {
 
 bool Vazio(const char* texto) { return texto == nullptr || texto[0] == '\0'; }
 
-// The row holds: it has no selector, or its selector is one of its characters.
+// The row holds: it has no selector, or its selector is one of its characters or words.
 bool Vale(const Argumento& a, const char* const* textos, size_t n) {
   if (a.se < 0) return true;
-  return static_cast<size_t>(a.se) < n && LeLetra(textos[a.se], a.seLetras);
+  return static_cast<size_t>(a.se) < n && Seleciona(a, textos[a.se]);
 }
 
 }  // namespace
+
+bool Seleciona(const Argumento& a, const char* texto) {
+  if (a.se < 0) return true;
+  return a.sePalavras ? LeLista(texto, a.seLetras, false) : LeLetra(texto, a.seLetras);
+}
 
 const ArgumentosExport* ArgumentosDe(std::string_view nome) {
   static const std::unordered_map<std::string_view, const ArgumentosExport*> indice = [] {
@@ -79,6 +87,8 @@ const ArgumentosExport* TabelaArgumentos(size_t& n) {
 
 bool Aceita(const Argumento& a, const char* texto) {
   if ((a.marcas & kAceitaVazio) != 0 && Vazio(texto)) return true;
+  const bool semCaixa = (a.marcas & kSemCaixa) != 0;
+  if (a.ou != nullptr && LeLista(texto, a.ou, semCaixa)) return true;
   switch (a.leitor) {
     case Leitor::Valor:
       return LeValor(texto, a.inteiros, a.decimais, a.marcas).has_value();
@@ -87,11 +97,15 @@ bool Aceita(const Argumento& a, const char* texto) {
     case Leitor::Numero:
       return LeNumero(texto, a.inteiros, a.minimo, a.maximo).has_value();
     case Leitor::Data:
-      return LeData(texto, a.inteiros, a.minimo, a.maximo).has_value();
+      return LeData(texto, a.inteiros, static_cast<int>(a.minimo), static_cast<int>(a.maximo))
+          .has_value();
     case Leitor::Letra:
       return LeLetra(texto, a.letras);
     case Leitor::Aliquota:
-      return LeAliquota(texto, a.letras, a.minimo, a.maximo, a.decimais > 0);
+      return LeAliquota(texto, a.letras, static_cast<int>(a.minimo), static_cast<int>(a.maximo),
+                        a.decimais > 0);
+    case Leitor::Lista:
+      return LeLista(texto, a.letras, semCaixa);
   }
   return false;
 }

@@ -23,6 +23,7 @@ enum class Leitor : uint8_t {
   Data,        // a day (LeData)
   Letra,       // one character of a closed list (LeLetra)
   Aliquota,    // a tax-rate text (LeAliquota)
+  Lista,       // one word of a closed list (LeLista)
 };
 
 struct Argumento {
@@ -31,12 +32,15 @@ struct Argumento {
   Leitor leitor = Leitor::Letra;
   uint8_t inteiros = 0;        // Valor, Quantidade: whole digits; Numero, Data: digits
   uint8_t decimais = 0;        // Valor, Quantidade: the decimals the field holds
-  int32_t minimo = 0;          // Numero: the range; Data: the years of a four-digit year;
-  int32_t maximo = 0;          // Aliquota: the slot indexes
-  const char* letras = nullptr;  // Letra: the characters taken; Aliquota: those after 'T'
-  uint8_t marcas = 0;          // MarcaValor; kAceitaVazio also for the other readers
+  int64_t minimo = 0;          // Numero: the range; Data: the years of a four-digit year;
+  int64_t maximo = 0;          // Aliquota: the slot indexes
+  const char* letras = nullptr;  // Letra: the characters taken; Aliquota: those after 'T';
+                                 // Lista: the words taken, separated by '|'
+  const char* ou = nullptr;    // words taken besides what the reader takes ("DEFAULT")
+  uint8_t marcas = 0;          // MarcaValor; kAceitaVazio and kSemCaixa for the other readers
   int8_t se = -1;              // the row holds only when argument `se` is one of `seLetras`
-  const char* seLetras = nullptr;
+  const char* seLetras = nullptr;  // characters, or words separated by '|' (sePalavras)
+  bool sePalavras = false;
   int8_t recusa = -2;          // the export's result for a text the reader refuses
 
   constexpr Argumento Se(int argumento, const char* valores) const {
@@ -45,6 +49,17 @@ struct Argumento {
     a.seLetras = valores;
     return a;
   }
+  constexpr Argumento SeUma(int argumento, const char* palavras) const {
+    Argumento a = Se(argumento, palavras);
+    a.sePalavras = true;
+    return a;
+  }
+  constexpr Argumento Ou(const char* palavras) const {
+    Argumento a = *this;
+    a.ou = palavras;
+    return a;
+  }
+  constexpr Argumento SemCaixa() const { return Com(kSemCaixa); }
   constexpr Argumento Com(uint8_t marca) const {
     Argumento a = *this;
     a.marcas = static_cast<uint8_t>(a.marcas | marca);
@@ -75,13 +90,13 @@ constexpr Argumento Quantidade(const char* nome, int indice, int inteiros, int d
   return {.nome = nome, .indice = static_cast<uint8_t>(indice), .leitor = Leitor::Quantidade,
           .inteiros = static_cast<uint8_t>(inteiros), .decimais = static_cast<uint8_t>(decimais)};
 }
-constexpr Argumento Numero(const char* nome, int indice, int digitos, int32_t minimo,
-                           int32_t maximo) {
+constexpr Argumento Numero(const char* nome, int indice, int digitos, int64_t minimo,
+                           int64_t maximo) {
   return {.nome = nome, .indice = static_cast<uint8_t>(indice), .leitor = Leitor::Numero,
           .inteiros = static_cast<uint8_t>(digitos), .minimo = minimo, .maximo = maximo};
 }
-constexpr Argumento Data(const char* nome, int indice, int digitos, int32_t anoMinimo,
-                         int32_t anoMaximo) {
+constexpr Argumento Data(const char* nome, int indice, int digitos, int64_t anoMinimo,
+                         int64_t anoMaximo) {
   return {.nome = nome, .indice = static_cast<uint8_t>(indice), .leitor = Leitor::Data,
           .inteiros = static_cast<uint8_t>(digitos), .minimo = anoMinimo, .maximo = anoMaximo};
 }
@@ -89,10 +104,14 @@ constexpr Argumento Letra(const char* nome, int indice, const char* letras) {
   return {.nome = nome, .indice = static_cast<uint8_t>(indice), .leitor = Leitor::Letra,
           .letras = letras};
 }
+constexpr Argumento Lista(const char* nome, int indice, const char* palavras) {
+  return {.nome = nome, .indice = static_cast<uint8_t>(indice), .leitor = Leitor::Lista,
+          .letras = palavras};
+}
 // Refused with -3, the tax rate's own result. `decimais` 2: a rate may be written with two
 // decimals ("18,00"); 0: only its four digits.
-constexpr Argumento Aliquota(const char* nome, int indice, const char* letrasT, int32_t minimo,
-                             int32_t maximo, int decimais) {
+constexpr Argumento Aliquota(const char* nome, int indice, const char* letrasT, int64_t minimo,
+                             int64_t maximo, int decimais) {
   return {.nome = nome, .indice = static_cast<uint8_t>(indice), .leitor = Leitor::Aliquota,
           .decimais = static_cast<uint8_t>(decimais), .minimo = minimo, .maximo = maximo,
           .letras = letrasT, .recusa = -3};
@@ -115,6 +134,8 @@ const ArgumentosExport* TabelaArgumentos(size_t& n);
 
 // The row's reader takes the text.
 bool Aceita(const Argumento& a, const char* texto);
+// The row holds for this text of its selecting argument (always, without a selector).
+bool Seleciona(const Argumento& a, const char* texto);
 // The refusal of the first row (that holds) whose reader does not take its argument,
 // logged; nothing when every one is taken. `textos` are the export's arguments in order
 // (integers as decimal texts).
@@ -126,6 +147,11 @@ template <class T>
 const char* TextoDe(T argumento, std::string& numero) {
   if constexpr (std::is_same_v<T, const char*> || std::is_same_v<T, char*>) {
     return argumento;
+  } else if constexpr (std::is_same_v<T, int32_t*> || std::is_same_v<T, const int32_t*>) {
+    // An integer by reference (a template position): its value, or no text at all.
+    if (argumento == nullptr) return nullptr;
+    numero = std::to_string(*argumento);
+    return numero.c_str();
   } else if constexpr (std::is_integral_v<T>) {
     numero = std::to_string(argumento);
     return numero.c_str();
@@ -136,7 +162,7 @@ const char* TextoDe(T argumento, std::string& numero) {
 
 template <class... A>
 std::optional<int> Confere(const ArgumentosExport& a, A... argumentos) {
-  std::array<std::string, sizeof...(A)> numeros;
+  [[maybe_unused]] std::array<std::string, sizeof...(A)> numeros;
   std::array<const char*, sizeof...(A)> textos{};
   [[maybe_unused]] size_t i = 0;
   ((textos[i] = TextoDe(argumentos, numeros[i]), ++i), ...);

@@ -1,23 +1,36 @@
 // The table of numeric and enumerated arguments walked whole: every row of every export,
 // called through the export's own signature with one shared table of bad texts in that
 // argument (the others good), is refused with -2 (or the row's own refusal), nothing reaches
-// the fake printer's line and no state value of the coupon changes.
+// the fake printer's line or the KORA printer's port, no state value of the coupon changes,
+// and nothing is stored: no file, no setting, no position of the configuration template.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "commands/argumentos.h"
+#include "commands/configuracao.h"
 #include "commands/estado_cupom_fixture.h"
 #include "commands/fi/fi_exports.h"
 #include "commands/fi/fi_fixture.h"
 #include "commands/fi4400/fi4400_exports.h"
 #include "commands/fir/fir_exports.h"
+#include "commands/kora/kora.h"
+#include "commands/kora/kora_port.h"
+#include "commands/pt8800/pt8800.h"
 #include "commands/tef/tef_exports.h"
+#include "commands/zemi_setup.h"
+#include "link/config.h"
+#include "link/registry_exports.h"
+#include "testing/fake_parallel_port.h"
+#include "testing/files.h"
 #include "testing/invocador.h"
 
 namespace testkit {
@@ -34,7 +47,7 @@ struct Export {
 
 template <class... A>
 Export Exporta(const char* nome, int (*f)(A...)) {
-  return {nome, InvocadorTextos(f), {std::is_integral_v<A>...}};
+  return {nome, InvocadorTextos(f), {(std::is_integral_v<A> || std::is_same_v<A, int32_t*>)...}};
 }
 
 #define KA(nome, ...) Exporta(#nome, &nome),
@@ -64,8 +77,26 @@ std::string Bom(const Argumento& a) {
       return std::string(1, a.letras[0]);
     case Leitor::Aliquota:
       return "FF";
+    case Leitor::Lista:
+      return std::string(a.letras).substr(0, std::string(a.letras).find('|'));
   }
   return "1";
+}
+
+// The text that makes a row hold: its selector's first character or word.
+std::string Selecao(const Argumento& a) {
+  if (!a.sePalavras) return std::string(1, a.seLetras[0]);
+  return std::string(a.seLetras).substr(0, std::string(a.seLetras).find('|'));
+}
+
+// Every file of the system folder (the settings) and of the working folder, with its bytes.
+std::map<std::string, std::string> Arquivos() {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> arquivos;
+  for (const fs::path& pasta : {fs::path(std::getenv("KESTRO_CONFIG_DIR")), fs::current_path()})
+    for (const auto& e : fs::recursive_directory_iterator(pasta))
+      if (e.is_regular_file()) arquivos[e.path().string()] = ReadFile(e.path().string());
+  return arquivos;
 }
 
 // The bad texts, each with what would make it a value after all.
@@ -103,14 +134,32 @@ const Ruim kRuins[] = {
 };
 constexpr int kInteirosRuins[] = {0, 1, 4, 23, -2};
 
-class ArgumentosTabela : public FiFixture {};
+class ArgumentosTabela : public FiFixture {
+ protected:
+  void TearDown() override {
+    Kestro_KORA_FechaPorta();
+    kestro::kora::DefineAberturaParalela({});
+    kestro::ConfigKora() = {};
+    FiFixture::TearDown();
+  }
+};
 
 TEST_F(ArgumentosTabela, EveryRowRefusesTheBadTextsWithNothingSentOrBooked) {
   FakePrinter& p = Ecf(FakeModel::QM190, "QM190");
   ASSERT_EQ(Kestro_FI_AbreCupom(""), 1);
   ASSERT_EQ(Kestro_FI_VendeItem("1", "DESCRICAO LONGA DO ITEM", "FF", "I", "5", 2, "4,00", "$", "0"), 1);
   kestro::GravaEstado("ValorPagamentoVinculado", "000000000500");
+  // A KORA printer on the registers of LPT1 that would take whatever came.
+  FakeParallelPort lpt;
+  kestro::kora::DefineAberturaParalela([&lpt](int) { return lpt.Open(); });
+  ASSERT_EQ(Kestro_Registry_KORA_Porta("LPT1"), 1);
+  ASSERT_EQ(Kestro_Registry_KORA_ModoEscrita("1"), 1);
+  // A position set in the template, which a refused setter neither sends nor changes.
+  int32_t dois = 2;
+  ASSERT_EQ(Kestro_FI_Cfg(&dois, "1"), 1);
+  const std::string mascara = kestro::MascaraConfiguracao();
   const auto estado = EstadoCupom();
+  const auto arquivos = Arquivos();
   p.ClearLog();
 
   size_t nTabela = 0;
@@ -127,14 +176,13 @@ TEST_F(ArgumentosTabela, EveryRowRefusesTheBadTextsWithNothingSentOrBooked) {
     std::vector<std::string> bons(x.inteiros.size(), "1");
     for (size_t i = 0; i < linhas.n; ++i) {
       const Argumento& a = linhas.argumentos[i];
-      if (a.se < 0 || (bons[a.se].size() == 1 && std::strchr(a.seLetras, bons[a.se][0])))
-        bons[a.indice] = Bom(a);
+      if (kestro::Seleciona(a, bons[a.se < 0 ? 0 : a.se].c_str())) bons[a.indice] = Bom(a);
     }
     for (size_t i = 0; i < linhas.n; ++i) {
       const Argumento& a = linhas.argumentos[i];
       SCOPED_TRACE(std::string(x.nome) + " " + a.nome);
       std::vector<std::string> base = bons;
-      if (a.se >= 0) base[a.se] = std::string(1, a.seLetras[0]);
+      if (a.se >= 0) base[a.se] = Selecao(a);
       // The row's own argument good: the readers take every text of the call.
       std::vector<const char*> textos;
       base[a.indice] = Bom(a);
@@ -150,6 +198,7 @@ TEST_F(ArgumentosTabela, EveryRowRefusesTheBadTextsWithNothingSentOrBooked) {
         // absent required text, a text longer than the export counts as valid).
         EXPECT_TRUE(r == a.recusa || r == -2) << r;
         EXPECT_EQ(p.Received(), "");
+        EXPECT_EQ(lpt.DataWrites(), "");
       };
       if (x.inteiros[a.indice]) {
         for (int n : kInteirosRuins) {
@@ -166,8 +215,10 @@ TEST_F(ArgumentosTabela, EveryRowRefusesTheBadTextsWithNothingSentOrBooked) {
     }
   }
   EXPECT_EQ(EstadoCupom(), estado);
-  EXPECT_GT(nomes.size(), 70u);
-  EXPECT_GT(chamadas, 2000);
+  EXPECT_EQ(kestro::MascaraConfiguracao(), mascara);
+  EXPECT_EQ(Arquivos(), arquivos);
+  EXPECT_GT(nomes.size(), 110u);
+  EXPECT_GT(chamadas, 3000);
 }
 
 // An explicit zero keeps its meaning where an export gives it one, and is no value where it

@@ -185,6 +185,28 @@ bool LeLetra(const char* texto, const char* letras) {
          std::strchr(letras, texto[0]) != nullptr;
 }
 
+bool LeLista(const char* texto, const char* palavras, bool semCaixa) {
+  if (texto == nullptr || palavras == nullptr) return false;
+  const std::string_view t = texto;
+  const auto igual = [&](std::string_view p) {
+    if (p.size() != t.size()) return false;
+    for (size_t i = 0; i < p.size(); ++i) {
+      const char a = t[i], b = p[i];
+      if (a == b) continue;
+      const auto maiuscula = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+      if (!semCaixa || maiuscula(a) != maiuscula(b)) return false;
+    }
+    return true;
+  };
+  std::string_view resto = palavras;
+  for (;;) {
+    const size_t barra = resto.find('|');
+    if (igual(resto.substr(0, barra))) return !t.empty();
+    if (barra == std::string_view::npos) return false;
+    resto.remove_prefix(barra + 1);
+  }
+}
+
 bool LeAliquota(const char* texto, const char* letrasT, int indiceMinimo, int indiceMaximo,
                 bool decimal) {
   if (texto == nullptr) return false;

@@ -29,6 +29,7 @@ enum MarcaValor : uint8_t {
   kAceitaVazio = 2,     // absent or empty: the export's own default
   kAceitaMenos = 4,     // a leading '-' belongs to the value (a surcharge)
   kDigitosInteiros = 8, // digits alone are whole units, not the field's digits
+  kSemCaixa = 16,       // the words of a list match without regard to case
 };
 
 // An amount of at most `inteiros` whole digits and `decimais` decimals: digits with one
@@ -56,6 +57,10 @@ std::optional<DataLida> LeData(const char* texto, int digitos, int anoMinimo, in
 
 // Exactly one character, one of `letras`.
 bool LeLetra(const char* texto, const char* letras);
+
+// Exactly one of the words of `palavras`, separated by '|' ("PRODUTO|USUARIO"); with
+// `semCaixa`, letters of either case ("com2" is "COM2").
+bool LeLista(const char* texto, const char* palavras, bool semCaixa);
 
 // A tax-rate text: "II", "FF" or "NN"; 'T' or 't' and one of `letrasT` (the slot itself);
 // a slot index of one to three digits within [indiceMinimo, indiceMaximo]; a rate of four

@@ -86,6 +86,16 @@ TEST(Campos, NumbersDatesLettersAndRates) {
     EXPECT_FALSE(kestro::LeAliquota(t, "ABCDEFGHIJKLMNOP", 1, 16, true)) << t;
   EXPECT_FALSE(kestro::LeAliquota("18,00", "123456789", 1, 9, false));
   EXPECT_TRUE(kestro::LeAliquota("0", "", 0, 9, false));
+
+  // A word of a closed list, whole: "COM10" is not "COM1", nor " COM1" or "COM".
+  for (const char* t : {"COM1", "COM9", "DEFAULT"})
+    EXPECT_TRUE(kestro::LeLista(t, "DEFAULT|COM1|COM9", false)) << t;
+  for (const char* t : {"COM10", "COM", " COM1", "COM1 ", "com1", "", "DEFAULT|COM1"})
+    EXPECT_FALSE(kestro::LeLista(t, "DEFAULT|COM1|COM9", false)) << t;
+  EXPECT_FALSE(kestro::LeLista(nullptr, "DEFAULT|COM1", false));
+  EXPECT_TRUE(kestro::LeLista("com1", "DEFAULT|COM1", true));
+  EXPECT_TRUE(kestro::LeLista("Default", "DEFAULT|COM1", true));
+  EXPECT_FALSE(kestro::LeLista("\xC3\xA7om1", "DEFAULT|COM1", true));
 }
 
 }  // namespace

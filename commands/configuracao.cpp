@@ -27,14 +27,24 @@ int LarguraConfiguracaoFIR(int32_t p) {
   return 0;
 }
 
+std::optional<std::string> ValorConfiguracao(const char* valor, int largura) {
+  int64_t maximo = 1;
+  for (int i = 0; i < largura; ++i) maximo *= 10;
+  const auto numero = LeNumero(valor, largura, 0, maximo - 1);
+  if (!numero) return std::nullopt;
+  const std::string digitos = std::to_string(*numero);
+  return std::string(static_cast<size_t>(largura) - digitos.size(), '0') + digitos;
+}
+
 int DefineConfiguracao(int32_t* posicao, const char* valor, int (*larguraDe)(int32_t)) {
   char* campo = CampoConfiguracao();
   std::memset(campo, 'X', 5);
   const int largura = posicao != nullptr ? larguraDe(*posicao) : 0;
   if (largura == 0) return 0;
-  if (valor == nullptr || std::strlen(valor) != static_cast<size_t>(largura)) return 1;
+  const auto digitos = ValorConfiguracao(valor, largura);
+  if (!digitos) return -2;
   char* destino = campo + (5 - largura);
-  if (!Kestro_Util_CampoNumerico(destino, valor, static_cast<size_t>(largura))) return 1;
+  std::memcpy(destino, digitos->data(), digitos->size());
   char* mascara = MascaraConfiguracao();
   for (int i = 0; i < largura; ++i) {
     if (i > 0) ++*posicao;
@@ -93,17 +103,17 @@ int ComandoConfiguracao(const QuadroExport& q, int posicao, const std::string& v
 }
 
 int ExecutaCfgCorpo(const LinhaCfg& l, const char* valor) {
-  const char* v = valor != nullptr ? valor : "";
+  // The value was read at the entry steps (commands/argumentos.inc).
   if (ModeloQM4400() && l.posicaoQM4400 > 0) {
     const QuadroExport q(l.e.NomeSaida(), QuadroExport::SemEntrada{});
-    const size_t largura = static_cast<size_t>(LarguraConfiguracao(l.posicao));
-    return EnviaConfiguracaoQM4400(q, l.posicaoQM4400, std::string_view(v).substr(0, largura),
-                                   false);
+    const auto digitos = ValorConfiguracao(valor, LarguraConfiguracao(l.posicao));
+    if (!digitos) return -2;
+    return EnviaConfiguracaoQM4400(q, l.posicaoQM4400, *digitos, false);
   }
   if (l.limpaAntes) Kestro_Cmd_Config_LimpaFIR();
-  if (l.testaZeroUm && v[0] != '0' && v[0] != '1') return 0;
   int32_t posicao = l.posicao;
-  if (DefineConfiguracao(&posicao, v) == 0) return 0;
+  const int definido = DefineConfiguracao(&posicao, valor);
+  if (definido != 1) return definido;
   const int r = EnviaConfiguracao(l.envio);
   // These settings go out twice; the second template is all 'X'.
   if (l.duasVezes && r != 0) return EnviaConfiguracao(l.envio);

@@ -4,6 +4,7 @@
 // position at once and read it back from the configuration register.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,9 +16,12 @@ namespace kestro {
 // family's positions, and the FIR family's (6, 12, 18 and 27).
 int LarguraConfiguracao(int32_t posicao);
 int LarguraConfiguracaoFIR(int32_t posicao);
+// A value of one to `largura` digits zero-filled to the width ("5" in two positions is
+// "05"); nothing for any other text.
+std::optional<std::string> ValorConfiguracao(const char* valor, int largura);
 // Writes `valor` at `posicao` (advanced to the field's last position): 0 for a position
-// that may not be set; 1 otherwise, the template unchanged when the value has the wrong
-// length or a non-digit.
+// that may not be set; -2, the template unchanged, for a value ValorConfiguracao refuses;
+// else 1.
 int DefineConfiguracao(int32_t* posicao, const char* valor,
                        int (*largura)(int32_t) = LarguraConfiguracao);
 // Sends the whole template (ESC 0xE4 and 40 positions) and resets it, whatever the outcome;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "commands/fi_queries.h"
 #include "commands/kora/kora.h"
@@ -141,6 +142,22 @@ TEST_F(FiExportsTest, ZemiSetupStoresPortSpeedAndModel) {
   EXPECT_EQ(kestro::ModeloImpressoraZemi(), "QM510 MFD");
   EXPECT_EQ(Kestro_Zemi_Setup("COM3", "115200", "A MODEL TEXT LONGER THAN 23"), 1);
   EXPECT_EQ(kestro::ModeloImpressoraZemi(), "A MODEL TEXT LONGER THA");
+  EXPECT_EQ(Kestro_Zemi_Setup("DEFAULT", "9600", "QM510 MFD"), 1);
+  EXPECT_STREQ(kestro::Config().Porta, "DEFAULT");
+  // A port the link would not find, or a speed that is no number, stores nothing: the
+  // loaded values were once cut to nine characters ("115200000000" to "115200000").
+  const std::pair<const char*, const char*> recusados[] = {
+      {"COM15", "9600"}, {"com3", "9600"}, {"COM3 ", "9600"}, {"COM3", "9600x"},
+      {"COM3", "-9600"}, {"COM3", ""},     {"COM3", "1,2"},   {"COM3", "115200000000"},
+      {nullptr, "9600"}, {"COM3", nullptr},
+  };
+  for (const auto& [porta, velocidade] : recusados) {
+    EXPECT_EQ(Kestro_Zemi_Setup(porta, velocidade, "OUTRO"), -2)
+        << (porta ? porta : "NULL") << " " << (velocidade ? velocidade : "NULL");
+  }
+  EXPECT_EQ(platform::Registry::Read("ECF", "Porta").value_or(""), "DEFAULT");
+  EXPECT_EQ(platform::Registry::Read("ECF", "BaudRate").value_or(""), "9600");
+  EXPECT_EQ(kestro::ModeloImpressoraZemi(), "QM510 MFD");
 }
 
 TEST_F(FiExportsTest, ManagementReportLines) {

@@ -198,7 +198,6 @@ struct LinhaCfg {
   LinhaExport e;
   int8_t posicao = 0;        // first template position set
   int8_t posicaoQM4400 = 0;  // its place in the QM4400's 20 positions; 0: not available there
-  bool testaZeroUm = true;   // the value must begin with '0' or '1'
   bool duasVezes = false;    // a second, all-'X' template follows a send that did not fail
   bool limpaAntes = false;   // the template is reset before the position is set
   const char* envio = "Kestro_Cmd_Config_IF";  // the name the template is sent under

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "commands/argumentos.h"
 #include "commands/export_frame.h"
 #include "link/config_view.h"
 #include "mfd/modelo_impressora.h"
@@ -20,9 +21,10 @@ using namespace kestro;
 KESTRO_EXPORT int Kestro_Zemi_Setup(const char* porta, const char* velocidade,
                                     const char* modelo) {
   QuadroExport q("Kestro_Zemi_Setup");
-  // The loaded values hold at most 9 characters; longer texts are cut for both stores.
-  const std::string p = std::string(porta != nullptr ? porta : "").substr(0, 9);
-  const std::string v = std::string(velocidade != nullptr ? velocidade : "").substr(0, 9);
+  // A port and a speed the link can open, or nothing stored.
+  if (auto r = ConfereArgumentos("Kestro_Zemi_Setup", porta, velocidade, modelo)) return *r;
+  const std::string p = porta;
+  const std::string v = velocidade;
   cfg::AlteraRegistry("BaudRate", v.c_str());
   cfg::AlteraRegistry("Porta", p.c_str());
   cfg::DefinePorta(p);

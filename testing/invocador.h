@@ -18,13 +18,16 @@ T Argumento(size_t i, uint32_t vazios) {
   if constexpr (std::is_same_v<T, const char*>) {
     return (vazios >> i & 1) != 0 ? "" : "1";
   } else if constexpr (std::is_same_v<T, char*>) {
-    static char buffers[12][4096];
+    static char buffers[16][4096];
     return buffers[i];
   } else if constexpr (std::is_same_v<T, int16_t*>) {
-    static int16_t valores[12];
+    static int16_t valores[16];
     return &valores[i];
   } else if constexpr (std::is_same_v<T, int32_t*>) {
-    static int32_t valores[12];
+    static int32_t valores[16];
+    return &valores[i];
+  } else if constexpr (std::is_same_v<T, uint32_t*>) {
+    static uint32_t valores[16];
     return &valores[i];
   } else {
     return T{1};
@@ -42,16 +45,22 @@ std::function<int(uint32_t)> Invocador(int (*f)(A...)) {
 }
 
 // The same with one text of the caller's for each argument: texts as given (nullptr
-// included), writable texts a copy, integers the text's value, outputs a buffer of their own.
+// included), writable texts a copy, integers the text's value (an integer by reference: a
+// variable holding it, nullptr for no text), outputs a buffer of their own.
 template <class T>
 T ArgumentoDeTexto(size_t i, const std::vector<const char*>& textos) {
-  static char escritos[12][128];
+  static char escritos[16][128];
   if constexpr (std::is_same_v<T, const char*>) {
     return textos[i];
   } else if constexpr (std::is_same_v<T, char*>) {
     if (textos[i] == nullptr) return nullptr;
     std::snprintf(escritos[i], sizeof escritos[i], "%s", textos[i]);
     return escritos[i];
+  } else if constexpr (std::is_same_v<T, int32_t*>) {
+    static int32_t valores[16];
+    if (textos[i] == nullptr) return nullptr;
+    valores[i] = static_cast<int32_t>(std::atoi(textos[i]));
+    return &valores[i];
   } else if constexpr (std::is_integral_v<T>) {
     return static_cast<T>(std::atoi(textos[i] != nullptr ? textos[i] : "0"));
   } else {

@@ -29,7 +29,7 @@ KESTRO_EXPORT int Kestro_DOS_EnviarCmdECF(const char* cComando, int iTamanho, co
     if (PortaSelecionada() == 0) return 0;
   }
   if (Kestro_Util_ErroPorta()) return -1;
-  if (cComando == nullptr || iTamanho < 2) return -2;
+  if (cComando == nullptr) return -2;
   const auto* bytes = reinterpret_cast<const uint8_t*>(cComando);
   if (tipo == 1) return Kestro_Comunic_EnviarCmdECF(bytes, static_cast<size_t>(iTamanho), espera);
   // A query: the transport takes ESC and the command byte only.

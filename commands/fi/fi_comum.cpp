@@ -166,7 +166,8 @@ std::optional<std::pair<std::string, std::string>> IntervaloLeitura(bool porData
     }
     // The reduction counter has four digits in every register.
     if (const auto contador = LeNumero(textos[i], 6, 1, 9999)) {
-      campos[i] = textos[i];
+      const std::string digitos = std::to_string(*contador);
+      campos[i] = std::string(6 - digitos.size(), '0') + digitos;
       chaves[i] = *contador;
       continue;
     }

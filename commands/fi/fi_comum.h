@@ -66,8 +66,8 @@ bool ItemCancelavel(const char* texto);
 // A quantity of whole units: digits only.
 bool QuantidadeInteira(const char* texto);
 // The interval of a fiscal-memory reading: dates as ddmmyy (ddmmyyyy loses its century) of
-// days that exist, or the digits of reduction counters of at most four significant digits,
-// the start not after the end. Nothing, with the log lines and the exit line naming `saida`,
+// days that exist, or reduction counters 1 to 9999 as six digits (each field keeps its width,
+// so that "1" and "10" do not go out as "11" and "0"), the start not after the end. Nothing, with the log lines and the exit line naming `saida`,
 // when it is not one.
 std::optional<std::pair<std::string, std::string>> IntervaloLeitura(bool porData,
                                                                     const char* inicio,

@@ -15,21 +15,14 @@ using namespace kestro::fi;
 
 namespace {
 
-
-// An integer as its decimal text without non-digits, in two digits: the rightmost two, or
-// (QM4400) the first two, zero-filled on the left.
-std::string DoisDigitos(int valor, bool qm4400) {
-  std::string d = SoDigitos(std::to_string(valor).c_str());
-  if (d.size() < 2) d.insert(0, 2 - d.size(), '0');
-  return qm4400 ? d.substr(0, 2) : d.substr(d.size() - 2);
-}
-
-// Lines between coupons and dots between lines: positions 18 and 16 (10 and 8 on QM4400).
+// Lines between coupons and dots between lines, 0 to 99 (read at the entry steps), in two
+// digits: positions 18 and 16 (10 and 8 on QM4400).
 int Espacamento(const LinhaExport& l, int valor, int posicao, int posicaoQM4400) {
   const QuadroExport q = Quadro(l);
-  if (ModeloQM4400())
-    return EnviaConfiguracaoQM4400(q, posicaoQM4400, DoisDigitos(valor, true), true);
-  return ComandoConfiguracao(q, posicao, DoisDigitos(valor, false));
+  const auto digitos = ValorConfiguracao(std::to_string(valor).c_str(), 2);
+  if (!digitos) return -2;
+  if (ModeloQM4400()) return EnviaConfiguracaoQM4400(q, posicaoQM4400, *digitos, true);
+  return ComandoConfiguracao(q, posicao, *digitos);
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 // The configuration template and the one-position commands through the fake printer: the
-// positions a value goes to, what is sent and how often, the QM4400's 20 positions, the
-// read-back, and the field formatters the setters use.
+// positions a value goes to (zero-filled to the field, never cut), what is sent and how
+// often, the QM4400's 20 positions, the read-back, and the field formatters of the families.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <utility>
 
+#include "commands/argumentos.h"
 #include "commands/campos.h"
+#include "commands/configuracao.h"
 #include "commands/fi/fi_fixture.h"
 
 namespace testkit {
@@ -30,19 +35,25 @@ TEST_F(FiConfiguracao, TemplatePositionsAndWidths) {
     std::string mascara;
     int32_t depois;
   } cases[] = {
-      {16, "5", 1, std::string(40, 'X'), 16},   // width 2: unchanged
+      {16, "5", 1, Com(16, "05"), 17},          // width 2: zero-filled
       {16, "05", 1, Com(16, "05"), 17},
       {8, "1", 0, std::string(40, 'X'), 8},
       {14, "2", 0, std::string(40, 'X'), 14},   // only its own command sets it
       {0, "1", 0, std::string(40, 'X'), 0},
       {-3, "1", 0, std::string(40, 'X'), -3},
-      {24, "1a3", 1, std::string(40, 'X'), 24},
+      {24, "1a3", -2, std::string(40, 'X'), 24},
+      {24, "1234", -2, std::string(40, 'X'), 24},  // not cut to "234"
+      {16, "-5", -2, std::string(40, 'X'), 16},
+      {16, " 5", -2, std::string(40, 'X'), 16},
+      {16, "", -2, std::string(40, 'X'), 16},
+      {16, nullptr, -2, std::string(40, 'X'), 16},
+      {1, "10", -2, std::string(40, 'X'), 1},
       {24, "123", 1, Com(24, "123"), 26},
-      {27, "0150", 1, Com(27, "0150"), 30},
+      {27, "150", 1, Com(27, "0150"), 30},
       {31, "1", 1, Com(31, "1"), 31},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.posicao) + " " + c.valor);
+    SCOPED_TRACE(std::to_string(c.posicao) + " " + (c.valor != nullptr ? c.valor : "NULL"));
     Kestro_Cmd_Config_LimpaFIR();
     int32_t posicao = c.posicao;
     EXPECT_EQ(Kestro_FI_Cfg(&posicao, c.valor), c.result);
@@ -75,8 +86,13 @@ TEST_F(FiConfiguracao, SettersAndHowOftenTheySend) {
       {Kestro_FI_CfgLegProdutos, "1", 1, {Com(12, "1"), std::string(40, 'X')}},
       {Kestro_FI_CfgRedZAutomatico, "1", 1, {Com(2, "1")}},
       {Kestro_FI_CfgRedZAutomatico, "2", 0, {}},
-      {Kestro_FI_CfgEspacamentoCupons, "5", 1, {std::string(40, 'X'), std::string(40, 'X')}},
+      {Kestro_FI_CfgRedZAutomatico, "1x", 0, {}},  // not its first character
+      {Kestro_FI_CfgEspacamentoCupons, "5", 1, {Com(18, "05"), std::string(40, 'X')}},
+      {Kestro_FI_CfgEspacamentoCupons, "123", -2, {}},
+      {Kestro_FI_CfgEspacamentoCupons, "5a", -2, {}},  // never an all-'X' template instead
       {Kestro_FI_CfgHoraMinReducaoZ, "23", 1, {Com(22, "23"), std::string(40, 'X')}},
+      {Kestro_FI_CfgLimiarNearEnd, "150", 1, {Com(27, "0150"), std::string(40, 'X')}},
+      {Kestro_FI_CfgLimiarNearEnd, "01500", -2, {}},
       {Kestro_FI_CfgCupomAdicional, "0", 1, {Com(11, "0")}},
   };
   for (const auto& c : cases) {
@@ -103,14 +119,21 @@ TEST_F(FiConfiguracao, SettersAndHowOftenTheySend) {
 
 TEST_F(FiConfiguracao, QM4400TakesTwentyPositions) {
   FakePrinter& p = Ecf(FakeModel::QM4400, "QM4400");
-  EXPECT_EQ(Kestro_FI_CfgRedZAutomatico("2"), 1);
-  EXPECT_EQ(Kestro_FI_LinhasEntreCupons(123), 1);
-  EXPECT_EQ(Kestro_FI_CfgHoraMinReducaoZ("2359"), 1);
-  EXPECT_EQ(Sent(p, 0xE4), (std::vector<std::string>{Esc(0xE4, Com(2, "2", 20)),
+  EXPECT_EQ(Kestro_FI_CfgRedZAutomatico("1"), 1);
+  EXPECT_EQ(Kestro_FI_LinhasEntreCupons(12), 1);
+  EXPECT_EQ(Kestro_FI_CfgHoraMinReducaoZ("23"), 1);
+  EXPECT_EQ(Kestro_FI_CfgEspacamentoCupons("5"), 1);
+  EXPECT_EQ(Sent(p, 0xE4), (std::vector<std::string>{Esc(0xE4, Com(2, "1", 20)),
                                                       Esc(0xE4, Com(10, "12", 20)),
-                                                      Esc(0xE4, Com(12, "23", 20))}));
-  // Not available there: nothing sent.
+                                                      Esc(0xE4, Com(12, "23", 20)),
+                                                      Esc(0xE4, Com(10, "05", 20))}));
+  // Values their positions do not hold are refused, not cut to their first characters.
   p.ClearLog();
+  EXPECT_EQ(Kestro_FI_CfgRedZAutomatico("2"), 0);
+  EXPECT_EQ(Kestro_FI_LinhasEntreCupons(123), -2);
+  EXPECT_EQ(Kestro_FI_CfgHoraMinReducaoZ("2359"), -2);
+  EXPECT_EQ(p.Received(), "");
+  // Not available there: nothing sent.
   EXPECT_EQ(Kestro_FI_CfgLimiarNearEnd("0150"), -11);
   EXPECT_EQ(Kestro_FI_ProgramaArredondamento(), -11);
   EXPECT_EQ(p.Received(), "");
@@ -129,7 +152,7 @@ TEST_F(FiConfiguracao, OnePositionCommandsReadTheirPositionBack) {
   } cases[] = {
       {[] { return Kestro_FI_ProgramaArredondamento(); }, Com(5, "1")},
       {[] { return Kestro_FI_ProgramaTruncamento(); }, Com(5, "0")},
-      {[] { return Kestro_FI_LinhasEntreCupons(123); }, Com(18, "23")},
+      {[] { return Kestro_FI_LinhasEntreCupons(23); }, Com(18, "23")},
       {[] { return Kestro_FI_EspacoEntreLinhas(7); }, Com(16, "07")},
       {[] { return Kestro_FI_ForcaImpactoAgulhas(1); }, Com(14, "0")},
       {[] { return Kestro_FI_ForcaImpactoAgulhas(3); }, Com(14, "2")},
@@ -142,6 +165,13 @@ TEST_F(FiConfiguracao, OnePositionCommandsReadTheirPositionBack) {
     EXPECT_EQ(c.comando(), 1);
     EXPECT_EQ(Sent(p, 0xE4), std::vector<std::string>{Esc(0xE4, c.enviado)});
   }
+  // A number its two positions do not hold is refused, not cut to its last two digits.
+  p.ClearLog();
+  for (int fora : {123, 100, -1}) {
+    EXPECT_EQ(Kestro_FI_LinhasEntreCupons(fora), -2) << fora;
+    EXPECT_EQ(Kestro_FI_EspacoEntreLinhas(fora), -2) << fora;
+  }
+  EXPECT_EQ(p.Received(), "");
   // The printer did not take it: the read-back increments ST2, -27 under StatusFuncao "1".
   FiscalRegisters r = fiscal().registers();
   r.raw[Esc(0xE4)] = ":\r";
@@ -150,6 +180,30 @@ TEST_F(FiConfiguracao, OnePositionCommandsReadTheirPositionBack) {
   EXPECT_EQ(Kestro_FI_ProgramaArredondamento(), -27);
   Kestro_Registry_AlteraRegistry("StatusFuncao", "0");
   EXPECT_EQ(Kestro_FI_ProgramaArredondamento(), 1);
+}
+
+// The table of arguments and the template agree on every position and its width: a
+// position is taken exactly when the template has it, with as many digits as it holds.
+TEST(ConfiguracaoPosicoes, TheTableOfArgumentsAndTheTemplateAgree) {
+  const std::pair<const char*, int (*)(int32_t)> familias[] = {
+      {"Kestro_FI_Cfg", kestro::LarguraConfiguracao},
+      {"Kestro_FIR_Cfg", kestro::LarguraConfiguracaoFIR}};
+  for (const auto& [nome, largura] : familias) {
+    const kestro::ArgumentosExport* a = kestro::ArgumentosDe(nome);
+    ASSERT_NE(a, nullptr) << nome;
+    for (int32_t p = -2; p <= 45; ++p) {
+      SCOPED_TRACE(std::string(nome) + " " + std::to_string(p));
+      const int w = largura(p);
+      const std::string posicao = std::to_string(p);
+      const std::string cheio(static_cast<size_t>(std::max(w, 1)), '9'), longo(cheio + "9");
+      const char* textos[2] = {posicao.c_str(), cheio.c_str()};
+      EXPECT_EQ(kestro::ConfereTextos(*a, textos, 2), w > 0 ? std::nullopt : std::optional(0));
+      textos[1] = longo.c_str();
+      if (w > 0) {
+        EXPECT_EQ(kestro::ConfereTextos(*a, textos, 2), -2);
+      }
+    }
+  }
 }
 
 TEST(CamposFormatados, TextNumberAndPercentage) {

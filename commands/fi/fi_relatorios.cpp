@@ -69,9 +69,7 @@ int LeituraMemoriaFiscal(const LinhaExport& l, Intervalo tipo, bool serial, cons
                                : "Kestro_FI_LeituraMemoriaFiscalReducao");
   if (!intervalo) return -2;
   if (auto r = ConfereArgumentos(l.nome, inicio, fim)) return *r;
-  std::string campos;
-  for (std::string d : {intervalo->first, intervalo->second})
-    campos += porData ? d : std::string("00") + Kestro_Util_ZerosEsquerda(d.data(), 4);
+  const std::string campos = intervalo->first + intervalo->second;
   if (auto r = q.PreparaPorta()) return *r;
   const std::string cmd = Esc(ComandosDoModelo().memoriaFiscal) + (serial ? "S" : "X") + campos;
   if (serial) {

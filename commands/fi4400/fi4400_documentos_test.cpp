@@ -30,9 +30,15 @@ TEST_F(Fi4400Documentos, MemoryReadingsByDateAndByReduction) {
        Esc(0xFB, "x010224290224")},
       {[] { return Kestro_FI4400_LeituraMemoriaFiscal("01022024", "29022024", "X"); }, 1,
        Esc(0xFB, "X010224290224")},
+      // Each counter in its six digits, as the dates: "1" and "10" are not "11" and "0".
       {[] { return Kestro_FI4400_LeituraMemoriaFiscalReducao("0001", "12"); }, 1,
-       Esc(0xFB, "x000112")},
+       Esc(0xFB, "x000001000012")},
+      {[] { return Kestro_FI4400_LeituraMemoriaFiscalReducao("1", "10"); }, 1,
+       Esc(0xFB, "x000001000010")},
+      {[] { return Kestro_FI4400_LeituraMemoriaFiscalReducaoZ("11", "9999", "X"); }, 1,
+       Esc(0xFB, "X000011009999")},
       {[] { return Kestro_FI4400_LeituraMemoriaFiscalReducaoZ("1", "", "x"); }, -2, ""},
+      {[] { return Kestro_FI4400_LeituraMemoriaFiscalReducaoZ("1", "12345", "x"); }, -2, ""},
     }, true);
   const std::string texto = LogDriverLigado::Texto();
   EXPECT_NE(texto.find("Data inicial em formato invalido"), std::string::npos);
@@ -51,7 +57,7 @@ TEST_F(Fi4400Documentos, SerialReadingIntoItsFile) {
   EXPECT_EQ(Kestro_FI4400_LeituraMemoriaFiscalSerialReducao("1", "2"), 1);
   EXPECT_EQ(File("LeituraMF.txt"), leitura);
   EXPECT_EQ(p.NonStatusCommands(),
-            (std::vector<std::string>{Esc(0xFB, "s010224290224"), Esc(0xFB, "s12")}));
+            (std::vector<std::string>{Esc(0xFB, "s010224290224"), Esc(0xFB, "s000001000002")}));
 
   // The printer stops before the end mark: 0 and "999" within the capture's bound, and the
   // file keeps what came.

@@ -220,9 +220,10 @@ TEST_F(FirMesas, ConfigurationTemplateAtTheFirPositions) {
     int32_t depois;
   } casos[] = {
       {6, "1", 1, 6}, {12, "0", 1, 12}, {18, "05", 1, 19}, {27, "0150", 1, 30},
-      {2, "1", 0, 2},   // an FI position only
-      {18, "5", 1, 18}, // wrong width: nothing set
-      {6, "a", 1, 6},   // a non-digit: nothing set
+      {2, "1", 0, 2},     // an FI position only
+      {18, "5", 1, 19},   // zero-filled to its two positions
+      {18, "123", -2, 18},  // not cut: nothing set
+      {6, "a", -2, 6},    // a non-digit: nothing set
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.posicao);

@@ -1,7 +1,6 @@
 // The KORA exports: status, drawer, document sensor, printing a text (plain, with tags or
 // with print attributes) and authentication on an inserted document. Of the common export
 // road they keep only the terminal-server hook; each returns its own result.
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
@@ -9,6 +8,7 @@
 #include <string_view>
 #include <thread>
 
+#include "commands/argumentos.h"
 #include "commands/kora/kora.h"
 #include "commands/kora/kora_port.h"
 #include "commands/kora/kora_tags.h"
@@ -151,11 +151,13 @@ KESTRO_EXPORT int Kestro_KORA_Autenticar(const char* mode, const char* text, con
   if (auto r = TerminalServer("4004", 4, {mode != nullptr ? mode : "", text != nullptr ? text : "",
                                           seconds != nullptr ? seconds : ""}))
     return *r;
+  // The mode and the seconds as the table reads them, before the port is touched.
+  if (auto r = ConfereArgumentos(__func__, mode, text, seconds)) return *r;
   if (!GaranteAberta()) return 0;
   AutenticacaoPendente() = true;
-  const std::string_view codigo = mode != nullptr && mode[0] == '1' ? "\x1BY" : "\x1BX";
+  const std::string_view codigo = mode[0] == '1' ? "\x1BY" : "\x1BX";
   const char* texto = text != nullptr ? text : "";
-  const int segundos = seconds != nullptr ? std::atoi(seconds) : 0;
+  const int segundos = static_cast<int>(LeNumero(seconds, 5, 0, 99999).value_or(0));
   const auto imprime = [&] { return Envia(codigo) ? Kestro_KORA_ImprimirTexto(texto, 0) : 0; };
 
   switch (ModoAtual()) {

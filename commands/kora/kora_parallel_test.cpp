@@ -150,6 +150,17 @@ TEST_F(KoraParallelTest, AuthenticationWaitsForTheDocument) {
   EXPECT_EQ(Kestro_KORA_Autenticar("1", "AUT", "3"), 0);  // never a document: three asks
   EXPECT_GE(Clock::now() - start, 3 * kestro::kora::Temporizacao().segundoDocumento);
   EXPECT_EQ(port.Printed(), sensor + sensor + sensor);
+
+  // Seconds that are no number, or a mode that is neither '0' nor '1', are refused before the
+  // printer is asked anything: "1e3" is not one second, "2" not the second mode.
+  port.ClearLog();
+  for (const char* segundos : {"1e3", " 5", "-1", "5s", "", "100000"})
+    EXPECT_EQ(Kestro_KORA_Autenticar("1", "AUT", segundos), -2) << segundos;
+  EXPECT_EQ(Kestro_KORA_Autenticar("1", "AUT", nullptr), -2);
+  for (const char* modo : {"2", "Y", "10", ""})
+    EXPECT_EQ(Kestro_KORA_Autenticar(modo, "AUT", "1"), -2) << modo;
+  EXPECT_EQ(port.DataWrites(), "");
+  EXPECT_EQ(port.StatusReads(), 0);
 }
 
 // Texts that do not fit the print buffers are refused before anything is sent.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "commands/argumentos.h"
 #include "commands/kora/kora.h"
 #include "link/config.h"
 
@@ -167,7 +168,8 @@ void DefineRelogio(Relogio relogio) { RelogioAtual() = std::move(relogio); }
 KESTRO_EXPORT int Kestro_KORA_VerificarFormatacao(char* buffer, int32_t count, uint32_t* length) {
   using namespace kestro::kora;
   if (buffer == nullptr || length == nullptr) return -2;
-  const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
+  if (auto r = kestro::ConfereArgumentos(__func__, buffer, count, length)) return *r;
+  const std::size_t n = static_cast<std::size_t>(count);
   const Formatacao f = FormataTags(std::string_view(buffer, n));
   if (f.codigo != 1) return f.codigo;  // buffer and length as they were
   AplicaEspera(f);

@@ -98,6 +98,12 @@ TEST_F(KoraTagsTest, RefusedTextsLeaveBufferAndLength) {
     EXPECT_EQ(Format(text, out), code) << text;
   }
   EXPECT_STREQ(kestro::ConfigKora().Espera, "");  // "<a>" of a refused text changed nothing
+  // A negative count is no number of bytes (it read as none): refused the same way.
+  char buffer[] = "<b>x";
+  uint32_t length = 777;
+  EXPECT_EQ(Kestro_KORA_VerificarFormatacao(buffer, -1, &length), -2);
+  EXPECT_STREQ(buffer, "<b>x");
+  EXPECT_EQ(length, 777u);
 }
 
 TEST_F(KoraTagsTest, WaitTagsSetEspera) {

@@ -14,6 +14,8 @@
 #include <span>
 #include <vector>
 
+#include "commands/argumentos.h"
+#include "commands/campos.h"
 #include "commands/pt8800/pt8800.h"
 #include "commands/pt8800/pt8800_settings.h"
 #include "commands/pt8800/pt8800_trace.h"
@@ -69,8 +71,8 @@ const TipoPlu kPlus[] = {
 enum class Regra {
   Brancos,   // blank-filled on the right
   Zeros,     // zero-filled on the left
-  Digitos,   // digits only, zero-filled
-  Sinal,     // two arguments: '+' (A...) or '-' (D...) and five digits; else blanks
+  Valor,     // an amount with two decimals, its digits zero-filled ("1.234,50": 00123450)
+  Sinal,     // two arguments: '+' ('A') or '-' ('D') and an amount of five digits; else blanks
   Unidade,   // blank-filled, lower case
   Aliquota,  // FF, II, NN as "F ", "I ", "N "; else zero-filled
   Fixo,      // "000", no argument
@@ -83,7 +85,7 @@ struct CampoRegistro {
 
 constexpr CampoRegistro kRegistroProduto[] = {
     {Regra::Brancos, 25}, {Regra::Brancos, 13}, {Regra::Brancos, 1}, {Regra::Brancos, 1},
-    {Regra::Digitos, 8},  {Regra::Sinal, 6},    {Regra::Unidade, 2}, {Regra::Aliquota, 2},
+    {Regra::Valor, 8},    {Regra::Sinal, 6},    {Regra::Unidade, 2}, {Regra::Aliquota, 2},
     {Regra::Fixo, 3},     {Regra::Zeros, 5},    {Regra::Zeros, 5},   {Regra::Zeros, 8},
 };
 constexpr CampoRegistro kRegistroUsuario[] = {
@@ -123,10 +125,11 @@ std::string Preenche(std::string texto, int largura, char fill, bool esquerda) {
   return texto;
 }
 
-std::string SoDigitos(std::string texto) {
-  texto.push_back('\0');
-  Kestro_Util_SomenteDigitos(texto.data());
-  return texto.c_str();
+// An amount with two decimals in `largura` digits (the table of arguments has read it).
+std::optional<std::string> Quantia(const std::string& texto, int largura) {
+  const auto valor = kestro::LeValor(texto.c_str(), largura - 2, 2, kAceitaZero | kAceitaVazio);
+  if (!valor) return std::nullopt;
+  return Preenche(valor->empty() ? "0" : *valor, largura, '0', true);
 }
 
 // A text that goes into a record as it stands: a control byte (a CR LF among them) or the
@@ -152,13 +155,19 @@ std::string Formata(const CampoRegistro& c, const char* const*& resto, bool& val
   switch (c.regra) {
     case Regra::Brancos: return Preenche(texto(), c.largura, ' ', false);
     case Regra::Zeros: return Preenche(texto(), c.largura, '0', true);
-    case Regra::Digitos: return Preenche(SoDigitos(proximo()), c.largura, '0', true);
+    case Regra::Valor: {
+      const auto v = Quantia(proximo(), c.largura);
+      if (!v) valido = false;
+      return v.value_or(std::string(static_cast<std::size_t>(c.largura), '0'));
+    }
     case Regra::Sinal: {
       const std::string sinal = proximo();
       const std::string valor = proximo();
       const char s = sinal.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(sinal[0])));
       if (s != 'A' && s != 'D') return std::string(static_cast<std::size_t>(c.largura), ' ');
-      return (s == 'A' ? "+" : "-") + Preenche(SoDigitos(valor), c.largura - 1, '0', true);
+      const auto v = Quantia(valor, c.largura - 1);
+      if (!v) valido = false;
+      return (s == 'A' ? "+" : "-") + v.value_or(std::string());
     }
     case Regra::Unidade: {
       std::string u = Preenche(texto(), c.largura, ' ', false);
@@ -451,6 +460,16 @@ Cursor (&Cursores())[4] {
 
 Cursor& CursorDe(Arquivo a) { return Cursores()[static_cast<int>(a)]; }
 
+// The export's numbers and letters through the table of arguments (commands/argumentos.inc);
+// a refusal is traced.
+template <class... A>
+bool Aceitos(const char* funcao, A... argumentos) {
+  if (!ConfereArgumentos(funcao, argumentos...)) return true;
+  Rastreia(kEntrada, funcao);
+  Rastreia(kSaida, "ERRO - PARAMETRO INVALIDO");
+  return false;
+}
+
 std::optional<std::string> Produto(std::initializer_list<const char*> argumentos) {
   return MontaRegistro("Kestro_PT8800_MontaProduto", kRegistroProduto, argumentos);
 }
@@ -546,6 +565,9 @@ KESTRO_EXPORT int Kestro_PT8800_CadastrarProdutos(const char* descricao, const c
                                                   const char* campo7, const char* unidade,
                                                   const char* aliquota, const char* campo10,
                                                   const char* campo11, const char* campo12) {
+  if (!Aceitos(__func__, descricao, codigo, campo3, campo4, campo5, sinal, campo7, unidade,
+               aliquota, campo10, campo11, campo12))
+    return kParametroInvalido;
   return Cadastra(__func__, Arquivo::Produtos,
                   Produto({descricao, codigo, campo3, campo4, campo5, sinal, campo7, unidade,
                            aliquota, campo10, campo11, campo12}));
@@ -554,6 +576,8 @@ KESTRO_EXPORT int Kestro_PT8800_CadastrarProdutos(const char* descricao, const c
 KESTRO_EXPORT int Kestro_PT8800_CadastrarUsuarios(const char* nome, const char* cpf,
                                                   const char* codigoConvenio, const char* codigo,
                                                   const char* campo5, const char* campo6) {
+  if (!Aceitos(__func__, nome, cpf, codigoConvenio, codigo, campo5, campo6))
+    return kParametroInvalido;
   return Cadastra(__func__, Arquivo::Usuarios,
                   Usuario({nome, cpf, codigoConvenio, codigo, campo5, campo6}));
 }
@@ -562,6 +586,8 @@ KESTRO_EXPORT int Kestro_PT8800_CadastrarConvenios(const char* nome, const char*
                                                    const char* ie, const char* endereco,
                                                    const char* codigo, const char* campo6,
                                                    const char* campo7) {
+  if (!Aceitos(__func__, nome, cnpj, ie, endereco, codigo, campo6, campo7))
+    return kParametroInvalido;
   return Cadastra(__func__, Arquivo::Convenios,
                   Convenio({nome, cnpj, ie, endereco, codigo, campo6, campo7}));
 }
@@ -575,6 +601,9 @@ KESTRO_EXPORT int Kestro_PT8800_AlterarProdutos(const char* chave, const char* d
                                                 const char* unidade, const char* aliquota,
                                                 const char* campo10, const char* campo11,
                                                 const char* campo12) {
+  if (!Aceitos(__func__, chave, descricao, codigo, campo3, campo4, campo5, sinal, campo7,
+               unidade, aliquota, campo10, campo11, campo12))
+    return kParametroInvalido;
   return Altera(__func__, Arquivo::Produtos, chave,
                 Produto({descricao, codigo, campo3, campo4, campo5, sinal, campo7, unidade,
                          aliquota, campo10, campo11, campo12}));
@@ -584,6 +613,8 @@ KESTRO_EXPORT int Kestro_PT8800_AlterarUsuarios(const char* chave, const char* n
                                                 const char* cpf, const char* codigoConvenio,
                                                 const char* codigo, const char* campo5,
                                                 const char* campo6) {
+  if (!Aceitos(__func__, chave, nome, cpf, codigoConvenio, codigo, campo5, campo6))
+    return kParametroInvalido;
   return Altera(__func__, Arquivo::Usuarios, chave,
                 Usuario({nome, cpf, codigoConvenio, codigo, campo5, campo6}));
 }
@@ -592,6 +623,8 @@ KESTRO_EXPORT int Kestro_PT8800_AlterarConvenios(const char* chave, const char* 
                                                  const char* cnpj, const char* ie,
                                                  const char* endereco, const char* codigo,
                                                  const char* campo6, const char* campo7) {
+  if (!Aceitos(__func__, chave, nome, cnpj, ie, endereco, codigo, campo6, campo7))
+    return kParametroInvalido;
   return Altera(__func__, Arquivo::Convenios, chave,
                 Convenio({nome, cnpj, ie, endereco, codigo, campo6, campo7}));
 }

@@ -33,7 +33,7 @@ int CadastraArroz() {
 
 int Cadastra(const char* descricao, const char* codigo) {
   return Kestro_PT8800_CadastrarProdutos(descricao, codigo, "1", "1", "100", "A", "5", "un",
-                                         "1800", "1", "2", "3");
+                                         "18", "1", "2", "3");
 }
 
 // Twelve product outputs, each one byte past its width to show nothing more is written.
@@ -102,40 +102,79 @@ TEST_F(Pt8800FilesTest, UserAndAgreementLayouts) {
 
 TEST_F(Pt8800FilesTest, ProductFieldRules) {
   const struct {
+    const char* preco;
     const char* sinal;
     const char* valor;
     const char* unidade;
     const char* aliquota;
-    const char* campos;  // offsets 53 to 64: sign and value, unit, tax
+    const char* campos;  // offsets 44 to 64: price, sign and value, unit, tax
   } cases[] = {
-      {"acrescimo", "1,5", "Lt", "II", "+00015;lt;I "},
-      {"d", "123456", "PC", "Nn", "-12345;pc;N "},  // the value cut to five digits
-      {"X", "10", "K", "7", "      ;k ;07"},
-      {"", "10", "", "1800", "      ;  ;18"},
+      {"12,5", "a", "1,5", "Lt", "II", "00001250;+00150;lt;I "},  // amounts with two decimals
+      {"1234", "D", "12345", "PC", "Nn", "00001234;-12345;pc;N "},  // digits alone: the field's
+      {"0", "", "10", "K", "7", "00000000;      ;k ;07"},  // no sign: its value is not read
+      {"", "", "x", "", "18", "00000000;      ;  ;18"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.sinal);
+    SCOPED_TRACE(c.preco);
     fs::remove("Produtos.plu");
-    ASSERT_EQ(Kestro_PT8800_CadastrarProdutos("X", "1", "", "", "", c.sinal, c.valor, c.unidade,
-                                              c.aliquota, "", "", ""),
+    ASSERT_EQ(Kestro_PT8800_CadastrarProdutos("X", "1", "", "", c.preco, c.sinal, c.valor,
+                                              c.unidade, c.aliquota, "", "", ""),
               1);
-    EXPECT_EQ(ReadFile("Produtos.plu").substr(92 + 53, 12), c.campos);
+    EXPECT_EQ(ReadFile("Produtos.plu").substr(92 + 44, 21), c.campos);
   }
+  // A number the field does not hold is refused, never cut or stripped to another one; the
+  // file keeps its records.
+  ASSERT_EQ(CadastraArroz(), 1);
+  const std::string antes = ReadFile("Produtos.plu");
+  const struct {
+    const char* preco;
+    const char* sinal;
+    const char* valor;
+    const char* aliquota;
+    const char* campo12;
+  } recusados[] = {
+      {"-1,00", "A", "5", "18", "3"},       {"1e3", "A", "5", "18", "3"},
+      {"1.234.567,00", "A", "5", "18", "3"}, {"1,555", "A", "5", "18", "3"},
+      {"1,00", "acrescimo", "5", "18", "3"}, {"1,00", "X", "5", "18", "3"},
+      {"1,00", "D", "123456", "18", "3"},   {"1,00", "D", "-5", "18", "3"},
+      {"1,00", "A", "5", "1800", "3"},      {"1,00", "A", "5", "T1", "3"},
+      {"1,00", "A", "5", "18", "1,5"},      {"1,00", "A", "5", "18", "123456789"},
+  };
+  for (const auto& c : recusados) {
+    SCOPED_TRACE(std::string(c.preco) + " " + c.sinal + " " + c.valor + " " + c.aliquota + " " +
+                 c.campo12);
+    EXPECT_EQ(Kestro_PT8800_CadastrarProdutos("X", "9", "", "", c.preco, c.sinal, c.valor, "un",
+                                              c.aliquota, "", "", c.campo12),
+              -2);
+    EXPECT_EQ(Kestro_PT8800_AlterarProdutos("7891234567890", "X", "9", "", "", c.preco, c.sinal,
+                                            c.valor, "un", c.aliquota, "", "", c.campo12),
+              -2);
+  }
+  for (const char* cpf : {"123.456.789-09", "123456789012", " 1"})
+    EXPECT_EQ(Kestro_PT8800_CadastrarUsuarios("ANA", cpf, "C1", "U1", "1", "2"), -2) << cpf;
+  EXPECT_EQ(Kestro_PT8800_CadastrarUsuarios("ANA", "1", "C1", "U1", "1", "123456"), -2);
+  EXPECT_EQ(Kestro_PT8800_CadastrarConvenios("CONV", "12.345.678/0001-99", "2", "RUA A", "C1", "1",
+                                             "2"),
+            -2);
+  EXPECT_EQ(Kestro_PT8800_CadastrarConvenios("CONV", "1", "2", "RUA A", "C1", "1", "12345"), -2);
+  EXPECT_EQ(ReadFile("Produtos.plu"), antes);
+  EXPECT_FALSE(fs::exists("Usuarios.plu"));
+  EXPECT_FALSE(fs::exists("Convenios.plu"));
 }
 
 // A control byte or the field separator in a text kept as it stands would break the
 // fixed-width lines (the file would then list more records than it holds): refused, and
-// the file keeps its records. Digit fields drop such bytes as they drop any non-digit.
+// the file keeps its records. A number holding such a byte is no number: refused too.
 TEST_F(Pt8800FilesTest, TextFieldsRefuseControlBytesAndTheSeparator) {
   ASSERT_EQ(CadastraArroz(), 1);
   const std::string antes = ReadFile("Produtos.plu");
   for (const char* descricao : {"FEIJAO\r\nPRETO", "FEIJAO;PRETO", "FEIJAO\tPRETO"}) {
     SCOPED_TRACE(descricao);
     EXPECT_EQ(Kestro_PT8800_CadastrarProdutos(descricao, "789", "1", "1", "100", "A", "5", "un",
-                                              "1800", "1", "2", "3"),
+                                              "18", "1", "2", "3"),
               -2);
     EXPECT_EQ(Kestro_PT8800_AlterarProdutos("7891234567890", descricao, "7891234567890", "1", "1",
-                                            "100", "A", "5", "un", "1800", "1", "2", "3"),
+                                            "100", "A", "5", "un", "18", "1", "2", "3"),
               -2);
   }
   EXPECT_EQ(Kestro_PT8800_CadastrarUsuarios("ANA", "123", "C1", "U\n1", "1", "2"), -2);
@@ -143,9 +182,13 @@ TEST_F(Pt8800FilesTest, TextFieldsRefuseControlBytesAndTheSeparator) {
   EXPECT_EQ(ReadFile("Produtos.plu"), antes);
   EXPECT_FALSE(fs::exists("Usuarios.plu"));
   EXPECT_FALSE(fs::exists("Convenios.plu"));
-  // Accented Windows-1252 letters are text like any other; digits keep their own rule.
-  ASSERT_EQ(Kestro_PT8800_CadastrarProdutos("FEIJÃO", "789", "1", "1", "1\r\n00", "A", "5", "un",
-                                            "1800", "1", "2", "3"),
+  EXPECT_EQ(Kestro_PT8800_CadastrarProdutos("FEIJAO", "789", "1", "1", "1\r\n00", "A", "5", "un",
+                                            "18", "1", "2", "3"),
+            -2);
+  EXPECT_EQ(ReadFile("Produtos.plu"), antes);
+  // Accented Windows-1252 letters are text like any other.
+  ASSERT_EQ(Kestro_PT8800_CadastrarProdutos("FEIJÃO", "789", "1", "1", "100", "A", "5", "un",
+                                            "18", "1", "2", "3"),
             1);
   SaidasProduto s;
   EXPECT_EQ(s.Lista(), 1);

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "commands/argumentos.h"
 #include "commands/pt8800/pt8800.h"
 #include "commands/pt8800/pt8800_trace.h"
 #include "link/char_maps.h"
@@ -57,6 +58,11 @@ std::string Texto(const char* argumento) { return argumento != nullptr ? argumen
 
 int Aplica(const Setter& s, const char* argumento) {
   Rastreia(kEntrada, s.exportacao);
+  // Numbers and lists through the table of arguments (commands/argumentos.inc).
+  if (auto r = ConfereArgumentos(s.exportacao, argumento)) {
+    Rastreia(kSaida, "ERRO - PARAMETRO INVALIDO");
+    return *r;
+  }
   // Upper case on a copy: the caller's text may be read-only.
   std::string texto = MaiusculasCp1252(Texto(argumento));
   if (texto.empty() || texto == "DEFAULT") texto = s.padrao;
@@ -112,6 +118,10 @@ PT8800_SETTER(Kestro_Registry_PT8800_Banco, kBanco)
 KESTRO_EXPORT int Kestro_Registry_PT8800_Cursor(const char* tipo, const char* x, const char* y) {
   Rastreia(kEntrada, "Kestro_Registry_PT8800_Cursor");
   if (tipo == nullptr || x == nullptr || y == nullptr) return 0;
+  if (auto r = kestro::ConfereArgumentos("Kestro_Registry_PT8800_Cursor", tipo, x, y)) {
+    Rastreia(kSaida, "ERRO - PARAMETRO INVALIDO");
+    return *r;
+  }
   const char* chave = nullptr;
   for (const char* c : {kProduto, kConvenio, kUsuario})
     if (std::string_view(c).substr(7) == tipo) chave = c;

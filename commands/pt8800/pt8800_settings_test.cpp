@@ -64,6 +64,33 @@ TEST_F(Pt8800SettingsTest, OneValueSetters) {
     EXPECT_EQ(c.setter(c.argument), 1);
     EXPECT_EQ(Stored(c.key, c.name), c.stored);
   }
+
+  // A number or a port the setting does not hold is refused with nothing stored: "COM10"
+  // would be read as COM1, "1e3" as 1, "2,5" as 2.
+  const struct {
+    int (*setter)(const char*);
+    const char* argument;
+    const char* name;
+  } recusados[] = {
+      {Kestro_Registry_PT8800_Porta, "COM10", "Porta"},
+      {Kestro_Registry_PT8800_Porta, "COM0", "Porta"},
+      {Kestro_Registry_PT8800_Porta, "LPT1", "Porta"},
+      {Kestro_Registry_PT8800_Porta, " com2", "Porta"},
+      {Kestro_Registry_PT8800_TempoEsperaInicio, "1e3", "TempoEspera"},
+      {Kestro_Registry_PT8800_TempoEsperaInicio, "-5", "TempoEspera"},
+      {Kestro_Registry_PT8800_TempoEsperaInicio, "100000", "TempoEspera"},
+      {Kestro_Registry_PT8800_PrioridadeThread, "5", "PrioridadeThread"},
+      {Kestro_Registry_PT8800_PrioridadeThread, "12", "PrioridadeThread"},
+      {Kestro_Registry_PT8800_NumeroItensEnviados, "0", "NumeroItens"},
+      {Kestro_Registry_PT8800_NumeroItensEnviados, "100", "NumeroItens"},
+      {Kestro_Registry_PT8800_NumeroItensEnviados, "2,5", "NumeroItens"},
+  };
+  for (const auto& c : recusados) {
+    SCOPED_TRACE(std::string(c.name) + " <- " + c.argument);
+    const auto antes = Stored("GERAL", c.name);
+    EXPECT_EQ(c.setter(c.argument), -2);
+    EXPECT_EQ(Stored("GERAL", c.name), antes);
+  }
 }
 
 TEST_F(Pt8800SettingsTest, CursorPosition) {
@@ -79,7 +106,13 @@ TEST_F(Pt8800SettingsTest, CursorPosition) {
   EXPECT_EQ(Kestro_Registry_PT8800_Cursor("USUARIO", nullptr, "1"), 0);
   EXPECT_EQ(Kestro_Registry_PT8800_Cursor("usuario", "5", "5"), -2);  // compared exactly
   EXPECT_EQ(Kestro_Registry_PT8800_Cursor("GERAL", "5", "5"), -2);
+  // Positions are numbers: nothing stored for anything else.
+  EXPECT_EQ(Kestro_Registry_PT8800_Cursor("USUARIO", "1e3", "5"), -2);
+  EXPECT_EQ(Kestro_Registry_PT8800_Cursor("USUARIO", "-5", "5"), -2);
+  EXPECT_EQ(Kestro_Registry_PT8800_Cursor("USUARIO", "5", "3,5"), -2);
+  EXPECT_EQ(Kestro_Registry_PT8800_Cursor("USUARIO", "5", "DEFAULT"), -2);
   EXPECT_EQ(Stored("USUARIO", "Point_X"), "12");
+  EXPECT_EQ(Stored("USUARIO", "Point_Y"), "34");
   EXPECT_FALSE(Stored("GERAL", "Point_X").has_value());
 }
 

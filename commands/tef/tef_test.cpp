@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <future>
@@ -154,7 +155,8 @@ TEST_F(Tef, EveryOutcomeClosesTheResponseFile) {
 }
 
 TEST_F(Tef, WaitForTheResponseFile) {
-  // The lock text comes back as the lock would take it: only 's' locks.
+  // The lock text comes back as the lock would take it: only 's' locks; its first character
+  // decides, whatever follows.
   char trava[] = "1abc";
   EXPECT_EQ(Kestro_TEF_EsperarArquivo("falta.001", "0", trava), -28);
   EXPECT_STREQ(trava, "0abc");
@@ -164,6 +166,8 @@ TEST_F(Tef, WaitForTheResponseFile) {
   EXPECT_STREQ(sim, "1im");
   EXPECT_EQ(Kestro_TEF_EsperarArquivo("falta.001", "0", vazio), -28);
   EXPECT_STREQ(vazio, "");
+  // A wait that is no number is refused at once.
+  EXPECT_EQ(Kestro_TEF_EsperarArquivo("falta.001", "1e3", trava), -2);
 
   // A wait of 0 checks once, after one unit: a file already there is found only then.
   kestro::EsperaTEF().unidadeEsperaMs = 300;
