@@ -342,6 +342,13 @@ class Divisor {
     return it == cooContinuo_.end() ? kNaoEncontrado : static_cast<int>(it - cooContinuo_.begin());
   }
 
+  // An entry like the sentinel (its date and CRZ), standing before a reduction whose day
+  // starts after the reduction before it ends: the documents between, whose own reduction the
+  // capture lost, go into no day file.
+  bool Limite(const EntradaRZ& e) const {
+    return e.dataMovimento == lista_[0].dataMovimento && e.crz == lista_[0].crz;
+  }
+
   int LocalizaPorCrz(const std::string& chave) const {
     const auto [primeiro, ultimo] = crz_.equal_range(chave);
     int indice = kNaoEncontrado;
@@ -495,7 +502,7 @@ class Divisor {
     std::string primeiroCrzDia;
     for (size_t i = 1; i < lista_.size(); ++i) {
       EntradaRZ& e = lista_[i];
-      if (e.crz < crzIni || e.crz > crzFim) continue;
+      if (e.crz < crzIni || e.crz > crzFim || Limite(e)) continue;
       const EntradaRZ& anterior = lista_[i - 1];
       e.nomeArquivo = NomeSeguro(serie) ? NomeArquivoDia(digitoModelo, serie, e.dataMovimento) : "";
       e.dono = true;

@@ -8,7 +8,8 @@
 namespace kestro {
 
 // One Z reduction of the table the caller fills from GetRZ; the first entry is the
-// engine's sentinel that stands before the first reduction.
+// engine's sentinel that stands before the first reduction. An entry with the sentinel's date
+// and CRZ further on is a boundary like it: the documents up to its COO go into no day file.
 struct EntradaRZ {
   std::string coo;            // 6 digits (more in a boundary that is no COO)
   std::string dataMovimento;  // "yyyymmdd"

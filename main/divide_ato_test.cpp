@@ -411,6 +411,31 @@ TEST_F(DivideAtoTest, DocumentsAcrossTheCooWrap) {
   EXPECT_EQ(conteudo, esperado);
 }
 
+// An entry with the sentinel's date and CRZ before a later reduction is a boundary like it:
+// the documents of its range (a day whose reduction the capture lost) and the records of its
+// CRZ go nowhere, and it names no file, even inside the E01's CRZ range.
+TEST_F(DivideAtoTest, ABoundaryBeforeALaterReductionTakesNoDocument) {
+  std::vector<EntradaRZ> lista = {EntradaDeGetRZ("00009900000000000009"), EntradaDeGetRZ("00010020101224000010"),
+                                  EntradaDeGetRZ("00015000000000000009"), EntradaDeGetRZ("00020020101226000012")};
+  const struct {
+    const char* coo;
+    const char* arquivo;  // empty: written nowhere
+  } kDocumentos[] = {{"000100", "QZ112345.OCA"}, {"000101", ""}, {"000150", ""}, {"000151", "QZ112345.QCA"},
+                     {"000200", "QZ112345.QCA"}};
+  std::string documentos = Linha("E12", 100, {{46, "000009"}}) + "\r\n";
+  for (const auto& d : kDocumentos) documentos += Linha("E16", 90, {{46, d.coo}}) + "\r\n";
+  ASSERT_TRUE(Divide(E01("000009", "000012") + "\r\n" + documentos, lista)) << erro;
+  EXPECT_EQ(Arquivos(), 2u);
+  EXPECT_FALSE(lista[2].dono);
+  EXPECT_FALSE(lista[2].erro);
+  std::map<std::string, std::string> conteudo, esperado;
+  for (const char* nome : {"QZ112345.OCA", "QZ112345.QCA"})
+    conteudo[nome] = testkit::ReadFile(std::string("saida/") + nome).substr(168);
+  for (const auto& d : kDocumentos)
+    if (*d.arquivo) esperado[d.arquivo] += Linha("E16", 90, {{46, d.coo}}) + "\r\n";
+  EXPECT_EQ(conteudo, esperado);
+}
+
 // A reading by date: the boundary entry's COO is the reading's first date less one, wider
 // than six digits. The entry keeps its date and CRZ, and its COO bounds no document: the
 // documents of COOs around those digits go to their own reductions.
