@@ -460,6 +460,32 @@ TEST_F(QuadrelE2E, DamageOnAMiddleDayLeavesEachDayFileWithItsOwnDocuments) {
   EXPECT_GT(doDiaDoMeio, 0u);
 }
 
+// A reduction's movement date damaged into a date the day file's name cannot hold (a digit of
+// its time stamp: 2042): that day gets no file and the run says which reduction, with the
+// warning; the other day and the joined file are written.
+TEST_F(QuadrelE2E, AReductionDatedBeyondTheDayFileNamesIsAWarning) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  const auto& z = sa.Primeiro(2);
+  std::string um = sa.um;
+  // Mark, type, sub-code, time stamp and COO, then the movement day's time stamp.
+  ASSERT_EQ(um[z.inicio1 + 28], '0');
+  um[z.inicio1 + 28] = '1';
+  testkit::WriteFile("inst/mfd/QM510_12345678.1", um);
+  testkit::WriteFile("inst/mfd/QM510_12345678.2", sa.dois);
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  EXPECT_EQ(Roda("QM510_12345678 -nfsp -ad0"), 2) << saida;
+  char coo[8];
+  std::snprintf(coo, sizeof coo, "%06d", z.coo);
+  EXPECT_NE(saida.find(std::string("ATENCAO: reducao Z CRZ 000005 (COO ") + coo +
+                       ") com data 18/08/2042 fora de 2000 a 2031: sem arquivo do dia"),
+            std::string::npos)
+      << saida;
+  EXPECT_EQ(saida.find("Erro ao criar"), std::string::npos) << saida;
+  EXPECT_EQ(Arquivos("CTP_").size(), 1u);
+  EXPECT_EQ(Arquivos("QZ").size(), 1u);
+  EXPECT_TRUE(fs::exists("inst/Saida/QM510/12345678/QZ145678.BCA"));
+}
+
 // A set name typed in lower case, as in the usage's example: the model is known, and the
 // output goes to the printer's one folder.
 TEST_F(QuadrelE2E, ALowerCaseSetNameDecodesIntoThePrintersFolder) {

@@ -504,12 +504,15 @@ class Divisor {
       EntradaRZ& e = lista_[i];
       if (e.crz < crzIni || e.crz > crzFim || Limite(e)) continue;
       const EntradaRZ& anterior = lista_[i - 1];
-      e.nomeArquivo = NomeSeguro(serie) ? NomeArquivoDia(digitoModelo, serie, e.dataMovimento) : "";
+      const bool serieSegura = NomeSeguro(serie);
+      e.nomeArquivo = serieSegura ? NomeArquivoDia(digitoModelo, serie, e.dataMovimento) : "";
       e.dono = true;
       const bool mesmoDia = e.dataMovimento == anterior.dataMovimento;
       if (mesmoDia) dia_[i] = dia_[i - 1];
       if (e.nomeArquivo.empty() || (mesmoDia && anterior.arquivo < 0)) {
-        e.textoErro = "Erro ao criar";
+        // A date the name cannot hold (damage, or a clock past 2031) refuses its day only.
+        e.semNome = serieSegura && e.nomeArquivo.empty();
+        e.textoErro = e.semNome ? TextoDataSemNome(e.dataMovimento) : "Erro ao criar";
         e.causa = mesmoDia ? anterior.causa : 0;
         e.erro = true;
         if (mesmoDia) e.dono = false;
@@ -599,6 +602,13 @@ size_t TamanhoLinha(const char* inicio, size_t restante) {
     if (inicio[i] == '\n') return i;
   }
   return restante;
+}
+
+std::string TextoDataSemNome(const std::string& data) {
+  const bool digitos = data.size() == 8 && data.find_first_not_of("0123456789") == std::string::npos;
+  if (!digitos) return "Data invalida";
+  const int mes = std::stoi(data.substr(4, 2)), dia = std::stoi(data.substr(6, 2));
+  return mes < 1 || mes > 12 || dia < 1 || dia > 31 ? "Data invalida" : "Data fora de 2000 a 2031";
 }
 
 std::string NomeArquivoDia(char digitoModelo, const std::string& cincoSerie, const std::string& data) {
@@ -828,6 +838,7 @@ bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, s
     e.arquivo = -1;
     e.dono = false;
     e.erro = false;
+    e.semNome = false;
     e.causa = 0;
     e.status.clear();
   }

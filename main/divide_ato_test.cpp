@@ -60,6 +60,26 @@ TEST_F(DivideAtoTest, FileNameAlphabet) {
   EXPECT_EQ(NomeArquivoDia('2', "00001", "20310131"), "QZ200001.V1V");
   EXPECT_EQ(NomeArquivoDia('2', "00001", "20320101"), "");
   EXPECT_EQ(NomeArquivoDia('2', "00001", "19991231"), "");
+  EXPECT_EQ(TextoDataSemNome("20420818"), "Data fora de 2000 a 2031");
+  EXPECT_EQ(TextoDataSemNome("19991231"), "Data fora de 2000 a 2031");
+  EXPECT_EQ(TextoDataSemNome("20101301"), "Data invalida");
+  EXPECT_EQ(TextoDataSemNome("00000000"), "Data invalida");
+}
+
+// A reduction whose date the day file's name cannot hold gets no file, and says why; the
+// other days are written.
+TEST_F(DivideAtoTest, ADateTheNameCannotHoldRefusesThatDayOnly) {
+  std::vector<EntradaRZ> lista = {EntradaDeGetRZ("00009900000000000009"), EntradaDeGetRZ("00010020420818000010"),
+                                  EntradaDeGetRZ("00020020101225000011")};
+  ASSERT_TRUE(Divide(E01("000010", "000011") + "\r\n" + Linha("E16", 90, {{46, "000100"}}) + "\r\n", lista)) << erro;
+  EXPECT_TRUE(lista[1].dono);
+  EXPECT_TRUE(lista[1].erro);
+  EXPECT_TRUE(lista[1].semNome);
+  EXPECT_EQ(lista[1].textoErro, "Data fora de 2000 a 2031");
+  EXPECT_FALSE(lista[2].erro);
+  EXPECT_FALSE(lista[2].semNome);
+  EXPECT_EQ(Arquivos(), 1u);
+  EXPECT_TRUE(fs::exists("saida/QZ112345.PCA"));
 }
 
 TEST_F(DivideAtoTest, LineLengths) {
@@ -224,6 +244,7 @@ TEST_F(DivideAtoTest, SerialThatCannotNameAFileIsRefused) {
   ASSERT_TRUE(Divide(e01 + "\r\n", lista));
   EXPECT_TRUE(lista[1].erro);
   EXPECT_EQ(lista[1].textoErro, "Erro ao criar");
+  EXPECT_FALSE(lista[1].semNome);
   EXPECT_EQ(Arquivos(), 0u);
 }
 
