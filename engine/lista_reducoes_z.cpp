@@ -87,17 +87,15 @@ class Percurso {
     const int64_t propria = std::stoll(estado.Tabela.Text("Id"));
     estado.Tabela.Close();
     std::optional<int32_t> inicio;
-    estado.Tabela = estado.BancoDados.OpenRecordset("SELECT top 1 Id, Data FROM COO WHERE Id > ? ORDER BY Id", {depois});
-    const std::string primeira = estado.Tabela.Eof() ? std::string() : estado.Tabela.Text("Id");
+    estado.Tabela = estado.BancoDados.OpenRecordset("SELECT top 1 Data FROM COO WHERE Id > ? ORDER BY Id", {depois});
     const int32_t dataPrimeira = estado.Tabela.Eof() ? -1 : DataDaLinha(estado.Tabela.Text("Data"));
     estado.Tabela.Close();
     if (dataPrimeira >= 0 && dataPrimeira < reducao.DataMovimento) {
+      // Looked for within the reduction's range only.
       estado.Tabela = estado.BancoDados.OpenRecordset(
-          "SELECT top 1 Id, COO FROM COO WHERE Id > ? AND Data = ? ORDER BY Id",
-          {depois, dao::Value(DataDaTabela(reducao.DataMovimento))});
-      if (!estado.Tabela.Eof() && std::stoll(estado.Tabela.Text("Id")) <= propria &&
-          estado.Tabela.Text("Id") != primeira)
-        inicio = Inteiro32(estado.Tabela.Text("COO")) - 1;
+          "SELECT top 1 COO FROM COO WHERE Id > ? AND Id <= ? AND Data = ? ORDER BY Id",
+          {depois, dao::Value(static_cast<int64_t>(propria)), dao::Value(DataDaTabela(reducao.DataMovimento))});
+      if (!estado.Tabela.Eof()) inicio = Inteiro32(estado.Tabela.Text("COO")) - 1;
       estado.Tabela.Close();
     }
     depois_ = propria;
