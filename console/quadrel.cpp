@@ -803,7 +803,13 @@ void Quadrel::PassoNF() {
     for (const auto& e : lista) {
       if (!e.dono) continue;
       const std::string data = DataDia(e.dataMovimento);
-      if (e.erro) {
+      if (e.semNome) {
+        // A reduction whose date cannot name its file (damage, as a rule): the other days and
+        // the joined file are whole.
+        ShowError("ATENCAO: " + AvisoDiaSemNome(e), false);
+        AddFileRow(true, data, e.textoErro, "");
+        aviso_ = kWarning;
+      } else if (e.erro) {
         // Each day file that is not there is named with its cause, on standard error too.
         const std::string linha = e.textoErro + (e.nomeArquivo.empty() ? "" : " " + e.nomeArquivo);
         ShowError(linha, true, e.causa);

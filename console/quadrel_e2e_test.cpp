@@ -275,24 +275,33 @@ TEST_F(QuadrelE2E, ACutOrDamagedCaptureKeepsTheWholeDocumentsAndWarns) {
   }
 }
 
-// The record lines of a run's outputs (the joined file and the day files), each with the file
-// it came from when it is a day file; the header records E01, E02 and E11 and the signature
-// lines left out, as they tell of the run rather than of the documents.
-std::set<std::string> LinhasDosDocumentos() {
-  std::set<std::string> linhas;
+// The record lines of a run's joined file ("CTP") and of each day file (by its name); the
+// header records E01, E02 and E11 and the signature lines left out, as they tell of the run
+// rather than of the documents.
+std::map<std::string, std::set<std::string>> LinhasPorArquivo() {
+  std::map<std::string, std::set<std::string>> arquivos;
   const fs::path pasta = "inst/Saida/QM510/12345678";
-  if (!fs::is_directory(pasta)) return linhas;
+  if (!fs::is_directory(pasta)) return arquivos;
   for (const auto& e : fs::directory_iterator(pasta)) {
     const std::string nome = e.path().filename().string();
     const bool dia = nome.rfind("QZ", 0) == 0;
     if (!dia && nome.rfind("CTP_", 0) != 0) continue;
+    auto& linhas = arquivos[dia ? nome : "CTP"];
     const std::string texto = testkit::ReadFile(e.path().string());
     for (size_t inicio = 0, fim; (fim = texto.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2) {
       const std::string l = texto.substr(inicio, fim - inicio);
       if (l.rfind("E01", 0) == 0 || l.rfind("E02", 0) == 0 || l.rfind("E11", 0) == 0 || l.rfind("EAD", 0) == 0) continue;
-      linhas.insert(dia ? nome + "|" + l : l);
+      linhas.insert(l);
     }
   }
+  return arquivos;
+}
+
+// The same as one set, each line of a day file with the file's name before it.
+std::set<std::string> LinhasDosDocumentos() {
+  std::set<std::string> linhas;
+  for (const auto& [nome, deste] : LinhasPorArquivo())
+    for (const std::string& l : deste) linhas.insert(nome == "CTP" ? l : nome + "|" + l);
   return linhas;
 }
 
@@ -400,6 +409,81 @@ TEST_F(QuadrelE2E, DamageOtherThanACutWritesOnlyThePrintersDocuments) {
   }
   // The X reading cut short is not written: no record of its COO.
   (void)supply;
+}
+
+// Damage on the middle day of three withdraws the rest of that day, its Z reduction with it:
+// the documents of that day before the damage stay in the joined file but belong to no day
+// file, and each day file holds exactly the documents of its own day.
+TEST_F(QuadrelE2E, DamageOnAMiddleDayLeavesEachDayFileWithItsOwnDocuments) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto(3);
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  const auto roda = [this](const std::string& um, const std::string& dois) {
+    testkit::WriteFile("inst/mfd/QM510_12345678.1", um);
+    testkit::WriteFile("inst/mfd/QM510_12345678.2", dois);
+    fs::remove_all("inst/Saida");
+    const int rc = Roda("QM510_12345678 -nfsp -ad0");
+    return std::make_pair(rc, LinhasPorArquivo());
+  };
+  const auto [rcSa, referencia] = roda(sa.um, sa.dois);
+  ASSERT_EQ(rcSa, 0) << saida;
+  ASSERT_EQ(referencia.size(), 4u) << "the joined file and three day files";
+  // The middle day's second coupon, after its supply, first coupon and X reading.
+  const testkit::DocumentoCapturado* cupom = nullptr;
+  for (const auto& d : sa.documentos)
+    if (d.dia == 1 && d.tipo == 26 && d.coo > sa.Primeiro(26, 1).coo) {
+      cupom = &d;
+      break;
+    }
+  ASSERT_NE(cupom, nullptr);
+  const auto antes = roda(sa.um.substr(0, cupom->inicio1), sa.dois.substr(0, cupom->inicio2)).second;
+  std::string um = sa.um;
+  um[cupom->inicio1 + 7] = '1';  // its type read as 126
+  const auto [rc, linhas] = roda(um, sa.dois);
+  EXPECT_EQ(rc, 2) << saida;
+  EXPECT_NE(saida.find("tipo de registro desconhecido '126'"), std::string::npos) << saida;
+  std::set<std::string> dias;
+  for (const auto& [nome, deste] : linhas)
+    if (nome != "CTP") dias.insert(nome);
+  EXPECT_EQ(dias, (std::set<std::string>{"QZ145678.ACA", "QZ145678.CCA"})) << "no file for the day without its reduction";
+  for (const std::string& nome : dias) {
+    ASSERT_EQ(referencia.count(nome), 1u) << nome;
+    EXPECT_EQ(linhas.at(nome), referencia.at(nome)) << nome;
+  }
+  // The middle day's documents before the damage are in the joined file.
+  ASSERT_EQ(linhas.count("CTP"), 1u);
+  size_t doDiaDoMeio = 0;
+  for (const std::string& l : antes.at("CTP")) {
+    if (referencia.at("CTP").count(l) == 0 || referencia.at("QZ145678.BCA").count(l) == 0) continue;
+    ++doDiaDoMeio;
+    EXPECT_EQ(linhas.at("CTP").count(l), 1u) << "a line before the damage lost: " << l;
+  }
+  EXPECT_GT(doDiaDoMeio, 0u);
+}
+
+// A reduction's movement date damaged into a date the day file's name cannot hold (a digit of
+// its time stamp: 2042): that day gets no file and the run says which reduction, with the
+// warning; the other day and the joined file are written.
+TEST_F(QuadrelE2E, AReductionDatedBeyondTheDayFileNamesIsAWarning) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  const auto& z = sa.Primeiro(2);
+  std::string um = sa.um;
+  // Mark, type, sub-code, time stamp and COO, then the movement day's time stamp.
+  ASSERT_EQ(um[z.inicio1 + 28], '0');
+  um[z.inicio1 + 28] = '1';
+  testkit::WriteFile("inst/mfd/QM510_12345678.1", um);
+  testkit::WriteFile("inst/mfd/QM510_12345678.2", sa.dois);
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  EXPECT_EQ(Roda("QM510_12345678 -nfsp -ad0"), 2) << saida;
+  char coo[8];
+  std::snprintf(coo, sizeof coo, "%06d", z.coo);
+  EXPECT_NE(saida.find(std::string("ATENCAO: reducao Z CRZ 000005 (COO ") + coo +
+                       ") com data 18/08/2042 fora de 2000 a 2031: sem arquivo do dia"),
+            std::string::npos)
+      << saida;
+  EXPECT_EQ(saida.find("Erro ao criar"), std::string::npos) << saida;
+  EXPECT_EQ(Arquivos("CTP_").size(), 1u);
+  EXPECT_EQ(Arquivos("QZ").size(), 1u);
+  EXPECT_TRUE(fs::exists("inst/Saida/QM510/12345678/QZ145678.BCA"));
 }
 
 // A set name typed in lower case, as in the usage's example: the model is known, and the

@@ -47,36 +47,77 @@ std::string Mascara(int32_t valor, size_t largura) {
   return valor < 0 ? "-" + digitos : digitos;
 }
 
-// The COO before the first document of a reduction's movement day, when documents of an
-// earlier day come before it in the tape: the decoder withdrew that day's reduction (damage),
-// and its documents belong to no day of the list. 0 otherwise.
-int32_t InicioDoDia(const EntradaRZ& reducao) {
-  const int32_t d = reducao.DataMovimento;
+std::string DataDaTabela(int32_t yyyymmdd) {
   char data[16];
-  std::snprintf(data, sizeof data, "%02d/%02d/%04d", d % 100, d / 100 % 100, d / 10000);
-  auto& estado = Estado();
-  estado.Tabela = estado.BancoDados.OpenRecordset("SELECT top 1 Id, COO FROM COO WHERE Data = ? ORDER BY Id", {data});
-  if (estado.Tabela.Eof()) {
-    estado.Tabela.Close();
-    return 0;
-  }
-  const std::string id = estado.Tabela.Text("Id");
-  const int32_t coo = Inteiro32(estado.Tabela.Text("COO")) - 1;
-  estado.Tabela.Close();
-  estado.Tabela = estado.BancoDados.OpenRecordset("SELECT top 1 Id FROM COO ORDER BY Id");
-  const bool antes = !estado.Tabela.Eof() && estado.Tabela.Text("Id") != id;
-  estado.Tabela.Close();
-  return antes && coo < reducao.COO ? coo : 0;
+  std::snprintf(data, sizeof data, "%02d/%02d/%04d", yyyymmdd % 100, yyyymmdd / 100 % 100, yyyymmdd / 10000);
+  return data;
 }
 
+// A COO row's date "dd/mm/yyyy" as yyyymmdd; -1 when it is none.
+int32_t DataDaLinha(const std::string& data) {
+  if (data.size() != 10 || data[2] != '/' || data[5] != '/') return -1;
+  int32_t v = 0;
+  for (size_t i : {6, 7, 8, 9, 3, 4, 0, 1}) {
+    if (data[i] < '0' || data[i] > '9') return -1;
+    v = v * 10 + (data[i] - '0');
+  }
+  return v;
+}
+
+// The reductions' ranges walked in the tape's order: each reaches from the COO row of the one
+// before it (the first from the tape's start) to its own. When the first document there is of
+// an earlier day than the reduction's movement day, the decoder withdrew that day's own
+// reduction (damage): the range starts at the reduction's day instead, and the documents before
+// it belong to no day of the list.
+class Percurso {
+ public:
+  // The COO before the first document of the reduction's day, when its range must start there.
+  std::optional<int32_t> InicioDoDia(const EntradaRZ& reducao, const std::string& cooTexto) {
+    if (perdido_) return std::nullopt;
+    auto& estado = Estado();
+    const dao::Value depois(static_cast<int64_t>(depois_));
+    estado.Tabela = estado.BancoDados.OpenRecordset("SELECT top 1 Id FROM COO WHERE Id > ? AND COO = ? ORDER BY Id",
+                                                    {depois, dao::Value(cooTexto)});
+    if (estado.Tabela.Eof()) {
+      // Its own row is not where the walk stands: nothing after it can be placed.
+      estado.Tabela.Close();
+      perdido_ = true;
+      return std::nullopt;
+    }
+    const int64_t propria = std::stoll(estado.Tabela.Text("Id"));
+    estado.Tabela.Close();
+    std::optional<int32_t> inicio;
+    estado.Tabela = estado.BancoDados.OpenRecordset("SELECT top 1 Data FROM COO WHERE Id > ? ORDER BY Id", {depois});
+    const int32_t dataPrimeira = estado.Tabela.Eof() ? -1 : DataDaLinha(estado.Tabela.Text("Data"));
+    estado.Tabela.Close();
+    if (dataPrimeira >= 0 && dataPrimeira < reducao.DataMovimento) {
+      // Looked for within the reduction's range only.
+      estado.Tabela = estado.BancoDados.OpenRecordset(
+          "SELECT top 1 COO FROM COO WHERE Id > ? AND Id <= ? AND Data = ? ORDER BY Id",
+          {depois, dao::Value(static_cast<int64_t>(propria)), dao::Value(DataDaTabela(reducao.DataMovimento))});
+      if (!estado.Tabela.Eof()) inicio = Inteiro32(estado.Tabela.Text("COO")) - 1;
+      estado.Tabela.Close();
+    }
+    depois_ = propria;
+    return inicio;
+  }
+
+ private:
+  int64_t depois_ = 0;    // the Id of the last reduction's own row
+  bool perdido_ = false;
+};
+
 // The reductions in the order of their counter: after the COO's restart past 999999 the
-// COO no longer follows the tape, and as text neither does a CRZ of another width.
+// COO no longer follows the tape, and as text neither does a CRZ of another width. A reduction
+// whose range would reach documents of a day before its own starts at its day: before the
+// first, the boundary entry says so; before any other, an entry like it (date 0, the boundary's
+// CRZ, so it names no day file) whose COO is the one before that day's first document.
 void ConstroiLista() {
   auto& estado = Estado();
   MBancoMFD::AbreBancoDados(estado.Parametros.PastaBase + "qm510\\mfd\\mfd.mdb");
   auto& lista = ListaReducoesZ();
   lista = std::vector<EntradaRZ>(2);
-  std::vector<EntradaRZ> reducoes;
+  std::vector<std::pair<EntradaRZ, std::string>> reducoes;  // with the COO as the table has it
   estado.Tabela = estado.BancoDados.OpenRecordset("SELECT * FROM RZ");
   for (; !estado.Tabela.Eof(); estado.Tabela.MoveNext()) {
     if (reducoes.size() >= static_cast<size_t>(INT16_MAX - 1)) FalhaOverflow();
@@ -84,24 +125,40 @@ void ConstroiLista() {
     entrada.CRZ = Inteiro32(estado.Tabela.Text("CRZ"));
     entrada.COO = Inteiro32(estado.Tabela.Text("COO"));
     entrada.DataMovimento = Inteiro32(estado.Tabela.Text("DataMovimento"));
-    reducoes.push_back(entrada);
+    reducoes.emplace_back(entrada, estado.Tabela.Text("COO"));
   }
   estado.Tabela.Close();
   std::stable_sort(reducoes.begin(), reducoes.end(),
-                   [](const EntradaRZ& a, const EntradaRZ& b) { return a.CRZ < b.CRZ; });
+                   [](const auto& a, const auto& b) { return a.first.CRZ < b.first.CRZ; });
   // The boundary before the first reduction, when the tape has reductions and DadosECF its row.
-  size_t i = 0;
   estado.Tabela = estado.BancoDados.OpenRecordset("SELECT LeituraIni FROM DadosECF");
-  if (!reducoes.empty() && !estado.Tabela.Eof()) {
-    i = 1;
-    (*lista)[1].CRZ = Inteiro32(Decimal::DeInteiro(reducoes.front().CRZ) - Decimal::DeInteiro(1));
-    (*lista)[1].COO = Inteiro32(Decimal::Le(estado.Tabela.Text("LeituraIni")) - Decimal::DeInteiro(1));
-    (*lista)[1].DataMovimento = 0;
+  const bool comLimite = !reducoes.empty() && !estado.Tabela.Eof();
+  EntradaRZ limite;
+  if (comLimite) {
+    limite.CRZ = Inteiro32(Decimal::DeInteiro(reducoes.front().first.CRZ) - Decimal::DeInteiro(1));
+    limite.COO = Inteiro32(Decimal::Le(estado.Tabela.Text("LeituraIni")) - Decimal::DeInteiro(1));
   }
   estado.Tabela.Close();
-  if (i == 1) (*lista)[1].COO = std::max((*lista)[1].COO, InicioDoDia(reducoes.front()));
-  lista->resize(i + 1 + reducoes.size());
-  std::copy(reducoes.begin(), reducoes.end(), lista->begin() + static_cast<std::ptrdiff_t>(i + 1));
+  lista->resize(1);
+  if (comLimite) {
+    Percurso percurso;
+    for (size_t k = 0; k < reducoes.size(); ++k) {
+      const auto inicio = percurso.InicioDoDia(reducoes[k].first, reducoes[k].second);
+      if (k == 0) {
+        // The reading's start bounds the first day unless the day starts later; a start that
+        // is no COO (a reading by date or CRZ) bounds nothing.
+        if (inicio && (limite.COO < 0 || limite.COO > 999999 || *inicio > limite.COO)) limite.COO = *inicio;
+        lista->push_back(limite);
+      } else if (inicio) {
+        EntradaRZ antes = limite;
+        antes.COO = *inicio;
+        lista->push_back(antes);
+      }
+      lista->push_back(reducoes[k].first);
+    }
+  } else {
+    for (const auto& r : reducoes) lista->push_back(r.first);
+  }
   if (lista->size() < 2) lista->resize(2);
   estado.Tabela = estado.BancoDados.OpenRecordset("SELECT LeituraIni, LeituraFim FROM DadosECF");
   Inteiro32(estado.Tabela.Text("LeituraIni"));

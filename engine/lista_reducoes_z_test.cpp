@@ -56,6 +56,46 @@ TEST_F(ListaReducoes, FollowTheirCounterAcrossTheCoosRestart) {
   db.Open(exemplo::kBanco);
 }
 
+// A reduction whose range would reach documents of a day before its own (their own reduction
+// lost with damage) starts at its day's first document: before the first reduction the
+// boundary entry moves there, before any other an entry like it stands there, so those
+// documents go into no day file. Documents of a later day in a range (a reduction made after
+// midnight) move nothing.
+TEST_F(ListaReducoes, AReductionWhoseRangeReachesAnEarlierDayStartsAtItsOwn) {
+  struct Caso {
+    const char* nome;
+    const char* leituraIni;
+    std::vector<std::string> esperadas;
+  };
+  for (const Caso& c : {Caso{"a reading by COO", "00000101",
+                             {"00010400000000000003", "00010620101210000004", "00011020101211000005",
+                              "00011200000000000003", "00011620101213000006"}},
+                        Caso{"a reading by date", "20101209",
+                             {"00010400000000000003", "00010620101210000004", "00011020101211000005",
+                              "00011200000000000003", "00011620101213000006"}}}) {
+    SCOPED_TRACE(c.nome);
+    db = exemplo::CriaBancoMFD();
+    db.Execute(std::string("INSERT INTO DadosECF (LeituraIni, LeituraFim) VALUES ('") + c.leituraIni + "', '00999999')");
+    // Day 9 lost its reduction; day 10 is whole; day 11's reduction came after midnight; day 12
+    // lost its reduction; day 13 is whole.
+    db.Execute("INSERT INTO COO (COO, Data, TipoDocumento) VALUES ('000101', '09/12/2010', '26'), "
+               "('000102', '09/12/2010', '26'), ('000105', '10/12/2010', '26'), ('000106', '10/12/2010', '2'), "
+               "('000107', '11/12/2010', '26'), ('000108', '12/12/2010', '48'), ('000109', '12/12/2010', '26'), "
+               "('000110', '12/12/2010', '2'), ('000111', '12/12/2010', '26'), ('000113', '13/12/2010', '57'), "
+               "('000114', '13/12/2010', '26'), ('000116', '13/12/2010', '2')");
+    db.Execute("INSERT INTO RZ (CRZ, DataMovimento, COO) VALUES ('0004', '20101210', '000106'), "
+               "('0005', '20101211', '000110'), ('0006', '20101213', '000116')");
+    db.Close();
+    EXPECT_EQ(Abre(1), -1);
+    std::vector<std::string> entradas;
+    for (int32_t i = 1; i <= Entrada(0).first; ++i) entradas.push_back(Entrada(i).second);
+    EXPECT_EQ(entradas, c.esperadas);
+    Abre(0);
+  }
+  EXPECT_TRUE(mensagens.textos.empty());
+  db = exemplo::CriaBancoMFD();
+}
+
 TEST_F(ListaReducoes, ATapeWithoutReductionsHasTheEmptyBoundary) {
   db.Execute("INSERT INTO DadosECF (LeituraIni, LeituraFim) VALUES ('00000001', '00000050')");
   db.Close();

@@ -749,7 +749,11 @@ void DecodeRun::GeraArquivosNF(int tipo, std::string& caixa, bool& erro) {
   }
   for (const auto& e : lista) {
     if (!e.dono) continue;
-    if (e.erro) {
+    if (e.semNome) {
+      AdicionaArquivo(kGradeNF, DataDia(e.dataMovimento), "", e.textoErro);
+      Envia(kAviso, "ATENÇÃO: " + AvisoDiaSemNome(e) + ".");
+      painel_.Sinaliza(10, Led::Aviso);
+    } else if (e.erro) {
       // The day's file is not there: its name and its cause, in the row and in the log.
       const std::string texto =
           ComCausa(e.textoErro + (e.nomeArquivo.empty() ? "" : " " + e.nomeArquivo), e.causa);

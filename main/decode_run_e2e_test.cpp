@@ -14,6 +14,7 @@
 #include "main/resultado_decodificacao.h"
 #include "testing/capture_writer_rz.h"
 #include "testing/chave_rsa.h"
+#include "testing/conjunto_completo.h"
 #include "testing/files.h"
 #include "testing/ordalix_falsos.h"
 #include "testing/pfd_encoder.h"
@@ -191,6 +192,32 @@ TEST_F(DecodeRunE2E, ACutCaptureSetDeliversEveryOutputAndWarns) {
   ASSERT_FALSE(dias.empty()) << janela_.Texto();
   for (const auto& d : dias) testkit::ConfereEAD(chave, std::string(kPasta) + "/" + d.arquivo);
   EXPECT_TRUE(AbreResultado(".\\Saida\\QM510\\12345678\\Dec_" + base_ + ".bin").has_value());
+}
+
+// A reduction whose movement date was damaged into one the day file's name cannot hold
+// (2042): its day gets no file, the row and an amber line say which reduction, and the other
+// day is delivered.
+TEST_F(DecodeRunE2E, AReductionDatedBeyondTheDayFileNamesIsAWarning) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  const auto& z = sa.Primeiro(2);
+  std::string um = sa.um;
+  ASSERT_EQ(um[z.inicio1 + 28], '0');  // the movement day's time stamp, after the COO
+  um[z.inicio1 + 28] = '1';
+  testkit::WriteFile(std::string("mfd/") + kConjunto + ".1", um);
+  testkit::WriteFile(std::string("mfd/") + kConjunto + ".2", sa.dois);
+  Corre(Arquivo("MFD", IndiceUF("SP")));
+  ASSERT_TRUE(janela_.Contem("***** FIM DA DECODIFICAÇÃO *****")) << janela_.Texto();
+  char coo[8];
+  std::snprintf(coo, sizeof coo, "%06d", z.coo);
+  ConfereAviso(kPasta, std::string("ATENÇÃO: reducao Z CRZ 000005 (COO ") + coo +
+                           ") com data 18/08/2042 fora de 2000 a 2031: sem arquivo do dia.");
+  EXPECT_EQ(janela_.leds()[9], Led::Aviso);
+  const auto dias = janela_.Grade(kGradeNF);
+  ASSERT_EQ(dias.size(), 2u) << janela_.Texto();
+  EXPECT_EQ(dias[0], (LinhaGrade{"18/08/2042", "Data fora de 2000 a 2031", ""}));
+  EXPECT_EQ(dias[1].tipo, "11/12/2010");
+  EXPECT_EQ(dias[1].arquivo, "QZ145678.BCA");
+  EXPECT_TRUE(fs::is_regular_file(std::string(kPasta) + "/QZ145678.BCA"));
 }
 
 // A Z report read by the scanner: frames made by the reference encoder from the Z-report

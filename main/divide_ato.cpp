@@ -342,6 +342,13 @@ class Divisor {
     return it == cooContinuo_.end() ? kNaoEncontrado : static_cast<int>(it - cooContinuo_.begin());
   }
 
+  // An entry like the sentinel (its date and CRZ), standing before a reduction whose day
+  // starts after the reduction before it ends: the documents between, whose own reduction the
+  // capture lost, go into no day file.
+  bool Limite(const EntradaRZ& e) const {
+    return e.dataMovimento == lista_[0].dataMovimento && e.crz == lista_[0].crz;
+  }
+
   int LocalizaPorCrz(const std::string& chave) const {
     const auto [primeiro, ultimo] = crz_.equal_range(chave);
     int indice = kNaoEncontrado;
@@ -495,14 +502,17 @@ class Divisor {
     std::string primeiroCrzDia;
     for (size_t i = 1; i < lista_.size(); ++i) {
       EntradaRZ& e = lista_[i];
-      if (e.crz < crzIni || e.crz > crzFim) continue;
+      if (e.crz < crzIni || e.crz > crzFim || Limite(e)) continue;
       const EntradaRZ& anterior = lista_[i - 1];
-      e.nomeArquivo = NomeSeguro(serie) ? NomeArquivoDia(digitoModelo, serie, e.dataMovimento) : "";
+      const bool serieSegura = NomeSeguro(serie);
+      e.nomeArquivo = serieSegura ? NomeArquivoDia(digitoModelo, serie, e.dataMovimento) : "";
       e.dono = true;
       const bool mesmoDia = e.dataMovimento == anterior.dataMovimento;
       if (mesmoDia) dia_[i] = dia_[i - 1];
       if (e.nomeArquivo.empty() || (mesmoDia && anterior.arquivo < 0)) {
-        e.textoErro = "Erro ao criar";
+        // A date the name cannot hold (damage, or a clock past 2031) refuses its day only.
+        e.semNome = serieSegura && e.nomeArquivo.empty();
+        e.textoErro = e.semNome ? TextoDataSemNome(e.dataMovimento) : "Erro ao criar";
         e.causa = mesmoDia ? anterior.causa : 0;
         e.erro = true;
         if (mesmoDia) e.dono = false;
@@ -592,6 +602,13 @@ size_t TamanhoLinha(const char* inicio, size_t restante) {
     if (inicio[i] == '\n') return i;
   }
   return restante;
+}
+
+std::string TextoDataSemNome(const std::string& data) {
+  const bool digitos = data.size() == 8 && data.find_first_not_of("0123456789") == std::string::npos;
+  if (!digitos) return "Data invalida";
+  const int mes = std::stoi(data.substr(4, 2)), dia = std::stoi(data.substr(6, 2));
+  return mes < 1 || mes > 12 || dia < 1 || dia > 31 ? "Data invalida" : "Data fora de 2000 a 2031";
 }
 
 std::string NomeArquivoDia(char digitoModelo, const std::string& cincoSerie, const std::string& data) {
@@ -821,6 +838,7 @@ bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, s
     e.arquivo = -1;
     e.dono = false;
     e.erro = false;
+    e.semNome = false;
     e.causa = 0;
     e.status.clear();
   }

@@ -8,7 +8,8 @@
 namespace kestro {
 
 // One Z reduction of the table the caller fills from GetRZ; the first entry is the
-// engine's sentinel that stands before the first reduction.
+// engine's sentinel that stands before the first reduction. An entry with the sentinel's date
+// and CRZ further on is a boundary like it: the documents up to its COO go into no day file.
 struct EntradaRZ {
   std::string coo;            // 6 digits (more in a boundary that is no COO)
   std::string dataMovimento;  // "yyyymmdd"
@@ -19,6 +20,7 @@ struct EntradaRZ {
   std::string status;         // what signing the owner's file gave
   bool dono = false;          // names and opened a per-day file; the caller lists these
   bool erro = false;
+  bool semNome = false;       // its date names no day file (outside 2000-2031, or no date): refused
   int arquivo = -1;           // per-day file of this entry (index into the splitter's files)
 };
 
@@ -51,5 +53,8 @@ size_t TamanhoLinha(const char* inicio, size_t restante);
 // day, month and year-2000 each as one character of 0-9A-V. Empty when the date is
 // outside 2000-2031.
 std::string NomeArquivoDia(char digitoModelo, const std::string& cincoSerie, const std::string& data);
+// Why a date names no day file: "Data fora de 2000 a 2031", or "Data invalida" for one that is
+// no date.
+std::string TextoDataSemNome(const std::string& data);
 
 }  // namespace kestro

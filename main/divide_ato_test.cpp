@@ -60,6 +60,26 @@ TEST_F(DivideAtoTest, FileNameAlphabet) {
   EXPECT_EQ(NomeArquivoDia('2', "00001", "20310131"), "QZ200001.V1V");
   EXPECT_EQ(NomeArquivoDia('2', "00001", "20320101"), "");
   EXPECT_EQ(NomeArquivoDia('2', "00001", "19991231"), "");
+  EXPECT_EQ(TextoDataSemNome("20420818"), "Data fora de 2000 a 2031");
+  EXPECT_EQ(TextoDataSemNome("19991231"), "Data fora de 2000 a 2031");
+  EXPECT_EQ(TextoDataSemNome("20101301"), "Data invalida");
+  EXPECT_EQ(TextoDataSemNome("00000000"), "Data invalida");
+}
+
+// A reduction whose date the day file's name cannot hold gets no file, and says why; the
+// other days are written.
+TEST_F(DivideAtoTest, ADateTheNameCannotHoldRefusesThatDayOnly) {
+  std::vector<EntradaRZ> lista = {EntradaDeGetRZ("00009900000000000009"), EntradaDeGetRZ("00010020420818000010"),
+                                  EntradaDeGetRZ("00020020101225000011")};
+  ASSERT_TRUE(Divide(E01("000010", "000011") + "\r\n" + Linha("E16", 90, {{46, "000100"}}) + "\r\n", lista)) << erro;
+  EXPECT_TRUE(lista[1].dono);
+  EXPECT_TRUE(lista[1].erro);
+  EXPECT_TRUE(lista[1].semNome);
+  EXPECT_EQ(lista[1].textoErro, "Data fora de 2000 a 2031");
+  EXPECT_FALSE(lista[2].erro);
+  EXPECT_FALSE(lista[2].semNome);
+  EXPECT_EQ(Arquivos(), 1u);
+  EXPECT_TRUE(fs::exists("saida/QZ112345.PCA"));
 }
 
 TEST_F(DivideAtoTest, LineLengths) {
@@ -224,6 +244,7 @@ TEST_F(DivideAtoTest, SerialThatCannotNameAFileIsRefused) {
   ASSERT_TRUE(Divide(e01 + "\r\n", lista));
   EXPECT_TRUE(lista[1].erro);
   EXPECT_EQ(lista[1].textoErro, "Erro ao criar");
+  EXPECT_FALSE(lista[1].semNome);
   EXPECT_EQ(Arquivos(), 0u);
 }
 
@@ -406,6 +427,31 @@ TEST_F(DivideAtoTest, DocumentsAcrossTheCooWrap) {
   for (const char* nome : {"QZ112345.OCA", "QZ112345.PCA", "QZ112345.QCA"})
     conteudo[nome] = testkit::ReadFile(std::string("saida/") + nome).substr(168);
   std::map<std::string, std::string> esperado;
+  for (const auto& d : kDocumentos)
+    if (*d.arquivo) esperado[d.arquivo] += Linha("E16", 90, {{46, d.coo}}) + "\r\n";
+  EXPECT_EQ(conteudo, esperado);
+}
+
+// An entry with the sentinel's date and CRZ before a later reduction is a boundary like it:
+// the documents of its range (a day whose reduction the capture lost) and the records of its
+// CRZ go nowhere, and it names no file, even inside the E01's CRZ range.
+TEST_F(DivideAtoTest, ABoundaryBeforeALaterReductionTakesNoDocument) {
+  std::vector<EntradaRZ> lista = {EntradaDeGetRZ("00009900000000000009"), EntradaDeGetRZ("00010020101224000010"),
+                                  EntradaDeGetRZ("00015000000000000009"), EntradaDeGetRZ("00020020101226000012")};
+  const struct {
+    const char* coo;
+    const char* arquivo;  // empty: written nowhere
+  } kDocumentos[] = {{"000100", "QZ112345.OCA"}, {"000101", ""}, {"000150", ""}, {"000151", "QZ112345.QCA"},
+                     {"000200", "QZ112345.QCA"}};
+  std::string documentos = Linha("E12", 100, {{46, "000009"}}) + "\r\n";
+  for (const auto& d : kDocumentos) documentos += Linha("E16", 90, {{46, d.coo}}) + "\r\n";
+  ASSERT_TRUE(Divide(E01("000009", "000012") + "\r\n" + documentos, lista)) << erro;
+  EXPECT_EQ(Arquivos(), 2u);
+  EXPECT_FALSE(lista[2].dono);
+  EXPECT_FALSE(lista[2].erro);
+  std::map<std::string, std::string> conteudo, esperado;
+  for (const char* nome : {"QZ112345.OCA", "QZ112345.QCA"})
+    conteudo[nome] = testkit::ReadFile(std::string("saida/") + nome).substr(168);
   for (const auto& d : kDocumentos)
     if (*d.arquivo) esperado[d.arquivo] += Linha("E16", 90, {{46, d.coo}}) + "\r\n";
   EXPECT_EQ(conteudo, esperado);

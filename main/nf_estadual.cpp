@@ -56,6 +56,13 @@ std::string DataDia(const std::string& d) {
   return d.substr(6, 2) + "/" + d.substr(4, 2) + "/" + d.substr(0, 4);
 }
 
+std::string AvisoDiaSemNome(const EntradaRZ& e) {
+  const bool invalida = e.textoErro == "Data invalida";
+  return "reducao Z CRZ " + e.crz + " (COO " + e.coo + ") com data " +
+         (invalida ? e.dataMovimento + " invalida" : DataDia(e.dataMovimento) + " fora de 2000 a 2031") +
+         ": sem arquivo do dia";
+}
+
 std::string TextoPeriodo(const std::string& primeira, const std::string& ultima, int digitosAno,
                          const std::string& invalida) {
   if (primeira.size() < 8 || ultima.size() < 8) return invalida;

@@ -20,6 +20,9 @@ bool GeraArquivoNFUnico(const std::string& destino, std::vector<EntradaRZ>& list
 
 // "dd/MM/yyyy" of a "yyyymmdd" date.
 std::string DataDia(const std::string& aaaammdd);
+// The warning for a reduction whose date names no day file (its `semNome`), naming the
+// reduction: its day's documents are in the joined file only.
+std::string AvisoDiaSemNome(const EntradaRZ& e);
 // The period of a single file: first day "-" last day "/" month "/" year of the last
 // entry, the year in `digitosAno` digits (4 or 2); `invalida` when the two dates lie in
 // different months or years.

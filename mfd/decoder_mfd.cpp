@@ -187,6 +187,7 @@ void Decodificador::AbreRegistro(bool retirado) {
 }
 
 void Decodificador::FechaRegistro() {
+  VerificaExcesso();
   registroAberto_ = false;
   saida_.EncerraRegistro();
   if (registroCortado_) {
@@ -280,7 +281,15 @@ void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
 
 // ---- settling records on the mark after them ----
 
+void Decodificador::VerificaExcesso() {
+  if (!saida_.TomaExcesso()) return;
+  Aviso("registro maior que qualquer documento" + NoFluxo1(inicioRegistro_) + ": retirado");
+  registroDanificado_ = true;
+  Retira(registroAberto_);
+}
+
 void Decodificador::FimDeCampos() {
+  VerificaExcesso();
   if (!marcado_) {
     if (registroAberto_ && !registroCortado_) saida_.LiberaRegistros();
     return;

@@ -675,6 +675,78 @@ TEST(DecoderMFD, DamageOtherThanACutKeepsOnlyWholeRecordsReadInStep) {
   }
 }
 
+// Damage over a long stretch costs what lies in it and nothing after the next printer-data
+// record. Marks whose sync bytes are all damaged are skipped up to the next whole one. A record
+// read on past what any document holds (its end and the marks after it lost in what still
+// reads as more of it) is withdrawn once the items it holds pass that: the mark after it is
+// taken as lost, and what it held is not kept in memory waiting for it.
+TEST(DecoderMFD, DamageOverALongStretchKeepsWhatFollowsTheNextPrinterData) {
+  struct Caso {
+    const char* nome;
+    std::string um, dois;
+    std::vector<std::string> avisos;
+  };
+  std::vector<Caso> casos;
+  {
+    CaptureWriter w(true);
+    w.Cabecalho(Cabecalho());
+    w.Loja("0001");
+    std::vector<uint64_t> marcas;
+    for (int i = 0; i < 300; ++i) {
+      marcas.push_back(w.TamanhoFluxo1());
+      w.Loja("0002");
+    }
+    const uint64_t tipo1 = w.TamanhoFluxo1();
+    w.DadosImpressora(Cabecalho(), kCarimbo);
+    w.Loja("0005");
+    // The first record of the stretch is whole, but the mark after it, which would tell that
+    // it ended in step, is not there.
+    std::string um = w.fluxo1();
+    for (size_t i = 1; i < marcas.size(); ++i) um.replace(marcas[i], 3, 3, '\0');
+    casos.push_back({"every mark of a long stretch", um, w.fluxo2(),
+                     {"registros ignorados em MFD1.BIN: " + std::to_string(tipo1 - marcas[1]) +
+                          " bytes danificados a partir do byte " + std::to_string(marcas[1]) + ".",
+                      "1 registros retirados apos o dano; leitura retomada nos dados da impressora em MFD1.BIN, byte " +
+                          std::to_string(tipo1 + 7)}});
+  }
+  {
+    CaptureWriter w(true);
+    w.Cabecalho(Cabecalho());
+    w.Loja("0001");
+    const uint64_t cupom = w.TamanhoFluxo1();
+    {
+      testkit::CupomCaptura c(w);
+      c.Abertura(kCarimbo);
+      c.Item(testkit::ItemCaptura{});
+      for (int i = 0; i < 30000; ++i) c.Pagamento(1, 100);
+      c.Fecha(10);
+    }
+    const uint64_t tipo1 = w.TamanhoFluxo1();
+    w.DadosImpressora(Cabecalho(), kCarimbo);
+    w.Loja("0005");
+    casos.push_back({"a record read on past any document", w.fluxo1(), w.fluxo2(),
+                     {"registro maior que qualquer documento em MFD1.BIN, byte " + std::to_string(cupom + 7) +
+                          ": retirado",
+                      "1 registros retirados apos o dano; leitura retomada nos dados da impressora em MFD1.BIN, byte " +
+                          std::to_string(tipo1 + 7)}});
+  }
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    CaptureWriter w(false);
+    w.Bytes1(c.um);
+    w.Bytes2(c.dois);
+    std::string aviso;
+    for (const std::string& linha : c.avisos) aviso += "\r\nATENCAO: " + linha;
+    const std::vector<Item> esperados = {{998, ""},
+                                         {10, Campos({"0001"})},
+                                         {1, ""},
+                                         {10, Campos({"0005"})},
+                                         {889, Campos({aviso})},
+                                         {999, Campos({"000000", "000000", "00000000", "00000000"})}};
+    EXPECT_EQ(esperados, Decodifica(w).itens);
+  }
+}
+
 // A listing that cannot be written does not pass for a good decode: the decode ends after
 // the record where it failed, with an item 888 naming the file, and no 999.
 TEST(DecoderMFD, ListingThatCannotBeWrittenEndsWith888) {

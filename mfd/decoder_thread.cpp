@@ -51,6 +51,12 @@ constexpr uint32_t kRetomaDecoder = kItensNaFila / 2;
 constexpr uint32_t kRetomaBytes = kBytesNaFila / 2;
 // Items that wake a consumer sleeping for want of items.
 constexpr uint32_t kAcordaConsumidor = kItensNaFila / 8;
+// Held items past the ring. A record and the one before it that waits with it for the next
+// mark hold far fewer, even a coupon of the most items a printer takes with every adjustment
+// and cancellation: past these, what is held is no document of the printer's, and memory stays
+// within them however the input runs on.
+constexpr size_t kMaximoTransbordo = 64 * 1024;
+constexpr size_t kMaximoBytesTransbordo = 16 * 1024 * 1024;
 
 struct SlotItem {
   int32_t codigo = 0;
@@ -79,6 +85,7 @@ struct Estado {
     std::vector<void (*)()> acoes;
   };
   std::deque<ItemGuardado> transbordo;
+  size_t bytesTransbordo = 0;  // of their texts
   std::array<char, kMaiorTexto + 1> rascunho{};  // where an item for the overflow is made
 
   // Items handed: written by the decoder a batch at a time, read by the consumer; and the
@@ -259,6 +266,7 @@ void PreparaExecucao(Estado& e) {
   e.abortoEntregue = false;
   e.retendo = false;
   e.transbordo.clear();
+  e.bytesTransbordo = 0;
   e.totais = kVazio;
   e.lote.clear();
   e.loteProximo = 0;
@@ -349,12 +357,14 @@ size_t CopiaAteNulo(char* destino, const char* origem, size_t n) {
 }
 
 // Decoder side: queues the item whose n characters ReservaItem's place holds (no NUL
-// among them); in step, waits until the consumer is done with it.
-void ConfirmaItem(Estado& e, int32_t codigo, char* texto, size_t n, bool emPasso) {
+// among them); in step, waits until the consumer is done with it. False when the item took
+// the held items past what any document holds.
+bool ConfirmaItem(Estado& e, int32_t codigo, char* texto, size_t n, bool emPasso) {
   if (texto == e.rascunho.data()) {
     e.transbordo.push_back({codigo, std::string(texto, n), std::move(e.acoesPendentes)});
     e.acoesPendentes.clear();
-    return;
+    e.bytesTransbordo += n;
+    return e.transbordo.size() <= kMaximoTransbordo && e.bytesTransbordo <= kMaximoBytesTransbordo;
   }
   texto[n] = '\0';
   const uint32_t c = e.escritos;
@@ -380,14 +390,15 @@ void ConfirmaItem(Estado& e, int32_t codigo, char* texto, size_t n, bool emPasso
     e.portaoConsumidor.Acorda();
     e.portaoDecoder.Espera([&e, c] { return e.liberados.load() == c + 1 || e.encerrando.load(); });
   }
+  return true;
 }
 
 // Decoder side: queues one item (cut at a NUL); in step, waits until the consumer is done
-// with it.
-void Entrega(Estado& e, int32_t codigo, const char* texto, size_t tamanho, bool emPasso) {
+// with it. False as ConfirmaItem.
+bool Entrega(Estado& e, int32_t codigo, const char* texto, size_t tamanho, bool emPasso) {
   char* destino = ReservaItem(e);
-  if (destino == nullptr) return;
-  ConfirmaItem(e, codigo, destino, CopiaAteNulo(destino, texto, tamanho), emPasso);
+  if (destino == nullptr) return true;
+  return ConfirmaItem(e, codigo, destino, CopiaAteNulo(destino, texto, tamanho), emPasso);
 }
 
 // A worker left from an earlier run that has ended is joined here; a running one refuses.
@@ -577,16 +588,16 @@ ResultadoTotais RecebeTotalizador(char* rotulo, char* valor) {
   }
 }
 
-void EntregaItem(int32_t codigo, std::string_view texto) {
+bool EntregaItem(int32_t codigo, std::string_view texto) {
   Estado& e = E();
-  Entrega(e, codigo, texto.data(), std::min<size_t>(texto.size(), kTamanhoTextoItem),
-          codigo == kItemDadosProntos);
+  return Entrega(e, codigo, texto.data(), std::min<size_t>(texto.size(), kTamanhoTextoItem),
+                 codigo == kItemDadosProntos);
 }
 
-void EntregaCampos(int32_t codigo, std::initializer_list<std::string_view> campos) {
+bool EntregaCampos(int32_t codigo, std::initializer_list<std::string_view> campos) {
   Estado& e = E();
   char* destino = ReservaItem(e);
-  if (destino == nullptr) return;
+  if (destino == nullptr) return true;
   // The fields joined straight into the ring, cut as EntregaItem cuts the joined text.
   size_t n = 0;
   for (std::string_view c : campos) {
@@ -597,7 +608,7 @@ void EntregaCampos(int32_t codigo, std::initializer_list<std::string_view> campo
     destino[n++] = '\xFF';
     if (n == kTamanhoTextoItem) break;
   }
-  ConfirmaItem(e, codigo, destino, n, codigo == kItemDadosProntos);
+  return ConfirmaItem(e, codigo, destino, n, codigo == kItemDadosProntos);
 }
 
 namespace {
@@ -638,6 +649,7 @@ void ConfirmaRegistro() {
     Publica(e);
     auto guardados = std::move(e.transbordo);
     e.transbordo.clear();
+    e.bytesTransbordo = 0;
     for (auto& item : guardados) {
       if (!item.acoes.empty()) e.acoesPendentes.insert(e.acoesPendentes.begin(), item.acoes.begin(), item.acoes.end());
       char* destino = ReservaItem(e);
@@ -661,6 +673,8 @@ void DescartaRegistro(uint32_t desde) {
     acoes.insert(acoes.end(), e.acoesPendentes.begin(), e.acoesPendentes.end());
     e.acoesPendentes = std::move(acoes);
     e.transbordo.resize(manter);
+    e.bytesTransbordo = 0;
+    for (const auto& item : e.transbordo) e.bytesTransbordo += item.texto.size();
     if (manter > 0) return;
   }
   // Items the consumer was shown (a record that alone filled the ring) stay.

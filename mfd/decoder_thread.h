@@ -92,10 +92,11 @@ enum class ResultadoTotais {
 ResultadoTotais RecebeTotalizador(char* rotulo, char* valor);
 
 // Decoder side of the item queue, as setKestro_MFD_Disponibiliza (the text is cut at 1000
-// characters or at a NUL).
-void EntregaItem(int32_t codigo, std::string_view texto);
+// characters or at a NUL). False when the item took the items held (see IniciaRegistro) past
+// what any document of the printer's holds: the caller is to drop them.
+bool EntregaItem(int32_t codigo, std::string_view texto);
 // The same for the fields of an item, each followed by 0xFF, joined straight into the queue.
-void EntregaCampos(int32_t codigo, std::initializer_list<std::string_view> campos);
+bool EntregaCampos(int32_t codigo, std::initializer_list<std::string_view> campos);
 // Waits until the consumer has taken every item handed so far and called again: the decoder
 // then may read what the consumer sent back for them, or let it read the decoder's state.
 // At once when no consumer takes items; released by abort and finalise.

@@ -113,6 +113,9 @@ class Decodificador {
   void Assenta(bool emPasso);
   void Confirma();
   void Retira(bool registroAberto);
+  // The items held grew past any document's (the sink dropped them): the mark after them is
+  // taken as lost, and the records they belong to are withdrawn as damage.
+  void VerificaExcesso();
   void Aviso(std::string texto);
 
   // The reading's first and last CRZ and dates back to what the open (or last) record found.

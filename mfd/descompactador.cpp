@@ -544,40 +544,21 @@ struct FechaArquivo {
 };
 using Arquivo = std::unique_ptr<std::FILE, FechaArquivo>;
 
-// An output file written under a temporary name beside its final name; it takes the
-// final name only through Conclui, and a file never concluded is removed.
+// An output file that no one sees (nothing at its name, nothing left if the process dies)
+// until Conclui puts it, whole and synced, in place of its final name.
 class SaidaTemporaria {
  public:
   explicit SaidaTemporaria(const std::string& nomeSistema) : nomeSistema_(nomeSistema) {}
-  ~SaidaTemporaria() {
-    arquivo_.reset();
-    if (!temporario_.empty()) std::remove(temporario_.c_str());
-  }
-  SaidaTemporaria(const SaidaTemporaria&) = delete;
-  SaidaTemporaria& operator=(const SaidaTemporaria&) = delete;
 
-  bool Abre() {
-    final_ = platform::ResolvePath(nomeSistema_);
-    temporario_ = final_ + ".parcial";
-    arquivo_.reset(platform::CreateWorkStream(temporario_, "wb"));
-    if (!arquivo_) temporario_.clear();
-    return arquivo_ != nullptr;
-  }
-  bool Grava(const std::uint8_t* dados, std::size_t n) {
-    return std::fwrite(dados, 1, n, arquivo_.get()) == n;
-  }
-  // Closes the temporary file; false when its last bytes could not be written.
-  bool Fecha() { return std::fclose(arquivo_.release()) == 0; }
-  bool Renomeia() {
-    if (std::rename(temporario_.c_str(), final_.c_str()) != 0) return false;
-    temporario_.clear();
-    return true;
-  }
+  bool Abre() { return arquivo_.Open(platform::ResolvePath(nomeSistema_)); }
+  bool Grava(const std::uint8_t* dados, std::size_t n) { return arquivo_.Write(dados, n); }
+  // False, the final name left as it was, when the file could not be made whole.
+  bool Conclui(bool sincronizaPasta = true) { return arquivo_.Commit(sincronizaPasta); }
   const std::string& Nome() const { return nomeSistema_; }
 
  private:
-  std::string nomeSistema_, final_, temporario_;
-  Arquivo arquivo_;
+  std::string nomeSistema_;
+  platform::WholeFile arquivo_;
 };
 
 class FonteArquivo : public Fonte {
@@ -634,7 +615,7 @@ bool SeparaQuadrosSemRegistro(const std::string& arquivoQuadros, const std::stri
       return false;
     }
   }
-  if (!limpo.Fecha() || !limpo.Renomeia()) {
+  if (!limpo.Conclui()) {
     erro = "erro de gravacao em " + arquivoLimpo;
     return false;
   }
@@ -672,17 +653,17 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
     erro = descompactador->Erro();
     return false;
   }
-  for (SaidaTemporaria* saida : {&fluxo1, &fluxo2}) {
-    if (!saida->Fecha()) {
-      erro = "erro de gravacao em " + saida->Nome();
-      return false;
-    }
-  }
-  if (!fluxo1.Renomeia() || !fluxo2.Renomeia()) {
-    platform::RemoveFile(fluxo1.Nome());
-    erro = "nao foi possivel renomear os arquivos de fluxo em " + pastaSaida;
+  // Both streams or neither: the second that cannot take its name takes the first's away.
+  if (!fluxo1.Conclui(false)) {
+    erro = "erro de gravacao em " + fluxo1.Nome();
     return false;
   }
+  if (!fluxo2.Conclui(false)) {
+    platform::RemoveFile(fluxo1.Nome());
+    erro = "erro de gravacao em " + fluxo2.Nome();
+    return false;
+  }
+  platform::SyncFolder(platform::ResolvePath(pastaSaida.empty() ? "." : pastaSaida));
   // Frames cut short: the streams hold the whole blocks before the cut, and the next Z-report
   // decode of them says where the capture ends.
   if (resto != 0 || descompactador->Cortado() >= 0) {

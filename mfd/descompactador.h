@@ -78,8 +78,8 @@ class DescompactadorPFD {
 };
 
 // Copies the data bytes of every whole frame of framesFile into cleanFile (system
-// paths). The clean file is written under a temporary name and only replaces cleanFile
-// when complete. False with the reason in erro on any failure.
+// paths). The clean file is written where no one sees it and only replaces cleanFile when
+// complete. False with the reason in erro on any failure.
 bool SeparaQuadros(const std::string& arquivoQuadros, const std::string& arquivoLimpo,
                    std::string& erro);
 

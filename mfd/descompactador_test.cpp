@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -278,8 +279,8 @@ TEST(PfdFiles, StoredBlockInOneFrame) {
   EXPECT_EQ(testkit::ReadFile("Saida/MFD2.bin"), "ABC");
   EXPECT_EQ(testkit::ReadFile("Saida/MFD1.bin"), "");
   EXPECT_EQ(testkit::ReadFile("Saida/BinarioLimpo.Bin").size(), 899u);
-  for (const auto& e : std::filesystem::directory_iterator("Saida"))
-    EXPECT_EQ(e.path().filename().string().find(".parcial"), std::string::npos);
+  // Nothing but the three outputs.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("Saida"), std::filesystem::directory_iterator{}), 3);
 }
 
 TEST(PfdFiles, ManyBlocksAlternatingStreams) {
@@ -322,17 +323,21 @@ TEST(PfdFiles, DamagedInputLeavesNoStreamFiles) {
       {"bad origin", enc::Frames(badOrigin), "origem 9"},
   };
   for (const auto& c : cases) {
-    // Stream files of an earlier good run must not survive a failed one.
+    // Stream files of an earlier good run must not survive a failed one, and the failed one
+    // leaves nothing of its own.
     testkit::WriteFile("z.5", enc::Frames(good));
     ASSERT_EQ(Kestro_MFD_DescompactarPFD("z.5", ""), 1);
     ASSERT_TRUE(std::filesystem::exists("MFD1.bin"));
+    std::set<std::string> antes;
+    for (const auto& e : std::filesystem::directory_iterator(".")) antes.insert(e.path().filename().string());
 
     testkit::WriteFile("z.5", c.frames);
     EXPECT_FALSE(Descompacta("z.5", "", erro)) << c.name;
     EXPECT_NE(erro.find(c.reason), std::string::npos) << c.name << ": " << erro;
     EXPECT_EQ(Kestro_MFD_DescompactarPFD("z.5", ""), 0) << c.name;
-    for (const char* left : {"MFD1.bin", "MFD2.bin", "MFD1.bin.parcial", "MFD2.bin.parcial"})
-      EXPECT_FALSE(std::filesystem::exists(left)) << c.name << ": " << left;
+    for (const char* left : {"MFD1.bin", "MFD2.bin"}) EXPECT_FALSE(std::filesystem::exists(left)) << c.name << ": " << left;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+      EXPECT_EQ(antes.count(e.path().filename().string()), 1u) << c.name << ": " << e.path();
   }
 
   // Frames cut short are no damage of the blocks before the cut: their streams are written,

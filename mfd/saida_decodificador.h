@@ -43,6 +43,9 @@ class SaidaDecodificador {
   // Every item held goes on to the consumer, or every one is dropped.
   virtual void LiberaRegistros() {}
   virtual void DescartaRegistros() {}
+  // True once, when the items held grew past what any document holds: they were dropped, and
+  // the rest of the open record is, as for a withdrawn one. The decoder withdraws them.
+  virtual bool TomaExcesso() { return false; }
 };
 
 // The installed sink, or one that writes nothing, hands nothing and has no pairs.

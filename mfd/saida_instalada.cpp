@@ -22,10 +22,17 @@ void SaidaReal::GravaLinhas(const std::string& pasta, std::string_view texto, in
 }
 
 void SaidaReal::Disponibiliza(int32_t codigo, std::string_view texto) {
-  if (!registroCortado_) EntregaItem(codigo, texto);
+  if (!registroCortado_ && !EntregaItem(codigo, texto)) Excede();
 }
 void SaidaReal::DisponibilizaCampos(int32_t codigo, std::initializer_list<std::string_view> campos) {
-  if (!registroCortado_) EntregaCampos(codigo, campos);
+  if (!registroCortado_ && !EntregaCampos(codigo, campos)) Excede();
+}
+
+void SaidaReal::Excede() {
+  // Held past any document: nothing of it goes on, nor does the rest of the open record.
+  excedido_ = true;
+  registroCortado_ = true;
+  DescartaRegistros();
 }
 void SaidaReal::AguardaConsumidor() {
   if (registroCortado_) return;

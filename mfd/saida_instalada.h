@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "mfd/saida_decodificador.h"
 
@@ -23,11 +24,15 @@ class SaidaReal final : public SaidaDecodificador {
   void EncerraRegistro() override;
   void LiberaRegistros() override;
   void DescartaRegistros() override;
+  bool TomaExcesso() override { return std::exchange(excedido_, false); }
 
  private:
+  void Excede();
+
   bool recebeTotais_;
   bool registroCortado_ = false;
   bool retendo_ = false;
+  bool excedido_ = false;
   uint32_t inicioRegistro_ = 0;  // the open record's first item in the queue
   int paresDevidos_ = 0;         // pairs held records asked for: taken once they are let go
 };

@@ -237,10 +237,9 @@ const DocumentoCapturado& ConjuntoCompleto::Primeiro(int tipo, int dia) const {
   throw std::out_of_range("no such document in the set");
 }
 
-ConjuntoCompleto MontaConjuntoCompleto() {
+ConjuntoCompleto MontaConjuntoCompleto(int dias) {
   Montagem m;
-  m.Dia(0);
-  m.Dia(1);
+  for (int d = 0; d < dias; ++d) m.Dia(d);
   return m.Conclui();
 }
 

@@ -1,4 +1,4 @@
-// A detail-tape capture set of two days holding every kind of document the decoder reads
+// A detail-tape capture set of two days (or more) holding every kind of document the decoder reads
 // (a supply, coupons with discounts, payments and a cancelled item, an X reading, a
 // non-fiscal voucher and its cancellation, a withdrawal, a payment reversal, a management
 // report, a coupon cancellation and the Z reduction), each day opened by the printer-data
@@ -14,7 +14,7 @@ namespace testkit {
 struct DocumentoCapturado {
   int tipo = 0;          // record type
   int coo = 0;           // 0 for a record that is no document (the printer data)
-  int dia = 0;           // 0 or 1
+  int dia = 0;           // from 0
   uint64_t inicio1 = 0;  // its sync mark in stream 1 (".1")
   uint64_t inicio2 = 0;  // its first text in stream 2 (".2")
   uint64_t fim1 = 0;     // where the next record's mark starts
@@ -28,6 +28,6 @@ struct ConjuntoCompleto {
   const DocumentoCapturado& Primeiro(int tipo, int dia = 0) const;
 };
 
-ConjuntoCompleto MontaConjuntoCompleto();
+ConjuntoCompleto MontaConjuntoCompleto(int dias = 2);
 
 }  // namespace testkit
