@@ -47,6 +47,14 @@ class QuadrelE2E : public testing::Test {
     return RodaComando(comando);
   }
 
+  // Runs Quadrel on the set QM510_12345678 with these streams, in a fresh output folder.
+  int RodaMembros(const std::string& um, const std::string& dois) {
+    testkit::WriteFile("inst/mfd/QM510_12345678.1", um);
+    testkit::WriteFile("inst/mfd/QM510_12345678.2", dois);
+    fs::remove_all("inst/Saida");
+    return Roda("QM510_12345678 -nfsp -ad0");
+  }
+
   // A sample capture set made by the test kit's writer into the capture folder.
   static void Amostra(const std::string& nome, int dias, int cupons) {
     const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " inst/mfd " + nome + " " +
@@ -316,10 +324,7 @@ TEST_F(QuadrelE2E, DamageOtherThanACutWritesOnlyThePrintersDocuments) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
   const auto roda = [this](const std::string& um, const std::string& dois) {
-    testkit::WriteFile("inst/mfd/QM510_12345678.1", um);
-    testkit::WriteFile("inst/mfd/QM510_12345678.2", dois);
-    fs::remove_all("inst/Saida");
-    const int rc = Roda("QM510_12345678 -nfsp -ad0");
+    const int rc = RodaMembros(um, dois);
     return std::make_pair(rc, LinhasDosDocumentos());
   };
   const auto [rcSa, referencia] = roda(sa.um, sa.dois);
@@ -332,7 +337,6 @@ TEST_F(QuadrelE2E, DamageOtherThanACutWritesOnlyThePrintersDocuments) {
   }();
   ASSERT_FALSE(dia2.empty());
 
-  const auto& supply = sa.Primeiro(57);
   const auto& cupom = sa.Primeiro(26);
   const auto& leitura = sa.Primeiro(48);
   const auto& reducao = sa.Primeiro(2);
@@ -407,8 +411,6 @@ TEST_F(QuadrelE2E, DamageOtherThanACutWritesOnlyThePrintersDocuments) {
       for (const std::string& l : dia2) EXPECT_EQ(linhas.count(l), 1u) << "the next day lost: " << l;
     }
   }
-  // The X reading cut short is not written: no record of its COO.
-  (void)supply;
 }
 
 // Damage on the middle day of three withdraws the rest of that day, its Z reduction with it:
@@ -418,10 +420,7 @@ TEST_F(QuadrelE2E, DamageOnAMiddleDayLeavesEachDayFileWithItsOwnDocuments) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto(3);
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
   const auto roda = [this](const std::string& um, const std::string& dois) {
-    testkit::WriteFile("inst/mfd/QM510_12345678.1", um);
-    testkit::WriteFile("inst/mfd/QM510_12345678.2", dois);
-    fs::remove_all("inst/Saida");
-    const int rc = Roda("QM510_12345678 -nfsp -ad0");
+    const int rc = RodaMembros(um, dois);
     return std::make_pair(rc, LinhasPorArquivo());
   };
   const auto [rcSa, referencia] = roda(sa.um, sa.dois);
@@ -470,10 +469,8 @@ TEST_F(QuadrelE2E, AReductionDatedBeyondTheDayFileNamesIsAWarning) {
   // Mark, type, sub-code, time stamp and COO, then the movement day's time stamp.
   ASSERT_EQ(um[z.inicio1 + 28], '0');
   um[z.inicio1 + 28] = '1';
-  testkit::WriteFile("inst/mfd/QM510_12345678.1", um);
-  testkit::WriteFile("inst/mfd/QM510_12345678.2", sa.dois);
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
-  EXPECT_EQ(Roda("QM510_12345678 -nfsp -ad0"), 2) << saida;
+  EXPECT_EQ(RodaMembros(um, sa.dois), 2) << saida;
   char coo[8];
   std::snprintf(coo, sizeof coo, "%06d", z.coo);
   EXPECT_NE(saida.find(std::string("ATENCAO: reducao Z CRZ 000005 (COO ") + coo +
