@@ -22,6 +22,9 @@ class FiFixture : public LinkFixture {
  protected:
   void SetUp() override {
     LinkFixture::SetUp();
+    // The fiscal fake writes each answer whole at once: a short silence cannot split one,
+    // and every command of these tests ends on it.
+    kestro::Temporizacao().silencio = std::chrono::milliseconds{10};
     Reinicia();
   }
   void TearDown() override {
