@@ -2,7 +2,6 @@
 #include "main/nf_estadual.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 
 #include "main/pastas_run.h"
