@@ -1,5 +1,4 @@
 // Quadrel, the console decoder: runs in its own installation folder.
-#include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>

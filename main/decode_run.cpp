@@ -42,12 +42,6 @@ constexpr auto kIntervaloAborto = std::chrono::milliseconds(100);
 
 std::string Numero(int n) { return std::to_string(n); }
 
-// The part of a path after its last "\".
-std::string NomeDe(const std::string& caminho) {
-  const size_t barra = caminho.find_last_of("\\/");
-  return barra == std::string::npos ? caminho : caminho.substr(barra + 1);
-}
-
 // The result window's serial number: the digits after the last "_" as a whole number.
 std::string SerieResultado(const std::string& serie) {
   if (serie.empty() || serie.find_first_not_of("0123456789") != std::string::npos) return serie;

@@ -25,7 +25,6 @@
 #include <utility>
 
 #include "platform/paths.h"
-#include "platform/output_file.h"
 #include "platform/pump.h"
 #include "platform/whole_file.h"
 

@@ -2,7 +2,6 @@
 #include "main/nf_estadual.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 
 #include "main/pastas_run.h"
@@ -13,8 +12,7 @@ namespace kestro {
 
 bool GeraArquivoNFUnico(const std::string& destino, std::vector<EntradaRZ>& lista, std::string& mensagem,
                         const Assinador& assina, std::string& status, int& causa) {
-  const auto barra = destino.find_last_of("\\/");
-  const std::string copiar = "Erro ao copiar Ato.txt para " + destino.substr(barra == std::string::npos ? 0 : barra + 1);
+  const std::string copiar = "Erro ao copiar Ato.txt para " + NomeDe(destino);
   platform::WholeFile copia;
   causa = 0;
   if (!copia.Open(destino) || !platform::CopyInto(CaminhoTemp("Ato.txt"), copia, &causa)) {

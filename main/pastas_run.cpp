@@ -71,6 +71,11 @@ std::string NomeE(const std::string& pasta, int i) {
 
 std::string CaminhoTemp(const std::string& nome) { return kTemp + nome; }
 
+std::string NomeDe(const std::string& caminho) {
+  const size_t barra = caminho.find_last_of("\\/");
+  return barra == std::string::npos ? caminho : caminho.substr(barra + 1);
+}
+
 std::string PastaAbertaAOutros(const std::string& rotulo, const std::string& pasta, bool acentos) {
   std::error_code ec;
   std::string absoluta = fs::absolute(platform::ResolvePath(pasta), ec).lexically_normal().string();

@@ -12,6 +12,8 @@ namespace kestro {
 
 // ".\temp\" followed by the name; an empty name gives the folder itself.
 std::string CaminhoTemp(const std::string& nome);
+// The part of a path after its last "\" (or "/").
+std::string NomeDe(const std::string& caminho);
 // The refusal of a folder others may change (platform::kFolderOpenToOthers): the label, the
 // folder's absolute path, owner and mode, and the commands that close it.
 std::string PastaAbertaAOutros(const std::string& rotulo, const std::string& pasta, bool acentos);

@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <iterator>
 
 #include "platform/console.h"
 

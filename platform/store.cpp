@@ -104,7 +104,7 @@ bool ReadWhole(const fs::path& path, std::string& out) {
 // (WholeFile): nothing another user placed at a fixed name is written through.
 bool ReplaceFile(const fs::path& path, const std::string& content) {
   WholeFile file;
-  return file.Open(path.string()) && file.Write(content) && ::fdatasync(file.fd()) == 0 && file.Commit();
+  return file.Open(path.string()) && file.Write(content) && file.Commit();
 }
 
 // Reads, changes and replaces a file under the folder lock. change returns false to

@@ -5,7 +5,6 @@
 // (CRZ, COO, gross sale, rate totals). Many days make the large captures of the benchmarks.
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -47,18 +46,10 @@ testkit::CabecalhoCaptura Cabecalho() {
   return c;
 }
 
-// Seconds since 01/01/2000 as the image's date and time (both count in local time).
-testkit::ImageDateTime Quando(uint32_t carimbo) {
-  const std::time_t t = static_cast<std::time_t>(carimbo) + 946684800;
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  return testkit::ImageDateTime{tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
-
 testkit::ImageReduction Reducao(uint32_t inicioDoDia, uint32_t carimbo, int crz, int coo) {
   testkit::ImageReduction r;
-  r.when = Quando(carimbo);
-  r.movement = Quando(inicioDoDia);
+  r.when = testkit::ImageDateTimeOf(carimbo);
+  r.movement = testkit::ImageDateTimeOf(inicioDoDia);
   r.crz = crz;
   r.cro = 1;
   r.coo = coo;

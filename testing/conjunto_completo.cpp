@@ -1,6 +1,5 @@
 #include "testing/conjunto_completo.h"
 
-#include <ctime>
 #include <stdexcept>
 
 #include "testing/capture_records_cupom.h"
@@ -14,13 +13,6 @@ namespace {
 constexpr uint32_t kDia = 86400;
 constexpr uint32_t kInicio = 345283200;  // 10/12/2010 08:00:00
 constexpr int kReducoesAntes = 4;
-
-ImageDateTime Quando(uint32_t carimbo) {
-  const std::time_t t = static_cast<std::time_t>(carimbo) + 946684800;
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  return ImageDateTime{tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
 
 struct Contadores {
   int coo = 100, gnf = 10, ccf = 50, grg = 0, crz = kReducoesAntes;
@@ -179,8 +171,8 @@ class Montagem {
     GravaReducaoZ(w_, z);
 
     ImageReduction r;
-    r.when = Quando(t + 36000);
-    r.movement = Quando(t);
+    r.when = ImageDateTimeOf(t + 36000);
+    r.movement = ImageDateTimeOf(t);
     r.crz = z.crz;
     r.cro = 1;
     r.coo = z.coo;
@@ -199,8 +191,8 @@ class Montagem {
     for (int k = 1; k <= kReducoesAntes; ++k) {
       const uint32_t dia = kInicio - static_cast<uint32_t>(kReducoesAntes + 1 - k) * kDia;
       ImageReduction r;
-      r.when = Quando(dia + 36000);
-      r.movement = Quando(dia);
+      r.when = ImageDateTimeOf(dia + 36000);
+      r.movement = ImageDateTimeOf(dia);
       r.crz = k;
       r.cro = 1;
       r.coo = 25 * k;

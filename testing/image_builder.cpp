@@ -2,6 +2,7 @@
 #include "testing/image_builder.h"
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <stdexcept>
 
@@ -25,6 +26,13 @@ std::string ZeroPadded(uint64_t value, int digits) {
 uint8_t Bcd(int twoDigits) { return static_cast<uint8_t>(((twoDigits / 10) << 4) | (twoDigits % 10)); }
 
 }  // namespace
+
+ImageDateTime ImageDateTimeOf(uint32_t secondsSince2000) {
+  const std::time_t t = static_cast<std::time_t>(secondsSince2000) + 946684800;
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  return ImageDateTime{tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
 
 FiscalImage::FiscalImage(ReductionLayout layout) : layout_(layout), bytes_(kSize, 0xFF) {}
 

@@ -16,6 +16,8 @@ struct ImageDateTime {
   int hour = 0, minute = 0, second = 0;
   bool summer = false;
 };
+// Seconds since 01/01/2000 as the image's date and time (both count in local time).
+ImageDateTime ImageDateTimeOf(uint32_t secondsSince2000);
 
 // Where the reduction records of the two reader generations differ.
 struct ReductionLayout {
