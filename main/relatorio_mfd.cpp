@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "platform/paths.h"
 
@@ -84,22 +83,19 @@ std::vector<std::string> AvisosDanosCaptura(const DanosDecodificacao& danos, con
 
 namespace {
 
-// The records of a type in a joined record file, one line each.
+// The records of a type in a joined record file, one line each, read a line at a time: the
+// detail tape's file may be hundreds of megabytes.
 template <class F>
-void ParaCadaRegistro(std::string_view texto, std::string_view tipo, F f) {
-  for (size_t inicio = 0; inicio < texto.size();) {
-    size_t fim = texto.find('\n', inicio);
-    if (fim == std::string_view::npos) fim = texto.size();
-    std::string_view linha = texto.substr(inicio, fim - inicio);
-    if (!linha.empty() && linha.back() == '\r') linha.remove_suffix(1);
-    if (linha.substr(0, tipo.size()) == tipo) f(linha);
-    inicio = fim + 1;
+void ParaCadaRegistro(std::istream& texto, std::string_view tipo, F f) {
+  for (std::string linha; std::getline(texto, linha);) {
+    if (!linha.empty() && linha.back() == '\r') linha.pop_back();
+    if (linha.compare(0, tipo.size(), tipo) == 0) f(std::string_view(linha));
   }
 }
 
 }  // namespace
 
-std::vector<ReducaoImagem> ReducoesAlemDaFita(std::string_view registrosMF, std::string_view registrosFita) {
+std::vector<ReducaoImagem> ReducoesAlemDaFita(std::istream& registrosMF, std::istream& registrosFita) {
   // E16 of a Z reduction: its CRZ at offset 68, "RZ" at 74.
   std::string ultima;
   ParaCadaRegistro(registrosFita, "E16", [&ultima](std::string_view l) {
@@ -115,11 +111,9 @@ std::vector<ReducaoImagem> ReducoesAlemDaFita(std::string_view registrosMF, std:
 }
 
 std::vector<ReducaoImagem> ReducoesAlemDaFitaNaPasta(const std::string& pasta) {
-  const auto le = [&pasta](const char* nome) {
-    std::ifstream in(platform::ResolvePath(pasta + nome), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  };
-  return ReducoesAlemDaFita(le("MF.txt"), le("Ato.txt"));
+  std::ifstream mf(platform::ResolvePath(pasta + "MF.txt"), std::ios::binary);
+  std::ifstream fita(platform::ResolvePath(pasta + "Ato.txt"), std::ios::binary);
+  return ReducoesAlemDaFita(mf, fita);
 }
 
 std::string AvisoReducaoAusente(const ReducaoImagem& r, const std::string& membro1, const std::string& caminho1) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <istream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,7 +44,7 @@ struct ReducaoImagem {
 // The reductions of the image's records (E12 of "MF.txt", which lie in the detail tape's
 // reading interval) later than the last the detail tape's records hold (E16 "RZ" of
 // "Ato.txt"): the tape was cut before them, though no record of it was cut.
-std::vector<ReducaoImagem> ReducoesAlemDaFita(std::string_view registrosMF, std::string_view registrosFita);
+std::vector<ReducaoImagem> ReducoesAlemDaFita(std::istream& registrosMF, std::istream& registrosFita);
 // The same from "MF.txt" and "Ato.txt" of a work folder.
 std::vector<ReducaoImagem> ReducoesAlemDaFitaNaPasta(const std::string& pasta);
 // The warning for the first of them, naming the tape's first member (the file at caminho1) and
