@@ -6,18 +6,16 @@
 
 #include <cstring>
 
+#include "platform/output_file.h"
+
 namespace tornel {
 
 Arquivo AbreArquivoTrabalho(const std::string& path, const char* mode, uint64_t* size) {
   const bool update = std::strchr(mode, '+') != nullptr;
-  const int fd = ::open(path.c_str(), (update ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int fd = platform::OpenKeptFile(path, update ? O_RDWR : O_RDONLY);
   if (fd < 0) return nullptr;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
-    ::close(fd);
-    return nullptr;
-  }
-  std::FILE* f = ::fdopen(fd, mode);
+  std::FILE* f = ::fstat(fd, &st) == 0 ? ::fdopen(fd, mode) : nullptr;
   if (f == nullptr) {
     ::close(fd);
     return nullptr;

@@ -115,7 +115,7 @@ int DetectPrinter(SerialLink& link, const std::string& port, bool keepSpeed, Pri
       const std::string code = link.ReadRegister("082", kModoCurto).value;
       if (code.compare(0, 4, "0100") == 0) modelo = ModeloPorCodigo(code);
       if (modelo != nullptr) {
-        d.speed = d.foundSpeed = speed;
+        d.foundSpeed = speed;
         s.Send(kMensagem, std::string("Impressora detectada: ") + modelo->nome + "\r\nVelocidade: " +
                               Digits(speed, 6) + " bps");
         break;
@@ -171,29 +171,22 @@ int DetectPrinter(SerialLink& link, const std::string& port, bool keepSpeed, Pri
     link.SendCommand("\x1C\x43\xDA" "8");
     link.ReceiveFor(2, s.timings().speedWait);  // its answer is not used
     const auto reopen = [&](uint32_t speed) {
-      if (link.Reopen(speed) != 0) return false;
-      d.speed = speed;
-      return true;
-    };
-    if (!reopen(kFastSpeed)) {
+      if (link.Reopen(speed) == 0) return true;
       s.Send(kErro, "Erro ao abrir porta serial!");
-      return 7;
-    }
+      return false;
+    };
+    if (!reopen(kFastSpeed)) return 7;
     // A printer found at 115200 has no line to settle.
     if (d.foundSpeed != kFastSpeed) s.Pause(s.timings().afterSwitch);
     // A switch the printer did not take leaves it at its old speed: one register there tells
     // at once, rather than three long tries at 115200.
     ecfNumber = link.RequireRegister("107", 1, s.timings().speedWait);
     if (!ecfNumber && d.foundSpeed != kFastSpeed) {
-      if (!reopen(d.foundSpeed)) {
-        s.Send(kErro, "Erro ao abrir porta serial!");
-        return 7;
-      }
+      if (!reopen(d.foundSpeed)) return 7;
       ecfNumber = link.RequireRegister("107", 1, s.timings().speedWait);
       if (ecfNumber) {
         d.speedSwitched = false;
       } else if (!reopen(kFastSpeed)) {
-        s.Send(kErro, "Erro ao abrir porta serial!");
         return 7;
       }
     }

@@ -53,7 +53,6 @@ struct PrinterData {
   bool sb000100 = false;
   bool speedSwitched = false;  // the printer may work at 115200 until it is put back
   uint32_t foundSpeed = 0;     // the speed the printer was found at: its own
-  uint32_t speed = 0;          // the port's speed now
 };
 
 // 0 with the port open and `data` filled; 6 (no printer, or CTS off) or 7 (port not opened),

@@ -81,7 +81,7 @@ class SkipTracker {
 }  // namespace
 
 bool IndexFile::Open(const std::string& path) {
-  file_.reset(AbreArquivoTrabalho(platform::ResolvePath(path), "rb").release());
+  file_ = AbreArquivoTrabalho(platform::ResolvePath(path), "rb");
   piece_.clear();
   return file_ != nullptr;
 }

@@ -84,7 +84,7 @@ RecordRead ReadRecord(ByteSource& source, bool ffIsNothing) {
 }
 
 bool DatFile::Open(const std::string& path, uint64_t headerSize) {
-  file_.reset(AbreArquivoTrabalho(platform::ResolvePath(path), "rb").release());
+  file_ = AbreArquivoTrabalho(platform::ResolvePath(path), "rb");
   if (!file_) return false;
   header_ = headerSize;
   if (std::fseek(file_.get(), 0, SEEK_END) != 0) return false;

@@ -24,6 +24,13 @@ constexpr RegisterLength kRegisterLengths[] = {
 constexpr size_t kRegisterHeader = 5;
 constexpr size_t kStatusAnswer = 16;  // ':', fourteen hexadecimal digits, check byte
 
+// Characters of a register's value.
+size_t RegisterWidth(const char* number) {
+  for (const auto& r : kRegisterLengths)
+    if (std::strncmp(r.number, number, 3) == 0) return r.length;
+  return 1;
+}
+
 std::string RegisterCommand(const char* number) { return std::string("\x1C\x52\xC8") + std::string(number, 3); }
 
 int HexValue(uint8_t c) {
@@ -34,12 +41,6 @@ int HexValue(uint8_t c) {
 }
 
 }  // namespace
-
-size_t RegisterWidth(const char* number) {
-  for (const auto& r : kRegisterLengths)
-    if (std::strncmp(r.number, number, 3) == 0) return r.length;
-  return 1;
-}
 
 uint8_t XorChecksum(const uint8_t* bytes, size_t count) {
   uint8_t x = 0;

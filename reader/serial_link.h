@@ -31,9 +31,6 @@ struct RegisterValue {
   std::string value;   // the register's width from byte 5 of the answer; "999999" when none came
 };
 
-// Characters of a register's value (the widths the reader reads).
-size_t RegisterWidth(const char* number);
-
 class SerialLink {
  public:
   explicit SerialLink(const Session& session) : session_(&session) {}

@@ -136,17 +136,14 @@ KESTRO_EXPORT int DLL_ReadMFDBin(const char* port, const char* start, const char
     c.completion.Set();
     c.worker = std::thread([callback, options = OptionsOf(c.options), p = Text(port), a = Text(start),
                             b = Text(end)] {
-      int result = RunWorker(callback, options, p, a, b);
+      gCapture.result = RunWorker(callback, options, p, a, b);
       bool selfAbort = false;
       {
         std::lock_guard lock(gCapture.mutex);
         selfAbort = gCapture.selfAbort;
       }
-      if (selfAbort) {
-        result = kAbortada;
-        if (callback != nullptr) callback(tornel::kMensagem, "Leitura abortada!");
-      }
-      gCapture.result = result;
+      // The call's result is already the abort's (it was marked aborting).
+      if (selfAbort && callback != nullptr) callback(tornel::kMensagem, "Leitura abortada!");
       gCapture.done.Set();
     });
     c.workerId = c.worker.get_id();
