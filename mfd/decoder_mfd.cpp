@@ -150,13 +150,7 @@ Decodificador::Decodificador(std::string pastaSaida, std::string nomeFluxo1, std
       saida_(SaidaAtual()) {}
 
 void Decodificador::RestauraPeriodo() {
-  auto& e = estado_;
-  if (!e.PeriodoMudou) return;
-  e.PrimeiroCRZ = e.PeriodoAntes.PrimeiroCRZ;
-  e.UltimoCRZ = e.PeriodoAntes.UltimoCRZ;
-  e.PrimeiraData = e.PeriodoAntes.PrimeiraData;
-  e.UltimaData = e.PeriodoAntes.UltimaData;
-  e.PeriodoMudou = false;
+  if (estado_.PeriodoMudou) estado_.VoltaPeriodo(estado_.PeriodoAntes);
 }
 
 void Decodificador::AbreCabecalho() {
@@ -335,12 +329,7 @@ void Decodificador::Retira(bool registroAberto) {
   if (emCabecalho_ || cabecalhoPendente_) cabecalhoDanificado_ = true;
   if (pendentes_ > 0) {
     // Back to before the first record held; one still open restores from there at its close.
-    auto& e = estado_;
-    e.PrimeiroCRZ = periodoPendente_.PrimeiroCRZ;
-    e.UltimoCRZ = periodoPendente_.UltimoCRZ;
-    e.PrimeiraData = periodoPendente_.PrimeiraData;
-    e.UltimaData = periodoPendente_.UltimaData;
-    e.PeriodoMudou = false;
+    estado_.VoltaPeriodo(periodoPendente_);
     retirados_ += static_cast<uint64_t>(pendentes_);
   }
   if (!emCabecalho_ && !registroCortado_) {
@@ -421,12 +410,7 @@ void Decodificador::Assenta(bool emPasso) {
       // Either these texts or the mark's offset are damaged: the next mark tells which. Until
       // then this record (or the header) is held, one that would wait on its consumer waits
       // for nothing, and the decoder keeps its own position.
-      if (pendentes_ == 0 && !cabecalhoPendente_) {
-        const auto& e = estado_;
-        periodoPendente_ = e.PeriodoMudou ? e.PeriodoAntes
-                                          : kestro::EstadoDecodificador::PeriodoLeitura{e.PrimeiroCRZ, e.UltimoCRZ,
-                                                                                        e.PrimeiraData, e.UltimaData};
-      }
+      if (pendentes_ == 0 && !cabecalhoPendente_) periodoPendente_ = estado_.PeriodoNoInicio();
       if (emCabecalho_) cabecalhoPendente_ = true;
       else ++pendentes_;
       desacordo_ = true;
