@@ -201,13 +201,17 @@ void Decodificador::Esgota(int fluxo) {
   }
 }
 
-void Decodificador::RegistraCorte(int fluxo) {
+void Decodificador::AnotaCorte(int fluxo) {
   esgotada_ = true;
   auto& danos = kestro::EstadoMFD().Danos;
   if (danos.FluxoCortado == 0) {
     danos.FluxoCortado = fluxo;
     danos.ByteCorte = PosicaoFluxo(fluxo);
   }
+}
+
+void Decodificador::RegistraCorte(int fluxo) {
+  AnotaCorte(fluxo);
   if (!registroAberto_) return;
   registroCortado_ = true;
   saida_.CortaRegistro();
@@ -354,12 +358,7 @@ void Decodificador::Assenta(bool emPasso) {
   const uint32_t posicao = PosicaoFluxoAlfanumerico();
   if (m.resultado == R::Corte && m.saltados > 0) {
     // A piece of a mark at the end: the input was cut after the record, which is whole.
-    esgotada_ = true;
-    auto& danos = kestro::EstadoMFD().Danos;
-    if (danos.FluxoCortado == 0) {
-      danos.FluxoCortado = 1;
-      danos.ByteCorte = PosicaoFluxo(1);
-    }
+    AnotaCorte(1);
   }
   if (m.saltados > 0 && (m.resultado == R::Marca || m.resultado == R::SemMarca)) {
     RegistraIgnorados(m.inicio, m.saltados);
