@@ -130,17 +130,15 @@ namespace {
 constexpr char kMembro1[] = "\x01";  // the member stream 1 came from, named by whoever shows the line
 constexpr char kMembro2[] = "\x02";
 
-void GuardaAviso(std::string texto) {
-  auto& danos = kestro::EstadoMFD().Danos;
-  if (danos.Avisos.size() < kestro::DanosEntrada::kMaximoAvisos) danos.Avisos.push_back(std::move(texto));
-  else ++danos.AvisosOmitidos;
-}
-
 std::string NoFluxo1(uint64_t byte) { return std::string(" em ") + kMembro1 + ", byte " + std::to_string(byte); }
 
 }  // namespace
 
-void Decodificador::Aviso(std::string texto) { GuardaAviso(std::move(texto)); }
+void Decodificador::Aviso(std::string texto) {
+  auto& danos = estado_.Danos;
+  if (danos.Avisos.size() < kestro::DanosEntrada::kMaximoAvisos) danos.Avisos.push_back(std::move(texto));
+  else ++danos.AvisosOmitidos;
+}
 
 Decodificador::Decodificador(std::string pastaSaida, std::string nomeFluxo1, std::string nomeFluxo2)
     : pasta(std::move(pastaSaida)),
