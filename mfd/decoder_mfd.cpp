@@ -130,17 +130,15 @@ namespace {
 constexpr char kMembro1[] = "\x01";  // the member stream 1 came from, named by whoever shows the line
 constexpr char kMembro2[] = "\x02";
 
-void GuardaAviso(std::string texto) {
-  auto& danos = kestro::EstadoMFD().Danos;
-  if (danos.Avisos.size() < kestro::DanosEntrada::kMaximoAvisos) danos.Avisos.push_back(std::move(texto));
-  else ++danos.AvisosOmitidos;
-}
-
 std::string NoFluxo1(uint64_t byte) { return std::string(" em ") + kMembro1 + ", byte " + std::to_string(byte); }
 
 }  // namespace
 
-void Decodificador::Aviso(std::string texto) { GuardaAviso(std::move(texto)); }
+void Decodificador::Aviso(std::string texto) {
+  auto& danos = estado_.Danos;
+  if (danos.Avisos.size() < kestro::DanosEntrada::kMaximoAvisos) danos.Avisos.push_back(std::move(texto));
+  else ++danos.AvisosOmitidos;
+}
 
 Decodificador::Decodificador(std::string pastaSaida, std::string nomeFluxo1, std::string nomeFluxo2)
     : pasta(std::move(pastaSaida)),
@@ -150,13 +148,7 @@ Decodificador::Decodificador(std::string pastaSaida, std::string nomeFluxo1, std
       saida_(SaidaAtual()) {}
 
 void Decodificador::RestauraPeriodo() {
-  auto& e = estado_;
-  if (!e.PeriodoMudou) return;
-  e.PrimeiroCRZ = e.PeriodoAntes.PrimeiroCRZ;
-  e.UltimoCRZ = e.PeriodoAntes.UltimoCRZ;
-  e.PrimeiraData = e.PeriodoAntes.PrimeiraData;
-  e.UltimaData = e.PeriodoAntes.UltimaData;
-  e.PeriodoMudou = false;
+  if (estado_.PeriodoMudou) estado_.VoltaPeriodo(estado_.PeriodoAntes);
 }
 
 void Decodificador::AbreCabecalho() {
@@ -207,13 +199,17 @@ void Decodificador::Esgota(int fluxo) {
   }
 }
 
-void Decodificador::RegistraCorte(int fluxo) {
+void Decodificador::AnotaCorte(int fluxo) {
   esgotada_ = true;
   auto& danos = kestro::EstadoMFD().Danos;
   if (danos.FluxoCortado == 0) {
     danos.FluxoCortado = fluxo;
     danos.ByteCorte = PosicaoFluxo(fluxo);
   }
+}
+
+void Decodificador::RegistraCorte(int fluxo) {
+  AnotaCorte(fluxo);
   if (!registroAberto_) return;
   registroCortado_ = true;
   saida_.CortaRegistro();
@@ -335,12 +331,7 @@ void Decodificador::Retira(bool registroAberto) {
   if (emCabecalho_ || cabecalhoPendente_) cabecalhoDanificado_ = true;
   if (pendentes_ > 0) {
     // Back to before the first record held; one still open restores from there at its close.
-    auto& e = estado_;
-    e.PrimeiroCRZ = periodoPendente_.PrimeiroCRZ;
-    e.UltimoCRZ = periodoPendente_.UltimoCRZ;
-    e.PrimeiraData = periodoPendente_.PrimeiraData;
-    e.UltimaData = periodoPendente_.UltimaData;
-    e.PeriodoMudou = false;
+    estado_.VoltaPeriodo(periodoPendente_);
     retirados_ += static_cast<uint64_t>(pendentes_);
   }
   if (!emCabecalho_ && !registroCortado_) {
@@ -365,12 +356,7 @@ void Decodificador::Assenta(bool emPasso) {
   const uint32_t posicao = PosicaoFluxoAlfanumerico();
   if (m.resultado == R::Corte && m.saltados > 0) {
     // A piece of a mark at the end: the input was cut after the record, which is whole.
-    esgotada_ = true;
-    auto& danos = kestro::EstadoMFD().Danos;
-    if (danos.FluxoCortado == 0) {
-      danos.FluxoCortado = 1;
-      danos.ByteCorte = PosicaoFluxo(1);
-    }
+    AnotaCorte(1);
   }
   if (m.saltados > 0 && (m.resultado == R::Marca || m.resultado == R::SemMarca)) {
     RegistraIgnorados(m.inicio, m.saltados);
@@ -421,12 +407,7 @@ void Decodificador::Assenta(bool emPasso) {
       // Either these texts or the mark's offset are damaged: the next mark tells which. Until
       // then this record (or the header) is held, one that would wait on its consumer waits
       // for nothing, and the decoder keeps its own position.
-      if (pendentes_ == 0 && !cabecalhoPendente_) {
-        const auto& e = estado_;
-        periodoPendente_ = e.PeriodoMudou ? e.PeriodoAntes
-                                          : kestro::EstadoDecodificador::PeriodoLeitura{e.PrimeiroCRZ, e.UltimoCRZ,
-                                                                                        e.PrimeiraData, e.UltimaData};
-      }
+      if (pendentes_ == 0 && !cabecalhoPendente_) periodoPendente_ = estado_.PeriodoNoInicio();
       if (emCabecalho_) cabecalhoPendente_ = true;
       else ++pendentes_;
       desacordo_ = true;

@@ -356,6 +356,12 @@ size_t CopiaAteNulo(char* destino, const char* origem, size_t n) {
   return i;
 }
 
+// Decoder side: waits until the consumer is done with the first `entregues` items handed.
+void Aguarda(Estado& e, uint32_t entregues) {
+  e.portaoConsumidor.Acorda();
+  e.portaoDecoder.Espera([&e, entregues] { return e.liberados.load() == entregues || e.encerrando.load(); });
+}
+
 // Decoder side: queues the item whose n characters ReservaItem's place holds (no NUL
 // among them); in step, waits until the consumer is done with it. False when the item took
 // the held items past what any document holds.
@@ -387,8 +393,7 @@ bool ConfirmaItem(Estado& e, int32_t codigo, char* texto, size_t n, bool emPasso
   }
   if (emPasso) {
     Publica(e);
-    e.portaoConsumidor.Acorda();
-    e.portaoDecoder.Espera([&e, c] { return e.liberados.load() == c + 1 || e.encerrando.load(); });
+    Aguarda(e, c + 1);
   }
   return true;
 }
@@ -610,15 +615,6 @@ bool EntregaCampos(int32_t codigo, std::initializer_list<std::string_view> campo
   }
   return ConfirmaItem(e, codigo, destino, n, codigo == kItemDadosProntos);
 }
-
-namespace {
-
-void Aguarda(Estado& e, uint32_t entregues) {
-  e.portaoConsumidor.Acorda();
-  e.portaoDecoder.Espera([&e, entregues] { return e.liberados.load() == entregues || e.encerrando.load(); });
-}
-
-}  // namespace
 
 void AguardaConsumidor() {
   Estado& e = E();

@@ -104,6 +104,8 @@ class Decodificador {
  private:
   // A read of stream 1 or 2 found the input ended.
   void Esgota(int fluxo);
+  // The input ends here, in that stream; the open record is left as it is.
+  void AnotaCorte(int fluxo);
   // A stream-1 field of n bytes that are not all digits, read up to the stream offset fim.
   void DigitoDanificado(const char* campo, int n, uint64_t fim);
   // The open record (or the header) is damaged: withdrawn, and the state after it in doubt.

@@ -150,6 +150,18 @@ struct EstadoDecodificador {
     PeriodoAntes = {PrimeiroCRZ, UltimoCRZ, PrimeiraData, UltimaData};
     PeriodoMudou = true;
   }
+  // The four as the record being read found them.
+  PeriodoLeitura PeriodoNoInicio() const {
+    return PeriodoMudou ? PeriodoAntes : PeriodoLeitura{PrimeiroCRZ, UltimoCRZ, PrimeiraData, UltimaData};
+  }
+  // The four put back to p, as a record that starts there finds them.
+  void VoltaPeriodo(const PeriodoLeitura& p) {
+    PrimeiroCRZ = p.PrimeiroCRZ;
+    UltimoCRZ = p.UltimoCRZ;
+    PrimeiraData = p.PrimeiraData;
+    UltimaData = p.UltimaData;
+    PeriodoMudou = false;
+  }
 
   // Per-record flags.
   int32_t TipoRegistro = 0;  // type of the record being decoded

@@ -233,24 +233,6 @@ int Kestro_MFD_LeFluxoAlfanumericoTexto(int count, char* buffer, const char* nom
   return 1;
 }
 
-bool ProcuraMarcaSincronismo(const char* nomeFluxo1, uint32_t& valor) {
-  char b[8];
-  if (Kestro_MFD_LeFluxoNumerico(3, b, nomeFluxo1) != 1) return false;
-  // Slide one byte at a time, so a mark that starts inside the first window is found too.
-  while (!(b[0] == 0x16 && b[1] == 0x16 && b[2] == 0x16)) {
-    char c[2];
-    if (Kestro_MFD_LeFluxoNumerico(1, c, nomeFluxo1) != 1) return false;
-    b[0] = b[1];
-    b[1] = b[2];
-    b[2] = c[0];
-  }
-  unsigned char v[8];
-  if (Kestro_MFD_LeFluxoNumerico(4, reinterpret_cast<char*>(v), nomeFluxo1) != 1) return false;
-  valor = static_cast<uint32_t>(v[0]) | static_cast<uint32_t>(v[1]) << 8 | static_cast<uint32_t>(v[2]) << 16 |
-          static_cast<uint32_t>(v[3]) << 24;
-  return true;
-}
-
 namespace {
 
 constexpr char kSync = 0x16;
@@ -259,6 +241,27 @@ uint32_t ValorMarca(const unsigned char* v) {
   return static_cast<uint32_t>(v[0]) | static_cast<uint32_t>(v[1]) << 8 | static_cast<uint32_t>(v[2]) << 16 |
          static_cast<uint32_t>(v[3]) << 24;
 }
+
+}  // namespace
+
+bool ProcuraMarcaSincronismo(const char* nomeFluxo1, uint32_t& valor) {
+  char b[8];
+  if (Kestro_MFD_LeFluxoNumerico(3, b, nomeFluxo1) != 1) return false;
+  // Slide one byte at a time, so a mark that starts inside the first window is found too.
+  while (!(b[0] == kSync && b[1] == kSync && b[2] == kSync)) {
+    char c[2];
+    if (Kestro_MFD_LeFluxoNumerico(1, c, nomeFluxo1) != 1) return false;
+    b[0] = b[1];
+    b[1] = b[2];
+    b[2] = c[0];
+  }
+  unsigned char v[8];
+  if (Kestro_MFD_LeFluxoNumerico(4, reinterpret_cast<char*>(v), nomeFluxo1) != 1) return false;
+  valor = ValorMarca(v);
+  return true;
+}
+
+namespace {
 
 // How the search after a mark that was not where due ended.
 MarcaLida Saltada(MarcaLida m, const char* nomeFluxo1, std::string pendentes) {

@@ -164,12 +164,11 @@ TEST_F(ReducaoZ, DamagedShortUnfinishedOrMissingAnswersFailWithTheLinesError) {
     EXPECT_EQ(ErroExtendido(), r.result == 1 ? "000" : "999");
     if (r.limpo == "-") {
       EXPECT_FALSE(std::filesystem::exists("Arquivos de Trabalho/ArquivoLimpo.bin"));
-    } else {
-      EXPECT_EQ(ReadFile("Arquivos de Trabalho/ArquivoLimpo.bin"), r.limpo);
-    }
-    if (r.limpo == "-") {  // nothing reached the decompression
+      // Nothing reached the decompression.
       EXPECT_EQ(ReadFile("MFD1.bin"), "earlier 1");
       EXPECT_EQ(ReadFile("MFD2.bin"), "earlier 2");
+    } else {
+      EXPECT_EQ(ReadFile("Arquivos de Trabalho/ArquivoLimpo.bin"), r.limpo);
     }
     TearDown();
     SetUp();
