@@ -135,8 +135,6 @@ std::optional<std::string> AliquotaProgramavel(const char* texto) {
   return ValorEstrito(texto, 4, 2);
 }
 
-bool ItemCancelavel(const char* texto) { return LeNumero(texto, 3, 1, 999).has_value(); }
-
 bool QuantidadeInteira(const char* texto) {
   const std::string t = Texto(texto);
   return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
@@ -212,8 +210,7 @@ void GaranteTabelas() {
 }
 
 std::optional<int> IndiceTotalizadorRecebimento(const char* texto) {
-  if (const auto indice = LeNumero(texto, 2, 1, 16)) return static_cast<int>(*indice);
-  LogTexto("Indice do totalizador fora de 1 a 16");
+  if (const auto indice = LeNumero(texto, 2, 1, kEntradasTabela)) return static_cast<int>(*indice);
   return std::nullopt;
 }
 

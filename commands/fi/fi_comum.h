@@ -61,8 +61,6 @@ std::optional<std::string> ValorVinculado(const char* valor);
 // to two decimals ("18,5" is 1850), digits alone the four digits ("1800"); nothing when it
 // holds no digit, any other character, or more than 99,99.
 std::optional<std::string> AliquotaProgramavel(const char* texto);
-// An item number to cancel: one to three digits, above 0.
-bool ItemCancelavel(const char* texto);
 // A quantity of whole units: digits only.
 bool QuantidadeInteira(const char* texto);
 // The interval of a fiscal-memory reading: dates as ddmmyy (ddmmyyyy loses its century) of
@@ -92,8 +90,8 @@ void GaranteTabelas();
 int IndiceForma(const char* nome);
 // The form allows a linked non-fiscal voucher (its entry is marked 'V').
 bool FormaPermiteVinculado(int indice);
-// A receipt's totaliser index: its letter follows 'A', so only 1 to 16 name one (no value,
-// logged, otherwise).
+// A receipt's totaliser index: its letter follows 'A', so only 1 to 16 name one (no value
+// otherwise; the entry steps have refused it with their own line).
 std::optional<int> IndiceTotalizadorRecebimento(const char* texto);
 
 // The payment-form entries of the "Ex" layout (each ended by the separator): the 16 slots

@@ -301,8 +301,6 @@ KESTRO_EXPORT int Kestro_FI_CancelaItemGenerico(const char* NumeroItem) {
   const LinhaExport& l = kKestro_FI_CancelaItemGenerico;
   QuadroExport q = Quadro(l);
   if (auto r = Entrada<&Kestro_FI_CancelaItemGenerico>(l, NumeroItem)) return *r;
-  // Another text would cancel another item, or the previous one ("000").
-  if (!ItemCancelavel(NumeroItem)) return -2;
   if (auto r = q.PreparaPorta()) return *r;
   std::string item = NumeroItem;
   const int r = EnviaImpressao(Esc(0xCD) + Kestro_Util_ZerosEsquerda(item.data(), 3), false);
