@@ -164,8 +164,7 @@ std::optional<std::pair<std::string, std::string>> IntervaloLeitura(bool porData
     }
     // The reduction counter has four digits in every register.
     if (const auto contador = LeNumero(textos[i], 6, 1, 9999)) {
-      const std::string digitos = std::to_string(*contador);
-      campos[i] = std::string(6 - digitos.size(), '0') + digitos;
+      campos[i] = NoCampo(std::to_string(*contador), 6);
       chaves[i] = *contador;
       continue;
     }
