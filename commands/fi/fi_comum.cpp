@@ -105,13 +105,6 @@ std::optional<std::string> DescontoEstrito(const char* texto, int largura, int d
   return NoCampo(*valor, largura);
 }
 
-bool UnitarioValido(const char* texto, int casas) {
-  // Two decimals go into nine digits, or into ten with three once a '0' is appended: either
-  // field holds the same amounts.
-  return casas == 2 ? ValorEstrito(texto, 9, 2).has_value()
-                    : ValorEstrito(texto, 10, 3).has_value();
-}
-
 std::optional<std::string> DescontoDepartamento(const char* acrescimo, const char* desconto) {
   const uint8_t marcas = kAceitaZero | kAceitaVazio;
   // Each in 64 bits; the difference must fit the sale's discount field, which reads it.

@@ -47,9 +47,6 @@ std::optional<std::string> ValorEstrito(const char* texto, int largura, int deci
 // An item's discount: ValorEstrito after a leading '-', which marks a surcharge; an empty
 // text is no discount (zeros).
 std::optional<std::string> DescontoEstrito(const char* texto, int largura, int decimais);
-// An item's unit price fits its field: two decimals (`casas` 2) in nine digits, else three in
-// ten.
-bool UnitarioValido(const char* texto, int casas);
 // A department sale's discount less its surcharge, in cents, as decimal text ('-' first for
 // a surcharge); each amount 0 when absent. Nothing when either is not an amount.
 std::optional<std::string> DescontoDepartamento(const char* acrescimo, const char* desconto);

@@ -163,7 +163,7 @@ KESTRO_EXPORT int Kestro_FI_VendeItem(const char* cCodigo, const char* cDescrica
   const bool percentual = !tipoDesconto.empty() && tipoDesconto[0] == '%';
   const std::optional<std::string> valorDesconto =
       DescontoEstrito(cDesconto, percentual ? 4 : 9, 2);
-  if (!UnitarioValido(cUnitario, casas) || !valorDesconto) return -2;
+  if (!valorDesconto) return -2;
   const bool menos = !desconto.empty() && desconto[0] == '-';
 
   // The short forms print the item on one line: whole units at a price of two decimals,

@@ -112,7 +112,7 @@ KESTRO_EXPORT int Kestro_FI4400_VendeItem(const char* Codigo, const char* Descri
     return *r;
   const bool fracionaria = !tipoQtd.empty() && std::toupper(tipoQtd[0]) == 'F';
   const std::optional<std::string> campoDesconto = CampoDesconto(desconto, tipoDesconto);
-  if (!fi::UnitarioValido(Unitario, casas) || !campoDesconto) return -2;
+  if (!campoDesconto) return -2;
 
   FlagsFI4400& flags = Flags();
   if (!flags.abertoAutomatico) {
