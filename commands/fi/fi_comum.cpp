@@ -220,19 +220,11 @@ std::optional<std::string> AliquotasComIndice(std::string_view resposta, const R
   const size_t marca = resposta.find(ra.marcador);
   if (marca == std::string_view::npos) return std::nullopt;
   std::string texto;
-  for (int i = 0; i < ra.maximo; ++i) {
-    // The rate's four digits, its type character just before them; the list ends at the
-    // first entry without four digits.
-    const size_t d = marca + ra.primeiraAliquota + static_cast<size_t>(i) * ra.largura;
-    if (d + 4 > resposta.size()) break;
-    const std::string_view digitos = resposta.substr(d, 4);
-    if (digitos.find_first_not_of("0123456789") != std::string_view::npos) break;
-    const char tipo = resposta[d - 1];
-    const bool iss = ra.issMinusculo ? (tipo >= 'a' && tipo <= 'z') : tipo == 'S';
+  ParaCadaAliquota(resposta, marca, ra, [&](std::string_view digitos, char tipo, bool iss) {
     texto += iss ? 'S' : 'T';
     texto += tipo;
     texto += digitos;
-  }
+  });
   return texto;
 }
 
