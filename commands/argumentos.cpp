@@ -2,7 +2,6 @@
 // entry steps.
 #include "commands/argumentos.h"
 
-#include <cstring>
 #include <iterator>
 #include <unordered_map>
 

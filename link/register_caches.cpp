@@ -239,12 +239,6 @@ const LeitorAliquotas kLeitoresAliquotas[] = {
      "Saida da Funcao Kestro_Comunic_LerAliquotas Sem Erro"},
 };
 
-bool Digitos(const char* p, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if (p[i] < '0' || p[i] > '9') return false;
-  return true;
-}
-
 void DoisDigitos(char* destino, int valor) {
   destino[0] = static_cast<char>('0' + valor / 10 % 10);
   destino[1] = static_cast<char>('0' + valor % 10);
@@ -436,20 +430,15 @@ int Kestro_Comunic_LerAliquotas() {
   std::array<char, kTamanhoAliquotas + 1> texto{};
   std::memset(texto.data(), '0', kTamanhoAliquotas);
   int quantas = 0, iss = 0;
-  for (int i = 0; i < ra.maximo; ++i) {
-    // The rate's four digits, its type character just before them.
-    const size_t d = marcador + ra.primeiraAliquota + static_cast<size_t>(i) * ra.largura;
-    // The list ends at the first entry without a rate of four digits, or at the answer's end.
-    if (d + 4 > r->size() || !Digitos(r->data() + d, 4)) break;
-    std::memcpy(texto.data() + 2 + 4 * quantas, r->data() + d, 4);
-    const char tipo = (*r)[d - 1];
-    if (ra.issMinusculo ? (tipo >= 'a' && tipo <= 'z') : tipo == 'S') {
-      std::memcpy(texto.data() + 66 + 4 * iss, r->data() + d, 4);
+  ParaCadaAliquota(*r, marcador, ra, [&](std::string_view digitos, char, bool servico) {
+    std::memcpy(texto.data() + 2 + 4 * quantas, digitos.data(), 4);
+    if (servico) {
+      std::memcpy(texto.data() + 66 + 4 * iss, digitos.data(), 4);
       DoisDigitos(texto.data() + 130 + 2 * iss, quantas + 1);
       ++iss;
     }
     ++quantas;
-  }
+  });
   DoisDigitos(texto.data(), quantas);
   t.aliquotas = texto;
   t.marcaAliquotas = '%';

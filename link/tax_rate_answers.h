@@ -35,4 +35,21 @@ constexpr bool Cheia(const RespostaAliquotas& r) {
 static_assert(Cheia(kRespostaAliquotasQM190) && Cheia(kRespostaAliquotasQM270) &&
               Cheia(kRespostaAliquotasQM4400));
 
+// Calls `f(digitos, tipo, iss)` for each programmed rate of an answer whose marker stands at
+// `marcador`, in order: the rate's four digits, the type character just before them, and
+// whether it is a service-tax rate. The list ends at the first entry without four digits,
+// or at the answer's end.
+template <class F>
+void ParaCadaAliquota(std::string_view resposta, size_t marcador, const RespostaAliquotas& ra,
+                      F&& f) {
+  for (int i = 0; i < ra.maximo; ++i) {
+    const size_t d = marcador + ra.primeiraAliquota + static_cast<size_t>(i) * ra.largura;
+    if (d + 4 > resposta.size()) return;
+    const std::string_view digitos = resposta.substr(d, 4);
+    if (digitos.find_first_not_of("0123456789") != std::string_view::npos) return;
+    const char tipo = resposta[d - 1];
+    f(digitos, tipo, ra.issMinusculo ? (tipo >= 'a' && tipo <= 'z') : tipo == 'S');
+  }
+}
+
 }  // namespace kestro

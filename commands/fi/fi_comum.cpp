@@ -105,13 +105,6 @@ std::optional<std::string> DescontoEstrito(const char* texto, int largura, int d
   return NoCampo(*valor, largura);
 }
 
-bool UnitarioValido(const char* texto, int casas) {
-  // Two decimals go into nine digits, or into ten with three once a '0' is appended: either
-  // field holds the same amounts.
-  return casas == 2 ? ValorEstrito(texto, 9, 2).has_value()
-                    : ValorEstrito(texto, 10, 3).has_value();
-}
-
 std::optional<std::string> DescontoDepartamento(const char* acrescimo, const char* desconto) {
   const uint8_t marcas = kAceitaZero | kAceitaVazio;
   // Each in 64 bits; the difference must fit the sale's discount field, which reads it.
@@ -134,8 +127,6 @@ std::optional<std::string> AliquotaProgramavel(const char* texto) {
   // A percentage with up to two decimals ("18,5" is 1850); digits alone are the four digits.
   return ValorEstrito(texto, 4, 2);
 }
-
-bool ItemCancelavel(const char* texto) { return LeNumero(texto, 3, 1, 999).has_value(); }
 
 bool QuantidadeInteira(const char* texto) {
   const std::string t = Texto(texto);
@@ -166,8 +157,7 @@ std::optional<std::pair<std::string, std::string>> IntervaloLeitura(bool porData
     }
     // The reduction counter has four digits in every register.
     if (const auto contador = LeNumero(textos[i], 6, 1, 9999)) {
-      const std::string digitos = std::to_string(*contador);
-      campos[i] = std::string(6 - digitos.size(), '0') + digitos;
+      campos[i] = NoCampo(std::to_string(*contador), 6);
       chaves[i] = *contador;
       continue;
     }
@@ -212,8 +202,7 @@ void GaranteTabelas() {
 }
 
 std::optional<int> IndiceTotalizadorRecebimento(const char* texto) {
-  if (const auto indice = LeNumero(texto, 2, 1, 16)) return static_cast<int>(*indice);
-  LogTexto("Indice do totalizador fora de 1 a 16");
+  if (const auto indice = LeNumero(texto, 2, 1, kEntradasTabela)) return static_cast<int>(*indice);
   return std::nullopt;
 }
 
@@ -231,19 +220,11 @@ std::optional<std::string> AliquotasComIndice(std::string_view resposta, const R
   const size_t marca = resposta.find(ra.marcador);
   if (marca == std::string_view::npos) return std::nullopt;
   std::string texto;
-  for (int i = 0; i < ra.maximo; ++i) {
-    // The rate's four digits, its type character just before them; the list ends at the
-    // first entry without four digits.
-    const size_t d = marca + ra.primeiraAliquota + static_cast<size_t>(i) * ra.largura;
-    if (d + 4 > resposta.size()) break;
-    const std::string_view digitos = resposta.substr(d, 4);
-    if (digitos.find_first_not_of("0123456789") != std::string_view::npos) break;
-    const char tipo = resposta[d - 1];
-    const bool iss = ra.issMinusculo ? (tipo >= 'a' && tipo <= 'z') : tipo == 'S';
+  ParaCadaAliquota(resposta, marca, ra, [&](std::string_view digitos, char tipo, bool iss) {
     texto += iss ? 'S' : 'T';
     texto += tipo;
     texto += digitos;
-  }
+  });
   return texto;
 }
 

@@ -47,9 +47,6 @@ std::optional<std::string> ValorEstrito(const char* texto, int largura, int deci
 // An item's discount: ValorEstrito after a leading '-', which marks a surcharge; an empty
 // text is no discount (zeros).
 std::optional<std::string> DescontoEstrito(const char* texto, int largura, int decimais);
-// An item's unit price fits its field: two decimals (`casas` 2) in nine digits, else three in
-// ten.
-bool UnitarioValido(const char* texto, int casas);
 // A department sale's discount less its surcharge, in cents, as decimal text ('-' first for
 // a surcharge); each amount 0 when absent. Nothing when either is not an amount.
 std::optional<std::string> DescontoDepartamento(const char* acrescimo, const char* desconto);
@@ -61,8 +58,6 @@ std::optional<std::string> ValorVinculado(const char* valor);
 // to two decimals ("18,5" is 1850), digits alone the four digits ("1800"); nothing when it
 // holds no digit, any other character, or more than 99,99.
 std::optional<std::string> AliquotaProgramavel(const char* texto);
-// An item number to cancel: one to three digits, above 0.
-bool ItemCancelavel(const char* texto);
 // A quantity of whole units: digits only.
 bool QuantidadeInteira(const char* texto);
 // The interval of a fiscal-memory reading: dates as ddmmyy (ddmmyyyy loses its century) of
@@ -92,8 +87,8 @@ void GaranteTabelas();
 int IndiceForma(const char* nome);
 // The form allows a linked non-fiscal voucher (its entry is marked 'V').
 bool FormaPermiteVinculado(int indice);
-// A receipt's totaliser index: its letter follows 'A', so only 1 to 16 name one (no value,
-// logged, otherwise).
+// A receipt's totaliser index: its letter follows 'A', so only 1 to 16 name one (no value
+// otherwise; the entry steps have refused it with their own line).
 std::optional<int> IndiceTotalizadorRecebimento(const char* texto);
 
 // The payment-form entries of the "Ex" layout (each ended by the separator): the 16 slots

@@ -59,9 +59,9 @@ int VendeUmaLinha(const LinhaExport& l, size_t digitosCodigo, uint8_t comando,
     return q.Saida(0);
   // The price in cents: "1,5" is 1,50, never 0,15.
   const std::optional<std::string> unitario = ValorEstrito(cValorUnitario, 9, 2);
-  if (!unitario) return q.Saida(0);
-  const std::string qtd = Texto(cQuantidade);
-  const std::string quantidade = std::string(5 - qtd.size(), '0') + qtd;
+  // Whole units in five digits: "000002" is 2, as the table read it.
+  const std::optional<std::string> quantidade = ValorEstrito(cQuantidade, 5, 0);
+  if (!unitario || !quantidade) return q.Saida(0);
   if (auto r = q.PreparaPorta()) return *r;
   if (auto r = AberturaAutomatica(q)) return *r;
   std::string aliquota;
@@ -69,7 +69,7 @@ int VendeUmaLinha(const LinhaExport& l, size_t digitosCodigo, uint8_t comando,
 
   const std::string cmd = Esc(comando) + aliquota + codigo + "000" +
                           (Texto(cAcrescimo) == "A" ? "1" : "0") + percentual + *unitario +
-                          quantidade + descricao;
+                          *quantidade + descricao;
   const int r = EnviaImpressao(cmd, false);
   if (auto fim = RespostaItem(r)) return *fim;
   return q.Saida(r);
@@ -163,7 +163,7 @@ KESTRO_EXPORT int Kestro_FI_VendeItem(const char* cCodigo, const char* cDescrica
   const bool percentual = !tipoDesconto.empty() && tipoDesconto[0] == '%';
   const std::optional<std::string> valorDesconto =
       DescontoEstrito(cDesconto, percentual ? 4 : 9, 2);
-  if (!UnitarioValido(cUnitario, casas) || !valorDesconto) return -2;
+  if (!valorDesconto) return -2;
   const bool menos = !desconto.empty() && desconto[0] == '-';
 
   // The short forms print the item on one line: whole units at a price of two decimals,
@@ -301,8 +301,6 @@ KESTRO_EXPORT int Kestro_FI_CancelaItemGenerico(const char* NumeroItem) {
   const LinhaExport& l = kKestro_FI_CancelaItemGenerico;
   QuadroExport q = Quadro(l);
   if (auto r = Entrada<&Kestro_FI_CancelaItemGenerico>(l, NumeroItem)) return *r;
-  // Another text would cancel another item, or the previous one ("000").
-  if (!ItemCancelavel(NumeroItem)) return -2;
   if (auto r = q.PreparaPorta()) return *r;
   std::string item = NumeroItem;
   const int r = EnviaImpressao(Esc(0xCD) + Kestro_Util_ZerosEsquerda(item.data(), 3), false);

@@ -210,6 +210,9 @@ TEST_F(FiCupom, OneLineFieldsThatAreInvalidSendNothing) {
   // The price has two decimals: "1,5" is 1,50.
   ASSERT_EQ(Kestro_FI_VendeItem1Lin6Dig("9", "BOLO", "FF", "2", "1,5", "A", "12,5"), 1);
   EXPECT_EQ(Sent(p, 0xCA).back(), Esc(0xCA, "FF9     0001" "1250" "000000150" "00002" "BOLO          "));
+  // A quantity written with more leading zeros than its five digits is the same quantity.
+  ASSERT_EQ(Kestro_FI_VendeItem1Lin6Dig("9", "BOLO", "FF", "000002", "1,5", "A", "12,5"), 1);
+  EXPECT_EQ(Sent(p, 0xCA).back(), Esc(0xCA, "FF9     0001" "1250" "000000150" "00002" "BOLO          "));
 }
 
 // A short description takes the one-line forms only for what their fields carry: whole

@@ -68,7 +68,6 @@ int LeituraMemoriaFiscal(const LinhaExport& l, Intervalo tipo, bool serial, cons
                        porData ? "Kestro_FI_LeituraMemoriaFiscalData"
                                : "Kestro_FI_LeituraMemoriaFiscalReducao");
   if (!intervalo) return -2;
-  if (auto r = ConfereArgumentos(l.nome, inicio, fim)) return *r;
   const std::string campos = intervalo->first + intervalo->second;
   if (auto r = q.PreparaPorta()) return *r;
   const std::string cmd = Esc(ComandosDoModelo().memoriaFiscal) + (serial ? "S" : "X") + campos;

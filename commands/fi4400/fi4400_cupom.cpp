@@ -112,7 +112,7 @@ KESTRO_EXPORT int Kestro_FI4400_VendeItem(const char* Codigo, const char* Descri
     return *r;
   const bool fracionaria = !tipoQtd.empty() && std::toupper(tipoQtd[0]) == 'F';
   const std::optional<std::string> campoDesconto = CampoDesconto(desconto, tipoDesconto);
-  if (!fi::UnitarioValido(Unitario, casas) || !campoDesconto) return -2;
+  if (!campoDesconto) return -2;
 
   FlagsFI4400& flags = Flags();
   if (!flags.abertoAutomatico) {
@@ -217,8 +217,6 @@ int CancelaItem(const LinhaExport& l, const char* item) {
 KESTRO_EXPORT int Kestro_FI4400_CancelaItemGenerico(const char* NumeroItem) {
   const LinhaExport& l = kKestro_FI4400_CancelaItemGenerico;
   if (auto r = Entrada4400<&Kestro_FI4400_CancelaItemGenerico>(l, NumeroItem)) return *r;
-  // Another text would cancel another item, or the previous one ("000").
-  if (!fi::ItemCancelavel(NumeroItem)) return -2;
   return CancelaItem(l, NumeroItem);
 }
 

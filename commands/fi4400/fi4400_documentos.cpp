@@ -86,11 +86,10 @@ KESTRO_EXPORT int Kestro_FI4400_RecebimentoNaoFiscal(const char* IndiceTotalizad
     return *r;
   // One of the sixteen totalisers, and an amount the payment that follows takes too
   // (commands/argumentos.inc).
-  const std::optional<int64_t> indice = LeNumero(IndiceTotalizador, 2, 1, kEntradasTabela);
+  const std::optional<int> indice = fi::IndiceTotalizadorRecebimento(IndiceTotalizador);
   const std::optional<std::string> valor = fi::ValorEstrito(ValorRecebimento, 12, 2);
   if (!indice || !valor) return -2;
-  const std::string cmd =
-      Esc(0xD4) + DoisDigitos(static_cast<int>(*indice)) + std::string(13, '0') + *valor + "\xFF";
+  const std::string cmd = Esc(0xD4) + DoisDigitos(*indice) + std::string(13, '0') + *valor + "\xFF";
   if (auto r = q.PreparaPorta()) return *r;
   if (Kestro_Comunic_AbreDiaFiscal()) return ResultadoUltimoComando();
   if (auto r = q.PreparaPorta()) return *r;
