@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,12 +39,15 @@ size_t LimiteTamanho(std::string_view nome, size_t padrao) {
   return v ? size_t{*v} << 20 : padrao;
 }
 
+int PollsDe(std::chrono::milliseconds tempo) {
+  const auto poll = std::max(Temporizacao().poll, std::chrono::milliseconds{1});
+  return static_cast<int>(std::min<int64_t>((tempo + poll - std::chrono::milliseconds{1}) / poll, INT_MAX));
+}
+
 int PrazoLeitura::Polls(int polls) const {
   const auto resta = fim_ - std::chrono::steady_clock::now();
   if (resta <= resta.zero()) return 0;
-  const auto poll = std::max(Temporizacao().poll, std::chrono::milliseconds{1});
-  const auto cabem = (std::chrono::ceil<std::chrono::milliseconds>(resta) + poll - std::chrono::milliseconds{1}) / poll;
-  return static_cast<int>(std::min<int64_t>(polls, cabem));
+  return std::min(polls, PollsDe(std::chrono::ceil<std::chrono::milliseconds>(resta)));
 }
 
 }  // namespace kestro

@@ -17,6 +17,9 @@ std::chrono::milliseconds LimiteTempo(std::string_view nome, std::chrono::millis
 // The value `nome` in mebibytes, or `padrao` (bytes) as above.
 size_t LimiteTamanho(std::string_view nome, size_t padrao);
 
+// A time in poll units of the serial link, rounded up.
+int PollsDe(std::chrono::milliseconds tempo);
+
 // A time from the start of a reception after which it gives up.
 class PrazoLeitura {
  public:

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -68,11 +67,7 @@ int Kestro_MFD_EscrevePDFArquivo() {
   LogTexto("Recebendo resposta do ECF e Gravando no Arquivo");
 
   const TemporizacaoZ& t = TemporizacaoReducaoZ();
-  const auto poll = std::max(Temporizacao().poll, std::chrono::milliseconds{1});
-  auto polls = [poll](std::chrono::milliseconds d) {
-    return static_cast<int>(std::min<int64_t>((d + poll - std::chrono::milliseconds{1}) / poll, INT_MAX));
-  };
-  const int pollsSilencio = polls(LimiteTempo("ZSilenceSeconds", t.silencio));
+  const int pollsSilencio = PollsDe(LimiteTempo("ZSilenceSeconds", t.silencio));
   const size_t limiteTamanho = LimiteTamanho("ZMaxMegabytes", t.limiteTamanho);
   // A line that never stops sending (noise, a wrong speed) must not keep the call, nor
   // grow RETORNO.TXT, for ever.
@@ -82,7 +77,7 @@ int Kestro_MFD_EscrevePDFArquivo() {
   std::string janela;
   uint8_t pedaco[256];
   bool final = false, falhaArquivo = false;
-  int espera = polls(LimiteTempo("ZFirstByteSeconds", t.primeiroByte));
+  int espera = PollsDe(LimiteTempo("ZFirstByteSeconds", t.primeiroByte));
   size_t total = 0;
   while (!final) {
     const size_t n = LePedacoSerial(pedaco, sizeof pedaco, prazo.Polls(espera));
