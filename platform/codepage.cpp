@@ -60,16 +60,16 @@ std::string Utf8ToCp1252(std::string_view text, char replacement) {
     // Overlong forms would smuggle in a NUL or a control byte.
     static constexpr uint32_t kMinimum[5] = {0, 0, 0x80, 0x800, 0x10000};
     if (cp < kMinimum[len]) { out += replacement; continue; }
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) { out += static_cast<char>(cp); continue; }
-    char mapped = replacement;
-    for (int k = 0; k < 32; ++k)
-      if (kHigh[k] == cp || (kHigh[k] == 0 && cp == static_cast<uint32_t>(0x80 + k))) {
-        mapped = static_cast<char>(0x80 + k);
-        break;
-      }
-    out += mapped;
+    out += Cp1252Of(cp, replacement);
   }
   return out;
+}
+
+char Cp1252Of(uint32_t cp, char replacement) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
+  for (int k = 0; k < 32; ++k)
+    if (kHigh[k] == cp || (kHigh[k] == 0 && cp == static_cast<uint32_t>(0x80 + k))) return static_cast<char>(0x80 + k);
+  return replacement;
 }
 
 }  // namespace platform

@@ -113,24 +113,12 @@ size_t Abertura(std::string_view t, std::string_view nome, Regiao r) {
 std::string Fecho(std::string_view nome) { return "</" + std::string(nome) + ">"; }
 
 // The Windows-1252 byte of a character reference's code point: printable characters only
-// (a control would end a printer's field), and only those the code page has (none lies
-// beyond the first 65536).
+// (a control would end a printer's field), and only those the code page has.
 char CaractereReferencia(uint32_t ponto) {
-  if (ponto < 0x20 || (ponto >= 0x7F && ponto <= 0x9F) || ponto > 0xFFFF) throw TagInvalida{};
-  std::string utf8;
-  if (ponto < 0x80) {
-    utf8 += static_cast<char>(ponto);
-  } else if (ponto < 0x800) {
-    utf8 += static_cast<char>(0xC0 | (ponto >> 6));
-    utf8 += static_cast<char>(0x80 | (ponto & 0x3F));
-  } else {
-    utf8 += static_cast<char>(0xE0 | (ponto >> 12));
-    utf8 += static_cast<char>(0x80 | ((ponto >> 6) & 0x3F));
-    utf8 += static_cast<char>(0x80 | (ponto & 0x3F));
-  }
-  const std::string byte = platform::Utf8ToCp1252(utf8, '\0');
-  if (byte.size() != 1 || byte[0] == '\0') throw TagInvalida{};
-  return byte[0];
+  if (ponto < 0x20 || (ponto >= 0x7F && ponto <= 0x9F)) throw TagInvalida{};
+  const char byte = platform::Cp1252Of(ponto, '\0');
+  if (byte == '\0') throw TagInvalida{};
+  return byte;
 }
 
 // Text as the application means it: the five predefined entities and the character
