@@ -23,6 +23,7 @@
 #include "main/datas_mfd.h"
 #include "main/mescla_tdm.h"
 #include "main/nf_estadual.h"
+#include "main/pastas_run.h"
 #include "main/relatorio_mfd.h"
 #include "main/imagem_mf.h"
 #include "main/relogio.h"
@@ -129,11 +130,6 @@ struct SaidaCopiada {
     }
   }
 };
-
-std::string NomeDoCaminho(const std::string& caminho) {
-  const size_t barra = caminho.find_last_of("\\/");
-  return barra == std::string::npos ? caminho : caminho.substr(barra + 1);
-}
 
 // Runs the tasks side by side, the first on the calling thread; one that gets no thread of
 // its own runs there too. Each task catches what it throws.
@@ -407,7 +403,7 @@ std::string Quadrel::ReadDamageReport() {
 }
 
 void Quadrel::AddFileRow(bool nf, const std::string& rotulo, const std::string& caminho, const std::string& status) {
-  (nf ? listaNF_ : listaGeral_) += LinhaArquivo(rotulo, NomeDoCaminho(caminho), status);
+  (nf ? listaNF_ : listaGeral_) += LinhaArquivo(rotulo, NomeDe(caminho), status);
   ++(nf ? linhasNF_ : linhasGeral_);
 }
 
@@ -502,18 +498,18 @@ bool Quadrel::PassoMF() {
     const std::string listagem = OutputPath("EMF_", "txt");
     platform::WholeFile arquivo;
     if (!arquivo.OpenNamed(listagem)) {
-      mensagem_ = ComTextoSistema("Erro ao criar " + NomeDoCaminho(listagem), arquivo.lastError());
+      mensagem_ = ComTextoSistema("Erro ao criar " + NomeDe(listagem), arquivo.lastError());
       falha_ = true;
     } else if (errno = 0;
                Chama([&] { return leituraConversao_(arquivo.tempPath().c_str(), mfBin.c_str(), modelo); }) <= 0) {
       const int erro = errno;
-      mensagem_ = ErroDeGravacao(erro) ? ComTextoSistema("Erro ao gravar " + NomeDoCaminho(listagem), erro)
+      mensagem_ = ErroDeGravacao(erro) ? ComTextoSistema("Erro ao gravar " + NomeDe(listagem), erro)
                                        : "Erro ao decodificar MF (2)";
       falha_ = true;
     } else if (const auto status = AssinaEPoeNoLugar(arquivo, assina)) {
       AddFileRow(false, "Espelho MF", listagem, *status);
     } else {
-      mensagem_ = ComTextoSistema("Erro ao gravar " + NomeDoCaminho(listagem), errno);
+      mensagem_ = ComTextoSistema("Erro ao gravar " + NomeDe(listagem), errno);
       falha_ = true;
     }
   }
@@ -541,7 +537,7 @@ bool Quadrel::PassoMF() {
     } else if (const auto status = EntregaCopia(t + "Ato.txt", ctp, assina)) {
       AddFileRow(false, "Ato Cotepe", ctp, *status);
     } else {
-      mensagem_ = ComTextoSistema("Erro ao copiar Ato.txt para " + NomeDoCaminho(ctp), errno);
+      mensagem_ = ComTextoSistema("Erro ao copiar Ato.txt para " + NomeDe(ctp), errno);
       falha_ = true;
     }
   }
@@ -713,7 +709,7 @@ bool Quadrel::PassoMFD() {
       AddFileRow(false, rotulo, c.destino, *status);
       return;
     }
-    mensagem_ = ComTextoSistema("Erro ao copiar Ato.txt para " + NomeDoCaminho(c.destino), c.ok ? errno : c.erro);
+    mensagem_ = ComTextoSistema("Erro ao copiar Ato.txt para " + NomeDe(c.destino), c.ok ? errno : c.erro);
     falha_ = true;
   };
   if (copiaBanco) {
@@ -721,7 +717,7 @@ bool Quadrel::PassoMFD() {
       AddFileRow(false, "Banco MFD", banco, "Nao Aplicavel");
       entrega(*copiaDoCtp, "Ato Cotepe");
     } else {
-      mensagem_ = ComTextoSistema("Erro ao copiar MFD.mdb para " + NomeDoCaminho(banco), copiaDoBanco.erro);
+      mensagem_ = ComTextoSistema("Erro ao copiar MFD.mdb para " + NomeDe(banco), copiaDoBanco.erro);
       falha_ = true;
     }
   }
@@ -734,7 +730,7 @@ bool Quadrel::PassoMFD() {
       AddFileRow(false, parte.rotulo, parte.destino, "Nao Aplicavel");
       continue;
     }
-    ShowError("Erro ao copiar " + parte.nome + " para " + NomeDoCaminho(parte.destino), true, parte.erro);
+    ShowError("Erro ao copiar " + parte.nome + " para " + NomeDe(parte.destino), true, parte.erro);
     if (!falha_) mensagem_ = "Erro na Decodificacao!";
     falha_ = true;
   }
@@ -1026,7 +1022,7 @@ int Quadrel::Encerra(bool falhou) {
   if (!gravado && !erro) linha = Resumo(true);
   console_.WriteLine(linha);
   log_ += linha + "\r\n";
-  if (!gravado) return ShowError("Erro ao gravar " + NomeDoCaminho(arquivoLog), true, arquivo.lastError());
+  if (!gravado) return ShowError("Erro ao gravar " + NomeDe(arquivoLog), true, arquivo.lastError());
   if (erro) return kErro;
   return erroAssinatura_ ? kWarning : aviso_;
 }
