@@ -43,6 +43,7 @@ constexpr uint16_t kCorNormal = 0x07;
 constexpr uint16_t kCorErro = 0xFC;
 constexpr uint16_t kCorAviso = 0xE0;
 constexpr char kTrabalho[] = ".\\temp\\";
+constexpr char kCapturas[] = ".\\mfd\\";
 constexpr char kAtoAnterior[] = "Ato.anterior.txt";  // the joined file, set aside for removal
 constexpr char kChave[] = ".\\rsa_priv.txt";
 
@@ -163,14 +164,6 @@ int Chama(Chamada chamada) {
   } catch (...) {
     return 0;
   }
-}
-
-// A path of the system as the user finds it: absolute, in the file system's spelling, as
-// the system's own text (the file system's names are in the locale's code set).
-std::string CaminhoAbsoluto(const std::string& caminho) {
-  std::error_code ec;
-  const fs::path p = fs::absolute(Resolve(caminho), ec).lexically_normal();
-  return platform::Cp1252FromLocale(ec ? Resolve(caminho) : p.string());
 }
 
 }  // namespace
@@ -298,7 +291,7 @@ int Quadrel::FindInputFiles(const std::string& nome) { return TipoConjunto(pasta
 
 int Quadrel::ConvertDosFiles(const std::string& nome) {
   const std::string pastaDos = std::string(kTrabalho) + "DOS\\";
-  std::ifstream in(Resolve(".\\mfd\\" + nome + ".0"), std::ios::binary);
+  std::ifstream in(Resolve(kCapturas + nome + ".0"), std::ios::binary);
   if (!in) return 1;
   std::string longo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return 3;
@@ -310,7 +303,7 @@ int Quadrel::ConvertDosFiles(const std::string& nome) {
   platform::CreateWorkSubfolders(kTrabalho, "DOS\\");
   const char* const membros[] = {".1", ".2", ".3", ".4"};
   for (int i = 0; i < 4; ++i) {
-    const std::string origem = ".\\mfd\\" + nome + membros[i];
+    const std::string origem = kCapturas + nome + membros[i];
     if (!Existe(origem)) continue;
     if (!CopiaArquivo(origem, pastaDos + longo + membros[i])) return 5 + i;
   }
@@ -420,7 +413,7 @@ std::string Quadrel::FileListHeader(bool nf) const {
 }
 
 bool Quadrel::CarregaKestroD() {
-  if (!kestroD_.Open("./KestroD.so")) {
+  if (!kestroD_.Open("KestroD.so")) {
     const std::string detalhe = platform::LastLibraryError();
     ShowError("Erro ao carregar 'KestroD.so' (1)" + (detalhe.empty() ? "" : ": " + detalhe));
     return false;
@@ -867,7 +860,9 @@ int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
   console_.WriteLine("Gera Ato Cotepe 17, NF Estaduais e Espelhos das Memorias");
   console_.WriteLine("");
   console_.WriteLine("");
-  platform::CreateFolders(".\\mfd");
+  // The capture folder, closed to others' writes when it is made here; checked where the
+  // run reads it.
+  platform::PrepareOutputFolder(kCapturas);
 
   if (LeLinhaComando(argumentos, opcoes_) == kHelp) {
     if (!opcoes_.nomeRecusado.empty())
@@ -878,20 +873,21 @@ int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
     console_.WriteLine("");
     return kHelp;
   }
+  // An installation that others may change is refused before its libraries are loaded from
+  // it. The work folder, another user's, is refused too; open to others, it is made private.
+  if (const auto recusa = PreparaPastaTrabalho(false)) return ShowError(recusa->texto, true, recusa->causa);
   if (!CarregaKestroD() || !CarregaKestroDec()) return kErro;
   const std::string linhaKestroD = "KestroD.so..: v" + versao_;
   const std::string linhaKestroDec = "KestroDec.so: v" + versao_;
 
-  // One run at a time in the installation: the work folder is this run's until it ends. It
-  // is made private first, where others could place links in it.
-  if (const int erro = platform::PrepareWorkFolder(kTrabalho); erro == platform::kFolderOpenToOthers)
-    return ShowError(PastaAbertaAOutros("Pasta de instalacao", ".", false));
-  else if (erro != 0)
-    return ShowError(std::string("Pasta de trabalho insegura (") + kTrabalho + ")", true, erro);
+  // One run at a time in the installation: the work folder is this run's until it ends.
   if (!trava_.TryLock(kTrabalho)) {
     if (trava_.lastError() == EWOULDBLOCK) return ShowError("Outra decodificacao em andamento nesta instalacao");
     return ShowError("Erro ao abrir " + CaminhoAbsoluto(kTrabalho), true, trava_.lastError());
   }
+  // The capture set comes from a folder no one else may fill (a link there is judged by the
+  // folder it leads to).
+  if (const auto recusa = PreparaPastaCapturas(false)) return ShowError(recusa->texto, true, recusa->causa);
   // What killed runs left, now that none can be writing.
   VarreTemporarios();
   WriteLogLine("***** INICIO DA DECODIFICACAO *****");
@@ -941,6 +937,8 @@ int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
   }
   if (!pasta && !saida_.pastaAberta().empty())
     return ShowError(PastaAbertaAOutros("Pasta de saida", saida_.pastaAberta(), false));
+  if (!pasta && !saida_.pastaFalha().empty())
+    return ShowError("Erro ao criar a pasta de saida " + CaminhoAbsoluto(saida_.pastaFalha()), true, errno);
   if (!pasta) return ShowError("Erro ao criar arquivos", true, errno);
   const std::string pastaAbsoluta = CaminhoAbsoluto(pastaSaida_);
 

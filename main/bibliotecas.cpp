@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "main/pastas_run.h"
+#include "main/texto_erro.h"
 #include "platform/codepage.h"
 #include "platform/console.h"
 #include "platform/work_folder.h"
@@ -42,8 +43,10 @@ std::string Mensagem(const std::string& texto, const std::string& sistema) {
   return sistema.empty() ? texto : texto + " - " + platform::Cp1252FromLocale(sistema);
 }
 
+// The ordinary libraries by their bare names, which the platform finds in the installation's
+// own lib/; the recovery mode's in the installation's "KestroRMF\".
 std::string Caminho(const char* base, bool recuperacao) {
-  return recuperacao ? std::string(".\\KestroRMF\\") + base + "_RMF.so" : std::string(".\\") + base + ".so";
+  return recuperacao ? std::string(".\\KestroRMF\\") + base + "_RMF.so" : std::string(base) + ".so";
 }
 
 std::string NomeArquivo(const char* base, bool recuperacao) {
@@ -148,16 +151,12 @@ Programa IniciaPrograma(const std::vector<std::string>& argumentos, const std::s
   p.leitor->SetCallbackFuncion(leitura);
   p.tornelCarregado = true;
   // Checked before the settings record, the history and the imports use it: an installation
-  // where others could exchange it for a link is refused at once, as a run would refuse it.
-  if (const int erro = platform::PrepareWorkFolder(CaminhoTemp("")); erro == platform::kFolderOpenToOthers) {
-    p.erro = PastaAbertaAOutros("A pasta de instalação", ".", true) + ".";
-    return p;
-  } else if (erro != 0) {
-    p.erro = "Pasta de trabalho insegura (" + CaminhoTemp("") + "): " + std::strerror(erro) + ".";
+  // others may change is refused at once, as a run would refuse it.
+  if (const auto recusa = PreparaPastaTrabalho(true)) {
+    p.erro = ComCausa(recusa->texto, recusa->causa) + ".";
     return p;
   }
-  // Made closed to others; one that is not (or a link in a shared installation) is refused
-  // where it is used.
+  // Made closed to others; one that is not is refused where it is used.
   platform::PrepareOutputFolder(".\\mfd\\");
   platform::PrepareOutputFolder(".\\Saida\\");
   p.linha = LeLinhaComando(argumentos);

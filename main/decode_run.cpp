@@ -26,7 +26,6 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/whole_file.h"
-#include "platform/work_folder.h"
 
 namespace kestro::ordalix {
 namespace {
@@ -209,13 +208,19 @@ void DecodeRun::RecebeMensagemLeitura(int tipo, const char* texto) {
   painel_.Mostra(tipo, t);
 }
 
+bool DecodeRun::PastaCapturasUsavel() {
+  const auto recusa = PreparaPastaCapturas(true);
+  if (recusa) Envia(kErro, ComCausa(recusa->texto, recusa->causa) + ".");
+  return !recusa;
+}
+
 int DecodeRun::RecebeBitmapRZ(const unsigned char* quadros, int tamanho) {
   const ResultadoBitmap r = DesempacotaBitmapRZ(c_.driver, quadros, tamanho);
   if (r.codigo != 0) {
     Envia(kErro, r.mensagem);
     return r.codigo;
   }
-  CriaPasta(".\\mfd\\");
+  if (!PastaCapturasUsavel()) return 1;
   errno = 0;
   if (!CopiaArquivo(CaminhoTemp("rz.bin"), r.mensagem)) {
     Envia(kErro, ComCausa("Erro no Binário RZ [09]", errno));
@@ -262,11 +267,8 @@ bool DecodeRun::Corre() {
     ~Solta() { trava.Unlock(); }
   } solta{trava_};
   // Private before anything is made or locked in it, where others could place links there.
-  if (const int erro = platform::PrepareWorkFolder(CaminhoTemp("")); erro == platform::kFolderOpenToOthers) {
-    Envia(kErro, PastaAbertaAOutros("A pasta de instalação", ".", true) + ".");
-    return false;
-  } else if (erro != 0) {
-    Envia(kErro, "Pasta de trabalho insegura (" + CaminhoTemp("") + "): " + std::strerror(erro) + ".");
+  if (const auto recusa = PreparaPastaTrabalho(true)) {
+    Envia(kErro, ComCausa(recusa->texto, recusa->causa) + ".");
     return false;
   }
   CriaPastasTrabalho();
@@ -278,6 +280,8 @@ bool DecodeRun::Corre() {
   }
   // What killed runs left, now that none can be writing.
   VarreTemporarios();
+  // The capture sets are stored and read in a folder no one else may fill.
+  if (!PastaCapturasUsavel()) return false;
   if (!o_.porta.empty()) {
     if (!Captura()) return false;
   } else if (!o_.pdf.empty()) {
@@ -378,6 +382,8 @@ bool DecodeRun::Prepara() {
   if (!saida_.Cria(*partes, std::time(nullptr))) {
     Envia(kErro, !saida_.pastaAberta().empty()
                      ? PastaAbertaAOutros("A pasta de saída", saida_.pastaAberta(), true) + "."
+                     : !saida_.pastaFalha().empty()
+                     ? ComCausa("Erro ao criar a pasta de saída " + CaminhoAbsoluto(saida_.pastaFalha()), errno) + "."
                      : ComCausa("Erro ao criar arquivos", errno) + ".");
     return false;
   }

@@ -106,6 +106,8 @@ class DecodeRun {
 
   void RecebeMensagemLeitura(int tipo, const char* texto);
   int RecebeBitmapRZ(const unsigned char* quadros, int tamanho);
+  // ".\mfd\" where the run uses it; false (with its error line) when it is refused.
+  bool PastaCapturasUsavel();
 
   void Envia(int tipo, const std::string& texto) { painel_.Mostra(tipo, texto); }
   bool VerificaAborto();

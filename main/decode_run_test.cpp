@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "platform/work_lock.h"
 #include "testing/files.h"
 #include "testing/ordalix_falsos.h"
+#include "testing/other_user.h"
 
 namespace kestro::ordalix {
 namespace {
@@ -618,6 +620,38 @@ TEST_F(DecodeRunTest, AnotherRunInTheInstallationRefusesThisOne) {
   janela.Reinicia();
   ASSERT_TRUE(Corre(janela, Arquivo("TDM")));
   EXPECT_TRUE(janela.Contem("***** FIM DA DECODIFICAÇÃO *****"));
+}
+
+// The capture sets are read and a scanned Z report stored only in a folder no one else may
+// fill: an mfd/ that leads to another user's folder is refused, named with where it leads and
+// how to close it, before anything is read from it or written into it.
+TEST_F(DecodeRunTest, ACaptureFolderLinkedToAnotherUsersFolderIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a folder of another user needs root to make";
+  Conjunto(kConjunto);
+  fs::rename("mfd", "capturas");
+  fs::create_directory_symlink(fs::absolute("capturas"), "mfd");
+  ASSERT_EQ(::chown("capturas", testkit::kOtherUser, testkit::kOtherUser), 0);
+  const std::string mfd = fs::absolute("mfd").string();
+  const std::string recusa = "A pasta de capturas " + mfd + ", link para " + fs::canonical("capturas").string() +
+                             ", pode ser alterada por outros usuários (dono 12345, modo 0755); remova o link: rm " +
+                             mfd + ".";
+  JanelaFalsa janela;
+  ASSERT_TRUE(Corre(janela, Arquivo("TDM")));
+  EXPECT_TRUE(janela.Contem(recusa));
+  EXPECT_FALSE(fs::exists("Saida/QM510"));
+
+  janela.Reinicia();
+  std::string fluxo2;
+  for (int i = 1; i < 64; ++i) fluxo2 += "T\xFF";
+  driver_.fluxo1 = "10058000000";
+  driver_.fluxo2 = fluxo2 + "ABC123\xFF";
+  scanner_.quadros = std::string(900, '\x01');
+  EscolhasTela e;
+  e.pdf = "Ler Bitmap RZ com Scanner";
+  const auto antes = std::distance(fs::directory_iterator("capturas"), fs::directory_iterator());
+  ASSERT_TRUE(Corre(janela, Opcoes(e)));
+  EXPECT_TRUE(janela.Contem(recusa));
+  EXPECT_EQ(std::distance(fs::directory_iterator("capturas"), fs::directory_iterator()), antes);
 }
 
 // A first stream without its second: only the fiscal memory is decoded, with a warning.

@@ -1,7 +1,6 @@
 // Work folders, output folder and names, model tables and stored capture sets.
 #include "main/pastas_run.h"
 
-#include <pwd.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/console.h"
 #include "platform/paths.h"
 #include "platform/whole_file.h"
 #include "platform/work_folder.h"
@@ -71,31 +71,39 @@ std::string NomeE(const std::string& pasta, int i) {
 
 std::string CaminhoTemp(const std::string& nome) { return kTemp + nome; }
 
+std::string CaminhoAbsoluto(const std::string& caminho) {
+  std::error_code ec;
+  const std::string resolvido = platform::ResolvePath(caminho);
+  const fs::path absoluto = fs::absolute(resolvido, ec).lexically_normal();
+  return platform::Cp1252FromLocale(ec ? resolvido : absoluto.string());
+}
+
 std::string NomeDe(const std::string& caminho) {
   const size_t barra = caminho.find_last_of("\\/");
   return barra == std::string::npos ? caminho : caminho.substr(barra + 1);
 }
 
 std::string PastaAbertaAOutros(const std::string& rotulo, const std::string& pasta, bool acentos) {
-  std::error_code ec;
-  std::string absoluta = fs::absolute(platform::ResolvePath(pasta), ec).lexically_normal().string();
-  while (absoluta.size() > 1 && absoluta.back() == '/') absoluta.pop_back();
-  const auto nome = [](uid_t uid) {
-    const passwd* p = ::getpwuid(uid);
-    return p != nullptr ? std::string(p->pw_name) : std::to_string(uid);
-  };
-  struct stat st {};
-  std::string dono = "?", modo = "?", como;
-  if (::stat(absoluta.c_str(), &st) == 0) {
-    char m[8];
-    std::snprintf(m, sizeof m, "%04o", st.st_mode & 07777u);
-    modo = m;
-    dono = nome(st.st_uid);
-    if (st.st_uid != ::geteuid() && st.st_uid != 0) como = "chown " + nome(::geteuid()) + " " + absoluta + "; ";
-  }
-  como += "chmod go-w " + absoluta;
-  return rotulo + " " + absoluta + " pode ser alterada por outros " + (acentos ? "usuários" : "usuarios") +
-         " (dono " + dono + ", modo " + modo + "); restrinja-a: " + como;
+  return rotulo + " " + platform::OpenFolderText(pasta, acentos);
+}
+
+std::optional<RecusaPasta> PreparaPastaTrabalho(bool acentos) {
+  const int erro = platform::PrepareWorkFolder(kTemp);
+  if (erro == 0) return std::nullopt;
+  if (erro == platform::kFolderOpenToOthers)
+    return RecusaPasta{PastaAbertaAOutros(acentos ? "A pasta de instalação" : "Pasta de instalacao", ".", acentos)};
+  if (erro == EPERM)
+    return RecusaPasta{PastaAbertaAOutros(acentos ? "A pasta de trabalho" : "Pasta de trabalho", kTemp, acentos)};
+  return RecusaPasta{"Pasta de trabalho insegura (" + CaminhoAbsoluto(kTemp) + ")", erro};
+}
+
+std::optional<RecusaPasta> PreparaPastaCapturas(bool acentos) {
+  constexpr char kCapturas[] = ".\\mfd\\";
+  const int erro = platform::PrepareOutputFolder(kCapturas);
+  if (erro == 0) return std::nullopt;
+  if (erro == platform::kFolderOpenToOthers)
+    return RecusaPasta{PastaAbertaAOutros(acentos ? "A pasta de capturas" : "Pasta de capturas", kCapturas, acentos)};
+  return RecusaPasta{"Erro na pasta de capturas " + CaminhoAbsoluto(kCapturas), erro};
 }
 
 bool CriaPasta(const std::string& pasta) {
@@ -191,15 +199,13 @@ bool PastaSaida::Cria(const NomeConjunto& conjunto, std::time_t agora) {
   // Each folder is the run's own or the user's: one that others may write in would let them
   // put a link in place of the next one while the run writes there.
   aberta_.clear();
+  falha_.clear();
   for (const std::string& p : {std::string(".\\Saida\\"), modelo + "\\", pasta}) {
     const int erro = platform::PrepareOutputFolder(p);
-    if (erro == platform::kFolderOpenToOthers) {
-      aberta_ = p;
-      errno = EACCES;
-      return false;
-    }
+    if (erro == platform::kFolderOpenToOthers) aberta_ = p;
     if (erro != 0) {
-      errno = erro;
+      falha_ = p;
+      errno = erro == platform::kFolderOpenToOthers ? EACCES : erro;
       return false;
     }
   }

@@ -12,11 +12,28 @@ namespace kestro {
 
 // ".\temp\" followed by the name; an empty name gives the folder itself.
 std::string CaminhoTemp(const std::string& nome);
+// A path of the system as the user finds it: absolute, in the file system's spelling, as
+// the system's own text (the file system's names are in the locale's code set).
+std::string CaminhoAbsoluto(const std::string& caminho);
 // The part of a path after its last "\" (or "/").
 std::string NomeDe(const std::string& caminho);
 // The refusal of a folder others may change (platform::kFolderOpenToOthers): the label, the
-// folder's absolute path, owner and mode, and the commands that close it.
+// folder's absolute path, owner and mode, and the commands that close it
+// (platform::OpenFolderText).
 std::string PastaAbertaAOutros(const std::string& rotulo, const std::string& pasta, bool acentos);
+// Why a folder a run uses is refused: the text, which names the folder (and, for one that
+// others may change, how to close it), and the system's error to add to it (0 for none).
+struct RecusaPasta {
+  std::string texto;
+  int causa = 0;
+};
+// The work folder ".\temp\" prepared (platform::PrepareWorkFolder); nullopt when it may be
+// used, else the refusal: the installation folder others may change, a work folder of another
+// user, or the system's error. `acentos` writes the texts of the window program.
+std::optional<RecusaPasta> PreparaPastaTrabalho(bool acentos);
+// ".\mfd\", where capture sets are read and stored, made or checked where it is used
+// (platform::PrepareOutputFolder); nullopt when it may be used, else the refusal.
+std::optional<RecusaPasta> PreparaPastaCapturas(bool acentos);
 // Creates one folder (its parents too); true when it exists afterwards.
 bool CriaPasta(const std::string& pasta);
 // Copies a file over any target, whole or not at all (the target keeps what it held until
@@ -61,10 +78,11 @@ class PastaSaida {
   // folder however its set was named) and takes the local time `agora` as the
   // stamp; when files of that printer already carry the stamp (a run in the same second),
   // the next free second. Folders it makes are closed to others' writes. False when a folder
-  // cannot be made (errno set), or when one that others may write in stands there (named by
-  // pastaAberta()).
+  // cannot be made (errno set; the folder named by pastaFalha()), or when one that others
+  // may write in stands there (named by pastaAberta() too).
   bool Cria(const NomeConjunto& conjunto, std::time_t agora);
   const std::string& pastaAberta() const { return aberta_; }
+  const std::string& pastaFalha() const { return falha_; }
 
   const std::string& pasta() const { return pasta_; }    // ends with "\"
   const std::string& base() const { return base_; }      // serial + "_" + stamp
@@ -78,7 +96,7 @@ class PastaSaida {
   std::string DataRun() const;
 
  private:
-  std::string pasta_, base_, carimbo_, serie_, aberta_;
+  std::string pasta_, base_, carimbo_, serie_, aberta_, falha_;
 };
 
 // A detail-tape part file name ("MFD_003.txt") as a row type: "MFD Indice" for part 0,

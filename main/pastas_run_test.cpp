@@ -103,20 +103,33 @@ TEST(PastasRunTest, AnOutputFolderOthersMayChangeIsRefused) {
     EXPECT_EQ(fs::status(p).permissions(), fs::perms(0755)) << p;
   EXPECT_TRUE(saida.pastaAberta().empty());
   for (const char* p : {"Saida", "Saida/QM510", "Saida/QM510/12345678"}) {
-    SCOPED_TRACE(p);
-    fs::permissions(p, fs::perms::all);
-    errno = 0;
-    EXPECT_FALSE(saida.Cria(qm, t));
-    EXPECT_EQ(errno, EACCES);
-    EXPECT_EQ(platform::ResolvePath(saida.pastaAberta()), "./" + std::string(p) + "/");
-    const std::string absoluta = fs::canonical(p).string();
-    const std::string texto = PastaAbertaAOutros("Pasta de saida", saida.pastaAberta(), false);
-    EXPECT_EQ(texto.rfind("Pasta de saida " + absoluta + " pode ser alterada por outros usuarios (dono ", 0), 0u)
-        << texto;
-    EXPECT_NE(texto.find(", modo 0777); restrinja-a: chmod go-w " + absoluta), std::string::npos) << texto;
-    fs::permissions(p, fs::perms(0755));
+    for (const auto& [modo, texto] : {std::pair{fs::perms::all, "0777"}, {fs::perms::all | fs::perms::sticky_bit, "1777"}}) {
+      SCOPED_TRACE(std::string(p) + " " + texto);
+      fs::permissions(p, modo);
+      errno = 0;
+      EXPECT_FALSE(saida.Cria(qm, t));
+      EXPECT_EQ(errno, EACCES);
+      EXPECT_EQ(platform::ResolvePath(saida.pastaAberta()), "./" + std::string(p) + "/");
+      EXPECT_EQ(saida.pastaFalha(), saida.pastaAberta());
+      const std::string absoluta = fs::canonical(p).string();
+      const std::string recusa = PastaAbertaAOutros("Pasta de saida", saida.pastaAberta(), false);
+      EXPECT_EQ(recusa.rfind("Pasta de saida " + absoluta + " pode ser alterada por outros usuarios (dono ", 0), 0u)
+          << recusa;
+      EXPECT_NE(recusa.find(std::string(", modo ") + texto + "); restrinja-a: chmod go-w " + absoluta),
+                std::string::npos)
+          << recusa;
+      fs::permissions(p, fs::perms(0755));
+    }
   }
   ASSERT_TRUE(saida.Cria(qm, t));
+  // Any other failure names the folder where it came.
+  fs::remove_all("Saida/QM510");
+  testkit::WriteFile("Saida/QM510", "a file");
+  errno = 0;
+  EXPECT_FALSE(saida.Cria(qm, t));
+  EXPECT_EQ(errno, ENOTDIR);
+  EXPECT_TRUE(saida.pastaAberta().empty());
+  EXPECT_EQ(platform::ResolvePath(saida.pastaFalha()), "./Saida/QM510/");
 }
 
 TEST(PastasRunTest, PartFilesAndRecordFiles) {

@@ -12,10 +12,10 @@
 #include "main/bitmap_rz.h"
 #include "main/datas_mfd.h"
 #include "main/pastas_run.h"
+#include "main/texto_erro.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/whole_file.h"
-#include "platform/work_folder.h"
 
 namespace kestro::ordalix {
 namespace {
@@ -135,6 +135,11 @@ ResultadoLinha Status(const char* status, bool interrompe = false) {
   r.status = status;
   r.interrompe = interrompe;
   return r;
+}
+
+// A folder of the installation refused: the row's status names it.
+ResultadoLinha Falha(const RecusaPasta& recusa) {
+  return Status(("Falha: " + ComCausa(recusa.texto, recusa.causa)).c_str());
 }
 
 // A work file to copy to its stored place, and the status when it cannot be.
@@ -339,6 +344,8 @@ std::string NomeContainer(const std::string& pasta, const std::string& base, con
 
 ResultadoLinha ExportaConjunto(const std::string& pasta, const std::string& base, const std::string& tipo,
                                const std::string& data, const Pergunta& pergunta) {
+  // The set is read from a folder no one else may fill.
+  if (const auto recusa = PreparaPastaCapturas(true)) return Falha(*recusa);
   const bool mf = tipo == "MF" || tipo == "TDM", mfd = tipo == "MFD" || tipo == "TDM";
   const std::string containerMF = NomeContainer(pasta, base, data, ".MF");
   const std::string containerMFD = NomeContainer(pasta, base, data, ".MFD");
@@ -359,9 +366,11 @@ ResultadoLinha ExportaConjunto(const std::string& pasta, const std::string& base
 ResultadoLinha ImportaContainer(Driver& driver, const std::string& caminho, const std::string& tipo,
                                 const std::string& nomeLinha, const Pergunta& pergunta) {
   try {
-    // The work folder as a run would take it: refused where others could exchange it.
-    if (platform::PrepareWorkFolder(CaminhoTemp("")) != 0) return Status("Falha");
-    CriaPasta(".\\mfd\\");
+    // The work folder as a run would take it, and the folder the set is stored in: refused
+    // where others could change them, the row's status naming the folder.
+    auto recusa = PreparaPastaTrabalho(true);
+    if (!recusa) recusa = PreparaPastaCapturas(true);
+    if (recusa) return Falha(*recusa);
     if (tipo == "MF") return ImportaMF(caminho, nomeLinha, pergunta);
     if (tipo == "MFD") return ImportaMFD(caminho, nomeLinha, pergunta);
     if (tipo == "RZ") return ImportaRZ(driver, caminho, nomeLinha, pergunta);

@@ -48,13 +48,15 @@ struct ResultadoLinha {
 };
 
 // Exports the stored set `base` of kind `tipo` ("MF", "MFD", "TDM", "RZ") with the list's
-// date into the folder text: "Exportado", "Arquivo já exportado", "Interrompido" or "Erro n".
+// date into the folder text: "Exportado", "Arquivo já exportado", "Interrompido" or "Erro n";
+// "Falha: " and the refusal when ".\mfd\" is a folder others may change.
 ResultadoLinha ExportaConjunto(const std::string& pasta, const std::string& base, const std::string& tipo,
                                const std::string& data, const Pergunta& pergunta);
 
 // Imports the container `caminho` of type "MF", "MFD" or "RZ" into ".\mfd\", asking before
 // replacing a stored file (`nomeLinha` is the row's container name, shown in the question).
-// The names it makes are checked: an accepted model and a serial of letters and digits.
+// The names it makes are checked: an accepted model and a serial of letters and digits. The
+// work folder and ".\mfd\" are checked as a run checks them: "Falha: " and the refusal.
 ResultadoLinha ImportaContainer(Driver& driver, const std::string& caminho, const std::string& tipo,
                                 const std::string& nomeLinha, const Pergunta& pergunta);
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -13,6 +15,7 @@
 #include "platform/msgbox.h"
 #include "testing/files.h"
 #include "testing/ordalix_falsos.h"
+#include "testing/other_user.h"
 
 namespace kestro::ordalix {
 namespace {
@@ -220,6 +223,41 @@ TEST(ZemicImporta, EveryStatusAndNothingWrittenOutsideTheCaptures) {
   EXPECT_FALSE(fs::exists("mfd/QM510_12345679.3"));
   EXPECT_EQ(testkit::ReadFile("mfd/QM720_L_87654321.4"), Imagem("IMAGEM"));
   EXPECT_FALSE(fs::exists("mfd/QM510_12345677.4"));
+}
+
+// A set is stored only in a folder no one else may fill, in an installation no one else may
+// change: refused, the row's status naming the folder and how to close it, nothing written.
+TEST(ZemicImporta, AFolderOthersMayChangeIsRefusedAndNamed) {
+  testkit::DriverFalso driver;
+  testkit::WriteFile("c.MF", ContainerMF("QM510", "12345678", Imagem("NOVA")));
+  const auto sim = [](const std::string&) { return platform::kIdYes; };
+  const std::string instalacao = fs::current_path().string();
+  const auto modo = fs::status(".").permissions();
+  fs::permissions(".", fs::perms::all | fs::perms::sticky_bit);
+  ResultadoLinha r = ImportaContainer(driver, "c.MF", "MF", "c", sim);
+  fs::permissions(".", modo);
+  EXPECT_EQ(r.status.rfind("Falha: A pasta de instalação " + instalacao + " pode ser alterada por outros usuários", 0),
+            0u)
+      << r.status;
+  EXPECT_FALSE(r.importado);
+  EXPECT_FALSE(fs::exists("mfd"));
+
+  if (::geteuid() != 0) GTEST_SKIP() << "a folder of another user needs root to make";
+  fs::create_directory("capturas");
+  ASSERT_EQ(::chown("capturas", testkit::kOtherUser, testkit::kOtherUser), 0);
+  fs::create_directory_symlink(fs::absolute("capturas"), "mfd");
+  r = ImportaContainer(driver, "c.MF", "MF", "c", sim);
+  const std::string mfd = fs::absolute("mfd").string();
+  EXPECT_EQ(r.status, "Falha: A pasta de capturas " + mfd + ", link para " + fs::canonical("capturas").string() +
+                          ", pode ser alterada por outros usuários (dono 12345, modo 0755); remova o link: rm " + mfd);
+  EXPECT_FALSE(r.importado);
+  EXPECT_TRUE(fs::is_empty("capturas"));
+  // Nor is a set exported from there.
+  testkit::WriteFile("capturas/QM510_12345678.5", "quadros");
+  fs::create_directory("exp");
+  r = ExportaConjunto("exp/", "QM510_12345678", "RZ", "25/12/10 09:30:07", sim);
+  EXPECT_EQ(r.status.rfind("Falha: A pasta de capturas " + mfd + ", link para", 0), 0u) << r.status;
+  EXPECT_TRUE(fs::is_empty("exp"));
 }
 
 TEST(ZemicImporta, TheReplaceQuestion) {

@@ -1,14 +1,11 @@
 #include "platform/work_folder.h"
 
-#include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
-#include <thread>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -32,38 +29,48 @@ void Installation(mode_t mode) {
   ASSERT_EQ(::chmod("inst", mode), 0);
 }
 
-// Others may rename what an installation folder holds unless it is the user's own (or root's)
-// and closed to their writes, or carries the sticky bit: the run is refused before the work
-// folder is even made.
-TEST(WorkFolderTest, AnInstallationOthersMayChangeIsRefused) {
-  for (const mode_t mode : {0777, 0775, 0757, 0773}) {
+// Others may add to an installation folder, or rename what it holds, unless it is the user's
+// own (or root's) and closed to their writes: the sticky bit keeps no one from adding a name.
+// The run is refused before the work folder is even made. A group-write bit of the user's
+// private group lets no one else in.
+TEST(WorkFolderTest, AnInstallationOthersMayChangeIsRefusedStickyOrNot) {
+  for (const mode_t mode : {0777, 0757, 0773, 01777, 01757}) {
     SCOPED_TRACE(mode);
     fs::remove_all("inst");
     Installation(mode);
     EXPECT_EQ(PrepareWorkFolder(".\\inst\\temp\\"), kFolderOpenToOthers);
     EXPECT_FALSE(fs::exists("inst/temp"));
   }
-  for (const mode_t mode : {01777, 0755, 0700}) {
+  for (const mode_t mode : {0755, 0700}) {
     SCOPED_TRACE(mode);
     fs::remove_all("inst");
     Installation(mode);
     EXPECT_EQ(PrepareWorkFolder(".\\inst\\temp\\"), 0);
     EXPECT_TRUE(fs::is_directory("inst/temp"));
   }
-  if (::geteuid() != 0) GTEST_SKIP() << "a folder of another user needs root to make";
+  if (const auto grupo = testkit::PrivateGroup()) {
+    fs::remove_all("inst");
+    Installation(0775);
+    ASSERT_EQ(::chown("inst", static_cast<uid_t>(-1), *grupo), 0);
+    EXPECT_EQ(PrepareWorkFolder(".\\inst\\temp\\"), 0) << "umask 002 with a private group";
+  }
+  if (::geteuid() != 0) GTEST_SKIP() << "a folder of another user or group needs root to make";
+  // A group of others: the group-write bit is theirs.
   fs::remove_all("inst");
-  Installation(01777);
+  Installation(0775);
+  ASSERT_EQ(::chown("inst", 0, testkit::kOtherUser), 0);
+  EXPECT_EQ(PrepareWorkFolder(".\\inst\\temp\\"), kFolderOpenToOthers);
+  fs::remove_all("inst");
+  Installation(0755);
   ASSERT_EQ(::chown("inst", testkit::kOtherUser, testkit::kOtherUser), 0);
   EXPECT_EQ(PrepareWorkFolder(".\\inst\\temp\\"), kFolderOpenToOthers);
 }
 
-TEST(WorkFolderTest, SharedInstallationGetsAPrivateWorkFolderWithoutLinks) {
-  Installation(01777);
-  EXPECT_EQ(PrepareWorkFolder(".\\inst\\temp\\"), 0);
-  EXPECT_EQ(Mode("inst/temp"), 0700u);
-
-  // A work folder left open to others: closed, and whatever links were placed in it go,
-  // symbolic or hard.
+// A work folder of the user's own left open to others: closed, and whatever links were placed
+// in it go, symbolic or hard.
+TEST(WorkFolderTest, AnOpenWorkFolderIsClosedAndEmptiedOfLinks) {
+  Installation(0755);
+  ASSERT_EQ(PrepareWorkFolder(".\\inst\\temp\\"), 0);
   ASSERT_EQ(::chmod("inst/temp", 0777), 0);
   testkit::WriteFile("outside.txt", "keep me");
   fs::create_directory("outside");
@@ -83,19 +90,29 @@ TEST(WorkFolderTest, SharedInstallationGetsAPrivateWorkFolderWithoutLinks) {
   EXPECT_EQ(testkit::ReadFile("outside/E1.txt"), "keep me too");
 }
 
-TEST(WorkFolderTest, SharedInstallationRefusesAWorkFolderThatIsALinkOrAnothersFolder) {
-  Installation(01777);
-  fs::create_directory("elsewhere");
-  ASSERT_EQ(::chmod("elsewhere", 0755), 0);
-  fs::create_directory_symlink(fs::absolute("elsewhere"), "inst/temp");
-  EXPECT_EQ(PrepareWorkFolder("inst/temp"), ELOOP);
-  EXPECT_EQ(Mode("elsewhere"), 0755u);
-
+// A work folder of another user is theirs to fill with links at any time: refused whatever
+// its mode, also when reached through the user's own link; the message names it and its owner.
+TEST(WorkFolderTest, AWorkFolderOfAnotherUserIsRefusedWhateverItsMode) {
   if (::geteuid() != 0) GTEST_SKIP() << "a folder of another user needs root to make";
-  fs::remove("inst/temp");
+  Installation(0755);
   fs::create_directory("inst/temp");
   ASSERT_EQ(::chown("inst/temp", testkit::kOtherUser, testkit::kOtherUser), 0);
+  for (const mode_t mode : {0755, 0700, 0777}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(::chmod("inst/temp", mode), 0);
+    EXPECT_EQ(PrepareWorkFolder("inst/temp"), EPERM);
+    EXPECT_EQ(Mode("inst/temp"), mode);
+  }
+  const std::string temp = fs::absolute("inst/temp").string();
+  EXPECT_EQ(OpenFolderText("inst\\temp\\", false),
+            temp + " pode ser alterada por outros usuarios (dono 12345, modo 0777); restrinja-a: chown root " + temp +
+                "; chmod go-w " + temp);
+  fs::rename("inst/temp", "elsewhere");
+  fs::create_directory_symlink(fs::absolute("elsewhere"), "inst/temp");
   EXPECT_EQ(PrepareWorkFolder("inst/temp"), EPERM);
+  EXPECT_EQ(OpenFolderText("inst/temp", false),
+            temp + ", link para " + fs::absolute("elsewhere").string() +
+                ", pode ser alterada por outros usuarios (dono 12345, modo 0777); remova o link: rm " + temp);
 }
 
 TEST(WorkFolderTest, PrivateInstallationKeepsItsWorkFolderAsTheUserMadeIt) {
@@ -143,7 +160,8 @@ TEST(WorkFolderTest, OutputFoldersAreClosedToOthers) {
   ASSERT_EQ(::chmod("Saida/QM510", 0777), 0);
   EXPECT_EQ(PrepareOutputFolder(".\\Saida\\QM510\\"), kFolderOpenToOthers);
   ASSERT_EQ(::chmod("Saida/QM510", 01777), 0);
-  EXPECT_EQ(PrepareOutputFolder(".\\Saida\\QM510\\"), 0);
+  EXPECT_EQ(PrepareOutputFolder(".\\Saida\\QM510\\"), kFolderOpenToOthers);
+  ASSERT_EQ(::chmod("Saida/QM510", 0755), 0);
   testkit::WriteFile("Saida/arquivo", "x");
   EXPECT_EQ(PrepareOutputFolder(".\\Saida\\arquivo"), ENOTDIR);
   EXPECT_EQ(PrepareOutputFolder(".\\nada\\QM510"), ENOENT);
@@ -153,9 +171,9 @@ TEST(WorkFolderTest, OutputFoldersAreClosedToOthers) {
   EXPECT_EQ(PrepareOutputFolder(".\\Saida\\QM510\\"), kFolderOpenToOthers);
 }
 
-// In a shared installation (sticky) a link made at an output folder's name before the run,
-// by anyone, would send the outputs where they chose: refused; a real folder still serves.
-TEST(WorkFolderTest, AnOutputFolderNameThatIsALinkInASharedInstallationIsRefused) {
+// In a folder others may write in (sticky or not) a link made at an output folder's name
+// before the run, by anyone, would send the outputs where they chose: refused.
+TEST(WorkFolderTest, AnOutputFolderNameThatIsALinkInAFolderOthersMayChangeIsRefused) {
   fs::create_directories("inst");
   fs::create_directories("elsewhere");
   ASSERT_EQ(::chmod("inst", 01777), 0);
@@ -166,22 +184,19 @@ TEST(WorkFolderTest, AnOutputFolderNameThatIsALinkInASharedInstallationIsRefused
   EXPECT_TRUE(fs::is_empty("elsewhere"));
 }
 
-// Another user, acting while the run holds its private work folder, cannot exchange it for
-// a link of theirs in an installation with the sticky bit (the rename is refused).
-TEST(WorkFolderTest, AnotherUserCannotExchangeThePreparedWorkFolder) {
+// Another user may add a name to an installation folder with the sticky bit: the link they
+// place where the work folder will be is never followed, the installation being refused.
+TEST(WorkFolderTest, AnotherUserAddsALinkToAStickyInstallationAndItIsRefused) {
   if (!testkit::CanActAsOtherUser()) GTEST_SKIP() << "acting as another user needs root";
   Installation(01777);
-  ASSERT_EQ(PrepareWorkFolder(".\\inst\\temp\\"), 0);
-  testkit::OtherUser outro([] {
-    if (::symlink("/", "inst/link") != 0) return 1;
-    const bool trocou = ::renameat2(AT_FDCWD, "inst/temp", AT_FDCWD, "inst/link", RENAME_EXCHANGE) == 0;
-    const int erro = errno;
-    const bool moveu = ::rename("inst/temp", "inst/moved") == 0;
-    return !trocou && erro == EPERM && !moveu ? 0 : 2;
-  });
-  EXPECT_EQ(outro.Wait(), 0);
-  EXPECT_EQ(Mode("inst/temp"), 0700u);
-  EXPECT_FALSE(fs::is_symlink("inst/temp"));
+  fs::create_directory("owners");
+  ASSERT_EQ(::chmod("owners", 0700), 0);
+  const std::string owners = fs::absolute("owners").string();
+  testkit::OtherUser outro([&owners] { return ::symlink(owners.c_str(), "inst/temp") == 0 ? 0 : 1; });
+  ASSERT_EQ(outro.Wait(), 0);
+  EXPECT_EQ(PrepareWorkFolder(".\\inst\\temp\\"), kFolderOpenToOthers);
+  EXPECT_EQ(Mode("owners"), 0700u);
+  EXPECT_TRUE(fs::is_empty("owners"));
 }
 
 }  // namespace

@@ -837,8 +837,8 @@ TEST_F(Captura, SerialsThatHoldNoCharacterAreRefused) {
 }
 
 // Links planted at the work files' names are removed, never followed: the files they point to
-// stay as they were (a stored index that is a link, or has another name, is read anew). In a
-// shared installation the work folder is made private.
+// stay as they were (a stored index that is a link, or has another name, is read anew). A work
+// folder others may write in is made private; an installation they may write in is refused.
 TEST_F(Captura, LinksAtTheWorkFilesLeaveTheFilesTheyPointToAsTheyWere) {
   const testkit::NewGenSample s = testkit::BuildNewGenSample(2, 2);
   const std::string serie = kSerie;
@@ -872,19 +872,33 @@ TEST_F(Captura, LinksAtTheWorkFilesLeaveTheFilesTheyPointToAsTheyWere) {
     EXPECT_FALSE(fs::is_symlink("bin/" + serie + ".dat"));
   }
 
-  // Shared: the installation's folder writable by others (with the sticky bit).
-  const auto own = fs::status(".").permissions();
+  // A work folder of the user's own that others may write in: made private, the link gone.
   fs::remove_all("bin");
   fs::create_directories("bin");
   fs::permissions("bin", fs::perms::all);
-  fs::permissions(".", fs::perms::all | fs::perms::sticky_bit);
   fs::create_symlink(fs::absolute("fora/" + serie + ".idx"), "bin/" + serie + ".idx");
   Liga(s);
-  const int result = Le("1", std::to_string(s.lastCoo));
-  fs::permissions(".", own);
-  ASSERT_EQ(result, 0) << Todas();
+  ASSERT_EQ(Le("1", std::to_string(s.lastCoo)), 0) << Todas();
   EXPECT_EQ(fs::status("bin").permissions() & fs::perms::all, fs::perms::owner_all);
   EXPECT_TRUE(testkit::ReadFile("fora/" + serie + ".idx") == indice);
+
+  // An installation folder others may write in, sticky or not, is refused, and it is the
+  // folder named, with how to close it, not the work folder.
+  const auto own = fs::status(".").permissions();
+  const std::string installation = fs::canonical(".").string();
+  for (const fs::perms open : {fs::perms::all, fs::perms::all | fs::perms::sticky_bit}) {
+    EsqueceMensagens();
+    fs::permissions(".", open);
+    Liga(s);
+    const int result = Le("1", std::to_string(s.lastCoo));
+    fs::permissions(".", own);
+    EXPECT_EQ(result, 3);
+    const auto errors = Textos(kErro);
+    ASSERT_EQ(errors.size(), 1u) << Todas();
+    EXPECT_EQ(errors[0].rfind("A pasta de instalação " + installation + " pode ser alterada por outros usuários (", 0), 0u)
+        << errors[0];
+    EXPECT_NE(errors[0].find("restrinja-a: chmod go-w " + installation), std::string::npos) << errors[0];
+  }
 }
 
 }  // namespace

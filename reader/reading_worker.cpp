@@ -158,17 +158,27 @@ int ReadingWorker(const Session& s, const std::string& port, const std::string& 
                   const std::function<void(const std::string&)>& onName) {
   s.Send(kMensagem, std::string("Leitura Binária da MFD e da MF ") + kVersao);
   const auto cannotMake = [&s](const char* folder, int error) {
-    // An installation others may change could have its folders exchanged for their links.
-    const std::string cause = error == platform::kFolderOpenToOthers
-                                  ? "pode ser alterada por outros usuários; restrinja-a (chmod go-w)"
-                                  : std::strerror(error);
-    s.Send(kErro, "Erro ao criar diretório " + FolderShown(folder) + ": " + cause);
+    s.Send(kErro, "Erro ao criar diretório " + FolderShown(folder) + ": " + std::strerror(error));
+    return 3;
+  };
+  // Refused with the folder that others may change named, and how to close it: for the work
+  // folder that is the installation folder (its parent) unless the work folder is another's.
+  const auto openToOthers = [&s](const char* label, const char* folder) {
+    s.Send(kErro, std::string(label) + " " + platform::OpenFolderText(folder, true));
     return 3;
   };
   // The work folder is made private where others could place links in it; the capture
   // folder is the user's own, never a link another user left at its name.
-  if (const int error = platform::PrepareWorkFolder(".\\bin\\"); error != 0) return cannotMake(".\\bin\\", error);
-  if (const int error = platform::PrepareOutputFolder(".\\mfd\\"); error != 0) return cannotMake(".\\mfd\\", error);
+  if (const int error = platform::PrepareWorkFolder(".\\bin\\"); error == platform::kFolderOpenToOthers)
+    return openToOthers("A pasta de instalação", ".");
+  else if (error == EPERM)
+    return openToOthers("A pasta de trabalho", ".\\bin\\");
+  else if (error != 0)
+    return cannotMake(".\\bin\\", error);
+  if (const int error = platform::PrepareOutputFolder(".\\mfd\\"); error == platform::kFolderOpenToOthers)
+    return openToOthers("A pasta de capturas", ".\\mfd\\");
+  else if (error != 0)
+    return cannotMake(".\\mfd\\", error);
   Interval iv;
   if (const int r = ValidateInterval(s, start, end, iv); r != 0) return r;
   s.Send(kMensagem,

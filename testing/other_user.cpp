@@ -2,15 +2,29 @@
 #include "testing/other_user.h"
 
 #include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 namespace testkit {
 
 bool CanActAsOtherUser() { return ::geteuid() == 0; }
+
+std::optional<gid_t> PrivateGroup() {
+  const passwd* user = ::getpwuid(::geteuid());
+  if (user == nullptr) return std::nullopt;
+  const std::string name = user->pw_name;
+  const gid_t gid = user->pw_gid;
+  const group* g = ::getgrgid(gid);
+  if (g == nullptr || name != g->gr_name) return std::nullopt;
+  for (char** member = g->gr_mem; *member != nullptr; ++member)
+    if (name != *member) return std::nullopt;
+  return gid;
+}
 
 OtherUser::OtherUser(const std::function<int()>& act) {
   pid_ = ::fork();

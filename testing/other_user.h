@@ -1,10 +1,11 @@
-// Another local user for tests of what a shared installation lets others do: a child process
-// that drops to a uid and gid of its own and acts as that user. Only root can make it; tests
-// skip without it.
+// Another local user for tests of what an installation open to others lets them do: a child
+// process that drops to a uid and gid of its own and acts as that user. Only root can make it;
+// tests skip without it.
 #pragma once
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 
 namespace testkit {
 
@@ -12,6 +13,10 @@ inline constexpr uid_t kOtherUser = 12345;
 
 // True when this process may act as another user (it runs as root).
 bool CanActAsOtherUser();
+
+// The group of this user's own, the one a umask of 002 relies on: the user's primary group
+// when it is named as the user and lists no other member; nullopt when there is none.
+std::optional<gid_t> PrivateGroup();
 
 // A child process acting as kOtherUser until `act` returns (its result is the exit status)
 // or Stop is called.
