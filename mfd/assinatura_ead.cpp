@@ -9,6 +9,7 @@
 #include <mbedtls/rsa.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -22,6 +23,7 @@
 
 #include "link/driver_log.h"
 #include "platform/paths.h"
+#include "platform/work_folder.h"
 
 namespace kestro::mfd {
 namespace {
@@ -50,26 +52,44 @@ struct Aleatorio {
   }
 };
 
-// A key that others may read is a key others may sign with: said once per key file, in the
-// driver log and on the standard error, and the file is still used.
-void AvisaChaveExposta(const std::string& caminho, std::FILE* f) {
+// A key file is the user's own or it signs nothing: another user's key, or one that others
+// may write, would sign this user's files with whatever key they chose. A key that others
+// may read is a key others may sign with: said, and still used. Each is said once per key
+// file, in the driver log and on the standard error.
+bool ChaveDoUsuario(const std::string& caminho, std::FILE* f) {
   struct stat st;
-  if (::fstat(::fileno(f), &st) != 0 || (st.st_mode & (S_IRGRP | S_IROTH)) == 0) return;
+  if (::fstat(::fileno(f), &st) != 0) return false;
+  const bool recusada = st.st_uid != ::geteuid() || platform::OthersMayChange(st);
+  if (!recusada && (st.st_mode & (S_IRGRP | S_IROTH)) == 0) return true;
   static std::mutex mutex;
   static std::set<std::string> avisados;
   std::error_code ec;
   const std::string nome = std::filesystem::absolute(caminho, ec).lexically_normal().string();
   {
     std::lock_guard<std::mutex> lock(mutex);
-    if (!avisados.insert(nome).second) return;
+    if (!avisados.insert(nome).second) return !recusada;
   }
-  char texto[600];
-  std::snprintf(texto, sizeof texto,
-                "ATENCAO: a chave de assinatura %s pode ser lida por outros usuarios (modo %04o); "
-                "restrinja-a ao dono (chmod 600)",
-                nome.c_str(), static_cast<unsigned>(st.st_mode & 07777));
+  const unsigned modo = st.st_mode & 07777;
+  char texto[900];
+  if (st.st_uid != ::geteuid()) {
+    std::snprintf(texto, sizeof texto,
+                  "ATENCAO: a chave de assinatura %s pertence a %s, nao a %s: assinatura recusada; "
+                  "use uma chave do proprio usuario (chmod 600)",
+                  nome.c_str(), platform::UserName(st.st_uid).c_str(), platform::UserName(::geteuid()).c_str());
+  } else if (recusada) {
+    std::snprintf(texto, sizeof texto,
+                  "ATENCAO: a chave de assinatura %s pode ser alterada por outros usuarios (modo %04o): "
+                  "assinatura recusada; restrinja-a ao dono (chmod 600 %s)",
+                  nome.c_str(), modo, nome.c_str());
+  } else {
+    std::snprintf(texto, sizeof texto,
+                  "ATENCAO: a chave de assinatura %s pode ser lida por outros usuarios (modo %04o); "
+                  "restrinja-a ao dono (chmod 600)",
+                  nome.c_str(), modo);
+  }
   if (LogAtivo()) Kestro_Util_Log(texto);
   std::fprintf(stderr, "%s\n", texto);
+  return !recusada;
 }
 
 // N, E, D, P, Q, DP, DQ, QP, one number a line.
@@ -79,8 +99,7 @@ bool LeChave(const char* arquivoChave, Rsa& rsa) {
   {
     const std::string caminho = platform::ResolvePath(arquivoChave);
     Arquivo f(std::fopen(caminho.c_str(), "rb"));
-    if (!f) return false;
-    AvisaChaveExposta(caminho, f.get());
+    if (!f || !ChaveDoUsuario(caminho, f.get())) return false;
     std::setvbuf(f.get(), buffer.data(), _IOFBF, buffer.size());
     mbedtls_mpi* numeros[] = {&rsa.ctx.N, &rsa.ctx.E,  &rsa.ctx.D,  &rsa.ctx.P,
                               &rsa.ctx.Q, &rsa.ctx.DP, &rsa.ctx.DQ, &rsa.ctx.QP};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "testing/chave_rsa.h"
 #include "testing/files.h"
+#include "testing/other_user.h"
 
 namespace {
 
@@ -110,6 +112,41 @@ TEST(AssinaturaEAD, TheKeyIsPrivateAndAnExposedKeyIsNamed) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "ATENCAO: a chave de assinatura " + std::filesystem::current_path().string() +
                 "/outra.txt pode ser lida por outros usuarios (modo 0644); restrinja-a ao dono (chmod 600)\n");
+}
+
+// A key file signs only when it is the user's own and no one else may write it: another
+// user's key (also through the user's own link), or one others may write, would sign the
+// user's files with a key of their choosing. Refused, named once with its owner or mode.
+TEST(AssinaturaEAD, AKeyOfAnotherUserOrOneOthersMayWriteSignsNothing) {
+  const testkit::ChaveRsa chave(1024);
+  chave.Grava("aberta.txt");
+  ::chmod("aberta.txt", 0666);
+  testkit::WriteFile("Ato.txt", "E01\r\n");
+  const std::string intocado(300, '#');
+  const std::string pasta = std::filesystem::current_path().string();
+  unsigned char r = 9;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(intocado, Ead("Ato.txt", "aberta.txt", &r));
+  EXPECT_EQ(intocado, Ead("Ato.txt", "aberta.txt", &r));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "ATENCAO: a chave de assinatura " + pasta + "/aberta.txt pode ser alterada por outros usuarios (modo 0666): "
+            "assinatura recusada; restrinja-a ao dono (chmod 600 " + pasta + "/aberta.txt)\n");
+  EXPECT_EQ(r, 0);
+
+  if (::geteuid() != 0) GTEST_SKIP() << "a file of another user needs root to make";
+  chave.Grava("alheia.txt");
+  ASSERT_EQ(::chown("alheia.txt", testkit::kOtherUser, testkit::kOtherUser), 0);
+  std::filesystem::create_symlink(pasta + "/alheia.txt", "rsa_priv.txt");
+  testing::internal::CaptureStderr();
+  for (const char* arquivo : {"alheia.txt", ".\\rsa_priv.txt"}) {
+    EXPECT_EQ(intocado, Ead("Ato.txt", arquivo, &r)) << arquivo;
+    EXPECT_EQ(r, 0);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "ATENCAO: a chave de assinatura " + pasta + "/alheia.txt pertence a 12345, nao a root: assinatura "
+            "recusada; use uma chave do proprio usuario (chmod 600)\n"
+            "ATENCAO: a chave de assinatura " + pasta + "/rsa_priv.txt pertence a 12345, nao a root: assinatura "
+            "recusada; use uma chave do proprio usuario (chmod 600)\n");
 }
 
 }  // namespace
