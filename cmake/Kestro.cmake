@@ -7,22 +7,24 @@ function(kestro_sources out)
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 
-# A deliverable shared library: laid out in dist/ without the lib prefix, bound by file name.
+# A deliverable shared library: laid out in dist/lib/ without the lib prefix, bound by file
+# name; it finds the others beside it, and the system's libraries from the system.
 function(kestro_add_library name)
   add_library(${name} SHARED ${ARGN})
   set_target_properties(${name} PROPERTIES
     PREFIX "" SUFFIX ".so" OUTPUT_NAME ${name}
-    LIBRARY_OUTPUT_DIRECTORY ${KESTRO_DIST}
+    LIBRARY_OUTPUT_DIRECTORY ${KESTRO_LIB}
     BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
   target_link_options(${name} PRIVATE -Wl,-soname,${name}.so -Wl,--no-undefined)
 endfunction()
 
-# A deliverable program: laid out in dist/, finding its libraries beside it.
+# A deliverable program: laid out in dist/, finding its libraries in lib/ beside it, never in
+# the installation folder itself (anything placed there would be loaded before main).
 function(kestro_add_program name)
   add_executable(${name} ${ARGN})
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${KESTRO_DIST}
-    BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
+    BUILD_RPATH "$ORIGIN/lib" INSTALL_RPATH "$ORIGIN/lib")
   target_link_options(${name} PRIVATE -Wl,--disable-new-dtags)
 endfunction()
 
@@ -34,15 +36,15 @@ function(kestro_folder_tests name)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${ARGN} kestro_test_main)
     target_compile_definitions(${name}_tests PRIVATE
-      KESTRO_DIST_DIR="${KESTRO_DIST}"
+      KESTRO_DIST_DIR="${KESTRO_DIST}" KESTRO_LIB_DIR="${KESTRO_LIB}"
       KESTRO_TESTDATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/testdata")
-    set_target_properties(${name}_tests PROPERTIES BUILD_RPATH "${KESTRO_DIST}")
+    set_target_properties(${name}_tests PROPERTIES BUILD_RPATH "${KESTRO_LIB}")
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
   endif()
   file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_bench.cpp)
   if(benches AND benchmark_FOUND)
     add_executable(${name}_bench ${benches})
     target_link_libraries(${name}_bench PRIVATE ${ARGN} kestro_testkit benchmark::benchmark_main)
-    target_compile_definitions(${name}_bench PRIVATE KESTRO_DIST_DIR="${KESTRO_DIST}")
+    target_compile_definitions(${name}_bench PRIVATE KESTRO_DIST_DIR="${KESTRO_DIST}" KESTRO_LIB_DIR="${KESTRO_LIB}")
   endif()
 endfunction()

@@ -22,7 +22,7 @@ std::set<std::string> Lista(const char* arquivo) {
 
 std::set<std::string> Exportados(std::initializer_list<const char*> prefixos) {
   std::set<std::string> nomes;
-  for (const std::string& nome : testkit::ExportedSymbols(KESTRO_DIST_DIR "/KestroDec.so"))
+  for (const std::string& nome : testkit::ExportedSymbols(KESTRO_LIB_DIR "/KestroDec.so"))
     for (const char* prefixo : prefixos)
       if (nome.starts_with(prefixo)) nomes.insert(nome);
   return nomes;

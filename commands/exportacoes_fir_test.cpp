@@ -12,7 +12,7 @@
 namespace {
 
 std::set<std::string> Exportados() {
-  return testkit::ExportedSymbols(KESTRO_DIST_DIR "/KestroDec.so");
+  return testkit::ExportedSymbols(KESTRO_LIB_DIR "/KestroDec.so");
 }
 
 TEST(ExportacoesFIR, TheLibraryExportsExactlyTheListedNames) {

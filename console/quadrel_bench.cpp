@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mfd/decoder_thread.h"
+#include "testing/instalacao.h"
 
 namespace {
 
@@ -39,9 +40,8 @@ const fs::path& Instalacao() {
   static const fs::path pasta = [] {
     const fs::path p = temporaria.caminho;
     fs::create_directories(p / "mfd");
-    for (const char* nome : {"Quadrel", "KestroD.so", "KestroDec.so", "libplatform.so", "Template_MFD.mdb",
-                             "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"})
-      fs::copy_file(fs::path(KESTRO_DIST_DIR) / nome, p / nome, fs::copy_options::overwrite_existing);
+    testkit::Install(p, {"Quadrel", "KestroD.so", "KestroDec.so", "libplatform.so", "Template_MFD.mdb",
+                         "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"});
     const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " " + (p / "mfd").string() + " " + kConjunto +
                                 " " + std::to_string(kDias) + " " + std::to_string(kCuponsPorDia);
     if (std::system(comando.c_str()) != 0) std::abort();

@@ -23,6 +23,7 @@
 #include "testing/chave_rsa.h"
 #include "testing/conjunto_completo.h"
 #include "testing/files.h"
+#include "testing/instalacao.h"
 #include "testing/other_user.h"
 #include "testing/pty.h"
 #include "testing/sample_images.h"
@@ -35,10 +36,8 @@ class QuadrelE2E : public testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories("inst/mfd");
-    for (const char* nome : {"Quadrel", "KestroD.so", "KestroDec.so", "libplatform.so", "Template_MFD.mdb",
-                             "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"})
-      fs::copy_file(fs::path(KESTRO_DIST_DIR) / nome, fs::path("inst") / nome,
-                    fs::copy_options::overwrite_existing);
+    testkit::Install("inst", {"Quadrel", "KestroD.so", "KestroDec.so", "libplatform.so", "Template_MFD.mdb",
+                              "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"});
   }
 
   // Runs Quadrel with the arguments; its exit code, and its output in saida.
@@ -154,6 +153,26 @@ TEST_F(QuadrelE2E, MissingKeyLeavesFilesUnsignedWithAWarning) {
   ASSERT_EQ(ctp.size(), 1u);
   EXPECT_EQ(testkit::ReadFile(ctp.front().string()).find("EAD"), std::string::npos);
   EXPECT_NE(testkit::ReadFile(Arquivos("LOG_").front().string()).find("Erro 1"), std::string::npos);
+}
+
+// A key file of another user signs nothing: the files stay unsigned, the refusal names the
+// file's owner once, and the run ends with the warning code.
+TEST_F(QuadrelE2E, AKeyOfAnotherUserSignsNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a file of another user needs root to make";
+  testkit::SampleImageThreeUsers().Save("inst/mfd/QM510_12345678.4");
+  testkit::ChaveRsa(1024).Grava("inst/rsa_priv.txt");
+  ASSERT_EQ(::chown("inst/rsa_priv.txt", testkit::kOtherUser, testkit::kOtherUser), 0);
+  ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 2) << saida;
+  const std::string recusa = "ATENCAO: a chave de assinatura " + fs::canonical("inst").string() +
+                             "/rsa_priv.txt pertence a 12345, nao a root: assinatura recusada";
+  EXPECT_NE(saida.find(recusa), std::string::npos) << saida;
+  EXPECT_EQ(saida.find(recusa), saida.rfind(recusa)) << saida;
+  for (const char* prefixo : {"EMF_", "CTP_"}) {
+    const auto achados = Arquivos(prefixo);
+    ASSERT_EQ(achados.size(), 1u) << prefixo;
+    EXPECT_EQ(testkit::ReadFile(achados.front().string()).find("EAD"), std::string::npos) << prefixo;
+  }
+  EXPECT_NE(testkit::ReadFile(Arquivos("LOG_").front().string()).find("Erro 2"), std::string::npos);
 }
 
 TEST_F(QuadrelE2E, CommandLinesAndExitCodes) {
@@ -534,7 +553,7 @@ TEST_F(QuadrelE2E, TheTerminalsColoursAreBackAtTheEnd) {
 TEST_F(QuadrelE2E, EngineFailuresEndTheRunWithError) {
   Amostra("QM510_12345678", 1, 1);
   fs::remove("inst/mfd/QM510_12345678.4");  // the detail tape alone
-  fs::copy_file(KESTRO_KESTROD_FALSO, "inst/KestroD.so", fs::copy_options::overwrite_existing);
+  fs::copy_file(KESTRO_KESTROD_FALSO, "inst/lib/KestroD.so", fs::copy_options::overwrite_existing);
 
   EXPECT_EQ(RodaComando("KESTROD_FALSO=excecao inst/Quadrel QM510_12345678 -ad0 </dev/null 2>&1"), 3) << saida;
   EXPECT_NE(saida.find("Erro na Decodificacao: falha simulada"), std::string::npos) << saida;
@@ -583,85 +602,145 @@ TEST_F(QuadrelE2E, WorkFilesReplaceLinksAndNeverWriteWhereTheyPoint) {
   ConfereAssinatura(chave, Arquivos("CTP_").front());
 }
 
-// An installation others may write in is refused before the run makes its work folder, with
-// the way to close it. With the sticky bit the work folder becomes the user's own and
-// private, and a work folder that is a link is refused before anything is written.
-TEST_F(QuadrelE2E, SharedInstallationIsRefusedOrGetsAPrivateWorkFolder) {
+// An installation others may write in, sticky or not, is refused before a library is loaded
+// from it or its work folder is made, with the way to close it; a group-write bit of the
+// user's private group lets no one else in. A work folder of the user's own that others may
+// write in is made private.
+TEST_F(QuadrelE2E, AnInstallationOthersMayChangeIsRefusedStickyOrNot) {
   Amostra("QM510_12345678", 1, 1);
   const std::string instalacao = fs::canonical("inst").string();
-  fs::permissions("inst", fs::perms::all);
-  EXPECT_EQ(Roda("QM510_12345678 -ad0"), 3) << saida;
-  EXPECT_NE(saida.find("Pasta de instalacao " + instalacao + " pode ser alterada por outros usuarios ("),
-            std::string::npos)
-      << saida;
-  EXPECT_NE(saida.find(", modo 0777); restrinja-a: chmod go-w " + instalacao), std::string::npos) << saida;
-  EXPECT_FALSE(fs::exists("inst/temp"));
-  EXPECT_FALSE(fs::exists("inst/Saida"));
+  const auto privada = fs::status("inst").permissions();
+  for (const auto& [modo, texto] : {std::pair{fs::perms::all, "0777"}, {fs::perms::all | fs::perms::sticky_bit, "1777"}}) {
+    SCOPED_TRACE(texto);
+    fs::permissions("inst", modo);
+    EXPECT_EQ(Roda("QM510_12345678 -ad0"), 3) << saida;
+    EXPECT_NE(saida.find("Pasta de instalacao " + instalacao + " pode ser alterada por outros usuarios ("),
+              std::string::npos)
+        << saida;
+    EXPECT_NE(saida.find(std::string(", modo ") + texto + "); restrinja-a: chmod go-w " + instalacao),
+              std::string::npos)
+        << saida;
+    EXPECT_FALSE(fs::exists("inst/temp"));
+    EXPECT_FALSE(fs::exists("inst/Saida"));
+  }
+  fs::permissions("inst", privada);
+  if (const auto grupo = testkit::PrivateGroup()) {
+    ASSERT_EQ(::chown("inst", static_cast<uid_t>(-1), *grupo), 0);
+    fs::permissions("inst", privada | fs::perms::group_write);
+    EXPECT_EQ(Roda("QM510_12345678 -ad0"), 0) << "umask 002 with a private group: " << saida;
+    fs::permissions("inst", privada);
+  }
 
-  fs::permissions("inst", fs::perms::all | fs::perms::sticky_bit);
-  fs::create_directory("fora");
-  fs::create_directory_symlink(fs::absolute("fora"), "inst/temp");
-  EXPECT_EQ(Roda("QM510_12345678 -ad0"), 3) << saida;
-  EXPECT_NE(saida.find("Pasta de trabalho insegura (.\\temp\\): Too many levels of symbolic links"),
-            std::string::npos)
-      << saida;
-  EXPECT_TRUE(fs::is_empty("fora"));
-
-  fs::remove("inst/temp");
-  fs::create_directory("inst/temp");
+  ASSERT_EQ(Roda("QM510_12345678 -ad0"), 0) << saida;
   fs::permissions("inst/temp", fs::perms::all);
   ASSERT_EQ(Roda("QM510_12345678 -ad0"), 0) << saida;
   EXPECT_EQ(fs::status("inst/temp").permissions(), fs::perms::owner_all);
+
+  if (::geteuid() != 0) GTEST_SKIP() << "a folder of another group needs root to make";
+  ASSERT_EQ(::chown("inst", 0, testkit::kOtherUser), 0);
+  fs::permissions("inst", privada | fs::perms::group_write);
+  EXPECT_EQ(Roda("QM510_12345678 -ad0"), 3) << saida;
+  EXPECT_NE(saida.find("Pasta de instalacao " + instalacao + " pode ser alterada por outros usuarios (dono root, modo 0775)"),
+            std::string::npos)
+      << saida;
+  fs::permissions("inst", privada);
 }
 
-// Another user of a shared installation, waiting for the run to make its work folder private
-// and then exchanging it for a link to a folder of the owner's: in an installation open to
-// others the run is refused before there is anything to exchange; with the sticky bit the
-// exchange is refused and the run completes on its own folder. Either way the owner's
-// folder keeps every file as it was.
-TEST_F(QuadrelE2E, AnotherUserCannotTurnASharedInstallationAgainstItsOwner) {
+// A work folder of another user is theirs to fill with links at any time, whatever its mode
+// says: refused, named with its owner and how to close it, before anything is written through
+// the link they placed there.
+TEST_F(QuadrelE2E, AWorkFolderOfAnotherUserIsRefusedWhateverItsMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a folder of another user needs root to make";
+  Amostra("QM510_12345678", 1, 1);
+  fs::create_directory("vitima");
+  for (const char* nome : {"E1.txt", "E2.txt", "notas.txt"}) testkit::WriteFile(std::string("vitima/") + nome, "ORIGINAL");
+  fs::create_directory("inst/temp");
+  fs::create_directory_symlink(fs::absolute("vitima"), "inst/temp/efiles");
+  ASSERT_EQ(::lchown("inst/temp/efiles", testkit::kOtherUser, testkit::kOtherUser), 0);
+  ASSERT_EQ(::chown("inst/temp", testkit::kOtherUser, testkit::kOtherUser), 0);
+  fs::permissions("inst/temp", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+  const std::string temp = fs::canonical("inst/temp").string();
+  EXPECT_EQ(Roda("QM510_12345678 -ad0"), 3) << saida;
+  EXPECT_NE(saida.find("Pasta de trabalho " + temp + " pode ser alterada por outros usuarios (dono 12345, modo 0755); "
+                       "restrinja-a: chown root " + temp + "; chmod go-w " + temp),
+            std::string::npos)
+      << saida;
+  for (const char* nome : {"E1.txt", "E2.txt", "notas.txt"})
+    EXPECT_EQ(testkit::ReadFile(std::string("vitima/") + nome), "ORIGINAL") << nome;
+  EXPECT_EQ(std::distance(fs::directory_iterator("vitima"), fs::directory_iterator{}), 3);
+  EXPECT_FALSE(fs::exists("inst/Saida"));
+}
+
+// The capture set is read only from a folder no one else may fill: a link at mfd/ that leads
+// to another user's folder is refused, named with where it leads and how to close it, before
+// anything is decoded; the user's own link to a folder of theirs is the user's choice.
+TEST_F(QuadrelE2E, ACaptureFolderLinkedToAnotherUsersFolderIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a folder of another user needs root to make";
+  Amostra("QM510_12345678", 1, 1);
+  fs::rename("inst/mfd", "capturas");
+  fs::create_directory_symlink(fs::absolute("capturas"), "inst/mfd");
+  ASSERT_EQ(::chown("capturas", testkit::kOtherUser, testkit::kOtherUser), 0);
+  const std::string mfd = fs::absolute("inst/mfd").lexically_normal().string();
+  EXPECT_EQ(Roda("QM510_12345678 -ad0"), 3) << saida;
+  EXPECT_NE(saida.find("Pasta de capturas " + mfd + ", link para " + fs::canonical("capturas").string() +
+                       ", pode ser alterada por outros usuarios (dono 12345, modo 0755); remova o link: rm " + mfd),
+            std::string::npos)
+      << saida;
+  EXPECT_FALSE(fs::exists("inst/Saida"));
+  ASSERT_EQ(::chown("capturas", 0, 0), 0);
+  EXPECT_EQ(Roda("QM510_12345678 -ad0"), 0) << saida;
+}
+
+// Another user of an installation others may write in, sticky or not, adds a library under a
+// name the programs need from the system (libsqlite3.so.0), a signing key of theirs and a link
+// at the work folder's name to a folder of the owner's: the run is refused before any of it
+// is used. Their library never runs (its constructor would leave a marker), nothing is signed
+// and the owner's folder keeps every file as it was.
+TEST_F(QuadrelE2E, AnotherUserCannotTurnAnOpenInstallationAgainstItsOwner) {
   if (!testkit::CanActAsOtherUser()) GTEST_SKIP() << "acting as another user needs root";
   Amostra("QM510_12345678", 1, 2);
-  const char* const nomes[] = {"MF.bin", "Ato.txt", "mfd1.bin", "TDM.txt", "E1.txt"};
+  const std::string marca = fs::absolute("marca").string();
+  // The library would run if loaded.
+  fs::copy_file(KESTRO_SQLITE_MARCADORA, "marcadora.so");
+  ASSERT_EQ(std::system(("KESTRO_MARCA=" + marca + " LD_PRELOAD=" + fs::absolute("marcadora.so").string() +
+                         " " + PreloadAsan() + " /bin/true").c_str()),
+            0);
+  ASSERT_TRUE(fs::exists(marca));
+  fs::remove(marca);
+  testkit::ChaveRsa(1024).Grava("chave_alheia.txt");
+  fs::permissions("chave_alheia.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::create_directory("dono");
-  for (const char* nome : nomes) testkit::WriteFile(std::string("dono/") + nome, std::string("ORIGINAL ") + nome);
-  fs::permissions("dono", fs::perms::owner_all);
-  for (const fs::perms modo : {fs::perms::all, fs::perms::all | fs::perms::sticky_bit}) {
-    const bool pegajoso = (modo & fs::perms::sticky_bit) != fs::perms::none;
-    SCOPED_TRACE(pegajoso ? "sticky" : "open");
-    fs::remove_all("inst/temp");
-    fs::remove_all("inst/Saida");
+  for (const char* nome : {"MF.bin", "Ato.txt", "E1.txt"})
+    testkit::WriteFile(std::string("dono/") + nome, std::string("ORIGINAL ") + nome);
+  const std::string dono = fs::absolute("dono").string();
+  const std::string instalacao = fs::canonical("inst").string();
+  fs::permissions("inst", fs::perms::all | fs::perms::sticky_bit);
+  testkit::OtherUser outro([&dono] {
+    std::error_code ec;
+    fs::copy_file("marcadora.so", "inst/libsqlite3.so.0", ec);
+    if (ec) return 1;
+    fs::copy_file("chave_alheia.txt", "inst/rsa_priv.txt", ec);
+    if (ec) return 2;
+    return ::symlink(dono.c_str(), "inst/temp") == 0 ? 0 : 3;
+  });
+  ASSERT_EQ(outro.Wait(), 0);
+  for (const fs::perms modo : {fs::perms::all | fs::perms::sticky_bit, fs::perms::all}) {
+    SCOPED_TRACE((modo & fs::perms::sticky_bit) != fs::perms::none ? "sticky" : "open");
     fs::permissions("inst", modo);
-    const std::string dono = fs::absolute("dono").string();
-    // Exchanges temp/ for its link as soon as temp/ is private; 0 once it did, 3 when the
-    // exchange was refused, 4 when temp/ never became private.
-    testkit::OtherUser outro([dono] {
-      const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-      for (;;) {
-        struct stat st {};
-        if (::lstat("inst/temp", &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 07777) == 0700) break;
-        if (std::chrono::steady_clock::now() > limite) return 4;
-        ::usleep(200);
-      }
-      ::unlink("inst/link");
-      if (::symlink(dono.c_str(), "inst/link") != 0) return 2;
-      return ::renameat2(AT_FDCWD, "inst/temp", AT_FDCWD, "inst/link", RENAME_EXCHANGE) == 0 ? 0 : 3;
-    });
-    const int codigo = Roda("QM510_12345678 -ad0");
-    if (pegajoso) {
-      EXPECT_EQ(codigo, 0) << saida;
-      EXPECT_EQ(outro.Wait(), 3);
-      EXPECT_FALSE(fs::is_symlink("inst/temp"));
-      EXPECT_EQ(Arquivos("CTP_").size(), 1u);
-    } else {
-      EXPECT_EQ(codigo, 3) << saida;
-      EXPECT_NE(saida.find("pode ser alterada por outros usuarios"), std::string::npos) << saida;
-      EXPECT_EQ(outro.Stop(), -1) << "temp/ was never made for it to exchange";
-    }
-    for (const char* nome : nomes)
+    EXPECT_EQ(RodaComando("KESTRO_MARCA=" + marca + " inst/Quadrel QM510_12345678 -nfsp </dev/null 2>&1"), 3)
+        << saida;
+    EXPECT_NE(saida.find("Pasta de instalacao " + instalacao + " pode ser alterada por outros usuarios"),
+              std::string::npos)
+        << saida;
+    EXPECT_FALSE(fs::exists(marca)) << "the other user's library ran as the owner";
+    EXPECT_FALSE(fs::exists("inst/Saida"));
+    EXPECT_EQ(saida.find("Assinado"), std::string::npos) << saida;
+    for (const char* nome : {"MF.bin", "Ato.txt", "E1.txt"})
       EXPECT_EQ(testkit::ReadFile(std::string("dono/") + nome), std::string("ORIGINAL ") + nome) << nome;
-    EXPECT_EQ(std::distance(fs::directory_iterator("dono"), fs::directory_iterator{}), 5);
+    EXPECT_EQ(std::distance(fs::directory_iterator("dono"), fs::directory_iterator{}), 3);
   }
+  fs::permissions("inst", fs::perms::owner_all);
 }
 
 // A disk that fills up while the outputs are written: the run ends with error 3, the file
@@ -987,7 +1066,7 @@ TEST_F(QuadrelE2E, AnOutputFolderFullFromTheStartIsSaidSo) {
   if (RodaComando("unshare -Urm true </dev/null 2>&1") != 0) GTEST_SKIP() << "no user and mount namespaces here: " << saida;
   testkit::SampleImageThreeUsers().Save("inst/mfd/QM510_12345678.4");
   fs::create_directories("inst/Saida/QM510/12345678");
-  EXPECT_EQ(RodaComando("unshare -Urm sh -c 'mount -t tmpfs -o size=4k cheio inst/Saida/QM510/12345678 && "
+  EXPECT_EQ(RodaComando("unshare -Urm sh -c 'mount -t tmpfs -o size=4k,mode=0755 cheio inst/Saida/QM510/12345678 && "
                         "inst/Quadrel QM510_12345678 -ad0 </dev/null 2>&1 >/dev/null; r=$?; "
                         "echo \"CONTEUDO:$(ls -A inst/Saida/QM510/12345678)\"; exit $r' 2>&1"),
             3)

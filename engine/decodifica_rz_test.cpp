@@ -82,7 +82,7 @@ class DecodificaRZE2E : public testing::Test {
   void SetUp() override {
     // The installation folder is the current one: the template the run copies is there.
     fs::copy_file(fs::path(KESTRO_DIST_DIR) / "Template_Ato_COTEPE_17.mdb", "Template_Ato_COTEPE_17.mdb");
-    ASSERT_TRUE(motor.Open(KESTRO_DIST_DIR "/KestroD.so")) << platform::LastLibraryError();
+    ASSERT_TRUE(motor.Open(KESTRO_LIB_DIR "/KestroD.so")) << platform::LastLibraryError();
     platform::SetMessageBoxHandler([this](std::string_view texto, std::string_view, unsigned) {
       mensagens.emplace_back(texto);
       return platform::kIdOk;

@@ -5,7 +5,7 @@
 namespace {
 
 TEST(ConversoresAntigosExportsTest, DlsymFindsEveryConverter) {
-  void* biblioteca = dlopen(KESTRO_DIST_DIR "/KestroDec.so", RTLD_NOW | RTLD_LOCAL);
+  void* biblioteca = dlopen(KESTRO_LIB_DIR "/KestroDec.so", RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(biblioteca, nullptr) << dlerror();
   const char* const nomes[] = {
       "MontaRegistros_QM190",  "MontaRegistros_QM270R", "MontaRegistros_QM4400",

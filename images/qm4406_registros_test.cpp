@@ -381,7 +381,7 @@ TEST(Qm4406ExportsTest, TheWritersTransfersAndSettingsAreExported) {
       "Kestro_XML_Off", "Kestro_XML_XPath",
   };
   std::set<std::string> exportados;
-  for (const std::string& nome : testkit::ExportedSymbols(KESTRO_DIST_DIR "/KestroDec.so"))
+  for (const std::string& nome : testkit::ExportedSymbols(KESTRO_LIB_DIR "/KestroDec.so"))
     if (nome.find("QM4406") != std::string::npos || nome == "Kestro_XML_On" ||
         nome == "Kestro_XML_Off" || nome == "Kestro_XML_XPath" ||
         nome == "Kestro_PT8800_Cria_Registry_Chave")

@@ -449,7 +449,7 @@ TEST_F(Configuracao, LogOpenedAtStartUpWithTheBanner) {
 }
 
 TEST_F(Configuracao, LibraryLoadHookRunsTheStartUp) {
-  const std::string biblioteca = std::string(KESTRO_DIST_DIR) + "/KestroDec.so";
+  const std::string biblioteca = std::string(KESTRO_LIB_DIR) + "/KestroDec.so";
   void* h = dlopen(biblioteca.c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(h, nullptr) << dlerror();
   EXPECT_EQ(Guardado("ECF", "BaudRate"), "38400");

@@ -1,11 +1,15 @@
 // The start-up's binding of the four libraries, on stand-ins laid out under the
-// deliverable names beside the real driver and engine.
+// deliverable names beside the real driver and engine, in the installation's lib/.
 #include "main/bibliotecas.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
+
+#include "testing/other_user.h"
 
 namespace kestro::ordalix {
 namespace {
@@ -15,10 +19,11 @@ namespace fs = std::filesystem;
 void Leitura(int, const char*) {}
 int Scanner(const unsigned char*, int) { return 0; }
 
-// Links the named libraries into the working folder (a link keeps one loaded instance
-// per library across tests).
+// Links the named libraries into the lib/ of the working folder, the installation (a link
+// keeps one loaded instance per library across tests).
 void Instala(std::initializer_list<std::pair<const char*, const char*>> bibliotecas) {
-  for (const auto& [pasta, nome] : bibliotecas) fs::create_symlink(fs::path(pasta) / nome, nome);
+  fs::create_directories("lib");
+  for (const auto& [pasta, nome] : bibliotecas) fs::create_symlink(fs::path(pasta) / nome, fs::path("lib") / nome);
 }
 
 TEST(BibliotecasTest, WithoutTheReaderNothingElseHappens) {
@@ -32,7 +37,7 @@ TEST(BibliotecasTest, WithoutTheReaderNothingElseHappens) {
 }
 
 TEST(BibliotecasTest, AnEngineThatRefusesItsSettings) {
-  Instala({{KESTRO_FALSAS_DIR, "Tornel.so"}, {KESTRO_DIST_DIR, "KestroDec.so"}, {KESTRO_FALSAS_DIR, "KestroD.so"}});
+  Instala({{KESTRO_FALSAS_DIR, "Tornel.so"}, {KESTRO_LIB_DIR, "KestroDec.so"}, {KESTRO_FALSAS_DIR, "KestroD.so"}});
   const Programa p = IniciaPrograma({}, "/opt/Ordalix", &Leitura, &Scanner);
   EXPECT_EQ(p.erro.rfind("Erro ao carregar 'KestroD.so' (2)", 0), 0u) << p.erro;
   EXPECT_TRUE(p.tornelCarregado);
@@ -40,24 +45,45 @@ TEST(BibliotecasTest, AnEngineThatRefusesItsSettings) {
   for (const char* pasta : {"mfd", "temp", "Saida"}) EXPECT_TRUE(fs::is_directory(pasta)) << pasta;
 }
 
-// An installation others may write in is refused at start, before the settings record, the
-// history or an import could use its work folder: the program ends with the folder named.
+// An installation others may write in, sticky or not, is refused at start, before a library
+// is loaded from it, the settings record, the history or an import could use its work
+// folder: the program ends with the folder named and how to close it.
 TEST(BibliotecasTest, AnInstallationOthersMayChangeEndsTheStart) {
-  Instala({{KESTRO_FALSAS_DIR, "Tornel.so"}, {KESTRO_DIST_DIR, "KestroDec.so"}});
+  Instala({{KESTRO_FALSAS_DIR, "Tornel.so"}, {KESTRO_LIB_DIR, "KestroDec.so"}});
   const auto modo = fs::status(".").permissions();
-  fs::permissions(".", fs::perms::all);
-  const Programa p = IniciaPrograma({}, "/opt/Ordalix", &Leitura, &Scanner);
-  fs::permissions(".", modo);
   const std::string instalacao = fs::canonical(".").string();
-  EXPECT_EQ(p.erro.rfind("A pasta de instalação " + instalacao + " pode ser alterada por outros usuários (", 0), 0u)
+  for (const fs::perms aberta : {fs::perms::all, fs::perms::all | fs::perms::sticky_bit}) {
+    fs::permissions(".", aberta);
+    const Programa p = IniciaPrograma({}, "/opt/Ordalix", &Leitura, &Scanner);
+    fs::permissions(".", modo);
+    EXPECT_EQ(p.erro.rfind("Erro ao carregar 'Tornel.so' - pasta " + instalacao + " pode ser alterada por outros", 0),
+              0u)
+        << p.erro;
+    EXPECT_NE(p.erro.find("restrinja-a: chmod go-w " + instalacao), std::string::npos) << p.erro;
+    EXPECT_FALSE(p.tornelCarregado);
+    for (const char* pasta : {"mfd", "temp", "Saida"}) EXPECT_FALSE(fs::exists(pasta)) << pasta;
+  }
+}
+
+// A work folder of another user is refused whatever its mode, before the driver is loaded.
+TEST(BibliotecasTest, AWorkFolderOfAnotherUserEndsTheStart) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a folder of another user needs root to make";
+  Instala({{KESTRO_FALSAS_DIR, "Tornel.so"}, {KESTRO_LIB_DIR, "KestroDec.so"}});
+  fs::create_directory("temp");
+  fs::permissions("temp", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  ASSERT_EQ(::chown("temp", testkit::kOtherUser, testkit::kOtherUser), 0);
+  const Programa p = IniciaPrograma({}, "/opt/Ordalix", &Leitura, &Scanner);
+  const std::string temp = fs::canonical("temp").string();
+  EXPECT_EQ(p.erro.rfind("A pasta de trabalho " + temp + " pode ser alterada por outros usuários (dono 12345, modo 0755)", 0), 0u)
       << p.erro;
-  EXPECT_NE(p.erro.find("restrinja-a: chmod go-w " + instalacao + "."), std::string::npos) << p.erro;
+  EXPECT_NE(p.erro.find("restrinja-a: chown root " + temp + "; chmod go-w " + temp + "."), std::string::npos)
+      << p.erro;
   EXPECT_FALSE(p.driver);
-  EXPECT_FALSE(fs::exists("temp"));
 }
 
 TEST(BibliotecasTest, MissingLibrariesAndTheRecoveryMode) {
-  Instala({{KESTRO_FALSAS_DIR, "Tornel.so"}, {KESTRO_DIST_DIR, "KestroDec.so"}});
+  Instala({{KESTRO_FALSAS_DIR, "Tornel.so"}, {KESTRO_LIB_DIR, "KestroDec.so"}});
   Programa p = IniciaPrograma({}, "/opt/Ordalix", &Leitura, &Scanner);
   EXPECT_EQ(p.erro.rfind("Erro ao carregar 'KestroD.so' (1) - ", 0), 0u) << p.erro;
   // The recovery mode takes driver and engine from their own folder.
@@ -65,15 +91,15 @@ TEST(BibliotecasTest, MissingLibrariesAndTheRecoveryMode) {
   EXPECT_EQ(p.erro.rfind("Erro ao carregar 'KestroDec_RMF.so' - ", 0), 0u) << p.erro;
   EXPECT_TRUE(p.linha.recuperacao);
   // A library that loads without the exports asked of it is refused by name at start.
-  fs::create_symlink(fs::path(KESTRO_DIST_DIR) / "KestroDec.so", "Brevix.so");
-  Instala({{KESTRO_DIST_DIR, "KestroD.so"}});
+  fs::create_symlink(fs::path(KESTRO_LIB_DIR) / "KestroDec.so", "lib/Brevix.so");
+  Instala({{KESTRO_LIB_DIR, "KestroD.so"}});
   p = IniciaPrograma({}, "/opt/Ordalix", &Leitura, &Scanner);
   EXPECT_EQ(p.erro.rfind("Erro ao carregar 'Brevix.so' - ", 0), 0u) << p.erro;
   EXPECT_NE(p.erro.find("Brevix_ExecuteScan"), std::string::npos) << p.erro;
 }
 
 TEST(BibliotecasTest, AllFourBoundWithTheEngineOnItsOwnThread) {
-  Instala({{KESTRO_DIST_DIR, "Tornel.so"}, {KESTRO_DIST_DIR, "KestroDec.so"}, {KESTRO_DIST_DIR, "KestroD.so"},
+  Instala({{KESTRO_LIB_DIR, "Tornel.so"}, {KESTRO_LIB_DIR, "KestroDec.so"}, {KESTRO_LIB_DIR, "KestroD.so"},
            {KESTRO_FALSAS_DIR, "Brevix.so"}});
   const Programa p = IniciaPrograma({"COM5", "-ad0"}, "/opt/kestro/Ordalix", &Leitura, &Scanner);
   ASSERT_TRUE(p.erro.empty()) << p.erro;

@@ -16,6 +16,7 @@
 #include "main/bibliotecas.h"
 #include "main/decode_run.h"
 #include "main/linha_comando.h"
+#include "testing/instalacao.h"
 #include "testing/ordalix_falsos.h"
 
 namespace {
@@ -46,9 +47,8 @@ const fs::path& Instalacao() {
   static const fs::path pasta = [] {
     const fs::path p = temporaria.caminho;
     fs::create_directories(p / "mfd");
-    for (const char* nome : {"Quadrel", "KestroD.so", "KestroDec.so", "libplatform.so", "Template_MFD.mdb",
-                             "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"})
-      fs::copy_file(fs::path(KESTRO_DIST_DIR) / nome, p / nome, fs::copy_options::overwrite_existing);
+    testkit::Install(p, {"Quadrel", "KestroD.so", "KestroDec.so", "libplatform.so", "Template_MFD.mdb",
+                         "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"});
     const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " " + (p / "mfd").string() + " " + kConjunto +
                                 " " + std::to_string(Dias()) + " " + std::to_string(kCuponsPorDia);
     if (std::system(comando.c_str()) != 0) std::abort();

@@ -3,6 +3,8 @@
 // scanner are stand-ins (the window tests bring their libraries).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -16,7 +18,9 @@
 #include "testing/chave_rsa.h"
 #include "testing/conjunto_completo.h"
 #include "testing/files.h"
+#include "testing/instalacao.h"
 #include "testing/ordalix_falsos.h"
+#include "testing/other_user.h"
 #include "testing/pfd_encoder.h"
 
 namespace kestro::ordalix {
@@ -31,9 +35,8 @@ const char kPasta[] = "Saida/QM510/12345678";
 class DecodeRunE2E : public testing::Test {
  protected:
   void SetUp() override {
-    for (const char* nome : {"KestroDec.so", "KestroD.so"}) fs::create_symlink(fs::path(KESTRO_DIST_DIR) / nome, nome);
-    for (const char* nome : {"Template_MFD.mdb", "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"})
-      fs::copy_file(fs::path(KESTRO_DIST_DIR) / nome, nome);
+    testkit::Install(".", {"KestroDec.so", "KestroD.so"}, true);
+    testkit::Install(".", {"Template_MFD.mdb", "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"});
     for (const char* p : {"mfd", "temp", "Saida"}) fs::create_directories(p);
     std::string erro;
     driver_ = DriverKestroDec::Carrega(false, erro);
@@ -289,39 +292,46 @@ TEST_F(DecodeRunE2E, WorkFilesReplaceLinksAndNeverWriteWhereTheyPoint) {
   testkit::ConfereEAD(chave, Saida("CTP_", "txt"));
 }
 
-// An installation others may write in is refused before its work folder is made, with the
-// way to close it.
+// An installation others may write in, sticky or not, is refused before its work folder is
+// made, with the way to close it.
 TEST_F(DecodeRunE2E, AnInstallationOthersMayWriteInIsRefused) {
   const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " mfd " + kConjunto + " 1 1";
   ASSERT_EQ(std::system(comando.c_str()), 0);
   const auto modo = fs::status(".").permissions();
   const std::string instalacao = fs::canonical(".").string();
   fs::remove_all("temp");
-  fs::permissions(".", fs::perms::all);
-  Corre(Arquivo("TDM", -1));
-  fs::permissions(".", modo);
-  EXPECT_TRUE(janela_.Contem("A pasta de instalação " + instalacao + " pode ser alterada por outros usuários ("))
-      << janela_.Texto();
-  EXPECT_TRUE(janela_.Contem(", modo 0777); restrinja-a: chmod go-w " + instalacao + ".")) << janela_.Texto();
-  EXPECT_FALSE(janela_.Contem("***** FIM DA DECODIFICAÇÃO *****"));
-  EXPECT_FALSE(fs::exists("temp"));
-  EXPECT_FALSE(fs::exists("Saida/QM510"));
+  for (const auto& [aberta, texto] : {std::pair{fs::perms::all, "0777"}, {fs::perms::all | fs::perms::sticky_bit, "1777"}}) {
+    SCOPED_TRACE(texto);
+    janela_.Reinicia();
+    fs::permissions(".", aberta);
+    Corre(Arquivo("TDM", -1));
+    fs::permissions(".", modo);
+    EXPECT_TRUE(janela_.Contem("A pasta de instalação " + instalacao + " pode ser alterada por outros usuários ("))
+        << janela_.Texto();
+    EXPECT_TRUE(janela_.Contem(std::string(", modo ") + texto + "); restrinja-a: chmod go-w " + instalacao + "."))
+        << janela_.Texto();
+    EXPECT_FALSE(janela_.Contem("***** FIM DA DECODIFICAÇÃO *****"));
+    EXPECT_FALSE(fs::exists("temp"));
+    EXPECT_FALSE(fs::exists("Saida/QM510"));
+  }
 }
 
-// In a shared installation with the sticky bit, a work folder that is a link ends the run
-// before anything is written through it.
-TEST_F(DecodeRunE2E, SharedInstallationRefusesAWorkFolderThatIsALink) {
+// A work folder that leads to another user's folder ends the run before anything is written
+// through it, named with where it leads and how to close it.
+TEST_F(DecodeRunE2E, AWorkFolderLinkedToAnotherUsersFolderIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a folder of another user needs root to make";
   const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " mfd " + kConjunto + " 1 1";
   ASSERT_EQ(std::system(comando.c_str()), 0);
-  const auto modo = fs::status(".").permissions();
   fs::create_directories("fora");
   testkit::WriteFile("fora/Ato.txt", "keep me");
+  ASSERT_EQ(::chown("fora", testkit::kOtherUser, testkit::kOtherUser), 0);
   fs::remove_all("temp");
   fs::create_directory_symlink(fs::absolute("fora"), "temp");
-  fs::permissions(".", fs::perms::all | fs::perms::sticky_bit);
   Corre(Arquivo("TDM", -1));
-  fs::permissions(".", modo);
-  EXPECT_TRUE(janela_.Contem("Pasta de trabalho insegura (.\\temp\\): Too many levels of symbolic links."))
+  const std::string temp = fs::absolute("temp").string();
+  EXPECT_TRUE(janela_.Contem("A pasta de trabalho " + temp + ", link para " + fs::canonical("fora").string() +
+                             ", pode ser alterada por outros usuários (dono 12345, modo 0755); remova o link: rm " +
+                             temp + "."))
       << janela_.Texto();
   EXPECT_FALSE(janela_.Contem("***** FIM DA DECODIFICAÇÃO *****"));
   EXPECT_EQ(testkit::ReadFile("fora/Ato.txt"), "keep me");

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "platform/dynlib.h"
@@ -114,7 +115,8 @@ TEST(DynamicLibraryTest, BindsByNameAndReportsFailures) {
   EXPECT_NE(LastLibraryError().find("NaoExiste.so"), std::string::npos) << LastLibraryError();
   EXPECT_EQ(missing.Symbol("x"), nullptr);
 
-  // A name without a folder is taken from the current folder, not the library path.
+  // A name without a folder is the installation's own library, taken from lib/ beneath the
+  // current folder, not from the library path.
   ASSERT_EQ(chdir(KESTRO_DIST_DIR), 0);
   DynamicLibrary platformLib;
   ASSERT_TRUE(platformLib.Open("libplatform.so")) << LastLibraryError();
@@ -124,6 +126,38 @@ TEST(DynamicLibraryTest, BindsByNameAndReportsFailures) {
   EXPECT_EQ(platformLib.Symbol("_NoSuchExport@4"), nullptr);
   EXPECT_EQ(platformLib.Symbol("NoSuchExport"), nullptr);
   EXPECT_NE(LastLibraryError().find("NoSuchExport"), std::string::npos);
+}
+
+// A library by its bare name comes only from an installation whose folder and lib/ no one
+// else may change, sticky or not: the refusal names the folder and how to close it.
+TEST(DynamicLibraryTest, ABareNameIsRefusedFromAFolderOthersMayChange) {
+  namespace fs = std::filesystem;
+  fs::create_directories("inst/lib");
+  fs::create_symlink(KESTRO_LIB_DIR "/libplatform.so", "inst/lib/libplatform.so");
+  const std::string inst = fs::absolute("inst").string();
+  ASSERT_EQ(chdir("inst"), 0);
+  const struct {
+    fs::perms inst, lib;
+    std::string named;  // empty: loaded
+  } cases[] = {
+      {fs::perms::all, fs::perms::owner_all, inst},
+      {fs::perms::all | fs::perms::sticky_bit, fs::perms::owner_all, inst},
+      {fs::perms::owner_all, fs::perms::all, inst + "/lib"},
+      {fs::perms::owner_all, fs::perms::all | fs::perms::sticky_bit, inst + "/lib"},
+      {fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read, fs::perms::owner_all, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    fs::permissions(".", c.inst);
+    fs::permissions("lib", c.lib);
+    DynamicLibrary lib;
+    EXPECT_EQ(lib.Open("libplatform.so"), c.named.empty()) << LastLibraryError();
+    if (c.named.empty()) continue;
+    EXPECT_EQ(LastLibraryError().find("pasta " + c.named + " pode ser alterada por outros usuarios"), 0u)
+        << LastLibraryError();
+    EXPECT_NE(LastLibraryError().find("restrinja-a: chmod go-w " + c.named), std::string::npos) << LastLibraryError();
+  }
+  fs::permissions(".", fs::perms::owner_all);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/paths.h"
+#include "platform/work_folder.h"
 
 namespace platform {
 namespace {
@@ -22,12 +23,25 @@ void Remember(const char* fallback) {
 DynamicLibrary::~DynamicLibrary() = default;
 
 bool DynamicLibrary::Open(std::string_view path) {
-  // Without a folder dlopen would search the library path; the system means the current
-  // one. An absolute name also keeps the loader from taking a library loaded earlier from
-  // another current folder for this one just because both were opened as "./Name.so".
+  // Without a folder dlopen would search the library path; the system means the program's
+  // own libraries. They live in a folder that holds only them: a library anyone else could
+  // place there, or a folder they could exchange for their own, would run as this user.
+  std::string name(path);
+  if (path.find_first_of("/\\") == std::string_view::npos) {
+    for (const char* folder : {".", ".\\lib"}) {
+      struct stat st {};
+      if (::stat(ResolvePath(folder).c_str(), &st) == 0 && OthersMayChange(st)) {
+        lastError = "pasta " + OpenFolderText(folder, false);
+        return false;
+      }
+    }
+    name = ".\\lib\\" + name;
+  }
+  // An absolute name also keeps the loader from taking a library loaded earlier from another
+  // current folder for this one just because both were opened as "./lib/Name.so".
   std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(ResolvePath(path), ec);
-  const std::string resolved = ec ? "./" + ResolvePath(path) : absolute.lexically_normal().string();
+  const std::filesystem::path absolute = std::filesystem::absolute(ResolvePath(name), ec);
+  const std::string resolved = ec ? "./" + ResolvePath(name) : absolute.lexically_normal().string();
   dlerror();
   void* handle = dlopen(resolved.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {

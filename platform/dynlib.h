@@ -13,7 +13,10 @@ class PLATFORM_API DynamicLibrary {
   DynamicLibrary(const DynamicLibrary&) = delete;
   DynamicLibrary& operator=(const DynamicLibrary&) = delete;
 
-  // Path relative to the current directory when it holds no '/', like ".\KestroD.dll".
+  // A bare file name ("KestroD.so") is one of the installation's own libraries: the file of
+  // that name in "lib" beneath the current folder (the installation folder), refused when
+  // others may change that folder or the installation folder. A path with a folder
+  // (".\KestroRMF\KestroD_RMF.so") is taken relative to the current folder.
   bool Open(std::string_view path);
   void Release();  // FreeLibrary
   bool IsOpen() const { return handle_ != nullptr; }

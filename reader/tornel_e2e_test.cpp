@@ -17,6 +17,7 @@
 #include "reader/leitura_fixture.h"
 #include "testing/chave_rsa.h"
 #include "testing/files.h"
+#include "testing/instalacao.h"
 
 namespace tornel {
 namespace {
@@ -33,9 +34,8 @@ class TornelE2E : public teste::LeituraTeste {
  protected:
   void SetUp() override {
     teste::LeituraTeste::SetUp();
-    for (const char* f : {"Tornel.so", "Quadrel", "KestroD.so", "KestroDec.so", "libplatform.so", "Template_MFD.mdb",
-                          "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"})
-      fs::copy_file(fs::path(KESTRO_DIST_DIR) / f, f, fs::copy_options::overwrite_existing);
+    testkit::Install(".", {"Tornel.so", "Quadrel", "KestroD.so", "KestroDec.so", "libplatform.so", "Template_MFD.mdb",
+                           "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"});
     ASSERT_TRUE(tornel_.Open("Tornel.so")) << platform::LastLibraryError();
     tornel_.Function<SetCallback>("DLL_SetCallbackFuncion")(&teste::Recebe);
   }

@@ -16,7 +16,7 @@ int Recebe(const unsigned char*, int) { return 5; }
 TEST(BrevixSo, ExportsBindByNameAndAScanWithoutAnApplicationReturnsZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // a child without this process's windows
   platform::DynamicLibrary brevix;
-  ASSERT_TRUE(brevix.Open(std::string(KESTRO_DIST_DIR) + "/Brevix.so")) << platform::LastLibraryError();
+  ASSERT_TRUE(brevix.Open(std::string(KESTRO_LIB_DIR) + "/Brevix.so")) << platform::LastLibraryError();
   const auto define = brevix.Function<int (*)(brevix::CallbackScanner)>("Brevix_SetCallbackFunction");
   const auto executa = brevix.Function<int (*)()>("Brevix_ExecuteScan");
   ASSERT_NE(define, nullptr);

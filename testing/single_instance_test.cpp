@@ -60,17 +60,17 @@ void ExpectOneKestroDec(const platform::DynamicLibrary& dec, const platform::Dyn
 TEST(SingleInstanceTest, FrontEndLoadsKestroDecThenKestroD) {
   ASSERT_EQ(chdir(KESTRO_DIST_DIR), 0);
   platform::DynamicLibrary dec, engine;
-  ASSERT_TRUE(dec.Open(KESTRO_DIST_DIR "/KestroDec.so")) << platform::LastLibraryError();
-  ASSERT_TRUE(engine.Open(KESTRO_DIST_DIR "/KestroD.so")) << platform::LastLibraryError();
+  ASSERT_TRUE(dec.Open(KESTRO_LIB_DIR "/KestroDec.so")) << platform::LastLibraryError();
+  ASSERT_TRUE(engine.Open(KESTRO_LIB_DIR "/KestroD.so")) << platform::LastLibraryError();
   ExpectOneKestroDec(dec, engine);
 }
 
-TEST(SingleInstanceTest, ConsoleLoadsKestroDThenKestroDecFromTheCurrentFolder) {
+TEST(SingleInstanceTest, ConsoleLoadsKestroDThenKestroDecFromTheInstallationsLibraries) {
   ASSERT_EQ(chdir(KESTRO_DIST_DIR), 0);
   platform::DynamicLibrary engine, dec;
-  ASSERT_TRUE(engine.Open(".\\KestroD.so")) << platform::LastLibraryError();
+  ASSERT_TRUE(engine.Open("KestroD.so")) << platform::LastLibraryError();
   ASSERT_EQ(LoadedKestroDec().size(), 1u);  // brought in by KestroD's own import
-  ASSERT_TRUE(dec.Open(".\\KestroDec.so")) << platform::LastLibraryError();
+  ASSERT_TRUE(dec.Open("KestroDec.so")) << platform::LastLibraryError();
   ExpectOneKestroDec(dec, engine);
 }
 

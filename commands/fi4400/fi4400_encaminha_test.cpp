@@ -124,12 +124,12 @@ TEST(Fi4400Exportacoes, TheLibraryExportsTheListedNamesAndEachDecoratedOneBinds)
     esperados.insert(nome[0] == '_' ? nome.substr(1, arroba - 1) : nome);
   }
   std::set<std::string> exportados;
-  for (const std::string& nome : ExportedSymbols(KESTRO_DIST_DIR "/KestroDec.so"))
+  for (const std::string& nome : ExportedSymbols(KESTRO_LIB_DIR "/KestroDec.so"))
     if (nome.starts_with("Kestro_FI4400_")) exportados.insert(nome);
   EXPECT_EQ(exportados, esperados);
 
   platform::DynamicLibrary biblioteca;
-  ASSERT_TRUE(biblioteca.Open(KESTRO_DIST_DIR "/KestroDec.so"));
+  ASSERT_TRUE(biblioteca.Open(KESTRO_LIB_DIR "/KestroDec.so"));
   int decorados = 0;
   for (const std::string& nome : listados) {
     if (nome[0] != '_') continue;

@@ -100,7 +100,7 @@ TEST(KoraExportsTest, TheFamilyExportsExactlyItsNames) {
       "Kestro_KORA_FechaPorta",  // the unload closes the port through it
   };
   std::set<std::string> exported;
-  for (const std::string& name : ExportedSymbols(KESTRO_DIST_DIR "/KestroDec.so"))
+  for (const std::string& name : ExportedSymbols(KESTRO_LIB_DIR "/KestroDec.so"))
     if (name.starts_with("Kestro_KORA_")) exported.insert(name);
   EXPECT_EQ(exported, expected);
 }

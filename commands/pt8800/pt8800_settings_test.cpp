@@ -208,7 +208,7 @@ TEST(Pt8800ExportsTest, TheFamilyExportsExactlyItsNames) {
   };
   std::set<std::string> exported;
   bool qm4406Writer = false;
-  for (const std::string& name : ExportedSymbols(KESTRO_DIST_DIR "/KestroDec.so")) {
+  for (const std::string& name : ExportedSymbols(KESTRO_LIB_DIR "/KestroDec.so")) {
     if (name.starts_with("Kestro_PT8800_") || name.starts_with("Kestro_Registry_PT8800_"))
       exported.insert(name);
     qm4406Writer = qm4406Writer || name == "Kestro_QM4406_Cria_Registry_Chave";

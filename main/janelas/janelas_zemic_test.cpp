@@ -14,6 +14,7 @@
 #include "main/janelas/teste_janelas.h"
 #include "testing/capture_writer_rz.h"
 #include "testing/files.h"
+#include "testing/instalacao.h"
 #include "testing/pfd_encoder.h"
 
 namespace kestro::ordalix::janelas {
@@ -85,7 +86,7 @@ TEST_F(Zemic, ExportedAndImportedIntoAnEmptyFolderTheSetsComeBackWhole) {
                                  enc::EncodeStream(2, 0x02, w.Fluxos().fluxo2(), 3000)));
   std::map<std::string, std::string> originais;
   for (const auto& e : fs::directory_iterator("mfd")) originais[e.path().filename().string()] = testkit::ReadFile(e.path());
-  fs::create_symlink(fs::path(KESTRO_DIST_DIR) / "KestroDec.so", "KestroDec.so");
+  testkit::Install(".", {"KestroDec.so"}, true);
   std::string erro;
   auto driver = DriverKestroDec::Carrega(false, erro);
   ASSERT_TRUE(driver) << erro;

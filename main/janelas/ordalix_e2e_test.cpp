@@ -16,6 +16,7 @@
 #include "main/linha_comando.h"
 #include "testing/chave_rsa.h"
 #include "testing/files.h"
+#include "testing/instalacao.h"
 
 namespace kestro::ordalix::janelas {
 namespace {
@@ -32,9 +33,8 @@ class OrdalixE2E : public Janelas {
  protected:
   void SetUp() override {
     Janelas::SetUp();
-    for (const char* nome : {"KestroDec.so", "KestroD.so"}) fs::create_symlink(fs::path(KESTRO_DIST_DIR) / nome, nome);
-    for (const char* nome : {"Template_MFD.mdb", "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"})
-      fs::copy_file(fs::path(KESTRO_DIST_DIR) / nome, nome);
+    testkit::Install(".", {"KestroDec.so", "KestroD.so"}, true);
+    testkit::Install(".", {"Template_MFD.mdb", "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"});
     std::string erro;
     driver_ = DriverKestroDec::Carrega(false, erro);
     ASSERT_TRUE(driver_) << erro;

@@ -20,6 +20,7 @@
 #include "testing/fake_newgen_printer.h"
 #include "testing/fake_scanner.h"
 #include "testing/files.h"
+#include "testing/instalacao.h"
 #include "testing/newgen_sample.h"
 #include "testing/pty.h"
 
@@ -56,10 +57,8 @@ class OrdalixFontes : public Janelas {
  protected:
   void SetUp() override {
     Janelas::SetUp();
-    for (const char* nome : {"Tornel.so", "KestroDec.so", "KestroD.so", "Brevix.so"})
-      fs::create_symlink(fs::path(KESTRO_DIST_DIR) / nome, nome);
-    for (const char* nome : {"Template_MFD.mdb", "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"})
-      fs::copy_file(fs::path(KESTRO_DIST_DIR) / nome, nome);
+    testkit::Install(".", {"Tornel.so", "KestroDec.so", "KestroD.so", "Brevix.so"}, true);
+    testkit::Install(".", {"Template_MFD.mdb", "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"});
     programa_ = IniciaPrograma({}, "/opt/kestro/Ordalix", &DecodeRun::CallbackLeitura, &DecodeRun::CallbackScanner);
     ASSERT_TRUE(programa_.erro.empty()) << programa_.erro;
     Ambiente a{Componentes{*programa_.leitor, *programa_.driver, *programa_.motor, *programa_.threadMotor,

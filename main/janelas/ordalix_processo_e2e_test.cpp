@@ -20,6 +20,7 @@
 #include "main/resultado_decodificacao.h"
 #include "testing/chave_rsa.h"
 #include "testing/files.h"
+#include "testing/instalacao.h"
 
 namespace kestro::ordalix::janelas {
 namespace {
@@ -42,10 +43,8 @@ class OrdalixProcesso : public teste::Janelas {
 
   // The program (the roteiro tool under the program's name), its libraries and templates.
   static void Instala(const fs::path& pasta) {
-    fs::create_directories(pasta);
-    for (const char* nome : {"Tornel.so", "Brevix.so", "KestroD.so", "KestroDec.so", "Template_MFD.mdb",
-                             "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"})
-      fs::copy_file(fs::path(KESTRO_DIST_DIR) / nome, pasta / nome, fs::copy_options::overwrite_existing);
+    testkit::Install(pasta, {"Tornel.so", "Brevix.so", "KestroD.so", "KestroDec.so", "libplatform.so",
+                             "Template_MFD.mdb", "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"});
     fs::copy_file(KESTRO_ORDALIX_ROTEIRO, pasta / "Ordalix", fs::copy_options::overwrite_existing);
   }
 
