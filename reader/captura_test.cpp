@@ -1,6 +1,7 @@
 // Whole captures through the exports against the fake printer of the newer generation: the
 // capture set and the work files, resumed captures, line faults, aborts and odd serials.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +18,7 @@
 #include "reader/block_reads.h"
 #include "reader/work_files.h"
 #include "testing/files.h"
+#include "testing/other_user.h"
 
 namespace tornel {
 namespace {
@@ -899,6 +901,20 @@ TEST_F(Captura, LinksAtTheWorkFilesLeaveTheFilesTheyPointToAsTheyWere) {
         << errors[0];
     EXPECT_NE(errors[0].find("restrinja-a: chmod go-w " + installation), std::string::npos) << errors[0];
   }
+
+  // A work folder of another user is theirs to fill with links: refused whatever its mode.
+  if (::geteuid() != 0) GTEST_SKIP() << "a folder of another user needs root to make";
+  EsqueceMensagens();
+  fs::permissions("bin", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+  ASSERT_EQ(::chown("bin", testkit::kOtherUser, testkit::kOtherUser), 0);
+  Liga(s);
+  EXPECT_EQ(Le("1", std::to_string(s.lastCoo)), 3);
+  const std::string bin = installation + "/bin";
+  EXPECT_EQ(Textos(kErro), std::vector<std::string>{"A pasta de trabalho " + bin +
+                                                    " pode ser alterada por outros usuários (dono 12345, modo 0755); "
+                                                    "restrinja-a: chown root " + bin + "; chmod go-w " + bin})
+      << Todas();
 }
 
 }  // namespace
