@@ -176,9 +176,10 @@ TEST_F(Captura, CooRangeEndsRightBeforeTheNextDocument) {
 
 // The capture table: every kind of interval, at the memory's edges and round the wrap of the
 // COO, each row once with the register answers closed at once by their check byte and once
-// with a framing byte of the printer's before it. A row found in the memory records its COO
-// limits and reads the stretch from the state record (or start mark) before it up to the next
-// document after it (a date range: up to the next day's state record).
+// with a framing byte of the printer's before it, from a printer that answers at the line's
+// speed. A row found in the memory records its COO limits and reads the stretch from the state
+// record (or start mark) before it up to the next document after it (a date range: up to the
+// next day's state record; a day not yet reduced: up to the memory's end).
 TEST_F(Captura, CaptureTableUnderBothRegisterFramings) {
   const std::vector<testkit::NewGenSample> amostras = {
       testkit::BuildNewGenSample(3, 2),
@@ -192,8 +193,15 @@ TEST_F(Captura, CaptureTableUnderBothRegisterFramings) {
       testkit::BuildNewGenSampleAfter(995100, 0, {4, 4}),
       // The first day crosses the wrap: 999999 and 1-6, then 7-13.
       testkit::BuildNewGenSampleAfter(999998, 0, {4, 4}),
+      // Three days, then a fourth (13/12) not yet reduced.
+      [] {
+        testkit::NewGenSample s = testkit::BuildNewGenSample(3, 2);
+        testkit::AddNewGenDay(s, 1, testkit::Payload::Encoded, false);
+        return s;
+      }(),
   };
   const auto& tres = amostras[0];
+  const auto& aberto = amostras[6];
   struct Caso {
     size_t amostra;
     int options;  // besides 2 (no fiscal memory)
@@ -204,6 +212,7 @@ TEST_F(Captura, CaptureTableUnderBothRegisterFramings) {
     int fromDay = -1;               // the day whose state record begins the stretch; -1 the start mark
     int toDay = -1;                 // the day whose state record ends it; -1 the next document
   };
+  constexpr int kFimDaMemoria = -2;  // as toDay: the stretch runs to the memory's end
   const Caso casos[] = {
       // The first state record holds COO 0, which never ends the backward scan.
       {0, 0, "11122010", "11122010", 0, tres.days[1].firstCoo, tres.days[1].rzCoo, -1, 2},
@@ -230,6 +239,13 @@ TEST_F(Captura, CaptureTableUnderBothRegisterFramings) {
       {4, 0, "995090", "995114", 0, 995101, 995114},
       {4, 0, "995200", "995300", 4},
       {5, 0, "10122010", "10122010", 0, 999999, 6, -1, 1},
+      // A range that reaches the day not yet reduced runs to the memory's end; one that ends
+      // before it ends at the last reduction, and one that begins after it holds nothing.
+      {6, 0, "10122010", "13122010", 0, 1, aberto.lastCoo},
+      {6, 0, "13122010", "31122010", 0, aberto.days[3].firstCoo, aberto.lastCoo, 2},
+      {6, 0, "10122010", "12122010", 0, 1, aberto.days[2].rzCoo, -1, 3},
+      {6, 0, "14122010", "14122010", 4},
+      {6, 4, "4", "4", 0, aberto.days[3].firstCoo, 999999, 2, kFimDaMemoria},
   };
   for (const bool framed : {false, true}) {
     for (const Caso& c : casos) {
@@ -239,8 +255,9 @@ TEST_F(Captura, CaptureTableUnderBothRegisterFramings) {
       fs::remove_all("bin");
       testkit::NewGenSample s = amostras[c.amostra];
       s.config.framedRegisters = framed;
-      Liga(s);
-      DLL_ConfigParameters(c.options | 2);
+      // Framed, the printer answers at the line's speed, a block at a time.
+      Liga(s, framed ? 1.0 : 0);
+      DLL_ConfigParameters(c.options | 2 | (framed ? 8 : 0));
       const int result = Le(c.start, c.end);
       EXPECT_EQ(result, c.result) << Todas();
       if (result != c.result) continue;
@@ -258,8 +275,9 @@ TEST_F(Captura, CaptureTableUnderBothRegisterFramings) {
                                         Digits(static_cast<uint64_t>(c.lastCoo), 8));
       const uint32_t first = c.fromDay < 0 ? s.memory.entries().front().address
                                            : s.days[static_cast<size_t>(c.fromDay)].stateAddress;
-      const uint32_t last = c.toDay < 0 ? AddressOfCoo(s, c.lastCoo % 999999 + 1)
-                                        : s.days[static_cast<size_t>(c.toDay)].stateAddress;
+      const uint32_t last = c.toDay == kFimDaMemoria ? s.memory.FillMark()
+                            : c.toDay < 0          ? AddressOfCoo(s, c.lastCoo % 999999 + 1)
+                                                   : s.days[static_cast<size_t>(c.toDay)].stateAddress;
       EXPECT_EQ(dat.size() - kCabecalhoDados, last - first);
     }
   }

@@ -139,7 +139,8 @@ TEST_F(TornelE2E, CooThatWrappedIsFollowedRoundTheWrap) {
 // Ranges at the edges of a memory, captured from a printer that closes its register answers
 // with a framing byte, decode to exactly their documents: a CRZ range ending at the reduction
 // of COO 999999, starts older than the memory's first document (round the wrap and short of
-// it), the first day of a memory that crosses the wrap, and a memory put in after CRZ 99.
+// it), the first day of a memory that crosses the wrap, a memory put in after CRZ 99, and
+// dates that reach a day not yet reduced.
 TEST_F(TornelE2E, RangesAtTheMemorysEdgesDecodeToExactlyTheirDocuments) {
   const auto from = [](int first, int last) {
     std::vector<int> coos;
@@ -148,6 +149,9 @@ TEST_F(TornelE2E, RangesAtTheMemorysEdgesDecodeToExactlyTheirDocuments) {
       if (coo == last) return coos;
     }
   };
+  // Three days and a fourth not yet reduced.
+  testkit::NewGenSample aberto = testkit::BuildNewGenSample(3, 2);
+  testkit::AddNewGenDay(aberto, 2, testkit::Payload::Encoded, false);
   const struct {
     testkit::NewGenSample sample;
     int options;
@@ -162,6 +166,7 @@ TEST_F(TornelE2E, RangesAtTheMemorysEdgesDecodeToExactlyTheirDocuments) {
       {testkit::BuildNewGenSampleAfter(999998, 0, {4, 4}), 2, "10122010", "10122010", 0, from(999999, 6)},
       {testkit::BuildNewGenSampleAfter(5000, 99, {4, 4, 4}), 2 | 4, "100", "100", 0, from(5001, 5007)},
       {testkit::BuildNewGenSampleAfter(5000, 99, {4, 4, 4}), 2 | 4, "5", "6", 4, {}},
+      {aberto, 2, "10122010", "13122010", 0, from(1, aberto.lastCoo)},
   };
   const testkit::ChaveRsa key(1024);
   key.Grava("rsa_priv.txt");
