@@ -746,13 +746,15 @@ TEST_F(Captura, PrinterIsPutBackAtItsSpeedOrTheUserIsTold) {
 }
 
 // A register answer that ends before its value's last character has lost the value: it is asked
-// again, and never taken as a shorter value.
+// again, never taken as a shorter value, and known at once for what it is (its check closes it).
 TEST_F(Captura, RegisterAnswerShorterThanItsValueIsALostAnswer) {
   const testkit::NewGenSample s = testkit::BuildNewGenSample(1, 2);
-  CurrentTimings().receiveMode0 = milliseconds(300);
   auto& p = Liga(s);
   p.SetRegister("104", "7FFFFF");
+  const auto before = std::chrono::steady_clock::now();
   EXPECT_EQ(Le("1", "3"), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, CurrentTimings().receiveMode0)
+      << "three tries, none waited out to the answer's deadline";
   EXPECT_EQ(Textos(kErro), std::vector<std::string>{"Erro de comunicação com a impressora!"});
   EXPECT_EQ(p.Commands("\x1C\x52\xC8" "104").size(), 3u);
   EXPECT_FALSE(fs::exists("bin/" + std::string(kSerie) + ".idx"));
