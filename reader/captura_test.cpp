@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <stdexcept>
 #include <thread>
 #include <string>
 #include <vector>
@@ -391,7 +392,8 @@ TEST_F(Captura, AbortInEtapaIIReturns50AtOnceAndTheResumedIndexMatchesAnUnbroken
   DLL_AbortReadMFDBin();
   ASSERT_EQ(capture.wait_for(milliseconds(2000)), std::future_status::ready);
   EXPECT_EQ(capture.get(), 50);
-  EXPECT_LT(std::chrono::steady_clock::now() - before, milliseconds(1000)) << "the 6000 ms answer wait was cut short";
+  EXPECT_LT(std::chrono::steady_clock::now() - before, CurrentTimings().receiveMode0 / 2)
+      << "the answer's wait was cut short";
   std::this_thread::sleep_for(milliseconds(100));
   const auto all = Mensagens();
   ASSERT_GE(all.size(), 2u);
@@ -691,30 +693,50 @@ TEST_F(Captura, PrintersWhoseSerialsHoldNoLetterOrDigitKeepTheirOwnFiles) {
   EXPECT_TRUE(fs::exists("bin/" + hexB + ".idx"));
 }
 
+// The codes of every speed change the printer received, heard or not, in order.
+std::string CodigosDeVelocidade(const testkit::FakeNewGenPrinter& p) {
+  std::string codes;
+  for (const auto& h : p.Log())
+    if (h.bytes.compare(0, 3, kVelocidade) == 0) codes += h.bytes[3];
+  return codes;
+}
+
 // Around a failure the printer is put back at its own speed when it still answers (a lost
-// switch-back is found and made again); one that cannot be is said to stay at 115200. Answers
-// lost around the speed change cost no long waits, and one lost model probe is no missing
-// printer.
+// switch-back is found and made again), confirmed at the speed its code sets; one that cannot
+// be is said not to be, at 115200 when it is known to work there. Answers lost around the
+// speed change cost no long waits, one lost model probe is no missing printer, and a register
+// that holds no interface or speed code never makes a speed change.
 TEST_F(Captura, PrinterIsPutBackAtItsSpeedOrTheUserIsTold) {
-  const testkit::NewGenSample s = testkit::BuildNewGenSample(2, 2);
   const std::string registro("\x1C\x52\xC8");
+  const std::string naoRestaurada = "Velocidade da impressora não restaurada";
+  const std::string em115200 = naoRestaurada + " (115200 bps)";
   const struct {
     const char* nome;
-    std::string prefix;
+    std::string prefix;  // empty: nothing is lost
     int occurrence;
     int count;  // answers dropped from the occurrence on; 0: silent from there on
     int result;
-    bool putBack;  // else told
+    std::string told;  // empty: put back
     size_t speedCommands;
+    uint32_t own = 38400;
+    uint32_t workAt = 0;  // the speed an earlier capture left it at; 0: its own
+    std::vector<std::pair<std::string, std::string>> registers = {};
   } casos[] = {
-      {"the memory header lost three times", "\x1C\x52\xC9" "0020000000", 1, 3, 1, true, 2},
-      {"the index block lost twice", "\x1C\x52\xC9" "0291", 1, 2, 1, true, 2},
-      {"an Etapa IV group lost twice", kGrupoDados, 1, 2, 1, true, 2},
-      {"silent from Etapa IV on", kGrupoDados, 1, 0, 1, false, 1},
-      {"the switch-back lost", kVelocidade, 2, 1, 0, true, 3},
-      {"register 144 lost three times", registro + "144", 1, 3, 0, false, 1},
-      {"the switch to 115200 lost", kVelocidade, 1, 1, 0, true, 1},
-      {"the model probe lost at the printer's speed", registro + "082", 1, 1, 0, true, 2},
+      {"the memory header lost three times", "\x1C\x52\xC9" "0020000000", 1, 3, 1, "", 2},
+      {"the index block lost twice", "\x1C\x52\xC9" "0291", 1, 2, 1, "", 2},
+      {"an Etapa IV group lost twice", kGrupoDados, 1, 2, 1, "", 2},
+      {"silent from Etapa IV on", kGrupoDados, 1, 0, 1, em115200, 1},
+      {"the switch-back lost", kVelocidade, 2, 1, 0, "", 3},
+      {"register 144 lost three times", registro + "144", 1, 3, 0, em115200, 1},
+      {"the switch to 115200 lost", kVelocidade, 1, 1, 0, "", 1},
+      {"the model probe lost at the printer's speed", registro + "082", 1, 1, 0, "", 2},
+      // The code went out but its speed never answered: where the printer is, is not known.
+      {"the confirmation lost twice", registro + "082", 2, 2, 0, naoRestaurada, 2},
+      {"left at 115200 by an earlier capture", "", 0, 0, 0, "", 2, 38400, 115200},
+      {"left at 115200, its own speed 9600", "", 0, 0, 0, "", 2, 9600, 115200},
+      {"register 144 neither 0 nor 1", "", 0, 0, 0, em115200, 1, 38400, 0, {{"144", "7"}}},
+      {"register 116 no speed code", "", 0, 0, 0, em115200, 1, 38400, 0, {{"116", "7"}}},
+      {"register 116 a byte of no speed", "", 0, 0, 0, em115200, 1, 38400, 0, {{"116", "\xFF"}}},
   };
   DLL_ConfigParameters(2);
   CurrentTimings().receiveMode0 = milliseconds(300);
@@ -723,18 +745,33 @@ TEST_F(Captura, PrinterIsPutBackAtItsSpeedOrTheUserIsTold) {
     SCOPED_TRACE(c.nome);
     EsqueceMensagens();
     fs::remove_all("bin");
+    testkit::NewGenSample s = testkit::BuildNewGenSample(2, 2);
+    s.config.speed = c.own;
     auto& p = Liga(s);
-    if (c.count > 0) p.DropAnswerOn({c.prefix, c.occurrence}, c.count);
-    else p.SilenceFrom({c.prefix, c.occurrence});
-    EXPECT_EQ(Le("1", std::to_string(s.lastCoo)), c.result) << Todas();
-    const bool told = Recebeu(kMensagem, "Velocidade da impressora não restaurada (115200 bps)");
-    if (c.putBack) {
-      EXPECT_EQ(p.speed(), s.config.speed);
-      EXPECT_FALSE(told);
+    if (c.workAt != 0) p.WorkAt(c.workAt);
+    for (const auto& [reg, value] : c.registers) p.SetRegister(reg, value);
+    if (c.prefix.empty()) {
+    } else if (c.count > 0) {
+      p.DropAnswerOn({c.prefix, c.occurrence}, c.count);
     } else {
-      EXPECT_TRUE(told) << Todas();
+      p.SilenceFrom({c.prefix, c.occurrence});
+    }
+    EXPECT_EQ(Le("1", std::to_string(s.lastCoo)), c.result) << Todas();
+    std::vector<std::string> told;
+    for (const auto& m : Textos(kMensagem))
+      if (m.rfind(naoRestaurada, 0) == 0) told.push_back(m);
+    if (c.told.empty()) {
+      EXPECT_EQ(p.speed(), c.own);
+      EXPECT_TRUE(told.empty()) << Todas();
+    } else {
+      EXPECT_EQ(told, std::vector<std::string>{c.told}) << Todas();
     }
     EXPECT_EQ(p.Commands(kVelocidade).size(), c.speedCommands);
+    // Only the switch to 115200 and the printer's own code are ever sent.
+    const std::string codes = CodigosDeVelocidade(p);
+    EXPECT_EQ(codes.find_first_not_of(std::string("8") + testkit::FakeNewGenPrinter::CodeOfSpeed(c.own)),
+              std::string::npos)
+        << testkit::Hex(codes);
     if (c.result == 0) {
       EXPECT_TRUE(Textos(kErro).empty()) << Todas();
     }
@@ -804,6 +841,113 @@ TEST_F(Captura, AbortFromInsideTheCallbackEndsTheCaptureAtOnce) {
     EXPECT_EQ(at[1].text, "Leitura abortada!");
     EXPECT_EQ(p.speed(), s.config.speed);
     MesmoConjunto(earlier);
+  }
+}
+
+// An abort while an answer is on the line (the printer answers at the line's speed), at a
+// block read of each stage: 50, and the rest of the answer is let come before the printer is
+// put back at its own speed; no speed code but the ones the printer gave is ever sent.
+TEST_F(Captura, AbortWhileAnAnswerIsOnTheLinePutsThePrinterBack) {
+  const struct {
+    const char* etapa;
+    std::string prefix;
+    int occurrence;
+    int options;
+    int model;
+    char interface144;  // 0: the model's usual one
+    uint32_t own;
+  } casos[] = {
+      {"Etapa I: a fiscal-memory block", "\x1C\x52\xC9" "028", 2, 0, 1, 0, 38400},
+      {"Etapa II: an index block", "\x1C\x52\xC9" "0291", 1, 2, 6, '1', 9600},
+      {"Etapa III: a record", "\x1C\x52\xC9" "0020", 2, 2, 1, '0', 57600},
+      {"Etapa IV: a group", kGrupoDados, 1, 2, 9, 0, 38400},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.etapa);
+    EsqueceMensagens();
+    fs::remove_all("bin");
+    testkit::NewGenSample s = testkit::BuildNewGenSample(3, 2);
+    s.config.model = c.model;
+    s.config.interface144 = c.interface144;
+    s.config.speed = c.own;
+    auto& p = Liga(s, 1.0);
+    p.SignalAnswering({c.prefix, c.occurrence});
+    DLL_ConfigParameters(c.options);
+    auto capture = std::async(std::launch::async, [&] { return Le("1", std::to_string(s.lastCoo)); });
+    ASSERT_TRUE(p.WaitAnswering(milliseconds(30000))) << Todas();
+    DLL_AbortReadMFDBin();
+    EXPECT_EQ(capture.get(), 50);
+    EXPECT_EQ(Textos(kMensagem).back(), "Leitura abortada!") << Todas();
+    for (const auto& m : Textos(kMensagem)) EXPECT_EQ(m.find("não restaurada"), std::string::npos) << m;
+    EXPECT_EQ(p.speed(), c.own);
+    EXPECT_EQ(CodigosDeVelocidade(p), std::string("8") + testkit::FakeNewGenPrinter::CodeOfSpeed(c.own));
+  }
+}
+
+// Once Etapa V has written the set the capture is done: an abort while the printer is put back
+// (or from the callback at the capture's last message) no longer stops it, and the call returns
+// the set's result with the new set in place.
+TEST_F(Captura, AbortAfterTheSetIsWrittenReturnsTheSetsResult) {
+  testkit::NewGenSample s = testkit::BuildNewGenSample(2, 2);
+  const std::vector<std::string> earlier = ConjuntoCompleto(s);
+  testkit::AddNewGenDay(s, 2);
+  for (const bool fromCallback : {false, true}) {
+    SCOPED_TRACE(fromCallback ? "from the callback at its last message" : "while it is put back");
+    EsqueceMensagens();
+    auto& p = Liga(s, fromCallback ? 0 : 1.0);
+    DLL_ConfigParameters(2);
+    if (fromCallback) {
+      DLL_SetCallbackFuncion(&RecebeEAborta);
+      gAbortaEm = "Fim da Leitura";
+    } else {
+      p.SignalAnswering({"\x1C\x52\xC8" "144", 1});  // the switch-back's first question
+    }
+    auto capture = std::async(std::launch::async, [&] { return Le("1", "999999"); });
+    if (!fromCallback) {
+      ASSERT_TRUE(p.WaitAnswering(milliseconds(30000))) << Todas();
+      DLL_AbortReadMFDBin();
+    }
+    EXPECT_EQ(capture.get(), 0) << Todas();
+    EXPECT_EQ(Textos(kMensagem).back(), "Fim da Leitura") << Todas();
+    EXPECT_FALSE(Recebeu(kMensagem, "Leitura abortada!"));
+    EXPECT_EQ(p.speed(), s.config.speed);
+    EXPECT_EQ(testkit::ReadFile(Membro('3')), std::string(52, '\0'));
+    EXPECT_FALSE(testkit::ReadFile(Membro('1')) == earlier[0]) << "the new set";
+    EXPECT_FALSE(fs::exists(Membro('4'))) << "the set without the fiscal memory";
+    DLL_SetCallbackFuncion(&teste::Recebe);
+  }
+}
+
+std::atomic<int> gLancaEm{0};  // 1: a standard exception at Etapa II; 2: anything else at Etapa IV
+
+// A caller's callback that throws: a fault inside the capture.
+void RecebeELanca(int kind, const char* text) {
+  teste::Recebe(kind, text);
+  if (gLancaEm == 1 && std::strcmp(text, "Etapa II - Lendo índices da MFD...") == 0) {
+    gLancaEm = 0;
+    throw std::runtime_error("falha");
+  }
+  if (gLancaEm == 2 && std::strcmp(text, "Etapa IV - Lendo os dados da MFD...") == 0) {
+    gLancaEm = 0;
+    throw 7;
+  }
+}
+
+// A fault inside the capture (here thrown out of the caller's callback) ends it with 1 and says
+// so, and the printer is put back at its own speed all the same.
+TEST_F(Captura, FaultInsideTheCaptureGives1AndPutsThePrinterBack) {
+  const testkit::NewGenSample s = testkit::BuildNewGenSample(2, 2);
+  DLL_SetCallbackFuncion(&RecebeELanca);
+  DLL_ConfigParameters(2);
+  for (const auto& [at, erro] : {std::pair{1, "Erro na leitura: falha"}, std::pair{2, "Erro na leitura!"}}) {
+    SCOPED_TRACE(erro);
+    EsqueceMensagens();
+    auto& p = Liga(s);
+    gLancaEm = at;
+    EXPECT_EQ(Le("1", "999999"), 1);
+    EXPECT_EQ(Textos(kErro), std::vector<std::string>{erro});
+    EXPECT_EQ(p.speed(), s.config.speed);
+    EXPECT_EQ(p.Commands(kVelocidade).size(), 2u);
   }
 }
 
