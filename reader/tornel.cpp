@@ -2,13 +2,16 @@
 // a time runs on a worker thread while the caller waits inside DLL_ReadMFDBin; an abort
 // fires the capture's cancel token, which ends every wait of the worker at once, and the
 // library's unload aborts a running capture first. An abort made from inside the callback
-// runs on the worker itself: it only fires the token, and the worker ends the capture.
+// runs on the worker itself: it only fires the token, and the worker ends the capture. A
+// caller that ends its process from inside the callback unloads the library on the worker
+// while its own thread still waits in DLL_ReadMFDBin: the capture's state then stays.
 #include "reader/tornel.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -202,13 +205,16 @@ Unload::~Unload() {
   AbortCapture();
   std::unique_lock lock(gCapture.mutex);
   // Unloaded from the worker (the process ends inside the callback): nothing to wait for there.
-  const bool waited = gCapture.inside > 0 && !OnWorker(gCapture);
+  const bool onWorker = OnWorker(gCapture);
+  const bool waited = gCapture.inside > 0 && !onWorker;
   if (waited) gCapture.idle.wait_for(lock, kEsperaDescarga, [] { return gCapture.inside == 0; });
-  // A caller still inside after the bound cannot be waited for; its worker has ended.
-  if (gCapture.worker.joinable()) gCapture.worker.detach();
+  // A call still inside (its process ends from the callback, or it outlived the bound) keeps
+  // the state it waits on; the process's end takes it.
+  const bool inUse = gCapture.inside > 0 || onWorker;
   lock.unlock();
   // The waiting call has left the lock; let it leave the library's code too.
   if (waited) std::this_thread::sleep_for(kSaidaChamada);
+  if (!inUse) std::destroy_at(&gCapture);
 }
 
 }  // namespace

@@ -1,13 +1,18 @@
 // Tornel end to end: the laid-out library loaded by name captures the fake printer's memories
 // into the installation folder, and the real Quadrel decodes the set to the printer's
-// documents; unloading the library in the middle of a capture aborts it first.
+// documents; unloading the library in the middle of a capture aborts it first, and a process
+// ended from inside the callback ends.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -185,6 +190,39 @@ TEST_F(TornelE2E, RangesAtTheMemorysEdgesDecodeToExactlyTheirDocuments) {
     }
     std::string out;
     EXPECT_EQ(DecodedCoos("QM510_12345678", out), c.coos) << out;
+  }
+}
+
+std::atomic<const char*> gSaiEm{nullptr};
+constexpr unsigned kFimDoProcesso = 5;  // seconds an ended process may take to be gone
+
+// Ends the process from inside the callback at the first message that begins with `gSaiEm`.
+void RecebeESai(int, const char* text) {
+  const char* at = gSaiEm.load();
+  if (at == nullptr || std::strncmp(text, at, std::strlen(at)) != 0) return;
+  std::fprintf(stderr, "exit(7) at %s\n", at);
+  alarm(kFimDoProcesso);  // a process still there then is killed, and the test sees it
+  std::exit(7);
+}
+
+// A caller that ends its process from inside the callback (a console program quitting on a key
+// it polls there) ends it at once, whatever the capture was doing: the library's teardown runs
+// on the capture's thread while the call still waits, and nothing of it waits on that call.
+TEST_F(TornelE2E, ExitFromInsideTheCallbackEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child runs its own fake printer
+  const testkit::NewGenSample s = testkit::BuildNewGenSample(2, 2);
+  for (const char* at : {"Impressora detectada", "Etapa II", "Etapa IV"}) {
+    SCOPED_TRACE(at);
+    EXPECT_EXIT(
+        {
+          alarm(60);  // the child's whole run
+          Liga(s);
+          gSaiEm = at;
+          tornel_.Function<SetCallback>("DLL_SetCallbackFuncion")(&RecebeESai);
+          tornel_.Function<Read>("DLL_ReadMFDBin")(teste::kPorta, "1", "999999");
+          std::_Exit(3);  // the capture returned: the exit never came
+        },
+        testing::ExitedWithCode(7), std::string("exit\\(7\\) at ") + at);
   }
 }
 
