@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <stdexcept>
 #include <thread>
 #include <string>
 #include <vector>
@@ -178,9 +179,10 @@ TEST_F(Captura, CooRangeEndsRightBeforeTheNextDocument) {
 
 // The capture table: every kind of interval, at the memory's edges and round the wrap of the
 // COO, each row once with the register answers closed at once by their check byte and once
-// with a framing byte of the printer's before it. A row found in the memory records its COO
-// limits and reads the stretch from the state record (or start mark) before it up to the next
-// document after it (a date range: up to the next day's state record).
+// with a framing byte of the printer's before it, from a printer that answers at the line's
+// speed. A row found in the memory records its COO limits and reads the stretch from the state
+// record (or start mark) before it up to the next document after it (a date range: up to the
+// next day's state record; a day not yet reduced: up to the memory's end).
 TEST_F(Captura, CaptureTableUnderBothRegisterFramings) {
   const std::vector<testkit::NewGenSample> amostras = {
       testkit::BuildNewGenSample(3, 2),
@@ -194,8 +196,15 @@ TEST_F(Captura, CaptureTableUnderBothRegisterFramings) {
       testkit::BuildNewGenSampleAfter(995100, 0, {4, 4}),
       // The first day crosses the wrap: 999999 and 1-6, then 7-13.
       testkit::BuildNewGenSampleAfter(999998, 0, {4, 4}),
+      // Three days, then a fourth (13/12) not yet reduced.
+      [] {
+        testkit::NewGenSample s = testkit::BuildNewGenSample(3, 2);
+        testkit::AddNewGenDay(s, 1, testkit::Payload::Encoded, false);
+        return s;
+      }(),
   };
   const auto& tres = amostras[0];
+  const auto& aberto = amostras[6];
   struct Caso {
     size_t amostra;
     int options;  // besides 2 (no fiscal memory)
@@ -206,6 +215,7 @@ TEST_F(Captura, CaptureTableUnderBothRegisterFramings) {
     int fromDay = -1;               // the day whose state record begins the stretch; -1 the start mark
     int toDay = -1;                 // the day whose state record ends it; -1 the next document
   };
+  constexpr int kFimDaMemoria = -2;  // as toDay: the stretch runs to the memory's end
   const Caso casos[] = {
       // The first state record holds COO 0, which never ends the backward scan.
       {0, 0, "11122010", "11122010", 0, tres.days[1].firstCoo, tres.days[1].rzCoo, -1, 2},
@@ -232,6 +242,13 @@ TEST_F(Captura, CaptureTableUnderBothRegisterFramings) {
       {4, 0, "995090", "995114", 0, 995101, 995114},
       {4, 0, "995200", "995300", 4},
       {5, 0, "10122010", "10122010", 0, 999999, 6, -1, 1},
+      // A range that reaches the day not yet reduced runs to the memory's end; one that ends
+      // before it ends at the last reduction, and one that begins after it holds nothing.
+      {6, 0, "10122010", "13122010", 0, 1, aberto.lastCoo},
+      {6, 0, "13122010", "31122010", 0, aberto.days[3].firstCoo, aberto.lastCoo, 2},
+      {6, 0, "10122010", "12122010", 0, 1, aberto.days[2].rzCoo, -1, 3},
+      {6, 0, "14122010", "14122010", 4},
+      {6, 4, "4", "4", 0, aberto.days[3].firstCoo, 999999, 2, kFimDaMemoria},
   };
   for (const bool framed : {false, true}) {
     for (const Caso& c : casos) {
@@ -241,8 +258,9 @@ TEST_F(Captura, CaptureTableUnderBothRegisterFramings) {
       fs::remove_all("bin");
       testkit::NewGenSample s = amostras[c.amostra];
       s.config.framedRegisters = framed;
-      Liga(s);
-      DLL_ConfigParameters(c.options | 2);
+      // Framed, the printer answers at the line's speed, a block at a time.
+      Liga(s, framed ? 1.0 : 0);
+      DLL_ConfigParameters(c.options | 2 | (framed ? 8 : 0));
       const int result = Le(c.start, c.end);
       EXPECT_EQ(result, c.result) << Todas();
       if (result != c.result) continue;
@@ -260,8 +278,9 @@ TEST_F(Captura, CaptureTableUnderBothRegisterFramings) {
                                         Digits(static_cast<uint64_t>(c.lastCoo), 8));
       const uint32_t first = c.fromDay < 0 ? s.memory.entries().front().address
                                            : s.days[static_cast<size_t>(c.fromDay)].stateAddress;
-      const uint32_t last = c.toDay < 0 ? AddressOfCoo(s, c.lastCoo % 999999 + 1)
-                                        : s.days[static_cast<size_t>(c.toDay)].stateAddress;
+      const uint32_t last = c.toDay == kFimDaMemoria ? s.memory.FillMark()
+                            : c.toDay < 0          ? AddressOfCoo(s, c.lastCoo % 999999 + 1)
+                                                   : s.days[static_cast<size_t>(c.toDay)].stateAddress;
       EXPECT_EQ(dat.size() - kCabecalhoDados, last - first);
     }
   }
@@ -375,7 +394,8 @@ TEST_F(Captura, AbortInEtapaIIReturns50AtOnceAndTheResumedIndexMatchesAnUnbroken
   DLL_AbortReadMFDBin();
   ASSERT_EQ(capture.wait_for(milliseconds(2000)), std::future_status::ready);
   EXPECT_EQ(capture.get(), 50);
-  EXPECT_LT(std::chrono::steady_clock::now() - before, milliseconds(1000)) << "the 6000 ms answer wait was cut short";
+  EXPECT_LT(std::chrono::steady_clock::now() - before, CurrentTimings().receiveMode0 / 2)
+      << "the answer's wait was cut short";
   std::this_thread::sleep_for(milliseconds(100));
   const auto all = Mensagens();
   ASSERT_GE(all.size(), 2u);
@@ -675,30 +695,50 @@ TEST_F(Captura, PrintersWhoseSerialsHoldNoLetterOrDigitKeepTheirOwnFiles) {
   EXPECT_TRUE(fs::exists("bin/" + hexB + ".idx"));
 }
 
+// The codes of every speed change the printer received, heard or not, in order.
+std::string CodigosDeVelocidade(const testkit::FakeNewGenPrinter& p) {
+  std::string codes;
+  for (const auto& h : p.Log())
+    if (h.bytes.compare(0, 3, kVelocidade) == 0) codes += h.bytes[3];
+  return codes;
+}
+
 // Around a failure the printer is put back at its own speed when it still answers (a lost
-// switch-back is found and made again); one that cannot be is said to stay at 115200. Answers
-// lost around the speed change cost no long waits, and one lost model probe is no missing
-// printer.
+// switch-back is found and made again), confirmed at the speed its code sets; one that cannot
+// be is said not to be, at 115200 when it is known to work there. Answers lost around the
+// speed change cost no long waits, one lost model probe is no missing printer, and a register
+// that holds no interface or speed code never makes a speed change.
 TEST_F(Captura, PrinterIsPutBackAtItsSpeedOrTheUserIsTold) {
-  const testkit::NewGenSample s = testkit::BuildNewGenSample(2, 2);
   const std::string registro("\x1C\x52\xC8");
+  const std::string naoRestaurada = "Velocidade da impressora não restaurada";
+  const std::string em115200 = naoRestaurada + " (115200 bps)";
   const struct {
     const char* nome;
-    std::string prefix;
+    std::string prefix;  // empty: nothing is lost
     int occurrence;
     int count;  // answers dropped from the occurrence on; 0: silent from there on
     int result;
-    bool putBack;  // else told
+    std::string told;  // empty: put back
     size_t speedCommands;
+    uint32_t own = 38400;
+    uint32_t workAt = 0;  // the speed an earlier capture left it at; 0: its own
+    std::vector<std::pair<std::string, std::string>> registers = {};
   } casos[] = {
-      {"the memory header lost three times", "\x1C\x52\xC9" "0020000000", 1, 3, 1, true, 2},
-      {"the index block lost twice", "\x1C\x52\xC9" "0291", 1, 2, 1, true, 2},
-      {"an Etapa IV group lost twice", kGrupoDados, 1, 2, 1, true, 2},
-      {"silent from Etapa IV on", kGrupoDados, 1, 0, 1, false, 1},
-      {"the switch-back lost", kVelocidade, 2, 1, 0, true, 3},
-      {"register 144 lost three times", registro + "144", 1, 3, 0, false, 1},
-      {"the switch to 115200 lost", kVelocidade, 1, 1, 0, true, 1},
-      {"the model probe lost at the printer's speed", registro + "082", 1, 1, 0, true, 2},
+      {"the memory header lost three times", "\x1C\x52\xC9" "0020000000", 1, 3, 1, "", 2},
+      {"the index block lost twice", "\x1C\x52\xC9" "0291", 1, 2, 1, "", 2},
+      {"an Etapa IV group lost twice", kGrupoDados, 1, 2, 1, "", 2},
+      {"silent from Etapa IV on", kGrupoDados, 1, 0, 1, em115200, 1},
+      {"the switch-back lost", kVelocidade, 2, 1, 0, "", 3},
+      {"register 144 lost three times", registro + "144", 1, 3, 0, em115200, 1},
+      {"the switch to 115200 lost", kVelocidade, 1, 1, 0, "", 1},
+      {"the model probe lost at the printer's speed", registro + "082", 1, 1, 0, "", 2},
+      // The code went out but its speed never answered: where the printer is, is not known.
+      {"the confirmation lost twice", registro + "082", 2, 2, 0, naoRestaurada, 2},
+      {"left at 115200 by an earlier capture", "", 0, 0, 0, "", 2, 38400, 115200},
+      {"left at 115200, its own speed 9600", "", 0, 0, 0, "", 2, 9600, 115200},
+      {"register 144 neither 0 nor 1", "", 0, 0, 0, em115200, 1, 38400, 0, {{"144", "7"}}},
+      {"register 116 no speed code", "", 0, 0, 0, em115200, 1, 38400, 0, {{"116", "7"}}},
+      {"register 116 a byte of no speed", "", 0, 0, 0, em115200, 1, 38400, 0, {{"116", "\xFF"}}},
   };
   DLL_ConfigParameters(2);
   CurrentTimings().receiveMode0 = milliseconds(300);
@@ -707,18 +747,33 @@ TEST_F(Captura, PrinterIsPutBackAtItsSpeedOrTheUserIsTold) {
     SCOPED_TRACE(c.nome);
     EsqueceMensagens();
     fs::remove_all("bin");
+    testkit::NewGenSample s = testkit::BuildNewGenSample(2, 2);
+    s.config.speed = c.own;
     auto& p = Liga(s);
-    if (c.count > 0) p.DropAnswerOn({c.prefix, c.occurrence}, c.count);
-    else p.SilenceFrom({c.prefix, c.occurrence});
-    EXPECT_EQ(Le("1", std::to_string(s.lastCoo)), c.result) << Todas();
-    const bool told = Recebeu(kMensagem, "Velocidade da impressora não restaurada (115200 bps)");
-    if (c.putBack) {
-      EXPECT_EQ(p.speed(), s.config.speed);
-      EXPECT_FALSE(told);
+    if (c.workAt != 0) p.WorkAt(c.workAt);
+    for (const auto& [reg, value] : c.registers) p.SetRegister(reg, value);
+    if (c.prefix.empty()) {
+    } else if (c.count > 0) {
+      p.DropAnswerOn({c.prefix, c.occurrence}, c.count);
     } else {
-      EXPECT_TRUE(told) << Todas();
+      p.SilenceFrom({c.prefix, c.occurrence});
+    }
+    EXPECT_EQ(Le("1", std::to_string(s.lastCoo)), c.result) << Todas();
+    std::vector<std::string> told;
+    for (const auto& m : Textos(kMensagem))
+      if (m.rfind(naoRestaurada, 0) == 0) told.push_back(m);
+    if (c.told.empty()) {
+      EXPECT_EQ(p.speed(), c.own);
+      EXPECT_TRUE(told.empty()) << Todas();
+    } else {
+      EXPECT_EQ(told, std::vector<std::string>{c.told}) << Todas();
     }
     EXPECT_EQ(p.Commands(kVelocidade).size(), c.speedCommands);
+    // Only the switch to 115200 and the printer's own code are ever sent.
+    const std::string codes = CodigosDeVelocidade(p);
+    EXPECT_EQ(codes.find_first_not_of(std::string("8") + testkit::FakeNewGenPrinter::CodeOfSpeed(c.own)),
+              std::string::npos)
+        << testkit::Hex(codes);
     if (c.result == 0) {
       EXPECT_TRUE(Textos(kErro).empty()) << Todas();
     }
@@ -730,13 +785,15 @@ TEST_F(Captura, PrinterIsPutBackAtItsSpeedOrTheUserIsTold) {
 }
 
 // A register answer that ends before its value's last character has lost the value: it is asked
-// again, and never taken as a shorter value.
+// again, never taken as a shorter value, and known at once for what it is (its check closes it).
 TEST_F(Captura, RegisterAnswerShorterThanItsValueIsALostAnswer) {
   const testkit::NewGenSample s = testkit::BuildNewGenSample(1, 2);
-  CurrentTimings().receiveMode0 = milliseconds(300);
   auto& p = Liga(s);
   p.SetRegister("104", "7FFFFF");
+  const auto before = std::chrono::steady_clock::now();
   EXPECT_EQ(Le("1", "3"), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, CurrentTimings().receiveMode0)
+      << "three tries, none waited out to the answer's deadline";
   EXPECT_EQ(Textos(kErro), std::vector<std::string>{"Erro de comunicação com a impressora!"});
   EXPECT_EQ(p.Commands("\x1C\x52\xC8" "104").size(), 3u);
   EXPECT_FALSE(fs::exists("bin/" + std::string(kSerie) + ".idx"));
@@ -786,6 +843,113 @@ TEST_F(Captura, AbortFromInsideTheCallbackEndsTheCaptureAtOnce) {
     EXPECT_EQ(at[1].text, "Leitura abortada!");
     EXPECT_EQ(p.speed(), s.config.speed);
     MesmoConjunto(earlier);
+  }
+}
+
+// An abort while an answer is on the line (the printer answers at the line's speed), at a
+// block read of each stage: 50, and the rest of the answer is let come before the printer is
+// put back at its own speed; no speed code but the ones the printer gave is ever sent.
+TEST_F(Captura, AbortWhileAnAnswerIsOnTheLinePutsThePrinterBack) {
+  const struct {
+    const char* etapa;
+    std::string prefix;
+    int occurrence;
+    int options;
+    int model;
+    char interface144;  // 0: the model's usual one
+    uint32_t own;
+  } casos[] = {
+      {"Etapa I: a fiscal-memory block", "\x1C\x52\xC9" "028", 2, 0, 1, 0, 38400},
+      {"Etapa II: an index block", "\x1C\x52\xC9" "0291", 1, 2, 6, '1', 9600},
+      {"Etapa III: a record", "\x1C\x52\xC9" "0020", 2, 2, 1, '0', 57600},
+      {"Etapa IV: a group", kGrupoDados, 1, 2, 9, 0, 38400},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.etapa);
+    EsqueceMensagens();
+    fs::remove_all("bin");
+    testkit::NewGenSample s = testkit::BuildNewGenSample(3, 2);
+    s.config.model = c.model;
+    s.config.interface144 = c.interface144;
+    s.config.speed = c.own;
+    auto& p = Liga(s, 1.0);
+    p.SignalAnswering({c.prefix, c.occurrence});
+    DLL_ConfigParameters(c.options);
+    auto capture = std::async(std::launch::async, [&] { return Le("1", std::to_string(s.lastCoo)); });
+    ASSERT_TRUE(p.WaitAnswering(milliseconds(30000))) << Todas();
+    DLL_AbortReadMFDBin();
+    EXPECT_EQ(capture.get(), 50);
+    EXPECT_EQ(Textos(kMensagem).back(), "Leitura abortada!") << Todas();
+    for (const auto& m : Textos(kMensagem)) EXPECT_EQ(m.find("não restaurada"), std::string::npos) << m;
+    EXPECT_EQ(p.speed(), c.own);
+    EXPECT_EQ(CodigosDeVelocidade(p), std::string("8") + testkit::FakeNewGenPrinter::CodeOfSpeed(c.own));
+  }
+}
+
+// Once Etapa V has written the set the capture is done: an abort while the printer is put back
+// (or from the callback at the capture's last message) no longer stops it, and the call returns
+// the set's result with the new set in place.
+TEST_F(Captura, AbortAfterTheSetIsWrittenReturnsTheSetsResult) {
+  testkit::NewGenSample s = testkit::BuildNewGenSample(2, 2);
+  const std::vector<std::string> earlier = ConjuntoCompleto(s);
+  testkit::AddNewGenDay(s, 2);
+  for (const bool fromCallback : {false, true}) {
+    SCOPED_TRACE(fromCallback ? "from the callback at its last message" : "while it is put back");
+    EsqueceMensagens();
+    auto& p = Liga(s, fromCallback ? 0 : 1.0);
+    DLL_ConfigParameters(2);
+    if (fromCallback) {
+      DLL_SetCallbackFuncion(&RecebeEAborta);
+      gAbortaEm = "Fim da Leitura";
+    } else {
+      p.SignalAnswering({"\x1C\x52\xC8" "144", 1});  // the switch-back's first question
+    }
+    auto capture = std::async(std::launch::async, [&] { return Le("1", "999999"); });
+    if (!fromCallback) {
+      ASSERT_TRUE(p.WaitAnswering(milliseconds(30000))) << Todas();
+      DLL_AbortReadMFDBin();
+    }
+    EXPECT_EQ(capture.get(), 0) << Todas();
+    EXPECT_EQ(Textos(kMensagem).back(), "Fim da Leitura") << Todas();
+    EXPECT_FALSE(Recebeu(kMensagem, "Leitura abortada!"));
+    EXPECT_EQ(p.speed(), s.config.speed);
+    EXPECT_EQ(testkit::ReadFile(Membro('3')), std::string(52, '\0'));
+    EXPECT_FALSE(testkit::ReadFile(Membro('1')) == earlier[0]) << "the new set";
+    EXPECT_FALSE(fs::exists(Membro('4'))) << "the set without the fiscal memory";
+    DLL_SetCallbackFuncion(&teste::Recebe);
+  }
+}
+
+std::atomic<int> gLancaEm{0};  // 1: a standard exception at Etapa II; 2: anything else at Etapa IV
+
+// A caller's callback that throws: a fault inside the capture.
+void RecebeELanca(int kind, const char* text) {
+  teste::Recebe(kind, text);
+  if (gLancaEm == 1 && std::strcmp(text, "Etapa II - Lendo índices da MFD...") == 0) {
+    gLancaEm = 0;
+    throw std::runtime_error("falha");
+  }
+  if (gLancaEm == 2 && std::strcmp(text, "Etapa IV - Lendo os dados da MFD...") == 0) {
+    gLancaEm = 0;
+    throw 7;
+  }
+}
+
+// A fault inside the capture (here thrown out of the caller's callback) ends it with 1 and says
+// so, and the printer is put back at its own speed all the same.
+TEST_F(Captura, FaultInsideTheCaptureGives1AndPutsThePrinterBack) {
+  const testkit::NewGenSample s = testkit::BuildNewGenSample(2, 2);
+  DLL_SetCallbackFuncion(&RecebeELanca);
+  DLL_ConfigParameters(2);
+  for (const auto& [at, erro] : {std::pair{1, "Erro na leitura: falha"}, std::pair{2, "Erro na leitura!"}}) {
+    SCOPED_TRACE(erro);
+    EsqueceMensagens();
+    auto& p = Liga(s);
+    gLancaEm = at;
+    EXPECT_EQ(Le("1", "999999"), 1);
+    EXPECT_EQ(Textos(kErro), std::vector<std::string>{erro});
+    EXPECT_EQ(p.speed(), s.config.speed);
+    EXPECT_EQ(p.Commands(kVelocidade).size(), 2u);
   }
 }
 

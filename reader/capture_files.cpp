@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "platform/sync.h"
 #include "platform/whole_file.h"
 #include "reader/coupon_check.h"
 #include "reader/event_search.h"
@@ -499,10 +500,13 @@ uint32_t EtapaV_GenerateFiles(const Session& s, const Stretch& st, const std::st
     if (m != nullptr && !m->Commit()) return stop(kErroArquivo, "Erro ao criar arquivo " + m->path(), kErroCriarArquivo);
   if (!mfRead) RemoveStaleMembers(name, "4");
 
-  s.Send(kMensagem, "\r\nGerados na pasta " + FolderShown(".\\mfd\\") + " os arquivos para decodificação:\r\n    " + name +
-                        ".1\r\n    " + name + ".2\r\n    " + name + ".3\r\n    " + (mfRead ? name + ".4" : ""));
-  if (report) s.Send(kRelatorio, g.Report());
-  s.Send(kMensagem, "Terminada!");
+  // The set is in place: an abort from here on no longer keeps its report from the caller.
+  platform::CancelToken never;
+  const Session done = s.Under(never);
+  done.Send(kMensagem, "\r\nGerados na pasta " + FolderShown(".\\mfd\\") + " os arquivos para decodificação:\r\n    " +
+                           name + ".1\r\n    " + name + ".2\r\n    " + name + ".3\r\n    " + (mfRead ? name + ".4" : ""));
+  if (report) done.Send(kRelatorio, g.Report());
+  done.Send(kMensagem, "Terminada!");
   return result;
 }
 

@@ -26,6 +26,14 @@ constexpr ModeloLeitura kModelos[] = {
 constexpr uint32_t kSpeeds[] = {9600, 38400, 57600, 115200, 19200, 230400};
 constexpr uint32_t kFastSpeed = 115200;
 
+// Codes of the speed-change command: the standard rates in order, '8' being 115200.
+struct SpeedCode {
+  char code;
+  uint32_t speed;
+};
+constexpr SpeedCode kSpeedCodes[] = {{'0', 1200},  {'1', 2400},  {'2', 4800},   {'3', 9600},  {'4', 19200},
+                                     {'5', 38400}, {'6', 57600}, {'8', 115200}, {'9', 230400}};
+
 // The memory header (data block 0) and its fields, by answer offset.
 constexpr size_t kBlockAnswer = 12 + 1024 + 2;
 constexpr size_t kMFBlockAnswer = 9 + 1024 + 1;
@@ -76,7 +84,26 @@ void BuildPrinterBlock(PrinterData& d, uint32_t first, uint32_t second) {
   d.printerBlock = block;
 }
 
+// The printer's own speed code, at 115200: register 144 ('0' or '1') chooses 116 or 117,
+// whose value must be a speed code. `answered` tells that the printer answered there.
+std::optional<char> OwnSpeedCode(SerialLink& link, const PrinterData& d, Millis wait, bool& answered) {
+  const auto r144 = link.RequireRegister("144", 1, wait);
+  if (!r144 || (r144->front() != '0' && r144->front() != '1')) return std::nullopt;
+  answered = true;
+  const char first = d.modelIndex >= 4 ? '0' : '1';  // the interface whose speed is in 116
+  const char* which = r144->front() == first ? "116" : "117";
+  const auto code = link.RequireRegister(which, 1, wait);
+  if (!code || SpeedOfCode(code->front()) == 0) return std::nullopt;
+  return code->front();
+}
+
 }  // namespace
+
+uint32_t SpeedOfCode(char code) {
+  for (const auto& c : kSpeedCodes)
+    if (c.code == code) return c.speed;
+  return 0;
+}
 
 const ModeloLeitura* ModeloPorCodigo(const std::string& codigo6) {
   for (const auto& m : kModelos)
@@ -181,6 +208,7 @@ int DetectPrinter(SerialLink& link, const std::string& port, bool keepSpeed, Pri
     // A switch the printer did not take leaves it at its old speed: one register there tells
     // at once, rather than three long tries at 115200.
     ecfNumber = link.RequireRegister("107", 1, s.timings().speedWait);
+    d.answeredFast = ecfNumber.has_value() || d.foundSpeed == kFastSpeed;
     if (!ecfNumber && d.foundSpeed != kFastSpeed) {
       if (!reopen(d.foundSpeed)) return 7;
       ecfNumber = link.RequireRegister("107", 1, s.timings().speedWait);
@@ -194,6 +222,7 @@ int DetectPrinter(SerialLink& link, const std::string& port, bool keepSpeed, Pri
 
   if (ecfNumber) value = *ecfNumber;
   else if (!read("107")) return lost();
+  if (d.speedSwitched) d.answeredFast = true;
   d.ecfNumber = Width(value, 3, '0');
   if (d.ecfNumber <= "000") d.ecfNumber = "001";
   s.Send(kMensagem, "Número do ECF na loja: " + d.ecfNumber);
@@ -303,25 +332,32 @@ bool RestoreSpeed(SerialLink& link, const PrinterData& d, int rounds) {
   if (!d.speedSwitched) return true;
   const Session& s = link.session();
   const Millis wait = s.timings().speedWait;
+  // The rest of an answer an abort cut off would be read as the registers' values.
+  link.Settle();
+  uint32_t sent = 0;  // the speed of the last code sent
+  bool fast = d.answeredFast;  // the printer is known to work at 115200
   for (int round = 0; round < rounds; ++round) {
     if ((link.IsOpen() && link.speed() == kFastSpeed) || link.Reopen(kFastSpeed) == 0) {
-      if (const auto r144 = link.RequireRegister("144", 1, wait)) {
-        const char* which = d.modelIndex >= 4 ? (r144->front() == '0' ? "116" : "117")
-                                              : (r144->front() == '1' ? "116" : "117");
-        // A speed code that did not come is never sent: it would set another speed.
-        if (const auto code = link.RequireRegister(which, 1, wait)) {
-          link.SendCommand(std::string("\x1C\x43\xDA") + code->front());
-          link.ReceiveFor(2, wait);  // its answer is not used
-        }
+      bool answered = false;
+      const auto code = OwnSpeedCode(link, d, wait, answered);
+      if (answered) fast = true;
+      if (code) {
+        link.SendCommand(std::string("\x1C\x43\xDA") + *code);
+        link.ReceiveFor(2, wait);  // its answer is not used
+        sent = SpeedOfCode(*code);
+        fast = false;
       }
     }
-    // Put back only when the printer answers at the speed it was found at.
-    if (link.Reopen(d.foundSpeed) == 0) {
-      if (d.foundSpeed != kFastSpeed) s.Pause(s.timings().afterSwitch);
+    // Confirmed at the speed the code set; with no code sent, a printer that answers at the
+    // speed it was found at never took the switch. Found at 115200, it tells nothing then.
+    const uint32_t confirm = sent != 0 ? sent : d.foundSpeed;
+    if (confirm == kFastSpeed && sent == 0) continue;
+    if (link.Reopen(confirm) == 0) {
+      if (confirm != kFastSpeed) s.Pause(s.timings().afterSwitch);
       if (link.RequireRegister("082", 1, wait)) return true;
     }
   }
-  s.Send(kMensagem, "Velocidade da impressora não restaurada (115200 bps)");
+  s.Send(kMensagem, std::string("Velocidade da impressora não restaurada") + (fast ? " (115200 bps)" : ""));
   return false;
 }
 

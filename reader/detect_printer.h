@@ -52,7 +52,8 @@ struct PrinterData {
   std::string reg093;        // 21
   bool sb000100 = false;
   bool speedSwitched = false;  // the printer may work at 115200 until it is put back
-  uint32_t foundSpeed = 0;     // the speed the printer was found at: its own
+  bool answeredFast = false;   // and it answered there after the switch
+  uint32_t foundSpeed = 0;     // the speed the printer was found at
 };
 
 // 0 with the port open and `data` filled; 6 (no printer, or CTS off) or 7 (port not opened),
@@ -61,10 +62,15 @@ struct PrinterData {
 int DetectPrinter(SerialLink& link, const std::string& port, bool keepSpeed, PrinterData& data);
 
 // Back to the printer's own speed when the detection changed it, `rounds` times at most (one
-// after a failure or an abort), each answer waited for only briefly. Put back when the printer
-// answers at the speed it was found at; else false after "Velocidade da impressora não
-// restaurada (115200 bps)" (0). Closing is the caller's.
+// after a failure or an abort), each answer waited for only briefly, once the line is quiet.
+// Only a register 144 of '0' or '1' and a speed code in 116 or 117 are taken; the code is
+// sent and the printer confirmed at its speed (without a code, at the speed it was found at,
+// when that was not 115200). Else false after "Velocidade da impressora não restaurada",
+// with " (115200 bps)" when it is known to work there (0). Closing is the caller's.
 bool RestoreSpeed(SerialLink& link, const PrinterData& data, int rounds = 2);
+
+// The line speed of a code of the speed-change command, 0 for a byte that is none.
+uint32_t SpeedOfCode(char code);
 
 // The ECF serial number cut at its last blank.
 std::string CutAtLastBlank(const std::string& serial);

@@ -17,6 +17,7 @@ constexpr size_t kTamanhoEstado = 185;
 constexpr uint32_t kUltimoCOO = 999999;
 constexpr uint32_t kMemoriaCheia = 0x4000;  // read past the last record when data met the index
 constexpr char kFimAberto[] = "00999999";     // the end text of a CRZ range with no reduction at or after it
+constexpr uint64_t kNenhum = std::numeric_limits<uint64_t>::max();  // no index entry
 
 bool IsCooEvent(uint8_t k) { return (k >= 4 && k <= 7) || (k >= 45 && k <= 49); }
 
@@ -216,6 +217,9 @@ class EventSearch {
   int FromMemoryStart();
   int CooWalk();
   int DateWalk();
+  // The day (its first second) of the documents after the last reduction; 0, or the result
+  // of a fetch that failed.
+  int OpenDayDate(uint64_t state, bool afterRz, uint32_t& day);
 
   const Session& s_;
   Fetcher fetcher_;
@@ -225,7 +229,7 @@ class EventSearch {
   Stretch& out_;
   SkipTracker skips_;
   uint64_t entries_ = 0, step_ = 100;
-  uint32_t startDate_ = 0, endDate_ = 0;
+  uint32_t startDate_ = 0, endDate_ = 0, lastRzDate_ = 0;
   std::string record_;
   std::optional<uint64_t> found_;
   std::string foundCoo_;
@@ -415,18 +419,26 @@ int EventSearch::DateWalk() {
   uint32_t count = Number(foundCoo_, 0, 6);
   bool firstDocument = false, haveStart = false, haveRz = false, wrap = false, use = false;
   uint32_t startCount = 0, lastRz = 0;
+  // The documents after the last reduction met (a day not yet reduced): their number, the
+  // COO of the last one, and the state record that opened their day.
+  uint32_t open = 0, lastCoo = count, reduced = 0;
+  uint64_t openState = kNenhum;
   for (uint64_t k = *found_;; ++k) {
     const IndexEntry e = At(k);
     if (e.kind == 255) {
+      reduced = out_.last;
       out_.last = EndMark();
       break;
     }
     if (NoRecord(e) || skips_.Take(e)) continue;
+    if (e.kind == 1) openState = k;
+    if (!IsDocument(e.kind)) continue;
+    ++open;
+    lastCoo = NextCoo(lastCoo);
     if (IsCooEvent(e.kind)) {
       if (!firstDocument) count = NextCoo(count);
       continue;
     }
-    if (!IsDocument(e.kind)) continue;
     if (e.kind == 2) {
       if (const int r = Fetch(e.address, use); r != 0) return r;
       if (!use) continue;
@@ -439,13 +451,20 @@ int EventSearch::DateWalk() {
         count = rzCoo;
       }
       s_.Send(kProgresso, "Procurando RZs: " + DiaDe(rzDate));
-      if (rzDate - rzDate % kDia + kDia - 1 > endDate_) break;
+      if (rzDate - rzDate % kDia + kDia - 1 > endDate_) {
+        open = 0;
+        break;
+      }
       out_.end = Digits(rzCoo, 8);
       // The count went past 999999 since the reduction before, or since the first document
       // (a memory that begins on the day of the wrap has no reduction before).
       if (wrapMark_ && ((haveRz && rzCoo < lastRz) || (haveStart && rzCoo < startCount))) wrap = true;
       lastRz = rzCoo;
+      lastCoo = rzCoo;
       haveRz = true;
+      open = 0;
+      openState = kNenhum;
+      lastRzDate_ = rzDate;
       out_.last = NextRecordAddress(k) - 1;
       if (rzDate < startDate_) continue;
     }
@@ -458,7 +477,35 @@ int EventSearch::DateWalk() {
     }
   }
   CloseSkips();
+  // A day not yet reduced belongs to the range when its date does: the range then runs to the
+  // memory's end, as a CRZ range without a reduction at its end does. Else it ends before the
+  // day's first record, after the last reduction.
+  if (open > 0 && haveStart) {
+    uint32_t day = 0;
+    if (const int r = OpenDayDate(openState, haveRz, day); r != 0) return r;
+    if (day <= endDate_ && day + kDia > startDate_) {
+      out_.end = Digits(lastCoo, 8);
+      return 0;
+    }
+    if (haveRz) out_.last = reduced;
+  }
   if (!haveStart || !haveRz || uint64_t{startCount} >= uint64_t{lastRz} + (wrap ? 1000000u : 0u)) return Absent();
+  return 0;
+}
+
+int EventSearch::OpenDayDate(uint64_t state, bool afterRz, uint32_t& day) {
+  // The day of the state record that opened it; where that cannot be read, the day after
+  // the last reduction (a printer reduced for the day takes no document before the next).
+  if (state != kNenhum) {
+    // One that cannot be fetched whole is passed over, as the backward scan does.
+    const int r = fetcher_.Fetch(index_.Entry(state).address, record_);
+    if (r == kFalhaLinha) return 1;
+    if (r == kBuscado && record_.size() == kTamanhoEstado) {
+      day = Number(record_, 0, 10) / kDia * kDia;
+      return 0;
+    }
+  }
+  day = afterRz ? (lastRzDate_ / kDia + 1) * kDia : foundDate_ / kDia * kDia;
   return 0;
 }
 

@@ -84,6 +84,20 @@ int Capture(const Session& s, SerialLink& link, PrinterData& d, const std::strin
     link.SerialClose();
     return result;
   };
+  // Once the set is written (or Etapa V has refused it) the capture is done: what is left
+  // (the printer put back, the last messages) is no longer stopped by an abort, and the
+  // result is the set's.
+  const auto written = [&](int result, const std::function<void(const Session&)>& last) {
+    platform::CancelToken never;
+    const Session done = s.Under(never);
+    if (!putBack) {
+      link.Rebind(done);
+      finish(0);
+      link.Rebind(s);
+    }
+    last(done);
+    return result;
+  };
   if (const int r = DetectPrinter(link, port, s.options().keepSpeed, d); r != 0) return finish(r);
 
   // Names of work files and sets come from the serial numbers: one that holds no character
@@ -125,13 +139,13 @@ int Capture(const Session& s, SerialLink& link, PrinterData& d, const std::strin
       s.Send(kMensagem, "Apenas leitura da memória fiscal\r\nEtapas II a V não serão realizadas");
       finish(0);
       const uint32_t r = CopyMFImage(s, imagePath, name);
-      if (r == 0) {
-        RemoveStaleMembers(name, "123");
-        s.Send(kMensagem, "Gerado na pasta " + FolderShown(".\\mfd\\") + " o arquivo para decodificação:\r\n    " +
-                              name + ".4\r\n");
-        s.Send(kMensagem, "Terminada!");
-      }
-      return static_cast<int>(r);
+      if (r != 0) return static_cast<int>(r);
+      RemoveStaleMembers(name, "123");
+      return written(0, [&](const Session& after) {
+        after.Send(kMensagem, "Gerado na pasta " + FolderShown(".\\mfd\\") + " o arquivo para decodificação:\r\n    " +
+                                  name + ".4\r\n");
+        after.Send(kMensagem, "Terminada!");
+      });
     }
   } else {
     s.Send(kMensagem, "Etapa I (Leitura da MF) não solicitada.");
@@ -147,9 +161,7 @@ int Capture(const Session& s, SerialLink& link, PrinterData& d, const std::strin
   if (const int r = EtapaIV_ReadData(s, blocks, dataPath, stretch, d, blockSize); r != 0) return finish(r);
   const uint32_t result =
       EtapaV_GenerateFiles(s, stretch, indexPath, dataPath, d, !s.options().skipMF, imagePath, name);
-  finish(0);
-  s.Send(kMensagem, "Fim da Leitura");
-  return static_cast<int>(result);
+  return written(static_cast<int>(result), [](const Session& after) { after.Send(kMensagem, "Fim da Leitura"); });
 }
 
 }  // namespace
@@ -188,18 +200,31 @@ int ReadingWorker(const Session& s, const std::string& port, const std::string& 
   SerialLink link(s);
   PrinterData d;
   bool putBack = false;
+  // However the capture ends, the printer is put back: a point-of-sale program waits for it
+  // at its own speed.
+  const auto putBackAfter = [&](bool aborted) {
+    if (putBack) return;
+    platform::CancelToken calm;
+    const Session after = s.Under(calm);
+    // After an abort it talks under a session of its own, which the abort does not end; an
+    // abort that comes while it puts the printer back after a fault goes on the same way.
+    try {
+      if (aborted) link.Rebind(after);
+      RestoreSpeed(link, d, 1);
+    } catch (const Aborted&) {
+      link.Rebind(after);
+      RestoreSpeed(link, d, 1);
+    }
+    link.SerialClose();
+    link.Rebind(s);
+  };
   try {
     return Capture(s, link, d, port, iv, putBack, onName);
   } catch (const Aborted&) {
-    // An aborted capture puts the printer back too: a point-of-sale program waits for it at
-    // its own speed. It talks under a session of its own, which the abort does not end.
-    if (!putBack) {
-      platform::CancelToken calm;
-      const Session after(s.callback(), calm, s.timings(), s.options());
-      link.Rebind(after);
-      RestoreSpeed(link, d, 1);
-      link.SerialClose();
-    }
+    putBackAfter(true);
+    throw;
+  } catch (...) {
+    putBackAfter(false);
     throw;
   }
 }

@@ -114,8 +114,14 @@ Millis SerialLink::ReadInterval() const {
   }
 }
 
-size_t SerialLink::ReceiveFor(size_t expected, Millis deadline) {
+void SerialLink::Expect(size_t expected) {
   area_.clear();
+  due_ = expected;
+  unsettled_ = true;
+}
+
+size_t SerialLink::ReceiveFor(size_t expected, Millis deadline) {
+  Expect(expected);
   session_->CheckAbort();
   if (!port_.IsOpen()) return 0;
   const auto start = Clock::now();
@@ -124,23 +130,33 @@ size_t SerialLink::ReceiveFor(size_t expected, Millis deadline) {
   uint8_t chunk[4200];
   for (;;) {
     const auto now = Clock::now();
-    if (area_.size() >= expected && x == 0) break;
+    if (area_.size() >= expected && x == 0) {
+      unsettled_ = false;
+      break;
+    }
     auto until = start + deadline;
-    if (area_.size() >= expected) until = std::min(until, lastByte + ReadInterval());
-    if (now >= until) break;
+    // A whole length with a bad check, or a shorter answer whose check closes it, has ended
+    // once the line is quiet: waiting for the deadline would not mend it.
+    const bool ended = area_.size() >= expected || (!area_.empty() && x == 0);
+    if (ended) until = std::min(until, lastByte + ReadInterval());
+    if (now >= until) {
+      unsettled_ = !ended;
+      break;
+    }
     const auto left = std::chrono::duration_cast<Millis>(until - now) + Millis{1};
     const long n = port_.ReadFor(chunk, sizeof chunk, left, &session_->cancel());
     session_->CheckAbort();
     if (n < 0) break;  // the device went away
     for (long i = 0; i < n; ++i) x ^= chunk[i];
     area_.insert(area_.end(), chunk, chunk + n);
+    due_ = area_.size() < expected ? expected - area_.size() : 0;
     if (n > 0) lastByte = Clock::now();
   }
   return area_.size();
 }
 
 size_t SerialLink::ReceiveGroup(size_t total, Millis allowance) {
-  area_.clear();
+  Expect(total);
   session_->CheckAbort();
   if (!port_.IsOpen()) return 0;
   area_.resize(total);
@@ -151,9 +167,35 @@ size_t SerialLink::ReceiveGroup(size_t total, Millis allowance) {
     session_->CheckAbort();
     if (n <= 0) break;
     got += static_cast<size_t>(n);
+    due_ = total - got;
   }
+  // Ended whole, or after the group silence: nothing of it is on the line.
+  unsettled_ = false;
   area_.resize(got);
   return got;
+}
+
+void SerialLink::Settle() {
+  if (!unsettled_ || !port_.IsOpen()) return;
+  const Timings& t = session_->timings();
+  // The long deadline, and the time the bytes still due take on the line (ten bits a byte).
+  const auto bound = Clock::now() + Deadline(kModoLongo) +
+                     std::chrono::microseconds(uint64_t{due_} * 10'000'000 / std::max<uint32_t>(speed_, 1));
+  uint8_t chunk[4200];
+  size_t came = 0;
+  while (came < due_ || due_ == 0) {
+    const auto now = Clock::now();
+    if (now >= bound) break;
+    const Millis left = std::min(t.settleSilence, std::chrono::duration_cast<Millis>(bound - now) + Millis{1});
+    const long n = port_.ReadFor(chunk, sizeof chunk, left, &session_->cancel());
+    session_->CheckAbort();
+    if (n <= 0) break;  // quiet (or the device went away)
+    came += static_cast<size_t>(n);
+  }
+  // (An abort of the wait above leaves the line unsettled for the next try.)
+  unsettled_ = false;
+  due_ = 0;
+  port_.Purge(true, false);
 }
 
 void SerialLink::SerialPurge() { port_.Purge(); }

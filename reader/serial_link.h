@@ -57,8 +57,9 @@ class SerialLink {
   static std::string WithCheck(std::string command);
 
   // Collects one answer into area(): ends when `expected` bytes or more have come with an
-  // XOR of 0, when they have come and the line has then been quiet for the speed's read
-  // interval (a bad answer), or at the deadline. Returns the count, 0 when nothing came.
+  // XOR of 0, when they have come (or fewer with an XOR of 0: an answer cut short) and the
+  // line has then been quiet for the speed's read interval, or at the deadline. Returns the
+  // count, 0 when nothing came.
   size_t ReceiveFor(size_t expected, Millis deadline);
   // Collects `total` bytes of back-to-back answers, giving up after the group silence (the
   // first bytes also get `allowance`).
@@ -74,6 +75,10 @@ class SerialLink {
 
   void SerialPurge();
   bool SerialIsPrinterOn() const;
+  // After a receive that an abort or its deadline ended, the rest of that answer may still be
+  // on the line: it is let come (its known length) or the line fall quiet (the settle
+  // silence), within the long deadline, and dropped. Nothing to do after a whole answer.
+  void Settle();
 
   // Fourteen status digits as values 0 to 15, asked up to three times; false when no good
   // answer came.
@@ -94,12 +99,17 @@ class SerialLink {
  private:
   Millis ReadInterval() const;
   std::string RegisterValueOf(size_t width) const;
+  // A receive begins: `expected` bytes are due, and until it ends whole or quiet the line is
+  // not known to be quiet.
+  void Expect(size_t expected);
 
   const Session* session_;
   platform::SerialPort port_;
   std::string portName_;
   uint32_t speed_ = 0;
   std::vector<uint8_t> area_;
+  size_t due_ = 0;         // bytes of the last answer asked for that have not come
+  bool unsettled_ = false; // that answer was cut off by an abort or its deadline
 };
 
 }  // namespace tornel

@@ -38,6 +38,8 @@ struct Timings {
   // putting it back): a loss there is found by the next answer, so each waits only this long.
   Millis speedWait{500};
   Millis groupSilence{6000};  // a group read gives up after this long without a byte
+  // An answer cut off by an abort or its deadline is over once the line is this long quiet.
+  Millis settleSilence{200};
 };
 
 // Process-wide timings (tests change them and put them back).
@@ -67,6 +69,10 @@ class Session {
   // A wait that an abort ends at once (with Aborted).
   void Pause(Millis duration) const;
   void CheckAbort() const;
+
+  // The same session obeying another cancel token: what must still be said or done after an
+  // abort (putting the printer back, the end of a capture whose set is written).
+  Session Under(const platform::CancelToken& cancel) const { return Session(callback_, cancel, timings_, options_); }
 
   const platform::CancelToken& cancel() const { return cancel_; }
   CallbackLeitura callback() const { return callback_; }

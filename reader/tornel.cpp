@@ -2,13 +2,16 @@
 // a time runs on a worker thread while the caller waits inside DLL_ReadMFDBin; an abort
 // fires the capture's cancel token, which ends every wait of the worker at once, and the
 // library's unload aborts a running capture first. An abort made from inside the callback
-// runs on the worker itself: it only fires the token, and the worker ends the capture.
+// runs on the worker itself: it only fires the token, and the worker ends the capture. A
+// caller that ends its process from inside the callback unloads the library on the worker
+// while its own thread still waits in DLL_ReadMFDBin: the capture's state then stays.
 #include "reader/tornel.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -41,9 +44,18 @@ struct Capture {
   platform::Event done{true, false};       // the worker has ended
   platform::Event completion{true, true};  // an abort has finished its clean-up
   std::atomic<int> result{0};
+  std::atomic<bool> endedByAbort{false};  // the worker unwound with the abort (its result 50)
 };
 
-Capture gCapture;
+// Built at load; destroyed at unload only when no call uses it any more (its events cannot
+// be destroyed under a waiting call, nor its thread while it runs).
+union CaptureStorage {
+  Capture capture;
+  CaptureStorage() : capture() {}
+  ~CaptureStorage() {}
+};
+CaptureStorage gStorage;
+Capture& gCapture = gStorage.capture;
 
 tornel::Options OptionsOf(int bits) {
   tornel::Options o;
@@ -59,21 +71,31 @@ std::string Text(const char* p) { return p != nullptr ? std::string(p) : std::st
 int RunWorker(CallbackLeitura callback, const tornel::Options& options, const std::string& port,
               const std::string& start, const std::string& end) {
   const tornel::Session session(callback, gCapture.cancel, tornel::CurrentTimings(), options);
+  const auto aborted = [] {
+    gCapture.endedByAbort = true;
+    return kAbortada;
+  };
+  // A fault of our own (memory, file system, anything thrown) still ends the capture as a
+  // failure, never the worker's thread and the process with it.
+  const auto failed = [&](const std::string& text) {
+    try {
+      session.Send(tornel::kErro, text);
+    } catch (const tornel::Aborted&) {
+      return aborted();
+    }
+    return 1;
+  };
   try {
     return tornel::ReadingWorker(session, port, start, end, [](const std::string& name) {
       std::lock_guard lock(gCapture.mutex);
       gCapture.name = name;
     });
   } catch (const tornel::Aborted&) {
-    return kAbortada;
+    return aborted();
   } catch (const std::exception& e) {
-    // A fault of our own (memory, file system) still ends the capture as a failure.
-    try {
-      session.Send(tornel::kErro, std::string("Erro na leitura: ") + e.what());
-    } catch (const tornel::Aborted&) {
-      return kAbortada;
-    }
-    return 1;
+    return failed(std::string("Erro na leitura: ") + e.what());
+  } catch (...) {
+    return failed("Erro na leitura!");
   }
 }
 
@@ -95,7 +117,9 @@ void AbortCapture() {
   }
   c.cancel.Cancel();
   c.done.Wait();  // the worker closes the port as it unwinds and sends nothing more
-  if (const CallbackLeitura callback = c.callback; callback != nullptr) callback(tornel::kMensagem, "Leitura abortada!");
+  // A capture whose set was written before the abort came has ended as it would have.
+  if (const CallbackLeitura callback = c.callback; callback != nullptr && c.endedByAbort)
+    callback(tornel::kMensagem, "Leitura abortada!");
   c.completion.Set();
 }
 
@@ -130,6 +154,7 @@ KESTRO_EXPORT int DLL_ReadMFDBin(const char* port, const char* start, const char
     c.running = true;
     c.aborting = false;
     c.selfAbort = false;
+    c.endedByAbort = false;
     ++c.inside;
     c.cancel.Reset();
     c.done.Reset();
@@ -142,8 +167,7 @@ KESTRO_EXPORT int DLL_ReadMFDBin(const char* port, const char* start, const char
         std::lock_guard lock(gCapture.mutex);
         selfAbort = gCapture.selfAbort;
       }
-      // The call's result is already the abort's (it was marked aborting).
-      if (selfAbort && callback != nullptr) callback(tornel::kMensagem, "Leitura abortada!");
+      if (selfAbort && gCapture.endedByAbort && callback != nullptr) callback(tornel::kMensagem, "Leitura abortada!");
       gCapture.done.Set();
     });
     c.workerId = c.worker.get_id();
@@ -151,12 +175,12 @@ KESTRO_EXPORT int DLL_ReadMFDBin(const char* port, const char* start, const char
   c.done.Wait();  // the worker always ends: each of its waits is bounded or ended by the abort
   c.worker.join();
   std::unique_lock lock(c.mutex);
-  int result = c.result;
+  // The worker's result: 50 when the abort ended it, the set's when it came too late for that.
+  const int result = c.result;
   if (c.aborting) {
     lock.unlock();
     c.completion.Wait();  // the abort sends its message, then sets it
     lock.lock();
-    result = kAbortada;
   }
   c.running = false;
   c.workerId = {};
@@ -181,13 +205,16 @@ Unload::~Unload() {
   AbortCapture();
   std::unique_lock lock(gCapture.mutex);
   // Unloaded from the worker (the process ends inside the callback): nothing to wait for there.
-  const bool waited = gCapture.inside > 0 && !OnWorker(gCapture);
+  const bool onWorker = OnWorker(gCapture);
+  const bool waited = gCapture.inside > 0 && !onWorker;
   if (waited) gCapture.idle.wait_for(lock, kEsperaDescarga, [] { return gCapture.inside == 0; });
-  // A caller still inside after the bound cannot be waited for; its worker has ended.
-  if (gCapture.worker.joinable()) gCapture.worker.detach();
+  // A call still inside (its process ends from the callback, or it outlived the bound) keeps
+  // the state it waits on; the process's end takes it.
+  const bool inUse = gCapture.inside > 0 || onWorker;
   lock.unlock();
   // The waiting call has left the lock; let it leave the library's code too.
   if (waited) std::this_thread::sleep_for(kSaidaChamada);
+  if (!inUse) std::destroy_at(&gCapture);
 }
 
 }  // namespace

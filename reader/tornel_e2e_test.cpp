@@ -1,13 +1,18 @@
 // Tornel end to end: the laid-out library loaded by name captures the fake printer's memories
 // into the installation folder, and the real Quadrel decodes the set to the printer's
-// documents; unloading the library in the middle of a capture aborts it first.
+// documents; unloading the library in the middle of a capture aborts it first, and a process
+// ended from inside the callback ends.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -139,7 +144,8 @@ TEST_F(TornelE2E, CooThatWrappedIsFollowedRoundTheWrap) {
 // Ranges at the edges of a memory, captured from a printer that closes its register answers
 // with a framing byte, decode to exactly their documents: a CRZ range ending at the reduction
 // of COO 999999, starts older than the memory's first document (round the wrap and short of
-// it), the first day of a memory that crosses the wrap, and a memory put in after CRZ 99.
+// it), the first day of a memory that crosses the wrap, a memory put in after CRZ 99, and
+// dates that reach a day not yet reduced.
 TEST_F(TornelE2E, RangesAtTheMemorysEdgesDecodeToExactlyTheirDocuments) {
   const auto from = [](int first, int last) {
     std::vector<int> coos;
@@ -148,6 +154,9 @@ TEST_F(TornelE2E, RangesAtTheMemorysEdgesDecodeToExactlyTheirDocuments) {
       if (coo == last) return coos;
     }
   };
+  // Three days and a fourth not yet reduced.
+  testkit::NewGenSample aberto = testkit::BuildNewGenSample(3, 2);
+  testkit::AddNewGenDay(aberto, 2, testkit::Payload::Encoded, false);
   const struct {
     testkit::NewGenSample sample;
     int options;
@@ -162,6 +171,7 @@ TEST_F(TornelE2E, RangesAtTheMemorysEdgesDecodeToExactlyTheirDocuments) {
       {testkit::BuildNewGenSampleAfter(999998, 0, {4, 4}), 2, "10122010", "10122010", 0, from(999999, 6)},
       {testkit::BuildNewGenSampleAfter(5000, 99, {4, 4, 4}), 2 | 4, "100", "100", 0, from(5001, 5007)},
       {testkit::BuildNewGenSampleAfter(5000, 99, {4, 4, 4}), 2 | 4, "5", "6", 4, {}},
+      {aberto, 2, "10122010", "13122010", 0, from(1, aberto.lastCoo)},
   };
   const testkit::ChaveRsa key(1024);
   key.Grava("rsa_priv.txt");
@@ -180,6 +190,39 @@ TEST_F(TornelE2E, RangesAtTheMemorysEdgesDecodeToExactlyTheirDocuments) {
     }
     std::string out;
     EXPECT_EQ(DecodedCoos("QM510_12345678", out), c.coos) << out;
+  }
+}
+
+std::atomic<const char*> gSaiEm{nullptr};
+constexpr unsigned kFimDoProcesso = 5;  // seconds an ended process may take to be gone
+
+// Ends the process from inside the callback at the first message that begins with `gSaiEm`.
+void RecebeESai(int, const char* text) {
+  const char* at = gSaiEm.load();
+  if (at == nullptr || std::strncmp(text, at, std::strlen(at)) != 0) return;
+  std::fprintf(stderr, "exit(7) at %s\n", at);
+  alarm(kFimDoProcesso);  // a process still there then is killed, and the test sees it
+  std::exit(7);
+}
+
+// A caller that ends its process from inside the callback (a console program quitting on a key
+// it polls there) ends it at once, whatever the capture was doing: the library's teardown runs
+// on the capture's thread while the call still waits, and nothing of it waits on that call.
+TEST_F(TornelE2E, ExitFromInsideTheCallbackEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child runs its own fake printer
+  const testkit::NewGenSample s = testkit::BuildNewGenSample(2, 2);
+  for (const char* at : {"Impressora detectada", "Etapa II", "Etapa IV"}) {
+    SCOPED_TRACE(at);
+    EXPECT_EXIT(
+        {
+          alarm(60);  // the child's whole run
+          Liga(s);
+          gSaiEm = at;
+          tornel_.Function<SetCallback>("DLL_SetCallbackFuncion")(&RecebeESai);
+          tornel_.Function<Read>("DLL_ReadMFDBin")(teste::kPorta, "1", "999999");
+          std::_Exit(3);  // the capture returned: the exit never came
+        },
+        testing::ExitedWithCode(7), std::string("exit\\(7\\) at ") + at);
   }
 }
 

@@ -115,6 +115,17 @@ bool FakeNewGenPrinter::WaitStalled(std::chrono::milliseconds bound) {
   return changed_.wait_for(lock, bound, [this] { return stalled_; });
 }
 
+void FakeNewGenPrinter::SignalAnswering(CommandTrigger t) {
+  std::lock_guard lock(mutex_);
+  answering_ = std::move(t);
+  answeringSeen_ = false;
+}
+
+bool FakeNewGenPrinter::WaitAnswering(std::chrono::milliseconds bound) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, bound, [this] { return answeringSeen_; });
+}
+
 bool FakeNewGenPrinter::WaitForCommand(const std::string& prefix, int count, std::chrono::milliseconds bound) {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, bound, [&] {
@@ -203,7 +214,7 @@ bool FakeNewGenPrinter::Matches(const CommandTrigger& t, const std::string& comm
 void FakeNewGenPrinter::Handle(const std::string& command) {
   const uint32_t line = LineSpeed();
   const bool heard = line == speed_;
-  bool silent = false, stall = false, drop = false;
+  bool silent = false, stall = false, drop = false, signal = false;
   int bad = -1;
   {
     std::lock_guard lock(mutex_);
@@ -217,6 +228,7 @@ void FakeNewGenPrinter::Handle(const std::string& command) {
       if (Matches(silence_, command, count(silence_.prefix))) silent_ = true;
       if (Matches(badCheck_, command, count(badCheck_.prefix))) bad = badAnswer_;
       stall = Matches(stall_, command, count(stall_.prefix));
+      signal = Matches(answering_, command, count(answering_.prefix));
       const int dropped = count(drop_.prefix);
       drop = drop_.occurrence > 0 && command.compare(0, drop_.prefix.size(), drop_.prefix) == 0 &&
              dropped >= drop_.occurrence && dropped < drop_.occurrence + dropCount_;
@@ -234,7 +246,7 @@ void FakeNewGenPrinter::Handle(const std::string& command) {
   if (bad >= 0 && static_cast<size_t>(bad) < answers.size()) answers[static_cast<size_t>(bad)].back() ^= '\x5A';
   std::string all;
   for (const auto& a : answers) all += a;
-  Send(all, stall);
+  Send(all, stall, signal);
   if (stall) {
     std::lock_guard lock(mutex_);
     stalled_ = silent_ = true;
@@ -315,7 +327,7 @@ std::vector<std::string> FakeNewGenPrinter::Answers(const std::string& c) {
   return answers;
 }
 
-void FakeNewGenPrinter::Send(const std::string& bytes, bool stall) {
+void FakeNewGenPrinter::Send(const std::string& bytes, bool stall, bool signal) {
   const size_t total = stall ? bytes.size() / 2 : bytes.size();
   const auto start = Clock::now();
   const double factor = pacing_;
@@ -329,6 +341,12 @@ void FakeNewGenPrinter::Send(const std::string& bytes, bool stall) {
       done += static_cast<size_t>(w);
       sent_ += static_cast<uint64_t>(w);
       lastProgress = Clock::now();
+      if (signal) {
+        signal = false;
+        std::lock_guard lock(mutex_);
+        answeringSeen_ = true;
+        changed_.notify_all();
+      }
     } else if (w < 0 && errno != EAGAIN && errno != EINTR) {
       return;
     } else {

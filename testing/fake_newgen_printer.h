@@ -3,8 +3,9 @@
 // blocks (single or in groups) from a DetailTapeMemory. It hears a command only when the
 // port runs at its own speed (read from the pseudo-terminal), answers at wire speed, and
 // logs every command. Switches: silence from a command on, a bad check byte on an answer, a
-// stall in the middle of an answer, answers dropped; register values can be set, and register
-// answers can close with a framing byte of their own before the check byte.
+// stall in the middle of an answer, answers dropped, a signal once an answer is on the line;
+// register values can be set, register answers can close with a framing byte of their own
+// before the check byte, and the printer can be left at another speed than its own.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -73,6 +74,12 @@ class FakeNewGenPrinter {
   // Register `number` (three digits) answers `value` in place of the printer's own.
   void SetRegister(const std::string& number, std::string value);
   bool WaitStalled(std::chrono::milliseconds bound);
+  // The triggered command's answer has begun to go out (and goes on, at the pacing's speed).
+  void SignalAnswering(CommandTrigger trigger);
+  bool WaitAnswering(std::chrono::milliseconds bound);
+  // The speed it works at now, as an earlier capture that did not put it back left it; its
+  // own (the configured one) stays in registers 116 and 117.
+  void WorkAt(uint32_t speed) { speed_ = speed; }
   // Waits until a command starting with the prefix has come `count` times.
   bool WaitForCommand(const std::string& prefix, int count, std::chrono::milliseconds bound);
   // 1: bytes go out at wire speed; 0: as fast as the pseudo-terminal takes them.
@@ -95,7 +102,7 @@ class FakeNewGenPrinter {
   std::vector<std::string> Answers(const std::string& command);
   std::string Register(const std::string& number) const;
   uint32_t LineSpeed() const;
-  void Send(const std::string& bytes, bool stall);
+  void Send(const std::string& bytes, bool stall, bool signal);
   bool Matches(const CommandTrigger& t, const std::string& command, int count) const;
 
   NewGenConfig config_;
@@ -108,10 +115,10 @@ class FakeNewGenPrinter {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<HeardCommand> log_;
-  CommandTrigger silence_{"", 0}, badCheck_{"", 0}, stall_{"", 0}, drop_{"", 0};
+  CommandTrigger silence_{"", 0}, badCheck_{"", 0}, stall_{"", 0}, drop_{"", 0}, answering_{"", 0};
   std::map<std::string, std::string> registers_;
   int badAnswer_ = 0, dropCount_ = 1;
-  bool silent_ = false, stalled_ = false;
+  bool silent_ = false, stalled_ = false, answeringSeen_ = false;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

@@ -65,7 +65,7 @@ const std::vector<std::string>& NewGenItemNames() {
   return names;
 }
 
-void AddNewGenDay(NewGenSample& s, int coupons, Payload payload) {
+void AddNewGenDay(NewGenSample& s, int coupons, Payload payload, bool reduced) {
   const int n = static_cast<int>(s.days.size());
   NewGenDay day;
   day.start = kNewGenFirstDay + static_cast<uint32_t>(n) * kDia;
@@ -93,6 +93,12 @@ void AddNewGenDay(NewGenSample& s, int coupons, Payload payload) {
     RGTexto(w, "CAIXA CONFERIDO SEM DIFERENCAS");
     RGFecha(w, 10);
   }, payload);
+  if (!reduced) {
+    s.lastCoo = coo;
+    s.config.counter026 = static_cast<uint32_t>(coo);
+    s.days.push_back(day);
+    return;
+  }
   ReducaoZCaptura z;
   z.carimbo = day.start + 36000;
   z.movimento = day.start;

@@ -43,8 +43,9 @@ NewGenSample BuildNewGenSample(int days, int couponsPerDay, Payload payload = Pa
 NewGenSample BuildNewGenSampleAfter(int lastCoo, int lastCrz, const std::vector<int>& couponsPerDay);
 
 // Appends one day of sales to the sample (the next day, the next COOs and CRZ). COOs go on
-// from `lastCoo`, past 999999 to 1.
-void AddNewGenDay(NewGenSample& sample, int coupons, Payload payload = Payload::Encoded);
+// from `lastCoo`, past 999999 to 1. A day not `reduced` is still open: its documents, and
+// no Z reduction yet (its `rzCoo` stays 0).
+void AddNewGenDay(NewGenSample& sample, int coupons, Payload payload = Payload::Encoded, bool reduced = true);
 
 // The item descriptions the sample's coupons carry, for checks on decoded output.
 const std::vector<std::string>& NewGenItemNames();
