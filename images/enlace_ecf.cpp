@@ -1,6 +1,7 @@
 // Link objects of the image read-outs: the ring, the serial link with its reader thread and
 // the block readers. Every wait is bounded: the reader waits on the port with a cancel
-// token that closing fires, and each block answer has a bound on the polls of the ring.
+// token that closing fires, each block answer has a bound on the polls of the ring, and one
+// that has begun ends at a short silence.
 #include "images/enlace_ecf.h"
 
 #include <algorithm>

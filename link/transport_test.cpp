@@ -290,12 +290,11 @@ TEST_F(TransportTest, CaptureJoinsPiecesIntoReturnFile) {
   EXPECT_EQ(File("RETORNO.TXT"), "");
 }
 
-// A device that keeps sending a byte now and then, never the end mark, holds a serial
-// fiscal-memory reading only until the deadline the configuration store sets: 0 with the
-// time-out's extended error.
-// A device that trickles, a byte at a time well inside the silence that ends an answer:
-// the deadline ends the reading inside the piece it is gathering. A deadline in the store
-// beyond a day is refused, with a line in the log, and the built-in one holds.
+// A device that keeps sending a byte now and then, never the end mark, well inside the
+// silence that ends an answer, holds a serial fiscal-memory reading only until the deadline
+// the configuration store sets, even inside the piece being gathered: 0 with the time-out's
+// extended error. A deadline in the store beyond a day is refused, with a line in the log,
+// and the built-in one holds.
 TEST_F(TransportTest, ASerialReadingFromATricklingDeviceEndsAtItsDeadline) {
   struct Row {
     FakeModel model;
