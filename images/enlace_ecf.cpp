@@ -1,12 +1,15 @@
 // Link objects of the image read-outs: the ring, the serial link with its reader thread and
 // the block readers. Every wait is bounded: the reader waits on the port with a cancel
-// token that closing fires, and each block answer has a bound on the polls of the ring.
+// token that closing fires, each block answer has a bound on the polls of the ring, and one
+// that has begun ends at a short silence.
 #include "images/enlace_ecf.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+
+#include "link/transport_log.h"
 
 namespace kestro {
 
@@ -19,6 +22,9 @@ struct PerfilEcf {
   uint32_t espera;               // bytes the ring must hold before the answer is taken
   uint32_t maximo;               // most bytes taken
   uint32_t cabecalho;            // bytes before the block in the answer
+  // Where the header, after its ':', gives the block number as four hexadecimal digits;
+  // the bytes between repeat the command from its third byte.
+  size_t posicaoNumero;
   bool somaSimples;              // check: sum of the block bytes, else XOR of the answer
   bool assenta;                  // a pause after the wait (QM4400)
   int tamanhoBloco;
@@ -27,9 +33,9 @@ struct PerfilEcf {
 
 namespace {
 
-constexpr PerfilEcf kPerfilEcf{true, "\x1C" "R\xC9" "001", 6, 1034, 1044, 9, false, false, 1024, 1024};
-constexpr PerfilEcf kPerfilQm190{false, "\x1B\xC5", 2, 263, 276, 5, true, false, 256, 4096};
-constexpr PerfilEcf kPerfilQm4400{false, "\x1B\xC5", 2, 263, 276, 10, true, true, 256, 4096};
+constexpr PerfilEcf kPerfilEcf{true, "\x1C" "R\xC9" "001", 6, 1034, 1044, 9, 5, false, false, 1024, 1024};
+constexpr PerfilEcf kPerfilQm190{false, "\x1B\xC5", 2, 263, 276, 5, 1, true, false, 256, 4096};
+constexpr PerfilEcf kPerfilQm4400{false, "\x1B\xC5", 2, 263, 276, 10, 1, true, true, 256, 4096};
 constexpr int kTamanhoImagem = 0x100000;
 constexpr int kTentativas = 3;
 
@@ -62,6 +68,14 @@ std::string NumeroBloco(int bloco) {
   char texto[8];
   std::snprintf(texto, sizeof texto, "%04X", bloco & 0xFFFF);
   return texto;
+}
+
+// Four hexadecimal digits of either case; -1 when they are not.
+int LeNumeroBloco(const uint8_t* digitos) {
+  int valor = 0;
+  const auto [fim, erro] = std::from_chars(reinterpret_cast<const char*>(digitos),
+                                           reinterpret_cast<const char*>(digitos) + 4, valor, 16);
+  return erro == std::errc() && fim == reinterpret_cast<const char*>(digitos) + 4 ? valor : -1;
 }
 
 }  // namespace
@@ -284,14 +298,46 @@ bool Ecf::FalhaBloco() {
 Ecf::Espera Ecf::AguardaBloco(uint32_t alvo) {
   const TemporizacaoEcf& t = TemporizacaoLeituraEcf();
   if (!enlace_) return Espera::Silencio;
+  uint32_t anterior = 0;
+  auto desde = std::chrono::steady_clock::now();
   for (int i = 0; i < t.limitePausasBloco && !Parado(); ++i) {
     const uint32_t n = enlace_->Contagem();
     if (n >= alvo) return Espera::Completa;
     if (n == 0 && i >= t.limitePausasPrimeiroByte) return Espera::Silencio;
+    const auto agora = std::chrono::steady_clock::now();
+    if (n != anterior) {
+      anterior = n;
+      desde = agora;
+    } else if (n > 0 && agora - desde >= t.silencioResposta) {
+      return Espera::Cortada;
+    }
     std::this_thread::sleep_for(t.pausaBloco);
   }
   const uint32_t n = enlace_->Contagem();
   return n >= alvo ? Espera::Completa : n == 0 || Parado() ? Espera::Silencio : Espera::Cortada;
+}
+
+void Ecf::PreparaTentativa(int tentativa) {
+  if (!enlace_) return;
+  if (tentativa > 0) {
+    // What is still coming of the failed answer (or of one the printer sent twice) would be
+    // taken for the start of the next: let it come, bounded as a block's wait.
+    const TemporizacaoEcf& t = TemporizacaoLeituraEcf();
+    uint32_t anterior = enlace_->Contagem();
+    auto desde = std::chrono::steady_clock::now();
+    for (int i = 0; i < t.limitePausasBloco && !Parado(); ++i) {
+      std::this_thread::sleep_for(t.pausaBloco);
+      const uint32_t n = enlace_->Contagem();
+      const auto agora = std::chrono::steady_clock::now();
+      if (n != anterior) {
+        anterior = n;
+        desde = agora;
+      } else if (agora - desde >= t.silencioResposta) {
+        break;
+      }
+    }
+  }
+  enlace_->LimpaRecepcao();
 }
 
 std::string Ecf::LeRegistro(const char* digitos, uint32_t minimo) {
@@ -353,9 +399,7 @@ bool Ecf::LeBlocos(uint8_t* destino, int primeiro, int n) {
     comando += NumeroBloco(bloco);
     bool lido = false;
     for (int tentativa = 0; tentativa < kTentativas && !lido; ++tentativa) {
-      // A try after a failed one starts from an empty ring: the rest of a bad answer
-      // would be taken for the start of the next.
-      if (tentativa > 0 && enlace_) enlace_->LimpaRecepcao();
+      PreparaTentativa(tentativa);
       EnviaComando(reinterpret_cast<const uint8_t*>(comando.data()), comando.size());
       // The tries are for an answer that came damaged: a printer that does not answer at
       // all is not asked again.
@@ -375,6 +419,16 @@ bool Ecf::LeBlocos(uint8_t* destino, int primeiro, int n) {
         if (m < fimBloco + 1) continue;
         lido = CalculaXor(resposta.data(), m - 1) == resposta[m - 1];
       }
+      // A whole answer to another block (one the printer sent twice, late) must not take
+      // this block's place: every later block would land one place off.
+      const size_t p = perfil_.posicaoNumero;
+      const bool desteBloco = resposta[0] == ':' &&
+                              std::memcmp(resposta.data() + 1, comando.data() + 2, p - 1) == 0 &&
+                              LeNumeroBloco(resposta.data() + p) == (bloco & 0xFFFF);
+      if (lido && !desteBloco) {
+        LogFormato("Resposta de outro bloco recebida para o bloco %d", bloco);
+        lido = false;
+      }
       if (lido) std::memcpy(destino, resposta.data() + perfil_.cabecalho, tamanho);
     }
     if (!lido) return FalhaBloco();
@@ -393,7 +447,7 @@ bool Ecf::LeBlocosSoftware(int tipo, uint8_t* destino, int primeiro, int n) {
     comando += NumeroBloco(bloco);
     bool lido = false;
     for (int tentativa = 0; tentativa < kTentativas && !lido; ++tentativa) {
-      enlace_->LimpaRecepcao();
+      PreparaTentativa(tentativa);
       EnviaComando(reinterpret_cast<const uint8_t*>(comando.data()), comando.size());
       const Espera espera = AguardaBloco(1034);
       if (espera == Espera::Silencio) return FalhaBloco();

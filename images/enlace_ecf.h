@@ -26,6 +26,10 @@ struct TemporizacaoEcf {
   // Bound of the wait for the first byte of a block answer: a printer silent that long is
   // not there, and the block is not asked for again.
   int limitePausasPrimeiroByte = 100;
+  // A block answer that has begun and then stops this long is cut: it is not waited for to
+  // the block's bound. Also the quiet that a try after a failed one waits for, so that the
+  // rest of an earlier answer still on the line is not taken for the start of the next.
+  std::chrono::milliseconds silencioResposta{200};
   std::chrono::milliseconds pausaCurta{10};  // for the model, setting and programming answers
   int limitePausasCurtas = 99;
   std::chrono::milliseconds assentamento4400{100};  // the QM4400 answer's tail
@@ -130,7 +134,8 @@ class Ecf {
   bool LeBlocosSoftware(int tipo, uint8_t* destino, int primeiro, int n);
 
   void EnviaComando(const uint8_t* bytes, size_t n);
-  // Image blocks; each has three tries; every block goes to the same destination.
+  // Image blocks; each has three tries; every block goes to the same destination. An
+  // answer is taken only when its header names the block asked for.
   bool LeBlocos(uint8_t* destino, int primeiro, int n);
   int TamanhoImagem() const;
   int TamanhoBloco() const;
@@ -162,6 +167,9 @@ class Ecf {
   // all within the first byte's bound (or a stop).
   enum class Espera { Completa, Cortada, Silencio };
   Espera AguardaBloco(uint32_t alvo);
+  // Before each try the ring is emptied of what an earlier answer left; before a try after
+  // a failed one, once the line has also gone quiet.
+  void PreparaTentativa(int tentativa);
   bool FalhaBloco();  // false, with the line's failure noted unless stopped
   // Sends a register read (0x1C 'R' 0xC8 and three digits) and takes at most 20 bytes once
   // `minimo` have come; empty when fewer came.

@@ -19,6 +19,9 @@ class LeituraFixture : public testkit::LinkFixture {
     t.pausaBloco = std::chrono::milliseconds{1};
     t.limitePausasBloco = 1000;
     t.limitePausasPrimeiroByte = 1000;
+    // A begun answer that stops: short, but longer than a loaded machine's pause in a fake's
+    // sending.
+    t.silencioResposta = std::chrono::milliseconds{50};
     t.pausaCurta = std::chrono::milliseconds{1};
     t.limitePausasCurtas = 300;
     t.assentamento4400 = std::chrono::milliseconds{5};

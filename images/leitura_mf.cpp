@@ -119,7 +119,9 @@ bool LeMemoriaFiscalReservada(const std::atomic<bool>* parada, bool* falhaLinha)
       std::this_thread::sleep_for(t.pausaLeitura);
     }
   }
-  ProgressoLeituraMF() = 99;
+  // A host polling the progress takes MF.bin at 99: a read-out that failed or was stopped
+  // has left the earlier image there, and must not look like a whole one.
+  ProgressoLeituraMF() = resultado ? 99 : -1;
   std::this_thread::sleep_for(t.pausaLeitura);
   return resultado;
 }

@@ -17,8 +17,9 @@ namespace kestro {
 
 class Ecf;
 
-// Percent of the running read-out: 0 at its start, 99 at the end of a fiscal-memory
-// read-out, 100 after a software image, -1 after a failed one. One writer at a time.
+// Percent of the running read-out: 0 at its start, 99 at the end of a whole fiscal-memory
+// read-out, 100 after a software image, -1 after a failed or stopped one. One writer at a
+// time.
 std::atomic<int32_t>& ProgressoLeituraMF();
 
 // The stop request of the read-out running on the worker thread (the worker's finalise

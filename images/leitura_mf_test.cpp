@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "images/enlace_ecf.h"
@@ -138,7 +139,7 @@ TEST_F(Leitura, AReadOutThatFailsLeavesTheEarlierImage) {
       EXPECT_EQ(Kestro_MFD_LeituraMF(), 0);
       EXPECT_TRUE(SameBytes(ReadFile("Arquivos de Trabalho/MF.bin"), anterior));
       EXPECT_EQ(Trabalho(), std::vector<std::string>{"MF.bin"});
-      EXPECT_EQ(Kestro_MFD_LeituraMFStatus(), 99);
+      EXPECT_EQ(Kestro_MFD_LeituraMFStatus(), -1);
       if (falha == Falha::PortaDoDriverAberta) {
         EXPECT_TRUE(p.NonStatusCommands().empty());
       }
@@ -154,8 +155,20 @@ std::chrono::milliseconds LimiteBloco() {
   return t.pausaBloco * t.limitePausasBloco;
 }
 
+// The worker's read-out, as a host polls it: 1 when it ended at 99, 0 at -1.
+int LeituraNoWorker() {
+  if (Kestro_MFD_Inicia_Leitura_MF() != 1) return -2;
+  for (int i = 0; i < 20000; ++i) {
+    const int progresso = Kestro_MFD_LeituraMFStatus();
+    if (progresso == 99 || progresso == -1) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds{1});
+  }
+  Kestro_MFD_FinalizaThread();
+  return Kestro_MFD_LeituraMFStatus() == 99 ? 1 : 0;
+}
+
 TEST_F(Leitura, APrinterThatStopsAnsweringEndsTheReadOutAtTheFirstBlockNotAnswered) {
-  enum class Leitura { MF, SB };
+  enum class Leitura { MF, MFNoWorker, SB };
   struct Row {
     const char* name;
     FakeModel model;
@@ -169,6 +182,7 @@ TEST_F(Leitura, APrinterThatStopsAnsweringEndsTheReadOutAtTheFirstBlockNotAnswer
       {"newer model, in the forward pass", FakeModel::QM510, "QM510", "001", Leitura::MF, 30, "MF.bin"},
       {"newer model, in the backward pass", FakeModel::QM510, "QM510", "001", Leitura::MF, 110, "MF.bin"},
       {"older model, in the forward pass", FakeModel::QM190, "QM190", "C5", Leitura::MF, 30, "MF.bin"},
+      {"on the worker", FakeModel::QM510, "QM510", "001", Leitura::MFNoWorker, 30, "MF.bin"},
       {"a software image", FakeModel::QM510, "QM510", "006", Leitura::SB, 30, "SwSB.bin"},
   };
   for (const Row& r : rows) {
@@ -187,17 +201,22 @@ TEST_F(Leitura, APrinterThatStopsAnsweringEndsTheReadOutAtTheFirstBlockNotAnswer
       m.SetBlocksSilentAfter(r.silentAfter);
 
       const auto inicio = std::chrono::steady_clock::now();
-      const int resultado = r.leitura == Leitura::MF ? Kestro_MFD_LeituraMF() : Kestro_MFD_DownloadSoftware("SB", nullptr);
+      const int resultado = r.leitura == Leitura::MF           ? Kestro_MFD_LeituraMF()
+                            : r.leitura == Leitura::MFNoWorker ? LeituraNoWorker()
+                                                               : Kestro_MFD_DownloadSoftware("SB", nullptr);
       const auto duracao = std::chrono::steady_clock::now() - inicio;
       EXPECT_EQ(resultado, 0);
-      EXPECT_STREQ(Status().ErroExtendido, "999");
+      // The worker's read-out runs beside the caller's commands: it leaves their error alone.
+      if (r.leitura != Leitura::MFNoWorker) {
+        EXPECT_STREQ(Status().ErroExtendido, "999");
+      }
       // The silent block was asked for once, and nothing after it.
       EXPECT_EQ(m.BlocksAsked(r.kind).size(), static_cast<size_t>(r.silentAfter) + 1);
       // Asking every block left three times took about an hour at these bounds.
       EXPECT_LT(duracao, 15 * LimiteBloco());
       EXPECT_EQ(ReadFile(arquivo), "earlier image");
       EXPECT_EQ(Trabalho(), std::vector<std::string>{r.arquivo});
-      EXPECT_EQ(Kestro_MFD_LeituraMFStatus(), r.leitura == Leitura::MF ? 99 : -1);
+      EXPECT_EQ(Kestro_MFD_LeituraMFStatus(), -1);
     }
     TearDown();
     SetUp();
@@ -232,10 +251,11 @@ TEST_F(Leitura, FinalizaThreadEndsAReadOutWaitingForASilentPrinter) {
   t.limitePausasBloco = t.limitePausasPrimeiroByte = 60000;
 
   std::atomic<bool> fim{false};
-  std::atomic<int> menor{0};
+  std::vector<int> vistos;
   std::thread observa([&] {
     while (!fim) {
-      menor = std::min(menor.load(), Kestro_MFD_LeituraMFStatus());
+      const int v = Kestro_MFD_LeituraMFStatus();
+      if (vistos.empty() || vistos.back() != v) vistos.push_back(v);
       std::this_thread::sleep_for(std::chrono::milliseconds{1});
     }
   });
@@ -255,8 +275,12 @@ TEST_F(Leitura, FinalizaThreadEndsAReadOutWaitingForASilentPrinter) {
   EXPECT_EQ(m.BlocksAsked("001").size(), 31u);
   EXPECT_EQ(ReadFile("Arquivos de Trabalho/MF.bin"), "earlier image");
   EXPECT_EQ(Trabalho(), std::vector<std::string>{"MF.bin"});
-  EXPECT_EQ(menor.load(), 0);
-  EXPECT_EQ(Kestro_MFD_LeituraMFStatus(), 99);
+  // Never negative while it ran; a stopped read-out is no whole one: a host taking MF.bin
+  // at 99 would take the old image.
+  ASSERT_FALSE(vistos.empty());
+  EXPECT_EQ(vistos.back(), -1);
+  EXPECT_EQ(std::count(vistos.begin(), vistos.end(), -1), 1) << ::testing::PrintToString(vistos);
+  EXPECT_EQ(Kestro_MFD_LeituraMFStatus(), -1);
 
   // The next read-out on the worker is not stopped by the request of this one.
   m.SetBlocksSilent(false);
@@ -268,6 +292,83 @@ TEST_F(Leitura, FinalizaThreadEndsAReadOutWaitingForASilentPrinter) {
     std::this_thread::sleep_for(std::chrono::milliseconds{2});
   EXPECT_EQ(Kestro_MFD_FinalizaThread(), 1);
   EXPECT_TRUE(SameBytes(ReadFile("Arquivos de Trabalho/MF.bin"), Bytes(Imagem100Blocos())));
+}
+
+// A printer that sends a block's answer twice, the second copy late: the copy arrives while
+// the next block is asked for, and must never be taken for it (the image would be written
+// one block off from there on). Paced at a line's speed, so that the next block's answer is
+// still on the line when the copy has been refused.
+TEST_F(Leitura, ABlockAnswerSentTwiceIsNeverTakenForTheNextBlock) {
+  struct Row {
+    FakeModel model;
+    const char* produto;
+    const char* kind;
+    int block;
+  };
+  const Row rows[] = {
+      {FakeModel::QM510, "QM510", "001", 40},
+      {FakeModel::QM510, "QM510", "001", 99},  // the last probe: block 0 is asked next
+      {FakeModel::QM190, "QM190", "C5", 99},
+      {FakeModel::QM4400, "QM4400", "C5", 40},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.produto) + " block " + std::to_string(r.block));
+    {
+      FakePrinter& p = Impressora(r.model, r.produto);
+      FakeMemory m(p, r.model);
+      // Used up to block 99 of the model's size, each block unlike its neighbours.
+      std::vector<uint8_t> image = Imagem100Blocos();
+      if (r.model != FakeModel::QM510) {
+        std::fill(image.begin(), image.end(), 0xFF);
+        for (size_t i = 0; i < 100 * 256; ++i) image[i] = static_cast<uint8_t>(i / 256 + i % 7);
+      }
+      m.SetImage(image);
+      m.SetLineSpeed(921600);
+      m.RepeatBlock(r.kind, r.block, std::chrono::milliseconds{20});
+      const std::string anterior = "earlier image";
+      WriteFile("Arquivos de Trabalho/MF.bin", anterior);
+
+      const int resultado = Kestro_MFD_LeituraMF();
+      const std::string mf = ReadFile("Arquivos de Trabalho/MF.bin");
+      if (resultado == 1) {
+        EXPECT_TRUE(SameBytes(mf, Bytes(image)));
+      } else {
+        EXPECT_EQ(mf, anterior);
+      }
+      EXPECT_EQ(resultado, 1);  // a try is left for the block asked again
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+// An answer that begins and stops is cut at the line's silence: it does not cost the whole
+// block bound at each of its tries.
+TEST_F(Leitura, ABlockAnswerThatStopsIsCutAtTheSilence) {
+  for (const auto& [model, produto, kind] : {std::tuple{FakeModel::QM510, "QM510", "001"},
+                                             std::tuple{FakeModel::QM190, "QM190", "C5"}}) {
+    SCOPED_TRACE(produto);
+    {
+      FakePrinter& p = Impressora(model, produto);
+      FakeMemory m(p, model);
+      m.SetImage(Imagem100Blocos());
+      m.CutBlock(kind, 40, 3);
+      WriteFile("Arquivos de Trabalho/MF.bin", "earlier image");
+      TemporizacaoEcf& t = TemporizacaoLeituraEcf();
+      t.limitePausasBloco = 60000;
+
+      const auto inicio = std::chrono::steady_clock::now();
+      EXPECT_EQ(Kestro_MFD_LeituraMF(), 0);
+      const auto duracao = std::chrono::steady_clock::now() - inicio;
+      EXPECT_STREQ(Status().ErroExtendido, "999");
+      const std::vector<int> asked = m.BlocksAsked(kind);
+      EXPECT_EQ(std::count(asked.begin(), asked.end(), 40), 3);
+      EXPECT_LT(duracao, LimiteBloco() / 4);
+      EXPECT_EQ(ReadFile("Arquivos de Trabalho/MF.bin"), "earlier image");
+    }
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(Leitura, OlderModelsReadTheirBlocksOfTheirClass) {
@@ -289,7 +390,7 @@ TEST_F(Leitura, AModelNotInTheTableReadsNothing) {
   Impressora(FakeModel::QM510, "DEFAULT");
   EXPECT_EQ(Kestro_MFD_LeituraMF(), 0);
   EXPECT_FALSE(std::filesystem::exists("Arquivos de Trabalho/MF.bin"));
-  EXPECT_EQ(Kestro_MFD_LeituraMFStatus(), 99);
+  EXPECT_EQ(Kestro_MFD_LeituraMFStatus(), -1);
 }
 
 TEST_F(Leitura, OnTheWorkerThreadWithTheProgressPolled) {

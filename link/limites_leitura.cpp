@@ -15,7 +15,8 @@
 namespace kestro {
 namespace {
 
-std::optional<uint32_t> Valor(std::string_view nome) {
+// A whole number from 1 to `maximo`; anything else keeps the default, with a line in the log.
+std::optional<uint32_t> Valor(std::string_view nome, uint32_t maximo) {
   const std::optional<std::string> texto = platform::Registry::Read(kChaveLimites, nome);
   if (!texto) return std::nullopt;
   uint32_t v = 0;
@@ -24,18 +25,23 @@ std::optional<uint32_t> Valor(std::string_view nome) {
     LogFormato("Valor invalido de %s em Timings: %s", std::string(nome).c_str(), texto->c_str());
     return std::nullopt;
   }
+  if (v > maximo) {
+    LogFormato("Valor de %s em Timings acima de %u: %s; usado o padrao", std::string(nome).c_str(), maximo,
+               texto->c_str());
+    return std::nullopt;
+  }
   return v;
 }
 
 }  // namespace
 
 std::chrono::milliseconds LimiteTempo(std::string_view nome, std::chrono::milliseconds padrao) {
-  const std::optional<uint32_t> v = Valor(nome);
+  const std::optional<uint32_t> v = Valor(nome, kMaximoSegundos);
   return v ? std::chrono::seconds{*v} : padrao;
 }
 
 size_t LimiteTamanho(std::string_view nome, size_t padrao) {
-  const std::optional<uint32_t> v = Valor(nome);
+  const std::optional<uint32_t> v = Valor(nome, kMaximoMegabytes);
   return v ? size_t{*v} << 20 : padrao;
 }
 

@@ -5,16 +5,20 @@
 #pragma once
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace kestro {
 
 inline constexpr const char* kChaveLimites = "Timings";
+// The largest values taken: a day, and the size of the largest answer a reading keeps.
+inline constexpr uint32_t kMaximoSegundos = 24 * 60 * 60;
+inline constexpr uint32_t kMaximoMegabytes = 64;
 
 // The value `nome` of the key in seconds, or `padrao` when it is missing or is not a
-// positive whole number.
+// whole number from 1 to kMaximoSegundos.
 std::chrono::milliseconds LimiteTempo(std::string_view nome, std::chrono::milliseconds padrao);
-// The value `nome` in mebibytes, or `padrao` (bytes) as above.
+// The value `nome` in mebibytes (1 to kMaximoMegabytes), or `padrao` (bytes) as above.
 size_t LimiteTamanho(std::string_view nome, size_t padrao);
 
 // A time in poll units of the serial link, rounded up.

@@ -9,6 +9,11 @@
 
 namespace kestro {
 
+// The longest silence inside a long answer that comes over the line (the Z reduction's, a
+// serial reading's): it is not printed on paper, and a longer silence is a printer or a
+// cable that is gone.
+inline constexpr std::chrono::milliseconds kSilencioRespostaLonga{15 * 1000};
+
 // Timings and bounds of the link; tests shorten them so that silences cost milliseconds.
 struct TemporizacaoSerial {
   std::chrono::milliseconds poll{100};        // unit of every answer time-out
@@ -22,7 +27,7 @@ struct TemporizacaoSerial {
   int pollsComandoPendente = 5;     // a line of a report already begun (QM4400: its own)
   int pollsComandoPendenteQM4400 = 8;
   int pollsCapturaInicio = 300;     // first piece of a long answer
-  int pollsCapturaSeguinte = 1200;  // each further piece
+  int pollsCapturaSeguinte = static_cast<int>(kSilencioRespostaLonga / poll);  // each further piece
   size_t limiteCaptura = size_t{64} << 20;  // bytes of one long answer into RETORNO.TXT
   // A long answer from its command to its end mark: a device that trickles bytes must not
   // keep the call for ever. The store's Timings\SerialReadingTotalSeconds replaces it.

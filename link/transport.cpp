@@ -256,7 +256,11 @@ void Kestro_Comunic_MontaST1ST2() {
   }
 }
 
-int Kestro_Comunic_LerResposta(char* buffer, size_t length, int polls) {
+namespace {
+
+// One answer, as Kestro_Comunic_LerResposta reads it; with a deadline, no wait runs past it,
+// not even inside an answer that keeps coming.
+int LeResposta(char* buffer, size_t length, int polls, const PrazoLeitura* prazo) {
   StatusECF& st = Status();
   std::memset(buffer, 0, length + 1);
   if (!st.statusEmCurso) st.ErroExtendido[0] = '\0';
@@ -265,6 +269,7 @@ int Kestro_Comunic_LerResposta(char* buffer, size_t length, int polls) {
     EstadoComandoLongo() = 0;
   }
   const TemporizacaoSerial& t = Temporizacao();
+  if (prazo != nullptr) polls = prazo->Polls(polls);
   uint8_t byte = 0;
   bool veio = false;
   for (int i = 0; i < polls && !veio; ++i)
@@ -275,7 +280,7 @@ int Kestro_Comunic_LerResposta(char* buffer, size_t length, int polls) {
   }
   size_t n = 0;
   buffer[n++] = static_cast<char>(byte);
-  while (n < length) {
+  while (n < length && (prazo == nullptr || !prazo->Vencido())) {
     if (!TiraByteRecepcao(byte) && !(AguardaRecepcao(t.silencio) && TiraByteRecepcao(byte)))
       break;
     buffer[n++] = static_cast<char>(byte);
@@ -292,6 +297,12 @@ int Kestro_Comunic_LerResposta(char* buffer, size_t length, int polls) {
     DefineErroExtendido(CampoErro(buffer + 2));
   }
   return static_cast<int>(n);
+}
+
+}  // namespace
+
+int Kestro_Comunic_LerResposta(char* buffer, size_t length, int polls) {
+  return LeResposta(buffer, length, polls, nullptr);
 }
 
 void Kestro_Comunic_AnalisaResposta() {
@@ -488,7 +499,7 @@ int Kestro_Comunic_CapturaRespostaCmdECF(const uint8_t* command, size_t length) 
   int polls = Temporizacao().pollsCapturaInicio;
   while (!fim && gravado) {
     // No wait runs past the deadline; a piece missing at it leaves the extended error 999.
-    const size_t n = static_cast<size_t>(Kestro_Comunic_LerResposta(r, kTamanhoResposta, prazo.Polls(polls)));
+    const size_t n = static_cast<size_t>(LeResposta(r, kTamanhoResposta, polls, &prazo));
     if (n == 0) break;
     size_t inicio = 0, final = n;
     if (retido) {

@@ -6,12 +6,14 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <thread>
 
 #include "commands/fi/fi_exports.h"
 #include "link/emulator_file.h"
 #include "platform/store.h"
 #include "testing/link_fixture.h"
+#include "testing/log_driver.h"
 
 using namespace testkit;
 using kestro::Status;
@@ -288,36 +290,49 @@ TEST_F(TransportTest, CaptureJoinsPiecesIntoReturnFile) {
   EXPECT_EQ(File("RETORNO.TXT"), "");
 }
 
-// A device that keeps sending a byte now and then, never the end mark, holds a serial
-// fiscal-memory reading only until the deadline the configuration store sets: 0 with the
-// time-out's extended error.
+// A device that keeps sending a byte now and then, never the end mark, well inside the
+// silence that ends an answer, holds a serial fiscal-memory reading only until the deadline
+// the configuration store sets, even inside the piece being gathered: 0 with the time-out's
+// extended error. A deadline in the store beyond a day is refused, with a line in the log,
+// and the built-in one holds.
 TEST_F(TransportTest, ASerialReadingFromATricklingDeviceEndsAtItsDeadline) {
   struct Row {
     FakeModel model;
     const char* produto;
     std::string comando;  // what the reading sends
+    const char* loja;     // the store's SerialReadingTotalSeconds
   };
   const Row rows[] = {
-      {FakeModel::QM190, "QM190", "\x1B\xD1"},
-      {FakeModel::QM270, "QM270", "\x1B\xD6"},
-      {FakeModel::QM4400, "QM4400", "\x1B\xFB"},  // through the QM4400 family's own reading
+      {FakeModel::QM190, "QM190", "\x1B\xD1", "1"},
+      {FakeModel::QM270, "QM270", "\x1B\xD6", "1"},
+      {FakeModel::QM4400, "QM4400", "\x1B\xFB", "1"},  // through the QM4400 family's own reading
+      {FakeModel::QM190, "QM190", "\x1B\xD1", "4294967295"},
+      {FakeModel::QM190, "QM190", "\x1B\xD1", "86401"},
   };
+  constexpr std::chrono::seconds kPrazo{1};
   for (const Row& r : rows) {
-    SCOPED_TRACE(r.produto);
+    SCOPED_TRACE(std::string(r.produto) + " " + r.loja);
     {
       FakePrinter& p = Connected(r.model, r.produto);
-      ASSERT_TRUE(platform::Registry::Write("Timings", "SerialReadingTotalSeconds", "1"));
-      // One byte every 100 ms for 30 s: never the silence that ends a wait.
-      p.SetAnswerPieces(r.comando, std::vector<std::string>(300, ":"), std::chrono::milliseconds{100});
+      LogDriverLigado log;
+      ASSERT_TRUE(platform::Registry::Write("Timings", "SerialReadingTotalSeconds", r.loja));
+      const bool recusado = std::string_view(r.loja) != "1";
+      kestro::Temporizacao().limiteTempoCaptura = recusado ? kPrazo : std::chrono::minutes{30};
+      // One byte every 5 ms for 15 s.
+      ASSERT_LT(std::chrono::milliseconds{5} * 3, kestro::Temporizacao().silencio);
+      p.SetAnswerPieces(r.comando, std::vector<std::string>(3000, ":"), std::chrono::milliseconds{5});
       const auto inicio = std::chrono::steady_clock::now();
       EXPECT_EQ(Kestro_FI_LeituraMemoriaFiscalSerialReducao("1", "2"), 0);
       const auto duracao = std::chrono::steady_clock::now() - inicio;
       char erro[4] = {};
       Kestro_FI_RetornaErroExtendido(erro);
       EXPECT_STREQ(erro, "999");
-      EXPECT_GE(duracao, std::chrono::seconds{1});
-      EXPECT_LT(duracao, std::chrono::seconds{6});
+      EXPECT_GE(duracao, kPrazo);
+      EXPECT_LT(duracao, 3 * kPrazo);
       EXPECT_FALSE(kestro::ArquivoRetornoAberto());
+      EXPECT_EQ(LogDriverLigado::Texto().find("SerialReadingTotalSeconds em Timings acima") != std::string::npos,
+                recusado);
+      platform::Registry::DeleteValue("Timings", "SerialReadingTotalSeconds");
     }
     TearDown();
     SetUp();

@@ -577,16 +577,22 @@ class DestinoArquivos : public Destino {
  public:
   DestinoArquivos(SaidaTemporaria& fluxo1, SaidaTemporaria& fluxo2) : f1_(fluxo1), f2_(fluxo2) {}
   bool Grava(int fluxo, const std::uint8_t* dados, std::size_t n) override {
+    bytes_ += n;
     return (fluxo == 2 ? f2_ : f1_).Grava(dados, n);
   }
+  std::uint64_t Bytes() const { return bytes_; }
 
  private:
   SaidaTemporaria& f1_;
   SaidaTemporaria& f2_;
+  std::uint64_t bytes_ = 0;
 };
 
+// With `sequencia`, a frame whose byte 0 is not its number (counted from 0) is a frame lost
+// or repeated on the way: the stream would go on shifted.
 bool SeparaQuadrosSemRegistro(const std::string& arquivoQuadros, const std::string& arquivoLimpo,
-                              std::string& erro, std::uint64_t* quadros = nullptr, std::uint64_t* resto = nullptr) {
+                              std::string& erro, std::uint64_t* quadros = nullptr, std::uint64_t* resto = nullptr,
+                              bool sequencia = false) {
   Arquivo entrada(std::fopen(platform::ResolvePath(arquivoQuadros).c_str(), "rb"));
   if (!entrada) {
     erro = "nao foi possivel abrir o arquivo de quadros " + arquivoQuadros;
@@ -598,7 +604,7 @@ bool SeparaQuadrosSemRegistro(const std::string& arquivoQuadros, const std::stri
     return false;
   }
   std::array<std::uint8_t, kTamanhoQuadro> quadro;
-  for (;;) {
+  for (std::uint64_t numero = 0;; ++numero) {
     // Only whole frames count; byte 0 of each is its sequence number.
     const std::size_t lidos = std::fread(quadro.data(), 1, quadro.size(), entrada.get());
     if (lidos < quadro.size()) {
@@ -608,6 +614,11 @@ bool SeparaQuadrosSemRegistro(const std::string& arquivoQuadros, const std::stri
       }
       if (resto != nullptr) *resto = lidos;
       break;
+    }
+    if (sequencia && quadro[0] != (numero & 0xFF)) {
+      erro = "quadro " + std::to_string(numero) + " de " + arquivoQuadros + " com o numero " +
+             std::to_string(quadro[0]) + ": quadro perdido ou repetido";
+      return false;
     }
     if (quadros != nullptr) ++*quadros;
     if (!limpo.Grava(quadro.data() + 1, kDadosQuadro)) {
@@ -623,17 +634,26 @@ bool SeparaQuadrosSemRegistro(const std::string& arquivoQuadros, const std::stri
 }
 
 bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string& pastaSaida,
-                            std::string& erro) {
-  // Stream files of an earlier run must not outlive a failed one.
+                            std::string& erro, Origem origem) {
+  const bool resposta = origem == Origem::Resposta;
   SaidaTemporaria fluxo1(pastaSaida + "MFD1.bin");
   SaidaTemporaria fluxo2(pastaSaida + "MFD2.bin");
-  platform::RemoveFile(fluxo1.Nome());
-  platform::RemoveFile(fluxo2.Nome());
+  // Stream files of an earlier run must not outlive a failed capture's. A failed answer is
+  // told to its caller as such, and the streams of the last good one stay.
+  if (!resposta) {
+    platform::RemoveFile(fluxo1.Nome());
+    platform::RemoveFile(fluxo2.Nome());
+  }
 
   const std::string nomeLimpo = pastaSaida + "BinarioLimpo.Bin";
   platform::RemoveFile(nomeLimpo);
   std::uint64_t quadros = 0, resto = 0;
-  if (!SeparaQuadrosSemRegistro(arquivoQuadros, nomeLimpo, erro, &quadros, &resto)) return false;
+  if (!SeparaQuadrosSemRegistro(arquivoQuadros, nomeLimpo, erro, &quadros, &resto, resposta)) return false;
+  if (resposta && (quadros == 0 || resto != 0)) {
+    erro = arquivoQuadros + " de " + std::to_string(quadros * kTamanhoQuadro + resto) +
+           " bytes: nao sao quadros inteiros de 900 bytes";
+    return false;
+  }
 
   Arquivo limpo(std::fopen(platform::ResolvePath(nomeLimpo).c_str(), "rb"));
   if (!limpo) {
@@ -651,6 +671,12 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
   const auto descompactador = std::make_unique<DescompactadorPFD>();
   if (!descompactador->DescompactaFluxo(fonte, destino)) {
     erro = descompactador->Erro();
+    return false;
+  }
+  if (resposta && (descompactador->Cortado() >= 0 || destino.Bytes() == 0)) {
+    erro = descompactador->Cortado() >= 0
+               ? "bloco cortado no offset " + std::to_string(descompactador->Cortado()) + " de " + arquivoQuadros
+               : "nenhum dado em " + arquivoQuadros;
     return false;
   }
   // Both streams or neither: the second that cannot take its name takes the first's away.
@@ -717,10 +743,10 @@ std::string TomaCorteQuadros(const std::string& nomeFluxo1) {
 }
 
 bool Descompacta(const std::string& arquivoQuadros, const std::string& pastaSaida,
-                 std::string& erro) {
+                 std::string& erro, Origem origem) {
   // A note of an earlier frames file is not this one's.
   AnotaCorteQuadros({}, {});
-  if (DescompactaSemRegistro(arquivoQuadros, pastaSaida, erro)) return true;
+  if (DescompactaSemRegistro(arquivoQuadros, pastaSaida, erro, origem)) return true;
   Registra("ERRO: Kestro_MFD_DescompactarPFD: " + erro);
   return false;
 }

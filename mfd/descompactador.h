@@ -83,13 +83,23 @@ class DescompactadorPFD {
 bool SeparaQuadros(const std::string& arquivoQuadros, const std::string& arquivoLimpo,
                    std::string& erro);
 
+// Where a frames file comes from.
+enum class Origem {
+  Captura,   // a scan stored earlier: what it holds is all there is
+  Resposta,  // a Z command's answer just received over the line
+};
+
 // Frames file to "BinarioLimpo.Bin", "MFD1.bin" and "MFD2.bin" in pastaSaida (a system
 // folder text ending in a separator, or empty). The stream files appear only when every
-// block was decoded; on failure none is left behind.
-// A frames file cut short gives the stream files of its whole blocks, and this note: the
-// warning that the next Z-report decode of the streams written into pastaSaida takes (once).
+// block was decoded.
+// A capture: on failure no stream file is left behind; one cut short gives the stream files
+// of its whole blocks, and this note: the warning that the next Z-report decode of the
+// streams written into pastaSaida takes (once).
+// An answer: it must be whole, or it is a failed reception and not the day's data: frames of
+// 900 bytes numbered from 0, none cut, every block whole and undamaged, and some data.
+// Anything else fails, and the earlier stream files stay as they were.
 bool Descompacta(const std::string& arquivoQuadros, const std::string& pastaSaida,
-                 std::string& erro);
+                 std::string& erro, Origem origem = Origem::Captura);
 void AnotaCorteQuadros(const std::string& pastaSaida, std::string aviso);
 // The note for the stream-1 file a decode reads, taken away; empty when there is none.
 std::string TomaCorteQuadros(const std::string& nomeFluxo1);

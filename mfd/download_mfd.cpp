@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "link/config_view.h"
+#include "link/limites_leitura.h"
 #include "link/serial_link.h"
 #include "link/transport.h"
 #include "link/transport_log.h"
@@ -50,17 +51,24 @@ std::string NaPasta(const char* nome) { return std::string(kPastaTrabalho) + nom
 
 bool Envia(uint8_t byte) { return Kestro_Comunic_EscreverSerial(&byte, 1) == 1; }
 
-// Gathers n bytes; false when the line stays silent for the data bound.
-bool LeDados(uint8_t* destino, size_t n) {
-  const int polls = TemporizacaoDownloadMFD().pollsDados;
+// Gathers a frame's n bytes; false when the line stays silent for the data bound, or the
+// bytes do not all come within the frame's bound (by its length) or the reception's.
+bool LeDados(uint8_t* destino, size_t n, const PrazoLeitura& prazo) {
+  const TemporizacaoDownload& t = TemporizacaoDownloadMFD();
+  const PrazoLeitura quadro(Temporizacao().poll * t.pollsDados +
+                            std::chrono::ceil<std::chrono::milliseconds>(t.porByte * static_cast<int64_t>(n)));
   size_t lidos = 0;
   while (lidos < n) {
     LogFormato("%zu", n - lidos);
     LogTexto(" antes de Ler a porta Serial");
-    const size_t veio = LePedacoSerial(destino + lidos, n - lidos, polls);
+    const size_t veio = LePedacoSerial(destino + lidos, n - lidos, quadro.Polls(prazo.Polls(t.pollsDados)));
     LogTexto(" apos ler a porta serial");
     if (veio == 0) return false;
     lidos += veio;
+    if (lidos < n && (quadro.Vencido() || prazo.Vencido())) {
+      LogTexto("Quadro nao recebido dentro do prazo");
+      return false;
+    }
   }
   return true;
 }
@@ -73,16 +81,17 @@ struct CabecaQuadro {
 };
 enum class Cabeca { Recebida, SemInicio, Silencio };
 
-Cabeca LeCabecaQuadro(CabecaQuadro& c) {
+Cabeca LeCabecaQuadro(CabecaQuadro& c, const PrazoLeitura& prazo) {
   const int polls = TemporizacaoDownloadMFD().pollsByte;
   for (int i = 0; i < 5; ++i) {
-    if (!LeByteSerial(c.inicio, polls)) return Cabeca::Silencio;
+    if (!LeByteSerial(c.inicio, prazo.Polls(polls))) return Cabeca::Silencio;
     if (c.inicio == ':') break;
   }
   if (c.inicio != ':') return Cabeca::SemInicio;
-  if (!LeByteSerial(c.sequencia, polls) || !LeByteSerial(c.alto, polls)) return Cabeca::Silencio;
+  if (!LeByteSerial(c.sequencia, prazo.Polls(polls)) || !LeByteSerial(c.alto, prazo.Polls(polls)))
+    return Cabeca::Silencio;
   LogTexto(" Antes de Chamar a RceberRespostaECFZ");
-  const bool veio = LeByteSerial(c.baixo, polls);
+  const bool veio = LeByteSerial(c.baixo, prazo.Polls(polls));
   LogTexto(" Apos   Chamar a RceberRespostaECFZ");
   return veio ? Cabeca::Recebida : Cabeca::Silencio;
 }
@@ -177,6 +186,7 @@ int Kestro_MFD_RecebeDownload() {
   LogTexto("Atualizando status do comando");
   LogTexto("Recebendo resposta do ECF e Gravando no Arquivo");
   std::vector<uint8_t> quadro(kMaximoQuadro + 2);
+  const PrazoLeitura prazo(LimiteTempo("DownloadTotalSeconds", t.limiteTotal));
   uint8_t esperado = 0;
   bool algumAceito = false;
   int repeticoes = 0;
@@ -185,7 +195,7 @@ int Kestro_MFD_RecebeDownload() {
   enum class Falha { Nenhuma, Linha, Arquivo } falha = Falha::Nenhuma;
   for (;;) {
     CabecaQuadro c;
-    if (LeCabecaQuadro(c) != Cabeca::Recebida) {
+    if (LeCabecaQuadro(c, prazo) != Cabeca::Recebida) {
       LogFormato("Cabecalho do quadro %u nao recebido", esperado);
       falha = Falha::Linha;
       break;
@@ -205,7 +215,7 @@ int Kestro_MFD_RecebeDownload() {
       falha = Falha::Linha;
       break;
     }
-    if (n > 0 && !LeDados(quadro.data(), n + 2)) {
+    if (n > 0 && !LeDados(quadro.data(), n + 2, prazo)) {
       LogFormato("Quadro de %zu bytes nao recebido", n);
       falha = Falha::Linha;
       break;
@@ -281,22 +291,26 @@ int Kestro_MFD_CompletaCabecalhoDownload(const char* arquivo) {
     if (texto.dados[i] == 0xFF && ++ff == 64) posicao = i + 1;
   if (ff < 64) return 0;
   // A printer that stops answering here gives no header: zeros in its place would reach the
-  // decoded header and the record files as the printer's values. The first register that
-  // does not answer fails the completion (the later ones are not waited for); a register
-  // the printer refuses keeps its value for "not read".
-  auto semResposta = [](const Registro& r) {
-    if (r.semResposta) DefineErroExtendido("999");
-    return r.semResposta;
-  };
+  // decoded header and the record files as the printer's values. A serial number the printer
+  // refuses is one that does not match (the header keeps its values for "not read"); once it
+  // matched, the first register that gives no value, unanswered or refused, fails the
+  // completion (the later ones are not waited for), with "999" or the printer's own digits.
   std::optional<std::string> r094, r080, r093, r085;
   const Registro r078 = LeRegistro(78, 20);
-  if (semResposta(r078)) return 0;
+  if (r078.semResposta) {
+    DefineErroExtendido("999");
+    return 0;
+  }
   if (r078.valor && posicao + 20 <= texto.dados.size() &&
       std::memcmp(texto.dados.data() + posicao, r078.valor->data(), 20) == 0) {
     for (auto [numero, largura, destino] : {std::tuple{94, size_t{2}, &r094}, std::tuple{80, size_t{20}, &r080},
                                             std::tuple{93, size_t{21}, &r093}, std::tuple{85, size_t{21}, &r085}}) {
       const Registro r = LeRegistro(numero, largura);
-      if (semResposta(r)) return 0;
+      if (!r.valor) {
+        if (r.semResposta) DefineErroExtendido("999");
+        LogFormato("Registrador %03d sem valor: cabecalho nao completado", numero);
+        return 0;
+      }
       *destino = r.valor;
     }
   }
@@ -385,7 +399,10 @@ KESTRO_EXPORT int Kestro_MFD_DownloadMemoriaFiscal(const char* primeiro, const c
   if (recebido != 1) return 0;
   const std::string retorno = CaminhoRetorno();
   if (Kestro_MFD_CompletaCabecalhoDownload(retorno.c_str()) != 1) return 0;
-  return Kestro_MFD_LeituraMF_SeparaAlfaNumerico(retorno.c_str());
+  if (Kestro_MFD_LeituraMF_SeparaAlfaNumerico(retorno.c_str()) != 1) return 0;
+  // A serial number the printer refused left its digits: the download is whole all the same.
+  DefineErroExtendido("");
+  return 1;
 }
 
 KESTRO_EXPORT int Kestro_MFD_LeituraMF_SeparaAlfaNumerico(const char* arquivo) {

@@ -4,6 +4,8 @@
 // data from the printer's registers, and the split of the stream into the two FluxoMFD
 // files of the work folder. Runs on the caller's thread on the driver's own port.
 #pragma once
+#include <chrono>
+
 #include "platform/export.h"
 
 namespace kestro::mfd {
@@ -16,6 +18,13 @@ struct TemporizacaoDownload {
   int pollsByte = 100;        // each single-byte read: start, sequence, length
   int pollsDados = 100;       // longest silence while a frame's data bytes arrive
   int repeticoesQuadro = 10;  // NACKs of one frame before the reception gives up
+  // A frame's data bytes all come within the data silence plus this much per byte announced
+  // (twice a byte's time at 9600 baud): a device that trickles bytes does not keep a frame
+  // going for days.
+  std::chrono::microseconds porByte{2100};
+  // The whole reception, from the command to the end frame; the store's
+  // Timings\DownloadTotalSeconds replaces it.
+  std::chrono::milliseconds limiteTotal{4 * 60 * 60 * 1000};
 };
 TemporizacaoDownload& TemporizacaoDownloadMFD();
 

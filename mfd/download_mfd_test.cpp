@@ -18,6 +18,7 @@
 #include "mfd/decoder_thread.h"
 #include "mfd/estado_decodificador.h"
 #include "platform/msgbox.h"
+#include "platform/store.h"
 #include "testing/capture_writer.h"
 #include "testing/fake_memory.h"
 #include "testing/files.h"
@@ -329,18 +330,21 @@ TEST_F(Download, LineFailuresFailWithTheLinesErrorAndKeepTheEarlierStreams) {
 }
 
 // The header comes from the printer that was found to be the capture's: one of its
-// registers that does not answer fails the download instead of filling the header with
-// zeros, and the registers after it are not waited for.
+// registers that does not answer, or that it refuses, fails the download instead of filling
+// the header with zeros, and the registers after it are not waited for.
 TEST_F(Download, AHeaderRegisterThatDoesNotAnswerFailsTheDownload) {
   struct Row {
     const char* name;
     int silent;  // the register that does not answer
     std::vector<int> asked;  // registers read, in order
+    const char* refused = nullptr;  // the printer's error digits: refused, not silent
   };
   const Row rows[] = {
       {"078", 78, {78}},
       {"094", 94, {78, 94}},
       {"085, the last", 85, {78, 94, 80, 93, 85}},
+      {"094 refused", 94, {78, 94}, "12"},
+      {"085 refused", 85, {78, 94, 80, 93, 85}, "12"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -351,14 +355,18 @@ TEST_F(Download, AHeaderRegisterThatDoesNotAnswerFailsTheDownload) {
       CaptureWriter w;
       Dia(w, cab);
       Registros(m, cab, "QM051000000012345678");
-      m.RemoveRegister(r.silent);
+      if (r.refused != nullptr) {
+        m.RefuseRegister(r.silent, r.refused);
+      } else {
+        m.RemoveRegister(r.silent);
+      }
       FakeMemory::Download d{DownloadStreamOf(w, cab, 1000), 700};
       m.SetDownload(d);
       EscreveAnteriores();
       p.ClearLog();
 
       EXPECT_EQ(Kestro_MFD_DownloadMemoriaFiscal("15", "120", 1), 0);
-      EXPECT_STREQ(kestro::Status().ErroExtendido, "999");
+      EXPECT_STREQ(kestro::Status().ErroExtendido, r.refused != nullptr ? r.refused : "999");
       ConfereAnteriores();
       std::vector<int> asked;
       for (const std::string& c : p.NonStatusCommands())
@@ -410,6 +418,60 @@ TEST_F(Download, BadRangesFramesAndBusyDecoderFailWithoutSuccess) {
   solta = true;
   Kestro_MFD_FinalizaThread();
   kestro::mfd::DefineCorpoDecoderDownload(Kestro_MFD_Decoder_DownloadMFD);
+}
+
+// A device that trickles bytes, each within the silence that ends a wait: a frame ends at
+// its bound by the length it announced, and the whole reception at the store's bound.
+TEST_F(Download, ATricklingDeviceEndsAtTheFramesOrTheReceptionsBound) {
+  struct Row {
+    const char* name;
+    std::string stream;
+    size_t frameSize;
+    std::chrono::milliseconds byteGap;
+    std::chrono::microseconds porByte;
+    const char* totalSeconds;  // the store's DownloadTotalSeconds ("" none)
+  };
+  const Row rows[] = {
+      {"a frame announcing 65534 bytes", std::string(70000, '1'), 65534, std::chrono::milliseconds{10},
+       std::chrono::microseconds{10}, ""},
+      {"every frame within its bound", UmBlocoPorQuadro(300), 100, std::chrono::milliseconds{2},
+       kestro::mfd::TemporizacaoDownload{}.porByte, "1"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    {
+      FakePrinter& p = Printer510();
+      FakeMemory m(p, FakeModel::QM510);
+      m.SetRegister(78, "QM051000000012345678");
+      FakeMemory::Download d{r.stream, r.frameSize};
+      d.byteGap = r.byteGap;
+      m.SetDownload(d);
+      kestro::mfd::TemporizacaoDownload& t = kestro::mfd::TemporizacaoDownloadMFD();
+      t.porByte = r.porByte;
+      const auto silencio = kestro::Temporizacao().poll * t.pollsDados;
+      const auto limite = *r.totalSeconds != '\0'
+                              ? std::chrono::milliseconds{1000}
+                              : silencio + std::chrono::ceil<std::chrono::milliseconds>(t.porByte * (r.frameSize + 2));
+      if (*r.totalSeconds != '\0') {
+        ASSERT_TRUE(platform::Registry::Write("Timings", "DownloadTotalSeconds", r.totalSeconds));
+      }
+      ASSERT_LT(r.byteGap * 3, silencio);  // never the silence that ends a wait
+      EscreveAnteriores();
+      avisos_.clear();
+
+      const auto inicio = std::chrono::steady_clock::now();
+      EXPECT_EQ(Kestro_MFD_DownloadMemoriaFiscal("1", "999", 1), 0);
+      const auto duracao = std::chrono::steady_clock::now() - inicio;
+      EXPECT_STREQ(kestro::Status().ErroExtendido, "999");
+      EXPECT_TRUE(avisos_.empty());
+      ConfereAnteriores();
+      EXPECT_GE(duracao, limite / 2);
+      EXPECT_LT(duracao, 3 * limite);
+      platform::Registry::DeleteValue("Timings", "DownloadTotalSeconds");
+    }
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(Download, SplitByBlockHeaders) {

@@ -1,6 +1,6 @@
 // The Z reduction command. The answer is read as it arrives (not a byte per pause) and
 // searched for "FINAL" across the reads; the body is copied from the return file just
-// written, and a body that does not decompress fails the command.
+// written, and a body that is not whole (cut, shifted, damaged, empty) fails the command.
 #include "mfd/reducao_z.h"
 
 #include <algorithm>
@@ -19,7 +19,7 @@
 #include "link/terminal_server.h"
 #include "link/transport.h"
 #include "link/transport_log.h"
-#include "mfd/descompactar_pfd.h"
+#include "mfd/descompactador.h"
 #include "mfd/download_mfd.h"
 #include "mfd/recepcao.h"
 
@@ -129,7 +129,10 @@ int Kestro_MFD_EscrevePDFArquivo() {
     LogTexto("Saida da Funcao:  Kestro_MFD_EscrevePDFArquivo com erro ao gravar ArquivoLimpo.bin");
     return 0;
   }
-  if (Kestro_MFD_DescompactarPFD(limpo.c_str(), "") != 1)
+  // The body must be whole: a stored scan may give the blocks before a cut, but an answer
+  // cut, shifted or damaged on the line is a failed reception, and the earlier streams stay.
+  std::string erro;
+  if (!pfd::Descompacta(limpo, "", erro, pfd::Origem::Resposta))
     return falhaLinha("Saida da Funcao:  Kestro_MFD_EscrevePDFArquivo com erro na descompactacao");
   LogTexto("Saida da Funcao:  Kestro_MFD_EscrevePDFArquivo");
   return 1;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include "link/serial_link.h"
 #include "platform/export.h"
 
 namespace kestro::mfd {
@@ -16,7 +17,7 @@ namespace kestro::mfd {
 // ZMaxMegabytes).
 struct TemporizacaoZ {
   std::chrono::milliseconds primeiroByte{60 * 1000};
-  std::chrono::milliseconds silencio{15 * 1000};  // longest silence inside the answer
+  std::chrono::milliseconds silencio{kSilencioRespostaLonga};  // longest silence inside the answer
   std::chrono::milliseconds limiteTotal{30 * 60 * 1000};  // from the command to "FINAL"
   size_t limiteTamanho = size_t{64} << 20;  // bytes of the answer before "FINAL"
 };
@@ -27,7 +28,8 @@ TemporizacaoZ& TemporizacaoReducaoZ();
 int Kestro_MFD_EnviarCmdPDF(const uint8_t* comando, size_t tamanho);
 // The reception: 1 done; 0 with the extended error "999" when the answer does not come,
 // stops, passes its size or time bound before "FINAL", is shorter than its framing or
-// its body does not decompress; 0 on a file error; -8 RETORNO.TXT cannot be created.
+// its body is not whole (frames cut, lost or repeated, a block cut or damaged, no data),
+// the earlier stream files then kept; 0 on a file error; -8 RETORNO.TXT cannot be created.
 int Kestro_MFD_EscrevePDFArquivo();
 
 }  // namespace kestro::mfd

@@ -54,13 +54,14 @@ struct Dia {
   std::string limpo;  // the compressed blocks
   std::string corpo;  // in frames
   std::string resposta;  // the answer to the Z command
-  Dia() {
+  // Flags 0 store a stream's blocks without coding.
+  explicit Dia(uint8_t flags1 = 0xF8, uint8_t flags2 = 0x02, int operadores = 20) {
     CabecalhoRZ c;
     w.Cabecalho(c);
     w.ReducaoZComCRZ(318248430, 41);
-    for (int i = 0; i < 20; ++i) w.Operador("OPERADOR " + std::to_string(i));
-    limpo = pfd::EncodeStream(1, 0xF8, w.Fluxos().fluxo1(), 3000) +
-                              pfd::EncodeStream(2, 0x02, w.Fluxos().fluxo2(), 3000);
+    for (int i = 0; i < operadores; ++i) w.Operador("OPERADOR " + std::to_string(i));
+    limpo = pfd::EncodeStream(1, flags1, w.Fluxos().fluxo1(), 3000) +
+                              pfd::EncodeStream(2, flags2, w.Fluxos().fluxo2(), 3000);
     corpo = pfd::Frames(limpo);
     resposta = FakeMemory::ZAnswer(corpo);
   }
@@ -126,14 +127,14 @@ TEST_F(ReducaoZ, FinalSplitOverTwoWritesIsFound) {
 }
 
 // Every answer that does not reach the driver whole is a failure of the line: 0 with the
-// time-out's extended error; an answer that never reaches the decompression leaves the
-// streams of the last good one.
+// time-out's extended error, and the streams of the last good answer stay as they were. A
+// body that ends in "FINAL" is not whole for that: cut, shifted by bytes or frames lost or
+// repeated, damaged, garbage or empty, it is no Z report's data.
 TEST_F(ReducaoZ, DamagedShortUnfinishedOrMissingAnswersFailWithTheLinesError) {
-  Dia dia;
+  const Dia dia(0x00, 0x00, 200);  // a body of several frames
   struct Row {
     const char* name;
     std::vector<std::string> pieces;
-    int result;
     std::string limpo;  // ArquivoLimpo.bin afterwards ("-" none)
   };
   std::string cem;
@@ -142,16 +143,27 @@ TEST_F(ReducaoZ, DamagedShortUnfinishedOrMissingAnswersFailWithTheLinesError) {
   std::string trocada = dia.resposta;  // a printer at another speed: every byte changed
   for (char& c : trocada) c = static_cast<char>(c ^ 0xA5);
   const size_t meio = dia.resposta.size() / 2;
+  const std::string& corpo = dia.corpo;
+  ASSERT_GE(corpo.size(), 3u * 900u);
+  const std::string danificado = pfd::Frames(dia.limpo + "\x7F\xFF"s);
+  const std::string cortado = corpo.substr(0, corpo.size() / 2);
+  const std::string semBytes = corpo.substr(0, 2250) + corpo.substr(2250 + 32);  // a serial overrun
+  const std::string repetidos = corpo.substr(0, 164) + corpo.substr(100);
+  const std::string semQuadro = corpo.substr(0, 900) + corpo.substr(1800);  // a whole frame lost
   const Row rows[] = {
-      {"a body that does not decompress", {FakeMemory::ZAnswer(pfd::Frames(dia.limpo + "\x7F\xFF"s))}, 0,
-       pfd::Frames(dia.limpo + "\x7F\xFF"s)},
-      {"shorter than its framing", {":Z0000000000FINAL"}, 0, "-"},
-      {"no FINAL before the line goes silent", {dia.resposta.substr(0, dia.resposta.size() - 3)}, 0, "-"},
-      {"no answer at all", {""}, 0, "-"},
-      {"garbled", {trocada}, 0, "-"},
-      {"the line hung up halfway", {dia.resposta.substr(0, meio), FakePrinter::kHangUp}, 0, "-"},
+      {"a body that does not decompress", {FakeMemory::ZAnswer(danificado)}, danificado},
+      {"a body cut, then FINAL", {FakeMemory::ZAnswer(cortado)}, cortado},
+      {"32 bytes lost", {FakeMemory::ZAnswer(semBytes)}, semBytes},
+      {"64 bytes repeated", {FakeMemory::ZAnswer(repetidos)}, repetidos},
+      {"a frame lost", {FakeMemory::ZAnswer(semQuadro)}, semQuadro},
       // 100 bytes: the body is bytes 23 to 88, less than a frame, so no stream data.
-      {"a hundred bytes", {cem}, 1, cem.substr(23, 66)},
+      {"a hundred bytes of garbage", {cem}, cem.substr(23, 66)},
+      {"an empty body", {FakeMemory::ZAnswer("")}, ""},
+      {"shorter than its framing", {":Z0000000000FINAL"}, "-"},
+      {"no FINAL before the line goes silent", {dia.resposta.substr(0, dia.resposta.size() - 3)}, "-"},
+      {"no answer at all", {""}, "-"},
+      {"garbled", {trocada}, "-"},
+      {"the line hung up halfway", {dia.resposta.substr(0, meio), FakePrinter::kHangUp}, "-"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -160,13 +172,12 @@ TEST_F(ReducaoZ, DamagedShortUnfinishedOrMissingAnswersFailWithTheLinesError) {
     std::filesystem::remove("Arquivos de Trabalho/ArquivoLimpo.bin");
     WriteFile("MFD1.bin", "earlier 1");
     WriteFile("MFD2.bin", "earlier 2");
-    EXPECT_EQ(Kestro_FI_ReducaoZ("", ""), r.result);
-    EXPECT_EQ(ErroExtendido(), r.result == 1 ? "000" : "999");
+    EXPECT_EQ(Kestro_FI_ReducaoZ("", ""), 0);
+    EXPECT_EQ(ErroExtendido(), "999");
+    EXPECT_EQ(ReadFile("MFD1.bin"), "earlier 1");
+    EXPECT_EQ(ReadFile("MFD2.bin"), "earlier 2");
     if (r.limpo == "-") {
       EXPECT_FALSE(std::filesystem::exists("Arquivos de Trabalho/ArquivoLimpo.bin"));
-      // Nothing reached the decompression.
-      EXPECT_EQ(ReadFile("MFD1.bin"), "earlier 1");
-      EXPECT_EQ(ReadFile("MFD2.bin"), "earlier 2");
     } else {
       EXPECT_EQ(ReadFile("Arquivos de Trabalho/ArquivoLimpo.bin"), r.limpo);
     }

@@ -3,9 +3,11 @@
 #include "testing/fake_memory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "testing/capture_writer.h"
@@ -70,6 +72,11 @@ struct FakeMemory::State {
   std::map<std::string, std::vector<uint8_t>> software;
   std::map<std::pair<std::string, int>, int> refusals;
   std::map<std::pair<std::string, int>, int> cuts;
+  std::map<std::pair<std::string, int>, std::chrono::milliseconds> repeats;
+  std::string again;  // a block answer to send once more
+  std::chrono::milliseconds againDelay{0};
+  int baud = 0;
+  std::atomic<bool> closing{false};  // the fake goes: an answer on the line stops
   std::map<int, std::string> refusedRegisters;
   bool blocksSilent = false;
   int blocksBeforeSilence = -1;
@@ -126,9 +133,25 @@ struct FakeMemory::State {
     if (blocksBeforeSilence > 0) --blocksBeforeSilence;
     return blocksSilent;
   }
-  std::string MaybeCut(const std::string& kind, int block, std::string a) {
+  // A block answer as the switches of its block make it: cut, or to be sent again.
+  std::string WithSwitches(const std::string& kind, int block, std::string a) {
+    if (auto it = repeats.find({kind, block}); it != repeats.end()) {
+      again = a;
+      againDelay = it->second;
+      repeats.erase(it);
+    }
     if (Spend(cuts, kind, block)) a.resize(a.size() / 2);
     return a;
+  }
+
+  // Bytes sent in pieces `gap` apart (all at once when the gap is 0), until the fake goes.
+  void Paced(const FakePrinter::Sender& send, const std::string& bytes, size_t piece,
+             std::chrono::microseconds gap) const {
+    if (gap.count() <= 0) piece = bytes.size();
+    for (size_t at = 0; at < bytes.size() && !closing; at += piece) {
+      if (at > 0) std::this_thread::sleep_for(gap);
+      send(bytes.substr(at, piece));
+    }
   }
 
   std::string Frame(size_t index, bool damaged) const {
@@ -251,7 +274,7 @@ struct FakeMemory::State {
     std::string a = ":" + c.substr(2, 8);
     a.append(reinterpret_cast<const char*>(source->data() + at), 1024);
     a += static_cast<char>(Xor(a) ^ (Refused(kind, block) ? 0x01 : 0x00));
-    return MaybeCut(kind, block, a);
+    return WithSwitches(kind, block, a);
   }
 
   std::string OlderBlock(const std::string& c) {
@@ -269,7 +292,7 @@ struct FakeMemory::State {
     if (Refused("C5", block)) sum = static_cast<uint8_t>(sum + 1);
     a += static_cast<char>(sum);
     a += '\r';
-    return MaybeCut("C5", block, a);
+    return WithSwitches("C5", block, a);
   }
 };
 
@@ -278,8 +301,11 @@ FakeMemory::FakeMemory(FakePrinter& printer, FakeModel model)
   state_->model = model;
   std::shared_ptr<State> state = state_;
   printer_.SetExtension([state](const std::string& command, const FakePrinter::Sender& send) {
-    std::string reply;
+    std::string reply, again;
+    std::chrono::milliseconds againDelay{0};
     bool hangUp = false;
+    size_t piece = 256;  // bytes a serial driver hands over at a time
+    std::chrono::microseconds gap{0};
     {
       std::lock_guard lock(state->mutex);
       std::string c = state->pending + command;
@@ -298,14 +324,29 @@ FakeMemory::FakeMemory(FakePrinter& printer, FakeModel model)
       }
       if (!taken) return false;
       hangUp = std::exchange(state->hangUpNow, false);
+      again = std::exchange(state->again, {});
+      againDelay = state->againDelay;
+      if (state->downloadActive && state->download.byteGap.count() > 0) {
+        piece = 1;
+        gap = state->download.byteGap;
+      } else if (state->baud > 0) {
+        gap = std::chrono::microseconds{piece * 10 * 1000000 / static_cast<size_t>(state->baud)};
+      }
     }
-    if (!reply.empty()) send(reply);
+    state->Paced(send, reply, piece, gap);
+    if (!again.empty()) {
+      std::this_thread::sleep_for(againDelay);
+      state->Paced(send, again, piece, gap);
+    }
     if (hangUp) send(FakePrinter::kHangUp);
     return true;
   });
 }
 
-FakeMemory::~FakeMemory() { printer_.SetExtension({}); }
+FakeMemory::~FakeMemory() {
+  state_->closing = true;
+  printer_.SetExtension({});
+}
 
 void FakeMemory::SetRegister(int number, const std::string& value) {
   std::lock_guard lock(state_->mutex);
@@ -350,6 +391,16 @@ void FakeMemory::RefuseBlock(const std::string& kind, int block, int times) {
 void FakeMemory::CutBlock(const std::string& kind, int block, int times) {
   std::lock_guard lock(state_->mutex);
   state_->cuts[{kind, block}] = times;
+}
+
+void FakeMemory::RepeatBlock(const std::string& kind, int block, std::chrono::milliseconds delay) {
+  std::lock_guard lock(state_->mutex);
+  state_->repeats[{kind, block}] = delay;
+}
+
+void FakeMemory::SetLineSpeed(int baud) {
+  std::lock_guard lock(state_->mutex);
+  state_->baud = baud;
 }
 
 void FakeMemory::SetBlocksSilent(bool silent) {

@@ -2,11 +2,13 @@
 // generation's register reads with their XOR byte (0x1C 'R' 0xC8 and three digits; 138 the
 // model, 141 the setting that ESC 0xBE programs), the framed detail-tape download of a given
 // stream (0x1C 'R' 0xC9 "0071"/"0072", frames acknowledged one by one) with switches for a
-// bad XOR, silence, a stall inside a frame and an oversize frame, the fiscal-memory image blocks ("001" of 1024
-// bytes, or ESC 0xC5 blocks of 256 bytes for the older models) and the software images
-// ("006", "005", "004"); and the layout of the Z command's answer. Written from the wire
-// formats, not from the driver.
+// bad XOR, silence, a stall inside a frame, an oversize frame and bytes trickling, the
+// fiscal-memory image blocks ("001" of 1024 bytes, or ESC 0xC5 blocks of 256 bytes for the
+// older models) and the software images ("006", "005", "004") with switches for a refused,
+// cut or repeated answer; answers paced at a line speed; and the layout of the Z command's
+// answer. Written from the wire formats, not from the driver.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,6 +46,10 @@ class FakeMemory {
   void RefuseBlock(const std::string& kind, int block, int times);
   // The next `times` answers to block `block` of `kind` stop halfway.
   void CutBlock(const std::string& kind, int block, int times);
+  // The next answer to block `block` of `kind` is sent once more, `delay` after the first.
+  void RepeatBlock(const std::string& kind, int block, std::chrono::milliseconds delay);
+  // Answers go out at this line speed (bits per second, ten bits a byte); 0: at once.
+  void SetLineSpeed(int baud);
   void SetBlocksSilent(bool silent);  // no answer to any block command
   // Silent to every block command once `blocks` more were answered.
   void SetBlocksSilentAfter(int blocks);
@@ -66,6 +72,8 @@ class FakeMemory {
     int noiseFrame = -1;      // comes after the bytes of `noise`
     std::string noise{};
     bool garbled = false;     // every byte changed, as by a printer at another speed
+    // Every frame's bytes come one at a time this far apart: a device that trickles.
+    std::chrono::milliseconds byteGap{0};
   };
   void SetDownload(Download download);
   // What the driver answered after each frame: 0x06 ACK, 0x15 NACK, in order.

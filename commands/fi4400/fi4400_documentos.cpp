@@ -15,8 +15,7 @@
 #include "link/limites_leitura.h"
 #include "link/register_caches.h"
 #include "link/serial_link.h"
-#include "platform/output_file.h"
-#include "platform/paths.h"
+#include "platform/whole_file.h"
 
 using namespace kestro;
 using namespace kestro::fi4400;
@@ -271,12 +270,12 @@ namespace {
 
 // A reading received through the serial line into "LeituraMF.txt", up to the 0xFF that
 // ends it (kept). Each wait and the whole reading are bounded as the capture's are:
-// silence or the deadline gives 0 with "999", and the file keeps what came; a file that
-// cannot be made or written gives -8.
+// silence or the deadline gives 0 with "999". The reading takes the file's name only once
+// its end mark came: the earlier file stays until then, and a reading cut short leaves
+// nothing. A file that cannot be made or written gives -8.
 int LeituraSerial(const std::string& cmd) {
-  platform::RemoveFile("LeituraMF.txt");
-  platform::OutputFile arquivo;
-  if (!arquivo.Open("LeituraMF.txt", platform::OutputFile::Mode::Truncate)) return -8;
+  platform::WholeFile arquivo;
+  if (!arquivo.Open("LeituraMF.txt")) return -8;
   if (Kestro_Comunic_EscreverSerial(cmd.data(), cmd.size()) != 1) return 0;
   const TemporizacaoSerial& t = Temporizacao();
   std::string bloco;
@@ -296,8 +295,7 @@ int LeituraSerial(const std::string& cmd) {
       bloco.clear();
     }
   }
-  if (!bloco.empty()) gravado = arquivo.Write(bloco.data(), bloco.size()) && gravado;
-  if (!arquivo.Close() || !gravado) {
+  if (!gravado) {
     LogTexto("Erro ao gravar LeituraMF.txt");
     return -8;
   }
@@ -305,6 +303,10 @@ int LeituraSerial(const std::string& cmd) {
     DefineErroExtendido("999");
     LogTexto("Leitura da memoria fiscal interrompida");
     return 0;
+  }
+  if (!arquivo.Commit()) {
+    LogTexto("Erro ao gravar LeituraMF.txt");
+    return -8;
   }
   return 1;
 }

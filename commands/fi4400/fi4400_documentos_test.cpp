@@ -3,9 +3,12 @@
 // the linked voucher, the management reports and the settings pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "commands/fi4400/fi4400_fixture.h"
 #include "commands/pagamentos.h"
@@ -59,16 +62,32 @@ TEST_F(Fi4400Documentos, SerialReadingIntoItsFile) {
   EXPECT_EQ(p.NonStatusCommands(),
             (std::vector<std::string>{Esc(0xFB, "s010224290224"), Esc(0xFB, "s000001000002")}));
 
-  // The printer stops before the end mark: 0 and "999" within the capture's bound, and the
-  // file keeps what came.
-  qm4400().CutReadingAfter(20);
-  const auto inicio = std::chrono::steady_clock::now();
-  EXPECT_EQ(Kestro_FI4400_LeituraMemoriaFiscalSerialReducao("1", "2"), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds{20});
-  EXPECT_EQ(Extendido(), "999");
-  EXPECT_EQ(File("LeituraMF.txt"), leitura.substr(0, 20));
+  // The printer silent from the start, or stopping before the end mark after 500 bytes: 0
+  // and "999" within the capture's bounds, and the earlier reading stays as it was.
+  Qm4400Registers longa = qm4400().registers();
+  longa.memoryReading = std::string(600, 'L');
+  qm4400().SetRegisters(longa);
+  const auto nomes = [] {
+    std::vector<std::string> n;
+    for (const auto& e : std::filesystem::directory_iterator(".")) n.push_back(e.path().filename().string());
+    std::sort(n.begin(), n.end());
+    return n;
+  };
+  const std::vector<std::string> antes = nomes();
+  for (const size_t corte : {size_t{0}, size_t{500}}) {
+    SCOPED_TRACE(corte);
+    qm4400().CutReadingAfter(corte);
+    const auto inicio = std::chrono::steady_clock::now();
+    EXPECT_EQ(Kestro_FI4400_LeituraMemoriaFiscalSerialReducao("1", "2"), 0);
+    const kestro::TemporizacaoSerial& t = kestro::Temporizacao();
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, 3 * t.poll * (t.pollsCapturaInicio + t.pollsCapturaSeguinte));
+    EXPECT_EQ(Extendido(), "999");
+    EXPECT_EQ(File("LeituraMF.txt"), leitura);
+    EXPECT_EQ(nomes(), antes);  // nothing of the cut reading left beside it
+  }
 
-  // A file that cannot be made.
+  // A file that cannot be put in place.
+  qm4400().CutReadingAfter(std::string::npos);
   std::filesystem::remove("LeituraMF.txt");
   std::filesystem::create_directory("LeituraMF.txt");
   WriteFile("LeituraMF.txt/dentro", "x");

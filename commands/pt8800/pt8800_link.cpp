@@ -404,13 +404,16 @@ int RecebeAskData(uint16_t& segmento) {
   return 1;
 }
 
-int RecebeData(std::size_t bytesQuadro, std::string& dados) {
+int RecebeData(std::size_t bytesQuadro, uint16_t segmento, std::string& dados) {
   std::string area;
   const int r = Recebe(bytesQuadro, Temporizacao().ctsQuadro, area);
   if (r != 1) return r;
   const std::optional<std::string> p = LeQuadro(area, Mensagem::Data);
   if (!p) return 0;
-  uint16_t l = 0;
+  // Another segment (one sent twice) in this one's place would shift the file from here on.
+  uint16_t veio = 0, l = 0;
+  Le16(*p, 1, veio);
+  if (veio != segmento) return 0;
   Le16(*p, 3, l);
   dados = p->substr(Tipo(Mensagem::Data).payload, l);
   return 1;

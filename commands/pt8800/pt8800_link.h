@@ -105,7 +105,8 @@ struct Header {
 // 1; 0 a bad frame or a segment that would not fit the receive area; else the receive's result.
 int RecebeHeader(Header& header);
 int RecebeAskData(uint16_t& segmento);
-// A DATA frame of bytesQuadro bytes; dados receives its data bytes (the data length of them).
-int RecebeData(std::size_t bytesQuadro, std::string& dados);
+// A DATA frame of bytesQuadro bytes for the segment asked; dados receives its data bytes (the
+// data length of them). 0 for a bad frame or one of another segment.
+int RecebeData(std::size_t bytesQuadro, uint16_t segmento, std::string& dados);
 
 }  // namespace kestro::pt8800

@@ -216,8 +216,8 @@ TEST_F(Pt8800LinkTest, ReceivedFramesAreChecked) {
   fake.Start();
   Connect();
   std::string received;
-  EXPECT_EQ(pt::RecebeData(data.size(), received), 0);
-  EXPECT_EQ(pt::RecebeData(data.size(), received), 1);
+  EXPECT_EQ(pt::RecebeData(data.size(), 0, received), 0);
+  EXPECT_EQ(pt::RecebeData(data.size(), 0, received), 1);
   EXPECT_EQ(received, "abc");
   ASSERT_TRUE(fake.Finish());
 }

@@ -143,10 +143,10 @@ int Download(const Pedido& p) {
                                       : header.tamanhoSegmento + Tipo(Mensagem::Data).quadro;
   for (int progresso = 1; progresso <= total && Executando(); ++progresso) {
     T().progresso = progresso;
-    if (EnviaAskData(static_cast<uint16_t>(progresso - 1)) != 1)
-      return desiste("ERRO: ENVIANDO ASKDATA");
+    const auto segmento = static_cast<uint16_t>(progresso - 1);
+    if (EnviaAskData(segmento) != 1) return desiste("ERRO: ENVIANDO ASKDATA");
     std::string dados;
-    if (RecebeData(bytesQuadro, dados) != 1) return desiste("ERRO: RECEBER DATA");
+    if (RecebeData(bytesQuadro, segmento, dados) != 1) return desiste("ERRO: RECEBER DATA");
     EnviaAck();
     escreve(Registro(dados, e.registroRecepcao));
     if (progresso == total) {

@@ -300,6 +300,13 @@ TEST_F(Pt8800TransferTest, FailedStepsEndTheTransfer) {
          f.ExpectFrame(FakePt8800::kAskData, 0).Reply(FakePt8800::kAck);
          f.SendRaw(corruptData()).Silence(100ms);
        }},
+      {"a DATA of another segment", Kestro_PT8800_ReceberBancoProdutos,
+       [](FakePt8800& f) {
+         f.Begin(FakePt8800::kSendsFile).ExpectAck().ExpectFrame(FakePt8800::kConnection);
+         f.Reply(FakePt8800::kAck).SendHeader(126, 1).ExpectAck();
+         f.ExpectFrame(FakePt8800::kAskData, 0).Reply(FakePt8800::kAck);
+         f.SendData(5, std::string(126, 'c'), 126).Silence(100ms);
+       }},
       {"a report segment past the receive area", Kestro_PT8800_ReceberR60MA,
        [](FakePt8800& f) {
          f.Begin(FakePt8800::kSendsFile).ExpectAck().ExpectFrame(FakePt8800::kConnection);
