@@ -82,19 +82,10 @@ std::optional<int> CampoAliquota(const char* aliquota, bool vendeItem, std::stri
   return std::nullopt;
 }
 
-namespace {
-
-// The digits of a read amount in a field of `largura`, right-aligned and zero-filled.
-std::string NoCampo(std::string_view digitos, int largura) {
-  return std::string(static_cast<size_t>(largura) - digitos.size(), '0') + std::string(digitos);
-}
-
-}  // namespace
-
 std::optional<std::string> ValorEstrito(const char* texto, int largura, int decimais) {
   const auto valor = LeValor(texto, largura - decimais, decimais, kAceitaZero);
   if (!valor) return std::nullopt;
-  return NoCampo(*valor, largura);
+  return NoCampo(*valor, static_cast<size_t>(largura));
 }
 
 std::optional<std::string> DescontoEstrito(const char* texto, int largura, int decimais) {
@@ -102,7 +93,7 @@ std::optional<std::string> DescontoEstrito(const char* texto, int largura, int d
   if (!valor) return std::nullopt;
   if (valor->empty()) return std::string(static_cast<size_t>(largura), '0');
   if ((*valor)[0] == '-') valor->erase(0, 1);
-  return NoCampo(*valor, largura);
+  return NoCampo(*valor, static_cast<size_t>(largura));
 }
 
 std::optional<std::string> DescontoDepartamento(const char* acrescimo, const char* desconto) {
