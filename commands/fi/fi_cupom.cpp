@@ -206,8 +206,11 @@ KESTRO_EXPORT int Kestro_FI_VendeItemDepartamento(const char* cCodigo, const cha
   LogTexto("Convertendo para o padrao da Funcao Kestro_FI_VendeItem");
   // The discount less the surcharge, in cents: a larger surcharge gives a value beginning
   // with '-'.
-  const std::optional<std::string> valor = DescontoDepartamento(cAcrescimo, cDesconto);
-  if (!valor) return -2;
+  const auto lido = [&](size_t i) {
+    return Lido(l.nome, i, cCodigo, cDescricao, cAliquota, cValorUnitario, cQuantidade, cAcrescimo,
+                cDesconto, iIndiceDepartamento, cUnidadeMedida).value_or("");
+  };
+  const std::string valor = DescontoDepartamento(lido(5), lido(6));
   std::string codigo = Texto(cCodigo), descricao = Texto(cDescricao);
   if (VendaAutomaticaLigada()) {
     codigo = codigo.substr(0, 13);
@@ -218,7 +221,7 @@ KESTRO_EXPORT int Kestro_FI_VendeItemDepartamento(const char* cCodigo, const cha
   if (!unidade.empty()) GravaEstado("UnidadeMedida", unidade);
   Cupom().departamento = true;
   return Kestro_FI_VendeItem(codigo.c_str(), descricao.c_str(), cAliquota, "F", cQuantidade, 3,
-                             cValorUnitario, "$", valor->c_str());
+                             cValorUnitario, "$", valor.c_str());
 }
 
 KESTRO_EXPORT int Kestro_FI_VendeItemTresDecimais(const char* cCodigo, const char* cDescricao,

@@ -24,11 +24,11 @@ namespace {
 // The bank geometry key under SOFTWARE\KESTRO.
 constexpr const char* kChaveBancos = "ECF\\BANCOS";
 
-// How a selection shapes its text.
+// How a selection shapes its text: the numbers from the values the table's readers took.
 enum class Ajuste : uint8_t {
-  Banco,      // left-padded with '0' to 3
+  Banco,      // the bank's code, left-padded with '0' to 3
   Corte,      // cut to the width, then 0xFF
-  Digitos8,   // exactly 8 digits
+  Digitos8,   // the day as ddmmyyyy
   Valor12,    // an amount in 12 digits with two decimals
   Impressora, // cut to the width, through the printer's character tables, then 0xFF
 };
@@ -48,19 +48,13 @@ int Seleciona(const LinhaExport& l, const Selecao& s, const char* texto) {
   std::string campo = Texto(texto);
   switch (s.ajuste) {
     case Ajuste::Banco:
-      campo = Esquerda(campo, 3, '0');
+    case Ajuste::Digitos8:
+    case Ajuste::Valor12:
+      // "12,3" is 12,30: digits alone are the field's.
+      campo = NoCampo(Lido(l.nome, 0, texto).value_or(""), s.largura);
       break;
     case Ajuste::Corte:
       campo = campo.substr(0, s.largura) + "\xFF";
-      break;
-    case Ajuste::Digitos8:
-      campo = SoDigitos(campo);
-      if (campo.size() != 8) return -2;
-      break;
-    case Ajuste::Valor12:
-      // "12,3" is 12,30: digits alone are the field's.
-      campo = fi::ValorEstrito(texto, 12, 2).value_or("");
-      if (campo.empty()) return -2;
       break;
     case Ajuste::Impressora:
       campo = ParaImpressora(campo.substr(0, s.largura)) + "\xFF";
@@ -116,16 +110,14 @@ KESTRO_EXPORT int Kestro_FI4400_ImprimirCheque(const char* Banco, const char* Ci
   if (auto r = EntradaSemHook<&Kestro_FI4400_ImprimirCheque>(l, Banco, Cidade, Data, Favorecido,
                                                              Valor, Tipo))
     return *r;
+  // The lengths of the free texts; the bank, the date, the amount and the kind are the
+  // table's rows'.
   const struct {
     bool quebrada;
     const char* linha;
   } regras[] = {
-      {std::strlen(Banco) >= 4, "Banco acima de 3 caracteres"},
       {std::strlen(Cidade) >= 26, "Cidade acima de 25 caracteres"},
-      {std::strlen(Data) > 10, "Data acima de 10 caracteres"},
       {std::strlen(Favorecido) >= 66, "Favorecido acima de 65 caracteres"},
-      {std::strlen(Valor) >= 13, "Valor acima de 12 digitos"},
-      {std::strlen(Tipo) >= 2, "Tipo acima de 1 caracteres"},
   };
   for (const auto& regra : regras)
     if (regra.quebrada) {

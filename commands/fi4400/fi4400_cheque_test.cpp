@@ -48,13 +48,20 @@ TEST_F(Fi4400Cheque, PrintingACheque) {
   EXPECT_EQ(p.NonStatusCommands(),
             (std::vector<std::string>{"\x1B" "b341", "\x1B" "cSANTOS\xFF", "\x1B" "d01022024",
                                       "\x1B" "fJOAO\xFF", "\x1B" "v000000015000"}));
-  // Length rules: the first broken one is logged.
+  // Length rules of the free texts, and the table's rows for the rest: logged, nothing sent.
   p.ClearLog();
+  EXPECT_EQ(Kestro_FI4400_ImprimirCheque("341", std::string(26, 'S').c_str(), "01022024", "JOAO",
+                                         "1", "V"),
+            -2);
   EXPECT_EQ(Kestro_FI4400_ImprimirCheque("3411", "SANTOS", "01022024", "JOAO", "1", "V"), -2);
   EXPECT_EQ(Kestro_FI4400_ImprimirCheque("341", "SANTOS", "01022024", "JOAO", "1", "VV"), -2);
   EXPECT_TRUE(p.NonStatusCommands().empty());
-  EXPECT_NE(LogDriverLigado::Texto().find("Banco acima de 3 caracteres"), std::string::npos);
-  EXPECT_NE(LogDriverLigado::Texto().find("Tipo acima de 1 caracteres"), std::string::npos);
+  EXPECT_NE(LogDriverLigado::Texto().find("Cidade acima de 25 caracteres"), std::string::npos);
+  EXPECT_NE(LogDriverLigado::Texto().find("com parametro invalido: Banco"), std::string::npos);
+  EXPECT_NE(LogDriverLigado::Texto().find("com parametro invalido: Tipo"), std::string::npos);
+  // An amount the row takes is no longer counted in characters.
+  EXPECT_EQ(Kestro_FI4400_ImprimirCheque("341", "SANTOS", "01022024", "JOAO", "0000001234,50", "H"), 1);
+  EXPECT_EQ(p.NonStatusCommands().back(), "\x1B" "v000000123450");
   // A refused selection stops the chain before the amount prints.
   p.ClearLog();
   qm4400().StatusNext("\x1B" "d", "11");
