@@ -31,16 +31,16 @@ enum MarcaValor : uint8_t {
   kAceitaMenos = 4,     // a leading '-' belongs to the value (a surcharge)
   kDigitosInteiros = 8, // digits alone are whole units, not the field's digits
   kSemCaixa = 16,       // the words of a list match without regard to case
-  kDigitosCentavos = 32,  // digits alone are cents ("150" is 1,50), whatever the decimals
+  kDigitosCentavos = 32, // digits alone are cents ("150" is 1,50), whatever the decimals
 };
 
 // An amount of at most `inteiros` whole digits and `decimais` decimals: digits with one
 // decimal separator (',' or '.', at least one digit after it), and before a ',' thousands
 // points only as in "1.000,00". Digits alone are the field's digits ("750" is 7,50 with two
 // decimals) unless kDigitosInteiros or kDigitosCentavos. A point followed by exactly three
-// digits and nothing else is refused: "5.001" is five thousand and one to some callers and five to others. The
-// value's digits scaled to `decimais`, without leading zeros ("0" for zero, "-" first when
-// negative); "" for an absent text that kAceitaVazio takes.
+// digits and nothing else is refused: "5.001" is five thousand and one to some callers and
+// five to others. The value's digits scaled to `decimais`, without leading zeros ("0" for
+// zero, "-" first when negative); "" for an absent text that kAceitaVazio takes.
 std::optional<std::string> LeValor(const char* texto, int inteiros, int decimais, uint8_t marcas);
 
 // An index, counter, COO or table number: one to `digitos` digits, no sign (a '-' only when

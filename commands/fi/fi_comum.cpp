@@ -84,7 +84,9 @@ std::optional<int> CampoAliquota(const char* aliquota, bool vendeItem, std::stri
 
 std::string DescontoDepartamento(std::string_view acrescimo, std::string_view desconto) {
   // Each in 64 bits; the difference must fit the sale's discount field, which reads it.
-  const auto centavos = [](std::string_view v) { return v.empty() ? 0LL : std::stoll(std::string(v)); };
+  const auto centavos = [](std::string_view v) {
+    return v.empty() ? 0LL : std::stoll(std::string(v));
+  };
   return std::to_string(centavos(desconto) - centavos(acrescimo));
 }
 

@@ -162,7 +162,8 @@ KESTRO_EXPORT int Kestro_FI_EstornoFormasPagamento(const char* FormaOrigem,
   const QuadroExport q = Quadro(l);
   if (auto r = Entrada<&Kestro_FI_EstornoFormasPagamento>(l, FormaOrigem, FormaDestino, Valor))
     return *r;
-  const std::string valor = NoCampo(Lido(l.nome, 2, FormaOrigem, FormaDestino, Valor).value_or(""), 12);
+  const std::string valor =
+      NoCampo(Lido(l.nome, 2, FormaOrigem, FormaDestino, Valor).value_or(""), 12);
   if (auto r = q.PreparaPorta()) return *r;
   const int origem = IndiceForma(FormaOrigem);
   const int destino = IndiceForma(FormaDestino);

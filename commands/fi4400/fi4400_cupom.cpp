@@ -233,8 +233,11 @@ KESTRO_EXPORT int Kestro_FI4400_DescontoSobreItemVendido(const char* Item,
     return *r;
   // The item and the discount by its type, each whole; the fields from the values read.
   if (auto r = ConfereArgumentos(l.nome, Item, TipoDesconto, Desconto)) return *r;
-  const auto lido = [&](size_t i) { return Lido(l.nome, i, Item, TipoDesconto, Desconto).value_or(""); };
-  const std::string cmd = Esc(0xCB, NoCampo(lido(0), 3)) + CampoDesconto(lido(2), Texto(TipoDesconto));
+  const auto lido = [&](size_t i) {
+    return Lido(l.nome, i, Item, TipoDesconto, Desconto).value_or("");
+  };
+  const std::string cmd =
+      Esc(0xCB, NoCampo(lido(0), 3)) + CampoDesconto(lido(2), Texto(TipoDesconto));
   if (auto r = q.PreparaPorta()) return *r;
   const int r = Imprime(cmd, false);
   LimpaBitCupom();

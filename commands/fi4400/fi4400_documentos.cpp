@@ -89,8 +89,9 @@ KESTRO_EXPORT int Kestro_FI4400_RecebimentoNaoFiscal(const char* IndiceTotalizad
   // One of the sixteen totalisers, and an amount the payment that follows takes too
   // (commands/argumentos.inc).
   const auto lido = [&](size_t i, size_t largura) {
-    return NoCampo(Lido(l.nome, i, IndiceTotalizador, ValorRecebimento, FormaPagamento).value_or(""),
-                   largura);
+    return NoCampo(
+        Lido(l.nome, i, IndiceTotalizador, ValorRecebimento, FormaPagamento).value_or(""),
+        largura);
   };
   const std::string cmd = Esc(0xD4) + lido(0, 2) + std::string(13, '0') + lido(1, 12) + "\xFF";
   if (auto r = q.PreparaPorta()) return *r;

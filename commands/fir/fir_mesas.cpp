@@ -61,7 +61,8 @@ KESTRO_EXPORT int Kestro_FIR_VendeItemBalcao(const char* Codigo, const char* Qua
   if (auto r = Entrada<&Kestro_FIR_VendeItemBalcao>(kKestro_FIR_VendeItemBalcao, Codigo,
                                                      Quantidade, Marca, Campo))
     return *r;
-  const auto quantidade = Lido(kKestro_FIR_VendeItemBalcao.nome, 1, Codigo, Quantidade, Marca, Campo);
+  const auto quantidade =
+      Lido(kKestro_FIR_VendeItemBalcao.nome, 1, Codigo, Quantidade, Marca, Campo);
   return VendaEmPartes(quantidade, [&](const char* q) {
     return Kestro_FIR_VendeItemBalcaoDiv(Codigo, q, Marca, Campo);
   });
