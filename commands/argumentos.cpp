@@ -12,6 +12,7 @@
 #include "commands/pt8800/pt8800.h"
 #include "commands/tef/tef_exports.h"
 #include "commands/zemi_setup.h"
+#include "link/registry_exports.h"
 #include "link/transport.h"
 #include "link/transport_log.h"
 
@@ -105,8 +106,37 @@ bool Aceita(const Argumento& a, const char* texto) {
                         a.decimais > 0);
     case Leitor::Lista:
       return LeLista(texto, a.letras, semCaixa);
+    case Leitor::Digitos:
+      return LeDigitos(texto, a.inteiros);
   }
   return false;
+}
+
+std::optional<std::string> LidoTextos(const ArgumentosExport& a, size_t indice,
+                                      const char* const* textos, size_t n) {
+  for (size_t i = 0; i < a.n; ++i) {
+    const Argumento& arg = a.argumentos[i];
+    if (arg.indice != indice || !Vale(arg, textos, n)) continue;
+    const char* texto = indice < n ? textos[indice] : nullptr;
+    if (!Aceita(arg, texto)) return std::nullopt;
+    if (Vazio(texto)) return std::string();
+    if (arg.ou != nullptr && LeLista(texto, arg.ou, (arg.marcas & kSemCaixa) != 0))
+      return std::string(texto);
+    switch (arg.leitor) {
+      case Leitor::Valor:
+        return LeValor(texto, arg.inteiros, arg.decimais, arg.marcas);
+      case Leitor::Quantidade:
+        return LeValor(texto, arg.inteiros, arg.decimais, arg.marcas & ~kAceitaZero);
+      case Leitor::Numero:
+        return std::to_string(*LeNumero(texto, arg.inteiros, arg.minimo, arg.maximo));
+      case Leitor::Data:
+        return LeData(texto, arg.inteiros, static_cast<int>(arg.minimo),
+                      static_cast<int>(arg.maximo))->ddmmaaaa;
+      default:
+        return std::string(texto);
+    }
+  }
+  return std::nullopt;
 }
 
 std::optional<int> ConfereTextos(const ArgumentosExport& a, const char* const* textos, size_t n) {

@@ -24,13 +24,14 @@ enum class Leitor : uint8_t {
   Letra,       // one character of a closed list (LeLetra)
   Aliquota,    // a tax-rate text (LeAliquota)
   Lista,       // one word of a closed list (LeLista)
+  Digitos,     // a field of a fixed number of digits (LeDigitos)
 };
 
 struct Argumento {
   const char* nome = nullptr;  // as the export names it
   uint8_t indice = 0;          // its place among the export's arguments, from 0
   Leitor leitor = Leitor::Letra;
-  uint8_t inteiros = 0;        // Valor, Quantidade: whole digits; Numero, Data: digits
+  uint8_t inteiros = 0;        // Valor, Quantidade: whole digits; Numero, Data, Digitos: digits
   uint8_t decimais = 0;        // Valor, Quantidade: the decimals the field holds
   int64_t minimo = 0;          // Numero: the range; Data: the years of a four-digit year;
   int64_t maximo = 0;          // Aliquota: the slot indexes
@@ -69,6 +70,7 @@ struct Argumento {
   constexpr Argumento Vazio() const { return Com(kAceitaVazio); }
   constexpr Argumento Menos() const { return Com(kAceitaMenos); }
   constexpr Argumento Unidades() const { return Com(kDigitosInteiros); }
+  constexpr Argumento Centavos() const { return Com(kDigitosCentavos); }
   constexpr Argumento Recusa(int resultado) const {
     Argumento a = *this;
     a.recusa = static_cast<int8_t>(resultado);
@@ -108,6 +110,10 @@ constexpr Argumento Lista(const char* nome, int indice, const char* palavras) {
   return {.nome = nome, .indice = static_cast<uint8_t>(indice), .leitor = Leitor::Lista,
           .letras = palavras};
 }
+constexpr Argumento Digitos(const char* nome, int indice, int digitos) {
+  return {.nome = nome, .indice = static_cast<uint8_t>(indice), .leitor = Leitor::Digitos,
+          .inteiros = static_cast<uint8_t>(digitos)};
+}
 // Refused with -3, the tax rate's own result. `decimais` 2: a rate may be written with two
 // decimals ("18,00"); 0: only its four digits.
 constexpr Argumento Aliquota(const char* nome, int indice, const char* letrasT, int64_t minimo,
@@ -140,6 +146,13 @@ bool Seleciona(const Argumento& a, const char* texto);
 // logged; nothing when every one is taken. `textos` are the export's arguments in order
 // (integers as decimal texts).
 std::optional<int> ConfereTextos(const ArgumentosExport& a, const char* const* textos, size_t n);
+// The value the reader of the row that holds takes from argument `indice`, which the export
+// builds its field from: an amount or a quantity as LeValor gives it (its digits scaled to
+// the row's decimals, '-' first for a surcharge); a number's digits without leading zeros;
+// a day as ddmmaaaa; a letter, word, rate or digit field as it stands; "" for an absent or
+// empty text the row takes. Nothing when no row reads the argument or its reader refuses it.
+std::optional<std::string> LidoTextos(const ArgumentosExport& a, size_t indice,
+                                      const char* const* textos, size_t n);
 
 namespace detalhe {
 
@@ -160,13 +173,22 @@ const char* TextoDe(T argumento, std::string& numero) {
   }
 }
 
+// The export's arguments as texts, for the readers.
+template <size_t N>
+struct Textos {
+  std::array<std::string, N> numeros;
+  std::array<const char*, N> textos{};
+  template <class... A>
+  explicit Textos(A... argumentos) {
+    [[maybe_unused]] size_t i = 0;
+    ((textos[i] = TextoDe(argumentos, numeros[i]), ++i), ...);
+  }
+};
+
 template <class... A>
 std::optional<int> Confere(const ArgumentosExport& a, A... argumentos) {
-  [[maybe_unused]] std::array<std::string, sizeof...(A)> numeros;
-  std::array<const char*, sizeof...(A)> textos{};
-  [[maybe_unused]] size_t i = 0;
-  ((textos[i] = TextoDe(argumentos, numeros[i]), ++i), ...);
-  return ConfereTextos(a, textos.data(), textos.size());
+  const Textos<sizeof...(A)> t(argumentos...);
+  return ConfereTextos(a, t.textos.data(), t.textos.size());
 }
 
 }  // namespace detalhe
@@ -177,6 +199,15 @@ std::optional<int> ConfereArgumentos(const char* nome, A... argumentos) {
   const ArgumentosExport* a = ArgumentosDe(nome);
   if (a == nullptr) return std::nullopt;
   return detalhe::Confere(*a, argumentos...);
+}
+
+// The value argument `indice` of the export holds for its row's reader (LidoTextos).
+template <class... A>
+std::optional<std::string> Lido(const char* nome, size_t indice, A... argumentos) {
+  const ArgumentosExport* a = ArgumentosDe(nome);
+  if (a == nullptr) return std::nullopt;
+  const detalhe::Textos<sizeof...(A)> t(argumentos...);
+  return LidoTextos(*a, indice, t.textos.data(), t.textos.size());
 }
 
 // The same at the entry steps, for the rows read there.

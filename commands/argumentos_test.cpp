@@ -79,6 +79,8 @@ std::string Bom(const Argumento& a) {
       return "FF";
     case Leitor::Lista:
       return std::string(a.letras).substr(0, std::string(a.letras).find('|'));
+    case Leitor::Digitos:
+      return std::string(a.inteiros, '1');
   }
   return "1";
 }
@@ -131,6 +133,11 @@ const Ruim kRuins[] = {
     {"1\x01", Nunca},
     {"1\r\n2", Nunca},
     {"\xC3\xA9", Nunca},  // non-ASCII
+    {"1X", Nunca},
+    {"SIM", Nunca},
+    {"0x10", Nunca},
+    {"1\xFF", Nunca},  // a command's end byte
+    {"1\x1B", Nunca},  // another command's start
 };
 constexpr int kInteirosRuins[] = {0, 1, 4, 23, -2};
 

@@ -118,8 +118,11 @@ std::optional<std::string> LeValor(const char* texto, int inteiros, int decimais
     return std::nullopt;
   if (inteira.empty() && fracao.empty()) return std::nullopt;
   std::string escalado = inteira;
-  if (separador || (marcas & kDigitosInteiros) != 0)
+  if (!separador && (marcas & kDigitosCentavos) != 0 && decimais >= 2) {
+    escalado += std::string(static_cast<size_t>(decimais) - 2, '0');
+  } else if (separador || (marcas & kDigitosInteiros) != 0) {
     escalado += fracao + std::string(static_cast<size_t>(decimais) - fracao.size(), '0');
+  }
   escalado.erase(0, std::min(escalado.find_first_not_of('0'), escalado.size()));
   if (escalado.size() > static_cast<size_t>(inteiros + decimais)) return std::nullopt;
   if (escalado.empty()) {
@@ -183,6 +186,14 @@ std::optional<DataLida> LeData(const char* texto, int digitos, int anoMinimo, in
 bool LeLetra(const char* texto, const char* letras) {
   return texto != nullptr && texto[0] != '\0' && texto[1] == '\0' &&
          std::strchr(letras, texto[0]) != nullptr;
+}
+
+bool LeDigitos(const char* texto, size_t n) {
+  return texto != nullptr && strnlen(texto, n + 1) == n && SoDigitos(texto);
+}
+
+std::string NoCampo(std::string_view digitos, size_t largura) {
+  return std::string(largura - std::min(largura, digitos.size()), '0') + std::string(digitos);
 }
 
 bool LeLista(const char* texto, const char* palavras, bool semCaixa) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // The text blank-filled or cut to `largura`; false when absent, empty or holding a
 // character below 0x20.
@@ -30,15 +31,16 @@ enum MarcaValor : uint8_t {
   kAceitaMenos = 4,     // a leading '-' belongs to the value (a surcharge)
   kDigitosInteiros = 8, // digits alone are whole units, not the field's digits
   kSemCaixa = 16,       // the words of a list match without regard to case
+  kDigitosCentavos = 32, // digits alone are cents ("150" is 1,50), whatever the decimals
 };
 
 // An amount of at most `inteiros` whole digits and `decimais` decimals: digits with one
 // decimal separator (',' or '.', at least one digit after it), and before a ',' thousands
 // points only as in "1.000,00". Digits alone are the field's digits ("750" is 7,50 with two
-// decimals) unless kDigitosInteiros. A point followed by exactly three digits and nothing
-// else is refused: "5.001" is five thousand and one to some callers and five to others. The
-// value's digits scaled to `decimais`, without leading zeros ("0" for zero, "-" first when
-// negative); "" for an absent text that kAceitaVazio takes.
+// decimals) unless kDigitosInteiros or kDigitosCentavos. A point followed by exactly three
+// digits and nothing else is refused: "5.001" is five thousand and one to some callers and
+// five to others. The value's digits scaled to `decimais`, without leading zeros ("0" for
+// zero, "-" first when negative); "" for an absent text that kAceitaVazio takes.
 std::optional<std::string> LeValor(const char* texto, int inteiros, int decimais, uint8_t marcas);
 
 // An index, counter, COO or table number: one to `digitos` digits, no sign (a '-' only when
@@ -57,6 +59,13 @@ std::optional<DataLida> LeData(const char* texto, int digitos, int anoMinimo, in
 
 // Exactly one character, one of `letras`.
 bool LeLetra(const char* texto, const char* letras);
+
+// A field of exactly `n` digits, each as it stands (a cheque's geometry).
+bool LeDigitos(const char* texto, size_t n);
+
+// The digits of a value a reader took, right-aligned and zero-filled in a field of
+// `largura` (they fit: the reader's bounds are the field's).
+std::string NoCampo(std::string_view digitos, size_t largura);
 
 // Exactly one of the words of `palavras`, separated by '|' ("PRODUTO|USUARIO"); with
 // `semCaixa`, letters of either case ("com2" is "COM2").

@@ -27,24 +27,16 @@ int LarguraConfiguracaoFIR(int32_t p) {
   return 0;
 }
 
-std::optional<std::string> ValorConfiguracao(const char* valor, int largura) {
-  int64_t maximo = 1;
-  for (int i = 0; i < largura; ++i) maximo *= 10;
-  const auto numero = LeNumero(valor, largura, 0, maximo - 1);
-  if (!numero) return std::nullopt;
-  const std::string digitos = std::to_string(*numero);
-  return std::string(static_cast<size_t>(largura) - digitos.size(), '0') + digitos;
-}
-
-int DefineConfiguracao(int32_t* posicao, const char* valor, int (*larguraDe)(int32_t)) {
+int DefineConfiguracao(int32_t* posicao, const std::optional<std::string>& lido,
+                       int (*larguraDe)(int32_t)) {
   char* campo = CampoConfiguracao();
   std::memset(campo, 'X', 5);
   const int largura = posicao != nullptr ? larguraDe(*posicao) : 0;
   if (largura == 0) return 0;
-  const auto digitos = ValorConfiguracao(valor, largura);
-  if (!digitos) return -2;
+  if (!lido) return -2;
+  const std::string digitos = NoCampo(*lido, static_cast<size_t>(largura));
   char* destino = campo + (5 - largura);
-  std::memcpy(destino, digitos->data(), digitos->size());
+  std::memcpy(destino, digitos.data(), digitos.size());
   char* mascara = MascaraConfiguracao();
   for (int i = 0; i < largura; ++i) {
     if (i > 0) ++*posicao;
@@ -103,16 +95,18 @@ int ComandoConfiguracao(const QuadroExport& q, int posicao, const std::string& v
 }
 
 int ExecutaCfgCorpo(const LinhaCfg& l, const char* valor) {
-  // The value was read at the entry steps (commands/argumentos.inc).
+  // The value as its row read it at the entry steps (commands/argumentos.inc).
+  const std::optional<std::string> lido = Lido(l.e.nome, 0, valor);
   if (ModeloQM4400() && l.posicaoQM4400 > 0) {
     const QuadroExport q(l.e.NomeSaida(), QuadroExport::SemEntrada{});
-    const auto digitos = ValorConfiguracao(valor, LarguraConfiguracao(l.posicao));
-    if (!digitos) return -2;
-    return EnviaConfiguracaoQM4400(q, l.posicaoQM4400, *digitos, false);
+    if (!lido) return -2;
+    return EnviaConfiguracaoQM4400(
+        q, l.posicaoQM4400,
+        NoCampo(*lido, static_cast<size_t>(LarguraConfiguracao(l.posicao))), false);
   }
   if (l.limpaAntes) Kestro_Cmd_Config_LimpaFIR();
   int32_t posicao = l.posicao;
-  const int definido = DefineConfiguracao(&posicao, valor);
+  const int definido = DefineConfiguracao(&posicao, lido);
   if (definido != 1) return definido;
   const int r = EnviaConfiguracao(l.envio);
   // These settings go out twice; the second template is all 'X'.

@@ -16,13 +16,11 @@ namespace kestro {
 // family's positions, and the FIR family's (6, 12, 18 and 27).
 int LarguraConfiguracao(int32_t posicao);
 int LarguraConfiguracaoFIR(int32_t posicao);
-// A value of one to `largura` digits zero-filled to the width ("5" in two positions is
-// "05"); nothing for any other text.
-std::optional<std::string> ValorConfiguracao(const char* valor, int largura);
-// Writes `valor` at `posicao` (advanced to the field's last position): 0 for a position
-// that may not be set; -2, the template unchanged, for a value ValorConfiguracao refuses;
-// else 1.
-int DefineConfiguracao(int32_t* posicao, const char* valor,
+// Writes at `posicao` (advanced to the field's last position) the value as the setter's row
+// of the table of arguments read it, zero-filled to the field ("5" in two positions is
+// "05"): 0 for a position that may not be set; -2, the template unchanged, when no row read
+// a value; else 1.
+int DefineConfiguracao(int32_t* posicao, const std::optional<std::string>& lido,
                        int (*largura)(int32_t) = LarguraConfiguracao);
 // Sends the whole template (ESC 0xE4 and 40 positions) and resets it, whatever the outcome;
 // enters and leaves through the common exit as the sending export `nome`.

@@ -56,6 +56,12 @@ void LogLinhas(std::string_view texto) {
 
 namespace detalhe {
 
+void LogFimDeComando(const char* nome) {
+  LogFormato("Saida da funcao %s com parametro invalido: texto com ESC ou 0xFF  RETORNO = "
+             "RET_PARAMETRO_INVALIDO",
+             nome);
+}
+
 std::string FormataParametros(const char* formato, const std::vector<std::string>& textos) {
   std::string linha;
   size_t proximo = 0;

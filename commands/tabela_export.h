@@ -7,6 +7,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -111,6 +112,19 @@ bool Ausente(uint16_t obrigatorios, int indice, T argumento) {
   }
 }
 
+// A text holding ESC or 0xFF. Inside a command's field the printer would take the one for
+// the start of another command and the other for the end of this one (most commands end
+// on 0xFF), and read the rest of the text as a command of its own.
+template <class T>
+bool FimDeComando(T argumento) {
+  if constexpr (std::is_same_v<T, const char*>) {
+    return argumento != nullptr && std::strpbrk(argumento, "\x1B\xFF") != nullptr;
+  } else {
+    return false;
+  }
+}
+void LogFimDeComando(const char* nome);
+
 // An output the caller gave, or any other argument.
 template <class T>
 bool SaidaPresente(T argumento);
@@ -162,6 +176,10 @@ std::optional<int> Entrada(const LinhaExport& linha, A... argumentos) {
     }
   }
   if (!linha.obrigatoriosAntes && ausente()) return -2;
+  if ((detalhe::FimDeComando(argumentos) || ...)) {
+    detalhe::LogFimDeComando(linha.nome);
+    return -2;
+  }
   // Numeric and enumerated arguments, before the port or a state value is touched.
   return ConfereNaEntrada(linha.nome, argumentos...);
 }

@@ -435,17 +435,39 @@ namespace {
 
 bool Bcd(uint8_t b) { return (b >> 4) <= 9 && (b & 0x0F) <= 9; }
 
+// BCD digits within [minimo, maximo] (BCD orders as its value).
+bool BcdEntre(uint8_t b, uint8_t minimo, uint8_t maximo) {
+  return Bcd(b) && b >= minimo && b <= maximo;
+}
+
+// A day that a calendar has (any year) and a time of day: hour (without its two flag bits),
+// then minute and second, `bytesHora` of them. Valid BCD alone is not enough: a flipped bit
+// makes day 45 or month 13, which would be listed and recorded as a date.
+bool DataHoraDoEcf(const uint8_t* data, const uint8_t* hora, size_t bytesHora) {
+  if (!BcdEntre(data[0], 0x01, 0x31) || !BcdEntre(data[1], 0x01, 0x12) || !Bcd(data[2]))
+    return false;
+  const uint8_t maximos[3] = {0x23, 0x59, 0x59};
+  for (size_t i = 0; i < bytesHora; ++i)
+    if (!BcdEntre(i == 0 ? hora[0] & 0x3F : hora[i], 0x00, maximos[i])) return false;
+  return true;
+}
+
+// An empty slot (a first byte of 0) holds no date or time: one that does is a day 00, which
+// would drop the record from every walk that skips empty slots.
+bool SlotVazio(const uint8_t* data, const uint8_t* hora, size_t bytesHora) {
+  return data[0] == 0x00 && data[1] == 0x00 && data[2] == 0x00 &&
+         std::all_of(hora, hora + bytesHora, [](uint8_t b) { return b == 0x00; });
+}
+
 // An amount of BCD digits, or one never written (0xFF first).
 bool ValorDoEcf(const uint8_t* valor, int bytes) {
   if (valor[0] == 0xFF) return true;
   return std::all_of(valor, valor + bytes, Bcd);
 }
 
-// A record as the printer writes it: its date and time (the hour without its two flag bits)
-// in BCD and, in a reduction, its amounts.
+// A record as the printer writes it: its date and time and, in a reduction, its amounts.
 bool RegistroDoEcf(const uint8_t* r, const LeiauteFiscal& l) {
-  if (!Bcd(r[0]) || !Bcd(r[1]) || !Bcd(r[2]) || !Bcd(r[3] & 0x3F) || !Bcd(r[4]) || !Bcd(r[5]))
-    return false;
+  if (!DataHoraDoEcf(r, r + 3, 3)) return false;
   if (r[l.byteTipo] >= kTipoReinicio) return true;
   for (const SerieValores& s : l.valores)
     for (size_t i = 0; i < s.quantos; ++i)
@@ -471,7 +493,25 @@ std::optional<size_t> RegistroDanificado(const ImagemAntiga& imagem, const Leiau
       if (!std::all_of(r, r + l.bytesFim, [](uint8_t b) { return b == 0xFF; })) return offset;
       return std::nullopt;
     }
-    if (r[0] != 0x00 && !RegistroDoEcf(r, l)) return offset;
+    if (r[0] == 0x00 ? !SlotVazio(r, r + 3, 3) : !RegistroDoEcf(r, l)) return offset;
+  }
+  return std::nullopt;
+}
+
+// The offset of the first record of a list before its end whose date or time a converter
+// would read as another day; nothing when all are days.
+std::optional<size_t> DataDanificada(const ImagemAntiga& imagem, const ListaImagem& l) {
+  const DataLista& d = l.datas;
+  for (int n = 0; d.bytesHora > 0 && n < l.maximo; ++n) {
+    const size_t offset = l.inicio + l.tamanho * static_cast<size_t>(n);
+    const uint8_t* r = imagem.Registro(offset, l.tamanho);
+    if (r == nullptr || r[l.marca] == 0xFF) break;
+    if (n < d.desde) continue;
+    const uint8_t* data = r + d.data;
+    const uint8_t* hora = r + d.hora;
+    if (data[0] == 0x00 ? !SlotVazio(data, hora, d.bytesHora)
+                        : !DataHoraDoEcf(data, hora, d.bytesHora))
+      return offset;
   }
   return std::nullopt;
 }
@@ -494,6 +534,11 @@ bool ImagemInteira(const ImagemAntiga& imagem, const AreasImagem& areas, std::st
     if (!fim) {
       MensagemConversor("Imagem danificada " + std::string(caminho) +
                         ": lista sem fim no endereco " + std::to_string(l.inicio) + "\n");
+      return false;
+    }
+    if (const auto offset = DataDanificada(imagem, l)) {
+      MensagemConversor("Imagem danificada " + std::string(caminho) +
+                        ": data invalida no endereco " + std::to_string(*offset) + "\n");
       return false;
     }
   }

@@ -99,8 +99,9 @@ struct SerieValores {
   uint8_t quantos = 0;
 };
 
-// The fiscal records of one layout, and what a record that is the printer's holds: a date and
-// a time in BCD, and, in a reduction, amounts of BCD digits (0xFF first: never written).
+// The fiscal records of one layout, and what a record that is the printer's holds: a day that
+// exists and a time of day in BCD, and, in a reduction, amounts of BCD digits (0xFF first:
+// never written). A first byte of 0 is an empty slot, which holds no date or time at all.
 struct LeiauteFiscal {
   size_t inicio;         // 8192
   size_t tamanho;        // record size
@@ -119,12 +120,22 @@ inline constexpr LeiauteFiscal kFiscalQM830{
 inline constexpr LeiauteFiscal kFiscalQM4400{8192, 229, 4541, 14, 7,
                                              {{{14, 7, 10}, {84, 7, 16}}}, 0, 1};
 
+// Where a list record keeps the date and time a converter reads from it: the offsets of the
+// three date bytes and of the time bytes (`bytesHora` of hour, minute, second), in the records
+// from `desde` on. `bytesHora` 0: the records hold none that is read.
+struct DataLista {
+  uint8_t data = 0, hora = 0, bytesHora = 0;
+  uint8_t desde = 0;
+};
+
 // A list area of an image as the record converter reads it: the first record, the record
-// size, the records it takes at most, and the byte that is 0xFF in the record ending it.
+// size, the records it takes at most, the byte that is 0xFF in the record ending it, and
+// its dates.
 struct ListaImagem {
   size_t inicio, tamanho;
   int maximo;
   size_t marca;
+  DataLista datas{};
 };
 // The serial, version and user lists of a model, and its fiscal records.
 struct AreasImagem {
@@ -137,12 +148,17 @@ inline constexpr AreasImagem kAreasQM270T{
     {16, 8, 25, 0}, {256, 4, 50, 0}, {768, 1120, 5, 16}, kFiscalQM270T};
 inline constexpr AreasImagem kAreasQM830{
     {16, 8, 25, 0}, {256, 4, 50, 0}, {768, 92, 50, 16}, kFiscalQM830};
-inline constexpr AreasImagem kAreasQM4400{
-    {64, 8, 40, 0}, {256, 16, 10, 0}, {768, 112, 50, 16}, kFiscalQM4400};
+// QM4400: the users' registration day and time, and those of each version change (the
+// first version is the initial one, whose day no converter reads).
+inline constexpr AreasImagem kAreasQM4400{{64, 8, 40, 0},
+                                          {256, 16, 10, 0, {4, 7, 2, 1}},
+                                          {768, 112, 50, 16, {0, 3, 3, 0}},
+                                          kFiscalQM4400};
 
 // True when the image is whole: all of its 1 MB read; each list ending with its mark
-// within the records the layout leaves it (the slot after the last one included); and every
-// fiscal record up to the one ending the area the printer's (LeiauteFiscal), that one blank.
+// within the records the layout leaves it (the slot after the last one included), with the
+// dates it holds days that exist; and every fiscal record up to the one ending the area the
+// printer's (LeiauteFiscal), that one blank.
 // An empty, cut, blank or damaged file is no image: the message names it and the address of
 // the first record in doubt on standard output.
 bool ImagemInteira(const ImagemAntiga& imagem, const AreasImagem& areas, std::string_view caminho);

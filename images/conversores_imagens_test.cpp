@@ -1,6 +1,7 @@
 // The older-model converters on images that are not whole (empty, cut inside a fiscal
 // record, all zeros) or not the printer's (a random tail, a date or an amount that is no
-// BCD): every record export and listing refuses them with its failure value and a message,
+// BCD, a date or time of BCD digits that is no day or time of day): every record export and
+// listing refuses them with its failure value and a message,
 // and leaves what an earlier good run wrote as it was. Also where the
 // record files and the join go for an empty folder and an absolute output name.
 #include <gtest/gtest.h>
@@ -152,6 +153,15 @@ TEST_F(ConversoresImagensTest, ImagesThatAreNotWholeAreRefusedAndChangeNothing) 
          "Imagem danificada Dano.bin: registro fiscal invalido no endereco"},
         {"a month that is no BCD", ComByte(boa, 8192 + m.tamanhoRegistro + 1, 0x1A),
          Endereco(8192 + m.tamanhoRegistro)},
+        // BCD digits that are no day or time: one flipped bit from a real one.
+        {"day 45", ComByte(boa, 8192 + m.tamanhoRegistro, 0x45), Endereco(8192 + m.tamanhoRegistro)},
+        {"day 00 in a record that has a month (no empty slot)",
+         ComByte(boa, 8192 + m.tamanhoRegistro, 0x00), Endereco(8192 + m.tamanhoRegistro)},
+        {"month 13", ComByte(boa, 8192 + 1, 0x13), Endereco(8192)},
+        {"hour 25", ComByte(boa, 8192 + 2 * m.tamanhoRegistro + 3, 0x25),
+         Endereco(8192 + 2 * m.tamanhoRegistro)},
+        {"minute 60", ComByte(boa, 8192 + 4, 0x60), Endereco(8192)},
+        {"second 60", ComByte(boa, 8192 + 5, 0x60), Endereco(8192)},
         {"a gross sale with a nibble above 9",
          ComByte(boa, 8192 + 2 * m.tamanhoRegistro + m.fimVendaBruta, 0x5B),
          Endereco(8192 + 2 * m.tamanhoRegistro)},
@@ -166,6 +176,46 @@ TEST_F(ConversoresImagensTest, ImagesThatAreNotWholeAreRefusedAndChangeNothing) 
       EXPECT_NE(mensagens.find(d.mensagem), std::string::npos) << mensagens;
       EXPECT_EQ(Arquivos(), antes);
     }
+  }
+}
+
+// QM4400 also dates its users' registrations and its version changes: a day that is none
+// there is refused the same way; a summer-time mark on the hour is no damage.
+TEST_F(ConversoresImagensTest, Qm4400ListDatesThatAreNoDaysAreRefused) {
+  testkit::Qm4400Image img;
+  img.AddSerial("12345678");
+  img.AddVersion("0102", {1, 2, 2005, 8, 0, 0});
+  img.AddVersion("0103", {1, 3, 2005, 8, 30, 0});
+  img.AddUser({1, 2, 2005, 8, 0, 0, true}, 0, kDono, "LOJA");
+  const std::string boa = TresReducoes<testkit::Qm4400Reduction>(img, kVendaBruta);
+  fs::create_directories("rec");
+  const auto registros = [] { return MontaRegistros_QM4400("Dano.bin", "MF.txt", "rec", 0, 0); };
+  testkit::WriteFile("Dano.bin", boa);
+  ASSERT_EQ(registros(), 0);
+  const std::map<std::string, std::string> antes = Arquivos();
+  const struct {
+    const char* caso;
+    size_t onde;
+    uint8_t byte;
+    size_t registro;
+  } danos[] = {
+      {"a user registered on day 32", 768, 0x32, 768},
+      {"a user registered at 24 o'clock", 768 + 3, 0x24, 768},
+      {"a version changed in month 00", 272 + 5, 0x00, 272},
+      {"a version changed at minute 75", 272 + 8, 0x75, 272},
+  };
+  for (const auto& d : danos) {
+    SCOPED_TRACE(d.caso);
+    testkit::WriteFile("Dano.bin", ComByte(boa, d.onde, d.byte));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(registros(), 1);
+    EXPECT_EQ(ConvertBin2Txt_QM4400("Dano.bin", "L.txt"), 1);
+    const std::string mensagens = testing::internal::GetCapturedStdout();
+    EXPECT_NE(mensagens.find("Imagem danificada Dano.bin: data invalida no endereco " +
+                             std::to_string(d.registro) + "\n"),
+              std::string::npos)
+        << mensagens;
+    EXPECT_EQ(Arquivos(), antes);
   }
 }
 

@@ -32,7 +32,7 @@ constexpr size_t kMaxCodigo = 3;
 // length the writers need (the last position they read and the closing CR). The counters
 // and the MT totals are read past the lengths their printers were once said to answer
 // with (755 and 60): the counters answer whole (755 bytes, or the 768 that reach the
-// currency symbol) and the MT totals reach their grand total. The owner's text has no length
+// currency symbol, LeContadores) and the MT totals reach their grand total. The owner's text has no length
 // of its own: it is whole when its end mark 0xFF closes it.
 struct Consulta {
   uint8_t bytes[4];
@@ -142,6 +142,31 @@ std::optional<RespostaConsulta> Pergunta(const uint8_t* bytes, size_t tamanho, i
 
 std::optional<RespostaConsulta> Pergunta(const Consulta& c) {
   return Pergunta(c.bytes, c.tamanho, c.esperado, c.minimo);
+}
+
+// The two forms of the counters answer: without the currency symbol (755 bytes) or reaching
+// it (768). A 768-byte answer cut to 755 looks like the other form, so a printer's form is
+// decided once, from two answers that agree, and an answer of the other form is cut.
+enum class FormaContadores : uint8_t { SemMoeda, ComMoeda };
+
+std::optional<FormaContadores> FormaDe(const RespostaConsulta& r) {
+  if (r.Tamanho() == kContadoresSemMoeda) return FormaContadores::SemMoeda;
+  if (r.Tamanho() >= kContadoresComMoeda) return FormaContadores::ComMoeda;
+  return std::nullopt;
+}
+
+// The counters answer of the printer with this serial number, whole in its printer's form.
+std::optional<RespostaConsulta> LeContadores(const std::string& serie) {
+  static std::map<std::string, FormaContadores> formas;
+  const auto r = Pergunta(kContadores);
+  const auto forma = r ? FormaDe(*r) : std::nullopt;
+  if (!forma) return std::nullopt;
+  if (const auto f = formas.find(serie); f != formas.end())
+    return f->second == *forma ? r : std::nullopt;
+  const auto segunda = Pergunta(kContadores);
+  if (!segunda || FormaDe(*segunda) != forma) return std::nullopt;
+  formas.emplace(serie, *forma);
+  return segunda;
 }
 
 std::optional<RespostaConsulta> LeBloco(int bloco) {
@@ -336,11 +361,8 @@ int E01(const std::string& pasta, const char* codigo) {
     v.ie = Texto(SemSeparadores(usuario->Texto(58, 77), kSeparadoresCnpj), 14);
     v.data = DataTexto(usuario->Texto(6, 11));
     v.hora = Texto(usuario->Texto(12, 17), 6);
-    const auto contadores = Pergunta(kContadores);
-    // Whole: the 755 bytes without the currency, or up to it. Any other length was cut.
-    if (!contadores || (contadores->Tamanho() != kContadoresSemMoeda &&
-                        contadores->Tamanho() < kContadoresComMoeda))
-      return false;
+    const auto contadores = LeContadores(v.serie);
+    if (!contadores) return false;
     v.contadorA = Numero(contadores->Texto(6, 8), 6);
     v.contadorB = Numero(contadores->Texto(9, 12), 6);
     v.contadorC = Numero(contadores->Texto(19, 24), 6);

@@ -187,8 +187,8 @@ TEST_F(Qm4406TransferenciaTest, AFailedRunEndsInErrorAndMakesNoJoinedFile) {
 }
 
 // A register answer cut short is a failed record, whatever it still holds: the counters
-// without their currency symbol, the owner's text without its end mark. The counters'
-// 755 bytes, which end before the symbol, are whole.
+// without their currency symbol, the owner's text without its end mark; and counters of
+// 755 bytes from this printer, which answers 768.
 TEST_F(Qm4406TransferenciaTest, ARegisterAnswerCutShortIsAFailedRecord) {
   const auto corta = [](const std::string& comando, size_t tamanho) {
     const std::string inteira = testkit::SampleQm4406Memory().Answer(comando);
@@ -206,7 +206,7 @@ TEST_F(Qm4406TransferenciaTest, ARegisterAnswerCutShortIsAFailedRecord) {
       {"counters cut inside the symbol", contadores, corta(contadores, 767), "ERRO E1"},
       {"owner's text cut to half", dono, corta(dono, tamanhoDono / 2), "ERRO E2"},
       {"owner's text without its end mark", dono, corta(dono, tamanhoDono - 1), "ERRO E2"},
-      {"counters of 755 bytes", contadores, corta(contadores, 755), "FIM"},
+      {"counters of 755 bytes", contadores, corta(contadores, 755), "ERRO E1"},
   };
   testkit::FakePrinter& impressora = Impressora(testkit::SampleQm4406Memory());
   Pasta("Registros");
@@ -225,6 +225,44 @@ TEST_F(Qm4406TransferenciaTest, ARegisterAnswerCutShortIsAFailedRecord) {
     }
     impressora.SetAnswer(c.comando, testkit::SampleQm4406Memory().Answer(c.comando));
   }
+}
+
+// The counters' form is the printer's, decided once from two answers that agree: a printer
+// whose first answer was cut to 755 bytes fails until two whole answers agree, and then
+// keeps its form; a printer that answers 755 bytes has no currency symbol.
+TEST_F(Qm4406TransferenciaTest, TheCountersFormIsDecidedOncePerPrinter) {
+  const testkit::Qm4406Memory memoria = testkit::SampleQm4406Memory();
+  const std::string contadores = "\x1B\xED";
+  const std::string curta = memoria.Answer(contadores).substr(0, 754) + "\r";
+  // Another printer for each case, so that no earlier transfer decided its form.
+  const auto identificacao = [&](const std::string& serie) {
+    return memoria.Answer("\x1B\xE9").replace(53, 20, serie);
+  };
+  testkit::FakePrinter& impressora = Impressora(memoria);
+  Pasta("Registros");
+
+  impressora.SetAnswer("\x1B\xE9", identificacao("QM061000000000000768"));
+  int perguntas = 0;
+  impressora.SetResponder([&](const std::string& comando) {
+    if (comando == contadores && ++perguntas == 1) return curta;
+    return memoria.Answer(comando);
+  });
+  testkit::WriteFile("Registros/MF_Kestro_QM4406.txt", "de ontem\r\n");
+  EXPECT_EQ(NaThread(), 0);
+  EXPECT_EQ(Estado(), "ERRO E1");
+  EXPECT_EQ(testkit::ReadFile("Registros/MF_Kestro_QM4406.txt"), "de ontem\r\n");
+  EXPECT_EQ(NaThread(), 1);
+  EXPECT_TRUE(testkit::ReadFile("Registros/E6.txt").ends_with("R$  \r\n"));
+  impressora.SetAnswer(contadores, curta);
+  EXPECT_EQ(NaThread(), 0);
+  EXPECT_EQ(Estado(), "ERRO E1");
+
+  impressora.SetAnswer("\x1B\xE9", identificacao("QM061000000000000755"));
+  EXPECT_EQ(NaThread(), 1);
+  EXPECT_EQ(Estado(), "FIM");
+  const std::string e6 = testkit::ReadFile("Registros/E6.txt");
+  EXPECT_TRUE(e6.ends_with("00000000000000    \r\n")) << e6;
+  EXPECT_EQ(e6.find("R$"), std::string::npos) << e6;
 }
 
 // While a transfer runs, every export that walks the records or their folder is refused and

@@ -155,7 +155,7 @@ TEST_F(Configuracao, EverySetterWithItsDefaultWordEmptyAndAnOrdinaryValue) {
       {"Status", Kestro_Registry_Status, "ECF", "Status", "1", "1"},
       {"StatusFuncao", Kestro_Registry_StatusFuncao, "ECF", "StatusFuncao", "DEFAULT", "0"},
       {"StatusFuncao", Kestro_Registry_StatusFuncao, "ECF", "StatusFuncao", "", "0"},
-      {"StatusFuncao", Kestro_Registry_StatusFuncao, "ECF", "StatusFuncao", "2", "2"},
+      {"StatusFuncao", Kestro_Registry_StatusFuncao, "ECF", "StatusFuncao", "1", "1"},
       {"Retorno", Kestro_Registry_Retorno, "ECF", "Retorno", "DEFAULT", "0"},
       {"Retorno", Kestro_Registry_Retorno, "ECF", "Retorno", "", "0"},
       {"Retorno", Kestro_Registry_Retorno, "ECF", "Retorno", "1", "1"},
@@ -209,7 +209,8 @@ TEST_F(Configuracao, EverySetterWithItsDefaultWordEmptyAndAnOrdinaryValue) {
       {"Produto", Kestro_Registry_Produto, "ECF", "Produto", "qm4400", "QM4400"},
       {"CupomAdicional", Kestro_Registry_QM4400_CupomAdicional, "ECF", "CupomAdicional", "DEFAULT", "0"},
       {"CupomAdicional", Kestro_Registry_QM4400_CupomAdicional, "ECF", "CupomAdicional", "", "0"},
-      {"CupomAdicional", Kestro_Registry_QM4400_CupomAdicional, "ECF", "CupomAdicional", "0", "1"},
+      {"CupomAdicional", Kestro_Registry_QM4400_CupomAdicional, "ECF", "CupomAdicional", "0", "0"},
+      {"CupomAdicional", Kestro_Registry_QM4400_CupomAdicional, "ECF", "CupomAdicional", "1", "1"},
       {"KORA_Enter", Kestro_Registry_KORA_Enter, "KORA", "Enter", "DEFAULT", "1"},
       {"KORA_Enter", Kestro_Registry_KORA_Enter, "KORA", "Enter", "", "1"},
       {"KORA_Enter", Kestro_Registry_KORA_Enter, "KORA", "Enter", "0", "0"},
@@ -264,6 +265,35 @@ TEST_F(Configuracao, DefaultWordWithoutSpecialMeaningIsStoredAsGiven) {
   Kestro_Registry_Default();
   EXPECT_STREQ(Config().Separador, ",");
   EXPECT_STREQ(Config().SeparaMsgPromo, "1");
+}
+
+// A flag takes "0", "1" and its default words only: any other text would be read by its
+// first character ("10" turns the return file on), so it is refused and nothing is stored.
+TEST_F(Configuracao, FlagsRefuseTextsThatAreNoneOfTheirValues) {
+  Kestro_Util_IniciaBiblioteca();
+  struct Caso {
+    int (*setter)(const char*);
+    const char* chave;
+    const char* valor;
+  } const casos[] = {
+      {Kestro_Registry_Retorno, "ECF", "Retorno"},
+      {Kestro_Registry_Status, "ECF", "Status"},
+      {Kestro_Registry_StatusFuncao, "ECF", "StatusFuncao"},
+      {Kestro_Registry_QM4400_CupomAdicional, "ECF", "CupomAdicional"},
+      {Kestro_Registry_KORA_Espera, "KORA", "Espera"},
+  };
+  for (const Caso& c : casos) {
+    for (const char* texto : {"10", "1X", " 1", "SIM", "-1", "2", "99999", "abc"}) {
+      SCOPED_TRACE(std::string(c.valor) + " \"" + texto + "\"");
+      Guarda(c.chave, c.valor, "0");
+      Kestro_Config_Carrega();
+      EXPECT_EQ(c.setter(texto), -2);
+      EXPECT_EQ(Guardado(c.chave, c.valor), "0");
+      if (std::strcmp(c.chave, "ECF") == 0)
+        EXPECT_STREQ(kestro::CampoDe(Config(), *kestro::BuscaCampoECF(c.valor)), "0");
+    }
+  }
+  EXPECT_FALSE(kestro::Ligado(Config().Retorno));
 }
 
 TEST_F(Configuracao, PortaClearsTheSelectedPortAndLastsUntilTheNextLoad) {

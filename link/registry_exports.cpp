@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "commands/argumentos.h"
 #include "commands/management_report.h"
 #include "link/char_maps.h"
 #include "link/config.h"
@@ -20,7 +21,7 @@ namespace {
 using namespace kestro;
 
 enum class Alvo { ECF, KORA };
-enum class Regra { Simples, Caminho, NomeLog, CupomAdicional, Porta };
+enum class Regra { Simples, Caminho, NomeLog, Porta };
 
 struct Setter {
   const char* valor;        // value name under the key
@@ -52,8 +53,7 @@ const Setter kAbrirDiaFiscal{"AbrirDiaFiscal", Alvo::ECF, "1", "1", "23", Regra:
 const Setter kIgnorarPoucoPapel{"IgnorarPoucoPapel", Alvo::ECF, "1", "1", "24", Regra::Simples};
 const Setter kVendaAutomatica{"VendaAutomatica", Alvo::ECF, "1", "1", "25", Regra::Simples};
 const Setter kProduto{"Produto", Alvo::ECF, "DEFAULT", "DEFAULT", "34", Regra::Simples};
-const Setter kCupomAdicional{"CupomAdicional", Alvo::ECF, "DEFAULT", "0", "35",
-                             Regra::CupomAdicional};
+const Setter kCupomAdicional{"CupomAdicional", Alvo::ECF, "DEFAULT", "0", "35", Regra::Simples};
 const Setter kKoraEnter{"Enter", Alvo::KORA, "DEFAULT", "1", "30", Regra::Simples};
 const Setter kKoraPorta{"Porta", Alvo::KORA, "DEFAULT", "LPT1", "31", Regra::Simples};
 const Setter kKoraEspera{"Espera", Alvo::KORA, "0", "0", "32", Regra::Simples};
@@ -85,8 +85,10 @@ char* CampoKora(const char* nome, std::size_t& largura) {
   return nullptr;
 }
 
-int Aplica(const Setter& s, const char* argumento) {
+int Aplica(const Setter& s, const char* exportacao, const char* argumento) {
   if (TerminalServerAtivo()) return Hook(0, nullptr, 2, s.codigo, argumento != nullptr ? argumento : "");
+  // A flag takes its two values and its default words only (commands/argumentos.inc).
+  if (auto r = ConfereArgumentos(exportacao, argumento)) return *r;
 
   const std::string arg = MaiusculasCp1252(argumento != nullptr ? argumento : "");
   std::string texto;
@@ -94,8 +96,6 @@ int Aplica(const Setter& s, const char* argumento) {
     texto = s.padrao;
   } else if (s.regra == Regra::NomeLog) {
     texto = (Config().Path[0] != '\0' ? std::string(Config().Path) : ".\\") + arg;
-  } else if (s.regra == Regra::CupomAdicional) {
-    texto = "1";
   } else {
     texto = arg;
   }
@@ -127,7 +127,7 @@ int Aplica(const Setter& s, const char* argumento) {
 }  // namespace
 
 #define KESTRO_SETTER(exportName, setter) \
-  KESTRO_EXPORT int exportName(const char* value) { return Aplica(setter, value); }
+  KESTRO_EXPORT int exportName(const char* value) { return Aplica(setter, #exportName, value); }
 
 KESTRO_SETTER(Kestro_Registry_Porta, kPorta)
 KESTRO_SETTER(Kestro_Registry_Path, kPath)

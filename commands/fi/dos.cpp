@@ -21,9 +21,15 @@ KESTRO_EXPORT int Kestro_DOS_EnviarCmdECF(const char* cComando, int iTamanho, co
   if (auto r = ConfereArgumentos("Kestro_DOS_EnviarCmdECF", cComando, iTamanho, cEspera, cTipo,
                                  cTamanhoResposta))
     return *r;
-  const int tipo = Kestro_Util_CampoParaInteiro(cTipo, 15);
-  const int esperado = Kestro_Util_CampoParaInteiro(cTamanhoResposta, 15);
-  const bool espera = Kestro_Util_CampoParaInteiro(cEspera, 15) != 0;
+  // The numbers as the table read them; none is 0.
+  const auto numero = [&](size_t i) {
+    const std::string lido = Lido("Kestro_DOS_EnviarCmdECF", i, cComando, iTamanho, cEspera,
+                                  cTipo, cTamanhoResposta)
+                                 .value_or("");
+    return lido.empty() ? 0 : std::stoi(lido);
+  };
+  const int tipo = numero(3), esperado = numero(4);
+  const bool espera = numero(2) != 0;
   if (PortaSelecionada() == 0) {
     Kestro_Util_IniciaECF();
     if (PortaSelecionada() == 0) return 0;

@@ -82,50 +82,18 @@ std::optional<int> CampoAliquota(const char* aliquota, bool vendeItem, std::stri
   return std::nullopt;
 }
 
-namespace {
-
-// The digits of a read amount in a field of `largura`, right-aligned and zero-filled.
-std::string NoCampo(std::string_view digitos, int largura) {
-  return std::string(static_cast<size_t>(largura) - digitos.size(), '0') + std::string(digitos);
-}
-
-}  // namespace
-
-std::optional<std::string> ValorEstrito(const char* texto, int largura, int decimais) {
-  const auto valor = LeValor(texto, largura - decimais, decimais, kAceitaZero);
-  if (!valor) return std::nullopt;
-  return NoCampo(*valor, largura);
-}
-
-std::optional<std::string> DescontoEstrito(const char* texto, int largura, int decimais) {
-  auto valor = LeValor(texto, largura - decimais, decimais, kAceitaZero | kAceitaVazio | kAceitaMenos);
-  if (!valor) return std::nullopt;
-  if (valor->empty()) return std::string(static_cast<size_t>(largura), '0');
-  if ((*valor)[0] == '-') valor->erase(0, 1);
-  return NoCampo(*valor, largura);
-}
-
-std::optional<std::string> DescontoDepartamento(const char* acrescimo, const char* desconto) {
-  const uint8_t marcas = kAceitaZero | kAceitaVazio;
+std::string DescontoDepartamento(std::string_view acrescimo, std::string_view desconto) {
   // Each in 64 bits; the difference must fit the sale's discount field, which reads it.
-  const auto a = LeValor(acrescimo, 16, 2, marcas), d = LeValor(desconto, 16, 2, marcas);
-  if (!a || !d) return std::nullopt;
-  const auto centavos = [](const std::string& v) { return v.empty() ? 0LL : std::stoll(v); };
-  return std::to_string(centavos(*d) - centavos(*a));
+  const auto centavos = [](std::string_view v) {
+    return v.empty() ? 0LL : std::stoll(std::string(v));
+  };
+  return std::to_string(centavos(desconto) - centavos(acrescimo));
 }
 
-std::optional<std::string> ValorVinculado(const char* valor) {
-  if (Texto(valor).empty()) return LeEstado("ValorPagamentoVinculado");
-  const std::optional<std::string> dado = ValorEstrito(valor, 12, 2);
-  if (!dado) return std::nullopt;
+std::string ValorVinculado(std::string_view lido) {
   // Zero links the last payment that allows a voucher.
-  return dado->find_first_not_of('0') != std::string::npos ? *dado
-                                                          : LeEstado("ValorPagamentoVinculado");
-}
-
-std::optional<std::string> AliquotaProgramavel(const char* texto) {
-  // A percentage with up to two decimals ("18,5" is 1850); digits alone are the four digits.
-  return ValorEstrito(texto, 4, 2);
+  if (lido.empty() || lido == "0") return LeEstado("ValorPagamentoVinculado");
+  return NoCampo(lido, 12);
 }
 
 bool QuantidadeInteira(const char* texto) {
@@ -133,35 +101,29 @@ bool QuantidadeInteira(const char* texto) {
   return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
 }
 
-std::optional<std::pair<std::string, std::string>> IntervaloLeitura(bool porData,
+std::optional<std::pair<std::string, std::string>> IntervaloLeitura(const char* exportacao,
+                                                                    bool porData,
                                                                     const char* inicio,
                                                                     const char* fim,
                                                                     const char* saida) {
   std::string campos[2];
   int64_t chaves[2] = {};
   bool valido = true;
-  const char* const textos[2] = {inicio, fim};
   const char* const linhas[2] = {"Data inicial em formato invalido",
                                  "Data final em formato invalido"};
-  for (int i = 0; i < 2; ++i) {
-    if (porData) {
-      // The printer reads a two-digit year: a four-digit one must be one it reads back.
-      if (const auto data = LeData(textos[i], 0, 1990, 2089)) {
-        campos[i] = data->ddmmaa;
-        chaves[i] = data->chave;
-        continue;
-      }
-      LogTexto(linhas[i]);
+  for (size_t i = 0; i < 2; ++i) {
+    const std::optional<std::string> lido = Lido(exportacao, i, inicio, fim);
+    if (!lido) {
+      if (porData) LogTexto(linhas[i]);
       valido = false;
-      continue;
+    } else if (porData) {
+      // ddmmyyyy: the printer reads a two-digit year, the rows took one it reads back.
+      campos[i] = lido->substr(0, 4) + lido->substr(6, 2);
+      chaves[i] = std::stoll(lido->substr(4, 4) + lido->substr(2, 2) + lido->substr(0, 2));
+    } else {
+      campos[i] = NoCampo(*lido, 6);
+      chaves[i] = std::stoll(*lido);
     }
-    // The reduction counter has four digits in every register.
-    if (const auto contador = LeNumero(textos[i], 6, 1, 9999)) {
-      campos[i] = NoCampo(std::to_string(*contador), 6);
-      chaves[i] = *contador;
-      continue;
-    }
-    valido = false;
   }
   if (valido && chaves[0] > chaves[1]) {
     LogTexto("Inicio do intervalo depois do fim");
@@ -201,11 +163,6 @@ void GaranteTabelas() {
   if (TabelasProgramadas().nomesFormasPagamento[0][0] == '\0') Kestro_Comunic_LerTabelas();
 }
 
-std::optional<int> IndiceTotalizadorRecebimento(const char* texto) {
-  if (const auto indice = LeNumero(texto, 2, 1, kEntradasTabela)) return static_cast<int>(*indice);
-  return std::nullopt;
-}
-
 int IndiceForma(const char* nome) {
   GaranteTabelas();
   return Kestro_Util_IndiceFormaPagamento(nome);
@@ -232,16 +189,15 @@ bool Aceito(int resultado) {
   return resultado == 1 && Status().erro == 0 && !(Status().ST2 & 0x01);
 }
 
-std::optional<std::string> AcrescimoDesconto(const char* acrescimoDesconto, const char* tipo,
-                                             const char* valor, bool zerosAntes) {
+std::string AcrescimoDesconto(const char* acrescimoDesconto, const char* tipo,
+                              std::string_view valor, bool zerosAntes) {
   const bool quantia = tipo != nullptr && tipo[0] == '$';
   const bool acrescimo =
       acrescimoDesconto != nullptr && (acrescimoDesconto[0] == 'A' || acrescimoDesconto[0] == 'a');
   const char digito = static_cast<char>((quantia ? '1' : '0') + (acrescimo ? 2 : 0));
-  const std::optional<std::string> campo = ValorEstrito(valor, quantia ? 12 : 4, 2);
-  if (!campo) return std::nullopt;
-  if (quantia) return digito + *campo;
-  return digito + (zerosAntes ? std::string(8, '0') + *campo : *campo + std::string(8, '0'));
+  const std::string campo = NoCampo(valor, quantia ? 12 : 4);
+  if (quantia) return digito + campo;
+  return digito + (zerosAntes ? std::string(8, '0') + campo : campo + std::string(8, '0'));
 }
 
 void RegistraItem() {

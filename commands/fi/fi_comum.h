@@ -40,31 +40,22 @@ int EnviaConsulta(const std::string& comando, int esperado);
 // is counted before the non-digits go.
 std::optional<int> CampoAliquota(const char* aliquota, bool vendeItem, std::string& campo);
 
-// An amount as `largura` digits with `decimais` decimals, or nothing when the text is not
-// one (LeValor: no sign, no stray character, no more decimals or whole digits than the
-// field holds). Digits alone are the field's digits.
-std::optional<std::string> ValorEstrito(const char* texto, int largura, int decimais);
-// An item's discount: ValorEstrito after a leading '-', which marks a surcharge; an empty
-// text is no discount (zeros).
-std::optional<std::string> DescontoEstrito(const char* texto, int largura, int decimais);
 // A department sale's discount less its surcharge, in cents, as decimal text ('-' first for
-// a surcharge); each amount 0 when absent. Nothing when either is not an amount.
-std::optional<std::string> DescontoDepartamento(const char* acrescimo, const char* desconto);
-// The amount of a linked voucher: the caller's when it gives one above zero, else the one
-// kept from the last payment that allows a voucher (empty when none was kept); nothing when
-// the caller's text is not an amount.
-std::optional<std::string> ValorVinculado(const char* valor);
-// The four digits of a tax rate to program: a text with a separator is a percentage with up
-// to two decimals ("18,5" is 1850), digits alone the four digits ("1800"); nothing when it
-// holds no digit, any other character, or more than 99,99.
-std::optional<std::string> AliquotaProgramavel(const char* texto);
+// a surcharge): the two amounts as the table's readers took them ("" none).
+std::string DescontoDepartamento(std::string_view acrescimo, std::string_view desconto);
+// The 12 digits of a linked voucher's amount: the caller's as the table's reader took it,
+// when above zero; else the one kept from the last payment that allows a voucher (empty
+// when none was kept).
+std::string ValorVinculado(std::string_view lido);
 // A quantity of whole units: digits only.
 bool QuantidadeInteira(const char* texto);
-// The interval of a fiscal-memory reading: dates as ddmmyy (ddmmyyyy loses its century) of
-// days that exist, or reduction counters 1 to 9999 as six digits (each field keeps its width,
-// so that "1" and "10" do not go out as "11" and "0"), the start not after the end. Nothing, with the log lines and the exit line naming `saida`,
-// when it is not one.
-std::optional<std::pair<std::string, std::string>> IntervaloLeitura(bool porData,
+// The interval of a fiscal-memory reading, its two first arguments as the rows of
+// `exportacao` read them: dates as ddmmyy (ddmmyyyy loses its century), or reduction
+// counters as six digits (each field keeps its width, so that "1" and "10" do not go out as
+// "11" and "0"), the start not after the end. Nothing, with the log lines and the exit line
+// naming `saida`, when it is not one.
+std::optional<std::pair<std::string, std::string>> IntervaloLeitura(const char* exportacao,
+                                                                    bool porData,
                                                                     const char* inicio,
                                                                     const char* fim,
                                                                     const char* saida);
@@ -87,9 +78,6 @@ void GaranteTabelas();
 int IndiceForma(const char* nome);
 // The form allows a linked non-fiscal voucher (its entry is marked 'V').
 bool FormaPermiteVinculado(int indice);
-// A receipt's totaliser index: its letter follows 'A', so only 1 to 16 name one (no value
-// otherwise; the entry steps have refused it with their own line).
-std::optional<int> IndiceTotalizadorRecebimento(const char* texto);
 
 // The payment-form entries of the "Ex" layout (each ended by the separator): the 16 slots
 // with the printer's and the driver's amounts, then the received amount and the change.
@@ -111,12 +99,12 @@ std::optional<std::string> AliquotasComIndice(std::string_view resposta, const R
 // The printer took the last command: it answered and reported no error.
 bool Aceito(int resultado);
 
-// The type digit and the 12 characters of a discount or surcharge on the total: '$' an
-// amount ("1" and 12 digits with two decimals), otherwise a percentage ("0", 4 digits with
-// two decimals and eight zeros, or the zeros first with `zerosAntes`); a surcharge ('A' or
-// 'a') raises the digit by 2. Nothing when the value is not one (ValorEstrito).
-std::optional<std::string> AcrescimoDesconto(const char* acrescimoDesconto, const char* tipo,
-                                             const char* valor, bool zerosAntes = false);
+// The type digit and the 12 characters of a discount or surcharge on the total, from its
+// value as the table's reader took it: '$' an amount ("1" and 12 digits with two decimals),
+// otherwise a percentage ("0", 4 digits with two decimals and eight zeros, or the zeros
+// first with `zerosAntes`); a surcharge ('A' or 'a') raises the digit by 2.
+std::string AcrescimoDesconto(const char* acrescimoDesconto, const char* tipo,
+                              std::string_view valor, bool zerosAntes = false);
 
 // Programs a list of payment-form names separated by ';' (at most 16, each cut to 17):
 // names already in the tables go again into their own slot, the others into the free

@@ -19,10 +19,11 @@ namespace {
 // digits: positions 18 and 16 (10 and 8 on QM4400).
 int Espacamento(const LinhaExport& l, int valor, int posicao, int posicaoQM4400) {
   const QuadroExport q = Quadro(l);
-  const auto digitos = ValorConfiguracao(std::to_string(valor).c_str(), 2);
-  if (!digitos) return -2;
-  if (ModeloQM4400()) return EnviaConfiguracaoQM4400(q, posicaoQM4400, *digitos, true);
-  return ComandoConfiguracao(q, posicao, *digitos);
+  const std::optional<std::string> lido = Lido(l.nome, 0, valor);
+  if (!lido) return -2;
+  const std::string digitos = NoCampo(*lido, 2);
+  if (ModeloQM4400()) return EnviaConfiguracaoQM4400(q, posicaoQM4400, digitos, true);
+  return ComandoConfiguracao(q, posicao, digitos);
 }
 
 }  // namespace
@@ -74,7 +75,7 @@ KESTRO_EXPORT int Kestro_FI_ForcaImpactoAgulhas(int iForcaImpacto) {
 
 KESTRO_EXPORT int Kestro_FI_Cfg(int32_t* Posicao, const char* Valor) {
   if (auto r = Entrada<&Kestro_FI_Cfg>(kKestro_FI_Cfg, Posicao, Valor)) return *r;
-  return DefineConfiguracao(Posicao, Valor);
+  return DefineConfiguracao(Posicao, Lido(kKestro_FI_Cfg.nome, 1, Posicao, Valor));
 }
 
 KESTRO_EXPORT int Kestro_FI_CfgEnviar() {

@@ -52,24 +52,26 @@ int VendeUmaLinha(const LinhaExport& l, size_t digitosCodigo, uint8_t comando,
                                  cValorUnitario, cAcrescimo, cPercentual))
     return *r == 0 ? q.Saida(0) : *r;
   const size_t larguraDescricao = digitosCodigo == 13 ? 7 : 14;
-  std::string codigo(digitosCodigo, ' '), percentual(4, '0'), descricao(larguraDescricao, ' ');
+  std::string codigo(digitosCodigo, ' '), descricao(larguraDescricao, ' ');
   if (!Kestro_Util_CampoTexto(codigo.data(), cCodigo, digitosCodigo) ||
-      !Kestro_Util_CampoPercentual(percentual.data(), cPercentual) ||
       !Kestro_Util_CampoTexto(descricao.data(), cDescricao, larguraDescricao))
     return q.Saida(0);
-  // The price in cents: "1,5" is 1,50, never 0,15.
-  const std::optional<std::string> unitario = ValorEstrito(cValorUnitario, 9, 2);
-  // Whole units in five digits: "000002" is 2, as the table read it.
-  const std::optional<std::string> quantidade = ValorEstrito(cQuantidade, 5, 0);
-  if (!unitario || !quantidade) return q.Saida(0);
+  // The numbers as the table's readers took them: the price in cents ("1,5" is 1,50, never
+  // 0,15), whole units ("000002" is 2), the percentage in hundredths ("7" is 7 %).
+  const auto lido = [&](size_t i, size_t largura) {
+    return NoCampo(Lido(l.nome, i, cCodigo, cDescricao, cAliquota, cQuantidade, cValorUnitario,
+                        cAcrescimo, cPercentual).value_or(""),
+                   largura);
+  };
+  const std::string unitario = lido(4, 9), quantidade = lido(3, 5), percentual = lido(6, 4);
   if (auto r = q.PreparaPorta()) return *r;
   if (auto r = AberturaAutomatica(q)) return *r;
   std::string aliquota;
   if (auto r = CampoAliquota(cAliquota, false, aliquota)) return *r;
 
   const std::string cmd = Esc(comando) + aliquota + codigo + "000" +
-                          (Texto(cAcrescimo) == "A" ? "1" : "0") + percentual + *unitario +
-                          *quantidade + descricao;
+                          (Texto(cAcrescimo) == "A" ? "1" : "0") + percentual + unitario +
+                          quantidade + descricao;
   const int r = EnviaImpressao(cmd, false);
   if (auto fim = RespostaItem(r)) return *fim;
   return q.Saida(r);
@@ -104,54 +106,11 @@ KESTRO_EXPORT int Kestro_FI_VendeItem(const char* cCodigo, const char* cDescrica
     return *r;
   if (auto r = q.PreparaPorta()) return *r;
   LogTexto("Verificando Tamanho dos Parametros se sao Validos");
-  // The command takes the texts as given; the tests below look at their digits.
-  const std::string quantidade = Texto(CQuantidade), desconto = Texto(cDesconto),
-                    unitario = Texto(cUnitario), tipoQtd = Texto(CTpQtd),
-                    tipoDesconto = Texto(cTipoDesconto);
-  const int16_t casas = static_cast<int16_t>(iCasaDec);
-  const bool automatica = VendaAutomaticaLigada();
-  int invalidos = 0;
-  std::string descontoVisto = desconto;
-  if (automatica) {
-    const std::string dq = SoDigitos(CQuantidade), dd = SoDigitos(cDesconto),
-                      du = SoDigitos(cUnitario);
-    descontoVisto = dd;
-    const char tq = tipoQtd.empty() ? '\0' : static_cast<char>(std::toupper(tipoQtd[0]));
-    struct Teste {
-      bool falha;
-      const char* linha;
-      bool conta;
-    };
-    const Teste testes[] = {
-        {Texto(cCodigo).size() > 13, "Codigo Maior que 13", true},
-        {Texto(cAliquota).size() > 5, "Aliquota Invalida", true},
-        {tipoQtd.size() > 1, "Tipo de Quantidade Invalida", true},
-        {tq != 'I' && tq != 'F', "Tipo de Quantidade Diferente de i ou f", false},
-        {tq == 'I' && dq.size() > 4, "Tipo de quantidade eh I porem a Quantidade eh maior que 4",
-         true},
-        {tq == 'F' && dq.size() > 7, "Tipo de quantidade eh F porem a Quantidade eh maior que 7",
-         false},
-        {casas != 2 && casas != 3, "cCasas Decimais Invalida", true},
-        {du.size() > 8, "Valor Unitario > 8", true},
-        {tipoDesconto.empty() || (tipoDesconto[0] != '$' && tipoDesconto[0] != '%'),
-         "Tipo Desconto Invalido", true},
-        {!tipoDesconto.empty() && tipoDesconto[0] == '$' && dd.size() > 8,
-         "Tipo de desconto eh $ porem do desconto eh maior que 8", true},
-        {!tipoDesconto.empty() && tipoDesconto[0] == '%' && dd.size() > 4,
-         "Tipo de desconto eh % porem do desconto eh maior que 4", true},
-    };
-    for (const Teste& t : testes) {
-      if (!t.falha) continue;
-      LogTexto(t.linha);
-      if (t.conta) ++invalidos;
-    }
-  }
-
-  // Invalid parameters end the call before any form of the sale is chosen.
-  if (invalidos > 0) {
-    LogFormato("Saida da funcao Kestro_FI_VendeItem com %d parametros invalidos  RETORNO = "
-               "RET_PARAMETRO_INVALIDO",
-               invalidos);
+  // The code is free text: its length is the one rule the table of arguments has no row for.
+  if (VendaAutomaticaLigada() && Texto(cCodigo).size() > 13) {
+    LogTexto("Codigo Maior que 13");
+    LogTexto("Saida da funcao Kestro_FI_VendeItem com 1 parametros invalidos  RETORNO = "
+             "RET_PARAMETRO_INVALIDO");
     return -2;
   }
   // The quantity by its type, the price by its decimals, the discount by its type, each
@@ -159,28 +118,34 @@ KESTRO_EXPORT int Kestro_FI_VendeItem(const char* cCodigo, const char* cDescrica
   if (auto r = ConfereArgumentos(l.nome, cCodigo, cDescricao, cAliquota, CTpQtd, CQuantidade,
                                  iCasaDec, cUnitario, cTipoDesconto, cDesconto))
     return *r;
-  const bool fracionaria = !tipoQtd.empty() && std::toupper(tipoQtd[0]) == 'F';
-  const bool percentual = !tipoDesconto.empty() && tipoDesconto[0] == '%';
-  const std::optional<std::string> valorDesconto =
-      DescontoEstrito(cDesconto, percentual ? 4 : 9, 2);
-  if (!valorDesconto) return -2;
-  const bool menos = !desconto.empty() && desconto[0] == '-';
+  // The fields are built from the values the table's readers took.
+  const auto lido = [&](size_t i) {
+    return Lido(l.nome, i, cCodigo, cDescricao, cAliquota, CTpQtd, CQuantidade, iCasaDec,
+                cUnitario, cTipoDesconto, cDesconto).value_or("");
+  };
+  const std::string quantidade = Texto(CQuantidade), valorQuantidade = lido(4),
+                    valorUnitario = lido(6), tipoDesconto = Texto(cTipoDesconto);
+  std::string valorDesconto = lido(8);
+  const int16_t casas = static_cast<int16_t>(iCasaDec);
+  const bool fracionaria = std::toupper(Texto(CTpQtd)[0]) == 'F';
+  const bool percentual = tipoDesconto == "%";
+  const bool menos = valorDesconto.starts_with('-');
+  if (menos) valorDesconto.erase(0, 1);
+  const bool semDesconto = valorDesconto.empty() || valorDesconto == "0";
 
   // The short forms print the item on one line: whole units at a price of two decimals,
   // without a surcharge, which their fields cannot carry.
   const size_t lDescricao = Texto(cDescricao).size(), lCodigo = Texto(cCodigo).size();
   if (Ligado(Config().Vende1Linha) && !Cupom().descricaoAlterada && !Cupom().departamento &&
       quantidade.size() < 6 && QuantidadeInteira(CQuantidade) && casas == 2 && !menos &&
-      (lDescricao < 8 || (lDescricao < 15 && lCodigo < 7))) {
-    const bool semDesconto =
-        Kestro_Util_CampoParaInteiro(descontoVisto.c_str(), 15) == 0 || tipoDesconto == "%";
+      (lDescricao < 8 || (lDescricao < 15 && lCodigo < 7)) && (semDesconto || percentual)) {
     // The percentage as the long form reads it ("10" is 0,10 %), two digits on each side.
-    const std::string pct =
-        percentual ? valorDesconto->substr(0, 2) + "," + valorDesconto->substr(2) : "00,00";
-    if (lDescricao < 8 && lCodigo < 14 && semDesconto)
+    const std::string campo = NoCampo(percentual ? valorDesconto : "0", 4);
+    const std::string pct = campo.substr(0, 2) + "," + campo.substr(2);
+    if (lDescricao < 8 && lCodigo < 14)
       return Kestro_FI_VendeItem1Lin13Dig(cCodigo, cDescricao, cAliquota, quantidade.c_str(),
                                           cUnitario, "D", pct.c_str());
-    if (lDescricao < 15 && lCodigo < 7 && semDesconto)
+    if (lDescricao < 15 && lCodigo < 7)
       return Kestro_FI_VendeItem1Lin6Dig(cCodigo, cDescricao, cAliquota, quantidade.c_str(),
                                          cUnitario, "D", pct.c_str());
   }
@@ -194,12 +159,12 @@ KESTRO_EXPORT int Kestro_FI_VendeItem(const char* cCodigo, const char* cDescrica
   if (auto r = AberturaAutomatica(q)) return *r;
 
   const std::string campoDesconto =
-      percentual ? std::string(menos ? "1" : "0") + *valorDesconto + "00000"
-                 : std::string(menos ? "3" : "2") + *valorDesconto;
+      percentual ? std::string(menos ? "1" : "0") + NoCampo(valorDesconto, 4) + "00000"
+                 : std::string(menos ? "3" : "2") + NoCampo(valorDesconto, 9);
   const std::string campoQuantidade =
-      fracionaria ? Valor(quantidade, 8, 3) : Valor(SoDigitos(CQuantidade), 5, 0) + "000";
+      fracionaria ? NoCampo(valorQuantidade, 8) : NoCampo(valorQuantidade, 5) + "000";
   const std::string cmd = Esc(0xF7) + aliquota + Largura(Texto(cCodigo), 13) + campoDesconto +
-                          Valor(casas == 2 ? unitario + "0" : unitario, 10, 3) +
+                          NoCampo(casas == 2 ? valorUnitario + "0" : valorUnitario, 10) +
                           campoQuantidade + "3" + unidade + descricao + "\xFF";
   if (!CabeNoBuffer(cmd)) return -2;
   const int r = EnviaImpressao(cmd, false);
@@ -241,8 +206,11 @@ KESTRO_EXPORT int Kestro_FI_VendeItemDepartamento(const char* cCodigo, const cha
   LogTexto("Convertendo para o padrao da Funcao Kestro_FI_VendeItem");
   // The discount less the surcharge, in cents: a larger surcharge gives a value beginning
   // with '-'.
-  const std::optional<std::string> valor = DescontoDepartamento(cAcrescimo, cDesconto);
-  if (!valor) return -2;
+  const auto lido = [&](size_t i) {
+    return Lido(l.nome, i, cCodigo, cDescricao, cAliquota, cValorUnitario, cQuantidade, cAcrescimo,
+                cDesconto, iIndiceDepartamento, cUnidadeMedida).value_or("");
+  };
+  const std::string valor = DescontoDepartamento(lido(5), lido(6));
   std::string codigo = Texto(cCodigo), descricao = Texto(cDescricao);
   if (VendaAutomaticaLigada()) {
     codigo = codigo.substr(0, 13);
@@ -253,7 +221,7 @@ KESTRO_EXPORT int Kestro_FI_VendeItemDepartamento(const char* cCodigo, const cha
   if (!unidade.empty()) GravaEstado("UnidadeMedida", unidade);
   Cupom().departamento = true;
   return Kestro_FI_VendeItem(codigo.c_str(), descricao.c_str(), cAliquota, "F", cQuantidade, 3,
-                             cValorUnitario, "$", valor->c_str());
+                             cValorUnitario, "$", valor.c_str());
 }
 
 KESTRO_EXPORT int Kestro_FI_VendeItemTresDecimais(const char* cCodigo, const char* cDescricao,
@@ -267,14 +235,14 @@ KESTRO_EXPORT int Kestro_FI_VendeItemTresDecimais(const char* cCodigo, const cha
                                                          cQuantidade, cValorUnitario, cAcrescimo,
                                                          cPercentual))
     return *r;
-  std::string unitario = Texto(cValorUnitario), quantidade = Texto(cQuantidade);
-  if (unitario.find(',') == std::string::npos && unitario.size() < 10) unitario += "0";
-  if (quantidade.find(',') == std::string::npos) quantidade += "000";
-  // A price or percentage with a sign or stray characters, or wider than its field, would
-  // sell at another price.
-  const std::optional<std::string> percentual = ValorEstrito(cPercentual, 4, 2);
-  const std::optional<std::string> campoUnitario = ValorEstrito(unitario.c_str(), 10, 3);
-  if (!percentual || !campoUnitario) return -2;
+  // The fields from the values the table's readers took: the price's digits alone are cents
+  // and the quantity's whole units, both with three decimals.
+  const auto lido = [&](size_t i, size_t largura) {
+    return NoCampo(Lido(l.nome, i, cCodigo, cDescricao, cAliquota, cQuantidade, cValorUnitario,
+                        cAcrescimo, cPercentual).value_or(""),
+                   largura);
+  };
+  const std::string quantidade = lido(3, 8), unitario = lido(4, 10), percentual = lido(6, 4);
   if (auto r = q.PreparaPorta()) return *r;
   if (auto r = AberturaAutomatica(q)) return *r;
   std::string aliquota;
@@ -284,12 +252,9 @@ KESTRO_EXPORT int Kestro_FI_VendeItemTresDecimais(const char* cCodigo, const cha
     LogTexto("Código do Produto inválido");
     return -2;
   }
-  char conferido[4];
-  if (!Kestro_Util_CampoPercentual(conferido, cPercentual))
-    LogTexto("Porcentagem de Acrescimo ou Desconto Inválido");
   if (TemControle(cDescricao)) LogTexto("Descricao Inválida");
   const std::string cmd = Esc(0xDF) + aliquota + codigo + (Texto(cAcrescimo) == "A" ? "1" : "0") +
-                          *percentual + *campoUnitario + Valor(quantidade, 8, 3) +
+                          percentual + unitario + quantidade +
                           Largura(LeEstado("UnidadeMedida"), 2) + Texto(cDescricao) + "\xFF";
   if (!CabeNoBuffer(cmd)) return -2;
   const int r = EnviaImpressao(cmd, false);
@@ -302,8 +267,8 @@ KESTRO_EXPORT int Kestro_FI_CancelaItemGenerico(const char* NumeroItem) {
   QuadroExport q = Quadro(l);
   if (auto r = Entrada<&Kestro_FI_CancelaItemGenerico>(l, NumeroItem)) return *r;
   if (auto r = q.PreparaPorta()) return *r;
-  std::string item = NumeroItem;
-  const int r = EnviaImpressao(Esc(0xCD) + Kestro_Util_ZerosEsquerda(item.data(), 3), false);
+  const std::string item = NoCampo(Lido(l.nome, 0, NumeroItem).value_or(""), 3);
+  const int r = EnviaImpressao(Esc(0xCD) + item, false);
   Status().ST1 &= static_cast<uint8_t>(~0x02);
   return q.Saida(r);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/fi/fi_fixture.h"
+#include "commands/fir/fir_exports.h"
 #include "testing/log_driver.h"
 
 namespace testkit {
@@ -120,12 +121,12 @@ TEST_F(FiCupom, InvalidItemParametersSendNothing) {
     const char* line;
   } cases[] = {
       {"12345678901234", "I", "1", 2, "$", -2, "Codigo Maior que 13"},
-      {"1", "I", "12345", 2, "$", -2, "Tipo de quantidade eh I porem a Quantidade eh maior que 4"},
-      {"1", "I", "1", 4, "$", -2, "cCasas Decimais Invalida"},
-      {"1", "I", "1", 2, "#", -2, "Tipo Desconto Invalido"},
-      {"1", "IF", "1", 2, "$", -2, "Tipo de Quantidade Invalida"},
-      // Only logged: the item goes out.
-      {"1", "F", "12345678", 3, "$", 1, "Tipo de quantidade eh F porem a Quantidade eh maior que 7"},
+      // The numbers and letters by the table's readers alone.
+      {"1", "I", "12345", 2, "$", -2, "com parametro invalido: CQuantidade"},
+      {"1", "I", "1", 4, "$", -2, "com parametro invalido: iCasaDec"},
+      {"1", "I", "1", 2, "#", -2, "com parametro invalido: cTipoDesconto"},
+      {"1", "IF", "1", 2, "$", -2, "com parametro invalido: CTpQtd"},
+      {"1", "F", "12345678", 3, "$", 1, "Verificando Tamanho dos Parametros se sao Validos"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -141,6 +142,33 @@ TEST_F(FiCupom, InvalidItemParametersSendNothing) {
             std::string::npos);
   // With VendaAutomatica "1" every text is required.
   EXPECT_EQ(Kestro_FI_VendeItem("1", kLonga.c_str(), "FF", "I", "1", 2, "1,00", "$", ""), -2);
+  // A price the row takes has no second rule of digits: nine of them are sold.
+  p.ClearLog();
+  EXPECT_EQ(Kestro_FI_VendeItem("1", kLonga.c_str(), "FF", "I", "1", 2, "1.234.567,89", "$", "0"), 1);
+  EXPECT_EQ(Sent(p, 0xF7), std::vector<std::string>{Item("FF", "1", "2000000000", "1234567890",
+                                                          "00001000")});
+}
+
+// A free text holding 0xFF, on which most commands end, or ESC, with which every command
+// begins, would let the printer read the rest of the text as a command of its own: refused
+// with nothing sent, in every family that reaches the printer through these exports.
+TEST_F(FiCupom, ATextHoldingACommandsEndOrStartIsRefused) {
+  FakePrinter& p = Ecf(FakeModel::QM190, "QM190");
+  ASSERT_EQ(Kestro_FI_AbreCupom(""), 1);
+  p.ClearLog();
+  for (const char* texto : {"CAF\xFF" "E LONGO DEMAIS", "CAFE \x1B" "E LONGO DEMAIS"}) {
+    SCOPED_TRACE(texto);
+    EXPECT_EQ(Kestro_FI_VendeItem("1", texto, "FF", "I", "1", 2, "1,00", "$", "0"), -2);
+    EXPECT_EQ(Kestro_FI_AumentaDescricaoItem(texto), -2);
+    EXPECT_EQ(Kestro_FI_EfetuaFormaPagamentoDescricaoForma("Dinheiro", "1,00", texto), -2);
+    EXPECT_EQ(Kestro_FI_TerminaFechamentoCupom(texto), -2);
+    EXPECT_EQ(Kestro_FI_RelatorioGerencial(texto), -2);
+    EXPECT_EQ(Kestro_FIR_RelatorioGerencial(texto), -2);
+  }
+  EXPECT_TRUE(p.NonStatusCommands().empty());
+  EXPECT_EQ(Estado("Descricao"), "");
+  // 'ÿ' is no letter these printers' texts need; other accented letters go out as ever.
+  EXPECT_EQ(Kestro_FI_VendeItem("1", "CAF\xC9 LONGO DEMAIS", "FF", "I", "1", 2, "1,00", "$", "0"), 1);
 }
 
 TEST_F(FiCupom, ShortItemsGoOutOnOneLine) {

@@ -24,12 +24,12 @@ KESTRO_EXPORT int Kestro_FI_IniciaFechamentoCupom(const char* cAcrescimoDesconto
                                                          cTipoAcrescimoDesconto,
                                                          cValorAcrescimoDesconto))
     return *r;
-  // A sign or stray characters would give another discount or surcharge.
-  const std::optional<std::string> campo =
-      AcrescimoDesconto(cAcrescimoDesconto, cTipoAcrescimoDesconto, cValorAcrescimoDesconto);
-  if (!campo) return -2;
+  const std::string campo = AcrescimoDesconto(
+      cAcrescimoDesconto, cTipoAcrescimoDesconto,
+      Lido(l.nome, 2, cAcrescimoDesconto, cTipoAcrescimoDesconto, cValorAcrescimoDesconto)
+          .value_or(""));
   if (auto r = q.PreparaPorta()) return *r;
-  const int r = EnviaImpressao(Esc(0xF1) + *campo, false);
+  const int r = EnviaImpressao(Esc(0xF1) + campo, false);
   Status().ST1 &= static_cast<uint8_t>(~0x02);
   // A refused command does not start the closing.
   if (r == 1) GravaEstado("EmFechamento", "1");
@@ -53,10 +53,8 @@ KESTRO_EXPORT int Kestro_FI_EfetuaFormaPagamentoDescricaoForma(const char* cForm
   if (auto r = Entrada<&Kestro_FI_EfetuaFormaPagamentoDescricaoForma>(
           l, cFormaPagamento, cValorFormaPagamento, cDescricaoForma))
     return *r;
-  // A sign or stray characters would pay another amount, or what remains.
-  const std::optional<std::string> campo = ValorEstrito(cValorFormaPagamento, 12, 2);
-  if (!campo) return -2;
-  const std::string& valor = *campo;
+  const std::string valor = NoCampo(
+      Lido(l.nome, 1, cFormaPagamento, cValorFormaPagamento, cDescricaoForma).value_or(""), 12);
   if (auto r = q.PreparaPorta()) return *r;
   const int indice = IndiceForma(cFormaPagamento);
   const std::string cmd = Esc(0xF2) + static_cast<char>('@' + indice) + valor +
@@ -121,10 +119,7 @@ KESTRO_EXPORT int Kestro_FI_FechaCupom(const char* FormaPagamento, const char* A
                                               TipoAcrescimoDesconto, ValorAcrescimoDesconto,
                                               ValorPago, Mensagem))
     return *r;
-  // An amount a step would refuse is refused before the closing starts.
-  if (!ValorEstrito(ValorPago, 12, 2) ||
-      !fi::AcrescimoDesconto(AcrescimoDesconto, TipoAcrescimoDesconto, ValorAcrescimoDesconto))
-    return -2;
+  // (The amounts a step would refuse were refused at the entry, before the closing starts.)
   // A step the printer did not take ends the closing with its result and its status: the
   // closing message after it would clear them and report the coupon as closed.
   int r = Kestro_FI_IniciaFechamentoCupom(AcrescimoDesconto, TipoAcrescimoDesconto,
@@ -167,14 +162,14 @@ KESTRO_EXPORT int Kestro_FI_EstornoFormasPagamento(const char* FormaOrigem,
   const QuadroExport q = Quadro(l);
   if (auto r = Entrada<&Kestro_FI_EstornoFormasPagamento>(l, FormaOrigem, FormaDestino, Valor))
     return *r;
-  const std::optional<std::string> valor = ValorEstrito(Valor, 12, 2);
-  if (!valor) return -2;
+  const std::string valor =
+      NoCampo(Lido(l.nome, 2, FormaOrigem, FormaDestino, Valor).value_or(""), 12);
   if (auto r = q.PreparaPorta()) return *r;
   const int origem = IndiceForma(FormaOrigem);
   const int destino = IndiceForma(FormaDestino);
   if (origem == destino) return q.Saida(-1);
   const std::string cmd = Esc(0xF8) + static_cast<char>('@' + origem) +
                           static_cast<char>('@' + destino) + fi::Valor(LeEstado("COO"), 6, 0) +
-                          *valor;
+                          valor;
   return q.Saida(EnviaImpressao(cmd, true));
 }

@@ -99,11 +99,9 @@ KESTRO_EXPORT int Kestro_FI_ProgramaAliquota(const char* cAliquota, int iTipo) {
   const LinhaExport& l = kKestro_FI_ProgramaAliquota;
   const QuadroExport q = Quadro(l);
   if (auto r = Entrada<&Kestro_FI_ProgramaAliquota>(l, cAliquota, iTipo)) return *r;
-  // A programmed rate is for good and the slots are few: a text that is no rate is refused
-  // rather than programmed as another.
-  const std::optional<std::string> campo = AliquotaProgramavel(cAliquota);
-  if (!campo) return -2;
-  const std::string& aliquota = *campo;
+  // A programmed rate is for good and the slots are few: the table refused a text that is no
+  // rate ("18,5" is 1850, digits alone its four digits).
+  const std::string aliquota = NoCampo(Lido(l.nome, 0, cAliquota, iTipo).value_or(""), 4);
   if (auto r = q.PreparaPorta()) return *r;
   const bool qm190 = ModeloQM190();
   const std::string tipo = iTipo != 0 ? "S" : qm190 ? "" : "T";

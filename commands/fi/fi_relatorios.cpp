@@ -64,7 +64,7 @@ int LeituraMemoriaFiscal(const LinhaExport& l, Intervalo tipo, bool serial, cons
   const QuadroExport q = Quadro(l);
   const bool porData = tipo == Intervalo::Data;
   const auto intervalo =
-      IntervaloLeitura(porData, inicio, fim,
+      IntervaloLeitura(l.nome, porData, inicio, fim,
                        porData ? "Kestro_FI_LeituraMemoriaFiscalData"
                                : "Kestro_FI_LeituraMemoriaFiscalReducao");
   if (!intervalo) return -2;
@@ -195,18 +195,19 @@ KESTRO_EXPORT int Kestro_FI_RecebimentoNaoFiscal(const char* IndiceTotalizador,
   if (auto r = Entrada<&Kestro_FI_RecebimentoNaoFiscal>(l, IndiceTotalizador, ValorRecebimento,
                                                         FormaPagamento))
     return *r;
-  const std::optional<int> totalizador = IndiceTotalizadorRecebimento(IndiceTotalizador);
-  // The amount is also the payment that follows: one the payment would refuse is refused
-  // before the receipt is printed.
-  const std::optional<std::string> valor = ValorEstrito(ValorRecebimento, 12, 2);
-  if (!totalizador || !valor) return -2;
-  const int indice = *totalizador;
+  // The totaliser's letter follows 'A' (1 to 16); the amount is also the payment that
+  // follows, whose row is the same.
+  const auto lido = [&](size_t i) {
+    return Lido(l.nome, i, IndiceTotalizador, ValorRecebimento, FormaPagamento).value_or("0");
+  };
+  const int indice = std::stoi(lido(0));
+  const std::string valor = NoCampo(lido(1), 12);
   if (auto r = q.PreparaPorta()) return *r;
   if (Kestro_Comunic_AbreDiaFiscal()) return 0;
   if (auto r = q.PreparaPorta()) return *r;
   ResultadoUltimoComando() = 1;
   const std::string cmd = Esc(0xD9) + static_cast<char>('@' + indice) + "0" +
-                          std::string(12, '0') + *valor + "\xFF";
+                          std::string(12, '0') + valor + "\xFF";
   int r = EnviaImpressao(cmd, true);
   const StatusECF& st = Status();
   if (r == 1 && !(st.ST1 & (0x80 | 0x20 | 0x10)) && st.ST2 == 0 && st.erro == 0 &&
@@ -285,14 +286,15 @@ KESTRO_EXPORT int Kestro_FI_AbreComprovanteNaoFiscalVinculado(const char* FormaP
   if (auto r = Entrada<&Kestro_FI_AbreComprovanteNaoFiscalVinculado>(l, FormaPagamento, Valor,
                                                                      NumeroCupom))
     return *r;
-  const std::string coo = Kestro_Util_CampoParaInteiro(NumeroCupom, 15) != 0
-                              ? SoDigitos(NumeroCupom)
-                              : SoDigitos(LeEstado("COO").c_str());
-  // A sign or stray characters would link another amount, or the last payment's.
-  const std::optional<std::string> valor = ValorVinculado(Valor);
-  if (!valor) return -2;
+  // Empty or zero: the current coupon and the last payment's amount.
+  const auto lido = [&](size_t i) {
+    return Lido(l.nome, i, FormaPagamento, Valor, NumeroCupom).value_or("");
+  };
+  const std::string numero = lido(2);
+  std::string coo = numero.empty() || numero == "0" ? SoDigitos(LeEstado("COO").c_str()) : numero;
+  const std::string valor = ValorVinculado(lido(1));
   // Without the coupon or the amount there is nothing to link: a missing argument.
-  if (coo.empty() || valor->empty()) {
+  if (coo.empty() || valor.empty()) {
     Status().ST1 = 0;
     Status().ST2 = 1;
     return -2;
@@ -310,8 +312,7 @@ KESTRO_EXPORT int Kestro_FI_AbreComprovanteNaoFiscalVinculado(const char* FormaP
     cmd += static_cast<char>('@' + IndiceVinculado(indice));
     cmd += static_cast<char>('@' + indice);
   }
-  std::string digitos = coo;
-  cmd += Kestro_Util_ZerosEsquerda(digitos.data(), 6) + fi::Valor(*valor, 12, 2);
+  cmd += Kestro_Util_ZerosEsquerda(coo.data(), 6) + fi::Valor(valor, 12, 2);
   const int r = EnviaImpressao(cmd, true);
   GravaEstado("PodeCancelar", "0");
   return q.Saida(r);

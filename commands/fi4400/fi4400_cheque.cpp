@@ -24,11 +24,11 @@ namespace {
 // The bank geometry key under SOFTWARE\KESTRO.
 constexpr const char* kChaveBancos = "ECF\\BANCOS";
 
-// How a selection shapes its text.
+// How a selection shapes its text: the numbers from the values the table's readers took.
 enum class Ajuste : uint8_t {
-  Banco,      // left-padded with '0' to 3
+  Banco,      // the bank's code, left-padded with '0' to 3
   Corte,      // cut to the width, then 0xFF
-  Digitos8,   // exactly 8 digits
+  Digitos8,   // the day as ddmmyyyy
   Valor12,    // an amount in 12 digits with two decimals
   Impressora, // cut to the width, through the printer's character tables, then 0xFF
 };
@@ -48,19 +48,13 @@ int Seleciona(const LinhaExport& l, const Selecao& s, const char* texto) {
   std::string campo = Texto(texto);
   switch (s.ajuste) {
     case Ajuste::Banco:
-      campo = Esquerda(campo, 3, '0');
+    case Ajuste::Digitos8:
+    case Ajuste::Valor12:
+      // "12,3" is 12,30: digits alone are the field's.
+      campo = NoCampo(Lido(l.nome, 0, texto).value_or(""), s.largura);
       break;
     case Ajuste::Corte:
       campo = campo.substr(0, s.largura) + "\xFF";
-      break;
-    case Ajuste::Digitos8:
-      campo = SoDigitos(campo);
-      if (campo.size() != 8) return -2;
-      break;
-    case Ajuste::Valor12:
-      // "12,3" is 12,30: digits alone are the field's.
-      campo = fi::ValorEstrito(texto, 12, 2).value_or("");
-      if (campo.empty()) return -2;
       break;
     case Ajuste::Impressora:
       campo = ParaImpressora(campo.substr(0, s.largura)) + "\xFF";
@@ -116,16 +110,14 @@ KESTRO_EXPORT int Kestro_FI4400_ImprimirCheque(const char* Banco, const char* Ci
   if (auto r = EntradaSemHook<&Kestro_FI4400_ImprimirCheque>(l, Banco, Cidade, Data, Favorecido,
                                                              Valor, Tipo))
     return *r;
+  // The lengths of the free texts; the bank, the date, the amount and the kind are the
+  // table's rows'.
   const struct {
     bool quebrada;
     const char* linha;
   } regras[] = {
-      {std::strlen(Banco) >= 4, "Banco acima de 3 caracteres"},
       {std::strlen(Cidade) >= 26, "Cidade acima de 25 caracteres"},
-      {std::strlen(Data) > 10, "Data acima de 10 caracteres"},
       {std::strlen(Favorecido) >= 66, "Favorecido acima de 65 caracteres"},
-      {std::strlen(Valor) >= 13, "Valor acima de 12 digitos"},
-      {std::strlen(Tipo) >= 2, "Tipo acima de 1 caracteres"},
   };
   for (const auto& regra : regras)
     if (regra.quebrada) {
@@ -158,6 +150,14 @@ KESTRO_EXPORT int Kestro_FI4400_ImprimirVersoCheque(const char* Texto) {
 }
 
 namespace {
+
+// A bank's row as the key keeps it: eleven fields of two characters from the geometry's
+// fourth on and the 26th alone, each after a blank.
+std::string DadosGeometria(const std::string& geometria) {
+  std::string dados;
+  for (size_t i = 3; i < 25; i += 2) dados += " " + geometria.substr(i, 2);
+  return dados + " " + geometria.substr(25, 1);
+}
 
 // The MICR line and the geometry table: the answer from its seventh character to the CR,
 // into RETORNO.TXT or the caller's buffer (empty when the answer was not accepted).
@@ -219,17 +219,12 @@ KESTRO_EXPORT int Kestro_FI4400_CorrigirGeometriaCheque(const char* Cheque,
                                                         const char* Geometria) {
   const LinhaExport& l = kKestro_FI4400_CorrigirGeometriaCheque;
   if (auto r = Entrada4400<&Kestro_FI4400_CorrigirGeometriaCheque>(l, Cheque, Geometria)) return *r;
-  const std::string g = Texto(Geometria);
-  if (g.size() != 26) return -2;
+  const std::string g = Texto(Geometria);  // its 26 digits (commands/argumentos.inc)
   if (auto r = Quadro(l).PreparaPorta()) return *r;
   int r = Consulta(Esc('g', g), kRespostaSelecao, 'g');
   if (r == 1 && Respondeu('g')) {
-    // Eleven fields of two characters from the fourth on, and the 26th alone.
-    std::string dados;
-    for (size_t i = 3; i < 25; i += 2) dados += " " + g.substr(i, 2);
-    dados += " " + g.substr(25, 1);
     // The printer took the correction; a key that cannot be written loses it.
-    if (!platform::Registry::Write(kChaveBancos, g.substr(0, 3), dados)) {
+    if (!platform::Registry::Write(kChaveBancos, g.substr(0, 3), DadosGeometria(g))) {
       LogTexto("Erro ao gravar a geometria no registro");
       r = -4;
     }
@@ -245,7 +240,18 @@ constexpr int kLinhasTabela = 101;
 constexpr size_t kBytesTabela = 4400;
 constexpr size_t kPedaco = 44;
 
-// The rows of the table: one per bank value, in the key's order, at most 101.
+// A stored row that is a geometry CorrigirGeometriaCheque would have kept: the bank's code
+// and its fields, read back through the geometry's row of the argument table.
+bool GeometriaGuardada(const std::string& nome, const std::string& dados) {
+  std::string geometria = nome;
+  for (size_t i = 0; i < dados.size(); i += 3) geometria += dados.substr(i + 1, 2);
+  return Lido("Kestro_FI4400_CorrigirGeometriaCheque", 1, "", geometria.c_str()).has_value() &&
+         DadosGeometria(geometria) == dados && nome == geometria.substr(0, 3);
+}
+
+// The rows of the table: one per bank value, in the key's order, at most 101. A value that
+// is no bank's geometry (another program's, or a damaged store) is left out: a CR LF or a
+// letter in it would shift or spoil the printer's rows.
 std::string LinhasBancos(int& linhas) {
   std::string tabela;
   linhas = 0;
@@ -255,6 +261,10 @@ std::string LinhasBancos(int& linhas) {
   }
   for (const auto& [nome, dados] : platform::Registry::Values(kChaveBancos)) {
     if (linhas == kLinhasTabela) break;
+    if (!GeometriaGuardada(nome, dados)) {
+      LogFormato("Geometria de cheque invalida no registro: %s", nome.c_str());
+      continue;
+    }
     tabela += nome + dados + "\r\n";
     ++linhas;
   }

@@ -48,13 +48,20 @@ TEST_F(Fi4400Cheque, PrintingACheque) {
   EXPECT_EQ(p.NonStatusCommands(),
             (std::vector<std::string>{"\x1B" "b341", "\x1B" "cSANTOS\xFF", "\x1B" "d01022024",
                                       "\x1B" "fJOAO\xFF", "\x1B" "v000000015000"}));
-  // Length rules: the first broken one is logged.
+  // Length rules of the free texts, and the table's rows for the rest: logged, nothing sent.
   p.ClearLog();
+  EXPECT_EQ(Kestro_FI4400_ImprimirCheque("341", std::string(26, 'S').c_str(), "01022024", "JOAO",
+                                         "1", "V"),
+            -2);
   EXPECT_EQ(Kestro_FI4400_ImprimirCheque("3411", "SANTOS", "01022024", "JOAO", "1", "V"), -2);
   EXPECT_EQ(Kestro_FI4400_ImprimirCheque("341", "SANTOS", "01022024", "JOAO", "1", "VV"), -2);
   EXPECT_TRUE(p.NonStatusCommands().empty());
-  EXPECT_NE(LogDriverLigado::Texto().find("Banco acima de 3 caracteres"), std::string::npos);
-  EXPECT_NE(LogDriverLigado::Texto().find("Tipo acima de 1 caracteres"), std::string::npos);
+  EXPECT_NE(LogDriverLigado::Texto().find("Cidade acima de 25 caracteres"), std::string::npos);
+  EXPECT_NE(LogDriverLigado::Texto().find("com parametro invalido: Banco"), std::string::npos);
+  EXPECT_NE(LogDriverLigado::Texto().find("com parametro invalido: Tipo"), std::string::npos);
+  // An amount the row takes is no longer counted in characters.
+  EXPECT_EQ(Kestro_FI4400_ImprimirCheque("341", "SANTOS", "01022024", "JOAO", "0000001234,50", "H"), 1);
+  EXPECT_EQ(p.NonStatusCommands().back(), "\x1B" "v000000123450");
   // A refused selection stops the chain before the amount prints.
   p.ClearLog();
   qm4400().StatusNext("\x1B" "d", "11");
@@ -101,15 +108,21 @@ TEST_F(Fi4400Cheque, ReadingsToTheCallerOrTheReturnFile) {
   EXPECT_EQ(std::string(micr.c_str()), "");
 }
 
-// The geometry: a correction is stored as its bank's row; the stored rows, fillers up to 101
-// rows, go to the printer after the header, 4400 bytes of them at most.
+// The geometry: a correction is stored as its bank's row; the stored rows that are banks'
+// geometries, fillers up to 101 rows, go to the printer after the header, 4400 bytes of them
+// at most.
 TEST_F(Fi4400Cheque, GeometryStoredAndLoaded) {
   FakePrinter& p = Ecf();
   const std::string g001 = "001" "0102030405060708091011" "1";
   const std::string g237 = "237" "1112131415161718192021" "2";
   ASSERT_EQ(g001.size(), 26u);
-  // 25 characters: -2, nothing sent or stored.
-  EXPECT_EQ(Kestro_FI4400_CorrigirGeometriaCheque("x", g001.substr(0, 25).c_str()), -2);
+  // Anything but a bank code and its fields, 26 digits: -2, nothing sent or stored. A CR LF
+  // would split the bank's row in the printer's table.
+  for (const std::string& ruim : {g001.substr(0, 25), g001 + "1", std::string("ABC\r\n020304050607080910111"),
+                                  std::string("-1+1e3 0x10,5.001;;;;;;;;X"), "001" + std::string(23, ' ')}) {
+    SCOPED_TRACE(ruim);
+    EXPECT_EQ(Kestro_FI4400_CorrigirGeometriaCheque("x", ruim.c_str()), -2);
+  }
   EXPECT_EQ(Kestro_FI4400_CorrigirGeometriaCheque("", g001.c_str()), -2);
   EXPECT_TRUE(p.NonStatusCommands().empty());
   EXPECT_TRUE(platform::Registry::Values(kBancos).empty());
@@ -127,14 +140,18 @@ TEST_F(Fi4400Cheque, GeometryStoredAndLoaded) {
   Kestro_FI4400_CorrigirGeometriaCheque("x", ("341" + g001.substr(3)).c_str());
   EXPECT_EQ(platform::Registry::Values(kBancos).size(), 2u);
 
+  // Rows another program left in the key that are no bank's geometry are not loaded.
+  std::string tabela;
+  for (const auto& [nome, dados] : platform::Registry::Values(kBancos)) tabela += nome + dados + "\r\n";
+  ASSERT_EQ(tabela.size(), 80u);
+  ASSERT_TRUE(platform::Registry::Write(kBancos, "ABC", " \r\n 02 03 04 05 06 07 08 09 10 11 1"));
+  ASSERT_TRUE(platform::Registry::Write(kBancos, "999", " 01 02"));
+
   p.ClearLog();
   // The table's answer is awaited a fixed eight polls after 4 400 bytes: at the printer's own
   // poll, so that a loaded machine's late fake still answers in time.
   kestro::Temporizacao().poll = std::chrono::milliseconds{100};
   EXPECT_EQ(Kestro_FI4400_CarregarCheque(), 1);
-  std::string tabela;
-  for (const auto& [nome, dados] : platform::Registry::Values(kBancos)) tabela += nome + dados + "\r\n";
-  ASSERT_EQ(tabela.size(), 80u);
   for (int i = 0; i < 99; ++i) tabela += "000 00 00 00 00 00 00 00 00 00 00 00 00 00\r\n";
   const std::string cabecalho = "\x1B" "lReal$Reais$Centavo$Centavos$\r\n";
   EXPECT_EQ(p.Received(), cabecalho + tabela.substr(0, 4400));

@@ -281,7 +281,7 @@ KESTRO_EXPORT int Kestro_FI4400_ClicheProprietarioGenerica(char* ClicheProprieta
     return *r;
   // At most tamanho bytes reach the caller, the terminating NUL included; the answer read
   // is no longer than tamanho either, nor than the answer buffer.
-  const int pedido = Kestro_Util_CampoParaInteiro(tamanho, 15);
+  const int pedido = std::stoi(Lido(l.nome, 1, ClicheProprietario, tamanho).value_or("0"));
   const size_t limite = static_cast<size_t>(std::clamp(pedido, 0, static_cast<int>(kTamanhoResposta)));
   if (auto r = Quadro(l).PreparaPorta()) return *r;
   int r = 0;

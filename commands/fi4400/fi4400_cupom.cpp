@@ -70,49 +70,28 @@ KESTRO_EXPORT int Kestro_FI4400_VendeItem(const char* Codigo, const char* Descri
                                                  Quantidade, CasaDec, Unitario, TipoDesconto,
                                                  Desconto))
     return *r;
-  // The texts as passed (separators and sign included), and the ones the rules look at:
-  // their digits when VendaAutomatica is "1". The caller's strings are left as they are.
-  const std::string quantidade = Texto(Quantidade), desconto = Texto(Desconto),
-                    unitario = Texto(Unitario), codigo = Texto(Codigo), tipoQtd = Texto(TpQtd),
-                    tipoDesconto = Texto(TipoDesconto), aliquota = Texto(Aliquota);
+  const std::string quantidade = Texto(Quantidade), codigo = Texto(Codigo),
+                    tipoQtd = Texto(TpQtd), tipoDesconto = Texto(TipoDesconto);
   const int16_t casas = static_cast<int16_t>(CasaDec);
-  std::string unitarioVisto = unitario, quantidadeVista = quantidade;
-  if (VendaAutomaticaLigada()) {
-    const std::string dd = SoDigitos(desconto);
-    unitarioVisto = SoDigitos(unitario);
-    quantidadeVista = SoDigitos(quantidade);
-    const char tq = tipoQtd.empty() ? '\0' : static_cast<char>(std::toupper(tipoQtd[0]));
-    const char td = tipoDesconto.empty() ? '\0' : tipoDesconto[0];
-    const int invalidos = Conta({
-        {codigo.size() > 18, "Codigo Maior que 18"},
-        {aliquota.size() > 5, "Aliquota Invalida"},
-        {tipoQtd.size() != 1, "Tipo de Quantidade Invalida"},
-        {tq != 'I' && tq != 'F', "Tipo de Quantidade Diferente de i ou f"},
-        {tq == 'I' && quantidadeVista.size() > 5,
-         "Tipo de quantidade eh I porem a Quantidade eh maior que 5"},
-        {tq == 'F' && quantidadeVista.size() > 7,
-         "Tipo de quantidade eh F porem a Quantidade eh maior que 7", false},
-        {casas != 2 && casas != 3, "Casas Decimais Invalida"},
-        {unitarioVisto.size() > 8, "Valor Unitario > 8"},
-        {td != '$' && td != '%', "Tipo Desconto Invalido"},
-        {td == '$' && dd.size() > 8, "Tipo de desconto eh $ porem do desconto eh maior que 8"},
-        {td == '%' && dd.size() > 4, "Tipo de desconto eh % porem do desconto eh maior que 4"},
-    });
-    if (invalidos > 0) {
-      LogFormato("Saida da funcao Kestro_FI_VendeItem com %d parametros invalidos RETORNO = "
-                 "RET_PARAMETRO_INVALIDO",
-                 invalidos);
-      return -2;
-    }
+  // The code is free text: its length is the one rule the table of arguments has no row for.
+  if (VendaAutomaticaLigada() && Conta({{codigo.size() > 18, "Codigo Maior que 18"}}) > 0) {
+    LogTexto("Saida da funcao Kestro_FI_VendeItem com 1 parametros invalidos RETORNO = "
+             "RET_PARAMETRO_INVALIDO");
+    return -2;
   }
   // The quantity by its type, the price by its decimals, the discount by its type, each
   // whole: anything else would sell another quantity at another price.
   if (auto r = ConfereArgumentos(l.nome, Codigo, Descricao, Aliquota, TpQtd, Quantidade, CasaDec,
                                  Unitario, TipoDesconto, Desconto))
     return *r;
-  const bool fracionaria = !tipoQtd.empty() && std::toupper(tipoQtd[0]) == 'F';
-  const std::optional<std::string> campoDesconto = CampoDesconto(desconto, tipoDesconto);
-  if (!campoDesconto) return -2;
+  // The fields are built from the values the table's readers took.
+  const auto lido = [&](size_t i) {
+    return Lido(l.nome, i, Codigo, Descricao, Aliquota, TpQtd, Quantidade, CasaDec, Unitario,
+                TipoDesconto, Desconto).value_or("");
+  };
+  const std::string valorQuantidade = lido(4), valorUnitario = lido(6);
+  const bool fracionaria = std::toupper(tipoQtd[0]) == 'F';
+  const std::string campoDesconto = CampoDesconto(lido(8), tipoDesconto);
 
   FlagsFI4400& flags = Flags();
   if (!flags.abertoAutomatico) {
@@ -129,23 +108,23 @@ KESTRO_EXPORT int Kestro_FI4400_VendeItem(const char* Codigo, const char* Descri
   }
   if (descricao.empty()) descricao = Texto(Descricao).substr(0, kDescricaoLonga);
 
-  // The short form's quantity field takes the text as it stands: digits only.
-  const bool curta = codigo.size() <= 6 && unitarioVisto.size() <= 9 && descricao.size() <= 13 &&
-                     quantidade.size() <= 5 && fi::QuantidadeInteira(Quantidade) &&
-                     Ligado(Config().Vende1Linha) && casas == 2;
+  // The short form: whole units (digits alone) at a price of two decimals, whose nine digits
+  // the table's row bounds.
+  const bool curta = codigo.size() <= 6 && descricao.size() <= 13 && quantidade.size() <= 5 &&
+                     fi::QuantidadeInteira(Quantidade) && Ligado(Config().Vende1Linha) &&
+                     casas == 2;
   std::string campoAliquota;
   if (auto r = fi::CampoAliquota(Aliquota, true, campoAliquota)) return *r;
   const std::string codigo6 = Esquerda(codigo, 6, '0');
   const uint8_t byte = curta ? 0xC9 : 0xCA;
   std::string cmd = Esc(byte) + campoAliquota;
   if (curta) {
-    cmd += codigo6 + *campoDesconto + Valor(unitario, 9, 2) +
-           (fracionaria ? Esquerda(quantidade, 5, '0') : Zeros(quantidade, 5)) +
+    cmd += codigo6 + campoDesconto + NoCampo(valorUnitario, 9) + NoCampo(valorQuantidade, 5) +
            Direita(descricao, 13);
   } else {
-    cmd += Direita(codigo6, 18) + *campoDesconto +
-           Valor(casas == 2 ? unitario + "0" : unitario, 10, 3) +
-           (fracionaria ? Valor(quantidade, 8, 3) : Zeros(quantidade, 5) + "000") +
+    cmd += Direita(codigo6, 18) + campoDesconto +
+           NoCampo(casas == 2 ? valorUnitario + "0" : valorUnitario, 10) +
+           (fracionaria ? NoCampo(valorQuantidade, 8) : NoCampo(valorQuantidade, 5) + "000") +
            Direita(LeEstado("UnidadeMedida"), 2) + ParaImpressora(descricao);
   }
   cmd += '\xFF';
@@ -178,9 +157,11 @@ KESTRO_EXPORT int Kestro_FI4400_VendeItemDepartamento(const char* Codigo, const 
           ValorDesconto, Indice, UnidadeMedida))
     return *r;
   // The discount less the surcharge, in cents: a larger surcharge gives a text with '-'.
-  const std::optional<std::string> desconto =
-      fi::DescontoDepartamento(ValorAcrescimo, ValorDesconto);
-  if (!desconto) return -2;
+  const auto lido = [&](size_t i) {
+    return Lido(l.nome, i, Codigo, Descricao, Aliquota, ValorUnitario, Quantidade, ValorAcrescimo,
+                ValorDesconto, Indice, UnidadeMedida).value_or("");
+  };
+  const std::string desconto = fi::DescontoDepartamento(lido(5), lido(6));
   std::string codigo = Texto(Codigo), descricao = Texto(Descricao);
   if (VendaAutomaticaLigada()) {
     codigo = codigo.substr(0, 18);
@@ -190,7 +171,7 @@ KESTRO_EXPORT int Kestro_FI4400_VendeItemDepartamento(const char* Codigo, const 
   const std::string unidade = Texto(UnidadeMedida).substr(0, 2);
   if (!unidade.empty()) Kestro_FI_UsaUnidadeMedida(unidade.c_str());
   return Kestro_FI4400_VendeItem(codigo.c_str(), descricao.c_str(), Aliquota, "F", Quantidade, 3,
-                                 ValorUnitario, "$", desconto->c_str());
+                                 ValorUnitario, "$", desconto.c_str());
 }
 
 KESTRO_EXPORT int Kestro_FI4400_AumentaDescricaoItem(const char* Descricao) {
@@ -250,26 +231,13 @@ KESTRO_EXPORT int Kestro_FI4400_DescontoSobreItemVendido(const char* Item,
   const QuadroExport q = Quadro(l);
   if (auto r = Entrada4400<&Kestro_FI4400_DescontoSobreItemVendido>(l, Item, TipoDesconto, Desconto))
     return *r;
-  const std::string desconto = Texto(Desconto), tipo = Texto(TipoDesconto), item = Texto(Item);
-  const std::string digitos = SoDigitos(desconto);
-  const char td = tipo.empty() ? '\0' : tipo[0];
-  const int invalidos = Conta({
-      {item.size() > 3, "Item Maior que 999"},
-      {td != '$' && td != '%', "Tipo Desconto Invalido"},
-      {td == '$' && digitos.size() > 8, "Tipo de desconto eh $ porem do desconto eh maior que 8"},
-      {td == '%' && digitos.size() > 4, "Tipo de desconto eh % porem do desconto eh maior que 4"},
-  });
-  if (invalidos > 0) {
-    LogFormato("Saida da funcao Kestro_FI4400_DescontoSobreItemVendido com %d parametros "
-               "invalidos RETORNO = RET_PARAMETRO_INVALIDO",
-               invalidos);
-    return -2;
-  }
-  // The item and the discount by its type, each whole.
+  // The item and the discount by its type, each whole; the fields from the values read.
   if (auto r = ConfereArgumentos(l.nome, Item, TipoDesconto, Desconto)) return *r;
-  const std::optional<std::string> campo = CampoDesconto(desconto, tipo);
-  if (!campo) return -2;
-  const std::string cmd = Esc(0xCB, Esquerda(item, 3, '0')) + *campo;
+  const auto lido = [&](size_t i) {
+    return Lido(l.nome, i, Item, TipoDesconto, Desconto).value_or("");
+  };
+  const std::string cmd =
+      Esc(0xCB, NoCampo(lido(0), 3)) + CampoDesconto(lido(2), Texto(TipoDesconto));
   if (auto r = q.PreparaPorta()) return *r;
   const int r = Imprime(cmd, false);
   LimpaBitCupom();
@@ -285,12 +253,13 @@ KESTRO_EXPORT int Kestro_FI4400_IniciaFechamentoCupom(const char* AcrescimoDesco
                                                              TipoAcrescimoDesconto,
                                                              ValorAcrescimoDesconto))
     return *r;
-  // A sign or stray characters would give another discount or surcharge.
-  const std::optional<std::string> campo = fi::AcrescimoDesconto(
-      AcrescimoDesconto, TipoAcrescimoDesconto, ValorAcrescimoDesconto, true);
-  if (!campo) return -2;
+  const std::string campo = fi::AcrescimoDesconto(
+      AcrescimoDesconto, TipoAcrescimoDesconto,
+      Lido(l.nome, 2, AcrescimoDesconto, TipoAcrescimoDesconto, ValorAcrescimoDesconto)
+          .value_or(""),
+      true);
   if (auto r = q.PreparaPorta()) return *r;
-  const int r = Imprime(Esc(0xCE) + *campo, false);
+  const int r = Imprime(Esc(0xCE) + campo, false);
   if (Respondeu(0xCE, "11")) LimpaBitCupom();
   GravaEstado("EmFechamento", "1");
   return Saida(l, r);
@@ -303,10 +272,8 @@ KESTRO_EXPORT int Kestro_FI4400_EfetuaFormaPagamentoDescricaoForma(
   if (auto r = Entrada4400<&Kestro_FI4400_EfetuaFormaPagamentoDescricaoForma>(
           l, FormaPagamento, ValorFormaPagamento, DescricaoForma))
     return *r;
-  // A sign or stray characters would pay another amount, or what remains.
-  const std::optional<std::string> campo = fi::ValorEstrito(ValorFormaPagamento, 12, 2);
-  if (!campo) return -2;
-  const std::string& valor = *campo;
+  const std::string valor = NoCampo(
+      Lido(l.nome, 1, FormaPagamento, ValorFormaPagamento, DescricaoForma).value_or(""), 12);
   if (auto r = q.PreparaPorta()) return *r;
   const int indice = IndiceForma(FormaPagamento);
   const std::string cmd = Esc(0xCF) + CodigoForma(indice) + valor + Texto(DescricaoForma) + "\xFF";
@@ -351,14 +318,14 @@ KESTRO_EXPORT int Kestro_FI4400_EstornoFormasPagamento(const char* FormaOrigem,
   const QuadroExport q = Quadro(l);
   if (auto r = Entrada4400<&Kestro_FI4400_EstornoFormasPagamento>(l, FormaOrigem, FormaDestino, Valor))
     return *r;
-  const std::optional<std::string> valor = fi::ValorEstrito(Valor, 12, 2);
-  if (!valor) return -2;
+  const std::string valor =
+      NoCampo(Lido(l.nome, 2, FormaOrigem, FormaDestino, Valor).value_or(""), 12);
   if (auto r = q.PreparaPorta()) return *r;
   const int origem = IndiceForma(FormaOrigem);
   const int destino = IndiceForma(FormaDestino);
   if (origem == destino) return Saida(l, -1);
   const std::string cmd = Esc(0xDB) + CodigoForma(origem) + CodigoForma(destino) +
-                          Zeros(LeEstado("COO"), 6) + *valor;
+                          Zeros(LeEstado("COO"), 6) + valor;
   return Saida(l, Imprime(cmd, true));
 }
 

@@ -136,13 +136,13 @@ TEST_F(Fi4400Cupom, BrokenSaleRulesSendNothing) {
     const char* linha;
   } casos[] = {
       {"1234567890123456789", "I", "1", 2, "1", "$", "0", "Codigo Maior que 18"},
-      {"1", "X", "1", 2, "1", "$", "0", "Tipo de Quantidade Diferente de i ou f"},
-      {"1", "I", "123456", 2, "1", "$", "0",
-       "Tipo de quantidade eh I porem a Quantidade eh maior que 5"},
-      {"1", "I", "1", 4, "1", "$", "0", "Casas Decimais Invalida"},
-      {"1", "I", "1", 2, "123456789", "$", "0", "Valor Unitario > 8"},
-      {"1", "I", "1", 2, "1", "#", "0", "Tipo Desconto Invalido"},
-      {"1", "I", "1", 2, "1", "%", "10,000", "Tipo de desconto eh % porem do desconto eh maior que 4"},
+      // The numbers and letters by the table's readers alone.
+      {"1", "X", "1", 2, "1", "$", "0", "com parametro invalido: TpQtd"},
+      {"1", "I", "123456", 2, "1", "$", "0", "com parametro invalido: Quantidade"},
+      {"1", "I", "1", 4, "1", "$", "0", "com parametro invalido: CasaDec"},
+      {"1", "I", "1", 2, "1234567890", "$", "0", "com parametro invalido: Unitario"},
+      {"1", "I", "1", 2, "1", "#", "0", "com parametro invalido: TipoDesconto"},
+      {"1", "I", "1", 2, "1", "%", "10,000", "com parametro invalido: Desconto"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.linha);
@@ -151,11 +151,14 @@ TEST_F(Fi4400Cupom, BrokenSaleRulesSendNothing) {
               -2);
     EXPECT_NE(LogDriverLigado::Texto().find(c.linha), std::string::npos);
   }
-  // A fractional quantity of eight digits is only logged.
-  EXPECT_EQ(Kestro_FI4400_VendeItem("1", "A", "FF", "F", "12345678", 2, "1", "$", "0"), 1);
-  EXPECT_NE(LogDriverLigado::Texto().find("porem a Quantidade eh maior que 7"), std::string::npos);
   EXPECT_EQ(Kestro_FI4400_VendeItem("1", "", "FF", "I", "1", 2, "1", "$", "0"), -2);
-  EXPECT_EQ(Sent(p, 0xC9).size() + Sent(p, 0xCA).size(), 1u);
+  EXPECT_TRUE(Sent(p, 0xC9).empty() && Sent(p, 0xCA).empty());
+  // What the rows take is sold, with no second count of digits: a fractional quantity of
+  // eight digits, a price of nine.
+  EXPECT_EQ(Kestro_FI4400_VendeItem("1", "A", "FF", "F", "12345678", 2, "1", "$", "0"), 1);
+  EXPECT_EQ(Kestro_FI4400_VendeItem("1", "A", "FF", "I", "1", 2, "1.234.567,89", "$", "0"), 1);
+  EXPECT_EQ(Sent(p, 0xC9).back().substr(2, 2 + 6 + 10 + 9 + 5),
+            "FF" "000001" "1000000000" "123456789" "00001");
 }
 
 // The department sale: description and unit for this item, the discount less the surcharge

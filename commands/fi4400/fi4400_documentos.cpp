@@ -42,20 +42,22 @@ KESTRO_EXPORT int Kestro_FI4400_AbreComprovanteNaoFiscalVinculado(const char* Fo
   if (auto r = Entrada4400<&Kestro_FI4400_AbreComprovanteNaoFiscalVinculado>(l, FormaPagamento, Valor,
                                                                          NumeroCupom))
     return *r;
-  const std::string coo = Kestro_Util_CampoParaInteiro(NumeroCupom, 15) != 0 ? Texto(NumeroCupom)
-                                                                             : LeEstado("COO");
-  // A sign or stray characters would link another amount, or the last payment's.
-  const std::optional<std::string> valor = fi::ValorVinculado(Valor);
-  if (!valor) return -2;
+  // Empty or zero: the current coupon and the last payment's amount.
+  const auto lido = [&](size_t i) {
+    return Lido(l.nome, i, FormaPagamento, Valor, NumeroCupom).value_or("");
+  };
+  const std::string numero = lido(2);
+  const std::string coo = numero.empty() || numero == "0" ? LeEstado("COO") : numero;
+  const std::string valor = fi::ValorVinculado(lido(1));
   // Without the coupon or the amount there is nothing to link: a missing argument.
-  if (coo.empty() || valor->empty()) {
+  if (coo.empty() || valor.empty()) {
     Status().ST1 = 0;
     Status().ST2 = 1;
     return -2;
   }
   if (auto r = q.PreparaPorta()) return *r;
   const std::string cmd = Esc(0xD5) + CodigoForma(IndiceForma(FormaPagamento)) + Zeros(coo, 6) +
-                          fi4400::Valor(*valor, 12, 2);
+                          fi4400::Valor(valor, 12, 2);
   const int r = Imprime(cmd, true);
   GravaEstado("PodeCancelar", "0");
   return Saida(l, r);
@@ -72,7 +74,7 @@ KESTRO_EXPORT int Kestro_FI4400_CancelamentoCNFV(const char* COO) {
   const LinhaExport& l = kKestro_FI4400_CancelamentoCNFV;
   if (auto r = Entrada4400<&Kestro_FI4400_CancelamentoCNFV>(l, COO)) return *r;
   if (auto r = Quadro(l).PreparaPorta()) return *r;
-  return Saida(l, Imprime(Esc(0xD9, Esquerda(Texto(COO), 6, '0')), true));
+  return Saida(l, Imprime(Esc(0xD9, NoCampo(Lido(l.nome, 0, COO).value_or(""), 6)), true));
 }
 
 KESTRO_EXPORT int Kestro_FI4400_RecebimentoNaoFiscal(const char* IndiceTotalizador,
@@ -85,10 +87,12 @@ KESTRO_EXPORT int Kestro_FI4400_RecebimentoNaoFiscal(const char* IndiceTotalizad
     return *r;
   // One of the sixteen totalisers, and an amount the payment that follows takes too
   // (commands/argumentos.inc).
-  const std::optional<int> indice = fi::IndiceTotalizadorRecebimento(IndiceTotalizador);
-  const std::optional<std::string> valor = fi::ValorEstrito(ValorRecebimento, 12, 2);
-  if (!indice || !valor) return -2;
-  const std::string cmd = Esc(0xD4) + DoisDigitos(*indice) + std::string(13, '0') + *valor + "\xFF";
+  const auto lido = [&](size_t i, size_t largura) {
+    return NoCampo(
+        Lido(l.nome, i, IndiceTotalizador, ValorRecebimento, FormaPagamento).value_or(""),
+        largura);
+  };
+  const std::string cmd = Esc(0xD4) + lido(0, 2) + std::string(13, '0') + lido(1, 12) + "\xFF";
   if (auto r = q.PreparaPorta()) return *r;
   if (Kestro_Comunic_AbreDiaFiscal()) return ResultadoUltimoComando();
   if (auto r = q.PreparaPorta()) return *r;
@@ -319,7 +323,7 @@ int LeituraMemoriaFiscal(const LinhaExport& l, Intervalo intervalo, const char* 
   if (auto r = Entrada4400<F>(l, inicio, fim, tipo)) return *r;
   if (auto r = Quadro(l).PreparaPorta()) return *r;
   const bool porData = intervalo == Intervalo::Data;
-  const auto campos = fi::IntervaloLeitura(porData, inicio, fim,
+  const auto campos = fi::IntervaloLeitura(l.nome, porData, inicio, fim,
                                            porData ? "Kestro_FI_LeituraMemoriaFiscalData"
                                                    : "Kestro_FI4400_LeituraMemoriaFiscalReducaoZ");
   if (!campos) return -2;

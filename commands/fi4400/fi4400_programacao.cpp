@@ -18,11 +18,10 @@ using namespace kestro::fi4400;
 KESTRO_EXPORT int Kestro_FI4400_ProgramaAliquota(const char* Aliquota, int Tipo) {
   const LinhaExport& l = kKestro_FI4400_ProgramaAliquota;
   if (auto r = Entrada4400<&Kestro_FI4400_ProgramaAliquota>(l, Aliquota, Tipo)) return *r;
-  // A programmed rate is for good and the slots are few: a text that is no rate is refused
-  // rather than programmed as another.
-  const std::optional<std::string> aliquota = fi::AliquotaProgramavel(Aliquota);
-  if (!aliquota) return -2;
-  const std::string cmd = Esc(0xDC, std::string(Tipo != 0 ? "S" : "I") + *aliquota);
+  // A programmed rate is for good and the slots are few: the table refused a text that is no
+  // rate ("18,5" is 1850, digits alone its four digits).
+  const std::string aliquota = NoCampo(Lido(l.nome, 0, Aliquota, Tipo).value_or(""), 4);
+  const std::string cmd = Esc(0xDC, std::string(Tipo != 0 ? "S" : "I") + aliquota);
   if (auto r = Quadro(l).PreparaPorta()) return *r;
   const int r = Consulta(cmd, 12, 0xDC);
   const bool aceita = r == 1 && Respondeu(0xDC);

@@ -133,14 +133,12 @@ int IndiceForma(const char* nome) {
   return Kestro_Util_IndiceFormaPagamentoQM4400(nome);
 }
 
-std::optional<std::string> CampoDesconto(const std::string& desconto, const std::string& tipo) {
+std::string CampoDesconto(std::string desconto, const std::string& tipo) {
   const bool percentual = !tipo.empty() && tipo[0] == '%';
-  const bool acrescimo = !desconto.empty() && desconto[0] == '-';
+  const bool acrescimo = desconto.starts_with('-');
+  if (acrescimo) desconto.erase(0, 1);
   const char tipoCampo = static_cast<char>((percentual ? '0' : '1') + (acrescimo ? 2 : 0));
-  const std::optional<std::string> valor =
-      fi::DescontoEstrito(desconto.c_str(), percentual ? 4 : 9, 2);
-  if (!valor) return std::nullopt;
-  return tipoCampo + (percentual ? "00000" + *valor : *valor);
+  return tipoCampo + (percentual ? "00000" + NoCampo(desconto, 4) : NoCampo(desconto, 9));
 }
 
 // ---- plain register queries ------------------------------------------------------------

@@ -115,10 +115,10 @@ std::string CodigoForma(int indice);
 // The payment form's index 1 to 16 in the programmed table: the "DINHEIRO" index when the
 // name is missing, 0 when it is not programmed (code "50", for the printer to decide).
 int IndiceForma(const char* nome);
-// The 10-character discount field of a sale: the kind digit ('0' percentage, '1' value,
-// '2' and '3' for a surcharge, whose kept text starts with '-') and 9 digits; nothing when
-// the discount is not an amount (fi::DescontoEstrito).
-std::optional<std::string> CampoDesconto(const std::string& desconto, const std::string& tipo);
+// The 10-character discount field of a sale, from the discount as the table's reader took
+// it ("" none, '-' first for a surcharge): the kind digit ('0' percentage, '1' value, '2' and
+// '3' for a surcharge) and 9 digits.
+std::string CampoDesconto(std::string desconto, const std::string& tipo);
 
 // ---- plain register queries ------------------------------------------------------------
 

@@ -36,18 +36,6 @@ std::optional<std::string> ValorDevido() {
   return valor;
 }
 
-// The discount or surcharge field and the service value, nothing when either is not an
-// amount (a sign or stray characters would give another one).
-std::optional<std::pair<std::string, std::string>> CamposFechamento(const char* acrescimoDesconto,
-                                                                    const char* tipo,
-                                                                    const char* valor,
-                                                                    const char* servico) {
-  std::optional<std::string> campo = AcrescimoDesconto(acrescimoDesconto, tipo, valor);
-  std::optional<std::string> valorServico = ValorEstrito(servico, 12, 2);
-  if (!campo || !valorServico) return std::nullopt;
-  return std::pair{std::move(*campo), std::move(*valorServico)};
-}
-
 }  // namespace
 
 KESTRO_EXPORT int Kestro_FIR_IniciaFechamentoCupomComServico(const char* cAcrescimoDesconto,
@@ -62,16 +50,21 @@ KESTRO_EXPORT int Kestro_FIR_IniciaFechamentoCupomComServico(const char* cAcresc
           l, cAcrescimoDesconto, cTipoAcrescimoDesconto, cValorAcrescimoDesconto,
           cAliquotaServico, cValorServico))
     return *r;
-  const auto campos = CamposFechamento(cAcrescimoDesconto, cTipoAcrescimoDesconto,
-                                       cValorAcrescimoDesconto, cValorServico);
-  if (!campos) return -2;
+  // The discount or surcharge field and the service value, from the values the table's
+  // readers took.
+  const auto lido = [&](size_t i) {
+    return Lido(l.nome, i, cAcrescimoDesconto, cTipoAcrescimoDesconto, cValorAcrescimoDesconto,
+                cAliquotaServico, cValorServico).value_or("");
+  };
+  const std::string campo = AcrescimoDesconto(cAcrescimoDesconto, cTipoAcrescimoDesconto, lido(2));
+  const std::string valorServico = NoCampo(lido(4), 12);
   if (auto r = q.PreparaPorta()) return *r;
   std::string resto;
   const std::optional<int> indice = fir::IndiceAliquota(cAliquotaServico, resto);
   if (!indice) return 0;
   const char servico = *indice != 0 ? std::to_string(*indice)[0] : '0';
   const int r =
-      EnviaImpressao(Esc(0xCC) + campos->first + servico + campos->second, false);
+      EnviaImpressao(Esc(0xCC) + campo + servico + valorServico, false);
   Status().ST1 &= static_cast<uint8_t>(~0x02);
   // A refused command does not start the closing.
   if (r == 1) {
@@ -102,10 +95,8 @@ KESTRO_EXPORT int Kestro_FIR_EfetuaFormaPagamentoDescricaoForma(const char* cFor
   if (auto r = Entrada<&Kestro_FIR_EfetuaFormaPagamentoDescricaoForma>(
           l, cFormaPagamento, cValorFormaPagamento, cDescricaoForma))
     return *r;
-  // A sign or stray characters would pay another amount, or what remains.
-  const std::optional<std::string> campo = ValorEstrito(cValorFormaPagamento, 12, 2);
-  if (!campo) return -2;
-  std::string valor = *campo;
+  std::string valor = NoCampo(
+      Lido(l.nome, 1, cFormaPagamento, cValorFormaPagamento, cDescricaoForma).value_or(""), 12);
   if (auto r = q.PreparaPorta()) return *r;
   const int indice = IndiceForma(cFormaPagamento);
   const std::string cmd = Esc(0xCD) + static_cast<char>('@' + indice) + valor +
@@ -188,11 +179,7 @@ KESTRO_EXPORT int Kestro_FIR_FechaCupomRestaurante(const char* FormaPagamento,
           l, FormaPagamento, AcrescimoDesconto, TipoAcrescimoDesconto, ValorAcrescimoDesconto,
           ValorPago, AliquotaServico, ValorServico, Mensagem))
     return *r;
-  // An amount a step would refuse is refused before the closing starts.
-  if (!ValorEstrito(ValorPago, 12, 2) ||
-      !CamposFechamento(AcrescimoDesconto, TipoAcrescimoDesconto, ValorAcrescimoDesconto,
-                        ValorServico))
-    return -2;
+  // (The amounts a step would refuse were refused at the entry, before the closing starts.)
   // A step the printer did not take ends the closing with its result and its status.
   int r = Kestro_FIR_IniciaFechamentoCupomComServico(AcrescimoDesconto, TipoAcrescimoDesconto,
                                                      ValorAcrescimoDesconto, AliquotaServico,
@@ -225,17 +212,18 @@ KESTRO_EXPORT int Kestro_FIR_RecebimentoNaoFiscal(const char* IndiceTotalizador,
   if (auto r = Entrada<&Kestro_FIR_RecebimentoNaoFiscal>(l, IndiceTotalizador, ValorRecebimento,
                                                           FormaPagamento))
     return *r;
-  const std::optional<int> totalizador = IndiceTotalizadorRecebimento(IndiceTotalizador);
-  // The amount is also the payment that follows: one the payment would refuse is refused
-  // before the receipt is printed.
-  const std::optional<std::string> valor = ValorEstrito(ValorRecebimento, 12, 2);
-  if (!totalizador || !valor) return -2;
-  const int indice = *totalizador;
+  // The totaliser's letter follows 'A' (1 to 16); the amount is also the payment that
+  // follows, whose row is the same.
+  const auto lido = [&](size_t i) {
+    return Lido(l.nome, i, IndiceTotalizador, ValorRecebimento, FormaPagamento).value_or("0");
+  };
+  const int indice = std::stoi(lido(0));
+  const std::string valor = NoCampo(lido(1), 12);
   if (auto r = q.PreparaPorta()) return *r;
   if (Kestro_Comunic_AbreDiaFiscal()) return ResultadoUltimoComando();
   if (auto r = q.PreparaPorta()) return *r;
   int r = EnviaImpressao(Esc(0xD2) + static_cast<char>('@' + indice) + std::string(13, '0') +
-                             *valor + "\xFF",
+                             valor + "\xFF",
                          true);
   std::optional<std::string> recebido;
   if (const std::string_view a = RespostaAtual(); r == 1 && a.size() > 30)
@@ -260,8 +248,6 @@ namespace {
 int SangriaSuprimento(const LinhaExport& l, int TabelasProgramadasECF::*totalizador,
                       const char* valor, const char* forma) {
   const QuadroExport q = Quadro(l);
-  // Refused before the tables may be read: the receipt would refuse it.
-  if (!ValorEstrito(valor, 12, 2)) return -2;
   if (auto r = q.PreparaPorta()) return *r;
   GaranteTabelas();
   const int indice = TabelasProgramadas().*totalizador;

@@ -7,88 +7,56 @@
 #include "link/register_caches.h"
 
 namespace kestro::fir {
-namespace {
-
-// The text right-aligned in `largura` characters, '0' before it; false when it is empty or
-// one of the characters taken is not a digit.
-bool Numerico(const std::string& texto, size_t largura, std::string& campo) {
-  campo.assign(largura, '0');
-  return Kestro_Util_CampoNumerico(campo.data(), texto.c_str(), largura);
-}
-
-bool PrimeiroEntre(const std::string& texto, const char* aceitos) {
-  return !texto.empty() && std::strchr(aceitos, texto[0]) != nullptr;
-}
-
-}  // namespace
 
 std::optional<int> IndiceAliquota(const char* aliquota, std::string& texto) {
+  // The table's rows took the text: "II", "FF", "NN", 'T' and a slot, a slot's number, or a
+  // rate of four digits.
   texto = fi::Texto(aliquota);
-  if (texto == "II" || texto == "FF" || texto == "NN") return 0;
-  const size_t n = texto.size();
-  const bool comT = !texto.empty() && (texto[0] == 'T' || texto[0] == 't');
-  if (!comT) texto = fi::SoDigitos(aliquota);
-  if (n == 4) {
+  if (texto.size() == 4) {
     Kestro_Comunic_LerAliquotas();
-    const int indice = Kestro_Util_IndiceAliquota(fi::SoDigitos(texto.c_str()).c_str());
+    const int indice = Kestro_Util_IndiceAliquota(texto.c_str());
     if (indice < 1 || indice > 9) {
       LogTexto("Aliquota invalida ou nao cadastrada");
       return std::nullopt;
     }
     return indice;
   }
-  if (!comT && n < 4) {
-    // The field keeps one digit: "17" would be taken as rate 1.
-    const int indice = Kestro_Util_CampoParaInteiro(texto.c_str(), 15);
-    if (indice > 9) {
-      LogTexto("Aliquota invalida ou nao cadastrada");
-      return std::nullopt;
-    }
-    return indice;
-  }
+  if (!texto.empty() && texto[0] >= '0' && texto[0] <= '9') return std::stoi(texto);
   return 0;
 }
 
-int FormataCampo(Campo campo, const char* texto, std::string& saida) {
+int FormataCampo(Campo campo, const char* texto, const std::optional<std::string>& lido,
+                 std::string& saida) {
   const std::string t = fi::Texto(texto);
+  // A number in its field's digits, as the table's reader took it.
+  const auto numero = [&](size_t largura) {
+    if (!lido) return -2;
+    saida = NoCampo(*lido, largura);
+    return 0;
+  };
   switch (campo) {
     case Campo::Nenhum:
       saida.clear();
       return 0;
     case Campo::Operacao:
-      saida = t.substr(0, 1);
-      return PrimeiroEntre(t, "CTV") ? 0 : -2;
     case Campo::Marca:
-      saida = t.substr(0, 1);
-      return PrimeiroEntre(t, "AD") ? 0 : -2;
+      if (!lido) return -2;
+      saida = *lido;
+      return 0;
     case Campo::Codigo:
-      return Numerico(t, 4, saida) ? 0 : -2;
     case Campo::CodigoMenu:
-      return t.size() <= 4 && Numerico(t, 4, saida) ? 0 : -2;
     case Campo::Digitos:
-      return Numerico(fi::SoDigitos(texto), 4, saida) ? 0 : -2;
+      return numero(4);
     case Campo::Quantidade:
-      // Whole units: a separator would multiply the quantity.
-      return fi::QuantidadeInteira(texto) && Numerico(t, 5, saida) && std::stoi(saida) > 0 ? 0 : -2;
-    case Campo::Mesa: {
-      // Four digits that must begin with '0': the table is the last three.
-      std::string quatro;
-      char mesa[4] = {};
-      if (!Numerico(fi::SoDigitos(texto), 4, quatro) ||
-          Kestro_Util_LeCodigoMesa(mesa, quatro.c_str()) != 1)
-        return -2;
-      saida = mesa;
-      return 0;
-    }
+      return numero(5);
+    case Campo::Mesa:
+      // Four digits that begin with '0': the table is the last three.
+      return numero(3);
     case Campo::Partes:
-      return Numerico(t, 2, saida) ? 0 : -2;
-    case Campo::Preco: {
+      return numero(2);
+    case Campo::Preco:
       // Eight digits with two decimals: "12,5" is 12,50; digits alone are cents already.
-      const std::optional<std::string> preco = fi::ValorEstrito(texto, 8, 2);
-      if (!preco) return -2;
-      saida = *preco;
-      return 0;
-    }
+      return numero(8);
     case Campo::AliquotaMenu: {
       std::string resto;
       const std::optional<int> indice = IndiceAliquota(texto, resto);
@@ -113,12 +81,16 @@ int FormataCampo(Campo campo, const char* texto, std::string& saida) {
   return -2;
 }
 
-int ComponheFIR(const LinhaFIR& l, const char* const* textos, std::string& comando) {
+int ComponheFIR(const LinhaFIR& l, const char* const* textos, size_t n, std::string& comando) {
   comando = fi::Esc(l.comando);
+  const ArgumentosExport* linhas = ArgumentosDe(l.e.nome);
   for (const CampoComando& c : l.campos) {
     if (c.campo == Campo::Nenhum) break;
+    // The numbers and letters as the table's readers took them at the entry steps.
+    const std::optional<std::string> lido =
+        linhas != nullptr ? LidoTextos(*linhas, c.argumento, textos, n) : std::nullopt;
     std::string campo;
-    if (const int r = FormataCampo(c.campo, textos[c.argumento], campo); r != 0) return r;
+    if (const int r = FormataCampo(c.campo, textos[c.argumento], lido, campo); r != 0) return r;
     comando += campo;
   }
   comando += l.fim;

@@ -16,17 +16,18 @@
 
 namespace kestro::fir {
 
-// A field of a restaurant command, taken from one text argument of the export.
+// A field of a restaurant command, taken from one text argument of the export; the numbers
+// and letters as the export's rows of the table of arguments read them.
 enum class Campo : uint8_t {
   Nenhum,        // the end of the fields
-  Operacao,      // 1: 'C', 'T' or 'V', the text's first character
-  Marca,         // 1: 'A' (surcharge) or 'D' (discount), the text's first character
-  Codigo,        // 4 digits: the text's own characters, right-aligned (the rightmost four)
-  CodigoMenu,    // the same, from a text of at most four characters
-  Digitos,       // 4 digits: the text's digits, right-aligned
-  Quantidade,    // 5 digits: a text of digits only, right-aligned; above 0
-  Mesa,          // 3 digits: a table 0 to 999 (the text's digits)
-  Partes,        // 2 digits: the text's own characters, right-aligned
+  Operacao,      // 1: 'C', 'T' or 'V'
+  Marca,         // 1: 'A' (surcharge) or 'D' (discount)
+  Codigo,        // 4 digits, zero-filled
+  CodigoMenu,    // the same, a menu product's
+  Digitos,       // 4 digits, zero-filled: the field after the mark
+  Quantidade,    // 5 digits: whole units above 0
+  Mesa,          // 3 digits: a table 0 to 999
+  Partes,        // 2 digits
   Preco,         // 8 digits with two decimals
   AliquotaMenu,  // 2: "T" and the index of a rate, "II", "FF", "NN" or the text itself
   Texto20,       // cut or blank-padded to 20
@@ -55,19 +56,20 @@ struct LinhaFIR {
   bool entradaDepois = false;  // the entry line is logged only once the fields are taken
 };
 
-// One field from its text: 0, or -2 (invalid) or -3 (a four-digit rate not programmed).
-int FormataCampo(Campo campo, const char* texto, std::string& saida);
+// One field from its text and the value its row's reader took from it (none when no row
+// reads it): 0, or -2 (invalid) or -3 (a four-digit rate not programmed).
+int FormataCampo(Campo campo, const char* texto, const std::optional<std::string>& lido,
+                 std::string& saida);
 
-// The tax index of a rate text, for a menu item and a service charge: "II", "FF" and "NN"
-// have none (0); a text of four characters is looked up among the programmed rates (no
-// value, logged, when its place is not 1 to 9); a shorter one that does not begin with 'T'
-// or 't' is its own number (no value above 9); any other 0. `texto` becomes the text as it then stands (its
-// digits only, unless it begins with 'T' or 't').
+// The tax index of a rate text the table's row took, for a menu item and a service charge:
+// "II", "FF" and "NN" have none (0); a rate of four digits is looked up among the programmed
+// rates (no value, logged, when its place is not 1 to 9); a slot's number is itself; 'T'
+// and a slot 0. `texto` becomes the text.
 std::optional<int> IndiceAliquota(const char* aliquota, std::string& texto);
 
 // ESC, the command byte, the fields from the export's texts and the row's end; 0, or the
 // refusal of a field. Logs the entry line of a row that logs it late.
-int ComponheFIR(const LinhaFIR& l, const char* const* textos, std::string& comando);
+int ComponheFIR(const LinhaFIR& l, const char* const* textos, size_t n, std::string& comando);
 // The port steps, the fiscal day, the command and the common exit.
 int EnviaFIR(const LinhaFIR& l, const std::string& comando);
 
@@ -82,7 +84,7 @@ int ExecutaFIR(const LinhaFIR& l, A... argumentos) {
   if (auto r = Entrada<F>(l.e, argumentos...)) return *r;
   const char* textos[] = {static_cast<const char*>(argumentos)..., nullptr};
   std::string comando;
-  if (const int r = ComponheFIR(l, textos, comando); r != 0) return r;
+  if (const int r = ComponheFIR(l, textos, sizeof...(A), comando); r != 0) return r;
   if (l.esvazia) (EsvaziaTexto(argumentos), ...);
   return EnviaFIR(l, comando);
 }

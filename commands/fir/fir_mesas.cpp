@@ -22,14 +22,13 @@ namespace {
 // The largest quantity one sale command carries.
 constexpr long kQuantidadeMaxima = 65000;
 
-// A sale of up to six digits of quantity in pieces of at most 65000: the whole pieces first
-// (a piece that fails with 0 stops the rest), then the remainder; the last piece's result.
+// A sale of up to six digits of whole units (as the export's row read them) in pieces of at
+// most 65000: the whole pieces first (a piece that fails with 0 stops the rest), then the
+// remainder; the last piece's result.
 template <class Venda>
-int VendaEmPartes(const char* quantidade, Venda venda) {
-  // Whole units: a separator would multiply the quantity.
-  if (!QuantidadeInteira(quantidade)) return -2;
-  const std::string digitos = quantidade;
-  if (digitos.size() > 6) return -2;
+int VendaEmPartes(const std::optional<std::string>& quantidade, Venda venda) {
+  if (!quantidade) return -2;
+  const std::string& digitos = *quantidade;
   const long total = std::stol(digitos);
   if (total <= kQuantidadeMaxima) return venda(digitos.c_str());
   const long resto = total % kQuantidadeMaxima;
@@ -50,7 +49,9 @@ KESTRO_EXPORT int Kestro_FIR_RegistrarVenda(const char* Mesa, const char* Codigo
   if (auto r = Entrada<&Kestro_FIR_RegistrarVenda>(kKestro_FIR_RegistrarVenda, Mesa, Codigo,
                                                     Quantidade, Marca, Campo))
     return *r;
-  return VendaEmPartes(Quantidade, [&](const char* q) {
+  const auto quantidade =
+      Lido(kKestro_FIR_RegistrarVenda.nome, 2, Mesa, Codigo, Quantidade, Marca, Campo);
+  return VendaEmPartes(quantidade, [&](const char* q) {
     return Kestro_FIR_RegVendCancTransfParc("V", Mesa, "0000", Codigo, q, Marca, Campo);
   });
 }
@@ -60,7 +61,9 @@ KESTRO_EXPORT int Kestro_FIR_VendeItemBalcao(const char* Codigo, const char* Qua
   if (auto r = Entrada<&Kestro_FIR_VendeItemBalcao>(kKestro_FIR_VendeItemBalcao, Codigo,
                                                      Quantidade, Marca, Campo))
     return *r;
-  return VendaEmPartes(Quantidade, [&](const char* q) {
+  const auto quantidade =
+      Lido(kKestro_FIR_VendeItemBalcao.nome, 1, Codigo, Quantidade, Marca, Campo);
+  return VendaEmPartes(quantidade, [&](const char* q) {
     return Kestro_FIR_VendeItemBalcaoDiv(Codigo, q, Marca, Campo);
   });
 }
@@ -110,7 +113,8 @@ KESTRO_EXPORT int Kestro_FIR_ProgramaFormasPagamento(const char* cFormas) {
 
 KESTRO_EXPORT int Kestro_FIR_Cfg(int32_t* Posicao, const char* Valor) {
   if (auto r = Entrada<&Kestro_FIR_Cfg>(kKestro_FIR_Cfg, Posicao, Valor)) return *r;
-  return DefineConfiguracao(Posicao, Valor, LarguraConfiguracaoFIR);
+  return DefineConfiguracao(Posicao, Lido(kKestro_FIR_Cfg.nome, 1, Posicao, Valor),
+                            LarguraConfiguracaoFIR);
 }
 
 KESTRO_EXPORT int Kestro_FIR_CfgEnviar() {

@@ -157,7 +157,7 @@ KESTRO_EXPORT int Kestro_KORA_Autenticar(const char* mode, const char* text, con
   AutenticacaoPendente() = true;
   const std::string_view codigo = mode[0] == '1' ? "\x1BY" : "\x1BX";
   const char* texto = text != nullptr ? text : "";
-  const int segundos = static_cast<int>(LeNumero(seconds, 5, 0, 99999).value_or(0));
+  const int segundos = std::stoi(Lido(__func__, 2, mode, text, seconds).value_or("0"));
   const auto imprime = [&] { return Envia(codigo) ? Kestro_KORA_ImprimirTexto(texto, 0) : 0; };
 
   switch (ModoAtual()) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <vector>
@@ -125,13 +126,6 @@ std::string Preenche(std::string texto, int largura, char fill, bool esquerda) {
   return texto;
 }
 
-// An amount with two decimals in `largura` digits (the table of arguments has read it).
-std::optional<std::string> Quantia(const std::string& texto, int largura) {
-  const auto valor = kestro::LeValor(texto.c_str(), largura - 2, 2, kAceitaZero | kAceitaVazio);
-  if (!valor) return std::nullopt;
-  return Preenche(valor->empty() ? "0" : *valor, largura, '0', true);
-}
-
 // A text that goes into a record as it stands: a control byte (a CR LF among them) or the
 // field separator would break the fixed-width, ';'-separated lines.
 bool TextoDeCampo(const std::string& texto) {
@@ -140,12 +134,24 @@ bool TextoDeCampo(const std::string& texto) {
   });
 }
 
-// One field; its arguments are taken from resto (a null one counts as empty). `valido`
-// goes false when a text kept as it stands holds a byte a record cannot.
-std::string Formata(const CampoRegistro& c, const char* const*& resto, bool& valido) {
+// The value the export's row of the table of arguments read from an argument (none when
+// no row reads it).
+using LidoDe = std::function<std::optional<std::string>(const char* const*)>;
+
+// One field; its arguments are taken from resto (a null one counts as empty), the numbers as
+// their rows read them. `valido` goes false when a text kept as it stands holds a byte a
+// record cannot, or a number no row read.
+std::string Formata(const CampoRegistro& c, const char* const*& resto, const LidoDe& lidoDe,
+                    bool& valido) {
   auto proximo = [&]() -> std::string {
     const char* a = *resto++;
     return a != nullptr ? a : "";
+  };
+  // An amount with two decimals in `largura` digits.
+  auto quantia = [&](int largura) {
+    const std::optional<std::string> v = lidoDe(resto++);
+    if (!v) valido = false;
+    return Preenche(v && !v->empty() ? *v : "0", largura, '0', true);
   };
   auto texto = [&]() {
     std::string t = proximo();
@@ -154,20 +160,21 @@ std::string Formata(const CampoRegistro& c, const char* const*& resto, bool& val
   };
   switch (c.regra) {
     case Regra::Brancos: return Preenche(texto(), c.largura, ' ', false);
-    case Regra::Zeros: return Preenche(texto(), c.largura, '0', true);
-    case Regra::Valor: {
-      const auto v = Quantia(proximo(), c.largura);
-      if (!v) valido = false;
-      return v.value_or(std::string(static_cast<std::size_t>(c.largura), '0'));
+    case Regra::Zeros: {
+      // A number as its row read it; a text no row reads (a state registration) as it stands.
+      const std::optional<std::string> v = lidoDe(resto);
+      const std::string t = texto();
+      return Preenche(v ? *v : t, c.largura, '0', true);
     }
+    case Regra::Valor: return quantia(c.largura);
     case Regra::Sinal: {
       const std::string sinal = proximo();
-      const std::string valor = proximo();
       const char s = sinal.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(sinal[0])));
-      if (s != 'A' && s != 'D') return std::string(static_cast<std::size_t>(c.largura), ' ');
-      const auto v = Quantia(valor, c.largura - 1);
-      if (!v) valido = false;
-      return (s == 'A' ? "+" : "-") + v.value_or(std::string());
+      if (s != 'A' && s != 'D') {
+        ++resto;
+        return std::string(static_cast<std::size_t>(c.largura), ' ');
+      }
+      return (s == 'A' ? "+" : "-") + quantia(c.largura - 1);
     }
     case Regra::Unidade: {
       std::string u = Preenche(texto(), c.largura, ' ', false);
@@ -187,17 +194,25 @@ std::string Formata(const CampoRegistro& c, const char* const*& resto, bool& val
   return {};
 }
 
-// The record of a layout from the arguments in order, fields joined by ';', with CR LF;
-// nothing when a text field holds a control byte or ';'.
+// The record of a layout from the export's arguments in order from `primeiro`, fields
+// joined by ';', with CR LF; nothing when a text field holds a control byte or ';'.
 std::optional<std::string> MontaRegistro(const char* funcao, std::span<const CampoRegistro> layout,
-                                         std::initializer_list<const char*> argumentos) {
+                                         const char* exportacao,
+                                         std::initializer_list<const char*> argumentos,
+                                         size_t primeiro) {
   Rastreia(kEntrada, funcao);
-  const char* const* resto = argumentos.begin();
+  const ArgumentosExport* linhas = ArgumentosDe(exportacao);
+  const LidoDe lidoDe = [&](const char* const* argumento) -> std::optional<std::string> {
+    if (linhas == nullptr) return std::nullopt;
+    return LidoTextos(*linhas, static_cast<size_t>(argumento - argumentos.begin()),
+                      argumentos.begin(), argumentos.size());
+  };
+  const char* const* resto = argumentos.begin() + primeiro;
   std::string registro;
   bool valido = true;
   for (const CampoRegistro& c : layout) {
     if (!registro.empty()) registro += ';';
-    registro += Formata(c, resto, valido);
+    registro += Formata(c, resto, lidoDe, valido);
   }
   if (!valido) {
     Rastreia(kSaida, "ERRO - PARAMETRO INVALIDO");
@@ -470,14 +485,24 @@ bool Aceitos(const char* funcao, A... argumentos) {
   return false;
 }
 
-std::optional<std::string> Produto(std::initializer_list<const char*> argumentos) {
-  return MontaRegistro("Kestro_PT8800_MontaProduto", kRegistroProduto, argumentos);
+// A record from the arguments of `exportacao` (all of them, its record's from `primeiro`).
+std::optional<std::string> Produto(const char* exportacao,
+                                   std::initializer_list<const char*> argumentos,
+                                   size_t primeiro = 0) {
+  return MontaRegistro("Kestro_PT8800_MontaProduto", kRegistroProduto, exportacao, argumentos,
+                       primeiro);
 }
-std::optional<std::string> Usuario(std::initializer_list<const char*> argumentos) {
-  return MontaRegistro("Kestro_PT8800_MontaUsuario", kRegistroUsuario, argumentos);
+std::optional<std::string> Usuario(const char* exportacao,
+                                   std::initializer_list<const char*> argumentos,
+                                   size_t primeiro = 0) {
+  return MontaRegistro("Kestro_PT8800_MontaUsuario", kRegistroUsuario, exportacao, argumentos,
+                       primeiro);
 }
-std::optional<std::string> Convenio(std::initializer_list<const char*> argumentos) {
-  return MontaRegistro("Kestro_PT8800_MontaConvenio", kRegistroConvenio, argumentos);
+std::optional<std::string> Convenio(const char* exportacao,
+                                    std::initializer_list<const char*> argumentos,
+                                    size_t primeiro = 0) {
+  return MontaRegistro("Kestro_PT8800_MontaConvenio", kRegistroConvenio, exportacao, argumentos,
+                       primeiro);
 }
 
 }  // namespace
@@ -569,8 +594,8 @@ KESTRO_EXPORT int Kestro_PT8800_CadastrarProdutos(const char* descricao, const c
                aliquota, campo10, campo11, campo12))
     return kParametroInvalido;
   return Cadastra(__func__, Arquivo::Produtos,
-                  Produto({descricao, codigo, campo3, campo4, campo5, sinal, campo7, unidade,
-                           aliquota, campo10, campo11, campo12}));
+                  Produto(__func__, {descricao, codigo, campo3, campo4, campo5, sinal, campo7,
+                                     unidade, aliquota, campo10, campo11, campo12}));
 }
 
 KESTRO_EXPORT int Kestro_PT8800_CadastrarUsuarios(const char* nome, const char* cpf,
@@ -579,7 +604,7 @@ KESTRO_EXPORT int Kestro_PT8800_CadastrarUsuarios(const char* nome, const char* 
   if (!Aceitos(__func__, nome, cpf, codigoConvenio, codigo, campo5, campo6))
     return kParametroInvalido;
   return Cadastra(__func__, Arquivo::Usuarios,
-                  Usuario({nome, cpf, codigoConvenio, codigo, campo5, campo6}));
+                  Usuario(__func__, {nome, cpf, codigoConvenio, codigo, campo5, campo6}));
 }
 
 KESTRO_EXPORT int Kestro_PT8800_CadastrarConvenios(const char* nome, const char* cnpj,
@@ -589,7 +614,7 @@ KESTRO_EXPORT int Kestro_PT8800_CadastrarConvenios(const char* nome, const char*
   if (!Aceitos(__func__, nome, cnpj, ie, endereco, codigo, campo6, campo7))
     return kParametroInvalido;
   return Cadastra(__func__, Arquivo::Convenios,
-                  Convenio({nome, cnpj, ie, endereco, codigo, campo6, campo7}));
+                  Convenio(__func__, {nome, cnpj, ie, endereco, codigo, campo6, campo7}));
 }
 
 // ---- changing ------------------------------------------------------------------------
@@ -605,8 +630,9 @@ KESTRO_EXPORT int Kestro_PT8800_AlterarProdutos(const char* chave, const char* d
                unidade, aliquota, campo10, campo11, campo12))
     return kParametroInvalido;
   return Altera(__func__, Arquivo::Produtos, chave,
-                Produto({descricao, codigo, campo3, campo4, campo5, sinal, campo7, unidade,
-                         aliquota, campo10, campo11, campo12}));
+                Produto(__func__, {chave, descricao, codigo, campo3, campo4, campo5, sinal, campo7,
+                                   unidade, aliquota, campo10, campo11, campo12},
+                        1));
 }
 
 KESTRO_EXPORT int Kestro_PT8800_AlterarUsuarios(const char* chave, const char* nome,
@@ -616,7 +642,7 @@ KESTRO_EXPORT int Kestro_PT8800_AlterarUsuarios(const char* chave, const char* n
   if (!Aceitos(__func__, chave, nome, cpf, codigoConvenio, codigo, campo5, campo6))
     return kParametroInvalido;
   return Altera(__func__, Arquivo::Usuarios, chave,
-                Usuario({nome, cpf, codigoConvenio, codigo, campo5, campo6}));
+                Usuario(__func__, {chave, nome, cpf, codigoConvenio, codigo, campo5, campo6}, 1));
 }
 
 KESTRO_EXPORT int Kestro_PT8800_AlterarConvenios(const char* chave, const char* nome,
@@ -626,7 +652,7 @@ KESTRO_EXPORT int Kestro_PT8800_AlterarConvenios(const char* chave, const char* 
   if (!Aceitos(__func__, chave, nome, cnpj, ie, endereco, codigo, campo6, campo7))
     return kParametroInvalido;
   return Altera(__func__, Arquivo::Convenios, chave,
-                Convenio({nome, cnpj, ie, endereco, codigo, campo6, campo7}));
+                Convenio(__func__, {chave, nome, cnpj, ie, endereco, codigo, campo6, campo7}, 1));
 }
 
 // ---- deleting ------------------------------------------------------------------------

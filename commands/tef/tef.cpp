@@ -187,7 +187,8 @@ KESTRO_EXPORT int Kestro_TEF_EsperarArquivo(const char* cNomeArquivo, const char
   // The caller's lock text is rewritten as the lock would take it: 's' locks ('1'), anything
   // else does not ('0'). An empty text keeps its terminator.
   if (cTravar != nullptr && cTravar[0] != '\0') cTravar[0] = cTravar[0] == 's' ? '1' : '0';
-  const int64_t espera = Kestro_Util_CampoParaInteiro(cTempoEspera, 15);
+  const int64_t espera = std::stoll(Lido("Kestro_TEF_EsperarArquivo", 1, cNomeArquivo, cTempoEspera,
+                                         cTravar).value_or("-1"));
   if (espera < 0) return kSemResposta;
   const std::string nome = fi::Texto(cNomeArquivo);
   // One check after each unit, W + 1 of them.

@@ -1,7 +1,8 @@
 // XML coupon files: the coupon text as the driver keeps it, the tag scanner that reads it
 // (also from files that are not well-formed XML, as callers' may be), the FI operations it
-// finds, made only once the whole coupon was read and only up to the first one refused, and
-// the answer file with one entry per operation made.
+// finds, made only once the whole coupon was read and every step's arguments were taken,
+// and only up to the first one refused, and the answer file with one entry per operation
+// made.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "commands/fi/fi_comum.h"
 #include "commands/fi/fi_exports.h"
 #include "commands/retorno_ecf.h"
+#include "commands/xml/xml_argumentos.h"
 #include "commands/xml/xml_exports.h"
 #include "link/formatters.h"
 #include "platform/codepage.h"
@@ -155,9 +157,11 @@ std::string Decodifica(std::string_view valor) {
   return texto;
 }
 
-// A value or an attribute: at most 99 characters.
+// A value or an attribute: at most 99 characters, and neither ESC nor 0xFF, which inside a
+// command's field the printer would take for another command's start or this one's end.
 std::string Limitado(std::string texto) {
   if (texto.size() > kValorMaximo) throw ValorLongo{};
+  if (texto.find_first_of("\x1B\xFF") != npos) throw TagInvalida{};
   return texto;
 }
 
@@ -364,6 +368,10 @@ std::vector<Passo> LePlano(std::string_view t) {
   return plano;
 }
 
+// A payment that names a description of more than one character takes the form's
+// description variant.
+bool ComDescricao(const Passo& p) { return p.textos[2].size() > 1; }
+
 int Executa(const Passo& p) {
   const auto a = [&](size_t i) { return p.textos[i].c_str(); };
   switch (p.operacao) {
@@ -374,9 +382,7 @@ int Executa(const Passo& p) {
     case Operacao::IniciaFechamento:
       return Kestro_FI_IniciaFechamentoCupom(a(0), a(1), a(2));
     case Operacao::EfetuaForma:
-      // A description of more than one character takes the form's description variant.
-      if (p.textos[2].size() > 1)
-        return Kestro_FI_EfetuaFormaPagamentoDescricaoForma(a(0), a(1), a(2));
+      if (ComDescricao(p)) return Kestro_FI_EfetuaFormaPagamentoDescricaoForma(a(0), a(1), a(2));
       return Kestro_FI_EfetuaFormaPagamento(a(0), a(1));
     case Operacao::Consumidor:
       return Kestro_FI_IdentificaConsumidor(a(0), a(1), a(2));
@@ -384,6 +390,32 @@ int Executa(const Passo& p) {
       return Kestro_FI_TerminaFechamentoCupom(a(0));
   }
   return 0;
+}
+
+// The arguments of every step, through the readers of the export each step calls, before
+// the first one is made: a coupon is not opened to be refused at its third item.
+std::optional<int> ConferePlano(const std::vector<Passo>& plano) {
+  for (const Passo& p : plano) {
+    std::vector<std::string> textos = p.textos;
+    const char* exportacao = nullptr;
+    switch (p.operacao) {
+      case Operacao::VendeItem:
+        exportacao = "Kestro_FI_VendeItem";
+        textos.insert(textos.begin() + 5, std::to_string(p.casas));
+        break;
+      case Operacao::IniciaFechamento:
+        exportacao = "Kestro_FI_IniciaFechamentoCupom";
+        break;
+      case Operacao::EfetuaForma:
+        exportacao = ComDescricao(p) ? "Kestro_FI_EfetuaFormaPagamentoDescricaoForma"
+                                     : "Kestro_FI_EfetuaFormaPagamento";
+        break;
+      default:
+        continue;
+    }
+    if (auto r = kestro::xml::ConfereArgumentosPasso(exportacao, textos)) return r;
+  }
+  return std::nullopt;
 }
 
 // One answer entry: the result, and ACK 6, ST1 0, ST2 0 for a success, else the printer's.
@@ -401,14 +433,15 @@ void AnexaEntrada(std::string& resposta, Operacao operacao, int resultado) {
   resposta += "</" + tag + ">\r\n";
 }
 
-// "Ret" and the input's name, in the input's folder; written anew under a temporary name
-// and put in place of the earlier answer only once whole, so that a full disk or a kill
-// leaves that one as it was.
-bool GravaRetorno(std::string_view entrada, const std::string& resposta) {
+// The answer file: "Ret" and the input's name, in the input's folder.
+std::string NomeRetorno(std::string_view entrada) {
   const size_t barra = entrada.find_last_of("\\/");
   const size_t nome = barra == npos ? 0 : barra + 1;
-  const std::string caminho =
-      std::string(entrada.substr(0, nome)) + "Ret" + std::string(entrada.substr(nome));
+  return std::string(entrada.substr(0, nome)) + "Ret" + std::string(entrada.substr(nome));
+}
+
+// Written under a temporary name and put in place only once whole.
+bool GravaRetorno(const std::string& caminho, const std::string& resposta) {
   platform::WholeFile f;
   return f.Open(caminho) && f.Write(resposta) && f.Commit();
 }
@@ -416,9 +449,16 @@ bool GravaRetorno(std::string_view entrada, const std::string& resposta) {
 }  // namespace
 
 KESTRO_EXPORT int Kestro_XML_Send(const char* caminho) {
+  if (caminho == nullptr || caminho[0] == '\0') return kMalformado;
+  // An earlier coupon's answer would be read as this one's: it goes before anything else,
+  // so that a coupon refused, or one whose answer cannot be written, leaves none.
+  const std::string retorno = NomeRetorno(caminho);
+  if (!platform::RemoveFile(retorno) &&
+      (platform::FileExists(retorno) || platform::FolderExists(retorno)))
+    return kSemRetorno;
   const auto texto = LeArquivo(caminho);
   if (!texto) return kMalformado;
-  if (Abertura(*texto, "CUPOMFISCAL", {0, texto->size()}) == npos) return 1;
+  // A file without a whole coupon (empty, cut before its end, another root) is not one.
   std::vector<Passo> plano;
   try {
     plano = LePlano(*texto);
@@ -427,6 +467,7 @@ KESTRO_EXPORT int Kestro_XML_Send(const char* caminho) {
   } catch (const ValorLongo&) {
     return kMalformado;
   }
+  if (auto r = ConferePlano(plano)) return *r;
   // The operations in order, up to the first the printer or the driver did not take: a
   // coupon whose item or payment was refused is not closed over it.
   std::string resposta = "<CUPOMFISCAL>\r\n";
@@ -440,7 +481,7 @@ KESTRO_EXPORT int Kestro_XML_Send(const char* caminho) {
     }
   }
   resposta += "</CUPOMFISCAL>\r\n";
-  const bool gravado = GravaRetorno(caminho, resposta);
+  const bool gravado = GravaRetorno(retorno, resposta);
   if (recusa) return *recusa;
   return gravado ? 1 : kSemRetorno;
 }

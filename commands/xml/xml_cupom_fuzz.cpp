@@ -10,6 +10,7 @@
 #include <string>
 
 #include "commands/fi/fi_exports.h"
+#include "commands/xml/xml_argumentos.h"
 #include "commands/xml/xml_exports.h"
 #include "link/config.h"
 #include "link/transport.h"
@@ -48,6 +49,12 @@ namespace fi {
 // The stand-in exports answer as an accepting printer does: their result alone decides.
 bool Aceito(int resultado) { return resultado == 1; }
 }  // namespace fi
+namespace xml {
+// The stand-ins read their texts themselves.
+std::optional<int> ConfereArgumentosPasso(const char*, const std::vector<std::string>&) {
+  return std::nullopt;
+}
+}  // namespace xml
 }  // namespace kestro
 
 KESTRO_EXPORT int Kestro_FI_AbreCupom(const char* cpf) { return Operacao({cpf}); }

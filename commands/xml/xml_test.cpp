@@ -105,61 +105,70 @@ TEST_F(XmlCupom, DefaultsOfTheTags) {
 
 // A step the driver or the printer does not take ends the coupon there, as the one-call
 // closing does: nothing after it is sent, its entry is the answer's last, and its result is
-// the coupon's.
+// the coupon's. (A rate the printer has not programmed is known only once the item is sold.)
 TEST_F(XmlCupom, TheFirstRefusedStepEndsTheCoupon) {
   FakePrinter& p = Ecf(FakeModel::QM190, "QM190");
-  const std::string item =
-      "<VENDEITEM><CODIGO>2</CODIGO><DESCRICAO>ITEM VENDIDO NO CUPOM</DESCRICAO>"
-      "<ALIQUOTA>II</ALIQUOTA><VALORUNITARIO casasdecimais=\"2\">3,00</VALORUNITARIO>"
-      "</VENDEITEM>\r\n";
+  const auto item = [](const char* aliquota) {
+    return std::string("<VENDEITEM><CODIGO>2</CODIGO><DESCRICAO>ITEM VENDIDO NO CUPOM</DESCRICAO>"
+                       "<ALIQUOTA>") + aliquota + "</ALIQUOTA><VALORUNITARIO casasdecimais=\"2\">"
+                       "3,00</VALORUNITARIO></VENDEITEM>\r\n";
+  };
+  Cupom("c.xml", item("II") + item("1850") + item("FF") + "<MSGPROMO>FIM</MSGPROMO>\r\n");
+  EXPECT_EQ(Kestro_XML_Send("c.xml"), -3);
+  EXPECT_EQ(Sent(p, 0xF7).size(), 1u);
+  EXPECT_TRUE(Sent(p, 0xF3).empty());
+  const std::string resposta = File("Retc.xml");
+  EXPECT_EQ(resposta.find("<VENDEITEM>\r\n<RET>1</RET>"), std::string("<CUPOMFISCAL>\r\n").size())
+      << resposta;
+  EXPECT_NE(resposta.find("</VENDEITEM>\r\n<VENDEITEM>\r\n<RET>-3</RET>"), std::string::npos) << resposta;
+  EXPECT_TRUE(resposta.ends_with("</VENDEITEM>\r\n</CUPOMFISCAL>\r\n")) << resposta;
+}
+
+// Every step's arguments go through the readers of the export it calls before the first
+// command: a coupon whose third item or closing would be refused is not begun, and the
+// earlier coupon's answer is gone.
+TEST_F(XmlCupom, ArgumentsAreCheckedBeforeTheFirstCommand) {
+  FakePrinter& p = Ecf(FakeModel::QM190, "QM190");
+  const auto item = [](const std::string& quantidade, const std::string& casas,
+                       const std::string& preco) {
+    return "<VENDEITEM><CODIGO>2</CODIGO><DESCRICAO>ITEM VENDIDO NO CUPOM</DESCRICAO>"
+           "<ALIQUOTA>FF</ALIQUOTA>" + quantidade + "<VALORUNITARIO casasdecimais=\"" + casas +
+           "\">" + preco + "</VALORUNITARIO></VENDEITEM>\r\n";
+  };
+  const std::string bom = item("", "2", "3,00");
   const auto fecha = [](const std::string& ad, const std::string& valor) {
     return "<FECHACUPOM><INICIAFECHAMENTO><FECHAVALORAD " + ad + "</FECHAVALORAD>"
            "</INICIAFECHAMENTO><EFETUAFORMA><FORMA descricao=\"\">Dinheiro</FORMA><VALORFORMA>" +
            valor + "</VALORFORMA></EFETUAFORMA></FECHACUPOM>\r\n<MSGPROMO>FIM</MSGPROMO>\r\n";
   };
-  const std::string ok = fecha("tipoad=\"V\" ad=\"D\">0", "3,00");
+  const std::string ok = fecha("tipoad=\"V\" ad=\"D\">0", "9,00");
   const struct {
     const char* caso;
     std::string corpo;
-    std::vector<std::string> entradas;  // the answer's entries, the refused one last
-    std::vector<uint8_t> enviados;      // the command bytes that went out, in order
   } casos[] = {
-      {"an item of four decimals",
-       item + "<VENDEITEM><CODIGO>1</CODIGO><DESCRICAO>ITEM RECUSADO NO CUPOM</DESCRICAO>"
-              "<ALIQUOTA>FF</ALIQUOTA><VALORUNITARIO casasdecimais=\"4\">1,0000"
-              "</VALORUNITARIO></VENDEITEM>\r\n" + ok,
-       {"VENDEITEM", "VENDEITEM"}, {0xF7}},
+      {"a third item of quantity 1e3",
+       bom + bom + item("<QUANTIDADE tipoquantidade=\"F\">1e3</QUANTIDADE>", "2", "3,00") + ok},
+      {"a third item of quantity 5.001",
+       bom + bom + item("<QUANTIDADE tipoquantidade=\"F\">5.001</QUANTIDADE>", "2", "3,00") + ok},
+      {"a quantity of type X", bom + item("<QUANTIDADE tipoquantidade=\"X\">1</QUANTIDADE>", "2", "1") + ok},
       {"a whole-unit quantity with a decimal comma",
-       "<VENDEITEM><CODIGO>1</CODIGO><DESCRICAO>ITEM RECUSADO NO CUPOM</DESCRICAO>"
-       "<ALIQUOTA>FF</ALIQUOTA><QUANTIDADE tipoquantidade=\"I\">1,5</QUANTIDADE>"
-       "<VALORUNITARIO casasdecimais=\"2\">1,00</VALORUNITARIO></VENDEITEM>\r\n" + ok,
-       {"VENDEITEM"}, {}},
-      {"a discount of another kind",
-       item + fecha("tipoad=\"R$\" ad=\"D\">1,00", "3,00"), {"VENDEITEM", "INICIAFECHAMENTO"},
-       {0xF7}},
-      {"a payment with a sign", item + fecha("tipoad=\"V\" ad=\"D\">0", "-3,00"),
-       {"VENDEITEM", "INICIAFECHAMENTO", "EFETUAFORMA"}, {0xF7, 0xF1}},
-      {"a payment cut to zero", item + fecha("tipoad=\"V\" ad=\"D\">0", "0,001"),
-       {"VENDEITEM", "INICIAFECHAMENTO", "EFETUAFORMA"}, {0xF7, 0xF1}},
+       bom + item("<QUANTIDADE tipoquantidade=\"I\">1,5</QUANTIDADE>", "2", "1,00") + ok},
+      {"an item of four decimals", bom + item("", "4", "1,0000") + ok},
+      {"a price of 0x10", bom + item("", "2", "0x10") + ok},
+      {"a discount of another kind", bom + bom + fecha("tipoad=\"R$\" ad=\"D\">1,00", "6,00")},
+      {"a closing surcharge of another letter", bom + fecha("tipoad=\"V\" ad=\"X\">1,00", "3,00")},
+      {"a payment with a sign", bom + fecha("tipoad=\"V\" ad=\"D\">0", "-3,00")},
+      {"a payment cut to zero", bom + fecha("tipoad=\"V\" ad=\"D\">0", "0,001")},
+      {"a closing amount of 1,555", bom + fecha("tipoad=\"V\" ad=\"D\">1,555", "3,00")},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);
     Cupom("c.xml", c.corpo);
+    WriteFile("Retc.xml", Resposta(Entrada("VENDEITEM", 1) + Entrada("MSGPROMO", 1)));
     p.ClearLog();
     EXPECT_EQ(Kestro_XML_Send("c.xml"), -2);
-    std::vector<uint8_t> enviados;
-    for (const std::string& cmd : p.NonStatusCommands())
-      // The opening and the table reads left aside.
-      if (std::string("\xC8\xEE\xE7").find(cmd[1]) == std::string::npos)
-        enviados.push_back(static_cast<uint8_t>(cmd[1]));
-    EXPECT_EQ(enviados, c.enviados);
-    const std::string resposta = File("Retc.xml");
-    for (size_t i = 0; i < c.entradas.size(); ++i) {
-      const bool ultima = i + 1 == c.entradas.size();
-      EXPECT_NE(resposta.find("<" + c.entradas[i] + ">\r\n<RET>" + (ultima ? "-2" : "1")),
-                std::string::npos) << resposta;
-    }
-    EXPECT_EQ(resposta.find("MSGPROMO"), std::string::npos) << resposta;
+    EXPECT_TRUE(p.NonStatusCommands().empty());
+    EXPECT_FALSE(fs::exists("Retc.xml"));
   }
 }
 
@@ -210,8 +219,8 @@ TEST_F(XmlCupom, LongCouponsAndEntities) {
 }
 
 // Character references and CDATA sections reach the printer as the characters they stand
-// for; a reference that is none, or a character the printer cannot print, is a malformed
-// coupon with nothing sent.
+// for; a reference that is none, a character the printer cannot print, or ESC or 0xFF in a
+// value, is a malformed coupon with nothing sent.
 TEST_F(XmlCupom, CharacterReferencesAndCdata) {
   FakePrinter& p = Ecf(FakeModel::QM190, "QM190");
   const auto cupom = [](const std::string& descricao) {
@@ -232,6 +241,10 @@ TEST_F(XmlCupom, CharacterReferencesAndCdata) {
       {"VAZIA &#; REFERENCIA XX", -40, nullptr},
       {"FORA &#x1F600; DA PAGINA", -40, nullptr},  // not in the printer's code page
       {"NUMERO &#99999999999; XX", -40, nullptr},
+      // A command's end byte or the start of another inside the field.
+      {"CAF&#255;E LONGO DEMAIS", -40, nullptr},
+      {"CAF\xFF" "E LONGO DEMAIS", -40, nullptr},
+      {"CAFE \x1B" "E LONGO DEMAIS", -40, nullptr},
   };
   Kestro_Registry_AlteraRegistry("Vende1Linha", "0");  // the description whole, in one form
   for (const auto& c : casos) {
@@ -261,7 +274,10 @@ TEST_F(XmlCupom, CouponsRefusedWhole) {
     int result;
     bool resposta;
   } cases[] = {
-      {"no coupon", "<ECF><ABRECUPOM></ABRECUPOM><MSGPROMO>X</MSGPROMO></ECF>", 1, false},
+      // A coupon a program read before it was written whole is not one either.
+      {"no coupon", "<ECF><ABRECUPOM></ABRECUPOM><MSGPROMO>X</MSGPROMO></ECF>", -40, false},
+      {"another root", "<ECF><CUPOM_FISCAL><ABRECUPOM/>" + item + "</CUPOM_FISCAL></ECF>", -40,
+       false},
       {"no file", "", -40, false},
       {"past 16384 bytes", "<ECF><CUPOMFISCAL>" + grande + "</CUPOMFISCAL></ECF>", -40, false},
       {"no <ECF> and past 16384 bytes", "<CUPOMFISCAL>" + grande + "</CUPOMFISCAL>", -40, false},
@@ -286,10 +302,12 @@ TEST_F(XmlCupom, CouponsRefusedWhole) {
       {"CDATA left open", "<ECF><CUPOMFISCAL><MSGPROMO><![CDATA[FIM</MSGPROMO></CUPOMFISCAL>",
        -40, false},
   };
+  // An earlier coupon's answer before each: a refused coupon leaves none.
+  const std::string anterior = Resposta(Entrada("ABRECUPOM", 1) + Entrada("MSGPROMO", 1));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.caso);
     fs::remove("c.xml");
-    fs::remove("Retc.xml");
+    WriteFile("Retc.xml", anterior);
     if (!c.conteudo.empty()) WriteFile("c.xml", c.conteudo);
     p.ClearLog();
     EXPECT_EQ(Kestro_XML_Send("c.xml"), c.result);
@@ -299,20 +317,45 @@ TEST_F(XmlCupom, CouponsRefusedWhole) {
   EXPECT_EQ(Kestro_XML_Send(nullptr), -40);
 }
 
+// A file read while it is being written: a whole coupon cut at every length up to the end
+// of its "<CUPOMFISCAL>" tag (and a little past it) is no coupon, with nothing sent and no
+// answer left from before.
+TEST_F(XmlCupom, ACouponCutAnywhereBeforeItsBodyIsRefused) {
+  FakePrinter& p = Ecf(FakeModel::QM190, "QM190");
+  const std::string inteiro = ReadFile(KESTRO_TESTDATA_DIR "/cupom.xml");
+  const size_t fimTag = inteiro.find("<CUPOMFISCAL>") + std::string("<CUPOMFISCAL>").size();
+  ASSERT_NE(fimTag, std::string::npos);
+  for (size_t n = 0; n <= fimTag + 2; ++n) {
+    SCOPED_TRACE(n);
+    WriteFile("c.xml", inteiro.substr(0, n));
+    WriteFile("Retc.xml", "anterior");
+    EXPECT_EQ(Kestro_XML_Send("c.xml"), -40);
+    EXPECT_FALSE(fs::exists("Retc.xml"));
+  }
+  EXPECT_TRUE(p.NonStatusCommands().empty());
+}
+
 // An answer that cannot be written whole (a full disk): the coupon is made, the answer is
-// missing (-8), and the earlier answer file stays as it was, with nothing beside it.
-TEST_F(XmlCupom, AnAnswerCutShortLeavesTheEarlierOne) {
-  Ecf(FakeModel::QM190, "QM190");
+// missing (-8), and so is the earlier coupon's, which would be read as this one's; nothing
+// is left beside the coupon. An earlier answer that cannot be removed stops the coupon
+// before its first command.
+TEST_F(XmlCupom, AnAnswerCutShortLeavesNone) {
+  FakePrinter& p = Ecf(FakeModel::QM190, "QM190");
   Cupom("c.xml", "<ABRECUPOM/>\r\n<MSGPROMO>FIM</MSGPROMO>\r\n");
   const std::string anterior = Resposta(Entrada("MSGPROMO", 1));
   WriteFile("Retc.xml", anterior);
   ASSERT_LT(anterior.size(), 150u);  // the new answer, two entries, is longer
   EXPECT_EQ(WithFileSizeLimit(150, [] { return Kestro_XML_Send("c.xml"); }), -8);
-  EXPECT_EQ(ReadFile("Retc.xml"), anterior);
+  EXPECT_FALSE(fs::exists("Retc.xml"));
   std::vector<std::string> nomes;
   for (const auto& e : fs::directory_iterator(".")) nomes.push_back(e.path().filename());
   std::sort(nomes.begin(), nomes.end());
-  EXPECT_EQ(nomes, (std::vector<std::string>{"Retc.xml", "c.xml"}));
+  EXPECT_EQ(nomes, (std::vector<std::string>{"c.xml"}));
+
+  fs::create_directories("Retc.xml/cheia");  // an answer name that cannot be removed
+  p.ClearLog();
+  EXPECT_EQ(Kestro_XML_Send("c.xml"), -8);
+  EXPECT_TRUE(p.NonStatusCommands().empty());
 }
 
 class XmlValidacao : public ::testing::Test {
