@@ -23,6 +23,7 @@
 #include "mfd/guarda_textos.h"
 #include "mfd/intervalo_leitura.h"
 #include "mfd/linhas_listagem.h"
+#include "mfd/reducao_retirada.h"
 #include "mfd/saida_decodificador.h"
 #include "mfd/saida_instalada.h"
 #include "mfd/saida_mfd.h"
@@ -165,13 +166,27 @@ void Decodificador::FechaCabecalho() {
 
 void Decodificador::AbreRegistro(bool retirado) {
   estado_.PeriodoMudou = false;
+  if (duvida_ != Duvida::Nenhuma && !periodoDuvidaTomado_) {
+    // As the first record after the damage finds them: a withdrawal puts them back here.
+    periodoDuvida_ = estado_.PeriodoNoInicio();
+    periodoDuvidaTomado_ = true;
+  }
   registroAberto_ = true;
   registroCortado_ = false;
   registroDanificado_ = false;
+  conferencia_ = Conferencia::Nenhuma;
   leuTextos_ = false;
   tipo_ = estado_.TipoRegistro;
   inicioRegistro_ = PosicaoFluxo(1) - 3;  // its type's offset
   saida_.IniciaRegistro();
+  reducaoEmPasso_ = false;
+  reducaoSemDia_ = tipo_ == 2 && diaComRetirada_ && !retirado;
+  if (reducaoSemDia_) {
+    // The day's totals are counted from its documents: without those withdrawn they are not
+    // the printer's. Its COO still settles a doubt.
+    retirado = true;
+    registroDanificado_ = true;
+  }
   if (retirado) {
     registroCortado_ = true;
     saida_.CortaRegistro();
@@ -182,9 +197,23 @@ void Decodificador::FechaRegistro() {
   VerificaExcesso();
   registroAberto_ = false;
   saida_.EncerraRegistro();
+  if (std::exchange(retemNoFecho_, false) && !registroCortado_) {
+    ++retidos_;
+    saida_.RetemConfirmados();
+  }
+  if (tipo_ == 2 && marcado_) {
+    if (reducaoSemDia_ && conferencia_ != Conferencia::Discorda && !esgotada_)
+      Aviso("reducao Z retirada" + NoFluxo1(inicioRegistro_) + ": registros do seu dia foram retirados");
+    diaComRetirada_ = false;
+    // Withdrawn, but read in step: the day ended there all the same.
+    if (registroCortado_ && reducaoEmPasso_ && !esgotada_) Item(kestro::kItemReducaoRetirada, {});
+  } else if (registroCortado_) {
+    diaComRetirada_ = true;
+  }
   if (registroCortado_) {
     RestauraPeriodo();
-    if (!esgotada_) ++retirados_;
+    // One withdrawn for what it holds is told by its own warning.
+    if (!esgotada_ && !registroDanificado_) ++retirados_;
   } else if (!marcado_) {
     saida_.LiberaRegistros();
   }
@@ -234,7 +263,9 @@ void Decodificador::Danifica() {
   }
   if (!registroAberto_) return;
   registroDanificado_ = true;
-  if (marcado_) duvida_ = true;
+  // A record of a known type steps its counters as it is read: withdrawing it for a value
+  // leaves the count right, unless the record states the counters themselves.
+  if (marcado_ && tipo_ == 1) Duvidosa();
   if (registroCortado_) return;
   registroCortado_ = true;
   saida_.CortaRegistro();
@@ -272,14 +303,60 @@ void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
   RegistraIgnorados(inicio, PosicaoFluxo(1) - inicio);
   AbreRegistro(true);
   FechaRegistro();
-  if (marcado_) duvida_ = true;
+  if (marcado_) Duvidosa();
+}
+
+void Decodificador::Duvidosa() {
+  diaComRetirada_ = true;
+  if (duvida_ != Duvida::Nenhuma) return;
+  duvida_ = Duvida::Contagem;
+  periodoDuvidaTomado_ = false;
+}
+
+void Decodificador::ConfereContagem(int32_t declarado, int32_t contado) {
+  if (!marcado_ || !registroAberto_ || duvida_ == Duvida::Contadores) return;
+  if (declarado % 1000000 == contado % 1000000) {
+    conferencia_ = Conferencia::Concorda;
+    return;
+  }
+  // Restated counters are the printer's; only a doubt is settled by them.
+  if (tipo_ == 1) {
+    if (duvida_ == Duvida::Contagem) conferencia_ = Conferencia::Discorda;
+    return;
+  }
+  conferencia_ = Conferencia::Discorda;
+  char texto[160];
+  std::snprintf(texto, sizeof texto, "reducao Z com COO %06d onde a contagem chegou a %06d", declarado % 1000000,
+                contado % 1000000);
+  Aviso(texto + NoFluxo1(inicioRegistro_) +
+        (duvida_ == Duvida::Contagem ? ": retirados os registros desde o dano" : ": reducao retirada"));
+  registroDanificado_ = true;
+  if (registroCortado_) return;
+  registroCortado_ = true;
+  saida_.CortaRegistro();
+}
+
+void Decodificador::RetiraDuvidosos() {
+  if (retidos_ > 0) diaComRetirada_ = true;
+  saida_.DescartaRetidos();
+  retirados_ += retidos_;
+  retidos_ = 0;
+  if (periodoDuvidaTomado_) estado_.VoltaPeriodo(periodoDuvida_);
+  periodoDuvidaTomado_ = false;
 }
 
 // ---- settling records on the mark after them ----
 
 void Decodificador::VerificaExcesso() {
   if (!saida_.TomaExcesso()) return;
-  Aviso("registro maior que qualquer documento" + NoFluxo1(inicioRegistro_) + ": retirado");
+  if (retidos_ > 0) {
+    // Held in doubt past what memory is given to them: they go, as unconfirmed.
+    Aviso(std::to_string(retidos_) + " registros retidos apos o dano alem do limite" + NoFluxo1(inicioRegistro_) +
+          ": retirados");
+    RetiraDuvidosos();
+  } else {
+    Aviso("registro maior que qualquer documento" + NoFluxo1(inicioRegistro_) + ": retirado");
+  }
   registroDanificado_ = true;
   Retira(registroAberto_);
 }
@@ -304,7 +381,7 @@ const MarcaLida& Decodificador::MarcaSeguinte() {
     // settle but the record, which goes on to the consumer.
     if (marca_.resultado == MarcaLida::Resultado::Marca && marca_.saltados == 0 && !marca_.danificada &&
         (marca_.valor == posicao || marca_.valor == 0) && !desacordo_ && !emCabecalho_ && pendentes_ == 0 &&
-        !cabecalhoPendente_ && !duvida_) {
+        !cabecalhoPendente_ && duvida_ == Duvida::Nenhuma) {
       saida_.LiberaRegistros();
     } else {
       Assenta(false);
@@ -315,16 +392,53 @@ const MarcaLida& Decodificador::MarcaSeguinte() {
 }
 
 void Decodificador::Confirma() {
-  if (!emCabecalho_ && !registroCortado_ && tipo_ == 1 && duvida_) {
-    // A printer-data record read whole: the counters and the day start again from it.
-    duvida_ = false;
-    Aviso(std::to_string(retirados_) + " registros retirados apos o dano; leitura retomada nos dados da impressora" +
-          NoFluxo1(inicioRegistro_));
-    retirados_ = 0;
-  }
-  saida_.LiberaRegistros();
+  if (registroAberto_ && tipo_ == 2) reducaoEmPasso_ = true;
+  if (duvida_ != Duvida::Nenhuma) retidos_ += static_cast<uint64_t>(pendentes_);
   pendentes_ = 0;
   cabecalhoPendente_ = false;
+  if (emCabecalho_ || duvida_ == Duvida::Nenhuma) {
+    // A reduction whose COO is not the count, with no damage seen before it: documents were
+    // misread unseen, and the counters it does not state with them.
+    if (!emCabecalho_ && conferencia_ == Conferencia::Discorda) duvida_ = Duvida::Contadores;
+    saida_.LiberaRegistros();
+    return;
+  }
+  if (tipo_ == 1 && !registroCortado_) {
+    // A printer-data record read whole: the counters and the day start again from it.
+    if (duvida_ == Duvida::Contagem && conferencia_ == Conferencia::Discorda) {
+      Aviso("dados da impressora com COO diferente da contagem" + NoFluxo1(inicioRegistro_) +
+            ": retirados os registros desde o dano");
+      RetiraDuvidosos();
+    }
+    FimDaDuvida("leitura retomada nos dados da impressora");
+    return;
+  }
+  if (duvida_ == Duvida::Contagem && conferencia_ == Conferencia::Concorda) {
+    // The count stated agrees: no document was lost unseen, those held were numbered right.
+    FimDaDuvida("contagem conferida na reducao Z");
+    return;
+  }
+  if (duvida_ == Duvida::Contagem && conferencia_ == Conferencia::Discorda) {
+    RetiraDuvidosos();
+    duvida_ = Duvida::Contadores;
+    return;
+  }
+  // Read in step, numbered by a count still in doubt: held until the count is stated.
+  if (registroAberto_) {
+    retemNoFecho_ = true;
+  } else if (!registroCortado_) {
+    ++retidos_;
+    saida_.RetemConfirmados();
+  }
+}
+
+void Decodificador::FimDaDuvida(const char* onde) {
+  if (retirados_ > 0) Aviso(std::to_string(retirados_) + " registros retirados apos o dano; " + onde + NoFluxo1(inicioRegistro_));
+  retirados_ = 0;
+  duvida_ = Duvida::Nenhuma;
+  retidos_ = 0;
+  periodoDuvidaTomado_ = false;
+  saida_.LiberaRegistros();
 }
 
 void Decodificador::Retira(bool registroAberto) {
@@ -347,7 +461,8 @@ void Decodificador::Retira(bool registroAberto) {
   saida_.DescartaRegistros();
   pendentes_ = 0;
   cabecalhoPendente_ = false;
-  duvida_ = true;
+  diaComRetirada_ = true;
+  Duvidosa();
 }
 
 void Decodificador::Assenta(bool emPasso) {
@@ -361,7 +476,7 @@ void Decodificador::Assenta(bool emPasso) {
   if (m.saltados > 0 && (m.resultado == R::Marca || m.resultado == R::SemMarca)) {
     RegistraIgnorados(m.inicio, m.saltados);
   }
-  if (m.danificada && !duvida_) Aviso("marca de sincronismo danificada" + NoFluxo1(m.inicio));
+  if (m.danificada && duvida_ == Duvida::Nenhuma) Aviso("marca de sincronismo danificada" + NoFluxo1(m.inicio));
 
   // Whether the record (or the header) ended where the mark was due, whether the mark's offset
   // can check where its texts ended, and whether it agrees.
@@ -387,13 +502,16 @@ void Decodificador::Assenta(bool emPasso) {
   // Realigned on the mark's offset unless the decoder's own position is the one kept.
   bool segueMarca = true;
   const bool desacordoAntes = std::exchange(desacordo_, false);
-  if (!emOrdem || (!verificado && desacordoAntes) || (!concorda && desacordoAntes)) {
+  if (emCabecalho_ && !emOrdem) {
+    // Bytes skipped right after the header, which was read whole: records lost after it.
+    Confirma();
+  } else if (!emOrdem || (!verificado && desacordoAntes) || (!concorda && desacordoAntes)) {
     Retira(emPasso);
   } else if (concorda || !verificado) {
     Confirma();
   } else {
     // The mark's offset is not where the texts read so far end.
-    if (!duvida_) {
+    if (duvida_ == Duvida::Nenhuma && !esgotada_) {
       Aviso("marca de sincronismo com deslocamento divergente" + NoFluxo1(m.inicio) + ": " + kMembro2 + " no byte " +
             std::to_string(posicao) + ", a marca indica " + std::to_string(m.valor));
     }
@@ -403,7 +521,7 @@ void Decodificador::Assenta(bool emPasso) {
       // damaged one.
       Confirma();
       segueMarca = false;
-    } else if (emCabecalho_ || !duvida_) {
+    } else if (emCabecalho_ || duvida_ != Duvida::Contadores) {
       // Either these texts or the mark's offset are damaged: the next mark tells which. Until
       // then this record (or the header) is held, one that would wait on its consumer waits
       // for nothing, and the decoder keeps its own position.
@@ -418,13 +536,14 @@ void Decodificador::Assenta(bool emPasso) {
   }
   emCabecalho_ = false;
   // Records were lost in the bytes skipped.
-  if (m.saltados > 0 && (m.resultado == R::Marca || m.resultado == R::SemMarca)) duvida_ = true;
+  if (m.saltados > 0 && (m.resultado == R::Marca || m.resultado == R::SemMarca)) Duvidosa();
   if (segueMarca && m.resultado == R::Marca && m.valor != 0 && m.valor != posicao) PosicionaFluxoAlfanumerico(m.valor);
 }
 
 void Decodificador::DescartaPendentes() {
   if (pendentes_ > 0 || cabecalhoPendente_) Retira(false);
-  saida_.DescartaRegistros();
+  // Held in doubt and never shown right by a stated count.
+  RetiraDuvidosos();
   if (retirados_ > 0 && marcado_) Aviso(std::to_string(retirados_) + " registros retirados apos o dano, ate o fim da captura");
   retirados_ = 0;
 }
@@ -974,8 +1093,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
       // Lines are composed and fields read in buffers of their own: the state's two buffers
       // are not blanked for every record.
       if (tipo != 39) e.MarcaSangria = e.MarcaSuprimento = 0;
-      // After damage only a printer-data record, which states the counters again, is kept.
-      d.AbreRegistro(d.EmDuvida() && tipo != 1);
+      d.AbreRegistro(d.RetiraAoAbrir(tipo));
       Despacha(d, tipo);
       d.FechaRegistro();
       if (!marcado && d.RegistroRetirado() && !d.EntradaEsgotada()) {

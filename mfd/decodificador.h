@@ -63,11 +63,21 @@ class Decodificador {
   bool RegistroRetirado() const { return registroCortado_; }
   bool RegistroDanificado() const { return registroDanificado_; }
 
-  // Sync marks before the records (the marked layout). After damage the state the records
-  // build on (counters, the day's documents) is unknown: from then on every record is
-  // withdrawn until a printer-data record (type 1) states it again and is read whole.
+  // Sync marks before the records (the marked layout). A record withdrawn for a value that
+  // is not one, whose marks agree on both sides, costs that record only. After bytes skipped
+  // or a type read as none, documents may have been lost unseen and the numbers counted since
+  // are in doubt: the records read in step are held until one that states its own number (a
+  // Z reduction its COO, a printer-data record every counter) shows whether the count is the
+  // printer's. Agreeing, they go on; disagreeing, they are withdrawn, and then the counters
+  // the reduction does not state stay unknown: every record is withdrawn until a printer-data
+  // record (type 1), read whole, states them again.
   void DefineMarcado(bool marcado) { marcado_ = marcado; }
-  bool EmDuvida() const { return duvida_; }
+  // Whether a record of this type is withdrawn from its start (only a printer-data record can
+  // be kept while the counters are unknown).
+  bool RetiraAoAbrir(int tipo) const { return duvida_ == Duvida::Contadores && tipo != 1; }
+  // A record that states its own COO: compared with the count it steps to. A reduction that
+  // disagrees is damage and withdrawn; a printer-data record restates the counters anyway.
+  void ConfereContagem(int32_t declarado, int32_t contado);
   // Every field of the open record read. In the marked layout the mark due next is read now
   // and the records waiting on it are settled: a record that must wait on its consumer calls
   // it before its first wait, and is withdrawn when what follows shows it out of step.
@@ -145,8 +155,28 @@ class Decodificador {
   bool cabecalhoPendente_ = false;  // the header's texts wait on the next mark too
   bool desacordo_ = false;    // the mark before the open record disagreed: its offset not taken
   kestro::EstadoDecodificador::PeriodoLeitura periodoPendente_;  // at the first held record's start
-  bool duvida_ = false;
-  uint64_t retirados_ = 0;    // records withdrawn while in doubt
+  enum class Duvida {
+    Nenhuma,
+    Contagem,    // documents may have been lost: records held until the count is stated
+    Contadores,  // the count disagreed: counters no record restated are unknown
+  };
+  enum class Conferencia { Nenhuma, Concorda, Discorda };
+  // Enters doubt (a skip, a type read as none, a record withdrawn out of step).
+  void Duvidosa();
+  // The records held since the damage withdrawn: the count that numbered them was wrong.
+  void RetiraDuvidosos();
+  // The count stated agrees (or a printer-data record restated it): those held go on.
+  void FimDaDuvida(const char* onde);
+  Duvida duvida_ = Duvida::Nenhuma;
+  Conferencia conferencia_ = Conferencia::Nenhuma;  // of the open record
+  bool retemNoFecho_ = false;     // confirmed while open: held once its items are all handed
+  bool periodoDuvidaTomado_ = false;
+  kestro::EstadoDecodificador::PeriodoLeitura periodoDuvida_;  // as the first record held found it
+  bool diaComRetirada_ = false;  // a record of the day (since the last reduction) withdrawn
+  bool reducaoEmPasso_ = false;  // the open record, a reduction, ended where its mark was due
+  bool reducaoSemDia_ = false;   // ... withdrawn for the records its day lost
+  uint64_t retidos_ = 0;      // records held in doubt
+  uint64_t retirados_ = 0;    // records withdrawn for the damage
 };
 
 // How a decode stands after a record, and how it ends.

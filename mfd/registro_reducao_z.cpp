@@ -58,7 +58,12 @@ void DadosPrincipais(Decodificador& d, DadosZ& z) {
   e.GravacaoAtiva = Kestro_MFD_ForaDoIntervalo(z.carimbo) ? 0 : 1;
   Kestro_MFD_CabecalhoProprietario(d.pasta);
   z.coo = d.Digitos(6);
-  e.Contadores.COO = static_cast<int32_t>(ValorDigitos(z.coo));
+  // The COO it states against the count; one damaged leaves the count as it is.
+  if (z.coo.size() == 6) {
+    const auto declarado = static_cast<int32_t>(ValorDigitos(z.coo));
+    d.ConfereContagem(declarado, e.Contadores.COO);
+    e.Contadores.COO = declarado;
+  }
   e.DataHoraMovimentoZ = DataHoraDe(d.Digitos(10));
   d.Pula({4, 4});
   z.gnf = d.Digitos(6);
@@ -142,8 +147,9 @@ void Registro02(Decodificador& d) {
       e.ContadoresCER.fill(0);
       primeiro = false;
     }
-    // The input ended inside the Z, or a damaged sub-code: no item 2.
-    if (subcodigo.empty() || d.RegistroDanificado()) return;
+    // The input ended inside the Z, or a damaged sub-code: no item 2. A damaged value of
+    // the sub-records is read on, so the record ends in step.
+    if (subcodigo.size() != 2) return;
     if (subcodigo == "01") {
       DadosPrincipais(d, z);
     } else if (subcodigo == "12") {

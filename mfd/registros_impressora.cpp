@@ -100,7 +100,9 @@ void Registro01(Decodificador& d) {
   Guarda(dd.TextoPromocional, d.Texto(), Dados::kSalaPromocional);
 
   d.Pula({10});
+  const int32_t contado = kestro::EstadoMFD().Contadores.COO;
   LeContadoresCabecalho(d);
+  d.ConfereContagem(kestro::EstadoMFD().Contadores.COO, contado);
   d.Pula({1, 2, 2, 2, 1, 1, 1, 3});
   dd.LimiteFormasPagamento = d.Digitos(2);
   d.Pula({1, 1});

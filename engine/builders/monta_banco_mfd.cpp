@@ -9,6 +9,7 @@
 #include "engine/builders/documentos_mfd.h"
 #include "engine/builders/itens_documento.h"
 #include "engine/database/banco_dados.h"
+#include "engine/database/day_resets.h"
 #include "engine/database/document_rows.h"
 #include "engine/database/estado_decodificacao.h"
 #include "engine/database/item_reception.h"
@@ -18,6 +19,7 @@
 #include "engine/messages.h"
 #include "engine/progress_timer.h"
 #include "engine/variaveis.h"
+#include "mfd/reducao_retirada.h"
 
 namespace MBancoMFD {
 
@@ -67,6 +69,7 @@ constexpr Despacho kDespacho[] = {
     {45, TrataOutroDocumento},    {46, TrataOutroDocumento},
     {57, TrataOutroDocumento},    {390, TrataOutroDocumento},
     {53, [](MontagemMFD&) { IniciaBancoNovoECF(); }},
+    {kestro::kItemReducaoRetirada, [](MontagemMFD&) { ZeraAcumuladores(); }},
     {994, [](MontagemMFD&) { GravaLeituraCoo(); }},
     {995, [](MontagemMFD&) { GravaHoraFinal(); }},
     {888, Fatal},                 {889, Aviso},
