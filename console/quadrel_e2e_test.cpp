@@ -459,6 +459,112 @@ TEST_F(QuadrelE2E, DamageOnAMiddleDayLeavesEachDayFileWithItsOwnDocuments) {
   EXPECT_GT(doDiaDoMeio, 0u);
 }
 
+// Positions of the records of a detail-tape member: where each sync mark starts and the type
+// after it.
+struct RegistroNaFita {
+  size_t marca;
+  std::string tipo;
+};
+std::vector<RegistroNaFita> RegistrosDaFita(const std::string& um) {
+  std::vector<RegistroNaFita> r;
+  for (size_t i = um.find("\x16\x16\x16", 7); i != std::string::npos; i = um.find("\x16\x16\x16", i + 7))
+    r.push_back({i, um.substr(i + 7, 3)});
+  return r;
+}
+
+// Damage on captures shaped as users have them (the test kit's sample: no printer-data
+// record in a day) and on the full fixture, through the real program. A value damaged inside
+// a record whose marks agree costs that document and its day's reduction (whose totals would
+// lack it); after records lost unseen (bytes skipped, a type read as none) what follows is
+// kept once the next reduction's COO shows the count was right, and withdrawn when it shows
+// documents were lost, up to the next printer-data record. Every line written is the sound
+// run's, and the days named whole are line for line the sound run's.
+TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
+  struct Caso {
+    const char* nome;
+    std::string um, dois;
+    std::vector<std::string> avisos;
+    std::set<std::string> inteiros;  // day files as the sound run's
+    std::set<std::string> ausentes;  // day files not written
+  };
+  const auto com = [](std::string s, size_t i, const std::string& bytes) { return s.replace(i, bytes.size(), bytes); };
+  const std::string m1 = "QM510_12345678.1, byte ";
+  const auto roda = [this](const Caso& c, const std::set<std::string>& referencia) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(RodaMembros(c.um, c.dois), 2) << saida;
+    for (const std::string& a : c.avisos) EXPECT_NE(saida.find("ATENCAO: " + a), std::string::npos) << a << "\n" << saida;
+    EXPECT_EQ(saida.find("nao contem"), std::string::npos) << saida;
+    const auto linhas = LinhasPorArquivo();
+    for (const auto& [nome, deste] : linhas)
+      for (const std::string& l : deste)
+        EXPECT_EQ(referencia.count(nome == "CTP" ? l : nome + "|" + l), 1u) << "a line of no sound run: " << nome << " " << l;
+    return linhas;
+  };
+
+  Amostra("QM510_12345678", 3, 5);
+  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
+  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  const auto amostra = LinhasPorArquivo();
+  const std::set<std::string> todas = LinhasDosDocumentos();
+  ASSERT_EQ(amostra.size(), 4u);
+  const auto r = RegistrosDaFita(um);
+  const auto enesimo = [&r](const char* tipo, int n) {
+    for (const auto& x : r)
+      if (x.tipo == tipo && n-- == 0) return x.marca;
+    return std::string::npos;
+  };
+  // Day 2 opens at its 1058 (the sixteenth record), its coupons follow the supply.
+  const size_t cupomDia2 = enesimo("026", 5), reducao1 = enesimo("002", 0), gerencial1 = enesimo("045", 0);
+  ASSERT_NE(reducao1, std::string::npos);
+  const std::vector<Caso> casos = {
+      {"a non-digit in a coupon's time stamp", com(um, cupomDia2 + 14, "$"), dois,
+       {"dado nao numerico em " + m1 + std::to_string(cupomDia2 + 14) + " (registro 026)",
+        "reducao Z retirada em " + m1},
+       {"QZ145678.ACA", "QZ145678.CCA"}, {"QZ145678.BCA"}},
+      // A coupon lost unseen: the reduction states one COO more than was counted.
+      {"a type digit near the start", com(um, cupomDia2 + 7, "1"), dois,
+       {"tipo de registro desconhecido '126' em " + m1 + std::to_string(cupomDia2 + 7),
+        "reducao Z com COO 000118 onde a contagem chegou a 000117 em " + m1},
+       {"QZ145678.ACA"}, {"QZ145678.BCA", "QZ145678.CCA"}},
+      // The management report before them is withdrawn; the reduction's COO shows nothing else
+      // was lost, but its day lost a document.
+      {"bytes skipped before a reduction whose COO agrees", um.substr(0, reducao1) + "77" + um.substr(reducao1), dois,
+       {"registros ignorados em QM510_12345678.1: 2 bytes danificados a partir do byte " + std::to_string(reducao1),
+        "reducao Z retirada em " + m1 + std::to_string(reducao1 + 2 + 7)},
+       {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}},
+      // The management report's mark lost: it is skipped with the withdrawal before it.
+      {"bytes skipped before a reduction whose COO disagrees", com(um, gerencial1, "777"), dois,
+       {"reducao Z com COO 000109 onde a contagem chegou a 000108 em " + m1},
+       {}, {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}},
+      {"the first mark after the header", com(um, r.front().marca, "777"), dois,
+       {"registros ignorados em QM510_12345678.1: "}, {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}},
+  };
+  for (const Caso& c : casos) {
+    const auto linhas = roda(c, todas);
+    for (const std::string& dia : c.inteiros) {
+      ASSERT_EQ(linhas.count(dia), 1u) << c.nome << " " << dia;
+      EXPECT_EQ(linhas.at(dia), amostra.at(dia)) << c.nome << " " << dia;
+    }
+    for (const std::string& dia : c.ausentes) EXPECT_EQ(linhas.count(dia), 0u) << c.nome << " " << dia;
+  }
+
+  // The full fixture opens each day with the printer's data: after a count that disagreed,
+  // the next day is whole again.
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const auto completo = LinhasPorArquivo();
+  const auto& gerencial = sa.Primeiro(45);
+  const Caso c{"a document lost unseen in the full fixture", com(sa.um, gerencial.inicio1, "777"), sa.dois,
+               {"reducao Z com COO ", "4 registros retirados apos o dano; leitura retomada nos dados da impressora"},
+               {"QZ145678.BCA"}, {"QZ145678.ACA"}};
+  const auto linhas = roda(c, LinhasDosDocumentos());
+  ASSERT_EQ(linhas.count("QZ145678.BCA"), 1u);
+  EXPECT_EQ(linhas.at("QZ145678.BCA"), completo.at("QZ145678.BCA"));
+  EXPECT_EQ(linhas.count("QZ145678.ACA"), 0u);
+}
+
 // A reduction's movement date damaged into a date the day file's name cannot hold (a digit of
 // its time stamp: 2042): that day gets no file and the run says which reduction, with the
 // warning; the other day and the joined file are written.
