@@ -565,6 +565,102 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
   EXPECT_EQ(linhas.count("QZ145678.ACA"), 0u);
 }
 
+// The detail tape's check against the fiscal-memory image takes the image's reductions inside
+// the tape's reading interval, whether it was read by COO or by date: a tape cut just before
+// its last reduction is a warning either way, a whole tape read up to a COO before the image's
+// last reduction is none. After damage the decode reported, the missing reduction is named
+// without a second, false cut.
+TEST_F(QuadrelE2E, TheImageCheckTakesTheReductionsOfTheReadingInterval) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  const size_t intervalo = sa.um.find("0000010100999999");
+  ASSERT_NE(intervalo, std::string::npos);
+  const auto lendo = [&](const char* ini, const char* fim, size_t corte) {
+    std::string um = sa.um;
+    um.replace(intervalo, 16, std::string(ini) + fim);
+    return um.substr(0, corte);
+  };
+  const auto& ultima = sa.Primeiro(2, 1);
+  const testkit::DocumentoCapturado* doc116 = nullptr;
+  for (const auto& d : sa.documentos)
+    if (d.coo == 116) doc116 = &d;
+  ASSERT_NE(doc116, nullptr);
+  const std::string falta = "a memoria fiscal traz a reducao Z CRZ 000006 (COO 000126, 11/12/2010) que a MFD nao traz";
+  struct Caso {
+    const char* nome;
+    std::string um, dois;
+    int rc;
+    std::string aviso;  // none when empty
+  };
+  const std::vector<Caso> casos = {
+      {"read by date, cut before the last reduction", lendo("20101210", "20101211", ultima.inicio1), sa.dois, 2,
+       "ATENCAO: captura cortada em QM510_12345678.1, byte " + std::to_string(ultima.inicio1) + ": " + falta},
+      {"read by COO up to 115, whole", lendo("00000101", "00000115", std::string::npos), sa.dois, 0, ""},
+      {"read by COO up to 115, ending at 115", lendo("00000101", "00000115", doc116->inicio1),
+       sa.dois.substr(0, doc116->inicio2), 0, ""},
+      {"stream 2 cut, the last reduction lost with it", sa.um, sa.dois.substr(0, ultima.inicio2 - 1), 2,
+       "ATENCAO: " + falta},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(RodaMembros(c.um, c.dois), c.rc) << saida;
+    if (c.aviso.empty()) {
+      EXPECT_EQ(saida.find("ATENCAO"), std::string::npos) << saida;
+    } else {
+      EXPECT_NE(saida.find(c.aviso), std::string::npos) << saida;
+      EXPECT_EQ(saida.find("memoria fiscal traz"), saida.rfind("memoria fiscal traz")) << saida;
+    }
+    if (c.rc == 2 && c.aviso.rfind("ATENCAO: a memoria", 0) == 0) {
+      EXPECT_EQ(saida.find("QM510_12345678.1, byte " + std::to_string(c.um.size())), std::string::npos) << saida;
+    }
+  }
+}
+
+// The old (unmarked) layout: a record the database cannot store (a voucher's cancellation read
+// as another voucher) withdraws that document with a warning naming its COO, and the run writes
+// the documents before it, with exit code 2.
+TEST_F(QuadrelE2E, ARecordTheDatabaseRefusesCostsItsDocumentInTheOldLayout) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  // The old layout: the same records without their sync marks (the version mark included).
+  std::string antigo;
+  std::vector<size_t> marcas;
+  for (size_t i = 0, m; i < sa.um.size(); i = m + 7) {
+    m = sa.um.find("\x16\x16\x16", i);
+    if (m == std::string::npos) m = sa.um.size();
+    marcas.push_back(antigo.size());
+    antigo += sa.um.substr(i, m - i);
+    if (m == sa.um.size()) break;
+  }
+  const auto semMarca = [&sa](size_t posicao) {  // a position of the marked stream in the old one
+    size_t antes = 0;
+    for (size_t i = sa.um.find("\x16\x16\x16"); i != std::string::npos && i < posicao; i = sa.um.find("\x16\x16\x16", i + 7))
+      ++antes;
+    return posicao - 7 * antes;
+  };
+  ASSERT_EQ(RodaMembros(antigo, sa.dois), 2) << saida;  // the old layout's own warning
+  const std::set<std::string> referencia = LinhasDosDocumentos();
+  const auto& cancelamento = sa.Primeiro(39);
+  const size_t tipo = semMarca(cancelamento.inicio1 + 7);
+  ASSERT_EQ(antigo.substr(tipo, 3), "039");
+  ASSERT_EQ(RodaMembros(antigo.substr(0, tipo), sa.dois.substr(0, cancelamento.inicio2)), 2) << saida;
+  const std::set<std::string> antes = LinhasDosDocumentos();
+  std::string danificado = antigo;
+  danificado[tipo + 2] = '8';
+  EXPECT_EQ(RodaMembros(danificado, sa.dois), 2) << saida;
+  char coo[8];
+  std::snprintf(coo, sizeof coo, "%d", cancelamento.coo);
+  EXPECT_NE(saida.find(std::string("ATENCAO: Banco MFD ") + coo + ": "), std::string::npos) << saida;
+  EXPECT_NE(saida.find("documento retirado"), std::string::npos) << saida;
+  const std::set<std::string> linhas = LinhasDosDocumentos();
+  for (const std::string& l : linhas)
+    EXPECT_TRUE(referencia.count(l) != 0 || antes.count(l) != 0) << "a line of neither run: " << l;
+  for (const std::string& l : antes)
+    if (referencia.count(l) != 0) {
+      EXPECT_EQ(linhas.count(l), 1u) << "a line before the damage lost: " << l;
+    }
+}
+
 // A reduction's movement date damaged into a date the day file's name cannot hold (a digit of
 // its time stamp: 2042): that day gets no file and the run says which reduction, with the
 // warning; the other day and the joined file are written.

@@ -241,7 +241,9 @@ TEST_F(DecodificaRZE2E, ACutCaptureKeepsItsWholeDocumentsAndWarns) {
 struct Posicao {
   uint64_t um, dois;
 };
-std::vector<Posicao> CapturaCompleta(testkit::CaptureWriterRZ& w) {
+// itemDoAcrescimo: the item the second coupon's surcharge names (one it does not have makes
+// the record one the database cannot store, as a misread digit does).
+std::vector<Posicao> CapturaCompleta(testkit::CaptureWriterRZ& w, int itemDoAcrescimo = 1) {
   std::vector<Posicao> p;
   PrimeiroCupom(w);
   const std::vector<std::function<void()>> documentos = {
@@ -253,7 +255,7 @@ std::vector<Posicao> CapturaCompleta(testkit::CaptureWriterRZ& w) {
         w.Cupom(26);
         w.Abertura(kCarimbo + 300, "123.456.789-09", "MARIA", "RUA B, 2");
         w.VendaItem(2, v);
-        w.AcrescimoItem(1, '3', 50, 50);
+        w.AcrescimoItem(itemDoAcrescimo, '3', 50, 50);
         w.VendaItem(2, v);
         w.CancelaItem(2, 500);
         w.Totalizacao(550, '3', 100, 650);
@@ -280,8 +282,9 @@ std::vector<Posicao> CapturaCompleta(testkit::CaptureWriterRZ& w) {
 
 // Damage other than a cut of its streams, one case each, on the Z road: without marks the
 // decode cannot go on in step after damage, so it ends there with the warning, every
-// document before the damaged one written and none after; a header that is not whole gives
-// no document; a scan cut inside its only frame says so.
+// document before the damaged one written and none after; a record the database cannot store
+// ends the build the same way; a header that is not whole gives no document; a scan cut
+// inside its only frame says so.
 TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
   testkit::CaptureWriterRZ w;
   const std::vector<Posicao> p = CapturaCompleta(w);
@@ -313,7 +316,12 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
   };
   const Posicao& cupom = p[0];
   const Posicao& leitura = p[2];
+  testkit::CaptureWriterRZ semItem;
+  CapturaCompleta(semItem, 5);
   const std::vector<Caso> casos = {
+      // The database refuses the coupon: it is withdrawn, the run ends with the documents before.
+      {"a record the database cannot store", semItem.Fluxos().fluxo1(), semItem.Fluxos().fluxo2(), 0,
+       "ATENCAO: Banco Z 12: No current record. (4): documento retirado; os seguintes nao foram lidos"},
       {"a flipped bit in a type digit", com(um, leitura.um, '1'), dois, 2,
        "ATENCAO: tipo de registro desconhecido '148' em MFD1.BIN, byte " + std::to_string(leitura.um)},
       // The opening: type, sub-code, then the ten digits of its time stamp.

@@ -632,10 +632,18 @@ bool DecodeRun::EtapaIX() {
   std::string linha;
   const bool tdm = f.mfTexto && f.mfdTexto;
   if (!falhou && tdm) {
-    // A tape cut between two records, after its last texts, shows only beside the image.
-    if (const auto alem = ReducoesAlemDaFitaNaPasta(CaminhoTemp("")); !alem.empty()) {
-      Envia(kAviso, AvisoReducaoAusente(alem.front(), registro_.conjunto + ".1", Membro(".1")));
-      painel_.Sinaliza(9, Led::Aviso);
+    // A tape cut between two records, after its last texts, shows only beside the image: its
+    // reductions, all of them, listed by a record run of their own.
+    std::array<char, 20> intervalo{};
+    const std::string pastaImagem = CaminhoTemp("imagem\\");
+    const std::array<char, 20> todas = CampoTodasReducoes();
+    if (LeDatasMFD(intervalo, Membro(".1")) && platform::CreateFolders(pastaImagem) &&
+        c_.driver.MontaAtoCotep(CaminhoTemp("MF.bin").c_str(), pastaImagem.c_str(), "MF", 0, todas.data(), nullptr,
+                                tipoModelo_) > 0) {
+      if (const auto alem = ReducoesAlemDaFitaNaPasta(CaminhoTemp(""), pastaImagem, intervalo); !alem.empty()) {
+        Envia(kAviso, AvisoReducaoAusente(alem.front(), registro_.conjunto + ".1", Membro(".1"), resultado == 1));
+        painel_.Sinaliza(9, Led::Aviso);
+      }
     }
     int causa = 0;
     linha = MesclaTDM(CaminhoTemp(""), &causa);

@@ -173,9 +173,8 @@ TEST_F(DecodeRunE2E, ACutCaptureSetDeliversEveryOutputAndWarns) {
   Corre(Arquivo("TDM", IndiceUF("SP")));
   ASSERT_TRUE(janela_.Contem("***** FIM DA DECODIFICAÇÃO *****")) << janela_.Texto();
   ConfereAviso(kPasta, "ATENCAO: captura cortada em QM510_12345678.1, byte " + std::to_string(um.size() / 2));
-  // The image holds the reductions of the days the cut took.
-  ConfereAviso(kPasta, "ATENCAO: captura cortada em QM510_12345678.1, byte " + std::to_string(um.size() / 2) +
-                           ": a memoria fiscal traz a reducao Z CRZ 000006 (COO 000118, 11/12/2010) que a MFD nao traz");
+  // The image holds the reductions of the days the cut took; the cut is named once.
+  ConfereAviso(kPasta, "ATENCAO: a memoria fiscal traz a reducao Z CRZ 000006 (COO 000118, 11/12/2010) que a MFD nao traz");
   EXPECT_EQ(janela_.leds()[8], Led::Aviso);
   for (size_t i : {6u, 7u, 9u}) EXPECT_EQ(janela_.leds()[i], Led::Feito) << i;
 
