@@ -616,9 +616,9 @@ TEST_F(QuadrelE2E, TheImageCheckTakesTheReductionsOfTheReadingInterval) {
   }
 }
 
-// The old (unmarked) layout: a record the database cannot store (a voucher's cancellation read
-// as another voucher) withdraws that document with a warning naming its COO, and the run writes
-// the documents before it, with exit code 2.
+// The old (unmarked) layout: a record the database cannot store (a digit of a non-fiscal
+// voucher's line read as another, which the decoder cannot tell) withdraws that document with
+// a warning naming its COO, and the run writes the documents before it, with exit code 2.
 TEST_F(QuadrelE2E, ARecordTheDatabaseRefusesCostsItsDocumentInTheOldLayout) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
@@ -640,16 +640,16 @@ TEST_F(QuadrelE2E, ARecordTheDatabaseRefusesCostsItsDocumentInTheOldLayout) {
   };
   ASSERT_EQ(RodaMembros(antigo, sa.dois), 2) << saida;  // the old layout's own warning
   const std::set<std::string> referencia = LinhasDosDocumentos();
-  const auto& cancelamento = sa.Primeiro(39);
-  const size_t tipo = semMarca(cancelamento.inicio1 + 7);
-  ASSERT_EQ(antigo.substr(tipo, 3), "039");
-  ASSERT_EQ(RodaMembros(antigo.substr(0, tipo), sa.dois.substr(0, cancelamento.inicio2)), 2) << saida;
+  const auto& voucher = sa.Primeiro(38);
+  const size_t tipo = semMarca(voucher.inicio1 + 7);
+  ASSERT_EQ(antigo.substr(tipo, 3), "038");
+  ASSERT_EQ(RodaMembros(antigo.substr(0, tipo), sa.dois.substr(0, voucher.inicio2)), 2) << saida;
   const std::set<std::string> antes = LinhasDosDocumentos();
   std::string danificado = antigo;
-  danificado[tipo + 2] = '8';
+  danificado[tipo + 43] ^= 1;
   EXPECT_EQ(RodaMembros(danificado, sa.dois), 2) << saida;
   char coo[8];
-  std::snprintf(coo, sizeof coo, "%d", cancelamento.coo);
+  std::snprintf(coo, sizeof coo, "%d", voucher.coo);
   EXPECT_NE(saida.find(std::string("ATENCAO: Banco MFD ") + coo + ": "), std::string::npos) << saida;
   EXPECT_NE(saida.find("documento retirado"), std::string::npos) << saida;
   const std::set<std::string> linhas = LinhasDosDocumentos();
@@ -661,9 +661,9 @@ TEST_F(QuadrelE2E, ARecordTheDatabaseRefusesCostsItsDocumentInTheOldLayout) {
     }
 }
 
-// A reduction's movement date damaged into a date the day file's name cannot hold (a digit of
-// its time stamp: 2042): that day gets no file and the run says which reduction, with the
-// warning; the other day and the joined file are written.
+// A reduction's movement date damaged into a date no printer writes (a digit of its time
+// stamp: 2042): the reduction is damage and withdrawn, that day gets no file and the run says
+// where, with the warning; the other day and the joined file are written.
 TEST_F(QuadrelE2E, AReductionDatedBeyondTheDayFileNamesIsAWarning) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   const auto& z = sa.Primeiro(2);
@@ -673,10 +673,8 @@ TEST_F(QuadrelE2E, AReductionDatedBeyondTheDayFileNamesIsAWarning) {
   um[z.inicio1 + 28] = '1';
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
   EXPECT_EQ(RodaMembros(um, sa.dois), 2) << saida;
-  char coo[8];
-  std::snprintf(coo, sizeof coo, "%06d", z.coo);
-  EXPECT_NE(saida.find(std::string("ATENCAO: reducao Z CRZ 000005 (COO ") + coo +
-                       ") com data 18/08/2042 fora de 2000 a 2031: sem arquivo do dia"),
+  EXPECT_NE(saida.find("ATENCAO: data alem de 2031 em QM510_12345678.1, byte " + std::to_string(z.inicio1 + 28) +
+                       " (registro 002)"),
             std::string::npos)
       << saida;
   EXPECT_EQ(saida.find("Erro ao criar"), std::string::npos) << saida;

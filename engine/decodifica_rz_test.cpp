@@ -322,8 +322,10 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
       // The database refuses the coupon: it is withdrawn, the run ends with the documents before.
       {"a record the database cannot store", semItem.Fluxos().fluxo1(), semItem.Fluxos().fluxo2(), 0,
        "ATENCAO: Banco Z 12: No current record. (4): documento retirado; os seguintes nao foram lidos"},
-      {"a flipped bit in a type digit", com(um, leitura.um, '1'), dois, 2,
-       "ATENCAO: tipo de registro desconhecido '148' em MFD1.BIN, byte " + std::to_string(leitura.um)},
+      // The coupon cancellation before it ended where no type stands: it goes too.
+      {"a flipped bit in a type digit", com(um, leitura.um, '1'), dois, 1,
+       "ATENCAO: tipo de registro desconhecido '148' em MFD1.BIN, byte " + std::to_string(leitura.um) +
+           ": o registro anterior foi retirado"},
       // The opening: type, sub-code, then the ten digits of its time stamp.
       {"a coupon's date digit made a non-digit", com(um, cupom.um + 3 + 2 + 4, '$'), dois, 0,
        "ATENCAO: dado nao numerico em MFD1.BIN, byte " + std::to_string(cupom.um + 9) + " (registro 026)"},
@@ -342,8 +344,9 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
       }
   }
 
-  // No document at all: the header's counter damaged, the header's texts cut short, and a scan
-  // of one frame cut in half.
+  // No document at all: the header's counter damaged, the header's texts cut short, a text end
+  // lost in stream 2 (in the header, or in a coupon's texts: nothing shows where its texts
+  // slipped, so every document that took texts goes), and a scan of one frame cut in half.
   testkit::CaptureWriterRZ um1;
   PrimeiroCupom(um1);
   namespace enc = testkit::pfd;
@@ -361,6 +364,10 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
        "ATENCAO: dado nao numerico em MFD1.BIN, byte 18 (cabecalho)"},
       {"stream 2 cut in its header", [&] { GravaMembro(um, dois.substr(0, 100)); },
        "ATENCAO: captura cortada em MFD2.bin, byte 100"},
+      {"a text end lost in the header", [&] { GravaMembro(um, com(dois, dois.find('\xFF'), '\xFE')); },
+       "ATENCAO: textos de MFD2.bin nao puderam ser alinhados"},
+      {"a text end lost in a coupon", [&] { GravaMembro(um, com(dois, dois.find('\xFF', p[0].dois + 1), 'X')); },
+       "ATENCAO: textos de MFD2.bin nao puderam ser alinhados"},
       {"a scan of one frame cut in half", [&] { testkit::WriteFile("mfd/QM510_12345678.5", quadro.substr(0, 450)); },
        "ATENCAO: captura cortada em QM510_12345678.5, byte 450: o ultimo quadro esta incompleto"},
   };

@@ -193,9 +193,9 @@ TEST_F(DecodeRunE2E, ACutCaptureSetDeliversEveryOutputAndWarns) {
   EXPECT_TRUE(AbreResultado(".\\Saida\\QM510\\12345678\\Dec_" + base_ + ".bin").has_value());
 }
 
-// A reduction whose movement date was damaged into one the day file's name cannot hold
-// (2042): its day gets no file, the row and an amber line say which reduction, and the other
-// day is delivered.
+// A reduction whose movement date was damaged into one no printer writes (2042): the reduction
+// is withdrawn as damage, its day gets no file, an amber line says where, and the other day is
+// delivered.
 TEST_F(DecodeRunE2E, AReductionDatedBeyondTheDayFileNamesIsAWarning) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   const auto& z = sa.Primeiro(2);
@@ -206,16 +206,14 @@ TEST_F(DecodeRunE2E, AReductionDatedBeyondTheDayFileNamesIsAWarning) {
   testkit::WriteFile(std::string("mfd/") + kConjunto + ".2", sa.dois);
   Corre(Arquivo("MFD", IndiceUF("SP")));
   ASSERT_TRUE(janela_.Contem("***** FIM DA DECODIFICAÇÃO *****")) << janela_.Texto();
-  char coo[8];
-  std::snprintf(coo, sizeof coo, "%06d", z.coo);
-  ConfereAviso(kPasta, std::string("ATENÇÃO: reducao Z CRZ 000005 (COO ") + coo +
-                           ") com data 18/08/2042 fora de 2000 a 2031: sem arquivo do dia.");
-  EXPECT_EQ(janela_.leds()[9], Led::Aviso);
+  // No printer writes that date: the reduction is damage, withdrawn, and its day has no file.
+  ConfereAviso(kPasta, "ATENCAO: data alem de 2031 em QM510_12345678.1, byte " + std::to_string(z.inicio1 + 28) +
+                           " (registro 002)");
+  EXPECT_EQ(janela_.leds()[8], Led::Aviso);
   const auto dias = janela_.Grade(kGradeNF);
-  ASSERT_EQ(dias.size(), 2u) << janela_.Texto();
-  EXPECT_EQ(dias[0], (LinhaGrade{"18/08/2042", "Data fora de 2000 a 2031", ""}));
-  EXPECT_EQ(dias[1].tipo, "11/12/2010");
-  EXPECT_EQ(dias[1].arquivo, "QZ145678.BCA");
+  ASSERT_EQ(dias.size(), 1u) << janela_.Texto();
+  EXPECT_EQ(dias[0].tipo, "11/12/2010");
+  EXPECT_EQ(dias[0].arquivo, "QZ145678.BCA");
   EXPECT_TRUE(fs::is_regular_file(std::string(kPasta) + "/QZ145678.BCA"));
 }
 

@@ -31,6 +31,15 @@
 
 namespace kestro::mfd {
 
+namespace {
+
+constexpr char kMembro1[] = "\x01";  // the member stream 1 came from, named by whoever shows the line
+constexpr char kMembro2[] = "\x02";
+
+std::string NoFluxo1(uint64_t byte) { return std::string(" em ") + kMembro1 + ", byte " + std::to_string(byte); }
+
+}  // namespace
+
 // ---- field readers ----
 
 std::string Decodificador::Digitos(int n) {
@@ -55,6 +64,22 @@ int32_t Decodificador::Numero(int n) {
   return Kestro_Util_CampoParaInteiro(campo.c_str(), n);
 }
 
+std::string Decodificador::Carimbo() {
+  // 01/01/2032 00:00:00.
+  constexpr uint64_t kAlem2031 = 1009843200;
+  std::string carimbo = Digitos(10);
+  if (carimbo.size() == 10 && std::strtoull(carimbo.c_str(), nullptr, 10) >= kAlem2031 && !esgotada_) {
+    if (!registroDanificado_ && !cabecalhoDanificado_) {
+      char onde[32];
+      std::snprintf(onde, sizeof onde, lendoCabecalho_ ? " (cabecalho)" : " (registro %03d)",
+                    kestro::EstadoMFD().TipoRegistro % 1000);
+      Aviso("data alem de 2031" + NoFluxo1(PosicaoFluxo(1) - 10) + onde);
+    }
+    Danifica();
+  }
+  return carimbo;
+}
+
 void Decodificador::Pula(std::initializer_list<int> larguras) {
   for (int n : larguras) Digitos(n);
 }
@@ -68,16 +93,18 @@ std::string Decodificador::Texto() {
 void Decodificador::Texto(std::string& destino) {
   char buffer[kTamanhoBufferLeitura];
   leuTextos_ = true;
+  const uint64_t antes = PosicaoFluxo(2);
   const int n = Kestro_MFD_LeFluxoAlfanumerico(1, buffer, fluxo2.c_str(), 1);
-  if (n < 0) Esgota(2);
+  if (n < 0) EsgotaTexto(antes);
   destino.assign(buffer, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
 std::string Decodificador::TextoSemNulos() {
   auto& buffer = kestro::EstadoMFD().BufferLeitura;
   leuTextos_ = true;
+  const uint64_t antes = PosicaoFluxo(2);
   if (Kestro_MFD_LeFluxoAlfanumericoTexto(1, buffer.data(), fluxo2.c_str(), 1) != 1) {
-    Esgota(2);
+    EsgotaTexto(antes);
     return {};
   }
   return std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
@@ -110,30 +137,48 @@ void Decodificador::ItemEmPasso(int32_t codigo, std::initializer_list<std::strin
   saida_.AguardaConsumidor();
 }
 
-Decodificador::Tipo Decodificador::LeTipo(std::string& texto) {
+namespace {
+
+// The three bytes where a type is due, and what they are; nothing else is touched.
+Decodificador::Tipo LeBytesTipo(const std::string& fluxo1, std::string& texto) {
   char buffer[8];
   const uint64_t antes = PosicaoFluxo(1);
   if (Kestro_MFD_LeFluxoNumerico(3, buffer, fluxo1.c_str()) != 1) {
     texto.clear();
-    esgotada_ = true;
-    if (PosicaoFluxo(1) == antes) return Tipo::Fim;
-    RegistraCorte(1);
-    return Tipo::Cortado;
+    return PosicaoFluxo(1) == antes ? Decodificador::Tipo::Fim : Decodificador::Tipo::Cortado;
   }
   const char* fim = buffer;
   while (fim != buffer + 3 && *fim != '\0') ++fim;
   texto.assign(buffer, static_cast<size_t>(fim - buffer));
-  return texto.empty() ? Tipo::Vazio : Tipo::Lido;
+  return texto.empty() ? Decodificador::Tipo::Vazio : Decodificador::Tipo::Lido;
 }
 
-namespace {
-
-constexpr char kMembro1[] = "\x01";  // the member stream 1 came from, named by whoever shows the line
-constexpr char kMembro2[] = "\x02";
-
-std::string NoFluxo1(uint64_t byte) { return std::string(" em ") + kMembro1 + ", byte " + std::to_string(byte); }
-
 }  // namespace
+
+Decodificador::Tipo Decodificador::LeTipo(std::string& texto) {
+  Tipo lido;
+  if (temAdiantado_) {
+    temAdiantado_ = false;
+    texto = adiantado_;
+    lido = tipoAdiantado_;
+  } else {
+    lido = LeBytesTipo(fluxo1, texto);
+  }
+  if (lido == Tipo::Fim || lido == Tipo::Cortado) esgotada_ = true;
+  if (lido == Tipo::Cortado) RegistraCorte(1);
+  return lido;
+}
+
+bool Decodificador::TipoSeguinteValido() {
+  if (!temAdiantado_) {
+    inicioAdiantado_ = PosicaoFluxo(1);
+    tipoAdiantado_ = LeBytesTipo(fluxo1, adiantado_);
+    temAdiantado_ = true;
+  }
+  return tipoAdiantado_ == Tipo::Fim || tipoAdiantado_ == Tipo::Cortado ||
+         (tipoAdiantado_ == Tipo::Lido && tipoValido_ != nullptr && tipoValido_(adiantado_));
+}
+
 
 void Decodificador::Aviso(std::string texto) {
   auto& danos = estado_.Danos;
@@ -166,7 +211,7 @@ void Decodificador::FechaCabecalho() {
 
 void Decodificador::AbreRegistro(bool retirado) {
   estado_.PeriodoMudou = false;
-  if (duvida_ != Duvida::Nenhuma && !periodoDuvidaTomado_) {
+  if ((duvida_ != Duvida::Nenhuma || !marcado_) && !periodoDuvidaTomado_) {
     // As the first record after the damage finds them: a withdrawal puts them back here.
     periodoDuvida_ = estado_.PeriodoNoInicio();
     periodoDuvidaTomado_ = true;
@@ -215,8 +260,76 @@ void Decodificador::FechaRegistro() {
     // One withdrawn for what it holds is told by its own warning.
     if (!esgotada_ && !registroDanificado_) ++retirados_;
   } else if (!marcado_) {
-    saida_.LiberaRegistros();
+    ++retidos_;
+    ultimoRetido_ = true;
+    if (saida_.RetencaoGrande()) LiberaSemMarcas();
   }
+  if (registroCortado_) ultimoRetido_ = false;
+}
+
+void Decodificador::EsgotaTexto(uint64_t antes) {
+  const bool seguia = !esgotada_ && !lendoCabecalho_;
+  Esgota(2);
+  if (marcado_ || !seguia) return;
+  // Stream 2 ended on a text's end while a record still wants one: its texts slipped. Ended
+  // inside a text, it was cut there.
+  if (PosicaoFluxo(2) == antes) TextosDesalinhados("o fluxo termina antes dos registros");
+  else LiberaSemMarcas();
+}
+
+void Decodificador::TextosDesalinhados(const char* como) {
+  Aviso(std::string("textos de ") + kMembro2 + " nao puderam ser alinhados (" + como + "): " +
+        std::to_string(retidos_) + " registros retirados");
+  RetiraDuvidosos();
+}
+
+void Decodificador::LiberaSemMarcas() {
+  if (marcado_) return;
+  saida_.LiberaRegistros();
+  retidos_ = 0;
+  ultimoRetido_ = false;
+  periodoDuvidaTomado_ = false;
+}
+
+void Decodificador::FimSemMarcas() {
+  if (marcado_) return;
+  if (RestoFluxoAlfanumerico() != 0 && retidos_ > 0) TextosDesalinhados("textos alem do ultimo registro");
+  else LiberaSemMarcas();
+}
+
+namespace {
+
+// A CNPJ as printers keep it: digits, perhaps with its points, bar and dash.
+bool PareceCNPJ(const std::string& cnpj) {
+  for (char c : cnpj)
+    if (static_cast<unsigned char>(c - '0') > 9 && c != '.' && c != '/' && c != '-' && c != ' ') return false;
+  return true;
+}
+
+// A text shown in a warning: printable characters, at most 20.
+std::string Legivel(std::string_view texto) {
+  std::string legivel;
+  for (char c : texto.substr(0, 20)) legivel += static_cast<unsigned char>(c - ' ') < 95 ? c : '?';
+  return legivel;
+}
+
+}  // namespace
+
+void Decodificador::ConfereCNPJCabecalho(const std::string& cnpj) {
+  if (marcado_ || cabecalhoDanificado_ || PareceCNPJ(cnpj)) return;
+  Aviso(std::string("textos de ") + kMembro2 + " nao puderam ser alinhados: o CNPJ do cabecalho le '" + Legivel(cnpj) +
+        "'");
+  cabecalhoDanificado_ = true;
+}
+
+void Decodificador::ConfereCPFConsumidor(const std::string& cpf) {
+  if (marcado_ || !registroAberto_ || registroCortado_ || PareceCNPJ(cpf)) return;
+  // Another field's text where the consumer's number stands: this record and those held took
+  // texts out of place, and so would every one after them.
+  registroCortado_ = true;
+  registroDanificado_ = true;
+  saida_.CortaRegistro();
+  TextosDesalinhados(("o CPF/CNPJ do consumidor le '" + Legivel(cpf) + "'").c_str());
 }
 
 void Decodificador::Esgota(int fluxo) {
@@ -251,6 +364,8 @@ void Decodificador::RegistraIgnorados(uint64_t inicio, uint64_t n) {
 }
 
 void Decodificador::IgnoraResto(uint64_t inicio) {
+  // What was held before the damage goes on: nothing after it can show it out of place.
+  LiberaSemMarcas();
   DescartaRestoFluxoNumerico(fluxo1.c_str());
   RegistraIgnorados(inicio, PosicaoFluxo(1) - inicio);
   ignorouResto_ = true;
@@ -297,9 +412,18 @@ void Decodificador::IndiceInvalido(int tipo, const char* oque, std::string_view 
 }
 
 void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
-  std::string legivel;
-  for (char c : tipo) legivel += static_cast<unsigned char>(c - ' ') < 95 ? c : '?';
-  Aviso("tipo de registro desconhecido '" + legivel + "'" + NoFluxo1(inicio));
+  const std::string legivel = Legivel(tipo);
+  // Without marks the record that ended where no type stands was not read as it was written.
+  const bool anterior = !marcado_ && (anteriorRetirado_ || ultimoRetido_);
+  if (!marcado_ && !anteriorRetirado_ && ultimoRetido_) {
+    saida_.DescartaUltimoRegistro();
+    --retidos_;
+    ultimoRetido_ = false;
+    RestauraPeriodo();
+  }
+  anteriorRetirado_ = false;
+  Aviso("tipo de registro desconhecido '" + legivel + "'" + NoFluxo1(inicio) +
+        (anterior ? ": o registro anterior foi retirado" : ""));
   RegistraIgnorados(inicio, PosicaoFluxo(1) - inicio);
   AbreRegistro(true);
   FechaRegistro();
@@ -364,7 +488,14 @@ void Decodificador::VerificaExcesso() {
 void Decodificador::FimDeCampos() {
   VerificaExcesso();
   if (!marcado_) {
-    if (registroAberto_ && !registroCortado_) saida_.LiberaRegistros();
+    // What follows shows whether it ended where it was due; it stays held with the others
+    // until their texts are shown in place (its consumer waits for what it has been shown).
+    if (!registroAberto_ || registroCortado_) return;
+    if (!TipoSeguinteValido()) {
+      registroCortado_ = true;
+      saida_.CortaRegistro();
+      anteriorRetirado_ = true;
+    }
     return;
   }
   if (marcaLida_) return;
@@ -541,6 +672,12 @@ void Decodificador::Assenta(bool emPasso) {
 }
 
 void Decodificador::DescartaPendentes() {
+  // Without marks what is still held was read before a cut (or the texts were found out of
+  // place already, and dropped).
+  if (!marcado_) {
+    LiberaSemMarcas();
+    return;
+  }
   if (pendentes_ > 0 || cabecalhoPendente_) Retira(false);
   // Held in doubt and never shown right by a stated count.
   RetiraDuvidosos();
@@ -722,7 +859,7 @@ void BlocoMensagem(const std::string& pasta) {
 // 420 and 1058: a time stamp with the title line; 1058 adds the owner header and the message.
 void RegistroCarimbo(Decodificador& d, bool comDono) {
   auto& e = kestro::EstadoMFD();
-  const std::string carimbo = d.Digitos(10);
+  const std::string carimbo = d.Carimbo();
   e.GravacaoAtiva = Kestro_MFD_ForaDoIntervalo(carimbo) ? 0 : 1;
   if (comDono) Kestro_MFD_CabecalhoProprietario(d.pasta);
   Kestro_MFD_CabecalhoGNF(DataHoraTexto(carimbo), d.pasta);
@@ -784,7 +921,7 @@ void RegistroBlocoMemoria(Decodificador& d, int tipo) {
 // 570: a non-fiscal supply voucher, with the counter the consumer hands back after item 57.
 void RegistroSuprimento(Decodificador& d) {
   auto& e = kestro::EstadoMFD();
-  const std::string carimbo = d.Digitos(10);
+  const std::string carimbo = d.Carimbo();
   Kestro_MFD_IncrementaContador(1);
   Kestro_MFD_IncrementaContador(2);
   e.GravacaoAtiva = Kestro_MFD_ForaDoIntervalo(carimbo) ? 0 : 1;
@@ -1016,9 +1153,14 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
 
   const bool marcado = LeMarcaVersao(d);
   d.DefineMarcado(marcado);
+  d.DefineTipoValido([](const std::string& texto) {
+    const int valor = ValorTipo(texto);
+    return TipoValido(texto) && (valor == 0 || TemLeitor(valor));
+  });
   d.AbreCabecalho();
   LeCabecalho(d);
   d.FechaCabecalho();
+  d.ConfereCNPJCabecalho(e.Dados.CNPJ);
   auto& c = e.Contadores;
   c.CDC = c.CFC = c.CanceladosNaoFiscais = c.CER = 0;
   FixaTotalBytes();
@@ -1061,16 +1203,18 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
       break;
     }
 
-    const uint64_t inicioTipo = PosicaoFluxo(1);
+    const uint64_t inicioTipo = d.InicioTipo();
     const Decodificador::Tipo lido = d.LeTipo(tipoTexto);
     if (kestro::LogAtivo()) Kestro_Util_Log(tipoTexto.c_str());
     if (lido == Decodificador::Tipo::Fim) {
       // After a mark a record was due: the input was cut there.
       if (marcado) d.RegistraCorte(1);
+      d.FimSemMarcas();
       fim = FimDecodificacao::Entrada;
       break;
     }
     if (lido == Decodificador::Tipo::Cortado) {
+      d.LiberaSemMarcas();
       fim = FimDecodificacao::Entrada;
       break;
     }

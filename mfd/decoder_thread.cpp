@@ -645,6 +645,11 @@ uint32_t FimRetidos() {
   return e.escritos + static_cast<uint32_t>(e.transbordo.size());
 }
 
+bool RetencaoGrande() {
+  const Estado& e = E();
+  return e.transbordo.size() > kMaximoTransbordo / 2 || e.bytesTransbordo > kMaximoBytesTransbordo / 2;
+}
+
 void ConfirmaRegistro() {
   Estado& e = E();
   e.retendo = false;

@@ -21,6 +21,9 @@ class Decodificador {
   // n digits of stream 1 (n below 700); empty at the end of the input.
   std::string Digitos(int n);
   int32_t Numero(int n);  // value of n digits of stream 1 (0 when empty)
+  // A time stamp: 10 digits of seconds since 01/01/2000. One past 2031, which no printer
+  // writes (nor a day file's name holds), is damage.
+  std::string Carimbo();
   void Pula(std::initializer_list<int> larguras);  // stream-1 fields read and dropped
   // One stream-2 text up to its 0xFF (at most 699 bytes kept; the rest is consumed).
   std::string Texto();
@@ -48,6 +51,28 @@ class Decodificador {
     Vazio,    // bytes that read as no text (a zero first): damage, not the end
   };
   Tipo LeTipo(std::string& texto);
+  // Where the type LeTipo gives next starts in stream 1.
+  uint64_t InicioTipo() const { return temAdiantado_ ? inicioAdiantado_ : PosicaoFluxo(1); }
+
+  // Without sync marks (the Z-report layout, the old detail-tape layout) nothing shows where a
+  // record's texts end, nor whether a record was read with the fields it had: the records are
+  // held until their texts are shown in place (stream 2 read to its last byte where the input
+  // ends) and withdrawn when stream 2 is shown to have slipped (it ends on a text's end while
+  // a record wants one, holds texts past the last record, or gives another field's text where
+  // a number is due). Where a type that is none is found, the record that ended there is
+  // withdrawn. Held records grown past what memory is given to them go on unchecked. The
+  // decoder names its types.
+  void DefineTipoValido(bool (*valido)(const std::string& tipo)) { tipoValido_ = valido; }
+  // The header's CNPJ: a text of another field there shows the header's texts out of place.
+  void ConfereCNPJCabecalho(const std::string& cnpj);
+  // A coupon's consumer CPF or CNPJ: another field's text there shows the texts slipped (the
+  // record is withdrawn with those held).
+  void ConfereCPFConsumidor(const std::string& cpf);
+  // The input ended where a record ends: the held records go on when stream 2 was read to
+  // its end, and are withdrawn when texts are left.
+  void FimSemMarcas();
+  // The held records go on: what follows cannot show them out of place (stream 1 cut).
+  void LiberaSemMarcas();
 
   // The stream header is read between these two. A header cut short or holding a damaged
   // field is part of every document: the decode then hands none.
@@ -81,11 +106,13 @@ class Decodificador {
   // Every field of the open record read. In the marked layout the mark due next is read now
   // and the records waiting on it are settled: a record that must wait on its consumer calls
   // it before its first wait, and is withdrawn when what follows shows it out of step.
-  // Without marks the record goes to the consumer unless it was withdrawn.
+  // Without marks the next record's type is read ahead instead: the held records go to the
+  // consumer when it is one, and the open record is withdrawn when it is none.
   void FimDeCampos();
   // The mark due before the next record, read and settled here unless the last record did it.
   const MarcaLida& MarcaSeguinte();
-  // Records still held at the decode's end were never confirmed: they are dropped.
+  // Records still held at the decode's end were never confirmed: they are dropped (without
+  // marks, those not shown out of place go on).
   void DescartaPendentes();
 
   // Damage met by the frame: stream 1 ended inside a record (or a sync mark), and bytes of
@@ -98,7 +125,8 @@ class Decodificador {
   // Whether stream 1 was skipped to its end: texts left in stream 2 are no cut then.
   bool IgnorouResto() const { return ignorouResto_; }
   // A record type that is none of the table's (or holds other than digits), read at inicio:
-  // damage. The record is opened withdrawn; with marks the next one is looked for.
+  // damage. The record is opened withdrawn; with marks the next one is looked for, without
+  // them the record that ended there is withdrawn too.
   void TipoDanificado(uint64_t inicio, std::string_view tipo);
 
   // A value from the stream that has no place in its table: damage, as a field that is not
@@ -112,8 +140,13 @@ class Decodificador {
   const std::string fluxo2;
 
  private:
-  // A read of stream 1 or 2 found the input ended.
+  // A read of stream 1 or 2 found the input ended; antes: where stream 2 stood before it.
   void Esgota(int fluxo);
+  void EsgotaTexto(uint64_t antes);
+  // The texts held records took were shown out of place: they are withdrawn.
+  void TextosDesalinhados(const char* como);
+  // Reads the next record's type ahead: whether it is one (or the input's end).
+  bool TipoSeguinteValido();
   // The input ends here, in that stream; the open record is left as it is.
   void AnotaCorte(int fluxo);
   // A stream-1 field of n bytes that are not all digits, read up to the stream offset fim.
@@ -172,6 +205,15 @@ class Decodificador {
   bool retemNoFecho_ = false;     // confirmed while open: held once its items are all handed
   bool periodoDuvidaTomado_ = false;
   kestro::EstadoDecodificador::PeriodoLeitura periodoDuvida_;  // as the first record held found it
+  // Without marks.
+  bool (*tipoValido_)(const std::string&) = nullptr;
+  bool temAdiantado_ = false;     // the next type was read ahead
+  Tipo tipoAdiantado_ = Tipo::Fim;
+  std::string adiantado_;
+  uint64_t inicioAdiantado_ = 0;
+  bool anteriorRetirado_ = false;  // the record before the type read ahead was withdrawn for it
+  bool ultimoRetido_ = false;      // the last record closed is held whole
+
   bool diaComRetirada_ = false;  // a record of the day (since the last reduction) withdrawn
   bool reducaoEmPasso_ = false;  // the open record, a reduction, ended where its mark was due
   bool reducaoSemDia_ = false;   // ... withdrawn for the records its day lost

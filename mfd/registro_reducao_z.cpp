@@ -53,7 +53,7 @@ void IntervaloCRZ(Decodificador& d) {
 
 void DadosPrincipais(Decodificador& d, DadosZ& z) {
   auto& e = EstadoMFD();
-  z.carimbo = d.Digitos(10);
+  z.carimbo = d.Carimbo();
   z.dataHora = DataHoraDe(z.carimbo);
   e.GravacaoAtiva = Kestro_MFD_ForaDoIntervalo(z.carimbo) ? 0 : 1;
   Kestro_MFD_CabecalhoProprietario(d.pasta);
@@ -64,7 +64,7 @@ void DadosPrincipais(Decodificador& d, DadosZ& z) {
     d.ConfereContagem(declarado, e.Contadores.COO);
     e.Contadores.COO = declarado;
   }
-  e.DataHoraMovimentoZ = DataHoraDe(d.Digitos(10));
+  e.DataHoraMovimentoZ = DataHoraDe(d.Carimbo());
   d.Pula({4, 4});
   z.gnf = d.Digitos(6);
   d.Pula({4, 4, 6, 6, 4, 6});
@@ -153,7 +153,7 @@ void Registro02(Decodificador& d) {
     if (subcodigo == "01") {
       DadosPrincipais(d, z);
     } else if (subcodigo == "12") {
-      e.LinhaFaltaEnergia = "FALTA ENERGIA - RETORNO: " + DataHoraDe(d.Digitos(10));
+      e.LinhaFaltaEnergia = "FALTA ENERGIA - RETORNO: " + DataHoraDe(d.Carimbo());
       e.FaltaEnergiaPendente = true;
     } else if (subcodigo == "13") {
       Fim(d, z);

@@ -48,6 +48,10 @@ class SaidaDecodificador {
   // until every one goes on or DescartaRetidos drops every one.
   virtual void RetemConfirmados() {}
   virtual void DescartaRetidos() {}
+  // The items of the last record opened dropped, while they are held.
+  virtual void DescartaUltimoRegistro() {}
+  // Whether the items held have grown to half of what memory is given to them.
+  virtual bool RetencaoGrande() { return false; }
   // True once, when the items held grew past what any document holds: they were dropped, and
   // the rest of the open record is, as for a withdrawn one. The decoder withdraws them.
   virtual bool TomaExcesso() { return false; }

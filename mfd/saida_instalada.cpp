@@ -76,6 +76,12 @@ void SaidaReal::RetemConfirmados() {
   paresConfirmados_ = paresDevidos_;
 }
 
+void SaidaReal::DescartaUltimoRegistro() {
+  if (retendo_) kestro::mfd::DescartaRegistro(inicioRegistro_);
+}
+
+bool SaidaReal::RetencaoGrande() { return retendo_ && kestro::mfd::RetencaoGrande(); }
+
 void SaidaReal::DescartaRetidos() {
   retendo_ = false;
   confirmados_ = false;

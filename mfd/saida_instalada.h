@@ -26,6 +26,8 @@ class SaidaReal final : public SaidaDecodificador {
   void DescartaRegistros() override;
   void RetemConfirmados() override;
   void DescartaRetidos() override;
+  void DescartaUltimoRegistro() override;
+  bool RetencaoGrande() override;
   bool TomaExcesso() override { return std::exchange(excedido_, false); }
 
  private:
