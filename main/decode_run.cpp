@@ -484,7 +484,9 @@ bool DecodeRun::EtapaVII() {
   std::string linha;
   if (!falha.empty()) linha = "Erro na Decodificacao:\r\n" + falha;
   // 1: the report as far as its capture was whole; both streams come from the frames.
-  if (linha.empty() && resultado == 1) AvisaDanos(7, registro_.conjunto + ".5", registro_.conjunto + ".5");
+  // The decoder counts the bytes of the streams it read, the frames member's once decompressed.
+  if (linha.empty() && resultado == 1)
+    AvisaDanos(7, registro_.conjunto + ".5 (fluxo 1 descompactado)", registro_.conjunto + ".5 (fluxo 2 descompactado)");
   if (linha.empty()) Entrega(pasta + "z.mdb", saida_.Nome("BDZ_", "mdb"), "Banco RZ", false, "Z.mdb", linha);
   if (linha.empty())
     Entrega(pasta + "AtoCotep\\AtoCotep_Z.txt", saida_.Nome("CTZ_", "txt"), "Ato Cotepe", true, "Ato.txt", linha);

@@ -251,7 +251,7 @@ TEST_F(DecodeRunE2E, ScannedZReportToItsDatabaseAndSignedRecordFile) {
     EXPECT_EQ(testkit::ReadFile(pasta + "/" + gerados[1].arquivo).find("20000101"), std::string::npos);
     EXPECT_TRUE(janela_.Contem("Decodificação MF não disponível."));
     if (cortado) {
-      ConfereAviso(pasta, "ATENCAO: captura cortada em QM510_QM051000000012345678.5, byte " +
+      ConfereAviso(pasta, "ATENCAO: captura cortada em QM510_QM051000000012345678.5 (fluxo 1 descompactado), byte " +
                               std::to_string(w.Fluxos().TamanhoFluxo1()));
     } else {
       EXPECT_FALSE(janela_.Contem("ATENCAO")) << janela_.Texto();
