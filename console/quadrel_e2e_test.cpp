@@ -616,49 +616,71 @@ TEST_F(QuadrelE2E, TheImageCheckTakesTheReductionsOfTheReadingInterval) {
   }
 }
 
-// The old (unmarked) layout: a record the database cannot store (a digit of a non-fiscal
-// voucher's line read as another, which the decoder cannot tell) withdraws that document with
-// a warning naming its COO, and the run writes the documents before it, with exit code 2.
-TEST_F(QuadrelE2E, ARecordTheDatabaseRefusesCostsItsDocumentInTheOldLayout) {
+// Damage on the old (unmarked) layout, one case each: the run ends with exit code 2 and the
+// warning, and writes only the printer's documents (every line is the sound run's or that of
+// the run on the set cut where the damaged document starts, and every line of that cut run the
+// sound run has is there, unless the texts could not be aligned: then every document that took
+// texts is withdrawn). A record the database cannot store (a digit of a non-fiscal voucher's
+// line read as another, which the decoder cannot tell) is withdrawn with a warning naming its
+// COO; a record read as printer data ends where no type stands and goes with the damage; a text
+// end lost in stream 2 shows as a consumer's CPF that is another field's text.
+TEST_F(QuadrelE2E, DamageOnTheOldLayoutWritesOnlyThePrintersDocuments) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
   // The old layout: the same records without their sync marks (the version mark included).
   std::string antigo;
-  std::vector<size_t> marcas;
   for (size_t i = 0, m; i < sa.um.size(); i = m + 7) {
-    m = sa.um.find("\x16\x16\x16", i);
-    if (m == std::string::npos) m = sa.um.size();
-    marcas.push_back(antigo.size());
+    m = std::min(sa.um.find("\x16\x16\x16", i), sa.um.size());
     antigo += sa.um.substr(i, m - i);
-    if (m == sa.um.size()) break;
   }
-  const auto semMarca = [&sa](size_t posicao) {  // a position of the marked stream in the old one
-    size_t antes = 0;
-    for (size_t i = sa.um.find("\x16\x16\x16"); i != std::string::npos && i < posicao; i = sa.um.find("\x16\x16\x16", i + 7))
-      ++antes;
-    return posicao - 7 * antes;
+  const auto tipo = [&sa](const testkit::DocumentoCapturado& d) {  // where its type stands without marks
+    size_t marcas = 0;
+    for (size_t i = sa.um.find("\x16\x16\x16"); i != std::string::npos && i <= d.inicio1; i = sa.um.find("\x16\x16\x16", i + 7))
+      ++marcas;
+    return d.inicio1 + 7 - 7 * marcas;
   };
   ASSERT_EQ(RodaMembros(antigo, sa.dois), 2) << saida;  // the old layout's own warning
   const std::set<std::string> referencia = LinhasDosDocumentos();
+  const auto com = [](std::string s, size_t i, const std::string& bytes) { return s.replace(i, bytes.size(), bytes); };
   const auto& voucher = sa.Primeiro(38);
-  const size_t tipo = semMarca(voucher.inicio1 + 7);
-  ASSERT_EQ(antigo.substr(tipo, 3), "038");
-  ASSERT_EQ(RodaMembros(antigo.substr(0, tipo), sa.dois.substr(0, voucher.inicio2)), 2) << saida;
-  const std::set<std::string> antes = LinhasDosDocumentos();
-  std::string danificado = antigo;
-  danificado[tipo + 43] ^= 1;
-  EXPECT_EQ(RodaMembros(danificado, sa.dois), 2) << saida;
+  const auto& leitura = sa.Primeiro(48);
+  const auto& cupom = sa.Primeiro(26);
+  ASSERT_EQ(antigo.substr(tipo(voucher), 3), "038");
+  ASSERT_EQ(antigo.substr(tipo(leitura), 3), "048");
   char coo[8];
   std::snprintf(coo, sizeof coo, "%d", voucher.coo);
-  EXPECT_NE(saida.find(std::string("ATENCAO: Banco MFD ") + coo + ": "), std::string::npos) << saida;
-  EXPECT_NE(saida.find("documento retirado"), std::string::npos) << saida;
-  const std::set<std::string> linhas = LinhasDosDocumentos();
-  for (const std::string& l : linhas)
-    EXPECT_TRUE(referencia.count(l) != 0 || antes.count(l) != 0) << "a line of neither run: " << l;
-  for (const std::string& l : antes)
-    if (referencia.count(l) != 0) {
-      EXPECT_EQ(linhas.count(l), 1u) << "a line before the damage lost: " << l;
+  struct Caso {
+    const char* nome;
+    std::string um, dois;
+    const testkit::DocumentoCapturado* danificado;  // nullptr: the texts could not be aligned
+    std::vector<std::string> avisos;
+  };
+  const std::vector<Caso> casos = {
+      {"a record the database cannot store",
+       com(antigo, tipo(voucher) + 43, std::string(1, static_cast<char>(antigo[tipo(voucher) + 43] ^ 1))), sa.dois,
+       &voucher, {std::string("ATENCAO: Banco MFD ") + coo + ": ", "documento retirado"}},
+      {"a reading's type read as printer data", com(antigo, tipo(leitura), "001"), sa.dois, &leitura,
+       {"o registro anterior foi retirado"}},
+      {"a text end lost in a coupon", antigo, com(sa.dois, sa.dois.find('\xFF', cupom.inicio2), "X"), nullptr,
+       {"ATENCAO: textos de QM510_12345678.2 nao puderam ser alinhados (o CPF/CNPJ do consumidor le "}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::set<std::string> antes;
+    if (c.danificado != nullptr) {
+      ASSERT_EQ(RodaMembros(antigo.substr(0, tipo(*c.danificado)), sa.dois.substr(0, c.danificado->inicio2)), 2);
+      antes = LinhasDosDocumentos();
     }
+    EXPECT_EQ(RodaMembros(c.um, c.dois), 2) << saida;
+    for (const std::string& a : c.avisos) EXPECT_NE(saida.find(a), std::string::npos) << a << "\n" << saida;
+    const std::set<std::string> linhas = LinhasDosDocumentos();
+    for (const std::string& l : linhas)
+      EXPECT_TRUE(referencia.count(l) != 0 || antes.count(l) != 0) << "a line of neither run: " << l;
+    for (const std::string& l : antes)
+      if (referencia.count(l) != 0) {
+        EXPECT_EQ(linhas.count(l), 1u) << "a line before the damage lost: " << l;
+      }
+  }
 }
 
 // A reduction's movement date damaged into a date no printer writes (a digit of its time

@@ -197,6 +197,12 @@ void Decodificador::RestauraPeriodo() {
   if (estado_.PeriodoMudou) estado_.VoltaPeriodo(estado_.PeriodoAntes);
 }
 
+void Decodificador::DesfazDadosImpressora() {
+  if (tipo_ != 1) return;
+  estado_.Dados = dadosAntes_;
+  estado_.Contadores = contadoresAntes_;
+}
+
 void Decodificador::AbreCabecalho() {
   lendoCabecalho_ = true;
   leuTextos_ = false;
@@ -225,6 +231,11 @@ void Decodificador::AbreRegistro(bool retirado) {
   inicioRegistro_ = PosicaoFluxo(1) - 3;  // its type's offset
   saida_.IniciaRegistro();
   reducaoEmPasso_ = false;
+  // A printer-data record rewrites the whole of it: one withdrawn must leave it as it was.
+  if (tipo_ == 1) {
+    dadosAntes_ = estado_.Dados;
+    contadoresAntes_ = estado_.Contadores;
+  }
   reducaoSemDia_ = tipo_ == 2 && diaComRetirada_ && !retirado;
   if (reducaoSemDia_) {
     // The day's totals are counted from its documents: without those withdrawn they are not
@@ -257,6 +268,7 @@ void Decodificador::FechaRegistro() {
   }
   if (registroCortado_) {
     RestauraPeriodo();
+    DesfazDadosImpressora();
     // One withdrawn for what it holds is told by its own warning.
     if (!esgotada_ && !registroDanificado_) ++retirados_;
   } else if (!marcado_) {
@@ -326,10 +338,14 @@ void Decodificador::ConfereCPFConsumidor(const std::string& cpf) {
   if (marcado_ || !registroAberto_ || registroCortado_ || PareceCNPJ(cpf)) return;
   // Another field's text where the consumer's number stands: this record and those held took
   // texts out of place, and so would every one after them.
+  TextoForaDeLugar("o CPF/CNPJ do consumidor le '" + Legivel(cpf) + "'");
+}
+
+void Decodificador::TextoForaDeLugar(const std::string& como) {
   registroCortado_ = true;
   registroDanificado_ = true;
   saida_.CortaRegistro();
-  TextosDesalinhados(("o CPF/CNPJ do consumidor le '" + Legivel(cpf) + "'").c_str());
+  TextosDesalinhados(como.c_str());
 }
 
 void Decodificador::Esgota(int fluxo) {
@@ -420,6 +436,7 @@ void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
     --retidos_;
     ultimoRetido_ = false;
     RestauraPeriodo();
+    DesfazDadosImpressora();
   }
   anteriorRetirado_ = false;
   Aviso("tipo de registro desconhecido '" + legivel + "'" + NoFluxo1(inicio) +
@@ -585,6 +602,7 @@ void Decodificador::Retira(bool registroAberto) {
       saida_.CortaRegistro();
     } else {
       RestauraPeriodo();
+      DesfazDadosImpressora();
       ++retirados_;
       registroCortado_ = true;
     }

@@ -106,8 +106,8 @@ class Decodificador {
   // Every field of the open record read. In the marked layout the mark due next is read now
   // and the records waiting on it are settled: a record that must wait on its consumer calls
   // it before its first wait, and is withdrawn when what follows shows it out of step.
-  // Without marks the next record's type is read ahead instead: the held records go to the
-  // consumer when it is one, and the open record is withdrawn when it is none.
+  // Without marks the next record's type is read ahead instead: the open record is withdrawn
+  // when it is none, and stays held with the others when it is one.
   void FimDeCampos();
   // The mark due before the next record, read and settled here unless the last record did it.
   const MarcaLida& MarcaSeguinte();
@@ -140,11 +140,14 @@ class Decodificador {
   const std::string fluxo2;
 
  private:
-  // A read of stream 1 or 2 found the input ended; antes: where stream 2 stood before it.
+  // A read of stream 1 or 2 found the input ended.
   void Esgota(int fluxo);
+  // The same for a stream-2 text; antes: where stream 2 stood before it.
   void EsgotaTexto(uint64_t antes);
   // The texts held records took were shown out of place: they are withdrawn.
   void TextosDesalinhados(const char* como);
+  // The open record read a text that is not its own: withdrawn with those held.
+  void TextoForaDeLugar(const std::string& como);
   // Reads the next record's type ahead: whether it is one (or the input's end).
   bool TipoSeguinteValido();
   // The input ends here, in that stream; the open record is left as it is.
@@ -165,6 +168,8 @@ class Decodificador {
 
   // The reading's first and last CRZ and dates back to what the open (or last) record found.
   void RestauraPeriodo();
+  // The printer data and counters back to what the last record found, when it restated them.
+  void DesfazDadosImpressora();
 
   kestro::EstadoDecodificador& estado_;
   SaidaDecodificador& saida_;
@@ -214,10 +219,12 @@ class Decodificador {
   bool anteriorRetirado_ = false;  // the record before the type read ahead was withdrawn for it
   bool ultimoRetido_ = false;      // the last record closed is held whole
 
+  kestro::DadosImpressoraMFD dadosAntes_;  // as the last printer-data record found them
+  kestro::ContadoresDocumento contadoresAntes_;
   bool diaComRetirada_ = false;  // a record of the day (since the last reduction) withdrawn
   bool reducaoEmPasso_ = false;  // the open record, a reduction, ended where its mark was due
   bool reducaoSemDia_ = false;   // ... withdrawn for the records its day lost
-  uint64_t retidos_ = 0;      // records held in doubt
+  uint64_t retidos_ = 0;      // records held in doubt, or (without marks) for their texts
   uint64_t retirados_ = 0;    // records withdrawn for the damage
 };
 
