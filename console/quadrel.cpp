@@ -319,7 +319,7 @@ void Quadrel::CleanWorkFolder() {
   for (const char* f : {"Ato.txt", kAtoAnterior, "MFD1.bin", "MFD2.bin", "MFD.txt"}) platform::RemoveFile(t + f);
   for (const std::string pasta : {"", "efiles\\", "NFP\\", "NFP\\efiles\\"})
     for (int n = 1; n <= 25; ++n) platform::RemoveFile(t + pasta + "E" + std::to_string(n) + ".txt");
-  for (const char* pasta : {"qm510", "MFDsplit", "DOS"}) {
+  for (const char* pasta : {"qm510", "MFDsplit", "DOS", "imagem"}) {
     std::error_code ec;
     const std::string caminho = Resolve(t + pasta);
     if (fs::is_directory(caminho, ec)) fs::remove_all(caminho, ec);
@@ -589,11 +589,21 @@ void Quadrel::ReportInputDamage() {
     ShowError(linha, false);
 }
 
-void Quadrel::ReportLostReductions(const std::string& trabalho) {
-  // A tape cut between two records, after its last texts, shows only beside the image.
-  const auto alem = ReducoesAlemDaFitaNaPasta(trabalho);
+void Quadrel::ReportLostReductions(const std::string& trabalho, bool danificada) {
+  // A tape cut between two records, after its last texts, shows only beside the image: its
+  // reductions, all of them, listed by a record run of their own.
+  std::array<char, 20> intervalo{};
+  const std::string pastaImagem = trabalho + "imagem\\";
+  const std::array<char, 20> todas = CampoTodasReducoes();
+  if (!ReadDataDate(intervalo) || !platform::CreateFolders(pastaImagem) ||
+      Chama([&] {
+        return montaAtoCotep_((trabalho + "MF.bin").c_str(), pastaImagem.c_str(), "MF", 0, todas.data(), nullptr,
+                              tipoModelo_);
+      }) <= 0)
+    return;
+  const auto alem = ReducoesAlemDaFitaNaPasta(trabalho, pastaImagem, intervalo);
   if (alem.empty()) return;
-  ShowError(AvisoReducaoAusente(alem.front(), opcoes_.nomeBase + ".1", Membro(".1")), false);
+  ShowError(AvisoReducaoAusente(alem.front(), opcoes_.nomeBase + ".1", Membro(".1"), danificada), false);
   aviso_ = kWarning;
 }
 
@@ -666,7 +676,7 @@ bool Quadrel::PassoMFD() {
     return false;
   }
   if (passoMF_) {
-    ReportLostReductions(t);
+    ReportLostReductions(t, r == 1);
     int causa = 0;
     const std::string erro = MesclaTDM(t, &causa);
     if (!erro.empty()) {

@@ -118,7 +118,9 @@ class Quadrel {
   // The damage the decode met in the capture, one warning line each, naming the member.
   void ReportInputDamage();
   // The image's reductions later than the tape's last: a tape cut between two records.
-  void ReportLostReductions(const std::string& trabalho);
+  // The image's reductions in the tape's reading interval that the tape does not hold; the
+  // decode that reported damage (danificada) has said where the tape was lost.
+  void ReportLostReductions(const std::string& trabalho, bool danificada);
   bool CopySingleNfFile(std::string& mensagem, std::vector<EntradaRZ>& lista, std::string& caminho,
                         std::string& status);
   void AddFileRow(bool listaNF, const std::string& rotulo, const std::string& nome, const std::string& status);

@@ -478,9 +478,233 @@ TEST_F(QuadrelE2E, DamageOnAMiddleDayLeavesEachDayFileWithItsOwnDocuments) {
   EXPECT_GT(doDiaDoMeio, 0u);
 }
 
-// A reduction's movement date damaged into a date the day file's name cannot hold (a digit of
-// its time stamp: 2042): that day gets no file and the run says which reduction, with the
-// warning; the other day and the joined file are written.
+// Positions of the records of a detail-tape member: where each sync mark starts and the type
+// after it.
+struct RegistroNaFita {
+  size_t marca;
+  std::string tipo;
+};
+std::vector<RegistroNaFita> RegistrosDaFita(const std::string& um) {
+  std::vector<RegistroNaFita> r;
+  for (size_t i = um.find("\x16\x16\x16", 7); i != std::string::npos; i = um.find("\x16\x16\x16", i + 7))
+    r.push_back({i, um.substr(i + 7, 3)});
+  return r;
+}
+
+// Damage on captures shaped as users have them (the test kit's sample: no printer-data
+// record in a day) and on the full fixture, through the real program. A value damaged inside
+// a record whose marks agree costs that document and its day's reduction (whose totals would
+// lack it); after records lost unseen (bytes skipped, a type read as none) what follows is
+// kept once the next reduction's COO shows the count was right, and withdrawn when it shows
+// documents were lost, up to the next printer-data record. Every line written is the sound
+// run's, and the days named whole are line for line the sound run's.
+TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
+  struct Caso {
+    const char* nome;
+    std::string um, dois;
+    std::vector<std::string> avisos;
+    std::set<std::string> inteiros;  // day files as the sound run's
+    std::set<std::string> ausentes;  // day files not written
+  };
+  const auto com = [](std::string s, size_t i, const std::string& bytes) { return s.replace(i, bytes.size(), bytes); };
+  const std::string m1 = "QM510_12345678.1, byte ";
+  const auto roda = [this](const Caso& c, const std::set<std::string>& referencia) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(RodaMembros(c.um, c.dois), 2) << saida;
+    for (const std::string& a : c.avisos) EXPECT_NE(saida.find("ATENCAO: " + a), std::string::npos) << a << "\n" << saida;
+    EXPECT_EQ(saida.find("nao contem"), std::string::npos) << saida;
+    const auto linhas = LinhasPorArquivo();
+    for (const auto& [nome, deste] : linhas)
+      for (const std::string& l : deste)
+        EXPECT_EQ(referencia.count(nome == "CTP" ? l : nome + "|" + l), 1u) << "a line of no sound run: " << nome << " " << l;
+    return linhas;
+  };
+
+  Amostra("QM510_12345678", 3, 5);
+  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
+  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  const auto amostra = LinhasPorArquivo();
+  const std::set<std::string> todas = LinhasDosDocumentos();
+  ASSERT_EQ(amostra.size(), 4u);
+  const auto r = RegistrosDaFita(um);
+  const auto enesimo = [&r](const char* tipo, int n) {
+    for (const auto& x : r)
+      if (x.tipo == tipo && n-- == 0) return x.marca;
+    return std::string::npos;
+  };
+  // Day 2 opens at its 1058 (the sixteenth record), its coupons follow the supply.
+  const size_t cupomDia2 = enesimo("026", 5), reducao1 = enesimo("002", 0), gerencial1 = enesimo("045", 0);
+  ASSERT_NE(reducao1, std::string::npos);
+  const std::vector<Caso> casos = {
+      {"a non-digit in a coupon's time stamp", com(um, cupomDia2 + 14, "$"), dois,
+       {"dado nao numerico em " + m1 + std::to_string(cupomDia2 + 14) + " (registro 026)",
+        "reducao Z retirada em " + m1},
+       {"QZ145678.ACA", "QZ145678.CCA"}, {"QZ145678.BCA"}},
+      // A coupon lost unseen: the reduction states one COO more than was counted.
+      {"a type digit near the start", com(um, cupomDia2 + 7, "1"), dois,
+       {"tipo de registro desconhecido '126' em " + m1 + std::to_string(cupomDia2 + 7),
+        "reducao Z com COO 000118 onde a contagem chegou a 000117 em " + m1},
+       {"QZ145678.ACA"}, {"QZ145678.BCA", "QZ145678.CCA"}},
+      // The management report before them is withdrawn; the reduction's COO shows nothing else
+      // was lost, but its day lost a document.
+      {"bytes skipped before a reduction whose COO agrees", um.substr(0, reducao1) + "77" + um.substr(reducao1), dois,
+       {"registros ignorados em QM510_12345678.1: 2 bytes danificados a partir do byte " + std::to_string(reducao1),
+        "reducao Z retirada em " + m1 + std::to_string(reducao1 + 2 + 7)},
+       {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}},
+      // The management report's mark lost: it is skipped with the withdrawal before it.
+      {"bytes skipped before a reduction whose COO disagrees", com(um, gerencial1, "777"), dois,
+       {"reducao Z com COO 000109 onde a contagem chegou a 000108 em " + m1},
+       {}, {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}},
+      {"the first mark after the header", com(um, r.front().marca, "777"), dois,
+       {"registros ignorados em QM510_12345678.1: "}, {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}},
+  };
+  for (const Caso& c : casos) {
+    const auto linhas = roda(c, todas);
+    for (const std::string& dia : c.inteiros) {
+      ASSERT_EQ(linhas.count(dia), 1u) << c.nome << " " << dia;
+      EXPECT_EQ(linhas.at(dia), amostra.at(dia)) << c.nome << " " << dia;
+    }
+    for (const std::string& dia : c.ausentes) EXPECT_EQ(linhas.count(dia), 0u) << c.nome << " " << dia;
+  }
+
+  // The full fixture opens each day with the printer's data: after a count that disagreed,
+  // the next day is whole again.
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const auto completo = LinhasPorArquivo();
+  const auto& gerencial = sa.Primeiro(45);
+  const Caso c{"a document lost unseen in the full fixture", com(sa.um, gerencial.inicio1, "777"), sa.dois,
+               {"reducao Z com COO ", "4 registros retirados apos o dano; leitura retomada nos dados da impressora"},
+               {"QZ145678.BCA"}, {"QZ145678.ACA"}};
+  const auto linhas = roda(c, LinhasDosDocumentos());
+  ASSERT_EQ(linhas.count("QZ145678.BCA"), 1u);
+  EXPECT_EQ(linhas.at("QZ145678.BCA"), completo.at("QZ145678.BCA"));
+  EXPECT_EQ(linhas.count("QZ145678.ACA"), 0u);
+}
+
+// The detail tape's check against the fiscal-memory image takes the image's reductions inside
+// the tape's reading interval, whether it was read by COO or by date: a tape cut just before
+// its last reduction is a warning either way, a whole tape read up to a COO before the image's
+// last reduction is none. After damage the decode reported, the missing reduction is named
+// without a second, false cut.
+TEST_F(QuadrelE2E, TheImageCheckTakesTheReductionsOfTheReadingInterval) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  const size_t intervalo = sa.um.find("0000010100999999");
+  ASSERT_NE(intervalo, std::string::npos);
+  const auto lendo = [&](const char* ini, const char* fim, size_t corte) {
+    std::string um = sa.um;
+    um.replace(intervalo, 16, std::string(ini) + fim);
+    return um.substr(0, corte);
+  };
+  const auto& ultima = sa.Primeiro(2, 1);
+  const testkit::DocumentoCapturado* doc116 = nullptr;
+  for (const auto& d : sa.documentos)
+    if (d.coo == 116) doc116 = &d;
+  ASSERT_NE(doc116, nullptr);
+  const std::string falta = "a memoria fiscal traz a reducao Z CRZ 000006 (COO 000126, 11/12/2010) que a MFD nao traz";
+  struct Caso {
+    const char* nome;
+    std::string um, dois;
+    int rc;
+    std::string aviso;  // none when empty
+  };
+  const std::vector<Caso> casos = {
+      {"read by date, cut before the last reduction", lendo("20101210", "20101211", ultima.inicio1), sa.dois, 2,
+       "ATENCAO: captura cortada em QM510_12345678.1, byte " + std::to_string(ultima.inicio1) + ": " + falta},
+      {"read by COO up to 115, whole", lendo("00000101", "00000115", std::string::npos), sa.dois, 0, ""},
+      {"read by COO up to 115, ending at 115", lendo("00000101", "00000115", doc116->inicio1),
+       sa.dois.substr(0, doc116->inicio2), 0, ""},
+      {"stream 2 cut, the last reduction lost with it", sa.um, sa.dois.substr(0, ultima.inicio2 - 1), 2,
+       "ATENCAO: " + falta},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(RodaMembros(c.um, c.dois), c.rc) << saida;
+    if (c.aviso.empty()) {
+      EXPECT_EQ(saida.find("ATENCAO"), std::string::npos) << saida;
+    } else {
+      EXPECT_NE(saida.find(c.aviso), std::string::npos) << saida;
+      EXPECT_EQ(saida.find("memoria fiscal traz"), saida.rfind("memoria fiscal traz")) << saida;
+    }
+    if (c.rc == 2 && c.aviso.rfind("ATENCAO: a memoria", 0) == 0) {
+      EXPECT_EQ(saida.find("QM510_12345678.1, byte " + std::to_string(c.um.size())), std::string::npos) << saida;
+    }
+  }
+}
+
+// Damage on the old (unmarked) layout, one case each: the run ends with exit code 2 and the
+// warning, and writes only the printer's documents (every line is the sound run's or that of
+// the run on the set cut where the damaged document starts, and every line of that cut run the
+// sound run has is there, unless the texts could not be aligned: then every document that took
+// texts is withdrawn). A record the database cannot store (a digit of a non-fiscal voucher's
+// line read as another, which the decoder cannot tell) is withdrawn with a warning naming its
+// COO; a record read as printer data ends where no type stands and goes with the damage; a text
+// end lost in stream 2 shows as a consumer's CPF that is another field's text.
+TEST_F(QuadrelE2E, DamageOnTheOldLayoutWritesOnlyThePrintersDocuments) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  // The old layout: the same records without their sync marks (the version mark included).
+  std::string antigo;
+  for (size_t i = 0, m; i < sa.um.size(); i = m + 7) {
+    m = std::min(sa.um.find("\x16\x16\x16", i), sa.um.size());
+    antigo += sa.um.substr(i, m - i);
+  }
+  const auto tipo = [&sa](const testkit::DocumentoCapturado& d) {  // where its type stands without marks
+    size_t marcas = 0;
+    for (size_t i = sa.um.find("\x16\x16\x16"); i != std::string::npos && i <= d.inicio1; i = sa.um.find("\x16\x16\x16", i + 7))
+      ++marcas;
+    return d.inicio1 + 7 - 7 * marcas;
+  };
+  ASSERT_EQ(RodaMembros(antigo, sa.dois), 2) << saida;  // the old layout's own warning
+  const std::set<std::string> referencia = LinhasDosDocumentos();
+  const auto com = [](std::string s, size_t i, const std::string& bytes) { return s.replace(i, bytes.size(), bytes); };
+  const auto& voucher = sa.Primeiro(38);
+  const auto& leitura = sa.Primeiro(48);
+  const auto& cupom = sa.Primeiro(26);
+  ASSERT_EQ(antigo.substr(tipo(voucher), 3), "038");
+  ASSERT_EQ(antigo.substr(tipo(leitura), 3), "048");
+  char coo[8];
+  std::snprintf(coo, sizeof coo, "%d", voucher.coo);
+  struct Caso {
+    const char* nome;
+    std::string um, dois;
+    const testkit::DocumentoCapturado* danificado;  // nullptr: the texts could not be aligned
+    std::vector<std::string> avisos;
+  };
+  const std::vector<Caso> casos = {
+      {"a record the database cannot store",
+       com(antigo, tipo(voucher) + 43, std::string(1, static_cast<char>(antigo[tipo(voucher) + 43] ^ 1))), sa.dois,
+       &voucher, {std::string("ATENCAO: Banco MFD ") + coo + ": ", "documento retirado"}},
+      {"a reading's type read as printer data", com(antigo, tipo(leitura), "001"), sa.dois, &leitura,
+       {"o registro anterior foi retirado"}},
+      {"a text end lost in a coupon", antigo, com(sa.dois, sa.dois.find('\xFF', cupom.inicio2), "X"), nullptr,
+       {"ATENCAO: textos de QM510_12345678.2 nao puderam ser alinhados (o CPF/CNPJ do consumidor le "}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::set<std::string> antes;
+    if (c.danificado != nullptr) {
+      ASSERT_EQ(RodaMembros(antigo.substr(0, tipo(*c.danificado)), sa.dois.substr(0, c.danificado->inicio2)), 2);
+      antes = LinhasDosDocumentos();
+    }
+    EXPECT_EQ(RodaMembros(c.um, c.dois), 2) << saida;
+    for (const std::string& a : c.avisos) EXPECT_NE(saida.find(a), std::string::npos) << a << "\n" << saida;
+    const std::set<std::string> linhas = LinhasDosDocumentos();
+    for (const std::string& l : linhas)
+      EXPECT_TRUE(referencia.count(l) != 0 || antes.count(l) != 0) << "a line of neither run: " << l;
+    for (const std::string& l : antes)
+      if (referencia.count(l) != 0) {
+        EXPECT_EQ(linhas.count(l), 1u) << "a line before the damage lost: " << l;
+      }
+  }
+}
+
+// A reduction's movement date damaged into a date no printer writes (a digit of its time
+// stamp: 2042): the reduction is damage and withdrawn, that day gets no file and the run says
+// where, with the warning; the other day and the joined file are written.
 TEST_F(QuadrelE2E, AReductionDatedBeyondTheDayFileNamesIsAWarning) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   const auto& z = sa.Primeiro(2);
@@ -490,10 +714,8 @@ TEST_F(QuadrelE2E, AReductionDatedBeyondTheDayFileNamesIsAWarning) {
   um[z.inicio1 + 28] = '1';
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
   EXPECT_EQ(RodaMembros(um, sa.dois), 2) << saida;
-  char coo[8];
-  std::snprintf(coo, sizeof coo, "%06d", z.coo);
-  EXPECT_NE(saida.find(std::string("ATENCAO: reducao Z CRZ 000005 (COO ") + coo +
-                       ") com data 18/08/2042 fora de 2000 a 2031: sem arquivo do dia"),
+  EXPECT_NE(saida.find("ATENCAO: data alem de 2031 em QM510_12345678.1, byte " + std::to_string(z.inicio1 + 28) +
+                       " (registro 002)"),
             std::string::npos)
       << saida;
   EXPECT_EQ(saida.find("Erro ao criar"), std::string::npos) << saida;

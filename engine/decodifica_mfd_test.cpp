@@ -461,17 +461,16 @@ TEST(DecodificaMFDCaptura, ACancelledItemSurchargeReachesE15) {
   EXPECT_EQ(r.at("E15")[0].substr(251, 13), "0000000000100");
 }
 
-// Two coupons with one COO (the reduction between them sets the counter back): each E14
-// line carries its own counter, total and customer, and E15 each coupon's own item once.
+// Two coupons with one COO (the printer's data stated again between them sets the counter
+// back): each E14 line carries its own counter, total and customer, and E15 each coupon's own
+// item once.
 TEST(DecodificaMFDCaptura, TwoCouponsWithOneCooKeepTheirOwnRows) {
   const Decodificacao d = DecodificaCaptura([](testkit::CaptureWriter& w) {
     w.Cabecalho(Cabecalho(119));
     CupomSimples(w, kCarimbo, 1000, "PRIMEIRO");
-    testkit::ReducaoZCaptura z;
-    z.carimbo = kCarimbo + 60;
-    z.movimento = kCarimbo;
-    z.coo = 119;
-    testkit::GravaReducaoZ(w, z);
+    testkit::CabecalhoCaptura depois = Cabecalho(119);
+    depois.ccf = 31;
+    w.DadosImpressora(depois, kCarimbo + 60);
     CupomSimples(w, kCarimbo + 120, 7700, "SEGUNDO");
   });
   ASSERT_EQ(d.resultado, 0);
@@ -602,8 +601,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      fluxo1, w.fluxo2()};
                        },
                        5},
-        // A rate index outside the table: the coupon is withdrawn, the run says which, and no
-        // later record is kept (no printer-data record comes to state the counters again).
+        // A rate index outside the table: the coupon is withdrawn and the run says which. It
+        // was counted as read: the coupon after it is kept.
         CasoDanificado{"RateIndexOutsideTheTable",
                        [](testkit::CaptureWriter& w) {
                          testkit::CupomCaptura c(w);
@@ -616,11 +615,10 @@ INSTANTIATE_TEST_SUITE_P(
                          c.Pagamento(1, 250);
                          c.Fecha(20, 250);
                          CupomSimples(w, kCarimbo + 180, 800, "QUARTO");
-                         return Dano{"\r\nATENCAO: COO 000103: Registro 026 com indice de aliquota fora da tabela: 40"
-                                     "\r\nATENCAO: 2 registros retirados apos o dano, ate o fim da captura",
+                         return Dano{"\r\nATENCAO: COO 000103: Registro 026 com indice de aliquota fora da tabela: 40",
                                      w.fluxo1(), w.fluxo2()};
                        },
-                       2}),
+                       3}),
     [](const testing::TestParamInfo<CasoDanificado>& i) { return std::string(i.param.nome); });
 
 }  // namespace

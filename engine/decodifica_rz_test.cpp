@@ -241,7 +241,9 @@ TEST_F(DecodificaRZE2E, ACutCaptureKeepsItsWholeDocumentsAndWarns) {
 struct Posicao {
   uint64_t um, dois;
 };
-std::vector<Posicao> CapturaCompleta(testkit::CaptureWriterRZ& w) {
+// itemDoAcrescimo: the item the second coupon's surcharge names (one it does not have makes
+// the record one the database cannot store, as a misread digit does).
+std::vector<Posicao> CapturaCompleta(testkit::CaptureWriterRZ& w, int itemDoAcrescimo = 1) {
   std::vector<Posicao> p;
   PrimeiroCupom(w);
   const std::vector<std::function<void()>> documentos = {
@@ -253,7 +255,7 @@ std::vector<Posicao> CapturaCompleta(testkit::CaptureWriterRZ& w) {
         w.Cupom(26);
         w.Abertura(kCarimbo + 300, "123.456.789-09", "MARIA", "RUA B, 2");
         w.VendaItem(2, v);
-        w.AcrescimoItem(1, '3', 50, 50);
+        w.AcrescimoItem(itemDoAcrescimo, '3', 50, 50);
         w.VendaItem(2, v);
         w.CancelaItem(2, 500);
         w.Totalizacao(550, '3', 100, 650);
@@ -280,8 +282,9 @@ std::vector<Posicao> CapturaCompleta(testkit::CaptureWriterRZ& w) {
 
 // Damage other than a cut of its streams, one case each, on the Z road: without marks the
 // decode cannot go on in step after damage, so it ends there with the warning, every
-// document before the damaged one written and none after; a header that is not whole gives
-// no document; a scan cut inside its only frame says so.
+// document before the damaged one written and none after; a record the database cannot store
+// ends the build the same way; a header that is not whole gives no document; a scan cut
+// inside its only frame says so.
 TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
   testkit::CaptureWriterRZ w;
   const std::vector<Posicao> p = CapturaCompleta(w);
@@ -313,9 +316,16 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
   };
   const Posicao& cupom = p[0];
   const Posicao& leitura = p[2];
+  testkit::CaptureWriterRZ semItem;
+  CapturaCompleta(semItem, 5);
   const std::vector<Caso> casos = {
-      {"a flipped bit in a type digit", com(um, leitura.um, '1'), dois, 2,
-       "ATENCAO: tipo de registro desconhecido '148' em MFD1.BIN, byte " + std::to_string(leitura.um)},
+      // The database refuses the coupon: it is withdrawn, the run ends with the documents before.
+      {"a record the database cannot store", semItem.Fluxos().fluxo1(), semItem.Fluxos().fluxo2(), 0,
+       "ATENCAO: Banco Z 12: No current record. (4): documento retirado; os seguintes nao foram lidos"},
+      // The coupon cancellation before it ended where no type stands: it goes too.
+      {"a flipped bit in a type digit", com(um, leitura.um, '1'), dois, 1,
+       "ATENCAO: tipo de registro desconhecido '148' em MFD1.BIN, byte " + std::to_string(leitura.um) +
+           ": o registro anterior foi retirado"},
       // The opening: type, sub-code, then the ten digits of its time stamp.
       {"a coupon's date digit made a non-digit", com(um, cupom.um + 3 + 2 + 4, '$'), dois, 0,
        "ATENCAO: dado nao numerico em MFD1.BIN, byte " + std::to_string(cupom.um + 9) + " (registro 026)"},
@@ -334,8 +344,9 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
       }
   }
 
-  // No document at all: the header's counter damaged, the header's texts cut short, and a scan
-  // of one frame cut in half.
+  // No document at all: the header's counter damaged, the header's texts cut short, a text end
+  // lost in stream 2 (in the header, or in a coupon's texts: nothing shows where its texts
+  // slipped, so every document that took texts goes), and a scan of one frame cut in half.
   testkit::CaptureWriterRZ um1;
   PrimeiroCupom(um1);
   namespace enc = testkit::pfd;
@@ -353,6 +364,10 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
        "ATENCAO: dado nao numerico em MFD1.BIN, byte 18 (cabecalho)"},
       {"stream 2 cut in its header", [&] { GravaMembro(um, dois.substr(0, 100)); },
        "ATENCAO: captura cortada em MFD2.bin, byte 100"},
+      {"a text end lost in the header", [&] { GravaMembro(um, com(dois, dois.find('\xFF'), '\xFE')); },
+       "ATENCAO: textos de MFD2.bin nao puderam ser alinhados"},
+      {"a text end lost in a coupon", [&] { GravaMembro(um, com(dois, dois.find('\xFF', p[0].dois + 1), 'X')); },
+       "ATENCAO: textos de MFD2.bin nao puderam ser alinhados"},
       {"a scan of one frame cut in half", [&] { testkit::WriteFile("mfd/QM510_12345678.5", quadro.substr(0, 450)); },
        "ATENCAO: captura cortada em QM510_12345678.5, byte 450: o ultimo quadro esta incompleto"},
   };

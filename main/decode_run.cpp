@@ -490,7 +490,9 @@ bool DecodeRun::EtapaVII() {
   std::string linha;
   if (!falha.empty()) linha = "Erro na Decodificacao:\r\n" + falha;
   // 1: the report as far as its capture was whole; both streams come from the frames.
-  if (linha.empty() && resultado == 1) AvisaDanos(7, registro_.conjunto + ".5", registro_.conjunto + ".5");
+  // The decoder counts the bytes of the streams it read, the frames member's once decompressed.
+  if (linha.empty() && resultado == 1)
+    AvisaDanos(7, registro_.conjunto + ".5 (fluxo 1 descompactado)", registro_.conjunto + ".5 (fluxo 2 descompactado)");
   if (linha.empty()) Entrega(pasta + "z.mdb", saida_.Nome("BDZ_", "mdb"), "Banco RZ", false, "Z.mdb", linha);
   if (linha.empty())
     Entrega(pasta + "AtoCotep\\AtoCotep_Z.txt", saida_.Nome("CTZ_", "txt"), "Ato Cotepe", true, "Ato.txt", linha);
@@ -638,10 +640,18 @@ bool DecodeRun::EtapaIX() {
   std::string linha;
   const bool tdm = f.mfTexto && f.mfdTexto;
   if (!falhou && tdm) {
-    // A tape cut between two records, after its last texts, shows only beside the image.
-    if (const auto alem = ReducoesAlemDaFitaNaPasta(CaminhoTemp("")); !alem.empty()) {
-      Envia(kAviso, AvisoReducaoAusente(alem.front(), registro_.conjunto + ".1", Membro(".1")));
-      painel_.Sinaliza(9, Led::Aviso);
+    // A tape cut between two records, after its last texts, shows only beside the image: its
+    // reductions, all of them, listed by a record run of their own.
+    std::array<char, 20> intervalo{};
+    const std::string pastaImagem = CaminhoTemp("imagem\\");
+    const std::array<char, 20> todas = CampoTodasReducoes();
+    if (LeDatasMFD(intervalo, Membro(".1")) && platform::CreateFolders(pastaImagem) &&
+        c_.driver.MontaAtoCotep(CaminhoTemp("MF.bin").c_str(), pastaImagem.c_str(), "MF", 0, todas.data(), nullptr,
+                                tipoModelo_) > 0) {
+      if (const auto alem = ReducoesAlemDaFitaNaPasta(CaminhoTemp(""), pastaImagem, intervalo); !alem.empty()) {
+        Envia(kAviso, AvisoReducaoAusente(alem.front(), registro_.conjunto + ".1", Membro(".1"), resultado == 1));
+        painel_.Sinaliza(9, Led::Aviso);
+      }
     }
     int causa = 0;
     linha = MesclaTDM(CaminhoTemp(""), &causa);

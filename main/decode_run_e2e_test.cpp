@@ -176,9 +176,8 @@ TEST_F(DecodeRunE2E, ACutCaptureSetDeliversEveryOutputAndWarns) {
   Corre(Arquivo("TDM", IndiceUF("SP")));
   ASSERT_TRUE(janela_.Contem("***** FIM DA DECODIFICAÇÃO *****")) << janela_.Texto();
   ConfereAviso(kPasta, "ATENCAO: captura cortada em QM510_12345678.1, byte " + std::to_string(um.size() / 2));
-  // The image holds the reductions of the days the cut took.
-  ConfereAviso(kPasta, "ATENCAO: captura cortada em QM510_12345678.1, byte " + std::to_string(um.size() / 2) +
-                           ": a memoria fiscal traz a reducao Z CRZ 000006 (COO 000118, 11/12/2010) que a MFD nao traz");
+  // The image holds the reductions of the days the cut took; the cut is named once.
+  ConfereAviso(kPasta, "ATENCAO: a memoria fiscal traz a reducao Z CRZ 000006 (COO 000118, 11/12/2010) que a MFD nao traz");
   EXPECT_EQ(janela_.leds()[8], Led::Aviso);
   for (size_t i : {6u, 7u, 9u}) EXPECT_EQ(janela_.leds()[i], Led::Feito) << i;
 
@@ -197,9 +196,9 @@ TEST_F(DecodeRunE2E, ACutCaptureSetDeliversEveryOutputAndWarns) {
   EXPECT_TRUE(AbreResultado(".\\Saida\\QM510\\12345678\\Dec_" + base_ + ".bin").has_value());
 }
 
-// A reduction whose movement date was damaged into one the day file's name cannot hold
-// (2042): its day gets no file, the row and an amber line say which reduction, and the other
-// day is delivered.
+// A reduction whose movement date was damaged into one no printer writes (2042): the reduction
+// is withdrawn as damage, its day gets no file, an amber line says where, and the other day is
+// delivered.
 TEST_F(DecodeRunE2E, AReductionDatedBeyondTheDayFileNamesIsAWarning) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   const auto& z = sa.Primeiro(2);
@@ -210,16 +209,14 @@ TEST_F(DecodeRunE2E, AReductionDatedBeyondTheDayFileNamesIsAWarning) {
   testkit::WriteFile(std::string("mfd/") + kConjunto + ".2", sa.dois);
   Corre(Arquivo("MFD", IndiceUF("SP")));
   ASSERT_TRUE(janela_.Contem("***** FIM DA DECODIFICAÇÃO *****")) << janela_.Texto();
-  char coo[8];
-  std::snprintf(coo, sizeof coo, "%06d", z.coo);
-  ConfereAviso(kPasta, std::string("ATENÇÃO: reducao Z CRZ 000005 (COO ") + coo +
-                           ") com data 18/08/2042 fora de 2000 a 2031: sem arquivo do dia.");
-  EXPECT_EQ(janela_.leds()[9], Led::Aviso);
+  // No printer writes that date: the reduction is damage, withdrawn, and its day has no file.
+  ConfereAviso(kPasta, "ATENCAO: data alem de 2031 em QM510_12345678.1, byte " + std::to_string(z.inicio1 + 28) +
+                           " (registro 002)");
+  EXPECT_EQ(janela_.leds()[8], Led::Aviso);
   const auto dias = janela_.Grade(kGradeNF);
-  ASSERT_EQ(dias.size(), 2u) << janela_.Texto();
-  EXPECT_EQ(dias[0], (LinhaGrade{"18/08/2042", "Data fora de 2000 a 2031", ""}));
-  EXPECT_EQ(dias[1].tipo, "11/12/2010");
-  EXPECT_EQ(dias[1].arquivo, "QZ145678.BCA");
+  ASSERT_EQ(dias.size(), 1u) << janela_.Texto();
+  EXPECT_EQ(dias[0].tipo, "11/12/2010");
+  EXPECT_EQ(dias[0].arquivo, "QZ145678.BCA");
   EXPECT_TRUE(fs::is_regular_file(std::string(kPasta) + "/QZ145678.BCA"));
 }
 
@@ -257,7 +254,7 @@ TEST_F(DecodeRunE2E, ScannedZReportToItsDatabaseAndSignedRecordFile) {
     EXPECT_EQ(testkit::ReadFile(pasta + "/" + gerados[1].arquivo).find("20000101"), std::string::npos);
     EXPECT_TRUE(janela_.Contem("Decodificação MF não disponível."));
     if (cortado) {
-      ConfereAviso(pasta, "ATENCAO: captura cortada em QM510_QM051000000012345678.5, byte " +
+      ConfereAviso(pasta, "ATENCAO: captura cortada em QM510_QM051000000012345678.5 (fluxo 1 descompactado), byte " +
                               std::to_string(w.Fluxos().TamanhoFluxo1()));
     } else {
       EXPECT_FALSE(janela_.Contem("ATENCAO")) << janela_.Texto();

@@ -194,7 +194,10 @@ TEST_F(DecodeRunTest, StoredSetToEverySignedOutputAndItsHistoryRecord) {
   EXPECT_EQ(janela.Grade(kGradeGerados), esperado);
   for (const char* prefixo : {"EMF_", "CTP_", "TDM"}) EXPECT_TRUE(Assinado(Arquivos(prefixo).at(0))) << prefixo;
   // The interval of the fiscal-memory records comes from the stream header.
-  EXPECT_EQ(driver_.campo1_, std::string("2\0" "01122010\0" "31122010\0", 20));
+  // The interval of step VIII; the check of the tape against the image asks for every reduction.
+  ASSERT_EQ(driver_.campos1_.size(), 2u);
+  EXPECT_EQ(driver_.campos1_[0], std::string("2\0" "01122010\0" "31122010\0", 20));
+  EXPECT_EQ(driver_.campos1_[1][0], '3');
   EXPECT_EQ(driver_.tipoModelo_, 1);
   // The record files of each step end up in efiles.
   EXPECT_TRUE(fs::exists("temp/efiles/E14.txt"));
@@ -256,7 +259,8 @@ TEST_F(DecodeRunTest, AFiscalMemoryOnlyCaptureSkipsThreeSteps) {
   EXPECT_FALSE(janela.Contem("Apenas leitura"));
   EXPECT_TRUE(janela.Contem("Decodificação MFD não disponível."));
   EXPECT_EQ(Arquivos("CTP_").size(), 1u);  // the fiscal-memory records are the run's file
-  EXPECT_EQ(driver_.campo1_[0], '3');
+  ASSERT_EQ(driver_.campos1_.size(), 1u);
+  EXPECT_EQ(driver_.campos1_[0][0], '3');
 }
 
 // A download without decoding lists the capture's files and decodes nothing.

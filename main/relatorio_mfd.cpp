@@ -2,6 +2,7 @@
 #include "main/relatorio_mfd.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -95,33 +96,62 @@ void ParaCadaRegistro(std::istream& texto, std::string_view tipo, F f) {
 
 }  // namespace
 
-std::vector<ReducaoImagem> ReducoesAlemDaFita(std::istream& registrosMF, std::istream& registrosFita) {
+std::array<char, 20> CampoTodasReducoes() {
+  std::array<char, 20> campo{};
+  campo[0] = '3';
+  return campo;
+}
+
+namespace {
+
+// Whether a reduction lies in a reading interval of the tape's header: "0" and the COO, "2"
+// and the date (yyyymmdd, its first digit), any other first digit "3" and the CRZ.
+bool NoIntervalo(const ReducaoImagem& r, std::string_view ini, std::string_view fim) {
+  const auto numero = [](std::string_view t) { return std::strtoll(std::string(t).c_str(), nullptr, 10); };
+  if (ini.empty() || fim.empty()) return true;
+  if (ini[0] == '0') return numero(r.coo) >= numero(ini) && numero(r.coo) <= numero(fim);
+  if (ini[0] == '2') return r.data >= ini && r.data <= fim;
+  return numero(r.crz) >= numero(ini) - 30000000 && numero(r.crz) <= numero(fim) - 30000000;
+}
+
+}  // namespace
+
+std::vector<ReducaoImagem> ReducoesAlemDaFita(std::istream& registrosImagem, std::istream& registrosFita,
+                                              const std::array<char, 20>& intervalo) {
   // E16 of a Z reduction: its CRZ at offset 68, "RZ" at 74.
   std::string ultima;
   ParaCadaRegistro(registrosFita, "E16", [&ultima](std::string_view l) {
     if (l.size() >= 76 && l.substr(74, 2) == "RZ" && std::string(l.substr(68, 6)) > ultima) ultima = l.substr(68, 6);
   });
-  // E12: CRZ at 46, COO at 52, date (yyyymmdd) at 64.
+  const std::string_view campo(intervalo.data(), intervalo.size());
+  const std::string_view ini = campo.substr(2, 8), fim = campo.substr(11, 8);
+  // E12: CRZ at 46, COO at 52, movement date (yyyymmdd) at 64.
   std::vector<ReducaoImagem> alem;
-  ParaCadaRegistro(registrosMF, "E12", [&](std::string_view l) {
+  ParaCadaRegistro(registrosImagem, "E12", [&](std::string_view l) {
     if (l.size() < 72 || std::string(l.substr(46, 6)) <= ultima) return;
-    alem.push_back({std::string(l.substr(46, 6)), std::string(l.substr(52, 6)), std::string(l.substr(64, 8))});
+    ReducaoImagem r{std::string(l.substr(46, 6)), std::string(l.substr(52, 6)), std::string(l.substr(64, 8))};
+    if (NoIntervalo(r, ini, fim)) alem.push_back(std::move(r));
   });
   return alem;
 }
 
-std::vector<ReducaoImagem> ReducoesAlemDaFitaNaPasta(const std::string& pasta) {
-  std::ifstream mf(platform::ResolvePath(pasta + "MF.txt"), std::ios::binary);
+std::vector<ReducaoImagem> ReducoesAlemDaFitaNaPasta(const std::string& pasta, const std::string& pastaImagem,
+                                                     const std::array<char, 20>& intervalo) {
+  std::ifstream imagem(platform::ResolvePath(pastaImagem + "E12.txt"), std::ios::binary);
   std::ifstream fita(platform::ResolvePath(pasta + "Ato.txt"), std::ios::binary);
-  return ReducoesAlemDaFita(mf, fita);
+  return ReducoesAlemDaFita(imagem, fita, intervalo);
 }
 
-std::string AvisoReducaoAusente(const ReducaoImagem& r, const std::string& membro1, const std::string& caminho1) {
-  std::error_code erro;
-  const auto tamanho = std::filesystem::file_size(platform::ResolvePath(caminho1), erro);
-  return "ATENCAO: captura cortada em " + membro1 + ", byte " + std::to_string(erro ? 0 : tamanho) +
-         ": a memoria fiscal traz a reducao Z CRZ " + r.crz + " (COO " + r.coo + ", " + r.data.substr(6, 2) + "/" +
-         r.data.substr(4, 2) + "/" + r.data.substr(0, 4) + ") que a MFD nao traz";
+std::string AvisoReducaoAusente(const ReducaoImagem& r, const std::string& membro1, const std::string& caminho1,
+                                bool danificada) {
+  std::string onde;
+  if (!danificada) {
+    std::error_code erro;
+    const auto tamanho = std::filesystem::file_size(platform::ResolvePath(caminho1), erro);
+    onde = "captura cortada em " + membro1 + ", byte " + std::to_string(erro ? 0 : tamanho) + ": ";
+  }
+  return "ATENCAO: " + onde + "a memoria fiscal traz a reducao Z CRZ " + r.crz + " (COO " + r.coo + ", " +
+         r.data.substr(6, 2) + "/" + r.data.substr(4, 2) + "/" + r.data.substr(0, 4) + ") que a MFD nao traz";
 }
 
 }  // namespace kestro

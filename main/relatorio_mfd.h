@@ -2,6 +2,7 @@
 // (StatusLeituraMFD: thirteen little-endian 32-bit words), and the warnings of a decode
 // that met a capture cut or damaged.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <istream>
@@ -39,16 +40,23 @@ std::vector<std::string> AvisosDanosCaptura(const DanosDecodificacao& danos, con
 
 // A Z reduction of the fiscal-memory image, as its E12 record gives it.
 struct ReducaoImagem {
-  std::string crz, coo, data;  // six digits, six digits, yyyymmdd
+  std::string crz, coo, data;  // six digits, six digits, yyyymmdd (of the movement)
 };
-// The reductions of the image's records (E12 of "MF.txt", which lie in the detail tape's
-// reading interval) later than the last the detail tape's records hold (E16 "RZ" of
-// "Ato.txt"): the tape was cut before them, though no record of it was cut.
-std::vector<ReducaoImagem> ReducoesAlemDaFita(std::istream& registrosMF, std::istream& registrosFita);
-// The same from "MF.txt" and "Ato.txt" of a work folder.
-std::vector<ReducaoImagem> ReducoesAlemDaFitaNaPasta(const std::string& pasta);
+// The field that asks the image's record run for every reduction: its E12.txt lists them all.
+std::array<char, 20> CampoTodasReducoes();
+// The image's reductions (E12 records of a run over every reduction) inside the detail tape's
+// reading interval (the field LeDatasMFD fills from the tape's header: COO, movement date or
+// CRZ) later than the last the tape's records hold (E16 "RZ" of "Ato.txt"): the tape was cut
+// before them, though no record of it was cut.
+std::vector<ReducaoImagem> ReducoesAlemDaFita(std::istream& registrosImagem, std::istream& registrosFita,
+                                              const std::array<char, 20>& intervalo);
+// The same from E12.txt of the image's record folder and "Ato.txt" of a work folder.
+std::vector<ReducaoImagem> ReducoesAlemDaFitaNaPasta(const std::string& pasta, const std::string& pastaImagem,
+                                                     const std::array<char, 20>& intervalo);
 // The warning for the first of them, naming the tape's first member (the file at caminho1) and
-// where it ends.
-std::string AvisoReducaoAusente(const ReducaoImagem& r, const std::string& membro1, const std::string& caminho1);
+// where it ends; after damage the decode reported, which tells where it was lost, no cut is
+// named.
+std::string AvisoReducaoAusente(const ReducaoImagem& r, const std::string& membro1, const std::string& caminho1,
+                                bool danificada);
 
 }  // namespace kestro

@@ -23,12 +23,22 @@
 #include "mfd/guarda_textos.h"
 #include "mfd/intervalo_leitura.h"
 #include "mfd/linhas_listagem.h"
+#include "mfd/reducao_retirada.h"
 #include "mfd/saida_decodificador.h"
 #include "mfd/saida_instalada.h"
 #include "mfd/saida_mfd.h"
 #include "mfd/valores_texto.h"
 
 namespace kestro::mfd {
+
+namespace {
+
+constexpr char kMembro1[] = "\x01";  // the member stream 1 came from, named by whoever shows the line
+constexpr char kMembro2[] = "\x02";
+
+std::string NoFluxo1(uint64_t byte) { return std::string(" em ") + kMembro1 + ", byte " + std::to_string(byte); }
+
+}  // namespace
 
 // ---- field readers ----
 
@@ -54,6 +64,22 @@ int32_t Decodificador::Numero(int n) {
   return Kestro_Util_CampoParaInteiro(campo.c_str(), n);
 }
 
+std::string Decodificador::Carimbo() {
+  // 01/01/2032 00:00:00.
+  constexpr uint64_t kAlem2031 = 1009843200;
+  std::string carimbo = Digitos(10);
+  if (carimbo.size() == 10 && std::strtoull(carimbo.c_str(), nullptr, 10) >= kAlem2031 && !esgotada_) {
+    if (!registroDanificado_ && !cabecalhoDanificado_) {
+      char onde[32];
+      std::snprintf(onde, sizeof onde, lendoCabecalho_ ? " (cabecalho)" : " (registro %03d)",
+                    kestro::EstadoMFD().TipoRegistro % 1000);
+      Aviso("data alem de 2031" + NoFluxo1(PosicaoFluxo(1) - 10) + onde);
+    }
+    Danifica();
+  }
+  return carimbo;
+}
+
 void Decodificador::Pula(std::initializer_list<int> larguras) {
   for (int n : larguras) Digitos(n);
 }
@@ -67,16 +93,18 @@ std::string Decodificador::Texto() {
 void Decodificador::Texto(std::string& destino) {
   char buffer[kTamanhoBufferLeitura];
   leuTextos_ = true;
+  const uint64_t antes = PosicaoFluxo(2);
   const int n = Kestro_MFD_LeFluxoAlfanumerico(1, buffer, fluxo2.c_str(), 1);
-  if (n < 0) Esgota(2);
+  if (n < 0) EsgotaTexto(antes);
   destino.assign(buffer, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
 std::string Decodificador::TextoSemNulos() {
   auto& buffer = kestro::EstadoMFD().BufferLeitura;
   leuTextos_ = true;
+  const uint64_t antes = PosicaoFluxo(2);
   if (Kestro_MFD_LeFluxoAlfanumericoTexto(1, buffer.data(), fluxo2.c_str(), 1) != 1) {
-    Esgota(2);
+    EsgotaTexto(antes);
     return {};
   }
   return std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
@@ -109,30 +137,48 @@ void Decodificador::ItemEmPasso(int32_t codigo, std::initializer_list<std::strin
   saida_.AguardaConsumidor();
 }
 
-Decodificador::Tipo Decodificador::LeTipo(std::string& texto) {
+namespace {
+
+// The three bytes where a type is due, and what they are; nothing else is touched.
+Decodificador::Tipo LeBytesTipo(const std::string& fluxo1, std::string& texto) {
   char buffer[8];
   const uint64_t antes = PosicaoFluxo(1);
   if (Kestro_MFD_LeFluxoNumerico(3, buffer, fluxo1.c_str()) != 1) {
     texto.clear();
-    esgotada_ = true;
-    if (PosicaoFluxo(1) == antes) return Tipo::Fim;
-    RegistraCorte(1);
-    return Tipo::Cortado;
+    return PosicaoFluxo(1) == antes ? Decodificador::Tipo::Fim : Decodificador::Tipo::Cortado;
   }
   const char* fim = buffer;
   while (fim != buffer + 3 && *fim != '\0') ++fim;
   texto.assign(buffer, static_cast<size_t>(fim - buffer));
-  return texto.empty() ? Tipo::Vazio : Tipo::Lido;
+  return texto.empty() ? Decodificador::Tipo::Vazio : Decodificador::Tipo::Lido;
 }
 
-namespace {
-
-constexpr char kMembro1[] = "\x01";  // the member stream 1 came from, named by whoever shows the line
-constexpr char kMembro2[] = "\x02";
-
-std::string NoFluxo1(uint64_t byte) { return std::string(" em ") + kMembro1 + ", byte " + std::to_string(byte); }
-
 }  // namespace
+
+Decodificador::Tipo Decodificador::LeTipo(std::string& texto) {
+  Tipo lido;
+  if (temAdiantado_) {
+    temAdiantado_ = false;
+    texto = adiantado_;
+    lido = tipoAdiantado_;
+  } else {
+    lido = LeBytesTipo(fluxo1, texto);
+  }
+  if (lido == Tipo::Fim || lido == Tipo::Cortado) esgotada_ = true;
+  if (lido == Tipo::Cortado) RegistraCorte(1);
+  return lido;
+}
+
+bool Decodificador::TipoSeguinteValido() {
+  if (!temAdiantado_) {
+    inicioAdiantado_ = PosicaoFluxo(1);
+    tipoAdiantado_ = LeBytesTipo(fluxo1, adiantado_);
+    temAdiantado_ = true;
+  }
+  return tipoAdiantado_ == Tipo::Fim || tipoAdiantado_ == Tipo::Cortado ||
+         (tipoAdiantado_ == Tipo::Lido && tipoValido_ != nullptr && tipoValido_(adiantado_));
+}
+
 
 void Decodificador::Aviso(std::string texto) {
   auto& danos = estado_.Danos;
@@ -151,6 +197,12 @@ void Decodificador::RestauraPeriodo() {
   if (estado_.PeriodoMudou) estado_.VoltaPeriodo(estado_.PeriodoAntes);
 }
 
+void Decodificador::DesfazDadosImpressora() {
+  if (tipo_ != 1) return;
+  estado_.Dados = dadosAntes_;
+  estado_.Contadores = contadoresAntes_;
+}
+
 void Decodificador::AbreCabecalho() {
   lendoCabecalho_ = true;
   leuTextos_ = false;
@@ -165,13 +217,32 @@ void Decodificador::FechaCabecalho() {
 
 void Decodificador::AbreRegistro(bool retirado) {
   estado_.PeriodoMudou = false;
+  if ((duvida_ != Duvida::Nenhuma || !marcado_) && !periodoDuvidaTomado_) {
+    // As the first record after the damage finds them: a withdrawal puts them back here.
+    periodoDuvida_ = estado_.PeriodoNoInicio();
+    periodoDuvidaTomado_ = true;
+  }
   registroAberto_ = true;
   registroCortado_ = false;
   registroDanificado_ = false;
+  conferencia_ = Conferencia::Nenhuma;
   leuTextos_ = false;
   tipo_ = estado_.TipoRegistro;
   inicioRegistro_ = PosicaoFluxo(1) - 3;  // its type's offset
   saida_.IniciaRegistro();
+  reducaoEmPasso_ = false;
+  // A printer-data record rewrites the whole of it: one withdrawn must leave it as it was.
+  if (tipo_ == 1) {
+    dadosAntes_ = estado_.Dados;
+    contadoresAntes_ = estado_.Contadores;
+  }
+  reducaoSemDia_ = tipo_ == 2 && diaComRetirada_ && !retirado;
+  if (reducaoSemDia_) {
+    // The day's totals are counted from its documents: without those withdrawn they are not
+    // the printer's. Its COO still settles a doubt.
+    retirado = true;
+    registroDanificado_ = true;
+  }
   if (retirado) {
     registroCortado_ = true;
     saida_.CortaRegistro();
@@ -182,12 +253,99 @@ void Decodificador::FechaRegistro() {
   VerificaExcesso();
   registroAberto_ = false;
   saida_.EncerraRegistro();
+  if (std::exchange(retemNoFecho_, false) && !registroCortado_) {
+    ++retidos_;
+    saida_.RetemConfirmados();
+  }
+  if (tipo_ == 2 && marcado_) {
+    if (reducaoSemDia_ && conferencia_ != Conferencia::Discorda && !esgotada_)
+      Aviso("reducao Z retirada" + NoFluxo1(inicioRegistro_) + ": registros do seu dia foram retirados");
+    diaComRetirada_ = false;
+    // Withdrawn, but read in step: the day ended there all the same.
+    if (registroCortado_ && reducaoEmPasso_ && !esgotada_) Item(kestro::kItemReducaoRetirada, {});
+  } else if (registroCortado_) {
+    diaComRetirada_ = true;
+  }
   if (registroCortado_) {
     RestauraPeriodo();
-    if (!esgotada_) ++retirados_;
+    DesfazDadosImpressora();
+    // One withdrawn for what it holds is told by its own warning.
+    if (!esgotada_ && !registroDanificado_) ++retirados_;
   } else if (!marcado_) {
-    saida_.LiberaRegistros();
+    ++retidos_;
+    ultimoRetido_ = true;
+    if (saida_.RetencaoGrande()) LiberaSemMarcas();
   }
+  if (registroCortado_) ultimoRetido_ = false;
+}
+
+void Decodificador::EsgotaTexto(uint64_t antes) {
+  const bool seguia = !esgotada_ && !lendoCabecalho_;
+  Esgota(2);
+  if (marcado_ || !seguia) return;
+  // Stream 2 ended on a text's end while a record still wants one: its texts slipped. Ended
+  // inside a text, it was cut there.
+  if (PosicaoFluxo(2) == antes) TextosDesalinhados("o fluxo termina antes dos registros");
+  else LiberaSemMarcas();
+}
+
+void Decodificador::TextosDesalinhados(const char* como) {
+  Aviso(std::string("textos de ") + kMembro2 + " nao puderam ser alinhados (" + como + "): " +
+        std::to_string(retidos_) + " registros retirados");
+  RetiraDuvidosos();
+}
+
+void Decodificador::LiberaSemMarcas() {
+  if (marcado_) return;
+  saida_.LiberaRegistros();
+  retidos_ = 0;
+  ultimoRetido_ = false;
+  periodoDuvidaTomado_ = false;
+}
+
+void Decodificador::FimSemMarcas() {
+  if (marcado_) return;
+  if (RestoFluxoAlfanumerico() != 0 && retidos_ > 0) TextosDesalinhados("textos alem do ultimo registro");
+  else LiberaSemMarcas();
+}
+
+namespace {
+
+// A CNPJ as printers keep it: digits, perhaps with its points, bar and dash.
+bool PareceCNPJ(const std::string& cnpj) {
+  for (char c : cnpj)
+    if (static_cast<unsigned char>(c - '0') > 9 && c != '.' && c != '/' && c != '-' && c != ' ') return false;
+  return true;
+}
+
+// A text shown in a warning: printable characters, at most 20.
+std::string Legivel(std::string_view texto) {
+  std::string legivel;
+  for (char c : texto.substr(0, 20)) legivel += static_cast<unsigned char>(c - ' ') < 95 ? c : '?';
+  return legivel;
+}
+
+}  // namespace
+
+void Decodificador::ConfereCNPJCabecalho(const std::string& cnpj) {
+  if (marcado_ || cabecalhoDanificado_ || PareceCNPJ(cnpj)) return;
+  Aviso(std::string("textos de ") + kMembro2 + " nao puderam ser alinhados: o CNPJ do cabecalho le '" + Legivel(cnpj) +
+        "'");
+  cabecalhoDanificado_ = true;
+}
+
+void Decodificador::ConfereCPFConsumidor(const std::string& cpf) {
+  if (marcado_ || !registroAberto_ || registroCortado_ || PareceCNPJ(cpf)) return;
+  // Another field's text where the consumer's number stands: this record and those held took
+  // texts out of place, and so would every one after them.
+  TextoForaDeLugar("o CPF/CNPJ do consumidor le '" + Legivel(cpf) + "'");
+}
+
+void Decodificador::TextoForaDeLugar(const std::string& como) {
+  registroCortado_ = true;
+  registroDanificado_ = true;
+  saida_.CortaRegistro();
+  TextosDesalinhados(como.c_str());
 }
 
 void Decodificador::Esgota(int fluxo) {
@@ -222,6 +380,8 @@ void Decodificador::RegistraIgnorados(uint64_t inicio, uint64_t n) {
 }
 
 void Decodificador::IgnoraResto(uint64_t inicio) {
+  // What was held before the damage goes on: nothing after it can show it out of place.
+  LiberaSemMarcas();
   DescartaRestoFluxoNumerico(fluxo1.c_str());
   RegistraIgnorados(inicio, PosicaoFluxo(1) - inicio);
   ignorouResto_ = true;
@@ -234,7 +394,9 @@ void Decodificador::Danifica() {
   }
   if (!registroAberto_) return;
   registroDanificado_ = true;
-  if (marcado_) duvida_ = true;
+  // A record of a known type steps its counters as it is read: withdrawing it for a value
+  // leaves the count right, unless the record states the counters themselves.
+  if (marcado_ && tipo_ == 1) Duvidosa();
   if (registroCortado_) return;
   registroCortado_ = true;
   saida_.CortaRegistro();
@@ -266,20 +428,76 @@ void Decodificador::IndiceInvalido(int tipo, const char* oque, std::string_view 
 }
 
 void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
-  std::string legivel;
-  for (char c : tipo) legivel += static_cast<unsigned char>(c - ' ') < 95 ? c : '?';
-  Aviso("tipo de registro desconhecido '" + legivel + "'" + NoFluxo1(inicio));
+  const std::string legivel = Legivel(tipo);
+  // Without marks the record that ended where no type stands was not read as it was written.
+  const bool anterior = !marcado_ && (anteriorRetirado_ || ultimoRetido_);
+  if (!marcado_ && !anteriorRetirado_ && ultimoRetido_) {
+    saida_.DescartaUltimoRegistro();
+    --retidos_;
+    ultimoRetido_ = false;
+    RestauraPeriodo();
+    DesfazDadosImpressora();
+  }
+  anteriorRetirado_ = false;
+  Aviso("tipo de registro desconhecido '" + legivel + "'" + NoFluxo1(inicio) +
+        (anterior ? ": o registro anterior foi retirado" : ""));
   RegistraIgnorados(inicio, PosicaoFluxo(1) - inicio);
   AbreRegistro(true);
   FechaRegistro();
-  if (marcado_) duvida_ = true;
+  if (marcado_) Duvidosa();
+}
+
+void Decodificador::Duvidosa() {
+  diaComRetirada_ = true;
+  if (duvida_ != Duvida::Nenhuma) return;
+  duvida_ = Duvida::Contagem;
+  periodoDuvidaTomado_ = false;
+}
+
+void Decodificador::ConfereContagem(int32_t declarado, int32_t contado) {
+  if (!marcado_ || !registroAberto_ || duvida_ == Duvida::Contadores) return;
+  if (declarado % 1000000 == contado % 1000000) {
+    conferencia_ = Conferencia::Concorda;
+    return;
+  }
+  // Restated counters are the printer's; only a doubt is settled by them.
+  if (tipo_ == 1) {
+    if (duvida_ == Duvida::Contagem) conferencia_ = Conferencia::Discorda;
+    return;
+  }
+  conferencia_ = Conferencia::Discorda;
+  char texto[160];
+  std::snprintf(texto, sizeof texto, "reducao Z com COO %06d onde a contagem chegou a %06d", declarado % 1000000,
+                contado % 1000000);
+  Aviso(texto + NoFluxo1(inicioRegistro_) +
+        (duvida_ == Duvida::Contagem ? ": retirados os registros desde o dano" : ": reducao retirada"));
+  registroDanificado_ = true;
+  if (registroCortado_) return;
+  registroCortado_ = true;
+  saida_.CortaRegistro();
+}
+
+void Decodificador::RetiraDuvidosos() {
+  if (retidos_ > 0) diaComRetirada_ = true;
+  saida_.DescartaRetidos();
+  retirados_ += retidos_;
+  retidos_ = 0;
+  if (periodoDuvidaTomado_) estado_.VoltaPeriodo(periodoDuvida_);
+  periodoDuvidaTomado_ = false;
 }
 
 // ---- settling records on the mark after them ----
 
 void Decodificador::VerificaExcesso() {
   if (!saida_.TomaExcesso()) return;
-  Aviso("registro maior que qualquer documento" + NoFluxo1(inicioRegistro_) + ": retirado");
+  if (retidos_ > 0) {
+    // Held in doubt past what memory is given to them: they go, as unconfirmed.
+    Aviso(std::to_string(retidos_) + " registros retidos apos o dano alem do limite" + NoFluxo1(inicioRegistro_) +
+          ": retirados");
+    RetiraDuvidosos();
+  } else {
+    Aviso("registro maior que qualquer documento" + NoFluxo1(inicioRegistro_) + ": retirado");
+  }
   registroDanificado_ = true;
   Retira(registroAberto_);
 }
@@ -287,7 +505,14 @@ void Decodificador::VerificaExcesso() {
 void Decodificador::FimDeCampos() {
   VerificaExcesso();
   if (!marcado_) {
-    if (registroAberto_ && !registroCortado_) saida_.LiberaRegistros();
+    // What follows shows whether it ended where it was due; it stays held with the others
+    // until their texts are shown in place (its consumer waits for what it has been shown).
+    if (!registroAberto_ || registroCortado_) return;
+    if (!TipoSeguinteValido()) {
+      registroCortado_ = true;
+      saida_.CortaRegistro();
+      anteriorRetirado_ = true;
+    }
     return;
   }
   if (marcaLida_) return;
@@ -304,7 +529,7 @@ const MarcaLida& Decodificador::MarcaSeguinte() {
     // settle but the record, which goes on to the consumer.
     if (marca_.resultado == MarcaLida::Resultado::Marca && marca_.saltados == 0 && !marca_.danificada &&
         (marca_.valor == posicao || marca_.valor == 0) && !desacordo_ && !emCabecalho_ && pendentes_ == 0 &&
-        !cabecalhoPendente_ && !duvida_) {
+        !cabecalhoPendente_ && duvida_ == Duvida::Nenhuma) {
       saida_.LiberaRegistros();
     } else {
       Assenta(false);
@@ -315,16 +540,53 @@ const MarcaLida& Decodificador::MarcaSeguinte() {
 }
 
 void Decodificador::Confirma() {
-  if (!emCabecalho_ && !registroCortado_ && tipo_ == 1 && duvida_) {
-    // A printer-data record read whole: the counters and the day start again from it.
-    duvida_ = false;
-    Aviso(std::to_string(retirados_) + " registros retirados apos o dano; leitura retomada nos dados da impressora" +
-          NoFluxo1(inicioRegistro_));
-    retirados_ = 0;
-  }
-  saida_.LiberaRegistros();
+  if (registroAberto_ && tipo_ == 2) reducaoEmPasso_ = true;
+  if (duvida_ != Duvida::Nenhuma) retidos_ += static_cast<uint64_t>(pendentes_);
   pendentes_ = 0;
   cabecalhoPendente_ = false;
+  if (emCabecalho_ || duvida_ == Duvida::Nenhuma) {
+    // A reduction whose COO is not the count, with no damage seen before it: documents were
+    // misread unseen, and the counters it does not state with them.
+    if (!emCabecalho_ && conferencia_ == Conferencia::Discorda) duvida_ = Duvida::Contadores;
+    saida_.LiberaRegistros();
+    return;
+  }
+  if (tipo_ == 1 && !registroCortado_) {
+    // A printer-data record read whole: the counters and the day start again from it.
+    if (duvida_ == Duvida::Contagem && conferencia_ == Conferencia::Discorda) {
+      Aviso("dados da impressora com COO diferente da contagem" + NoFluxo1(inicioRegistro_) +
+            ": retirados os registros desde o dano");
+      RetiraDuvidosos();
+    }
+    FimDaDuvida("leitura retomada nos dados da impressora");
+    return;
+  }
+  if (duvida_ == Duvida::Contagem && conferencia_ == Conferencia::Concorda) {
+    // The count stated agrees: no document was lost unseen, those held were numbered right.
+    FimDaDuvida("contagem conferida na reducao Z");
+    return;
+  }
+  if (duvida_ == Duvida::Contagem && conferencia_ == Conferencia::Discorda) {
+    RetiraDuvidosos();
+    duvida_ = Duvida::Contadores;
+    return;
+  }
+  // Read in step, numbered by a count still in doubt: held until the count is stated.
+  if (registroAberto_) {
+    retemNoFecho_ = true;
+  } else if (!registroCortado_) {
+    ++retidos_;
+    saida_.RetemConfirmados();
+  }
+}
+
+void Decodificador::FimDaDuvida(const char* onde) {
+  if (retirados_ > 0) Aviso(std::to_string(retirados_) + " registros retirados apos o dano; " + onde + NoFluxo1(inicioRegistro_));
+  retirados_ = 0;
+  duvida_ = Duvida::Nenhuma;
+  retidos_ = 0;
+  periodoDuvidaTomado_ = false;
+  saida_.LiberaRegistros();
 }
 
 void Decodificador::Retira(bool registroAberto) {
@@ -340,6 +602,7 @@ void Decodificador::Retira(bool registroAberto) {
       saida_.CortaRegistro();
     } else {
       RestauraPeriodo();
+      DesfazDadosImpressora();
       ++retirados_;
       registroCortado_ = true;
     }
@@ -347,7 +610,8 @@ void Decodificador::Retira(bool registroAberto) {
   saida_.DescartaRegistros();
   pendentes_ = 0;
   cabecalhoPendente_ = false;
-  duvida_ = true;
+  diaComRetirada_ = true;
+  Duvidosa();
 }
 
 void Decodificador::Assenta(bool emPasso) {
@@ -361,7 +625,7 @@ void Decodificador::Assenta(bool emPasso) {
   if (m.saltados > 0 && (m.resultado == R::Marca || m.resultado == R::SemMarca)) {
     RegistraIgnorados(m.inicio, m.saltados);
   }
-  if (m.danificada && !duvida_) Aviso("marca de sincronismo danificada" + NoFluxo1(m.inicio));
+  if (m.danificada && duvida_ == Duvida::Nenhuma) Aviso("marca de sincronismo danificada" + NoFluxo1(m.inicio));
 
   // Whether the record (or the header) ended where the mark was due, whether the mark's offset
   // can check where its texts ended, and whether it agrees.
@@ -387,13 +651,16 @@ void Decodificador::Assenta(bool emPasso) {
   // Realigned on the mark's offset unless the decoder's own position is the one kept.
   bool segueMarca = true;
   const bool desacordoAntes = std::exchange(desacordo_, false);
-  if (!emOrdem || (!verificado && desacordoAntes) || (!concorda && desacordoAntes)) {
+  if (emCabecalho_ && !emOrdem) {
+    // Bytes skipped right after the header, which was read whole: records lost after it.
+    Confirma();
+  } else if (!emOrdem || (!verificado && desacordoAntes) || (!concorda && desacordoAntes)) {
     Retira(emPasso);
   } else if (concorda || !verificado) {
     Confirma();
   } else {
     // The mark's offset is not where the texts read so far end.
-    if (!duvida_) {
+    if (duvida_ == Duvida::Nenhuma && !esgotada_) {
       Aviso("marca de sincronismo com deslocamento divergente" + NoFluxo1(m.inicio) + ": " + kMembro2 + " no byte " +
             std::to_string(posicao) + ", a marca indica " + std::to_string(m.valor));
     }
@@ -403,7 +670,7 @@ void Decodificador::Assenta(bool emPasso) {
       // damaged one.
       Confirma();
       segueMarca = false;
-    } else if (emCabecalho_ || !duvida_) {
+    } else if (emCabecalho_ || duvida_ != Duvida::Contadores) {
       // Either these texts or the mark's offset are damaged: the next mark tells which. Until
       // then this record (or the header) is held, one that would wait on its consumer waits
       // for nothing, and the decoder keeps its own position.
@@ -418,13 +685,20 @@ void Decodificador::Assenta(bool emPasso) {
   }
   emCabecalho_ = false;
   // Records were lost in the bytes skipped.
-  if (m.saltados > 0 && (m.resultado == R::Marca || m.resultado == R::SemMarca)) duvida_ = true;
+  if (m.saltados > 0 && (m.resultado == R::Marca || m.resultado == R::SemMarca)) Duvidosa();
   if (segueMarca && m.resultado == R::Marca && m.valor != 0 && m.valor != posicao) PosicionaFluxoAlfanumerico(m.valor);
 }
 
 void Decodificador::DescartaPendentes() {
+  // Without marks what is still held was read before a cut (or the texts were found out of
+  // place already, and dropped).
+  if (!marcado_) {
+    LiberaSemMarcas();
+    return;
+  }
   if (pendentes_ > 0 || cabecalhoPendente_) Retira(false);
-  saida_.DescartaRegistros();
+  // Held in doubt and never shown right by a stated count.
+  RetiraDuvidosos();
   if (retirados_ > 0 && marcado_) Aviso(std::to_string(retirados_) + " registros retirados apos o dano, ate o fim da captura");
   retirados_ = 0;
 }
@@ -603,7 +877,7 @@ void BlocoMensagem(const std::string& pasta) {
 // 420 and 1058: a time stamp with the title line; 1058 adds the owner header and the message.
 void RegistroCarimbo(Decodificador& d, bool comDono) {
   auto& e = kestro::EstadoMFD();
-  const std::string carimbo = d.Digitos(10);
+  const std::string carimbo = d.Carimbo();
   e.GravacaoAtiva = Kestro_MFD_ForaDoIntervalo(carimbo) ? 0 : 1;
   if (comDono) Kestro_MFD_CabecalhoProprietario(d.pasta);
   Kestro_MFD_CabecalhoGNF(DataHoraTexto(carimbo), d.pasta);
@@ -665,7 +939,7 @@ void RegistroBlocoMemoria(Decodificador& d, int tipo) {
 // 570: a non-fiscal supply voucher, with the counter the consumer hands back after item 57.
 void RegistroSuprimento(Decodificador& d) {
   auto& e = kestro::EstadoMFD();
-  const std::string carimbo = d.Digitos(10);
+  const std::string carimbo = d.Carimbo();
   Kestro_MFD_IncrementaContador(1);
   Kestro_MFD_IncrementaContador(2);
   e.GravacaoAtiva = Kestro_MFD_ForaDoIntervalo(carimbo) ? 0 : 1;
@@ -897,9 +1171,14 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
 
   const bool marcado = LeMarcaVersao(d);
   d.DefineMarcado(marcado);
+  d.DefineTipoValido([](const std::string& texto) {
+    const int valor = ValorTipo(texto);
+    return TipoValido(texto) && (valor == 0 || TemLeitor(valor));
+  });
   d.AbreCabecalho();
   LeCabecalho(d);
   d.FechaCabecalho();
+  d.ConfereCNPJCabecalho(e.Dados.CNPJ);
   auto& c = e.Contadores;
   c.CDC = c.CFC = c.CanceladosNaoFiscais = c.CER = 0;
   FixaTotalBytes();
@@ -942,16 +1221,18 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
       break;
     }
 
-    const uint64_t inicioTipo = PosicaoFluxo(1);
+    const uint64_t inicioTipo = d.InicioTipo();
     const Decodificador::Tipo lido = d.LeTipo(tipoTexto);
     if (kestro::LogAtivo()) Kestro_Util_Log(tipoTexto.c_str());
     if (lido == Decodificador::Tipo::Fim) {
       // After a mark a record was due: the input was cut there.
       if (marcado) d.RegistraCorte(1);
+      d.FimSemMarcas();
       fim = FimDecodificacao::Entrada;
       break;
     }
     if (lido == Decodificador::Tipo::Cortado) {
+      d.LiberaSemMarcas();
       fim = FimDecodificacao::Entrada;
       break;
     }
@@ -974,8 +1255,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
       // Lines are composed and fields read in buffers of their own: the state's two buffers
       // are not blanked for every record.
       if (tipo != 39) e.MarcaSangria = e.MarcaSuprimento = 0;
-      // After damage only a printer-data record, which states the counters again, is kept.
-      d.AbreRegistro(d.EmDuvida() && tipo != 1);
+      d.AbreRegistro(d.RetiraAoAbrir(tipo));
       Despacha(d, tipo);
       d.FechaRegistro();
       if (!marcado && d.RegistroRetirado() && !d.EntradaEsgotada()) {

@@ -556,11 +556,12 @@ TEST(DecoderMFD, StreamOneCutBetweenRecordsIsToldByTheTextsLeftInStreamTwo) {
 
 // Damage other than a cut, one case each, on a capture of five records whose fourth states the
 // printer's data again (type 1). A record is handed only when it was read whole and the mark
-// after it shows it was read in step; damage that may have cost a record (bytes skipped, a
-// record withdrawn) leaves the counters unknown, so nothing more is handed until the type-1
-// record; damage that cost nothing (one sync byte, a mark's offset) withdraws nothing. Each
-// case gives the records kept and the warning's lines; without marks the decode ends at the
-// damage.
+// after it shows it was read in step; one withdrawn for a value whose marks agree costs itself
+// only. Damage that may have cost a record (bytes skipped, a record withdrawn out of step)
+// leaves the count in doubt: what is read in step after it waits for the type-1 record, whose
+// COO agrees with the count; damage that cost nothing (one sync byte, a mark's offset)
+// withdraws nothing. Each case gives the records kept and the warning's lines; without marks
+// the decode ends at the damage.
 TEST(DecoderMFD, DamageOtherThanACutKeepsOnlyWholeRecordsReadInStep) {
   struct Captura {
     std::string um, dois;
@@ -632,19 +633,21 @@ TEST(DecoderMFD, DamageOtherThanACutKeepsOnlyWholeRecordsReadInStep) {
         retomada(2)},
        sa);
   caso("a digit made a non-digit", [](Captura&) {}, {0, 1, 3, 4},
-       {"dado nao numerico em MFD1.BIN" + byte(sa.r1[2] + 7 + 3 + 2 + 2) + " (registro 011)", retomada(1)},
+       {"dado nao numerico em MFD1.BIN" + byte(sa.r1[2] + 7 + 3 + 2 + 2) + " (registro 011)"},
        monta(true, "12x0"));
   caso("a record type outside the table", [](Captura& c) { c.um[c.r1[2] + 8] = '6'; c.um[c.r1[2] + 9] = '8'; },
        {0, 1, 3, 4},
        {"registros ignorados em MFD1.BIN: 9 bytes danificados a partir do byte " + std::to_string(sa.r1[2] + 7) + ".",
         "tipo de registro desconhecido '068' em MFD1.BIN" + byte(sa.r1[2] + 7), retomada(1)},
        sa);
-  caso("bytes between two records", [](Captura& c) { c.um.insert(c.r1[2], "7x"); }, {0, 3, 4},
+  // The record before them is withdrawn (where it ended is not shown), the one after them is
+  // read in step and kept once the count is stated.
+  caso("bytes between two records", [](Captura& c) { c.um.insert(c.r1[2], "7x"); }, {0, 2, 3, 4},
        {"registros ignorados em MFD1.BIN: 2 bytes danificados a partir do byte " + std::to_string(sa.r1[2]) + ".",
-        retomada(2, 2)},
+        retomada(1, 2)},
        sa);
   caso("an index outside its table", [](Captura&) {}, {0, 1, 3, 4},
-       {"COO 000010: Registro 011 com indice de aliquota fora da tabela: 17", retomada(1)}, monta(true, "1200", "17"));
+       {"COO 000010: Registro 011 com indice de aliquota fora da tabela: 17"}, monta(true, "1200", "17"));
   caso("a field of the header", [](Captura& c) { c.um[22] = 'x'; }, {}, {"dado nao numerico em MFD1.BIN, byte 22 (cabecalho)"},
        sa);
   {
@@ -676,7 +679,7 @@ TEST(DecoderMFD, DamageOtherThanACutKeepsOnlyWholeRecordsReadInStep) {
 }
 
 // Damage over a long stretch costs what lies in it and nothing after the next printer-data
-// record. Marks whose sync bytes are all damaged are skipped up to the next whole one. A record
+// record, whose COO agrees with the count. Marks whose sync bytes are all damaged are skipped up to the next whole one. A record
 // read on past what any document holds (its end and the marks after it lost in what still
 // reads as more of it) is withdrawn once the items it holds pass that: the mark after it is
 // taken as lost, and what it held is not kept in memory waiting for it.
@@ -721,14 +724,14 @@ TEST(DecoderMFD, DamageOverALongStretchKeepsWhatFollowsTheNextPrinterData) {
       for (int i = 0; i < 30000; ++i) c.Pagamento(1, 100);
       c.Fecha(10);
     }
-    const uint64_t tipo1 = w.TamanhoFluxo1();
-    w.DadosImpressora(Cabecalho(), kCarimbo);
+    CabecalhoCaptura depois = Cabecalho();
+    ++depois.coo;  // the coupon's
+    ++depois.ccf;
+    w.DadosImpressora(depois, kCarimbo);
     w.Loja("0005");
     casos.push_back({"a record read on past any document", w.fluxo1(), w.fluxo2(),
                      {"registro maior que qualquer documento em MFD1.BIN, byte " + std::to_string(cupom + 7) +
-                          ": retirado",
-                      "1 registros retirados apos o dano; leitura retomada nos dados da impressora em MFD1.BIN, byte " +
-                          std::to_string(tipo1 + 7)}});
+                          ": retirado"}});
   }
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);

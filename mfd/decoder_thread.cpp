@@ -134,6 +134,7 @@ struct Estado {
   };
   std::vector<ParGuardado> lote;
   size_t loteProximo = 0;
+  bool restoDoLote = false;  // the decoder's: the mailbox holds a pair of the list it took last
 
   alignas(64) Portao portaoDecoder;     // where the decoder waits
   alignas(64) Portao portaoConsumidor;  // where the consumer waits
@@ -580,9 +581,11 @@ ResultadoTotais RecebeTotalizador(char* rotulo, char* valor) {
         const auto& proximo = e.lote[e.loteProximo++];
         std::memcpy(e.totaisRotulo, proximo.rotulo, sizeof e.totaisRotulo);
         std::memcpy(e.totaisValor, proximo.valor, sizeof e.totaisValor);
+        e.restoDoLote = true;
         e.totais = kCheio;
         return ResultadoTotais::Recebido;
       }
+      e.restoDoLote = false;
       e.totais = kVazio;
       e.portaoConsumidor.Acorda();
       return ResultadoTotais::Recebido;
@@ -635,6 +638,16 @@ uint32_t IniciaRegistro() {
   e.retendo = true;
   // Items count on past the ring into the overflow.
   return e.escritos + static_cast<uint32_t>(e.transbordo.size());
+}
+
+uint32_t FimRetidos() {
+  const Estado& e = E();
+  return e.escritos + static_cast<uint32_t>(e.transbordo.size());
+}
+
+bool RetencaoGrande() {
+  const Estado& e = E();
+  return e.transbordo.size() > kMaximoTransbordo / 2 || e.bytesTransbordo > kMaximoBytesTransbordo / 2;
 }
 
 void ConfirmaRegistro() {
@@ -695,7 +708,13 @@ void RecebeParesAdiados(int n) {
   if (n <= 0) return;
   e.paresAdiados = true;
   for (int i = 0; i < n; ++i) {
-    if (RecebeTotalizador(nullptr, nullptr) != ResultadoTotais::Recebido) break;
+    // A report handed as one list: every pair of it, or its consumer waits on the rest.
+    do {
+      if (RecebeTotalizador(nullptr, nullptr) != ResultadoTotais::Recebido) {
+        e.paresAdiados = false;
+        return;
+      }
+    } while (e.restoDoLote);
   }
   e.paresAdiados = false;
 }

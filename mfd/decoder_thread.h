@@ -109,6 +109,8 @@ void AguardaPublicados();
 // queue is full; ConfirmaRegistro lets every held item go; DescartaRegistro drops those held
 // from an index on, for records the decoder withdraws. Decoder side.
 uint32_t IniciaRegistro();
+uint32_t FimRetidos();  // the index the next item held takes
+bool RetencaoGrande();  // the items held past the ring take half of what they may
 void ConfirmaRegistro();
 void DescartaRegistro(uint32_t desde);
 void DescartaRetidos();  // every held item dropped; the next record's are not held before it opens

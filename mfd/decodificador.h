@@ -21,6 +21,9 @@ class Decodificador {
   // n digits of stream 1 (n below 700); empty at the end of the input.
   std::string Digitos(int n);
   int32_t Numero(int n);  // value of n digits of stream 1 (0 when empty)
+  // A time stamp: 10 digits of seconds since 01/01/2000. One past 2031, which no printer
+  // writes (nor a day file's name holds), is damage.
+  std::string Carimbo();
   void Pula(std::initializer_list<int> larguras);  // stream-1 fields read and dropped
   // One stream-2 text up to its 0xFF (at most 699 bytes kept; the rest is consumed).
   std::string Texto();
@@ -48,6 +51,28 @@ class Decodificador {
     Vazio,    // bytes that read as no text (a zero first): damage, not the end
   };
   Tipo LeTipo(std::string& texto);
+  // Where the type LeTipo gives next starts in stream 1.
+  uint64_t InicioTipo() const { return temAdiantado_ ? inicioAdiantado_ : PosicaoFluxo(1); }
+
+  // Without sync marks (the Z-report layout, the old detail-tape layout) nothing shows where a
+  // record's texts end, nor whether a record was read with the fields it had: the records are
+  // held until their texts are shown in place (stream 2 read to its last byte where the input
+  // ends) and withdrawn when stream 2 is shown to have slipped (it ends on a text's end while
+  // a record wants one, holds texts past the last record, or gives another field's text where
+  // a number is due). Where a type that is none is found, the record that ended there is
+  // withdrawn. Held records grown past what memory is given to them go on unchecked. The
+  // decoder names its types.
+  void DefineTipoValido(bool (*valido)(const std::string& tipo)) { tipoValido_ = valido; }
+  // The header's CNPJ: a text of another field there shows the header's texts out of place.
+  void ConfereCNPJCabecalho(const std::string& cnpj);
+  // A coupon's consumer CPF or CNPJ: another field's text there shows the texts slipped (the
+  // record is withdrawn with those held).
+  void ConfereCPFConsumidor(const std::string& cpf);
+  // The input ended where a record ends: the held records go on when stream 2 was read to
+  // its end, and are withdrawn when texts are left.
+  void FimSemMarcas();
+  // The held records go on: what follows cannot show them out of place (stream 1 cut).
+  void LiberaSemMarcas();
 
   // The stream header is read between these two. A header cut short or holding a damaged
   // field is part of every document: the decode then hands none.
@@ -63,19 +88,31 @@ class Decodificador {
   bool RegistroRetirado() const { return registroCortado_; }
   bool RegistroDanificado() const { return registroDanificado_; }
 
-  // Sync marks before the records (the marked layout). After damage the state the records
-  // build on (counters, the day's documents) is unknown: from then on every record is
-  // withdrawn until a printer-data record (type 1) states it again and is read whole.
+  // Sync marks before the records (the marked layout). A record withdrawn for a value that
+  // is not one, whose marks agree on both sides, costs that record only. After bytes skipped
+  // or a type read as none, documents may have been lost unseen and the numbers counted since
+  // are in doubt: the records read in step are held until one that states its own number (a
+  // Z reduction its COO, a printer-data record every counter) shows whether the count is the
+  // printer's. Agreeing, they go on; disagreeing, they are withdrawn, and then the counters
+  // the reduction does not state stay unknown: every record is withdrawn until a printer-data
+  // record (type 1), read whole, states them again.
   void DefineMarcado(bool marcado) { marcado_ = marcado; }
-  bool EmDuvida() const { return duvida_; }
+  // Whether a record of this type is withdrawn from its start (only a printer-data record can
+  // be kept while the counters are unknown).
+  bool RetiraAoAbrir(int tipo) const { return duvida_ == Duvida::Contadores && tipo != 1; }
+  // A record that states its own COO: compared with the count it steps to. A reduction that
+  // disagrees is damage and withdrawn; a printer-data record restates the counters anyway.
+  void ConfereContagem(int32_t declarado, int32_t contado);
   // Every field of the open record read. In the marked layout the mark due next is read now
   // and the records waiting on it are settled: a record that must wait on its consumer calls
   // it before its first wait, and is withdrawn when what follows shows it out of step.
-  // Without marks the record goes to the consumer unless it was withdrawn.
+  // Without marks the next record's type is read ahead instead: the open record is withdrawn
+  // when it is none, and stays held with the others when it is one.
   void FimDeCampos();
   // The mark due before the next record, read and settled here unless the last record did it.
   const MarcaLida& MarcaSeguinte();
-  // Records still held at the decode's end were never confirmed: they are dropped.
+  // Records still held at the decode's end were never confirmed: they are dropped (without
+  // marks, those not shown out of place go on).
   void DescartaPendentes();
 
   // Damage met by the frame: stream 1 ended inside a record (or a sync mark), and bytes of
@@ -88,7 +125,8 @@ class Decodificador {
   // Whether stream 1 was skipped to its end: texts left in stream 2 are no cut then.
   bool IgnorouResto() const { return ignorouResto_; }
   // A record type that is none of the table's (or holds other than digits), read at inicio:
-  // damage. The record is opened withdrawn; with marks the next one is looked for.
+  // damage. The record is opened withdrawn; with marks the next one is looked for, without
+  // them the record that ended there is withdrawn too.
   void TipoDanificado(uint64_t inicio, std::string_view tipo);
 
   // A value from the stream that has no place in its table: damage, as a field that is not
@@ -104,6 +142,14 @@ class Decodificador {
  private:
   // A read of stream 1 or 2 found the input ended.
   void Esgota(int fluxo);
+  // The same for a stream-2 text; antes: where stream 2 stood before it.
+  void EsgotaTexto(uint64_t antes);
+  // The texts held records took were shown out of place: they are withdrawn.
+  void TextosDesalinhados(const char* como);
+  // The open record read a text that is not its own: withdrawn with those held.
+  void TextoForaDeLugar(const std::string& como);
+  // Reads the next record's type ahead: whether it is one (or the input's end).
+  bool TipoSeguinteValido();
   // The input ends here, in that stream; the open record is left as it is.
   void AnotaCorte(int fluxo);
   // A stream-1 field of n bytes that are not all digits, read up to the stream offset fim.
@@ -122,6 +168,8 @@ class Decodificador {
 
   // The reading's first and last CRZ and dates back to what the open (or last) record found.
   void RestauraPeriodo();
+  // The printer data and counters back to what the last record found, when it restated them.
+  void DesfazDadosImpressora();
 
   kestro::EstadoDecodificador& estado_;
   SaidaDecodificador& saida_;
@@ -145,8 +193,39 @@ class Decodificador {
   bool cabecalhoPendente_ = false;  // the header's texts wait on the next mark too
   bool desacordo_ = false;    // the mark before the open record disagreed: its offset not taken
   kestro::EstadoDecodificador::PeriodoLeitura periodoPendente_;  // at the first held record's start
-  bool duvida_ = false;
-  uint64_t retirados_ = 0;    // records withdrawn while in doubt
+  enum class Duvida {
+    Nenhuma,
+    Contagem,    // documents may have been lost: records held until the count is stated
+    Contadores,  // the count disagreed: counters no record restated are unknown
+  };
+  enum class Conferencia { Nenhuma, Concorda, Discorda };
+  // Enters doubt (a skip, a type read as none, a record withdrawn out of step).
+  void Duvidosa();
+  // The records held since the damage withdrawn: the count that numbered them was wrong.
+  void RetiraDuvidosos();
+  // The count stated agrees (or a printer-data record restated it): those held go on.
+  void FimDaDuvida(const char* onde);
+  Duvida duvida_ = Duvida::Nenhuma;
+  Conferencia conferencia_ = Conferencia::Nenhuma;  // of the open record
+  bool retemNoFecho_ = false;     // confirmed while open: held once its items are all handed
+  bool periodoDuvidaTomado_ = false;
+  kestro::EstadoDecodificador::PeriodoLeitura periodoDuvida_;  // as the first record held found it
+  // Without marks.
+  bool (*tipoValido_)(const std::string&) = nullptr;
+  bool temAdiantado_ = false;     // the next type was read ahead
+  Tipo tipoAdiantado_ = Tipo::Fim;
+  std::string adiantado_;
+  uint64_t inicioAdiantado_ = 0;
+  bool anteriorRetirado_ = false;  // the record before the type read ahead was withdrawn for it
+  bool ultimoRetido_ = false;      // the last record closed is held whole
+
+  kestro::DadosImpressoraMFD dadosAntes_;  // as the last printer-data record found them
+  kestro::ContadoresDocumento contadoresAntes_;
+  bool diaComRetirada_ = false;  // a record of the day (since the last reduction) withdrawn
+  bool reducaoEmPasso_ = false;  // the open record, a reduction, ended where its mark was due
+  bool reducaoSemDia_ = false;   // ... withdrawn for the records its day lost
+  uint64_t retidos_ = 0;      // records held in doubt, or (without marks) for their texts
+  uint64_t retirados_ = 0;    // records withdrawn for the damage
 };
 
 // How a decode stands after a record, and how it ends.

@@ -104,7 +104,7 @@ void LeCabecalhoRZ(Decodificador& d) {
 // ---- helpers of the records ----
 
 std::string DataHora(Decodificador& d) {
-  std::string carimbo = d.Digitos(10);
+  std::string carimbo = d.Carimbo();
   Kestro_MFD_SegundosParaDataHora(carimbo);
   return carimbo;
 }
@@ -526,9 +526,11 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   FechaArquivosDecodificacao(d);
   IniciaSaida(0);  // "MFD.txt" only: this listing is never split
 
+  d.DefineTipoValido([](const std::string& texto) { return TipoRZ(texto) >= 0; });
   d.AbreCabecalho();
   LeCabecalhoRZ(d);
   d.FechaCabecalho();
+  d.ConfereCNPJCabecalho(e.Dados.CNPJ);
   FixaTotalBytes();
   Kestro_MFD_IniciaGuardaTextos();
   d.Item(kItemDadosProntos, {});
@@ -545,9 +547,11 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     }
     e.BufferLeitura.fill('\0');
     std::string tipoTexto;
-    const uint64_t inicioTipo = PosicaoFluxo(1);
+    const uint64_t inicioTipo = d.InicioTipo();
     const Decodificador::Tipo lido = d.LeTipo(tipoTexto);
     if (lido != Decodificador::Tipo::Lido && lido != Decodificador::Tipo::Vazio) {
+      if (lido == Decodificador::Tipo::Fim) d.FimSemMarcas();
+      else d.LiberaSemMarcas();
       fim = FimDecodificacao::Entrada;
       break;
     }

@@ -278,16 +278,19 @@ TEST(DecodificadorRZ, RecordTable) {
        },
        {{10, Campos({"0009"})}, {999, ""}}, 1},
       // A type this layout does not have: damage that cannot be stepped over without marks;
-      // the documents before it are kept and the decode ends with the warning.
+      // the record that ended there was not read as written and goes with it, the documents
+      // before it are kept and the decode ends with the warning.
       {"unsupported type ends the decode",
        [](CaptureWriterRZ& w) {
+         w.Documento(38, kCarimbo);
          w.Documento(38, kCarimbo);
          w.Tipo(68);
          w.Loja("0009");
        },
        {{38, Campos({dt, "000005", "000011"})},
-        {889, Campos({"\r\nATENCAO: registros ignorados em MFD1.BIN: 6 bytes danificados a partir do byte 162."
-                      "\r\nATENCAO: tipo de registro desconhecido '068' em MFD1.BIN, byte 162"})},
+        {889, Campos({"\r\nATENCAO: registros ignorados em MFD1.BIN: 6 bytes danificados a partir do byte 175."
+                      "\r\nATENCAO: tipo de registro desconhecido '068' em MFD1.BIN, byte 175: o registro anterior "
+                      "foi retirado"})},
         {999, ""}},
        1},
       {"type 5 is not supported", [](CaptureWriterRZ& w) { w.Tipo(5); },

@@ -32,7 +32,7 @@ void AberturaBilhete(Decodificador& d) {
   c.itens.Limpa();
   e.Contadores.NumeroItem = 0;
 
-  const std::string carimbo = d.Digitos(10);
+  const std::string carimbo = d.Carimbo();
   c.abertura = carimbo;
   dd.Tempo = carimbo;
   const std::string dataHora = DataHoraDe(carimbo);

@@ -13,7 +13,7 @@ namespace kestro::mfd {
 
 void Registro39(Decodificador& d) {
   auto& e = kestro::EstadoMFD();
-  const std::string carimbo = d.Digitos(10);
+  const std::string carimbo = d.Carimbo();
   Kestro_MFD_IncrementaContador(1);
   Kestro_MFD_IncrementaContador(2);
   AbreDocumento(d, carimbo);

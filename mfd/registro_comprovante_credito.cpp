@@ -96,7 +96,7 @@ void FimComprovante(Decodificador& d, const std::string& carimbo, Tipo tipo) {
 void BlocoCredito(Decodificador& d, std::string& carimbo) {
   auto& e = kestro::EstadoMFD();
   auto& c = CCD();
-  carimbo = d.Digitos(10);
+  carimbo = d.Carimbo();
   Kestro_MFD_IncrementaContador(1);
   Kestro_MFD_IncrementaContador(2);
   AbreDocumento(d, carimbo);
@@ -155,7 +155,7 @@ void BlocoEstorno(Decodificador& d, std::string& carimbo) {
   auto& e = kestro::EstadoMFD();
   auto& c = CCD();
   c.tipo = "ESTORNO";
-  carimbo = d.Digitos(10);
+  carimbo = d.Carimbo();
   Kestro_MFD_IncrementaContador(1);
   Kestro_MFD_IncrementaContador(2);
   AbreDocumento(d, carimbo);
@@ -195,7 +195,7 @@ void BlocoEstorno(Decodificador& d, std::string& carimbo) {
 void BlocoCopia(Decodificador& d, std::string& carimbo) {
   auto& e = kestro::EstadoMFD();
   auto& c = CCD();
-  carimbo = d.Digitos(10);
+  carimbo = d.Carimbo();
   Kestro_MFD_IncrementaContador(1);
   Kestro_MFD_IncrementaContador(2);
   AbreDocumento(d, carimbo);
@@ -264,7 +264,7 @@ void LacoComprovante(Decodificador& d, Tipo tipo) {
       }
       case 12:
         if (tipo != Tipo::Copia) {
-          d.Digitos(10);
+          d.Carimbo();
           break;
         }
         continue;
@@ -314,7 +314,7 @@ void CorpoEstornoRepetido(Decodificador& d, const std::string& dataHora, const s
 // A copy or reprint of a reversal: the title with the current counters, nothing stepped.
 void EstornoRepetido(Decodificador& d, bool reimpressao) {
   auto& e = kestro::EstadoMFD();
-  const std::string carimbo = d.Digitos(10);
+  const std::string carimbo = d.Carimbo();
   AbreDocumento(d, carimbo);
   const std::string dataHora = DataHoraTexto(carimbo);
   Kestro_MFD_CabecalhoGNFCOO(e.TextosCont.COO, e.TextosCont.GNF, dataHora, d.pasta);
@@ -353,7 +353,7 @@ void Registro35(Decodificador& d) {
     d.Pula({10, 7});
     return;
   }
-  const std::string carimbo = d.Digitos(10);
+  const std::string carimbo = d.Carimbo();
   AbreDocumento(d, carimbo);
   const std::string fechamento = FechamentoTexto(carimbo, d.Digitos(7));
   const std::string dataHora = DataHoraTexto(carimbo);

@@ -53,7 +53,7 @@ void Registro27(Decodificador& d) {
   auto& e = EstadoMFD();
   const auto& dd = e.Dados;
   const std::string& pasta = d.pasta;
-  const std::string carimbo = d.Digitos(10);
+  const std::string carimbo = d.Carimbo();
   e.GravacaoAtiva = Kestro_MFD_ForaDoIntervalo(carimbo) ? 0 : 1;
   const std::string dataHora = DataHoraDe(carimbo);
   if (!dd.CNPJ.empty()) EscreveLinha(pasta, "CNPJ: " + dd.CNPJ);
@@ -101,7 +101,7 @@ void Registro27(Decodificador& d) {
 
 void Registro28(Decodificador& d) {
   auto& e = EstadoMFD();
-  const std::string carimbo = d.Digitos(10);
+  const std::string carimbo = d.Carimbo();
   e.GravacaoAtiva = Kestro_MFD_ForaDoIntervalo(carimbo) ? 0 : 1;
   Kestro_MFD_CabecalhoProprietario(d.pasta);
   EscreveLinha(d.pasta, e.LinhaSeparadora);
@@ -123,7 +123,7 @@ void RegistroCancelamentoCupom(Decodificador& d) {
   }
   Kestro_MFD_IncrementaContador(6);
 
-  const std::string carimbo = d.Digitos(10);
+  const std::string carimbo = d.Carimbo();
   e.GravacaoAtiva = Kestro_MFD_ForaDoIntervalo(carimbo) ? 0 : 1;
   Kestro_MFD_CabecalhoProprietario(pasta);
   const std::string dataHora = DataHoraDe(carimbo);
@@ -136,7 +136,7 @@ void RegistroCancelamentoCupom(Decodificador& d) {
 
   const std::string duracao = d.Digitos(7);
   const std::string fechamento =
-      e.TipoRegistro == 29 ? DataHoraMais(carimbo, duracao) : DataHoraDe(d.Digitos(10));
+      e.TipoRegistro == 29 ? DataHoraMais(carimbo, duracao) : DataHoraDe(d.Carimbo());
   d.PulaTextos(3);
   Kestro_MFD_LinhaNumero(pasta, "Cancelamento de Cupom Fiscal (CCF):", d.Numero(6), 6);
   const std::string cooCancelado = d.Digitos(6);

@@ -267,7 +267,7 @@ void Abertura(Decodificador& d) {
   e.Cupom.TotalTexto.clear();
   e.Cupom.Total = 0.0;
 
-  const std::string carimbo = d.Digitos(10);
+  const std::string carimbo = d.Carimbo();
   c.abertura = carimbo;
   dd.Tempo = carimbo;
   Kestro_MFD_IncrementaContador(1);
@@ -292,6 +292,7 @@ void Abertura(Decodificador& d) {
   d.Item(1, {dataHora, verao, ccf, coo});
 
   const std::string cnpj = d.Texto().substr(0, 20);
+  d.ConfereCPFConsumidor(cnpj);
   const std::string nome = d.Texto().substr(0, 44);
   const std::string endereco = d.Texto().substr(0, 84);
   if (!cnpj.empty()) {
@@ -661,7 +662,7 @@ void CupomCancelado(Decodificador& d) {
 
 void CupomFaltaEnergia(Decodificador& d, bool bilhete) {
   auto& e = E();
-  const std::string carimbo = d.Digitos(10);
+  const std::string carimbo = d.Carimbo();
   C().retornoEnergia = carimbo;
   e.LinhaFaltaEnergia = "FALTA ENERGIA - RETORNO: " + DataHoraDe(carimbo);
   if (bilhete && e.LinhaFaltaEnergia.size() < kColunasListagem) e.LinhaFaltaEnergia.resize(kColunasListagem, ' ');
@@ -714,6 +715,7 @@ void CupomFechamento(Decodificador& d, int subcodigo, bool bilhete) {
   std::string deslocamento;
   if (subcodigo == 15) deslocamento = d.Digitos(6);
   const std::string cnpj = d.Texto();
+  d.ConfereCPFConsumidor(cnpj);
   const std::string nome = d.Texto();
   const std::string endereco = d.Texto();
   std::string mensagem;

@@ -14,7 +14,7 @@ namespace {
 void Leitura(Decodificador& d, bool interrompida) {
   auto& e = kestro::EstadoMFD();
   Kestro_MFD_IncrementaContador(1);
-  const std::string carimbo = d.Digitos(10);
+  const std::string carimbo = d.Carimbo();
   AbreDocumento(d, carimbo);
   const std::string dataHora = DataHoraTexto(carimbo);
   Kestro_MFD_CabecalhoCOO(dataHora, d.pasta);
@@ -29,7 +29,7 @@ void Leitura(Decodificador& d, bool interrompida) {
   }
   const std::string fechamento = FechamentoTexto(carimbo, campo.substr(0, 7));
   EscreveLinha(d.pasta, e.LinhaSeparadora);
-  if (interrompida) FaltaEnergia("FALTA ENERGIA - RETORNO: ", d.Digitos(10));
+  if (interrompida) FaltaEnergia("FALTA ENERGIA - RETORNO: ", d.Carimbo());
   std::string valor = interrompida ? std::string() : GTDia();
   Kestro_MFD_RodapeDocumento(d.pasta, valor, fechamento);
 }

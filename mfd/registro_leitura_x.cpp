@@ -29,7 +29,7 @@ void RegistroLeituraX(Decodificador& d) {
   const int tipo = e.TipoRegistro;
   Kestro_MFD_IncrementaContador(1);
 
-  const std::string carimbo = d.Digitos(10);
+  const std::string carimbo = d.Carimbo();
   e.GravacaoAtiva = Kestro_MFD_ForaDoIntervalo(carimbo) ? 0 : 1;
   Kestro_MFD_CabecalhoProprietario(pasta);
   const std::string dataHora = DataHoraDe(carimbo);
@@ -48,7 +48,7 @@ void RegistroLeituraX(Decodificador& d) {
 
   const std::string duracao = d.Digitos(7);
   if (tipo == 5 || tipo == 7 || tipo == 49) {
-    e.LinhaFaltaEnergia = "FALTA ENERGIA - RETORNO: " + DataHoraMais(d.Digitos(10), duracao);
+    e.LinhaFaltaEnergia = "FALTA ENERGIA - RETORNO: " + DataHoraMais(d.Carimbo(), duracao);
     e.FaltaEnergiaPendente = true;
   }
   const std::string fechamento = DataHoraMais(carimbo, duracao);

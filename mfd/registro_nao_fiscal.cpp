@@ -22,7 +22,7 @@ void Abertura(Decodificador& d) {
   auto& e = kestro::EstadoMFD();
   auto& v = CNF();
   v = ComprovanteNaoFiscal{};
-  v.carimbo = d.Digitos(10);
+  v.carimbo = d.Carimbo();
   Kestro_MFD_IncrementaContador(1);
   Kestro_MFD_IncrementaContador(2);
   AbreDocumento(d, v.carimbo);
@@ -230,7 +230,7 @@ void Registro38(Decodificador& d) {
       case 9: CancelaAjusteCNF(d); break;
       case 10: PagamentoCNF(d); break;
       case 11: CancelamentoCNF(d); break;
-      case 12: FaltaEnergia("FALTA ENERGIA - RETORNO: ", d.Digitos(10)); break;
+      case 12: FaltaEnergia("FALTA ENERGIA - RETORNO: ", d.Carimbo()); break;
       case 13: FechamentoCNF(d, false); break;
       case 14: TrocaFormaCNF(d); break;
       case 15: FechamentoCNF(d, true); break;

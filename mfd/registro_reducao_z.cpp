@@ -53,13 +53,18 @@ void IntervaloCRZ(Decodificador& d) {
 
 void DadosPrincipais(Decodificador& d, DadosZ& z) {
   auto& e = EstadoMFD();
-  z.carimbo = d.Digitos(10);
+  z.carimbo = d.Carimbo();
   z.dataHora = DataHoraDe(z.carimbo);
   e.GravacaoAtiva = Kestro_MFD_ForaDoIntervalo(z.carimbo) ? 0 : 1;
   Kestro_MFD_CabecalhoProprietario(d.pasta);
   z.coo = d.Digitos(6);
-  e.Contadores.COO = static_cast<int32_t>(ValorDigitos(z.coo));
-  e.DataHoraMovimentoZ = DataHoraDe(d.Digitos(10));
+  // The COO it states against the count; one damaged leaves the count as it is.
+  if (z.coo.size() == 6) {
+    const auto declarado = static_cast<int32_t>(ValorDigitos(z.coo));
+    d.ConfereContagem(declarado, e.Contadores.COO);
+    e.Contadores.COO = declarado;
+  }
+  e.DataHoraMovimentoZ = DataHoraDe(d.Carimbo());
   d.Pula({4, 4});
   z.gnf = d.Digitos(6);
   d.Pula({4, 4, 6, 6, 4, 6});
@@ -142,12 +147,13 @@ void Registro02(Decodificador& d) {
       e.ContadoresCER.fill(0);
       primeiro = false;
     }
-    // The input ended inside the Z, or a damaged sub-code: no item 2.
-    if (subcodigo.empty() || d.RegistroDanificado()) return;
+    // The input ended inside the Z, or a damaged sub-code: no item 2. A damaged value of
+    // the sub-records is read on, so the record ends in step.
+    if (subcodigo.size() != 2) return;
     if (subcodigo == "01") {
       DadosPrincipais(d, z);
     } else if (subcodigo == "12") {
-      e.LinhaFaltaEnergia = "FALTA ENERGIA - RETORNO: " + DataHoraDe(d.Digitos(10));
+      e.LinhaFaltaEnergia = "FALTA ENERGIA - RETORNO: " + DataHoraDe(d.Carimbo());
       e.FaltaEnergiaPendente = true;
     } else if (subcodigo == "13") {
       Fim(d, z);

@@ -23,7 +23,7 @@ struct Relatorio {
 
 void Abertura(Decodificador& d, Relatorio& r) {
   auto& e = kestro::EstadoMFD();
-  r.carimbo = d.Digitos(10);
+  r.carimbo = d.Carimbo();
   Kestro_MFD_IncrementaContador(1);
   AbreDocumento(d, r.carimbo);
   Kestro_MFD_IncrementaContador(2);
@@ -99,7 +99,7 @@ void Registro45(Decodificador& d) {
         Kestro_MFD_GravaTextoLivre(d.pasta, e.TrabalhoGuarda64K);
         break;
       case 12:
-        r.retorno = d.Digitos(10);
+        r.retorno = d.Carimbo();
         FaltaEnergia("FALTA DE ENERGIA - RETORNO: ", r.retorno);
         break;
       case 13: Fechamento(d, r); return;

@@ -38,7 +38,7 @@ void Voucher(Decodificador& d, int tipo, TipoVoucher t) {
   (t.sangria ? e.MarcaSangria : e.MarcaSuprimento) = 1;
   Kestro_MFD_IncrementaContador(1);
   Kestro_MFD_IncrementaContador(2);
-  const std::string carimbo = d.Digitos(10);
+  const std::string carimbo = d.Carimbo();
   AbreDocumento(d, carimbo);
   const std::string dataHora = DataHoraTexto(carimbo);
   Kestro_MFD_CabecalhoGNF(dataHora, d.pasta);
@@ -46,7 +46,7 @@ void Voucher(Decodificador& d, int tipo, TipoVoucher t) {
   d.Item(codigo, {dataHora, e.TextosCont.GNF, e.TextosCont.COO});
   const std::string fechamento = FechamentoTexto(carimbo, d.Digitos(7));
   if (t.energia) {
-    const std::string retorno = d.Digitos(10);
+    const std::string retorno = d.Carimbo();
     if (tipo == 42) FaltaEnergia("FALTA ENERGIA - RETORNO: ", retorno);
   }
   const std::string valor = ValorBrancos(d.Digitos(12));

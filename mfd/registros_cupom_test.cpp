@@ -436,9 +436,9 @@ TEST_F(RegistrosCupom, ACouponCutShortSaysSoBeforeTheNextRecord) {
 }
 
 // An index without a place in its table stores nothing and is damage: the line is read whole,
-// so the streams stay in step, but the coupon is withdrawn whole, the warning and the driver
-// log name it, and nothing is handed until the printer's data is stated again (the next
-// coupon, after a printer-data record, is).
+// so the streams stay in step, but the coupon is withdrawn whole and the warning and the driver
+// log name it. It cost that coupon only: it was counted as read, and the coupons after it are
+// handed.
 TEST_F(RegistrosCupom, IndexOutsideItsTableWithdrawsTheCoupon) {
   struct Caso {
     const char* log;
@@ -468,13 +468,13 @@ TEST_F(RegistrosCupom, IndexOutsideItsTableWithdrawsTheCoupon) {
       caso.linhas(c);
       c.Fecha(65);
     }
-    CupomUmItem(w);  // withdrawn: the counters are in doubt
+    CupomUmItem(w);
     w.DadosImpressora(CabecalhoTeste(), kCarimbo);
-    CupomUmItem(w);  // handed
+    CupomUmItem(w);
     const Resultado r = Decodifica(w);
     ASSERT_EQ(999, r.codigoFinal);
-    EXPECT_EQ(1u, r.Todos(26).size());
-    EXPECT_EQ(1u, r.Todos(995).size());
+    EXPECT_EQ(2u, r.Todos(26).size());
+    EXPECT_EQ(2u, r.Todos(995).size());
     ASSERT_EQ(1u, r.Todos(889).size());
     ASSERT_FALSE(r.Todos(889)[0]->campos.empty());
     EXPECT_NE(r.Todos(889)[0]->campos[0].find(std::string(": ") + caso.log), std::string::npos)

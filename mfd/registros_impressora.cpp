@@ -100,7 +100,9 @@ void Registro01(Decodificador& d) {
   Guarda(dd.TextoPromocional, d.Texto(), Dados::kSalaPromocional);
 
   d.Pula({10});
+  const int32_t contado = kestro::EstadoMFD().Contadores.COO;
   LeContadoresCabecalho(d);
+  d.ConfereContagem(kestro::EstadoMFD().Contadores.COO, contado);
   d.Pula({1, 2, 2, 2, 1, 1, 1, 3});
   dd.LimiteFormasPagamento = d.Digitos(2);
   d.Pula({1, 1});
@@ -211,7 +213,7 @@ void Registro20(Decodificador& d) {
 void Registro40(Decodificador& d) {
   Kestro_MFD_IncrementaContador(1);
   Kestro_MFD_IncrementaContador(3);
-  std::string dataHora = d.Digitos(10);
+  std::string dataHora = d.Carimbo();
   Kestro_MFD_SegundosParaDataHora(dataHora);
   Kestro_MFD_CabecalhoCCF(dataHora, d.pasta);
   d.Pula({7, 10, 6, 6, 12, 12, 4});
@@ -222,7 +224,7 @@ void Registro40(Decodificador& d) {
 void Registro44(Decodificador& d) {
   Kestro_MFD_IncrementaContador(1);
   Kestro_MFD_IncrementaContador(3);
-  std::string dataHora = d.Digitos(10);
+  std::string dataHora = d.Carimbo();
   kestro::EstadoMFD().GravacaoAtiva = Kestro_MFD_ForaDoIntervalo(dataHora) ? 0 : 1;
   Kestro_MFD_SegundosParaDataHora(dataHora);
   Kestro_MFD_CabecalhoGNF(dataHora, d.pasta);
@@ -315,9 +317,9 @@ void Registro64(Decodificador& d) { D().LimiteFormasPagamento = d.Digitos(2); }
 // holds 3: the rightmost 3 (its value below 1000) are kept.
 void Registro65(Decodificador& d) {
   Dados& dd = D();
-  DataEHora(d.Digitos(10), dd.DataSb, dd.HoraSb);
+  DataEHora(d.Carimbo(), dd.DataSb, dd.HoraSb);
   dd.NumeroUsuario = d.Digitos(2);
-  DataEHora(d.Digitos(10), dd.DataUsr, dd.HoraUsr);
+  DataEHora(d.Carimbo(), dd.DataUsr, dd.HoraUsr);
   const std::string cro = d.Digitos(4);
   dd.CROUsr = cro.size() > 3 ? cro.substr(cro.size() - 3) : cro;
   d.Pula({6, 19, 49});

@@ -223,7 +223,7 @@ void Abertura(Decodificador& d, int tipo) {
   rz.Itens.Limpa();
   rz.NumeroItem = 0;
 
-  const std::string carimbo = d.Digitos(10);
+  const std::string carimbo = d.Carimbo();
   e.Dados.AberturaZ = carimbo;
   const std::string dataHora = DataHoraTexto(carimbo);
   Kestro_MFD_IncrementaContador(1);
@@ -307,6 +307,7 @@ void Abertura(Decodificador& d, int tipo) {
   }
 
   std::string cpf = d.Texto().substr(0, 20);
+  d.ConfereCPFConsumidor(cpf);
   const std::string nome = d.Texto().substr(0, 44);
   const std::string endereco = d.Texto().substr(0, 84);
   if (!cpf.empty()) {
@@ -986,7 +987,7 @@ void Marcadores(Decodificador& d, int sub) {
       break;
     }
     case kFaltaEnergia:
-      e.LinhaFaltaEnergia = "FALTA ENERGIA - RETORNO: " + DataHoraTexto(d.Digitos(10));
+      e.LinhaFaltaEnergia = "FALTA ENERGIA - RETORNO: " + DataHoraTexto(d.Carimbo());
       e.FaltaEnergiaPendente = true;
       break;
     default: break;

@@ -40,9 +40,18 @@ class SaidaDecodificador {
   virtual void CortaRegistro() {}
   // The record ends: a withdrawn one's items are dropped, the others stay held.
   virtual void EncerraRegistro() {}
-  // Every item held goes on to the consumer, or every one is dropped.
+  // Every item held goes on to the consumer, or every one is dropped (but those kept back
+  // with RetemConfirmados).
   virtual void LiberaRegistros() {}
   virtual void DescartaRegistros() {}
+  // The items held so far stay held past the records that follow, and past their withdrawal,
+  // until every one goes on or DescartaRetidos drops every one.
+  virtual void RetemConfirmados() {}
+  virtual void DescartaRetidos() {}
+  // The items of the last record opened dropped, while they are held.
+  virtual void DescartaUltimoRegistro() {}
+  // Whether the items held have grown to half of what memory is given to them.
+  virtual bool RetencaoGrande() { return false; }
   // True once, when the items held grew past what any document holds: they were dropped, and
   // the rest of the open record is, as for a withdrawn one. The decoder withdraws them.
   virtual bool TomaExcesso() { return false; }

@@ -32,7 +32,7 @@ void SaidaReal::Excede() {
   // Held past any document: nothing of it goes on, nor does the rest of the open record.
   excedido_ = true;
   registroCortado_ = true;
-  DescartaRegistros();
+  DescartaRetidos();
 }
 void SaidaReal::AguardaConsumidor() {
   if (registroCortado_) return;
@@ -55,12 +55,36 @@ void SaidaReal::EncerraRegistro() {
 
 void SaidaReal::LiberaRegistros() {
   retendo_ = false;
+  confirmados_ = false;
   kestro::mfd::ConfirmaRegistro();
   if (paresDevidos_ != 0) kestro::mfd::RecebeParesAdiados(std::exchange(paresDevidos_, 0));
 }
 
 void SaidaReal::DescartaRegistros() {
+  if (!confirmados_) {
+    DescartaRetidos();
+    return;
+  }
+  kestro::mfd::DescartaRegistro(fimConfirmados_);
+  paresDevidos_ = paresConfirmados_;
+}
+
+void SaidaReal::RetemConfirmados() {
+  if (!retendo_) return;
+  confirmados_ = true;
+  fimConfirmados_ = kestro::mfd::FimRetidos();
+  paresConfirmados_ = paresDevidos_;
+}
+
+void SaidaReal::DescartaUltimoRegistro() {
+  if (retendo_) kestro::mfd::DescartaRegistro(inicioRegistro_);
+}
+
+bool SaidaReal::RetencaoGrande() { return retendo_ && kestro::mfd::RetencaoGrande(); }
+
+void SaidaReal::DescartaRetidos() {
   retendo_ = false;
+  confirmados_ = false;
   paresDevidos_ = 0;
   kestro::mfd::DescartaRetidos();
 }

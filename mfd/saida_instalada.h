@@ -24,6 +24,10 @@ class SaidaReal final : public SaidaDecodificador {
   void EncerraRegistro() override;
   void LiberaRegistros() override;
   void DescartaRegistros() override;
+  void RetemConfirmados() override;
+  void DescartaRetidos() override;
+  void DescartaUltimoRegistro() override;
+  bool RetencaoGrande() override;
   bool TomaExcesso() override { return std::exchange(excedido_, false); }
 
  private:
@@ -35,6 +39,9 @@ class SaidaReal final : public SaidaDecodificador {
   bool excedido_ = false;
   uint32_t inicioRegistro_ = 0;  // the open record's first item in the queue
   int paresDevidos_ = 0;         // pairs held records asked for: taken once they are let go
+  bool confirmados_ = false;     // items kept back with RetemConfirmados ...
+  uint32_t fimConfirmados_ = 0;  // ... up to this index of the queue
+  int paresConfirmados_ = 0;     // ... asking for these pairs
 };
 
 class SaidaInstalada {

@@ -118,7 +118,7 @@ void Dia(CaptureWriter& w, uint64_t t) {
   ReducaoZCaptura z;
   z.carimbo = t + 3600;
   z.movimento = t;
-  z.coo = 105;
+  z.coo = 104;  // the X reading, the coupon, its cancellation and the reduction
   z.crz = 5;
   GravaReducaoZ(w, z);
 }

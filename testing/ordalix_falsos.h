@@ -303,7 +303,7 @@ class DriverFalso : public kestro::ordalix::Driver {
   int MontaAtoCotep(const char*, const char* pasta, const char*, uint8_t, const char* campo1, const char*,
                     int32_t tipo) override {
     Conta("MontaAtoCotep");
-    campo1_ = std::string(campo1, 20);
+    campos1_.emplace_back(campo1, 20);
     tipoModelo_ = tipo;
     GravaArquivo(std::string(pasta) + "E1.txt", "E01\r\n");
     if (registros <= 0) errno = causa;
@@ -342,7 +342,7 @@ class DriverFalso : public kestro::ordalix::Driver {
     auto it = chamadas_.find(nome);
     return it == chamadas_.end() ? 0 : it->second;
   }
-  std::string campo1_;
+  std::vector<std::string> campos1_;  // the first field of each call
   int tipoModelo_ = -1;
 
  private:

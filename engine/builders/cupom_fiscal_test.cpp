@@ -157,29 +157,37 @@ TEST_F(CupomTest, SubtotalDiscountGivenAgainAfterItsCancellation) {
                                 {"000123", "D", "1", "1,50", "10,00", "9,50", "1234,56"}}));
 }
 
-// A coupon that ends without its closing, by the decoder's abort or at an error, keeps its row
-// with what its lines had written.
-class CupomInterrompidoTest : public DocumentosTest, public testing::WithParamInterface<Item> {};
+// A coupon that ends without its closing by the decoder's abort keeps its row with what its
+// lines had written; one the builder cannot take at a line (no payment means 9) is withdrawn,
+// and the build ends with the warning, the coupon before it kept.
+struct Interrupcao {
+  Item item;
+  int32_t resultado;
+  bool mantido;
+};
+class CupomInterrompidoTest : public DocumentosTest, public testing::WithParamInterface<Interrupcao> {};
 
 TEST_P(CupomInterrompidoTest, KeepsTheRowAsItsLinesLeftIt) {
   const auto itens = Junta(CupomAnterior(), Abertura("12345678909", "FULANO"),
                            Venda("001", "", "1", "T18,00%", "0", "0", "10,00", "1,000", "10,00"),
                            std::vector<Item>{I(8, {"10,00", "S"}), I(0, {"1"}), I(0, {"1,00"}), I(0, {"9,00"}),
-                                             GetParam(), I(0, {"9,00"}), I(0, {""})});
-  EXPECT_EQ(Monta(itens, false), 2);
+                                             GetParam().item, I(0, {"9,00"}), I(0, {""})});
+  EXPECT_EQ(Monta(itens, false), GetParam().resultado);
   ASSERT_EQ(mensagens_.Textos.size(), 1u);
   mensagens_.Textos.clear();
+  std::vector<Linha> linhas{{"000122", "12345678909", "FULANO", "<null>", "<null>", "<null>", "<null>"}};
+  if (GetParam().mantido) linhas.push_back({"000123", "12345678909", "FULANO", "S", "10,00", "9,00", "1,00"});
   EXPECT_EQ(Linhas("Select * From CupomFiscal",
                    {"COO", "CpfCliente", "NomeCliente", "TodoTrunc", "SubTotal", "TotalLiquido", "DescontoST"}),
-            (std::vector<Linha>{{"000122", "12345678909", "FULANO", "<null>", "<null>", "<null>", "<null>"},
-                                {"000123", "12345678909", "FULANO", "S", "10,00", "9,00", "1,00"}}));
+            linhas);
+  if (!GetParam().mantido) EXPECT_EQ(Linhas("Select * From CupomItens", {"COO"}), (std::vector<Linha>{{"000122"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(AbortAndError, CupomInterrompidoTest,
-                         testing::Values(I(888, {"\r\nDecodificacao abortada pelo usuario"}),
-                                         I(10, {"9"})),  // no payment means 9: an error
-                         [](const testing::TestParamInfo<Item>& i) {
-                           return std::string(i.param.Codigo == 888 ? "Abort" : "Error");
+                         testing::Values(Interrupcao{I(888, {"\r\nDecodificacao abortada pelo usuario"}), 2, true},
+                                         Interrupcao{I(10, {"9"}), 1, false}),
+                         [](const testing::TestParamInfo<Interrupcao>& i) {
+                           return std::string(i.param.item.Codigo == 888 ? "Abort" : "Error");
                          });
 
 TEST_F(CupomTest, CancelledSubtotalSurchargeIsBookedAsCancelledPerTaxGroup) {

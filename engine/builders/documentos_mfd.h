@@ -27,6 +27,9 @@ void TrataInicioDia(MontagemMFD& m);          // 1, 998
 void TrataDadoImpressora(MontagemMFD& m);     // 8, 9, 10, 15, 16, 18, 19, 54, 55
 void TrataTabelaImpressora(MontagemMFD& m);   // 11, 12, 13, 14
 void TrataFimDecodificacao(MontagemMFD& m);   // 999
+// The build ended before item 999: the reading's first and last CRZ and dates taken from what
+// was stored, as that item gives them.
+void FimSemItemFinal();
 // Counting periods and the totals handed back to the decoder.
 void TrataReducaoZ(MontagemMFD& m);           // 2
 void TrataLeitura(MontagemMFD& m);            // 4, 6, 48
@@ -61,6 +64,11 @@ std::string CooDaMensagem(const std::string& coo);
 // A builder's error exit: the report (the database's name, the COO of the document in
 // hand, the error's description and the item code), the decoder ended, the database closed.
 void SaidaDeErro(const char* banco, const std::string& coo, const std::exception& erro);
+// A document the builder could not store (a misread record the database refuses): its rows
+// are taken back, the warning names its COO, and the build ends with the documents before it.
+// False for the decoder's own end (fatal, abort, unsupported document) or when its rows
+// cannot be taken back: the run then ends on the error.
+bool RetiraDocumento(const char* banco, const std::string& coo, const std::exception& erro);
 
 // For a code whose handler is not there: ends the build with an error naming the code,
 // so no item the decoder handed is ever skipped in silence.

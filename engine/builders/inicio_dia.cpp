@@ -98,10 +98,10 @@ void TrataTabelaImpressora(MontagemMFD&) {
   }
 }
 
-void TrataFimDecodificacao(MontagemMFD&) {
+namespace {
+
+void GravaPeriodo(const std::array<std::string, 4>& c) {
   auto& estado = Estado();
-  SeparaCampos(4);
-  const auto& c = estado.Campos;
   auto& tabela = estado.Tabela;
   tabela = estado.BancoDados.OpenRecordset("Select * From DadosECF");
   const std::string leituraIni = tabela.Text("LeituraIni");
@@ -122,6 +122,43 @@ void TrataFimDecodificacao(MontagemMFD&) {
   tabela.Set("DataFim", dataFim);
   tabela.Update();
   tabela.Close();
+}
+
+// dd/mm/yyyy as yyyymmdd.
+std::string DataInvertida(const std::string& data) {
+  return data.size() < 10 ? std::string() : data.substr(6, 4) + data.substr(3, 2) + data.substr(0, 2);
+}
+
+}  // namespace
+
+void TrataFimDecodificacao(MontagemMFD&) {
+  SeparaCampos(4);
+  const auto& c = Estado().Campos;
+  GravaPeriodo({c[0], c[1], c[2], c[3]});
+}
+
+void FimSemItemFinal() {
+  auto& estado = Estado();
+  std::array<std::string, 4> periodo{"000000", "000000", "", ""};
+  {
+    auto rz = estado.BancoDados.OpenRecordset("SELECT CRZ FROM RZ");
+    for (; !rz.Eof(); rz.MoveNext()) {
+      const std::string crz = rz.TextOrEmpty("CRZ");
+      if (crz.empty()) continue;
+      if (periodo[0] == "000000" || crz < periodo[0]) periodo[0] = crz;
+      if (crz > periodo[1]) periodo[1] = crz;
+    }
+  }
+  {
+    auto coo = estado.BancoDados.OpenRecordset("SELECT Data FROM COO");
+    for (; !coo.Eof(); coo.MoveNext()) {
+      const std::string data = DataInvertida(coo.TextOrEmpty("Data"));
+      if (data.empty()) continue;
+      if (periodo[2].empty() || data < periodo[2]) periodo[2] = data;
+      if (data > periodo[3]) periodo[3] = data;
+    }
+  }
+  GravaPeriodo(periodo);
 }
 
 }  // namespace MBancoMFD

@@ -7,6 +7,8 @@
 #include "engine/database/pagamentos.h"
 #include "engine/messages.h"
 #include "engine/variaveis.h"
+#include "mfd/documento_interrompido.h"
+#include "mfd/reducao_retirada.h"
 
 namespace MBancoMFD {
 
@@ -89,6 +91,16 @@ void GravaEstornoDocumento(const std::string& valor, const std::string& coo) {
   }
   MoveFormaPagamento(estornado, valor, false);
   MoveFormaPagamento(novo, valor, true);
+}
+
+bool AbreDocumento(int16_t codigo) {
+  switch (codigo) {
+    case 390: case 994: case 995: case kestro::kItemDocumentoInterrompido: case kestro::kItemReducaoRetirada:
+    case 888: case 889: case 997: case 999:
+      return false;
+    default:
+      return true;
+  }
 }
 
 void AvisoDeMontagem(std::string texto) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/builders/documentos_mfd.h"
+#include "engine/database/document_rows.h"
 #include "engine/database/documento_coo.h"
 #include "engine/database/item_reception.h"
 #include "engine/progress_timer.h"
@@ -53,6 +54,11 @@ void DentroDoDocumento(Montagem& m, F&& trata) {
   }
 }
 
+// Whether an item in the builder's loop starts what it builds (a document or a register),
+// rather than finishing the one before (its closing time, the reading's COO range, a cut) or
+// ending the decode.
+bool AbreDocumento(int16_t codigo);
+
 // A builder's loop: one item at a time, the messages let run before each, until the end
 // item clears Continua; an item a document left in hand is dispatched before the next.
 template <typename Montagem>
@@ -62,6 +68,7 @@ void LacoMontagem(Montagem& m, void (*despacha)(Montagem&)) {
     ProcessaMensagens();
     if (m.ItemPendente) m.ItemPendente = false;
     else AguardaRegistro(estado.CodigoAtual, estado.Linha);
+    if (AbreDocumento(estado.CodigoAtual)) MarcaInicioDocumento();
     despacha(m);
   }
 }

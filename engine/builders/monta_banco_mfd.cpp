@@ -9,6 +9,7 @@
 #include "engine/builders/documentos_mfd.h"
 #include "engine/builders/itens_documento.h"
 #include "engine/database/banco_dados.h"
+#include "engine/database/day_resets.h"
 #include "engine/database/document_rows.h"
 #include "engine/database/estado_decodificacao.h"
 #include "engine/database/item_reception.h"
@@ -18,6 +19,7 @@
 #include "engine/messages.h"
 #include "engine/progress_timer.h"
 #include "engine/variaveis.h"
+#include "mfd/reducao_retirada.h"
 
 namespace MBancoMFD {
 
@@ -67,6 +69,7 @@ constexpr Despacho kDespacho[] = {
     {45, TrataOutroDocumento},    {46, TrataOutroDocumento},
     {57, TrataOutroDocumento},    {390, TrataOutroDocumento},
     {53, [](MontagemMFD&) { IniciaBancoNovoECF(); }},
+    {kestro::kItemReducaoRetirada, [](MontagemMFD&) { ZeraAcumuladores(); }},
     {994, [](MontagemMFD&) { GravaLeituraCoo(); }},
     {995, [](MontagemMFD&) { GravaHoraFinal(); }},
     {888, Fatal},                 {889, Aviso},
@@ -132,22 +135,66 @@ int32_t MontaBancoMFD() {
     FechaBancoDados();
     return estado.AvisoNaMontagem ? std::max(m.Resultado, 1) : m.Resultado;
   } catch (const std::exception& erro) {
+    if (RetiraDocumento("Banco MFD ", m.CooAtual, erro)) {
+      try {
+        FimSemItemFinal();
+        FechaBancoDados();
+        return 1;
+      } catch (const std::exception& fim) {
+        SaidaDeErro("Banco MFD ", m.CooAtual, fim);
+        return 2;
+      }
+    }
     SaidaDeErro("Banco MFD ", m.CooAtual, erro);
     return 2;
   }
 }
 
-void SaidaDeErro(const char* banco, const std::string& coo, const std::exception& erro) {
-  // A write run behind names the record and document it was asked for, not those in hand.
+namespace {
+
+// The message of a builder's error: the database, the document's COO, the cause and the
+// record. A write run behind names the record and document it was asked for, not those in hand.
+std::string TextoErro(const char* banco, const std::string& coo, const std::exception& erro) {
   const auto* adiado = dynamic_cast<const dao::DeferredError*>(&erro);
-  std::string texto = banco + CooDaMensagem(adiado ? adiado->origin().document : coo) + ": " + erro.what() +
-                      " (" + std::to_string(adiado ? adiado->origin().code : Estado().CodigoAtual) + ")";
-  MFuncoes::ExibeMensagem(texto, -1);
-  // The decoder may be waiting to hand over its next item or for totals: end it.
+  return banco + CooDaMensagem(adiado ? adiado->origin().document : coo) + ": " + erro.what() + " (" +
+         std::to_string(adiado ? adiado->origin().code : Estado().CodigoAtual) + ")";
+}
+
+// The decoder may be waiting to hand over its next item or for totals: end it.
+void EncerraDecoder() {
   try {
     Requer(KestroDec().FinalizaThread, "Kestro_MFD_FinalizaThread")();
   } catch (...) {
   }
+}
+
+}  // namespace
+
+bool RetiraDocumento(const char* banco, const std::string& coo, const std::exception& erro) {
+  // A record the builder cannot take (a value, a row or a line that is not there), not the
+  // decoder's own end nor a database that fails to write (a full disk).
+  if (const auto* motor = dynamic_cast<const ErroEngine*>(&erro)) {
+    if (motor->numero() == kErroDecoder) return false;
+  } else if (const auto* banco = dynamic_cast<const dao::Error*>(&erro)) {
+    if (banco->code() == dao::kSqlError || banco->code() == dao::kCannotOpen || banco->code() == dao::kObjectClosed)
+      return false;
+  } else {
+    return false;
+  }
+  // A follow-up of a document (its closing time, the reading's range) has no rows of its own.
+  const auto* adiado = dynamic_cast<const dao::DeferredError*>(&erro);
+  if (!AbreDocumento(static_cast<int16_t>(adiado ? adiado->origin().code : Estado().CodigoAtual))) return false;
+  const std::string texto = TextoErro(banco, coo, erro);
+  if (!VoltaAoInicioDocumento()) return false;
+  AvisoDeMontagem("ATENCAO: " + texto + ": documento retirado; os seguintes nao foram lidos");
+  EncerraDecoder();
+  return true;
+}
+
+void SaidaDeErro(const char* banco, const std::string& coo, const std::exception& erro) {
+  std::string texto = TextoErro(banco, coo, erro);
+  MFuncoes::ExibeMensagem(texto, -1);
+  EncerraDecoder();
   try {
     FechaBancoDados();
   } catch (...) {

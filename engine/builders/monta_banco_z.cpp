@@ -198,6 +198,15 @@ int16_t MontaBancoZ() {
     FechaBancoDados();
     return m.Aviso ? 1 : -1;
   } catch (const std::exception& erro) {
+    if (RetiraDocumento("Banco Z ", m.CooAtual, erro)) {
+      try {
+        FechaBancoDados();
+        return 1;
+      } catch (const std::exception& fim) {
+        SaidaDeErro("Banco Z ", m.CooAtual, fim);
+        return 0;
+      }
+    }
     SaidaDeErro("Banco Z ", m.CooAtual, erro);
     return 0;
   }

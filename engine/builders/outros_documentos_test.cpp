@@ -179,22 +179,25 @@ TEST_F(OutrosTest, ManagementReportCountersMoveOnTheirRowAndAPositionPastTheLast
                    I(0, {kDataHora, "000062", "000402", "000009"})}),
             0);
   EXPECT_EQ(Coluna("Select * From RelatorioGerencial", "CER"), (Linha{"1", "2"}));
-  EXPECT_EQ(Monta({I(45, {"3"}), I(0, {kDataHora, "000063", "000403", "000010"})}), 2);
+  // The report is withdrawn: the build ends with the warning, the rows before it stay.
+  EXPECT_EQ(Monta({I(45, {"3"}), I(0, {kDataHora, "000063", "000403", "000010"})}), 1);
   ASSERT_EQ(mensagens_.Textos.size(), 1u);
-  EXPECT_NE(mensagens_.Textos[0].find("Banco MFD 403: No current record. (0)"), std::string::npos)
+  EXPECT_NE(mensagens_.Textos[0].find("Banco MFD 403: No current record. (0): documento retirado"), std::string::npos)
       << mensagens_.Textos[0];
   EXPECT_EQ(Coluna("Select * From RelatorioGerencial", "CER"), (Linha{"1", "2"}));
+  EXPECT_EQ(Coluna("Select * From COO", "COO"), (Linha{"000400", "000401", "000402"}));
 }
 
 TEST_F(OutrosTest, MissingRowsEndTheRunWithTheBuildersMessage) {
   Sql({"DELETE FROM TotalizadorNaoFiscal"});
-  EXPECT_EQ(Monta({I(41, {kDataHora, "000046", "300"}), I(0, {"50,00"})}), 2);
+  EXPECT_EQ(Monta({I(41, {kDataHora, "000046", "300"}), I(0, {"50,00"})}), 1);
   // No pair was handed back; the decoder waiting for it is ended.
   EXPECT_TRUE(Fake().Totais.empty());
   EXPECT_EQ(Fake().Finalizacoes, 1);
   ASSERT_EQ(mensagens_.Textos.size(), 1u);
-  EXPECT_NE(mensagens_.Textos[0].find("Banco MFD 0: No current record."), std::string::npos)
+  EXPECT_NE(mensagens_.Textos[0].find("Banco MFD 0: No current record. (0): documento retirado"), std::string::npos)
       << mensagens_.Textos[0];
+  EXPECT_TRUE(Coluna("Select * From COO", "COO").empty());
 }
 
 }  // namespace

@@ -125,6 +125,36 @@ void GravaCOOEmEspera() {
   Acrescenta("COO", linha.Colunas, &origem);
 }
 
+void MarcaInicioDocumento() {
+  auto& estado = Estado();
+  // The document before is whole: its row goes in before the mark.
+  GravaCOOEmEspera();
+  thread_local uint64_t marcada = 0;  // the opening whose queue holds a mark
+  const uint64_t abertura = estado.BancoDados.Opening();
+  if (marcada == abertura) ExecutaDepois(ComandoPreparado("RELEASE documento"), nullptr, 0, false, false);
+  ExecutaDepois(ComandoPreparado("SAVEPOINT documento"), nullptr, 0, false, false);
+  marcada = abertura;
+}
+
+bool VoltaAoInicioDocumento() {
+  auto& estado = Estado();
+  estado.COOEmEspera.Mantida = false;
+  estado.Tabela.Close();
+  estado.Tabela2.Close();
+  // A failure behind is raised by the first use and drops what was queued after it; the mark
+  // before its document is then the last one that ran.
+  try {
+    try {
+      estado.BancoDados.Execute("ROLLBACK TO documento");
+    } catch (const dao::DeferredError&) {
+      estado.BancoDados.Execute("ROLLBACK TO documento");
+    }
+  } catch (const dao::Error&) {
+    return false;
+  }
+  return true;
+}
+
 int64_t ProximoIdCOO() {
   auto& banco = Estado().BancoDados;
   thread_local uint64_t abertura = 0;

@@ -25,6 +25,12 @@ int64_t ProximoIdCOO();
 // only to fill a missing one), the next COO row, or the database's close: its document's
 // closing time and counters join its insert. This writes it now.
 void GravaCOOEmEspera();
+// Where the document (or register) about to be built starts: what is written for it can be
+// taken back to here. Marked in the queue of writes, so it costs no wait.
+void MarcaInicioDocumento();
+// Every row written since the last mark taken back (a write of the document that failed
+// behind included), with the COO row held back. False when nothing was marked.
+bool VoltaAoInicioDocumento();
 // One column of the last COO row (the one added most recently); an empty table fails.
 void GravaCDC(const std::string& cdc);
 void GravaCRZ(const std::string& crz);
