@@ -16,6 +16,7 @@
 #include "platform/output_file.h"
 #include "platform/store.h"
 #include "platform/sync.h"
+#include "platform/work_folder.h"
 
 namespace kestro {
 namespace {
@@ -72,7 +73,10 @@ bool AbreLog() {
   std::lock_guard<std::recursive_mutex> lock(g_mutexLog);
   if (g_estado == EstadoLog::Aberto) return true;
   if (g_estado == EstadoLog::Falhou) return false;
-  const bool aberto = g_log.Open(Config().NomeLog, platform::OutputFile::Mode::Append);
+  // A log in a folder others may change, or a file of theirs at its name, would take in what
+  // this user's run logs, for them to read or change.
+  const bool aberto = platform::FolderOfFileIsClosed(Config().NomeLog) &&
+                      g_log.Open(Config().NomeLog, platform::OutputFile::Mode::Append);
   g_estado = aberto ? EstadoLog::Aberto : EstadoLog::Falhou;
   return aberto;
 }
@@ -139,7 +143,14 @@ KESTRO_EXPORT int Kestro_Util_Log(const char* text) {
   if (!AbreLog()) return -51;
 
   std::string linha(carimbo, static_cast<std::size_t>(n));
-  const std::string texto = text != nullptr ? text : "";
+  // One line a call: a line break inside a text (a stored value, an application's text) is
+  // written as the settings store writes it, so no text can add a line of its own.
+  std::string texto;
+  for (const char* c = text != nullptr ? text : ""; *c != '\0'; ++c) {
+    if (*c == '\r') texto += "%0D";
+    else if (*c == '\n') texto += "%0A";
+    else texto += *c;
+  }
   // A text that does not fit the line is cut; the library itself never writes one.
   const std::size_t cabe = kMaxLinha - 2 - linha.size();
   linha.append(texto, 0, texto.size() < cabe ? texto.size() : cabe);

@@ -9,6 +9,7 @@
 #include "commands/fi_queries.h"
 #include "link/config_fixture.h"
 #include "link/registry_exports.h"
+#include "testing/other_user.h"
 
 namespace {
 
@@ -81,9 +82,15 @@ TEST_F(DriverLog, TheLogIsNeverAppendedThroughALink) {
       {"symbolic", [] { fs::create_symlink(fs::absolute("fora.txt"), "KestroDec.log"); }},
       {"hard", [] { fs::create_hard_link("fora.txt", "KestroDec.log"); }},
       {"fifo", [] { ASSERT_EQ(::mkfifo("KestroDec.log", 0666), 0); }},
+      {"file of another user", [] {
+         testkit::WriteFile("KestroDec.log", "theirs");
+         ASSERT_EQ(::chmod("KestroDec.log", 0666), 0);
+         ASSERT_EQ(::chown("KestroDec.log", testkit::kOtherUser, testkit::kOtherUser), 0);
+       }},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
+    if (std::string(c.nome) == "file of another user" && !testkit::CanActAsOtherUser()) continue;
     kestro::ReiniciaLog();
     fs::remove("KestroDec.log");
     c.planta();
@@ -97,6 +104,33 @@ TEST_F(DriverLog, TheLogIsNeverAppendedThroughALink) {
   fs::remove("KestroDec.log");
   EXPECT_EQ(Kestro_Util_Log("a"), 1);
   EXPECT_EQ(Log(), kCarimbo + "a\r\n");
+}
+
+// A log in a folder others may write in, sticky or not, would be theirs to read, replace or
+// plant before it is made: it is not opened, and nothing is made there.
+TEST_F(DriverLog, ALogInAFolderOthersMayChangeIsNotOpened) {
+  fs::create_directory("partilhada");
+  std::strcpy(Config().NomeLog, ".\\partilhada\\KestroDec.log");
+  for (const mode_t modo : {01777, 0777}) {
+    SCOPED_TRACE(modo);
+    kestro::ReiniciaLog();
+    ASSERT_EQ(::chmod("partilhada", modo), 0);
+    EXPECT_EQ(Kestro_Util_Log("a"), -51);
+    EXPECT_FALSE(fs::exists("partilhada/KestroDec.log"));
+  }
+  kestro::ReiniciaLog();
+  ASSERT_EQ(::chmod("partilhada", 0755), 0);
+  EXPECT_EQ(Kestro_Util_Log("a"), 1);
+  EXPECT_EQ(testkit::ReadFile("partilhada/KestroDec.log"), kCarimbo + "a\r\n");
+}
+
+// A line break inside a text, a stored value's or an application's, stays inside its line,
+// written as the settings store writes it: no text adds a line of its own.
+TEST_F(DriverLog, ALineBreakInATextStaysInItsLine) {
+  ASSERT_EQ(Kestro_Util_Log("a\r\nb\nc"), 1);
+  Guarda("OBSERVER", "Nota", "\necho x >> ~/.profile\n");
+  Kestro_Util_LogRegistry("SOFTWARE\\KESTRO\\OBSERVER");
+  EXPECT_EQ(Log(), kCarimbo + "a%0D%0Ab%0Ac\r\n" + kCarimbo + "Nota =  %0Aecho x >> ~/.profile%0A \r\n");
 }
 
 TEST_F(DriverLog, LinesKeepGoingToTheOpenFileAfterNomeLogChanges) {
