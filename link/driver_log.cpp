@@ -63,6 +63,18 @@ void Escreve(const std::string& texto) { Kestro_Util_Log(texto.c_str()); }
 
 std::string Tabs(int n) { return std::string(n < 0 ? 0 : (n > kMaxTabs ? kMaxTabs : n), '\t'); }
 
+// A stored text as one line: its line breaks written as the settings store writes them, so
+// that no value can add a line of its own to the log.
+std::string UmaLinha(const std::string& texto) {
+  std::string linha;
+  for (const char c : texto) {
+    if (c == '\r') linha += "%0D";
+    else if (c == '\n') linha += "%0A";
+    else linha += c;
+  }
+  return linha;
+}
+
 }  // namespace
 
 bool LogAtivo() { return Ligado(Config().Log); }
@@ -143,14 +155,7 @@ KESTRO_EXPORT int Kestro_Util_Log(const char* text) {
   if (!AbreLog()) return -51;
 
   std::string linha(carimbo, static_cast<std::size_t>(n));
-  // One line a call: a line break inside a text (a stored value, an application's text) is
-  // written as the settings store writes it, so no text can add a line of its own.
-  std::string texto;
-  for (const char* c = text != nullptr ? text : ""; *c != '\0'; ++c) {
-    if (*c == '\r') texto += "%0D";
-    else if (*c == '\n') texto += "%0A";
-    else texto += *c;
-  }
+  const std::string texto = text != nullptr ? text : "";
   // A text that does not fit the line is cut; the library itself never writes one.
   const std::size_t cabe = kMaxLinha - 2 - linha.size();
   linha.append(texto, 0, texto.size() < cabe ? texto.size() : cabe);
@@ -238,7 +243,7 @@ void Kestro_Util_LogRegistry(const char* subkey) {
   for (auto [nome, dado] : platform::Registry::Values(chave)) {
     if (nome.size() > 255) nome.resize(255);
     if (dado.size() > 1023) dado.resize(1023);
-    Escreve(nome + " =  " + dado + " ");
+    Escreve(UmaLinha(nome) + " =  " + UmaLinha(dado) + " ");
   }
 }
 
