@@ -124,6 +124,26 @@ TEST_F(DriverLog, ALogInAFolderOthersMayChangeIsNotOpened) {
   EXPECT_EQ(testkit::ReadFile("partilhada/KestroDec.log"), kCarimbo + "a\r\n");
 }
 
+// The return, status and emulator files go only into a folder no one but the user and root
+// may change: in one open to others another user could read them, or leave files of theirs
+// for the application to read back as the printer's answer.
+TEST_F(DriverLog, TheReturnFilesGoOnlyIntoAFolderNoOneElseMayChange) {
+  fs::create_directory("retornos");
+  std::strcpy(Config().Path, ".\\retornos\\");
+  std::strcpy(Config().Status, "1");
+  for (const mode_t modo : {01777, 0777}) {
+    SCOPED_TRACE(modo);
+    ASSERT_EQ(::chmod("retornos", modo), 0);
+    EXPECT_EQ(Kestro_Util_GravaStatus(1, 2, 3), -8);
+    EXPECT_FALSE(Kestro_Comunic_CriaArquivoRetorno());
+    EXPECT_FALSE(kestro::AbreArquivoEmulador());
+    EXPECT_TRUE(fs::is_empty("retornos"));
+  }
+  ASSERT_EQ(::chmod("retornos", 0755), 0);
+  EXPECT_EQ(Kestro_Util_GravaStatus(1, 2, 3), 1);
+  EXPECT_EQ(testkit::ReadFile("retornos/STATUS.TXT"), "\x01\x02\x03");
+}
+
 // A line break inside a stored value stays inside its line of the key dump, written as the
 // settings store writes it: no value adds a line of its own.
 TEST_F(DriverLog, ALineBreakInAStoredValueStaysInItsLine) {
