@@ -18,14 +18,24 @@ function(kestro_add_library name)
   target_link_options(${name} PRIVATE -Wl,-soname,${name}.so -Wl,--no-undefined)
 endfunction()
 
-# A deliverable program: laid out in dist/, finding its libraries in lib/ beside it, never in
-# the installation folder itself (anything placed there would be loaded before main).
-function(kestro_add_program name)
-  add_executable(${name} ${ARGN})
-  set_target_properties(${name} PROPERTIES
-    RUNTIME_OUTPUT_DIRECTORY ${KESTRO_DIST}
-    BUILD_RPATH "$ORIGIN/lib" INSTALL_RPATH "$ORIGIN/lib")
-  target_link_options(${name} PRIVATE -Wl,--disable-new-dtags)
+# A deliverable program: a starter in dist/ with no run path and none of our libraries, which
+# checks the installation folder, lib/ and every library there before it loads anything of
+# ours (platform/starter.cpp), then runs the program's body, lib/lib<name>.so, by its absolute
+# path. Anything another user could place where the loader looks is refused before it runs.
+# The body is the target <name>_body: link the program's code to it. `refused`: the exit code
+# of a refusal.
+function(kestro_add_program name refused)
+  string(TOLOWER ${name} body)
+  add_library(${name}_body SHARED ${ARGN})
+  set_target_properties(${name}_body PROPERTIES OUTPUT_NAME ${body}
+    LIBRARY_OUTPUT_DIRECTORY ${KESTRO_LIB} BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
+  target_link_options(${name}_body PRIVATE -Wl,--no-undefined)
+  add_executable(${name} ${CMAKE_SOURCE_DIR}/platform/starter.cpp ${CMAKE_SOURCE_DIR}/platform/trust.cpp)
+  target_include_directories(${name} PRIVATE ${ACL_INCLUDE})
+  target_link_libraries(${name} PRIVATE ${ACL_LIB} ${CMAKE_DL_LIBS})
+  target_compile_definitions(${name} PRIVATE KESTRO_BODY="lib${body}.so" KESTRO_REFUSED=${refused})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KESTRO_DIST} SKIP_BUILD_RPATH ON)
+  add_dependencies(${name} ${name}_body)
 endfunction()
 
 # Tests of a folder (*_test.cpp) in one executable, one process per test;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -36,7 +37,7 @@ class QuadrelE2E : public testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories("inst/mfd");
-    testkit::Install("inst", {"Quadrel", "KestroD.so", "KestroDec.so", "libplatform.so", "Template_MFD.mdb",
+    testkit::Install("inst", {"Quadrel", "libquadrel.so", "KestroD.so", "KestroDec.so", "libplatform.so", "Template_MFD.mdb",
                               "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"});
   }
 
@@ -963,6 +964,66 @@ TEST_F(QuadrelE2E, AnotherUserCannotTurnAnOpenInstallationAgainstItsOwner) {
     EXPECT_EQ(std::distance(fs::directory_iterator("dono"), fs::directory_iterator{}), 3);
   }
   fs::permissions("inst", fs::perms::owner_all);
+}
+
+// The loader looks in lib/ for every library the program's body needs, the system's too: a
+// library another user could add there or write over, or a lib/ they could exchange in an
+// installation open to them, would run as the owner before the body's first line. The program
+// checks the installation folder, lib/ and every library in it before it loads anything of
+// ours: the run is refused, naming what is open and how to close it, and their code never runs.
+TEST_F(QuadrelE2E, NothingAnotherUserAddsToTheLibrariesRunsAsTheOwner) {
+  if (!testkit::CanActAsOtherUser()) GTEST_SKIP() << "acting as another user needs root";
+  fs::copy_file(KESTRO_SQLITE_MARCADORA, "marcadora.so");
+  const std::string marca = fs::absolute("marca").string();
+  const struct {
+    const char* caso;
+    std::function<void()> abre;
+    std::function<int()> planta;
+    const char* aberta;  // what the refusal names, beneath the installation
+  } casos[] = {
+      {"a library added to a lib/ open to all", [] { fs::permissions("inst/lib", fs::perms::all | fs::perms::sticky_bit); },
+       [] {
+         std::error_code ec;
+         return fs::copy_file("marcadora.so", "inst/lib/libsqlite3.so.0", ec) ? 0 : 1;
+       },
+       "Erro ao carregar 'libquadrel.so' - pasta /lib"},
+      {"lib/ exchanged in an installation open to all", [] { fs::permissions("inst", fs::perms::all); },
+       [] {
+         std::error_code ec;
+         fs::rename("inst/lib", "inst/lib.dono", ec);
+         if (ec) return 1;
+         fs::copy("inst/lib.dono", "inst/lib", ec);
+         if (ec) return 2;
+         return fs::copy_file("marcadora.so", "inst/lib/libsqlite3.so.0", ec) ? 0 : 3;
+       },
+       "Pasta de instalacao "},
+      {"a library left open to all written over", [] { fs::permissions("inst/lib/KestroD.so", fs::perms::all); },
+       [] {
+         std::ofstream("inst/lib/KestroD.so", std::ios::binary | std::ios::trunc)
+             << std::ifstream("marcadora.so", std::ios::binary).rdbuf();
+         return testkit::ReadFile("inst/lib/KestroD.so") == testkit::ReadFile("marcadora.so") ? 0 : 1;
+       },
+       "Erro ao carregar 'libquadrel.so' - biblioteca /lib/KestroD.so"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    fs::remove_all("inst");
+    SetUp();
+    c.abre();
+    testkit::OtherUser outro(c.planta);
+    ASSERT_EQ(outro.Wait(), 0);
+    EXPECT_EQ(RodaComando("KESTRO_MARCA=" + marca + " inst/Quadrel QM510_12345678 -nfsp </dev/null 2>&1"), 3)
+        << saida;
+    std::string aberta = c.aberta;
+    if (const size_t barra = aberta.find('/'); barra != std::string::npos)
+      aberta.insert(barra, fs::canonical("inst").string());
+    else
+      aberta += fs::canonical("inst").string();
+    EXPECT_EQ(saida.rfind(aberta + " pode ser alterada por outros usuarios (dono ", 0), 0u) << saida;
+    EXPECT_NE(saida.find("restrinja-a: "), std::string::npos) << saida;
+    EXPECT_FALSE(fs::exists(marca)) << "the other user's library ran as the owner";
+    EXPECT_FALSE(fs::exists("inst/Saida"));
+  }
 }
 
 // A disk that fills up while the outputs are written: the run ends with error 3, the file

@@ -1,4 +1,5 @@
-// Quadrel, the console decoder: runs in its own installation folder.
+// Quadrel, the console decoder: runs in its own installation folder. The program's body,
+// run by its starter once the installation was checked (platform/starter.cpp).
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 
 #include "console/quadrel.h"
 #include "platform/console.h"
+#include "platform/export.h"
 #include "platform/interrupt.h"
 
 namespace {
@@ -36,7 +38,7 @@ void TerminaInterrompido(int sinal) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+KESTRO_EXPORT int ProgramMain(int argc, char** argv) {
   platform::EndOnInterrupt(TerminaInterrompido, kestro::quadrel::kErro);
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);

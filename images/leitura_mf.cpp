@@ -18,6 +18,7 @@
 #include "link/transport.h"
 #include "link/transport_log.h"
 #include "platform/mapped_file.h"
+#include "platform/work_folder.h"
 
 namespace kestro {
 namespace {
@@ -33,7 +34,8 @@ std::string ConfiguracaoLinha() { return std::string(cfg::BaudRate()) + ",n,8,1"
 bool LeImagem(Ecf& ecf, int& contados) {
   const TemporizacaoEcf& t = TemporizacaoLeituraEcf();
   platform::MappedFile arquivo;
-  if (!arquivo.CreateTemporary(kArquivoMF, static_cast<size_t>(ecf.TamanhoImagem()))) {
+  if (!platform::FolderOfFileIsClosed(kArquivoMF) ||
+      !arquivo.CreateTemporary(kArquivoMF, static_cast<size_t>(ecf.TamanhoImagem()))) {
     LogFormato("Erro %d ao criar MF.bin", arquivo.lastError());
     return false;
   }

@@ -11,6 +11,7 @@
 #include "link/serial_link.h"
 #include "link/transport_log.h"
 #include "platform/mapped_file.h"
+#include "platform/work_folder.h"
 
 namespace kestro {
 namespace {
@@ -30,7 +31,8 @@ constexpr TipoSoftware kTipos[] = {
 bool LeSoftware(Ecf& ecf, const TipoSoftware& tipo) {
   constexpr size_t kBloco = 1024;
   platform::MappedFile arquivo;
-  if (!arquivo.CreateTemporary(tipo.arquivo, static_cast<size_t>(tipo.blocos) * kBloco)) {
+  if (!platform::FolderOfFileIsClosed(tipo.arquivo) ||
+      !arquivo.CreateTemporary(tipo.arquivo, static_cast<size_t>(tipo.blocos) * kBloco)) {
     LogFormato("Erro %d ao criar %s", arquivo.lastError(), tipo.arquivo);
     return false;
   }

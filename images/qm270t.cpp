@@ -9,6 +9,7 @@
 #include "images/qm190_listagem.h"
 #include "images/qm190_registros.h"
 #include "platform/paths.h"
+#include "platform/work_folder.h"
 
 namespace kestro {
 namespace {
@@ -147,7 +148,9 @@ KESTRO_EXPORT int MontaRegistros_QM270T(const char* imagem, const char* saida) {
   c.ConsultaImpressora();
   platform::CreateFolders(kPastaAto);
   ArquivosRegistro arquivos;
-  if (!arquivos.Cria(kPastaAto, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16})) {
+  // The record files are joined from there afterwards: only in folders no one else may change.
+  if (!platform::FolderOfFileIsClosed(kPastaAto) || !platform::FolderOfFileIsClosed(std::string(kPastaAto) + "E1.txt") ||
+      !arquivos.Cria(kPastaAto, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16})) {
     arquivos.Fecha();
     return kFalha;
   }

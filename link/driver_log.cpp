@@ -16,6 +16,7 @@
 #include "platform/output_file.h"
 #include "platform/store.h"
 #include "platform/sync.h"
+#include "platform/work_folder.h"
 
 namespace kestro {
 namespace {
@@ -62,6 +63,18 @@ void Escreve(const std::string& texto) { Kestro_Util_Log(texto.c_str()); }
 
 std::string Tabs(int n) { return std::string(n < 0 ? 0 : (n > kMaxTabs ? kMaxTabs : n), '\t'); }
 
+// A stored text as one line: its line breaks written as the settings store writes them, so
+// that no value can add a line of its own to the log.
+std::string UmaLinha(const std::string& texto) {
+  std::string linha;
+  for (const char c : texto) {
+    if (c == '\r') linha += "%0D";
+    else if (c == '\n') linha += "%0A";
+    else linha += c;
+  }
+  return linha;
+}
+
 }  // namespace
 
 bool LogAtivo() { return Ligado(Config().Log); }
@@ -72,7 +85,10 @@ bool AbreLog() {
   std::lock_guard<std::recursive_mutex> lock(g_mutexLog);
   if (g_estado == EstadoLog::Aberto) return true;
   if (g_estado == EstadoLog::Falhou) return false;
-  const bool aberto = g_log.Open(Config().NomeLog, platform::OutputFile::Mode::Append);
+  // A log in a folder others may change, or a file of theirs at its name, would take in what
+  // this user's run logs, for them to read or change.
+  const bool aberto = platform::FolderOfFileIsClosed(Config().NomeLog) &&
+                      g_log.Open(Config().NomeLog, platform::OutputFile::Mode::Append);
   g_estado = aberto ? EstadoLog::Aberto : EstadoLog::Falhou;
   return aberto;
 }
@@ -227,7 +243,7 @@ void Kestro_Util_LogRegistry(const char* subkey) {
   for (auto [nome, dado] : platform::Registry::Values(chave)) {
     if (nome.size() > 255) nome.resize(255);
     if (dado.size() > 1023) dado.resize(1023);
-    Escreve(nome + " =  " + dado + " ");
+    Escreve(UmaLinha(nome) + " =  " + UmaLinha(dado) + " ");
   }
 }
 

@@ -9,6 +9,7 @@
 #include "commands/fi_queries.h"
 #include "link/config_fixture.h"
 #include "link/registry_exports.h"
+#include "testing/other_user.h"
 
 namespace {
 
@@ -81,9 +82,15 @@ TEST_F(DriverLog, TheLogIsNeverAppendedThroughALink) {
       {"symbolic", [] { fs::create_symlink(fs::absolute("fora.txt"), "KestroDec.log"); }},
       {"hard", [] { fs::create_hard_link("fora.txt", "KestroDec.log"); }},
       {"fifo", [] { ASSERT_EQ(::mkfifo("KestroDec.log", 0666), 0); }},
+      {"file of another user", [] {
+         testkit::WriteFile("KestroDec.log", "theirs");
+         ASSERT_EQ(::chmod("KestroDec.log", 0666), 0);
+         ASSERT_EQ(::chown("KestroDec.log", testkit::kOtherUser, testkit::kOtherUser), 0);
+       }},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
+    if (std::string(c.nome) == "file of another user" && !testkit::CanActAsOtherUser()) continue;
     kestro::ReiniciaLog();
     fs::remove("KestroDec.log");
     c.planta();
@@ -97,6 +104,52 @@ TEST_F(DriverLog, TheLogIsNeverAppendedThroughALink) {
   fs::remove("KestroDec.log");
   EXPECT_EQ(Kestro_Util_Log("a"), 1);
   EXPECT_EQ(Log(), kCarimbo + "a\r\n");
+}
+
+// A log in a folder others may write in, sticky or not, would be theirs to read, replace or
+// plant before it is made: it is not opened, and nothing is made there.
+TEST_F(DriverLog, ALogInAFolderOthersMayChangeIsNotOpened) {
+  fs::create_directory("partilhada");
+  std::strcpy(Config().NomeLog, ".\\partilhada\\KestroDec.log");
+  for (const mode_t modo : {01777, 0777}) {
+    SCOPED_TRACE(modo);
+    kestro::ReiniciaLog();
+    ASSERT_EQ(::chmod("partilhada", modo), 0);
+    EXPECT_EQ(Kestro_Util_Log("a"), -51);
+    EXPECT_FALSE(fs::exists("partilhada/KestroDec.log"));
+  }
+  kestro::ReiniciaLog();
+  ASSERT_EQ(::chmod("partilhada", 0755), 0);
+  EXPECT_EQ(Kestro_Util_Log("a"), 1);
+  EXPECT_EQ(testkit::ReadFile("partilhada/KestroDec.log"), kCarimbo + "a\r\n");
+}
+
+// The return, status and emulator files go only into a folder no one but the user and root
+// may change: in one open to others another user could read them, or leave files of theirs
+// for the application to read back as the printer's answer.
+TEST_F(DriverLog, TheReturnFilesGoOnlyIntoAFolderNoOneElseMayChange) {
+  fs::create_directory("retornos");
+  std::strcpy(Config().Path, ".\\retornos\\");
+  std::strcpy(Config().Status, "1");
+  for (const mode_t modo : {01777, 0777}) {
+    SCOPED_TRACE(modo);
+    ASSERT_EQ(::chmod("retornos", modo), 0);
+    EXPECT_EQ(Kestro_Util_GravaStatus(1, 2, 3), -8);
+    EXPECT_FALSE(Kestro_Comunic_CriaArquivoRetorno());
+    EXPECT_FALSE(kestro::AbreArquivoEmulador());
+    EXPECT_TRUE(fs::is_empty("retornos"));
+  }
+  ASSERT_EQ(::chmod("retornos", 0755), 0);
+  EXPECT_EQ(Kestro_Util_GravaStatus(1, 2, 3), 1);
+  EXPECT_EQ(testkit::ReadFile("retornos/STATUS.TXT"), "\x01\x02\x03");
+}
+
+// A line break inside a stored value stays inside its line of the key dump, written as the
+// settings store writes it: no value adds a line of its own.
+TEST_F(DriverLog, ALineBreakInAStoredValueStaysInItsLine) {
+  Guarda("OBSERVER", "Nota", "\r\necho x >> ~/.profile\n");
+  Kestro_Util_LogRegistry("SOFTWARE\\KESTRO\\OBSERVER");
+  EXPECT_EQ(Log(), kCarimbo + "Nota =  %0D%0Aecho x >> ~/.profile%0A \r\n");
 }
 
 TEST_F(DriverLog, LinesKeepGoingToTheOpenFileAfterNomeLogChanges) {

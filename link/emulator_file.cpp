@@ -5,6 +5,7 @@
 
 #include "link/config.h"
 #include "platform/output_file.h"
+#include "platform/work_folder.h"
 
 namespace kestro {
 namespace {
@@ -13,8 +14,8 @@ platform::OutputFile g_emulador;
 
 bool AbreArquivoEmulador() {
   // Emptied on opening: a run must not keep the previous run's bytes after its own.
-  return g_emulador.Open(std::string(Config().Path) + "EMULADOR.TXT",
-                         platform::OutputFile::Mode::Truncate);
+  const std::string nome = std::string(Config().Path) + "EMULADOR.TXT";
+  return platform::FolderOfFileIsClosed(nome) && g_emulador.Open(nome, platform::OutputFile::Mode::Truncate);
 }
 
 bool ArquivoEmuladorAberto() { return g_emulador.IsOpen(); }

@@ -14,6 +14,7 @@
 #include "link/serial_link.h"
 #include "link/transport_log.h"
 #include "platform/whole_file.h"
+#include "platform/work_folder.h"
 
 namespace kestro {
 namespace {
@@ -130,8 +131,11 @@ std::FILE*& Retorno() {
 }
 bool gFalhaRetorno = false;  // a write into the open return file failed
 
+// A return file, only in a folder no one else may change: the application reads back what
+// stands there as the printer's answer. Empty (no file opens) otherwise.
 std::string CaminhoSaida(const char* nome) {
-  return std::string(cfg::Path()) + nome;
+  const std::string caminho = std::string(cfg::Path()) + nome;
+  return platform::FolderOfFileIsClosed(caminho) ? caminho : std::string();
 }
 
 }  // namespace

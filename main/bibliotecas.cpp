@@ -156,9 +156,18 @@ Programa IniciaPrograma(const std::vector<std::string>& argumentos, const std::s
     p.erro = ComCausa(recusa->texto, recusa->causa) + ".";
     return p;
   }
-  // Made closed to others; one that is not is refused where it is used.
-  platform::PrepareOutputFolder(".\\mfd\\");
-  platform::PrepareOutputFolder(".\\Saida\\");
+  // The folders of the stored captures and of the outputs, which the windows list and delete
+  // in: made closed to others; one that others may change ends the start too (and is refused
+  // again where it is used).
+  if (const auto recusa = PreparaPastaCapturas(true)) {
+    p.erro = ComCausa(recusa->texto, recusa->causa) + ".";
+    return p;
+  }
+  if (const int erro = platform::PrepareOutputFolder(".\\Saida\\"); erro != 0) {
+    p.erro = erro == platform::kFolderOpenToOthers ? PastaAbertaAOutros("A pasta de saída", ".\\Saida\\", true) + "."
+                                                   : ComCausa("Erro na pasta de saída " + CaminhoAbsoluto(".\\Saida\\"), erro) + ".";
+    return p;
+  }
   p.linha = LeLinhaComando(argumentos);
   p.driver = DriverKestroDec::Carrega(p.linha.recuperacao, p.erro);
   if (!p.driver) return p;

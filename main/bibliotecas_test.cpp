@@ -82,6 +82,23 @@ TEST(BibliotecasTest, AWorkFolderOfAnotherUserEndsTheStart) {
   EXPECT_FALSE(p.driver);
 }
 
+// The folders of the stored captures and of the outputs, which the windows list and delete in,
+// are checked at start too: one that others may change ends it, named with how to close it.
+TEST(BibliotecasTest, ACaptureOrOutputFolderOthersMayChangeEndsTheStart) {
+  Instala({{KESTRO_FALSAS_DIR, "Tornel.so"}, {KESTRO_LIB_DIR, "KestroDec.so"}});
+  for (const auto& [pasta, rotulo] : {std::pair{"mfd", "A pasta de capturas "}, {"Saida", "A pasta de saída "}}) {
+    SCOPED_TRACE(pasta);
+    fs::create_directory(pasta);
+    fs::permissions(pasta, fs::perms::all | fs::perms::sticky_bit);
+    const Programa p = IniciaPrograma({}, "/opt/Ordalix", &Leitura, &Scanner);
+    const std::string caminho = fs::absolute(pasta).lexically_normal().string();
+    EXPECT_EQ(p.erro.rfind(rotulo + caminho + " pode ser alterada por outros usuários (dono ", 0), 0u) << p.erro;
+    EXPECT_NE(p.erro.find("restrinja-a: chmod go-w " + caminho + "."), std::string::npos) << p.erro;
+    EXPECT_FALSE(p.driver);
+    fs::permissions(pasta, fs::perms::owner_all);
+  }
+}
+
 TEST(BibliotecasTest, MissingLibrariesAndTheRecoveryMode) {
   Instala({{KESTRO_FALSAS_DIR, "Tornel.so"}, {KESTRO_LIB_DIR, "KestroDec.so"}});
   Programa p = IniciaPrograma({}, "/opt/Ordalix", &Leitura, &Scanner);
@@ -96,6 +113,29 @@ TEST(BibliotecasTest, MissingLibrariesAndTheRecoveryMode) {
   p = IniciaPrograma({}, "/opt/Ordalix", &Leitura, &Scanner);
   EXPECT_EQ(p.erro.rfind("Erro ao carregar 'Brevix.so' - ", 0), 0u) << p.erro;
   EXPECT_NE(p.erro.find("Brevix_ExecuteScan"), std::string::npos) << p.erro;
+}
+
+// A library file others may write, or the recovery mode's folder open to them, would run their
+// code as this user: not loaded, and the file or folder named with how to close it.
+TEST(BibliotecasTest, ALibraryOrItsFolderOthersMayChangeIsNotLoaded) {
+  Instala({{KESTRO_FALSAS_DIR, "Tornel.so"}});
+  fs::copy_file(fs::path(KESTRO_LIB_DIR) / "KestroDec.so", "lib/KestroDec.so");
+  fs::permissions("lib/KestroDec.so", fs::perms::all);
+  const std::string biblioteca = fs::absolute("lib/KestroDec.so").lexically_normal().string();
+  Programa p = IniciaPrograma({}, "/opt/Ordalix", &Leitura, &Scanner);
+  EXPECT_EQ(p.erro.rfind("Erro ao carregar 'Tornel.so' - biblioteca " + biblioteca + " pode ser alterada", 0), 0u)
+      << p.erro;
+  EXPECT_NE(p.erro.find(", modo 0777); restrinja-a: chmod go-w " + biblioteca), std::string::npos) << p.erro;
+  fs::permissions("lib/KestroDec.so", fs::perms::owner_all);
+
+  fs::create_directory("KestroRMF");
+  fs::create_symlink(fs::path(KESTRO_LIB_DIR) / "KestroDec.so", "KestroRMF/KestroDec_RMF.so");
+  fs::permissions("KestroRMF", fs::perms::all | fs::perms::sticky_bit);
+  p = IniciaPrograma({"-RMFKestro"}, "/opt/Ordalix", &Leitura, &Scanner);
+  const std::string rmf = fs::absolute("KestroRMF").lexically_normal().string();
+  EXPECT_EQ(p.erro.rfind("Erro ao carregar 'KestroDec_RMF.so' - pasta " + rmf + " pode ser alterada", 0), 0u)
+      << p.erro;
+  EXPECT_FALSE(p.driver);
 }
 
 TEST(BibliotecasTest, AllFourBoundWithTheEngineOnItsOwnThread) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,7 +16,9 @@
 
 #include "main/configuracao_tela.h"
 #include "main/pastas_run.h"
+#include "main/texto_erro.h"
 #include "platform/paths.h"
+#include "platform/work_folder.h"
 
 namespace kestro::ordalix {
 namespace {
@@ -56,6 +59,8 @@ long Centesimos(const std::string& numero) {
 
 std::vector<LinhaCaptura> ListaCapturas(const std::string& pasta, bool recuperacao) {
   std::vector<std::string> bases;
+  // Sets are taken only from a folder no one else may fill.
+  if (platform::PrepareOutputFolder(pasta) != 0) return {};
   std::error_code ec;
   for (fs::directory_iterator it(platform::ResolvePath(pasta), ec), fim; !ec && it != fim; it.increment(ec)) {
     // Every regular file stands for a file with the archive attribute.
@@ -192,16 +197,28 @@ std::string PerguntaExclusaoCaptura(const std::string& nome, const std::string& 
 }
 
 bool ExcluiCaptura(const std::string& pasta, const std::string& nome, const std::string& tipo, std::string& mensagem) {
+  // In a folder others may change, or through a link they placed, a deletion would reach
+  // whatever they chose.
+  if (const int erro = platform::PrepareOutputFolder(pasta); erro != 0) {
+    mensagem = NomeETipo(nome, tipo) + "não pode ser excluído: " +
+               (erro == platform::kFolderOpenToOthers ? PastaAbertaAOutros("a pasta", pasta, true)
+                                                      : ComCausa("erro na pasta " + CaminhoAbsoluto(pasta), erro)) +
+               ".\r\n";
+    return false;
+  }
   const std::vector<int> partes = Partes(tipo);
   std::vector<Descritor> abertos(partes.size());
   std::vector<std::string> apagar;
   for (size_t i = 0; i < partes.size(); ++i) {
     const std::string parte = pasta + nome + "." + std::to_string(partes[i]);
     const std::string caminho = platform::ResolvePath(parte);
-    // Opened for writing and locked without waiting: a part another program holds stays.
-    int fd = ::open(caminho.c_str(), O_WRONLY | O_CLOEXEC);
+    // Opened for writing and locked without waiting: a part another program holds stays. A
+    // link or anything but a plain file is no part (a FIFO would hold the open).
+    int fd = ::open(caminho.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     int erro = fd < 0 ? errno : 0;
-    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) erro = errno;
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) erro = EINVAL;
+    if (erro == 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) erro = errno;
     abertos[i].fd = fd;
     if (fd < 0 && erro == ENOENT && partes[i] == 3) continue;
     if (erro != 0) {

@@ -15,7 +15,8 @@ using LinhaCaptura = std::array<std::string, 4>;
 
 // The sets of a folder: files whose name begins with a model prefix and whose extension is
 // exactly "1", "4", "MF" or "5", one row per base name in sorted order, and a second row of
-// kind "RZ" when a ".5" stands beside other parts. In the recovery mode only "MFD" rows.
+// kind "RZ" when a ".5" stands beside other parts. In the recovery mode only "MFD" rows. None
+// from a folder others may change (platform::PrepareOutputFolder).
 std::vector<LinhaCaptura> ListaCapturas(const std::string& pasta, bool recuperacao);
 
 // A size as the list shows it: bytes, KB, MB or GB with two decimals and a comma, right
@@ -44,8 +45,9 @@ struct OrdemCapturas {
 // The deletion question and, when a part cannot go, the message; both name the set.
 std::string PerguntaExclusaoCaptura(const std::string& nome, const std::string& tipo);
 // Deletes the parts of a set of the kind ("MF" part 4, "MFD" 1 to 3, "TDM" 1 to 4, "RZ" 5),
-// only when each can be opened for exclusive writing (a missing part 3 may be missing);
-// false with the message otherwise, and nothing deleted.
+// only when each is a plain file that can be opened for exclusive writing (a missing part 3
+// may be missing) in a folder no one else may change; false with the message otherwise, and
+// nothing deleted.
 bool ExcluiCaptura(const std::string& pasta, const std::string& nome, const std::string& tipo, std::string& mensagem);
 
 }  // namespace kestro::ordalix

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -146,6 +147,27 @@ TEST(CapturasTest, DeletingASetTakesItsPartsOrNothing) {
   EXPECT_NE(mensagem.find("está em uso e não pode ser excluído."), std::string::npos) << mensagem;
   EXPECT_TRUE(fs::exists("mfd/QM510_00000003.1"));
   EXPECT_TRUE(fs::exists("mfd/QM510_00000003.3"));
+  // A link or a FIFO at a part's name is no part: nothing goes, and nothing waits.
+  Parte("fora.1", 10);
+  fs::create_symlink(fs::absolute("mfd/fora.1"), "mfd/QM510_00000004.1");
+  Parte("QM510_00000004.2", 10);
+  EXPECT_FALSE(ExcluiCaptura(".\\mfd\\", "QM510_00000004", "MFD", mensagem));
+  ASSERT_EQ(::mkfifo("mfd/QM510_00000005.1", 0644), 0);
+  Parte("QM510_00000005.2", 10);
+  EXPECT_FALSE(ExcluiCaptura(".\\mfd\\", "QM510_00000005", "MFD", mensagem));
+  for (const char* p : {"mfd/fora.1", "mfd/QM510_00000004.2", "mfd/QM510_00000005.2"}) EXPECT_TRUE(fs::exists(p)) << p;
+  // Nor from a folder others may change: its sets are not listed either.
+  fs::permissions("mfd", fs::perms::all | fs::perms::sticky_bit);
+  EXPECT_FALSE(ExcluiCaptura(".\\mfd\\", "QM510_00000003", "MFD", mensagem));
+  EXPECT_NE(mensagem.find("não pode ser excluído: a pasta " + fs::absolute("mfd").lexically_normal().string() +
+                          " pode ser alterada por outros usuários"),
+            std::string::npos)
+      << mensagem;
+  EXPECT_TRUE(ListaCapturas(".\\mfd\\", false).empty());
+  EXPECT_TRUE(fs::exists("mfd/QM510_00000003.1"));
+  fs::permissions("mfd", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+  EXPECT_FALSE(ListaCapturas(".\\mfd\\", false).empty());
   EXPECT_EQ(PerguntaExclusaoCaptura("QM510_00000003", "MFD"),
             std::string(70, ' ') +
                 "\r\nO arquivo\r\n\r\nNOME: QM510_00000003\r\n  TIPO: MFD\r\n\r\nserá excluído.\r\nDeseja continuar?");

@@ -47,7 +47,7 @@ const fs::path& Instalacao() {
   static const fs::path pasta = [] {
     const fs::path p = temporaria.caminho;
     fs::create_directories(p / "mfd");
-    testkit::Install(p, {"Quadrel", "KestroD.so", "KestroDec.so", "libplatform.so", "Template_MFD.mdb",
+    testkit::Install(p, {"Quadrel", "libquadrel.so", "KestroD.so", "KestroDec.so", "libplatform.so", "Template_MFD.mdb",
                          "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"});
     const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " " + (p / "mfd").string() + " " + kConjunto +
                                 " " + std::to_string(Dias()) + " " + std::to_string(kCuponsPorDia);

@@ -13,6 +13,7 @@
 #include "main/pastas_run.h"
 #include "main/resultado_decodificacao.h"
 #include "platform/paths.h"
+#include "platform/trust.h"
 
 namespace kestro::ordalix {
 namespace {
@@ -34,6 +35,16 @@ std::vector<std::string> Entradas(const std::string& pasta, bool pastas) {
   }
   std::sort(nomes.begin(), nomes.end(), MenorSemCaixa);
   return nomes;
+}
+
+// A folder of the outputs the history may read and delete in: itself, not a link, and no one
+// but the user and root may change it. Through another user's folder, or a link they placed,
+// a deletion would reach whatever they chose.
+bool PastaFechada(const std::string& pasta) {
+  std::string caminho = platform::ResolvePath(pasta);
+  while (caminho.size() > 1 && caminho.back() == '/') caminho.pop_back();
+  std::error_code ec;
+  return fs::is_directory(fs::symlink_status(caminho, ec)) && !platform::OthersMayChange(caminho);
 }
 
 bool ComecaComModelo(const std::string& nome) {
@@ -61,11 +72,12 @@ std::string Literal(const std::string& texto) {
 
 std::vector<ModeloHistorico> ListaHistorico() {
   std::vector<ModeloHistorico> modelos;
+  if (!PastaFechada(kSaida)) return modelos;
   for (const std::string& modelo : Entradas(kSaida, true)) {
-    if (!ComecaComModelo(modelo) || !NomePlano(modelo)) continue;
+    if (!ComecaComModelo(modelo) || !NomePlano(modelo) || !PastaFechada(kSaida + modelo)) continue;
     ModeloHistorico m{modelo, {}};
     for (const std::string& serie : Entradas(kSaida + modelo + "\\", true)) {
-      if (!NomePlano(serie)) continue;
+      if (!NomePlano(serie) || !PastaFechada(kSaida + modelo + "\\" + serie)) continue;
       SerieHistorico s{serie, {}};
       const std::string pasta = kSaida + modelo + "\\" + serie + "\\";
       for (const std::string& nome : Entradas(pasta, false))
@@ -100,6 +112,11 @@ void ExcluiRun(const std::string& caminhoRegistro) {
   const std::string pasta = PastaDoRegistro(caminhoRegistro);
   std::string nome = caminhoRegistro.substr(pasta.size());
   if (nome.size() <= 3) return;
+  // Every folder from the outputs' own down to the record's.
+  const size_t desde = pasta.rfind(kSaida, 0) == 0 ? kSaida.size() - 1 : pasta.size() - 1;
+  for (size_t barra = pasta.find('\\', desde); barra != std::string::npos;
+       barra = pasta.find('\\', barra + 1))
+    if (!PastaFechada(pasta.substr(0, barra))) return;
   // The files the record lists, whatever their names (the TDM file, the state-programme
   // files), from its own folder. A per-day file bears the same name in every run: it goes
   // only when no later run has written it again since this record was made.

@@ -22,7 +22,8 @@ struct ModeloHistorico {
 };
 
 // Model folders whose name begins with an accepted prefix, their serial folders and the
-// "Dec*.bin" records of each, every level sorted by name without regard to case.
+// "Dec*.bin" records of each, every level sorted by name without regard to case. A folder that
+// is a link, or that someone but the user and root may change, is left out with all it holds.
 std::vector<ModeloHistorico> ListaHistorico();
 
 // The date text of a record's name: the twelve characters after its last "_" read as
@@ -32,7 +33,8 @@ std::string TextoRegistro(const std::string& nomeRegistro);
 std::string PerguntaExclusaoRun(const std::string& modelo, const std::string& serie, const std::string& texto);
 // Deletes every file of the record's folder that belongs to its run: the files its grids
 // list (a per-day state-programme file only when no later run wrote it again), and any
-// prefix, then the record's name without "Dec", then any extension.
+// prefix, then the record's name without "Dec", then any extension. Nothing, when a folder on
+// the way is a link or someone but the user and root may change it.
 void ExcluiRun(const std::string& caminhoRegistro);
 
 // The folder of a record, with its final "\".

@@ -64,6 +64,35 @@ TEST(HistoricoTest, DeletingARunTakesEveryFileOfItsStamp) {
                                                  "QZ1_12345678_101225093007_x"}));
 }
 
+// Through a folder that is a link, or that another user may change, the history neither lists
+// nor deletes: the owner's files a link leads to stay, and the folder's own records are not
+// shown.
+TEST(HistoricoTest, NoListingOrDeletionThroughALinkOrAFolderOthersMayChange) {
+  Arquivo("dono/Dec_12345678_101225093007.bin");
+  Arquivo("dono/LOG_12345678_101225093007.txt");
+  fs::create_directories("Saida/QM510");
+  fs::create_directory_symlink(fs::absolute("dono"), "Saida/QM510/12345678");
+  EXPECT_TRUE(ListaHistorico().at(0).series.empty());
+  ExcluiRun(".\\Saida\\QM510\\12345678\\Dec_12345678_101225093007.bin");
+  EXPECT_EQ(std::distance(fs::directory_iterator("dono"), fs::directory_iterator{}), 2);
+
+  fs::remove("Saida/QM510/12345678");
+  Arquivo("Saida/QM510/12345678/Dec_12345678_101225093007.bin");
+  for (const char* pasta : {"Saida", "Saida/QM510", "Saida/QM510/12345678"}) {
+    SCOPED_TRACE(pasta);
+    fs::permissions(pasta, fs::perms::all | fs::perms::sticky_bit);
+    EXPECT_TRUE(ListaHistorico().empty() || ListaHistorico()[0].series.empty() ||
+                ListaHistorico()[0].series[0].registros.empty());
+    ExcluiRun(".\\Saida\\QM510\\12345678\\Dec_12345678_101225093007.bin");
+    EXPECT_TRUE(fs::exists("Saida/QM510/12345678/Dec_12345678_101225093007.bin"));
+    fs::permissions(pasta, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+  }
+  ASSERT_EQ(ListaHistorico().at(0).series.at(0).registros.size(), 1u);
+  ExcluiRun(".\\Saida\\QM510\\12345678\\Dec_12345678_101225093007.bin");
+  EXPECT_FALSE(fs::exists("Saida/QM510/12345678/Dec_12345678_101225093007.bin"));
+}
+
 // The record's own grids name files the stamp does not (the TDM file, the state-programme
 // files): they go too, from the record's folder only; a per-day file that a later run wrote
 // again since the record was made stays, as does anything outside the folder.

@@ -1,6 +1,9 @@
 // Ordalix, the window program: binds its four libraries (a missing one is shown in a box
 // and ends the program), creates its windows and runs them. Run from the installation
 // folder, as the libraries and the folders ".\mfd\", ".\temp\" and ".\Saida\" lie there.
+// The program's body, run by its starter once the installation was checked
+// (platform/starter.cpp): the window toolkit reads its settings and plugins from the
+// program's folder only after that.
 #include <QApplication>
 
 #include <exception>
@@ -14,6 +17,7 @@
 #include "main/janelas/formularios.h"
 #include "main/janelas/janela_principal.h"
 #include "main/janelas/tela.h"
+#include "platform/export.h"
 #include "platform/msgbox.h"
 
 namespace {
@@ -40,7 +44,7 @@ class AplicacaoOrdalix : public QApplication {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+KESTRO_EXPORT int ProgramMain(int argc, char** argv) {
   EncerraEmInterrupcao();
   AplicacaoOrdalix app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Kestro Ordalix"));

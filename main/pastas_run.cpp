@@ -89,7 +89,14 @@ std::string PastaAbertaAOutros(const std::string& rotulo, const std::string& pas
 
 std::optional<RecusaPasta> PreparaPastaTrabalho(bool acentos) {
   const int erro = platform::PrepareWorkFolder(kTemp);
-  if (erro == 0) return std::nullopt;
+  if (erro == 0) {
+    // The templates become the run's databases: one that another user may change could carry
+    // what they like into the signed outputs (a trigger, rows of their own).
+    for (const char* modelo : {"Template_MFD.mdb", "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"})
+      if (platform::FileExists(modelo) && platform::OthersMayChange(platform::ResolvePath(modelo)))
+        return RecusaPasta{PastaAbertaAOutros(acentos ? "A base modelo" : "Base modelo", modelo, acentos)};
+    return std::nullopt;
+  }
   if (erro == platform::kFolderOpenToOthers)
     return RecusaPasta{PastaAbertaAOutros(acentos ? "A pasta de instalação" : "Pasta de instalacao", ".", acentos)};
   if (erro == EPERM)

@@ -27,9 +27,10 @@ struct RecusaPasta {
   std::string texto;
   int causa = 0;
 };
-// The work folder ".\temp\" prepared (platform::PrepareWorkFolder); nullopt when it may be
-// used, else the refusal: the installation folder others may change, a work folder of another
-// user, or the system's error. `acentos` writes the texts of the window program.
+// The work folder ".\temp\" prepared (platform::PrepareWorkFolder), and the templates beside
+// the programs checked; nullopt when they may be used, else the refusal: the installation
+// folder others may change, a work folder of another user, a template others may change, or
+// the system's error. `acentos` writes the texts of the window program.
 std::optional<RecusaPasta> PreparaPastaTrabalho(bool acentos);
 // ".\mfd\", where capture sets are read and stored, made or checked where it is used
 // (platform::PrepareOutputFolder); nullopt when it may be used, else the refusal.

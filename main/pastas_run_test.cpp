@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "platform/work_folder.h"
 #include "testing/files.h"
+#include "testing/other_user.h"
 
 namespace kestro {
 namespace {
@@ -130,6 +131,30 @@ TEST(PastasRunTest, AnOutputFolderOthersMayChangeIsRefused) {
   EXPECT_EQ(errno, ENOTDIR);
   EXPECT_TRUE(saida.pastaAberta().empty());
   EXPECT_EQ(platform::ResolvePath(saida.pastaFalha()), "./Saida/QM510/");
+}
+
+// The templates become the run's databases, whose rows end in signed files: one that someone
+// but the user and root may change (open to all, or another user's) refuses the run, named
+// with how to close it.
+TEST(PastasRunTest, ATemplateOthersMayChangeRefusesTheRun) {
+  testkit::WriteFile("Template_Z.mdb", "db");
+  ASSERT_FALSE(PreparaPastaTrabalho(false));
+  fs::permissions("Template_Z.mdb", fs::perms::all);
+  const std::string modelo = fs::absolute("Template_Z.mdb").lexically_normal().string();
+  auto recusa = PreparaPastaTrabalho(false);
+  ASSERT_TRUE(recusa);
+  EXPECT_EQ(recusa->texto.rfind("Base modelo " + modelo + " pode ser alterada por outros usuarios (dono ", 0), 0u)
+      << recusa->texto;
+  EXPECT_NE(recusa->texto.find(", modo 0777); restrinja-a: chmod go-w " + modelo), std::string::npos)
+      << recusa->texto;
+  fs::permissions("Template_Z.mdb", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(PreparaPastaTrabalho(true));
+  if (!testkit::CanActAsOtherUser()) GTEST_SKIP() << "a file of another user needs root to make";
+  ASSERT_EQ(::chown("Template_Z.mdb", testkit::kOtherUser, testkit::kOtherUser), 0);
+  recusa = PreparaPastaTrabalho(true);
+  ASSERT_TRUE(recusa);
+  EXPECT_NE(recusa->texto.find("(dono 12345, modo 0600); restrinja-a: chown root " + modelo), std::string::npos)
+      << recusa->texto;
 }
 
 TEST(PastasRunTest, PartFilesAndRecordFiles) {

@@ -16,6 +16,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/whole_file.h"
+#include "platform/work_folder.h"
 
 namespace kestro::ordalix {
 namespace {
@@ -344,8 +345,14 @@ std::string NomeContainer(const std::string& pasta, const std::string& base, con
 
 ResultadoLinha ExportaConjunto(const std::string& pasta, const std::string& base, const std::string& tipo,
                                const std::string& data, const Pergunta& pergunta) {
-  // The set is read from a folder no one else may fill.
+  // The set is read from a folder no one else may fill, and written into one no one else may
+  // change: there another user could take a container's name first, or exchange it while
+  // its chunks are added.
   if (const auto recusa = PreparaPastaCapturas(true)) return Falha(*recusa);
+  if (const int erro = platform::PrepareOutputFolder(pasta); erro == platform::kFolderOpenToOthers)
+    return Falha({PastaAbertaAOutros("A pasta de exportação", pasta, true)});
+  else if (erro != 0)
+    return Falha({"Erro na pasta de exportação " + CaminhoAbsoluto(pasta), erro});
   const bool mf = tipo == "MF" || tipo == "TDM", mfd = tipo == "MFD" || tipo == "TDM";
   const std::string containerMF = NomeContainer(pasta, base, data, ".MF");
   const std::string containerMFD = NomeContainer(pasta, base, data, ".MFD");

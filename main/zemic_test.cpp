@@ -14,8 +14,8 @@
 
 #include "platform/msgbox.h"
 #include "testing/files.h"
-#include "testing/ordalix_falsos.h"
 #include "testing/other_user.h"
+#include "testing/ordalix_falsos.h"
 
 namespace kestro::ordalix {
 namespace {
@@ -149,6 +149,27 @@ TEST_F(ZemicExporta, AZReportAndTheErrorsOfEachPart) {
   SetUp();
   testkit::WriteFile("mfd/QM510_12345678.4", std::string(255, 'x'));  // too short for its identification
   EXPECT_EQ(Exporta("MF", platform::kIdYes).status, "Erro 5");
+}
+
+// The containers go only into a folder no one else may change: one open to others' writes,
+// sticky or not, or another user's, is refused and named with how to close it, before a
+// container's name there is looked at.
+TEST_F(ZemicExporta, AFolderOthersMayChangeTakesNoContainer) {
+  const std::string exp = fs::canonical("exp").string();
+  for (const mode_t modo : {01777, 0777}) {
+    ASSERT_EQ(::chmod("exp", modo), 0);
+    const std::string status = Exporta("TDM").status;
+    EXPECT_EQ(status.rfind("Falha: A pasta de exportação " + exp + " pode ser alterada por outros usuários", 0), 0u)
+        << status;
+    EXPECT_NE(status.find("restrinja-a: chmod go-w " + exp), std::string::npos) << status;
+    EXPECT_TRUE(fs::is_empty("exp"));
+  }
+  ASSERT_EQ(::chmod("exp", 0755), 0);
+  if (!testkit::CanActAsOtherUser()) GTEST_SKIP() << "a folder of another user needs root to make";
+  ASSERT_EQ(::chown("exp", testkit::kOtherUser, testkit::kOtherUser), 0);
+  const std::string status = Exporta("MF").status;
+  EXPECT_NE(status.find(" (dono 12345, modo 0755); restrinja-a: chown root " + exp), std::string::npos) << status;
+  EXPECT_TRUE(fs::is_empty("exp"));
 }
 
 // An image as long as the header the readers take first.

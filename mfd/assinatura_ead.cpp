@@ -23,7 +23,7 @@
 
 #include "link/driver_log.h"
 #include "platform/paths.h"
-#include "platform/work_folder.h"
+#include "platform/trust.h"
 
 namespace kestro::mfd {
 namespace {
@@ -59,7 +59,7 @@ struct Aleatorio {
 bool ChaveDoUsuario(const std::string& caminho, std::FILE* f) {
   struct stat st;
   if (::fstat(::fileno(f), &st) != 0) return false;
-  const bool recusada = st.st_uid != ::geteuid() || platform::OthersMayChange(st);
+  const bool recusada = st.st_uid != ::geteuid() || platform::OthersMayChange(::fileno(f));
   if (!recusada && (st.st_mode & (S_IRGRP | S_IROTH)) == 0) return true;
   static std::mutex mutex;
   static std::set<std::string> avisados;

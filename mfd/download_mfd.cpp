@@ -25,6 +25,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/whole_file.h"
+#include "platform/work_folder.h"
 
 namespace kestro::mfd {
 namespace {
@@ -48,6 +49,10 @@ Arquivo Abre(const std::string& caminho, const char* modo) {
 }
 
 std::string NaPasta(const char* nome) { return std::string(kPastaTrabalho) + nome; }
+
+// The work folder is read back as well as written: used only while no one but the user and
+// root may change it, so that what is read back is what was written.
+bool PastaTrabalhoFechada() { return platform::FolderOfFileIsClosed(NaPasta("temp.bin")); }
 
 bool Envia(uint8_t byte) { return Kestro_Comunic_EscreverSerial(&byte, 1) == 1; }
 
@@ -268,7 +273,8 @@ int Kestro_MFD_RecebeDownload() {
     return 0;
   }
   // The body without its 20 leading and 9 closing bytes, as the Z command keeps it.
-  if (tamanho < 29 || !CopiaTrecho(retorno, NaPasta("ArquivoLimpo.bin"), 20, static_cast<uint64_t>(tamanho - 29))) {
+  if (tamanho < 29 || !PastaTrabalhoFechada() ||
+      !CopiaTrecho(retorno, NaPasta("ArquivoLimpo.bin"), 20, static_cast<uint64_t>(tamanho - 29))) {
     LogTexto(" Return False porque nao leu nada do arquivo");
     return 0;
   }
@@ -328,6 +334,7 @@ int Kestro_MFD_CompletaCabecalhoDownload(const char* arquivo) {
   const std::string completaTexto = marca + '\xFF';
 
   const std::string temporario = NaPasta("temp.bin");
+  if (!PastaTrabalhoFechada()) return 0;
   {
     Arquivo saida = Abre(temporario, "wb");
     if (!saida) return 0;
@@ -411,7 +418,7 @@ KESTRO_EXPORT int Kestro_MFD_LeituraMF_SeparaAlfaNumerico(const char* arquivo) {
   // whole file was split: a failed split keeps the earlier MFD1.bin and MFD2.bin.
   Arquivo entrada = Abre(arquivo, "rb");
   platform::WholeFile mfd1, mfd2;
-  if (!entrada || !mfd1.Open(NaPasta("MFD1.bin")) || !mfd2.Open(NaPasta("MFD2.bin"))) return 0;
+  if (!entrada || !PastaTrabalhoFechada() || !mfd1.Open(NaPasta("MFD1.bin")) || !mfd2.Open(NaPasta("MFD2.bin"))) return 0;
   std::vector<uint8_t> bloco(65536);
   for (;;) {
     uint8_t h[2];

@@ -491,6 +491,17 @@ TEST_F(Download, SplitByBlockHeaders) {
   int nomes = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("Arquivos de Trabalho")) ++nomes;
   EXPECT_EQ(nomes, 2);
+  // A work folder others may change, sticky or not, is not used: what is read back from it
+  // could be theirs.
+  WriteFile("stream.bin", "\x00\x01" "7" "\x80\x01" "Z"s);
+  for (const auto modo : {std::filesystem::perms::all | std::filesystem::perms::sticky_bit, std::filesystem::perms::all}) {
+    std::filesystem::permissions("Arquivos de Trabalho", modo);
+    EXPECT_EQ(Kestro_MFD_LeituraMF_SeparaAlfaNumerico("stream.bin"), 0);
+    EXPECT_EQ(ReadFile("Arquivos de Trabalho/MFD1.bin"), "1239");
+  }
+  std::filesystem::permissions("Arquivos de Trabalho", std::filesystem::perms::owner_all);
+  EXPECT_EQ(Kestro_MFD_LeituraMF_SeparaAlfaNumerico("stream.bin"), 1);
+  EXPECT_EQ(ReadFile("Arquivos de Trabalho/MFD1.bin"), "7");
 }
 
 }  // namespace

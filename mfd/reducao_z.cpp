@@ -22,6 +22,7 @@
 #include "mfd/descompactador.h"
 #include "mfd/download_mfd.h"
 #include "mfd/recepcao.h"
+#include "platform/work_folder.h"
 
 namespace kestro::mfd {
 namespace {
@@ -122,6 +123,11 @@ int Kestro_MFD_EscrevePDFArquivo() {
   const std::string retorno = CaminhoRetorno();
   const std::string limpo = std::string(kPastaTrabalho) + "ArquivoLimpo.bin";
   const int64_t tamanho = TamanhoArquivo(retorno);
+  // The clean file is read back: only from a work folder no one else may change.
+  if (!platform::FolderOfFileIsClosed(limpo)) {
+    LogTexto("Saida da Funcao:  Kestro_MFD_EscrevePDFArquivo com erro ao gravar ArquivoLimpo.bin");
+    return 0;
+  }
   if (tamanho >= 0 && tamanho < kAntes + kDepois)
     return falhaLinha("Saida da Funcao:  Kestro_MFD_EscrevePDFArquivo com resposta invalida");
   if (tamanho < 0 ||

@@ -6,9 +6,10 @@
 #include <dlfcn.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "platform/paths.h"
-#include "platform/work_folder.h"
+#include "platform/trust.h"
 
 namespace platform {
 namespace {
@@ -25,23 +26,36 @@ DynamicLibrary::~DynamicLibrary() = default;
 bool DynamicLibrary::Open(std::string_view path) {
   // Without a folder dlopen would search the library path; the system means the program's
   // own libraries. They live in a folder that holds only them: a library anyone else could
-  // place there, or a folder they could exchange for their own, would run as this user.
-  std::string name(path);
-  if (path.find_first_of("/\\") == std::string_view::npos) {
-    for (const char* folder : {".", ".\\lib"}) {
-      struct stat st {};
-      if (::stat(ResolvePath(folder).c_str(), &st) == 0 && OthersMayChange(st)) {
-        lastError = "pasta " + OpenFolderText(folder, false);
-        return false;
-      }
-    }
-    name = ".\\lib\\" + name;
-  }
+  // place or change there, or a folder they could exchange for their own (anywhere from the
+  // current folder down to the library), would run as this user.
+  const bool bare = path.find_first_of("/\\") == std::string_view::npos;
+  const std::string name = bare ? ".\\lib\\" + std::string(path) : std::string(path);
   // An absolute name also keeps the loader from taking a library loaded earlier from another
   // current folder for this one just because both were opened as "./lib/Name.so".
   std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(ResolvePath(name), ec);
-  const std::string resolved = ec ? "./" + ResolvePath(name) : absolute.lexically_normal().string();
+  const std::filesystem::path absolute = std::filesystem::absolute(ResolvePath(name), ec).lexically_normal();
+  const std::string resolved = ec ? "./" + ResolvePath(name) : absolute.string();
+  if (!ec) {
+    namespace fs = std::filesystem;
+    const fs::path relative = fs::path(ResolvePath(name)).lexically_normal();
+    if (relative.is_relative()) {
+      // The folders from the current one down to the library's, which is checked below.
+      fs::path folder = fs::current_path(ec);
+      std::vector<fs::path> above{folder};
+      for (const fs::path& part : relative.parent_path())
+        if (part != ".") above.push_back(folder /= part);
+      above.pop_back();
+      for (const fs::path& p : above)
+        if (!ec && OthersMayChange(p.string())) {
+          lastError = "pasta " + OpenPathText(p.string(), false);
+          return false;
+        }
+    }
+    if (std::string refusal = LibraryFolderRefusal(absolute.parent_path().string()); !refusal.empty()) {
+      lastError = std::move(refusal);
+      return false;
+    }
+  }
   dlerror();
   void* handle = dlopen(resolved.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {

@@ -14,9 +14,10 @@ class PLATFORM_API DynamicLibrary {
   DynamicLibrary& operator=(const DynamicLibrary&) = delete;
 
   // A bare file name ("KestroD.so") is one of the installation's own libraries: the file of
-  // that name in "lib" beneath the current folder (the installation folder), refused when
-  // others may change that folder or the installation folder. A path with a folder
-  // (".\KestroRMF\KestroD_RMF.so") is taken relative to the current folder.
+  // that name in "lib" beneath the current folder (the installation folder). A path with a
+  // folder (".\KestroRMF\KestroD_RMF.so") is taken relative to the current folder. Refused
+  // when others may change the library's folder or anything in it, or a folder between the
+  // current folder and it (LibraryFolderRefusal, OthersMayChange).
   bool Open(std::string_view path);
   void Release();  // FreeLibrary
   bool IsOpen() const { return handle_ != nullptr; }

@@ -29,6 +29,9 @@ int OpenKeptFile(std::string_view systemPath, int flags, mode_t mode) {
   if (::fstat(fd, &st) != 0) error = errno;
   else if (!S_ISREG(st.st_mode)) error = EINVAL;
   else if (st.st_nlink != 1 && !(own && st.st_nlink == 0)) error = EMLINK;  // a hard link, or a file removed
+  // Another user's file, made first at the name in a folder others may write, would take in
+  // what this user writes, for them to read or change.
+  else if (st.st_uid != ::geteuid() && st.st_uid != 0) error = EPERM;
   else if (::fcntl(fd, F_SETFL, flags & O_APPEND) != 0) error = errno;
   if (error == 0) return fd;
   ::close(fd);

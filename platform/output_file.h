@@ -13,8 +13,9 @@
 namespace platform {
 
 // Opens a file whose content is kept, to add to it or change it in place (a system path). A
-// link at the name, symbolic or hard (a file that has another name elsewhere), and anything
-// but a regular file are refused (ELOOP, EMLINK, EINVAL or ENXIO), never written through.
+// link at the name, symbolic or hard (a file that has another name elsewhere), anything but a
+// regular file, and a file of another user (not root) are refused (ELOOP, EMLINK, EINVAL,
+// ENXIO or EPERM), never written through.
 // `flags`: O_WRONLY or O_RDWR; O_APPEND where every write goes to the end; O_CREAT where a
 // missing file is made. The descriptor (close-on-exec) or -1 with errno set.
 PLATFORM_API int OpenKeptFile(std::string_view systemPath, int flags, mode_t mode = 0644);

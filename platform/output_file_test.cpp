@@ -15,6 +15,7 @@
 #include "platform/paths.h"
 #include "platform/whole_file.h"
 #include "testing/files.h"
+#include "testing/other_user.h"
 
 namespace platform {
 namespace {
@@ -45,7 +46,8 @@ TEST(OutputFileTest, AppendKeepsTruncateEmptiesAndFailuresShow) {
 
 // Every way the platform adds to a file or changes one in place refuses what another user
 // could have placed at the name: a symbolic link, a hard link to a file of elsewhere, a FIFO
-// (which would hold the open). The file behind it keeps its bytes, and nothing waits.
+// (which would hold the open), a file of theirs open to all (made first in a folder others may
+// write). The file behind it keeps its bytes, and nothing waits.
 TEST(OutputFileTest, NoAppendWritesThroughALinkOrWaitsOnAFifo) {
   testkit::WriteFile("outside.txt", "keep me");
   testkit::WriteFile("piece.txt", "piece");
@@ -82,8 +84,14 @@ TEST(OutputFileTest, NoAppendWritesThroughALinkOrWaitsOnAFifo) {
       {"dangling link", ELOOP, [] { fs::create_symlink(fs::absolute("made-by-it.txt"), "temp/work"); }},
       {"hard link", EMLINK, [] { fs::create_hard_link("outside.txt", "temp/work"); }},
       {"fifo", 0, [] { ASSERT_EQ(::mkfifo("temp/work", 0666), 0); }},  // ENXIO or EINVAL
+      {"file of another user", EPERM, [] {
+         testkit::WriteFile("temp/work", "theirs");
+         ASSERT_EQ(::chmod("temp/work", 0666), 0);
+         ASSERT_EQ(::chown("temp/work", testkit::kOtherUser, testkit::kOtherUser), 0);
+       }},
   };
   for (const auto& p : plants) {
+    if (p.error == EPERM && !testkit::CanActAsOtherUser()) continue;  // a file of another user needs root
     for (const auto& a : appenders) {
       SCOPED_TRACE(std::string(a.name) + " over a " + p.kind);
       fs::remove("temp/work");
@@ -94,6 +102,9 @@ TEST(OutputFileTest, NoAppendWritesThroughALinkOrWaitsOnAFifo) {
       else EXPECT_NE(errno, 0);
       EXPECT_EQ(testkit::ReadFile("outside.txt"), "keep me");
       EXPECT_FALSE(fs::exists("made-by-it.txt"));
+      if (p.error == EPERM) {
+        EXPECT_EQ(testkit::ReadFile("temp/work"), "theirs");
+      }
     }
   }
   // The file that is only this name's is written as before.

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/paths.h"
+#include "platform/trust.h"
 #include "platform/whole_file.h"
 
 namespace fs = std::filesystem;
@@ -82,12 +83,38 @@ class FolderLock {
   int fd_ = -1;
 };
 
-// The whole file; a missing file reads as empty. False only when it exists but cannot be
-// read, so that a write never replaces a file it could not read.
+// Said once per process for each refusal.
+void SayOnce(const std::string& text) {
+  static std::mutex mutex;
+  static std::set<std::string> said;
+  const std::lock_guard<std::mutex> lock(mutex);
+  if (said.size() < 100 && said.insert(text).second) std::fputs(text.c_str(), stderr);
+}
+
+// The settings are the user's own: a folder or a file that another user may change would let
+// them choose what the driver does as this user (where its log goes, what it sends). Refused,
+// and said once, naming it and how to close it.
+bool Trusted(const std::string& path, int fd) {
+  if (!(fd >= 0 ? OthersMayChange(fd) : OthersMayChange(path))) return true;
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path, ec).lexically_normal();
+  SayOnce("ATENCAO: configuracao " + OpenPathText(ec ? path : absolute.string(), false) + "; configuracao ignorada\n");
+  return false;
+}
+
+// The whole file; a missing file reads as empty. False when it exists but cannot be read, so
+// that a write never replaces a file it could not read, and when the folder or the file is not
+// the user's to trust (Trusted): nothing is read from it or written in its place.
 bool ReadWhole(const fs::path& path, std::string& out) {
   out.clear();
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  if (path.empty() || !Trusted(folder.string(), -1)) return false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT;
+  if (!Trusted(path.string(), fd)) {
+    ::close(fd);
+    return false;
+  }
   char buffer[8192];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -225,12 +252,8 @@ struct Store {
 
   // Said once per process for each name of each line (of the first hundred such lines).
   static void DroppedName(size_t line, std::string_view name) {
-    static std::mutex mutex;
-    static std::set<std::string> said;
-    const std::string text = "ATENCAO: " + Registry::StorePath() + ", linha " + std::to_string(line) +
-                             ": nome invalido ignorado (" + Escape(name, true) + ")\n";
-    const std::lock_guard<std::mutex> lock(mutex);
-    if (said.size() < 100 && said.insert(text).second) std::fputs(text.c_str(), stderr);
+    SayOnce("ATENCAO: " + Registry::StorePath() + ", linha " + std::to_string(line) + ": nome invalido ignorado (" +
+            Escape(name, true) + ")\n");
   }
 
   std::string Serialise() const {
@@ -336,7 +359,10 @@ std::string SystemFolder() {
       if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr)
         base = pw->pw_dir;
     }
-    folder = (base.empty() ? std::string("/tmp") : base) + "/.config/kestro";
+    // A user with no home has no settings: a shared folder such as /tmp would hold whatever
+    // settings another user placed there first.
+    if (base.empty()) return {};
+    folder = base + "/.config/kestro";
   }
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   std::error_code ec;
@@ -357,7 +383,10 @@ bool ValidStoreName(std::string_view name, bool isKey) {
   return true;
 }
 
-std::string Registry::StorePath() { return SystemFolder() + "/registry.txt"; }
+std::string Registry::StorePath() {
+  const std::string folder = SystemFolder();
+  return folder.empty() ? std::string() : folder + "/registry.txt";
+}
 
 bool Registry::KeyExists(std::string_view key) {
   if (!ValidStoreName(key, true)) return false;
@@ -440,7 +469,8 @@ std::vector<std::string> Registry::ValueNames(std::string_view key) {
 IniFile::IniFile(std::string path) : path_(ResolvePath(path)) {}
 
 IniFile IniFile::SystemIni(std::string_view fileName) {
-  return IniFile(SystemFolder() + "/" + std::string(fileName));
+  const std::string folder = SystemFolder();
+  return IniFile(folder.empty() ? std::string() : folder + "/" + std::string(fileName));
 }
 
 std::optional<std::string> IniFile::Read(std::string_view section, std::string_view name) const {

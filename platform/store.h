@@ -12,7 +12,10 @@
 
 namespace platform {
 
-// The "system folder": where the store and the INI fallback live. Created on demand.
+// The "system folder": where the store and the INI fallback live. Created on demand; empty
+// for a user with no home folder, who then has no settings (reads find nothing, writes fail).
+// A store or INI file, or its folder, that another user may change is not read or written
+// (said once on the standard error).
 PLATFORM_API std::string SystemFolder();
 
 // True when a key or value name is acceptable: not empty for keys, no "..", no '/',

@@ -1,6 +1,8 @@
 #include "platform/store.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,7 +11,9 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/trust.h"
 #include "testing/files.h"
+#include "testing/other_user.h"
 
 namespace platform {
 namespace {
@@ -121,6 +125,60 @@ TEST_F(RegistryTest, UnwritableStoreFailsAndReadsNothing) {
   EXPECT_FALSE(Registry::CreateKey("ECF"));
   EXPECT_FALSE(Registry::KeyExists("ECF"));
   EXPECT_FALSE(IniFile::SystemIni("KestroFI32.ini").Write("Sistema", "Porta", "COM1"));
+}
+
+// Settings that another user may change are theirs to choose: a store folder or file open to
+// others' writes (sticky or not), or another user's, is neither read nor written, and the
+// file keeps its bytes.
+TEST_F(RegistryTest, AStoreOthersMayChangeIsNeitherReadNorWritten) {
+  const fs::path pasta = SystemFolder();
+  ASSERT_TRUE(Registry::Write("ECF", "Log", "0"));
+  ASSERT_TRUE(IniFile::SystemIni("KestroFI32.ini").Write("Sistema", "Porta", "COM1"));
+  const std::string guardado = testkit::ReadFile(Registry::StorePath());
+  const auto recusada = [&] {
+    EXPECT_FALSE(Registry::Read("ECF", "Log"));
+    EXPECT_FALSE(Registry::Write("ECF", "Log", "1"));
+    EXPECT_FALSE(IniFile::SystemIni("KestroFI32.ini").Read("Sistema", "Porta"));
+    EXPECT_FALSE(IniFile::SystemIni("KestroFI32.ini").Write("Sistema", "Porta", "COM2"));
+    EXPECT_EQ(testkit::ReadFile(Registry::StorePath()), guardado);
+  };
+  for (const mode_t modo : {01777, 0777, 0775}) {
+    SCOPED_TRACE(modo);
+    ASSERT_EQ(::chmod(pasta.c_str(), modo), 0);
+    if (modo == 0775 && !OthersMayChange(pasta.string())) continue;  // the user's private group
+    recusada();
+  }
+  ASSERT_EQ(::chmod(pasta.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(Registry::StorePath().c_str(), 0666), 0);
+  {
+    SCOPED_TRACE("file open to others");
+    EXPECT_FALSE(Registry::Read("ECF", "Log"));
+    EXPECT_FALSE(Registry::Write("ECF", "Log", "1"));
+    EXPECT_EQ(testkit::ReadFile(Registry::StorePath()), guardado);
+  }
+  ASSERT_EQ(::chmod(Registry::StorePath().c_str(), 0644), 0);
+  EXPECT_EQ(Registry::Read("ECF", "Log"), "0");
+  if (!testkit::CanActAsOtherUser()) GTEST_SKIP() << "a folder of another user needs root to make";
+  ASSERT_EQ(::chown(pasta.c_str(), testkit::kOtherUser, testkit::kOtherUser), 0);
+  SCOPED_TRACE("folder of another user");
+  recusada();
+}
+
+// A user with no home folder and no KESTRO_CONFIG_DIR has no settings: nothing is read from,
+// or made in, a shared folder another user could have filled first.
+TEST_F(SystemFolderTest, AUserWithoutAHomeHasNoSettings) {
+  if (!testkit::CanActAsOtherUser()) GTEST_SKIP() << "a user without a home needs root to act as";
+  testkit::OtherUser sem_casa([] {
+    if (::getpwuid(::getuid()) != nullptr) return 77;  // the test user has an entry here
+    ::unsetenv("HOME");
+    ::unsetenv("KESTRO_CONFIG_DIR");
+    const bool nada = SystemFolder().empty() && Registry::StorePath().empty() && !Registry::Read("ECF", "Log") &&
+                      !Registry::Write("ECF", "Log", "1") && !IniFile::SystemIni("KestroFI32.ini").Read("S", "N");
+    return nada && !fs::exists("/tmp/.config/kestro/registry.txt") ? 0 : 1;
+  });
+  const int estado = sem_casa.Wait();
+  if (estado == 77) GTEST_SKIP() << "the other user has a passwd entry here";
+  EXPECT_EQ(estado, 0);
 }
 
 TEST_F(RegistryTest, DamagedFileAndStaleTempFileAreTolerated) {

@@ -4,14 +4,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,21 +19,6 @@
 
 namespace platform {
 namespace {
-
-// A group that holds no one but this user: named as the user, with no other member listed
-// (the user-private groups that a umask of 002 relies on).
-bool PrivateGroupOfUser(gid_t gid) {
-  const std::string user = UserName(::geteuid());
-  std::vector<char> buffer(4096);
-  group entry{};
-  group* found = nullptr;
-  while (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 22))
-    buffer.resize(buffer.size() * 2);
-  if (found == nullptr || user != found->gr_name) return false;
-  for (char** member = found->gr_mem; member != nullptr && *member != nullptr; ++member)
-    if (user != *member) return false;
-  return true;
-}
 
 // Removes every link beneath the open folder (the descriptor is taken over): symbolic links,
 // and files that have another name elsewhere (a hard link planted while the folder was open).
@@ -72,47 +57,11 @@ std::string ParentOf(const std::string& path) {
 
 }  // namespace
 
-std::string UserName(uid_t uid) {
-  std::vector<char> buffer(1024);
-  passwd entry{};
-  passwd* found = nullptr;
-  while (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
-    buffer.resize(buffer.size() * 2);
-  return found != nullptr ? std::string(found->pw_name) : std::to_string(uid);
-}
-
-bool OthersMayChange(const struct ::stat& st) {
-  if (st.st_uid != ::geteuid() && st.st_uid != 0) return true;
-  if ((st.st_mode & S_IWOTH) != 0) return true;
-  return (st.st_mode & S_IWGRP) != 0 && !PrivateGroupOfUser(st.st_gid);
-}
-
 std::string OpenFolderText(std::string_view systemPath, bool accents) {
-  namespace fs = std::filesystem;
   std::error_code ec;
-  const std::string absolute =
-      WithoutTrailingSlash(fs::absolute(ResolvePath(systemPath), ec).lexically_normal().string());
-  std::string shown = absolute, owner = "?", mode = "?", close;
-  struct stat st {};
-  if (::lstat(absolute.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    // The link is the user's to remove; the folder it leads to may not be theirs to change.
-    const fs::path target = fs::canonical(absolute, ec);
-    shown += ", link para " + (ec ? std::string("?") : target.string()) + ",";
-    close = "remova o link: rm " + absolute;
-  }
-  if (::stat(absolute.c_str(), &st) == 0) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", st.st_mode & 07777u);
-    mode = text;
-    owner = UserName(st.st_uid);
-    if (close.empty()) {
-      if (st.st_uid != ::geteuid() && st.st_uid != 0) close = "chown " + UserName(::geteuid()) + " " + absolute + "; ";
-      close = "restrinja-a: " + close + "chmod go-w " + absolute;
-    }
-  }
-  if (close.empty()) close = "restrinja-a: chmod go-w " + absolute;
-  return shown + " pode ser alterada por outros " + (accents ? "usuários" : "usuarios") + " (dono " + owner +
-         ", modo " + mode + "); " + close;
+  const std::string path = ResolvePath(systemPath);
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return OpenPathText(WithoutTrailingSlash(ec ? path : absolute.lexically_normal().string()), accents);
 }
 
 int PrepareWorkFolder(std::string_view systemPath) {
@@ -122,7 +71,7 @@ int PrepareWorkFolder(std::string_view systemPath) {
   // Whoever may add to the installation folder could put a link at the work folder's name
   // before it is made, or in its place after it was checked: every later name of the run
   // would lead there.
-  if (OthersMayChange(st)) return kFolderOpenToOthers;
+  if (OthersMayChange(ParentOf(path))) return kFolderOpenToOthers;
   if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return errno;
   const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return errno;
@@ -137,7 +86,7 @@ int PrepareWorkFolder(std::string_view systemPath) {
     ::close(folder);
     return EPERM;
   }
-  if (!OthersMayChange(st)) {
+  if (!OthersMayChange(folder)) {
     ::close(folder);
     return 0;
   }
@@ -180,13 +129,28 @@ int PrepareOutputFolder(std::string_view systemPath) {
   // In a folder others may write in the name could be anyone's link, made before the run: it
   // would send the outputs where they chose.
   if (::stat(ParentOf(path).c_str(), &st) != 0) return errno;
-  if (OthersMayChange(st)) {
+  if (OthersMayChange(ParentOf(path))) {
     if (::lstat(path.c_str(), &st) != 0) return errno;
     if (S_ISLNK(st.st_mode)) return ELOOP;
   }
   if (::stat(path.c_str(), &st) != 0) return errno;
   if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-  return OthersMayChange(st) ? kFolderOpenToOthers : 0;
+  return OthersMayChange(path) ? kFolderOpenToOthers : 0;
+}
+
+bool FolderOfFileIsClosed(std::string_view systemPath) {
+  const std::string folder = ParentOf(WithoutTrailingSlash(ResolvePath(systemPath)));
+  if (!OthersMayChange(folder)) return true;
+  static std::mutex mutex;
+  static std::set<std::string> said;
+  const std::string text = "ATENCAO: pasta " + OpenFolderText(folder, false) + "; " +
+                           std::filesystem::path(ResolvePath(systemPath)).filename().string() + " nao usado\n";
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (said.size() < 100 && said.insert(text).second) std::fputs(text.c_str(), stderr);
+  }
+  errno = EACCES;
+  return false;
 }
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include "platform/export.h"
+#include "platform/trust.h"
 
 namespace platform {
 
@@ -17,18 +18,7 @@ namespace platform {
 // may write in (no errno: the caller names the folder and how to close it, OpenFolderText).
 inline constexpr int kFolderOpenToOthers = -1;
 
-// True when someone but this user and root could change the folder or file of this status:
-// it is another user's, or others may write it, the sticky bit or not (it keeps no one from
-// adding a name). A group-write bit counts unless the group is the user's private group
-// (named as the user, with no other member listed).
-PLATFORM_API bool OthersMayChange(const struct ::stat& st);
-
-// The name of a user, or its number when it has none.
-PLATFORM_API std::string UserName(uid_t uid);
-
-// "<absolute path> pode ser alterada por outros usuarios (dono <owner>, modo <mode>); restrinja-a:
-// [chown <user> <path>; ]chmod go-w <path>", for a folder (a system path) others may change;
-// a link names the folder it leads to and is to be removed. `accents` writes "usuários".
+// OpenPathText for a folder given as a system path, named by its absolute path.
 PLATFORM_API std::string OpenFolderText(std::string_view systemPath, bool accents);
 
 // Creates the folder (a system path) when missing. 0; kFolderOpenToOthers when others may
@@ -47,5 +37,11 @@ PLATFORM_API bool CreateWorkSubfolders(std::string_view workFolder, std::string_
 // kFolderOpenToOthers when others may change it (as above; a link is judged by the folder it
 // leads to); ELOOP when it is a link in a parent others may change; or another errno.
 PLATFORM_API int PrepareOutputFolder(std::string_view systemPath);
+
+// The folder that holds a file written or read back outside the installation's own folders
+// (the driver's log, return and data files, an export): true when no one but the user and
+// root may change it. Otherwise false (errno EACCES), and the refusal, naming the folder and
+// how to close it, said once on the standard error.
+PLATFORM_API bool FolderOfFileIsClosed(std::string_view systemPath);
 
 }  // namespace platform

@@ -39,7 +39,7 @@ class TornelE2E : public teste::LeituraTeste {
  protected:
   void SetUp() override {
     teste::LeituraTeste::SetUp();
-    testkit::Install(".", {"Tornel.so", "Quadrel", "KestroD.so", "KestroDec.so", "libplatform.so", "Template_MFD.mdb",
+    testkit::Install(".", {"Tornel.so", "Quadrel", "libquadrel.so", "KestroD.so", "KestroDec.so", "libplatform.so", "Template_MFD.mdb",
                            "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"});
     ASSERT_TRUE(tornel_.Open("Tornel.so")) << platform::LastLibraryError();
     tornel_.Function<SetCallback>("DLL_SetCallbackFuncion")(&teste::Recebe);

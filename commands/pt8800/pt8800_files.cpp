@@ -23,6 +23,7 @@
 #include "link/formatters.h"
 #include "platform/paths.h"
 #include "platform/whole_file.h"
+#include "platform/work_folder.h"
 
 namespace kestro::pt8800 {
 namespace {
@@ -225,13 +226,18 @@ std::optional<std::string> MontaRegistro(const char* funcao, std::span<const Cam
 
 // ---- files ---------------------------------------------------------------------------
 
-std::string Caminho(const std::string& nome) { return platform::ResolvePath(nome); }
+// A file of the micro-terminal's folders, only in a folder no one else may change: what is read
+// there becomes records the point of sale trusts. Empty (no file opens) otherwise.
+std::string Caminho(const std::string& nome) {
+  return platform::FolderOfFileIsClosed(nome) ? platform::ResolvePath(nome) : std::string();
+}
 
 // The file a change is made from: opened for reading (its new content is written whole by
 // Reescreve), created empty when nothing stands at the name. A link there, even one that
 // points nowhere, is no file to create: nothing is made where it points.
 bool AbreEscrita(const std::string& nome, std::fstream& f) {
   const std::string caminho = Caminho(nome);
+  if (caminho.empty()) return false;
   struct stat st {};
   if (::lstat(caminho.c_str(), &st) != 0 && errno == ENOENT) {
     platform::WholeFile vazio;

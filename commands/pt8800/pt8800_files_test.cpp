@@ -333,6 +333,26 @@ TEST_F(Pt8800FilesTest, MissingFilesAndLongNames) {
   EXPECT_EQ(Kestro_PT8800_ZerarProdutos(), -52);
 }
 
+// The data files are used only in a folder no one but the user and root may change: in one
+// open to others' writes, sticky or not, another user could have placed the records the
+// point of sale trusts. Nothing is read there, and nothing made.
+TEST_F(Pt8800FilesTest, NoDataFileInAFolderOthersMayChange) {
+  fs::create_directory("partilhada");
+  ASSERT_EQ(Kestro_Registry_PT8800_PathProdutos(".\\partilhada\\"), 1);
+  ASSERT_EQ(Cadastra("FEIJAO", "789"), 1);
+  const std::string guardado = ReadFile("partilhada/Produtos.plu");
+  SaidasProduto s;
+  for (const fs::perms modo : {fs::perms::all | fs::perms::sticky_bit, fs::perms::all}) {
+    fs::permissions("partilhada", modo);
+    EXPECT_EQ(CadastraArroz(), -52);
+    EXPECT_EQ(s.Lista(), -52);
+    EXPECT_EQ(s.Consulta("789"), -52);
+    EXPECT_EQ(ReadFile("partilhada/Produtos.plu"), guardado);
+  }
+  fs::permissions("partilhada", fs::perms::owner_all);
+  EXPECT_EQ(s.Consulta("789"), 1);
+}
+
 // A link at a data file's name: a change is made into a file of its own that takes the
 // name, and the file the link leads to keeps its bytes; a link that leads nowhere is no file
 // to create, and nothing is made where it points.

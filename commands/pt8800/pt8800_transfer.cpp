@@ -23,6 +23,7 @@
 #include "platform/paths.h"
 #include "platform/sync.h"
 #include "platform/whole_file.h"
+#include "platform/work_folder.h"
 
 namespace kestro::pt8800 {
 namespace {
@@ -120,7 +121,7 @@ int Download(const Pedido& p) {
   // a failed or cancelled download leaves the old file as it was, a shorter new file leaves
   // no old tail, and nothing placed at a fixed name beside it is written through.
   platform::WholeFile f;
-  if (!f.Open(p.arquivo)) return Falha("ERRO: ABRIR ARQUIVO");
+  if (!platform::FolderOfFileIsClosed(p.arquivo) || !f.Open(p.arquivo)) return Falha("ERRO: ABRIR ARQUIVO");
   auto desiste = [&](const char* texto) {
     f.Abort();
     return Falha(texto);
