@@ -109,8 +109,9 @@ std::string AcrescimoDesconto(const char* acrescimoDesconto, const char* tipo,
 // Programs a list of payment-form names separated by ';' (at most 16, each cut to 17):
 // names already in the tables go again into their own slot, the others into the free
 // slots ("PAGAMENTO TIPO") in order; `envia` sends one (slot 0 to 15, the name as given,
-// whether it was found in the tables). 1, or 0 when the free slots were not enough.
-int ProgramaFormas(const char* formas, void (*envia)(size_t slot, const std::string& nome,
+// whether it was found in the tables) and tells whether the printer took it. 1, or 0 when
+// the free slots were not enough or a slot was refused (the names after it not sent).
+int ProgramaFormas(const char* formas, bool (*envia)(size_t slot, const std::string& nome,
                                                     bool cadastrada));
 
 // The authentication document is in the printer: the status request with the document-check
