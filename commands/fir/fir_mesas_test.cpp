@@ -155,6 +155,10 @@ TEST_F(FirMesas, MenuProduct) {
       {"T5 as it stands",
        [] { return Kestro_FIR_AdicionaProdutoCardapio("7", "0,99", "T5", "PIZZA"); }, 1,
        {Esc(0xDE, "000700000099T5" + pizza)}},
+      {"t5 is T5", [] { return Kestro_FIR_AdicionaProdutoCardapio("7", "0,99", "t5", "PIZZA"); },
+       1, {Esc(0xDE, "000700000099T5" + pizza)}},
+      {"005 is T5", [] { return Kestro_FIR_AdicionaProdutoCardapio("7", "0,99", "005", "PIZZA"); },
+       1, {Esc(0xDE, "000700000099T5" + pizza)}},
       // 18,00 is the third programmed rate: the rates are read first.
       {"programmed rate",
        [] { return Kestro_FIR_AdicionaProdutoCardapio("9999", "1.234,56", "1800", "PIZZA"); }, 1,
