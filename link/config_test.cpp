@@ -204,6 +204,8 @@ TEST_F(Configuracao, EverySetterWithItsDefaultWordEmptyAndAnOrdinaryValue) {
       {"KORA_ModoEscrita", Kestro_Registry_KORA_ModoEscrita, "KORA", "ModoEscrita", "Default", "0"},
       {"Produto", Kestro_Registry_Produto, "ECF", "Produto", "qm3310t", "QM3310T"},
       {"Produto", Kestro_Registry_Produto, "ECF", "Produto", "BRIV", "BRIV"},
+      {"Produto", Kestro_Registry_Produto, "ECF", "Produto", "briv 2", "BRIV 2"},
+      {"Produto", Kestro_Registry_Produto, "ECF", "Produto", "PT8800", "PT8800"},
       {"Porta", Kestro_Registry_Porta, "ECF", "Porta", "COM14", "COM14"},
       {"KORA_Porta", Kestro_Registry_KORA_Porta, "KORA", "Porta", "com9", "COM9"},
       {"AbrirDiaFiscal", Kestro_Registry_AbrirDiaFiscal, "ECF", "AbrirDiaFiscal", "1", "1"},
@@ -301,8 +303,9 @@ TEST_F(Configuracao, FlagsRefuseTextsThatAreNoneOfTheirValues) {
       Kestro_Config_Carrega();
       EXPECT_EQ(c.setter(texto), -2);
       EXPECT_EQ(Guardado(c.chave, c.valor), "0");
-      if (std::strcmp(c.chave, "ECF") == 0)
+      if (std::strcmp(c.chave, "ECF") == 0) {
         EXPECT_STREQ(kestro::CampoDe(Config(), *kestro::BuscaCampoECF(c.valor)), "0");
+      }
     }
   }
   EXPECT_FALSE(kestro::Ligado(Config().Retorno));
@@ -322,7 +325,8 @@ TEST_F(Configuracao, PortsModelAndErrorTextRefuseTextsThatAreNoneOfTheirValues) 
       {Kestro_Registry_Porta, "ECF", "Porta", "COM2",
        {"COM", "COM0", "COM15", "COM1 ", " COM1", "COM1\r\n", "/dev/ttyS0", "XCOM3", "1", "SIM"}},
       {Kestro_Registry_Produto, "ECF", "Produto", "QM190",
-       {"QM999", "QM4400X", "QM 190", "190", "IMPRESSORA", "QM190 ", "-1", "\x1B"}},
+       {"QM999", "QM4400X", "QM 190", "190", "IMPRESSORA", "QM190 ", "-1", "\x1B", "BRI", "BRIV\r\n",
+        "BRIV\x1B", "PT880"}},
       {Kestro_Registry_ErroExtendidoOk, "ECF", "ErroExtendidoOk", "000",
        {"0", "00", "0000", "0a1", "-01", " 00", "ABC", "\xFF\xFF\xFF"}},
       {Kestro_Registry_KORA_Porta, "KORA", "Porta", "LPT1",
