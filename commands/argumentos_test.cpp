@@ -228,6 +228,53 @@ TEST_F(ArgumentosTabela, EveryRowRefusesTheBadTextsWithNothingSentOrBooked) {
   EXPECT_GT(chamadas, 3000);
 }
 
+// A day must be one of the calendar: every date row, called through its export, refuses
+// the days no month has (31/02, 29/02 of a year that is not a leap year, 31/04, day 00,
+// month 13) with -2 and sends nothing; the leap day of a leap year is a day.
+TEST_F(ArgumentosTabela, DatesAreDaysOfTheCalendar) {
+  FakePrinter& p = Ecf(FakeModel::QM190, "QM190");
+  p.ClearLog();
+  size_t nTabela = 0;
+  const kestro::ArgumentosExport* tabela = kestro::TabelaArgumentos(nTabela);
+  int linhasData = 0;
+  for (size_t e = 0; e < nTabela; ++e) {
+    const kestro::ArgumentosExport& linhas = tabela[e];
+    const Export& x = Exportacoes()[e];
+    std::vector<std::string> bons(x.inteiros.size(), "1");
+    for (size_t i = 0; i < linhas.n; ++i) {
+      const Argumento& a = linhas.argumentos[i];
+      if (kestro::Seleciona(a, bons[a.se < 0 ? 0 : a.se].c_str())) bons[a.indice] = Bom(a);
+    }
+    for (size_t i = 0; i < linhas.n; ++i) {
+      const Argumento& a = linhas.argumentos[i];
+      if (a.leitor != Leitor::Data) continue;
+      ++linhasData;
+      SCOPED_TRACE(std::string(x.nome) + " " + a.nome);
+      const bool quatro = a.inteiros == 8;
+      EXPECT_TRUE(kestro::Aceita(a, quatro ? "29022024" : "290224"));
+      EXPECT_TRUE(kestro::Aceita(a, quatro ? "29/02/2000" : "29/02/00"));
+      const std::vector<std::string> ruins =
+          quatro ? std::vector<std::string>{"31022024", "29022023", "31042024", "00012024",
+                                            "01132024", "32012024", "29/02/2100", "30/02/2024"}
+                 : std::vector<std::string>{"310224", "290223", "310424", "000124", "011324",
+                                            "320124", "29/02/23", "30-02-24", "31.04.2024",
+                                            "29022100"};
+      for (const std::string& ruim : ruins) {
+        SCOPED_TRACE(ruim);
+        EXPECT_FALSE(kestro::Aceita(a, ruim.c_str()));
+        std::vector<std::string> base = bons;
+        if (a.se >= 0) base[a.se] = Selecao(a);
+        base[a.indice] = ruim;
+        std::vector<const char*> textos;
+        for (const auto& b : base) textos.push_back(b.c_str());
+        EXPECT_EQ(x.chama(textos), a.recusa);
+        EXPECT_EQ(p.Received(), "");
+      }
+    }
+  }
+  EXPECT_GT(linhasData, 10);
+}
+
 // An explicit zero keeps its meaning where an export gives it one, and is no value where it
 // has none: a quantity, an item, a counter.
 TEST_F(ArgumentosTabela, ZeroIsAValueOnlyWhereItMeansSomething) {

@@ -200,7 +200,15 @@ bool LeLista(const char* texto, const char* palavras, bool semCaixa) {
   if (texto == nullptr || palavras == nullptr) return false;
   const std::string_view t = texto;
   const auto igual = [&](std::string_view p) {
-    if (p.size() != t.size()) return false;
+    // A word ending in '*' is a family of names: the word, then printable characters.
+    if (!p.empty() && p.back() == '*') {
+      p.remove_suffix(1);
+      if (t.size() < p.size()) return false;
+      for (size_t i = p.size(); i < t.size(); ++i)
+        if (t[i] < 0x20 || t[i] > 0x7E) return false;
+    } else if (p.size() != t.size()) {
+      return false;
+    }
     for (size_t i = 0; i < p.size(); ++i) {
       const char a = t[i], b = p[i];
       if (a == b) continue;

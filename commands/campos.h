@@ -68,7 +68,8 @@ bool LeDigitos(const char* texto, size_t n);
 std::string NoCampo(std::string_view digitos, size_t largura);
 
 // Exactly one of the words of `palavras`, separated by '|' ("PRODUTO|USUARIO"); with
-// `semCaixa`, letters of either case ("com2" is "COM2").
+// `semCaixa`, letters of either case ("com2" is "COM2"). A word ending in '*' takes the
+// names that start with it and go on in printable characters ("BRIV*": "BRIV 3").
 bool LeLista(const char* texto, const char* palavras, bool semCaixa);
 
 // A tax-rate text: "II", "FF" or "NN"; 'T' or 't' and one of `letrasT` (the slot itself);

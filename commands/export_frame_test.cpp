@@ -171,7 +171,7 @@ TEST_F(ExportFrameTest, EveryFailureReachesTheCaller) {
       {"COM123 names no port (not COM12)",
        [&] {
          FakePrinter& p = Printer(FakeModel::QM190, 12);
-         EXPECT_EQ(Kestro_Registry_Porta("COM123"), -4);
+         EXPECT_EQ(Kestro_Registry_Porta("COM123"), -2);
          Kestro_Registry_AlteraRegistry("Porta", "COM123");
          const int r = Kestro_FI_VerificaImpressoraLigada();
          EXPECT_EQ(p.Received(), "");

@@ -30,10 +30,9 @@ constexpr size_t kMaxCodigo = 3;
 
 // A register query: its bytes, the answer length the transport checks (0: any), and the
 // length the writers need (the last position they read and the closing CR). The counters
-// and the MT totals are read past the lengths their printers were once said to answer
-// with (755 and 60): the counters answer whole (755 bytes, or the 768 that reach the
-// currency symbol, LeContadores) and the MT totals reach their grand total. The owner's text has no length
-// of its own: it is whole when its end mark 0xFF closes it.
+// answer whole in one of two forms (755 bytes, or the 768 that reach the currency symbol,
+// LeContadores); the MT totals in 60, their grand total the 18 characters before the CR.
+// The owner's text has no length of its own: it is whole when its end mark 0xFF closes it.
 struct Consulta {
   uint8_t bytes[4];
   size_t tamanho;
@@ -45,7 +44,8 @@ constexpr Consulta kRegistrosUsuario{{0x1B, 0xC4, '0', '0'}, 4, 89, 79};
 constexpr size_t kContadoresSemMoeda = 755;
 constexpr size_t kContadoresComMoeda = 768;
 constexpr Consulta kContadores{{0x1B, 0xED}, 2, 0, kContadoresSemMoeda};
-constexpr Consulta kTotaisMT{{0x1B, 0xEB}, 2, 0, 64};
+constexpr Consulta kTotaisMT{{0x1B, 0xEB}, 2, 60, 60};
+constexpr size_t kGrandeTotalMT = 41;
 constexpr Consulta kTotaisMF{{0x1B, 0xEC}, 2, 421, 25};
 constexpr Consulta kNomeEndereco{{0x1B, 0xE8}, 2, 0, 11};
 
@@ -146,12 +146,13 @@ std::optional<RespostaConsulta> Pergunta(const Consulta& c) {
 
 // The two forms of the counters answer: without the currency symbol (755 bytes) or reaching
 // it (768). A 768-byte answer cut to 755 looks like the other form, so a printer's form is
-// decided once, from two answers that agree, and an answer of the other form is cut.
+// decided once, from two answers that agree; an answer of the other form, or of any other
+// length, is cut.
 enum class FormaContadores : uint8_t { SemMoeda, ComMoeda };
 
 std::optional<FormaContadores> FormaDe(const RespostaConsulta& r) {
   if (r.Tamanho() == kContadoresSemMoeda) return FormaContadores::SemMoeda;
-  if (r.Tamanho() >= kContadoresComMoeda) return FormaContadores::ComMoeda;
+  if (r.Tamanho() == kContadoresComMoeda) return FormaContadores::ComMoeda;
   return std::nullopt;
 }
 
@@ -372,7 +373,7 @@ int E01(const std::string& pasta, const char* codigo) {
     v.moeda = contadores->Texto(765, 766);  // empty in the 755-byte answer
     const auto mt = Pergunta(kTotaisMT);
     if (!mt) return false;
-    v.gtMT = Numero(mt->Texto(45, 62), 18);
+    v.gtMT = Numero(mt->Trecho(kGrandeTotalMT, 18), 18);
     const auto mf = Pergunta(kTotaisMF);
     if (!mf) return false;
     v.gtMF = Numero(mf->Texto(6, 23), 18);

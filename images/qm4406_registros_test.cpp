@@ -309,7 +309,7 @@ TEST_F(Qm4406RegistrosTest, OwnerNameAndAddress) {
 
 TEST_F(Qm4406RegistrosTest, SourceCodeAndGrandTotal) {
   Qm4406Memory memoria = testkit::SampleQm4406Memory();
-  memoria.gtMT = "000000000000547599";
+  memoria.gtMT = "912345678901234599";
   Impressora(memoria);
   EXPECT_EQ(Kestro_QM4406_Registro_E01(nullptr), -2);
   EXPECT_EQ(Kestro_QM4406_Registro_E01("MFDX"), -2);
@@ -317,7 +317,7 @@ TEST_F(Qm4406RegistrosTest, SourceCodeAndGrandTotal) {
   ASSERT_EQ(Kestro_QM4406_Registro_E01("RZ"), 1);
   EXPECT_EQ(Corte(LinhasArquivo("E1.txt").at(0), 115, 3), "RZ ");
   ASSERT_EQ(Kestro_QM4406_Registro_E02("MT"), 1);
-  EXPECT_EQ(Corte(LinhasArquivo("E2.txt").at(0), 253, 18), "000000000000547599");
+  EXPECT_EQ(Corte(LinhasArquivo("E2.txt").at(0), 253, 18), "912345678901234599");
   ASSERT_EQ(Kestro_QM4406_Registro_E02("MF"), 1);
   EXPECT_EQ(Corte(LinhasArquivo("E2.txt").at(0), 253, 18), "000000000000547530");
 }

@@ -186,15 +186,19 @@ TEST_F(Qm4406TransferenciaTest, AFailedRunEndsInErrorAndMakesNoJoinedFile) {
   }
 }
 
-// A register answer cut short is a failed record, whatever it still holds: the counters
-// without their currency symbol, the owner's text without its end mark; and counters of
-// 755 bytes from this printer, which answers 768.
+// A register answer cut short or grown is a failed record, whatever it still holds: the
+// counters without their currency symbol or longer than either form, the owner's text
+// without its end mark, the MT totals off their 60 bytes; and counters of 755 bytes from
+// this printer, which answers 768.
 TEST_F(Qm4406TransferenciaTest, ARegisterAnswerCutShortIsAFailedRecord) {
   const auto corta = [](const std::string& comando, size_t tamanho) {
     const std::string inteira = testkit::SampleQm4406Memory().Answer(comando);
+    if (tamanho > inteira.size())
+      return inteira.substr(0, inteira.size() - 1) + std::string(tamanho - inteira.size(), '0') +
+             "\r";
     return inteira.substr(0, tamanho - 1) + "\r";
   };
-  const std::string contadores = "\x1B\xED", dono = "\x1B\xE8";
+  const std::string contadores = "\x1B\xED", dono = "\x1B\xE8", totaisMT = "\x1B\xEB";
   const size_t tamanhoDono = testkit::SampleQm4406Memory().Answer(dono).size();
   const struct {
     const char* caso;
@@ -207,6 +211,11 @@ TEST_F(Qm4406TransferenciaTest, ARegisterAnswerCutShortIsAFailedRecord) {
       {"owner's text cut to half", dono, corta(dono, tamanhoDono / 2), "ERRO E2"},
       {"owner's text without its end mark", dono, corta(dono, tamanhoDono - 1), "ERRO E2"},
       {"counters of 755 bytes", contadores, corta(contadores, 755), "ERRO E1"},
+      {"counters of 769 bytes", contadores, corta(contadores, 769), "ERRO E1"},
+      {"counters of 800 bytes", contadores, corta(contadores, 800), "ERRO E1"},
+      {"MT totals of 59 bytes", totaisMT, corta(totaisMT, 59), "ERRO E1"},
+      {"MT totals of 61 bytes", totaisMT, corta(totaisMT, 61), "ERRO E1"},
+      {"MT totals of 64 bytes", totaisMT, corta(totaisMT, 64), "ERRO E1"},
   };
   testkit::FakePrinter& impressora = Impressora(testkit::SampleQm4406Memory());
   Pasta("Registros");

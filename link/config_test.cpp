@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "link/config_fixture.h"
 #include "link/terminal_server.h"
@@ -194,7 +195,19 @@ TEST_F(Configuracao, EverySetterWithItsDefaultWordEmptyAndAnOrdinaryValue) {
       {"Emulador", Kestro_Registry_Emulador, "ECF", "Emulador", "1", "1"},
       {"ErroExtendidoOk", Kestro_Registry_ErroExtendidoOk, "ECF", "ErroExtendidoOk", "000", "000"},
       {"ErroExtendidoOk", Kestro_Registry_ErroExtendidoOk, "ECF", "ErroExtendidoOk", "", "000"},
-      {"ErroExtendidoOk", Kestro_Registry_ErroExtendidoOk, "ECF", "ErroExtendidoOk", "0a1", "0A1"},
+      {"ErroExtendidoOk", Kestro_Registry_ErroExtendidoOk, "ECF", "ErroExtendidoOk", "001", "001"},
+      {"ErroExtendidoOk", Kestro_Registry_ErroExtendidoOk, "ECF", "ErroExtendidoOk", "DEFAULT", "000"},
+      {"AbrirDiaFiscal", Kestro_Registry_AbrirDiaFiscal, "ECF", "AbrirDiaFiscal", "default", "1"},
+      {"VendaAutomatica", Kestro_Registry_VendaAutomatica, "ECF", "VendaAutomatica", "DEFAULT", "1"},
+      {"IgnorarPoucoPapel", Kestro_Registry_IgnorarPoucoPapel, "ECF", "IgnorarPoucoPapel", "DEFAULT", "1"},
+      {"KORA_Espera", Kestro_Registry_KORA_Espera, "KORA", "Espera", "DEFAULT", "0"},
+      {"KORA_ModoEscrita", Kestro_Registry_KORA_ModoEscrita, "KORA", "ModoEscrita", "Default", "0"},
+      {"Produto", Kestro_Registry_Produto, "ECF", "Produto", "qm3310t", "QM3310T"},
+      {"Produto", Kestro_Registry_Produto, "ECF", "Produto", "BRIV", "BRIV"},
+      {"Produto", Kestro_Registry_Produto, "ECF", "Produto", "briv 2", "BRIV 2"},
+      {"Produto", Kestro_Registry_Produto, "ECF", "Produto", "PT8800", "PT8800"},
+      {"Porta", Kestro_Registry_Porta, "ECF", "Porta", "COM14", "COM14"},
+      {"KORA_Porta", Kestro_Registry_KORA_Porta, "KORA", "Porta", "com9", "COM9"},
       {"AbrirDiaFiscal", Kestro_Registry_AbrirDiaFiscal, "ECF", "AbrirDiaFiscal", "1", "1"},
       {"AbrirDiaFiscal", Kestro_Registry_AbrirDiaFiscal, "ECF", "AbrirDiaFiscal", "", "1"},
       {"AbrirDiaFiscal", Kestro_Registry_AbrirDiaFiscal, "ECF", "AbrirDiaFiscal", "0", "0"},
@@ -245,19 +258,19 @@ TEST_F(Configuracao, EverySetterWithItsDefaultWordEmptyAndAnOrdinaryValue) {
   }
 }
 
-TEST_F(Configuracao, DefaultWordWithoutSpecialMeaningIsStoredAsGiven) {
+// "DEFAULT" is the default of every setter, also of those whose default word is another:
+// stored as it stands, "DE" would turn VendaAutomatica off and report "DEF" as the error.
+TEST_F(Configuracao, DefaultWordIsTheDefaultOfEverySetter) {
   Kestro_Util_IniciaBiblioteca();
-  EXPECT_EQ(Kestro_Registry_AbrirDiaFiscal("DEFAULT"), 1);
-  EXPECT_EQ(Guardado("ECF", "AbrirDiaFiscal"), "DEFAULT");
-  // The field holds its first two characters: the fiscal-day test sees "on".
-  EXPECT_STREQ(Config().AbrirDiaFiscal, "DE");
-  EXPECT_TRUE(kestro::NaoDesligado(Config().AbrirDiaFiscal));
-  EXPECT_EQ(Kestro_Registry_AbrirDiaFiscal("0"), 1);
-  EXPECT_FALSE(kestro::NaoDesligado(Config().AbrirDiaFiscal));
-
-  EXPECT_EQ(Kestro_Registry_KORA_Espera("default"), 1);
-  EXPECT_EQ(Guardado("KORA", "Espera"), "DEFAULT");
-  EXPECT_STREQ(ConfigKora().Espera, "DE");
+  ASSERT_EQ(Kestro_Registry_VendaAutomatica("0"), 1);
+  EXPECT_FALSE(kestro::Ligado(Config().VendaAutomatica));
+  EXPECT_EQ(Kestro_Registry_VendaAutomatica("DEFAULT"), 1);
+  EXPECT_EQ(Guardado("ECF", "VendaAutomatica"), "1");
+  EXPECT_TRUE(kestro::Ligado(Config().VendaAutomatica));
+  ASSERT_EQ(Kestro_Registry_ErroExtendidoOk("001"), 1);
+  EXPECT_EQ(Kestro_Registry_ErroExtendidoOk("default"), 1);
+  EXPECT_EQ(Guardado("ECF", "ErroExtendidoOk"), "000");
+  EXPECT_STREQ(Config().ErroExtendidoOk, "000");
 
   // Separador and SeparaMsgPromo: the setter's default differs from the load default.
   EXPECT_EQ(Kestro_Registry_Separador("DEFAULT"), 1);
@@ -281,6 +294,7 @@ TEST_F(Configuracao, FlagsRefuseTextsThatAreNoneOfTheirValues) {
       {Kestro_Registry_StatusFuncao, "ECF", "StatusFuncao"},
       {Kestro_Registry_QM4400_CupomAdicional, "ECF", "CupomAdicional"},
       {Kestro_Registry_KORA_Espera, "KORA", "Espera"},
+      {Kestro_Registry_TerminalServer, "ECF", "TerminalServer"},
   };
   for (const Caso& c : casos) {
     for (const char* texto : {"10", "1X", " 1", "SIM", "-1", "2", "99999", "abc"}) {
@@ -289,11 +303,52 @@ TEST_F(Configuracao, FlagsRefuseTextsThatAreNoneOfTheirValues) {
       Kestro_Config_Carrega();
       EXPECT_EQ(c.setter(texto), -2);
       EXPECT_EQ(Guardado(c.chave, c.valor), "0");
-      if (std::strcmp(c.chave, "ECF") == 0)
+      if (std::strcmp(c.chave, "ECF") == 0) {
         EXPECT_STREQ(kestro::CampoDe(Config(), *kestro::BuscaCampoECF(c.valor)), "0");
+      }
     }
   }
   EXPECT_FALSE(kestro::Ligado(Config().Retorno));
+}
+
+// The ports, the model and the extended error take their values only: a port that names
+// none, a model that chooses no command, an error text that is no printer's digits.
+TEST_F(Configuracao, PortsModelAndErrorTextRefuseTextsThatAreNoneOfTheirValues) {
+  Kestro_Util_IniciaBiblioteca();
+  struct Caso {
+    int (*setter)(const char*);
+    const char* chave;
+    const char* valor;
+    const char* guardado;
+    std::vector<const char*> textos;
+  } const casos[] = {
+      {Kestro_Registry_Porta, "ECF", "Porta", "COM2",
+       {"COM", "COM0", "COM15", "COM1 ", " COM1", "COM1\r\n", "/dev/ttyS0", "XCOM3", "1", "SIM"}},
+      {Kestro_Registry_Produto, "ECF", "Produto", "QM190",
+       {"QM999", "QM4400X", "QM 190", "190", "IMPRESSORA", "QM190 ", "-1", "\x1B", "BRI", "BRIV\r\n",
+        "BRIV\x1B", "PT880"}},
+      {Kestro_Registry_ErroExtendidoOk, "ECF", "ErroExtendidoOk", "000",
+       {"0", "00", "0000", "0a1", "-01", " 00", "ABC", "\xFF\xFF\xFF"}},
+      {Kestro_Registry_KORA_Porta, "KORA", "Porta", "LPT1",
+       {"LPT", "LPT0", "LPT10", "COM10", "PRN", "lpt1 ", "/dev/lp0", "1"}},
+  };
+  for (const Caso& c : casos) {
+    for (const char* texto : c.textos) {
+      SCOPED_TRACE(std::string(c.valor) + " \"" + texto + "\"");
+      Guarda(c.chave, c.valor, c.guardado);
+      const bool ecf = std::strcmp(c.chave, "ECF") == 0;
+      if (ecf) {
+        Kestro_Config_Carrega();
+      } else {
+        Kestro_Registry_AlteraRegistryKora(c.valor, c.guardado);
+      }
+      EXPECT_EQ(c.setter(texto), -2);
+      EXPECT_EQ(Guardado(c.chave, c.valor), c.guardado);
+      const char* campo =
+          ecf ? kestro::CampoDe(Config(), *kestro::BuscaCampoECF(c.valor)) : CampoKora(c.valor);
+      EXPECT_STREQ(campo, c.guardado);
+    }
+  }
 }
 
 TEST_F(Configuracao, PortaClearsTheSelectedPortAndLastsUntilTheNextLoad) {
@@ -331,10 +386,12 @@ TEST_F(Configuracao, NamesThatWouldBeCutOrMisreadAreRefused) {
       {Kestro_Registry_Path, "Path", caminho49, 1},
       {Kestro_Registry_Path, "Path", ".\\" + std::string(47, 'A') + "\\SUB\\", -4},
       {Kestro_Registry_Porta, "Porta", "COM14", 1},
-      {Kestro_Registry_Porta, "Porta", "COM123", -4},
-      {Kestro_Registry_Porta, "Porta", "COM15", -4},
-      {Kestro_Registry_Porta, "Porta", "COM0", -4},
-      {Kestro_Registry_Porta, "Porta", "LPT1", -4},
+      {Kestro_Registry_Porta, "Porta", "COM123", -2},
+      {Kestro_Registry_Porta, "Porta", "COM15", -2},
+      {Kestro_Registry_Porta, "Porta", "COM0", -2},
+      {Kestro_Registry_Porta, "Porta", "LPT1", -2},
+      {Kestro_Registry_Porta, "Porta", "XCOM3", -2},
+      {Kestro_Registry_Porta, "Porta", "COM03", -2},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.argumento);

@@ -87,12 +87,15 @@ char* CampoKora(const char* nome, std::size_t& largura) {
 
 int Aplica(const Setter& s, const char* exportacao, const char* argumento) {
   if (TerminalServerAtivo()) return Hook(0, nullptr, 2, s.codigo, argumento != nullptr ? argumento : "");
-  // A flag takes its two values and its default words only (commands/argumentos.inc).
+  // A flag, a port, the model and the extended error take their values and default words
+  // only (commands/argumentos.inc).
   if (auto r = ConfereArgumentos(exportacao, argumento)) return *r;
 
   const std::string arg = MaiusculasCp1252(argumento != nullptr ? argumento : "");
   std::string texto;
-  if (arg.empty() || arg == s.palavra) {
+  // "DEFAULT" is every setter's default word, also where another is ("1", "000"): stored as
+  // it stands it would be read as another value (VendaAutomatica off, the error text "DEF").
+  if (arg.empty() || arg == s.palavra || arg == "DEFAULT") {
     texto = s.padrao;
   } else if (s.regra == Regra::NomeLog) {
     texto = (Config().Path[0] != '\0' ? std::string(Config().Path) : ".\\") + arg;
@@ -109,11 +112,10 @@ int Aplica(const Setter& s, const char* exportacao, const char* argumento) {
   } else {
     campo = CampoKora(s.valor, largura);
   }
-  // A folder or file name cut to its field would put the driver's files somewhere else, and
-  // "COM123" would select COM12: such values are refused, nothing is stored.
+  // A folder or file name cut to its field would put the driver's files somewhere else: such
+  // values are refused, nothing is stored.
   const bool inteiro = s.regra == Regra::Caminho || s.regra == Regra::NomeLog;
   if (inteiro && texto.size() > largura) return -4;
-  if (s.regra == Regra::Porta && texto != s.padrao && NumeroPortaTexto(texto) == 0) return -4;
   const int r = s.alvo == Alvo::ECF ? Kestro_Registry_AlteraRegistry(s.valor, texto.c_str())
                                     : Kestro_Registry_AlteraRegistryKora(s.valor, texto.c_str());
   if (r != 1) return -4;
@@ -172,6 +174,8 @@ KESTRO_EXPORT int Kestro_Registry_AlteraRegistry(const char* name, const char* v
 
 KESTRO_EXPORT int Kestro_Registry_TerminalServer(const char* value) {
   if (Kestro_Util_ParametroAusente(value)) return -2;
+  // A flag: "10" would be read as on.
+  if (auto r = ConfereArgumentos("Kestro_Registry_TerminalServer", value)) return *r;
   g_dentroTerminalServer = true;
   const int r = Kestro_Registry_AlteraRegistry("TerminalServer", value);
   g_dentroTerminalServer = false;

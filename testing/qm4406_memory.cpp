@@ -124,7 +124,7 @@ std::string Qm4406Memory::Answer(const std::string& command) const {
       return Register(768, {{6, cro}, {9, crz}, {19, coo}, {25, gnf}, {31, ccf}, {37, grg},
                             {765, Pad(currency, 2)}});
     case 0xEB:
-      return Register(64, {{45, gtMT}});
+      return Register(60, {{41, gtMT}});
     case 0xEC:
       return Register(421, {{6, gtMF}});
     case 0xE8: {

@@ -52,33 +52,37 @@ int EnviaConsulta(const std::string& comando, int esperado) {
   return r;
 }
 
-std::optional<int> CampoAliquota(const char* aliquota, bool vendeItem, std::string& campo) {
+std::optional<int> CampoAliquota(const char* aliquota, std::string& campo) {
+  // The forms the sale's row takes, each read as it is meant: a slot's letter or index, a
+  // rate of four digits or with two decimals, which must be programmed.
   const std::string texto = Texto(aliquota);
   if (texto == "II" || texto == "FF" || texto == "NN") {
     campo = texto;
     return std::nullopt;
   }
-  const bool comT = !texto.empty() && (texto[0] == 'T' || texto[0] == 't');
-  const std::string resto = comT ? texto : SoDigitos(aliquota);
-  const size_t n = vendeItem ? texto.size() : resto.size();
   int indice = 0;
-  if (n < 4) {
-    indice = Kestro_Util_CampoParaInteiro(resto.c_str(), static_cast<int>(resto.size()));
-  } else if (n == 4) {
+  const size_t separador = texto.find_first_of(",.");
+  if (texto.size() == 2 && (texto[0] == 'T' || texto[0] == 't')) {
+    indice = texto[1] >= 'A' && texto[1] <= 'P' ? texto[1] - 'A' + 1 : 0;
+  } else if (!texto.empty() && texto.size() <= 3 && SoDigitos(texto.c_str()) == texto) {
+    indice = std::stoi(texto);
+  } else if (texto.size() == 4 && SoDigitos(texto.c_str()) == texto) {
     Kestro_Comunic_LerAliquotas();
-    indice = Kestro_Util_IndiceAliquota(resto.c_str());
+    indice = Kestro_Util_IndiceAliquota(texto.c_str());
+  } else if (separador >= 1 && separador <= 2 && texto.size() == separador + 3) {
+    // "18,00", "7.50": the rate's four digits.
+    const std::string quatro = NoCampo(SoDigitos(texto.c_str()), 4);
+    if (quatro.size() == 4 && SoDigitos(texto.c_str()).size() + 1 == texto.size()) {
+      Kestro_Comunic_LerAliquotas();
+      indice = Kestro_Util_IndiceAliquota(quatro.c_str());
+    }
   }
-  // A four-digit rate that is not programmed, or digits that name no slot: sent as they
-  // stand they would be read as another field or another rate. Only a text beginning with
-  // 'T' is the field itself.
-  const bool valido = indice >= 1 && indice <= kEntradasTabela;
-  if (!valido && (n == 4 || !comT)) {
+  if (indice < 1 || indice > kEntradasTabela) {
     LogTexto("Aliquota invalida ou nao cadastrada");
     Status().ST2 |= 0x10;
     return -3;
   }
-  // The field is always two characters wide, so that the fields after it stay in place.
-  campo = valido ? std::string{'T', static_cast<char>('A' + indice - 1)} : Largura(resto, 2);
+  campo = std::string{'T', static_cast<char>('A' + indice - 1)};
   return std::nullopt;
 }
 
@@ -96,9 +100,13 @@ std::string ValorVinculado(std::string_view lido) {
   return NoCampo(lido, 12);
 }
 
-bool QuantidadeInteira(const char* texto) {
-  const std::string t = Texto(texto);
-  return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
+std::optional<std::string> UnidadesInteiras(const std::string& lido, bool fracionaria) {
+  if (lido.empty() || lido.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  if (!fracionaria) return lido;
+  // Thousandths: whole only when they end in "000" ("2000" is 2, "2" is 0,002).
+  if (lido.size() <= 3 || !lido.ends_with("000")) return std::nullopt;
+  return lido.substr(0, lido.size() - 3);
 }
 
 std::optional<std::pair<std::string, std::string>> IntervaloLeitura(const char* exportacao,

@@ -33,12 +33,12 @@ int EnviaImpressao(const std::string& comando, bool espera);
 // Sends a query with Kestro_Comunic_EnviarCmdSemImpressao; the result is also the last one.
 int EnviaConsulta(const std::string& comando, int esperado);
 
-// The two-character tax-rate field of an item sale: "II", "FF" and "NN" as they stand; "T"
-// and the letter of a rate index 1 to 16 (a text shorter than four is the index, one of four
-// a programmed rate); a text beginning with 'T' that names no index, its first two
-// characters. Anything else, -3 (ST2 bit 0x10) and nothing sent. `vendeItem`: the length
-// is counted before the non-digits go.
-std::optional<int> CampoAliquota(const char* aliquota, bool vendeItem, std::string& campo);
+// The two-character tax-rate field of an item sale, from exactly the forms its row takes:
+// "II", "FF" and "NN" as they stand; "T" and the letter of a slot 1 to 16, named by its
+// letter ("TA", "tA"), by its index of one to three digits, or by a programmed rate of four
+// digits or with two decimals ("1800", "18,00", "7.50"). Anything else, -3 (ST2 bit 0x10)
+// and nothing sent.
+std::optional<int> CampoAliquota(const char* aliquota, std::string& campo);
 
 // A department sale's discount less its surcharge, in cents, as decimal text ('-' first for
 // a surcharge): the two amounts as the table's readers took them ("" none).
@@ -47,8 +47,10 @@ std::string DescontoDepartamento(std::string_view acrescimo, std::string_view de
 // when above zero; else the one kept from the last payment that allows a voucher (empty
 // when none was kept).
 std::string ValorVinculado(std::string_view lido);
-// A quantity of whole units: digits only.
-bool QuantidadeInteira(const char* texto);
+// The whole units of a quantity as its row read it (thousandths when `fracionaria`), or
+// nothing when it is not whole: the one-line forms take only whole units, so a sale goes
+// there only with the quantity the long form would have sold.
+std::optional<std::string> UnidadesInteiras(const std::string& lido, bool fracionaria);
 // The interval of a fiscal-memory reading, its two first arguments as the rows of
 // `exportacao` read them: dates as ddmmyy (ddmmyyyy loses its century), or reduction
 // counters as six digits (each field keeps its width, so that "1" and "10" do not go out as
@@ -109,8 +111,9 @@ std::string AcrescimoDesconto(const char* acrescimoDesconto, const char* tipo,
 // Programs a list of payment-form names separated by ';' (at most 16, each cut to 17):
 // names already in the tables go again into their own slot, the others into the free
 // slots ("PAGAMENTO TIPO") in order; `envia` sends one (slot 0 to 15, the name as given,
-// whether it was found in the tables). 1, or 0 when the free slots were not enough.
-int ProgramaFormas(const char* formas, void (*envia)(size_t slot, const std::string& nome,
+// whether it was found in the tables) and tells whether the printer took it. 1, or 0 when
+// the free slots were not enough or a slot was refused (the names after it not sent).
+int ProgramaFormas(const char* formas, bool (*envia)(size_t slot, const std::string& nome,
                                                     bool cadastrada));
 
 // The authentication document is in the printer: the status request with the document-check

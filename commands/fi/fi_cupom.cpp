@@ -67,7 +67,7 @@ int VendeUmaLinha(const LinhaExport& l, size_t digitosCodigo, uint8_t comando,
   if (auto r = q.PreparaPorta()) return *r;
   if (auto r = AberturaAutomatica(q)) return *r;
   std::string aliquota;
-  if (auto r = CampoAliquota(cAliquota, false, aliquota)) return *r;
+  if (auto r = CampoAliquota(cAliquota, aliquota)) return *r;
 
   const std::string cmd = Esc(comando) + aliquota + codigo + "000" +
                           (Texto(cAcrescimo) == "A" ? "1" : "0") + percentual + unitario +
@@ -123,7 +123,7 @@ KESTRO_EXPORT int Kestro_FI_VendeItem(const char* cCodigo, const char* cDescrica
     return Lido(l.nome, i, cCodigo, cDescricao, cAliquota, CTpQtd, CQuantidade, iCasaDec,
                 cUnitario, cTipoDesconto, cDesconto).value_or("");
   };
-  const std::string quantidade = Texto(CQuantidade), valorQuantidade = lido(4),
+  const std::string valorQuantidade = lido(4),
                     valorUnitario = lido(6), tipoDesconto = Texto(cTipoDesconto);
   std::string valorDesconto = lido(8);
   const int16_t casas = static_cast<int16_t>(iCasaDec);
@@ -136,23 +136,24 @@ KESTRO_EXPORT int Kestro_FI_VendeItem(const char* cCodigo, const char* cDescrica
   // The short forms print the item on one line: whole units at a price of two decimals,
   // without a surcharge, which their fields cannot carry.
   const size_t lDescricao = Texto(cDescricao).size(), lCodigo = Texto(cCodigo).size();
+  const auto unidades = UnidadesInteiras(valorQuantidade, fracionaria);
   if (Ligado(Config().Vende1Linha) && !Cupom().descricaoAlterada && !Cupom().departamento &&
-      quantidade.size() < 6 && QuantidadeInteira(CQuantidade) && casas == 2 && !menos &&
+      unidades && unidades->size() < 6 && casas == 2 && !menos &&
       (lDescricao < 8 || (lDescricao < 15 && lCodigo < 7)) && (semDesconto || percentual)) {
     // The percentage as the long form reads it ("10" is 0,10 %), two digits on each side.
     const std::string campo = NoCampo(percentual ? valorDesconto : "0", 4);
     const std::string pct = campo.substr(0, 2) + "," + campo.substr(2);
     if (lDescricao < 8 && lCodigo < 14)
-      return Kestro_FI_VendeItem1Lin13Dig(cCodigo, cDescricao, cAliquota, quantidade.c_str(),
+      return Kestro_FI_VendeItem1Lin13Dig(cCodigo, cDescricao, cAliquota, unidades->c_str(),
                                           cUnitario, "D", pct.c_str());
     if (lDescricao < 15 && lCodigo < 7)
-      return Kestro_FI_VendeItem1Lin6Dig(cCodigo, cDescricao, cAliquota, quantidade.c_str(),
+      return Kestro_FI_VendeItem1Lin6Dig(cCodigo, cDescricao, cAliquota, unidades->c_str(),
                                          cUnitario, "D", pct.c_str());
   }
   Cupom().departamento = false;
 
   std::string aliquota;
-  if (auto r = CampoAliquota(cAliquota, true, aliquota)) return *r;
+  if (auto r = CampoAliquota(cAliquota, aliquota)) return *r;
   const std::string longa = LeEstado("Descricao");
   const std::string descricao = !longa.empty() ? longa : Texto(cDescricao);
   const std::string unidade = Largura(LeEstado("UnidadeMedida"), 2);
@@ -246,7 +247,7 @@ KESTRO_EXPORT int Kestro_FI_VendeItemTresDecimais(const char* cCodigo, const cha
   if (auto r = q.PreparaPorta()) return *r;
   if (auto r = AberturaAutomatica(q)) return *r;
   std::string aliquota;
-  if (auto r = CampoAliquota(cAliquota, false, aliquota)) return *r;
+  if (auto r = CampoAliquota(cAliquota, aliquota)) return *r;
   std::string codigo(13, ' ');
   if (!Kestro_Util_CampoTexto(codigo.data(), cCodigo, 13)) {
     LogTexto("Código do Produto inválido");

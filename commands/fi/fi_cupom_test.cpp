@@ -50,7 +50,18 @@ TEST_F(FiCupom, ItemFieldsAsTheyGoOut) {
       {"17", "I", "1", 2, "1,00", "$", "0", -3, ""},    // no slot 17
       {"99", "I", "1", 2, "1,00", "$", "0", -3, ""},
       {"0", "I", "1", 2, "1,00", "$", "0", -3, ""},
-      {"18,00", "I", "1", 2, "1,00", "$", "0", -3, ""},  // five characters name no rate
+      // Every form the rate's row takes is read as it is meant, on every road.
+      {"18,00", "I", "1", 2, "1,00", "$", "0", 1,
+       Item("TC", "7891", "2000000000", "0000001000", "00001000")},
+      {"12.00", "I", "1", 2, "1,00", "$", "0", 1,
+       Item("TB", "7891", "2000000000", "0000001000", "00001000")},
+      {"001", "I", "1", 2, "1,00", "$", "0", 1,
+       Item("TA", "7891", "2000000000", "0000001000", "00001000")},
+      {"tC", "I", "1", 2, "1,00", "$", "0", 1,
+       Item("TC", "7891", "2000000000", "0000001000", "00001000")},
+      {"18,50", "I", "1", 2, "1,00", "$", "0", -3, ""},  // not programmed
+      {"TQ", "I", "1", 2, "1,00", "$", "0", -3, ""},     // no slot Q
+      {"1,8", "I", "1", 2, "1,00", "$", "0", -3, ""},    // no form of a rate
       {"5", "I", "1", 2, "1,00", "$", "0", -3, Item("TE", "7891", "2000000000", "0000001000",
                                                    "00001000")},  // the printer answers ":E18"
   };
@@ -68,7 +79,7 @@ TEST_F(FiCupom, ItemFieldsAsTheyGoOut) {
       EXPECT_EQ(Sent(p, 0xF7), std::vector<std::string>{c.command});
     }
   }
-  EXPECT_EQ(Estado("UltimoItem"), "004");
+  EXPECT_EQ(Estado("UltimoItem"), "008");
   EXPECT_EQ(Estado("UnidadeMedida"), "un");
 }
 
@@ -262,6 +273,9 @@ TEST_F(FiCupom, OneLineFormsOnlyForWhatTheyCarry) {
       {"a surcharge", "I", "1", 2, "1,00", "%", "-10,00", "1100000000" "0000001000" "00001000"},
       {"three decimals", "I", "1", 3, "1,555", "$", "0", "2000000000" "0000001555" "00001000"},
       {"a fraction of a unit", "F", "1,5", 2, "1,00", "$", "0", "2000000000" "0000001000" "00001500"},
+      // Digits alone of type F are its thousandths, on the one-line road too: "2" is 0,002.
+      {"thousandths of a unit", "F", "2", 2, "1,00", "$", "0", "2000000000" "0000001000" "00000002"},
+      {"thousandths past a unit", "F", "2500", 2, "1,00", "$", "0", "2000000000" "0000001000" "00002500"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);
@@ -272,6 +286,16 @@ TEST_F(FiCupom, OneLineFormsOnlyForWhatTheyCarry) {
     EXPECT_TRUE(Sent(p, 0xD6).empty());
     ASSERT_EQ(Sent(p, 0xF7).size(), 1u);
     EXPECT_EQ(Sent(p, 0xF7)[0], Esc(0xF7, "FF7            " + c.campos + "3unPAO\xFF"));
+  }
+  // Whole units of type F go on one line as the long form would sell them: "2000" and
+  // "2,000" are 2 units, never 2000.
+  for (const char* quantidade : {"2000", "2,000", "2,0"}) {
+    SCOPED_TRACE(quantidade);
+    p.ClearLog();
+    ASSERT_EQ(Kestro_FI_VendeItem("7", "PAO", "FF", "F", quantidade, 2, "1,00", "$", "0"), 1);
+    ASSERT_EQ(Sent(p, 0xD6).size(), 1u);
+    EXPECT_EQ(Sent(p, 0xD6)[0].substr(2 + 2 + 13 + 3 + 1 + 4 + 9, 5), "00002");
+    EXPECT_TRUE(Sent(p, 0xF7).empty());
   }
   // A percentage of digits alone reads as the long form reads it: "10" is 0,10 %.
   p.ClearLog();

@@ -221,6 +221,16 @@ TEST_F(FiEstado, PassThroughSendsTheCallersCommand) {
   EXPECT_TRUE(kestro::PortaSerialAberta());
   Kestro_Comunic_FecharSerial();
   EXPECT_EQ(Kestro_DOS_EnviarCmdECF("\x1B\xC8", 2, "0", "1", "0"), -1);  // port closed
+
+  // A kind that is neither 1 nor 0 (nor empty, 0) is none: refused, nothing sent.
+  FakePrinter& aberta = Ecf(FakeModel::QM190, "QM190");
+  aberta.ClearLog();
+  for (const char* tipo : {"2", "7", "10", "-1", "1 ", "A"}) {
+    SCOPED_TRACE(tipo);
+    EXPECT_EQ(Kestro_DOS_EnviarCmdECF("\x1B\xC8", 2, "0", tipo, "0"), -2);
+  }
+  EXPECT_EQ(Kestro_DOS_EnviarCmdECF("\x1B\xEC", 2, "0", "", "25"), 1);
+  EXPECT_EQ(aberta.NonStatusCommands(), std::vector<std::string>{Esc(0xEC)});
 }
 
 }  // namespace

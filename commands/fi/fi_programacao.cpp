@@ -145,7 +145,19 @@ KESTRO_EXPORT int Kestro_FI_NomeiaTotalizadorNaoSujeitoIcms(int iIndice, const c
 
 namespace kestro::fi {
 
-int ProgramaFormas(const char* formas, void (*envia)(size_t slot, const std::string& nome,
+namespace {
+
+// A refused slot: the tables are read again (the slots before it were taken), and 0.
+int Recusada() {
+  Kestro_Comunic_GuardaStatus();
+  Kestro_Comunic_LerTabelas();
+  Kestro_Comunic_RestauraStatus();
+  return 0;
+}
+
+}  // namespace
+
+int ProgramaFormas(const char* formas, bool (*envia)(size_t slot, const std::string& nome,
                                                     bool cadastrada)) {
   if (formas == nullptr || formas[0] == '\0') return 1;
   // At most one name per slot; each name keeps its first 17 characters.
@@ -173,15 +185,18 @@ int ProgramaFormas(const char* formas, void (*envia)(size_t slot, const std::str
       }
     it = achou ? nomes.erase(it) : it + 1;
   }
+  // A slot the printer refused stops the list: the names after it are not sent, so the
+  // table never holds a later name beside a missing one.
   for (size_t s = 0; s < 16; ++s)
-    if (temProprio[s]) envia(s, proprios[s], true);
+    if (temProprio[s] && !envia(s, proprios[s], true)) return Recusada();
   if (nomes.empty()) return 1;
   std::vector<size_t> livres;
   for (size_t s = 0; s < 16; ++s)
     if (std::memcmp(t.nomesFormasPagamento[s].data(), "PAGAMENTO TIPO", 14) == 0) livres.push_back(s);
   if (livres.empty()) return 0;
   const int resultado = livres.size() < nomes.size() ? 0 : 1;
-  for (size_t i = 0; i < nomes.size() && i < livres.size(); ++i) envia(livres[i], nomes[i], false);
+  for (size_t i = 0; i < nomes.size() && i < livres.size(); ++i)
+    if (!envia(livres[i], nomes[i], false)) return Recusada();
   Kestro_Comunic_LerTabelas();
   Kestro_Comunic_CriaTotalizadoresPadrao();
   return resultado;
@@ -196,7 +211,8 @@ KESTRO_EXPORT int Kestro_FI_ProgramaFormasPagamento(const char* cFormas) {
   return ProgramaFormas(cFormas, [](size_t slot, const std::string& nome, bool) {
     std::string texto = nome;
     Kestro_Util_ConverteTextoEnvio(texto.data());
-    EnviaConsulta(Esc(0xDA) + "PGV" + static_cast<char>('A' + slot) + Largura(texto, 17), 2);
+    return Aceito(
+        EnviaConsulta(Esc(0xDA) + "PGV" + static_cast<char>('A' + slot) + Largura(texto, 17), 2));
   });
 }
 

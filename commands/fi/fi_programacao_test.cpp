@@ -96,6 +96,22 @@ TEST_F(FiProgramacao, PaymentFormsFindTheirSlots) {
   EXPECT_EQ(enviados[10], Esc(0xDA, "PGVPForma 11         "));
 }
 
+// A slot the printer refuses stops the list: the names after it are not sent, and 0.
+TEST_F(FiProgramacao, ARefusedPaymentFormStopsTheList) {
+  for (const char* statusFuncao : {"0", "1"}) {
+    SCOPED_TRACE(statusFuncao);
+    FakePrinter& p = Ecf(FakeModel::QM190, "QM190");
+    Kestro_Registry_AlteraRegistry("StatusFuncao", statusFuncao);
+    p.ClearLog();
+    fiscal().RefuseNext(Esc(0xDA, "PGVD"), "19");
+    EXPECT_EQ(Kestro_FI_ProgramaFormasPagamento("Cheque;Vale;Pix;"), 0);
+    EXPECT_EQ(Sent(p, 0xDA), (std::vector<std::string>{Esc(0xDA, "PGVCCheque           "),
+                                                        Esc(0xDA, "PGVDVale             ")}));
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(FiProgramacao, NonIcmsTotaliserAndOperator) {
   FakePrinter& p = Ecf(FakeModel::QM190, "QM190");
   ASSERT_EQ(Kestro_FI_NomeiaTotalizadorNaoSujeitoIcms(5, "Conta de Agua"), 1);

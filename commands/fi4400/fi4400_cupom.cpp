@@ -70,7 +70,7 @@ KESTRO_EXPORT int Kestro_FI4400_VendeItem(const char* Codigo, const char* Descri
                                                  Quantidade, CasaDec, Unitario, TipoDesconto,
                                                  Desconto))
     return *r;
-  const std::string quantidade = Texto(Quantidade), codigo = Texto(Codigo),
+  const std::string codigo = Texto(Codigo),
                     tipoQtd = Texto(TpQtd), tipoDesconto = Texto(TipoDesconto);
   const int16_t casas = static_cast<int16_t>(CasaDec);
   // The code is free text: its length is the one rule the table of arguments has no row for.
@@ -108,18 +108,18 @@ KESTRO_EXPORT int Kestro_FI4400_VendeItem(const char* Codigo, const char* Descri
   }
   if (descricao.empty()) descricao = Texto(Descricao).substr(0, kDescricaoLonga);
 
-  // The short form: whole units (digits alone) at a price of two decimals, whose nine digits
-  // the table's row bounds.
-  const bool curta = codigo.size() <= 6 && descricao.size() <= 13 && quantidade.size() <= 5 &&
-                     fi::QuantidadeInteira(Quantidade) && Ligado(Config().Vende1Linha) &&
-                     casas == 2;
+  // The short form: whole units (as the row read the quantity, of either type) at a price of
+  // two decimals, whose nine digits the table's row bounds.
+  const auto unidades = fi::UnidadesInteiras(valorQuantidade, fracionaria);
+  const bool curta = codigo.size() <= 6 && descricao.size() <= 13 && unidades &&
+                     unidades->size() <= 5 && Ligado(Config().Vende1Linha) && casas == 2;
   std::string campoAliquota;
-  if (auto r = fi::CampoAliquota(Aliquota, true, campoAliquota)) return *r;
+  if (auto r = fi::CampoAliquota(Aliquota, campoAliquota)) return *r;
   const std::string codigo6 = Esquerda(codigo, 6, '0');
   const uint8_t byte = curta ? 0xC9 : 0xCA;
   std::string cmd = Esc(byte) + campoAliquota;
   if (curta) {
-    cmd += codigo6 + campoDesconto + NoCampo(valorUnitario, 9) + NoCampo(valorQuantidade, 5) +
+    cmd += codigo6 + campoDesconto + NoCampo(valorUnitario, 9) + NoCampo(*unidades, 5) +
            Direita(descricao, 13);
   } else {
     cmd += Direita(codigo6, 18) + campoDesconto +

@@ -64,6 +64,14 @@ TEST_F(Fi4400Cupom, SaleFormsAsTheyGoOut) {
       {"42", "DESCRICAO LONGA", "FF", "I", "2", 2, "1", "$", "0",
        Longa("FF", "000042            ", "1000000000", "0000000010", "00002000", "un",
              "DESCRICAO LONGA")},
+      // Type F digits alone are thousandths on both forms: "2" is 0,002 (the long form),
+      // "2000" and "2,000" are 2 units (the short form), never 2 or 2000 units.
+      {"9", "SAL", "FF", "F", "2", 2, "1,00", "$", "0",
+       Longa("FF", "000009            ", "1000000000", "0000001000", "00000002", "un", "SAL")},
+      {"9", "SAL", "FF", "F", "2000", 2, "1,00", "$", "0",
+       Curta("FF", "000009", "1000000000", "000000100", "00002", "SAL          ")},
+      {"9", "SAL", "FF", "F", "2,000", 2, "1,00", "$", "0",
+       Curta("FF", "000009", "1000000000", "000000100", "00002", "SAL          ")},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.codigo + std::string(" ") + c.descricao);
@@ -78,7 +86,7 @@ TEST_F(Fi4400Cupom, SaleFormsAsTheyGoOut) {
       EXPECT_EQ(c.comando.size(), 48u);
     }
   }
-  EXPECT_EQ(Estado("UltimoItem"), "003");  // the short sales' answers count
+  EXPECT_EQ(Estado("UltimoItem"), "009");  // the short sales' answers count
 }
 
 TEST_F(Fi4400Cupom, TheFirstSaleOpensTheCouponAndTheNextDoesNotAsk) {

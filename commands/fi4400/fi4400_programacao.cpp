@@ -60,13 +60,17 @@ KESTRO_EXPORT int Kestro_FI4400_ProgramaFormasPagamento(const char* FormaPagamen
         std::string(21, ' '))
       livres.push_back(s);
   if (livres.empty()) return 0;
-  // Only the free slots are programmed; names beyond them are not taken.
+  // Only the free slots are programmed; names beyond them are not taken. A slot the printer
+  // refused stops the list: no later name goes into a table with a hole before it.
   bool todos = novos.size() <= livres.size();
   for (size_t i = 0; i < novos.size() && i < livres.size(); ++i) {
     if (auto r = Quadro(l).PreparaPorta()) return *r;
     const std::string cmd =
         Esc(0xDE, std::to_string(livres[i] + 51) + Direita(ParaImpressora(novos[i]), 21));
-    todos = Consulta(cmd, kRespostaFormaQM4400, 0xDE) == 1 && Respondeu(0xDE) && todos;
+    if (Consulta(cmd, kRespostaFormaQM4400, 0xDE) != 1 || !Respondeu(0xDE)) {
+      todos = false;
+      break;
+    }
   }
   Kestro_Comunic_LerTabelas();
   Kestro_Comunic_CriaTotalizadoresPadrao();

@@ -61,6 +61,18 @@ TEST_F(Fi4400Programacao, PaymentFormsInFreeSlots) {
     EXPECT_EQ(Kestro_FI4400_ProgramaFormasPagamento(c.lista), c.resultado);
     EXPECT_EQ(Sent(p, 0xDE), c.comandos);
   }
+
+  // A slot the printer refuses stops the list: the names after it are not sent, and 0.
+  Qm4400Registers r = qm4400().registers();
+  r.payments = {};
+  r.payments[0] = " Dinheiro";
+  qm4400().SetRegisters(r);
+  kestro::ReiniciaCaches();
+  p.ClearLog();
+  qm4400().StatusNext(Esc(0xDE, "53"), "19");
+  EXPECT_EQ(Kestro_FI4400_ProgramaFormasPagamento("Vale;Pix;Boleto;"), 0);
+  EXPECT_EQ(Sent(p, 0xDE), (std::vector<std::string>{Esc(0xDE, "52Vale                 "),
+                                                      Esc(0xDE, "53Pix                  ")}));
 }
 
 }  // namespace

@@ -12,6 +12,10 @@ std::optional<int> IndiceAliquota(const char* aliquota, std::string& texto) {
   // The table's rows took the text: "II", "FF", "NN", 'T' and a slot, a slot's number, or a
   // rate of four digits.
   texto = fi::Texto(aliquota);
+  // 'T' or 't' and the slot: the slot, sent as "T" and its digit whichever case it came in.
+  if (texto.size() == 2 && (texto[0] == 'T' || texto[0] == 't') && texto[1] >= '1' &&
+      texto[1] <= '9')
+    return texto[1] - '0';
   if (texto.size() == 4) {
     Kestro_Comunic_LerAliquotas();
     const int indice = Kestro_Util_IndiceAliquota(texto.c_str());

@@ -23,8 +23,9 @@ namespace {
 constexpr long kQuantidadeMaxima = 65000;
 
 // A sale of up to six digits of whole units (as the export's row read them) in pieces of at
-// most 65000: the whole pieces first (a piece that fails with 0 stops the rest), then the
-// remainder; the last piece's result.
+// most 65000: the whole pieces first, then the remainder; the first piece not taken stops
+// the rest (a refusal of any kind, not only 0: the table must not get the pieces after a
+// hole), and its result is the export's; else the last piece's.
 template <class Venda>
 int VendaEmPartes(const std::optional<std::string>& quantidade, Venda venda) {
   if (!quantidade) return -2;
@@ -35,7 +36,7 @@ int VendaEmPartes(const std::optional<std::string>& quantidade, Venda venda) {
   int r = 0;
   for (long i = 0; i < (total - resto) / kQuantidadeMaxima; ++i) {
     r = venda("65000");
-    if (r == 0) return 0;
+    if (!Aceito(r)) return r;
   }
   if (resto > 0) r = venda(std::to_string(resto).c_str());
   return r;
@@ -105,9 +106,9 @@ KESTRO_EXPORT int Kestro_FIR_ProgramaFormasPagamento(const char* cFormas) {
   return ProgramaFormas(cFormas, [](size_t slot, const std::string& nome, bool cadastrada) {
     std::string texto = cadastrada ? nome.substr(0, 16) : nome;
     Kestro_Util_ConverteTextoEnvio(texto.data());
-    EnviaConsulta(Esc(0xE2) + "V" + static_cast<char>('A' + slot) +
-                      Largura(texto, cadastrada ? 16 : 17),
-                  7);
+    return Aceito(EnviaConsulta(Esc(0xE2) + "V" + static_cast<char>('A' + slot) +
+                                    Largura(texto, cadastrada ? 16 : 17),
+                                7));
   });
 }
 

@@ -84,6 +84,18 @@ TEST_F(FirMesas, QuantitiesAbove65000GoInPieces) {
        -2, {}},
   });
 
+  // A piece the printer refuses stops the rest, whatever StatusFuncao makes of the refusal.
+  for (const char* statusFuncao : {"1", "0"}) {
+    SCOPED_TRACE(statusFuncao);
+    Kestro_Registry_AlteraRegistry("StatusFuncao", statusFuncao);
+    p.ClearLog();
+    fiscal().RefuseNext(Esc(0xC8, "VD"), "19");
+    EXPECT_EQ(Kestro_FIR_RegistrarVenda("12", "7", "130001", "D", "0"),
+              statusFuncao[0] == '1' ? -27 : 1);
+    EXPECT_EQ(p.NonStatusCommands(), (std::vector<std::string>{inteira}));
+  }
+  Kestro_Registry_AlteraRegistry("StatusFuncao", "0");
+
   // A piece the printer does not answer stops the rest; the first stays registered.
   p.ClearLog();
   fiscal().SetSilentAfter(1);
@@ -143,6 +155,10 @@ TEST_F(FirMesas, MenuProduct) {
       {"T5 as it stands",
        [] { return Kestro_FIR_AdicionaProdutoCardapio("7", "0,99", "T5", "PIZZA"); }, 1,
        {Esc(0xDE, "000700000099T5" + pizza)}},
+      {"t5 is T5", [] { return Kestro_FIR_AdicionaProdutoCardapio("7", "0,99", "t5", "PIZZA"); },
+       1, {Esc(0xDE, "000700000099T5" + pizza)}},
+      {"005 is T5", [] { return Kestro_FIR_AdicionaProdutoCardapio("7", "0,99", "005", "PIZZA"); },
+       1, {Esc(0xDE, "000700000099T5" + pizza)}},
       // 18,00 is the third programmed rate: the rates are read first.
       {"programmed rate",
        [] { return Kestro_FIR_AdicionaProdutoCardapio("9999", "1.234,56", "1800", "PIZZA"); }, 1,
@@ -209,6 +225,13 @@ TEST_F(FirMesas, PaymentFormsKeepTheirSlotOrTakeAFreeOne) {
   EXPECT_EQ(Sent(p, 0xE2), (std::vector<std::string>{Esc(0xE2, "VADinheiro" + std::string(8, ' ')),
                                                       Esc(0xE2, "VCVale" + std::string(13, ' '))}));
   EXPECT_EQ(Kestro_FIR_ProgramaFormasPagamento(""), 1);
+
+  // A slot the printer refuses stops the list: the names after it are not sent, and 0.
+  // (Vale now has its slot: it goes again there, with 16 characters.)
+  p.ClearLog();
+  fiscal().RefuseNext(Esc(0xE2, "VC"), "19");
+  EXPECT_EQ(Kestro_FIR_ProgramaFormasPagamento("Vale;Pix"), 0);
+  EXPECT_EQ(Sent(p, 0xE2), (std::vector<std::string>{Esc(0xE2, "VCVale" + std::string(12, ' '))}));
 }
 
 TEST_F(FirMesas, ConfigurationTemplateAtTheFirPositions) {

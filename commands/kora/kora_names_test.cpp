@@ -38,10 +38,11 @@ TEST_F(KoraNamesTest, OpensByName) {
       {"lpt123", "LPT1", -27, "lpt123", "LPT1", 0},  // over five characters: untouched
       {"xyzw", "LPT1", -27, "XYZW", "LPT1", 0},
       {"", nullptr, -27, "", "(none)", 0},
-      {"COM0", "LPT1", -2, "COM0", "COM0", 0},
-      {"COM10", "LPT1", -2, "COM10", "COM10", 0},  // one digit only: not COM1
+      // A name that names no port is not stored: the stored one stays.
+      {"COM0", "LPT1", -2, "COM0", "LPT1", 0},
+      {"COM10", "LPT1", -2, "COM10", "LPT1", 0},  // one digit only: not COM1
       {"COM5", "LPT1", -5, "COM5", "COM5", 0},     // no such device
-      {"LPT0", "LPT1", 0, "LPT0", "LPT0", 0},
+      {"LPT0", "LPT1", 0, "LPT0", "LPT1", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("name \"") + c.name + "\"");

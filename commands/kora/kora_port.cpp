@@ -263,9 +263,10 @@ KESTRO_EXPORT int Kestro_KORA_AbrirPorta(char* port) {
   const std::string nome = tamanho <= 3 ? std::string(ConfigKora().Porta) : std::string(port);
   const bool paralela = nome.starts_with("LPT");
   if (!paralela && !nome.starts_with("COM")) return -27;
-  // The name is stored before the opening, whatever its outcome.
-  Kestro_Registry_KORA_Porta(nome.c_str());
-  CopiaCampo(ConfigKora().Porta, kNomeMaximo, nome);
+  // The name is stored before the opening, whatever its outcome; one that names no port
+  // (LPT0, COM10) is not, so the stored port stays the last one that could be opened.
+  if (Kestro_Registry_KORA_Porta(nome.c_str()) != -2)
+    CopiaCampo(ConfigKora().Porta, kNomeMaximo, nome);
   FechaHandle();
   return paralela ? AbreParalela(nome, modoEscrita) : AbreSerial(nome);
 }

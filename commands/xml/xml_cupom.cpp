@@ -32,6 +32,7 @@ constexpr size_t kTextoMaximo = 16384;
 constexpr size_t kValorMaximo = 99;    // one value or attribute
 constexpr int kMalformado = -40;
 constexpr int kSemRetorno = -8;
+constexpr int kRecusado = -27;
 constexpr size_t npos = std::string_view::npos;
 
 // A required tag missing or malformed: the operations read before it are done, then -40.
@@ -473,7 +474,10 @@ KESTRO_EXPORT int Kestro_XML_Send(const char* caminho) {
   std::string resposta = "<CUPOMFISCAL>\r\n";
   std::optional<int> recusa;
   for (const Passo& p : plano) {
-    const int r = Executa(p);
+    int r = Executa(p);
+    // A step the printer refused is no success, whatever StatusFuncao makes the export
+    // return: the coupon ends there with -27, and its entry carries the printer's status.
+    if (r == 1 && !kestro::fi::Aceito(r)) r = kRecusado;
     AnexaEntrada(resposta, p.operacao, r);
     if (!kestro::fi::Aceito(r)) {
       recusa = r;

@@ -24,7 +24,8 @@ TEST_F(XmlCupomQm4400, WholeCouponAndItsAnswerFile) {
   ASSERT_EQ(Kestro_XML_Send("cupom.xml"), 1);
   EXPECT_EQ(p.NonStatusCommands(),
             (std::vector<std::string>{
-                Esc(0xC8), Esc(0xEB), Esc(0xE7),
+                // The rates are read before the coupon: its items' rates are checked first.
+                Esc(0xE7), Esc(0xC8), Esc(0xEB),
                 // Thirteen-digit codes take the long sale form; inner blanks stay.
                 Item("TC7891000100103     " "1000000100" "0000021900" "00002000",
                      "ARROZ TIPO 1  5KG"),

@@ -56,7 +56,8 @@ TEST_F(XmlCupom, WholeCouponAndItsAnswerFile) {
   ASSERT_EQ(Kestro_XML_Send(".\\cupons\\cupom.xml"), 1);
   EXPECT_EQ(p.NonStatusCommands(),
             (std::vector<std::string>{
-                Esc(0xC8), Esc(0xE7),
+                // The rates are read before the coupon: its items' rates are checked first.
+                Esc(0xE7), Esc(0xC8),
                 // The blanks inside the description stay; those at its ends go.
                 Item("TC7891000100103" "2000000100" "0000021900" "00002000", "ARROZ TIPO 1  5KG"),
                 Item("FF7896005800010" "2000000000" "0000008490" "00001000", "FEIJAO CARIOCA 1KG"),
@@ -103,25 +104,37 @@ TEST_F(XmlCupom, DefaultsOfTheTags) {
                      Entrada("CONSUMIDOR", 1) + Entrada("MSGPROMO", 1)));
 }
 
-// A step the driver or the printer does not take ends the coupon there, as the one-call
-// closing does: nothing after it is sent, its entry is the answer's last, and its result is
-// the coupon's. (A rate the printer has not programmed is known only once the item is sold.)
+// A step the printer refuses ends the coupon there, as the one-call closing does: nothing
+// after it is sent, its entry is the answer's last and carries the printer's status, and
+// the coupon's result is -27 whatever StatusFuncao makes the step's export return.
 TEST_F(XmlCupom, TheFirstRefusedStepEndsTheCoupon) {
-  FakePrinter& p = Ecf(FakeModel::QM190, "QM190");
-  const auto item = [](const char* aliquota) {
-    return std::string("<VENDEITEM><CODIGO>2</CODIGO><DESCRICAO>ITEM VENDIDO NO CUPOM</DESCRICAO>"
-                       "<ALIQUOTA>") + aliquota + "</ALIQUOTA><VALORUNITARIO casasdecimais=\"2\">"
-                       "3,00</VALORUNITARIO></VENDEITEM>\r\n";
+  const auto item = [](const char* codigo) {
+    return std::string("<VENDEITEM><CODIGO>") + codigo +
+           "</CODIGO><DESCRICAO>ITEM VENDIDO NO CUPOM</DESCRICAO><ALIQUOTA>II</ALIQUOTA>"
+           "<VALORUNITARIO casasdecimais=\"2\">3,00</VALORUNITARIO></VENDEITEM>\r\n";
   };
-  Cupom("c.xml", item("II") + item("1850") + item("FF") + "<MSGPROMO>FIM</MSGPROMO>\r\n");
-  EXPECT_EQ(Kestro_XML_Send("c.xml"), -3);
-  EXPECT_EQ(Sent(p, 0xF7).size(), 1u);
-  EXPECT_TRUE(Sent(p, 0xF3).empty());
-  const std::string resposta = File("Retc.xml");
-  EXPECT_EQ(resposta.find("<VENDEITEM>\r\n<RET>1</RET>"), std::string("<CUPOMFISCAL>\r\n").size())
-      << resposta;
-  EXPECT_NE(resposta.find("</VENDEITEM>\r\n<VENDEITEM>\r\n<RET>-3</RET>"), std::string::npos) << resposta;
-  EXPECT_TRUE(resposta.ends_with("</VENDEITEM>\r\n</CUPOMFISCAL>\r\n")) << resposta;
+  for (const char* statusFuncao : {"0", "1"}) {
+    SCOPED_TRACE(statusFuncao);
+    FakePrinter& p = Ecf(FakeModel::QM190, "QM190");
+    Kestro_Registry_AlteraRegistry("StatusFuncao", statusFuncao);
+    Cupom("c.xml", item("1") + item("2") + item("3") + "<MSGPROMO>FIM</MSGPROMO>\r\n");
+    fiscal().RefuseNext(Esc(0xF7, "II2"), "19");
+    EXPECT_EQ(Kestro_XML_Send("c.xml"), -27);
+    EXPECT_EQ(Sent(p, 0xF7).size(), 2u);
+    EXPECT_TRUE(Sent(p, 0xF3).empty());
+    const std::string resposta = File("Retc.xml");
+    EXPECT_EQ(resposta.find("<VENDEITEM>\r\n<RET>1</RET>\r\n<ACK>6</ACK>"),
+              std::string("<CUPOMFISCAL>\r\n").size())
+        << resposta;
+    const size_t recusado = resposta.find("</VENDEITEM>\r\n<VENDEITEM>\r\n<RET>-27</RET>");
+    EXPECT_NE(recusado, std::string::npos) << resposta;
+    // The printer's status, not a success's 6, 0, 0.
+    EXPECT_EQ(resposta.find("<ST1>0</ST1>\r\n<ST2>0</ST2>", recusado), std::string::npos)
+        << resposta;
+    EXPECT_TRUE(resposta.ends_with("</VENDEITEM>\r\n</CUPOMFISCAL>\r\n")) << resposta;
+    TearDown();
+    SetUp();
+  }
 }
 
 // Every step's arguments go through the readers of the export it calls before the first
@@ -160,6 +173,15 @@ TEST_F(XmlCupom, ArgumentsAreCheckedBeforeTheFirstCommand) {
       {"a payment with a sign", bom + fecha("tipoad=\"V\" ad=\"D\">0", "-3,00")},
       {"a payment cut to zero", bom + fecha("tipoad=\"V\" ad=\"D\">0", "0,001")},
       {"a closing amount of 1,555", bom + fecha("tipoad=\"V\" ad=\"D\">1,555", "3,00")},
+      // The item's own rules, which its sale tests before the table's.
+      {"a third item without its code",
+       bom + bom + "<VENDEITEM><CODIGO></CODIGO><DESCRICAO>ITEM VENDIDO NO CUPOM</DESCRICAO>"
+                   "<ALIQUOTA>FF</ALIQUOTA><VALORUNITARIO casasdecimais=\"2\">3,00"
+                   "</VALORUNITARIO></VENDEITEM>\r\n" + ok},
+      {"a third item with a code of 14 characters",
+       bom + bom + "<VENDEITEM><CODIGO>12345678901234</CODIGO><DESCRICAO>ITEM VENDIDO NO CUPOM"
+                   "</DESCRICAO><ALIQUOTA>FF</ALIQUOTA><VALORUNITARIO casasdecimais=\"2\">3,00"
+                   "</VALORUNITARIO></VENDEITEM>\r\n" + ok},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);
@@ -170,6 +192,17 @@ TEST_F(XmlCupom, ArgumentsAreCheckedBeforeTheFirstCommand) {
     EXPECT_TRUE(p.NonStatusCommands().empty());
     EXPECT_FALSE(fs::exists("Retc.xml"));
   }
+  // A rate the printer has not programmed, in the third item: -3 before the coupon (the
+  // rates are read, nothing printed).
+  Cupom("c.xml", bom + bom +
+                     "<VENDEITEM><CODIGO>2</CODIGO><DESCRICAO>ITEM VENDIDO NO CUPOM</DESCRICAO>"
+                     "<ALIQUOTA>1850</ALIQUOTA><VALORUNITARIO casasdecimais=\"2\">3,00"
+                     "</VALORUNITARIO></VENDEITEM>\r\n" + ok);
+  p.ClearLog();
+  EXPECT_EQ(Kestro_XML_Send("c.xml"), -3);
+  EXPECT_TRUE(Sent(p, 0xC8).empty());
+  EXPECT_TRUE(Sent(p, 0xF7).empty());
+  EXPECT_FALSE(fs::exists("Retc.xml"));
 }
 
 TEST_F(XmlCupom, ItemTagsAreReadInsideTheirOwnItem) {
