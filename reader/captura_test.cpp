@@ -953,6 +953,51 @@ TEST_F(Captura, FaultInsideTheCaptureGives1AndPutsThePrinterBack) {
   }
 }
 
+// A caller's callback that calls the library again at every message (the name, the options, a
+// second capture, which is refused), throws at progress lines of the block reads, or aborts.
+std::atomic<int> gReentra{0};  // 1: calls back in; 2: and throws at every message from the first progress line
+std::atomic<int> gSegunda{-1};
+
+void RecebeEReentra(int kind, const char* text) {
+  teste::Recebe(kind, text);
+  char name[300];
+  DLL_GetMFDFileName(name, sizeof name);
+  DLL_ConfigParameters(2);
+  if (std::strncmp(text, "Etapa II", 8) == 0) gSegunda = DLL_ReadMFDBin(teste::kPorta, "1", "2");
+  if (gReentra == 2 && kind == kProgresso) gReentra = 3;
+  if (gReentra == 3) throw std::runtime_error("tecla");
+}
+
+// The callback may call the library again from inside a capture, and whatever it throws, at a
+// block read whose answer is on the line, stays in the library: the capture ends with 1, says
+// so once, and the printer is put back at its own speed with no code but its own.
+TEST_F(Captura, CallbackThatCallsBackInOrThrowsEndsTheCaptureSoundly) {
+  const testkit::NewGenSample s = testkit::BuildNewGenSample(2, 2);
+  DLL_SetCallbackFuncion(&RecebeEReentra);
+  for (const int mode : {1, 2}) {
+    SCOPED_TRACE(mode == 1 ? "calls back in" : "throws");
+    EsqueceMensagens();
+    fs::remove_all("bin");
+    auto& p = Liga(s, 1.0);
+    gReentra = mode;
+    gSegunda = -1;
+    DLL_ConfigParameters(2);
+    auto capture = std::async(std::launch::async, [&] { return Le("1", "999999"); });
+    if (capture.wait_for(20 * CurrentTimings().receiveMode0) != std::future_status::ready) {
+      ADD_FAILURE() << "the capture did not return";
+      std::_Exit(1);
+    }
+    EXPECT_EQ(capture.get(), mode == 1 ? 0 : 1) << Todas();
+    EXPECT_EQ(gSegunda, 7) << "one capture at a time";
+    if (mode == 2) {
+      EXPECT_EQ(Textos(kErro), (std::vector<std::string>{"Erro ao abrir porta serial!", "Erro na leitura: tecla"}));
+    }
+    EXPECT_EQ(p.speed(), s.config.speed);
+    EXPECT_EQ(CodigosDeVelocidade(p), std::string("8") + testkit::FakeNewGenPrinter::CodeOfSpeed(s.config.speed));
+  }
+  gReentra = 0;
+}
+
 // A serial register of blanks or NULs names nothing: such printers are refused before any work
 // file or set is touched, whichever memory they hold, and so is a memory of another printer
 // whose serial is blank. A serial that only begins with a blank is named by its characters.

@@ -503,10 +503,14 @@ uint32_t EtapaV_GenerateFiles(const Session& s, const Stretch& st, const std::st
   // The set is in place: an abort from here on no longer keeps its report from the caller.
   platform::CancelToken never;
   const Session done = s.Under(never);
-  done.Send(kMensagem, "\r\nGerados na pasta " + FolderShown(".\\mfd\\") + " os arquivos para decodificação:\r\n    " +
-                           name + ".1\r\n    " + name + ".2\r\n    " + name + ".3\r\n    " + (mfRead ? name + ".4" : ""));
-  if (report) done.Send(kRelatorio, g.Report());
-  done.Send(kMensagem, "Terminada!");
+  try {
+    done.Send(kMensagem, "\r\nGerados na pasta " + FolderShown(".\\mfd\\") + " os arquivos para decodificação:\r\n    " +
+                             name + ".1\r\n    " + name + ".2\r\n    " + name + ".3\r\n    " + (mfRead ? name + ".4" : ""));
+    if (report) done.Send(kRelatorio, g.Report());
+    done.Send(kMensagem, "Terminada!");
+  } catch (const CallbackFailed&) {
+    // Nor does a callback that throws.
+  }
   return result;
 }
 

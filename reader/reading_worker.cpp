@@ -95,7 +95,11 @@ int Capture(const Session& s, SerialLink& link, PrinterData& d, const std::strin
       finish(0);
       link.Rebind(s);
     }
-    last(done);
+    // A callback that throws now takes nothing from a set already in place.
+    try {
+      last(done);
+    } catch (const CallbackFailed&) {
+    }
     return result;
   };
   if (const int r = DetectPrinter(link, port, s.options().keepSpeed, d); r != 0) return finish(r);
