@@ -68,13 +68,24 @@ int PrinterBlocks::ReadMFDBlocks(uint32_t block, uint8_t* out, char area, size_t
     const size_t n = link_.ReceiveGroup(each * static_cast<size_t>(count), link_.session().timings().blockWait);
     const auto& a = link_.area();
     bool good = n == each * static_cast<size_t>(count);
-    for (int i = 0; good && i < count; ++i) good = XorChecksum(a.data() + each * static_cast<size_t>(i), each) == 0;
+    bool stray = false;
+    for (int i = 0; good && i < count; ++i) {
+      const size_t at = each * static_cast<size_t>(i);
+      good = XorChecksum(a.data() + at, each) == 0;
+      // Each answer names its block: one that is not this group's (a late answer to an
+      // earlier command) is no block of it.
+      if (good && !link_.Answers(at, std::string("\xC9" "029") + area + Hex(block + static_cast<uint32_t>(i), 6))) {
+        good = false;
+        stray = true;
+      }
+    }
     if (good) {
       for (int i = 0; i < count; ++i)
         std::memcpy(out + size * static_cast<size_t>(i), a.data() + each * static_cast<size_t>(i) + kMFD.header, size);
       return 0;
     }
-    link_.SerialPurge();
+    if (stray) link_.DropStray();
+    else link_.SerialPurge();
   }
   return Failed();
 }

@@ -953,6 +953,35 @@ TEST_F(Captura, FaultInsideTheCaptureGives1AndPutsThePrinterBack) {
   }
 }
 
+// An answer that comes again late (the reader has asked its next question by then) is not
+// the answer to that question: register, status, block and group reads each take only their
+// own, and the set is the one an unbroken capture makes.
+TEST_F(Captura, LateRepeatedAnswerIsNeverTakenForTheNextOne) {
+  const testkit::NewGenSample s = testkit::BuildNewGenSample(2, 2);
+  const std::vector<std::string> unbroken = ConjuntoCompleto(s);
+  const struct {
+    const char* nome;
+    std::string prefix;
+    int occurrence;
+  } casos[] = {
+      {"register 078 (the status follows)", "\x1C\x52\xC8" "078", 1},
+      {"register 077", "\x1C\x52\xC8" "077", 1},
+      {"a fiscal-memory block", "\x1C\x52\xC9" "028", 3},
+      {"an index group", "\x1C\x52\xC9" "0291", 1},
+      {"a record block", "\x1C\x52\xC9" "0020", 1},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EsqueceMensagens();
+    fs::remove_all("bin");
+    auto& p = Liga(s);
+    p.RepeatAnswerOn({c.prefix, c.occurrence}, milliseconds(30));
+    ASSERT_EQ(Le("1", "999999"), 0) << Todas();
+    MesmoConjunto(unbroken);
+    EXPECT_EQ(p.speed(), s.config.speed);
+  }
+}
+
 // A caller's callback that calls the library again at every message (the name, the options, a
 // second capture, which is refused), throws at progress lines of the block reads, or aborts.
 std::atomic<int> gReentra{0};  // 1: calls back in; 2: and throws at every message from the first progress line

@@ -1,6 +1,7 @@
 #include "reader/serial_link.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 
@@ -202,24 +203,49 @@ void SerialLink::SerialPurge() { port_.Purge(); }
 
 bool SerialLink::SerialIsPrinterOn() const { return port_.IsOpen() && port_.GetModemLines().cts; }
 
+bool SerialLink::Answers(size_t at, std::string_view echo) const {
+  if (area_.size() < at + 1 + echo.size() || area_[at] != ':') return false;
+  for (size_t i = 0; i < echo.size(); ++i)
+    if (std::tolower(area_[at + 1 + i]) != std::tolower(static_cast<uint8_t>(echo[i]))) return false;
+  return true;
+}
+
+void SerialLink::DropStray() {
+  unsettled_ = true;
+  due_ = 0;
+  Settle();
+}
+
 bool SerialLink::Exchange(std::string_view bytes, size_t expected, Millis wait, int tries) {
+  // The command without its 1C 52 and its check byte (the status request has no echo).
+  const std::string_view echo = bytes.size() > 3 && bytes[0] == '\x1C' ? bytes.substr(2, bytes.size() - 3) : std::string_view();
   for (int attempt = 0; attempt < tries; ++attempt) {
     SerialSend(bytes);
     const size_t n = ReceiveFor(expected, wait);
-    if (n >= expected && XorChecksum(area_.data(), n) == 0) return true;
+    if (n >= expected && XorChecksum(area_.data(), n) == 0) {
+      if (echo.empty() || Answers(0, echo)) return true;
+      DropStray();
+      continue;
+    }
     SerialPurge();
   }
   return false;
 }
 
 bool SerialLink::ReadECFStatus(uint8_t status[14]) {
-  if (!Exchange(std::string_view("\x1D\x06", 2), kStatusAnswer, Deadline(kModoMedio), 3)) return false;
-  for (int i = 0; i < 14; ++i) {
-    const int v = HexValue(area_[1 + static_cast<size_t>(i)]);
-    if (v < 0) return false;
-    status[i] = static_cast<uint8_t>(v);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (!Exchange(std::string_view("\x1D\x06", 2), kStatusAnswer, Deadline(kModoMedio), 1)) continue;
+    // The status answer carries no echo: it is known by its length and its digits.
+    bool digits = area_.size() == kStatusAnswer && area_[0] == ':';
+    for (int i = 0; digits && i < 14; ++i) {
+      const int v = HexValue(area_[1 + static_cast<size_t>(i)]);
+      digits = v >= 0;
+      if (digits) status[i] = static_cast<uint8_t>(v);
+    }
+    if (digits) return true;
+    DropStray();
   }
-  return true;
+  return false;
 }
 
 std::string SerialLink::RegisterValueOf(size_t width) const {
@@ -235,6 +261,10 @@ RegisterValue SerialLink::ReadRegister(const char* number, int mode) {
     const Millis allowance = mode == kModoCurto ? session_->timings().registerWait : Millis{0};
     const size_t n = ReceiveFor(expected, allowance + Deadline(mode));
     const bool good = n > 0 && XorChecksum(area_.data(), n) == 0;
+    if (good && n >= expected && !Answers(0, RegisterCommand(number).substr(2))) {
+      DropStray();  // another command's answer: asked again
+      continue;
+    }
     if (n == 0 || (good && n < expected)) return {0, "999999"};
     if (good) return {0, RegisterValueOf(width)};
     SerialPurge();
