@@ -1,7 +1,10 @@
 // Whole captures through the exports against the fake printer of the newer generation: the
 // capture set and the work files, resumed captures, line faults, aborts and odd serials.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <atomic>
@@ -612,6 +615,66 @@ TEST_F(Captura, FailedOrAbortedCaptureLeavesTheEarlierSet) {
   ASSERT_EQ(Le("1", "999999"), 0) << Todas();
   EXPECT_FALSE(testkit::ReadFile(Membro('1')) == earlier[0]);
   EXPECT_FALSE(fs::exists(Membro('4')));
+}
+
+std::atomic<long> gLimiteEtapaV{0};  // bytes a file may grow to from Etapa V on; 0: no limit
+
+// A disk that fills up once the set is being written: no file may grow past the limit (a
+// write past it fails with EFBIG, SIGXFSZ being ignored).
+void RecebeEEnche(int kind, const char* text) {
+  teste::Recebe(kind, text);
+  if (gLimiteEtapaV == 0 || std::strcmp(text, "Etapa V - Gerando arquivos...") != 0) return;
+  rlimit limite{};
+  getrlimit(RLIMIT_FSIZE, &limite);
+  limite.rlim_cur = static_cast<rlim_t>(gLimiteEtapaV.load());
+  setrlimit(RLIMIT_FSIZE, &limite);
+}
+
+// A set that cannot be written whole (the disk fills up at one of its members, or one of them
+// cannot be put in place) leaves the earlier set whole and nothing of the new one: the members
+// are all written and synced before any is put in place, and the earlier ones are put back
+// when one cannot be.
+TEST_F(Captura, SetThatCannotBeWrittenWholeLeavesTheEarlierSet) {
+  testkit::NewGenSample s = testkit::BuildNewGenSample(2, 2);
+  const std::vector<std::string> earlier = ConjuntoCompleto(s);
+  testkit::AddNewGenDay(s, 2);
+  rlimit antes{};
+  getrlimit(RLIMIT_FSIZE, &antes);
+  const auto tratador = std::signal(SIGXFSZ, SIG_IGN);
+  DLL_SetCallbackFuncion(&RecebeEEnche);
+  for (const long limite : {100L, static_cast<long>(earlier[0].size() + earlier[1].size() + 4096)}) {
+    SCOPED_TRACE(limite);
+    EsqueceMensagens();
+    Liga(s);
+    gLimiteEtapaV = limite;
+    EXPECT_EQ(Le("1", "999999"), 0x8003) << Todas();
+    setrlimit(RLIMIT_FSIZE, &antes);
+    EXPECT_EQ(Textos(kErroArquivo).size(), 1u) << Todas();
+    MesmoConjunto(earlier);
+  }
+  gLimiteEtapaV = 0;
+  std::signal(SIGXFSZ, tratador);
+  DLL_SetCallbackFuncion(&teste::Recebe);
+
+  // The status member, put in place last, cannot be: a folder stands at its name.
+  fs::remove(Membro('3'));
+  fs::create_directories(Membro('3') + "/x");
+  Liga(s);
+  EsqueceMensagens();
+  EXPECT_EQ(Le("1", "999999"), 0x8003) << Todas();
+  const auto erros = Textos(kErroArquivo);
+  ASSERT_EQ(erros.size(), 1u) << Todas();
+  EXPECT_EQ(erros[0].rfind("Erro ao criar arquivo ", 0), 0u) << erros[0];
+  EXPECT_TRUE(erros[0].ends_with(Membro('3'))) << erros[0];
+  for (char n : {'1', '2', '4'})
+    EXPECT_TRUE(testkit::ReadFile(Membro(n)) == earlier[static_cast<size_t>(n - '1')]) << n;
+  EXPECT_TRUE(fs::is_directory(Membro('3')));
+  size_t members = 0;
+  for (const auto& e : fs::directory_iterator("mfd")) {
+    ++members;
+    EXPECT_EQ(e.path().filename().string().front(), 'Q') << e.path() << " left";
+  }
+  EXPECT_EQ(members, 4u);
 }
 
 // A stretch that runs backwards or leaves the data area is a damaged index: result 2 and
