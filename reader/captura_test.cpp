@@ -147,7 +147,7 @@ TEST_F(Captura, CooIntervalFromTheMemoryStartWritesTheSetAndTheWorkFiles) {
 uint32_t AddressOfCoo(const testkit::NewGenSample& s, int coo) {
   int next = s.days.empty() ? 0 : s.days.front().firstCoo;
   for (const auto& e : s.memory.entries()) {
-    if (e.kind != 2 && e.kind != 26 && e.kind != 41 && e.kind != 45) continue;
+    if (e.kind != 2 && e.kind != 26 && e.kind != 41 && e.kind != 45 && e.kind != 48) continue;
     if (next == coo) return e.address;
     next = next % 999999 + 1;
   }
@@ -205,9 +205,18 @@ TEST_F(Captura, CaptureTableUnderBothRegisterFramings) {
         testkit::AddNewGenDay(s, 1, testkit::Payload::Encoded, false);
         return s;
       }(),
+      // The second day and the open fourth begin with an X reading, which opens the fiscal day.
+      [] {
+        testkit::NewGenSample s = testkit::BuildNewGenSample(1, 2);
+        testkit::AddNewGenDay(s, 2, testkit::Payload::Encoded, true, true);
+        testkit::AddNewGenDay(s, 2);
+        testkit::AddNewGenDay(s, 1, testkit::Payload::Encoded, false, true);
+        return s;
+      }(),
   };
   const auto& tres = amostras[0];
   const auto& aberto = amostras[6];
+  const auto& comX = amostras[7];
   struct Caso {
     size_t amostra;
     int options;  // besides 2 (no fiscal memory)
@@ -252,6 +261,14 @@ TEST_F(Captura, CaptureTableUnderBothRegisterFramings) {
       {6, 0, "10122010", "12122010", 0, 1, aberto.days[2].rzCoo, -1, 3},
       {6, 0, "14122010", "14122010", 4},
       {6, 4, "4", "4", 0, aberto.days[3].firstCoo, 999999, 2, kFimDaMemoria},
+      // A day's X reading that opens it is its first document, on every road; the day before
+      // ends at its reduction.
+      {7, 0, "11122010", "11122010", 0, comX.days[1].firstCoo, comX.days[1].rzCoo, -1, 2},
+      {7, 0, "11122010", "12122010", 0, comX.days[1].firstCoo, comX.days[2].rzCoo, -1, 3},
+      {7, 0, "10122010", "10122010", 0, 1, comX.days[0].rzCoo, -1, 1},
+      {7, 0, "13122010", "13122010", 0, comX.days[3].firstCoo, comX.lastCoo, 2},
+      {7, 4, "2", "2", 0, comX.days[1].firstCoo, comX.days[1].rzCoo},
+      {7, 0, "6", "11", 0, comX.days[1].firstCoo, comX.days[1].rzCoo, 1},
   };
   for (const bool framed : {false, true}) {
     for (const Caso& c : casos) {
