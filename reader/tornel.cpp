@@ -214,6 +214,8 @@ KESTRO_EXPORT int DLL_GetMFDFileName(char* buffer, unsigned int size) {
 namespace {
 
 Unload::~Unload() {
+  // The process ends from inside the callback: the printer is put back before the end.
+  if (OnWorker(gCapture)) tornel::PutBackOnExit();
   AbortCapture();
   std::unique_lock lock(gCapture.mutex);
   // Unloaded from the worker (the process ends inside the callback): nothing to wait for there.
