@@ -65,7 +65,9 @@ int PrinterBlocks::ReadMFDBlocks(uint32_t block, uint8_t* out, char area, size_t
     link_.SendCommand(command);
     // The whole group is collected before it is judged: clearing the port at the first bad
     // answer would leave the rest of the group to spoil the next try.
-    const size_t n = link_.ReceiveGroup(each * static_cast<size_t>(count), link_.session().timings().blockWait);
+    // Each answer within the long deadline, as a single block's.
+    const size_t n = link_.ReceiveGroup(each * static_cast<size_t>(count), link_.session().timings().blockWait,
+                                        link_.session().timings().blockWait + count * link_.Deadline(kModoLongo));
     const auto& a = link_.area();
     bool good = n == each * static_cast<size_t>(count);
     bool stray = false;
@@ -85,6 +87,7 @@ int PrinterBlocks::ReadMFDBlocks(uint32_t block, uint8_t* out, char area, size_t
       return 0;
     }
     if (stray) link_.DropStray();
+    else if (n < each * static_cast<size_t>(count)) link_.Settle();  // a cut-off group: its rest may be coming
     else link_.SerialPurge();
   }
   return Failed();

@@ -1062,6 +1062,25 @@ TEST_F(Captura, LateRepeatedAnswerIsNeverTakenForTheNextOne) {
   }
 }
 
+// A printer that trickles its block answers (never silent long enough for the group silence)
+// is given up at the group's bound, each answer's long deadline: the capture ends with 1, and
+// the printer is put back at its own speed.
+TEST_F(Captura, BlockAnswerThatTricklesEndsAtTheGroupsBound) {
+  const testkit::NewGenSample s = testkit::BuildNewGenSample(2, 2);
+  CurrentTimings().receiveMode0 = milliseconds(300);
+  auto& p = Liga(s);
+  p.SetPacing(100);  // a hundredth of the line's speed: 64 bytes every half second at 115200
+  DLL_ConfigParameters(2);
+  auto capture = std::async(std::launch::async, [&] { return Le("1", "999999"); });
+  if (capture.wait_for(milliseconds(120000)) != std::future_status::ready) {
+    ADD_FAILURE() << "the capture did not return";
+    std::_Exit(1);
+  }
+  EXPECT_EQ(capture.get(), 1) << Todas();
+  EXPECT_EQ(Textos(kErro), std::vector<std::string>{"Erro de comunicação com a impressora!"});
+  EXPECT_EQ(p.speed(), s.config.speed);
+}
+
 // A caller's callback that calls the library again at every message (the name, the options, a
 // second capture, which is refused), throws at progress lines of the block reads, or aborts.
 std::atomic<int> gReentra{0};  // 1: calls back in; 2: and throws at every message from the first progress line

@@ -156,22 +156,31 @@ size_t SerialLink::ReceiveFor(size_t expected, Millis deadline) {
   return area_.size();
 }
 
-size_t SerialLink::ReceiveGroup(size_t total, Millis allowance) {
+size_t SerialLink::ReceiveGroup(size_t total, Millis allowance, Millis bound) {
   Expect(total);
   session_->CheckAbort();
   if (!port_.IsOpen()) return 0;
   area_.resize(total);
   size_t got = 0;
+  const auto end = Clock::now() + bound;
+  bool quiet = true;
   while (got < total) {
-    const Millis silence = session_->timings().groupSilence + (got == 0 ? allowance : Millis{0});
+    const auto now = Clock::now();
+    if (now >= end) {
+      quiet = false;
+      break;
+    }
+    const Millis silence = std::min(session_->timings().groupSilence + (got == 0 ? allowance : Millis{0}),
+                                    std::chrono::duration_cast<Millis>(end - now) + Millis{1});
     const long n = port_.ReadFor(area_.data() + got, total - got, silence, &session_->cancel());
     session_->CheckAbort();
     if (n <= 0) break;
     got += static_cast<size_t>(n);
     due_ = total - got;
   }
-  // Ended whole, or after the group silence: nothing of it is on the line.
-  unsettled_ = false;
+  // Ended whole, or after the group silence: nothing of it is on the line. Cut off at the
+  // bound, the rest may still come.
+  unsettled_ = !quiet;
   area_.resize(got);
   return got;
 }

@@ -62,8 +62,8 @@ class SerialLink {
   // count, 0 when nothing came.
   size_t ReceiveFor(size_t expected, Millis deadline);
   // Collects `total` bytes of back-to-back answers, giving up after the group silence (the
-  // first bytes also get `allowance`).
-  size_t ReceiveGroup(size_t total, Millis allowance = Millis{0});
+  // first bytes also get `allowance`) or, a printer trickling bytes, at `bound` in all.
+  size_t ReceiveGroup(size_t total, Millis allowance, Millis bound);
   // One command (its check byte in place; the status request has none) and its answer by
   // the block rules: `expected` bytes or more with an XOR of 0 within `wait` (the wait the
   // protocol leaves after the command plus the mode's deadline, cut short once the answer is
