@@ -244,8 +244,9 @@ bool SerialLink::Exchange(std::string_view bytes, size_t expected, Millis wait, 
 bool SerialLink::ReadECFStatus(uint8_t status[14]) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (!Exchange(std::string_view("\x1D\x06", 2), kStatusAnswer, Deadline(kModoMedio), 1)) continue;
-    // The status answer carries no echo: it is known by its length and its digits.
-    bool digits = area_.size() == kStatusAnswer && area_[0] == ':';
+    // The status answer carries no echo: it is known by its digits (another command's answer
+    // repeats that command there).
+    bool digits = true;
     for (int i = 0; digits && i < 14; ++i) {
       const int v = HexValue(area_[1 + static_cast<size_t>(i)]);
       digits = v >= 0;
