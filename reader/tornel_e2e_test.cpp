@@ -157,6 +157,10 @@ TEST_F(TornelE2E, RangesAtTheMemorysEdgesDecodeToExactlyTheirDocuments) {
   // Three days and a fourth not yet reduced.
   testkit::NewGenSample aberto = testkit::BuildNewGenSample(3, 2);
   testkit::AddNewGenDay(aberto, 2, testkit::Payload::Encoded, false);
+  // A second day that begins with the X reading that opens it.
+  testkit::NewGenSample comX = testkit::BuildNewGenSample(1, 2);
+  testkit::AddNewGenDay(comX, 2, testkit::Payload::Encoded, true, true);
+  testkit::AddNewGenDay(comX, 2);
   const struct {
     testkit::NewGenSample sample;
     int options;
@@ -172,6 +176,7 @@ TEST_F(TornelE2E, RangesAtTheMemorysEdgesDecodeToExactlyTheirDocuments) {
       {testkit::BuildNewGenSampleAfter(5000, 99, {4, 4, 4}), 2 | 4, "100", "100", 0, from(5001, 5007)},
       {testkit::BuildNewGenSampleAfter(5000, 99, {4, 4, 4}), 2 | 4, "5", "6", 4, {}},
       {aberto, 2, "10122010", "13122010", 0, from(1, aberto.lastCoo)},
+      {comX, 2, "11122010", "11122010", 0, from(comX.days[1].firstCoo, comX.days[1].rzCoo)},
   };
   const testkit::ChaveRsa key(1024);
   key.Grava("rsa_priv.txt");
