@@ -65,16 +65,30 @@ int PrinterBlocks::ReadMFDBlocks(uint32_t block, uint8_t* out, char area, size_t
     link_.SendCommand(command);
     // The whole group is collected before it is judged: clearing the port at the first bad
     // answer would leave the rest of the group to spoil the next try.
-    const size_t n = link_.ReceiveGroup(each * static_cast<size_t>(count), link_.session().timings().blockWait);
+    // Each answer within the long deadline, as a single block's.
+    const size_t n = link_.ReceiveGroup(each * static_cast<size_t>(count), link_.session().timings().blockWait,
+                                        link_.session().timings().blockWait + count * link_.Deadline(kModoLongo));
     const auto& a = link_.area();
     bool good = n == each * static_cast<size_t>(count);
-    for (int i = 0; good && i < count; ++i) good = XorChecksum(a.data() + each * static_cast<size_t>(i), each) == 0;
+    bool stray = false;
+    for (int i = 0; good && i < count; ++i) {
+      const size_t at = each * static_cast<size_t>(i);
+      good = XorChecksum(a.data() + at, each) == 0;
+      // Each answer names its block: one that is not this group's (a late answer to an
+      // earlier command) is no block of it.
+      if (good && !link_.Answers(at, std::string("\xC9" "029") + area + Hex(block + static_cast<uint32_t>(i), 6))) {
+        good = false;
+        stray = true;
+      }
+    }
     if (good) {
       for (int i = 0; i < count; ++i)
         std::memcpy(out + size * static_cast<size_t>(i), a.data() + each * static_cast<size_t>(i) + kMFD.header, size);
       return 0;
     }
-    link_.SerialPurge();
+    if (stray) link_.DropStray();
+    else if (n < each * static_cast<size_t>(count)) link_.Settle();  // a cut-off group: its rest may be coming
+    else link_.SerialPurge();
   }
   return Failed();
 }

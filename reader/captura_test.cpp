@@ -1,7 +1,10 @@
 // Whole captures through the exports against the fake printer of the newer generation: the
 // capture set and the work files, resumed captures, line faults, aborts and odd serials.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <atomic>
@@ -144,7 +147,7 @@ TEST_F(Captura, CooIntervalFromTheMemoryStartWritesTheSetAndTheWorkFiles) {
 uint32_t AddressOfCoo(const testkit::NewGenSample& s, int coo) {
   int next = s.days.empty() ? 0 : s.days.front().firstCoo;
   for (const auto& e : s.memory.entries()) {
-    if (e.kind != 2 && e.kind != 26 && e.kind != 41 && e.kind != 45) continue;
+    if (e.kind != 2 && e.kind != 26 && e.kind != 41 && e.kind != 45 && e.kind != 48) continue;
     if (next == coo) return e.address;
     next = next % 999999 + 1;
   }
@@ -202,9 +205,18 @@ TEST_F(Captura, CaptureTableUnderBothRegisterFramings) {
         testkit::AddNewGenDay(s, 1, testkit::Payload::Encoded, false);
         return s;
       }(),
+      // The second day and the open fourth begin with an X reading, which opens the fiscal day.
+      [] {
+        testkit::NewGenSample s = testkit::BuildNewGenSample(1, 2);
+        testkit::AddNewGenDay(s, 2, testkit::Payload::Encoded, true, true);
+        testkit::AddNewGenDay(s, 2);
+        testkit::AddNewGenDay(s, 1, testkit::Payload::Encoded, false, true);
+        return s;
+      }(),
   };
   const auto& tres = amostras[0];
   const auto& aberto = amostras[6];
+  const auto& comX = amostras[7];
   struct Caso {
     size_t amostra;
     int options;  // besides 2 (no fiscal memory)
@@ -249,6 +261,14 @@ TEST_F(Captura, CaptureTableUnderBothRegisterFramings) {
       {6, 0, "10122010", "12122010", 0, 1, aberto.days[2].rzCoo, -1, 3},
       {6, 0, "14122010", "14122010", 4},
       {6, 4, "4", "4", 0, aberto.days[3].firstCoo, 999999, 2, kFimDaMemoria},
+      // A day's X reading that opens it is its first document, on every road; the day before
+      // ends at its reduction.
+      {7, 0, "11122010", "11122010", 0, comX.days[1].firstCoo, comX.days[1].rzCoo, -1, 2},
+      {7, 0, "11122010", "12122010", 0, comX.days[1].firstCoo, comX.days[2].rzCoo, -1, 3},
+      {7, 0, "10122010", "10122010", 0, 1, comX.days[0].rzCoo, -1, 1},
+      {7, 0, "13122010", "13122010", 0, comX.days[3].firstCoo, comX.lastCoo, 2},
+      {7, 4, "2", "2", 0, comX.days[1].firstCoo, comX.days[1].rzCoo},
+      {7, 0, "6", "11", 0, comX.days[1].firstCoo, comX.days[1].rzCoo, 1},
   };
   for (const bool framed : {false, true}) {
     for (const Caso& c : casos) {
@@ -614,6 +634,66 @@ TEST_F(Captura, FailedOrAbortedCaptureLeavesTheEarlierSet) {
   EXPECT_FALSE(fs::exists(Membro('4')));
 }
 
+std::atomic<long> gLimiteEtapaV{0};  // bytes a file may grow to from Etapa V on; 0: no limit
+
+// A disk that fills up once the set is being written: no file may grow past the limit (a
+// write past it fails with EFBIG, SIGXFSZ being ignored).
+void RecebeEEnche(int kind, const char* text) {
+  teste::Recebe(kind, text);
+  if (gLimiteEtapaV == 0 || std::strcmp(text, "Etapa V - Gerando arquivos...") != 0) return;
+  rlimit limite{};
+  getrlimit(RLIMIT_FSIZE, &limite);
+  limite.rlim_cur = static_cast<rlim_t>(gLimiteEtapaV.load());
+  setrlimit(RLIMIT_FSIZE, &limite);
+}
+
+// A set that cannot be written whole (the disk fills up at one of its members, or one of them
+// cannot be put in place) leaves the earlier set whole and nothing of the new one: the members
+// are all written and synced before any is put in place, and the earlier ones are put back
+// when one cannot be.
+TEST_F(Captura, SetThatCannotBeWrittenWholeLeavesTheEarlierSet) {
+  testkit::NewGenSample s = testkit::BuildNewGenSample(2, 2);
+  const std::vector<std::string> earlier = ConjuntoCompleto(s);
+  testkit::AddNewGenDay(s, 2);
+  rlimit antes{};
+  getrlimit(RLIMIT_FSIZE, &antes);
+  const auto tratador = std::signal(SIGXFSZ, SIG_IGN);
+  DLL_SetCallbackFuncion(&RecebeEEnche);
+  for (const long limite : {100L, static_cast<long>(earlier[0].size() + earlier[1].size() + 4096)}) {
+    SCOPED_TRACE(limite);
+    EsqueceMensagens();
+    Liga(s);
+    gLimiteEtapaV = limite;
+    EXPECT_EQ(Le("1", "999999"), 0x8003) << Todas();
+    setrlimit(RLIMIT_FSIZE, &antes);
+    EXPECT_EQ(Textos(kErroArquivo).size(), 1u) << Todas();
+    MesmoConjunto(earlier);
+  }
+  gLimiteEtapaV = 0;
+  std::signal(SIGXFSZ, tratador);
+  DLL_SetCallbackFuncion(&teste::Recebe);
+
+  // The status member, put in place last, cannot be: a folder stands at its name.
+  fs::remove(Membro('3'));
+  fs::create_directories(Membro('3') + "/x");
+  Liga(s);
+  EsqueceMensagens();
+  EXPECT_EQ(Le("1", "999999"), 0x8003) << Todas();
+  const auto erros = Textos(kErroArquivo);
+  ASSERT_EQ(erros.size(), 1u) << Todas();
+  EXPECT_EQ(erros[0].rfind("Erro ao criar arquivo ", 0), 0u) << erros[0];
+  EXPECT_TRUE(erros[0].ends_with(Membro('3'))) << erros[0];
+  for (char n : {'1', '2', '4'})
+    EXPECT_TRUE(testkit::ReadFile(Membro(n)) == earlier[static_cast<size_t>(n - '1')]) << n;
+  EXPECT_TRUE(fs::is_directory(Membro('3')));
+  size_t members = 0;
+  for (const auto& e : fs::directory_iterator("mfd")) {
+    ++members;
+    EXPECT_EQ(e.path().filename().string().front(), 'Q') << e.path() << " left";
+  }
+  EXPECT_EQ(members, 4u);
+}
+
 // A stretch that runs backwards or leaves the data area is a damaged index: result 2 and
 // nothing of it read.
 TEST_F(Captura, StretchOutsideTheDataAreaIsADamagedIndex) {
@@ -951,6 +1031,99 @@ TEST_F(Captura, FaultInsideTheCaptureGives1AndPutsThePrinterBack) {
     EXPECT_EQ(p.speed(), s.config.speed);
     EXPECT_EQ(p.Commands(kVelocidade).size(), 2u);
   }
+}
+
+// An answer that comes again late (the reader has asked its next question by then) is not
+// the answer to that question: register, status, block and group reads each take only their
+// own, and the set is the one an unbroken capture makes.
+TEST_F(Captura, LateRepeatedAnswerIsNeverTakenForTheNextOne) {
+  const testkit::NewGenSample s = testkit::BuildNewGenSample(2, 2);
+  const std::vector<std::string> unbroken = ConjuntoCompleto(s);
+  const struct {
+    const char* nome;
+    std::string prefix;
+    int occurrence;
+  } casos[] = {
+      {"register 078 (the status follows)", "\x1C\x52\xC8" "078", 1},
+      {"register 077", "\x1C\x52\xC8" "077", 1},
+      {"a fiscal-memory block", "\x1C\x52\xC9" "028", 3},
+      {"an index group", "\x1C\x52\xC9" "0291", 1},
+      {"a record block", "\x1C\x52\xC9" "0020", 1},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EsqueceMensagens();
+    fs::remove_all("bin");
+    auto& p = Liga(s);
+    p.RepeatAnswerOn({c.prefix, c.occurrence}, milliseconds(30));
+    ASSERT_EQ(Le("1", "999999"), 0) << Todas();
+    MesmoConjunto(unbroken);
+    EXPECT_EQ(p.speed(), s.config.speed);
+  }
+}
+
+// A printer that trickles its block answers (never silent long enough for the group silence)
+// is given up at the group's bound, each answer's long deadline: the capture ends with 1, and
+// the printer is put back at its own speed.
+TEST_F(Captura, BlockAnswerThatTricklesEndsAtTheGroupsBound) {
+  const testkit::NewGenSample s = testkit::BuildNewGenSample(2, 2);
+  CurrentTimings().receiveMode0 = milliseconds(300);
+  auto& p = Liga(s);
+  p.SetPacing(100);  // a hundredth of the line's speed: 64 bytes every half second at 115200
+  DLL_ConfigParameters(2);
+  auto capture = std::async(std::launch::async, [&] { return Le("1", "999999"); });
+  if (capture.wait_for(milliseconds(120000)) != std::future_status::ready) {
+    ADD_FAILURE() << "the capture did not return";
+    std::_Exit(1);
+  }
+  EXPECT_EQ(capture.get(), 1) << Todas();
+  EXPECT_EQ(Textos(kErro), std::vector<std::string>{"Erro de comunicação com a impressora!"});
+  EXPECT_EQ(p.speed(), s.config.speed);
+}
+
+// A caller's callback that calls the library again at every message (the name, the options, a
+// second capture, which is refused), throws at progress lines of the block reads, or aborts.
+std::atomic<int> gReentra{0};  // 1: calls back in; 2: and throws at every message from the first progress line
+std::atomic<int> gSegunda{-1};
+
+void RecebeEReentra(int kind, const char* text) {
+  teste::Recebe(kind, text);
+  char name[300];
+  DLL_GetMFDFileName(name, sizeof name);
+  DLL_ConfigParameters(2);
+  if (std::strncmp(text, "Etapa II", 8) == 0) gSegunda = DLL_ReadMFDBin(teste::kPorta, "1", "2");
+  if (gReentra == 2 && kind == kProgresso) gReentra = 3;
+  if (gReentra == 3) throw std::runtime_error("tecla");
+}
+
+// The callback may call the library again from inside a capture, and whatever it throws, at a
+// block read whose answer is on the line, stays in the library: the capture ends with 1, says
+// so once, and the printer is put back at its own speed with no code but its own.
+TEST_F(Captura, CallbackThatCallsBackInOrThrowsEndsTheCaptureSoundly) {
+  const testkit::NewGenSample s = testkit::BuildNewGenSample(2, 2);
+  DLL_SetCallbackFuncion(&RecebeEReentra);
+  for (const int mode : {1, 2}) {
+    SCOPED_TRACE(mode == 1 ? "calls back in" : "throws");
+    EsqueceMensagens();
+    fs::remove_all("bin");
+    auto& p = Liga(s, 1.0);
+    gReentra = mode;
+    gSegunda = -1;
+    DLL_ConfigParameters(2);
+    auto capture = std::async(std::launch::async, [&] { return Le("1", "999999"); });
+    if (capture.wait_for(20 * CurrentTimings().receiveMode0) != std::future_status::ready) {
+      ADD_FAILURE() << "the capture did not return";
+      std::_Exit(1);
+    }
+    EXPECT_EQ(capture.get(), mode == 1 ? 0 : 1) << Todas();
+    EXPECT_EQ(gSegunda, 7) << "one capture at a time";
+    if (mode == 2) {
+      EXPECT_EQ(Textos(kErro), (std::vector<std::string>{"Erro ao abrir porta serial!", "Erro na leitura: tecla"}));
+    }
+    EXPECT_EQ(p.speed(), s.config.speed);
+    EXPECT_EQ(CodigosDeVelocidade(p), std::string("8") + testkit::FakeNewGenPrinter::CodeOfSpeed(s.config.speed));
+  }
+  gReentra = 0;
 }
 
 // A serial register of blanks or NULs names nothing: such printers are refused before any work

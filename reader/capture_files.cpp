@@ -1,5 +1,7 @@
 #include "reader/capture_files.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -88,7 +90,13 @@ class Membro {
     if (Flush()) ok_ = platform::CopyInto(from, file_);
     return ok_;
   }
-  bool Commit() { return Flush() && file_.Commit(); }
+  // Every byte written and on the disk, not yet in place.
+  bool Sync() {
+    if (Flush() && file_.fd() >= 0 && ::fsync(file_.fd()) != 0) ok_ = false;
+    return ok_;
+  }
+  bool Commit() { return Flush() && file_.Commit(false); }
+  void Abort() { file_.Abort(); }
   const std::string& path() const { return file_.finalPath(); }
 
  private:
@@ -97,6 +105,50 @@ class Membro {
   std::string buffer_;
   bool ok_ = true;
 };
+
+// Puts the members in place together, once each is written and on the disk. The earlier
+// set's members are kept under hidden names until every new one is in place, and put back
+// when one cannot be: the folder then holds the earlier set, whole. The failed member, or
+// nullptr when all are in place.
+Membro* PlaceTogether(const std::vector<Membro*>& members) {
+  for (Membro* m : members)
+    if (!m->Sync()) return m;
+  struct Earlier {
+    std::string kept;  // the earlier member's hidden name; empty when there was none
+  };
+  std::vector<Earlier> earlier(members.size());
+  const auto forget = [&] {
+    for (const auto& e : earlier)
+      if (!e.kept.empty()) ::unlink(e.kept.c_str());
+  };
+  for (size_t i = 0; i < members.size(); ++i) {
+    const std::string& final = members[i]->path();
+    if (::access(final.c_str(), F_OK) != 0) continue;
+    earlier[i].kept = platform::TemporaryPathBeside(final);
+    if (::link(final.c_str(), earlier[i].kept.c_str()) != 0) {
+      // The earlier member cannot be kept: nothing is replaced.
+      earlier[i].kept.clear();
+      forget();
+      return members[i];
+    }
+  }
+  for (size_t i = 0; i < members.size(); ++i) {
+    if (members[i]->Commit()) continue;
+    for (size_t j = 0; j < i; ++j) {
+      const std::string& final = members[j]->path();
+      if (!earlier[j].kept.empty()) ::rename(earlier[j].kept.c_str(), final.c_str());
+      else ::unlink(final.c_str());
+      earlier[j].kept.clear();
+    }
+    for (size_t j = i + 1; j < members.size(); ++j) members[j]->Abort();
+    forget();
+    platform::SyncFolder(".\\mfd\\");
+    return members[i];
+  }
+  forget();
+  platform::SyncFolder(".\\mfd\\");
+  return nullptr;
+}
 
 // The two streams: every item behind a sync mark that carries the text stream's length.
 class Streams {
@@ -496,17 +548,24 @@ uint32_t EtapaV_GenerateFiles(const Session& s, const Stretch& st, const std::st
   }
   status.Put(Words(words));
   // The status member last: a set whose status is in place is whole.
-  for (Membro* m : {&one, &two, mfRead ? &image : nullptr, &status})
-    if (m != nullptr && !m->Commit()) return stop(kErroArquivo, "Erro ao criar arquivo " + m->path(), kErroCriarArquivo);
+  std::vector<Membro*> set{&one, &two};
+  if (mfRead) set.push_back(&image);
+  set.push_back(&status);
+  if (Membro* failed = PlaceTogether(set); failed != nullptr)
+    return stop(kErroArquivo, "Erro ao criar arquivo " + failed->path(), kErroCriarArquivo);
   if (!mfRead) RemoveStaleMembers(name, "4");
 
   // The set is in place: an abort from here on no longer keeps its report from the caller.
   platform::CancelToken never;
   const Session done = s.Under(never);
-  done.Send(kMensagem, "\r\nGerados na pasta " + FolderShown(".\\mfd\\") + " os arquivos para decodificação:\r\n    " +
-                           name + ".1\r\n    " + name + ".2\r\n    " + name + ".3\r\n    " + (mfRead ? name + ".4" : ""));
-  if (report) done.Send(kRelatorio, g.Report());
-  done.Send(kMensagem, "Terminada!");
+  try {
+    done.Send(kMensagem, "\r\nGerados na pasta " + FolderShown(".\\mfd\\") + " os arquivos para decodificação:\r\n    " +
+                             name + ".1\r\n    " + name + ".2\r\n    " + name + ".3\r\n    " + (mfRead ? name + ".4" : ""));
+    if (report) done.Send(kRelatorio, g.Report());
+    done.Send(kMensagem, "Terminada!");
+  } catch (const CallbackFailed&) {
+    // Nor does a callback that throws.
+  }
   return result;
 }
 

@@ -418,6 +418,7 @@ int EventSearch::DateWalk() {
   if (endDate_ < foundDate_) return Absent();
   uint32_t count = Number(foundCoo_, 0, 6);
   bool firstDocument = false, haveStart = false, haveRz = false, wrap = false, use = false;
+  bool dayOpened = false;  // a state record came after the last reduction: its day has begun
   uint32_t startCount = 0, lastRz = 0;
   // The documents after the last reduction met (a day not yet reduced): their number, the
   // COO of the last one, and the state record that opened their day.
@@ -431,11 +432,17 @@ int EventSearch::DateWalk() {
       break;
     }
     if (NoRecord(e) || skips_.Take(e)) continue;
-    if (e.kind == 1) openState = k;
+    if (e.kind == 1) {
+      openState = k;
+      dayOpened = true;
+    }
     if (!IsDocument(e.kind)) continue;
     ++open;
     lastCoo = NextCoo(lastCoo);
-    if (IsCooEvent(e.kind)) {
+    // A reading or report between a reduction and the next day's state record is the reduced
+    // day's (printed after its Z); one after the state record is its day's first document, as
+    // the X reading that opens a fiscal day is.
+    if (IsCooEvent(e.kind) && !dayOpened) {
       if (!firstDocument) count = NextCoo(count);
       continue;
     }
@@ -462,6 +469,7 @@ int EventSearch::DateWalk() {
       lastRz = rzCoo;
       lastCoo = rzCoo;
       haveRz = true;
+      dayOpened = false;
       open = 0;
       openState = kNenhum;
       lastRzDate_ = rzDate;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "platform/paths.h"
 #include "platform/sync.h"
@@ -95,7 +96,11 @@ int Capture(const Session& s, SerialLink& link, PrinterData& d, const std::strin
       finish(0);
       link.Rebind(s);
     }
-    last(done);
+    // A callback that throws now takes nothing from a set already in place.
+    try {
+      last(done);
+    } catch (const CallbackFailed&) {
+    }
     return result;
   };
   if (const int r = DetectPrinter(link, port, s.options().keepSpeed, d); r != 0) return finish(r);
@@ -166,6 +171,25 @@ int Capture(const Session& s, SerialLink& link, PrinterData& d, const std::strin
 
 }  // namespace
 
+namespace {
+
+// The running capture's put-back, on its own thread.
+thread_local const std::function<void()>* tPutBackOnExit = nullptr;
+
+class ExitHook {
+ public:
+  explicit ExitHook(const std::function<void()>& f) { tPutBackOnExit = &f; }
+  ~ExitHook() { tPutBackOnExit = nullptr; }
+  ExitHook(const ExitHook&) = delete;
+  ExitHook& operator=(const ExitHook&) = delete;
+};
+
+}  // namespace
+
+void PutBackOnExit() {
+  if (const auto* f = std::exchange(tPutBackOnExit, nullptr); f != nullptr) (*f)();
+}
+
 int ReadingWorker(const Session& s, const std::string& port, const std::string& start, const std::string& end,
                   const std::function<void(const std::string&)>& onName) {
   s.Send(kMensagem, std::string("Leitura Binária da MFD e da MF ") + kVersao);
@@ -218,6 +242,22 @@ int ReadingWorker(const Session& s, const std::string& port, const std::string& 
     link.SerialClose();
     link.Rebind(s);
   };
+  // The process ends inside the callback: no callback any more (it may not be called from the
+  // process's end), and nothing stops the put-back.
+  const std::function<void()> onExit = [&] {
+    if (putBack) return;
+    putBack = true;
+    platform::CancelToken calm;
+    const Session quiet(nullptr, calm, s.timings(), s.options());
+    link.Rebind(quiet);
+    try {
+      RestoreSpeed(link, d, 1);
+    } catch (...) {
+    }
+    link.SerialClose();
+    link.Rebind(s);
+  };
+  const ExitHook hook(onExit);
   try {
     return Capture(s, link, d, port, iv, putBack, onName);
   } catch (const Aborted&) {

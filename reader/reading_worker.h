@@ -18,6 +18,10 @@ struct Interval {
 // 0, or 5 after the interval's message.
 int ValidateInterval(const Session& s, const std::string& start, const std::string& end, Interval& out);
 
+// For a process that ends from inside the callback (on the capture's own thread, between two
+// commands): the printer is put back at its own speed, silently, and the port closed.
+void PutBackOnExit();
+
 // The capture's ResultadoLeitura. `onName` receives the capture set's name once it is known.
 int ReadingWorker(const Session& s, const std::string& port, const std::string& start, const std::string& end,
                   const std::function<void(const std::string&)>& onName);

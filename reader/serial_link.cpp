@@ -1,6 +1,7 @@
 #include "reader/serial_link.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 
@@ -155,22 +156,31 @@ size_t SerialLink::ReceiveFor(size_t expected, Millis deadline) {
   return area_.size();
 }
 
-size_t SerialLink::ReceiveGroup(size_t total, Millis allowance) {
+size_t SerialLink::ReceiveGroup(size_t total, Millis allowance, Millis bound) {
   Expect(total);
   session_->CheckAbort();
   if (!port_.IsOpen()) return 0;
   area_.resize(total);
   size_t got = 0;
+  const auto end = Clock::now() + bound;
+  bool quiet = true;
   while (got < total) {
-    const Millis silence = session_->timings().groupSilence + (got == 0 ? allowance : Millis{0});
+    const auto now = Clock::now();
+    if (now >= end) {
+      quiet = false;
+      break;
+    }
+    const Millis silence = std::min(session_->timings().groupSilence + (got == 0 ? allowance : Millis{0}),
+                                    std::chrono::duration_cast<Millis>(end - now) + Millis{1});
     const long n = port_.ReadFor(area_.data() + got, total - got, silence, &session_->cancel());
     session_->CheckAbort();
     if (n <= 0) break;
     got += static_cast<size_t>(n);
     due_ = total - got;
   }
-  // Ended whole, or after the group silence: nothing of it is on the line.
-  unsettled_ = false;
+  // Ended whole, or after the group silence: nothing of it is on the line. Cut off at the
+  // bound, the rest may still come.
+  unsettled_ = !quiet;
   area_.resize(got);
   return got;
 }
@@ -202,24 +212,50 @@ void SerialLink::SerialPurge() { port_.Purge(); }
 
 bool SerialLink::SerialIsPrinterOn() const { return port_.IsOpen() && port_.GetModemLines().cts; }
 
+bool SerialLink::Answers(size_t at, std::string_view echo) const {
+  if (area_.size() < at + 1 + echo.size() || area_[at] != ':') return false;
+  for (size_t i = 0; i < echo.size(); ++i)
+    if (std::tolower(area_[at + 1 + i]) != std::tolower(static_cast<uint8_t>(echo[i]))) return false;
+  return true;
+}
+
+void SerialLink::DropStray() {
+  unsettled_ = true;
+  due_ = 0;
+  Settle();
+}
+
 bool SerialLink::Exchange(std::string_view bytes, size_t expected, Millis wait, int tries) {
+  // The command without its 1C 52 and its check byte (the status request has no echo).
+  const std::string_view echo = bytes.size() > 3 && bytes[0] == '\x1C' ? bytes.substr(2, bytes.size() - 3) : std::string_view();
   for (int attempt = 0; attempt < tries; ++attempt) {
     SerialSend(bytes);
     const size_t n = ReceiveFor(expected, wait);
-    if (n >= expected && XorChecksum(area_.data(), n) == 0) return true;
+    if (n >= expected && XorChecksum(area_.data(), n) == 0) {
+      if (echo.empty() || Answers(0, echo)) return true;
+      DropStray();
+      continue;
+    }
     SerialPurge();
   }
   return false;
 }
 
 bool SerialLink::ReadECFStatus(uint8_t status[14]) {
-  if (!Exchange(std::string_view("\x1D\x06", 2), kStatusAnswer, Deadline(kModoMedio), 3)) return false;
-  for (int i = 0; i < 14; ++i) {
-    const int v = HexValue(area_[1 + static_cast<size_t>(i)]);
-    if (v < 0) return false;
-    status[i] = static_cast<uint8_t>(v);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (!Exchange(std::string_view("\x1D\x06", 2), kStatusAnswer, Deadline(kModoMedio), 1)) continue;
+    // The status answer carries no echo: it is known by its digits (another command's answer
+    // repeats that command there).
+    bool digits = true;
+    for (int i = 0; digits && i < 14; ++i) {
+      const int v = HexValue(area_[1 + static_cast<size_t>(i)]);
+      digits = v >= 0;
+      if (digits) status[i] = static_cast<uint8_t>(v);
+    }
+    if (digits) return true;
+    DropStray();
   }
-  return true;
+  return false;
 }
 
 std::string SerialLink::RegisterValueOf(size_t width) const {
@@ -235,6 +271,10 @@ RegisterValue SerialLink::ReadRegister(const char* number, int mode) {
     const Millis allowance = mode == kModoCurto ? session_->timings().registerWait : Millis{0};
     const size_t n = ReceiveFor(expected, allowance + Deadline(mode));
     const bool good = n > 0 && XorChecksum(area_.data(), n) == 0;
+    if (good && n >= expected && !Answers(0, RegisterCommand(number).substr(2))) {
+      DropStray();  // another command's answer: asked again
+      continue;
+    }
     if (n == 0 || (good && n < expected)) return {0, "999999"};
     if (good) return {0, RegisterValueOf(width)};
     SerialPurge();

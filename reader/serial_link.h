@@ -62,14 +62,22 @@ class SerialLink {
   // count, 0 when nothing came.
   size_t ReceiveFor(size_t expected, Millis deadline);
   // Collects `total` bytes of back-to-back answers, giving up after the group silence (the
-  // first bytes also get `allowance`).
-  size_t ReceiveGroup(size_t total, Millis allowance = Millis{0});
+  // first bytes also get `allowance`) or, a printer trickling bytes, at `bound` in all.
+  size_t ReceiveGroup(size_t total, Millis allowance, Millis bound);
   // One command (its check byte in place; the status request has none) and its answer by
   // the block rules: `expected` bytes or more with an XOR of 0 within `wait` (the wait the
   // protocol leaves after the command plus the mode's deadline, cut short once the answer is
   // whole). A missing, short or bad answer clears the port and the command goes again,
-  // `tries` sends in all. True with the answer in area().
+  // `tries` sends in all; so does a good answer that is not this command's (a late answer to
+  // an earlier one), once the line has fallen quiet. True with the answer in area().
   bool Exchange(std::string_view bytes, size_t expected, Millis wait, int tries);
+
+  // Whether the answer at `at` of area() answers the command whose bytes after 1C 52 (and
+  // before its check byte) are `echo`: the printer repeats them after its ':'.
+  bool Answers(size_t at, std::string_view echo) const;
+  // A good answer that was not the one asked for: the line is let fall quiet (the answer
+  // asked for may be behind it) and cleared.
+  void DropStray();
   const std::vector<uint8_t>& area() const { return area_; }
   Millis Deadline(int mode) const;
 

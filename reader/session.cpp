@@ -11,7 +11,16 @@ Timings& CurrentTimings() {
 
 void Session::Send(int kind, const std::string& text) const {
   CheckAbort();
-  if (callback_ != nullptr) callback_(kind, text.c_str());
+  if (callback_ == nullptr) return;
+  // Whatever the caller throws stays on this side: the first throw ends the capture as a
+  // failure, later ones are dropped.
+  try {
+    callback_(kind, text.c_str());
+  } catch (const std::exception& e) {
+    if (!failed_->exchange(true)) throw CallbackFailed(e.what());
+  } catch (...) {
+    if (!failed_->exchange(true)) throw CallbackFailed();
+  }
 }
 
 void Session::Pause(Millis duration) const {

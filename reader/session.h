@@ -2,10 +2,13 @@
 // abort fires, the protocol timings and the option bits. A cancelled capture unwinds with
 // Aborted from the first wait or message after the abort; nothing reaches the callback then.
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace platform {
 class CancelToken;
@@ -58,13 +61,29 @@ class Aborted : public std::exception {
   const char* what() const noexcept override { return "Leitura abortada!"; }
 };
 
+// Thrown out of Send when the caller's callback threw (what it threw never leaves the
+// capture's thread): the capture ends as a failure. What the callback throws after that is
+// dropped, so the failure and the printer's speed can still be told.
+class CallbackFailed : public std::exception {
+ public:
+  CallbackFailed() = default;
+  explicit CallbackFailed(std::string text) : text_(std::move(text)), known_(true) {}
+  const char* what() const noexcept override { return text_.c_str(); }
+  bool known() const { return known_; }  // a standard exception, whose text what() gives
+
+ private:
+  std::string text_;
+  bool known_ = false;
+};
+
 class Session {
  public:
   Session(CallbackLeitura callback, const platform::CancelToken& cancel, const Timings& timings,
           const Options& options)
       : callback_(callback), cancel_(cancel), timings_(timings), options_(options) {}
 
-  // Sends one message; throws Aborted (sending nothing) once the capture is cancelled.
+  // Sends one message; throws Aborted (sending nothing) once the capture is cancelled, and
+  // CallbackFailed the first time the callback throws.
   void Send(int kind, const std::string& text) const;
   // A wait that an abort ends at once (with Aborted).
   void Pause(Millis duration) const;
@@ -72,7 +91,11 @@ class Session {
 
   // The same session obeying another cancel token: what must still be said or done after an
   // abort (putting the printer back, the end of a capture whose set is written).
-  Session Under(const platform::CancelToken& cancel) const { return Session(callback_, cancel, timings_, options_); }
+  Session Under(const platform::CancelToken& cancel) const {
+    Session s(callback_, cancel, timings_, options_);
+    s.failed_ = failed_;
+    return s;
+  }
 
   const platform::CancelToken& cancel() const { return cancel_; }
   CallbackLeitura callback() const { return callback_; }
@@ -84,6 +107,8 @@ class Session {
   const platform::CancelToken& cancel_;
   const Timings& timings_;
   Options options_;
+  // Set once the callback threw; shared by the sessions made Under this one.
+  std::shared_ptr<std::atomic<bool>> failed_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // Zero-filled decimal of a fixed width ("%0*u").

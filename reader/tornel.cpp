@@ -68,6 +68,15 @@ tornel::Options OptionsOf(int bits) {
 
 std::string Text(const char* p) { return p != nullptr ? std::string(p) : std::string(); }
 
+// A message sent outside a capture's session: what the callback throws stays on this side.
+void Notify(CallbackLeitura callback, int kind, const char* text) noexcept {
+  if (callback == nullptr) return;
+  try {
+    callback(kind, text);
+  } catch (...) {
+  }
+}
+
 int RunWorker(CallbackLeitura callback, const tornel::Options& options, const std::string& port,
               const std::string& start, const std::string& end) {
   const tornel::Session session(callback, gCapture.cancel, tornel::CurrentTimings(), options);
@@ -92,6 +101,8 @@ int RunWorker(CallbackLeitura callback, const tornel::Options& options, const st
     });
   } catch (const tornel::Aborted&) {
     return aborted();
+  } catch (const tornel::CallbackFailed& e) {
+    return failed(e.known() ? std::string("Erro na leitura: ") + e.what() : std::string("Erro na leitura!"));
   } catch (const std::exception& e) {
     return failed(std::string("Erro na leitura: ") + e.what());
   } catch (...) {
@@ -118,8 +129,7 @@ void AbortCapture() {
   c.cancel.Cancel();
   c.done.Wait();  // the worker closes the port as it unwinds and sends nothing more
   // A capture whose set was written before the abort came has ended as it would have.
-  if (const CallbackLeitura callback = c.callback; callback != nullptr && c.endedByAbort)
-    callback(tornel::kMensagem, "Leitura abortada!");
+  if (c.endedByAbort) Notify(c.callback, tornel::kMensagem, "Leitura abortada!");
   c.completion.Set();
 }
 
@@ -145,10 +155,12 @@ KESTRO_EXPORT int DLL_ReadMFDBin(const char* port, const char* start, const char
   Capture& c = gCapture;
   const CallbackLeitura callback = c.callback;
   {
-    std::lock_guard lock(c.mutex);
+    std::unique_lock lock(c.mutex);
     if (c.running) {
-      // One capture at a time: the port belongs to the one running.
-      if (callback != nullptr) callback(tornel::kErro, "Erro ao abrir porta serial!");
+      // One capture at a time: the port belongs to the one running. The callback may call
+      // the library again (from inside a capture's own callback): never under the lock.
+      lock.unlock();
+      Notify(callback, tornel::kErro, "Erro ao abrir porta serial!");
       return kPortaOcupada;
     }
     c.running = true;
@@ -167,7 +179,7 @@ KESTRO_EXPORT int DLL_ReadMFDBin(const char* port, const char* start, const char
         std::lock_guard lock(gCapture.mutex);
         selfAbort = gCapture.selfAbort;
       }
-      if (selfAbort && gCapture.endedByAbort && callback != nullptr) callback(tornel::kMensagem, "Leitura abortada!");
+      if (selfAbort && gCapture.endedByAbort) Notify(callback, tornel::kMensagem, "Leitura abortada!");
       gCapture.done.Set();
     });
     c.workerId = c.worker.get_id();
@@ -202,6 +214,8 @@ KESTRO_EXPORT int DLL_GetMFDFileName(char* buffer, unsigned int size) {
 namespace {
 
 Unload::~Unload() {
+  // The process ends from inside the callback: the printer is put back before the end.
+  if (OnWorker(gCapture)) tornel::PutBackOnExit();
   AbortCapture();
   std::unique_lock lock(gCapture.mutex);
   // Unloaded from the worker (the process ends inside the callback): nothing to wait for there.

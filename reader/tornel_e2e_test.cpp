@@ -157,6 +157,10 @@ TEST_F(TornelE2E, RangesAtTheMemorysEdgesDecodeToExactlyTheirDocuments) {
   // Three days and a fourth not yet reduced.
   testkit::NewGenSample aberto = testkit::BuildNewGenSample(3, 2);
   testkit::AddNewGenDay(aberto, 2, testkit::Payload::Encoded, false);
+  // A second day that begins with the X reading that opens it.
+  testkit::NewGenSample comX = testkit::BuildNewGenSample(1, 2);
+  testkit::AddNewGenDay(comX, 2, testkit::Payload::Encoded, true, true);
+  testkit::AddNewGenDay(comX, 2);
   const struct {
     testkit::NewGenSample sample;
     int options;
@@ -172,6 +176,7 @@ TEST_F(TornelE2E, RangesAtTheMemorysEdgesDecodeToExactlyTheirDocuments) {
       {testkit::BuildNewGenSampleAfter(5000, 99, {4, 4, 4}), 2 | 4, "100", "100", 0, from(5001, 5007)},
       {testkit::BuildNewGenSampleAfter(5000, 99, {4, 4, 4}), 2 | 4, "5", "6", 4, {}},
       {aberto, 2, "10122010", "13122010", 0, from(1, aberto.lastCoo)},
+      {comX, 2, "11122010", "11122010", 0, from(comX.days[1].firstCoo, comX.days[1].rzCoo)},
   };
   const testkit::ChaveRsa key(1024);
   key.Grava("rsa_priv.txt");
@@ -194,6 +199,15 @@ TEST_F(TornelE2E, RangesAtTheMemorysEdgesDecodeToExactlyTheirDocuments) {
 }
 
 std::atomic<const char*> gSaiEm{nullptr};
+
+// At the very end of a process that exits (its statics go in reverse order of their making,
+// and this one was made before the library was loaded): the fake printer's speed then.
+std::atomic<testkit::FakeNewGenPrinter*> gImpressoraNoFim{nullptr};
+struct VelocidadeNoFim {
+  ~VelocidadeNoFim() {
+    if (const auto* p = gImpressoraNoFim.load(); p != nullptr) std::fprintf(stderr, "velocidade %u\n", p->speed());
+  }
+} gVelocidadeNoFim;
 constexpr unsigned kFimDoProcesso = 5;  // seconds an ended process may take to be gone
 
 // Ends the process from inside the callback at the first message that begins with `gSaiEm`.
@@ -208,6 +222,7 @@ void RecebeESai(int, const char* text) {
 // A caller that ends its process from inside the callback (a console program quitting on a key
 // it polls there) ends it at once, whatever the capture was doing: the library's teardown runs
 // on the capture's thread while the call still waits, and nothing of it waits on that call.
+// The printer is put back at its own speed first.
 TEST_F(TornelE2E, ExitFromInsideTheCallbackEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child runs its own fake printer
   const testkit::NewGenSample s = testkit::BuildNewGenSample(2, 2);
@@ -216,13 +231,14 @@ TEST_F(TornelE2E, ExitFromInsideTheCallbackEndsTheProcess) {
     EXPECT_EXIT(
         {
           alarm(60);  // the child's whole run
-          Liga(s);
+          gImpressoraNoFim = &Liga(s);
           gSaiEm = at;
           tornel_.Function<SetCallback>("DLL_SetCallbackFuncion")(&RecebeESai);
           tornel_.Function<Read>("DLL_ReadMFDBin")(teste::kPorta, "1", "999999");
           std::_Exit(3);  // the capture returned: the exit never came
         },
-        testing::ExitedWithCode(7), std::string("exit\\(7\\) at ") + at);
+        testing::ExitedWithCode(7),
+        std::string("exit\\(7\\) at ") + at + "(.|\n)*velocidade " + std::to_string(s.config.speed));
   }
 }
 

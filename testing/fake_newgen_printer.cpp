@@ -105,6 +105,12 @@ void FakeNewGenPrinter::DropAnswerOn(CommandTrigger t, int count) {
   dropCount_ = count;
 }
 
+void FakeNewGenPrinter::RepeatAnswerOn(CommandTrigger t, std::chrono::milliseconds delay) {
+  std::lock_guard lock(mutex_);
+  repeat_ = std::move(t);
+  repeatDelay_ = delay;
+}
+
 void FakeNewGenPrinter::SetRegister(const std::string& number, std::string value) {
   std::lock_guard lock(mutex_);
   registers_[number] = std::move(value);
@@ -214,7 +220,7 @@ bool FakeNewGenPrinter::Matches(const CommandTrigger& t, const std::string& comm
 void FakeNewGenPrinter::Handle(const std::string& command) {
   const uint32_t line = LineSpeed();
   const bool heard = line == speed_;
-  bool silent = false, stall = false, drop = false, signal = false;
+  bool silent = false, stall = false, drop = false, signal = false, repeat = false;
   int bad = -1;
   {
     std::lock_guard lock(mutex_);
@@ -229,6 +235,7 @@ void FakeNewGenPrinter::Handle(const std::string& command) {
       if (Matches(badCheck_, command, count(badCheck_.prefix))) bad = badAnswer_;
       stall = Matches(stall_, command, count(stall_.prefix));
       signal = Matches(answering_, command, count(answering_.prefix));
+      repeat = Matches(repeat_, command, count(repeat_.prefix));
       const int dropped = count(drop_.prefix);
       drop = drop_.occurrence > 0 && command.compare(0, drop_.prefix.size(), drop_.prefix) == 0 &&
              dropped >= drop_.occurrence && dropped < drop_.occurrence + dropCount_;
@@ -247,6 +254,11 @@ void FakeNewGenPrinter::Handle(const std::string& command) {
   std::string all;
   for (const auto& a : answers) all += a;
   Send(all, stall, signal);
+  if (repeat) {
+    // The same answer once more, late: the reader has asked its next question by then.
+    std::this_thread::sleep_for(repeatDelay_);
+    Send(all, false, false);
+  }
   if (stall) {
     std::lock_guard lock(mutex_);
     stalled_ = silent_ = true;
@@ -293,8 +305,10 @@ std::string FakeNewGenPrinter::Register(const std::string& number) const {
 
 std::vector<std::string> FakeNewGenPrinter::Answers(const std::string& c) {
   if (c.size() == 2) return {Closed(":" + config_.status)};
+  // An answer begins with ':' and the command from its third byte (without its check byte),
+  // the block read's with the number of its own block.
   if (c.compare(1, 2, "\x52\xC8") == 0)
-    return {Closed(":0000" + Register(c.substr(3, 3)) + (config_.framedRegisters ? "\x03" : ""))};
+    return {Closed(":" + c.substr(2, 4) + Register(c.substr(3, 3)) + (config_.framedRegisters ? "\x03" : ""))};
   if (c.compare(1, 2, "\x43\xDA") == 0) return {Closed(":")};
   const std::string kind = c.substr(3, 3);
   const auto imageBlock = [this](uint32_t block, size_t size) {
@@ -308,22 +322,22 @@ std::vector<std::string> FakeNewGenPrinter::Answers(const std::string& c) {
   };
   if (kind == "001") {
     const uint32_t block = ParseHex(c.substr(6, 4));
-    return {Closed(":001" + Hex(block, 4) + "0" + imageBlock(block, 1024))};
+    return {Closed(":" + c.substr(2, 8) + imageBlock(block, 1024))};
   }
   if (kind == "028") {
     const uint32_t block = ParseHex(c.substr(7, 4));
-    return {Closed(":0282" + Hex(block, 4) + "0" + imageBlock(block, 2048))};
+    return {Closed(":" + c.substr(2, 9) + imageBlock(block, 2048))};
   }
   if (kind == "002") {
     const uint32_t block = ParseHex(c.substr(7, 6));
-    return {Closed(":002" + std::string(1, c[6]) + Hex(block, 6) + "0" + area(c[6], block, 1024) + "0")};
+    return {Closed(":" + c.substr(2, 11) + area(c[6], block, 1024) + "0")};
   }
   const uint32_t block = ParseHex(c.substr(8, 6));
   const uint32_t count = ParseHex(c.substr(14, 6));
   const size_t size = c[7] == '2' ? 2048 : 1024;
   std::vector<std::string> answers;
   for (uint32_t i = 0; i < count && i < 64; ++i)
-    answers.push_back(Closed(":029" + std::string(1, c[6]) + Hex(block + i, 6) + "0" + area(c[6], block + i, size) + "0"));
+    answers.push_back(Closed(":\xC9" "029" + std::string(1, c[6]) + Hex(block + i, 6) + area(c[6], block + i, size) + "0"));
   return answers;
 }
 

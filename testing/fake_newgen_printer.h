@@ -2,12 +2,15 @@
 // and register reads, the speed change, fiscal-memory blocks from an image and detail-tape
 // blocks (single or in groups) from a DetailTapeMemory. It hears a command only when the
 // port runs at its own speed (read from the pseudo-terminal), answers at wire speed, and
-// logs every command. Switches: silence from a command on, a bad check byte on an answer, a
-// stall in the middle of an answer, answers dropped, a signal once an answer is on the line;
+// logs every command. Its answers repeat the command after their ':' (a block's, its own
+// block number). Switches: silence from a command on, a bad check byte on an answer, a stall
+// in the middle of an answer, answers dropped or repeated late, a signal once an answer is on
+// the line;
 // register values can be set, register answers can close with a framing byte of their own
 // before the check byte, and the printer can be left at another speed than its own.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -71,6 +74,8 @@ class FakeNewGenPrinter {
   // The triggered command and the next `count - 1` with the same prefix get no answer (a
   // speed change among them is not taken); the ones after them are answered.
   void DropAnswerOn(CommandTrigger trigger, int count = 1);
+  // The triggered command's answer goes out twice, the second time `delay` after the first.
+  void RepeatAnswerOn(CommandTrigger trigger, std::chrono::milliseconds delay);
   // Register `number` (three digits) answers `value` in place of the printer's own.
   void SetRegister(const std::string& number, std::string value);
   bool WaitStalled(std::chrono::milliseconds bound);
@@ -115,7 +120,8 @@ class FakeNewGenPrinter {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<HeardCommand> log_;
-  CommandTrigger silence_{"", 0}, badCheck_{"", 0}, stall_{"", 0}, drop_{"", 0}, answering_{"", 0};
+  CommandTrigger silence_{"", 0}, badCheck_{"", 0}, stall_{"", 0}, drop_{"", 0}, answering_{"", 0}, repeat_{"", 0};
+  std::chrono::milliseconds repeatDelay_{50};
   std::map<std::string, std::string> registers_;
   int badAnswer_ = 0, dropCount_ = 1;
   bool silent_ = false, stalled_ = false, answeringSeen_ = false;

@@ -65,7 +65,7 @@ const std::vector<std::string>& NewGenItemNames() {
   return names;
 }
 
-void AddNewGenDay(NewGenSample& s, int coupons, Payload payload, bool reduced) {
+void AddNewGenDay(NewGenSample& s, int coupons, Payload payload, bool reduced, bool opensWithX) {
   const int n = static_cast<int>(s.days.size());
   NewGenDay day;
   day.start = kNewGenFirstDay + static_cast<uint32_t>(n) * kDia;
@@ -79,6 +79,13 @@ void AddNewGenDay(NewGenSample& s, int coupons, Payload payload, bool reduced) {
   const auto next = [](int c) { return c % 999999 + 1; };
   int coo = s.lastCoo;
   day.firstCoo = next(coo);
+  if (opensWithX) {
+    coo = next(coo);
+    LeituraXCaptura x;
+    x.carimbo = day.start + 60;
+    x.restantes = 1500 - n;
+    s.memory.AddDocument(48, [&](CaptureWriter& w) { GravaLeituraX(w, x); }, payload);
+  }
   for (int i = 0; i < coupons; ++i) {
     coo = next(coo);
     s.memory.AddDocument(26, [&](CaptureWriter& w) { Coupon(w, day.start + 600 + 120 * static_cast<uint32_t>(i), 1 + i % 4, coo); },

@@ -44,8 +44,10 @@ NewGenSample BuildNewGenSampleAfter(int lastCoo, int lastCrz, const std::vector<
 
 // Appends one day of sales to the sample (the next day, the next COOs and CRZ). COOs go on
 // from `lastCoo`, past 999999 to 1. A day not `reduced` is still open: its documents, and
-// no Z reduction yet (its `rzCoo` stays 0).
-void AddNewGenDay(NewGenSample& sample, int coupons, Payload payload = Payload::Encoded, bool reduced = true);
+// no Z reduction yet (its `rzCoo` stays 0). A day that `opensWithX` begins with an X reading
+// (the fiscal day opened by it), right after its state record.
+void AddNewGenDay(NewGenSample& sample, int coupons, Payload payload = Payload::Encoded, bool reduced = true,
+                  bool opensWithX = false);
 
 // The item descriptions the sample's coupons carry, for checks on decoded output.
 const std::vector<std::string>& NewGenItemNames();
