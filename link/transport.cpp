@@ -517,15 +517,16 @@ int Kestro_Comunic_CapturaRespostaCmdECF(const uint8_t* command, size_t length) 
     return resultado;
   };
   if (!Kestro_Comunic_LerStatus()) return saida(0);
-  if (!Kestro_Comunic_CriaArquivoRetorno()) return -8;
+  // The reading is written beside RETORNO.TXT and takes its name only once its end mark
+  // came: a reading that fails leaves the earlier file as it was.
+  FechaArquivoRetorno();
+  platform::WholeFile leitura;
+  if (!leitura.Open(CaminhoSaida("RETORNO.TXT"))) return -8;
   LogTexto("Atualizando status do comando");
   Kestro_Comunic_MontaST1ST2();
   AplicaBitCupom(true);
   LogTexto("Enviando comando ao ECF");
-  if (!Escreve(command, length)) {
-    FechaArquivoRetorno();
-    return saida(0);
-  }
+  if (!Escreve(command, length)) return saida(0);
   LogTexto("Recebendo resposta do ECF");
 
   // QM190 ends its answer with FF CR (not written); the others with CR LF (written), and
@@ -538,7 +539,7 @@ int Kestro_Comunic_CapturaRespostaCmdECF(const uint8_t* command, size_t length) 
   bool gravado = true;
   auto grava = [&](const char* bytes, size_t n) {
     total += n;
-    gravado = gravado && Kestro_Comunic_EscreverRetorno(bytes, n) == 1;
+    gravado = gravado && leitura.Write(bytes, n);
   };
   bool primeiro = true, fim = false, retido = false;
   const PrazoLeitura prazo(LimiteTempo("SerialReadingTotalSeconds", Temporizacao().limiteTempoCaptura));
@@ -588,12 +589,17 @@ int Kestro_Comunic_CapturaRespostaCmdECF(const uint8_t* command, size_t length) 
     polls = Temporizacao().pollsCapturaSeguinte;
   }
   // A capture cut short by a full disk is no capture: it must not be read as complete.
-  if (!FechaArquivoRetorno() || !gravado) {
+  if (!gravado) {
     LogTexto("Erro ao gravar RETORNO.TXT");
     return saida(-8);
   }
   // An answer that never came, or stopped before its end mark, is not a capture.
-  return saida(fim ? 1 : 0);
+  if (!fim) return saida(0);
+  if (!leitura.Commit()) {
+    LogTexto("Erro ao gravar RETORNO.TXT");
+    return saida(-8);
+  }
+  return saida(1);
 }
 
 void Kestro_Comunic_GuardaStatus() {

@@ -274,7 +274,7 @@ TEST_F(TransportTest, CaptureJoinsPiecesIntoReturnFile) {
   EXPECT_EQ(File("RETORNO.TXT"), ":OWNER\nLINE");
 
   // No answer, one that stops before its end mark or one past the capture's bound, is not a
-  // capture.
+  // capture, and the earlier reading stays in RETORNO.TXT as it was.
   kestro::Temporizacao().limiteCaptura = 10;
   q.SetAnswerPieces("\x1B\xE8", {":OWNER\n", "LINE ONE\n", "LINE\xFF\r"}, std::chrono::milliseconds{80});
   EXPECT_EQ(Kestro_Comunic_CapturaRespostaCmdECF(
@@ -287,7 +287,8 @@ TEST_F(TransportTest, CaptureJoinsPiecesIntoReturnFile) {
   q.SetCommandsSilent(true);
   EXPECT_EQ(Kestro_Comunic_CapturaRespostaCmdECF(
                 reinterpret_cast<const uint8_t*>("\x1B\xE8"), 2), 0);
-  EXPECT_EQ(File("RETORNO.TXT"), "");
+  EXPECT_EQ(File("RETORNO.TXT"), ":OWNER\nLINE");
+  EXPECT_FALSE(kestro::ArquivoRetornoAberto());
 }
 
 // A device that keeps sending a byte now and then, never the end mark, well inside the
