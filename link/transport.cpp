@@ -447,6 +447,11 @@ int Kestro_Comunic_EnviarCmdECF(const uint8_t* command, size_t length, int wait)
   }
   const int n = Kestro_Comunic_LerResposta(resposta, kTamanhoResposta, 50);
   if (n == 0 || !RespostaCabe(n)) return falha();
+  if (resposta[0] == ':' && !EcoRegistrador(command, length, resposta)) {
+    LogTexto("Resposta de outro registrador");
+    DefineErroExtendido("999");
+    return falha();
+  }
   LogTexto("Analisando resposta do ECF");
   std::memcpy(Resposta().RespostaAnterior, resposta, kTamanhoResposta + 1);
   Kestro_Comunic_AnalisaResposta();
