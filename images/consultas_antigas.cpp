@@ -16,6 +16,7 @@ namespace {
 // One raw command of the QM4400 read-out and its answer (at most `maximo` bytes).
 std::optional<std::string> ComandoQM4400(uint8_t codigo, size_t maximo) {
   const uint8_t comando[2] = {0x1B, codigo};
+  EsvaziaLinha();  // no status talk before it: the answer is read from its own first byte
   if (Kestro_Comunic_EscreverSerial(comando, sizeof comando) != 1) return std::nullopt;
   std::vector<char> buffer(maximo + 1);
   const int n = Kestro_Comunic_LerResposta(buffer.data(), maximo, 10);

@@ -5,6 +5,7 @@
 #include "images/enlace_ecf.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -295,7 +296,7 @@ bool Ecf::FalhaBloco() {
   return false;
 }
 
-Ecf::Espera Ecf::AguardaBloco(uint32_t alvo) {
+Ecf::Espera Ecf::AguardaBloco(uint32_t alvo, Prazo fim) {
   const TemporizacaoEcf& t = TemporizacaoLeituraEcf();
   if (!enlace_) return Espera::Silencio;
   uint32_t anterior = 0;
@@ -305,6 +306,7 @@ Ecf::Espera Ecf::AguardaBloco(uint32_t alvo) {
     if (n >= alvo) return Espera::Completa;
     if (n == 0 && i >= t.limitePausasPrimeiroByte) return Espera::Silencio;
     const auto agora = std::chrono::steady_clock::now();
+    if (agora >= fim) break;
     if (n != anterior) {
       anterior = n;
       desde = agora;
@@ -317,11 +319,16 @@ Ecf::Espera Ecf::AguardaBloco(uint32_t alvo) {
   return n >= alvo ? Espera::Completa : n == 0 || Parado() ? Espera::Silencio : Espera::Cortada;
 }
 
-void Ecf::PreparaTentativa(int tentativa) {
-  if (!enlace_) return;
+Ecf::Prazo Ecf::PrazoBloco() const {
+  const TemporizacaoEcf& t = TemporizacaoLeituraEcf();
+  return std::chrono::steady_clock::now() + t.pausaBloco * t.limitePausasBloco;
+}
+
+bool Ecf::PreparaTentativa(int tentativa, Prazo fim) {
+  if (!enlace_) return false;
   if (tentativa > 0) {
     // What is still coming of the failed answer (or of one the printer sent twice) would be
-    // taken for the start of the next: let it come, bounded as a block's wait.
+    // taken for the start of the next: let it come, within the block's one bound.
     const TemporizacaoEcf& t = TemporizacaoLeituraEcf();
     uint32_t anterior = enlace_->Contagem();
     auto desde = std::chrono::steady_clock::now();
@@ -329,6 +336,8 @@ void Ecf::PreparaTentativa(int tentativa) {
       std::this_thread::sleep_for(t.pausaBloco);
       const uint32_t n = enlace_->Contagem();
       const auto agora = std::chrono::steady_clock::now();
+      // A line that never goes quiet within the bound: no try is left.
+      if (agora >= fim) return false;
       if (n != anterior) {
         anterior = n;
         desde = agora;
@@ -338,6 +347,7 @@ void Ecf::PreparaTentativa(int tentativa) {
     }
   }
   enlace_->LimpaRecepcao();
+  return true;
 }
 
 std::string Ecf::LeRegistro(const char* digitos, uint32_t minimo) {
@@ -350,6 +360,13 @@ std::string Ecf::LeRegistro(const char* digitos, uint32_t minimo) {
   uint8_t resposta[20];
   const uint32_t n = enlace_ ? enlace_->Le(resposta, sizeof resposta) : 0;
   if (n < minimo) return {};
+  // An answer that names a register (':' 'R' and its digits) names this one, or it is
+  // another read's.
+  if (n >= 5 && resposta[1] == 'R' && std::isdigit(resposta[2]) && std::isdigit(resposta[3]) &&
+      std::isdigit(resposta[4]) && std::memcmp(resposta + 2, digitos, 3) != 0) {
+    LogFormato("Resposta de outro registrador para o registrador %s", digitos);
+    return {};
+  }
   return std::string(reinterpret_cast<const char*>(resposta), n);
 }
 
@@ -398,12 +415,15 @@ bool Ecf::LeBlocos(uint8_t* destino, int primeiro, int n) {
     std::string comando(perfil_.prefixoBloco, perfil_.tamanhoPrefixo);
     comando += NumeroBloco(bloco);
     bool lido = false;
+    // The tries share the block's bound: a printer that keeps answering damaged or slowly
+    // ends the block read within it, not within a bound for each try.
+    const Prazo fim = PrazoBloco();
     for (int tentativa = 0; tentativa < kTentativas && !lido; ++tentativa) {
-      PreparaTentativa(tentativa);
+      if (!PreparaTentativa(tentativa, fim)) break;
       EnviaComando(reinterpret_cast<const uint8_t*>(comando.data()), comando.size());
       // The tries are for an answer that came damaged: a printer that does not answer at
       // all is not asked again.
-      const Espera espera = AguardaBloco(perfil_.espera);
+      const Espera espera = AguardaBloco(perfil_.espera, fim);
       if (espera == Espera::Silencio) return FalhaBloco();
       if (espera == Espera::Cortada) continue;
       if (perfil_.assenta) std::this_thread::sleep_for(t.assentamento4400);
@@ -446,10 +466,11 @@ bool Ecf::LeBlocosSoftware(int tipo, uint8_t* destino, int primeiro, int n) {
     comando += kDigitos[tipo - 1];
     comando += NumeroBloco(bloco);
     bool lido = false;
+    const Prazo fim = PrazoBloco();
     for (int tentativa = 0; tentativa < kTentativas && !lido; ++tentativa) {
-      PreparaTentativa(tentativa);
+      if (!PreparaTentativa(tentativa, fim)) break;
       EnviaComando(reinterpret_cast<const uint8_t*>(comando.data()), comando.size());
-      const Espera espera = AguardaBloco(1034);
+      const Espera espera = AguardaBloco(1034, fim);
       if (espera == Espera::Silencio) return FalhaBloco();
       if (espera == Espera::Cortada) continue;
       std::this_thread::sleep_for(t.pausaBloco);

@@ -166,10 +166,13 @@ class Ecf {
   // The wait for a block answer: whole, begun and cut (a try again may do), or nothing at
   // all within the first byte's bound (or a stop).
   enum class Espera { Completa, Cortada, Silencio };
-  Espera AguardaBloco(uint32_t alvo);
+  using Prazo = std::chrono::steady_clock::time_point;
+  // The one bound of a block read, all its tries together.
+  Prazo PrazoBloco() const;
+  Espera AguardaBloco(uint32_t alvo, Prazo fim);
   // Before each try the ring is emptied of what an earlier answer left; before a try after
-  // a failed one, once the line has also gone quiet.
-  void PreparaTentativa(int tentativa);
+  // a failed one, once the line has also gone quiet. False when it did not by `fim`.
+  bool PreparaTentativa(int tentativa, Prazo fim);
   bool FalhaBloco();  // false, with the line's failure noted unless stopped
   // Sends a register read (0x1C 'R' 0xC8 and three digits) and takes at most 20 bytes once
   // `minimo` have come; empty when fewer came.

@@ -204,6 +204,45 @@ TEST_F(EnlaceEcf, ASilentPrinterEndsTheBlockReadAtItsBound) {
   EXPECT_EQ(m.BlocksAsked("001"), (std::vector<int>{3, 3, 7, 7, 7}));
 }
 
+// The tries of a block read share one bound: a printer that trickles its answers (a byte
+// each time the ring is looked at, never silent long enough to cut the answer) ends the
+// block read within that bound, not within one bound for each try and each wait between.
+TEST_F(EnlaceEcf, TheTriesOfABlockReadShareOneBound) {
+  const TemporizacaoEcf& t = TemporizacaoLeituraEcf();
+  const auto limite = t.pausaBloco * t.limitePausasBloco;
+  for (const bool software : {false, true}) {
+    SCOPED_TRACE(software ? "software block" : "image block");
+    FakePrinter& p = Printer(FakeModel::QM510);
+    std::vector<std::string> bytes(1100, std::string(1, ':'));
+    p.SetAnswerPieces(software ? "\x1C" "R\xC9" "006" : "\x1C" "R\xC9" "001", bytes, t.silencioResposta / 5);
+    Ecf ecf("COM1", "", 0);
+    std::vector<uint8_t> block(1024);
+    const auto antes = std::chrono::steady_clock::now();
+    EXPECT_FALSE(software ? ecf.LeBlocosSoftware(1, block.data(), 0, 1) : ecf.LeBlocos(block.data(), 0, 1));
+    const auto gasto = std::chrono::steady_clock::now() - antes;
+    EXPECT_TRUE(ecf.FalhaLinha());
+    EXPECT_LT(gasto, limite * 2) << "three tries and two waits for quiet would take up to five bounds";
+    ecf.FechaPorta();
+    TearDown();
+    SetUp();
+  }
+}
+
+// A register read takes only the answer that names its register.
+TEST_F(EnlaceEcf, ARegisterAnswerNamingAnotherRegisterIsNotTaken) {
+  FakePrinter& p = Printer(FakeModel::QM510);
+  Ecf ecf("COM1", "38400,n,8,1", 2048);
+  ASSERT_TRUE(ecf.SelecionaModelo("QM510"));
+  p.SetAnswer("\x1C" "R\xC8" "138", ":R138     QM190\r");
+  EXPECT_EQ(ecf.LeModelo(), 1);
+  p.SetAnswer("\x1C" "R\xC8" "138", ":R141     QM190\r");
+  EXPECT_EQ(ecf.LeModelo(), 0);
+  p.SetAnswer("\x1C" "R\xC8" "141", ":R1417\r");
+  EXPECT_EQ(ecf.LeConfiguracao(), '7');
+  p.SetAnswer("\x1C" "R\xC8" "141", ":R1387\r");
+  EXPECT_EQ(ecf.LeConfiguracao(), '2');
+}
+
 TEST_F(EnlaceEcf, ModelSettingAndItsProgramming) {
   FakePrinter& p = Printer(FakeModel::QM510);
   FakeMemory m(p, FakeModel::QM510);

@@ -6,6 +6,7 @@
 // the earlier image. A read-out on the worker ends at its stop request.
 #include "images/leitura_mf.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -47,7 +48,8 @@ bool LeImagem(Ecf& ecf, int& contados) {
   auto bloco = [&](int b) { return imagem + static_cast<size_t>(b) * tamanho; };
   auto conta = [&] {
     ++contados;
-    ProgressoLeituraMF() = contados * 100 / n;
+    // 99 says MF.bin is whole and in place: not while a block or its commit is to come.
+    ProgressoLeituraMF() = std::min(98, contados * 100 / n);
     std::this_thread::sleep_for(t.pausaLeitura);
   };
 
@@ -177,6 +179,12 @@ bool Kestro_MFD_BytesIguais(const uint8_t* bytes, uint8_t valor, size_t n) {
 
 ReservaLeitura::ReservaLeitura() : obtida_(!g_emCurso.exchange(true)) {
   if (!obtida_) LogTexto("Leitura recusada: outra leitura em andamento");
+}
+
+bool ProgressoNovaLeitura() {
+  if (g_emCurso) return false;
+  ProgressoLeituraMF() = 0;
+  return true;
 }
 
 ReservaLeitura::~ReservaLeitura() {

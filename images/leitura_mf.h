@@ -22,6 +22,11 @@ class Ecf;
 // time.
 std::atomic<int32_t>& ProgressoLeituraMF();
 
+// A read-out about to start on the worker: its progress starts at 0 now, so that a host
+// polling at once does not see the last read-out's end. Nothing changes (false) while
+// another read-out runs.
+bool ProgressoNovaLeitura();
+
 // The stop request of the read-out running on the worker thread (the worker's finalise
 // sets it; the starters clear it): the read-out ends at once, as a failed one.
 std::atomic<bool>& PedidoParadaLeitura();

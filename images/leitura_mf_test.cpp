@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -491,6 +492,76 @@ TEST_F(Leitura, ASoftwareReadOutDuringTheFiscalMemoryReadOutIsRefusedWithoutTouc
   EXPECT_TRUE(m.BlocksAsked("006").empty());
   EXPECT_TRUE(SameBytes(ReadFile("Arquivos de Trabalho/MF.bin"), Bytes(image)));
   EXPECT_EQ(Trabalho(), std::vector<std::string>{"MF.bin"});
+}
+
+// The final value of the progress (99 for the fiscal memory, 100 for a software image) says
+// the file is whole and in place: it is never shown while the last block or the commit is
+// still to come. Here the commit fails (the name is taken by a folder): the read-out ends at
+// -1 and never showed its final value.
+TEST_F(Leitura, TheProgressReachesItsFinalValueOnlyOnceTheFileIsInPlace) {
+  FakePrinter& p = Impressora(FakeModel::QM510, "QM510");
+  FakeMemory m(p, FakeModel::QM510);
+  std::vector<uint8_t> image(0x100000);
+  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i % 251);
+  m.SetImage(image);
+  TemporizacaoLeituraEcf().pausaLeitura = std::chrono::milliseconds{2};
+  struct Case {
+    const char* name;
+    const char* file;
+    int final;
+    std::function<int()> read;
+  } cases[] = {
+      {"software", "Arquivos de Trabalho/SwCONTROLADOR.bin", 100,
+       [] { return Kestro_MFD_DownloadSoftware("CONTROLADOR", nullptr); }},
+      {"fiscal memory", "Arquivos de Trabalho/MF.bin", 99, [] { return Kestro_MFD_LeituraMF(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::create_directories(std::string(c.file) + "/taken");
+    std::atomic<bool> done{false};
+    std::vector<int> seen;
+    std::thread poller([&] {
+      while (!done) {
+        const int v = Kestro_MFD_LeituraMFStatus();
+        if (seen.empty() || seen.back() != v) seen.push_back(v);
+        std::this_thread::sleep_for(std::chrono::microseconds{200});
+      }
+    });
+    const int result = c.read();
+    done = true;
+    poller.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(Kestro_MFD_LeituraMFStatus(), -1);
+    ASSERT_GT(seen.size(), 2u);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), c.final), 0) << ::testing::PrintToString(seen);
+    EXPECT_TRUE(std::filesystem::is_directory(c.file));
+    std::filesystem::remove_all(c.file);
+    // Once the name is free, the final value comes with the file in place.
+    ASSERT_EQ(c.read(), 1);
+    EXPECT_EQ(Kestro_MFD_LeituraMFStatus(), c.final);
+  }
+  EXPECT_TRUE(SameBytes(ReadFile("Arquivos de Trabalho/MF.bin"), Bytes(image)));
+}
+
+// A read-out started on the worker shows 0 as soon as it is started: a host polling at once
+// never takes the last read-out's 99 for this one's.
+TEST_F(Leitura, AReadOutOnTheWorkerStartsItsProgressAtZero) {
+  FakePrinter& p = Impressora(FakeModel::QM510, "QM510");
+  FakeMemory m(p, FakeModel::QM510);
+  m.SetImage(Imagem100Blocos());
+  ASSERT_EQ(Kestro_MFD_LeituraMF(), 1);
+  ASSERT_EQ(Kestro_MFD_LeituraMFStatus(), 99);
+  m.SetBlocksSilent(true);
+  for (int vez = 0; vez < 3; ++vez) {
+    ASSERT_EQ(Kestro_MFD_Inicia_Leitura_MF(), 1);
+    EXPECT_EQ(Kestro_MFD_LeituraMFStatus(), 0);
+    EXPECT_EQ(Kestro_MFD_FinalizaThread(), 1);
+    EXPECT_EQ(Kestro_MFD_LeituraMFStatus(), -1);
+    ProgressoLeituraMF() = vez == 0 ? 100 : 99;  // a software image's end, a whole read-out's
+  }
+  ASSERT_EQ(Kestro_MFD_Inicia_Leitura_SWMFD(), 1);
+  EXPECT_EQ(Kestro_MFD_LeituraMFStatus(), 0);
+  EXPECT_EQ(Kestro_MFD_FinalizaThread(), 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The software-image read-out: every block of the kind in order into a 0xFF-filled mapped
 // temporary file, which replaces the kind's file only once every block was read; a block
 // refused three times, or not answered at all, ends it and the earlier file stays.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -46,7 +47,8 @@ bool LeSoftware(Ecf& ecf, const TipoSoftware& tipo) {
       LogFormato("Bloco %d do software %s nao lido", b, tipo.texto);
       return false;  // the temporary file goes with `arquivo`
     }
-    ProgressoLeituraMF() = (b + 1) * 100 / tipo.blocos;
+    // 100 says the file is in place: not before its commit.
+    ProgressoLeituraMF() = std::min(99, (b + 1) * 100 / tipo.blocos);
     std::this_thread::sleep_for(TemporizacaoLeituraEcf().pausaLeitura);
   }
   if (!arquivo.Commit()) {

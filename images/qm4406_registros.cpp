@@ -170,13 +170,33 @@ std::optional<RespostaConsulta> LeContadores(const std::string& serie) {
   return segunda;
 }
 
+// The block number a block answer names (four hexadecimal digits of either case after ':'),
+// -1 when they are not.
+int NumeroBloco(const RespostaConsulta& r) {
+  int numero = 0;
+  for (size_t i = 1; i < kInicioBloco; ++i) {
+    const uint8_t c = r.Byte(i);
+    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (d < 0) return -1;
+    numero = numero * 16 + d;
+  }
+  return numero;
+}
+
 std::optional<RespostaConsulta> LeBloco(int bloco) {
   char comando[8];
   comando[0] = '\x1B';
   comando[1] = '\xC5';
   std::snprintf(comando + 2, sizeof comando - 2, "%04x", static_cast<unsigned>(bloco & 0xFFFF));
-  return Pergunta(reinterpret_cast<const uint8_t*>(comando), 6, static_cast<int>(kRespostaBloco),
-                  kRespostaBloco);
+  auto r = Pergunta(reinterpret_cast<const uint8_t*>(comando), 6, static_cast<int>(kRespostaBloco),
+                    kRespostaBloco);
+  // The answer names its block: another block's (a late or repeated answer) would put its
+  // bytes in this one's place.
+  if (r && NumeroBloco(*r) != (bloco & 0xFFFF)) {
+    mfd::Rastreio("ERRO: RESPOSTA DE OUTRO BLOCO", 4);
+    return std::nullopt;
+  }
+  return r;
 }
 
 // Text field: blank-filled, a longer value cut. Numeric field: zero-filled on the left.

@@ -201,6 +201,18 @@ TEST_F(Qm4406RegistrosTest, FailuresKeepTheEarlierFile) {
        Kestro_QM4406_Registro_E01, "E1.txt"},
       {"a block answered 20 bytes short", amostra, BlocoCurto,
        Kestro_QM4406_Registro_E13, "E13.txt"},
+      {"a block answered with another block's answer (one sent twice)", amostra,
+       [](testkit::FakePrinter& p) {
+         p.SetAnswer("\x1B\xC5" "0021", testkit::SampleQm4406Memory().Answer("\x1B\xC5" "0020"));
+       },
+       Kestro_QM4406_Registro_E13, "E13.txt"},
+      {"a block answer naming no block", amostra,
+       [](testkit::FakePrinter& p) {
+         std::string a = testkit::SampleQm4406Memory().Answer("\x1B\xC5" "0021");
+         a.replace(1, 4, "00g1");
+         p.SetAnswer("\x1B\xC5" "0021", a);
+       },
+       Kestro_QM4406_Registro_E12, "E12.txt"},
       {"the memory's last block without the empty mark", amostra,
        [](testkit::FakePrinter&) { UltimoBloco() = 0x21; }, Kestro_QM4406_Registro_E12, "E12.txt"},
       {"a user list without its end", semFimUsuarios, nullptr, Kestro_QM4406_Registro_E02, "E2.txt"},

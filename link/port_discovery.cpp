@@ -70,6 +70,7 @@ int Kestro_Util_SetaIdentificacaoImpressora() {
 
   // Newer generation: GS ACK answered with 10 bytes or more.
   const uint8_t gsAck[2] = {0x1D, 0x06};
+  EsvaziaLinha();
   if (Kestro_Comunic_EscreverSerial(gsAck, 2) == 1 &&
       Kestro_Comunic_LerResposta(gIdentificacao, 29, Temporizacao().pollsIdentificacao) >= 10) {
     cfg::DefineProduto("QM510");
@@ -89,6 +90,8 @@ int Kestro_Util_SetaIdentificacaoImpressora() {
 
   // Older generation: ESC 0xC3.
   const uint8_t escC3[2] = {0x1B, 0xC3};
+  // A late answer to GS ACK is not the answer to this one.
+  EsvaziaLinha();
   if (Kestro_Comunic_EscreverSerial(escC3, 2) != 1 ||
       Kestro_Comunic_LerResposta(gIdentificacao, 29, 50) == 0)
     return 0;

@@ -96,6 +96,27 @@ bool AguardaRecepcao(std::chrono::milliseconds limite) {
   return LeDisponivel(sizeof Serial().recepcao, limite) > 0;
 }
 
+bool EsvaziaLinha(bool aguardaSilencio) {
+  EstadoSerial& s = Serial();
+  const bool havia = s.posicao < s.contagem;
+  EsvaziaRecepcao();
+  if (!s.porta.IsOpen()) return false;
+  const TemporizacaoSerial& t = Temporizacao();
+  long n = LeDisponivel(sizeof s.recepcao, std::chrono::milliseconds{0});
+  if (n == 0 && !havia && !aguardaSilencio) return true;
+  const auto fim = std::chrono::steady_clock::now() + t.limiteEsvaziamento;
+  for (;;) {
+    EsvaziaRecepcao();
+    if (n < 0) return false;
+    if (std::chrono::steady_clock::now() >= fim) {
+      LogTexto("Linha sem silencio antes do comando");
+      return false;
+    }
+    n = LeDisponivel(sizeof s.recepcao, t.silencio);
+    if (n == 0) return true;
+  }
+}
+
 }  // namespace kestro
 
 using namespace kestro;

@@ -32,6 +32,14 @@ struct TemporizacaoSerial {
   // A long answer from its command to its end mark: a device that trickles bytes must not
   // keep the call for ever. The store's Timings\SerialReadingTotalSeconds replaces it.
   std::chrono::milliseconds limiteTempoCaptura{30 * 60 * 1000};
+  // Bound of the wait for the rest of an earlier answer to end before a talk: a line that
+  // keeps sending is not waited for past it.
+  std::chrono::milliseconds limiteEsvaziamento{2000};
+  // An answer of a talk (not a long reading, which has its own deadline) from its first
+  // byte: this long, and a byte's time at a slow line for every byte it may hold. A device
+  // that trickles bytes under the silence does not keep the talk past it.
+  std::chrono::milliseconds limiteResposta{2000};
+  std::chrono::microseconds porByteResposta{2000};
 };
 TemporizacaoSerial& Temporizacao();
 
@@ -50,6 +58,11 @@ bool TiraByteRecepcao(uint8_t& byte);
 // Refills the empty receive buffer, waiting at most `limite` for the first byte.
 // False when nothing came or the read failed.
 bool AguardaRecepcao(std::chrono::milliseconds limite);
+// Drops what is left on the line of an earlier answer (a late or repeated one), so that a
+// talk's answer is read from its own first byte. Once something was there, or always with
+// `aguardaSilencio`, the line is also let go quiet for the link's silence (within
+// limiteEsvaziamento). False when the port is not open or the line never went quiet.
+bool EsvaziaLinha(bool aguardaSilencio = false);
 
 }  // namespace kestro
 

@@ -87,6 +87,23 @@ void ReescreveN6QM270(StatusECF& st) {
   st.N[6] = static_cast<uint8_t>((n6 & 0x0B) | ((n6 & 0x04) << 1) | (n8 & 0x0D) | ((n8 & 0x02) << 1));
 }
 
+// An answer that filled the whole answer buffer is longer than any answer of a talk: it is
+// not one (noise, or answers run together); the next talk drops what is left of it.
+bool RespostaCabe(int n) {
+  if (static_cast<size_t>(n) < kTamanhoResposta) return true;
+  LogTexto("Resposta maior que o buffer de resposta");
+  DefineErroExtendido("999");
+  return false;
+}
+
+// A register read (0x1C 'R' 0xC8 and three digits): an answer that names a register (':',
+// 'R' and three digits) must name the one asked for, or it is another read's answer.
+bool EcoRegistrador(const uint8_t* command, size_t length, const char* r) {
+  if (length < 6 || command[0] != 0x1C || command[1] != 'R' || command[2] != 0xC8) return true;
+  if (r[1] != 'R' || !Digito(r[2]) || !Digito(r[3]) || !Digito(r[4])) return true;
+  return std::memcmp(r + 2, command + 3, 3) == 0;
+}
+
 int FalhaResposta() {
   LogTexto("Saida da Funcao Kestro_Comunic_EnviarCmdSemImpressao");
   return RecusaResposta();
@@ -217,6 +234,9 @@ bool Kestro_Comunic_LerStatus() {
     }
   if (pedido == nullptr) return false;
 
+  // Every talk starts here: what is left on the line of an earlier answer (one that came
+  // late, or twice) must not be read as this one's.
+  EsvaziaLinha();
   for (int tentativa = 0; tentativa < 5; ++tentativa) {
     if (!Escreve(pedido->bytes, 2)) return false;
     char resp[30];
@@ -282,9 +302,18 @@ int LeResposta(char* buffer, size_t length, int polls, const PrazoLeitura* prazo
     DefineErroExtendido("999");
     return 0;
   }
+  // Without the caller's deadline the answer has its own, from its first byte.
+  const PrazoLeitura proprio(t.limiteResposta + std::chrono::ceil<std::chrono::milliseconds>(
+                                                    t.porByteResposta * static_cast<int64_t>(length)));
+  if (prazo == nullptr) prazo = &proprio;
   size_t n = 0;
   buffer[n++] = static_cast<char>(byte);
-  while (n < length && (prazo == nullptr || !prazo->Vencido())) {
+  bool vencido = false;
+  while (n < length) {
+    if (prazo->Vencido()) {
+      vencido = true;
+      break;
+    }
     if (!TiraByteRecepcao(byte) && !(AguardaRecepcao(t.silencio) && TiraByteRecepcao(byte)))
       break;
     buffer[n++] = static_cast<char>(byte);
@@ -293,6 +322,12 @@ int LeResposta(char* buffer, size_t length, int polls, const PrazoLeitura* prazo
   if (n >= length) {
     DefineErroExtendido("999");
     return static_cast<int>(length);
+  }
+  if (vencido && prazo == &proprio) {
+    // Still coming at its bound: no answer (the next talk drops the rest of it).
+    LogTexto("Resposta sem fim dentro do prazo");
+    DefineErroExtendido("999");
+    return 0;
   }
   if (ModeloQM270() || ModeloQM4400()) {
     if ((buffer[2] == '0' && buffer[3] == '0') || st.statusEmCurso) return static_cast<int>(n);
@@ -375,13 +410,14 @@ int Kestro_Comunic_EnviarCmdECF(const uint8_t* command, size_t length, int wait)
     st.ST1 = 0;
     st.ST2 = 0;
     LogTexto("Enviando comando ao ECF");
+    EsvaziaLinha();  // no status read before it: this talk starts here
     if (!Escreve(command, length)) return falha();
     LogTexto("Aguardando resposta do ECF");
     const TemporizacaoSerial& t = Temporizacao();
-    if (Kestro_Comunic_LerResposta(resposta, kTamanhoResposta,
-                                   ModeloQM4400() ? t.pollsComandoPendenteQM4400
-                                                  : t.pollsComandoPendente) == 0)
-      return falha();
+    const int n = Kestro_Comunic_LerResposta(resposta, kTamanhoResposta,
+                                             ModeloQM4400() ? t.pollsComandoPendenteQM4400
+                                                            : t.pollsComandoPendente);
+    if (n == 0 || !RespostaCabe(n)) return falha();
     LogTexto("Analisando resposta do ECF");
     Kestro_Comunic_AnalisaResposta();
     LogTexto("Saida da Funcao Kestro_Comunic_EnviarCmdECF");
@@ -409,7 +445,13 @@ int Kestro_Comunic_EnviarCmdECF(const uint8_t* command, size_t length, int wait)
     SemResposta() = false;
     return 1;
   }
-  if (Kestro_Comunic_LerResposta(resposta, kTamanhoResposta, 50) == 0) return falha();
+  const int n = Kestro_Comunic_LerResposta(resposta, kTamanhoResposta, 50);
+  if (n == 0 || !RespostaCabe(n)) return falha();
+  if (resposta[0] == ':' && !EcoRegistrador(command, length, resposta)) {
+    LogTexto("Resposta de outro registrador");
+    DefineErroExtendido("999");
+    return falha();
+  }
   LogTexto("Analisando resposta do ECF");
   std::memcpy(Resposta().RespostaAnterior, resposta, kTamanhoResposta + 1);
   Kestro_Comunic_AnalisaResposta();
@@ -442,6 +484,7 @@ int Kestro_Comunic_EnviarCmdSemImpressao(const uint8_t* command, size_t length, 
   if (!Escreve(command, length)) return falha();
   size_t n = static_cast<size_t>(Kestro_Comunic_LerResposta(r, kTamanhoResposta, 50));
   if (n == 0) return falha();
+  if (!RespostaCabe(static_cast<int>(n))) return FalhaResposta();
   // An answer of the length the caller knows, closed by CR, is taken whole: binary fields
   // (a memory block) may hold the byte 0x0D before the closing CR.
   const bool porTamanho = expected > 0 && n == static_cast<size_t>(expected) && r[0] == ':' &&
@@ -462,6 +505,10 @@ int Kestro_Comunic_EnviarCmdSemImpressao(const uint8_t* command, size_t length, 
     return FalhaResposta();
   }
   if (r[0] != ':') return FalhaResposta();
+  if (!EcoRegistrador(command, length, r)) {
+    LogTexto("Resposta de outro registrador");
+    return FalhaResposta();
+  }
   LogTexto("Saida da Funcao Kestro_Comunic_EnviarCmdSemImpressao");
   return 1;
 }
@@ -475,15 +522,16 @@ int Kestro_Comunic_CapturaRespostaCmdECF(const uint8_t* command, size_t length) 
     return resultado;
   };
   if (!Kestro_Comunic_LerStatus()) return saida(0);
-  if (!Kestro_Comunic_CriaArquivoRetorno()) return -8;
+  // The reading is written beside RETORNO.TXT and takes its name only once its end mark
+  // came: a reading that fails leaves the earlier file as it was.
+  FechaArquivoRetorno();
+  platform::WholeFile leitura;
+  if (!leitura.Open(CaminhoSaida("RETORNO.TXT"))) return -8;
   LogTexto("Atualizando status do comando");
   Kestro_Comunic_MontaST1ST2();
   AplicaBitCupom(true);
   LogTexto("Enviando comando ao ECF");
-  if (!Escreve(command, length)) {
-    FechaArquivoRetorno();
-    return saida(0);
-  }
+  if (!Escreve(command, length)) return saida(0);
   LogTexto("Recebendo resposta do ECF");
 
   // QM190 ends its answer with FF CR (not written); the others with CR LF (written), and
@@ -496,7 +544,7 @@ int Kestro_Comunic_CapturaRespostaCmdECF(const uint8_t* command, size_t length) 
   bool gravado = true;
   auto grava = [&](const char* bytes, size_t n) {
     total += n;
-    gravado = gravado && Kestro_Comunic_EscreverRetorno(bytes, n) == 1;
+    gravado = gravado && leitura.Write(bytes, n);
   };
   bool primeiro = true, fim = false, retido = false;
   const PrazoLeitura prazo(LimiteTempo("SerialReadingTotalSeconds", Temporizacao().limiteTempoCaptura));
@@ -546,12 +594,17 @@ int Kestro_Comunic_CapturaRespostaCmdECF(const uint8_t* command, size_t length) 
     polls = Temporizacao().pollsCapturaSeguinte;
   }
   // A capture cut short by a full disk is no capture: it must not be read as complete.
-  if (!FechaArquivoRetorno() || !gravado) {
+  if (!gravado) {
     LogTexto("Erro ao gravar RETORNO.TXT");
     return saida(-8);
   }
   // An answer that never came, or stopped before its end mark, is not a capture.
-  return saida(fim ? 1 : 0);
+  if (!fim) return saida(0);
+  if (!leitura.Commit()) {
+    LogTexto("Erro ao gravar RETORNO.TXT");
+    return saida(-8);
+  }
+  return saida(1);
 }
 
 void Kestro_Comunic_GuardaStatus() {

@@ -274,7 +274,7 @@ TEST_F(TransportTest, CaptureJoinsPiecesIntoReturnFile) {
   EXPECT_EQ(File("RETORNO.TXT"), ":OWNER\nLINE");
 
   // No answer, one that stops before its end mark or one past the capture's bound, is not a
-  // capture.
+  // capture, and the earlier reading stays in RETORNO.TXT as it was.
   kestro::Temporizacao().limiteCaptura = 10;
   q.SetAnswerPieces("\x1B\xE8", {":OWNER\n", "LINE ONE\n", "LINE\xFF\r"}, std::chrono::milliseconds{80});
   EXPECT_EQ(Kestro_Comunic_CapturaRespostaCmdECF(
@@ -287,7 +287,8 @@ TEST_F(TransportTest, CaptureJoinsPiecesIntoReturnFile) {
   q.SetCommandsSilent(true);
   EXPECT_EQ(Kestro_Comunic_CapturaRespostaCmdECF(
                 reinterpret_cast<const uint8_t*>("\x1B\xE8"), 2), 0);
-  EXPECT_EQ(File("RETORNO.TXT"), "");
+  EXPECT_EQ(File("RETORNO.TXT"), ":OWNER\nLINE");
+  EXPECT_FALSE(kestro::ArquivoRetornoAberto());
 }
 
 // A device that keeps sending a byte now and then, never the end mark, well inside the
@@ -523,6 +524,89 @@ TEST_F(TransportTest, TheFixtureLeavesTheDriverAsAFreshLoad) {
   EXPECT_TRUE(std::all_of(comando, comando + kestro::kTamanhoComando, [](uint8_t b) { return b == 0; }));
   EXPECT_EQ(std::memcmp(&kestro::Config(), &inicial, sizeof inicial), 0);
   SetUp();
+}
+
+}  // namespace
+
+namespace {
+
+// What an earlier answer left on the line (a copy the printer sent late) is not this talk's:
+// here a stale status answer that says "paper out" while the printer has paper.
+TEST_F(TransportTest, WhatAnEarlierAnswerLeftOnTheLineIsNotTheNextTalksAnswer) {
+  FakePrinter& p = Connected(FakeModel::QM190, "QM190");
+  p.SendNow(":FFFFFFFFFFFF\r");
+  EXPECT_EQ(SendQuery("\x1B\xE6", 15), 1);
+  EXPECT_STREQ(kestro::Resposta().BufferResposta, ":D121226194530\r");
+  EXPECT_EQ(Status().ST1, 0);
+
+  // A line that has not gone quiet before the command: a report line with no status read.
+  p.SendNow(":Y00\r");
+  kestro::ComandoPendente() = true;
+  EXPECT_EQ(SendPrint("\x1B\xE6"), 1);
+  EXPECT_STREQ(kestro::Resposta().BufferResposta, ":D121226194530\r");
+}
+
+// A register read takes only the answer that names its register; an answer without a name
+// (":0000") is taken by its length as before.
+TEST_F(TransportTest, ARegisterAnswerNamingAnotherRegisterIsRefused) {
+  FakePrinter& p = Connected(FakeModel::QM510, "QM510");
+  const std::string valor(20, 'A');
+  struct Case {
+    std::string answer;
+    int result;
+  } cases[] = {
+      {":R080" + valor + "\r", 1},
+      {":R078" + valor + "\r", 0},
+      {":R081" + valor + "\r", 0},
+      {":0000" + valor + "\r", 1},
+  };
+  uint8_t comando[8] = {0x1C, 'R', 0xC8, '0', '8', '0'};
+  const size_t n = Kestro_Util_AnexaXor(comando, 6, sizeof comando);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    p.SetAnswer("\x1C\x52\xC8" "080", c.answer);
+    kestro::DefineErroExtendido("");
+    ASSERT_EQ(Kestro_Comunic_EnviarCmdSemImpressao(comando, n, 26), c.result);
+    if (c.result == 1) {
+      EXPECT_EQ(std::string(kestro::Resposta().BufferResposta), c.answer);
+    } else {
+      EXPECT_STREQ(Status().ErroExtendido, "999");
+    }
+  }
+}
+
+// An answer longer than the answer buffer is no answer of a talk: refused, and its rest does
+// not become the next talk's answer.
+TEST_F(TransportTest, AnAnswerLongerThanTheBufferIsRefusedAndItsRestDropped) {
+  FakePrinter& p = Connected(FakeModel::QM270, "QM270");
+  std::string longa = ":e0000";
+  while (longa.size() < kestro::kTamanhoResposta + 200) longa += "121226194530\r";
+  p.SetAnswer("\x1B\xE6", longa);
+  EXPECT_EQ(SendQuery("\x1B\xE6", 0), 0);
+  EXPECT_STREQ(Status().ErroExtendido, "999");
+  EXPECT_EQ(SendPrint("\x1B\xE6"), 0);
+  p.SetAnswer("\x1B\xE6", ":e0000121226194530\r");
+  EXPECT_EQ(SendQuery("\x1B\xE6", 19), 1);
+  EXPECT_STREQ(kestro::Resposta().BufferResposta, ":e0000121226194530\r");
+}
+
+}  // namespace
+
+namespace {
+
+// An answer that keeps coming under the silence (a device trickling bytes) ends the talk at
+// the answer's own bound, not after its buffer's worth of silences.
+TEST_F(TransportTest, ATricklingAnswerEndsTheTalkAtItsBound) {
+  kestro::TemporizacaoSerial& t = kestro::Temporizacao();
+  t.limiteResposta = std::chrono::milliseconds{300};
+  t.porByteResposta = std::chrono::microseconds{10};
+  const auto limite = t.limiteResposta + t.porByteResposta * kestro::kTamanhoResposta;
+  FakePrinter& p = Connected(FakeModel::QM270, "QM270");
+  p.SetAnswerPieces("\x1B\xE6", std::vector<std::string>(2000, "0"), t.silencio / 3);
+  const auto antes = std::chrono::steady_clock::now();
+  EXPECT_EQ(SendQuery("\x1B\xE6", 0), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - antes, 3 * (limite + t.poll * 50));
+  EXPECT_STREQ(Status().ErroExtendido, "999");
 }
 
 }  // namespace

@@ -141,6 +141,12 @@ TEST_F(ComandosMfdTest, IdentificationSetsTheModelTheDataExportsReport) {
   p.SetAnswer("\x1C\x52\xC8" "082", ":0000100540000\r");
   ASSERT_EQ(Kestro_MFD_IdentificaImpressora(), 10054);
   EXPECT_EQ(LeModelo().extendido, "QM3310T ####");
+  // An answer naming another register (a late answer of another read) identifies nothing.
+  p.SetAnswer("\x1C\x52\xC8" "082", ":R081100530000\r");
+  EXPECT_EQ(Kestro_MFD_IdentificaImpressora(), 0);
+  EXPECT_EQ(LeModelo().dados, "QM3310T");
+  p.SetAnswer("\x1C\x52\xC8" "082", ":R082100540000\r");
+  EXPECT_EQ(Kestro_MFD_IdentificaImpressora(), 10054);
 
   // Silence: the earlier answer is not taken again.
   p.SetCommandsSilent(true);

@@ -491,6 +491,7 @@ int IniciaSoftware(const char* tipo) {
   std::lock_guard<std::mutex> lock(e.controle);
   if (!e.corpoSoftware || !LiberaWorkerAnterior(e)) return 0;
   PreparaExecucao(e);
+  ProgressoNovaLeitura();
   e.trabalhando = true;
   e.emExecucao = true;
   try {
@@ -755,6 +756,7 @@ KESTRO_EXPORT int Kestro_MFD_Inicia_Leitura_MF() {
   e.consumidor = true;
   if (!e.corpoLeituraMF || !kestro::mfd::LiberaWorkerAnterior(e)) return 0;
   kestro::mfd::PreparaExecucao(e);
+  kestro::ProgressoNovaLeitura();
   return kestro::mfd::Kestro_MFD_Inicializa_Thread(e, [corpo = e.corpoLeituraMF]() { corpo(); });
 }
 

@@ -331,13 +331,15 @@ TEST_F(Download, LineFailuresFailWithTheLinesErrorAndKeepTheEarlierStreams) {
 
 // The header comes from the printer that was found to be the capture's: one of its
 // registers that does not answer, or that it refuses, fails the download instead of filling
-// the header with zeros, and the registers after it are not waited for.
+// the header with zeros, and the registers after it are not waited for. An answer naming
+// another register is no answer.
 TEST_F(Download, AHeaderRegisterThatDoesNotAnswerFailsTheDownload) {
   struct Row {
     const char* name;
     int silent;  // the register that does not answer
     std::vector<int> asked;  // registers read, in order
     const char* refused = nullptr;  // the printer's error digits: refused, not silent
+    int as = -1;  // answered with this register's answer instead (one of the same width)
   };
   const Row rows[] = {
       {"078", 78, {78}},
@@ -345,6 +347,8 @@ TEST_F(Download, AHeaderRegisterThatDoesNotAnswerFailsTheDownload) {
       {"085, the last", 85, {78, 94, 80, 93, 85}},
       {"094 refused", 94, {78, 94}, "12"},
       {"085 refused", 85, {78, 94, 80, 93, 85}, "12"},
+      {"080 answered with 078's answer", 80, {78, 94, 80}, nullptr, 78},
+      {"085 answered with 093's answer", 85, {78, 94, 80, 93, 85}, nullptr, 93},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -355,7 +359,9 @@ TEST_F(Download, AHeaderRegisterThatDoesNotAnswerFailsTheDownload) {
       CaptureWriter w;
       Dia(w, cab);
       Registros(m, cab, "QM051000000012345678");
-      if (r.refused != nullptr) {
+      if (r.as >= 0) {
+        m.AnswerRegisterAs(r.silent, r.as);
+      } else if (r.refused != nullptr) {
         m.RefuseRegister(r.silent, r.refused);
       } else {
         m.RemoveRegister(r.silent);

@@ -78,6 +78,7 @@ struct FakeMemory::State {
   int baud = 0;
   std::atomic<bool> closing{false};  // the fake goes: an answer on the line stops
   std::map<int, std::string> refusedRegisters;
+  std::map<int, int> answeredAs;
   bool blocksSilent = false;
   int blocksBeforeSilence = -1;
   std::map<std::string, std::vector<int>> asked;
@@ -227,7 +228,8 @@ struct FakeMemory::State {
     if (c[2] == '\xC8') {
       if (!std::all_of(c.begin() + 3, c.begin() + 6, [](char d) { return d >= '0' && d <= '9'; }))
         return {};
-      const int number = std::stoi(c.substr(3, 3));
+      int number = std::stoi(c.substr(3, 3));
+      if (auto as = answeredAs.find(number); as != answeredAs.end()) number = as->second;
       std::string value;
       if (number == 138) {
         value = modelName;
@@ -240,7 +242,9 @@ struct FakeMemory::State {
         if (it == registers.end()) return {};
         value = AtRegisterWidth(number, it->second);
       }
-      return ":R" + c.substr(3, 3) + value + "\r";
+      char digits[4];
+      std::snprintf(digits, sizeof digits, "%03d", number % 1000);
+      return ":R" + std::string(digits) + value + "\r";
     }
     if (c.compare(3, 3, "007") == 0) {
       if (download.silent) return {};
@@ -411,6 +415,11 @@ void FakeMemory::SetBlocksSilent(bool silent) {
 void FakeMemory::SetBlocksSilentAfter(int blocks) {
   std::lock_guard lock(state_->mutex);
   state_->blocksBeforeSilence = blocks;
+}
+
+void FakeMemory::AnswerRegisterAs(int number, int other) {
+  std::lock_guard lock(state_->mutex);
+  state_->answeredAs[number] = other;
 }
 
 void FakeMemory::RefuseRegister(int number, const std::string& digits) {

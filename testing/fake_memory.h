@@ -55,6 +55,9 @@ class FakeMemory {
   void SetBlocksSilentAfter(int blocks);
   // Register `number` is refused with ":E", the two digits and CR.
   void RefuseRegister(int number, const std::string& digits);
+  // Register `number` is answered with register `other`'s answer (a late answer of another
+  // read), its name included.
+  void AnswerRegisterAs(int number, int other);
   // The block numbers asked for, in order, of one kind.
   std::vector<int> BlocksAsked(const std::string& kind) const;
 

@@ -294,6 +294,8 @@ std::string FakePrinter::StatusAnswer() {
 }
 
 // Runs on the printer's thread, which alone reads the master side.
+void FakePrinter::SendNow(const std::string& bytes) { Send(bytes); }
+
 void FakePrinter::Send(const std::string& bytes) {
   if (bytes == kHangUp) {
     pty_.HangUp();

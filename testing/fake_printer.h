@@ -71,6 +71,10 @@ class FakePrinter {
   void SetAnswerPieces(const std::string& prefix, const std::vector<std::string>& pieces,
                        std::chrono::milliseconds gap);
 
+  // Sends bytes at once, from the caller's thread: what an earlier answer left on the line
+  // (one that came late, or twice). Only while no answer is being sent.
+  void SendNow(const std::string& bytes);
+
   // Answers computed from the command, after the registered answers; an empty text passes
   // the command on to the model's own answers.
   void SetResponder(std::function<std::string(const std::string&)> responder);

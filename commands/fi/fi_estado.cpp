@@ -186,6 +186,7 @@ int LeCliche(const QuadroExport& q, size_t (*distancia)(), char* saida) {
   if (auto r = PreparaConsultaCompleta(q)) return *r;
   const uint8_t comando[2] = {0x1B, 0xE8};
   int r = 0;
+  EsvaziaLinha();  // no status talk before it: the answer is read from its own first byte
   if (Kestro_Comunic_EscreverSerial(comando, 2) == 1) {
     char* b = Resposta().BufferResposta;
     const int n = Kestro_Comunic_LerResposta(b, kTamanhoResposta, 300);

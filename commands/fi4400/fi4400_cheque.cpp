@@ -282,6 +282,7 @@ KESTRO_EXPORT int Kestro_FI4400_CarregarCheque() {
   for (; linhas < kLinhasTabela; ++linhas) tabela += kLinhaVazia;
   tabela.pop_back();  // the final LF
   if (auto r = Quadro(l).PreparaPorta()) return *r;
+  EsvaziaLinha();  // no status talk before it: the answer is read from its own first byte
   Kestro_Comunic_EscreverSerial(kCabecalhoCheque, std::strlen(kCabecalhoCheque));
   const size_t total = std::min(tabela.size(), kBytesTabela);
   for (size_t de = 0; de < total; de += kPedaco) {

@@ -287,6 +287,7 @@ KESTRO_EXPORT int Kestro_FI4400_ClicheProprietarioGenerica(char* ClicheProprieta
   int r = 0;
   if (limite > 0) {
     const std::string comando = Esc(0xE8);
+    EsvaziaLinha();  // no status talk before it: the answer is read from its own first byte
     Kestro_Comunic_EscreverSerial(comando.data(), comando.size());
     char* a = Resposta().BufferResposta;
     const size_t lidos = static_cast<size_t>(Kestro_Comunic_LerResposta(a, limite, 300));

@@ -280,6 +280,9 @@ namespace {
 int LeituraSerial(const std::string& cmd) {
   platform::WholeFile arquivo;
   if (!arquivo.Open("LeituraMF.txt")) return -8;
+  // The reading is taken from its first byte: a late byte of an earlier answer still on the
+  // line would start it.
+  EsvaziaLinha(true);
   if (Kestro_Comunic_EscreverSerial(cmd.data(), cmd.size()) != 1) return 0;
   const TemporizacaoSerial& t = Temporizacao();
   std::string bloco;

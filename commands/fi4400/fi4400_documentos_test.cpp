@@ -61,6 +61,10 @@ TEST_F(Fi4400Documentos, SerialReadingIntoItsFile) {
   EXPECT_EQ(File("LeituraMF.txt"), leitura);
   EXPECT_EQ(p.NonStatusCommands(),
             (std::vector<std::string>{Esc(0xFB, "s010224290224"), Esc(0xFB, "s000001000002")}));
+  // A late byte of an earlier answer still on the line is not the reading's first byte.
+  p.SendNow(":");
+  EXPECT_EQ(Kestro_FI4400_LeituraMemoriaFiscalSerialData("01022024", "29022024"), 1);
+  EXPECT_EQ(File("LeituraMF.txt"), leitura);
 
   // The printer silent from the start, or stopping before the end mark after 500 bytes: 0
   // and "999" within the capture's bounds, and the earlier reading stays as it was.
