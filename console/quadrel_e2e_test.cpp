@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/work_lock.h"
 #include "testing/chave_rsa.h"
@@ -633,6 +635,75 @@ TEST_F(QuadrelE2E, TheImageCheckTakesTheReductionsOfTheReadingInterval) {
     if (c.rc == 2 && c.aviso.rfind("ATENCAO: a memoria", 0) == 0) {
       EXPECT_EQ(saida.find("QM510_12345678.1, byte " + std::to_string(c.um.size())), std::string::npos) << saida;
     }
+  }
+}
+
+// The old layout: the same records without their sync marks (the version mark included).
+std::string SemMarcas(const std::string& um) {
+  std::string antigo;
+  for (size_t i = 0, m; i < um.size(); i = m + 7) {
+    m = std::min(um.find("\x16\x16\x16", i), um.size());
+    antigo += um.substr(i, m - i);
+  }
+  return antigo;
+}
+
+// A run's listing files and record files by name, the run's time taken out of the names: each
+// listing whole, each record file as its lines in order but for those that tell of the run
+// (E01, E02, E11 and the signature).
+std::map<std::string, std::vector<std::string>> SaidasDaDecodificacao() {
+  std::map<std::string, std::vector<std::string>> saidas;
+  for (const auto& e : fs::directory_iterator("inst/Saida/QM510/12345678")) {
+    std::string nome = e.path().filename().string();
+    const bool listagem = nome.rfind("MFD_", 0) == 0 && e.path().extension() == ".txt";
+    const bool registros = nome.rfind("CTP_", 0) == 0 || nome.rfind("QZ", 0) == 0;
+    if (!listagem && !registros) continue;
+    if (nome.rfind("QZ", 0) != 0) nome = nome.substr(0, nome.rfind('_'));  // the run's time
+    if (listagem) nome = nome.substr(0, nome.rfind('_'));                    // the serial
+    auto& linhas = saidas[nome];
+    const std::string texto = testkit::ReadFile(e.path().string());
+    for (size_t inicio = 0, fim; (fim = texto.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2) {
+      const std::string l = texto.substr(inicio, fim - inicio);
+      if (registros && (l.rfind("E01", 0) == 0 || l.rfind("E02", 0) == 0 || l.rfind("E11", 0) == 0 ||
+                        l.rfind("EAD", 0) == 0))
+        continue;
+      linhas.push_back(l);
+    }
+  }
+  return saidas;
+}
+
+// A sound capture of the old layout decodes as the same capture with its marks: the listing
+// with every reading's and reduction's totals and the supply's counter the engine hands back,
+// the record files and the day files, line for line. Only the old layout's warning is added.
+TEST_F(QuadrelE2E, ASoundCaptureOfTheOldLayoutDecodesAsTheSameCaptureWithMarks) {
+  const auto compara = [this](const std::string& um, const std::string& dois) {
+    ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+    const auto marcada = SaidasDaDecodificacao();
+    ASSERT_EQ(RodaMembros(SemMarcas(um), dois), 2) << saida;
+    EXPECT_NE(saida.find("Arquivos de entrada gerados em versao antiga."), std::string::npos) << saida;
+    const auto antiga = SaidasDaDecodificacao();
+    ASSERT_EQ(marcada.count("MFD_001"), 1u);
+    const auto& listagem = marcada.at("MFD_001");
+    EXPECT_NE(std::find_if(listagem.begin(), listagem.end(),
+                           [](const std::string& l) { return l.rfind("Total ICMS:", 0) == 0; }),
+              listagem.end());
+    EXPECT_EQ(antiga.size(), marcada.size());
+    for (const auto& [nome, linhas] : marcada) {
+      ASSERT_EQ(antiga.count(nome), 1u) << nome;
+      EXPECT_EQ(antiga.at(nome), linhas) << nome;
+    }
+  };
+  {
+    SCOPED_TRACE("the full fixture");
+    const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+    testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+    compara(sa.um, sa.dois);
+  }
+  {
+    SCOPED_TRACE("the test kit's sample");
+    Amostra("QM510_12345678", 3, 5);
+    compara(testkit::ReadFile("inst/mfd/QM510_12345678.1"), testkit::ReadFile("inst/mfd/QM510_12345678.2"));
   }
 }
 
