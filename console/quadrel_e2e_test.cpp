@@ -588,10 +588,11 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
 }
 
 // The detail tape's check against the fiscal-memory image takes the image's reductions inside
-// the tape's reading interval, whether it was read by COO or by date: a tape cut just before
-// its last reduction is a warning either way, a whole tape read up to a COO before the image's
-// last reduction is none. After damage the decode reported, the missing reduction is named
-// without a second, false cut.
+// the tape's reading interval, whether it was read by COO, by date or by CRZ: a tape cut just
+// before its last reduction is a warning each way, with every document before the cut written
+// as the whole tape writes it; a whole tape read up to a COO or a CRZ before the image's last
+// reduction is none. After damage the decode reported, the missing reduction is named without
+// a second, false cut.
 TEST_F(QuadrelE2E, TheImageCheckTakesTheReductionsOfTheReadingInterval) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
@@ -608,23 +609,38 @@ TEST_F(QuadrelE2E, TheImageCheckTakesTheReductionsOfTheReadingInterval) {
     if (d.coo == 116) doc116 = &d;
   ASSERT_NE(doc116, nullptr);
   const std::string falta = "a memoria fiscal traz a reducao Z CRZ 000006 (COO 000126, 11/12/2010) que a MFD nao traz";
+  const std::string cortada = "ATENCAO: captura cortada em QM510_12345678.1, byte " + std::to_string(ultima.inicio1) + ": " + falta;
   struct Caso {
     const char* nome;
     std::string um, dois;
     int rc;
     std::string aviso;  // none when empty
+    std::string inteira;  // the whole tape of the same reading, for a tape cut before its last reduction
   };
+  const auto inteira = [&](const char* ini, const char* fim) { return lendo(ini, fim, std::string::npos); };
   const std::vector<Caso> casos = {
       {"read by date, cut before the last reduction", lendo("20101210", "20101211", ultima.inicio1), sa.dois, 2,
-       "ATENCAO: captura cortada em QM510_12345678.1, byte " + std::to_string(ultima.inicio1) + ": " + falta},
-      {"read by COO up to 115, whole", lendo("00000101", "00000115", std::string::npos), sa.dois, 0, ""},
+       cortada, inteira("20101210", "20101211")},
+      {"read by COO, cut before the last reduction", lendo("00000101", "00999999", ultima.inicio1), sa.dois, 2,
+       cortada, inteira("00000101", "00999999")},
+      {"read by CRZ, cut before the last reduction", lendo("30000005", "30000006", ultima.inicio1), sa.dois, 2,
+       cortada, inteira("30000005", "30000006")},
+      {"read by COO up to 115, whole", lendo("00000101", "00000115", std::string::npos), sa.dois, 0, "", ""},
       {"read by COO up to 115, ending at 115", lendo("00000101", "00000115", doc116->inicio1),
-       sa.dois.substr(0, doc116->inicio2), 0, ""},
+       sa.dois.substr(0, doc116->inicio2), 0, "", ""},
+      {"read by CRZ up to 5, ending at its reduction", lendo("30000005", "30000005", ultima.inicio1),
+       sa.dois.substr(0, ultima.inicio2), 0, "", ""},
       {"stream 2 cut, the last reduction lost with it", sa.um, sa.dois.substr(0, ultima.inicio2 - 1), 2,
-       "ATENCAO: " + falta},
+       "ATENCAO: " + falta, ""},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
+    std::map<std::string, std::set<std::string>> referencia;
+    if (!c.inteira.empty()) {
+      ASSERT_EQ(RodaMembros(c.inteira, sa.dois), 0) << saida;
+      referencia = LinhasPorArquivo();
+      ASSERT_EQ(referencia.count("QZ145678.ACA"), 1u);
+    }
     EXPECT_EQ(RodaMembros(c.um, c.dois), c.rc) << saida;
     if (c.aviso.empty()) {
       EXPECT_EQ(saida.find("ATENCAO"), std::string::npos) << saida;
@@ -634,6 +650,19 @@ TEST_F(QuadrelE2E, TheImageCheckTakesTheReductionsOfTheReadingInterval) {
     }
     if (c.rc == 2 && c.aviso.rfind("ATENCAO: a memoria", 0) == 0) {
       EXPECT_EQ(saida.find("QM510_12345678.1, byte " + std::to_string(c.um.size())), std::string::npos) << saida;
+    }
+    if (!c.inteira.empty()) {
+      // The first day whole, as the whole tape writes it; nothing the whole tape does not write.
+      const auto linhas = LinhasPorArquivo();
+      ASSERT_EQ(linhas.count("QZ145678.ACA"), 1u);
+      EXPECT_EQ(linhas.at("QZ145678.ACA"), referencia.at("QZ145678.ACA"));
+      EXPECT_EQ(linhas.count("QZ145678.BCA"), 0u);
+      ASSERT_EQ(linhas.count("CTP"), 1u);
+      for (const std::string& l : linhas.at("CTP")) EXPECT_EQ(referencia.at("CTP").count(l), 1u) << l;
+      for (const std::string& l : referencia.at("QZ145678.ACA"))
+        if (referencia.at("CTP").count(l) != 0) {
+          EXPECT_EQ(linhas.at("CTP").count(l), 1u) << l;
+        }
     }
   }
 }
