@@ -667,6 +667,52 @@ TEST_F(QuadrelE2E, TheImageCheckTakesTheReductionsOfTheReadingInterval) {
   }
 }
 
+// Every line that tells of damage names the member the user has and the byte in it: the
+// engine's warning (a line of its own) as the program's own report (after the time), never
+// the work files the decode read.
+TEST_F(QuadrelE2E, DamageLinesNameTheMemberTheUserHas) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  const auto& cupom = sa.Primeiro(26);
+  const auto& leitura = sa.Primeiro(48);
+  std::string digito = sa.um;
+  digito[cupom.inicio1 + 14] = '$';  // in its time stamp
+  const std::string m1 = "QM510_12345678.1, byte ";
+  const struct {
+    const char* nome;
+    std::string um, dois;
+    std::vector<std::string> motor;  // the engine's lines
+    std::vector<std::string> relato;  // the program's own
+  } casos[] = {
+      {"a non-digit", digito, sa.dois,
+       {"dado nao numerico em " + m1 + std::to_string(cupom.inicio1 + 14) + " (registro 026)"},
+       {"dado nao numerico em " + m1 + std::to_string(cupom.inicio1 + 14) + " (registro 026)"}},
+      {"stream 1 cut inside a record", sa.um.substr(0, leitura.inicio1 + 20), sa.dois,
+       {"captura cortada em " + m1 + std::to_string(leitura.inicio1 + 20) + ": o registro incompleto foi descartado."},
+       {"captura cortada em " + m1 + std::to_string(leitura.inicio1 + 20)}},
+      {"stream 2 cut inside a coupon", sa.um, sa.dois.substr(0, cupom.inicio2 + 3),
+       {"captura cortada em QM510_12345678.2, byte " + std::to_string(cupom.inicio2 + 3) +
+        ": o registro incompleto foi descartado."},
+       {"captura cortada em QM510_12345678.2, byte " + std::to_string(cupom.inicio2 + 3)}},
+      {"bytes skipped", sa.um.substr(0, leitura.inicio1) + "77" + sa.um.substr(leitura.inicio1), sa.dois,
+       {"registros ignorados em " + std::string("QM510_12345678.1: 2 bytes danificados a partir do byte ") +
+        std::to_string(leitura.inicio1) + "."},
+       {"registros ignorados em " + std::string("QM510_12345678.1: 2 bytes danificados a partir do byte ") +
+        std::to_string(leitura.inicio1)}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(RodaMembros(c.um, c.dois), 2) << saida;
+    for (const std::string& l : c.motor) EXPECT_NE(saida.find("\nATENCAO: " + l + "\r"), std::string::npos) << l << "\n" << saida;
+    for (const std::string& l : c.relato) EXPECT_NE(saida.find(" - ATENCAO: " + l), std::string::npos) << l << "\n" << saida;
+    for (const char* trabalho : {"MFD1.", "MFD2.", "mfd1.", "mfd2."}) EXPECT_EQ(saida.find(trabalho), std::string::npos) << saida;
+    for (const auto& e : fs::directory_iterator("inst/Saida/QM510/12345678"))
+      if (e.path().filename().string().rfind("LOG_", 0) == 0) {
+        EXPECT_EQ(testkit::ReadFile(e.path().string()).find("MFD1."), std::string::npos);
+      }
+  }
+}
+
 // The old layout: the same records without their sync marks (the version mark included).
 std::string SemMarcas(const std::string& um) {
   std::string antigo;

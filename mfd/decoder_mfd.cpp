@@ -744,7 +744,8 @@ std::string_view NomeArquivo(std::string_view caminho) {
 // The warning of a decode that met damage, one line each, kept within an item's text.
 std::string TextoDanos(const Decodificador& d, uint64_t restoFluxo2) {
   const kestro::DanosEntrada& danos = kestro::EstadoMFD().Danos;
-  const std::string nome1(NomeArquivo(d.fluxo1)), nome2(NomeArquivo(d.fluxo2));
+  // The members the user has, when the front end named them.
+  const std::string nome1 = NomeDoMembro(1, NomeArquivo(d.fluxo1)), nome2 = NomeDoMembro(2, NomeArquivo(d.fluxo2));
   std::string texto;
   if (danos.FluxoCortado != 0) {
     texto += "\r\nATENCAO: captura cortada em " + (danos.FluxoCortado == 1 ? nome1 : nome2) + ", byte " +
@@ -1302,6 +1303,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
 int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* pastaFluxo1, int divide) {
   auto& e = kestro::EstadoMFD();
   SaidaInstalada saida(true);
+  TomaNomesMembros();
   // Without marks the records wait until their texts are shown in place, and the consumer's
   // answers (the reports' totals, the counters) would wait with them: a first pass finds
   // which records are let go, and the decode then hands those on in step, as before the
