@@ -630,6 +630,7 @@ TEST_F(QuadrelE2E, TheImageCheckTakesTheReductionsOfTheReadingInterval) {
        sa.dois.substr(0, doc116->inicio2), 0, "", ""},
       {"read by CRZ up to 5, ending at its reduction", lendo("30000005", "30000005", ultima.inicio1),
        sa.dois.substr(0, ultima.inicio2), 0, "", ""},
+      {"read by CRZ up to 5, whole", lendo("30000005", "30000005", std::string::npos), sa.dois, 0, "", ""},
       {"stream 2 cut, the last reduction lost with it", sa.um, sa.dois.substr(0, ultima.inicio2 - 1), 2,
        "ATENCAO: " + falta, ""},
   };
