@@ -449,7 +449,8 @@ bool Quadrel::CarregaKestroDec() {
   montaArquivoGeral_ = kestroDec_.Function<MontaArquivoGeralFn>("Kestro_MFD_MontaArquivoGeral");
   getEAD_ = kestroDec_.Function<GetEADFn>("Kestro_MFD_Decoder_GetEAD");
   danos_ = kestroDec_.Function<DanosFn>("Kestro_MFD_DanosDecodificacao");
-  if (!montaAtoCotep_ || !leituraConversao_ || !montaArquivoGeral_ || !getEAD_ || !danos_) {
+  nomeiaMembros_ = kestroDec_.Function<NomeiaMembrosFn>("Kestro_MFD_NomeiaMembros");
+  if (!montaAtoCotep_ || !leituraConversao_ || !montaArquivoGeral_ || !getEAD_ || !danos_ || !nomeiaMembros_) {
     ShowError("Erro ao carregar 'KestroDec.so' (2)");
     return false;
   }
@@ -653,6 +654,8 @@ bool Quadrel::PassoMFD() {
     }
   } textos;
   int32_t r = 0;
+  // The engine's warnings name the members the user gave, as the lines of ReportInputDamage.
+  nomeiaMembros_((opcoes_.nomeBase + ".1").c_str(), (opcoes_.nomeBase + ".2").c_str());
   try {
     r = decodificaMFD_(&textos.a, &textos.b);
   } catch (const std::exception& e) {

@@ -169,6 +169,7 @@ class Quadrel {
   using MontaArquivoGeralFn = int (*)(const char*, const char*);
   using GetEADFn = unsigned char (*)(const char*, const char*, char*);
   using DanosFn = int (*)(int32_t*, int64_t*, int64_t*, int64_t*, char*, int32_t);
+  using NomeiaMembrosFn = int (*)(const char*, const char*);
   SetupDecoderFn setupDecoder_ = nullptr;
   DecodificaMFDFn decodificaMFD_ = nullptr;
   SetupNFPFn setupNFP_ = nullptr;
@@ -178,6 +179,7 @@ class Quadrel {
   MontaArquivoGeralFn montaArquivoGeral_ = nullptr;
   GetEADFn getEAD_ = nullptr;
   DanosFn danos_ = nullptr;
+  NomeiaMembrosFn nomeiaMembros_ = nullptr;
 };
 
 }  // namespace kestro::quadrel

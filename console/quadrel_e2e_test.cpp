@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/work_lock.h"
 #include "testing/chave_rsa.h"
@@ -586,10 +588,11 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
 }
 
 // The detail tape's check against the fiscal-memory image takes the image's reductions inside
-// the tape's reading interval, whether it was read by COO or by date: a tape cut just before
-// its last reduction is a warning either way, a whole tape read up to a COO before the image's
-// last reduction is none. After damage the decode reported, the missing reduction is named
-// without a second, false cut.
+// the tape's reading interval, whether it was read by COO, by date or by CRZ: a tape cut just
+// before its last reduction is a warning each way, with every document before the cut written
+// as the whole tape writes it; a whole tape read up to a COO or a CRZ before the image's last
+// reduction is none. After damage the decode reported, the missing reduction is named without
+// a second, false cut.
 TEST_F(QuadrelE2E, TheImageCheckTakesTheReductionsOfTheReadingInterval) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
@@ -606,23 +609,39 @@ TEST_F(QuadrelE2E, TheImageCheckTakesTheReductionsOfTheReadingInterval) {
     if (d.coo == 116) doc116 = &d;
   ASSERT_NE(doc116, nullptr);
   const std::string falta = "a memoria fiscal traz a reducao Z CRZ 000006 (COO 000126, 11/12/2010) que a MFD nao traz";
+  const std::string cortada = "ATENCAO: captura cortada em QM510_12345678.1, byte " + std::to_string(ultima.inicio1) + ": " + falta;
   struct Caso {
     const char* nome;
     std::string um, dois;
     int rc;
     std::string aviso;  // none when empty
+    std::string inteira;  // the whole tape of the same reading, for a tape cut before its last reduction
   };
+  const auto inteira = [&](const char* ini, const char* fim) { return lendo(ini, fim, std::string::npos); };
   const std::vector<Caso> casos = {
       {"read by date, cut before the last reduction", lendo("20101210", "20101211", ultima.inicio1), sa.dois, 2,
-       "ATENCAO: captura cortada em QM510_12345678.1, byte " + std::to_string(ultima.inicio1) + ": " + falta},
-      {"read by COO up to 115, whole", lendo("00000101", "00000115", std::string::npos), sa.dois, 0, ""},
+       cortada, inteira("20101210", "20101211")},
+      {"read by COO, cut before the last reduction", lendo("00000101", "00999999", ultima.inicio1), sa.dois, 2,
+       cortada, inteira("00000101", "00999999")},
+      {"read by CRZ, cut before the last reduction", lendo("30000005", "30000006", ultima.inicio1), sa.dois, 2,
+       cortada, inteira("30000005", "30000006")},
+      {"read by COO up to 115, whole", lendo("00000101", "00000115", std::string::npos), sa.dois, 0, "", ""},
       {"read by COO up to 115, ending at 115", lendo("00000101", "00000115", doc116->inicio1),
-       sa.dois.substr(0, doc116->inicio2), 0, ""},
+       sa.dois.substr(0, doc116->inicio2), 0, "", ""},
+      {"read by CRZ up to 5, ending at its reduction", lendo("30000005", "30000005", ultima.inicio1),
+       sa.dois.substr(0, ultima.inicio2), 0, "", ""},
+      {"read by CRZ up to 5, whole", lendo("30000005", "30000005", std::string::npos), sa.dois, 0, "", ""},
       {"stream 2 cut, the last reduction lost with it", sa.um, sa.dois.substr(0, ultima.inicio2 - 1), 2,
-       "ATENCAO: " + falta},
+       "ATENCAO: " + falta, ""},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
+    std::map<std::string, std::set<std::string>> referencia;
+    if (!c.inteira.empty()) {
+      ASSERT_EQ(RodaMembros(c.inteira, sa.dois), 0) << saida;
+      referencia = LinhasPorArquivo();
+      ASSERT_EQ(referencia.count("QZ145678.ACA"), 1u);
+    }
     EXPECT_EQ(RodaMembros(c.um, c.dois), c.rc) << saida;
     if (c.aviso.empty()) {
       EXPECT_EQ(saida.find("ATENCAO"), std::string::npos) << saida;
@@ -633,6 +652,134 @@ TEST_F(QuadrelE2E, TheImageCheckTakesTheReductionsOfTheReadingInterval) {
     if (c.rc == 2 && c.aviso.rfind("ATENCAO: a memoria", 0) == 0) {
       EXPECT_EQ(saida.find("QM510_12345678.1, byte " + std::to_string(c.um.size())), std::string::npos) << saida;
     }
+    if (!c.inteira.empty()) {
+      // The first day whole, as the whole tape writes it; nothing the whole tape does not write.
+      const auto linhas = LinhasPorArquivo();
+      ASSERT_EQ(linhas.count("QZ145678.ACA"), 1u);
+      EXPECT_EQ(linhas.at("QZ145678.ACA"), referencia.at("QZ145678.ACA"));
+      EXPECT_EQ(linhas.count("QZ145678.BCA"), 0u);
+      ASSERT_EQ(linhas.count("CTP"), 1u);
+      for (const std::string& l : linhas.at("CTP")) EXPECT_EQ(referencia.at("CTP").count(l), 1u) << l;
+      for (const std::string& l : referencia.at("QZ145678.ACA"))
+        if (referencia.at("CTP").count(l) != 0) {
+          EXPECT_EQ(linhas.at("CTP").count(l), 1u) << l;
+        }
+    }
+  }
+}
+
+// Every line that tells of damage names the member the user has and the byte in it: the
+// engine's warning (a line of its own) as the program's own report (after the time), never
+// the work files the decode read.
+TEST_F(QuadrelE2E, DamageLinesNameTheMemberTheUserHas) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  const auto& cupom = sa.Primeiro(26);
+  const auto& leitura = sa.Primeiro(48);
+  std::string digito = sa.um;
+  digito[cupom.inicio1 + 14] = '$';  // in its time stamp
+  const std::string m1 = "QM510_12345678.1, byte ";
+  const struct {
+    const char* nome;
+    std::string um, dois;
+    std::vector<std::string> motor;  // the engine's lines
+    std::vector<std::string> relato;  // the program's own
+  } casos[] = {
+      {"a non-digit", digito, sa.dois,
+       {"dado nao numerico em " + m1 + std::to_string(cupom.inicio1 + 14) + " (registro 026)"},
+       {"dado nao numerico em " + m1 + std::to_string(cupom.inicio1 + 14) + " (registro 026)"}},
+      {"stream 1 cut inside a record", sa.um.substr(0, leitura.inicio1 + 20), sa.dois,
+       {"captura cortada em " + m1 + std::to_string(leitura.inicio1 + 20) + ": o registro incompleto foi descartado."},
+       {"captura cortada em " + m1 + std::to_string(leitura.inicio1 + 20)}},
+      {"stream 2 cut inside a coupon", sa.um, sa.dois.substr(0, cupom.inicio2 + 3),
+       {"captura cortada em QM510_12345678.2, byte " + std::to_string(cupom.inicio2 + 3) +
+        ": o registro incompleto foi descartado."},
+       {"captura cortada em QM510_12345678.2, byte " + std::to_string(cupom.inicio2 + 3)}},
+      {"bytes skipped", sa.um.substr(0, leitura.inicio1) + "77" + sa.um.substr(leitura.inicio1), sa.dois,
+       {"registros ignorados em " + std::string("QM510_12345678.1: 2 bytes danificados a partir do byte ") +
+        std::to_string(leitura.inicio1) + "."},
+       {"registros ignorados em " + std::string("QM510_12345678.1: 2 bytes danificados a partir do byte ") +
+        std::to_string(leitura.inicio1)}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(RodaMembros(c.um, c.dois), 2) << saida;
+    for (const std::string& l : c.motor) EXPECT_NE(saida.find("\nATENCAO: " + l + "\r"), std::string::npos) << l << "\n" << saida;
+    for (const std::string& l : c.relato) EXPECT_NE(saida.find(" - ATENCAO: " + l), std::string::npos) << l << "\n" << saida;
+    for (const char* trabalho : {"MFD1.", "MFD2.", "mfd1.", "mfd2."}) EXPECT_EQ(saida.find(trabalho), std::string::npos) << saida;
+    for (const auto& e : fs::directory_iterator("inst/Saida/QM510/12345678"))
+      if (e.path().filename().string().rfind("LOG_", 0) == 0) {
+        EXPECT_EQ(testkit::ReadFile(e.path().string()).find("MFD1."), std::string::npos);
+      }
+  }
+}
+
+// The old layout: the same records without their sync marks (the version mark included).
+std::string SemMarcas(const std::string& um) {
+  std::string antigo;
+  for (size_t i = 0, m; i < um.size(); i = m + 7) {
+    m = std::min(um.find("\x16\x16\x16", i), um.size());
+    antigo += um.substr(i, m - i);
+  }
+  return antigo;
+}
+
+// A run's listing files and record files by name, the run's time taken out of the names: each
+// listing whole, each record file as its lines in order but for those that tell of the run
+// (E01, E02, E11 and the signature).
+std::map<std::string, std::vector<std::string>> SaidasDaDecodificacao() {
+  std::map<std::string, std::vector<std::string>> saidas;
+  for (const auto& e : fs::directory_iterator("inst/Saida/QM510/12345678")) {
+    std::string nome = e.path().filename().string();
+    const bool listagem = nome.rfind("MFD_", 0) == 0 && e.path().extension() == ".txt";
+    const bool registros = nome.rfind("CTP_", 0) == 0 || nome.rfind("QZ", 0) == 0;
+    if (!listagem && !registros) continue;
+    if (nome.rfind("QZ", 0) != 0) nome = nome.substr(0, nome.rfind('_'));  // the run's time
+    if (listagem) nome = nome.substr(0, nome.rfind('_'));                    // the serial
+    auto& linhas = saidas[nome];
+    const std::string texto = testkit::ReadFile(e.path().string());
+    for (size_t inicio = 0, fim; (fim = texto.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2) {
+      const std::string l = texto.substr(inicio, fim - inicio);
+      if (registros && (l.rfind("E01", 0) == 0 || l.rfind("E02", 0) == 0 || l.rfind("E11", 0) == 0 ||
+                        l.rfind("EAD", 0) == 0))
+        continue;
+      linhas.push_back(l);
+    }
+  }
+  return saidas;
+}
+
+// A sound capture of the old layout decodes as the same capture with its marks: the listing
+// with every reading's and reduction's totals and the supply's counter the engine hands back,
+// the record files and the day files, line for line. Only the old layout's warning is added.
+TEST_F(QuadrelE2E, ASoundCaptureOfTheOldLayoutDecodesAsTheSameCaptureWithMarks) {
+  const auto compara = [this](const std::string& um, const std::string& dois) {
+    ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+    const auto marcada = SaidasDaDecodificacao();
+    ASSERT_EQ(RodaMembros(SemMarcas(um), dois), 2) << saida;
+    EXPECT_NE(saida.find("Arquivos de entrada gerados em versao antiga."), std::string::npos) << saida;
+    const auto antiga = SaidasDaDecodificacao();
+    ASSERT_EQ(marcada.count("MFD_001"), 1u);
+    const auto& listagem = marcada.at("MFD_001");
+    EXPECT_NE(std::find_if(listagem.begin(), listagem.end(),
+                           [](const std::string& l) { return l.rfind("Total ICMS:", 0) == 0; }),
+              listagem.end());
+    EXPECT_EQ(antiga.size(), marcada.size());
+    for (const auto& [nome, linhas] : marcada) {
+      ASSERT_EQ(antiga.count(nome), 1u) << nome;
+      EXPECT_EQ(antiga.at(nome), linhas) << nome;
+    }
+  };
+  {
+    SCOPED_TRACE("the full fixture");
+    const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+    testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+    compara(sa.um, sa.dois);
+  }
+  {
+    SCOPED_TRACE("the test kit's sample");
+    Amostra("QM510_12345678", 3, 5);
+    compara(testkit::ReadFile("inst/mfd/QM510_12345678.1"), testkit::ReadFile("inst/mfd/QM510_12345678.2"));
   }
 }
 

@@ -57,6 +57,7 @@ class DriverKestroDec final : public Driver {
                          int32_t tamanho) override {
     return danos_(fluxo, corte, ignorados, primeiro, avisos, tamanho);
   }
+  void NomeiaMembros(const char* membro1, const char* membro2) override { nomeia_(membro1, membro2); }
 
  private:
   friend struct Carregador;
@@ -67,6 +68,7 @@ class DriverKestroDec final : public Driver {
   unsigned char (*ead_)(const char*, const char*, char*) = nullptr;
   int (*pfd_)(const char*, const char*) = nullptr;
   int (*danos_)(int32_t*, int64_t*, int64_t*, int64_t*, char*, int32_t) = nullptr;
+  int (*nomeia_)(const char*, const char*) = nullptr;
 };
 
 class MotorKestroD final : public Motor {

@@ -479,6 +479,8 @@ bool DecodeRun::EtapaVII() {
       falha = "Descompactação RZ";
       return;
     }
+    c_.driver.NomeiaMembros((registro_.conjunto + ".5 (fluxo 1 descompactado)").c_str(),
+                            (registro_.conjunto + ".5 (fluxo 2 descompactado)").c_str());
     resultado = c_.motor.DecodificaRZ();
     if (resultado == 0) {
       falha = "Decodficação";
@@ -625,6 +627,8 @@ bool DecodeRun::EtapaIX() {
     }
   }
   int32_t resultado = 2;
+  // The engine's warning names the members as AvisaDanos does.
+  c_.driver.NomeiaMembros((registro_.conjunto + ".1").c_str(), (registro_.conjunto + ".2").c_str());
   ExecutaMotor(ajustes_.pulsoMFD, [&] {
     SysString pasta = SysAllocString(CaminhoTemp("").c_str());
     SysString banco = SysAllocString("file.mdb");

@@ -173,9 +173,20 @@ TEST_F(DecodeRunE2E, ACutCaptureSetDeliversEveryOutputAndWarns) {
   testkit::WriteFile(std::string("mfd/") + kConjunto + ".1", um.substr(0, um.size() / 2));
   const testkit::ChaveRsa chave(1024);
   chave.Grava("rsa_priv.txt");
+  testing::internal::CaptureStderr();
   Corre(Arquivo("TDM", IndiceUF("SP")));
+  const std::string console = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(janela_.Contem("***** FIM DA DECODIFICAÇÃO *****")) << janela_.Texto();
   ConfereAviso(kPasta, "ATENCAO: captura cortada em QM510_12345678.1, byte " + std::to_string(um.size() / 2));
+  // The engine's own warning (on standard error) names the member too, never the work files.
+  EXPECT_NE(console.find("ATENCAO: captura cortada em QM510_12345678.1, byte " + std::to_string(um.size() / 2) +
+                         ": o registro incompleto foi descartado."),
+            std::string::npos)
+      << console;
+  for (const char* trabalho : {"MFD1.", "MFD2.", "mfd1.", "mfd2."}) {
+    EXPECT_FALSE(janela_.Contem(trabalho)) << trabalho;
+    EXPECT_EQ(console.find(trabalho), std::string::npos) << console;
+  }
   // The image holds the reductions of the days the cut took; the cut is named once.
   ConfereAviso(kPasta, "ATENCAO: a memoria fiscal traz a reducao Z CRZ 000006 (COO 000118, 11/12/2010) que a MFD nao traz");
   EXPECT_EQ(janela_.leds()[8], Led::Aviso);
@@ -240,7 +251,9 @@ TEST_F(DecodeRunE2E, ScannedZReportToItsDatabaseAndSignedRecordFile) {
                                    enc::EncodeStream(2, 0x02, w.Fluxos().fluxo2(), 3000));
     EscolhasTela e;
     e.pdf = "Ler Bitmap RZ com Scanner";
+    testing::internal::CaptureStderr();
     Corre(e);
+    const std::string console = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(janela_.Contem("***** FIM DA DECODIFICAÇÃO *****")) << janela_.Texto();
     EXPECT_EQ(janela_.pdf(), "QM510_QM051000000012345678");
     EXPECT_EQ(testkit::ReadFile("mfd/QM510_QM051000000012345678.5"), scanner_.quadros);
@@ -256,6 +269,14 @@ TEST_F(DecodeRunE2E, ScannedZReportToItsDatabaseAndSignedRecordFile) {
     if (cortado) {
       ConfereAviso(pasta, "ATENCAO: captura cortada em QM510_QM051000000012345678.5 (fluxo 1 descompactado), byte " +
                               std::to_string(w.Fluxos().TamanhoFluxo1()));
+      EXPECT_NE(console.find("ATENCAO: captura cortada em QM510_QM051000000012345678.5 (fluxo 1 descompactado), byte " +
+                             std::to_string(w.Fluxos().TamanhoFluxo1()) + ": o registro incompleto foi descartado."),
+                std::string::npos)
+          << console;
+      for (const char* trabalho : {"MFD1.", "MFD2.", "mfd1.", "mfd2."}) {
+        EXPECT_FALSE(janela_.Contem(trabalho)) << trabalho;
+        EXPECT_EQ(console.find(trabalho), std::string::npos) << console;
+      }
     } else {
       EXPECT_FALSE(janela_.Contem("ATENCAO")) << janela_.Texto();
     }

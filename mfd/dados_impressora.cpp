@@ -215,6 +215,11 @@ KESTRO_EXPORT int Kestro_MFD_DanosDecodificacao(int32_t* fluxoCortado, int64_t* 
   return d.Algum() ? 1 : 0;
 }
 
+KESTRO_EXPORT int Kestro_MFD_NomeiaMembros(const char* membro1, const char* membro2) {
+  kestro::DefineNomesMembros(membro1 == nullptr ? "" : membro1, membro2 == nullptr ? "" : membro2);
+  return 1;
+}
+
 KESTRO_EXPORT unsigned char Kestro_MFD_Decoder_ConvertToNFP(const void*, const void*, const void*) {
   return 0;
 }

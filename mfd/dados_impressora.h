@@ -45,3 +45,7 @@ KESTRO_EXPORT unsigned char Kestro_MFD_Decoder_ConvertToNFP(const void*, const v
 // came from. Any out-pointer may be null. 1 when there was any, else 0.
 KESTRO_EXPORT int Kestro_MFD_DanosDecodificacao(int32_t* fluxoCortado, int64_t* byteCorte, int64_t* bytesIgnorados,
                                                 int64_t* primeiroIgnorado, char* avisos, int32_t tamanho);
+// The capture members the next decode's streams come from, as the user has them (a set's
+// ".1" and ".2"): its warning item and log name them, and the byte in them, in place of the
+// work files. For that decode only; null or empty: the work files' names. 1.
+KESTRO_EXPORT int Kestro_MFD_NomeiaMembros(const char* membro1, const char* membro2);

@@ -36,12 +36,13 @@ void Dia(testkit::CaptureWriter& w, uint32_t carimbo) {
   w.CarimboComDono(carimbo + 30);
 }
 
-// A capture of at least `megas` MB (both streams) in a folder of its own; made once.
-std::string Captura(int megas) {
+// A capture of at least `megas` MB (both streams) in a folder of its own; made once. Without
+// marks: the old layout, which the decoder reads twice.
+std::string Captura(int megas, bool marcado = true) {
   const std::string pasta = fs::temp_directory_path() / ("kestro-bench-" + std::to_string(getpid()) + "-" +
-                                                         std::to_string(megas));
+                                                         std::to_string(megas) + (marcado ? "" : "-antiga"));
   fs::create_directories(pasta + "/out/MFDsplit");
-  testkit::CaptureWriter w;
+  testkit::CaptureWriter w(marcado);
   w.GravaDireto(pasta);
   testkit::CabecalhoCaptura c;
   c.textoPromocional = "OBRIGADO PELA PREFERENCIA";
@@ -58,9 +59,9 @@ long PicoResidenteKB() {
   return uso.ru_maxrss;
 }
 
-void BM_DecodeCapture(benchmark::State& state) {
+void DecodeCapture(benchmark::State& state, bool marcado) {
   const int megas = static_cast<int>(state.range(0));
-  const std::string pasta = Captura(megas);
+  const std::string pasta = Captura(megas, marcado);
   const uint64_t bytes = fs::file_size(pasta + "/MFD1.bin") + fs::file_size(pasta + "/MFD2.bin");
   const std::string prefixo = pasta + "/";
   const std::string saida = pasta + "/out/";
@@ -84,6 +85,9 @@ void BM_DecodeCapture(benchmark::State& state) {
   state.counters["peak_RSS_MB"] = static_cast<double>(PicoResidenteKB()) / 1024;
   fs::remove_all(pasta);
 }
+void BM_DecodeCapture(benchmark::State& state) { DecodeCapture(state, true); }
+void BM_DecodeCaptureOldLayout(benchmark::State& state) { DecodeCapture(state, false); }
 BENCHMARK(BM_DecodeCapture)->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_DecodeCaptureOldLayout)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "link/config.h"
 #include "link/driver_log.h"
@@ -274,7 +275,8 @@ void Decodificador::FechaRegistro() {
   } else if (!marcado_) {
     ++retidos_;
     ultimoRetido_ = true;
-    if (saida_.RetencaoGrande()) LiberaSemMarcas();
+    if (anotados_ != nullptr) retidosAnotados_.push_back(inicioRegistro_);
+    if (LiberadoNaConferencia() || saida_.RetencaoGrande()) LiberaSemMarcas();
   }
   if (registroCortado_) ultimoRetido_ = false;
 }
@@ -295,8 +297,19 @@ void Decodificador::TextosDesalinhados(const char* como) {
   RetiraDuvidosos();
 }
 
+bool Decodificador::LiberadoNaConferencia() {
+  if (liberados_ == nullptr) return false;
+  const std::vector<uint64_t>& l = *liberados_;
+  while (proximoLiberado_ < l.size() && l[proximoLiberado_] < inicioRegistro_) ++proximoLiberado_;
+  return proximoLiberado_ < l.size() && l[proximoLiberado_] == inicioRegistro_;
+}
+
 void Decodificador::LiberaSemMarcas() {
   if (marcado_) return;
+  if (anotados_ != nullptr) {
+    anotados_->insert(anotados_->end(), retidosAnotados_.begin(), retidosAnotados_.end());
+    retidosAnotados_.clear();
+  }
   saida_.LiberaRegistros();
   retidos_ = 0;
   ultimoRetido_ = false;
@@ -434,6 +447,7 @@ void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
   if (!marcado_ && !anteriorRetirado_ && ultimoRetido_) {
     saida_.DescartaUltimoRegistro();
     --retidos_;
+    if (!retidosAnotados_.empty()) retidosAnotados_.pop_back();
     ultimoRetido_ = false;
     RestauraPeriodo();
     DesfazDadosImpressora();
@@ -478,6 +492,7 @@ void Decodificador::ConfereContagem(int32_t declarado, int32_t contado) {
 }
 
 void Decodificador::RetiraDuvidosos() {
+  retidosAnotados_.clear();
   if (retidos_ > 0) diaComRetirada_ = true;
   saida_.DescartaRetidos();
   retirados_ += retidos_;
@@ -512,6 +527,8 @@ void Decodificador::FimDeCampos() {
       registroCortado_ = true;
       saida_.CortaRegistro();
       anteriorRetirado_ = true;
+    } else if (LiberadoNaConferencia()) {
+      LiberaSemMarcas();
     }
     return;
   }
@@ -727,7 +744,8 @@ std::string_view NomeArquivo(std::string_view caminho) {
 // The warning of a decode that met damage, one line each, kept within an item's text.
 std::string TextoDanos(const Decodificador& d, uint64_t restoFluxo2) {
   const kestro::DanosEntrada& danos = kestro::EstadoMFD().Danos;
-  const std::string nome1(NomeArquivo(d.fluxo1)), nome2(NomeArquivo(d.fluxo2));
+  // The members the user has, when the front end named them.
+  const std::string nome1 = NomeDoMembro(1, NomeArquivo(d.fluxo1)), nome2 = NomeDoMembro(2, NomeArquivo(d.fluxo2));
   std::string texto;
   if (danos.FluxoCortado != 0) {
     texto += "\r\nATENCAO: captura cortada em " + (danos.FluxoCortado == 1 ? nome1 : nome2) + ", byte " +
@@ -768,7 +786,7 @@ int EncerraDecodificacao(Decodificador& d, FimDecodificacao fim, const char* mot
   if (!FechaArquivosDecodificacao(d) && fim == FimDecodificacao::Entrada) fim = FimDecodificacao::FalhaSaida;
   switch (fim) {
     case FimDecodificacao::FalhaSaida:
-      if (kestro::LogAtivo()) Kestro_Util_Log(ErroSaida().c_str() + 2);
+      if (LogDoDecoder()) Kestro_Util_Log(ErroSaida().c_str() + 2);
       d.Item(kItemAbortado, {ErroSaida()});
       return 1;
     case FimDecodificacao::Interrompida:
@@ -777,7 +795,7 @@ int EncerraDecodificacao(Decodificador& d, FimDecodificacao fim, const char* mot
     default:
       if (danos.Algum()) {
         const std::string texto = TextoDanos(d, restoFluxo2);
-        if (kestro::LogAtivo()) Kestro_Util_Log(texto.c_str() + 2);
+        if (LogDoDecoder()) Kestro_Util_Log(texto.c_str() + 2);
         d.Item(kItemAviso, {texto});
       }
       d.Item(kItemFim, campos999);
@@ -1160,9 +1178,11 @@ bool TipoValido(const std::string& texto) {
   return static_cast<unsigned char>(texto[1] - '0') <= 9 && static_cast<unsigned char>(texto[2] - '0') <= 9;
 }
 
-int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* pastaFluxo1, int divide) {
+// One pass over the streams. A first pass (anotados given) only checks the streams of the
+// layout without marks, noting the records it lets go; semMarcas tells which layout it found.
+int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaFluxo1, int divide,
+             std::vector<uint64_t>* anotados, const std::vector<uint64_t>* liberados, bool& semMarcas) {
   auto& e = kestro::EstadoMFD();
-  SaidaInstalada saida(true);
   Decodificador d(pastaSaida == nullptr ? "" : pastaSaida,
                   std::string(pastaFluxo1 == nullptr ? "" : pastaFluxo1) + "MFD1.BIN",
                   std::string(pastaFluxo2 == nullptr ? "" : pastaFluxo2) + "MFD2.bin");
@@ -1171,6 +1191,11 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
 
   const bool marcado = LeMarcaVersao(d);
   d.DefineMarcado(marcado);
+  semMarcas = !marcado;
+  // The marks settle every record as it ends: one pass does.
+  if (marcado && anotados != nullptr) return 1;
+  d.AnotaLiberados(anotados);
+  d.SegueLiberados(liberados);
   d.DefineTipoValido([](const std::string& texto) {
     const int valor = ValorTipo(texto);
     return TipoValido(texto) && (valor == 0 || TemLeitor(valor));
@@ -1208,7 +1233,8 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
         break;
       }
     }
-    motivo = PedidoInterrupcao();
+    motivo = anotados != nullptr ? (InterrupcaoPendente() ? Interrupcao::Usuario : Interrupcao::Nenhuma)
+                                 : PedidoInterrupcao();
     if (motivo != Interrupcao::Nenhuma) {
       fim = FimDecodificacao::Interrompida;
       break;
@@ -1223,7 +1249,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
 
     const uint64_t inicioTipo = d.InicioTipo();
     const Decodificador::Tipo lido = d.LeTipo(tipoTexto);
-    if (kestro::LogAtivo()) Kestro_Util_Log(tipoTexto.c_str());
+    if (LogDoDecoder()) Kestro_Util_Log(tipoTexto.c_str());
     if (lido == Decodificador::Tipo::Fim) {
       // After a mark a record was due: the input was cut there.
       if (marcado) d.RegistraCorte(1);
@@ -1272,6 +1298,28 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
 
   return EncerraDecodificacao(d, fim, TextoInterrupcao(motivo),
                               {e.PrimeiroCRZ, e.UltimoCRZ, DataInvertida(e.PrimeiraData), DataInvertida(e.UltimaData)});
+}
+
+int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* pastaFluxo1, int divide) {
+  auto& e = kestro::EstadoMFD();
+  SaidaInstalada saida(true);
+  TomaNomesMembros();
+  // Without marks the records wait until their texts are shown in place, and the consumer's
+  // answers (the reports' totals, the counters) would wait with them: a first pass finds
+  // which records are let go, and the decode then hands those on in step, as before the
+  // holding. The decode starts from the state the last decode left, not the first pass's.
+  const kestro::EstadoDecodificador antes = e;
+  std::vector<uint64_t> liberados;
+  bool semMarcas = false;
+  DefinePassagem(1);
+  {
+    const PassagemDeConferencia conferencia;
+    LeFluxos(pastaSaida, pastaFluxo2, pastaFluxo1, divide, &liberados, nullptr, semMarcas);
+  }
+  e = antes;
+  DefinePassagem(semMarcas ? 2 : 0);
+  return LeFluxos(pastaSaida, pastaFluxo2, pastaFluxo1, divide, nullptr, semMarcas ? &liberados : nullptr,
+                  semMarcas);
 }
 
 }  // namespace

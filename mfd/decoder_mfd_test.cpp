@@ -240,6 +240,15 @@ TEST(DecoderMFD, AbortEndsBeforeTheNextRecordWith888AndNo999) {
   c = Decodifica(w);
   ASSERT_FALSE(c.itens.empty());
   EXPECT_EQ(999, c.itens.back().codigo);
+  // The old layout, read twice (the first pass hands nothing): the same.
+  CaptureWriter antigo(false);
+  antigo.Cabecalho(Cabecalho());
+  antigo.Aliquota("02", "1200");
+  antigo.Aliquota("03", "1800");
+  c = Decodifica(antigo, 0, [](const Item& i) {
+    if (i.codigo == 11) Kestro_MFD_Decoder_Abort();
+  });
+  EXPECT_EQ((std::vector<Item>{kLeiauteAntigo, {998, ""}, {11, Campos({"02", "11200"})}, abortado}), c.itens);
 }
 
 }  // namespace

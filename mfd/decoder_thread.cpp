@@ -542,6 +542,11 @@ Interrupcao PedidoInterrupcao() {
 
 bool TestaPedidoAbortar() { return PedidoInterrupcao() != Interrupcao::Nenhuma; }
 
+bool InterrupcaoPendente() {
+  const Estado& e = E();
+  return e.pedidoAbortar.load() != 0 || e.descompasso || e.encerrando;
+}
+
 const char* TextoInterrupcao(Interrupcao motivo) {
   switch (motivo) {
     case Interrupcao::Descompasso:

@@ -80,6 +80,9 @@ enum class Interrupcao { Nenhuma, Usuario, Finalizacao, Descompasso };
 // For the decoder, before every record; a seen abort request is cleared.
 Interrupcao PedidoInterrupcao();
 bool TestaPedidoAbortar();  // PedidoInterrupcao() != Nenhuma
+// Whether an interruption is asked, the request left for PedidoInterrupcao (a first pass,
+// which only checks the streams, stops on it; the decode then ends with it).
+bool InterrupcaoPendente();
 // The text of item 888 for that reason ("\r\nDecodificacao abortada pelo usuario" for an abort).
 const char* TextoInterrupcao(Interrupcao motivo);
 

@@ -6,12 +6,17 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "link/driver_log.h"
 #include "mfd/estado_decodificador.h"
 #include "mfd/fluxo_mfd.h"
 #include "mfd/saida_decodificador.h"
 
 namespace kestro::mfd {
+
+// Whether the decode's lines go to the driver's log: not from a first pass, which only checks.
+inline bool LogDoDecoder() { return Passagem() != 1 && kestro::LogAtivo(); }
 
 class Decodificador {
  public:
@@ -73,6 +78,13 @@ class Decodificador {
   void FimSemMarcas();
   // The held records go on: what follows cannot show them out of place (stream 1 cut).
   void LiberaSemMarcas();
+  // Held records wait for the consumer, and so would the consumer's answers (a report's
+  // totals): a decode without marks reads the streams twice. The first pass only checks,
+  // noting in liberados the stream-1 offsets of the records it let go, in order; the second
+  // lets those go as soon as they are read whole, before their consumer is waited for, and
+  // holds the others as the first did.
+  void AnotaLiberados(std::vector<uint64_t>* liberados) { anotados_ = liberados; }
+  void SegueLiberados(const std::vector<uint64_t>* liberados) { liberados_ = liberados; }
 
   // The stream header is read between these two. A header cut short or holding a damaged
   // field is part of every document: the decode then hands none.
@@ -218,6 +230,12 @@ class Decodificador {
   uint64_t inicioAdiantado_ = 0;
   bool anteriorRetirado_ = false;  // the record before the type read ahead was withdrawn for it
   bool ultimoRetido_ = false;      // the last record closed is held whole
+  std::vector<uint64_t>* anotados_ = nullptr;  // first pass: the records let go
+  std::vector<uint64_t> retidosAnotados_;      // ... and those held now
+  const std::vector<uint64_t>* liberados_ = nullptr;  // second pass: what the first let go
+  size_t proximoLiberado_ = 0;
+  // Second pass: whether the first let the open (or last) record go.
+  bool LiberadoNaConferencia();
 
   kestro::DadosImpressoraMFD dadosAntes_;  // as the last printer-data record found them
   kestro::ContadoresDocumento contadoresAntes_;

@@ -9,6 +9,7 @@
 #include "link/driver_log.h"
 #include "link/formatters.h"
 #include "mfd/cabecalhos_documento.h"
+#include "mfd/decodificador.h"
 #include "mfd/estado_decodificador.h"
 #include "mfd/fluxo_mfd.h"
 #include "mfd/intervalo_leitura.h"
@@ -165,7 +166,7 @@ void FaltaEnergia(std::string_view rotulo, std::string_view carimbo) {
 }
 
 void LogSubcodigo(std::string_view subcodigo) {
-  if (kestro::LogAtivo()) Kestro_Util_Log(std::string(subcodigo).c_str());
+  if (LogDoDecoder()) Kestro_Util_Log(std::string(subcodigo).c_str());
 }
 
 }  // namespace kestro::mfd

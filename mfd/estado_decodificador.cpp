@@ -1,6 +1,9 @@
 // The decoder's process-wide state and the sink it writes through.
 #include "mfd/estado_decodificador.h"
 
+#include <mutex>
+#include <utility>
+
 #include "mfd/saida_decodificador.h"
 
 namespace kestro {
@@ -20,6 +23,42 @@ std::string NomeiaMembros(std::string_view aviso, std::string_view membro1, std:
     else texto += c;
   }
   return texto;
+}
+
+namespace {
+
+// Given by the front end's thread, taken by the decoder's.
+struct NomesMembros {
+  std::mutex mutex;
+  std::string dado1, dado2;  // for the next decode
+  std::string atual1, atual2;
+};
+NomesMembros& Nomes() {
+  static NomesMembros nomes;
+  return nomes;
+}
+
+}  // namespace
+
+void DefineNomesMembros(std::string membro1, std::string membro2) {
+  auto& n = Nomes();
+  const std::lock_guard<std::mutex> trava(n.mutex);
+  n.dado1 = std::move(membro1);
+  n.dado2 = std::move(membro2);
+}
+
+void TomaNomesMembros() {
+  auto& n = Nomes();
+  const std::lock_guard<std::mutex> trava(n.mutex);
+  n.atual1 = std::exchange(n.dado1, {});
+  n.atual2 = std::exchange(n.dado2, {});
+}
+
+std::string NomeDoMembro(int fluxo, std::string_view arquivo) {
+  auto& n = Nomes();
+  const std::lock_guard<std::mutex> trava(n.mutex);
+  const std::string& membro = fluxo == 1 ? n.atual1 : n.atual2;
+  return membro.empty() ? std::string(arquivo) : membro;
 }
 
 EstadoDecodificador EstadoMFDGlobal;

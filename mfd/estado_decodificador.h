@@ -119,6 +119,13 @@ struct DanosEntrada {
 // A warning line with the members' names in place of their marks 0x01 and 0x02.
 std::string NomeiaMembros(std::string_view aviso, std::string_view membro1, std::string_view membro2);
 
+// The names of the capture members the user gave, for the next decode's warnings (empty: the
+// work files' own). A decode takes them at its set-up, leaving none for the one after it.
+void DefineNomesMembros(std::string membro1, std::string membro2);
+void TomaNomesMembros();
+// The member stream 1 or 2 of the running (or last) decode came from, or the work file's name.
+std::string NomeDoMembro(int fluxo, std::string_view arquivo);
+
 struct EstadoDecodificador {
   std::array<char, 700> BufferLeitura{};
   std::string BufferItem;

@@ -42,6 +42,7 @@ Fluxo g_fluxo2;
 std::atomic<uint64_t> g_bytesLidos{0};
 std::atomic<uint64_t> g_totalBytes{0};
 std::atomic<bool> g_fimDaEntrada{false};
+std::atomic<int> g_passagem{0};
 
 void Abre(Fluxo& f, const char* nome, bool primeiro) {
   if (primeiro) {
@@ -377,6 +378,9 @@ void IniciaProgresso() {
   g_fluxo2.inicio = 0;
 }
 
+void DefinePassagem(int passagem) { g_passagem = passagem; }
+int Passagem() { return g_passagem.load(std::memory_order_relaxed); }
+
 void FixaTotalBytes() { g_totalBytes = Tamanho(g_fluxo1) + Tamanho(g_fluxo2); }
 
 void RebobinaFluxoNumerico() {
@@ -438,6 +442,9 @@ void DefineFimDaEntrada(bool valor) { g_fimDaEntrada = valor; }
 KESTRO_EXPORT int Kestro_MFD_Bytes_Lidos_MFD() {
   const uint64_t total = kestro::mfd::TotalBytes();
   if (total == 0) return 0;
-  const uint64_t pct = kestro::mfd::BytesLidos() * 100 / total;
+  uint64_t pct = kestro::mfd::BytesLidos() * 100 / total;
+  // Of two passes, the first shows 0 to 50 %, the second 50 to 100 %.
+  const int passagem = kestro::mfd::Passagem();
+  if (passagem != 0) pct = (passagem == 2 ? 50 : 0) + std::min<uint64_t>(pct, 100) / 2;
   return pct > INT_MAX ? INT_MAX : static_cast<int>(pct);
 }

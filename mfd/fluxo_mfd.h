@@ -61,6 +61,10 @@ std::string NomeContinuacao(const std::string& base, int k);
 
 // Decoder seams.
 void IniciaProgresso();           // bytes read and stream-2 position to 0 (decode start)
+// A decode read in two passes, the first of which only checks the streams: each shows half of
+// the progress. 0: the decode's only pass; 1 or 2: the first or second of two.
+void DefinePassagem(int passagem);
+int Passagem();
 void FixaTotalBytes();            // total = sizes of the two stream files open now
 void RebobinaFluxoNumerico();     // stream 1 back to its first byte; bytes read to 0
 // Moves stream 2 to a stream offset taken from a sync mark; progress moves by the distance.

@@ -12,6 +12,7 @@
 #include "mfd/cupom_fiscal.h"
 #include "mfd/dados_impressora.h"
 #include "mfd/documento_interrompido.h"
+#include "mfd/decodificador.h"
 #include "mfd/estado_decodificador.h"
 #include "mfd/guarda_textos.h"
 #include "mfd/intervalo_leitura.h"
@@ -787,7 +788,7 @@ void Registro26(Decodificador& d) {
 
 int LeSubcodigoCupom(Decodificador& d) {
   const std::string texto = d.Digitos(2);
-  if (LogAtivo()) Kestro_Util_Log(texto.c_str());
+  if (LogDoDecoder()) Kestro_Util_Log(texto.c_str());
   return texto.size() == 2 && texto.find_first_not_of("0123456789") == std::string::npos
              ? static_cast<int>(ValorDigitos(texto))
              : -1;

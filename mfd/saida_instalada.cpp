@@ -106,6 +106,15 @@ bool SaidaReal::TomaTotalizador(ParTotalizador& par) {
   return true;
 }
 
+PassagemDeConferencia::PassagemDeConferencia() : anterior_(kestro::EstadoMFD().Saida) {
+  kestro::EstadoMFD().Saida = &nula_;
+  SuspendeListagem(true);
+}
+PassagemDeConferencia::~PassagemDeConferencia() {
+  SuspendeListagem(false);
+  kestro::EstadoMFD().Saida = anterior_;
+}
+
 SaidaInstalada::SaidaInstalada(bool recebeTotais) : saida_(recebeTotais) { kestro::EstadoMFD().Saida = &saida_; }
 SaidaInstalada::~SaidaInstalada() { kestro::EstadoMFD().Saida = nullptr; }
 

@@ -44,6 +44,28 @@ class SaidaReal final : public SaidaDecodificador {
   int paresConfirmados_ = 0;     // ... asking for these pairs
 };
 
+// A decode's first pass, which only checks the streams, in place of the decode's own sink:
+// nothing is written, nothing handed, no totals come back. The decode's sink is back at its end.
+class PassagemDeConferencia {
+ public:
+  PassagemDeConferencia();
+  ~PassagemDeConferencia();
+  PassagemDeConferencia(const PassagemDeConferencia&) = delete;
+  PassagemDeConferencia& operator=(const PassagemDeConferencia&) = delete;
+
+ private:
+  class Nula final : public SaidaDecodificador {
+   public:
+    void GravaLinhas(const std::string&, std::string_view, int) override {}
+    void Disponibiliza(int32_t, std::string_view) override {}
+    void DisponibilizaCampos(int32_t, std::initializer_list<std::string_view>) override {}
+    void NaTomadaDoProximoItem(void (*)()) override {}
+    bool TomaTotalizador(ParTotalizador&) override { return false; }
+  };
+  Nula nula_;
+  SaidaDecodificador* anterior_;
+};
+
 class SaidaInstalada {
  public:
   explicit SaidaInstalada(bool recebeTotais);

@@ -50,6 +50,7 @@ struct Saida {
 
 Saida g_saida;
 uint64_t g_limiteParte = kLimiteParte;
+bool g_suspensa = false;
 
 // A short or missing listing must not pass for a good decode: the first failure is kept.
 void Falha(const char* acao, const std::string& nome) {
@@ -130,6 +131,7 @@ void IniciaSaida(uint8_t divide) {
 }
 
 void ControlePartes(const char* pasta, int32_t coo, bool cooNoIntervalo) {
+  if (g_suspensa) return;
   if (!g_saida.indice && g_saida.erro.empty()) {
     g_saida.indice = Cria(std::string(pasta) + "MFDsplit\\MFD_000.txt");
     const char cabecalho[] = "Arquivo   COO Ini - COO Fim\r\n";
@@ -156,6 +158,7 @@ bool FechaSaida() {
 }
 
 const std::string& ErroSaida() { return g_saida.erro; }
+void SuspendeListagem(bool suspensa) { g_suspensa = suspensa; }
 
 // One flag for the writers here and the listing's own tests of it.
 int32_t GravacaoAtiva() { return EstadoMFD().GravacaoAtiva; }
@@ -166,6 +169,7 @@ void DefineLimiteParte(uint64_t bytes) { g_limiteParte = bytes; }
 int32_t NumeroParte() { return g_saida.numeroParte; }
 
 int Kestro_MFD_GravaTexto(const char* pasta, const void* dados, int count) {
+  if (g_suspensa) return 1;
   // The folder's name is copied only when a file is made, not at every write.
   const auto base = [pasta] { return std::string(pasta == nullptr ? "" : pasta); };
   // After a failure nothing is created again: the decode ends at its next record.

@@ -19,6 +19,8 @@ void ControlePartes(const char* pasta, int32_t coo, bool cooNoIntervalo);
 // End of a decode (also after an abort): the index's last line, then every file closed.
 // False when a listing file could not be created, written or closed in this decode.
 bool FechaSaida();
+// While set, no listing file is made nor written (a decode's first pass, which only checks).
+void SuspendeListagem(bool suspensa);
 // The first listing failure of this decode as the text of item 888; empty while none.
 const std::string& ErroSaida();
 

@@ -75,7 +75,8 @@ void LePeriodoLeitura() {
   {
     auto dados = Estado().BancoDados.OpenRecordset("Select * From DadosEcf");
     // Only a reading by CRZ has its COO range written; a column not written reads as an
-    // empty text, which the range test refuses when its mode needs it.
+    // empty text, which the range test refuses when its mode needs it (a CRZ reading's is
+    // made open below).
     auto texto = [&](const char* coluna) { return dados.TextOrEmpty(coluna); };
     ato.LeituraIni = texto("LeituraIni");
     ato.LeituraFim = texto("LeituraFim");
@@ -84,6 +85,13 @@ void LePeriodoLeitura() {
   }
   const char modo = ato.LeituraIni.empty() ? ' ' : ato.LeituraIni[0];
   ato.ModoLeituraAto = modo == '2' ? 2 : modo == '3' ? 3 : 1;
+  // A reading by CRZ takes its COO range from the reductions that bound it in the capture: the
+  // one before the first CRZ, the last CRZ's own. A capture without one of them (it starts
+  // at the first CRZ, or was cut before the last) leaves the range open on that side.
+  if (ato.ModoLeituraAto == 3) {
+    if (ato.LeituraCooIni.empty()) ato.LeituraCooIni = "00000000";
+    if (ato.LeituraCooFim.empty()) ato.LeituraCooFim = "00999999";
+  }
   LeReiniciosCoo(ato);
 }
 

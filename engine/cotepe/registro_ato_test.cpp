@@ -53,6 +53,14 @@ TEST(DentroDoPeriodo, PlacesACooRangeByTheStoredOrderOfTheDocuments) {
       {"by the COO range of a CRZ reading", "30000012", "30000013", "000100", "000200",
        {{"", "000150"}, {"", "000250"}, {"", "000120"}},
        {true, false, true}},
+      // A capture cut before the last CRZ's reduction: no last COO came; one that starts at
+      // the first CRZ: no first COO either.
+      {"a CRZ reading cut before its last reduction", "30000012", "30000013", "000100", "",
+       {{"", "000150"}, {"", "000099"}, {"", "000900"}},
+       {true, false, true}},
+      {"a CRZ reading without either bounding reduction", "30000012", "30000013", "", "",
+       {{"", "000001"}, {"", "000150"}},
+       {true, true}},
       {"a CRZ reading across 999999", "30000012", "30000013", "999998", "000002",
        {{"", "999997"}, {"", "999998"}, {"", "000001"}, {"", "000003"}},
        {false, true, true, false}},
