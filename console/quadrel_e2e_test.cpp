@@ -495,10 +495,13 @@ std::vector<RegistroNaFita> RegistrosDaFita(const std::string& um) {
 // Damage on captures shaped as users have them (the test kit's sample: no printer-data
 // record in a day) and on the full fixture, through the real program. A value damaged inside
 // a record whose marks agree costs that document and its day's reduction (whose totals would
-// lack it); after records lost unseen (bytes skipped, a type read as none) what follows is
-// kept once the next reduction's COO shows the count was right, and withdrawn when it shows
-// documents were lost, up to the next printer-data record. Every line written is the sound
-// run's, and the days named whole are line for line the sound run's.
+// lack it); after bytes skipped or a type read as none what follows is kept once the next
+// reduction's COO and CRZ show the count was right, and withdrawn up to it when they show
+// documents were lost; counting then goes on from the numbers the reduction states. A record
+// lost or misread leaves the counters no reduction states (CCF, GNF, GRG) unknown: documents
+// numbered with them are withdrawn up to the next printer-data record, which the sample
+// never has. Every line written is the sound run's, and the days named whole are line for
+// line the sound run's.
 TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
   struct Caso {
     const char* nome;
@@ -536,29 +539,46 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
   };
   // Day 2 opens at its 1058 (the sixteenth record), its coupons follow the supply.
   const size_t cupomDia2 = enesimo("026", 5), reducao1 = enesimo("002", 0), gerencial1 = enesimo("045", 0);
+  const size_t cupom1 = enesimo("026", 0), cupom2 = enesimo("026", 1);
   ASSERT_NE(reducao1, std::string::npos);
   const std::vector<Caso> casos = {
       {"a non-digit in a coupon's time stamp", com(um, cupomDia2 + 14, "$"), dois,
        {"dado nao numerico em " + m1 + std::to_string(cupomDia2 + 14) + " (registro 026)",
         "reducao Z retirada em " + m1},
        {"QZ145678.ACA", "QZ145678.CCA"}, {"QZ145678.BCA"}},
-      // A coupon lost unseen: the reduction states one COO more than was counted.
+      // A coupon lost unseen: the reduction states one COO more than was counted. Its day goes;
+      // the next day's coupons and vouchers would carry a CCF or GNF no record states.
       {"a type digit near the start", com(um, cupomDia2 + 7, "1"), dois,
        {"tipo de registro desconhecido '126' em " + m1 + std::to_string(cupomDia2 + 7),
-        "reducao Z com COO 000118 onde a contagem chegou a 000117 em " + m1},
+        "reducao Z com COO 000118 onde a contagem chegou a 000117 em " + m1,
+        "7 registros retirados apos o dano; contagem retomada na reducao Z em " + m1,
+        "9 registros retirados apos o dano, ate o fim da captura"},
        {"QZ145678.ACA"}, {"QZ145678.BCA", "QZ145678.CCA"}},
-      // The management report before them is withdrawn; the reduction's COO shows nothing else
-      // was lost, but its day lost a document.
+      // The first coupon read as an X reading, which steps the COO as it does: the reduction's
+      // COO agrees, but the CCF of the coupons after it is not known.
+      {"a coupon's type read as a reading's", com(um, cupom1 + 8, std::string(1, um[cupom1 + 8] ^ 2)), dois,
+       {"7 registros retirados apos o dano; contagem conferida na reducao Z em " + m1 + std::to_string(reducao1 + 7),
+        "18 registros retirados apos o dano, ate o fim da captura"},
+       {}, {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}},
+      // Bytes between a coupon and the next mark, the coupon's texts ending where the mark says:
+      // the reduction's count shows nothing was lost, and nothing is.
+      {"bytes inserted between two records", um.substr(0, cupom2) + "777" + um.substr(cupom2), dois,
+       {"registros ignorados em QM510_12345678.1: 3 bytes danificados a partir do byte " + std::to_string(cupom2)},
+       {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}, {}},
+      // The management report before them ends where its texts do: held, and kept once the
+      // reduction's COO shows nothing was lost.
       {"bytes skipped before a reduction whose COO agrees", um.substr(0, reducao1) + "77" + um.substr(reducao1), dois,
-       {"registros ignorados em QM510_12345678.1: 2 bytes danificados a partir do byte " + std::to_string(reducao1),
-        "reducao Z retirada em " + m1 + std::to_string(reducao1 + 2 + 7)},
-       {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}},
+       {"registros ignorados em QM510_12345678.1: 2 bytes danificados a partir do byte " + std::to_string(reducao1)},
+       {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}, {}},
       // The management report's mark lost: it is skipped with the withdrawal before it.
       {"bytes skipped before a reduction whose COO disagrees", com(um, gerencial1, "777"), dois,
        {"reducao Z com COO 000109 onde a contagem chegou a 000108 em " + m1},
        {}, {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}},
+      // The day's first record, a time stamp that counts no document, lost with it: the
+      // reduction's count shows no document was.
       {"the first mark after the header", com(um, r.front().marca, "777"), dois,
-       {"registros ignorados em QM510_12345678.1: "}, {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}},
+       {"registros ignorados em QM510_12345678.1: "},
+       {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}, {}},
   };
   for (const Caso& c : casos) {
     const auto linhas = roda(c, todas);
@@ -577,7 +597,7 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
   const auto completo = LinhasPorArquivo();
   const auto& gerencial = sa.Primeiro(45);
   const Caso c{"a document lost unseen in the full fixture", com(sa.um, gerencial.inicio1, "777"), sa.dois,
-               {"reducao Z com COO ", "4 registros retirados apos o dano; leitura retomada nos dados da impressora"},
+               {"reducao Z com COO ", "4 registros retirados apos o dano; contagem retomada na reducao Z"},
                {"QZ145678.BCA"}, {"QZ145678.ACA"}};
   const auto linhas = roda(c, LinhasDosDocumentos());
   ASSERT_EQ(linhas.count("QZ145678.BCA"), 1u);
