@@ -541,6 +541,11 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
   const size_t cupomDia2 = enesimo("026", 5), reducao1 = enesimo("002", 0), gerencial1 = enesimo("045", 0);
   const size_t cupom1 = enesimo("026", 0), cupom2 = enesimo("026", 1);
   ASSERT_NE(reducao1, std::string::npos);
+  // The reductions state their CRZ (5 to 7); the header's CRZ is its sixteenth digit field,
+  // after the mark, the model, the seven flags, the ECF number, five six-digit counters and
+  // the CRO.
+  const size_t crzCabecalho = 7 + 5 + 7 + 3 + 5 * 6 + 4;
+  ASSERT_EQ(um.substr(crzCabecalho, 4), "0004");
   const std::vector<Caso> casos = {
       {"a non-digit in a coupon's time stamp", com(um, cupomDia2 + 14, "$"), dois,
        {"dado nao numerico em " + m1 + std::to_string(cupomDia2 + 14) + " (registro 026)",
@@ -565,6 +570,12 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
       {"bytes inserted between two records", um.substr(0, cupom2) + "777" + um.substr(cupom2), dois,
        {"registros ignorados em QM510_12345678.1: 3 bytes danificados a partir do byte " + std::to_string(cupom2)},
        {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}, {}},
+      // The header's CRZ one digit off: the first reduction states another CRZ and is withdrawn;
+      // counting goes on from it, and the next days are whole.
+      {"the header's CRZ damaged", com(um, crzCabecalho + 2, "1"), dois,
+       {"reducao Z com CRZ 000005 onde a contagem chegou a 000015 em " + m1 + std::to_string(reducao1 + 7) +
+        ": reducao retirada"},
+       {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}},
       // The management report before them ends where its texts do: held, and kept once the
       // reduction's COO shows nothing was lost.
       {"bytes skipped before a reduction whose COO agrees", um.substr(0, reducao1) + "77" + um.substr(reducao1), dois,
