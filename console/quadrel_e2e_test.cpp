@@ -610,10 +610,36 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
   const Caso c{"a document lost unseen in the full fixture", com(sa.um, gerencial.inicio1, "777"), sa.dois,
                {"reducao Z com COO ", "4 registros retirados apos o dano; contagem retomada na reducao Z"},
                {"QZ145678.BCA"}, {"QZ145678.ACA"}};
-  const auto linhas = roda(c, LinhasDosDocumentos());
+  const std::set<std::string> todasCompleto = LinhasDosDocumentos();
+  const auto linhas = roda(c, todasCompleto);
   ASSERT_EQ(linhas.count("QZ145678.BCA"), 1u);
   EXPECT_EQ(linhas.at("QZ145678.BCA"), completo.at("QZ145678.BCA"));
   EXPECT_EQ(linhas.count("QZ145678.ACA"), 0u);
+
+  // A record that changes an earlier document is not applied to another when that document
+  // was withdrawn: the payment reversal names coupon 104, the cancellation follows coupon 110.
+  const auto cupom = [&sa](int coo) {
+    for (const auto& d : sa.documentos)
+      if (d.tipo == 26 && d.coo == coo) return d;
+    return testkit::DocumentoCapturado{};
+  };
+  const auto cupom104 = cupom(104), cupom110 = cupom(110);
+  ASSERT_NE(cupom104.inicio1, 0u);
+  ASSERT_NE(cupom110.inicio1, 0u);
+  const std::vector<Caso> alteram = {
+      {"the coupon a payment reversal names withdrawn", com(sa.um, cupom104.inicio1 + 14, "$"), sa.dois,
+       {"registro 043 retirado: altera o documento COO 000104, que foi retirado em " + m1}, {"QZ145678.BCA"}, {"QZ145678.ACA"}},
+      {"a cancelled coupon withdrawn", com(sa.um, cupom110.inicio1 + 14, "$"), sa.dois,
+       {"dado nao numerico em " + m1 + std::to_string(cupom110.inicio1 + 14) + " (registro 026)"}, {"QZ145678.BCA"},
+       {"QZ145678.ACA"}},
+  };
+  for (const Caso& k : alteram) {
+    const auto deste = roda(k, todasCompleto);
+    EXPECT_EQ(saida.find("nao foi aplicado"), std::string::npos) << k.nome << "\n" << saida;
+    ASSERT_EQ(deste.count("QZ145678.BCA"), 1u) << k.nome;
+    EXPECT_EQ(deste.at("QZ145678.BCA"), completo.at("QZ145678.BCA")) << k.nome;
+    EXPECT_EQ(deste.count("QZ145678.ACA"), 0u) << k.nome;
+  }
 }
 
 // The detail tape's check against the fiscal-memory image takes the image's reductions inside

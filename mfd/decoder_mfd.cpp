@@ -4,6 +4,7 @@
 // and the three ends (999, 888, 997).
 #include "mfd/decoder_mfd.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -231,6 +232,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   inicioRegistro_ = PosicaoFluxo(1) - 3;  // its type's offset
   saida_.IniciaRegistro();
   reducaoEmPasso_ = false;
+  cooAbertura_ = estado_.Contadores.COO;
   // A printer-data record rewrites the whole of it: one withdrawn must leave it as it was.
   if (tipo_ == 1) {
     dadosAntes_ = estado_.Dados;
@@ -277,6 +279,32 @@ void Decodificador::FechaRegistro() {
     if (saida_.RetencaoGrande()) LiberaSemMarcas();
   }
   if (registroCortado_) ultimoRetido_ = false;
+  if (marcado_) {
+    anteriorPerdido_ = registroCortado_;
+    if (registroCortado_) AnotaCOORetirado();
+  }
+}
+
+void Decodificador::AnotaCOORetirado() {
+  const int32_t coo = estado_.Contadores.COO;
+  if (coo == cooAbertura_) return;
+  // A reversal names a document of the day: the last few withdrawn are enough.
+  constexpr size_t kGuardados = 64;
+  if (coosRetirados_.size() == kGuardados) coosRetirados_.erase(coosRetirados_.begin());
+  coosRetirados_.push_back(coo % 1000000);
+}
+
+void Decodificador::ConfereDocumentoAlterado(const std::string& coo) {
+  if (!marcado_ || !registroAberto_ || registroCortado_ || coo.size() != 6) return;
+  const auto alvo = static_cast<int32_t>(std::strtol(coo.c_str(), nullptr, 10));
+  if (std::find(coosRetirados_.begin(), coosRetirados_.end(), alvo) == coosRetirados_.end()) return;
+  char texto[160];
+  std::snprintf(texto, sizeof texto, "registro %03d retirado: altera o documento COO %06d, que foi retirado", tipo_ % 1000,
+                alvo);
+  Aviso(texto + NoFluxo1(inicioRegistro_));
+  registroDanificado_ = true;
+  registroCortado_ = true;
+  saida_.CortaRegistro();
 }
 
 void Decodificador::EsgotaTexto(uint64_t antes) {
@@ -631,6 +659,8 @@ void Decodificador::Retira(bool registroAberto) {
   pendentes_ = 0;
   cabecalhoPendente_ = false;
   diaComRetirada_ = true;
+  anteriorPerdido_ = true;
+  if (!registroAberto && !emCabecalho_) AnotaCOORetirado();
   Duvidosa();
 }
 

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mfd/estado_decodificador.h"
 #include "mfd/fluxo_mfd.h"
@@ -100,12 +101,18 @@ class Decodificador {
   // or a counters reset (type 20), read whole, states them again.
   void DefineMarcado(bool marcado) { marcado_ = marcado; }
   // Whether a record of this type is withdrawn from its start: one numbered with a counter
-  // that is unknown.
-  bool RetiraAoAbrir(int tipo) const { return incertos_ && UsaContadoresIncertos(tipo); }
+  // that is unknown, or one that changes the document before it (a cancellation, a copy, an
+  // additional coupon) when that document was withdrawn: it would change another.
+  bool RetiraAoAbrir(int tipo) const {
+    return (incertos_ && UsaContadoresIncertos(tipo)) || (anteriorPerdido_ && AlteraAnterior(tipo));
+  }
   // A number the open record states (the reduction's COO or CRZ, the printer data's COO),
   // compared with the count it steps to. A reduction that disagrees is damage and withdrawn;
   // a printer-data record restates the counters anyway.
   void ConfereContagem(int32_t declarado, int32_t contado, const char* contador = "COO");
+  // The COO of an earlier document the open record changes (a payment reversal): when that
+  // document was withdrawn, the change would land on another, and the record is withdrawn.
+  void ConfereDocumentoAlterado(const std::string& coo);
   // Every field of the open record read. In the marked layout the mark due next is read now
   // and the records waiting on it are settled: a record that must wait on its consumer calls
   // it before its first wait, and is withdrawn when what follows shows it out of step.
@@ -216,6 +223,18 @@ class Decodificador {
   }
   // Those counters unknown from here on.
   void ContadoresIncertos();
+  // The last record (marked layout) was withdrawn or lost.
+  bool anteriorPerdido_ = false;
+  // The COOs of the last documents withdrawn, and the count as the open record found it.
+  std::vector<int32_t> coosRetirados_;
+  int32_t cooAbertura_ = 0;
+  void AnotaCOORetirado();
+  static bool AlteraAnterior(int tipo) {
+    switch (tipo) {
+      case 27: case 28: case 29: case 30: case 32: case 33: case 35: case 39: return true;
+      default: return false;
+    }
+  }
   bool retemNoFecho_ = false;     // confirmed while open: held once its items are all handed
   bool periodoDuvidaTomado_ = false;
   kestro::EstadoDecodificador::PeriodoLeitura periodoDuvida_;  // as the first record held found it
