@@ -497,10 +497,13 @@ std::vector<RegistroNaFita> RegistrosDaFita(const std::string& um) {
 // Damage on captures shaped as users have them (the test kit's sample: no printer-data
 // record in a day) and on the full fixture, through the real program. A value damaged inside
 // a record whose marks agree costs that document and its day's reduction (whose totals would
-// lack it); after records lost unseen (bytes skipped, a type read as none) what follows is
-// kept once the next reduction's COO shows the count was right, and withdrawn when it shows
-// documents were lost, up to the next printer-data record. Every line written is the sound
-// run's, and the days named whole are line for line the sound run's.
+// lack it); after bytes skipped or a type read as none what follows is kept once the next
+// reduction's COO and CRZ show the count was right, and withdrawn up to it when they show
+// documents were lost; counting then goes on from the numbers the reduction states. A record
+// lost or misread leaves the counters no reduction states (CCF, GNF, GRG) unknown: documents
+// numbered with them are withdrawn up to the next printer-data record, which the sample
+// never has. Every line written is the sound run's, and the days named whole are line for
+// line the sound run's.
 TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
   struct Caso {
     const char* nome;
@@ -538,29 +541,57 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
   };
   // Day 2 opens at its 1058 (the sixteenth record), its coupons follow the supply.
   const size_t cupomDia2 = enesimo("026", 5), reducao1 = enesimo("002", 0), gerencial1 = enesimo("045", 0);
+  const size_t cupom1 = enesimo("026", 0), cupom2 = enesimo("026", 1);
   ASSERT_NE(reducao1, std::string::npos);
+  // The reductions state their CRZ (5 to 7); the header's CRZ is its sixteenth digit field,
+  // after the mark, the model, the seven flags, the ECF number, five six-digit counters and
+  // the CRO.
+  const size_t crzCabecalho = 7 + 5 + 7 + 3 + 5 * 6 + 4;
+  ASSERT_EQ(um.substr(crzCabecalho, 4), "0004");
   const std::vector<Caso> casos = {
       {"a non-digit in a coupon's time stamp", com(um, cupomDia2 + 14, "$"), dois,
        {"dado nao numerico em " + m1 + std::to_string(cupomDia2 + 14) + " (registro 026)",
         "reducao Z retirada em " + m1},
        {"QZ145678.ACA", "QZ145678.CCA"}, {"QZ145678.BCA"}},
-      // A coupon lost unseen: the reduction states one COO more than was counted.
+      // A coupon lost unseen: the reduction states one COO more than was counted. Its day goes;
+      // the next day's coupons and vouchers would carry a CCF or GNF no record states.
       {"a type digit near the start", com(um, cupomDia2 + 7, "1"), dois,
        {"tipo de registro desconhecido '126' em " + m1 + std::to_string(cupomDia2 + 7),
-        "reducao Z com COO 000118 onde a contagem chegou a 000117 em " + m1},
+        "reducao Z com COO 000118 onde a contagem chegou a 000117 em " + m1,
+        "7 registros retirados apos o dano; contagem retomada na reducao Z em " + m1,
+        "9 registros retirados apos o dano, ate o fim da captura"},
        {"QZ145678.ACA"}, {"QZ145678.BCA", "QZ145678.CCA"}},
-      // The management report before them is withdrawn; the reduction's COO shows nothing else
-      // was lost, but its day lost a document.
-      {"bytes skipped before a reduction whose COO agrees", um.substr(0, reducao1) + "77" + um.substr(reducao1), dois,
-       {"registros ignorados em QM510_12345678.1: 2 bytes danificados a partir do byte " + std::to_string(reducao1),
-        "reducao Z retirada em " + m1 + std::to_string(reducao1 + 2 + 7)},
+      // The first coupon read as an X reading, which steps the COO as it does: the reduction's
+      // COO agrees, but the CCF of the coupons after it is not known.
+      {"a coupon's type read as a reading's", com(um, cupom1 + 8, std::string(1, um[cupom1 + 8] ^ 2)), dois,
+       {"7 registros retirados apos o dano; contagem conferida na reducao Z em " + m1 + std::to_string(reducao1 + 7),
+        "18 registros retirados apos o dano, ate o fim da captura"},
+       {}, {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}},
+      // Bytes between a coupon and the next mark, the coupon's texts ending where the mark says:
+      // the reduction's count shows nothing was lost, and nothing is.
+      {"bytes inserted between two records", um.substr(0, cupom2) + "777" + um.substr(cupom2), dois,
+       {"registros ignorados em QM510_12345678.1: 3 bytes danificados a partir do byte " + std::to_string(cupom2)},
+       {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}, {}},
+      // The header's CRZ one digit off: the first reduction states another CRZ and is withdrawn;
+      // counting goes on from it, and the next days are whole.
+      {"the header's CRZ damaged", com(um, crzCabecalho + 2, "1"), dois,
+       {"reducao Z com CRZ 000005 onde a contagem chegou a 000015 em " + m1 + std::to_string(reducao1 + 7) +
+        ": reducao retirada"},
        {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}},
+      // The management report before them ends where its texts do: held, and kept once the
+      // reduction's COO shows nothing was lost.
+      {"bytes skipped before a reduction whose COO agrees", um.substr(0, reducao1) + "77" + um.substr(reducao1), dois,
+       {"registros ignorados em QM510_12345678.1: 2 bytes danificados a partir do byte " + std::to_string(reducao1)},
+       {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}, {}},
       // The management report's mark lost: it is skipped with the withdrawal before it.
       {"bytes skipped before a reduction whose COO disagrees", com(um, gerencial1, "777"), dois,
        {"reducao Z com COO 000109 onde a contagem chegou a 000108 em " + m1},
        {}, {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}},
+      // The day's first record, a time stamp that counts no document, lost with it: the
+      // reduction's count shows no document was.
       {"the first mark after the header", com(um, r.front().marca, "777"), dois,
-       {"registros ignorados em QM510_12345678.1: "}, {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}},
+       {"registros ignorados em QM510_12345678.1: "},
+       {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}, {}},
   };
   for (const Caso& c : casos) {
     const auto linhas = roda(c, todas);
@@ -579,12 +610,38 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
   const auto completo = LinhasPorArquivo();
   const auto& gerencial = sa.Primeiro(45);
   const Caso c{"a document lost unseen in the full fixture", com(sa.um, gerencial.inicio1, "777"), sa.dois,
-               {"reducao Z com COO ", "4 registros retirados apos o dano; leitura retomada nos dados da impressora"},
+               {"reducao Z com COO ", "4 registros retirados apos o dano; contagem retomada na reducao Z"},
                {"QZ145678.BCA"}, {"QZ145678.ACA"}};
-  const auto linhas = roda(c, LinhasDosDocumentos());
+  const std::set<std::string> todasCompleto = LinhasDosDocumentos();
+  const auto linhas = roda(c, todasCompleto);
   ASSERT_EQ(linhas.count("QZ145678.BCA"), 1u);
   EXPECT_EQ(linhas.at("QZ145678.BCA"), completo.at("QZ145678.BCA"));
   EXPECT_EQ(linhas.count("QZ145678.ACA"), 0u);
+
+  // A record that changes an earlier document is not applied to another when that document
+  // was withdrawn: the payment reversal names coupon 104, the cancellation follows coupon 110.
+  const auto cupom = [&sa](int coo) {
+    for (const auto& d : sa.documentos)
+      if (d.tipo == 26 && d.coo == coo) return d;
+    return testkit::DocumentoCapturado{};
+  };
+  const auto cupom104 = cupom(104), cupom110 = cupom(110);
+  ASSERT_NE(cupom104.inicio1, 0u);
+  ASSERT_NE(cupom110.inicio1, 0u);
+  const std::vector<Caso> alteram = {
+      {"the coupon a payment reversal names withdrawn", com(sa.um, cupom104.inicio1 + 14, "$"), sa.dois,
+       {"registro 043 retirado: altera o documento COO 000104, que foi retirado em " + m1}, {"QZ145678.BCA"}, {"QZ145678.ACA"}},
+      {"a cancelled coupon withdrawn", com(sa.um, cupom110.inicio1 + 14, "$"), sa.dois,
+       {"dado nao numerico em " + m1 + std::to_string(cupom110.inicio1 + 14) + " (registro 026)"}, {"QZ145678.BCA"},
+       {"QZ145678.ACA"}},
+  };
+  for (const Caso& k : alteram) {
+    const auto deste = roda(k, todasCompleto);
+    EXPECT_EQ(saida.find("nao foi aplicado"), std::string::npos) << k.nome << "\n" << saida;
+    ASSERT_EQ(deste.count("QZ145678.BCA"), 1u) << k.nome;
+    EXPECT_EQ(deste.at("QZ145678.BCA"), completo.at("QZ145678.BCA")) << k.nome;
+    EXPECT_EQ(deste.count("QZ145678.ACA"), 0u) << k.nome;
+  }
 }
 
 // The detail tape's check against the fiscal-memory image takes the image's reductions inside

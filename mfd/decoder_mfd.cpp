@@ -4,6 +4,7 @@
 // and the three ends (999, 888, 997).
 #include "mfd/decoder_mfd.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -232,6 +233,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   inicioRegistro_ = PosicaoFluxo(1) - 3;  // its type's offset
   saida_.IniciaRegistro();
   reducaoEmPasso_ = false;
+  cooAbertura_ = estado_.Contadores.COO;
   // A printer-data record rewrites the whole of it: one withdrawn must leave it as it was.
   if (tipo_ == 1) {
     dadosAntes_ = estado_.Dados;
@@ -279,6 +281,32 @@ void Decodificador::FechaRegistro() {
     if (LiberadoNaConferencia() || saida_.RetencaoGrande()) LiberaSemMarcas();
   }
   if (registroCortado_) ultimoRetido_ = false;
+  if (marcado_) {
+    anteriorPerdido_ = registroCortado_;
+    if (registroCortado_) AnotaCOORetirado();
+  }
+}
+
+void Decodificador::AnotaCOORetirado() {
+  const int32_t coo = estado_.Contadores.COO;
+  if (coo == cooAbertura_) return;
+  // A reversal names a document of the day: the last few withdrawn are enough.
+  constexpr size_t kGuardados = 64;
+  if (coosRetirados_.size() == kGuardados) coosRetirados_.erase(coosRetirados_.begin());
+  coosRetirados_.push_back(coo % 1000000);
+}
+
+void Decodificador::ConfereDocumentoAlterado(const std::string& coo) {
+  if (!marcado_ || !registroAberto_ || registroCortado_ || coo.size() != 6) return;
+  const auto alvo = static_cast<int32_t>(std::strtol(coo.c_str(), nullptr, 10));
+  if (std::find(coosRetirados_.begin(), coosRetirados_.end(), alvo) == coosRetirados_.end()) return;
+  char texto[160];
+  std::snprintf(texto, sizeof texto, "registro %03d retirado: altera o documento COO %06d, que foi retirado", tipo_ % 1000,
+                alvo);
+  Aviso(texto + NoFluxo1(inicioRegistro_));
+  registroDanificado_ = true;
+  registroCortado_ = true;
+  saida_.CortaRegistro();
 }
 
 void Decodificador::EsgotaTexto(uint64_t antes) {
@@ -458,31 +486,45 @@ void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
   RegistraIgnorados(inicio, PosicaoFluxo(1) - inicio);
   AbreRegistro(true);
   FechaRegistro();
-  if (marcado_) Duvidosa();
+  if (marcado_) {
+    // A record was there: its day lost it, and what it numbered is unknown.
+    diaComRetirada_ = true;
+    ContadoresIncertos();
+    Duvidosa();
+  }
 }
 
 void Decodificador::Duvidosa() {
-  diaComRetirada_ = true;
+  // Bytes skipped cost the day nothing unless the count shows a record was lost in them.
   if (duvida_ != Duvida::Nenhuma) return;
   duvida_ = Duvida::Contagem;
   periodoDuvidaTomado_ = false;
 }
 
-void Decodificador::ConfereContagem(int32_t declarado, int32_t contado) {
-  if (!marcado_ || !registroAberto_ || duvida_ == Duvida::Contadores) return;
+void Decodificador::ContadoresIncertos() {
+  incertos_ = true;
+}
+
+void Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const char* contador) {
+  if (!marcado_ || !registroAberto_) return;
   if (declarado % 1000000 == contado % 1000000) {
-    conferencia_ = Conferencia::Concorda;
+    if (conferencia_ == Conferencia::Nenhuma) conferencia_ = Conferencia::Concorda;
     return;
   }
+  const bool coo = std::strcmp(contador, "COO") == 0;
   // Restated counters are the printer's; only a doubt is settled by them.
   if (tipo_ == 1) {
     if (duvida_ == Duvida::Contagem) conferencia_ = Conferencia::Discorda;
     return;
   }
+  const bool jaDiscordava = conferencia_ == Conferencia::Discorda;
   conferencia_ = Conferencia::Discorda;
+  // Documents were lost or misread unseen, and the counters it does not state with them.
+  if (coo) ContadoresIncertos();
+  if (jaDiscordava) return;
   char texto[160];
-  std::snprintf(texto, sizeof texto, "reducao Z com COO %06d onde a contagem chegou a %06d", declarado % 1000000,
-                contado % 1000000);
+  std::snprintf(texto, sizeof texto, "reducao Z com %s %06d onde a contagem chegou a %06d", contador,
+                declarado % 1000000, contado % 1000000);
   Aviso(texto + NoFluxo1(inicioRegistro_) +
         (duvida_ == Duvida::Contagem ? ": retirados os registros desde o dano" : ": reducao retirada"));
   registroDanificado_ = true;
@@ -546,7 +588,7 @@ const MarcaLida& Decodificador::MarcaSeguinte() {
     // settle but the record, which goes on to the consumer.
     if (marca_.resultado == MarcaLida::Resultado::Marca && marca_.saltados == 0 && !marca_.danificada &&
         (marca_.valor == posicao || marca_.valor == 0) && !desacordo_ && !emCabecalho_ && pendentes_ == 0 &&
-        !cabecalhoPendente_ && duvida_ == Duvida::Nenhuma) {
+        !cabecalhoPendente_ && duvida_ == Duvida::Nenhuma && !incertos_) {
       saida_.LiberaRegistros();
     } else {
       Assenta(false);
@@ -562,9 +604,12 @@ void Decodificador::Confirma() {
   pendentes_ = 0;
   cabecalhoPendente_ = false;
   if (emCabecalho_ || duvida_ == Duvida::Nenhuma) {
-    // A reduction whose COO is not the count, with no damage seen before it: documents were
-    // misread unseen, and the counters it does not state with them.
-    if (!emCabecalho_ && conferencia_ == Conferencia::Discorda) duvida_ = Duvida::Contadores;
+    // A reduction whose count disagreed with no damage seen before it is withdrawn alone;
+    // counting goes on from the numbers it states.
+    if (!emCabecalho_ && incertos_ && !registroCortado_ && (tipo_ == 1 || tipo_ == 20)) {
+      FimDaDuvida("leitura retomada nos dados da impressora");
+      return;
+    }
     saida_.LiberaRegistros();
     return;
   }
@@ -584,8 +629,10 @@ void Decodificador::Confirma() {
     return;
   }
   if (duvida_ == Duvida::Contagem && conferencia_ == Conferencia::Discorda) {
+    // Documents were lost unseen: those numbered since the damage are withdrawn, and counting
+    // goes on from the numbers the reduction states.
     RetiraDuvidosos();
-    duvida_ = Duvida::Contadores;
+    FimDaDuvida("contagem retomada na reducao Z");
     return;
   }
   // Read in step, numbered by a count still in doubt: held until the count is stated.
@@ -601,6 +648,7 @@ void Decodificador::FimDaDuvida(const char* onde) {
   if (retirados_ > 0) Aviso(std::to_string(retirados_) + " registros retirados apos o dano; " + onde + NoFluxo1(inicioRegistro_));
   retirados_ = 0;
   duvida_ = Duvida::Nenhuma;
+  if (tipo_ == 1 || tipo_ == 20) incertos_ = false;
   retidos_ = 0;
   periodoDuvidaTomado_ = false;
   saida_.LiberaRegistros();
@@ -628,6 +676,8 @@ void Decodificador::Retira(bool registroAberto) {
   pendentes_ = 0;
   cabecalhoPendente_ = false;
   diaComRetirada_ = true;
+  anteriorPerdido_ = true;
+  if (!registroAberto && !emCabecalho_) AnotaCOORetirado();
   Duvidosa();
 }
 
@@ -671,7 +721,19 @@ void Decodificador::Assenta(bool emPasso) {
   if (emCabecalho_ && !emOrdem) {
     // Bytes skipped right after the header, which was read whole: records lost after it.
     Confirma();
+  } else if (!emOrdem && m.resultado == R::Marca && leuTextos_ && m.valor == posicao && !desacordoAntes) {
+    // Bytes stand between the record and its mark, but the texts it read end right where the
+    // mark says the next record's start: it was read as written, and bytes came after it.
+    // Held with what follows until a stated count shows whether records were lost there.
+    Duvidosa();
+    if (!periodoDuvidaTomado_) {
+      periodoDuvida_ = estado_.PeriodoNoInicio();
+      periodoDuvidaTomado_ = true;
+    }
+    Confirma();
   } else if (!emOrdem || (!verificado && desacordoAntes) || (!concorda && desacordoAntes)) {
+    // A record that did not end where its mark stands was misread: what it counted is unknown.
+    if (!emOrdem) ContadoresIncertos();
     Retira(emPasso);
   } else if (concorda || !verificado) {
     Confirma();
@@ -687,7 +749,7 @@ void Decodificador::Assenta(bool emPasso) {
       // damaged one.
       Confirma();
       segueMarca = false;
-    } else if (emCabecalho_ || duvida_ != Duvida::Contadores) {
+    } else {
       // Either these texts or the mark's offset are damaged: the next mark tells which. Until
       // then this record (or the header) is held, one that would wait on its consumer waits
       // for nothing, and the decoder keeps its own position.
@@ -696,8 +758,6 @@ void Decodificador::Assenta(bool emPasso) {
       else ++pendentes_;
       desacordo_ = true;
       segueMarca = false;
-    } else {
-      Retira(emPasso);
     }
   }
   emCabecalho_ = false;

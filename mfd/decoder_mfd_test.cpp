@@ -649,10 +649,14 @@ TEST(DecoderMFD, DamageOtherThanACutKeepsOnlyWholeRecordsReadInStep) {
        {"registros ignorados em MFD1.BIN: 9 bytes danificados a partir do byte " + std::to_string(sa.r1[2] + 7) + ".",
         "tipo de registro desconhecido '068' em MFD1.BIN" + byte(sa.r1[2] + 7), retomada(1)},
        sa);
-  // The record before them is withdrawn (where it ended is not shown), the one after them is
-  // read in step and kept once the count is stated.
-  caso("bytes between two records", [](Captura& c) { c.um.insert(c.r1[2], "7x"); }, {0, 2, 3, 4},
-       {"registros ignorados em MFD1.BIN: 2 bytes danificados a partir do byte " + std::to_string(sa.r1[2]) + ".",
+  // The record before them read its text up to where the next mark says texts start: it is
+  // held with the one after them, and both are kept once the count is stated.
+  caso("bytes between two records", [](Captura& c) { c.um.insert(c.r1[2], "7x"); }, {0, 1, 2, 3, 4},
+       {"registros ignorados em MFD1.BIN: 2 bytes danificados a partir do byte " + std::to_string(sa.r1[2]) + "."},
+       sa);
+  // The same after a record that reads no text: where it ended is not shown, it is withdrawn.
+  caso("bytes after a record without texts", [](Captura& c) { c.um.insert(c.r1[3], "7x"); }, {0, 1, 3, 4},
+       {"registros ignorados em MFD1.BIN: 2 bytes danificados a partir do byte " + std::to_string(sa.r1[3]) + ".",
         retomada(1, 2)},
        sa);
   caso("an index outside its table", [](Captura&) {}, {0, 1, 3, 4},

@@ -104,17 +104,26 @@ class Decodificador {
   // is not one, whose marks agree on both sides, costs that record only. After bytes skipped
   // or a type read as none, documents may have been lost unseen and the numbers counted since
   // are in doubt: the records read in step are held until one that states its own number (a
-  // Z reduction its COO, a printer-data record every counter) shows whether the count is the
-  // printer's. Agreeing, they go on; disagreeing, they are withdrawn, and then the counters
-  // the reduction does not state stay unknown: every record is withdrawn until a printer-data
-  // record (type 1), read whole, states them again.
+  // Z reduction its COO and CRZ, a printer-data record every counter) shows whether the count
+  // is the printer's. Agreeing, they go on; disagreeing, they are withdrawn and counting goes
+  // on from the numbers stated. A stated number vouches only for itself: once a record was
+  // lost or misread, the counters a reduction does not state (CCF, GNF, GRG, CDC) are unknown
+  // and every document numbered with them is withdrawn until a printer-data record (type 1)
+  // or a counters reset (type 20), read whole, states them again.
   void DefineMarcado(bool marcado) { marcado_ = marcado; }
-  // Whether a record of this type is withdrawn from its start (only a printer-data record can
-  // be kept while the counters are unknown).
-  bool RetiraAoAbrir(int tipo) const { return duvida_ == Duvida::Contadores && tipo != 1; }
-  // A record that states its own COO: compared with the count it steps to. A reduction that
-  // disagrees is damage and withdrawn; a printer-data record restates the counters anyway.
-  void ConfereContagem(int32_t declarado, int32_t contado);
+  // Whether a record of this type is withdrawn from its start: one numbered with a counter
+  // that is unknown, or one that changes the document before it (a cancellation, a copy, an
+  // additional coupon) when that document was withdrawn: it would change another.
+  bool RetiraAoAbrir(int tipo) const {
+    return (incertos_ && UsaContadoresIncertos(tipo)) || (anteriorPerdido_ && AlteraAnterior(tipo));
+  }
+  // A number the open record states (the reduction's COO or CRZ, the printer data's COO),
+  // compared with the count it steps to. A reduction that disagrees is damage and withdrawn;
+  // a printer-data record restates the counters anyway.
+  void ConfereContagem(int32_t declarado, int32_t contado, const char* contador = "COO");
+  // The COO of an earlier document the open record changes (a payment reversal): when that
+  // document was withdrawn, the change would land on another, and the record is withdrawn.
+  void ConfereDocumentoAlterado(const std::string& coo);
   // Every field of the open record read. In the marked layout the mark due next is read now
   // and the records waiting on it are settled: a record that must wait on its consumer calls
   // it before its first wait, and is withdrawn when what follows shows it out of step.
@@ -208,7 +217,6 @@ class Decodificador {
   enum class Duvida {
     Nenhuma,
     Contagem,    // documents may have been lost: records held until the count is stated
-    Contadores,  // the count disagreed: counters no record restated are unknown
   };
   enum class Conferencia { Nenhuma, Concorda, Discorda };
   // Enters doubt (a skip, a type read as none, a record withdrawn out of step).
@@ -219,6 +227,25 @@ class Decodificador {
   void FimDaDuvida(const char* onde);
   Duvida duvida_ = Duvida::Nenhuma;
   Conferencia conferencia_ = Conferencia::Nenhuma;  // of the open record
+  // A record was lost or misread: the counters no reduction states are unknown.
+  bool incertos_ = false;
+  static bool UsaContadoresIncertos(int tipo) {
+    return !(tipo == 1 || tipo == 2 || tipo == 3 || (tipo >= 8 && tipo <= 25) || tipo == 800 || tipo == 801);
+  }
+  // Those counters unknown from here on.
+  void ContadoresIncertos();
+  // The last record (marked layout) was withdrawn or lost.
+  bool anteriorPerdido_ = false;
+  // The COOs of the last documents withdrawn, and the count as the open record found it.
+  std::vector<int32_t> coosRetirados_;
+  int32_t cooAbertura_ = 0;
+  void AnotaCOORetirado();
+  static bool AlteraAnterior(int tipo) {
+    switch (tipo) {
+      case 27: case 28: case 29: case 30: case 32: case 33: case 35: case 39: return true;
+      default: return false;
+    }
+  }
   bool retemNoFecho_ = false;     // confirmed while open: held once its items are all handed
   bool periodoDuvidaTomado_ = false;
   kestro::EstadoDecodificador::PeriodoLeitura periodoDuvida_;  // as the first record held found it

@@ -24,7 +24,9 @@ void Registro43(Decodificador& d) {
   EscreveLinha(d.pasta, "           ESTORNO DE MEIO DE PAGAMENTO");
   d.Item(43, {dataHora, e.TextosCont.GNF, e.TextosCont.COO});
   const std::string fechamento = FechamentoTexto(carimbo, d.Digitos(7));
-  EscreveLinha(d.pasta, LinhaAlinhada("COO do documento estornado:", d.Digitos(6)));
+  const std::string estornado = d.Digitos(6);
+  d.ConfereDocumentoAlterado(estornado);
+  EscreveLinha(d.pasta, LinhaAlinhada("COO do documento estornado:", estornado));
   const std::string valorTexto = ValorBrancos(d.Digitos(12));
   d.Item(43, {valorTexto});
   std::string valor = SemBrancos(valorTexto);

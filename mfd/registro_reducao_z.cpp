@@ -65,7 +65,22 @@ void DadosPrincipais(Decodificador& d, DadosZ& z) {
     e.Contadores.COO = declarado;
   }
   e.DataHoraMovimentoZ = DataHoraDe(d.Carimbo());
-  d.Pula({4, 4});
+  // The CRZ it states against the count; 0 is none (every reduction makes it at least 1).
+  const std::string crz = d.Digitos(4);
+  if (crz.size() == 4 && ValorDigitos(crz) != 0) {
+    const auto declarado = static_cast<int32_t>(ValorDigitos(crz));
+    d.ConfereContagem(declarado, e.Contadores.CRZ, "CRZ");
+    // The reading's first CRZ was this day's count: the day is the one it states.
+    char contado[24];
+    std::snprintf(contado, sizeof contado, "%06d", e.Contadores.CRZ);
+    if (declarado != e.Contadores.CRZ && e.PrimeiroCRZ == contado) {
+      char texto[24];
+      std::snprintf(texto, sizeof texto, "%06d", declarado);
+      e.PrimeiroCRZ = texto;
+    }
+    e.Contadores.CRZ = declarado;
+  }
+  d.Pula({4});
   z.gnf = d.Digitos(6);
   d.Pula({4, 4, 6, 6, 4, 6});
   e.Dados.GTInicioDia = d.Digitos(18);

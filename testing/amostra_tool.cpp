@@ -86,6 +86,7 @@ testkit::ImageReduction Dia(testkit::CaptureWriter& w, int dia, int cupons, int&
   testkit::ReducaoZCaptura z;
   z.carimbo = inicio + 36000;
   z.movimento = inicio;
+  z.crz = crz;
   testkit::ImageReduction r = Reducao(inicio, static_cast<uint32_t>(z.carimbo), crz, 0);
   w.CarimboComDono(inicio);
   w.Suprimento(inicio + 60, 20, kSuprimento);
