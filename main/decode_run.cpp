@@ -634,8 +634,10 @@ bool DecodeRun::EtapaIX() {
     timerAtivo_ = false;
     if (resultado != 2) MostraCem();  // 1, finished after a warning, is a success too
   });
-  // An engine failure has no line of its own.
+  // An engine failure has no line of its own. A decode that failed or was stopped left its
+  // listing cut wherever it was: nothing of it is delivered.
   const bool falhou = resultado == 2;
+  const bool entrega = !falhou && !abortar_;
   if (resultado == 1) AvisaDanos(9, registro_.conjunto + ".1", registro_.conjunto + ".2");
   std::string linha;
   const bool tdm = f.mfTexto && f.mfdTexto;
@@ -660,12 +662,12 @@ bool DecodeRun::EtapaIX() {
       linha = ComCausa("Erro ao gerar Ato.txt", errno) + ".";
   }
   const std::string ato = CaminhoTemp("Ato.txt");
-  if (!falhou && linha.empty())
+  if (entrega && linha.empty())
     Entrega(CaminhoTemp("qm510\\mfd\\MFD.mdb"), saida_.Nome("MFD_", "mdb"), "Banco MFD", false, "MFD.mdb", linha);
-  if (!falhou && linha.empty()) Entrega(ato, saida_.Nome("CTP_", "txt"), "Ato Cotepe", true, "Ato.txt", linha);
-  if (!falhou && linha.empty() && tdm) Entrega(ato, saida_.NomeComCauda("TDM"), "TDM Fisco", true, "Ato.txt", linha);
+  if (entrega && linha.empty()) Entrega(ato, saida_.Nome("CTP_", "txt"), "Ato Cotepe", true, "Ato.txt", linha);
+  if (entrega && linha.empty() && tdm) Entrega(ato, saida_.NomeComCauda("TDM"), "TDM Fisco", true, "Ato.txt", linha);
   // Each part is the listing the operator asked for: one that cannot be copied fails the step.
-  for (const std::string& parte : PartesMFD()) {
+  for (const std::string& parte : entrega ? PartesMFD() : std::vector<std::string>{}) {
     std::string erro;
     Entrega(CaminhoTemp("MFDsplit\\" + parte), saida_.Nome(parte.substr(0, parte.size() - 4) + "_", "txt"),
             TipoParteMFD(parte).value_or(parte).c_str(), false, parte.c_str(), erro);

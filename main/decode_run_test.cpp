@@ -421,6 +421,40 @@ TEST_F(DecodeRunTest, AnEngineFailureEndsTheRunAfterItsStep) {
   EXPECT_FALSE(janela.Contem("Etapa X"));
 }
 
+// A decode that failed, or was stopped once its files were written, delivers none of its
+// listing parts: they may end mid-document. Its record lists none of them.
+TEST_F(DecodeRunTest, AFailedOrStoppedDecodeDeliversNoPartOfItsListing) {
+  Conjunto(kConjunto);
+  const struct {
+    const char* nome;
+    int32_t resultado;
+    bool para;
+  } casos[] = {{"engine failure", 2, false}, {"stopped", 0, true}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    fs::remove_all("Saida");
+    fs::create_directories("Saida");
+    run_.reset();
+    JanelaFalsa janela;
+    DecodeRun& run = Run(janela);
+    motor_.resultadoMFD = c.resultado;
+    motor_.aoTerminar = [&] {
+      if (c.para) run.Para();
+    };
+    ASSERT_TRUE(Corre(janela, Arquivo("MFD")));
+    EXPECT_EQ(janela.leds()[8], Led::Erro);
+    EXPECT_TRUE(Arquivos("MFD_0").empty()) << Arquivos("MFD_0").front();
+    EXPECT_TRUE(Arquivos("CTP_").empty());
+    EXPECT_EQ(Ocultos(), 0);
+    ASSERT_EQ(Arquivos("Dec_").size(), 1u);
+    const auto registro = LeResultado(Arquivos("Dec_")[0]);
+    ASSERT_TRUE(registro);
+    for (const auto& l : registro->gerados) EXPECT_EQ(l.tipo.rfind("MFD ", 0), std::string::npos) << l.tipo;
+    EXPECT_EQ(Arquivos("LOG_").size(), 1u);
+  }
+  motor_.aoTerminar = nullptr;
+}
+
 TEST_F(DecodeRunTest, RunsInOneSecondNeverShareTheirNames) {
   Conjunto(kConjunto, {".4"});
   const std::time_t agora = std::time(nullptr);
