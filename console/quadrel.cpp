@@ -266,6 +266,8 @@ void Quadrel::WriteLogLine(const std::string& texto) {
   log_ += linha + "\r\n";
 }
 
+void Quadrel::AnotaNoLog(const std::string& texto) { log_ += HoraComMilissegundos() + " - " + texto + "\r\n"; }
+
 int Quadrel::ShowError(const std::string& texto, bool erro, int numeroErro) {
   std::string linha = texto;
   const std::string sistema = TextoSistema(numeroErro);
@@ -426,7 +428,9 @@ bool Quadrel::CarregaKestroD() {
     ShowError("Erro ao carregar 'KestroD.so' (1)");
     return false;
   }
-  int16_t modo = opcoes_.modoMensagem, timer = 1, split = 1;
+  // The engine's messages come as boxes (CaixaDoMotor): shown as the option says, and in
+  // the log file whatever it says.
+  int16_t modo = 1, timer = 1, split = 1;
   int32_t console = STDOUT_FILENO, normal = kCorNormal, erro = kCorErro, aviso = kCorAviso, janela = 0;
   SysString base = SysAllocString("007.\\temp\\");
   const int16_t ok = setupDecoder_(&modo, &console, &normal, &erro, &aviso, &timer, &base, &split, &janela);
@@ -835,7 +839,11 @@ void Quadrel::PassoNF() {
 int Quadrel::CaixaDoMotor(std::string_view texto, unsigned estilo) {
   while (!texto.empty() && (texto.front() == '\r' || texto.front() == '\n')) texto.remove_prefix(1);
   while (!texto.empty() && (texto.back() == '\r' || texto.back() == '\n')) texto.remove_suffix(1);
-  if (!texto.empty()) ShowError(std::string(texto), (estilo & 0xF0) == platform::kMbIconError);
+  if (texto.empty()) return platform::kIdOk;
+  if (opcoes_.modoMensagem == 0)
+    AnotaNoLog(std::string(texto));
+  else
+    ShowError(std::string(texto), (estilo & 0xF0) == platform::kMbIconError);
   return platform::kIdOk;
 }
 

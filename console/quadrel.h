@@ -131,6 +131,8 @@ class Quadrel {
   std::string Imagem() const;
   // The engine's messages in "-MSG1" mode: a console program's box is its error line.
   int CaixaDoMotor(std::string_view texto, unsigned estilo);
+  // The line in the log only (an engine message with "-MSG0").
+  void AnotaNoLog(const std::string& texto);
 
   platform::Console& console_;
   platform::Console* erros_;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -1187,6 +1188,39 @@ TEST_F(QuadrelE2E, AFolderNameOutsideAsciiIsShownAsItIsNamed) {
     }
   }
   fs::rename(pasta, "inst");
+}
+
+// A work-folder failure during the decode (a full disk while the listing is written, a sync
+// of the joined record file that fails) is said on the console and in the run's log with the
+// file and the system's cause in words, not as a bare code.
+TEST_F(QuadrelE2E, AWorkFolderFailureIsInTheLogWithItsFileAndCause) {
+  Amostra("QM510_12345678", 3, 5);
+  fs::remove("inst/mfd/QM510_12345678.4");  // the detail tape alone
+  const struct {
+    const char* nome;
+    std::string ambiente;
+    const char* linha;
+  } casos[] = {
+      {"listing on a full disk", "KESTRO_DISCO_CHEIO='MFD_001.txt:1000'",
+       R"(Banco MFD \d+: Erro ao gravar a listagem \.\\temp\\MFDsplit\\MFD_001\.txt: No space left on device \(888\))"},
+      {"failed sync", "KESTRO_FALHA_SYNC=Ato.txt KESTRO_SO_NOMEADOS=1",
+       R"(Dedoder\(16\): N.{1,2}o foi poss.{1,2}vel criar \.\\temp\\Ato\.txt \(-52\): Input/output error)"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    fs::remove_all("inst/Saida");
+    EXPECT_EQ(RodaComando(c.ambiente + " LD_PRELOAD=" + KESTRO_DISCO_CHEIO_LIB + " " + PreloadAsan() +
+                          " inst/Quadrel QM510_12345678 -ad0 </dev/null 2>&1"),
+              3)
+        << saida;
+    const std::regex linha(c.linha);
+    EXPECT_TRUE(std::regex_search(saida, linha)) << saida;
+    ASSERT_EQ(Arquivos("LOG_").size(), 1u) << saida;
+    const std::string log = testkit::ReadFile(Arquivos("LOG_")[0].string());
+    EXPECT_TRUE(std::regex_search(log, linha)) << log;
+    EXPECT_FALSE(std::regex_search(log, std::regex(R"(: \r\n)"))) << log;
+    EXPECT_TRUE(Arquivos("MFD_0").empty());
+  }
 }
 
 // A run stopped as its day files are being written (SIGKILL, Ctrl-C, a service stop, a
