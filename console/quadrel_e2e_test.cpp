@@ -1223,6 +1223,25 @@ TEST_F(QuadrelE2E, AWorkFolderFailureIsInTheLogWithItsFileAndCause) {
   }
 }
 
+// An installation too deep for the databases of a run is refused at the start, with the
+// length of the path and the limit, before anything is made.
+TEST_F(QuadrelE2E, AnInstallationTooDeepForItsDatabasesIsSaidAtTheStart) {
+  std::string pasta = fs::absolute("fundo").string();
+  while (pasta.size() < 500) pasta += "/" + std::string(std::min<size_t>(100, 500 - pasta.size() - 1), 'p');
+  ASSERT_EQ(pasta.size(), 500u);
+  fs::create_directories(pasta + "/mfd");
+  testkit::Install(pasta, {"Quadrel", "libquadrel.so", "KestroD.so", "KestroDec.so", "libplatform.so",
+                           "Template_MFD.mdb", "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"});
+  Amostra("QM510_12345678", 1, 1);
+  for (const auto& e : fs::directory_iterator("inst/mfd")) fs::copy_file(e.path(), pasta + "/mfd/" + e.path().filename().string());
+  EXPECT_EQ(RodaComando("'" + pasta + "/Quadrel' QM510_12345678 -ad0 </dev/null 2>&1"), 3) << saida;
+  EXPECT_NE(saida.find("Caminho da instalacao longo demais: 523 caracteres em " + pasta +
+                       "/temp/qm510/mfd/MFD.mdb; o limite e "),
+            std::string::npos)
+      << saida;
+  EXPECT_FALSE(fs::exists(pasta + "/Saida"));
+}
+
 // A run stopped as its day files are being written (SIGKILL, Ctrl-C, a service stop, a
 // closed terminal): killed, it leaves nothing when its files were unnamed, and what a named
 // file system makes it leave the next run removes; told to stop, it removes its own files,
