@@ -263,10 +263,14 @@ std::string TextoUso(const std::string& p) {
 void Quadrel::WriteLogLine(const std::string& texto) {
   const std::string linha = HoraComMilissegundos() + " - " + texto;
   console_.WriteLine(linha);
+  std::lock_guard<std::recursive_mutex> trava(registro_);
   log_ += linha + "\r\n";
 }
 
-void Quadrel::AnotaNoLog(const std::string& texto) { log_ += HoraComMilissegundos() + " - " + texto + "\r\n"; }
+void Quadrel::AnotaNoLog(const std::string& texto) {
+  std::lock_guard<std::recursive_mutex> trava(registro_);
+  log_ += HoraComMilissegundos() + " - " + texto + "\r\n";
+}
 
 int Quadrel::ShowError(const std::string& texto, bool erro, int numeroErro) {
   std::string linha = texto;
@@ -398,6 +402,7 @@ std::string Quadrel::ReadDamageReport() {
 }
 
 void Quadrel::AddFileRow(bool nf, const std::string& rotulo, const std::string& caminho, const std::string& status) {
+  std::lock_guard<std::recursive_mutex> trava(registro_);
   (nf ? listaNF_ : listaGeral_) += LinhaArquivo(rotulo, NomeDe(caminho), status);
   ++(nf ? linhasNF_ : linhasGeral_);
 }
@@ -965,7 +970,11 @@ int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
   cabecalho += "\tArquivo: " + opcoes_.nomeBase + "\r\n\t   Tipo: " + NomeTipoEntrada(tipoEntrada_) +
                "\r\n\t     NS: " + serie_ + "\r\n\t  Pasta: " + pastaAbsoluta + "\r\n" + kTracos;
   console_.Write(cabecalho);
-  log_ += cabecalho;
+  {
+    std::lock_guard<std::recursive_mutex> trava(registro_);
+    log_ += cabecalho;
+    pastaPronta_ = true;
+  }
   falha_ = false;
   erroAssinatura_ = false;
   // A detail tape with its first stream and no second is a capture cut short, not a
@@ -1027,6 +1036,8 @@ std::string Quadrel::Resumo(bool erro) const {
 }
 
 int Quadrel::Encerra(bool falhou) {
+  std::lock_guard<std::recursive_mutex> trava(registro_);
+  encerrado_ = true;
   const std::string arquivoLog = OutputPath("LOG_", "txt");
   AddFileRow(false, "Arquivo Log", arquivoLog, "Nao Aplicavel");
   const bool erro = falhou || erroNF_;
@@ -1041,6 +1052,20 @@ int Quadrel::Encerra(bool falhou) {
   if (!gravado) return ShowError("Erro ao gravar " + NomeDe(arquivoLog), true, arquivo.lastError());
   if (erro) return kErro;
   return erroAssinatura_ ? kWarning : aviso_;
+}
+
+void Quadrel::Interrompido(const std::string& linha) {
+  std::lock_guard<std::recursive_mutex> trava(registro_);
+  if (!pastaPronta_ || encerrado_) return;
+  encerrado_ = true;
+  log_ += HoraComMilissegundos() + " - " + linha + "\r\n";
+  const std::string arquivoLog = OutputPath("LOG_", "txt");
+  AddFileRow(false, "Arquivo Log", arquivoLog, "Nao Aplicavel");
+  platform::WholeFile arquivo;
+  if (!(arquivo.Open(arquivoLog) && arquivo.Write(log_ + Resumo(true) + "\r\n") && arquivo.Commit())) {
+    const std::string erro = ComTextoSistema("Erro ao gravar " + NomeDe(arquivoLog), arquivo.lastError()) + "\n";
+    (void)!write(STDERR_FILENO, erro.data(), erro.size());
+  }
 }
 
 }  // namespace kestro::quadrel

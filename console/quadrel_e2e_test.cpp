@@ -1264,6 +1264,7 @@ TEST_F(QuadrelE2E, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
+    const auto antesDoCaso = Conteudos();
     const pid_t pid = testkit::StartProgram({"inst/Quadrel", "QM510_12345678", "-nfsp"},
                             {preload, "KESTRO_INTERROMPE=QZ145678.LCA", c.nomeados ? "KESTRO_SO_NOMEADOS=1" : "KESTRO_SO_NOMEADOS=0",
                              PreloadAsan()},
@@ -1282,6 +1283,18 @@ TEST_F(QuadrelE2E, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell) {
       EXPECT_EQ(WEXITSTATUS(estado), 3) << texto;
       EXPECT_NE(texto.find(std::string("Processo interrompido (") + c.nome + ")"), std::string::npos) << texto;
       EXPECT_TRUE(deixados.empty()) << deixados.front();
+      // The stopped run's log says so, and accounts for the files it put in place.
+      std::vector<std::string> novos;
+      for (const auto& e : fs::directory_iterator("inst/Saida/QM510/12345678")) {
+        const std::string nome = e.path().filename().string();
+        if (nome.rfind("LOG_", 0) == 0 && !antesDoCaso.count(nome)) novos.push_back(nome);
+      }
+      ASSERT_EQ(novos.size(), 1u);
+      const std::string log = testkit::ReadFile("inst/Saida/QM510/12345678/" + novos[0]);
+      EXPECT_NE(log.find(std::string("Processo interrompido (") + c.nome + ")"), std::string::npos) << log;
+      EXPECT_NE(log.find("DECODIFICACAO COM ERRO"), std::string::npos) << log;
+      for (const char* rotulo : {"Ato Cotepe\tCTP_", "Arquivo Log\tLOG_"})
+        EXPECT_NE(log.find(rotulo), std::string::npos) << rotulo << "\n" << log;
       platform::WorkFolderLock trava;
       EXPECT_TRUE(trava.TryLock("inst/temp"));
     }

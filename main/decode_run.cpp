@@ -32,6 +32,8 @@ namespace {
 
 // The run the libraries' callbacks reach.
 std::atomic<DecodeRun*> atual{nullptr};
+// Held by an interruption to the end of the process: the run is not taken down under it.
+std::mutex mutexInterrupcao;
 
 constexpr char kNaoAplicavel[] = "Não Aplicável";
 constexpr char kAbortada[] = "Decodificação Abortada!";
@@ -65,6 +67,9 @@ void EncerraEmInterrupcao() {
       [](int sinal) {
         const std::string linha = std::string("Ordalix: processo interrompido (SIG") + sigabbrev_np(sinal) + ")\n";
         (void)!::write(STDERR_FILENO, linha.data(), linha.size());
+        mutexInterrupcao.lock();
+        if (DecodeRun* r = atual.load())
+          r->Interrompido(std::string("Processo interrompido (SIG") + sigabbrev_np(sinal) + ").");
       },
       3);
 }
@@ -76,6 +81,7 @@ DecodeRun::DecodeRun(Componentes componentes, Anfitriao& anfitriao, Ajustes ajus
 
 DecodeRun::~DecodeRun() {
   Aguarda();
+  std::lock_guard<std::mutex> trava(mutexInterrupcao);
   DecodeRun* eu = this;
   atual.compare_exchange_strong(eu, nullptr);
 }
@@ -96,9 +102,14 @@ bool DecodeRun::Inicia(const OpcoesRun& opcoes) {
     return false;
   Aguarda();
   o_ = opcoes;
-  registro_ = {};
-  gerados_.clear();
-  notas_.clear();
+  {
+    std::lock_guard<std::recursive_mutex> trava(registros_);
+    registro_ = {};
+    gerados_.clear();
+    notas_.clear();
+    pastaPronta_ = false;
+    registrosGravados_ = false;
+  }
   abortar_ = false;
   erroRun_ = 0;
   resultadoRun_ = 0;
@@ -387,8 +398,12 @@ bool DecodeRun::Prepara() {
                      : ComCausa("Erro ao criar arquivos", errno) + ".");
     return false;
   }
-  registro_.pasta = saida_.pasta();
-  registro_.base = saida_.base();
+  {
+    std::lock_guard<std::recursive_mutex> trava(registros_);
+    registro_.pasta = saida_.pasta();
+    registro_.base = saida_.base();
+    pastaPronta_ = true;
+  }
   if (o_.tela.tipoSaida.rfind("BINÁRIO", 0) == 0) {
     if (o_.tela.flags.mfdDownload) {
       AdicionaArquivo(kGradeGerados, "BINÁRIO MFD", kNaoAplicavel, Membro(".1"));
@@ -402,6 +417,7 @@ bool DecodeRun::Prepara() {
 void DecodeRun::AdicionaArquivo(int grade, const std::string& tipo, const std::string& status,
                                 const std::string& caminho) {
   const LinhaGrade linha{tipo, NomeDe(caminho), status};
+  std::lock_guard<std::recursive_mutex> trava(registros_);
   (grade == kGradeNF ? notas_ : gerados_).push_back(linha);
   anfitriao_.AdicionaArquivo(grade, linha);
 }
@@ -791,7 +807,19 @@ void DecodeRun::Fim() {
   anfitriao_.MostraResultado(r);
 }
 
+void DecodeRun::Interrompido(const std::string& linha) {
+  std::lock_guard<std::recursive_mutex> trava(registros_);
+  if (!emCurso_ || !pastaPronta_ || registrosGravados_) return;
+  erroRun_ = 1;
+  Envia(kErro, linha);
+  GravaRegistros(true);
+}
+
 ResultadoRun DecodeRun::GravaRegistros(bool falhou) {
+  std::lock_guard<std::recursive_mutex> trava(registros_);
+  // Once: by the run's end or by an interruption, whichever comes first.
+  if (registrosGravados_) return {};
+  registrosGravados_ = true;
   // A file that cannot be written whole is not left half-written, and the run says so; no
   // step is marked for it (a failed run's step is already).
   const auto naoGravou = [this](const std::string& arquivo, int erro) {
