@@ -1242,6 +1242,38 @@ TEST_F(QuadrelE2E, AnInstallationTooDeepForItsDatabasesIsSaidAtTheStart) {
   EXPECT_FALSE(fs::exists(pasta + "/Saida"));
 }
 
+// Piped into a reader that went away, the run ends as an interrupted one: its line on
+// standard error and exit code 3, nothing hidden left, the installation free.
+TEST_F(QuadrelE2E, AReaderThatWentAwayEndsTheRunAsInterrupted) {
+  Amostra("QM510_12345678", 3, 5);
+  int canal[2];
+  ASSERT_EQ(pipe(canal), 0);
+  close(canal[0]);  // the reader is gone before the first line
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(canal[1], STDOUT_FILENO);
+    const int erros = open("erros.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int nada = open("/dev/null", O_RDONLY);
+    if (erros < 0 || nada < 0) _exit(126);
+    dup2(erros, STDERR_FILENO);
+    dup2(nada, STDIN_FILENO);
+    signal(SIGPIPE, SIG_DFL);  // as a shell leaves it
+    execl("inst/Quadrel", "inst/Quadrel", "QM510_12345678", "-nfsp", "-ad0", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(canal[1]);
+  int estado = 0;
+  ASSERT_EQ(waitpid(pid, &estado, 0), pid);
+  const std::string erros = testkit::ReadFile("erros.txt");
+  ASSERT_TRUE(WIFEXITED(estado)) << "signal " << (WIFSIGNALED(estado) ? WTERMSIG(estado) : 0);
+  EXPECT_EQ(WEXITSTATUS(estado), 3);
+  EXPECT_NE(erros.find("Processo interrompido (SIGPIPE): Broken pipe"), std::string::npos) << erros;
+  EXPECT_TRUE(testkit::HiddenTemporaries("inst").empty());
+  platform::WorkFolderLock trava;
+  EXPECT_TRUE(trava.TryLock("inst/temp"));
+}
+
 // A run stopped as its day files are being written (SIGKILL, Ctrl-C, a service stop, a
 // closed terminal): killed, it leaves nothing when its files were unnamed, and what a named
 // file system makes it leave the next run removes; told to stop, it removes its own files,

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -30,11 +31,12 @@ bool ErrosAParte() {
 std::mutex mutexRun;
 kestro::quadrel::Quadrel* runAtual = nullptr;
 
-// Ctrl-C, a service stop or a closed terminal ends a run as a failure ends it: nothing left
-// half-written, the installation free again, exit code 3, a line that says so, and the run's
-// log file with it.
+// Ctrl-C, a service stop, a closed terminal or a reader that went away ends a run as a
+// failure ends it: nothing left half-written, the installation free again, exit code 3, a
+// line that says so (with the cause for the reader), and the run's log file with it.
 void TerminaInterrompido(int sinal) {
   std::string texto = std::string("Processo interrompido (SIG") + sigabbrev_np(sinal) + ")";
+  if (sinal == SIGPIPE) texto += std::string(": ") + strerror(EPIPE);
   const std::string linha = texto + "\n";
   if (isatty(STDOUT_FILENO)) {
     const std::string cores = std::string(platform::AnsiReset()) + "\n";
@@ -51,6 +53,8 @@ void TerminaInterrompido(int sinal) {
 
 KESTRO_EXPORT int ProgramMain(int argc, char** argv) {
   platform::EndOnInterrupt(TerminaInterrompido, kestro::quadrel::kErro);
+  // A write to a reader that went away fails with EPIPE and ends the run as a signal does.
+  signal(SIGPIPE, SIG_IGN);
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   // Every relative path of the system lies in the installation folder.

@@ -62,4 +62,8 @@ bool EndOnInterrupt(std::function<void(int signal)> lastWords, int exitCode) {
 
 bool Interrupted() { return interrupted.load(); }
 
+void InterruptAs(int signal) {
+  if (pipeWrite >= 0) OnSignal(signal);
+}
+
 }  // namespace platform

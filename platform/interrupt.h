@@ -17,6 +17,11 @@ namespace platform {
 // are started. False when the handlers cannot be set (errno set).
 PLATFORM_API bool EndOnInterrupt(std::function<void(int signal)> lastWords, int exitCode);
 
+// Ends the process as the signal would, from ordinary code (a reader that went away: EPIPE
+// on a write, with SIGPIPE ignored); returns at once, the end comes on the thread above. No
+// effect before EndOnInterrupt.
+PLATFORM_API void InterruptAs(int signal);
+
 // Whether the end of an interruption is under way: a run that finishes meanwhile waits for
 // it rather than ending with its own exit code.
 PLATFORM_API bool Interrupted();
