@@ -720,6 +720,8 @@ bool DecodeRun::EtapaX() {
   bool erro = false;
   // The engine's list of reductions and the split belong to the engine's thread.
   c_.thread.Executa([&] { GeraArquivosNF(programa->tipo, caixa, erro); });
+  // Stopped: the run ends as a stopped one, whatever of the step was done is whole.
+  if (!VerificaAborto()) return false;
   if (!caixa.empty()) anfitriao_.Caixa(caixa, platform::kMbOk | platform::kMbIconError);
   return Falha(erro ? "Erro ao gerar Arquivos NF!" : "");
 }
@@ -770,9 +772,11 @@ void DecodeRun::GeraArquivosNF(int tipo, std::string& caixa, bool& erro) {
     return;
   }
   std::string mensagem;
-  if (!DivideAtoPorRZ(CaminhoTemp("Ato.txt"), saida_.pasta(), mensagem, lista, tipo, Assinatura())) {
+  // "Parar" ends the split between two lines: none of its day files is put in place.
+  if (!DivideAtoPorRZ(CaminhoTemp("Ato.txt"), saida_.pasta(), mensagem, lista, tipo, Assinatura(),
+                      [this] { return abortar_.load(); })) {
     erro = true;
-    caixa = mensagem;
+    if (mensagem != kTextoDivisaoParada) caixa = mensagem;
     return;
   }
   for (const auto& e : lista) {

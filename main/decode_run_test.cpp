@@ -7,8 +7,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "main/linha_comando.h"
@@ -565,6 +567,45 @@ TEST_F(DecodeRunTest, StateProgrammeFilesPerDayAndSingle) {
     EXPECT_EQ(linhas[0].arquivo.substr(0, 9), "MFD345678");
     EXPECT_EQ(linhas[0].status, "Assinado");
   }
+}
+
+// "Parar" during the state-programme files ends the split between two lines: none of its day
+// files is put in place (an earlier run's stay as they were), and the run ends as a stopped
+// one, its record marked failed.
+TEST_F(DecodeRunTest, StopInStepTenEndsTheSplitAndTheRun) {
+  Conjunto(kConjunto, {".1", ".2"});
+  motor_.reducoes = QuatroReducoes();
+  motor_.ato = AtoDeQuatroReducoes();
+  JanelaFalsa anterior;
+  ASSERT_TRUE(Corre(anterior, Arquivo("MFD", IndiceUF("SP"))));
+  std::map<std::string, std::string> dias;
+  for (const auto& f : Arquivos("QZ")) dias[f] = testkit::ReadFile(f);
+  ASSERT_EQ(dias.size(), 3u);
+
+  run_.reset();
+  JanelaFalsa janela(true);
+  DecodeRun& run = Run(janela);
+  janela.aoReceber = [&](int, const std::string& texto) {
+    if (texto.find("Etapa X") != std::string::npos) run.Para();
+  };
+  const auto registros = Arquivos("Dec_");
+  ASSERT_TRUE(Corre(janela, Arquivo("MFD", IndiceUF("SP"))));
+  const std::string log = janela.Texto();
+  EXPECT_NE(log.find("Abortando decodificação..."), std::string::npos);
+  EXPECT_NE(log.find("Decodificação Abortada!"), std::string::npos) << log;
+  EXPECT_EQ(log.find("***** FIM"), std::string::npos) << log;
+  EXPECT_EQ(janela.leds()[9], Led::Erro);
+  EXPECT_TRUE(janela.Grade(kGradeNF).empty());
+  EXPECT_TRUE(janela.Caixas().empty());
+  for (const auto& [f, bytes] : dias) EXPECT_EQ(testkit::ReadFile(f), bytes) << f;
+  EXPECT_EQ(Ocultos(), 0);
+  std::vector<std::string> novos;
+  for (const auto& f : Arquivos("Dec_"))
+    if (std::find(registros.begin(), registros.end(), f) == registros.end()) novos.push_back(f);
+  ASSERT_EQ(novos.size(), 1u);
+  const auto registro = LeResultado(novos[0]);
+  ASSERT_TRUE(registro);
+  EXPECT_NE(registro->legenda.find(" - Decodificação com erro"), std::string::npos) << registro->legenda;
 }
 
 TEST_F(DecodeRunTest, StateProgrammeFailures) {
