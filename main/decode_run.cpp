@@ -641,6 +641,7 @@ bool DecodeRun::EtapaIX() {
     }
   }
   int32_t resultado = 2;
+  const unsigned long caixas = platform::MessageBoxCount();
   ExecutaMotor(ajustes_.pulsoMFD, [&] {
     SysString pasta = SysAllocString(CaminhoTemp("").c_str());
     SysString banco = SysAllocString("file.mdb");
@@ -656,6 +657,12 @@ bool DecodeRun::EtapaIX() {
   const bool entrega = !falhou && !abortar_;
   if (resultado == 1) AvisaDanos(9, registro_.conjunto + ".1", registro_.conjunto + ".2");
   std::string linha;
+  // The engine tells its failure in a box: the run's log keeps what it said.
+  if (falhou && platform::MessageBoxCount() != caixas) {
+    linha = platform::LastMessageBoxText();
+    const size_t inicio = linha.find_first_not_of("\r\n"), fim = linha.find_last_not_of("\r\n");
+    linha = inicio == std::string::npos ? std::string() : linha.substr(inicio, fim - inicio + 1);
+  }
   const bool tdm = f.mfTexto && f.mfdTexto;
   if (!falhou && tdm) {
     // A tape cut between two records, after its last texts, shows only beside the image: its

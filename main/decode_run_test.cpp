@@ -15,6 +15,7 @@
 
 #include "main/linha_comando.h"
 #include "main/resultado_decodificacao.h"
+#include "platform/msgbox.h"
 #include "platform/work_lock.h"
 #include "testing/files.h"
 #include "testing/ordalix_falsos.h"
@@ -455,6 +456,24 @@ TEST_F(DecodeRunTest, AFailedOrStoppedDecodeDeliversNoPartOfItsListing) {
     EXPECT_EQ(Arquivos("LOG_").size(), 1u);
   }
   motor_.aoTerminar = nullptr;
+}
+
+// The engine tells its failure in a box: the run's log keeps what the box said.
+TEST_F(DecodeRunTest, AnEngineFailureIsInTheLogWithItsCause) {
+  Conjunto(kConjunto);
+  motor_.resultadoMFD = 2;
+  const std::string causa =
+      "Banco MFD 126: Erro ao gravar a listagem .\\temp\\MFDsplit\\MFD_001.txt: No space left on device (888)";
+  platform::SetMessageBoxHandler([](std::string_view, std::string_view, unsigned) { return platform::kIdOk; });
+  motor_.aoTerminar = [&] { platform::ShowMessageBox("\r\n" + causa + "\r\n", "KestroD", platform::kMbIconError); };
+  JanelaFalsa janela;
+  ASSERT_TRUE(Corre(janela, Arquivo("MFD")));
+  platform::SetMessageBoxHandler({});
+  motor_.aoTerminar = nullptr;
+  ASSERT_EQ(Arquivos("LOG_").size(), 1u);
+  const std::string log = testkit::ReadFile(Arquivos("LOG_")[0]);
+  EXPECT_NE(log.find(causa + "\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Erro na Decodificação!"), std::string::npos) << log;
 }
 
 TEST_F(DecodeRunTest, RunsInOneSecondNeverShareTheirNames) {
