@@ -263,7 +263,13 @@ std::string TextoUso(const std::string& p) {
 void Quadrel::WriteLogLine(const std::string& texto) {
   const std::string linha = HoraComMilissegundos() + " - " + texto;
   console_.WriteLine(linha);
+  std::lock_guard<std::recursive_mutex> trava(registro_);
   log_ += linha + "\r\n";
+}
+
+void Quadrel::AnotaNoLog(const std::string& texto) {
+  std::lock_guard<std::recursive_mutex> trava(registro_);
+  log_ += HoraComMilissegundos() + " - " + texto + "\r\n";
 }
 
 int Quadrel::ShowError(const std::string& texto, bool erro, int numeroErro) {
@@ -396,6 +402,7 @@ std::string Quadrel::ReadDamageReport() {
 }
 
 void Quadrel::AddFileRow(bool nf, const std::string& rotulo, const std::string& caminho, const std::string& status) {
+  std::lock_guard<std::recursive_mutex> trava(registro_);
   (nf ? listaNF_ : listaGeral_) += LinhaArquivo(rotulo, NomeDe(caminho), status);
   ++(nf ? linhasNF_ : linhasGeral_);
 }
@@ -426,7 +433,9 @@ bool Quadrel::CarregaKestroD() {
     ShowError("Erro ao carregar 'KestroD.so' (1)");
     return false;
   }
-  int16_t modo = opcoes_.modoMensagem, timer = 1, split = 1;
+  // The engine's messages come as boxes (CaixaDoMotor): shown as the option says, and in
+  // the log file whatever it says.
+  int16_t modo = 1, timer = 1, split = 1;
   int32_t console = STDOUT_FILENO, normal = kCorNormal, erro = kCorErro, aviso = kCorAviso, janela = 0;
   SysString base = SysAllocString("007.\\temp\\");
   const int16_t ok = setupDecoder_(&modo, &console, &normal, &erro, &aviso, &timer, &base, &split, &janela);
@@ -838,7 +847,11 @@ void Quadrel::PassoNF() {
 int Quadrel::CaixaDoMotor(std::string_view texto, unsigned estilo) {
   while (!texto.empty() && (texto.front() == '\r' || texto.front() == '\n')) texto.remove_prefix(1);
   while (!texto.empty() && (texto.back() == '\r' || texto.back() == '\n')) texto.remove_suffix(1);
-  if (!texto.empty()) ShowError(std::string(texto), (estilo & 0xF0) == platform::kMbIconError);
+  if (texto.empty()) return platform::kIdOk;
+  if (opcoes_.modoMensagem == 0)
+    AnotaNoLog(std::string(texto));
+  else
+    ShowError(std::string(texto), (estilo & 0xF0) == platform::kMbIconError);
   return platform::kIdOk;
 }
 
@@ -960,7 +973,11 @@ int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
   cabecalho += "\tArquivo: " + opcoes_.nomeBase + "\r\n\t   Tipo: " + NomeTipoEntrada(tipoEntrada_) +
                "\r\n\t     NS: " + serie_ + "\r\n\t  Pasta: " + pastaAbsoluta + "\r\n" + kTracos;
   console_.Write(cabecalho);
-  log_ += cabecalho;
+  {
+    std::lock_guard<std::recursive_mutex> trava(registro_);
+    log_ += cabecalho;
+    pastaPronta_ = true;
+  }
   falha_ = false;
   erroAssinatura_ = false;
   // A detail tape with its first stream and no second is a capture cut short, not a
@@ -1022,6 +1039,8 @@ std::string Quadrel::Resumo(bool erro) const {
 }
 
 int Quadrel::Encerra(bool falhou) {
+  std::lock_guard<std::recursive_mutex> trava(registro_);
+  encerrado_ = true;
   const std::string arquivoLog = OutputPath("LOG_", "txt");
   AddFileRow(false, "Arquivo Log", arquivoLog, "Nao Aplicavel");
   const bool erro = falhou || erroNF_;
@@ -1036,6 +1055,20 @@ int Quadrel::Encerra(bool falhou) {
   if (!gravado) return ShowError("Erro ao gravar " + NomeDe(arquivoLog), true, arquivo.lastError());
   if (erro) return kErro;
   return erroAssinatura_ ? kWarning : aviso_;
+}
+
+void Quadrel::Interrompido(const std::string& linha) {
+  std::lock_guard<std::recursive_mutex> trava(registro_);
+  if (!pastaPronta_ || encerrado_) return;
+  encerrado_ = true;
+  log_ += HoraComMilissegundos() + " - " + linha + "\r\n";
+  const std::string arquivoLog = OutputPath("LOG_", "txt");
+  AddFileRow(false, "Arquivo Log", arquivoLog, "Nao Aplicavel");
+  platform::WholeFile arquivo;
+  if (!(arquivo.Open(arquivoLog) && arquivo.Write(log_ + Resumo(true) + "\r\n") && arquivo.Commit())) {
+    const std::string erro = ComTextoSistema("Erro ao gravar " + NomeDe(arquivoLog), arquivo.lastError()) + "\n";
+    (void)!write(STDERR_FILENO, erro.data(), erro.size());
+  }
 }
 
 }  // namespace kestro::quadrel

@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,11 @@ class Quadrel {
   // The run; an exception that escapes a step ends it with its message and kErro. The
   // console's colours are the terminal's own again at every exit.
   int Executa(const std::string& programa, const std::vector<std::string>& argumentos);
+  // A run told to stop (a signal, a reader that went away), from a thread of its own: once
+  // its output folder exists, the log file with the run so far, the line given (its cause)
+  // and the summary of a failed run, so the files it already put in place are accounted
+  // for. Nothing when the run's own end has begun; none is begun after it.
+  void Interrompido(const std::string& linha);
 
   // Routines of the run, open for tests.
   int FindInputFiles(const std::string& nome);
@@ -131,6 +137,8 @@ class Quadrel {
   std::string Imagem() const;
   // The engine's messages in "-MSG1" mode: a console program's box is its error line.
   int CaixaDoMotor(std::string_view texto, unsigned estilo);
+  // The line in the log only (an engine message with "-MSG0").
+  void AnotaNoLog(const std::string& texto);
 
   platform::Console& console_;
   platform::Console* erros_;
@@ -153,6 +161,10 @@ class Quadrel {
   bool erroAssinatura_ = false;
   bool erroNF_ = false;
   bool avisoChave_ = false;  // the missing signing key has been reported
+  // The log and the file lists, which an interruption reads from its own thread.
+  std::recursive_mutex registro_;
+  bool pastaPronta_ = false;  // the output folder exists: a log can be written there
+  bool encerrado_ = false;    // the log file is being written, or was
   std::string log_;
   std::string listaGeral_, listaNF_;
   int linhasGeral_ = 0, linhasNF_ = 0;

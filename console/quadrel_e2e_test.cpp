@@ -1393,6 +1393,91 @@ TEST_F(QuadrelE2E, AFolderNameOutsideAsciiIsShownAsItIsNamed) {
   fs::rename(pasta, "inst");
 }
 
+// A work-folder failure during the decode (a full disk while the listing is written, a sync
+// of the joined record file that fails) is said on the console and in the run's log with the
+// file and the system's cause in words, not as a bare code.
+TEST_F(QuadrelE2E, AWorkFolderFailureIsInTheLogWithItsFileAndCause) {
+  Amostra("QM510_12345678", 3, 5);
+  fs::remove("inst/mfd/QM510_12345678.4");  // the detail tape alone
+  const struct {
+    const char* nome;
+    std::string ambiente;
+    const char* linha;
+  } casos[] = {
+      {"listing on a full disk", "KESTRO_DISCO_CHEIO='MFD_001.txt:1000'",
+       R"(Banco MFD \d+: Erro ao gravar a listagem \.\\temp\\MFDsplit\\MFD_001\.txt: No space left on device \(888\))"},
+      {"failed sync", "KESTRO_FALHA_SYNC=Ato.txt KESTRO_SO_NOMEADOS=1",
+       R"(Dedoder\(16\): N.{1,2}o foi poss.{1,2}vel criar \.\\temp\\Ato\.txt \(-52\): Input/output error)"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    fs::remove_all("inst/Saida");
+    EXPECT_EQ(RodaComando(c.ambiente + " LD_PRELOAD=" + KESTRO_DISCO_CHEIO_LIB + " " + PreloadAsan() +
+                          " inst/Quadrel QM510_12345678 -ad0 </dev/null 2>&1"),
+              3)
+        << saida;
+    const std::regex linha(c.linha);
+    EXPECT_TRUE(std::regex_search(saida, linha)) << saida;
+    ASSERT_EQ(Arquivos("LOG_").size(), 1u) << saida;
+    const std::string log = testkit::ReadFile(Arquivos("LOG_")[0].string());
+    EXPECT_TRUE(std::regex_search(log, linha)) << log;
+    EXPECT_FALSE(std::regex_search(log, std::regex(R"(: \r\n)"))) << log;
+    EXPECT_TRUE(Arquivos("MFD_0").empty());
+  }
+}
+
+// An installation too deep for the databases of a run is refused at the start, with the
+// length of the path and the limit, before anything is made.
+TEST_F(QuadrelE2E, AnInstallationTooDeepForItsDatabasesIsSaidAtTheStart) {
+  std::string pasta = fs::absolute("fundo").string();
+  while (pasta.size() < 500) pasta += "/" + std::string(std::min<size_t>(100, 500 - pasta.size() - 1), 'p');
+  ASSERT_EQ(pasta.size(), 500u);
+  fs::create_directories(pasta + "/mfd");
+  testkit::Install(pasta, {"Quadrel", "libquadrel.so", "KestroD.so", "KestroDec.so", "libplatform.so",
+                           "Template_MFD.mdb", "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"});
+  Amostra("QM510_12345678", 1, 1);
+  for (const auto& e : fs::directory_iterator("inst/mfd")) fs::copy_file(e.path(), pasta + "/mfd/" + e.path().filename().string());
+  EXPECT_EQ(RodaComando("'" + pasta + "/Quadrel' QM510_12345678 -ad0 </dev/null 2>&1"), 3) << saida;
+  EXPECT_NE(saida.find("Caminho da instalacao longo demais: 523 caracteres em " + pasta +
+                       "/temp/qm510/mfd/MFD.mdb; o limite e "),
+            std::string::npos)
+      << saida;
+  EXPECT_FALSE(fs::exists(pasta + "/Saida"));
+}
+
+// Piped into a reader that went away, the run ends as an interrupted one: its line on
+// standard error and exit code 3, nothing hidden left, the installation free.
+TEST_F(QuadrelE2E, AReaderThatWentAwayEndsTheRunAsInterrupted) {
+  Amostra("QM510_12345678", 3, 5);
+  int canal[2];
+  ASSERT_EQ(pipe(canal), 0);
+  close(canal[0]);  // the reader is gone before the first line
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(canal[1], STDOUT_FILENO);
+    const int erros = open("erros.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int nada = open("/dev/null", O_RDONLY);
+    if (erros < 0 || nada < 0) _exit(126);
+    dup2(erros, STDERR_FILENO);
+    dup2(nada, STDIN_FILENO);
+    signal(SIGPIPE, SIG_DFL);  // as a shell leaves it
+    execl("inst/Quadrel", "inst/Quadrel", "QM510_12345678", "-nfsp", "-ad0", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(canal[1]);
+  int estado = 0;
+  ASSERT_EQ(waitpid(pid, &estado, 0), pid);
+  const std::string erros = testkit::ReadFile("erros.txt");
+  ASSERT_TRUE(WIFEXITED(estado)) << "signal " << (WIFSIGNALED(estado) ? WTERMSIG(estado) : 0);
+  EXPECT_EQ(WEXITSTATUS(estado), 3);
+  EXPECT_NE(erros.find("Processo interrompido (SIGPIPE): Broken pipe"), std::string::npos) << erros;
+  EXPECT_TRUE(testkit::HiddenTemporaries("inst").empty());
+  // Ended at its first line, it may not have made its work folder yet.
+  platform::WorkFolderLock trava;
+  if (fs::exists("inst/temp")) EXPECT_TRUE(trava.TryLock("inst/temp"));
+}
+
 // A run stopped as its day files are being written (SIGKILL, Ctrl-C, a service stop, a
 // closed terminal): killed, it leaves nothing when its files were unnamed, and what a named
 // file system makes it leave the next run removes; told to stop, it removes its own files,
@@ -1415,6 +1500,7 @@ TEST_F(QuadrelE2E, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
+    const auto antesDoCaso = Conteudos();
     const pid_t pid = testkit::StartProgram({"inst/Quadrel", "QM510_12345678", "-nfsp"},
                             {preload, "KESTRO_INTERROMPE=QZ145678.LCA", c.nomeados ? "KESTRO_SO_NOMEADOS=1" : "KESTRO_SO_NOMEADOS=0",
                              PreloadAsan()},
@@ -1433,6 +1519,18 @@ TEST_F(QuadrelE2E, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell) {
       EXPECT_EQ(WEXITSTATUS(estado), 3) << texto;
       EXPECT_NE(texto.find(std::string("Processo interrompido (") + c.nome + ")"), std::string::npos) << texto;
       EXPECT_TRUE(deixados.empty()) << deixados.front();
+      // The stopped run's log says so, and accounts for the files it put in place.
+      std::vector<std::string> novos;
+      for (const auto& e : fs::directory_iterator("inst/Saida/QM510/12345678")) {
+        const std::string nome = e.path().filename().string();
+        if (nome.rfind("LOG_", 0) == 0 && !antesDoCaso.count(nome)) novos.push_back(nome);
+      }
+      ASSERT_EQ(novos.size(), 1u);
+      const std::string log = testkit::ReadFile("inst/Saida/QM510/12345678/" + novos[0]);
+      EXPECT_NE(log.find(std::string("Processo interrompido (") + c.nome + ")"), std::string::npos) << log;
+      EXPECT_NE(log.find("DECODIFICACAO COM ERRO"), std::string::npos) << log;
+      for (const char* rotulo : {"Ato Cotepe\tCTP_", "Arquivo Log\tLOG_"})
+        EXPECT_NE(log.find(rotulo), std::string::npos) << rotulo << "\n" << log;
       platform::WorkFolderLock trava;
       EXPECT_TRUE(trava.TryLock("inst/temp"));
     }

@@ -1,11 +1,14 @@
 // Quadrel, the console decoder: runs in its own installation folder. The program's body,
 // run by its starter once the installation was checked (platform/starter.cpp).
+#include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,22 +27,34 @@ bool ErrosAParte() {
   return saida.st_dev != erros.st_dev || saida.st_ino != erros.st_ino;
 }
 
-// Ctrl-C, a service stop or a closed terminal ends a run as a failure ends it: nothing left
-// half-written, the installation free again, exit code 3, and a line that says so.
+// The run an interruption reaches, until it is over.
+std::mutex mutexRun;
+kestro::quadrel::Quadrel* runAtual = nullptr;
+
+// Ctrl-C, a service stop, a closed terminal or a reader that went away ends a run as a
+// failure ends it: nothing left half-written, the installation free again, exit code 3, a
+// line that says so (with the cause for the reader), and the run's log file with it.
 void TerminaInterrompido(int sinal) {
-  const std::string linha = std::string("Processo interrompido (SIG") + sigabbrev_np(sinal) + ")\n";
+  std::string texto = std::string("Processo interrompido (SIG") + sigabbrev_np(sinal) + ")";
+  if (sinal == SIGPIPE) texto += std::string(": ") + strerror(EPIPE);
+  const std::string linha = texto + "\n";
   if (isatty(STDOUT_FILENO)) {
     const std::string cores = std::string(platform::AnsiReset()) + "\n";
     (void)!write(STDOUT_FILENO, cores.data(), cores.size());
   }
   (void)!write(STDERR_FILENO, linha.data(), linha.size());
   if (ErrosAParte()) (void)!write(STDOUT_FILENO, linha.data(), linha.size());
+  // Held to the end of the process: the run is not taken down under the log's writing.
+  mutexRun.lock();
+  if (runAtual != nullptr) runAtual->Interrompido(texto);
 }
 
 }  // namespace
 
 KESTRO_EXPORT int ProgramMain(int argc, char** argv) {
   platform::EndOnInterrupt(TerminaInterrompido, kestro::quadrel::kErro);
+  // A write to a reader that went away fails with EPIPE and ends the run as a signal does.
+  signal(SIGPIPE, SIG_IGN);
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   // Every relative path of the system lies in the installation folder.
@@ -49,5 +64,14 @@ KESTRO_EXPORT int ProgramMain(int argc, char** argv) {
   if (ErrosAParte()) erros = std::make_unique<platform::Console>(stderr);
   kestro::quadrel::Quadrel quadrel(console, erros.get());
   const std::string programa = ec ? std::string("Quadrel") : platform::Cp1252FromLocale(exe.stem().string());
-  return quadrel.Executa(programa, std::vector<std::string>(argv + 1, argv + argc));
+  {
+    std::lock_guard<std::mutex> trava(mutexRun);
+    runAtual = &quadrel;
+  }
+  const int resultado = quadrel.Executa(programa, std::vector<std::string>(argv + 1, argv + argc));
+  // Told to stop as it ended: the run ends as the interruption ends it.
+  while (platform::Interrupted()) pause();
+  std::lock_guard<std::mutex> trava(mutexRun);
+  runAtual = nullptr;
+  return resultado;
 }

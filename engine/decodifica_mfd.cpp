@@ -5,6 +5,8 @@
 #include "engine/decodifica_mfd.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "engine/builders/monta_banco_mfd.h"
@@ -41,8 +43,13 @@ std::string PastaDosRegistros(const std::string& base) {
 void MontaAto(const std::string& base) {
   const std::string ato = base + "Ato.txt";
   if (platform::FileExists(ato)) platform::RemoveFile(ato);
-  const int32_t retorno = Requer(KestroDec().MontaArquivoGeral, "Kestro_MFD_MontaArquivoGeral")(base.c_str(), "Ato.txt");
-  if (retorno != 1) throw ErroEngine(retorno, "Não foi possível criar " + ato + " (" + std::to_string(retorno) + ")");
+  const auto monta = Requer(KestroDec().MontaArquivoGeral, "Kestro_MFD_MontaArquivoGeral");
+  errno = 0;
+  const int32_t retorno = monta(base.c_str(), "Ato.txt");
+  const int causa = errno;
+  if (retorno != 1)
+    throw ErroEngine(retorno, "Não foi possível criar " + ato + " (" + std::to_string(retorno) + ")" +
+                                  (causa != 0 ? std::string(": ") + std::strerror(causa) : std::string()));
 }
 
 }  // namespace

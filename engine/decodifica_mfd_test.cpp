@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -118,6 +120,20 @@ TEST_F(DecodificaMFDTest, AFailedJoinIsAnError) {
   KestroDec().MontaArquivoGeral = &JoinFalha;
   EXPECT_EQ(Decodifica(), 2);
   EXPECT_EQ(mensagens.textos, Texto{"\r\nDedoder(16): Não foi possível criar .\\temp\\Ato.txt (-52)"});
+}
+
+int32_t JoinSemSync(const char*, const char*) {
+  errno = EIO;  // as a failed sync of the joined file leaves it
+  return -52;
+}
+
+// The system's cause of a failed join is told in words, not only its code.
+TEST_F(DecodificaMFDTest, AFailedJoinTellsItsCause) {
+  exemplo::PreencheDia(db);
+  KestroDec().MontaArquivoGeral = &JoinSemSync;
+  EXPECT_EQ(Decodifica(), 2);
+  EXPECT_EQ(mensagens.textos, Texto{"\r\nDedoder(16): Não foi possível criar .\\temp\\Ato.txt (-52): " +
+                                    std::string(std::strerror(EIO))});
 }
 
 TEST_F(DecodificaMFDTest, ReplacesOnlyTheAtoFileOfTheBaseFolder) {

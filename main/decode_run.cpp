@@ -32,6 +32,8 @@ namespace {
 
 // The run the libraries' callbacks reach.
 std::atomic<DecodeRun*> atual{nullptr};
+// Held by an interruption to the end of the process: the run is not taken down under it.
+std::mutex mutexInterrupcao;
 
 constexpr char kNaoAplicavel[] = "Não Aplicável";
 constexpr char kAbortada[] = "Decodificação Abortada!";
@@ -65,6 +67,9 @@ void EncerraEmInterrupcao() {
       [](int sinal) {
         const std::string linha = std::string("Ordalix: processo interrompido (SIG") + sigabbrev_np(sinal) + ")\n";
         (void)!::write(STDERR_FILENO, linha.data(), linha.size());
+        mutexInterrupcao.lock();
+        if (DecodeRun* r = atual.load())
+          r->Interrompido(std::string("Processo interrompido (SIG") + sigabbrev_np(sinal) + ").");
       },
       3);
 }
@@ -76,6 +81,7 @@ DecodeRun::DecodeRun(Componentes componentes, Anfitriao& anfitriao, Ajustes ajus
 
 DecodeRun::~DecodeRun() {
   Aguarda();
+  std::lock_guard<std::mutex> trava(mutexInterrupcao);
   DecodeRun* eu = this;
   atual.compare_exchange_strong(eu, nullptr);
 }
@@ -96,9 +102,14 @@ bool DecodeRun::Inicia(const OpcoesRun& opcoes) {
     return false;
   Aguarda();
   o_ = opcoes;
-  registro_ = {};
-  gerados_.clear();
-  notas_.clear();
+  {
+    std::lock_guard<std::recursive_mutex> trava(registros_);
+    registro_ = {};
+    gerados_.clear();
+    notas_.clear();
+    pastaPronta_ = false;
+    registrosGravados_ = false;
+  }
   abortar_ = false;
   erroRun_ = 0;
   resultadoRun_ = 0;
@@ -387,8 +398,12 @@ bool DecodeRun::Prepara() {
                      : ComCausa("Erro ao criar arquivos", errno) + ".");
     return false;
   }
-  registro_.pasta = saida_.pasta();
-  registro_.base = saida_.base();
+  {
+    std::lock_guard<std::recursive_mutex> trava(registros_);
+    registro_.pasta = saida_.pasta();
+    registro_.base = saida_.base();
+    pastaPronta_ = true;
+  }
   if (o_.tela.tipoSaida.rfind("BINÁRIO", 0) == 0) {
     if (o_.tela.flags.mfdDownload) {
       AdicionaArquivo(kGradeGerados, "BINÁRIO MFD", kNaoAplicavel, Membro(".1"));
@@ -402,6 +417,7 @@ bool DecodeRun::Prepara() {
 void DecodeRun::AdicionaArquivo(int grade, const std::string& tipo, const std::string& status,
                                 const std::string& caminho) {
   const LinhaGrade linha{tipo, NomeDe(caminho), status};
+  std::lock_guard<std::recursive_mutex> trava(registros_);
   (grade == kGradeNF ? notas_ : gerados_).push_back(linha);
   anfitriao_.AdicionaArquivo(grade, linha);
 }
@@ -629,6 +645,7 @@ bool DecodeRun::EtapaIX() {
   int32_t resultado = 2;
   // The engine's warning names the members as AvisaDanos does.
   c_.driver.NomeiaMembros((registro_.conjunto + ".1").c_str(), (registro_.conjunto + ".2").c_str());
+  const unsigned long caixas = platform::MessageBoxCount();
   ExecutaMotor(ajustes_.pulsoMFD, [&] {
     SysString pasta = SysAllocString(CaminhoTemp("").c_str());
     SysString banco = SysAllocString("file.mdb");
@@ -638,10 +655,18 @@ bool DecodeRun::EtapaIX() {
     timerAtivo_ = false;
     if (resultado != 2) MostraCem();  // 1, finished after a warning, is a success too
   });
-  // An engine failure has no line of its own.
+  // An engine failure has no line of its own. A decode that failed or was stopped left its
+  // listing cut wherever it was: nothing of it is delivered.
   const bool falhou = resultado == 2;
+  const bool entrega = !falhou && !abortar_;
   if (resultado == 1) AvisaDanos(9, registro_.conjunto + ".1", registro_.conjunto + ".2");
   std::string linha;
+  // The engine tells its failure in a box: the run's log keeps what it said.
+  if (falhou && platform::MessageBoxCount() != caixas) {
+    linha = platform::LastMessageBoxText();
+    const size_t inicio = linha.find_first_not_of("\r\n"), fim = linha.find_last_not_of("\r\n");
+    linha = inicio == std::string::npos ? std::string() : linha.substr(inicio, fim - inicio + 1);
+  }
   const bool tdm = f.mfTexto && f.mfdTexto;
   if (!falhou && tdm) {
     // A tape cut between two records, after its last texts, shows only beside the image: its
@@ -664,12 +689,12 @@ bool DecodeRun::EtapaIX() {
       linha = ComCausa("Erro ao gerar Ato.txt", errno) + ".";
   }
   const std::string ato = CaminhoTemp("Ato.txt");
-  if (!falhou && linha.empty())
+  if (entrega && linha.empty())
     Entrega(CaminhoTemp("qm510\\mfd\\MFD.mdb"), saida_.Nome("MFD_", "mdb"), "Banco MFD", false, "MFD.mdb", linha);
-  if (!falhou && linha.empty()) Entrega(ato, saida_.Nome("CTP_", "txt"), "Ato Cotepe", true, "Ato.txt", linha);
-  if (!falhou && linha.empty() && tdm) Entrega(ato, saida_.NomeComCauda("TDM"), "TDM Fisco", true, "Ato.txt", linha);
+  if (entrega && linha.empty()) Entrega(ato, saida_.Nome("CTP_", "txt"), "Ato Cotepe", true, "Ato.txt", linha);
+  if (entrega && linha.empty() && tdm) Entrega(ato, saida_.NomeComCauda("TDM"), "TDM Fisco", true, "Ato.txt", linha);
   // Each part is the listing the operator asked for: one that cannot be copied fails the step.
-  for (const std::string& parte : PartesMFD()) {
+  for (const std::string& parte : entrega ? PartesMFD() : std::vector<std::string>{}) {
     std::string erro;
     Entrega(CaminhoTemp("MFDsplit\\" + parte), saida_.Nome(parte.substr(0, parte.size() - 4) + "_", "txt"),
             TipoParteMFD(parte).value_or(parte).c_str(), false, parte.c_str(), erro);
@@ -706,6 +731,8 @@ bool DecodeRun::EtapaX() {
   bool erro = false;
   // The engine's list of reductions and the split belong to the engine's thread.
   c_.thread.Executa([&] { GeraArquivosNF(programa->tipo, caixa, erro); });
+  // Stopped: the run ends as a stopped one, whatever of the step was done is whole.
+  if (!VerificaAborto()) return false;
   if (!caixa.empty()) anfitriao_.Caixa(caixa, platform::kMbOk | platform::kMbIconError);
   return Falha(erro ? "Erro ao gerar Arquivos NF!" : "");
 }
@@ -756,9 +783,11 @@ void DecodeRun::GeraArquivosNF(int tipo, std::string& caixa, bool& erro) {
     return;
   }
   std::string mensagem;
-  if (!DivideAtoPorRZ(CaminhoTemp("Ato.txt"), saida_.pasta(), mensagem, lista, tipo, Assinatura())) {
+  // "Parar" ends the split between two lines: none of its day files is put in place.
+  if (!DivideAtoPorRZ(CaminhoTemp("Ato.txt"), saida_.pasta(), mensagem, lista, tipo, Assinatura(),
+                      [this] { return abortar_.load(); })) {
     erro = true;
-    caixa = mensagem;
+    if (mensagem != kTextoDivisaoParada) caixa = mensagem;
     return;
   }
   for (const auto& e : lista) {
@@ -793,7 +822,19 @@ void DecodeRun::Fim() {
   anfitriao_.MostraResultado(r);
 }
 
+void DecodeRun::Interrompido(const std::string& linha) {
+  std::lock_guard<std::recursive_mutex> trava(registros_);
+  if (!emCurso_ || !pastaPronta_ || registrosGravados_) return;
+  erroRun_ = 1;
+  Envia(kErro, linha);
+  GravaRegistros(true);
+}
+
 ResultadoRun DecodeRun::GravaRegistros(bool falhou) {
+  std::lock_guard<std::recursive_mutex> trava(registros_);
+  // Once: by the run's end or by an interruption, whichever comes first.
+  if (registrosGravados_) return {};
+  registrosGravados_ = true;
   // A file that cannot be written whole is not left half-written, and the run says so; no
   // step is marked for it (a failed run's step is already).
   const auto naoGravou = [this](const std::string& arquivo, int erro) {

@@ -26,8 +26,10 @@ namespace kestro::ordalix {
 
 // From now on SIGINT, SIGTERM and SIGHUP (a service stop, Ctrl-C in the terminal that
 // started the program) end it as a failed run ends: nothing left half-written, the
-// installation free again, a line on standard error and the exit code 3. Called first in
-// main, before any thread starts.
+// installation free again, a line on standard error and the exit code 3; a run under way
+// whose output folder exists writes its log file and its history record, marked failed, with
+// the line, so the files it already put in place are accounted for and can be deleted with
+// it. Called first in main, before any thread starts.
 void EncerraEmInterrupcao();
 
 struct Componentes {
@@ -83,6 +85,10 @@ class DecodeRun {
   bool EmCurso() const { return emCurso_; }
   // Valid once the run's thread has ended.
   const RegistroRun& registro() const { return registro_; }
+  // A run told to stop by a signal, from a thread of its own: its log file and history
+  // record, the record marked failed, with the line given; nothing when the run has no output
+  // folder yet or has begun writing them itself, and the run writes none after this.
+  void Interrompido(const std::string& linha);
 
   // The functions given to the reader and the scanner at start.
   static void CallbackLeitura(int tipo, const char* texto);
@@ -142,6 +148,11 @@ class DecodeRun {
   PastaSaida saida_;
   platform::WorkFolderLock trava_;  // the work folder, from the start of the run to its result
   int tipoModelo_ = 0;
+  // The file lists and whether the log and record were written, which an interruption
+  // reaches from its own thread.
+  std::recursive_mutex registros_;
+  bool pastaPronta_ = false;
+  bool registrosGravados_ = false;
   std::vector<LinhaGrade> gerados_, notas_;
 
   std::atomic<bool> emCurso_{false};

@@ -7,12 +7,15 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "main/linha_comando.h"
 #include "main/resultado_decodificacao.h"
+#include "platform/msgbox.h"
 #include "platform/work_lock.h"
 #include "testing/files.h"
 #include "testing/ordalix_falsos.h"
@@ -421,6 +424,58 @@ TEST_F(DecodeRunTest, AnEngineFailureEndsTheRunAfterItsStep) {
   EXPECT_FALSE(janela.Contem("Etapa X"));
 }
 
+// A decode that failed, or was stopped once its files were written, delivers none of its
+// listing parts: they may end mid-document. Its record lists none of them.
+TEST_F(DecodeRunTest, AFailedOrStoppedDecodeDeliversNoPartOfItsListing) {
+  Conjunto(kConjunto);
+  const struct {
+    const char* nome;
+    int32_t resultado;
+    bool para;
+  } casos[] = {{"engine failure", 2, false}, {"stopped", 0, true}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    fs::remove_all("Saida");
+    fs::create_directories("Saida");
+    run_.reset();
+    JanelaFalsa janela;
+    DecodeRun& run = Run(janela);
+    motor_.resultadoMFD = c.resultado;
+    motor_.aoTerminar = [&] {
+      if (c.para) run.Para();
+    };
+    ASSERT_TRUE(Corre(janela, Arquivo("MFD")));
+    EXPECT_EQ(janela.leds()[8], Led::Erro);
+    EXPECT_TRUE(Arquivos("MFD_0").empty()) << Arquivos("MFD_0").front();
+    EXPECT_TRUE(Arquivos("CTP_").empty());
+    EXPECT_EQ(Ocultos(), 0);
+    ASSERT_EQ(Arquivos("Dec_").size(), 1u);
+    const auto registro = LeResultado(Arquivos("Dec_")[0]);
+    ASSERT_TRUE(registro);
+    for (const auto& l : registro->gerados) EXPECT_EQ(l.tipo.rfind("MFD ", 0), std::string::npos) << l.tipo;
+    EXPECT_EQ(Arquivos("LOG_").size(), 1u);
+  }
+  motor_.aoTerminar = nullptr;
+}
+
+// The engine tells its failure in a box: the run's log keeps what the box said.
+TEST_F(DecodeRunTest, AnEngineFailureIsInTheLogWithItsCause) {
+  Conjunto(kConjunto);
+  motor_.resultadoMFD = 2;
+  const std::string causa =
+      "Banco MFD 126: Erro ao gravar a listagem .\\temp\\MFDsplit\\MFD_001.txt: No space left on device (888)";
+  platform::SetMessageBoxHandler([](std::string_view, std::string_view, unsigned) { return platform::kIdOk; });
+  motor_.aoTerminar = [&] { platform::ShowMessageBox("\r\n" + causa + "\r\n", "KestroD", platform::kMbIconError); };
+  JanelaFalsa janela;
+  ASSERT_TRUE(Corre(janela, Arquivo("MFD")));
+  platform::SetMessageBoxHandler({});
+  motor_.aoTerminar = nullptr;
+  ASSERT_EQ(Arquivos("LOG_").size(), 1u);
+  const std::string log = testkit::ReadFile(Arquivos("LOG_")[0]);
+  EXPECT_NE(log.find(causa + "\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Erro na Decodificação!"), std::string::npos) << log;
+}
+
 TEST_F(DecodeRunTest, RunsInOneSecondNeverShareTheirNames) {
   Conjunto(kConjunto, {".4"});
   const std::time_t agora = std::time(nullptr);
@@ -531,6 +586,45 @@ TEST_F(DecodeRunTest, StateProgrammeFilesPerDayAndSingle) {
     EXPECT_EQ(linhas[0].arquivo.substr(0, 9), "MFD345678");
     EXPECT_EQ(linhas[0].status, "Assinado");
   }
+}
+
+// "Parar" during the state-programme files ends the split between two lines: none of its day
+// files is put in place (an earlier run's stay as they were), and the run ends as a stopped
+// one, its record marked failed.
+TEST_F(DecodeRunTest, StopInStepTenEndsTheSplitAndTheRun) {
+  Conjunto(kConjunto, {".1", ".2"});
+  motor_.reducoes = QuatroReducoes();
+  motor_.ato = AtoDeQuatroReducoes();
+  JanelaFalsa anterior;
+  ASSERT_TRUE(Corre(anterior, Arquivo("MFD", IndiceUF("SP"))));
+  std::map<std::string, std::string> dias;
+  for (const auto& f : Arquivos("QZ")) dias[f] = testkit::ReadFile(f);
+  ASSERT_EQ(dias.size(), 3u);
+
+  run_.reset();
+  JanelaFalsa janela(true);
+  DecodeRun& run = Run(janela);
+  janela.aoReceber = [&](int, const std::string& texto) {
+    if (texto.find("Etapa X") != std::string::npos) run.Para();
+  };
+  const auto registros = Arquivos("Dec_");
+  ASSERT_TRUE(Corre(janela, Arquivo("MFD", IndiceUF("SP"))));
+  const std::string log = janela.Texto();
+  EXPECT_NE(log.find("Abortando decodificação..."), std::string::npos);
+  EXPECT_NE(log.find("Decodificação Abortada!"), std::string::npos) << log;
+  EXPECT_EQ(log.find("***** FIM"), std::string::npos) << log;
+  EXPECT_EQ(janela.leds()[9], Led::Erro);
+  EXPECT_TRUE(janela.Grade(kGradeNF).empty());
+  EXPECT_TRUE(janela.Caixas().empty());
+  for (const auto& [f, bytes] : dias) EXPECT_EQ(testkit::ReadFile(f), bytes) << f;
+  EXPECT_EQ(Ocultos(), 0);
+  std::vector<std::string> novos;
+  for (const auto& f : Arquivos("Dec_"))
+    if (std::find(registros.begin(), registros.end(), f) == registros.end()) novos.push_back(f);
+  ASSERT_EQ(novos.size(), 1u);
+  const auto registro = LeResultado(novos[0]);
+  ASSERT_TRUE(registro);
+  EXPECT_NE(registro->legenda.find(" - Decodificação com erro"), std::string::npos) << registro->legenda;
 }
 
 TEST_F(DecodeRunTest, StateProgrammeFailures) {

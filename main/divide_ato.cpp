@@ -637,8 +637,10 @@ struct Leitura {
   int linha = 0;  // the malformed line, or the lines read before the read error
   bool malformada = false;
   bool erroLeitura = false;
+  bool parada = false;  // told to stop
   // Which of two shares' stops a single reader would have met first.
   bool Antes(const Leitura& outra) const {
+    if (parada != outra.parada) return parada;
     const bool parou = malformada || erroLeitura, outraParou = outra.malformada || outra.erroLeitura;
     if (parou != outraParou) return parou;
     return Posicao() < outra.Posicao();
@@ -799,12 +801,19 @@ void Reparte(Entrada& in, const std::vector<Fila*>& filas, Estoque& estoque) {
   fim.erro = !malformada && in.erro();
 }
 
+// How many lines go between two questions whether to stop.
+constexpr int kLinhasEntreParadas = 256;
+
 template <class Linhas>
-Leitura Percorre(Linhas& in, Divisor& divisor, bool bombeia) {
+Leitura Percorre(Linhas& in, Divisor& divisor, bool bombeia, const std::function<bool()>& parar) {
   Leitura r;
   std::string_view linha;
   while (in.Proxima(linha)) {
     if (bombeia) platform::PumpThread();  // work handed to this thread runs between two lines
+    if (parar && r.linha % kLinhasEntreParadas == 0 && parar()) {
+      r.parada = true;
+      return r;
+    }
     ++r.linha;
     const int tipo = TipoRegistro(linha.data(), linha.size());
     if (tipo == 0 || !divisor.TrataLinha(linha, tipo)) {
@@ -819,7 +828,8 @@ Leitura Percorre(Linhas& in, Divisor& divisor, bool bombeia) {
 }  // namespace
 
 bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, std::string& textoErro,
-                    std::vector<EntradaRZ>& lista, int tipoArquivo, const AssinaDia& assina) {
+                    std::vector<EntradaRZ>& lista, int tipoArquivo, const AssinaDia& assina,
+                    const std::function<bool()>& parar) {
   const std::string caminho = platform::ResolvePath(entrada);
   FILE* f = std::fopen(caminho.c_str(), "rb");
   if (f == nullptr) {
@@ -904,9 +914,9 @@ bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, s
     try {
       if (daFila[p]) {
         LinhasDaFila linhas(filas[p]);
-        leituras[p] = Percorre(linhas, *divisores[p], bombeia);
+        leituras[p] = Percorre(linhas, *divisores[p], bombeia, parar);
       } else {
-        leituras[p] = Percorre(*entradas[p], *divisores[p], bombeia);
+        leituras[p] = Percorre(*entradas[p], *divisores[p], bombeia, parar);
       }
     } catch (...) {
       erros[p] = std::current_exception();
@@ -936,12 +946,16 @@ bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, s
   Leitura primeira = leituras[0];
   for (const auto& l : leituras)
     if (l.Antes(primeira)) primeira = l;
-  const bool ok = !primeira.malformada && !primeira.erroLeitura;
+  const bool ok = !primeira.malformada && !primeira.erroLeitura && !primeira.parada;
   bool postos = false;
   for (auto& d : divisores) postos = d->Encerra(!ok, assina) || postos;
   // The days' names survive a power cut once their folder is synced: once for them all.
   if (postos) platform::SyncFolder(pastaSaida);
   for (size_t i = 0; i < lista.size(); ++i) lista[i] = listas[divisores[0]->ParteDaEntrada(i)][i];
+  if (primeira.parada) {
+    textoErro = kTextoDivisaoParada;
+    return false;
+  }
   if (primeira.malformada) {
     textoErro = "Erro na linha " + std::to_string(primeira.linha);
     return false;

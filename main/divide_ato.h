@@ -41,9 +41,13 @@ using AssinaDia = std::function<std::string(const std::string& arquivo)>;
 // owner's status) and put in place of the file of its name, so a failed or killed split
 // leaves the files of an earlier run as they were; the folder is synced once at the end. True when the whole input was read; false with the
 // reason in textoErro (at most 63 characters) and no output file changed. Between lines the
-// calling thread's task pump runs (platform/pump.h).
+// calling thread's task pump runs (platform/pump.h). `parar`, when given, is asked between
+// lines (from every thread of the split): once it says so, the split ends as a failed one,
+// with kTextoDivisaoParada.
 bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, std::string& textoErro,
-                    std::vector<EntradaRZ>& lista, int tipoArquivo, const AssinaDia& assina = {});
+                    std::vector<EntradaRZ>& lista, int tipoArquivo, const AssinaDia& assina = {},
+                    const std::function<bool()>& parar = {});
+inline constexpr char kTextoDivisaoParada[] = "Divisao interrompida";
 
 // Length of the line that starts at inicio: through its CR and the LF after it; an LF
 // without a CR before it ends the line before the LF; the end of the input ends it too.

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "platform/console.h"
+#include "platform/dao.h"
 #include "platform/paths.h"
 #include "platform/whole_file.h"
 #include "platform/work_folder.h"
@@ -87,7 +88,25 @@ std::string PastaAbertaAOutros(const std::string& rotulo, const std::string& pas
   return rotulo + " " + platform::OpenFolderText(pasta, acentos);
 }
 
+std::string CaminhoBancoMaisLongo(bool relatorioZ) {
+  std::error_code ec;
+  const fs::path atual = fs::current_path(ec);
+  const char* banco = relatorioZ ? "QM510\\Reducaoz\\Z.mdb" : "qm510\\mfd\\MFD.mdb";
+  return (atual / platform::ResolvePath(CaminhoTemp(banco))).lexically_normal().string();
+}
+
+std::optional<std::string> CaminhoLongoDemais(bool acentos) {
+  const std::string caminho = CaminhoBancoMaisLongo(acentos);
+  const size_t limite = dao::LongestDatabasePath();
+  if (caminho.size() <= limite) return std::nullopt;
+  const std::string texto = acentos ? "Caminho da instalação longo demais: " : "Caminho da instalacao longo demais: ";
+  return texto + std::to_string(caminho.size()) + (acentos ? " caracteres em " : " caracteres em ") +
+         platform::Cp1252FromLocale(caminho) + (acentos ? "; o limite é " : "; o limite e ") + std::to_string(limite);
+}
+
 std::optional<RecusaPasta> PreparaPastaTrabalho(bool acentos) {
+  // Every database of a run lies in the work folder: too deep a folder fails every decode.
+  if (auto longo = CaminhoLongoDemais(acentos)) return RecusaPasta{*longo};
   const int erro = platform::PrepareWorkFolder(kTemp);
   if (erro == 0) {
     // The templates become the run's databases: one that another user may change could carry

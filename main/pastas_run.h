@@ -32,6 +32,13 @@ struct RecusaPasta {
 // folder others may change, a work folder of another user, a template others may change, or
 // the system's error. `acentos` writes the texts of the window program.
 std::optional<RecusaPasta> PreparaPastaTrabalho(bool acentos);
+// The full path, as the system spells it, of the work database with the longest name a run
+// opens: the detail tape's, and with `relatorioZ` a scanned Z report's too.
+std::string CaminhoBancoMaisLongo(bool relatorioZ);
+// An installation whose folder is too deep for the run's databases: the text with the path's
+// length and the limit; nullopt when it fits. `acentos` as below, for the window program,
+// which decodes Z reports too.
+std::optional<std::string> CaminhoLongoDemais(bool acentos);
 // ".\mfd\", where capture sets are read and stored, made or checked where it is used
 // (platform::PrepareOutputFolder); nullopt when it may be used, else the refusal.
 std::optional<RecusaPasta> PreparaPastaCapturas(bool acentos);

@@ -2,6 +2,7 @@
 #include "mfd/arquivo_geral.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -82,21 +83,38 @@ int Anexa(const std::string& nome, platform::BlockWriter& escritor, std::vector<
 namespace kestro {
 
 int UneArquivosRegistro(const std::string& alvo, const std::vector<std::string>& arquivos) {
-  platform::WholeFile destino;
-  if (!destino.Open(alvo)) {
-    mfd::Rastreio("INVALID HANDLE  - ABRIR ARQUIVO", 3);
-    mfd::Rastreio("ERRO: ABRIR ARQUIVO", 4);
-    return kErroAbrirArquivo;
+  // A failure leaves its errno for the caller to tell the cause, past the removal of the
+  // unfinished file.
+  int causa = 0;
+  int r = kErroAbrirArquivo;
+  {
+    platform::WholeFile destino;
+    if (!destino.Open(alvo)) {
+      causa = destino.lastError();
+      mfd::Rastreio("INVALID HANDLE  - ABRIR ARQUIVO", 3);
+      mfd::Rastreio("ERRO: ABRIR ARQUIVO", 4);
+    } else {
+      // Large blocks rather than a line at a time: the join is all of Ato.txt's bytes.
+      std::vector<char> buf[2] = {std::vector<char>(kBloco), std::vector<char>(kBloco)};
+      platform::BlockWriter escritor([&destino](const char* dados, size_t n) { return destino.Write(dados, n); });
+      bool inteiro = true;
+      for (const std::string& arquivo : arquivos) {
+        // A target that could not take every line is not a joined file: the earlier one stays.
+        if (Anexa(arquivo, escritor, buf) == 0) {
+          inteiro = false;
+          causa = destino.lastError() != 0 ? destino.lastError() : errno;
+          break;
+        }
+      }
+      if (inteiro) {
+        escritor.Finish();
+        if (destino.Commit()) r = 1;
+        else causa = destino.lastError();
+      }
+    }
   }
-  // Large blocks rather than a line at a time: the join is all of Ato.txt's bytes.
-  std::vector<char> buf[2] = {std::vector<char>(kBloco), std::vector<char>(kBloco)};
-  platform::BlockWriter escritor([&destino](const char* dados, size_t n) { return destino.Write(dados, n); });
-  for (const std::string& arquivo : arquivos) {
-    // A target that could not take every line is not a joined file: the earlier one stays.
-    if (Anexa(arquivo, escritor, buf) == 0) return kErroAbrirArquivo;
-  }
-  escritor.Finish();
-  return destino.Commit() ? 1 : kErroAbrirArquivo;
+  if (r != 1 && causa != 0) errno = causa;
+  return r;
 }
 
 std::vector<std::string> RegistrosDaPasta(const std::string& pasta) {

@@ -5,14 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 #include <future>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -773,8 +774,10 @@ TEST(DecoderMFD, ListingThatCannotBeWrittenEndsWith888) {
     std::string erro;
   };
   const Caso casos[] = {
-      {"output folder missing", "sem_pasta", 0, "\r\nErro ao criar a listagem sem_pasta\\MFD.txt"},
-      {"split without its folder", "sem_split", 1, "\r\nErro ao criar a listagem sem_split\\MFDsplit\\MFD_000.txt"},
+      {"output folder missing", "sem_pasta", 0,
+       "\r\nErro ao criar a listagem sem_pasta\\MFD.txt: " + std::string(std::strerror(ENOENT))},
+      {"split without its folder", "sem_split", 1,
+       "\r\nErro ao criar a listagem sem_split\\MFDsplit\\MFD_000.txt: " + std::string(std::strerror(ENOENT))},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);
@@ -809,7 +812,9 @@ TEST(DecoderMFD, ListingCutShortByAFullDiskEndsWith888) {
   setrlimit(RLIMIT_FSIZE, &antes);
   std::signal(SIGXFSZ, sinalAntes);
   ASSERT_FALSE(c.itens.empty());
-  EXPECT_EQ((Item{888, Campos({"\r\nErro ao gravar a listagem out_cheio\\MFD.txt"})}), c.itens.back());
+  // The cause in words: the limit's EFBIG, as a full disk's ENOSPC would be.
+  EXPECT_EQ((Item{888, Campos({"\r\nErro ao gravar a listagem out_cheio\\MFD.txt: " + std::string(std::strerror(EFBIG))})}),
+            c.itens.back());
 }
 
 }  // namespace

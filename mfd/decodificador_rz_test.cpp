@@ -6,14 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <algorithm>
+#include <cstring>
 #include <filesystem>
-#include <map>
 #include <functional>
 #include <future>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -887,7 +888,8 @@ TEST(DecodificadorRZ, ListingThatCannotBeWrittenEndsWith888) {
   const std::vector<Item> itens = DecodificaPasta(".\\", "sem_pasta\\");
   EXPECT_EQ((std::vector<Item>{{998, ""},
                                {38, Campos({"01/02/2010 08:30:00", "000005", "000011"})},
-                               {888, Campos({"\r\nErro ao criar a listagem sem_pasta\\MFD.txt"})}}),
+                               {888, Campos({"\r\nErro ao criar a listagem sem_pasta\\MFD.txt: " +
+                                              std::string(std::strerror(ENOENT))})}}),
             itens);
 }
 

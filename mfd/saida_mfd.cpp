@@ -3,6 +3,7 @@
 #include "mfd/saida_mfd.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -52,13 +53,17 @@ Saida g_saida;
 uint64_t g_limiteParte = kLimiteParte;
 bool g_suspensa = false;
 
-// A short or missing listing must not pass for a good decode: the first failure is kept.
+// A short or missing listing must not pass for a good decode: the first failure is kept,
+// with the system's cause (errno of the call that failed) in words.
 void Falha(const char* acao, const std::string& nome) {
+  const int causa = errno;
   if (!g_saida.erro.empty()) return;
   g_saida.erro = std::string("\r\nErro ao ") + acao + " a listagem " + nome.substr(0, 200);
+  if (causa != 0) g_saida.erro += std::string(": ") + std::strerror(causa);
 }
 
 Arquivo Cria(const std::string& nome) {
+  errno = 0;
   Arquivo a{decltype(Arquivo::f)(platform::CreateWorkStream(nome, "wb")), nome, nullptr, 0};
   if (!a) {
     Falha("criar", nome);
@@ -72,6 +77,7 @@ Arquivo Cria(const std::string& nome) {
 
 // Only the decoder thread writes the listing: no stdio lock per block.
 void Despeja(Arquivo& a) {
+  errno = 0;
   if (a.usados > 0 && fwrite_unlocked(a.bloco.get(), 1, a.usados, a.f.get()) != a.usados) Falha("gravar", a.nome);
   a.usados = 0;
 }
@@ -81,6 +87,7 @@ void Escreve(Arquivo& a, const char* dados, size_t n) {
   if (n > kBlocoEscrita - a.usados) {
     Despeja(a);
     if (n >= kBlocoEscrita) {
+      errno = 0;
       if (fwrite_unlocked(dados, 1, n, a.f.get()) != n) Falha("gravar", a.nome);
       return;
     }
@@ -93,6 +100,7 @@ void Escreve(Arquivo& a, const char* dados, size_t n) {
 void Fecha(Arquivo& a) {
   if (!a) return;
   Despeja(a);
+  errno = 0;
   if (std::fclose(a.f.release()) != 0) Falha("gravar", a.nome);
   a.bloco.reset();
 }

@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -13,6 +14,7 @@
 #include <optional>
 
 #include "platform/codepage.h"
+#include "platform/interrupt.h"
 
 namespace platform {
 namespace {
@@ -112,8 +114,12 @@ std::string Cp1252FromLocale(std::string_view text) {
 void WriteTerminal(FILE* stream, std::string_view text) {
   if (stream == nullptr) return;
   const std::string out = TerminalText(text);
+  errno = 0;
   std::fwrite(out.data(), 1, out.size(), stream);
   std::fflush(stream);
+  // Its reader gone (a pipe into `head`), the process ends as an interrupted one: SIGPIPE
+  // alone would end it without a word.
+  if (errno == EPIPE) InterruptAs(SIGPIPE);
 }
 
 Console::Console(FILE* stream) : stream_(stream), colours_(stream != nullptr && isatty(fileno(stream))) {}

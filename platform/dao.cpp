@@ -1330,4 +1330,11 @@ void DatabaseImpl::RunJob(const Job& job, const char* values) {
   s.StepChanging(job.mustChange);
 }
 
+size_t LongestDatabasePath() {
+  const sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+  const int limite = vfs != nullptr ? vfs->mxPathname : 512;
+  // The journal's name, the full path and "-journal", must fit in the limit too.
+  return limite > 8 ? static_cast<size_t>(limite - 8) : 0;
+}
+
 }  // namespace dao

@@ -249,4 +249,8 @@ class PLATFORM_API Statement {
   std::unique_ptr<StatementImpl> impl_;
 };
 
+// The longest full path, in bytes, a database can be opened under: SQLite's default file
+// system's mxPathname, less the "-journal" its journal's name adds.
+PLATFORM_API size_t LongestDatabasePath();
+
 }  // namespace dao

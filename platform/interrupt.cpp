@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <thread>
 #include <utility>
@@ -16,9 +17,12 @@ namespace platform {
 namespace {
 
 int pipeWrite = -1;
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 void OnSignal(int signal) {
   const int saved = errno;
+  interrupted.store(true);
   const unsigned char number = static_cast<unsigned char>(signal);
   [[maybe_unused]] const ssize_t n = ::write(pipeWrite, &number, 1);
   errno = saved;
@@ -36,8 +40,10 @@ bool EndOnInterrupt(std::function<void(int signal)> lastWords, int exitCode) {
     while ((n = ::read(read, &number, 1)) < 0 && errno == EINTR) {
     }
     if (n != 1) return;
-    RemoveOwnTemporariesForExit();
+    // The last words come first: they may put a file in place (the run's log), which the
+    // removal would no longer let them.
     if (lastWords) lastWords(number);
+    RemoveOwnTemporariesForExit();
     ::_exit(exitCode);
   }).detach();
   struct sigaction action {};
@@ -52,6 +58,12 @@ bool EndOnInterrupt(std::function<void(int signal)> lastWords, int exitCode) {
     if (::sigaction(s, &action, nullptr) != 0) return false;
   }
   return true;
+}
+
+bool Interrupted() { return interrupted.load(); }
+
+void InterruptAs(int signal) {
+  if (pipeWrite >= 0) OnSignal(signal);
 }
 
 }  // namespace platform

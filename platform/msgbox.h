@@ -2,6 +2,7 @@
 // none installed the caption and text go to standard error.
 #pragma once
 #include <functional>
+#include <string>
 #include <string_view>
 #include "platform/export.h"
 
@@ -21,5 +22,10 @@ using MessageBoxHandler = std::function<int(std::string_view text, std::string_v
 PLATFORM_API void SetMessageBoxHandler(MessageBoxHandler handler);
 // Without a handler: "caption: text" in UTF-8 on standard error, and kIdOk whatever the flags.
 PLATFORM_API int ShowMessageBox(std::string_view text, std::string_view caption, unsigned flags = kMbOk);
+
+// How many boxes were shown so far, and the text of the last: for a log that must say what
+// a library's box said.
+PLATFORM_API unsigned long MessageBoxCount();
+PLATFORM_API std::string LastMessageBoxText();
 
 }  // namespace platform

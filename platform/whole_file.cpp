@@ -339,7 +339,8 @@ long Number(std::string_view s) {
 }
 
 // Whether the hidden name is a whole-file writer's whose process has ended: ".<name>.<pid>-
-// <start>-<count>.tmp", or ".<name>.<pid>.<count>.tmp" as earlier versions named them.
+// <start>-<count>.tmp" and nothing else. The earlier ".<name>.<pid>.<count>.tmp" is not
+// taken: a user's ".backup.2019.1.tmp" has that form too.
 bool LeftBehind(std::string_view name) {
   constexpr std::string_view kEnd = ".tmp";
   if (name.size() < 2 + kEnd.size() || name[0] != '.' || name.substr(name.size() - kEnd.size()) != kEnd) return false;
@@ -348,27 +349,18 @@ bool LeftBehind(std::string_view name) {
   if (dot == std::string_view::npos || dot == 0) return false;
   const std::string_view last = name.substr(dot + 1);
   const size_t dash1 = last.find('-'), dash2 = last.rfind('-');
-  if (dash1 != std::string_view::npos && dash2 != dash1) {
-    const std::string_view pid = last.substr(0, dash1), start = last.substr(dash1 + 1, dash2 - dash1 - 1),
-                           count = last.substr(dash2 + 1);
-    if (!AllDigits(pid) || !AllDigits(start) || !AllDigits(count)) return false;
-    const long id = Number(pid);
-    unsigned long long startTime = 0;
-    std::from_chars(start.data(), start.data() + start.size(), startTime);
-    if (id == ::getpid()) return Identity() != std::string(pid) + "-" + std::string(start);
-    // Another process: gone, or another one under a number that came back.
-    const unsigned long long now = StartTime(id);
-    if (now != 0) return now != startTime;
-    return ::kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH;
-  }
-  // The earlier form: the process id, then the count.
-  const size_t dot2 = name.rfind('.', dot - 1);
-  if (dot2 == std::string_view::npos || dot2 == 0) return false;
-  const std::string_view pid = name.substr(dot2 + 1, dot - dot2 - 1);
-  if (!AllDigits(pid) || !AllDigits(last)) return false;
+  if (dash1 == std::string_view::npos || dash2 == dash1) return false;
+  const std::string_view pid = last.substr(0, dash1), start = last.substr(dash1 + 1, dash2 - dash1 - 1),
+                         count = last.substr(dash2 + 1);
+  if (!AllDigits(pid) || !AllDigits(start) || !AllDigits(count)) return false;
   const long id = Number(pid);
-  // This process names its files the other way: one of its id is another's.
-  if (id == ::getpid()) return true;
+  if (id <= 0) return false;
+  unsigned long long startTime = 0;
+  std::from_chars(start.data(), start.data() + start.size(), startTime);
+  if (id == ::getpid()) return Identity() != std::string(pid) + "-" + std::string(start);
+  // Another process: gone, or another one under a number that came back.
+  const unsigned long long now = StartTime(id);
+  if (now != 0) return now != startTime;
   return ::kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH;
 }
 

@@ -122,8 +122,8 @@ TEST(WholeFileTest, AParkedFileResumesAtItsEndOrGoesWhenAbandoned) {
 }
 
 // At a run's start the hidden files of writers whose process has ended are removed, in the
-// folder and as deep as asked; a running writer's, other hidden files, and what lies behind
-// a link stay.
+// folder and as deep as asked; a running writer's, other hidden files (a user's that only
+// look like a writer's among them), and what lies behind a link stay.
 TEST(WholeFileTest, TheSweepRemovesWhatEndedProcessesLeftAndNothingElse) {
   const pid_t ended = fork();
   if (ended == 0) _exit(0);
@@ -137,8 +137,12 @@ TEST(WholeFileTest, TheSweepRemovesWhatEndedProcessesLeftAndNothingElse) {
     std::string name;
     bool swept;
   } files[] = {
-      {"Saida/QM510/12345678", ".CTP_12345678_101210.txt." + dead + ".3.tmp", true},  // the earlier form
-      {"Saida/QM510/12345678", ".QZ145678.11B." + me + ".22.tmp", true},              // earlier form, our id
+      // A user's: ".<name>.<number>.<number>.tmp" is no form this program makes.
+      {"Saida/QM510/12345678", ".backup.2019.1.tmp", false},
+      {"Saida/QM510/12345678", ".CTP_12345678_101210.txt." + dead + ".3.tmp", false},
+      {"Saida/QM510/12345678", ".QZ145678.11B." + me + ".22.tmp", false},
+      {"Saida/QM510/12345678", ".notas." + dead + "-1.tmp", false},
+      {"Saida/QM510/12345678", "." + dead + "-1-7.tmp", false},  // no name before it
       {"Saida/QM510/12345678", ".QZ145678.ACA." + dead + "-123456-7.tmp", true},
       {"Saida/QM510/12345678", ".QZ145678.BCA." + me + "-1-7.tmp", true},              // our id, another start
       {"Saida/QM510/12345678", ".QZ145678.CCA." + identity + "-7.tmp", false},         // this process
@@ -155,7 +159,7 @@ TEST(WholeFileTest, TheSweepRemovesWhatEndedProcessesLeftAndNothingElse) {
     testkit::WriteFile(std::string(f.where) + "/" + f.name, "x");
   }
   fs::create_directory_symlink(fs::absolute("fora"), "Saida/QM510/ligacao");
-  EXPECT_EQ(SweepTemporaries(".\\saida", 2), 6u);
+  EXPECT_EQ(SweepTemporaries(".\\saida", 2), 4u);
   for (const auto& f : files)
     EXPECT_EQ(fs::exists(std::string(f.where) + "/" + f.name), !f.swept) << f.name;
 }

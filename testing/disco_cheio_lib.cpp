@@ -1,8 +1,10 @@
 // The files of a program run in a test, under the test's control; loaded with LD_PRELOAD:
 // - a disk that fills up: a file opened for writing whose name holds the text of
 //   KESTRO_DISCO_CHEIO ("text:bytes") may take that many bytes; every write past them fails
-//   with ENOSPC. Only the calls a program makes itself are seen (the C library's own, as
-//   fwrite's, are not);
+//   with ENOSPC. Only the calls a program makes itself are seen (write, fwrite and
+//   fwrite_unlocked; the C library's own inside them are not);
+// - a sync that fails: fsync or fdatasync of a file whose name holds the text of
+//   KESTRO_FALHA_SYNC fails with EIO;
 // - a file system without unnamed files (O_TMPFILE), with KESTRO_DISCO_CHEIO or with
 //   KESTRO_SO_NOMEADOS=1: they are refused, so every file the program writes carries its
 //   name from the start;
@@ -14,6 +16,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdarg.h>
+#include <stdio.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -120,6 +123,21 @@ bool SemNome(int flags) {
   return true;
 }
 
+// Whether the descriptor's file is one whose sync must fail (errno EIO).
+bool SyncFalha(int fd) {
+  static const char* const texto = std::getenv("KESTRO_FALHA_SYNC");
+  if (texto == nullptr || *texto == '\0') return false;
+  char caminho[4096];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(link.c_str(), caminho, sizeof caminho - 1);
+  if (n <= 0) return false;
+  caminho[n] = '\0';
+  const char* barra = std::strrchr(caminho, '/');
+  if (std::strstr(barra != nullptr ? barra + 1 : caminho, texto) == nullptr) return false;
+  errno = EIO;
+  return true;
+}
+
 mode_t Modo(int flags, va_list& args) { return (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(args, mode_t) : 0; }
 
 }  // namespace
@@ -161,6 +179,42 @@ INTERPOE int linkat(int de, const char* origem, int para, const char* destino, i
   static auto f = Proxima<int (*)(int, const char*, int, const char*, int)>("linkat");
   TalvezPare(destino);
   return f(de, origem, para, destino, flags);
+}
+
+// A stream's writes kept to its descriptor's budget: what does not fit is a full disk.
+size_t EscreveFluxo(size_t (*f)(const void*, size_t, size_t, FILE*), const void* dados, size_t tamanho, size_t n,
+                    FILE* fluxo) {
+  const int fd = fluxo != nullptr ? fileno(fluxo) : -1;
+  const size_t pedido = tamanho * n;
+  const ssize_t permitido = Permite(fd, pedido);
+  if (permitido < 0 || tamanho == 0) return 0;
+  const size_t cabe = static_cast<size_t>(permitido) / tamanho;
+  const size_t escritos = f(dados, tamanho, cabe, fluxo);
+  Consome(fd, static_cast<ssize_t>(escritos * tamanho));
+  if (escritos < n) errno = ENOSPC;
+  return escritos;
+}
+
+INTERPOE size_t fwrite(const void* dados, size_t tamanho, size_t n, FILE* fluxo) {
+  static auto f = Proxima<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite");
+  return EscreveFluxo(f, dados, tamanho, n, fluxo);
+}
+
+INTERPOE size_t fwrite_unlocked(const void* dados, size_t tamanho, size_t n, FILE* fluxo) {
+  static auto f = Proxima<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite_unlocked");
+  return EscreveFluxo(f, dados, tamanho, n, fluxo);
+}
+
+INTERPOE int fsync(int fd) {
+  static auto f = Proxima<int (*)(int)>("fsync");
+  if (SyncFalha(fd)) return -1;
+  return f(fd);
+}
+
+INTERPOE int fdatasync(int fd) {
+  static auto f = Proxima<int (*)(int)>("fdatasync");
+  if (SyncFalha(fd)) return -1;
+  return f(fd);
 }
 
 // Copies between files go through write, where the budget is kept.

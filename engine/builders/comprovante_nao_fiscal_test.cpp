@@ -124,7 +124,7 @@ TEST_F(ComprovanteTest, AbortInsideAVoucherEndsTheRun) {
             2);
   EXPECT_EQ(Fake().PedidosSemItem, 0);
   ASSERT_EQ(mensagens_.Textos.size(), 1u);
-  EXPECT_NE(mensagens_.Textos[0].find("Banco MFD 200: \r\nDecodificacao abortada pelo usuario (888)"),
+  EXPECT_NE(mensagens_.Textos[0].find("Banco MFD 200: Decodificacao abortada pelo usuario (888)"),
             std::string::npos);
 }
 

@@ -260,9 +260,9 @@ INSTANTIATE_TEST_SUITE_P(
     Casos, ControleNoCupomTest,
     testing::Values(
         CasoControle{"AbortBetweenLines", {I(888, {kAbortado})}, 2,
-                     "Banco MFD 123: \r\nDecodificacao abortada pelo usuario (888)"},
+                     "Banco MFD 123: Decodificacao abortada pelo usuario (888)"},
         CasoControle{"AbortInsideAnItem", {I(2, {"001", ""}), I(0, {"789"}), I(888, {kAbortado})}, 2,
-                     "Banco MFD 123: \r\nDecodificacao abortada pelo usuario (888)"},
+                     "Banco MFD 123: Decodificacao abortada pelo usuario (888)"},
         CasoControle{"UnsupportedDocument", {I(10, {"1"}), I(997, {"42"})}, 2,
                      "Tipo de Documento (COD = 42) nao suportado.\r\nNao e possivel continuar. (997)"},
         CasoControle{"EndOfTheTape", {I(2, {"001", ""}), I(999, {"7", "8", "", ""})}, 0, ""}),

@@ -231,7 +231,7 @@ TEST_F(MontagemRZ, AnAbortInsideACouponEndsTheRunWithOneReport) {
   KestroDec() = salvo;
   EXPECT_EQ(resultado, 0);
   EXPECT_EQ(mensagens.Textos,
-            std::vector<std::string>{"\r\nBanco Z 11: \r\nDecodificacao abortada pelo usuario (888)"});
+            std::vector<std::string>{"\r\nBanco Z 11: Decodificacao abortada pelo usuario (888)"});
   EXPECT_EQ(Linhas("Select * From COO", {"COO"}), (Tabela{{"000011"}}));
   // The abort drops the items the decoder queued after the opening.
   EXPECT_EQ(Linhas("Select * From CupomItens", {"Item"}), Tabela{});

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "engine/builders/documentos_mfd.h"
 #include "engine/builders/itens_documento.h"
@@ -156,7 +157,10 @@ namespace {
 // record. A write run behind names the record and document it was asked for, not those in hand.
 std::string TextoErro(const char* banco, const std::string& coo, const std::exception& erro) {
   const auto* adiado = dynamic_cast<const dao::DeferredError*>(&erro);
-  return banco + CooDaMensagem(adiado ? adiado->origin().document : coo) + ": " + erro.what() + " (" +
+  // The decoder's own end (888) starts its text on a line of its own: here it follows the colon.
+  std::string_view causa = erro.what();
+  while (!causa.empty() && (causa.front() == '\r' || causa.front() == '\n')) causa.remove_prefix(1);
+  return banco + CooDaMensagem(adiado ? adiado->origin().document : coo) + ": " + std::string(causa) + " (" +
          std::to_string(adiado ? adiado->origin().code : Estado().CodigoAtual) + ")";
 }
 

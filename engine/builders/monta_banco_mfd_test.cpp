@@ -115,16 +115,16 @@ TEST_F(Montagem, FatalItemsAndErrorsEndTheBuildWithOneMessage) {
         {3, Campos({"1", "2", "3", "4"})},
         {888, Campos({kAbortado})},
         {999, Campos({"", "", "", ""})}},
-       "\r\nBanco MFD 123: " + kAbortado + " (888)"},
+       "\r\nBanco MFD 123: " + kAbortado.substr(2) + " (888)"},
       {"unsupported document before any header",
        {{889, Campos({"aviso"})}, {998, ""}, {997, Campos({"42"})}},
        "\r\nBanco MFD 0: Tipo de Documento (COD = 42) nao suportado.\r\nNao e possivel continuar. (997)"},
       {"a coupon cut short by a decoder that ends", {{998, ""}, {26, Campos({"x"})}},
-       "\r\nBanco MFD 0: \r\nDecodificador encerrado sem o registro final (888)"},
+       "\r\nBanco MFD 0: Decodificador encerrado sem o registro final (888)"},
       {"an item with fewer fields than its handler splits", {{998, ""}, {994, Campos({"000001"})}},
        "\r\nBanco MFD 0: Invalid procedure call or argument (994)"},
       {"a decoder that ends without its end item", {{998, ""}},
-       "\r\nBanco MFD 0: \r\nDecodificador encerrado sem o registro final (888)"},
+       "\r\nBanco MFD 0: Decodificador encerrado sem o registro final (888)"},
   };
   for (const auto& c : casos) {
     ASSERT_TRUE(platform::CopyFileTo(std::string(KESTRO_DIST_DIR) + "/Template_MFD.mdb", "qm510/mfd/MFD.mdb"));

@@ -121,14 +121,14 @@ TEST_F(MontagemRZ, TheErrorExitReportsOnceAndEndsTheDecoder) {
        "\r\nBanco Z 1234: Tipo de Documento (COD = 071) nao suportado.\r\nNao e possivel continuar. (997)"},
       {"abort as a follow-up inside a coupon",
        Script({{{998, ""}, {26, ""}}, Abertura("123"), {{2, Campos({"001", "T"})}, {888, Campos({kAbortado})}}}),
-       "\r\nBanco Z 123: " + kAbortado + " (888)"},
+       "\r\nBanco Z 123: " + kAbortado.substr(2) + " (888)"},
       {"item 13 with one field", {{13, Campos({"01"})}},
        "\r\nATENCAO: Banco Z 0: Invalid procedure call or argument (13)" + retirado, 1},
       {"a follow-up out of step",
        Script({{{998, ""}, {26, ""}}, {{1, Campos({kData, "0", "000008", "77"})}, {2, Campos({"001", "T"})}}}),
        "\r\nATENCAO: Banco Z 77: Registro (COD = 2) fora de sequencia na linha 1 do cupom (2)" + retirado, 1},
       {"a decoder that ends without its end item", {{998, ""}},
-       "\r\nBanco Z 0: \r\nDecodificador encerrado sem o registro final (888)"},
+       "\r\nBanco Z 0: Decodificador encerrado sem o registro final (888)"},
   };
   for (const Caso& c : casos) {
     NovoBanco();

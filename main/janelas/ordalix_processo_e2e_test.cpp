@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,8 @@ class OrdalixProcesso : public teste::Janelas {
 
 // Stopped as its day files are written: killed, a run whose files were unnamed leaves
 // nothing; told to stop (a service stop, Ctrl-C), it removes its own files, says so and ends
-// with 3. Either way the installation is free and the next run ends well, nothing hidden left.
+// with 3, and its log and history record, marked failed, account for what it put in place.
+// Either way the installation is free and the next run ends well, nothing hidden left.
 TEST_F(OrdalixProcesso, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell) {
   const struct {
     const char* nome;
@@ -93,6 +95,15 @@ TEST_F(OrdalixProcesso, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell)
   } casos[] = {{"SIGKILL", SIGKILL, false}, {"SIGTERM", SIGTERM, true}, {"SIGINT", SIGINT, false}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
+    std::set<std::string> antes;
+    if (fs::is_directory(kPasta))
+      for (const auto& e : fs::directory_iterator(kPasta)) antes.insert(e.path().filename().string());
+    const auto novos = [&antes](const char* prefixo) {
+      std::vector<fs::path> r;
+      for (const auto& p : Arquivos(prefixo))
+        if (!antes.count(p.filename().string())) r.push_back(p);
+      return r;
+    };
     const pid_t pid = Lanca(".", {std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB, "KESTRO_INTERROMPE=QZ145678.FCA",
                                   c.nomeados ? "KESTRO_SO_NOMEADOS=1" : "KESTRO_SO_NOMEADOS=0"},
                             "interrompido.txt");
@@ -106,6 +117,19 @@ TEST_F(OrdalixProcesso, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell)
       ASSERT_TRUE(WIFEXITED(estado)) << texto;
       EXPECT_EQ(WEXITSTATUS(estado), 3) << texto;
       EXPECT_NE(texto.find(std::string("Ordalix: processo interrompido (") + c.nome + ")"), std::string::npos) << texto;
+      const std::string linha = std::string("Processo interrompido (") + c.nome + ").";
+      ASSERT_EQ(novos("LOG_").size(), 1u) << texto;
+      const std::string log = testkit::ReadFile(novos("LOG_")[0].string());
+      EXPECT_NE(log.find(linha), std::string::npos) << log;
+      ASSERT_EQ(novos("Dec_").size(), 1u);
+      const auto registro = LeResultado(novos("Dec_")[0].string());
+      ASSERT_TRUE(registro);
+      EXPECT_NE(registro->legenda.find(" - Decodificação com erro"), std::string::npos) << registro->legenda;
+      EXPECT_NE(registro->log.find(linha), std::string::npos);
+      std::set<std::string> listados;
+      for (const auto& l : registro->gerados) listados.insert(l.arquivo);
+      for (const char* prefixo : {"CTP_", "LOG_"})
+        for (const auto& f : novos(prefixo)) EXPECT_TRUE(listados.count(f.filename().string())) << f;
     }
     EXPECT_TRUE(testkit::HiddenTemporaries("Saida").empty()) << testkit::HiddenTemporaries("Saida").front();
     std::string saida;
