@@ -105,11 +105,14 @@ struct Copiado {
   int erro = 0;
 };
 
-Copiado CopiaComErro(const std::string& de, const std::string& para) {
+// A work copy into the run's locked work folder, made afresh by every run: it is never
+// synced, since a power cut ends the run that would read it (a copy that fails leaves
+// nothing at its name).
+Copiado CopiaTrabalho(const std::string& de, const std::string& para) {
   try {
-    errno = 0;
-    const bool ok = CopiaArquivo(de, para);
-    return {ok, errno};
+    int erro = 0;
+    const bool ok = platform::CopyToWorkFile(de, para, &erro);
+    return {ok, ok ? 0 : (erro != 0 ? erro : EIO)};
   } catch (...) {
     return {false, EIO};
   }
@@ -642,7 +645,7 @@ bool Quadrel::PassoMFD() {
   std::vector<std::function<void()>> tarefas;
   for (auto& f : feitas)
     tarefas.emplace_back([&f] {
-      f.feito = Existe(f.c->de) ? CopiaComErro(f.c->de, *f.destino) : Copiado{false, ENOENT};
+      f.feito = Existe(f.c->de) ? CopiaTrabalho(f.c->de, *f.destino) : Copiado{false, ENOENT};
     });
   LadoALado(tarefas);
   for (size_t i = 0; i < feitas.size(); ++i) {
