@@ -1308,11 +1308,17 @@ TEST_F(QuadrelE2E, EveryOutputIsSyncedBeforeItTakesItsName) {
     std::map<std::string, std::string> ultimoPorFd;  // fd -> path last synced through it
     std::map<std::string, std::string> ligados;      // hidden name -> the synced file it names
     bool pendente = false;  // a name put in the output folder since its last sync
+    // The day files go into place together: no day's data are synced after a day took its name.
+    std::map<std::string, int> ultimaSync;  // path -> line of its last sync
+    std::vector<std::string> dias;
+    int linha = 0, primeiroDia = -1;
     for (std::string l; std::getline(linhas, l);) {
+      ++linha;
       std::smatch m;
       if (std::regex_search(l, m, sync)) {
         const std::string numero = m[1].matched ? m[1] : m[3], caminho = m[1].matched ? m[2] : m[4];
         sincronizados.insert(caminho);
+        ultimaSync[caminho] = linha;
         ultimoPorFd[numero] = caminho;
         if (caminho == pasta) pendente = false;
         continue;
@@ -1337,10 +1343,16 @@ TEST_F(QuadrelE2E, EveryOutputIsSyncedBeforeItTakesItsName) {
         continue;
       }
       EXPECT_TRUE(sincronizados.count(origem)) << arquivo.path() << ": not synced before it took its name: " << l;
+      if (fs::path(destino).filename().string().rfind("QZ", 0) == 0) {
+        if (primeiroDia < 0) primeiroDia = linha;
+        dias.push_back(origem);
+      }
       ++postos;
       pendente = true;
     }
     EXPECT_FALSE(pendente) << arquivo.path() << ": the folder was not synced after its last name";
+    for (const std::string& dia : dias)
+      EXPECT_LT(ultimaSync[dia], primeiroDia) << arquivo.path() << ": " << dia << " synced after a day took its name";
   }
   EXPECT_GE(postos, 10);
 }
