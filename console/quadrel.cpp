@@ -105,11 +105,14 @@ struct Copiado {
   int erro = 0;
 };
 
-Copiado CopiaComErro(const std::string& de, const std::string& para) {
+// A work copy into the run's locked work folder, made afresh by every run: it is never
+// synced, since a power cut ends the run that would read it (a copy that fails leaves
+// nothing at its name).
+Copiado CopiaTrabalho(const std::string& de, const std::string& para) {
   try {
-    errno = 0;
-    const bool ok = CopiaArquivo(de, para);
-    return {ok, errno};
+    int erro = 0;
+    const bool ok = platform::CopyToWorkFile(de, para, &erro);
+    return {ok, ok ? 0 : (erro != 0 ? erro : EIO)};
   } catch (...) {
     return {false, EIO};
   }
@@ -583,9 +586,16 @@ std::vector<Quadrel::ParteMfd> Quadrel::CopyMfdParts() {
     ParteMfd parte;
     parte.nome = nome;
     parte.destino = OutputPath(semExtensao + "_", "txt");
-    const Copiado c = CopiaComErro(std::string(kTrabalho) + "MFDsplit\\" + nome, parte.destino);
-    parte.ok = c.ok;
-    parte.erro = c.ok ? 0 : (c.erro != 0 ? c.erro : EIO);
+    // Whole under no name until the step's outputs take their names together.
+    parte.arquivo = std::make_shared<platform::WholeFile>();
+    try {
+      parte.ok = parte.arquivo->Open(parte.destino) &&
+                 platform::CopyInto(std::string(kTrabalho) + "MFDsplit\\" + nome, *parte.arquivo, &parte.erro);
+      if (!parte.ok && parte.erro == 0) parte.erro = parte.arquivo->lastError() != 0 ? parte.arquivo->lastError() : EIO;
+    } catch (...) {
+      parte.ok = false;
+      parte.erro = EIO;
+    }
     parte.rotulo = semExtensao;
     if (parte.rotulo.size() > 3) parte.rotulo[3] = ' ';
     if (semExtensao.size() >= 7 && semExtensao.compare(4, 3, "000") == 0) parte.rotulo = "MFD Indice";
@@ -645,7 +655,7 @@ bool Quadrel::PassoMFD() {
   std::vector<std::function<void()>> tarefas;
   for (auto& f : feitas)
     tarefas.emplace_back([&f] {
-      f.feito = Existe(f.c->de) ? CopiaComErro(f.c->de, *f.destino) : Copiado{false, ENOENT};
+      f.feito = Existe(f.c->de) ? CopiaTrabalho(f.c->de, *f.destino) : Copiado{false, ENOENT};
     });
   LadoALado(tarefas);
   for (size_t i = 0; i < feitas.size(); ++i) {
@@ -700,47 +710,70 @@ bool Quadrel::PassoMFD() {
     }
   }
   // The output copies are independent: made side by side, then taken in the order of the
-  // steps, which stop at the first that failed. The signed ones wait under their temporary
-  // names to be signed there and put in place; one the steps do not reach is abandoned.
+  // steps, which stop at the first that failed. They wait under their temporary names, the
+  // signed ones signed there, and take their names together: their data reach the disk in
+  // one pass, then the names, then one sync of the folder. One the steps do not reach is
+  // abandoned.
   const bool copiaBanco = !falha_, copiaTdm = copiaBanco && passoMF_;
   const std::string banco = OutputPath("MFD_", "mdb"), ctp = OutputPath("CTP_", "txt");
   const std::string tdm = saida_.NomeComCauda("TDM");
-  Copiado copiaDoBanco;
-  std::unique_ptr<SaidaCopiada> copiaDoCtp, copiaDoTdm;
+  std::unique_ptr<SaidaCopiada> copiaDoBanco, copiaDoCtp, copiaDoTdm;
   std::vector<ParteMfd> partes;
   std::vector<std::function<void()>> saidas{[&] { partes = CopyMfdParts(); }};
   if (passoMF_) saidas.emplace_back([&] { platform::RemoveFile(t + kAtoAnterior); });
   if (copiaBanco) {
-    saidas.emplace_back([&] { copiaDoBanco = CopiaComErro(t + "qm510\\mfd\\MFD.mdb", banco); });
+    saidas.emplace_back([&] { copiaDoBanco = std::make_unique<SaidaCopiada>(t + "qm510\\mfd\\MFD.mdb", banco); });
     saidas.emplace_back([&] { copiaDoCtp = std::make_unique<SaidaCopiada>(t + "Ato.txt", ctp); });
   }
   if (copiaTdm) saidas.emplace_back([&] { copiaDoTdm = std::make_unique<SaidaCopiada>(t + "Ato.txt", tdm); });
   LadoALado(saidas);
-  // A signed copy that could not take its name is a failed copy.
-  const auto entrega = [this](SaidaCopiada& c, const char* rotulo) {
-    std::optional<std::string> status;
-    if (c.ok) status = AssinaEPoeNoLugar(c.arquivo, Assinatura());
-    if (status) {
-      AddFileRow(false, rotulo, c.destino, *status);
+  platform::WholeFileGroup grupo;
+  // The copies that go into place, with their rows' labels and signature status.
+  struct Pronta {
+    SaidaCopiada* c;
+    const char* rotulo;
+    const char* origem;
+    std::string status;
+  };
+  std::vector<Pronta> prontas;
+  const auto pronta = [&](SaidaCopiada& c, const char* rotulo, const char* origem, bool assina) {
+    if (!c.ok) {
+      mensagem_ = ComTextoSistema(std::string("Erro ao copiar ") + origem + " para " + NomeDe(c.destino), c.erro);
+      falha_ = true;
       return;
     }
-    mensagem_ = ComTextoSistema("Erro ao copiar Ato.txt para " + NomeDe(c.destino), c.ok ? errno : c.erro);
-    falha_ = true;
+    const Assinador assinador = Assinatura();
+    prontas.push_back({&c, rotulo, origem, assina ? assinador(c.arquivo.tempPath()) : "Nao Aplicavel"});
+    grupo.Add(c.arquivo);
   };
   if (copiaBanco) {
-    if (copiaDoBanco.ok) {
-      AddFileRow(false, "Banco MFD", banco, "Nao Aplicavel");
-      entrega(*copiaDoCtp, "Ato Cotepe");
-    } else {
-      mensagem_ = ComTextoSistema("Erro ao copiar MFD.mdb para " + NomeDe(banco), copiaDoBanco.erro);
-      falha_ = true;
-    }
+    pronta(*copiaDoBanco, "Banco MFD", "MFD.mdb", false);
+    if (!falha_) pronta(*copiaDoCtp, "Ato Cotepe", "Ato.txt", true);
   }
-  if (copiaTdm && !falha_) entrega(*copiaDoTdm, "TDM Fisco");
+  if (copiaTdm && !falha_) pronta(*copiaDoTdm, "TDM Fisco", "Ato.txt", true);
+  for (auto& parte : partes)
+    if (parte.ok) grupo.Add(*parte.arquivo);
+  grupo.Commit();
+  // A copy that could not take its name, or whose folder could not be synced, is a failed copy.
+  for (const Pronta& p : prontas) {
+    if (p.c->arquivo.lastError() == 0) {
+      AddFileRow(false, p.rotulo, p.c->destino, p.status);
+      continue;
+    }
+    if (!falha_) mensagem_ = ComTextoSistema(std::string("Erro ao copiar ") + p.origem + " para " + NomeDe(p.c->destino),
+                                             p.c->arquivo.lastError());
+    falha_ = true;
+  }
+  copiaDoBanco.reset();
   copiaDoCtp.reset();
   copiaDoTdm.reset();
   // Every part is the listing the user asked for: one that is not there fails the step.
-  for (const auto& parte : partes) {
+  for (auto& parte : partes) {
+    if (parte.ok && parte.arquivo->lastError() != 0) {
+      parte.ok = false;
+      parte.erro = parte.arquivo->lastError();
+    }
+    parte.arquivo.reset();
     if (parte.ok) {
       AddFileRow(false, parte.rotulo, parte.destino, "Nao Aplicavel");
       continue;

@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -119,6 +120,7 @@ class Quadrel {
     std::string destino;
     bool ok = false;
     int erro = 0;
+    std::shared_ptr<platform::WholeFile> arquivo;  // the copy, until it takes its name
   };
   std::vector<ParteMfd> CopyMfdParts();
   // The damage the decode met in the capture, one warning line each, naming the member.

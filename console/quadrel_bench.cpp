@@ -1,6 +1,7 @@
 // Quadrel end to end on a synthetic capture of about 50 MB made by the test kit's sample
 // writer, against the detail-tape decoder alone on the same streams, the two run back to
-// back: their wall times and ratio, and the peak resident size of the Quadrel process.
+// back: their wall times and ratio, and the peak resident size of the Quadrel process. And
+// what its syncs cost: the same run with real syncs and with syncs made no-ops.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -69,12 +70,15 @@ void ApagaSaidas() {
   fs::remove_all(Instalacao() / "temp", ec);
 }
 
-RodadaQuadrel RodaQuadrel() {
+// With semSync, the run's syncs are no-ops (a preloaded library): the run as it would be
+// if durability cost nothing.
+RodadaQuadrel RodaQuadrel(bool semSync = false) {
   const fs::path pasta = Instalacao();
   RodadaQuadrel r;
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(pasta.c_str()) != 0 || !freopen("/dev/null", "w", stdout)) _exit(127);
+    if (semSync) setenv("LD_PRELOAD", KESTRO_SEM_SYNC_LIB, 1);
     for (int n = 1; n <= 14; ++n) setenv(("KESTRO_COM" + std::to_string(n)).c_str(), "none", 1);
     execl("./Quadrel", "Quadrel", kConjunto, "-nfsp", "-ad0", static_cast<char*>(nullptr));
     _exit(127);
@@ -169,5 +173,46 @@ BENCHMARK(BM_RoadPaired)
     ->UseManualTime()
     ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
     ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
+
+// What making the outputs durable costs end to end: Quadrel with its syncs real and with
+// them made no-ops, interleaved (real, no-op, then no-op, real in the next round, and so on)
+// so that a change of the machine's speed falls on both sides. Each run starts from a disk
+// with nothing left to write. The medians and their difference are the figures to read.
+void BM_SyncCost(benchmark::State& state) {
+  const int rodadas = static_cast<int>(state.range(0));
+  std::vector<double> reais, semSync;
+  bool falhou = false;
+  const auto roda = [&](bool sem) {
+    ApagaSaidas();
+    sync();
+    const auto inicio = std::chrono::steady_clock::now();
+    const RodadaQuadrel r = RodaQuadrel(sem);
+    (sem ? semSync : reais).push_back(Segundos(inicio));
+    if (r.codigo != 0 && r.codigo != 2) falhou = true;
+  };
+  for (auto _ : state) {
+    for (int i = 0; i < rodadas; ++i) {
+      roda(i % 2 != 0);
+      roda(i % 2 == 0);
+    }
+  }
+  if (falhou) state.SkipWithError("Quadrel did not finish its run");
+  const auto mediana = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 != 0 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  };
+  const double real = mediana(reais), sem = mediana(semSync);
+  state.counters["capture_MB"] = MegasCaptura();
+  state.counters["real_s"] = real;
+  state.counters["nosync_s"] = sem;
+  state.counters["real_min_s"] = *std::min_element(reais.begin(), reais.end());
+  state.counters["nosync_min_s"] = *std::min_element(semSync.begin(), semSync.end());
+  state.counters["diff_pct"] = 100.0 * (real - sem) / sem;
+  // Each pair's own difference: the median of those is the steadier figure on a busy machine.
+  std::vector<double> pares;
+  for (size_t i = 0; i < reais.size(); ++i) pares.push_back(100.0 * (reais[i] - semSync[i]) / semSync[i]);
+  state.counters["pair_diff_pct"] = mediana(pares);
+}
+BENCHMARK(BM_SyncCost)->Arg(6)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

@@ -1575,7 +1575,8 @@ TEST_F(QuadrelE2E, ARunInAFreshContainerAfterAKilledOneEndsWell) {
   }
 }
 
-// Every output is synced before it takes its name in the output folder, and the folder after.
+// Every output's data are synced before it takes its name in the output folder (a sync of
+// the file, or a wait for its data to reach the disk), and the folder after.
 TEST_F(QuadrelE2E, EveryOutputIsSyncedBeforeItTakesItsName) {
   if (RodaComando("strace -o /dev/null true 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here: " << saida;
   Amostra("QM510_12345678", 3, 2);
@@ -1585,7 +1586,7 @@ TEST_F(QuadrelE2E, EveryOutputIsSyncedBeforeItTakesItsName) {
   ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
   fs::create_directory("trace");
   // The leak checker of a sanitized build does not run under a tracer.
-  ASSERT_EQ(RodaComando("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -ff -y -e trace=fsync,fdatasync,rename,renameat,renameat2,linkat -o trace/q "
+  ASSERT_EQ(RodaComando("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -ff -y -e trace=fsync,fdatasync,sync_file_range,rename,renameat,renameat2,linkat -o trace/q "
                         "inst/Quadrel QM510_12345678 -nfsp </dev/null >/dev/null 2>&1"),
             0)
       << saida;
@@ -1595,7 +1596,8 @@ TEST_F(QuadrelE2E, EveryOutputIsSyncedBeforeItTakesItsName) {
     return (c[0] == '/' ? fs::path(c) : fs::canonical("inst") / c).lexically_normal().string();
   };
   const std::string fd = R"((\d+)<([^>]*)>(?:\(deleted\))?)";
-  const std::regex sync("^f(?:data)?sync\\(" + fd + R"(\)\s*= 0)");
+  const std::regex sync("^(?:f(?:data)?sync\\(" + fd + R"(\)|sync_file_range\()" + fd +
+                        R"(, 0, 0, [A-Z_|]*SYNC_FILE_RANGE_WAIT_AFTER\))\s*= 0)");
   const std::regex link("^linkat\\(" + fd + R"re(, "", AT_FDCWD(?:<[^>]*>)?, "([^"]+)", AT_EMPTY_PATH\)\s*= 0)re");
   const std::regex linkProc(
       R"re(^linkat\(AT_FDCWD[^,]*, "/proc/self/fd/(\d+)", AT_FDCWD[^,]*, "([^"]+)", AT_SYMLINK_FOLLOW\)\s*= 0)re");
@@ -1608,12 +1610,19 @@ TEST_F(QuadrelE2E, EveryOutputIsSyncedBeforeItTakesItsName) {
     std::map<std::string, std::string> ultimoPorFd;  // fd -> path last synced through it
     std::map<std::string, std::string> ligados;      // hidden name -> the synced file it names
     bool pendente = false;  // a name put in the output folder since its last sync
+    // The day files go into place together: no day's data are synced after a day took its name.
+    std::map<std::string, int> ultimaSync;  // path -> line of its last sync
+    std::vector<std::string> dias;
+    int linha = 0, primeiroDia = -1;
     for (std::string l; std::getline(linhas, l);) {
+      ++linha;
       std::smatch m;
       if (std::regex_search(l, m, sync)) {
-        sincronizados.insert(m[2]);
-        ultimoPorFd[m[1]] = m[2];
-        if (m[2] == pasta) pendente = false;
+        const std::string numero = m[1].matched ? m[1] : m[3], caminho = m[1].matched ? m[2] : m[4];
+        sincronizados.insert(caminho);
+        ultimaSync[caminho] = linha;
+        ultimoPorFd[numero] = caminho;
+        if (caminho == pasta) pendente = false;
         continue;
       }
       std::string origem, destino;
@@ -1636,10 +1645,16 @@ TEST_F(QuadrelE2E, EveryOutputIsSyncedBeforeItTakesItsName) {
         continue;
       }
       EXPECT_TRUE(sincronizados.count(origem)) << arquivo.path() << ": not synced before it took its name: " << l;
+      if (fs::path(destino).filename().string().rfind("QZ", 0) == 0) {
+        if (primeiroDia < 0) primeiroDia = linha;
+        dias.push_back(origem);
+      }
       ++postos;
       pendente = true;
     }
     EXPECT_FALSE(pendente) << arquivo.path() << ": the folder was not synced after its last name";
+    for (const std::string& dia : dias)
+      EXPECT_LT(ultimaSync[dia], primeiroDia) << arquivo.path() << ": " << dia << " synced after a day took its name";
   }
   EXPECT_GE(postos, 10);
 }
@@ -1661,6 +1676,25 @@ TEST_F(QuadrelE2E, AnOutputFolderFullFromTheStartIsSaidSo) {
   EXPECT_EQ(saida.find("Erro ao decodificar MF"), std::string::npos) << saida;
   // The failed run's log, which says why, is all there is.
   EXPECT_TRUE(std::regex_search(saida, std::regex("CONTEUDO:LOG_12345678_\\d{12}\\.txt\n"))) << saida;
+}
+
+// A folder whose sync fails (the output folder, the work folder): the
+// names put there may not survive a power cut, so the run fails with the cause, never
+// "CONCLUIDA" with exit 0.
+TEST_F(QuadrelE2E, AFolderThatCannotBeSyncedFailsTheRun) {
+  Amostra("QM510_12345678", 3, 2);
+  const char* const pastas[] = {"12345678", "temp"};
+  for (const char* pasta : pastas) {
+    SCOPED_TRACE(pasta);
+    fs::remove_all("inst/Saida");
+    EXPECT_EQ(RodaComando(std::string("KESTRO_FALHA_SYNC=") + pasta + " LD_PRELOAD=" + KESTRO_DISCO_CHEIO_LIB + " " +
+                          PreloadAsan() + " inst/Quadrel QM510_12345678 -nfsp -ad0 </dev/null 2>&1"),
+              3)
+        << saida;
+    EXPECT_NE(saida.find("Input/output error"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("DECODIFICACAO CONCLUIDA"), std::string::npos) << saida;
+    EXPECT_TRUE(testkit::HiddenTemporaries("inst").empty());
+  }
 }
 
 }  // namespace

@@ -285,31 +285,37 @@ class Divisor {
     return true;
   }
 
-  // Writes out what is held; the whole files are signed and take their names, the ones
-  // whose owner carries an error are deleted. With descarta set (a malformed input), every
-  // file made so far is deleted. True when a file took its name (its folder is to be synced).
-  bool Encerra(bool descarta, const AssinaDia& assina) {
+  // Writes out what is held and signs the whole files, which join the group that puts them
+  // in place; the ones whose owner carries an error are deleted. With descarta set (a
+  // malformed input), every file made so far is deleted. Concluir tells what came of them.
+  void Encerra(bool descarta, const AssinaDia& assina, platform::WholeFileGroup& grupo) {
     GravaTodos();
     Descarrega();
-    bool postos = false;
     for (size_t i = 0; i < arquivos_.size(); ++i) {
       ArquivoDia& a = arquivos_[i];
       if (!a.arquivo) continue;
-      const std::unique_ptr<platform::WholeFile> arquivo = std::move(a.arquivo);
+      std::unique_ptr<platform::WholeFile> arquivo = std::move(a.arquivo);
       a.fd = -1;
       if (descarta || a.falhou) continue;  // abandoned with its writer
       const std::string status = assina ? assina(arquivo->tempPath()) : std::string();
-      // One sync of the folder for all the days, by the caller.
-      if (!arquivo->Commit(false)) {
-        MarcaErro(static_cast<int>(i), "Erro ao gravar", arquivo->lastError());
-        continue;
-      }
-      postos = true;
-      for (auto& e : lista_)
-        if (e.arquivo == static_cast<int>(i)) e.status = status;
+      grupo.Add(*arquivo);
+      prontos_.push_back({i, std::move(arquivo), status});
     }
     abertos_.clear();
-    return postos;
+  }
+
+  // After the group was put in place: a day whose file is not there, or whose folder could
+  // not be synced, is a failed write of that day.
+  void Conclui() {
+    for (Pronto& p : prontos_) {
+      if (p.arquivo->lastError() != 0) {
+        MarcaErro(static_cast<int>(p.indice), "Erro ao gravar", p.arquivo->lastError());
+        continue;
+      }
+      for (auto& e : lista_)
+        if (e.arquivo == static_cast<int>(p.indice)) e.status = p.status;
+    }
+    prontos_.clear();
   }
 
   // The share whose copy of the table holds what happened to entry i: the one that writes
@@ -551,6 +557,13 @@ class Divisor {
 
   PastaDestino pasta_;
   std::vector<EntradaRZ>& lista_;
+  // Signed files waiting for their names.
+  struct Pronto {
+    size_t indice;
+    std::unique_ptr<platform::WholeFile> arquivo;
+    std::string status;
+  };
+  std::vector<Pronto> prontos_;
   int tipo_;
   unsigned parte_, partes_;
   size_t maximoAbertos_;  // open files of this share
@@ -947,10 +960,12 @@ bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, s
   for (const auto& l : leituras)
     if (l.Antes(primeira)) primeira = l;
   const bool ok = !primeira.malformada && !primeira.erroLeitura && !primeira.parada;
-  bool postos = false;
-  for (auto& d : divisores) postos = d->Encerra(!ok, assina) || postos;
-  // The days' names survive a power cut once their folder is synced: once for them all.
-  if (postos) platform::SyncFolder(pastaSaida);
+  // The days' data reach the disk in one pass, then they take their names, then the folder
+  // is synced once: the cost does not grow with the number of days.
+  platform::WholeFileGroup grupo;
+  for (auto& d : divisores) d->Encerra(!ok, assina, grupo);
+  grupo.Commit();
+  for (auto& d : divisores) d->Conclui();
   for (size_t i = 0; i < lista.size(); ++i) lista[i] = listas[divisores[0]->ParteDaEntrada(i)][i];
   if (primeira.parada) {
     textoErro = kTextoDivisaoParada;

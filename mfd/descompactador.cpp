@@ -689,7 +689,11 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
     erro = "erro de gravacao em " + fluxo2.Nome();
     return false;
   }
-  platform::SyncFolder(platform::ResolvePath(pastaSaida.empty() ? "." : pastaSaida));
+  // Names that may not survive a power cut are no capture either.
+  if (!platform::SyncFolder(platform::ResolvePath(pastaSaida.empty() ? "." : pastaSaida))) {
+    erro = std::string("erro de gravacao em ") + (pastaSaida.empty() ? "." : pastaSaida) + ": " + std::strerror(errno);
+    return false;
+  }
   // Frames cut short: the streams hold the whole blocks before the cut, and the next Z-report
   // decode of them says where the capture ends.
   if (resto != 0 || descompactador->Cortado() >= 0) {

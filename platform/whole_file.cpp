@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -184,6 +185,7 @@ bool WholeFile::OpenNamed(std::string_view finalSystemPath, mode_t mode) {
 
 bool WholeFile::OpenAs(std::string_view finalSystemPath, mode_t mode, bool unnamed) {
   Abort();
+  placed_ = false;
   final_ = ResolvePath(finalSystemPath);
   if (unnamed && !unnamedUnusable) {
     // Readable too, so that a writer may map it.
@@ -231,19 +233,64 @@ bool WholeFile::Write(const void* data, std::size_t size) {
   return true;
 }
 
-bool WholeFile::Commit(bool syncFolder) {
+namespace {
+
+// 0 once the file's data are on the disk, or the errno. With `onePass`, the data alone (the
+// folder's sync after the names commits their sizes with them); else the data and what
+// reading them needs, as fsync does.
+int SyncDescriptor(int fd, bool onePass) {
+  if (onePass) {
+    if (::sync_file_range(fd, 0, 0,
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) == 0)
+      return 0;
+    if (errno != EINVAL && errno != ESPIPE && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+  }
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+// Whether a sync of the folder commits, with the names put in it, the sizes and blocks of
+// files whose data already reached the disk: a file system with one ordered journal for
+// all its files (ext3/ext4, XFS). Elsewhere each file is synced whole.
+bool FolderSyncCarriesFiles(const std::string& folder) {
+  constexpr long kExt = 0xEF53, kXfs = 0x58465342;
+  struct statfs st {};
+  if (::statfs(folder.c_str(), &st) != 0) return false;
+  return static_cast<long>(st.f_type) == kExt || static_cast<long>(st.f_type) == kXfs;
+}
+
+}  // namespace
+
+void WholeFile::StartWriteback() {
+  if (fd_ >= 0) (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+bool WholeFile::SyncData(bool onePass) {
+  if (synced_) return true;
   if (fd_ < 0 && !named_) return Fail(lastError_ != 0 ? lastError_ : EBADF);
   if (temp_.empty()) return Fail(EBADF);
+  int e = 0;
   if (named_) {
     // The writer may have made the file anew at the name: synced through the name.
     if (fd_ >= 0) {
       const int fd = std::exchange(fd_, -1);
       if (::close(fd) != 0) return Fail(errno);
     }
-    if (const int e = SyncPath(temp_, O_RDONLY | O_NOFOLLOW); e != 0) return Fail(e);
+    Descriptor d{::open(temp_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    if (d.fd < 0) return Fail(errno);
+    e = SyncDescriptor(d.fd, onePass);
+  } else {
+    e = SyncDescriptor(fd_, onePass);
+  }
+  if (e != 0) return Fail(e);
+  synced_ = true;
+  return true;
+}
+
+bool WholeFile::Place() {
+  if (!synced_) return Fail(lastError_ != 0 ? lastError_ : EBADF);
+  if (named_) {
     if (const int e = RenameInto(std::exchange(temp_, std::string()), final_); e != 0) return Fail(e);
   } else {
-    if (::fsync(fd_) != 0) return Fail(errno);
     int e = LinkDescriptor(fd_, final_);
     if (e == EEXIST) {
       // The name is taken and linkat will not replace it: a hidden name, renamed over it.
@@ -276,15 +323,64 @@ bool WholeFile::Commit(bool syncFolder) {
     ::close(std::exchange(fd_, -1));
     temp_.clear();
   }
-  // Best effort: the file is in place; a folder that cannot be synced changes nothing here.
-  if (syncFolder) (void)SyncFolder(FolderOf(final_));
+  named_ = false;
+  synced_ = false;
+  placed_ = true;
   lastError_ = 0;
   return true;
+}
+
+bool WholeFile::Commit(bool syncFolder) {
+  placed_ = false;
+  if (!SyncData(false) || !Place()) return false;
+  // In place; a name that may not survive a power cut is no durable output either.
+  if (syncFolder && !SyncFolder(FolderOf(final_))) {
+    lastError_ = errno;
+    return false;
+  }
+  return true;
+}
+
+bool WholeFileGroup::Commit() {
+  // Every file's writeback first, so that the disk takes them all at once.
+  for (WholeFile* f : files_) f->StartWriteback();
+  std::vector<std::pair<std::string, bool>> folders;  // folder, one-pass sync there
+  const auto folderOf = [&folders](const std::string& final) -> std::pair<std::string, bool>& {
+    const std::string folder = FolderOf(final);
+    for (auto& f : folders)
+      if (f.first == folder) return f;
+    return folders.emplace_back(folder, FolderSyncCarriesFiles(folder));
+  };
+  bool all = true;
+  for (WholeFile* f : files_) {
+    f->placed_ = false;
+    if (!f->SyncData(folderOf(f->final_).second)) all = false;
+  }
+  std::vector<std::string> placedIn;
+  for (WholeFile* f : files_) {
+    if (!f->synced_) continue;  // already failed
+    if (!f->Place()) {
+      all = false;
+      continue;
+    }
+    const std::string folder = FolderOf(f->final_);
+    if (std::find(placedIn.begin(), placedIn.end(), folder) == placedIn.end()) placedIn.push_back(folder);
+  }
+  for (const std::string& folder : placedIn) {
+    if (SyncFolder(folder)) continue;
+    const int e = errno;
+    all = false;
+    for (WholeFile* f : files_)
+      if (f->placed_ && FolderOf(f->final_) == folder) f->lastError_ = e;
+  }
+  files_.clear();
+  return all;
 }
 
 void WholeFile::Abort() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  synced_ = false;
   if (named_ && !temp_.empty()) {
     ::unlink(temp_.c_str());
     Forget(temp_);
@@ -450,6 +546,8 @@ bool CopyInto(std::string_view from, WholeFile& out, int* error) {
   Descriptor in{::open(ResolvePath(from).c_str(), O_RDONLY | O_CLOEXEC)};
   if (in.fd < 0) return fail(errno);
   if (const int e = CopyDescriptor(in.fd, out.fd()); e != 0) return fail(e);
+  // On its way to the disk while the caller signs it or makes the next one.
+  out.StartWriteback();
   return true;
 }
 

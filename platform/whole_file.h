@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 #include "platform/export.h"
 
 namespace platform {
@@ -44,9 +45,16 @@ class PLATFORM_API WholeFile {
 
   // Syncs the file's data, puts it in place of the final name in one step and, unless told
   // not to (a writer of many files in one folder syncs it once with SyncFolder), syncs the
-  // folder. On any failure the file is removed, the final name left as it was, and false
-  // returned with errno in lastError().
+  // folder. When the file cannot be made whole in place, it is removed, the final name left
+  // as it was, and false returned with errno in lastError(). A folder that cannot be synced
+  // fails too: the file then stands in place (placed()) but its name may not survive a
+  // power cut.
   bool Commit(bool syncFolder = true);
+  // Starts writing the file's data out without waiting, so that the sync before its name
+  // finds little left to do: for a writer that has more work before it commits.
+  void StartWriteback();
+  // Whether the file took its final name (its folder's sync may still have failed).
+  bool placed() const { return placed_; }
   // Removes the file; the final name is left as it was.
   void Abort();
   // For a writer of more files at once than the process may hold open: closes the
@@ -58,14 +66,40 @@ class PLATFORM_API WholeFile {
   int lastError() const { return lastError_; }
 
  private:
+  friend class WholeFileGroup;
   bool OpenAs(std::string_view finalSystemPath, mode_t mode, bool unnamed);
   bool Fail(int error);
+  // The data of the file reach the disk (fdatasync, or with `onePass` only the data
+  // themselves: the folder's sync after the names carries the rest). False on failure, the
+  // file then removed.
+  bool SyncData(bool onePass);
+  bool Place();
 
   int fd_ = -1;
   bool named_ = false;  // temp_ is a name in the folder, not the descriptor's /proc entry
+  bool synced_ = false;  // its data are on the disk: only the name is left to give
+  bool placed_ = false;
   std::string temp_;
   std::string final_;
   int lastError_ = 0;
+};
+
+// Puts the files of a step in place together, so that making them durable costs the same
+// whatever their number: the data of every file reach the disk in one pass, then each file
+// takes its name in the order given, then each folder is synced once. A file system whose
+// folder sync does not carry its files' sizes with their names gets a sync of each file.
+class PLATFORM_API WholeFileGroup {
+ public:
+  // The file (open or parked, written to its end) is put in place with the others.
+  void Add(WholeFile& file) { files_.push_back(&file); }
+  // True when every file is in place in a synced folder. A file whose data could not be
+  // synced or that could not take its name is removed, its final name left as it was; a
+  // folder that could not be synced fails every file put in it (they stand in place:
+  // placed()). Each file's cause is in its lastError(), 0 for a file in place and durable.
+  bool Commit();
+
+ private:
+  std::vector<WholeFile*> files_;
 };
 
 // Copies `from` over `to` (system paths) through a WholeFile: `to` is the old file or the

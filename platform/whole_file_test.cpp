@@ -282,5 +282,56 @@ TEST(WholeFileTest, ACopyWaitsUncommittedForItsSignature) {
   EXPECT_NE(beside, TemporaryPathBeside("out/QZ112345.OCA"));
 }
 
+// A group puts its files in place together: unnamed, named and parked ones alike, over
+// earlier files or under new names; one that cannot take its name is removed and says why,
+// and the others go in place all the same. Nothing hidden is left.
+TEST(WholeFileTest, AGroupPutsItsFilesInPlaceAndTheOneThatCannotGoSaysWhy) {
+  fs::create_directories("grupo/sub");
+  fs::create_directory("grupo/pasta.txt");  // a folder at a final name: no file can go there
+  testkit::WriteFile("grupo/velho.txt", "old");
+  WholeFile unnamed, named, parked, other, blocked;
+  ASSERT_TRUE(unnamed.Open("grupo/velho.txt"));
+  ASSERT_TRUE(named.OpenNamed("grupo/novo.txt"));
+  ASSERT_TRUE(parked.Open("grupo/parado.txt"));
+  ASSERT_TRUE(other.Open("grupo/sub/outro.txt"));
+  ASSERT_TRUE(blocked.Open("grupo/pasta.txt"));
+  ASSERT_TRUE(unnamed.Write("new"));
+  ASSERT_TRUE(named.Write("named"));
+  ASSERT_TRUE(parked.Write("par"));
+  ASSERT_TRUE(parked.Park());
+  ASSERT_TRUE(parked.Resume());
+  ASSERT_TRUE(parked.Write("ked"));
+  ASSERT_TRUE(parked.Park());
+  ASSERT_TRUE(other.Write("other"));
+  ASSERT_TRUE(blocked.Write("blocked"));
+  EXPECT_EQ(testkit::ReadFile("grupo/velho.txt"), "old");
+
+  WholeFileGroup group;
+  for (WholeFile* f : {&unnamed, &named, &parked, &blocked, &other}) group.Add(*f);
+  EXPECT_FALSE(group.Commit());
+  EXPECT_EQ(testkit::ReadFile("grupo/velho.txt"), "new");
+  EXPECT_EQ(testkit::ReadFile("grupo/novo.txt"), "named");
+  EXPECT_EQ(testkit::ReadFile("grupo/parado.txt"), "parked");
+  EXPECT_EQ(testkit::ReadFile("grupo/sub/outro.txt"), "other");
+  for (WholeFile* f : {&unnamed, &named, &parked, &other}) {
+    EXPECT_EQ(f->lastError(), 0);
+    EXPECT_TRUE(f->placed());
+  }
+  EXPECT_NE(blocked.lastError(), 0);
+  EXPECT_FALSE(blocked.placed());
+  EXPECT_TRUE(fs::is_directory("grupo/pasta.txt"));
+  EXPECT_TRUE(testkit::HiddenTemporaries("grupo").empty());
+  EXPECT_EQ(EntriesIn("grupo"), 5);  // velho, novo, parado, pasta.txt, sub
+
+  // All good: true, and the group is empty for its next use.
+  WholeFile again;
+  ASSERT_TRUE(again.Open("grupo/velho.txt"));
+  ASSERT_TRUE(again.Write("again"));
+  group.Add(again);
+  EXPECT_TRUE(group.Commit());
+  EXPECT_EQ(testkit::ReadFile("grupo/velho.txt"), "again");
+  EXPECT_TRUE(group.Commit());
+}
+
 }  // namespace
 }  // namespace platform

@@ -8,6 +8,9 @@
 // - a file system without unnamed files (O_TMPFILE), with KESTRO_DISCO_CHEIO or with
 //   KESTRO_SO_NOMEADOS=1: they are refused, so every file the program writes carries its
 //   name from the start;
+// - a sync that fails: fsync, fdatasync, syncfs and sync_file_range on a file or folder
+//   whose last path component is the text of KESTRO_FALHA_SYNC fail with EIO, as a disk
+//   that lost the writes would;
 // - a run stopped at a chosen file: the first time the program has opened for writing a
 //   file whose name holds the text of KESTRO_INTERROMPE ("text", or "text:KILL"), or is
 //   about to give that name to a file, it stops itself (SIGSTOP, for the test to send what
@@ -18,6 +21,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <sys/types.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -222,5 +226,32 @@ INTERPOE ssize_t copy_file_range(int, off_t*, int, off_t*, size_t, unsigned int)
   errno = EXDEV;
   return -1;
 }
+
+// Whether the descriptor's file or folder is the one whose syncs fail (EIO set).
+static bool SyncFalha(int fd) {
+  static const char* const alvo = std::getenv("KESTRO_FALHA_SYNC");
+  if (alvo == nullptr || *alvo == '\0') return false;
+  char caminho[PATH_MAX];
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(proc.c_str(), caminho, sizeof caminho - 1);
+  if (n <= 0) return false;
+  caminho[n] = '\0';
+  const char* barra = std::strrchr(caminho, '/');
+  if (std::strcmp(barra != nullptr ? barra + 1 : caminho, alvo) != 0) return false;
+  errno = EIO;
+  return true;
+}
+
+#define SINCRONIZA(nome, parametros, argumentos)      \
+  INTERPOE int nome parametros {                      \
+    static auto f = Proxima<decltype(&nome)>(#nome);  \
+    if (SyncFalha(fd)) return -1;                     \
+    return f argumentos;                              \
+  }
+
+SINCRONIZA(fsync, (int fd), (fd))
+SINCRONIZA(fdatasync, (int fd), (fd))
+SINCRONIZA(syncfs, (int fd), (fd))
+SINCRONIZA(sync_file_range, (int fd, off64_t de, off64_t n, unsigned int flags), (fd, de, n, flags))
 
 }  // extern "C"
