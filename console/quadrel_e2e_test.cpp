@@ -1475,7 +1475,9 @@ TEST_F(QuadrelE2E, AReaderThatWentAwayEndsTheRunAsInterrupted) {
   EXPECT_TRUE(testkit::HiddenTemporaries("inst").empty());
   // Ended at its first line, it may not have made its work folder yet.
   platform::WorkFolderLock trava;
-  if (fs::exists("inst/temp")) EXPECT_TRUE(trava.TryLock("inst/temp"));
+  if (fs::exists("inst/temp")) {
+    EXPECT_TRUE(trava.TryLock("inst/temp"));
+  }
 }
 
 // A run stopped as its day files are being written (SIGKILL, Ctrl-C, a service stop, a

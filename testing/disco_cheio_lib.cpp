@@ -127,7 +127,8 @@ bool SemNome(int flags) {
   return true;
 }
 
-// Whether the descriptor's file is one whose sync must fail (errno EIO).
+// Whether the descriptor's file or folder is one whose syncs must fail (errno EIO): its name
+// holds the text of KESTRO_FALHA_SYNC.
 bool SyncFalha(int fd) {
   static const char* const texto = std::getenv("KESTRO_FALHA_SYNC");
   if (texto == nullptr || *texto == '\0') return false;
@@ -209,37 +210,10 @@ INTERPOE size_t fwrite_unlocked(const void* dados, size_t tamanho, size_t n, FIL
   return EscreveFluxo(f, dados, tamanho, n, fluxo);
 }
 
-INTERPOE int fsync(int fd) {
-  static auto f = Proxima<int (*)(int)>("fsync");
-  if (SyncFalha(fd)) return -1;
-  return f(fd);
-}
-
-INTERPOE int fdatasync(int fd) {
-  static auto f = Proxima<int (*)(int)>("fdatasync");
-  if (SyncFalha(fd)) return -1;
-  return f(fd);
-}
-
 // Copies between files go through write, where the budget is kept.
 INTERPOE ssize_t copy_file_range(int, off_t*, int, off_t*, size_t, unsigned int) {
   errno = EXDEV;
   return -1;
-}
-
-// Whether the descriptor's file or folder is the one whose syncs fail (EIO set).
-static bool SyncFalha(int fd) {
-  static const char* const alvo = std::getenv("KESTRO_FALHA_SYNC");
-  if (alvo == nullptr || *alvo == '\0') return false;
-  char caminho[PATH_MAX];
-  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
-  const ssize_t n = ::readlink(proc.c_str(), caminho, sizeof caminho - 1);
-  if (n <= 0) return false;
-  caminho[n] = '\0';
-  const char* barra = std::strrchr(caminho, '/');
-  if (std::strcmp(barra != nullptr ? barra + 1 : caminho, alvo) != 0) return false;
-  errno = EIO;
-  return true;
 }
 
 #define SINCRONIZA(nome, parametros, argumentos)      \

@@ -180,7 +180,9 @@ TEST_P(CupomInterrompidoTest, KeepsTheRowAsItsLinesLeftIt) {
   EXPECT_EQ(Linhas("Select * From CupomFiscal",
                    {"COO", "CpfCliente", "NomeCliente", "TodoTrunc", "SubTotal", "TotalLiquido", "DescontoST"}),
             linhas);
-  if (!GetParam().mantido) EXPECT_EQ(Linhas("Select * From CupomItens", {"COO"}), (std::vector<Linha>{{"000122"}}));
+  if (!GetParam().mantido) {
+    EXPECT_EQ(Linhas("Select * From CupomItens", {"COO"}), (std::vector<Linha>{{"000122"}}));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(AbortAndError, CupomInterrompidoTest,
