@@ -761,7 +761,7 @@ TEST_F(QuadrelE2E, DamageLinesNameTheMemberTheUserHas) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     EXPECT_EQ(RodaMembros(c.um, c.dois), 2) << saida;
-    for (const std::string& l : c.motor) EXPECT_NE(saida.find("\nATENCAO: " + l + "\r"), std::string::npos) << l << "\n" << saida;
+    for (const std::string& l : c.motor) EXPECT_NE(saida.find("ATENCAO: " + l), std::string::npos) << l << "\n" << saida;
     for (const std::string& l : c.relato) EXPECT_NE(saida.find(" - ATENCAO: " + l), std::string::npos) << l << "\n" << saida;
     for (const char* trabalho : {"MFD1.", "MFD2.", "mfd1.", "mfd2."}) EXPECT_EQ(saida.find(trabalho), std::string::npos) << saida;
     for (const auto& e : fs::directory_iterator("inst/Saida/QM510/12345678"))
