@@ -45,3 +45,7 @@ KESTRO_EXPORT unsigned char Kestro_MFD_Decoder_ConvertToNFP(const void*, const v
 // came from. Any out-pointer may be null. 1 when there was any, else 0.
 KESTRO_EXPORT int Kestro_MFD_DanosDecodificacao(int32_t* fluxoCortado, int64_t* byteCorte, int64_t* bytesIgnorados,
                                                 int64_t* primeiroIgnorado, char* avisos, int32_t tamanho);
+// The consumer's own warnings about what the decode handed it (a document it withdrew), on
+// the consumer's thread while the decode runs: they follow the decoder's in the avisos above.
+// A null text clears them (the consumer does, as its build starts).
+KESTRO_EXPORT void Kestro_MFD_AvisoMontagem(const char* texto);

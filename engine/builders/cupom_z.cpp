@@ -366,6 +366,7 @@ const LinhaCupomRZ* LinhaDoItem(int16_t codigo, int16_t campos) {
 void TrataCupomZ(MontagemZ& m) {
   auto& estado = Estado();
   m.CupomCancelado = false;
+  m.CupomRetirado = false;
   DentroDoDocumento(m, [&] {
     for (;;) {
       ProcessaMensagens();

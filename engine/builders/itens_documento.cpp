@@ -5,6 +5,7 @@
 #include "engine/database/insercao_preparada.h"
 #include "engine/database/item_reception.h"
 #include "engine/database/pagamentos.h"
+#include "engine/kestrodec.h"
 #include "engine/messages.h"
 #include "engine/variaveis.h"
 #include "mfd/documento_interrompido.h"
@@ -105,7 +106,17 @@ bool AbreDocumento(int16_t codigo) {
 
 void AvisoDeMontagem(std::string texto) {
   Estado().AvisoNaMontagem = true;
+  AnotaAvisoMontagem(texto);
   MFuncoes::ExibeMensagem(texto, 0);
+}
+
+void AnotaAvisoMontagem(const std::string& texto) {
+  // Kept with the decode's damage: the front end shows those where it shows every warning
+  // (its error output and its log), with its own prefix.
+  constexpr std::string_view kPrefixo = "ATENCAO: ";
+  const auto anota = KestroDec().AvisoMontagem;
+  if (anota == nullptr) return;
+  anota(texto.compare(0, kPrefixo.size(), kPrefixo) == 0 ? texto.c_str() + kPrefixo.size() : texto.c_str());
 }
 
 }  // namespace MBancoMFD
