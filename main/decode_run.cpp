@@ -474,7 +474,12 @@ bool DecodeRun::EtapaVII() {
   int16_t resultado = 0;
   ExecutaMotor(ajustes_.pulsoRZ, [&] {
     try {
-      c_.driver.DescompactarPFD(Membro(".5").c_str(), pasta.c_str());
+      // 0: no stream could be decoded (a file error, or damage in its first block).
+      if (c_.driver.DescompactarPFD(Membro(".5").c_str(), pasta.c_str()) != 1) {
+        const std::string causa = c_.driver.ErroDescompactarPFD();
+        falha = "Descompactação RZ" + (causa.empty() ? std::string() : ": " + causa);
+        return;
+      }
     } catch (...) {
       falha = "Descompactação RZ";
       return;
