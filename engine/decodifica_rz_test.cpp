@@ -232,6 +232,29 @@ TEST_F(DecodificaRZE2E, ACutCaptureKeepsItsWholeDocumentsAndWarns) {
     EXPECT_NE(ato.find("\r\nE14"), std::string::npos);
     EXPECT_NE(ato.find("\r\nE16"), std::string::npos);
   }
+
+  // Stream 2 cut inside a coupon's text, stream 1 whole: the coupon read so far is withdrawn
+  // too, as the warning says, and no document after it is read.
+  testkit::CaptureWriterRZ w;
+  PrimeiroCupom(w);
+  w.RelatorioGerencial(kCarimbo + 200, 1);
+  venda(w);
+  w.Fluxos().Digitos("010");
+  w.Fluxos().Bytes1("00000");
+  const std::string dois = w.Fluxos().fluxo2();
+  ASSERT_EQ(dois.substr(dois.size() - 3), "KG\xFF");
+  GravaMembro(w.Fluxos().fluxo1(), dois.substr(0, dois.size() - 2));
+  PreparaPasta(true);
+  mensagens.clear();
+  ASSERT_EQ(Decodifica(), 1);
+  ASSERT_EQ(mensagens.size(), 1u);
+  EXPECT_NE(mensagens[0].find("ATENCAO: captura cortada em MFD2.bin, byte " + std::to_string(dois.size() - 2) +
+                              ": o registro incompleto foi descartado"),
+            std::string::npos)
+      << mensagens[0];
+  EXPECT_EQ(Linhas("Select * From COO ORDER BY Id", {"COO", "TipoDocumento"}),
+            (Tabela{{"000011", "26"}, {"000012", "45"}}));
+  EXPECT_EQ(Linhas("Select * From CupomFiscal ORDER BY Id", {"COO"}), (Tabela{{"000011"}}));
 }
 
 // A report holding every kind of document the layout has, and where each starts in both
