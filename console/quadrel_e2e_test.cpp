@@ -761,6 +761,35 @@ TEST_F(QuadrelE2E, ADocumentTheDatabaseRefusesCostsThatDocumentOnly) {
   }
 }
 
+// A sample capture (no printer-data record per day) cut where its first reduction starts: the
+// header record states a reading interval that holds (first CRZ and date not past the last, no
+// zero end date), and the image check names every reduction the image has that the tape lost.
+TEST_F(QuadrelE2E, AfterALossTheHeaderStatesAnIntervalThatHolds) {
+  Amostra("QM510_12345678", 3, 5);
+  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
+  size_t reducao = std::string::npos;
+  for (size_t i = um.find("\x16\x16\x16"); i != std::string::npos; i = um.find("\x16\x16\x16", i + 3))
+    if (um.compare(i + 7, 3, "002") == 0) {
+      reducao = i;
+      break;
+    }
+  ASSERT_NE(reducao, std::string::npos);
+  testkit::WriteFile("inst/mfd/QM510_12345678.1", um.substr(0, reducao));
+  ASSERT_EQ(Roda("QM510_12345678 -nfsp -ad0"), 2) << saida;
+  ASSERT_EQ(Arquivos("CTP_").size(), 1u) << saida;
+  const std::string ctp = testkit::ReadFile(Arquivos("CTP_").front().string());
+  const std::string e01 = ctp.substr(0, ctp.find("\r\n"));
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(e01, m, std::regex("TDM([0-9]{6})([0-9]{6})([0-9]{8})([0-9]{8})"))) << e01;
+  EXPECT_NE(m[2].str(), "000000") << e01;
+  EXPECT_LE(m[1].str(), m[2].str()) << e01;
+  EXPECT_NE(m[4].str(), "00000000") << e01;
+  EXPECT_LE(m[3].str(), m[4].str()) << e01;
+  EXPECT_NE(saida.find("a memoria fiscal traz as reducoes Z CRZ 000005"), std::string::npos) << saida;
+  EXPECT_NE(saida.find(", CRZ 000006 ("), std::string::npos) << saida;
+  EXPECT_NE(saida.find(", CRZ 000007 ("), std::string::npos) << saida;
+}
+
 // A reduction's movement date damaged into a date no printer writes (a digit of its time
 // stamp: 2042): the reduction is damage and withdrawn, that day gets no file and the run says
 // where, with the warning; the other day and the joined file are written.

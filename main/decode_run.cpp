@@ -654,7 +654,7 @@ bool DecodeRun::EtapaIX() {
         c_.driver.MontaAtoCotep(CaminhoTemp("MF.bin").c_str(), pastaImagem.c_str(), "MF", 0, todas.data(), nullptr,
                                 tipoModelo_) > 0) {
       if (const auto alem = ReducoesAlemDaFitaNaPasta(CaminhoTemp(""), pastaImagem, intervalo); !alem.empty()) {
-        Envia(kAviso, AvisoReducaoAusente(alem.front(), registro_.conjunto + ".1", Membro(".1"), resultado == 1));
+        Envia(kAviso, AvisoReducaoAusente(alem, registro_.conjunto + ".1", Membro(".1"), resultado == 1));
         painel_.Sinaliza(9, Led::Aviso);
       }
     }

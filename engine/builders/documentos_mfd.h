@@ -3,6 +3,7 @@
 // items of its document itself and returns to the builder's loop; an error it raises ends
 // the build with the builder's message.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -55,6 +56,9 @@ void TrataFimDecodificacao(MontagemMFD& m);   // 999
 // The build ended before item 999: the reading's first and last CRZ and dates taken from what
 // was stored, as that item gives them.
 void FimSemItemFinal();
+// The first and last CRZ of the RZ rows stored ("000000" for none) and the first and last
+// date (yyyymmdd) of the COO rows (empty for none).
+std::array<std::string, 4> PeriodoGravado();
 // Counting periods and the totals handed back to the decoder.
 void TrataReducaoZ(MontagemMFD& m);           // 2
 void TrataLeitura(MontagemMFD& m);            // 4, 6, 48
