@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "engine/database/item_reception.h"
 
@@ -36,8 +37,10 @@ struct MontagemMFD {
     std::string CooCaixaSalvo;
     bool CaixaDesfeito = false;
   } NoInicio;
-  void MarcaInicio(int16_t) {
+  std::string CooProprio;  // the COO its first item states (empty: CooAtual names it)
+  void MarcaInicio(int16_t, std::string coo) {
     ItemAbertura = ItensTomados();
+    CooProprio = std::move(coo);
     ParesDevidos = false;
     NoInicio = {CooCaixaSalvo, CaixaDesfeito};
   }
@@ -101,7 +104,9 @@ void SaidaDeErro(const char* banco, const std::string& coo, const std::exception
 // abort, unsupported document) or when its rows cannot be taken back: the run then ends on
 // the error.
 enum class Retirada { Nenhuma, Segue, Encerra };
-Retirada RetiraDocumento(const char* banco, const std::string& coo, const std::exception& erro, bool paresDevidos);
+// `proprio`: the COO the withdrawn document's first item states, named instead of `coo`.
+Retirada RetiraDocumento(const char* banco, const std::string& coo, const std::exception& erro, bool paresDevidos,
+                         const std::string& proprio = {});
 // Whether an item is one the detail-tape builder's loop dispatches (a document's or a
 // register's first item, the decoder's own items) by its code and its fields, rather than
 // a line or follow-up item of a document.

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "engine/database/documento_coo.h"
 #include "engine/database/item_reception.h"
@@ -28,8 +29,10 @@ struct MontagemZ {
   // here, for its withdrawal.
   uint64_t ItemAbertura = 0;
   int16_t CodigoDocumento = 0;
-  void MarcaInicio(int16_t codigo) {
+  std::string CooProprio;  // the COO its first item states (empty: CooAtual names it)
+  void MarcaInicio(int16_t codigo, std::string coo) {
     ItemAbertura = ItensTomados();
+    CooProprio = std::move(coo);
     CodigoDocumento = codigo;
   }
   void VoltaAoInicio() {

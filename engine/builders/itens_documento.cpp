@@ -94,6 +94,19 @@ void GravaEstornoDocumento(const std::string& valor, const std::string& coo) {
   MoveFormaPagamento(novo, valor, true);
 }
 
+std::string CooDaAbertura() {
+  const std::string& linha = Estado().Linha;
+  const char separador = kSeparadorCampo;
+  const size_t fim = linha.find('\0');
+  const size_t a = linha.find(separador);
+  if (a == std::string::npos || a > fim) return {};
+  const size_t b = linha.find(separador, a + 1);
+  if (b == std::string::npos || b > fim) return {};
+  const size_t c = linha.find(separador, b + 1);
+  if (c == std::string::npos || c > fim) return {};
+  return linha.substr(b + 1, c - b - 1);
+}
+
 bool AbreDocumento(int16_t codigo) {
   switch (codigo) {
     case 390: case 994: case 995: case kestro::kItemDocumentoInterrompido: case kestro::kItemReducaoRetirada:

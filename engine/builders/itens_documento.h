@@ -54,6 +54,10 @@ void DentroDoDocumento(Montagem& m, F&& trata) {
   }
 }
 
+// The COO the item in hand states, when it is a document's first item of three fields or more
+// (date and time, a counter, the COO, ...); empty otherwise (a coupon names its COO in a line).
+std::string CooDaAbertura();
+
 // Whether an item in the builder's loop starts what it builds (a document or a register),
 // rather than finishing the one before (its closing time, the reading's COO range, a cut) or
 // ending the decode.
@@ -90,7 +94,7 @@ void LacoMontagem(Montagem& m, void (*despacha)(Montagem&)) {
     else AguardaRegistro(estado.CodigoAtual, estado.Linha);
     if (AbreDocumento(estado.CodigoAtual)) {
       MarcaInicioDocumento();
-      m.MarcaInicio(estado.CodigoAtual);
+      m.MarcaInicio(estado.CodigoAtual, CooDaAbertura());
     }
     despacha(m);
   }

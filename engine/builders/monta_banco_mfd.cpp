@@ -172,7 +172,7 @@ int32_t MontaBancoMFD() {
       FechaBancoDados();
       return estado.AvisoNaMontagem ? std::max(m.Resultado, 1) : m.Resultado;
     } catch (const std::exception& erro) {
-      const Retirada r = aberto ? RetiraDocumento("Banco MFD ", m.CooAtual, erro, m.ParesDevidos) : Retirada::Nenhuma;
+      const Retirada r = aberto ? RetiraDocumento("Banco MFD ", m.CooAtual, erro, m.ParesDevidos, m.CooProprio) : Retirada::Nenhuma;
       if (r == Retirada::Segue) {
         m.VoltaAoInicio();
         m.Resultado = std::max(m.Resultado, 1);
@@ -199,9 +199,9 @@ namespace {
 
 // The message of a builder's error: the database, the document's COO, the cause and the
 // record. A write run behind names the record and document it was asked for, not those in hand.
-std::string TextoErro(const char* banco, const std::string& coo, const std::exception& erro) {
+std::string TextoErro(const char* banco, const std::string& coo, const std::exception& erro, bool cooDaOrigem = true) {
   const auto* adiado = dynamic_cast<const dao::DeferredError*>(&erro);
-  return banco + CooDaMensagem(adiado ? adiado->origin().document : coo) + ": " + erro.what() + " (" +
+  return banco + CooDaMensagem(adiado && cooDaOrigem ? adiado->origin().document : coo) + ": " + erro.what() + " (" +
          std::to_string(adiado ? adiado->origin().code : Estado().CodigoAtual) + ")";
 }
 
@@ -215,7 +215,8 @@ void EncerraDecoder() {
 
 }  // namespace
 
-Retirada RetiraDocumento(const char* banco, const std::string& coo, const std::exception& erro, bool paresDevidos) {
+Retirada RetiraDocumento(const char* banco, const std::string& coo, const std::exception& erro, bool paresDevidos,
+                         const std::string& proprio) {
   // A record the builder cannot take (a value, a row or a line that is not there), not the
   // decoder's own end nor a database that fails to write (a full disk).
   if (const auto* motor = dynamic_cast<const ErroEngine*>(&erro)) {
@@ -235,12 +236,14 @@ Retirada RetiraDocumento(const char* banco, const std::string& coo, const std::e
   // A write of an earlier document that failed behind took back the documents after it with
   // it; a decoder waiting for totals takes no item until it has them.
   const bool anterior = adiado != nullptr && adiado->origin().mark != MarcasDocumento();
+  // The document in hand is named by its own COO where its first item states it.
+  const std::string deste = anterior || proprio.empty() ? texto : TextoErro(banco, proprio, erro, false);
   if (anterior || paresDevidos) {
-    AvisoDeMontagem("ATENCAO: " + texto + ": documento retirado; os seguintes nao foram lidos");
+    AvisoDeMontagem("ATENCAO: " + deste + ": documento retirado; os seguintes nao foram lidos");
     EncerraDecoder();
     return Retirada::Encerra;
   }
-  AvisoDeMontagem("ATENCAO: " + texto + ": documento retirado");
+  AvisoDeMontagem("ATENCAO: " + deste + ": documento retirado");
   return Retirada::Segue;
 }
 

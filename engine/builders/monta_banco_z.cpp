@@ -224,7 +224,7 @@ int16_t MontaBancoZ() {
       FechaBancoDados();
       return m.Aviso || m.Retirou || estado.AvisoNaMontagem ? 1 : -1;
     } catch (const std::exception& erro) {
-      const Retirada r = aberto ? RetiraDocumento("Banco Z ", m.CooAtual, erro, false) : Retirada::Nenhuma;
+      const Retirada r = aberto ? RetiraDocumento("Banco Z ", m.CooAtual, erro, false, m.CooProprio) : Retirada::Nenhuma;
       if (r == Retirada::Segue) {
         m.VoltaAoInicio();
         pulaRetirado = true;

@@ -185,7 +185,7 @@ TEST_F(OutrosTest, AWithdrawnDocumentTakesBackItsTotalsAndTheBuildGoesOn) {
                    I(45, {"2"}), I(0, {kDataHora, "000062", "000402", "000008"}), I(995, {"12:00:11"})}),
             1);
   ASSERT_EQ(mensagens_.Textos.size(), 1u);
-  EXPECT_NE(mensagens_.Textos[0].find("ATENCAO: Banco MFD 400: No current record. (0): documento retirado"),
+  EXPECT_NE(mensagens_.Textos[0].find("ATENCAO: Banco MFD 401: No current record. (0): documento retirado"),
             std::string::npos)
       << mensagens_.Textos[0];
   EXPECT_EQ(mensagens_.Textos[0].find("os seguintes"), std::string::npos) << mensagens_.Textos[0];
@@ -219,7 +219,7 @@ TEST_F(OutrosTest, MissingRowsEndTheRunWithTheBuildersMessage) {
   EXPECT_TRUE(Fake().Totais.empty());
   EXPECT_EQ(Fake().Finalizacoes, 1);
   ASSERT_EQ(mensagens_.Textos.size(), 1u);
-  EXPECT_NE(mensagens_.Textos[0].find("Banco MFD 0: No current record. (0): documento retirado"), std::string::npos)
+  EXPECT_NE(mensagens_.Textos[0].find("Banco MFD 300: No current record. (0): documento retirado"), std::string::npos)
       << mensagens_.Textos[0];
   EXPECT_TRUE(Coluna("Select * From COO", "COO").empty());
 }
