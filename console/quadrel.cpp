@@ -623,7 +623,7 @@ void Quadrel::ReportLostReductions(const std::string& trabalho, bool danificada)
     return;
   const auto alem = ReducoesAlemDaFitaNaPasta(trabalho, pastaImagem, intervalo);
   if (alem.empty()) return;
-  ShowError(AvisoReducaoAusente(alem.front(), opcoes_.nomeBase + ".1", Membro(".1"), danificada), false);
+  ShowError(AvisoReducaoAusente(alem, opcoes_.nomeBase + ".1", Membro(".1"), danificada), false);
   aviso_ = kWarning;
 }
 

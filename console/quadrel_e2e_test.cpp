@@ -844,10 +844,9 @@ TEST_F(QuadrelE2E, ASoundCaptureOfTheOldLayoutDecodesAsTheSameCaptureWithMarks) 
 // warning, and writes only the printer's documents (every line is the sound run's or that of
 // the run on the set cut where the damaged document starts, and every line of that cut run the
 // sound run has is there, unless the texts could not be aligned: then every document that took
-// texts is withdrawn). A record the database cannot store (a digit of a non-fiscal voucher's
-// line read as another, which the decoder cannot tell) is withdrawn with a warning naming its
-// COO; a record read as printer data ends where no type stands and goes with the damage; a text
-// end lost in stream 2 shows as a consumer's CPF that is another field's text.
+// texts is withdrawn). A record read as printer data ends where no type stands and goes with
+// the damage; a text end lost in stream 2 shows as a consumer's CPF that is another field's
+// text. (A record the database cannot store: ADocumentTheDatabaseRefusesCostsThatDocumentOnly.)
 TEST_F(QuadrelE2E, DamageOnTheOldLayoutWritesOnlyThePrintersDocuments) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
@@ -871,8 +870,6 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutWritesOnlyThePrintersDocuments) {
   const auto& cupom = sa.Primeiro(26);
   ASSERT_EQ(antigo.substr(tipo(voucher), 3), "038");
   ASSERT_EQ(antigo.substr(tipo(leitura), 3), "048");
-  char coo[8];
-  std::snprintf(coo, sizeof coo, "%d", voucher.coo);
   struct Caso {
     const char* nome;
     std::string um, dois;
@@ -880,9 +877,6 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutWritesOnlyThePrintersDocuments) {
     std::vector<std::string> avisos;
   };
   const std::vector<Caso> casos = {
-      {"a record the database cannot store",
-       com(antigo, tipo(voucher) + 43, std::string(1, static_cast<char>(antigo[tipo(voucher) + 43] ^ 1))), sa.dois,
-       &voucher, {std::string("ATENCAO: Banco MFD ") + coo + ": ", "documento retirado"}},
       {"a reading's type read as printer data", com(antigo, tipo(leitura), "001"), sa.dois, &leitura,
        {"o registro anterior foi retirado"}},
       {"a text end lost in a coupon", antigo, com(sa.dois, sa.dois.find('\xFF', cupom.inicio2), "X"), nullptr,
@@ -905,6 +899,99 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutWritesOnlyThePrintersDocuments) {
         EXPECT_EQ(linhas.count(l), 1u) << "a line before the damage lost: " << l;
       }
   }
+}
+
+// A digit of a non-fiscal voucher's line read as another, which the decoder cannot tell and
+// the database refuses, on the marked and on the old layout: that voucher alone is withdrawn,
+// with a warning naming its COO on the error output and in the log as well, and every later
+// document the printer recorded is written as in the sound run (the reduction's totals by
+// payment means, E18, are the builder's sums and lose the voucher with it).
+TEST_F(QuadrelE2E, ADocumentTheDatabaseRefusesCostsThatDocumentOnly) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  std::string antigo;
+  for (size_t i = 0, m; i < sa.um.size(); i = m + 7) {
+    m = std::min(sa.um.find("\x16\x16\x16", i), sa.um.size());
+    antigo += sa.um.substr(i, m - i);
+  }
+  const auto& voucher = sa.Primeiro(38);
+  const size_t marcasAntes = [&] {
+    size_t n = 0;
+    for (size_t i = sa.um.find("\x16\x16\x16"); i != std::string::npos && i <= voucher.inicio1;
+         i = sa.um.find("\x16\x16\x16", i + 7))
+      ++n;
+    return n;
+  }();
+  // Mark and offset, then 43 bytes into the record from its type.
+  const size_t digito = voucher.inicio1 + 7 + 43;
+  char coo[8];
+  std::snprintf(coo, sizeof coo, "%06d", voucher.coo);
+  const std::string aviso = "ATENCAO: Banco MFD " + std::to_string(voucher.coo) + ": ";
+  struct Caso {
+    const char* nome;
+    std::string um;
+    size_t byte;  // the damaged byte in it
+    int rcSa;     // the sound run: the old layout warns that it is one
+  };
+  const std::vector<Caso> casos = {{"marked layout", sa.um, digito, 0},
+                                   {"old layout", antigo, digito - 7 * marcasAntes, 2}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ASSERT_EQ(RodaMembros(c.um, sa.dois), c.rcSa) << saida;
+    const auto referencia = LinhasDosDocumentos();
+    std::string um = c.um;
+    um[c.byte] = static_cast<char>(um[c.byte] ^ 1);
+    testkit::WriteFile("inst/mfd/QM510_12345678.1", um);
+    fs::remove_all("inst/Saida");
+    // The error output alone.
+    EXPECT_EQ(RodaComando("inst/Quadrel QM510_12345678 -nfsp -ad0 2>&1 >/dev/null </dev/null"), 2) << saida;
+    EXPECT_NE(saida.find(aviso), std::string::npos) << saida;
+    EXPECT_NE(saida.find("documento retirado"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("os seguintes nao foram lidos"), std::string::npos) << saida;
+    ASSERT_EQ(Arquivos("LOG_").size(), 1u);
+    EXPECT_NE(testkit::ReadFile(Arquivos("LOG_").front().string()).find(aviso), std::string::npos);
+    const auto linhas = LinhasDosDocumentos();
+    for (const std::string& l : linhas) {
+      const size_t registro = l.find('|') == std::string::npos ? 0 : l.find('|') + 1;
+      if (l.compare(registro, 3, "E18") == 0) continue;
+      EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
+    }
+    for (const std::string& l : referencia) {
+      const size_t registro = l.find('|') == std::string::npos ? 0 : l.find('|') + 1;
+      if (linhas.count(l) != 0 || l.compare(registro, 3, "E18") == 0) continue;
+      EXPECT_NE(l.find(coo), std::string::npos) << "a line of another document lost: " << l;
+    }
+    EXPECT_EQ(Arquivos("QZ").size(), 2u) << "both day files";
+  }
+}
+
+// A sample capture (no printer-data record per day) cut where its first reduction starts: the
+// header record states a reading interval that holds (first CRZ and date not past the last, no
+// zero end date), and the image check names every reduction the image has that the tape lost.
+TEST_F(QuadrelE2E, AfterALossTheHeaderStatesAnIntervalThatHolds) {
+  Amostra("QM510_12345678", 3, 5);
+  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
+  size_t reducao = std::string::npos;
+  for (size_t i = um.find("\x16\x16\x16"); i != std::string::npos; i = um.find("\x16\x16\x16", i + 3))
+    if (um.compare(i + 7, 3, "002") == 0) {
+      reducao = i;
+      break;
+    }
+  ASSERT_NE(reducao, std::string::npos);
+  testkit::WriteFile("inst/mfd/QM510_12345678.1", um.substr(0, reducao));
+  ASSERT_EQ(Roda("QM510_12345678 -nfsp -ad0"), 2) << saida;
+  ASSERT_EQ(Arquivos("CTP_").size(), 1u) << saida;
+  const std::string ctp = testkit::ReadFile(Arquivos("CTP_").front().string());
+  const std::string e01 = ctp.substr(0, ctp.find("\r\n"));
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(e01, m, std::regex("TDM([0-9]{6})([0-9]{6})([0-9]{8})([0-9]{8})"))) << e01;
+  EXPECT_NE(m[2].str(), "000000") << e01;
+  EXPECT_LE(m[1].str(), m[2].str()) << e01;
+  EXPECT_NE(m[4].str(), "00000000") << e01;
+  EXPECT_LE(m[3].str(), m[4].str()) << e01;
+  EXPECT_NE(saida.find("a memoria fiscal traz as reducoes Z CRZ 000005"), std::string::npos) << saida;
+  EXPECT_NE(saida.find(", CRZ 000006 ("), std::string::npos) << saida;
+  EXPECT_NE(saida.find(", CRZ 000007 ("), std::string::npos) << saida;
 }
 
 // A reduction's movement date damaged into a date no printer writes (a digit of its time

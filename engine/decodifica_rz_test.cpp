@@ -232,6 +232,29 @@ TEST_F(DecodificaRZE2E, ACutCaptureKeepsItsWholeDocumentsAndWarns) {
     EXPECT_NE(ato.find("\r\nE14"), std::string::npos);
     EXPECT_NE(ato.find("\r\nE16"), std::string::npos);
   }
+
+  // Stream 2 cut inside a coupon's text, stream 1 whole: the coupon read so far is withdrawn
+  // too, as the warning says, and no document after it is read.
+  testkit::CaptureWriterRZ w;
+  PrimeiroCupom(w);
+  w.RelatorioGerencial(kCarimbo + 200, 1);
+  venda(w);
+  w.Fluxos().Digitos("010");
+  w.Fluxos().Bytes1("00000");
+  const std::string dois = w.Fluxos().fluxo2();
+  ASSERT_EQ(dois.substr(dois.size() - 3), "KG\xFF");
+  GravaMembro(w.Fluxos().fluxo1(), dois.substr(0, dois.size() - 2));
+  PreparaPasta(true);
+  mensagens.clear();
+  ASSERT_EQ(Decodifica(), 1);
+  ASSERT_EQ(mensagens.size(), 1u);
+  EXPECT_NE(mensagens[0].find("ATENCAO: captura cortada em MFD2.bin, byte " + std::to_string(dois.size() - 2) +
+                              ": o registro incompleto foi descartado"),
+            std::string::npos)
+      << mensagens[0];
+  EXPECT_EQ(Linhas("Select * From COO ORDER BY Id", {"COO", "TipoDocumento"}),
+            (Tabela{{"000011", "26"}, {"000012", "45"}}));
+  EXPECT_EQ(Linhas("Select * From CupomFiscal ORDER BY Id", {"COO"}), (Tabela{{"000011"}}));
 }
 
 // A report holding every kind of document the layout has, and where each starts in both
@@ -319,9 +342,9 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
   testkit::CaptureWriterRZ semItem;
   CapturaCompleta(semItem, 5);
   const std::vector<Caso> casos = {
-      // The database refuses the coupon: it is withdrawn, the run ends with the documents before.
+      // The database refuses the coupon: it is withdrawn and the build goes on (below).
       {"a record the database cannot store", semItem.Fluxos().fluxo1(), semItem.Fluxos().fluxo2(), 0,
-       "ATENCAO: Banco Z 12: No current record. (4): documento retirado; os seguintes nao foram lidos"},
+       "ATENCAO: Banco Z 12: No current record. (4): documento retirado"},
       // The coupon cancellation before it ended where no type stands: it goes too.
       {"a flipped bit in a type digit", com(um, leitura.um, '1'), dois, 1,
        "ATENCAO: tipo de registro desconhecido '148' em MFD1.BIN, byte " + std::to_string(leitura.um) +
@@ -342,6 +365,22 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
       if (referencia.count(l) != 0) {
         EXPECT_EQ(linhas.count(l), 1u) << l;
       }
+  }
+  {
+    // The coupon the database refused costs that coupon only: every other line is the sound
+    // run's, and the cancellation after it marks no other coupon.
+    SCOPED_TRACE("the documents after a withdrawn one");
+    const auto [r, linhas, m] = roda(semItem.Fluxos().fluxo1(), semItem.Fluxos().fluxo2());
+    EXPECT_EQ(r, 1);
+    for (const std::string& t : m) EXPECT_EQ(t.find("os seguintes"), std::string::npos) << t;
+    for (const std::string& l : linhas) EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
+    size_t perdidas = 0;
+    for (const std::string& l : referencia)
+      if (linhas.count(l) == 0) {
+        ++perdidas;
+        EXPECT_NE(l.find("000012"), std::string::npos) << "a line of another document lost: " << l;
+      }
+    EXPECT_GT(perdidas, 0u);
   }
 
   // No document at all: the header's counter damaged, the header's texts cut short, a text end

@@ -51,6 +51,7 @@ ChamadasKestroDec Liga() {
   Completa(c.MontaArquivoGeral, "Kestro_MFD_MontaArquivoGeral", biblioteca, procurou);
   Completa(c.ConvertToNFP, "Kestro_MFD_Decoder_ConvertToNFP", biblioteca, procurou);
   Completa(c.VersaoDllE01, "Kestro_Util_VersaoDllE01", biblioteca, procurou);
+  Completa(c.AvisoMontagem, "Kestro_MFD_AvisoMontagem", biblioteca, procurou);
   return c;
 }
 

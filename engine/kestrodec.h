@@ -36,6 +36,9 @@ int32_t Kestro_MFD_MandaAliq(int32_t posicao, const char* rotulo, const char* va
 // Record files and the state-programme converter.
 int32_t Kestro_MFD_MontaArquivoGeral(const char* pasta, const char* nome) __attribute__((weak));
 unsigned char Kestro_MFD_Decoder_ConvertToNFP(const void* texto1, const void* texto2, const void* texto3) __attribute__((weak));
+// A warning of the builder (a document withdrawn, a cancellation not applied) kept with the
+// decode's damage for the front ends; null clears those kept.
+void Kestro_MFD_AvisoMontagem(const char* texto) __attribute__((weak));
 // Version text of record E01: 8 characters, no terminating zero.
 int32_t Kestro_Util_VersaoDllE01(char* texto) __attribute__((weak));
 }
@@ -60,6 +63,7 @@ struct ChamadasKestroDec {
   decltype(&Kestro_MFD_MontaArquivoGeral) MontaArquivoGeral = &Kestro_MFD_MontaArquivoGeral;
   decltype(&Kestro_MFD_Decoder_ConvertToNFP) ConvertToNFP = &Kestro_MFD_Decoder_ConvertToNFP;
   decltype(&Kestro_Util_VersaoDllE01) VersaoDllE01 = &Kestro_Util_VersaoDllE01;
+  decltype(&Kestro_MFD_AvisoMontagem) AvisoMontagem = &Kestro_MFD_AvisoMontagem;
 };
 
 // The process-wide table (KestroDec is one instance per process).

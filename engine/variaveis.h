@@ -78,6 +78,7 @@ struct Variaveis {
     std::vector<std::pair<std::string, dao::Value>> Colunas;  // Id first
     int16_t Codigo = 0;     // the record and document that made it, for a failure's message
     std::string Documento;
+    uint64_t Marca = 0;     // the count of its document (MarcasDocumento)
   } COOEmEspera;
 
   // Database objects shared by the routines of the database layer.

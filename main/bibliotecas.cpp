@@ -95,6 +95,7 @@ std::unique_ptr<DriverKestroDec> DriverKestroDec::Carrega(bool recuperacao, std:
             .Liga("Kestro_MFD_MontaArquivoGeral", d.geral_)
             .Liga("Kestro_MFD_Decoder_GetEAD", d.ead_)
             .Liga("Kestro_MFD_DescompactarPFD", d.pfd_)
+            .Liga("Kestro_MFD_ErroDescompactarPFD", d.erroPfd_)
             .Liga("Kestro_MFD_DanosDecodificacao", d.danos_)
             .Liga("Kestro_MFD_NomeiaMembros", d.nomeia_);
       });

@@ -53,6 +53,11 @@ class DriverKestroDec final : public Driver {
     return ead_(arquivo, chave, assinatura) != 0;
   }
   int DescompactarPFD(const char* quadros, const char* pasta) override { return pfd_(quadros, pasta); }
+  std::string ErroDescompactarPFD() override {
+    char texto[512] = {};
+    erroPfd_(texto, sizeof texto);
+    return texto;
+  }
   int DanosDecodificacao(int32_t* fluxo, int64_t* corte, int64_t* ignorados, int64_t* primeiro, char* avisos,
                          int32_t tamanho) override {
     return danos_(fluxo, corte, ignorados, primeiro, avisos, tamanho);
@@ -67,6 +72,7 @@ class DriverKestroDec final : public Driver {
   int (*geral_)(const char*, const char*) = nullptr;
   unsigned char (*ead_)(const char*, const char*, char*) = nullptr;
   int (*pfd_)(const char*, const char*) = nullptr;
+  int (*erroPfd_)(char*, int) = nullptr;
   int (*danos_)(int32_t*, int64_t*, int64_t*, int64_t*, char*, int32_t) = nullptr;
   int (*nomeia_)(const char*, const char*) = nullptr;
 };

@@ -40,6 +40,8 @@ class Driver {
   // 256 signature characters into `assinatura`; false when the file could not be signed.
   virtual bool GetEAD(const char* arquivo, const char* chave, char* assinatura) = 0;
   virtual int DescompactarPFD(const char* quadros, const char* pasta) = 0;
+  // Why the last DescompactarPFD returned 0 (the frames file and, for damage, its byte).
+  virtual std::string ErroDescompactarPFD() { return {}; }
   // What the last decode met in its input that cost data (main/relatorio_mfd.h); 1 when any.
   virtual int DanosDecodificacao(int32_t* fluxoCortado, int64_t* byteCorte, int64_t* bytesIgnorados,
                                  int64_t* primeiroIgnorado, char* avisos, int32_t tamanho) = 0;

@@ -490,7 +490,12 @@ bool DecodeRun::EtapaVII() {
   int16_t resultado = 0;
   ExecutaMotor(ajustes_.pulsoRZ, [&] {
     try {
-      c_.driver.DescompactarPFD(Membro(".5").c_str(), pasta.c_str());
+      // 0: no stream could be decoded (a file error, or damage in its first block).
+      if (c_.driver.DescompactarPFD(Membro(".5").c_str(), pasta.c_str()) != 1) {
+        const std::string causa = c_.driver.ErroDescompactarPFD();
+        falha = "Descompactação RZ" + (causa.empty() ? std::string() : ": " + causa);
+        return;
+      }
     } catch (...) {
       falha = "Descompactação RZ";
       return;
@@ -678,7 +683,7 @@ bool DecodeRun::EtapaIX() {
         c_.driver.MontaAtoCotep(CaminhoTemp("MF.bin").c_str(), pastaImagem.c_str(), "MF", 0, todas.data(), nullptr,
                                 tipoModelo_) > 0) {
       if (const auto alem = ReducoesAlemDaFitaNaPasta(CaminhoTemp(""), pastaImagem, intervalo); !alem.empty()) {
-        Envia(kAviso, AvisoReducaoAusente(alem.front(), registro_.conjunto + ".1", Membro(".1"), resultado == 1));
+        Envia(kAviso, AvisoReducaoAusente(alem, registro_.conjunto + ".1", Membro(".1"), resultado == 1));
         painel_.Sinaliza(9, Led::Aviso);
       }
     }

@@ -188,7 +188,9 @@ TEST_F(DecodeRunE2E, ACutCaptureSetDeliversEveryOutputAndWarns) {
     EXPECT_EQ(console.find(trabalho), std::string::npos) << console;
   }
   // The image holds the reductions of the days the cut took; the cut is named once.
-  ConfereAviso(kPasta, "ATENCAO: a memoria fiscal traz a reducao Z CRZ 000006 (COO 000118, 11/12/2010) que a MFD nao traz");
+  ConfereAviso(kPasta,
+               "ATENCAO: a memoria fiscal traz as reducoes Z CRZ 000006 (COO 000118, 11/12/2010), CRZ 000007 (COO "
+               "000127, 12/12/2010) que a MFD nao traz");
   EXPECT_EQ(janela_.leds()[8], Led::Aviso);
   for (size_t i : {6u, 7u, 9u}) EXPECT_EQ(janela_.leds()[i], Led::Feito) << i;
 

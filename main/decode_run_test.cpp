@@ -410,6 +410,25 @@ TEST_F(DecodeRunTest, DriverFailuresOfTheFiscalMemoryStep) {
 }
 
 // The engine's failure has no text of its own: the step fails, the run ends after it.
+// Frames no block of which could be decoded: the step fails with the driver's reason (the
+// member and the byte), and the Z-report decode is not run on streams of nothing.
+TEST_F(DecodeRunTest, FramesThatCannotBeDecompressedAreSaidWithTheirPlace) {
+  std::string fluxo2;
+  for (int i = 1; i < 64; ++i) fluxo2 += "T\xFF";
+  driver_.fluxo1 = "10058000000";
+  driver_.fluxo2 = fluxo2 + "ABC123\xFF";
+  driver_.pfdFalha = 2;  // the scan's own check passes; the decode's fails
+  driver_.erroPfd = "quadros danificados em QM510_USB_ABC123.5, byte 1: bloco de 32767 bytes (de 1 a 8500)";
+  scanner_.quadros = std::string(900, '\x01');
+  EscolhasTela e;
+  e.pdf = "Ler Bitmap RZ com Scanner";
+  JanelaFalsa janela;
+  ASSERT_TRUE(Corre(janela, Opcoes(e)));
+  EXPECT_TRUE(janela.Contem("Descompactação RZ: " + driver_.erroPfd)) << janela.Texto();
+  EXPECT_EQ(motor_.Chamadas("DecodificaRZ"), 0);
+  for (const auto& l : janela.Grade(kGradeGerados)) EXPECT_NE(l.tipo, "Banco RZ");
+}
+
 TEST_F(DecodeRunTest, AnEngineFailureEndsTheRunAfterItsStep) {
   Conjunto(kConjunto);
   motor_.resultadoMFD = 2;

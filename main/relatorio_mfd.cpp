@@ -154,4 +154,22 @@ std::string AvisoReducaoAusente(const ReducaoImagem& r, const std::string& membr
          r.data.substr(6, 2) + "/" + r.data.substr(4, 2) + "/" + r.data.substr(0, 4) + ") que a MFD nao traz";
 }
 
+std::string AvisoReducaoAusente(const std::vector<ReducaoImagem>& reducoes, const std::string& membro1,
+                                const std::string& caminho1, bool danificada) {
+  if (reducoes.empty()) return {};
+  std::string aviso = AvisoReducaoAusente(reducoes.front(), membro1, caminho1, danificada);
+  if (reducoes.size() == 1) return aviso;
+  // Every one the image has, so none is taken for the only one lost.
+  std::string outras;
+  for (size_t i = 1; i < reducoes.size(); ++i) {
+    const ReducaoImagem& r = reducoes[i];
+    outras += ", CRZ " + r.crz + " (COO " + r.coo + ", " + r.data.substr(6, 2) + "/" + r.data.substr(4, 2) + "/" +
+              r.data.substr(0, 4) + ")";
+  }
+  const std::string traz = "a memoria fiscal traz a reducao Z CRZ ";
+  aviso.replace(aviso.find(traz), traz.size(), "a memoria fiscal traz as reducoes Z CRZ ");
+  aviso.insert(aviso.rfind(" que a MFD nao traz"), outras);
+  return aviso;
+}
+
 }  // namespace kestro

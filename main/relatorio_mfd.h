@@ -58,5 +58,8 @@ std::vector<ReducaoImagem> ReducoesAlemDaFitaNaPasta(const std::string& pasta, c
 // named.
 std::string AvisoReducaoAusente(const ReducaoImagem& r, const std::string& membro1, const std::string& caminho1,
                                 bool danificada);
+// The same naming every one of them.
+std::string AvisoReducaoAusente(const std::vector<ReducaoImagem>& reducoes, const std::string& membro1,
+                                const std::string& caminho1, bool danificada);
 
 }  // namespace kestro

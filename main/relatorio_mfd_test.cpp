@@ -50,5 +50,19 @@ TEST(RelatorioMfdTest, ReportByFlags) {
   EXPECT_EQ(RelatorioConjunto("./", "QM510_00000000", kTextosOrdalix), std::nullopt);
 }
 
+// Every reduction the image has past the tape is named, the first with where the tape ends.
+TEST(RelatorioMfdTest, EveryMissingReductionIsNamed) {
+  testkit::WriteFile("QM510_1.1", std::string(3719, 'x'));
+  const std::vector<ReducaoImagem> faltam{{"000005", "000109", "20101210"}, {"000006", "000121", "20101211"},
+                                          {"000007", "000133", "20101212"}};
+  EXPECT_EQ(AvisoReducaoAusente(std::vector<ReducaoImagem>(faltam.begin(), faltam.begin() + 1), "X.1", "QM510_1.1", false),
+            "ATENCAO: captura cortada em X.1, byte 3719: a memoria fiscal traz a reducao Z CRZ 000005 (COO 000109, "
+            "10/12/2010) que a MFD nao traz");
+  EXPECT_EQ(AvisoReducaoAusente(faltam, "X.1", "QM510_1.1", true),
+            "ATENCAO: a memoria fiscal traz as reducoes Z CRZ 000005 (COO 000109, 10/12/2010), CRZ 000006 (COO "
+            "000121, 11/12/2010), CRZ 000007 (COO 000133, 12/12/2010) que a MFD nao traz");
+  EXPECT_EQ(AvisoReducaoAusente(std::vector<ReducaoImagem>{}, "X.1", "QM510_1.1", true), "");
+}
+
 }  // namespace
 }  // namespace kestro

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mfd/estado_decodificador.h"
 
@@ -197,9 +199,51 @@ KESTRO_EXPORT int Kestro_MFD_MandaAliq(int posicao, const char* nome, const char
   return 1;
 }
 
+namespace {
+
+// Written by the consumer's thread, read by the front end after the decode.
+struct AvisosMontagem {
+  std::mutex m;
+  std::vector<std::string> linhas;
+  uint32_t omitidos = 0;
+};
+AvisosMontagem& Montagem() {
+  static AvisosMontagem a;
+  return a;
+}
+
+}  // namespace
+
+KESTRO_EXPORT void Kestro_MFD_AvisoMontagem(const char* texto) {
+  AvisosMontagem& a = Montagem();
+  const std::lock_guard<std::mutex> trava(a.m);
+  if (texto == nullptr) {
+    a.linhas.clear();
+    a.omitidos = 0;
+    return;
+  }
+  if (a.linhas.size() >= kestro::DanosEntrada::kMaximoAvisos) {
+    ++a.omitidos;
+    return;
+  }
+  // One line each: the front end splits the warnings at their line ends.
+  std::string linha;
+  for (const char* c = texto; *c != '\0'; ++c) {
+    if (*c == '\r' || *c == '\n') {
+      if (!linha.empty() && linha.back() != ' ') linha += ' ';
+    } else {
+      linha += *c;
+    }
+  }
+  while (!linha.empty() && linha.back() == ' ') linha.pop_back();
+  if (!linha.empty()) a.linhas.push_back(std::move(linha));
+}
+
 KESTRO_EXPORT int Kestro_MFD_DanosDecodificacao(int32_t* fluxoCortado, int64_t* byteCorte, int64_t* bytesIgnorados,
                                                 int64_t* primeiroIgnorado, char* avisos, int32_t tamanho) {
   const kestro::DanosEntrada& d = kestro::EstadoMFD().Danos;
+  AvisosMontagem& montagem = Montagem();
+  const std::lock_guard<std::mutex> trava(montagem.m);
   if (fluxoCortado != nullptr) *fluxoCortado = d.FluxoCortado;
   if (byteCorte != nullptr) *byteCorte = static_cast<int64_t>(d.ByteCorte);
   if (bytesIgnorados != nullptr) *bytesIgnorados = static_cast<int64_t>(d.BytesIgnorados);
@@ -207,12 +251,14 @@ KESTRO_EXPORT int Kestro_MFD_DanosDecodificacao(int32_t* fluxoCortado, int64_t* 
   if (avisos != nullptr && tamanho > 0) {
     std::string linhas;
     for (const std::string& aviso : d.Avisos) linhas += aviso + "\r\n";
-    if (d.AvisosOmitidos != 0) linhas += "e mais " + std::to_string(d.AvisosOmitidos) + " avisos\r\n";
+    for (const std::string& aviso : montagem.linhas) linhas += aviso + "\r\n";
+    const uint32_t omitidos = d.AvisosOmitidos + montagem.omitidos;
+    if (omitidos != 0) linhas += "e mais " + std::to_string(omitidos) + " avisos\r\n";
     const size_t n = std::min(linhas.size(), static_cast<size_t>(tamanho) - 1);
     std::memcpy(avisos, linhas.data(), n);
     avisos[n] = '\0';
   }
-  return d.Algum() ? 1 : 0;
+  return d.Algum() || !montagem.linhas.empty() ? 1 : 0;
 }
 
 KESTRO_EXPORT int Kestro_MFD_NomeiaMembros(const char* membro1, const char* membro2) {

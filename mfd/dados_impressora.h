@@ -49,3 +49,7 @@ KESTRO_EXPORT int Kestro_MFD_DanosDecodificacao(int32_t* fluxoCortado, int64_t* 
 // ".1" and ".2"): its warning item and log name them, and the byte in them, in place of the
 // work files. For that decode only; null or empty: the work files' names. 1.
 KESTRO_EXPORT int Kestro_MFD_NomeiaMembros(const char* membro1, const char* membro2);
+// The consumer's own warnings about what the decode handed it (a document it withdrew), on
+// the consumer's thread while the decode runs: they follow the decoder's in the avisos above.
+// A null text clears them (the consumer does, as its build starts).
+KESTRO_EXPORT void Kestro_MFD_AvisoMontagem(const char* texto);

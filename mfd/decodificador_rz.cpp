@@ -477,6 +477,9 @@ void IniciaEstadoRZ() {
   t.CRZ = "000000";
   e.PrimeiroCRZ = e.UltimoCRZ = "000000";
   e.PrimeiraData = e.UltimaData = "00000000";
+  // The counters a report does not state (CDC) count from this report's start, not on from an
+  // earlier decode's.
+  e.Contadores = kestro::ContadoresDocumento{};
   e.Dados = kestro::DadosImpressoraMFD{};
   e.TipoIntervaloMFD = 0;
   e.FaltaEnergiaPendente = false;

@@ -496,6 +496,8 @@ bool DescompactadorPFD::DecodificaBloco(const std::uint8_t* bloco, std::size_t t
 bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
   std::uint64_t offset = 0;
   cortado_ = -1;
+  danificado_ = -1;
+  causaDano_.clear();
   for (;;) {
     std::uint8_t cabecalho[2] = {0, 0};
     std::size_t lidos = 0;
@@ -514,17 +516,23 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
     }
     const std::size_t tamanho = valor & 0x7FFF;
     const int fluxo = (valor & 0x8000) ? 2 : 1;
-    if (tamanho == 0 || tamanho > kTamanhoMaximoBloco)
+    if (tamanho == 0 || tamanho > kTamanhoMaximoBloco) {
+      danificado_ = static_cast<std::int64_t>(offset);
+      causaDano_ = "bloco de " + std::to_string(tamanho) + " bytes (de 1 a 8500)";
       return Falha("bloco de " + std::to_string(tamanho) + " bytes no offset " +
                    std::to_string(offset) + " (de 1 a 8500)");
+    }
     if (!fonte.Le(bloco_.data(), tamanho, lidos)) return Falha("erro de leitura do fluxo limpo");
     if (lidos < tamanho) {
       // The frames end inside this block: the blocks before it are whole.
       cortado_ = static_cast<std::int64_t>(offset);
       return true;
     }
-    if (!DecodificaBloco(bloco_.data(), tamanho))
+    if (!DecodificaBloco(bloco_.data(), tamanho)) {
+      danificado_ = static_cast<std::int64_t>(offset);
+      causaDano_ = erro_;
       return Falha("bloco danificado no offset " + std::to_string(offset) + ": " + erro_);
+    }
     if (kestro::LogAtivo()) {
       char linha[96];
       std::snprintf(linha, sizeof linha, "Taxa de Descompressao: Entrada: %d Saida:%d",
@@ -669,9 +677,20 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
   FonteArquivo fonte(limpo.get());
   DestinoArquivos destino(fluxo1, fluxo2);
   const auto descompactador = std::make_unique<DescompactadorPFD>();
+  const std::size_t barra = arquivoQuadros.find_last_of("\\/");
+  const std::string membro = arquivoQuadros.substr(barra == std::string::npos ? 0 : barra + 1);
+  std::string dano;
   if (!descompactador->DescompactaFluxo(fonte, destino)) {
     erro = descompactador->Erro();
-    return false;
+    if (descompactador->Danificado() < 0) return false;
+    // The byte of the frames file: each frame's sequence byte, then its data bytes.
+    const auto limpoOffset = static_cast<std::uint64_t>(descompactador->Danificado());
+    const std::uint64_t byte = limpoOffset / kDadosQuadro * kTamanhoQuadro + 1 + limpoOffset % kDadosQuadro;
+    erro = "quadros danificados em " + membro + ", byte " + std::to_string(byte) + ": " + descompactador->CausaDano();
+    // An answer must be whole; a stored capture keeps the blocks before the damage, as one
+    // cut there.
+    if (resposta || destino.Bytes() == 0) return false;
+    dano = erro + "; o restante foi descartado";
   }
   if (resposta && (descompactador->Cortado() >= 0 || destino.Bytes() == 0)) {
     erro = descompactador->Cortado() >= 0
@@ -694,16 +713,17 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
     erro = std::string("erro de gravacao em ") + (pastaSaida.empty() ? "." : pastaSaida) + ": " + std::strerror(errno);
     return false;
   }
-  // Frames cut short: the streams hold the whole blocks before the cut, and the next Z-report
-  // decode of them says where the capture ends.
-  if (resto != 0 || descompactador->Cortado() >= 0) {
+  // Frames cut short or damaged: the streams hold the whole blocks before, and the next
+  // Z-report decode of them says where the capture ends.
+  if (!dano.empty()) {
+    AnotaCorteQuadros(pastaSaida, dano);
+  } else if (resto != 0 || descompactador->Cortado() >= 0) {
     const std::uint64_t tamanho = quadros * kTamanhoQuadro + resto;
-    const std::size_t barra = arquivoQuadros.find_last_of("\\/");
-    AnotaCorteQuadros(pastaSaida, "captura cortada em " + arquivoQuadros.substr(barra == std::string::npos ? 0 : barra + 1) +
-                                      ", byte " + std::to_string(tamanho) +
+    AnotaCorteQuadros(pastaSaida, "captura cortada em " + membro + ", byte " + std::to_string(tamanho) +
                                       (resto != 0 ? ": o ultimo quadro esta incompleto"
                                                   : ": o ultimo bloco continua alem dos quadros"));
   }
+  erro.clear();
   return true;
 }
 

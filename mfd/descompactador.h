@@ -49,6 +49,10 @@ class DescompactadorPFD {
   const std::string& Erro() const { return erro_; }
   // Where the block the clean stream ends inside starts; -1 when none did.
   std::int64_t Cortado() const { return cortado_; }
+  // Where the damaged block (its header or its coded data) that ended DescompactaFluxo
+  // starts in the clean stream, and why; -1 when it ended otherwise.
+  std::int64_t Danificado() const { return danificado_; }
+  const std::string& CausaDano() const { return causaDano_; }
 
  private:
   bool Aritmetico(const std::uint8_t* dados, std::size_t n, std::uint8_t flags,
@@ -75,6 +79,8 @@ class DescompactadorPFD {
   std::size_t tamanhoSaida_ = 0;
   std::string erro_;
   std::int64_t cortado_ = -1;
+  std::int64_t danificado_ = -1;
+  std::string causaDano_;
 };
 
 // Copies the data bytes of every whole frame of framesFile into cleanFile (system

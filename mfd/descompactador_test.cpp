@@ -305,39 +305,61 @@ TEST(PfdFiles, ManyBlocksAlternatingStreams) {
   EXPECT_EQ(stripped.size() % 899, 0u);
 }
 
+// The byte of a frames file where a clean stream's offset lies: each frame's sequence byte,
+// then its data bytes.
+std::uint64_t ByteDoQuadro(std::uint64_t limpo) { return limpo / 899 * 900 + 1 + limpo % 899; }
+
+// Damage in the first block leaves no stream file (not even an earlier run's) and says why,
+// naming the frames file and the byte; damage after whole blocks keeps them, as a cut there
+// would, and the note for the Z-report decode names the frames file and the damaged byte.
 TEST(PfdFiles, DamagedInputLeavesNoStreamFiles) {
   std::string erro;
-  const std::string good = enc::EncodeStream(1, 0xF8, TextData(4000, 9), 1000) +
-                           enc::EncodeStream(2, 0x02, TextData(3000, 8), 1000);
+  const std::string data1 = TextData(4000, 9), data2 = TextData(3000, 8);
+  const std::string good = enc::EncodeStream(1, 0xF8, data1, 1000) + enc::EncodeStream(2, 0x02, data2, 1000);
   // A 2000-byte block spans three frames; without the last frame it is cut short.
   const std::string spanning = "\x07\xD0\x00"s + std::string(1999, 'x');
   const std::string spanningFrames = enc::Frames(spanning).substr(0, 1800);
-  // Valid blocks, then a block sort whose origin lies outside its segment.
-  const std::string badOrigin =
-      good + "\x00\x0E\x10\x07\x00" "bnnXaaa" "\x09\x00\x03\x00"s;
+  // A block sort whose origin lies outside its segment.
+  const std::string badOrigin = "\x00\x0E\x10\x07\x00" "bnnXaaa" "\x09\x00\x03\x00"s;
   struct Case {
     const char* name;
-    std::string frames, reason;
-  } cases[] = {
-      {"bad length", enc::Frames(good + "\x7F\xFF"s), "bloco de 32767 bytes"},
-      {"bad origin", enc::Frames(badOrigin), "origem 9"},
+    std::string clean;
+    std::string reason;
+  } first[] = {
+      {"bad length", "\x7F\xFF"s, "bloco de 32767 bytes"},
+      {"bad origin", badOrigin, "origem 9"},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : first) {
     // Stream files of an earlier good run must not survive a failed one, and the failed one
     // leaves nothing of its own.
     testkit::WriteFile("z.5", enc::Frames(good));
     ASSERT_EQ(Kestro_MFD_DescompactarPFD("z.5", ""), 1);
     ASSERT_TRUE(std::filesystem::exists("MFD1.bin"));
+    EXPECT_EQ(Kestro_MFD_ErroDescompactarPFD(nullptr, 0), 0);
     std::set<std::string> antes;
     for (const auto& e : std::filesystem::directory_iterator(".")) antes.insert(e.path().filename().string());
 
-    testkit::WriteFile("z.5", c.frames);
+    testkit::WriteFile("z.5", enc::Frames(c.clean));
     EXPECT_FALSE(Descompacta("z.5", "", erro)) << c.name;
-    EXPECT_NE(erro.find(c.reason), std::string::npos) << c.name << ": " << erro;
     EXPECT_EQ(Kestro_MFD_DescompactarPFD("z.5", ""), 0) << c.name;
+    char texto[256];
+    Kestro_MFD_ErroDescompactarPFD(texto, sizeof texto);
+    EXPECT_EQ(std::string(texto).rfind("quadros danificados em z.5, byte 1: ", 0), 0u) << c.name << ": " << texto;
+    EXPECT_NE(std::string(texto).find(c.reason), std::string::npos) << c.name << ": " << texto;
     for (const char* left : {"MFD1.bin", "MFD2.bin"}) EXPECT_FALSE(std::filesystem::exists(left)) << c.name << ": " << left;
     for (const auto& e : std::filesystem::directory_iterator("."))
       EXPECT_EQ(antes.count(e.path().filename().string()), 1u) << c.name << ": " << e.path();
+  }
+  for (const auto& c : first) {
+    testkit::WriteFile("z.5", enc::Frames(good + c.clean));
+    EXPECT_EQ(Kestro_MFD_DescompactarPFD("z.5", ""), 1) << c.name;
+    EXPECT_EQ(testkit::ReadFile("MFD1.bin"), data1) << c.name;
+    EXPECT_EQ(testkit::ReadFile("MFD2.bin"), data2) << c.name;
+    const std::string aviso = TomaCorteQuadros("MFD1.bin");
+    EXPECT_EQ(aviso.rfind("quadros danificados em z.5, byte " + std::to_string(ByteDoQuadro(good.size())) + ": ", 0), 0u)
+        << c.name << ": " << aviso;
+    EXPECT_NE(aviso.find(c.reason), std::string::npos) << c.name << ": " << aviso;
+    EXPECT_NE(aviso.find("o restante foi descartado"), std::string::npos) << c.name << ": " << aviso;
   }
 
   // Frames cut short are no damage of the blocks before the cut: their streams are written,

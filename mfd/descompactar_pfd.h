@@ -3,10 +3,15 @@
 #pragma once
 #include "platform/export.h"
 
-// 1 when the whole clean stream was decoded into outputFolder's "MFD1.bin" and
-// "MFD2.bin" (outputFolder ends with a separator or is empty); 0 on a file error or
-// damaged input, with no stream file left behind.
+// 1 when the clean stream was decoded into outputFolder's "MFD1.bin" and "MFD2.bin"
+// (outputFolder ends with a separator or is empty): whole, or up to a cut or a damaged block,
+// whose place the next Z-report decode of those streams reports; 0 on a file error or when
+// nothing could be decoded, with no stream file left behind.
 KESTRO_EXPORT int Kestro_MFD_DescompactarPFD(const char* framesFile, const char* outputFolder);
+// Why the last Kestro_MFD_DescompactarPFD of the process returned 0 (the frames file and,
+// for damage, its byte), NUL-ended into texto (tamanho bytes with the NUL, cut to fit);
+// empty after one that returned 1. The length of the whole text.
+KESTRO_EXPORT int Kestro_MFD_ErroDescompactarPFD(char* texto, int tamanho);
 
 // Data bytes of every whole 900-byte frame into cleanFile: 1, or 0 on a file error.
 KESTRO_EXPORT int Kestro_MFD_SeparaQuadrosPFD(const char* framesFile, const char* cleanFile);

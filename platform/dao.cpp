@@ -374,6 +374,7 @@ struct DatabaseImpl {
         to.count = from.count;
         to.origin.code = from.origin.code;
         to.origin.document = from.origin.document;
+        to.origin.mark = from.origin.mark;
         to.mustChange = from.mustChange;
       }
     }
@@ -430,6 +431,7 @@ struct DatabaseImpl {
     w.gatheredValues.Append(values, count);
     job.origin.code = origin.code;
     job.origin.document = origin.document;
+    job.origin.mark = origin.mark;
     job.mustChange = mustChange;
     if (w.gatheredCount < Writer::kGathered) return;
     std::unique_lock lock(w.mutex);

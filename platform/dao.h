@@ -43,6 +43,7 @@ class PLATFORM_API Error : public std::runtime_error {
 struct Origin {
   int32_t code = 0;
   std::string document;
+  uint64_t mark = 0;  // the caller's count of the document it belongs to (0: none kept)
 };
 
 // A write run later failed; raised at the connection's next use after the failure (or by

@@ -298,6 +298,8 @@ class DriverFalso : public kestro::ordalix::Driver {
   // The joined fiscal-memory records.
   std::string mfTxt = LinhaRegistro("E01", 166, "MF") + LinhaRegistro("E02", 272, "MF");
   std::string fluxo1, fluxo2;                 // what DescompactarPFD writes
+  int pfdFalha = 0;       // the DescompactarPFD call (from 1) that fails, with this text
+  std::string erroPfd;
   bool assina = true;
 
   int MontaAtoCotep(const char*, const char* pasta, const char*, uint8_t, const char* campo1, const char*,
@@ -328,10 +330,12 @@ class DriverFalso : public kestro::ordalix::Driver {
   }
   int DescompactarPFD(const char*, const char* pasta) override {
     Conta("DescompactarPFD");
+    if (pfdFalha != 0 && Chamadas("DescompactarPFD") == pfdFalha) return 0;
     GravaArquivo(std::string(pasta) + "MFD1.bin", fluxo1);
     GravaArquivo(std::string(pasta) + "MFD2.bin", fluxo2);
     return 1;
   }
+  std::string ErroDescompactarPFD() override { return erroPfd; }
   int DanosDecodificacao(int32_t*, int64_t*, int64_t*, int64_t*, char* avisos, int32_t tamanho) override {
     if (avisos != nullptr && tamanho > 0) avisos[0] = '\0';
     return 0;

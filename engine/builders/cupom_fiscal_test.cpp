@@ -159,7 +159,8 @@ TEST_F(CupomTest, SubtotalDiscountGivenAgainAfterItsCancellation) {
 
 // A coupon that ends without its closing by the decoder's abort keeps its row with what its
 // lines had written; one the builder cannot take at a line (no payment means 9) is withdrawn,
-// and the build ends with the warning, the coupon before it kept.
+// its lines left are passed over, and the build goes on to the decoder's end with the warning,
+// the coupon before it kept.
 struct Interrupcao {
   Item item;
   int32_t resultado;
@@ -172,7 +173,7 @@ TEST_P(CupomInterrompidoTest, KeepsTheRowAsItsLinesLeftIt) {
                            Venda("001", "", "1", "T18,00%", "0", "0", "10,00", "1,000", "10,00"),
                            std::vector<Item>{I(8, {"10,00", "S"}), I(0, {"1"}), I(0, {"1,00"}), I(0, {"9,00"}),
                                              GetParam().item, I(0, {"9,00"}), I(0, {""})});
-  EXPECT_EQ(Monta(itens, false), GetParam().resultado);
+  EXPECT_EQ(Monta(itens, GetParam().item.Codigo != 888), GetParam().resultado);
   ASSERT_EQ(mensagens_.Textos.size(), 1u);
   mensagens_.Textos.clear();
   std::vector<Linha> linhas{{"000122", "12345678909", "FULANO", "<null>", "<null>", "<null>", "<null>"}};

@@ -366,6 +366,7 @@ const LinhaCupomRZ* LinhaDoItem(int16_t codigo, int16_t campos) {
 void TrataCupomZ(MontagemZ& m) {
   auto& estado = Estado();
   m.CupomCancelado = false;
+  m.CupomRetirado = false;
   DentroDoDocumento(m, [&] {
     for (;;) {
       ProcessaMensagens();
@@ -405,6 +406,9 @@ void TrataCupomZ(MontagemZ& m) {
   });
   // The coupon's items set the truncation mark; it describes nothing after them.
   EncerraTruncamento();
+  // The capture was cut or damaged inside the coupon (the decoder's warning before its
+  // closing): what was read of it is not the coupon the printer closed.
+  if (m.ItemPendente && estado.CodigoAtual == 889 && VoltaAoInicioDocumento()) m.VoltaAoInicio();
 }
 
 }  // namespace MBancoMFD

@@ -3,9 +3,13 @@
 // items of its document itself and returns to the builder's loop; an error it raises ends
 // the build with the builder's message.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <utility>
+
+#include "engine/database/item_reception.h"
 
 namespace MBancoMFD {
 
@@ -20,6 +24,31 @@ struct MontagemMFD {
   bool CaixaDesfeito = false;
   // A document's loop left on an item that is not its own: the loop dispatches it next.
   bool ItemPendente = false;
+  // The decoder waits for the totals of the document in hand (a reduction, an X reading, a
+  // withdrawal or supply) until they are handed back.
+  bool ParesDevidos = false;
+
+  // Where the document in hand started (ItensTomados as it opened), and what it may change
+  // here, for its withdrawal.
+  uint64_t ItemAbertura = 0;
+  // CooAtual stays the withdrawn document's: what follows it (a reversal, a cancellation) is
+  // then not applied to the document before it.
+  struct Inicio {
+    std::string CooCaixaSalvo;
+    bool CaixaDesfeito = false;
+  } NoInicio;
+  std::string CooProprio;  // the COO its first item states (empty: CooAtual names it)
+  void MarcaInicio(int16_t, std::string coo) {
+    ItemAbertura = ItensTomados();
+    CooProprio = std::move(coo);
+    ParesDevidos = false;
+    NoInicio = {CooCaixaSalvo, CaixaDesfeito};
+  }
+  void VoltaAoInicio() {
+    CooCaixaSalvo = NoInicio.CooCaixaSalvo;
+    CaixaDesfeito = NoInicio.CaixaDesfeito;
+    ParesDevidos = false;
+  }
 };
 
 // Start of day and printer identification.
@@ -30,6 +59,9 @@ void TrataFimDecodificacao(MontagemMFD& m);   // 999
 // The build ended before item 999: the reading's first and last CRZ and dates taken from what
 // was stored, as that item gives them.
 void FimSemItemFinal();
+// The first and last CRZ of the RZ rows stored ("000000" for none) and the first and last
+// date (yyyymmdd) of the COO rows (empty for none).
+std::array<std::string, 4> PeriodoGravado();
 // Counting periods and the totals handed back to the decoder.
 void TrataReducaoZ(MontagemMFD& m);           // 2
 void TrataLeitura(MontagemMFD& m);            // 4, 6, 48
@@ -65,10 +97,20 @@ std::string CooDaMensagem(const std::string& coo);
 // hand, the error's description and the item code), the decoder ended, the database closed.
 void SaidaDeErro(const char* banco, const std::string& coo, const std::exception& erro);
 // A document the builder could not store (a misread record the database refuses): its rows
-// are taken back, the warning names its COO, and the build ends with the documents before it.
-// False for the decoder's own end (fatal, abort, unsupported document) or when its rows
-// cannot be taken back: the run then ends on the error.
-bool RetiraDocumento(const char* banco, const std::string& coo, const std::exception& erro);
+// and what it moved in the day's totals are taken back and the warning names its COO. The
+// build then goes on with the next document (Segue); it ends with the documents before it
+// (Encerra, the decoder ended) when the decoder waits for totals the document owed, or when
+// the write that failed was of an earlier document. Nenhuma for the decoder's own end (fatal,
+// abort, unsupported document) or when its rows cannot be taken back: the run then ends on
+// the error.
+enum class Retirada { Nenhuma, Segue, Encerra };
+// `proprio`: the COO the withdrawn document's first item states, named instead of `coo`.
+Retirada RetiraDocumento(const char* banco, const std::string& coo, const std::exception& erro, bool paresDevidos,
+                         const std::string& proprio = {});
+// Whether an item is one the detail-tape builder's loop dispatches (a document's or a
+// register's first item, the decoder's own items) by its code and its fields, rather than
+// a line or follow-up item of a document.
+bool IniciaNoLacoMFD(int16_t codigo, int16_t campos);
 
 // For a code whose handler is not there: ends the build with an error naming the code,
 // so no item the decoder handed is ever skipped in silence.

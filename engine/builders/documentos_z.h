@@ -4,8 +4,10 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "engine/database/documento_coo.h"
+#include "engine/database/item_reception.h"
 
 namespace MBancoMFD {
 
@@ -19,6 +21,27 @@ struct MontagemZ {
   // A coupon left on an item that is not one of its lines: the loop dispatches it next.
   bool ItemPendente = false;
   bool Aviso = false;  // the decoder warned (its input was cut or damaged)
+  bool Retirou = false;  // a document was withdrawn
+  // The last coupon was withdrawn: a cancellation after it has no coupon stored to mark.
+  bool CupomRetirado = false;
+
+  // Where the document in hand started (ItensTomados as it opened), and what it may change
+  // here, for its withdrawal.
+  uint64_t ItemAbertura = 0;
+  int16_t CodigoDocumento = 0;
+  std::string CooProprio;  // the COO its first item states (empty: CooAtual names it)
+  void MarcaInicio(int16_t codigo, std::string coo) {
+    ItemAbertura = ItensTomados();
+    CooProprio = std::move(coo);
+    CodigoDocumento = codigo;
+  }
+  void VoltaAoInicio() {
+    Retirou = true;
+    if (CodigoDocumento == 26) {
+      CupomRetirado = true;
+      Cupom = {};
+    }
+  }
 };
 
 // 998: the DadosECF row and the reference tables from the printer data of the decode.

@@ -1,6 +1,7 @@
 // Start of day and printer identification: the DadosECF row and the printer's tables
 // rebuilt from the printer data the decoder holds, single printer values, and the range
 // of the decode at its end.
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -131,13 +132,34 @@ std::string DataInvertida(const std::string& data) {
 
 }  // namespace
 
+namespace {
+
+bool SoZeros(const std::string& texto) { return texto.find_first_not_of('0') == std::string::npos; }
+
+}  // namespace
+
 void TrataFimDecodificacao(MontagemMFD&) {
   SeparaCampos(4);
   const auto& c = Estado().Campos;
-  GravaPeriodo({c[0], c[1], c[2], c[3]});
+  std::array<std::string, 4> periodo{c[0], c[1], c[2], c[3]};
+  // A decode whose later reductions or documents were withdrawn ends its count short of its
+  // start (none after it: zero): the interval is then that of what was stored.
+  const bool crzCurto = SoZeros(c[1]) || c[1] < c[0];
+  const bool dataCurta = !c[2].empty() && (SoZeros(c[3]) || c[3] < c[2]);
+  if (crzCurto || dataCurta) {
+    const std::array<std::string, 4> gravado = PeriodoGravado();
+    if (crzCurto) {
+      // No reduction stored: the documents are of the day the first count closes.
+      periodo[0] = gravado[0] != "000000" ? std::min(gravado[0], c[0]) : c[0];
+      periodo[1] = gravado[1] != "000000" ? gravado[1] : periodo[0];
+      if (periodo[1] < periodo[0]) periodo[1] = periodo[0];
+    }
+    if (dataCurta) periodo[3] = !gravado[3].empty() && gravado[3] >= c[2] ? gravado[3] : c[2];
+  }
+  GravaPeriodo(periodo);
 }
 
-void FimSemItemFinal() {
+std::array<std::string, 4> PeriodoGravado() {
   auto& estado = Estado();
   std::array<std::string, 4> periodo{"000000", "000000", "", ""};
   {
@@ -158,7 +180,9 @@ void FimSemItemFinal() {
       if (data > periodo[3]) periodo[3] = data;
     }
   }
-  GravaPeriodo(periodo);
+  return periodo;
 }
+
+void FimSemItemFinal() { GravaPeriodo(PeriodoGravado()); }
 
 }  // namespace MBancoMFD

@@ -5,6 +5,7 @@
 #include "engine/database/insercao_preparada.h"
 #include "engine/database/item_reception.h"
 #include "engine/database/pagamentos.h"
+#include "engine/kestrodec.h"
 #include "engine/messages.h"
 #include "engine/variaveis.h"
 #include "mfd/documento_interrompido.h"
@@ -93,6 +94,19 @@ void GravaEstornoDocumento(const std::string& valor, const std::string& coo) {
   MoveFormaPagamento(novo, valor, true);
 }
 
+std::string CooDaAbertura() {
+  const std::string& linha = Estado().Linha;
+  const char separador = kSeparadorCampo;
+  const size_t fim = linha.find('\0');
+  const size_t a = linha.find(separador);
+  if (a == std::string::npos || a > fim) return {};
+  const size_t b = linha.find(separador, a + 1);
+  if (b == std::string::npos || b > fim) return {};
+  const size_t c = linha.find(separador, b + 1);
+  if (c == std::string::npos || c > fim) return {};
+  return linha.substr(b + 1, c - b - 1);
+}
+
 bool AbreDocumento(int16_t codigo) {
   switch (codigo) {
     case 390: case 994: case 995: case kestro::kItemDocumentoInterrompido: case kestro::kItemReducaoRetirada:
@@ -105,7 +119,17 @@ bool AbreDocumento(int16_t codigo) {
 
 void AvisoDeMontagem(std::string texto) {
   Estado().AvisoNaMontagem = true;
+  AnotaAvisoMontagem(texto);
   MFuncoes::ExibeMensagem(texto, 0);
+}
+
+void AnotaAvisoMontagem(const std::string& texto) {
+  // Kept with the decode's damage: the front end shows those where it shows every warning
+  // (its error output and its log), with its own prefix.
+  constexpr std::string_view kPrefixo = "ATENCAO: ";
+  const auto anota = KestroDec().AvisoMontagem;
+  if (anota == nullptr) return;
+  anota(texto.compare(0, kPrefixo.size(), kPrefixo) == 0 ? texto.c_str() + kPrefixo.size() : texto.c_str());
 }
 
 }  // namespace MBancoMFD

@@ -54,10 +54,34 @@ void DentroDoDocumento(Montagem& m, F&& trata) {
   }
 }
 
+// The COO the item in hand states, when it is a document's first item of three fields or more
+// (date and time, a counter, the COO, ...); empty otherwise (a coupon names its COO in a line).
+std::string CooDaAbertura();
+
 // Whether an item in the builder's loop starts what it builds (a document or a register),
 // rather than finishing the one before (its closing time, the reading's COO range, a cut) or
 // ending the decode.
 bool AbreDocumento(int16_t codigo);
+
+// After a document was withdrawn: its items left are passed over up to the next item that
+// `inicia` takes for one the loop dispatches (a document, a register, the decoder's end),
+// which is left in hand. The item in hand is passed over only when it is the one that opened
+// the document (no item was taken since).
+template <typename Montagem>
+void PulaRestoDocumento(Montagem& m, bool (*inicia)(int16_t codigo, int16_t campos)) {
+  auto& estado = Estado();
+  if (ItensTomados() != m.ItemAbertura && inicia(estado.CodigoAtual, ContaCampos(estado))) {
+    m.ItemPendente = true;
+    return;
+  }
+  for (;;) {
+    AguardaRegistro(estado.CodigoAtual, estado.Linha);
+    if (inicia(estado.CodigoAtual, ContaCampos(estado))) {
+      m.ItemPendente = true;
+      return;
+    }
+  }
+}
 
 // A builder's loop: one item at a time, the messages let run before each, until the end
 // item clears Continua; an item a document left in hand is dispatched before the next.
@@ -68,7 +92,10 @@ void LacoMontagem(Montagem& m, void (*despacha)(Montagem&)) {
     ProcessaMensagens();
     if (m.ItemPendente) m.ItemPendente = false;
     else AguardaRegistro(estado.CodigoAtual, estado.Linha);
-    if (AbreDocumento(estado.CodigoAtual)) MarcaInicioDocumento();
+    if (AbreDocumento(estado.CodigoAtual)) {
+      MarcaInicioDocumento();
+      m.MarcaInicio(estado.CodigoAtual, CooDaAbertura());
+    }
     despacha(m);
   }
 }
@@ -85,5 +112,7 @@ void GravaEstornoDocumento(const std::string& valor, const std::string& coo);
 // A document stored without what damage left out of it: the warning is shown and the build
 // ends with the warning result.
 void AvisoDeMontagem(std::string texto);
+// The warning kept for the front end's report of the decode's damage (AvisoDeMontagem does).
+void AnotaAvisoMontagem(const std::string& texto);
 
 }  // namespace MBancoMFD

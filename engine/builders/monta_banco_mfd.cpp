@@ -110,9 +110,36 @@ std::string CooDaMensagem(const std::string& coo) {
 
 void DespachaRegistro(MontagemMFD& m) {
   const int16_t codigo = Estado().CodigoAtual;
+  // The decoder waits for what these hand back once their items are in.
+  if (codigo == 2 || codigo == 41 || codigo == 57 || codigo == 48) m.ParesDevidos = true;
   for (const auto& d : kDespacho)
     if (d.Codigo == codigo) return d.Trata(m);
   Ignora(m);
+}
+
+bool IniciaNoLacoMFD(int16_t codigo, int16_t campos) {
+  switch (codigo) {
+    case 888: case 889: case 997: case 999: case 994: case kestro::kItemReducaoRetirada: case 998: case 53:
+      return true;
+    // A printer-data record and a coupon open with no field (a line 1 has three or four).
+    case 1: case 26:
+      return campos == 0;
+    case 2:
+      return campos == 5;
+    // The follow-up items of these carry their code with another number of fields.
+    case 4: case 6: case 48: case 27: case 29: case 38: case 39: case 41: case 43: case 46: case 57:
+      return campos == 3;
+    case 31: case 33: case 37:
+      return campos == 3 || campos == 4;
+    case 45:
+      return campos == 1;
+    case 11: case 12: case 13: case 14:
+      return campos == 2;
+    case 16: case 18: case 19: case 54: case 55:
+      return true;
+    default:
+      return false;
+  }
 }
 
 [[noreturn]] void RegistroNaoTratado() {
@@ -127,27 +154,45 @@ int32_t MontaBancoMFD() {
   IniciaEstadoDecodificacao();
   estado.AvisoNaMontagem = false;
   estado.Linha.assign(kTamanhoLinha, ' ');
-  try {
-    // The run's working copy of the template, copied out when the run ends.
-    AbreBancoDados(estado.Parametros.PastaBase + "qm510\\mfd\\" + "MFD.mdb", Gravacao::Trabalho);
-    // Rows go in on a writer thread while the next items are handled.
-    estado.BancoDados.WriteBehind();
-    LacoMontagem(m, DespachaRegistro);
-    FechaBancoDados();
-    return estado.AvisoNaMontagem ? std::max(m.Resultado, 1) : m.Resultado;
-  } catch (const std::exception& erro) {
-    if (RetiraDocumento("Banco MFD ", m.CooAtual, erro)) {
-      try {
-        FimSemItemFinal();
-        FechaBancoDados();
-        return 1;
-      } catch (const std::exception& fim) {
-        SaidaDeErro("Banco MFD ", m.CooAtual, fim);
-        return 2;
+  if (const auto limpa = KestroDec().AvisoMontagem) limpa(nullptr);
+  bool pulaRetirado = false;
+  for (bool aberto = false;;) {
+    try {
+      if (!aberto) {
+        // The run's working copy of the template, copied out when the run ends.
+        AbreBancoDados(estado.Parametros.PastaBase + "qm510\\mfd\\" + "MFD.mdb", Gravacao::Trabalho);
+        // Rows go in on a writer thread while the next items are handled.
+        estado.BancoDados.WriteBehind();
+        aberto = true;
       }
+      if (pulaRetirado) {
+        pulaRetirado = false;
+        PulaRestoDocumento(m, IniciaNoLacoMFD);
+      }
+      LacoMontagem(m, DespachaRegistro);
+      FechaBancoDados();
+      return estado.AvisoNaMontagem ? std::max(m.Resultado, 1) : m.Resultado;
+    } catch (const std::exception& erro) {
+      const Retirada r = aberto ? RetiraDocumento("Banco MFD ", m.CooAtual, erro, m.ParesDevidos, m.CooProprio) : Retirada::Nenhuma;
+      if (r == Retirada::Segue) {
+        m.VoltaAoInicio();
+        m.Resultado = std::max(m.Resultado, 1);
+        pulaRetirado = true;
+        continue;
+      }
+      if (r == Retirada::Encerra) {
+        try {
+          FimSemItemFinal();
+          FechaBancoDados();
+          return 1;
+        } catch (const std::exception& fim) {
+          SaidaDeErro("Banco MFD ", m.CooAtual, fim);
+          return 2;
+        }
+      }
+      SaidaDeErro("Banco MFD ", m.CooAtual, erro);
+      return 2;
     }
-    SaidaDeErro("Banco MFD ", m.CooAtual, erro);
-    return 2;
   }
 }
 
@@ -155,12 +200,12 @@ namespace {
 
 // The message of a builder's error: the database, the document's COO, the cause and the
 // record. A write run behind names the record and document it was asked for, not those in hand.
-std::string TextoErro(const char* banco, const std::string& coo, const std::exception& erro) {
+std::string TextoErro(const char* banco, const std::string& coo, const std::exception& erro, bool cooDaOrigem = true) {
   const auto* adiado = dynamic_cast<const dao::DeferredError*>(&erro);
   // The decoder's own end (888) starts its text on a line of its own: here it follows the colon.
   std::string_view causa = erro.what();
   while (!causa.empty() && (causa.front() == '\r' || causa.front() == '\n')) causa.remove_prefix(1);
-  return banco + CooDaMensagem(adiado ? adiado->origin().document : coo) + ": " + std::string(causa) + " (" +
+  return banco + CooDaMensagem(adiado && cooDaOrigem ? adiado->origin().document : coo) + ": " + std::string(causa) + " (" +
          std::to_string(adiado ? adiado->origin().code : Estado().CodigoAtual) + ")";
 }
 
@@ -174,25 +219,36 @@ void EncerraDecoder() {
 
 }  // namespace
 
-bool RetiraDocumento(const char* banco, const std::string& coo, const std::exception& erro) {
+Retirada RetiraDocumento(const char* banco, const std::string& coo, const std::exception& erro, bool paresDevidos,
+                         const std::string& proprio) {
   // A record the builder cannot take (a value, a row or a line that is not there), not the
   // decoder's own end nor a database that fails to write (a full disk).
   if (const auto* motor = dynamic_cast<const ErroEngine*>(&erro)) {
-    if (motor->numero() == kErroDecoder) return false;
+    if (motor->numero() == kErroDecoder) return Retirada::Nenhuma;
   } else if (const auto* banco = dynamic_cast<const dao::Error*>(&erro)) {
     if (banco->code() == dao::kSqlError || banco->code() == dao::kCannotOpen || banco->code() == dao::kObjectClosed)
-      return false;
+      return Retirada::Nenhuma;
   } else {
-    return false;
+    return Retirada::Nenhuma;
   }
   // A follow-up of a document (its closing time, the reading's range) has no rows of its own.
   const auto* adiado = dynamic_cast<const dao::DeferredError*>(&erro);
-  if (!AbreDocumento(static_cast<int16_t>(adiado ? adiado->origin().code : Estado().CodigoAtual))) return false;
+  if (!AbreDocumento(static_cast<int16_t>(adiado ? adiado->origin().code : Estado().CodigoAtual)))
+    return Retirada::Nenhuma;
   const std::string texto = TextoErro(banco, coo, erro);
-  if (!VoltaAoInicioDocumento()) return false;
-  AvisoDeMontagem("ATENCAO: " + texto + ": documento retirado; os seguintes nao foram lidos");
-  EncerraDecoder();
-  return true;
+  if (!VoltaAoInicioDocumento()) return Retirada::Nenhuma;
+  // A write of an earlier document that failed behind took back the documents after it with
+  // it; a decoder waiting for totals takes no item until it has them.
+  const bool anterior = adiado != nullptr && adiado->origin().mark != MarcasDocumento();
+  // The document in hand is named by its own COO where its first item states it.
+  const std::string deste = anterior || proprio.empty() ? texto : TextoErro(banco, proprio, erro, false);
+  if (anterior || paresDevidos) {
+    AvisoDeMontagem("ATENCAO: " + deste + ": documento retirado; os seguintes nao foram lidos");
+    EncerraDecoder();
+    return Retirada::Encerra;
+  }
+  AvisoDeMontagem("ATENCAO: " + deste + ": documento retirado");
+  return Retirada::Segue;
 }
 
 void SaidaDeErro(const char* banco, const std::string& coo, const std::exception& erro) {

@@ -15,6 +15,7 @@
 #include "engine/database/item_reception.h"
 #include "engine/database/printer_tables.h"
 #include "engine/database/row_access.h"
+#include "engine/kestrodec.h"
 #include "engine/variaveis.h"
 
 namespace MBancoMFD {
@@ -48,13 +49,17 @@ void Documento(MontagemZ&) {
 
 // 29: the cancellation document, the coupon it cancels (the last one stored, whatever its
 // COO) marked, and a CupomFiscal row of its own tied to its COO row.
-void CancelamentoCupom(MontagemZ&) {
+void CancelamentoCupom(MontagemZ& m) {
   auto& banco = Estado().BancoDados;
   SeparaCampos(3);
   const std::string dataHora = Campo(0), ccf = Campo(1), coo = Campo(2);
   GravaCOOCupom(coo, ExtraiData(dataHora), ExtraiHora(dataHora), "29", ccf);
   const DocumentoCOO proprio = DocumentoAtual(coo);
-  {
+  if (m.CupomRetirado) {
+    // The coupon it cancels was withdrawn: the one stored before it is not the one cancelled.
+    AvisoDeMontagem("ATENCAO: Banco Z " + CooDaMensagem(coo) +
+                    ": o cupom cancelado foi retirado; o cancelamento nao foi aplicado");
+  } else {
     auto ultimo = banco.OpenRecordset("Select top 1 * From CupomFiscal ORDER BY Id DESC");
     if (!ultimo.Eof()) {
       ultimo.Edit();
@@ -183,32 +188,60 @@ bool TratadoNoLacoZ(int16_t codigo, int16_t campos) {
   return codigo > 15 || d->Campos == campos;
 }
 
+namespace {
+
+// After a withdrawn document: a document or the decoder's own item (a coupon's lines and the
+// registers carry codes up to 15), not the closing time of the one withdrawn.
+bool IniciaNoLacoZ(int16_t codigo, int16_t campos) {
+  return codigo > 15 && codigo != 995 && TratadoNoLacoZ(codigo, campos);
+}
+
+}  // namespace
+
 int16_t MontaBancoZ() {
   auto& estado = Estado();
   MontagemZ m;
   const ApontaCooEmMaos cooEmMaos(m.CooAtual);
   IniciaEstadoDecodificacao();
-  try {
-    estado.Linha.assign(kTamanhoLinha, ' ');
-    // The run's working copy of the template, copied out when the run ends.
-    AbreBancoDados(estado.CopiaPastaBase + "QM510\\Reducaoz\\" + "Z.mdb", Gravacao::Trabalho);
-    // Rows go in on a writer thread while the next items are handled.
-    estado.BancoDados.WriteBehind();
-    LacoMontagem(m, Despacha);
-    FechaBancoDados();
-    return m.Aviso ? 1 : -1;
-  } catch (const std::exception& erro) {
-    if (RetiraDocumento("Banco Z ", m.CooAtual, erro)) {
-      try {
-        FechaBancoDados();
-        return 1;
-      } catch (const std::exception& fim) {
-        SaidaDeErro("Banco Z ", m.CooAtual, fim);
-        return 0;
+  if (const auto limpa = KestroDec().AvisoMontagem) limpa(nullptr);
+  estado.AvisoNaMontagem = false;
+  bool pulaRetirado = false;
+  for (bool aberto = false;;) {
+    try {
+      if (!aberto) {
+        estado.Linha.assign(kTamanhoLinha, ' ');
+        // The run's working copy of the template, copied out when the run ends.
+        AbreBancoDados(estado.CopiaPastaBase + "QM510\\Reducaoz\\" + "Z.mdb", Gravacao::Trabalho);
+        // Rows go in on a writer thread while the next items are handled.
+        estado.BancoDados.WriteBehind();
+        aberto = true;
       }
+      if (pulaRetirado) {
+        pulaRetirado = false;
+        PulaRestoDocumento(m, IniciaNoLacoZ);
+      }
+      LacoMontagem(m, Despacha);
+      FechaBancoDados();
+      return m.Aviso || m.Retirou || estado.AvisoNaMontagem ? 1 : -1;
+    } catch (const std::exception& erro) {
+      const Retirada r = aberto ? RetiraDocumento("Banco Z ", m.CooAtual, erro, false, m.CooProprio) : Retirada::Nenhuma;
+      if (r == Retirada::Segue) {
+        m.VoltaAoInicio();
+        pulaRetirado = true;
+        continue;
+      }
+      if (r == Retirada::Encerra) {
+        try {
+          FechaBancoDados();
+          return 1;
+        } catch (const std::exception& fim) {
+          SaidaDeErro("Banco Z ", m.CooAtual, fim);
+          return 0;
+        }
+      }
+      SaidaDeErro("Banco Z ", m.CooAtual, erro);
+      return 0;
     }
-    SaidaDeErro("Banco Z ", m.CooAtual, erro);
-    return 0;
   }
 }
 

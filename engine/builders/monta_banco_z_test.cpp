@@ -101,9 +101,9 @@ TEST(ModeloDoCodigo, AModelNameIsKeptABareCodeGetsThePrefix) {
     EXPECT_EQ(MBancoMFD::ModeloDoCodigo(codigo), modelo) << codigo;
 }
 
-// The decoder's own end (fatal, unsupported, abort) ends the run; a record the builder cannot
-// take withdraws its document and ends the build with the warning result. Either way one
-// message, and the decoder is ended.
+// The decoder's own end (fatal, unsupported, abort) ends the run with one message, and the
+// decoder is ended; a record the builder cannot take withdraws its document with one warning,
+// and the build goes on to the decoder's end with the warning result.
 TEST_F(MontagemRZ, TheErrorExitReportsOnceAndEndsTheDecoder) {
   struct Caso {
     const char* nome;
@@ -111,7 +111,7 @@ TEST_F(MontagemRZ, TheErrorExitReportsOnceAndEndsTheDecoder) {
     std::string mensagem;
     int16_t resultado = 0;
   };
-  const std::string retirado = ": documento retirado; os seguintes nao foram lidos";
+  const std::string retirado = ": documento retirado";
   const std::vector<Caso> casos = {
       {"fatal error after coupon 123",
        Script({{{998, ""}}, Cupom("123"), {{888, Campos({"X"})}, {999, ""}}}),
@@ -122,10 +122,11 @@ TEST_F(MontagemRZ, TheErrorExitReportsOnceAndEndsTheDecoder) {
       {"abort as a follow-up inside a coupon",
        Script({{{998, ""}, {26, ""}}, Abertura("123"), {{2, Campos({"001", "T"})}, {888, Campos({kAbortado})}}}),
        "\r\nBanco Z 123: " + kAbortado.substr(2) + " (888)"},
-      {"item 13 with one field", {{13, Campos({"01"})}},
+      {"item 13 with one field", {{13, Campos({"01"})}, {999, ""}},
        "\r\nATENCAO: Banco Z 0: Invalid procedure call or argument (13)" + retirado, 1},
       {"a follow-up out of step",
-       Script({{{998, ""}, {26, ""}}, {{1, Campos({kData, "0", "000008", "77"})}, {2, Campos({"001", "T"})}}}),
+       Script({{{998, ""}, {26, ""}}, {{1, Campos({kData, "0", "000008", "77"})}, {2, Campos({"001", "T"})}},
+               {{999, ""}}}),
        "\r\nATENCAO: Banco Z 77: Registro (COD = 2) fora de sequencia na linha 1 do cupom (2)" + retirado, 1},
       {"a decoder that ends without its end item", {{998, ""}},
        "\r\nBanco Z 0: Decodificador encerrado sem o registro final (888)"},
@@ -135,7 +136,7 @@ TEST_F(MontagemRZ, TheErrorExitReportsOnceAndEndsTheDecoder) {
     mensagens.Textos.clear();
     EXPECT_EQ(Monta(c.itens), c.resultado) << c.nome;
     EXPECT_EQ(mensagens.Textos, std::vector<std::string>{c.mensagem}) << c.nome;
-    EXPECT_TRUE(Terminou) << c.nome << ": the decoder was ended";
+    EXPECT_EQ(Terminou, c.resultado == 0) << c.nome << ": the decoder was ended on an error only";
     Kestro_MFD_FinalizaThread();
   }
 }

@@ -171,6 +171,7 @@ void MovimentoCaixa(MontagemMFD& m) {
   if (pares.size() != static_cast<size_t>(kestro::kParesSangriaSuprimento)) FalhaArgumentoInvalido();
   auto entrega = Requer(KestroDec().Totalizadores, "setKestro_MFD_Totalizadores_Disponibiliza");
   for (const auto& par : pares) entrega(par.Rotulo.c_str(), par.Valor.c_str());
+  m.ParesDevidos = false;
 }
 
 // 43: a payment reversed on the document in hand.

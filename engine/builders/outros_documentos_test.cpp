@@ -173,6 +173,30 @@ TEST_F(OutrosTest, AReversalOfAMeansNotPaidWarnsAndChangesNothing) {
   EXPECT_EQ(Coluna("Select * From FormasPagamento", "Valor_Acumulado"), (Linha{"4,00", "0,00", "0,00", "0,00"}));
 }
 
+// A document the database cannot take after it moved a day total in memory (a reversal to a
+// means past the last): its rows and that move are taken back, the warning names the document,
+// the decoder is not ended, and the documents after it are built on the totals as they were.
+TEST_F(OutrosTest, AWithdrawnDocumentTakesBackItsTotalsAndTheBuildGoesOn) {
+  Sql({"UPDATE FormasPagamento SET Valor_Acumulado = '10,00' WHERE Descricao = 'Dinheiro'",
+       "INSERT INTO CupomFormasPgm (IndiceFormasPgm, Valor, COO, IdCOO) VALUES ('1', '10,00', '000400', 1)"});
+  EXPECT_EQ(Monta({I(45, {"2"}), I(0, {kDataHora, "000060", "000400", "000007"}),
+                   I(43, {kDataHora, "000061", "000401"}), I(0, {"10,00"}), I(0, {"1"}), I(0, {"9"}),
+                   I(995, {"12:00:09"}),
+                   I(45, {"2"}), I(0, {kDataHora, "000062", "000402", "000008"}), I(995, {"12:00:11"})}),
+            1);
+  ASSERT_EQ(mensagens_.Textos.size(), 1u);
+  EXPECT_NE(mensagens_.Textos[0].find("ATENCAO: Banco MFD 401: No current record. (0): documento retirado"),
+            std::string::npos)
+      << mensagens_.Textos[0];
+  EXPECT_EQ(mensagens_.Textos[0].find("os seguintes"), std::string::npos) << mensagens_.Textos[0];
+  EXPECT_EQ(Fake().Finalizacoes, 0);
+  EXPECT_EQ(Linhas("Select * From COO", {"COO", "HoraFinal"}),
+            (std::vector<Linha>{{"000400", "<null>"}, {"000402", "12:00:11"}}));
+  EXPECT_EQ(Coluna("Select * From CupomFormasPgm", "Cancelado"), (Linha{"False"}));
+  EXPECT_EQ(Coluna("Select * From FormasPagamento", "Valor_Acumulado"), (Linha{"10,00", "0,00", "0,00", "0,00"}));
+  EXPECT_EQ(Coluna("Select * From RelatorioGerencial", "CER"), (Linha{"0", "2"}));
+}
+
 TEST_F(OutrosTest, ManagementReportCountersMoveOnTheirRowAndAPositionPastTheLastFails) {
   EXPECT_EQ(Monta({I(45, {"2"}), I(0, {kDataHora, "000060", "000400", "000007"}), I(45, {"2"}),
                    I(0, {kDataHora, "000061", "000401", "000008"}), I(45, {"0"}),
@@ -195,7 +219,7 @@ TEST_F(OutrosTest, MissingRowsEndTheRunWithTheBuildersMessage) {
   EXPECT_TRUE(Fake().Totais.empty());
   EXPECT_EQ(Fake().Finalizacoes, 1);
   ASSERT_EQ(mensagens_.Textos.size(), 1u);
-  EXPECT_NE(mensagens_.Textos[0].find("Banco MFD 0: No current record. (0): documento retirado"), std::string::npos)
+  EXPECT_NE(mensagens_.Textos[0].find("Banco MFD 300: No current record. (0): documento retirado"), std::string::npos)
       << mensagens_.Textos[0];
   EXPECT_TRUE(Coluna("Select * From COO", "COO").empty());
 }

@@ -51,7 +51,7 @@ void GravaDocumento() {
 
 }  // namespace
 
-void TrataReducaoZ(MontagemMFD&) {
+void TrataReducaoZ(MontagemMFD& m) {
   auto& estado = Estado();
   SeparaCampos(5);
   const std::string crz = estado.Campos[3];
@@ -64,6 +64,7 @@ void TrataReducaoZ(MontagemMFD&) {
   GravaE18(crz);
   GravaGTInicioDia(GTInicioDia());
   DevolveTotalizadores(kestro::TipoRelatorio::Z, TotalizadoresReducaoZ());
+  m.ParesDevidos = false;
   ZeraAcumuladores();
 }
 
@@ -89,6 +90,7 @@ void TrataLeitura(MontagemMFD& m) {
   // Only the X reading's report takes the totals; after 4 and 6 no decoder would take
   // them and the hand-back would wait for ever.
   if (codigo == 48) DevolveTotalizadores(kestro::TipoRelatorio::X, TotalizadoresLeitura());
+  m.ParesDevidos = false;
 }
 
 }  // namespace MBancoMFD

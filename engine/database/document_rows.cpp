@@ -51,6 +51,7 @@ int64_t SeguraCOO(Colunas colunas) {
   linha.Codigo = estado.CodigoAtual;
   if (estado.CooEmMaos) linha.Documento = *estado.CooEmMaos;
   else linha.Documento.clear();
+  linha.Marca = MarcasDocumento();
   linha.Abertura = estado.BancoDados.Opening();
   linha.Mantida = true;
   return id;
@@ -122,6 +123,7 @@ void GravaCOOEmEspera() {
   dao::Origin origem;
   origem.code = linha.Codigo;
   origem.document = linha.Documento;
+  origem.mark = linha.Marca;
   Acrescenta("COO", linha.Colunas, &origem);
 }
 
@@ -134,6 +136,8 @@ void MarcaInicioDocumento() {
   if (marcada == abertura) ExecutaDepois(ComandoPreparado("RELEASE documento"), nullptr, 0, false, false);
   ExecutaDepois(ComandoPreparado("SAVEPOINT documento"), nullptr, 0, false, false);
   marcada = abertura;
+  Totais().MarcaDocumento();
+  ++MarcasDocumento();
 }
 
 bool VoltaAoInicioDocumento() {
@@ -152,7 +156,14 @@ bool VoltaAoInicioDocumento() {
   } catch (const dao::Error&) {
     return false;
   }
+  // The day's totals it moved in memory go back with its rows.
+  Totais().VoltaAoDocumento();
   return true;
+}
+
+uint64_t& MarcasDocumento() {
+  thread_local uint64_t marcas = 0;
+  return marcas;
 }
 
 int64_t ProximoIdCOO() {

@@ -29,8 +29,12 @@ void GravaCOOEmEspera();
 // taken back to here. Marked in the queue of writes, so it costs no wait.
 void MarcaInicioDocumento();
 // Every row written since the last mark taken back (a write of the document that failed
-// behind included), with the COO row held back. False when nothing was marked.
+// behind included), with the COO row held back, and the day's totals as they were at the
+// mark. False when nothing was marked.
 bool VoltaAoInicioDocumento();
+// How many documents were marked on this thread: a write run behind carries the count of its
+// document, so a failure found later tells whether it was of the document in hand.
+uint64_t& MarcasDocumento();
 // One column of the last COO row (the one added most recently); an empty table fails.
 void GravaCDC(const std::string& cdc);
 void GravaCRZ(const std::string& crz);

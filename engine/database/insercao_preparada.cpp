@@ -48,6 +48,7 @@ void ExecutaDepois(dao::Statement& comando, const dao::Value* valores, size_t n,
   origem.code = estado.CodigoAtual;
   if (estado.CooEmMaos) origem.document = *estado.CooEmMaos;
   else origem.document.clear();
+  origem.mark = MarcasDocumento();
   comando.ExecuteLater(valores, n, origem, exigeLinha);
 }
 

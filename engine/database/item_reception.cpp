@@ -27,7 +27,13 @@ void AguardaRegistro(int16_t& codigo, std::string& linha) {
     codigo = kCodigoErroDecoder;
     std::memcpy(linha.data(), texto, std::strlen(texto) + 1);
   }
+  ++ItensTomados();
   ProcessaMensagens();
+}
+
+uint64_t& ItensTomados() {
+  thread_local uint64_t tomados = 0;
+  return tomados;
 }
 
 void SeparaCampos(int16_t n) { SeparaCampos(Estado(), n); }

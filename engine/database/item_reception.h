@@ -18,6 +18,8 @@ inline constexpr int16_t kCodigoErroDecoder = 888;
 // never runs without handing its end item gives the item 888, so the take never waits
 // for an item that cannot come and never loops.
 void AguardaRegistro(int16_t& codigo, std::string& linha);
+// How many items AguardaRegistro has taken on this thread.
+uint64_t& ItensTomados();
 // Splits the thread's Linha into Campos slots 0 to n-1.
 void SeparaCampos(int16_t n);
 // The same on the thread's state in hand (finding it costs a call per item).

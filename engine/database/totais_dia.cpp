@@ -153,6 +153,7 @@ int TotaisDia::Coluna(TabelaDia tabela, std::string_view nome) {
 }
 
 std::vector<LinhaDia>& TotaisDia::Linhas(TabelaDia tabela) {
+  Guarda(static_cast<size_t>(tabela));
   Mantida& t = tabelas_[static_cast<size_t>(tabela)];
   if (!t.Carregada) Carrega(tabela);
   return t.Linhas;
@@ -195,6 +196,7 @@ void TotaisDia::Carrega(TabelaDia tabela) {
 void TotaisDia::Grava(TabelaDia tabela) {
   Mantida& t = tabelas_[static_cast<size_t>(tabela)];
   if (!t.Carregada || !t.Marca.Alterada) return;
+  Guarda(static_cast<size_t>(tabela));
   const DefinicaoTabela& d = Definicoes()[static_cast<size_t>(tabela)];
   auto& banco = Estado().BancoDados;
   struct Gravando {
@@ -230,6 +232,7 @@ void TotaisDia::Grava(TabelaDia tabela) {
 void TotaisDia::Descarta(TabelaDia tabela) {
   Mantida& t = tabelas_[static_cast<size_t>(tabela)];
   if (!t.Carregada) return;
+  Guarda(static_cast<size_t>(tabela));
   t.Carregada = false;
   t.Marca.Alterada = false;
   t.Marca.Versao = ++Contador();
@@ -242,6 +245,34 @@ void TotaisDia::Grava() {
 
 void TotaisDia::Descarta() {
   for (size_t i = 0; i < kTabelasDia; ++i) Descarta(static_cast<TabelaDia>(i));
+}
+
+void TotaisDia::MarcaDocumento() {
+  ++marca_;
+}
+
+void TotaisDia::Guarda(size_t i) {
+  Copia& c = copias_[i];
+  if (marca_ == 0 || c.Marca == marca_) return;
+  const Mantida& t = tabelas_[i];
+  c.Marca = marca_;
+  c.Carregada = t.Carregada;
+  c.Alterada = t.Marca.Alterada;
+  c.Linhas = t.Linhas;
+}
+
+void TotaisDia::VoltaAoDocumento() {
+  for (size_t i = 0; i < kTabelasDia; ++i) {
+    Copia& c = copias_[i];
+    if (c.Marca != marca_ || marca_ == 0) continue;
+    Mantida& t = tabelas_[i];
+    t.Carregada = c.Carregada;
+    t.Marca.Alterada = c.Alterada;
+    t.Linhas = std::move(c.Linhas);
+    t.Marca.Versao = ++Contador();
+    c.Linhas.clear();
+    c.Marca = 0;
+  }
 }
 
 bool TotaisDia::Watches(std::string_view sql) {

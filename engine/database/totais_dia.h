@@ -116,6 +116,12 @@ class TotaisDia final : public dao::StatementObserver {
   void Grava();
   // Everything held forgotten (nothing written).
   void Descarta();
+  // A document starts: what it changes in the held tables from here can be taken back.
+  // A table is copied only when the document first touches it.
+  void MarcaDocumento();
+  // The held tables as they were at the last mark; the rows written since are taken back by
+  // the caller (VoltaAoInicioDocumento).
+  void VoltaAoDocumento();
 
   // From here on the thread's database tells it before its statements.
   void Observa();
@@ -135,7 +141,17 @@ class TotaisDia final : public dao::StatementObserver {
   void Carrega(TabelaDia tabela);
   void Grava(TabelaDia tabela);
   void Descarta(TabelaDia tabela);
+  // Before the first change of the document in hand: the table as the mark left it.
+  void Guarda(size_t tabela);
+  struct Copia {
+    uint64_t Marca = 0;  // the mark it was taken under; 0: none
+    bool Carregada = false;
+    bool Alterada = false;
+    std::vector<LinhaDia> Linhas;
+  };
   std::array<Mantida, kTabelasDia> tabelas_;
+  std::array<Copia, kTabelasDia> copias_;
+  uint64_t marca_ = 0;
   bool gravando_ = false;  // its own statements concern nothing held
 };
 
