@@ -91,6 +91,16 @@ std::string Selecao(const Argumento& a) {
   return std::string(a.seLetras).substr(0, std::string(a.seLetras).find('|'));
 }
 
+// Good texts in every argument of an export: the first value of each row that holds.
+std::vector<std::string> TextosBons(const kestro::ArgumentosExport& linhas, size_t argumentos) {
+  std::vector<std::string> bons(argumentos, "1");
+  for (size_t i = 0; i < linhas.n; ++i) {
+    const Argumento& a = linhas.argumentos[i];
+    if (kestro::Seleciona(a, bons[a.se < 0 ? 0 : a.se].c_str())) bons[a.indice] = Bom(a);
+  }
+  return bons;
+}
+
 // Every file of the system folder (the settings) and of the working folder, with its bytes.
 std::map<std::string, std::string> Arquivos() {
   namespace fs = std::filesystem;
@@ -179,12 +189,7 @@ TEST_F(ArgumentosTabela, EveryRowRefusesTheBadTextsWithNothingSentOrBooked) {
     const Export& x = Exportacoes()[e];
     ASSERT_STREQ(linhas.nome, x.nome);
     EXPECT_TRUE(nomes.insert(x.nome).second) << x.nome;
-    // Good texts in every argument: the first value of each row that holds.
-    std::vector<std::string> bons(x.inteiros.size(), "1");
-    for (size_t i = 0; i < linhas.n; ++i) {
-      const Argumento& a = linhas.argumentos[i];
-      if (kestro::Seleciona(a, bons[a.se < 0 ? 0 : a.se].c_str())) bons[a.indice] = Bom(a);
-    }
+    const std::vector<std::string> bons = TextosBons(linhas, x.inteiros.size());
     for (size_t i = 0; i < linhas.n; ++i) {
       const Argumento& a = linhas.argumentos[i];
       SCOPED_TRACE(std::string(x.nome) + " " + a.nome);
@@ -240,11 +245,7 @@ TEST_F(ArgumentosTabela, DatesAreDaysOfTheCalendar) {
   for (size_t e = 0; e < nTabela; ++e) {
     const kestro::ArgumentosExport& linhas = tabela[e];
     const Export& x = Exportacoes()[e];
-    std::vector<std::string> bons(x.inteiros.size(), "1");
-    for (size_t i = 0; i < linhas.n; ++i) {
-      const Argumento& a = linhas.argumentos[i];
-      if (kestro::Seleciona(a, bons[a.se < 0 ? 0 : a.se].c_str())) bons[a.indice] = Bom(a);
-    }
+    const std::vector<std::string> bons = TextosBons(linhas, x.inteiros.size());
     for (size_t i = 0; i < linhas.n; ++i) {
       const Argumento& a = linhas.argumentos[i];
       if (a.leitor != Leitor::Data) continue;

@@ -851,11 +851,7 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutWritesOnlyThePrintersDocuments) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
   // The old layout: the same records without their sync marks (the version mark included).
-  std::string antigo;
-  for (size_t i = 0, m; i < sa.um.size(); i = m + 7) {
-    m = std::min(sa.um.find("\x16\x16\x16", i), sa.um.size());
-    antigo += sa.um.substr(i, m - i);
-  }
+  const std::string antigo = SemMarcas(sa.um);
   const auto tipo = [&sa](const testkit::DocumentoCapturado& d) {  // where its type stands without marks
     size_t marcas = 0;
     for (size_t i = sa.um.find("\x16\x16\x16"); i != std::string::npos && i <= d.inicio1; i = sa.um.find("\x16\x16\x16", i + 7))
@@ -909,11 +905,7 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutWritesOnlyThePrintersDocuments) {
 TEST_F(QuadrelE2E, ADocumentTheDatabaseRefusesCostsThatDocumentOnly) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
-  std::string antigo;
-  for (size_t i = 0, m; i < sa.um.size(); i = m + 7) {
-    m = std::min(sa.um.find("\x16\x16\x16", i), sa.um.size());
-    antigo += sa.um.substr(i, m - i);
-  }
+  const std::string antigo = SemMarcas(sa.um);
   const auto& voucher = sa.Primeiro(38);
   const size_t marcasAntes = [&] {
     size_t n = 0;
