@@ -62,6 +62,17 @@ bool AguardaRecepcao(std::chrono::milliseconds) {
   l.silencio = false;
   return !l.pecas[l.peca].empty();
 }
+// A piece read in part is an earlier answer whose rest is still on the line: the line drops
+// it and its silence, and the talk goes on with the next piece. A piece not begun is the
+// answer still to come.
+bool EsvaziaLinha(bool) {
+  Linha& l = gLinha;
+  if (l.peca < l.pecas.size() && l.posicao > 0 && l.posicao < l.pecas[l.peca].size()) {
+    l.posicao = l.pecas[l.peca].size();
+    l.silencio = true;
+  }
+  return true;
+}
 
 bool LogLigado() { return false; }
 void LogTexto(const char*) {}
