@@ -771,6 +771,136 @@ TEST_F(QuadrelE2E, DamageLinesNameTheMemberTheUserHas) {
   }
 }
 
+// The run's first listing part, cut into its documents (a document ends with blank lines).
+std::vector<std::string> DocumentosDaListagem() {
+  std::string texto;
+  for (const auto& e : fs::directory_iterator("inst/Saida/QM510/12345678"))
+    if (e.path().filename().string().rfind("MFD_001_", 0) == 0) texto = testkit::ReadFile(e.path().string());
+  std::vector<std::string> documentos;
+  for (size_t i = 0; i < texto.size();) {
+    while (texto.compare(i, 2, "\r\n") == 0) i += 2;
+    if (i >= texto.size()) break;
+    const size_t fim = std::min(texto.find("\r\n\r\n\r\n\r\n", i), texto.size());
+    documentos.push_back(texto.substr(i, fim - i));
+    i = fim;
+  }
+  return documentos;
+}
+
+// Whether every document of `parte` is one of `todos`, in the same order. Readings and
+// reductions list the day's totals the engine sums from the documents kept: not compared.
+bool EmOrdemEntre(const std::vector<std::string>& parte, const std::vector<std::string>& todos) {
+  size_t j = 0;
+  for (const std::string& d : parte) {
+    if (d.find("VENDA BRUTA") != std::string::npos) continue;
+    while (j < todos.size() && todos[j] != d) ++j;
+    if (j == todos.size()) return false;
+    ++j;
+  }
+  return true;
+}
+
+// The listing takes back what the record files withdraw: after damage its documents are the
+// sound run's, in order, the withdrawn ones left out (never listed renumbered), and every
+// document before the damage is there.
+TEST_F(QuadrelE2E, TheListingLeavesOutWhatTheRecordFilesWithdraw) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const auto sa0 = DocumentosDaListagem();
+  ASSERT_GT(sa0.size(), 10u);
+  const auto com = [](std::string s, size_t i, const std::string& bytes) { return s.replace(i, bytes.size(), bytes); };
+  const auto& cupom = sa.Primeiro(26);
+  const auto& gerencial = sa.Primeiro(45);
+  // The record whose mark was lost did not end where a mark confirms it: it goes too.
+  const testkit::DocumentoCapturado* antesDoGerencial = nullptr;
+  for (const auto& d : sa.documentos)
+    if (d.fim1 == gerencial.inicio1) antesDoGerencial = &d;
+  ASSERT_NE(antesDoGerencial, nullptr);
+  struct Caso {
+    const char* nome;
+    std::string um;
+    const testkit::DocumentoCapturado* danificado;
+    const testkit::DocumentoCapturado* primeiroRetirado;  // the run on the set cut where it starts
+  };
+  const std::vector<Caso> casos = {
+      {"a coupon's date digit made a non-digit", com(sa.um, cupom.inicio1 + 14, "$"), &cupom, &cupom},
+      {"a coupon's type read as unknown", com(sa.um, cupom.inicio1 + 7, "1"), &cupom, &cupom},
+      {"a document lost unseen", com(sa.um, gerencial.inicio1, "777"), &gerencial, antesDoGerencial},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const auto* corte = c.primeiroRetirado;
+    ASSERT_EQ(RodaMembros(sa.um.substr(0, corte->inicio1), sa.dois.substr(0, corte->inicio2)), 2) << saida;
+    const auto antes = DocumentosDaListagem();
+    EXPECT_EQ(RodaMembros(c.um, sa.dois), 2) << saida;
+    const auto docs = DocumentosDaListagem();
+    EXPECT_TRUE(EmOrdemEntre(docs, sa0)) << "a document of no sound run";
+    EXPECT_LT(docs.size(), sa0.size());
+    char coo[16];
+    std::snprintf(coo, sizeof coo, "COO:%06d", c.danificado->coo);
+    for (const std::string& d : docs) EXPECT_EQ(d.find(coo), std::string::npos) << "the withdrawn document listed:\n" << d;
+    ASSERT_FALSE(antes.empty());
+    ASSERT_LE(antes.size(), docs.size());
+    for (size_t i = 0; i < antes.size(); ++i) EXPECT_EQ(docs[i], antes[i]) << "a document before the damage lost";
+  }
+
+  // The old layout holds records until their texts are shown in place: those withdrawn when
+  // the texts cannot be aligned, or when the next type shows one misread, are not listed.
+  std::string antigo;
+  size_t marcas = 0;
+  for (size_t i = 0, m; i < sa.um.size(); i = m + 7) {
+    m = std::min(sa.um.find("\x16\x16\x16", i), sa.um.size());
+    antigo += sa.um.substr(i, m - i);
+    if (m < sa.um.size() && m < sa.Primeiro(48).inicio1) ++marcas;
+  }
+  const auto& leitura = sa.Primeiro(48);
+  const size_t tipoLeitura = leitura.inicio1 + 7 - 7 * (marcas + 1);
+  ASSERT_EQ(antigo.substr(tipoLeitura, 3), "048");
+  ASSERT_EQ(RodaMembros(antigo.substr(0, tipoLeitura), sa.dois.substr(0, leitura.inicio2)), 2) << saida;
+  const auto antesDaLeitura = DocumentosDaListagem();
+  const struct {
+    const char* nome;
+    std::string um, dois;
+    const std::vector<std::string>* antes;
+  } antigos[] = {
+      {"old layout: a text end lost in a coupon", antigo, com(sa.dois, sa.dois.find('\xFF', cupom.inicio2), "X"), nullptr},
+      {"old layout: a reading's type read as printer data", com(antigo, tipoLeitura, "001"), sa.dois, &antesDaLeitura},
+  };
+  for (const auto& c : antigos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(RodaMembros(c.um, c.dois), 2) << saida;
+    const auto docs = DocumentosDaListagem();
+    EXPECT_TRUE(EmOrdemEntre(docs, sa0)) << "a document of no sound run";
+    EXPECT_LT(docs.size(), sa0.size());
+    if (c.antes == nullptr) continue;
+    ASSERT_LE(c.antes->size(), docs.size());
+    for (size_t i = 0; i < c.antes->size(); ++i) EXPECT_EQ(docs[i], (*c.antes)[i]) << "a document before the damage lost";
+  }
+
+  // The test kit's sample (no printer-data record): a type digit near the start withdraws what
+  // the count cannot show right, and the listing leaves out the same.
+  Amostra("QM510_12345678", 3, 5);
+  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
+  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  const auto amostra = DocumentosDaListagem();
+  const auto r = RegistrosDaFita(um);
+  size_t cupomDia2 = std::string::npos;
+  for (int n = 5; const auto& x : r)
+    if (x.tipo == "026" && n-- == 0) cupomDia2 = x.marca;
+  ASSERT_NE(cupomDia2, std::string::npos);
+  for (const auto& [nome, danificado] : {std::pair<const char*, std::string>{"a type digit", com(um, cupomDia2 + 7, "1")},
+                                         {"a non-digit in a time stamp", com(um, cupomDia2 + 14, "$")}}) {
+    SCOPED_TRACE(nome);
+    EXPECT_EQ(RodaMembros(danificado, dois), 2) << saida;
+    const auto docs = DocumentosDaListagem();
+    EXPECT_TRUE(EmOrdemEntre(docs, amostra)) << "a document of no sound run";
+    EXPECT_LT(docs.size(), amostra.size());
+    EXPECT_GT(docs.size(), 5u);
+  }
+}
+
 // The old layout: the same records without their sync marks (the version mark included).
 std::string SemMarcas(const std::string& um) {
   std::string antigo;

@@ -1292,6 +1292,12 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
         fim = FimDecodificacao::Entrada;
         break;
       }
+      // The records it settled wrote their held lines only now: a failure there ends the decode
+      // before another record is read.
+      if (!ErroSaida().empty()) {
+        fim = FimDecodificacao::FalhaSaida;
+        break;
+      }
     }
     motivo = anotados != nullptr ? (InterrupcaoPendente() ? Interrupcao::Usuario : Interrupcao::Nenhuma)
                                  : PedidoInterrupcao();

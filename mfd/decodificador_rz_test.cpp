@@ -906,12 +906,40 @@ TEST(DecodificadorRZ, WithoutConsumerOnlyTheListingIsWrittenAndTheResultIsOne) {
   CaptureWriterRZ w;
   w.Cabecalho(Cabecalho());
   CupomSimples(w);
-  w.Tipo(68);
   w.Grava(".");
   std::filesystem::create_directories("out");
   EXPECT_EQ(1, Kestro_MFD_Decoder_SemBanco("out\\", ".\\", ".\\"));
   EXPECT_NE(Listagem().find("001 7891234567890"), std::string::npos);
   EXPECT_EQ(1, Kestro_MFD_Decoder("out\\", ".\\", ".\\"));
+}
+
+// The coupon that ended where an unknown type stands is withdrawn: its lines are not listed,
+// with a consumer or without one, and the listing before it is the sound run's.
+TEST(DecodificadorRZ, WithdrawnCouponIsNotListed) {
+  CaptureWriterRZ inteira;
+  inteira.Cabecalho(Cabecalho());
+  inteira.Documento(38, kCarimbo);
+  inteira.Grava(".");
+  std::filesystem::create_directories("out");
+  ASSERT_EQ(1, Kestro_MFD_Decoder_SemBanco("out\\", ".\\", ".\\"));
+  const std::string antes = Listagem();
+  ASSERT_FALSE(antes.empty());
+
+  CaptureWriterRZ w;
+  w.Cabecalho(Cabecalho());
+  w.Documento(38, kCarimbo);
+  CupomSimples(w);
+  w.Tipo(68);
+  w.Grava(".");
+  for (const bool comConsumidor : {false, true}) {
+    SCOPED_TRACE(comConsumidor);
+    std::filesystem::remove("out/MFD.txt");
+    if (comConsumidor) Decodifica(w);
+    else ASSERT_EQ(1, Kestro_MFD_Decoder_SemBanco("out\\", ".\\", ".\\"));
+    const std::string listagem = Listagem();
+    EXPECT_EQ(std::string::npos, listagem.find("001 7891234567890")) << listagem;
+    EXPECT_EQ(antes, listagem);
+  }
 }
 
 // A stop request made while no decode runs is not the next decode's; one made during the

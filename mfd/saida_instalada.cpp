@@ -46,10 +46,16 @@ void SaidaReal::IniciaRegistro() {
   registroCortado_ = false;
   retendo_ = true;
   inicioRegistro_ = kestro::mfd::IniciaRegistro();
+  // Its lines wait with its items: a record withdrawn later lists nothing.
+  RetemListagem();
+  linhasRegistro_ = PosicaoRetida();
 }
 
 void SaidaReal::EncerraRegistro() {
-  if (registroCortado_) kestro::mfd::DescartaRegistro(inicioRegistro_);
+  if (registroCortado_) {
+    kestro::mfd::DescartaRegistro(inicioRegistro_);
+    DescartaListagemDesde(linhasRegistro_);
+  }
   registroCortado_ = false;  // the items of the decode's end go on
 }
 
@@ -57,6 +63,7 @@ void SaidaReal::LiberaRegistros() {
   retendo_ = false;
   confirmados_ = false;
   kestro::mfd::ConfirmaRegistro();
+  LiberaListagem();
   if (paresDevidos_ != 0) kestro::mfd::RecebeParesAdiados(std::exchange(paresDevidos_, 0));
 }
 
@@ -66,6 +73,7 @@ void SaidaReal::DescartaRegistros() {
     return;
   }
   kestro::mfd::DescartaRegistro(fimConfirmados_);
+  DescartaListagemDesde(linhasConfirmadas_);
   paresDevidos_ = paresConfirmados_;
 }
 
@@ -73,11 +81,14 @@ void SaidaReal::RetemConfirmados() {
   if (!retendo_) return;
   confirmados_ = true;
   fimConfirmados_ = kestro::mfd::FimRetidos();
+  linhasConfirmadas_ = PosicaoRetida();
   paresConfirmados_ = paresDevidos_;
 }
 
 void SaidaReal::DescartaUltimoRegistro() {
-  if (retendo_) kestro::mfd::DescartaRegistro(inicioRegistro_);
+  if (!retendo_) return;
+  kestro::mfd::DescartaRegistro(inicioRegistro_);
+  DescartaListagemDesde(linhasRegistro_);
 }
 
 bool SaidaReal::RetencaoGrande() { return retendo_ && kestro::mfd::RetencaoGrande(); }
@@ -87,6 +98,7 @@ void SaidaReal::DescartaRetidos() {
   confirmados_ = false;
   paresDevidos_ = 0;
   kestro::mfd::DescartaRetidos();
+  DescartaListagem();
 }
 
 bool SaidaReal::TomaTotalizador(ParTotalizador& par) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "mfd/saida_decodificador.h"
+#include "mfd/saida_mfd.h"
 
 namespace kestro::mfd {
 
@@ -38,6 +39,8 @@ class SaidaReal final : public SaidaDecodificador {
   bool retendo_ = false;
   bool excedido_ = false;
   uint32_t inicioRegistro_ = 0;  // the open record's first item in the queue
+  PosicaoListagem linhasRegistro_;     // ... and its first listing line held
+  PosicaoListagem linhasConfirmadas_;  // the listing held with RetemConfirmados ends here
   int paresDevidos_ = 0;         // pairs held records asked for: taken once they are let go
   bool confirmados_ = false;     // items kept back with RetemConfirmados ...
   uint32_t fimConfirmados_ = 0;  // ... up to this index of the queue

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "mfd/estado_decodificador.h"
 #include "platform/paths.h"
@@ -52,6 +53,21 @@ struct Saida {
 Saida g_saida;
 uint64_t g_limiteParte = kLimiteParte;
 bool g_suspensa = false;
+
+// What held records listed, in order, with the part bookkeeping done between their lines.
+struct Retencao {
+  struct Controle {
+    size_t posicao;  // in bytes
+    int32_t coo;
+    bool cooNoIntervalo;
+  };
+  bool ativa = false;
+  std::string bytes;
+  std::vector<Controle> controles;
+  const char* pastaVista = nullptr;  // the decode's folder text, copied only when it changes
+  std::string pasta;
+};
+Retencao g_retencao;
 
 // A short or missing listing must not pass for a good decode: the first failure is kept,
 // with the system's cause (errno of the call that failed) in words.
@@ -127,6 +143,7 @@ bool Branco(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 }  // namespace
 
 void IniciaSaida(uint8_t divide) {
+  DescartaListagem();
   g_saida.listagemDesejada = divide == 0;
   g_saida.novaParte = divide != 0;
   g_saida.numeroParte = 0;
@@ -138,13 +155,10 @@ void IniciaSaida(uint8_t divide) {
   g_saida.erro.clear();
 }
 
-void ControlePartes(const char* pasta, int32_t coo, bool cooNoIntervalo) {
-  if (g_suspensa) return;
-  if (!g_saida.indice && g_saida.erro.empty()) {
-    g_saida.indice = Cria(std::string(pasta) + "MFDsplit\\MFD_000.txt");
-    const char cabecalho[] = "Arquivo   COO Ini - COO Fim\r\n";
-    Escreve(g_saida.indice, cabecalho, sizeof cabecalho - 1);
-  }
+namespace {
+
+// Split bookkeeping of one record: its first and last COO, and the part closed past its limit.
+void AnotaParte(int32_t coo, bool cooNoIntervalo) {
   if (!g_saida.cooIniTomado && cooNoIntervalo) {
     std::snprintf(g_saida.cooIni, sizeof g_saida.cooIni, "%06d", coo);
     g_saida.cooIniTomado = coo >= 1;
@@ -157,7 +171,58 @@ void ControlePartes(const char* pasta, int32_t coo, bool cooNoIntervalo) {
   }
 }
 
+}  // namespace
+
+void ControlePartes(const char* pasta, int32_t coo, bool cooNoIntervalo) {
+  if (g_suspensa) return;
+  if (!g_saida.indice && g_saida.erro.empty()) {
+    g_saida.indice = Cria(std::string(pasta) + "MFDsplit\\MFD_000.txt");
+    const char cabecalho[] = "Arquivo   COO Ini - COO Fim\r\n";
+    Escreve(g_saida.indice, cabecalho, sizeof cabecalho - 1);
+  }
+  // A part closes after the lines the sound records before it listed, not after held ones.
+  if (g_retencao.ativa) {
+    g_retencao.controles.push_back({g_retencao.bytes.size(), coo, cooNoIntervalo});
+    return;
+  }
+  AnotaParte(coo, cooNoIntervalo);
+}
+
+void RetemListagem() { g_retencao.ativa = true; }
+
+PosicaoListagem PosicaoRetida() { return {g_retencao.bytes.size(), g_retencao.controles.size()}; }
+
+void DescartaListagemDesde(PosicaoListagem desde) {
+  if (desde.bytes < g_retencao.bytes.size()) g_retencao.bytes.resize(desde.bytes);
+  if (desde.eventos < g_retencao.controles.size()) g_retencao.controles.resize(desde.eventos);
+}
+
+void DescartaListagem() {
+  g_retencao.ativa = false;
+  g_retencao.pastaVista = nullptr;
+  g_retencao.bytes.clear();
+  g_retencao.controles.clear();
+}
+
+void LiberaListagem() {
+  if (!g_retencao.ativa) return;
+  g_retencao.ativa = false;
+  const char* pasta = g_retencao.pasta.c_str();
+  const std::string& b = g_retencao.bytes;
+  size_t feito = 0;
+  for (const auto& c : g_retencao.controles) {
+    if (c.posicao > feito) Kestro_MFD_GravaTexto(pasta, b.data() + feito, static_cast<int>(c.posicao - feito));
+    feito = c.posicao;
+    AnotaParte(c.coo, c.cooNoIntervalo);
+  }
+  if (b.size() > feito) Kestro_MFD_GravaTexto(pasta, b.data() + feito, static_cast<int>(b.size() - feito));
+  g_retencao.bytes.clear();
+  g_retencao.controles.clear();
+}
+
 bool FechaSaida() {
+  // Held lines are the decode's: its end, whatever it was, writes them.
+  LiberaListagem();
   if (g_saida.indice) LinhaDoIndice();
   Fecha(g_saida.indice);
   Fecha(g_saida.mfdTxt);
@@ -180,8 +245,18 @@ int Kestro_MFD_GravaTexto(const char* pasta, const void* dados, int count) {
   if (g_suspensa) return 1;
   // The folder's name is copied only when a file is made, not at every write.
   const auto base = [pasta] { return std::string(pasta == nullptr ? "" : pasta); };
-  // After a failure nothing is created again: the decode ends at its next record.
+  // After a failure nothing is created again: the decode ends at its next record. Made at the
+  // first line even while lines are held, so that a listing that cannot be made ends the
+  // decode at the record that was to write it.
   if (g_saida.listagemDesejada && !g_saida.mfdTxt && g_saida.erro.empty()) g_saida.mfdTxt = Cria(base() + "MFD.txt");
+  if (g_retencao.ativa) {
+    if (pasta != g_retencao.pastaVista) {
+      g_retencao.pastaVista = pasta;
+      g_retencao.pasta = pasta == nullptr ? "" : pasta;
+    }
+    if (dados != nullptr && count > 0) g_retencao.bytes.append(static_cast<const char*>(dados), static_cast<size_t>(count));
+    return 1;
+  }
   if (g_saida.novaParte) {
     g_saida.novaParte = false;
     Fecha(g_saida.parte);

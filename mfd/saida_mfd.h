@@ -1,6 +1,7 @@
 // The decoder's listing output: "MFD.txt" or the numbered parts "MFDsplit\MFD_nnn.txt"
 // with their index "MFD_000.txt", the 48-column line writer and its modes, and the trims.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,6 +22,19 @@ void ControlePartes(const char* pasta, int32_t coo, bool cooNoIntervalo);
 bool FechaSaida();
 // While set, no listing file is made nor written (a decode's first pass, which only checks).
 void SuspendeListagem(bool suspensa);
+// Lines of records the decoder still holds wait with them: from RetemListagem on, what is
+// written (line ends as they were then, part bookkeeping included) is kept until
+// LiberaListagem writes it, or DescartaListagem / DescartaListagemDesde drops it.
+// FechaSaida writes what is still held.
+struct PosicaoListagem {
+  size_t bytes = 0;
+  size_t eventos = 0;
+};
+void RetemListagem();
+PosicaoListagem PosicaoRetida();
+void DescartaListagemDesde(PosicaoListagem desde);
+void LiberaListagem();
+void DescartaListagem();
 // The first listing failure of this decode as the text of item 888; empty while none.
 const std::string& ErroSaida();
 
