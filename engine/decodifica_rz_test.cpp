@@ -383,9 +383,66 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
     EXPECT_GT(perdidas, 0u);
   }
 
+  {
+    // A text end lost in the second coupon's texts, after the first coupon's consumer number
+    // showed them in place: stream 1 is whole, so the documents that take no text are read on
+    // and kept; every one that took texts since that point goes, as does the day's reduction.
+    SCOPED_TRACE("a text end lost in a coupon");
+    const auto [r, linhas, m] = roda(um, com(dois, dois.find('\xFF', p[0].dois + 1), 'X'));
+    EXPECT_EQ(r, 1);
+    ASSERT_FALSE(m.empty());
+    EXPECT_NE(m.front().find("ATENCAO: textos de MFD2.bin nao puderam ser alinhados"), std::string::npos) << m.front();
+    for (const std::string& l : linhas) EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
+    // Lost: both coupons (COO 11 and 12: the first one's texts after its consumer number are in
+    // doubt too); kept: the cancellation, the reading, the management report, the vouchers, the
+    // withdrawal, the supply and the reduction.
+    for (const std::string& l : referencia) {
+      const std::string campos = l.substr(44, 30);  // past the serial and the model
+      const bool tomaTextos = campos.find("000011") != std::string::npos || campos.find("000012") != std::string::npos;
+      EXPECT_EQ(linhas.count(l), tomaTextos ? 0u : 1u) << l;
+    }
+  }
+
+  {
+    // The same, with a coupon after the reading: it takes texts, out of place now, and goes;
+    // the reading before it and the reduction after it are kept.
+    SCOPED_TRACE("a coupon after texts were lost");
+    testkit::CaptureWriterRZ w2;
+    PrimeiroCupom(w2);
+    testkit::CaptureWriterRZ::Venda v;
+    v.preco = 250;
+    v.quantidade = 2000;
+    v.total = 500;
+    const uint64_t segundo = w2.Fluxos().TamanhoFluxo2();
+    for (const char* nome : {"MARIA", "ANA"}) {
+      if (nome[0] == 'A') w2.LeituraX(48, kCarimbo + 400);
+      w2.Cupom(26);
+      w2.Abertura(kCarimbo + 500, "123.456.789-09", nome, "RUA B, 2");
+      w2.VendaItem(2, v);
+      w2.Totalizacao(500, '0', 0, 500);
+      w2.Pagamento(1, 1000);
+      w2.Fechamento(40, 500);
+    }
+    w2.ReducaoZComCRZ(kCarimbo + 600, 41);
+    const std::string d2 = w2.Fluxos().fluxo2();
+    const auto [rs, sao, ms] = roda(w2.Fluxos().fluxo1(), d2);
+    ASSERT_EQ(rs, -1);
+    const auto [r, linhas, m] = roda(w2.Fluxos().fluxo1(), com(d2, d2.find('\xFF', segundo + 1), 'X'));
+    EXPECT_EQ(r, 1);
+    ASSERT_FALSE(m.empty());
+    EXPECT_NE(m.front().find("ATENCAO: 1 registros que levam textos retirados apos o desalinhamento de MFD2.bin"),
+              std::string::npos)
+        << m.front();
+    for (const std::string& l : linhas) EXPECT_EQ(sao.count(l), 1u) << "a line the sound run does not have: " << l;
+    std::vector<std::string> mantidas;
+    for (const std::string& l : sao)
+      if (linhas.count(l) != 0) mantidas.push_back(l.substr(0, 3) + l.substr(44, 6) + l.substr(74, 2));
+    EXPECT_EQ(mantidas, (std::vector<std::string>{"E16000000LX", "E16000000RZ"}));
+  }
+
   // No document at all: the header's counter damaged, the header's texts cut short, a text end
-  // lost in stream 2 (in the header, or in a coupon's texts: nothing shows where its texts
-  // slipped, so every document that took texts goes), and a scan of one frame cut in half.
+  // lost in the header's texts (nothing showed them in place: the header is part of every
+  // document), and a scan of one frame cut in half.
   testkit::CaptureWriterRZ um1;
   PrimeiroCupom(um1);
   namespace enc = testkit::pfd;
@@ -404,8 +461,6 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
       {"stream 2 cut in its header", [&] { GravaMembro(um, dois.substr(0, 100)); },
        "ATENCAO: captura cortada em MFD2.bin, byte 100"},
       {"a text end lost in the header", [&] { GravaMembro(um, com(dois, dois.find('\xFF'), '\xFE')); },
-       "ATENCAO: textos de MFD2.bin nao puderam ser alinhados"},
-      {"a text end lost in a coupon", [&] { GravaMembro(um, com(dois, dois.find('\xFF', p[0].dois + 1), 'X')); },
        "ATENCAO: textos de MFD2.bin nao puderam ser alinhados"},
       {"a scan of one frame cut in half", [&] { testkit::WriteFile("mfd/QM510_12345678.5", quadro.substr(0, 450)); },
        "ATENCAO: captura cortada em QM510_12345678.5, byte 450: o ultimo quadro esta incompleto"},

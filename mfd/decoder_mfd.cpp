@@ -95,6 +95,10 @@ std::string Decodificador::Texto() {
 void Decodificador::Texto(std::string& destino) {
   char buffer[kTamanhoBufferLeitura];
   leuTextos_ = true;
+  if (textosPerdidos_) {
+    destino.clear();
+    return;
+  }
   const uint64_t antes = PosicaoFluxo(2);
   const int n = Kestro_MFD_LeFluxoAlfanumerico(1, buffer, fluxo2.c_str(), 1);
   if (n < 0) EsgotaTexto(antes);
@@ -104,6 +108,7 @@ void Decodificador::Texto(std::string& destino) {
 std::string Decodificador::TextoSemNulos() {
   auto& buffer = kestro::EstadoMFD().BufferLeitura;
   leuTextos_ = true;
+  if (textosPerdidos_) return {};
   const uint64_t antes = PosicaoFluxo(2);
   if (Kestro_MFD_LeFluxoAlfanumericoTexto(1, buffer.data(), fluxo2.c_str(), 1) != 1) {
     EsgotaTexto(antes);
@@ -120,6 +125,7 @@ void Decodificador::PulaBytes(int32_t n) {
   auto& buffer = kestro::EstadoMFD().BufferLeitura;
   const int32_t pedaco = static_cast<int32_t>(buffer.size()) - 1;
   if (n > 0) leuTextos_ = true;
+  if (textosPerdidos_) return;
   while (n > 0) {
     const int32_t k = n < pedaco ? n : pedaco;
     if (Kestro_MFD_LeFluxoAlfanumerico(k, buffer.data(), fluxo2.c_str(), 2) < 0) {
@@ -229,6 +235,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   registroDanificado_ = false;
   conferencia_ = Conferencia::Nenhuma;
   leuTextos_ = false;
+  retiradoPorTextos_ = false;
   tipo_ = estado_.TipoRegistro;
   inicioRegistro_ = PosicaoFluxo(1) - 3;  // its type's offset
   saida_.IniciaRegistro();
@@ -254,6 +261,14 @@ void Decodificador::AbreRegistro(bool retirado) {
 
 void Decodificador::FechaRegistro() {
   VerificaExcesso();
+  if (textosPerdidos_ && leuTextos_ && registroAberto_ && !registroCortado_) {
+    // Its texts would be taken out of place.
+    registroCortado_ = true;
+    registroDanificado_ = true;
+    retiradoPorTextos_ = true;
+    ++retiradosPorTextos_;
+    saida_.CortaRegistro();
+  }
   registroAberto_ = false;
   saida_.EncerraRegistro();
   if (std::exchange(retemNoFecho_, false) && !registroCortado_) {
@@ -311,6 +326,12 @@ void Decodificador::ConfereDocumentoAlterado(const std::string& coo) {
 
 void Decodificador::EsgotaTexto(uint64_t antes) {
   const bool seguia = !esgotada_ && !lendoCabecalho_;
+  if (seguia && PosicaoFluxo(2) == antes && PodeSeguirSemTextos()) {
+    // Stream 2 ended on a text's end while a record still wants one: its texts slipped.
+    // Stream 1 is whole and read on past them.
+    TextoForaDeLugar("o fluxo termina antes dos registros");
+    return;
+  }
   Esgota(2);
   if (marcado_ || !seguia) return;
   // Stream 2 ended on a text's end while a record still wants one: its texts slipped. Ended
@@ -320,9 +341,16 @@ void Decodificador::EsgotaTexto(uint64_t antes) {
 }
 
 void Decodificador::TextosDesalinhados(const char* como) {
+  if (textosPerdidos_) return;
+  const bool segue = PodeSeguirSemTextos();
   Aviso(std::string("textos de ") + kMembro2 + " nao puderam ser alinhados (" + como + "): " +
         std::to_string(retidos_) + " registros retirados");
   RetiraDuvidosos();
+  textosPerdidos_ = segue;
+}
+
+bool Decodificador::PodeSeguirSemTextos() const {
+  return segueSemTextos_ && !marcado_ && textosConferidos_ && !textosPerdidos_ && registroAberto_ && !esgotada_;
 }
 
 bool Decodificador::LiberadoNaConferencia() {
@@ -346,6 +374,10 @@ void Decodificador::LiberaSemMarcas() {
 
 void Decodificador::FimSemMarcas() {
   if (marcado_) return;
+  if (textosPerdidos_) {
+    LiberaSemMarcas();
+    return;
+  }
   if (RestoFluxoAlfanumerico() != 0 && retidos_ > 0) TextosDesalinhados("textos alem do ultimo registro");
   else LiberaSemMarcas();
 }
@@ -376,13 +408,20 @@ void Decodificador::ConfereCNPJCabecalho(const std::string& cnpj) {
 }
 
 void Decodificador::ConfereCPFConsumidor(const std::string& cpf) {
-  if (marcado_ || !registroAberto_ || registroCortado_ || PareceCNPJ(cpf)) return;
+  if (marcado_ || !registroAberto_ || registroCortado_) return;
+  if (PareceCNPJ(cpf)) {
+    // A number where the consumer's stands: the texts were in place up to it (one slipped
+    // before would put the consumer's name here).
+    if (cpf.find_first_not_of(' ') != std::string::npos && !textosPerdidos_) textosConferidos_ = true;
+    return;
+  }
   // Another field's text where the consumer's number stands: this record and those held took
   // texts out of place, and so would every one after them.
   TextoForaDeLugar("o CPF/CNPJ do consumidor le '" + Legivel(cpf) + "'");
 }
 
 void Decodificador::TextoForaDeLugar(const std::string& como) {
+  retiradoPorTextos_ = !registroCortado_;
   registroCortado_ = true;
   registroDanificado_ = true;
   saida_.CortaRegistro();
@@ -770,6 +809,10 @@ void Decodificador::DescartaPendentes() {
   // Without marks what is still held was read before a cut (or the texts were found out of
   // place already, and dropped).
   if (!marcado_) {
+    if (retiradosPorTextos_ > 0)
+      Aviso(std::to_string(retiradosPorTextos_) + " registros que levam textos retirados apos o desalinhamento de " +
+            kMembro2);
+    retiradosPorTextos_ = 0;
     LiberaSemMarcas();
     return;
   }
@@ -834,7 +877,7 @@ int EncerraDecodificacao(Decodificador& d, FimDecodificacao fim, const char* mot
       // Both streams empty: a capture that holds nothing, not one cut.
       danos.FluxoCortado = 0;
       danos.ByteCorte = 0;
-    } else if (danos.FluxoCortado == 0 && !d.CabecalhoDanificado() && !d.IgnorouResto() &&
+    } else if (danos.FluxoCortado == 0 && !d.CabecalhoDanificado() && !d.IgnorouResto() && !d.TextosPerdidos() &&
                (restoFluxo2 = RestoFluxoAlfanumerico()) != 0) {
       // Stream 1 ended between two records while stream 2 still holds texts: records lost.
       danos.FluxoCortado = 1;

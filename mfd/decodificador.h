@@ -99,6 +99,12 @@ class Decodificador {
   void FechaRegistro();
   bool RegistroRetirado() const { return registroCortado_; }
   bool RegistroDanificado() const { return registroDanificado_; }
+  // The Z report: once its texts are found out of place after a point where they were shown
+  // in place, stream 1 is still read in step; the records that take no text go on, every one
+  // that takes texts is withdrawn.
+  void SegueSemTextos() { segueSemTextos_ = true; }
+  bool RetiradoSoPelosTextos() const { return registroCortado_ && retiradoPorTextos_ && textosPerdidos_; }
+  bool TextosPerdidos() const { return textosPerdidos_; }
 
   // Sync marks before the records (the marked layout). A record withdrawn for a value that
   // is not one, whose marks agree on both sides, costs that record only. After bytes skipped
@@ -169,6 +175,7 @@ class Decodificador {
   void TextosDesalinhados(const char* como);
   // The open record read a text that is not its own: withdrawn with those held.
   void TextoForaDeLugar(const std::string& como);
+  bool PodeSeguirSemTextos() const;
   // Reads the next record's type ahead: whether it is one (or the input's end).
   bool TipoSeguinteValido();
   // The input ends here, in that stream; the open record is left as it is.
@@ -200,6 +207,11 @@ class Decodificador {
   bool registroCortado_ = false;   // the open record is withdrawn
   bool registroDanificado_ = false;  // ... for a damaged field (told once)
   bool leuTextos_ = false;         // the open record (or the header) read stream 2
+  bool segueSemTextos_ = false;    // see SegueSemTextos
+  bool textosConferidos_ = false;  // a text of set form read right since the header
+  bool textosPerdidos_ = false;    // ... and stream 2 out of place after it
+  bool retiradoPorTextos_ = false;  // the open record withdrawn for its texts only
+  uint64_t retiradosPorTextos_ = 0;  // records withdrawn for their texts after that
   int tipo_ = 0;                   // type of the open record
   uint64_t inicioRegistro_ = 0;    // stream-1 offset of its type
   bool lendoCabecalho_ = false;

@@ -531,6 +531,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   IniciaSaida(0);  // "MFD.txt" only: this listing is never split
 
   d.DefineTipoValido([](const std::string& texto) { return TipoRZ(texto) >= 0; });
+  d.SegueSemTextos();
   d.AbreCabecalho();
   LeCabecalhoRZ(d);
   d.FechaCabecalho();
@@ -575,7 +576,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
       d.AbreRegistro();
       Despacha(d, tipo);
       d.FechaRegistro();
-      if (d.RegistroRetirado() && !d.EntradaEsgotada()) {
+      if (d.RegistroRetirado() && !d.EntradaEsgotada() && !d.RetiradoSoPelosTextos()) {
         // A damaged field: the record is withdrawn and nothing after it can be trusted in step.
         d.IgnoraResto(PosicaoFluxo(1));
         fim = FimDecodificacao::Entrada;
