@@ -70,6 +70,8 @@ class DiscoCheio {
     limite.rlim_cur = bytes;
     setrlimit(RLIMIT_FSIZE, &limite);
   }
+  // Room again, as before Enche.
+  void Esvazia() { setrlimit(RLIMIT_FSIZE, &antes_); }
 
  private:
   rlimit antes_{};
@@ -656,6 +658,7 @@ TEST_F(DecodeRunTest, StateProgrammeFailures) {
   ASSERT_TRUE(Corre(janela, Arquivo("MFD", IndiceUF("SP"))));
   EXPECT_EQ(janela.Caixas(), std::vector<std::string>{"Erro ao ler RZs"});
   EXPECT_TRUE(janela.Contem("Erro ao gerar Arquivos NF!"));
+  EXPECT_EQ(janela.leds()[9], Led::Erro);
   EXPECT_TRUE(janela.Grade(kGradeNF).empty());
   EXPECT_EQ(motor_.Chamadas("SetupNFP 0"), 1);  // the database is closed again
 
@@ -714,11 +717,52 @@ TEST_F(DecodeRunTest, ALogOrHistoryRecordThatCannotBeWrittenIsSaid) {
   EXPECT_TRUE(Arquivos("LOG_").empty());
   EXPECT_TRUE(Arquivos("Dec_").empty());
   EXPECT_EQ(Ocultos(), 0);
-  // Every step succeeded: none is marked for the end's files.
-  for (int etapa = 0; etapa < 10; ++etapa) EXPECT_NE(janela.leds()[etapa], Led::Erro) << etapa;
-  ASSERT_TRUE(janela.mostrouResultado());
-  EXPECT_NE(janela.resultado().log.find("Erro ao gravar Dec_"), std::string::npos);
-  for (const auto& l : janela.resultado().gerados) EXPECT_NE(l.tipo, "Arquivo de Log");
+  // Every step succeeded, but the run did not end well: its last step is marked, and no
+  // result window says otherwise.
+  for (int etapa = 0; etapa < 10; ++etapa) EXPECT_EQ(janela.leds()[etapa] == Led::Erro, etapa == 9) << etapa;
+  EXPECT_FALSE(janela.mostrouResultado());
+}
+
+// Only one of the two cannot be written (its name taken by a folder): the other says so. A
+// record written after its log failed is marked failed; a log written before its record
+// failed is written again with the line.
+TEST_F(DecodeRunTest, TheLogOrTheRecordAloneThatCannotBeWrittenFailsTheRun) {
+  Conjunto(kConjunto, {".4"});
+  for (const char* prefixo : {"LOG_", "Dec_"}) {
+    SCOPED_TRACE(prefixo);
+    fs::remove_all(kPasta);
+    const std::string extensao = std::string(prefixo) == "LOG_" ? ".txt" : ".bin";
+    JanelaFalsa janela(true);
+    DecodeRun& run = Run(janela);
+    const auto ocupa = [&] {
+      fs::create_directories(std::string(kPasta) + "/" + prefixo + run.registro().base + extensao + "/x");
+    };
+    if (std::string(prefixo) == "LOG_")
+      janela.aoReceber = [&](int, const std::string& texto) {
+        if (texto.find("***** FIM") != std::string::npos) ocupa();
+      };
+    else
+      janela.aoAdicionar = [&](int, const LinhaGrade& l) {
+        if (l.tipo == "Arquivo de Log") ocupa();
+      };
+    ASSERT_TRUE(Corre(janela, Arquivo("MF")));
+    const std::string linha = "Erro ao gravar " + std::string(prefixo) + run.registro().base + extensao + " (";
+    EXPECT_TRUE(janela.Contem(linha)) << janela.Texto();
+    for (int etapa = 0; etapa < 10; ++etapa) EXPECT_EQ(janela.leds()[etapa] == Led::Erro, etapa == 9) << etapa;
+    EXPECT_FALSE(janela.mostrouResultado());
+    EXPECT_EQ(Ocultos(), 0);
+    if (std::string(prefixo) == "LOG_") {
+      ASSERT_EQ(Arquivos("Dec_").size(), 1u);
+      const auto registro = LeResultado(Arquivos("Dec_")[0]);
+      ASSERT_TRUE(registro);
+      EXPECT_NE(registro->legenda.find(" - Decodificação com erro"), std::string::npos) << registro->legenda;
+      EXPECT_NE(registro->log.find(linha), std::string::npos);
+    } else {
+      ASSERT_EQ(Arquivos("LOG_").size(), 1u);
+      EXPECT_NE(testkit::ReadFile(Arquivos("LOG_")[0]).find(linha), std::string::npos);
+    }
+    run_.reset();
+  }
 }
 
 // One run at a time in an installation: another that holds the work folder (Quadrel, a

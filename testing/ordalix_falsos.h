@@ -46,6 +46,8 @@ class JanelaFalsa : public Anfitriao {
   // Runs on the window's thread for each message (to press "Parar", say).
   std::function<void(int tipo, const std::string& texto)> aoReceber;
   int respostaCaixa = platform::kIdYes;
+  // Runs on the run's thread for each row added to a grid, before the run goes on.
+  std::function<void(int grade, const LinhaGrade& linha)> aoAdicionar;
 
   void Mensagem(int tipo, const std::string& texto) override {
     NaThread(
@@ -64,8 +66,11 @@ class JanelaFalsa : public Anfitriao {
     etapas_.push_back(etapa);
   }
   void AdicionaArquivo(int grade, const LinhaGrade& linha) override {
-    std::lock_guard<std::mutex> lock(m_);
-    grades_[grade].push_back(linha);
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      grades_[grade].push_back(linha);
+    }
+    if (aoAdicionar) aoAdicionar(grade, linha);
   }
   void MostraPDF(const std::string& nome) override {
     std::lock_guard<std::mutex> lock(m_);
