@@ -738,7 +738,11 @@ bool DecodeRun::EtapaX() {
   c_.thread.Executa([&] { GeraArquivosNF(programa->tipo, caixa, erro); });
   // Stopped: the run ends as a stopped one, whatever of the step was done is whole.
   if (!VerificaAborto()) return false;
-  if (!caixa.empty()) anfitriao_.Caixa(caixa, platform::kMbOk | platform::kMbIconError);
+  // The cause goes to the log and the record as well as to the box.
+  if (!caixa.empty()) {
+    Envia(kErro, caixa);
+    anfitriao_.Caixa(caixa, platform::kMbOk | platform::kMbIconError);
+  }
   return Falha(erro ? "Erro ao gerar Arquivos NF!" : "");
 }
 

@@ -657,6 +657,7 @@ TEST_F(DecodeRunTest, StateProgrammeFailures) {
   JanelaFalsa janela;
   ASSERT_TRUE(Corre(janela, Arquivo("MFD", IndiceUF("SP"))));
   EXPECT_EQ(janela.Caixas(), std::vector<std::string>{"Erro ao ler RZs"});
+  EXPECT_TRUE(janela.Contem("]\r\nErro ao ler RZs\r\n")) << janela.Texto();
   EXPECT_TRUE(janela.Contem("Erro ao gerar Arquivos NF!"));
   EXPECT_EQ(janela.leds()[9], Led::Erro);
   EXPECT_TRUE(janela.Grade(kGradeNF).empty());
@@ -666,6 +667,35 @@ TEST_F(DecodeRunTest, StateProgrammeFailures) {
   ASSERT_TRUE(Corre(janela, Arquivo("MFD", IndiceUF("AC"))));
   EXPECT_TRUE(janela.Contem("Geração de Arquivos para AC não disponível."));
   EXPECT_TRUE(janela.Contem("***** FIM DA DECODIFICAÇÃO *****"));
+}
+
+// A single state file that does not fit: the box's text, with its file and cause in words,
+// is in the run's log file and record too, not only on the screen.
+TEST_F(DecodeRunTest, AStateFileThatDoesNotFitIsInTheLogWithItsCause) {
+  Conjunto(kConjunto, {".1", ".2"});
+  motor_.reducoes = QuatroReducoes();
+  motor_.ato = AtoDeQuatroReducoes();
+  DiscoCheio disco;
+  JanelaFalsa janela(true);
+  janela.aoReceber = [&disco](int, const std::string& texto) {
+    if (texto.find("Etapa X") != std::string::npos) disco.Enche(100);
+    if (texto.find("Erro ao copiar Ato.txt") != std::string::npos) disco.Esvazia();
+  };
+  ASSERT_TRUE(Corre(janela, Arquivo("MFD", IndiceUF("RJ"))));
+  ASSERT_EQ(janela.Caixas().size(), 1u);
+  const std::string caixa = janela.Caixas()[0];
+  EXPECT_EQ(caixa.rfind("Erro ao copiar Ato.txt para MFD345678_", 0), 0u) << caixa;
+  EXPECT_NE(caixa.find(".TXT (27): arquivo grande demais."), std::string::npos) << caixa;
+  EXPECT_EQ(janela.leds()[9], Led::Erro);
+  ASSERT_EQ(Arquivos("LOG_").size(), 1u);
+  const std::string log = testkit::ReadFile(Arquivos("LOG_")[0]);
+  EXPECT_NE(log.find(caixa + "\r\n"), std::string::npos) << log;
+  EXPECT_LT(log.find(caixa), log.find("Erro ao gerar Arquivos NF!"));
+  ASSERT_EQ(Arquivos("Dec_").size(), 1u);
+  const auto registro = LeResultado(Arquivos("Dec_")[0]);
+  ASSERT_TRUE(registro);
+  EXPECT_NE(registro->log.find(caixa), std::string::npos);
+  EXPECT_TRUE(Arquivos("MFD345678").empty());
 }
 
 // A disk that fills up while the detail tape's outputs are copied: the part that does not
