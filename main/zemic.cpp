@@ -1,10 +1,15 @@
 // Zemic exchange containers: chunk I/O, export and import of one row.
 #include "main/zemic.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -20,6 +25,8 @@
 
 namespace kestro::ordalix {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr size_t kPedaco = 64 * 1024;
 constexpr size_t kIdentificacao = 60;
@@ -244,26 +251,119 @@ ResultadoLinha ImportaRZ(Driver& driver, const std::string& caminho, const std::
   return Armazena(pergunta, nomeLinha, "Já existe", {{CaminhoTemp("rz.bin"), b.mensagem, "Erro ao copiar"}});
 }
 
-// The ".MF" container of a set: kind header, image, then the identification in front.
-const char* ExportaMF(const std::string& container, const std::string& base, bool tdm) {
-  platform::RemoveFile(container);
-  std::array<char, kCabecalhoTipo> cabecalho{};
-  cabecalho[0] = tdm ? '2' : '3';
-  if (tdm && !LeDatasMFD(cabecalho, ".\\mfd\\" + base + ".1")) return "Erro 2";
-  if (!GravaBloco(container, cabecalho.data(), kCabecalhoTipo, false)) return "Erro 3";
-  if (!AnexaArquivo(container, ".\\mfd\\" + base + ".4", false)) return "Erro 4";
-  Identificacao id{};
-  if (!LeIdentificacaoMF(id, base)) return "Erro 5";
-  if (!InsereCabecalho(id, container)) return "Erro 6";
-  return nullptr;
+// What an export could not do with one of its files: the text naming the file, and the
+// system's cause (0 when none).
+struct Problema {
+  std::string texto;
+  int causa = 0;
+};
+
+// A row's status: the code of the step, then the file and the cause in words.
+std::string Status(const char* codigo, const Problema& p) { return std::string(codigo) + " - " + ComCausa(p.texto, p.causa); }
+
+Problema NaoLeu(const std::string& arquivo, int causa) { return {"Erro ao ler " + CaminhoAbsoluto(arquivo), causa}; }
+Problema NaoGravou(const std::string& container, int causa) {
+  return {"Erro ao gravar " + CaminhoAbsoluto(container), causa};
 }
 
-const char* ExportaMFD(const std::string& container, const std::string& base) {
-  platform::RemoveFile(container);
-  if (!AnexaArquivo(container, ".\\mfd\\" + base + ".1", false)) return "Erro 7";
-  if (!AnexaArquivo(container, ".\\mfd\\" + base + ".2", false)) return "Erro 8";
-  if (platform::FileExists(".\\mfd\\" + base + ".3")) AnexaArquivo(container, ".\\mfd\\" + base + ".3", false);
-  return nullptr;
+std::string Comprimento(uint32_t t) {
+  return {static_cast<char>(t), static_cast<char>(t >> 8), static_cast<char>(t >> 16), static_cast<char>(t >> 24)};
+}
+
+// The whole file appended as a chunk to the container being written. False with the
+// problem (its read or the container's write); `vazio` set for an empty file, of which
+// nothing is written.
+bool AnexaEm(platform::WholeFile& para, const std::string& container, const std::string& arquivo, Problema& p,
+             bool& vazio) {
+  vazio = false;
+  errno = 0;
+  Arquivo de = Abre(arquivo, "rb");
+  struct stat st {};
+  if (!de || ::fstat(fileno(de.get()), &st) != 0) {
+    p = NaoLeu(arquivo, errno);
+    return false;
+  }
+  // A folder or a device at a member's name is no member, however it opens.
+  if (!S_ISREG(st.st_mode)) {
+    p = NaoLeu(arquivo, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    return false;
+  }
+  const uint64_t tamanho = static_cast<uint64_t>(st.st_size);
+  if (tamanho == 0) {
+    vazio = true;
+    p = {"Arquivo vazio: " + CaminhoAbsoluto(arquivo), 0};
+    return false;
+  }
+  if (tamanho > UINT32_MAX) {
+    p = NaoLeu(arquivo, EFBIG);
+    return false;
+  }
+  if (!para.Write(Comprimento(static_cast<uint32_t>(tamanho)))) {
+    p = NaoGravou(container, para.lastError());
+    return false;
+  }
+  std::vector<char> buffer(kPedaco);
+  for (uint64_t n = tamanho; n > 0;) {
+    const size_t parte = static_cast<size_t>(std::min<uint64_t>(n, buffer.size()));
+    errno = 0;
+    if (std::fread(buffer.data(), 1, parte, de.get()) != parte) {
+      // A file that shrank while read is cut: that too is a failed read.
+      p = NaoLeu(arquivo, std::ferror(de.get()) && errno != 0 ? errno : EIO);
+      return false;
+    }
+    if (!para.Write(buffer.data(), parte)) {
+      p = NaoGravou(container, para.lastError());
+      return false;
+    }
+    n -= parte;
+  }
+  return true;
+}
+
+// The ".MF" container of a set: identification, kind header, image. Written whole where no
+// one sees it and put in place of an earlier one only once complete: a failure leaves the
+// earlier container as it was. The identification, read after the image, takes the room
+// kept for it in front. nullopt when done, else the row's status.
+std::optional<std::string> ExportaMF(const std::string& container, const std::string& base, bool tdm) {
+  std::array<char, kCabecalhoTipo> cabecalho{};
+  cabecalho[0] = tdm ? '2' : '3';
+  const std::string fluxo1 = ".\\mfd\\" + base + ".1", imagem = ".\\mfd\\" + base + ".4";
+  errno = 0;
+  if (tdm && !LeDatasMFD(cabecalho, fluxo1)) return Status("Erro 2", NaoLeu(fluxo1, errno));
+  platform::WholeFile saida;
+  if (!saida.Open(container) || !saida.Write(std::string(4 + kIdentificacao, '\0')) ||
+      !saida.Write(Comprimento(kCabecalhoTipo)) || !saida.Write(cabecalho.data(), cabecalho.size()))
+    return Status("Erro 3", NaoGravou(container, saida.lastError()));
+  Problema p;
+  bool vazio = false;
+  if (!AnexaEm(saida, container, imagem, p, vazio)) return Status("Erro 4", p);
+  Identificacao id{};
+  errno = 0;
+  if (!LeIdentificacaoMF(id, base)) return Status("Erro 5", NaoLeu(imagem, errno));
+  const std::string bloco = Comprimento(kIdentificacao) + std::string(id.data(), id.size());
+  if (::pwrite(saida.fd(), bloco.data(), bloco.size(), 0) != static_cast<ssize_t>(bloco.size()))
+    return Status("Erro 6", NaoGravou(container, errno));
+  if (!saida.Commit()) return Status("Erro 6", NaoGravou(container, saida.lastError()));
+  return std::nullopt;
+}
+
+// The ".MFD" container: the two streams and the status member when the set has one, written
+// whole as the ".MF" one is. A member there that cannot be read fails the export; an empty
+// one is left out.
+std::optional<std::string> ExportaMFD(const std::string& container, const std::string& base) {
+  const std::string membro = ".\\mfd\\" + base;
+  platform::WholeFile saida;
+  if (!saida.Open(container)) return Status("Erro 7", NaoGravou(container, saida.lastError()));
+  Problema p;
+  bool vazio = false;
+  if (!AnexaEm(saida, container, membro + ".1", p, vazio)) return Status("Erro 7", p);
+  if (!AnexaEm(saida, container, membro + ".2", p, vazio)) return Status("Erro 8", p);
+  std::error_code ec;
+  if (fs::symlink_status(platform::ResolvePath(membro + ".3"), ec).type() != fs::file_type::not_found &&
+      !AnexaEm(saida, container, membro + ".3", p, vazio) && !vazio)
+    return Status("Erro 9", p);
+  if (!saida.Commit()) return Status("Erro 8", NaoGravou(container, saida.lastError()));
+  return std::nullopt;
 }
 
 }  // namespace
@@ -361,12 +461,17 @@ ResultadoLinha ExportaConjunto(const std::string& pasta, const std::string& base
     if (resposta == platform::kIdNo) return Status("Arquivo já exportado");
     if (resposta == platform::kIdCancel) return Status("Interrompido", true);
   }
-  if (tipo == "RZ" && !CopiaArquivo(".\\mfd\\" + base + ".5", NomeContainer(pasta, base, data, ".RZ")))
-    return Status("Erro 1");
+  if (tipo == "RZ") {
+    const std::string quadros = ".\\mfd\\" + base + ".5", container = NomeContainer(pasta, base, data, ".RZ");
+    int erro = 0;
+    if (!platform::CopyFileWhole(quadros, container, &erro))
+      return Status(Status("Erro 1", {"Erro ao copiar " + CaminhoAbsoluto(quadros) + " para " +
+                                          CaminhoAbsoluto(container), erro}).c_str());
+  }
   if (mf)
-    if (const char* erro = ExportaMF(containerMF, base, tipo == "TDM")) return Status(erro);
+    if (const auto erro = ExportaMF(containerMF, base, tipo == "TDM")) return Status(erro->c_str());
   if (mfd)
-    if (const char* erro = ExportaMFD(containerMFD, base)) return Status(erro);
+    if (const auto erro = ExportaMFD(containerMFD, base)) return Status(erro->c_str());
   return Status("Exportado");
 }
 
