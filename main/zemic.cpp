@@ -175,22 +175,66 @@ ResultadoLinha Armazena(const Pergunta& pergunta, const std::string& nomeLinha, 
     r.status = jaExiste;
     return r;
   }
-  // Every stored file is copied whole first, then each takes its name: a set is never left
-  // with a new first stream and an old second one.
+  // Every stored file is copied whole and its data synced first; the earlier ones are kept
+  // under hidden names until every new one stands in its place, so that a failure between
+  // two of them puts the earlier ones back: a set is never left with a new first stream and
+  // an old second one.
   std::vector<std::unique_ptr<platform::WholeFile>> prontos;
   for (const Armazenamento& c : copias) {
     auto arquivo = std::make_unique<platform::WholeFile>();
-    if (!arquivo->Open(c.para) || !platform::CopyInto(c.de, *arquivo)) {
-      r.status = c.erro;
+    int erro = 0;
+    if (!arquivo->Open(c.para)) {
+      r.status = std::string(c.erro) + " - " + ComCausa("Erro ao gravar " + CaminhoAbsoluto(c.para), arquivo->lastError());
+      return r;
+    }
+    if (!platform::CopyInto(c.de, *arquivo, &erro)) {
+      r.status = std::string(c.erro) + " - " +
+                 ComCausa("Erro ao copiar " + CaminhoAbsoluto(c.de) + " para " + CaminhoAbsoluto(c.para), erro);
       return r;
     }
     prontos.push_back(std::move(arquivo));
   }
-  for (size_t i = 0; i < prontos.size(); ++i)
-    if (!prontos[i]->Commit()) {
-      r.status = copias[i].erro;
+  std::vector<std::string> finais, guardados(copias.size());
+  const auto soltaGuardados = [&guardados] {
+    for (const std::string& g : guardados)
+      if (!g.empty()) ::unlink(g.c_str());
+  };
+  for (size_t i = 0; i < copias.size(); ++i) {
+    finais.push_back(platform::ResolvePath(copias[i].para));
+    struct stat st {};
+    // A folder at the name is no file to keep: the new file cannot take its place either.
+    if (::lstat(finais[i].c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    const std::string guardado = platform::TemporaryPathBeside(finais[i]);
+    if (::link(finais[i].c_str(), guardado.c_str()) != 0) {
+      const int erro = errno;
+      soltaGuardados();
+      r.status = std::string(copias[i].erro) + " - " + ComCausa("Erro ao guardar " + CaminhoAbsoluto(copias[i].para), erro);
       return r;
     }
+    guardados[i] = guardado;
+  }
+  platform::WholeFileGroup grupo;
+  for (auto& p : prontos) grupo.Add(*p);
+  if (!grupo.Commit()) {
+    // The first that failed names the cause; every one put in place gives way to the earlier
+    // file again (or to none, where there was none).
+    size_t falhou = 0;
+    while (falhou + 1 < prontos.size() && prontos[falhou]->lastError() == 0) ++falhou;
+    r.status = std::string(copias[falhou].erro) + " - " +
+               ComCausa("Erro ao gravar " + CaminhoAbsoluto(copias[falhou].para), prontos[falhou]->lastError());
+    for (size_t i = 0; i < prontos.size(); ++i) {
+      // (an earlier file that cannot go back stays under its hidden name for the next sweep)
+      if (!guardados[i].empty()) {
+        if (!prontos[i]->placed()) ::unlink(guardados[i].c_str());
+        else (void)::rename(guardados[i].c_str(), finais[i].c_str());
+      } else if (prontos[i]->placed()) {
+        ::unlink(finais[i].c_str());
+      }
+    }
+    platform::SyncFolder(finais.front().substr(0, finais.front().rfind('/') + 1));
+    return r;
+  }
+  soltaGuardados();
   r.status = "Importado";
   r.importado = true;
   return r;

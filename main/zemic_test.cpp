@@ -328,6 +328,44 @@ TEST(ZemicImporta, AFolderOthersMayChangeIsRefusedAndNamed) {
   EXPECT_TRUE(fs::is_empty("exp"));
 }
 
+// The two streams of a stored set are put in place together: when the second cannot take
+// its name (here a folder stands there), the first goes back to the earlier one, and the
+// status names the file and the cause. Nothing else is left beside them.
+TEST(ZemicImporta, ASetIsNeverLeftWithANewFirstStreamAndAnOldSecond) {
+  fs::create_directories("mfd");
+  fs::create_directories("temp");
+  testkit::DriverFalso driver;
+  const std::string fluxo1 = "\x16\x16\x16" "0000" "10053" "NOVO";
+  testkit::WriteFile("c.MFD", Bloco(fluxo1) + Bloco(Fluxo2("QM051000000012345679")));
+  const auto sim = [](const std::string&) { return platform::kIdYes; };
+  testkit::WriteFile("mfd/QM510_12345679.1", "ANTIGO 1");
+  fs::create_directories("mfd/QM510_12345679.2/ocupado");
+  ResultadoLinha r = ImportaContainer(driver, "c.MFD", "MFD", "c", sim);
+  EXPECT_EQ(r.status.rfind("Erro ao copiar (2) - Erro ao gravar " + fs::absolute("mfd/QM510_12345679.2").string() +
+                               " (21): ",
+                           0),
+            0u)
+      << r.status;
+  EXPECT_FALSE(r.importado);
+  EXPECT_EQ(testkit::ReadFile("mfd/QM510_12345679.1"), "ANTIGO 1");
+  EXPECT_TRUE(testkit::HiddenTemporaries("mfd").empty());
+  // No earlier first stream: the new one goes away again.
+  fs::remove("mfd/QM510_12345679.1");
+  r = ImportaContainer(driver, "c.MFD", "MFD", "c", sim);
+  EXPECT_FALSE(r.importado);
+  EXPECT_FALSE(fs::exists("mfd/QM510_12345679.1"));
+  EXPECT_TRUE(testkit::HiddenTemporaries("mfd").empty());
+  // Once the name is free, both come in, and nothing of the earlier pair stays behind.
+  fs::remove_all("mfd/QM510_12345679.2");
+  testkit::WriteFile("mfd/QM510_12345679.1", "ANTIGO 1");
+  testkit::WriteFile("mfd/QM510_12345679.2", "ANTIGO 2");
+  r = ImportaContainer(driver, "c.MFD", "MFD", "c", sim);
+  EXPECT_EQ(r.status, "Importado");
+  EXPECT_EQ(testkit::ReadFile("mfd/QM510_12345679.1"), fluxo1);
+  EXPECT_EQ(testkit::ReadFile("mfd/QM510_12345679.2"), Fluxo2("QM051000000012345679"));
+  EXPECT_TRUE(testkit::HiddenTemporaries("mfd").empty());
+}
+
 TEST(ZemicImporta, TheReplaceQuestion) {
   fs::create_directories("mfd");
   testkit::DriverFalso driver;
