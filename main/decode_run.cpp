@@ -553,12 +553,15 @@ bool DecodeRun::EtapaVIII() {
       Envia(kErro, ComCausa("Erro ao copiar Binario MF", errno) + ".");
       return false;
     }
-    // Each driver call: zero or less fails; an exception is shown in a box and fails too.
+    // Each driver call: zero or less fails; an exception is shown in a box, and in the log,
+    // and fails too.
     const auto chama = [this](const char* rotulo, const std::function<int()>& chamada) {
       try {
         return chamada();
       } catch (...) {
-        anfitriao_.Caixa(rotulo + Mensagem(std::current_exception()), platform::kMbOk | platform::kMbIconError);
+        const std::string texto = rotulo + Mensagem(std::current_exception());
+        Envia(kErro, texto);
+        anfitriao_.Caixa(texto, platform::kMbOk | platform::kMbIconError);
         return 0;
       }
     };

@@ -388,6 +388,8 @@ TEST_F(DecodeRunTest, DriverFailuresOfTheFiscalMemoryStep) {
       {"join", 1, 1, -52, 0, "Erro ao decodificar MF (3)."},
       // A disk that would not take them is no image that could not be decoded.
       {"listing, full disk", 0, 1, 1, ENOSPC, "Erro ao gravar EMF_"},
+      // A call that throws: the box's text is in the log too.
+      {"listing throws", testkit::DriverFalso::kLanca, 1, 1, 0, "Erro ao decodificar MF (1)."},
       {"records, full disk", 1, 0, 1, EDQUOT, "Erro ao gravar os registros da MF em .\\temp\\ (122): cota de disco "
                                               "esgotada."},
   };
@@ -408,6 +410,10 @@ TEST_F(DecodeRunTest, DriverFailuresOfTheFiscalMemoryStep) {
       EXPECT_NE(m.back().second.find(".txt (28): disco cheio."), std::string::npos) << m.back().second;
     }
     EXPECT_FALSE(janela.Contem("***** FIM"));
+    if (c.listagem == testkit::DriverFalso::kLanca) {
+      EXPECT_EQ(janela.Caixas().back(), "Erro TxtMF: listagem recusada");
+      EXPECT_TRUE(janela.Contem("]\r\nErro TxtMF: listagem recusada\r\n")) << janela.Texto();
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -298,6 +299,7 @@ inline void GravaArquivo(const std::string& caminho, const std::string& conteudo
 // KestroDec's part: files a real driver would leave, with results the test sets.
 class DriverFalso : public kestro::ordalix::Driver {
  public:
+  static constexpr int kLanca = 99;  // a listing call that throws
   int listagem = 1, registros = 1, juncao = 1;
   int causa = 0;  // errno a failed fiscal-memory call leaves (a full disk: ENOSPC)
   // The joined fiscal-memory records.
@@ -318,6 +320,7 @@ class DriverFalso : public kestro::ordalix::Driver {
   }
   int LeituraConversaoMF(const char* arquivo, const char*, int32_t) override {
     Conta("LeituraConversaoMF");
+    if (listagem == kLanca) throw std::runtime_error("listagem recusada");
     if (listagem > 0) GravaArquivo(arquivo, "LISTAGEM DA MF\r\n");
     if (listagem <= 0) errno = causa;
     return listagem;
