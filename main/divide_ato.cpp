@@ -852,7 +852,7 @@ bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, s
   const std::string caminho = platform::ResolvePath(entrada);
   // A failure names the file and its cause in words.
   const auto falha = [&](const std::string& acao, const std::string& causa) {
-    textoErro = acao + " " + caminho + ": " + causa;
+    textoErro = acao + " " + (caminho.rfind("./", 0) == 0 ? caminho.substr(2) : caminho) + ": " + causa;
     return false;
   };
   FILE* f = std::fopen(caminho.c_str(), "rb");
