@@ -150,6 +150,53 @@ ResultadoLinha Falha(const RecusaPasta& recusa) {
   return Status(("Falha: " + ComCausa(recusa.texto, recusa.causa)).c_str());
 }
 
+// Puts files written whole (not yet in place) in place together. The earlier files at their
+// names are kept under hidden names until every new one stands in its place; when one
+// cannot take its name, each one placed gives way to the earlier file again (or to none,
+// where there was none). -1 when all are in place, else the index of the first that failed,
+// its cause in `erro`.
+int PoeJuntos(const std::vector<platform::WholeFile*>& arquivos, int& erro) {
+  std::vector<std::string> guardados(arquivos.size());
+  const auto soltaGuardados = [&guardados] {
+    for (const std::string& g : guardados)
+      if (!g.empty()) ::unlink(g.c_str());
+  };
+  for (size_t i = 0; i < arquivos.size(); ++i) {
+    const std::string& final = arquivos[i]->finalPath();
+    struct stat st {};
+    // A folder at the name is no file to keep: the new file cannot take its place either.
+    if (::lstat(final.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    const std::string guardado = platform::TemporaryPathBeside(final);
+    if (::link(final.c_str(), guardado.c_str()) != 0) {
+      erro = errno;
+      soltaGuardados();
+      return static_cast<int>(i);
+    }
+    guardados[i] = guardado;
+  }
+  platform::WholeFileGroup grupo;
+  for (platform::WholeFile* a : arquivos) grupo.Add(*a);
+  if (grupo.Commit()) {
+    soltaGuardados();
+    return -1;
+  }
+  size_t falhou = 0;
+  while (falhou + 1 < arquivos.size() && arquivos[falhou]->lastError() == 0) ++falhou;
+  erro = arquivos[falhou]->lastError() != 0 ? arquivos[falhou]->lastError() : EIO;
+  for (size_t i = 0; i < arquivos.size(); ++i) {
+    const std::string& final = arquivos[i]->finalPath();
+    // (an earlier file that cannot go back stays under its hidden name for the next sweep)
+    if (!guardados[i].empty()) {
+      if (!arquivos[i]->placed()) ::unlink(guardados[i].c_str());
+      else (void)::rename(guardados[i].c_str(), final.c_str());
+    } else if (arquivos[i]->placed()) {
+      ::unlink(final.c_str());
+    }
+    (void)platform::SyncFolder(final.substr(0, final.rfind('/') + 1));
+  }
+  return static_cast<int>(falhou);
+}
+
 // A work file to copy to its stored place, and the status when it cannot be.
 struct Armazenamento {
   std::string de, para;
@@ -194,47 +241,13 @@ ResultadoLinha Armazena(const Pergunta& pergunta, const std::string& nomeLinha, 
     }
     prontos.push_back(std::move(arquivo));
   }
-  std::vector<std::string> finais, guardados(copias.size());
-  const auto soltaGuardados = [&guardados] {
-    for (const std::string& g : guardados)
-      if (!g.empty()) ::unlink(g.c_str());
-  };
-  for (size_t i = 0; i < copias.size(); ++i) {
-    finais.push_back(platform::ResolvePath(copias[i].para));
-    struct stat st {};
-    // A folder at the name is no file to keep: the new file cannot take its place either.
-    if (::lstat(finais[i].c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
-    const std::string guardado = platform::TemporaryPathBeside(finais[i]);
-    if (::link(finais[i].c_str(), guardado.c_str()) != 0) {
-      const int erro = errno;
-      soltaGuardados();
-      r.status = std::string(copias[i].erro) + " - " + ComCausa("Erro ao guardar " + CaminhoAbsoluto(copias[i].para), erro);
-      return r;
-    }
-    guardados[i] = guardado;
-  }
-  platform::WholeFileGroup grupo;
-  for (auto& p : prontos) grupo.Add(*p);
-  if (!grupo.Commit()) {
-    // The first that failed names the cause; every one put in place gives way to the earlier
-    // file again (or to none, where there was none).
-    size_t falhou = 0;
-    while (falhou + 1 < prontos.size() && prontos[falhou]->lastError() == 0) ++falhou;
-    r.status = std::string(copias[falhou].erro) + " - " +
-               ComCausa("Erro ao gravar " + CaminhoAbsoluto(copias[falhou].para), prontos[falhou]->lastError());
-    for (size_t i = 0; i < prontos.size(); ++i) {
-      // (an earlier file that cannot go back stays under its hidden name for the next sweep)
-      if (!guardados[i].empty()) {
-        if (!prontos[i]->placed()) ::unlink(guardados[i].c_str());
-        else (void)::rename(guardados[i].c_str(), finais[i].c_str());
-      } else if (prontos[i]->placed()) {
-        ::unlink(finais[i].c_str());
-      }
-    }
-    platform::SyncFolder(finais.front().substr(0, finais.front().rfind('/') + 1));
+  std::vector<platform::WholeFile*> arquivos;
+  for (auto& p : prontos) arquivos.push_back(p.get());
+  int erro = 0;
+  if (const int i = PoeJuntos(arquivos, erro); i >= 0) {
+    r.status = std::string(copias[i].erro) + " - " + ComCausa("Erro ao gravar " + CaminhoAbsoluto(copias[i].para), erro);
     return r;
   }
-  soltaGuardados();
   r.status = "Importado";
   r.importado = true;
   return r;
@@ -364,17 +377,16 @@ bool AnexaEm(platform::WholeFile& para, const std::string& container, const std:
   return true;
 }
 
-// The ".MF" container of a set: identification, kind header, image. Written whole where no
-// one sees it and put in place of an earlier one only once complete: a failure leaves the
-// earlier container as it was. The identification, read after the image, takes the room
-// kept for it in front. nullopt when done, else the row's status.
-std::optional<std::string> ExportaMF(const std::string& container, const std::string& base, bool tdm) {
+// The ".MF" container of a set: identification, kind header, image, written whole into
+// `saida` where no one sees it (put in place by the caller). The identification, read after
+// the image, takes the room kept for it in front. nullopt when done, else the row's status.
+std::optional<std::string> ExportaMF(const std::string& container, const std::string& base, bool tdm,
+                                     platform::WholeFile& saida) {
   std::array<char, kCabecalhoTipo> cabecalho{};
   cabecalho[0] = tdm ? '2' : '3';
   const std::string fluxo1 = ".\\mfd\\" + base + ".1", imagem = ".\\mfd\\" + base + ".4";
   errno = 0;
   if (tdm && !LeDatasMFD(cabecalho, fluxo1)) return Status("Erro 2", NaoLeu(fluxo1, errno));
-  platform::WholeFile saida;
   if (!saida.Open(container) || !saida.Write(std::string(4 + kIdentificacao, '\0')) ||
       !saida.Write(Comprimento(kCabecalhoTipo)) || !saida.Write(cabecalho.data(), cabecalho.size()))
     return Status("Erro 3", NaoGravou(container, saida.lastError()));
@@ -387,16 +399,15 @@ std::optional<std::string> ExportaMF(const std::string& container, const std::st
   const std::string bloco = Comprimento(kIdentificacao) + std::string(id.data(), id.size());
   if (::pwrite(saida.fd(), bloco.data(), bloco.size(), 0) != static_cast<ssize_t>(bloco.size()))
     return Status("Erro 6", NaoGravou(container, errno));
-  if (!saida.Commit()) return Status("Erro 6", NaoGravou(container, saida.lastError()));
   return std::nullopt;
 }
 
 // The ".MFD" container: the two streams and the status member when the set has one, written
-// whole as the ".MF" one is. A member there that cannot be read fails the export; an empty
+// as the ".MF" one is. A member there that cannot be read fails the export; an empty
 // one is left out.
-std::optional<std::string> ExportaMFD(const std::string& container, const std::string& base) {
+std::optional<std::string> ExportaMFD(const std::string& container, const std::string& base,
+                                      platform::WholeFile& saida) {
   const std::string membro = ".\\mfd\\" + base;
-  platform::WholeFile saida;
   if (!saida.Open(container)) return Status("Erro 7", NaoGravou(container, saida.lastError()));
   Problema p;
   bool vazio = false;
@@ -406,7 +417,6 @@ std::optional<std::string> ExportaMFD(const std::string& container, const std::s
   if (fs::symlink_status(platform::ResolvePath(membro + ".3"), ec).type() != fs::file_type::not_found &&
       !AnexaEm(saida, container, membro + ".3", p, vazio) && !vazio)
     return Status("Erro 9", p);
-  if (!saida.Commit()) return Status("Erro 8", NaoGravou(container, saida.lastError()));
   return std::nullopt;
 }
 
@@ -512,10 +522,24 @@ ResultadoLinha ExportaConjunto(const std::string& pasta, const std::string& base
       return Status(Status("Erro 1", {"Erro ao copiar " + CaminhoAbsoluto(quadros) + " para " +
                                           CaminhoAbsoluto(container), erro}).c_str());
   }
-  if (mf)
-    if (const auto erro = ExportaMF(containerMF, base, tipo == "TDM")) return Status(erro->c_str());
-  if (mfd)
-    if (const auto erro = ExportaMFD(containerMFD, base)) return Status(erro->c_str());
+  // Each container is written whole, then those of the set take their names together: a
+  // failure leaves the earlier ones as they were.
+  platform::WholeFile arquivoMF, arquivoMFD;
+  std::vector<platform::WholeFile*> prontos;
+  std::vector<std::pair<const char*, std::string>> nomes;  // the status code of each, its name
+  if (mf) {
+    if (const auto erro = ExportaMF(containerMF, base, tipo == "TDM", arquivoMF)) return Status(erro->c_str());
+    prontos.push_back(&arquivoMF);
+    nomes.emplace_back("Erro 6", containerMF);
+  }
+  if (mfd) {
+    if (const auto erro = ExportaMFD(containerMFD, base, arquivoMFD)) return Status(erro->c_str());
+    prontos.push_back(&arquivoMFD);
+    nomes.emplace_back("Erro 8", containerMFD);
+  }
+  int erro = 0;
+  if (const int i = PoeJuntos(prontos, erro); i >= 0)
+    return Status(Status(nomes[static_cast<size_t>(i)].first, NaoGravou(nomes[static_cast<size_t>(i)].second, erro)).c_str());
   return Status("Exportado");
 }
 

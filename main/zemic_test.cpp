@@ -196,6 +196,16 @@ TEST_F(ZemicExporta, AFailedExportLeavesTheEarlierContainer) {
   ASSERT_EQ(Exporta("MFD").status, "Exportado");
   EXPECT_EQ(LeBloco(mfd, 3, 10), std::nullopt);
   EXPECT_EQ(LeBloco(mfd, 2, 1 << 20), testkit::ReadFile("mfd/QM510_12345678.2"));
+  // The two containers of a set take their names together: when the second cannot (a folder
+  // stands at its name), the first goes back to the earlier one.
+  const std::string antesMF2 = testkit::ReadFile(mf);
+  testkit::WriteFile("mfd/QM510_12345678.4", testkit::ReadFile("mfd/QM510_12345678.4").substr(0, 300));
+  fs::remove(mfd);
+  fs::create_directories(mfd + "/ocupado");
+  const std::string tdm = Exporta("TDM").status;
+  EXPECT_EQ(tdm.rfind("Erro 8 - Erro ao gravar " + fs::absolute(mfd).string() + " (21): ", 0), 0u) << tdm;
+  EXPECT_EQ(testkit::ReadFile(mf), antesMF2);
+  EXPECT_TRUE(testkit::HiddenTemporaries("exp").empty());
 }
 
 // The containers go only into a folder no one else may change: one open to others' writes,
