@@ -1,6 +1,7 @@
 // The console decoder's run and its small routines.
 #include "console/quadrel.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -298,12 +299,51 @@ std::string Quadrel::Membro(const std::string& extensao) const {
 
 int Quadrel::FindInputFiles(const std::string& nome) { return TipoConjunto(pastaCaptura_, nome); }
 
+namespace {
+
+// Copies a member of a DOS set whole: 0, or the errno, `gravando` telling a failed write of
+// `destino` from a failed read of `origem`.
+int CopiaMembro(const std::string& origem, const std::string& destino, bool& gravando) {
+  gravando = false;
+  const int de = ::open(Resolve(origem).c_str(), O_RDONLY | O_CLOEXEC);
+  if (de < 0) return errno;
+  platform::WholeFile para;
+  gravando = true;
+  int erro = para.Open(Resolve(destino)) ? 0 : para.lastError();
+  std::vector<char> buffer(64 * 1024);
+  while (erro == 0) {
+    const ssize_t n = ::read(de, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      gravando = false;
+      erro = errno;
+    } else if (n == 0) {
+      break;
+    } else if (!para.Write(buffer.data(), static_cast<size_t>(n))) {
+      erro = para.lastError();
+    }
+  }
+  ::close(de);
+  if (erro == 0 && !para.Commit()) erro = para.lastError();
+  return erro;
+}
+
+}  // namespace
+
 int Quadrel::ConvertDosFiles(const std::string& nome) {
   const std::string pastaDos = std::string(kTrabalho) + "DOS\\";
-  std::ifstream in(Resolve(kCapturas + nome + ".0"), std::ios::binary);
-  if (!in) return 1;
+  falhaDos_ = {};
+  falhaDos_.arquivo = kCapturas + nome + ".0";
+  std::ifstream in(Resolve(falhaDos_.arquivo), std::ios::binary);
+  if (!in) {
+    falhaDos_.erro = errno;
+    return 1;
+  }
   std::string longo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return 3;
+  if (in.bad()) {
+    falhaDos_.erro = errno != 0 ? errno : EIO;
+    return 3;
+  }
   if (longo.size() >= 21) return 2;
   // A fixed field padded with zero bytes, or a line of text: the name ends there.
   longo.resize(std::min(longo.size(), longo.find_first_of(std::string("\0\r\n", 3))));
@@ -314,7 +354,12 @@ int Quadrel::ConvertDosFiles(const std::string& nome) {
   for (int i = 0; i < 4; ++i) {
     const std::string origem = kCapturas + nome + membros[i];
     if (!Existe(origem)) continue;
-    if (!CopiaArquivo(origem, pastaDos + longo + membros[i])) return 5 + i;
+    const std::string destino = pastaDos + longo + membros[i];
+    if (const int erro = CopiaMembro(origem, destino, falhaDos_.gravando); erro != 0) {
+      falhaDos_.arquivo = falhaDos_.gravando ? destino : origem;
+      falhaDos_.erro = erro;
+      return 5 + i;
+    }
   }
   opcoes_.nomeBase = longo;
   pastaCaptura_ = pastaDos;
@@ -956,9 +1001,13 @@ int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
     const std::string curto = opcoes_.nomeBase;
     const int erro = ConvertDosFiles(curto);
     if (erro != 0) {
-      char texto[128];
-      std::snprintf(texto, sizeof texto, "Erro ao ler arquivos DOS [%s]! (%d)", curto.c_str(), erro);
-      return ShowError(texto);
+      // A member that cannot be copied is named, and a failed write told from a failed read.
+      if (erro >= 5)
+        return ShowError(std::string(falhaDos_.gravando ? "Erro ao gravar" : "Erro ao ler") + " arquivos DOS [" +
+                             curto + "] em " + CaminhoAbsoluto(falhaDos_.arquivo),
+                         true, falhaDos_.erro);
+      return ShowError("Erro ao ler arquivos DOS [" + curto + "]! (" + std::to_string(erro) + ")", true,
+                       falhaDos_.erro);
     }
   }
   const size_t sep = opcoes_.nomeBase.rfind('_');

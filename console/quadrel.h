@@ -82,6 +82,12 @@ class Quadrel {
   // Routines of the run, open for tests.
   int FindInputFiles(const std::string& nome);
   int ConvertDosFiles(const std::string& nome);
+  // What ConvertDosFiles could not copy: the file, the errno, whether it was the write.
+  struct FalhaDos {
+    std::string arquivo;
+    int erro = 0;
+    bool gravando = false;
+  };
   bool ReadDataDate(std::array<char, 20>& de);
   void CleanWorkFolder();
   void CreateWorkFolders();
@@ -194,6 +200,7 @@ class Quadrel {
   GetEADFn getEAD_ = nullptr;
   DanosFn danos_ = nullptr;
   NomeiaMembrosFn nomeiaMembros_ = nullptr;
+  FalhaDos falhaDos_;
 };
 
 }  // namespace kestro::quadrel

@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <filesystem>
 #include <fstream>
@@ -198,6 +200,22 @@ TEST_F(QuadrelE2E, CommandLinesAndExitCodes) {
   EXPECT_NE(saida.find("Nome de conjunto invalido: QM510_\xC3\x87\xC3\x83O12345 (apenas letras, digitos e _)"),
             std::string::npos)
       << saida;
+}
+
+// A DOS set whose member cannot be copied into the work folder: a full disk is a failed
+// write of the named file, with its cause, not a failed read.
+TEST_F(QuadrelE2E, ADosSetThatCannotBeCopiedNamesTheFileAndTheCause) {
+  Amostra("QM510_12345678", 1, 1);
+  for (const char* m : {".1", ".2", ".3", ".4"})
+    if (fs::exists(std::string("inst/mfd/QM510_12345678") + m))
+      fs::copy_file(std::string("inst/mfd/QM510_12345678") + m, std::string("inst/mfd/CURTO123") + m);
+  testkit::WriteFile("inst/mfd/CURTO123.0", "QM510_12345678");
+  EXPECT_EQ(RodaComDiscoCheio("QM510_12345678.1", 100, "CURTO123 -dos -nfsp"), 3) << saida;
+  const std::string destino = fs::absolute("inst/temp/DOS/QM510_12345678.1").lexically_normal().string();
+  EXPECT_NE(saida.find("Erro ao gravar arquivos DOS [CURTO123] em " + destino + ": " + std::strerror(ENOSPC)),
+            std::string::npos)
+      << saida;
+  EXPECT_FALSE(fs::exists("inst/temp/DOS/QM510_12345678.1"));
 }
 
 TEST_F(QuadrelE2E, SampleSetGivesEveryOutputSignedAndSplitPerDay) {

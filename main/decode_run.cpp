@@ -553,12 +553,15 @@ bool DecodeRun::EtapaVIII() {
       Envia(kErro, ComCausa("Erro ao copiar Binario MF", errno) + ".");
       return false;
     }
-    // Each driver call: zero or less fails; an exception is shown in a box and fails too.
+    // Each driver call: zero or less fails; an exception is shown in a box, and in the log,
+    // and fails too.
     const auto chama = [this](const char* rotulo, const std::function<int()>& chamada) {
       try {
         return chamada();
       } catch (...) {
-        anfitriao_.Caixa(rotulo + Mensagem(std::current_exception()), platform::kMbOk | platform::kMbIconError);
+        const std::string texto = rotulo + Mensagem(std::current_exception());
+        Envia(kErro, texto);
+        anfitriao_.Caixa(texto, platform::kMbOk | platform::kMbIconError);
         return 0;
       }
     };
@@ -738,7 +741,11 @@ bool DecodeRun::EtapaX() {
   c_.thread.Executa([&] { GeraArquivosNF(programa->tipo, caixa, erro); });
   // Stopped: the run ends as a stopped one, whatever of the step was done is whole.
   if (!VerificaAborto()) return false;
-  if (!caixa.empty()) anfitriao_.Caixa(caixa, platform::kMbOk | platform::kMbIconError);
+  // The cause goes to the log and the record as well as to the box.
+  if (!caixa.empty()) {
+    Envia(kErro, caixa);
+    anfitriao_.Caixa(caixa, platform::kMbOk | platform::kMbIconError);
+  }
   return Falha(erro ? "Erro ao gerar Arquivos NF!" : "");
 }
 
@@ -821,10 +828,12 @@ void DecodeRun::Fim() {
     if (!resumo->empty()) painel_.Sinaliza(9, Led::Aviso);
   }
   Envia(kLinha, "***** FIM DA DECODIFICAÇÃO *****");
-  ResultadoRun r = GravaRegistros(false);
+  bool gravou = true;
+  ResultadoRun r = GravaRegistros(false, &gravou);
   // The result window waits for the operator: the installation is free for other runs.
   trava_.Unlock();
-  anfitriao_.MostraResultado(r);
+  // A run whose log or record is missing did not end well: no result window says it did.
+  if (gravou) anfitriao_.MostraResultado(r);
 }
 
 void DecodeRun::Interrompido(const std::string& linha) {
@@ -835,26 +844,38 @@ void DecodeRun::Interrompido(const std::string& linha) {
   GravaRegistros(true);
 }
 
-ResultadoRun DecodeRun::GravaRegistros(bool falhou) {
+ResultadoRun DecodeRun::GravaRegistros(bool falhou, bool* gravou) {
   std::lock_guard<std::recursive_mutex> trava(registros_);
+  if (gravou != nullptr) *gravou = true;
   // Once: by the run's end or by an interruption, whichever comes first.
   if (registrosGravados_) return {};
   registrosGravados_ = true;
-  // A file that cannot be written whole is not left half-written, and the run says so; no
-  // step is marked for it (a failed run's step is already).
-  const auto naoGravou = [this](const std::string& arquivo, int erro) {
+  // A file that cannot be written whole is not left half-written, and the run says so: it
+  // failed. A run that had not failed yet has its last step marked (a failed run's step is
+  // already).
+  bool naoGravouAlgum = false;
+  const auto naoGravou = [&](const std::string& arquivo, int erro) {
+    if (!falhou && !naoGravouAlgum) painel_.Sinaliza(10, Led::Erro);
+    naoGravouAlgum = true;
+    erroRun_ = 1;
+    if (gravou != nullptr) *gravou = false;
     Envia(kErro, ComCausa("Erro ao gravar " + NomeDe(arquivo), erro) + ".");
   };
   const std::string arquivoLog = saida_.Nome("LOG_", "txt");
-  const std::string log = painel_.log();
-  platform::WholeFile arquivo;
-  if (arquivo.Open(arquivoLog) && arquivo.Write(log) && arquivo.Commit())
+  // The log as it stands, whole in place of the earlier one: 0 or the cause.
+  const auto gravaLog = [&]() {
+    platform::WholeFile arquivo;
+    if (arquivo.Open(arquivoLog) && arquivo.Write(painel_.log()) && arquivo.Commit()) return 0;
+    return arquivo.lastError() != 0 ? arquivo.lastError() : EIO;
+  };
+  const int erroLog = gravaLog();
+  if (erroLog == 0)
     AdicionaArquivo(kGradeGerados, "Arquivo de Log", kNaoAplicavel, arquivoLog);
   else
-    naoGravou(arquivoLog, arquivo.lastError());
+    naoGravou(arquivoLog, erroLog);
   ResultadoRun r;
   // A failed run's record says so where it is opened, in the result window's caption.
-  r.legenda = falhou ? o_.legenda + kLegendaFalha : o_.legenda;
+  r.legenda = falhou || naoGravouAlgum ? o_.legenda + kLegendaFalha : o_.legenda;
   r.entrada = o_.tela.entrada;
   r.serie = SerieResultado(saida_.serie());
   r.tipoEntrada = o_.tela.tipoEntrada;
@@ -868,7 +889,13 @@ ResultadoRun DecodeRun::GravaRegistros(bool falhou) {
   r.pasta = saida_.pasta();
   const std::string registro = saida_.Nome("Dec_", "bin");
   errno = 0;
-  if (!GravaResultado(r, registro)) naoGravou(registro, errno);
+  if (!GravaResultado(r, registro)) {
+    naoGravou(registro, errno);
+    // The log in place is written again, so that it says its record is missing.
+    if (erroLog == 0)
+      if (const int erro = gravaLog(); erro != 0)
+        Envia(kErro, ComCausa("Erro ao gravar " + NomeDe(arquivoLog), erro) + ".");
+  }
   r.log = painel_.log();
   return r;
 }

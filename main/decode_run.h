@@ -108,7 +108,9 @@ class DecodeRun {
   void Fim();
   // The run's log file and history record (the record marked when the run failed); what
   // the result window shows.
-  ResultadoRun GravaRegistros(bool falhou);
+  // `gravou` (when given) false when the log or the record could not be written: the run
+  // then failed.
+  ResultadoRun GravaRegistros(bool falhou, bool* gravou = nullptr);
 
   void RecebeMensagemLeitura(int tipo, const char* texto);
   int RecebeBitmapRZ(const unsigned char* quadros, int tamanho);

@@ -70,6 +70,8 @@ class DiscoCheio {
     limite.rlim_cur = bytes;
     setrlimit(RLIMIT_FSIZE, &limite);
   }
+  // Room again, as before Enche.
+  void Esvazia() { setrlimit(RLIMIT_FSIZE, &antes_); }
 
  private:
   rlimit antes_{};
@@ -386,6 +388,8 @@ TEST_F(DecodeRunTest, DriverFailuresOfTheFiscalMemoryStep) {
       {"join", 1, 1, -52, 0, "Erro ao decodificar MF (3)."},
       // A disk that would not take them is no image that could not be decoded.
       {"listing, full disk", 0, 1, 1, ENOSPC, "Erro ao gravar EMF_"},
+      // A call that throws: the box's text is in the log too.
+      {"listing throws", testkit::DriverFalso::kLanca, 1, 1, 0, "Erro ao decodificar MF (1)."},
       {"records, full disk", 1, 0, 1, EDQUOT, "Erro ao gravar os registros da MF em .\\temp\\ (122): cota de disco "
                                               "esgotada."},
   };
@@ -406,6 +410,10 @@ TEST_F(DecodeRunTest, DriverFailuresOfTheFiscalMemoryStep) {
       EXPECT_NE(m.back().second.find(".txt (28): disco cheio."), std::string::npos) << m.back().second;
     }
     EXPECT_FALSE(janela.Contem("***** FIM"));
+    if (c.listagem == testkit::DriverFalso::kLanca) {
+      EXPECT_EQ(janela.Caixas().back(), "Erro TxtMF: listagem recusada");
+      EXPECT_TRUE(janela.Contem("]\r\nErro TxtMF: listagem recusada\r\n")) << janela.Texto();
+    }
   }
 }
 
@@ -655,7 +663,9 @@ TEST_F(DecodeRunTest, StateProgrammeFailures) {
   JanelaFalsa janela;
   ASSERT_TRUE(Corre(janela, Arquivo("MFD", IndiceUF("SP"))));
   EXPECT_EQ(janela.Caixas(), std::vector<std::string>{"Erro ao ler RZs"});
+  EXPECT_TRUE(janela.Contem("]\r\nErro ao ler RZs\r\n")) << janela.Texto();
   EXPECT_TRUE(janela.Contem("Erro ao gerar Arquivos NF!"));
+  EXPECT_EQ(janela.leds()[9], Led::Erro);
   EXPECT_TRUE(janela.Grade(kGradeNF).empty());
   EXPECT_EQ(motor_.Chamadas("SetupNFP 0"), 1);  // the database is closed again
 
@@ -663,6 +673,35 @@ TEST_F(DecodeRunTest, StateProgrammeFailures) {
   ASSERT_TRUE(Corre(janela, Arquivo("MFD", IndiceUF("AC"))));
   EXPECT_TRUE(janela.Contem("Geração de Arquivos para AC não disponível."));
   EXPECT_TRUE(janela.Contem("***** FIM DA DECODIFICAÇÃO *****"));
+}
+
+// A single state file that does not fit: the box's text, with its file and cause in words,
+// is in the run's log file and record too, not only on the screen.
+TEST_F(DecodeRunTest, AStateFileThatDoesNotFitIsInTheLogWithItsCause) {
+  Conjunto(kConjunto, {".1", ".2"});
+  motor_.reducoes = QuatroReducoes();
+  motor_.ato = AtoDeQuatroReducoes();
+  DiscoCheio disco;
+  JanelaFalsa janela(true);
+  janela.aoReceber = [&disco](int, const std::string& texto) {
+    if (texto.find("Etapa X") != std::string::npos) disco.Enche(100);
+    if (texto.find("Erro ao copiar Ato.txt") != std::string::npos) disco.Esvazia();
+  };
+  ASSERT_TRUE(Corre(janela, Arquivo("MFD", IndiceUF("RJ"))));
+  ASSERT_EQ(janela.Caixas().size(), 1u);
+  const std::string caixa = janela.Caixas()[0];
+  EXPECT_EQ(caixa.rfind("Erro ao copiar Ato.txt para MFD345678_", 0), 0u) << caixa;
+  EXPECT_NE(caixa.find(".TXT (27): arquivo grande demais."), std::string::npos) << caixa;
+  EXPECT_EQ(janela.leds()[9], Led::Erro);
+  ASSERT_EQ(Arquivos("LOG_").size(), 1u);
+  const std::string log = testkit::ReadFile(Arquivos("LOG_")[0]);
+  EXPECT_NE(log.find(caixa + "\r\n"), std::string::npos) << log;
+  EXPECT_LT(log.find(caixa), log.find("Erro ao gerar Arquivos NF!"));
+  ASSERT_EQ(Arquivos("Dec_").size(), 1u);
+  const auto registro = LeResultado(Arquivos("Dec_")[0]);
+  ASSERT_TRUE(registro);
+  EXPECT_NE(registro->log.find(caixa), std::string::npos);
+  EXPECT_TRUE(Arquivos("MFD345678").empty());
 }
 
 // A disk that fills up while the detail tape's outputs are copied: the part that does not
@@ -714,11 +753,52 @@ TEST_F(DecodeRunTest, ALogOrHistoryRecordThatCannotBeWrittenIsSaid) {
   EXPECT_TRUE(Arquivos("LOG_").empty());
   EXPECT_TRUE(Arquivos("Dec_").empty());
   EXPECT_EQ(Ocultos(), 0);
-  // Every step succeeded: none is marked for the end's files.
-  for (int etapa = 0; etapa < 10; ++etapa) EXPECT_NE(janela.leds()[etapa], Led::Erro) << etapa;
-  ASSERT_TRUE(janela.mostrouResultado());
-  EXPECT_NE(janela.resultado().log.find("Erro ao gravar Dec_"), std::string::npos);
-  for (const auto& l : janela.resultado().gerados) EXPECT_NE(l.tipo, "Arquivo de Log");
+  // Every step succeeded, but the run did not end well: its last step is marked, and no
+  // result window says otherwise.
+  for (int etapa = 0; etapa < 10; ++etapa) EXPECT_EQ(janela.leds()[etapa] == Led::Erro, etapa == 9) << etapa;
+  EXPECT_FALSE(janela.mostrouResultado());
+}
+
+// Only one of the two cannot be written (its name taken by a folder): the other says so. A
+// record written after its log failed is marked failed; a log written before its record
+// failed is written again with the line.
+TEST_F(DecodeRunTest, TheLogOrTheRecordAloneThatCannotBeWrittenFailsTheRun) {
+  Conjunto(kConjunto, {".4"});
+  for (const char* prefixo : {"LOG_", "Dec_"}) {
+    SCOPED_TRACE(prefixo);
+    fs::remove_all(kPasta);
+    const std::string extensao = std::string(prefixo) == "LOG_" ? ".txt" : ".bin";
+    JanelaFalsa janela(true);
+    DecodeRun& run = Run(janela);
+    const auto ocupa = [&] {
+      fs::create_directories(std::string(kPasta) + "/" + prefixo + run.registro().base + extensao + "/x");
+    };
+    if (std::string(prefixo) == "LOG_")
+      janela.aoReceber = [&](int, const std::string& texto) {
+        if (texto.find("***** FIM") != std::string::npos) ocupa();
+      };
+    else
+      janela.aoAdicionar = [&](int, const LinhaGrade& l) {
+        if (l.tipo == "Arquivo de Log") ocupa();
+      };
+    ASSERT_TRUE(Corre(janela, Arquivo("MF")));
+    const std::string linha = "Erro ao gravar " + std::string(prefixo) + run.registro().base + extensao + " (";
+    EXPECT_TRUE(janela.Contem(linha)) << janela.Texto();
+    for (int etapa = 0; etapa < 10; ++etapa) EXPECT_EQ(janela.leds()[etapa] == Led::Erro, etapa == 9) << etapa;
+    EXPECT_FALSE(janela.mostrouResultado());
+    EXPECT_EQ(Ocultos(), 0);
+    if (std::string(prefixo) == "LOG_") {
+      ASSERT_EQ(Arquivos("Dec_").size(), 1u);
+      const auto registro = LeResultado(Arquivos("Dec_")[0]);
+      ASSERT_TRUE(registro);
+      EXPECT_NE(registro->legenda.find(" - Decodificação com erro"), std::string::npos) << registro->legenda;
+      EXPECT_NE(registro->log.find(linha), std::string::npos);
+    } else {
+      ASSERT_EQ(Arquivos("LOG_").size(), 1u);
+      EXPECT_NE(testkit::ReadFile(Arquivos("LOG_")[0]).find(linha), std::string::npos);
+    }
+    run_.reset();
+  }
 }
 
 // One run at a time in an installation: another that holds the work folder (Quadrel, a

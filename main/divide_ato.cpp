@@ -99,6 +99,8 @@ class Entrada {
     }
   }
   bool erro() const { return erro_; }
+  // The system's cause of the read error (errno), 0 when none.
+  int causa() const { return causa_; }
 
   // Called with the buffer and how much of it was handed out before that part is let go:
   // the call may take the buffer, leaving in it what follows that part.
@@ -130,11 +132,14 @@ class Entrada {
     pos_ = 0;
     const size_t antes = buf_.size();
     buf_.resize(antes + kPedaco);
+    errno = 0;
     const size_t n = std::fread(buf_.data() + antes, 1, kPedaco, f_);
+    const int causa = errno;
     buf_.resize(antes + n);
     if (n == 0) {
       fim_ = true;
       erro_ = std::ferror(f_) != 0;
+      if (erro_) causa_ = causa != 0 ? causa : EIO;
     }
     return n > 0;
   }
@@ -144,6 +149,7 @@ class Entrada {
   size_t pos_ = 0;
   bool fim_ = false;
   bool erro_ = false;
+  int causa_ = 0;
   std::function<void(std::string&, size_t)> descarta_;
 };
 
@@ -844,18 +850,18 @@ bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, s
                     std::vector<EntradaRZ>& lista, int tipoArquivo, const AssinaDia& assina,
                     const std::function<bool()>& parar) {
   const std::string caminho = platform::ResolvePath(entrada);
-  FILE* f = std::fopen(caminho.c_str(), "rb");
-  if (f == nullptr) {
-    textoErro = "Erro ao abrir (1)";
+  // A failure names the file and its cause in words.
+  const auto falha = [&](const std::string& acao, const std::string& causa) {
+    textoErro = acao + " " + (caminho.rfind("./", 0) == 0 ? caminho.substr(2) : caminho) + ": " + causa;
     return false;
-  }
+  };
+  FILE* f = std::fopen(caminho.c_str(), "rb");
+  if (f == nullptr) return falha("Erro ao abrir", std::strerror(errno));
   std::vector<std::unique_ptr<Entrada>> entradas;
   entradas.push_back(std::make_unique<Entrada>(f));
   struct stat st {};
-  if (fstat(fileno(f), &st) != 0 || st.st_size <= 0) {
-    textoErro = "Erro ao abrir (2)";
-    return false;
-  }
+  if (fstat(fileno(f), &st) != 0) return falha("Erro ao abrir", std::strerror(errno));
+  if (st.st_size <= 0) return falha("Erro ao abrir", "arquivo vazio");
   for (auto& e : lista) {
     e.arquivo = -1;
     e.dono = false;
@@ -867,10 +873,7 @@ bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, s
   const unsigned partes = std::thread::hardware_concurrency() > 1 ? kMaximoPartes : 1;
   for (unsigned p = 1; p < partes; ++p) {
     FILE* outra = std::fopen(caminho.c_str(), "rb");
-    if (outra == nullptr) {
-      textoErro = "Erro ao abrir (1)";
-      return false;
-    }
+    if (outra == nullptr) return falha("Erro ao abrir", std::strerror(errno));
     entradas.push_back(std::make_unique<Entrada>(outra));
   }
   std::vector<std::vector<EntradaRZ>> listas(partes, lista);
@@ -976,8 +979,13 @@ bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, s
     return false;
   }
   if (primeira.erroLeitura) {
-    textoErro = "Erro ao abrir (3)";
-    return false;
+    int causa = EIO;
+    for (const auto& e : entradas)
+      if (e->causa() != 0) {
+        causa = e->causa();
+        break;
+      }
+    return falha("Erro ao ler", std::strerror(causa));
   }
   return true;
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -229,12 +231,18 @@ TEST_F(DivideAtoTest, ALineThatStopsTheSharesDeepInALargeInput) {
   }
 }
 
-TEST_F(DivideAtoTest, OpenFailures) {
+// An input that cannot be opened or read is named with the cause in words.
+TEST_F(DivideAtoTest, OpenAndReadFailuresNameTheFileAndTheCause) {
   auto lista = Tabela();
   EXPECT_FALSE(DivideAtoPorRZ("naoexiste.txt", ".\\saida\\", erro, lista, kTipoArquivoPlano));
-  EXPECT_EQ(erro, "Erro ao abrir (1)");
+  EXPECT_EQ(erro, "Erro ao abrir naoexiste.txt: " + std::string(std::strerror(ENOENT)));
   EXPECT_FALSE(Divide("", lista));
-  EXPECT_EQ(erro, "Erro ao abrir (2)");
+  EXPECT_EQ(erro, "Erro ao abrir Ato.txt: arquivo vazio");
+  // A folder opens and has a size, but its reading fails.
+  fs::create_directory("pasta.txt");
+  EXPECT_FALSE(DivideAtoPorRZ("pasta.txt", ".\\saida\\", erro, lista, kTipoArquivoPlano));
+  EXPECT_EQ(erro, "Erro ao ler pasta.txt: " + std::string(std::strerror(EISDIR)));
+  EXPECT_EQ(Arquivos(), 0u);
 }
 
 TEST_F(DivideAtoTest, SerialThatCannotNameAFileIsRefused) {

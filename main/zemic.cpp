@@ -1,10 +1,15 @@
 // Zemic exchange containers: chunk I/O, export and import of one row.
 #include "main/zemic.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -20,6 +25,8 @@
 
 namespace kestro::ordalix {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr size_t kPedaco = 64 * 1024;
 constexpr size_t kIdentificacao = 60;
@@ -143,6 +150,53 @@ ResultadoLinha Falha(const RecusaPasta& recusa) {
   return Status(("Falha: " + ComCausa(recusa.texto, recusa.causa)).c_str());
 }
 
+// Puts files written whole (not yet in place) in place together. The earlier files at their
+// names are kept under hidden names until every new one stands in its place; when one
+// cannot take its name, each one placed gives way to the earlier file again (or to none,
+// where there was none). -1 when all are in place, else the index of the first that failed,
+// its cause in `erro`.
+int PoeJuntos(const std::vector<platform::WholeFile*>& arquivos, int& erro) {
+  std::vector<std::string> guardados(arquivos.size());
+  const auto soltaGuardados = [&guardados] {
+    for (const std::string& g : guardados)
+      if (!g.empty()) ::unlink(g.c_str());
+  };
+  for (size_t i = 0; i < arquivos.size(); ++i) {
+    const std::string& final = arquivos[i]->finalPath();
+    struct stat st {};
+    // A folder at the name is no file to keep: the new file cannot take its place either.
+    if (::lstat(final.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    const std::string guardado = platform::TemporaryPathBeside(final);
+    if (::link(final.c_str(), guardado.c_str()) != 0) {
+      erro = errno;
+      soltaGuardados();
+      return static_cast<int>(i);
+    }
+    guardados[i] = guardado;
+  }
+  platform::WholeFileGroup grupo;
+  for (platform::WholeFile* a : arquivos) grupo.Add(*a);
+  if (grupo.Commit()) {
+    soltaGuardados();
+    return -1;
+  }
+  size_t falhou = 0;
+  while (falhou + 1 < arquivos.size() && arquivos[falhou]->lastError() == 0) ++falhou;
+  erro = arquivos[falhou]->lastError() != 0 ? arquivos[falhou]->lastError() : EIO;
+  for (size_t i = 0; i < arquivos.size(); ++i) {
+    const std::string& final = arquivos[i]->finalPath();
+    // (an earlier file that cannot go back stays under its hidden name for the next sweep)
+    if (!guardados[i].empty()) {
+      if (!arquivos[i]->placed()) ::unlink(guardados[i].c_str());
+      else (void)::rename(guardados[i].c_str(), final.c_str());
+    } else if (arquivos[i]->placed()) {
+      ::unlink(final.c_str());
+    }
+    (void)platform::SyncFolder(final.substr(0, final.rfind('/') + 1));
+  }
+  return static_cast<int>(falhou);
+}
+
 // A work file to copy to its stored place, and the status when it cannot be.
 struct Armazenamento {
   std::string de, para;
@@ -168,22 +222,32 @@ ResultadoLinha Armazena(const Pergunta& pergunta, const std::string& nomeLinha, 
     r.status = jaExiste;
     return r;
   }
-  // Every stored file is copied whole first, then each takes its name: a set is never left
-  // with a new first stream and an old second one.
+  // Every stored file is copied whole and its data synced first; the earlier ones are kept
+  // under hidden names until every new one stands in its place, so that a failure between
+  // two of them puts the earlier ones back: a set is never left with a new first stream and
+  // an old second one.
   std::vector<std::unique_ptr<platform::WholeFile>> prontos;
   for (const Armazenamento& c : copias) {
     auto arquivo = std::make_unique<platform::WholeFile>();
-    if (!arquivo->Open(c.para) || !platform::CopyInto(c.de, *arquivo)) {
-      r.status = c.erro;
+    int erro = 0;
+    if (!arquivo->Open(c.para)) {
+      r.status = std::string(c.erro) + " - " + ComCausa("Erro ao gravar " + CaminhoAbsoluto(c.para), arquivo->lastError());
+      return r;
+    }
+    if (!platform::CopyInto(c.de, *arquivo, &erro)) {
+      r.status = std::string(c.erro) + " - " +
+                 ComCausa("Erro ao copiar " + CaminhoAbsoluto(c.de) + " para " + CaminhoAbsoluto(c.para), erro);
       return r;
     }
     prontos.push_back(std::move(arquivo));
   }
-  for (size_t i = 0; i < prontos.size(); ++i)
-    if (!prontos[i]->Commit()) {
-      r.status = copias[i].erro;
-      return r;
-    }
+  std::vector<platform::WholeFile*> arquivos;
+  for (auto& p : prontos) arquivos.push_back(p.get());
+  int erro = 0;
+  if (const int i = PoeJuntos(arquivos, erro); i >= 0) {
+    r.status = std::string(copias[i].erro) + " - " + ComCausa("Erro ao gravar " + CaminhoAbsoluto(copias[i].para), erro);
+    return r;
+  }
   r.status = "Importado";
   r.importado = true;
   return r;
@@ -244,26 +308,116 @@ ResultadoLinha ImportaRZ(Driver& driver, const std::string& caminho, const std::
   return Armazena(pergunta, nomeLinha, "Já existe", {{CaminhoTemp("rz.bin"), b.mensagem, "Erro ao copiar"}});
 }
 
-// The ".MF" container of a set: kind header, image, then the identification in front.
-const char* ExportaMF(const std::string& container, const std::string& base, bool tdm) {
-  platform::RemoveFile(container);
-  std::array<char, kCabecalhoTipo> cabecalho{};
-  cabecalho[0] = tdm ? '2' : '3';
-  if (tdm && !LeDatasMFD(cabecalho, ".\\mfd\\" + base + ".1")) return "Erro 2";
-  if (!GravaBloco(container, cabecalho.data(), kCabecalhoTipo, false)) return "Erro 3";
-  if (!AnexaArquivo(container, ".\\mfd\\" + base + ".4", false)) return "Erro 4";
-  Identificacao id{};
-  if (!LeIdentificacaoMF(id, base)) return "Erro 5";
-  if (!InsereCabecalho(id, container)) return "Erro 6";
-  return nullptr;
+// What an export could not do with one of its files: the text naming the file, and the
+// system's cause (0 when none).
+struct Problema {
+  std::string texto;
+  int causa = 0;
+};
+
+// A row's status: the code of the step, then the file and the cause in words.
+std::string Status(const char* codigo, const Problema& p) { return std::string(codigo) + " - " + ComCausa(p.texto, p.causa); }
+
+Problema NaoLeu(const std::string& arquivo, int causa) { return {"Erro ao ler " + CaminhoAbsoluto(arquivo), causa}; }
+Problema NaoGravou(const std::string& container, int causa) {
+  return {"Erro ao gravar " + CaminhoAbsoluto(container), causa};
 }
 
-const char* ExportaMFD(const std::string& container, const std::string& base) {
-  platform::RemoveFile(container);
-  if (!AnexaArquivo(container, ".\\mfd\\" + base + ".1", false)) return "Erro 7";
-  if (!AnexaArquivo(container, ".\\mfd\\" + base + ".2", false)) return "Erro 8";
-  if (platform::FileExists(".\\mfd\\" + base + ".3")) AnexaArquivo(container, ".\\mfd\\" + base + ".3", false);
-  return nullptr;
+std::string Comprimento(uint32_t t) {
+  return {static_cast<char>(t), static_cast<char>(t >> 8), static_cast<char>(t >> 16), static_cast<char>(t >> 24)};
+}
+
+// The whole file appended as a chunk to the container being written. False with the
+// problem (its read or the container's write); `vazio` set for an empty file, of which
+// nothing is written.
+bool AnexaEm(platform::WholeFile& para, const std::string& container, const std::string& arquivo, Problema& p,
+             bool& vazio) {
+  vazio = false;
+  errno = 0;
+  Arquivo de = Abre(arquivo, "rb");
+  struct stat st {};
+  if (!de || ::fstat(fileno(de.get()), &st) != 0) {
+    p = NaoLeu(arquivo, errno);
+    return false;
+  }
+  // A folder or a device at a member's name is no member, however it opens.
+  if (!S_ISREG(st.st_mode)) {
+    p = NaoLeu(arquivo, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    return false;
+  }
+  const uint64_t tamanho = static_cast<uint64_t>(st.st_size);
+  if (tamanho == 0) {
+    vazio = true;
+    p = {"Arquivo vazio: " + CaminhoAbsoluto(arquivo), 0};
+    return false;
+  }
+  if (tamanho > UINT32_MAX) {
+    p = NaoLeu(arquivo, EFBIG);
+    return false;
+  }
+  if (!para.Write(Comprimento(static_cast<uint32_t>(tamanho)))) {
+    p = NaoGravou(container, para.lastError());
+    return false;
+  }
+  std::vector<char> buffer(kPedaco);
+  for (uint64_t n = tamanho; n > 0;) {
+    const size_t parte = static_cast<size_t>(std::min<uint64_t>(n, buffer.size()));
+    errno = 0;
+    if (std::fread(buffer.data(), 1, parte, de.get()) != parte) {
+      // A file that shrank while read is cut: that too is a failed read.
+      p = NaoLeu(arquivo, std::ferror(de.get()) && errno != 0 ? errno : EIO);
+      return false;
+    }
+    if (!para.Write(buffer.data(), parte)) {
+      p = NaoGravou(container, para.lastError());
+      return false;
+    }
+    n -= parte;
+  }
+  return true;
+}
+
+// The ".MF" container of a set: identification, kind header, image, written whole into
+// `saida` where no one sees it (put in place by the caller). The identification, read after
+// the image, takes the room kept for it in front. nullopt when done, else the row's status.
+std::optional<std::string> ExportaMF(const std::string& container, const std::string& base, bool tdm,
+                                     platform::WholeFile& saida) {
+  std::array<char, kCabecalhoTipo> cabecalho{};
+  cabecalho[0] = tdm ? '2' : '3';
+  const std::string fluxo1 = ".\\mfd\\" + base + ".1", imagem = ".\\mfd\\" + base + ".4";
+  errno = 0;
+  if (tdm && !LeDatasMFD(cabecalho, fluxo1)) return Status("Erro 2", NaoLeu(fluxo1, errno));
+  if (!saida.Open(container) || !saida.Write(std::string(4 + kIdentificacao, '\0')) ||
+      !saida.Write(Comprimento(kCabecalhoTipo)) || !saida.Write(cabecalho.data(), cabecalho.size()))
+    return Status("Erro 3", NaoGravou(container, saida.lastError()));
+  Problema p;
+  bool vazio = false;
+  if (!AnexaEm(saida, container, imagem, p, vazio)) return Status("Erro 4", p);
+  Identificacao id{};
+  errno = 0;
+  if (!LeIdentificacaoMF(id, base)) return Status("Erro 5", NaoLeu(imagem, errno));
+  const std::string bloco = Comprimento(kIdentificacao) + std::string(id.data(), id.size());
+  if (::pwrite(saida.fd(), bloco.data(), bloco.size(), 0) != static_cast<ssize_t>(bloco.size()))
+    return Status("Erro 6", NaoGravou(container, errno));
+  return std::nullopt;
+}
+
+// The ".MFD" container: the two streams and the status member when the set has one, written
+// as the ".MF" one is. A member there that cannot be read fails the export; an empty
+// one is left out.
+std::optional<std::string> ExportaMFD(const std::string& container, const std::string& base,
+                                      platform::WholeFile& saida) {
+  const std::string membro = ".\\mfd\\" + base;
+  if (!saida.Open(container)) return Status("Erro 7", NaoGravou(container, saida.lastError()));
+  Problema p;
+  bool vazio = false;
+  if (!AnexaEm(saida, container, membro + ".1", p, vazio)) return Status("Erro 7", p);
+  if (!AnexaEm(saida, container, membro + ".2", p, vazio)) return Status("Erro 8", p);
+  std::error_code ec;
+  if (fs::symlink_status(platform::ResolvePath(membro + ".3"), ec).type() != fs::file_type::not_found &&
+      !AnexaEm(saida, container, membro + ".3", p, vazio) && !vazio)
+    return Status("Erro 9", p);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -361,12 +515,31 @@ ResultadoLinha ExportaConjunto(const std::string& pasta, const std::string& base
     if (resposta == platform::kIdNo) return Status("Arquivo já exportado");
     if (resposta == platform::kIdCancel) return Status("Interrompido", true);
   }
-  if (tipo == "RZ" && !CopiaArquivo(".\\mfd\\" + base + ".5", NomeContainer(pasta, base, data, ".RZ")))
-    return Status("Erro 1");
-  if (mf)
-    if (const char* erro = ExportaMF(containerMF, base, tipo == "TDM")) return Status(erro);
-  if (mfd)
-    if (const char* erro = ExportaMFD(containerMFD, base)) return Status(erro);
+  if (tipo == "RZ") {
+    const std::string quadros = ".\\mfd\\" + base + ".5", container = NomeContainer(pasta, base, data, ".RZ");
+    int erro = 0;
+    if (!platform::CopyFileWhole(quadros, container, &erro))
+      return Status(Status("Erro 1", {"Erro ao copiar " + CaminhoAbsoluto(quadros) + " para " +
+                                          CaminhoAbsoluto(container), erro}).c_str());
+  }
+  // Each container is written whole, then those of the set take their names together: a
+  // failure leaves the earlier ones as they were.
+  platform::WholeFile arquivoMF, arquivoMFD;
+  std::vector<platform::WholeFile*> prontos;
+  std::vector<std::pair<const char*, std::string>> nomes;  // the status code of each, its name
+  if (mf) {
+    if (const auto erro = ExportaMF(containerMF, base, tipo == "TDM", arquivoMF)) return Status(erro->c_str());
+    prontos.push_back(&arquivoMF);
+    nomes.emplace_back("Erro 6", containerMF);
+  }
+  if (mfd) {
+    if (const auto erro = ExportaMFD(containerMFD, base, arquivoMFD)) return Status(erro->c_str());
+    prontos.push_back(&arquivoMFD);
+    nomes.emplace_back("Erro 8", containerMFD);
+  }
+  int erro = 0;
+  if (const int i = PoeJuntos(prontos, erro); i >= 0)
+    return Status(Status(nomes[static_cast<size_t>(i)].first, NaoGravou(nomes[static_cast<size_t>(i)].second, erro)).c_str());
   return Status("Exportado");
 }
 

@@ -48,8 +48,10 @@ struct ResultadoLinha {
 };
 
 // Exports the stored set `base` of kind `tipo` ("MF", "MFD", "TDM", "RZ") with the list's
-// date into the folder text: "Exportado", "Arquivo já exportado", "Interrompido" or "Erro n";
-// "Falha: " and the refusal when ".\mfd\" is a folder others may change.
+// date into the folder text: "Exportado", "Arquivo já exportado", "Interrompido" or "Erro n - "
+// with the file it could not read or write and the cause; "Falha: " and the refusal when
+// ".\mfd\" is a folder others may change. Each container is written whole before it takes its
+// name: a failed export leaves the earlier one as it was.
 ResultadoLinha ExportaConjunto(const std::string& pasta, const std::string& base, const std::string& tipo,
                                const std::string& data, const Pergunta& pergunta);
 

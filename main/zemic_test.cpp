@@ -139,16 +139,73 @@ TEST_F(ZemicExporta, AZReportAndTheErrorsOfEachPart) {
       {"mfd/QM510_12345678.4", "MF", "Erro 4"},  {"mfd/QM510_12345678.1", "MFD", "Erro 7"},
       {"mfd/QM510_12345678.2", "MFD", "Erro 8"},
   };
+  // Each names the file it could not read, and the cause in words.
   for (const auto& c : casos) {
     SetUp();
     fs::remove_all("exp");
     fs::create_directories("exp");
     fs::remove(c.apaga);
-    EXPECT_EQ(Exporta(c.tipo).status, c.status) << c.apaga;
+    const std::string status = Exporta(c.tipo).status;
+    EXPECT_EQ(status.rfind(std::string(c.status) + " - Erro ao ", 0), 0u) << status;
+    EXPECT_NE(status.find(fs::absolute(c.apaga).string()), std::string::npos) << status;
+    EXPECT_NE(status.find(" (2): "), std::string::npos) << status;
+    EXPECT_TRUE(fs::is_empty("exp")) << status;
   }
   SetUp();
   testkit::WriteFile("mfd/QM510_12345678.4", std::string(255, 'x'));  // too short for its identification
-  EXPECT_EQ(Exporta("MF", platform::kIdYes).status, "Erro 5");
+  EXPECT_EQ(Exporta("MF", platform::kIdYes).status,
+            "Erro 5 - Erro ao ler " + fs::absolute("mfd/QM510_12345678.4").string());
+  EXPECT_TRUE(fs::is_empty("exp"));
+}
+
+// A container is written whole before it takes its name: a disk that fills up, or a member
+// that cannot be read (the status member too), fails the export with the file and the cause,
+// and the container exported before stays as it was, with no other file beside it.
+TEST_F(ZemicExporta, AFailedExportLeavesTheEarlierContainer) {
+  ASSERT_EQ(Exporta("TDM").status, "Exportado");
+  const std::string mf = "exp/345678_20101225_093007.MF", mfd = "exp/345678_20101225_093007.MFD";
+  const std::string antesMF = testkit::ReadFile(mf), antesMFD = testkit::ReadFile(mfd);
+  const auto intactos = [&] {
+    EXPECT_EQ(testkit::ReadFile(mf), antesMF);
+    EXPECT_EQ(testkit::ReadFile(mfd), antesMFD);
+    EXPECT_EQ(std::distance(fs::directory_iterator("exp"), fs::directory_iterator{}), 2);
+  };
+  // The set changed since: a new export would differ.
+  testkit::WriteFile("mfd/QM510_12345678.2", testkit::ReadFile("mfd/QM510_12345678.2") + "mais");
+  for (const char* tipo : {"MFD", "MF"}) {
+    std::string status;
+    testkit::WithFileSizeLimit(1000, [&] {
+      status = Exporta(tipo).status;
+      return 0;
+    });
+    const std::string codigo = std::string(tipo) == "MF" ? "Erro 4" : "Erro 7";
+    EXPECT_EQ(status, codigo + " - Erro ao gravar " + fs::absolute(std::string(tipo) == "MF" ? mf : mfd).string() +
+                          " (27): arquivo grande demais") << status;
+    intactos();
+  }
+  // A status member that is there but is no file it can read.
+  fs::rename("mfd/QM510_12345678.3", "guardado.3");
+  fs::create_directory("mfd/QM510_12345678.3");
+  const std::string status = Exporta("MFD").status;
+  EXPECT_EQ(status.rfind("Erro 9 - Erro ao ler " + fs::absolute("mfd/QM510_12345678.3").string() + " (21): ", 0), 0u)
+      << status;
+  intactos();
+  // An empty one is left out, as a missing one.
+  fs::remove("mfd/QM510_12345678.3");
+  testkit::WriteFile("mfd/QM510_12345678.3", "");
+  ASSERT_EQ(Exporta("MFD").status, "Exportado");
+  EXPECT_EQ(LeBloco(mfd, 3, 10), std::nullopt);
+  EXPECT_EQ(LeBloco(mfd, 2, 1 << 20), testkit::ReadFile("mfd/QM510_12345678.2"));
+  // The two containers of a set take their names together: when the second cannot (a folder
+  // stands at its name), the first goes back to the earlier one.
+  const std::string antesMF2 = testkit::ReadFile(mf);
+  testkit::WriteFile("mfd/QM510_12345678.4", testkit::ReadFile("mfd/QM510_12345678.4").substr(0, 300));
+  fs::remove(mfd);
+  fs::create_directories(mfd + "/ocupado");
+  const std::string tdm = Exporta("TDM").status;
+  EXPECT_EQ(tdm.rfind("Erro 8 - Erro ao gravar " + fs::absolute(mfd).string() + " (21): ", 0), 0u) << tdm;
+  EXPECT_EQ(testkit::ReadFile(mf), antesMF2);
+  EXPECT_TRUE(testkit::HiddenTemporaries("exp").empty());
 }
 
 // The containers go only into a folder no one else may change: one open to others' writes,
@@ -279,6 +336,44 @@ TEST(ZemicImporta, AFolderOthersMayChangeIsRefusedAndNamed) {
   r = ExportaConjunto("exp/", "QM510_12345678", "RZ", "25/12/10 09:30:07", sim);
   EXPECT_EQ(r.status.rfind("Falha: A pasta de capturas " + mfd + ", link para", 0), 0u) << r.status;
   EXPECT_TRUE(fs::is_empty("exp"));
+}
+
+// The two streams of a stored set are put in place together: when the second cannot take
+// its name (here a folder stands there), the first goes back to the earlier one, and the
+// status names the file and the cause. Nothing else is left beside them.
+TEST(ZemicImporta, ASetIsNeverLeftWithANewFirstStreamAndAnOldSecond) {
+  fs::create_directories("mfd");
+  fs::create_directories("temp");
+  testkit::DriverFalso driver;
+  const std::string fluxo1 = "\x16\x16\x16" "0000" "10053" "NOVO";
+  testkit::WriteFile("c.MFD", Bloco(fluxo1) + Bloco(Fluxo2("QM051000000012345679")));
+  const auto sim = [](const std::string&) { return platform::kIdYes; };
+  testkit::WriteFile("mfd/QM510_12345679.1", "ANTIGO 1");
+  fs::create_directories("mfd/QM510_12345679.2/ocupado");
+  ResultadoLinha r = ImportaContainer(driver, "c.MFD", "MFD", "c", sim);
+  EXPECT_EQ(r.status.rfind("Erro ao copiar (2) - Erro ao gravar " + fs::absolute("mfd/QM510_12345679.2").string() +
+                               " (21): ",
+                           0),
+            0u)
+      << r.status;
+  EXPECT_FALSE(r.importado);
+  EXPECT_EQ(testkit::ReadFile("mfd/QM510_12345679.1"), "ANTIGO 1");
+  EXPECT_TRUE(testkit::HiddenTemporaries("mfd").empty());
+  // No earlier first stream: the new one goes away again.
+  fs::remove("mfd/QM510_12345679.1");
+  r = ImportaContainer(driver, "c.MFD", "MFD", "c", sim);
+  EXPECT_FALSE(r.importado);
+  EXPECT_FALSE(fs::exists("mfd/QM510_12345679.1"));
+  EXPECT_TRUE(testkit::HiddenTemporaries("mfd").empty());
+  // Once the name is free, both come in, and nothing of the earlier pair stays behind.
+  fs::remove_all("mfd/QM510_12345679.2");
+  testkit::WriteFile("mfd/QM510_12345679.1", "ANTIGO 1");
+  testkit::WriteFile("mfd/QM510_12345679.2", "ANTIGO 2");
+  r = ImportaContainer(driver, "c.MFD", "MFD", "c", sim);
+  EXPECT_EQ(r.status, "Importado");
+  EXPECT_EQ(testkit::ReadFile("mfd/QM510_12345679.1"), fluxo1);
+  EXPECT_EQ(testkit::ReadFile("mfd/QM510_12345679.2"), Fluxo2("QM051000000012345679"));
+  EXPECT_TRUE(testkit::HiddenTemporaries("mfd").empty());
 }
 
 TEST(ZemicImporta, TheReplaceQuestion) {

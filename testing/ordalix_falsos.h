@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +47,8 @@ class JanelaFalsa : public Anfitriao {
   // Runs on the window's thread for each message (to press "Parar", say).
   std::function<void(int tipo, const std::string& texto)> aoReceber;
   int respostaCaixa = platform::kIdYes;
+  // Runs on the run's thread for each row added to a grid, before the run goes on.
+  std::function<void(int grade, const LinhaGrade& linha)> aoAdicionar;
 
   void Mensagem(int tipo, const std::string& texto) override {
     NaThread(
@@ -64,8 +67,11 @@ class JanelaFalsa : public Anfitriao {
     etapas_.push_back(etapa);
   }
   void AdicionaArquivo(int grade, const LinhaGrade& linha) override {
-    std::lock_guard<std::mutex> lock(m_);
-    grades_[grade].push_back(linha);
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      grades_[grade].push_back(linha);
+    }
+    if (aoAdicionar) aoAdicionar(grade, linha);
   }
   void MostraPDF(const std::string& nome) override {
     std::lock_guard<std::mutex> lock(m_);
@@ -293,6 +299,7 @@ inline void GravaArquivo(const std::string& caminho, const std::string& conteudo
 // KestroDec's part: files a real driver would leave, with results the test sets.
 class DriverFalso : public kestro::ordalix::Driver {
  public:
+  static constexpr int kLanca = 99;  // a listing call that throws
   int listagem = 1, registros = 1, juncao = 1;
   int causa = 0;  // errno a failed fiscal-memory call leaves (a full disk: ENOSPC)
   // The joined fiscal-memory records.
@@ -313,6 +320,7 @@ class DriverFalso : public kestro::ordalix::Driver {
   }
   int LeituraConversaoMF(const char* arquivo, const char*, int32_t) override {
     Conta("LeituraConversaoMF");
+    if (listagem == kLanca) throw std::runtime_error("listagem recusada");
     if (listagem > 0) GravaArquivo(arquivo, "LISTAGEM DA MF\r\n");
     if (listagem <= 0) errno = causa;
     return listagem;
