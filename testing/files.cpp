@@ -68,6 +68,9 @@ pid_t StartProgram(const std::vector<std::string>& argv, const std::vector<std::
     const int none = open("/dev/null", O_RDONLY);
     if (out < 0 || none < 0 || dup2(none, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 || chdir(where.c_str()) != 0)
       _exit(126);
+    // Started as a shell starts a command in the foreground: a test binary run in the
+    // background was given SIGINT ignored, which the program would keep.
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
     execve(argp[0], argp.data(), envp.data());
     _exit(127);
   }
