@@ -1427,8 +1427,11 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   }
   e = antes;
   DefinePassagem(semMarcas ? 2 : 0);
-  return LeFluxos(pastaSaida, pastaFluxo2, pastaFluxo1, divide, nullptr, semMarcas ? &liberados : nullptr,
-                  semMarcas);
+  const int resultado = LeFluxos(pastaSaida, pastaFluxo2, pastaFluxo1, divide, nullptr,
+                                 semMarcas ? &liberados : nullptr, semMarcas);
+  // The passes are this decode's: the progress of whatever reads the streams next is its own.
+  DefinePassagem(0);
+  return resultado;
 }
 
 }  // namespace
