@@ -379,10 +379,11 @@ int Quadrel::SignFile(const std::string& arquivo) {
   return AnexaLinhaEAD(arquivo, assinatura) ? 0 : 3;
 }
 
-std::string Quadrel::SignStatusText(const std::string& arquivo) {
+std::optional<std::string> Quadrel::SignStatusText(const std::string& arquivo) {
   if (!opcoes_.assinar) return "Nao Assinado";
   const int r = SignFile(arquivo);
   if (r == 0) return "Assinado";
+  if (r == 3) return std::nullopt;  // a failed write of the file, errno its cause
   if (r == 1 && !avisoChave_) {
     avisoChave_ = true;
     ShowError("ATENCAO: Chave de assinatura nao encontrada: " + CaminhoAbsoluto(kChave), false);
@@ -743,7 +744,16 @@ bool Quadrel::PassoMFD() {
       return;
     }
     const Assinador assinador = Assinatura();
-    prontas.push_back({&c, rotulo, origem, assina ? assinador(c.arquivo.tempPath()) : "Nao Aplicavel"});
+    errno = 0;
+    const std::optional<std::string> status =
+        assina ? assinador(c.arquivo.tempPath()) : std::optional<std::string>("Nao Aplicavel");
+    if (!status) {
+      // Unsigned, it is not put in place: the earlier file of its name stays.
+      mensagem_ = ComTextoSistema(std::string("Erro ao gravar ") + NomeDe(c.destino), errno != 0 ? errno : EIO);
+      falha_ = true;
+      return;
+    }
+    prontas.push_back({&c, rotulo, origem, *status});
     grupo.Add(c.arquivo);
   };
   if (copiaBanco) {

@@ -88,7 +88,7 @@ class Quadrel {
   bool CreateOutputFolder(const std::string& nome);
   std::string OutputPath(const std::string& prefixo, const std::string& extensao) const;
   int SignFile(const std::string& arquivo);
-  std::string SignStatusText(const std::string& arquivo);
+  std::optional<std::string> SignStatusText(const std::string& arquivo);
   // SignStatusText as the signing of the outputs put in place whole.
   Assinador Assinatura();
   std::string ReadDamageReport();

@@ -1376,6 +1376,49 @@ TEST_F(QuadrelE2E, AWriteCutShortLeavesNoFileAndTheEarlierOnesWhole) {
       << saida;
 }
 
+// A signature line that cannot be appended (a full disk): the file is a failed write, not
+// an unsigned output; the earlier signed file of its name stays and the run fails with the
+// cause. (A missing key is another case: the files go unsigned with a warning.)
+TEST_F(QuadrelE2E, AFileWhoseSignatureCannotBeWrittenIsNotPutInPlace) {
+  Amostra("QM510_12345678", 3, 5);
+  const testkit::ChaveRsa chave(1024);
+  chave.Grava("inst/rsa_priv.txt");
+  ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
+  const struct {
+    const char* alvo;
+    const char* mensagem;  // then ": No space left on device"
+  } casos[] = {
+      {"QZ145678.BCA", "Erro ao gravar QZ145678.BCA"},
+      {"CTP_", "Erro ao gravar CTP_12345678_"},
+      {"EMF_", "Erro ao gravar EMF_12345678_"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.alvo);
+    const auto anteriores = Conteudos();
+    EXPECT_EQ(RodaComando(std::string("KESTRO_SO_NOMEADOS=1 KESTRO_ANEXO_CHEIO=") + c.alvo + " LD_PRELOAD=" +
+                          KESTRO_DISCO_CHEIO_LIB + " " + PreloadAsan() +
+                          " inst/Quadrel QM510_12345678 -nfsp </dev/null 2>&1 >/dev/null"),
+              3)
+        << saida;
+    const std::regex linha(std::string(c.mensagem) + "[^\n]*: No space left on device");
+    EXPECT_TRUE(std::regex_search(saida, linha)) << "standard error: " << saida;
+    std::string log;
+    for (const auto& [nome, bytes] : Conteudos()) {
+      EXPECT_NE(nome[0], '.') << "a temporary file left: " << nome;
+      if (anteriores.count(nome) == 0) {
+        EXPECT_EQ(nome.find(c.alvo), std::string::npos) << "put in place unsigned: " << nome;
+        if (nome.rfind("LOG_", 0) == 0) log = bytes;
+      } else if (nome.find(c.alvo) != std::string::npos) {
+        EXPECT_EQ(bytes, anteriores.at(nome)) << nome;
+      }
+    }
+    EXPECT_TRUE(std::regex_search(log, linha)) << "the failed run's log: " << log;
+    EXPECT_NE(log.find("DECODIFICACAO COM ERRO"), std::string::npos) << log;
+    for (const char* dia : {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"})
+      ConfereAssinatura(chave, fs::path("inst/Saida/QM510/12345678") / dia);
+  }
+}
+
 // One run at a time in an installation: while another holds the work folder, a run is
 // refused before it touches anything; two real runs never mix their captures.
 TEST_F(QuadrelE2E, TwoRunsOnOneInstallationNeverMix) {

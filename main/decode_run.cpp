@@ -422,7 +422,7 @@ void DecodeRun::AdicionaArquivo(int grade, const std::string& tipo, const std::s
   anfitriao_.AdicionaArquivo(grade, linha);
 }
 
-std::string DecodeRun::Assina(const std::string& arquivo) {
+std::optional<std::string> DecodeRun::Assina(const std::string& arquivo) {
   return StatusAssinatura(c_.driver, o_.tela.flags.assina, arquivo);
 }
 

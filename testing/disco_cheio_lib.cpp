@@ -5,6 +5,8 @@
 //   fwrite_unlocked; the C library's own inside them are not);
 // - a sync that fails: fsync or fdatasync of a file whose name holds the text of
 //   KESTRO_FALHA_SYNC fails with EIO;
+// - a disk full for what is appended: every write to a file opened for appending (O_APPEND)
+//   whose name holds the text of KESTRO_ANEXO_CHEIO fails with ENOSPC;
 // - a file system without unnamed files (O_TMPFILE), with KESTRO_DISCO_CHEIO or with
 //   KESTRO_SO_NOMEADOS=1: they are refused, so every file the program writes carries its
 //   name from the start;
@@ -68,6 +70,10 @@ void Observa(int fd, const char* caminho, int flags) {
   const char* barra = caminho != nullptr ? std::strrchr(caminho, '/') : nullptr;
   const char* nome = barra != nullptr ? barra + 1 : caminho;
   restante[fd] = r.ativa && escrita && nome != nullptr && std::strstr(nome, r.texto.c_str()) != nullptr ? r.bytes + 1 : 0;
+  static const char* const anexo = std::getenv("KESTRO_ANEXO_CHEIO");
+  if (anexo != nullptr && *anexo != '\0' && (flags & O_APPEND) != 0 && nome != nullptr &&
+      std::strstr(nome, anexo) != nullptr)
+    restante[fd] = 1;  // no byte left
 }
 
 // How much of n bytes the descriptor may still take; -1 (errno ENOSPC) when none.
