@@ -12,7 +12,8 @@
 //   name from the start;
 // - a sync that fails: fsync, fdatasync, syncfs and sync_file_range on a file or folder
 //   whose last path component is the text of KESTRO_FALHA_SYNC fail with EIO, as a disk
-//   that lost the writes would;
+//   that lost the writes would; with KESTRO_FALHA_SYNC_APOS=N only a folder's syncs fail,
+//   after the first N of them (a run that fails at a later step of its own);
 // - a run stopped at a chosen file: the first time the program has opened for writing a
 //   file whose name holds the text of KESTRO_INTERROMPE ("text", or "text:KILL"), or is
 //   about to give that name to a file, it stops itself (SIGSTOP, for the test to send what
@@ -22,6 +23,7 @@
 #include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <limits.h>
 #include <unistd.h>
@@ -145,6 +147,11 @@ bool SyncFalha(int fd) {
   caminho[n] = '\0';
   const char* barra = std::strrchr(caminho, '/');
   if (std::strstr(barra != nullptr ? barra + 1 : caminho, texto) == nullptr) return false;
+  if (const char* apos = std::getenv("KESTRO_FALHA_SYNC_APOS")) {
+    static std::atomic<long> pastas{0};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || ++pastas <= std::atol(apos)) return false;
+  }
   errno = EIO;
   return true;
 }
