@@ -1633,6 +1633,12 @@ TEST_F(QuadrelE2E, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     const auto antesDoCaso = Conteudos();
+    std::map<std::string, ino_t> inodes;  // the day files before the case
+    for (const auto& [nome, bytes] : antesDoCaso) {
+      struct stat st {};
+      if (nome.rfind("QZ", 0) == 0 && ::stat(("inst/Saida/QM510/12345678/" + nome).c_str(), &st) == 0)
+        inodes[nome] = st.st_ino;
+    }
     const pid_t pid = testkit::StartProgram({"inst/Quadrel", "QM510_12345678", "-nfsp"},
                             {preload, "KESTRO_INTERROMPE=QZ145678.LCA", c.nomeados ? "KESTRO_SO_NOMEADOS=1" : "KESTRO_SO_NOMEADOS=0",
                              PreloadAsan()},
@@ -1644,8 +1650,16 @@ TEST_F(QuadrelE2E, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell) {
     const auto deixados = testkit::HiddenTemporaries("inst/Saida");
     if (c.sinal == SIGKILL) {
       EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL);
-      // Named files in progress stay behind a kill, for the next run to sweep.
-      EXPECT_EQ(deixados.empty(), !c.nomeados) << deixados.size();
+      // Named files in progress stay behind a kill, for the next run to sweep; with unnamed
+      // files only the earlier files kept aside while the day files took their names.
+      if (c.nomeados) EXPECT_FALSE(deixados.empty());
+      for (const auto& d : deixados) {
+        if (c.nomeados) break;
+        const std::string nome = fs::path(d).filename().string();
+        const std::string dia = nome.substr(1, nome.find('.', nome.find('.', 1) + 1) - 1);
+        ASSERT_TRUE(antesDoCaso.count(dia)) << nome;
+        EXPECT_EQ(testkit::ReadFile(d), antesDoCaso.at(dia)) << nome;
+      }
     } else {
       ASSERT_TRUE(WIFEXITED(estado)) << texto;
       EXPECT_EQ(WEXITSTATUS(estado), 3) << texto;
@@ -1663,6 +1677,14 @@ TEST_F(QuadrelE2E, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell) {
       EXPECT_NE(log.find("DECODIFICACAO COM ERRO"), std::string::npos) << log;
       for (const char* rotulo : {"Ato Cotepe\tCTP_", "Arquivo Log\tLOG_"})
         EXPECT_NE(log.find(rotulo), std::string::npos) << rotulo << "\n" << log;
+      // Every day file this run put in place (a new file at the name) is in its log; none
+      // took its name after the interruption was taken.
+      for (const auto& [dia, no] : inodes) {
+        struct stat st {};
+        ASSERT_EQ(::stat(("inst/Saida/QM510/12345678/" + dia).c_str(), &st), 0) << dia;
+        if (st.st_ino != no) EXPECT_NE(log.find("\t" + dia), std::string::npos) << dia << "\n" << log;
+        else EXPECT_EQ(log.find("\t" + dia), std::string::npos) << dia << "\n" << log;
+      }
       platform::WorkFolderLock trava;
       EXPECT_TRUE(trava.TryLock("inst/temp"));
     }
@@ -1680,6 +1702,41 @@ TEST_F(QuadrelE2E, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell) {
     EXPECT_TRUE(testkit::HiddenTemporaries("inst/mfd").empty());
     for (const auto& e : fs::directory_iterator("inst/Saida/QM510/12345678"))
       if (e.path().filename().string().rfind("QZ", 0) == 0) ConfereAssinatura(chave, e.path());
+  }
+}
+
+// SIGTERM as the run's own log is written: the log that takes its name first is the one
+// that stands, and the exit code is the one it states.
+TEST_F(QuadrelE2E, AnInterruptionAsTheLogIsWrittenEndsAsTheLogThatStandsSays) {
+  Amostra("QM510_12345678", 3, 2);
+  const std::string preload = std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB;
+  for (const bool nomeados : {true, false}) {
+    SCOPED_TRACE(nomeados ? "named" : "unnamed");
+    fs::remove_all("inst/Saida");
+    const pid_t pid = testkit::StartProgram({"inst/Quadrel", "QM510_12345678", "-nfsp", "-ad0"},
+                                            {preload, "KESTRO_INTERROMPE=LOG_",
+                                             nomeados ? "KESTRO_SO_NOMEADOS=1" : "KESTRO_SO_NOMEADOS=0", PreloadAsan()},
+                                            "interrompido.txt");
+    ASSERT_GT(pid, 0);
+    const int estado = testkit::SignalWhenStopped(pid, SIGTERM);
+    const std::string texto = testkit::ReadFile("interrompido.txt");
+    ASSERT_TRUE(WIFEXITED(estado)) << texto;
+    const auto logs = Arquivos("LOG_");
+    ASSERT_EQ(logs.size(), 1u) << texto;
+    const std::string log = testkit::ReadFile(logs[0].string());
+    const bool interrompido = log.find("Processo interrompido (SIGTERM)") != std::string::npos;
+    // Named, the stop comes before the log takes its name: the interruption's stands.
+    if (nomeados) EXPECT_TRUE(interrompido) << log;
+    if (interrompido) {
+      EXPECT_EQ(WEXITSTATUS(estado), 3) << texto;
+      EXPECT_NE(log.find("DECODIFICACAO COM ERRO"), std::string::npos) << log;
+      EXPECT_EQ(log.find("DECODIFICACAO CONCLUIDA"), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(WEXITSTATUS(estado), 0) << texto;
+      EXPECT_NE(log.find("DECODIFICACAO CONCLUIDA"), std::string::npos) << log;
+      EXPECT_EQ(texto.find("Processo interrompido"), std::string::npos) << texto;
+    }
+    EXPECT_TRUE(testkit::HiddenTemporaries("inst/Saida").empty());
   }
 }
 

@@ -836,6 +836,8 @@ void DecodeRun::Interrompido(const std::string& linha) {
 }
 
 ResultadoRun DecodeRun::GravaRegistros(bool falhou) {
+  // Before the records' lock, as an interruption's last words take them.
+  const platform::NamingHold nomeando;
   std::lock_guard<std::recursive_mutex> trava(registros_);
   // Once: by the run's end or by an interruption, whichever comes first.
   if (registrosGravados_) return {};
@@ -848,10 +850,15 @@ ResultadoRun DecodeRun::GravaRegistros(bool falhou) {
   const std::string arquivoLog = saida_.Nome("LOG_", "txt");
   const std::string log = painel_.log();
   platform::WholeFile arquivo;
-  if (arquivo.Open(arquivoLog) && arquivo.Write(log) && arquivo.Commit())
+  if (arquivo.Open(arquivoLog) && arquivo.Write(log) && arquivo.Commit()) {
     AdicionaArquivo(kGradeGerados, "Arquivo de Log", kNaoAplicavel, arquivoLog);
-  else
+  } else if (platform::Interrupted()) {
+    // Interrupted as it was written: the interruption's log and record stand in its place.
+    registrosGravados_ = false;
+    return {};
+  } else {
     naoGravou(arquivoLog, arquivo.lastError());
+  }
   ResultadoRun r;
   // A failed run's record says so where it is opened, in the result window's caption.
   r.legenda = falhou ? o_.legenda + kLegendaFalha : o_.legenda;

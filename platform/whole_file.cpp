@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/descriptor_copy.h"
+#include "platform/interrupt.h"
 #include "platform/output_file.h"
 #include "platform/paths.h"
 
@@ -159,9 +160,10 @@ int SyncPath(const std::string& path, int flags) {
   return ::fsync(d.fd) == 0 ? 0 : errno;
 }
 
-// Moves a named file over the final name; 0 or the errno (the file then removed).
+// Moves a named file over the final name; 0 or the errno (the file then removed). Once an
+// interruption began, nothing more takes its name.
 int RenameInto(const std::string& name, const std::string& final) {
-  const int e = ::rename(name.c_str(), final.c_str()) == 0 ? 0 : errno;
+  const int e = !MayName() ? EINTR : ::rename(name.c_str(), final.c_str()) == 0 ? 0 : errno;
   if (e != 0) ::unlink(name.c_str());
   Forget(name);
   return e;
@@ -305,11 +307,15 @@ bool WholeFile::SyncData(bool onePass) {
 
 bool WholeFile::Place() {
   if (!synced_) return Fail(lastError_ != 0 ? lastError_ : EBADF);
+  // The name and the run's note of it go together (NamingHold): an interruption sees both.
+  const NamingHold naming;
+  if (!MayName()) return Fail(EINTR);
   earlier_ = KeepAside(final_);
   if (named_) {
     if (const int e = RenameInto(std::exchange(temp_, std::string()), final_); e != 0) return Fail(e);
   } else {
-    int e = LinkDescriptor(fd_, final_);
+    int e = MayName() ? LinkDescriptor(fd_, final_) : EINTR;
+    if (e == EINTR) return Fail(e);
     if (e == EEXIST) {
       // The name is taken and linkat will not replace it: a hidden name, renamed over it.
       std::string hidden;
