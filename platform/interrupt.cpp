@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <cerrno>
 #include <thread>
@@ -90,6 +91,14 @@ bool Interrupted() {
 bool MayName() { return endingThread || !Interrupted(); }
 
 void LockNaming() { Naming().lock(); }
+
+bool LockNamingUnlessInterrupted() {
+  while (!Naming().try_lock()) {
+    if (!MayName()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 void UnlockNaming() { Naming().unlock(); }
 
 void EndInterruptedWith(int exitCode) { runExitCode.store(exitCode); }

@@ -36,6 +36,9 @@ PLATFORM_API bool MayName();
 // named after them. Take it before any lock the last words take.
 PLATFORM_API void LockNaming();
 PLATFORM_API void UnlockNaming();
+// LockNaming for a writer that gives up once an interruption began (the last words keep the
+// lock): false, not locked, then.
+PLATFORM_API bool LockNamingUnlessInterrupted();
 class NamingHold {
  public:
   NamingHold() { LockNaming(); }

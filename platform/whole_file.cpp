@@ -308,7 +308,11 @@ bool WholeFile::SyncData(bool onePass) {
 bool WholeFile::Place() {
   if (!synced_) return Fail(lastError_ != 0 ? lastError_ : EBADF);
   // The name and the run's note of it go together (NamingHold): an interruption sees both.
-  const NamingHold naming;
+  // A writer that finds the last words under way gives up rather than wait for them.
+  if (!LockNamingUnlessInterrupted()) return Fail(EINTR);
+  struct Unlock {
+    ~Unlock() { UnlockNaming(); }
+  } unlock;
   if (!MayName()) return Fail(EINTR);
   earlier_ = KeepAside(final_);
   if (named_) {
