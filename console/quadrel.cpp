@@ -31,6 +31,7 @@
 #include "main/texto_erro.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/interrupt.h"
 #include "platform/whole_file.h"
 #include "platform/work_folder.h"
 
@@ -424,10 +425,11 @@ int Quadrel::SignFile(const std::string& arquivo) {
   return AnexaLinhaEAD(arquivo, assinatura) ? 0 : 3;
 }
 
-std::string Quadrel::SignStatusText(const std::string& arquivo) {
+std::optional<std::string> Quadrel::SignStatusText(const std::string& arquivo) {
   if (!opcoes_.assinar) return "Nao Assinado";
   const int r = SignFile(arquivo);
   if (r == 0) return "Assinado";
+  if (r == 3) return std::nullopt;  // a failed write of the file, errno its cause
   if (r == 1 && !avisoChave_) {
     avisoChave_ = true;
     ShowError("ATENCAO: Chave de assinatura nao encontrada: " + CaminhoAbsoluto(kChave), false);
@@ -557,11 +559,15 @@ bool Quadrel::PassoMF() {
       mensagem_ = ErroDeGravacao(erro) ? ComTextoSistema("Erro ao gravar " + NomeDe(listagem), erro)
                                        : "Erro ao decodificar MF (2)";
       falha_ = true;
-    } else if (const auto status = AssinaEPoeNoLugar(arquivo, assina)) {
-      AddFileRow(false, "Espelho MF", listagem, *status);
     } else {
-      mensagem_ = ComTextoSistema("Erro ao gravar " + NomeDe(listagem), errno);
-      falha_ = true;
+      // Named and noted together: an interruption's log lists it.
+      const platform::NamingHold nomeando;
+      if (const auto status = AssinaEPoeNoLugar(arquivo, assina)) {
+        AddFileRow(false, "Espelho MF", listagem, *status);
+      } else {
+        mensagem_ = ComTextoSistema("Erro ao gravar " + NomeDe(listagem), errno);
+        falha_ = true;
+      }
     }
   }
   if (!falha_) {
@@ -585,11 +591,14 @@ bool Quadrel::PassoMF() {
     if (!CopiaArquivo(t + "MF.txt", t + "Ato.txt")) {
       mensagem_ = ComTextoSistema("Erro ao copiar MF.txt", errno);
       falha_ = true;
-    } else if (const auto status = EntregaCopia(t + "Ato.txt", ctp, assina)) {
-      AddFileRow(false, "Ato Cotepe", ctp, *status);
     } else {
-      mensagem_ = ComTextoSistema("Erro ao copiar Ato.txt para " + NomeDe(ctp), errno);
-      falha_ = true;
+      const platform::NamingHold nomeando;
+      if (const auto status = EntregaCopia(t + "Ato.txt", ctp, assina)) {
+        AddFileRow(false, "Ato Cotepe", ctp, *status);
+      } else {
+        mensagem_ = ComTextoSistema("Erro ao copiar Ato.txt para " + NomeDe(ctp), errno);
+        falha_ = true;
+      }
     }
   }
   MoveRecordFiles();
@@ -788,7 +797,16 @@ bool Quadrel::PassoMFD() {
       return;
     }
     const Assinador assinador = Assinatura();
-    prontas.push_back({&c, rotulo, origem, assina ? assinador(c.arquivo.tempPath()) : "Nao Aplicavel"});
+    errno = 0;
+    const std::optional<std::string> status =
+        assina ? assinador(c.arquivo.tempPath()) : std::optional<std::string>("Nao Aplicavel");
+    if (!status) {
+      // Unsigned, it is not put in place: the earlier file of its name stays.
+      mensagem_ = ComTextoSistema(std::string("Erro ao gravar ") + NomeDe(c.destino), errno != 0 ? errno : EIO);
+      falha_ = true;
+      return;
+    }
+    prontas.push_back({&c, rotulo, origem, *status});
     grupo.Add(c.arquivo);
   };
   if (copiaBanco) {
@@ -798,6 +816,8 @@ bool Quadrel::PassoMFD() {
   if (copiaTdm && !falha_) pronta(*copiaDoTdm, "TDM Fisco", "Ato.txt", true);
   for (auto& parte : partes)
     if (parte.ok) grupo.Add(*parte.arquivo);
+  // The names and their rows go together: an interruption's log lists what is in place.
+  platform::NamingHold nomeando;
   grupo.Commit();
   // A copy that could not take its name, or whose folder could not be synced, is a failed copy.
   for (const Pronta& p : prontas) {
@@ -881,10 +901,13 @@ void Quadrel::PassoNF() {
     return;
   }
 
+  // The day files and their rows go together: an interruption's log lists what is in place.
+  // The split, waited for meanwhile, ends between two lines once the interruption began.
+  const platform::NamingHold nomeando;
   if (uf.tipo == 1 || uf.tipo == 2) {
     std::string erro;
     if (!DivideAtoPorRZ(std::string(kTrabalho) + "Ato.txt", pastaSaida_, erro, lista, uf.tipo,
-                        Assinatura())) {
+                        Assinatura(), [] { return platform::Interrupted(); })) {
       ShowError(erro);
       erroNF_ = true;
       return;
@@ -1121,27 +1144,44 @@ std::string Quadrel::Resumo(bool erro) const {
 }
 
 int Quadrel::Encerra(bool falhou) {
+  // One decision with an interruption's (the same locks, in the same order): the log that
+  // takes its name first is the run's, and the exit code is the one it states.
+  const platform::NamingHold nomeando;
   std::lock_guard<std::recursive_mutex> trava(registro_);
-  encerrado_ = true;
+  if (platform::Interrupted()) return kErro;  // its log is the interruption's
   const std::string arquivoLog = OutputPath("LOG_", "txt");
-  AddFileRow(false, "Arquivo Log", arquivoLog, "Nao Aplicavel");
   const bool erro = falhou || erroNF_;
+  const std::string listaAntes = listaGeral_;
+  const int linhasAntes = linhasGeral_;
+  AddFileRow(false, "Arquivo Log", arquivoLog, "Nao Aplicavel");
   // The log file holds the whole run, its cause too when it failed.
   std::string linha = Resumo(erro);
   platform::WholeFile arquivo;
   const bool gravado = arquivo.Open(arquivoLog) && arquivo.Write(log_ + linha + "\r\n") && arquivo.Commit();
+  if (!gravado && platform::Interrupted()) {
+    // Interrupted as it was written: the interruption's log stands in its place.
+    listaGeral_ = listaAntes;
+    linhasGeral_ = linhasAntes;
+    return kErro;
+  }
+  encerrado_ = true;
   // A run whose log file is not there did not end well either.
   if (!gravado && !erro) linha = Resumo(true);
   console_.WriteLine(linha);
   log_ += linha + "\r\n";
-  if (!gravado) return ShowError("Erro ao gravar " + NomeDe(arquivoLog), true, arquivo.lastError());
-  if (erro) return kErro;
-  return erroAssinatura_ ? kWarning : aviso_;
+  if (!gravado) codigoFinal_ = ShowError("Erro ao gravar " + NomeDe(arquivoLog), true, arquivo.lastError());
+  else codigoFinal_ = erro ? kErro : erroAssinatura_ ? kWarning : aviso_;
+  return codigoFinal_;
 }
 
-void Quadrel::Interrompido(const std::string& linha) {
+bool Quadrel::Interrompido(const std::string& linha) {
   std::lock_guard<std::recursive_mutex> trava(registro_);
-  if (!pastaPronta_ || encerrado_) return;
+  if (encerrado_) {
+    // The run's log came first: the process ends as it states.
+    platform::EndInterruptedWith(codigoFinal_);
+    return false;
+  }
+  if (!pastaPronta_) return true;
   encerrado_ = true;
   log_ += HoraComMilissegundos() + " - " + linha + "\r\n";
   const std::string arquivoLog = OutputPath("LOG_", "txt");
@@ -1151,6 +1191,7 @@ void Quadrel::Interrompido(const std::string& linha) {
     const std::string erro = ComTextoSistema("Erro ao gravar " + NomeDe(arquivoLog), arquivo.lastError()) + "\n";
     (void)!write(STDERR_FILENO, erro.data(), erro.size());
   }
+  return true;
 }
 
 }  // namespace kestro::quadrel

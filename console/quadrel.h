@@ -76,8 +76,9 @@ class Quadrel {
   // A run told to stop (a signal, a reader that went away), from a thread of its own: once
   // its output folder exists, the log file with the run so far, the line given (its cause)
   // and the summary of a failed run, so the files it already put in place are accounted
-  // for. Nothing when the run's own end has begun; none is begun after it.
-  void Interrompido(const std::string& linha);
+  // for. When the run's own log came first: nothing, false, and the process ends with the
+  // exit code that log states.
+  bool Interrompido(const std::string& linha);
 
   // Routines of the run, open for tests.
   int FindInputFiles(const std::string& nome);
@@ -94,7 +95,7 @@ class Quadrel {
   bool CreateOutputFolder(const std::string& nome);
   std::string OutputPath(const std::string& prefixo, const std::string& extensao) const;
   int SignFile(const std::string& arquivo);
-  std::string SignStatusText(const std::string& arquivo);
+  std::optional<std::string> SignStatusText(const std::string& arquivo);
   // SignStatusText as the signing of the outputs put in place whole.
   Assinador Assinatura();
   std::string ReadDamageReport();
@@ -172,7 +173,8 @@ class Quadrel {
   // The log and the file lists, which an interruption reads from its own thread.
   std::recursive_mutex registro_;
   bool pastaPronta_ = false;  // the output folder exists: a log can be written there
-  bool encerrado_ = false;    // the log file is being written, or was
+  bool encerrado_ = false;    // the run's log file was written, or failed for good
+  int codigoFinal_ = 0;       // the exit code the run's log states
   std::string log_;
   std::string listaGeral_, listaNF_;
   int linhasGeral_ = 0, linhasNF_ = 0;

@@ -1516,6 +1516,49 @@ TEST_F(QuadrelE2E, AWriteCutShortLeavesNoFileAndTheEarlierOnesWhole) {
       << saida;
 }
 
+// A signature line that cannot be appended (a full disk): the file is a failed write, not
+// an unsigned output; the earlier signed file of its name stays and the run fails with the
+// cause. (A missing key is another case: the files go unsigned with a warning.)
+TEST_F(QuadrelE2E, AFileWhoseSignatureCannotBeWrittenIsNotPutInPlace) {
+  Amostra("QM510_12345678", 3, 5);
+  const testkit::ChaveRsa chave(1024);
+  chave.Grava("inst/rsa_priv.txt");
+  ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
+  const struct {
+    const char* alvo;
+    const char* mensagem;  // then ": No space left on device"
+  } casos[] = {
+      {"QZ145678.BCA", "Erro ao gravar QZ145678.BCA"},
+      {"CTP_", "Erro ao gravar CTP_12345678_"},
+      {"EMF_", "Erro ao gravar EMF_12345678_"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.alvo);
+    const auto anteriores = Conteudos();
+    EXPECT_EQ(RodaComando(std::string("KESTRO_SO_NOMEADOS=1 KESTRO_ANEXO_CHEIO=") + c.alvo + " LD_PRELOAD=" +
+                          KESTRO_DISCO_CHEIO_LIB + " " + PreloadAsan() +
+                          " inst/Quadrel QM510_12345678 -nfsp </dev/null 2>&1 >/dev/null"),
+              3)
+        << saida;
+    const std::regex linha(std::string(c.mensagem) + "[^\n]*: No space left on device");
+    EXPECT_TRUE(std::regex_search(saida, linha)) << "standard error: " << saida;
+    std::string log;
+    for (const auto& [nome, bytes] : Conteudos()) {
+      EXPECT_NE(nome[0], '.') << "a temporary file left: " << nome;
+      if (anteriores.count(nome) == 0) {
+        EXPECT_EQ(nome.find(c.alvo), std::string::npos) << "put in place unsigned: " << nome;
+        if (nome.rfind("LOG_", 0) == 0) log = bytes;
+      } else if (nome.find(c.alvo) != std::string::npos) {
+        EXPECT_EQ(bytes, anteriores.at(nome)) << nome;
+      }
+    }
+    EXPECT_TRUE(std::regex_search(log, linha)) << "the failed run's log: " << log;
+    EXPECT_NE(log.find("DECODIFICACAO COM ERRO"), std::string::npos) << log;
+    for (const char* dia : {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"})
+      ConfereAssinatura(chave, fs::path("inst/Saida/QM510/12345678") / dia);
+  }
+}
+
 // One run at a time in an installation: while another holds the work folder, a run is
 // refused before it touches anything; two real runs never mix their captures.
 TEST_F(QuadrelE2E, TwoRunsOnOneInstallationNeverMix) {
@@ -1730,6 +1773,12 @@ TEST_F(QuadrelE2E, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     const auto antesDoCaso = Conteudos();
+    std::map<std::string, ino_t> inodes;  // the day files before the case
+    for (const auto& [nome, bytes] : antesDoCaso) {
+      struct stat st {};
+      if (nome.rfind("QZ", 0) == 0 && ::stat(("inst/Saida/QM510/12345678/" + nome).c_str(), &st) == 0)
+        inodes[nome] = st.st_ino;
+    }
     const pid_t pid = testkit::StartProgram({"inst/Quadrel", "QM510_12345678", "-nfsp"},
                             {preload, "KESTRO_INTERROMPE=QZ145678.LCA", c.nomeados ? "KESTRO_SO_NOMEADOS=1" : "KESTRO_SO_NOMEADOS=0",
                              PreloadAsan()},
@@ -1741,8 +1790,16 @@ TEST_F(QuadrelE2E, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell) {
     const auto deixados = testkit::HiddenTemporaries("inst/Saida");
     if (c.sinal == SIGKILL) {
       EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL);
-      // Named files in progress stay behind a kill, for the next run to sweep.
-      EXPECT_EQ(deixados.empty(), !c.nomeados) << deixados.size();
+      // Named files in progress stay behind a kill, for the next run to sweep; with unnamed
+      // files only the earlier files kept aside while the day files took their names.
+      if (c.nomeados) EXPECT_FALSE(deixados.empty());
+      for (const auto& d : deixados) {
+        if (c.nomeados) break;
+        const std::string nome = fs::path(d).filename().string();
+        const std::string dia = nome.substr(1, nome.find('.', nome.find('.', 1) + 1) - 1);
+        ASSERT_TRUE(antesDoCaso.count(dia)) << nome;
+        EXPECT_EQ(testkit::ReadFile(d), antesDoCaso.at(dia)) << nome;
+      }
     } else {
       ASSERT_TRUE(WIFEXITED(estado)) << texto;
       EXPECT_EQ(WEXITSTATUS(estado), 3) << texto;
@@ -1760,6 +1817,14 @@ TEST_F(QuadrelE2E, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell) {
       EXPECT_NE(log.find("DECODIFICACAO COM ERRO"), std::string::npos) << log;
       for (const char* rotulo : {"Ato Cotepe\tCTP_", "Arquivo Log\tLOG_"})
         EXPECT_NE(log.find(rotulo), std::string::npos) << rotulo << "\n" << log;
+      // Every day file this run put in place (a new file at the name) is in its log; none
+      // took its name after the interruption was taken.
+      for (const auto& [dia, no] : inodes) {
+        struct stat st {};
+        ASSERT_EQ(::stat(("inst/Saida/QM510/12345678/" + dia).c_str(), &st), 0) << dia;
+        if (st.st_ino != no) EXPECT_NE(log.find("\t" + dia), std::string::npos) << dia << "\n" << log;
+        else EXPECT_EQ(log.find("\t" + dia), std::string::npos) << dia << "\n" << log;
+      }
       platform::WorkFolderLock trava;
       EXPECT_TRUE(trava.TryLock("inst/temp"));
     }
@@ -1777,6 +1842,41 @@ TEST_F(QuadrelE2E, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell) {
     EXPECT_TRUE(testkit::HiddenTemporaries("inst/mfd").empty());
     for (const auto& e : fs::directory_iterator("inst/Saida/QM510/12345678"))
       if (e.path().filename().string().rfind("QZ", 0) == 0) ConfereAssinatura(chave, e.path());
+  }
+}
+
+// SIGTERM as the run's own log is written: the log that takes its name first is the one
+// that stands, and the exit code is the one it states.
+TEST_F(QuadrelE2E, AnInterruptionAsTheLogIsWrittenEndsAsTheLogThatStandsSays) {
+  Amostra("QM510_12345678", 3, 2);
+  const std::string preload = std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB;
+  for (const bool nomeados : {true, false}) {
+    SCOPED_TRACE(nomeados ? "named" : "unnamed");
+    fs::remove_all("inst/Saida");
+    const pid_t pid = testkit::StartProgram({"inst/Quadrel", "QM510_12345678", "-nfsp", "-ad0"},
+                                            {preload, "KESTRO_INTERROMPE=LOG_",
+                                             nomeados ? "KESTRO_SO_NOMEADOS=1" : "KESTRO_SO_NOMEADOS=0", PreloadAsan()},
+                                            "interrompido.txt");
+    ASSERT_GT(pid, 0);
+    const int estado = testkit::SignalWhenStopped(pid, SIGTERM);
+    const std::string texto = testkit::ReadFile("interrompido.txt");
+    ASSERT_TRUE(WIFEXITED(estado)) << texto;
+    const auto logs = Arquivos("LOG_");
+    ASSERT_EQ(logs.size(), 1u) << texto;
+    const std::string log = testkit::ReadFile(logs[0].string());
+    const bool interrompido = log.find("Processo interrompido (SIGTERM)") != std::string::npos;
+    // Named, the stop comes before the log takes its name: the interruption's stands.
+    if (nomeados) EXPECT_TRUE(interrompido) << log;
+    if (interrompido) {
+      EXPECT_EQ(WEXITSTATUS(estado), 3) << texto;
+      EXPECT_NE(log.find("DECODIFICACAO COM ERRO"), std::string::npos) << log;
+      EXPECT_EQ(log.find("DECODIFICACAO CONCLUIDA"), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(WEXITSTATUS(estado), 0) << texto;
+      EXPECT_NE(log.find("DECODIFICACAO CONCLUIDA"), std::string::npos) << log;
+      EXPECT_EQ(texto.find("Processo interrompido"), std::string::npos) << texto;
+    }
+    EXPECT_TRUE(testkit::HiddenTemporaries("inst/Saida").empty());
   }
 }
 
@@ -1923,6 +2023,32 @@ TEST_F(QuadrelE2E, AFolderThatCannotBeSyncedFailsTheRun) {
     EXPECT_NE(saida.find("Input/output error"), std::string::npos) << saida;
     EXPECT_EQ(saida.find("DECODIFICACAO CONCLUIDA"), std::string::npos) << saida;
     EXPECT_TRUE(testkit::HiddenTemporaries("inst").empty());
+  }
+}
+
+// The output folder's sync fails after the day files took their names: they may not survive
+// a power cut, so the earlier day files are put back and the run says so for each day.
+TEST_F(QuadrelE2E, ADayFilesFolderThatCannotBeSyncedKeepsTheEarlierDayFiles) {
+  Amostra("QM510_12345678", 3, 2);
+  const testkit::ChaveRsa chave(1024);
+  chave.Grava("inst/rsa_priv.txt");
+  ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
+  // Earlier day files that the run's own would not repeat byte for byte.
+  for (const char* dia : {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"})
+    testkit::WriteFile(std::string("inst/Saida/QM510/12345678/") + dia, std::string("earlier ") + dia);
+  const auto anteriores = Conteudos();
+  // The listing's and the copies' folder syncs go well; the day files' is the third.
+  EXPECT_EQ(RodaComando(std::string("KESTRO_FALHA_SYNC=12345678 KESTRO_FALHA_SYNC_APOS=2 LD_PRELOAD=") +
+                        KESTRO_DISCO_CHEIO_LIB + " " + PreloadAsan() +
+                        " inst/Quadrel QM510_12345678 -nfsp </dev/null 2>&1 >/dev/null"),
+            3)
+      << saida;
+  for (const char* dia : {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"})
+    EXPECT_NE(saida.find(std::string("Erro ao gravar ") + dia + ": Input/output error"), std::string::npos) << saida;
+  const auto agora = Conteudos();
+  for (const auto& [nome, bytes] : agora) {
+    EXPECT_NE(nome[0], '.') << "a temporary file left: " << nome;
+    if (nome.rfind("QZ", 0) == 0) EXPECT_EQ(bytes, anteriores.at(nome)) << nome;
   }
 }
 

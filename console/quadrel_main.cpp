@@ -30,6 +30,7 @@ bool ErrosAParte() {
 // The run an interruption reaches, until it is over.
 std::mutex mutexRun;
 kestro::quadrel::Quadrel* runAtual = nullptr;
+int codigoRun = -1;  // the exit code of a run that ended
 
 // Ctrl-C, a service stop, a closed terminal or a reader that went away ends a run as a
 // failure ends it: nothing left half-written, the installation free again, exit code 3, a
@@ -37,6 +38,13 @@ kestro::quadrel::Quadrel* runAtual = nullptr;
 void TerminaInterrompido(int sinal) {
   std::string texto = std::string("Processo interrompido (SIG") + sigabbrev_np(sinal) + ")";
   if (sinal == SIGPIPE) texto += std::string(": ") + strerror(EPIPE);
+  // Held to the end of the process: the run is not taken down under the log's writing.
+  mutexRun.lock();
+  // The run's own log came first: the process ends as it says, without a word more.
+  if (runAtual != nullptr ? !runAtual->Interrompido(texto) : codigoRun >= 0) {
+    if (codigoRun >= 0) platform::EndInterruptedWith(codigoRun);
+    return;
+  }
   const std::string linha = texto + "\n";
   if (isatty(STDOUT_FILENO)) {
     const std::string cores = std::string(platform::AnsiReset()) + "\n";
@@ -44,9 +52,6 @@ void TerminaInterrompido(int sinal) {
   }
   (void)!write(STDERR_FILENO, linha.data(), linha.size());
   if (ErrosAParte()) (void)!write(STDOUT_FILENO, linha.data(), linha.size());
-  // Held to the end of the process: the run is not taken down under the log's writing.
-  mutexRun.lock();
-  if (runAtual != nullptr) runAtual->Interrompido(texto);
 }
 
 }  // namespace
@@ -69,9 +74,14 @@ KESTRO_EXPORT int ProgramMain(int argc, char** argv) {
     runAtual = &quadrel;
   }
   const int resultado = quadrel.Executa(programa, std::vector<std::string>(argv + 1, argv + argc));
-  // Told to stop as it ended: the run ends as the interruption ends it.
-  while (platform::Interrupted()) pause();
-  std::lock_guard<std::mutex> trava(mutexRun);
+  // Told to stop as it ended: the run ends as the interruption ends it (with the run's own
+  // code when its log came first). No success exit once an interruption began.
+  std::unique_lock<std::mutex> trava(mutexRun);
+  if (platform::Interrupted()) {
+    trava.unlock();
+    for (;;) pause();
+  }
   runAtual = nullptr;
+  codigoRun = resultado;
   return resultado;
 }

@@ -25,19 +25,25 @@ bool AnexaLinhaEAD(const std::string& arquivo, const char* assinatura256) {
     return false;
   }
   bool escrito = true;
+  int causa = 0;
   for (size_t feito = 0; escrito && feito < linha.size();) {
     const ssize_t n = ::write(fd, linha.data() + feito, linha.size() - feito);
     if (n < 0 && errno == EINTR) continue;
     escrito = n > 0;
     if (escrito) feito += static_cast<size_t>(n);
+    else causa = n < 0 ? errno : ENOSPC;  // a write that takes nothing: the disk is full
   }
   // Half a signature line would make the file neither signed nor whole.
   if (!escrito) (void)::ftruncate(fd, antes.st_size);
-  return ::close(fd) == 0 && escrito;
+  if (::close(fd) != 0 && escrito) return false;
+  if (!escrito) errno = causa;
+  return escrito;
 }
 
 std::optional<std::string> AssinaEPoeNoLugar(platform::WholeFile& saida, const Assinador& assina) {
-  const std::string status = assina ? assina(saida.tempPath()) : std::string();
+  // A file whose signature could not be written is not put in place.
+  const std::optional<std::string> status = assina ? assina(saida.tempPath()) : std::string();
+  if (!status) return std::nullopt;
   if (!saida.Commit()) {
     errno = saida.lastError();
     return std::nullopt;
@@ -81,9 +87,10 @@ int AssinaArquivo(Driver& driver, const std::string& arquivo) {
   return AnexaLinhaEAD(arquivo, assinatura) ? 0 : 3;
 }
 
-std::string StatusAssinatura(Driver& driver, bool assinar, const std::string& arquivo) {
+std::optional<std::string> StatusAssinatura(Driver& driver, bool assinar, const std::string& arquivo) {
   if (!assinar) return "Não Assinado";
   const int r = AssinaArquivo(driver, arquivo);
+  if (r == 3) return std::nullopt;
   return r == 0 ? std::string("Assinado") : "Erro " + std::to_string(r);
 }
 

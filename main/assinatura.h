@@ -19,11 +19,12 @@ inline constexpr char kArquivoChave[] = ".\\rsa_priv.txt";
 // not written whole, and then the file is cut back to what it held, unsigned but whole.
 bool AnexaLinhaEAD(const std::string& arquivo, const char* assinatura256);
 
-// A front end's signing of one file: the status text its row shows.
-using Assinador = std::function<std::string(const std::string& arquivo)>;
+// A front end's signing of one file: the status text its row shows, or nullopt with errno
+// when the signature line could not be written (a failed write of that file).
+using Assinador = std::function<std::optional<std::string>(const std::string& arquivo)>;
 // An output written under its temporary name is signed there (when `assina` is given) and
 // only then renamed over its final name: the status text, or nullopt with errno when it
-// could not take its name (the final name is left as it was).
+// could not be signed or take its name (the final name is left as it was).
 std::optional<std::string> AssinaEPoeNoLugar(platform::WholeFile& saida, const Assinador& assina);
 // The same for a copy of `origem`; nullopt with errno when the copy failed too.
 std::optional<std::string> EntregaCopia(const std::string& origem, const std::string& destino,
@@ -36,7 +37,8 @@ namespace kestro::ordalix {
 // 0 signed; 10 the file cannot be opened for reading; 1 the key file cannot; 2 the driver
 // did not sign; 3 the line was not appended.
 int AssinaArquivo(Driver& driver, const std::string& arquivo);
-// "Não Assinado" with signing off, else "Assinado" or "Erro %d" of AssinaArquivo.
-std::string StatusAssinatura(Driver& driver, bool assinar, const std::string& arquivo);
+// "Não Assinado" with signing off, else "Assinado" or "Erro %d" of AssinaArquivo; nullopt
+// with errno when the line could not be appended.
+std::optional<std::string> StatusAssinatura(Driver& driver, bool assinar, const std::string& arquivo);
 
 }  // namespace kestro::ordalix

@@ -422,7 +422,7 @@ void DecodeRun::AdicionaArquivo(int grade, const std::string& tipo, const std::s
   anfitriao_.AdicionaArquivo(grade, linha);
 }
 
-std::string DecodeRun::Assina(const std::string& arquivo) {
+std::optional<std::string> DecodeRun::Assina(const std::string& arquivo) {
   return StatusAssinatura(c_.driver, o_.tela.flags.assina, arquivo);
 }
 
@@ -845,6 +845,8 @@ void DecodeRun::Interrompido(const std::string& linha) {
 }
 
 ResultadoRun DecodeRun::GravaRegistros(bool falhou, bool* gravou) {
+  // Before the records' lock, as an interruption's last words take them.
+  const platform::NamingHold nomeando;
   std::lock_guard<std::recursive_mutex> trava(registros_);
   if (gravou != nullptr) *gravou = true;
   // Once: by the run's end or by an interruption, whichever comes first.
@@ -869,10 +871,15 @@ ResultadoRun DecodeRun::GravaRegistros(bool falhou, bool* gravou) {
     return arquivo.lastError() != 0 ? arquivo.lastError() : EIO;
   };
   const int erroLog = gravaLog();
-  if (erroLog == 0)
+  if (erroLog == 0) {
     AdicionaArquivo(kGradeGerados, "Arquivo de Log", kNaoAplicavel, arquivoLog);
-  else
+  } else if (platform::Interrupted()) {
+    // Interrupted as it was written: the interruption's log and record stand in its place.
+    registrosGravados_ = false;
+    return {};
+  } else {
     naoGravou(arquivoLog, erroLog);
+  }
   ResultadoRun r;
   // A failed run's record says so where it is opened, in the result window's caption.
   r.legenda = falhou || naoGravouAlgum ? o_.legenda + kLegendaFalha : o_.legenda;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,9 +129,10 @@ class DecodeRun {
   std::string Cabecalho() const;
   std::string Membro(const char* extensao) const { return ".\\mfd\\" + registro_.conjunto + extensao; }
   void AdicionaArquivo(int grade, const std::string& tipo, const std::string& status, const std::string& caminho);
-  std::string Assina(const std::string& arquivo);
+  // The row's status text; nullopt with errno when the signature line could not be written.
+  std::optional<std::string> Assina(const std::string& arquivo);
   // Assina as the signing of the outputs put in place whole.
-  std::function<std::string(const std::string&)> Assinatura();
+  std::function<std::optional<std::string>(const std::string&)> Assinatura();
   // Runs an engine call on the engine's thread with the progress pulses of `intervalo`.
   void ExecutaMotor(std::chrono::milliseconds intervalo, const std::function<void()>& chamada);
   void PulsoStatus();

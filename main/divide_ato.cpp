@@ -303,9 +303,15 @@ class Divisor {
       std::unique_ptr<platform::WholeFile> arquivo = std::move(a.arquivo);
       a.fd = -1;
       if (descarta || a.falhou) continue;  // abandoned with its writer
-      const std::string status = assina ? assina(arquivo->tempPath()) : std::string();
+      errno = 0;
+      const std::optional<std::string> status = assina ? assina(arquivo->tempPath()) : std::string();
+      if (!status) {
+        // Unsigned, it is not put in place: the day's earlier file stays.
+        MarcaErro(static_cast<int>(i), "Erro ao gravar", errno != 0 ? errno : EIO);
+        continue;
+      }
       grupo.Add(*arquivo);
-      prontos_.push_back({i, std::move(arquivo), status});
+      prontos_.push_back({i, std::move(arquivo), *status});
     }
     abertos_.clear();
   }

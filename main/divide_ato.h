@@ -2,6 +2,7 @@
 // the state programmes. Shared by Ordalix and Quadrel; no window code here.
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,9 @@ EntradaRZ EntradaDeGetRZ(const std::string& vinteCaracteres);
 inline constexpr int kTipoArquivoPlano = 1;
 inline constexpr int kTipoArquivoDF = 2;
 
-// Signs a finished per-day file where it was written; the status text of its row.
-using AssinaDia = std::function<std::string(const std::string& arquivo)>;
+// Signs a finished per-day file where it was written; the status text of its row, or nullopt
+// with errno when the signature line could not be written (a failed write of that day).
+using AssinaDia = std::function<std::optional<std::string>(const std::string& arquivo)>;
 
 // Reads the input and writes the per-day files into the output folder (its text ends with
 // a backslash; names are appended as they are). Each file is written unnamed (or under a

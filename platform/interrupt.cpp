@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <cerrno>
 #include <thread>
 #include <utility>
@@ -18,6 +20,14 @@ namespace {
 
 int pipeWrite = -1;
 std::atomic<bool> interrupted{false};
+std::atomic<unsigned> handled{0};  // bit per signal number the handler was set for
+std::atomic<int> runExitCode{-1};
+thread_local bool endingThread = false;
+
+std::recursive_mutex& Naming() {
+  static auto* naming = new std::recursive_mutex;  // used to the very end of the process
+  return *naming;
+}
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 void OnSignal(int signal) {
@@ -40,11 +50,16 @@ bool EndOnInterrupt(std::function<void(int signal)> lastWords, int exitCode) {
     while ((n = ::read(read, &number, 1)) < 0 && errno == EINTR) {
     }
     if (n != 1) return;
+    endingThread = true;
+    // A file taking its name now is noted before the last words; none is named after them.
+    // Kept to the end: the last words take their own locks after it, as every writer does.
+    Naming().lock();
     // The last words come first: they may put a file in place (the run's log), which the
     // removal would no longer let them.
     if (lastWords) lastWords(number);
     RemoveOwnTemporariesForExit();
-    ::_exit(exitCode);
+    const int runs = runExitCode.load();
+    ::_exit(runs >= 0 ? runs : exitCode);
   }).detach();
   struct sigaction action {};
   action.sa_handler = OnSignal;
@@ -56,11 +71,37 @@ bool EndOnInterrupt(std::function<void(int signal)> lastWords, int exitCode) {
     if (::sigaction(s, nullptr, &antes) != 0) return false;
     if (antes.sa_handler == SIG_IGN) continue;
     if (::sigaction(s, &action, nullptr) != 0) return false;
+    handled |= 1u << s;
   }
   return true;
 }
 
-bool Interrupted() { return interrupted.load(); }
+bool Interrupted() {
+  if (interrupted.load()) return true;
+  sigset_t pending;
+  if (handled.load() == 0 || ::sigpending(&pending) != 0) return false;
+  for (const int s : {SIGINT, SIGTERM, SIGHUP})
+    if ((handled.load() & (1u << s)) != 0 && sigismember(&pending, s) == 1) {
+      InterruptAs(s);
+      return true;
+    }
+  return false;
+}
+
+bool MayName() { return endingThread || !Interrupted(); }
+
+void LockNaming() { Naming().lock(); }
+
+bool LockNamingUnlessInterrupted() {
+  while (!Naming().try_lock()) {
+    if (!MayName()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+void UnlockNaming() { Naming().unlock(); }
+
+void EndInterruptedWith(int exitCode) { runExitCode.store(exitCode); }
 
 void InterruptAs(int signal) {
   if (pipeWrite >= 0) OnSignal(signal);

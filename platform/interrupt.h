@@ -23,7 +23,32 @@ PLATFORM_API bool EndOnInterrupt(std::function<void(int signal)> lastWords, int 
 PLATFORM_API void InterruptAs(int signal);
 
 // Whether the end of an interruption is under way: a run that finishes meanwhile waits for
-// it rather than ending with its own exit code.
+// it rather than ending with its own exit code. A signal sent but not yet taken by any
+// thread begins it here, so that no thread acts as if it had not come.
 PLATFORM_API bool Interrupted();
+
+// Whether a file may take its name now: not once an interruption began, save the last
+// words' own. Every whole-file writer asks it as it gives a name.
+PLATFORM_API bool MayName();
+
+// Held while files take their names and the run notes them: the last words take it (to the
+// end of the process) before they run, so they see every file in place noted, and none is
+// named after them. Take it before any lock the last words take.
+PLATFORM_API void LockNaming();
+PLATFORM_API void UnlockNaming();
+// LockNaming for a writer that gives up once an interruption began (the last words keep the
+// lock): false, not locked, then.
+PLATFORM_API bool LockNamingUnlessInterrupted();
+class NamingHold {
+ public:
+  NamingHold() { LockNaming(); }
+  ~NamingHold() { UnlockNaming(); }
+  NamingHold(const NamingHold&) = delete;
+  NamingHold& operator=(const NamingHold&) = delete;
+};
+
+// For last words that find the run already ended (its log in place): the process ends with
+// the run's own exit code, the one its log states.
+PLATFORM_API void EndInterruptedWith(int exitCode);
 
 }  // namespace platform

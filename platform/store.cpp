@@ -145,6 +145,8 @@ bool UpdateFile(const fs::path& path, Change change) {
   if (!lock.held()) return false;
   std::string content;
   if (!ReadWhole(path, content)) return false;
+  // A writer killed here left its hidden file; under the lock no live one is at work.
+  SweepTemporaries(folder.string(), 0);
   if (!change(content)) return false;
   return ReplaceFile(path, content);
 }

@@ -194,6 +194,25 @@ TEST_F(RegistryTest, DamagedFileAndStaleTempFileAreTolerated) {
   EXPECT_EQ(testkit::ReadFile(Registry::StorePath() + ".tmp"), "[ECF]\nPorta=half writ");
 }
 
+// A writer killed while it replaced the store (where unnamed files are unavailable) left
+// its hidden file beside it: the next write removes it, and only files of that exact form
+// whose process is gone.
+TEST_F(RegistryTest, AKilledWritersHiddenFileIsSweptByTheNextWrite) {
+  const pid_t filho = fork();
+  ASSERT_GE(filho, 0);
+  if (filho == 0) _exit(0);
+  ASSERT_EQ(waitpid(filho, nullptr, 0), filho);
+  const fs::path pasta = fs::path(Registry::StorePath()).parent_path();
+  const fs::path deixado = pasta / (".registry.txt." + std::to_string(filho) + "-1-0.tmp");
+  testkit::WriteFile(deixado.string(), "[ECF]\nPorta=half writ");
+  const fs::path doUsuario = pasta / ".backup.2019.1.tmp";
+  testkit::WriteFile(doUsuario.string(), "kept");
+  ASSERT_TRUE(Registry::Write("ECF", "Log", "1"));
+  EXPECT_FALSE(fs::exists(deixado));
+  EXPECT_EQ(testkit::ReadFile(doUsuario.string()), "kept");
+  EXPECT_EQ(Registry::Read("ECF", "Log"), "1");
+}
+
 // A name the store never writes (a NUL or another control byte in it, raw or escaped, or a
 // key that is a path) is dropped as the file is read, with a line saying so: a write of the
 // name it seems to hold reads back what was written, and the file keeps the rest.

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/descriptor_copy.h"
+#include "platform/interrupt.h"
 #include "platform/output_file.h"
 #include "platform/paths.h"
 
@@ -127,6 +128,23 @@ int LinkHidden(int fd, const std::string& final, std::string& name) {
   return EEXIST;
 }
 
+// Keeps the file at `final` under a fresh hidden name beside it, noted for removal, so that
+// a failed sync of the folder can put it back: that name, or "" when there is none (or the
+// file system has no hard links: the earlier file is then replaced as before).
+std::string KeepAside(const std::string& final) {
+  Registry& r = Names();
+  for (int i = 0; i < kNameTries; ++i) {
+    const std::string candidate = TemporaryPathBeside(final);
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (::link(final.c_str(), candidate.c_str()) == 0) {
+      r.names.insert(candidate);
+      return candidate;
+    }
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
 // Unnamed files cannot be linked here (found once): every file is named from the start.
 std::atomic<bool> unnamedUnusable{false};
 
@@ -142,9 +160,10 @@ int SyncPath(const std::string& path, int flags) {
   return ::fsync(d.fd) == 0 ? 0 : errno;
 }
 
-// Moves a named file over the final name; 0 or the errno (the file then removed).
+// Moves a named file over the final name; 0 or the errno (the file then removed). Once an
+// interruption began, nothing more takes its name.
 int RenameInto(const std::string& name, const std::string& final) {
-  const int e = ::rename(name.c_str(), final.c_str()) == 0 ? 0 : errno;
+  const int e = !MayName() ? EINTR : ::rename(name.c_str(), final.c_str()) == 0 ? 0 : errno;
   if (e != 0) ::unlink(name.c_str());
   Forget(name);
   return e;
@@ -288,10 +307,19 @@ bool WholeFile::SyncData(bool onePass) {
 
 bool WholeFile::Place() {
   if (!synced_) return Fail(lastError_ != 0 ? lastError_ : EBADF);
+  // The name and the run's note of it go together (NamingHold): an interruption sees both.
+  // A writer that finds the last words under way gives up rather than wait for them.
+  if (!LockNamingUnlessInterrupted()) return Fail(EINTR);
+  struct Unlock {
+    ~Unlock() { UnlockNaming(); }
+  } unlock;
+  if (!MayName()) return Fail(EINTR);
+  earlier_ = KeepAside(final_);
   if (named_) {
     if (const int e = RenameInto(std::exchange(temp_, std::string()), final_); e != 0) return Fail(e);
   } else {
-    int e = LinkDescriptor(fd_, final_);
+    int e = MayName() ? LinkDescriptor(fd_, final_) : EINTR;
+    if (e == EINTR) return Fail(e);
     if (e == EEXIST) {
       // The name is taken and linkat will not replace it: a hidden name, renamed over it.
       std::string hidden;
@@ -335,10 +363,35 @@ bool WholeFile::Commit(bool syncFolder) {
   if (!SyncData(false) || !Place()) return false;
   // In place; a name that may not survive a power cut is no durable output either.
   if (syncFolder && !SyncFolder(FolderOf(final_))) {
-    lastError_ = errno;
+    const int e = errno;
+    PutBack();
+    lastError_ = e;
     return false;
   }
+  Settle();
   return true;
+}
+
+void WholeFile::Settle() {
+  if (earlier_.empty()) return;
+  ::unlink(earlier_.c_str());
+  Forget(earlier_);
+  earlier_.clear();
+}
+
+void WholeFile::PutBack() {
+  if (!placed_) return;
+  int e = 0;
+  if (!earlier_.empty()) {
+    e = ::rename(earlier_.c_str(), final_.c_str()) == 0 ? 0 : errno;
+    if (e == 0) Forget(std::exchange(earlier_, std::string()));
+  } else {
+    e = ::unlink(final_.c_str()) == 0 ? 0 : errno;
+  }
+  Settle();
+  if (e != 0) return;  // the new file stays where it is
+  placed_ = false;
+  (void)SyncFolder(FolderOf(final_));
 }
 
 bool WholeFileGroup::Commit() {
@@ -371,13 +424,18 @@ bool WholeFileGroup::Commit() {
     const int e = errno;
     all = false;
     for (WholeFile* f : files_)
-      if (f->placed_ && FolderOf(f->final_) == folder) f->lastError_ = e;
+      if (f->placed_ && FolderOf(f->final_) == folder) {
+        f->PutBack();
+        f->lastError_ = e;
+      }
   }
+  for (WholeFile* f : files_) f->Settle();
   files_.clear();
   return all;
 }
 
 void WholeFile::Abort() {
+  Settle();  // the final name was not changed: the earlier file is there
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   synced_ = false;

@@ -47,8 +47,8 @@ class PLATFORM_API WholeFile {
   // not to (a writer of many files in one folder syncs it once with SyncFolder), syncs the
   // folder. When the file cannot be made whole in place, it is removed, the final name left
   // as it was, and false returned with errno in lastError(). A folder that cannot be synced
-  // fails too: the file then stands in place (placed()) but its name may not survive a
-  // power cut.
+  // fails too: the earlier file of the name, kept aside until then, is put back (or the new
+  // name removed when there was none), since the new name may not survive a power cut.
   bool Commit(bool syncFolder = true);
   // Starts writing the file's data out without waiting, so that the sync before its name
   // finds little left to do: for a writer that has more work before it commits.
@@ -74,12 +74,17 @@ class PLATFORM_API WholeFile {
   // file then removed.
   bool SyncData(bool onePass);
   bool Place();
+  // After the folder's sync: the earlier file kept aside is let go (Settle), or put back in
+  // place of the new one when the sync failed (PutBack).
+  void Settle();
+  void PutBack();
 
   int fd_ = -1;
   bool named_ = false;  // temp_ is a name in the folder, not the descriptor's /proc entry
   bool synced_ = false;  // its data are on the disk: only the name is left to give
   bool placed_ = false;
   std::string temp_;
+  std::string earlier_;  // the earlier file of the final name, under a hidden name until Settle
   std::string final_;
   int lastError_ = 0;
 };
@@ -94,8 +99,9 @@ class PLATFORM_API WholeFileGroup {
   void Add(WholeFile& file) { files_.push_back(&file); }
   // True when every file is in place in a synced folder. A file whose data could not be
   // synced or that could not take its name is removed, its final name left as it was; a
-  // folder that could not be synced fails every file put in it (they stand in place:
-  // placed()). Each file's cause is in its lastError(), 0 for a file in place and durable.
+  // folder that could not be synced fails every file put in it: the earlier files of their
+  // names are put back. Each file's cause is in its lastError(), 0 for a file in place and
+  // durable.
   bool Commit();
 
  private:

@@ -5,12 +5,15 @@
 //   fwrite_unlocked; the C library's own inside them are not);
 // - a sync that fails: fsync or fdatasync of a file whose name holds the text of
 //   KESTRO_FALHA_SYNC fails with EIO;
+// - a disk full for what is appended: every write to a file opened for appending (O_APPEND)
+//   whose name holds the text of KESTRO_ANEXO_CHEIO fails with ENOSPC;
 // - a file system without unnamed files (O_TMPFILE), with KESTRO_DISCO_CHEIO or with
 //   KESTRO_SO_NOMEADOS=1: they are refused, so every file the program writes carries its
 //   name from the start;
 // - a sync that fails: fsync, fdatasync, syncfs and sync_file_range on a file or folder
 //   whose last path component is the text of KESTRO_FALHA_SYNC fail with EIO, as a disk
-//   that lost the writes would;
+//   that lost the writes would; with KESTRO_FALHA_SYNC_APOS=N only a folder's syncs fail,
+//   after the first N of them (a run that fails at a later step of its own);
 // - a run stopped at a chosen file: the first time the program has opened for writing a
 //   file whose name holds the text of KESTRO_INTERROMPE ("text", or "text:KILL"), or is
 //   about to give that name to a file, it stops itself (SIGSTOP, for the test to send what
@@ -20,6 +23,7 @@
 #include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <limits.h>
 #include <unistd.h>
@@ -68,6 +72,10 @@ void Observa(int fd, const char* caminho, int flags) {
   const char* barra = caminho != nullptr ? std::strrchr(caminho, '/') : nullptr;
   const char* nome = barra != nullptr ? barra + 1 : caminho;
   restante[fd] = r.ativa && escrita && nome != nullptr && std::strstr(nome, r.texto.c_str()) != nullptr ? r.bytes + 1 : 0;
+  static const char* const anexo = std::getenv("KESTRO_ANEXO_CHEIO");
+  if (anexo != nullptr && *anexo != '\0' && (flags & O_APPEND) != 0 && nome != nullptr &&
+      std::strstr(nome, anexo) != nullptr)
+    restante[fd] = 1;  // no byte left
 }
 
 // How much of n bytes the descriptor may still take; -1 (errno ENOSPC) when none.
@@ -139,6 +147,11 @@ bool SyncFalha(int fd) {
   caminho[n] = '\0';
   const char* barra = std::strrchr(caminho, '/');
   if (std::strstr(barra != nullptr ? barra + 1 : caminho, texto) == nullptr) return false;
+  if (const char* apos = std::getenv("KESTRO_FALHA_SYNC_APOS")) {
+    static std::atomic<long> pastas{0};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || ++pastas <= std::atol(apos)) return false;
+  }
   errno = EIO;
   return true;
 }
