@@ -339,6 +339,8 @@ TEST(WholeFileTest, AGroupPutsItsFilesInPlaceAndTheOneThatCannotGoSaysWhy) {
 // parked between, and a copy made in pieces. No descriptor is left held after the commit.
 TEST(WholeFileTest, FilesWrittenInManyPiecesAreWholeAndHoldNoDescriptorAfterwards) {
   fs::create_directory("grande");
+  // A group's commit first waits for the writebacks under way (an earlier test's among them).
+  ASSERT_TRUE(WholeFileGroup().Commit());
   const int before = EntriesIn("/proc/self/fd");
   std::string piece(64 << 10, '\0');
   std::string expected;
