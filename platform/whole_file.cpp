@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -244,7 +245,8 @@ class Writeback {
       ::pthread_atfork([] { Instance()->mutex_.lock(); }, [] { Instance()->mutex_.unlock(); },
                        [] {
                          // The thread is not in the child: its queue goes with a fresh one.
-                         for (const Item& i : Instance()->queue_) ::close(i.fd);
+                         Writeback* old = Instance();
+                         for (const Item& i : old->queue_) ::close(i.fd);
                          Instance() = new Writeback;
                        });
       return true;
@@ -257,14 +259,15 @@ class Writeback {
   // is full, no descriptor or thread is left): the writeback is then left for later.
   bool Start(int fd) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (queue_.size() >= kMaxQueued) return false;
-    if (!running_) {
+    if (stopping_ || queue_.size() >= kMaxQueued) return false;
+    if (!thread_.joinable()) {
       try {
-        std::thread(&Writeback::Run, this).detach();
+        thread_ = std::thread(&Writeback::Run, this);
       } catch (const std::system_error&) {
         return false;
       }
-      running_ = true;
+      static const bool stops = std::atexit(StopAtExit) == 0;
+      (void)stops;
     }
     // A copy of the descriptor: the writer may close its own meanwhile.
     const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -287,10 +290,31 @@ class Writeback {
   // Few descriptors held at a time: the process may be near its limit of open files.
   static constexpr std::size_t kMaxQueued = 16;
 
+  // The thread ends with the process's normal end: a thread left running then would be
+  // stopped in the middle of a call by whatever inspects the process as it ends. What it
+  // has not started is left to the file's own sync.
+  static void StopAtExit() {
+    Writeback& w = *Instance();
+    std::thread thread;
+    {
+      std::lock_guard<std::mutex> lock(w.mutex_);
+      w.stopping_ = true;
+      for (const Item& i : w.queue_) ::close(i.fd);
+      w.queue_.clear();
+      w.ready_.notify_all();
+      thread = std::move(w.thread_);
+    }
+    if (thread.joinable()) thread.join();
+  }
+
   void Run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      ready_.wait(lock, [this] { return !queue_.empty(); });
+      ready_.wait(lock, [this] { return !queue_.empty() || stopping_; });
+      if (stopping_) {
+        idle_.notify_all();
+        return;
+      }
       const Item item = queue_.front();
       queue_.pop_front();
       busy_ = true;
@@ -312,7 +336,8 @@ class Writeback {
   std::mutex mutex_;
   std::condition_variable ready_, idle_;
   std::deque<Item> queue_;
-  bool running_ = false;
+  std::thread thread_;
+  bool stopping_ = false;
   bool busy_ = false;
 };
 
