@@ -751,6 +751,29 @@ bool Quadrel::PassoMFD() {
     ShowError(mensagem_);
     return false;
   }
+  // The listing parts and the database are final once the decode ended: copied (their data
+  // on the way to the disk) while the joined file is made. Abandoned if a step fails.
+  const std::string banco = OutputPath("MFD_", "mdb");
+  std::unique_ptr<SaidaCopiada> copiaDoBanco;
+  std::vector<ParteMfd> partes;
+  std::thread adiantadas;
+  {
+    const auto copia = [&] {
+      partes = CopyMfdParts();
+      copiaDoBanco = std::make_unique<SaidaCopiada>(t + "qm510\\mfd\\MFD.mdb", banco);
+    };
+    try {
+      adiantadas = std::thread(copia);
+    } catch (const std::system_error&) {
+      copia();
+    }
+  }
+  struct Junta {
+    std::thread& t;
+    ~Junta() {
+      if (t.joinable()) t.join();
+    }
+  } junta{adiantadas};
   if (passoMF_) {
     ReportLostReductions(t, r == 1);
     int causa = 0;
@@ -763,24 +786,21 @@ bool Quadrel::PassoMFD() {
       falha_ = true;
     }
   }
-  // The output copies are independent: made side by side, then taken in the order of the
-  // steps, which stop at the first that failed. They wait under their temporary names, the
+  // The output copies are independent: made side by side (the parts and the database since
+  // the decode ended), then taken in the order of the steps, which stop at the first that failed. They wait under their temporary names, the
   // signed ones signed there, and take their names together: their data reach the disk in
   // one pass, then the names, then one sync of the folder. One the steps do not reach is
   // abandoned.
   const bool copiaBanco = !falha_, copiaTdm = copiaBanco && passoMF_;
-  const std::string banco = OutputPath("MFD_", "mdb"), ctp = OutputPath("CTP_", "txt");
+  const std::string ctp = OutputPath("CTP_", "txt");
   const std::string tdm = saida_.NomeComCauda("TDM");
-  std::unique_ptr<SaidaCopiada> copiaDoBanco, copiaDoCtp, copiaDoTdm;
-  std::vector<ParteMfd> partes;
-  std::vector<std::function<void()>> saidas{[&] { partes = CopyMfdParts(); }};
+  std::unique_ptr<SaidaCopiada> copiaDoCtp, copiaDoTdm;
+  std::vector<std::function<void()>> saidas;
   if (passoMF_) saidas.emplace_back([&] { platform::RemoveFile(t + kAtoAnterior); });
-  if (copiaBanco) {
-    saidas.emplace_back([&] { copiaDoBanco = std::make_unique<SaidaCopiada>(t + "qm510\\mfd\\MFD.mdb", banco); });
-    saidas.emplace_back([&] { copiaDoCtp = std::make_unique<SaidaCopiada>(t + "Ato.txt", ctp); });
-  }
+  if (copiaBanco) saidas.emplace_back([&] { copiaDoCtp = std::make_unique<SaidaCopiada>(t + "Ato.txt", ctp); });
   if (copiaTdm) saidas.emplace_back([&] { copiaDoTdm = std::make_unique<SaidaCopiada>(t + "Ato.txt", tdm); });
   LadoALado(saidas);
+  if (adiantadas.joinable()) adiantadas.join();
   platform::WholeFileGroup grupo;
   // The copies that go into place, with their rows' labels and signature status.
   struct Pronta {

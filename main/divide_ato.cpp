@@ -402,6 +402,7 @@ class Divisor {
     }
     const bool ok = feito == pendente_.size();
     pendente_.clear();
+    if (ok) a.arquivo->NoteWritten(feito);
     if (!ok && !a.falhou) MarcaErro(static_cast<int>(pendenteDe_), "Erro ao gravar", causa);
   }
 

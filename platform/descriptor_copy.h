@@ -22,5 +22,7 @@ bool WriteAll(int fd, const char* data, std::size_t size);
 // system can, through a buffer where it cannot. 0, or the errno of the failure (a full disk
 // stays ENOSPC or EFBIG).
 int CopyDescriptor(int in, int out);
+// The same in pieces of at most `piece` bytes, calling `done` with the size of each one written.
+int CopyDescriptor(int in, int out, std::size_t piece, void (*done)(void*, std::size_t), void* context);
 
 }  // namespace platform

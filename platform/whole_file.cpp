@@ -11,13 +11,19 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <mutex>
+#include <thread>
 #include <set>
 #include <utility>
 #include <vector>
@@ -240,6 +246,134 @@ bool WholeFile::Fail(int error) {
   return false;
 }
 
+namespace {
+
+// Bytes written to a file after which their writeback is started while it is being
+// written: a day's file is a fraction of a megabyte, a copy is made in pieces of a few.
+constexpr std::size_t kWritebackAfter = std::size_t{128} << 10;
+constexpr std::size_t kCopyPiece = std::size_t{8} << 20;
+
+// Starts writebacks on a thread of its own: starting one has the file system place the
+// blocks and queue them to the disk, which on a busy disk takes about as long as the writing
+// itself, and the writer has more to do meanwhile. Only a head start: the sync before a name
+// is what makes the data durable, whatever this did.
+class Writeback {
+ public:
+  static Writeback& Get() {
+    static const bool forks = [] {
+      ::pthread_atfork([] { Instance()->mutex_.lock(); }, [] { Instance()->mutex_.unlock(); },
+                       [] {
+                         // The thread is not in the child: its queue goes with a fresh one.
+                         Writeback* old = Instance();
+                         for (const Item& i : old->queue_) ::close(i.fd);
+                         Instance() = new Writeback;
+                       });
+      return true;
+    }();
+    (void)forks;
+    return *Instance();
+  }
+
+  // Queues the writeback of the file's dirty data. False when it cannot be queued (the queue
+  // is full, no descriptor or thread is left): the writeback is then left for later.
+  bool Start(int fd) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_ || queue_.size() >= kMaxQueued) return false;
+    if (!thread_.joinable()) {
+      try {
+        thread_ = std::thread(&Writeback::Run, this);
+      } catch (const std::system_error&) {
+        return false;
+      }
+      static const bool stops = std::atexit(StopAtExit) == 0;
+      (void)stops;
+    }
+    // A copy of the descriptor: the writer may close its own meanwhile.
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return false;
+    queue_.push_back({copy});
+    ready_.notify_one();
+    return true;
+  }
+
+  // Waits until every queued writeback was started, and gives back their descriptors.
+  void Drain() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+  }
+
+ private:
+  struct Item {
+    int fd;
+  };
+  // Few descriptors held at a time: the process may be near its limit of open files.
+  static constexpr std::size_t kMaxQueued = 16;
+
+  // The thread ends with the process's normal end: a thread left running then would be
+  // stopped in the middle of a call by whatever inspects the process as it ends. What it
+  // has not started is left to the file's own sync.
+  static void StopAtExit() {
+    Writeback& w = *Instance();
+    std::thread thread;
+    {
+      std::lock_guard<std::mutex> lock(w.mutex_);
+      w.stopping_ = true;
+      for (const Item& i : w.queue_) ::close(i.fd);
+      w.queue_.clear();
+      w.ready_.notify_all();
+      thread = std::move(w.thread_);
+    }
+    if (thread.joinable()) thread.join();
+  }
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      ready_.wait(lock, [this] { return !queue_.empty() || stopping_; });
+      if (stopping_) {
+        idle_.notify_all();
+        return;
+      }
+      const Item item = queue_.front();
+      queue_.pop_front();
+      busy_ = true;
+      lock.unlock();
+      (void)::sync_file_range(item.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+      ::close(item.fd);
+      lock.lock();
+      busy_ = false;
+      if (queue_.empty()) idle_.notify_all();
+    }
+  }
+
+  // Used up to the very end of the process, by a thread that never ends: never destroyed.
+  static Writeback*& Instance() {
+    static Writeback* instance = new Writeback;
+    return instance;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable ready_, idle_;
+  std::deque<Item> queue_;
+  std::thread thread_;
+  bool stopping_ = false;
+  bool busy_ = false;
+};
+
+}  // namespace
+
+void WholeFile::StartWriteback() {
+  if (fd_ < 0) return;
+  // With the thread's queue full, the disk is busy already: the sync pass starts the rest.
+  if (Writeback::Get().Start(fd_)) unstarted_ = 0;
+}
+
+void WholeFile::NoteWritten(std::size_t size) {
+  unstarted_ += size;
+  if (unstarted_ < kWritebackAfter || fd_ < 0) return;
+  if (Writeback::Get().Start(fd_)) unstarted_ = 0;
+}
+
 bool WholeFile::Write(const void* data, std::size_t size) {
   if (fd_ < 0) {
     lastError_ = EBADF;
@@ -249,6 +383,7 @@ bool WholeFile::Write(const void* data, std::size_t size) {
     lastError_ = errno;
     return false;
   }
+  NoteWritten(size);
   return true;
 }
 
@@ -279,9 +414,7 @@ bool FolderSyncCarriesFiles(const std::string& folder) {
 
 }  // namespace
 
-void WholeFile::StartWriteback() {
-  if (fd_ >= 0) (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
-}
+
 
 bool WholeFile::SyncData(bool onePass) {
   if (synced_) return true;
@@ -395,8 +528,11 @@ void WholeFile::PutBack() {
 }
 
 bool WholeFileGroup::Commit() {
+  // The descriptors the writeback thread holds are given back before files are opened again.
+  Writeback::Get().Drain();
   // Every file's writeback first, so that the disk takes them all at once.
-  for (WholeFile* f : files_) f->StartWriteback();
+  for (WholeFile* f : files_)
+    if (f->fd_ >= 0) (void)::sync_file_range(f->fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
   std::vector<std::pair<std::string, bool>> folders;  // folder, one-pass sync there
   const auto folderOf = [&folders](const std::string& final) -> std::pair<std::string, bool>& {
     const std::string folder = FolderOf(final);
@@ -438,6 +574,7 @@ void WholeFile::Abort() {
   Settle();  // the final name was not changed: the earlier file is there
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  unstarted_ = 0;
   synced_ = false;
   if (named_ && !temp_.empty()) {
     ::unlink(temp_.c_str());
@@ -558,26 +695,29 @@ void RemoveOwnTemporariesForExit() {
   for (const std::string& name : r.names) ::unlink(name.c_str());
 }
 
-int CopyDescriptor(int in, int out) {
+int CopyDescriptor(int in, int out) { return CopyDescriptor(in, out, std::size_t{1} << 30, nullptr, nullptr); }
+
+int CopyDescriptor(int in, int out, std::size_t piece, void (*done)(void*, std::size_t), void* context) {
   bool inKernel = true;
   std::vector<char> block;
   for (;;) {
     ssize_t n;
     if (inKernel) {
-      n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
+      n = ::copy_file_range(in, nullptr, out, nullptr, piece, 0);
       // A file system that cannot: through a buffer from here.
       if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
         inKernel = false;
         continue;
       }
     } else {
-      if (block.empty()) block.resize(std::size_t{1} << 20);
+      if (block.empty()) block.resize(std::min(piece, std::size_t{1} << 20));
       n = ::read(in, block.data(), block.size());
       if (n > 0 && !WriteAll(out, block.data(), static_cast<std::size_t>(n))) return errno;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
     if (n == 0) return 0;
+    if (done != nullptr) done(context, static_cast<std::size_t>(n));
   }
 }
 
@@ -603,8 +743,10 @@ bool CopyInto(std::string_view from, WholeFile& out, int* error) {
   if (!out.IsOpen()) return fail(EBADF);
   Descriptor in{::open(ResolvePath(from).c_str(), O_RDONLY | O_CLOEXEC)};
   if (in.fd < 0) return fail(errno);
-  if (const int e = CopyDescriptor(in.fd, out.fd()); e != 0) return fail(e);
-  // On its way to the disk while the caller signs it or makes the next one.
+  // Each piece on its way to the disk while the next is copied.
+  const auto written = [](void* file, std::size_t n) { static_cast<WholeFile*>(file)->NoteWritten(n); };
+  if (const int e = CopyDescriptor(in.fd, out.fd(), kCopyPiece, written, &out); e != 0) return fail(e);
+  // The rest on its way while the caller signs it or makes the next one.
   out.StartWriteback();
   return true;
 }

@@ -53,6 +53,10 @@ class PLATFORM_API WholeFile {
   // Starts writing the file's data out without waiting, so that the sync before its name
   // finds little left to do: for a writer that has more work before it commits.
   void StartWriteback();
+  // For a writer that writes through fd(): `size` more bytes were written. Once a few
+  // megabytes have gathered, their writeback is started on a thread of its own, so that the
+  // disk takes them while the writer goes on (Write does this itself).
+  void NoteWritten(std::size_t size);
   // Whether the file took its final name (its folder's sync may still have failed).
   bool placed() const { return placed_; }
   // Removes the file; the final name is left as it was.
@@ -80,6 +84,7 @@ class PLATFORM_API WholeFile {
   void PutBack();
 
   int fd_ = -1;
+  std::size_t unstarted_ = 0;  // bytes written since its writeback was last started
   bool named_ = false;  // temp_ is a name in the folder, not the descriptor's /proc entry
   bool synced_ = false;  // its data are on the disk: only the name is left to give
   bool placed_ = false;

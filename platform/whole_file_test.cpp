@@ -333,5 +333,74 @@ TEST(WholeFileTest, AGroupPutsItsFilesInPlaceAndTheOneThatCannotGoSaysWhy) {
   EXPECT_TRUE(group.Commit());
 }
 
+// Files written in many pieces have their writeback started on the way (by a thread of its
+// own, with copies of their descriptors): what takes the name is still every byte, in order,
+// for a file written piece by piece, one whose writer wrote through its descriptor and was
+// parked between, and a copy made in pieces. No descriptor is left held after the commit.
+TEST(WholeFileTest, FilesWrittenInManyPiecesAreWholeAndHoldNoDescriptorAfterwards) {
+  fs::create_directory("grande");
+  // A group's commit first waits for the writebacks under way (an earlier test's among them).
+  ASSERT_TRUE(WholeFileGroup().Commit());
+  const int before = EntriesIn("/proc/self/fd");
+  std::string piece(64 << 10, '\0');
+  std::string expected;
+  for (int i = 0; i < 320; ++i) {  // 20 MiB
+    for (size_t j = 0; j < piece.size(); ++j) piece[j] = static_cast<char>('A' + (i + j) % 26);
+    expected += piece;
+  }
+  WholeFile written, direct, copy;
+  ASSERT_TRUE(written.Open("grande/escrito.txt"));
+  ASSERT_TRUE(direct.Open("grande/direto.txt"));
+  for (size_t at = 0; at < expected.size(); at += piece.size()) {
+    ASSERT_TRUE(written.Write(expected.data() + at, piece.size()));
+    ASSERT_EQ(::write(direct.fd(), expected.data() + at, piece.size()), static_cast<ssize_t>(piece.size()));
+    direct.NoteWritten(piece.size());
+    if (at == expected.size() / 2) {
+      ASSERT_TRUE(direct.Park() && direct.Resume());
+    }
+  }
+  testkit::WriteFile("fonte.txt", expected);
+  ASSERT_TRUE(copy.Open("grande/copia.txt"));
+  ASSERT_TRUE(CopyInto("fonte.txt", copy));
+  WholeFileGroup group;
+  for (WholeFile* f : {&written, &direct, &copy}) group.Add(*f);
+  ASSERT_TRUE(group.Commit());
+  for (const char* name : {"grande/escrito.txt", "grande/direto.txt", "grande/copia.txt"})
+    EXPECT_TRUE(testkit::ReadFile(name) == expected) << name;
+  EXPECT_TRUE(testkit::HiddenTemporaries("grande").empty());
+  EXPECT_EQ(EntriesIn("/proc/self/fd"), before);
+}
+
+// A process forked while writebacks are under way (a program that starts another) writes
+// and commits its own files: the writeback thread's lock and queue are not inherited held.
+TEST(WholeFileTest, AForkedProcessWritesWholeFilesWhileItsParentsWritebacksRun) {
+  fs::create_directory("filho");
+  const std::string block(1 << 20, 'x');
+  WholeFile parent;
+  ASSERT_TRUE(parent.Open("filho/pai.txt"));
+  for (int round = 0; round < 8; ++round) {
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(parent.Write(block));
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::alarm(120);  // a child that hangs fails the test rather than stopping it
+      WholeFile child;
+      bool ok = child.Open("filho/filho" + std::to_string(round) + ".txt");
+      for (int i = 0; ok && i < 4; ++i) ok = child.Write(block);
+      WholeFileGroup group;  // waits for the writebacks it queued
+      group.Add(child);
+      ok = ok && group.Commit();
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << round;
+    EXPECT_EQ(fs::file_size("filho/filho" + std::to_string(round) + ".txt"), 4u * block.size());
+  }
+  ASSERT_TRUE(parent.Commit());
+  EXPECT_EQ(fs::file_size("filho/pai.txt"), 32u * block.size());
+}
+
 }  // namespace
 }  // namespace platform
