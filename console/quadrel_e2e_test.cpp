@@ -1792,7 +1792,9 @@ TEST_F(QuadrelE2E, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell) {
       EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL);
       // Named files in progress stay behind a kill, for the next run to sweep; with unnamed
       // files only the earlier files kept aside while the day files took their names.
-      if (c.nomeados) EXPECT_FALSE(deixados.empty());
+      if (c.nomeados) {
+        EXPECT_FALSE(deixados.empty());
+      }
       for (const auto& d : deixados) {
         if (c.nomeados) break;
         const std::string nome = fs::path(d).filename().string();
@@ -1866,7 +1868,9 @@ TEST_F(QuadrelE2E, AnInterruptionAsTheLogIsWrittenEndsAsTheLogThatStandsSays) {
     const std::string log = testkit::ReadFile(logs[0].string());
     const bool interrompido = log.find("Processo interrompido (SIGTERM)") != std::string::npos;
     // Named, the stop comes before the log takes its name: the interruption's stands.
-    if (nomeados) EXPECT_TRUE(interrompido) << log;
+    if (nomeados) {
+      EXPECT_TRUE(interrompido) << log;
+    }
     if (interrompido) {
       EXPECT_EQ(WEXITSTATUS(estado), 3) << texto;
       EXPECT_NE(log.find("DECODIFICACAO COM ERRO"), std::string::npos) << log;
@@ -2048,7 +2052,9 @@ TEST_F(QuadrelE2E, ADayFilesFolderThatCannotBeSyncedKeepsTheEarlierDayFiles) {
   const auto agora = Conteudos();
   for (const auto& [nome, bytes] : agora) {
     EXPECT_NE(nome[0], '.') << "a temporary file left: " << nome;
-    if (nome.rfind("QZ", 0) == 0) EXPECT_EQ(bytes, anteriores.at(nome)) << nome;
+    if (nome.rfind("QZ", 0) == 0) {
+      EXPECT_EQ(bytes, anteriores.at(nome)) << nome;
+    }
   }
 }
 
