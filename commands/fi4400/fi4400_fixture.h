@@ -2,6 +2,7 @@
 // the coupon flags and the caches back to their start, and a QM4400 fake on COM1 with the
 // port open (ControlePorta "0").
 #pragma once
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,10 @@ class Fi4400Fixture : public LinkFixture {
  protected:
   void SetUp() override {
     LinkFixture::SetUp();
+    // The QM4400 fake writes each answer whole at once (only a memory reading comes in
+    // pieces, which its own waits take): a short silence cannot split one, and every command
+    // of these tests ends on it.
+    kestro::Temporizacao().silencio = std::chrono::milliseconds{10};
     Reinicia();
   }
   void TearDown() override {
