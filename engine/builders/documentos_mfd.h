@@ -8,8 +8,10 @@
 #include <exception>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/database/item_reception.h"
+#include "mfd/totalizadores_relatorio.h"
 
 namespace MBancoMFD {
 
@@ -38,8 +40,10 @@ struct MontagemMFD {
     bool CaixaDesfeito = false;
   } NoInicio;
   std::string CooProprio;  // the COO its first item states (empty: CooAtual names it)
-  void MarcaInicio(int16_t, std::string coo) {
+  int16_t CodigoAbertura = 0;  // the code of its first item
+  void MarcaInicio(int16_t codigo, std::string coo) {
     ItemAbertura = ItensTomados();
+    CodigoAbertura = codigo;
     CooProprio = std::move(coo);
     ParesDevidos = false;
     NoInicio = {CooCaixaSalvo, CaixaDesfeito};
@@ -99,14 +103,18 @@ void SaidaDeErro(const char* banco, const std::string& coo, const std::exception
 // A document the builder could not store (a misread record the database refuses): its rows
 // and what it moved in the day's totals are taken back and the warning names its COO. The
 // build then goes on with the next document (Segue); it ends with the documents before it
-// (Encerra, the decoder ended) when the decoder waits for totals the document owed, or when
-// the write that failed was of an earlier document. Nenhuma for the decoder's own end (fatal,
+// (Encerra, the decoder ended) when the write that failed was of an earlier document, whose
+// later documents went with it. Totals the decoder waits for are then the caller's to hand. Nenhuma for the decoder's own end (fatal,
 // abort, unsupported document) or when its rows cannot be taken back: the run then ends on
 // the error.
 enum class Retirada { Nenhuma, Segue, Encerra };
 // `proprio`: the COO the withdrawn document's first item states, named instead of `coo`.
+// `reducao`: the document is the day's reduction, whose day file then cannot be made.
 Retirada RetiraDocumento(const char* banco, const std::string& coo, const std::exception& erro, bool paresDevidos,
-                         const std::string& proprio = {});
+                         const std::string& proprio = {}, bool reducao = false);
+// The totals a withdrawn document owed the decoder, neutral (its listing is not kept): a Z
+// reduction's 120 empty pairs, an X reading's shortest lists.
+std::vector<kestro::ParTotalizador> ParesRetirado(kestro::TipoRelatorio tipo);
 // Whether an item is one the detail-tape builder's loop dispatches (a document's or a
 // register's first item, the decoder's own items) by its code and its fields, rather than
 // a line or follow-up item of a document.

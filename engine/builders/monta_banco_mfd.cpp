@@ -6,10 +6,15 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/builders/documentos_mfd.h"
 #include "engine/builders/itens_documento.h"
+#include "engine/builders/totalizadores_devolvidos.h"
 #include "engine/database/banco_dados.h"
+#include "engine/database/decimal.h"
+#include "engine/database/totais_dia.h"
 #include "engine/database/day_resets.h"
 #include "engine/database/document_rows.h"
 #include "engine/database/estado_decodificacao.h"
@@ -147,6 +152,65 @@ bool IniciaNoLacoMFD(int16_t codigo, int16_t campos) {
                                                ") ainda nao tratado pelo montador do banco MFD.");
 }
 
+namespace {
+
+// What a withdrawn document leaves to do once its rows are taken back.
+struct Retirado {
+  int16_t Codigo = 0;     // its first item's code
+  bool Devidos = false;   // the decoder waits for the totals it owed
+};
+
+// A withdrawn withdrawal or supply still happened: the printer counted it, and the next one's
+// counter is the printer's. Its amount, misread, stays out of the day's totals.
+std::string ContaMovimentoRetirado(bool sangria) {
+  auto& linhas = Totais().Linhas(TabelaDia::TotalizadorNaoFiscal);
+  const size_t posicao = sangria ? 0 : 1;
+  if (linhas.size() <= posicao) return {};
+  LinhaDia& linha = linhas[posicao];
+  const std::string con =
+      (Decimal::Le(linha[ColunaDia::Con].Texto()).Trunca(0) + Decimal::DeInteiro(1)).TextoSimples();
+  linha[ColunaDia::Con].Define(con);
+  return con;
+}
+
+// After a document was withdrawn: a reduction still ends its day (the next day's totals start
+// at zero), a withdrawal or supply is counted, and totals the decoder waits for are handed back
+// once it handed the item they answer, so the decode goes on. Neutral ones: the document's
+// listing is not kept. The item in hand is left for PulaRestoDocumento, or pending when it
+// opens the next document (the decoder withdrew the record before that item).
+void FechaRetirado(MontagemMFD& m, const Retirado& r) {
+  auto& estado = Estado();
+  std::string con;
+  if (r.Codigo == 41 || r.Codigo == 57) con = ContaMovimentoRetirado(r.Codigo == 41);
+  if (r.Codigo == 2) ZeraAcumuladores();
+  if (!r.Devidos) return;
+  // A reduction's totals answer its first item; the others' answer the item after it.
+  if (r.Codigo != 2 && ItensTomados() == m.ItemAbertura) {
+    AguardaRegistro(estado.CodigoAtual, estado.Linha);
+    if (IniciaNoLacoMFD(estado.CodigoAtual, ContaCampos(estado))) {
+      m.ItemPendente = true;
+      return;
+    }
+  }
+  if (r.Codigo == 41 || r.Codigo == 57) {
+    Requer(KestroDec().Totalizadores, "setKestro_MFD_Totalizadores_Disponibiliza")("", con.c_str());
+    return;
+  }
+  const auto tipo = r.Codigo == 2 ? kestro::TipoRelatorio::Z : kestro::TipoRelatorio::X;
+  DevolveTotalizadores(tipo, ParesRetirado(tipo));
+}
+
+}  // namespace
+
+std::vector<kestro::ParTotalizador> ParesRetirado(kestro::TipoRelatorio tipo) {
+  std::vector<kestro::ParTotalizador> pares;
+  // An X list ends at its first empty pair; a Z report takes every slot.
+  for (const auto& secao : kestro::kSecoesRelatorio)
+    pares.resize(pares.size() +
+                 (tipo == kestro::TipoRelatorio::Z || secao.Fim == kestro::FimListaX::Fixa ? secao.Pares : 1));
+  return pares;
+}
+
 int32_t MontaBancoMFD() {
   auto& estado = Estado();
   MontagemMFD m;
@@ -156,6 +220,7 @@ int32_t MontaBancoMFD() {
   estado.Linha.assign(kTamanhoLinha, ' ');
   if (const auto limpa = KestroDec().AvisoMontagem) limpa(nullptr);
   bool pulaRetirado = false;
+  Retirado retirado;
   for (bool aberto = false;;) {
     try {
       if (!aberto) {
@@ -167,14 +232,18 @@ int32_t MontaBancoMFD() {
       }
       if (pulaRetirado) {
         pulaRetirado = false;
+        FechaRetirado(m, std::exchange(retirado, {}));
         PulaRestoDocumento(m, IniciaNoLacoMFD);
       }
       LacoMontagem(m, DespachaRegistro);
       FechaBancoDados();
       return estado.AvisoNaMontagem ? std::max(m.Resultado, 1) : m.Resultado;
     } catch (const std::exception& erro) {
-      const Retirada r = aberto ? RetiraDocumento("Banco MFD ", m.CooAtual, erro, m.ParesDevidos, m.CooProprio) : Retirada::Nenhuma;
+      const Retirada r = aberto ? RetiraDocumento("Banco MFD ", m.CooAtual, erro, m.ParesDevidos, m.CooProprio,
+                                                  m.CodigoAbertura == 2)
+                                : Retirada::Nenhuma;
       if (r == Retirada::Segue) {
+        retirado = {m.CodigoAbertura, m.ParesDevidos};
         m.VoltaAoInicio();
         m.Resultado = std::max(m.Resultado, 1);
         pulaRetirado = true;
@@ -219,8 +288,8 @@ void EncerraDecoder() {
 
 }  // namespace
 
-Retirada RetiraDocumento(const char* banco, const std::string& coo, const std::exception& erro, bool paresDevidos,
-                         const std::string& proprio) {
+Retirada RetiraDocumento(const char* banco, const std::string& coo, const std::exception& erro,
+                         [[maybe_unused]] bool paresDevidos, const std::string& proprio, bool reducao) {
   // A record the builder cannot take (a value, a row or a line that is not there), not the
   // decoder's own end nor a database that fails to write (a full disk).
   if (const auto* motor = dynamic_cast<const ErroEngine*>(&erro)) {
@@ -238,16 +307,16 @@ Retirada RetiraDocumento(const char* banco, const std::string& coo, const std::e
   const std::string texto = TextoErro(banco, coo, erro);
   if (!VoltaAoInicioDocumento()) return Retirada::Nenhuma;
   // A write of an earlier document that failed behind took back the documents after it with
-  // it; a decoder waiting for totals takes no item until it has them.
+  // it.
   const bool anterior = adiado != nullptr && adiado->origin().mark != MarcasDocumento();
   // The document in hand is named by its own COO where its first item states it.
   const std::string deste = anterior || proprio.empty() ? texto : TextoErro(banco, proprio, erro, false);
-  if (anterior || paresDevidos) {
+  if (anterior) {
     AvisoDeMontagem("ATENCAO: " + deste + ": documento retirado; os seguintes nao foram lidos");
     EncerraDecoder();
     return Retirada::Encerra;
   }
-  AvisoDeMontagem("ATENCAO: " + deste + ": documento retirado");
+  AvisoDeMontagem("ATENCAO: " + deste + ": documento retirado" + (reducao ? "; reducao Z: sem arquivo do dia" : ""));
   return Retirada::Segue;
 }
 

@@ -212,16 +212,85 @@ TEST_F(OutrosTest, ManagementReportCountersMoveOnTheirRowAndAPositionPastTheLast
   EXPECT_EQ(Coluna("Select * From COO", "COO"), (Linha{"000400", "000401", "000402"}));
 }
 
-TEST_F(OutrosTest, MissingRowsEndTheRunWithTheBuildersMessage) {
-  Sql({"DELETE FROM TotalizadorNaoFiscal"});
-  EXPECT_EQ(Monta({I(41, {kDataHora, "000046", "300"}), I(0, {"50,00"})}), 1);
-  // No pair was handed back; the decoder waiting for it is ended.
-  EXPECT_TRUE(Fake().Totais.empty());
-  EXPECT_EQ(Fake().Finalizacoes, 1);
-  ASSERT_EQ(mensagens_.Textos.size(), 1u);
-  EXPECT_NE(mensagens_.Textos[0].find("Banco MFD 300: No current record. (0): documento retirado"), std::string::npos)
-      << mensagens_.Textos[0];
-  EXPECT_TRUE(Coluna("Select * From COO", "COO").empty());
+// A document that owes the decoder totals (a reduction, an X reading, a withdrawal or supply)
+// and that the database refuses: it alone is withdrawn, the decoder gets the pairs it waits
+// for (neutral ones: the document's listing is not kept) and is not ended, and the build goes
+// on. A withdrawn withdrawal still counts, so the next one's counter is the printer's; a
+// withdrawn reduction still ends its day.
+TEST_F(OutrosTest, ADocumentOwingTotalsIsWithdrawnAloneAndTheDecoderGetsItsPairs) {
+  using kestro::TipoRelatorio;
+  const auto depois = I(27, {kDataHora, "000090", "000500"});
+  struct Caso {
+    const char* nome;
+    std::initializer_list<const char*> sql;
+    std::vector<Item> itens;
+    const char* aviso;
+    std::vector<Par> inicio;  // the pairs handed first (Z/X: checked as a sequence instead)
+    int relatorio;            // -1: none; else the report type the pairs must fill
+  };
+  const std::vector<Caso> casos = {
+      {"a withdrawal whose amount cannot be read", {},
+       {I(41, {kDataHora, "000046", "300"}), I(0, {"5X,00"}), I(41, {kDataHora, "000047", "301"}), I(0, {"20,00"})},
+       "ATENCAO: Banco MFD 300: ", {{"", "1"}, {"", "2"}}, -1},
+      {"a withdrawal with no totalizer row", {"DELETE FROM TotalizadorNaoFiscal"},
+       {I(41, {kDataHora, "000046", "300"}), I(0, {"50,00"})},
+       "ATENCAO: Banco MFD 300: No current record. (0): documento retirado", {{"", ""}}, -1},
+      {"a reduction whose day totals are not there", {"DELETE FROM TotalizadoresFiscais"},
+       {I(2, {"05/11/2009 22:00:00", "000030", "000300", "0042", "05/11/2009"})},
+       "documento retirado; reducao Z: sem arquivo do dia", {}, static_cast<int>(TipoRelatorio::Z)},
+      {"an X reading whose day totals are not there", {"DELETE FROM TotalizadoresFiscais"},
+       {I(48, {kDataHora, "000021", "000124"}), I(48, {"00:00:05", "00:10:00", "01:00:00", "0100"})},
+       "ATENCAO: Banco MFD 124: ", {}, static_cast<int>(TipoRelatorio::X)},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    TearDown();  // each case on a fresh database and fake decoder
+    SetUp();
+    Sql(c.sql);
+    std::vector<Item> itens = c.itens;
+    itens.push_back(depois);
+    EXPECT_EQ(Monta(itens), 1);
+    EXPECT_EQ(Fake().Finalizacoes, 0);
+    ASSERT_FALSE(mensagens_.Textos.empty());
+    EXPECT_NE(mensagens_.Textos[0].find(c.aviso), std::string::npos) << mensagens_.Textos[0];
+    EXPECT_NE(mensagens_.Textos[0].find("documento retirado"), std::string::npos) << mensagens_.Textos[0];
+    EXPECT_EQ(mensagens_.Textos[0].find("os seguintes"), std::string::npos) << mensagens_.Textos[0];
+    if (c.relatorio < 0) {
+      EXPECT_EQ(Fake().Totais, c.inicio);
+    } else {
+      std::vector<kestro::ParTotalizador> pares;
+      for (const auto& [rotulo, valor] : Fake().Totais) pares.push_back({rotulo, valor});
+      EXPECT_EQ(kestro::ConfereSequenciaRelatorio(static_cast<TipoRelatorio>(c.relatorio), pares), "");
+      EXPECT_FALSE(pares.empty());
+    }
+    // The document after it is stored; the withdrawn one left no row.
+    const auto coo = Coluna("Select * From COO", "COO");
+    ASSERT_FALSE(coo.empty());
+    EXPECT_EQ(coo.back(), "000500");
+    mensagens_.Textos.clear();
+  }
+}
+
+// After a withdrawn withdrawal, the next one's counter and the day's amount: the printer's
+// count, the amounts that could be read.
+TEST_F(OutrosTest, AWithdrawnWithdrawalIsCountedButItsAmountIsNot) {
+  EXPECT_EQ(Monta({I(41, {kDataHora, "000046", "300"}), I(0, {"5X,00"}), I(41, {kDataHora, "000047", "301"}),
+                   I(0, {"20,00"})}),
+            1);
+  mensagens_.Textos.clear();
+  EXPECT_EQ(Linhas("Select * From TotalizadorNaoFiscal where Sigla = 'Sangria'", {"Con", "ValorAcumulado"}),
+            (std::vector<Linha>{{"2", "20,00"}}));
+  EXPECT_EQ(Coluna("Select * From COO", "COO"), (Linha{"301"}));
+}
+
+// A reduction withdrawn still ends its day: the next day's totals start at zero.
+TEST_F(OutrosTest, AWithdrawnReductionStillEndsItsDay) {
+  Sql({"UPDATE FormasPagamento SET Valor_Acumulado = '10,00' WHERE Descricao = 'Dinheiro'",
+       "DELETE FROM AcumuladoresNaoFiscal"});
+  EXPECT_EQ(Monta({I(2, {"05/11/2009 22:00:00", "000030", "000300", "0042", "05/11/2009"})}), 1);
+  mensagens_.Textos.clear();
+  EXPECT_EQ(Coluna("Select * From FormasPagamento", "Valor_Acumulado"), (Linha{"0", "0", "0", "0"}));
+  EXPECT_TRUE(Coluna("Select * From RZ", "CRZ").empty());
 }
 
 }  // namespace
