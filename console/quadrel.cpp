@@ -660,7 +660,7 @@ std::vector<Quadrel::ParteMfd> Quadrel::CopyMfdParts() {
 
 void Quadrel::ReportInputDamage() {
   for (const std::string& linha : AvisosDanosCaptura(danos_, opcoes_.nomeBase + ".1", opcoes_.nomeBase + ".2"))
-    ShowError(linha, false);
+    if (doMotor_.count(linha) == 0) ShowError(linha, false);
 }
 
 void Quadrel::ReportLostReductions(const std::string& trabalho, bool danificada) {
@@ -969,6 +969,7 @@ int Quadrel::CaixaDoMotor(std::string_view texto, unsigned estilo) {
   while (!texto.empty() && (texto.front() == '\r' || texto.front() == '\n')) texto.remove_prefix(1);
   while (!texto.empty() && (texto.back() == '\r' || texto.back() == '\n')) texto.remove_suffix(1);
   if (texto.empty()) return platform::kIdOk;
+  doMotor_.emplace(texto);
   if (opcoes_.modoMensagem == 0)
     AnotaNoLog(std::string(texto));
   else

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -146,6 +147,8 @@ class Quadrel {
   std::string Imagem() const;
   // The engine's messages in "-MSG1" mode: a console program's box is its error line.
   int CaixaDoMotor(std::string_view texto, unsigned estilo);
+  // The engine's texts already given during the decode: its damage report leaves them out.
+  std::set<std::string> doMotor_;
   // The line in the log only (an engine message with "-MSG0").
   void AnotaNoLog(const std::string& texto);
 

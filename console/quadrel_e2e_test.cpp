@@ -1088,8 +1088,13 @@ TEST_F(QuadrelE2E, ADocumentTheDatabaseRefusesCostsThatDocumentOnly) {
     EXPECT_NE(saida.find(aviso), std::string::npos) << saida;
     EXPECT_NE(saida.find("documento retirado"), std::string::npos) << saida;
     EXPECT_EQ(saida.find("os seguintes nao foram lidos"), std::string::npos) << saida;
+    // Given once, as it happened, not again in the damage report.
+    const std::string retirado = "documento retirado";
+    EXPECT_EQ(saida.find(retirado), saida.rfind(retirado)) << saida;
     ASSERT_EQ(Arquivos("LOG_").size(), 1u);
-    EXPECT_NE(testkit::ReadFile(Arquivos("LOG_").front().string()).find(aviso), std::string::npos);
+    const std::string log = testkit::ReadFile(Arquivos("LOG_").front().string());
+    EXPECT_NE(log.find(aviso), std::string::npos);
+    EXPECT_EQ(log.find(retirado), log.rfind(retirado)) << log;
     const auto linhas = LinhasDosDocumentos();
     for (const std::string& l : linhas) {
       const size_t registro = l.find('|') == std::string::npos ? 0 : l.find('|') + 1;
