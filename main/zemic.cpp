@@ -22,6 +22,7 @@
 #include "platform/paths.h"
 #include "platform/whole_file.h"
 #include "platform/work_folder.h"
+#include "platform/work_lock.h"
 
 namespace kestro::ordalix {
 namespace {
@@ -551,6 +552,13 @@ ResultadoLinha ImportaContainer(Driver& driver, const std::string& caminho, cons
     auto recusa = PreparaPastaTrabalho(true);
     if (!recusa) recusa = PreparaPastaCapturas(true);
     if (recusa) return Falha(*recusa);
+    // The import's work files are those of ".\temp\" a run uses: one of them at a time in
+    // the installation, as runs are, the row's question included.
+    platform::WorkFolderLock trava;
+    if (!trava.TryLock(CaminhoTemp("")))
+      return Falha(trava.lastError() == EWOULDBLOCK
+                       ? RecusaPasta{"Outra decodificação ou importação em andamento nesta instalação"}
+                       : RecusaPasta{"Erro ao abrir a pasta de trabalho", trava.lastError()});
     if (tipo == "MF") return ImportaMF(caminho, nomeLinha, pergunta);
     if (tipo == "MFD") return ImportaMFD(caminho, nomeLinha, pergunta);
     if (tipo == "RZ") return ImportaRZ(driver, caminho, nomeLinha, pergunta);

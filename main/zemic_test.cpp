@@ -7,12 +7,14 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 
 #include "platform/msgbox.h"
+#include "platform/work_lock.h"
 #include "testing/files.h"
 #include "testing/other_user.h"
 #include "testing/ordalix_falsos.h"
@@ -374,6 +376,39 @@ TEST(ZemicImporta, ASetIsNeverLeftWithANewFirstStreamAndAnOldSecond) {
   EXPECT_EQ(testkit::ReadFile("mfd/QM510_12345679.1"), fluxo1);
   EXPECT_EQ(testkit::ReadFile("mfd/QM510_12345679.2"), Fluxo2("QM051000000012345679"));
   EXPECT_TRUE(testkit::HiddenTemporaries("mfd").empty());
+}
+
+// The import's work files are the run's: one import or run at a time in an installation.
+// While another holds the work folder an import is refused and writes nothing; an import
+// holds it to the end of its row, its question included.
+TEST(ZemicImporta, OneImportOrRunAtATimeInTheInstallation) {
+  fs::create_directories("mfd");
+  fs::create_directories("temp");
+  testkit::DriverFalso driver;
+  testkit::WriteFile("c.MF", ContainerMF("QM510", "12345678", Imagem("NOVA")));
+  testkit::WriteFile("c.MFD", Bloco("\x16\x16\x16" "0000" "10053" "NOVO") + Bloco(Fluxo2("QM051000000012345679")));
+  const auto sim = [](const std::string&) { return platform::kIdYes; };
+  {
+    platform::WorkFolderLock outra;
+    ASSERT_TRUE(outra.TryLock("temp"));
+    for (const char* tipo : {"MF", "MFD"}) {
+      const ResultadoLinha r = ImportaContainer(driver, std::string("c.") + tipo, tipo, "c", sim);
+      EXPECT_EQ(r.status, "Falha: Outra decodificação ou importação em andamento nesta instalação") << tipo;
+      EXPECT_FALSE(r.importado) << tipo;
+    }
+    EXPECT_TRUE(fs::is_empty("mfd"));
+    EXPECT_TRUE(fs::is_empty("temp"));
+  }
+  testkit::WriteFile("mfd/QM510_12345678.4", "ANTIGA");
+  bool ocupada = false;
+  const ResultadoLinha r = ImportaContainer(driver, "c.MF", "MF", "c", [&ocupada](const std::string&) {
+    platform::WorkFolderLock outra;
+    ocupada = !outra.TryLock("temp") && outra.lastError() == EWOULDBLOCK;
+    return platform::kIdYes;
+  });
+  EXPECT_TRUE(ocupada) << "the work folder was free while the row's question waited";
+  EXPECT_EQ(r.status, "Importado");
+  EXPECT_EQ(testkit::ReadFile("mfd/QM510_12345678.4"), Imagem("NOVA"));
 }
 
 TEST(ZemicImporta, TheReplaceQuestion) {
