@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -208,6 +209,43 @@ TEST_F(ZemicExporta, AFailedExportLeavesTheEarlierContainer) {
   EXPECT_EQ(tdm.rfind("Erro 8 - Erro ao gravar " + fs::absolute(mfd).string() + " (21): ", 0), 0u) << tdm;
   EXPECT_EQ(testkit::ReadFile(mf), antesMF2);
   EXPECT_TRUE(testkit::HiddenTemporaries("exp").empty());
+}
+
+// A killed export leaves its hidden files where the containers go (one begun, an earlier
+// one kept aside), and a killed import leaves its own in ".\mfd\": the next export sweeps
+// the first, the next import the second; only the exact forms of writers that have ended go.
+TEST_F(ZemicExporta, TheNextExportOrImportSweepsWhatAKilledOneLeft) {
+  ASSERT_EQ(Exporta("TDM").status, "Exportado");
+  const pid_t terminado = fork();
+  if (terminado == 0) _exit(0);
+  ASSERT_GT(terminado, 0);
+  ::waitpid(terminado, nullptr, 0);
+  const std::string morto = std::to_string(terminado);
+  const std::string mf = "exp/345678_20101225_093007.MF", mfd = "exp/345678_20101225_093007.MFD";
+  const struct {
+    std::string arquivo;
+    bool varrido;
+  } casos[] = {
+      {"exp/.345678_20101225_093007.MF." + morto + "-123456-0.tmp", true},   // a container begun
+      {"exp/.345678_20101225_093007.MFD." + morto + "-123456-1.tmp", true},  // the earlier one kept
+      {"exp/.backup.2019.1.tmp", false},                                      // a user's
+      {"exp/.345678_20101225_093007.MF." + morto + ".0.tmp", false},
+      {"mfd/.QM510_12345678.1." + morto + "-123456-0.tmp", true},
+      {"mfd/.notas." + morto + "-1.tmp", false},
+  };
+  for (const auto& c : casos) testkit::WriteFile(c.arquivo, "");
+  fs::remove(casos[1].arquivo);
+  fs::create_hard_link(mfd, casos[1].arquivo);
+  ASSERT_EQ(Exporta("MF").status, "Exportado");
+  for (const auto& c : casos) {
+    if (!c.arquivo.starts_with("exp/")) continue;
+    EXPECT_EQ(fs::exists(c.arquivo), !c.varrido) << c.arquivo;
+  }
+  testkit::DriverFalso driver;
+  const ResultadoLinha r =
+      ImportaContainer(driver, mfd, "MFD", "c", [](const std::string&) { return platform::kIdYes; });
+  EXPECT_EQ(r.status, "Importado");
+  for (const auto& c : casos) EXPECT_EQ(fs::exists(c.arquivo), !c.varrido) << c.arquivo;
 }
 
 // The containers go only into a folder no one else may change: one open to others' writes,
