@@ -152,7 +152,10 @@ void LadoALado(const std::vector<std::function<void()>>& tarefas) {
   for (auto& t : threads) t.join();
 }
 
-std::string TextoSistema(int numero) { return numero == 0 ? std::string() : std::strerror(numero); }
+std::string TextoSistema(int numero) {
+  if (numero == kAssinaturaRecusada) return "chave de assinatura recusada";
+  return numero == 0 ? std::string() : std::strerror(numero);
+}
 
 // A failure's text followed by the system's text of its cause, when it has one.
 std::string ComTextoSistema(std::string texto, int erro) {
@@ -429,13 +432,25 @@ std::optional<std::string> Quadrel::SignStatusText(const std::string& arquivo) {
   if (!opcoes_.assinar) return "Nao Assinado";
   const int r = SignFile(arquivo);
   if (r == 0) return "Assinado";
-  if (r == 3) return std::nullopt;  // a failed write of the file, errno its cause
-  if (r == 1 && !avisoChave_) {
-    avisoChave_ = true;
-    ShowError("ATENCAO: Chave de assinatura nao encontrada: " + CaminhoAbsoluto(kChave), false);
+  if (r == 1) {
+    // No key at all: the files go unsigned, with a warning.
+    if (!avisoChave_) {
+      avisoChave_ = true;
+      ShowError("ATENCAO: Chave de assinatura nao encontrada: " + CaminhoAbsoluto(kChave), false);
+    }
+    erroAssinatura_ = true;
+    return "Erro 1";
   }
-  erroAssinatura_ = true;
-  return "Erro " + std::to_string(r);
+  // A key that signs nothing makes every signed output a failed write: the key's fault said
+  // once, each file's failure after it.
+  if (r == 2) {
+    if (!avisoRecusa_) {
+      avisoRecusa_ = true;
+      ShowError(RecusaDaChave(kChave, false));
+    }
+    errno = kAssinaturaRecusada;
+  }
+  return std::nullopt;  // a failed write of the file, errno its cause
 }
 
 Assinador Quadrel::Assinatura() {

@@ -173,6 +173,7 @@ class Quadrel {
   bool erroAssinatura_ = false;
   bool erroNF_ = false;
   bool avisoChave_ = false;  // the missing signing key has been reported
+  bool avisoRecusa_ = false;  // the key's refusal has been reported
   // The log and the file lists, which an interruption reads from its own thread.
   std::recursive_mutex registro_;
   bool pastaPronta_ = false;  // the output folder exists: a log can be written there

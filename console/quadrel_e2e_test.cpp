@@ -160,24 +160,23 @@ TEST_F(QuadrelE2E, MissingKeyLeavesFilesUnsignedWithAWarning) {
   EXPECT_NE(testkit::ReadFile(Arquivos("LOG_").front().string()).find("Erro 1"), std::string::npos);
 }
 
-// A key file of another user signs nothing: the files stay unsigned, the refusal names the
-// file's owner once, and the run ends with the warning code.
+// A key file of another user signs nothing: the refusal names the file's owner once, and the
+// outputs that were to be signed are failed writes, so the run fails.
 TEST_F(QuadrelE2E, AKeyOfAnotherUserSignsNothing) {
   if (::geteuid() != 0) GTEST_SKIP() << "a file of another user needs root to make";
   testkit::SampleImageThreeUsers().Save("inst/mfd/QM510_12345678.4");
   testkit::ChaveRsa(1024).Grava("inst/rsa_priv.txt");
   ASSERT_EQ(::chown("inst/rsa_priv.txt", testkit::kOtherUser, testkit::kOtherUser), 0);
-  ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 2) << saida;
+  ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 3) << saida;
   const std::string recusa = "ATENCAO: a chave de assinatura " + fs::canonical("inst").string() +
                              "/rsa_priv.txt pertence a 12345, nao a root: assinatura recusada";
   EXPECT_NE(saida.find(recusa), std::string::npos) << saida;
   EXPECT_EQ(saida.find(recusa), saida.rfind(recusa)) << saida;
-  for (const char* prefixo : {"EMF_", "CTP_"}) {
-    const auto achados = Arquivos(prefixo);
-    ASSERT_EQ(achados.size(), 1u) << prefixo;
-    EXPECT_EQ(testkit::ReadFile(achados.front().string()).find("EAD"), std::string::npos) << prefixo;
-  }
-  EXPECT_NE(testkit::ReadFile(Arquivos("LOG_").front().string()).find("Erro 2"), std::string::npos);
+  for (const char* prefixo : {"EMF_", "CTP_"}) EXPECT_TRUE(Arquivos(prefixo).empty()) << prefixo;
+  EXPECT_NE(testkit::ReadFile(Arquivos("LOG_").front().string())
+                .find("Assinatura recusada: a chave de assinatura " + fs::canonical("inst").string() +
+                      "/rsa_priv.txt pertence a 12345, nao a root"),
+            std::string::npos);
 }
 
 TEST_F(QuadrelE2E, CommandLinesAndExitCodes) {
@@ -1561,6 +1560,58 @@ TEST_F(QuadrelE2E, AFileWhoseSignatureCannotBeWrittenIsNotPutInPlace) {
     EXPECT_NE(log.find("DECODIFICACAO COM ERRO"), std::string::npos) << log;
     for (const char* dia : {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"})
       ConfereAssinatura(chave, fs::path("inst/Saida/QM510/12345678") / dia);
+  }
+}
+
+// A key that is there but signs nothing (others may change it, or it holds no key) makes
+// every signed output a failed write: the earlier signed files stay, the key's fault and the
+// file's are in the log, exit 3. With the fiscal memory's step off the detail tape's files
+// are the first to fail.
+TEST_F(QuadrelE2E, AKeyThatSignsNothingFailsTheRunAndKeepsTheSignedFiles) {
+  Amostra("QM510_12345678", 3, 5);
+  const testkit::ChaveRsa chave(1024);
+  chave.Grava("inst/rsa_priv.txt");
+  ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
+  const auto assinados = Conteudos();
+  const std::string nome = fs::canonical("inst").string() + "/rsa_priv.txt";
+  const std::string chaveBoa = testkit::ReadFile("inst/rsa_priv.txt");
+  const struct {
+    const char* caso;
+    std::string conteudo;
+    fs::perms modo;
+    const char* opcoes;
+    std::string causa, primeiro;
+  } casos[] = {
+      {"others may change it", chaveBoa, fs::perms(0666), "", " pode ser alterada por outros usuarios (modo 0666)",
+       "EMF_"},
+      {"no key in it", "nada\n", fs::perms(0600), " -mf0", " nao assinou: nao contem uma chave RSA de 1024 bits",
+       "CTP_"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    testkit::WriteFile("inst/rsa_priv.txt", c.conteudo);
+    fs::permissions("inst/rsa_priv.txt", c.modo);
+    EXPECT_EQ(Roda(std::string("QM510_12345678 -nfsp") + c.opcoes), 3) << saida;
+    const std::string linha = "Assinatura recusada: a chave de assinatura " + nome + c.causa;
+    const std::regex falha("Erro ao gravar " + c.primeiro + "12345678_[0-9]+\\.txt: chave de assinatura recusada");
+    std::string log;
+    for (const auto& [arquivo, bytes] : Conteudos()) {
+      if (assinados.count(arquivo) != 0) {
+        EXPECT_EQ(bytes, assinados.at(arquivo)) << arquivo;
+      } else if (arquivo.starts_with("LOG_")) {
+        log = bytes;
+      } else {
+        // The detail tape's listing parts and database are not signed.
+        EXPECT_TRUE(arquivo.starts_with("MFD_")) << "put in place unsigned: " << arquivo;
+      }
+    }
+    for (const std::string* texto : {&saida, &log}) {
+      EXPECT_NE(texto->find(linha), std::string::npos) << *texto;
+      EXPECT_TRUE(std::regex_search(*texto, falha)) << *texto;
+    }
+    EXPECT_NE(log.find("DECODIFICACAO COM ERRO"), std::string::npos) << log;
+    for (const auto& e : fs::directory_iterator("inst/Saida/QM510/12345678"))
+      if (e.path().filename().string().starts_with("LOG_")) fs::remove(e.path());
   }
 }
 

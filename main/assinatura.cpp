@@ -6,10 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/output_file.h"
 #include "platform/paths.h"
+#include "platform/trust.h"
 #include "platform/whole_file.h"
 
 namespace kestro {
@@ -38,6 +42,34 @@ bool AnexaLinhaEAD(const std::string& arquivo, const char* assinatura256) {
   if (::close(fd) != 0 && escrito) return false;
   if (!escrito) errno = causa;
   return escrito;
+}
+
+std::string RecusaDaChave(const std::string& chave, bool acentos) {
+  const std::string caminho = platform::ResolvePath(chave);
+  std::error_code ec;
+  const std::string nome = std::filesystem::absolute(caminho, ec).lexically_normal().string();
+  const std::string inicio = "Assinatura recusada: a chave de assinatura " + nome;
+  const char* nao = acentos ? "não" : "nao";
+  const int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return inicio + ": " + std::strerror(errno);
+  struct stat st {};
+  std::string texto;
+  // The signer's own rule: the user's key, that no one else may change.
+  if (::fstat(fd, &st) != 0) {
+    texto = inicio + ": " + std::strerror(errno);
+  } else if (st.st_uid != ::geteuid()) {
+    texto = inicio + " pertence a " + platform::UserName(st.st_uid) + ", " + nao + " a " +
+            platform::UserName(::geteuid()) + "; use uma chave do proprio usuario (chmod 600)";
+  } else if (platform::OthersMayChange(fd)) {
+    char modo[8];
+    std::snprintf(modo, sizeof modo, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    texto = inicio + " pode ser alterada por outros " + (acentos ? "usuários" : "usuarios") + " (modo " + modo +
+            "); restrinja-a ao dono (chmod 600 " + nome + ")";
+  } else {
+    texto = inicio + (acentos ? " não assinou: não contém" : " nao assinou: nao contem") + " uma chave RSA de 1024 bits";
+  }
+  ::close(fd);
+  return texto;
 }
 
 std::optional<std::string> AssinaEPoeNoLugar(platform::WholeFile& saida, const Assinador& assina) {
@@ -77,7 +109,9 @@ bool Legivel(const std::string& arquivo) {
 
 int AssinaArquivo(Driver& driver, const std::string& arquivo) {
   if (!Legivel(arquivo)) return 10;
-  if (!Legivel(kArquivoChave)) return 1;
+  // Only a key that is not there lets the files go unsigned; one there that cannot be read
+  // is the driver's to refuse.
+  if (!platform::FileExists(kArquivoChave)) return 1;
   char assinatura[256];
   try {
     if (!driver.GetEAD(arquivo.c_str(), kArquivoChave, assinatura)) return 2;
@@ -89,9 +123,14 @@ int AssinaArquivo(Driver& driver, const std::string& arquivo) {
 
 std::optional<std::string> StatusAssinatura(Driver& driver, bool assinar, const std::string& arquivo) {
   if (!assinar) return "Não Assinado";
+  errno = 0;
   const int r = AssinaArquivo(driver, arquivo);
-  if (r == 3) return std::nullopt;
-  return r == 0 ? std::string("Assinado") : "Erro " + std::to_string(r);
+  if (r == 0) return "Assinado";
+  if (r == 1) return "Erro 1";
+  // A file that must be signed and cannot be is a failed write of that file.
+  if (r == 2) errno = kAssinaturaRecusada;
+  else if (errno == 0) errno = EIO;
+  return std::nullopt;
 }
 
 }  // namespace kestro::ordalix

@@ -423,7 +423,13 @@ void DecodeRun::AdicionaArquivo(int grade, const std::string& tipo, const std::s
 }
 
 std::optional<std::string> DecodeRun::Assina(const std::string& arquivo) {
-  return StatusAssinatura(c_.driver, o_.tela.flags.assina, arquivo);
+  auto status = StatusAssinatura(c_.driver, o_.tela.flags.assina, arquivo);
+  // A key that signs nothing fails each signed output; why is said once, before them.
+  if (!status && errno == kAssinaturaRecusada && !recusaDita_.exchange(true)) {
+    Envia(kErro, RecusaDaChave(kArquivoChave, true) + ".");
+    errno = kAssinaturaRecusada;
+  }
+  return status;
 }
 
 void DecodeRun::ExecutaMotor(std::chrono::milliseconds intervalo, const std::function<void()>& chamada) {

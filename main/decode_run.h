@@ -162,6 +162,7 @@ class DecodeRun {
   std::atomic<bool> emCurso_{false};
   std::atomic<bool> abortar_{false};
   std::atomic<int> erroRun_{0};
+  std::atomic<bool> recusaDita_{false};  // the signing key's refusal is in the log
   std::atomic<int> resultadoRun_{0};
   std::atomic<bool> mostrou100_{false};
   std::atomic<bool> timerAtivo_{false};

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -48,10 +49,11 @@ class DecodeRunE2E : public testing::Test {
   }
 
   // Runs with the choices of the window to the end of the run.
-  void Corre(const EscolhasTela& e) {
+  void Corre(const EscolhasTela& e) { Corre(e, janela_); }
+  void Corre(const EscolhasTela& e, JanelaFalsa& janela) {
     DecodeRun::Ajustes ajustes;
     ajustes.versoes = MontaVersoes("/opt/kestro/Ordalix");
-    DecodeRun run(Componentes{leitor_, *driver_, *motor_, thread_, scanner_}, janela_, ajustes);
+    DecodeRun run(Componentes{leitor_, *driver_, *motor_, thread_, scanner_}, janela, ajustes);
     OpcoesRun o;
     o.arquivo = e.arquivo;
     o.tipoArquivo = e.tipoArquivo;
@@ -60,7 +62,7 @@ class DecodeRunE2E : public testing::Test {
     o.tela = VerificaRun(e);
     o.legenda = "Kestro Ordalix v" + VersaoArquivo().substr(0, 8);
     ASSERT_TRUE(run.Inicia(o));
-    ASSERT_TRUE(janela_.EsperaFim(std::chrono::seconds(60)));
+    ASSERT_TRUE(janela.EsperaFim(std::chrono::seconds(60)));
     run.Aguarda();
     base_ = run.registro().base;
   }
@@ -161,6 +163,60 @@ TEST_F(DecodeRunE2E, WithoutTheKeyEveryFileSaysSoAndTheRunEnds) {
     }
   EXPECT_EQ(naoAssinados, 3);
   EXPECT_EQ(testkit::ReadFile(Saida("CTP_", "txt")).find("EAD"), std::string::npos);
+}
+
+// A key that is there but signs nothing (others may change it, or it holds no key): each
+// signed output is a failed write, so the earlier signed files stay, and the run fails with
+// the key's fault and each file's in its log.
+TEST_F(DecodeRunE2E, AKeyThatSignsNothingFailsTheRunAndKeepsTheSignedFiles) {
+  const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " mfd " + kConjunto + " 2 2";
+  ASSERT_EQ(std::system(comando.c_str()), 0);
+  const testkit::ChaveRsa chave(1024);
+  chave.Grava("rsa_priv.txt");
+  Corre(Arquivo("TDM", IndiceUF("SP")));
+  ASSERT_TRUE(janela_.Contem("***** FIM DA DECODIFICAÇÃO *****")) << janela_.Texto();
+  const auto conteudos = [] {
+    std::map<std::string, std::string> c;
+    for (const auto& e : fs::directory_iterator(kPasta)) c[e.path().filename().string()] = testkit::ReadFile(e.path());
+    return c;
+  };
+  const auto assinados = conteudos();
+  const std::string chaveBoa = testkit::ReadFile("rsa_priv.txt");
+  const std::string nome = fs::absolute("rsa_priv.txt").lexically_normal().string();
+  const struct {
+    const char* caso;
+    std::string conteudo;
+    fs::perms modo;
+    std::string causa;
+  } casos[] = {
+      {"others may change it", chaveBoa, fs::perms(0666), " pode ser alterada por outros usuários (modo 0666)"},
+      {"no key in it", "nada\n", fs::perms(0600), " não assinou: não contém uma chave RSA de 1024 bits"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    testkit::WriteFile("rsa_priv.txt", c.conteudo);
+    fs::permissions("rsa_priv.txt", c.modo);
+    JanelaFalsa janela;
+    Corre(Arquivo("TDM", IndiceUF("SP")), janela);
+    const std::string linha = "Assinatura recusada: a chave de assinatura " + nome + c.causa;
+    const std::string log = testkit::ReadFile(Saida("LOG_", "txt"));
+    EXPECT_NE(log.find(linha), std::string::npos) << log;
+    EXPECT_NE(log.find("Erro ao gravar EMF_" + base_ + ".txt (" + std::to_string(EKEYREJECTED) +
+                       "): chave de assinatura recusada."),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(janela.leds()[7], Led::Erro);
+    for (const auto& [arquivo, bytes] : conteudos()) {
+      if (assinados.count(arquivo) != 0) {
+        EXPECT_EQ(bytes, assinados.at(arquivo)) << arquivo;
+      } else {
+        EXPECT_TRUE(arquivo.starts_with("LOG_") || arquivo.starts_with("Dec_")) << "placed unsigned: " << arquivo;
+      }
+    }
+    const auto registro = AbreResultado(".\\Saida\\QM510\\12345678\\Dec_" + base_ + ".bin");
+    ASSERT_TRUE(registro.has_value());
+    EXPECT_NE(registro->log.find(linha), std::string::npos);
+  }
 }
 
 // A set whose first stream was cut at its half: every output of a whole set is delivered

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/block_writer.h"
@@ -140,6 +141,12 @@ class Copiador {
   size_t inicioTrecho_ = 0;  // the run of kept pieces not handed over yet
 };
 
+// "Erro TDM (n) <file>.": the file as the installation spells it.
+std::string ErroTDM(int n, const std::string& caminho) {
+  const std::string nome = caminho.rfind("./", 0) == 0 ? caminho.substr(2) : caminho;
+  return "Erro TDM (" + std::to_string(n) + ") " + nome + ".";
+}
+
 }  // namespace
 
 std::string MesclaTDM(const std::string& pasta, int* causa) {
@@ -147,18 +154,21 @@ std::string MesclaTDM(const std::string& pasta, int* causa) {
   int& c = causa != nullptr ? *causa : semCausa;
   c = 0;
   const std::string caminhoTdm = platform::ResolvePath(pasta + "TDM.txt");
+  const std::string erroMF = ErroTDM(1, platform::ResolvePath(pasta + "MF.txt"));
+  const std::string erroAto = ErroTDM(2, platform::ResolvePath(pasta + "Ato.txt"));
+  const std::string erroTdm = ErroTDM(3, caminhoTdm);
   // Whatever stops the merge, no TDM file is left for a caller to take.
   std::remove(caminhoTdm.c_str());
   Arquivo mf = Abre(pasta + "MF.txt", "rb");
   std::string e01mf, e02mf, e01ato, e02ato;
   if (!mf) c = errno;
-  if (!mf || !LeCabecalho(mf.get(), e01mf, e02mf)) return "Erro TDM (1).";
+  if (!mf || !LeCabecalho(mf.get(), e01mf, e02mf)) return erroMF;
   Arquivo ato = Abre(pasta + "Ato.txt", "rb");
   if (!ato) c = errno;
-  if (!ato || !LeCabecalho(ato.get(), e01ato, e02ato)) return "Erro TDM (2).";
+  if (!ato || !LeCabecalho(ato.get(), e01ato, e02ato)) return erroAto;
   Arquivo tdm(platform::CreateWorkStream(caminhoTdm, "wb"), &std::fclose);
   if (!tdm) c = errno;
-  if (!tdm) return "Erro TDM (3).";
+  if (!tdm) return erroTdm;
 
   Copia(e01mf, e01ato, 95, 3);
   e01mf.replace(112, 3, "TDM");
@@ -178,7 +188,7 @@ std::string MesclaTDM(const std::string& pasta, int* causa) {
     if (!copiou && c == 0) c = copiador.causa();
     ok = copiou && ok;
   }
-  const char* erro = std::ferror(mf.get()) ? "Erro TDM (1)." : std::ferror(ato.get()) ? "Erro TDM (2)." : nullptr;
+  const std::string* erro = std::ferror(mf.get()) ? &erroMF : std::ferror(ato.get()) ? &erroAto : nullptr;
   FILE* saida = tdm.release();
   const bool fechou = std::fclose(saida) == 0;
   if (!fechou && c == 0) c = errno;
@@ -188,7 +198,7 @@ std::string MesclaTDM(const std::string& pasta, int* causa) {
     return {};
   }
   std::remove(caminhoTdm.c_str());
-  return erro != nullptr ? erro : "Erro TDM (3).";
+  return erro != nullptr ? *erro : erroTdm;
 }
 
 }  // namespace kestro

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -86,12 +87,12 @@ TEST_F(MesclaTdmTest, InputsWithoutTheirHeaderAreRefused) {
     std::string mf, ato;
     const char* erro;
   } kCasos[] = {
-      {"detail tape without E02", e01mf + e02mf, e01ato + e14, "Erro TDM (2)."},
-      {"empty detail tape", e01mf + e02mf, "", "Erro TDM (2)."},
-      {"detail tape E02 cut short", e01mf + e02mf, e01ato + e02ato.substr(0, 200) + "\r\n", "Erro TDM (2)."},
-      {"fiscal memory E01 in the 145 form", Marcada("E01", 145, 'm') + e02mf, e01ato + e02ato, "Erro TDM (1)."},
-      {"fiscal memory without E01", e02mf, e01ato + e02ato, "Erro TDM (1)."},
-      {"fiscal memory E01 without line end", e01mf.substr(0, 166), e01ato + e02ato, "Erro TDM (1)."},
+      {"detail tape without E02", e01mf + e02mf, e01ato + e14, "Erro TDM (2) temp/Ato.txt."},
+      {"empty detail tape", e01mf + e02mf, "", "Erro TDM (2) temp/Ato.txt."},
+      {"detail tape E02 cut short", e01mf + e02mf, e01ato + e02ato.substr(0, 200) + "\r\n", "Erro TDM (2) temp/Ato.txt."},
+      {"fiscal memory E01 in the 145 form", Marcada("E01", 145, 'm') + e02mf, e01ato + e02ato, "Erro TDM (1) temp/MF.txt."},
+      {"fiscal memory without E01", e02mf, e01ato + e02ato, "Erro TDM (1) temp/MF.txt."},
+      {"fiscal memory E01 without line end", e01mf.substr(0, 166), e01ato + e02ato, "Erro TDM (1) temp/MF.txt."},
   };
   for (const auto& c : kCasos) {
     testkit::WriteFile("temp/TDM.txt", "from an earlier run\r\n");
@@ -101,10 +102,10 @@ TEST_F(MesclaTdmTest, InputsWithoutTheirHeaderAreRefused) {
     EXPECT_FALSE(fs::exists("temp/TDM.txt")) << c.nome;
   }
   fs::remove("temp/MF.txt");
-  EXPECT_EQ(MesclaTDM("temp/"), "Erro TDM (1).");
+  EXPECT_EQ(MesclaTDM("temp/"), "Erro TDM (1) temp/MF.txt.");
   testkit::WriteFile("temp/MF.txt", e01mf + e02mf);
   fs::remove("temp/Ato.txt");
-  EXPECT_EQ(MesclaTDM("temp/"), "Erro TDM (2).");
+  EXPECT_EQ(MesclaTDM("temp/"), "Erro TDM (2) temp/Ato.txt.");
   EXPECT_FALSE(fs::exists("temp/TDM.txt"));
 }
 
@@ -116,7 +117,15 @@ TEST_F(MesclaTdmTest, AWriteThatFailsMidwayLeavesNoTdm) {
   while (ato.size() < (size_t{3} << 20)) ato += linha;
   testkit::WriteFile("temp/MF.txt", e01mf + e02mf + linha);
   testkit::WriteFile("temp/Ato.txt", ato);
-  EXPECT_EQ(testkit::WithFileSizeLimit(size_t{1} << 20, [] { return MesclaTDM("temp/") == "Erro TDM (3)." ? 1 : 0; }),
+  // The file and the system's cause are named.
+  EXPECT_EQ(testkit::WithFileSizeLimit(size_t{1} << 20,
+                                       [] {
+                                         int causa = 0;
+                                         return MesclaTDM("temp/", &causa) == "Erro TDM (3) temp/TDM.txt." &&
+                                                        causa == EFBIG
+                                                    ? 1
+                                                    : 0;
+                                       }),
             1);
   EXPECT_FALSE(fs::exists("temp/TDM.txt"));
 }

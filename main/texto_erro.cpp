@@ -29,6 +29,7 @@ const Causa kCausas[] = {
     {ENFILE, "arquivos abertos demais no sistema"},
     {ENAMETOOLONG, "nome longo demais"},
     {ELOOP, "ligações demais no caminho"},
+    {EKEYREJECTED, "chave de assinatura recusada"},
 };
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "platform/paths.h"
 #include "platform/whole_file.h"
 #include "platform/work_folder.h"
+#include "platform/work_lock.h"
 
 namespace kestro::ordalix {
 namespace {
@@ -510,6 +511,13 @@ ResultadoLinha ExportaConjunto(const std::string& pasta, const std::string& base
   const bool mf = tipo == "MF" || tipo == "TDM", mfd = tipo == "MFD" || tipo == "TDM";
   const std::string containerMF = NomeContainer(pasta, base, data, ".MF");
   const std::string containerMFD = NomeContainer(pasta, base, data, ".MFD");
+  // What an export that was killed left where the containers go (a container begun, an
+  // earlier one kept aside): no run's sweep reaches this folder.
+  {
+    const std::string destino = platform::ResolvePath(containerMF);
+    const size_t barra = destino.rfind('/');
+    platform::SweepTemporaries(barra == std::string::npos ? "." : destino.substr(0, barra + 1), 0);
+  }
   if ((mf && platform::FileExists(containerMF)) || (tipo == "MFD" && platform::FileExists(containerMFD))) {
     const int resposta = pergunta("Arquivo\r\n" + base + "\r\n já exportado!\r\nDeseja substituir?");
     if (resposta == platform::kIdNo) return Status("Arquivo já exportado");
@@ -551,6 +559,15 @@ ResultadoLinha ImportaContainer(Driver& driver, const std::string& caminho, cons
     auto recusa = PreparaPastaTrabalho(true);
     if (!recusa) recusa = PreparaPastaCapturas(true);
     if (recusa) return Falha(*recusa);
+    // The import's work files are those of ".\temp\" a run uses: one of them at a time in
+    // the installation, as runs are, the row's question included.
+    platform::WorkFolderLock trava;
+    if (!trava.TryLock(CaminhoTemp("")))
+      return Falha(trava.lastError() == EWOULDBLOCK
+                       ? RecusaPasta{"Outra decodificação ou importação em andamento nesta instalação"}
+                       : RecusaPasta{"Erro ao abrir a pasta de trabalho", trava.lastError()});
+    // What killed runs and imports left, now that none can be writing.
+    VarreTemporarios();
     if (tipo == "MF") return ImportaMF(caminho, nomeLinha, pergunta);
     if (tipo == "MFD") return ImportaMFD(caminho, nomeLinha, pergunta);
     if (tipo == "RZ") return ImportaRZ(driver, caminho, nomeLinha, pergunta);

@@ -5,14 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 
 #include "platform/msgbox.h"
+#include "platform/work_lock.h"
 #include "testing/files.h"
 #include "testing/other_user.h"
 #include "testing/ordalix_falsos.h"
@@ -208,6 +211,43 @@ TEST_F(ZemicExporta, AFailedExportLeavesTheEarlierContainer) {
   EXPECT_TRUE(testkit::HiddenTemporaries("exp").empty());
 }
 
+// A killed export leaves its hidden files where the containers go (one begun, an earlier
+// one kept aside), and a killed import leaves its own in ".\mfd\": the next export sweeps
+// the first, the next import the second; only the exact forms of writers that have ended go.
+TEST_F(ZemicExporta, TheNextExportOrImportSweepsWhatAKilledOneLeft) {
+  ASSERT_EQ(Exporta("TDM").status, "Exportado");
+  const pid_t terminado = fork();
+  if (terminado == 0) _exit(0);
+  ASSERT_GT(terminado, 0);
+  ::waitpid(terminado, nullptr, 0);
+  const std::string morto = std::to_string(terminado);
+  const std::string mf = "exp/345678_20101225_093007.MF", mfd = "exp/345678_20101225_093007.MFD";
+  const struct {
+    std::string arquivo;
+    bool varrido;
+  } casos[] = {
+      {"exp/.345678_20101225_093007.MF." + morto + "-123456-0.tmp", true},   // a container begun
+      {"exp/.345678_20101225_093007.MFD." + morto + "-123456-1.tmp", true},  // the earlier one kept
+      {"exp/.backup.2019.1.tmp", false},                                      // a user's
+      {"exp/.345678_20101225_093007.MF." + morto + ".0.tmp", false},
+      {"mfd/.QM510_12345678.1." + morto + "-123456-0.tmp", true},
+      {"mfd/.notas." + morto + "-1.tmp", false},
+  };
+  for (const auto& c : casos) testkit::WriteFile(c.arquivo, "");
+  fs::remove(casos[1].arquivo);
+  fs::create_hard_link(mfd, casos[1].arquivo);
+  ASSERT_EQ(Exporta("MF").status, "Exportado");
+  for (const auto& c : casos) {
+    if (!c.arquivo.starts_with("exp/")) continue;
+    EXPECT_EQ(fs::exists(c.arquivo), !c.varrido) << c.arquivo;
+  }
+  testkit::DriverFalso driver;
+  const ResultadoLinha r =
+      ImportaContainer(driver, mfd, "MFD", "c", [](const std::string&) { return platform::kIdYes; });
+  EXPECT_EQ(r.status, "Importado");
+  for (const auto& c : casos) EXPECT_EQ(fs::exists(c.arquivo), !c.varrido) << c.arquivo;
+}
+
 // The containers go only into a folder no one else may change: one open to others' writes,
 // sticky or not, or another user's, is refused and named with how to close it, before a
 // container's name there is looked at.
@@ -374,6 +414,39 @@ TEST(ZemicImporta, ASetIsNeverLeftWithANewFirstStreamAndAnOldSecond) {
   EXPECT_EQ(testkit::ReadFile("mfd/QM510_12345679.1"), fluxo1);
   EXPECT_EQ(testkit::ReadFile("mfd/QM510_12345679.2"), Fluxo2("QM051000000012345679"));
   EXPECT_TRUE(testkit::HiddenTemporaries("mfd").empty());
+}
+
+// The import's work files are the run's: one import or run at a time in an installation.
+// While another holds the work folder an import is refused and writes nothing; an import
+// holds it to the end of its row, its question included.
+TEST(ZemicImporta, OneImportOrRunAtATimeInTheInstallation) {
+  fs::create_directories("mfd");
+  fs::create_directories("temp");
+  testkit::DriverFalso driver;
+  testkit::WriteFile("c.MF", ContainerMF("QM510", "12345678", Imagem("NOVA")));
+  testkit::WriteFile("c.MFD", Bloco("\x16\x16\x16" "0000" "10053" "NOVO") + Bloco(Fluxo2("QM051000000012345679")));
+  const auto sim = [](const std::string&) { return platform::kIdYes; };
+  {
+    platform::WorkFolderLock outra;
+    ASSERT_TRUE(outra.TryLock("temp"));
+    for (const char* tipo : {"MF", "MFD"}) {
+      const ResultadoLinha r = ImportaContainer(driver, std::string("c.") + tipo, tipo, "c", sim);
+      EXPECT_EQ(r.status, "Falha: Outra decodificação ou importação em andamento nesta instalação") << tipo;
+      EXPECT_FALSE(r.importado) << tipo;
+    }
+    EXPECT_TRUE(fs::is_empty("mfd"));
+    EXPECT_TRUE(fs::is_empty("temp"));
+  }
+  testkit::WriteFile("mfd/QM510_12345678.4", "ANTIGA");
+  bool ocupada = false;
+  const ResultadoLinha r = ImportaContainer(driver, "c.MF", "MF", "c", [&ocupada](const std::string&) {
+    platform::WorkFolderLock outra;
+    ocupada = !outra.TryLock("temp") && outra.lastError() == EWOULDBLOCK;
+    return platform::kIdYes;
+  });
+  EXPECT_TRUE(ocupada) << "the work folder was free while the row's question waited";
+  EXPECT_EQ(r.status, "Importado");
+  EXPECT_EQ(testkit::ReadFile("mfd/QM510_12345678.4"), Imagem("NOVA"));
 }
 
 TEST(ZemicImporta, TheReplaceQuestion) {
