@@ -1589,18 +1589,23 @@ TEST_F(QuadrelE2E, TwoRunsOnOneInstallationNeverMix) {
   EXPECT_EQ(WEXITSTATUS(estado), 0) << linhas;
   if (segundo == 3) EXPECT_NE(saida.find("Outra decodificacao em andamento nesta instalacao"), std::string::npos);
   else EXPECT_EQ(segundo, 0) << saida;
+  // And once more on its own, so that both folders hold outputs however the two met.
+  EXPECT_EQ(Roda("QM510_87654321 -ad0"), 0) << saida;
   // Each output holds its own printer's records only.
   for (const char* serie : {"12345678", "87654321"}) {
     const fs::path pasta = fs::path("inst/Saida/QM510") / serie;
-    if (!fs::exists(pasta)) continue;
+    ASSERT_TRUE(fs::exists(pasta)) << pasta;
+    int ctps = 0;
     for (const auto& e : fs::directory_iterator(pasta)) {
       if (e.path().filename().string().rfind("CTP_", 0) != 0) continue;
+      ++ctps;
       const std::string texto = testkit::ReadFile(e.path().string());
       for (size_t i = 0; i < texto.size(); i = texto.find("\r\n", i) + 2) {
         EXPECT_EQ(texto.substr(i + 3, 20), std::string("QM0510000000") + serie) << e.path();
         if (texto.find("\r\n", i) == std::string::npos) break;
       }
     }
+    EXPECT_GE(ctps, 1) << pasta;
   }
 }
 
