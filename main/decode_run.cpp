@@ -837,6 +837,9 @@ void DecodeRun::GeraArquivosNF(int tipo, std::string& caixa, bool& erro) {
   c_.motor.SetupNFP(&fecha);
   if (erro || lista.empty()) return;
 
+  // The files and their rows go together: an interruption's record lists what is in place.
+  // The split, waited for meanwhile, ends between two lines once the interruption began.
+  const platform::NamingHold nomeando;
   if (tipo == kNFUnico) {
     const std::string arquivo = saida_.NomeComCauda("MFD");
     std::string mensagem, status;
@@ -853,7 +856,7 @@ void DecodeRun::GeraArquivosNF(int tipo, std::string& caixa, bool& erro) {
   std::string mensagem;
   // "Parar" ends the split between two lines: none of its day files is put in place.
   if (!DivideAtoPorRZ(CaminhoTemp("Ato.txt"), saida_.pasta(), mensagem, lista, tipo, Assinatura(),
-                      [this] { return abortar_.load(); })) {
+                      [this] { return abortar_.load() || platform::Interrupted(); })) {
     erro = true;
     if (mensagem != kTextoDivisaoParada) caixa = mensagem;
     return;

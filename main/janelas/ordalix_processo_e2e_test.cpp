@@ -142,6 +142,53 @@ TEST_F(OrdalixProcesso, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell)
   }
 }
 
+// Told to stop (a service stop, Ctrl-C) just as a file takes its name: the run's history
+// record lists exactly the files the run put in place, whichever step was placing them (its
+// day files, the outputs of the detail-tape step, the fiscal-memory listing).
+TEST_F(OrdalixProcesso, AStoppedRunsRecordListsExactlyTheFilesItPutInPlace) {
+  std::string saida;
+  ASSERT_EQ(Roda(".", {}, saida), 0) << saida;  // earlier day files, which the next runs replace
+  for (const char* parada : {"QZ145678.BCA", "MFD_001_", "TDM", "CTP_", "EMF_"}) {
+    SCOPED_TRACE(parada);
+    std::map<std::string, ino_t> antes;
+    for (const auto& e : fs::directory_iterator(kPasta)) {
+      struct stat st {};
+      ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
+      antes[e.path().filename().string()] = st.st_ino;
+    }
+    const pid_t pid = Lanca(".", {std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB,
+                                  std::string("KESTRO_INTERROMPE=") + parada, "KESTRO_SO_NOMEADOS=0"},
+                            "interrompido.txt");
+    ASSERT_GT(pid, 0);
+    const int estado = testkit::SignalWhenStopped(pid, SIGTERM);
+    const std::string texto = testkit::ReadFile("interrompido.txt");
+    ASSERT_TRUE(WIFEXITED(estado)) << texto;
+    EXPECT_EQ(WEXITSTATUS(estado), 3) << texto;
+    // The files of this run in place: new names, and earlier names holding a new file.
+    std::set<std::string> postos;
+    std::vector<fs::path> registros;
+    for (const auto& e : fs::directory_iterator(kPasta)) {
+      const std::string nome = e.path().filename().string();
+      struct stat st {};
+      ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
+      if (antes.count(nome) && antes.at(nome) == st.st_ino) continue;
+      if (nome.rfind("Dec_", 0) == 0) registros.push_back(e.path());
+      else postos.insert(nome);
+    }
+    ASSERT_EQ(registros.size(), 1u) << texto;
+    const auto registro = LeResultado(registros[0].string());
+    ASSERT_TRUE(registro);
+    std::set<std::string> listados;
+    // A row without a status is a file that is not there: its cause in the file column.
+    for (const auto* grade : {&registro->gerados, &registro->notas})
+      for (const auto& l : *grade)
+        if (!l.status.empty()) listados.insert(l.arquivo);
+    for (const std::string& nome : postos) EXPECT_TRUE(listados.count(nome)) << "in place, not listed: " << nome;
+    for (const std::string& nome : listados) EXPECT_TRUE(postos.count(nome)) << "listed, not in place: " << nome;
+    EXPECT_TRUE(testkit::HiddenTemporaries("Saida").empty());
+  }
+}
+
 // The outputs of a step take their names together: their data reach the disk before the
 // first of them is named, and the output folder is synced once after the last, not once per
 // file.
