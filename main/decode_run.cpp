@@ -138,6 +138,11 @@ void DecodeRun::Executa() {
     erroRun_ = 1;
     Envia(kErro, "Erro inesperado: " + Mensagem(std::current_exception()));
   }
+  // Told to stop as it ended: the interruption's last words write the run's log and record
+  // (the run's own gave way to them) and end the process. The run does not end first, nor
+  // lets the window end the process before them.
+  if (platform::Interrupted())
+    for (;;) ::pause();
   std::thread abortador;
   {
     std::lock_guard<std::mutex> lock(mutex_);
