@@ -1645,18 +1645,23 @@ TEST_F(QuadrelE2E, TwoRunsOnOneInstallationNeverMix) {
   EXPECT_EQ(WEXITSTATUS(estado), 0) << linhas;
   if (segundo == 3) EXPECT_NE(saida.find("Outra decodificacao em andamento nesta instalacao"), std::string::npos);
   else EXPECT_EQ(segundo, 0) << saida;
+  // And once more on its own, so that both folders hold outputs however the two met.
+  EXPECT_EQ(Roda("QM510_87654321 -ad0"), 0) << saida;
   // Each output holds its own printer's records only.
   for (const char* serie : {"12345678", "87654321"}) {
     const fs::path pasta = fs::path("inst/Saida/QM510") / serie;
-    if (!fs::exists(pasta)) continue;
+    ASSERT_TRUE(fs::exists(pasta)) << pasta;
+    int ctps = 0;
     for (const auto& e : fs::directory_iterator(pasta)) {
       if (e.path().filename().string().rfind("CTP_", 0) != 0) continue;
+      ++ctps;
       const std::string texto = testkit::ReadFile(e.path().string());
       for (size_t i = 0; i < texto.size(); i = texto.find("\r\n", i) + 2) {
         EXPECT_EQ(texto.substr(i + 3, 20), std::string("QM0510000000") + serie) << e.path();
         if (texto.find("\r\n", i) == std::string::npos) break;
       }
     }
+    EXPECT_GE(ctps, 1) << pasta;
   }
 }
 
@@ -1900,6 +1905,63 @@ TEST_F(QuadrelE2E, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell) {
     EXPECT_TRUE(testkit::HiddenTemporaries("inst/mfd").empty());
     for (const auto& e : fs::directory_iterator("inst/Saida/QM510/12345678"))
       if (e.path().filename().string().rfind("QZ", 0) == 0) ConfereAssinatura(chave, e.path());
+  }
+}
+
+// Told to stop just as a file takes its name: the run's log lists exactly the files the run
+// put in place, whichever step was placing them (its day files, the outputs of the
+// detail-tape step, the fiscal-memory listing).
+TEST_F(QuadrelE2E, AStoppedRunsLogListsExactlyTheFilesItPutInPlace) {
+  Amostra("QM510_12345678", 6, 2);
+  const testkit::ChaveRsa chave(1024);
+  chave.Grava("inst/rsa_priv.txt");
+  ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;  // earlier day files, which the next runs replace
+  const std::string pasta = "inst/Saida/QM510/12345678";
+  for (const char* parada : {"QZ145678.BCA", "MFD_001_", "TDM", "CTP_", "EMF_"}) {
+    SCOPED_TRACE(parada);
+    std::map<std::string, ino_t> antes;
+    for (const auto& e : fs::directory_iterator(pasta)) {
+      struct stat st {};
+      ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
+      antes[e.path().filename().string()] = st.st_ino;
+    }
+    const pid_t pid = testkit::StartProgram({"inst/Quadrel", "QM510_12345678", "-nfsp"},
+                                            {std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB,
+                                             std::string("KESTRO_INTERROMPE=") + parada, "KESTRO_SO_NOMEADOS=0",
+                                             PreloadAsan()},
+                                            "interrompido.txt");
+    ASSERT_GT(pid, 0);
+    const int estado = testkit::SignalWhenStopped(pid, SIGTERM);
+    const std::string texto = testkit::ReadFile("interrompido.txt");
+    ASSERT_TRUE(WIFEXITED(estado)) << texto;
+    EXPECT_EQ(WEXITSTATUS(estado), 3) << texto;
+    // The files of this run in place: new names, and earlier names holding a new file.
+    std::set<std::string> postos;
+    std::vector<std::string> logs;
+    for (const auto& e : fs::directory_iterator(pasta)) {
+      const std::string nome = e.path().filename().string();
+      struct stat st {};
+      ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
+      if (antes.count(nome) && antes.at(nome) == st.st_ino) continue;
+      postos.insert(nome);
+      if (nome.rfind("LOG_", 0) == 0) logs.push_back(e.path().string());
+    }
+    ASSERT_EQ(logs.size(), 1u) << texto;
+    // Its rows: "\t * ", the label, the file, the status; a row without a status is a file
+    // that is not there, its cause in the file column.
+    std::set<std::string> listados;
+    std::istringstream linhas(testkit::ReadFile(logs[0]));
+    for (std::string l; std::getline(linhas, l);) {
+      if (l.rfind("\t * ", 0) != 0) continue;
+      std::vector<std::string> campos;
+      std::istringstream partes(l.substr(4));
+      for (std::string c; std::getline(partes, c, '\t');)
+        if (!c.empty() && c != "\r") campos.push_back(c);
+      if (campos.size() == 3) listados.insert(campos[1]);
+    }
+    for (const std::string& nome : postos) EXPECT_TRUE(listados.count(nome)) << "in place, not listed: " << nome;
+    for (const std::string& nome : listados) EXPECT_TRUE(postos.count(nome)) << "listed, not in place: " << nome;
+    EXPECT_TRUE(testkit::HiddenTemporaries("inst/Saida").empty());
   }
 }
 

@@ -138,6 +138,11 @@ void DecodeRun::Executa() {
     erroRun_ = 1;
     Envia(kErro, "Erro inesperado: " + Mensagem(std::current_exception()));
   }
+  // Told to stop as it ended: the interruption's last words write the run's log and record
+  // (the run's own gave way to them) and end the process. The run does not end first, nor
+  // lets the window end the process before them.
+  if (platform::Interrupted())
+    for (;;) ::pause();
   std::thread abortador;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -185,16 +190,49 @@ bool DecodeRun::Falha(const std::string& linha) {
   return false;
 }
 
-void DecodeRun::Entrega(const std::string& origem, const std::string& destino, const char* tipo, bool assinar,
-                        const char* nome, std::string& linha) {
-  // Signed where it was copied, before it takes its name.
-  errno = 0;
-  const auto status = EntregaCopia(origem, destino, assinar ? Assinatura() : Assinador());
-  const int causa = errno;
-  if (status)
-    AdicionaArquivo(kGradeGerados, tipo, assinar ? *status : kNaoAplicavel, destino);
-  else
-    linha = ComCausa(std::string("Erro ao copiar ") + nome + " para " + NomeDe(destino), causa) + ".";
+void DecodeRun::Prepara(std::vector<Saida>& saidas, const std::string& origem, const std::string& destino,
+                        const std::string& tipo, bool assinar, const std::string& nome, std::string& linha) {
+  Saida s{std::make_unique<platform::WholeFile>(), destino, tipo, kNaoAplicavel,
+          "Erro ao copiar " + nome + " para " + NomeDe(destino)};
+  int erro = 0;
+  if (!s.arquivo->Open(destino)) {
+    erro = s.arquivo->lastError();
+  } else if (!platform::CopyInto(origem, *s.arquivo, &erro)) {
+    if (erro == 0) erro = EIO;
+  } else if (assinar) {
+    // Signed where it was copied, before it takes its name.
+    errno = 0;
+    if (const auto status = Assina(s.arquivo->tempPath()))
+      s.status = *status;
+    else
+      erro = errno != 0 ? errno : EIO;
+  }
+  if (erro != 0) {
+    linha = ComCausa(s.falha, erro) + ".";
+    return;
+  }
+  saidas.push_back(std::move(s));
+}
+
+void DecodeRun::PoeNoLugar(std::vector<Saida>& saidas, std::string& linha) {
+  if (saidas.empty()) return;
+  platform::WholeFileGroup grupo;
+  for (Saida& s : saidas) grupo.Add(*s.arquivo);
+  // The names and their rows go together: an interruption's record lists what is in place.
+  const platform::NamingHold nomeando;
+  grupo.Commit();
+  for (Saida& s : saidas) {
+    if (const int erro = s.arquivo->lastError(); erro != 0) {
+      const std::string texto = ComCausa(s.falha, erro) + ".";
+      if (linha.empty())
+        linha = texto;
+      else
+        Envia(kLinha, texto);
+      continue;
+    }
+    AdicionaArquivo(kGradeGerados, s.tipo, s.status, s.destino);
+  }
+  saidas.clear();
 }
 
 Assinador DecodeRun::Assinatura() {
@@ -484,11 +522,11 @@ bool DecodeRun::EtapaVII() {
   }
   const std::string pasta = CaminhoTemp("qm510\\ReducaoZ\\");
   errno = 0;
-  if (!CopiaArquivo("Template_Z.mdb", pasta + "Z.mdb")) {
+  if (!CopiaTrabalho("Template_Z.mdb", pasta + "Z.mdb")) {
     Envia(kErro, ComCausa("Erro ao copiar MFD Z!", errno) + ".");
     return false;
   }
-  if (!CopiaArquivo("Template_Ato_COTEPE_17.mdb", pasta + "AtoCotep\\AtoCotep_MFD.mdb")) {
+  if (!CopiaTrabalho("Template_Ato_COTEPE_17.mdb", pasta + "AtoCotep\\AtoCotep_MFD.mdb")) {
     Envia(kErro, ComCausa("Erro ao copiar Cotepe BD!", errno) + ".");
     return false;
   }
@@ -522,14 +560,28 @@ bool DecodeRun::EtapaVII() {
   // The decoder counts the bytes of the streams it read, the frames member's once decompressed.
   if (linha.empty() && resultado == 1)
     AvisaDanos(7, registro_.conjunto + ".5 (fluxo 1 descompactado)", registro_.conjunto + ".5 (fluxo 2 descompactado)");
-  if (linha.empty()) Entrega(pasta + "z.mdb", saida_.Nome("BDZ_", "mdb"), "Banco RZ", false, "Z.mdb", linha);
+  std::vector<Saida> saidas;
+  if (linha.empty()) Prepara(saidas, pasta + "z.mdb", saida_.Nome("BDZ_", "mdb"), "Banco RZ", false, "Z.mdb", linha);
   if (linha.empty())
-    Entrega(pasta + "AtoCotep\\AtoCotep_Z.txt", saida_.Nome("CTZ_", "txt"), "Ato Cotepe", true, "Ato.txt", linha);
+    Prepara(saidas, pasta + "AtoCotep\\AtoCotep_Z.txt", saida_.Nome("CTZ_", "txt"), "Ato Cotepe", true, "Ato.txt",
+            linha);
+  PoeNoLugar(saidas, linha);
   RecolheArquivosE(pasta + "AtoCotep\\");
   return Falha(linha);
 }
 
 bool DecodeRun::EtapaVIII() {
+  // The listing and the joined file take their names together, whatever ended the step.
+  std::vector<Saida> saidas;
+  const bool ok = DecodificaMF(saidas);
+  std::string linha;
+  PoeNoLugar(saidas, linha);
+  if (ok) return Falha(linha);
+  if (!linha.empty()) Envia(kLinha, linha);
+  return false;
+}
+
+bool DecodeRun::DecodificaMF(std::vector<Saida>& saidas) {
   Envia(kLinha, "Etapa VIII - Decodificação MF...");
   const FlagsRun& f = o_.tela.flags;
   std::string linha;
@@ -555,7 +607,7 @@ bool DecodeRun::EtapaVIII() {
       return false;
     }
     const std::string mfBin = CaminhoTemp("MF.bin");
-    if (!CopiaArquivo(imagem, mfBin)) {
+    if (!CopiaTrabalho(imagem, mfBin)) {
       Envia(kErro, ComCausa("Erro ao copiar Binario MF", errno) + ".");
       return false;
     }
@@ -574,9 +626,10 @@ bool DecodeRun::EtapaVIII() {
     int falha = 0, causa = 0;
     const std::string listagem = saida_.Nome("EMF_", "txt");
     {
-      // Written and signed under its temporary name, then put in place; the listing's
-      // writer makes the file at its path itself: a named one.
-      platform::WholeFile arquivo;
+      // Written and signed under its temporary name, put in place with the step's others; the
+      // listing's writer makes the file at its path itself: a named one.
+      Saida emf{std::make_unique<platform::WholeFile>(), listagem, "Espelho MF", {}, "Erro ao gravar " + NomeDe(listagem)};
+      platform::WholeFile& arquivo = *emf.arquivo;
       if (!arquivo.OpenNamed(listagem)) {
         falha = 1;
         causa = arquivo.lastError();
@@ -585,10 +638,11 @@ bool DecodeRun::EtapaVIII() {
                  }) <= 0) {
         falha = 1;
         causa = errno;
-      } else if (const auto status = AssinaEPoeNoLugar(arquivo, Assinatura())) {
-        AdicionaArquivo(kGradeGerados, "Espelho MF", *status, listagem);
+      } else if (errno = 0; const auto status = Assina(arquivo.tempPath())) {
+        emf.status = *status;
+        saidas.push_back(std::move(emf));
       } else {
-        return Falha(ComCausa("Erro ao gravar " + NomeDe(listagem), errno) + ".");
+        return Falha(ComCausa(emf.falha, errno != 0 ? errno : EIO) + ".");
       }
     }
     errno = 0;
@@ -617,10 +671,10 @@ bool DecodeRun::EtapaVIII() {
     if (falha != 0) return Falha("Erro ao decodificar MF (" + Numero(falha) + ").");
     if (!VerificaAborto()) return false;
     if (!f.mfdTexto) {
-      if (!CopiaArquivo(CaminhoTemp("MF.txt"), CaminhoTemp("Ato.txt")))
+      if (!CopiaTrabalho(CaminhoTemp("MF.txt"), CaminhoTemp("Ato.txt")))
         linha = ComCausa("Erro ao copiar MF.txt", errno) + ".";
       else
-        Entrega(CaminhoTemp("Ato.txt"), saida_.Nome("CTP_", "txt"), "Ato Cotepe", true, "Ato.txt", linha);
+        Prepara(saidas, CaminhoTemp("Ato.txt"), saida_.Nome("CTP_", "txt"), "Ato Cotepe", true, "Ato.txt", linha);
     }
   }
   RecolheArquivosE(CaminhoTemp(""));
@@ -651,7 +705,7 @@ bool DecodeRun::EtapaIX() {
   };
   for (const auto& c : copias) {
     errno = 0;
-    if (!CopiaArquivo(c.de, c.para)) {
+    if (!CopiaTrabalho(c.de, c.para)) {
       Envia(kErro, ComCausa(c.erro, errno) + ".");
       return false;
     }
@@ -699,25 +753,32 @@ bool DecodeRun::EtapaIX() {
     int causa = 0;
     linha = MesclaTDM(CaminhoTemp(""), &causa);
     if (!linha.empty() && causa != 0) linha = linha.substr(0, linha.size() - 1) + ": " + TextoErro(causa) + ".";
-    if (linha.empty() && !CopiaArquivo(CaminhoTemp("TDM.txt"), CaminhoTemp("Ato.txt")))
+    if (linha.empty() && !CopiaTrabalho(CaminhoTemp("TDM.txt"), CaminhoTemp("Ato.txt")))
       linha = ComCausa("Erro ao gerar Ato.txt", errno) + ".";
   }
   const std::string ato = CaminhoTemp("Ato.txt");
+  // Copied and signed one by one, in the order of the steps (which stop at the first that
+  // failed), then put in place together.
+  std::vector<Saida> saidas;
   if (entrega && linha.empty())
-    Entrega(CaminhoTemp("qm510\\mfd\\MFD.mdb"), saida_.Nome("MFD_", "mdb"), "Banco MFD", false, "MFD.mdb", linha);
-  if (entrega && linha.empty()) Entrega(ato, saida_.Nome("CTP_", "txt"), "Ato Cotepe", true, "Ato.txt", linha);
-  if (entrega && linha.empty() && tdm) Entrega(ato, saida_.NomeComCauda("TDM"), "TDM Fisco", true, "Ato.txt", linha);
+    Prepara(saidas, CaminhoTemp("qm510\\mfd\\MFD.mdb"), saida_.Nome("MFD_", "mdb"), "Banco MFD", false, "MFD.mdb",
+            linha);
+  if (entrega && linha.empty())
+    Prepara(saidas, ato, saida_.Nome("CTP_", "txt"), "Ato Cotepe", true, "Ato.txt", linha);
+  if (entrega && linha.empty() && tdm)
+    Prepara(saidas, ato, saida_.NomeComCauda("TDM"), "TDM Fisco", true, "Ato.txt", linha);
   // Each part is the listing the operator asked for: one that cannot be copied fails the step.
   for (const std::string& parte : entrega ? PartesMFD() : std::vector<std::string>{}) {
     std::string erro;
-    Entrega(CaminhoTemp("MFDsplit\\" + parte), saida_.Nome(parte.substr(0, parte.size() - 4) + "_", "txt"),
-            TipoParteMFD(parte).value_or(parte).c_str(), false, parte.c_str(), erro);
+    Prepara(saidas, CaminhoTemp("MFDsplit\\" + parte), saida_.Nome(parte.substr(0, parte.size() - 4) + "_", "txt"),
+            TipoParteMFD(parte).value_or(parte), false, parte, erro);
     if (erro.empty()) continue;
     if (linha.empty() && !falhou)
       linha = erro;
     else
       Envia(kLinha, erro);
   }
+  PoeNoLugar(saidas, linha);
   RecolheArquivosE(CaminhoTemp(""));
   if (!VerificaAborto()) return false;
   if (falhou || !linha.empty()) {
@@ -787,6 +848,9 @@ void DecodeRun::GeraArquivosNF(int tipo, std::string& caixa, bool& erro) {
   c_.motor.SetupNFP(&fecha);
   if (erro || lista.empty()) return;
 
+  // The files and their rows go together: an interruption's record lists what is in place.
+  // The split, waited for meanwhile, ends between two lines once the interruption began.
+  const platform::NamingHold nomeando;
   if (tipo == kNFUnico) {
     const std::string arquivo = saida_.NomeComCauda("MFD");
     std::string mensagem, status;
@@ -803,7 +867,7 @@ void DecodeRun::GeraArquivosNF(int tipo, std::string& caixa, bool& erro) {
   std::string mensagem;
   // "Parar" ends the split between two lines: none of its day files is put in place.
   if (!DivideAtoPorRZ(CaminhoTemp("Ato.txt"), saida_.pasta(), mensagem, lista, tipo, Assinatura(),
-                      [this] { return abortar_.load(); })) {
+                      [this] { return abortar_.load() || platform::Interrupted(); })) {
     erro = true;
     if (mensagem != kTextoDivisaoParada) caixa = mensagem;
     return;

@@ -7,6 +7,7 @@
 #pragma once
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "main/pastas_run.h"
 #include "main/thread_motor.h"
 #include "main/versoes.h"
+#include "platform/whole_file.h"
 #include "platform/work_lock.h"
 
 namespace kestro::ordalix {
@@ -122,10 +124,23 @@ class DecodeRun {
   bool VerificaAborto();
   // A step's error line (none: true): ErroRun 1 and the run ends with it.
   bool Falha(const std::string& linha);
-  // Copies a work file to the output folder and lists it, signed when asked; on failure the
-  // line "Erro ao copiar <nome> para <file> (n): <cause>." in `linha`.
-  void Entrega(const std::string& origem, const std::string& destino, const char* tipo, bool assinar,
-               const char* nome, std::string& linha);
+  // An output of a step, written (and signed) where no one sees it, waiting to take its name
+  // with the step's others.
+  struct Saida {
+    std::unique_ptr<platform::WholeFile> arquivo;
+    std::string destino, tipo, status;
+    std::string falha;  // the line's start when it cannot take its name
+  };
+  // Copies a work file into an output of the step, signed when asked; on failure the line
+  // "Erro ao copiar <nome> para <file> (n): <cause>." in `linha`, and nothing waits.
+  void Prepara(std::vector<Saida>& saidas, const std::string& origem, const std::string& destino,
+               const std::string& tipo, bool assinar, const std::string& nome, std::string& linha);
+  // Puts the step's outputs in place together (their data on the disk in one pass, then the
+  // names, then one sync of the folder) and lists each one in place, the names and the rows in
+  // one step an interruption waits for. One that could not take its name is a failed copy:
+  // its line in `linha` when that is empty, else a line of the log.
+  void PoeNoLugar(std::vector<Saida>& saidas, std::string& linha);
+  bool DecodificaMF(std::vector<Saida>& saidas);
   std::string Cabecalho() const;
   std::string Membro(const char* extensao) const { return ".\\mfd\\" + registro_.conjunto + extensao; }
   void AdicionaArquivo(int grade, const std::string& tipo, const std::string& status, const std::string& caminho);

@@ -148,6 +148,13 @@ bool CopiaArquivo(const std::string& origem, const std::string& destino) {
   return false;
 }
 
+bool CopiaTrabalho(const std::string& origem, const std::string& destino) {
+  int erro = 0;
+  if (platform::CopyToWorkFile(origem, destino, &erro)) return true;
+  errno = erro;
+  return false;
+}
+
 bool ApagaPasta(const std::string& pasta) {
   std::error_code ec;
   const std::string caminho = platform::ResolvePath(pasta);
@@ -202,10 +209,14 @@ void VarreTemporarios() {
 
 void CopiaArquivosE(const std::string& origem, const std::string& destino) {
   // A folder of the work folder is made only while the work folder is there.
-  if (destino.rfind(kTemp, 0) == 0) platform::CreateWorkSubfolders(kTemp, destino.substr(std::strlen(kTemp)));
+  const bool trabalho = destino.rfind(kTemp, 0) == 0;
+  if (trabalho) platform::CreateWorkSubfolders(kTemp, destino.substr(std::strlen(kTemp)));
   else CriaPasta(destino);
   for (int i = 1; i <= kArquivosE; ++i)
-    if (platform::FileExists(NomeE(origem, i))) CopiaArquivo(NomeE(origem, i), NomeE(destino, i));
+    if (platform::FileExists(NomeE(origem, i))) {
+      if (trabalho) CopiaTrabalho(NomeE(origem, i), NomeE(destino, i));
+      else CopiaArquivo(NomeE(origem, i), NomeE(destino, i));
+    }
 }
 
 void ApagaArquivosE(const std::string& pasta) {

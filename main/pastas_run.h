@@ -47,6 +47,9 @@ bool CriaPasta(const std::string& pasta);
 // Copies a file over any target, whole or not at all (the target keeps what it held until
 // the copy is complete); false with errno set as the copy met it (a full disk is ENOSPC).
 bool CopiaArquivo(const std::string& origem, const std::string& destino);
+// Copies a file into the work folder: made afresh, never synced (a run makes its work files
+// again), nothing left at the target when the copy fails; errno as CopiaArquivo.
+bool CopiaTrabalho(const std::string& origem, const std::string& destino);
 // Deletes every file and sub-folder, then the folder; true when all went.
 bool ApagaPasta(const std::string& pasta);
 

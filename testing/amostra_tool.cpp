@@ -3,6 +3,8 @@
 // report and the day's Z reduction), a clean 52-byte status member and the fiscal-memory
 // image of the same printer, whose reductions are the earlier days' and the streams' own
 // (CRZ, COO, gross sale, rate totals). Many days make the large captures of the benchmarks.
+// A set named after an eight-digit serial (QM510_87654321) is that printer's: its streams
+// and image carry the serial, so two sets never decode to the same printer's records.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,8 +26,12 @@ constexpr int kReducoesAntes = 4;   // of the days before the reading
 constexpr int kMaximoReducoes = 2031;
 constexpr uint64_t kSuprimento = 10000, kSangria = 5000;
 
-testkit::CabecalhoCaptura Cabecalho() {
+testkit::CabecalhoCaptura Cabecalho(const std::string& nome) {
   testkit::CabecalhoCaptura c;
+  const size_t sep = nome.rfind('_');
+  const std::string serie = sep == std::string::npos ? std::string() : nome.substr(sep + 1);
+  if (serie.size() == 8 && serie.find_first_not_of("0123456789") == std::string::npos)
+    c.numeroSerie = c.numeroSerie.substr(0, c.numeroSerie.size() - 8) + serie;
   c.operador = "CAIXA 1";
   c.razaoSocial = "MERCADO DE EXEMPLO LTDA";
   c.nomeFantasia = "MERCADO EXEMPLO";
@@ -134,7 +140,7 @@ int main(int argc, char** argv) {
                  kMaximoReducoes - kReducoesAntes);
     return 2;
   }
-  const testkit::CabecalhoCaptura cabecalho = Cabecalho();
+  const testkit::CabecalhoCaptura cabecalho = Cabecalho(nome);
   // The days before the reading: one reduction each, the last one at the reading's COO.
   std::vector<testkit::ImageReduction> reducoes;
   uint64_t gt = 0;

@@ -7,13 +7,16 @@
 #include <QTreeWidget>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -137,6 +140,107 @@ TEST_F(OrdalixProcesso, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell)
     for (const char* pasta : {"Saida", "temp", "mfd"}) EXPECT_TRUE(testkit::HiddenTemporaries(pasta).empty()) << pasta;
     for (const auto& dia : Arquivos("QZ")) testkit::ConfereEAD(chave_, dia.string());
   }
+}
+
+// Told to stop (a service stop, Ctrl-C) just as a file takes its name: the run's history
+// record lists exactly the files the run put in place, whichever step was placing them (its
+// day files, the outputs of the detail-tape step, the fiscal-memory listing).
+TEST_F(OrdalixProcesso, AStoppedRunsRecordListsExactlyTheFilesItPutInPlace) {
+  std::string saida;
+  ASSERT_EQ(Roda(".", {}, saida), 0) << saida;  // earlier day files, which the next runs replace
+  for (const char* parada : {"QZ145678.BCA", "MFD_001_", "TDM", "CTP_", "EMF_"}) {
+    SCOPED_TRACE(parada);
+    std::map<std::string, ino_t> antes;
+    for (const auto& e : fs::directory_iterator(kPasta)) {
+      struct stat st {};
+      ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
+      antes[e.path().filename().string()] = st.st_ino;
+    }
+    const pid_t pid = Lanca(".", {std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB,
+                                  std::string("KESTRO_INTERROMPE=") + parada, "KESTRO_SO_NOMEADOS=0"},
+                            "interrompido.txt");
+    ASSERT_GT(pid, 0);
+    const int estado = testkit::SignalWhenStopped(pid, SIGTERM);
+    const std::string texto = testkit::ReadFile("interrompido.txt");
+    ASSERT_TRUE(WIFEXITED(estado)) << texto;
+    EXPECT_EQ(WEXITSTATUS(estado), 3) << texto;
+    // The files of this run in place: new names, and earlier names holding a new file.
+    std::set<std::string> postos;
+    std::vector<fs::path> registros;
+    for (const auto& e : fs::directory_iterator(kPasta)) {
+      const std::string nome = e.path().filename().string();
+      struct stat st {};
+      ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
+      if (antes.count(nome) && antes.at(nome) == st.st_ino) continue;
+      if (nome.rfind("Dec_", 0) == 0) registros.push_back(e.path());
+      else postos.insert(nome);
+    }
+    ASSERT_EQ(registros.size(), 1u) << texto;
+    const auto registro = LeResultado(registros[0].string());
+    ASSERT_TRUE(registro);
+    std::set<std::string> listados;
+    // A row without a status is a file that is not there: its cause in the file column.
+    for (const auto* grade : {&registro->gerados, &registro->notas})
+      for (const auto& l : *grade)
+        if (!l.status.empty()) listados.insert(l.arquivo);
+    for (const std::string& nome : postos) EXPECT_TRUE(listados.count(nome)) << "in place, not listed: " << nome;
+    for (const std::string& nome : listados) EXPECT_TRUE(postos.count(nome)) << "listed, not in place: " << nome;
+    EXPECT_TRUE(testkit::HiddenTemporaries("Saida").empty());
+  }
+}
+
+// The outputs of a step take their names together: their data reach the disk before the
+// first of them is named, and the output folder is synced once after the last, not once per
+// file.
+TEST_F(OrdalixProcesso, TheOutputsOfAStepTakeTheirNamesTogether) {
+  const std::string strace = "/usr/bin/strace";
+  if (!fs::exists(strace) || std::system((strace + " -o /dev/null true >/dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "strace cannot trace here";
+  std::string saida;
+  ASSERT_EQ(Roda(".", {}, saida), 0) << saida;  // earlier day files: the new go over them
+  const pid_t pid = testkit::StartProgram(
+      {strace, "-f", "-y", "-o", "trace.txt", "-e", "trace=fsync,fdatasync,linkat,rename,renameat,renameat2",
+       fs::absolute("Ordalix").string(), kConjunto, "SP"},
+      {"QT_QPA_PLATFORM=offscreen"}, "ordalix.txt");
+  int estado = 0;
+  ASSERT_EQ(waitpid(pid, &estado, 0), pid);
+  ASSERT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << testkit::ReadFile("ordalix.txt");
+  const std::string pasta = fs::canonical(kPasta).string();
+  // The step that writes an output, by its name.
+  const auto etapa = [](const std::string& nome) {
+    for (const auto& [prefixo, numero] : std::vector<std::pair<std::string, int>>{
+             {"EMF_", 8}, {"MFD_", 9}, {"CTP_", 9}, {"TDM", 9}, {"QZ", 10}, {"LOG_", 11}, {"Dec_", 12}})
+      if (nome.rfind(prefixo, 0) == 0) return numero;
+    return 0;
+  };
+  // A call another thread interrupted is on two lines: its first names its arguments.
+  const std::regex sincronia(R"(^\d+\s+fsync\(\d+<([^>]*)>)");
+  const std::regex nome(R"re(^\d+\s+(?:linkat|rename|renameat2?)\(.*"([^"]+)")re");
+  std::map<int, std::set<int>> trechos;  // step -> the stretches between two folder syncs it named files in
+  int trecho = 0, sincroniasDaPasta = 0;
+  std::istringstream linhas(testkit::ReadFile("trace.txt"));
+  for (std::string l; std::getline(linhas, l);) {
+    std::smatch m;
+    if (l.find("= -1 ") != std::string::npos) continue;
+    if (std::regex_search(l, m, sincronia)) {
+      if (m[1] == pasta) {
+        ++sincroniasDaPasta;
+        ++trecho;
+      }
+      continue;
+    }
+    if (!std::regex_search(l, m, nome)) continue;
+    const fs::path destino(m[1].str());
+    const std::string arquivo = destino.filename().string();
+    if (arquivo.empty() || arquivo[0] == '.') continue;
+    const std::string dono = destino.parent_path().string();
+    const size_t n = std::strlen(kPasta);
+    if (dono != pasta && !(dono.size() >= n && dono.compare(dono.size() - n, n, kPasta) == 0)) continue;
+    trechos[etapa(arquivo)].insert(trecho);
+  }
+  ASSERT_TRUE(trechos.count(9) && trechos.count(10)) << testkit::ReadFile("trace.txt");
+  for (const auto& [numero, vistos] : trechos) EXPECT_EQ(vistos.size(), 1u) << "step " << numero;
+  EXPECT_EQ(sincroniasDaPasta, static_cast<int>(trechos.size()));
 }
 
 // A full output folder: the copy that did not fit is said with its file and its cause in
