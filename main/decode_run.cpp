@@ -883,8 +883,9 @@ void DecodeRun::GeraArquivosNF(int tipo, std::string& caixa, bool& erro) {
       const std::string texto =
           ComCausa(e.textoErro + (e.nomeArquivo.empty() ? "" : " " + e.nomeArquivo), e.causa);
       AdicionaArquivo(kGradeNF, DataDia(e.dataMovimento), "", texto);
-      Envia(kAviso, texto + ".");
-      painel_.Sinaliza(10, Led::Aviso);
+      Envia(kErro, texto + ".");
+      // A day file that could not be written is a failed step, as in the console program.
+      erro = true;
     } else {
       AdicionaArquivo(kGradeNF, DataDia(e.dataMovimento), e.status, saida_.pasta() + e.nomeArquivo);
     }

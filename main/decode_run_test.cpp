@@ -704,6 +704,33 @@ TEST_F(DecodeRunTest, AStateFileThatDoesNotFitIsInTheLogWithItsCause) {
   EXPECT_TRUE(Arquivos("MFD345678").empty());
 }
 
+// A day file that cannot be written fails step X and the run, as in the console program:
+// its row and the log name it with its cause, and no cut day file is left.
+TEST_F(DecodeRunTest, ADayFileThatCannotBeWrittenFailsTheRun) {
+  Conjunto(kConjunto, {".1", ".2"});
+  motor_.reducoes = QuatroReducoes();
+  motor_.ato = AtoDeQuatroReducoes();
+  DiscoCheio disco;
+  JanelaFalsa janela(true);
+  janela.aoReceber = [&disco](int, const std::string& texto) {
+    if (texto.find("Etapa X") != std::string::npos) disco.Enche(100);
+    if (texto.find("QZ145678") != std::string::npos) disco.Esvazia();
+  };
+  ASSERT_TRUE(Corre(janela, Arquivo("MFD", IndiceUF("SP"))));
+  EXPECT_EQ(janela.leds()[9], Led::Erro);
+  EXPECT_TRUE(janela.Contem("Erro ao gerar Arquivos NF!")) << janela.Texto();
+  const auto dias = janela.Grade(kGradeNF);
+  ASSERT_FALSE(dias.empty());
+  EXPECT_NE(dias[0].arquivo.find("arquivo grande demais"), std::string::npos) << dias[0].arquivo;
+  EXPECT_TRUE(Arquivos("QZ145678").empty());
+  ASSERT_EQ(Arquivos("Dec_").size(), 1u);
+  const auto registro = LeResultado(Arquivos("Dec_")[0]);
+  ASSERT_TRUE(registro);
+  EXPECT_EQ(registro->legenda.substr(registro->legenda.size() - 25), " - Decodificação com erro");
+  ASSERT_EQ(Arquivos("LOG_").size(), 1u);
+  EXPECT_NE(testkit::ReadFile(Arquivos("LOG_")[0]).find("arquivo grande demais"), std::string::npos);
+}
+
 // A disk that fills up while the detail tape's outputs are copied: the part that does not
 // fit is an error of the step, said with its file and its cause in words, and nothing of it
 // is left, under its name or another. The failed run leaves its log and a history record
