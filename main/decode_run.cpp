@@ -10,6 +10,7 @@
 #include <ctime>
 #include <exception>
 #include <fstream>
+#include <optional>
 
 #include "main/assinatura.h"
 #include "main/bitmap_rz.h"
@@ -942,6 +943,10 @@ ResultadoRun DecodeRun::GravaRegistros(bool falhou, bool* gravou) {
     return arquivo.lastError() != 0 ? arquivo.lastError() : EIO;
   };
   const int erroLog = gravaLog();
+  // Once the log is in place the run's end is decided: its record follows it even when an
+  // interruption came meanwhile (the log would otherwise stand with no record beside it).
+  std::optional<platform::DecidedNaming> decidido;
+  if (erroLog == 0) decidido.emplace();
   if (erroLog == 0) {
     AdicionaArquivo(kGradeGerados, "Arquivo de Log", kNaoAplicavel, arquivoLog);
   } else if (platform::Interrupted()) {

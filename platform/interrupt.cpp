@@ -23,6 +23,7 @@ std::atomic<bool> interrupted{false};
 std::atomic<unsigned> handled{0};  // bit per signal number the handler was set for
 std::atomic<int> runExitCode{-1};
 thread_local bool endingThread = false;
+thread_local int decided = 0;
 
 std::recursive_mutex& Naming() {
   static auto* naming = new std::recursive_mutex;  // used to the very end of the process
@@ -88,7 +89,10 @@ bool Interrupted() {
   return false;
 }
 
-bool MayName() { return endingThread || !Interrupted(); }
+bool MayName() { return endingThread || decided > 0 || !Interrupted(); }
+
+DecidedNaming::DecidedNaming() { ++decided; }
+DecidedNaming::~DecidedNaming() { --decided; }
 
 void LockNaming() { Naming().lock(); }
 

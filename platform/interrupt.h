@@ -47,6 +47,17 @@ class NamingHold {
   NamingHold& operator=(const NamingHold&) = delete;
 };
 
+// Held, under a NamingHold, by a run whose end is already decided (its log in place): the
+// files that go with that log (its record, the log written again) still take their names
+// while an interruption waits for the hold, so that what stands agrees with the log.
+class DecidedNaming {
+ public:
+  PLATFORM_API DecidedNaming();
+  PLATFORM_API ~DecidedNaming();
+  DecidedNaming(const DecidedNaming&) = delete;
+  DecidedNaming& operator=(const DecidedNaming&) = delete;
+};
+
 // For last words that find the run already ended (its log in place): the process ends with
 // the run's own exit code, the one its log states.
 PLATFORM_API void EndInterruptedWith(int exitCode);

@@ -148,7 +148,7 @@ TEST_F(OrdalixProcesso, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell)
 TEST_F(OrdalixProcesso, AStoppedRunsRecordListsExactlyTheFilesItPutInPlace) {
   std::string saida;
   ASSERT_EQ(Roda(".", {}, saida), 0) << saida;  // earlier day files, which the next runs replace
-  for (const char* parada : {"QZ145678.BCA", "MFD_001_", "TDM", "CTP_", "EMF_"}) {
+  for (const char* parada : {"QZ145678.BCA", "MFD_001_", "TDM", "CTP_", "EMF_", "LOG_", "Dec_"}) {
     SCOPED_TRACE(parada);
     std::map<std::string, ino_t> antes;
     for (const auto& e : fs::directory_iterator(kPasta)) {
