@@ -652,3 +652,45 @@ TEST_F(ExecucaoRZ, AMissingReportDatabaseIsStepZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// A document the builder cannot take (an item short of a field, as a misread record gives)
+// costs that document only, whatever its kind: the run goes on to the record files with the
+// others, names the COO withdrawn where the item states it, and ends with its warning result.
+TEST_F(ExecucaoRZ, ADocumentTheBuilderCannotTakeIsWithdrawnAloneAndTheRunGoesOn) {
+  struct Caso {
+    const char* nome;
+    std::pair<int32_t, std::string> recusado;
+    const char* aviso;
+  };
+  const std::string ff = "\xFF", dt = "01/02/2010 22:00:00";
+  const std::vector<Caso> casos = {
+      {"a reduction", {2, dt + ff + "000005" + ff + "000011" + ff}, "Banco Z 11: "},
+      {"a management report", {45, dt + ff + "000005" + ff + "000011" + ff}, "Banco Z 11: "},
+      {"a credit voucher", {31, dt + ff + "000005" + ff + "000011" + ff}, "Banco Z 11: "},
+      {"an X reading", {48, dt + ff + "000005" + ff}, "Banco Z "},
+      {"a withdrawal", {41, dt + ff + "000005" + ff}, "Banco Z "},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Prepara();
+    saida.Textos.clear();
+    itensFalsos = {{998, ""},
+                   {48, "01/02/2010 08:00:00\xFF" "000004\xFF" "000010\xFF"},
+                   c.recusado,
+                   {41, "01/02/2010 23:00:00\xFF" "000006\xFF" "000012\xFF"},
+                   {2, "01/02/2010 23:59:58\xFF" "000006\xFF" "000013\xFF" "0042\xFF"},
+                   {999, ""}};
+    EXPECT_EQ(ExecutaDecodificaRZ(), 1);
+    ASSERT_EQ(saida.Textos.size(), 1u);
+    EXPECT_NE(saida.Textos[0].find(c.aviso), std::string::npos) << saida.Textos[0];
+    EXPECT_NE(saida.Textos[0].find("documento retirado"), std::string::npos) << saida.Textos[0];
+    EXPECT_EQ(saida.Textos[0].find("os seguintes"), std::string::npos) << saida.Textos[0];
+    const std::string ato = testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt");
+    for (const char* coo : {"000010", "000012", "000013"}) EXPECT_NE(ato.find(coo), std::string::npos) << coo;
+    EXPECT_EQ(ato.find("000011"), std::string::npos);
+  }
+}
+
+}  // namespace
