@@ -345,8 +345,9 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
       // The database refuses the coupon: it is withdrawn and the build goes on (below).
       {"a record the database cannot store", semItem.Fluxos().fluxo1(), semItem.Fluxos().fluxo2(), 0,
        "ATENCAO: Banco Z 12: No current record. (4): documento retirado"},
-      // The coupon cancellation before it ended where no type stands: it goes too.
-      {"a flipped bit in a type digit", com(um, leitura.um, '1'), dois, 1,
+      // The coupon cancellation before it ended where no type stands: it goes too, and so
+      // does the coupon it cancels (written whole it would read as not cancelled).
+      {"a flipped bit in a type digit", com(um, leitura.um, '1'), dois, 0,
        "ATENCAO: tipo de registro desconhecido '148' em MFD1.BIN, byte " + std::to_string(leitura.um) +
            ": o registro anterior foi retirado"},
       // The opening: type, sub-code, then the ten digits of its time stamp.
@@ -394,11 +395,13 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
     EXPECT_NE(m.front().find("ATENCAO: textos de MFD2.bin nao puderam ser alinhados"), std::string::npos) << m.front();
     for (const std::string& l : linhas) EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
     // Lost: both coupons (COO 11 and 12: the first one's texts after its consumer number are in
-    // doubt too); kept: the cancellation, the reading, the management report, the vouchers, the
-    // withdrawal, the supply and the reduction.
+    // doubt too) and the cancellation of the second (it would cancel another); kept: the
+    // reading, the management report, the vouchers, the withdrawal, the supply and the
+    // reduction.
     for (const std::string& l : referencia) {
       const std::string campos = l.substr(44, 30);  // past the serial and the model
-      const bool tomaTextos = campos.find("000011") != std::string::npos || campos.find("000012") != std::string::npos;
+      const bool tomaTextos = campos.find("000011") != std::string::npos || campos.find("000012") != std::string::npos ||
+                              campos.find("000013") != std::string::npos;
       EXPECT_EQ(linhas.count(l), tomaTextos ? 0u : 1u) << l;
     }
   }
@@ -438,6 +441,45 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
     for (const std::string& l : sao)
       if (linhas.count(l) != 0) mantidas.push_back(l.substr(0, 3) + l.substr(44, 6) + l.substr(74, 2));
     EXPECT_EQ(mantidas, (std::vector<std::string>{"E16000000LX", "E16000000RZ"}));
+  }
+
+  {
+    // A text end lost after the second coupon's consumer number showed the texts in place:
+    // found only where stream 2 runs out. The documents that took no text since are kept, the
+    // coupon that took texts goes with its cancellation, and the first coupon, whose texts
+    // came before that point, stays.
+    SCOPED_TRACE("a text end lost after the last point that showed the texts in place");
+    std::vector<size_t> fins;
+    for (size_t i = dois.find('\xFF', p[0].dois) + 1; i + 1 < dois.size(); ++i)
+      if (dois[i] == '\xFF') fins.push_back(i);
+    ASSERT_GE(fins.size(), 3u);
+    for (size_t fim : {fins.front(), fins[fins.size() / 2], fins.back()}) {
+      SCOPED_TRACE(fim);
+      const auto [r, linhas, m] = roda(um, com(dois, fim, 'X'));
+      EXPECT_EQ(r, 1);
+      ASSERT_FALSE(m.empty());
+      EXPECT_NE(m.front().find("nao puderam ser alinhados"), std::string::npos) << m.front();
+      for (const std::string& l : linhas) EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
+      for (const std::string& l : referencia) {
+        const std::string campos = l.substr(44, 30);
+        const bool perdida = campos.find("000012") != std::string::npos || campos.find("000013") != std::string::npos;
+        EXPECT_EQ(linhas.count(l), perdida ? 0u : 1u) << l;
+      }
+    }
+  }
+  {
+    // The type of the first record after the first coupon damaged: the coupon that ended there
+    // goes and nothing after the damage can be read in step, but the header was read whole:
+    // the record files state the printer and its user, under the warning.
+    SCOPED_TRACE("no document left after damage");
+    const auto [r, linhas, m] = roda(com(um, p[0].um, '1'), dois);
+    EXPECT_EQ(r, 1);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_NE(m.front().find("tipo de registro desconhecido"), std::string::npos) << m.front();
+    EXPECT_TRUE(linhas.empty()) << *linhas.begin();
+    const std::string ato = testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt");
+    EXPECT_EQ(ato.substr(0, 3), "E01");
+    EXPECT_NE(ato.find("\r\nE02"), std::string::npos);
   }
 
   // No document at all: the header's counter damaged, the header's texts cut short, a text end
@@ -687,7 +729,9 @@ TEST_F(ExecucaoRZ, ADocumentTheBuilderCannotTakeIsWithdrawnAloneAndTheRunGoesOn)
     EXPECT_NE(saida.Textos[0].find(c.aviso), std::string::npos) << saida.Textos[0];
     EXPECT_NE(saida.Textos[0].find("documento retirado"), std::string::npos) << saida.Textos[0];
     EXPECT_EQ(saida.Textos[0].find("os seguintes"), std::string::npos) << saida.Textos[0];
-    const std::string ato = testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt");
+    // The documents' lines: past the printer's and the user's.
+    const std::string todo = testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt");
+    const std::string ato = todo.substr(todo.find("\r\nE1"));
     for (const char* coo : {"000010", "000012", "000013"}) EXPECT_NE(ato.find(coo), std::string::npos) << coo;
     EXPECT_EQ(ato.find("000011"), std::string::npos);
   }
