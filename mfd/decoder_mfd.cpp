@@ -389,6 +389,10 @@ void Decodificador::TextosDesalinhados(const char* como) {
   }
   Aviso(std::string("textos de ") + kMembro2 + " nao puderam ser alinhados (" + como + "): " +
         std::to_string(retirados) + " registros retirados");
+  // The Z report: with no point after the header that showed them in place, the header's own
+  // texts are in doubt, and it is part of every document. Stream 1 is not damaged: the decode
+  // ends there.
+  if (segueSemTextos_ && !textosConferidos_ && !lendoCabecalho_) cabecalhoDanificado_ = true;
   RetiraDuvidosos();
   textosPerdidos_ = segue;
 }
