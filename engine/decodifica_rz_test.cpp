@@ -467,6 +467,34 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
       }
     }
   }
+  for (const bool comCRZ : {false, true}) {
+    // The same with a reduction of either kind after the coupon withdrawn: it carries no
+    // totals of the coupons, and stays.
+    SCOPED_TRACE(comCRZ ? "a reduction with its CRZ" : "a reduction without its CRZ");
+    testkit::CaptureWriterRZ w3;
+    PrimeiroCupom(w3);
+    const uint64_t segundo = w3.Fluxos().TamanhoFluxo2();
+    testkit::CaptureWriterRZ::Venda v;
+    v.preco = v.total = 500;
+    v.quantidade = 1000;
+    w3.Cupom(26);
+    w3.Abertura(kCarimbo + 300, "123.456.789-09", "MARIA", "RUA B, 2");
+    w3.VendaItem(2, v);
+    w3.Totalizacao(500, '0', 0, 500);
+    w3.Pagamento(1, 500);
+    w3.Fechamento(40, 500);
+    w3.LeituraX(48, kCarimbo + 400);
+    if (comCRZ) w3.ReducaoZComCRZ(kCarimbo + 600, 41);
+    else w3.ReducaoZ(kCarimbo + 600);
+    const std::string d3 = w3.Fluxos().fluxo2();
+    const auto [rs, sao, ms] = roda(w3.Fluxos().fluxo1(), d3);
+    ASSERT_EQ(rs, -1);
+    // The end of the second coupon's name.
+    const auto [r, linhas, m] = roda(w3.Fluxos().fluxo1(), com(d3, d3.find('\xFF', d3.find('\xFF', segundo) + 1), 'X'));
+    EXPECT_EQ(r, 1);
+    for (const std::string& l : linhas) EXPECT_EQ(sao.count(l), 1u) << "a line the sound run does not have: " << l;
+    for (const std::string& l : sao) EXPECT_EQ(linhas.count(l), l.substr(44, 30).find("000012") != std::string::npos ? 0u : 1u) << l;
+  }
   {
     // The type of the first record after the first coupon damaged: the coupon that ended there
     // goes and nothing after the damage can be read in step, but the header was read whole:

@@ -247,7 +247,8 @@ void Decodificador::AbreRegistro(bool retirado) {
     dadosAntes_ = estado_.Dados;
     contadoresAntes_ = estado_.Contadores;
   }
-  reducaoSemDia_ = tipo_ == 2 && diaComRetirada_ && !retirado;
+  // The Z report's reductions carry no totals (and its type 3 is one as well): they stay.
+  reducaoSemDia_ = tipo_ == 2 && diaComRetirada_ && !retirado && !segueSemTextos_;
   if (reducaoSemDia_) {
     // The day's totals are counted from its documents: without those withdrawn they are not
     // the printer's. Its COO still settles a doubt.

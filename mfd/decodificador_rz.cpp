@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "link/driver_log.h"
 #include "link/formatters.h"
