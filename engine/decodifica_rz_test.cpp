@@ -350,6 +350,12 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
       {"a flipped bit in a type digit", com(um, leitura.um, '1'), dois, 0,
        "ATENCAO: tipo de registro desconhecido '148' em MFD1.BIN, byte " + std::to_string(leitura.um) +
            ": o registro anterior foi retirado"},
+      // A digit of the second coupon's payment line read as another sub-code: the coupon ends
+      // there without its closing and its tail reads as registers up to a type that is none.
+      // The registers go, and so does the coupon they followed.
+      {"a coupon's payment line misread as registers", com(um, cupom.um + 221, '0'), dois, 0,
+       "documento retirado: so registros de programacao o separam do dano em MFD1.BIN, byte " +
+           std::to_string(cupom.um)},
       // The opening: type, sub-code, then the ten digits of its time stamp.
       {"a coupon's date digit made a non-digit", com(um, cupom.um + 3 + 2 + 4, '$'), dois, 0,
        "ATENCAO: dado nao numerico em MFD1.BIN, byte " + std::to_string(cupom.um + 9) + " (registro 026)"},
@@ -528,6 +534,10 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
       // The header's COO: model (5), printer field (6), four digits and the ECF number (3).
       {"a counter of the header made a non-digit", [&] { GravaMembro(com(um, 18, ' '), dois); },
        "ATENCAO: dado nao numerico em MFD1.BIN, byte 18 (cabecalho)"},
+      // The first rate of the header: model (5), printer field (6), four digits, the ECF number
+      // (3), four counters (6 each), the version (6) and the two decimals digits come before it.
+      {"a rate of the header with no kind", [&] { GravaMembro(com(um, 50, '0'), dois); },
+       "ATENCAO: valor invalido de aliquota em MFD1.BIN, byte 50 (cabecalho)"},
       {"stream 2 cut in its header", [&] { GravaMembro(um, dois.substr(0, 100)); },
        "ATENCAO: captura cortada em MFD2.bin, byte 100"},
       {"a text end lost in the header", [&] { GravaMembro(um, com(dois, dois.find('\xFF'), '\xFE')); },

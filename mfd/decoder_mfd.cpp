@@ -318,10 +318,13 @@ void Decodificador::AplicaJulgamento() {
   // Withdrawn by the first pass: for texts it took out of place (told where they were found
   // so), or with a record that changes it or that it changes.
   const std::vector<uint64_t>& a = julgado_->alterados;
+  const std::vector<uint64_t>& d = julgado_->antesDoDano;
   if (std::binary_search(a.begin(), a.end(), inicioRegistro_)) {
     Aviso(std::string(tipo_ == 29 ? "cancelamento de cupom retirado: o cupom que cancela foi retirado"
                                   : "documento retirado: o registro seguinte, que pode altera-lo, foi retirado") +
           NoFluxo1(inicioRegistro_));
+  } else if (std::binary_search(d.begin(), d.end(), inicioRegistro_)) {
+    Aviso("documento retirado: so registros de programacao o separam do dano" + NoFluxo1(inicioRegistro_));
   }
   registroCortado_ = true;
   saida_.CortaRegistro();
@@ -556,6 +559,17 @@ void Decodificador::IndiceInvalido(int tipo, const char* oque, std::string_view 
                 e.Contadores.COO % 1000000, tipo, oque, static_cast<int>(lido.size() > 20 ? 20 : lido.size()),
                 lido.data());
   if (!registroDanificado_) Aviso(texto);
+  Danifica();
+}
+
+void Decodificador::ValorDanificado(const char* campo, int n) {
+  if (esgotada_) return;
+  if (!registroDanificado_ && !cabecalhoDanificado_) {
+    char onde[48];
+    if (lendoCabecalho_) std::snprintf(onde, sizeof onde, " (cabecalho)");
+    else std::snprintf(onde, sizeof onde, " (registro %03d)", kestro::EstadoMFD().TipoRegistro % 1000);
+    Aviso(std::string("valor invalido de ") + campo + NoFluxo1(PosicaoFluxo(1) - static_cast<uint64_t>(n)) + onde);
+  }
   Danifica();
 }
 

@@ -120,6 +120,7 @@ class Decodificador {
     uint64_t retiradosPorTextos = 0;   // withdrawn where the texts were found out of place
     std::vector<uint64_t> mantidos;    // the decoder's judgement: the records that go on
     std::vector<uint64_t> alterados;   // ... and those withdrawn with a record that changes them
+    std::vector<uint64_t> antesDoDano;  // ... or followed by registers only up to a damaged type
   };
   void AnotaJulgamento(Julgamento* j) { julgamento_ = j; }
   void SegueJulgamento(const Julgamento* j) { julgado_ = j; }
@@ -183,6 +184,8 @@ class Decodificador {
   // withdrawn and the decode ends with a warning naming the COO (the driver log gets the
   // line). An empty field of a stream that ran out is the input's end, not a bad value.
   void IndiceInvalido(int tipo, const char* oque, std::string_view lido);
+  // A field of n digits just read whose value no printer writes: damage, as a non-digit.
+  void ValorDanificado(const char* campo, int n);
 
   const std::string pasta;
   const std::string fluxo1;

@@ -98,7 +98,13 @@ void LeCabecalhoRZ(Decodificador& d) {
   dd.Versao = d.Digitos(6);
   dd.CasasDecimais[0] = Digito(d);
   dd.CasasDecimais[1] = Digito(d);
-  for (size_t i = 1; i <= 16; ++i) dd.TabelaAliquotas[i] = d.Digitos(5);
+  for (size_t i = 1; i <= 16; ++i) {
+    // A kind digit and a rate: 1 (ICMS) or 2 (ISSQN), or all zeros for a slot not programmed.
+    std::string& entrada = dd.TabelaAliquotas[i];
+    entrada = d.Digitos(5);
+    if (entrada.size() == 5 && (entrada[0] > '2' || (entrada[0] == '0' && entrada != "00000")))
+      d.ValorDanificado("aliquota", 5);
+  }
   dd.GTInicioDia = d.Digitos(18);
   dd.GTTrabalho = dd.GTInicioDia;
   d.Pula({1});
@@ -517,15 +523,30 @@ bool PastaFluxoValida(const char* pasta) {
 }
 
 bool ECupom(int tipo) { return tipo == 26 || tipo == 62; }
+// A record that programs the printer (a register), not a document.
+bool ERegistroProgramacao(int tipo) { return (tipo >= 8 && tipo <= 14) || tipo == 51 || tipo == 53 || tipo == 56 || tipo >= 63; }
 
-// Which records of the first pass go on. Besides those it withdrew: a coupon cancellation
+// Which records of the first pass go on. Besides those it withdrew: where a type was found
+// that is none, the record before it went; registers between it and the last document before
+// them were read where that document's end was misread (a coupon cut short by a damaged
+// sub-code reads its tail as registers): they go, with that document. A coupon cancellation
 // marks the last coupon stored, so one whose coupon was withdrawn would cancel another and
 // goes too; and a coupon whose next record (over those withdrawn) was a cancellation that was
 // withdrawn, or a record lost whole (it may have been one), would be written as not
 // cancelled: it goes too.
 void Julga(Decodificador::Julgamento& j) {
   auto& r = j.registros;
-  std::vector<bool> alterado(r.size(), false);
+  std::vector<bool> alterado(r.size(), false), antesDoDano(r.size(), false);
+  for (size_t i = 0; i < r.size(); ++i) {
+    if (r[i].tipo != -1 || i == 0) continue;
+    size_t k = i - 1;
+    bool registros = false;
+    while (k > 0 && ERegistroProgramacao(r[k].tipo)) {
+      r[k].retirado = registros = true;
+      --k;
+    }
+    if (registros && !ERegistroProgramacao(r[k].tipo) && !r[k].retirado) r[k].retirado = antesDoDano[k] = true;
+  }
   for (bool mudou = true; mudou;) {
     mudou = false;
     int ultimoCupom = -1;
@@ -545,9 +566,11 @@ void Julga(Decodificador::Julgamento& j) {
   for (size_t i = 0; i < r.size(); ++i) {
     if (!r[i].retirado) j.mantidos.push_back(r[i].inicio);
     if (alterado[i] && r[i].retirado) j.alterados.push_back(r[i].inicio);
+    if (antesDoDano[i]) j.antesDoDano.push_back(r[i].inicio);
   }
   std::sort(j.mantidos.begin(), j.mantidos.end());
   std::sort(j.alterados.begin(), j.alterados.end());
+  std::sort(j.antesDoDano.begin(), j.antesDoDano.end());
 }
 
 // One pass over the streams: the first notes what it reads (julgamento given), the second
