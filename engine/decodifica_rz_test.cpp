@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <cstdlib>
@@ -331,10 +332,11 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
     s[i] = c;
     return s;
   };
+  constexpr size_t kNenhum = SIZE_MAX;
   struct Caso {
     const char* nome;
     std::string um, dois;
-    size_t danificado;  // of p: the run on the streams cut where it starts
+    size_t danificado;  // of p: the run on the streams cut where it starts (kNenhum: none before it)
     std::string aviso;
   };
   const Posicao& cupom = p[0];
@@ -356,13 +358,20 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
       {"a coupon's payment line misread as registers", com(um, cupom.um + 221, '0'), dois, 0,
        "documento retirado: so registros de programacao o separam do dano em MFD1.BIN, byte " +
            std::to_string(cupom.um)},
+      // The kind digit of the header's first rate, the one the coupons sell on: model (5),
+      // printer field (6), four digits, the ECF number (3), four counters (6 each), the version
+      // (6) and the two decimals digits come before it. The first coupon's item names a slot
+      // of no kind.
+      {"a rate of the header with no kind", com(um, 50, '0'), dois, kNenhum,
+       "Registro 026 com indice de aliquota fora da tabela"},
       // The opening: type, sub-code, then the ten digits of its time stamp.
       {"a coupon's date digit made a non-digit", com(um, cupom.um + 3 + 2 + 4, '$'), dois, 0,
        "ATENCAO: dado nao numerico em MFD1.BIN, byte " + std::to_string(cupom.um + 9) + " (registro 026)"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    const auto [ra, antes, ma] = roda(um.substr(0, p[c.danificado].um), dois.substr(0, p[c.danificado].dois));
+    const auto [ra, antes, ma] = c.danificado == kNenhum ? std::make_tuple(int16_t{-1}, std::set<std::string>{}, mensagens)
+                                                         : roda(um.substr(0, p[c.danificado].um), dois.substr(0, p[c.danificado].dois));
     const auto [r, linhas, m] = roda(c.um, c.dois);
     EXPECT_EQ(r, 1);
     ASSERT_FALSE(m.empty());
@@ -534,10 +543,6 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
       // The header's COO: model (5), printer field (6), four digits and the ECF number (3).
       {"a counter of the header made a non-digit", [&] { GravaMembro(com(um, 18, ' '), dois); },
        "ATENCAO: dado nao numerico em MFD1.BIN, byte 18 (cabecalho)"},
-      // The first rate of the header: model (5), printer field (6), four digits, the ECF number
-      // (3), four counters (6 each), the version (6) and the two decimals digits come before it.
-      {"a rate of the header with no kind", [&] { GravaMembro(com(um, 50, '0'), dois); },
-       "ATENCAO: valor invalido de aliquota em MFD1.BIN, byte 50 (cabecalho)"},
       {"stream 2 cut in its header", [&] { GravaMembro(um, dois.substr(0, 100)); },
        "ATENCAO: captura cortada em MFD2.bin, byte 100"},
       {"a text end lost in the header", [&] { GravaMembro(um, com(dois, dois.find('\xFF'), '\xFE')); },

@@ -562,17 +562,6 @@ void Decodificador::IndiceInvalido(int tipo, const char* oque, std::string_view 
   Danifica();
 }
 
-void Decodificador::ValorDanificado(const char* campo, int n) {
-  if (esgotada_) return;
-  if (!registroDanificado_ && !cabecalhoDanificado_) {
-    char onde[48];
-    if (lendoCabecalho_) std::snprintf(onde, sizeof onde, " (cabecalho)");
-    else std::snprintf(onde, sizeof onde, " (registro %03d)", kestro::EstadoMFD().TipoRegistro % 1000);
-    Aviso(std::string("valor invalido de ") + campo + NoFluxo1(PosicaoFluxo(1) - static_cast<uint64_t>(n)) + onde);
-  }
-  Danifica();
-}
-
 void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
   const std::string legivel = Legivel(tipo);
   // Without marks the record that ended where no type stands was not read as it was written.

@@ -184,8 +184,6 @@ class Decodificador {
   // withdrawn and the decode ends with a warning naming the COO (the driver log gets the
   // line). An empty field of a stream that ran out is the input's end, not a bad value.
   void IndiceInvalido(int tipo, const char* oque, std::string_view lido);
-  // A field of n digits just read whose value no printer writes: damage, as a non-digit.
-  void ValorDanificado(const char* campo, int n);
 
   const std::string pasta;
   const std::string fluxo1;

@@ -98,13 +98,7 @@ void LeCabecalhoRZ(Decodificador& d) {
   dd.Versao = d.Digitos(6);
   dd.CasasDecimais[0] = Digito(d);
   dd.CasasDecimais[1] = Digito(d);
-  for (size_t i = 1; i <= 16; ++i) {
-    // A kind digit and a rate: 1 (ICMS) or 2 (ISSQN), or all zeros for a slot not programmed.
-    std::string& entrada = dd.TabelaAliquotas[i];
-    entrada = d.Digitos(5);
-    if (entrada.size() == 5 && (entrada[0] > '2' || (entrada[0] == '0' && entrada != "00000")))
-      d.ValorDanificado("aliquota", 5);
-  }
+  for (size_t i = 1; i <= 16; ++i) dd.TabelaAliquotas[i] = d.Digitos(5);
   dd.GTInicioDia = d.Digitos(18);
   dd.GTTrabalho = dd.GTInicioDia;
   d.Pula({1});
