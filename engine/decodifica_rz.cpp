@@ -4,6 +4,7 @@
 #include "engine/decodifica_rz.h"
 
 #include <string>
+#include <utility>
 
 #include "engine/builders/dados_impressora.h"
 #include "engine/builders/monta_banco_z.h"
@@ -39,11 +40,14 @@ void CopiaTemplateAto(const std::string& pastaAto) {
   if (!platform::CopyFileTo(kTemplateAto, copia)) throw ErroEngine(76, "Path not found");
 }
 
-bool TemDocumentos(const std::string& banco) {
+// Whether the report holds a document, and whether it holds the printer's data (a header
+// read whole and in place).
+std::pair<bool, bool> TemDocumentos(const std::string& banco) {
   MBancoMFD::AbreBancoDados(banco);
   const bool algum = !Estado().BancoDados.OpenRecordset("Select top 1 * From COO").Eof();
+  const bool dados = !Estado().BancoDados.OpenRecordset("Select top 1 * From DadosECF").Eof();
   MBancoMFD::FechaBancoDados();
-  return algum;
+  return {algum, dados};
 }
 
 }  // namespace
@@ -96,8 +100,11 @@ int16_t ExecutaDecodificaRZ() {
     // The decoder waits after its last item until it is released.
     Requer(KestroDec().FinalizaThread, "Kestro_MFD_FinalizaThread")();
     passo = 2;
-    // A report without a single document has nothing for its record files.
-    if (!TemDocumentos(trabalho + "Z.mdb")) {
+    // A report without a single document has nothing for its record files. One whose
+    // documents damage withdrew still has the printer's data, when its header was read whole:
+    // the record files state that much, under the warning already shown.
+    const auto [algum, dados] = TemDocumentos(trabalho + "Z.mdb");
+    if (!algum && !(montado == 1 && dados)) {
       Mostra("DedoderZ(2): A captura RZ nao contem nenhum documento");
       return 0;
     }

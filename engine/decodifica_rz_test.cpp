@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <cstdlib>
@@ -331,10 +332,11 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
     s[i] = c;
     return s;
   };
+  constexpr size_t kNenhum = SIZE_MAX;
   struct Caso {
     const char* nome;
     std::string um, dois;
-    size_t danificado;  // of p: the run on the streams cut where it starts
+    size_t danificado;  // of p: the run on the streams cut where it starts (kNenhum: none before it)
     std::string aviso;
   };
   const Posicao& cupom = p[0];
@@ -345,17 +347,31 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
       // The database refuses the coupon: it is withdrawn and the build goes on (below).
       {"a record the database cannot store", semItem.Fluxos().fluxo1(), semItem.Fluxos().fluxo2(), 0,
        "ATENCAO: Banco Z 12: No current record. (4): documento retirado"},
-      // The coupon cancellation before it ended where no type stands: it goes too.
-      {"a flipped bit in a type digit", com(um, leitura.um, '1'), dois, 1,
+      // The coupon cancellation before it ended where no type stands: it goes too, and so
+      // does the coupon it cancels (written whole it would read as not cancelled).
+      {"a flipped bit in a type digit", com(um, leitura.um, '1'), dois, 0,
        "ATENCAO: tipo de registro desconhecido '148' em MFD1.BIN, byte " + std::to_string(leitura.um) +
            ": o registro anterior foi retirado"},
+      // A digit of the second coupon's payment line read as another sub-code: the coupon ends
+      // there without its closing and its tail reads as registers up to a type that is none.
+      // The registers go, and so does the coupon they followed.
+      {"a coupon's payment line misread as registers", com(um, cupom.um + 221, '0'), dois, 0,
+       "documento retirado: so registros de programacao o separam do dano em MFD1.BIN, byte " +
+           std::to_string(cupom.um)},
+      // The kind digit of the header's first rate, the one the coupons sell on: model (5),
+      // printer field (6), four digits, the ECF number (3), four counters (6 each), the version
+      // (6) and the two decimals digits come before it. The first coupon's item names a slot
+      // of no kind.
+      {"a rate of the header with no kind", com(um, 50, '0'), dois, kNenhum,
+       "Registro 026 com indice de aliquota fora da tabela"},
       // The opening: type, sub-code, then the ten digits of its time stamp.
       {"a coupon's date digit made a non-digit", com(um, cupom.um + 3 + 2 + 4, '$'), dois, 0,
        "ATENCAO: dado nao numerico em MFD1.BIN, byte " + std::to_string(cupom.um + 9) + " (registro 026)"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    const auto [ra, antes, ma] = roda(um.substr(0, p[c.danificado].um), dois.substr(0, p[c.danificado].dois));
+    const auto [ra, antes, ma] = c.danificado == kNenhum ? std::make_tuple(int16_t{-1}, std::set<std::string>{}, mensagens)
+                                                         : roda(um.substr(0, p[c.danificado].um), dois.substr(0, p[c.danificado].dois));
     const auto [r, linhas, m] = roda(c.um, c.dois);
     EXPECT_EQ(r, 1);
     ASSERT_FALSE(m.empty());
@@ -394,11 +410,13 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
     EXPECT_NE(m.front().find("ATENCAO: textos de MFD2.bin nao puderam ser alinhados"), std::string::npos) << m.front();
     for (const std::string& l : linhas) EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
     // Lost: both coupons (COO 11 and 12: the first one's texts after its consumer number are in
-    // doubt too); kept: the cancellation, the reading, the management report, the vouchers, the
-    // withdrawal, the supply and the reduction.
+    // doubt too) and the cancellation of the second (it would cancel another); kept: the
+    // reading, the management report, the vouchers, the withdrawal, the supply and the
+    // reduction.
     for (const std::string& l : referencia) {
       const std::string campos = l.substr(44, 30);  // past the serial and the model
-      const bool tomaTextos = campos.find("000011") != std::string::npos || campos.find("000012") != std::string::npos;
+      const bool tomaTextos = campos.find("000011") != std::string::npos || campos.find("000012") != std::string::npos ||
+                              campos.find("000013") != std::string::npos;
       EXPECT_EQ(linhas.count(l), tomaTextos ? 0u : 1u) << l;
     }
   }
@@ -438,6 +456,73 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
     for (const std::string& l : sao)
       if (linhas.count(l) != 0) mantidas.push_back(l.substr(0, 3) + l.substr(44, 6) + l.substr(74, 2));
     EXPECT_EQ(mantidas, (std::vector<std::string>{"E16000000LX", "E16000000RZ"}));
+  }
+
+  {
+    // A text end lost after the second coupon's consumer number showed the texts in place:
+    // found only where stream 2 runs out. The documents that took no text since are kept, the
+    // coupon that took texts goes with its cancellation, and the first coupon, whose texts
+    // came before that point, stays.
+    SCOPED_TRACE("a text end lost after the last point that showed the texts in place");
+    std::vector<size_t> fins;
+    for (size_t i = dois.find('\xFF', p[0].dois) + 1; i + 1 < dois.size(); ++i)
+      if (dois[i] == '\xFF') fins.push_back(i);
+    ASSERT_GE(fins.size(), 3u);
+    for (size_t fim : {fins.front(), fins[fins.size() / 2], fins.back()}) {
+      SCOPED_TRACE(fim);
+      const auto [r, linhas, m] = roda(um, com(dois, fim, 'X'));
+      EXPECT_EQ(r, 1);
+      ASSERT_FALSE(m.empty());
+      EXPECT_NE(m.front().find("nao puderam ser alinhados"), std::string::npos) << m.front();
+      for (const std::string& l : linhas) EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
+      for (const std::string& l : referencia) {
+        const std::string campos = l.substr(44, 30);
+        const bool perdida = campos.find("000012") != std::string::npos || campos.find("000013") != std::string::npos;
+        EXPECT_EQ(linhas.count(l), perdida ? 0u : 1u) << l;
+      }
+    }
+  }
+  for (const bool comCRZ : {false, true}) {
+    // The same with a reduction of either kind after the coupon withdrawn: it carries no
+    // totals of the coupons, and stays.
+    SCOPED_TRACE(comCRZ ? "a reduction with its CRZ" : "a reduction without its CRZ");
+    testkit::CaptureWriterRZ w3;
+    PrimeiroCupom(w3);
+    const uint64_t segundo = w3.Fluxos().TamanhoFluxo2();
+    testkit::CaptureWriterRZ::Venda v;
+    v.preco = v.total = 500;
+    v.quantidade = 1000;
+    w3.Cupom(26);
+    w3.Abertura(kCarimbo + 300, "123.456.789-09", "MARIA", "RUA B, 2");
+    w3.VendaItem(2, v);
+    w3.Totalizacao(500, '0', 0, 500);
+    w3.Pagamento(1, 500);
+    w3.Fechamento(40, 500);
+    w3.LeituraX(48, kCarimbo + 400);
+    if (comCRZ) w3.ReducaoZComCRZ(kCarimbo + 600, 41);
+    else w3.ReducaoZ(kCarimbo + 600);
+    const std::string d3 = w3.Fluxos().fluxo2();
+    const auto [rs, sao, ms] = roda(w3.Fluxos().fluxo1(), d3);
+    ASSERT_EQ(rs, -1);
+    // The end of the second coupon's name.
+    const auto [r, linhas, m] = roda(w3.Fluxos().fluxo1(), com(d3, d3.find('\xFF', d3.find('\xFF', segundo) + 1), 'X'));
+    EXPECT_EQ(r, 1);
+    for (const std::string& l : linhas) EXPECT_EQ(sao.count(l), 1u) << "a line the sound run does not have: " << l;
+    for (const std::string& l : sao) EXPECT_EQ(linhas.count(l), l.substr(44, 30).find("000012") != std::string::npos ? 0u : 1u) << l;
+  }
+  {
+    // The type of the first record after the first coupon damaged: the coupon that ended there
+    // goes and nothing after the damage can be read in step, but the header was read whole:
+    // the record files state the printer and its user, under the warning.
+    SCOPED_TRACE("no document left after damage");
+    const auto [r, linhas, m] = roda(com(um, p[0].um, '1'), dois);
+    EXPECT_EQ(r, 1);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_NE(m.front().find("tipo de registro desconhecido"), std::string::npos) << m.front();
+    EXPECT_TRUE(linhas.empty()) << *linhas.begin();
+    const std::string ato = testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt");
+    EXPECT_EQ(ato.substr(0, 3), "E01");
+    EXPECT_NE(ato.find("\r\nE02"), std::string::npos);
   }
 
   // No document at all: the header's counter damaged, the header's texts cut short, a text end
@@ -649,6 +734,50 @@ TEST_F(ExecucaoRZ, AMissingReportDatabaseIsStepZero) {
   fs::remove(std::string(kTrabalho) + "/Z.mdb");
   EXPECT_FALSE(ExecutaZGerarAtoCotep());
   EXPECT_EQ(saida.Textos, std::vector<std::string>{"\r\nZ_Ato (0)"});
+}
+
+}  // namespace
+
+namespace {
+
+// A document the builder cannot take (an item short of a field, as a misread record gives)
+// costs that document only, whatever its kind: the run goes on to the record files with the
+// others, names the COO withdrawn where the item states it, and ends with its warning result.
+TEST_F(ExecucaoRZ, ADocumentTheBuilderCannotTakeIsWithdrawnAloneAndTheRunGoesOn) {
+  struct Caso {
+    const char* nome;
+    std::pair<int32_t, std::string> recusado;
+    const char* aviso;
+  };
+  const std::string ff = "\xFF", dt = "01/02/2010 22:00:00";
+  const std::vector<Caso> casos = {
+      {"a reduction", {2, dt + ff + "000005" + ff + "000011" + ff}, "Banco Z 11: "},
+      {"a management report", {45, dt + ff + "000005" + ff + "000011" + ff}, "Banco Z 11: "},
+      {"a credit voucher", {31, dt + ff + "000005" + ff + "000011" + ff}, "Banco Z 11: "},
+      {"an X reading", {48, dt + ff + "000005" + ff}, "Banco Z "},
+      {"a withdrawal", {41, dt + ff + "000005" + ff}, "Banco Z "},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Prepara();
+    saida.Textos.clear();
+    itensFalsos = {{998, ""},
+                   {48, "01/02/2010 08:00:00\xFF" "000004\xFF" "000010\xFF"},
+                   c.recusado,
+                   {41, "01/02/2010 23:00:00\xFF" "000006\xFF" "000012\xFF"},
+                   {2, "01/02/2010 23:59:58\xFF" "000006\xFF" "000013\xFF" "0042\xFF"},
+                   {999, ""}};
+    EXPECT_EQ(ExecutaDecodificaRZ(), 1);
+    ASSERT_EQ(saida.Textos.size(), 1u);
+    EXPECT_NE(saida.Textos[0].find(c.aviso), std::string::npos) << saida.Textos[0];
+    EXPECT_NE(saida.Textos[0].find("documento retirado"), std::string::npos) << saida.Textos[0];
+    EXPECT_EQ(saida.Textos[0].find("os seguintes"), std::string::npos) << saida.Textos[0];
+    // The documents' lines: past the printer's and the user's.
+    const std::string todo = testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt");
+    const std::string ato = todo.substr(todo.find("\r\nE1"));
+    for (const char* coo : {"000010", "000012", "000013"}) EXPECT_NE(ato.find(coo), std::string::npos) << coo;
+    EXPECT_EQ(ato.find("000011"), std::string::npos);
+  }
 }
 
 }  // namespace

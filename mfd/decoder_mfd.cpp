@@ -233,6 +233,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   registroAberto_ = true;
   registroCortado_ = false;
   registroDanificado_ = false;
+  ultimoJulgadoRetirado_ = false;
   conferencia_ = Conferencia::Nenhuma;
   leuTextos_ = false;
   retiradoPorTextos_ = false;
@@ -246,7 +247,8 @@ void Decodificador::AbreRegistro(bool retirado) {
     dadosAntes_ = estado_.Dados;
     contadoresAntes_ = estado_.Contadores;
   }
-  reducaoSemDia_ = tipo_ == 2 && diaComRetirada_ && !retirado;
+  // The Z report's reductions carry no totals (and its type 3 is one as well): they stay.
+  reducaoSemDia_ = tipo_ == 2 && diaComRetirada_ && !retirado && !segueSemTextos_;
   if (reducaoSemDia_) {
     // The day's totals are counted from its documents: without those withdrawn they are not
     // the printer's. Its COO still settles a doubt.
@@ -270,6 +272,7 @@ void Decodificador::FechaRegistro() {
     saida_.CortaRegistro();
   }
   registroAberto_ = false;
+  if (julgado_ != nullptr && !registroCortado_) AplicaJulgamento();
   saida_.EncerraRegistro();
   if (std::exchange(retemNoFecho_, false) && !registroCortado_) {
     ++retidos_;
@@ -300,6 +303,31 @@ void Decodificador::FechaRegistro() {
     anteriorPerdido_ = registroCortado_;
     if (registroCortado_) AnotaCOORetirado();
   }
+  if (julgamento_ != nullptr) julgamento_->registros.push_back({inicioRegistro_, tipo_, leuTextos_, registroCortado_});
+  if (julgado_ != nullptr && !registroCortado_) {
+    // Kept by the judgement: it goes on now, nothing is held past it.
+    LiberaSemMarcas();
+    ultimoRetido_ = true;
+  }
+}
+
+void Decodificador::AplicaJulgamento() {
+  const std::vector<uint64_t>& m = julgado_->mantidos;
+  ultimoJulgadoRetirado_ = !std::binary_search(m.begin(), m.end(), inicioRegistro_);
+  if (!ultimoJulgadoRetirado_) return;
+  // Withdrawn by the first pass: for texts it took out of place (told where they were found
+  // so), or with a record that changes it or that it changes.
+  const std::vector<uint64_t>& a = julgado_->alterados;
+  const std::vector<uint64_t>& d = julgado_->antesDoDano;
+  if (std::binary_search(a.begin(), a.end(), inicioRegistro_)) {
+    Aviso(std::string(tipo_ == 29 ? "cancelamento de cupom retirado: o cupom que cancela foi retirado"
+                                  : "documento retirado: o registro seguinte, que pode altera-lo, foi retirado") +
+          NoFluxo1(inicioRegistro_));
+  } else if (std::binary_search(d.begin(), d.end(), inicioRegistro_)) {
+    Aviso("documento retirado: so registros de programacao o separam do dano" + NoFluxo1(inicioRegistro_));
+  }
+  registroCortado_ = true;
+  saida_.CortaRegistro();
 }
 
 void Decodificador::AnotaCOORetirado() {
@@ -328,8 +356,9 @@ void Decodificador::EsgotaTexto(uint64_t antes) {
   const bool seguia = !esgotada_ && !lendoCabecalho_;
   if (seguia && PosicaoFluxo(2) == antes && PodeSeguirSemTextos()) {
     // Stream 2 ended on a text's end while a record still wants one: its texts slipped.
-    // Stream 1 is whole and read on past them.
+    // Stream 1 is whole and read on past them: the end stream 2 met is not the input's.
     TextoForaDeLugar("o fluxo termina antes dos registros");
+    if (textosPerdidos_) DefineFimDaEntrada(false);
     return;
   }
   Esgota(2);
@@ -343,8 +372,31 @@ void Decodificador::EsgotaTexto(uint64_t antes) {
 void Decodificador::TextosDesalinhados(const char* como) {
   if (textosPerdidos_) return;
   const bool segue = PodeSeguirSemTextos();
+  uint64_t retirados = retidos_;
+  if (julgamento_ != nullptr) {
+    // The records since the last point that showed the texts in place took them as they
+    // stood: those that read texts go, the others read stream 1 only and stay. With no such
+    // point the header's texts are in doubt too, and with them every record.
+    auto& registros = julgamento_->registros;
+    const size_t desde = textosConferidos_ ? conferidoAte_ : 0;
+    if (!textosConferidos_) julgamento_->cabecalhoDuvidoso = true;
+    retirados = registroAberto_ ? 1 : 0;
+    for (size_t i = desde; i < registros.size(); ++i) {
+      if ((registros[i].textos || !textosConferidos_) && !registros[i].retirado) {
+        registros[i].retirado = true;
+        ++retirados;
+      }
+    }
+    julgamento_->retiradosPorTextos = retirados;
+  } else if (julgado_ != nullptr) {
+    retirados = julgado_->retiradosPorTextos;
+  }
   Aviso(std::string("textos de ") + kMembro2 + " nao puderam ser alinhados (" + como + "): " +
-        std::to_string(retidos_) + " registros retirados");
+        std::to_string(retirados) + " registros retirados");
+  // The Z report: with no point after the header that showed them in place, the header's own
+  // texts are in doubt, and it is part of every document. Stream 1 is not damaged: the decode
+  // ends there.
+  if (segueSemTextos_ && !textosConferidos_ && !lendoCabecalho_) cabecalhoDanificado_ = true;
   RetiraDuvidosos();
   textosPerdidos_ = segue;
 }
@@ -412,7 +464,10 @@ void Decodificador::ConfereCPFConsumidor(const std::string& cpf) {
   if (PareceCNPJ(cpf)) {
     // A number where the consumer's stands: the texts were in place up to it (one slipped
     // before would put the consumer's name here).
-    if (cpf.find_first_not_of(' ') != std::string::npos && !textosPerdidos_) textosConferidos_ = true;
+    if (cpf.find_first_not_of(' ') != std::string::npos && !textosPerdidos_) {
+      textosConferidos_ = true;
+      if (julgamento_ != nullptr) conferidoAte_ = julgamento_->registros.size();
+    }
     return;
   }
   // Another field's text where the consumer's number stands: this record and those held took
@@ -510,8 +565,9 @@ void Decodificador::IndiceInvalido(int tipo, const char* oque, std::string_view 
 void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
   const std::string legivel = Legivel(tipo);
   // Without marks the record that ended where no type stands was not read as it was written.
-  const bool anterior = !marcado_ && (anteriorRetirado_ || ultimoRetido_);
-  if (!marcado_ && !anteriorRetirado_ && ultimoRetido_) {
+  const bool anterior = !marcado_ && (anteriorRetirado_ || ultimoRetido_ || (julgado_ != nullptr && ultimoJulgadoRetirado_));
+  if (julgamento_ != nullptr && anterior && !julgamento_->registros.empty()) julgamento_->registros.back().retirado = true;
+  if (!marcado_ && !anteriorRetirado_ && ultimoRetido_ && julgado_ == nullptr) {
     saida_.DescartaUltimoRegistro();
     --retidos_;
     if (!retidosAnotados_.empty()) retidosAnotados_.pop_back();
@@ -525,6 +581,7 @@ void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
   RegistraIgnorados(inicio, PosicaoFluxo(1) - inicio);
   AbreRegistro(true);
   FechaRegistro();
+  if (julgamento_ != nullptr) julgamento_->registros.back().tipo = -1;
   if (marcado_) {
     // A record was there: its day lost it, and what it numbered is unknown.
     diaComRetirada_ = true;

@@ -103,6 +103,29 @@ class Decodificador {
   // in place, stream 1 is still read in step; the records that take no text go on, every one
   // that takes texts is withdrawn.
   void SegueSemTextos() { segueSemTextos_ = true; }
+  // The Z report is read twice. The first pass notes every record it reads (where it starts,
+  // its type, whether it read texts, whether it was withdrawn) and, where texts are shown out
+  // of place, withdraws only those that read texts since the last point that showed them in
+  // place (a consumer's number read right): the records that read none are kept. The decoder
+  // then judges which records go on; the second pass hands those and withdraws the others.
+  struct RegistroLido {
+    uint64_t inicio;
+    int tipo;  // -1: a type that is none, the record there lost
+    bool textos;
+    bool retirado;
+  };
+  struct Julgamento {
+    std::vector<RegistroLido> registros;
+    bool cabecalhoDuvidoso = false;  // texts out of place before any point showed them in place
+    uint64_t retiradosPorTextos = 0;   // withdrawn where the texts were found out of place
+    std::vector<uint64_t> mantidos;    // the decoder's judgement: the records that go on
+    std::vector<uint64_t> alterados;   // ... and those withdrawn with a record that changes them
+    std::vector<uint64_t> antesDoDano;  // ... or followed by registers only up to a damaged type
+  };
+  void AnotaJulgamento(Julgamento* j) { julgamento_ = j; }
+  void SegueJulgamento(const Julgamento* j) { julgado_ = j; }
+  // Second pass: the record just closed was read whole and withdrawn by the judgement only.
+  bool RetiradoPeloJulgamento() const { return julgado_ != nullptr && ultimoJulgadoRetirado_; }
   bool RetiradoSoPelosTextos() const { return registroCortado_ && retiradoPorTextos_ && textosPerdidos_; }
   bool TextosPerdidos() const { return textosPerdidos_; }
 
@@ -275,6 +298,12 @@ class Decodificador {
   size_t proximoLiberado_ = 0;
   // Second pass: whether the first let the open (or last) record go.
   bool LiberadoNaConferencia();
+  Julgamento* julgamento_ = nullptr;        // the Z report's first pass
+  const Julgamento* julgado_ = nullptr;     // ... and its second
+  size_t conferidoAte_ = 0;  // first pass: the records before it took their texts in place
+  bool ultimoJulgadoRetirado_ = false;  // second pass: the last record closed was withdrawn by it
+  // Second pass: withdraws the record closing when the judgement does not keep it.
+  void AplicaJulgamento();
 
   kestro::DadosImpressoraMFD dadosAntes_;  // as the last printer-data record found them
   kestro::ContadoresDocumento contadoresAntes_;

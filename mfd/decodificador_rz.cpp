@@ -3,10 +3,12 @@
 // programming records other than the coupons, and the ends (999, 888, 997).
 #include "mfd/decodificador_rz.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "link/driver_log.h"
 #include "link/formatters.h"
@@ -64,7 +66,8 @@ void LeCabecalhoRZ(Decodificador& d) {
   for (size_t i = 2; i <= 20; ++i) Dados::Atribui(dd.NomesFormasPagamento[i], d.Texto(), Dados::kSalaNomeForma);
   Dados::Atribui(dd.NumeroSerie, d.Texto(), Dados::kSalaNumeroSerie);
 
-  VerificaImpressoraRZ(dd.NumeroSerie);
+  // The printer is asked once, by the pass that hands the report.
+  if (Passagem() != 1) VerificaImpressoraRZ(dd.NumeroSerie);
 
   Dados::Atribui(dd.CNPJ, d.Texto(), Dados::kSalaInscricao);
   Dados::Atribui(dd.IE, d.Texto(), Dados::kSalaInscricao);
@@ -513,39 +516,91 @@ bool PastaFluxoValida(const char* pasta) {
   return pasta != nullptr && strnlen(pasta, kTamanhoPastaFluxo + 1) <= kTamanhoPastaFluxo;
 }
 
-int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* pastaFluxo1) {
-  auto& e = kestro::EstadoMFD();
-  SaidaInstalada saida(false);  // no totals ever come back
-  TomaNomesMembros();
-  if (pastaSaida == nullptr || !PastaFluxoValida(pastaFluxo2) || !PastaFluxoValida(pastaFluxo1)) {
-    constexpr const char* kTexto = "\r\nPasta dos arquivos de entrada longa demais";
-    if (kestro::LogAtivo()) Kestro_Util_Log(kTexto + 2);
-    SaidaAtual().Disponibiliza(kItemAbortado, CampoItem(kTexto));
-    return 0;
+bool ECupom(int tipo) { return tipo == 26 || tipo == 62; }
+// A record that programs the printer (a register), not a document.
+bool ERegistroProgramacao(int tipo) { return (tipo >= 8 && tipo <= 14) || tipo == 51 || tipo == 53 || tipo == 56 || tipo >= 63; }
+
+// Which records of the first pass go on. Besides those it withdrew: where a type was found
+// that is none, the record before it went; registers between it and the last document before
+// them were read where that document's end was misread (a coupon cut short by a damaged
+// sub-code reads its tail as registers): they go, with that document. A coupon cancellation
+// marks the last coupon stored, so one whose coupon was withdrawn would cancel another and
+// goes too; and a coupon whose next record (over those withdrawn) was a cancellation that was
+// withdrawn, or a record lost whole (it may have been one), would be written as not
+// cancelled: it goes too.
+void Julga(Decodificador::Julgamento& j) {
+  auto& r = j.registros;
+  std::vector<bool> alterado(r.size(), false), antesDoDano(r.size(), false);
+  for (size_t i = 0; i < r.size(); ++i) {
+    if (r[i].tipo != -1 || i == 0) continue;
+    size_t k = i - 1;
+    bool registros = false;
+    while (k > 0 && ERegistroProgramacao(r[k].tipo)) {
+      r[k].retirado = registros = true;
+      --k;
+    }
+    if (registros && !ERegistroProgramacao(r[k].tipo) && !r[k].retirado) r[k].retirado = antesDoDano[k] = true;
   }
+  for (bool mudou = true; mudou;) {
+    mudou = false;
+    int ultimoCupom = -1;
+    for (size_t i = 0; i < r.size(); ++i) {
+      if (ECupom(r[i].tipo)) ultimoCupom = static_cast<int>(i);
+      if (r[i].tipo == 29 && !r[i].retirado && ultimoCupom >= 0 && r[static_cast<size_t>(ultimoCupom)].retirado) {
+        r[i].retirado = alterado[i] = mudou = true;
+      }
+      if (!r[i].retirado || (r[i].tipo != 29 && r[i].tipo != -1)) continue;
+      size_t k = i;
+      while (k > 0 && r[k - 1].retirado && !ECupom(r[k - 1].tipo)) --k;
+      if (k > 0 && ECupom(r[k - 1].tipo) && !r[k - 1].retirado) r[k - 1].retirado = alterado[k - 1] = mudou = true;
+    }
+  }
+  if (j.cabecalhoDuvidoso)
+    for (auto& x : r) x.retirado = true;
+  for (size_t i = 0; i < r.size(); ++i) {
+    if (!r[i].retirado) j.mantidos.push_back(r[i].inicio);
+    if (alterado[i] && r[i].retirado) j.alterados.push_back(r[i].inicio);
+    if (antesDoDano[i]) j.antesDoDano.push_back(r[i].inicio);
+  }
+  std::sort(j.mantidos.begin(), j.mantidos.end());
+  std::sort(j.alterados.begin(), j.alterados.end());
+  std::sort(j.antesDoDano.begin(), j.antesDoDano.end());
+}
+
+// One pass over the streams: the first notes what it reads (julgamento given), the second
+// hands what the first judged whole (julgado given).
+int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* pastaFluxo1, const std::string& corte,
+               Decodificador::Julgamento* julgamento, const Decodificador::Julgamento* julgado) {
+  auto& e = kestro::EstadoMFD();
   Decodificador d(pastaSaida, std::string(pastaFluxo1) + "MFD1.BIN", std::string(pastaFluxo2) + "MFD2.bin");
   IniciaEstadoRZ();
   // Streams decompressed from frames cut short: the decode ends with the decompressor's word.
-  if (std::string corte = pfd::TomaCorteQuadros(d.fluxo1); !corte.empty()) e.Danos.Avisos.push_back(std::move(corte));
+  if (!corte.empty()) e.Danos.Avisos.push_back(corte);
   FechaArquivosDecodificacao(d);
   IniciaSaida(0);  // "MFD.txt" only: this listing is never split
 
   d.DefineTipoValido([](const std::string& texto) { return TipoRZ(texto) >= 0; });
   d.SegueSemTextos();
+  d.AnotaJulgamento(julgamento);
+  d.SegueJulgamento(julgado);
   d.AbreCabecalho();
   LeCabecalhoRZ(d);
   d.FechaCabecalho();
   d.ConfereCNPJCabecalho(e.Dados.CNPJ);
   FixaTotalBytes();
   Kestro_MFD_IniciaGuardaTextos();
-  d.Item(kItemDadosProntos, {});
+  // A header that is not whole, or whose texts were found out of place, holds none of the
+  // printer's data: the consumer gets none.
+  const bool cabecalhoInteiro = !d.CabecalhoDanificado() && (julgado == nullptr || !julgado->cabecalhoDuvidoso);
+  if (cabecalhoInteiro) d.Item(kItemDadosProntos, {});
   DefineFimDaEntrada(false);
 
   // A header that is not whole is part of every document: none is read.
   FimDecodificacao fim = d.CabecalhoDanificado() ? FimDecodificacao::Entrada : FimDecodificacao::Continua;
   Interrupcao motivo = Interrupcao::Nenhuma;
   while (fim == FimDecodificacao::Continua) {
-    motivo = PedidoInterrupcao();
+    motivo = julgamento != nullptr ? (InterrupcaoPendente() ? Interrupcao::Usuario : Interrupcao::Nenhuma)
+                                   : PedidoInterrupcao();
     if (motivo != Interrupcao::Nenhuma) {
       fim = FimDecodificacao::Interrompida;
       break;
@@ -576,7 +631,8 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
       d.AbreRegistro();
       Despacha(d, tipo);
       d.FechaRegistro();
-      if (d.RegistroRetirado() && !d.EntradaEsgotada() && !d.RetiradoSoPelosTextos()) {
+      if (d.RegistroRetirado() && !d.EntradaEsgotada() && !d.RetiradoSoPelosTextos() && !d.RetiradoPeloJulgamento() &&
+          !d.CabecalhoDanificado()) {
         // A damaged field: the record is withdrawn and nothing after it can be trusted in step.
         d.IgnoraResto(PosicaoFluxo(1));
         fim = FimDecodificacao::Entrada;
@@ -586,6 +642,36 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     fim = FimAposRegistro(d);
   }
   return EncerraDecodificacao(d, fim, TextoInterrupcao(motivo), {});
+}
+
+int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* pastaFluxo1) {
+  auto& e = kestro::EstadoMFD();
+  SaidaInstalada saida(false);  // no totals ever come back
+  TomaNomesMembros();
+  if (pastaSaida == nullptr || !PastaFluxoValida(pastaFluxo2) || !PastaFluxoValida(pastaFluxo1)) {
+    constexpr const char* kTexto = "\r\nPasta dos arquivos de entrada longa demais";
+    if (kestro::LogAtivo()) Kestro_Util_Log(kTexto + 2);
+    SaidaAtual().Disponibiliza(kItemAbortado, CampoItem(kTexto));
+    return 0;
+  }
+  const std::string corte = pfd::TomaCorteQuadros(std::string(pastaFluxo1) + "MFD1.BIN");
+  // Without marks a text found out of place shows only that the texts slipped since the last
+  // point that showed them in place: the first pass finds which records took texts since, and
+  // which changed a document withdrawn; the second hands the rest. A report is small: reading
+  // it twice costs little. The decode starts from the state the last decode left.
+  const kestro::EstadoDecodificador antes = e;
+  Decodificador::Julgamento julgamento;
+  DefinePassagem(1);
+  {
+    const PassagemDeConferencia conferencia;
+    LeFluxosRZ(pastaSaida, pastaFluxo2, pastaFluxo1, corte, &julgamento, nullptr);
+  }
+  Julga(julgamento);
+  e = antes;
+  DefinePassagem(2);
+  const int resultado = LeFluxosRZ(pastaSaida, pastaFluxo2, pastaFluxo1, corte, nullptr, &julgamento);
+  DefinePassagem(0);
+  return resultado;
 }
 
 }  // namespace

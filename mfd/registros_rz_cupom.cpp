@@ -170,6 +170,10 @@ void CodigoAliquota(Decodificador& d, const std::string& indice, ItemCupomRZ& it
   Kestro_MFD_CodigoTotalizador(indice, codigo, n <= 16 ? 1 : 0);
   item.CodigoAliquota = codigo.substr(0, ItemCupomRZ::kSalaAliquota - 1);
   item.TipoImposto = n <= 16 ? E().Cupom.TipoImpostoItem : 0;
+  // A rate of the table is ICMS (1) or ISSQN (2): a slot of neither kind was never programmed
+  // (or its kind was misread in the header), and no printer sells on it.
+  if (n <= 16 && item.TipoImposto != '1' && item.TipoImposto != '2')
+    d.IndiceInvalido(E().TipoRegistro, "aliquota", indice);
 }
 
 // The tax columns of a quantity line: letter, code and "%" from `coluna`.

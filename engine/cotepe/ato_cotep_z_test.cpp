@@ -139,10 +139,19 @@ TEST_F(AtoCotepZ, ADateOfMovementThatIsNoDateGivesZeros) {
   }
 }
 
-TEST_F(AtoCotepZ, AReportWithoutDocumentsFails) {
+// A report that damage left without documents still states its printer and user: E01 with
+// no reduction (CRZ zeros) and E02, and no document line.
+TEST_F(AtoCotepZ, AReportWithoutDocumentsStatesOnlyThePrinterAndItsUser) {
   PreencheDadosECF(db, "311209");
-  db.Close();
-  EXPECT_THROW(MAtoCotepZ::GeraAtoCotepZ(kPasta), std::exception);
+  Gera();
+  const std::string e1 = Le("E1.txt");
+  ASSERT_EQ(e1.substr(0, 3), "E01");
+  EXPECT_NE(e1.find("RZ 000000000000"), std::string::npos) << e1;
+  EXPECT_EQ(Le("E2.txt").substr(0, 3), "E02");
+  for (const char* nome : {"E14.txt", "E15.txt", "E16.txt"}) {
+    const std::string conteudo = Le(nome);
+    EXPECT_TRUE(conteudo.empty() || conteudo == "<ausente>") << nome << ": " << conteudo;
+  }
 }
 
 }  // namespace

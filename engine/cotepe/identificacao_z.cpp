@@ -74,9 +74,9 @@ void GeraE01() {
   }
   {
     // The reduction of the report is its last document (zeros when that document carries
-    // no CRZ); a report without documents is an error.
+    // no CRZ, or when damage left the report no document).
     auto ultimo = banco.OpenRecordset("Select TOP 1 CRZ, Data From COO ORDER BY COO.Id DESC");
-    r[13] = ultimo.TextOrEmpty("CRZ");
+    r[13] = ultimo.Eof() ? std::string() : ultimo.TextOrEmpty("CRZ");
     r[14] = r[13];
   }
   BufferKestroDec versao(20);
