@@ -78,6 +78,19 @@ std::string Decodificador::Carimbo() {
       Aviso("data alem de 2031" + NoFluxo1(PosicaoFluxo(1) - 10) + onde);
     }
     Danifica();
+  } else if (!marcado_ && registroAberto_ && !carimboLido_ && carimbo.size() == 10 && tipo_ != 65) {
+    // Type 65 states the software's and user's registration dates, not its own.
+    carimboLido_ = true;
+    carimboRegistro_ = std::strtoull(carimbo.c_str(), nullptr, 10);
+    constexpr uint64_t kRecuoRelogio = 86400;
+    if (carimboRegistro_ + kRecuoRelogio < ultimoCarimbo_ && !esgotada_) {
+      if (!registroDanificado_) {
+        char onde[32];
+        std::snprintf(onde, sizeof onde, " (registro %03d)", tipo_ % 1000);
+        Aviso("data anterior a do registro anterior" + NoFluxo1(PosicaoFluxo(1) - 10) + onde);
+      }
+      Danifica();
+    }
   }
   return carimbo;
 }
@@ -233,6 +246,8 @@ void Decodificador::AbreRegistro(bool retirado) {
   registroAberto_ = true;
   registroCortado_ = false;
   registroDanificado_ = false;
+  carimboLido_ = false;
+  retiraDesdeConferida_ = false;
   conferencia_ = Conferencia::Nenhuma;
   leuTextos_ = false;
   retiradoPorTextos_ = false;
@@ -289,10 +304,15 @@ void Decodificador::FechaRegistro() {
     DesfazDadosImpressora();
     // One withdrawn for what it holds is told by its own warning.
     if (!esgotada_ && !registroDanificado_) ++retirados_;
+    if (retiraDesdeConferida_) RetiraDesdeConferida();
   } else if (!marcado_) {
     ++retidos_;
     ultimoRetido_ = true;
     if (anotados_ != nullptr) retidosAnotados_.push_back(inicioRegistro_);
+    if (carimboLido_) ultimoCarimbo_ = std::max(ultimoCarimbo_, carimboRegistro_);
+    // The clock may be set while the printer is under intervention, and after a counters reset.
+    if (tipo_ == 4 || tipo_ == 5 || tipo_ == 20) ultimoCarimbo_ = 0;
+    if (conferencia_ == Conferencia::Concorda) MarcaContagemConferida();
     if (LiberadoNaConferencia() || saida_.RetencaoGrande()) LiberaSemMarcas();
   }
   if (registroCortado_) ultimoRetido_ = false;
@@ -336,8 +356,13 @@ void Decodificador::EsgotaTexto(uint64_t antes) {
   if (marcado_ || !seguia) return;
   // Stream 2 ended on a text's end while a record still wants one: its texts slipped. Ended
   // inside a text, it was cut there.
-  if (PosicaoFluxo(2) == antes) TextosDesalinhados("o fluxo termina antes dos registros");
-  else LiberaSemMarcas();
+  if (PosicaoFluxo(2) == antes) {
+    TextosDesalinhados("o fluxo termina antes dos registros");
+  } else {
+    // Those held before it go on; what the cut record wrote so far goes with it.
+    if (registroAberto_) saida_.DescartaUltimoRegistro();
+    LiberaSemMarcas();
+  }
 }
 
 void Decodificador::TextosDesalinhados(const char* como) {
@@ -370,6 +395,48 @@ void Decodificador::LiberaSemMarcas() {
   retidos_ = 0;
   ultimoRetido_ = false;
   periodoDuvidaTomado_ = false;
+  contagemConferida_ = false;
+}
+
+void Decodificador::ConfereContagemSemMarcas(int32_t declarado, int32_t contado, const char* contador) {
+  // Restated counters are the printer's.
+  if (!registroAberto_ || registroCortado_ || tipo_ == 1) return;
+  if (declarado % 1000000 == contado % 1000000) {
+    if (conferencia_ == Conferencia::Nenhuma) conferencia_ = Conferencia::Concorda;
+    return;
+  }
+  // Without marks nothing is skipped unseen: this reduction, or one of the documents counted
+  // since the last count that agreed, was read with fields it did not have.
+  conferencia_ = Conferencia::Discorda;
+  retiraDesdeConferida_ = true;
+  char texto[160];
+  std::snprintf(texto, sizeof texto, "reducao Z com %s %06d onde a contagem chegou a %06d", contador,
+                declarado % 1000000, contado % 1000000);
+  Aviso(texto + NoFluxo1(inicioRegistro_) + ": retirados os registros desde a ultima contagem conferida");
+  registroDanificado_ = true;
+  registroCortado_ = true;
+  saida_.CortaRegistro();
+}
+
+void Decodificador::MarcaContagemConferida() {
+  contagemConferida_ = true;
+  retidosConferidos_ = retidos_;
+  anotadosConferidos_ = retidosAnotados_.size();
+  periodoConferido_ = {estado_.PrimeiroCRZ, estado_.UltimoCRZ, estado_.PrimeiraData, estado_.UltimaData};
+  saida_.RetemConfirmados();
+}
+
+void Decodificador::RetiraDesdeConferida() {
+  if (!contagemConferida_) {
+    RetiraDuvidosos();
+    return;
+  }
+  retirados_ += retidos_ - retidosConferidos_;
+  retidos_ = retidosConferidos_;
+  if (retidosAnotados_.size() > anotadosConferidos_) retidosAnotados_.resize(anotadosConferidos_);
+  saida_.DescartaRegistros();
+  estado_.VoltaPeriodo(periodoConferido_);
+  ultimoRetido_ = false;
 }
 
 void Decodificador::FimSemMarcas() {
@@ -545,7 +612,11 @@ void Decodificador::ContadoresIncertos() {
 }
 
 void Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const char* contador) {
-  if (!marcado_ || !registroAberto_) return;
+  if (!marcado_) {
+    ConfereContagemSemMarcas(declarado, contado, contador);
+    return;
+  }
+  if (!registroAberto_) return;
   if (declarado % 1000000 == contado % 1000000) {
     if (conferencia_ == Conferencia::Nenhuma) conferencia_ = Conferencia::Concorda;
     return;

@@ -27,7 +27,9 @@ class Decodificador {
   std::string Digitos(int n);
   int32_t Numero(int n);  // value of n digits of stream 1 (0 when empty)
   // A time stamp: 10 digits of seconds since 01/01/2000. One past 2031, which no printer
-  // writes (nor a day file's name holds), is damage.
+  // writes (nor a day file's name holds), is damage. Without marks a record's own time more
+  // than a day before that of a record kept before it is damage too: a printer's clock does
+  // not go back (summer time takes it back an hour).
   std::string Carimbo();
   void Pula(std::initializer_list<int> larguras);  // stream-1 fields read and dropped
   // One stream-2 text up to its 0xFF (at most 699 bytes kept; the rest is consumed).
@@ -275,6 +277,20 @@ class Decodificador {
   size_t proximoLiberado_ = 0;
   // Second pass: whether the first let the open (or last) record go.
   bool LiberadoNaConferencia();
+  // The count a record states (reduction, printer data) agreed: stream 1 was read in step up
+  // to it. Those held up to there, and the reading's period then.
+  bool contagemConferida_ = false;
+  uint64_t retidosConferidos_ = 0;
+  size_t anotadosConferidos_ = 0;
+  kestro::EstadoDecodificador::PeriodoLeitura periodoConferido_;
+  bool retiraDesdeConferida_ = false;  // the open record's count disagreed
+  void ConfereContagemSemMarcas(int32_t declarado, int32_t contado, const char* contador);
+  void MarcaContagemConferida();
+  void RetiraDesdeConferida();
+  // The open record's own time stamp (its first), and the latest of the records kept.
+  bool carimboLido_ = false;
+  uint64_t carimboRegistro_ = 0;
+  uint64_t ultimoCarimbo_ = 0;
 
   kestro::DadosImpressoraMFD dadosAntes_;  // as the last printer-data record found them
   kestro::ContadoresDocumento contadoresAntes_;

@@ -99,7 +99,7 @@ void Registro01(Decodificador& d) {
   d.PulaTextos(4);
   Guarda(dd.TextoPromocional, d.Texto(), Dados::kSalaPromocional);
 
-  d.Pula({10});
+  d.Carimbo();  // its time, dropped
   const int32_t contado = kestro::EstadoMFD().Contadores.COO;
   LeContadoresCabecalho(d);
   d.ConfereContagem(kestro::EstadoMFD().Contadores.COO, contado);
