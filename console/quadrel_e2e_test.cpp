@@ -1050,7 +1050,9 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutWritesOnlyThePrintersDocuments) {
 // is withdrawn with the damage it shows (a time more than a day before the last record's, a
 // date past 2031), as is a record a stream cut ends inside; every document before the damaged
 // one is written as in the sound run, no line of neither run and no document of no sound run is
-// listed.
+// listed. A text end lost or added among the header's texts shows in those of set form (the GT
+// table, the CNPJ, the state code): no document is read, and the E02 line carries each field
+// as the sound run has it or blank, never another field's text.
 TEST_F(QuadrelE2E, DamageOnTheOldLayoutOfTheSampleWritesOnlyThePrintersDocuments) {
   Amostra("QM510_12345678", 3, 5);
   const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
@@ -1059,6 +1061,11 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutOfTheSampleWritesOnlyThePrintersDocuments
   ASSERT_EQ(RodaMembros(antigo, dois), 2) << saida;  // the old layout's own warning
   const std::set<std::string> referencia = LinhasDosDocumentos();
   const auto documentos = DocumentosDaListagem();
+  const auto e02 = [this] {
+    const std::string ctp = testkit::ReadFile(Arquivos("CTP_").front().string());
+    return ctp.substr(ctp.find("E02"), ctp.find("\r\n", ctp.find("E02")) - ctp.find("E02"));
+  };
+  const std::string e02Sa = e02();
   const auto r = RegistrosDaFita(um);
   // Where a record's type stands without marks (the version mark and those before it taken
   // out), and where its texts start in stream 2.
@@ -1075,10 +1082,16 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutOfTheSampleWritesOnlyThePrintersDocuments
   ASSERT_EQ(antigo.substr(semMarcas(cupom), 3), "026");
   ASSERT_EQ(antigo.substr(semMarcas(gerencial), 3), "045");
   const auto com = [](std::string s, size_t i, const std::string& bytes) { return s.replace(i, bytes.size(), bytes); };
+  // The header's third text end (after the corporate name), and a byte inside its 20th text.
+  size_t nome = 0, tabelas = 0;
+  for (int n = 0; n < 3; ++n) nome = dois.find('\xFF', nome + (n > 0));
+  for (int n = 0; n < 19; ++n) tabelas = dois.find('\xFF', tabelas + (n > 0));
+  ASSERT_EQ(dois.substr(nome - 4, 4), "LTDA");
+  constexpr size_t kNenhum = std::string::npos;
   struct Caso {
     const char* nome;
     std::string um, dois;
-    size_t danificado;  // the record whose documents are lost from its start on
+    size_t danificado;  // the record whose documents are lost from its start on (kNenhum: all)
     std::string aviso;
   };
   const std::vector<Caso> casos = {
@@ -1088,12 +1101,30 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutOfTheSampleWritesOnlyThePrintersDocuments
        "ATENCAO: data alem de 2031 em QM510_12345678.1, byte "},
       {"the last text end of .2 lost", antigo, com(dois, dois.size() - 1, "X"), gerencial,
        "ATENCAO: captura cortada em QM510_12345678.2, byte "},
+      {"the corporate name's text end lost", antigo, com(dois, nome, "X"), kNenhum,
+       "ATENCAO: textos do cabecalho nao puderam ser alinhados (a tabela GT le 'R$') em QM510_12345678.2, byte "},
+      {"a text end added in the corporate name", antigo, com(dois, nome - 4, "\xFF"), kNenhum,
+       "ATENCAO: textos do cabecalho nao puderam ser alinhados (a tabela GT le "},
+      {"a text end lost after the GT table", antigo, com(dois, tabelas, "X"), kNenhum,
+       "ATENCAO: textos do cabecalho nao puderam ser alinhados (o codigo da UF le 'KESTRO') em QM510_12345678.2, byte "},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    ASSERT_EQ(RodaMembros(antigo.substr(0, semMarcas(c.danificado)), dois.substr(0, texto(c.danificado))), 2);
-    const std::set<std::string> antes = LinhasDosDocumentos();
+    std::set<std::string> antes;
+    if (c.danificado != kNenhum) {
+      ASSERT_EQ(RodaMembros(antigo.substr(0, semMarcas(c.danificado)), dois.substr(0, texto(c.danificado))), 2);
+      antes = LinhasDosDocumentos();
+    }
     EXPECT_EQ(RodaMembros(c.um, c.dois), 2) << saida;
+    // Serial, model, CNPJ, IE, name and address: the sound run's or blank.
+    const std::string linha = e02();
+    ASSERT_EQ(linha.size(), e02Sa.size());
+    size_t campo = 3;
+    for (size_t largura : {20, 1, 20, 14, 14, 40, 120}) {
+      const std::string v = linha.substr(campo, largura);
+      EXPECT_TRUE(v == e02Sa.substr(campo, largura) || v == std::string(largura, ' ')) << "E02 from " << campo << ": " << v;
+      campo += largura;
+    }
     EXPECT_NE(saida.find(c.aviso), std::string::npos) << saida;
     const std::set<std::string> linhas = LinhasDosDocumentos();
     for (const std::string& l : linhas)

@@ -113,6 +113,7 @@ void Decodificador::Texto(std::string& destino) {
     return;
   }
   const uint64_t antes = PosicaoFluxo(2);
+  if (lendoCabecalho_) textosCabecalho_.push_back(antes);
   const int n = Kestro_MFD_LeFluxoAlfanumerico(1, buffer, fluxo2.c_str(), 1);
   if (n < 0) EsgotaTexto(antes);
   destino.assign(buffer, n > 0 ? static_cast<size_t>(n) : 0);
@@ -219,7 +220,7 @@ void Decodificador::RestauraPeriodo() {
 }
 
 void Decodificador::DesfazDadosImpressora() {
-  if (tipo_ != 1) return;
+  if (tipo_ != 1 && !(!marcado_ && AlteraDadosImpressora(tipo_))) return;
   estado_.Dados = dadosAntes_;
   estado_.Contadores = contadoresAntes_;
 }
@@ -257,7 +258,8 @@ void Decodificador::AbreRegistro(bool retirado) {
   reducaoEmPasso_ = false;
   cooAbertura_ = estado_.Contadores.COO;
   // A printer-data record rewrites the whole of it: one withdrawn must leave it as it was.
-  if (tipo_ == 1) {
+  // Without marks the one withdrawn for a misread text may be any that changes it.
+  if (tipo_ == 1 || (!marcado_ && AlteraDadosImpressora(tipo_))) {
     dadosAntes_ = estado_.Dados;
     contadoresAntes_ = estado_.Contadores;
   }
@@ -474,7 +476,50 @@ void Decodificador::ConfereCNPJCabecalho(const std::string& cnpj) {
   cabecalhoDanificado_ = true;
 }
 
-void Decodificador::ConfereCPFConsumidor(const std::string& cpf) {
+void Decodificador::ConfereTextosCabecalho() {
+  if (marcado_ || cabecalhoDanificado_) return;
+  auto& dd = estado_.Dados;
+  const auto letras = [](const std::string& t) {
+    return std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; });
+  };
+  // Texts 6 (GT table), 66 (CNPJ) and 70 (state code), counted from 1.
+  const bool gt = dd.TabelaGT.size() == 10 && letras(dd.TabelaGT);
+  const bool cnpj = PareceCNPJ(dd.CNPJ);
+  const bool uf = dd.UFBilhete.empty() || (dd.UFBilhete.size() == 2 && letras(dd.UFBilhete));
+  if (gt && cnpj && uf) return;
+  size_t texto = 70;
+  std::string como = "o codigo da UF le '" + Legivel(dd.UFBilhete) + "'";
+  if (!gt) {
+    texto = 6;
+    como = "a tabela GT le '" + Legivel(dd.TabelaGT) + "'";
+  } else if (!cnpj) {
+    texto = 66;
+    como = "o CNPJ le '" + Legivel(dd.CNPJ) + "'";
+  }
+  const uint64_t byte = texto <= textosCabecalho_.size() ? textosCabecalho_[texto - 1] : PosicaoFluxo(2);
+  Aviso(std::string("textos do cabecalho nao puderam ser alinhados (") + como + ") em " + kMembro2 + ", byte " +
+        std::to_string(byte));
+  cabecalhoDanificado_ = true;
+  // A text slipped before the first that shows it: the owner's texts are in place only when
+  // the GT table after them is.
+  if (!gt) dd.Operador.clear(), dd.Loja.clear(), dd.RazaoSocial.clear(), dd.NomeFantasia.clear(), dd.Endereco.clear();
+  dd.TabelaGT.clear();
+  dd.Moeda.clear();
+  for (size_t i = 3; i <= 20; ++i) dd.NomesTotalizadores[i].clear();
+  for (size_t i = 2; i <= 20; ++i) dd.NomesRelatorios[i].clear(), dd.NomesFormasPagamento[i].clear();
+  dd.NumeroSerieMFD.clear();
+  dd.NumeroSerie.clear();
+  dd.CNPJ.clear();
+  dd.IE.clear();
+  dd.IM.clear();
+  dd.TextoPromocional.clear();
+  dd.UFBilhete.clear();
+  dd.Marca = std::string(20, ' ');
+}
+
+void Decodificador::ConfereCPFConsumidor(const std::string& cpf) { ConfereTextoNumerico(cpf, "o CPF/CNPJ do consumidor"); }
+
+void Decodificador::ConfereTextoNumerico(const std::string& cpf, const char* campo) {
   if (marcado_ || !registroAberto_ || registroCortado_) return;
   if (PareceCNPJ(cpf)) {
     // A number where the consumer's stands: the texts were in place up to it (one slipped
@@ -484,7 +529,7 @@ void Decodificador::ConfereCPFConsumidor(const std::string& cpf) {
   }
   // Another field's text where the consumer's number stands: this record and those held took
   // texts out of place, and so would every one after them.
-  TextoForaDeLugar("o CPF/CNPJ do consumidor le '" + Legivel(cpf) + "'");
+  TextoForaDeLugar(std::string(campo) + " le '" + Legivel(cpf) + "'");
 }
 
 void Decodificador::TextoForaDeLugar(const std::string& como) {
@@ -1377,7 +1422,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
   d.AbreCabecalho();
   LeCabecalho(d);
   d.FechaCabecalho();
-  d.ConfereCNPJCabecalho(e.Dados.CNPJ);
+  d.ConfereTextosCabecalho();
   auto& c = e.Contadores;
   c.CDC = c.CFC = c.CanceladosNaoFiscais = c.CER = 0;
   FixaTotalBytes();

@@ -72,9 +72,16 @@ class Decodificador {
   void DefineTipoValido(bool (*valido)(const std::string& tipo)) { tipoValido_ = valido; }
   // The header's CNPJ: a text of another field there shows the header's texts out of place.
   void ConfereCNPJCabecalho(const std::string& cnpj);
+  // The same for the old layout's header, whose texts of set form also show it: the GT coding
+  // table (ten letters), the CNPJ, the state code (two letters). Out of place, the header is
+  // damaged, and its texts from the first that may have slipped are blanked: none of them
+  // may stand in the printer's data as another field's.
+  void ConfereTextosCabecalho();
   // A coupon's consumer CPF or CNPJ: another field's text there shows the texts slipped (the
   // record is withdrawn with those held).
   void ConfereCPFConsumidor(const std::string& cpf);
+  // The same for any text that must be a number (a CNPJ the printer data restates).
+  void ConfereTextoNumerico(const std::string& texto, const char* campo);
   // The input ended where a record ends: the held records go on when stream 2 was read to
   // its end, and are withdrawn when texts are left.
   void FimSemMarcas();
@@ -218,6 +225,7 @@ class Decodificador {
   uint64_t inicioRegistro_ = 0;    // stream-1 offset of its type
   bool lendoCabecalho_ = false;
   bool cabecalhoDanificado_ = false;
+  std::vector<uint64_t> textosCabecalho_;  // where each header text starts in stream 2
 
   // The marked layout.
   bool marcado_ = false;
@@ -292,6 +300,10 @@ class Decodificador {
   uint64_t carimboRegistro_ = 0;
   uint64_t ultimoCarimbo_ = 0;
 
+  // The records that change the printer data (not the documents).
+  static bool AlteraDadosImpressora(int tipo) {
+    return (tipo >= 8 && tipo <= 20) || (tipo >= 51 && tipo <= 56) || (tipo >= 63 && tipo <= 66) || tipo == 70;
+  }
   kestro::DadosImpressoraMFD dadosAntes_;  // as the last printer-data record found them
   kestro::ContadoresDocumento contadoresAntes_;
   bool diaComRetirada_ = false;  // a record of the day (since the last reduction) withdrawn

@@ -106,6 +106,8 @@ void Registro01(Decodificador& d) {
   d.Pula({1, 2, 2, 2, 1, 1, 1, 3});
   dd.LimiteFormasPagamento = d.Digitos(2);
   d.Pula({1, 1});
+  // Its stream-1 fields first: a record misread is told as such, not as texts out of place.
+  d.ConfereTextoNumerico(dd.CNPJ, "o CNPJ dos dados da impressora");
   d.FimDeCampos();  // whole and in step before the consumer reads it
   d.ItemEmPasso(1, {});  // the consumer reads the printer data on it
 }
@@ -307,6 +309,7 @@ void Registro61(Decodificador& d) { d.PulaTextos(1); }
 void Registro63(Decodificador& d) {
   Dados& dd = D();
   Guarda(dd.CNPJ, d.Texto(), Dados::kSalaInscricao);
+  d.ConfereTextoNumerico(dd.CNPJ, "o CNPJ das inscricoes");
   Guarda(dd.IE, d.Texto(), Dados::kSalaInscricao);
   Guarda(dd.IM, d.Texto(), Dados::kSalaInscricao);
 }
