@@ -1048,7 +1048,8 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutWritesOnlyThePrintersDocuments) {
 // The same on the test kit's sample (no printer-data record in a day), whose records a misread
 // turns into others that read on in step for a while: a record read with fields it did not have
 // is withdrawn with the damage it shows (a time more than a day before the last record's, a
-// date past 2031), as is a record a stream cut ends inside; every document before the damaged
+// date past 2031, a reversal of a document never issued), as is a record a stream cut ends
+// inside; every document before the damaged
 // one is written as in the sound run, no line of neither run and no document of no sound run is
 // listed. A text end lost or added among the header's texts shows in those of set form (the GT
 // table, the CNPJ, the state code): no document is read, and the E02 line carries each field
@@ -1075,8 +1076,9 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutOfTheSampleWritesOnlyThePrintersDocuments
     std::memcpy(&v, um.data() + r[i].marca + 3, 4);
     return static_cast<size_t>(v);
   };
-  size_t cupom = 0, gerencial = 0;
+  size_t cupom = 0, gerencial = 0, sangria = 0;
   while (r[cupom].tipo != "026") ++cupom;
+  while (r[sangria].tipo != "041") ++sangria;
   for (size_t i = 0; i < r.size(); ++i)
     if (r[i].tipo == "045") gerencial = i;
   ASSERT_EQ(antigo.substr(semMarcas(cupom), 3), "026");
@@ -1099,6 +1101,8 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutOfTheSampleWritesOnlyThePrintersDocuments
        "ATENCAO: data anterior a do registro anterior em QM510_12345678.1, byte "},
       {"a coupon's type read as dropped fields, then printer data", com(antigo, semMarcas(cupom) + 1, "3"), dois, cupom,
        "ATENCAO: data alem de 2031 em QM510_12345678.1, byte "},
+      {"a withdrawal's type read as a payment reversal", com(antigo, semMarcas(sangria) + 2, "3"), dois, sangria,
+       "ATENCAO: registro 043 altera o documento COO 000000, que nao foi emitido antes em QM510_12345678.1, byte "},
       {"the last text end of .2 lost", antigo, com(dois, dois.size() - 1, "X"), gerencial,
        "ATENCAO: captura cortada em QM510_12345678.2, byte "},
       {"the corporate name's text end lost", antigo, com(dois, nome, "X"), kNenhum,

@@ -334,6 +334,18 @@ void Decodificador::AnotaCOORetirado() {
 }
 
 void Decodificador::ConfereDocumentoAlterado(const std::string& coo) {
+  if (!marcado_ && registroAberto_ && !registroCortado_ && coo.size() == 6) {
+    // Without marks a record misread as a reversal names a document the count never reached.
+    const auto alvo = static_cast<int32_t>(std::strtol(coo.c_str(), nullptr, 10));
+    if (alvo == 0 || (alvo >= estado_.Contadores.COO && estado_.VoltasCOO == 0)) {
+      char texto[160];
+      std::snprintf(texto, sizeof texto, "registro %03d altera o documento COO %06d, que nao foi emitido antes",
+                    tipo_ % 1000, alvo);
+      Aviso(texto + NoFluxo1(inicioRegistro_));
+      Danifica();
+    }
+    return;
+  }
   if (!marcado_ || !registroAberto_ || registroCortado_ || coo.size() != 6) return;
   const auto alvo = static_cast<int32_t>(std::strtol(coo.c_str(), nullptr, 10));
   if (std::find(coosRetirados_.begin(), coosRetirados_.end(), alvo) == coosRetirados_.end()) return;
