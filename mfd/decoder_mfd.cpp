@@ -220,7 +220,7 @@ void Decodificador::RestauraPeriodo() {
 }
 
 void Decodificador::DesfazDadosImpressora() {
-  if (tipo_ != 1 && !(!marcado_ && AlteraDadosImpressora(tipo_))) return;
+  if (tipo_ != 1) return;
   estado_.Dados = dadosAntes_;
   estado_.Contadores = contadoresAntes_;
 }
@@ -258,8 +258,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   reducaoEmPasso_ = false;
   cooAbertura_ = estado_.Contadores.COO;
   // A printer-data record rewrites the whole of it: one withdrawn must leave it as it was.
-  // Without marks the one withdrawn for a misread text may be any that changes it.
-  if (tipo_ == 1 || (!marcado_ && AlteraDadosImpressora(tipo_))) {
+  if (tipo_ == 1) {
     dadosAntes_ = estado_.Dados;
     contadoresAntes_ = estado_.Contadores;
   }

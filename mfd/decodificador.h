@@ -300,10 +300,6 @@ class Decodificador {
   uint64_t carimboRegistro_ = 0;
   uint64_t ultimoCarimbo_ = 0;
 
-  // The records that change the printer data (not the documents).
-  static bool AlteraDadosImpressora(int tipo) {
-    return (tipo >= 8 && tipo <= 20) || (tipo >= 51 && tipo <= 56) || (tipo >= 63 && tipo <= 66) || tipo == 70;
-  }
   kestro::DadosImpressoraMFD dadosAntes_;  // as the last printer-data record found them
   kestro::ContadoresDocumento contadoresAntes_;
   bool diaComRetirada_ = false;  // a record of the day (since the last reduction) withdrawn
