@@ -1044,6 +1044,102 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutWritesOnlyThePrintersDocuments) {
   }
 }
 
+// The same on the test kit's sample (no printer-data record in a day), whose records a misread
+// turns into others that read on in step for a while: a record read with fields it did not have
+// is withdrawn with the damage it shows (a time more than a day before the last record's, a
+// date past 2031, a reversal of a document never issued), as is a record a stream cut ends
+// inside; every document before the damaged
+// one is written as in the sound run, no line of neither run and no document of no sound run is
+// listed. A text end lost or added among the header's texts shows in those of set form (the GT
+// table, the CNPJ, the state code): no document is read, and the E02 line carries each field
+// as the sound run has it or blank, never another field's text.
+TEST_F(QuadrelE2E, DamageOnTheOldLayoutOfTheSampleWritesOnlyThePrintersDocuments) {
+  Amostra("QM510_12345678", 3, 5);
+  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
+  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  const std::string antigo = SemMarcas(um);
+  ASSERT_EQ(RodaMembros(antigo, dois), 2) << saida;  // the old layout's own warning
+  const std::set<std::string> referencia = LinhasDosDocumentos();
+  const auto documentos = DocumentosDaListagem();
+  const auto e02 = [this] {
+    const std::string ctp = testkit::ReadFile(Arquivos("CTP_").front().string());
+    return ctp.substr(ctp.find("E02"), ctp.find("\r\n", ctp.find("E02")) - ctp.find("E02"));
+  };
+  const std::string e02Sa = e02();
+  const auto r = RegistrosDaFita(um);
+  // Where a record's type stands without marks (the version mark and those before it taken
+  // out), and where its texts start in stream 2.
+  const auto semMarcas = [&r](size_t i) { return r[i].marca + 7 - 7 * (i + 2); };
+  const auto texto = [&um, &r](size_t i) {
+    uint32_t v = 0;
+    std::memcpy(&v, um.data() + r[i].marca + 3, 4);
+    return static_cast<size_t>(v);
+  };
+  size_t cupom = 0, gerencial = 0, sangria = 0;
+  while (r[cupom].tipo != "026") ++cupom;
+  while (r[sangria].tipo != "041") ++sangria;
+  for (size_t i = 0; i < r.size(); ++i)
+    if (r[i].tipo == "045") gerencial = i;
+  ASSERT_EQ(antigo.substr(semMarcas(cupom), 3), "026");
+  ASSERT_EQ(antigo.substr(semMarcas(gerencial), 3), "045");
+  const auto com = [](std::string s, size_t i, const std::string& bytes) { return s.replace(i, bytes.size(), bytes); };
+  // The header's third text end (after the corporate name), and a byte inside its 20th text.
+  size_t nome = 0, tabelas = 0;
+  for (int n = 0; n < 3; ++n) nome = dois.find('\xFF', nome + (n > 0));
+  for (int n = 0; n < 19; ++n) tabelas = dois.find('\xFF', tabelas + (n > 0));
+  ASSERT_EQ(dois.substr(nome - 4, 4), "LTDA");
+  constexpr size_t kNenhum = std::string::npos;
+  struct Caso {
+    const char* nome;
+    std::string um, dois;
+    size_t danificado;  // the record whose documents are lost from its start on (kNenhum: all)
+    std::string aviso;
+  };
+  const std::vector<Caso> casos = {
+      {"a coupon's type read as an X reading", com(antigo, semMarcas(cupom) + 1, "0"), dois, cupom,
+       "ATENCAO: data anterior a do registro anterior em QM510_12345678.1, byte "},
+      {"a coupon's type read as dropped fields, then printer data", com(antigo, semMarcas(cupom) + 1, "3"), dois, cupom,
+       "ATENCAO: data alem de 2031 em QM510_12345678.1, byte "},
+      {"a withdrawal's type read as a payment reversal", com(antigo, semMarcas(sangria) + 2, "3"), dois, sangria,
+       "ATENCAO: registro 043 altera o documento COO 000000, que nao foi emitido antes em QM510_12345678.1, byte "},
+      {"the last text end of .2 lost", antigo, com(dois, dois.size() - 1, "X"), gerencial,
+       "ATENCAO: captura cortada em QM510_12345678.2, byte "},
+      {"the corporate name's text end lost", antigo, com(dois, nome, "X"), kNenhum,
+       "ATENCAO: textos do cabecalho nao puderam ser alinhados (a tabela GT le 'R$') em QM510_12345678.2, byte "},
+      {"a text end added in the corporate name", antigo, com(dois, nome - 4, "\xFF"), kNenhum,
+       "ATENCAO: textos do cabecalho nao puderam ser alinhados (a tabela GT le "},
+      {"a text end lost after the GT table", antigo, com(dois, tabelas, "X"), kNenhum,
+       "ATENCAO: textos do cabecalho nao puderam ser alinhados (o codigo da UF le 'KESTRO') em QM510_12345678.2, byte "},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::set<std::string> antes;
+    if (c.danificado != kNenhum) {
+      ASSERT_EQ(RodaMembros(antigo.substr(0, semMarcas(c.danificado)), dois.substr(0, texto(c.danificado))), 2);
+      antes = LinhasDosDocumentos();
+    }
+    EXPECT_EQ(RodaMembros(c.um, c.dois), 2) << saida;
+    // Serial, model, CNPJ, IE, name and address: the sound run's or blank.
+    const std::string linha = e02();
+    ASSERT_EQ(linha.size(), e02Sa.size());
+    size_t campo = 3;
+    for (size_t largura : {20, 1, 20, 14, 14, 40, 120}) {
+      const std::string v = linha.substr(campo, largura);
+      EXPECT_TRUE(v == e02Sa.substr(campo, largura) || v == std::string(largura, ' ')) << "E02 from " << campo << ": " << v;
+      campo += largura;
+    }
+    EXPECT_NE(saida.find(c.aviso), std::string::npos) << saida;
+    const std::set<std::string> linhas = LinhasDosDocumentos();
+    for (const std::string& l : linhas)
+      EXPECT_TRUE(referencia.count(l) != 0 || antes.count(l) != 0) << "a line of neither run: " << l;
+    for (const std::string& l : antes)
+      if (referencia.count(l) != 0) {
+        EXPECT_EQ(linhas.count(l), 1u) << "a line before the damage lost: " << l;
+      }
+    EXPECT_TRUE(EmOrdemEntre(DocumentosDaListagem(), documentos)) << "a document of no sound run";
+  }
+}
+
 // A digit of a non-fiscal voucher's line read as another, which the decoder cannot tell and
 // the database refuses, on the marked and on the old layout: that voucher alone is withdrawn,
 // with a warning naming its COO on the error output and in the log as well, and every later

@@ -78,6 +78,19 @@ std::string Decodificador::Carimbo() {
       Aviso("data alem de 2031" + NoFluxo1(PosicaoFluxo(1) - 10) + onde);
     }
     Danifica();
+  } else if (!marcado_ && registroAberto_ && !carimboLido_ && carimbo.size() == 10 && tipo_ != 65) {
+    // Type 65 states the software's and user's registration dates, not its own.
+    carimboLido_ = true;
+    carimboRegistro_ = std::strtoull(carimbo.c_str(), nullptr, 10);
+    constexpr uint64_t kRecuoRelogio = 86400;
+    if (carimboRegistro_ + kRecuoRelogio < ultimoCarimbo_ && !esgotada_) {
+      if (!registroDanificado_) {
+        char onde[32];
+        std::snprintf(onde, sizeof onde, " (registro %03d)", tipo_ % 1000);
+        Aviso("data anterior a do registro anterior" + NoFluxo1(PosicaoFluxo(1) - 10) + onde);
+      }
+      Danifica();
+    }
   }
   return carimbo;
 }
@@ -100,6 +113,7 @@ void Decodificador::Texto(std::string& destino) {
     return;
   }
   const uint64_t antes = PosicaoFluxo(2);
+  if (lendoCabecalho_) textosCabecalho_.push_back(antes);
   const int n = Kestro_MFD_LeFluxoAlfanumerico(1, buffer, fluxo2.c_str(), 1);
   if (n < 0) EsgotaTexto(antes);
   destino.assign(buffer, n > 0 ? static_cast<size_t>(n) : 0);
@@ -234,6 +248,8 @@ void Decodificador::AbreRegistro(bool retirado) {
   registroCortado_ = false;
   registroDanificado_ = false;
   ultimoJulgadoRetirado_ = false;
+  carimboLido_ = false;
+  retiraDesdeConferida_ = false;
   conferencia_ = Conferencia::Nenhuma;
   leuTextos_ = false;
   retiradoPorTextos_ = false;
@@ -292,10 +308,15 @@ void Decodificador::FechaRegistro() {
     DesfazDadosImpressora();
     // One withdrawn for what it holds is told by its own warning.
     if (!esgotada_ && !registroDanificado_) ++retirados_;
+    if (retiraDesdeConferida_) RetiraDesdeConferida();
   } else if (!marcado_) {
     ++retidos_;
     ultimoRetido_ = true;
     if (anotados_ != nullptr) retidosAnotados_.push_back(inicioRegistro_);
+    if (carimboLido_) ultimoCarimbo_ = std::max(ultimoCarimbo_, carimboRegistro_);
+    // The clock may be set while the printer is under intervention, and after a counters reset.
+    if (tipo_ == 4 || tipo_ == 5 || tipo_ == 20) ultimoCarimbo_ = 0;
+    if (conferencia_ == Conferencia::Concorda) MarcaContagemConferida();
     if (LiberadoNaConferencia() || saida_.RetencaoGrande()) LiberaSemMarcas();
   }
   if (registroCortado_) ultimoRetido_ = false;
@@ -340,6 +361,18 @@ void Decodificador::AnotaCOORetirado() {
 }
 
 void Decodificador::ConfereDocumentoAlterado(const std::string& coo) {
+  if (!marcado_ && registroAberto_ && !registroCortado_ && coo.size() == 6) {
+    // Without marks a record misread as a reversal names a document the count never reached.
+    const auto alvo = static_cast<int32_t>(std::strtol(coo.c_str(), nullptr, 10));
+    if (alvo == 0 || (alvo >= estado_.Contadores.COO && estado_.VoltasCOO == 0)) {
+      char texto[160];
+      std::snprintf(texto, sizeof texto, "registro %03d altera o documento COO %06d, que nao foi emitido antes",
+                    tipo_ % 1000, alvo);
+      Aviso(texto + NoFluxo1(inicioRegistro_));
+      Danifica();
+    }
+    return;
+  }
   if (!marcado_ || !registroAberto_ || registroCortado_ || coo.size() != 6) return;
   const auto alvo = static_cast<int32_t>(std::strtol(coo.c_str(), nullptr, 10));
   if (std::find(coosRetirados_.begin(), coosRetirados_.end(), alvo) == coosRetirados_.end()) return;
@@ -365,8 +398,13 @@ void Decodificador::EsgotaTexto(uint64_t antes) {
   if (marcado_ || !seguia) return;
   // Stream 2 ended on a text's end while a record still wants one: its texts slipped. Ended
   // inside a text, it was cut there.
-  if (PosicaoFluxo(2) == antes) TextosDesalinhados("o fluxo termina antes dos registros");
-  else LiberaSemMarcas();
+  if (PosicaoFluxo(2) == antes) {
+    TextosDesalinhados("o fluxo termina antes dos registros");
+  } else {
+    // Those held before it go on; what the cut record wrote so far goes with it.
+    if (registroAberto_) saida_.DescartaUltimoRegistro();
+    LiberaSemMarcas();
+  }
 }
 
 void Decodificador::TextosDesalinhados(const char* como) {
@@ -422,6 +460,48 @@ void Decodificador::LiberaSemMarcas() {
   retidos_ = 0;
   ultimoRetido_ = false;
   periodoDuvidaTomado_ = false;
+  contagemConferida_ = false;
+}
+
+void Decodificador::ConfereContagemSemMarcas(int32_t declarado, int32_t contado, const char* contador) {
+  // Restated counters are the printer's.
+  if (!registroAberto_ || registroCortado_ || tipo_ == 1) return;
+  if (declarado % 1000000 == contado % 1000000) {
+    if (conferencia_ == Conferencia::Nenhuma) conferencia_ = Conferencia::Concorda;
+    return;
+  }
+  // Without marks nothing is skipped unseen: this reduction, or one of the documents counted
+  // since the last count that agreed, was read with fields it did not have.
+  conferencia_ = Conferencia::Discorda;
+  retiraDesdeConferida_ = true;
+  char texto[160];
+  std::snprintf(texto, sizeof texto, "reducao Z com %s %06d onde a contagem chegou a %06d", contador,
+                declarado % 1000000, contado % 1000000);
+  Aviso(texto + NoFluxo1(inicioRegistro_) + ": retirados os registros desde a ultima contagem conferida");
+  registroDanificado_ = true;
+  registroCortado_ = true;
+  saida_.CortaRegistro();
+}
+
+void Decodificador::MarcaContagemConferida() {
+  contagemConferida_ = true;
+  retidosConferidos_ = retidos_;
+  anotadosConferidos_ = retidosAnotados_.size();
+  periodoConferido_ = {estado_.PrimeiroCRZ, estado_.UltimoCRZ, estado_.PrimeiraData, estado_.UltimaData};
+  saida_.RetemConfirmados();
+}
+
+void Decodificador::RetiraDesdeConferida() {
+  if (!contagemConferida_) {
+    RetiraDuvidosos();
+    return;
+  }
+  retirados_ += retidos_ - retidosConferidos_;
+  retidos_ = retidosConferidos_;
+  if (retidosAnotados_.size() > anotadosConferidos_) retidosAnotados_.resize(anotadosConferidos_);
+  saida_.DescartaRegistros();
+  estado_.VoltaPeriodo(periodoConferido_);
+  ultimoRetido_ = false;
 }
 
 void Decodificador::FimSemMarcas() {
@@ -459,7 +539,50 @@ void Decodificador::ConfereCNPJCabecalho(const std::string& cnpj) {
   cabecalhoDanificado_ = true;
 }
 
-void Decodificador::ConfereCPFConsumidor(const std::string& cpf) {
+void Decodificador::ConfereTextosCabecalho() {
+  if (marcado_ || cabecalhoDanificado_) return;
+  auto& dd = estado_.Dados;
+  const auto letras = [](const std::string& t) {
+    return std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; });
+  };
+  // Texts 6 (GT table), 66 (CNPJ) and 70 (state code), counted from 1.
+  const bool gt = dd.TabelaGT.size() == 10 && letras(dd.TabelaGT);
+  const bool cnpj = PareceCNPJ(dd.CNPJ);
+  const bool uf = dd.UFBilhete.empty() || (dd.UFBilhete.size() == 2 && letras(dd.UFBilhete));
+  if (gt && cnpj && uf) return;
+  size_t texto = 70;
+  std::string como = "o codigo da UF le '" + Legivel(dd.UFBilhete) + "'";
+  if (!gt) {
+    texto = 6;
+    como = "a tabela GT le '" + Legivel(dd.TabelaGT) + "'";
+  } else if (!cnpj) {
+    texto = 66;
+    como = "o CNPJ le '" + Legivel(dd.CNPJ) + "'";
+  }
+  const uint64_t byte = texto <= textosCabecalho_.size() ? textosCabecalho_[texto - 1] : PosicaoFluxo(2);
+  Aviso(std::string("textos do cabecalho nao puderam ser alinhados (") + como + ") em " + kMembro2 + ", byte " +
+        std::to_string(byte));
+  cabecalhoDanificado_ = true;
+  // A text slipped before the first that shows it: the owner's texts are in place only when
+  // the GT table after them is.
+  if (!gt) dd.Operador.clear(), dd.Loja.clear(), dd.RazaoSocial.clear(), dd.NomeFantasia.clear(), dd.Endereco.clear();
+  dd.TabelaGT.clear();
+  dd.Moeda.clear();
+  for (size_t i = 3; i <= 20; ++i) dd.NomesTotalizadores[i].clear();
+  for (size_t i = 2; i <= 20; ++i) dd.NomesRelatorios[i].clear(), dd.NomesFormasPagamento[i].clear();
+  dd.NumeroSerieMFD.clear();
+  dd.NumeroSerie.clear();
+  dd.CNPJ.clear();
+  dd.IE.clear();
+  dd.IM.clear();
+  dd.TextoPromocional.clear();
+  dd.UFBilhete.clear();
+  dd.Marca = std::string(20, ' ');
+}
+
+void Decodificador::ConfereCPFConsumidor(const std::string& cpf) { ConfereTextoNumerico(cpf, "o CPF/CNPJ do consumidor"); }
+
+void Decodificador::ConfereTextoNumerico(const std::string& cpf, const char* campo) {
   if (marcado_ || !registroAberto_ || registroCortado_) return;
   if (PareceCNPJ(cpf)) {
     // A number where the consumer's stands: the texts were in place up to it (one slipped
@@ -472,7 +595,7 @@ void Decodificador::ConfereCPFConsumidor(const std::string& cpf) {
   }
   // Another field's text where the consumer's number stands: this record and those held took
   // texts out of place, and so would every one after them.
-  TextoForaDeLugar("o CPF/CNPJ do consumidor le '" + Legivel(cpf) + "'");
+  TextoForaDeLugar(std::string(campo) + " le '" + Legivel(cpf) + "'");
 }
 
 void Decodificador::TextoForaDeLugar(const std::string& como) {
@@ -602,7 +725,11 @@ void Decodificador::ContadoresIncertos() {
 }
 
 void Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const char* contador) {
-  if (!marcado_ || !registroAberto_) return;
+  if (!marcado_) {
+    ConfereContagemSemMarcas(declarado, contado, contador);
+    return;
+  }
+  if (!registroAberto_) return;
   if (declarado % 1000000 == contado % 1000000) {
     if (conferencia_ == Conferencia::Nenhuma) conferencia_ = Conferencia::Concorda;
     return;
@@ -1363,7 +1490,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
   d.AbreCabecalho();
   LeCabecalho(d);
   d.FechaCabecalho();
-  d.ConfereCNPJCabecalho(e.Dados.CNPJ);
+  d.ConfereTextosCabecalho();
   auto& c = e.Contadores;
   c.CDC = c.CFC = c.CanceladosNaoFiscais = c.CER = 0;
   FixaTotalBytes();

@@ -27,7 +27,9 @@ class Decodificador {
   std::string Digitos(int n);
   int32_t Numero(int n);  // value of n digits of stream 1 (0 when empty)
   // A time stamp: 10 digits of seconds since 01/01/2000. One past 2031, which no printer
-  // writes (nor a day file's name holds), is damage.
+  // writes (nor a day file's name holds), is damage. Without marks a record's own time more
+  // than a day before that of a record kept before it is damage too: a printer's clock does
+  // not go back (summer time takes it back an hour).
   std::string Carimbo();
   void Pula(std::initializer_list<int> larguras);  // stream-1 fields read and dropped
   // One stream-2 text up to its 0xFF (at most 699 bytes kept; the rest is consumed).
@@ -70,9 +72,16 @@ class Decodificador {
   void DefineTipoValido(bool (*valido)(const std::string& tipo)) { tipoValido_ = valido; }
   // The header's CNPJ: a text of another field there shows the header's texts out of place.
   void ConfereCNPJCabecalho(const std::string& cnpj);
+  // The same for the old layout's header, whose texts of set form also show it: the GT coding
+  // table (ten letters), the CNPJ, the state code (two letters). Out of place, the header is
+  // damaged, and its texts from the first that may have slipped are blanked: none of them
+  // may stand in the printer's data as another field's.
+  void ConfereTextosCabecalho();
   // A coupon's consumer CPF or CNPJ: another field's text there shows the texts slipped (the
   // record is withdrawn with those held).
   void ConfereCPFConsumidor(const std::string& cpf);
+  // The same for any text that must be a number (a CNPJ the printer data restates).
+  void ConfereTextoNumerico(const std::string& texto, const char* campo);
   // The input ended where a record ends: the held records go on when stream 2 was read to
   // its end, and are withdrawn when texts are left.
   void FimSemMarcas();
@@ -239,6 +248,7 @@ class Decodificador {
   uint64_t inicioRegistro_ = 0;    // stream-1 offset of its type
   bool lendoCabecalho_ = false;
   bool cabecalhoDanificado_ = false;
+  std::vector<uint64_t> textosCabecalho_;  // where each header text starts in stream 2
 
   // The marked layout.
   bool marcado_ = false;
@@ -304,6 +314,20 @@ class Decodificador {
   bool ultimoJulgadoRetirado_ = false;  // second pass: the last record closed was withdrawn by it
   // Second pass: withdraws the record closing when the judgement does not keep it.
   void AplicaJulgamento();
+  // The count a record states (reduction, printer data) agreed: stream 1 was read in step up
+  // to it. Those held up to there, and the reading's period then.
+  bool contagemConferida_ = false;
+  uint64_t retidosConferidos_ = 0;
+  size_t anotadosConferidos_ = 0;
+  kestro::EstadoDecodificador::PeriodoLeitura periodoConferido_;
+  bool retiraDesdeConferida_ = false;  // the open record's count disagreed
+  void ConfereContagemSemMarcas(int32_t declarado, int32_t contado, const char* contador);
+  void MarcaContagemConferida();
+  void RetiraDesdeConferida();
+  // The open record's own time stamp (its first), and the latest of the records kept.
+  bool carimboLido_ = false;
+  uint64_t carimboRegistro_ = 0;
+  uint64_t ultimoCarimbo_ = 0;
 
   kestro::DadosImpressoraMFD dadosAntes_;  // as the last printer-data record found them
   kestro::ContadoresDocumento contadoresAntes_;

@@ -99,13 +99,15 @@ void Registro01(Decodificador& d) {
   d.PulaTextos(4);
   Guarda(dd.TextoPromocional, d.Texto(), Dados::kSalaPromocional);
 
-  d.Pula({10});
+  d.Carimbo();  // its time, dropped
   const int32_t contado = kestro::EstadoMFD().Contadores.COO;
   LeContadoresCabecalho(d);
   d.ConfereContagem(kestro::EstadoMFD().Contadores.COO, contado);
   d.Pula({1, 2, 2, 2, 1, 1, 1, 3});
   dd.LimiteFormasPagamento = d.Digitos(2);
   d.Pula({1, 1});
+  // Its stream-1 fields first: a record misread is told as such, not as texts out of place.
+  d.ConfereTextoNumerico(dd.CNPJ, "o CNPJ dos dados da impressora");
   d.FimDeCampos();  // whole and in step before the consumer reads it
   d.ItemEmPasso(1, {});  // the consumer reads the printer data on it
 }
@@ -307,6 +309,7 @@ void Registro61(Decodificador& d) { d.PulaTextos(1); }
 void Registro63(Decodificador& d) {
   Dados& dd = D();
   Guarda(dd.CNPJ, d.Texto(), Dados::kSalaInscricao);
+  d.ConfereTextoNumerico(dd.CNPJ, "o CNPJ das inscricoes");
   Guarda(dd.IE, d.Texto(), Dados::kSalaInscricao);
   Guarda(dd.IM, d.Texto(), Dados::kSalaInscricao);
 }
