@@ -665,8 +665,9 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
 // The detail tape's check against the fiscal-memory image takes the image's reductions inside
 // the tape's reading interval, whether it was read by COO, by date or by CRZ: a tape cut just
 // before its last reduction is a warning each way, with every document before the cut written
-// as the whole tape writes it; a whole tape read up to a COO or a CRZ before the image's last
-// reduction is none. After damage the decode reported, the missing reduction is named without
+// as the whole tape writes it; so is a tape read by COO cut before the reading's last COO where
+// the image shows later COOs issued; a whole tape read up to a COO or a CRZ before the image's
+// last reduction is none. After damage the decode reported, the missing reduction is named without
 // a second, false cut.
 TEST_F(QuadrelE2E, TheImageCheckTakesTheReductionsOfTheReadingInterval) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
@@ -684,6 +685,10 @@ TEST_F(QuadrelE2E, TheImageCheckTakesTheReductionsOfTheReadingInterval) {
     if (d.coo == 116) doc116 = &d;
   ASSERT_NE(doc116, nullptr);
   const std::string falta = "a memoria fiscal traz a reducao Z CRZ 000006 (COO 000126, 11/12/2010) que a MFD nao traz";
+  // Cut after COO 116, inside a reading by COO that ends before the next reduction.
+  const std::string cortadaEm116 = "ATENCAO: captura cortada em QM510_12345678.1, byte " + std::to_string(doc116->fim1) +
+                                   ": os COO 000117 a 000120 da leitura nao estao na MFD, e a memoria fiscal traz a "
+                                   "reducao Z CRZ 000006 (COO 000126, 11/12/2010) emitida depois deles";
   const std::string cortada = "ATENCAO: captura cortada em QM510_12345678.1, byte " + std::to_string(ultima.inicio1) + ": " + falta;
   struct Caso {
     const char* nome;
@@ -700,6 +705,12 @@ TEST_F(QuadrelE2E, TheImageCheckTakesTheReductionsOfTheReadingInterval) {
        cortada, inteira("00000101", "00999999")},
       {"read by CRZ, cut before the last reduction", lendo("30000005", "30000006", ultima.inicio1), sa.dois, 2,
        cortada, inteira("30000005", "30000006")},
+      {"read by COO 114 to 120, cut after 116", lendo("00000114", "00000120", doc116->fim1),
+       sa.dois.substr(0, doc116->fim2), 2, cortadaEm116, ""},
+      {"read by COO 101 to 120, cut after 116", lendo("00000101", "00000120", doc116->fim1),
+       sa.dois.substr(0, doc116->fim2), 2, cortadaEm116, ""},
+      {"read by COO 114 to 116, ending at 116", lendo("00000114", "00000116", doc116->fim1),
+       sa.dois.substr(0, doc116->fim2), 0, "", ""},
       {"read by COO up to 115, whole", lendo("00000101", "00000115", std::string::npos), sa.dois, 0, "", ""},
       {"read by COO up to 115, ending at 115", lendo("00000101", "00000115", doc116->inicio1),
        sa.dois.substr(0, doc116->inicio2), 0, "", ""},
