@@ -800,6 +800,41 @@ TEST_F(QuadrelE2E, DamageLinesNameTheMemberTheUserHas) {
   }
 }
 
+// A model code the header's table does not hold is damage: the run says where and ends with a
+// warning; every document is written as the sound capture writes it, the model field of the
+// tape's records blank rather than a guessed model.
+TEST_F(QuadrelE2E, AnUnknownModelCodeIsDamage) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const auto sadio = LinhasPorArquivo();
+  constexpr size_t kModelo = 24, kLargura = 20;
+  const size_t codigo = sa.um.find("10053");
+  ASSERT_EQ(codigo, 7u);
+  std::string um = sa.um;
+  um[codigo + 1] = '1';
+  EXPECT_EQ(RodaMembros(um, sa.dois), 2) << saida;
+  EXPECT_NE(saida.find("ATENCAO: codigo de modelo desconhecido '11053' em QM510_12345678.1, byte 7"),
+            std::string::npos)
+      << saida;
+  const auto linhas = LinhasPorArquivo();
+  ASSERT_EQ(linhas.size(), sadio.size());
+  for (const auto& [nome, deste] : linhas) {
+    SCOPED_TRACE(nome);
+    ASSERT_EQ(sadio.count(nome), 1u);
+    EXPECT_EQ(deste.size(), sadio.at(nome).size());
+    size_t semModelo = 0;
+    for (std::string l : deste) {
+      if (l.size() > kModelo + kLargura && l.compare(kModelo, kLargura, std::string(kLargura, ' ')) == 0) {
+        l.replace(kModelo, kLargura, "QM510" + std::string(kLargura - 5, ' '));
+        ++semModelo;
+      }
+      EXPECT_EQ(sadio.at(nome).count(l), 1u) << l;
+    }
+    EXPECT_GT(semModelo, 0u);
+  }
+}
+
 // The run's first listing part, cut into its documents (a document ends with blank lines).
 std::vector<std::string> DocumentosDaListagem() {
   std::string texto;

@@ -507,6 +507,11 @@ void Decodificador::IndiceInvalido(int tipo, const char* oque, std::string_view 
   Danifica();
 }
 
+void Decodificador::ValorDesconhecido(const char* oque, std::string_view lido, uint64_t inicio) {
+  if (esgotada_ || lido.empty()) return;
+  Aviso(std::string(oque) + " desconhecido '" + Legivel(lido) + "'" + NoFluxo1(inicio));
+}
+
 void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
   const std::string legivel = Legivel(tipo);
   // Without marks the record that ended where no type stands was not read as it was written.
@@ -950,13 +955,19 @@ void LeCabecalho(Decodificador& d) {
   dd.UFBilhete = d.Texto();
   Dados::Atribui(dd.Marca, d.Texto(), 21);
 
-  const int32_t modelo = d.Numero(5);
+  const uint64_t inicioModelo = PosicaoFluxo(1);
+  const std::string codigo = d.Digitos(5);
+  const int32_t modelo = Kestro_Util_CampoParaInteiro(codigo.c_str(), 5);
+  bool conhecido = false;
   for (const ModeloECF& m : kModelos) {
     if (m.codigo == modelo) {
       dd.CodigoImpressora = m.nome;
       dd.GrupoModelo = m.grupo;
+      conhecido = true;
     }
   }
+  // The records then carry no model name: none is shown rather than a guessed one.
+  if (!conhecido && !d.CabecalhoDanificado()) d.ValorDesconhecido("codigo de modelo", codigo, inicioModelo);
   LeContadoresCabecalho(d);
   dd.GTTrabalho = dd.GTInicioDia;
   const std::string logomarca = d.Digitos(1);

@@ -161,6 +161,9 @@ class Decodificador {
   // withdrawn and the decode ends with a warning naming the COO (the driver log gets the
   // line). An empty field of a stream that ran out is the input's end, not a bad value.
   void IndiceInvalido(int tipo, const char* oque, std::string_view lido);
+  // A header value that no table of the layout holds (the model code), read at inicio: damage
+  // told with its place; the decode goes on, the value left unset.
+  void ValorDesconhecido(const char* oque, std::string_view lido, uint64_t inicio);
 
   const std::string pasta;
   const std::string fluxo1;
