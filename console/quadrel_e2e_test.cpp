@@ -800,6 +800,45 @@ TEST_F(QuadrelE2E, DamageLinesNameTheMemberTheUserHas) {
   }
 }
 
+// A reduction withdrawn though the printer made it (its marks disagree after a text end added
+// to the management report before it, its count agrees) still ends its day: the run names it,
+// and the next days' totals are their own, not summed with the day it closed.
+TEST_F(QuadrelE2E, AWithdrawnReductionStillEndsItsDay) {
+  Amostra("QM510_12345678", 3, 5);
+  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
+  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  const auto sadio = LinhasPorArquivo();
+  ASSERT_EQ(sadio.count("QZ145678.BCA"), 1u);
+  const auto r = RegistrosDaFita(um);
+  size_t gerencial = std::string::npos, reducao = std::string::npos;
+  for (const auto& x : r) {
+    if (x.tipo == "045" && gerencial == std::string::npos) gerencial = x.marca;
+    if (x.tipo == "002" && reducao == std::string::npos) reducao = x.marca;
+  }
+  ASSERT_NE(gerencial, std::string::npos);
+  ASSERT_NE(reducao, std::string::npos);
+  // The report's texts start where its mark says; a text end put inside its first one.
+  uint32_t textos = 0;
+  for (int i = 3; i >= 0; --i) textos = textos << 8 | static_cast<unsigned char>(um[gerencial + 3 + i]);
+  std::string danificado = dois;
+  ASSERT_GT(danificado.size(), textos + 24u);
+  danificado[textos + 24] = '\xFF';
+  EXPECT_EQ(RodaMembros(um, danificado), 2) << saida;
+  EXPECT_NE(saida.find("ATENCAO: reducao Z retirada em QM510_12345678.1, byte " + std::to_string(reducao + 7) +
+                       ": suas marcas de sincronismo divergem (CRZ 000005, COO 000109)"),
+            std::string::npos)
+      << saida;
+  const auto linhas = LinhasPorArquivo();
+  EXPECT_EQ(linhas.count("QZ145678.ACA"), 0u);
+  for (const char* dia : {"QZ145678.BCA", "QZ145678.CCA"}) {
+    ASSERT_EQ(linhas.count(dia), 1u) << dia;
+    EXPECT_EQ(linhas.at(dia), sadio.at(dia)) << dia;
+  }
+  ASSERT_EQ(linhas.count("CTP"), 1u);
+  for (const std::string& l : linhas.at("CTP")) EXPECT_EQ(sadio.at("CTP").count(l), 1u) << l;
+}
+
 // A model code the header's table does not hold is damage: the run says where and ends with a
 // warning; every document is written as the sound capture writes it, the model field of the
 // tape's records blank rather than a guessed model.

@@ -276,11 +276,20 @@ void Decodificador::FechaRegistro() {
     saida_.RetemConfirmados();
   }
   if (tipo_ == 2 && marcado_) {
+    // Read in step, or out of step with the count it states agreeing: a reduction the printer
+    // made, whose day ended there all the same.
+    const bool reducaoLida = reducaoEmPasso_ || conferencia_ == Conferencia::Concorda;
     if (reducaoSemDia_ && conferencia_ != Conferencia::Discorda && !esgotada_)
       Aviso("reducao Z retirada" + NoFluxo1(inicioRegistro_) + ": registros do seu dia foram retirados");
+    else if (registroCortado_ && reducaoLida && conferencia_ == Conferencia::Concorda && !esgotada_) {
+      char qual[64];
+      std::snprintf(qual, sizeof qual, " (CRZ %06d, COO %06d)", estado_.Contadores.CRZ % 1000000,
+                    estado_.Contadores.COO % 1000000);
+      Aviso("reducao Z retirada" + NoFluxo1(inicioRegistro_) + ": suas marcas de sincronismo divergem" + qual);
+    }
     diaComRetirada_ = false;
-    // Withdrawn, but read in step: the day ended there all the same.
-    if (registroCortado_ && reducaoEmPasso_ && !esgotada_) Item(kestro::kItemReducaoRetirada, {});
+    // The next day's totals start from zero, not from this day's.
+    if (registroCortado_ && reducaoLida && !esgotada_) Item(kestro::kItemReducaoRetirada, {});
   } else if (registroCortado_) {
     diaComRetirada_ = true;
   }
