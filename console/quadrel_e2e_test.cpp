@@ -839,6 +839,53 @@ TEST_F(QuadrelE2E, AWithdrawnReductionStillEndsItsDay) {
   for (const std::string& l : linhas.at("CTP")) EXPECT_EQ(sadio.at("CTP").count(l), 1u) << l;
 }
 
+// A cancellation that names a COO at or above its own cannot say which document it cancelled:
+// it is withdrawn, and so is the document of its kind right before it (a voucher, a coupon),
+// which it most likely cancelled, rather than written as not cancelled. Nothing else is
+// written otherwise than the sound run writes it, and the next day is whole.
+TEST_F(QuadrelE2E, ACancellationNamingNoEarlierCooTakesTheDocumentBeforeIt) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const auto sadio = LinhasPorArquivo();
+  const struct {
+    int tipo;
+    const char* proprio;
+    const char* anterior;
+  } casos[] = {{39, "000106", "000105"}, {29, "000111", "000110"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.tipo);
+    const auto& cancelamento = sa.Primeiro(c.tipo);
+    // Mark, type, time stamp, duration and the cancelled document's GNF or CCF, then its COO.
+    const size_t referencia = cancelamento.inicio1 + 7 + 3 + 10 + 7 + 6;
+    ASSERT_EQ(sa.um.substr(referencia, 6), c.anterior);
+    std::string um = sa.um;
+    um[referencia + 1] = '1';
+    const std::string nomeado = std::string(c.anterior).replace(1, 1, "1");
+    EXPECT_EQ(RodaMembros(um, sa.dois), 2) << saida;
+    for (const std::string& aviso :
+         {"ATENCAO: registro 0" + std::to_string(c.tipo) + " retirado: COO " + c.proprio + " nomeia o COO " + nomeado +
+              ", que nao lhe e anterior em QM510_12345678.1, byte " + std::to_string(cancelamento.inicio1 + 7) +
+              "; o documento anterior do seu tipo sai com ele",
+          "ATENCAO: Banco MFD " + std::string(c.anterior + 3) + ": documento retirado"})
+      EXPECT_NE(saida.find(aviso), std::string::npos) << aviso << "\n" << saida;
+    EXPECT_EQ(saida.find("o cancelamento nao foi aplicado"), std::string::npos) << saida;
+    const auto linhas = LinhasPorArquivo();
+    ASSERT_EQ(linhas.count("CTP"), 1u);
+    for (const std::string& l : linhas.at("CTP")) {
+      EXPECT_EQ(sadio.at("CTP").count(l), 1u) << "a line of no sound run: " << l;
+      // The COO of E14 (a coupon) after its CCF, of the others right after the user number.
+      const std::string coo = l.compare(0, 3, "E14") == 0 ? l.substr(52, 6) : l.substr(46, 6);
+      if (l.compare(0, 3, "E14") == 0 || l.compare(0, 3, "E16") == 0 || l.compare(0, 3, "E19") == 0) {
+        EXPECT_NE(coo, c.anterior) << l;
+        EXPECT_NE(coo, c.proprio) << l;
+      }
+    }
+    ASSERT_EQ(linhas.count("QZ145678.BCA"), 1u);
+    EXPECT_EQ(linhas.at("QZ145678.BCA"), sadio.at("QZ145678.BCA"));
+  }
+}
+
 // A model code the header's table does not hold is damage: the run says where and ends with a
 // warning; every document is written as the sound capture writes it, the model field of the
 // tape's records blank rather than a guessed model.

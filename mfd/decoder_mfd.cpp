@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "mfd/cupom_fiscal.h"
 #include "mfd/decoder_thread.h"
 #include "mfd/decodificador.h"
+#include "mfd/documento_alterado.h"
 #include "mfd/documentos_mfd.h"
 #include "mfd/estado_decodificador.h"
 #include "mfd/fluxo_mfd.h"
@@ -240,6 +242,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   inicioRegistro_ = PosicaoFluxo(1) - 3;  // its type's offset
   saida_.IniciaRegistro();
   reducaoEmPasso_ = false;
+  retiraAlterado_ = false;
   cooAbertura_ = estado_.Contadores.COO;
   // A printer-data record rewrites the whole of it: one withdrawn must leave it as it was.
   if (tipo_ == 1) {
@@ -271,6 +274,9 @@ void Decodificador::FechaRegistro() {
   }
   registroAberto_ = false;
   saida_.EncerraRegistro();
+  // Its items dropped, the consumer is told the document before it goes too.
+  if (std::exchange(retiraAlterado_, false) && registroCortado_ && !esgotada_)
+    Item(kestro::kItemAlteradoRetirado, {std::to_string(tipo_ % 1000)});
   if (std::exchange(retemNoFecho_, false) && !registroCortado_) {
     ++retidos_;
     saida_.RetemConfirmados();
@@ -328,6 +334,29 @@ void Decodificador::ConfereDocumentoAlterado(const std::string& coo) {
   std::snprintf(texto, sizeof texto, "registro %03d retirado: altera o documento COO %06d, que foi retirado", tipo_ % 1000,
                 alvo);
   Aviso(texto + NoFluxo1(inicioRegistro_));
+  registroDanificado_ = true;
+  registroCortado_ = true;
+  saida_.CortaRegistro();
+}
+
+void Decodificador::ConfereReferencia(int32_t proprio, const std::string& coo, bool comAnterior) {
+  if (!registroAberto_ || registroCortado_ || coo.size() != 6 || esgotada_) return;
+  constexpr int32_t kCiclo = 1000000;
+  const auto alvo = static_cast<int32_t>(std::strtol(coo.c_str(), nullptr, 10));
+  // How far back it lies: past half the counter's cycle it lies ahead.
+  const int32_t atras = ((proprio % kCiclo) - alvo + kCiclo) % kCiclo;
+  if (atras != 0 && atras < kCiclo / 2) return;
+  char texto[160];
+  std::snprintf(texto, sizeof texto, "registro %03d retirado: COO %06d nomeia o COO %06d, que nao lhe e anterior",
+                tipo_ % 1000, proprio % kCiclo, alvo);
+  Aviso(texto + NoFluxo1(inicioRegistro_) +
+        (comAnterior ? "; o documento anterior do seu tipo sai com ele" : ""));
+  retiraAlterado_ = comAnterior;
+  // What would change the document before it later changes one withdrawn.
+  if (comAnterior && marcado_) {
+    if (coosRetirados_.size() == 64) coosRetirados_.erase(coosRetirados_.begin());
+    coosRetirados_.push_back(cooAbertura_ % kCiclo);
+  }
   registroDanificado_ = true;
   registroCortado_ = true;
   saida_.CortaRegistro();

@@ -38,7 +38,9 @@ struct MontagemMFD {
     bool CaixaDesfeito = false;
   } NoInicio;
   std::string CooProprio;  // the COO its first item states (empty: CooAtual names it)
-  void MarcaInicio(int16_t, std::string coo) {
+  int16_t CodigoAbertura = 0;  // the code of its first item
+  void MarcaInicio(int16_t codigo, std::string coo) {
+    CodigoAbertura = codigo;
     ItemAbertura = ItensTomados();
     CooProprio = std::move(coo);
     ParesDevidos = false;
@@ -69,6 +71,10 @@ void TrataLeitura(MontagemMFD& m);            // 4, 6, 48
 void TrataCupomFiscal(MontagemMFD& m);            // 26, with its inner loop
 void TrataComprovanteNaoFiscal(MontagemMFD& m);   // 38, 308, with its inner loop
 void TrataOutroDocumento(MontagemMFD& m);         // 27, 29, 31, 33, 37, 39, 41, 43, 45, 46, 57, 390
+// The decoder withdrew a cancellation that named a COO the printer cannot have issued before
+// it: the document in hand, when of the kind it cancels, goes as the one it most likely
+// cancelled (kestro::kItemAlteradoRetirado).
+void RetiraDocumentoAlterado(MontagemMFD& m);
 
 // The builder's dispatch of the item in hand. A document's inner loop that meets an item
 // that is not its own (the decoder's end, fatal or unsupported-document item, or the next
