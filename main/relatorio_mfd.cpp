@@ -161,17 +161,23 @@ std::optional<CoosAusentes> CoosDepoisDaFita(const std::vector<ReducaoImagem>& d
   const auto posicao = [&](int64_t coo) { return volta && coo < ini ? coo + kVolta : coo; };
   const int64_t ultimo = posicao(ultimoCoo % kVolta), ate = volta ? fim + kVolta : fim;
   if (ultimo >= ate) return std::nullopt;
-  const ReducaoImagem* prova = nullptr;
-  int64_t alcance = ultimo;
-  for (const ReducaoImagem& r : depois) {
+  const auto conta = [&](const ReducaoImagem& r) {
     const int64_t coo = posicao(numero(r.coo));
-    if (coo <= alcance || (volta && coo > ate)) continue;
-    alcance = coo;
-    prova = &r;
-  }
-  if (prova == nullptr) return std::nullopt;
+    return coo > ultimo && !(volta && coo > ate);
+  };
+  int64_t alcance = ultimo;
+  for (const ReducaoImagem& r : depois)
+    if (conta(r)) alcance = std::max(alcance, posicao(numero(r.coo)));
   const int64_t primeiro = std::max(ultimo + 1, ini), derradeiro = std::min(ate, alcance);
   if (primeiro > derradeiro) return std::nullopt;
+  // The first reduction that shows every one of them issued.
+  const ReducaoImagem* prova = nullptr;
+  for (const ReducaoImagem& r : depois)
+    if (conta(r) && posicao(numero(r.coo)) >= derradeiro) {
+      prova = &r;
+      break;
+    }
+  if (prova == nullptr) return std::nullopt;
   char a[8], b[8];
   std::snprintf(a, sizeof a, "%06lld", static_cast<long long>(primeiro % kVolta));
   std::snprintf(b, sizeof b, "%06lld", static_cast<long long>(derradeiro % kVolta));
@@ -227,11 +233,12 @@ std::string AvisoFaltasDaFita(const FaltasDaFita& faltas, const std::string& mem
   if (!faltas.reducoes.empty()) return AvisoReducaoAusente(faltas.reducoes, membro1, caminho1, danificada);
   if (!faltas.coos) return {};
   const CoosAusentes& c = *faltas.coos;
-  const std::string coos = c.primeiro == c.ultimo ? "o COO " + c.primeiro + " da leitura nao esta"
-                                                  : "os COO " + c.primeiro + " a " + c.ultimo + " da leitura nao estao";
+  const bool um = c.primeiro == c.ultimo;
+  const std::string coos = um ? "o COO " + c.primeiro + " da leitura nao esta"
+                              : "os COO " + c.primeiro + " a " + c.ultimo + " da leitura nao estao";
   return "ATENCAO: " + OndeCortada(membro1, caminho1, danificada) + coos +
          " na MFD, e a memoria fiscal traz a reducao Z CRZ " + c.prova.crz + " (COO " + c.prova.coo + ", " +
-         DataImagem(c.prova) + ") emitida depois deles";
+         DataImagem(c.prova) + ") emitida depois " + (um ? "dele" : "deles");
 }
 
 std::string AvisoReducaoAusente(const ReducaoImagem& r, const std::string& membro1, const std::string& caminho1,
