@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -524,7 +525,9 @@ bool Quadrel::CarregaKestroDec() {
   getEAD_ = kestroDec_.Function<GetEADFn>("Kestro_MFD_Decoder_GetEAD");
   danos_ = kestroDec_.Function<DanosFn>("Kestro_MFD_DanosDecodificacao");
   nomeiaMembros_ = kestroDec_.Function<NomeiaMembrosFn>("Kestro_MFD_NomeiaMembros");
-  if (!montaAtoCotep_ || !leituraConversao_ || !montaArquivoGeral_ || !getEAD_ || !danos_ || !nomeiaMembros_) {
+  contadores_ = kestroDec_.Function<ContadoresFn>("Kestro_MFD_Contadores_PDF_Z");
+  if (!montaAtoCotep_ || !leituraConversao_ || !montaArquivoGeral_ || !getEAD_ || !danos_ || !nomeiaMembros_ ||
+      !contadores_) {
     ShowError("Erro ao carregar 'KestroDec.so' (2)");
     return false;
   }
@@ -678,7 +681,7 @@ void Quadrel::ReportInputDamage() {
     if (doMotor_.count(linha) == 0) ShowError(linha, false);
 }
 
-void Quadrel::ReportLostReductions(const std::string& trabalho, bool danificada) {
+void Quadrel::ReportLostReductions(const std::string& trabalho, bool danificada, int64_t ultimoCoo) {
   // A tape cut between two records, after its last texts, shows only beside the image: its
   // reductions, all of them, listed by a record run of their own.
   std::array<char, 20> intervalo{};
@@ -690,9 +693,10 @@ void Quadrel::ReportLostReductions(const std::string& trabalho, bool danificada)
                               tipoModelo_);
       }) <= 0)
     return;
-  const auto alem = ReducoesAlemDaFitaNaPasta(trabalho, pastaImagem, intervalo);
-  if (alem.empty()) return;
-  ShowError(AvisoReducaoAusente(alem, opcoes_.nomeBase + ".1", Membro(".1"), danificada), false);
+  const std::string aviso = AvisoFaltasDaFita(FaltasDaFitaNaPasta(trabalho, pastaImagem, intervalo, ultimoCoo),
+                                              opcoes_.nomeBase + ".1", Membro(".1"), danificada);
+  if (aviso.empty()) return;
+  ShowError(aviso, false);
   aviso_ = kWarning;
 }
 
@@ -758,6 +762,12 @@ bool Quadrel::PassoMFD() {
     aviso_ = kWarning;
     ReportInputDamage();
   }
+  // Where the decode's count ended: the last document the tape holds.
+  int64_t ultimoCoo = -1;
+  if (!falha_) {
+    char coo[16] = {}, gnf[16] = {}, ccf[16] = {}, grg[16] = {};
+    if (contadores_(coo, gnf, ccf, grg) == 1 && coo[0] != '\0') ultimoCoo = std::strtoll(coo, nullptr, 10);
+  }
   if (r != 0 && r != 1) {
     mensagem_ = "Erro na Decodificacao";
     falha_ = true;
@@ -790,7 +800,7 @@ bool Quadrel::PassoMFD() {
     }
   } junta{adiantadas};
   if (passoMF_) {
-    ReportLostReductions(t, r == 1);
+    ReportLostReductions(t, r == 1, ultimoCoo);
     int causa = 0;
     const std::string erro = MesclaTDM(t, &causa);
     if (!erro.empty()) {

@@ -134,9 +134,10 @@ class Quadrel {
   // The damage the decode met in the capture, one warning line each, naming the member.
   void ReportInputDamage();
   // The image's reductions later than the tape's last: a tape cut between two records.
-  // The image's reductions in the tape's reading interval that the tape does not hold; the
-  // decode that reported damage (danificada) has said where the tape was lost.
-  void ReportLostReductions(const std::string& trabalho, bool danificada);
+  // The image's reductions in the tape's reading interval that the tape does not hold, or the
+  // COOs of a reading by COO after the tape's last (ultimoCoo, -1 unknown) that the image shows
+  // issued; the decode that reported damage (danificada) has said where the tape was lost.
+  void ReportLostReductions(const std::string& trabalho, bool danificada, int64_t ultimoCoo);
   bool CopySingleNfFile(std::string& mensagem, std::vector<EntradaRZ>& lista, std::string& caminho,
                         std::string& status);
   void AddFileRow(bool listaNF, const std::string& rotulo, const std::string& nome, const std::string& status);
@@ -196,6 +197,7 @@ class Quadrel {
   using GetEADFn = unsigned char (*)(const char*, const char*, char*);
   using DanosFn = int (*)(int32_t*, int64_t*, int64_t*, int64_t*, char*, int32_t);
   using NomeiaMembrosFn = int (*)(const char*, const char*);
+  using ContadoresFn = int (*)(char*, char*, char*, char*);
   SetupDecoderFn setupDecoder_ = nullptr;
   DecodificaMFDFn decodificaMFD_ = nullptr;
   SetupNFPFn setupNFP_ = nullptr;
@@ -206,6 +208,7 @@ class Quadrel {
   GetEADFn getEAD_ = nullptr;
   DanosFn danos_ = nullptr;
   NomeiaMembrosFn nomeiaMembros_ = nullptr;
+  ContadoresFn contadores_ = nullptr;
   FalhaDos falhaDos_;
 };
 

@@ -664,8 +664,9 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
 // The detail tape's check against the fiscal-memory image takes the image's reductions inside
 // the tape's reading interval, whether it was read by COO, by date or by CRZ: a tape cut just
 // before its last reduction is a warning each way, with every document before the cut written
-// as the whole tape writes it; a whole tape read up to a COO or a CRZ before the image's last
-// reduction is none. After damage the decode reported, the missing reduction is named without
+// as the whole tape writes it; so is a tape read by COO cut before the reading's last COO where
+// the image shows later COOs issued; a whole tape read up to a COO or a CRZ before the image's
+// last reduction is none. After damage the decode reported, the missing reduction is named without
 // a second, false cut.
 TEST_F(QuadrelE2E, TheImageCheckTakesTheReductionsOfTheReadingInterval) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
@@ -683,6 +684,10 @@ TEST_F(QuadrelE2E, TheImageCheckTakesTheReductionsOfTheReadingInterval) {
     if (d.coo == 116) doc116 = &d;
   ASSERT_NE(doc116, nullptr);
   const std::string falta = "a memoria fiscal traz a reducao Z CRZ 000006 (COO 000126, 11/12/2010) que a MFD nao traz";
+  // Cut after COO 116, inside a reading by COO that ends before the next reduction.
+  const std::string cortadaEm116 = "ATENCAO: captura cortada em QM510_12345678.1, byte " + std::to_string(doc116->fim1) +
+                                   ": os COO 000117 a 000120 da leitura nao estao na MFD, e a memoria fiscal traz a "
+                                   "reducao Z CRZ 000006 (COO 000126, 11/12/2010) emitida depois deles";
   const std::string cortada = "ATENCAO: captura cortada em QM510_12345678.1, byte " + std::to_string(ultima.inicio1) + ": " + falta;
   struct Caso {
     const char* nome;
@@ -699,6 +704,12 @@ TEST_F(QuadrelE2E, TheImageCheckTakesTheReductionsOfTheReadingInterval) {
        cortada, inteira("00000101", "00999999")},
       {"read by CRZ, cut before the last reduction", lendo("30000005", "30000006", ultima.inicio1), sa.dois, 2,
        cortada, inteira("30000005", "30000006")},
+      {"read by COO 114 to 120, cut after 116", lendo("00000114", "00000120", doc116->fim1),
+       sa.dois.substr(0, doc116->fim2), 2, cortadaEm116, ""},
+      {"read by COO 101 to 120, cut after 116", lendo("00000101", "00000120", doc116->fim1),
+       sa.dois.substr(0, doc116->fim2), 2, cortadaEm116, ""},
+      {"read by COO 114 to 116, ending at 116", lendo("00000114", "00000116", doc116->fim1),
+       sa.dois.substr(0, doc116->fim2), 0, "", ""},
       {"read by COO up to 115, whole", lendo("00000101", "00000115", std::string::npos), sa.dois, 0, "", ""},
       {"read by COO up to 115, ending at 115", lendo("00000101", "00000115", doc116->inicio1),
        sa.dois.substr(0, doc116->inicio2), 0, "", ""},
@@ -785,6 +796,127 @@ TEST_F(QuadrelE2E, DamageLinesNameTheMemberTheUserHas) {
       if (e.path().filename().string().rfind("LOG_", 0) == 0) {
         EXPECT_EQ(testkit::ReadFile(e.path().string()).find("MFD1."), std::string::npos);
       }
+  }
+}
+
+// A reduction withdrawn though the printer made it (its marks disagree after a text end added
+// to the management report before it, its count agrees) still ends its day: the run names it,
+// and the next days' totals are their own, not summed with the day it closed.
+TEST_F(QuadrelE2E, AWithdrawnReductionStillEndsItsDay) {
+  Amostra("QM510_12345678", 3, 5);
+  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
+  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  const auto sadio = LinhasPorArquivo();
+  ASSERT_EQ(sadio.count("QZ145678.BCA"), 1u);
+  const auto r = RegistrosDaFita(um);
+  size_t gerencial = std::string::npos, reducao = std::string::npos;
+  for (const auto& x : r) {
+    if (x.tipo == "045" && gerencial == std::string::npos) gerencial = x.marca;
+    if (x.tipo == "002" && reducao == std::string::npos) reducao = x.marca;
+  }
+  ASSERT_NE(gerencial, std::string::npos);
+  ASSERT_NE(reducao, std::string::npos);
+  // The report's texts start where its mark says; a text end put inside its first one.
+  uint32_t textos = 0;
+  for (int i = 3; i >= 0; --i) textos = textos << 8 | static_cast<unsigned char>(um[gerencial + 3 + i]);
+  std::string danificado = dois;
+  ASSERT_GT(danificado.size(), textos + 24u);
+  danificado[textos + 24] = '\xFF';
+  EXPECT_EQ(RodaMembros(um, danificado), 2) << saida;
+  EXPECT_NE(saida.find("ATENCAO: reducao Z retirada em QM510_12345678.1, byte " + std::to_string(reducao + 7) +
+                       ": suas marcas de sincronismo divergem (CRZ 000005, COO 000109)"),
+            std::string::npos)
+      << saida;
+  const auto linhas = LinhasPorArquivo();
+  EXPECT_EQ(linhas.count("QZ145678.ACA"), 0u);
+  for (const char* dia : {"QZ145678.BCA", "QZ145678.CCA"}) {
+    ASSERT_EQ(linhas.count(dia), 1u) << dia;
+    EXPECT_EQ(linhas.at(dia), sadio.at(dia)) << dia;
+  }
+  ASSERT_EQ(linhas.count("CTP"), 1u);
+  for (const std::string& l : linhas.at("CTP")) EXPECT_EQ(sadio.at("CTP").count(l), 1u) << l;
+}
+
+// A cancellation that names a COO at or above its own cannot say which document it cancelled:
+// it is withdrawn, and so is the document of its kind right before it (a voucher, a coupon),
+// which it most likely cancelled, rather than written as not cancelled. Nothing else is
+// written otherwise than the sound run writes it, and the next day is whole.
+TEST_F(QuadrelE2E, ACancellationNamingNoEarlierCooTakesTheDocumentBeforeIt) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const auto sadio = LinhasPorArquivo();
+  const struct {
+    int tipo;
+    const char* proprio;
+    const char* anterior;
+  } casos[] = {{39, "000106", "000105"}, {29, "000111", "000110"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.tipo);
+    const auto& cancelamento = sa.Primeiro(c.tipo);
+    // Mark, type, time stamp, duration and the cancelled document's GNF or CCF, then its COO.
+    const size_t referencia = cancelamento.inicio1 + 7 + 3 + 10 + 7 + 6;
+    ASSERT_EQ(sa.um.substr(referencia, 6), c.anterior);
+    std::string um = sa.um;
+    um[referencia + 1] = '1';
+    const std::string nomeado = std::string(c.anterior).replace(1, 1, "1");
+    EXPECT_EQ(RodaMembros(um, sa.dois), 2) << saida;
+    for (const std::string& aviso :
+         {"ATENCAO: registro 0" + std::to_string(c.tipo) + " retirado: COO " + c.proprio + " nomeia o COO " + nomeado +
+              ", que nao lhe e anterior em QM510_12345678.1, byte " + std::to_string(cancelamento.inicio1 + 7) +
+              "; o documento anterior do seu tipo sai com ele",
+          "ATENCAO: Banco MFD " + std::string(c.anterior + 3) + ": documento retirado"})
+      EXPECT_NE(saida.find(aviso), std::string::npos) << aviso << "\n" << saida;
+    EXPECT_EQ(saida.find("o cancelamento nao foi aplicado"), std::string::npos) << saida;
+    const auto linhas = LinhasPorArquivo();
+    ASSERT_EQ(linhas.count("CTP"), 1u);
+    for (const std::string& l : linhas.at("CTP")) {
+      EXPECT_EQ(sadio.at("CTP").count(l), 1u) << "a line of no sound run: " << l;
+      // The COO of E14 (a coupon) after its CCF, of the others right after the user number.
+      const std::string coo = l.compare(0, 3, "E14") == 0 ? l.substr(52, 6) : l.substr(46, 6);
+      if (l.compare(0, 3, "E14") == 0 || l.compare(0, 3, "E16") == 0 || l.compare(0, 3, "E19") == 0) {
+        EXPECT_NE(coo, c.anterior) << l;
+        EXPECT_NE(coo, c.proprio) << l;
+      }
+    }
+    ASSERT_EQ(linhas.count("QZ145678.BCA"), 1u);
+    EXPECT_EQ(linhas.at("QZ145678.BCA"), sadio.at("QZ145678.BCA"));
+  }
+}
+
+// A model code the header's table does not hold is damage: the run says where and ends with a
+// warning; every document is written as the sound capture writes it, the model field of the
+// tape's records blank rather than a guessed model.
+TEST_F(QuadrelE2E, AnUnknownModelCodeIsDamage) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const auto sadio = LinhasPorArquivo();
+  constexpr size_t kModelo = 24, kLargura = 20;
+  const size_t codigo = sa.um.find("10053");
+  ASSERT_EQ(codigo, 7u);
+  std::string um = sa.um;
+  um[codigo + 1] = '1';
+  EXPECT_EQ(RodaMembros(um, sa.dois), 2) << saida;
+  EXPECT_NE(saida.find("ATENCAO: codigo de modelo desconhecido '11053' em QM510_12345678.1, byte 7"),
+            std::string::npos)
+      << saida;
+  const auto linhas = LinhasPorArquivo();
+  ASSERT_EQ(linhas.size(), sadio.size());
+  for (const auto& [nome, deste] : linhas) {
+    SCOPED_TRACE(nome);
+    ASSERT_EQ(sadio.count(nome), 1u);
+    EXPECT_EQ(deste.size(), sadio.at(nome).size());
+    size_t semModelo = 0;
+    for (std::string l : deste) {
+      if (l.size() > kModelo + kLargura && l.compare(kModelo, kLargura, std::string(kLargura, ' ')) == 0) {
+        l.replace(kModelo, kLargura, "QM510" + std::string(kLargura - 5, ' '));
+        ++semModelo;
+      }
+      EXPECT_EQ(sadio.at(nome).count(l), 1u) << l;
+    }
+    EXPECT_GT(semModelo, 0u);
   }
 }
 

@@ -179,6 +179,46 @@ TEST_F(DecodificaRZE2E, AScannedReportGivesItsDatabaseAndItsRecordFile) {
   EXPECT_TRUE(ato.OpenRecordset("Select * From E14").Eof());
 }
 
+// A model code the report's header table does not hold is damage: the run ends with its
+// warning result and says where; every document is stored and written, the model field of
+// the records blank rather than a guessed model.
+TEST_F(DecodificaRZE2E, AnUnknownModelCodeIsDamage) {
+  const auto roda = [this] {
+    PreparaPasta(true);
+    mensagens.clear();
+    const int16_t r = Decodifica();
+    std::vector<std::string> linhas;
+    const std::string ato = testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt");
+    for (size_t inicio = 0, fim; (fim = ato.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
+      linhas.push_back(ato.substr(inicio, fim - inicio));
+    return std::make_pair(r, linhas);
+  };
+  testkit::CaptureWriterRZ w;
+  Captura(w);
+  std::string um = w.Fluxos().fluxo1();
+  const auto [r0, sadias] = roda();
+  ASSERT_EQ(r0, -1);
+  ASSERT_EQ(um.compare(0, 5, "10053"), 0);
+  um[0] = '0';
+  GravaMembro(um, w.Fluxos().fluxo2());
+  const auto [r, linhas] = roda();
+  EXPECT_EQ(r, 1);
+  ASSERT_FALSE(mensagens.empty());
+  EXPECT_NE(mensagens.front().find("ATENCAO: codigo de modelo desconhecido '00053' em MFD1.BIN, byte 0"),
+            std::string::npos)
+      << mensagens.front();
+  ASSERT_EQ(linhas.size(), sadias.size());
+  constexpr size_t kLargura = 20;
+  for (size_t i = 0; i < linhas.size(); ++i) {
+    std::string l = linhas[i];
+    const size_t modelo = l.compare(0, 3, "E01") == 0 ? 51 : 24;
+    ASSERT_GT(l.size(), modelo + kLargura) << l;
+    EXPECT_EQ(l.substr(modelo, kLargura), std::string(kLargura, ' ')) << l;
+    l.replace(modelo, kLargura, sadias[i].substr(modelo, kLargura));
+    EXPECT_EQ(l, sadias[i]);
+  }
+}
+
 // A report whose capture was cut after a coupon and a management report: both are stored
 // and written, nothing of the cut record is (no reduction dated 01/01/2000 with CRZ 0), and
 // the run ends with its warning result and says where the capture was cut.

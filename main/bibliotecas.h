@@ -4,6 +4,7 @@
 // on the engine's own thread), Brevix (its callback given at once). In the recovery mode
 // KestroDec and KestroD come from "KestroRMF\" with "_RMF" added to their names.
 #pragma once
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,10 @@ class DriverKestroDec final : public Driver {
     return danos_(fluxo, corte, ignorados, primeiro, avisos, tamanho);
   }
   void NomeiaMembros(const char* membro1, const char* membro2) override { nomeia_(membro1, membro2); }
+  int64_t UltimoCooDecodificado() override {
+    char coo[16] = {}, gnf[16] = {}, ccf[16] = {}, grg[16] = {};
+    return contadores_(coo, gnf, ccf, grg) == 1 && coo[0] != '\0' ? std::strtoll(coo, nullptr, 10) : -1;
+  }
 
  private:
   friend struct Carregador;
@@ -75,6 +80,7 @@ class DriverKestroDec final : public Driver {
   int (*erroPfd_)(char*, int) = nullptr;
   int (*danos_)(int32_t*, int64_t*, int64_t*, int64_t*, char*, int32_t) = nullptr;
   int (*nomeia_)(const char*, const char*) = nullptr;
+  int (*contadores_)(char*, char*, char*, char*) = nullptr;
 };
 
 class MotorKestroD final : public Motor {

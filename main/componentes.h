@@ -45,6 +45,8 @@ class Driver {
   // What the last decode met in its input that cost data (main/relatorio_mfd.h); 1 when any.
   virtual int DanosDecodificacao(int32_t* fluxoCortado, int64_t* byteCorte, int64_t* bytesIgnorados,
                                  int64_t* primeiroIgnorado, char* avisos, int32_t tamanho) = 0;
+  // The COO counter where the last decode ended (its last document); -1 when unknown.
+  virtual int64_t UltimoCooDecodificado() { return -1; }
   // The members the next decode's streams come from, as the user has them: the engine's
   // warning names them in place of the work files.
   virtual void NomeiaMembros(const char* membro1, const char* membro2) {

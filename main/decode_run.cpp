@@ -728,6 +728,8 @@ bool DecodeRun::EtapaIX() {
   // listing cut wherever it was: nothing of it is delivered.
   const bool falhou = resultado == 2;
   const bool entrega = !falhou && !abortar_;
+  // Where the decode's count ended, before another call of the driver: the tape's last document.
+  const int64_t ultimoCoo = falhou ? -1 : c_.driver.UltimoCooDecodificado();
   if (resultado == 1) AvisaDanos(9, registro_.conjunto + ".1", registro_.conjunto + ".2");
   std::string linha;
   // The engine tells its failure in a box: the run's log keeps what it said.
@@ -746,8 +748,11 @@ bool DecodeRun::EtapaIX() {
     if (LeDatasMFD(intervalo, Membro(".1")) && platform::CreateFolders(pastaImagem) &&
         c_.driver.MontaAtoCotep(CaminhoTemp("MF.bin").c_str(), pastaImagem.c_str(), "MF", 0, todas.data(), nullptr,
                                 tipoModelo_) > 0) {
-      if (const auto alem = ReducoesAlemDaFitaNaPasta(CaminhoTemp(""), pastaImagem, intervalo); !alem.empty()) {
-        Envia(kAviso, AvisoReducaoAusente(alem, registro_.conjunto + ".1", Membro(".1"), resultado == 1));
+      const std::string aviso =
+          AvisoFaltasDaFita(FaltasDaFitaNaPasta(CaminhoTemp(""), pastaImagem, intervalo, ultimoCoo),
+                            registro_.conjunto + ".1", Membro(".1"), resultado == 1);
+      if (!aviso.empty()) {
+        Envia(kAviso, aviso);
         painel_.Sinaliza(9, Led::Aviso);
       }
     }

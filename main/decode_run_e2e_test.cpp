@@ -265,6 +265,38 @@ TEST_F(DecodeRunE2E, ACutCaptureSetDeliversEveryOutputAndWarns) {
   EXPECT_TRUE(AbreResultado(".\\Saida\\QM510\\12345678\\Dec_" + base_ + ".bin").has_value());
 }
 
+// A set read by COO and cut before the reading's last COO, between two records and before any
+// reduction the reading holds: the image's later reduction shows the COO was issued, and the
+// run says what is missing and where the member ends.
+TEST_F(DecodeRunE2E, ASetReadByCooCutBeforeItsLastCooIsAWarning) {
+  const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " mfd " + kConjunto + " 3 5";
+  ASSERT_EQ(std::system(comando.c_str()), 0);
+  std::string um = testkit::ReadFile(std::string("mfd/") + kConjunto + ".1");
+  const std::string dois = testkit::ReadFile(std::string("mfd/") + kConjunto + ".2");
+  const size_t intervalo = um.find("0000010100999999");
+  ASSERT_NE(intervalo, std::string::npos);
+  um.replace(intervalo, 16, "0000011000000117");
+  // The second day's management report (COO 117, before its reduction, COO 118): the set ends
+  // where its mark starts, and its texts where that mark says.
+  size_t gerencial = std::string::npos;
+  for (size_t i = um.find("\x16\x16\x16", 7), vistos = 0; i != std::string::npos; i = um.find("\x16\x16\x16", i + 7))
+    if (um.compare(i + 7, 3, "045") == 0 && ++vistos == 2) {
+      gerencial = i;
+      break;
+    }
+  ASSERT_NE(gerencial, std::string::npos);
+  uint32_t textos = 0;
+  for (int i = 3; i >= 0; --i) textos = textos << 8 | static_cast<unsigned char>(um[gerencial + 3 + i]);
+  testkit::WriteFile(std::string("mfd/") + kConjunto + ".1", um.substr(0, gerencial));
+  testkit::WriteFile(std::string("mfd/") + kConjunto + ".2", dois.substr(0, textos));
+  Corre(Arquivo("TDM", -1));
+  ASSERT_TRUE(janela_.Contem("***** FIM DA DECODIFICAÇÃO *****")) << janela_.Texto();
+  ConfereAviso(kPasta, "ATENCAO: captura cortada em QM510_12345678.1, byte " + std::to_string(gerencial) +
+                           ": o COO 000117 da leitura nao esta na MFD, e a memoria fiscal traz a reducao Z CRZ 000006 "
+                           "(COO 000118, 11/12/2010) emitida depois dele");
+  EXPECT_EQ(janela_.leds()[8], Led::Aviso);
+}
+
 // A reduction whose movement date was damaged into one no printer writes (2042): the reduction
 // is withdrawn as damage, its day gets no file, an amber line says where, and the other day is
 // delivered.

@@ -1,7 +1,9 @@
 // Damage and loss report of a capture set.
 #include "main/relatorio_mfd.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -116,23 +118,94 @@ bool NoIntervalo(const ReducaoImagem& r, std::string_view ini, std::string_view 
 
 }  // namespace
 
-std::vector<ReducaoImagem> ReducoesAlemDaFita(std::istream& registrosImagem, std::istream& registrosFita,
-                                              const std::array<char, 20>& intervalo) {
-  // E16 of a Z reduction: its CRZ at offset 68, "RZ" at 74.
+namespace {
+
+// The CRZ of the tape's last reduction (E16 "RZ": its CRZ at offset 68, "RZ" at 74); empty
+// when it holds none.
+std::string UltimaReducaoDaFita(std::istream& registrosFita) {
   std::string ultima;
   ParaCadaRegistro(registrosFita, "E16", [&ultima](std::string_view l) {
     if (l.size() >= 76 && l.substr(74, 2) == "RZ" && std::string(l.substr(68, 6)) > ultima) ultima = l.substr(68, 6);
   });
-  const std::string_view campo(intervalo.data(), intervalo.size());
-  const std::string_view ini = campo.substr(2, 8), fim = campo.substr(11, 8);
-  // E12: CRZ at 46, COO at 52, movement date (yyyymmdd) at 64.
-  std::vector<ReducaoImagem> alem;
+  return ultima;
+}
+
+// The image's reductions after the tape's last one. E12: CRZ at 46, COO at 52, movement date
+// (yyyymmdd) at 64.
+std::vector<ReducaoImagem> ReducoesDepoisDe(std::istream& registrosImagem, const std::string& ultima) {
+  std::vector<ReducaoImagem> depois;
   ParaCadaRegistro(registrosImagem, "E12", [&](std::string_view l) {
     if (l.size() < 72 || std::string(l.substr(46, 6)) <= ultima) return;
-    ReducaoImagem r{std::string(l.substr(46, 6)), std::string(l.substr(52, 6)), std::string(l.substr(64, 8))};
-    if (NoIntervalo(r, ini, fim)) alem.push_back(std::move(r));
+    depois.push_back({std::string(l.substr(46, 6)), std::string(l.substr(52, 6)), std::string(l.substr(64, 8))});
   });
-  return alem;
+  return depois;
+}
+
+std::vector<ReducaoImagem> NoIntervaloDaFita(std::vector<ReducaoImagem> reducoes, const std::array<char, 20>& intervalo) {
+  const std::string_view campo(intervalo.data(), intervalo.size());
+  const std::string_view ini = campo.substr(2, 8), fim = campo.substr(11, 8);
+  std::erase_if(reducoes, [&](const ReducaoImagem& r) { return !NoIntervalo(r, ini, fim); });
+  return reducoes;
+}
+
+std::optional<CoosAusentes> CoosDepoisDaFita(const std::vector<ReducaoImagem>& depois,
+                                             const std::array<char, 20>& intervalo, int64_t ultimoCoo) {
+  const std::string_view campo(intervalo.data(), intervalo.size());
+  if (campo[2] != '0' || ultimoCoo < 0) return std::nullopt;
+  const auto numero = [](std::string_view t) { return std::strtoll(std::string(t).c_str(), nullptr, 10); };
+  constexpr int64_t kVolta = 1000000;
+  const int64_t ini = numero(campo.substr(2, 8)), fim = numero(campo.substr(11, 8));
+  // A reading over the counter's wrap counts what follows the wrap in the next million; there a
+  // COO past the reading's end may also be one before its start, and shows nothing.
+  const bool volta = fim < ini;
+  const auto posicao = [&](int64_t coo) { return volta && coo < ini ? coo + kVolta : coo; };
+  const int64_t ultimo = posicao(ultimoCoo % kVolta), ate = volta ? fim + kVolta : fim;
+  if (ultimo >= ate) return std::nullopt;
+  const auto conta = [&](const ReducaoImagem& r) {
+    const int64_t coo = posicao(numero(r.coo));
+    return coo > ultimo && !(volta && coo > ate);
+  };
+  int64_t alcance = ultimo;
+  for (const ReducaoImagem& r : depois)
+    if (conta(r)) alcance = std::max(alcance, posicao(numero(r.coo)));
+  const int64_t primeiro = std::max(ultimo + 1, ini), derradeiro = std::min(ate, alcance);
+  if (primeiro > derradeiro) return std::nullopt;
+  // The first reduction that shows every one of them issued.
+  const ReducaoImagem* prova = nullptr;
+  for (const ReducaoImagem& r : depois)
+    if (conta(r) && posicao(numero(r.coo)) >= derradeiro) {
+      prova = &r;
+      break;
+    }
+  if (prova == nullptr) return std::nullopt;
+  char a[8], b[8];
+  std::snprintf(a, sizeof a, "%06lld", static_cast<long long>(primeiro % kVolta));
+  std::snprintf(b, sizeof b, "%06lld", static_cast<long long>(derradeiro % kVolta));
+  return CoosAusentes{a, b, *prova};
+}
+
+std::string DataImagem(const ReducaoImagem& r) {
+  return r.data.substr(6, 2) + "/" + r.data.substr(4, 2) + "/" + r.data.substr(0, 4);
+}
+
+std::string OndeCortada(const std::string& membro1, const std::string& caminho1, bool danificada) {
+  if (danificada) return "";
+  std::error_code erro;
+  const auto tamanho = std::filesystem::file_size(platform::ResolvePath(caminho1), erro);
+  return "captura cortada em " + membro1 + ", byte " + std::to_string(erro ? 0 : tamanho) + ": ";
+}
+
+}  // namespace
+
+std::vector<ReducaoImagem> ReducoesAlemDaFita(std::istream& registrosImagem, std::istream& registrosFita,
+                                              const std::array<char, 20>& intervalo) {
+  return NoIntervaloDaFita(ReducoesDepoisDe(registrosImagem, UltimaReducaoDaFita(registrosFita)), intervalo);
+}
+
+std::optional<CoosAusentes> CoosAlemDaFita(std::istream& registrosImagem, std::istream& registrosFita,
+                                           const std::array<char, 20>& intervalo, int64_t ultimoCoo) {
+  return CoosDepoisDaFita(ReducoesDepoisDe(registrosImagem, UltimaReducaoDaFita(registrosFita)), intervalo,
+                          ultimoCoo);
 }
 
 std::vector<ReducaoImagem> ReducoesAlemDaFitaNaPasta(const std::string& pasta, const std::string& pastaImagem,
@@ -142,16 +215,36 @@ std::vector<ReducaoImagem> ReducoesAlemDaFitaNaPasta(const std::string& pasta, c
   return ReducoesAlemDaFita(imagem, fita, intervalo);
 }
 
+FaltasDaFita FaltasDaFitaNaPasta(const std::string& pasta, const std::string& pastaImagem,
+                                 const std::array<char, 20>& intervalo, int64_t ultimoCoo) {
+  std::ifstream imagem(platform::ResolvePath(pastaImagem + "E12.txt"), std::ios::binary);
+  std::ifstream fita(platform::ResolvePath(pasta + "Ato.txt"), std::ios::binary);
+  // The tape's file may be hundreds of megabytes: read once.
+  const std::vector<ReducaoImagem> depois = ReducoesDepoisDe(imagem, UltimaReducaoDaFita(fita));
+  FaltasDaFita faltas;
+  faltas.reducoes = NoIntervaloDaFita(depois, intervalo);
+  // A missing reduction of the interval already tells the cut.
+  if (faltas.reducoes.empty()) faltas.coos = CoosDepoisDaFita(depois, intervalo, ultimoCoo);
+  return faltas;
+}
+
+std::string AvisoFaltasDaFita(const FaltasDaFita& faltas, const std::string& membro1, const std::string& caminho1,
+                              bool danificada) {
+  if (!faltas.reducoes.empty()) return AvisoReducaoAusente(faltas.reducoes, membro1, caminho1, danificada);
+  if (!faltas.coos) return {};
+  const CoosAusentes& c = *faltas.coos;
+  const bool um = c.primeiro == c.ultimo;
+  const std::string coos = um ? "o COO " + c.primeiro + " da leitura nao esta"
+                              : "os COO " + c.primeiro + " a " + c.ultimo + " da leitura nao estao";
+  return "ATENCAO: " + OndeCortada(membro1, caminho1, danificada) + coos +
+         " na MFD, e a memoria fiscal traz a reducao Z CRZ " + c.prova.crz + " (COO " + c.prova.coo + ", " +
+         DataImagem(c.prova) + ") emitida depois " + (um ? "dele" : "deles");
+}
+
 std::string AvisoReducaoAusente(const ReducaoImagem& r, const std::string& membro1, const std::string& caminho1,
                                 bool danificada) {
-  std::string onde;
-  if (!danificada) {
-    std::error_code erro;
-    const auto tamanho = std::filesystem::file_size(platform::ResolvePath(caminho1), erro);
-    onde = "captura cortada em " + membro1 + ", byte " + std::to_string(erro ? 0 : tamanho) + ": ";
-  }
-  return "ATENCAO: " + onde + "a memoria fiscal traz a reducao Z CRZ " + r.crz + " (COO " + r.coo + ", " +
-         r.data.substr(6, 2) + "/" + r.data.substr(4, 2) + "/" + r.data.substr(0, 4) + ") que a MFD nao traz";
+  return "ATENCAO: " + OndeCortada(membro1, caminho1, danificada) + "a memoria fiscal traz a reducao Z CRZ " + r.crz +
+         " (COO " + r.coo + ", " + DataImagem(r) + ") que a MFD nao traz";
 }
 
 std::string AvisoReducaoAusente(const std::vector<ReducaoImagem>& reducoes, const std::string& membro1,

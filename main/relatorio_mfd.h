@@ -62,4 +62,27 @@ std::string AvisoReducaoAusente(const ReducaoImagem& r, const std::string& membr
 std::string AvisoReducaoAusente(const std::vector<ReducaoImagem>& reducoes, const std::string& membro1,
                                 const std::string& caminho1, bool danificada);
 
+// The COOs a reading by COO asks for after the tape's last document (ultimoCoo: the decoder's
+// COO counter at the decode's end) that the image shows the printer issued (a reduction after
+// the tape's last one with a later COO): the tape was cut before its reading's end, between two
+// records and before any reduction the interval holds. None for a reading by date or CRZ.
+struct CoosAusentes {
+  std::string primeiro, ultimo;  // six digits each
+  ReducaoImagem prova;           // the image's reduction that shows them issued
+};
+std::optional<CoosAusentes> CoosAlemDaFita(std::istream& registrosImagem, std::istream& registrosFita,
+                                           const std::array<char, 20>& intervalo, int64_t ultimoCoo);
+// What the tape lacks beside the image, from E12.txt of the image's record folder and
+// "Ato.txt" of a work folder: the reductions of ReducoesAlemDaFita, else the COOs of
+// CoosAlemDaFita (ultimoCoo below 0: unknown, none).
+struct FaltasDaFita {
+  std::vector<ReducaoImagem> reducoes;
+  std::optional<CoosAusentes> coos;
+};
+FaltasDaFita FaltasDaFitaNaPasta(const std::string& pasta, const std::string& pastaImagem,
+                                 const std::array<char, 20>& intervalo, int64_t ultimoCoo);
+// The warning for them (empty when there are none), as AvisoReducaoAusente.
+std::string AvisoFaltasDaFita(const FaltasDaFita& faltas, const std::string& membro1, const std::string& caminho1,
+                              bool danificada);
+
 }  // namespace kestro

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "mfd/cupom_fiscal.h"
 #include "mfd/decoder_thread.h"
 #include "mfd/decodificador.h"
+#include "mfd/documento_alterado.h"
 #include "mfd/documentos_mfd.h"
 #include "mfd/estado_decodificador.h"
 #include "mfd/fluxo_mfd.h"
@@ -257,6 +259,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   inicioRegistro_ = PosicaoFluxo(1) - 3;  // its type's offset
   saida_.IniciaRegistro();
   reducaoEmPasso_ = false;
+  retiraAlterado_ = false;
   cooAbertura_ = estado_.Contadores.COO;
   // A printer-data record rewrites the whole of it: one withdrawn must leave it as it was.
   if (tipo_ == 1) {
@@ -290,16 +293,28 @@ void Decodificador::FechaRegistro() {
   registroAberto_ = false;
   if (julgado_ != nullptr && !registroCortado_) AplicaJulgamento();
   saida_.EncerraRegistro();
+  // Its items dropped, the consumer is told the document before it goes too.
+  if (std::exchange(retiraAlterado_, false) && registroCortado_ && !esgotada_)
+    Item(kestro::kItemAlteradoRetirado, {std::to_string(tipo_ % 1000)});
   if (std::exchange(retemNoFecho_, false) && !registroCortado_) {
     ++retidos_;
     saida_.RetemConfirmados();
   }
   if (tipo_ == 2 && marcado_) {
+    // Read in step, or out of step with the count it states agreeing: a reduction the printer
+    // made, whose day ended there all the same.
+    const bool reducaoLida = reducaoEmPasso_ || conferencia_ == Conferencia::Concorda;
     if (reducaoSemDia_ && conferencia_ != Conferencia::Discorda && !esgotada_)
       Aviso("reducao Z retirada" + NoFluxo1(inicioRegistro_) + ": registros do seu dia foram retirados");
+    else if (registroCortado_ && reducaoLida && conferencia_ == Conferencia::Concorda && !esgotada_) {
+      char qual[64];
+      std::snprintf(qual, sizeof qual, " (CRZ %06d, COO %06d)", estado_.Contadores.CRZ % 1000000,
+                    estado_.Contadores.COO % 1000000);
+      Aviso("reducao Z retirada" + NoFluxo1(inicioRegistro_) + ": suas marcas de sincronismo divergem" + qual);
+    }
     diaComRetirada_ = false;
-    // Withdrawn, but read in step: the day ended there all the same.
-    if (registroCortado_ && reducaoEmPasso_ && !esgotada_) Item(kestro::kItemReducaoRetirada, {});
+    // The next day's totals start from zero, not from this day's.
+    if (registroCortado_ && reducaoLida && !esgotada_) Item(kestro::kItemReducaoRetirada, {});
   } else if (registroCortado_) {
     diaComRetirada_ = true;
   }
@@ -380,6 +395,29 @@ void Decodificador::ConfereDocumentoAlterado(const std::string& coo) {
   std::snprintf(texto, sizeof texto, "registro %03d retirado: altera o documento COO %06d, que foi retirado", tipo_ % 1000,
                 alvo);
   Aviso(texto + NoFluxo1(inicioRegistro_));
+  registroDanificado_ = true;
+  registroCortado_ = true;
+  saida_.CortaRegistro();
+}
+
+void Decodificador::ConfereReferencia(int32_t proprio, const std::string& coo, bool comAnterior) {
+  if (!registroAberto_ || registroCortado_ || coo.size() != 6 || esgotada_) return;
+  constexpr int32_t kCiclo = 1000000;
+  const auto alvo = static_cast<int32_t>(std::strtol(coo.c_str(), nullptr, 10));
+  // How far back it lies: past half the counter's cycle it lies ahead.
+  const int32_t atras = ((proprio % kCiclo) - alvo + kCiclo) % kCiclo;
+  if (atras != 0 && atras < kCiclo / 2) return;
+  char texto[160];
+  std::snprintf(texto, sizeof texto, "registro %03d retirado: COO %06d nomeia o COO %06d, que nao lhe e anterior",
+                tipo_ % 1000, proprio % kCiclo, alvo);
+  Aviso(texto + NoFluxo1(inicioRegistro_) +
+        (comAnterior ? "; o documento anterior do seu tipo sai com ele" : ""));
+  retiraAlterado_ = comAnterior;
+  // What would change the document before it later changes one withdrawn.
+  if (comAnterior && marcado_) {
+    if (coosRetirados_.size() == 64) coosRetirados_.erase(coosRetirados_.begin());
+    coosRetirados_.push_back(cooAbertura_ % kCiclo);
+  }
   registroDanificado_ = true;
   registroCortado_ = true;
   saida_.CortaRegistro();
@@ -683,6 +721,11 @@ void Decodificador::IndiceInvalido(int tipo, const char* oque, std::string_view 
                 lido.data());
   if (!registroDanificado_) Aviso(texto);
   Danifica();
+}
+
+void Decodificador::ValorDesconhecido(const char* oque, std::string_view lido, uint64_t inicio) {
+  if (esgotada_ || lido.empty()) return;
+  Aviso(std::string(oque) + " desconhecido '" + Legivel(lido) + "'" + NoFluxo1(inicio));
 }
 
 void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
@@ -1134,13 +1177,19 @@ void LeCabecalho(Decodificador& d) {
   dd.UFBilhete = d.Texto();
   Dados::Atribui(dd.Marca, d.Texto(), 21);
 
-  const int32_t modelo = d.Numero(5);
+  const uint64_t inicioModelo = PosicaoFluxo(1);
+  const std::string codigo = d.Digitos(5);
+  const int32_t modelo = Kestro_Util_CampoParaInteiro(codigo.c_str(), 5);
+  bool conhecido = false;
   for (const ModeloECF& m : kModelos) {
     if (m.codigo == modelo) {
       dd.CodigoImpressora = m.nome;
       dd.GrupoModelo = m.grupo;
+      conhecido = true;
     }
   }
+  // The records then carry no model name: none is shown rather than a guessed one.
+  if (!conhecido && !d.CabecalhoDanificado()) d.ValorDesconhecido("codigo de modelo", codigo, inicioModelo);
   LeContadoresCabecalho(d);
   dd.GTTrabalho = dd.GTInicioDia;
   const std::string logomarca = d.Digitos(1);

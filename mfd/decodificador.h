@@ -162,6 +162,12 @@ class Decodificador {
   // The COO of an earlier document the open record changes (a payment reversal): when that
   // document was withdrawn, the change would land on another, and the record is withdrawn.
   void ConfereDocumentoAlterado(const std::string& coo);
+  // The same COO against the open record's own (proprio): an earlier document is one the
+  // printer issued before it, so one at or above its own (within the counter's cycle) is
+  // damage and the record is withdrawn. With comAnterior (a cancellation, which cancels the
+  // last document of its kind), the document handed before it goes too: after the record an
+  // item tells the consumer, which withdraws it when it is of that kind.
+  void ConfereReferencia(int32_t proprio, const std::string& coo, bool comAnterior);
   // Every field of the open record read. In the marked layout the mark due next is read now
   // and the records waiting on it are settled: a record that must wait on its consumer calls
   // it before its first wait, and is withdrawn when what follows shows it out of step.
@@ -193,6 +199,9 @@ class Decodificador {
   // withdrawn and the decode ends with a warning naming the COO (the driver log gets the
   // line). An empty field of a stream that ran out is the input's end, not a bad value.
   void IndiceInvalido(int tipo, const char* oque, std::string_view lido);
+  // A header value that no table of the layout holds (the model code), read at inicio: damage
+  // told with its place; the decode goes on, the value left unset.
+  void ValorDesconhecido(const char* oque, std::string_view lido, uint64_t inicio);
 
   const std::string pasta;
   const std::string fluxo1;
@@ -283,6 +292,7 @@ class Decodificador {
   bool anteriorPerdido_ = false;
   // The COOs of the last documents withdrawn, and the count as the open record found it.
   std::vector<int32_t> coosRetirados_;
+  bool retiraAlterado_ = false;  // the open record, withdrawn, takes the document before it along
   int32_t cooAbertura_ = 0;
   void AnotaCOORetirado();
   static bool AlteraAnterior(int tipo) {

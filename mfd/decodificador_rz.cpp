@@ -75,13 +75,19 @@ void LeCabecalhoRZ(Decodificador& d) {
   Dados::Atribui(dd.TextoPromocional, d.Texto(), Dados::kSalaPromocional);
   dd.UFBilhete = d.Texto();
 
-  const int32_t modelo = d.Numero(5);
+  const uint64_t inicioModelo = PosicaoFluxo(1);
+  const std::string codigo = d.Digitos(5);
+  const int32_t modelo = Kestro_Util_CampoParaInteiro(codigo.c_str(), 5);
+  bool conhecido = false;
   for (const ModeloRZ& m : kModelosRZ) {
     if (m.codigo == modelo) {
       dd.CodigoImpressora = m.nome;
       dd.GrupoModelo = m.grupo;
+      conhecido = true;
     }
   }
+  // The records then carry no model name: none is shown rather than a guessed one.
+  if (!conhecido && !d.CabecalhoDanificado()) d.ValorDesconhecido("codigo de modelo", codigo, inicioModelo);
   dd.CampoImpressoraZ = d.Digitos(6);
   dd.Flags[0] = Digito(d);
   dd.Flags[1] = Digito(d);

@@ -104,7 +104,7 @@ void Captura(testkit::CaptureWriter& w) {
   canc.carimbo = t += 60;
   canc.duracao = 7;
   canc.gnf = 60;
-  canc.coo = 111;
+  canc.coo = 106;  // the withdrawal right before it
   canc.valor = 5000;
   testkit::EscreveCancelaCNF(w, canc);
   testkit::EscreveSangriaSuprimento(w, 57, t += 60, 6, 10000);

@@ -29,6 +29,7 @@ void Registro39(Decodificador& d) {
   const std::string gnf = d.Digitos(6);
   EscreveLinha(d.pasta, LinhaAlinhada("GNF do comprovante cancelado:", gnf));
   const std::string coo = d.Digitos(6);
+  d.ConfereReferencia(e.Contadores.COO, coo, true);
   d.Item(39, {coo});
   EscreveLinha(d.pasta, LinhaAlinhada("COO do comprovante cancelado:", coo));
   const std::string valor = ValorNumerico(d.Digitos(12));

@@ -140,6 +140,7 @@ void RegistroCancelamentoCupom(Decodificador& d) {
   d.PulaTextos(3);
   Kestro_MFD_LinhaNumero(pasta, "Cancelamento de Cupom Fiscal (CCF):", d.Numero(6), 6);
   const std::string cooCancelado = d.Digitos(6);
+  d.ConfereReferencia(e.Contadores.COO, cooCancelado, true);
   Kestro_MFD_LinhaNumero(pasta, "COO do Cupom Fiscal cancelado:", static_cast<int>(ValorDigitos(cooCancelado)), 6);
   d.Item(29, {cooCancelado});
   Kestro_MFD_LinhaValor(pasta, "Valor total da operação  R$", ValorBranqueado(d.Digitos(12)));

@@ -26,6 +26,7 @@ void Registro43(Decodificador& d) {
   const std::string fechamento = FechamentoTexto(carimbo, d.Digitos(7));
   const std::string estornado = d.Digitos(6);
   d.ConfereDocumentoAlterado(estornado);
+  d.ConfereReferencia(e.Contadores.COO, estornado, false);
   EscreveLinha(d.pasta, LinhaAlinhada("COO do documento estornado:", estornado));
   const std::string valorTexto = ValorBrancos(d.Digitos(12));
   d.Item(43, {valorTexto});

@@ -712,6 +712,7 @@ TEST_F(RegistrosCupom, CouponCancellationStepsCcfOnlyBeforeVersion10500) {
     CabecalhoCaptura cab = CabecalhoTeste();
     cab.versao = versao;
     cab.ccf = 7;
+    cab.coo = 20;  // the cancelled coupon's COO, 12, comes before theirs
     Captura w(cab);
     testkit::GravaCancelamentoCupom(w, 29, kCarimbo, 30, 0, 7, 12, 1000, 0, 0);
     testkit::GravaCancelamentoCupom(w, 30, kCarimbo, 30, 7300, 7, 12, 1000, 150, 1);

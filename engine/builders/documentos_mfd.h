@@ -73,6 +73,10 @@ void TrataLeitura(MontagemMFD& m);            // 4, 6, 48
 void TrataCupomFiscal(MontagemMFD& m);            // 26, with its inner loop
 void TrataComprovanteNaoFiscal(MontagemMFD& m);   // 38, 308, with its inner loop
 void TrataOutroDocumento(MontagemMFD& m);         // 27, 29, 31, 33, 37, 39, 41, 43, 45, 46, 57, 390
+// The decoder withdrew a cancellation that named a COO the printer cannot have issued before
+// it: the document in hand, when of the kind it cancels, goes as the one it most likely
+// cancelled (kestro::kItemAlteradoRetirado).
+void RetiraDocumentoAlterado(MontagemMFD& m);
 
 // The builder's dispatch of the item in hand. A document's inner loop that meets an item
 // that is not its own (the decoder's end, fatal or unsupported-document item, or the next

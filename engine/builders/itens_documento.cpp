@@ -9,6 +9,7 @@
 #include "engine/messages.h"
 #include "engine/variaveis.h"
 #include "mfd/documento_interrompido.h"
+#include "mfd/documento_alterado.h"
 #include "mfd/reducao_retirada.h"
 
 namespace MBancoMFD {
@@ -110,7 +111,7 @@ std::string CooDaAbertura() {
 bool AbreDocumento(int16_t codigo) {
   switch (codigo) {
     case 390: case 994: case 995: case kestro::kItemDocumentoInterrompido: case kestro::kItemReducaoRetirada:
-    case 888: case 889: case 997: case 999:
+    case kestro::kItemAlteradoRetirado: case 888: case 889: case 997: case 999:
       return false;
     default:
       return true;

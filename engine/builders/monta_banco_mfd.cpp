@@ -25,6 +25,7 @@
 #include "engine/messages.h"
 #include "engine/progress_timer.h"
 #include "engine/variaveis.h"
+#include "mfd/documento_alterado.h"
 #include "mfd/reducao_retirada.h"
 
 namespace MBancoMFD {
@@ -76,6 +77,7 @@ constexpr Despacho kDespacho[] = {
     {57, TrataOutroDocumento},    {390, TrataOutroDocumento},
     {53, [](MontagemMFD&) { IniciaBancoNovoECF(); }},
     {kestro::kItemReducaoRetirada, [](MontagemMFD&) { ZeraAcumuladores(); }},
+    {kestro::kItemAlteradoRetirado, RetiraDocumentoAlterado},
     {994, [](MontagemMFD&) { GravaLeituraCoo(); }},
     {995, [](MontagemMFD&) { GravaHoraFinal(); }},
     {888, Fatal},                 {889, Aviso},
@@ -125,6 +127,7 @@ void DespachaRegistro(MontagemMFD& m) {
 bool IniciaNoLacoMFD(int16_t codigo, int16_t campos) {
   switch (codigo) {
     case 888: case 889: case 997: case 999: case 994: case kestro::kItemReducaoRetirada: case 998: case 53:
+    case kestro::kItemAlteradoRetirado:
       return true;
     // A printer-data record and a coupon open with no field (a line 1 has three or four).
     case 1: case 26:

@@ -5,6 +5,7 @@
 // the management report (45).
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,24 @@ void RelatorioGerencial(MontagemMFD& m) {
 }
 
 }  // namespace
+
+void RetiraDocumentoAlterado(MontagemMFD& m) {
+  SeparaCampos(1);
+  const int tipo = std::atoi(Campo(0).c_str());
+  const int16_t aberto = m.CodigoAbertura;
+  // A voucher's cancellation cancels a voucher, a withdrawal or a supply; a coupon's a coupon.
+  const bool doTipo = tipo == 39 ? (aberto == 38 || aberto == 41 || aberto == 57)
+                                 : (tipo == 29 || tipo == 30) && aberto == 26;
+  if (doTipo && VoltaAoInicioDocumento()) {
+    m.VoltaAoInicio();
+    AvisoDeMontagem("ATENCAO: Banco MFD " + CooDaMensagem(m.CooAtual) +
+                    ": documento retirado: o cancelamento seguinte, retirado, nao diz se o cancelou (" +
+                    std::to_string(tipo) + ")");
+    return;
+  }
+  AvisoDeMontagem("ATENCAO: Banco MFD " + CooDaMensagem(m.CooAtual) +
+                  ": um cancelamento retirado nao diz qual documento cancelou (" + std::to_string(tipo) + ")");
+}
 
 void TrataOutroDocumento(MontagemMFD& m) {
   const bool caixaDesfeito = m.CaixaDesfeito;

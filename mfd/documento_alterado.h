@@ -1,0 +1,13 @@
+// The item a decoder hands after a record it withdrew for naming, as the document it cancels,
+// a COO the printer cannot have issued before it: the builder withdraws the document in hand
+// when it is of the kind that record cancels (the one it most likely cancelled) rather than
+// keep it written as not cancelled. Its only field is the record's type. Header-only: the
+// decoder and the engine's builder share it.
+#pragma once
+#include <cstdint>
+
+namespace kestro {
+
+inline constexpr int32_t kItemAlteradoRetirado = 886;
+
+}  // namespace kestro
