@@ -514,8 +514,9 @@ std::vector<RegistroNaFita> RegistrosDaFita(const std::string& um) {
 
 // Damage on captures shaped as users have them (the test kit's sample: no printer-data
 // record in a day) and on the full fixture, through the real program. A value damaged inside
-// a record whose marks agree costs that document and its day's reduction (whose totals would
-// lack it); after bytes skipped or a type read as none what follows is kept once the next
+// a record whose marks agree costs that document only: its day's reduction and day file stay,
+// without the day's totals counted from the documents (E17, E18), which would lack it; after
+// bytes skipped or a type read as none what follows is kept once the next
 // reduction's COO and CRZ show the count was right, and withdrawn up to it when they show
 // documents were lost; counting then goes on from the numbers the reduction states. A record
 // lost or misread leaves the counters no reduction states (CCF, GNF, GRG) unknown: documents
@@ -529,6 +530,7 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
     std::vector<std::string> avisos;
     std::set<std::string> inteiros;  // day files as the sound run's
     std::set<std::string> ausentes;  // day files not written
+    std::set<std::string> incompletos = {};  // day files without a document and the day's totals
   };
   const auto com = [](std::string s, size_t i, const std::string& bytes) { return s.replace(i, bytes.size(), bytes); };
   const std::string m1 = "QM510_12345678.1, byte ";
@@ -568,9 +570,8 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
   ASSERT_EQ(um.substr(crzCabecalho, 4), "0004");
   const std::vector<Caso> casos = {
       {"a non-digit in a coupon's time stamp", com(um, cupomDia2 + 14, "$"), dois,
-       {"dado nao numerico em " + m1 + std::to_string(cupomDia2 + 14) + " (registro 026)",
-        "reducao Z retirada em " + m1},
-       {"QZ145678.ACA", "QZ145678.CCA"}, {"QZ145678.BCA"}},
+       {"dado nao numerico em " + m1 + std::to_string(cupomDia2 + 14) + " (registro 026)"},
+       {"QZ145678.ACA", "QZ145678.CCA"}, {}, {"QZ145678.BCA"}},
       // A coupon lost unseen: the reduction states one COO more than was counted. Its day goes;
       // the next day's coupons and vouchers would carry a CCF or GNF no record states.
       {"a type digit near the start", com(um, cupomDia2 + 7, "1"), dois,
@@ -579,6 +580,13 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
         "7 registros retirados apos o dano; contagem retomada na reducao Z em " + m1,
         "9 registros retirados apos o dano, ate o fim da captura"},
        {"QZ145678.ACA"}, {"QZ145678.BCA", "QZ145678.CCA"}},
+      // Day 2's first record, a time stamp, lost as a type read as none: it stepped no counter,
+      // and the reduction's COO shows it was no document, so the counters it could have stepped
+      // are known again and every day is whole.
+      {"the type of a record that counts nothing", com(um, enesimo(":58", 1) + 7, "?"), dois,
+       {"tipo de registro desconhecido '?58' em " + m1 + std::to_string(enesimo(":58", 1) + 7),
+        "1 registros retirados apos o dano; contagem conferida na reducao Z em " + m1},
+       {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}, {}},
       // The first coupon read as an X reading, which steps the COO as it does: the reduction's
       // COO agrees, but the CCF of the coupons after it is not known.
       {"a coupon's type read as a reading's", com(um, cupom1 + 8, std::string(1, um[cupom1 + 8] ^ 2)), dois,
@@ -618,6 +626,15 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
       EXPECT_EQ(linhas.at(dia), amostra.at(dia)) << c.nome << " " << dia;
     }
     for (const std::string& dia : c.ausentes) EXPECT_EQ(linhas.count(dia), 0u) << c.nome << " " << dia;
+    for (const std::string& dia : c.incompletos) {
+      ASSERT_EQ(linhas.count(dia), 1u) << c.nome << " " << dia;
+      EXPECT_LT(linhas.at(dia).size(), amostra.at(dia).size()) << c.nome << " " << dia;
+      for (const std::string& l : linhas.at(dia))
+        EXPECT_TRUE(l.rfind("E17", 0) != 0 && l.rfind("E18", 0) != 0) << c.nome << " " << l;
+    }
+    if (!c.incompletos.empty()) {
+      EXPECT_EQ(saida.find("reducao Z retirada"), std::string::npos) << c.nome << "\n" << saida;
+    }
   }
 
   // The full fixture opens each day with the printer's data: after a count that disagreed,
@@ -638,6 +655,7 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
 
   // A record that changes an earlier document is not applied to another when that document
   // was withdrawn: the payment reversal names coupon 104, the cancellation follows coupon 110.
+  // Both withdrawn for a value, their day keeps its reduction.
   const auto cupom = [&sa](int coo) {
     for (const auto& d : sa.documentos)
       if (d.tipo == 26 && d.coo == coo) return d;
@@ -648,17 +666,20 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
   ASSERT_NE(cupom110.inicio1, 0u);
   const std::vector<Caso> alteram = {
       {"the coupon a payment reversal names withdrawn", com(sa.um, cupom104.inicio1 + 14, "$"), sa.dois,
-       {"registro 043 retirado: altera o documento COO 000104, que foi retirado em " + m1}, {"QZ145678.BCA"}, {"QZ145678.ACA"}},
+       {"registro 043 retirado: altera o documento COO 000104, que foi retirado em " + m1}, {"QZ145678.BCA"}, {},
+       {"QZ145678.ACA"}},
       {"a cancelled coupon withdrawn", com(sa.um, cupom110.inicio1 + 14, "$"), sa.dois,
        {"dado nao numerico em " + m1 + std::to_string(cupom110.inicio1 + 14) + " (registro 026)"}, {"QZ145678.BCA"},
-       {"QZ145678.ACA"}},
+       {}, {"QZ145678.ACA"}},
   };
   for (const Caso& k : alteram) {
     const auto deste = roda(k, todasCompleto);
     EXPECT_EQ(saida.find("nao foi aplicado"), std::string::npos) << k.nome << "\n" << saida;
     ASSERT_EQ(deste.count("QZ145678.BCA"), 1u) << k.nome;
     EXPECT_EQ(deste.at("QZ145678.BCA"), completo.at("QZ145678.BCA")) << k.nome;
-    EXPECT_EQ(deste.count("QZ145678.ACA"), 0u) << k.nome;
+    ASSERT_EQ(deste.count("QZ145678.ACA"), 1u) << k.nome;
+    EXPECT_LT(deste.at("QZ145678.ACA").size(), completo.at("QZ145678.ACA").size()) << k.nome;
+    EXPECT_EQ(saida.find("reducao Z retirada"), std::string::npos) << k.nome << "\n" << saida;
   }
 }
 

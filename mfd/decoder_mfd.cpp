@@ -237,6 +237,9 @@ void Decodificador::AbreRegistro(bool retirado) {
   leuTextos_ = false;
   retiradoPorTextos_ = false;
   tipo_ = estado_.TipoRegistro;
+  // A change to a document withdrawn for a value it held costs no more than that document.
+  porValor_ = retirado && marcado_ && anteriorPerdido_ && anteriorPorValor_ && AlteraAnterior(tipo_) &&
+              !(incertos_ && UsaContadoresIncertos(tipo_));
   inicioRegistro_ = PosicaoFluxo(1) - 3;  // its type's offset
   saida_.IniciaRegistro();
   reducaoEmPasso_ = false;
@@ -278,11 +281,15 @@ void Decodificador::FechaRegistro() {
   if (tipo_ == 2 && marcado_) {
     if (reducaoSemDia_ && conferencia_ != Conferencia::Discorda && !esgotada_)
       Aviso("reducao Z retirada" + NoFluxo1(inicioRegistro_) + ": registros do seu dia foram retirados");
-    diaComRetirada_ = false;
+    diaComRetirada_ = diaIncompleto_ = false;
     // Withdrawn, but read in step: the day ended there all the same.
     if (registroCortado_ && reducaoEmPasso_ && !esgotada_) Item(kestro::kItemReducaoRetirada, {});
-  } else if (registroCortado_) {
+  } else if (registroCortado_ && !porValor_) {
     diaComRetirada_ = true;
+  } else if (registroCortado_) {
+    // One withdrawn for a value it held, in step, costs that record only: the reduction is the
+    // printer's own and stays.
+    diaIncompleto_ = true;
   }
   if (registroCortado_) {
     RestauraPeriodo();
@@ -298,23 +305,27 @@ void Decodificador::FechaRegistro() {
   if (registroCortado_) ultimoRetido_ = false;
   if (marcado_) {
     anteriorPerdido_ = registroCortado_;
-    if (registroCortado_) AnotaCOORetirado();
+    anteriorPorValor_ = registroCortado_ && porValor_;
+    if (registroCortado_) AnotaCOORetirado(porValor_);
   }
 }
 
-void Decodificador::AnotaCOORetirado() {
+void Decodificador::AnotaCOORetirado(bool porValor) {
   const int32_t coo = estado_.Contadores.COO;
   if (coo == cooAbertura_) return;
   // A reversal names a document of the day: the last few withdrawn are enough.
   constexpr size_t kGuardados = 64;
   if (coosRetirados_.size() == kGuardados) coosRetirados_.erase(coosRetirados_.begin());
-  coosRetirados_.push_back(coo % 1000000);
+  coosRetirados_.push_back({coo % 1000000, porValor});
 }
 
 void Decodificador::ConfereDocumentoAlterado(const std::string& coo) {
   if (!marcado_ || !registroAberto_ || registroCortado_ || coo.size() != 6) return;
   const auto alvo = static_cast<int32_t>(std::strtol(coo.c_str(), nullptr, 10));
-  if (std::find(coosRetirados_.begin(), coosRetirados_.end(), alvo) == coosRetirados_.end()) return;
+  const auto retirado = std::find_if(coosRetirados_.begin(), coosRetirados_.end(),
+                                     [alvo](const std::pair<int32_t, bool>& c) { return c.first == alvo; });
+  if (retirado == coosRetirados_.end()) return;
+  porValor_ = retirado->second;
   char texto[160];
   std::snprintf(texto, sizeof texto, "registro %03d retirado: altera o documento COO %06d, que foi retirado", tipo_ % 1000,
                 alvo);
@@ -478,6 +489,7 @@ void Decodificador::Danifica() {
   // leaves the count right, unless the record states the counters themselves.
   if (marcado_ && tipo_ == 1) Duvidosa();
   if (registroCortado_) return;
+  porValor_ = marcado_;
   registroCortado_ = true;
   saida_.CortaRegistro();
 }
@@ -523,12 +535,15 @@ void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
   Aviso("tipo de registro desconhecido '" + legivel + "'" + NoFluxo1(inicio) +
         (anterior ? ": o registro anterior foi retirado" : ""));
   RegistraIgnorados(inicio, PosicaoFluxo(1) - inicio);
+  const bool diaComRetirada = diaComRetirada_;
   AbreRegistro(true);
+  porValor_ = false;  // lost, not read
   FechaRegistro();
   if (marcado_) {
-    // A record was there: its day lost it, and what it numbered is unknown.
-    diaComRetirada_ = true;
-    ContadoresIncertos();
+    // A record was there and what it numbered is unknown. Every document steps the COO: the
+    // day's reduction, which states it, shows whether the day lost one.
+    diaComRetirada_ = diaComRetirada;
+    ContadoresIncertos(true);
     Duvidosa();
   }
 }
@@ -540,8 +555,9 @@ void Decodificador::Duvidosa() {
   periodoDuvidaTomado_ = false;
 }
 
-void Decodificador::ContadoresIncertos() {
+void Decodificador::ContadoresIncertos(bool semPassos) {
   incertos_ = true;
+  if (!semPassos) incertosFirmes_ = true;
 }
 
 void Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const char* contador) {
@@ -559,7 +575,7 @@ void Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
   const bool jaDiscordava = conferencia_ == Conferencia::Discorda;
   conferencia_ = Conferencia::Discorda;
   // Documents were lost or misread unseen, and the counters it does not state with them.
-  if (coo) ContadoresIncertos();
+  if (coo) ContadoresIncertos(false);
   if (jaDiscordava) return;
   char texto[160];
   std::snprintf(texto, sizeof texto, "reducao Z com %s %06d onde a contagem chegou a %06d", contador,
@@ -664,6 +680,9 @@ void Decodificador::Confirma() {
   }
   if (duvida_ == Duvida::Contagem && conferencia_ == Conferencia::Concorda) {
     // The count stated agrees: no document was lost unseen, those held were numbered right.
+    // Every record that steps CCF, GNF, GRG or CDC steps the COO: when what was lost stepped
+    // nothing as it was read, none of them was lost either.
+    if (duvida_ == Duvida::Contagem && !incertosFirmes_) incertos_ = false;
     FimDaDuvida("contagem conferida na reducao Z");
     return;
   }
@@ -684,10 +703,11 @@ void Decodificador::Confirma() {
 }
 
 void Decodificador::FimDaDuvida(const char* onde) {
-  if (retirados_ > 0) Aviso(std::to_string(retirados_) + " registros retirados apos o dano; " + onde + NoFluxo1(inicioRegistro_));
+  if (retirados_ > 0)
+    Aviso(std::to_string(retirados_) + " registros retirados apos o dano; " + onde + NoFluxo1(inicioRegistro_));
   retirados_ = 0;
   duvida_ = Duvida::Nenhuma;
-  if (tipo_ == 1 || tipo_ == 20) incertos_ = false;
+  if (tipo_ == 1 || tipo_ == 20) incertos_ = incertosFirmes_ = false;
   retidos_ = 0;
   periodoDuvidaTomado_ = false;
   saida_.LiberaRegistros();
@@ -695,6 +715,8 @@ void Decodificador::FimDaDuvida(const char* onde) {
 
 void Decodificador::Retira(bool registroAberto) {
   if (emCabecalho_ || cabecalhoPendente_) cabecalhoDanificado_ = true;
+  // Read as no document, it took none from the day unless the count shows one was lost.
+  if (pendentes_ > 0 || estado_.Contadores.COO != cooAbertura_) diaComRetirada_ = true;
   if (pendentes_ > 0) {
     // Back to before the first record held; one still open restores from there at its close.
     estado_.VoltaPeriodo(periodoPendente_);
@@ -714,9 +736,10 @@ void Decodificador::Retira(bool registroAberto) {
   saida_.DescartaRegistros();
   pendentes_ = 0;
   cabecalhoPendente_ = false;
-  diaComRetirada_ = true;
   anteriorPerdido_ = true;
-  if (!registroAberto && !emCabecalho_) AnotaCOORetirado();
+  // Out of step: not withdrawn for a value alone.
+  porValor_ = anteriorPorValor_ = false;
+  if (!registroAberto && !emCabecalho_) AnotaCOORetirado(false);
   Duvidosa();
 }
 
@@ -772,7 +795,8 @@ void Decodificador::Assenta(bool emPasso) {
     Confirma();
   } else if (!emOrdem || (!verificado && desacordoAntes) || (!concorda && desacordoAntes)) {
     // A record that did not end where its mark stands was misread: what it counted is unknown.
-    if (!emOrdem) ContadoresIncertos();
+    // One misread that stepped no counter is as one lost unread.
+    if (!emOrdem) ContadoresIncertos(estado_.Contadores.COO == cooAbertura_);
     Retira(emPasso);
   } else if (concorda || !verificado) {
     Confirma();

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "link/driver_log.h"
@@ -121,7 +122,10 @@ class Decodificador {
   // that is unknown, or one that changes the document before it (a cancellation, a copy, an
   // additional coupon) when that document was withdrawn: it would change another.
   bool RetiraAoAbrir(int tipo) const {
-    return (incertos_ && UsaContadoresIncertos(tipo)) || (anteriorPerdido_ && AlteraAnterior(tipo));
+    // Unknown only by a record lost that stepped none, they are held with the others until
+    // the reduction's COO shows whether it was a document.
+    const bool incertos = incertos_ && (incertosFirmes_ || duvida_ != Duvida::Contagem);
+    return (incertos && UsaContadoresIncertos(tipo)) || (anteriorPerdido_ && AlteraAnterior(tipo));
   }
   // A number the open record states (the reduction's COO or CRZ, the printer data's COO),
   // compared with the count it steps to. A reduction that disagrees is damage and withdrawn;
@@ -130,6 +134,8 @@ class Decodificador {
   // The COO of an earlier document the open record changes (a payment reversal): when that
   // document was withdrawn, the change would land on another, and the record is withdrawn.
   void ConfereDocumentoAlterado(const std::string& coo);
+  // The open reduction's day lost a document withdrawn for a value it held.
+  bool DiaIncompleto() const { return diaIncompleto_; }
   // Every field of the open record read. In the marked layout the mark due next is read now
   // and the records waiting on it are settled: a record that must wait on its consumer calls
   // it before its first wait, and is withdrawn when what follows shows it out of step.
@@ -244,14 +250,20 @@ class Decodificador {
   static bool UsaContadoresIncertos(int tipo) {
     return !(tipo == 1 || tipo == 2 || tipo == 3 || (tipo >= 8 && tipo <= 25) || tipo == 800 || tipo == 801);
   }
-  // Those counters unknown from here on.
-  void ContadoresIncertos();
+  // Those counters unknown from here on; semPassos: by a record lost that stepped none, which
+  // a later stated COO that agrees shows was no document.
+  void ContadoresIncertos(bool semPassos);
+  bool incertosFirmes_ = false;  // ... by one that did, or a count that disagreed
   // The last record (marked layout) was withdrawn or lost.
   bool anteriorPerdido_ = false;
   // The COOs of the last documents withdrawn, and the count as the open record found it.
-  std::vector<int32_t> coosRetirados_;
+  std::vector<std::pair<int32_t, bool>> coosRetirados_;  // ... and whether only for a value it held
   int32_t cooAbertura_ = 0;
-  void AnotaCOORetirado();
+  void AnotaCOORetirado(bool porValor);
+  // The open (or last) record withdrawn only for a value it held, its marks in step.
+  bool porValor_ = false;
+  bool anteriorPorValor_ = false;
+  bool diaIncompleto_ = false;  // a record of the day withdrawn so
   static bool AlteraAnterior(int tipo) {
     switch (tipo) {
       case 27: case 28: case 29: case 30: case 32: case 33: case 35: case 39: return true;
