@@ -643,8 +643,16 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
   ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
   const auto completo = LinhasPorArquivo();
+  // The payment reversal of day 1 names coupon 104, paid in cash: the cash payment is the one
+  // reversed and the card takes it, on that coupon, not on the voucher read last (105).
+  const std::string meios = "E21QM051000000012345678 QM510               01000104000052000000";
+  EXPECT_EQ(completo.at("CTP").count(meios + "Dinheiro       0000000002600S0000000002600"), 1u);
+  EXPECT_EQ(completo.at("CTP").count(meios + "CARTAO         0000000002600N0000000000000"), 1u);
+  for (const std::string& l : completo.at("CTP"))
+    EXPECT_TRUE(l.rfind("E21", 0) != 0 || l.find("01000105000000000012CARTAO") == std::string::npos) << l;
+  // The management report lost as a type read as none.
   const auto& gerencial = sa.Primeiro(45);
-  const Caso c{"a document lost unseen in the full fixture", com(sa.um, gerencial.inicio1, "777"), sa.dois,
+  const Caso c{"a document lost unseen in the full fixture", com(sa.um, gerencial.inicio1 + 7, "?"), sa.dois,
                {"reducao Z com COO ", "4 registros retirados apos o dano; contagem retomada na reducao Z"},
                {"QZ145678.BCA"}, {"QZ145678.ACA"}};
   const std::set<std::string> todasCompleto = LinhasDosDocumentos();
