@@ -670,6 +670,14 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
     return testkit::DocumentoCapturado{};
   };
   const auto cupom104 = cupom(104), cupom110 = cupom(110);
+  const auto documento = [&sa](int tipo, int coo) {
+    for (const auto& d : sa.documentos)
+      if (d.tipo == tipo && d.coo == coo) return d;
+    return testkit::DocumentoCapturado{};
+  };
+  const auto cancela106 = documento(39, 106), cancela111 = documento(29, 111);
+  ASSERT_NE(cancela106.inicio1, 0u);
+  ASSERT_NE(cancela111.inicio1, 0u);
   ASSERT_NE(cupom104.inicio1, 0u);
   ASSERT_NE(cupom110.inicio1, 0u);
   const std::vector<Caso> alteram = {
@@ -679,6 +687,16 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
       {"a cancelled coupon withdrawn", com(sa.um, cupom110.inicio1 + 14, "$"), sa.dois,
        {"dado nao numerico em " + m1 + std::to_string(cupom110.inicio1 + 14) + " (registro 026)"}, {"QZ145678.BCA"},
        {}, {"QZ145678.ACA"}},
+      // A document whose cancellation is withdrawn would be written as not cancelled: it goes
+      // with it.
+      {"a voucher's cancellation withdrawn", com(sa.um, cancela106.inicio1 + 14, "$"), sa.dois,
+       {"dado nao numerico em " + m1 + std::to_string(cancela106.inicio1 + 14) + " (registro 039)",
+        "documento COO 000105 retirado: o seu cancelamento foi retirado em " + m1 + std::to_string(cancela106.inicio1 + 7)},
+       {"QZ145678.BCA"}, {}, {"QZ145678.ACA"}},
+      {"a coupon's cancellation withdrawn", com(sa.um, cancela111.inicio1 + 14, "$"), sa.dois,
+       {"dado nao numerico em " + m1 + std::to_string(cancela111.inicio1 + 14) + " (registro 029)",
+        "documento COO 000110 retirado: o seu cancelamento foi retirado em " + m1 + std::to_string(cancela111.inicio1 + 7)},
+       {"QZ145678.BCA"}, {}, {"QZ145678.ACA"}},
   };
   for (const Caso& k : alteram) {
     const auto deste = roda(k, todasCompleto);
@@ -689,6 +707,14 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
     EXPECT_LT(deste.at("QZ145678.ACA").size(), completo.at("QZ145678.ACA").size()) << k.nome;
     EXPECT_EQ(saida.find("reducao Z retirada"), std::string::npos) << k.nome << "\n" << saida;
   }
+
+  // The cancellation's type lost: the record lost may have been it, and the voucher before it
+  // is not written as not cancelled. (The reduction's count then withdraws the day's records
+  // since the damage.)
+  EXPECT_EQ(RodaMembros(com(sa.um, cancela106.inicio1 + 7, "1"), sa.dois), 2) << saida;
+  EXPECT_NE(saida.find("tipo de registro desconhecido '139' em " + m1), std::string::npos) << saida;
+  for (const std::string& l : LinhasPorArquivo()["CTP"])
+    EXPECT_TRUE(l.find("QM510               0100010500") == std::string::npos) << "voucher 105 written: " << l;
 }
 
 // The detail tape's check against the fiscal-memory image takes the image's reductions inside

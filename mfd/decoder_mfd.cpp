@@ -304,6 +304,7 @@ void Decodificador::FechaRegistro() {
   }
   if (registroCortado_) ultimoRetido_ = false;
   if (marcado_) {
+    if (registroCortado_ && Cancela(tipo_) && !esgotada_) RetiraCancelado(inicioRegistro_);
     anteriorPerdido_ = registroCortado_;
     anteriorPorValor_ = registroCortado_ && porValor_;
     if (registroCortado_) AnotaCOORetirado(porValor_);
@@ -553,6 +554,9 @@ void Decodificador::Duvidosa() {
   if (duvida_ != Duvida::Nenhuma) return;
   duvida_ = Duvida::Contagem;
   periodoDuvidaTomado_ = false;
+  // A document held for its cancellation is held with them: the count shows whether the
+  // record lost was that cancellation.
+  if (std::exchange(anteriorRetido_, false)) ++retidos_;
 }
 
 void Decodificador::ContadoresIncertos(bool semPassos) {
@@ -644,7 +648,7 @@ const MarcaLida& Decodificador::MarcaSeguinte() {
     if (marca_.resultado == MarcaLida::Resultado::Marca && marca_.saltados == 0 && !marca_.danificada &&
         (marca_.valor == posicao || marca_.valor == 0) && !desacordo_ && !emCabecalho_ && pendentes_ == 0 &&
         !cabecalhoPendente_ && duvida_ == Duvida::Nenhuma && !incertos_) {
-      saida_.LiberaRegistros();
+      LiberaOuRetemCancelavel();
     } else {
       Assenta(false);
     }
@@ -665,7 +669,8 @@ void Decodificador::Confirma() {
       FimDaDuvida("leitura retomada nos dados da impressora");
       return;
     }
-    saida_.LiberaRegistros();
+    if (emCabecalho_) saida_.LiberaRegistros();
+    else LiberaOuRetemCancelavel();
     return;
   }
   if (tipo_ == 1 && !registroCortado_) {
@@ -710,7 +715,39 @@ void Decodificador::FimDaDuvida(const char* onde) {
   if (tipo_ == 1 || tipo_ == 20) incertos_ = incertosFirmes_ = false;
   retidos_ = 0;
   periodoDuvidaTomado_ = false;
+  anteriorRetido_ = false;
   saida_.LiberaRegistros();
+}
+
+void Decodificador::LiberaOuRetemCancelavel() {
+  if (!registroAberto_ && !registroCortado_ && Cancelavel(tipo_)) {
+    // Its cancellation, when it has one, is the next record: it waits for that one's type.
+    saida_.RetemConfirmados();
+    anteriorRetido_ = true;
+    cooRetido_ = estado_.Contadores.COO;
+    return;
+  }
+  anteriorRetido_ = false;
+  saida_.LiberaRegistros();
+}
+
+void Decodificador::ConfereSeguinte(int tipo) {
+  if (!anteriorRetido_ || Cancela(tipo)) return;
+  anteriorRetido_ = false;
+  saida_.LiberaRegistros();
+}
+
+void Decodificador::RetiraCancelado(uint64_t onde) {
+  if (!anteriorRetido_) return;
+  anteriorRetido_ = false;
+  char texto[120];
+  std::snprintf(texto, sizeof texto, "documento COO %06d retirado: o seu cancelamento foi retirado", cooRetido_ % 1000000);
+  Aviso(texto + NoFluxo1(onde));
+  saida_.DescartaRetidos();
+  if (coosRetirados_.size() == 64) coosRetirados_.erase(coosRetirados_.begin());
+  coosRetirados_.push_back({cooRetido_ % 1000000, porValor_});
+  if (porValor_) diaIncompleto_ = true;
+  else diaComRetirada_ = true;
 }
 
 void Decodificador::Retira(bool registroAberto) {
@@ -734,6 +771,10 @@ void Decodificador::Retira(bool registroAberto) {
     }
   }
   saida_.DescartaRegistros();
+  if (Cancela(tipo_)) {
+    porValor_ = false;
+    RetiraCancelado(inicioRegistro_);
+  }
   pendentes_ = 0;
   cabecalhoPendente_ = false;
   anteriorPerdido_ = true;
@@ -841,6 +882,14 @@ void Decodificador::DescartaPendentes() {
     return;
   }
   if (pendentes_ > 0 || cabecalhoPendente_) Retira(false);
+  // The last record, whole: no cancellation followed it. Cut after it, one might have.
+  if (anteriorRetido_ && !esgotada_) {
+    anteriorRetido_ = false;
+    saida_.LiberaRegistros();
+  } else if (anteriorRetido_) {
+    porValor_ = false;
+    RetiraCancelado(PosicaoFluxo(1));
+  }
   // Held in doubt and never shown right by a stated count.
   RetiraDuvidosos();
   if (retirados_ > 0 && marcado_) Aviso(std::to_string(retirados_) + " registros retirados apos o dano, ate o fim da captura");
@@ -1408,6 +1457,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
       continue;
     }
     const int tipo = valor;
+    if (marcado) d.ConfereSeguinte(tipo);
     if (tipo != 0) {
       e.TipoRegistro = tipo;
       e.TipoIntervaloMFD = TipoIntervaloLeitura(e.Dados.LeituraIni);

@@ -144,6 +144,9 @@ class Decodificador {
   void FimDeCampos();
   // The mark due before the next record, read and settled here unless the last record did it.
   const MarcaLida& MarcaSeguinte();
+  // The type of the next record, read whole (marked layout): a document held for the
+  // cancellation that may follow it goes on unless this is one.
+  void ConfereSeguinte(int tipo);
   // Records still held at the decode's end were never confirmed: they are dropped (without
   // marks, those not shown out of place go on).
   void DescartaPendentes();
@@ -264,6 +267,16 @@ class Decodificador {
   bool porValor_ = false;
   bool anteriorPorValor_ = false;
   bool diaIncompleto_ = false;  // a record of the day withdrawn so
+  // A document a cancellation of its own may follow (a fiscal coupon, a non-fiscal voucher)
+  // waits for the next record's type: a cancellation lost or withdrawn withdraws it too, as
+  // it would otherwise be written as not cancelled.
+  static bool Cancelavel(int tipo) { return tipo == 26 || tipo == 38 || tipo == 62; }
+  static bool Cancela(int tipo) { return tipo == 29 || tipo == 30 || tipo == 39; }
+  bool anteriorRetido_ = false;
+  int32_t cooRetido_ = 0;
+  void LiberaOuRetemCancelavel();
+  // The document held is withdrawn: its cancellation was, at onde.
+  void RetiraCancelado(uint64_t onde);
   static bool AlteraAnterior(int tipo) {
     switch (tipo) {
       case 27: case 28: case 29: case 30: case 32: case 33: case 35: case 39: return true;
