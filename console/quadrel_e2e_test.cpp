@@ -568,6 +568,8 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
   // the CRO.
   const size_t crzCabecalho = 7 + 5 + 7 + 3 + 5 * 6 + 4;
   ASSERT_EQ(um.substr(crzCabecalho, 4), "0004");
+  const size_t cooCabecalho = 7 + 5 + 7 + 3;
+  ASSERT_EQ(um.substr(cooCabecalho, 6), "000100");
   const std::vector<Caso> casos = {
       {"a non-digit in a coupon's time stamp", com(um, cupomDia2 + 14, "$"), dois,
        {"dado nao numerico em " + m1 + std::to_string(cupomDia2 + 14) + " (registro 026)"},
@@ -603,6 +605,20 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
       {"the header's CRZ damaged", com(um, crzCabecalho + 2, "1"), dois,
        {"reducao Z com CRZ 000005 onde a contagem chegou a 000015 em " + m1 + std::to_string(reducao1 + 7) +
         ": reducao retirada"},
+       {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}},
+      // The header's COO one digit off: the first two reductions agree with each other and not
+      // with it, every record before them was read in step, so the header's count is the one
+      // damaged and is corrected; nothing is lost.
+      {"the header's COO damaged", com(um, cooCabecalho, "1"), dois,
+       {"COO 100100 do cabecalho corrigido para 000100 pelas duas primeiras reducoes Z em " + m1 +
+        std::to_string(cooCabecalho)},
+       {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}, {}},
+      // The same with the second day's first record lost: nothing shows which of the header and
+      // the first reduction is right, and the first day's records go.
+      {"the header's COO damaged and the next day not read whole",
+       com(com(um, cooCabecalho, "1"), enesimo(":58", 1) + 7, "?"), dois,
+       {"reducao Z com COO 000109 onde a contagem chegou a 100109 em " + m1 + std::to_string(reducao1 + 7) +
+        ": retirados os registros desde o cabecalho"},
        {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}},
       // The management report before them ends where its texts do: held, and kept once the
       // reduction's COO shows nothing was lost.

@@ -225,6 +225,8 @@ void Decodificador::FechaCabecalho() {
 
 void Decodificador::AbreRegistro(bool retirado) {
   estado_.PeriodoMudou = false;
+  // Counted from a header whose COO the first reduction showed wrong.
+  if (retiraAte_ != 0 && PosicaoFluxo(1) - 3 < retiraAte_) retirado = true;
   if ((duvida_ != Duvida::Nenhuma || !marcado_) && !periodoDuvidaTomado_) {
     // As the first record after the damage finds them: a withdrawal puts them back here.
     periodoDuvida_ = estado_.PeriodoNoInicio();
@@ -278,6 +280,8 @@ void Decodificador::FechaRegistro() {
     ++retidos_;
     saida_.RetemConfirmados();
   }
+  if (declaracoes_ != nullptr && (tipo_ == 2 || tipo_ == 1)) avisosDeclarados_ = estado_.Danos.Avisos.size();
+  if (std::exchange(duvidaNoFecho_, false)) Duvidosa();
   if (tipo_ == 2 && marcado_) {
     if (reducaoSemDia_ && conferencia_ != Conferencia::Discorda && !esgotada_)
       Aviso("reducao Z retirada" + NoFluxo1(inicioRegistro_) + ": registros do seu dia foram retirados");
@@ -564,13 +568,58 @@ void Decodificador::ContadoresIncertos(bool semPassos) {
   if (!semPassos) incertosFirmes_ = true;
 }
 
+void Decodificador::CorrigeCabecalho(int32_t correcao, uint64_t retiraAte, uint64_t byteCOO) {
+  retiraAte_ = retiraAte;
+  if (correcao == 0) return;
+  auto& c = estado_.Contadores;
+  const int32_t lido = c.COO;
+  c.COO = ((c.COO + correcao) % 1000000 + 1000000) % 1000000;
+  char texto[120];
+  std::snprintf(texto, sizeof texto, "COO %06d do cabecalho corrigido para %06d pelas duas primeiras reducoes Z",
+                lido % 1000000, c.COO);
+  Aviso(texto + NoFluxo1(byteCOO));
+}
+
 void Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const char* contador) {
   if (!marcado_ || !registroAberto_) return;
+  const bool coo = std::strcmp(contador, "COO") == 0;
+  if (declaracoes_ != nullptr && coo && declaracoes_->size() < 2) {
+    const auto& danos = estado_.Danos;
+    const bool limpa = danos.BytesIgnorados == 0 && danos.FluxoCortado == 0 && duvida_ == Duvida::Nenhuma &&
+                       danos.Avisos.size() == avisosDeclarados_;
+    // Printer data first restates the count itself: the header's is not used.
+    declaracoes_->push_back({inicioRegistro_, declarado % 1000000, contado % 1000000,
+                             limpa && !(tipo_ == 1 && declaracoes_->empty())});
+    // Read on as if the header's COO was the damaged one: the next reduction shows it.
+    if (declarado % 1000000 != contado % 1000000 && limpa && declaracoes_->size() == 1) {
+      conferencia_ = Conferencia::Discorda;
+      return;
+    }
+  }
+  if (coo && retiraAte_ != 0 && inicioRegistro_ == retiraAte_) {
+    retiraAte_ = 0;
+    retirados_ = 0;
+    if (declarado % 1000000 != contado % 1000000) {
+      char texto[160];
+      std::snprintf(texto, sizeof texto, "reducao Z com COO %06d onde a contagem chegou a %06d", declarado % 1000000,
+                    contado % 1000000);
+      Aviso(texto + NoFluxo1(inicioRegistro_) + ": retirados os registros desde o cabecalho");
+      conferencia_ = Conferencia::Discorda;
+      // Nothing shows whether its own number is the damaged one: what it numbers waits for the
+      // next stated count.
+      duvidaNoFecho_ = true;
+      registroDanificado_ = true;
+      if (!registroCortado_) {
+        registroCortado_ = true;
+        saida_.CortaRegistro();
+      }
+      return;
+    }
+  }
   if (declarado % 1000000 == contado % 1000000) {
     if (conferencia_ == Conferencia::Nenhuma) conferencia_ = Conferencia::Concorda;
     return;
   }
-  const bool coo = std::strcmp(contador, "COO") == 0;
   // Restated counters are the printer's; only a doubt is settled by them.
   if (tipo_ == 1) {
     if (duvida_ == Duvida::Contagem) conferencia_ = Conferencia::Discorda;
@@ -1008,6 +1057,8 @@ std::string Invertida(const std::string& ddmmyyyy) {
   return out;
 }
 
+uint64_t byteCOOCabecalho = 0;
+
 void LeCabecalho(Decodificador& d) {
   using Dados = kestro::DadosImpressoraMFD;
   auto& e = kestro::EstadoMFD();
@@ -1030,6 +1081,8 @@ void LeCabecalho(Decodificador& d) {
       dd.GrupoModelo = m.grupo;
     }
   }
+  // The COO follows the seven flags and the ECF number.
+  byteCOOCabecalho = PosicaoFluxo(1) + 10;
   LeContadoresCabecalho(d);
   dd.GTTrabalho = dd.GTInicioDia;
   const std::string logomarca = d.Digitos(1);
@@ -1354,10 +1407,30 @@ bool TipoValido(const std::string& texto) {
   return static_cast<unsigned char>(texto[1] - '0') <= 9 && static_cast<unsigned char>(texto[2] - '0') <= 9;
 }
 
+// What the first pass over a marked capture found of the header's COO, for the decode.
+struct ConferenciaCabecalho {
+  std::vector<Decodificador::Declaracao> declaracoes;
+  int32_t correcao = 0;   // to add to the header's COO
+  uint64_t retiraAte = 0;  // or the records before this offset withdrawn
+  void Decide() {
+    if (declaracoes.empty() || !declaracoes[0].limpa) return;
+    const auto& z1 = declaracoes[0];
+    if (z1.declarado == z1.contado) return;
+    if (declaracoes.size() > 1 && declaracoes[1].limpa && declaracoes[1].declarado == declaracoes[1].contado)
+      correcao = z1.declarado - z1.contado;
+    else
+      retiraAte = z1.inicio;
+  }
+};
+// The first pass reads a marked capture only up to its second stated count, at most this far.
+constexpr uint64_t kConferenciaCabecalho = 2 << 20;
+
 // One pass over the streams. A first pass (anotados given) only checks the streams of the
 // layout without marks, noting the records it lets go; semMarcas tells which layout it found.
+// Over a marked capture it reads up to the records that state the count (cabecalho).
 int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaFluxo1, int divide,
-             std::vector<uint64_t>* anotados, const std::vector<uint64_t>* liberados, bool& semMarcas) {
+             std::vector<uint64_t>* anotados, const std::vector<uint64_t>* liberados, bool& semMarcas,
+             ConferenciaCabecalho* cabecalho = nullptr) {
   auto& e = kestro::EstadoMFD();
   Decodificador d(pastaSaida == nullptr ? "" : pastaSaida,
                   std::string(pastaFluxo1 == nullptr ? "" : pastaFluxo1) + "MFD1.BIN",
@@ -1368,8 +1441,9 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
   const bool marcado = LeMarcaVersao(d);
   d.DefineMarcado(marcado);
   semMarcas = !marcado;
-  // The marks settle every record as it ends: one pass does.
-  if (marcado && anotados != nullptr) return 1;
+  // The marks settle every record as it ends: one pass does, but for the header's COO.
+  const bool conferencia = marcado && anotados != nullptr;
+  if (conferencia) d.AnotaDeclaracoes(&cabecalho->declaracoes);
   d.AnotaLiberados(anotados);
   d.SegueLiberados(liberados);
   d.DefineTipoValido([](const std::string& texto) {
@@ -1382,6 +1456,8 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
   d.ConfereCNPJCabecalho(e.Dados.CNPJ);
   auto& c = e.Contadores;
   c.CDC = c.CFC = c.CanceladosNaoFiscais = c.CER = 0;
+  if (marcado && !conferencia && cabecalho != nullptr && !d.CabecalhoDanificado())
+    d.CorrigeCabecalho(cabecalho->correcao, cabecalho->retiraAte, byteCOOCabecalho);
   FixaTotalBytes();
   Kestro_MFD_IniciaGuardaTextos64K();
   Kestro_MFD_IniciaGuardaTextos();
@@ -1467,6 +1543,14 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
       d.AbreRegistro(d.RetiraAoAbrir(tipo));
       Despacha(d, tipo);
       d.FechaRegistro();
+      if (conferencia) {
+        const auto& z = cabecalho->declaracoes;
+        if (z.size() >= 2 || (z.size() == 1 && (!z[0].limpa || z[0].declarado == z[0].contado)) ||
+            PosicaoFluxo(1) > kConferenciaCabecalho) {
+          fim = FimDecodificacao::Interrompida;
+          break;
+        }
+      }
       if (!marcado && d.RegistroRetirado() && !d.EntradaEsgotada()) {
         d.IgnoraResto(PosicaoFluxo(1));
         fim = FimDecodificacao::Entrada;
@@ -1494,15 +1578,17 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   const kestro::EstadoDecodificador antes = e;
   std::vector<uint64_t> liberados;
   bool semMarcas = false;
+  ConferenciaCabecalho cabecalho;
   DefinePassagem(1);
   {
     const PassagemDeConferencia conferencia;
-    LeFluxos(pastaSaida, pastaFluxo2, pastaFluxo1, divide, &liberados, nullptr, semMarcas);
+    LeFluxos(pastaSaida, pastaFluxo2, pastaFluxo1, divide, &liberados, nullptr, semMarcas, &cabecalho);
   }
   e = antes;
+  cabecalho.Decide();
   DefinePassagem(semMarcas ? 2 : 0);
   const int resultado = LeFluxos(pastaSaida, pastaFluxo2, pastaFluxo1, divide, nullptr,
-                                 semMarcas ? &liberados : nullptr, semMarcas);
+                                 semMarcas ? &liberados : nullptr, semMarcas, &cabecalho);
   // The passes are this decode's: the progress of whatever reads the streams next is its own.
   DefinePassagem(0);
   return resultado;

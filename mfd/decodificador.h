@@ -131,6 +131,18 @@ class Decodificador {
   // compared with the count it steps to. A reduction that disagrees is damage and withdrawn;
   // a printer-data record restates the counters anyway.
   void ConfereContagem(int32_t declarado, int32_t contado, const char* contador = "COO");
+  // A digit of the header's COO damaged into another reads as any. A first pass over a
+  // marked capture notes the COO the first records that state one give, against the count,
+  // and whether every record before them was read whole and in step; the decode then
+  // corrects the header's COO when two reductions agree with each other and not with it, or
+  // withdraws the records up to the first one when nothing shows which of the two is right.
+  struct Declaracao {
+    uint64_t inicio;   // stream-1 offset of the record's type
+    int32_t declarado, contado;
+    bool limpa;        // nothing damaged nor skipped before it
+  };
+  void AnotaDeclaracoes(std::vector<Declaracao>* declaracoes) { declaracoes_ = declaracoes; }
+  void CorrigeCabecalho(int32_t correcao, uint64_t retiraAte, uint64_t byteCOO);
   // The COO of an earlier document the open record changes (a payment reversal): when that
   // document was withdrawn, the change would land on another, and the record is withdrawn.
   void ConfereDocumentoAlterado(const std::string& coo);
@@ -267,6 +279,10 @@ class Decodificador {
   bool porValor_ = false;
   bool anteriorPorValor_ = false;
   bool diaIncompleto_ = false;  // a record of the day withdrawn so
+  std::vector<Declaracao>* declaracoes_ = nullptr;  // first pass
+  size_t avisosDeclarados_ = 0;  // warnings up to the last record that stated the count
+  uint64_t retiraAte_ = 0;       // the records before this offset withdrawn (the header's COO)
+  bool duvidaNoFecho_ = false;   // the count in doubt once the open record is settled
   // A document a cancellation of its own may follow (a fiscal coupon, a non-fiscal voucher)
   // waits for the next record's type: a cancellation lost or withdrawn withdraws it too, as
   // it would otherwise be written as not cancelled.
