@@ -1422,8 +1422,9 @@ struct ConferenciaCabecalho {
       retiraAte = z1.inicio;
   }
 };
-// The first pass reads a marked capture only up to its second stated count, at most this far.
-constexpr uint64_t kConferenciaCabecalho = 2 << 20;
+// The first pass reads a marked capture only up to its second stated count, at most this far
+// into both streams: a sound capture's decode keeps its speed.
+constexpr uint64_t kConferenciaCabecalho = 1 << 20;
 
 // One pass over the streams. A first pass (anotados given) only checks the streams of the
 // layout without marks, noting the records it lets go; semMarcas tells which layout it found.
@@ -1546,7 +1547,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
       if (conferencia) {
         const auto& z = cabecalho->declaracoes;
         if (z.size() >= 2 || (z.size() == 1 && (!z[0].limpa || z[0].declarado == z[0].contado)) ||
-            PosicaoFluxo(1) > kConferenciaCabecalho) {
+            PosicaoFluxo(1) + PosicaoFluxo(2) > kConferenciaCabecalho) {
           fim = FimDecodificacao::Interrompida;
           break;
         }
