@@ -731,6 +731,15 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
   EXPECT_NE(saida.find("tipo de registro desconhecido '139' em " + m1), std::string::npos) << saida;
   for (const std::string& l : LinhasPorArquivo()["CTP"])
     EXPECT_TRUE(l.find("QM510               0100010500") == std::string::npos) << "voucher 105 written: " << l;
+  // The coupon's cancellation read as a voucher's: one of the two types was misread, and the
+  // coupon is not written as not cancelled.
+  EXPECT_EQ(RodaMembros(com(sa.um, cancela111.inicio1 + 8, "3"), sa.dois), 2) << saida;
+  EXPECT_NE(saida.find("documento COO 000110 retirado: o cancelamento seguinte e de outro tipo de documento em " + m1 +
+                       std::to_string(cancela111.inicio1 + 7)),
+            std::string::npos)
+      << saida;
+  for (const std::string& l : LinhasPorArquivo()["CTP"])
+    EXPECT_TRUE(l.rfind("E14", 0) != 0 || l.substr(52, 6) != "000110") << "coupon 110 written: " << l;
 }
 
 // The detail tape's check against the fiscal-memory image takes the image's reductions inside

@@ -227,6 +227,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   estado_.PeriodoMudou = false;
   // Counted from a header whose COO the first reduction showed wrong.
   if (retiraAte_ != 0 && PosicaoFluxo(1) - 3 < retiraAte_) retirado = true;
+  if (std::exchange(retiraProximo_, false)) retirado = true;
   if ((duvida_ != Duvida::Nenhuma || !marcado_) && !periodoDuvidaTomado_) {
     // As the first record after the damage finds them: a withdrawal puts them back here.
     periodoDuvida_ = estado_.PeriodoNoInicio();
@@ -309,6 +310,7 @@ void Decodificador::FechaRegistro() {
   if (registroCortado_) ultimoRetido_ = false;
   if (marcado_) {
     if (registroCortado_ && Cancela(tipo_) && !esgotada_) RetiraCancelado(inicioRegistro_);
+
     anteriorPerdido_ = registroCortado_;
     anteriorPorValor_ = registroCortado_ && porValor_;
     if (registroCortado_) AnotaCOORetirado(porValor_);
@@ -774,6 +776,7 @@ void Decodificador::LiberaOuRetemCancelavel() {
     saida_.RetemConfirmados();
     anteriorRetido_ = true;
     cooRetido_ = estado_.Contadores.COO;
+    tipoRetido_ = tipo_;
     return;
   }
   anteriorRetido_ = false;
@@ -781,16 +784,28 @@ void Decodificador::LiberaOuRetemCancelavel() {
 }
 
 void Decodificador::ConfereSeguinte(int tipo) {
-  if (!anteriorRetido_ || Cancela(tipo)) return;
+  if (!anteriorRetido_) return;
+  if (Cancela(tipo)) {
+    // A fiscal coupon's cancellation after a non-fiscal voucher, or the other way round: one
+    // of the two types was misread, and what the cancellation counted with it.
+    if ((tipo == 39) != (tipoRetido_ == 38)) {
+      porValor_ = false;
+      RetiraCancelado(InicioTipo() - 3, "o cancelamento seguinte e de outro tipo de documento");
+      retiraProximo_ = true;
+      ContadoresIncertos(false);
+      Duvidosa();
+    }
+    return;
+  }
   anteriorRetido_ = false;
   saida_.LiberaRegistros();
 }
 
-void Decodificador::RetiraCancelado(uint64_t onde) {
+void Decodificador::RetiraCancelado(uint64_t onde, const char* porque) {
   if (!anteriorRetido_) return;
   anteriorRetido_ = false;
-  char texto[120];
-  std::snprintf(texto, sizeof texto, "documento COO %06d retirado: o seu cancelamento foi retirado", cooRetido_ % 1000000);
+  char texto[160];
+  std::snprintf(texto, sizeof texto, "documento COO %06d retirado: %s", cooRetido_ % 1000000, porque);
   Aviso(texto + NoFluxo1(onde));
   saida_.DescartaRetidos();
   if (coosRetirados_.size() == 64) coosRetirados_.erase(coosRetirados_.begin());

@@ -290,9 +290,11 @@ class Decodificador {
   static bool Cancela(int tipo) { return tipo == 29 || tipo == 30 || tipo == 39; }
   bool anteriorRetido_ = false;
   int32_t cooRetido_ = 0;
+  int tipoRetido_ = 0;
+  bool retiraProximo_ = false;  // the next record opened withdrawn
   void LiberaOuRetemCancelavel();
-  // The document held is withdrawn: its cancellation was, at onde.
-  void RetiraCancelado(uint64_t onde);
+  // The document held is withdrawn: its cancellation was (or was misread), at onde.
+  void RetiraCancelado(uint64_t onde, const char* porque = "o seu cancelamento foi retirado");
   static bool AlteraAnterior(int tipo) {
     switch (tipo) {
       case 27: case 28: case 29: case 30: case 32: case 33: case 35: case 39: return true;
