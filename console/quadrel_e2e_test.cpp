@@ -513,8 +513,9 @@ std::vector<RegistroNaFita> RegistrosDaFita(const std::string& um) {
 
 // Damage on captures shaped as users have them (the test kit's sample: no printer-data
 // record in a day) and on the full fixture, through the real program. A value damaged inside
-// a record whose marks agree costs that document and its day's reduction (whose totals would
-// lack it); after bytes skipped or a type read as none what follows is kept once the next
+// a record whose marks agree costs that document only: its day's reduction and day file stay,
+// without the day's totals counted from the documents (E17, E18), which would lack it; after
+// bytes skipped or a type read as none what follows is kept once the next
 // reduction's COO and CRZ show the count was right, and withdrawn up to it when they show
 // documents were lost; counting then goes on from the numbers the reduction states. A record
 // lost or misread leaves the counters no reduction states (CCF, GNF, GRG) unknown: documents
@@ -528,6 +529,7 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
     std::vector<std::string> avisos;
     std::set<std::string> inteiros;  // day files as the sound run's
     std::set<std::string> ausentes;  // day files not written
+    std::set<std::string> incompletos = {};  // day files without a document and the day's totals
   };
   const auto com = [](std::string s, size_t i, const std::string& bytes) { return s.replace(i, bytes.size(), bytes); };
   const std::string m1 = "QM510_12345678.1, byte ";
@@ -565,11 +567,12 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
   // the CRO.
   const size_t crzCabecalho = 7 + 5 + 7 + 3 + 5 * 6 + 4;
   ASSERT_EQ(um.substr(crzCabecalho, 4), "0004");
+  const size_t cooCabecalho = 7 + 5 + 7 + 3;
+  ASSERT_EQ(um.substr(cooCabecalho, 6), "000100");
   const std::vector<Caso> casos = {
       {"a non-digit in a coupon's time stamp", com(um, cupomDia2 + 14, "$"), dois,
-       {"dado nao numerico em " + m1 + std::to_string(cupomDia2 + 14) + " (registro 026)",
-        "reducao Z retirada em " + m1},
-       {"QZ145678.ACA", "QZ145678.CCA"}, {"QZ145678.BCA"}},
+       {"dado nao numerico em " + m1 + std::to_string(cupomDia2 + 14) + " (registro 026)"},
+       {"QZ145678.ACA", "QZ145678.CCA"}, {}, {"QZ145678.BCA"}},
       // A coupon lost unseen: the reduction states one COO more than was counted. Its day goes;
       // the next day's coupons and vouchers would carry a CCF or GNF no record states.
       {"a type digit near the start", com(um, cupomDia2 + 7, "1"), dois,
@@ -578,6 +581,13 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
         "7 registros retirados apos o dano; contagem retomada na reducao Z em " + m1,
         "9 registros retirados apos o dano, ate o fim da captura"},
        {"QZ145678.ACA"}, {"QZ145678.BCA", "QZ145678.CCA"}},
+      // Day 2's first record, a time stamp, lost as a type read as none: it stepped no counter,
+      // and the reduction's COO shows it was no document, so the counters it could have stepped
+      // are known again and every day is whole.
+      {"the type of a record that counts nothing", com(um, enesimo(":58", 1) + 7, "?"), dois,
+       {"tipo de registro desconhecido '?58' em " + m1 + std::to_string(enesimo(":58", 1) + 7),
+        "1 registros retirados apos o dano; contagem conferida na reducao Z em " + m1},
+       {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}, {}},
       // The first coupon read as an X reading, which steps the COO as it does: the reduction's
       // COO agrees, but the CCF of the coupons after it is not known.
       {"a coupon's type read as a reading's", com(um, cupom1 + 8, std::string(1, um[cupom1 + 8] ^ 2)), dois,
@@ -594,6 +604,20 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
       {"the header's CRZ damaged", com(um, crzCabecalho + 2, "1"), dois,
        {"reducao Z com CRZ 000005 onde a contagem chegou a 000015 em " + m1 + std::to_string(reducao1 + 7) +
         ": reducao retirada"},
+       {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}},
+      // The header's COO one digit off: the first two reductions agree with each other and not
+      // with it, every record before them was read in step, so the header's count is the one
+      // damaged and is corrected; nothing is lost.
+      {"the header's COO damaged", com(um, cooCabecalho, "1"), dois,
+       {"COO 100100 do cabecalho corrigido para 000100 pelas duas primeiras reducoes Z em " + m1 +
+        std::to_string(cooCabecalho)},
+       {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}, {}},
+      // The same with the second day's first record lost: nothing shows which of the header and
+      // the first reduction is right, and the first day's records go.
+      {"the header's COO damaged and the next day not read whole",
+       com(com(um, cooCabecalho, "1"), enesimo(":58", 1) + 7, "?"), dois,
+       {"reducao Z com COO 000109 onde a contagem chegou a 100109 em " + m1 + std::to_string(reducao1 + 7) +
+        ": retirados os registros desde o cabecalho"},
        {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}},
       // The management report before them ends where its texts do: held, and kept once the
       // reduction's COO shows nothing was lost.
@@ -617,6 +641,15 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
       EXPECT_EQ(linhas.at(dia), amostra.at(dia)) << c.nome << " " << dia;
     }
     for (const std::string& dia : c.ausentes) EXPECT_EQ(linhas.count(dia), 0u) << c.nome << " " << dia;
+    for (const std::string& dia : c.incompletos) {
+      ASSERT_EQ(linhas.count(dia), 1u) << c.nome << " " << dia;
+      EXPECT_LT(linhas.at(dia).size(), amostra.at(dia).size()) << c.nome << " " << dia;
+      for (const std::string& l : linhas.at(dia))
+        EXPECT_TRUE(l.rfind("E17", 0) != 0 && l.rfind("E18", 0) != 0) << c.nome << " " << l;
+    }
+    if (!c.incompletos.empty()) {
+      EXPECT_EQ(saida.find("reducao Z retirada"), std::string::npos) << c.nome << "\n" << saida;
+    }
   }
 
   // The full fixture opens each day with the printer's data: after a count that disagreed,
@@ -625,8 +658,16 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
   ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
   const auto completo = LinhasPorArquivo();
+  // The payment reversal of day 1 names coupon 104, paid in cash: the cash payment is the one
+  // reversed and the card takes it, on that coupon, not on the voucher read last (105).
+  const std::string meios = "E21QM051000000012345678 QM510               01000104000052000000";
+  EXPECT_EQ(completo.at("CTP").count(meios + "Dinheiro       0000000002600S0000000002600"), 1u);
+  EXPECT_EQ(completo.at("CTP").count(meios + "CARTAO         0000000002600N0000000000000"), 1u);
+  for (const std::string& l : completo.at("CTP"))
+    EXPECT_TRUE(l.rfind("E21", 0) != 0 || l.find("01000105000000000012CARTAO") == std::string::npos) << l;
+  // The management report lost as a type read as none.
   const auto& gerencial = sa.Primeiro(45);
-  const Caso c{"a document lost unseen in the full fixture", com(sa.um, gerencial.inicio1, "777"), sa.dois,
+  const Caso c{"a document lost unseen in the full fixture", com(sa.um, gerencial.inicio1 + 7, "?"), sa.dois,
                {"reducao Z com COO ", "4 registros retirados apos o dano; contagem retomada na reducao Z"},
                {"QZ145678.BCA"}, {"QZ145678.ACA"}};
   const std::set<std::string> todasCompleto = LinhasDosDocumentos();
@@ -637,28 +678,67 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
 
   // A record that changes an earlier document is not applied to another when that document
   // was withdrawn: the payment reversal names coupon 104, the cancellation follows coupon 110.
+  // Both withdrawn for a value, their day keeps its reduction.
   const auto cupom = [&sa](int coo) {
     for (const auto& d : sa.documentos)
       if (d.tipo == 26 && d.coo == coo) return d;
     return testkit::DocumentoCapturado{};
   };
   const auto cupom104 = cupom(104), cupom110 = cupom(110);
+  const auto documento = [&sa](int tipo, int coo) {
+    for (const auto& d : sa.documentos)
+      if (d.tipo == tipo && d.coo == coo) return d;
+    return testkit::DocumentoCapturado{};
+  };
+  const auto cancela106 = documento(39, 106), cancela111 = documento(29, 111);
+  ASSERT_NE(cancela106.inicio1, 0u);
+  ASSERT_NE(cancela111.inicio1, 0u);
   ASSERT_NE(cupom104.inicio1, 0u);
   ASSERT_NE(cupom110.inicio1, 0u);
   const std::vector<Caso> alteram = {
       {"the coupon a payment reversal names withdrawn", com(sa.um, cupom104.inicio1 + 14, "$"), sa.dois,
-       {"registro 043 retirado: altera o documento COO 000104, que foi retirado em " + m1}, {"QZ145678.BCA"}, {"QZ145678.ACA"}},
+       {"registro 043 retirado: altera o documento COO 000104, que foi retirado em " + m1}, {"QZ145678.BCA"}, {},
+       {"QZ145678.ACA"}},
       {"a cancelled coupon withdrawn", com(sa.um, cupom110.inicio1 + 14, "$"), sa.dois,
        {"dado nao numerico em " + m1 + std::to_string(cupom110.inicio1 + 14) + " (registro 026)"}, {"QZ145678.BCA"},
-       {"QZ145678.ACA"}},
+       {}, {"QZ145678.ACA"}},
+      // A document whose cancellation is withdrawn would be written as not cancelled: it goes
+      // with it.
+      {"a voucher's cancellation withdrawn", com(sa.um, cancela106.inicio1 + 14, "$"), sa.dois,
+       {"dado nao numerico em " + m1 + std::to_string(cancela106.inicio1 + 14) + " (registro 039)",
+        "documento COO 000105 retirado: o seu cancelamento foi retirado em " + m1 + std::to_string(cancela106.inicio1 + 7)},
+       {"QZ145678.BCA"}, {}, {"QZ145678.ACA"}},
+      {"a coupon's cancellation withdrawn", com(sa.um, cancela111.inicio1 + 14, "$"), sa.dois,
+       {"dado nao numerico em " + m1 + std::to_string(cancela111.inicio1 + 14) + " (registro 029)",
+        "documento COO 000110 retirado: o seu cancelamento foi retirado em " + m1 + std::to_string(cancela111.inicio1 + 7)},
+       {"QZ145678.BCA"}, {}, {"QZ145678.ACA"}},
   };
   for (const Caso& k : alteram) {
     const auto deste = roda(k, todasCompleto);
     EXPECT_EQ(saida.find("nao foi aplicado"), std::string::npos) << k.nome << "\n" << saida;
     ASSERT_EQ(deste.count("QZ145678.BCA"), 1u) << k.nome;
     EXPECT_EQ(deste.at("QZ145678.BCA"), completo.at("QZ145678.BCA")) << k.nome;
-    EXPECT_EQ(deste.count("QZ145678.ACA"), 0u) << k.nome;
+    ASSERT_EQ(deste.count("QZ145678.ACA"), 1u) << k.nome;
+    EXPECT_LT(deste.at("QZ145678.ACA").size(), completo.at("QZ145678.ACA").size()) << k.nome;
+    EXPECT_EQ(saida.find("reducao Z retirada"), std::string::npos) << k.nome << "\n" << saida;
   }
+
+  // The cancellation's type lost: the record lost may have been it, and the voucher before it
+  // is not written as not cancelled. (The reduction's count then withdraws the day's records
+  // since the damage.)
+  EXPECT_EQ(RodaMembros(com(sa.um, cancela106.inicio1 + 7, "1"), sa.dois), 2) << saida;
+  EXPECT_NE(saida.find("tipo de registro desconhecido '139' em " + m1), std::string::npos) << saida;
+  for (const std::string& l : LinhasPorArquivo()["CTP"])
+    EXPECT_TRUE(l.find("QM510               0100010500") == std::string::npos) << "voucher 105 written: " << l;
+  // The coupon's cancellation read as a voucher's: one of the two types was misread, and the
+  // coupon is not written as not cancelled.
+  EXPECT_EQ(RodaMembros(com(sa.um, cancela111.inicio1 + 8, "3"), sa.dois), 2) << saida;
+  EXPECT_NE(saida.find("documento COO 000110 retirado: o cancelamento seguinte e de outro tipo de documento em " + m1 +
+                       std::to_string(cancela111.inicio1 + 7)),
+            std::string::npos)
+      << saida;
+  for (const std::string& l : LinhasPorArquivo()["CTP"])
+    EXPECT_TRUE(l.rfind("E14", 0) != 0 || l.substr(52, 6) != "000110") << "coupon 110 written: " << l;
 }
 
 // The detail tape's check against the fiscal-memory image takes the image's reductions inside
@@ -866,7 +946,7 @@ TEST_F(QuadrelE2E, ACancellationNamingNoEarlierCooTakesTheDocumentBeforeIt) {
          {"ATENCAO: registro 0" + std::to_string(c.tipo) + " retirado: COO " + c.proprio + " nomeia o COO " + nomeado +
               ", que nao lhe e anterior em QM510_12345678.1, byte " + std::to_string(cancelamento.inicio1 + 7) +
               "; o documento anterior do seu tipo sai com ele",
-          "ATENCAO: Banco MFD " + std::string(c.anterior + 3) + ": documento retirado"})
+          "ATENCAO: documento COO " + std::string(c.anterior) + " retirado: o seu cancelamento foi retirado"})
       EXPECT_NE(saida.find(aviso), std::string::npos) << aviso << "\n" << saida;
     EXPECT_EQ(saida.find("o cancelamento nao foi aplicado"), std::string::npos) << saida;
     const auto linhas = LinhasPorArquivo();

@@ -241,6 +241,9 @@ void Decodificador::FechaCabecalho() {
 
 void Decodificador::AbreRegistro(bool retirado) {
   estado_.PeriodoMudou = false;
+  // Counted from a header whose COO the first reduction showed wrong.
+  if (retiraAte_ != 0 && PosicaoFluxo(1) - 3 < retiraAte_) retirado = true;
+  if (std::exchange(retiraProximo_, false)) retirado = true;
   if ((duvida_ != Duvida::Nenhuma || !marcado_) && !periodoDuvidaTomado_) {
     // As the first record after the damage finds them: a withdrawal puts them back here.
     periodoDuvida_ = estado_.PeriodoNoInicio();
@@ -256,6 +259,9 @@ void Decodificador::AbreRegistro(bool retirado) {
   leuTextos_ = false;
   retiradoPorTextos_ = false;
   tipo_ = estado_.TipoRegistro;
+  // A change to a document withdrawn for a value it held costs no more than that document.
+  porValor_ = retirado && marcado_ && anteriorPerdido_ && anteriorPorValor_ && AlteraAnterior(tipo_) &&
+              !(incertos_ && UsaContadoresIncertos(tipo_));
   inicioRegistro_ = PosicaoFluxo(1) - 3;  // its type's offset
   saida_.IniciaRegistro();
   reducaoEmPasso_ = false;
@@ -300,6 +306,8 @@ void Decodificador::FechaRegistro() {
     ++retidos_;
     saida_.RetemConfirmados();
   }
+  if (declaracoes_ != nullptr && (tipo_ == 2 || tipo_ == 1)) avisosDeclarados_ = estado_.Danos.Avisos.size();
+  if (std::exchange(duvidaNoFecho_, false)) Duvidosa();
   if (tipo_ == 2 && marcado_) {
     // Read in step, or out of step with the count it states agreeing: a reduction the printer
     // made, whose day ended there all the same.
@@ -312,11 +320,15 @@ void Decodificador::FechaRegistro() {
                     estado_.Contadores.COO % 1000000);
       Aviso("reducao Z retirada" + NoFluxo1(inicioRegistro_) + ": suas marcas de sincronismo divergem" + qual);
     }
-    diaComRetirada_ = false;
+    diaComRetirada_ = diaIncompleto_ = false;
     // The next day's totals start from zero, not from this day's.
     if (registroCortado_ && reducaoLida && !esgotada_) Item(kestro::kItemReducaoRetirada, {});
-  } else if (registroCortado_) {
+  } else if (registroCortado_ && !porValor_) {
     diaComRetirada_ = true;
+  } else if (registroCortado_) {
+    // One withdrawn for a value it held, in step, costs that record only: the reduction is the
+    // printer's own and stays.
+    diaIncompleto_ = true;
   }
   if (registroCortado_) {
     RestauraPeriodo();
@@ -336,8 +348,11 @@ void Decodificador::FechaRegistro() {
   }
   if (registroCortado_) ultimoRetido_ = false;
   if (marcado_) {
+    if (registroCortado_ && Cancela(tipo_) && !esgotada_) RetiraCancelado(inicioRegistro_);
+
     anteriorPerdido_ = registroCortado_;
-    if (registroCortado_) AnotaCOORetirado();
+    anteriorPorValor_ = registroCortado_ && porValor_;
+    if (registroCortado_) AnotaCOORetirado(porValor_);
   }
   if (julgamento_ != nullptr) julgamento_->registros.push_back({inicioRegistro_, tipo_, leuTextos_, registroCortado_});
   if (julgado_ != nullptr && !registroCortado_) {
@@ -366,13 +381,13 @@ void Decodificador::AplicaJulgamento() {
   saida_.CortaRegistro();
 }
 
-void Decodificador::AnotaCOORetirado() {
+void Decodificador::AnotaCOORetirado(bool porValor) {
   const int32_t coo = estado_.Contadores.COO;
   if (coo == cooAbertura_) return;
   // A reversal names a document of the day: the last few withdrawn are enough.
   constexpr size_t kGuardados = 64;
   if (coosRetirados_.size() == kGuardados) coosRetirados_.erase(coosRetirados_.begin());
-  coosRetirados_.push_back(coo % 1000000);
+  coosRetirados_.push_back({coo % 1000000, porValor});
 }
 
 void Decodificador::ConfereDocumentoAlterado(const std::string& coo) {
@@ -390,7 +405,10 @@ void Decodificador::ConfereDocumentoAlterado(const std::string& coo) {
   }
   if (!marcado_ || !registroAberto_ || registroCortado_ || coo.size() != 6) return;
   const auto alvo = static_cast<int32_t>(std::strtol(coo.c_str(), nullptr, 10));
-  if (std::find(coosRetirados_.begin(), coosRetirados_.end(), alvo) == coosRetirados_.end()) return;
+  const auto retirado = std::find_if(coosRetirados_.begin(), coosRetirados_.end(),
+                                     [alvo](const std::pair<int32_t, bool>& c) { return c.first == alvo; });
+  if (retirado == coosRetirados_.end()) return;
+  porValor_ = retirado->second;
   char texto[160];
   std::snprintf(texto, sizeof texto, "registro %03d retirado: altera o documento COO %06d, que foi retirado", tipo_ % 1000,
                 alvo);
@@ -402,6 +420,8 @@ void Decodificador::ConfereDocumentoAlterado(const std::string& coo) {
 
 void Decodificador::ConfereReferencia(int32_t proprio, const std::string& coo, bool comAnterior) {
   if (!registroAberto_ || registroCortado_ || coo.size() != 6 || esgotada_) return;
+  // Its own number is counted: while the count is in doubt the stated count decides instead.
+  if (duvida_ != Duvida::Nenhuma) return;
   constexpr int32_t kCiclo = 1000000;
   const auto alvo = static_cast<int32_t>(std::strtol(coo.c_str(), nullptr, 10));
   // How far back it lies: past half the counter's cycle it lies ahead.
@@ -412,11 +432,15 @@ void Decodificador::ConfereReferencia(int32_t proprio, const std::string& coo, b
                 tipo_ % 1000, proprio % kCiclo, alvo);
   Aviso(texto + NoFluxo1(inicioRegistro_) +
         (comAnterior ? "; o documento anterior do seu tipo sai com ele" : ""));
-  retiraAlterado_ = comAnterior;
+  // A document held for its cancellation goes with it here; the consumer is told only of one
+  // already handed.
+  retiraAlterado_ = comAnterior && !anteriorRetido_;
+  // Its marks agree: withdrawn for a value it held, its day's reduction stays.
+  porValor_ = marcado_;
   // What would change the document before it later changes one withdrawn.
   if (comAnterior && marcado_) {
     if (coosRetirados_.size() == 64) coosRetirados_.erase(coosRetirados_.begin());
-    coosRetirados_.push_back(cooAbertura_ % kCiclo);
+    coosRetirados_.push_back({cooAbertura_ % kCiclo, false});
   }
   registroDanificado_ = true;
   registroCortado_ = true;
@@ -694,6 +718,7 @@ void Decodificador::Danifica() {
   // leaves the count right, unless the record states the counters themselves.
   if (marcado_ && tipo_ == 1) Duvidosa();
   if (registroCortado_) return;
+  porValor_ = marcado_;
   registroCortado_ = true;
   saida_.CortaRegistro();
 }
@@ -745,13 +770,16 @@ void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
   Aviso("tipo de registro desconhecido '" + legivel + "'" + NoFluxo1(inicio) +
         (anterior ? ": o registro anterior foi retirado" : ""));
   RegistraIgnorados(inicio, PosicaoFluxo(1) - inicio);
+  const bool diaComRetirada = diaComRetirada_;
   AbreRegistro(true);
+  porValor_ = false;  // lost, not read
   FechaRegistro();
   if (julgamento_ != nullptr) julgamento_->registros.back().tipo = -1;
   if (marcado_) {
-    // A record was there: its day lost it, and what it numbered is unknown.
-    diaComRetirada_ = true;
-    ContadoresIncertos();
+    // A record was there and what it numbered is unknown. Every document steps the COO: the
+    // day's reduction, which states it, shows whether the day lost one.
+    diaComRetirada_ = diaComRetirada;
+    ContadoresIncertos(true);
     Duvidosa();
   }
 }
@@ -761,10 +789,26 @@ void Decodificador::Duvidosa() {
   if (duvida_ != Duvida::Nenhuma) return;
   duvida_ = Duvida::Contagem;
   periodoDuvidaTomado_ = false;
+  // A document held for its cancellation is held with them: the count shows whether the
+  // record lost was that cancellation.
+  if (std::exchange(anteriorRetido_, false)) ++retidos_;
 }
 
-void Decodificador::ContadoresIncertos() {
+void Decodificador::ContadoresIncertos(bool semPassos) {
   incertos_ = true;
+  if (!semPassos) incertosFirmes_ = true;
+}
+
+void Decodificador::CorrigeCabecalho(int32_t correcao, uint64_t retiraAte, uint64_t byteCOO) {
+  retiraAte_ = retiraAte;
+  if (correcao == 0) return;
+  auto& c = estado_.Contadores;
+  const int32_t lido = c.COO;
+  c.COO = ((c.COO + correcao) % 1000000 + 1000000) % 1000000;
+  char texto[120];
+  std::snprintf(texto, sizeof texto, "COO %06d do cabecalho corrigido para %06d pelas duas primeiras reducoes Z",
+                lido % 1000000, c.COO);
+  Aviso(texto + NoFluxo1(byteCOO));
 }
 
 void Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const char* contador) {
@@ -773,11 +817,44 @@ void Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
     return;
   }
   if (!registroAberto_) return;
+  const bool coo = std::strcmp(contador, "COO") == 0;
+  if (declaracoes_ != nullptr && coo && declaracoes_->size() < 2) {
+    const auto& danos = estado_.Danos;
+    const bool limpa = danos.BytesIgnorados == 0 && danos.FluxoCortado == 0 && duvida_ == Duvida::Nenhuma &&
+                       danos.Avisos.size() == avisosDeclarados_;
+    // Printer data first restates the count itself: the header's is not used.
+    declaracoes_->push_back({inicioRegistro_, declarado % 1000000, contado % 1000000,
+                             limpa && !(tipo_ == 1 && declaracoes_->empty())});
+    // Read on as if the header's COO was the damaged one: the next reduction shows it.
+    if (declarado % 1000000 != contado % 1000000 && limpa && declaracoes_->size() == 1) {
+      conferencia_ = Conferencia::Discorda;
+      return;
+    }
+  }
+  if (coo && retiraAte_ != 0 && inicioRegistro_ == retiraAte_) {
+    retiraAte_ = 0;
+    retirados_ = 0;
+    if (declarado % 1000000 != contado % 1000000) {
+      char texto[160];
+      std::snprintf(texto, sizeof texto, "reducao Z com COO %06d onde a contagem chegou a %06d", declarado % 1000000,
+                    contado % 1000000);
+      Aviso(texto + NoFluxo1(inicioRegistro_) + ": retirados os registros desde o cabecalho");
+      conferencia_ = Conferencia::Discorda;
+      // Nothing shows whether its own number is the damaged one: what it numbers waits for the
+      // next stated count.
+      duvidaNoFecho_ = true;
+      registroDanificado_ = true;
+      if (!registroCortado_) {
+        registroCortado_ = true;
+        saida_.CortaRegistro();
+      }
+      return;
+    }
+  }
   if (declarado % 1000000 == contado % 1000000) {
     if (conferencia_ == Conferencia::Nenhuma) conferencia_ = Conferencia::Concorda;
     return;
   }
-  const bool coo = std::strcmp(contador, "COO") == 0;
   // Restated counters are the printer's; only a doubt is settled by them.
   if (tipo_ == 1) {
     if (duvida_ == Duvida::Contagem) conferencia_ = Conferencia::Discorda;
@@ -786,7 +863,7 @@ void Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
   const bool jaDiscordava = conferencia_ == Conferencia::Discorda;
   conferencia_ = Conferencia::Discorda;
   // Documents were lost or misread unseen, and the counters it does not state with them.
-  if (coo) ContadoresIncertos();
+  if (coo) ContadoresIncertos(false);
   if (jaDiscordava) return;
   char texto[160];
   std::snprintf(texto, sizeof texto, "reducao Z com %s %06d onde a contagem chegou a %06d", contador,
@@ -855,7 +932,7 @@ const MarcaLida& Decodificador::MarcaSeguinte() {
     if (marca_.resultado == MarcaLida::Resultado::Marca && marca_.saltados == 0 && !marca_.danificada &&
         (marca_.valor == posicao || marca_.valor == 0) && !desacordo_ && !emCabecalho_ && pendentes_ == 0 &&
         !cabecalhoPendente_ && duvida_ == Duvida::Nenhuma && !incertos_) {
-      saida_.LiberaRegistros();
+      LiberaOuRetemCancelavel();
     } else {
       Assenta(false);
     }
@@ -876,7 +953,8 @@ void Decodificador::Confirma() {
       FimDaDuvida("leitura retomada nos dados da impressora");
       return;
     }
-    saida_.LiberaRegistros();
+    if (emCabecalho_) saida_.LiberaRegistros();
+    else LiberaOuRetemCancelavel();
     return;
   }
   if (tipo_ == 1 && !registroCortado_) {
@@ -891,6 +969,9 @@ void Decodificador::Confirma() {
   }
   if (duvida_ == Duvida::Contagem && conferencia_ == Conferencia::Concorda) {
     // The count stated agrees: no document was lost unseen, those held were numbered right.
+    // Every record that steps CCF, GNF, GRG or CDC steps the COO: when what was lost stepped
+    // nothing as it was read, none of them was lost either.
+    if (duvida_ == Duvida::Contagem && !incertosFirmes_) incertos_ = false;
     FimDaDuvida("contagem conferida na reducao Z");
     return;
   }
@@ -911,17 +992,65 @@ void Decodificador::Confirma() {
 }
 
 void Decodificador::FimDaDuvida(const char* onde) {
-  if (retirados_ > 0) Aviso(std::to_string(retirados_) + " registros retirados apos o dano; " + onde + NoFluxo1(inicioRegistro_));
+  if (retirados_ > 0)
+    Aviso(std::to_string(retirados_) + " registros retirados apos o dano; " + onde + NoFluxo1(inicioRegistro_));
   retirados_ = 0;
   duvida_ = Duvida::Nenhuma;
-  if (tipo_ == 1 || tipo_ == 20) incertos_ = false;
+  if (tipo_ == 1 || tipo_ == 20) incertos_ = incertosFirmes_ = false;
   retidos_ = 0;
   periodoDuvidaTomado_ = false;
+  anteriorRetido_ = false;
   saida_.LiberaRegistros();
+}
+
+void Decodificador::LiberaOuRetemCancelavel() {
+  if (!registroAberto_ && !registroCortado_ && Cancelavel(tipo_)) {
+    // Its cancellation, when it has one, is the next record: it waits for that one's type.
+    saida_.RetemConfirmados();
+    anteriorRetido_ = true;
+    cooRetido_ = estado_.Contadores.COO;
+    tipoRetido_ = tipo_;
+    return;
+  }
+  anteriorRetido_ = false;
+  saida_.LiberaRegistros();
+}
+
+void Decodificador::ConfereSeguinte(int tipo) {
+  if (!anteriorRetido_) return;
+  if (Cancela(tipo)) {
+    // A fiscal coupon's cancellation after a non-fiscal voucher, or the other way round: one
+    // of the two types was misread, and what the cancellation counted with it.
+    if ((tipo == 39) != (tipoRetido_ == 38)) {
+      porValor_ = false;
+      RetiraCancelado(InicioTipo() - 3, "o cancelamento seguinte e de outro tipo de documento");
+      retiraProximo_ = true;
+      ContadoresIncertos(false);
+      Duvidosa();
+    }
+    return;
+  }
+  anteriorRetido_ = false;
+  saida_.LiberaRegistros();
+}
+
+void Decodificador::RetiraCancelado(uint64_t onde, const char* porque) {
+  if (!anteriorRetido_) return;
+  anteriorRetido_ = false;
+  char texto[160];
+  std::snprintf(texto, sizeof texto, "documento COO %06d retirado: %s", cooRetido_ % 1000000, porque);
+  Aviso(texto + NoFluxo1(onde));
+  saida_.DescartaRetidos();
+  if (coosRetirados_.size() == 64) coosRetirados_.erase(coosRetirados_.begin());
+  coosRetirados_.push_back({cooRetido_ % 1000000, porValor_});
+  if (porValor_) diaIncompleto_ = true;
+  else diaComRetirada_ = true;
 }
 
 void Decodificador::Retira(bool registroAberto) {
   if (emCabecalho_ || cabecalhoPendente_) cabecalhoDanificado_ = true;
+  // Read as no document, it took none from the day unless the count shows one was lost.
+  if (pendentes_ > 0 || estado_.Contadores.COO != cooAbertura_) diaComRetirada_ = true;
   if (pendentes_ > 0) {
     // Back to before the first record held; one still open restores from there at its close.
     estado_.VoltaPeriodo(periodoPendente_);
@@ -939,11 +1068,16 @@ void Decodificador::Retira(bool registroAberto) {
     }
   }
   saida_.DescartaRegistros();
+  if (Cancela(tipo_)) {
+    porValor_ = false;
+    RetiraCancelado(inicioRegistro_);
+  }
   pendentes_ = 0;
   cabecalhoPendente_ = false;
-  diaComRetirada_ = true;
   anteriorPerdido_ = true;
-  if (!registroAberto && !emCabecalho_) AnotaCOORetirado();
+  // Out of step: not withdrawn for a value alone.
+  porValor_ = anteriorPorValor_ = false;
+  if (!registroAberto && !emCabecalho_) AnotaCOORetirado(false);
   Duvidosa();
 }
 
@@ -999,7 +1133,8 @@ void Decodificador::Assenta(bool emPasso) {
     Confirma();
   } else if (!emOrdem || (!verificado && desacordoAntes) || (!concorda && desacordoAntes)) {
     // A record that did not end where its mark stands was misread: what it counted is unknown.
-    if (!emOrdem) ContadoresIncertos();
+    // One misread that stepped no counter is as one lost unread.
+    if (!emOrdem) ContadoresIncertos(estado_.Contadores.COO == cooAbertura_);
     Retira(emPasso);
   } else if (concorda || !verificado) {
     Confirma();
@@ -1044,6 +1179,14 @@ void Decodificador::DescartaPendentes() {
     return;
   }
   if (pendentes_ > 0 || cabecalhoPendente_) Retira(false);
+  // The last record, whole: no cancellation followed it. Cut after it, one might have.
+  if (anteriorRetido_ && !esgotada_) {
+    anteriorRetido_ = false;
+    saida_.LiberaRegistros();
+  } else if (anteriorRetido_) {
+    porValor_ = false;
+    RetiraCancelado(PosicaoFluxo(1));
+  }
   // Held in doubt and never shown right by a stated count.
   RetiraDuvidosos();
   if (retirados_ > 0 && marcado_) Aviso(std::to_string(retirados_) + " registros retirados apos o dano, ate o fim da captura");
@@ -1162,6 +1305,8 @@ std::string Invertida(const std::string& ddmmyyyy) {
   return out;
 }
 
+uint64_t byteCOOCabecalho = 0;
+
 void LeCabecalho(Decodificador& d) {
   using Dados = kestro::DadosImpressoraMFD;
   auto& e = kestro::EstadoMFD();
@@ -1190,6 +1335,8 @@ void LeCabecalho(Decodificador& d) {
   }
   // The records then carry no model name: none is shown rather than a guessed one.
   if (!conhecido && !d.CabecalhoDanificado()) d.ValorDesconhecido("codigo de modelo", codigo, inicioModelo);
+  // The COO follows the seven flags and the ECF number.
+  byteCOOCabecalho = PosicaoFluxo(1) + 10;
   LeContadoresCabecalho(d);
   dd.GTTrabalho = dd.GTInicioDia;
   const std::string logomarca = d.Digitos(1);
@@ -1514,10 +1661,31 @@ bool TipoValido(const std::string& texto) {
   return static_cast<unsigned char>(texto[1] - '0') <= 9 && static_cast<unsigned char>(texto[2] - '0') <= 9;
 }
 
+// What the first pass over a marked capture found of the header's COO, for the decode.
+struct ConferenciaCabecalho {
+  std::vector<Decodificador::Declaracao> declaracoes;
+  int32_t correcao = 0;   // to add to the header's COO
+  uint64_t retiraAte = 0;  // or the records before this offset withdrawn
+  void Decide() {
+    if (declaracoes.empty() || !declaracoes[0].limpa) return;
+    const auto& z1 = declaracoes[0];
+    if (z1.declarado == z1.contado) return;
+    if (declaracoes.size() > 1 && declaracoes[1].limpa && declaracoes[1].declarado == declaracoes[1].contado)
+      correcao = z1.declarado - z1.contado;
+    else
+      retiraAte = z1.inicio;
+  }
+};
+// The first pass reads a marked capture only up to its second stated count, at most this far
+// into both streams: a sound capture's decode keeps its speed.
+constexpr uint64_t kConferenciaCabecalho = 1 << 20;
+
 // One pass over the streams. A first pass (anotados given) only checks the streams of the
 // layout without marks, noting the records it lets go; semMarcas tells which layout it found.
+// Over a marked capture it reads up to the records that state the count (cabecalho).
 int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaFluxo1, int divide,
-             std::vector<uint64_t>* anotados, const std::vector<uint64_t>* liberados, bool& semMarcas) {
+             std::vector<uint64_t>* anotados, const std::vector<uint64_t>* liberados, bool& semMarcas,
+             ConferenciaCabecalho* cabecalho = nullptr) {
   auto& e = kestro::EstadoMFD();
   Decodificador d(pastaSaida == nullptr ? "" : pastaSaida,
                   std::string(pastaFluxo1 == nullptr ? "" : pastaFluxo1) + "MFD1.BIN",
@@ -1528,8 +1696,9 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
   const bool marcado = LeMarcaVersao(d);
   d.DefineMarcado(marcado);
   semMarcas = !marcado;
-  // The marks settle every record as it ends: one pass does.
-  if (marcado && anotados != nullptr) return 1;
+  // The marks settle every record as it ends: one pass does, but for the header's COO.
+  const bool conferencia = marcado && anotados != nullptr;
+  if (conferencia) d.AnotaDeclaracoes(&cabecalho->declaracoes);
   d.AnotaLiberados(anotados);
   d.SegueLiberados(liberados);
   d.DefineTipoValido([](const std::string& texto) {
@@ -1542,6 +1711,8 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
   d.ConfereTextosCabecalho();
   auto& c = e.Contadores;
   c.CDC = c.CFC = c.CanceladosNaoFiscais = c.CER = 0;
+  if (marcado && !conferencia && cabecalho != nullptr && !d.CabecalhoDanificado())
+    d.CorrigeCabecalho(cabecalho->correcao, cabecalho->retiraAte, byteCOOCabecalho);
   FixaTotalBytes();
   Kestro_MFD_IniciaGuardaTextos64K();
   Kestro_MFD_IniciaGuardaTextos();
@@ -1617,6 +1788,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
       continue;
     }
     const int tipo = valor;
+    if (marcado) d.ConfereSeguinte(tipo);
     if (tipo != 0) {
       e.TipoRegistro = tipo;
       e.TipoIntervaloMFD = TipoIntervaloLeitura(e.Dados.LeituraIni);
@@ -1626,6 +1798,14 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
       d.AbreRegistro(d.RetiraAoAbrir(tipo));
       Despacha(d, tipo);
       d.FechaRegistro();
+      if (conferencia) {
+        const auto& z = cabecalho->declaracoes;
+        if (z.size() >= 2 || (z.size() == 1 && (!z[0].limpa || z[0].declarado == z[0].contado)) ||
+            PosicaoFluxo(1) + PosicaoFluxo(2) > kConferenciaCabecalho) {
+          fim = FimDecodificacao::Interrompida;
+          break;
+        }
+      }
       if (!marcado && d.RegistroRetirado() && !d.EntradaEsgotada()) {
         d.IgnoraResto(PosicaoFluxo(1));
         fim = FimDecodificacao::Entrada;
@@ -1653,15 +1833,17 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   const kestro::EstadoDecodificador antes = e;
   std::vector<uint64_t> liberados;
   bool semMarcas = false;
+  ConferenciaCabecalho cabecalho;
   DefinePassagem(1);
   {
     const PassagemDeConferencia conferencia;
-    LeFluxos(pastaSaida, pastaFluxo2, pastaFluxo1, divide, &liberados, nullptr, semMarcas);
+    LeFluxos(pastaSaida, pastaFluxo2, pastaFluxo1, divide, &liberados, nullptr, semMarcas, &cabecalho);
   }
   e = antes;
+  cabecalho.Decide();
   DefinePassagem(semMarcas ? 2 : 0);
   const int resultado = LeFluxos(pastaSaida, pastaFluxo2, pastaFluxo1, divide, nullptr,
-                                 semMarcas ? &liberados : nullptr, semMarcas);
+                                 semMarcas ? &liberados : nullptr, semMarcas, &cabecalho);
   // The passes are this decode's: the progress of whatever reads the streams next is its own.
   DefinePassagem(0);
   return resultado;

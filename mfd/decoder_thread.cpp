@@ -709,6 +709,8 @@ void DescartaRegistro(uint32_t desde) {
   e.escritos = desde;
 }
 
+void AnunciaParesAdiados() { E().paresAdiados = true; }
+
 void RecebeParesAdiados(int n) {
   Estado& e = E();
   if (n <= 0) return;

@@ -120,6 +120,9 @@ void DescartaRetidos();  // every held item dropped; the next record's are not h
 // Takes, once the items it answers are let go, the n pairs a record asked for while it was
 // held (the consumer hands them as it reaches those items); the pairs are dropped.
 void RecebeParesAdiados(int n);
+// The pairs of items held are due: said before those items reach the consumer, whose pair
+// handed before the decoder waits for it is then not taken for one out of step.
+void AnunciaParesAdiados();
 // Runs acao on the consumer's thread as it takes the next item handed, before it sees that
 // item: a change of state the consumer also writes, kept in step with the items. At once
 // when no consumer takes items.

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "link/driver_log.h"
@@ -153,12 +154,27 @@ class Decodificador {
   // that is unknown, or one that changes the document before it (a cancellation, a copy, an
   // additional coupon) when that document was withdrawn: it would change another.
   bool RetiraAoAbrir(int tipo) const {
-    return (incertos_ && UsaContadoresIncertos(tipo)) || (anteriorPerdido_ && AlteraAnterior(tipo));
+    // Unknown only by a record lost that stepped none, they are held with the others until
+    // the reduction's COO shows whether it was a document.
+    const bool incertos = incertos_ && (incertosFirmes_ || duvida_ != Duvida::Contagem);
+    return (incertos && UsaContadoresIncertos(tipo)) || (anteriorPerdido_ && AlteraAnterior(tipo));
   }
   // A number the open record states (the reduction's COO or CRZ, the printer data's COO),
   // compared with the count it steps to. A reduction that disagrees is damage and withdrawn;
   // a printer-data record restates the counters anyway.
   void ConfereContagem(int32_t declarado, int32_t contado, const char* contador = "COO");
+  // A digit of the header's COO damaged into another reads as any. A first pass over a
+  // marked capture notes the COO the first records that state one give, against the count,
+  // and whether every record before them was read whole and in step; the decode then
+  // corrects the header's COO when two reductions agree with each other and not with it, or
+  // withdraws the records up to the first one when nothing shows which of the two is right.
+  struct Declaracao {
+    uint64_t inicio;   // stream-1 offset of the record's type
+    int32_t declarado, contado;
+    bool limpa;        // nothing damaged nor skipped before it
+  };
+  void AnotaDeclaracoes(std::vector<Declaracao>* declaracoes) { declaracoes_ = declaracoes; }
+  void CorrigeCabecalho(int32_t correcao, uint64_t retiraAte, uint64_t byteCOO);
   // The COO of an earlier document the open record changes (a payment reversal): when that
   // document was withdrawn, the change would land on another, and the record is withdrawn.
   void ConfereDocumentoAlterado(const std::string& coo);
@@ -168,6 +184,8 @@ class Decodificador {
   // last document of its kind), the document handed before it goes too: after the record an
   // item tells the consumer, which withdraws it when it is of that kind.
   void ConfereReferencia(int32_t proprio, const std::string& coo, bool comAnterior);
+  // The open reduction's day lost a document withdrawn for a value it held.
+  bool DiaIncompleto() const { return diaIncompleto_; }
   // Every field of the open record read. In the marked layout the mark due next is read now
   // and the records waiting on it are settled: a record that must wait on its consumer calls
   // it before its first wait, and is withdrawn when what follows shows it out of step.
@@ -176,6 +194,9 @@ class Decodificador {
   void FimDeCampos();
   // The mark due before the next record, read and settled here unless the last record did it.
   const MarcaLida& MarcaSeguinte();
+  // The type of the next record, read whole (marked layout): a document held for the
+  // cancellation that may follow it goes on unless this is one.
+  void ConfereSeguinte(int tipo);
   // Records still held at the decode's end were never confirmed: they are dropped (without
   // marks, those not shown out of place go on).
   void DescartaPendentes();
@@ -286,15 +307,37 @@ class Decodificador {
   static bool UsaContadoresIncertos(int tipo) {
     return !(tipo == 1 || tipo == 2 || tipo == 3 || (tipo >= 8 && tipo <= 25) || tipo == 800 || tipo == 801);
   }
-  // Those counters unknown from here on.
-  void ContadoresIncertos();
+  // Those counters unknown from here on; semPassos: by a record lost that stepped none, which
+  // a later stated COO that agrees shows was no document.
+  void ContadoresIncertos(bool semPassos);
+  bool incertosFirmes_ = false;  // ... by one that did, or a count that disagreed
   // The last record (marked layout) was withdrawn or lost.
   bool anteriorPerdido_ = false;
   // The COOs of the last documents withdrawn, and the count as the open record found it.
-  std::vector<int32_t> coosRetirados_;
+  std::vector<std::pair<int32_t, bool>> coosRetirados_;  // ... and whether only for a value it held
   bool retiraAlterado_ = false;  // the open record, withdrawn, takes the document before it along
   int32_t cooAbertura_ = 0;
-  void AnotaCOORetirado();
+  void AnotaCOORetirado(bool porValor);
+  // The open (or last) record withdrawn only for a value it held, its marks in step.
+  bool porValor_ = false;
+  bool anteriorPorValor_ = false;
+  bool diaIncompleto_ = false;  // a record of the day withdrawn so
+  std::vector<Declaracao>* declaracoes_ = nullptr;  // first pass
+  size_t avisosDeclarados_ = 0;  // warnings up to the last record that stated the count
+  uint64_t retiraAte_ = 0;       // the records before this offset withdrawn (the header's COO)
+  bool duvidaNoFecho_ = false;   // the count in doubt once the open record is settled
+  // A document a cancellation of its own may follow (a fiscal coupon, a non-fiscal voucher)
+  // waits for the next record's type: a cancellation lost or withdrawn withdraws it too, as
+  // it would otherwise be written as not cancelled.
+  static bool Cancelavel(int tipo) { return tipo == 26 || tipo == 38 || tipo == 62; }
+  static bool Cancela(int tipo) { return tipo == 29 || tipo == 30 || tipo == 39; }
+  bool anteriorRetido_ = false;
+  int32_t cooRetido_ = 0;
+  int tipoRetido_ = 0;
+  bool retiraProximo_ = false;  // the next record opened withdrawn
+  void LiberaOuRetemCancelavel();
+  // The document held is withdrawn: its cancellation was (or was misread), at onde.
+  void RetiraCancelado(uint64_t onde, const char* porque = "o seu cancelamento foi retirado");
   static bool AlteraAnterior(int tipo) {
     switch (tipo) {
       case 27: case 28: case 29: case 30: case 32: case 33: case 35: case 39: return true;

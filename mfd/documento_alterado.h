@@ -8,6 +8,6 @@
 
 namespace kestro {
 
-inline constexpr int32_t kItemAlteradoRetirado = 886;
+inline constexpr int32_t kItemAlteradoRetirado = 885;
 
 }  // namespace kestro

@@ -466,7 +466,8 @@ TEST_F(Documentos, PaymentMeansReversal) {
   EstadoMFD().Dados.TextoPromocional = std::string("PROMO") + std::string(40, ' ');
   Decodifica(w);
   EXPECT_EQ(Codigos(), (std::vector<int32_t>{43, 43, 43, 43, 995, 43, 43, 43, 43, 995}));
-  EXPECT_EQ(saida.itens[1].second, Campos({"        15,00"}));
+  // The document it names goes with the amount.
+  EXPECT_EQ(saida.itens[1].second, Campos({"        15,00", "000123"}));
   EXPECT_EQ(saida.itens[2].second, Campos({"01"}));
   EXPECT_EQ(saida.itens[3].second, Campos({"03"}));
   EXPECT_TRUE(TemLinha("COO do documento estornado:               000123"));

@@ -8,5 +8,9 @@
 namespace kestro {
 
 inline constexpr int32_t kItemReducaoRetirada = 887;
+// Handed before a reduction kept whose day lost a document withdrawn for a value it held: the
+// reduction is the printer's, but the day's totals counted from the documents lack that one,
+// so the builder stores none of them for it.
+inline constexpr int32_t kItemDiaIncompleto = 886;
 
 }  // namespace kestro

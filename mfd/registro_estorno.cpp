@@ -29,7 +29,8 @@ void Registro43(Decodificador& d) {
   d.ConfereReferencia(e.Contadores.COO, estornado, false);
   EscreveLinha(d.pasta, LinhaAlinhada("COO do documento estornado:", estornado));
   const std::string valorTexto = ValorBrancos(d.Digitos(12));
-  d.Item(43, {valorTexto});
+  // The document it names goes with the amount: the builder reverses that one's payment.
+  d.Item(43, {valorTexto, estornado});
   std::string valor = SemBrancos(valorTexto);
   for (const char* rotulo : {"estornado", "efetivado"}) {
     const std::string indice = d.Digitos(2);

@@ -11,6 +11,7 @@
 #include "mfd/guarda_textos.h"
 #include "mfd/intervalo_leitura.h"
 #include "mfd/linhas_listagem.h"
+#include "mfd/reducao_retirada.h"
 #include "mfd/relatorio_totais.h"
 #include "mfd/valores_texto.h"
 
@@ -104,6 +105,7 @@ void Fim(Decodificador& d, const DadosZ& z) {
 
   char crz[24];
   std::snprintf(crz, sizeof crz, "%06d", e.Contadores.CRZ);
+  if (d.DiaIncompleto()) d.Item(kItemDiaIncompleto, {});
   // The consumer reads the printer data on it and then hands the day's totals back.
   d.ItemEmPasso(2, {z.dataHora, z.gnf, z.coo, crz, e.DataHoraMovimentoZ});
   // A wait released by an abort or finalise leaves the body short; the record still ends

@@ -62,6 +62,7 @@ void SaidaReal::EncerraRegistro() {
 void SaidaReal::LiberaRegistros() {
   retendo_ = false;
   confirmados_ = false;
+  if (paresDevidos_ != 0) kestro::mfd::AnunciaParesAdiados();
   kestro::mfd::ConfirmaRegistro();
   LiberaListagem();
   if (paresDevidos_ != 0) kestro::mfd::RecebeParesAdiados(std::exchange(paresDevidos_, 0));

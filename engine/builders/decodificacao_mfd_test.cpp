@@ -179,13 +179,14 @@ TEST(DecodificacaoMFD, CaptureDecodedByKestroDecFillsBancoMFD) {
   EXPECT_EQ(std::vector<Linha>(formas.begin(), formas.begin() + 3),
             (std::vector<Linha>{{"Dinheiro", "5,00"}, {"Cartao", "0,00"}, {"Cheque", "75,00"}}));
   EXPECT_EQ(formas.back(), (Linha{"TROCO", "10,00"}));
-  // The 43 reverses on the document last read, the cancelled voucher 102.
+  // The 43 reverses the payment of the document it names, voucher 101 (not voucher 102,
+  // read last).
   EXPECT_EQ(Linhas("Select * From CupomFormasPgm", {"IndiceFormasPgm", "Valor", "COO", "Cancelado"}),
             (std::vector<Linha>{{"02", "        50,00", "000101", "True"},
-                                {"01", "        30,00", "000101", "False"},
+                                {"01", "        30,00", "000101", "True"},
                                 {"03", "50,00", "000101", "False"},
-                                {"01", "        23,00", "000102", "True"},
-                                {"03", "25,00", "000102", "False"}}));
+                                {"01", "        23,00", "000102", "False"},
+                                {"03", "25,00", "000101", "False"}}));
   const auto relatorios = Linhas("Select * From RelatorioGerencial", {"Titulo", "CER"});
   ASSERT_GE(relatorios.size(), 2u);
   EXPECT_EQ(std::vector<Linha>(relatorios.begin(), relatorios.begin() + 2),

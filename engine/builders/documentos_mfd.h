@@ -29,6 +29,8 @@ struct MontagemMFD {
   // The decoder waits for the totals of the document in hand (a reduction, an X reading, a
   // withdrawal or supply) until they are handed back.
   bool ParesDevidos = false;
+  // The next reduction's day lost a document: the totals counted from the others are not its.
+  bool DiaIncompleto = false;
 
   // Where the document in hand started (ItensTomados as it opened), and what it may change
   // here, for its withdrawal.

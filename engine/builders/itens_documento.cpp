@@ -111,7 +111,8 @@ std::string CooDaAbertura() {
 bool AbreDocumento(int16_t codigo) {
   switch (codigo) {
     case 390: case 994: case 995: case kestro::kItemDocumentoInterrompido: case kestro::kItemReducaoRetirada:
-    case kestro::kItemAlteradoRetirado: case 888: case 889: case 997: case 999:
+    case kestro::kItemAlteradoRetirado: case kestro::kItemDiaIncompleto:
+    case 888: case 889: case 997: case 999:
       return false;
     default:
       return true;

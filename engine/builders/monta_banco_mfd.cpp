@@ -78,6 +78,7 @@ constexpr Despacho kDespacho[] = {
     {53, [](MontagemMFD&) { IniciaBancoNovoECF(); }},
     {kestro::kItemReducaoRetirada, [](MontagemMFD&) { ZeraAcumuladores(); }},
     {kestro::kItemAlteradoRetirado, RetiraDocumentoAlterado},
+    {kestro::kItemDiaIncompleto, [](MontagemMFD& m) { m.DiaIncompleto = true; }},
     {994, [](MontagemMFD&) { GravaLeituraCoo(); }},
     {995, [](MontagemMFD&) { GravaHoraFinal(); }},
     {888, Fatal},                 {889, Aviso},
@@ -126,8 +127,8 @@ void DespachaRegistro(MontagemMFD& m) {
 
 bool IniciaNoLacoMFD(int16_t codigo, int16_t campos) {
   switch (codigo) {
-    case 888: case 889: case 997: case 999: case 994: case kestro::kItemReducaoRetirada: case 998: case 53:
-    case kestro::kItemAlteradoRetirado:
+    case 888: case 889: case 997: case 999: case 994: case kestro::kItemReducaoRetirada: case kestro::kItemDiaIncompleto:
+    case 998: case 53: case kestro::kItemAlteradoRetirado:
       return true;
     // A printer-data record and a coupon open with no field (a line 1 has three or four).
     case 1: case 26:

@@ -179,9 +179,16 @@ void MovimentoCaixa(MontagemMFD& m) {
 void EstornoPagamento(MontagemMFD& m) {
   SeparaCampos(3);
   GravaCabecalho();
-  TomaCampos(1);
+  // The amount, and the COO of the document it names when the decoder hands it: the
+  // document read last is not always that one.
+  TomaItem(Estado());
+  const std::string& linha = Estado().Linha;
+  const size_t campos = std::count(linha.begin(), linha.begin() + static_cast<std::ptrdiff_t>(std::min(linha.find('\0'), linha.size())),
+                                   kSeparadorCampo);
+  SeparaCampos(campos >= 2 ? 2 : 1);
   const std::string valor = Apara(Campo(0));
-  GravaEstornoDocumento(valor, m.CooAtual);
+  const std::string nomeado = campos >= 2 ? Apara(Campo(1)) : std::string();
+  GravaEstornoDocumento(valor, nomeado.empty() ? m.CooAtual : CooSeisDigitos(nomeado));
 }
 
 // 45: a management report, counted on its title's row.

@@ -2,6 +2,7 @@
 // copies of a reduction, and the day's totals handed back to the decoder's report.
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/builders/documentos_mfd.h"
@@ -60,8 +61,10 @@ void TrataReducaoZ(MontagemMFD& m) {
   GravaDocumento();
   GravaCRZ(crz);
   GravaRZ(crz, dataMovimento, coo);
-  GravaE17(crz);
-  GravaE18(crz);
+  if (!std::exchange(m.DiaIncompleto, false)) {
+    GravaE17(crz);
+    GravaE18(crz);
+  }
   GravaGTInicioDia(GTInicioDia());
   DevolveTotalizadores(kestro::TipoRelatorio::Z, TotalizadoresReducaoZ());
   m.ParesDevidos = false;
