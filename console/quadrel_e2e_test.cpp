@@ -2227,12 +2227,7 @@ TEST_F(QuadrelE2E, AStoppedRunsLogListsExactlyTheFilesItPutInPlace) {
   const std::string pasta = "inst/Saida/QM510/12345678";
   for (const char* parada : {"QZ145678.BCA", "MFD_001_", "TDM", "CTP_", "EMF_"}) {
     SCOPED_TRACE(parada);
-    std::map<std::string, ino_t> antes;
-    for (const auto& e : fs::directory_iterator(pasta)) {
-      struct stat st {};
-      ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
-      antes[e.path().filename().string()] = st.st_ino;
-    }
+    const auto antes = testkit::FilesWithInodes(pasta);
     const pid_t pid = testkit::StartProgram({"inst/Quadrel", "QM510_12345678", "-nfsp"},
                                             {std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB,
                                              std::string("KESTRO_INTERROMPE=") + parada, "KESTRO_SO_NOMEADOS=0",
@@ -2244,16 +2239,10 @@ TEST_F(QuadrelE2E, AStoppedRunsLogListsExactlyTheFilesItPutInPlace) {
     ASSERT_TRUE(WIFEXITED(estado)) << texto;
     EXPECT_EQ(WEXITSTATUS(estado), 3) << texto;
     // The files of this run in place: new names, and earlier names holding a new file.
-    std::set<std::string> postos;
+    const std::set<std::string> postos = testkit::PlacedSince(pasta, antes);
     std::vector<std::string> logs;
-    for (const auto& e : fs::directory_iterator(pasta)) {
-      const std::string nome = e.path().filename().string();
-      struct stat st {};
-      ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
-      if (antes.count(nome) && antes.at(nome) == st.st_ino) continue;
-      postos.insert(nome);
-      if (nome.rfind("LOG_", 0) == 0) logs.push_back(e.path().string());
-    }
+    for (const std::string& nome : postos)
+      if (nome.rfind("LOG_", 0) == 0) logs.push_back(pasta + "/" + nome);
     ASSERT_EQ(logs.size(), 1u) << texto;
     // Its rows: "\t * ", the label, the file, the status; a row without a status is a file
     // that is not there, its cause in the file column.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,6 +97,24 @@ std::vector<std::string> HiddenTemporaries(const std::string& folder) {
       found.push_back(it->path().string());
   }
   return found;
+}
+
+std::map<std::string, ino_t> FilesWithInodes(const std::string& folder) {
+  std::map<std::string, ino_t> files;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    struct stat st {};
+    if (::stat(e.path().c_str(), &st) == 0) files[e.path().filename().string()] = st.st_ino;
+  }
+  return files;
+}
+
+std::set<std::string> PlacedSince(const std::string& folder, const std::map<std::string, ino_t>& before) {
+  std::set<std::string> placed;
+  for (const auto& [name, inode] : FilesWithInodes(folder)) {
+    const auto earlier = before.find(name);
+    if (earlier == before.end() || earlier->second != inode) placed.insert(name);
+  }
+  return placed;
 }
 
 }  // namespace testkit

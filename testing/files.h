@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,5 +36,10 @@ int SignalWhenStopped(pid_t pid, int signal);
 
 // The hidden files of whole-file writers (".<name>...tmp") under the folder, at any depth.
 std::vector<std::string> HiddenTemporaries(const std::string& folder);
+
+// The files of a folder by name with their inode, and those in it now that are new since such
+// a look: new names, and earlier names that hold another file.
+std::map<std::string, ino_t> FilesWithInodes(const std::string& folder);
+std::set<std::string> PlacedSince(const std::string& folder, const std::map<std::string, ino_t>& before);
 
 }  // namespace testkit

@@ -150,12 +150,7 @@ TEST_F(OrdalixProcesso, AStoppedRunsRecordListsExactlyTheFilesItPutInPlace) {
   ASSERT_EQ(Roda(".", {}, saida), 0) << saida;  // earlier day files, which the next runs replace
   for (const char* parada : {"QZ145678.BCA", "MFD_001_", "TDM", "CTP_", "EMF_", "LOG_", "Dec_"}) {
     SCOPED_TRACE(parada);
-    std::map<std::string, ino_t> antes;
-    for (const auto& e : fs::directory_iterator(kPasta)) {
-      struct stat st {};
-      ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
-      antes[e.path().filename().string()] = st.st_ino;
-    }
+    const auto antes = testkit::FilesWithInodes(kPasta);
     const pid_t pid = Lanca(".", {std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB,
                                   std::string("KESTRO_INTERROMPE=") + parada, "KESTRO_SO_NOMEADOS=0"},
                             "interrompido.txt");
@@ -165,16 +160,15 @@ TEST_F(OrdalixProcesso, AStoppedRunsRecordListsExactlyTheFilesItPutInPlace) {
     ASSERT_TRUE(WIFEXITED(estado)) << texto;
     EXPECT_EQ(WEXITSTATUS(estado), 3) << texto;
     // The files of this run in place: new names, and earlier names holding a new file.
-    std::set<std::string> postos;
+    std::set<std::string> postos = testkit::PlacedSince(kPasta, antes);
     std::vector<fs::path> registros;
-    for (const auto& e : fs::directory_iterator(kPasta)) {
-      const std::string nome = e.path().filename().string();
-      struct stat st {};
-      ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
-      if (antes.count(nome) && antes.at(nome) == st.st_ino) continue;
-      if (nome.rfind("Dec_", 0) == 0) registros.push_back(e.path());
-      else postos.insert(nome);
-    }
+    for (auto i = postos.begin(); i != postos.end();)
+      if (i->rfind("Dec_", 0) == 0) {
+        registros.push_back(fs::path(kPasta) / *i);
+        i = postos.erase(i);
+      } else {
+        ++i;
+      }
     ASSERT_EQ(registros.size(), 1u) << texto;
     const auto registro = LeResultado(registros[0].string());
     ASSERT_TRUE(registro);
