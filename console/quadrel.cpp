@@ -505,7 +505,9 @@ bool Quadrel::CarregaKestroDec() {
   }
   montaAtoCotep_ = kestroDec_.Function<MontaAtoCotepFn>("Kestro_QM510_MontaAtoCotep");
   leituraConversao_ = kestroDec_.Function<LeituraConversaoFn>("Kestro_LeituraConversaoMemoriaFiscal");
-  montaArquivoGeral_ = kestroDec_.Function<MontaArquivoGeralFn>("Kestro_MFD_MontaArquivoGeral");
+  // MF.txt is a work file: joined whole, not synced, where the library can.
+  montaArquivoGeral_ = kestroDec_.Function<MontaArquivoGeralFn>("Kestro_MFD_MontaArquivoTrabalho");
+  if (!montaArquivoGeral_) montaArquivoGeral_ = kestroDec_.Function<MontaArquivoGeralFn>("Kestro_MFD_MontaArquivoGeral");
   getEAD_ = kestroDec_.Function<GetEADFn>("Kestro_MFD_Decoder_GetEAD");
   danos_ = kestroDec_.Function<DanosFn>("Kestro_MFD_DanosDecodificacao");
   nomeiaMembros_ = kestroDec_.Function<NomeiaMembrosFn>("Kestro_MFD_NomeiaMembros");
@@ -538,9 +540,9 @@ bool Quadrel::PassoMF() {
   }
   const std::string imagem = Imagem();
   const std::string mfBin = std::string(kTrabalho) + "MF.bin";
-  errno = 0;
-  if (!Existe(imagem) || !CopiaArquivo(imagem, mfBin)) {
-    ShowError("Erro ao copiar Binario MF " + imagem, true, Existe(imagem) ? errno : ENOENT);
+  const Copiado binario = Existe(imagem) ? CopiaTrabalho(imagem, mfBin) : Copiado{false, ENOENT};
+  if (!binario.ok) {
+    ShowError("Erro ao copiar Binario MF " + imagem, true, binario.erro);
     return false;
   }
   const int32_t modelo = tipoModelo_;
@@ -587,9 +589,9 @@ bool Quadrel::PassoMF() {
   if (!falha_) {
     const std::string ctp = OutputPath("CTP_", "txt");
     const std::string t = kTrabalho;
-    errno = 0;
-    if (!CopiaArquivo(t + "MF.txt", t + "Ato.txt")) {
-      mensagem_ = ComTextoSistema("Erro ao copiar MF.txt", errno);
+    const Copiado ato = CopiaTrabalho(t + "MF.txt", t + "Ato.txt");
+    if (!ato.ok) {
+      mensagem_ = ComTextoSistema("Erro ao copiar MF.txt", ato.erro);
       falha_ = true;
     } else {
       const platform::NamingHold nomeando;

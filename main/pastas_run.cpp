@@ -201,11 +201,17 @@ void VarreTemporarios() {
 }
 
 void CopiaArquivosE(const std::string& origem, const std::string& destino) {
-  // A folder of the work folder is made only while the work folder is there.
-  if (destino.rfind(kTemp, 0) == 0) platform::CreateWorkSubfolders(kTemp, destino.substr(std::strlen(kTemp)));
+  // A folder of the work folder is made only while the work folder is there. Copies into
+  // it are work files, made afresh by every run: not synced, since a power cut ends the run
+  // that would read them.
+  const bool trabalho = destino.rfind(kTemp, 0) == 0;
+  if (trabalho) platform::CreateWorkSubfolders(kTemp, destino.substr(std::strlen(kTemp)));
   else CriaPasta(destino);
-  for (int i = 1; i <= kArquivosE; ++i)
-    if (platform::FileExists(NomeE(origem, i))) CopiaArquivo(NomeE(origem, i), NomeE(destino, i));
+  for (int i = 1; i <= kArquivosE; ++i) {
+    if (!platform::FileExists(NomeE(origem, i))) continue;
+    if (trabalho) platform::CopyToWorkFile(NomeE(origem, i), NomeE(destino, i));
+    else CopiaArquivo(NomeE(origem, i), NomeE(destino, i));
+  }
 }
 
 void ApagaArquivosE(const std::string& pasta) {

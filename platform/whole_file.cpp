@@ -208,9 +208,16 @@ bool WholeFile::OpenNamed(std::string_view finalSystemPath, mode_t mode) {
   return OpenAs(finalSystemPath, mode, false);
 }
 
+bool WholeFile::OpenWorkFile(std::string_view finalSystemPath, mode_t mode) {
+  const bool ok = OpenAs(finalSystemPath, mode, true);
+  work_ = ok;
+  return ok;
+}
+
 bool WholeFile::OpenAs(std::string_view finalSystemPath, mode_t mode, bool unnamed) {
   Abort();
   placed_ = false;
+  work_ = false;
   final_ = ResolvePath(finalSystemPath);
   if (unnamed && !unnamedUnusable) {
     // Readable too, so that a writer may map it.
@@ -363,14 +370,14 @@ class Writeback {
 }  // namespace
 
 void WholeFile::StartWriteback() {
-  if (fd_ < 0) return;
+  if (fd_ < 0 || work_) return;
   // With the thread's queue full, the disk is busy already: the sync pass starts the rest.
   if (Writeback::Get().Start(fd_)) unstarted_ = 0;
 }
 
 void WholeFile::NoteWritten(std::size_t size) {
   unstarted_ += size;
-  if (unstarted_ < kWritebackAfter || fd_ < 0) return;
+  if (unstarted_ < kWritebackAfter || fd_ < 0 || work_) return;
   if (Writeback::Get().Start(fd_)) unstarted_ = 0;
 }
 
@@ -436,6 +443,18 @@ bool WholeFile::SyncData(bool onePass) {
   if (e != 0) return Fail(e);
   synced_ = true;
   return true;
+}
+
+void WholeFile::StartWritebackNow() {
+  if (synced_) return;
+  if (!named_) {
+    if (fd_ >= 0) (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    return;
+  }
+  // Through the name, as its sync goes: the writer may have made the file anew there.
+  if (temp_.empty()) return;
+  Descriptor d{::open(temp_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+  if (d.fd >= 0) (void)::sync_file_range(d.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 bool WholeFile::Place() {
@@ -505,6 +524,15 @@ bool WholeFile::Commit(bool syncFolder) {
   return true;
 }
 
+bool WholeFile::CommitWorkFile() {
+  placed_ = false;
+  if (fd_ < 0 && !named_) return Fail(lastError_ != 0 ? lastError_ : EBADF);
+  synced_ = true;  // nothing to wait for: only the name is left to give
+  if (!Place()) return false;
+  Settle();
+  return true;
+}
+
 void WholeFile::Settle() {
   if (earlier_.empty()) return;
   ::unlink(earlier_.c_str());
@@ -530,9 +558,11 @@ void WholeFile::PutBack() {
 bool WholeFileGroup::Commit() {
   // The descriptors the writeback thread holds are given back before files are opened again.
   Writeback::Get().Drain();
-  // Every file's writeback first, so that the disk takes them all at once.
-  for (WholeFile* f : files_)
-    if (f->fd_ >= 0) (void)::sync_file_range(f->fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  // Every file's writeback first, parked ones through their names, so that the disk takes
+  // them all at once and the waits after find their data written or on its way: the step
+  // waits about as long as the disk takes for all of its bytes, whatever their number of
+  // files. What cannot be started here is written by its own wait.
+  for (WholeFile* f : files_) f->StartWritebackNow();
   std::vector<std::pair<std::string, bool>> folders;  // folder, one-pass sync there
   const auto folderOf = [&folders](const std::string& final) -> std::pair<std::string, bool>& {
     const std::string folder = FolderOf(final);
