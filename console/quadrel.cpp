@@ -642,12 +642,12 @@ std::vector<Quadrel::ParteMfd> Quadrel::CopyMfdParts() {
     ParteMfd parte;
     parte.nome = nome;
     parte.destino = OutputPath(semExtensao + "_", "txt");
-    // Whole under no name until the step's outputs take their names together.
+    // Whole under a hidden name until the step's outputs take their names together: the
+    // work file itself, moved there (its data already on their way to the disk), not a copy.
     parte.arquivo = std::make_shared<platform::WholeFile>();
     try {
-      parte.ok = parte.arquivo->Open(parte.destino) &&
-                 platform::CopyInto(std::string(kTrabalho) + "MFDsplit\\" + nome, *parte.arquivo, &parte.erro);
-      if (!parte.ok && parte.erro == 0) parte.erro = parte.arquivo->lastError() != 0 ? parte.arquivo->lastError() : EIO;
+      parte.ok = parte.arquivo->Adopt(std::string(kTrabalho) + "MFDsplit\\" + nome, parte.destino);
+      if (!parte.ok) parte.erro = parte.arquivo->lastError() != 0 ? parte.arquivo->lastError() : EIO;
     } catch (...) {
       parte.ok = false;
       parte.erro = EIO;
@@ -755,6 +755,7 @@ bool Quadrel::PassoMFD() {
   }
   // The listing parts and the database are final once the decode ended: copied (their data
   // on the way to the disk) while the joined file is made. Abandoned if a step fails.
+  semDados_ = DetalheSemDados();
   const std::string banco = OutputPath("MFD_", "mdb");
   std::unique_ptr<SaidaCopiada> copiaDoBanco;
   std::vector<ParteMfd> partes;
@@ -1123,7 +1124,7 @@ int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
   MoveRecordFiles();
   if (passoMFD_) {
     if (!PassoMFD()) return Encerra(true);
-    if (DetalheSemDados()) {
+    if (semDados_) {
       ShowError("ATENCAO: A MFD nao contem dados no periodo solicitado", false);
       passoNF_ = false;
       aviso_ = kWarning;

@@ -1472,7 +1472,7 @@ TEST_F(QuadrelE2E, AWriteCutShortLeavesNoFileAndTheEarlierOnesWhole) {
     bool diasRefeitos;     // the run got past the split: the day files are its own, whole
   } casos[] = {
       {"QZ145678.BCA", "Erro ao gravar QZ145678.BCA", false},
-      {"MFD_001_", "Erro ao copiar MFD_001.txt para MFD_001_12345678_", false},
+      {"MFD_12345678_", "Erro ao copiar MFD.mdb para MFD_12345678_", false},
       {"CTP_", "Erro ao copiar Ato.txt para CTP_12345678_", false},
       {"LOG_", "Erro ao gravar LOG_12345678_", true},
   };

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -368,6 +369,41 @@ class Writeback {
 };
 
 }  // namespace
+
+void StartWritebackOf(int fd) {
+  if (fd >= 0) (void)Writeback::Get().Start(fd);
+}
+
+bool WholeFile::Adopt(std::string_view workSystemPath, std::string_view finalSystemPath) {
+  Abort();
+  placed_ = false;
+  work_ = false;
+  final_ = ResolvePath(finalSystemPath);
+  const std::string from = ResolvePath(workSystemPath);
+  struct stat st {};
+  if (::lstat(from.c_str(), &st) != 0) return Fail(errno);
+  if (!S_ISREG(st.st_mode)) return Fail(EINVAL);
+  Registry& r = Names();
+  int e = EEXIST;
+  for (int i = 0; i < kNameTries && e == EEXIST; ++i) {
+    const std::string candidate = TemporaryPathBeside(final_);
+    std::lock_guard<std::mutex> lock(r.mutex);
+    // Never over a name another process made meanwhile.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
+      r.names.insert(candidate);
+      temp_ = candidate;
+      named_ = true;
+      lastError_ = 0;
+      return true;
+    }
+    e = errno;
+  }
+  if (e != EXDEV && e != EINVAL && e != ENOSYS) return Fail(e);
+  // Another file system, or one that cannot move without replacing: a copy.
+  int erro = 0;
+  if (!Open(finalSystemPath) || !CopyInto(workSystemPath, *this, &erro)) return Fail(erro != 0 ? erro : lastError_);
+  return Park();
+}
 
 void WholeFile::StartWriteback() {
   if (fd_ < 0 || work_) return;

@@ -35,6 +35,11 @@ class PLATFORM_API WholeFile {
   // The same as Open for a work file, to be put in place with CommitWorkFile: no writeback
   // is started for it while it is written.
   bool OpenWorkFile(std::string_view finalSystemPath, mode_t mode = 0644);
+  // Takes a complete work file (a system path) as the file to put in place at the final one:
+  // moved to a hidden name beside it, so that its bytes are not written twice; copied where
+  // it cannot be moved (another file system). The file is then parked. False with errno in
+  // lastError(), the work file then left where it was.
+  bool Adopt(std::string_view workSystemPath, std::string_view finalSystemPath);
   bool IsOpen() const { return fd_ >= 0; }
   // Every byte or false (errno kept: a full disk stays ENOSPC).
   bool Write(const void* data, std::size_t size);
@@ -122,6 +127,10 @@ class PLATFORM_API WholeFileGroup {
  private:
   std::vector<WholeFile*> files_;
 };
+
+// Starts writing out the data of a file written in full (a work file that is to become an
+// output by WholeFile::Adopt), on the writeback thread, without waiting.
+PLATFORM_API void StartWritebackOf(int fd);
 
 // Copies `from` over `to` (system paths) through a WholeFile: `to` is the old file or the
 // whole copy, never a part. False with errno in *error when given (a short read is EIO).
