@@ -147,10 +147,7 @@ bool UpdateFile(const fs::path& path, Change change) {
   if (!ReadWhole(path, content)) return false;
   // A writer killed here left its hidden file; under the lock no live one is at work.
   SweepTemporaries(folder.string(), 0);
-  const std::string before = content;
   if (!change(content)) return false;
-  // A value written as it stands changes nothing: the file stays, and no sync is waited for.
-  if (content == before) return true;
   return ReplaceFile(path, content);
 }
 

@@ -194,23 +194,6 @@ TEST_F(RegistryTest, DamagedFileAndStaleTempFileAreTolerated) {
   EXPECT_EQ(testkit::ReadFile(Registry::StorePath() + ".tmp"), "[ECF]\nPorta=half writ");
 }
 
-// A write of the value the store already holds leaves the file as it is (no replacement,
-// nothing to wait for); another value replaces it.
-TEST_F(RegistryTest, AWriteOfTheValueItHoldsLeavesTheFileAsItIs) {
-  ASSERT_TRUE(Registry::Write("ECF", "Porta", "COM2"));
-  const auto inode = [] {
-    struct stat st {};
-    return ::stat(Registry::StorePath().c_str(), &st) == 0 ? st.st_ino : ino_t{0};
-  };
-  const ino_t antes = inode();
-  ASSERT_NE(antes, ino_t{0});
-  ASSERT_TRUE(Registry::Write("ECF", "Porta", "COM2"));
-  EXPECT_EQ(inode(), antes);
-  ASSERT_TRUE(Registry::Write("ECF", "Porta", "COM3"));
-  EXPECT_NE(inode(), antes);
-  EXPECT_EQ(Registry::Read("ECF", "Porta"), "COM3");
-}
-
 // A writer killed while it replaced the store (where unnamed files are unavailable) left
 // its hidden file beside it: the next write removes it, and only files of that exact form
 // whose process is gone.
