@@ -521,7 +521,9 @@ bool Quadrel::CarregaKestroDec() {
   }
   montaAtoCotep_ = kestroDec_.Function<MontaAtoCotepFn>("Kestro_QM510_MontaAtoCotep");
   leituraConversao_ = kestroDec_.Function<LeituraConversaoFn>("Kestro_LeituraConversaoMemoriaFiscal");
-  montaArquivoGeral_ = kestroDec_.Function<MontaArquivoGeralFn>("Kestro_MFD_MontaArquivoGeral");
+  // MF.txt is a work file: joined whole, not synced, where the library can.
+  montaArquivoGeral_ = kestroDec_.Function<MontaArquivoGeralFn>("Kestro_MFD_MontaArquivoTrabalho");
+  if (!montaArquivoGeral_) montaArquivoGeral_ = kestroDec_.Function<MontaArquivoGeralFn>("Kestro_MFD_MontaArquivoGeral");
   getEAD_ = kestroDec_.Function<GetEADFn>("Kestro_MFD_Decoder_GetEAD");
   danos_ = kestroDec_.Function<DanosFn>("Kestro_MFD_DanosDecodificacao");
   nomeiaMembros_ = kestroDec_.Function<NomeiaMembrosFn>("Kestro_MFD_NomeiaMembros");
@@ -556,9 +558,9 @@ bool Quadrel::PassoMF() {
   }
   const std::string imagem = Imagem();
   const std::string mfBin = std::string(kTrabalho) + "MF.bin";
-  errno = 0;
-  if (!Existe(imagem) || !CopiaArquivo(imagem, mfBin)) {
-    ShowError("Erro ao copiar Binario MF " + imagem, true, Existe(imagem) ? errno : ENOENT);
+  const Copiado binario = Existe(imagem) ? CopiaTrabalho(imagem, mfBin) : Copiado{false, ENOENT};
+  if (!binario.ok) {
+    ShowError("Erro ao copiar Binario MF " + imagem, true, binario.erro);
     return false;
   }
   const int32_t modelo = tipoModelo_;
@@ -605,9 +607,9 @@ bool Quadrel::PassoMF() {
   if (!falha_) {
     const std::string ctp = OutputPath("CTP_", "txt");
     const std::string t = kTrabalho;
-    errno = 0;
-    if (!CopiaArquivo(t + "MF.txt", t + "Ato.txt")) {
-      mensagem_ = ComTextoSistema("Erro ao copiar MF.txt", errno);
+    const Copiado ato = CopiaTrabalho(t + "MF.txt", t + "Ato.txt");
+    if (!ato.ok) {
+      mensagem_ = ComTextoSistema("Erro ao copiar MF.txt", ato.erro);
       falha_ = true;
     } else {
       const platform::NamingHold nomeando;
@@ -658,12 +660,12 @@ std::vector<Quadrel::ParteMfd> Quadrel::CopyMfdParts() {
     ParteMfd parte;
     parte.nome = nome;
     parte.destino = OutputPath(semExtensao + "_", "txt");
-    // Whole under no name until the step's outputs take their names together.
+    // Whole under a hidden name until the step's outputs take their names together: the
+    // work file itself, moved there (its data already on their way to the disk), not a copy.
     parte.arquivo = std::make_shared<platform::WholeFile>();
     try {
-      parte.ok = parte.arquivo->Open(parte.destino) &&
-                 platform::CopyInto(std::string(kTrabalho) + "MFDsplit\\" + nome, *parte.arquivo, &parte.erro);
-      if (!parte.ok && parte.erro == 0) parte.erro = parte.arquivo->lastError() != 0 ? parte.arquivo->lastError() : EIO;
+      parte.ok = parte.arquivo->Adopt(std::string(kTrabalho) + "MFDsplit\\" + nome, parte.destino);
+      if (!parte.ok) parte.erro = parte.arquivo->lastError() != 0 ? parte.arquivo->lastError() : EIO;
     } catch (...) {
       parte.ok = false;
       parte.erro = EIO;
@@ -778,6 +780,7 @@ bool Quadrel::PassoMFD() {
   }
   // The listing parts and the database are final once the decode ended: copied (their data
   // on the way to the disk) while the joined file is made. Abandoned if a step fails.
+  semDados_ = DetalheSemDados();
   const std::string banco = OutputPath("MFD_", "mdb");
   std::unique_ptr<SaidaCopiada> copiaDoBanco;
   std::vector<ParteMfd> partes;
@@ -1147,7 +1150,7 @@ int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
   MoveRecordFiles();
   if (passoMFD_) {
     if (!PassoMFD()) return Encerra(true);
-    if (DetalheSemDados()) {
+    if (semDados_) {
       ShowError("ATENCAO: A MFD nao contem dados no periodo solicitado", false);
       passoNF_ = false;
       aviso_ = kWarning;

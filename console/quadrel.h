@@ -104,6 +104,7 @@ class Quadrel {
   int ShowError(const std::string& texto, bool erro = true, int numeroErro = 0);
   // True when the detail-tape listing of the work folder holds no document.
   bool DetalheSemDados() const;
+  bool semDados_ = false;  // DetalheSemDados, taken before the parts leave the work folder
   const std::string& textoLog() const { return log_; }
   const std::string& pastaSaida() const { return pastaSaida_; }
   const std::string& pastaCaptura() const { return pastaCaptura_; }

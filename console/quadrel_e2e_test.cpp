@@ -1784,7 +1784,7 @@ TEST_F(QuadrelE2E, AWriteCutShortLeavesNoFileAndTheEarlierOnesWhole) {
     bool diasRefeitos;     // the run got past the split: the day files are its own, whole
   } casos[] = {
       {"QZ145678.BCA", "Erro ao gravar QZ145678.BCA", false},
-      {"MFD_001_", "Erro ao copiar MFD_001.txt para MFD_001_12345678_", false},
+      {"MFD_12345678_", "Erro ao copiar MFD.mdb para MFD_12345678_", false},
       {"CTP_", "Erro ao copiar Ato.txt para CTP_12345678_", false},
       {"LOG_", "Erro ao gravar LOG_12345678_", true},
   };
@@ -2032,8 +2032,8 @@ TEST_F(QuadrelE2E, AFolderNameOutsideAsciiIsShownAsItIsNamed) {
   fs::rename(pasta, "inst");
 }
 
-// A work-folder failure during the decode (a full disk while the listing is written, a sync
-// of the joined record file that fails) is said on the console and in the run's log with the
+// A work-folder failure during the decode (a full disk while the listing is written, or
+// while the record files are joined) is said on the console and in the run's log with the
 // file and the system's cause in words, not as a bare code.
 TEST_F(QuadrelE2E, AWorkFolderFailureIsInTheLogWithItsFileAndCause) {
   Amostra("QM510_12345678", 3, 5);
@@ -2045,8 +2045,8 @@ TEST_F(QuadrelE2E, AWorkFolderFailureIsInTheLogWithItsFileAndCause) {
   } casos[] = {
       {"listing on a full disk", "KESTRO_DISCO_CHEIO='MFD_001.txt:1000'",
        R"(Banco MFD \d+: Erro ao gravar a listagem \.\\temp\\MFDsplit\\MFD_001\.txt: No space left on device \(888\))"},
-      {"failed sync", "KESTRO_FALHA_SYNC=Ato.txt KESTRO_SO_NOMEADOS=1",
-       R"(Dedoder\(16\): N.{1,2}o foi poss.{1,2}vel criar \.\\temp\\Ato\.txt \(-52\): Input/output error)"},
+      {"join on a full disk", "KESTRO_DISCO_CHEIO='Ato.txt:1000' KESTRO_SO_NOMEADOS=1",
+       R"(Dedoder\(16\): N.{1,2}o foi poss.{1,2}vel criar \.\\temp\\Ato\.txt \(-52\): No space left on device)"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -2351,6 +2351,8 @@ TEST_F(QuadrelE2E, EveryOutputIsSyncedBeforeItTakesItsName) {
       R"re(^linkat\(AT_FDCWD[^,]*, "/proc/self/fd/(\d+)", AT_FDCWD[^,]*, "([^"]+)", AT_SYMLINK_FOLLOW\)\s*= 0)re");
   const std::regex rename(
       R"re(^rename(?:at2?)?\((?:AT_FDCWD[^,]*, )?"([^"]+)", (?:AT_FDCWD[^,]*, )?"([^"]+)"[^)]*\)\s*= 0)re");
+  // Work files are made afresh by every run: none of them is waited for.
+  const std::string trabalho = fs::canonical("inst").string() + "/temp";
   int postos = 0;
   for (const auto& arquivo : fs::directory_iterator("trace")) {
     std::istringstream linhas(testkit::ReadFile(arquivo.path().string()));
@@ -2367,6 +2369,7 @@ TEST_F(QuadrelE2E, EveryOutputIsSyncedBeforeItTakesItsName) {
       std::smatch m;
       if (std::regex_search(l, m, sync)) {
         const std::string numero = m[1].matched ? m[1] : m[3], caminho = m[1].matched ? m[2] : m[4];
+        EXPECT_NE(caminho.rfind(trabalho, 0), 0u) << arquivo.path() << ": a work file synced: " << l;
         sincronizados.insert(caminho);
         ultimaSync[caminho] = linha;
         ultimoPorFd[numero] = caminho;
@@ -2426,12 +2429,12 @@ TEST_F(QuadrelE2E, AnOutputFolderFullFromTheStartIsSaidSo) {
   EXPECT_TRUE(std::regex_search(saida, std::regex("CONTEUDO:LOG_12345678_\\d{12}\\.txt\n"))) << saida;
 }
 
-// A folder whose sync fails (the output folder, the work folder): the
-// names put there may not survive a power cut, so the run fails with the cause, never
-// "CONCLUIDA" with exit 0.
+// An output folder whose sync fails: the names put there may not survive a power cut, so
+// the run fails with the cause, never "CONCLUIDA" with exit 0. (The work folder's files are
+// made afresh by every run and never synced.)
 TEST_F(QuadrelE2E, AFolderThatCannotBeSyncedFailsTheRun) {
   Amostra("QM510_12345678", 3, 2);
-  const char* const pastas[] = {"12345678", "temp"};
+  const char* const pastas[] = {"12345678"};
   for (const char* pasta : pastas) {
     SCOPED_TRACE(pasta);
     fs::remove_all("inst/Saida");

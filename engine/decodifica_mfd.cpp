@@ -43,7 +43,8 @@ std::string PastaDosRegistros(const std::string& base) {
 void MontaAto(const std::string& base) {
   const std::string ato = base + "Ato.txt";
   if (platform::FileExists(ato)) platform::RemoveFile(ato);
-  const auto monta = Requer(KestroDec().MontaArquivoGeral, "Kestro_MFD_MontaArquivoGeral");
+  // A work file of the run: the front end copies it to its outputs, which are synced.
+  const auto monta = MontaArquivoDeTrabalho();
   errno = 0;
   const int32_t retorno = monta(base.c_str(), "Ato.txt");
   const int causa = errno;

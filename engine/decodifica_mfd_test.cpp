@@ -117,7 +117,7 @@ int32_t JoinFalha(const char*, const char*) { return -52; }
 
 TEST_F(DecodificaMFDTest, AFailedJoinIsAnError) {
   exemplo::PreencheDia(db);
-  KestroDec().MontaArquivoGeral = &JoinFalha;
+  KestroDec().MontaArquivoGeral = KestroDec().MontaArquivoTrabalho = &JoinFalha;
   EXPECT_EQ(Decodifica(), 2);
   EXPECT_EQ(mensagens.textos, Texto{"\r\nDedoder(16): Não foi possível criar .\\temp\\Ato.txt (-52)"});
 }
@@ -130,7 +130,7 @@ int32_t JoinSemSync(const char*, const char*) {
 // The system's cause of a failed join is told in words, not only its code.
 TEST_F(DecodificaMFDTest, AFailedJoinTellsItsCause) {
   exemplo::PreencheDia(db);
-  KestroDec().MontaArquivoGeral = &JoinSemSync;
+  KestroDec().MontaArquivoGeral = KestroDec().MontaArquivoTrabalho = &JoinSemSync;
   EXPECT_EQ(Decodifica(), 2);
   EXPECT_EQ(mensagens.textos, Texto{"\r\nDedoder(16): Não foi possível criar .\\temp\\Ato.txt (-52): " +
                                     std::string(std::strerror(EIO))});

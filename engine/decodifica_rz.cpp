@@ -71,8 +71,7 @@ bool ExecutaZGerarAtoCotep() {
     const std::string pastaRegistros = base + kPastaTrabalho + "ATOCOTEP";
     MAtoCotepZ::GeraAtoCotepZ(pastaRegistros);
     passo = 5;
-    const int32_t retorno = Requer(KestroDec().MontaArquivoGeral, "Kestro_MFD_MontaArquivoGeral")(
-        pastaRegistros.c_str(), "AtoCotep_Z.txt");
+    const int32_t retorno = MontaArquivoDeTrabalho()(pastaRegistros.c_str(), "AtoCotep_Z.txt");
     if (retorno != 1)
       throw ErroEngine(retorno, "Não foi possível criar " + pastaRegistros + "\\AtoCotep_Z.txt (" +
                                     std::to_string(retorno) + ")");

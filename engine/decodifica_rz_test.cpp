@@ -753,7 +753,7 @@ TEST_F(ExecucaoRZ, TheResultIsTrueOnlyWhenEveryStepSucceeded) {
     std::string mensagem;
   };
   const std::vector<Caso> casos = {
-      {"join refused", [] { KestroDec().MontaArquivoGeral = &JuntaFalha; }, "\r\nZ_Ato (5)"},
+      {"join refused", [] { KestroDec().MontaArquivoGeral = KestroDec().MontaArquivoTrabalho = &JuntaFalha; }, "\r\nZ_Ato (5)"},
       {"no document", [] { itensFalsos = {{998, ""}, {999, ""}}; },
        "\r\nDedoderZ(2): A captura RZ nao contem nenhum documento"},
       {"no record folder", [] { fs::remove_all(std::string(kTrabalho) + "/AtoCotep"); }, "\r\nZ_Ato (1)"},

@@ -49,6 +49,7 @@ ChamadasKestroDec Liga() {
   Completa(c.FlagsECF, "Kestro_MFD_FlagsECF", biblioteca, procurou);
   Completa(c.MandaAliq, "Kestro_MFD_MandaAliq", biblioteca, procurou);
   Completa(c.MontaArquivoGeral, "Kestro_MFD_MontaArquivoGeral", biblioteca, procurou);
+  Completa(c.MontaArquivoTrabalho, "Kestro_MFD_MontaArquivoTrabalho", biblioteca, procurou);
   Completa(c.ConvertToNFP, "Kestro_MFD_Decoder_ConvertToNFP", biblioteca, procurou);
   Completa(c.VersaoDllE01, "Kestro_Util_VersaoDllE01", biblioteca, procurou);
   Completa(c.AvisoMontagem, "Kestro_MFD_AvisoMontagem", biblioteca, procurou);
@@ -60,4 +61,10 @@ ChamadasKestroDec Liga() {
 ChamadasKestroDec& KestroDec() {
   static ChamadasKestroDec chamadas = Liga();
   return chamadas;
+}
+
+decltype(&Kestro_MFD_MontaArquivoGeral) MontaArquivoDeTrabalho() {
+  const ChamadasKestroDec& c = KestroDec();
+  return Requer(c.MontaArquivoTrabalho != nullptr ? c.MontaArquivoTrabalho : c.MontaArquivoGeral,
+                "Kestro_MFD_MontaArquivoGeral");
 }

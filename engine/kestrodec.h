@@ -35,6 +35,8 @@ int32_t Kestro_MFD_FlagsECF(char*, char*, char*, char*, char*, char*, char*, cha
 int32_t Kestro_MFD_MandaAliq(int32_t posicao, const char* rotulo, const char* valor) __attribute__((weak));
 // Record files and the state-programme converter.
 int32_t Kestro_MFD_MontaArquivoGeral(const char* pasta, const char* nome) __attribute__((weak));
+// The same join into the decode's work folder: whole, not synced.
+int32_t Kestro_MFD_MontaArquivoTrabalho(const char* pasta, const char* nome) __attribute__((weak));
 unsigned char Kestro_MFD_Decoder_ConvertToNFP(const void* texto1, const void* texto2, const void* texto3) __attribute__((weak));
 // A warning of the builder (a document withdrawn, a cancellation not applied) kept with the
 // decode's damage for the front ends; null clears those kept.
@@ -61,6 +63,7 @@ struct ChamadasKestroDec {
   decltype(&Kestro_MFD_FlagsECF) FlagsECF = &Kestro_MFD_FlagsECF;
   decltype(&Kestro_MFD_MandaAliq) MandaAliq = &Kestro_MFD_MandaAliq;
   decltype(&Kestro_MFD_MontaArquivoGeral) MontaArquivoGeral = &Kestro_MFD_MontaArquivoGeral;
+  decltype(&Kestro_MFD_MontaArquivoTrabalho) MontaArquivoTrabalho = &Kestro_MFD_MontaArquivoTrabalho;
   decltype(&Kestro_MFD_Decoder_ConvertToNFP) ConvertToNFP = &Kestro_MFD_Decoder_ConvertToNFP;
   decltype(&Kestro_Util_VersaoDllE01) VersaoDllE01 = &Kestro_Util_VersaoDllE01;
   decltype(&Kestro_MFD_AvisoMontagem) AvisoMontagem = &Kestro_MFD_AvisoMontagem;
@@ -68,6 +71,10 @@ struct ChamadasKestroDec {
 
 // The process-wide table (KestroDec is one instance per process).
 ChamadasKestroDec& KestroDec();
+
+// The join of the record files into a file of the decode's work folder: the work entry, or,
+// where the library has none, Kestro_MFD_MontaArquivoGeral.
+decltype(&Kestro_MFD_MontaArquivoGeral) MontaArquivoDeTrabalho();
 
 // The entry, or the error "Can't find DLL entry point <nome> in KestroDec.so".
 template <typename F>

@@ -82,14 +82,14 @@ int Anexa(const std::string& nome, platform::BlockWriter& escritor, std::vector<
 
 namespace kestro {
 
-int UneArquivosRegistro(const std::string& alvo, const std::vector<std::string>& arquivos) {
+int UneArquivosRegistro(const std::string& alvo, const std::vector<std::string>& arquivos, bool trabalho) {
   // A failure leaves its errno for the caller to tell the cause, past the removal of the
   // unfinished file.
   int causa = 0;
   int r = kErroAbrirArquivo;
   {
     platform::WholeFile destino;
-    if (!destino.Open(alvo)) {
+    if (!(trabalho ? destino.OpenWorkFile(alvo) : destino.Open(alvo))) {
       causa = destino.lastError();
       mfd::Rastreio("INVALID HANDLE  - ABRIR ARQUIVO", 3);
       mfd::Rastreio("ERRO: ABRIR ARQUIVO", 4);
@@ -108,7 +108,7 @@ int UneArquivosRegistro(const std::string& alvo, const std::vector<std::string>&
       }
       if (inteiro) {
         escritor.Finish();
-        if (destino.Commit()) r = 1;
+        if (trabalho ? destino.CommitWorkFile() : destino.Commit()) r = 1;
         else causa = destino.lastError();
       }
     }
@@ -131,4 +131,10 @@ KESTRO_EXPORT int Kestro_MFD_MontaArquivoGeral(const char* pasta, const char* no
   // An empty folder is the current one.
   const std::string base = pasta[0] == '\0' ? std::string(".") : std::string(pasta);
   return kestro::UneArquivosRegistro(base + "\\" + nome, kestro::RegistrosDaPasta(base));
+}
+
+KESTRO_EXPORT int Kestro_MFD_MontaArquivoTrabalho(const char* pasta, const char* nome) {
+  if (pasta == nullptr || nome == nullptr) return kestro::kErroAbrirArquivo;
+  const std::string base = pasta[0] == '\0' ? std::string(".") : std::string(pasta);
+  return kestro::UneArquivosRegistro(base + "\\" + nome, kestro::RegistrosDaPasta(base), true);
 }

@@ -13,6 +13,7 @@
 #include "mfd/estado_decodificador.h"
 #include "platform/paths.h"
 #include "platform/whole_file.h"
+#include "platform/whole_file.h"
 
 namespace kestro::mfd {
 namespace {
@@ -112,10 +113,13 @@ void Escreve(Arquivo& a, const char* dados, size_t n) {
   a.usados += n;
 }
 
-// Closing writes what the block still holds: a full disk often shows only here.
+// Closing writes what the block still holds: a full disk often shows only here. The file's
+// data start on their way to the disk meanwhile: the front ends deliver the listing as it
+// stands, and the disk has little else to do while the decode runs.
 void Fecha(Arquivo& a) {
   if (!a) return;
   Despeja(a);
+  platform::StartWritebackOf(::fileno(a.f.get()));
   errno = 0;
   if (std::fclose(a.f.release()) != 0) Falha("gravar", a.nome);
   a.bloco.reset();

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -208,9 +209,16 @@ bool WholeFile::OpenNamed(std::string_view finalSystemPath, mode_t mode) {
   return OpenAs(finalSystemPath, mode, false);
 }
 
+bool WholeFile::OpenWorkFile(std::string_view finalSystemPath, mode_t mode) {
+  const bool ok = OpenAs(finalSystemPath, mode, true);
+  work_ = ok;
+  return ok;
+}
+
 bool WholeFile::OpenAs(std::string_view finalSystemPath, mode_t mode, bool unnamed) {
   Abort();
   placed_ = false;
+  work_ = false;
   final_ = ResolvePath(finalSystemPath);
   if (unnamed && !unnamedUnusable) {
     // Readable too, so that a writer may map it.
@@ -362,15 +370,50 @@ class Writeback {
 
 }  // namespace
 
+void StartWritebackOf(int fd) {
+  if (fd >= 0) (void)Writeback::Get().Start(fd);
+}
+
+bool WholeFile::Adopt(std::string_view workSystemPath, std::string_view finalSystemPath) {
+  Abort();
+  placed_ = false;
+  work_ = false;
+  final_ = ResolvePath(finalSystemPath);
+  const std::string from = ResolvePath(workSystemPath);
+  struct stat st {};
+  if (::lstat(from.c_str(), &st) != 0) return Fail(errno);
+  if (!S_ISREG(st.st_mode)) return Fail(EINVAL);
+  Registry& r = Names();
+  int e = EEXIST;
+  for (int i = 0; i < kNameTries && e == EEXIST; ++i) {
+    const std::string candidate = TemporaryPathBeside(final_);
+    std::lock_guard<std::mutex> lock(r.mutex);
+    // Never over a name another process made meanwhile.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
+      r.names.insert(candidate);
+      temp_ = candidate;
+      named_ = true;
+      lastError_ = 0;
+      return true;
+    }
+    e = errno;
+  }
+  if (e != EXDEV && e != EINVAL && e != ENOSYS) return Fail(e);
+  // Another file system, or one that cannot move without replacing: a copy.
+  int erro = 0;
+  if (!Open(finalSystemPath) || !CopyInto(workSystemPath, *this, &erro)) return Fail(erro != 0 ? erro : lastError_);
+  return Park();
+}
+
 void WholeFile::StartWriteback() {
-  if (fd_ < 0) return;
+  if (fd_ < 0 || work_) return;
   // With the thread's queue full, the disk is busy already: the sync pass starts the rest.
   if (Writeback::Get().Start(fd_)) unstarted_ = 0;
 }
 
 void WholeFile::NoteWritten(std::size_t size) {
   unstarted_ += size;
-  if (unstarted_ < kWritebackAfter || fd_ < 0) return;
+  if (unstarted_ < kWritebackAfter || fd_ < 0 || work_) return;
   if (Writeback::Get().Start(fd_)) unstarted_ = 0;
 }
 
@@ -436,6 +479,18 @@ bool WholeFile::SyncData(bool onePass) {
   if (e != 0) return Fail(e);
   synced_ = true;
   return true;
+}
+
+void WholeFile::StartWritebackNow() {
+  if (synced_) return;
+  if (!named_) {
+    if (fd_ >= 0) (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    return;
+  }
+  // Through the name, as its sync goes: the writer may have made the file anew there.
+  if (temp_.empty()) return;
+  Descriptor d{::open(temp_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+  if (d.fd >= 0) (void)::sync_file_range(d.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 bool WholeFile::Place() {
@@ -505,6 +560,15 @@ bool WholeFile::Commit(bool syncFolder) {
   return true;
 }
 
+bool WholeFile::CommitWorkFile() {
+  placed_ = false;
+  if (fd_ < 0 && !named_) return Fail(lastError_ != 0 ? lastError_ : EBADF);
+  synced_ = true;  // nothing to wait for: only the name is left to give
+  if (!Place()) return false;
+  Settle();
+  return true;
+}
+
 void WholeFile::Settle() {
   if (earlier_.empty()) return;
   ::unlink(earlier_.c_str());
@@ -530,9 +594,11 @@ void WholeFile::PutBack() {
 bool WholeFileGroup::Commit() {
   // The descriptors the writeback thread holds are given back before files are opened again.
   Writeback::Get().Drain();
-  // Every file's writeback first, so that the disk takes them all at once.
-  for (WholeFile* f : files_)
-    if (f->fd_ >= 0) (void)::sync_file_range(f->fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  // Every file's writeback first, parked ones through their names, so that the disk takes
+  // them all at once and the waits after find their data written or on its way: the step
+  // waits about as long as the disk takes for all of its bytes, whatever their number of
+  // files. What cannot be started here is written by its own wait.
+  for (WholeFile* f : files_) f->StartWritebackNow();
   std::vector<std::pair<std::string, bool>> folders;  // folder, one-pass sync there
   const auto folderOf = [&folders](const std::string& final) -> std::pair<std::string, bool>& {
     const std::string folder = FolderOf(final);

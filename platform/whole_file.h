@@ -32,6 +32,14 @@ class PLATFORM_API WholeFile {
   // The same, always under a hidden name: for a writer that makes the file at tempPath()
   // itself (one that removes what stands at the name and creates it anew).
   bool OpenNamed(std::string_view finalSystemPath, mode_t mode = 0644);
+  // The same as Open for a work file, to be put in place with CommitWorkFile: no writeback
+  // is started for it while it is written.
+  bool OpenWorkFile(std::string_view finalSystemPath, mode_t mode = 0644);
+  // Takes a complete work file (a system path) as the file to put in place at the final one:
+  // moved to a hidden name beside it, so that its bytes are not written twice; copied where
+  // it cannot be moved (another file system). The file is then parked. False with errno in
+  // lastError(), the work file then left where it was.
+  bool Adopt(std::string_view workSystemPath, std::string_view finalSystemPath);
   bool IsOpen() const { return fd_ >= 0; }
   // Every byte or false (errno kept: a full disk stays ENOSPC).
   bool Write(const void* data, std::size_t size);
@@ -50,6 +58,10 @@ class PLATFORM_API WholeFile {
   // fails too: the earlier file of the name, kept aside until then, is put back (or the new
   // name removed when there was none), since the new name may not survive a power cut.
   bool Commit(bool syncFolder = true);
+  // Puts the file in place whole, as Commit does, without making it durable: for a work file
+  // of a run, which a power cut makes useless anyway (the run that would read it ends with
+  // it), so that its bytes take no share of the disk the run's outputs wait for.
+  bool CommitWorkFile();
   // Starts writing the file's data out without waiting, so that the sync before its name
   // finds little left to do: for a writer that has more work before it commits.
   void StartWriteback();
@@ -77,6 +89,8 @@ class PLATFORM_API WholeFile {
   // themselves: the folder's sync after the names carries the rest). False on failure, the
   // file then removed.
   bool SyncData(bool onePass);
+  // Starts the writeback of the file's data here and now (a parked file through its name).
+  void StartWritebackNow();
   bool Place();
   // After the folder's sync: the earlier file kept aside is let go (Settle), or put back in
   // place of the new one when the sync failed (PutBack).
@@ -84,6 +98,7 @@ class PLATFORM_API WholeFile {
   void PutBack();
 
   int fd_ = -1;
+  bool work_ = false;  // a work file: its writeback is left to the system
   std::size_t unstarted_ = 0;  // bytes written since its writeback was last started
   bool named_ = false;  // temp_ is a name in the folder, not the descriptor's /proc entry
   bool synced_ = false;  // its data are on the disk: only the name is left to give
@@ -112,6 +127,10 @@ class PLATFORM_API WholeFileGroup {
  private:
   std::vector<WholeFile*> files_;
 };
+
+// Starts writing out the data of a file written in full (a work file that is to become an
+// output by WholeFile::Adopt), on the writeback thread, without waiting.
+PLATFORM_API void StartWritebackOf(int fd);
 
 // Copies `from` over `to` (system paths) through a WholeFile: `to` is the old file or the
 // whole copy, never a part. False with errno in *error when given (a short read is EIO).

@@ -333,6 +333,33 @@ TEST(WholeFileTest, AGroupPutsItsFilesInPlaceAndTheOneThatCannotGoSaysWhy) {
   EXPECT_TRUE(group.Commit());
 }
 
+// A complete work file taken as an output is moved beside its final name, not copied: the
+// earlier file stays until the group puts it in place; a missing one says so.
+TEST(WholeFileTest, AnAdoptedWorkFileIsMovedNotCopiedAndTakesItsNameWithItsGroup) {
+  fs::create_directories("adota/temp");
+  fs::create_directories("adota/saida");
+  testkit::WriteFile("adota/temp/MFD_001.txt", "listing");
+  testkit::WriteFile("adota/saida/MFD_001.txt", "earlier");
+  const auto inode = [](const char* path) {
+    struct stat st {};
+    return ::stat(path, &st) == 0 ? st.st_ino : ino_t{0};
+  };
+  const ino_t work = inode("adota/temp/MFD_001.txt");
+  WholeFile adopted, missing;
+  ASSERT_TRUE(adopted.Adopt("adota/temp/MFD_001.txt", "adota/saida/MFD_001.txt"));
+  EXPECT_FALSE(fs::exists("adota/temp/MFD_001.txt"));
+  EXPECT_EQ(testkit::ReadFile("adota/saida/MFD_001.txt"), "earlier");
+  EXPECT_FALSE(missing.Adopt("adota/temp/MFD_002.txt", "adota/saida/MFD_002.txt"));
+  EXPECT_EQ(missing.lastError(), ENOENT);
+  WholeFileGroup group;
+  group.Add(adopted);
+  EXPECT_TRUE(group.Commit());
+  EXPECT_EQ(testkit::ReadFile("adota/saida/MFD_001.txt"), "listing");
+  EXPECT_EQ(inode("adota/saida/MFD_001.txt"), work);
+  EXPECT_FALSE(fs::exists("adota/saida/MFD_002.txt"));
+  EXPECT_TRUE(testkit::HiddenTemporaries("adota").empty());
+}
+
 // Files written in many pieces have their writeback started on the way (by a thread of its
 // own, with copies of their descriptors): what takes the name is still every byte, in order,
 // for a file written piece by piece, one whose writer wrote through its descriptor and was
