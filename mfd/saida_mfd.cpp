@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "mfd/decoder_thread.h"
 #include "mfd/estado_decodificador.h"
 #include "platform/paths.h"
 #include "platform/whole_file.h"
@@ -54,20 +56,45 @@ Saida g_saida;
 uint64_t g_limiteParte = kLimiteParte;
 bool g_suspensa = false;
 
+struct Controle {
+  size_t posicao;  // in bytes
+  int32_t coo;
+  bool cooNoIntervalo;
+};
+
 // What held records listed, in order, with the part bookkeeping done between their lines.
 struct Retencao {
-  struct Controle {
-    size_t posicao;  // in bytes
-    int32_t coo;
-    bool cooNoIntervalo;
+  struct Registro {
+    size_t bytes, controles;
+    uint32_t item;  // its first item's queue index
   };
   bool ativa = false;
   std::string bytes;
   std::vector<Controle> controles;
+  std::vector<Registro> registros;
   const char* pastaVista = nullptr;  // the decode's folder text, copied only when it changes
   std::string pasta;
 };
 Retencao g_retencao;
+
+// Lines let go that wait for the consumer: one block per record, with the queue indexes of
+// its items [inicio, fim). A block is written once the consumer is done with its items and
+// with the next one (which may open the next document, where the database tells of a failure
+// of the one before), unless the consumer withdrew its document. Bounded by the queue: the
+// decoder runs ahead of its consumer by that many items at most.
+struct Bloco {
+  std::string bytes;
+  std::vector<Controle> controles;
+  uint32_t inicio = 0, fim = 0;  // empty: lines between records, never withdrawn alone
+};
+struct Pendentes {
+  std::deque<Bloco> blocos;
+  size_t bytes = 0;
+  std::vector<RetiradaListagem> retiradas;
+};
+Pendentes g_pendentes;
+// Lines let go past this wait for the consumer to catch up.
+constexpr size_t kMaximoPendente = 16 * 1024 * 1024;
 
 // A short or missing listing must not pass for a good decode: the first failure is kept,
 // with the system's cause (errno of the call that failed) in words.
@@ -140,10 +167,103 @@ void EscreveFimDeLinha(const char* pasta) {
 
 bool Branco(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
+// Writes to the open listing files, opening the next part first when it is due.
+int GravaAgora(const std::string& base, const void* dados, int count) {
+  if (g_saida.novaParte) {
+    g_saida.novaParte = false;
+    Fecha(g_saida.parte);
+    ++g_saida.numeroParte;
+    char nome[32];
+    std::snprintf(nome, sizeof nome, "MFDsplit\\MFD_%03d.txt", g_saida.numeroParte);
+    g_saida.parte = Cria(base + nome);
+    g_saida.tamanhoParte = 0;
+    g_saida.linhaDaParteEscrita = false;
+  }
+  if (dados == nullptr || count <= 0) return 1;
+  const auto* bytes = static_cast<const char*>(dados);
+  Escreve(g_saida.mfdTxt, bytes, static_cast<size_t>(count));
+  if (g_saida.parte) {
+    Escreve(g_saida.parte, bytes, static_cast<size_t>(count));
+    g_saida.tamanhoParte += static_cast<uint64_t>(count);
+  }
+  return 1;
+}
+
+// The block that lines written between records go to, after those that wait.
+Bloco& LivreNoFim() {
+  if (g_pendentes.blocos.empty() || g_pendentes.blocos.back().inicio != g_pendentes.blocos.back().fim) {
+    const uint32_t aqui = FimRetidos();
+    g_pendentes.blocos.push_back(Bloco{{}, {}, aqui, aqui});
+  }
+  return g_pendentes.blocos.back();
+}
+
+void AnotaParte(int32_t coo, bool cooNoIntervalo);
+
+// Lines and part bookkeeping in their order, as they were asked for.
+void GravaComControles(const std::string& bytes, const std::vector<Controle>& controles) {
+  const std::string& pasta = g_retencao.pasta;
+  size_t feito = 0;
+  for (const auto& c : controles) {
+    if (c.posicao > feito) GravaAgora(pasta, bytes.data() + feito, static_cast<int>(c.posicao - feito));
+    feito = c.posicao;
+    AnotaParte(c.coo, c.cooNoIntervalo);
+  }
+  if (bytes.size() > feito) GravaAgora(pasta, bytes.data() + feito, static_cast<int>(bytes.size() - feito));
+}
+
+bool Antes(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) < 0; }
+
+bool Retirado(const Bloco& b) {
+  for (const RetiradaListagem& r : g_pendentes.retiradas) {
+    if (r.seguintes) {
+      if (b.inicio != b.fim ? Antes(r.desde, b.fim) : Antes(r.desde, b.inicio)) return true;
+    } else if (b.inicio != b.fim && !Antes(r.desde, b.inicio) && Antes(r.desde, b.fim)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Writes the blocks whose items the consumer is done with, in order; at the end of the decode
+// (`fim`) the rest too, or, when the consumer ended first, drops them (it never stored them).
+void EscrevePendentes(bool fim) {
+  auto& blocos = g_pendentes.blocos;
+  if (blocos.empty()) return;
+  const bool segue = ListagemSegueConsumidor();
+  const uint32_t concluidos = segue ? ItensConcluidos() : 0;
+  if (segue) TomaRetiradasListagem(g_pendentes.retiradas);
+  while (!blocos.empty()) {
+    Bloco& b = blocos.front();
+    if (segue) {
+      const bool pronto = fim ? !Antes(concluidos, b.fim) : Antes(b.fim, concluidos);
+      if (!pronto) break;
+    }
+    if (!segue || !Retirado(b)) GravaComControles(b.bytes, b.controles);
+    g_pendentes.bytes -= b.bytes.size();
+    blocos.pop_front();
+  }
+  if (fim) {
+    blocos.clear();
+    g_pendentes.bytes = 0;
+  }
+  // A withdrawal names a document met a moment ago: a few are enough.
+  constexpr size_t kRetiradas = 4096;
+  auto& r = g_pendentes.retiradas;
+  if (r.size() > kRetiradas) r.erase(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(r.size() - kRetiradas));
+}
+
+void DescartaPendentes() {
+  g_pendentes.blocos.clear();
+  g_pendentes.bytes = 0;
+  g_pendentes.retiradas.clear();
+}
+
 }  // namespace
 
 void IniciaSaida(uint8_t divide) {
   DescartaListagem();
+  DescartaPendentes();
   g_saida.listagemDesejada = divide == 0;
   g_saida.novaParte = divide != 0;
   g_saida.numeroParte = 0;
@@ -185,16 +305,29 @@ void ControlePartes(const char* pasta, int32_t coo, bool cooNoIntervalo) {
     g_retencao.controles.push_back({g_retencao.bytes.size(), coo, cooNoIntervalo});
     return;
   }
+  if (!g_pendentes.blocos.empty()) {
+    Bloco& b = LivreNoFim();
+    b.controles.push_back({b.bytes.size(), coo, cooNoIntervalo});
+    return;
+  }
   AnotaParte(coo, cooNoIntervalo);
 }
 
 void RetemListagem() { g_retencao.ativa = true; }
 
-PosicaoListagem PosicaoRetida() { return {g_retencao.bytes.size(), g_retencao.controles.size()}; }
+PosicaoListagem PosicaoRetida() {
+  return {g_retencao.bytes.size(), g_retencao.controles.size(), g_retencao.registros.size()};
+}
+
+void RegistroNaListagem(uint32_t primeiroItem) {
+  if (!g_retencao.ativa || g_suspensa) return;
+  g_retencao.registros.push_back({g_retencao.bytes.size(), g_retencao.controles.size(), primeiroItem});
+}
 
 void DescartaListagemDesde(PosicaoListagem desde) {
   if (desde.bytes < g_retencao.bytes.size()) g_retencao.bytes.resize(desde.bytes);
   if (desde.eventos < g_retencao.controles.size()) g_retencao.controles.resize(desde.eventos);
+  if (desde.registros < g_retencao.registros.size()) g_retencao.registros.resize(desde.registros);
 }
 
 void DescartaListagem() {
@@ -202,27 +335,54 @@ void DescartaListagem() {
   g_retencao.pastaVista = nullptr;
   g_retencao.bytes.clear();
   g_retencao.controles.clear();
+  g_retencao.registros.clear();
 }
 
 void LiberaListagem() {
   if (!g_retencao.ativa) return;
   g_retencao.ativa = false;
-  const char* pasta = g_retencao.pasta.c_str();
-  const std::string& b = g_retencao.bytes;
-  size_t feito = 0;
-  for (const auto& c : g_retencao.controles) {
-    if (c.posicao > feito) Kestro_MFD_GravaTexto(pasta, b.data() + feito, static_cast<int>(c.posicao - feito));
-    feito = c.posicao;
-    AnotaParte(c.coo, c.cooNoIntervalo);
+  auto& r = g_retencao;
+  if (!r.bytes.empty() || !r.controles.empty()) {
+    // One block per record, each with its items' span; what came before the first record
+    // goes with none.
+    const uint32_t fimItens = FimRetidos();
+    const size_t n = r.registros.size();
+    for (size_t i = 0; i <= n; ++i) {
+      const size_t b0 = i == 0 ? 0 : r.registros[i - 1].bytes;
+      const size_t b1 = i == n ? r.bytes.size() : r.registros[i].bytes;
+      const size_t c0 = i == 0 ? 0 : r.registros[i - 1].controles;
+      const size_t c1 = i == n ? r.controles.size() : r.registros[i].controles;
+      if (b0 == b1 && c0 == c1) continue;
+      Bloco bloco;
+      if (i == 0) {
+        bloco.inicio = bloco.fim = n == 0 ? fimItens : r.registros[0].item;
+      } else {
+        bloco.inicio = r.registros[i - 1].item;
+        bloco.fim = i == n ? fimItens : r.registros[i].item;
+      }
+      bloco.bytes.assign(r.bytes, b0, b1 - b0);
+      for (size_t c = c0; c < c1; ++c) bloco.controles.push_back({r.controles[c].posicao - b0, r.controles[c].coo, r.controles[c].cooNoIntervalo});
+      g_pendentes.bytes += bloco.bytes.size();
+      g_pendentes.blocos.push_back(std::move(bloco));
+    }
   }
-  if (b.size() > feito) Kestro_MFD_GravaTexto(pasta, b.data() + feito, static_cast<int>(b.size() - feito));
-  g_retencao.bytes.clear();
-  g_retencao.controles.clear();
+  r.bytes.clear();
+  r.controles.clear();
+  r.registros.clear();
+  EscrevePendentes(false);
+  // Memory stays flat: far ahead of a slow consumer, the decoder waits for it here.
+  while (g_pendentes.bytes > kMaximoPendente && !g_pendentes.blocos.empty() &&
+         AguardaConcluidos(g_pendentes.blocos.front().fim + 1)) {
+    EscrevePendentes(false);
+  }
 }
 
 bool FechaSaida() {
-  // Held lines are the decode's: its end, whatever it was, writes them.
+  // Held lines are the decode's: its end, whatever it was, writes them once the consumer is
+  // done with every item handed (it may still withdraw their documents).
   LiberaListagem();
+  if (!g_pendentes.blocos.empty()) AguardaConcluidos(FimRetidos());
+  EscrevePendentes(true);
   if (g_saida.indice) LinhaDoIndice();
   Fecha(g_saida.indice);
   Fecha(g_saida.mfdTxt);
@@ -249,32 +409,22 @@ int Kestro_MFD_GravaTexto(const char* pasta, const void* dados, int count) {
   // first line even while lines are held, so that a listing that cannot be made ends the
   // decode at the record that was to write it.
   if (g_saida.listagemDesejada && !g_saida.mfdTxt && g_saida.erro.empty()) g_saida.mfdTxt = Cria(base() + "MFD.txt");
-  if (g_retencao.ativa) {
+  if (g_retencao.ativa || !g_pendentes.blocos.empty()) {
     if (pasta != g_retencao.pastaVista) {
       g_retencao.pastaVista = pasta;
       g_retencao.pasta = pasta == nullptr ? "" : pasta;
     }
-    if (dados != nullptr && count > 0) g_retencao.bytes.append(static_cast<const char*>(dados), static_cast<size_t>(count));
+    if (dados == nullptr || count <= 0) return 1;
+    if (g_retencao.ativa) {
+      g_retencao.bytes.append(static_cast<const char*>(dados), static_cast<size_t>(count));
+    } else {
+      // After lines that wait for the consumer: in their order.
+      LivreNoFim().bytes.append(static_cast<const char*>(dados), static_cast<size_t>(count));
+      g_pendentes.bytes += static_cast<size_t>(count);
+    }
     return 1;
   }
-  if (g_saida.novaParte) {
-    g_saida.novaParte = false;
-    Fecha(g_saida.parte);
-    ++g_saida.numeroParte;
-    char nome[32];
-    std::snprintf(nome, sizeof nome, "MFDsplit\\MFD_%03d.txt", g_saida.numeroParte);
-    g_saida.parte = Cria(base() + nome);
-    g_saida.tamanhoParte = 0;
-    g_saida.linhaDaParteEscrita = false;
-  }
-  if (dados == nullptr || count <= 0) return 1;
-  const auto* bytes = static_cast<const char*>(dados);
-  Escreve(g_saida.mfdTxt, bytes, static_cast<size_t>(count));
-  if (g_saida.parte) {
-    Escreve(g_saida.parte, bytes, static_cast<size_t>(count));
-    g_saida.tamanhoParte += static_cast<uint64_t>(count);
-  }
-  return 1;
+  return GravaAgora(base(), dados, count);
 }
 
 int Kestro_MFD_GravaLinhas(const char* pasta, const char* texto, int modo) {
