@@ -189,7 +189,7 @@ int GravaAgora(const std::string& base, const void* dados, int count) {
   return 1;
 }
 
-// The block that lines written between records go to, after those that wait.
+// The block that the part bookkeeping between records goes to, after the lines that wait.
 Bloco& LivreNoFim() {
   if (g_pendentes.blocos.empty() || g_pendentes.blocos.back().inicio != g_pendentes.blocos.back().fim) {
     const uint32_t aqui = FimRetidos();
@@ -418,8 +418,9 @@ int Kestro_MFD_GravaTexto(const char* pasta, const void* dados, int count) {
     if (g_retencao.ativa) {
       g_retencao.bytes.append(static_cast<const char*>(dados), static_cast<size_t>(count));
     } else {
-      // After lines that wait for the consumer: in their order.
-      LivreNoFim().bytes.append(static_cast<const char*>(dados), static_cast<size_t>(count));
+      // After lines that wait for the consumer, in their order, with the record before them
+      // (its blank lines after its end).
+      g_pendentes.blocos.back().bytes.append(static_cast<const char*>(dados), static_cast<size_t>(count));
       g_pendentes.bytes += static_cast<size_t>(count);
     }
     return 1;
