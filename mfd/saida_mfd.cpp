@@ -82,15 +82,20 @@ Retencao g_retencao;
 // with the next one (which may open the next document, where the database tells of a failure
 // of the one before), unless the consumer withdrew its document. Bounded by the queue: the
 // decoder runs ahead of its consumer by that many items at most.
+// The blocks' lines lie one after another in one buffer, each block ending at its fimBytes
+// (and its part bookkeeping at fimControles): no allocation per record.
 struct Bloco {
-  std::string bytes;
-  std::vector<Controle> controles;
-  uint32_t inicio = 0, fim = 0;  // empty: lines between records, never withdrawn alone
+  size_t fimBytes = 0, fimControles = 0;
+  uint32_t inicio = 0, fim = 0;  // empty: part bookkeeping between records, never withdrawn
 };
 struct Pendentes {
   std::deque<Bloco> blocos;
-  size_t bytes = 0;
+  std::string bytes;
+  size_t lidos = 0;  // bytes before this are written or dropped
+  std::vector<Controle> controles;  // positions in bytes
+  size_t controlesLidos = 0;
   std::vector<RetiradaListagem> retiradas;
+  size_t Esperando() const { return bytes.size() - lidos; }
 };
 Pendentes g_pendentes;
 // Lines let go past this wait for the consumer to catch up.
@@ -191,25 +196,30 @@ int GravaAgora(const std::string& base, const void* dados, int count) {
 
 // The block that the part bookkeeping between records goes to, after the lines that wait.
 Bloco& LivreNoFim() {
-  if (g_pendentes.blocos.empty() || g_pendentes.blocos.back().inicio != g_pendentes.blocos.back().fim) {
+  auto& p = g_pendentes;
+  if (p.blocos.empty() || p.blocos.back().inicio != p.blocos.back().fim) {
     const uint32_t aqui = FimRetidos();
-    g_pendentes.blocos.push_back(Bloco{{}, {}, aqui, aqui});
+    p.blocos.push_back(Bloco{p.bytes.size(), p.controles.size(), aqui, aqui});
   }
-  return g_pendentes.blocos.back();
+  return p.blocos.back();
 }
 
 void AnotaParte(int32_t coo, bool cooNoIntervalo);
 
 // Lines and part bookkeeping in their order, as they were asked for.
-void GravaComControles(const std::string& bytes, const std::vector<Controle>& controles) {
+// `bytes` [de, ate) with the bookkeeping of `controles` [c0, c1), whose positions count in
+// the same buffer.
+void GravaComControles(const std::string& bytes, size_t de, size_t ate, const std::vector<Controle>& controles,
+                       size_t c0, size_t c1) {
   const std::string& pasta = g_retencao.pasta;
-  size_t feito = 0;
-  for (const auto& c : controles) {
+  size_t feito = de;
+  for (size_t i = c0; i < c1; ++i) {
+    const Controle& c = controles[i];
     if (c.posicao > feito) GravaAgora(pasta, bytes.data() + feito, static_cast<int>(c.posicao - feito));
-    feito = c.posicao;
+    feito = std::max(feito, c.posicao);
     AnotaParte(c.coo, c.cooNoIntervalo);
   }
-  if (bytes.size() > feito) GravaAgora(pasta, bytes.data() + feito, static_cast<int>(bytes.size() - feito));
+  if (ate > feito) GravaAgora(pasta, bytes.data() + feito, static_cast<int>(ate - feito));
 }
 
 bool Antes(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) < 0; }
@@ -228,7 +238,8 @@ bool Retirado(const Bloco& b) {
 // Writes the blocks whose items the consumer is done with, in order; at the end of the decode
 // (`fim`) the rest too, or, when the consumer ended first, drops them (it never stored them).
 void EscrevePendentes(bool fim) {
-  auto& blocos = g_pendentes.blocos;
+  auto& p = g_pendentes;
+  auto& blocos = p.blocos;
   if (blocos.empty()) return;
   const bool segue = ListagemSegueConsumidor();
   const uint32_t concluidos = segue ? ItensConcluidos() : 0;
@@ -239,13 +250,28 @@ void EscrevePendentes(bool fim) {
       const bool pronto = fim ? !Antes(concluidos, b.fim) : Antes(b.fim, concluidos);
       if (!pronto) break;
     }
-    if (!segue || !Retirado(b)) GravaComControles(b.bytes, b.controles);
-    g_pendentes.bytes -= b.bytes.size();
+    if (!segue || !Retirado(b)) GravaComControles(p.bytes, p.lidos, b.fimBytes, p.controles, p.controlesLidos, b.fimControles);
+    p.lidos = b.fimBytes;
+    p.controlesLidos = b.fimControles;
     blocos.pop_front();
   }
-  if (fim) {
-    blocos.clear();
-    g_pendentes.bytes = 0;
+  if (fim) blocos.clear();
+  if (blocos.empty()) {
+    p.bytes.clear();
+    p.lidos = 0;
+    p.controles.clear();
+    p.controlesLidos = 0;
+  } else if (p.lidos > (1u << 20) && p.lidos > p.bytes.size() / 2) {
+    // What is written goes; the blocks and bookkeeping count from the new start.
+    const size_t b0 = p.lidos, c0 = p.controlesLidos;
+    p.bytes.erase(0, b0);
+    p.controles.erase(p.controles.begin(), p.controles.begin() + static_cast<std::ptrdiff_t>(c0));
+    for (auto& c : p.controles) c.posicao -= b0;
+    for (auto& b : blocos) {
+      b.fimBytes -= b0;
+      b.fimControles -= c0;
+    }
+    p.lidos = p.controlesLidos = 0;
   }
   // A withdrawal names a document met a moment ago: a few are enough.
   constexpr size_t kRetiradas = 4096;
@@ -254,9 +280,7 @@ void EscrevePendentes(bool fim) {
 }
 
 void DescartaPendentes() {
-  g_pendentes.blocos.clear();
-  g_pendentes.bytes = 0;
-  g_pendentes.retiradas.clear();
+  g_pendentes = Pendentes{};
 }
 
 }  // namespace
@@ -307,7 +331,8 @@ void ControlePartes(const char* pasta, int32_t coo, bool cooNoIntervalo) {
   }
   if (!g_pendentes.blocos.empty()) {
     Bloco& b = LivreNoFim();
-    b.controles.push_back({b.bytes.size(), coo, cooNoIntervalo});
+    g_pendentes.controles.push_back({g_pendentes.bytes.size(), coo, cooNoIntervalo});
+    b.fimControles = g_pendentes.controles.size();
     return;
   }
   AnotaParte(coo, cooNoIntervalo);
@@ -360,10 +385,14 @@ void LiberaListagem() {
         bloco.inicio = r.registros[i - 1].item;
         bloco.fim = i == n ? fimItens : r.registros[i].item;
       }
-      bloco.bytes.assign(r.bytes, b0, b1 - b0);
-      for (size_t c = c0; c < c1; ++c) bloco.controles.push_back({r.controles[c].posicao - b0, r.controles[c].coo, r.controles[c].cooNoIntervalo});
-      g_pendentes.bytes += bloco.bytes.size();
-      g_pendentes.blocos.push_back(std::move(bloco));
+      auto& p = g_pendentes;
+      const size_t base = p.bytes.size();
+      p.bytes.append(r.bytes, b0, b1 - b0);
+      for (size_t c = c0; c < c1; ++c)
+        p.controles.push_back({r.controles[c].posicao - b0 + base, r.controles[c].coo, r.controles[c].cooNoIntervalo});
+      bloco.fimBytes = p.bytes.size();
+      bloco.fimControles = p.controles.size();
+      p.blocos.push_back(bloco);
     }
   }
   r.bytes.clear();
@@ -371,7 +400,7 @@ void LiberaListagem() {
   r.registros.clear();
   EscrevePendentes(false);
   // Memory stays flat: far ahead of a slow consumer, the decoder waits for it here.
-  while (g_pendentes.bytes > kMaximoPendente && !g_pendentes.blocos.empty() &&
+  while (g_pendentes.Esperando() > kMaximoPendente && !g_pendentes.blocos.empty() &&
          AguardaConcluidos(g_pendentes.blocos.front().fim + 1)) {
     EscrevePendentes(false);
   }
@@ -420,8 +449,8 @@ int Kestro_MFD_GravaTexto(const char* pasta, const void* dados, int count) {
     } else {
       // After lines that wait for the consumer, in their order, with the record before them
       // (its blank lines after its end).
-      g_pendentes.blocos.back().bytes.append(static_cast<const char*>(dados), static_cast<size_t>(count));
-      g_pendentes.bytes += static_cast<size_t>(count);
+      g_pendentes.bytes.append(static_cast<const char*>(dados), static_cast<size_t>(count));
+      g_pendentes.blocos.back().fimBytes = g_pendentes.bytes.size();
     }
     return 1;
   }
