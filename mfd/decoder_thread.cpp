@@ -752,8 +752,6 @@ bool ListagemSegueConsumidor() {
 
 uint32_t ItensConcluidos() { return E().concluidos.load(std::memory_order_acquire); }
 
-bool ConsumidorEncerrado() { return E().encerrando || E().descartando; }
-
 bool AguardaConcluidos(uint32_t ate) {
   Estado& e = E();
   if (!ListagemSegueConsumidor()) return false;

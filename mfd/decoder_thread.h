@@ -136,8 +136,6 @@ void NaTomadaDoProximoItem(void (*acao)());
 bool ListagemSegueConsumidor();
 // Items the consumer is done with (it took them and called again), as a queue index.
 uint32_t ItensConcluidos();
-// The consumer will take nothing more (finalise or abort).
-bool ConsumidorEncerrado();
 // Waits until the consumer is done with the items before `ate`; false when it cannot be (the
 // consumer ended, or they were not all handed).
 bool AguardaConcluidos(uint32_t ate);

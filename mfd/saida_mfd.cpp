@@ -206,9 +206,8 @@ Bloco& LivreNoFim() {
 
 void AnotaParte(int32_t coo, bool cooNoIntervalo);
 
-// Lines and part bookkeeping in their order, as they were asked for.
-// `bytes` [de, ate) with the bookkeeping of `controles` [c0, c1), whose positions count in
-// the same buffer.
+// Lines and part bookkeeping in their order, as they were asked for: `bytes` [de, ate) with
+// the bookkeeping of `controles` [c0, c1), whose positions count in the same buffer.
 void GravaComControles(const std::string& bytes, size_t de, size_t ate, const std::vector<Controle>& controles,
                        size_t c0, size_t c1) {
   const std::string& pasta = g_retencao.pasta;
