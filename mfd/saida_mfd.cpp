@@ -100,6 +100,8 @@ struct Pendentes {
 Pendentes g_pendentes;
 // Lines let go past this wait for the consumer to catch up.
 constexpr size_t kMaximoPendente = 16 * 1024 * 1024;
+// Lines let go are written in batches of about this many bytes.
+constexpr size_t kLotePendente = 256 * 1024;
 
 // A short or missing listing must not pass for a good decode: the first failure is kept,
 // with the system's cause (errno of the call that failed) in words.
@@ -397,6 +399,9 @@ void LiberaListagem() {
   r.bytes.clear();
   r.controles.clear();
   r.registros.clear();
+  // The consumer's count is looked at once per batch of lines, not per record: it sits on the
+  // consumer's own cache line.
+  if (g_pendentes.Esperando() < kLotePendente && g_pendentes.blocos.size() < kLotePendente / 64) return;
   EscrevePendentes(false);
   // Memory stays flat: far ahead of a slow consumer, the decoder waits for it here.
   while (g_pendentes.Esperando() > kMaximoPendente && !g_pendentes.blocos.empty() &&
