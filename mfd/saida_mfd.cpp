@@ -62,15 +62,15 @@ struct Controle {
   bool cooNoIntervalo;
 };
 
-// What held records listed, in order, with the part bookkeeping done between their lines.
+// What held records listed, in order, with the part bookkeeping done between their lines:
+// the end of the buffer of lines let go (below), from `bytes` and `controles` on.
 struct Retencao {
   struct Registro {
     size_t bytes, controles;
     uint32_t item;  // its first item's queue index
   };
   bool ativa = false;
-  std::string bytes;
-  std::vector<Controle> controles;
+  size_t bytes = 0, controles = 0;  // where it starts
   std::vector<Registro> registros;
   const char* pastaVista = nullptr;  // the decode's folder text, copied only when it changes
   std::string pasta;
@@ -83,7 +83,9 @@ Retencao g_retencao;
 // of the one before), unless the consumer withdrew its document. Bounded by the queue: the
 // decoder runs ahead of its consumer by that many items at most.
 // The blocks' lines lie one after another in one buffer, each block ending at its fimBytes
-// (and its part bookkeeping at fimControles): no allocation per record.
+// (and its part bookkeeping at fimControles), and the lines held after them: no allocation
+// and no copy per record. Positions count from the decode's start; the buffer holds those
+// from `base` (and `baseControles`) on.
 struct Bloco {
   size_t fimBytes = 0, fimControles = 0;
   uint32_t inicio = 0, fim = 0;  // empty: part bookkeeping between records, never withdrawn
@@ -91,11 +93,15 @@ struct Bloco {
 struct Pendentes {
   std::deque<Bloco> blocos;
   std::string bytes;
+  size_t base = 0;
   size_t lidos = 0;  // bytes before this are written or dropped
   std::vector<Controle> controles;  // positions in bytes
+  size_t baseControles = 0;
   size_t controlesLidos = 0;
   std::vector<RetiradaListagem> retiradas;
-  size_t Esperando() const { return bytes.size() - lidos; }
+  size_t Fim() const { return base + bytes.size(); }
+  size_t FimControles() const { return baseControles + controles.size(); }
+  size_t Esperando() const { return Fim() - lidos; }
 };
 Pendentes g_pendentes;
 // Lines let go past this wait for the consumer to catch up.
@@ -201,7 +207,7 @@ Bloco& LivreNoFim() {
   auto& p = g_pendentes;
   if (p.blocos.empty() || p.blocos.back().inicio != p.blocos.back().fim) {
     const uint32_t aqui = FimRetidos();
-    p.blocos.push_back(Bloco{p.bytes.size(), p.controles.size(), aqui, aqui});
+    p.blocos.push_back(Bloco{p.Fim(), p.FimControles(), aqui, aqui});
   }
   return p.blocos.back();
 }
@@ -210,17 +216,18 @@ void AnotaParte(int32_t coo, bool cooNoIntervalo);
 
 // Lines and part bookkeeping in their order, as they were asked for: `bytes` [de, ate) with
 // the bookkeeping of `controles` [c0, c1), whose positions count in the same buffer.
-void GravaComControles(const std::string& bytes, size_t de, size_t ate, const std::vector<Controle>& controles,
-                       size_t c0, size_t c1) {
+void GravaComControles(size_t de, size_t ate, size_t c0, size_t c1) {
+  const auto& p = g_pendentes;
   const std::string& pasta = g_retencao.pasta;
+  const char* bytes = p.bytes.data() - p.base;  // by position
   size_t feito = de;
   for (size_t i = c0; i < c1; ++i) {
-    const Controle& c = controles[i];
-    if (c.posicao > feito) GravaAgora(pasta, bytes.data() + feito, static_cast<int>(c.posicao - feito));
+    const Controle& c = p.controles[i - p.baseControles];
+    if (c.posicao > feito) GravaAgora(pasta, bytes + feito, static_cast<int>(c.posicao - feito));
     feito = std::max(feito, c.posicao);
     AnotaParte(c.coo, c.cooNoIntervalo);
   }
-  if (ate > feito) GravaAgora(pasta, bytes.data() + feito, static_cast<int>(ate - feito));
+  if (ate > feito) GravaAgora(pasta, bytes + feito, static_cast<int>(ate - feito));
 }
 
 bool Antes(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) < 0; }
@@ -251,28 +258,28 @@ void EscrevePendentes(bool fim) {
       const bool pronto = fim ? !Antes(concluidos, b.fim) : Antes(b.fim, concluidos);
       if (!pronto) break;
     }
-    if (!segue || !Retirado(b)) GravaComControles(p.bytes, p.lidos, b.fimBytes, p.controles, p.controlesLidos, b.fimControles);
+    if (!segue || !Retirado(b)) GravaComControles(p.lidos, b.fimBytes, p.controlesLidos, b.fimControles);
     p.lidos = b.fimBytes;
     p.controlesLidos = b.fimControles;
     blocos.pop_front();
   }
-  if (fim) blocos.clear();
-  if (blocos.empty()) {
-    p.bytes.clear();
-    p.lidos = 0;
-    p.controles.clear();
-    p.controlesLidos = 0;
-  } else if (p.lidos > (1u << 20) && p.lidos > p.bytes.size() / 2) {
-    // What is written goes; the blocks and bookkeeping count from the new start.
-    const size_t b0 = p.lidos, c0 = p.controlesLidos;
-    p.bytes.erase(0, b0);
-    p.controles.erase(p.controles.begin(), p.controles.begin() + static_cast<std::ptrdiff_t>(c0));
-    for (auto& c : p.controles) c.posicao -= b0;
-    for (auto& b : blocos) {
-      b.fimBytes -= b0;
-      b.fimControles -= c0;
-    }
-    p.lidos = p.controlesLidos = 0;
+  if (fim) {
+    // The rest of the blocks goes; lines held after them stay held.
+    const size_t ate = g_retencao.ativa ? g_retencao.bytes : p.Fim();
+    const size_t ateControles = g_retencao.ativa ? g_retencao.controles : p.FimControles();
+    p.lidos = std::max(p.lidos, ate);
+    p.controlesLidos = std::max(p.controlesLidos, ateControles);
+    blocos.clear();
+  }
+  // What is written goes, all of it, or once it is the bigger part of the buffer.
+  const size_t feitos = p.lidos - p.base, feitosControles = p.controlesLidos - p.baseControles;
+  if (feitos == p.bytes.size() || (feitos > (1u << 20) && feitos > p.bytes.size() / 2)) {
+    p.bytes.erase(0, feitos);
+    p.base = p.lidos;
+  }
+  if (feitosControles == p.controles.size() || feitosControles > 4096) {
+    p.controles.erase(p.controles.begin(), p.controles.begin() + static_cast<std::ptrdiff_t>(feitosControles));
+    p.baseControles = p.controlesLidos;
   }
   // A withdrawal names a document met a moment ago: a few are enough.
   constexpr size_t kRetiradas = 4096;
@@ -327,77 +334,80 @@ void ControlePartes(const char* pasta, int32_t coo, bool cooNoIntervalo) {
   }
   // A part closes after the lines the sound records before it listed, not after held ones.
   if (g_retencao.ativa) {
-    g_retencao.controles.push_back({g_retencao.bytes.size(), coo, cooNoIntervalo});
+    g_pendentes.controles.push_back({g_pendentes.Fim(), coo, cooNoIntervalo});
     return;
   }
   if (!g_pendentes.blocos.empty()) {
     Bloco& b = LivreNoFim();
-    g_pendentes.controles.push_back({g_pendentes.bytes.size(), coo, cooNoIntervalo});
-    b.fimControles = g_pendentes.controles.size();
+    g_pendentes.controles.push_back({g_pendentes.Fim(), coo, cooNoIntervalo});
+    b.fimControles = g_pendentes.FimControles();
     return;
   }
   AnotaParte(coo, cooNoIntervalo);
 }
 
-void RetemListagem() { g_retencao.ativa = true; }
+void RetemListagem() {
+  auto& r = g_retencao;
+  if (r.ativa) return;
+  r.ativa = true;
+  r.bytes = g_pendentes.Fim();
+  r.controles = g_pendentes.FimControles();
+}
 
 PosicaoListagem PosicaoRetida() {
-  return {g_retencao.bytes.size(), g_retencao.controles.size(), g_retencao.registros.size()};
+  return {g_pendentes.Fim(), g_pendentes.FimControles(), g_retencao.registros.size()};
 }
 
 void RegistroNaListagem(uint32_t primeiroItem) {
   if (!g_retencao.ativa || g_suspensa) return;
-  g_retencao.registros.push_back({g_retencao.bytes.size(), g_retencao.controles.size(), primeiroItem});
+  g_retencao.registros.push_back({g_pendentes.Fim(), g_pendentes.FimControles(), primeiroItem});
 }
 
 void DescartaListagemDesde(PosicaoListagem desde) {
-  if (desde.bytes < g_retencao.bytes.size()) g_retencao.bytes.resize(desde.bytes);
-  if (desde.eventos < g_retencao.controles.size()) g_retencao.controles.resize(desde.eventos);
-  if (desde.registros < g_retencao.registros.size()) g_retencao.registros.resize(desde.registros);
+  auto& r = g_retencao;
+  auto& p = g_pendentes;
+  // Only what is still held: lines let go stay.
+  if (!r.ativa) return;
+  const size_t bytes = std::max(desde.bytes, r.bytes), controles = std::max(desde.eventos, r.controles);
+  if (bytes < p.Fim()) p.bytes.resize(bytes - p.base);
+  if (controles < p.FimControles()) p.controles.resize(controles - p.baseControles);
+  if (desde.registros < r.registros.size()) r.registros.resize(desde.registros);
 }
 
 void DescartaListagem() {
-  g_retencao.ativa = false;
-  g_retencao.pastaVista = nullptr;
-  g_retencao.bytes.clear();
-  g_retencao.controles.clear();
-  g_retencao.registros.clear();
+  auto& r = g_retencao;
+  if (r.ativa) DescartaListagemDesde({r.bytes, r.controles, 0});
+  r.ativa = false;
+  r.pastaVista = nullptr;
+  r.registros.clear();
 }
 
 void LiberaListagem() {
-  if (!g_retencao.ativa) return;
-  g_retencao.ativa = false;
   auto& r = g_retencao;
-  if (!r.bytes.empty() || !r.controles.empty()) {
-    // One block per record, each with its items' span; what came before the first record
-    // goes with none.
-    const uint32_t fimItens = FimRetidos();
-    const size_t n = r.registros.size();
-    for (size_t i = 0; i <= n; ++i) {
-      const size_t b0 = i == 0 ? 0 : r.registros[i - 1].bytes;
-      const size_t b1 = i == n ? r.bytes.size() : r.registros[i].bytes;
-      const size_t c0 = i == 0 ? 0 : r.registros[i - 1].controles;
-      const size_t c1 = i == n ? r.controles.size() : r.registros[i].controles;
-      if (b0 == b1 && c0 == c1) continue;
-      Bloco bloco;
-      if (i == 0) {
-        bloco.inicio = bloco.fim = n == 0 ? fimItens : r.registros[0].item;
-      } else {
-        bloco.inicio = r.registros[i - 1].item;
-        bloco.fim = i == n ? fimItens : r.registros[i].item;
-      }
-      auto& p = g_pendentes;
-      const size_t base = p.bytes.size();
-      p.bytes.append(r.bytes, b0, b1 - b0);
-      for (size_t c = c0; c < c1; ++c)
-        p.controles.push_back({r.controles[c].posicao - b0 + base, r.controles[c].coo, r.controles[c].cooNoIntervalo});
-      bloco.fimBytes = p.bytes.size();
-      bloco.fimControles = p.controles.size();
-      p.blocos.push_back(bloco);
+  if (!r.ativa) return;
+  r.ativa = false;
+  auto& p = g_pendentes;
+  // One block per record, each with its items' span; what came before the first record goes
+  // with none. Its lines stay where they are.
+  const uint32_t fimItens = FimRetidos();
+  const size_t n = r.registros.size();
+  for (size_t i = 0; i <= n; ++i) {
+    const size_t b0 = i == 0 ? r.bytes : r.registros[i - 1].bytes;
+    const size_t b1 = i == n ? p.Fim() : r.registros[i].bytes;
+    const size_t c0 = i == 0 ? r.controles : r.registros[i - 1].controles;
+    const size_t c1 = i == n ? p.FimControles() : r.registros[i].controles;
+    if (b0 == b1 && c0 == c1) continue;
+    Bloco bloco;
+    if (i == 0) {
+      bloco.inicio = bloco.fim = n == 0 ? fimItens : r.registros[0].item;
+    } else {
+      bloco.inicio = r.registros[i - 1].item;
+      bloco.fim = i == n ? fimItens : r.registros[i].item;
     }
+    bloco.fimBytes = b1;
+    bloco.fimControles = c1;
+    p.blocos.push_back(bloco);
   }
-  r.bytes.clear();
-  r.controles.clear();
   r.registros.clear();
   // The consumer's count is looked at once per batch of lines, not per record: it sits on the
   // consumer's own cache line.
@@ -448,14 +458,10 @@ int Kestro_MFD_GravaTexto(const char* pasta, const void* dados, int count) {
       g_retencao.pasta = pasta == nullptr ? "" : pasta;
     }
     if (dados == nullptr || count <= 0) return 1;
-    if (g_retencao.ativa) {
-      g_retencao.bytes.append(static_cast<const char*>(dados), static_cast<size_t>(count));
-    } else {
-      // After lines that wait for the consumer, in their order, with the record before them
-      // (its blank lines after its end).
-      g_pendentes.bytes.append(static_cast<const char*>(dados), static_cast<size_t>(count));
-      g_pendentes.blocos.back().fimBytes = g_pendentes.bytes.size();
-    }
+    g_pendentes.bytes.append(static_cast<const char*>(dados), static_cast<size_t>(count));
+    // After lines that wait for the consumer, in their order, with the record before them
+    // (its blank lines after its end).
+    if (!g_retencao.ativa) g_pendentes.blocos.back().fimBytes = g_pendentes.Fim();
     return 1;
   }
   return GravaAgora(base(), dados, count);
