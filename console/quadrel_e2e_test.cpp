@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -1352,11 +1353,35 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutOfTheSampleWritesOnlyThePrintersDocuments
   }
 }
 
+// The lines of the first listing part, in order.
+std::vector<std::string> LinhasDaListagem() {
+  std::vector<std::string> linhas;
+  const fs::path pasta = "inst/Saida/QM510/12345678";
+  if (!fs::is_directory(pasta)) return linhas;
+  for (const auto& e : fs::directory_iterator(pasta)) {
+    if (e.path().filename().string().rfind("MFD_001", 0) != 0) continue;
+    const std::string texto = testkit::ReadFile(e.path().string());
+    for (size_t inicio = 0, fim; (fim = texto.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
+      linhas.push_back(texto.substr(inicio, fim - inicio));
+  }
+  return linhas;
+}
+
+// A listing line without its figures: a reduction's total keeps its label and place.
+std::string SemAlgarismos(const std::string& l) {
+  std::string r;
+  for (char c : l)
+    if (!std::isdigit(static_cast<unsigned char>(c)) && c != ',' && c != '.' && c != ' ') r += c;
+  return r;
+}
+
 // A digit of a non-fiscal voucher's line read as another, which the decoder cannot tell and
 // the database refuses, on the marked and on the old layout: that voucher alone is withdrawn,
 // with a warning naming its COO on the error output and in the log as well, and every later
 // document the printer recorded is written as in the sound run (the reduction's totals by
-// payment means, E18, are the builder's sums and lose the voucher with it).
+// payment means, E18, are the builder's sums and lose the voucher with it). The listing is the
+// sound run's without the voucher (the decoder has printed it before the database refused it),
+// its day's reduction printing the builder's totals.
 TEST_F(QuadrelE2E, ADocumentTheDatabaseRefusesCostsThatDocumentOnly) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
@@ -1386,6 +1411,7 @@ TEST_F(QuadrelE2E, ADocumentTheDatabaseRefusesCostsThatDocumentOnly) {
     SCOPED_TRACE(c.nome);
     ASSERT_EQ(RodaMembros(c.um, sa.dois), c.rcSa) << saida;
     const auto referencia = LinhasDosDocumentos();
+    const auto listagemSa = LinhasDaListagem();
     std::string um = c.um;
     um[c.byte] = static_cast<char>(um[c.byte] ^ 1);
     testkit::WriteFile("inst/mfd/QM510_12345678.1", um);
@@ -1414,6 +1440,34 @@ TEST_F(QuadrelE2E, ADocumentTheDatabaseRefusesCostsThatDocumentOnly) {
       EXPECT_NE(l.find(coo), std::string::npos) << "a line of another document lost: " << l;
     }
     EXPECT_EQ(Arquivos("QZ").size(), 2u) << "both day files";
+
+    // The sound listing less the voucher: from its COO line up to the next document's (the
+    // owner's header lines between documents repeat alike).
+    const std::string daqui = std::string("COO:") + coo;
+    const auto doVoucher = std::find_if(listagemSa.begin(), listagemSa.end(),
+                                        [&](const std::string& l) { return l.find(daqui) != std::string::npos; });
+    ASSERT_NE(doVoucher, listagemSa.end());
+    const auto seguinte = std::find_if(doVoucher + 1, listagemSa.end(),
+                                       [](const std::string& l) { return l.find(" COO:") != std::string::npos; });
+    std::vector<std::string> esperada(listagemSa.begin(), doVoucher);
+    esperada.insert(esperada.end(), seguinte, listagemSa.end());
+    ASSERT_LT(esperada.size(), listagemSa.size());
+    const auto listagem = LinhasDaListagem();
+    ASSERT_EQ(listagem.size(), esperada.size());
+    // Only the day's reduction may differ, and there in its figures alone.
+    const std::string reducao = "COO:" + [&] {
+      char t[8];
+      std::snprintf(t, sizeof t, "%06d", sa.Primeiro(2).coo);
+      return std::string(t);
+    }();
+    bool naReducao = false;
+    for (size_t i = 0; i < esperada.size(); ++i) {
+      if (esperada[i].find(reducao) != std::string::npos) naReducao = true;
+      if (esperada[i].find("BITMAP") != std::string::npos) naReducao = false;
+      if (listagem[i] == esperada[i]) continue;
+      EXPECT_TRUE(naReducao) << "line " << i << ": " << listagem[i] << " | sound: " << esperada[i];
+      EXPECT_EQ(SemAlgarismos(listagem[i]), SemAlgarismos(esperada[i])) << "line " << i;
+    }
   }
 }
 

@@ -368,6 +368,7 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
   };
   const auto [r0, referencia, m0] = roda(um, dois);
   ASSERT_EQ(r0, -1) << (m0.empty() ? "" : m0.front());
+  const std::string listagemSa = testkit::ReadFile(std::string(kTrabalho) + "/MFD.txt");
   const auto com = [](std::string s, size_t i, char c) {
     s[i] = c;
     return s;
@@ -424,9 +425,22 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
   }
   {
     // The coupon the database refused costs that coupon only: every other line is the sound
-    // run's, and the cancellation after it marks no other coupon.
+    // run's, and the cancellation after it marks no other coupon. The listing is the sound
+    // run's without the coupon.
     SCOPED_TRACE("the documents after a withdrawn one");
     const auto [r, linhas, m] = roda(semItem.Fluxos().fluxo1(), semItem.Fluxos().fluxo2());
+    const std::string listagem = testkit::ReadFile(std::string(kTrabalho) + "/MFD.txt");
+    // The same bytes but one stretch, which holds the coupon.
+    size_t comeco = 0, final = 0;
+    while (comeco < listagem.size() && listagem[comeco] == listagemSa[comeco]) ++comeco;
+    while (final < listagem.size() - comeco &&
+           listagem[listagem.size() - 1 - final] == listagemSa[listagemSa.size() - 1 - final])
+      ++final;
+    ASSERT_LT(listagem.size(), listagemSa.size());
+    EXPECT_EQ(comeco + final, listagem.size());
+    const std::string retirado = listagemSa.substr(comeco, listagemSa.size() - listagem.size());
+    EXPECT_NE(retirado.find("COO:000012"), std::string::npos) << retirado;
+    EXPECT_EQ(listagem.find("COO:000012"), std::string::npos);
     EXPECT_EQ(r, 1);
     for (const std::string& t : m) EXPECT_EQ(t.find("os seguintes"), std::string::npos) << t;
     for (const std::string& l : linhas) EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;

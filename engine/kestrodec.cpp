@@ -42,6 +42,7 @@ ChamadasKestroDec Liga() {
   Completa(c.IniciaDecodificacao, "Kestro_MFD_IniciaDecodificacao", biblioteca, procurou);
   Completa(c.FinalizaThread, "Kestro_MFD_FinalizaThread", biblioteca, procurou);
   Completa(c.Abort, "Kestro_MFD_Decoder_Abort", biblioteca, procurou);
+  Completa(c.RetiraListagem, "Kestro_MFD_RetiraListagem", biblioteca, procurou);
   Completa(c.BytesLidos, "Kestro_MFD_Bytes_Lidos_MFD", biblioteca, procurou);
   Completa(c.LeituraMFStatus, "Kestro_MFD_LeituraMFStatus", biblioteca, procurou);
   Completa(c.DadosEcfExtendido, "Kestro_MFD_DadosdoEcfExtendido", biblioteca, procurou);

@@ -22,6 +22,9 @@ int32_t Kestro_MFD_IniciaDecodificacao(const char* pasta1, const char* pasta2, c
     __attribute__((weak));
 int32_t Kestro_MFD_FinalizaThread() __attribute__((weak));
 void Kestro_MFD_Decoder_Abort() __attribute__((weak));
+// The document that began `itens` items back was withdrawn (and, `seguintes` not 0, every
+// one after it): the decoder's listing drops its lines.
+void Kestro_MFD_RetiraListagem(uint32_t itens, int32_t seguintes) __attribute__((weak));
 // Progress.
 int32_t Kestro_MFD_Bytes_Lidos_MFD() __attribute__((weak));
 int32_t Kestro_MFD_LeituraMFStatus() __attribute__((weak));
@@ -56,6 +59,7 @@ struct ChamadasKestroDec {
   decltype(&Kestro_MFD_IniciaDecodificacao) IniciaDecodificacao = &Kestro_MFD_IniciaDecodificacao;
   decltype(&Kestro_MFD_FinalizaThread) FinalizaThread = &Kestro_MFD_FinalizaThread;
   decltype(&Kestro_MFD_Decoder_Abort) Abort = &Kestro_MFD_Decoder_Abort;
+  decltype(&Kestro_MFD_RetiraListagem) RetiraListagem = &Kestro_MFD_RetiraListagem;
   decltype(&Kestro_MFD_Bytes_Lidos_MFD) BytesLidos = &Kestro_MFD_Bytes_Lidos_MFD;
   decltype(&Kestro_MFD_LeituraMFStatus) LeituraMFStatus = &Kestro_MFD_LeituraMFStatus;
   decltype(&Kestro_MFD_DadosdoEcfExtendido) DadosEcfExtendido = &Kestro_MFD_DadosdoEcfExtendido;

@@ -98,6 +98,13 @@ struct Estado {
   alignas(64) std::atomic<uint32_t> cauda{0};
   std::atomic<uint32_t> bytesCauda{0};
   std::atomic<uint32_t> liberados{0};
+  // As liberados, by the consumer's own calls only (an abort drops items, it does not finish
+  // them): the listing writes a record's lines once its items are in here.
+  std::atomic<uint32_t> concluidos{0};
+  // Withdrawals of documents the consumer asked for, for the listing.
+  std::mutex retiradasMutex;
+  std::vector<RetiradaListagem> retiradas;
+  std::atomic<bool> haRetiradas{false};
   uint32_t cabecaVista = 0;  // the consumer's copy of cabeca
   // The decoder waits for room (not in step or for totals): only then does a take wake it.
   std::atomic<bool> decoderEsperaEspaco{false};
@@ -207,6 +214,7 @@ void VerificaDescompasso(Estado& e) {
 void LiberaItemTomado(Estado& e) {
   const uint32_t tomados = e.cauda.load(std::memory_order_relaxed);
   if (e.liberados.load(std::memory_order_relaxed) != tomados) e.liberados.store(tomados, std::memory_order_release);
+  if (e.concluidos.load(std::memory_order_relaxed) != tomados) e.concluidos.store(tomados, std::memory_order_release);
 }
 
 // A decoder waiting for room goes on once half the slots and half the bytes are free. It
@@ -264,6 +272,12 @@ void PreparaExecucao(Estado& e) {
   e.caudaVista = e.cauda.load();
   e.bytesEscritos = e.bytesCaudaVista = e.bytesCabeca.load();
   e.bytesCauda = e.bytesEscritos;
+  e.concluidos = e.escritos;
+  {
+    std::lock_guard<std::mutex> lock(e.retiradasMutex);
+    e.retiradas.clear();
+    e.haRetiradas = false;
+  }
   e.abortoEntregue = false;
   e.retendo = false;
   e.transbordo.clear();
@@ -733,6 +747,34 @@ void DescartaRetidos() {
   e.retendo = false;
 }
 
+bool ListagemSegueConsumidor() {
+  const Estado& e = E();
+  return g_produtor && e.consumidor && e.trabalhando;
+}
+
+uint32_t ItensConcluidos() { return E().concluidos.load(std::memory_order_acquire); }
+
+bool AguardaConcluidos(uint32_t ate) {
+  Estado& e = E();
+  if (!ListagemSegueConsumidor()) return false;
+  Publica(e);
+  if (static_cast<int32_t>(e.publicados - ate) < 0) return false;
+  e.portaoConsumidor.Acorda();
+  e.portaoDecoder.Espera([&e, ate] {
+    return static_cast<int32_t>(e.concluidos.load() - ate) >= 0 || e.encerrando.load() || e.descartando.load();
+  });
+  return static_cast<int32_t>(e.concluidos.load() - ate) >= 0;
+}
+
+void TomaRetiradasListagem(std::vector<RetiradaListagem>& destino) {
+  Estado& e = E();
+  if (!e.haRetiradas.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> lock(e.retiradasMutex);
+  destino.insert(destino.end(), e.retiradas.begin(), e.retiradas.end());
+  e.retiradas.clear();
+  e.haRetiradas = false;
+}
+
 void NaTomadaDoProximoItem(void (*acao)()) {
   Estado& e = E();
   if (!EntregaAtiva(e)) {
@@ -877,6 +919,17 @@ KESTRO_EXPORT int setKestro_MFD_Totalizadores_DisponibilizaLista(const char* con
   if (rotulos != nullptr && valores != nullptr && n > 0)
     kestro::mfd::EntregaTotais(rotulos, valores, static_cast<size_t>(n));
   return 1;
+}
+
+KESTRO_EXPORT void Kestro_MFD_RetiraListagem(uint32_t itens, int seguintes) {
+  Estado& e = E();
+  if (itens == 0) return;
+  // The consumer's own count: the item in hand is the last it took. Asked before its next
+  // call, so before the decoder may count the document's items as done.
+  const uint32_t desde = e.cauda.load(std::memory_order_relaxed) - itens;
+  std::lock_guard<std::mutex> lock(e.retiradasMutex);
+  e.retiradas.push_back({desde, seguintes != 0});
+  e.haRetiradas.store(true, std::memory_order_release);
 }
 
 KESTRO_EXPORT int Kestro_MFD_FinalizaThread() {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 #include "platform/export.h"
 
 // Starters: 1 when the worker thread runs, 0 when none was started.
@@ -36,6 +37,11 @@ KESTRO_EXPORT int setKestro_MFD_Totalizadores_Disponibiliza(const char* rotulo, 
 // calls of the one above would.
 KESTRO_EXPORT int setKestro_MFD_Totalizadores_DisponibilizaLista(const char* const* rotulos,
                                                                  const char* const* valores, int n);
+
+// Consumer side: the document that began `itens` items back (the one in hand is 1) was
+// withdrawn; with `seguintes` not 0, so was everything after it. Its listing lines, still
+// held, are then never written.
+KESTRO_EXPORT void Kestro_MFD_RetiraListagem(uint32_t itens, int seguintes);
 
 // Ends the worker: releases a decoder still waiting on a consumer that stopped, joins it.
 KESTRO_EXPORT int Kestro_MFD_FinalizaThread();
@@ -127,6 +133,23 @@ void AnunciaParesAdiados();
 // item: a change of state the consumer also writes, kept in step with the items. At once
 // when no consumer takes items.
 void NaTomadaDoProximoItem(void (*acao)());
+
+// The listing follows the consumer: a record's lines are written once the consumer is done
+// with its items. Decoder side. Whether this decode's items go to a consumer at all:
+bool ListagemSegueConsumidor();
+// Items the consumer is done with (it took them and called again), as a queue index.
+uint32_t ItensConcluidos();
+// Waits until the consumer is done with the items before `ate`; false when it cannot be (the
+// consumer ended, or they were not all handed).
+bool AguardaConcluidos(uint32_t ate);
+// A withdrawal the consumer asked for: from the queue index `desde`, that record only or,
+// with `seguintes`, everything from it on.
+struct RetiradaListagem {
+  uint32_t desde;
+  bool seguintes;
+};
+// Moves the withdrawals asked since the last call to `destino`.
+void TomaRetiradasListagem(std::vector<RetiradaListagem>& destino);
 
 // True while the worker runs its body or a decode runs on a caller's thread: the work that
 // shares the decoder's state (the download's reading interval) must wait until it ends.

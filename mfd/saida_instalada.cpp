@@ -49,6 +49,7 @@ void SaidaReal::IniciaRegistro() {
   // Its lines wait with its items: a record withdrawn later lists nothing.
   RetemListagem();
   linhasRegistro_ = PosicaoRetida();
+  RegistroNaListagem(inicioRegistro_);
 }
 
 void SaidaReal::EncerraRegistro() {

@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "mfd/decoder_thread.h"
 #include "mfd/estado_decodificador.h"
 #include "platform/paths.h"
 #include "platform/whole_file.h"
@@ -55,20 +57,58 @@ Saida g_saida;
 uint64_t g_limiteParte = kLimiteParte;
 bool g_suspensa = false;
 
-// What held records listed, in order, with the part bookkeeping done between their lines.
+struct Controle {
+  size_t posicao;  // in bytes
+  int32_t coo;
+  bool cooNoIntervalo;
+};
+
+// What held records listed, in order, with the part bookkeeping done between their lines:
+// the end of the buffer of lines let go (below), from `bytes` and `controles` on.
 struct Retencao {
-  struct Controle {
-    size_t posicao;  // in bytes
-    int32_t coo;
-    bool cooNoIntervalo;
+  struct Registro {
+    size_t bytes, controles;
+    uint32_t item;  // its first item's queue index
   };
   bool ativa = false;
-  std::string bytes;
-  std::vector<Controle> controles;
+  size_t bytes = 0, controles = 0;  // where it starts
+  std::vector<Registro> registros;
   const char* pastaVista = nullptr;  // the decode's folder text, copied only when it changes
   std::string pasta;
 };
 Retencao g_retencao;
+
+// Lines let go that wait for the consumer: one block per record, with the queue indexes of
+// its items [inicio, fim). A block is written once the consumer is done with its items and
+// with the next one (which may open the next document, where the database tells of a failure
+// of the one before), unless the consumer withdrew its document. Bounded by the queue: the
+// decoder runs ahead of its consumer by that many items at most.
+// The blocks' lines lie one after another in one buffer, each block ending at its fimBytes
+// (and its part bookkeeping at fimControles), and the lines held after them: no allocation
+// and no copy per record. Positions count from the decode's start; the buffer holds those
+// from `base` (and `baseControles`) on.
+struct Bloco {
+  size_t fimBytes = 0, fimControles = 0;
+  uint32_t inicio = 0, fim = 0;  // empty: part bookkeeping between records, never withdrawn
+};
+struct Pendentes {
+  std::deque<Bloco> blocos;
+  std::string bytes;
+  size_t base = 0;
+  size_t lidos = 0;  // bytes before this are written or dropped
+  std::vector<Controle> controles;  // positions in bytes
+  size_t baseControles = 0;
+  size_t controlesLidos = 0;
+  std::vector<RetiradaListagem> retiradas;
+  size_t Fim() const { return base + bytes.size(); }
+  size_t FimControles() const { return baseControles + controles.size(); }
+  size_t Esperando() const { return Fim() - lidos; }
+};
+Pendentes g_pendentes;
+// Lines let go past this wait for the consumer to catch up.
+constexpr size_t kMaximoPendente = 16 * 1024 * 1024;
+// Lines let go are written in batches of about this many bytes.
+constexpr size_t kLotePendente = 256 * 1024;
 
 // A short or missing listing must not pass for a good decode: the first failure is kept,
 // with the system's cause (errno of the call that failed) in words.
@@ -144,10 +184,122 @@ void EscreveFimDeLinha(const char* pasta) {
 
 bool Branco(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
+// Writes to the open listing files, opening the next part first when it is due.
+int GravaAgora(const std::string& base, const void* dados, int count) {
+  if (g_saida.novaParte) {
+    g_saida.novaParte = false;
+    Fecha(g_saida.parte);
+    ++g_saida.numeroParte;
+    char nome[32];
+    std::snprintf(nome, sizeof nome, "MFDsplit\\MFD_%03d.txt", g_saida.numeroParte);
+    g_saida.parte = Cria(base + nome);
+    g_saida.tamanhoParte = 0;
+    g_saida.linhaDaParteEscrita = false;
+  }
+  if (dados == nullptr || count <= 0) return 1;
+  const auto* bytes = static_cast<const char*>(dados);
+  Escreve(g_saida.mfdTxt, bytes, static_cast<size_t>(count));
+  if (g_saida.parte) {
+    Escreve(g_saida.parte, bytes, static_cast<size_t>(count));
+    g_saida.tamanhoParte += static_cast<uint64_t>(count);
+  }
+  return 1;
+}
+
+// The block that the part bookkeeping between records goes to, after the lines that wait.
+Bloco& LivreNoFim() {
+  auto& p = g_pendentes;
+  if (p.blocos.empty() || p.blocos.back().inicio != p.blocos.back().fim) {
+    const uint32_t aqui = FimRetidos();
+    p.blocos.push_back(Bloco{p.Fim(), p.FimControles(), aqui, aqui});
+  }
+  return p.blocos.back();
+}
+
+void AnotaParte(int32_t coo, bool cooNoIntervalo);
+
+// Lines and part bookkeeping in their order, as they were asked for: `bytes` [de, ate) with
+// the bookkeeping of `controles` [c0, c1), whose positions count in the same buffer.
+void GravaComControles(size_t de, size_t ate, size_t c0, size_t c1) {
+  const auto& p = g_pendentes;
+  const std::string& pasta = g_retencao.pasta;
+  const char* bytes = p.bytes.data() - p.base;  // by position
+  size_t feito = de;
+  for (size_t i = c0; i < c1; ++i) {
+    const Controle& c = p.controles[i - p.baseControles];
+    if (c.posicao > feito) GravaAgora(pasta, bytes + feito, static_cast<int>(c.posicao - feito));
+    feito = std::max(feito, c.posicao);
+    AnotaParte(c.coo, c.cooNoIntervalo);
+  }
+  if (ate > feito) GravaAgora(pasta, bytes + feito, static_cast<int>(ate - feito));
+}
+
+bool Antes(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) < 0; }
+
+bool Retirado(const Bloco& b) {
+  for (const RetiradaListagem& r : g_pendentes.retiradas) {
+    if (r.seguintes) {
+      if (b.inicio != b.fim ? Antes(r.desde, b.fim) : Antes(r.desde, b.inicio)) return true;
+    } else if (b.inicio != b.fim && !Antes(r.desde, b.inicio) && Antes(r.desde, b.fim)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Writes the blocks whose items the consumer is done with, in order; at the end of the decode
+// (`fim`) the rest too, or, when the consumer ended first, drops them (it never stored them).
+void EscrevePendentes(bool fim) {
+  auto& p = g_pendentes;
+  auto& blocos = p.blocos;
+  if (blocos.empty()) return;
+  const bool segue = ListagemSegueConsumidor();
+  const uint32_t concluidos = segue ? ItensConcluidos() : 0;
+  if (segue) TomaRetiradasListagem(g_pendentes.retiradas);
+  while (!blocos.empty()) {
+    Bloco& b = blocos.front();
+    if (segue) {
+      const bool pronto = fim ? !Antes(concluidos, b.fim) : Antes(b.fim, concluidos);
+      if (!pronto) break;
+    }
+    if (!segue || !Retirado(b)) GravaComControles(p.lidos, b.fimBytes, p.controlesLidos, b.fimControles);
+    p.lidos = b.fimBytes;
+    p.controlesLidos = b.fimControles;
+    blocos.pop_front();
+  }
+  if (fim) {
+    // The rest of the blocks goes; lines held after them stay held.
+    const size_t ate = g_retencao.ativa ? g_retencao.bytes : p.Fim();
+    const size_t ateControles = g_retencao.ativa ? g_retencao.controles : p.FimControles();
+    p.lidos = std::max(p.lidos, ate);
+    p.controlesLidos = std::max(p.controlesLidos, ateControles);
+    blocos.clear();
+  }
+  // What is written goes, all of it, or once it is the bigger part of the buffer.
+  const size_t feitos = p.lidos - p.base, feitosControles = p.controlesLidos - p.baseControles;
+  if (feitos == p.bytes.size() || (feitos > (1u << 20) && feitos > p.bytes.size() / 2)) {
+    p.bytes.erase(0, feitos);
+    p.base = p.lidos;
+  }
+  if (feitosControles == p.controles.size() || feitosControles > 4096) {
+    p.controles.erase(p.controles.begin(), p.controles.begin() + static_cast<std::ptrdiff_t>(feitosControles));
+    p.baseControles = p.controlesLidos;
+  }
+  // A withdrawal names a document met a moment ago: a few are enough.
+  constexpr size_t kRetiradas = 4096;
+  auto& r = g_pendentes.retiradas;
+  if (r.size() > kRetiradas) r.erase(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(r.size() - kRetiradas));
+}
+
+void DescartaPendentes() {
+  g_pendentes = Pendentes{};
+}
+
 }  // namespace
 
 void IniciaSaida(uint8_t divide) {
   DescartaListagem();
+  DescartaPendentes();
   g_saida.listagemDesejada = divide == 0;
   g_saida.novaParte = divide != 0;
   g_saida.numeroParte = 0;
@@ -186,47 +338,98 @@ void ControlePartes(const char* pasta, int32_t coo, bool cooNoIntervalo) {
   }
   // A part closes after the lines the sound records before it listed, not after held ones.
   if (g_retencao.ativa) {
-    g_retencao.controles.push_back({g_retencao.bytes.size(), coo, cooNoIntervalo});
+    g_pendentes.controles.push_back({g_pendentes.Fim(), coo, cooNoIntervalo});
+    return;
+  }
+  if (!g_pendentes.blocos.empty()) {
+    Bloco& b = LivreNoFim();
+    g_pendentes.controles.push_back({g_pendentes.Fim(), coo, cooNoIntervalo});
+    b.fimControles = g_pendentes.FimControles();
     return;
   }
   AnotaParte(coo, cooNoIntervalo);
 }
 
-void RetemListagem() { g_retencao.ativa = true; }
+void RetemListagem() {
+  auto& r = g_retencao;
+  if (r.ativa) return;
+  r.ativa = true;
+  r.bytes = g_pendentes.Fim();
+  r.controles = g_pendentes.FimControles();
+}
 
-PosicaoListagem PosicaoRetida() { return {g_retencao.bytes.size(), g_retencao.controles.size()}; }
+PosicaoListagem PosicaoRetida() {
+  return {g_pendentes.Fim(), g_pendentes.FimControles(), g_retencao.registros.size()};
+}
+
+void RegistroNaListagem(uint32_t primeiroItem) {
+  if (!g_retencao.ativa || g_suspensa) return;
+  g_retencao.registros.push_back({g_pendentes.Fim(), g_pendentes.FimControles(), primeiroItem});
+}
 
 void DescartaListagemDesde(PosicaoListagem desde) {
-  if (desde.bytes < g_retencao.bytes.size()) g_retencao.bytes.resize(desde.bytes);
-  if (desde.eventos < g_retencao.controles.size()) g_retencao.controles.resize(desde.eventos);
+  auto& r = g_retencao;
+  auto& p = g_pendentes;
+  // Only what is still held: lines let go stay.
+  if (!r.ativa) return;
+  const size_t bytes = std::max(desde.bytes, r.bytes), controles = std::max(desde.eventos, r.controles);
+  if (bytes < p.Fim()) p.bytes.resize(bytes - p.base);
+  if (controles < p.FimControles()) p.controles.resize(controles - p.baseControles);
+  if (desde.registros < r.registros.size()) r.registros.resize(desde.registros);
 }
 
 void DescartaListagem() {
-  g_retencao.ativa = false;
-  g_retencao.pastaVista = nullptr;
-  g_retencao.bytes.clear();
-  g_retencao.controles.clear();
+  auto& r = g_retencao;
+  if (r.ativa) DescartaListagemDesde({r.bytes, r.controles, 0});
+  r.ativa = false;
+  r.pastaVista = nullptr;
+  r.registros.clear();
 }
 
 void LiberaListagem() {
-  if (!g_retencao.ativa) return;
-  g_retencao.ativa = false;
-  const char* pasta = g_retencao.pasta.c_str();
-  const std::string& b = g_retencao.bytes;
-  size_t feito = 0;
-  for (const auto& c : g_retencao.controles) {
-    if (c.posicao > feito) Kestro_MFD_GravaTexto(pasta, b.data() + feito, static_cast<int>(c.posicao - feito));
-    feito = c.posicao;
-    AnotaParte(c.coo, c.cooNoIntervalo);
+  auto& r = g_retencao;
+  if (!r.ativa) return;
+  r.ativa = false;
+  auto& p = g_pendentes;
+  // One block per record, each with its items' span; what came before the first record goes
+  // with none. Its lines stay where they are.
+  const uint32_t fimItens = FimRetidos();
+  const size_t n = r.registros.size();
+  for (size_t i = 0; i <= n; ++i) {
+    const size_t b0 = i == 0 ? r.bytes : r.registros[i - 1].bytes;
+    const size_t b1 = i == n ? p.Fim() : r.registros[i].bytes;
+    const size_t c0 = i == 0 ? r.controles : r.registros[i - 1].controles;
+    const size_t c1 = i == n ? p.FimControles() : r.registros[i].controles;
+    if (b0 == b1 && c0 == c1) continue;
+    Bloco bloco;
+    if (i == 0) {
+      bloco.inicio = bloco.fim = n == 0 ? fimItens : r.registros[0].item;
+    } else {
+      bloco.inicio = r.registros[i - 1].item;
+      bloco.fim = i == n ? fimItens : r.registros[i].item;
+    }
+    bloco.fimBytes = b1;
+    bloco.fimControles = c1;
+    p.blocos.push_back(bloco);
   }
-  if (b.size() > feito) Kestro_MFD_GravaTexto(pasta, b.data() + feito, static_cast<int>(b.size() - feito));
-  g_retencao.bytes.clear();
-  g_retencao.controles.clear();
+  r.registros.clear();
+  // The consumer's count is looked at once per batch of lines, not per record: it sits on the
+  // consumer's own cache line.
+  if (g_pendentes.Esperando() < kLotePendente && g_pendentes.blocos.size() < kLotePendente / 64) return;
+  EscrevePendentes(false);
+  // Memory stays flat: far ahead of a slow consumer, the decoder waits for it here.
+  while (g_pendentes.Esperando() > kMaximoPendente && !g_pendentes.blocos.empty() &&
+         AguardaConcluidos(g_pendentes.blocos.front().fim + 1)) {
+    EscrevePendentes(false);
+  }
 }
 
 bool FechaSaida() {
-  // Held lines are the decode's: its end, whatever it was, writes them.
+  // Held lines are the decode's: its end, whatever it was, writes them once the consumer is
+  // done with every item handed (it may still withdraw their documents).
   LiberaListagem();
+  if (!g_pendentes.blocos.empty()) AguardaConcluidos(FimRetidos());
+  EscrevePendentes(true);
   if (g_saida.indice) LinhaDoIndice();
   Fecha(g_saida.indice);
   Fecha(g_saida.mfdTxt);
@@ -253,32 +456,19 @@ int Kestro_MFD_GravaTexto(const char* pasta, const void* dados, int count) {
   // first line even while lines are held, so that a listing that cannot be made ends the
   // decode at the record that was to write it.
   if (g_saida.listagemDesejada && !g_saida.mfdTxt && g_saida.erro.empty()) g_saida.mfdTxt = Cria(base() + "MFD.txt");
-  if (g_retencao.ativa) {
+  if (g_retencao.ativa || !g_pendentes.blocos.empty()) {
     if (pasta != g_retencao.pastaVista) {
       g_retencao.pastaVista = pasta;
       g_retencao.pasta = pasta == nullptr ? "" : pasta;
     }
-    if (dados != nullptr && count > 0) g_retencao.bytes.append(static_cast<const char*>(dados), static_cast<size_t>(count));
+    if (dados == nullptr || count <= 0) return 1;
+    g_pendentes.bytes.append(static_cast<const char*>(dados), static_cast<size_t>(count));
+    // After lines that wait for the consumer, in their order, with the record before them
+    // (its blank lines after its end).
+    if (!g_retencao.ativa) g_pendentes.blocos.back().fimBytes = g_pendentes.Fim();
     return 1;
   }
-  if (g_saida.novaParte) {
-    g_saida.novaParte = false;
-    Fecha(g_saida.parte);
-    ++g_saida.numeroParte;
-    char nome[32];
-    std::snprintf(nome, sizeof nome, "MFDsplit\\MFD_%03d.txt", g_saida.numeroParte);
-    g_saida.parte = Cria(base() + nome);
-    g_saida.tamanhoParte = 0;
-    g_saida.linhaDaParteEscrita = false;
-  }
-  if (dados == nullptr || count <= 0) return 1;
-  const auto* bytes = static_cast<const char*>(dados);
-  Escreve(g_saida.mfdTxt, bytes, static_cast<size_t>(count));
-  if (g_saida.parte) {
-    Escreve(g_saida.parte, bytes, static_cast<size_t>(count));
-    g_saida.tamanhoParte += static_cast<uint64_t>(count);
-  }
-  return 1;
+  return GravaAgora(base(), dados, count);
 }
 
 int Kestro_MFD_GravaLinhas(const char* pasta, const char* texto, int modo) {

@@ -29,8 +29,13 @@ void SuspendeListagem(bool suspensa);
 struct PosicaoListagem {
   size_t bytes = 0;
   size_t eventos = 0;
+  size_t registros = 0;
 };
 void RetemListagem();
+// A record opens among the lines held; its items start at this queue index. Its lines, once
+// let go, wait until the consumer is done with its items, and are dropped when the consumer
+// withdraws its document.
+void RegistroNaListagem(uint32_t primeiroItem);
 PosicaoListagem PosicaoRetida();
 void DescartaListagemDesde(PosicaoListagem desde);
 void LiberaListagem();

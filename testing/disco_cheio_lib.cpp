@@ -16,8 +16,8 @@
 //   after the first N of them (a run that fails at a later step of its own);
 // - a run stopped at a chosen file: the first time the program has opened for writing a
 //   file whose name holds the text of KESTRO_INTERROMPE ("text", or "text:KILL"), or is
-//   about to give that name to a file, it stops itself (SIGSTOP, for the test to send what
-//   it likes and wake it) or is killed (SIGKILL).
+//   about to give that name to a file (linked or renamed), it stops itself (SIGSTOP, for
+//   the test to send what it likes and wake it) or is killed (SIGKILL).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -197,6 +197,12 @@ INTERPOE int linkat(int de, const char* origem, int para, const char* destino, i
   static auto f = Proxima<int (*)(int, const char*, int, const char*, int)>("linkat");
   TalvezPare(destino);
   return f(de, origem, para, destino, flags);
+}
+
+INTERPOE int rename(const char* origem, const char* destino) {
+  static auto f = Proxima<int (*)(const char*, const char*)>("rename");
+  TalvezPare(destino);
+  return f(origem, destino);
 }
 
 // A stream's writes kept to its descriptor's budget: what does not fit is a full disk.

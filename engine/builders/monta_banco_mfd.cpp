@@ -315,6 +315,7 @@ Retirada RetiraDocumento(const char* banco, const std::string& coo, const std::e
   const bool anterior = adiado != nullptr && adiado->origin().mark != MarcasDocumento();
   // The document in hand is named by its own COO where its first item states it.
   const std::string deste = anterior || proprio.empty() ? texto : TextoErro(banco, proprio, erro, false);
+  RetiraDaListagem(adiado != nullptr ? adiado->origin().mark : MarcasDocumento(), anterior);
   if (anterior) {
     AvisoDeMontagem("ATENCAO: " + deste + ": documento retirado; os seguintes nao foram lidos");
     EncerraDecoder();

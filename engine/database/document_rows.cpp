@@ -2,6 +2,7 @@
 #include "engine/database/document_rows.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "engine/conversions.h"
 #include "engine/database/insercao_preparada.h"
 #include "engine/database/item_reception.h"
+#include "engine/kestrodec.h"
 #include "engine/database/totais_dia.h"
 #include "engine/variaveis.h"
 
@@ -127,6 +129,23 @@ void GravaCOOEmEspera() {
   Acrescenta("COO", linha.Colunas, &origem);
 }
 
+namespace {
+
+// The item each of the last documents opened with, by its mark: a withdrawal tells the
+// decoder's listing where the document began.
+struct Abertura {
+  uint64_t marca = 0;
+  uint64_t item = 0;  // ItensTomados as it opened
+};
+constexpr size_t kAberturas = 1024;
+std::array<Abertura, kAberturas>& Aberturas() {
+  thread_local std::array<Abertura, kAberturas> aberturas{};
+  return aberturas;
+}
+void AnotaAbertura(uint64_t marca) { Aberturas()[marca % kAberturas] = {marca, ItensTomados()}; }
+
+}  // namespace
+
 void MarcaInicioDocumento() {
   auto& estado = Estado();
   // The document before is whole: its row goes in before the mark.
@@ -138,6 +157,17 @@ void MarcaInicioDocumento() {
   marcada = abertura;
   Totais().MarcaDocumento();
   ++MarcasDocumento();
+  AnotaAbertura(MarcasDocumento());
+}
+
+void RetiraDaListagem(uint64_t marca, bool seguintes) {
+  const auto retira = KestroDec().RetiraListagem;
+  if (retira == nullptr) return;
+  const Abertura& a = Aberturas()[marca % kAberturas];
+  // A mark no longer kept (a write failed far behind): from the document in hand on.
+  const Abertura& usada = a.marca == marca ? a : Aberturas()[MarcasDocumento() % kAberturas];
+  if (usada.marca == 0 || usada.item > ItensTomados()) return;
+  retira(static_cast<uint32_t>(ItensTomados() - usada.item + 1), seguintes || &usada != &a ? 1 : 0);
 }
 
 bool VoltaAoInicioDocumento() {

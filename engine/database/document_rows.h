@@ -35,6 +35,9 @@ bool VoltaAoInicioDocumento();
 // How many documents were marked on this thread: a write run behind carries the count of its
 // document, so a failure found later tells whether it was of the document in hand.
 uint64_t& MarcasDocumento();
+// The document of mark `marca` was withdrawn (with `seguintes`, every one after it too): the
+// decoder's listing drops the lines of its record, or of everything from it on.
+void RetiraDaListagem(uint64_t marca, bool seguintes);
 // One column of the last COO row (the one added most recently); an empty table fails.
 void GravaCDC(const std::string& cdc);
 void GravaCRZ(const std::string& crz);
