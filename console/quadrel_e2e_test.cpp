@@ -2503,30 +2503,34 @@ TEST_F(QuadrelE2E, AFolderThatCannotBeSyncedFailsTheRun) {
 }
 
 // The output folder's sync fails after the day files took their names: they may not survive
-// a power cut, so the earlier day files are put back and the run says so for each day.
+// a power cut, so the earlier day files are put back and the run says so for each day; on a
+// file system without hard links too, where the earlier files are kept aside as copies.
 TEST_F(QuadrelE2E, ADayFilesFolderThatCannotBeSyncedKeepsTheEarlierDayFiles) {
   Amostra("QM510_12345678", 3, 2);
   const testkit::ChaveRsa chave(1024);
   chave.Grava("inst/rsa_priv.txt");
-  ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
-  // Earlier day files that the run's own would not repeat byte for byte.
-  for (const char* dia : {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"})
-    testkit::WriteFile(std::string("inst/Saida/QM510/12345678/") + dia, std::string("earlier ") + dia);
-  const auto anteriores = Conteudos();
-  // The listing's and the copies' folder syncs go well; the day files' is the third.
-  EXPECT_EQ(RodaComando(std::string("KESTRO_FALHA_SYNC=12345678 KESTRO_FALHA_SYNC_APOS=2 LD_PRELOAD=") +
-                        KESTRO_DISCO_CHEIO_LIB + " " + PreloadAsan() +
-                        " inst/Quadrel QM510_12345678 -nfsp </dev/null 2>&1 >/dev/null"),
-            3)
-      << saida;
-  for (const char* dia : {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"})
-    EXPECT_NE(saida.find(std::string("Erro ao gravar ") + dia + ": Input/output error"), std::string::npos) << saida;
-  const auto agora = Conteudos();
-  for (const auto& [nome, bytes] : agora) {
-    EXPECT_NE(nome[0], '.') << "a temporary file left: " << nome;
-    if (nome.rfind("QZ", 0) == 0) {
-      EXPECT_EQ(bytes, anteriores.at(nome)) << nome;
-    }
+  for (const char* semLink : {"", "KESTRO_SEM_LINK=1 "}) {
+    SCOPED_TRACE(semLink);
+    ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
+    // Earlier day files that the run's own would not repeat byte for byte.
+    for (const char* dia : {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"})
+      testkit::WriteFile(std::string("inst/Saida/QM510/12345678/") + dia, std::string("earlier ") + dia);
+    const auto anteriores = Conteudos();
+    // The listing's and the copies' folder syncs go well; the day files' is the third.
+    EXPECT_EQ(RodaComando(std::string(semLink) + "KESTRO_FALHA_SYNC=12345678 KESTRO_FALHA_SYNC_APOS=2 LD_PRELOAD=" +
+                          KESTRO_DISCO_CHEIO_LIB + " " + PreloadAsan() +
+                          " inst/Quadrel QM510_12345678 -nfsp </dev/null 2>&1 >/dev/null"),
+              3)
+        << saida;
+    for (const char* dia : {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"})
+      EXPECT_NE(saida.find(std::string("Erro ao gravar ") + dia + ": Input/output error"), std::string::npos) << saida;
+    const auto agora = Conteudos();
+    for (const auto& [nome, bytes] : agora) EXPECT_NE(nome[0], '.') << "a temporary file left: " << nome;
+    for (const auto& [nome, bytes] : anteriores)
+      if (nome.rfind("QZ", 0) == 0) {
+        ASSERT_EQ(agora.count(nome), 1u) << "the earlier file is gone: " << nome;
+        EXPECT_EQ(agora.at(nome), bytes) << nome;
+      }
   }
 }
 

@@ -167,13 +167,11 @@ int PoeJuntos(const std::vector<platform::WholeFile*>& arquivos, int& erro) {
     struct stat st {};
     // A folder at the name is no file to keep: the new file cannot take its place either.
     if (::lstat(final.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
-    const std::string guardado = platform::TemporaryPathBeside(final);
-    if (::link(final.c_str(), guardado.c_str()) != 0) {
-      erro = errno;
+    guardados[i] = platform::KeepAside(final, erro);
+    if (erro != 0) {
       soltaGuardados();
       return static_cast<int>(i);
     }
-    guardados[i] = guardado;
   }
   platform::WholeFileGroup grupo;
   for (platform::WholeFile* a : arquivos) grupo.Add(*a);

@@ -135,23 +135,6 @@ int LinkHidden(int fd, const std::string& final, std::string& name) {
   return EEXIST;
 }
 
-// Keeps the file at `final` under a fresh hidden name beside it, noted for removal, so that
-// a failed sync of the folder can put it back: that name, or "" when there is none (or the
-// file system has no hard links: the earlier file is then replaced as before).
-std::string KeepAside(const std::string& final) {
-  Registry& r = Names();
-  for (int i = 0; i < kNameTries; ++i) {
-    const std::string candidate = TemporaryPathBeside(final);
-    std::lock_guard<std::mutex> lock(r.mutex);
-    if (::link(final.c_str(), candidate.c_str()) == 0) {
-      r.names.insert(candidate);
-      return candidate;
-    }
-    if (errno != EEXIST) return {};
-  }
-  return {};
-}
-
 // Unnamed files cannot be linked here (found once): every file is named from the start.
 std::atomic<bool> unnamedUnusable{false};
 
@@ -188,6 +171,49 @@ std::string TemporaryPathBeside(const std::string& finalPath) {
   const std::string name = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
   return folder + "." + name + "." + Identity() + "-" + std::to_string(counter++) + ".tmp";
 }
+
+// So that a failed sync of the folder can put the earlier file back; it must not be replaced
+// when it cannot be kept.
+std::string KeepAside(const std::string& final, int& error) {
+  error = 0;
+  Registry& r = Names();
+  int e = 0;
+  for (int i = 0; i < kNameTries; ++i) {
+    const std::string candidate = TemporaryPathBeside(final);
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (::link(final.c_str(), candidate.c_str()) == 0) {
+      r.names.insert(candidate);
+      return candidate;
+    }
+    e = errno;
+    if (e != EEXIST) break;
+  }
+  if (e == ENOENT) return {};
+  Descriptor earlier{::open(final.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+  struct stat st {};
+  if (earlier.fd < 0 || ::fstat(earlier.fd, &st) != 0) {
+    if (errno == ENOENT) return {};
+    error = errno;
+    return {};
+  }
+  if (!S_ISREG(st.st_mode)) return {};  // not a file of ours to keep: the rename refuses it
+  std::string copy;
+  Descriptor out{CreateHidden(final, st.st_mode & 07777, copy)};
+  if (out.fd < 0) {
+    error = errno;
+    return {};
+  }
+  e = CopyDescriptor(earlier.fd, out.fd);
+  if (e == 0 && ::fsync(out.fd) != 0) e = errno;
+  if (e != 0) {
+    ::unlink(copy.c_str());
+    Forget(copy);
+    error = e;
+    return {};
+  }
+  return copy;
+}
+
 
 bool WriteAll(int fd, const char* p, std::size_t size) {
   while (size > 0) {
@@ -502,7 +528,9 @@ bool WholeFile::Place() {
     ~Unlock() { UnlockNaming(); }
   } unlock;
   if (!MayName()) return Fail(EINTR);
-  earlier_ = KeepAside(final_);
+  int aside = 0;
+  earlier_ = platform::KeepAside(final_, aside);
+  if (aside != 0) return Fail(aside);
   if (named_) {
     if (const int e = RenameInto(std::exchange(temp_, std::string()), final_); e != 0) return Fail(e);
   } else {

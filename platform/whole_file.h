@@ -146,6 +146,11 @@ PLATFORM_API bool SyncFolder(std::string_view folder);
 // and start time and a count (a path as the file system spells it: ResolvePath's result).
 PLATFORM_API std::string TemporaryPathBeside(const std::string& finalPath);
 
+// Keeps the file at `finalPath` under a fresh hidden name beside it (a hard link, or a synced
+// copy where the file system has none), noted for removal: that name, or "" when no file is
+// there. `error` is set when the file is there and can be kept neither way.
+PLATFORM_API std::string KeepAside(const std::string& finalPath, int& error);
+
 // Removes, in the folder (a system path) and its sub-folders down to `depth` levels, the
 // hidden files of whole-file writers whose process no longer runs (killed, or gone with its
 // machine or its container). Call it where no run can be writing there: under the

@@ -14,6 +14,7 @@
 //   whose last path component is the text of KESTRO_FALHA_SYNC fail with EIO, as a disk
 //   that lost the writes would; with KESTRO_FALHA_SYNC_APOS=N only a folder's syncs fail,
 //   after the first N of them (a run that fails at a later step of its own);
+// - a file system without hard links (KESTRO_SEM_LINK=1): link and linkat fail with EPERM;
 // - a run stopped at a chosen file: the first time the program has opened for writing a
 //   file whose name holds the text of KESTRO_INTERROMPE ("text", or "text:KILL"), or is
 //   about to give that name to a file (linked or renamed), it stops itself (SIGSTOP, for
@@ -193,10 +194,32 @@ INTERPOE ssize_t write(int fd, const void* dados, size_t n) {
   return escrito;
 }
 
+// A file system without hard links (vfat, some network shares): KESTRO_SEM_LINK=1.
+bool SemLink() {
+  static const bool sem = [] {
+    const char* v = std::getenv("KESTRO_SEM_LINK");
+    return v != nullptr && std::strcmp(v, "1") == 0;
+  }();
+  return sem;
+}
+
 INTERPOE int linkat(int de, const char* origem, int para, const char* destino, int flags) {
   static auto f = Proxima<int (*)(int, const char*, int, const char*, int)>("linkat");
   TalvezPare(destino);
+  if (SemLink()) {
+    errno = EPERM;
+    return -1;
+  }
   return f(de, origem, para, destino, flags);
+}
+
+INTERPOE int link(const char* origem, const char* destino) {
+  static auto f = Proxima<int (*)(const char*, const char*)>("link");
+  if (SemLink()) {
+    errno = EPERM;
+    return -1;
+  }
+  return f(origem, destino);
 }
 
 INTERPOE int rename(const char* origem, const char* destino) {
