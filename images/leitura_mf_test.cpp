@@ -254,10 +254,13 @@ TEST_F(Leitura, FinalizaThreadEndsAReadOutWaitingForASilentPrinter) {
   std::atomic<bool> fim{false};
   std::vector<int> vistos;
   std::thread observa([&] {
-    while (!fim) {
+    // One look after the end too: on a loaded machine the last value may come after the
+    // stop returned and before this thread ran again.
+    for (bool ultima = false; !ultima;) {
+      ultima = fim;
       const int v = Kestro_MFD_LeituraMFStatus();
       if (vistos.empty() || vistos.back() != v) vistos.push_back(v);
-      std::this_thread::sleep_for(std::chrono::milliseconds{1});
+      if (!ultima) std::this_thread::sleep_for(std::chrono::milliseconds{1});
     }
   });
   ASSERT_EQ(Kestro_MFD_Inicia_Leitura_MF(), 1);

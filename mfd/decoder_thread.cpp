@@ -118,9 +118,10 @@ struct Estado {
   std::atomic<bool> descartando{false};     // abort: the consumer takes 888 and nothing more
   std::atomic<bool> totaisLiberados{false}; // abort: totals waits return at once
   std::atomic<bool> descompasso{false};     // totals protocol out of step in this run
-  // Pairs the decoder takes late, for records it held while the consumer could not see them:
-  // meanwhile a pair handed with items still queued is in step.
-  std::atomic<bool> paresAdiados{false};
+  // Reports (lists of pairs) of records the decoder held while the consumer could not see
+  // them, let go and not taken yet: meanwhile a pair handed with items still queued is in
+  // step. Set before the items are shown, counted down before the mailbox empties.
+  std::atomic<int> paresAdiados{0};
   std::atomic<bool> sincrono{false};        // a decode runs on a caller's thread
   std::atomic<bool> emExecucao{false};      // a worker was started and not yet finalised
   std::atomic<uint8_t> pedidoAbortar{0};
@@ -190,22 +191,61 @@ void CopiaLimitado(char* destino, const char* origem, size_t maximo) {
 // and the mailbox are read before the flags: a flag still set by a side that has just
 // moved on is then never taken for a wait. And again after them, unchanged: a side that
 // hands an item and then starts to wait (its flag set after the first look) is not taken
-// for one that waits on an empty queue.
+// for one that waits on an empty queue. The deferred reports are counted down before the
+// mailbox they were taken from changes: one seen gone is seen in that change.
 void VerificaDescompasso(Estado& e) {
   const uint32_t cabeca = e.cabeca.load(), cauda = e.cauda.load();
   const int totais = e.totais.load();
   const bool decoderEsperaTotais = e.decoderEsperaTotais, consumidorEsperaItem = e.consumidorEsperaItem,
              consumidorEsperaTotais = e.consumidorEsperaTotais;
+  const bool adiados = e.paresAdiados.load() > 0;
   if (e.cabeca.load() != cabeca || e.cauda.load() != cauda || e.totais.load() != totais) return;
   const bool filaVazia = cabeca == cauda;
   // The decoder waits for a pair nobody will hand: the consumer waits for an item instead.
   const bool itemSemTotais = filaVazia && totais == kVazio && decoderEsperaTotais && consumidorEsperaItem;
   // The consumer handed a pair after every item it had, and the decoder handed another item
   // instead of taking it.
-  const bool totaisSemItem = !filaVazia && totais == kCheio && consumidorEsperaTotais && !e.paresAdiados;
+  const bool totaisSemItem = !filaVazia && totais == kCheio && consumidorEsperaTotais && !adiados;
   if ((itemSemTotais || totaisSemItem) && !e.descompasso.exchange(true)) {
     Rastreio("ERRO - DEVOLUCAO DE TOTALIZADORES FORA DE PASSO", 3);
     e.AcordaTodos();
+  }
+}
+
+// Decoder side: takes the pair in the mailbox, if one is there, into rotulo and valor (when
+// given); the next pair of a list takes its place. The last of a list empties the mailbox,
+// counting down a deferred report first.
+bool TomaPar(Estado& e, char* rotulo, char* valor) {
+  int cheio = kCheio;
+  if (!e.totais.compare_exchange_strong(cheio, kLendo)) return false;
+  e.decoderEsperaTotais = false;
+  if (rotulo != nullptr) CopiaLimitado(rotulo, e.totaisRotulo, kTamanhoTotalizador);
+  if (valor != nullptr) CopiaLimitado(valor, e.totaisValor, kTamanhoTotalizador);
+  if (e.loteProximo < e.lote.size()) {
+    // The list's next pair takes the mailbox; its consumer still waits for the last.
+    const auto& proximo = e.lote[e.loteProximo++];
+    std::memcpy(e.totaisRotulo, proximo.rotulo, sizeof e.totaisRotulo);
+    std::memcpy(e.totaisValor, proximo.valor, sizeof e.totaisValor);
+    e.restoDoLote = true;
+    e.totais = kCheio;
+    return true;
+  }
+  e.restoDoLote = false;
+  if (const int adiados = e.paresAdiados.load(std::memory_order_relaxed); adiados > 0) e.paresAdiados = adiados - 1;
+  e.totais = kVazio;
+  e.portaoConsumidor.Acorda();
+  return true;
+}
+
+// A deferred report the consumer handed while the decoder waits on it for something else.
+bool ParAdiadoEntregue(const Estado& e) {
+  return e.paresAdiados.load(std::memory_order_relaxed) > 0 && e.totais.load() == kCheio;
+}
+
+// Takes (and drops) the deferred reports in the mailbox: their consumer waits until they are
+// taken, and may hold the room or the items the decoder waits for.
+void TomaParesAdiados(Estado& e) {
+  while (ParAdiadoEntregue(e) && TomaPar(e, nullptr, nullptr)) {
   }
 }
 
@@ -290,6 +330,7 @@ void PreparaExecucao(Estado& e) {
   e.consumidorEsperaItem = false;
   e.consumidorEsperaTotais = false;
   e.decoderEsperaTotais = false;
+  e.paresAdiados = 0;
   e.encerrando = false;
   PedidoParadaLeitura() = false;
   e.descompasso = false;
@@ -346,12 +387,13 @@ char* ReservaItem(Estado& e) {
     e.decoderEsperaEspaco.store(true);
     e.portaoConsumidor.Acorda();
     if (retidos) {
-      e.portaoDecoder.Espera([&e] { return MetadeLivreRetendo(e) || e.encerrando.load(); });
+      e.portaoDecoder.Espera([&e] { return MetadeLivreRetendo(e) || e.encerrando.load() || ParAdiadoEntregue(e); });
     } else {
-      e.portaoDecoder.Espera([&e] { return MetadeLivre(e) || e.encerrando.load(); });
+      e.portaoDecoder.Espera([&e] { return MetadeLivre(e) || e.encerrando.load() || ParAdiadoEntregue(e); });
     }
     e.decoderEsperaEspaco.store(false, std::memory_order_relaxed);
     if (e.encerrando) return nullptr;
+    TomaParesAdiados(e);
     e.bytesCaudaVista = e.bytesCauda.load(std::memory_order_acquire);
     e.caudaVista = e.cauda.load(std::memory_order_acquire);
   }
@@ -374,7 +416,13 @@ size_t CopiaAteNulo(char* destino, const char* origem, size_t n) {
 // Decoder side: waits until the consumer is done with the first `entregues` items handed.
 void Aguarda(Estado& e, uint32_t entregues) {
   e.portaoConsumidor.Acorda();
-  e.portaoDecoder.Espera([&e, entregues] { return e.liberados.load() == entregues || e.encerrando.load(); });
+  for (;;) {
+    e.portaoDecoder.Espera([&e, entregues] {
+      return e.liberados.load() == entregues || e.encerrando.load() || ParAdiadoEntregue(e);
+    });
+    if (e.liberados.load() == entregues || e.encerrando.load()) return;
+    TomaParesAdiados(e);
+  }
 }
 
 // Decoder side: queues the item whose n characters ReservaItem's place holds (no NUL
@@ -401,10 +449,15 @@ bool ConfirmaItem(Estado& e, int32_t codigo, char* texto, size_t n, bool emPasso
   e.escritos = c + 1;
   if (!e.retendo && e.escritos - e.publicados >= kLote) Publica(e);
   // The consumer waits with a pair the decoder has not taken, and it hands an item instead:
-  // out of step. (A consumer still waking from a pair already taken is none.)
+  // out of step, unless it is a deferred report, taken here. (A consumer still waking from a
+  // pair already taken is none.)
   if (e.consumidorEsperaTotais.load(std::memory_order_relaxed) && e.totais.load() == kCheio) {
-    Publica(e);
-    VerificaDescompasso(e);
+    if (ParAdiadoEntregue(e)) {
+      TomaParesAdiados(e);
+    } else {
+      Publica(e);
+      VerificaDescompasso(e);
+    }
   }
   if (emPasso) {
     Publica(e);
@@ -591,25 +644,7 @@ ResultadoTotais RecebeTotalizador(char* rotulo, char* valor) {
       return e.totais == kCheio || !e.consumidor || e.encerrando || e.totaisLiberados ||
              e.descompasso;
     });
-    int cheio = kCheio;
-    if (e.totais.compare_exchange_strong(cheio, kLendo)) {
-      e.decoderEsperaTotais = false;
-      if (rotulo != nullptr) CopiaLimitado(rotulo, e.totaisRotulo, kTamanhoTotalizador);
-      if (valor != nullptr) CopiaLimitado(valor, e.totaisValor, kTamanhoTotalizador);
-      if (e.loteProximo < e.lote.size()) {
-        // The list's next pair takes the mailbox; its consumer still waits for the last.
-        const auto& proximo = e.lote[e.loteProximo++];
-        std::memcpy(e.totaisRotulo, proximo.rotulo, sizeof e.totaisRotulo);
-        std::memcpy(e.totaisValor, proximo.valor, sizeof e.totaisValor);
-        e.restoDoLote = true;
-        e.totais = kCheio;
-        return ResultadoTotais::Recebido;
-      }
-      e.restoDoLote = false;
-      e.totais = kVazio;
-      e.portaoConsumidor.Acorda();
-      return ResultadoTotais::Recebido;
-    }
+    if (TomaPar(e, rotulo, valor)) return ResultadoTotais::Recebido;
     if (e.totais == kCheio) continue;
     e.decoderEsperaTotais = false;
     return e.descompasso ? ResultadoTotais::Descompasso : ResultadoTotais::Liberado;
@@ -670,8 +705,10 @@ bool RetencaoGrande() {
   return e.transbordo.size() > kMaximoTransbordo / 2 || e.bytesTransbordo > kMaximoBytesTransbordo / 2;
 }
 
-void ConfirmaRegistro() {
+void ConfirmaRegistro(int paresAdiados) {
   Estado& e = E();
+  // Due before the consumer may see an item they answer.
+  if (paresAdiados > 0 && EntregaAtiva(e)) e.paresAdiados = paresAdiados;
   e.retendo = false;
   if (!e.transbordo.empty()) {
     // The overflow goes into the ring as the consumer makes room, in its order.
@@ -723,22 +760,16 @@ void DescartaRegistro(uint32_t desde) {
   e.escritos = desde;
 }
 
-void AnunciaParesAdiados() { E().paresAdiados = true; }
-
-void RecebeParesAdiados(int n) {
+void RecebeParesAdiados() {
   Estado& e = E();
-  if (n <= 0) return;
-  e.paresAdiados = true;
-  for (int i = 0; i < n; ++i) {
-    // A report handed as one list: every pair of it, or its consumer waits on the rest.
-    do {
-      if (RecebeTotalizador(nullptr, nullptr) != ResultadoTotais::Recebido) {
-        e.paresAdiados = false;
-        return;
-      }
-    } while (e.restoDoLote);
+  // A report handed as one list is counted down at its last pair: its consumer waits on the
+  // rest until then.
+  while (e.paresAdiados.load(std::memory_order_relaxed) > 0) {
+    if (RecebeTotalizador(nullptr, nullptr) != ResultadoTotais::Recebido) {
+      e.paresAdiados = 0;
+      return;
+    }
   }
-  e.paresAdiados = false;
 }
 
 void DescartaRetidos() {
@@ -760,9 +791,15 @@ bool AguardaConcluidos(uint32_t ate) {
   Publica(e);
   if (static_cast<int32_t>(e.publicados - ate) < 0) return false;
   e.portaoConsumidor.Acorda();
-  e.portaoDecoder.Espera([&e, ate] {
+  const auto feito = [&e, ate] {
     return static_cast<int32_t>(e.concluidos.load() - ate) >= 0 || e.encerrando.load() || e.descartando.load();
-  });
+  };
+  // A consumer that reached a deferred report waits for it to be taken before it goes on.
+  for (;;) {
+    e.portaoDecoder.Espera([&e, &feito] { return feito() || ParAdiadoEntregue(e); });
+    if (feito()) break;
+    TomaParesAdiados(e);
+  }
   return static_cast<int32_t>(e.concluidos.load() - ate) >= 0;
 }
 

@@ -120,15 +120,14 @@ void AguardaPublicados();
 uint32_t IniciaRegistro();
 uint32_t FimRetidos();  // the index the next item held takes
 bool RetencaoGrande();  // the items held past the ring take half of what they may
-void ConfirmaRegistro();
+// paresAdiados: the reports (lists of pairs) the held records asked for. The consumer hands
+// them as it reaches their items, from the moment they are let go: every wait of the decoder
+// on the consumer takes them meanwhile, and RecebeParesAdiados takes the rest.
+void ConfirmaRegistro(int paresAdiados = 0);
 void DescartaRegistro(uint32_t desde);
 void DescartaRetidos();  // every held item dropped; the next record's are not held before it opens
-// Takes, once the items it answers are let go, the n pairs a record asked for while it was
-// held (the consumer hands them as it reaches those items); the pairs are dropped.
-void RecebeParesAdiados(int n);
-// The pairs of items held are due: said before those items reach the consumer, whose pair
-// handed before the decoder waits for it is then not taken for one out of step.
-void AnunciaParesAdiados();
+// Takes the pairs still due of those ConfirmaRegistro let go; the pairs are dropped.
+void RecebeParesAdiados();
 // Runs acao on the consumer's thread as it takes the next item handed, before it sees that
 // item: a change of state the consumer also writes, kept in step with the items. At once
 // when no consumer takes items.

@@ -332,6 +332,55 @@ TEST_F(DecoderThread, ListOfPairsIsTakenInOrderAndStillCheckedForStep) {
   }
 }
 
+// Records held in doubt, one of them asking for a report, are let go: the consumer hands the
+// report as it reaches that record's item, which may be before the decoder comes to take it
+// (it is still writing the listing of what it let go, or waits for room to let the rest go
+// when they outgrew the ring). That is in step, and the decoder takes it while it waits; a
+// report never handed, or one more than was asked for, is still out of step.
+TEST_F(DecoderThread, DeferredReportHandedBeforeTheDecoderTakesItIsInStep) {
+  struct Caso {
+    int seguintes;  // items held after the one the report answers
+    int listas;     // reports the consumer hands for it
+  };
+  for (const Caso caso : {Caso{20, 1}, Caso{6000, 1}, Caso{20, 0}, Caso{6000, 0}, Caso{20, 2}, Caso{6000, 2}}) {
+    SCOPED_TRACE(std::to_string(caso.seguintes) + " items after, " + std::to_string(caso.listas) + " reports");
+    static std::atomic<int> seguintes;
+    seguintes = caso.seguintes;
+    kestro::mfd::DefineCorpoDecoderDownload([](const char*, const char*, const char*, int) {
+      kestro::mfd::IniciaRegistro();
+      kestro::mfd::EntregaItem(41, "s\xFF");
+      for (int i = 0; i < seguintes; ++i) kestro::mfd::EntregaItem(26, std::to_string(i) + "\xFF");
+      kestro::mfd::ConfirmaRegistro(1);
+      kestro::mfd::AguardaConsumidor();  // the decoder busy elsewhere as the report comes
+      kestro::mfd::RecebeParesAdiados();
+      if (kestro::mfd::TestaPedidoAbortar()) {
+        setKestro_MFD_Disponibiliza(888, "x\xFF");
+        return 1;
+      }
+      setKestro_MFD_Disponibiliza(999, "");
+      return 1;
+    });
+    ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("", "", "", 0));
+    const int listas = caso.listas;
+    auto itens = SemTravar([listas] {
+      int32_t codigo;
+      char texto[1001];
+      std::vector<Item> r;
+      if (getKestro_MFD_Disponibiliza(&codigo, texto) == 1) r.push_back({codigo, texto});
+      const char* rotulos[] = {"T01", "T02"};
+      const char* valores[] = {"1,00", "2,00"};
+      for (int i = 0; i < listas; ++i) setKestro_MFD_Totalizadores_DisponibilizaLista(rotulos, valores, 2);
+      for (const Item& i : ConsomeTudo()) r.push_back(i);
+      return r;
+    });
+    Kestro_MFD_FinalizaThread();
+    ASSERT_EQ(static_cast<size_t>(caso.seguintes) + 2, itens.size());
+    EXPECT_EQ(41, itens.front().codigo);
+    EXPECT_EQ(Campos({std::to_string(caso.seguintes - 1)}), itens[itens.size() - 2].texto);
+    EXPECT_EQ(caso.listas == 1 ? 999 : 888, itens.back().codigo);
+  }
+}
+
 // An abort releases a consumer waiting with a list the decoder stopped taking.
 TEST_F(DecoderThread, AbortReleasesAConsumerWaitingWithAList) {
   kestro::mfd::DefineCorpoDecoderDownload([](const char*, const char*, const char*, int) {

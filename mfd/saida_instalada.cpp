@@ -63,10 +63,12 @@ void SaidaReal::EncerraRegistro() {
 void SaidaReal::LiberaRegistros() {
   retendo_ = false;
   confirmados_ = false;
-  if (paresDevidos_ != 0) kestro::mfd::AnunciaParesAdiados();
-  kestro::mfd::ConfirmaRegistro();
+  // The pairs are due from the moment the items go: the consumer may hand them before the
+  // listing is written.
+  const int devidos = std::exchange(paresDevidos_, 0);
+  kestro::mfd::ConfirmaRegistro(devidos);
   LiberaListagem();
-  if (paresDevidos_ != 0) kestro::mfd::RecebeParesAdiados(std::exchange(paresDevidos_, 0));
+  if (devidos != 0) kestro::mfd::RecebeParesAdiados();
 }
 
 void SaidaReal::DescartaRegistros() {
