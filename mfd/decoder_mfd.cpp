@@ -220,9 +220,9 @@ void Decodificador::RestauraPeriodo() {
 }
 
 void Decodificador::DesfazDadosImpressora() {
-  if (tipo_ != 1) return;
+  if (!MudaDadosImpressora(tipo_)) return;
   estado_.Dados = dadosAntes_;
-  estado_.Contadores = contadoresAntes_;
+  if (tipo_ == 1) estado_.Contadores = contadoresAntes_;
 }
 
 void Decodificador::AbreCabecalho() {
@@ -255,14 +255,15 @@ void Decodificador::AbreRegistro(bool retirado) {
   retiradoPorTextos_ = false;
   tipo_ = estado_.TipoRegistro;
   inicioRegistro_ = PosicaoFluxo(1) - 3;  // its type's offset
+  inicioTextos_ = PosicaoFluxoAlfanumerico();
+  semTipo_ = false;
   saida_.IniciaRegistro();
   reducaoEmPasso_ = false;
   cooAbertura_ = estado_.Contadores.COO;
-  // A printer-data record rewrites the whole of it: one withdrawn must leave it as it was.
-  if (tipo_ == 1) {
-    dadosAntes_ = estado_.Dados;
-    contadoresAntes_ = estado_.Contadores;
-  }
+  // A record that changes the printer data (a printer-data record all of it and the counters):
+  // one withdrawn must leave it as it was, as the consumer, never handed it, has it.
+  if (MudaDadosImpressora(tipo_)) dadosAntes_ = estado_.Dados;
+  if (tipo_ == 1) contadoresAntes_ = estado_.Contadores;
   // The Z report's reductions carry no totals (and its type 3 is one as well): they stay.
   reducaoSemDia_ = tipo_ == 2 && diaComRetirada_ && !retirado && !segueSemTextos_;
   if (reducaoSemDia_) {
@@ -703,6 +704,7 @@ void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
         (anterior ? ": o registro anterior foi retirado" : ""));
   RegistraIgnorados(inicio, PosicaoFluxo(1) - inicio);
   AbreRegistro(true);
+  semTipo_ = true;
   FechaRegistro();
   if (julgamento_ != nullptr) julgamento_->registros.back().tipo = -1;
   if (marcado_) {
@@ -878,6 +880,8 @@ void Decodificador::FimDaDuvida(const char* onde) {
 }
 
 void Decodificador::Retira(bool registroAberto) {
+  // Held on a mark that disagreed, and nothing showed which was damaged.
+  if (pendentes_ > 0 || cabecalhoPendente_) DizDivergencia(false, false);
   if (emCabecalho_ || cabecalhoPendente_) cabecalhoDanificado_ = true;
   if (pendentes_ > 0) {
     // Back to before the first record held; one still open restores from there at its close.
@@ -912,9 +916,6 @@ void Decodificador::Assenta(bool emPasso) {
     // A piece of a mark at the end: the input was cut after the record, which is whole.
     AnotaCorte(1);
   }
-  if (m.saltados > 0 && (m.resultado == R::Marca || m.resultado == R::SemMarca)) {
-    RegistraIgnorados(m.inicio, m.saltados);
-  }
   if (m.danificada && duvida_ == Duvida::Nenhuma) Aviso("marca de sincronismo danificada" + NoFluxo1(m.inicio));
 
   // Whether the record (or the header) ended where the mark was due, whether the mark's offset
@@ -941,13 +942,34 @@ void Decodificador::Assenta(bool emPasso) {
   // Realigned on the mark's offset unless the decoder's own position is the one kept.
   bool segueMarca = true;
   const bool desacordoAntes = std::exchange(desacordo_, false);
+  // The record held on the last mark is settled now: this mark stands where it was due and
+  // agrees with the decoder's position (that mark was the damaged one), or disagrees (the
+  // held record, or its texts, were misread).
+  if (desacordoAntes) DizDivergencia(emOrdem && verificado, concorda);
+  // Bytes skipped after a record: where they are is shown only when none of them is a digit.
+  // Digits may be the record's own, shifted on by bytes inserted inside it: the record is
+  // withdrawn, the damage named from its type to the mark.
+  const bool skip = m.saltados > 0 && (m.resultado == R::Marca || m.resultado == R::SemMarca);
+  const bool dentro = skip && !emOrdem && !emCabecalho_ && !semTipo_ && m.resultado == R::Marca && m.saltouDigito;
+  if (dentro) {
+    char texto[96];
+    std::snprintf(texto, sizeof texto, "registro %03d retirado: nao termina na marca seguinte; dano em ", tipo_ % 1000);
+    Aviso(texto + std::string(kMembro1) + " entre os bytes " + std::to_string(inicioRegistro_) + " e " +
+          std::to_string(m.inicio + m.saltados - 1));
+  } else if (skip && !emOrdem && !emCabecalho_ && !semTipo_ && m.resultado == R::SemMarca) {
+    // No mark up to the end: the record is withdrawn with the bytes after it.
+    RegistraIgnorados(inicioRegistro_, m.inicio + m.saltados - inicioRegistro_);
+  } else if (skip) {
+    RegistraIgnorados(m.inicio, m.saltados);
+  }
   if (emCabecalho_ && !emOrdem) {
     // Bytes skipped right after the header, which was read whole: records lost after it.
     Confirma();
-  } else if (!emOrdem && m.resultado == R::Marca && leuTextos_ && m.valor == posicao && !desacordoAntes) {
-    // Bytes stand between the record and its mark, but the texts it read end right where the
-    // mark says the next record's start: it was read as written, and bytes came after it.
-    // Held with what follows until a stated count shows whether records were lost there.
+  } else if (!emOrdem && m.resultado == R::Marca && !m.saltouDigito && m.valor == posicao && !desacordoAntes) {
+    // Bytes stand between the record and its mark, none a digit, so none of any record's
+    // fields: it was read as written, and the texts it read end where the mark says the next
+    // record's start. Held with what follows until a stated count shows whether records were
+    // lost there.
     Duvidosa();
     if (!periodoDuvidaTomado_) {
       periodoDuvida_ = estado_.PeriodoNoInicio();
@@ -955,21 +977,21 @@ void Decodificador::Assenta(bool emPasso) {
     }
     Confirma();
   } else if (!emOrdem || (!verificado && desacordoAntes) || (!concorda && desacordoAntes)) {
-    // A record that did not end where its mark stands was misread: what it counted is unknown.
-    if (!emOrdem) ContadoresIncertos();
+    // A record that did not end where its mark stands, or whose texts did not, was misread:
+    // what it counted is unknown.
+    ContadoresIncertos();
     Retira(emPasso);
   } else if (concorda || !verificado) {
     Confirma();
   } else {
     // The mark's offset is not where the texts read so far end.
-    if (duvida_ == Duvida::Nenhuma && !esgotada_) {
-      Aviso("marca de sincronismo com deslocamento divergente" + NoFluxo1(m.inicio) + ": " + kMembro2 + " no byte " +
-            std::to_string(posicao) + ", a marca indica " + std::to_string(m.valor));
-    }
+    divergencia_ = {duvida_ == Duvida::Nenhuma && !esgotada_, emCabecalho_, tipo_, inicioRegistro_, m.inicio,
+                    emCabecalho_ ? 0 : inicioTextos_, posicao, m.valor};
     if (!leuTextos_ && emPasso) {
       // A reading or reduction, which reads no text, cannot wait for the next mark: nothing of
       // stream 2 was read since the last mark that agreed, so this mark is taken for the
       // damaged one.
+      DizDivergencia(true, true);
       Confirma();
       segueMarca = false;
     } else {
@@ -985,8 +1007,31 @@ void Decodificador::Assenta(bool emPasso) {
   }
   emCabecalho_ = false;
   // Records were lost in the bytes skipped.
-  if (m.saltados > 0 && (m.resultado == R::Marca || m.resultado == R::SemMarca)) Duvidosa();
+  if (skip) Duvidosa();
   if (segueMarca && m.resultado == R::Marca && m.valor != 0 && m.valor != posicao) PosicionaFluxoAlfanumerico(m.valor);
+}
+
+void Decodificador::DizDivergencia(bool verificada, bool marcaDanificada) {
+  Divergencia& d = divergencia_;
+  if (!std::exchange(d.avisar, false)) return;
+  const uint32_t fimTextos = std::max(d.posicao, d.valor);
+  if (!verificada || marcaDanificada || (!d.cabecalho && fimTextos <= d.textos)) {
+    // The mark it stands against (or nothing showed which was damaged).
+    Aviso("marca de sincronismo com deslocamento divergente" + NoFluxo1(d.marca) + ": " + kMembro2 + " no byte " +
+          std::to_string(d.posicao) + ", a marca indica " + std::to_string(d.valor));
+    return;
+  }
+  // The mark was right: the record read before it, or its texts, were not as written.
+  const std::string textos = std::string(kMembro2) + " entre os bytes " + std::to_string(d.textos) + " e " +
+                             std::to_string(fimTextos - 1);
+  if (d.cabecalho) {
+    Aviso("textos do cabecalho nao puderam ser alinhados: dano em " + textos);
+    return;
+  }
+  char texto[64];
+  std::snprintf(texto, sizeof texto, "registro %03d retirado: dano em ", d.tipo % 1000);
+  Aviso(texto + std::string(kMembro1) + " entre os bytes " + std::to_string(d.inicio) + " e " +
+        std::to_string(d.marca - 1) + " ou em " + textos);
 }
 
 void Decodificador::DescartaPendentes() {

@@ -264,6 +264,8 @@ bool ProcuraMarcaSincronismo(const char* nomeFluxo1, uint32_t& valor) {
 
 namespace {
 
+bool EhDigito(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
+
 // How the search after a mark that was not where due ended.
 MarcaLida Saltada(MarcaLida m, const char* nomeFluxo1, std::string pendentes) {
   using R = MarcaLida::Resultado;
@@ -292,6 +294,7 @@ MarcaLida Saltada(MarcaLida m, const char* nomeFluxo1, std::string pendentes) {
     if (!proximo(c)) return semMarca();
   }
   while (!(j[0] == kSync && j[1] == kSync && j[2] == kSync)) {
+    if (EhDigito(j[0])) m.saltouDigito = true;
     j[0] = j[1];
     j[1] = j[2];
     if (!proximo(j[2])) return semMarca();
@@ -362,6 +365,7 @@ MarcaLida LeMarcaSeguinte(const char* nomeFluxo1, uint32_t posicao2) {
     m.saltados = PosicaoFluxo(1) - m.inicio;
     return m;
   }
+  m.saltouDigito = EhDigito(s[0]);
   std::string pendentes(s + 1, 2);
   pendentes.append(reinterpret_cast<const char*>(v), 4);
   return Saltada(m, nomeFluxo1, std::move(pendentes));
