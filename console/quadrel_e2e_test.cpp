@@ -563,6 +563,7 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
   // Day 2 opens at its 1058 (the sixteenth record), its coupons follow the supply.
   const size_t cupomDia2 = enesimo("026", 5), reducao1 = enesimo("002", 0), gerencial1 = enesimo("045", 0);
   const size_t cupom1 = enesimo("026", 0), cupom2 = enesimo("026", 1), sangria1 = enesimo("041", 0);
+  const size_t reducao3 = enesimo("002", 2);
   ASSERT_NE(reducao1, std::string::npos);
   // The reductions state their CRZ (5 to 7); the header's CRZ is its sixteenth digit field,
   // after the mark, the model, the seven flags, the ECF number, five six-digit counters and
@@ -600,6 +601,19 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
        {"registro 026 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
         std::to_string(cupom1 + 7) + " e " + std::to_string(cupom2 + 2)},
        {}, {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}},
+      // One digit inserted inside the first coupon: read on into the withdrawal after it, which
+      // is lost with it. The count of the coupons after it is not known: they are withdrawn,
+      // none written with a CCF one higher.
+      {"a digit inserted inside a coupon", um.substr(0, cupom1 + 133) + "7" + um.substr(cupom1 + 133), dois,
+       {"registro 026 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
+        std::to_string(cupom1 + 7) + " e "},
+       {}, {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}},
+      // One digit inserted before the last of the last reduction's: the bytes left where a mark
+      // was due, at the end of the member, are its own. It is withdrawn, and its day has no file.
+      {"a digit inserted in the last record", um.substr(0, um.size() - 1) + "7" + um.substr(um.size() - 1), dois,
+       {"registro 002 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
+        std::to_string(reducao3 + 7) + " e " + std::to_string(um.size())},
+       {"QZ145678.ACA", "QZ145678.BCA"}, {"QZ145678.CCA"}},
       // One digit inserted before the last of the withdrawal's amount: the amount read shifted
       // (50,07 for 50,00) is never written.
       {"a digit inserted inside a withdrawal", um.substr(0, sangria1 + 38) + "7" + um.substr(sangria1 + 38), dois,

@@ -913,8 +913,10 @@ void Decodificador::Assenta(bool emPasso) {
   const MarcaLida& m = marca_;
   const uint32_t posicao = PosicaoFluxoAlfanumerico();
   if (m.resultado == R::Corte && m.saltados > 0) {
-    // A piece of a mark at the end: the input was cut after the record, which is whole.
-    AnotaCorte(1);
+    // A piece of a mark at the end: the input was cut after the record, which is whole. A
+    // digit there may be the record's own: it is withdrawn below.
+    if (m.saltouDigito && !emCabecalho_ && !semTipo_) esgotada_ = true;
+    else AnotaCorte(1);
   }
   if (m.danificada && duvida_ == Duvida::Nenhuma) Aviso("marca de sincronismo danificada" + NoFluxo1(m.inicio));
 
@@ -937,6 +939,7 @@ void Decodificador::Assenta(bool emPasso) {
       ignorouResto_ = true;
       break;
     case R::Corte:
+      emOrdem = m.saltados == 0 || !m.saltouDigito;
       break;
   }
   // Realigned on the mark's offset unless the decoder's own position is the one kept.
@@ -950,7 +953,8 @@ void Decodificador::Assenta(bool emPasso) {
   // Digits may be the record's own, shifted on by bytes inserted inside it: the record is
   // withdrawn, the damage named from its type to the mark.
   const bool skip = m.saltados > 0 && (m.resultado == R::Marca || m.resultado == R::SemMarca);
-  const bool dentro = skip && !emOrdem && !emCabecalho_ && !semTipo_ && m.resultado == R::Marca && m.saltouDigito;
+  const bool dentro = m.saltados > 0 && !emOrdem && !emCabecalho_ && !semTipo_ && m.saltouDigito &&
+                      (m.resultado == R::Marca || m.resultado == R::Corte);
   if (dentro) {
     char texto[96];
     std::snprintf(texto, sizeof texto, "registro %03d retirado: nao termina na marca seguinte; dano em ", tipo_ % 1000);

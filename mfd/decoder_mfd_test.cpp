@@ -705,6 +705,38 @@ TEST(DecoderMFD, DamageOtherThanACutKeepsOnlyWholeRecordsReadInStep) {
   }
 }
 
+// A record that changes the printer data and is withdrawn for a damaged field leaves the
+// printer data as it was: the consumer, never handed the change, and the later documents
+// keep what the printer data held before it.
+TEST(DecoderMFD, AWithdrawnPrinterDataChangeLeavesThePrinterDataAsItWas) {
+  constexpr uint32_t kAlem2031 = 1009843200;
+  struct Caso {
+    const char* nome;
+    std::function<void(CaptureWriter&)> registro;
+    std::string aviso;
+  };
+  const Caso casos[] = {
+      {"a user's registration dated past 2031",
+       [](CaptureWriter& w) { w.Cadastro(kCarimbo, "07", kAlem2031, "0001", "OUTRA MARCA"); }, "data alem de 2031"},
+      {"a tax rate with a non-digit", [](CaptureWriter& w) { w.Aliquota("02", "12x0"); }, "dado nao numerico"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    CaptureWriter w(true);
+    w.Cabecalho(Cabecalho());
+    c.registro(w);
+    w.Loja("0005");
+    const Consumo consumo = Decodifica(w);
+    ASSERT_EQ(consumo.itens.size(), 4u);
+    EXPECT_EQ((Item{10, Campos({"0005"})}), consumo.itens[1]);
+    EXPECT_NE(consumo.itens[2].texto.find(c.aviso), std::string::npos) << consumo.itens[2].texto;
+    const kestro::DadosImpressoraMFD& dados = kestro::EstadoMFD().Dados;
+    EXPECT_EQ(dados.NumeroUsuario, CabecalhoCaptura{}.numeroUsuario);
+    EXPECT_EQ(dados.Marca.find("OUTRA"), std::string::npos);
+    EXPECT_EQ(dados.TabelaAliquotas[2], "00000");  // as the header states it
+  }
+}
+
 // Damage over a long stretch costs what lies in it and nothing after the next printer-data
 // record, whose COO agrees with the count. Marks whose sync bytes are all damaged are skipped up to the next whole one. A record
 // read on past what any document holds (its end and the marks after it lost in what still

@@ -333,11 +333,17 @@ MarcaLida LeMarcaSeguinte(const char* nomeFluxo1, uint32_t posicao2) {
       return m;
     }
   }
+  // A byte at a time: what stands before the end, when stream 1 ends here, is looked at.
   char s[8];
-  if (Kestro_MFD_LeFluxoNumerico(3, s, nomeFluxo1) != 1) {
-    m.saltados = PosicaoFluxo(1) - m.inicio;
-    m.resultado = m.saltados == 0 ? R::Fim : R::Corte;
-    return m;
+  for (int i = 0; i < 3; ++i) {
+    char b[2];
+    if (Kestro_MFD_LeFluxoNumerico(1, b, nomeFluxo1) != 1) {
+      m.saltados = PosicaoFluxo(1) - m.inicio;
+      m.resultado = m.saltados == 0 ? R::Fim : R::Corte;
+      m.saltouDigito = i > 0 && EhDigito(s[0]);
+      return m;
+    }
+    s[i] = b[0];
   }
   unsigned char v[8];
   const bool temValor = Kestro_MFD_LeFluxoNumerico(4, reinterpret_cast<char*>(v), nomeFluxo1) == 1;
@@ -363,6 +369,7 @@ MarcaLida LeMarcaSeguinte(const char* nomeFluxo1, uint32_t posicao2) {
     // Stream 1 ends within the seven bytes: no mark can start after the first.
     m.resultado = R::Corte;
     m.saltados = PosicaoFluxo(1) - m.inicio;
+    m.saltouDigito = EhDigito(s[0]);
     return m;
   }
   m.saltouDigito = EhDigito(s[0]);
