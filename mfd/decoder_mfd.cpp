@@ -955,18 +955,27 @@ void Decodificador::Assenta(bool emPasso) {
   const bool skip = m.saltados > 0 && (m.resultado == R::Marca || m.resultado == R::SemMarca);
   const bool dentro = m.saltados > 0 && !emOrdem && !emCabecalho_ && !semTipo_ && m.saltouDigito &&
                       (m.resultado == R::Marca || m.resultado == R::Corte);
+  // The same before the first record's own mark (its offset is where the header's texts end):
+  // they may be the header's, its fields shifted on. It is part of every document.
+  const bool cabecalhoDeslocado =
+      emCabecalho_ && !emOrdem && m.resultado == R::Marca && m.saltouDigito && m.valor == posicao;
   if (dentro) {
     char texto[96];
     std::snprintf(texto, sizeof texto, "registro %03d retirado: nao termina na marca seguinte; dano em ", tipo_ % 1000);
     Aviso(texto + std::string(kMembro1) + " entre os bytes " + std::to_string(inicioRegistro_) + " e " +
           std::to_string(m.inicio + m.saltados - 1));
+  } else if (cabecalhoDeslocado) {
+    Aviso("cabecalho nao termina na marca seguinte; dano em " + std::string(kMembro1) + " entre os bytes " +
+          std::to_string(kTamanhoMarca) + " e " + std::to_string(m.inicio + m.saltados - 1));
   } else if (skip && !emOrdem && !emCabecalho_ && !semTipo_ && m.resultado == R::SemMarca) {
     // No mark up to the end: the record is withdrawn with the bytes after it.
     RegistraIgnorados(inicioRegistro_, m.inicio + m.saltados - inicioRegistro_);
   } else if (skip) {
     RegistraIgnorados(m.inicio, m.saltados);
   }
-  if (emCabecalho_ && !emOrdem) {
+  if (cabecalhoDeslocado) {
+    Retira(emPasso);
+  } else if (emCabecalho_ && !emOrdem) {
     // Bytes skipped right after the header, which was read whole: records lost after it.
     Confirma();
   } else if (!emOrdem && m.resultado == R::Marca && !m.saltouDigito && m.valor == posicao && !desacordoAntes) {

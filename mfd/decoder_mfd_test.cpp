@@ -677,6 +677,9 @@ TEST(DecoderMFD, DamageOtherThanACutKeepsOnlyWholeRecordsReadInStep) {
        {"COO 000010: Registro 011 com indice de aliquota fora da tabela: 17"}, monta(true, "1200", "17"));
   caso("a field of the header", [](Captura& c) { c.um[22] = 'x'; }, {}, {"dado nao numerico em MFD1.BIN, byte 22 (cabecalho)"},
        sa);
+  // A digit inserted among the header's fields shifts them on: it is part of every document.
+  caso("a digit inserted in the header", [](Captura& c) { c.um.insert(22, "7"); }, {},
+       {"cabecalho nao termina na marca seguinte; dano em MFD1.BIN entre os bytes 7 e " + std::to_string(sa.r1[0])}, sa);
   {
     Captura antiga = monta(false, "12x0");
     const uint64_t dano = antiga.r1[2] + 3 + 2 + 2;
