@@ -219,9 +219,65 @@ void Decodificador::RestauraPeriodo() {
   if (estado_.PeriodoMudou) estado_.VoltaPeriodo(estado_.PeriodoAntes);
 }
 
+namespace {
+
+// The fields of the printer data a record of the type changes, copied from one to the other
+// (a printer-data record all of them); false for a type that changes none. Only those: most
+// records change a field or two, and the whole is copied for none of them.
+bool CopiaDadosDoTipo(int tipo, const kestro::DadosImpressoraMFD& de, kestro::DadosImpressoraMFD& para) {
+  switch (tipo) {
+    case 1: para = de; return true;
+    case 8: para.Flags = de.Flags; return true;
+    case 9: para.Operador = de.Operador; return true;
+    case 10: para.Loja = de.Loja; return true;
+    case 11: para.TabelaAliquotas = de.TabelaAliquotas; return true;
+    case 12: para.NomesTotalizadores = de.NomesTotalizadores; return true;
+    case 13: para.NomesRelatorios = de.NomesRelatorios; return true;
+    case 14: para.NomesFormasPagamento = de.NomesFormasPagamento; return true;
+    case 15: para.Versao = de.Versao; return true;
+    case 16: para.Moeda = de.Moeda; return true;
+    case 17: para.CasasDecimais = de.CasasDecimais; return true;
+    case 18: para.TabelaGT = de.TabelaGT; return true;
+    case 19: para.NumeroSerieMFD = de.NumeroSerieMFD; return true;
+    case 53:
+      para.NumeroECF = de.NumeroECF;
+      para.TabelaAliquotas = de.TabelaAliquotas;
+      para.NomesTotalizadores = de.NomesTotalizadores;
+      para.NomesRelatorios = de.NomesRelatorios;
+      para.NomesFormasPagamento = de.NomesFormasPagamento;
+      return true;
+    case 54:
+      para.RazaoSocial = de.RazaoSocial;
+      para.NomeFantasia = de.NomeFantasia;
+      para.Endereco = de.Endereco;
+      return true;
+    case 55: para.NumeroECF = de.NumeroECF; return true;
+    case 56: para.TextoPromocional = de.TextoPromocional; return true;
+    case 62:
+    case 66: para.UFBilhete = de.UFBilhete; return true;
+    case 63:
+      para.CNPJ = de.CNPJ;
+      para.IE = de.IE;
+      para.IM = de.IM;
+      return true;
+    case 64: para.LimiteFormasPagamento = de.LimiteFormasPagamento; return true;
+    case 65:
+      para.DataSb = de.DataSb;
+      para.HoraSb = de.HoraSb;
+      para.NumeroUsuario = de.NumeroUsuario;
+      para.DataUsr = de.DataUsr;
+      para.HoraUsr = de.HoraUsr;
+      para.CROUsr = de.CROUsr;
+      para.Marca = de.Marca;
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
 void Decodificador::DesfazDadosImpressora() {
-  if (!MudaDadosImpressora(tipo_)) return;
-  estado_.Dados = dadosAntes_;
+  if (mudaDados_) CopiaDadosDoTipo(tipo_, dadosAntes_, estado_.Dados);
   if (tipo_ == 1) estado_.Contadores = contadoresAntes_;
 }
 
@@ -262,7 +318,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   cooAbertura_ = estado_.Contadores.COO;
   // A record that changes the printer data (a printer-data record all of it and the counters):
   // one withdrawn must leave it as it was, as the consumer, never handed it, has it.
-  if (MudaDadosImpressora(tipo_)) dadosAntes_ = estado_.Dados;
+  mudaDados_ = CopiaDadosDoTipo(tipo_, estado_.Dados, dadosAntes_);
   if (tipo_ == 1) contadoresAntes_ = estado_.Contadores;
   // The Z report's reductions carry no totals (and its type 3 is one as well): they stay.
   reducaoSemDia_ = tipo_ == 2 && diaComRetirada_ && !retirado && !segueSemTextos_;

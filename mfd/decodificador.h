@@ -246,7 +246,6 @@ class Decodificador {
   // The printer data back to what the last record found when it changed them, and the
   // counters when it restated them.
   void DesfazDadosImpressora();
-  static bool MudaDadosImpressora(int tipo) { return (tipo >= 8 && tipo <= 20) || tipo == 1 || (tipo >= 62 && tipo <= 66); }
 
   kestro::EstadoDecodificador& estado_;
   SaidaDecodificador& saida_;
@@ -348,7 +347,8 @@ class Decodificador {
   uint64_t carimboRegistro_ = 0;
   uint64_t ultimoCarimbo_ = 0;
 
-  kestro::DadosImpressoraMFD dadosAntes_;  // as the last printer-data record found them
+  kestro::DadosImpressoraMFD dadosAntes_;  // the fields the last record changes, as it found them
+  bool mudaDados_ = false;                 // ... when it changes any
   kestro::ContadoresDocumento contadoresAntes_;
   bool diaComRetirada_ = false;  // a record of the day (since the last reduction) withdrawn
   bool reducaoEmPasso_ = false;  // the open record, a reduction, ended where its mark was due
