@@ -416,9 +416,9 @@ TEST_F(QuadrelE2E, DamageOtherThanACutWritesOnlyThePrintersDocuments) {
   // Inside the coupon's first text (the consumer's CPF) and at the end of its last one. The
   // mark after it is right (the next one agrees with it): the coupon or its texts were
   // damaged, named as the stretch it spans in either member.
-  const std::string textosCupom = "ATENCAO: registro 026 retirado: dano em QM510_12345678.1 entre os bytes " +
-                                  std::to_string(cupom.inicio1 + 7) + " e " + std::to_string(cupom.fim1 - 1) +
-                                  " ou em QM510_12345678.2 entre os bytes " + std::to_string(cupom.inicio2) + " e ";
+  const std::string textosCupom = "ATENCAO: registro 026 retirado: dano em QM510_12345678.1, bytes " +
+                                  std::to_string(cupom.inicio1 + 7) + " a " + std::to_string(cupom.fim1 - 1) +
+                                  ", ou em QM510_12345678.2, bytes " + std::to_string(cupom.inicio2) + " a ";
   casos.push_back({"a text end made in stream 2", sa.um, com(sa.dois, cupom.inicio2 + 3, '\xFF'), &cupom,
                    textosCupom + std::to_string(cupom.fim2 - 1)});
   casos.push_back({"a text end lost in stream 2", sa.um, com(sa.dois, cupom.fim2 - 1, 'X'), &cupom, textosCupom});
@@ -793,9 +793,11 @@ TEST_F(QuadrelE2E, DamageLinesNameTheMemberTheUserHas) {
   const auto& gerencial = sa.Primeiro(45);
   const std::string misread = "registro 039 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
                               std::to_string(voucher.inicio1 + 7) + " e " + std::to_string(voucher.fim1 - 1);
-  const std::string desalinhado = "registro 045 retirado: dano em QM510_12345678.1 entre os bytes " +
-                                  std::to_string(gerencial.inicio1 + 7) + " e " + std::to_string(gerencial.fim1 - 1) +
-                                  " ou em QM510_12345678.2 entre os bytes " + std::to_string(gerencial.inicio2) + " e ";
+  // It read on into the next record's first text.
+  const std::string depois = std::to_string(sa.dois.find('\xFF', gerencial.fim2));
+  const std::string desalinhado = "registro 045 retirado: dano em QM510_12345678.1, bytes " +
+                                  std::to_string(gerencial.inicio1 + 7) + " a " + std::to_string(gerencial.fim1 - 1) +
+                                  ", ou em QM510_12345678.2, bytes " + std::to_string(gerencial.inicio2) + " a ";
   const struct {
     const char* nome;
     std::string um, dois;
@@ -822,7 +824,7 @@ TEST_F(QuadrelE2E, DamageLinesNameTheMemberTheUserHas) {
       {"a type read as another", trocado(voucher.inicio1 + 9, '9'), sa.dois, {misread}, {misread}},
       // A sub-code digit of the management report: it reads one text more, the mark after it
       // is right (the next agrees with it), the damage lies in the report or its texts.
-      {"a sub-code read as another", trocado(gerencial.inicio1 + 10, '1'), sa.dois, {desalinhado}, {desalinhado}},
+      {"a sub-code read as another", trocado(gerencial.inicio1 + 10, '1'), sa.dois, {desalinhado + depois}, {desalinhado + depois}},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);

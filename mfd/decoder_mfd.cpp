@@ -1046,9 +1046,8 @@ void Decodificador::Assenta(bool emPasso) {
     }
     Confirma();
   } else if (!emOrdem || (!verificado && desacordoAntes) || (!concorda && desacordoAntes)) {
-    // A record that did not end where its mark stands, or whose texts did not, was misread:
-    // what it counted is unknown.
-    ContadoresIncertos();
+    // A record that did not end where its mark stands was misread: what it counted is unknown.
+    if (!emOrdem) ContadoresIncertos();
     Retira(emPasso);
   } else if (concorda || !verificado) {
     Confirma();
@@ -1091,16 +1090,16 @@ void Decodificador::DizDivergencia(bool verificada, bool marcaDanificada) {
     return;
   }
   // The mark was right: the record read before it, or its texts, were not as written.
-  const std::string textos = std::string(kMembro2) + " entre os bytes " + std::to_string(d.textos) + " e " +
-                             std::to_string(fimTextos - 1);
   if (d.cabecalho) {
-    Aviso("textos do cabecalho nao puderam ser alinhados: dano em " + textos);
+    Aviso("textos do cabecalho nao puderam ser alinhados: dano em " + std::string(kMembro2) + " entre os bytes " +
+          std::to_string(d.textos) + " e " + std::to_string(fimTextos - 1));
     return;
   }
+  // Two stretches: short enough to be told whole.
   char texto[64];
   std::snprintf(texto, sizeof texto, "registro %03d retirado: dano em ", d.tipo % 1000);
-  Aviso(texto + std::string(kMembro1) + " entre os bytes " + std::to_string(d.inicio) + " e " +
-        std::to_string(d.marca - 1) + " ou em " + textos);
+  Aviso(texto + std::string(kMembro1) + ", bytes " + std::to_string(d.inicio) + " a " + std::to_string(d.marca - 1) +
+        ", ou em " + kMembro2 + ", bytes " + std::to_string(d.textos) + " a " + std::to_string(fimTextos - 1));
 }
 
 void Decodificador::DescartaPendentes() {

@@ -635,8 +635,8 @@ TEST(DecoderMFD, DamageOtherThanACutKeepsOnlyWholeRecordsReadInStep) {
   // mark agrees with it: the record or its text was damaged, named as the range it spans in
   // either stream.
   const auto operador = [&](uint64_t fimTextos) {
-    return "registro 009 retirado: dano em MFD1.BIN entre os bytes " + std::to_string(sa.r1[1] + 7) + " e " +
-           std::to_string(sa.r1[2] - 1) + " ou em MFD2.bin entre os bytes " + std::to_string(sa.r2[1]) + " e " +
+    return "registro 009 retirado: dano em MFD1.BIN, bytes " + std::to_string(sa.r1[1] + 7) + " a " +
+           std::to_string(sa.r1[2] - 1) + ", ou em MFD2.bin, bytes " + std::to_string(sa.r2[1]) + " a " +
            std::to_string(fimTextos - 1);
   };
   caso("a text end made in stream 2", [&](Captura& c) { c.dois[c.r2[1] + 2] = '\xFF'; }, {0, 3, 4},
