@@ -414,11 +414,15 @@ TEST_F(QuadrelE2E, DamageOtherThanACutWritesOnlyThePrintersDocuments) {
                    &reducao,
                    "ATENCAO: dado nao numerico em " + membro1 + std::to_string(reducao.inicio1 + 25) +
                        " (registro 002)"});
-  // Inside the coupon's first text (the consumer's CPF) and at the end of its last one.
+  // Inside the coupon's first text (the consumer's CPF) and at the end of its last one. The
+  // mark after it is right (the next one agrees with it): the coupon or its texts were
+  // damaged, named as the stretch it spans in either member.
+  const std::string textosCupom = "ATENCAO: registro 026 retirado: dano em QM510_12345678.1, bytes " +
+                                  std::to_string(cupom.inicio1 + 7) + " a " + std::to_string(cupom.fim1 - 1) +
+                                  ", ou em QM510_12345678.2, bytes " + std::to_string(cupom.inicio2) + " a ";
   casos.push_back({"a text end made in stream 2", sa.um, com(sa.dois, cupom.inicio2 + 3, '\xFF'), &cupom,
-                   "ATENCAO: marca de sincronismo com deslocamento divergente em " + membro1});
-  casos.push_back({"a text end lost in stream 2", sa.um, com(sa.dois, cupom.fim2 - 1, 'X'), &cupom,
-                   "ATENCAO: marca de sincronismo com deslocamento divergente em " + membro1});
+                   textosCupom + std::to_string(cupom.fim2 - 1)});
+  casos.push_back({"a text end lost in stream 2", sa.um, com(sa.dois, cupom.fim2 - 1, 'X'), &cupom, textosCupom});
   // Stream 1 ends where the last reduction's mark starts: no record is cut, but the image
   // lists the reduction.
   casos.push_back({"a cut just before the last reduction", sa.um.substr(0, ultimaReducao.inicio1), sa.dois,
@@ -561,7 +565,8 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
   };
   // Day 2 opens at its 1058 (the sixteenth record), its coupons follow the supply.
   const size_t cupomDia2 = enesimo("026", 5), reducao1 = enesimo("002", 0), gerencial1 = enesimo("045", 0);
-  const size_t cupom1 = enesimo("026", 0), cupom2 = enesimo("026", 1);
+  const size_t cupom1 = enesimo("026", 0), cupom2 = enesimo("026", 1), sangria1 = enesimo("041", 0);
+  const size_t reducao3 = enesimo("002", 2);
   ASSERT_NE(reducao1, std::string::npos);
   // The reductions state their CRZ (5 to 7); the header's CRZ is its sixteenth digit field,
   // after the mark, the model, the seven flags, the ECF number, five six-digit counters and
@@ -595,11 +600,37 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
        {"7 registros retirados apos o dano; contagem conferida na reducao Z em " + m1 + std::to_string(reducao1 + 7),
         "18 registros retirados apos o dano, ate o fim da captura"},
        {}, {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}},
-      // Bytes between a coupon and the next mark, the coupon's texts ending where the mark says:
-      // the reduction's count shows nothing was lost, and nothing is.
-      {"bytes inserted between two records", um.substr(0, cupom2) + "777" + um.substr(cupom2), dois,
+      // Bytes between a coupon and the next mark, none a digit (no record's field), the coupon's
+      // texts ending where the mark says: the reduction's count shows nothing was lost, and
+      // nothing is.
+      {"bytes inserted between two records", um.substr(0, cupom2) + "x\x01y" + um.substr(cupom2), dois,
        {"registros ignorados em QM510_12345678.1: 3 bytes danificados a partir do byte " + std::to_string(cupom2)},
        {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}, {}},
+      // Digits there may be the coupon's own, its fields shifted on by bytes inserted inside it:
+      // it is withdrawn, and the CCF of the coupons after it is not known.
+      {"digits inserted after a record", um.substr(0, cupom2) + "777" + um.substr(cupom2), dois,
+       {"registro 026 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
+        std::to_string(cupom1 + 7) + " e " + std::to_string(cupom2 + 2)},
+       {}, {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}},
+      // One digit inserted inside the first coupon: read on into the withdrawal after it, which
+      // is lost with it. The count of the coupons after it is not known: they are withdrawn,
+      // none written with a CCF one higher.
+      {"a digit inserted inside a coupon", um.substr(0, cupom1 + 133) + "7" + um.substr(cupom1 + 133), dois,
+       {"registro 026 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
+        std::to_string(cupom1 + 7) + " e "},
+       {}, {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}},
+      // One digit inserted before the last of the last reduction's: the bytes left where a mark
+      // was due, at the end of the member, are its own. It is withdrawn, and its day has no file.
+      {"a digit inserted in the last record", um.substr(0, um.size() - 1) + "7" + um.substr(um.size() - 1), dois,
+       {"registro 002 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
+        std::to_string(reducao3 + 7) + " e " + std::to_string(um.size())},
+       {"QZ145678.ACA", "QZ145678.BCA"}, {"QZ145678.CCA"}},
+      // One digit inserted before the last of the withdrawal's amount: the amount read shifted
+      // (50,07 for 50,00) is never written.
+      {"a digit inserted inside a withdrawal", um.substr(0, sangria1 + 38) + "7" + um.substr(sangria1 + 38), dois,
+       {"registro 041 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
+        std::to_string(sangria1 + 7) + " e " + std::to_string(sangria1 + 39)},
+       {}, {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}},
       // The header's CRZ one digit off: the first reduction states another CRZ and is withdrawn;
       // counting goes on from it, and the next days are whole.
       {"the header's CRZ damaged", com(um, crzCabecalho + 2, "1"), dois,
@@ -622,7 +653,7 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
        {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}},
       // The management report before them ends where its texts do: held, and kept once the
       // reduction's COO shows nothing was lost.
-      {"bytes skipped before a reduction whose COO agrees", um.substr(0, reducao1) + "77" + um.substr(reducao1), dois,
+      {"bytes skipped before a reduction whose COO agrees", um.substr(0, reducao1) + "x\x01" + um.substr(reducao1), dois,
        {"registros ignorados em QM510_12345678.1: 2 bytes danificados a partir do byte " + std::to_string(reducao1)},
        {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}, {}},
       // The management report's mark lost: it is skipped with the withdrawal before it.
@@ -845,6 +876,20 @@ TEST_F(QuadrelE2E, DamageLinesNameTheMemberTheUserHas) {
   std::string digito = sa.um;
   digito[cupom.inicio1 + 14] = '$';  // in its time stamp
   const std::string m1 = "QM510_12345678.1, byte ";
+  const auto trocado = [&sa](size_t i, char c) {
+    std::string um = sa.um;
+    um[i] = c;
+    return um;
+  };
+  const auto& voucher = sa.Primeiro(38);
+  const auto& gerencial = sa.Primeiro(45);
+  const std::string misread = "registro 039 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
+                              std::to_string(voucher.inicio1 + 7) + " e " + std::to_string(voucher.fim1 - 1);
+  // It read on into the next record's first text.
+  const std::string depois = std::to_string(sa.dois.find('\xFF', gerencial.fim2));
+  const std::string desalinhado = "registro 045 retirado: dano em QM510_12345678.1, bytes " +
+                                  std::to_string(gerencial.inicio1 + 7) + " a " + std::to_string(gerencial.fim1 - 1) +
+                                  ", ou em QM510_12345678.2, bytes " + std::to_string(gerencial.inicio2) + " a ";
   const struct {
     const char* nome;
     std::string um, dois;
@@ -861,11 +906,17 @@ TEST_F(QuadrelE2E, DamageLinesNameTheMemberTheUserHas) {
        {"captura cortada em QM510_12345678.2, byte " + std::to_string(cupom.inicio2 + 3) +
         ": o registro incompleto foi descartado."},
        {"captura cortada em QM510_12345678.2, byte " + std::to_string(cupom.inicio2 + 3)}},
-      {"bytes skipped", sa.um.substr(0, leitura.inicio1) + "77" + sa.um.substr(leitura.inicio1), sa.dois,
+      {"bytes skipped", sa.um.substr(0, leitura.inicio1) + "x\x01" + sa.um.substr(leitura.inicio1), sa.dois,
        {"registros ignorados em " + std::string("QM510_12345678.1: 2 bytes danificados a partir do byte ") +
         std::to_string(leitura.inicio1) + "."},
        {"registros ignorados em " + std::string("QM510_12345678.1: 2 bytes danificados a partir do byte ") +
         std::to_string(leitura.inicio1)}},
+      // Where a byte cannot be known, the stretch that holds it: the voucher read as another
+      // type ends before the mark after it.
+      {"a type read as another", trocado(voucher.inicio1 + 9, '9'), sa.dois, {misread}, {misread}},
+      // A sub-code digit of the management report: it reads one text more, the mark after it
+      // is right (the next agrees with it), the damage lies in the report or its texts.
+      {"a sub-code read as another", trocado(gerencial.inicio1 + 10, '1'), sa.dois, {desalinhado + depois}, {desalinhado + depois}},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);

@@ -221,10 +221,66 @@ void Decodificador::RestauraPeriodo() {
   if (estado_.PeriodoMudou) estado_.VoltaPeriodo(estado_.PeriodoAntes);
 }
 
+namespace {
+
+// The fields of the printer data a record of the type changes, copied from one to the other
+// (a printer-data record all of them); false for a type that changes none. Only those: most
+// records change a field or two, and the whole is copied for none of them.
+bool CopiaDadosDoTipo(int tipo, const kestro::DadosImpressoraMFD& de, kestro::DadosImpressoraMFD& para) {
+  switch (tipo) {
+    case 1: para = de; return true;
+    case 8: para.Flags = de.Flags; return true;
+    case 9: para.Operador = de.Operador; return true;
+    case 10: para.Loja = de.Loja; return true;
+    case 11: para.TabelaAliquotas = de.TabelaAliquotas; return true;
+    case 12: para.NomesTotalizadores = de.NomesTotalizadores; return true;
+    case 13: para.NomesRelatorios = de.NomesRelatorios; return true;
+    case 14: para.NomesFormasPagamento = de.NomesFormasPagamento; return true;
+    case 15: para.Versao = de.Versao; return true;
+    case 16: para.Moeda = de.Moeda; return true;
+    case 17: para.CasasDecimais = de.CasasDecimais; return true;
+    case 18: para.TabelaGT = de.TabelaGT; return true;
+    case 19: para.NumeroSerieMFD = de.NumeroSerieMFD; return true;
+    case 53:
+      para.NumeroECF = de.NumeroECF;
+      para.TabelaAliquotas = de.TabelaAliquotas;
+      para.NomesTotalizadores = de.NomesTotalizadores;
+      para.NomesRelatorios = de.NomesRelatorios;
+      para.NomesFormasPagamento = de.NomesFormasPagamento;
+      return true;
+    case 54:
+      para.RazaoSocial = de.RazaoSocial;
+      para.NomeFantasia = de.NomeFantasia;
+      para.Endereco = de.Endereco;
+      return true;
+    case 55: para.NumeroECF = de.NumeroECF; return true;
+    case 56: para.TextoPromocional = de.TextoPromocional; return true;
+    case 62:
+    case 66: para.UFBilhete = de.UFBilhete; return true;
+    case 63:
+      para.CNPJ = de.CNPJ;
+      para.IE = de.IE;
+      para.IM = de.IM;
+      return true;
+    case 64: para.LimiteFormasPagamento = de.LimiteFormasPagamento; return true;
+    case 65:
+      para.DataSb = de.DataSb;
+      para.HoraSb = de.HoraSb;
+      para.NumeroUsuario = de.NumeroUsuario;
+      para.DataUsr = de.DataUsr;
+      para.HoraUsr = de.HoraUsr;
+      para.CROUsr = de.CROUsr;
+      para.Marca = de.Marca;
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
 void Decodificador::DesfazDadosImpressora() {
-  if (tipo_ != 1) return;
-  estado_.Dados = dadosAntes_;
-  estado_.Contadores = contadoresAntes_;
+  if (mudaDados_) CopiaDadosDoTipo(tipo_, dadosAntes_, estado_.Dados);
+  if (tipo_ == 1) estado_.Contadores = contadoresAntes_;
 }
 
 void Decodificador::AbreCabecalho() {
@@ -263,15 +319,16 @@ void Decodificador::AbreRegistro(bool retirado) {
   porValor_ = retirado && marcado_ && anteriorPerdido_ && anteriorPorValor_ && AlteraAnterior(tipo_) &&
               !(incertos_ && UsaContadoresIncertos(tipo_));
   inicioRegistro_ = PosicaoFluxo(1) - 3;  // its type's offset
+  inicioTextos_ = PosicaoFluxoAlfanumerico();
+  semTipo_ = false;
   saida_.IniciaRegistro();
   reducaoEmPasso_ = false;
   retiraAlterado_ = false;
   cooAbertura_ = estado_.Contadores.COO;
-  // A printer-data record rewrites the whole of it: one withdrawn must leave it as it was.
-  if (tipo_ == 1) {
-    dadosAntes_ = estado_.Dados;
-    contadoresAntes_ = estado_.Contadores;
-  }
+  // A record that changes the printer data (a printer-data record all of it and the counters):
+  // one withdrawn must leave it as it was, as the consumer, never handed it, has it.
+  mudaDados_ = CopiaDadosDoTipo(tipo_, estado_.Dados, dadosAntes_);
+  if (tipo_ == 1) contadoresAntes_ = estado_.Contadores;
   // The Z report's reductions carry no totals (and its type 3 is one as well): they stay.
   reducaoSemDia_ = tipo_ == 2 && diaComRetirada_ && !retirado && !segueSemTextos_;
   if (reducaoSemDia_) {
@@ -773,6 +830,7 @@ void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
   const bool diaComRetirada = diaComRetirada_;
   AbreRegistro(true);
   porValor_ = false;  // lost, not read
+  semTipo_ = true;
   FechaRegistro();
   if (julgamento_ != nullptr) julgamento_->registros.back().tipo = -1;
   if (marcado_) {
@@ -1048,6 +1106,8 @@ void Decodificador::RetiraCancelado(uint64_t onde, const char* porque) {
 }
 
 void Decodificador::Retira(bool registroAberto) {
+  // Held on a mark that disagreed, and nothing showed which was damaged.
+  if (pendentes_ > 0 || cabecalhoPendente_) DizDivergencia(false, false);
   if (emCabecalho_ || cabecalhoPendente_) cabecalhoDanificado_ = true;
   // Read as no document, it took none from the day unless the count shows one was lost.
   if (pendentes_ > 0 || estado_.Contadores.COO != cooAbertura_) diaComRetirada_ = true;
@@ -1086,11 +1146,10 @@ void Decodificador::Assenta(bool emPasso) {
   const MarcaLida& m = marca_;
   const uint32_t posicao = PosicaoFluxoAlfanumerico();
   if (m.resultado == R::Corte && m.saltados > 0) {
-    // A piece of a mark at the end: the input was cut after the record, which is whole.
-    AnotaCorte(1);
-  }
-  if (m.saltados > 0 && (m.resultado == R::Marca || m.resultado == R::SemMarca)) {
-    RegistraIgnorados(m.inicio, m.saltados);
+    // A piece of a mark at the end: the input was cut after the record, which is whole. A
+    // digit there may be the record's own: it is withdrawn below.
+    if (m.saltouDigito && !emCabecalho_ && !semTipo_) esgotada_ = true;
+    else AnotaCorte(1);
   }
   if (m.danificada && duvida_ == Duvida::Nenhuma) Aviso("marca de sincronismo danificada" + NoFluxo1(m.inicio));
 
@@ -1113,18 +1172,50 @@ void Decodificador::Assenta(bool emPasso) {
       ignorouResto_ = true;
       break;
     case R::Corte:
+      emOrdem = m.saltados == 0 || !m.saltouDigito;
       break;
   }
   // Realigned on the mark's offset unless the decoder's own position is the one kept.
   bool segueMarca = true;
   const bool desacordoAntes = std::exchange(desacordo_, false);
-  if (emCabecalho_ && !emOrdem) {
+  // The record held on the last mark is settled now: this mark stands where it was due and
+  // agrees with the decoder's position (that mark was the damaged one), or disagrees (the
+  // held record, or its texts, were misread).
+  if (desacordoAntes) DizDivergencia(emOrdem && verificado, concorda);
+  // Bytes skipped after a record: where they are is shown only when none of them is a digit.
+  // Digits may be the record's own, shifted on by bytes inserted inside it: the record is
+  // withdrawn, the damage named from its type to the mark.
+  const bool skip = m.saltados > 0 && (m.resultado == R::Marca || m.resultado == R::SemMarca);
+  const bool dentro = m.saltados > 0 && !emOrdem && !emCabecalho_ && !semTipo_ && m.saltouDigito &&
+                      (m.resultado == R::Marca || m.resultado == R::Corte);
+  // The same before the first record's own mark (its offset is where the header's texts end):
+  // they may be the header's, its fields shifted on. It is part of every document.
+  const bool cabecalhoDeslocado =
+      emCabecalho_ && !emOrdem && m.resultado == R::Marca && m.saltouDigito && m.valor == posicao;
+  if (dentro) {
+    char texto[96];
+    std::snprintf(texto, sizeof texto, "registro %03d retirado: nao termina na marca seguinte; dano em ", tipo_ % 1000);
+    Aviso(texto + std::string(kMembro1) + " entre os bytes " + std::to_string(inicioRegistro_) + " e " +
+          std::to_string(m.inicio + m.saltados - 1));
+  } else if (cabecalhoDeslocado) {
+    Aviso("cabecalho nao termina na marca seguinte; dano em " + std::string(kMembro1) + " entre os bytes " +
+          std::to_string(kTamanhoMarca) + " e " + std::to_string(m.inicio + m.saltados - 1));
+  } else if (skip && !emOrdem && !emCabecalho_ && !semTipo_ && m.resultado == R::SemMarca) {
+    // No mark up to the end: the record is withdrawn with the bytes after it.
+    RegistraIgnorados(inicioRegistro_, m.inicio + m.saltados - inicioRegistro_);
+  } else if (skip) {
+    RegistraIgnorados(m.inicio, m.saltados);
+  }
+  if (cabecalhoDeslocado) {
+    Retira(emPasso);
+  } else if (emCabecalho_ && !emOrdem) {
     // Bytes skipped right after the header, which was read whole: records lost after it.
     Confirma();
-  } else if (!emOrdem && m.resultado == R::Marca && leuTextos_ && m.valor == posicao && !desacordoAntes) {
-    // Bytes stand between the record and its mark, but the texts it read end right where the
-    // mark says the next record's start: it was read as written, and bytes came after it.
-    // Held with what follows until a stated count shows whether records were lost there.
+  } else if (!emOrdem && m.resultado == R::Marca && !m.saltouDigito && m.valor == posicao && !desacordoAntes) {
+    // Bytes stand between the record and its mark, none a digit, so none of any record's
+    // fields: it was read as written, and the texts it read end where the mark says the next
+    // record's start. Held with what follows until a stated count shows whether records were
+    // lost there.
     Duvidosa();
     if (!periodoDuvidaTomado_) {
       periodoDuvida_ = estado_.PeriodoNoInicio();
@@ -1140,14 +1231,13 @@ void Decodificador::Assenta(bool emPasso) {
     Confirma();
   } else {
     // The mark's offset is not where the texts read so far end.
-    if (duvida_ == Duvida::Nenhuma && !esgotada_) {
-      Aviso("marca de sincronismo com deslocamento divergente" + NoFluxo1(m.inicio) + ": " + kMembro2 + " no byte " +
-            std::to_string(posicao) + ", a marca indica " + std::to_string(m.valor));
-    }
+    divergencia_ = {duvida_ == Duvida::Nenhuma && !esgotada_, emCabecalho_, tipo_, inicioRegistro_, m.inicio,
+                    emCabecalho_ ? 0 : inicioTextos_, posicao, m.valor};
     if (!leuTextos_ && emPasso) {
       // A reading or reduction, which reads no text, cannot wait for the next mark: nothing of
       // stream 2 was read since the last mark that agreed, so this mark is taken for the
       // damaged one.
+      DizDivergencia(true, true);
       Confirma();
       segueMarca = false;
     } else {
@@ -1163,8 +1253,31 @@ void Decodificador::Assenta(bool emPasso) {
   }
   emCabecalho_ = false;
   // Records were lost in the bytes skipped.
-  if (m.saltados > 0 && (m.resultado == R::Marca || m.resultado == R::SemMarca)) Duvidosa();
+  if (skip) Duvidosa();
   if (segueMarca && m.resultado == R::Marca && m.valor != 0 && m.valor != posicao) PosicionaFluxoAlfanumerico(m.valor);
+}
+
+void Decodificador::DizDivergencia(bool verificada, bool marcaDanificada) {
+  Divergencia& d = divergencia_;
+  if (!std::exchange(d.avisar, false)) return;
+  const uint32_t fimTextos = std::max(d.posicao, d.valor);
+  if (!verificada || marcaDanificada || (!d.cabecalho && fimTextos <= d.textos)) {
+    // The mark it stands against (or nothing showed which was damaged).
+    Aviso("marca de sincronismo com deslocamento divergente" + NoFluxo1(d.marca) + ": " + kMembro2 + " no byte " +
+          std::to_string(d.posicao) + ", a marca indica " + std::to_string(d.valor));
+    return;
+  }
+  // The mark was right: the record read before it, or its texts, were not as written.
+  if (d.cabecalho) {
+    Aviso("textos do cabecalho nao puderam ser alinhados: dano em " + std::string(kMembro2) + " entre os bytes " +
+          std::to_string(d.textos) + " e " + std::to_string(fimTextos - 1));
+    return;
+  }
+  // Two stretches: short enough to be told whole.
+  char texto[64];
+  std::snprintf(texto, sizeof texto, "registro %03d retirado: dano em ", d.tipo % 1000);
+  Aviso(texto + std::string(kMembro1) + ", bytes " + std::to_string(d.inicio) + " a " + std::to_string(d.marca - 1) +
+        ", ou em " + kMembro2 + ", bytes " + std::to_string(d.textos) + " a " + std::to_string(fimTextos - 1));
 }
 
 void Decodificador::DescartaPendentes() {

@@ -631,17 +631,19 @@ TEST(DecoderMFD, DamageOtherThanACutKeepsOnlyWholeRecordsReadInStep) {
        {"marca de sincronismo com deslocamento divergente em MFD1.BIN" + byte(sa.r1[1]) + ": MFD2.bin no byte " +
         std::to_string(sa.r2[1]) + ", a marca indica " + std::to_string(sa.r2[1] ^ 1)},
        sa);
+  // The mark after the operator's record disagrees with where its text ended, and the next
+  // mark agrees with it: the record or its text was damaged, named as the range it spans in
+  // either stream.
+  const auto operador = [&](uint64_t fimTextos) {
+    return "registro 009 retirado: dano em MFD1.BIN, bytes " + std::to_string(sa.r1[1] + 7) + " a " +
+           std::to_string(sa.r1[2] - 1) + ", ou em MFD2.bin, bytes " + std::to_string(sa.r2[1]) + " a " +
+           std::to_string(fimTextos - 1);
+  };
   caso("a text end made in stream 2", [&](Captura& c) { c.dois[c.r2[1] + 2] = '\xFF'; }, {0, 3, 4},
-       {"marca de sincronismo com deslocamento divergente em MFD1.BIN" + byte(sa.r1[2]) + ": MFD2.bin no byte " +
-            std::to_string(sa.r2[1] + 3) + ", a marca indica " + std::to_string(sa.r2[2]),
-        retomada(2)},
-       sa);
+       {operador(sa.r2[2]), retomada(2)}, sa);
   // The operator's text ran on into the next record's first text ("OPERADOR").
   caso("a text end lost in stream 2", [&](Captura& c) { c.dois[c.r2[2] - 1] = 'X'; }, {0, 3, 4},
-       {"marca de sincronismo com deslocamento divergente em MFD1.BIN" + byte(sa.r1[2]) + ": MFD2.bin no byte " +
-            std::to_string(sa.r2[2] + 9) + ", a marca indica " + std::to_string(sa.r2[2]),
-        retomada(2)},
-       sa);
+       {operador(sa.r2[2] + 9), retomada(2)}, sa);
   caso("a digit made a non-digit", [](Captura&) {}, {0, 1, 3, 4},
        {"dado nao numerico em MFD1.BIN" + byte(sa.r1[2] + 7 + 3 + 2 + 2) + " (registro 011)"},
        monta(true, "12x0"));
@@ -650,20 +652,34 @@ TEST(DecoderMFD, DamageOtherThanACutKeepsOnlyWholeRecordsReadInStep) {
        {"registros ignorados em MFD1.BIN: 9 bytes danificados a partir do byte " + std::to_string(sa.r1[2] + 7) + ".",
         "tipo de registro desconhecido '068' em MFD1.BIN" + byte(sa.r1[2] + 7), retomada(1)},
        sa);
-  // The record before them read its text up to where the next mark says texts start: it is
-  // held with the one after them, and both are kept once the count is stated.
-  caso("bytes between two records", [](Captura& c) { c.um.insert(c.r1[2], "7x"); }, {0, 1, 2, 3, 4},
-       {"registros ignorados em MFD1.BIN: 2 bytes danificados a partir do byte " + std::to_string(sa.r1[2]) + "."},
-       sa);
-  // The same after a record that reads no text: where it ended is not shown, it is withdrawn.
-  caso("bytes after a record without texts", [](Captura& c) { c.um.insert(c.r1[3], "7x"); }, {0, 1, 3, 4},
-       {"registros ignorados em MFD1.BIN: 2 bytes danificados a partir do byte " + std::to_string(sa.r1[3]) + ".",
-        retomada(1, 2)},
+  // Bytes between a record and its mark, none of them a digit: no record's field, so they lie
+  // between two records. The records are held until the count is stated, and kept.
+  const auto entre = [&](size_t r) {
+    return "registros ignorados em MFD1.BIN: 2 bytes danificados a partir do byte " + std::to_string(sa.r1[r]) + ".";
+  };
+  caso("bytes between two records", [](Captura& c) { c.um.insert(c.r1[2], "x\x01"); }, {0, 1, 2, 3, 4}, {entre(2)}, sa);
+  caso("bytes after a record without texts", [](Captura& c) { c.um.insert(c.r1[3], "x\x01"); }, {0, 1, 2, 3, 4},
+       {entre(3)}, sa);
+  // A digit among them may be the record's own, its fields shifted on by bytes inserted inside
+  // it: the record is withdrawn and the damage named from its type to the mark.
+  const auto dentro = [&](const char* tipo, size_t r) {
+    return std::string("registro ") + tipo + " retirado: nao termina na marca seguinte; dano em MFD1.BIN entre os bytes " +
+           std::to_string(sa.r1[r - 1] + 7) + " e " + std::to_string(sa.r1[r] + 1);
+  };
+  caso("bytes with a digit after a record", [](Captura& c) { c.um.insert(c.r1[2], "7x"); }, {0, 2, 3, 4},
+       {dentro("009", 2), retomada(1, 2)}, sa);
+  caso("a digit inserted inside a record", [](Captura& c) { c.um.insert(c.r1[3] - 2, "7"); }, {0, 1, 3, 4},
+       {"registro 011 retirado: nao termina na marca seguinte; dano em MFD1.BIN entre os bytes " +
+            std::to_string(sa.r1[2] + 7) + " e " + std::to_string(sa.r1[3]),
+        retomada(1, 1)},
        sa);
   caso("an index outside its table", [](Captura&) {}, {0, 1, 3, 4},
        {"COO 000010: Registro 011 com indice de aliquota fora da tabela: 17"}, monta(true, "1200", "17"));
   caso("a field of the header", [](Captura& c) { c.um[22] = 'x'; }, {}, {"dado nao numerico em MFD1.BIN, byte 22 (cabecalho)"},
        sa);
+  // A digit inserted among the header's fields shifts them on: it is part of every document.
+  caso("a digit inserted in the header", [](Captura& c) { c.um.insert(22, "7"); }, {},
+       {"cabecalho nao termina na marca seguinte; dano em MFD1.BIN entre os bytes 7 e " + std::to_string(sa.r1[0])}, sa);
   {
     Captura antiga = monta(false, "12x0");
     const uint64_t dano = antiga.r1[2] + 3 + 2 + 2;
@@ -689,6 +705,38 @@ TEST(DecoderMFD, DamageOtherThanACutKeepsOnlyWholeRecordsReadInStep) {
     esperados.push_back({889, Campos({aviso})});
     esperados.push_back({999, Campos({"000000", "000000", "00000000", "00000000"})});
     EXPECT_EQ(esperados, Decodifica(w).itens);
+  }
+}
+
+// A record that changes the printer data and is withdrawn for a damaged field leaves the
+// printer data as it was: the consumer, never handed the change, and the later documents
+// keep what the printer data held before it.
+TEST(DecoderMFD, AWithdrawnPrinterDataChangeLeavesThePrinterDataAsItWas) {
+  constexpr uint32_t kAlem2031 = 1009843200;
+  struct Caso {
+    const char* nome;
+    std::function<void(CaptureWriter&)> registro;
+    std::string aviso;
+  };
+  const Caso casos[] = {
+      {"a user's registration dated past 2031",
+       [](CaptureWriter& w) { w.Cadastro(kCarimbo, "07", kAlem2031, "0001", "OUTRA MARCA"); }, "data alem de 2031"},
+      {"a tax rate with a non-digit", [](CaptureWriter& w) { w.Aliquota("02", "12x0"); }, "dado nao numerico"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    CaptureWriter w(true);
+    w.Cabecalho(Cabecalho());
+    c.registro(w);
+    w.Loja("0005");
+    const Consumo consumo = Decodifica(w);
+    ASSERT_EQ(consumo.itens.size(), 4u);
+    EXPECT_EQ((Item{10, Campos({"0005"})}), consumo.itens[1]);
+    EXPECT_NE(consumo.itens[2].texto.find(c.aviso), std::string::npos) << consumo.itens[2].texto;
+    const kestro::DadosImpressoraMFD& dados = kestro::EstadoMFD().Dados;
+    EXPECT_EQ(dados.NumeroUsuario, CabecalhoCaptura{}.numeroUsuario);
+    EXPECT_EQ(dados.Marca.find("OUTRA"), std::string::npos);
+    EXPECT_EQ(dados.TabelaAliquotas[2], "00000");  // as the header states it
   }
 }
 
@@ -721,8 +769,8 @@ TEST(DecoderMFD, DamageOverALongStretchKeepsWhatFollowsTheNextPrinterData) {
     std::string um = w.fluxo1();
     for (size_t i = 1; i < marcas.size(); ++i) um.replace(marcas[i], 3, 3, '\0');
     casos.push_back({"every mark of a long stretch", um, w.fluxo2(),
-                     {"registros ignorados em MFD1.BIN: " + std::to_string(tipo1 - marcas[1]) +
-                          " bytes danificados a partir do byte " + std::to_string(marcas[1]) + ".",
+                     {"registro 010 retirado: nao termina na marca seguinte; dano em MFD1.BIN entre os bytes " +
+                          std::to_string(marcas[0] + 7) + " e " + std::to_string(tipo1 - 1),
                       "1 registros retirados apos o dano; leitura retomada nos dados da impressora em MFD1.BIN, byte " +
                           std::to_string(tipo1 + 7)}});
   }

@@ -251,6 +251,21 @@ class Decodificador {
   void Assenta(bool emPasso);
   void Confirma();
   void Retira(bool registroAberto);
+  // The record (or header) held on a mark that disagreed with the texts it read, told once
+  // the next mark shows which was damaged: verificada, that mark stood where due and could
+  // check; marcaDanificada, it agreed with the decoder, so the first mark was the damage.
+  struct Divergencia {
+    bool avisar = false;
+    bool cabecalho = false;
+    int tipo = 0;
+    uint64_t inicio = 0;  // stream-1 offset of the record's type
+    uint64_t marca = 0;   // ... of the mark that disagreed
+    uint32_t textos = 0;  // stream-2 offset where the record's texts start
+    uint32_t posicao = 0; // ... where they ended as read
+    uint32_t valor = 0;   // ... and where the mark says
+  };
+  void DizDivergencia(bool verificada, bool marcaDanificada);
+  Divergencia divergencia_;
   // The items held grew past any document's (the sink dropped them): the mark after them is
   // taken as lost, and the records they belong to are withdrawn as damage.
   void VerificaExcesso();
@@ -258,7 +273,8 @@ class Decodificador {
 
   // The reading's first and last CRZ and dates back to what the open (or last) record found.
   void RestauraPeriodo();
-  // The printer data and counters back to what the last record found, when it restated them.
+  // The printer data back to what the last record found when it changed them, and the
+  // counters when it restated them.
   void DesfazDadosImpressora();
 
   kestro::EstadoDecodificador& estado_;
@@ -276,6 +292,8 @@ class Decodificador {
   uint64_t retiradosPorTextos_ = 0;  // records withdrawn for their texts after that
   int tipo_ = 0;                   // type of the open record
   uint64_t inicioRegistro_ = 0;    // stream-1 offset of its type
+  uint32_t inicioTextos_ = 0;      // stream-2 offset where its texts start
+  bool semTipo_ = false;           // it is a type that is none, told where it stands
   bool lendoCabecalho_ = false;
   bool cabecalhoDanificado_ = false;
   std::vector<uint64_t> textosCabecalho_;  // where each header text starts in stream 2
@@ -382,7 +400,8 @@ class Decodificador {
   uint64_t carimboRegistro_ = 0;
   uint64_t ultimoCarimbo_ = 0;
 
-  kestro::DadosImpressoraMFD dadosAntes_;  // as the last printer-data record found them
+  kestro::DadosImpressoraMFD dadosAntes_;  // the fields the last record changes, as it found them
+  bool mudaDados_ = false;                 // ... when it changes any
   kestro::ContadoresDocumento contadoresAntes_;
   bool diaComRetirada_ = false;  // a record of the day (since the last reduction) withdrawn
   bool reducaoEmPasso_ = false;  // the open record, a reduction, ended where its mark was due

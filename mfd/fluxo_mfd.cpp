@@ -264,6 +264,8 @@ bool ProcuraMarcaSincronismo(const char* nomeFluxo1, uint32_t& valor) {
 
 namespace {
 
+bool EhDigito(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
+
 // How the search after a mark that was not where due ended.
 MarcaLida Saltada(MarcaLida m, const char* nomeFluxo1, std::string pendentes) {
   using R = MarcaLida::Resultado;
@@ -292,6 +294,7 @@ MarcaLida Saltada(MarcaLida m, const char* nomeFluxo1, std::string pendentes) {
     if (!proximo(c)) return semMarca();
   }
   while (!(j[0] == kSync && j[1] == kSync && j[2] == kSync)) {
+    if (EhDigito(j[0])) m.saltouDigito = true;
     j[0] = j[1];
     j[1] = j[2];
     if (!proximo(j[2])) return semMarca();
@@ -330,11 +333,17 @@ MarcaLida LeMarcaSeguinte(const char* nomeFluxo1, uint32_t posicao2) {
       return m;
     }
   }
+  // A byte at a time: what stands before the end, when stream 1 ends here, is looked at.
   char s[8];
-  if (Kestro_MFD_LeFluxoNumerico(3, s, nomeFluxo1) != 1) {
-    m.saltados = PosicaoFluxo(1) - m.inicio;
-    m.resultado = m.saltados == 0 ? R::Fim : R::Corte;
-    return m;
+  for (int i = 0; i < 3; ++i) {
+    char b[2];
+    if (Kestro_MFD_LeFluxoNumerico(1, b, nomeFluxo1) != 1) {
+      m.saltados = PosicaoFluxo(1) - m.inicio;
+      m.resultado = m.saltados == 0 ? R::Fim : R::Corte;
+      m.saltouDigito = i > 0 && EhDigito(s[0]);
+      return m;
+    }
+    s[i] = b[0];
   }
   unsigned char v[8];
   const bool temValor = Kestro_MFD_LeFluxoNumerico(4, reinterpret_cast<char*>(v), nomeFluxo1) == 1;
@@ -360,8 +369,10 @@ MarcaLida LeMarcaSeguinte(const char* nomeFluxo1, uint32_t posicao2) {
     // Stream 1 ends within the seven bytes: no mark can start after the first.
     m.resultado = R::Corte;
     m.saltados = PosicaoFluxo(1) - m.inicio;
+    m.saltouDigito = EhDigito(s[0]);
     return m;
   }
+  m.saltouDigito = EhDigito(s[0]);
   std::string pendentes(s + 1, 2);
   pendentes.append(reinterpret_cast<const char*>(v), 4);
   return Saltada(m, nomeFluxo1, std::move(pendentes));

@@ -52,6 +52,11 @@ struct MarcaLida {
   // The bytes where the mark was due hold two 0x16 of three: a damaged mark, so the record
   // before it ended in step even when bytes had to be skipped. Digits never hold 0x16.
   bool pareciaMarca = false;
+  // A digit among the bytes skipped before the mark found (or, where stream 1 ends inside
+  // what would be a mark, a digit first): they may be the record's own (bytes inserted
+  // inside it shift its fields on). Bytes that are all other than digits belong to no
+  // record's fields.
+  bool saltouDigito = false;
 };
 // Reads the mark due next; posicao2 is the stream-2 position the decoder holds.
 MarcaLida LeMarcaSeguinte(const char* nomeFluxo1, uint32_t posicao2);
