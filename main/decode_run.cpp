@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -69,10 +70,14 @@ void EncerraEmInterrupcao() {
         const std::string linha = std::string("Ordalix: processo interrompido (SIG") + sigabbrev_np(sinal) + ")\n";
         (void)!::write(STDERR_FILENO, linha.data(), linha.size());
         mutexInterrupcao.lock();
+        // A run whose log and record were already written ended as they say: so does the process.
         if (DecodeRun* r = atual.load())
-          r->Interrompido(std::string("Processo interrompido (SIG") + sigabbrev_np(sinal) + ").");
+          if (r->Interrompido(std::string("Processo interrompido (SIG") + sigabbrev_np(sinal) + ")."))
+            platform::EndInterruptedWith(0);
       },
       3);
+  // The console is not this program's output: a reader of it that went away costs nothing.
+  ::signal(SIGPIPE, SIG_IGN);
 }
 
 DecodeRun::DecodeRun(Componentes componentes, Anfitriao& anfitriao, Ajustes ajustes)
@@ -913,12 +918,14 @@ void DecodeRun::Fim() {
   if (gravou) anfitriao_.MostraResultado(r);
 }
 
-void DecodeRun::Interrompido(const std::string& linha) {
+bool DecodeRun::Interrompido(const std::string& linha) {
   std::lock_guard<std::recursive_mutex> trava(registros_);
-  if (!emCurso_ || !pastaPronta_ || registrosGravados_) return;
+  if (registrosGravados_) return true;
+  if (!emCurso_ || !pastaPronta_) return false;
   erroRun_ = 1;
   Envia(kErro, linha);
   GravaRegistros(true);
+  return false;
 }
 
 ResultadoRun DecodeRun::GravaRegistros(bool falhou, bool* gravou) {

@@ -91,7 +91,8 @@ class DecodeRun {
   // A run told to stop by a signal, from a thread of its own: its log file and history
   // record, the record marked failed, with the line given; nothing when the run has no output
   // folder yet or has begun writing them itself, and the run writes none after this.
-  void Interrompido(const std::string& linha);
+  // True when the run had already ended with its log and record, which then stand.
+  bool Interrompido(const std::string& linha);
 
   // The functions given to the reader and the scanner at start.
   static void CallbackLeitura(int tipo, const char* texto);

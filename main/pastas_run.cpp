@@ -205,6 +205,8 @@ void VarreTemporarios() {
   platform::SweepTemporaries(".\\Saida", 2);
   platform::SweepTemporaries(kTemp, 4);
   platform::SweepTemporaries(".\\mfd", 0);
+  // The reader's stored images.
+  platform::SweepTemporaries(".\\bin", 0);
 }
 
 void CopiaArquivosE(const std::string& origem, const std::string& destino) {

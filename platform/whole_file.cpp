@@ -174,7 +174,7 @@ std::string TemporaryPathBeside(const std::string& finalPath) {
 
 // So that a failed sync of the folder can put the earlier file back; it must not be replaced
 // when it cannot be kept.
-std::string KeepAside(const std::string& final, int& error) {
+std::string KeepAside(const std::string& final, int& error, bool syncCopy) {
   error = 0;
   Registry& r = Names();
   int e = 0;
@@ -204,7 +204,7 @@ std::string KeepAside(const std::string& final, int& error) {
     return {};
   }
   e = CopyDescriptor(earlier.fd, out.fd);
-  if (e == 0 && ::fsync(out.fd) != 0) e = errno;
+  if (e == 0 && syncCopy && ::fsync(out.fd) != 0) e = errno;
   if (e != 0) {
     ::unlink(copy.c_str());
     Forget(copy);
@@ -529,7 +529,8 @@ bool WholeFile::Place() {
   } unlock;
   if (!MayName()) return Fail(EINTR);
   int aside = 0;
-  earlier_ = platform::KeepAside(final_, aside);
+  // A copy kept aside (no hard links here) is synced only if it ever goes back.
+  earlier_ = platform::KeepAside(final_, aside, false);
   if (aside != 0) return Fail(aside);
   if (named_) {
     if (const int e = RenameInto(std::exchange(temp_, std::string()), final_); e != 0) return Fail(e);
@@ -608,7 +609,9 @@ void WholeFile::PutBack() {
   if (!placed_) return;
   int e = 0;
   if (!earlier_.empty()) {
-    e = ::rename(earlier_.c_str(), final_.c_str()) == 0 ? 0 : errno;
+    // A kept copy's data reach the disk before it takes the name back.
+    e = SyncPath(earlier_, O_RDONLY);
+    if (e == 0) e = ::rename(earlier_.c_str(), final_.c_str()) == 0 ? 0 : errno;
     if (e == 0) Forget(std::exchange(earlier_, std::string()));
   } else {
     e = ::unlink(final_.c_str()) == 0 ? 0 : errno;

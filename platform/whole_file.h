@@ -148,8 +148,9 @@ PLATFORM_API std::string TemporaryPathBeside(const std::string& finalPath);
 
 // Keeps the file at `finalPath` under a fresh hidden name beside it (a hard link, or a synced
 // copy where the file system has none), noted for removal: that name, or "" when no file is
-// there. `error` is set when the file is there and can be kept neither way.
-PLATFORM_API std::string KeepAside(const std::string& finalPath, int& error);
+// there. `error` is set when the file is there and can be kept neither way. Without
+// `syncCopy` a copy's data are left for the caller to sync if it ever puts the copy back.
+PLATFORM_API std::string KeepAside(const std::string& finalPath, int& error, bool syncCopy = true);
 
 // Removes, in the folder (a system path) and its sub-folders down to `depth` levels, the
 // hidden files of whole-file writers whose process no longer runs (killed, or gone with its

@@ -158,7 +158,9 @@ TEST_F(OrdalixProcesso, AStoppedRunsRecordListsExactlyTheFilesItPutInPlace) {
     const int estado = testkit::SignalWhenStopped(pid, SIGTERM);
     const std::string texto = testkit::ReadFile("interrompido.txt");
     ASSERT_TRUE(WIFEXITED(estado)) << texto;
-    EXPECT_EQ(WEXITSTATUS(estado), 3) << texto;
+    // Stopped as its log or record took its name, the run had ended: it ends as they say.
+    const bool terminou = std::string(parada) == "LOG_" || std::string(parada) == "Dec_";
+    EXPECT_EQ(WEXITSTATUS(estado), terminou ? 0 : 3) << texto;
     // The files of this run in place: new names, and earlier names holding a new file.
     std::set<std::string> postos = testkit::PlacedSince(kPasta, antes);
     std::vector<fs::path> registros;
