@@ -353,6 +353,19 @@ std::set<std::string> LinhasDosDocumentos() {
   return linhas;
 }
 
+// A damaged run's lines against the sound run's (referencia) and those of the run on the set
+// cut where the damaged document starts (antes): every line is one of either, and every line
+// of the cut run that the sound run has is there.
+void ConfereLinhasEntre(const std::set<std::string>& linhas, const std::set<std::string>& referencia,
+                        const std::set<std::string>& antes) {
+  for (const std::string& l : linhas)
+    EXPECT_TRUE(referencia.count(l) != 0 || antes.count(l) != 0) << "a line of neither run: " << l;
+  for (const std::string& l : antes)
+    if (referencia.count(l) != 0) {
+      EXPECT_EQ(linhas.count(l), 1u) << "a line before the damage lost: " << l;
+    }
+}
+
 // Damage other than a cut, one case each, in a set of two days holding every kind of
 // document, each day opened by the printer's data: the run ends with the warning (exit 2,
 // never 3), names the member and the byte, and writes only the printer's documents: every
@@ -442,12 +455,7 @@ TEST_F(QuadrelE2E, DamageOtherThanACutWritesOnlyThePrintersDocuments) {
     const auto [rc, linhas] = roda(c.um, c.dois);
     EXPECT_EQ(rc, 2) << saida;
     EXPECT_NE(saida.find(c.aviso), std::string::npos) << saida;
-    for (const std::string& l : linhas)
-      EXPECT_TRUE(referencia.count(l) != 0 || antes.count(l) != 0) << "a line of neither run: " << l;
-    for (const std::string& l : antes)
-      if (referencia.count(l) != 0) {
-        EXPECT_EQ(linhas.count(l), 1u) << "a line before the damage lost: " << l;
-      }
+    ConfereLinhasEntre(linhas, referencia, antes);
     if (c.semPerda) {
       EXPECT_EQ(linhas, referencia);
     }
@@ -1300,13 +1308,7 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutWritesOnlyThePrintersDocuments) {
     }
     EXPECT_EQ(RodaMembros(c.um, c.dois), 2) << saida;
     for (const std::string& a : c.avisos) EXPECT_NE(saida.find(a), std::string::npos) << a << "\n" << saida;
-    const std::set<std::string> linhas = LinhasDosDocumentos();
-    for (const std::string& l : linhas)
-      EXPECT_TRUE(referencia.count(l) != 0 || antes.count(l) != 0) << "a line of neither run: " << l;
-    for (const std::string& l : antes)
-      if (referencia.count(l) != 0) {
-        EXPECT_EQ(linhas.count(l), 1u) << "a line before the damage lost: " << l;
-      }
+    ConfereLinhasEntre(LinhasDosDocumentos(), referencia, antes);
   }
 }
 
@@ -1395,13 +1397,7 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutOfTheSampleWritesOnlyThePrintersDocuments
       campo += largura;
     }
     EXPECT_NE(saida.find(c.aviso), std::string::npos) << saida;
-    const std::set<std::string> linhas = LinhasDosDocumentos();
-    for (const std::string& l : linhas)
-      EXPECT_TRUE(referencia.count(l) != 0 || antes.count(l) != 0) << "a line of neither run: " << l;
-    for (const std::string& l : antes)
-      if (referencia.count(l) != 0) {
-        EXPECT_EQ(linhas.count(l), 1u) << "a line before the damage lost: " << l;
-      }
+    ConfereLinhasEntre(LinhasDosDocumentos(), referencia, antes);
     EXPECT_TRUE(EmOrdemEntre(DocumentosDaListagem(), documentos)) << "a document of no sound run";
   }
 }

@@ -139,6 +139,22 @@ class DecodeRunTest : public testing::Test {
     return fim;
   }
 
+  // A stored set of four reductions run for the state's files (uf), the disk full from step X
+  // until the window hears the text `esvazia`.
+  bool CorreComDiscoCheioNaEtapaX(JanelaFalsa& janela, const char* uf, const char* esvazia) {
+    Conjunto(kConjunto, {".1", ".2"});
+    motor_.reducoes = QuatroReducoes();
+    motor_.ato = AtoDeQuatroReducoes();
+    DiscoCheio disco;
+    janela.aoReceber = [&disco, esvazia](int, const std::string& texto) {
+      if (texto.find("Etapa X") != std::string::npos) disco.Enche(100);
+      if (texto.find(esvazia) != std::string::npos) disco.Esvazia();
+    };
+    const bool fim = Corre(janela, Arquivo("MFD", IndiceUF(uf)));
+    janela.aoReceber = nullptr;  // it holds the disk limit, which ends here
+    return fim;
+  }
+
   static std::vector<std::string> Arquivos(const std::string& prefixo) {
     std::vector<std::string> r;
     if (!fs::is_directory(kPasta)) return r;
@@ -678,16 +694,8 @@ TEST_F(DecodeRunTest, StateProgrammeFailures) {
 // A single state file that does not fit: the box's text, with its file and cause in words,
 // is in the run's log file and record too, not only on the screen.
 TEST_F(DecodeRunTest, AStateFileThatDoesNotFitIsInTheLogWithItsCause) {
-  Conjunto(kConjunto, {".1", ".2"});
-  motor_.reducoes = QuatroReducoes();
-  motor_.ato = AtoDeQuatroReducoes();
-  DiscoCheio disco;
   JanelaFalsa janela(true);
-  janela.aoReceber = [&disco](int, const std::string& texto) {
-    if (texto.find("Etapa X") != std::string::npos) disco.Enche(100);
-    if (texto.find("Erro ao copiar Ato.txt") != std::string::npos) disco.Esvazia();
-  };
-  ASSERT_TRUE(Corre(janela, Arquivo("MFD", IndiceUF("RJ"))));
+  ASSERT_TRUE(CorreComDiscoCheioNaEtapaX(janela, "RJ", "Erro ao copiar Ato.txt"));
   ASSERT_EQ(janela.Caixas().size(), 1u);
   const std::string caixa = janela.Caixas()[0];
   EXPECT_EQ(caixa.rfind("Erro ao copiar Ato.txt para MFD345678_", 0), 0u) << caixa;
@@ -707,16 +715,8 @@ TEST_F(DecodeRunTest, AStateFileThatDoesNotFitIsInTheLogWithItsCause) {
 // A day file that cannot be written fails step X and the run, as in the console program:
 // its row and the log name it with its cause, and no cut day file is left.
 TEST_F(DecodeRunTest, ADayFileThatCannotBeWrittenFailsTheRun) {
-  Conjunto(kConjunto, {".1", ".2"});
-  motor_.reducoes = QuatroReducoes();
-  motor_.ato = AtoDeQuatroReducoes();
-  DiscoCheio disco;
   JanelaFalsa janela(true);
-  janela.aoReceber = [&disco](int, const std::string& texto) {
-    if (texto.find("Etapa X") != std::string::npos) disco.Enche(100);
-    if (texto.find("QZ145678") != std::string::npos) disco.Esvazia();
-  };
-  ASSERT_TRUE(Corre(janela, Arquivo("MFD", IndiceUF("SP"))));
+  ASSERT_TRUE(CorreComDiscoCheioNaEtapaX(janela, "SP", "QZ145678"));
   EXPECT_EQ(janela.leds()[9], Led::Erro);
   EXPECT_TRUE(janela.Contem("Erro ao gerar Arquivos NF!")) << janela.Texto();
   const auto dias = janela.Grade(kGradeNF);
