@@ -760,7 +760,9 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
   // since the damage.)
   EXPECT_EQ(RodaMembros(com(sa.um, cancela106.inicio1 + 7, "1"), sa.dois), 2) << saida;
   EXPECT_NE(saida.find("tipo de registro desconhecido '139' em " + m1), std::string::npos) << saida;
-  for (const std::string& l : LinhasPorArquivo()["CTP"])
+  // (the listing held by name: a loop over a member of a temporary would outlive it)
+  std::set<std::string> ctp = LinhasPorArquivo()["CTP"];
+  for (const std::string& l : ctp)
     EXPECT_TRUE(l.find("QM510               0100010500") == std::string::npos) << "voucher 105 written: " << l;
   // The coupon's cancellation read as a voucher's: one of the two types was misread, and the
   // coupon is not written as not cancelled.
@@ -769,7 +771,8 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
                        std::to_string(cancela111.inicio1 + 7)),
             std::string::npos)
       << saida;
-  for (const std::string& l : LinhasPorArquivo()["CTP"])
+  ctp = LinhasPorArquivo()["CTP"];
+  for (const std::string& l : ctp)
     EXPECT_TRUE(l.rfind("E14", 0) != 0 || l.substr(52, 6) != "000110") << "coupon 110 written: " << l;
 }
 
