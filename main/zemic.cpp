@@ -419,6 +419,15 @@ std::optional<std::string> ExportaMFD(const std::string& container, const std::s
   return std::nullopt;
 }
 
+// The work folder's lock, which runs take: one run, import or export at a time in the
+// installation. nullopt when it is held, else the refusal.
+std::optional<RecusaPasta> TravaTrabalho(platform::WorkFolderLock& trava) {
+  if (trava.TryLock(CaminhoTemp(""))) return std::nullopt;
+  return trava.lastError() == EWOULDBLOCK
+             ? RecusaPasta{"Outra decodificação ou importação em andamento nesta instalação"}
+             : RecusaPasta{"Erro ao abrir a pasta de trabalho", trava.lastError()};
+}
+
 }  // namespace
 
 bool GravaBloco(const std::string& arquivo, const void* dados, uint32_t tamanho, bool semTamanho) {
@@ -501,7 +510,12 @@ ResultadoLinha ExportaConjunto(const std::string& pasta, const std::string& base
   // The set is read from a folder no one else may fill, and written into one no one else may
   // change: there another user could take a container's name first, or exchange it while
   // its chunks are added.
-  if (const auto recusa = PreparaPastaCapturas(true)) return Falha(*recusa);
+  auto recusa = PreparaPastaTrabalho(true);
+  if (!recusa) recusa = PreparaPastaCapturas(true);
+  if (recusa) return Falha(*recusa);
+  // An import stores a set member by member: the set is read whole only while none runs.
+  platform::WorkFolderLock trava;
+  if (const auto ocupada = TravaTrabalho(trava)) return Falha(*ocupada);
   if (const int erro = platform::PrepareOutputFolder(pasta); erro == platform::kFolderOpenToOthers)
     return Falha({PastaAbertaAOutros("A pasta de exportação", pasta, true)});
   else if (erro != 0)
@@ -560,10 +574,7 @@ ResultadoLinha ImportaContainer(Driver& driver, const std::string& caminho, cons
     // The import's work files are those of ".\temp\" a run uses: one of them at a time in
     // the installation, as runs are, the row's question included.
     platform::WorkFolderLock trava;
-    if (!trava.TryLock(CaminhoTemp("")))
-      return Falha(trava.lastError() == EWOULDBLOCK
-                       ? RecusaPasta{"Outra decodificação ou importação em andamento nesta instalação"}
-                       : RecusaPasta{"Erro ao abrir a pasta de trabalho", trava.lastError()});
+    if (const auto recusa = TravaTrabalho(trava)) return Falha(*recusa);
     // What killed runs and imports left, now that none can be writing.
     VarreTemporarios();
     if (tipo == "MF") return ImportaMF(caminho, nomeLinha, pergunta);

@@ -126,6 +126,30 @@ TEST_F(ZemicExporta, AFiscalMemoryAndDetailTapeSet) {
   EXPECT_EQ(LeBloco(mf, 2, 20), "3" + std::string(19, '\0'));
 }
 
+// An export reads the set while no import stores one member by member: it takes the work
+// folder's lock, as imports and runs do, for the whole row, its question included.
+TEST_F(ZemicExporta, OneExportImportOrRunAtATimeInTheInstallation) {
+  {
+    platform::WorkFolderLock outra;
+    ASSERT_TRUE(outra.TryLock("temp"));
+    for (const char* tipo : {"MF", "MFD", "TDM", "RZ"}) {
+      EXPECT_EQ(Exporta(tipo).status, "Falha: Outra decodificação ou importação em andamento nesta instalação") << tipo;
+      EXPECT_TRUE(perguntas_.empty()) << tipo;
+    }
+    EXPECT_TRUE(fs::is_empty("exp"));
+  }
+  ASSERT_EQ(Exporta("MFD").status, "Exportado");
+  bool ocupada = false;
+  const ResultadoLinha r =
+      ExportaConjunto("exp/", "QM510_12345678", "MFD", "25/12/10 09:30:07", [&ocupada](const std::string&) {
+        platform::WorkFolderLock outra;
+        ocupada = !outra.TryLock("temp") && outra.lastError() == EWOULDBLOCK;
+        return platform::kIdYes;
+      });
+  EXPECT_TRUE(ocupada) << "the work folder was free while the row's question waited";
+  EXPECT_EQ(r.status, "Exportado");
+}
+
 TEST_F(ZemicExporta, AZReportAndTheErrorsOfEachPart) {
   testkit::WriteFile("mfd/QM510_12345678.5", "quadros");
   ASSERT_EQ(Exporta("RZ").status, "Exportado");

@@ -682,7 +682,7 @@ TEST_F(Captura, SetThatCannotBeWrittenWholeLeavesTheEarlierSet) {
   const auto erros = Textos(kErroArquivo);
   ASSERT_EQ(erros.size(), 1u) << Todas();
   EXPECT_EQ(erros[0].rfind("Erro ao criar arquivo ", 0), 0u) << erros[0];
-  EXPECT_TRUE(erros[0].ends_with(Membro('3'))) << erros[0];
+  EXPECT_TRUE(erros[0].ends_with(Membro('3') + ": Is a directory")) << erros[0];
   for (char n : {'1', '2', '4'})
     EXPECT_TRUE(testkit::ReadFile(Membro(n)) == earlier[static_cast<size_t>(n - '1')]) << n;
   EXPECT_TRUE(fs::is_directory(Membro('3')));

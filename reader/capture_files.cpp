@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -92,61 +94,77 @@ class Membro {
   }
   // Every byte written and on the disk, not yet in place.
   bool Sync() {
-    if (Flush() && file_.fd() >= 0 && ::fsync(file_.fd()) != 0) ok_ = false;
+    if (Flush() && file_.fd() >= 0 && ::fsync(file_.fd()) != 0) {
+      error_ = errno;
+      ok_ = false;
+    }
     return ok_;
   }
   bool Commit() { return Flush() && file_.Commit(false); }
   void Abort() { file_.Abort(); }
   const std::string& path() const { return file_.finalPath(); }
+  int error() const { return error_ != 0 ? error_ : file_.lastError(); }
 
  private:
   static constexpr size_t kBuffer = size_t{1} << 16;
   platform::WholeFile file_;
   std::string buffer_;
   bool ok_ = true;
+  int error_ = 0;
 };
 
 // Puts the members in place together, once each is written and on the disk. The earlier
-// set's members are kept under hidden names until every new one is in place, and put back
-// when one cannot be: the folder then holds the earlier set, whole. The failed member, or
+// set's members are kept under hidden names (copies where the file system has no hard links)
+// until every new one is in place and the folder synced, and put back when one cannot be: the
+// folder then holds the earlier set, whole. The failed member, its cause in `error`, or
 // nullptr when all are in place.
-Membro* PlaceTogether(const std::vector<Membro*>& members) {
+Membro* PlaceTogether(const std::vector<Membro*>& members, int& error) {
+  error = 0;
   for (Membro* m : members)
-    if (!m->Sync()) return m;
-  struct Earlier {
-    std::string kept;  // the earlier member's hidden name; empty when there was none
+    if (!m->Sync()) {
+      error = m->error();
+      return m;
+    }
+  std::vector<std::string> kept(members.size());  // "" where there was no earlier member
+  const auto forget = [&kept] {
+    for (const std::string& k : kept)
+      if (!k.empty()) ::unlink(k.c_str());
   };
-  std::vector<Earlier> earlier(members.size());
-  const auto forget = [&] {
-    for (const auto& e : earlier)
-      if (!e.kept.empty()) ::unlink(e.kept.c_str());
+  // The first `placed` members give way to the earlier ones again (or to none).
+  const auto putBack = [&](size_t placed) {
+    for (size_t j = 0; j < placed; ++j) {
+      const std::string& final = members[j]->path();
+      if (!kept[j].empty()) {
+        if (::rename(kept[j].c_str(), final.c_str()) == 0) kept[j].clear();
+      } else {
+        ::unlink(final.c_str());
+      }
+    }
+    for (size_t j = placed; j < members.size(); ++j) members[j]->Abort();
+    forget();
+    (void)platform::SyncFolder(".\\mfd\\");
   };
   for (size_t i = 0; i < members.size(); ++i) {
-    const std::string& final = members[i]->path();
-    if (::access(final.c_str(), F_OK) != 0) continue;
-    earlier[i].kept = platform::TemporaryPathBeside(final);
-    if (::link(final.c_str(), earlier[i].kept.c_str()) != 0) {
-      // The earlier member cannot be kept: nothing is replaced.
-      earlier[i].kept.clear();
-      forget();
+    kept[i] = platform::KeepAside(members[i]->path(), error);
+    if (error != 0) {
+      // The earlier member can be kept neither way: nothing is replaced.
+      putBack(0);
       return members[i];
     }
   }
   for (size_t i = 0; i < members.size(); ++i) {
     if (members[i]->Commit()) continue;
-    for (size_t j = 0; j < i; ++j) {
-      const std::string& final = members[j]->path();
-      if (!earlier[j].kept.empty()) ::rename(earlier[j].kept.c_str(), final.c_str());
-      else ::unlink(final.c_str());
-      earlier[j].kept.clear();
-    }
-    for (size_t j = i + 1; j < members.size(); ++j) members[j]->Abort();
-    forget();
-    platform::SyncFolder(".\\mfd\\");
+    error = members[i]->error() != 0 ? members[i]->error() : EIO;
+    putBack(i);
     return members[i];
   }
+  // Names that may not survive a power cut are no set: the earlier one goes back.
+  if (!platform::SyncFolder(".\\mfd\\")) {
+    error = errno;
+    putBack(members.size());
+    return members.back();
+  }
   forget();
-  platform::SyncFolder(".\\mfd\\");
   return nullptr;
 }
 
@@ -551,8 +569,9 @@ uint32_t EtapaV_GenerateFiles(const Session& s, const Stretch& st, const std::st
   std::vector<Membro*> set{&one, &two};
   if (mfRead) set.push_back(&image);
   set.push_back(&status);
-  if (Membro* failed = PlaceTogether(set); failed != nullptr)
-    return stop(kErroArquivo, "Erro ao criar arquivo " + failed->path(), kErroCriarArquivo);
+  if (int error = 0; Membro* failed = PlaceTogether(set, error))
+    return stop(kErroArquivo, "Erro ao criar arquivo " + failed->path() + (error != 0 ? ": " + std::string(std::strerror(error)) : ""),
+                kErroCriarArquivo);
   if (!mfRead) RemoveStaleMembers(name, "4");
 
   // The set is in place: an abort from here on no longer keeps its report from the caller.

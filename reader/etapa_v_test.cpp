@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -122,6 +123,42 @@ TEST_F(EtapaV, EntriesWithoutARecordOfTheirOwnAndEmptyEntries) {
     EXPECT_EQ(Palavras(), (std::array<uint32_t, 13>{c.result}));
     EXPECT_EQ(Itens().size(), 14u) << "every record of both days";
   }
+}
+
+// A capture over an earlier set replaces it whole or not at all, on a disk that loses the
+// folder's sync and on a file system without hard links. The test runs again in a child
+// process under the test kit's preload, which faults the disk.
+TEST_F(EtapaV, AnEarlierSetIsReplacedWholeOrKept) {
+  if (std::getenv("KESTRO_ETAPA_V_FILHO") == nullptr) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string preload = std::string(" LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB + " ASAN_OPTIONS=" +
+                                (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
+                                "verify_asan_link_order=0 ";
+    for (const char* disco : {"KESTRO_SEM_LINK=1", "KESTRO_FALHA_SYNC=mfd", "KESTRO_SEM_LINK=1 KESTRO_FALHA_SYNC=mfd"}) {
+      SCOPED_TRACE(disco);
+      const std::string comando = std::string("KESTRO_ETAPA_V_FILHO=1 ") + disco + preload + self +
+                                  " --gtest_filter=EtapaV.AnEarlierSetIsReplacedWholeOrKept >filho.out 2>&1";
+      EXPECT_EQ(std::system(comando.c_str()), 0) << testkit::ReadFile("filho.out");
+    }
+    return;
+  }
+  std::filesystem::create_directories("mfd");
+  for (char n : {'1', '2', '3'}) testkit::WriteFile(Membro(n), std::string("earlier ") + n);
+  const uint32_t result = Captura(testkit::BuildNewGenSample(1, 1));
+  if (std::getenv("KESTRO_FALHA_SYNC") != nullptr) {
+    EXPECT_EQ(result, kErroCriarArquivo) << Todas();
+    const auto erros = Textos(kErroArquivo);
+    ASSERT_EQ(erros.size(), 1u) << Todas();
+    EXPECT_NE(erros[0].find("Erro ao criar arquivo "), std::string::npos) << erros[0];
+    EXPECT_NE(erros[0].find(": Input/output error"), std::string::npos) << erros[0];
+    for (char n : {'1', '2', '3'}) EXPECT_EQ(testkit::ReadFile(Membro(n)), std::string("earlier ") + n);
+  } else {
+    EXPECT_EQ(result, 0u) << Todas();
+    EXPECT_EQ(Itens().size(), 7u);
+    EXPECT_EQ(Palavras(), (std::array<uint32_t, 13>{}));
+  }
+  EXPECT_TRUE(testkit::HiddenTemporaries("mfd").empty());
 }
 
 TEST_F(EtapaV, TwoCouponsInOneRecordBecomeTwoItems) {
