@@ -67,6 +67,14 @@ class QuadrelE2E : public testing::Test {
     ASSERT_EQ(std::system(comando.c_str()), 0);
   }
 
+  // The sample set of three days run once with the key: the earlier signed outputs that the
+  // test's next run would replace.
+  void AmostraJaAssinada(const testkit::ChaveRsa& chave) {
+    Amostra("QM510_12345678", 3, 5);
+    chave.Grava("inst/rsa_priv.txt");
+    ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
+  }
+
   int RodaComando(const std::string& comando) {
     FILE* p = popen(comando.c_str(), "r");
     if (p == nullptr) return -1;
@@ -1877,10 +1885,8 @@ TEST_F(QuadrelE2E, NothingAnotherUserAddsToTheLibrariesRunsAsTheOwner) {
 // final name or a temporary one, the signed day files of the earlier run stay as they were,
 // byte for byte, and the run's log file holds the cause.
 TEST_F(QuadrelE2E, AWriteCutShortLeavesNoFileAndTheEarlierOnesWhole) {
-  Amostra("QM510_12345678", 3, 5);
   const testkit::ChaveRsa chave(1024);
-  chave.Grava("inst/rsa_priv.txt");
-  ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
+  ASSERT_NO_FATAL_FAILURE(AmostraJaAssinada(chave));
   const struct {
     const char* alvo;
     const char* mensagem;  // then ": No space left on device"
@@ -1935,10 +1941,8 @@ TEST_F(QuadrelE2E, AWriteCutShortLeavesNoFileAndTheEarlierOnesWhole) {
 // an unsigned output; the earlier signed file of its name stays and the run fails with the
 // cause. (A missing key is another case: the files go unsigned with a warning.)
 TEST_F(QuadrelE2E, AFileWhoseSignatureCannotBeWrittenIsNotPutInPlace) {
-  Amostra("QM510_12345678", 3, 5);
   const testkit::ChaveRsa chave(1024);
-  chave.Grava("inst/rsa_priv.txt");
-  ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
+  ASSERT_NO_FATAL_FAILURE(AmostraJaAssinada(chave));
   const struct {
     const char* alvo;
     const char* mensagem;  // then ": No space left on device"
@@ -1979,10 +1983,8 @@ TEST_F(QuadrelE2E, AFileWhoseSignatureCannotBeWrittenIsNotPutInPlace) {
 // file's are in the log, exit 3. With the fiscal memory's step off the detail tape's files
 // are the first to fail.
 TEST_F(QuadrelE2E, AKeyThatSignsNothingFailsTheRunAndKeepsTheSignedFiles) {
-  Amostra("QM510_12345678", 3, 5);
   const testkit::ChaveRsa chave(1024);
-  chave.Grava("inst/rsa_priv.txt");
-  ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
+  ASSERT_NO_FATAL_FAILURE(AmostraJaAssinada(chave));
   const auto assinados = Conteudos();
   const std::string nome = fs::canonical("inst").string() + "/rsa_priv.txt";
   const std::string chaveBoa = testkit::ReadFile("inst/rsa_priv.txt");
