@@ -539,10 +539,13 @@ std::vector<RegistroNaFita> RegistrosDaFita(const std::string& um) {
 // bytes skipped or a type read as none what follows is kept once the next
 // reduction's COO and CRZ show the count was right, and withdrawn up to it when they show
 // documents were lost; counting then goes on from the numbers the reduction states. A record
-// lost or misread leaves the counters no reduction states (CCF, GNF, GRG) unknown: documents
-// numbered with them are withdrawn up to the next printer-data record, which the sample
-// never has. Every line written is the sound run's, and the days named whole are line for
-// line the sound run's.
+// lost or misread leaves the CCF, GNF, GRG and CDC unknown: each document numbered with one of
+// them is withdrawn until that counter is shown again. The reduction states the GNF and ends
+// with the CDC at zero; every document steps the COO and at most one of CCF and GNF, so when
+// the COO lost as many as the GNF no coupon was lost, and when the GNF lost none no report
+// was; what no record shows stays unknown up to a printer-data record, which the sample never
+// has. Every line written is the sound run's, and the days named whole are line for line the
+// sound run's.
 TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
   struct Caso {
     const char* nome;
@@ -551,6 +554,14 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
     std::set<std::string> inteiros;  // day files as the sound run's
     std::set<std::string> ausentes;  // day files not written
     std::set<std::string> incompletos = {};  // day files without a document and the day's totals
+    std::set<std::string> escritos = {};     // COOs of documents written
+    std::set<std::string> retirados = {};    // ... and of documents not written
+  };
+  // The COO of a document's record line (E14 a coupon's, E16 another document's).
+  const auto cooDaLinha = [](const std::string& l) {
+    if (l.rfind("E14", 0) == 0 && l.size() >= 58) return l.substr(52, 6);
+    if (l.rfind("E16", 0) == 0 && l.size() >= 52) return l.substr(46, 6);
+    return std::string();
   };
   const auto com = [](std::string s, size_t i, const std::string& bytes) { return s.replace(i, bytes.size(), bytes); };
   const std::string m1 = "QM510_12345678.1, byte ";
@@ -582,7 +593,7 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
   // Day 2 opens at its 1058 (the sixteenth record), its coupons follow the supply.
   const size_t cupomDia2 = enesimo("026", 5), reducao1 = enesimo("002", 0), gerencial1 = enesimo("045", 0);
   const size_t cupom1 = enesimo("026", 0), cupom2 = enesimo("026", 1), sangria1 = enesimo("041", 0);
-  const size_t reducao3 = enesimo("002", 2);
+  const size_t reducao2 = enesimo("002", 1), reducao3 = enesimo("002", 2), suprimento1 = enesimo("570", 0);
   ASSERT_NE(reducao1, std::string::npos);
   // The reductions state their CRZ (5 to 7); the header's CRZ is its sixteenth digit field,
   // after the mark, the model, the seven flags, the ECF number, five six-digit counters and
@@ -595,14 +606,18 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
       {"a non-digit in a coupon's time stamp", com(um, cupomDia2 + 14, "$"), dois,
        {"dado nao numerico em " + m1 + std::to_string(cupomDia2 + 14) + " (registro 026)"},
        {"QZ145678.ACA", "QZ145678.CCA"}, {}, {"QZ145678.BCA"}},
-      // A coupon lost unseen: the reduction states one COO more than was counted. Its day goes;
-      // the next day's coupons and vouchers would carry a CCF or GNF no record states.
+      // A coupon lost unseen: the reduction states one COO more than was counted and the GNF
+      // counted. Its day goes; the record lost stepped no GNF, so the next day's vouchers and
+      // report are written, and its coupons, whose CCF no record states, are not.
       {"a type digit near the start", com(um, cupomDia2 + 7, "1"), dois,
        {"tipo de registro desconhecido '126' em " + m1 + std::to_string(cupomDia2 + 7),
         "reducao Z com COO 000118 onde a contagem chegou a 000117 em " + m1,
+        "CCF nao conferido pela reducao Z em " + m1 + std::to_string(reducao2 + 7) +
+            ": documentos numerados por ele retirados ate dados da impressora ou reinicio dos contadores",
         "7 registros retirados apos o dano; contagem retomada na reducao Z em " + m1,
-        "9 registros retirados apos o dano, ate o fim da captura"},
-       {"QZ145678.ACA"}, {"QZ145678.BCA", "QZ145678.CCA"}},
+        "5 registros retirados apos o dano, ate o fim da captura"},
+       {"QZ145678.ACA"}, {"QZ145678.BCA", "QZ145678.CCA"}, {}, {"000119", "000125", "000126"},
+       {"000120", "000124"}},
       // Day 2's first record, a time stamp, lost as a type read as none: it stepped no counter,
       // and the reduction's COO shows it was no document, so the counters it could have stepped
       // are known again and every day is whole.
@@ -611,11 +626,13 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
         "1 registros retirados apos o dano; contagem conferida na reducao Z em " + m1},
        {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}, {}},
       // The first coupon read as an X reading, which steps the COO as it does: the reduction's
-      // COO agrees, but the CCF of the coupons after it is not known.
+      // COO and GNF agree, but the CCF of the coupons after it is not known; the GNF and the
+      // report counter are, and the next days' vouchers and reports are written.
       {"a coupon's type read as a reading's", com(um, cupom1 + 8, std::string(1, um[cupom1 + 8] ^ 2)), dois,
        {"7 registros retirados apos o dano; contagem conferida na reducao Z em " + m1 + std::to_string(reducao1 + 7),
-        "18 registros retirados apos o dano, ate o fim da captura"},
-       {}, {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}},
+        "CCF nao conferido pela reducao Z em " + m1 + std::to_string(reducao1 + 7)},
+       {}, {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}, {}, {"000110", "000116", "000117"},
+       {"000111", "000120"}},
       // Bytes between a coupon and the next mark, none a digit (no record's field), the coupon's
       // texts ending where the mark says: the reduction's count shows nothing was lost, and
       // nothing is.
@@ -681,9 +698,39 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
       {"the first mark after the header", com(um, r.front().marca, "777"), dois,
        {"registros ignorados em QM510_12345678.1: "},
        {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}, {}},
+      // A supply lost unseen: the reduction's COO and GNF both lost one, so it was a voucher and
+      // no coupon: the next days' coupons are written. Whether it was the report, which steps
+      // the GRG too, is not known: the next reports are not, nor, without them, the day files.
+      {"a voucher lost unseen", com(um, suprimento1 + 8, "?"), dois,
+       {"tipo de registro desconhecido '5?0' em " + m1 + std::to_string(suprimento1 + 7),
+        "GRG nao conferido pela reducao Z em " + m1 + std::to_string(reducao1 + 7)},
+       {}, {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}, {}, {"000111", "000115", "000120", "000125"},
+       {"000101", "000117", "000126"}},
+      // The first reduction's own COO one digit off, the header right: the second reduction
+      // agrees with the count from the header. That reduction alone goes; its day's documents
+      // stay, and the next days are whole.
+      {"the first reduction's COO damaged", com(um, reducao1 + 7 + 3 + 2 + 10, "1"), dois,
+       {"reducao Z com COO 100109 onde a contagem chegou a 000109, confirmada pela reducao Z seguinte em " + m1 +
+        std::to_string(reducao1 + 7) + ": reducao retirada, os documentos do seu dia ficam"},
+       {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}, {}, {"000101", "000102", "000106", "000107", "000108"}},
+      // A coupon's date one day on, and one a day back: it lies outside the days of the records
+      // around it. It goes alone; its day keeps its reduction, without the day's totals.
+      {"a coupon dated a day on", com(um, cupomDia2 + 7 + 3 + 2 + 4, std::string(1, um[cupomDia2 + 16] + 1)), dois,
+       {"documento COO 000111 retirado: data fora dos dias dos registros que o cercam em " + m1 +
+        std::to_string(cupomDia2 + 12)},
+       {"QZ145678.ACA", "QZ145678.CCA"}, {}, {"QZ145678.BCA"}, {"000110", "000112"}, {"000111"}},
+      {"a coupon dated a day back", com(um, cupomDia2 + 7 + 3 + 2 + 4, std::string(1, um[cupomDia2 + 16] - 1)), dois,
+       {"documento COO 000111 retirado: data fora dos dias dos registros que o cercam em " + m1 +
+        std::to_string(cupomDia2 + 12)},
+       {"QZ145678.ACA", "QZ145678.CCA"}, {}, {"QZ145678.BCA"}, {"000110", "000112"}, {"000111"}},
   };
   for (const Caso& c : casos) {
     const auto linhas = roda(c, todas);
+    std::set<std::string> coos;
+    if (linhas.count("CTP") != 0)
+      for (const std::string& l : linhas.at("CTP")) coos.insert(cooDaLinha(l));
+    for (const std::string& coo : c.escritos) EXPECT_EQ(coos.count(coo), 1u) << c.nome << " COO " << coo;
+    for (const std::string& coo : c.retirados) EXPECT_EQ(coos.count(coo), 0u) << c.nome << " COO " << coo;
     for (const std::string& dia : c.inteiros) {
       ASSERT_EQ(linhas.count(dia), 1u) << c.nome << " " << dia;
       EXPECT_EQ(linhas.at(dia), amostra.at(dia)) << c.nome << " " << dia;

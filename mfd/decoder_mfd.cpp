@@ -80,6 +80,9 @@ std::string Decodificador::Carimbo() {
       Aviso("data alem de 2031" + NoFluxo1(PosicaoFluxo(1) - 10) + onde);
     }
     Danifica();
+  } else if (marcado_ && registroAberto_ && !carimboLido_ && carimbo.size() == 10 && tipo_ != 65 && !esgotada_) {
+    carimboLido_ = true;
+    ConfereDia(static_cast<uint32_t>(std::strtoull(carimbo.c_str(), nullptr, 10) / 86400), PosicaoFluxo(1) - 10);
   } else if (!marcado_ && registroAberto_ && !carimboLido_ && carimbo.size() == 10 && tipo_ != 65) {
     // Type 65 states the software's and user's registration dates, not its own.
     carimboLido_ = true;
@@ -317,7 +320,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   tipo_ = estado_.TipoRegistro;
   // A change to a document withdrawn for a value it held costs no more than that document.
   porValor_ = retirado && marcado_ && anteriorPerdido_ && anteriorPorValor_ && AlteraAnterior(tipo_) &&
-              !(incertos_ && UsaContadoresIncertos(tipo_));
+              (incertos_ & ContadoresDoTipo(tipo_)) == 0;
   inicioRegistro_ = PosicaoFluxo(1) - 3;  // its type's offset
   inicioTextos_ = PosicaoFluxoAlfanumerico();
   semTipo_ = false;
@@ -325,6 +328,8 @@ void Decodificador::AbreRegistro(bool retirado) {
   reducaoEmPasso_ = false;
   retiraAlterado_ = false;
   cooAbertura_ = estado_.Contadores.COO;
+  gnfAbertura_ = estado_.Contadores.GNF;
+  if (tipo_ == 2) gnfDeclarado_ = difCOO_ = 0;
   // A record that changes the printer data (a printer-data record all of it and the counters):
   // one withdrawn must leave it as it was, as the consumer, never handed it, has it.
   mudaDados_ = CopiaDadosDoTipo(tipo_, estado_.Dados, dadosAntes_);
@@ -837,7 +842,7 @@ void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
     // A record was there and what it numbered is unknown. Every document steps the COO: the
     // day's reduction, which states it, shows whether the day lost one.
     diaComRetirada_ = diaComRetirada;
-    ContadoresIncertos(true);
+    ContadoresIncertos(0);
     Duvidosa();
   }
 }
@@ -852,13 +857,47 @@ void Decodificador::Duvidosa() {
   if (std::exchange(anteriorRetido_, false)) ++retidos_;
 }
 
-void Decodificador::ContadoresIncertos(bool semPassos) {
-  incertos_ = true;
-  if (!semPassos) incertosFirmes_ = true;
+void Decodificador::ContadoresIncertos(uint8_t firmes) {
+  incertos_ = kTodos;
+  firmes_ |= firmes;
 }
 
-void Decodificador::CorrigeCabecalho(int32_t correcao, uint64_t retiraAte, uint64_t byteCOO) {
+void Decodificador::DeclaraGNF(int32_t declarado) {
+  if (!marcado_ || !registroAberto_) return;
+  gnfDeclarado_ = declarado % 1000000;
+  difGNF_ = (gnfDeclarado_ - estado_.Contadores.GNF % 1000000 + 1000000) % 1000000;
+}
+
+void Decodificador::ProvaContadores() {
+  // The reduction ends with the CDC at zero.
+  uint8_t provados = kCDC;
+  // Nothing was lost, and what was misread stepped only what its type steps.
+  if (firmes_ == 0 && difCOO_ == 0) provados = kTodos;
+  if (gnfDeclarado_ != 0) {
+    provados |= kGNF;
+    if ((firmes_ & kCCF) == 0 && difCOO_ == difGNF_) provados |= kCCF;
+    if ((firmes_ & kGRG) == 0 && difGNF_ == 0) provados |= kGRG;
+    if ((incertos_ & kGNF) != 0) estado_.Contadores.GNF = gnfDeclarado_;
+  }
+  const uint8_t antes = incertos_;
+  incertos_ &= static_cast<uint8_t>(~provados);
+  // What was lost before this reduction no later count shows.
+  firmes_ = incertos_;
+  if (incertos_ == 0 || (antes & ~avisados_ & incertos_) == 0) return;
+  avisados_ |= incertos_;
+  std::string quais;
+  for (const auto& [bit, nome] : {std::pair<uint8_t, const char*>{kCCF, "CCF"}, {kGNF, "GNF"}, {kGRG, "GRG"}, {kCDC, "CDC"}})
+    if ((incertos_ & bit) != 0) quais += (quais.empty() ? "" : ", ") + std::string(nome);
+  const bool um = (incertos_ & (incertos_ - 1)) == 0;
+  Aviso(quais + (um ? " nao conferido" : " nao conferidos") + " pela reducao Z" + NoFluxo1(inicioRegistro_) +
+        (um ? ": documentos numerados por ele" : ": documentos numerados por eles") +
+        " retirados ate dados da impressora ou reinicio dos contadores");
+}
+
+void Decodificador::CorrigeCabecalho(int32_t correcao, uint64_t retiraAte, uint64_t byteCOO,
+                                     uint64_t reducaoDanificada) {
   retiraAte_ = retiraAte;
+  reducaoDanificada_ = reducaoDanificada;
   if (correcao == 0) return;
   auto& c = estado_.Contadores;
   const int32_t lido = c.COO;
@@ -869,13 +908,33 @@ void Decodificador::CorrigeCabecalho(int32_t correcao, uint64_t retiraAte, uint6
   Aviso(texto + NoFluxo1(byteCOO));
 }
 
-void Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const char* contador) {
+bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const char* contador) {
   if (!marcado_) {
     ConfereContagemSemMarcas(declarado, contado, contador);
-    return;
+    return true;
   }
-  if (!registroAberto_) return;
+  if (!registroAberto_) return true;
   const bool coo = std::strcmp(contador, "COO") == 0;
+  if (coo && tipo_ == 2) difCOO_ = ((declarado - contado) % 1000000 + 1000000) % 1000000;
+  if (coo && reducaoDanificada_ != 0 && inicioRegistro_ == reducaoDanificada_) {
+    // The header's count is shown right by the next reduction: this one's own COO is the
+    // damage. The reduction goes, its day's documents stay, and counting goes on.
+    reducaoDanificada_ = 0;
+    difCOO_ = 0;
+    char texto[200];
+    std::snprintf(texto, sizeof texto,
+                  "reducao Z com COO %06d onde a contagem chegou a %06d, confirmada pela reducao Z seguinte",
+                  declarado % 1000000, contado % 1000000);
+    Aviso(texto + NoFluxo1(inicioRegistro_) + ": reducao retirada, os documentos do seu dia ficam");
+    registroDanificado_ = true;
+    porValor_ = true;
+    conferencia_ = Conferencia::Discorda;
+    if (!registroCortado_) {
+      registroCortado_ = true;
+      saida_.CortaRegistro();
+    }
+    return false;
+  }
   if (declaracoes_ != nullptr && coo && declaracoes_->size() < 2) {
     const auto& danos = estado_.Danos;
     const bool limpa = danos.BytesIgnorados == 0 && danos.FluxoCortado == 0 && duvida_ == Duvida::Nenhuma &&
@@ -886,7 +945,7 @@ void Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
     // Read on as if the header's COO was the damaged one: the next reduction shows it.
     if (declarado % 1000000 != contado % 1000000 && limpa && declaracoes_->size() == 1) {
       conferencia_ = Conferencia::Discorda;
-      return;
+      return true;
     }
   }
   if (coo && retiraAte_ != 0 && inicioRegistro_ == retiraAte_) {
@@ -906,32 +965,35 @@ void Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
         registroCortado_ = true;
         saida_.CortaRegistro();
       }
-      return;
+      return true;
     }
   }
   if (declarado % 1000000 == contado % 1000000) {
     if (conferencia_ == Conferencia::Nenhuma) conferencia_ = Conferencia::Concorda;
-    return;
+    return true;
   }
   // Restated counters are the printer's; only a doubt is settled by them.
   if (tipo_ == 1) {
     if (duvida_ == Duvida::Contagem) conferencia_ = Conferencia::Discorda;
-    return;
+    return true;
   }
   const bool jaDiscordava = conferencia_ == Conferencia::Discorda;
   conferencia_ = Conferencia::Discorda;
   // Documents were lost or misread unseen, and the counters it does not state with them.
-  if (coo) ContadoresIncertos(false);
-  if (jaDiscordava) return;
+  // With damage seen before it, what was lost there is weighed at the reduction; with none, a
+  // record was misread unseen and may have counted as another kind.
+  if (coo) ContadoresIncertos(duvida_ == Duvida::Contagem ? 0 : kCCF | kGRG);
+  if (jaDiscordava) return true;
   char texto[160];
   std::snprintf(texto, sizeof texto, "reducao Z com %s %06d onde a contagem chegou a %06d", contador,
                 declarado % 1000000, contado % 1000000);
   Aviso(texto + NoFluxo1(inicioRegistro_) +
         (duvida_ == Duvida::Contagem ? ": retirados os registros desde o dano" : ": reducao retirada"));
   registroDanificado_ = true;
-  if (registroCortado_) return;
+  if (registroCortado_) return true;
   registroCortado_ = true;
   saida_.CortaRegistro();
+  return true;
 }
 
 void Decodificador::RetiraDuvidosos() {
@@ -989,7 +1051,7 @@ const MarcaLida& Decodificador::MarcaSeguinte() {
     // settle but the record, which goes on to the consumer.
     if (marca_.resultado == MarcaLida::Resultado::Marca && marca_.saltados == 0 && !marca_.danificada &&
         (marca_.valor == posicao || marca_.valor == 0) && !desacordo_ && !emCabecalho_ && pendentes_ == 0 &&
-        !cabecalhoPendente_ && duvida_ == Duvida::Nenhuma && !incertos_) {
+        !cabecalhoPendente_ && duvida_ == Duvida::Nenhuma && incertos_ == 0) {
       LiberaOuRetemCancelavel();
     } else {
       Assenta(false);
@@ -1000,14 +1062,17 @@ const MarcaLida& Decodificador::MarcaSeguinte() {
 }
 
 void Decodificador::Confirma() {
-  if (registroAberto_ && tipo_ == 2) reducaoEmPasso_ = true;
+  if (registroAberto_ && tipo_ == 2) {
+    reducaoEmPasso_ = true;
+    if (incertos_ != 0 && marcado_) ProvaContadores();
+  }
   if (duvida_ != Duvida::Nenhuma) retidos_ += static_cast<uint64_t>(pendentes_);
   pendentes_ = 0;
   cabecalhoPendente_ = false;
   if (emCabecalho_ || duvida_ == Duvida::Nenhuma) {
     // A reduction whose count disagreed with no damage seen before it is withdrawn alone;
     // counting goes on from the numbers it states.
-    if (!emCabecalho_ && incertos_ && !registroCortado_ && (tipo_ == 1 || tipo_ == 20)) {
+    if (!emCabecalho_ && incertos_ != 0 && !registroCortado_ && (tipo_ == 1 || tipo_ == 20)) {
       FimDaDuvida("leitura retomada nos dados da impressora");
       return;
     }
@@ -1029,7 +1094,6 @@ void Decodificador::Confirma() {
     // The count stated agrees: no document was lost unseen, those held were numbered right.
     // Every record that steps CCF, GNF, GRG or CDC steps the COO: when what was lost stepped
     // nothing as it was read, none of them was lost either.
-    if (duvida_ == Duvida::Contagem && !incertosFirmes_) incertos_ = false;
     FimDaDuvida("contagem conferida na reducao Z");
     return;
   }
@@ -1054,7 +1118,7 @@ void Decodificador::FimDaDuvida(const char* onde) {
     Aviso(std::to_string(retirados_) + " registros retirados apos o dano; " + onde + NoFluxo1(inicioRegistro_));
   retirados_ = 0;
   duvida_ = Duvida::Nenhuma;
-  if (tipo_ == 1 || tipo_ == 20) incertos_ = incertosFirmes_ = false;
+  if (tipo_ == 1 || tipo_ == 20) incertos_ = firmes_ = avisados_ = 0;
   retidos_ = 0;
   periodoDuvidaTomado_ = false;
   anteriorRetido_ = false;
@@ -1068,10 +1132,44 @@ void Decodificador::LiberaOuRetemCancelavel() {
     anteriorRetido_ = true;
     cooRetido_ = estado_.Contadores.COO;
     tipoRetido_ = tipo_;
+    diaRetido_ = carimboLido_ ? diaRegistro_ : 0;
+    diaAntesRetido_ = diaAntesRegistro_;
+    carimboRetido_ = ondeCarimbo_;
     return;
   }
   anteriorRetido_ = false;
   saida_.LiberaRegistros();
+}
+
+void Decodificador::ConfereDia(uint32_t dia, uint64_t onde) {
+  // The clock may be set under intervention and after a counters reset.
+  const bool acerto = (tipo_ >= 4 && tipo_ <= 7) || tipo_ == 20;
+  diaRegistro_ = dia;
+  ondeCarimbo_ = onde;
+  diaAntesRegistro_ = acerto ? 0 : diaUltimo_;
+  if (!registroCortado_) diaUltimo_ = acerto ? 0 : dia;
+}
+
+bool Decodificador::ForaDosDias(int tipo) {
+  if (diaRetido_ == 0 || diaAntesRetido_ == 0) return false;
+  // Where the next record's own time stamp stands: first, or after its opening sub-code.
+  size_t desvio = 0;
+  switch (tipo) {
+    case 41: case 42: case 48: case 49: case 57: case 58: case 420: case 570: case 1058: break;
+    case 2: case 26: case 38: case 45: case 62: desvio = 2; break;
+    default: return false;
+  }
+  char campo[12];
+  if (!EspiaFluxoNumerico(0, desvio + 10, campo) || (desvio != 0 && (campo[0] != '0' || campo[1] != '1')))
+    return false;
+  uint64_t carimbo = 0;
+  for (size_t i = desvio; i < desvio + 10; ++i) {
+    if (static_cast<unsigned char>(campo[i] - '0') > 9) return false;
+    carimbo = carimbo * 10 + static_cast<uint64_t>(campo[i] - '0');
+  }
+  const auto dia = static_cast<uint32_t>(carimbo / 86400);
+  // A document is dated within the days of the records around it when they agree.
+  return diaAntesRetido_ <= dia && (diaRetido_ > dia || diaRetido_ < diaAntesRetido_);
 }
 
 void Decodificador::ConfereSeguinte(int tipo) {
@@ -1083,9 +1181,16 @@ void Decodificador::ConfereSeguinte(int tipo) {
       porValor_ = false;
       RetiraCancelado(InicioTipo() - 3, "o cancelamento seguinte e de outro tipo de documento");
       retiraProximo_ = true;
-      ContadoresIncertos(false);
+      ContadoresIncertos(kCCF | kGRG);
       Duvidosa();
     }
+    return;
+  }
+  if (ForaDosDias(tipo)) {
+    const bool porValor = std::exchange(porValor_, true);
+    RetiraCancelado(carimboRetido_, "data fora dos dias dos registros que o cercam");
+    porValor_ = porValor;
+    diaUltimo_ = diaAntesRetido_;
     return;
   }
   anteriorRetido_ = false;
@@ -1225,7 +1330,11 @@ void Decodificador::Assenta(bool emPasso) {
   } else if (!emOrdem || (!verificado && desacordoAntes) || (!concorda && desacordoAntes)) {
     // A record that did not end where its mark stands was misread: what it counted is unknown.
     // One misread that stepped no counter is as one lost unread.
-    if (!emOrdem) ContadoresIncertos(estado_.Contadores.COO == cooAbertura_);
+    if (!emOrdem) {
+      // It counted as the type read: a document of another kind would have stepped the other.
+      const bool coo = estado_.Contadores.COO != cooAbertura_, gnf = estado_.Contadores.GNF != gnfAbertura_;
+      ContadoresIncertos(!coo ? 0 : gnf ? kGRG : kCCF);
+    }
     Retira(emPasso);
   } else if (concorda || !verificado) {
     Confirma();
@@ -1779,12 +1888,18 @@ struct ConferenciaCabecalho {
   std::vector<Decodificador::Declaracao> declaracoes;
   int32_t correcao = 0;   // to add to the header's COO
   uint64_t retiraAte = 0;  // or the records before this offset withdrawn
+  uint64_t reducaoDanificada = 0;  // or this first reduction's own COO is the damaged one
   void Decide() {
     if (declaracoes.empty() || !declaracoes[0].limpa) return;
     const auto& z1 = declaracoes[0];
     if (z1.declarado == z1.contado) return;
-    if (declaracoes.size() > 1 && declaracoes[1].limpa && declaracoes[1].declarado == declaracoes[1].contado)
+    const bool z2 = declaracoes.size() > 1 && declaracoes[1].limpa;
+    // The second was counted on from the first's stated COO.
+    const int32_t desvio = z1.contado - z1.declarado;
+    if (z2 && declaracoes[1].declarado == declaracoes[1].contado)
       correcao = z1.declarado - z1.contado;
+    else if (z2 && declaracoes[1].declarado == ((declaracoes[1].contado + desvio) % 1000000 + 1000000) % 1000000)
+      reducaoDanificada = z1.inicio;
     else
       retiraAte = z1.inicio;
   }
@@ -1825,7 +1940,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
   auto& c = e.Contadores;
   c.CDC = c.CFC = c.CanceladosNaoFiscais = c.CER = 0;
   if (marcado && !conferencia && cabecalho != nullptr && !d.CabecalhoDanificado())
-    d.CorrigeCabecalho(cabecalho->correcao, cabecalho->retiraAte, byteCOOCabecalho);
+    d.CorrigeCabecalho(cabecalho->correcao, cabecalho->retiraAte, byteCOOCabecalho, cabecalho->reducaoDanificada);
   FixaTotalBytes();
   Kestro_MFD_IniciaGuardaTextos64K();
   Kestro_MFD_IniciaGuardaTextos();

@@ -145,10 +145,13 @@ class Decodificador {
   // are in doubt: the records read in step are held until one that states its own number (a
   // Z reduction its COO and CRZ, a printer-data record every counter) shows whether the count
   // is the printer's. Agreeing, they go on; disagreeing, they are withdrawn and counting goes
-  // on from the numbers stated. A stated number vouches only for itself: once a record was
-  // lost or misread, the counters a reduction does not state (CCF, GNF, GRG, CDC) are unknown
-  // and every document numbered with them is withdrawn until a printer-data record (type 1)
-  // or a counters reset (type 20), read whole, states them again.
+  // on from the numbers stated. Once a record was lost or misread, the counters CCF, GNF, GRG
+  // and CDC are unknown, and each document numbered with one of them is withdrawn until that
+  // counter is shown again: a reduction read in step states the GNF and ends with the CDC at
+  // zero; every document steps the COO and at most one of CCF and GNF (GRG only with GNF), so
+  // when what the COO lost equals what the GNF lost no CCF was lost, and when the GNF lost
+  // none no GRG was (unless a record misread may have counted its step as another kind's).
+  // A printer-data record (type 1) or a counters reset (type 20), read whole, shows them all.
   void DefineMarcado(bool marcado) { marcado_ = marcado; }
   // Whether a record of this type is withdrawn from its start: one numbered with a counter
   // that is unknown, or one that changes the document before it (a cancellation, a copy, an
@@ -156,25 +159,30 @@ class Decodificador {
   bool RetiraAoAbrir(int tipo) const {
     // Unknown only by a record lost that stepped none, they are held with the others until
     // the reduction's COO shows whether it was a document.
-    const bool incertos = incertos_ && (incertosFirmes_ || duvida_ != Duvida::Contagem);
-    return (incertos && UsaContadoresIncertos(tipo)) || (anteriorPerdido_ && AlteraAnterior(tipo));
+    const bool incertos = incertos_ != 0 && (firmes_ != 0 || duvida_ != Duvida::Contagem);
+    return (incertos && (incertos_ & ContadoresDoTipo(tipo)) != 0) || (anteriorPerdido_ && AlteraAnterior(tipo));
   }
+  // The GNF the open reduction states; 0 states none.
+  void DeclaraGNF(int32_t declarado);
   // A number the open record states (the reduction's COO or CRZ, the printer data's COO),
   // compared with the count it steps to. A reduction that disagrees is damage and withdrawn;
   // a printer-data record restates the counters anyway.
-  void ConfereContagem(int32_t declarado, int32_t contado, const char* contador = "COO");
+  // False when the stated number is shown to be the damaged one: the count stays.
+  bool ConfereContagem(int32_t declarado, int32_t contado, const char* contador = "COO");
   // A digit of the header's COO damaged into another reads as any. A first pass over a
   // marked capture notes the COO the first records that state one give, against the count,
   // and whether every record before them was read whole and in step; the decode then
   // corrects the header's COO when two reductions agree with each other and not with it, or
   // withdraws the records up to the first one when nothing shows which of the two is right.
+  // When the second agrees with the count from the header, the first's own COO is the damage:
+  // that reduction alone is withdrawn (reducaoDanificada, its offset).
   struct Declaracao {
     uint64_t inicio;   // stream-1 offset of the record's type
     int32_t declarado, contado;
     bool limpa;        // nothing damaged nor skipped before it
   };
   void AnotaDeclaracoes(std::vector<Declaracao>* declaracoes) { declaracoes_ = declaracoes; }
-  void CorrigeCabecalho(int32_t correcao, uint64_t retiraAte, uint64_t byteCOO);
+  void CorrigeCabecalho(int32_t correcao, uint64_t retiraAte, uint64_t byteCOO, uint64_t reducaoDanificada);
   // The COO of an earlier document the open record changes (a payment reversal): when that
   // document was withdrawn, the change would land on another, and the record is withdrawn.
   void ConfereDocumentoAlterado(const std::string& coo);
@@ -320,15 +328,35 @@ class Decodificador {
   void FimDaDuvida(const char* onde);
   Duvida duvida_ = Duvida::Nenhuma;
   Conferencia conferencia_ = Conferencia::Nenhuma;  // of the open record
-  // A record was lost or misread: the counters no reduction states are unknown.
-  bool incertos_ = false;
-  static bool UsaContadoresIncertos(int tipo) {
-    return !(tipo == 1 || tipo == 2 || tipo == 3 || (tipo >= 8 && tipo <= 25) || tipo == 800 || tipo == 801);
+  // A record was lost or misread: the counters no reduction states in full are unknown.
+  enum : uint8_t { kCCF = 1, kGNF = 2, kGRG = 4, kCDC = 8, kTodos = 15 };
+  uint8_t incertos_ = 0;
+  // The counters a record of the type numbers its document with (or shows).
+  static uint8_t ContadoresDoTipo(int tipo) {
+    switch (tipo) {
+      case 1: case 2: case 3: case 800: case 801: return 0;
+      case 26: case 29: case 30: case 40: case 62: return kCCF;
+      case 44: return kCCF | kGNF;
+      case 4: case 5: case 6: case 7: case 48: case 49:
+      case 27: case 28: case 38: case 39: case 41: case 42: case 43: case 57: case 58:
+      case 420: case 570: case 1058: return kGNF;
+      case 45: return kGNF | kGRG;
+      case 31: case 32: case 33: case 35: case 37: return kGNF | kCDC;
+      default: return tipo >= 8 && tipo <= 25 ? 0 : kTodos;
+    }
   }
-  // Those counters unknown from here on; semPassos: by a record lost that stepped none, which
-  // a later stated COO that agrees shows was no document.
-  void ContadoresIncertos(bool semPassos);
-  bool incertosFirmes_ = false;  // ... by one that did, or a count that disagreed
+  // Those counters unknown from here on; firmes: those no stated COO alone shows again (a
+  // record misread stepped them as its type read, or a count disagreed).
+  void ContadoresIncertos(uint8_t firmes);
+  uint8_t firmes_ = 0;
+  // At a reduction read in step: the counters it shows again, from what the COO and the GNF
+  // it states show was lost; those it cannot show stay unknown.
+  void ProvaContadores();
+  int32_t difCOO_ = 0;           // the open reduction's stated COO less the count
+  int32_t gnfDeclarado_ = 0;     // ... the GNF it states (0: none)
+  int32_t difGNF_ = 0;
+  int32_t gnfAbertura_ = 0;      // the GNF as the open record found it
+  uint8_t avisados_ = 0;         // the counters told as not shown again
   // The last record (marked layout) was withdrawn or lost.
   bool anteriorPerdido_ = false;
   // The COOs of the last documents withdrawn, and the count as the open record found it.
@@ -343,6 +371,7 @@ class Decodificador {
   std::vector<Declaracao>* declaracoes_ = nullptr;  // first pass
   size_t avisosDeclarados_ = 0;  // warnings up to the last record that stated the count
   uint64_t retiraAte_ = 0;       // the records before this offset withdrawn (the header's COO)
+  uint64_t reducaoDanificada_ = 0;  // the first reduction, whose own COO is damaged
   bool duvidaNoFecho_ = false;   // the count in doubt once the open record is settled
   // A document a cancellation of its own may follow (a fiscal coupon, a non-fiscal voucher)
   // waits for the next record's type: a cancellation lost or withdrawn withdraws it too, as
@@ -353,6 +382,15 @@ class Decodificador {
   int32_t cooRetido_ = 0;
   int tipoRetido_ = 0;
   bool retiraProximo_ = false;  // the next record opened withdrawn
+  // A document dated outside the days of the records around it was misread (a date digit
+  // turned into another): one held is weighed against the next record's own date, looked at
+  // before that record is read.
+  void ConfereDia(uint32_t dia, uint64_t onde);
+  bool ForaDosDias(int tipo);
+  uint32_t diaUltimo_ = 0;        // the own day of the last record kept (0: the clock was set)
+  uint32_t diaRegistro_ = 0, diaAntesRegistro_ = 0;  // the open record's, and the one before it
+  uint32_t diaRetido_ = 0, diaAntesRetido_ = 0;      // the same for the document held
+  uint64_t ondeCarimbo_ = 0, carimboRetido_ = 0;  // where their time stamps stand
   void LiberaOuRetemCancelavel();
   // The document held is withdrawn: its cancellation was (or was misread), at onde.
   void RetiraCancelado(uint64_t onde, const char* porque = "o seu cancelamento foi retirado");

@@ -175,6 +175,13 @@ int Kestro_MFD_LeFluxoNumerico(int count, char* buffer, const char* nomeFluxo1) 
   return 1;
 }
 
+bool EspiaFluxoNumerico(size_t desvio, size_t n, char* destino) {
+  const Fluxo& f = g_fluxo1;
+  if (!f.arquivo || f.fim - f.proximo < desvio + n) return false;
+  std::memcpy(destino, f.bloco.get() + f.proximo + desvio, n);
+  return true;
+}
+
 int Kestro_MFD_LeFluxoAlfanumerico(int count, char* buffer, const char* nomeFluxo2, int modo) {
   if (buffer == nullptr || count < 0) return -1;
   buffer[0] = '\0';

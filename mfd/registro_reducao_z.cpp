@@ -62,8 +62,7 @@ void DadosPrincipais(Decodificador& d, DadosZ& z) {
   // The COO it states against the count; one damaged leaves the count as it is.
   if (z.coo.size() == 6) {
     const auto declarado = static_cast<int32_t>(ValorDigitos(z.coo));
-    d.ConfereContagem(declarado, e.Contadores.COO);
-    e.Contadores.COO = declarado;
+    if (d.ConfereContagem(declarado, e.Contadores.COO)) e.Contadores.COO = declarado;
   }
   e.DataHoraMovimentoZ = DataHoraDe(d.Carimbo());
   // The CRZ it states against the count; 0 is none (every reduction makes it at least 1).
@@ -83,6 +82,7 @@ void DadosPrincipais(Decodificador& d, DadosZ& z) {
   }
   d.Pula({4});
   z.gnf = d.Digitos(6);
+  if (z.gnf.size() == 6 && z.gnf.find_first_not_of("0123456789") == std::string::npos) d.DeclaraGNF(static_cast<int32_t>(ValorDigitos(z.gnf)));
   d.Pula({4, 4, 6, 6, 4, 6});
   e.Dados.GTInicioDia = d.Digitos(18);
   for (int i = 0; i < 9; ++i) d.Pula({14});

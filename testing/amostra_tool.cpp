@@ -87,7 +87,8 @@ void Cupom(testkit::CaptureWriter& w, uint32_t carimbo, int itens, testkit::Imag
   z.grossSale += total;
 }
 
-testkit::ImageReduction Dia(testkit::CaptureWriter& w, int dia, int cupons, int& coo, int crz, uint64_t& gt) {
+testkit::ImageReduction Dia(testkit::CaptureWriter& w, int dia, int cupons, int& coo, int& gnf, int crz,
+                            uint64_t& gt) {
   const uint32_t inicio = kInicio + static_cast<uint32_t>(dia) * kDia;
   testkit::ReducaoZCaptura z;
   z.carimbo = inicio + 36000;
@@ -108,6 +109,8 @@ testkit::ImageReduction Dia(testkit::CaptureWriter& w, int dia, int cupons, int&
   testkit::RGFecha(w, 10);
   ++coo;
   z.coo = ++coo;
+  gnf += 3;  // the supply, the withdrawal and the report
+  z.gnf = gnf;
   z.restantes = 1500 - dia;
   gt += r.grossSale;
   char texto[24];
@@ -159,8 +162,8 @@ int main(int argc, char** argv) {
     testkit::CaptureWriter w;
     w.GravaDireto(trabalho.string());
     w.Cabecalho(cabecalho);
-    int coo = cabecalho.coo;
-    for (int d = 0; d < dias; ++d) reducoes.push_back(Dia(w, d, cupons, coo, cabecalho.crz + d + 1, gt));
+    int coo = cabecalho.coo, gnf = cabecalho.gnf;
+    for (int d = 0; d < dias; ++d) reducoes.push_back(Dia(w, d, cupons, coo, gnf, cabecalho.crz + d + 1, gt));
     w.Fecha();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "cannot write the capture: %s\n", e.what());
