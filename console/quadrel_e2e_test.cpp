@@ -600,8 +600,12 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
   // the CRO.
   const size_t crzCabecalho = 7 + 5 + 7 + 3 + 5 * 6 + 4;
   ASSERT_EQ(um.substr(crzCabecalho, 4), "0004");
-  const size_t cooCabecalho = 7 + 5 + 7 + 3;
+  const size_t cooCabecalho = 7 + 5 + 7 + 3, gnfCabecalho = cooCabecalho + 6;
   ASSERT_EQ(um.substr(cooCabecalho, 6), "000100");
+  ASSERT_EQ(um.substr(gnfCabecalho, 6), "000010");
+  // The reduction's GNF: after the mark, its type, the sub-code, two time stamps, the COO, the
+  // CRZ and four digits.
+  ASSERT_EQ(um.substr(reducao1 + 46, 6), "000013");
   const std::vector<Caso> casos = {
       {"a non-digit in a coupon's time stamp", com(um, cupomDia2 + 14, "$"), dois,
        {"dado nao numerico em " + m1 + std::to_string(cupomDia2 + 14) + " (registro 026)"},
@@ -713,6 +717,26 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
        {"reducao Z com COO 100109 onde a contagem chegou a 000109, confirmada pela reducao Z seguinte em " + m1 +
         std::to_string(reducao1 + 7) + ": reducao retirada, os documentos do seu dia ficam"},
        {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}, {}, {"000101", "000102", "000106", "000107", "000108"}},
+      // The header's GNF one digit off: the first two reductions state a GNF as much off the
+      // count as each other, and it is corrected; nothing is lost.
+      {"the header's GNF damaged", com(um, gnfCabecalho + 4, "2"), dois,
+       {"GNF 000020 do cabecalho corrigido para 000010 pelas duas primeiras reducoes Z em " + m1 +
+        std::to_string(gnfCabecalho)},
+       {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}, {}},
+      // The first reduction's own GNF one digit off: the second agrees with the count. That
+      // reduction alone goes.
+      {"the first reduction's GNF damaged", com(um, reducao1 + 46 + 4, "5"), dois,
+       {"reducao Z com GNF 000053 onde a contagem chegou a 000013, confirmada pela reducao Z seguinte em " + m1 +
+        std::to_string(reducao1 + 7) + ": reducao retirada, os documentos do seu dia ficam"},
+       {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}, {}, {"000101", "000107", "000108"}},
+      // The header's GNF off and the second day's first record lost: nothing shows which of the
+      // header and the first reduction is right. The documents the GNF numbered up to it go,
+      // with it; its coupons stay, and counting goes on from the GNF it states.
+      {"the header's GNF damaged and the next day not read whole",
+       com(com(um, gnfCabecalho + 4, "2"), enesimo(":58", 1) + 7, "?"), dois,
+       {"reducao Z com GNF 000013 onde a contagem chegou a 000023 em " + m1 + std::to_string(reducao1 + 7) +
+        ": retirados a reducao e os documentos numerados pelo GNF desde o cabecalho"},
+       {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}, {}, {"000102", "000106"}, {"000101", "000107", "000108"}},
       // A coupon's date one day on, and one a day back: it lies outside the days of the records
       // around it. It goes alone; its day keeps its reduction, without the day's totals.
       {"a coupon dated a day on", com(um, cupomDia2 + 7 + 3 + 2 + 4, std::string(1, um[cupomDia2 + 16] + 1)), dois,

@@ -865,7 +865,37 @@ void Decodificador::ContadoresIncertos(uint8_t firmes) {
 void Decodificador::DeclaraGNF(int32_t declarado) {
   if (!marcado_ || !registroAberto_) return;
   gnfDeclarado_ = declarado % 1000000;
-  difGNF_ = (gnfDeclarado_ - estado_.Contadores.GNF % 1000000 + 1000000) % 1000000;
+  const int32_t contado = estado_.Contadores.GNF % 1000000;
+  difGNF_ = (gnfDeclarado_ - contado + 1000000) % 1000000;
+  if (declaracoesGNF_ != nullptr && declaracoesGNF_->size() < 2) {
+    const auto& danos = estado_.Danos;
+    const bool limpa = danos.BytesIgnorados == 0 && danos.FluxoCortado == 0 && duvida_ == Duvida::Nenhuma &&
+                       incertos_ == 0 && danos.Avisos.size() == avisosDeclarados_ && !registroDanificado_;
+    declaracoesGNF_->push_back({inicioRegistro_, gnfDeclarado_, contado, limpa});
+    return;
+  }
+  const bool suspeita = inicioRegistro_ == gnfIncertoAte_;
+  if ((!suspeita && inicioRegistro_ != reducaoGNFDanificada_) || inicioRegistro_ == 0) return;
+  gnfIncertoAte_ = reducaoGNFDanificada_ = 0;
+  char texto[200];
+  std::snprintf(texto, sizeof texto, "reducao Z com GNF %06d onde a contagem chegou a %06d", gnfDeclarado_, contado);
+  if (suspeita) {
+    // Which of the two is the damaged one nothing shows: both the header's count and this
+    // reduction go. Counting goes on from the GNF it states.
+    Aviso(texto + NoFluxo1(inicioRegistro_) +
+          ": retirados a reducao e os documentos numerados pelo GNF desde o cabecalho");
+  } else {
+    // The next reduction agrees with the count from the header: this one's own GNF is the damage.
+    Aviso(texto + std::string(", confirmada pela reducao Z seguinte") + NoFluxo1(inicioRegistro_) +
+          ": reducao retirada, os documentos do seu dia ficam");
+  }
+  registroDanificado_ = true;
+  porValor_ = true;
+  conferencia_ = Conferencia::Discorda;
+  if (!registroCortado_) {
+    registroCortado_ = true;
+    saida_.CortaRegistro();
+  }
 }
 
 void Decodificador::ProvaContadores() {
@@ -894,12 +924,27 @@ void Decodificador::ProvaContadores() {
         " retirados ate dados da impressora ou reinicio dos contadores");
 }
 
-void Decodificador::CorrigeCabecalho(int32_t correcao, uint64_t retiraAte, uint64_t byteCOO,
-                                     uint64_t reducaoDanificada) {
-  retiraAte_ = retiraAte;
-  reducaoDanificada_ = reducaoDanificada;
-  if (correcao == 0) return;
+void Decodificador::CorrigeCabecalho(const DecisaoCabecalho& decisao, uint64_t byteCOO) {
+  retiraAte_ = decisao.retiraAte;
+  reducaoDanificada_ = decisao.reducaoDanificada;
+  reducaoGNFDanificada_ = decisao.reducaoGNFDanificada;
+  gnfIncertoAte_ = decisao.gnfIncertoAte;
   auto& c = estado_.Contadores;
+  if (gnfIncertoAte_ != 0) {
+    // What the header's GNF numbered is withdrawn up to the first reduction, which states one.
+    incertos_ |= kGNF;
+    firmes_ |= kGNF;
+  }
+  if (decisao.correcaoGNF != 0) {
+    const int32_t lido = c.GNF;
+    c.GNF = ((c.GNF + decisao.correcaoGNF) % 1000000 + 1000000) % 1000000;
+    char texto[120];
+    std::snprintf(texto, sizeof texto, "GNF %06d do cabecalho corrigido para %06d pelas duas primeiras reducoes Z",
+                  lido % 1000000, c.GNF);
+    Aviso(texto + NoFluxo1(byteCOO + 6));
+  }
+  const int32_t correcao = decisao.correcao;
+  if (correcao == 0) return;
   const int32_t lido = c.COO;
   c.COO = ((c.COO + correcao) % 1000000 + 1000000) % 1000000;
   char texto[120];
@@ -1883,13 +1928,22 @@ bool TipoValido(const std::string& texto) {
   return static_cast<unsigned char>(texto[1] - '0') <= 9 && static_cast<unsigned char>(texto[2] - '0') <= 9;
 }
 
-// What the first pass over a marked capture found of the header's COO, for the decode.
+// What the first pass over a marked capture found of the header's COO and GNF, for the decode.
 struct ConferenciaCabecalho {
-  std::vector<Decodificador::Declaracao> declaracoes;
-  int32_t correcao = 0;   // to add to the header's COO
-  uint64_t retiraAte = 0;  // or the records before this offset withdrawn
-  uint64_t reducaoDanificada = 0;  // or this first reduction's own COO is the damaged one
+  std::vector<Decodificador::Declaracao> declaracoes, gnf;
+  Decodificador::DecisaoCabecalho decisao;
   void Decide() {
+    DecideCOO();
+    DecideGNF();
+  }
+  // Whether the first pass must read on to the second reduction's GNF.
+  bool GNFPorConferir() const { return gnf.size() == 1 && gnf[0].limpa && gnf[0].declarado != gnf[0].contado; }
+
+ private:
+  static int32_t Desvio(const Decodificador::Declaracao& d) {
+    return ((d.declarado - d.contado) % 1000000 + 1000000) % 1000000;
+  }
+  void DecideCOO() {
     if (declaracoes.empty() || !declaracoes[0].limpa) return;
     const auto& z1 = declaracoes[0];
     if (z1.declarado == z1.contado) return;
@@ -1897,11 +1951,23 @@ struct ConferenciaCabecalho {
     // The second was counted on from the first's stated COO.
     const int32_t desvio = z1.contado - z1.declarado;
     if (z2 && declaracoes[1].declarado == declaracoes[1].contado)
-      correcao = z1.declarado - z1.contado;
+      decisao.correcao = z1.declarado - z1.contado;
     else if (z2 && declaracoes[1].declarado == ((declaracoes[1].contado + desvio) % 1000000 + 1000000) % 1000000)
-      reducaoDanificada = z1.inicio;
+      decisao.reducaoDanificada = z1.inicio;
     else
-      retiraAte = z1.inicio;
+      decisao.retiraAte = z1.inicio;
+  }
+  void DecideGNF() {
+    // A COO in doubt withdraws those records already.
+    if (gnf.empty() || !gnf[0].limpa || gnf[0].declarado == gnf[0].contado || decisao.retiraAte != 0) return;
+    // The second was counted on from the header's, as the first's is not taken.
+    const bool z2 = gnf.size() > 1 && gnf[1].limpa;
+    if (z2 && Desvio(gnf[1]) == Desvio(gnf[0]))
+      decisao.correcaoGNF = gnf[0].declarado - gnf[0].contado;
+    else if (z2 && gnf[1].declarado == gnf[1].contado)
+      decisao.reducaoGNFDanificada = gnf[0].inicio;
+    else
+      decisao.gnfIncertoAte = gnf[0].inicio;
   }
 };
 // The first pass reads a marked capture only up to its second stated count, at most this far
@@ -1926,7 +1992,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
   semMarcas = !marcado;
   // The marks settle every record as it ends: one pass does, but for the header's COO.
   const bool conferencia = marcado && anotados != nullptr;
-  if (conferencia) d.AnotaDeclaracoes(&cabecalho->declaracoes);
+  if (conferencia) d.AnotaDeclaracoes(&cabecalho->declaracoes, &cabecalho->gnf);
   d.AnotaLiberados(anotados);
   d.SegueLiberados(liberados);
   d.DefineTipoValido([](const std::string& texto) {
@@ -1940,7 +2006,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
   auto& c = e.Contadores;
   c.CDC = c.CFC = c.CanceladosNaoFiscais = c.CER = 0;
   if (marcado && !conferencia && cabecalho != nullptr && !d.CabecalhoDanificado())
-    d.CorrigeCabecalho(cabecalho->correcao, cabecalho->retiraAte, byteCOOCabecalho, cabecalho->reducaoDanificada);
+    d.CorrigeCabecalho(cabecalho->decisao, byteCOOCabecalho);
   FixaTotalBytes();
   Kestro_MFD_IniciaGuardaTextos64K();
   Kestro_MFD_IniciaGuardaTextos();
@@ -2028,7 +2094,8 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
       d.FechaRegistro();
       if (conferencia) {
         const auto& z = cabecalho->declaracoes;
-        if (z.size() >= 2 || (z.size() == 1 && (!z[0].limpa || z[0].declarado == z[0].contado)) ||
+        if (((z.size() >= 2 || (z.size() == 1 && (!z[0].limpa || z[0].declarado == z[0].contado))) &&
+             !cabecalho->GNFPorConferir()) ||
             PosicaoFluxo(1) + PosicaoFluxo(2) > kConferenciaCabecalho) {
           fim = FimDecodificacao::Interrompida;
           break;

@@ -181,8 +181,23 @@ class Decodificador {
     int32_t declarado, contado;
     bool limpa;        // nothing damaged nor skipped before it
   };
-  void AnotaDeclaracoes(std::vector<Declaracao>* declaracoes) { declaracoes_ = declaracoes; }
-  void CorrigeCabecalho(int32_t correcao, uint64_t retiraAte, uint64_t byteCOO, uint64_t reducaoDanificada);
+  // The same for the GNF the first reductions state: the header's is corrected when both show
+  // it wrong by as much, the first reduction withdrawn when the second shows its own GNF is
+  // the damaged one, and otherwise the documents numbered by it up to the first reduction are
+  // withdrawn, that reduction with them.
+  void AnotaDeclaracoes(std::vector<Declaracao>* declaracoes, std::vector<Declaracao>* gnf) {
+    declaracoes_ = declaracoes;
+    declaracoesGNF_ = gnf;
+  }
+  struct DecisaoCabecalho {
+    int32_t correcao = 0;            // to add to the header's COO
+    uint64_t retiraAte = 0;          // or the records before this offset withdrawn
+    uint64_t reducaoDanificada = 0;  // or this first reduction's own COO is the damaged one
+    int32_t correcaoGNF = 0;         // the same for the GNF
+    uint64_t gnfIncertoAte = 0;
+    uint64_t reducaoGNFDanificada = 0;
+  };
+  void CorrigeCabecalho(const DecisaoCabecalho& decisao, uint64_t byteCOO);
   // The COO of an earlier document the open record changes (a payment reversal): when that
   // document was withdrawn, the change would land on another, and the record is withdrawn.
   void ConfereDocumentoAlterado(const std::string& coo);
@@ -372,6 +387,9 @@ class Decodificador {
   size_t avisosDeclarados_ = 0;  // warnings up to the last record that stated the count
   uint64_t retiraAte_ = 0;       // the records before this offset withdrawn (the header's COO)
   uint64_t reducaoDanificada_ = 0;  // the first reduction, whose own COO is damaged
+  std::vector<Declaracao>* declaracoesGNF_ = nullptr;  // first pass
+  uint64_t gnfIncertoAte_ = 0;           // the header's GNF unknown up to this reduction
+  uint64_t reducaoGNFDanificada_ = 0;    // the first reduction, whose own GNF is damaged
   bool duvidaNoFecho_ = false;   // the count in doubt once the open record is settled
   // A document a cancellation of its own may follow (a fiscal coupon, a non-fiscal voucher)
   // waits for the next record's type: a cancellation lost or withdrawn withdraws it too, as
