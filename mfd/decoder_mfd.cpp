@@ -863,7 +863,8 @@ void Decodificador::ContadoresIncertos(uint8_t firmes) {
 }
 
 void Decodificador::DeclaraGNF(int32_t declarado) {
-  if (!marcado_ || !registroAberto_) return;
+  // Zero states none.
+  if (!marcado_ || !registroAberto_ || declarado % 1000000 == 0) return;
   gnfDeclarado_ = declarado % 1000000;
   const int32_t contado = estado_.Contadores.GNF % 1000000;
   difGNF_ = (gnfDeclarado_ - contado + 1000000) % 1000000;

@@ -559,6 +559,7 @@ TEST_F(RegistrosCupom, ClosingWithStoredMessageFindsItByOffset) {
 TEST_F(RegistrosCupom, ZReductionTakesItsTotalsAndListsWarnings) {
   CabecalhoCaptura cab = CabecalhoTeste();
   cab.crz = 4;
+  cab.gnf = 3;  // the reduction states the GNF the printer counted
   Captura w(cab);
   CupomUmItem(w);
   testkit::ReducaoZCaptura z;
