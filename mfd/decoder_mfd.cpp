@@ -1035,6 +1035,9 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
                 declarado % 1000000, contado % 1000000);
   Aviso(texto + NoFluxo1(inicioRegistro_) +
         (duvida_ == Duvida::Contagem ? ": retirados os registros desde o dano" : ": reducao retirada"));
+  // Nothing shows whether its own number or the count is the damaged one: counting goes on
+  // from it, and what it numbers waits for the next stated count.
+  if (coo && tipo_ == 2 && duvida_ == Duvida::Nenhuma) duvidaNoFecho_ = true;
   registroDanificado_ = true;
   if (registroCortado_) return true;
   registroCortado_ = true;
