@@ -622,7 +622,24 @@ void WholeFile::PutBack() {
   (void)SyncFolder(FolderOf(final_));
 }
 
-bool WholeFileGroup::Commit() {
+bool WholeFileGroup::Commit() { return Put(false) == nullptr; }
+
+WholeFile* WholeFileGroup::CommitAll() { return Put(true); }
+
+WholeFile* WholeFileGroup::Undo(WholeFile* failed) {
+  for (auto f = files_.rbegin(); f != files_.rend(); ++f) {
+    if (*f == failed) continue;
+    if ((*f)->placed_) (*f)->PutBack();
+    else (*f)->Abort();
+    (*f)->lastError_ = ECANCELED;
+  }
+  if (failed->placed_) failed->PutBack();
+  else failed->Abort();
+  files_.clear();
+  return failed;
+}
+
+WholeFile* WholeFileGroup::Put(bool allOrNone) {
   // The descriptors the writeback thread holds are given back before files are opened again.
   Writeback::Get().Drain();
   // Every file's writeback first, parked ones through their names, so that the disk takes
@@ -642,10 +659,14 @@ bool WholeFileGroup::Commit() {
     f->placed_ = false;
     if (!f->SyncData(folderOf(f->final_).second)) all = false;
   }
+  if (allOrNone)
+    for (WholeFile* f : files_)
+      if (!f->synced_) return Undo(f);
   std::vector<std::string> placedIn;
   for (WholeFile* f : files_) {
     if (!f->synced_) continue;  // already failed
     if (!f->Place()) {
+      if (allOrNone) return Undo(f);
       all = false;
       continue;
     }
@@ -656,15 +677,27 @@ bool WholeFileGroup::Commit() {
     if (SyncFolder(folder)) continue;
     const int e = errno;
     all = false;
+    if (allOrNone)
+      for (WholeFile* f : files_)
+        if (f->placed_ && FolderOf(f->final_) == folder) {
+          Undo(f);
+          f->lastError_ = e;
+          return f;
+        }
     for (WholeFile* f : files_)
       if (f->placed_ && FolderOf(f->final_) == folder) {
         f->PutBack();
         f->lastError_ = e;
       }
   }
-  for (WholeFile* f : files_) f->Settle();
+  WholeFile* failed = nullptr;
+  for (WholeFile* f : files_) {
+    f->Settle();
+    if (failed == nullptr && !all && f->lastError_ != 0) failed = f;
+  }
+  if (!all && failed == nullptr) failed = files_.front();
   files_.clear();
-  return all;
+  return failed;
 }
 
 void WholeFile::Abort() {

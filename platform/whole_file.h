@@ -123,8 +123,16 @@ class PLATFORM_API WholeFileGroup {
   // names are put back. Each file's cause is in its lastError(), 0 for a file in place and
   // durable.
   bool Commit();
+  // Puts every file in place or none (a set whose members belong together): as Commit, but
+  // when a file cannot be synced or take its name, or a folder cannot be synced, each file
+  // already in place gives way again to the earlier file of its name (or to none), the last
+  // placed first, and the others are removed. The file that failed, its cause in its
+  // lastError() (ECANCELED in the others'), or nullptr when every file is in place, durable.
+  WholeFile* CommitAll();
 
  private:
+  WholeFile* Put(bool allOrNone);
+  WholeFile* Undo(WholeFile* failed);
   std::vector<WholeFile*> files_;
 };
 
