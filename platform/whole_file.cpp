@@ -796,6 +796,7 @@ std::size_t Sweep(int folder, int depth) {
   while (const dirent* e = ::readdir(dir)) {
     const std::string_view name = e->d_name;
     if (name == "." || name == "..") continue;
+    if (depth <= 0 && name.front() != '.') continue;  // only a hidden file can be one left
     struct stat st {};
     if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
@@ -817,6 +818,13 @@ std::size_t Sweep(int folder, int depth) {
 std::size_t SweepTemporaries(std::string_view systemFolder, int depth) {
   const int fd = ::open(ResolvePath(systemFolder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   return fd < 0 ? 0 : Sweep(fd, depth);
+}
+
+void SweepBeside(std::string_view finalSystemPath) {
+  const std::string final = ResolvePath(finalSystemPath);
+  if (final.empty()) return;
+  const int fd = ::open(FolderOf(final).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) (void)Sweep(fd, 0);
 }
 
 void RemoveOwnTemporariesForExit() {

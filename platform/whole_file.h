@@ -166,6 +166,12 @@ PLATFORM_API std::string KeepAside(const std::string& finalPath, int& error, boo
 // work-folder lock. Links and other users' sub-folders are not followed. How many went.
 PLATFORM_API std::size_t SweepTemporaries(std::string_view systemFolder, int depth);
 
+// For a writer in a folder that no run's sweep reaches (a caller's folder, the driver's own
+// work folder): removes there, as SweepTemporaries does, the hidden files of whole-file
+// writers whose process no longer runs, before the file at `finalSystemPath` is written. No
+// lock keeps other writers out of such a folder: only the writer's process decides.
+PLATFORM_API void SweepBeside(std::string_view finalSystemPath);
+
 // Removes every hidden file of this process not yet in place and lets no other be made;
 // for the end of a process that was interrupted (an unnamed file goes with the process).
 // It does not return the registry: only the end of the process may follow.
