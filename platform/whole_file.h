@@ -146,6 +146,12 @@ PLATFORM_API bool CopyFileWhole(std::string_view from, std::string_view to, int*
 // The same copy into an open WholeFile, left uncommitted: the caller may sign it first.
 PLATFORM_API bool CopyInto(std::string_view from, WholeFile& out, int* error = nullptr);
 
+// Whether a sync of the folder (a path as the file system spells it) makes durable, with the
+// names put in it, the sizes of files whose data alone reached the disk: a file system with
+// one ordered journal for all its files (ext3, ext4 with a journal, XFS). Where it does not
+// (ext2, ext4 without a journal, any other), each file is synced whole before its name.
+PLATFORM_API bool FolderSyncKeepsFileSizes(std::string_view folder);
+
 // Syncs a folder (a path as the file system spells it, or a system path), so that the names
 // put in place in it survive a power cut. False with errno set.
 PLATFORM_API bool SyncFolder(std::string_view folder);

@@ -2,14 +2,18 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -408,6 +412,59 @@ TEST(WholeFileTest, AGroupCommittedAllOrNoneLeavesEveryEarlierFileWhenOneCannotG
   }
   EXPECT_TRUE(testkit::HiddenTemporaries("junto").empty());
   EXPECT_EQ(EntriesIn("junto"), quando == "nada" ? 4 : 3);  // a, d, sub (and b when all went in)
+}
+
+// Whether a folder's sync makes the sizes of files whose data alone were synced durable:
+// only where a journal keeps them. Every ext2/3/4 mount of this machine is checked against
+// its mount options as the kernel shows them (a journal shows its data mode), a memory file
+// system never; as root, fresh ext2 and ext4 images mounted on loop devices too.
+TEST(WholeFileTest, AFolderSyncCarriesFileSizesOnlyWhereAJournalKeepsThem) {
+  std::ifstream mounts("/proc/self/mounts");
+  std::string device, point, type;
+  int ext = 0;
+  for (std::string line; std::getline(mounts, line);) {
+    std::istringstream fields(line);
+    fields >> device >> point >> type;
+    if (type != "ext2" && type != "ext3" && type != "ext4") continue;
+    struct stat st {};
+    if (::stat(point.c_str(), &st) != 0) continue;
+    char target[PATH_MAX] = {};
+    const std::string link = "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+    if (::readlink(link.c_str(), target, sizeof target - 1) <= 0) continue;
+    const std::string options = testkit::ReadFile("/proc/fs/ext4/" + fs::path(target).filename().string() + "/options");
+    if (options.empty()) continue;
+    ++ext;
+    EXPECT_EQ(FolderSyncKeepsFileSizes(point), options.find("\ndata=") != std::string::npos) << line << "\n" << options;
+  }
+  RecordProperty("ext_mounts", ext);
+  if (fs::is_directory("/dev/shm")) {
+    EXPECT_FALSE(FolderSyncKeepsFileSizes("/dev/shm"));
+  }
+
+  if (::geteuid() != 0 || std::system("command -v mke2fs >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "loop-mounted images need root and mke2fs";
+  for (const auto& [kind, journal] : {std::pair{"ext2", false}, std::pair{"ext4", true}}) {
+    SCOPED_TRACE(kind);
+    const std::string image = std::string(kind) + ".img", folder = fs::absolute(kind).string();
+    fs::create_directory(folder);
+    const std::string make = "truncate -s 16M " + image + " && mke2fs -q -F -t " + kind + " " + image + " >mke2fs.out 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0) << testkit::ReadFile("mke2fs.out");
+    if (std::system(("mount -o loop " + image + " " + folder + " >mount.out 2>&1").c_str()) != 0)
+      GTEST_SKIP() << "no loop mount here: " << testkit::ReadFile("mount.out");
+    struct Unmount {
+      std::string folder;
+      ~Unmount() { (void)!std::system(("umount " + folder + " >/dev/null 2>&1").c_str()); }
+    } unmount{folder};
+    EXPECT_EQ(FolderSyncKeepsFileSizes(folder), journal);
+    // A group's files there are whole in place, however they are synced.
+    WholeFile a, b;
+    ASSERT_TRUE(a.Open(folder + "/a.txt") && a.Write("a") && b.Open(folder + "/b.txt") && b.Write("b"));
+    WholeFileGroup group;
+    group.Add(a);
+    group.Add(b);
+    EXPECT_TRUE(group.Commit());
+    EXPECT_EQ(testkit::ReadFile(folder + "/a.txt") + testkit::ReadFile(folder + "/b.txt"), "ab");
+  }
 }
 
 // A complete work file taken as an output is moved beside its final name, not copied: the
