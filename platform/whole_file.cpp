@@ -477,7 +477,7 @@ int SyncDescriptor(int fd, bool onePass) {
 
 // Whether a sync of the folder commits, with the names put in it, the sizes and blocks of
 // files whose data already reached the disk: a file system with one ordered journal for
-// all its files (ext3/ext4, XFS). Elsewhere each file is synced whole.
+// all its files (ext3, ext4 with its journal, XFS). Elsewhere each file is synced whole.
 bool FolderSyncCarriesFiles(const std::string& folder) {
   return FolderSyncKeepsFileSizes(folder);
 }
