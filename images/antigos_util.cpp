@@ -383,6 +383,7 @@ ArquivoSaida& ArquivoSaida::operator=(ArquivoSaida&&) noexcept = default;
 bool ArquivoSaida::Cria(const std::string& caminho) {
   Descarta();
   ok_ = true;
+  platform::SweepBeside(caminho);  // what a writer killed here left
   f_ = std::make_unique<platform::WholeFile>();
   if (f_->Open(caminho)) return true;
   f_.reset();

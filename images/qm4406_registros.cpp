@@ -241,6 +241,7 @@ std::string Prefixo(const char* tipo) {
 // leaves the earlier file as it was and never a part of one.
 template <class Corpo>
 int Grava(const std::string& pasta, const char* nome, Corpo corpo) {
+  platform::SweepBeside(pasta + nome);  // what a writer killed here left
   platform::WholeFile arquivo;
   if (!arquivo.Open(pasta + nome)) {
     mfd::Rastreio("INVALID HANDLE  - ABRIR ARQUIVO", 3);

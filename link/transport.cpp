@@ -525,8 +525,10 @@ int Kestro_Comunic_CapturaRespostaCmdECF(const uint8_t* command, size_t length) 
   // The reading is written beside RETORNO.TXT and takes its name only once its end mark
   // came: a reading that fails leaves the earlier file as it was.
   FechaArquivoRetorno();
+  const std::string retorno = CaminhoSaida("RETORNO.TXT");
+  if (!retorno.empty()) platform::SweepBeside(retorno);  // what a reading killed here left
   platform::WholeFile leitura;
-  if (!leitura.Open(CaminhoSaida("RETORNO.TXT"))) return -8;
+  if (!leitura.Open(retorno)) return -8;
   LogTexto("Atualizando status do comando");
   Kestro_Comunic_MontaST1ST2();
   AplicaBitCupom(true);

@@ -1,13 +1,20 @@
 // The command transport end to end through a pseudo-terminal fake printer: the bytes the
 // printer received, ST1/ST2, refusals and silences, the capture into RETORNO.TXT, STATUS.TXT.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "commands/fi/fi_exports.h"
 #include "link/emulator_file.h"
@@ -358,6 +365,48 @@ TEST_F(TransportTest, CaptureKeepsWhatFollowsAnEndMarkSplitAcrossPieces) {
   p.SetAnswer("\x1B\xE8", ":h" + std::string(100, 'L') + "\r\n");
   EXPECT_EQ(WithFileSizeLimit(8, capture), -8);
   EXPECT_FALSE(kestro::ArquivoRetornoAberto());
+}
+
+// A reading killed as it takes its name (in a child run under the test kit's preload) leaves
+// the earlier reading kept aside under a hidden name; the next reading in that folder removes
+// it and takes the name.
+TEST_F(TransportTest, AReadingKilledAsItTakesItsNameLeavesNothingForTheNext) {
+  const auto capture = [] {
+    return Kestro_Comunic_CapturaRespostaCmdECF(reinterpret_cast<const uint8_t*>("\x1B\xE8"), 2);
+  };
+  if (const char* pasta = std::getenv("KESTRO_RETORNO_PASTA")) {
+    // The killed child's own test folders are left to the parent to remove.
+    WriteFile(std::string(pasta) + "/raiz.txt", std::filesystem::current_path().parent_path().parent_path().string());
+    ASSERT_EQ(::chdir(pasta), 0);
+    Connected(FakeModel::QM270, "QM270").SetAnswer("\x1B\xE8", ":hKILLED\r\n");
+    capture();
+    ADD_FAILURE() << "not killed";
+    return;
+  }
+  FakePrinter& p = Connected(FakeModel::QM270, "QM270");
+  p.SetAnswer("\x1B\xE8", ":hEARLIER\r\n");
+  ASSERT_EQ(capture(), 1);
+  TearDown();
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string comando = "KESTRO_RETORNO_PASTA=" + std::filesystem::current_path().string() + " LD_PRELOAD=" +
+                              KESTRO_DISCO_CHEIO_LIB + " KESTRO_INTERROMPE=RETORNO.TXT:KILL ASAN_OPTIONS=" +
+                              (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
+                              "verify_asan_link_order=0 " + std::filesystem::read_symlink("/proc/self/exe").string() +
+                              " --gtest_filter=TransportTest.AReadingKilledAsItTakesItsName* >filho.out 2>&1";
+  const int estado = std::system(comando.c_str());
+  if (const std::string raiz = File("raiz.txt"); raiz.rfind("/tmp/kestro-test-", 0) == 0) std::filesystem::remove_all(raiz);
+  // Killed: by the signal, or as the shell that ran it tells it.
+  ASSERT_TRUE((WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) || (WIFEXITED(estado) && WEXITSTATUS(estado) == 128 + SIGKILL))
+      << estado << File("filho.out");
+  const std::vector<std::string> deixados = HiddenTemporaries(".");
+  ASSERT_EQ(deixados.size(), 1u);
+  EXPECT_EQ(std::filesystem::path(deixados[0]).filename().string().rfind(".RETORNO.TXT.", 0), 0u) << deixados[0];
+  EXPECT_EQ(File("RETORNO.TXT"), "EARLIER\r\n");
+
+  Connected(FakeModel::QM270, "QM270").SetAnswer("\x1B\xE8", ":hNEXT\r\n");
+  ASSERT_EQ(capture(), 1);
+  EXPECT_EQ(File("RETORNO.TXT"), "NEXT\r\n");
+  EXPECT_TRUE(HiddenTemporaries(".").empty());
 }
 
 // The return and status files are created afresh: a link placed at their names is replaced,

@@ -151,49 +151,18 @@ ResultadoLinha Falha(const RecusaPasta& recusa) {
   return Status(("Falha: " + ComCausa(recusa.texto, recusa.causa)).c_str());
 }
 
-// Puts files written whole (not yet in place) in place together. The earlier files at their
-// names are kept under hidden names until every new one stands in its place; when one
+// Puts files written whole (not yet in place) in place together, all or none: when one
 // cannot take its name, each one placed gives way to the earlier file again (or to none,
-// where there was none). -1 when all are in place, else the index of the first that failed,
+// where there was none). -1 when all are in place, else the index of the one that failed,
 // its cause in `erro`.
 int PoeJuntos(const std::vector<platform::WholeFile*>& arquivos, int& erro) {
-  std::vector<std::string> guardados(arquivos.size());
-  const auto soltaGuardados = [&guardados] {
-    for (const std::string& g : guardados)
-      if (!g.empty()) ::unlink(g.c_str());
-  };
-  for (size_t i = 0; i < arquivos.size(); ++i) {
-    const std::string& final = arquivos[i]->finalPath();
-    struct stat st {};
-    // A folder at the name is no file to keep: the new file cannot take its place either.
-    if (::lstat(final.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
-    guardados[i] = platform::KeepAside(final, erro);
-    if (erro != 0) {
-      soltaGuardados();
-      return static_cast<int>(i);
-    }
-  }
   platform::WholeFileGroup grupo;
   for (platform::WholeFile* a : arquivos) grupo.Add(*a);
-  if (grupo.Commit()) {
-    soltaGuardados();
-    return -1;
-  }
-  size_t falhou = 0;
-  while (falhou + 1 < arquivos.size() && arquivos[falhou]->lastError() == 0) ++falhou;
-  erro = arquivos[falhou]->lastError() != 0 ? arquivos[falhou]->lastError() : EIO;
-  for (size_t i = 0; i < arquivos.size(); ++i) {
-    const std::string& final = arquivos[i]->finalPath();
-    // (an earlier file that cannot go back stays under its hidden name for the next sweep)
-    if (!guardados[i].empty()) {
-      if (!arquivos[i]->placed()) ::unlink(guardados[i].c_str());
-      else (void)::rename(guardados[i].c_str(), final.c_str());
-    } else if (arquivos[i]->placed()) {
-      ::unlink(final.c_str());
-    }
-    (void)platform::SyncFolder(final.substr(0, final.rfind('/') + 1));
-  }
-  return static_cast<int>(falhou);
+  const platform::WholeFile* falhou = grupo.CommitAll();
+  if (falhou == nullptr) return -1;
+  erro = falhou->lastError() != 0 ? falhou->lastError() : EIO;
+  const auto i = std::find(arquivos.begin(), arquivos.end(), falhou);
+  return i == arquivos.end() ? 0 : static_cast<int>(i - arquivos.begin());
 }
 
 // A work file to copy to its stored place, and the status when it cannot be.

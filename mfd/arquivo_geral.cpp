@@ -89,6 +89,7 @@ int UneArquivosRegistro(const std::string& alvo, const std::vector<std::string>&
   int r = kErroAbrirArquivo;
   {
     platform::WholeFile destino;
+    if (!trabalho) platform::SweepBeside(alvo);  // the caller's folder: what a join killed there left
     if (!(trabalho ? destino.OpenWorkFile(alvo) : destino.Open(alvo))) {
       causa = destino.lastError();
       mfd::Rastreio("INVALID HANDLE  - ABRIR ARQUIVO", 3);

@@ -558,7 +558,10 @@ class SaidaTemporaria {
  public:
   explicit SaidaTemporaria(const std::string& nomeSistema) : nomeSistema_(nomeSistema) {}
 
-  bool Abre() { return arquivo_.Open(platform::ResolvePath(nomeSistema_)); }
+  bool Abre() {
+    platform::SweepBeside(nomeSistema_);  // what a writer killed here left
+    return arquivo_.Open(platform::ResolvePath(nomeSistema_));
+  }
   bool Grava(const std::uint8_t* dados, std::size_t n) { return arquivo_.Write(dados, n); }
   // False, the final name left as it was, when the file could not be made whole.
   bool Conclui(bool sincronizaPasta = true) { return arquivo_.Commit(sincronizaPasta); }

@@ -418,7 +418,9 @@ KESTRO_EXPORT int Kestro_MFD_LeituraMF_SeparaAlfaNumerico(const char* arquivo) {
   // whole file was split: a failed split keeps the earlier MFD1.bin and MFD2.bin.
   Arquivo entrada = Abre(arquivo, "rb");
   platform::WholeFile mfd1, mfd2;
-  if (!entrada || !PastaTrabalhoFechada() || !mfd1.Open(NaPasta("MFD1.bin")) || !mfd2.Open(NaPasta("MFD2.bin"))) return 0;
+  if (!entrada || !PastaTrabalhoFechada()) return 0;
+  platform::SweepBeside(NaPasta("MFD1.bin"));  // what a split killed here left
+  if (!mfd1.Open(NaPasta("MFD1.bin")) || !mfd2.Open(NaPasta("MFD2.bin"))) return 0;
   std::vector<uint8_t> bloco(65536);
   for (;;) {
     uint8_t h[2];

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -22,6 +23,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <climits>
+#include <map>
+#include <tuple>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -473,12 +477,9 @@ int SyncDescriptor(int fd, bool onePass) {
 
 // Whether a sync of the folder commits, with the names put in it, the sizes and blocks of
 // files whose data already reached the disk: a file system with one ordered journal for
-// all its files (ext3/ext4, XFS). Elsewhere each file is synced whole.
+// all its files (ext3, ext4 with its journal, XFS). Elsewhere each file is synced whole.
 bool FolderSyncCarriesFiles(const std::string& folder) {
-  constexpr long kExt = 0xEF53, kXfs = 0x58465342;
-  struct statfs st {};
-  if (::statfs(folder.c_str(), &st) != 0) return false;
-  return static_cast<long>(st.f_type) == kExt || static_cast<long>(st.f_type) == kXfs;
+  return FolderSyncKeepsFileSizes(folder);
 }
 
 }  // namespace
@@ -622,7 +623,24 @@ void WholeFile::PutBack() {
   (void)SyncFolder(FolderOf(final_));
 }
 
-bool WholeFileGroup::Commit() {
+bool WholeFileGroup::Commit() { return Put(false) == nullptr; }
+
+WholeFile* WholeFileGroup::CommitAll() { return Put(true); }
+
+WholeFile* WholeFileGroup::Undo(WholeFile* failed) {
+  for (auto f = files_.rbegin(); f != files_.rend(); ++f) {
+    if (*f == failed) continue;
+    if ((*f)->placed_) (*f)->PutBack();
+    else (*f)->Abort();
+    (*f)->lastError_ = ECANCELED;
+  }
+  if (failed->placed_) failed->PutBack();
+  else failed->Abort();
+  files_.clear();
+  return failed;
+}
+
+WholeFile* WholeFileGroup::Put(bool allOrNone) {
   // The descriptors the writeback thread holds are given back before files are opened again.
   Writeback::Get().Drain();
   // Every file's writeback first, parked ones through their names, so that the disk takes
@@ -642,10 +660,14 @@ bool WholeFileGroup::Commit() {
     f->placed_ = false;
     if (!f->SyncData(folderOf(f->final_).second)) all = false;
   }
+  if (allOrNone)
+    for (WholeFile* f : files_)
+      if (!f->synced_) return Undo(f);
   std::vector<std::string> placedIn;
   for (WholeFile* f : files_) {
     if (!f->synced_) continue;  // already failed
     if (!f->Place()) {
+      if (allOrNone) return Undo(f);
       all = false;
       continue;
     }
@@ -656,15 +678,27 @@ bool WholeFileGroup::Commit() {
     if (SyncFolder(folder)) continue;
     const int e = errno;
     all = false;
+    if (allOrNone)
+      for (WholeFile* f : files_)
+        if (f->placed_ && FolderOf(f->final_) == folder) {
+          Undo(f);
+          f->lastError_ = e;
+          return f;
+        }
     for (WholeFile* f : files_)
       if (f->placed_ && FolderOf(f->final_) == folder) {
         f->PutBack();
         f->lastError_ = e;
       }
   }
-  for (WholeFile* f : files_) f->Settle();
+  WholeFile* failed = nullptr;
+  for (WholeFile* f : files_) {
+    f->Settle();
+    if (failed == nullptr && !all && f->lastError_ != 0) failed = f;
+  }
+  if (!all && failed == nullptr) failed = files_.front();
   files_.clear();
-  return all;
+  return failed;
 }
 
 void WholeFile::Abort() {
@@ -763,6 +797,7 @@ std::size_t Sweep(int folder, int depth) {
   while (const dirent* e = ::readdir(dir)) {
     const std::string_view name = e->d_name;
     if (name == "." || name == "..") continue;
+    if (depth <= 0 && name.front() != '.') continue;  // only a hidden file can be one left
     struct stat st {};
     if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
@@ -784,6 +819,59 @@ std::size_t Sweep(int folder, int depth) {
 std::size_t SweepTemporaries(std::string_view systemFolder, int depth) {
   const int fd = ::open(ResolvePath(systemFolder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   return fd < 0 ? 0 : Sweep(fd, depth);
+}
+
+namespace {
+
+// The kernel's name of a block device ("vda", "loop3", "dm-0"), "" when it has none.
+std::string BlockDeviceName(dev_t device) {
+  const std::string link = "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
+  char target[PATH_MAX];
+  const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+  if (n <= 0) return {};
+  const std::string path(target, static_cast<size_t>(n));
+  return path.substr(path.rfind('/') + 1);
+}
+
+// Whether the ext2/3/4 file system on the device keeps a journal: its own journal shows as
+// "<device>-8" among the kernel's journals; one on another device as the file system's
+// journal thread. What cannot be told counts as none: each file is then synced whole.
+bool ExtJournal(dev_t device) {
+  const std::string name = BlockDeviceName(device);
+  if (name.empty()) return false;
+  if (::access(("/proc/fs/jbd2/" + name + "-8").c_str(), F_OK) == 0) return true;
+  std::ifstream task("/sys/fs/ext4/" + name + "/journal_task");
+  std::string line;
+  return std::getline(task, line) && !line.empty() && line != "<none>";
+}
+
+}  // namespace
+
+bool FolderSyncKeepsFileSizes(std::string_view folder) {
+  constexpr long kExt = 0xEF53, kXfs = 0x58465342;
+  const std::string path(folder.empty() ? std::string_view(".") : folder);
+  struct statfs fs {};
+  struct stat st {};
+  if (::statfs(path.c_str(), &fs) != 0 || ::stat(path.c_str(), &st) != 0) return false;
+  if (static_cast<long>(fs.f_type) == kXfs) return true;
+  // ext2 and ext4 without a journal carry ext3/ext4's number too.
+  if (static_cast<long>(fs.f_type) != kExt) return false;
+  // Once per file system: the device with the file system's id, as a device number may come
+  // back with another file system on it (a loop device).
+  static std::mutex mutex;
+  static std::map<std::tuple<dev_t, int, int>, bool> known;
+  const std::tuple<dev_t, int, int> key{st.st_dev, fs.f_fsid.__val[0], fs.f_fsid.__val[1]};
+  std::lock_guard<std::mutex> lock(mutex);
+  const auto it = known.find(key);
+  if (it != known.end()) return it->second;
+  return known[key] = ExtJournal(st.st_dev);
+}
+
+void SweepBeside(std::string_view finalSystemPath) {
+  const std::string final = ResolvePath(finalSystemPath);
+  if (final.empty()) return;
+  const int fd = ::open(FolderOf(final).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) (void)Sweep(fd, 0);
 }
 
 void RemoveOwnTemporariesForExit() {

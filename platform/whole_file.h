@@ -123,8 +123,16 @@ class PLATFORM_API WholeFileGroup {
   // names are put back. Each file's cause is in its lastError(), 0 for a file in place and
   // durable.
   bool Commit();
+  // Puts every file in place or none (a set whose members belong together): as Commit, but
+  // when a file cannot be synced or take its name, or a folder cannot be synced, each file
+  // already in place gives way again to the earlier file of its name (or to none), the last
+  // placed first, and the others are removed. The file that failed, its cause in its
+  // lastError() (ECANCELED in the others'), or nullptr when every file is in place, durable.
+  WholeFile* CommitAll();
 
  private:
+  WholeFile* Put(bool allOrNone);
+  WholeFile* Undo(WholeFile* failed);
   std::vector<WholeFile*> files_;
 };
 
@@ -137,6 +145,12 @@ PLATFORM_API void StartWritebackOf(int fd);
 PLATFORM_API bool CopyFileWhole(std::string_view from, std::string_view to, int* error = nullptr);
 // The same copy into an open WholeFile, left uncommitted: the caller may sign it first.
 PLATFORM_API bool CopyInto(std::string_view from, WholeFile& out, int* error = nullptr);
+
+// Whether a sync of the folder (a path as the file system spells it) makes durable, with the
+// names put in it, the sizes of files whose data alone reached the disk: a file system with
+// one ordered journal for all its files (ext3, ext4 with a journal, XFS). Where it does not
+// (ext2, ext4 without a journal, any other), each file is synced whole before its name.
+PLATFORM_API bool FolderSyncKeepsFileSizes(std::string_view folder);
 
 // Syncs a folder (a path as the file system spells it, or a system path), so that the names
 // put in place in it survive a power cut. False with errno set.
@@ -157,6 +171,12 @@ PLATFORM_API std::string KeepAside(const std::string& finalPath, int& error, boo
 // machine or its container). Call it where no run can be writing there: under the
 // work-folder lock. Links and other users' sub-folders are not followed. How many went.
 PLATFORM_API std::size_t SweepTemporaries(std::string_view systemFolder, int depth);
+
+// For a writer in a folder that no run's sweep reaches (a caller's folder, the driver's own
+// work folder): removes there, as SweepTemporaries does, the hidden files of whole-file
+// writers whose process no longer runs, before the file at `finalSystemPath` is written. No
+// lock keeps other writers out of such a folder: only the writer's process decides.
+PLATFORM_API void SweepBeside(std::string_view finalSystemPath);
 
 // Removes every hidden file of this process not yet in place and lets no other be made;
 // for the end of a process that was interrupted (an unnamed file goes with the process).

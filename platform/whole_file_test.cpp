@@ -2,13 +2,20 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -331,6 +338,133 @@ TEST(WholeFileTest, AGroupPutsItsFilesInPlaceAndTheOneThatCannotGoSaysWhy) {
   EXPECT_TRUE(group.Commit());
   EXPECT_EQ(testkit::ReadFile("grupo/velho.txt"), "again");
   EXPECT_TRUE(group.Commit());
+}
+
+// A group committed all or none: when a file's data cannot reach the disk, a file cannot
+// take its name (a folder stands there) or a folder cannot be synced, every earlier file is
+// back at its name, no new name is left, nothing hidden stays, and the failed file says why.
+// Run again in a child under the test kit's preload, which faults the disk, with and without
+// hard links (the earlier files then kept aside as copies).
+TEST(WholeFileTest, AGroupCommittedAllOrNoneLeavesEveryEarlierFileWhenOneCannotGo) {
+  const char* caso = std::getenv("KESTRO_GRUPO_CASO");
+  if (caso == nullptr) {
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string preload = std::string(" LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB + " ASAN_OPTIONS=" +
+                                (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
+                                "verify_asan_link_order=0 ";
+    for (const char* links : {"", "KESTRO_SEM_LINK=1 "})
+      for (const char* falha : {"KESTRO_GRUPO_CASO=nada", "KESTRO_GRUPO_CASO=nome",
+                                "KESTRO_GRUPO_CASO=pasta KESTRO_FALHA_SYNC=sub",
+                                "KESTRO_GRUPO_CASO=dados KESTRO_SO_NOMEADOS=1 KESTRO_FALHA_SYNC=b.txt"}) {
+        const std::string comando = std::string(links) + falha + preload + self +
+                                    " --gtest_filter=WholeFileTest.AGroupCommittedAllOrNone* >filho.out 2>&1";
+        EXPECT_EQ(std::system(comando.c_str()), 0) << comando << "\n" << testkit::ReadFile("filho.out");
+      }
+    return;
+  }
+  const std::string quando = caso;
+  fs::create_directories("junto/sub");
+  testkit::WriteFile("junto/a.txt", "A0");
+  testkit::WriteFile("junto/sub/c.txt", "C0");
+  if (quando == "nome") fs::create_directories("junto/d.txt/x");
+  else testkit::WriteFile("junto/d.txt", "D0");
+  const std::vector<std::string> nomes{"junto/a.txt", "junto/b.txt", "junto/sub/c.txt", "junto/d.txt"};
+  WholeFile a, b, c, d;
+  std::vector<WholeFile*> arquivos{&a, &b, &c, &d};
+  WholeFileGroup group;
+  for (size_t i = 0; i < arquivos.size(); ++i) {
+    ASSERT_TRUE(arquivos[i]->Open(nomes[i]));
+    ASSERT_TRUE(arquivos[i]->Write("novo " + nomes[i]));
+    group.Add(*arquivos[i]);
+  }
+  const WholeFile* falhou = group.CommitAll();
+  if (quando == "nada") {
+    EXPECT_EQ(falhou, nullptr);
+    for (size_t i = 0; i < arquivos.size(); ++i) {
+      EXPECT_EQ(testkit::ReadFile(nomes[i]), "novo " + nomes[i]);
+      EXPECT_EQ(arquivos[i]->lastError(), 0);
+    }
+  } else {
+    const struct {
+      const char* caso;
+      const WholeFile* arquivo;
+      int causa;
+    } esperados[] = {{"nome", &d, EISDIR}, {"pasta", &c, EIO}, {"dados", &b, EIO}};
+    for (const auto& e : esperados) {
+      if (quando != e.caso) continue;
+      ASSERT_EQ(falhou, e.arquivo);
+      EXPECT_EQ(falhou->lastError(), e.causa);
+    }
+    for (const WholeFile* f : arquivos) {
+      EXPECT_FALSE(f->placed());
+      if (f != falhou) {
+        EXPECT_EQ(f->lastError(), ECANCELED);
+      }
+    }
+    EXPECT_EQ(testkit::ReadFile("junto/a.txt"), "A0");
+    EXPECT_FALSE(fs::exists("junto/b.txt"));
+    EXPECT_EQ(testkit::ReadFile("junto/sub/c.txt"), "C0");
+    EXPECT_EQ(fs::is_directory("junto/d.txt"), quando == "nome");
+    if (quando != "nome") {
+      EXPECT_EQ(testkit::ReadFile("junto/d.txt"), "D0");
+    }
+  }
+  EXPECT_TRUE(testkit::HiddenTemporaries("junto").empty());
+  EXPECT_EQ(EntriesIn("junto"), quando == "nada" ? 4 : 3);  // a, d, sub (and b when all went in)
+}
+
+// Whether a folder's sync makes the sizes of files whose data alone were synced durable:
+// only where a journal keeps them. Every ext2/3/4 mount of this machine is checked against
+// its mount options as the kernel shows them (a journal shows its data mode), a memory file
+// system never; as root, fresh ext2 and ext4 images mounted on loop devices too.
+TEST(WholeFileTest, AFolderSyncCarriesFileSizesOnlyWhereAJournalKeepsThem) {
+  std::ifstream mounts("/proc/self/mounts");
+  std::string device, point, type;
+  int ext = 0;
+  for (std::string line; std::getline(mounts, line);) {
+    std::istringstream fields(line);
+    fields >> device >> point >> type;
+    if (type != "ext2" && type != "ext3" && type != "ext4") continue;
+    struct stat st {};
+    if (::stat(point.c_str(), &st) != 0) continue;
+    char target[PATH_MAX] = {};
+    const std::string link = "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+    if (::readlink(link.c_str(), target, sizeof target - 1) <= 0) continue;
+    const std::string options = testkit::ReadFile("/proc/fs/ext4/" + fs::path(target).filename().string() + "/options");
+    if (options.empty()) continue;
+    ++ext;
+    EXPECT_EQ(FolderSyncKeepsFileSizes(point), options.find("\ndata=") != std::string::npos) << line << "\n" << options;
+  }
+  RecordProperty("ext_mounts", ext);
+  if (fs::is_directory("/dev/shm")) {
+    EXPECT_FALSE(FolderSyncKeepsFileSizes("/dev/shm"));
+  }
+
+  if (::geteuid() != 0 || std::system("command -v mke2fs >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "loop-mounted images need root and mke2fs";
+  for (const auto& [kind, journal] : {std::pair{"ext2", false}, std::pair{"ext4", true}}) {
+    SCOPED_TRACE(kind);
+    const std::string image = std::string(kind) + ".img", folder = fs::absolute(kind).string();
+    fs::create_directory(folder);
+    const std::string make = "truncate -s 16M " + image + " && mke2fs -q -F -t " + kind + " " + image + " >mke2fs.out 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0) << testkit::ReadFile("mke2fs.out");
+    if (std::system(("mount -o loop " + image + " " + folder + " >mount.out 2>&1").c_str()) != 0)
+      GTEST_SKIP() << "no loop mount here: " << testkit::ReadFile("mount.out");
+    struct Unmount {
+      std::string folder;
+      ~Unmount() { (void)!std::system(("umount " + folder + " >/dev/null 2>&1").c_str()); }
+    } unmount{folder};
+    EXPECT_EQ(FolderSyncKeepsFileSizes(folder), journal);
+    // A group's files there are whole in place, however they are synced.
+    WholeFile a, b;
+    ASSERT_TRUE(a.Open(folder + "/a.txt") && a.Write("a") && b.Open(folder + "/b.txt") && b.Write("b"));
+    WholeFileGroup group;
+    group.Add(a);
+    group.Add(b);
+    EXPECT_TRUE(group.Commit());
+    EXPECT_EQ(testkit::ReadFile(folder + "/a.txt") + testkit::ReadFile(folder + "/b.txt"), "ab");
+  }
 }
 
 // A complete work file taken as an output is moved beside its final name, not copied: the

@@ -92,80 +92,36 @@ class Membro {
     if (Flush()) ok_ = platform::CopyInto(from, file_);
     return ok_;
   }
-  // Every byte written and on the disk, not yet in place.
-  bool Sync() {
-    if (Flush() && file_.fd() >= 0 && ::fsync(file_.fd()) != 0) {
-      error_ = errno;
-      ok_ = false;
-    }
-    return ok_;
-  }
-  bool Commit() { return Flush() && file_.Commit(false); }
-  void Abort() { file_.Abort(); }
+  platform::WholeFile& file() { return file_; }
   const std::string& path() const { return file_.finalPath(); }
-  int error() const { return error_ != 0 ? error_ : file_.lastError(); }
+  int error() const { return file_.lastError(); }
 
  private:
   static constexpr size_t kBuffer = size_t{1} << 16;
   platform::WholeFile file_;
   std::string buffer_;
   bool ok_ = true;
-  int error_ = 0;
 };
 
-// Puts the members in place together, once each is written and on the disk. The earlier
-// set's members are kept under hidden names (copies where the file system has no hard links)
-// until every new one is in place and the folder synced, and put back when one cannot be: the
-// folder then holds the earlier set, whole. The failed member, its cause in `error`, or
-// nullptr when all are in place.
+// Puts the members in place together, once each is written and on the disk, all or none: a
+// member that cannot take its name, or a folder that cannot be synced, leaves the earlier set
+// in the folder, whole. The failed member, its cause in `error`, or nullptr when all are in
+// place.
 Membro* PlaceTogether(const std::vector<Membro*>& members, int& error) {
   error = 0;
   for (Membro* m : members)
-    if (!m->Sync()) {
+    if (!m->Flush()) {
       error = m->error();
       return m;
     }
-  std::vector<std::string> kept(members.size());  // "" where there was no earlier member
-  const auto forget = [&kept] {
-    for (const std::string& k : kept)
-      if (!k.empty()) ::unlink(k.c_str());
-  };
-  // The first `placed` members give way to the earlier ones again (or to none).
-  const auto putBack = [&](size_t placed) {
-    for (size_t j = 0; j < placed; ++j) {
-      const std::string& final = members[j]->path();
-      if (!kept[j].empty()) {
-        if (::rename(kept[j].c_str(), final.c_str()) == 0) kept[j].clear();
-      } else {
-        ::unlink(final.c_str());
-      }
-    }
-    for (size_t j = placed; j < members.size(); ++j) members[j]->Abort();
-    forget();
-    (void)platform::SyncFolder(".\\mfd\\");
-  };
-  for (size_t i = 0; i < members.size(); ++i) {
-    kept[i] = platform::KeepAside(members[i]->path(), error);
-    if (error != 0) {
-      // The earlier member can be kept neither way: nothing is replaced.
-      putBack(0);
-      return members[i];
-    }
-  }
-  for (size_t i = 0; i < members.size(); ++i) {
-    if (members[i]->Commit()) continue;
-    error = members[i]->error() != 0 ? members[i]->error() : EIO;
-    putBack(i);
-    return members[i];
-  }
-  // Names that may not survive a power cut are no set: the earlier one goes back.
-  if (!platform::SyncFolder(".\\mfd\\")) {
-    error = errno;
-    putBack(members.size());
-    return members.back();
-  }
-  forget();
-  return nullptr;
+  platform::WholeFileGroup group;
+  for (Membro* m : members) group.Add(m->file());
+  const platform::WholeFile* failed = group.CommitAll();
+  if (failed == nullptr) return nullptr;
+  error = failed->lastError() != 0 ? failed->lastError() : EIO;
+  for (Membro* m : members)
+    if (&m->file() == failed) return m;
+  return members.back();
 }
 
 // The two streams: every item behind a sync mark that carries the text stream's length.

@@ -278,6 +278,7 @@ namespace {
 // its end mark came: the earlier file stays until then, and a reading cut short leaves
 // nothing. A file that cannot be made or written gives -8.
 int LeituraSerial(const std::string& cmd) {
+  platform::SweepBeside("LeituraMF.txt");  // what a reading killed here left
   platform::WholeFile arquivo;
   if (!arquivo.Open("LeituraMF.txt")) return -8;
   // The reading is taken from its first byte: a late byte of an earlier answer still on the

@@ -239,6 +239,8 @@ bool AbreEscrita(const std::string& nome, std::fstream& f) {
   const std::string caminho = Caminho(nome);
   if (caminho.empty()) return false;
   struct stat st {};
+  // What a change killed here left goes before this one writes.
+  platform::SweepBeside(nome);
   if (::lstat(caminho.c_str(), &st) != 0 && errno == ENOENT) {
     platform::WholeFile vazio;
     if (!vazio.Open(nome) || !vazio.Commit()) return false;

@@ -1,16 +1,22 @@
 // The PT8800 data files through their exports, on real files in the test's working folder:
 // record layouts byte for byte, the header's count, listing, look-up, change, deletion and
 // erasing, and the folders the settings name.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "commands/pt8800/pt8800_fixture.h"
+#include "platform/whole_file.h"
 #include "testing/files.h"
 
 namespace testkit {
@@ -387,6 +393,68 @@ TEST_F(Pt8800FilesTest, FoldersFromTheSettings) {
   EXPECT_EQ(Kestro_PT8800_ZerarR60D(), 1);
   EXPECT_FALSE(fs::exists("dados/relat/dia.txt"));
   EXPECT_EQ(Kestro_PT8800_ZerarR60D(), 0);
+}
+
+// A change killed while it writes (the test kit's preload kills a child at the file's
+// hidden name, on a file system without unnamed files) leaves its hidden file beside the
+// data file; the next change in that folder removes it and nothing else: not a user's file
+// of a like name, not the hidden file of a writer still at work.
+TEST_F(Pt8800FilesTest, TheNextChangeSweepsWhatAKilledOneLeft) {
+  if (const char* pasta = std::getenv("KESTRO_PT8800_PASTA")) {
+    // The killed child's own test folders are left to the parent to remove.
+    WriteFile(std::string(pasta) + "/raiz.txt", fs::current_path().parent_path().parent_path().string());
+    ASSERT_EQ(::chdir(pasta), 0);
+    Cadastra("FEIJAO", "789");
+    ADD_FAILURE() << "not killed";
+    return;
+  }
+  ASSERT_EQ(CadastraArroz(), 1);
+  const std::string antes = ReadFile("Produtos.plu");
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string comando = "KESTRO_PT8800_PASTA=" + fs::current_path().string() + " LD_PRELOAD=" +
+                              KESTRO_DISCO_CHEIO_LIB + " KESTRO_SO_NOMEADOS=1 KESTRO_INTERROMPE=Produtos.plu:KILL" +
+                              " ASAN_OPTIONS=" + (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
+                              "verify_asan_link_order=0 " + self +
+                              " --gtest_filter=Pt8800FilesTest.TheNextChangeSweepsWhatAKilledOneLeft >filho.out 2>&1";
+  const int estado = std::system(comando.c_str());
+  if (const std::string raiz = ReadFile("raiz.txt"); raiz.rfind("/tmp/kestro-test-", 0) == 0) fs::remove_all(raiz);
+  // Killed: by the signal, or as the shell that ran it tells it.
+  ASSERT_TRUE((WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) || (WIFEXITED(estado) && WEXITSTATUS(estado) == 128 + SIGKILL))
+      << estado << ReadFile("filho.out");
+  const std::vector<std::string> deixados = HiddenTemporaries(".");
+  ASSERT_EQ(deixados.size(), 1u);
+  EXPECT_EQ(fs::path(deixados[0]).filename().string().rfind(".Produtos.plu.", 0), 0u) << deixados[0];
+  EXPECT_EQ(ReadFile("Produtos.plu"), antes);
+
+  // A user's file of a like name, and the hidden file of a writer that still runs.
+  WriteFile(".Produtos.plu.backup.2019.1.tmp", "do usuario");
+  int canal[2];
+  ASSERT_EQ(::pipe(canal), 0);
+  const pid_t vivo = ::fork();
+  ASSERT_GE(vivo, 0);
+  if (vivo == 0) {
+    const std::string nome = platform::TemporaryPathBeside("Produtos.plu");
+    WriteFile(nome, "em curso");
+    (void)!::write(canal[1], nome.data(), nome.size());
+    ::close(canal[1]);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(canal[1]);
+  char lido[512];
+  const ssize_t n = ::read(canal[0], lido, sizeof lido);
+  ::close(canal[0]);
+  ASSERT_GT(n, 0);
+  const std::string emCurso(lido, static_cast<size_t>(n));
+
+  ASSERT_EQ(Cadastra("FEIJAO", "789"), 1);
+  EXPECT_EQ(ReadFile("Produtos.plu").size(), 276u);
+  EXPECT_FALSE(fs::exists(deixados[0]));
+  EXPECT_EQ(ReadFile(".Produtos.plu.backup.2019.1.tmp"), "do usuario");
+  EXPECT_EQ(ReadFile(emCurso), "em curso");
+  ::kill(vivo, SIGKILL);
+  ::waitpid(vivo, nullptr, 0);
 }
 
 }  // namespace

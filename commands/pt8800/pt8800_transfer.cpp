@@ -121,7 +121,9 @@ int Download(const Pedido& p) {
   // a failed or cancelled download leaves the old file as it was, a shorter new file leaves
   // no old tail, and nothing placed at a fixed name beside it is written through.
   platform::WholeFile f;
-  if (!platform::FolderOfFileIsClosed(p.arquivo) || !f.Open(p.arquivo)) return Falha("ERRO: ABRIR ARQUIVO");
+  if (!platform::FolderOfFileIsClosed(p.arquivo)) return Falha("ERRO: ABRIR ARQUIVO");
+  platform::SweepBeside(p.arquivo);  // what a download killed here left
+  if (!f.Open(p.arquivo)) return Falha("ERRO: ABRIR ARQUIVO");
   auto desiste = [&](const char* texto) {
     f.Abort();
     return Falha(texto);

@@ -443,6 +443,7 @@ std::string NomeRetorno(std::string_view entrada) {
 
 // Written under a temporary name and put in place only once whole.
 bool GravaRetorno(const std::string& caminho, const std::string& resposta) {
+  platform::SweepBeside(caminho);  // what a writer killed here left
   platform::WholeFile f;
   return f.Open(caminho) && f.Write(resposta) && f.Commit();
 }
