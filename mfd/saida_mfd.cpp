@@ -390,9 +390,17 @@ PosicaoListagem PosicaoRetida() {
   return {g_pendentes.Fim(), g_pendentes.FimControles(), g_retencao.registros.size()};
 }
 
-void RegistroNaListagem(uint32_t primeiroItem) {
-  if (!g_retencao.ativa || g_suspensa) return;
-  g_retencao.registros.push_back({g_pendentes.Fim(), g_pendentes.FimControles(), primeiroItem});
+PosicaoListagem RegistroNaListagem(uint32_t primeiroItem) {
+  auto& r = g_retencao;
+  const size_t bytes = g_pendentes.Fim(), controles = g_pendentes.FimControles();
+  if (!r.ativa) {
+    r.ativa = true;
+    r.bytes = bytes;
+    r.controles = controles;
+  }
+  const PosicaoListagem aqui{bytes, controles, r.registros.size()};
+  if (!g_suspensa) r.registros.push_back({bytes, controles, primeiroItem});
+  return aqui;
 }
 
 void DescartaListagemDesde(PosicaoListagem desde) {
