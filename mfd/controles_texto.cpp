@@ -44,10 +44,12 @@ Quebra ProximaQuebra(std::string_view t, size_t inicio) {
 
 int Kestro_MFD_InterpretaControles(std::string& texto) {
   constexpr size_t kMaximo = 8192;
-  std::string out;
+  // Composed on the stack and copied once into the text's own room: no allocation per text.
+  char out[kMaximo];
+  size_t k = 0;
   bool expandido = false, expandidoLinha = false;
-  auto poe = [&out](char c) {
-    if (out.size() < kMaximo) out.push_back(c);
+  auto poe = [&out, &k](char c) {
+    if (k < kMaximo) out[k++] = c;
   };
   auto fimDeLinha = [&] {
     const bool e = expandido, l = expandidoLinha;
@@ -96,21 +98,22 @@ int Kestro_MFD_InterpretaControles(std::string& texto) {
       }
     } else {
       poe(b);
-      if (expandido && out.size() < kMaximo - 1) poe(b == ' ' ? ' ' : '_');
+      if (expandido && k < kMaximo - 1) poe(b == ' ' ? ' ' : '_');
       ++i;
     }
   }
-  if (!out.empty() && (out.back() == LF || out.back() == CR)) out.pop_back();
-  texto = std::move(out);
+  if (k > 0 && (out[k - 1] == LF || out[k - 1] == CR)) --k;
+  texto.assign(out, k);
   return static_cast<int>(texto.size());
 }
 
 void Kestro_MFD_RetiraControles(std::string& texto) {
   constexpr size_t kMaximo = 300;
-  std::string out;
+  char out[kMaximo];
+  size_t k = 0;
   const size_t n = texto.size();
   size_t i = 0;
-  while (i < n && out.size() < kMaximo) {
+  while (i < n && k < kMaximo) {
     const char b = texto[i];
     if (b == LF || b == CR || b == SO || b == SI || b == DC2 || b == DC4 || b == CAN) {
       ++i;
@@ -121,11 +124,11 @@ void Kestro_MFD_RetiraControles(std::string& texto) {
       if (i + salto > n) break;
       i += salto;
     } else {
-      out.push_back(b);
+      out[k++] = b;
       ++i;
     }
   }
-  texto = std::move(out);
+  texto.assign(out, k);
 }
 
 void Kestro_MFD_FiltraLinha(std::string& linha) {

@@ -228,17 +228,14 @@ namespace {
 
 // The fields of the printer data a record of the type changes, copied from one to the other
 // (a printer-data record all of them); false for a type that changes none. Only those: most
-// records change a field or two, and the whole is copied for none of them.
+// records change a field or two, and the whole is copied for none of them. A table's record
+// (types 11 to 14) changes one slot, which it keeps itself (GuardaSlot).
 bool CopiaDadosDoTipo(int tipo, const kestro::DadosImpressoraMFD& de, kestro::DadosImpressoraMFD& para) {
   switch (tipo) {
     case 1: para = de; return true;
     case 8: para.Flags = de.Flags; return true;
     case 9: para.Operador = de.Operador; return true;
     case 10: para.Loja = de.Loja; return true;
-    case 11: para.TabelaAliquotas = de.TabelaAliquotas; return true;
-    case 12: para.NomesTotalizadores = de.NomesTotalizadores; return true;
-    case 13: para.NomesRelatorios = de.NomesRelatorios; return true;
-    case 14: para.NomesFormasPagamento = de.NomesFormasPagamento; return true;
     case 15: para.Versao = de.Versao; return true;
     case 16: para.Moeda = de.Moeda; return true;
     case 17: para.CasasDecimais = de.CasasDecimais; return true;
@@ -283,6 +280,7 @@ bool CopiaDadosDoTipo(int tipo, const kestro::DadosImpressoraMFD& de, kestro::Da
 
 void Decodificador::DesfazDadosImpressora() {
   if (mudaDados_) CopiaDadosDoTipo(tipo_, dadosAntes_, estado_.Dados);
+  if (slotMudado_ != nullptr) *slotMudado_ = slotAntes_;
   if (tipo_ == 1) estado_.Contadores = contadoresAntes_;
 }
 
@@ -333,6 +331,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   // A record that changes the printer data (a printer-data record all of it and the counters):
   // one withdrawn must leave it as it was, as the consumer, never handed it, has it.
   mudaDados_ = CopiaDadosDoTipo(tipo_, estado_.Dados, dadosAntes_);
+  slotMudado_ = nullptr;
   if (tipo_ == 1) contadoresAntes_ = estado_.Contadores;
   // The Z report's reductions carry no totals (and its type 3 is one as well): they stay.
   reducaoSemDia_ = tipo_ == 2 && diaComRetirada_ && !retirado && !segueSemTextos_;

@@ -740,6 +740,24 @@ TEST(DecoderMFD, AWithdrawnPrinterDataChangeLeavesThePrinterDataAsItWas) {
   }
 }
 
+// A table's record keeps aside only the slot it changes: one withdrawn after it was read puts
+// that slot back as it was.
+TEST(DecoderMFD, AWithdrawnTableRecordPutsItsSlotBack) {
+  CaptureWriter w(true);
+  w.Cabecalho(Cabecalho());
+  w.NomeFormaPagamento("02", "PIX");
+  w.Bytes1("7");  // a digit before the next record's mark: it may be this record's own
+  w.Loja("0005");
+  const Consumo consumo = Decodifica(w);
+  std::string avisos;
+  for (const Item& item : consumo.itens) {
+    EXPECT_NE(item.codigo, 14);
+    if (item.codigo == 889) avisos += item.texto;
+  }
+  EXPECT_NE(avisos.find("registro 014 retirado"), std::string::npos) << avisos;
+  EXPECT_EQ(kestro::EstadoMFD().Dados.NomesFormasPagamento[2], "CARTAO");  // as the header names slot 2
+}
+
 // Damage over a long stretch costs what lies in it and nothing after the next printer-data
 // record, whose COO agrees with the count. Marks whose sync bytes are all damaged are skipped up to the next whole one. A record
 // read on past what any document holds (its end and the marks after it lost in what still

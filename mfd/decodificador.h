@@ -246,6 +246,12 @@ class Decodificador {
   // A header value that no table of the layout holds (the model code), read at inicio: damage
   // told with its place; the decode goes on, the value left unset.
   void ValorDesconhecido(const char* oque, std::string_view lido, uint64_t inicio);
+  // The one slot of a table that the open record (types 11 to 14) is about to change, kept as
+  // it is for a withdrawal to put back: the rest of the table stays untouched, and uncopied.
+  void GuardaSlot(std::string& slot) {
+    slotMudado_ = &slot;
+    slotAntes_ = slot;
+  }
 
   const std::string pasta;
   const std::string fluxo1;
@@ -458,6 +464,8 @@ class Decodificador {
 
   kestro::DadosImpressoraMFD dadosAntes_;  // the fields the last record changes, as it found them
   bool mudaDados_ = false;                 // ... when it changes any
+  std::string* slotMudado_ = nullptr;      // or the table slot it changes (GuardaSlot) ...
+  std::string slotAntes_;                  // ... as it found it
   kestro::ContadoresDocumento contadoresAntes_;
   bool diaComRetirada_ = false;  // a record of the day (since the last reduction) withdrawn
   bool reducaoEmPasso_ = false;  // the open record, a reduction, ended where its mark was due

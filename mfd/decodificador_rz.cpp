@@ -219,6 +219,7 @@ void Registro13RZ(Decodificador& d) {
     return;
   }
   std::string& campo = kestro::EstadoMFD().Dados.NomesRelatorios[static_cast<size_t>(slot)];
+  d.GuardaSlot(campo);
   Dados::Atribui(campo, nome, Dados::kSalaNomeRelatorio);
   d.Item(13, {digitos, campo});
 }

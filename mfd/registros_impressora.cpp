@@ -140,6 +140,7 @@ void Registro11(Decodificador& d) {
   }
   const std::string entrada = tipo + d.Digitos(4);
   if (n >= 1 && n <= 16) {
+    d.GuardaSlot(D().TabelaAliquotas[static_cast<size_t>(n)]);
     D().TabelaAliquotas[static_cast<size_t>(n)] = entrada;
   } else {
     d.IndiceInvalido(11, "aliquota", indice);
@@ -166,6 +167,7 @@ void Nome(Decodificador& d, int tipo, std::array<std::string, N>& tabela, size_t
     return;
   }
   std::string& campo = tabela[static_cast<size_t>(slot)];
+  d.GuardaSlot(campo);
   Guarda(campo, nome, sala);
   d.Item(tipo, {digitos, campo});
 }

@@ -47,9 +47,7 @@ void SaidaReal::IniciaRegistro() {
   retendo_ = true;
   inicioRegistro_ = kestro::mfd::IniciaRegistro();
   // Its lines wait with its items: a record withdrawn later lists nothing.
-  RetemListagem();
-  linhasRegistro_ = PosicaoRetida();
-  RegistroNaListagem(inicioRegistro_);
+  linhasRegistro_ = RegistroNaListagem(inicioRegistro_);
 }
 
 void SaidaReal::EncerraRegistro() {

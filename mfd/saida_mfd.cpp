@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,8 +90,34 @@ struct Bloco {
   size_t fimBytes = 0, fimControles = 0;
   uint32_t inicio = 0, fim = 0;  // empty: part bookkeeping between records, never withdrawn
 };
+// The blocks in order, in one vector whose front is taken by moving an index: its room is
+// kept from batch to batch, and a record's block costs no allocation.
+class FilaBlocos {
+ public:
+  bool empty() const { return primeiro_ == v_.size(); }
+  size_t size() const { return v_.size() - primeiro_; }
+  Bloco& front() { return v_[primeiro_]; }
+  Bloco& back() { return v_.back(); }
+  void push_back(const Bloco& b) { v_.push_back(b); }
+  void pop_front() {
+    if (++primeiro_ == v_.size()) {
+      clear();
+    } else if (primeiro_ >= 4096 && primeiro_ > v_.size() / 2) {
+      v_.erase(v_.begin(), v_.begin() + static_cast<std::ptrdiff_t>(primeiro_));
+      primeiro_ = 0;
+    }
+  }
+  void clear() {
+    v_.clear();
+    primeiro_ = 0;
+  }
+
+ private:
+  std::vector<Bloco> v_;
+  size_t primeiro_ = 0;
+};
 struct Pendentes {
-  std::deque<Bloco> blocos;
+  FilaBlocos blocos;
   std::string bytes;
   size_t base = 0;
   size_t lidos = 0;  // bytes before this are written or dropped
@@ -100,6 +125,8 @@ struct Pendentes {
   size_t baseControles = 0;
   size_t controlesLidos = 0;
   std::vector<RetiradaListagem> retiradas;
+  // Where the consumer's count was last looked at: in the buffer, and the blocks left then.
+  size_t proximaVez = 0, blocosAteProximaVez = 0;
   size_t Fim() const { return base + bytes.size(); }
   size_t FimControles() const { return baseControles + controles.size(); }
   size_t Esperando() const { return Fim() - lidos; }
@@ -108,7 +135,7 @@ Pendentes g_pendentes;
 // Lines let go past this wait for the consumer to catch up.
 constexpr size_t kMaximoPendente = 16 * 1024 * 1024;
 // Lines let go are written in batches of about this many bytes.
-constexpr size_t kLotePendente = 256 * 1024;
+constexpr size_t kLotePendente = 64 * 1024;
 
 // A short or missing listing must not pass for a good decode: the first failure is kept,
 // with the system's cause (errno of the call that failed) in words.
@@ -275,9 +302,10 @@ void EscrevePendentes(bool fim) {
     p.controlesLidos = std::max(p.controlesLidos, ateControles);
     blocos.clear();
   }
-  // What is written goes, all of it, or once it is the bigger part of the buffer.
+  // What is written goes once it is a few batches and the bigger part of the buffer: the
+  // buffer stays small, warm in the cache, and what the consumer has in hand is seldom moved.
   const size_t feitos = p.lidos - p.base, feitosControles = p.controlesLidos - p.baseControles;
-  if (feitos == p.bytes.size() || (feitos > (1u << 20) && feitos > p.bytes.size() / 2)) {
+  if (feitos == p.bytes.size() || (feitos >= 4 * kLotePendente && feitos > p.bytes.size() / 2)) {
     p.bytes.erase(0, feitos);
     p.base = p.lidos;
   }
@@ -362,9 +390,17 @@ PosicaoListagem PosicaoRetida() {
   return {g_pendentes.Fim(), g_pendentes.FimControles(), g_retencao.registros.size()};
 }
 
-void RegistroNaListagem(uint32_t primeiroItem) {
-  if (!g_retencao.ativa || g_suspensa) return;
-  g_retencao.registros.push_back({g_pendentes.Fim(), g_pendentes.FimControles(), primeiroItem});
+PosicaoListagem RegistroNaListagem(uint32_t primeiroItem) {
+  auto& r = g_retencao;
+  const size_t bytes = g_pendentes.Fim(), controles = g_pendentes.FimControles();
+  if (!r.ativa) {
+    r.ativa = true;
+    r.bytes = bytes;
+    r.controles = controles;
+  }
+  const PosicaoListagem aqui{bytes, controles, r.registros.size()};
+  if (!g_suspensa) r.registros.push_back({bytes, controles, primeiroItem});
+  return aqui;
 }
 
 void DescartaListagemDesde(PosicaoListagem desde) {
@@ -391,9 +427,13 @@ void LiberaListagem() {
   if (!r.ativa) return;
   r.ativa = false;
   auto& p = g_pendentes;
+  // Most records list nothing: no block, and nothing more to write than before.
+  if (p.Fim() == r.bytes && p.FimControles() == r.controles) {
+    r.registros.clear();
+    return;
+  }
   // One block per record, each with its items' span; what came before the first record goes
   // with none. Its lines stay where they are.
-  const uint32_t fimItens = FimRetidos();
   const size_t n = r.registros.size();
   for (size_t i = 0; i <= n; ++i) {
     const size_t b0 = i == 0 ? r.bytes : r.registros[i - 1].bytes;
@@ -403,10 +443,10 @@ void LiberaListagem() {
     if (b0 == b1 && c0 == c1) continue;
     Bloco bloco;
     if (i == 0) {
-      bloco.inicio = bloco.fim = n == 0 ? fimItens : r.registros[0].item;
+      bloco.inicio = bloco.fim = n == 0 ? FimRetidos() : r.registros[0].item;
     } else {
       bloco.inicio = r.registros[i - 1].item;
-      bloco.fim = i == n ? fimItens : r.registros[i].item;
+      bloco.fim = i == n ? FimRetidos() : r.registros[i].item;
     }
     bloco.fimBytes = b1;
     bloco.fimControles = c1;
@@ -414,9 +454,12 @@ void LiberaListagem() {
   }
   r.registros.clear();
   // The consumer's count is looked at once per batch of lines, not per record: it sits on the
-  // consumer's own cache line.
-  if (g_pendentes.Esperando() < kLotePendente && g_pendentes.blocos.size() < kLotePendente / 64) return;
+  // consumer's own cache line. One still behind is looked at again a batch later.
+  if (p.Fim() < p.proximaVez + kLotePendente && p.blocos.size() < p.blocosAteProximaVez + kLotePendente / 64)
+    return;
   EscrevePendentes(false);
+  p.proximaVez = p.Fim();
+  p.blocosAteProximaVez = p.blocos.size();
   // Memory stays flat: far ahead of a slow consumer, the decoder waits for it here.
   while (g_pendentes.Esperando() > kMaximoPendente && !g_pendentes.blocos.empty() &&
          AguardaConcluidos(g_pendentes.blocos.front().fim + 1)) {

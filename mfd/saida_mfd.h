@@ -32,10 +32,11 @@ struct PosicaoListagem {
   size_t registros = 0;
 };
 void RetemListagem();
-// A record opens among the lines held; its items start at this queue index. Its lines, once
-// let go, wait until the consumer is done with its items, and are dropped when the consumer
-// withdraws its document.
-void RegistroNaListagem(uint32_t primeiroItem);
+// A record opens: its lines are held (RetemListagem), and where they start is returned
+// (PosicaoRetida); its items start at this queue index. Its lines, once let go, wait until
+// the consumer is done with its items, and are dropped when the consumer withdraws its
+// document. One call per record.
+PosicaoListagem RegistroNaListagem(uint32_t primeiroItem);
 PosicaoListagem PosicaoRetida();
 void DescartaListagemDesde(PosicaoListagem desde);
 void LiberaListagem();
