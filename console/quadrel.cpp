@@ -218,6 +218,11 @@ int LeLinhaComando(const std::vector<std::string>& argumentos, Opcoes& o) {
       o.textoMFD = false;
     } else if (Comeca(a, "-NF")) {
       o.uf = FindUf(a.substr(3));
+      // A state the table does not hold would be no state programme without a word.
+      if (o.uf == nullptr) {
+        o.ufRecusada = original;
+        return kHelp;
+      }
     } else if (Comeca(a, "-AD0")) {
       o.assinar = false;
     } else if (Comeca(a, "-MSG")) {
@@ -1060,6 +1065,9 @@ int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
     if (!opcoes_.nomeRecusado.empty())
       ShowError("Nome de conjunto invalido: " + platform::Cp1252FromLocale(opcoes_.nomeRecusado) +
                 " (apenas letras, digitos e _)");
+    if (!opcoes_.ufRecusada.empty())
+      ShowError("Estado invalido: " + platform::Cp1252FromLocale(opcoes_.ufRecusada) +
+                " (-NF e a sigla de um estado, como -NFSP)");
     console_.Write(TextoUso(programa_));
     if (isatty(STDIN_FILENO)) std::getchar();
     console_.WriteLine("");

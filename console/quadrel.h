@@ -50,6 +50,7 @@ struct Opcoes {
   int16_t modoMensagem = 2;
   std::string nomeBase;
   std::string nomeRecusado;  // a set name refused for its characters
+  std::string ufRecusada;    // a "-NF" argument that names no state of the table
 };
 // Reads the command line (arguments after the program name); kHelp when the usage must
 // be shown, else kOk.

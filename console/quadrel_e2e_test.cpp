@@ -208,6 +208,15 @@ TEST_F(QuadrelE2E, CommandLinesAndExitCodes) {
   EXPECT_NE(saida.find("Nome de conjunto invalido: QM510_\xC3\x87\xC3\x83O12345 (apenas letras, digitos e _)"),
             std::string::npos)
       << saida;
+  // A state the table does not hold is a bad argument: said, the usage shown, nothing run.
+  fs::remove_all("inst/Saida");
+  for (const char* uf : {"-NFzz", "-NF", "-nfS"}) {
+    EXPECT_EQ(RodaComando(std::string("inst/Quadrel QM510_12345678 ") + uf + " </dev/null 2>&1 >/dev/null"), 1) << uf;
+    EXPECT_NE(saida.find(std::string("Estado invalido: ") + uf + " (-NF e a sigla de um estado, como -NFSP)"),
+              std::string::npos)
+        << saida;
+  }
+  EXPECT_FALSE(fs::exists("inst/Saida"));
 }
 
 // A DOS set whose member cannot be copied into the work folder: a full disk is a failed
