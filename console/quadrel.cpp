@@ -479,8 +479,8 @@ void Quadrel::AddFileRow(bool nf, const std::string& rotulo, const std::string& 
 }
 
 void Quadrel::AddPlacedRow(bool nf, const std::string& rotulo, const std::string& caminho, const std::string& status) {
-  AddFileRow(nf, rotulo, caminho, status);
   colocados_.Anota(caminho);
+  AddFileRow(nf, rotulo, caminho, status);
 }
 
 std::vector<std::string> Quadrel::RetiraSaidas() {
@@ -1038,13 +1038,26 @@ int Quadrel::Executa(const std::string& programa, const std::vector<std::string>
   platform::SetMessageBoxHandler(
       [this](std::string_view texto, std::string_view, unsigned estilo) { return CaixaDoMotor(texto, estilo); });
   programa_ = programa;
+  std::string erro;
   try {
     return ExecutaPassos(argumentos);
   } catch (const std::exception& e) {
-    return ShowError(std::string("Erro inesperado: ") + e.what());
+    erro = std::string("Erro inesperado: ") + e.what();
   } catch (...) {
-    return ShowError("Erro inesperado");
+    erro = "Erro inesperado";
   }
+  const int codigo = ShowError(erro);
+  // The files already in place get the log that says the run failed, or go back.
+  try {
+    bool encerrar = false;
+    {
+      std::lock_guard<std::recursive_mutex> trava(registro_);
+      encerrar = pastaPronta_ && !encerrado_;
+    }
+    if (encerrar) return Encerra(true);
+  } catch (...) {
+  }
+  return codigo;
 }
 
 int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {

@@ -145,9 +145,19 @@ void DecodeRun::Executa() {
   try {
     Corre();
   } catch (...) {
-    // Nothing may leave the run's thread; the run ends with the error shown.
+    // Nothing may leave the run's thread; the run ends with the error shown, and the files
+    // already in place get the log and record of a failed run (or go back).
     erroRun_ = 1;
     Envia(kErro, "Erro inesperado: " + Mensagem(std::current_exception()));
+    try {
+      bool pronta = false;
+      {
+        std::lock_guard<std::recursive_mutex> trava(registros_);
+        pronta = pastaPronta_;
+      }
+      if (pronta) GravaRegistros(true);
+    } catch (...) {
+    }
   }
   // Told to stop as it ended: the interruption's last words write the run's log and record
   // (the run's own gave way to them) and end the process. The run does not end first, nor
@@ -232,6 +242,8 @@ void DecodeRun::PoeNoLugar(std::vector<Saida>& saidas, std::string& linha) {
   // The names and their rows go together: an interruption's record lists what is in place.
   const platform::NamingHold nomeando;
   grupo.Commit();
+  for (Saida& s : saidas)
+    if (s.arquivo->lastError() == 0) saidas_.Anota(s.destino);
   for (Saida& s : saidas) {
     if (const int erro = s.arquivo->lastError(); erro != 0) {
       const std::string texto = ComCausa(s.falha, erro) + ".";
@@ -242,7 +254,6 @@ void DecodeRun::PoeNoLugar(std::vector<Saida>& saidas, std::string& linha) {
       continue;
     }
     AdicionaArquivo(kGradeGerados, s.tipo, s.status, s.destino);
-    saidas_.Anota(s.destino);
   }
   saidas.clear();
 }
@@ -877,9 +888,9 @@ void DecodeRun::GeraArquivosNF(int tipo, std::string& caixa, bool& erro) {
       caixa = ComCausa(mensagem, causa) + ".";
       return;
     }
+    saidas_.Anota(arquivo);
     AdicionaArquivo(kGradeNF, TextoPeriodo(lista.front().dataMovimento, lista.back().dataMovimento, 4, "Inválida"),
                     status, arquivo);
-    saidas_.Anota(arquivo);
     return;
   }
   std::string mensagem;

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <stdexcept>
+#include <utility>
 
 #include "main/linha_comando.h"
 #include "main/resultado_decodificacao.h"
@@ -762,6 +764,26 @@ TEST_F(DecodeRunTest, AnOutputCutShortOnDiskFailsTheStepAndLeavesNothing) {
   EXPECT_EQ(listados, (std::vector<std::string>{"Espelho MF", "Banco MFD", "Ato Cotepe", "TDM Fisco", "MFD Indice",
                                                 "Arquivo de Log"}));
   EXPECT_NE(registro->log.find(linha), std::string::npos);
+}
+
+// Something unforeseen that ends the run after files took their names (here the window's
+// grid throws): the files get the log and the record of a failed run, with the cause.
+TEST_F(DecodeRunTest, AnUnexpectedErrorAfterFilesWerePlacedLeavesTheFailedRunsLog) {
+  Conjunto(kConjunto);
+  JanelaFalsa janela;
+  bool lancou = false;
+  janela.aoAdicionar = [&lancou](int, const LinhaGrade& l) {
+    if (l.tipo == "Ato Cotepe" && !std::exchange(lancou, true)) throw std::runtime_error("grade recusada");
+  };
+  ASSERT_TRUE(Corre(janela, Arquivo("TDM")));
+  EXPECT_TRUE(janela.Contem("Erro inesperado: grade recusada")) << janela.Texto();
+  ASSERT_EQ(Arquivos("LOG_").size(), 1u);
+  EXPECT_NE(testkit::ReadFile(Arquivos("LOG_")[0]).find("Erro inesperado: grade recusada"), std::string::npos);
+  ASSERT_EQ(Arquivos("Dec_").size(), 1u);
+  const auto registro = LeResultado(Arquivos("Dec_")[0]);
+  ASSERT_TRUE(registro);
+  EXPECT_EQ(registro->legenda.substr(registro->legenda.size() - 25), " - Decodificação com erro");
+  EXPECT_FALSE(janela.mostrouResultado());
 }
 
 // The log and the history record are written at the very end: one that does not fit is
