@@ -932,8 +932,9 @@ void DecodeRun::Fim() {
   ResultadoRun r = GravaRegistros(false, &gravou);
   // The result window waits for the operator: the installation is free for other runs.
   trava_.Unlock();
-  // A run whose log or record is missing did not end well: no result window says it did.
-  if (gravou) anfitriao_.MostraResultado(r);
+  // A run whose log or record is missing did not end well: no result window says it did;
+  // nor for a run an interruption ends, whose log and record are the interruption's.
+  if (gravou && !platform::Interrupted()) anfitriao_.MostraResultado(r);
 }
 
 int DecodeRun::Interrompido(const std::string& linha) {

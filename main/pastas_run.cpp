@@ -1,11 +1,10 @@
 // Work folders, output folder and names, model tables and stored capture sets.
 #include "main/pastas_run.h"
 
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <algorithm>
 #include <cctype>
@@ -297,7 +296,7 @@ int SaidasDoRun::GuardaAnterior(const std::string& caminhoSistema) {
   const std::string nome = platform::ResolvePath(caminhoSistema);
   std::lock_guard<std::mutex> trava(mutex_);
   for (const auto& g : guardados_)
-    if (g.first == nome) return 0;  // the run's own earlier file is no earlier output
+    if (g.first == nome) return 0;  // a name given twice keeps what stood before the first
   int erro = 0;
   // A copy (no hard links here) is synced only if it ever goes back.
   std::string guardado = platform::KeepAside(nome, erro, false);
