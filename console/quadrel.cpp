@@ -218,6 +218,11 @@ int LeLinhaComando(const std::vector<std::string>& argumentos, Opcoes& o) {
       o.textoMFD = false;
     } else if (Comeca(a, "-NF")) {
       o.uf = FindUf(a.substr(3));
+      // A state the table does not hold would be no state programme without a word.
+      if (o.uf == nullptr) {
+        o.ufRecusada = original;
+        return kHelp;
+      }
     } else if (Comeca(a, "-AD0")) {
       o.assinar = false;
     } else if (Comeca(a, "-MSG")) {
@@ -473,6 +478,22 @@ void Quadrel::AddFileRow(bool nf, const std::string& rotulo, const std::string& 
   ++(nf ? linhasNF_ : linhasGeral_);
 }
 
+void Quadrel::AddPlacedRow(bool nf, const std::string& rotulo, const std::string& caminho, const std::string& status) {
+  colocados_.Anota(caminho);
+  AddFileRow(nf, rotulo, caminho, status);
+}
+
+std::vector<std::string> Quadrel::RetiraSaidas() {
+  const SaidasDoRun::Retirada retirada = colocados_.Retira();
+  std::vector<std::string> linhas;
+  for (const auto& [caminho, erro] : retirada.falhas)
+    linhas.push_back(ComTextoSistema("Erro ao retirar " + CaminhoAbsoluto(caminho), erro));
+  if (retirada.retirados > 0)
+    linhas.push_back("Arquivos desta decodificacao retirados (" + std::to_string(retirada.retirados) +
+                     "): sem o log, nada diria de onde vem");
+  return linhas;
+}
+
 std::string Quadrel::FileListHeader(bool nf) const {
   std::string texto = "\r\n";
   texto += nf ? "\tArquivos " + std::string(opcoes_.uf ? opcoes_.uf->programa : "") + " ("
@@ -583,7 +604,7 @@ bool Quadrel::PassoMF() {
       // Named and noted together: an interruption's log lists it.
       const platform::NamingHold nomeando;
       if (const auto status = AssinaEPoeNoLugar(arquivo, assina)) {
-        AddFileRow(false, "Espelho MF", listagem, *status);
+        AddPlacedRow(false, "Espelho MF", listagem, *status);
       } else {
         mensagem_ = ComTextoSistema("Erro ao gravar " + NomeDe(listagem), errno);
         falha_ = true;
@@ -614,7 +635,7 @@ bool Quadrel::PassoMF() {
     } else {
       const platform::NamingHold nomeando;
       if (const auto status = EntregaCopia(t + "Ato.txt", ctp, assina)) {
-        AddFileRow(false, "Ato Cotepe", ctp, *status);
+        AddPlacedRow(false, "Ato Cotepe", ctp, *status);
       } else {
         mensagem_ = ComTextoSistema("Erro ao copiar Ato.txt para " + NomeDe(ctp), errno);
         falha_ = true;
@@ -870,7 +891,7 @@ bool Quadrel::PassoMFD() {
   // A copy that could not take its name, or whose folder could not be synced, is a failed copy.
   for (const Pronta& p : prontas) {
     if (p.c->arquivo.lastError() == 0) {
-      AddFileRow(false, p.rotulo, p.c->destino, p.status);
+      AddPlacedRow(false, p.rotulo, p.c->destino, p.status);
       continue;
     }
     if (!falha_) mensagem_ = ComTextoSistema(std::string("Erro ao copiar ") + p.origem + " para " + NomeDe(p.c->destino),
@@ -888,7 +909,7 @@ bool Quadrel::PassoMFD() {
     }
     parte.arquivo.reset();
     if (parte.ok) {
-      AddFileRow(false, parte.rotulo, parte.destino, "Nao Aplicavel");
+      AddPlacedRow(false, parte.rotulo, parte.destino, "Nao Aplicavel");
       continue;
     }
     ShowError("Erro ao copiar " + parte.nome + " para " + NomeDe(parte.destino), true, parte.erro);
@@ -955,7 +976,7 @@ void Quadrel::PassoNF() {
   if (uf.tipo == 1 || uf.tipo == 2) {
     std::string erro;
     if (!DivideAtoPorRZ(std::string(kTrabalho) + "Ato.txt", pastaSaida_, erro, lista, uf.tipo,
-                        Assinatura(), [] { return platform::Interrupted(); })) {
+                        Assinatura(), [] { return platform::Interrupted(); }, &colocados_)) {
       ShowError(erro);
       erroNF_ = true;
       return;
@@ -989,7 +1010,7 @@ void Quadrel::PassoNF() {
     // Two dates in one month of different years are no period either.
     const std::string periodo =
         TextoPeriodo(lista.front().dataMovimento, lista.back().dataMovimento, 2, "Invalida");
-    AddFileRow(true, periodo, caminho, status);
+    AddPlacedRow(true, periodo, caminho, status);
   }
 }
 
@@ -1017,13 +1038,26 @@ int Quadrel::Executa(const std::string& programa, const std::vector<std::string>
   platform::SetMessageBoxHandler(
       [this](std::string_view texto, std::string_view, unsigned estilo) { return CaixaDoMotor(texto, estilo); });
   programa_ = programa;
+  std::string erro;
   try {
     return ExecutaPassos(argumentos);
   } catch (const std::exception& e) {
-    return ShowError(std::string("Erro inesperado: ") + e.what());
+    erro = std::string("Erro inesperado: ") + e.what();
   } catch (...) {
-    return ShowError("Erro inesperado");
+    erro = "Erro inesperado";
   }
+  const int codigo = ShowError(erro);
+  // The files already in place get the log that says the run failed, or go back.
+  try {
+    bool encerrar = false;
+    {
+      std::lock_guard<std::recursive_mutex> trava(registro_);
+      encerrar = pastaPronta_ && !encerrado_;
+    }
+    if (encerrar) return Encerra(true);
+  } catch (...) {
+  }
+  return codigo;
 }
 
 int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
@@ -1044,6 +1078,9 @@ int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
     if (!opcoes_.nomeRecusado.empty())
       ShowError("Nome de conjunto invalido: " + platform::Cp1252FromLocale(opcoes_.nomeRecusado) +
                 " (apenas letras, digitos e _)");
+    if (!opcoes_.ufRecusada.empty())
+      ShowError("Estado invalido: " + platform::Cp1252FromLocale(opcoes_.ufRecusada) +
+                " (-NF e a sigla de um estado, como -NFSP)");
     console_.Write(TextoUso(programa_));
     if (isatty(STDIN_FILENO)) std::getchar();
     console_.WriteLine("");
@@ -1218,8 +1255,13 @@ int Quadrel::Encerra(bool falhou) {
   if (!gravado && !erro) linha = Resumo(true);
   console_.WriteLine(linha);
   log_ += linha + "\r\n";
-  if (!gravado) codigoFinal_ = ShowError("Erro ao gravar " + NomeDe(arquivoLog), true, arquivo.lastError());
-  else codigoFinal_ = erro ? kErro : erroAssinatura_ ? kWarning : aviso_;
+  if (gravado) {
+    colocados_.Solta();
+    codigoFinal_ = erro ? kErro : erroAssinatura_ ? kWarning : aviso_;
+    return codigoFinal_;
+  }
+  codigoFinal_ = ShowError("Erro ao gravar " + NomeDe(arquivoLog), true, arquivo.lastError());
+  for (const std::string& l : RetiraSaidas()) ShowError(l);
   return codigoFinal_;
 }
 
@@ -1236,10 +1278,13 @@ bool Quadrel::Interrompido(const std::string& linha) {
   const std::string arquivoLog = OutputPath("LOG_", "txt");
   AddFileRow(false, "Arquivo Log", arquivoLog, "Nao Aplicavel");
   platform::WholeFile arquivo;
-  if (!(arquivo.Open(arquivoLog) && arquivo.Write(log_ + Resumo(true) + "\r\n") && arquivo.Commit())) {
-    const std::string erro = ComTextoSistema("Erro ao gravar " + NomeDe(arquivoLog), arquivo.lastError()) + "\n";
-    (void)!write(STDERR_FILENO, erro.data(), erro.size());
+  if (arquivo.Open(arquivoLog) && arquivo.Write(log_ + Resumo(true) + "\r\n") && arquivo.Commit()) {
+    colocados_.Solta();
+    return true;
   }
+  std::string linhas = ComTextoSistema("Erro ao gravar " + NomeDe(arquivoLog), arquivo.lastError()) + "\n";
+  for (const std::string& l : RetiraSaidas()) linhas += l + "\n";
+  (void)!write(STDERR_FILENO, linhas.data(), linhas.size());
   return true;
 }
 

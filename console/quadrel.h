@@ -50,6 +50,7 @@ struct Opcoes {
   int16_t modoMensagem = 2;
   std::string nomeBase;
   std::string nomeRecusado;  // a set name refused for its characters
+  std::string ufRecusada;    // a "-NF" argument that names no state of the table
 };
 // Reads the command line (arguments after the program name); kHelp when the usage must
 // be shown, else kOk.
@@ -77,8 +78,8 @@ class Quadrel {
   // A run told to stop (a signal, a reader that went away), from a thread of its own: once
   // its output folder exists, the log file with the run so far, the line given (its cause)
   // and the summary of a failed run, so the files it already put in place are accounted
-  // for. When the run's own log came first: nothing, false, and the process ends with the
-  // exit code that log states.
+  // for (taken back when that log cannot be written). When the run's own log came first:
+  // nothing, false, and the process ends with the exit code that log states.
   bool Interrompido(const std::string& linha);
 
   // Routines of the run, open for tests.
@@ -114,7 +115,7 @@ class Quadrel {
   int ExecutaPassos(const std::vector<std::string>& argumentos);
   // The end of a run whose output folder exists: the summary, which says CONCLUIDA only
   // over a run that did not fail, the file lists and the log file (on a failed run too,
-  // with its cause); the exit code.
+  // with its cause); the exit code. A log that cannot be written takes the run's files back.
   int Encerra(bool falhou);
   std::string Resumo(bool erro) const;
   bool CarregaKestroD();
@@ -142,6 +143,11 @@ class Quadrel {
   bool CopySingleNfFile(std::string& mensagem, std::vector<EntradaRZ>& lista, std::string& caminho,
                         std::string& status);
   void AddFileRow(bool listaNF, const std::string& rotulo, const std::string& nome, const std::string& status);
+  // The row of a file the run put in place, noted for a run that takes its files back.
+  void AddPlacedRow(bool listaNF, const std::string& rotulo, const std::string& caminho, const std::string& status);
+  // With no log the run's files are taken back, the earlier ones of their names put back:
+  // nothing would say where they come from. The lines that say so.
+  std::vector<std::string> RetiraSaidas();
   std::string FileListHeader(bool listaNF) const;
   void MoveRecordFiles();
   std::string Membro(const std::string& extensao) const;
@@ -184,6 +190,7 @@ class Quadrel {
   std::string log_;
   std::string listaGeral_, listaNF_;
   int linhasGeral_ = 0, linhasNF_ = 0;
+  SaidasDoRun colocados_;  // the files the run put in place
 
   platform::DynamicLibrary kestroD_, kestroDec_;
   using SetupDecoderFn = int16_t (*)(int16_t*, int32_t*, int32_t*, int32_t*, int32_t*, int16_t*, SysString*,

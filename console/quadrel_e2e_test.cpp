@@ -208,6 +208,15 @@ TEST_F(QuadrelE2E, CommandLinesAndExitCodes) {
   EXPECT_NE(saida.find("Nome de conjunto invalido: QM510_\xC3\x87\xC3\x83O12345 (apenas letras, digitos e _)"),
             std::string::npos)
       << saida;
+  // A state the table does not hold is a bad argument: said, the usage shown, nothing run.
+  fs::remove_all("inst/Saida");
+  for (const char* uf : {"-NFzz", "-NF", "-nfS"}) {
+    EXPECT_EQ(RodaComando(std::string("inst/Quadrel QM510_12345678 ") + uf + " </dev/null 2>&1 >/dev/null"), 1) << uf;
+    EXPECT_NE(saida.find(std::string("Estado invalido: ") + uf + " (-NF e a sigla de um estado, como -NFSP)"),
+              std::string::npos)
+        << saida;
+  }
+  EXPECT_FALSE(fs::exists("inst/Saida"));
 }
 
 // A DOS set whose member cannot be copied into the work folder: a full disk is a failed
@@ -1976,7 +1985,7 @@ TEST_F(QuadrelE2E, AWriteCutShortLeavesNoFileAndTheEarlierOnesWhole) {
       {"QZ145678.BCA", "Erro ao gravar QZ145678.BCA", false},
       {"MFD_12345678_", "Erro ao copiar MFD.mdb para MFD_12345678_", false},
       {"CTP_", "Erro ao copiar Ato.txt para CTP_12345678_", false},
-      {"LOG_", "Erro ao gravar LOG_12345678_", true},
+      {"LOG_", "Erro ao gravar LOG_12345678_", false},  // the run's files taken back
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.alvo);
@@ -2613,6 +2622,70 @@ TEST_F(QuadrelE2E, AnOutputFolderFullFromTheStartIsSaidSo) {
   EXPECT_EQ(saida.find("Erro ao decodificar MF"), std::string::npos) << saida;
   // The failed run's log, which says why, is all there is.
   EXPECT_TRUE(std::regex_search(saida, std::regex("CONTEUDO:LOG_12345678_\\d{12}\\.txt\n"))) << saida;
+}
+
+// A log that cannot be written (a full disk, a folder whose sync fails; the run's own or an
+// interruption's): nothing would say where the run's files come from, nor that the run
+// failed. They are taken back, the earlier day files of their names put back whole (kept as
+// copies where hard links are missing), and standard error says so.
+TEST_F(QuadrelE2E, ARunWhoseLogCannotBeWrittenTakesItsFilesBack) {
+  Amostra("QM510_12345678", 3, 2);
+  const testkit::ChaveRsa chave(1024);
+  chave.Grava("inst/rsa_priv.txt");
+  ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
+  // Earlier day files that the run's own would not repeat byte for byte.
+  for (const char* dia : {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"})
+    testkit::WriteFile(std::string("inst/Saida/QM510/12345678/") + dia, std::string("earlier ") + dia);
+  const std::string log = "Erro ao gravar LOG_12345678_\\d{12}\\.txt: ";
+  const struct {
+    const char* nome;
+    std::vector<std::string> ambiente;
+    const char* parada;  // stopped there by SIGTERM, or run to its end
+    std::string linha;
+  } casos[] = {
+      {"full disk", {"KESTRO_DISCO_CHEIO=LOG_:1000"}, nullptr, log + "No space left on device"},
+      {"full disk, no hard links", {"KESTRO_DISCO_CHEIO=LOG_:1000", "KESTRO_SEM_LINK=1"}, nullptr,
+       log + "No space left on device"},
+      // The output folder's syncs: the listing's, the copies', the day files', the log's.
+      {"folder sync", {"KESTRO_FALHA_SYNC=12345678", "KESTRO_FALHA_SYNC_APOS=3"}, nullptr,
+       log + "Input/output error"},
+      {"interrupted", {"KESTRO_DISCO_CHEIO=LOG_:1000"}, "LOG_", log + "No space left on device"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const auto anteriores = Conteudos();
+    std::vector<std::string> ambiente = c.ambiente;
+    ambiente.push_back(std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB);
+    ambiente.push_back(PreloadAsan());
+    if (c.parada != nullptr) ambiente.push_back(std::string("KESTRO_INTERROMPE=") + c.parada);
+    const pid_t pid = testkit::StartProgram({"inst/Quadrel", "QM510_12345678", "-nfsp"}, ambiente, "retirada.txt");
+    ASSERT_GT(pid, 0);
+    int estado = 0;
+    if (c.parada != nullptr)
+      estado = testkit::SignalWhenStopped(pid, SIGTERM);
+    else
+      waitpid(pid, &estado, 0);
+    const std::string texto = testkit::ReadFile("retirada.txt");
+    ASSERT_TRUE(WIFEXITED(estado)) << texto;
+    EXPECT_EQ(WEXITSTATUS(estado), 3) << texto;
+    EXPECT_TRUE(std::regex_search(texto, std::regex(c.linha))) << texto;
+    EXPECT_TRUE(std::regex_search(texto, std::regex(R"(Arquivos desta decodificacao retirados \(\d+\): sem o log)")))
+        << texto;
+    if (c.parada != nullptr) {
+      EXPECT_NE(texto.find("Processo interrompido (SIGTERM)"), std::string::npos) << texto;
+    }
+    EXPECT_EQ(texto.find("DECODIFICACAO CONCLUIDA"), std::string::npos) << texto;
+    // Every file as it was: no new one, the earlier day files back.
+    const auto agora = Conteudos();
+    for (const auto& [nome, bytes] : agora) EXPECT_EQ(anteriores.count(nome), 1u) << "left in place: " << nome;
+    for (const auto& [nome, bytes] : anteriores) {
+      ASSERT_EQ(agora.count(nome), 1u) << "gone: " << nome;
+      EXPECT_EQ(agora.at(nome), bytes) << nome;
+    }
+    EXPECT_TRUE(testkit::HiddenTemporaries("inst").empty()) << testkit::HiddenTemporaries("inst").front();
+  }
+  // The next run, with room for its log, ends well.
+  EXPECT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
 }
 
 // An output folder whose sync fails: the names put there may not survive a power cut, so

@@ -27,6 +27,10 @@ TEST(QuadrelCommandLine, ExitCodesAndSettings) {
       {{"qm510_12345678", "-mf0", "-ad0", "-nfsp"}, kOk},
       {{"ABCDEFGH", "-DOS"}, kOk},
       {{"qm510_../../x"}, kHelp},
+      {{"qm510_12345678", "-nfzz"}, kHelp},
+      {{"qm510_12345678", "-NF"}, kHelp},
+      {{"ABCDEFGH", "-DOS", "-NFXX"}, kHelp},
+      {{"qm510_12345678", "-nfac"}, kOk},  // in the table, with no programme
   };
   for (const auto& c : casos) {
     Opcoes o;
@@ -42,8 +46,9 @@ TEST(QuadrelCommandLine, ExitCodesAndSettings) {
   EXPECT_STREQ(o.uf->programa, "Nota Fiscal Paulista");
   EXPECT_EQ(o.modoMensagem, 1);
   Opcoes semUf;
-  ASSERT_EQ(LeLinhaComando({"qm510_1", "-NFXX"}, semUf), kOk);
+  ASSERT_EQ(LeLinhaComando({"qm510_1", "-NFXX"}, semUf), kHelp);
   EXPECT_EQ(semUf.uf, nullptr);
+  EXPECT_EQ(semUf.ufRecusada, "-NFXX");
 }
 
 TEST(QuadrelTables, ModelTypesAndStates) {

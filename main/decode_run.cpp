@@ -67,13 +67,16 @@ std::string Mensagem(const std::exception_ptr& e) {
 void EncerraEmInterrupcao() {
   platform::EndOnInterrupt(
       [](int sinal) {
-        const std::string linha = std::string("Ordalix: processo interrompido (SIG") + sigabbrev_np(sinal) + ")\n";
-        (void)!::write(STDERR_FILENO, linha.data(), linha.size());
+        const std::string nome = std::string("SIG") + sigabbrev_np(sinal);
         mutexInterrupcao.lock();
+        DecodeRun* r = atual.load();
+        const int codigo = r != nullptr ? r->Interrompido("Processo interrompido (" + nome + ").") : -1;
+        // A run that had ended has its own words in its log; the line does not stand for them.
+        const std::string linha = "Ordalix: processo interrompido (" + nome + ")" +
+                                  (codigo >= 0 ? "; a decodificacao ja tinha terminado" : "") + "\n";
+        (void)!::write(STDERR_FILENO, linha.data(), linha.size());
         // A run whose log and record were already written ended as they say: so does the process.
-        if (DecodeRun* r = atual.load())
-          if (r->Interrompido(std::string("Processo interrompido (SIG") + sigabbrev_np(sinal) + ")."))
-            platform::EndInterruptedWith(0);
+        if (codigo >= 0) platform::EndInterruptedWith(codigo);
       },
       3);
   // The console is not this program's output: a reader of it that went away costs nothing.
@@ -115,7 +118,9 @@ bool DecodeRun::Inicia(const OpcoesRun& opcoes) {
     notas_.clear();
     pastaPronta_ = false;
     registrosGravados_ = false;
+    codigoRun_ = 3;
   }
+  saidas_.Solta();
   abortar_ = false;
   erroRun_ = 0;
   resultadoRun_ = 0;
@@ -140,9 +145,19 @@ void DecodeRun::Executa() {
   try {
     Corre();
   } catch (...) {
-    // Nothing may leave the run's thread; the run ends with the error shown.
+    // Nothing may leave the run's thread; the run ends with the error shown, and the files
+    // already in place get the log and record of a failed run (or go back).
     erroRun_ = 1;
     Envia(kErro, "Erro inesperado: " + Mensagem(std::current_exception()));
+    try {
+      bool pronta = false;
+      {
+        std::lock_guard<std::recursive_mutex> trava(registros_);
+        pronta = pastaPronta_;
+      }
+      if (pronta) GravaRegistros(true);
+    } catch (...) {
+    }
   }
   // Told to stop as it ended: the interruption's last words write the run's log and record
   // (the run's own gave way to them) and end the process. The run does not end first, nor
@@ -227,6 +242,8 @@ void DecodeRun::PoeNoLugar(std::vector<Saida>& saidas, std::string& linha) {
   // The names and their rows go together: an interruption's record lists what is in place.
   const platform::NamingHold nomeando;
   grupo.Commit();
+  for (Saida& s : saidas)
+    if (s.arquivo->lastError() == 0) saidas_.Anota(s.destino);
   for (Saida& s : saidas) {
     if (const int erro = s.arquivo->lastError(); erro != 0) {
       const std::string texto = ComCausa(s.falha, erro) + ".";
@@ -871,6 +888,7 @@ void DecodeRun::GeraArquivosNF(int tipo, std::string& caixa, bool& erro) {
       caixa = ComCausa(mensagem, causa) + ".";
       return;
     }
+    saidas_.Anota(arquivo);
     AdicionaArquivo(kGradeNF, TextoPeriodo(lista.front().dataMovimento, lista.back().dataMovimento, 4, "Inválida"),
                     status, arquivo);
     return;
@@ -878,7 +896,7 @@ void DecodeRun::GeraArquivosNF(int tipo, std::string& caixa, bool& erro) {
   std::string mensagem;
   // "Parar" ends the split between two lines: none of its day files is put in place.
   if (!DivideAtoPorRZ(CaminhoTemp("Ato.txt"), saida_.pasta(), mensagem, lista, tipo, Assinatura(),
-                      [this] { return abortar_.load() || platform::Interrupted(); })) {
+                      [this] { return abortar_.load() || platform::Interrupted(); }, &saidas_)) {
     erro = true;
     if (mensagem != kTextoDivisaoParada) caixa = mensagem;
     return;
@@ -914,18 +932,19 @@ void DecodeRun::Fim() {
   ResultadoRun r = GravaRegistros(false, &gravou);
   // The result window waits for the operator: the installation is free for other runs.
   trava_.Unlock();
-  // A run whose log or record is missing did not end well: no result window says it did.
-  if (gravou) anfitriao_.MostraResultado(r);
+  // A run whose log or record is missing did not end well: no result window says it did;
+  // nor for a run an interruption ends, whose log and record are the interruption's.
+  if (gravou && !platform::Interrupted()) anfitriao_.MostraResultado(r);
 }
 
-bool DecodeRun::Interrompido(const std::string& linha) {
+int DecodeRun::Interrompido(const std::string& linha) {
   std::lock_guard<std::recursive_mutex> trava(registros_);
-  if (registrosGravados_) return true;
-  if (!emCurso_ || !pastaPronta_) return false;
+  if (registrosGravados_) return codigoRun_;
+  if (!emCurso_ || !pastaPronta_) return -1;
   erroRun_ = 1;
   Envia(kErro, linha);
   GravaRegistros(true);
-  return false;
+  return -1;
 }
 
 ResultadoRun DecodeRun::GravaRegistros(bool falhou, bool* gravou) {
@@ -948,29 +967,9 @@ ResultadoRun DecodeRun::GravaRegistros(bool falhou, bool* gravou) {
     Envia(kErro, ComCausa("Erro ao gravar " + NomeDe(arquivo), erro) + ".");
   };
   const std::string arquivoLog = saida_.Nome("LOG_", "txt");
-  // The log as it stands, whole in place of the earlier one: 0 or the cause.
-  const auto gravaLog = [&]() {
-    platform::WholeFile arquivo;
-    if (arquivo.Open(arquivoLog) && arquivo.Write(painel_.log()) && arquivo.Commit()) return 0;
-    return arquivo.lastError() != 0 ? arquivo.lastError() : EIO;
-  };
-  const int erroLog = gravaLog();
-  // Once the log is in place the run's end is decided: its record follows it even when an
-  // interruption came meanwhile (the log would otherwise stand with no record beside it).
-  std::optional<platform::DecidedNaming> decidido;
-  if (erroLog == 0) decidido.emplace();
-  if (erroLog == 0) {
-    AdicionaArquivo(kGradeGerados, "Arquivo de Log", kNaoAplicavel, arquivoLog);
-  } else if (platform::Interrupted()) {
-    // Interrupted as it was written: the interruption's log and record stand in its place.
-    registrosGravados_ = false;
-    return {};
-  } else {
-    naoGravou(arquivoLog, erroLog);
-  }
+  const std::string registro = saida_.Nome("Dec_", "bin");
+  const LinhaGrade linhaLog{"Arquivo de Log", NomeDe(arquivoLog), kNaoAplicavel};
   ResultadoRun r;
-  // A failed run's record says so where it is opened, in the result window's caption.
-  r.legenda = falhou || naoGravouAlgum ? o_.legenda + kLegendaFalha : o_.legenda;
   r.entrada = o_.tela.entrada;
   r.serie = SerieResultado(saida_.serie());
   r.tipoEntrada = o_.tela.tipoEntrada;
@@ -978,19 +977,50 @@ ResultadoRun DecodeRun::GravaRegistros(bool falhou, bool* gravou) {
   r.tipoSaida = o_.tela.tipoSaida;
   r.nf = o_.tela.textoNF;
   r.assinatura = o_.tela.textoAssinatura;
-  r.gerados = gerados_;
   r.notas = notas_;
-  r.log = painel_.log();
   r.pasta = saida_.pasta();
-  const std::string registro = saida_.Nome("Dec_", "bin");
+  // The record first, listing the log that follows it and holding its text: a log in place
+  // then never says less than the record, and a record that could not be written is a line
+  // of the log. A failed run's record says so where it is opened, in the caption.
+  r.legenda = falhou ? o_.legenda + kLegendaFalha : o_.legenda;
+  r.gerados = gerados_;
+  r.gerados.push_back(linhaLog);
+  r.log = painel_.log();
+  // Once the record is in place the run's end is decided: its log follows it even when an
+  // interruption came meanwhile (the record would otherwise stand with no log beside it).
+  std::optional<platform::DecidedNaming> decidido;
   errno = 0;
-  if (!GravaResultado(r, registro)) {
-    naoGravou(registro, errno);
-    // The log in place is written again, so that it says its record is missing.
-    if (erroLog == 0)
-      if (const int erro = gravaLog(); erro != 0)
-        Envia(kErro, ComCausa("Erro ao gravar " + NomeDe(arquivoLog), erro) + ".");
+  if (GravaResultado(r, registro)) {
+    saidas_.Anota(registro);
+    decidido.emplace();
+  } else if (platform::Interrupted()) {
+    // Interrupted as it was written: the interruption's log and record stand in its place.
+    registrosGravados_ = false;
+    return {};
+  } else {
+    naoGravou(registro, errno != 0 ? errno : EIO);
   }
+  platform::WholeFile log;
+  if (log.Open(arquivoLog) && log.Write(painel_.log()) && log.Commit()) {
+    AdicionaArquivo(kGradeGerados, linhaLog.tipo, linhaLog.status, arquivoLog);
+    saidas_.Solta();
+  } else if (!decidido && platform::Interrupted()) {
+    registrosGravados_ = false;
+    return {};
+  } else {
+    naoGravou(arquivoLog, log.lastError() != 0 ? log.lastError() : EIO);
+    // With no log nothing would say where the run's files come from, nor that it failed:
+    // they are taken back, the earlier files of their names put back.
+    const SaidasDoRun::Retirada retirada = saidas_.Retira();
+    for (const auto& [caminho, erro] : retirada.falhas)
+      Envia(kErro, ComCausa("Erro ao retirar " + CaminhoAbsoluto(caminho), erro) + ".");
+    if (retirada.retirados > 0)
+      Envia(kErro, "Arquivos desta decodificação retirados (" + Numero(static_cast<int>(retirada.retirados)) +
+                       "): sem o log, nada diria de onde vêm.");
+  }
+  codigoRun_ = falhou || naoGravouAlgum ? 3 : 0;
+  r.legenda = falhou || naoGravouAlgum ? o_.legenda + kLegendaFalha : o_.legenda;
+  r.gerados = gerados_;
   r.log = painel_.log();
   return r;
 }

@@ -32,7 +32,8 @@ namespace kestro::ordalix {
 // installation free again, a line on standard error and the exit code 3; a run under way
 // whose output folder exists writes its log file and its history record, marked failed, with
 // the line, so the files it already put in place are accounted for and can be deleted with
-// it. Called first in main, before any thread starts.
+// it. A run that had already ended with its log and record ends the process with its own
+// code, as they say (0 or 3). Called first in main, before any thread starts.
 void EncerraEmInterrupcao();
 
 struct Componentes {
@@ -91,8 +92,9 @@ class DecodeRun {
   // A run told to stop by a signal, from a thread of its own: its log file and history
   // record, the record marked failed, with the line given; nothing when the run has no output
   // folder yet or has begun writing them itself, and the run writes none after this.
-  // True when the run had already ended with its log and record, which then stand.
-  bool Interrompido(const std::string& linha);
+  // The run's own exit code when it had already ended with its log and record, which then
+  // stand (0 a run that ended well, 3 one that failed), else -1.
+  int Interrompido(const std::string& linha);
 
   // The functions given to the reader and the scanner at start.
   static void CallbackLeitura(int tipo, const char* texto);
@@ -110,8 +112,8 @@ class DecodeRun {
   bool EtapaX();
   void GeraArquivosNF(int tipo, std::string& caixa, bool& erro);
   void Fim();
-  // The run's log file and history record (the record marked when the run failed); what
-  // the result window shows.
+  // The run's history record and log file (the record marked when the run failed); what
+  // the result window shows. A log that cannot be written takes the run's files back.
   // `gravou` (when given) false when the log or the record could not be written: the run
   // then failed.
   ResultadoRun GravaRegistros(bool falhou, bool* gravou = nullptr);
@@ -173,6 +175,8 @@ class DecodeRun {
   std::recursive_mutex registros_;
   bool pastaPronta_ = false;
   bool registrosGravados_ = false;
+  int codigoRun_ = 3;  // the exit code of a run whose log and record were written
+  SaidasDoRun saidas_;  // what the run put in place
   std::vector<LinhaGrade> gerados_, notas_;
 
   std::atomic<bool> emCurso_{false};

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <stdexcept>
+#include <utility>
 
 #include "main/linha_comando.h"
 #include "main/resultado_decodificacao.h"
@@ -764,8 +766,29 @@ TEST_F(DecodeRunTest, AnOutputCutShortOnDiskFailsTheStepAndLeavesNothing) {
   EXPECT_NE(registro->log.find(linha), std::string::npos);
 }
 
+// Something unforeseen that ends the run after files took their names (here the window's
+// grid throws): the files get the log and the record of a failed run, with the cause.
+TEST_F(DecodeRunTest, AnUnexpectedErrorAfterFilesWerePlacedLeavesTheFailedRunsLog) {
+  Conjunto(kConjunto);
+  JanelaFalsa janela;
+  bool lancou = false;
+  janela.aoAdicionar = [&lancou](int, const LinhaGrade& l) {
+    if (l.tipo == "Ato Cotepe" && !std::exchange(lancou, true)) throw std::runtime_error("grade recusada");
+  };
+  ASSERT_TRUE(Corre(janela, Arquivo("TDM")));
+  EXPECT_TRUE(janela.Contem("Erro inesperado: grade recusada")) << janela.Texto();
+  ASSERT_EQ(Arquivos("LOG_").size(), 1u);
+  EXPECT_NE(testkit::ReadFile(Arquivos("LOG_")[0]).find("Erro inesperado: grade recusada"), std::string::npos);
+  ASSERT_EQ(Arquivos("Dec_").size(), 1u);
+  const auto registro = LeResultado(Arquivos("Dec_")[0]);
+  ASSERT_TRUE(registro);
+  EXPECT_EQ(registro->legenda.substr(registro->legenda.size() - 25), " - Decodificação com erro");
+  EXPECT_FALSE(janela.mostrouResultado());
+}
+
 // The log and the history record are written at the very end: one that does not fit is
-// said, with its file, and no empty or cut record is left for the history to list.
+// said, with its file, and no empty or cut record is left for the history to list. With no
+// log, nothing would say where the run's files come from: they are taken back.
 TEST_F(DecodeRunTest, ALogOrHistoryRecordThatCannotBeWrittenIsSaid) {
   Conjunto(kConjunto, {".4"});
   DiscoCheio disco;
@@ -777,8 +800,8 @@ TEST_F(DecodeRunTest, ALogOrHistoryRecordThatCannotBeWrittenIsSaid) {
   const std::string base = run_->registro().base;
   EXPECT_TRUE(janela.Contem("Erro ao gravar LOG_" + base + ".txt (27): arquivo grande demais.")) << janela.Texto();
   EXPECT_TRUE(janela.Contem("Erro ao gravar Dec_" + base + ".bin (27): arquivo grande demais."));
-  EXPECT_TRUE(Arquivos("LOG_").empty());
-  EXPECT_TRUE(Arquivos("Dec_").empty());
+  EXPECT_TRUE(janela.Contem("Arquivos desta decodificação retirados (2): sem o log, nada diria de onde vêm."));
+  EXPECT_TRUE(fs::is_empty(kPasta)) << fs::directory_iterator(kPasta)->path();
   EXPECT_EQ(Ocultos(), 0);
   // Every step succeeded, but the run did not end well: its last step is marked, and no
   // result window says otherwise.
@@ -786,9 +809,9 @@ TEST_F(DecodeRunTest, ALogOrHistoryRecordThatCannotBeWrittenIsSaid) {
   EXPECT_FALSE(janela.mostrouResultado());
 }
 
-// Only one of the two cannot be written (its name taken by a folder): the other says so. A
-// record written after its log failed is marked failed; a log written before its record
-// failed is written again with the line.
+// Only one of the two cannot be written (its name taken by a folder). A record that failed
+// is a line of the log written after it, which never says the run ended well; a log that
+// failed takes the run's files back, the record written before it among them.
 TEST_F(DecodeRunTest, TheLogOrTheRecordAloneThatCannotBeWrittenFailsTheRun) {
   Conjunto(kConjunto, {".4"});
   for (const char* prefixo : {"LOG_", "Dec_"}) {
@@ -800,14 +823,9 @@ TEST_F(DecodeRunTest, TheLogOrTheRecordAloneThatCannotBeWrittenFailsTheRun) {
     const auto ocupa = [&] {
       fs::create_directories(std::string(kPasta) + "/" + prefixo + run.registro().base + extensao + "/x");
     };
-    if (std::string(prefixo) == "LOG_")
-      janela.aoReceber = [&](int, const std::string& texto) {
-        if (texto.find("***** FIM") != std::string::npos) ocupa();
-      };
-    else
-      janela.aoAdicionar = [&](int, const LinhaGrade& l) {
-        if (l.tipo == "Arquivo de Log") ocupa();
-      };
+    janela.aoReceber = [&](int, const std::string& texto) {
+      if (texto.find("***** FIM") != std::string::npos) ocupa();
+    };
     ASSERT_TRUE(Corre(janela, Arquivo("MF")));
     const std::string linha = "Erro ao gravar " + std::string(prefixo) + run.registro().base + extensao + " (";
     EXPECT_TRUE(janela.Contem(linha)) << janela.Texto();
@@ -815,14 +833,16 @@ TEST_F(DecodeRunTest, TheLogOrTheRecordAloneThatCannotBeWrittenFailsTheRun) {
     EXPECT_FALSE(janela.mostrouResultado());
     EXPECT_EQ(Ocultos(), 0);
     if (std::string(prefixo) == "LOG_") {
-      ASSERT_EQ(Arquivos("Dec_").size(), 1u);
-      const auto registro = LeResultado(Arquivos("Dec_")[0]);
-      ASSERT_TRUE(registro);
-      EXPECT_NE(registro->legenda.find(" - Decodificação com erro"), std::string::npos) << registro->legenda;
-      EXPECT_NE(registro->log.find(linha), std::string::npos);
+      EXPECT_TRUE(janela.Contem("Arquivos desta decodificação retirados (3): sem o log, nada diria de onde vêm."));
+      std::vector<std::string> restantes;
+      for (const auto& e : fs::directory_iterator(kPasta)) restantes.push_back(e.path().filename().string());
+      EXPECT_EQ(restantes, std::vector<std::string>{"LOG_" + run.registro().base + extensao}) << "only the folder";
     } else {
+      EXPECT_TRUE(Arquivos("EMF_").size() == 1 && Arquivos("CTP_").size() == 1);
       ASSERT_EQ(Arquivos("LOG_").size(), 1u);
-      EXPECT_NE(testkit::ReadFile(Arquivos("LOG_")[0]).find(linha), std::string::npos);
+      const std::string log = testkit::ReadFile(Arquivos("LOG_")[0]);
+      EXPECT_NE(log.find(linha), std::string::npos) << log;
+      EXPECT_LT(log.find("***** FIM"), log.find(linha)) << "the record's line follows the end line";
     }
     run_.reset();
   }

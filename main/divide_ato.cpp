@@ -24,6 +24,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "main/pastas_run.h"
 #include "platform/paths.h"
 #include "platform/pump.h"
 #include "platform/whole_file.h"
@@ -294,7 +295,7 @@ class Divisor {
   // Writes out what is held and signs the whole files, which join the group that puts them
   // in place; the ones whose owner carries an error are deleted. With descarta set (a
   // malformed input), every file made so far is deleted. Concluir tells what came of them.
-  void Encerra(bool descarta, const AssinaDia& assina, platform::WholeFileGroup& grupo) {
+  void Encerra(bool descarta, const AssinaDia& assina, platform::WholeFileGroup& grupo, SaidasDoRun* saidas) {
     GravaTodos();
     Descarrega();
     for (size_t i = 0; i < arquivos_.size(); ++i) {
@@ -310,6 +311,11 @@ class Divisor {
         MarcaErro(static_cast<int>(i), "Erro ao gravar", errno != 0 ? errno : EIO);
         continue;
       }
+      // An earlier file that could not go back if the run were taken back is not replaced.
+      if (const int erro = saidas != nullptr ? saidas->GuardaAnterior(arquivo->finalPath()) : 0; erro != 0) {
+        MarcaErro(static_cast<int>(i), "Erro ao gravar", erro);
+        continue;
+      }
       grupo.Add(*arquivo);
       prontos_.push_back({i, std::move(arquivo), *status});
     }
@@ -318,12 +324,13 @@ class Divisor {
 
   // After the group was put in place: a day whose file is not there, or whose folder could
   // not be synced, is a failed write of that day.
-  void Conclui() {
+  void Conclui(SaidasDoRun* saidas) {
     for (Pronto& p : prontos_) {
       if (p.arquivo->lastError() != 0) {
         MarcaErro(static_cast<int>(p.indice), "Erro ao gravar", p.arquivo->lastError());
         continue;
       }
+      if (saidas != nullptr) saidas->Anota(p.arquivo->finalPath());
       for (auto& e : lista_)
         if (e.arquivo == static_cast<int>(p.indice)) e.status = p.status;
     }
@@ -855,7 +862,7 @@ Leitura Percorre(Linhas& in, Divisor& divisor, bool bombeia, const std::function
 
 bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, std::string& textoErro,
                     std::vector<EntradaRZ>& lista, int tipoArquivo, const AssinaDia& assina,
-                    const std::function<bool()>& parar) {
+                    const std::function<bool()>& parar, SaidasDoRun* saidas) {
   const std::string caminho = platform::ResolvePath(entrada);
   // A failure names the file and its cause in words.
   const auto falha = [&](const std::string& acao, const std::string& causa) {
@@ -973,9 +980,9 @@ bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, s
   // The days' data reach the disk in one pass, then they take their names, then the folder
   // is synced once: the cost does not grow with the number of days.
   platform::WholeFileGroup grupo;
-  for (auto& d : divisores) d->Encerra(!ok, assina, grupo);
+  for (auto& d : divisores) d->Encerra(!ok, assina, grupo, saidas);
   grupo.Commit();
-  for (auto& d : divisores) d->Conclui();
+  for (auto& d : divisores) d->Conclui(saidas);
   for (size_t i = 0; i < lista.size(); ++i) lista[i] = listas[divisores[0]->ParteDaEntrada(i)][i];
   if (primeira.parada) {
     textoErro = kTextoDivisaoParada;

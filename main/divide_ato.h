@@ -29,6 +29,8 @@ struct EntradaRZ {
 // boundary entry of a reading by date or CRZ) keeps every digit.
 EntradaRZ EntradaDeGetRZ(const std::string& vinteCaracteres);
 
+class SaidasDoRun;  // main/pastas_run.h
+
 // Programme kinds of the state programmes: 1 plain, 2 with the DF rules.
 inline constexpr int kTipoArquivoPlano = 1;
 inline constexpr int kTipoArquivoDF = 2;
@@ -45,10 +47,11 @@ using AssinaDia = std::function<std::optional<std::string>(const std::string& ar
 // reason in textoErro (at most 63 characters) and no output file changed. Between lines the
 // calling thread's task pump runs (platform/pump.h). `parar`, when given, is asked between
 // lines (from every thread of the split): once it says so, the split ends as a failed one,
-// with kTextoDivisaoParada.
+// with kTextoDivisaoParada. `saidas`, when given, keeps aside the earlier file of each name
+// a day file takes and notes each day file put in place, for a run that may take them back.
 bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, std::string& textoErro,
                     std::vector<EntradaRZ>& lista, int tipoArquivo, const AssinaDia& assina = {},
-                    const std::function<bool()>& parar = {});
+                    const std::function<bool()>& parar = {}, SaidasDoRun* saidas = nullptr);
 inline constexpr char kTextoDivisaoParada[] = "Divisao interrompida";
 
 // Length of the line that starts at inicio: through its CR and the LF after it; an LF

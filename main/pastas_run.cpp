@@ -1,6 +1,7 @@
 // Work folders, output folder and names, model tables and stored capture sets.
 #include "main/pastas_run.h"
 
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -289,6 +290,70 @@ std::string PastaSaida::DataRun() const {
   if (c.size() != 12) return {};
   return c.substr(4, 2) + "/" + c.substr(2, 2) + "/" + c.substr(0, 2) + " " + c.substr(6, 2) + ":" +
          c.substr(8, 2) + ":" + c.substr(10, 2);
+}
+
+int SaidasDoRun::GuardaAnterior(const std::string& caminhoSistema) {
+  const std::string nome = platform::ResolvePath(caminhoSistema);
+  std::lock_guard<std::mutex> trava(mutex_);
+  for (const auto& g : guardados_)
+    if (g.first == nome) return 0;  // a name given twice keeps what stood before the first
+  int erro = 0;
+  // A copy (no hard links here) is synced only if it ever goes back.
+  std::string guardado = platform::KeepAside(nome, erro, false);
+  if (erro == 0 && !guardado.empty()) guardados_.emplace_back(nome, std::move(guardado));
+  return erro;
+}
+
+void SaidasDoRun::Anota(const std::string& caminho) {
+  std::lock_guard<std::mutex> trava(mutex_);
+  postos_.push_back(platform::ResolvePath(caminho));
+}
+
+void SaidasDoRun::Solta() {
+  std::lock_guard<std::mutex> trava(mutex_);
+  for (const auto& g : guardados_) ::unlink(g.second.c_str());
+  guardados_.clear();
+  postos_.clear();
+}
+
+SaidasDoRun::Retirada SaidasDoRun::Retira() {
+  std::lock_guard<std::mutex> trava(mutex_);
+  Retirada r;
+  std::vector<std::string> pastas;
+  const auto pastaDe = [](const std::string& caminho) {
+    const size_t barra = caminho.rfind('/');
+    return barra == std::string::npos ? std::string(".") : caminho.substr(0, barra == 0 ? 1 : barra);
+  };
+  // The last placed first: a name given twice ends with what stood before the first.
+  for (auto p = postos_.rbegin(); p != postos_.rend(); ++p) {
+    const auto g = std::find_if(guardados_.begin(), guardados_.end(), [&](const auto& x) { return x.first == *p; });
+    int erro = 0;
+    if (g != guardados_.end()) {
+      // A copy kept aside reaches the disk before it takes its name back.
+      const int fd = ::open(g->second.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0 || ::fsync(fd) != 0) erro = errno;
+      if (fd >= 0) ::close(fd);
+      if (erro == 0 && ::rename(g->second.c_str(), p->c_str()) != 0) erro = errno;
+      // One that cannot go back is let go: the run's file, whole, stays in its place.
+      if (erro != 0) ::unlink(g->second.c_str());
+      guardados_.erase(g);
+    } else if (::unlink(p->c_str()) != 0 && errno != ENOENT) {
+      erro = errno;
+    }
+    if (erro != 0) {
+      r.falhas.emplace_back(*p, erro);
+      continue;
+    }
+    ++r.retirados;
+    if (std::find(pastas.begin(), pastas.end(), pastaDe(*p)) == pastas.end()) pastas.push_back(pastaDe(*p));
+  }
+  // Earlier files whose names the run did not take in the end stand in place already.
+  for (const auto& g : guardados_) ::unlink(g.second.c_str());
+  guardados_.clear();
+  postos_.clear();
+  for (const std::string& pasta : pastas)
+    if (!platform::SyncFolder(pasta)) r.falhas.emplace_back(pasta, errno);
+  return r;
 }
 
 std::optional<std::string> TipoParteMFD(const std::string& nomeArquivo) {

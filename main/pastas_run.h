@@ -4,8 +4,10 @@
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestro {
@@ -108,6 +110,34 @@ class PastaSaida {
 
  private:
   std::string pasta_, base_, carimbo_, serie_, aberta_, falha_;
+};
+
+// The files a run put in place, so that a run whose log cannot be written takes them back:
+// with no log beside them nothing would say where they come from. The earlier file of a
+// name the run gives anew is kept aside until the run's end, to go back then.
+class SaidasDoRun {
+ public:
+  // Before a file of the run takes the name at `caminhoSistema` (a system path): the file
+  // standing there, if any, is kept aside. 0, or the errno when it can be kept no way (the
+  // new file must not take the name then).
+  int GuardaAnterior(const std::string& caminhoSistema);
+  // A file of the run in place (a path of the run's, ".\Saida\...", or a system path).
+  void Anota(const std::string& caminho);
+  // The run's log stands: the earlier files kept aside go, and a new run begins afresh.
+  void Solta();
+  // The log could not be written: every file the run put in place is removed, the earlier
+  // file of its name back in its place, and each folder synced. How many files went back,
+  // and each file or folder that could not be given back (its path and the errno).
+  struct Retirada {
+    std::size_t retirados = 0;
+    std::vector<std::pair<std::string, int>> falhas;
+  };
+  Retirada Retira();
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> postos_;                            // system paths
+  std::vector<std::pair<std::string, std::string>> guardados_;  // the name, the earlier file aside
 };
 
 // A detail-tape part file name ("MFD_003.txt") as a row type: "MFD Indice" for part 0,

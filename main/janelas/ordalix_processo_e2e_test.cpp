@@ -185,6 +185,107 @@ TEST_F(OrdalixProcesso, AStoppedRunsRecordListsExactlyTheFilesItPutInPlace) {
   }
 }
 
+// Told to stop as its log is written after its record, the run had ended: the process ends with the
+// run's own code, 3 for a failed run (a day file whose data could not reach the disk), 0 for
+// one that ended well, and its line says the run had ended. The log and the record stand as
+// the run wrote them, with no line of the interruption.
+TEST_F(OrdalixProcesso, AnInterruptionAfterTheRunEndedEndsWithTheRunsOwnCode) {
+  const struct {
+    const char* falha;
+    int sinal;
+    int codigo;
+  } casos[] = {{"KESTRO_FALHA_SYNC=QZ145678.B", SIGTERM, 3},
+               {"KESTRO_FALHA_SYNC=QZ145678.B", SIGHUP, 3},
+               {"KESTRO_FALHA_SYNC=QZ145678.B", SIGINT, 3},
+               {"KESTRO_FALHA_SYNC=nenhum", SIGTERM, 0}};
+  fs::create_directories(kPasta);
+  for (const auto& c : casos) {
+    const std::string sinal = std::string("SIG") + sigabbrev_np(c.sinal);
+    SCOPED_TRACE(std::string(c.falha) + " " + sinal);
+    const auto antes = testkit::FilesWithInodes(kPasta);
+    // Named files, so that a day file's failing sync finds its name.
+    const pid_t pid = Lanca(".", {std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB, "KESTRO_INTERROMPE=LOG_",
+                                  "KESTRO_SO_NOMEADOS=1", c.falha},
+                            "interrompido.txt");
+    ASSERT_GT(pid, 0);
+    const int estado = testkit::SignalWhenStopped(pid, c.sinal);
+    const std::string texto = testkit::ReadFile("interrompido.txt");
+    ASSERT_TRUE(WIFEXITED(estado)) << texto;
+    EXPECT_EQ(WEXITSTATUS(estado), c.codigo) << texto;
+    EXPECT_NE(texto.find("Ordalix: processo interrompido (" + sinal + "); a decodificacao ja tinha terminado"),
+              std::string::npos)
+        << texto;
+    std::vector<std::string> logs, registros;
+    for (const std::string& nome : testkit::PlacedSince(kPasta, antes)) {
+      if (nome.rfind("LOG_", 0) == 0) logs.push_back(std::string(kPasta) + "/" + nome);
+      if (nome.rfind("Dec_", 0) == 0) registros.push_back(std::string(kPasta) + "/" + nome);
+    }
+    ASSERT_EQ(logs.size(), 1u) << texto;
+    ASSERT_EQ(registros.size(), 1u) << texto;
+    const std::string log = testkit::ReadFile(logs[0]);
+    EXPECT_EQ(log.find("Processo interrompido"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Erro ao gravar QZ145678.BCA (5)") != std::string::npos, c.codigo == 3) << log;
+    const auto registro = LeResultado(registros[0]);
+    ASSERT_TRUE(registro);
+    EXPECT_EQ(registro->legenda.find(" - Decodificação com erro") != std::string::npos, c.codigo == 3)
+        << registro->legenda;
+    EXPECT_EQ(registro->log, log);
+  }
+}
+
+// A log that cannot be written (a full disk, an output folder whose sync fails after the
+// record's): nothing would say where the run's files come from, nor that the run failed.
+// They are taken back, the record among them, and the earlier day files put back whole. A
+// record that cannot be written is a line of the log, which then never reads as a run that
+// ended well.
+TEST_F(OrdalixProcesso, ARunWhoseLogCannotBeWrittenTakesItsFilesBack) {
+  std::string saida;
+  ASSERT_EQ(Roda(".", {}, saida), 0) << saida;
+  for (const auto& dia : Arquivos("QZ")) testkit::WriteFile(dia.string(), "earlier " + dia.filename().string());
+  const auto conteudos = [] {
+    std::map<std::string, std::string> c;
+    for (const auto& e : fs::directory_iterator(kPasta))
+      c[e.path().filename().string()] = testkit::ReadFile(e.path().string());
+    return c;
+  };
+  const std::string preload = std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB;
+  const struct {
+    const char* nome;
+    std::vector<std::string> ambiente;
+    const char* linha;
+  } casos[] = {
+      {"log on a full disk", {"KESTRO_DISCO_CHEIO=LOG_:0"}, "(28): disco cheio."},
+      // The output folder's syncs: the listing's, the detail tape's, the day files', the record's.
+      {"folder sync", {"KESTRO_FALHA_SYNC=12345678", "KESTRO_FALHA_SYNC_APOS=4"},
+       "(5): erro de leitura ou grava\xC3\xA7\xC3\xA3o no disco."},  // the tool's output is UTF-8
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const auto anteriores = conteudos();
+    std::vector<std::string> ambiente = c.ambiente;
+    ambiente.push_back(preload);
+    EXPECT_EQ(Roda(".", ambiente, saida), 3) << saida;
+    EXPECT_TRUE(std::regex_search(saida, std::regex("Erro ao gravar LOG_12345678_\\d{12}\\.txt " +
+                                                    std::regex_replace(c.linha, std::regex("[().]"), "\\$&"))))
+        << saida;
+    EXPECT_TRUE(std::regex_search(saida, std::regex("Arquivos desta decodifica\xC3\xA7\xC3\xA3o retirados \\(\\d+\\): sem o log")))
+        << saida;
+    EXPECT_EQ(conteudos(), anteriores);
+    EXPECT_TRUE(testkit::HiddenTemporaries("Saida").empty());
+  }
+  const auto anteriores = conteudos();
+  EXPECT_EQ(Roda(".", {preload, "KESTRO_DISCO_CHEIO=Dec_:0"}, saida), 3) << saida;
+  std::vector<std::string> logs;
+  for (const auto& [nome, bytes] : conteudos()) {
+    if (anteriores.count(nome)) continue;
+    EXPECT_NE(nome.rfind("Dec_", 0), 0u) << "a record in place: " << nome;
+    if (nome.rfind("LOG_", 0) == 0) logs.push_back(bytes);
+  }
+  ASSERT_EQ(logs.size(), 1u) << saida;
+  const std::regex linha("Erro ao gravar Dec_12345678_\\d{12}\\.bin \\(28\\): disco cheio\\.\r\n$");
+  EXPECT_TRUE(std::regex_search(logs[0], linha)) << logs[0];
+}
+
 // The outputs of a step take their names together: their data reach the disk before the
 // first of them is named, and the output folder is synced once after the last, not once per
 // file.
