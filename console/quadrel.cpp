@@ -136,6 +136,17 @@ struct SaidaCopiada {
       erro = EIO;
     }
   }
+  // The same bytes as `primeira` (complete, signed) under a second name: a hard link, so
+  // that they are written and synced once; a copy of it where there are no hard links.
+  SaidaCopiada(SaidaCopiada& primeira, std::string para) : destino(std::move(para)) {
+    try {
+      ok = arquivo.OpenAsLinkOf(primeira.arquivo, destino) ||
+           (arquivo.Open(destino) && platform::CopyInto(primeira.arquivo.tempPath(), arquivo, &erro));
+      if (!ok && erro == 0) erro = arquivo.lastError() != 0 ? arquivo.lastError() : EIO;
+    } catch (...) {
+      erro = EIO;
+    }
+  }
 };
 
 // Runs the tasks side by side, the first on the calling thread; one that gets no thread of
@@ -826,7 +837,6 @@ bool Quadrel::PassoMFD() {
   std::vector<std::function<void()>> saidas;
   if (passoMF_) saidas.emplace_back([&] { platform::RemoveFile(t + kAtoAnterior); });
   if (copiaBanco) saidas.emplace_back([&] { copiaDoCtp = std::make_unique<SaidaCopiada>(t + "Ato.txt", ctp); });
-  if (copiaTdm) saidas.emplace_back([&] { copiaDoTdm = std::make_unique<SaidaCopiada>(t + "Ato.txt", tdm); });
   LadoALado(saidas);
   if (adiantadas.joinable()) adiantadas.join();
   platform::WholeFileGroup grupo;
@@ -838,7 +848,9 @@ bool Quadrel::PassoMFD() {
     std::string status;
   };
   std::vector<Pronta> prontas;
-  const auto pronta = [&](SaidaCopiada& c, const char* rotulo, const char* origem, bool assina) {
+  // `assinada`: the status of the signed file whose bytes it holds, for a second name of it.
+  const auto pronta = [&](SaidaCopiada& c, const char* rotulo, const char* origem, bool assina,
+                          const std::string* assinada = nullptr) {
     if (!c.ok) {
       mensagem_ = ComTextoSistema(std::string("Erro ao copiar ") + origem + " para " + NomeDe(c.destino), c.erro);
       falha_ = true;
@@ -847,7 +859,9 @@ bool Quadrel::PassoMFD() {
     const Assinador assinador = Assinatura();
     errno = 0;
     const std::optional<std::string> status =
-        assina ? assinador(c.arquivo.tempPath()) : std::optional<std::string>("Nao Aplicavel");
+        assinada != nullptr ? std::optional<std::string>(*assinada)
+        : assina            ? assinador(c.arquivo.tempPath())
+                            : std::optional<std::string>("Nao Aplicavel");
     if (!status) {
       // Unsigned, it is not put in place: the earlier file of its name stays.
       mensagem_ = ComTextoSistema(std::string("Erro ao gravar ") + NomeDe(c.destino), errno != 0 ? errno : EIO);
@@ -855,13 +869,19 @@ bool Quadrel::PassoMFD() {
       return;
     }
     prontas.push_back({&c, rotulo, origem, *status});
-    grupo.Add(c.arquivo);
   };
   if (copiaBanco) {
     pronta(*copiaDoBanco, "Banco MFD", "MFD.mdb", false);
     if (!falha_) pronta(*copiaDoCtp, "Ato Cotepe", "Ato.txt", true);
   }
-  if (copiaTdm && !falha_) pronta(*copiaDoTdm, "TDM Fisco", "Ato.txt", true);
+  if (copiaTdm && !falha_) {
+    // The fiscal file is the signed records file under a second name; the two go together.
+    const std::string status = prontas.back().status;
+    copiaDoTdm = std::make_unique<SaidaCopiada>(*copiaDoCtp, tdm);
+    pronta(*copiaDoTdm, "TDM Fisco", "Ato.txt", true, &status);
+    if (falha_) prontas.pop_back();
+  }
+  for (const Pronta& p : prontas) grupo.Add(p.c->arquivo);
   for (auto& parte : partes)
     if (parte.ok) grupo.Add(*parte.arquivo);
   // The names and their rows go together: an interruption's log lists what is in place.

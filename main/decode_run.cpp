@@ -220,6 +220,22 @@ void DecodeRun::Prepara(std::vector<Saida>& saidas, const std::string& origem, c
   saidas.push_back(std::move(s));
 }
 
+void DecodeRun::PreparaSegundoNome(std::vector<Saida>& saidas, const std::string& destino, const std::string& tipo,
+                                   const std::string& nome, std::string& linha) {
+  Saida& primeira = saidas.back();
+  Saida s{std::make_unique<platform::WholeFile>(), destino, tipo, primeira.status,
+          "Erro ao copiar " + nome + " para " + NomeDe(destino)};
+  int erro = 0;
+  if (!s.arquivo->OpenAsLinkOf(*primeira.arquivo, destino) &&
+      (!s.arquivo->Open(destino) || !platform::CopyInto(primeira.arquivo->tempPath(), *s.arquivo, &erro))) {
+    if (erro == 0) erro = s.arquivo->lastError() != 0 ? s.arquivo->lastError() : EIO;
+    linha = ComCausa(s.falha, erro) + ".";
+    saidas.pop_back();
+    return;
+  }
+  saidas.push_back(std::move(s));
+}
+
 void DecodeRun::PoeNoLugar(std::vector<Saida>& saidas, std::string& linha) {
   if (saidas.empty()) return;
   platform::WholeFileGroup grupo;
@@ -777,7 +793,7 @@ bool DecodeRun::EtapaIX() {
   if (entrega && linha.empty())
     Prepara(saidas, ato, saida_.Nome("CTP_", "txt"), "Ato Cotepe", true, "Ato.txt", linha);
   if (entrega && linha.empty() && tdm)
-    Prepara(saidas, ato, saida_.NomeComCauda("TDM"), "TDM Fisco", true, "Ato.txt", linha);
+    PreparaSegundoNome(saidas, saida_.NomeComCauda("TDM"), "TDM Fisco", "Ato.txt", linha);
   // Each part is the listing the operator asked for: one that cannot be copied fails the step.
   for (const std::string& parte : entrega ? PartesMFD() : std::vector<std::string>{}) {
     std::string erro;

@@ -431,6 +431,32 @@ bool WholeFile::Adopt(std::string_view workSystemPath, std::string_view finalSys
   return Park();
 }
 
+bool WholeFile::OpenAsLinkOf(WholeFile& first, std::string_view finalSystemPath) {
+  Abort();
+  placed_ = false;
+  work_ = false;
+  final_ = ResolvePath(finalSystemPath);
+  if (first.synced_ || first.temp_.empty()) return Fail(EBADF);
+  Registry& r = Names();
+  int e = EEXIST;
+  for (int i = 0; i < kNameTries && e == EEXIST; ++i) {
+    const std::string candidate = TemporaryPathBeside(final_);
+    std::lock_guard<std::mutex> lock(r.mutex);
+    // The first file through its name where it has one: its writer may have made it anew there.
+    if (first.named_) e = ::link(first.temp_.c_str(), candidate.c_str()) == 0 ? 0 : errno;
+    else if (first.fd_ >= 0) e = LinkDescriptor(first.fd_, candidate);
+    else e = EBADF;
+    if (e == 0) {
+      r.names.insert(candidate);
+      temp_ = candidate;
+      named_ = true;
+      lastError_ = 0;
+      return true;
+    }
+  }
+  return Fail(e);
+}
+
 void WholeFile::StartWriteback() {
   if (fd_ < 0 || work_) return;
   // With the thread's queue full, the disk is busy already: the sync pass starts the rest.

@@ -40,6 +40,12 @@ class PLATFORM_API WholeFile {
   // it cannot be moved (another file system). The file is then parked. False with errno in
   // lastError(), the work file then left where it was.
   bool Adopt(std::string_view workSystemPath, std::string_view finalSystemPath);
+  // Takes the data of `first` (open or parked, complete: written and signed) as a second
+  // file with the same bytes, to be put in place at `finalSystemPath` in first's folder with
+  // it: a hard link under a hidden name there, so that the bytes are written and synced once.
+  // The file is then parked. False with errno in lastError() where no link can be made (a
+  // file system without hard links): the caller then writes the second file itself.
+  bool OpenAsLinkOf(WholeFile& first, std::string_view finalSystemPath);
   bool IsOpen() const { return fd_ >= 0; }
   // Every byte or false (errno kept: a full disk stays ENOSPC).
   bool Write(const void* data, std::size_t size);
