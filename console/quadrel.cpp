@@ -121,6 +121,18 @@ Copiado CopiaTrabalho(const std::string& de, const std::string& para) {
   }
 }
 
+// A second name in the work folder for a work file that is only read (a copy where there
+// are no hard links).
+Copiado LigaTrabalho(const std::string& de, const std::string& para) {
+  try {
+    int erro = 0;
+    const bool ok = platform::LinkToWorkFile(de, para, &erro);
+    return {ok, ok ? 0 : (erro != 0 ? erro : EIO)};
+  } catch (...) {
+    return {false, EIO};
+  }
+}
+
 // An output copied under its temporary name, to be signed and put in place in the order of
 // the steps; abandoned (and its temporary file gone) when it is not.
 struct SaidaCopiada {
@@ -739,10 +751,16 @@ bool Quadrel::PassoMFD() {
   for (const auto& c : copias)
     for (const auto& destino : c.para) feitas.push_back({&c, &destino, {}});
   std::vector<std::function<void()>> tarefas;
-  for (auto& f : feitas)
-    tarefas.emplace_back([&f] {
+  for (size_t i = 0; i < feitas.size(); ++i) {
+    if (i > 0 && feitas[i].c == feitas[i - 1].c) continue;  // made with the first
+    tarefas.emplace_back([&feitas, i] {
+      Copia1& f = feitas[i];
       f.feito = Existe(f.c->de) ? CopiaTrabalho(f.c->de, *f.destino) : Copiado{false, ENOENT};
+      // A member's other work copy is only read: the same bytes under a second name.
+      for (size_t j = i + 1; j < feitas.size() && feitas[j].c == f.c; ++j)
+        feitas[j].feito = f.feito.ok ? LigaTrabalho(*f.destino, *feitas[j].destino) : f.feito;
     });
+  }
   LadoALado(tarefas);
   for (size_t i = 0; i < feitas.size(); ++i) {
     if (feitas[i].feito.ok) continue;

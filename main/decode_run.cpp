@@ -725,9 +725,12 @@ bool DecodeRun::EtapaIX() {
       {"Template_Ato_COTEPE_17.mdb", CaminhoTemp("qm510\\mfd\\atocotep\\AtoCotep_MFD.mdb"),
        "Erro ao copiar Cotepe BD"},
   };
-  for (const auto& c : copias) {
+  for (size_t i = 0; i < std::size(copias); ++i) {
+    const Copia& c = copias[i];
     errno = 0;
-    if (!CopiaTrabalho(c.de, c.para)) {
+    // A member's other work copy is only read: the same bytes under a second name.
+    const bool segunda = i > 0 && copias[i - 1].de == c.de;
+    if (!(segunda ? LigaTrabalho(copias[i - 1].para, c.para) : CopiaTrabalho(c.de, c.para))) {
       Envia(kErro, ComCausa(c.erro, errno) + ".");
       return false;
     }
@@ -780,7 +783,7 @@ bool DecodeRun::EtapaIX() {
     int causa = 0;
     linha = MesclaTDM(CaminhoTemp(""), &causa);
     if (!linha.empty() && causa != 0) linha = linha.substr(0, linha.size() - 1) + ": " + TextoErro(causa) + ".";
-    if (linha.empty() && !CopiaTrabalho(CaminhoTemp("TDM.txt"), CaminhoTemp("Ato.txt")))
+    if (linha.empty() && !LigaTrabalho(CaminhoTemp("TDM.txt"), CaminhoTemp("Ato.txt")))
       linha = ComCausa("Erro ao gerar Ato.txt", errno) + ".";
   }
   const std::string ato = CaminhoTemp("Ato.txt");

@@ -930,4 +930,19 @@ bool CopyToWorkFile(std::string_view from, std::string_view to, int* error) {
   return true;
 }
 
+bool LinkToWorkFile(std::string_view from, std::string_view to, int* error) {
+  const std::string source = ResolvePath(from), path = ResolvePath(to);
+  struct stat st {};
+  if (::lstat(source.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    // What stands at the name goes first (a link itself, never its target): link() makes a
+    // new name only, never writes through one.
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      if (error != nullptr) *error = errno;
+      return false;
+    }
+    if (::link(source.c_str(), path.c_str()) == 0) return true;
+  }
+  return CopyToWorkFile(from, to, error);
+}
+
 }  // namespace platform

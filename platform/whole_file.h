@@ -185,4 +185,8 @@ PLATFORM_API std::FILE* AppendWorkStream(std::string_view systemPath);
 // (a full disk stays ENOSPC or EFBIG).
 PLATFORM_API bool CopyToWorkFile(std::string_view from, std::string_view to, int* error = nullptr);
 
+// The same for a work file that only readers use: `to` is made a second name of `from` (a
+// hard link, its bytes written once), a copy where the file system has no hard links.
+PLATFORM_API bool LinkToWorkFile(std::string_view from, std::string_view to, int* error = nullptr);
+
 }  // namespace platform
