@@ -932,8 +932,11 @@ bool CopyToWorkFile(std::string_view from, std::string_view to, int* error) {
 
 bool LinkToWorkFile(std::string_view from, std::string_view to, int* error) {
   const std::string source = ResolvePath(from), path = ResolvePath(to);
-  struct stat st {};
+  struct stat st {}, target {};
   if (::lstat(source.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    // Already a name of the file (another spelling of its own name among them): removing it
+    // would eat the source.
+    if (::lstat(path.c_str(), &target) == 0 && target.st_dev == st.st_dev && target.st_ino == st.st_ino) return true;
     // What stands at the name goes first (a link itself, never its target): link() makes a
     // new name only, never writes through one.
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
