@@ -121,6 +121,18 @@ Copiado CopiaTrabalho(const std::string& de, const std::string& para) {
   }
 }
 
+// A second name in the work folder for a work file that is only read (a copy where there
+// are no hard links).
+Copiado LigaTrabalho(const std::string& de, const std::string& para) {
+  try {
+    int erro = 0;
+    const bool ok = platform::LinkToWorkFile(de, para, &erro);
+    return {ok, ok ? 0 : (erro != 0 ? erro : EIO)};
+  } catch (...) {
+    return {false, EIO};
+  }
+}
+
 // An output copied under its temporary name, to be signed and put in place in the order of
 // the steps; abandoned (and its temporary file gone) when it is not.
 struct SaidaCopiada {
@@ -131,6 +143,17 @@ struct SaidaCopiada {
   SaidaCopiada(const std::string& de, std::string para) : destino(std::move(para)) {
     try {
       ok = arquivo.Open(destino) && platform::CopyInto(de, arquivo, &erro);
+      if (!ok && erro == 0) erro = arquivo.lastError() != 0 ? arquivo.lastError() : EIO;
+    } catch (...) {
+      erro = EIO;
+    }
+  }
+  // The same bytes as `primeira` (complete, signed) under a second name: a hard link, so
+  // that they are written and synced once; a copy of it where there are no hard links.
+  SaidaCopiada(SaidaCopiada& primeira, std::string para) : destino(std::move(para)) {
+    try {
+      ok = arquivo.OpenAsLinkOf(primeira.arquivo, destino) ||
+           (arquivo.Open(destino) && platform::CopyInto(primeira.arquivo.tempPath(), arquivo, &erro));
       if (!ok && erro == 0) erro = arquivo.lastError() != 0 ? arquivo.lastError() : EIO;
     } catch (...) {
       erro = EIO;
@@ -749,10 +772,16 @@ bool Quadrel::PassoMFD() {
   for (const auto& c : copias)
     for (const auto& destino : c.para) feitas.push_back({&c, &destino, {}});
   std::vector<std::function<void()>> tarefas;
-  for (auto& f : feitas)
-    tarefas.emplace_back([&f] {
+  for (size_t i = 0; i < feitas.size(); ++i) {
+    if (i > 0 && feitas[i].c == feitas[i - 1].c) continue;  // made with the first
+    tarefas.emplace_back([&feitas, i] {
+      Copia1& f = feitas[i];
       f.feito = Existe(f.c->de) ? CopiaTrabalho(f.c->de, *f.destino) : Copiado{false, ENOENT};
+      // A member's other work copy is only read: the same bytes under a second name.
+      for (size_t j = i + 1; j < feitas.size() && feitas[j].c == f.c; ++j)
+        feitas[j].feito = f.feito.ok ? LigaTrabalho(*f.destino, *feitas[j].destino) : f.feito;
     });
+  }
   LadoALado(tarefas);
   for (size_t i = 0; i < feitas.size(); ++i) {
     if (feitas[i].feito.ok) continue;
@@ -847,7 +876,6 @@ bool Quadrel::PassoMFD() {
   std::vector<std::function<void()>> saidas;
   if (passoMF_) saidas.emplace_back([&] { platform::RemoveFile(t + kAtoAnterior); });
   if (copiaBanco) saidas.emplace_back([&] { copiaDoCtp = std::make_unique<SaidaCopiada>(t + "Ato.txt", ctp); });
-  if (copiaTdm) saidas.emplace_back([&] { copiaDoTdm = std::make_unique<SaidaCopiada>(t + "Ato.txt", tdm); });
   LadoALado(saidas);
   if (adiantadas.joinable()) adiantadas.join();
   platform::WholeFileGroup grupo;
@@ -859,7 +887,9 @@ bool Quadrel::PassoMFD() {
     std::string status;
   };
   std::vector<Pronta> prontas;
-  const auto pronta = [&](SaidaCopiada& c, const char* rotulo, const char* origem, bool assina) {
+  // `assinada`: the status of the signed file whose bytes it holds, for a second name of it.
+  const auto pronta = [&](SaidaCopiada& c, const char* rotulo, const char* origem, bool assina,
+                          const std::string* assinada = nullptr) {
     if (!c.ok) {
       mensagem_ = ComTextoSistema(std::string("Erro ao copiar ") + origem + " para " + NomeDe(c.destino), c.erro);
       falha_ = true;
@@ -868,7 +898,9 @@ bool Quadrel::PassoMFD() {
     const Assinador assinador = Assinatura();
     errno = 0;
     const std::optional<std::string> status =
-        assina ? assinador(c.arquivo.tempPath()) : std::optional<std::string>("Nao Aplicavel");
+        assinada != nullptr ? std::optional<std::string>(*assinada)
+        : assina            ? assinador(c.arquivo.tempPath())
+                            : std::optional<std::string>("Nao Aplicavel");
     if (!status) {
       // Unsigned, it is not put in place: the earlier file of its name stays.
       mensagem_ = ComTextoSistema(std::string("Erro ao gravar ") + NomeDe(c.destino), errno != 0 ? errno : EIO);
@@ -876,13 +908,19 @@ bool Quadrel::PassoMFD() {
       return;
     }
     prontas.push_back({&c, rotulo, origem, *status});
-    grupo.Add(c.arquivo);
   };
   if (copiaBanco) {
     pronta(*copiaDoBanco, "Banco MFD", "MFD.mdb", false);
     if (!falha_) pronta(*copiaDoCtp, "Ato Cotepe", "Ato.txt", true);
   }
-  if (copiaTdm && !falha_) pronta(*copiaDoTdm, "TDM Fisco", "Ato.txt", true);
+  if (copiaTdm && !falha_) {
+    // The fiscal file is the signed records file under a second name; the two go together.
+    const std::string status = prontas.back().status;
+    copiaDoTdm = std::make_unique<SaidaCopiada>(*copiaDoCtp, tdm);
+    pronta(*copiaDoTdm, "TDM Fisco", "Ato.txt", true, &status);
+    if (falha_) prontas.pop_back();
+  }
+  for (const Pronta& p : prontas) grupo.Add(p.c->arquivo);
   for (auto& parte : partes)
     if (parte.ok) grupo.Add(*parte.arquivo);
   // The names and their rows go together: an interruption's log lists what is in place.

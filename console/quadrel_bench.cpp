@@ -58,10 +58,12 @@ double MegasCaptura() {
          (1 << 20);
 }
 
-// One Quadrel run: its exit code, and its peak resident size.
+// One Quadrel run: its exit code, its peak resident size, and the bytes it gave the disk
+// to write (outputs and work files alike; a figure the machine's load does not change).
 struct RodadaQuadrel {
   int codigo = -1;
   long picoKB = 0;
+  double escritoMB = 0;
 };
 
 void ApagaSaidas() {
@@ -88,6 +90,7 @@ RodadaQuadrel RodaQuadrel(bool semSync = false) {
   wait4(pid, &estado, 0, &uso);
   r.codigo = WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
   r.picoKB = uso.ru_maxrss;
+  r.escritoMB = static_cast<double>(uso.ru_oublock) * 512 / 1e6;
   return r;
 }
 
@@ -180,7 +183,7 @@ BENCHMARK(BM_RoadPaired)
 // with nothing left to write. The medians and their difference are the figures to read.
 void BM_SyncCost(benchmark::State& state) {
   const int rodadas = static_cast<int>(state.range(0));
-  std::vector<double> reais, semSync;
+  std::vector<double> reais, semSync, escritos;
   bool falhou = false;
   const auto roda = [&](bool sem) {
     ApagaSaidas();
@@ -188,6 +191,7 @@ void BM_SyncCost(benchmark::State& state) {
     const auto inicio = std::chrono::steady_clock::now();
     const RodadaQuadrel r = RodaQuadrel(sem);
     (sem ? semSync : reais).push_back(Segundos(inicio));
+    if (!sem) escritos.push_back(r.escritoMB);
     if (r.codigo != 0 && r.codigo != 2) falhou = true;
   };
   for (auto _ : state) {
@@ -208,6 +212,7 @@ void BM_SyncCost(benchmark::State& state) {
   state.counters["real_min_s"] = *std::min_element(reais.begin(), reais.end());
   state.counters["nosync_min_s"] = *std::min_element(semSync.begin(), semSync.end());
   state.counters["diff_pct"] = 100.0 * (real - sem) / sem;
+  state.counters["written_MB"] = mediana(escritos);
   // Each pair's own difference: the median of those is the steadier figure on a busy machine.
   std::vector<double> pares;
   for (size_t i = 0; i < reais.size(); ++i) pares.push_back(100.0 * (reais[i] - semSync[i]) / semSync[i]);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/work_lock.h"
@@ -2065,6 +2067,74 @@ TEST_F(QuadrelE2E, AFileWhoseSignatureCannotBeWrittenIsNotPutInPlace) {
     EXPECT_NE(log.find("DECODIFICACAO COM ERRO"), std::string::npos) << log;
     for (const char* dia : {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"})
       ConfereAssinatura(chave, fs::path("inst/Saida/QM510/12345678") / dia);
+  }
+}
+
+// The fiscal file holds the same bytes as the records file, signature and all: they are
+// written once and given both names (where the file system has hard links; a copy of the
+// signed file where not), and the two go together: a failure of either leaves neither new
+// name, and the earlier pair as it was.
+TEST_F(QuadrelE2E, TheFiscalFileIsTheRecordsFileWrittenOnceAndTheTwoGoTogether) {
+  const testkit::ChaveRsa chave(1024);
+  ASSERT_NO_FATAL_FAILURE(AmostraJaAssinada(chave));
+  const auto no = [](const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return std::pair<ino_t, nlink_t>(st.st_ino, st.st_nlink);
+  };
+  const struct {
+    const char* ambiente;
+    int codigo;
+    const char* mensagem;  // of a failed run, then ": No space left on device"
+    bool ligados;          // one file under both names
+  } casos[] = {
+      {"", 0, nullptr, true},
+      {"KESTRO_SEM_LINK=1", 0, nullptr, false},
+      {"KESTRO_SEM_LINK=1 KESTRO_DISCO_CHEIO='TDM345678_:1000'", 3, "Erro ao copiar Ato.txt para TDM345678_", false},
+      {"KESTRO_SO_NOMEADOS=1 KESTRO_ANEXO_CHEIO=CTP_", 3, "Erro ao gravar CTP_12345678_", false},
+  };
+  const auto par = [](const std::string& nome) { return nome.rfind("CTP_", 0) == 0 || nome.rfind("TDM", 0) == 0; };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.ambiente);
+    // The names carry the second a run starts in: each run's pair under names of its own.
+    for (const std::time_t antes = std::time(nullptr); std::time(nullptr) == antes;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto anteriores = Conteudos();
+    std::map<std::string, std::pair<ino_t, nlink_t>> nos;
+    for (const auto& [nome, bytes] : anteriores)
+      if (par(nome)) nos[nome] = no(fs::path("inst/Saida/QM510/12345678") / nome);
+    EXPECT_EQ(RodaComando(std::string(c.ambiente) + " LD_PRELOAD=" + KESTRO_DISCO_CHEIO_LIB + " " + PreloadAsan() +
+                          " inst/Quadrel QM510_12345678 -nfsp </dev/null 2>&1 >/dev/null"),
+              c.codigo)
+        << saida;
+    std::vector<fs::path> novos;
+    for (const auto& [nome, bytes] : Conteudos()) {
+      EXPECT_NE(nome[0], '.') << "a temporary file left: " << nome;
+      if (!par(nome)) continue;
+      if (anteriores.count(nome) != 0) {
+        // The earlier pairs as they were.
+        EXPECT_EQ(bytes, anteriores.at(nome)) << nome;
+        EXPECT_EQ(no(fs::path("inst/Saida/QM510/12345678") / nome), nos.at(nome)) << nome;
+      } else {
+        novos.push_back(fs::path("inst/Saida/QM510/12345678") / nome);
+      }
+    }
+    if (c.mensagem != nullptr) {
+      EXPECT_TRUE(std::regex_search(saida, std::regex(std::string(c.mensagem) + "[^\n]*: No space left on device")))
+          << saida;
+      EXPECT_TRUE(novos.empty()) << novos.front();
+      continue;
+    }
+    ASSERT_EQ(novos.size(), 2u) << saida;
+    for (const fs::path& p : novos) ConfereAssinatura(chave, p);
+    EXPECT_EQ(testkit::ReadFile(novos[0].string()), testkit::ReadFile(novos[1].string()));
+    const auto a = no(novos[0]), b = no(novos[1]);
+    if (c.ligados) {
+      EXPECT_EQ(a.first, b.first) << "the same bytes written twice";
+      EXPECT_EQ(a.second, 2u);
+    } else {
+      EXPECT_NE(a.first, b.first);
+    }
   }
 }
 

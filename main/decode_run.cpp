@@ -235,6 +235,22 @@ void DecodeRun::Prepara(std::vector<Saida>& saidas, const std::string& origem, c
   saidas.push_back(std::move(s));
 }
 
+void DecodeRun::PreparaSegundoNome(std::vector<Saida>& saidas, const std::string& destino, const std::string& tipo,
+                                   const std::string& nome, std::string& linha) {
+  Saida& primeira = saidas.back();
+  Saida s{std::make_unique<platform::WholeFile>(), destino, tipo, primeira.status,
+          "Erro ao copiar " + nome + " para " + NomeDe(destino)};
+  int erro = 0;
+  if (!s.arquivo->OpenAsLinkOf(*primeira.arquivo, destino) &&
+      (!s.arquivo->Open(destino) || !platform::CopyInto(primeira.arquivo->tempPath(), *s.arquivo, &erro))) {
+    if (erro == 0) erro = s.arquivo->lastError() != 0 ? s.arquivo->lastError() : EIO;
+    linha = ComCausa(s.falha, erro) + ".";
+    saidas.pop_back();
+    return;
+  }
+  saidas.push_back(std::move(s));
+}
+
 void DecodeRun::PoeNoLugar(std::vector<Saida>& saidas, std::string& linha) {
   if (saidas.empty()) return;
   platform::WholeFileGroup grupo;
@@ -726,9 +742,12 @@ bool DecodeRun::EtapaIX() {
       {"Template_Ato_COTEPE_17.mdb", CaminhoTemp("qm510\\mfd\\atocotep\\AtoCotep_MFD.mdb"),
        "Erro ao copiar Cotepe BD"},
   };
-  for (const auto& c : copias) {
+  for (size_t i = 0; i < std::size(copias); ++i) {
+    const Copia& c = copias[i];
     errno = 0;
-    if (!CopiaTrabalho(c.de, c.para)) {
+    // A member's other work copy is only read: the same bytes under a second name.
+    const bool segunda = i > 0 && copias[i - 1].de == c.de;
+    if (!(segunda ? LigaTrabalho(copias[i - 1].para, c.para) : CopiaTrabalho(c.de, c.para))) {
       Envia(kErro, ComCausa(c.erro, errno) + ".");
       return false;
     }
@@ -781,7 +800,7 @@ bool DecodeRun::EtapaIX() {
     int causa = 0;
     linha = MesclaTDM(CaminhoTemp(""), &causa);
     if (!linha.empty() && causa != 0) linha = linha.substr(0, linha.size() - 1) + ": " + TextoErro(causa) + ".";
-    if (linha.empty() && !CopiaTrabalho(CaminhoTemp("TDM.txt"), CaminhoTemp("Ato.txt")))
+    if (linha.empty() && !LigaTrabalho(CaminhoTemp("TDM.txt"), CaminhoTemp("Ato.txt")))
       linha = ComCausa("Erro ao gerar Ato.txt", errno) + ".";
   }
   const std::string ato = CaminhoTemp("Ato.txt");
@@ -794,7 +813,7 @@ bool DecodeRun::EtapaIX() {
   if (entrega && linha.empty())
     Prepara(saidas, ato, saida_.Nome("CTP_", "txt"), "Ato Cotepe", true, "Ato.txt", linha);
   if (entrega && linha.empty() && tdm)
-    Prepara(saidas, ato, saida_.NomeComCauda("TDM"), "TDM Fisco", true, "Ato.txt", linha);
+    PreparaSegundoNome(saidas, saida_.NomeComCauda("TDM"), "TDM Fisco", "Ato.txt", linha);
   // Each part is the listing the operator asked for: one that cannot be copied fails the step.
   for (const std::string& parte : entrega ? PartesMFD() : std::vector<std::string>{}) {
     std::string erro;

@@ -138,6 +138,11 @@ class DecodeRun {
   // "Erro ao copiar <nome> para <file> (n): <cause>." in `linha`, and nothing waits.
   void Prepara(std::vector<Saida>& saidas, const std::string& origem, const std::string& destino,
                const std::string& tipo, bool assinar, const std::string& nome, std::string& linha);
+  // The last output prepared (complete, signed) under a second name: a hard link, its bytes
+  // written once, or a copy of it where there are none. On failure the line as Prepara's, and
+  // neither waits: the two go together.
+  void PreparaSegundoNome(std::vector<Saida>& saidas, const std::string& destino, const std::string& tipo,
+                          const std::string& nome, std::string& linha);
   // Puts the step's outputs in place together (their data on the disk in one pass, then the
   // names, then one sync of the folder) and lists each one in place, the names and the rows in
   // one step an interruption waits for. One that could not take its name is a failed copy:

@@ -156,6 +156,13 @@ bool CopiaTrabalho(const std::string& origem, const std::string& destino) {
   return false;
 }
 
+bool LigaTrabalho(const std::string& origem, const std::string& destino) {
+  int erro = 0;
+  if (platform::LinkToWorkFile(origem, destino, &erro)) return true;
+  errno = erro;
+  return false;
+}
+
 bool ApagaPasta(const std::string& pasta) {
   std::error_code ec;
   const std::string caminho = platform::ResolvePath(pasta);
@@ -217,7 +224,7 @@ void CopiaArquivosE(const std::string& origem, const std::string& destino) {
   else CriaPasta(destino);
   for (int i = 1; i <= kArquivosE; ++i)
     if (platform::FileExists(NomeE(origem, i))) {
-      if (trabalho) CopiaTrabalho(NomeE(origem, i), NomeE(destino, i));
+      if (trabalho) LigaTrabalho(NomeE(origem, i), NomeE(destino, i));  // the first name goes after
       else CopiaArquivo(NomeE(origem, i), NomeE(destino, i));
     }
 }

@@ -52,6 +52,9 @@ bool CopiaArquivo(const std::string& origem, const std::string& destino);
 // Copies a file into the work folder: made afresh, never synced (a run makes its work files
 // again), nothing left at the target when the copy fails; errno as CopiaArquivo.
 bool CopiaTrabalho(const std::string& origem, const std::string& destino);
+// The same for a work file only read after: a second name of it (a copy where there are no
+// hard links).
+bool LigaTrabalho(const std::string& origem, const std::string& destino);
 // Deletes every file and sub-folder, then the folder; true when all went.
 bool ApagaPasta(const std::string& pasta);
 

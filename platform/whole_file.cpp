@@ -435,6 +435,32 @@ bool WholeFile::Adopt(std::string_view workSystemPath, std::string_view finalSys
   return Park();
 }
 
+bool WholeFile::OpenAsLinkOf(WholeFile& first, std::string_view finalSystemPath) {
+  Abort();
+  placed_ = false;
+  work_ = false;
+  final_ = ResolvePath(finalSystemPath);
+  if (first.synced_ || first.temp_.empty()) return Fail(EBADF);
+  Registry& r = Names();
+  int e = EEXIST;
+  for (int i = 0; i < kNameTries && e == EEXIST; ++i) {
+    const std::string candidate = TemporaryPathBeside(final_);
+    std::lock_guard<std::mutex> lock(r.mutex);
+    // The first file through its name where it has one: its writer may have made it anew there.
+    if (first.named_) e = ::link(first.temp_.c_str(), candidate.c_str()) == 0 ? 0 : errno;
+    else if (first.fd_ >= 0) e = LinkDescriptor(first.fd_, candidate);
+    else e = EBADF;
+    if (e == 0) {
+      r.names.insert(candidate);
+      temp_ = candidate;
+      named_ = true;
+      lastError_ = 0;
+      return true;
+    }
+  }
+  return Fail(e);
+}
+
 void WholeFile::StartWriteback() {
   if (fd_ < 0 || work_) return;
   // With the thread's queue full, the disk is busy already: the sync pass starts the rest.
@@ -990,6 +1016,24 @@ bool CopyToWorkFile(std::string_view from, std::string_view to, int* error) {
     return fail(e);
   }
   return true;
+}
+
+bool LinkToWorkFile(std::string_view from, std::string_view to, int* error) {
+  const std::string source = ResolvePath(from), path = ResolvePath(to);
+  struct stat st {}, target {};
+  if (::lstat(source.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    // Already a name of the file (another spelling of its own name among them): removing it
+    // would eat the source.
+    if (::lstat(path.c_str(), &target) == 0 && target.st_dev == st.st_dev && target.st_ino == st.st_ino) return true;
+    // What stands at the name goes first (a link itself, never its target): link() makes a
+    // new name only, never writes through one.
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      if (error != nullptr) *error = errno;
+      return false;
+    }
+    if (::link(source.c_str(), path.c_str()) == 0) return true;
+  }
+  return CopyToWorkFile(from, to, error);
 }
 
 }  // namespace platform

@@ -40,6 +40,12 @@ class PLATFORM_API WholeFile {
   // it cannot be moved (another file system). The file is then parked. False with errno in
   // lastError(), the work file then left where it was.
   bool Adopt(std::string_view workSystemPath, std::string_view finalSystemPath);
+  // Takes the data of `first` (open or parked, complete: written and signed) as a second
+  // file with the same bytes, to be put in place at `finalSystemPath` in first's folder with
+  // it: a hard link under a hidden name there, so that the bytes are written and synced once.
+  // The file is then parked. False with errno in lastError() where no link can be made (a
+  // file system without hard links): the caller then writes the second file itself.
+  bool OpenAsLinkOf(WholeFile& first, std::string_view finalSystemPath);
   bool IsOpen() const { return fd_ >= 0; }
   // Every byte or false (errno kept: a full disk stays ENOSPC).
   bool Write(const void* data, std::size_t size);
@@ -198,5 +204,9 @@ PLATFORM_API std::FILE* AppendWorkStream(std::string_view systemPath);
 // does; a copy that fails leaves nothing at `to`. False with errno in *error when given
 // (a full disk stays ENOSPC or EFBIG).
 PLATFORM_API bool CopyToWorkFile(std::string_view from, std::string_view to, int* error = nullptr);
+
+// The same for a work file that only readers use: `to` is made a second name of `from` (a
+// hard link, its bytes written once), a copy where the file system has no hard links.
+PLATFORM_API bool LinkToWorkFile(std::string_view from, std::string_view to, int* error = nullptr);
 
 }  // namespace platform

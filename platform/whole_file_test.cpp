@@ -227,6 +227,7 @@ TEST(WholeFileTest, NoWorkFileCreatorFollowsALink) {
          return f != nullptr && std::fputs("image", f) >= 0 && std::fclose(f) == 0;
        }},
       {"CopyToWorkFile", [] { return CopyToWorkFile("image.bin", ".\\temp\\work"); }},
+      {"LinkToWorkFile", [] { return LinkToWorkFile("image.bin", ".\\temp\\work"); }},
       {"CopyFileTo", [] { return CopyFileTo("image.bin", ".\\temp\\work"); }},
       {"OutputFile", [] {
          OutputFile f;
@@ -245,6 +246,25 @@ TEST(WholeFileTest, NoWorkFileCreatorFollowsALink) {
   EXPECT_EQ(errno, ELOOP);
   EXPECT_FALSE(AppendFileTo("image.bin", "temp/work"));
   EXPECT_EQ(testkit::ReadFile("outside.txt"), "keep me");
+}
+
+// A work file only read is given a second name, its bytes not written again; a copy where
+// the file system has no hard links; never at the cost of its source.
+TEST(WholeFileTest, AWorkFileLinkedIsTheSameFileAndNeverEatsItsSource) {
+  testkit::WriteFile("source.bin", "bytes");
+  testkit::WriteFile("target.bin", "earlier");
+  ASSERT_TRUE(LinkToWorkFile("source.bin", "target.bin"));
+  EXPECT_TRUE(fs::equivalent("source.bin", "target.bin"));
+  EXPECT_EQ(testkit::ReadFile("target.bin"), "bytes");
+  // The same file under its own name, in another spelling, or already linked.
+  for (const char* name : {"source.bin", "SOURCE.BIN", "target.bin"}) {
+    EXPECT_TRUE(LinkToWorkFile("source.bin", name)) << name;
+    EXPECT_EQ(testkit::ReadFile("source.bin"), "bytes") << name;
+  }
+  int error = 0;
+  EXPECT_FALSE(LinkToWorkFile("missing.bin", "other.bin", &error));
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_FALSE(fs::exists("other.bin"));
 }
 
 TEST(WholeFileTest, WorkCopyThatFailsLeavesNothingAndNeverEatsItsSource) {
@@ -492,6 +512,39 @@ TEST(WholeFileTest, AnAdoptedWorkFileIsMovedNotCopiedAndTakesItsNameWithItsGroup
   EXPECT_EQ(inode("adota/saida/MFD_001.txt"), work);
   EXPECT_FALSE(fs::exists("adota/saida/MFD_002.txt"));
   EXPECT_TRUE(testkit::HiddenTemporaries("adota").empty());
+}
+
+// A second name of a complete file takes its place with the first, the bytes written once;
+// both earlier files stay until then, and a second name abandoned leaves the first alone. For
+// an unnamed first file, and for a named one (whose writer may have made it anew).
+TEST(WholeFileTest, ASecondNameIsTheSameFileAndTakesItsPlaceWithTheFirst) {
+  const auto inode = [](const char* path) {
+    struct stat st {};
+    return ::stat(path, &st) == 0 ? st.st_ino : ino_t{0};
+  };
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named);
+    fs::remove_all("par");  // the last round's pair is one file
+    fs::create_directories("par");
+    testkit::WriteFile("par/CTP.txt", "earlier records");
+    testkit::WriteFile("par/TDM.txt", "earlier fiscal");
+    WholeFile first, second, abandoned;
+    ASSERT_TRUE(named ? first.OpenNamed("par/CTP.txt") : first.Open("par/CTP.txt"));
+    ASSERT_TRUE(first.Write("records"));
+    ASSERT_TRUE(second.OpenAsLinkOf(first, "par/TDM.txt"));
+    ASSERT_TRUE(abandoned.OpenAsLinkOf(first, "par/OTHER.txt"));
+    abandoned.Abort();
+    EXPECT_EQ(testkit::ReadFile("par/CTP.txt"), "earlier records");
+    EXPECT_EQ(testkit::ReadFile("par/TDM.txt"), "earlier fiscal");
+    WholeFileGroup group;
+    group.Add(first);
+    group.Add(second);
+    ASSERT_TRUE(group.Commit());
+    EXPECT_EQ(testkit::ReadFile("par/TDM.txt"), "records");
+    EXPECT_EQ(inode("par/CTP.txt"), inode("par/TDM.txt"));
+    EXPECT_FALSE(fs::exists("par/OTHER.txt"));
+    EXPECT_TRUE(testkit::HiddenTemporaries("par").empty());
+  }
 }
 
 // Files written in many pieces have their writeback started on the way (by a thread of its

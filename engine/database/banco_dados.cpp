@@ -10,7 +10,12 @@ void AbreBancoDados(const std::string& caminho, Gravacao gravacao) {
   estado.Tabela.Close();
   estado.Tabela2.Close();
   estado.BancoDados.Open(caminho);
-  if (gravacao == Gravacao::Trabalho) estado.BancoDados.Execute("PRAGMA synchronous = OFF");
+  if (gravacao == Gravacao::Trabalho) {
+    estado.BancoDados.Execute("PRAGMA synchronous = OFF");
+    // Each statement's undo pages (a few dozen kilobytes, written again for every one of
+    // its statements) kept in memory, not in a temporary file of the system's.
+    estado.BancoDados.Execute("PRAGMA temp_store = MEMORY");
+  }
   estado.BancoDados.BeginTrans();
 }
 

@@ -2,6 +2,7 @@
 // them: the sample capture set chosen in the stored captures, Nota Fiscal Paulista, a
 // throw-away signing key, "Decodificar"; every signed output and every day's file shows as
 // signed, and the last run shows the same again.
+#include <sys/stat.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -97,6 +98,12 @@ TEST_F(OrdalixE2E, TheSampleSetChosenDecodedSignedAndShownAgain) {
   }
   for (const char* tipo : {"Espelho MF", "Ato Cotepe", "TDM Fisco", "Banco MFD", "MFD Indice", "Arquivo de Log"})
     EXPECT_TRUE(arquivos.count(tipo)) << tipo;
+  // The fiscal file is the records file, signature and all, written once under two names.
+  struct stat ato {}, tdm {};
+  ASSERT_EQ(::stat((kPasta + arquivos["Ato Cotepe"]).c_str(), &ato), 0);
+  ASSERT_EQ(::stat((kPasta + arquivos["TDM Fisco"]).c_str(), &tdm), 0);
+  EXPECT_EQ(ato.st_ino, tdm.st_ino);
+  EXPECT_EQ(ato.st_nlink, 2u);
   // Three days of reductions: three per-day files, each signed.
   ASSERT_EQ(notas.size(), 3u);
   EXPECT_EQ(tituloNF, " Nota Fiscal Paulista (3): ");
