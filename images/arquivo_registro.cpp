@@ -27,7 +27,7 @@ bool ArquivoRegistro::Abre(const std::string& caminhoSistema) {
   // A folder at the name can never take the file: it is not opened, as a write there fails.
   struct stat st {};
   ok_ = !(::stat(platform::ResolvePath(caminhoSistema).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) &&
-        arquivo->Open(caminhoSistema);
+        arquivo->OpenWorkFile(caminhoSistema);
   if (!ok_) {
     if (LogAtivo()) Kestro_Util_Log("ERRO: ABRIR ARQUIVO");
     return false;
@@ -45,7 +45,9 @@ bool ArquivoRegistro::Grava(std::string_view linha, size_t n) {
 
 bool ArquivoRegistro::Fecha() {
   if (arquivo_ == nullptr) return false;
-  const bool ok = Descarrega() && arquivo_->Commit();
+  // Whole or not at all, but not synced: the record files are read back by the join of the
+  // same run, whose own file is the one made durable.
+  const bool ok = Descarrega() && arquivo_->CommitWorkFile();
   arquivo_.reset();
   ok_ = false;
   return ok;

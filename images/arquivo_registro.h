@@ -1,6 +1,7 @@
 // A record file of the fiscal-memory writers: written beside its name, the lines as fixed
-// byte counts, and put in place whole once closed; a file not closed, or whose write
-// failed, leaves the earlier file of the name as it was. Lines are gathered and written in
+// byte counts, and put in place whole once closed (not synced: the join that reads them
+// makes its own file durable); a file not closed, or whose write failed, leaves the earlier
+// file of the name as it was. Lines are gathered and written in
 // large blocks, as a list of many thousand short lines otherwise costs a system call each.
 #pragma once
 #include <memory>
