@@ -2,6 +2,7 @@
 // print-outs, users, every reduction with month and period totals, and the footer with
 // versions, currency, decimals, devices, GT encodings and the encoded grand total.
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -522,7 +523,10 @@ int Lmf::GeraListagem(const std::string& imagem, const std::string& saida) {
       listagem.Gera([this](int64_t livres) { return ReducoesRestantes(livres); });
   FechaImagem();
   if (!escrita || !arquivo.Commit()) {
+    const int causa = arquivo.lastError() != 0 ? arquivo.lastError() : errno;
+    arquivo.Abort();
     platform::WriteTerminal(stdout, "Erro ao gravar arquivo " + saida + "\n");
+    errno = causa;  // the caller names the cause
     return 0;
   }
   return 1;
