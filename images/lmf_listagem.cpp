@@ -522,7 +522,11 @@ int Lmf::GeraListagem(const std::string& imagem, const std::string& saida) {
   const bool escrita =
       listagem.Gera([this](int64_t livres) { return ReducoesRestantes(livres); });
   FechaImagem();
-  if (!escrita || !arquivo.Commit()) {
+  // A listing asked for at a hidden name is its caller's file still in the making: the
+  // caller gives it its name and syncs that folder then, once for all its files.
+  const std::string arquivoFinal = arquivo.finalPath();
+  const bool daChamadora = arquivoFinal.substr(arquivoFinal.find_last_of('/') + 1).rfind('.', 0) == 0;
+  if (!escrita || !arquivo.Commit(!daChamadora)) {
     const int causa = arquivo.lastError() != 0 ? arquivo.lastError() : errno;
     arquivo.Abort();
     platform::WriteTerminal(stdout, "Erro ao gravar arquivo " + saida + "\n");
