@@ -143,9 +143,11 @@ bool Escreve(const void* bytes, size_t length) {
 }
 
 // RETORNO.TXT while an export writes it: beside its name, unnamed, until it is whole.
+// Never destroyed: an exit with the file open leaves it to go with the process (or, hidden,
+// to the next writer's sweep), not to a registry already gone.
 platform::WholeFile& Retorno() {
-  static platform::WholeFile arquivo;
-  return arquivo;
+  static platform::WholeFile* arquivo = new platform::WholeFile;
+  return *arquivo;
 }
 bool gFalhaRetorno = false;  // a write into the open return file failed
 
