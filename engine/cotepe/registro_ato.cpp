@@ -94,14 +94,11 @@ constexpr size_t kBloco = 256 * 1024;
 
 ArquivoRegistro::ArquivoRegistro(const std::string& nome) {
   bloco_.reserve(kBloco + 1024);
-  if (!arquivo_.Open(CaminhoRegistro(nome), platform::OutputFile::Mode::Truncate)) FalhaCaminho();
+  // A work file of the run: whole or not at all, its sync left to the outputs made of it.
+  if (!arquivo_.OpenWorkFile(CaminhoRegistro(nome))) FalhaCaminho();
 }
 
-// A writer that stopped on an error leaves the lines it wrote before it, as an unbuffered
-// file would.
-ArquivoRegistro::~ArquivoRegistro() {
-  if (!bloco_.empty()) arquivo_.Write(bloco_.data(), bloco_.size());
-}
+ArquivoRegistro::~ArquivoRegistro() = default;
 
 void ArquivoRegistro::Escreve(const std::string& linha) {
   bloco_ += linha;
@@ -117,7 +114,7 @@ void ArquivoRegistro::Descarrega() {
 
 void ArquivoRegistro::Fecha() {
   Descarrega();
-  if (!arquivo_.Close()) FalhaEscrita();
+  if (!arquivo_.CommitWorkFile()) FalhaEscrita();
 }
 
 std::string Numero(std::string valor, int16_t largura) {
