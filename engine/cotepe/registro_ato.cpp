@@ -94,11 +94,14 @@ constexpr size_t kBloco = 256 * 1024;
 
 ArquivoRegistro::ArquivoRegistro(const std::string& nome) {
   bloco_.reserve(kBloco + 1024);
-  // A work file of the run: whole or not at all, its sync left to the outputs made of it.
-  if (!arquivo_.OpenWorkFile(CaminhoRegistro(nome))) FalhaCaminho();
+  if (!arquivo_.Open(CaminhoRegistro(nome), platform::OutputFile::Mode::Truncate)) FalhaCaminho();
 }
 
-ArquivoRegistro::~ArquivoRegistro() = default;
+// A writer that stopped on an error leaves the lines it wrote before it, as an unbuffered
+// file would.
+ArquivoRegistro::~ArquivoRegistro() {
+  if (!bloco_.empty()) arquivo_.Write(bloco_.data(), bloco_.size());
+}
 
 void ArquivoRegistro::Escreve(const std::string& linha) {
   bloco_ += linha;
@@ -114,7 +117,7 @@ void ArquivoRegistro::Descarrega() {
 
 void ArquivoRegistro::Fecha() {
   Descarrega();
-  if (!arquivo_.CommitWorkFile()) FalhaEscrita();
+  if (!arquivo_.Close()) FalhaEscrita();
 }
 
 std::string Numero(std::string valor, int16_t largura) {

@@ -12,7 +12,6 @@
 #include "engine/cotepe/estado_ato.h"
 #include "engine/erro.h"
 #include "engine/variaveis.h"
-#include "testing/files.h"
 
 namespace {
 
@@ -138,26 +137,6 @@ TEST(ArquivoRegistro, AFolderThatIsNotThereFails) {
   } catch (const ErroEngine& e) {
     EXPECT_STREQ(e.what(), "Path not found");
   }
-}
-
-// A record file takes its name only once closed: a writer that stopped on an error leaves
-// the earlier file of the name as it was, and nothing of its own.
-TEST(ArquivoRegistro, OnlyAClosedFileTakesItsName) {
-  Estado().PastaRegistros = ".";
-  testkit::WriteFile("E14.txt", "anterior\r\n");
-  {
-    AtoCotepe::ArquivoRegistro arquivo("E14.txt");
-    arquivo.Escreve("E14 interrompido");
-  }
-  EXPECT_EQ(testkit::ReadFile("E14.txt"), "anterior\r\n");
-  EXPECT_TRUE(testkit::HiddenTemporaries(".").empty());
-  {
-    AtoCotepe::ArquivoRegistro arquivo("E14.txt");
-    arquivo.Escreve("E14 inteiro");
-    EXPECT_EQ(testkit::ReadFile("E14.txt"), "anterior\r\n");
-    arquivo.Fecha();
-  }
-  EXPECT_EQ(testkit::ReadFile("E14.txt"), "E14 inteiro\r\n");
 }
 
 }  // namespace

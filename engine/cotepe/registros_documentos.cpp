@@ -113,13 +113,12 @@ struct Contexto {
   EstadoAtoCotepe ato;
 };
 
-// A writer written in parts: the whole parts before the first that failed (which left no
-// file) joined into its file, the part files removed; the writer's error.
+// A writer written in parts: the parts up to the first that failed joined into its file
+// (as far as one writer alone would have come), the part files removed; the writer's error.
 std::exception_ptr JuntaPartes(size_t escritor, const std::vector<Tarefa*>& partes) {
   std::exception_ptr erro;
   for (size_t k = 1; k < partes.size(); ++k) {
     if (!erro && partes[k - 1]->erro) erro = partes[k - 1]->erro;
-    if (!erro && partes[k]->erro) erro = partes[k]->erro;
     if (!erro) {
       try {
         Anexa(NomeParte(escritor, static_cast<unsigned>(k)), NomeParte(escritor, 0));
