@@ -120,7 +120,7 @@ TEST_F(ExportFrameTest, EveryFailureReachesTheCaller) {
          Connected(FakeModel::QM270, "QM270");
          return WithFileSizeLimit(8, [&] { return Kestro_FI_DataHoraImpressora(a, b); });
        },
-       -8, [&] { EXPECT_LE(File("RETORNO.TXT").size(), 8u); }},
+       -8, [&] { EXPECT_FALSE(std::filesystem::exists("RETORNO.TXT")); }},  // never a cut one
       {"X reading on a model that has none",
        [&] {
          FakePrinter& p = Connected(FakeModel::QM830, "QM830");

@@ -1,9 +1,10 @@
 // Record files of the fiscal-memory writers: lines gathered in blocks still reach the file
-// whole, in order and padded, whichever way the file is left.
+// whole, in order and padded, and only a closed file takes its name.
 #include "images/arquivo_registro.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "testing/files.h"
@@ -40,16 +41,21 @@ TEST(ArquivoRegistroBlocos, ManyLinesArriveWholeAndPadded) {
   EXPECT_EQ(esperado, ReadFile("E13.txt"));
 }
 
-TEST(ArquivoRegistroBlocos, LinesReachTheFileWithoutAClose) {
+// Only a closed file takes its name: one left open (a writer that stopped on an error, or
+// went on to another file) leaves the earlier file of its name as it was, or none.
+TEST(ArquivoRegistroBlocos, OnlyAClosedFileTakesItsName) {
+  testkit::WriteFile("E1.txt", "anterior\r\n");
   {
     ArquivoRegistro arquivo;
     ASSERT_TRUE(arquivo.Abre("E1.txt"));
     ASSERT_TRUE(arquivo.Grava("primeiro\r\n", 10));
-    ASSERT_TRUE(arquivo.Abre("E2.txt"));  // the first file gets its line before it closes
+    EXPECT_EQ("anterior\r\n", ReadFile("E1.txt"));
+    ASSERT_TRUE(arquivo.Abre("E2.txt"));  // the first file was not closed: dropped
     ASSERT_TRUE(arquivo.Grava("segundo\r\n", 9));
-  }  // and the second when the writer goes
-  EXPECT_EQ("primeiro\r\n", ReadFile("E1.txt"));
-  EXPECT_EQ("segundo\r\n", ReadFile("E2.txt"));
+  }  // nor the second
+  EXPECT_EQ("anterior\r\n", ReadFile("E1.txt"));
+  EXPECT_FALSE(std::filesystem::exists("E2.txt"));
+  EXPECT_TRUE(testkit::HiddenTemporaries(".").empty());
 }
 
 }  // namespace

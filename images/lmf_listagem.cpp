@@ -2,6 +2,7 @@
 // print-outs, users, every reduction with month and period totals, and the footer with
 // versions, currency, decimals, devices, GT encodings and the encoded grand total.
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -90,7 +91,7 @@ std::string HoraLocal(const char* formato) {
 
 class Listagem {
  public:
-  Listagem(Lmf& leitor, std::FILE* saida) : l_(leitor), saida_(saida) {
+  Listagem(Lmf& leitor, platform::WholeFile& saida) : l_(leitor), saida_(saida) {
     for (uint16_t& c : codigos_) c = kCodigoLivre;
   }
 
@@ -105,7 +106,7 @@ class Listagem {
       else
         linha += c;
     }
-    if (std::fwrite(linha.data(), 1, linha.size(), saida_) != linha.size()) ok_ = false;
+    if (ok_ && !saida_.Write(linha)) ok_ = false;
   }
   void Alterna(std::string& bloco) {
     bloco += coluna_ ? "\n" : "  ";
@@ -132,7 +133,7 @@ class Listagem {
   void Reducao(const uint8_t* r);
 
   Lmf& l_;
-  std::FILE* saida_;
+  platform::WholeFile& saida_;
   bool ok_ = true;
   bool coluna_ = false;
   uint8_t mes_ = 0, ano_ = 0;  // month open: its BCD month byte (0: none) and year byte
@@ -501,12 +502,11 @@ int Lmf::GeraListagem(const std::string& imagem, const std::string& saida) {
     FechaImagem();
     return 0;
   }
-  struct FechaArquivo {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-  std::unique_ptr<std::FILE, FechaArquivo> arquivo(
-      platform::CreateWorkStream(saida, "w+b"));
-  if (!arquivo) {
+  // Written beside its name and put in place only whole: a listing cut short leaves the
+  // earlier one as it was.
+  platform::SweepBeside(saida);  // what a listing killed here left
+  platform::WholeFile arquivo;
+  if (!arquivo.Open(saida)) {
     platform::WriteTerminal(stdout, "Erro ao criar arquivo " + saida + "\n");
     FechaImagem();
     return 0;
@@ -518,13 +518,22 @@ int Lmf::GeraListagem(const std::string& imagem, const std::string& saida) {
   LeDispositivosMFD();
   LeUsuarios();
 
-  Listagem listagem(*this, arquivo.get());
+  Listagem listagem(*this, arquivo);
   const bool escrita =
       listagem.Gera([this](int64_t livres) { return ReducoesRestantes(livres); });
   FechaImagem();
-  std::FILE* f = arquivo.release();
-  const bool fechada = std::fclose(f) == 0;
-  return escrita && fechada ? 1 : 0;
+  // A listing asked for at a hidden name is its caller's file still in the making: the
+  // caller gives it its name and syncs that folder then, once for all its files.
+  const std::string arquivoFinal = arquivo.finalPath();
+  const bool daChamadora = arquivoFinal.substr(arquivoFinal.find_last_of('/') + 1).rfind('.', 0) == 0;
+  if (!escrita || !arquivo.Commit(!daChamadora)) {
+    const int causa = arquivo.lastError() != 0 ? arquivo.lastError() : errno;
+    arquivo.Abort();
+    platform::WriteTerminal(stdout, "Erro ao gravar arquivo " + saida + "\n");
+    errno = causa;  // the caller names the cause
+    return 0;
+  }
+  return 1;
 }
 
 }  // namespace kestro

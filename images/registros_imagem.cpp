@@ -99,7 +99,7 @@ int GravaRegistroE11(Lmf& leitor, ContextoRegistros& contexto) {
   ArquivoRegistro arquivo;
   if (!arquivo.Abre(contexto.pasta + "E11.txt")) return kErroAbrirArquivo;
   std::string data = "00000000", hora = "000000";
-  DataHoraArquivo(arquivo.Caminho(), data, hora);
+  DataHoraArquivo(arquivo.CaminhoEscrita(), data, hora);
   leitor.DefineDataHoraE11(data, hora);
   if (!arquivo.Grava(leitor.RegistroE11(), 138)) return kErroGravarArquivo;
   return arquivo.Fecha() ? kRegistroGravado : kErroGravarArquivo;

@@ -25,7 +25,7 @@ class ConfigFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     configDir_ = std::getenv("KESTRO_CONFIG_DIR");
-    kestro::FechaArquivoRetorno();
+    kestro::DescartaArquivoRetorno();
     kestro::FechaArquivoEmulador();
     kestro::ReiniciaLog();
     Kestro_Config_Padroes();
@@ -36,7 +36,7 @@ class ConfigFixture : public ::testing::Test {
   void TearDown() override {
     setenv("KESTRO_CONFIG_DIR", configDir_.c_str(), 1);
     kestro::FechaArquivoEmulador();
-    kestro::FechaArquivoRetorno();
+    kestro::DescartaArquivoRetorno();
     kestro::DefineRelogioLog(nullptr);
   }
 

@@ -119,7 +119,7 @@ KESTRO_EXPORT int Kestro_Registry_RetornaValor_Observer(const char* subchave, co
   if (!NomeValido(subchave, true) || !NomeValido(nome, false)) return -2;
   const std::string texto = LeValorTexto(subchave, nome);
   if (Ligado(Config().Retorno)) {
-    if (ArquivoRetornoAberto()) Kestro_Comunic_EscreverRetorno(texto.c_str(), texto.size() + 1);
+    if (ArquivoRetornoAberto() && Kestro_Comunic_EscreverRetorno(texto.c_str(), texto.size() + 1) != 1) return -8;
   } else if (out != nullptr) {
     std::memcpy(out, texto.c_str(), texto.size() + 1);
   }

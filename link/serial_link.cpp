@@ -184,8 +184,8 @@ int Kestro_Comunic_EscreverSerial(const void* bytes, size_t length) {
   s.resultadoEscrita = 1;
   if (length == 0) return 1;
   if (cfg::Um(cfg::Emulador())) {
-    EscreveEmulador(bytes, length);  // its result is not looked at
-    return 1;
+    // The file stands in for the port: bytes it did not take were not sent.
+    return EscreveEmulador(bytes, length) ? 1 : 0;
   }
   const auto limite = Temporizacao().escritaPorByte * static_cast<long>(length);
   const long n = s.porta.Write(bytes, length, std::max(limite, std::chrono::milliseconds{10}));

@@ -142,9 +142,12 @@ bool Escreve(const void* bytes, size_t length) {
   return Kestro_Comunic_EscreverSerial(bytes, length) == 1;
 }
 
-std::FILE*& Retorno() {
-  static std::FILE* arquivo = nullptr;
-  return arquivo;
+// RETORNO.TXT while an export writes it: beside its name, unnamed, until it is whole.
+// Never destroyed: an exit with the file open leaves it to go with the process (or, hidden,
+// to the next writer's sweep), not to a registry already gone.
+platform::WholeFile& Retorno() {
+  static platform::WholeFile* arquivo = new platform::WholeFile;
+  return *arquivo;
 }
 bool gFalhaRetorno = false;  // a write into the open return file failed
 
@@ -198,14 +201,26 @@ void DefineErroExtendido(std::string_view text) {
 void DefineInvalidaCaches(InvalidaCachesFn fn) { gInvalidaCaches = fn; }
 
 bool FechaArquivoRetorno() {
-  if (Retorno() != nullptr && std::fclose(Retorno()) != 0) gFalhaRetorno = true;
-  Retorno() = nullptr;
+  platform::WholeFile& f = Retorno();
+  if (f.IsOpen()) {
+    if (gFalhaRetorno) {
+      f.Abort();
+    } else if (!f.Commit()) {
+      gFalhaRetorno = true;
+    }
+  }
+  if (gFalhaRetorno) LogTexto("Erro ao gravar RETORNO.TXT");
   const bool gravado = !gFalhaRetorno;
   gFalhaRetorno = false;
   return gravado;
 }
 
-bool ArquivoRetornoAberto() { return Retorno() != nullptr; }
+void DescartaArquivoRetorno() {
+  if (Retorno().IsOpen()) Retorno().Abort();
+  gFalhaRetorno = false;
+}
+
+bool ArquivoRetornoAberto() { return Retorno().IsOpen(); }
 
 std::string_view CamposResposta() {
   const char* r = Resposta().BufferResposta;
@@ -524,7 +539,7 @@ int Kestro_Comunic_CapturaRespostaCmdECF(const uint8_t* command, size_t length) 
   if (!Kestro_Comunic_LerStatus()) return saida(0);
   // The reading is written beside RETORNO.TXT and takes its name only once its end mark
   // came: a reading that fails leaves the earlier file as it was.
-  FechaArquivoRetorno();
+  DescartaArquivoRetorno();
   const std::string retorno = CaminhoSaida("RETORNO.TXT");
   if (!retorno.empty()) platform::SweepBeside(retorno);  // what a reading killed here left
   platform::WholeFile leitura;
@@ -628,25 +643,31 @@ bool Kestro_Comunic_CriaArquivoRetorno() {
   st.erro = 0;
   st.ST1 = 0;
   st.ST2 = 0;
-  FechaArquivoRetorno();
-  Retorno() = platform::CreateWorkStream(CaminhoSaida("RETORNO.TXT"), "w+b");
-  return Retorno() != nullptr;
+  // Written beside its name and put in place whole at the export's exit: until then the
+  // earlier file stays as it was.
+  DescartaArquivoRetorno();
+  const std::string caminho = CaminhoSaida("RETORNO.TXT");
+  if (caminho.empty()) return false;
+  platform::SweepBeside(caminho);  // what an export killed here left
+  return Retorno().Open(caminho);
 }
 
 int Kestro_Comunic_EscreverRetorno(const void* bytes, size_t length) {
-  if (Retorno() != nullptr && length > 0 &&
-      (std::fwrite(bytes, 1, length, Retorno()) != length || std::fflush(Retorno()) != 0))
-    gFalhaRetorno = true;
+  if (Retorno().IsOpen() && !gFalhaRetorno && length > 0 && !Retorno().Write(bytes, length)) gFalhaRetorno = true;
   return gFalhaRetorno ? -8 : 1;
 }
 
 int Kestro_Util_GravaStatus(uint8_t byte0, uint8_t st1, uint8_t st2) {
   if (!cfg::Um(cfg::Status())) return 1;
-  std::FILE* f = platform::CreateWorkStream(CaminhoSaida("STATUS.TXT"), "wb");
-  if (f == nullptr) return -8;
+  // The three bytes in place whole, or the earlier file as it was.
+  const std::string caminho = CaminhoSaida("STATUS.TXT");
+  if (caminho.empty()) return -8;
+  platform::SweepBeside(caminho);  // what an export killed here left
+  platform::WholeFile f;
   const uint8_t bytes[3] = {byte0, st1, st2};
-  const bool ok = std::fwrite(bytes, 1, 3, f) == 3;
-  return (std::fclose(f) == 0 && ok) ? 1 : -8;
+  if (f.Open(caminho) && f.Write(bytes, 3) && f.Commit()) return 1;
+  LogTexto("Erro ao gravar STATUS.TXT");
+  return -8;
 }
 
 namespace {
@@ -661,10 +682,16 @@ int Saida(int result, const char* name, bool consulta) {
   if (result != 1) {
     linha += " com erro na Funcao";
     LogTexto(linha.c_str());
+    // The failure is told already; STATUS.TXT that could not be written says so in the log.
     Kestro_Util_GravaStatus(0, 0, 1);
     return UltimoResultadoEscrita() == -5 ? -5 : result;
   }
-  Kestro_Util_GravaStatus(6, st.ST1, st.ST2);
+  // A status the caller cannot read in its file is no success.
+  if (Kestro_Util_GravaStatus(6, st.ST1, st.ST2) != 1) {
+    linha += " com erro ao gravar STATUS.TXT";
+    LogTexto(linha.c_str());
+    return -8;
+  }
   const bool statusFuncaoZero = cfg::Zero(cfg::StatusFuncao());
   if (st.erro != 0) {
     char texto[48];

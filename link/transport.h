@@ -52,9 +52,11 @@ void DefineErroExtendido(std::string_view text);
 using InvalidaCachesFn = void (*)();
 void DefineInvalidaCaches(InvalidaCachesFn fn);
 
-// Closes RETORNO.TXT when it is open; false when a write into it or its close failed since
-// it was created (the file does not hold what was written).
+// Puts RETORNO.TXT in place, whole, when it is open; false when a write into it, its sync or
+// its naming failed since it was created: the earlier file then stays as it was.
 bool FechaArquivoRetorno();
+// Drops the RETORNO.TXT being written (an answer cut short): the earlier file stays.
+void DescartaArquivoRetorno();
 bool ArquivoRetornoAberto();
 
 // The answer of the last query up to its closing CR: the fields the exports read.
@@ -84,9 +86,12 @@ int Kestro_Comunic_CapturaRespostaCmdECF(const uint8_t* command, size_t length);
 int Kestro_Comunic_AguardaFimImpressao();
 void Kestro_Comunic_GuardaStatus();
 void Kestro_Comunic_RestauraStatus();
+// Starts a new RETORNO.TXT, written beside its name until FechaArquivoRetorno puts it in
+// place; false when it cannot be created.
 bool Kestro_Comunic_CriaArquivoRetorno();
 // 1, or -8 when a write into the return file has failed since it was created.
 int Kestro_Comunic_EscreverRetorno(const void* bytes, size_t length);
+// STATUS.TXT (when Status is "1") put in place whole: 1, or -8 when it cannot be written.
 int Kestro_Util_GravaStatus(uint8_t byte0, uint8_t st1, uint8_t st2);
 int Kestro_Util_SaidaFuncao(int result, const char* name);
 int Kestro_Util_SaidaFuncaoSemStatus(int result, const char* name);

@@ -175,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   gLinha.separador = (in.settings & 1) ? ";" : ",";
   gLinha.poucoPapel = (in.settings & 2) ? "0" : "1";
   gLinha.escritaFalha = (in.settings & 4) != 0;
-  FechaArquivoRetorno();
+  DescartaArquivoRetorno();
   Status() = {};
   Resposta() = {};
   EstadoComandoLongo() = (in.settings & 8) ? 1 : 0;

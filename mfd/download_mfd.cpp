@@ -257,7 +257,12 @@ int Kestro_MFD_RecebeDownload() {
       break;
     }
   }
-  FechaArquivoRetorno();
+  // Only a whole reception takes the name RETORNO.TXT; the stream read back below is it.
+  if (falha != Falha::Nenhuma) {
+    DescartaArquivoRetorno();
+  } else if (!FechaArquivoRetorno()) {
+    falha = Falha::Arquivo;
+  }
   // A printer that stopped answering, or whose frames could not be taken, is a failure of
   // the line, never an empty range.
   if (falha == Falha::Linha) DefineErroExtendido("999");
@@ -352,7 +357,10 @@ int Kestro_MFD_CompletaCabecalhoDownload(const char* arquivo) {
     if (std::ferror(entrada.get()) || std::fclose(saida.release()) != 0) return 0;
   }
   entrada.reset();
-  return platform::CopyFileTo(temporario, arquivo, true) ? 1 : 0;
+  // The caller's stream is replaced only by the whole completed one: a copy that fails
+  // leaves it as it was.
+  platform::SweepBeside(arquivo);  // what a completion killed there left
+  return platform::CopyFileWhole(temporario, arquivo) ? 1 : 0;
 }
 
 }  // namespace kestro::mfd

@@ -105,7 +105,13 @@ int Kestro_MFD_EscrevePDFArquivo() {
       break;
     }
   }
-  FechaArquivoRetorno();
+  // Only a whole answer takes the name RETORNO.TXT; it is read back below.
+  if (!final) {
+    DescartaArquivoRetorno();
+  } else if (!FechaArquivoRetorno()) {
+    final = false;
+    falhaArquivo = true;
+  }
   // Whatever kept the answer from being whole on the line (silence, a hang-up, a bound,
   // bytes that are not the answer) is told as the time-out's extended error.
   auto falhaLinha = [](const char* motivo) {

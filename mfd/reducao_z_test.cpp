@@ -208,14 +208,9 @@ TEST_F(ReducaoZ, ALineThatKeepsSendingWithoutFinalIsCutAtTheSizeOrTheTimeBound) 
                         std::chrono::milliseconds{10});
       EXPECT_EQ(Kestro_FI_ReducaoZ("", ""), 0);
       EXPECT_EQ(ErroExtendido(), "999");
-      // The call ended while the printer was still sending.
-      const size_t retorno = ReadFile("RETORNO.TXT").size();
-      EXPECT_GT(retorno, 0u);
-      EXPECT_LT(retorno, r.piece * r.pieces);
-      if (r.limiteCaptura < r.piece * r.pieces) {
-        EXPECT_GT(retorno, r.limiteCaptura);
-        EXPECT_LE(retorno, r.limiteCaptura + 256);
-      }
+      // The call ended while the printer was still sending: the cut answer takes no name.
+      EXPECT_FALSE(std::filesystem::exists("RETORNO.TXT"));
+      EXPECT_TRUE(HiddenTemporaries(".").empty());
       EXPECT_FALSE(std::filesystem::exists("Arquivos de Trabalho/ArquivoLimpo.bin"));
     }
     TearDown();

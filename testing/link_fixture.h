@@ -57,7 +57,7 @@ class LinkFixture : public ::testing::Test {
   // The transport's process-wide words, status and buffers, as after a fresh load: an answer
   // or a command left by one test must not be the next one's.
   static void ResetTransport() {
-    kestro::FechaArquivoRetorno();
+    kestro::DescartaArquivoRetorno();
     kestro::Status() = {};
     kestro::Resposta() = {};
     std::memset(kestro::BufferComando(), 0, kestro::kTamanhoComando);

@@ -75,9 +75,9 @@ KESTRO_EXPORT int Kestro_FI_VerificaEstadoImpressora(int16_t* ACK, int16_t* ST1,
     EscreveInteiro16(ST2, st.ST2);
   }
   ResultadoUltimoComando() = r;
-  const int saida = q.Saida(r);
-  FechaArquivoRetorno();
-  return saida;
+  // An answer that did not reach RETORNO.TXT whole was not delivered.
+  if (cfg::Um(cfg::Retorno()) && !FechaArquivoRetorno() && r == 1) r = -8;
+  return q.Saida(r);
 }
 
 int kestro::fi::VerificaDocumento(const QuadroExport& q,
@@ -111,9 +111,9 @@ KESTRO_EXPORT int Kestro_FI_RetornoImpressora(int32_t* ACK, int32_t* ST1, int32_
   EscreveInteiro32(ACK, 6);
   EscreveInteiro32(ST1, antes.ST1);
   EscreveInteiro32(ST2, antes.ST2);
-  FechaArquivoRetorno();
+  const bool entregue = FechaArquivoRetorno();
   LogTexto("Saida da Funcao Kestro_FI_RetornoImpressora");
-  return 1;
+  return entregue ? 1 : -8;
 }
 
 KESTRO_EXPORT int Kestro_FI_PalavraStatus(char* PalavraStatus) {
@@ -235,7 +235,7 @@ KESTRO_EXPORT int Kestro_FI_LerAliquotasComIndice(char* Aliquotas) {
     return 0;
   }
   q.EscreveTexto(Aliquotas, *texto);
-  FechaArquivoRetorno();
+  const bool entregue = FechaArquivoRetorno();
   LogTexto("Saida da Funcao Kestro_FI_LerAliquotasComIndice");
-  return 1;
+  return entregue ? 1 : -8;
 }

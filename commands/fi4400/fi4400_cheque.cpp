@@ -204,7 +204,10 @@ KESTRO_EXPORT int Kestro_FI4400_StatusCheque(char* Status) {
   const QuadroExport q = Quadro(l);
   if (auto r = Entrada4400<&Kestro_FI4400_StatusCheque>(l, Status)) return *r;
   if (auto r = q.PreparaConsulta()) return *r;
-  if (auto r = q.PreparaPorta()) return *r;
+  if (auto r = q.PreparaPorta()) {
+    if (cfg::Um(cfg::Retorno())) FechaArquivoRetorno();  // made above: in place, empty
+    return *r;
+  }
   const int r = Kestro_Comunic_LerStatus() ? 1 : 0;
   std::string estado;
   if (r == 1) {

@@ -91,7 +91,10 @@ KESTRO_EXPORT int Kestro_FIR_DataHoraReducao(char* Data, char* Hora) {
   if (auto r = q.PreparaConsulta()) return *r;
   fir::LimpaQuatro(Data);
   fir::LimpaQuatro(Hora);
-  if (auto r = q.PreparaPorta()) return *r;
+  if (auto r = q.PreparaPorta()) {
+    FechaArquivoRetorno();  // made above: it takes its place, empty, as it always does
+    return *r;
+  }
   int r = -1;
   // A short answer holds no date.
   if (EnviaConsulta(Esc(0xEC), 29) == 1 && fir::TrechoResposta(22, 6).size() == 6) {
