@@ -40,6 +40,9 @@ namespace {
 constexpr char kMembro1[] = "\x01";  // the member stream 1 came from, named by whoever shows the line
 constexpr char kMembro2[] = "\x02";
 
+// How far the clock may be set back between two records.
+constexpr uint64_t kRecuoRelogio = 86400;
+
 std::string NoFluxo1(uint64_t byte) { return std::string(" em ") + kMembro1 + ", byte " + std::to_string(byte); }
 
 }  // namespace
@@ -80,12 +83,11 @@ std::string Decodificador::Carimbo() {
       Aviso("data alem de 2031" + NoFluxo1(PosicaoFluxo(1) - 10) + onde);
     }
     Danifica();
-  } else if (!marcado_ && registroAberto_ && !carimboLido_ && carimbo.size() == 10 && tipo_ != 65) {
+  } else if (registroAberto_ && !carimboLido_ && carimbo.size() == 10 && tipo_ != 65) {
     // Type 65 states the software's and user's registration dates, not its own.
     carimboLido_ = true;
     carimboRegistro_ = std::strtoull(carimbo.c_str(), nullptr, 10);
-    constexpr uint64_t kRecuoRelogio = 86400;
-    if (carimboRegistro_ + kRecuoRelogio < ultimoCarimbo_ && !esgotada_) {
+    if (!marcado_ && carimboRegistro_ + kRecuoRelogio < ultimoCarimbo_ && !esgotada_) {
       if (!registroDanificado_) {
         char onde[32];
         std::snprintf(onde, sizeof onde, " (registro %03d)", tipo_ % 1000);
@@ -397,14 +399,13 @@ void Decodificador::FechaRegistro() {
     ++retidos_;
     ultimoRetido_ = true;
     if (anotados_ != nullptr) retidosAnotados_.push_back(inicioRegistro_);
-    if (carimboLido_) ultimoCarimbo_ = std::max(ultimoCarimbo_, carimboRegistro_);
-    // The clock may be set while the printer is under intervention, and after a counters reset.
-    if (tipo_ == 4 || tipo_ == 5 || tipo_ == 20) ultimoCarimbo_ = 0;
+    AnotaCarimbo();
     if (conferencia_ == Conferencia::Concorda) MarcaContagemConferida();
     if (LiberadoNaConferencia() || saida_.RetencaoGrande()) LiberaSemMarcas();
   }
   if (registroCortado_) ultimoRetido_ = false;
   if (marcado_) {
+    if (!registroCortado_) AnotaCarimbo();
     if (registroCortado_ && Cancela(tipo_) && !esgotada_) RetiraCancelado(inicioRegistro_);
 
     anteriorPerdido_ = registroCortado_;
@@ -436,6 +437,23 @@ void Decodificador::AplicaJulgamento() {
   }
   registroCortado_ = true;
   saida_.CortaRegistro();
+}
+
+void Decodificador::AnotaCarimbo() {
+  if (carimboLido_) ultimoCarimbo_ = std::max(ultimoCarimbo_, carimboRegistro_);
+  // The clock may be set while the printer is under intervention, and after a counters reset.
+  if (tipo_ == 4 || tipo_ == 5 || tipo_ == 20) ultimoCarimbo_ = 0;
+}
+
+void Decodificador::ConfereRetornoEnergia(const std::string& retorno, uint64_t inicio) {
+  if (!registroAberto_ || registroCortado_ || esgotada_ || retorno.size() != 10 || ultimoCarimbo_ == 0) return;
+  // Power came back after the printer last wrote a record: an earlier moment is another field
+  // read in its place (a record misread as this type with its marks agreeing).
+  if (std::strtoull(retorno.c_str(), nullptr, 10) + kRecuoRelogio >= ultimoCarimbo_) return;
+  char texto[96];
+  std::snprintf(texto, sizeof texto, "retorno de energia anterior ao registro anterior (registro %03d)", tipo_ % 1000);
+  Aviso(texto + NoFluxo1(inicio));
+  Danifica();
 }
 
 void Decodificador::AnotaCOORetirado(bool porValor) {

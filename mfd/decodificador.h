@@ -184,6 +184,9 @@ class Decodificador {
   // last document of its kind), the document handed before it goes too: after the record an
   // item tells the consumer, which withdraws it when it is of that kind.
   void ConfereReferencia(int32_t proprio, const std::string& coo, bool comAnterior);
+  // A power-return moment (a time stamp read at inicio) earlier than the last record kept is
+  // damage: the open record is withdrawn for it.
+  void ConfereRetornoEnergia(const std::string& retorno, uint64_t inicio);
   // The open reduction's day lost a document withdrawn for a value it held.
   bool DiaIncompleto() const { return diaIncompleto_; }
   // Every field of the open record read. In the marked layout the mark due next is read now
@@ -336,6 +339,7 @@ class Decodificador {
   bool retiraAlterado_ = false;  // the open record, withdrawn, takes the document before it along
   int32_t cooAbertura_ = 0;
   void AnotaCOORetirado(bool porValor);
+  void AnotaCarimbo();  // a record kept: its time stamp bounds the next ones
   // The open (or last) record withdrawn only for a value it held, its marks in step.
   bool porValor_ = false;
   bool anteriorPorValor_ = false;
