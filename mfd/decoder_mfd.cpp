@@ -326,6 +326,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   saida_.IniciaRegistro();
   reducaoEmPasso_ = false;
   retiraAlterado_ = false;
+  estornoLido_ = false;
   cooAbertura_ = estado_.Contadores.COO;
   // A record that changes the printer data (a printer-data record all of it and the counters):
   // one withdrawn must leave it as it was, as the consumer, never handed it, has it.
@@ -361,6 +362,8 @@ void Decodificador::FechaRegistro() {
   // Its items dropped, the consumer is told the document before it goes too.
   if (std::exchange(retiraAlterado_, false) && registroCortado_ && !esgotada_)
     Item(kestro::kItemAlteradoRetirado, {std::to_string(tipo_ % 1000)});
+  else if (std::exchange(estornoLido_, false) && registroCortado_ && !esgotada_ && marcado_)
+    Item(kestro::kItemAlteradoRetirado, {"43", cooEstornado_});
   if (std::exchange(retemNoFecho_, false) && !registroCortado_) {
     ++retidos_;
     saida_.RetemConfirmados();
@@ -454,6 +457,9 @@ void Decodificador::ConfereRetornoEnergia(const std::string& retorno, uint64_t i
   std::snprintf(texto, sizeof texto, "retorno de energia anterior ao registro anterior (registro %03d)", tipo_ % 1000);
   Aviso(texto + NoFluxo1(inicio));
   Danifica();
+  // Most likely a payment reversal: its named COO stands where the moment was read.
+  estornoLido_ = true;
+  cooEstornado_ = retorno.substr(0, 6);
 }
 
 void Decodificador::AnotaCOORetirado(bool porValor) {
@@ -466,6 +472,9 @@ void Decodificador::AnotaCOORetirado(bool porValor) {
 }
 
 void Decodificador::ConfereDocumentoAlterado(const std::string& coo) {
+  // Withdrawn, it takes along the document it changed, written before it.
+  estornoLido_ = registroAberto_;
+  cooEstornado_ = coo;
   if (!marcado_ && registroAberto_ && !registroCortado_ && coo.size() == 6) {
     // Without marks a record misread as a reversal names a document the count never reached.
     const auto alvo = static_cast<int32_t>(std::strtol(coo.c_str(), nullptr, 10));
@@ -484,6 +493,7 @@ void Decodificador::ConfereDocumentoAlterado(const std::string& coo) {
                                      [alvo](const std::pair<int32_t, bool>& c) { return c.first == alvo; });
   if (retirado == coosRetirados_.end()) return;
   porValor_ = retirado->second;
+  estornoLido_ = false;  // that document is gone already
   char texto[160];
   std::snprintf(texto, sizeof texto, "registro %03d retirado: altera o documento COO %06d, que foi retirado", tipo_ % 1000,
                 alvo);

@@ -336,6 +336,8 @@ class Decodificador {
   bool anteriorPerdido_ = false;
   // The COOs of the last documents withdrawn, and the count as the open record found it.
   std::vector<std::pair<int32_t, bool>> coosRetirados_;  // ... and whether only for a value it held
+  bool estornoLido_ = false;    // the open record reverses a payment of cooEstornado_
+  std::string cooEstornado_;
   bool retiraAlterado_ = false;  // the open record, withdrawn, takes the document before it along
   int32_t cooAbertura_ = 0;
   void AnotaCOORetirado(bool porValor);

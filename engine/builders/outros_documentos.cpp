@@ -212,9 +212,45 @@ void RelatorioGerencial(MontagemMFD& m) {
 
 }  // namespace
 
+namespace {
+
+// A payment reversal withdrawn: the document it reversed was written before it unreversed,
+// which is not the document the printer recorded. It is the one the reversal names, when
+// that is a document written here, else the last fiscal coupon.
+void RetiraEstornado(MontagemMFD& m, const std::string& nomeado) {
+  const std::string proprio = m.CooProprio.empty() ? m.CooAtual : m.CooProprio;
+  DocumentoCOO alvo;
+  if (!nomeado.empty() && CooSeisDigitos(nomeado) != CooSeisDigitos(proprio)) alvo = DocumentoAtual(CooSeisDigitos(nomeado));
+  if (alvo.Id == 0 && !m.UltimoCupom.empty()) alvo = DocumentoAtual(m.UltimoCupom);
+  if (alvo.Id == 0) {
+    AvisoDeMontagem("ATENCAO: Banco MFD " + CooDaMensagem(m.CooAtual) +
+                    ": um estorno de pagamento retirado nao diz qual documento alterou (43)");
+    return;
+  }
+  auto& banco = Estado().BancoDados;
+  GravaCOOEmEspera();
+  Estado().Tabela.Close();
+  Estado().Tabela2.Close();
+  for (const char* tabela : {"CupomItens", "CupomItemDesconto", "CupomItemDescontoCancelamento",
+                             "CancelamentoDescontoSubTotal", "CupomFormasPgm", "CupomFiscal",
+                             "ComprovanteNaoFiscalItens", "ComprovanteNaoFiscal"})
+    banco.Execute(std::string("DELETE FROM ") + tabela + " WHERE IdCOO = ?", {dao::Value(alvo.Id)});
+  banco.Execute("DELETE FROM COO WHERE Id = ?", {dao::Value(alvo.Id)});
+  // The day's totals counted it: its reduction's are then not the printer's.
+  m.DiaIncompleto = true;
+  AvisoDeMontagem("ATENCAO: Banco MFD " + CooDaMensagem(alvo.Coo) +
+                  ": documento retirado: o estorno de pagamento que o alterou foi retirado (43)");
+}
+
+}  // namespace
+
 void RetiraDocumentoAlterado(MontagemMFD& m) {
-  SeparaCampos(1);
+  const std::string& linha = Estado().Linha;
+  const bool comNomeado = std::count(linha.begin(), linha.begin() + static_cast<std::ptrdiff_t>(std::min(linha.find('\0'), linha.size())),
+                                     kSeparadorCampo) >= 2;
+  SeparaCampos(comNomeado ? 2 : 1);
   const int tipo = std::atoi(Campo(0).c_str());
+  if (tipo == 43) return RetiraEstornado(m, comNomeado ? Apara(Campo(1)) : std::string());
   const int16_t aberto = m.CodigoAbertura;
   // A voucher's cancellation cancels a voucher, a withdrawal or a supply; a coupon's a coupon.
   const bool doTipo = tipo == 39 ? (aberto == 38 || aberto == 41 || aberto == 57)
