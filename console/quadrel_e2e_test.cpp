@@ -473,6 +473,64 @@ TEST_F(QuadrelE2E, DamageOtherThanACutWritesOnlyThePrintersDocuments) {
   }
 }
 
+// A payment reversal withdrawn (damaged in a value, misread as a withdrawal with its marks
+// agreeing, or naming a COO ahead of its own) takes the coupon it reversed along: that coupon
+// was written before it, and without the reversal it is not what the printer recorded.
+TEST_F(QuadrelE2E, AWithdrawnPaymentReversalTakesTheCouponItReversed) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const std::set<std::string> referencia = LinhasDosDocumentos();
+  const testkit::DocumentoCapturado& estorno = sa.Primeiro(43);
+  const testkit::DocumentoCapturado* cupom = nullptr;
+  for (const auto& d : sa.documentos)
+    if (d.tipo == 26 && d.coo < estorno.coo) cupom = &d;
+  ASSERT_NE(cupom, nullptr);
+  char cooCupom[8];
+  std::snprintf(cooCupom, sizeof cooCupom, "%06d", cupom->coo);
+  // Mark, type, time stamp (10), duration (7), the COO it names (6), the amount (12).
+  const uint64_t tipo = estorno.inicio1 + 7, nomeado = tipo + 3 + 10 + 7, valor = nomeado + 6;
+  const auto com = [](std::string s, uint64_t i, char c) {
+    s[i] = c;
+    return s;
+  };
+  struct Caso {
+    const char* nome;
+    std::string um;
+    std::string aviso;
+  };
+  const std::string membro1 = "QM510_12345678.1, byte ";
+  const Caso casos[] = {
+      {"a non-digit in its amount", com(sa.um, valor + 4, 'A'),
+       "dado nao numerico em " + membro1 + std::to_string(valor + 4) + " (registro 043)"},
+      {"its type read as a withdrawal after a power failure", com(sa.um, tipo + 2, '2'),
+       "retorno de energia anterior ao registro anterior (registro 042) em " + membro1 + std::to_string(nomeado)},
+      {"the COO it names read ahead of its own", com(sa.um, nomeado + 1, '1'), "que nao lhe e anterior"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(RodaMembros(c.um, sa.dois), 2) << saida;
+    EXPECT_NE(saida.find(c.aviso), std::string::npos) << saida;
+    EXPECT_NE(saida.find("Banco MFD " + std::to_string(cupom->coo) + ": documento retirado: o estorno de pagamento"),
+              std::string::npos)
+        << saida;
+    const std::set<std::string> linhas = LinhasDosDocumentos();
+    for (const std::string& l : linhas) {
+      EXPECT_EQ(referencia.count(l), 1u) << "a line of no sound run: " << l;
+      // The coupon's own lines and its payments name its COO after the printer's fields.
+      if (l.find("E14", 0) == 0 || l.rfind("E21", 0) == 0 || l.find("E15") == 0)
+        EXPECT_EQ(l.substr(l.find("E21") == 0 ? 46 : 52, 6) == cooCupom, false) << "the reversed coupon written: " << l;
+    }
+    size_t outrosCupons = 0;
+    for (const std::string& l : referencia)
+      if (l.find("E14") == 0 && l.substr(52, 6) != cooCupom) {
+        ++outrosCupons;
+        EXPECT_EQ(linhas.count(l), 1u) << "another coupon lost: " << l;
+      }
+    EXPECT_GT(outrosCupons, 0u);
+  }
+}
+
 // Damage on the middle day of three withdraws the rest of that day, its Z reduction with it:
 // the documents of that day before the damage stay in the joined file but belong to no day
 // file, and each day file holds exactly the documents of its own day.
