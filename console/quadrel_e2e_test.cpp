@@ -531,6 +531,55 @@ TEST_F(QuadrelE2E, AWithdrawnPaymentReversalTakesTheCouponItReversed) {
   }
 }
 
+// A cancellation whose type is misread as another valid type lets its document go on that type;
+// the record then proves misread (it does not end at its mark), so the document it may have
+// cancelled is withdrawn after all, rather than written as not cancelled.
+TEST_F(QuadrelE2E, ACancellationMisreadAsAnotherTypeTakesItsDocumentAlong) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const std::set<std::string> referencia = LinhasDosDocumentos();
+  const auto anterior = [&sa](const testkit::DocumentoCapturado& d) {
+    const testkit::DocumentoCapturado* a = nullptr;
+    for (const auto& o : sa.documentos)
+      if (o.coo != 0 && o.coo < d.coo && o.inicio1 < d.inicio1) a = &o;
+    return a;
+  };
+  struct Caso {
+    const char* nome;
+    const testkit::DocumentoCapturado& cancelamento;
+    size_t digito;  // of the type
+    char lido;
+  };
+  const Caso casos[] = {
+      {"a voucher's cancellation read as 019", sa.Primeiro(39), 1, '1'},
+      {"a voucher's cancellation read as 038", sa.Primeiro(39), 2, '8'},
+      {"a coupon's cancellation read as 009", sa.Primeiro(29), 1, '0'},
+      {"a coupon's cancellation read as 028", sa.Primeiro(29), 2, '8'},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const testkit::DocumentoCapturado* documento = anterior(c.cancelamento);
+    ASSERT_NE(documento, nullptr);
+    std::string um = sa.um;
+    um[c.cancelamento.inicio1 + 7 + c.digito] = c.lido;
+    EXPECT_EQ(RodaMembros(um, sa.dois), 2) << saida;
+    char aviso[96];
+    std::snprintf(aviso, sizeof aviso, "documento COO %06d retirado: o registro seguinte, mal lido, pode ser o seu cancelamento",
+                  documento->coo);
+    EXPECT_NE(saida.find(aviso), std::string::npos) << saida;
+    char coo[8];
+    std::snprintf(coo, sizeof coo, "%06d", documento->coo);
+    for (const std::string& l : LinhasDosDocumentos()) {
+      EXPECT_EQ(referencia.count(l), 1u) << "a line of no sound run: " << l;
+      // The document's own line (a coupon's E14, a voucher's E19) states its COO after the
+      // printer's fields and its counter.
+      if (l.rfind("E14", 0) == 0 || l.rfind("E19", 0) == 0)
+        EXPECT_NE(l.substr(l.rfind("E14", 0) == 0 ? 52 : 46, 6), coo) << "the document written: " << l;
+    }
+  }
+}
+
 // Damage on the middle day of three withdraws the rest of that day, its Z reduction with it:
 // the documents of that day before the damage stay in the joined file but belong to no day
 // file, and each day file holds exactly the documents of its own day.

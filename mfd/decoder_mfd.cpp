@@ -307,6 +307,7 @@ void Decodificador::AbreRegistro(bool retirado) {
     periodoDuvida_ = estado_.PeriodoNoInicio();
     periodoDuvidaTomado_ = true;
   }
+  if (retidos_ == 0 && pendentes_ == 0 && !anteriorRetido_ && duvida_ == Duvida::Nenhuma) DizEstornosRetirados();
   registroAberto_ = true;
   registroCortado_ = false;
   registroDanificado_ = false;
@@ -326,7 +327,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   saida_.IniciaRegistro();
   reducaoEmPasso_ = false;
   retiraAlterado_ = false;
-  estornoLido_ = false;
+  estornoLido_ = estornoFechado_ = false;
   cooAbertura_ = estado_.Contadores.COO;
   // A record that changes the printer data (a printer-data record all of it and the counters):
   // one withdrawn must leave it as it was, as the consumer, never handed it, has it.
@@ -360,12 +361,17 @@ void Decodificador::FechaRegistro() {
   if (julgado_ != nullptr && !registroCortado_) AplicaJulgamento();
   saida_.EncerraRegistro();
   // Its items dropped, the consumer is told the document before it goes too.
+  const bool estorno = std::exchange(estornoLido_, false) && marcado_;
   if (std::exchange(retiraAlterado_, false) && registroCortado_ && !esgotada_)
     Item(kestro::kItemAlteradoRetirado, {std::to_string(tipo_ % 1000)});
-  else if (std::exchange(estornoLido_, false) && registroCortado_ && !esgotada_ && marcado_)
-    Item(kestro::kItemAlteradoRetirado, {"43", cooEstornado_});
+  else if (estorno && registroCortado_ && !esgotada_)
+    estornosRetirados_.push_back({cooEstornado_, false});
+  estornoFechado_ = estorno && !registroCortado_;
+  if (const int cancelamento = std::exchange(cancelamentoNoFecho_, 0); cancelamento != 0 && !esgotada_)
+    DizCancelamentoPossivel(cancelamento);
   if (std::exchange(retemNoFecho_, false) && !registroCortado_) {
     ++retidos_;
+    RetemEstorno();
     saida_.RetemConfirmados();
   }
   if (declaracoes_ != nullptr && (tipo_ == 2 || tipo_ == 1)) avisosDeclarados_ = estado_.Danos.Avisos.size();
@@ -415,6 +421,9 @@ void Decodificador::FechaRegistro() {
     anteriorPorValor_ = registroCortado_ && porValor_;
     if (registroCortado_) AnotaCOORetirado(porValor_);
   }
+  // A reduction read since ended their day: its totals are no longer the consumer's to drop.
+  if (tipo_ == 2)
+    for (auto& e : estornosRetirados_) e.second = true;
   if (julgamento_ != nullptr) julgamento_->registros.push_back({inicioRegistro_, tipo_, leuTextos_, registroCortado_});
   if (julgado_ != nullptr && !registroCortado_) {
     // Kept by the judgement: it goes on now, nothing is held past it.
@@ -962,7 +971,18 @@ void Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
   saida_.CortaRegistro();
 }
 
+void Decodificador::DizEstornosRetirados() {
+  if (estornosRetirados_.empty()) return;
+  // Told once nothing is held: held items may still be dropped, these may not.
+  if (!esgotada_)
+    for (const auto& [coo, diaEncerrado] : estornosRetirados_)
+      Item(kestro::kItemAlteradoRetirado, {"43", coo, diaEncerrado ? "Z" : ""});
+  estornosRetirados_.clear();
+}
+
 void Decodificador::RetiraDuvidosos() {
+  for (const std::string& coo : estornosEmDuvida_) estornosRetirados_.push_back({coo, false});
+  estornosEmDuvida_.clear();
   retidosAnotados_.clear();
   if (retidos_ > 0) diaComRetirada_ = true;
   saida_.DescartaRetidos();
@@ -1029,7 +1049,11 @@ const MarcaLida& Decodificador::MarcaSeguinte() {
 
 void Decodificador::Confirma() {
   if (registroAberto_ && tipo_ == 2) reducaoEmPasso_ = true;
-  if (duvida_ != Duvida::Nenhuma) retidos_ += static_cast<uint64_t>(pendentes_);
+  if (duvida_ != Duvida::Nenhuma) {
+    retidos_ += static_cast<uint64_t>(pendentes_);
+    estornosEmDuvida_.insert(estornosEmDuvida_.end(), estornosPendentes_.begin(), estornosPendentes_.end());
+  }
+  estornosPendentes_.clear();
   pendentes_ = 0;
   cabecalhoPendente_ = false;
   if (emCabecalho_ || duvida_ == Duvida::Nenhuma) {
@@ -1073,14 +1097,21 @@ void Decodificador::Confirma() {
     retemNoFecho_ = true;
   } else if (!registroCortado_) {
     ++retidos_;
+    RetemEstorno();
     saida_.RetemConfirmados();
   }
+}
+
+void Decodificador::RetemEstorno() {
+  // Held in doubt, it may be withdrawn with the others: the document it changed then goes too.
+  if (estornoFechado_) estornosEmDuvida_.push_back(cooEstornado_);
 }
 
 void Decodificador::FimDaDuvida(const char* onde) {
   if (retirados_ > 0)
     Aviso(std::to_string(retirados_) + " registros retirados apos o dano; " + onde + NoFluxo1(inicioRegistro_));
   retirados_ = 0;
+  estornosEmDuvida_.clear();
   duvida_ = Duvida::Nenhuma;
   if (tipo_ == 1 || tipo_ == 20) incertos_ = incertosFirmes_ = false;
   retidos_ = 0;
@@ -1103,6 +1134,7 @@ void Decodificador::LiberaOuRetemCancelavel() {
 }
 
 void Decodificador::ConfereSeguinte(int tipo) {
+  cancelamentoPossivel_ = 0;
   if (!anteriorRetido_) return;
   if (Cancela(tipo)) {
     // A fiscal coupon's cancellation after a non-fiscal voucher, or the other way round: one
@@ -1116,8 +1148,18 @@ void Decodificador::ConfereSeguinte(int tipo) {
     }
     return;
   }
+  // Let go on this record's type: should the record prove misread, it may have been the
+  // cancellation, and the document goes after all.
+  cancelamentoPossivel_ = tipoRetido_ == 26 ? 29 : 39;
   anteriorRetido_ = false;
   saida_.LiberaRegistros();
+}
+
+void Decodificador::DizCancelamentoPossivel(int cancelamento) {
+  Item(kestro::kItemAlteradoRetirado, {std::to_string(cancelamento)});
+  // The document it names was let go: the item goes after it even when the records read from
+  // here on are held in doubt and withdrawn later.
+  if (retidos_ == 0 && !anteriorRetido_) saida_.LiberaRegistros();
 }
 
 void Decodificador::RetiraCancelado(uint64_t onde, const char* porque) {
@@ -1139,6 +1181,8 @@ void Decodificador::Retira(bool registroAberto) {
   if (emCabecalho_ || cabecalhoPendente_) cabecalhoDanificado_ = true;
   // Read as no document, it took none from the day unless the count shows one was lost.
   if (pendentes_ > 0 || estado_.Contadores.COO != cooAbertura_) diaComRetirada_ = true;
+  for (const std::string& coo : estornosPendentes_) estornosRetirados_.push_back({coo, false});
+  estornosPendentes_.clear();
   if (pendentes_ > 0) {
     // Back to before the first record held; one still open restores from there at its close.
     estado_.VoltaPeriodo(periodoPendente_);
@@ -1159,6 +1203,17 @@ void Decodificador::Retira(bool registroAberto) {
   if (Cancela(tipo_)) {
     porValor_ = false;
     RetiraCancelado(inicioRegistro_);
+  }
+  // Misread right after a document that let go on its type: the consumer withdraws that one.
+  if (const int cancelamento = std::exchange(cancelamentoPossivel_, 0);
+      cancelamento != 0 && pendentes_ == 0 && !emCabecalho_ && !esgotada_) {
+    char texto[128];
+    std::snprintf(texto, sizeof texto, "documento COO %06d retirado: o registro seguinte, mal lido, pode ser o seu cancelamento",
+                  cooRetido_ % 1000000);
+    Aviso(texto + NoFluxo1(inicioRegistro_));
+    diaComRetirada_ = true;
+    if (registroAberto) cancelamentoNoFecho_ = cancelamento;
+    else DizCancelamentoPossivel(cancelamento);
   }
   pendentes_ = 0;
   cabecalhoPendente_ = false;
@@ -1273,8 +1328,12 @@ void Decodificador::Assenta(bool emPasso) {
       // then this record (or the header) is held, one that would wait on its consumer waits
       // for nothing, and the decoder keeps its own position.
       if (pendentes_ == 0 && !cabecalhoPendente_) periodoPendente_ = estado_.PeriodoNoInicio();
-      if (emCabecalho_) cabecalhoPendente_ = true;
-      else ++pendentes_;
+      if (emCabecalho_) {
+        cabecalhoPendente_ = true;
+      } else {
+        ++pendentes_;
+        if (registroAberto_ ? estornoLido_ : estornoFechado_) estornosPendentes_.push_back(cooEstornado_);
+      }
       desacordo_ = true;
       segueMarca = false;
     }
@@ -1330,6 +1389,7 @@ void Decodificador::DescartaPendentes() {
   }
   // Held in doubt and never shown right by a stated count.
   RetiraDuvidosos();
+  DizEstornosRetirados();
   if (retirados_ > 0 && marcado_) Aviso(std::to_string(retirados_) + " registros retirados apos o dano, ate o fim da captura");
   retirados_ = 0;
 }

@@ -338,6 +338,13 @@ class Decodificador {
   std::vector<std::pair<int32_t, bool>> coosRetirados_;  // ... and whether only for a value it held
   bool estornoLido_ = false;    // the open record reverses a payment of cooEstornado_
   std::string cooEstornado_;
+  std::vector<std::string> estornosEmDuvida_;   // COOs reversed by records held in doubt
+  std::vector<std::string> estornosPendentes_;  // or held on a mark that disagreed
+  // And by records withdrawn, still to be told (with whether a reduction ended their day since).
+  std::vector<std::pair<std::string, bool>> estornosRetirados_;
+  void DizEstornosRetirados();
+  bool estornoFechado_ = false;  // the record just closed, kept, was a reversal
+  void RetemEstorno();
   bool retiraAlterado_ = false;  // the open record, withdrawn, takes the document before it along
   int32_t cooAbertura_ = 0;
   void AnotaCOORetirado(bool porValor);
@@ -356,6 +363,11 @@ class Decodificador {
   static bool Cancelavel(int tipo) { return tipo == 26 || tipo == 38 || tipo == 62; }
   static bool Cancela(int tipo) { return tipo == 29 || tipo == 30 || tipo == 39; }
   bool anteriorRetido_ = false;
+  // The cancellation type the open record could have been, read as another (0: none): the
+  // document before it let go on its type.
+  int cancelamentoPossivel_ = 0;
+  int cancelamentoNoFecho_ = 0;  // told to the consumer as the open record ends
+  void DizCancelamentoPossivel(int cancelamento);
   int32_t cooRetido_ = 0;
   int tipoRetido_ = 0;
   bool retiraProximo_ = false;  // the next record opened withdrawn

@@ -217,7 +217,7 @@ namespace {
 // A payment reversal withdrawn: the document it reversed was written before it unreversed,
 // which is not the document the printer recorded. It is the one the reversal names, when
 // that is a document written here, else the last fiscal coupon.
-void RetiraEstornado(MontagemMFD& m, const std::string& nomeado) {
+void RetiraEstornado(MontagemMFD& m, const std::string& nomeado, bool diaEncerrado) {
   const std::string proprio = m.CooProprio.empty() ? m.CooAtual : m.CooProprio;
   DocumentoCOO alvo;
   if (!nomeado.empty() && CooSeisDigitos(nomeado) != CooSeisDigitos(proprio)) alvo = DocumentoAtual(CooSeisDigitos(nomeado));
@@ -236,8 +236,9 @@ void RetiraEstornado(MontagemMFD& m, const std::string& nomeado) {
                              "ComprovanteNaoFiscalItens", "ComprovanteNaoFiscal"})
     banco.Execute(std::string("DELETE FROM ") + tabela + " WHERE IdCOO = ?", {dao::Value(alvo.Id)});
   banco.Execute("DELETE FROM COO WHERE Id = ?", {dao::Value(alvo.Id)});
-  // The day's totals counted it: its reduction's are then not the printer's.
-  m.DiaIncompleto = true;
+  // The day's totals counted it: its reduction's are then not the printer's (unless that
+  // reduction was read already).
+  if (!diaEncerrado) m.DiaIncompleto = true;
   AvisoDeMontagem("ATENCAO: Banco MFD " + CooDaMensagem(alvo.Coo) +
                   ": documento retirado: o estorno de pagamento que o alterou foi retirado (43)");
 }
@@ -246,16 +247,18 @@ void RetiraEstornado(MontagemMFD& m, const std::string& nomeado) {
 
 void RetiraDocumentoAlterado(MontagemMFD& m) {
   const std::string& linha = Estado().Linha;
-  const bool comNomeado = std::count(linha.begin(), linha.begin() + static_cast<std::ptrdiff_t>(std::min(linha.find('\0'), linha.size())),
-                                     kSeparadorCampo) >= 2;
-  SeparaCampos(comNomeado ? 2 : 1);
+  const auto campos = std::count(linha.begin(), linha.begin() + static_cast<std::ptrdiff_t>(std::min(linha.find('\0'), linha.size())),
+                                 kSeparadorCampo);
+  SeparaCampos(campos >= 3 ? 3 : campos >= 2 ? 2 : 1);
   const int tipo = std::atoi(Campo(0).c_str());
-  if (tipo == 43) return RetiraEstornado(m, comNomeado ? Apara(Campo(1)) : std::string());
+  if (tipo == 43)
+    return RetiraEstornado(m, campos >= 2 ? Apara(Campo(1)) : std::string(), campos >= 3 && Apara(Campo(2)) == "Z");
   const int16_t aberto = m.CodigoAbertura;
   // A voucher's cancellation cancels a voucher, a withdrawal or a supply; a coupon's a coupon.
   const bool doTipo = tipo == 39 ? (aberto == 38 || aberto == 41 || aberto == 57)
                                  : (tipo == 29 || tipo == 30) && aberto == 26;
   if (doTipo && VoltaAoInicioDocumento()) {
+    RetiraDaListagem(MarcasDocumento(), false);
     m.VoltaAoInicio();
     AvisoDeMontagem("ATENCAO: Banco MFD " + CooDaMensagem(m.CooAtual) +
                     ": documento retirado: o cancelamento seguinte, retirado, nao diz se o cancelou (" +
