@@ -217,7 +217,8 @@ Decodificador::Decodificador(std::string pastaSaida, std::string nomeFluxo1, std
       fluxo1(std::move(nomeFluxo1)),
       fluxo2(std::move(nomeFluxo2)),
       estado_(kestro::EstadoMFD()),
-      saida_(SaidaAtual()) {}
+      saida_(SaidaAtual()),
+      retiradosConsumidor_(DocumentosRetiradosPeloConsumidor()) {}
 
 void Decodificador::RestauraPeriodo() {
   if (estado_.PeriodoMudou) estado_.VoltaPeriodo(estado_.PeriodoAntes);
@@ -975,9 +976,16 @@ void Decodificador::DizEstornosRetirados() {
   if (estornosRetirados_.empty()) return;
   // Told once nothing is held: held items may still be dropped, these may not.
   if (!esgotada_)
-    for (const auto& [coo, diaEncerrado] : estornosRetirados_)
+    for (const auto& [coo, diaEncerrado] : estornosRetirados_) {
       Item(kestro::kItemAlteradoRetirado, {"43", coo, diaEncerrado ? "Z" : ""});
+      if (!diaEncerrado) diaIncompleto_ = true;
+    }
   estornosRetirados_.clear();
+}
+
+bool Decodificador::TotaisSemRetirados() {
+  const uint32_t agora = DocumentosRetiradosPeloConsumidor();
+  return diaIncompleto_ || std::exchange(retiradosConsumidor_, agora) != agora;
 }
 
 void Decodificador::RetiraDuvidosos() {

@@ -105,6 +105,7 @@ struct Estado {
   std::mutex retiradasMutex;
   std::vector<RetiradaListagem> retiradas;
   std::atomic<bool> haRetiradas{false};
+  std::atomic<uint32_t> documentosRetirados{0};  // by the consumer, ever: counted by difference
   uint32_t cabecaVista = 0;  // the consumer's copy of cabeca
   // The decoder waits for room (not in step or for totals): only then does a take wake it.
   std::atomic<bool> decoderEsperaEspaco{false};
@@ -803,6 +804,8 @@ bool AguardaConcluidos(uint32_t ate) {
   return static_cast<int32_t>(e.concluidos.load() - ate) >= 0;
 }
 
+uint32_t DocumentosRetiradosPeloConsumidor() { return E().documentosRetirados.load(std::memory_order_acquire); }
+
 void TomaRetiradasListagem(std::vector<RetiradaListagem>& destino) {
   Estado& e = E();
   if (!e.haRetiradas.load(std::memory_order_acquire)) return;
@@ -967,6 +970,7 @@ KESTRO_EXPORT void Kestro_MFD_RetiraListagem(uint32_t itens, int seguintes) {
   std::lock_guard<std::mutex> lock(e.retiradasMutex);
   e.retiradas.push_back({desde, seguintes != 0});
   e.haRetiradas.store(true, std::memory_order_release);
+  e.documentosRetirados.fetch_add(1, std::memory_order_release);
 }
 
 KESTRO_EXPORT int Kestro_MFD_FinalizaThread() {

@@ -149,6 +149,8 @@ struct RetiradaListagem {
 };
 // Moves the withdrawals asked since the last call to `destino`.
 void TomaRetiradasListagem(std::vector<RetiradaListagem>& destino);
+// Documents the consumer withdrew (its listing withdrawals), counted since the process began.
+uint32_t DocumentosRetiradosPeloConsumidor();
 
 // True while the worker runs its body or a decode runs on a caller's thread: the work that
 // shares the decoder's state (the download's reading interval) must wait until it ends.

@@ -189,6 +189,9 @@ class Decodificador {
   void ConfereRetornoEnergia(const std::string& retorno, uint64_t inicio);
   // The open reduction's day lost a document withdrawn for a value it held.
   bool DiaIncompleto() const { return diaIncompleto_; }
+  // The day's totals, handed back by the consumer, lack a document withdrawn (by the decoder
+  // or by the consumer since the last reduction). Asked once the totals were handed back.
+  bool TotaisSemRetirados();
   // Every field of the open record read. In the marked layout the mark due next is read now
   // and the records waiting on it are settled: a record that must wait on its consumer calls
   // it before its first wait, and is withdrawn when what follows shows it out of step.
@@ -344,6 +347,7 @@ class Decodificador {
   std::vector<std::pair<std::string, bool>> estornosRetirados_;
   void DizEstornosRetirados();
   bool estornoFechado_ = false;  // the record just closed, kept, was a reversal
+  uint32_t retiradosConsumidor_ = 0;  // the consumer's count at the last reduction
   void RetemEstorno();
   bool retiraAlterado_ = false;  // the open record, withdrawn, takes the document before it along
   int32_t cooAbertura_ = 0;

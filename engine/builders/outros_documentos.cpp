@@ -260,6 +260,7 @@ void RetiraDocumentoAlterado(MontagemMFD& m) {
   if (doTipo && VoltaAoInicioDocumento()) {
     RetiraDaListagem(MarcasDocumento(), false);
     m.VoltaAoInicio();
+    m.DiaIncompleto = true;
     AvisoDeMontagem("ATENCAO: Banco MFD " + CooDaMensagem(m.CooAtual) +
                     ": documento retirado: o cancelamento seguinte, retirado, nao diz se o cancelou (" +
                     std::to_string(tipo) + ")");
