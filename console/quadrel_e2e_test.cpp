@@ -479,7 +479,19 @@ TEST_F(QuadrelE2E, DamageOtherThanACutWritesOnlyThePrintersDocuments) {
 TEST_F(QuadrelE2E, AWithdrawnPaymentReversalTakesTheCouponItReversed) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  // The Z reports of the listing: their totals are summed from the documents kept, and a day
+  // that lost one says so once.
+  const auto marcasNaListagem = [] {
+    std::string texto;
+    for (const auto& e : fs::directory_iterator("inst/Saida/QM510/12345678"))
+      if (e.path().filename().string().rfind("MFD_001_", 0) == 0) texto = testkit::ReadFile(e.path().string());
+    EXPECT_NE(texto.find("MOVIMENTO DO DIA: "), std::string::npos);
+    size_t n = 0;
+    for (size_t i = 0; (i = texto.find("TOTAIS ACIMA SOMADOS DOS DOCUMENTOS MANTIDOS:\r\n", i)) != std::string::npos; ++i) ++n;
+    return n;
+  };
   ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  EXPECT_EQ(marcasNaListagem(), 0u);
   const std::set<std::string> referencia = LinhasDosDocumentos();
   const testkit::DocumentoCapturado& estorno = sa.Primeiro(43);
   const testkit::DocumentoCapturado* cupom = nullptr;
@@ -514,6 +526,7 @@ TEST_F(QuadrelE2E, AWithdrawnPaymentReversalTakesTheCouponItReversed) {
     EXPECT_NE(saida.find("Banco MFD " + std::to_string(cupom->coo) + ": documento retirado: o estorno de pagamento"),
               std::string::npos)
         << saida;
+    EXPECT_EQ(marcasNaListagem(), 1u) << "the day of the coupon withdrawn";
     const std::set<std::string> linhas = LinhasDosDocumentos();
     for (const std::string& l : linhas) {
       EXPECT_EQ(referencia.count(l), 1u) << "a line of no sound run: " << l;
