@@ -1558,7 +1558,8 @@ std::string SemAlgarismos(const std::string& l) {
 // document the printer recorded is written as in the sound run (the reduction's totals by
 // payment means, E18, are the builder's sums and lose the voucher with it). The listing is the
 // sound run's without the voucher (the decoder has printed it before the database refused it),
-// its day's reduction printing the builder's totals.
+// its day's reduction printing the builder's totals and saying so; the day's totals (E17, E18)
+// are not written, as they lack the voucher.
 TEST_F(QuadrelE2E, ADocumentTheDatabaseRefusesCostsThatDocumentOnly) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
@@ -1606,14 +1607,21 @@ TEST_F(QuadrelE2E, ADocumentTheDatabaseRefusesCostsThatDocumentOnly) {
     EXPECT_NE(log.find(aviso), std::string::npos);
     EXPECT_EQ(log.find(retirado), log.rfind(retirado)) << log;
     const auto linhas = LinhasDosDocumentos();
-    for (const std::string& l : linhas) {
+    // A reduction's totals state its CRZ after the printer's fields; the voucher's day is the first.
+    const auto totaisDoDia = [](const std::string& l) {
       const size_t registro = l.find('|') == std::string::npos ? 0 : l.find('|') + 1;
-      if (l.compare(registro, 3, "E18") == 0) continue;
+      return l.compare(registro, 3, "E17") == 0 || l.compare(registro, 3, "E18") == 0 ? l.substr(registro + 46, 6)
+                                                                                        : std::string();
+    };
+    std::string primeiroDia = "999999";
+    for (const std::string& l : referencia)
+      if (!totaisDoDia(l).empty()) primeiroDia = std::min(primeiroDia, totaisDoDia(l));
+    for (const std::string& l : linhas) {
       EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
+      EXPECT_NE(totaisDoDia(l), primeiroDia) << "the day's totals without the voucher: " << l;
     }
     for (const std::string& l : referencia) {
-      const size_t registro = l.find('|') == std::string::npos ? 0 : l.find('|') + 1;
-      if (linhas.count(l) != 0 || l.compare(registro, 3, "E18") == 0) continue;
+      if (linhas.count(l) != 0 || !totaisDoDia(l).empty()) continue;
       EXPECT_NE(l.find(coo), std::string::npos) << "a line of another document lost: " << l;
     }
     EXPECT_EQ(Arquivos("QZ").size(), 2u) << "both day files";
@@ -1629,7 +1637,15 @@ TEST_F(QuadrelE2E, ADocumentTheDatabaseRefusesCostsThatDocumentOnly) {
     std::vector<std::string> esperada(listagemSa.begin(), doVoucher);
     esperada.insert(esperada.end(), seguinte, listagemSa.end());
     ASSERT_LT(esperada.size(), listagemSa.size());
-    const auto listagem = LinhasDaListagem();
+    // The reduction says its totals were summed from the documents kept.
+    auto listagem = LinhasDaListagem();
+    const auto nota = std::find_if(listagem.begin(), listagem.end(), [](const std::string& l) {
+      return l.find("TOTAIS ACIMA SOMADOS DOS DOCUMENTOS MANTIDOS") != std::string::npos;
+    });
+    ASSERT_NE(nota, listagem.end());
+    ASSERT_NE(nota + 1, listagem.end());
+    EXPECT_NE((nota + 1)->find("DOCUMENTO DO DIA RETIRADO"), std::string::npos);
+    listagem.erase(nota, nota + 2);
     ASSERT_EQ(listagem.size(), esperada.size());
     // Only the day's reduction may differ, and there in its figures alone.
     const std::string reducao = "COO:" + [&] {

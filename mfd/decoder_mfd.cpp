@@ -482,9 +482,10 @@ void Decodificador::AnotaCOORetirado(bool porValor) {
 }
 
 void Decodificador::ConfereDocumentoAlterado(const std::string& coo) {
-  // Withdrawn, it takes along the document it changed, written before it.
+  // Withdrawn, it takes along the document it changed, written before it (named by six
+  // digits; a name misread leaves the consumer to take its usual one).
   estornoLido_ = registroAberto_;
-  cooEstornado_ = coo;
+  cooEstornado_ = coo.size() == 6 ? coo : std::string();
   if (!marcado_ && registroAberto_ && !registroCortado_ && coo.size() == 6) {
     // Without marks a record misread as a reversal names a document the count never reached.
     const auto alvo = static_cast<int32_t>(std::strtol(coo.c_str(), nullptr, 10));
@@ -532,6 +533,8 @@ void Decodificador::ConfereReferencia(int32_t proprio, const std::string& coo, b
   retiraAlterado_ = comAnterior && !anteriorRetido_;
   // Its marks agree: withdrawn for a value it held, its day's reduction stays.
   porValor_ = marcado_;
+  // The document it names is not the one it changed: the consumer takes its usual one.
+  cooEstornado_.clear();
   // What would change the document before it later changes one withdrawn.
   if (comAnterior && marcado_) {
     if (coosRetirados_.size() == 64) coosRetirados_.erase(coosRetirados_.begin());

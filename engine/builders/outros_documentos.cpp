@@ -215,13 +215,14 @@ void RelatorioGerencial(MontagemMFD& m) {
 namespace {
 
 // A payment reversal withdrawn: the document it reversed was written before it unreversed,
-// which is not the document the printer recorded. It is the one the reversal names, when
-// that is a document written here, else the last fiscal coupon.
+// which is not the document the printer recorded. It is the one the reversal names or, when
+// the name was misread, the last fiscal coupon.
 void RetiraEstornado(MontagemMFD& m, const std::string& nomeado, bool diaEncerrado) {
-  const std::string proprio = m.CooProprio.empty() ? m.CooAtual : m.CooProprio;
+  // A named document not written here (withdrawn already) leaves nothing to withdraw.
   DocumentoCOO alvo;
-  if (!nomeado.empty() && CooSeisDigitos(nomeado) != CooSeisDigitos(proprio)) alvo = DocumentoAtual(CooSeisDigitos(nomeado));
-  if (alvo.Id == 0 && !m.UltimoCupom.empty()) alvo = DocumentoAtual(m.UltimoCupom);
+  if (!nomeado.empty()) alvo = DocumentoAtual(CooSeisDigitos(nomeado));
+  else if (!m.UltimoCupom.empty()) alvo = DocumentoAtual(m.UltimoCupom);
+  if (alvo.Id == 0 && !nomeado.empty()) return;
   if (alvo.Id == 0) {
     AvisoDeMontagem("ATENCAO: Banco MFD " + CooDaMensagem(m.CooAtual) +
                     ": um estorno de pagamento retirado nao diz qual documento alterou (43)");
