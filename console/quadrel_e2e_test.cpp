@@ -518,6 +518,9 @@ TEST_F(QuadrelE2E, AWithdrawnPaymentReversalTakesTheCouponItReversed) {
       {"its type read as a withdrawal after a power failure", com(sa.um, tipo + 2, '2'),
        "retorno de energia anterior ao registro anterior (registro 042) em " + membro1 + std::to_string(nomeado)},
       {"the COO it names read ahead of its own", com(sa.um, nomeado + 1, '1'), "que nao lhe e anterior"},
+      // Digits into digits: the builder finds no payment by the means it names.
+      {"the means it gives back misread", com(sa.um, valor + 12 + 1, '0'), "o estorno nao foi aplicado"},
+      {"the COO it names misread as an earlier one", com(sa.um, nomeado + 3, '0'), "o estorno nao foi aplicado"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);

@@ -988,7 +988,8 @@ void Decodificador::DizEstornosRetirados() {
 
 bool Decodificador::TotaisSemRetirados() {
   const uint32_t agora = DocumentosRetiradosPeloConsumidor();
-  return diaIncompleto_ || std::exchange(retiradosConsumidor_, agora) != agora;
+  const bool peloConsumidor = std::exchange(retiradosConsumidor_, agora) != agora;
+  return diaIncompleto_ || peloConsumidor;
 }
 
 void Decodificador::RetiraDuvidosos() {

@@ -40,7 +40,8 @@ KESTRO_EXPORT int setKestro_MFD_Totalizadores_DisponibilizaLista(const char* con
 
 // Consumer side: the document that began `itens` items back (the one in hand is 1) was
 // withdrawn; with `seguintes` not 0, so was everything after it. Its listing lines, still
-// held, are then never written.
+// held, are then never written. With `itens` 0, a document whose lines went already: the
+// day's Z report only says its totals lack one.
 KESTRO_EXPORT void Kestro_MFD_RetiraListagem(uint32_t itens, int seguintes);
 
 // Ends the worker: releases a decoder still waiting on a consumer that stopped, joins it.

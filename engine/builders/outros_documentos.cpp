@@ -30,6 +30,27 @@ namespace MBancoMFD {
 
 namespace {
 
+// A document written before a payment reversal that changed it, withdrawn for that reversal:
+// its rows go, and the day's totals, which counted it, are no longer the printer's (unless its
+// reduction was read already).
+void RetiraDocumentoEscrito(MontagemMFD& m, const DocumentoCOO& alvo, const char* porque, bool diaEncerrado) {
+  auto& banco = Estado().BancoDados;
+  GravaCOOEmEspera();
+  Estado().Tabela.Close();
+  Estado().Tabela2.Close();
+  for (const char* tabela : {"CupomItens", "CupomItemDesconto", "CupomItemDescontoCancelamento",
+                             "CancelamentoDescontoSubTotal", "CupomFormasPgm", "CupomFiscal",
+                             "ComprovanteNaoFiscalItens", "ComprovanteNaoFiscal"})
+    banco.Execute(std::string("DELETE FROM ") + tabela + " WHERE IdCOO = ?", {dao::Value(alvo.Id)});
+  banco.Execute("DELETE FROM COO WHERE Id = ?", {dao::Value(alvo.Id)});
+  if (!diaEncerrado) {
+    m.DiaIncompleto = true;
+    // Its lines went long ago; the day's report is told its totals lack it.
+    if (const auto retira = KestroDec().RetiraListagem) retira(0, 0);
+  }
+  AvisoDeMontagem("ATENCAO: Banco MFD " + CooDaMensagem(alvo.Coo) + ": documento retirado: " + porque + " (43)");
+}
+
 const std::string& Campo(size_t i) { return Estado().Campos[i]; }
 Decimal Num(const std::string& texto) { return Decimal::Le(texto); }
 
@@ -175,6 +196,14 @@ void MovimentoCaixa(MontagemMFD& m) {
   m.ParesDevidos = false;
 }
 
+// Whether a document written took payments a reversal could have moved.
+bool TemPagamentos(const DocumentoCOO& documento) {
+  Estado().Tabela.Close();
+  auto linhas = Estado().BancoDados.OpenRecordset("Select Top 1 Id From CupomFormasPgm where IdCOO = ?",
+                                                  {dao::Value(documento.Id)});
+  return !linhas.Eof();
+}
+
 // 43: a payment reversed on the document in hand.
 void EstornoPagamento(MontagemMFD& m) {
   SeparaCampos(3);
@@ -188,7 +217,13 @@ void EstornoPagamento(MontagemMFD& m) {
   SeparaCampos(campos >= 2 ? 2 : 1);
   const std::string valor = Apara(Campo(0));
   const std::string nomeado = campos >= 2 ? Apara(Campo(1)) : std::string();
-  GravaEstornoDocumento(valor, nomeado.empty() ? m.CooAtual : CooSeisDigitos(nomeado));
+  const std::string coo = nomeado.empty() ? m.CooAtual : CooSeisDigitos(nomeado);
+  if (GravaEstornoDocumento(valor, coo)) return;
+  // Misread (the document or the means it names): the document it changed is written without
+  // the change. That is the one named when it took payments, else the last fiscal coupon.
+  DocumentoCOO alvo = DocumentoAtual(coo);
+  if ((alvo.Id == 0 || !TemPagamentos(alvo)) && !m.UltimoCupom.empty()) alvo = DocumentoAtual(m.UltimoCupom);
+  if (alvo.Id != 0) RetiraDocumentoEscrito(m, alvo, "o estorno de pagamento que o alterou foi mal lido", false);
 }
 
 // 45: a management report, counted on its title's row.
@@ -228,20 +263,7 @@ void RetiraEstornado(MontagemMFD& m, const std::string& nomeado, bool diaEncerra
                     ": um estorno de pagamento retirado nao diz qual documento alterou (43)");
     return;
   }
-  auto& banco = Estado().BancoDados;
-  GravaCOOEmEspera();
-  Estado().Tabela.Close();
-  Estado().Tabela2.Close();
-  for (const char* tabela : {"CupomItens", "CupomItemDesconto", "CupomItemDescontoCancelamento",
-                             "CancelamentoDescontoSubTotal", "CupomFormasPgm", "CupomFiscal",
-                             "ComprovanteNaoFiscalItens", "ComprovanteNaoFiscal"})
-    banco.Execute(std::string("DELETE FROM ") + tabela + " WHERE IdCOO = ?", {dao::Value(alvo.Id)});
-  banco.Execute("DELETE FROM COO WHERE Id = ?", {dao::Value(alvo.Id)});
-  // The day's totals counted it: its reduction's are then not the printer's (unless that
-  // reduction was read already).
-  if (!diaEncerrado) m.DiaIncompleto = true;
-  AvisoDeMontagem("ATENCAO: Banco MFD " + CooDaMensagem(alvo.Coo) +
-                  ": documento retirado: o estorno de pagamento que o alterou foi retirado (43)");
+  RetiraDocumentoEscrito(m, alvo, "o estorno de pagamento que o alterou foi retirado", diaEncerrado);
 }
 
 }  // namespace
