@@ -1193,7 +1193,7 @@ void Decodificador::Retira(bool registroAberto) {
   if (emCabecalho_ || cabecalhoPendente_) cabecalhoDanificado_ = true;
   // Read as no document, it took none from the day unless the count shows one was lost.
   if (pendentes_ > 0 || estado_.Contadores.COO != cooAbertura_) diaComRetirada_ = true;
-  for (const std::string& coo : estornosPendentes_) estornosRetirados_.push_back({coo, false});
+  for (size_t i = 0; i < estornosPendentes_.size(); ++i) estornosRetirados_.push_back({std::string(), false});
   estornosPendentes_.clear();
   if (pendentes_ > 0) {
     // Back to before the first record held; one still open restores from there at its close.
@@ -1216,6 +1216,9 @@ void Decodificador::Retira(bool registroAberto) {
     porValor_ = false;
     RetiraCancelado(inicioRegistro_);
   }
+  // Read out of step, the COO it names is no more than its other fields: the consumer takes
+  // the usual document.
+  if (registroAberto) cooEstornado_.clear();
   // Misread right after a document that let go on its type: the consumer withdraws that one.
   if (const int cancelamento = std::exchange(cancelamentoPossivel_, 0);
       cancelamento != 0 && pendentes_ == 0 && !emCabecalho_ && !esgotada_) {
