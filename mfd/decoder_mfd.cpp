@@ -308,7 +308,9 @@ void Decodificador::AbreRegistro(bool retirado) {
     periodoDuvida_ = estado_.PeriodoNoInicio();
     periodoDuvidaTomado_ = true;
   }
-  if (retidos_ == 0 && pendentes_ == 0 && !anteriorRetido_ && duvida_ == Duvida::Nenhuma) DizEstornosRetirados();
+  if (!estornosRetirados_.empty() && retidos_ == 0 && pendentes_ == 0 && !anteriorRetido_ &&
+      duvida_ == Duvida::Nenhuma)
+    DizEstornosRetirados();
   registroAberto_ = true;
   registroCortado_ = false;
   registroDanificado_ = false;
