@@ -330,7 +330,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   saida_.IniciaRegistro();
   reducaoEmPasso_ = false;
   retiraAlterado_ = false;
-  estornoLido_ = estornoFechado_ = false;
+  estornoLido_ = estornoFechado_ = estornoRetiradoNoFecho_ = false;
   cooAbertura_ = estado_.Contadores.COO;
   // A record that changes the printer data (a printer-data record all of it and the counters):
   // one withdrawn must leave it as it was, as the consumer, never handed it, has it.
@@ -369,6 +369,7 @@ void Decodificador::FechaRegistro() {
     Item(kestro::kItemAlteradoRetirado, {std::to_string(tipo_ % 1000)});
   else if (estorno && registroCortado_ && !esgotada_)
     estornosRetirados_.push_back({cooEstornado_, false});
+  estornoRetiradoNoFecho_ = estorno && registroCortado_ && !esgotada_;
   estornoFechado_ = estorno && !registroCortado_;
   if (const int cancelamento = std::exchange(cancelamentoNoFecho_, 0); cancelamento != 0 && !esgotada_)
     DizCancelamentoPossivel(cancelamento);
@@ -1221,6 +1222,8 @@ void Decodificador::Retira(bool registroAberto) {
   // Read out of step, the COO it names is no more than its other fields: the consumer takes
   // the usual document.
   if (registroAberto) cooEstornado_.clear();
+  else if (std::exchange(estornoRetiradoNoFecho_, false) && !estornosRetirados_.empty())
+    estornosRetirados_.back().first.clear();
   // Misread right after a document that let go on its type: the consumer withdraws that one.
   if (const int cancelamento = std::exchange(cancelamentoPossivel_, 0);
       cancelamento != 0 && pendentes_ == 0 && !emCabecalho_ && !esgotada_) {

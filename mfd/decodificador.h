@@ -347,6 +347,7 @@ class Decodificador {
   std::vector<std::pair<std::string, bool>> estornosRetirados_;
   void DizEstornosRetirados();
   bool estornoFechado_ = false;  // the record just closed, kept, was a reversal
+  bool estornoRetiradoNoFecho_ = false;  // withdrawn, it was told last among estornosRetirados_
   uint32_t retiradosConsumidor_ = 0;  // the consumer's count at the last reduction
   void RetemEstorno();
   bool retiraAlterado_ = false;  // the open record, withdrawn, takes the document before it along
