@@ -484,6 +484,129 @@ TEST_F(QuadrelE2E, DamageOtherThanACutWritesOnlyThePrintersDocuments) {
   }
 }
 
+// A payment reversal withdrawn (damaged in a value, misread as a withdrawal with its marks
+// agreeing, or naming a COO ahead of its own) takes the coupon it reversed along: that coupon
+// was written before it, and without the reversal it is not what the printer recorded.
+TEST_F(QuadrelE2E, AWithdrawnPaymentReversalTakesTheCouponItReversed) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  // The Z reports of the listing: their totals are summed from the documents kept, and a day
+  // that lost one says so once.
+  const auto marcasNaListagem = [] {
+    std::string texto;
+    for (const auto& e : fs::directory_iterator("inst/Saida/QM510/12345678"))
+      if (e.path().filename().string().rfind("MFD_001_", 0) == 0) texto = testkit::ReadFile(e.path().string());
+    EXPECT_NE(texto.find("MOVIMENTO DO DIA: "), std::string::npos);
+    size_t n = 0;
+    for (size_t i = 0; (i = texto.find("TOTAIS ACIMA SOMADOS DOS DOCUMENTOS MANTIDOS:\r\n", i)) != std::string::npos; ++i) ++n;
+    return n;
+  };
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  EXPECT_EQ(marcasNaListagem(), 0u);
+  const std::set<std::string> referencia = LinhasDosDocumentos();
+  const testkit::DocumentoCapturado& estorno = sa.Primeiro(43);
+  const testkit::DocumentoCapturado* cupom = nullptr;
+  for (const auto& d : sa.documentos)
+    if (d.tipo == 26 && d.coo < estorno.coo) cupom = &d;
+  ASSERT_NE(cupom, nullptr);
+  char cooCupom[8];
+  std::snprintf(cooCupom, sizeof cooCupom, "%06d", cupom->coo);
+  // Mark, type, time stamp (10), duration (7), the COO it names (6), the amount (12).
+  const uint64_t tipo = estorno.inicio1 + 7, nomeado = tipo + 3 + 10 + 7, valor = nomeado + 6;
+  const auto com = [](std::string s, uint64_t i, char c) {
+    s[i] = c;
+    return s;
+  };
+  struct Caso {
+    const char* nome;
+    std::string um;
+    std::string aviso;
+  };
+  const std::string membro1 = "QM510_12345678.1, byte ";
+  const Caso casos[] = {
+      {"a non-digit in its amount", com(sa.um, valor + 4, 'A'),
+       "dado nao numerico em " + membro1 + std::to_string(valor + 4) + " (registro 043)"},
+      {"its type read as a withdrawal after a power failure", com(sa.um, tipo + 2, '2'),
+       "retorno de energia anterior ao registro anterior (registro 042) em " + membro1 + std::to_string(nomeado)},
+      {"the COO it names read ahead of its own", com(sa.um, nomeado + 1, '1'), "que nao lhe e anterior"},
+      // Digits into digits: the builder finds no payment by the means it names.
+      {"the means it gives back misread", com(sa.um, valor + 12 + 1, '0'), "o estorno nao foi aplicado"},
+      {"the COO it names misread as an earlier one", com(sa.um, nomeado + 3, '0'), "o estorno nao foi aplicado"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(RodaMembros(c.um, sa.dois), 2) << saida;
+    EXPECT_NE(saida.find(c.aviso), std::string::npos) << saida;
+    EXPECT_NE(saida.find("Banco MFD " + std::to_string(cupom->coo) + ": documento retirado: o estorno de pagamento"),
+              std::string::npos)
+        << saida;
+    EXPECT_EQ(marcasNaListagem(), 1u) << "the day of the coupon withdrawn";
+    const std::set<std::string> linhas = LinhasDosDocumentos();
+    for (const std::string& l : linhas) {
+      EXPECT_EQ(referencia.count(l), 1u) << "a line of no sound run: " << l;
+      // The coupon's own lines and its payments name its COO after the printer's fields.
+      if (l.find("E14", 0) == 0 || l.rfind("E21", 0) == 0 || l.find("E15") == 0)
+        EXPECT_EQ(l.substr(l.find("E21") == 0 ? 46 : 52, 6) == cooCupom, false) << "the reversed coupon written: " << l;
+    }
+    size_t outrosCupons = 0;
+    for (const std::string& l : referencia)
+      if (l.find("E14") == 0 && l.substr(52, 6) != cooCupom) {
+        ++outrosCupons;
+        EXPECT_EQ(linhas.count(l), 1u) << "another coupon lost: " << l;
+      }
+    EXPECT_GT(outrosCupons, 0u);
+  }
+}
+
+// A cancellation whose type is misread as another valid type lets its document go on that type;
+// the record then proves misread (it does not end at its mark), so the document it may have
+// cancelled is withdrawn after all, rather than written as not cancelled.
+TEST_F(QuadrelE2E, ACancellationMisreadAsAnotherTypeTakesItsDocumentAlong) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const std::set<std::string> referencia = LinhasDosDocumentos();
+  const auto anterior = [&sa](const testkit::DocumentoCapturado& d) {
+    const testkit::DocumentoCapturado* a = nullptr;
+    for (const auto& o : sa.documentos)
+      if (o.coo != 0 && o.coo < d.coo && o.inicio1 < d.inicio1) a = &o;
+    return a;
+  };
+  struct Caso {
+    const char* nome;
+    const testkit::DocumentoCapturado& cancelamento;
+    size_t digito;  // of the type
+    char lido;
+  };
+  const Caso casos[] = {
+      {"a voucher's cancellation read as 019", sa.Primeiro(39), 1, '1'},
+      {"a voucher's cancellation read as 038", sa.Primeiro(39), 2, '8'},
+      {"a coupon's cancellation read as 009", sa.Primeiro(29), 1, '0'},
+      {"a coupon's cancellation read as 028", sa.Primeiro(29), 2, '8'},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const testkit::DocumentoCapturado* documento = anterior(c.cancelamento);
+    ASSERT_NE(documento, nullptr);
+    std::string um = sa.um;
+    um[c.cancelamento.inicio1 + 7 + c.digito] = c.lido;
+    EXPECT_EQ(RodaMembros(um, sa.dois), 2) << saida;
+    char aviso[96];
+    std::snprintf(aviso, sizeof aviso, "documento COO %06d retirado: o registro seguinte, mal lido, pode ser o seu cancelamento",
+                  documento->coo);
+    EXPECT_NE(saida.find(aviso), std::string::npos) << saida;
+    char coo[8];
+    std::snprintf(coo, sizeof coo, "%06d", documento->coo);
+    for (const std::string& l : LinhasDosDocumentos()) {
+      EXPECT_EQ(referencia.count(l), 1u) << "a line of no sound run: " << l;
+      // The document's own line (a coupon's E14, a voucher's E19) states its COO after the
+      // printer's fields and its counter.
+      if (l.rfind("E14", 0) == 0 || l.rfind("E19", 0) == 0)
+        EXPECT_NE(l.substr(l.rfind("E14", 0) == 0 ? 52 : 46, 6), coo) << "the document written: " << l;
+    }
+  }
+}
+
 // Damage on the middle day of three withdraws the rest of that day, its Z reduction with it:
 // the documents of that day before the damage stay in the joined file but belong to no day
 // file, and each day file holds exactly the documents of its own day.
@@ -1530,7 +1653,8 @@ std::string SemAlgarismos(const std::string& l) {
 // document the printer recorded is written as in the sound run (the reduction's totals by
 // payment means, E18, are the builder's sums and lose the voucher with it). The listing is the
 // sound run's without the voucher (the decoder has printed it before the database refused it),
-// its day's reduction printing the builder's totals.
+// its day's reduction printing the builder's totals and saying so; the day's totals (E17, E18)
+// are not written, as they lack the voucher.
 TEST_F(QuadrelE2E, ADocumentTheDatabaseRefusesCostsThatDocumentOnly) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
@@ -1578,14 +1702,21 @@ TEST_F(QuadrelE2E, ADocumentTheDatabaseRefusesCostsThatDocumentOnly) {
     EXPECT_NE(log.find(aviso), std::string::npos);
     EXPECT_EQ(log.find(retirado), log.rfind(retirado)) << log;
     const auto linhas = LinhasDosDocumentos();
-    for (const std::string& l : linhas) {
+    // A reduction's totals state its CRZ after the printer's fields; the voucher's day is the first.
+    const auto totaisDoDia = [](const std::string& l) {
       const size_t registro = l.find('|') == std::string::npos ? 0 : l.find('|') + 1;
-      if (l.compare(registro, 3, "E18") == 0) continue;
+      return l.compare(registro, 3, "E17") == 0 || l.compare(registro, 3, "E18") == 0 ? l.substr(registro + 46, 6)
+                                                                                        : std::string();
+    };
+    std::string primeiroDia = "999999";
+    for (const std::string& l : referencia)
+      if (!totaisDoDia(l).empty()) primeiroDia = std::min(primeiroDia, totaisDoDia(l));
+    for (const std::string& l : linhas) {
       EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
+      EXPECT_NE(totaisDoDia(l), primeiroDia) << "the day's totals without the voucher: " << l;
     }
     for (const std::string& l : referencia) {
-      const size_t registro = l.find('|') == std::string::npos ? 0 : l.find('|') + 1;
-      if (linhas.count(l) != 0 || l.compare(registro, 3, "E18") == 0) continue;
+      if (linhas.count(l) != 0 || !totaisDoDia(l).empty()) continue;
       EXPECT_NE(l.find(coo), std::string::npos) << "a line of another document lost: " << l;
     }
     EXPECT_EQ(Arquivos("QZ").size(), 2u) << "both day files";
@@ -1601,7 +1732,15 @@ TEST_F(QuadrelE2E, ADocumentTheDatabaseRefusesCostsThatDocumentOnly) {
     std::vector<std::string> esperada(listagemSa.begin(), doVoucher);
     esperada.insert(esperada.end(), seguinte, listagemSa.end());
     ASSERT_LT(esperada.size(), listagemSa.size());
-    const auto listagem = LinhasDaListagem();
+    // The reduction says its totals were summed from the documents kept.
+    auto listagem = LinhasDaListagem();
+    const auto nota = std::find_if(listagem.begin(), listagem.end(), [](const std::string& l) {
+      return l.find("TOTAIS ACIMA SOMADOS DOS DOCUMENTOS MANTIDOS") != std::string::npos;
+    });
+    ASSERT_NE(nota, listagem.end());
+    ASSERT_NE(nota + 1, listagem.end());
+    EXPECT_NE((nota + 1)->find("DOCUMENTO DO DIA RETIRADO"), std::string::npos);
+    listagem.erase(nota, nota + 2);
     ASSERT_EQ(listagem.size(), esperada.size());
     // Only the day's reduction may differ, and there in its figures alone.
     const std::string reducao = "COO:" + [&] {

@@ -40,6 +40,9 @@ namespace {
 constexpr char kMembro1[] = "\x01";  // the member stream 1 came from, named by whoever shows the line
 constexpr char kMembro2[] = "\x02";
 
+// How far the clock may be set back between two records.
+constexpr uint64_t kRecuoRelogio = 86400;
+
 std::string NoFluxo1(uint64_t byte) { return std::string(" em ") + kMembro1 + ", byte " + std::to_string(byte); }
 
 }  // namespace
@@ -80,15 +83,12 @@ std::string Decodificador::Carimbo() {
       Aviso("data alem de 2031" + NoFluxo1(PosicaoFluxo(1) - 10) + onde);
     }
     Danifica();
-  } else if (marcado_ && registroAberto_ && !carimboLido_ && carimbo.size() == 10 && tipo_ != 65 && !esgotada_) {
-    carimboLido_ = true;
-    ConfereDia(static_cast<uint32_t>(std::strtoull(carimbo.c_str(), nullptr, 10) / 86400), PosicaoFluxo(1) - 10);
-  } else if (!marcado_ && registroAberto_ && !carimboLido_ && carimbo.size() == 10 && tipo_ != 65) {
+  } else if (registroAberto_ && !carimboLido_ && carimbo.size() == 10 && tipo_ != 65) {
     // Type 65 states the software's and user's registration dates, not its own.
     carimboLido_ = true;
     carimboRegistro_ = std::strtoull(carimbo.c_str(), nullptr, 10);
-    constexpr uint64_t kRecuoRelogio = 86400;
-    if (carimboRegistro_ + kRecuoRelogio < ultimoCarimbo_ && !esgotada_) {
+    if (marcado_ && !esgotada_) ConfereDia(static_cast<uint32_t>(carimboRegistro_ / 86400), PosicaoFluxo(1) - 10);
+    if (!marcado_ && carimboRegistro_ + kRecuoRelogio < ultimoCarimbo_ && !esgotada_) {
       if (!registroDanificado_) {
         char onde[32];
         std::snprintf(onde, sizeof onde, " (registro %03d)", tipo_ % 1000);
@@ -218,7 +218,8 @@ Decodificador::Decodificador(std::string pastaSaida, std::string nomeFluxo1, std
       fluxo1(std::move(nomeFluxo1)),
       fluxo2(std::move(nomeFluxo2)),
       estado_(kestro::EstadoMFD()),
-      saida_(SaidaAtual()) {}
+      saida_(SaidaAtual()),
+      retiradosConsumidor_(DocumentosRetiradosPeloConsumidor()) {}
 
 void Decodificador::RestauraPeriodo() {
   if (estado_.PeriodoMudou) estado_.VoltaPeriodo(estado_.PeriodoAntes);
@@ -306,6 +307,9 @@ void Decodificador::AbreRegistro(bool retirado) {
     periodoDuvida_ = estado_.PeriodoNoInicio();
     periodoDuvidaTomado_ = true;
   }
+  if (!estornosRetirados_.empty() && retidos_ == 0 && pendentes_ == 0 && !anteriorRetido_ &&
+      duvida_ == Duvida::Nenhuma)
+    DizEstornosRetirados();
   registroAberto_ = true;
   registroCortado_ = false;
   registroDanificado_ = false;
@@ -325,6 +329,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   saida_.IniciaRegistro();
   reducaoEmPasso_ = false;
   retiraAlterado_ = false;
+  estornoLido_ = estornoFechado_ = estornoRetiradoNoFecho_ = false;
   cooAbertura_ = estado_.Contadores.COO;
   gnfAbertura_ = estado_.Contadores.GNF;
   if (tipo_ == 2) gnfDeclarado_ = difCOO_ = 0;
@@ -361,10 +366,18 @@ void Decodificador::FechaRegistro() {
   if (julgado_ != nullptr && !registroCortado_) AplicaJulgamento();
   saida_.EncerraRegistro();
   // Its items dropped, the consumer is told the document before it goes too.
+  const bool estorno = std::exchange(estornoLido_, false) && marcado_;
   if (std::exchange(retiraAlterado_, false) && registroCortado_ && !esgotada_)
     Item(kestro::kItemAlteradoRetirado, {std::to_string(tipo_ % 1000)});
+  else if (estorno && registroCortado_ && !esgotada_)
+    estornosRetirados_.push_back({cooEstornado_, false});
+  estornoRetiradoNoFecho_ = estorno && registroCortado_ && !esgotada_;
+  estornoFechado_ = estorno && !registroCortado_;
+  if (const int cancelamento = std::exchange(cancelamentoNoFecho_, 0); cancelamento != 0 && !esgotada_)
+    DizCancelamentoPossivel(cancelamento);
   if (std::exchange(retemNoFecho_, false) && !registroCortado_) {
     ++retidos_;
+    RetemEstorno();
     saida_.RetemConfirmados();
   }
   if (declaracoes_ != nullptr && (tipo_ == 2 || tipo_ == 1)) avisosDeclarados_ = estado_.Danos.Avisos.size();
@@ -401,20 +414,22 @@ void Decodificador::FechaRegistro() {
     ++retidos_;
     ultimoRetido_ = true;
     if (anotados_ != nullptr) retidosAnotados_.push_back(inicioRegistro_);
-    if (carimboLido_) ultimoCarimbo_ = std::max(ultimoCarimbo_, carimboRegistro_);
-    // The clock may be set while the printer is under intervention, and after a counters reset.
-    if (tipo_ == 4 || tipo_ == 5 || tipo_ == 20) ultimoCarimbo_ = 0;
+    AnotaCarimbo();
     if (conferencia_ == Conferencia::Concorda) MarcaContagemConferida();
     if (LiberadoNaConferencia() || saida_.RetencaoGrande()) LiberaSemMarcas();
   }
   if (registroCortado_) ultimoRetido_ = false;
   if (marcado_) {
+    if (!registroCortado_) AnotaCarimbo();
     if (registroCortado_ && Cancela(tipo_) && !esgotada_) RetiraCancelado(inicioRegistro_);
 
     anteriorPerdido_ = registroCortado_;
     anteriorPorValor_ = registroCortado_ && porValor_;
     if (registroCortado_) AnotaCOORetirado(porValor_);
   }
+  // A reduction read since ended their day: its totals are no longer the consumer's to drop.
+  if (tipo_ == 2)
+    for (auto& e : estornosRetirados_) e.second = true;
   if (julgamento_ != nullptr) julgamento_->registros.push_back({inicioRegistro_, tipo_, leuTextos_, registroCortado_});
   if (julgado_ != nullptr && !registroCortado_) {
     // Kept by the judgement: it goes on now, nothing is held past it.
@@ -442,6 +457,26 @@ void Decodificador::AplicaJulgamento() {
   saida_.CortaRegistro();
 }
 
+void Decodificador::AnotaCarimbo() {
+  if (carimboLido_) ultimoCarimbo_ = std::max(ultimoCarimbo_, carimboRegistro_);
+  // The clock may be set while the printer is under intervention, and after a counters reset.
+  if (tipo_ == 4 || tipo_ == 5 || tipo_ == 20) ultimoCarimbo_ = 0;
+}
+
+void Decodificador::ConfereRetornoEnergia(const std::string& retorno, uint64_t inicio) {
+  if (!registroAberto_ || registroCortado_ || esgotada_ || retorno.size() != 10 || ultimoCarimbo_ == 0) return;
+  // Power came back after the printer last wrote a record: an earlier moment is another field
+  // read in its place (a record misread as this type with its marks agreeing).
+  if (std::strtoull(retorno.c_str(), nullptr, 10) + kRecuoRelogio >= ultimoCarimbo_) return;
+  char texto[96];
+  std::snprintf(texto, sizeof texto, "retorno de energia anterior ao registro anterior (registro %03d)", tipo_ % 1000);
+  Aviso(texto + NoFluxo1(inicio));
+  Danifica();
+  // Most likely a payment reversal: its named COO stands where the moment was read.
+  estornoLido_ = true;
+  cooEstornado_ = retorno.substr(0, 6);
+}
+
 void Decodificador::AnotaCOORetirado(bool porValor) {
   const int32_t coo = estado_.Contadores.COO;
   if (coo == cooAbertura_) return;
@@ -452,6 +487,10 @@ void Decodificador::AnotaCOORetirado(bool porValor) {
 }
 
 void Decodificador::ConfereDocumentoAlterado(const std::string& coo) {
+  // Withdrawn, it takes along the document it changed, written before it (named by six
+  // digits; a name misread leaves the consumer to take its usual one).
+  estornoLido_ = registroAberto_;
+  cooEstornado_ = coo.size() == 6 ? coo : std::string();
   if (!marcado_ && registroAberto_ && !registroCortado_ && coo.size() == 6) {
     // Without marks a record misread as a reversal names a document the count never reached.
     const auto alvo = static_cast<int32_t>(std::strtol(coo.c_str(), nullptr, 10));
@@ -470,6 +509,7 @@ void Decodificador::ConfereDocumentoAlterado(const std::string& coo) {
                                      [alvo](const std::pair<int32_t, bool>& c) { return c.first == alvo; });
   if (retirado == coosRetirados_.end()) return;
   porValor_ = retirado->second;
+  estornoLido_ = false;  // that document is gone already
   char texto[160];
   std::snprintf(texto, sizeof texto, "registro %03d retirado: altera o documento COO %06d, que foi retirado", tipo_ % 1000,
                 alvo);
@@ -498,6 +538,8 @@ void Decodificador::ConfereReferencia(int32_t proprio, const std::string& coo, b
   retiraAlterado_ = comAnterior && !anteriorRetido_;
   // Its marks agree: withdrawn for a value it held, its day's reduction stays.
   porValor_ = marcado_;
+  // The document it names is not the one it changed: the consumer takes its usual one.
+  cooEstornado_.clear();
   // What would change the document before it later changes one withdrawn.
   if (comAnterior && marcado_) {
     if (coosRetirados_.size() == 64) coosRetirados_.erase(coosRetirados_.begin());
@@ -1044,7 +1086,26 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
   return true;
 }
 
+void Decodificador::DizEstornosRetirados() {
+  if (estornosRetirados_.empty()) return;
+  // Told once nothing is held: held items may still be dropped, these may not.
+  if (!esgotada_)
+    for (const auto& [coo, diaEncerrado] : estornosRetirados_) {
+      Item(kestro::kItemAlteradoRetirado, {"43", coo, diaEncerrado ? "Z" : ""});
+      if (!diaEncerrado) diaIncompleto_ = true;
+    }
+  estornosRetirados_.clear();
+}
+
+bool Decodificador::TotaisSemRetirados() {
+  const uint32_t agora = DocumentosRetiradosPeloConsumidor();
+  const bool peloConsumidor = std::exchange(retiradosConsumidor_, agora) != agora;
+  return diaIncompleto_ || peloConsumidor;
+}
+
 void Decodificador::RetiraDuvidosos() {
+  for (const std::string& coo : estornosEmDuvida_) estornosRetirados_.push_back({coo, false});
+  estornosEmDuvida_.clear();
   retidosAnotados_.clear();
   if (retidos_ > 0) diaComRetirada_ = true;
   saida_.DescartaRetidos();
@@ -1114,7 +1175,11 @@ void Decodificador::Confirma() {
     reducaoEmPasso_ = true;
     if (incertos_ != 0 && marcado_) ProvaContadores();
   }
-  if (duvida_ != Duvida::Nenhuma) retidos_ += static_cast<uint64_t>(pendentes_);
+  if (duvida_ != Duvida::Nenhuma) {
+    retidos_ += static_cast<uint64_t>(pendentes_);
+    estornosEmDuvida_.insert(estornosEmDuvida_.end(), estornosPendentes_.begin(), estornosPendentes_.end());
+  }
+  estornosPendentes_.clear();
   pendentes_ = 0;
   cabecalhoPendente_ = false;
   if (emCabecalho_ || duvida_ == Duvida::Nenhuma) {
@@ -1157,14 +1222,21 @@ void Decodificador::Confirma() {
     retemNoFecho_ = true;
   } else if (!registroCortado_) {
     ++retidos_;
+    RetemEstorno();
     saida_.RetemConfirmados();
   }
+}
+
+void Decodificador::RetemEstorno() {
+  // Held in doubt, it may be withdrawn with the others: the document it changed then goes too.
+  if (estornoFechado_) estornosEmDuvida_.push_back(cooEstornado_);
 }
 
 void Decodificador::FimDaDuvida(const char* onde) {
   if (retirados_ > 0)
     Aviso(std::to_string(retirados_) + " registros retirados apos o dano; " + onde + NoFluxo1(inicioRegistro_));
   retirados_ = 0;
+  estornosEmDuvida_.clear();
   duvida_ = Duvida::Nenhuma;
   if (tipo_ == 1 || tipo_ == 20) incertos_ = firmes_ = avisados_ = 0;
   retidos_ = 0;
@@ -1221,6 +1293,7 @@ bool Decodificador::ForaDosDias(int tipo) {
 }
 
 void Decodificador::ConfereSeguinte(int tipo) {
+  cancelamentoPossivel_ = 0;
   if (!anteriorRetido_) return;
   if (Cancela(tipo)) {
     // A fiscal coupon's cancellation after a non-fiscal voucher, or the other way round: one
@@ -1241,8 +1314,18 @@ void Decodificador::ConfereSeguinte(int tipo) {
     diaUltimo_ = diaAntesRetido_;
     return;
   }
+  // Let go on this record's type: should the record prove misread, it may have been the
+  // cancellation, and the document goes after all.
+  cancelamentoPossivel_ = tipoRetido_ == 26 ? 29 : 39;
   anteriorRetido_ = false;
   saida_.LiberaRegistros();
+}
+
+void Decodificador::DizCancelamentoPossivel(int cancelamento) {
+  Item(kestro::kItemAlteradoRetirado, {std::to_string(cancelamento)});
+  // The document it names was let go: the item goes after it even when the records read from
+  // here on are held in doubt and withdrawn later.
+  if (retidos_ == 0 && !anteriorRetido_) saida_.LiberaRegistros();
 }
 
 void Decodificador::RetiraCancelado(uint64_t onde, const char* porque) {
@@ -1264,6 +1347,8 @@ void Decodificador::Retira(bool registroAberto) {
   if (emCabecalho_ || cabecalhoPendente_) cabecalhoDanificado_ = true;
   // Read as no document, it took none from the day unless the count shows one was lost.
   if (pendentes_ > 0 || estado_.Contadores.COO != cooAbertura_) diaComRetirada_ = true;
+  for (size_t i = 0; i < estornosPendentes_.size(); ++i) estornosRetirados_.push_back({std::string(), false});
+  estornosPendentes_.clear();
   if (pendentes_ > 0) {
     // Back to before the first record held; one still open restores from there at its close.
     estado_.VoltaPeriodo(periodoPendente_);
@@ -1284,6 +1369,22 @@ void Decodificador::Retira(bool registroAberto) {
   if (Cancela(tipo_)) {
     porValor_ = false;
     RetiraCancelado(inicioRegistro_);
+  }
+  // Read out of step, the COO it names is no more than its other fields: the consumer takes
+  // the usual document.
+  if (registroAberto) cooEstornado_.clear();
+  else if (std::exchange(estornoRetiradoNoFecho_, false) && !estornosRetirados_.empty())
+    estornosRetirados_.back().first.clear();
+  // Misread right after a document that let go on its type: the consumer withdraws that one.
+  if (const int cancelamento = std::exchange(cancelamentoPossivel_, 0);
+      cancelamento != 0 && pendentes_ == 0 && !emCabecalho_ && !esgotada_) {
+    char texto[128];
+    std::snprintf(texto, sizeof texto, "documento COO %06d retirado: o registro seguinte, mal lido, pode ser o seu cancelamento",
+                  cooRetido_ % 1000000);
+    Aviso(texto + NoFluxo1(inicioRegistro_));
+    diaComRetirada_ = true;
+    if (registroAberto) cancelamentoNoFecho_ = cancelamento;
+    else DizCancelamentoPossivel(cancelamento);
   }
   pendentes_ = 0;
   cabecalhoPendente_ = false;
@@ -1402,8 +1503,12 @@ void Decodificador::Assenta(bool emPasso) {
       // then this record (or the header) is held, one that would wait on its consumer waits
       // for nothing, and the decoder keeps its own position.
       if (pendentes_ == 0 && !cabecalhoPendente_) periodoPendente_ = estado_.PeriodoNoInicio();
-      if (emCabecalho_) cabecalhoPendente_ = true;
-      else ++pendentes_;
+      if (emCabecalho_) {
+        cabecalhoPendente_ = true;
+      } else {
+        ++pendentes_;
+        if (registroAberto_ ? estornoLido_ : estornoFechado_) estornosPendentes_.push_back(cooEstornado_);
+      }
       desacordo_ = true;
       segueMarca = false;
     }
@@ -1459,6 +1564,7 @@ void Decodificador::DescartaPendentes() {
   }
   // Held in doubt and never shown right by a stated count.
   RetiraDuvidosos();
+  DizEstornosRetirados();
   if (retirados_ > 0 && marcado_) Aviso(std::to_string(retirados_) + " registros retirados apos o dano, ate o fim da captura");
   retirados_ = 0;
 }

@@ -105,6 +105,7 @@ struct Estado {
   std::mutex retiradasMutex;
   std::vector<RetiradaListagem> retiradas;
   std::atomic<bool> haRetiradas{false};
+  std::atomic<uint32_t> documentosRetirados{0};  // by the consumer, ever: counted by difference
   uint32_t cabecaVista = 0;  // the consumer's copy of cabeca
   // The decoder waits for room (not in step or for totals): only then does a take wake it.
   std::atomic<bool> decoderEsperaEspaco{false};
@@ -803,6 +804,8 @@ bool AguardaConcluidos(uint32_t ate) {
   return static_cast<int32_t>(e.concluidos.load() - ate) >= 0;
 }
 
+uint32_t DocumentosRetiradosPeloConsumidor() { return E().documentosRetirados.load(std::memory_order_acquire); }
+
 void TomaRetiradasListagem(std::vector<RetiradaListagem>& destino) {
   Estado& e = E();
   if (!e.haRetiradas.load(std::memory_order_acquire)) return;
@@ -960,6 +963,8 @@ KESTRO_EXPORT int setKestro_MFD_Totalizadores_DisponibilizaLista(const char* con
 
 KESTRO_EXPORT void Kestro_MFD_RetiraListagem(uint32_t itens, int seguintes) {
   Estado& e = E();
+  // Counted even with no items: a document written earlier, whose lines went already.
+  e.documentosRetirados.fetch_add(1, std::memory_order_release);
   if (itens == 0) return;
   // The consumer's own count: the item in hand is the last it took. Asked before its next
   // call, so before the decoder may count the document's items as done.

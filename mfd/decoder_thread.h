@@ -40,7 +40,8 @@ KESTRO_EXPORT int setKestro_MFD_Totalizadores_DisponibilizaLista(const char* con
 
 // Consumer side: the document that began `itens` items back (the one in hand is 1) was
 // withdrawn; with `seguintes` not 0, so was everything after it. Its listing lines, still
-// held, are then never written.
+// held, are then never written. With `itens` 0, a document whose lines went already: the
+// day's Z report only says its totals lack one.
 KESTRO_EXPORT void Kestro_MFD_RetiraListagem(uint32_t itens, int seguintes);
 
 // Ends the worker: releases a decoder still waiting on a consumer that stopped, joins it.
@@ -149,6 +150,8 @@ struct RetiradaListagem {
 };
 // Moves the withdrawals asked since the last call to `destino`.
 void TomaRetiradasListagem(std::vector<RetiradaListagem>& destino);
+// Documents the consumer withdrew (its listing withdrawals), counted since the process began.
+uint32_t DocumentosRetiradosPeloConsumidor();
 
 // True while the worker runs its body or a decode runs on a caller's thread: the work that
 // shares the decoder's state (the download's reading interval) must wait until it ends.

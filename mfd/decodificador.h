@@ -207,8 +207,14 @@ class Decodificador {
   // last document of its kind), the document handed before it goes too: after the record an
   // item tells the consumer, which withdraws it when it is of that kind.
   void ConfereReferencia(int32_t proprio, const std::string& coo, bool comAnterior);
+  // A power-return moment (a time stamp read at inicio) earlier than the last record kept is
+  // damage: the open record is withdrawn for it.
+  void ConfereRetornoEnergia(const std::string& retorno, uint64_t inicio);
   // The open reduction's day lost a document withdrawn for a value it held.
   bool DiaIncompleto() const { return diaIncompleto_; }
+  // The day's totals, handed back by the consumer, lack a document withdrawn (by the decoder
+  // or by the consumer since the last reduction). Asked once the totals were handed back.
+  bool TotaisSemRetirados();
   // Every field of the open record read. In the marked layout the mark due next is read now
   // and the records waiting on it are settled: a record that must wait on its consumer calls
   // it before its first wait, and is withdrawn when what follows shows it out of step.
@@ -382,9 +388,21 @@ class Decodificador {
   bool anteriorPerdido_ = false;
   // The COOs of the last documents withdrawn, and the count as the open record found it.
   std::vector<std::pair<int32_t, bool>> coosRetirados_;  // ... and whether only for a value it held
+  bool estornoLido_ = false;    // the open record reverses a payment of cooEstornado_
+  std::string cooEstornado_;
+  std::vector<std::string> estornosEmDuvida_;   // COOs reversed by records held in doubt
+  std::vector<std::string> estornosPendentes_;  // or held on a mark that disagreed
+  // And by records withdrawn, still to be told (with whether a reduction ended their day since).
+  std::vector<std::pair<std::string, bool>> estornosRetirados_;
+  void DizEstornosRetirados();
+  bool estornoFechado_ = false;  // the record just closed, kept, was a reversal
+  bool estornoRetiradoNoFecho_ = false;  // withdrawn, it was told last among estornosRetirados_
+  uint32_t retiradosConsumidor_ = 0;  // the consumer's count at the last reduction
+  void RetemEstorno();
   bool retiraAlterado_ = false;  // the open record, withdrawn, takes the document before it along
   int32_t cooAbertura_ = 0;
   void AnotaCOORetirado(bool porValor);
+  void AnotaCarimbo();  // a record kept: its time stamp bounds the next ones
   // The open (or last) record withdrawn only for a value it held, its marks in step.
   bool porValor_ = false;
   bool anteriorPorValor_ = false;
@@ -403,6 +421,11 @@ class Decodificador {
   static bool Cancelavel(int tipo) { return tipo == 26 || tipo == 38 || tipo == 62; }
   static bool Cancela(int tipo) { return tipo == 29 || tipo == 30 || tipo == 39; }
   bool anteriorRetido_ = false;
+  // The cancellation type the open record could have been, read as another (0: none): the
+  // document before it let go on its type.
+  int cancelamentoPossivel_ = 0;
+  int cancelamentoNoFecho_ = 0;  // told to the consumer as the open record ends
+  void DizCancelamentoPossivel(int cancelamento);
   int32_t cooRetido_ = 0;
   int tipoRetido_ = 0;
   bool retiraProximo_ = false;  // the next record opened withdrawn

@@ -111,6 +111,12 @@ void Fim(Decodificador& d, const DadosZ& z) {
   // A wait released by an abort or finalise leaves the body short; the record still ends
   // with its closing lines and the frame then ends the decode.
   Kestro_MFD_RelatorioZ(pasta);
+  // The printer's own totals are not on the tape: summed without a withdrawn document, these
+  // are not the ones it printed.
+  if (d.TotaisSemRetirados()) {
+    EscreveLinha(pasta, "TOTAIS ACIMA SOMADOS DOS DOCUMENTOS MANTIDOS:");
+    EscreveLinha(pasta, "DOCUMENTO DO DIA RETIRADO NA DECODIFICACAO");
+  }
 
   EscreveLinha(pasta, e.LinhaSeparadora);
   e.Contadores.CDC = 0;

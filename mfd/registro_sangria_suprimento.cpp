@@ -9,6 +9,7 @@
 #include "mfd/linhas_listagem.h"
 #include "mfd/saida_decodificador.h"
 #include "mfd/totalizadores_relatorio.h"
+#include "mfd/fluxo_mfd.h"
 #include "mfd/formatadores_mfd.h"
 #include "mfd/valores_texto.h"
 
@@ -47,7 +48,10 @@ void Voucher(Decodificador& d, int tipo, TipoVoucher t) {
   const std::string fechamento = FechamentoTexto(carimbo, d.Digitos(7));
   if (t.energia) {
     const std::string retorno = d.Carimbo();
-    if (tipo == 42) FaltaEnergia("FALTA ENERGIA - RETORNO: ", retorno);
+    if (tipo == 42) {
+      d.ConfereRetornoEnergia(retorno, PosicaoFluxo(1) - 10);
+      FaltaEnergia("FALTA ENERGIA - RETORNO: ", retorno);
+    }
   }
   const std::string valor = ValorBrancos(d.Digitos(12));
   d.PulaTextos(1);

@@ -63,6 +63,7 @@ void Abertura(Cupom& c) {
   const std::string coo = CooSeisDigitos(Campo(3));
   const int64_t id = AbreCOOCupom(coo, ExtraiData(dataHora), ExtraiHora(dataHora), ccf);
   c.m.CooAtual = coo;
+  c.m.UltimoCupom = coo;
   // The row just added is the latest of its COO.
   c.Documento = {coo, id};
   c.m.CooCaixaSalvo.clear();  // snapshot 1 is the coupon's from here

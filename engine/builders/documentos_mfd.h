@@ -31,6 +31,7 @@ struct MontagemMFD {
   bool ParesDevidos = false;
   // The next reduction's day lost a document: the totals counted from the others are not its.
   bool DiaIncompleto = false;
+  std::string UltimoCupom;  // the last fiscal coupon's six-digit COO: a reversal's usual document
 
   // Where the document in hand started (ItensTomados as it opened), and what it may change
   // here, for its withdrawal.

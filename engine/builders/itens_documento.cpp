@@ -81,7 +81,7 @@ void GravaPagamentoDocumento(const DocumentoCOO& documento) {
   MoveFormaPagamento(indice, Apara(valor), true);
 }
 
-void GravaEstornoDocumento(const std::string& valor, const std::string& coo) {
+bool GravaEstornoDocumento(const std::string& valor, const std::string& coo) {
   TomaCampos(1);
   const std::string estornado = Apara(Estado().Campos[0]);
   TomaCampos(1);
@@ -89,10 +89,11 @@ void GravaEstornoDocumento(const std::string& valor, const std::string& coo) {
   if (!EstornaFormaPagamento(estornado, novo, valor, coo)) {
     AvisoDeMontagem("ATENCAO: Banco MFD " + CooDaMensagem(coo) + ": o documento nao tem pagamento pelo meio " +
                     estornado + "; o estorno nao foi aplicado");
-    return;
+    return false;
   }
   MoveFormaPagamento(estornado, valor, false);
   MoveFormaPagamento(novo, valor, true);
+  return true;
 }
 
 std::string CooDaAbertura() {

@@ -108,7 +108,7 @@ std::string Apara(const std::string& texto);
 void GravaPagamentoDocumento(const DocumentoCOO& documento);
 // A payment reversed from one means to another on the document's COO: the amount is
 // given, the means reversed and the new means are the next two items.
-void GravaEstornoDocumento(const std::string& valor, const std::string& coo);
+bool GravaEstornoDocumento(const std::string& valor, const std::string& coo);  // false: not applied
 // A document stored without what damage left out of it: the warning is shown and the build
 // ends with the warning result.
 void AvisoDeMontagem(std::string texto);

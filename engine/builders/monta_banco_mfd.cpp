@@ -248,6 +248,8 @@ int32_t MontaBancoMFD() {
                                 : Retirada::Nenhuma;
       if (r == Retirada::Segue) {
         retirado = {m.CodigoAbertura, m.ParesDevidos};
+        // The day's totals lack it: its reduction's are not the printer's.
+        if (m.CodigoAbertura != 2) m.DiaIncompleto = true;
         m.VoltaAoInicio();
         m.Resultado = std::max(m.Resultado, 1);
         pulaRetirado = true;

@@ -30,6 +30,27 @@ namespace MBancoMFD {
 
 namespace {
 
+// A document written before a payment reversal that changed it, withdrawn for that reversal:
+// its rows go, and the day's totals, which counted it, are no longer the printer's (unless its
+// reduction was read already).
+void RetiraDocumentoEscrito(MontagemMFD& m, const DocumentoCOO& alvo, const char* porque, bool diaEncerrado) {
+  auto& banco = Estado().BancoDados;
+  GravaCOOEmEspera();
+  Estado().Tabela.Close();
+  Estado().Tabela2.Close();
+  for (const char* tabela : {"CupomItens", "CupomItemDesconto", "CupomItemDescontoCancelamento",
+                             "CancelamentoDescontoSubTotal", "CupomFormasPgm", "CupomFiscal",
+                             "ComprovanteNaoFiscalItens", "ComprovanteNaoFiscal"})
+    banco.Execute(std::string("DELETE FROM ") + tabela + " WHERE IdCOO = ?", {dao::Value(alvo.Id)});
+  banco.Execute("DELETE FROM COO WHERE Id = ?", {dao::Value(alvo.Id)});
+  if (!diaEncerrado) {
+    m.DiaIncompleto = true;
+    // Its lines went long ago; the day's report is told its totals lack it.
+    if (const auto retira = KestroDec().RetiraListagem) retira(0, 0);
+  }
+  AvisoDeMontagem("ATENCAO: Banco MFD " + CooDaMensagem(alvo.Coo) + ": documento retirado: " + porque + " (43)");
+}
+
 const std::string& Campo(size_t i) { return Estado().Campos[i]; }
 Decimal Num(const std::string& texto) { return Decimal::Le(texto); }
 
@@ -175,6 +196,14 @@ void MovimentoCaixa(MontagemMFD& m) {
   m.ParesDevidos = false;
 }
 
+// Whether a document written took payments a reversal could have moved.
+bool TemPagamentos(const DocumentoCOO& documento) {
+  Estado().Tabela.Close();
+  auto linhas = Estado().BancoDados.OpenRecordset("Select Top 1 Id From CupomFormasPgm where IdCOO = ?",
+                                                  {dao::Value(documento.Id)});
+  return !linhas.Eof();
+}
+
 // 43: a payment reversed on the document in hand.
 void EstornoPagamento(MontagemMFD& m) {
   SeparaCampos(3);
@@ -188,7 +217,13 @@ void EstornoPagamento(MontagemMFD& m) {
   SeparaCampos(campos >= 2 ? 2 : 1);
   const std::string valor = Apara(Campo(0));
   const std::string nomeado = campos >= 2 ? Apara(Campo(1)) : std::string();
-  GravaEstornoDocumento(valor, nomeado.empty() ? m.CooAtual : CooSeisDigitos(nomeado));
+  const std::string coo = nomeado.empty() ? m.CooAtual : CooSeisDigitos(nomeado);
+  if (GravaEstornoDocumento(valor, coo)) return;
+  // Misread (the document or the means it names): the document it changed is written without
+  // the change. That is the one named when it took payments, else the last fiscal coupon.
+  DocumentoCOO alvo = DocumentoAtual(coo);
+  if ((alvo.Id == 0 || !TemPagamentos(alvo)) && !m.UltimoCupom.empty()) alvo = DocumentoAtual(m.UltimoCupom);
+  if (alvo.Id != 0) RetiraDocumentoEscrito(m, alvo, "o estorno de pagamento que o alterou foi mal lido", false);
 }
 
 // 45: a management report, counted on its title's row.
@@ -212,15 +247,43 @@ void RelatorioGerencial(MontagemMFD& m) {
 
 }  // namespace
 
+namespace {
+
+// A payment reversal withdrawn: the document it reversed was written before it unreversed,
+// which is not the document the printer recorded. It is the one the reversal names or, when
+// the name was misread, the last fiscal coupon.
+void RetiraEstornado(MontagemMFD& m, const std::string& nomeado, bool diaEncerrado) {
+  // A named document not written here (withdrawn already) leaves nothing to withdraw.
+  DocumentoCOO alvo;
+  if (!nomeado.empty()) alvo = DocumentoAtual(CooSeisDigitos(nomeado));
+  else if (!m.UltimoCupom.empty()) alvo = DocumentoAtual(m.UltimoCupom);
+  if (alvo.Id == 0 && !nomeado.empty()) return;
+  if (alvo.Id == 0) {
+    AvisoDeMontagem("ATENCAO: Banco MFD " + CooDaMensagem(m.CooAtual) +
+                    ": um estorno de pagamento retirado nao diz qual documento alterou (43)");
+    return;
+  }
+  RetiraDocumentoEscrito(m, alvo, "o estorno de pagamento que o alterou foi retirado", diaEncerrado);
+}
+
+}  // namespace
+
 void RetiraDocumentoAlterado(MontagemMFD& m) {
-  SeparaCampos(1);
+  const std::string& linha = Estado().Linha;
+  const auto campos = std::count(linha.begin(), linha.begin() + static_cast<std::ptrdiff_t>(std::min(linha.find('\0'), linha.size())),
+                                 kSeparadorCampo);
+  SeparaCampos(campos >= 3 ? 3 : campos >= 2 ? 2 : 1);
   const int tipo = std::atoi(Campo(0).c_str());
+  if (tipo == 43)
+    return RetiraEstornado(m, campos >= 2 ? Apara(Campo(1)) : std::string(), campos >= 3 && Apara(Campo(2)) == "Z");
   const int16_t aberto = m.CodigoAbertura;
   // A voucher's cancellation cancels a voucher, a withdrawal or a supply; a coupon's a coupon.
   const bool doTipo = tipo == 39 ? (aberto == 38 || aberto == 41 || aberto == 57)
                                  : (tipo == 29 || tipo == 30) && aberto == 26;
   if (doTipo && VoltaAoInicioDocumento()) {
+    RetiraDaListagem(MarcasDocumento(), false);
     m.VoltaAoInicio();
+    m.DiaIncompleto = true;
     AvisoDeMontagem("ATENCAO: Banco MFD " + CooDaMensagem(m.CooAtual) +
                     ": documento retirado: o cancelamento seguinte, retirado, nao diz se o cancelou (" +
                     std::to_string(tipo) + ")");

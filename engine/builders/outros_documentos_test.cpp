@@ -160,16 +160,20 @@ TEST_F(OutrosTest, ManagementReportThenPaymentReversalOnIt) {
 
 // A reversal of a means the document was not paid by (damage left out the payment, or changed
 // the means): stored as a document, no total moved, a warning and not the end of the run.
-TEST_F(OutrosTest, AReversalOfAMeansNotPaidWarnsAndChangesNothing) {
+TEST_F(OutrosTest, AReversalOfAMeansNotPaidWarnsAndWithdrawsTheDocumentItChanged) {
   Sql({"UPDATE FormasPagamento SET Valor_Acumulado = '4,00' WHERE Descricao = 'Dinheiro'",
        "INSERT INTO CupomFormasPgm (IndiceFormasPgm, Valor, COO, IdCOO) VALUES ('1', '10,00', '000400', 1)"});
   EXPECT_EQ(Monta({I(45, {"2"}), I(0, {kDataHora, "000060", "000400", "000007"}),
                    I(43, {kDataHora, "000061", "000401"}), I(0, {"10,00"}), I(0, {"2"}), I(0, {"3"})}),
             1);
+  // Misread, the reversal leaves the document it names, which took payments, written without
+  // the change the printer made: that document goes.
   EXPECT_EQ(mensagens_.Textos, (std::vector<std::string>{"\r\nATENCAO: Banco MFD 400: o documento nao tem pagamento "
-                                                          "pelo meio 2; o estorno nao foi aplicado"}));
-  EXPECT_EQ(Coluna("Select * From COO", "COO"), (Linha{"000400", "000401"}));
-  EXPECT_EQ(Coluna("Select * From CupomFormasPgm", "Cancelado"), (Linha{"False"}));
+                                                          "pelo meio 2; o estorno nao foi aplicado",
+                                                          "\r\nATENCAO: Banco MFD 400: documento retirado: o estorno de "
+                                                          "pagamento que o alterou foi mal lido (43)"}));
+  EXPECT_EQ(Coluna("Select * From COO", "COO"), (Linha{"000401"}));
+  EXPECT_EQ(Coluna("Select * From CupomFormasPgm", "Cancelado"), Linha{});
   EXPECT_EQ(Coluna("Select * From FormasPagamento", "Valor_Acumulado"), (Linha{"4,00", "0,00", "0,00", "0,00"}));
 }
 
