@@ -931,6 +931,10 @@ void Decodificador::DeclaraGNF(int32_t declarado) {
     Aviso(texto + std::string(", confirmada pela reducao Z seguinte") + NoFluxo1(inicioRegistro_) +
           ": reducao retirada, os documentos do seu dia ficam");
   }
+  RetiraReducaoPeloQueDeclara();
+}
+
+void Decodificador::RetiraReducaoPeloQueDeclara() {
   registroDanificado_ = true;
   porValor_ = true;
   conferencia_ = Conferencia::Discorda;
@@ -1013,13 +1017,7 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
                   "reducao Z com COO %06d onde a contagem chegou a %06d, confirmada pela reducao Z seguinte",
                   declarado % 1000000, contado % 1000000);
     Aviso(texto + NoFluxo1(inicioRegistro_) + ": reducao retirada, os documentos do seu dia ficam");
-    registroDanificado_ = true;
-    porValor_ = true;
-    conferencia_ = Conferencia::Discorda;
-    if (!registroCortado_) {
-      registroCortado_ = true;
-      saida_.CortaRegistro();
-    }
+    RetiraReducaoPeloQueDeclara();
     return false;
   }
   if (declaracoes_ != nullptr && coo && declaracoes_->size() < 2) {

@@ -272,6 +272,8 @@ class Decodificador {
   void TextosDesalinhados(const char* como);
   // The open record read a text that is not its own: withdrawn with those held.
   void TextoForaDeLugar(const std::string& como);
+  // A reduction withdrawn for a number it states: its marks agreed, so it costs itself alone.
+  void RetiraReducaoPeloQueDeclara();
   bool PodeSeguirSemTextos() const;
   // Reads the next record's type ahead: whether it is one (or the input's end).
   bool TipoSeguinteValido();
