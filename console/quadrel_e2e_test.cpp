@@ -1305,7 +1305,8 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutWritesOnlyThePrintersDocuments) {
       {"a reading's type read as printer data", com(antigo, tipo(leitura), "001"), sa.dois, &leitura,
        {"o registro anterior foi retirado"}},
       {"a text end lost in a coupon", antigo, com(sa.dois, sa.dois.find('\xFF', cupom.inicio2), "X"), nullptr,
-       {"ATENCAO: textos de QM510_12345678.2 nao puderam ser alinhados (o CPF/CNPJ do consumidor le "}},
+       {"ATENCAO: textos de QM510_12345678.2 nao puderam ser alinhados, dano entre os bytes ",
+        "registros retirados (o CPF/CNPJ do consumidor le "}},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);

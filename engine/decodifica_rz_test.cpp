@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <cstdlib>
@@ -344,6 +345,18 @@ std::vector<Posicao> CapturaCompleta(testkit::CaptureWriterRZ& w, int itemDoAcre
   return p;
 }
 
+// A warning that names a stretch of a member ("<member> nao puderam ser alinhados, dano entre
+// os bytes A e B") names the one the damaged byte is in.
+void NomeiaOByte(const std::string& aviso, const std::string& membro, size_t byte) {
+  const std::string chave = membro + " nao puderam ser alinhados, dano entre os bytes ";
+  const size_t onde = aviso.find(chave);
+  ASSERT_NE(onde, std::string::npos) << aviso;
+  size_t de = 0, ate = 0;
+  ASSERT_EQ(std::sscanf(aviso.c_str() + onde + chave.size(), "%zu e %zu", &de, &ate), 2) << aviso;
+  EXPECT_LE(de, byte) << aviso;
+  EXPECT_GE(ate, byte) << aviso;
+}
+
 // Damage other than a cut of its streams, one case each, on the Z road: without marks the
 // decode cannot go on in step after damage, so it ends there with the warning, every
 // document before the damaged one written and none after; a record the database cannot store
@@ -458,10 +471,12 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
     // showed them in place: stream 1 is whole, so the documents that take no text are read on
     // and kept; every one that took texts since that point goes, as does the day's reduction.
     SCOPED_TRACE("a text end lost in a coupon");
-    const auto [r, linhas, m] = roda(um, com(dois, dois.find('\xFF', p[0].dois + 1), 'X'));
+    const size_t fim = dois.find('\xFF', p[0].dois + 1);
+    const auto [r, linhas, m] = roda(um, com(dois, fim, 'X'));
     EXPECT_EQ(r, 1);
     ASSERT_FALSE(m.empty());
     EXPECT_NE(m.front().find("ATENCAO: textos de MFD2.bin nao puderam ser alinhados"), std::string::npos) << m.front();
+    NomeiaOByte(m.front(), "MFD2.bin", fim);
     for (const std::string& l : linhas) EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
     // Lost: both coupons (COO 11 and 12: the first one's texts after its consumer number are in
     // doubt too) and the cancellation of the second (it would cancel another); kept: the
@@ -502,7 +517,7 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
     const auto [r, linhas, m] = roda(w2.Fluxos().fluxo1(), com(d2, d2.find('\xFF', segundo + 1), 'X'));
     EXPECT_EQ(r, 1);
     ASSERT_FALSE(m.empty());
-    EXPECT_NE(m.front().find("ATENCAO: 1 registros que levam textos retirados apos o desalinhamento de MFD2.bin"),
+    EXPECT_NE(m.front().find("ATENCAO: 1 registros que levam textos retirados apos o desalinhamento"),
               std::string::npos)
         << m.front();
     for (const std::string& l : linhas) EXPECT_EQ(sao.count(l), 1u) << "a line the sound run does not have: " << l;
@@ -528,6 +543,7 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
       EXPECT_EQ(r, 1);
       ASSERT_FALSE(m.empty());
       EXPECT_NE(m.front().find("nao puderam ser alinhados"), std::string::npos) << m.front();
+      NomeiaOByte(m.front(), "MFD2.bin", fim);
       for (const std::string& l : linhas) EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
       for (const std::string& l : referencia) {
         const std::string campos = l.substr(44, 30);
@@ -538,7 +554,7 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
   }
   for (const bool comCRZ : {false, true}) {
     // The same with a reduction of either kind after the coupon withdrawn: it carries no
-    // totals of the coupons, and stays.
+    // totals of the coupons, and stays (one without its CRZ never stands: see below).
     SCOPED_TRACE(comCRZ ? "a reduction with its CRZ" : "a reduction without its CRZ");
     testkit::CaptureWriterRZ w3;
     PrimeiroCupom(w3);
@@ -557,7 +573,7 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
     else w3.ReducaoZ(kCarimbo + 600);
     const std::string d3 = w3.Fluxos().fluxo2();
     const auto [rs, sao, ms] = roda(w3.Fluxos().fluxo1(), d3);
-    ASSERT_EQ(rs, -1);
+    ASSERT_EQ(rs, comCRZ ? -1 : 1);
     // The end of the second coupon's name.
     const auto [r, linhas, m] = roda(w3.Fluxos().fluxo1(), com(d3, d3.find('\xFF', d3.find('\xFF', segundo) + 1), 'X'));
     EXPECT_EQ(r, 1);
@@ -613,6 +629,71 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
     ASSERT_EQ(mensagens.size(), 2u);
     EXPECT_NE(mensagens[0].find(c.aviso), std::string::npos) << mensagens[0];
     EXPECT_EQ(mensagens[1], "\r\nDedoderZ(2): A captura RZ nao contem nenhum documento");
+  }
+}
+
+// A reduction is written only with a CRZ the printer gave it: never 0 (a type 3 misread as a
+// type 2 takes none, nor does a type 2 without the printer attached), and the reductions of one
+// report follow each other. Another is withdrawn with a warning naming it; the documents before
+// it stay.
+TEST_F(DecodificaRZE2E, AReductionIsWrittenOnlyWithACRZThePrinterGaveIt) {
+  const auto roda = [this](const std::string& a, const std::string& b) {
+    GravaMembro(a, b);
+    PreparaPasta(true);
+    mensagens.clear();
+    const int16_t r = Decodifica();
+    std::vector<std::string> linhas;
+    const std::string ato = testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt");
+    for (size_t inicio = 0, fim; (fim = ato.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
+      if (ato.compare(inicio, 3, "E16") == 0) linhas.push_back(ato.substr(inicio + 74, 2) + ato.substr(inicio + 68, 6));
+    return std::make_tuple(r, linhas, mensagens);
+  };
+  struct Caso {
+    const char* nome;
+    std::vector<int> crz;  // the reductions after the first coupon: -1 a type 2, else a type 3 with it
+    bool tipo3Lido2;       // the last reduction's type 3 read as 2
+    std::vector<std::string> e16;  // kind and CRZ of the E16 lines written
+    std::string aviso;     // the warning, after "ATENCAO: "; empty: none
+  };
+  const std::vector<Caso> casos = {
+      {"a type 3", {41}, false, {"RZ000041"}, ""},
+      {"two that follow each other", {41, 42}, false, {"RZ000041", "RZ000042"}, ""},
+      {"a type 3 read as a type 2", {41}, true, {}, "reducao Z sem CRZ em MFD1.BIN, byte "},
+      {"a type 2 with no CRZ known", {-1}, false, {}, "reducao Z sem CRZ em MFD1.BIN, byte "},
+      {"a type 3 with CRZ 0", {0}, false, {}, "reducao Z sem CRZ em MFD1.BIN, byte "},
+      {"a second that does not follow the first", {41, 43}, false, {"RZ000041"},
+       "reducao Z com CRZ 000043 apos a de CRZ 000041 em MFD1.BIN, byte "},
+      {"a type 2 after a type 3 (the same CRZ again)", {41, -1}, false, {"RZ000041"},
+       "reducao Z com CRZ 000041 apos a de CRZ 000041 em MFD1.BIN, byte "},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    testkit::CaptureWriterRZ w;
+    PrimeiroCupom(w);
+    w.LeituraX(48, kCarimbo + 400);
+    uint64_t tipo = 0;
+    for (size_t i = 0; i < c.crz.size(); ++i) {
+      tipo = w.Fluxos().TamanhoFluxo1();
+      if (c.crz[i] < 0) w.ReducaoZ(kCarimbo + 600 + static_cast<uint32_t>(i));
+      else w.ReducaoZComCRZ(kCarimbo + 600 + static_cast<uint32_t>(i), c.crz[i]);
+    }
+    std::string um = w.Fluxos().fluxo1();
+    if (c.tipo3Lido2) {
+      ASSERT_EQ(um.substr(tipo, 3), "003");
+      um[tipo + 2] = '2';
+    }
+    const auto [r, e16, m] = roda(um, w.Fluxos().fluxo2());
+    // The reading is always written.
+    std::vector<std::string> esperadas = {"LX000000"};
+    esperadas.insert(esperadas.end(), c.e16.begin(), c.e16.end());
+    EXPECT_EQ(e16, esperadas);
+    if (c.aviso.empty()) {
+      EXPECT_EQ(r, -1) << (m.empty() ? "" : m.front());
+      continue;
+    }
+    EXPECT_EQ(r, 1);
+    ASSERT_FALSE(m.empty());
+    EXPECT_NE(m.front().find("ATENCAO: " + c.aviso + std::to_string(tipo)), std::string::npos) << m.front();
   }
 }
 

@@ -396,6 +396,7 @@ void Decodificador::FechaRegistro() {
   } else if (!marcado_) {
     ++retidos_;
     ultimoRetido_ = true;
+    ultimoConferido_ = conferencia_ == Conferencia::Concorda;
     if (anotados_ != nullptr) retidosAnotados_.push_back(inicioRegistro_);
     if (carimboLido_) ultimoCarimbo_ = std::max(ultimoCarimbo_, carimboRegistro_);
     // The clock may be set while the printer is under intervention, and after a counters reset.
@@ -529,7 +530,8 @@ void Decodificador::EsgotaTexto(uint64_t antes) {
 void Decodificador::TextosDesalinhados(const char* como) {
   if (textosPerdidos_) return;
   const bool segue = PodeSeguirSemTextos();
-  uint64_t retirados = retidos_;
+  const bool parcial = anotados_ != nullptr && retidosTextos_ > 0;
+  uint64_t retirados = parcial ? retidos_ - retidosTextos_ : retidos_;
   if (julgamento_ != nullptr) {
     // The records since the last point that showed the texts in place took them as they
     // stood: those that read texts go, the others read stream 1 only and stay. With no such
@@ -548,13 +550,27 @@ void Decodificador::TextosDesalinhados(const char* como) {
   } else if (julgado_ != nullptr) {
     retirados = julgado_->retiradosPorTextos;
   }
-  Aviso(std::string("textos de ") + kMembro2 + " nao puderam ser alinhados (" + como + "): " +
-        std::to_string(retirados) + " registros retirados");
+  // The text end lost lies between the last point that showed the texts in place and here.
+  const uint64_t ate = PosicaoFluxo(2);
+  Aviso(std::string("textos de ") + kMembro2 + " nao puderam ser alinhados, dano entre os bytes " +
+        std::to_string(std::min(textosConferidosAte_, ate)) + " e " + std::to_string(ate > 0 ? ate - 1 : 0) + ": " +
+        std::to_string(retirados) + " registros retirados (" + como + ")");
   // The Z report: with no point after the header that showed them in place, the header's own
   // texts are in doubt, and it is part of every document. Stream 1 is not damaged: the decode
   // ends there.
   if (segueSemTextos_ && !textosConferidos_ && !lendoCabecalho_) cabecalhoDanificado_ = true;
-  RetiraDuvidosos();
+  if (parcial) {
+    // The first pass over the old layout: those held before the last point that showed the
+    // texts in place read them there and stay; the second lets them go as it reads them, and
+    // holds only those after it.
+    retirados_ += retidos_ - retidosTextos_;
+    retidos_ = retidosTextos_;
+    if (retidosAnotados_.size() > anotadosTextos_) retidosAnotados_.resize(anotadosTextos_);
+    diaComRetirada_ = true;
+    ultimoRetido_ = false;
+  } else {
+    RetiraDuvidosos();
+  }
   textosPerdidos_ = segue;
 }
 
@@ -580,6 +596,8 @@ void Decodificador::LiberaSemMarcas() {
   ultimoRetido_ = false;
   periodoDuvidaTomado_ = false;
   contagemConferida_ = false;
+  retidosTextos_ = 0;
+  anotadosTextos_ = 0;
 }
 
 void Decodificador::ConfereContagemSemMarcas(int32_t declarado, int32_t contado, const char* contador) {
@@ -618,6 +636,8 @@ void Decodificador::RetiraDesdeConferida() {
   retirados_ += retidos_ - retidosConferidos_;
   retidos_ = retidosConferidos_;
   if (retidosAnotados_.size() > anotadosConferidos_) retidosAnotados_.resize(anotadosConferidos_);
+  retidosTextos_ = std::min(retidosTextos_, retidos_);
+  anotadosTextos_ = std::min(anotadosTextos_, retidosAnotados_.size());
   saida_.DescartaRegistros();
   estado_.VoltaPeriodo(periodoConferido_);
   ultimoRetido_ = false;
@@ -651,10 +671,10 @@ std::string Legivel(std::string_view texto) {
 
 }  // namespace
 
-void Decodificador::ConfereCNPJCabecalho(const std::string& cnpj) {
+void Decodificador::ConfereCNPJCabecalho(const std::string& cnpj, uint64_t byte) {
   if (marcado_ || cabecalhoDanificado_ || PareceCNPJ(cnpj)) return;
-  Aviso(std::string("textos de ") + kMembro2 + " nao puderam ser alinhados: o CNPJ do cabecalho le '" + Legivel(cnpj) +
-        "'");
+  Aviso("textos do cabecalho nao puderam ser alinhados (o CNPJ le '" + Legivel(cnpj) + "') em " + kMembro2 +
+        ", byte " + std::to_string(byte));
   cabecalhoDanificado_ = true;
 }
 
@@ -706,15 +726,31 @@ void Decodificador::ConfereTextoNumerico(const std::string& cpf, const char* cam
   if (PareceCNPJ(cpf)) {
     // A number where the consumer's stands: the texts were in place up to it (one slipped
     // before would put the consumer's name here).
-    if (cpf.find_first_not_of(' ') != std::string::npos && !textosPerdidos_) {
-      textosConferidos_ = true;
-      if (julgamento_ != nullptr) conferidoAte_ = julgamento_->registros.size();
-    }
+    if (cpf.find_first_not_of(' ') != std::string::npos && !textosPerdidos_) MarcaTextosConferidos();
     return;
   }
   // Another field's text where the consumer's number stands: this record and those held took
   // texts out of place, and so would every one after them.
   TextoForaDeLugar(std::string(campo) + " le '" + Legivel(cpf) + "'");
+}
+
+void Decodificador::MarcaTextosConferidos() {
+  textosConferidos_ = true;
+  textosConferidosAte_ = PosicaoFluxo(2);
+  if (julgamento_ != nullptr) conferidoAte_ = julgamento_->registros.size();
+  retidosTextos_ = retidos_;
+  anotadosTextos_ = retidosAnotados_.size();
+}
+
+void Decodificador::ConfereTextosItemSemMarcas(const std::string& codigo, const std::string& unidade) {
+  if (!registroAberto_ || registroCortado_ || textosPerdidos_) return;
+  const auto digito = [](char c) { return static_cast<unsigned char>(c - '0') <= 9; };
+  const auto letra = [](char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; };
+  const size_t fim = unidade.find_last_not_of(' ');
+  if (codigo.size() < 8 || codigo.size() > 14 || !std::all_of(codigo.begin(), codigo.end(), digito) ||
+      fim == std::string::npos || fim > 2 || !std::all_of(unidade.begin(), unidade.begin() + fim + 1, letra))
+    return;
+  MarcaTextosConferidos();
 }
 
 void Decodificador::TextoForaDeLugar(const std::string& como) {
@@ -810,15 +846,25 @@ void Decodificador::ValorDesconhecido(const char* oque, std::string_view lido, u
   Aviso(std::string(oque) + " desconhecido '" + Legivel(lido) + "'" + NoFluxo1(inicio));
 }
 
+void Decodificador::ValorImpossivel(const std::string& oque, uint64_t inicio) {
+  if (esgotada_ || FimDaEntrada()) return;
+  if (!registroDanificado_) Aviso(oque + NoFluxo1(inicio));
+  Danifica();
+}
+
 void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
   const std::string legivel = Legivel(tipo);
   // Without marks the record that ended where no type stands was not read as it was written.
-  const bool anterior = !marcado_ && (anteriorRetirado_ || ultimoRetido_ || (julgado_ != nullptr && ultimoJulgadoRetirado_));
+  // One that stated a count that agreed was read in step to its end.
+  const bool retido = ultimoRetido_ && !ultimoConferido_;
+  const bool anterior = !marcado_ && (anteriorRetirado_ || retido || (julgado_ != nullptr && ultimoJulgadoRetirado_));
   if (julgamento_ != nullptr && anterior && !julgamento_->registros.empty()) julgamento_->registros.back().retirado = true;
-  if (!marcado_ && !anteriorRetirado_ && ultimoRetido_ && julgado_ == nullptr) {
+  if (!marcado_ && !anteriorRetirado_ && retido && julgado_ == nullptr) {
     saida_.DescartaUltimoRegistro();
     --retidos_;
     if (!retidosAnotados_.empty()) retidosAnotados_.pop_back();
+    retidosTextos_ = std::min(retidosTextos_, retidos_);
+    anotadosTextos_ = std::min(anotadosTextos_, retidosAnotados_.size());
     ultimoRetido_ = false;
     RestauraPeriodo();
     DesfazDadosImpressora();
@@ -936,6 +982,7 @@ void Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
 
 void Decodificador::RetiraDuvidosos() {
   retidosAnotados_.clear();
+  retidosTextos_ = anotadosTextos_ = 0;
   if (retidos_ > 0) diaComRetirada_ = true;
   saida_.DescartaRetidos();
   retirados_ += retidos_;
@@ -967,6 +1014,8 @@ void Decodificador::FimDeCampos() {
     // until their texts are shown in place (its consumer waits for what it has been shown).
     if (!registroAberto_ || registroCortado_) return;
     if (!TipoSeguinteValido()) {
+      // One that stated a count that agreed was read in step to its end: the damage is after it.
+      if (conferencia_ == Conferencia::Concorda) return;
       registroCortado_ = true;
       saida_.CortaRegistro();
       anteriorRetirado_ = true;
@@ -1285,8 +1334,7 @@ void Decodificador::DescartaPendentes() {
   // place already, and dropped).
   if (!marcado_) {
     if (retiradosPorTextos_ > 0)
-      Aviso(std::to_string(retiradosPorTextos_) + " registros que levam textos retirados apos o desalinhamento de " +
-            kMembro2);
+      Aviso(std::to_string(retiradosPorTextos_) + " registros que levam textos retirados apos o desalinhamento");
     retiradosPorTextos_ = 0;
     LiberaSemMarcas();
     return;

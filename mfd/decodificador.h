@@ -72,7 +72,7 @@ class Decodificador {
   // decoder names its types.
   void DefineTipoValido(bool (*valido)(const std::string& tipo)) { tipoValido_ = valido; }
   // The header's CNPJ: a text of another field there shows the header's texts out of place.
-  void ConfereCNPJCabecalho(const std::string& cnpj);
+  void ConfereCNPJCabecalho(const std::string& cnpj, uint64_t byte);
   // The same for the old layout's header, whose texts of set form also show it: the GT coding
   // table (ten letters), the CNPJ, the state code (two letters). Out of place, the header is
   // damaged, and its texts from the first that may have slipped are blanked: none of them
@@ -83,6 +83,11 @@ class Decodificador {
   void ConfereCPFConsumidor(const std::string& cpf);
   // The same for any text that must be a number (a CNPJ the printer data restates).
   void ConfereTextoNumerico(const std::string& texto, const char* campo);
+  // A sold item's product code and unit: digits (8 to 14, as bar codes) beside a short unit of
+  // letters are read only where the texts are in place.
+  void ConfereTextosItem(const std::string& codigo, const std::string& unidade) {
+    if (!marcado_) ConfereTextosItemSemMarcas(codigo, unidade);
+  }
   // The input ended where a record ends: the held records go on when stream 2 was read to
   // its end, and are withdrawn when texts are left.
   void FimSemMarcas();
@@ -223,6 +228,9 @@ class Decodificador {
   // A header value that no table of the layout holds (the model code), read at inicio: damage
   // told with its place; the decode goes on, the value left unset.
   void ValorDesconhecido(const char* oque, std::string_view lido, uint64_t inicio);
+  // A value the printer cannot have written (what it is, read at stream-1 offset inicio): the
+  // open record is withdrawn as damaged, with the warning.
+  void ValorImpossivel(const std::string& oque, uint64_t inicio);
 
   const std::string pasta;
   const std::string fluxo1;
@@ -237,6 +245,7 @@ class Decodificador {
   void TextosDesalinhados(const char* como);
   // The open record read a text that is not its own: withdrawn with those held.
   void TextoForaDeLugar(const std::string& como);
+  void ConfereTextosItemSemMarcas(const std::string& codigo, const std::string& unidade);
   bool PodeSeguirSemTextos() const;
   // Reads the next record's type ahead: whether it is one (or the input's end).
   bool TipoSeguinteValido();
@@ -288,6 +297,7 @@ class Decodificador {
   bool segueSemTextos_ = false;    // see SegueSemTextos
   bool textosConferidos_ = false;  // a text of set form read right since the header
   bool textosPerdidos_ = false;    // ... and stream 2 out of place after it
+  uint64_t textosConferidosAte_ = 0;  // stream-2 offset up to which they were shown in place
   bool retiradoPorTextos_ = false;  // the open record withdrawn for its texts only
   uint64_t retiradosPorTextos_ = 0;  // records withdrawn for their texts after that
   int tipo_ = 0;                   // type of the open record
@@ -392,6 +402,12 @@ class Decodificador {
   size_t anotadosConferidos_ = 0;
   kestro::EstadoDecodificador::PeriodoLeitura periodoConferido_;
   bool retiraDesdeConferida_ = false;  // the open record's count disagreed
+  // First pass without marks: those held before the open record when a text of set form last
+  // read right; texts found out of place later slipped after them, and they stay.
+  uint64_t retidosTextos_ = 0;
+  size_t anotadosTextos_ = 0;
+  void MarcaTextosConferidos();
+  bool ultimoConferido_ = false;  // the last record held stated a count that agreed
   void ConfereContagemSemMarcas(int32_t declarado, int32_t contado, const char* contador);
   void MarcaContagemConferida();
   void RetiraDesdeConferida();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -56,7 +57,8 @@ char Digito(Decodificador& d) {
   return digito.empty() ? '\0' : digito[0];
 }
 
-void LeCabecalhoRZ(Decodificador& d) {
+// inicioCNPJ: where the header's CNPJ starts in stream 2.
+void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ) {
   auto& e = kestro::EstadoMFD();
   Dados& dd = e.Dados;
   LeTextosDono(d);
@@ -69,6 +71,7 @@ void LeCabecalhoRZ(Decodificador& d) {
   // The printer is asked once, by the pass that hands the report.
   if (Passagem() != 1) VerificaImpressoraRZ(dd.NumeroSerie);
 
+  inicioCNPJ = PosicaoFluxo(2);
   Dados::Atribui(dd.CNPJ, d.Texto(), Dados::kSalaInscricao);
   Dados::Atribui(dd.IE, d.Texto(), Dados::kSalaInscricao);
   Dados::Atribui(dd.IM, d.Texto(), Dados::kSalaInscricao);
@@ -169,28 +172,46 @@ void ZeraAposReducao() {
   Kestro_MFD_IniciaGuardaTextos();
 }
 
-void Reducao(Decodificador& d, const std::string& dataHora) {
+void Reducao(Decodificador& d, const std::string& dataHora, uint64_t inicio) {
   auto& e = kestro::EstadoMFD();
+  // The CRZ is the printer's count of its reductions: it never writes 0, and one report's
+  // reductions follow each other. Another (a type 3 read as 2 takes none of its own) is not
+  // the printer's: the reduction is withdrawn rather than written with it, and the decode ends
+  // there as after any damaged field.
+  auto& rz = EstadoDecodificadorRZ();
+  // Six digits from a type 3, four from the printer.
+  const auto crz = static_cast<int32_t>(std::strtol(e.TextosCont.CRZ.c_str(), nullptr, 10));
+  // The first pass does not ask the printer: the CRZ it would give is known to the second only.
+  if (Passagem() != 1 && (crz == 0 || (rz.CRZReducao != 0 && crz != rz.CRZReducao + 1))) {
+    char texto[96];
+    if (crz == 0) std::snprintf(texto, sizeof texto, "reducao Z sem CRZ");
+    else std::snprintf(texto, sizeof texto, "reducao Z com CRZ %06d apos a de CRZ %06d", crz, rz.CRZReducao % 1000000);
+    d.ValorImpossivel(texto, inicio);
+  } else if (!d.RegistroRetirado()) {
+    rz.CRZReducao = crz;
+  }
   d.Item(2, {dataHora, e.TextosCont.GNF, e.TextosCont.COO, e.TextosCont.CRZ});
   ZeraAposReducao();
 }
 
 void Registro02(Decodificador& d) {
+  const uint64_t inicio = PosicaoFluxo(1) - 3;
   const std::string dataHora = DataHora(d);
   Kestro_MFD_GravaLinha(d.pasta.c_str(), kTituloReducaoZ);
   Kestro_MFD_IncrementaContador(1);
   Kestro_MFD_CabecalhoGNF(dataHora, d.pasta);
-  Reducao(d, dataHora);
+  Reducao(d, dataHora, inicio);
 }
 
 void Registro03(Decodificador& d) {
+  const uint64_t inicio = PosicaoFluxo(1) - 3;
   const std::string dataHora = DataHora(d);
   const std::string crz = d.Digitos(4);
   EscreveLinha(d.pasta, kTituloReducaoZ);
   Kestro_MFD_IncrementaContador(1);
   Kestro_MFD_CabecalhoGNF(dataHora, d.pasta);
   kestro::EstadoMFD().TextosCont.CRZ = "00" + crz;
-  Reducao(d, dataHora);
+  Reducao(d, dataHora, inicio);
 }
 
 void LeituraX(Decodificador& d, int tipo) {
@@ -479,6 +500,7 @@ void IniciaEstadoRZ() {
   e.GravacaoAtiva = 1;
   e.BufferItem.clear();
   IniciaCuponsRZ();
+  EstadoDecodificadorRZ().CRZReducao = 0;
   Kestro_MFD_IniciaTitulos();
   auto& t = e.TextosCont;
   t.COO = t.GNF = t.CCF = t.GRG = "000000";
@@ -590,9 +612,10 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
   d.AnotaJulgamento(julgamento);
   d.SegueJulgamento(julgado);
   d.AbreCabecalho();
-  LeCabecalhoRZ(d);
+  uint64_t inicioCNPJ = 0;
+  LeCabecalhoRZ(d, inicioCNPJ);
   d.FechaCabecalho();
-  d.ConfereCNPJCabecalho(e.Dados.CNPJ);
+  d.ConfereCNPJCabecalho(e.Dados.CNPJ, inicioCNPJ);
   FixaTotalBytes();
   Kestro_MFD_IniciaGuardaTextos();
   // A header that is not whole, or whose texts were found out of place, holds none of the

@@ -61,6 +61,8 @@ struct EstadoRZ {
   // Credit and debit vouchers.
   std::string FormaPagamentoVoucher;
   std::string ViaVoucher;
+
+  int32_t CRZReducao = 0;  // of the last reduction of this decode (0: none yet)
 };
 
 EstadoRZ& EstadoDecodificadorRZ();
