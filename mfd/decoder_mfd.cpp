@@ -290,6 +290,7 @@ void Decodificador::AbreCabecalho() {
 
 void Decodificador::FechaCabecalho() {
   lendoCabecalho_ = false;
+  cnpjCabecalho_ = estado_.Dados.CNPJ;
   if (esgotada_) cabecalhoDanificado_ = true;
   // In the marked layout the first record's mark tells whether the header's texts ended there.
   emCabecalho_ = marcado_ && !cabecalhoDanificado_;
@@ -397,7 +398,13 @@ void Decodificador::FechaRegistro() {
     ++retidos_;
     ultimoRetido_ = true;
     ultimoConferido_ = conferencia_ == Conferencia::Concorda;
-    if (anotados_ != nullptr) retidosAnotados_.push_back(inicioRegistro_);
+    if (anotados_ != nullptr) {
+      retidosClasse_.resize(retidosAnotados_.size());
+      retidosAnotados_.push_back(inicioRegistro_);
+      retidosClasse_.push_back(ultimoConferido_                            ? Classe::Conferido
+                               : estado_.Contadores.COO != cooAbertura_ ? Classe::Documento
+                                                                         : Classe::Registro);
+    }
     if (carimboLido_) ultimoCarimbo_ = std::max(ultimoCarimbo_, carimboRegistro_);
     // The clock may be set while the printer is under intervention, and after a counters reset.
     if (tipo_ == 4 || tipo_ == 5 || tipo_ == 20) ultimoCarimbo_ = 0;
@@ -590,6 +597,7 @@ void Decodificador::LiberaSemMarcas() {
   if (anotados_ != nullptr) {
     anotados_->insert(anotados_->end(), retidosAnotados_.begin(), retidosAnotados_.end());
     retidosAnotados_.clear();
+    retidosClasse_.clear();
   }
   saida_.LiberaRegistros();
   retidos_ = 0;
@@ -662,6 +670,38 @@ bool PareceCNPJ(const std::string& cnpj) {
   return true;
 }
 
+// A CPF (11 digits) or CNPJ (14) whose two check digits are right, punctuation aside: a text
+// read out of place is almost never one.
+bool DocumentoValido(const std::string& texto) {
+  std::string d;
+  for (char c : texto)
+    if (static_cast<unsigned char>(c - '0') <= 9) d += c;
+  if (d.size() != 11 && d.size() != 14) return false;
+  if (d.find_first_not_of(d[0]) == std::string::npos) return false;
+  const auto verificador = [&d](size_t n) {
+    int soma = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const int peso = d.size() == 11 ? static_cast<int>(n + 1 - i) : static_cast<int>((n - 1 - i) % 8 + 2);
+      soma += (d[i] - '0') * peso;
+    }
+    const int resto = soma % 11;
+    return (resto < 2 ? 0 : 11 - resto) == d[n] - '0';
+  };
+  return verificador(d.size() - 2) && verificador(d.size() - 1);
+}
+
+// A bar code of 8, 12, 13 or 14 digits whose last digit checks the others.
+bool CodigoBarrasValido(const std::string& codigo) {
+  const size_t n = codigo.size();
+  if (n != 8 && n != 12 && n != 13 && n != 14) return false;
+  int soma = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (static_cast<unsigned char>(codigo[i] - '0') > 9) return false;
+    if (i + 1 < n) soma += (codigo[i] - '0') * ((n - 1 - i) % 2 == 1 ? 3 : 1);
+  }
+  return (10 - soma % 10) % 10 == codigo[n - 1] - '0';
+}
+
 // A text shown in a warning: printable characters, at most 20.
 std::string Legivel(std::string_view texto) {
   std::string legivel;
@@ -726,7 +766,10 @@ void Decodificador::ConfereTextoNumerico(const std::string& cpf, const char* cam
   if (PareceCNPJ(cpf)) {
     // A number where the consumer's stands: the texts were in place up to it (one slipped
     // before would put the consumer's name here).
-    if (cpf.find_first_not_of(' ') != std::string::npos && !textosPerdidos_) MarcaTextosConferidos();
+    // Only a number of the right form proves it: another number (an item's bar code) read out
+    // of place looks like one too.
+    if (!textosPerdidos_ && (DocumentoValido(cpf) || (!cnpjCabecalho_.empty() && cpf == cnpjCabecalho_)))
+      MarcaTextosConferidos();
     return;
   }
   // Another field's text where the consumer's number stands: this record and those held took
@@ -744,11 +787,10 @@ void Decodificador::MarcaTextosConferidos() {
 
 void Decodificador::ConfereTextosItemSemMarcas(const std::string& codigo, const std::string& unidade) {
   if (!registroAberto_ || registroCortado_ || textosPerdidos_) return;
-  const auto digito = [](char c) { return static_cast<unsigned char>(c - '0') <= 9; };
   const auto letra = [](char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; };
   const size_t fim = unidade.find_last_not_of(' ');
-  if (codigo.size() < 8 || codigo.size() > 14 || !std::all_of(codigo.begin(), codigo.end(), digito) ||
-      fim == std::string::npos || fim > 2 || !std::all_of(unidade.begin(), unidade.begin() + fim + 1, letra))
+  if (!CodigoBarrasValido(codigo) || fim == std::string::npos || fim > 2 ||
+      !std::all_of(unidade.begin(), unidade.begin() + fim + 1, letra))
     return;
   MarcaTextosConferidos();
 }
@@ -859,19 +901,45 @@ void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
   const bool retido = ultimoRetido_ && !ultimoConferido_;
   const bool anterior = !marcado_ && (anteriorRetirado_ || retido || (julgado_ != nullptr && ultimoJulgadoRetirado_));
   if (julgamento_ != nullptr && anterior && !julgamento_->registros.empty()) julgamento_->registros.back().retirado = true;
+  uint64_t anteriores = anterior ? 1 : 0;
   if (!marcado_ && !anteriorRetirado_ && retido && julgado_ == nullptr) {
     saida_.DescartaUltimoRegistro();
     --retidos_;
-    if (!retidosAnotados_.empty()) retidosAnotados_.pop_back();
-    retidosTextos_ = std::min(retidosTextos_, retidos_);
-    anotadosTextos_ = std::min(anotadosTextos_, retidosAnotados_.size());
     ultimoRetido_ = false;
     RestauraPeriodo();
     DesfazDadosImpressora();
+    if (anotados_ != nullptr) {
+      // First pass: a register that ended there may have been read where a document's end was
+      // misread (its tail read as registers): the registers before it go, and the document they
+      // follow. The second pass holds just those (the first let the others go) and drops them.
+      retidosClasse_.resize(retidosAnotados_.size());
+      const bool registro = !retidosClasse_.empty() && retidosClasse_.back() == Classe::Registro;
+      const auto retira = [this] {
+        retidosAnotados_.pop_back();
+        retidosClasse_.pop_back();
+      };
+      if (!retidosAnotados_.empty()) retira();
+      while (registro && !retidosAnotados_.empty() && retidos_ > 0 && retidosClasse_.back() != Classe::Conferido) {
+        const bool documento = retidosClasse_.back() == Classe::Documento;
+        retira();
+        --retidos_;
+        ++retirados_;
+        ++anteriores;
+        if (documento) break;
+      }
+    } else if (liberados_ != nullptr && retidos_ > 0) {
+      anteriores += retidos_;
+      RetiraDuvidosos();
+    }
+    retidosTextos_ = std::min(retidosTextos_, retidos_);
+    anotadosTextos_ = std::min(anotadosTextos_, retidosAnotados_.size());
   }
   anteriorRetirado_ = false;
   Aviso("tipo de registro desconhecido '" + legivel + "'" + NoFluxo1(inicio) +
-        (anterior ? ": o registro anterior foi retirado" : ""));
+        (anteriores > 1 ? ": os " + std::to_string(anteriores) +
+                              " registros anteriores foram retirados (so registros de programacao os separam do dano)"
+         : anterior    ? ": o registro anterior foi retirado"
+                       : ""));
   RegistraIgnorados(inicio, PosicaoFluxo(1) - inicio);
   const bool diaComRetirada = diaComRetirada_;
   AbreRegistro(true);
@@ -982,6 +1050,7 @@ void Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
 
 void Decodificador::RetiraDuvidosos() {
   retidosAnotados_.clear();
+  retidosClasse_.clear();
   retidosTextos_ = anotadosTextos_ = 0;
   if (retidos_ > 0) diaComRetirada_ = true;
   saida_.DescartaRetidos();
@@ -1013,9 +1082,8 @@ void Decodificador::FimDeCampos() {
     // What follows shows whether it ended where it was due; it stays held with the others
     // until their texts are shown in place (its consumer waits for what it has been shown).
     if (!registroAberto_ || registroCortado_) return;
-    if (!TipoSeguinteValido()) {
-      // One that stated a count that agreed was read in step to its end: the damage is after it.
-      if (conferencia_ == Conferencia::Concorda) return;
+    // One that stated a count that agreed was read in step to its end: the damage is after it.
+    if (!TipoSeguinteValido() && conferencia_ != Conferencia::Concorda) {
       registroCortado_ = true;
       saida_.CortaRegistro();
       anteriorRetirado_ = true;

@@ -83,8 +83,8 @@ class Decodificador {
   void ConfereCPFConsumidor(const std::string& cpf);
   // The same for any text that must be a number (a CNPJ the printer data restates).
   void ConfereTextoNumerico(const std::string& texto, const char* campo);
-  // A sold item's product code and unit: digits (8 to 14, as bar codes) beside a short unit of
-  // letters are read only where the texts are in place.
+  // A sold item's product code and unit: a bar code whose check digit is right beside a short
+  // unit of letters is read only where the texts are in place.
   void ConfereTextosItem(const std::string& codigo, const std::string& unidade) {
     if (!marcado_) ConfereTextosItemSemMarcas(codigo, unidade);
   }
@@ -385,6 +385,9 @@ class Decodificador {
   bool ultimoRetido_ = false;      // the last record closed is held whole
   std::vector<uint64_t>* anotados_ = nullptr;  // first pass: the records let go
   std::vector<uint64_t> retidosAnotados_;      // ... and those held now
+  // What each of those is: a register (no document), a document, one whose stated count agreed.
+  enum class Classe : uint8_t { Registro, Documento, Conferido };
+  std::vector<Classe> retidosClasse_;
   const std::vector<uint64_t>* liberados_ = nullptr;  // second pass: what the first let go
   size_t proximoLiberado_ = 0;
   // Second pass: whether the first let the open (or last) record go.
@@ -404,6 +407,7 @@ class Decodificador {
   bool retiraDesdeConferida_ = false;  // the open record's count disagreed
   // First pass without marks: those held before the open record when a text of set form last
   // read right; texts found out of place later slipped after them, and they stay.
+  std::string cnpjCabecalho_;  // the header's, as a record that restates it must read it
   uint64_t retidosTextos_ = 0;
   size_t anotadosTextos_ = 0;
   void MarcaTextosConferidos();
