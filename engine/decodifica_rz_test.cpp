@@ -697,6 +697,56 @@ TEST_F(DecodificaRZE2E, AReductionIsWrittenOnlyWithACRZThePrinterGaveIt) {
   }
 }
 
+// Stream 1 holds only digits of set widths: a digit turned into another leaves the rest in step.
+// An item's total is its price times its quantity: one of the three misread withdraws that
+// coupon (and the cancellation that would then cancel another) with a warning naming the
+// fields' place, and every other document is written as in the sound run.
+TEST_F(DecodificaRZE2E, AnItemWhoseTotalIsNotPriceTimesQuantityCostsItsCouponOnly) {
+  testkit::CaptureWriterRZ w;
+  const std::vector<Posicao> p = CapturaCompleta(w);
+  const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
+  const auto roda = [this](const std::string& a) {
+    GravaMembro(a, testkit::ReadFile("dois"));
+    PreparaPasta(true);
+    mensagens.clear();
+    const int16_t r = Decodifica();
+    std::set<std::string> linhas;
+    const std::string ato = testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt");
+    for (size_t inicio = 0, fim; (fim = ato.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
+      if (ato.compare(inicio, 3, "E01") != 0 && ato.compare(inicio, 3, "E02") != 0)
+        linhas.insert(ato.substr(inicio, fim - inicio));
+    return std::make_tuple(r, linhas, mensagens);
+  };
+  testkit::WriteFile("dois", dois);
+  const auto [r0, referencia, m0] = roda(um);
+  ASSERT_EQ(r0, -1);
+  // The second coupon's first item: price 2,50 (8 digits), quantity 2,000 (7), total 5,00 (11).
+  const size_t preco = um.find("00000250" "0002000" "00000000500", p[0].um);
+  ASSERT_NE(preco, std::string::npos);
+  const struct {
+    const char* nome;
+    size_t byte;
+    char digito;
+  } casos[] = {{"the price", preco + 6, '3'}, {"the quantity", preco + 8 + 3, '3'}, {"the total", preco + 15 + 8, '4'}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string danificado = um;
+    danificado[c.byte] = c.digito;
+    const auto [r, linhas, m] = roda(danificado);
+    EXPECT_EQ(r, 1);
+    ASSERT_FALSE(m.empty());
+    EXPECT_NE(m.front().find("ATENCAO: item com total "), std::string::npos) << m.front();
+    EXPECT_NE(m.front().find(" em MFD1.BIN, byte " + std::to_string(preco)), std::string::npos) << m.front();
+    for (const std::string& l : linhas) EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
+    // The coupon (COO 12) and its cancellation (COO 13) go; the documents after them stay.
+    for (const std::string& l : referencia) {
+      const std::string campos = l.substr(44, 30);
+      const bool perdida = campos.find("000012") != std::string::npos || campos.find("000013") != std::string::npos;
+      EXPECT_EQ(linhas.count(l), perdida ? 0u : 1u) << l;
+    }
+  }
+}
+
 // A discount of 1,00 on a coupon of 10,00 and a surcharge of 3,00 on one of 20,00, each
 // cancelled, as the decoder hands them: the coupon's net total is the new total the printer
 // printed, the discount's totals go back to before it, and of the surcharge only the

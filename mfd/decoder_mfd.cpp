@@ -315,6 +315,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   conferencia_ = Conferencia::Nenhuma;
   leuTextos_ = false;
   retiradoPorTextos_ = false;
+  retiradoEmPasso_ = false;
   tipo_ = estado_.TipoRegistro;
   // A change to a document withdrawn for a value it held costs no more than that document.
   porValor_ = retirado && marcado_ && anteriorPerdido_ && anteriorPorValor_ && AlteraAnterior(tipo_) &&

@@ -231,6 +231,13 @@ class Decodificador {
   // A value the printer cannot have written (what it is, read at stream-1 offset inicio): the
   // open record is withdrawn as damaged, with the warning.
   void ValorImpossivel(const std::string& oque, uint64_t inicio);
+  // The same for values whose fields were read whole and in step (digits of set widths that
+  // disagree with each other): the record goes alone and the decode reads on.
+  void ValoresDiscordantes(const std::string& oque, uint64_t inicio) {
+    ValorImpossivel(oque, inicio);
+    if (registroDanificado_) retiradoEmPasso_ = true;
+  }
+  bool RetiradoEmPasso() const { return registroCortado_ && retiradoEmPasso_; }
 
   const std::string pasta;
   const std::string fluxo1;
@@ -407,6 +414,7 @@ class Decodificador {
   bool retiraDesdeConferida_ = false;  // the open record's count disagreed
   // First pass without marks: those held before the open record when a text of set form last
   // read right; texts found out of place later slipped after them, and they stay.
+  bool retiradoEmPasso_ = false;  // the open record withdrawn for values read in step
   std::string cnpjCabecalho_;  // the header's, as a record that restates it must read it
   uint64_t retidosTextos_ = 0;
   size_t anotadosTextos_ = 0;

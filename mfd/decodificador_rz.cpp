@@ -661,7 +661,7 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
       Despacha(d, tipo);
       d.FechaRegistro();
       if (d.RegistroRetirado() && !d.EntradaEsgotada() && !d.RetiradoSoPelosTextos() && !d.RetiradoPeloJulgamento() &&
-          !d.CabecalhoDanificado()) {
+          !d.RetiradoEmPasso() && !d.CabecalhoDanificado()) {
         // A damaged field: the record is withdrawn and nothing after it can be trusted in step.
         d.IgnoraResto(PosicaoFluxo(1));
         fim = FimDecodificacao::Entrada;

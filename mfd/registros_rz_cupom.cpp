@@ -464,7 +464,27 @@ void ListagemVenda(const Decodificador& d, bool umaLinha, const std::string& cod
   }
 }
 
+// An item's total is its price times its quantity, cut or rounded to the cent, when no
+// adjustment of its own changes it: a digit misread into another in any of the three shows.
+void ConfereTotalItem(Decodificador& d, const CamposVenda& c, const std::string& quantidade, int casasQuantidade,
+                      const std::string& total, uint64_t inicio) {
+  if (d.EntradaEsgotada() || d.RegistroRetirado()) return;
+  if (c.preco.size() != 8 || quantidade.size() != 7 || total.size() != 11 || c.acrescimo.size() != 11) return;
+  if (Inteiro(c.acrescimo) != 0) return;
+  const int casas = Casas(E().Dados.CasasDecimais[1]) + casasQuantidade - 2;
+  if (casas < 0 || casas > 12) return;
+  uint64_t divisor = 1;
+  for (int i = 0; i < casas; ++i) divisor *= 10;
+  const auto produto = static_cast<uint64_t>(Inteiro(c.preco)) * static_cast<uint64_t>(Inteiro(quantidade));
+  const uint64_t valor = static_cast<uint64_t>(Inteiro(total));
+  if (valor >= produto / divisor && valor <= (produto + divisor - 1) / divisor) return;
+  // Named from the price's first byte: the three fields follow it.
+  d.ValoresDiscordantes("item com total " + total + " diferente de preco " + c.preco + " x quantidade " + quantidade,
+                        inicio);
+}
+
 void VendaCupom(Decodificador& d, int sub) {
+  const uint64_t inicio = PosicaoFluxo(1) + 2 + 1 + 11;  // past the rate index and the adjustment
   AbreItem(d);
   CamposVenda c;
   c.codigo = d.Texto();
@@ -492,8 +512,12 @@ void VendaCupom(Decodificador& d, int sub) {
   E().Guarda64K.GuardaLinear(entrada.data(), static_cast<uint16_t>(entrada.size()));
   HandPreco(d);
 
-  Quantidade(d, d.Digitos(7));
-  Total(d, d.Digitos(11));
+  const std::string quantidade = d.Digitos(7);
+  const int casasQuantidade = RZ().CasasQuantidade;
+  Quantidade(d, quantidade);
+  const std::string total = d.Digitos(11);
+  ConfereTotalItem(d, c, quantidade, casasQuantidade, total, inicio);
+  Total(d, total);
   GuardaItem();
   ListagemVenda(d, sub == kVendaUmaLinha, c.codigo, c.acrescimo);
 }
