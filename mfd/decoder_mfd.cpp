@@ -316,6 +316,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   leuTextos_ = false;
   retiradoPorTextos_ = false;
   retiradoEmPasso_ = false;
+  consumidorDuvidoso_ = false;
   tipo_ = estado_.TipoRegistro;
   // A change to a document withdrawn for a value it held costs no more than that document.
   porValor_ = retirado && marcado_ && anteriorPerdido_ && anteriorPorValor_ && AlteraAnterior(tipo_) &&
@@ -402,9 +403,9 @@ void Decodificador::FechaRegistro() {
     if (anotados_ != nullptr) {
       retidosClasse_.resize(retidosAnotados_.size());
       retidosAnotados_.push_back(inicioRegistro_);
-      retidosClasse_.push_back(ultimoConferido_                            ? Classe::Conferido
-                               : estado_.Contadores.COO != cooAbertura_ ? Classe::Documento
-                                                                         : Classe::Registro);
+      retidosClasse_.push_back(ultimoConferido_ || AlteraAnterior(tipo_) || tipo_ == 43 ? Classe::Fica
+                               : estado_.Contadores.COO != cooAbertura_                ? Classe::Documento
+                                                                                        : Classe::Registro);
     }
     if (carimboLido_) ultimoCarimbo_ = std::max(ultimoCarimbo_, carimboRegistro_);
     // The clock may be set while the printer is under intervention, and after a counters reset.
@@ -771,6 +772,10 @@ void Decodificador::ConfereTextoNumerico(const std::string& cpf, const char* cam
     // of place looks like one too.
     if (!textosPerdidos_ && (DocumentoValido(cpf) || (!cnpjCabecalho_.empty() && cpf == cnpjCabecalho_)))
       MarcaTextosConferidos();
+    // A number of no such form (an item's bar code read three texts early): the texts after it
+    // may be in step by three and prove nothing.
+    else if (cpf.find_first_not_of(' ') != std::string::npos)
+      consumidorDuvidoso_ = true;
     return;
   }
   // Another field's text where the consumer's number stands: this record and those held took
@@ -787,7 +792,7 @@ void Decodificador::MarcaTextosConferidos() {
 }
 
 void Decodificador::ConfereTextosItemSemMarcas(const std::string& codigo, const std::string& unidade) {
-  if (!registroAberto_ || registroCortado_ || textosPerdidos_) return;
+  if (!registroAberto_ || registroCortado_ || textosPerdidos_ || consumidorDuvidoso_) return;
   const auto letra = [](char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; };
   const size_t fim = unidade.find_last_not_of(' ');
   if (!CodigoBarrasValido(codigo) || fim == std::string::npos || fim > 2 ||
@@ -920,7 +925,7 @@ void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
         retidosClasse_.pop_back();
       };
       if (!retidosAnotados_.empty()) retira();
-      while (registro && !retidosAnotados_.empty() && retidos_ > 0 && retidosClasse_.back() != Classe::Conferido) {
+      while (registro && !retidosAnotados_.empty() && retidos_ > 0 && retidosClasse_.back() != Classe::Fica) {
         const bool documento = retidosClasse_.back() == Classe::Documento;
         retira();
         --retidos_;

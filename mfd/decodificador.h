@@ -392,8 +392,10 @@ class Decodificador {
   bool ultimoRetido_ = false;      // the last record closed is held whole
   std::vector<uint64_t>* anotados_ = nullptr;  // first pass: the records let go
   std::vector<uint64_t> retidosAnotados_;      // ... and those held now
-  // What each of those is: a register (no document), a document, one whose stated count agreed.
-  enum class Classe : uint8_t { Registro, Documento, Conferido };
+  // What each of those is: a register (no document), a document, or one that stays where the
+  // record after it is withdrawn as damaged (its stated count agreed, or it changes another
+  // document, which its withdrawal would leave changed).
+  enum class Classe : uint8_t { Registro, Documento, Fica };
   std::vector<Classe> retidosClasse_;
   const std::vector<uint64_t>* liberados_ = nullptr;  // second pass: what the first let go
   size_t proximoLiberado_ = 0;
@@ -415,6 +417,7 @@ class Decodificador {
   // First pass without marks: those held before the open record when a text of set form last
   // read right; texts found out of place later slipped after them, and they stay.
   bool retiradoEmPasso_ = false;  // the open record withdrawn for values read in step
+  bool consumidorDuvidoso_ = false;  // its consumer's number is a number of no such form
   std::string cnpjCabecalho_;  // the header's, as a record that restates it must read it
   uint64_t retidosTextos_ = 0;
   size_t anotadosTextos_ = 0;
