@@ -698,10 +698,11 @@ TEST_F(DecodificaRZE2E, AReductionIsWrittenOnlyWithACRZThePrinterGaveIt) {
 }
 
 // Stream 1 holds only digits of set widths: a digit turned into another leaves the rest in step.
-// An item's total is its price times its quantity: one of the three misread withdraws that
-// coupon (and the cancellation that would then cancel another) with a warning naming the
-// fields' place, and every other document is written as in the sound run.
-TEST_F(DecodificaRZE2E, AnItemWhoseTotalIsNotPriceTimesQuantityCostsItsCouponOnly) {
+// An item's total is its price times its quantity, a coupon's total its subtotal plus or less its
+// adjustment: one of those misread withdraws that coupon (and the cancellation that would then
+// cancel another) with a warning naming the fields' place, and every other document is written
+// as in the sound run.
+TEST_F(DecodificaRZE2E, TotalsThatDisagreeWithTheirPartsCostTheirCouponOnly) {
   testkit::CaptureWriterRZ w;
   const std::vector<Posicao> p = CapturaCompleta(w);
   const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
@@ -723,20 +724,33 @@ TEST_F(DecodificaRZE2E, AnItemWhoseTotalIsNotPriceTimesQuantityCostsItsCouponOnl
   // The second coupon's first item: price 2,50 (8 digits), quantity 2,000 (7), total 5,00 (11).
   const size_t preco = um.find("00000250" "0002000" "00000000500", p[0].um);
   ASSERT_NE(preco, std::string::npos);
+  // Its totalling: subtotal 5,50 (12 digits), a surcharge of a value (kind 3) of 1,00, total 6,50.
+  const size_t subtotal = um.find("000000000550" "3" "000000000100" "000000000650", p[0].um);
+  ASSERT_NE(subtotal, std::string::npos);
   const struct {
     const char* nome;
     size_t byte;
     char digito;
-  } casos[] = {{"the price", preco + 6, '3'}, {"the quantity", preco + 8 + 3, '3'}, {"the total", preco + 15 + 8, '4'}};
+    const char* aviso;
+    size_t lugar;
+  } casos[] = {
+      {"an item's price", preco + 6, '3', "ATENCAO: item com total ", preco},
+      {"an item's quantity", preco + 8 + 3, '3', "ATENCAO: item com total ", preco},
+      {"an item's total", preco + 15 + 8, '4', "ATENCAO: item com total ", preco},
+      {"the coupon's subtotal", subtotal + 9, '4', "ATENCAO: cupom com subtotal ", subtotal},
+      {"the coupon's adjustment", subtotal + 13 + 9, '2', "ATENCAO: cupom com subtotal ", subtotal},
+      {"the coupon's total", subtotal + 25 + 10, '4', "ATENCAO: cupom com subtotal ", subtotal},
+  };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     std::string danificado = um;
+    ASSERT_NE(danificado[c.byte], c.digito);
     danificado[c.byte] = c.digito;
     const auto [r, linhas, m] = roda(danificado);
     EXPECT_EQ(r, 1);
     ASSERT_FALSE(m.empty());
-    EXPECT_NE(m.front().find("ATENCAO: item com total "), std::string::npos) << m.front();
-    EXPECT_NE(m.front().find(" em MFD1.BIN, byte " + std::to_string(preco)), std::string::npos) << m.front();
+    EXPECT_NE(m.front().find(c.aviso), std::string::npos) << m.front();
+    EXPECT_NE(m.front().find(" em MFD1.BIN, byte " + std::to_string(c.lugar)), std::string::npos) << m.front();
     for (const std::string& l : linhas) EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
     // The coupon (COO 12) and its cancellation (COO 13) go; the documents after them stay.
     for (const std::string& l : referencia) {

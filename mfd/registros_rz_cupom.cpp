@@ -767,10 +767,24 @@ void CancelaParcial(Decodificador& d) {
 
 // ---- totalling, payments, closing ----
 
+// The coupon's total is its subtotal less or plus an adjustment of a value (a percentage's
+// rounding is not shown), or the subtotal itself without one: a digit misread into another in
+// any of the three shows.
+void ConfereTotalCupom(Decodificador& d, char tipo, const std::string& subtotal, const std::string& acrescimo,
+                       const std::string& total, uint64_t inicio) {
+  if (d.EntradaEsgotada() || d.RegistroRetirado()) return;
+  if (subtotal.size() != 12 || acrescimo.size() != 12 || total.size() != 12) return;
+  const int64_t s = Inteiro(subtotal), a = Inteiro(acrescimo), t = Inteiro(total);
+  if (a != 0 && tipo != '1' && tipo != '3') return;
+  if (t == (tipo == '1' ? s - a : s + a)) return;
+  d.ValoresDiscordantes("cupom com subtotal " + subtotal + " e total " + total + " que o ajuste nao explica", inicio);
+}
+
 void Totalizacao(Decodificador& d) {
   auto& e = E();
   EstadoRZ& rz = RZ();
   Escreve(d, e.LinhaSubtotal);
+  const uint64_t inicio = PosicaoFluxo(1);
   const std::string subtotalDigitos = d.Digitos(12);
   const std::string subtotal = Valor2(subtotalDigitos);
   d.Item(8, {subtotal, rz.Subtotal ? "S" : "N"});
@@ -788,6 +802,7 @@ void Totalizacao(Decodificador& d) {
   Kestro_MFD_RetiraZerosEsquerda(acrescimo);
   d.Item(8, {acrescimo});
   const std::string totalDigitos = d.Digitos(12);
+  ConfereTotalCupom(d, k, subtotalDigitos, acrescimoDigitos, totalDigitos, inicio);
   e.Cupom.Total = static_cast<double>(Inteiro(totalDigitos));
   std::string total = totalDigitos;
   Kestro_MFD_InsereVirgula(2, total);
