@@ -635,7 +635,7 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
 // A reduction is written only with a CRZ the printer gave it: never 0 (a type 3 misread as a
 // type 2 takes none, nor does a type 2 without the printer attached), and the reductions of one
 // report follow each other. Another is withdrawn with a warning naming it; the documents before
-// it stay.
+// it stay, and after a type 2 (read in step) those after it too.
 TEST_F(DecodificaRZE2E, AReductionIsWrittenOnlyWithACRZThePrinterGaveIt) {
   const auto roda = [this](const std::string& a, const std::string& b) {
     GravaMembro(a, b);
@@ -654,12 +654,16 @@ TEST_F(DecodificaRZE2E, AReductionIsWrittenOnlyWithACRZThePrinterGaveIt) {
     bool tipo3Lido2;       // the last reduction's type 3 read as 2
     std::vector<std::string> e16;  // kind and CRZ of the E16 lines written
     std::string aviso;     // the warning, after "ATENCAO: "; empty: none
+    bool leituraDepois = false;  // a reading after the reductions
   };
   const std::vector<Caso> casos = {
       {"a type 3", {41}, false, {"RZ000041"}, ""},
       {"two that follow each other", {41, 42}, false, {"RZ000041", "RZ000042"}, ""},
       {"a type 3 read as a type 2", {41}, true, {}, "reducao Z sem CRZ em MFD1.BIN, byte "},
       {"a type 2 with no CRZ known", {-1}, false, {}, "reducao Z sem CRZ em MFD1.BIN, byte "},
+      // Read in step: the documents after it are read on.
+      {"a type 2 with no CRZ known, a reading after it", {-1}, false, {"LX000000"},
+       "reducao Z sem CRZ em MFD1.BIN, byte ", true},
       {"a type 3 with CRZ 0", {0}, false, {}, "reducao Z sem CRZ em MFD1.BIN, byte "},
       {"a second that does not follow the first", {41, 43}, false, {"RZ000041"},
        "reducao Z com CRZ 000043 apos a de CRZ 000041 em MFD1.BIN, byte "},
@@ -677,6 +681,7 @@ TEST_F(DecodificaRZE2E, AReductionIsWrittenOnlyWithACRZThePrinterGaveIt) {
       if (c.crz[i] < 0) w.ReducaoZ(kCarimbo + 600 + static_cast<uint32_t>(i));
       else w.ReducaoZComCRZ(kCarimbo + 600 + static_cast<uint32_t>(i), c.crz[i]);
     }
+    if (c.leituraDepois) w.LeituraX(48, kCarimbo + 700);
     std::string um = w.Fluxos().fluxo1();
     if (c.tipo3Lido2) {
       ASSERT_EQ(um.substr(tipo, 3), "003");

@@ -176,8 +176,7 @@ void Reducao(Decodificador& d, const std::string& dataHora, uint64_t inicio) {
   auto& e = kestro::EstadoMFD();
   // The CRZ is the printer's count of its reductions: it never writes 0, and one report's
   // reductions follow each other. Another (a type 3 read as 2 takes none of its own) is not
-  // the printer's: the reduction is withdrawn rather than written with it, and the decode ends
-  // there as after any damaged field.
+  // the printer's: the reduction is withdrawn rather than written with it.
   auto& rz = EstadoDecodificadorRZ();
   // Six digits from a type 3, four from the printer.
   const auto crz = static_cast<int32_t>(std::strtol(e.TextosCont.CRZ.c_str(), nullptr, 10));
@@ -186,7 +185,10 @@ void Reducao(Decodificador& d, const std::string& dataHora, uint64_t inicio) {
     char texto[96];
     if (crz == 0) std::snprintf(texto, sizeof texto, "reducao Z sem CRZ");
     else std::snprintf(texto, sizeof texto, "reducao Z com CRZ %06d apos a de CRZ %06d", crz, rz.CRZReducao % 1000000);
-    d.ValorImpossivel(texto, inicio);
+    // A type 2 read as it stands carries no CRZ of its own and was read in step: the decode
+    // reads on (a type 3 read as one shows in what follows).
+    if (kestro::EstadoMFD().TipoRegistro == 2) d.ValoresDiscordantes(texto, inicio);
+    else d.ValorImpossivel(texto, inicio);
   } else if (!d.RegistroRetirado()) {
     rz.CRZReducao = crz;
   }
