@@ -1298,6 +1298,11 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutWritesOnlyThePrintersDocuments) {
   ASSERT_EQ(antigo.substr(tipo(voucher), 3), "038");
   ASSERT_EQ(antigo.substr(tipo(leitura), 3), "048");
   ASSERT_EQ(antigo.substr(tipo(sangria), 3), "041");
+  // The document right before the voucher.
+  const auto antesDoVoucher = std::find_if(sa.documentos.begin(), sa.documentos.end(),
+                                           [&voucher](const auto& d) { return d.inicio1 == voucher.inicio1; });
+  ASSERT_NE(antesDoVoucher, sa.documentos.begin());
+  const testkit::DocumentoCapturado& anterior = *(antesDoVoucher - 1);
   struct Caso {
     const char* nome;
     std::string um, dois;
@@ -1309,6 +1314,10 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutWritesOnlyThePrintersDocuments) {
        {"o registro anterior foi retirado"}},
       // A record that lists a document header and hands no item, then a register read from the
       // withdrawal's tail: both go with the damage after them, and list nothing.
+      // Read as a register whose field is damaged: it may be the tail of the document before
+      // it misread, which goes with it.
+      {"a voucher's type read as a register", com(antigo, tipo(voucher) + 1, "2"), sa.dois, &anterior,
+       {"registros anteriores retirados: so registros de programacao os separam do dano"}},
       {"a withdrawal's type read as a record of no item", com(antigo, tipo(sangria), "040"), sa.dois, &sangria,
        {"os 2 registros anteriores foram retirados (so registros de programacao os separam do dano)"}},
       {"a text end lost in a coupon", antigo, com(sa.dois, sa.dois.find('\xFF', cupom.inicio2), "X"), nullptr,

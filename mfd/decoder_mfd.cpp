@@ -347,6 +347,7 @@ void Decodificador::AbreRegistro(bool retirado) {
 }
 
 void Decodificador::FechaRegistro() {
+  fechadoSemDocumento_ = estado_.Contadores.COO == cooAbertura_;
   VerificaExcesso();
   if (textosPerdidos_ && leuTextos_ && registroAberto_ && !registroCortado_) {
     // Its texts would be taken out of place.
@@ -404,7 +405,7 @@ void Decodificador::FechaRegistro() {
       retidosClasse_.resize(retidosAnotados_.size());
       retidosAnotados_.push_back(inicioRegistro_);
       retidosClasse_.push_back(ultimoConferido_ || AlteraAnterior(tipo_) || tipo_ == 43 ? Classe::Fica
-                               : estado_.Contadores.COO != cooAbertura_                ? Classe::Documento
+                               : !fechadoSemDocumento_                                   ? Classe::Documento
                                                                                         : Classe::Registro);
     }
     if (carimboLido_) ultimoCarimbo_ = std::max(ultimoCarimbo_, carimboRegistro_);
@@ -900,6 +901,37 @@ void Decodificador::ValorImpossivel(const std::string& oque, uint64_t inicio) {
   Danifica();
 }
 
+uint64_t Decodificador::RetiraSeguidosDeRegistros() {
+  uint64_t n = 0;
+  retidosClasse_.resize(retidosAnotados_.size());
+  while (!retidosAnotados_.empty() && retidos_ > 0 && retidosClasse_.back() != Classe::Fica) {
+    const bool documento = retidosClasse_.back() == Classe::Documento;
+    retidosAnotados_.pop_back();
+    retidosClasse_.pop_back();
+    --retidos_;
+    ++retirados_;
+    ++n;
+    if (documento) break;
+  }
+  retidosTextos_ = std::min(retidosTextos_, retidos_);
+  anotadosTextos_ = std::min(anotadosTextos_, retidosAnotados_.size());
+  return n;
+}
+
+void Decodificador::RetiraAntesDoDano() {
+  if (marcado_ || julgamento_ != nullptr || julgado_ != nullptr || !fechadoSemDocumento_) return;
+  uint64_t n = 0;
+  if (anotados_ != nullptr) {
+    n = RetiraSeguidosDeRegistros();
+  } else if (liberados_ != nullptr && retidos_ > 0) {
+    n = retidos_;
+    RetiraDuvidosos();
+  }
+  if (n > 0)
+    Aviso(std::to_string(n) + " registros anteriores retirados: so registros de programacao os separam do dano" +
+          NoFluxo1(inicioRegistro_));
+}
+
 void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
   const std::string legivel = Legivel(tipo);
   // Without marks the record that ended where no type stands was not read as it was written.
@@ -920,19 +952,11 @@ void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
       // follow. The second pass holds just those (the first let the others go) and drops them.
       retidosClasse_.resize(retidosAnotados_.size());
       const bool registro = !retidosClasse_.empty() && retidosClasse_.back() == Classe::Registro;
-      const auto retira = [this] {
+      if (!retidosAnotados_.empty()) {
         retidosAnotados_.pop_back();
         retidosClasse_.pop_back();
-      };
-      if (!retidosAnotados_.empty()) retira();
-      while (registro && !retidosAnotados_.empty() && retidos_ > 0 && retidosClasse_.back() != Classe::Fica) {
-        const bool documento = retidosClasse_.back() == Classe::Documento;
-        retira();
-        --retidos_;
-        ++retirados_;
-        ++anteriores;
-        if (documento) break;
       }
+      if (registro) anteriores += RetiraSeguidosDeRegistros();
     } else if (liberados_ != nullptr && retidos_ > 0) {
       anteriores += retidos_;
       RetiraDuvidosos();
@@ -2042,6 +2066,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
         }
       }
       if (!marcado && d.RegistroRetirado() && !d.EntradaEsgotada()) {
+        d.RetiraAntesDoDano();
         d.IgnoraResto(PosicaoFluxo(1));
         fim = FimDecodificacao::Entrada;
         break;

@@ -91,6 +91,10 @@ class Decodificador {
   // The input ended where a record ends: the held records go on when stream 2 was read to
   // its end, and are withdrawn when texts are left.
   void FimSemMarcas();
+  // Without marks, a register just withdrawn as damaged may have been read from the tail of a
+  // document misread: the registers held before it go, and the document they follow (not one
+  // that changes another, nor one whose stated count agreed).
+  void RetiraAntesDoDano();
   // The held records go on: what follows cannot show them out of place (stream 1 cut).
   void LiberaSemMarcas();
   // Held records wait for the consumer, and so would the consumer's answers (a report's
@@ -397,6 +401,9 @@ class Decodificador {
   // document, which its withdrawal would leave changed).
   enum class Classe : uint8_t { Registro, Documento, Fica };
   std::vector<Classe> retidosClasse_;
+  bool fechadoSemDocumento_ = false;  // the last record closed stepped no COO (a register)
+  // First pass: the registers held last and the document before them withdrawn; how many.
+  uint64_t RetiraSeguidosDeRegistros();
   const std::vector<uint64_t>* liberados_ = nullptr;  // second pass: what the first let go
   size_t proximoLiberado_ = 0;
   // Second pass: whether the first let the open (or last) record go.
