@@ -904,6 +904,10 @@ void Decodificador::ValorImpossivel(const std::string& oque, uint64_t inicio) {
 uint64_t Decodificador::RetiraSeguidosDeRegistros() {
   uint64_t n = 0;
   retidosClasse_.resize(retidosAnotados_.size());
+  // Only registers that follow a document held: those that follow none were read in step.
+  size_t k = retidosClasse_.size();
+  while (k > 0 && retidosClasse_[k - 1] == Classe::Registro) --k;
+  if (k == 0 || retidosClasse_[k - 1] != Classe::Documento || retidosClasse_.size() - k + 1 > retidos_) return 0;
   while (!retidosAnotados_.empty() && retidos_ > 0 && retidosClasse_.back() != Classe::Fica) {
     const bool documento = retidosClasse_.back() == Classe::Documento;
     retidosAnotados_.pop_back();
