@@ -554,7 +554,7 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
   }
   for (const bool comCRZ : {false, true}) {
     // The same with a reduction of either kind after the coupon withdrawn: it carries no
-    // totals of the coupons, and stays (one without its CRZ never stands: see below).
+    // totals of the coupons, and stays.
     SCOPED_TRACE(comCRZ ? "a reduction with its CRZ" : "a reduction without its CRZ");
     testkit::CaptureWriterRZ w3;
     PrimeiroCupom(w3);
@@ -573,7 +573,7 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
     else w3.ReducaoZ(kCarimbo + 600);
     const std::string d3 = w3.Fluxos().fluxo2();
     const auto [rs, sao, ms] = roda(w3.Fluxos().fluxo1(), d3);
-    ASSERT_EQ(rs, comCRZ ? -1 : 1);
+    ASSERT_EQ(rs, -1);
     // The end of the second coupon's name.
     const auto [r, linhas, m] = roda(w3.Fluxos().fluxo1(), com(d3, d3.find('\xFF', d3.find('\xFF', segundo) + 1), 'X'));
     EXPECT_EQ(r, 1);
@@ -632,10 +632,12 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
   }
 }
 
-// A reduction is written only with a CRZ the printer gave it: never 0 (a type 3 misread as a
-// type 2 takes none, nor does a type 2 without the printer attached), and the reductions of one
-// report follow each other. Another is withdrawn with a warning naming it; the documents before
-// it stay, and after a type 2 (read in step) those after it too.
+// A type 2 reduction states no CRZ: it is written with the one the printer or the last type 3
+// gave (none without either), as the printer recorded it. A CRZ a type 3 states is the printer's
+// count: never 0, and one step on from the last one stated (more only by the type 2 reductions
+// between). Another, or a type 3 read as a type 2 (its CRZ digits then read as the next
+// record), is damage: that reduction is withdrawn with a warning naming it, the documents
+// before it stay.
 TEST_F(DecodificaRZE2E, AReductionIsWrittenOnlyWithACRZThePrinterGaveIt) {
   const auto roda = [this](const std::string& a, const std::string& b) {
     GravaMembro(a, b);
@@ -659,16 +661,21 @@ TEST_F(DecodificaRZE2E, AReductionIsWrittenOnlyWithACRZThePrinterGaveIt) {
   const std::vector<Caso> casos = {
       {"a type 3", {41}, false, {"RZ000041"}, ""},
       {"two that follow each other", {41, 42}, false, {"RZ000041", "RZ000042"}, ""},
-      {"a type 3 read as a type 2", {41}, true, {}, "reducao Z sem CRZ em MFD1.BIN, byte "},
-      {"a type 2 with no CRZ known", {-1}, false, {}, "reducao Z sem CRZ em MFD1.BIN, byte "},
-      // Read in step: the documents after it are read on.
-      {"a type 2 with no CRZ known, a reading after it", {-1}, false, {"LX000000"},
-       "reducao Z sem CRZ em MFD1.BIN, byte ", true},
+      {"a type 3 read as a type 2", {41}, true, {}, "reducao Z seguida de dano em MFD1.BIN, byte "},
+      {"a type 3 read as a type 2, a reading after it", {41}, true, {}, "reducao Z seguida de dano em MFD1.BIN, byte ", true},
+      {"a type 2 with no CRZ known", {-1}, false, {"RZ000000"}, ""},
+      {"a type 2 with no CRZ known, a reading after it", {-1}, false, {"RZ000000", "LX000000"}, "", true},
       {"a type 3 with CRZ 0", {0}, false, {}, "reducao Z sem CRZ em MFD1.BIN, byte "},
       {"a second that does not follow the first", {41, 43}, false, {"RZ000041"},
        "reducao Z com CRZ 000043 apos a de CRZ 000041 em MFD1.BIN, byte "},
-      {"a type 2 after a type 3 (the same CRZ again)", {41, -1}, false, {"RZ000041"},
+      {"a second that repeats the first", {41, 41}, false, {"RZ000041"},
        "reducao Z com CRZ 000041 apos a de CRZ 000041 em MFD1.BIN, byte "},
+      // The type 2 carries the CRZ of the type 3 before it; the next type 3 may count it or not.
+      {"a type 2 after a type 3", {41, -1}, false, {"RZ000041", "RZ000041"}, ""},
+      {"a type 2 between two type 3", {41, -1, 42}, false, {"RZ000041", "RZ000041", "RZ000042"}, ""},
+      {"a type 2 counted between two type 3", {41, -1, 43}, false, {"RZ000041", "RZ000041", "RZ000043"}, ""},
+      {"a type 3 past what the type 2 between can count", {41, -1, 44}, false, {"RZ000041", "RZ000041"},
+       "reducao Z com CRZ 000044 apos a de CRZ 000041 em MFD1.BIN, byte "},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -697,8 +704,9 @@ TEST_F(DecodificaRZE2E, AReductionIsWrittenOnlyWithACRZThePrinterGaveIt) {
       continue;
     }
     EXPECT_EQ(r, 1);
-    ASSERT_FALSE(m.empty());
-    EXPECT_NE(m.front().find("ATENCAO: " + c.aviso + std::to_string(tipo)), std::string::npos) << m.front();
+    std::string avisos;
+    for (const std::string& a : m) avisos += a;
+    EXPECT_NE(avisos.find("ATENCAO: " + c.aviso + std::to_string(tipo)), std::string::npos) << avisos;
   }
 }
 

@@ -334,7 +334,7 @@ TEST_F(DecodeRunE2E, ScannedZReportToItsDatabaseAndSignedRecordFile) {
     janela_.Reinicia();
     testkit::CaptureWriterRZ w;
     w.Cabecalho(testkit::CabecalhoRZ{});
-    w.ReducaoZComCRZ(345283200, 41);
+    w.ReducaoZ(345283200);
     if (cortado) w.Tipo(3);
     namespace enc = testkit::pfd;
     scanner_.quadros = enc::Frames(enc::EncodeStream(1, 0xF8, w.Fluxos().fluxo1(), 3000) +

@@ -172,25 +172,39 @@ void ZeraAposReducao() {
   Kestro_MFD_IniciaGuardaTextos();
 }
 
+// Type 2 reductions (stream-1 offset of their type) right after which the first pass found
+// damage: a type 3 read as one leaves its 4 CRZ digits to be read as what follows.
+std::vector<uint64_t>& ReducoesAntesDoDano() {
+  static std::vector<uint64_t> reducoes;
+  return reducoes;
+}
+
 void Reducao(Decodificador& d, const std::string& dataHora, uint64_t inicio) {
   auto& e = kestro::EstadoMFD();
-  // The CRZ is the printer's count of its reductions: it never writes 0, and one report's
-  // reductions follow each other. Another (a type 3 read as 2 takes none of its own) is not
-  // the printer's: the reduction is withdrawn rather than written with it.
   auto& rz = EstadoDecodificadorRZ();
-  // Six digits from a type 3, four from the printer.
-  const auto crz = static_cast<int32_t>(std::strtol(e.TextosCont.CRZ.c_str(), nullptr, 10));
-  // The first pass does not ask the printer: the CRZ it would give is known to the second only.
-  if (Passagem() != 1 && (crz == 0 || (rz.CRZReducao != 0 && crz != rz.CRZReducao + 1))) {
-    char texto[96];
-    if (crz == 0) std::snprintf(texto, sizeof texto, "reducao Z sem CRZ");
-    else std::snprintf(texto, sizeof texto, "reducao Z com CRZ %06d apos a de CRZ %06d", crz, rz.CRZReducao % 1000000);
-    // A type 2 read as it stands carries no CRZ of its own and was read in step: the decode
-    // reads on (a type 3 read as one shows in what follows).
-    if (kestro::EstadoMFD().TipoRegistro == 2) d.ValoresDiscordantes(texto, inicio);
-    else d.ValorImpossivel(texto, inicio);
-  } else if (!d.RegistroRetirado()) {
-    rz.CRZReducao = crz;
+  const auto& antesDoDano = ReducoesAntesDoDano();
+  if (e.TipoRegistro == 2 && Passagem() == 2 &&
+      std::find(antesDoDano.begin(), antesDoDano.end(), inicio) != antesDoDano.end())
+    d.ValorImpossivel("reducao Z seguida de dano", inicio);
+  // A type 2 states no CRZ: it carries the one the printer or the last type 3 gave, or none,
+  // and that is no damage. A type 3 states the printer's count of its reductions, which never
+  // reads 0 and steps by one from the last one stated (a type 2 between may have stepped it
+  // unseen): another is damage.
+  if (e.TipoRegistro == 2) {
+    if (!d.RegistroRetirado()) ++rz.ReducoesSemCRZ;
+  } else {
+    const auto crz = static_cast<int32_t>(std::strtol(e.TextosCont.CRZ.c_str(), nullptr, 10));
+    const bool foraDePasso =
+        rz.CRZReducao != 0 && (crz <= rz.CRZReducao || crz > rz.CRZReducao + 1 + rz.ReducoesSemCRZ);
+    if (Passagem() != 1 && (crz == 0 || foraDePasso)) {
+      char texto[96];
+      if (crz == 0) std::snprintf(texto, sizeof texto, "reducao Z sem CRZ");
+      else std::snprintf(texto, sizeof texto, "reducao Z com CRZ %06d apos a de CRZ %06d", crz, rz.CRZReducao % 1000000);
+      d.ValorImpossivel(texto, inicio);
+    } else if (!d.RegistroRetirado()) {
+      rz.CRZReducao = crz;
+      rz.ReducoesSemCRZ = 0;
+    }
   }
   d.Item(2, {dataHora, e.TextosCont.GNF, e.TextosCont.COO, e.TextosCont.CRZ});
   ZeraAposReducao();
@@ -503,6 +517,7 @@ void IniciaEstadoRZ() {
   e.BufferItem.clear();
   IniciaCuponsRZ();
   EstadoDecodificadorRZ().CRZReducao = 0;
+  EstadoDecodificadorRZ().ReducoesSemCRZ = 0;
   Kestro_MFD_IniciaTitulos();
   auto& t = e.TextosCont;
   t.COO = t.GNF = t.CCF = t.GRG = "000000";
@@ -629,6 +644,7 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
   // A header that is not whole is part of every document: none is read.
   FimDecodificacao fim = d.CabecalhoDanificado() ? FimDecodificacao::Entrada : FimDecodificacao::Continua;
   Interrupcao motivo = Interrupcao::Nenhuma;
+  uint64_t tipo2 = UINT64_MAX;  // where the record just read started, when a type 2 kept
   while (fim == FimDecodificacao::Continua) {
     motivo = julgamento != nullptr ? (InterrupcaoPendente() ? Interrupcao::Usuario : Interrupcao::Nenhuma)
                                    : PedidoInterrupcao();
@@ -662,6 +678,12 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
       d.AbreRegistro();
       Despacha(d, tipo);
       d.FechaRegistro();
+      // Damage in the record right after a type 2 (a field, or the input ending 4 digits on):
+      // that reduction may be a type 3 misread.
+      if (Passagem() == 1 && tipo2 != UINT64_MAX && d.RegistroRetirado() && !d.RetiradoSoPelosTextos() &&
+          (d.EntradaEsgotada() ? PosicaoFluxo(1) - inicioTipo == 4 : d.RegistroDanificado()))
+        ReducoesAntesDoDano().push_back(tipo2);
+      tipo2 = tipo == 2 && !d.RegistroRetirado() ? inicioTipo : UINT64_MAX;
       if (d.RegistroRetirado() && !d.EntradaEsgotada() && !d.RetiradoSoPelosTextos() && !d.RetiradoPeloJulgamento() &&
           !d.RetiradoEmPasso() && !d.CabecalhoDanificado()) {
         // A damaged field: the record is withdrawn and nothing after it can be trusted in step.
@@ -691,6 +713,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   // which changed a document withdrawn; the second hands the rest. A report is small: reading
   // it twice costs little. The decode starts from the state the last decode left.
   const kestro::EstadoDecodificador antes = e;
+  ReducoesAntesDoDano().clear();
   Decodificador::Julgamento julgamento;
   DefinePassagem(1);
   {

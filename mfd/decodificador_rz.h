@@ -62,7 +62,8 @@ struct EstadoRZ {
   std::string FormaPagamentoVoucher;
   std::string ViaVoucher;
 
-  int32_t CRZReducao = 0;  // of the last reduction of this decode (0: none yet)
+  int32_t CRZReducao = 0;      // stated by the last type 3 of this decode (0: none yet)
+  int32_t ReducoesSemCRZ = 0;  // type 2 reductions read since it
 };
 
 EstadoRZ& EstadoDecodificadorRZ();

@@ -308,10 +308,9 @@ TEST(DecodificadorRZ, RecordTable) {
       {"an empty report name stays empty",
        [](CaptureWriterRZ& w) { w.Nome(13, "05", ""); },
        {{13, Campos({"05", ""})}, {999, ""}}, 1},
-      // No CRZ the printer gave: the reduction is not written with one it did not.
       {"Z reduction without printer or type 3",
        [](CaptureWriterRZ& w) { w.ReducaoZ(kCarimbo); },
-       {{889, Campos({"\r\nATENCAO: reducao Z sem CRZ em MFD1.BIN, byte 149"})}, {999, ""}}, 1},
+       {{2, Campos({dt, "000004", "000011", "000000"})}, {999, ""}}, 1},
       {"type 3 carries its CRZ",
        [](CaptureWriterRZ& w) {
          w.ReducaoZComCRZ(kCarimbo, 42);
@@ -321,14 +320,14 @@ TEST(DecodificadorRZ, RecordTable) {
         {2, Campos({"01/02/2010 08:31:00", "000004", "000012", "000043"})},
         {999, ""}},
        1},
-      // A type 2 takes the CRZ of the type 3 before it: the printer never gives one twice.
+      // A type 2 states no CRZ: it takes the one of the type 3 before it.
       {"a type 2 after a type 3",
        [](CaptureWriterRZ& w) {
          w.ReducaoZComCRZ(kCarimbo, 42);
          w.ReducaoZ(kCarimbo + 60);
        },
        {{2, Campos({dt, "000004", "000011", "000042"})},
-        {889, Campos({"\r\nATENCAO: reducao Z com CRZ 000042 apos a de CRZ 000042 em MFD1.BIN, byte 166"})},
+        {2, Campos({"01/02/2010 08:31:00", "000004", "000012", "000042"})},
         {999, ""}},
        1},
       {"readings and intervention",
@@ -1003,7 +1002,7 @@ TEST_F(DecodificadorRZImpressora, CrzComesFromTheSamePrinterOnly) {
   struct Caso {
     const char* serie;
     const char* crz;
-  } casos[] = {{"QM051000000012345678", "0042"}, {"QM051000000099999999", nullptr}};
+  } casos[] = {{"QM051000000012345678", "0042"}, {"QM051000000099999999", "000000"}};
   for (const auto& c : casos) {
     auto& p = Printer(testkit::FakeModel::QM510, 1);
     p.SetAnswer(std::string("\x1C\x52\xC8") + "078", std::string(":0000") + c.serie + "01\r");
@@ -1014,11 +1013,7 @@ TEST_F(DecodificadorRZImpressora, CrzComesFromTheSamePrinterOnly) {
     const std::string controleAntes = kestro::Config().ControlePorta;
     const std::vector<Item> itens = Decodifica(w);
     ASSERT_EQ(3u, itens.size()) << c.serie;
-    // Without the printer's CRZ the reduction would carry none: it is withdrawn.
-    if (c.crz == nullptr)
-      EXPECT_EQ((Item{889, Campos({"\r\nATENCAO: reducao Z sem CRZ em MFD1.BIN, byte 149"})}), itens[1]) << c.serie;
-    else
-      EXPECT_EQ((Item{2, Campos({"01/02/2010 08:30:00", "000004", "000011", c.crz})}), itens[1]) << c.serie;
+    EXPECT_EQ((Item{2, Campos({"01/02/2010 08:30:00", "000004", "000011", c.crz})}), itens[1]) << c.serie;
     // The check sets it to "0" for its queries and gives the setting back.
     EXPECT_EQ(controleAntes, kestro::Config().ControlePorta) << c.serie;
     TearDown();

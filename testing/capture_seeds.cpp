@@ -191,7 +191,7 @@ void ComprovantesRZ(CaptureWriterRZ& w, uint32_t t) {
   w.Documento(57, t + 180);
   w.RelatorioGerencial(t + 240, 1);
   w.LeituraX(48, t + 300);
-  w.ReducaoZComCRZ(t + 600, 41);
+  w.ReducaoZ(t + 600);
 }
 
 void SementesRZ(Seeds& s) {
