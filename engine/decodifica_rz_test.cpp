@@ -638,7 +638,7 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
 // between). Another, or a type 3 read as a type 2 (its CRZ digits then read as the next
 // record), is damage: that reduction is withdrawn with a warning naming it, the documents
 // before it stay.
-TEST_F(DecodificaRZE2E, AReductionIsWrittenOnlyWithACRZThePrinterGaveIt) {
+TEST_F(DecodificaRZE2E, AReductionGoesOnlyWhereItsCRZShowsDamage) {
   const auto roda = [this](const std::string& a, const std::string& b) {
     GravaMembro(a, b);
     PreparaPasta(true);
@@ -657,12 +657,21 @@ TEST_F(DecodificaRZE2E, AReductionIsWrittenOnlyWithACRZThePrinterGaveIt) {
     std::vector<std::string> e16;  // kind and CRZ of the E16 lines written
     std::string aviso;     // the warning, after "ATENCAO: "; empty: none
     bool leituraDepois = false;  // a reading after the reductions
+    uint64_t depois = 0;         // where the warning names, after the last reduction's type
+    std::string fimAviso;        // what follows the byte in the warning
   };
   const std::vector<Caso> casos = {
       {"a type 3", {41}, false, {"RZ000041"}, ""},
       {"two that follow each other", {41, 42}, false, {"RZ000041", "RZ000042"}, ""},
       {"a type 3 read as a type 2", {41}, true, {}, "reducao Z seguida de dano em MFD1.BIN, byte "},
-      {"a type 3 read as a type 2, a reading after it", {41}, true, {}, "reducao Z seguida de dano em MFD1.BIN, byte ", true},
+      {"a type 3 read as a type 2, a reading after it", {41}, true, {},
+       "reducao Z seguida de dano em MFD1.BIN, byte ", true},
+      // Its CRZ digits read as a type that is none, named where the reduction ended (type and time).
+      {"a type 3 read as a type 2, its CRZ read as no type", {12}, true, {},
+       "tipo de registro desconhecido '001' em MFD1.BIN, byte ", true, 13, ": o registro anterior foi retirado"},
+      // ... or as another reduction, whose time goes back.
+      {"a type 3 read as a type 2, its CRZ read as a type 2", {20}, true, {},
+       "reducao Z seguida de dano em MFD1.BIN, byte ", true},
       {"a type 2 with no CRZ known", {-1}, false, {"RZ000000"}, ""},
       {"a type 2 with no CRZ known, a reading after it", {-1}, false, {"RZ000000", "LX000000"}, "", true},
       {"a type 3 with CRZ 0", {0}, false, {}, "reducao Z sem CRZ em MFD1.BIN, byte "},
@@ -699,14 +708,16 @@ TEST_F(DecodificaRZE2E, AReductionIsWrittenOnlyWithACRZThePrinterGaveIt) {
     std::vector<std::string> esperadas = {"LX000000"};
     esperadas.insert(esperadas.end(), c.e16.begin(), c.e16.end());
     EXPECT_EQ(e16, esperadas);
+    std::string avisos;
+    for (const std::string& a : m) avisos += a;
     if (c.aviso.empty()) {
-      EXPECT_EQ(r, -1) << (m.empty() ? "" : m.front());
+      EXPECT_EQ(r, -1) << avisos;
+      EXPECT_EQ(avisos.find("ATENCAO"), std::string::npos) << avisos;
       continue;
     }
     EXPECT_EQ(r, 1);
-    std::string avisos;
-    for (const std::string& a : m) avisos += a;
-    EXPECT_NE(avisos.find("ATENCAO: " + c.aviso + std::to_string(tipo)), std::string::npos) << avisos;
+    EXPECT_NE(avisos.find("ATENCAO: " + c.aviso + std::to_string(tipo + c.depois) + c.fimAviso), std::string::npos)
+        << avisos;
   }
 }
 

@@ -678,10 +678,10 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
       d.AbreRegistro();
       Despacha(d, tipo);
       d.FechaRegistro();
-      // Damage in the record right after a type 2 (a field, or the input ending 4 digits on):
-      // that reduction may be a type 3 misread.
+      // Damage in the record right after a type 2 (a field out of step, or the input ending 4
+      // digits on): that reduction may be a type 3 misread.
       if (Passagem() == 1 && tipo2 != UINT64_MAX && d.RegistroRetirado() && !d.RetiradoSoPelosTextos() &&
-          (d.EntradaEsgotada() ? PosicaoFluxo(1) - inicioTipo == 4 : d.RegistroDanificado()))
+          !d.RetiradoEmPasso() && (d.EntradaEsgotada() ? PosicaoFluxo(1) - inicioTipo == 4 : d.RegistroDanificado()))
         ReducoesAntesDoDano().push_back(tipo2);
       tipo2 = tipo == 2 && !d.RegistroRetirado() ? inicioTipo : UINT64_MAX;
       if (d.RegistroRetirado() && !d.EntradaEsgotada() && !d.RetiradoSoPelosTextos() && !d.RetiradoPeloJulgamento() &&
