@@ -1504,12 +1504,20 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutWritesOnlyThePrintersDocuments) {
   };
   ASSERT_EQ(RodaMembros(antigo, sa.dois), 2) << saida;  // the old layout's own warning
   const std::set<std::string> referencia = LinhasDosDocumentos();
+  const auto documentos = DocumentosDaListagem();
   const auto com = [](std::string s, size_t i, const std::string& bytes) { return s.replace(i, bytes.size(), bytes); };
   const auto& voucher = sa.Primeiro(38);
   const auto& leitura = sa.Primeiro(48);
   const auto& cupom = sa.Primeiro(26);
+  const auto& sangria = sa.Primeiro(41);
   ASSERT_EQ(antigo.substr(tipo(voucher), 3), "038");
   ASSERT_EQ(antigo.substr(tipo(leitura), 3), "048");
+  ASSERT_EQ(antigo.substr(tipo(sangria), 3), "041");
+  // The document right before the voucher.
+  const auto antesDoVoucher = std::find_if(sa.documentos.begin(), sa.documentos.end(),
+                                           [&voucher](const auto& d) { return d.inicio1 == voucher.inicio1; });
+  ASSERT_NE(antesDoVoucher, sa.documentos.begin());
+  const testkit::DocumentoCapturado& anterior = *(antesDoVoucher - 1);
   struct Caso {
     const char* nome;
     std::string um, dois;
@@ -1519,8 +1527,17 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutWritesOnlyThePrintersDocuments) {
   const std::vector<Caso> casos = {
       {"a reading's type read as printer data", com(antigo, tipo(leitura), "001"), sa.dois, &leitura,
        {"o registro anterior foi retirado"}},
+      // A record that lists a document header and hands no item, then a register read from the
+      // withdrawal's tail: both go with the damage after them, and list nothing.
+      // Read as a register whose field is damaged: it may be the tail of the document before
+      // it misread, which goes with it.
+      {"a voucher's type read as a register", com(antigo, tipo(voucher) + 1, "2"), sa.dois, &anterior,
+       {"registros anteriores retirados: so registros de programacao os separam do dano"}},
+      {"a withdrawal's type read as a record of no item", com(antigo, tipo(sangria), "040"), sa.dois, &sangria,
+       {"os 2 registros anteriores foram retirados (so registros de programacao os separam do dano)"}},
       {"a text end lost in a coupon", antigo, com(sa.dois, sa.dois.find('\xFF', cupom.inicio2), "X"), nullptr,
-       {"ATENCAO: textos de QM510_12345678.2 nao puderam ser alinhados (o CPF/CNPJ do consumidor le "}},
+       {"ATENCAO: textos de QM510_12345678.2 nao puderam ser alinhados, dano entre os bytes ",
+        "registros retirados (o CPF/CNPJ do consumidor le "}},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -1532,6 +1549,7 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutWritesOnlyThePrintersDocuments) {
     EXPECT_EQ(RodaMembros(c.um, c.dois), 2) << saida;
     for (const std::string& a : c.avisos) EXPECT_NE(saida.find(a), std::string::npos) << a << "\n" << saida;
     ConfereLinhasEntre(LinhasDosDocumentos(), referencia, antes);
+    EXPECT_TRUE(EmOrdemEntre(DocumentosDaListagem(), documentos)) << "a document of no sound run";
   }
 }
 
@@ -1566,11 +1584,17 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutOfTheSampleWritesOnlyThePrintersDocuments
     std::memcpy(&v, um.data() + r[i].marca + 3, 4);
     return static_cast<size_t>(v);
   };
-  size_t cupom = 0, gerencial = 0, sangria = 0;
+  size_t cupom = 0, gerencial = 0, sangria = 0, ultimoCupom = 0, penultimoCupom = 0;
+  std::vector<size_t> aberturas;  // the records that open each day
   while (r[cupom].tipo != "026") ++cupom;
   while (r[sangria].tipo != "041") ++sangria;
-  for (size_t i = 0; i < r.size(); ++i)
+  for (size_t i = 0; i < r.size(); ++i) {
     if (r[i].tipo == "045") gerencial = i;
+    if (r[i].tipo == "026") penultimoCupom = std::exchange(ultimoCupom, i);
+    if (r[i].tipo == ":58") aberturas.push_back(i);
+  }
+  ASSERT_EQ(aberturas.size(), 3u);
+  ASSERT_GT(penultimoCupom, aberturas[2]);
   ASSERT_EQ(antigo.substr(semMarcas(cupom), 3), "026");
   ASSERT_EQ(antigo.substr(semMarcas(gerencial), 3), "045");
   const auto com = [](std::string s, size_t i, const std::string& bytes) { return s.replace(i, bytes.size(), bytes); };
@@ -1595,6 +1619,16 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutOfTheSampleWritesOnlyThePrintersDocuments
        "ATENCAO: registro 043 altera o documento COO 000000, que nao foi emitido antes em QM510_12345678.1, byte "},
       {"the last text end of .2 lost", antigo, com(dois, dois.size() - 1, "X"), gerencial,
        "ATENCAO: captura cortada em QM510_12345678.2, byte "},
+      // Read as a record that takes other texts: stream 2 ends before the records do. The texts
+      // were shown in place last by the item bar codes of the coupon before it: the documents
+      // up to that coupon are kept, the days before whole.
+      {"the last coupon read as a record of other texts", com(antigo, semMarcas(ultimoCupom) + 1, "3"), dois,
+       penultimoCupom, "ATENCAO: textos de QM510_12345678.2 nao puderam ser alinhados, dano entre os bytes "},
+      // The day before ended with a reduction whose COO and CRZ agreed with the count: read in
+      // step to its end, it is not the record misread before the damage, and its day stays.
+      {"the type of a day's opening damaged", com(antigo, semMarcas(aberturas[1]), ";"), dois, aberturas[1],
+       "ATENCAO: tipo de registro desconhecido ';58' em QM510_12345678.1, byte " +
+           std::to_string(semMarcas(aberturas[1])) + "\n"},
       {"the corporate name's text end lost", antigo, com(dois, nome, "X"), kNenhum,
        "ATENCAO: textos do cabecalho nao puderam ser alinhados (a tabela GT le 'R$') em QM510_12345678.2, byte "},
       {"a text end added in the corporate name", antigo, com(dois, nome - 4, "\xFF"), kNenhum,

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <cstdlib>
@@ -344,6 +345,18 @@ std::vector<Posicao> CapturaCompleta(testkit::CaptureWriterRZ& w, int itemDoAcre
   return p;
 }
 
+// A warning that names a stretch of a member ("<member> nao puderam ser alinhados, dano entre
+// os bytes A e B") names the one the damaged byte is in.
+void NomeiaOByte(const std::string& aviso, const std::string& membro, size_t byte) {
+  const std::string chave = membro + " nao puderam ser alinhados, dano entre os bytes ";
+  const size_t onde = aviso.find(chave);
+  ASSERT_NE(onde, std::string::npos) << aviso;
+  size_t de = 0, ate = 0;
+  ASSERT_EQ(std::sscanf(aviso.c_str() + onde + chave.size(), "%zu e %zu", &de, &ate), 2) << aviso;
+  EXPECT_LE(de, byte) << aviso;
+  EXPECT_GE(ate, byte) << aviso;
+}
+
 // Damage other than a cut of its streams, one case each, on the Z road: without marks the
 // decode cannot go on in step after damage, so it ends there with the warning, every
 // document before the damaged one written and none after; a record the database cannot store
@@ -458,10 +471,12 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
     // showed them in place: stream 1 is whole, so the documents that take no text are read on
     // and kept; every one that took texts since that point goes, as does the day's reduction.
     SCOPED_TRACE("a text end lost in a coupon");
-    const auto [r, linhas, m] = roda(um, com(dois, dois.find('\xFF', p[0].dois + 1), 'X'));
+    const size_t fim = dois.find('\xFF', p[0].dois + 1);
+    const auto [r, linhas, m] = roda(um, com(dois, fim, 'X'));
     EXPECT_EQ(r, 1);
     ASSERT_FALSE(m.empty());
     EXPECT_NE(m.front().find("ATENCAO: textos de MFD2.bin nao puderam ser alinhados"), std::string::npos) << m.front();
+    NomeiaOByte(m.front(), "MFD2.bin", fim);
     for (const std::string& l : linhas) EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
     // Lost: both coupons (COO 11 and 12: the first one's texts after its consumer number are in
     // doubt too) and the cancellation of the second (it would cancel another); kept: the
@@ -502,7 +517,7 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
     const auto [r, linhas, m] = roda(w2.Fluxos().fluxo1(), com(d2, d2.find('\xFF', segundo + 1), 'X'));
     EXPECT_EQ(r, 1);
     ASSERT_FALSE(m.empty());
-    EXPECT_NE(m.front().find("ATENCAO: 1 registros que levam textos retirados apos o desalinhamento de MFD2.bin"),
+    EXPECT_NE(m.front().find("ATENCAO: 1 registros que levam textos retirados apos o desalinhamento"),
               std::string::npos)
         << m.front();
     for (const std::string& l : linhas) EXPECT_EQ(sao.count(l), 1u) << "a line the sound run does not have: " << l;
@@ -528,6 +543,7 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
       EXPECT_EQ(r, 1);
       ASSERT_FALSE(m.empty());
       EXPECT_NE(m.front().find("nao puderam ser alinhados"), std::string::npos) << m.front();
+      NomeiaOByte(m.front(), "MFD2.bin", fim);
       for (const std::string& l : linhas) EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
       for (const std::string& l : referencia) {
         const std::string campos = l.substr(44, 30);
@@ -613,6 +629,159 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
     ASSERT_EQ(mensagens.size(), 2u);
     EXPECT_NE(mensagens[0].find(c.aviso), std::string::npos) << mensagens[0];
     EXPECT_EQ(mensagens[1], "\r\nDedoderZ(2): A captura RZ nao contem nenhum documento");
+  }
+}
+
+// A type 2 reduction states no CRZ: it is written with the one the printer or the last type 3
+// gave (none without either), as the printer recorded it. A CRZ a type 3 states is the printer's
+// count: never 0, and one step on from the last one stated (more only by the type 2 reductions
+// between). Another, or a type 3 read as a type 2 (its CRZ digits then read as the next
+// record), is damage: that reduction is withdrawn with a warning naming it, the documents
+// before it stay.
+TEST_F(DecodificaRZE2E, AReductionGoesOnlyWhereItsCRZShowsDamage) {
+  const auto roda = [this](const std::string& a, const std::string& b) {
+    GravaMembro(a, b);
+    PreparaPasta(true);
+    mensagens.clear();
+    const int16_t r = Decodifica();
+    std::vector<std::string> linhas;
+    const std::string ato = testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt");
+    for (size_t inicio = 0, fim; (fim = ato.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
+      if (ato.compare(inicio, 3, "E16") == 0) linhas.push_back(ato.substr(inicio + 74, 2) + ato.substr(inicio + 68, 6));
+    return std::make_tuple(r, linhas, mensagens);
+  };
+  struct Caso {
+    const char* nome;
+    std::vector<int> crz;  // the reductions after the first coupon: -1 a type 2, else a type 3 with it
+    bool tipo3Lido2;       // the last reduction's type 3 read as 2
+    std::vector<std::string> e16;  // kind and CRZ of the E16 lines written
+    std::string aviso;     // the warning, after "ATENCAO: "; empty: none
+    bool leituraDepois = false;  // a reading after the reductions
+    uint64_t depois = 0;         // where the warning names, after the last reduction's type
+    std::string fimAviso;        // what follows the byte in the warning
+  };
+  const std::vector<Caso> casos = {
+      {"a type 3", {41}, false, {"RZ000041"}, ""},
+      {"two that follow each other", {41, 42}, false, {"RZ000041", "RZ000042"}, ""},
+      {"a type 3 read as a type 2", {41}, true, {}, "reducao Z seguida de dano em MFD1.BIN, byte "},
+      {"a type 3 read as a type 2, a reading after it", {41}, true, {},
+       "reducao Z seguida de dano em MFD1.BIN, byte ", true},
+      // Its CRZ digits read as a type that is none, named where the reduction ended (type and time).
+      {"a type 3 read as a type 2, its CRZ read as no type", {12}, true, {},
+       "tipo de registro desconhecido '001' em MFD1.BIN, byte ", true, 13, ": o registro anterior foi retirado"},
+      // ... or as another reduction, whose time goes back.
+      {"a type 3 read as a type 2, its CRZ read as a type 2", {20}, true, {},
+       "reducao Z seguida de dano em MFD1.BIN, byte ", true},
+      {"a type 2 with no CRZ known", {-1}, false, {"RZ000000"}, ""},
+      {"a type 2 with no CRZ known, a reading after it", {-1}, false, {"RZ000000", "LX000000"}, "", true},
+      {"a type 3 with CRZ 0", {0}, false, {}, "reducao Z sem CRZ em MFD1.BIN, byte "},
+      {"a second that does not follow the first", {41, 43}, false, {"RZ000041"},
+       "reducao Z com CRZ 000043 apos a de CRZ 000041 em MFD1.BIN, byte "},
+      {"a second that repeats the first", {41, 41}, false, {"RZ000041"},
+       "reducao Z com CRZ 000041 apos a de CRZ 000041 em MFD1.BIN, byte "},
+      // The type 2 carries the CRZ of the type 3 before it; the next type 3 may count it or not.
+      {"a type 2 after a type 3", {41, -1}, false, {"RZ000041", "RZ000041"}, ""},
+      {"a type 2 between two type 3", {41, -1, 42}, false, {"RZ000041", "RZ000041", "RZ000042"}, ""},
+      {"a type 2 counted between two type 3", {41, -1, 43}, false, {"RZ000041", "RZ000041", "RZ000043"}, ""},
+      {"a type 3 past what the type 2 between can count", {41, -1, 44}, false, {"RZ000041", "RZ000041"},
+       "reducao Z com CRZ 000044 apos a de CRZ 000041 em MFD1.BIN, byte "},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    testkit::CaptureWriterRZ w;
+    PrimeiroCupom(w);
+    w.LeituraX(48, kCarimbo + 400);
+    uint64_t tipo = 0;
+    for (size_t i = 0; i < c.crz.size(); ++i) {
+      tipo = w.Fluxos().TamanhoFluxo1();
+      if (c.crz[i] < 0) w.ReducaoZ(kCarimbo + 600 + static_cast<uint32_t>(i));
+      else w.ReducaoZComCRZ(kCarimbo + 600 + static_cast<uint32_t>(i), c.crz[i]);
+    }
+    if (c.leituraDepois) w.LeituraX(48, kCarimbo + 700);
+    std::string um = w.Fluxos().fluxo1();
+    if (c.tipo3Lido2) {
+      ASSERT_EQ(um.substr(tipo, 3), "003");
+      um[tipo + 2] = '2';
+    }
+    const auto [r, e16, m] = roda(um, w.Fluxos().fluxo2());
+    // The reading is always written.
+    std::vector<std::string> esperadas = {"LX000000"};
+    esperadas.insert(esperadas.end(), c.e16.begin(), c.e16.end());
+    EXPECT_EQ(e16, esperadas);
+    std::string avisos;
+    for (const std::string& a : m) avisos += a;
+    if (c.aviso.empty()) {
+      EXPECT_EQ(r, -1) << avisos;
+      EXPECT_EQ(avisos.find("ATENCAO"), std::string::npos) << avisos;
+      continue;
+    }
+    EXPECT_EQ(r, 1);
+    EXPECT_NE(avisos.find("ATENCAO: " + c.aviso + std::to_string(tipo + c.depois) + c.fimAviso), std::string::npos)
+        << avisos;
+  }
+}
+
+// Stream 1 holds only digits of set widths: a digit turned into another leaves the rest in step.
+// An item's total is its price times its quantity, a coupon's total its subtotal plus or less its
+// adjustment: one of those misread withdraws that coupon (and the cancellation that would then
+// cancel another) with a warning naming the fields' place, and every other document is written
+// as in the sound run.
+TEST_F(DecodificaRZE2E, TotalsThatDisagreeWithTheirPartsCostTheirCouponOnly) {
+  testkit::CaptureWriterRZ w;
+  const std::vector<Posicao> p = CapturaCompleta(w);
+  const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
+  const auto roda = [this](const std::string& a) {
+    GravaMembro(a, testkit::ReadFile("dois"));
+    PreparaPasta(true);
+    mensagens.clear();
+    const int16_t r = Decodifica();
+    std::set<std::string> linhas;
+    const std::string ato = testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt");
+    for (size_t inicio = 0, fim; (fim = ato.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
+      if (ato.compare(inicio, 3, "E01") != 0 && ato.compare(inicio, 3, "E02") != 0)
+        linhas.insert(ato.substr(inicio, fim - inicio));
+    return std::make_tuple(r, linhas, mensagens);
+  };
+  testkit::WriteFile("dois", dois);
+  const auto [r0, referencia, m0] = roda(um);
+  ASSERT_EQ(r0, -1);
+  // The second coupon's first item: price 2,50 (8 digits), quantity 2,000 (7), total 5,00 (11).
+  const size_t preco = um.find("00000250" "0002000" "00000000500", p[0].um);
+  ASSERT_NE(preco, std::string::npos);
+  // Its totalling: subtotal 5,50 (12 digits), a surcharge of a value (kind 3) of 1,00, total 6,50.
+  const size_t subtotal = um.find("000000000550" "3" "000000000100" "000000000650", p[0].um);
+  ASSERT_NE(subtotal, std::string::npos);
+  const struct {
+    const char* nome;
+    size_t byte;
+    char digito;
+    const char* aviso;
+    size_t lugar;
+  } casos[] = {
+      {"an item's price", preco + 6, '3', "ATENCAO: item com total ", preco},
+      {"an item's quantity", preco + 8 + 3, '3', "ATENCAO: item com total ", preco},
+      {"an item's total", preco + 15 + 8, '4', "ATENCAO: item com total ", preco},
+      {"the coupon's subtotal", subtotal + 9, '4', "ATENCAO: cupom com subtotal ", subtotal},
+      {"the coupon's adjustment", subtotal + 13 + 9, '2', "ATENCAO: cupom com subtotal ", subtotal},
+      {"the coupon's total", subtotal + 25 + 10, '4', "ATENCAO: cupom com subtotal ", subtotal},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string danificado = um;
+    ASSERT_NE(danificado[c.byte], c.digito);
+    danificado[c.byte] = c.digito;
+    const auto [r, linhas, m] = roda(danificado);
+    EXPECT_EQ(r, 1);
+    ASSERT_FALSE(m.empty());
+    EXPECT_NE(m.front().find(c.aviso), std::string::npos) << m.front();
+    EXPECT_NE(m.front().find(" em MFD1.BIN, byte " + std::to_string(c.lugar)), std::string::npos) << m.front();
+    for (const std::string& l : linhas) EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
+    // The coupon (COO 12) and its cancellation (COO 13) go; the documents after them stay.
+    for (const std::string& l : referencia) {
+      const std::string campos = l.substr(44, 30);
+      const bool perdida = campos.find("000012") != std::string::npos || campos.find("000013") != std::string::npos;
+      EXPECT_EQ(linhas.count(l), perdida ? 0u : 1u) << l;
+    }
   }
 }
 

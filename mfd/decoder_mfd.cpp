@@ -292,6 +292,7 @@ void Decodificador::AbreCabecalho() {
 
 void Decodificador::FechaCabecalho() {
   lendoCabecalho_ = false;
+  cnpjCabecalho_ = estado_.Dados.CNPJ;
   if (esgotada_) cabecalhoDanificado_ = true;
   // In the marked layout the first record's mark tells whether the header's texts ended there.
   emCabecalho_ = marcado_ && !cabecalhoDanificado_;
@@ -319,6 +320,8 @@ void Decodificador::AbreRegistro(bool retirado) {
   conferencia_ = Conferencia::Nenhuma;
   leuTextos_ = false;
   retiradoPorTextos_ = false;
+  retiradoEmPasso_ = false;
+  consumidorDuvidoso_ = false;
   tipo_ = estado_.TipoRegistro;
   // A change to a document withdrawn for a value it held costs no more than that document.
   porValor_ = retirado && marcado_ && anteriorPerdido_ && anteriorPorValor_ && AlteraAnterior(tipo_) &&
@@ -353,6 +356,7 @@ void Decodificador::AbreRegistro(bool retirado) {
 }
 
 void Decodificador::FechaRegistro() {
+  fechadoSemDocumento_ = estado_.Contadores.COO == cooAbertura_;
   VerificaExcesso();
   if (textosPerdidos_ && leuTextos_ && registroAberto_ && !registroCortado_) {
     // Its texts would be taken out of place.
@@ -413,7 +417,14 @@ void Decodificador::FechaRegistro() {
   } else if (!marcado_) {
     ++retidos_;
     ultimoRetido_ = true;
-    if (anotados_ != nullptr) retidosAnotados_.push_back(inicioRegistro_);
+    ultimoConferido_ = conferencia_ == Conferencia::Concorda;
+    if (anotados_ != nullptr) {
+      retidosClasse_.resize(retidosAnotados_.size());
+      retidosAnotados_.push_back(inicioRegistro_);
+      retidosClasse_.push_back(ultimoConferido_ || AlteraAnterior(tipo_) || tipo_ == 43 ? Classe::Fica
+                               : !fechadoSemDocumento_                                   ? Classe::Documento
+                                                                                        : Classe::Registro);
+    }
     AnotaCarimbo();
     if (conferencia_ == Conferencia::Concorda) MarcaContagemConferida();
     if (LiberadoNaConferencia() || saida_.RetencaoGrande()) LiberaSemMarcas();
@@ -575,7 +586,8 @@ void Decodificador::EsgotaTexto(uint64_t antes) {
 void Decodificador::TextosDesalinhados(const char* como) {
   if (textosPerdidos_) return;
   const bool segue = PodeSeguirSemTextos();
-  uint64_t retirados = retidos_;
+  const bool parcial = anotados_ != nullptr && retidosTextos_ > 0;
+  uint64_t retirados = parcial ? retidos_ - retidosTextos_ : retidos_;
   if (julgamento_ != nullptr) {
     // The records since the last point that showed the texts in place took them as they
     // stood: those that read texts go, the others read stream 1 only and stay. With no such
@@ -594,13 +606,27 @@ void Decodificador::TextosDesalinhados(const char* como) {
   } else if (julgado_ != nullptr) {
     retirados = julgado_->retiradosPorTextos;
   }
-  Aviso(std::string("textos de ") + kMembro2 + " nao puderam ser alinhados (" + como + "): " +
-        std::to_string(retirados) + " registros retirados");
+  // The text end lost lies between the last point that showed the texts in place and here.
+  const uint64_t ate = PosicaoFluxo(2);
+  Aviso(std::string("textos de ") + kMembro2 + " nao puderam ser alinhados, dano entre os bytes " +
+        std::to_string(std::min(textosConferidosAte_, ate)) + " e " + std::to_string(ate > 0 ? ate - 1 : 0) + ": " +
+        std::to_string(retirados) + " registros retirados (" + como + ")");
   // The Z report: with no point after the header that showed them in place, the header's own
   // texts are in doubt, and it is part of every document. Stream 1 is not damaged: the decode
   // ends there.
   if (segueSemTextos_ && !textosConferidos_ && !lendoCabecalho_) cabecalhoDanificado_ = true;
-  RetiraDuvidosos();
+  if (parcial) {
+    // The first pass over the old layout: those held before the last point that showed the
+    // texts in place read them there and stay; the second lets them go as it reads them, and
+    // holds only those after it.
+    retirados_ += retidos_ - retidosTextos_;
+    retidos_ = retidosTextos_;
+    if (retidosAnotados_.size() > anotadosTextos_) retidosAnotados_.resize(anotadosTextos_);
+    diaComRetirada_ = true;
+    ultimoRetido_ = false;
+  } else {
+    RetiraDuvidosos();
+  }
   textosPerdidos_ = segue;
 }
 
@@ -620,12 +646,15 @@ void Decodificador::LiberaSemMarcas() {
   if (anotados_ != nullptr) {
     anotados_->insert(anotados_->end(), retidosAnotados_.begin(), retidosAnotados_.end());
     retidosAnotados_.clear();
+    retidosClasse_.clear();
   }
   saida_.LiberaRegistros();
   retidos_ = 0;
   ultimoRetido_ = false;
   periodoDuvidaTomado_ = false;
   contagemConferida_ = false;
+  retidosTextos_ = 0;
+  anotadosTextos_ = 0;
 }
 
 void Decodificador::ConfereContagemSemMarcas(int32_t declarado, int32_t contado, const char* contador) {
@@ -664,6 +693,8 @@ void Decodificador::RetiraDesdeConferida() {
   retirados_ += retidos_ - retidosConferidos_;
   retidos_ = retidosConferidos_;
   if (retidosAnotados_.size() > anotadosConferidos_) retidosAnotados_.resize(anotadosConferidos_);
+  retidosTextos_ = std::min(retidosTextos_, retidos_);
+  anotadosTextos_ = std::min(anotadosTextos_, retidosAnotados_.size());
   saida_.DescartaRegistros();
   estado_.VoltaPeriodo(periodoConferido_);
   ultimoRetido_ = false;
@@ -688,6 +719,38 @@ bool PareceCNPJ(const std::string& cnpj) {
   return true;
 }
 
+// A CPF (11 digits) or CNPJ (14) whose two check digits are right, punctuation aside: a text
+// read out of place is almost never one.
+bool DocumentoValido(const std::string& texto) {
+  std::string d;
+  for (char c : texto)
+    if (static_cast<unsigned char>(c - '0') <= 9) d += c;
+  if (d.size() != 11 && d.size() != 14) return false;
+  if (d.find_first_not_of(d[0]) == std::string::npos) return false;
+  const auto verificador = [&d](size_t n) {
+    int soma = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const int peso = d.size() == 11 ? static_cast<int>(n + 1 - i) : static_cast<int>((n - 1 - i) % 8 + 2);
+      soma += (d[i] - '0') * peso;
+    }
+    const int resto = soma % 11;
+    return (resto < 2 ? 0 : 11 - resto) == d[n] - '0';
+  };
+  return verificador(d.size() - 2) && verificador(d.size() - 1);
+}
+
+// A bar code of 8, 12, 13 or 14 digits whose last digit checks the others.
+bool CodigoBarrasValido(const std::string& codigo) {
+  const size_t n = codigo.size();
+  if (n != 8 && n != 12 && n != 13 && n != 14) return false;
+  int soma = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (static_cast<unsigned char>(codigo[i] - '0') > 9) return false;
+    if (i + 1 < n) soma += (codigo[i] - '0') * ((n - 1 - i) % 2 == 1 ? 3 : 1);
+  }
+  return (10 - soma % 10) % 10 == codigo[n - 1] - '0';
+}
+
 // A text shown in a warning: printable characters, at most 20.
 std::string Legivel(std::string_view texto) {
   std::string legivel;
@@ -697,10 +760,10 @@ std::string Legivel(std::string_view texto) {
 
 }  // namespace
 
-void Decodificador::ConfereCNPJCabecalho(const std::string& cnpj) {
+void Decodificador::ConfereCNPJCabecalho(const std::string& cnpj, uint64_t byte) {
   if (marcado_ || cabecalhoDanificado_ || PareceCNPJ(cnpj)) return;
-  Aviso(std::string("textos de ") + kMembro2 + " nao puderam ser alinhados: o CNPJ do cabecalho le '" + Legivel(cnpj) +
-        "'");
+  Aviso("textos do cabecalho nao puderam ser alinhados (o CNPJ le '" + Legivel(cnpj) + "') em " + kMembro2 +
+        ", byte " + std::to_string(byte));
   cabecalhoDanificado_ = true;
 }
 
@@ -752,15 +815,37 @@ void Decodificador::ConfereTextoNumerico(const std::string& cpf, const char* cam
   if (PareceCNPJ(cpf)) {
     // A number where the consumer's stands: the texts were in place up to it (one slipped
     // before would put the consumer's name here).
-    if (cpf.find_first_not_of(' ') != std::string::npos && !textosPerdidos_) {
-      textosConferidos_ = true;
-      if (julgamento_ != nullptr) conferidoAte_ = julgamento_->registros.size();
-    }
+    // Only a number of the right form proves it: another number (an item's bar code) read out
+    // of place looks like one too.
+    if (!textosPerdidos_ && (DocumentoValido(cpf) || (!cnpjCabecalho_.empty() && cpf == cnpjCabecalho_)))
+      MarcaTextosConferidos();
+    // A number of no such form (an item's bar code read three texts early): the texts after it
+    // may be in step by three and prove nothing.
+    else if (cpf.find_first_not_of(' ') != std::string::npos)
+      consumidorDuvidoso_ = true;
     return;
   }
   // Another field's text where the consumer's number stands: this record and those held took
   // texts out of place, and so would every one after them.
   TextoForaDeLugar(std::string(campo) + " le '" + Legivel(cpf) + "'");
+}
+
+void Decodificador::MarcaTextosConferidos() {
+  textosConferidos_ = true;
+  textosConferidosAte_ = PosicaoFluxo(2);
+  if (julgamento_ != nullptr) conferidoAte_ = julgamento_->registros.size();
+  retidosTextos_ = retidos_;
+  anotadosTextos_ = retidosAnotados_.size();
+}
+
+void Decodificador::ConfereTextosItemSemMarcas(const std::string& codigo, const std::string& unidade) {
+  if (!registroAberto_ || registroCortado_ || textosPerdidos_ || consumidorDuvidoso_) return;
+  const auto letra = [](char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; };
+  const size_t fim = unidade.find_last_not_of(' ');
+  if (!CodigoBarrasValido(codigo) || fim == std::string::npos || fim > 2 ||
+      !std::all_of(unidade.begin(), unidade.begin() + fim + 1, letra))
+    return;
+  MarcaTextosConferidos();
 }
 
 void Decodificador::TextoForaDeLugar(const std::string& como) {
@@ -856,22 +941,85 @@ void Decodificador::ValorDesconhecido(const char* oque, std::string_view lido, u
   Aviso(std::string(oque) + " desconhecido '" + Legivel(lido) + "'" + NoFluxo1(inicio));
 }
 
+void Decodificador::ValorImpossivel(const std::string& oque, uint64_t inicio) {
+  if (esgotada_ || FimDaEntrada()) return;
+  if (!registroDanificado_) Aviso(oque + NoFluxo1(inicio));
+  Danifica();
+}
+
+uint64_t Decodificador::RetiraSeguidosDeRegistros() {
+  uint64_t n = 0;
+  retidosClasse_.resize(retidosAnotados_.size());
+  // Only registers that follow a document held: those that follow none were read in step.
+  size_t k = retidosClasse_.size();
+  while (k > 0 && retidosClasse_[k - 1] == Classe::Registro) --k;
+  if (k == 0 || retidosClasse_[k - 1] != Classe::Documento || retidosClasse_.size() - k + 1 > retidos_) return 0;
+  while (!retidosAnotados_.empty() && retidos_ > 0 && retidosClasse_.back() != Classe::Fica) {
+    const bool documento = retidosClasse_.back() == Classe::Documento;
+    retidosAnotados_.pop_back();
+    retidosClasse_.pop_back();
+    --retidos_;
+    ++retirados_;
+    ++n;
+    if (documento) break;
+  }
+  retidosTextos_ = std::min(retidosTextos_, retidos_);
+  anotadosTextos_ = std::min(anotadosTextos_, retidosAnotados_.size());
+  return n;
+}
+
+void Decodificador::RetiraAntesDoDano() {
+  if (marcado_ || julgamento_ != nullptr || julgado_ != nullptr || !fechadoSemDocumento_) return;
+  uint64_t n = 0;
+  if (anotados_ != nullptr) {
+    n = RetiraSeguidosDeRegistros();
+  } else if (liberados_ != nullptr && retidos_ > 0) {
+    n = retidos_;
+    RetiraDuvidosos();
+  }
+  if (n > 0)
+    Aviso(std::to_string(n) + " registros anteriores retirados: so registros de programacao os separam do dano" +
+          NoFluxo1(inicioRegistro_));
+}
+
 void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
   const std::string legivel = Legivel(tipo);
   // Without marks the record that ended where no type stands was not read as it was written.
-  const bool anterior = !marcado_ && (anteriorRetirado_ || ultimoRetido_ || (julgado_ != nullptr && ultimoJulgadoRetirado_));
+  // One that stated a count that agreed was read in step to its end.
+  const bool retido = ultimoRetido_ && !ultimoConferido_;
+  const bool anterior = !marcado_ && (anteriorRetirado_ || retido || (julgado_ != nullptr && ultimoJulgadoRetirado_));
   if (julgamento_ != nullptr && anterior && !julgamento_->registros.empty()) julgamento_->registros.back().retirado = true;
-  if (!marcado_ && !anteriorRetirado_ && ultimoRetido_ && julgado_ == nullptr) {
+  uint64_t anteriores = anterior ? 1 : 0;
+  if (!marcado_ && !anteriorRetirado_ && retido && julgado_ == nullptr) {
     saida_.DescartaUltimoRegistro();
     --retidos_;
-    if (!retidosAnotados_.empty()) retidosAnotados_.pop_back();
     ultimoRetido_ = false;
     RestauraPeriodo();
     DesfazDadosImpressora();
+    if (anotados_ != nullptr) {
+      // First pass: a register that ended there may have been read where a document's end was
+      // misread (its tail read as registers): the registers before it go, and the document they
+      // follow. The second pass holds just those (the first let the others go) and drops them.
+      retidosClasse_.resize(retidosAnotados_.size());
+      const bool registro = !retidosClasse_.empty() && retidosClasse_.back() == Classe::Registro;
+      if (!retidosAnotados_.empty()) {
+        retidosAnotados_.pop_back();
+        retidosClasse_.pop_back();
+      }
+      if (registro) anteriores += RetiraSeguidosDeRegistros();
+    } else if (liberados_ != nullptr && retidos_ > 0) {
+      anteriores += retidos_;
+      RetiraDuvidosos();
+    }
+    retidosTextos_ = std::min(retidosTextos_, retidos_);
+    anotadosTextos_ = std::min(anotadosTextos_, retidosAnotados_.size());
   }
   anteriorRetirado_ = false;
   Aviso("tipo de registro desconhecido '" + legivel + "'" + NoFluxo1(inicio) +
-        (anterior ? ": o registro anterior foi retirado" : ""));
+        (anteriores > 1 ? ": os " + std::to_string(anteriores) +
+                              " registros anteriores foram retirados (so registros de programacao os separam do dano)"
+         : anterior    ? ": o registro anterior foi retirado"
+                       : ""));
   RegistraIgnorados(inicio, PosicaoFluxo(1) - inicio);
   const bool diaComRetirada = diaComRetirada_;
   AbreRegistro(true);
@@ -1105,6 +1253,8 @@ void Decodificador::RetiraDuvidosos() {
   for (const std::string& coo : estornosEmDuvida_) estornosRetirados_.push_back({coo, false});
   estornosEmDuvida_.clear();
   retidosAnotados_.clear();
+  retidosClasse_.clear();
+  retidosTextos_ = anotadosTextos_ = 0;
   if (retidos_ > 0) diaComRetirada_ = true;
   saida_.DescartaRetidos();
   retirados_ += retidos_;
@@ -1135,7 +1285,8 @@ void Decodificador::FimDeCampos() {
     // What follows shows whether it ended where it was due; it stays held with the others
     // until their texts are shown in place (its consumer waits for what it has been shown).
     if (!registroAberto_ || registroCortado_) return;
-    if (!TipoSeguinteValido()) {
+    // One that stated a count that agreed was read in step to its end: the damage is after it.
+    if (!TipoSeguinteValido() && conferencia_ != Conferencia::Concorda) {
       registroCortado_ = true;
       saida_.CortaRegistro();
       anteriorRetirado_ = true;
@@ -1545,8 +1696,7 @@ void Decodificador::DescartaPendentes() {
   // place already, and dropped).
   if (!marcado_) {
     if (retiradosPorTextos_ > 0)
-      Aviso(std::to_string(retiradosPorTextos_) + " registros que levam textos retirados apos o desalinhamento de " +
-            kMembro2);
+      Aviso(std::to_string(retiradosPorTextos_) + " registros que levam textos retirados apos o desalinhamento");
     retiradosPorTextos_ = 0;
     LiberaSemMarcas();
     return;
@@ -2209,6 +2359,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
         }
       }
       if (!marcado && d.RegistroRetirado() && !d.EntradaEsgotada()) {
+        d.RetiraAntesDoDano();
         d.IgnoraResto(PosicaoFluxo(1));
         fim = FimDecodificacao::Entrada;
         break;

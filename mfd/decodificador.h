@@ -72,7 +72,7 @@ class Decodificador {
   // decoder names its types.
   void DefineTipoValido(bool (*valido)(const std::string& tipo)) { tipoValido_ = valido; }
   // The header's CNPJ: a text of another field there shows the header's texts out of place.
-  void ConfereCNPJCabecalho(const std::string& cnpj);
+  void ConfereCNPJCabecalho(const std::string& cnpj, uint64_t byte);
   // The same for the old layout's header, whose texts of set form also show it: the GT coding
   // table (ten letters), the CNPJ, the state code (two letters). Out of place, the header is
   // damaged, and its texts from the first that may have slipped are blanked: none of them
@@ -83,9 +83,18 @@ class Decodificador {
   void ConfereCPFConsumidor(const std::string& cpf);
   // The same for any text that must be a number (a CNPJ the printer data restates).
   void ConfereTextoNumerico(const std::string& texto, const char* campo);
+  // A sold item's product code and unit: a bar code whose check digit is right beside a short
+  // unit of letters is read only where the texts are in place.
+  void ConfereTextosItem(const std::string& codigo, const std::string& unidade) {
+    if (!marcado_) ConfereTextosItemSemMarcas(codigo, unidade);
+  }
   // The input ended where a record ends: the held records go on when stream 2 was read to
   // its end, and are withdrawn when texts are left.
   void FimSemMarcas();
+  // Without marks, a register just withdrawn as damaged may have been read from the tail of a
+  // document misread: the registers held before it go, and the document they follow (not one
+  // that changes another, nor one whose stated count agreed).
+  void RetiraAntesDoDano();
   // The held records go on: what follows cannot show them out of place (stream 1 cut).
   void LiberaSemMarcas();
   // Held records wait for the consumer, and so would the consumer's answers (a report's
@@ -258,6 +267,16 @@ class Decodificador {
     slotMudado_ = &slot;
     slotAntes_ = slot;
   }
+  // A value the printer cannot have written (what it is, read at stream-1 offset inicio): the
+  // open record is withdrawn as damaged, with the warning.
+  void ValorImpossivel(const std::string& oque, uint64_t inicio);
+  // The same for values whose fields were read whole and in step (digits of set widths that
+  // disagree with each other): the record goes alone and the decode reads on.
+  void ValoresDiscordantes(const std::string& oque, uint64_t inicio) {
+    ValorImpossivel(oque, inicio);
+    if (registroDanificado_) retiradoEmPasso_ = true;
+  }
+  bool RetiradoEmPasso() const { return registroCortado_ && retiradoEmPasso_; }
 
   const std::string pasta;
   const std::string fluxo1;
@@ -274,6 +293,7 @@ class Decodificador {
   void TextoForaDeLugar(const std::string& como);
   // A reduction withdrawn for a number it states: its marks agreed, so it costs itself alone.
   void RetiraReducaoPeloQueDeclara();
+  void ConfereTextosItemSemMarcas(const std::string& codigo, const std::string& unidade);
   bool PodeSeguirSemTextos() const;
   // Reads the next record's type ahead: whether it is one (or the input's end).
   bool TipoSeguinteValido();
@@ -325,6 +345,7 @@ class Decodificador {
   bool segueSemTextos_ = false;    // see SegueSemTextos
   bool textosConferidos_ = false;  // a text of set form read right since the header
   bool textosPerdidos_ = false;    // ... and stream 2 out of place after it
+  uint64_t textosConferidosAte_ = 0;  // stream-2 offset up to which they were shown in place
   bool retiradoPorTextos_ = false;  // the open record withdrawn for its texts only
   uint64_t retiradosPorTextos_ = 0;  // records withdrawn for their texts after that
   int tipo_ = 0;                   // type of the open record
@@ -462,6 +483,14 @@ class Decodificador {
   bool ultimoRetido_ = false;      // the last record closed is held whole
   std::vector<uint64_t>* anotados_ = nullptr;  // first pass: the records let go
   std::vector<uint64_t> retidosAnotados_;      // ... and those held now
+  // What each of those is: a register (no document), a document, or one that stays where the
+  // record after it is withdrawn as damaged (its stated count agreed, or it changes another
+  // document, which its withdrawal would leave changed).
+  enum class Classe : uint8_t { Registro, Documento, Fica };
+  std::vector<Classe> retidosClasse_;
+  bool fechadoSemDocumento_ = false;  // the last record closed stepped no COO (a register)
+  // First pass: the registers held last and the document before them withdrawn; how many.
+  uint64_t RetiraSeguidosDeRegistros();
   const std::vector<uint64_t>* liberados_ = nullptr;  // second pass: what the first let go
   size_t proximoLiberado_ = 0;
   // Second pass: whether the first let the open (or last) record go.
@@ -479,6 +508,15 @@ class Decodificador {
   size_t anotadosConferidos_ = 0;
   kestro::EstadoDecodificador::PeriodoLeitura periodoConferido_;
   bool retiraDesdeConferida_ = false;  // the open record's count disagreed
+  // First pass without marks: those held before the open record when a text of set form last
+  // read right; texts found out of place later slipped after them, and they stay.
+  bool retiradoEmPasso_ = false;  // the open record withdrawn for values read in step
+  bool consumidorDuvidoso_ = false;  // its consumer's number is a number of no such form
+  std::string cnpjCabecalho_;  // the header's, as a record that restates it must read it
+  uint64_t retidosTextos_ = 0;
+  size_t anotadosTextos_ = 0;
+  void MarcaTextosConferidos();
+  bool ultimoConferido_ = false;  // the last record held stated a count that agreed
   void ConfereContagemSemMarcas(int32_t declarado, int32_t contado, const char* contador);
   void MarcaContagemConferida();
   void RetiraDesdeConferida();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -56,7 +57,8 @@ char Digito(Decodificador& d) {
   return digito.empty() ? '\0' : digito[0];
 }
 
-void LeCabecalhoRZ(Decodificador& d) {
+// inicioCNPJ: where the header's CNPJ starts in stream 2.
+void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ) {
   auto& e = kestro::EstadoMFD();
   Dados& dd = e.Dados;
   LeTextosDono(d);
@@ -69,6 +71,7 @@ void LeCabecalhoRZ(Decodificador& d) {
   // The printer is asked once, by the pass that hands the report.
   if (Passagem() != 1) VerificaImpressoraRZ(dd.NumeroSerie);
 
+  inicioCNPJ = PosicaoFluxo(2);
   Dados::Atribui(dd.CNPJ, d.Texto(), Dados::kSalaInscricao);
   Dados::Atribui(dd.IE, d.Texto(), Dados::kSalaInscricao);
   Dados::Atribui(dd.IM, d.Texto(), Dados::kSalaInscricao);
@@ -169,28 +172,62 @@ void ZeraAposReducao() {
   Kestro_MFD_IniciaGuardaTextos();
 }
 
-void Reducao(Decodificador& d, const std::string& dataHora) {
+// Type 2 reductions (stream-1 offset of their type) right after which the first pass found
+// damage: a type 3 read as one leaves its 4 CRZ digits to be read as what follows.
+std::vector<uint64_t>& ReducoesAntesDoDano() {
+  static std::vector<uint64_t> reducoes;
+  return reducoes;
+}
+
+void Reducao(Decodificador& d, const std::string& dataHora, uint64_t inicio) {
   auto& e = kestro::EstadoMFD();
+  auto& rz = EstadoDecodificadorRZ();
+  const auto& antesDoDano = ReducoesAntesDoDano();
+  if (e.TipoRegistro == 2 && Passagem() == 2 &&
+      std::find(antesDoDano.begin(), antesDoDano.end(), inicio) != antesDoDano.end())
+    d.ValorImpossivel("reducao Z seguida de dano", inicio);
+  // A type 2 states no CRZ: it carries the one the printer or the last type 3 gave, or none,
+  // and that is no damage. A type 3 states the printer's count of its reductions, which never
+  // reads 0 and steps by one from the last one stated (a type 2 between may have stepped it
+  // unseen): another is damage.
+  if (e.TipoRegistro == 2) {
+    if (!d.RegistroRetirado()) ++rz.ReducoesSemCRZ;
+  } else {
+    const auto crz = static_cast<int32_t>(std::strtol(e.TextosCont.CRZ.c_str(), nullptr, 10));
+    const bool foraDePasso =
+        rz.CRZReducao != 0 && (crz <= rz.CRZReducao || crz > rz.CRZReducao + 1 + rz.ReducoesSemCRZ);
+    if (Passagem() != 1 && (crz == 0 || foraDePasso)) {
+      char texto[96];
+      if (crz == 0) std::snprintf(texto, sizeof texto, "reducao Z sem CRZ");
+      else std::snprintf(texto, sizeof texto, "reducao Z com CRZ %06d apos a de CRZ %06d", crz, rz.CRZReducao % 1000000);
+      d.ValorImpossivel(texto, inicio);
+    } else if (!d.RegistroRetirado()) {
+      rz.CRZReducao = crz;
+      rz.ReducoesSemCRZ = 0;
+    }
+  }
   d.Item(2, {dataHora, e.TextosCont.GNF, e.TextosCont.COO, e.TextosCont.CRZ});
   ZeraAposReducao();
 }
 
 void Registro02(Decodificador& d) {
+  const uint64_t inicio = PosicaoFluxo(1) - 3;
   const std::string dataHora = DataHora(d);
   Kestro_MFD_GravaLinha(d.pasta.c_str(), kTituloReducaoZ);
   Kestro_MFD_IncrementaContador(1);
   Kestro_MFD_CabecalhoGNF(dataHora, d.pasta);
-  Reducao(d, dataHora);
+  Reducao(d, dataHora, inicio);
 }
 
 void Registro03(Decodificador& d) {
+  const uint64_t inicio = PosicaoFluxo(1) - 3;
   const std::string dataHora = DataHora(d);
   const std::string crz = d.Digitos(4);
   EscreveLinha(d.pasta, kTituloReducaoZ);
   Kestro_MFD_IncrementaContador(1);
   Kestro_MFD_CabecalhoGNF(dataHora, d.pasta);
   kestro::EstadoMFD().TextosCont.CRZ = "00" + crz;
-  Reducao(d, dataHora);
+  Reducao(d, dataHora, inicio);
 }
 
 void LeituraX(Decodificador& d, int tipo) {
@@ -480,6 +517,8 @@ void IniciaEstadoRZ() {
   e.GravacaoAtiva = 1;
   e.BufferItem.clear();
   IniciaCuponsRZ();
+  EstadoDecodificadorRZ().CRZReducao = 0;
+  EstadoDecodificadorRZ().ReducoesSemCRZ = 0;
   Kestro_MFD_IniciaTitulos();
   auto& t = e.TextosCont;
   t.COO = t.GNF = t.CCF = t.GRG = "000000";
@@ -591,9 +630,10 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
   d.AnotaJulgamento(julgamento);
   d.SegueJulgamento(julgado);
   d.AbreCabecalho();
-  LeCabecalhoRZ(d);
+  uint64_t inicioCNPJ = 0;
+  LeCabecalhoRZ(d, inicioCNPJ);
   d.FechaCabecalho();
-  d.ConfereCNPJCabecalho(e.Dados.CNPJ);
+  d.ConfereCNPJCabecalho(e.Dados.CNPJ, inicioCNPJ);
   FixaTotalBytes();
   Kestro_MFD_IniciaGuardaTextos();
   // A header that is not whole, or whose texts were found out of place, holds none of the
@@ -605,6 +645,7 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
   // A header that is not whole is part of every document: none is read.
   FimDecodificacao fim = d.CabecalhoDanificado() ? FimDecodificacao::Entrada : FimDecodificacao::Continua;
   Interrupcao motivo = Interrupcao::Nenhuma;
+  uint64_t tipo2 = UINT64_MAX;  // where the record just read started, when a type 2 kept
   while (fim == FimDecodificacao::Continua) {
     motivo = julgamento != nullptr ? (InterrupcaoPendente() ? Interrupcao::Usuario : Interrupcao::Nenhuma)
                                    : PedidoInterrupcao();
@@ -638,8 +679,14 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
       d.AbreRegistro();
       Despacha(d, tipo);
       d.FechaRegistro();
+      // Damage in the record right after a type 2 (a field out of step, or the input ending 4
+      // digits on): that reduction may be a type 3 misread.
+      if (Passagem() == 1 && tipo2 != UINT64_MAX && d.RegistroRetirado() && !d.RetiradoSoPelosTextos() &&
+          !d.RetiradoEmPasso() && (d.EntradaEsgotada() ? PosicaoFluxo(1) - inicioTipo == 4 : d.RegistroDanificado()))
+        ReducoesAntesDoDano().push_back(tipo2);
+      tipo2 = tipo == 2 && !d.RegistroRetirado() ? inicioTipo : UINT64_MAX;
       if (d.RegistroRetirado() && !d.EntradaEsgotada() && !d.RetiradoSoPelosTextos() && !d.RetiradoPeloJulgamento() &&
-          !d.CabecalhoDanificado()) {
+          !d.RetiradoEmPasso() && !d.CabecalhoDanificado()) {
         // A damaged field: the record is withdrawn and nothing after it can be trusted in step.
         d.IgnoraResto(PosicaoFluxo(1));
         fim = FimDecodificacao::Entrada;
@@ -667,6 +714,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   // which changed a document withdrawn; the second hands the rest. A report is small: reading
   // it twice costs little. The decode starts from the state the last decode left.
   const kestro::EstadoDecodificador antes = e;
+  ReducoesAntesDoDano().clear();
   Decodificador::Julgamento julgamento;
   DefinePassagem(1);
   {

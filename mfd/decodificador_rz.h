@@ -61,6 +61,9 @@ struct EstadoRZ {
   // Credit and debit vouchers.
   std::string FormaPagamentoVoucher;
   std::string ViaVoucher;
+
+  int32_t CRZReducao = 0;      // stated by the last type 3 of this decode (0: none yet)
+  int32_t ReducoesSemCRZ = 0;  // type 2 reductions read since it
 };
 
 EstadoRZ& EstadoDecodificadorRZ();

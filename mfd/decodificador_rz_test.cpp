@@ -314,6 +314,16 @@ TEST(DecodificadorRZ, RecordTable) {
       {"type 3 carries its CRZ",
        [](CaptureWriterRZ& w) {
          w.ReducaoZComCRZ(kCarimbo, 42);
+         w.ReducaoZComCRZ(kCarimbo + 60, 43);
+       },
+       {{2, Campos({dt, "000004", "000011", "000042"})},
+        {2, Campos({"01/02/2010 08:31:00", "000004", "000012", "000043"})},
+        {999, ""}},
+       1},
+      // A type 2 states no CRZ: it takes the one of the type 3 before it.
+      {"a type 2 after a type 3",
+       [](CaptureWriterRZ& w) {
+         w.ReducaoZComCRZ(kCarimbo, 42);
          w.ReducaoZ(kCarimbo + 60);
        },
        {{2, Campos({dt, "000004", "000011", "000042"})},

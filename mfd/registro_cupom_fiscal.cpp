@@ -330,6 +330,7 @@ void ItemVendido(Decodificador& d, bool umaLinha) {
   if (it.unidade.size() < 3) it.unidade.resize(3, ' ');
   d.Item(2, {it.unidade});
   d.Texto(it.descricao);
+  d.ConfereTextosItem(it.codigo, it.unidade);
   const size_t lf = it.descricao.rfind('\n');
   if (lf != std::string::npos) it.descricao.resize(lf);
   d.Item(2, {it.descricao});

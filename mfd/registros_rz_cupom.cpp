@@ -464,7 +464,27 @@ void ListagemVenda(const Decodificador& d, bool umaLinha, const std::string& cod
   }
 }
 
+// An item's total is its price times its quantity, cut or rounded to the cent, when no
+// adjustment of its own changes it: a digit misread into another in any of the three shows.
+void ConfereTotalItem(Decodificador& d, const CamposVenda& c, const std::string& quantidade, int casasQuantidade,
+                      const std::string& total, uint64_t inicio) {
+  if (d.EntradaEsgotada() || d.RegistroRetirado()) return;
+  if (c.preco.size() != 8 || quantidade.size() != 7 || total.size() != 11 || c.acrescimo.size() != 11) return;
+  if (Inteiro(c.acrescimo) != 0) return;
+  const int casas = Casas(E().Dados.CasasDecimais[1]) + casasQuantidade - 2;
+  if (casas < 0 || casas > 12) return;
+  uint64_t divisor = 1;
+  for (int i = 0; i < casas; ++i) divisor *= 10;
+  const auto produto = static_cast<uint64_t>(Inteiro(c.preco)) * static_cast<uint64_t>(Inteiro(quantidade));
+  const uint64_t valor = static_cast<uint64_t>(Inteiro(total));
+  if (valor >= produto / divisor && valor <= (produto + divisor - 1) / divisor) return;
+  // Named from the price's first byte: the three fields follow it.
+  d.ValoresDiscordantes("item com total " + total + " diferente de preco " + c.preco + " x quantidade " + quantidade,
+                        inicio);
+}
+
 void VendaCupom(Decodificador& d, int sub) {
+  const uint64_t inicio = PosicaoFluxo(1) + 2 + 1 + 11;  // past the rate index and the adjustment
   AbreItem(d);
   CamposVenda c;
   c.codigo = d.Texto();
@@ -492,8 +512,12 @@ void VendaCupom(Decodificador& d, int sub) {
   E().Guarda64K.GuardaLinear(entrada.data(), static_cast<uint16_t>(entrada.size()));
   HandPreco(d);
 
-  Quantidade(d, d.Digitos(7));
-  Total(d, d.Digitos(11));
+  const std::string quantidade = d.Digitos(7);
+  const int casasQuantidade = RZ().CasasQuantidade;
+  Quantidade(d, quantidade);
+  const std::string total = d.Digitos(11);
+  ConfereTotalItem(d, c, quantidade, casasQuantidade, total, inicio);
+  Total(d, total);
   GuardaItem();
   ListagemVenda(d, sub == kVendaUmaLinha, c.codigo, c.acrescimo);
 }
@@ -743,10 +767,24 @@ void CancelaParcial(Decodificador& d) {
 
 // ---- totalling, payments, closing ----
 
+// The coupon's total is its subtotal less or plus an adjustment of a value (a percentage's
+// rounding is not shown), or the subtotal itself without one: a digit misread into another in
+// any of the three shows.
+void ConfereTotalCupom(Decodificador& d, char tipo, const std::string& subtotal, const std::string& acrescimo,
+                       const std::string& total, uint64_t inicio) {
+  if (d.EntradaEsgotada() || d.RegistroRetirado()) return;
+  if (subtotal.size() != 12 || acrescimo.size() != 12 || total.size() != 12) return;
+  const int64_t s = Inteiro(subtotal), a = Inteiro(acrescimo), t = Inteiro(total);
+  if (a != 0 && tipo != '1' && tipo != '3') return;
+  if (t == (tipo == '1' ? s - a : s + a)) return;
+  d.ValoresDiscordantes("cupom com subtotal " + subtotal + " e total " + total + " que o ajuste nao explica", inicio);
+}
+
 void Totalizacao(Decodificador& d) {
   auto& e = E();
   EstadoRZ& rz = RZ();
   Escreve(d, e.LinhaSubtotal);
+  const uint64_t inicio = PosicaoFluxo(1);
   const std::string subtotalDigitos = d.Digitos(12);
   const std::string subtotal = Valor2(subtotalDigitos);
   d.Item(8, {subtotal, rz.Subtotal ? "S" : "N"});
@@ -764,6 +802,7 @@ void Totalizacao(Decodificador& d) {
   Kestro_MFD_RetiraZerosEsquerda(acrescimo);
   d.Item(8, {acrescimo});
   const std::string totalDigitos = d.Digitos(12);
+  ConfereTotalCupom(d, k, subtotalDigitos, acrescimoDigitos, totalDigitos, inicio);
   e.Cupom.Total = static_cast<double>(Inteiro(totalDigitos));
   std::string total = totalDigitos;
   Kestro_MFD_InsereVirgula(2, total);
