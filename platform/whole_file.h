@@ -92,6 +92,11 @@ class PLATFORM_API WholeFile {
   // Starts the writeback of the file's data here and now (a parked file through its name).
   void StartWritebackNow();
   bool Place();
+  // For a group put in place all or none: the earlier file of the final name kept aside
+  // (synced, when a copy) before any file of the group takes its name, and an unnamed file
+  // given a hidden name, so that a note of the group can say what each name stands for.
+  bool KeepEarlier();
+  bool NameHidden();
   // After the folder's sync: the earlier file kept aside is let go (Settle), or put back in
   // place of the new one when the sync failed (PutBack).
   void Settle();
@@ -103,6 +108,7 @@ class PLATFORM_API WholeFile {
   bool named_ = false;  // temp_ is a name in the folder, not the descriptor's /proc entry
   bool synced_ = false;  // its data are on the disk: only the name is left to give
   bool placed_ = false;
+  bool keptAside_ = false;  // earlier_ already holds what Place would keep aside
   std::string temp_;
   std::string earlier_;  // the earlier file of the final name, under a hidden name until Settle
   std::string final_;
@@ -133,7 +139,11 @@ class PLATFORM_API WholeFileGroup {
  private:
   WholeFile* Put(bool allOrNone);
   WholeFile* Undo(WholeFile* failed);
+  // The note of the group's names while they are given, for the next sweep after a kill.
+  WholeFile* WriteJournal();
+  void DropJournal();
   std::vector<WholeFile*> files_;
+  std::string journal_;
 };
 
 // Starts writing out the data of a file written in full (a work file that is to become an
