@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/interrupt.h"
 #include "platform/output_file.h"
 #include "platform/paths.h"
 #include "testing/files.h"
@@ -465,6 +466,79 @@ TEST(WholeFileTest, AFolderSyncCarriesFileSizesOnlyWhereAJournalKeepsThem) {
     EXPECT_TRUE(group.Commit());
     EXPECT_EQ(testkit::ReadFile(folder + "/a.txt") + testkit::ReadFile(folder + "/b.txt"), "ab");
   }
+}
+
+// A group stopped as one of its files is about to take its name (the test kit's preload
+// stops it there), then ended by a signal: SIGTERM or SIGHUP leave every earlier file (the
+// stop came before the last name) or every new one (the last name was on its way), nothing
+// hidden; SIGKILL leaves the new first file beside earlier ones, which the next sweep of the
+// folder puts right: every earlier file back, the new names gone. With and without hard
+// links (the earlier files then kept as copies).
+TEST(WholeFileTest, AGroupEndedWhileItsFilesTakeTheirNamesIsLeftAllOldOrAllNew) {
+  const std::vector<std::string> nomes{"a.txt", "b.txt", "c.txt"};  // b.txt has no earlier file
+  if (const char* pasta = std::getenv("KESTRO_GRUPO_PARADO")) {
+    ASSERT_TRUE(EndOnInterrupt(nullptr, 3));
+    WholeFile a, b, c;
+    WholeFileGroup group;
+    for (size_t i = 0; i < nomes.size(); ++i) {
+      WholeFile* f = std::vector<WholeFile*>{&a, &b, &c}[i];
+      ASSERT_TRUE(f->Open(std::string(pasta) + "/" + nomes[i]));
+      ASSERT_TRUE(f->Write("novo " + nomes[i]));
+      group.Add(*f);
+    }
+    (void)group.CommitAll();
+    if (Interrupted()) for (;;) ::pause();  // the last words end the process
+    return;
+  }
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanOptions =
+      "ASAN_OPTIONS=" + (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
+  const auto velhos = [&] {
+    return testkit::ReadFile("g/a.txt") == "velho a.txt" && !fs::exists("g/b.txt") &&
+           testkit::ReadFile("g/c.txt") == "velho c.txt";
+  };
+  const auto novos = [&] {
+    for (const std::string& n : nomes)
+      if (!fs::exists("g/" + n) || testkit::ReadFile("g/" + n) != "novo " + n) return false;
+    return true;
+  };
+  const struct {
+    const char* parada;
+    int sinal;
+    bool novo;  // the new set, else the earlier one
+  } casos[] = {
+      {"b.txt", SIGTERM, false}, {"b.txt", SIGHUP, false}, {"c.txt", SIGTERM, true},
+      {"c.txt", SIGHUP, true},   {"b.txt", SIGKILL, false}, {"c.txt", SIGKILL, false},
+  };
+  for (const bool links : {true, false})
+    for (const auto& c : casos) {
+      const std::string onde = std::string(c.parada) + " " + strsignal(c.sinal) + (links ? "" : " no links");
+      fs::remove_all("g");
+      fs::create_directories("g");
+      testkit::WriteFile("g/a.txt", "velho a.txt");
+      testkit::WriteFile("g/c.txt", "velho c.txt");
+      std::vector<std::string> env{"KESTRO_GRUPO_PARADO=" + fs::absolute("g").string(),
+                                   std::string("KESTRO_INTERROMPE==") + c.parada,
+                                   std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB, asanOptions};
+      if (!links) env.emplace_back("KESTRO_SEM_LINK=1");
+      const pid_t filho = testkit::StartProgram(
+          {self, "--gtest_filter=WholeFileTest.AGroupEndedWhileItsFilesTakeTheirNames*"}, env, "filho.out");
+      ASSERT_GT(filho, 0);
+      const int status = testkit::SignalWhenStopped(filho, c.sinal);
+      if (c.sinal == SIGKILL) {
+        ASSERT_TRUE(WIFSIGNALED(status)) << onde << "\n" << testkit::ReadFile("filho.out");
+        // Killed with the first file in place: the next sweep puts the earlier set back.
+        EXPECT_EQ(testkit::ReadFile("g/a.txt"), "novo a.txt") << onde;
+        EXPECT_GT(SweepTemporaries("g", 0), 0u) << onde;
+      } else {
+        ASSERT_TRUE(WIFEXITED(status)) << onde << "\n" << testkit::ReadFile("filho.out");
+        EXPECT_EQ(WEXITSTATUS(status), 3) << onde << "\n" << testkit::ReadFile("filho.out");
+      }
+      EXPECT_TRUE(c.novo ? novos() : velhos()) << onde;
+      EXPECT_TRUE(testkit::HiddenTemporaries("g").empty()) << onde;
+      EXPECT_EQ(EntriesIn("g"), c.novo ? 3 : 2) << onde;
+    }
 }
 
 // A complete work file taken as an output is moved beside its final name, not copied: the
