@@ -825,6 +825,7 @@ void WholeFileGroup::DropJournal() {
 }
 
 WholeFile* WholeFileGroup::Put(bool allOrNone) {
+  if (files_.empty()) return nullptr;
   // The descriptors the writeback thread holds are given back before files are opened again.
   Writeback::Get().Drain();
   // Every file's writeback first, parked ones through their names, so that the disk takes
