@@ -502,9 +502,9 @@ TEST(ZemicImporta, TheReplaceQuestion) {
 
 // A stored set or an exported pair ended by a signal while its files take their names (the
 // test kit's preload stops the import or export as one of them is about to): SIGTERM or
-// SIGHUP before the last name leave the earlier set whole, as the last name is on its way
-// the new set whole; SIGKILL leaves a new first file beside an earlier second one, which
-// the next import or export puts right before anything else, even one answered "No".
+// SIGHUP leave the earlier set or the new one whole (the new one when the last name was on
+// its way); SIGKILL leaves a new first file beside an earlier second one, which the next
+// import or export puts right before anything else, even one answered "No".
 TEST(ZemicParado, AnImportOrExportEndedWhileItsFilesTakeTheirNamesLeavesAWholeSet) {
   const std::string fluxo1 = "\x16\x16\x16" "0000" "10053" "NOVO", fluxo2 = Fluxo2("QM051000000012345679");
   const std::string mf = "exp/345678_20101225_093007.MF", mfd = "exp/345678_20101225_093007.MFD";
@@ -533,14 +533,17 @@ TEST(ZemicParado, AnImportOrExportEndedWhileItsFilesTakeTheirNamesLeavesAWholeSe
     std::vector<std::pair<std::string, std::string>> novos;  // name, new bytes
   } importacao{'i', {{"mfd/QM510_12345679.1", fluxo1}, {"mfd/QM510_12345679.2", fluxo2}}},
       exportacao{'e', {{mf, novoMF}, {mfd, novoMFD}}};
+  // The earlier set, the new one, or either of them whole (a signal taken only after the next
+  // name was given lets the set end).
+  enum Fica { kVelho, kNovo, kUmOuOutro };
   const struct {
     const Conjunto& conjunto;
     size_t parada;  // the file stopped at as it is about to take its name
     int sinal;
-    bool novo;
+    Fica fica;
   } casos[] = {
-      {importacao, 0, SIGTERM, false}, {importacao, 1, SIGHUP, true}, {importacao, 1, SIGKILL, false},
-      {exportacao, 0, SIGHUP, false},  {exportacao, 1, SIGTERM, true}, {exportacao, 1, SIGKILL, false},
+      {importacao, 0, SIGTERM, kUmOuOutro}, {importacao, 1, SIGHUP, kNovo}, {importacao, 1, SIGKILL, kVelho},
+      {exportacao, 0, SIGHUP, kUmOuOutro},  {exportacao, 1, SIGTERM, kNovo}, {exportacao, 1, SIGKILL, kVelho},
   };
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   const char* asan = std::getenv("ASAN_OPTIONS");
@@ -569,8 +572,12 @@ TEST(ZemicParado, AnImportOrExportEndedWhileItsFilesTakeTheirNamesLeavesAWholeSe
       ASSERT_TRUE(WIFEXITED(status)) << onde << "\n" << testkit::ReadFile("filho.out");
       EXPECT_EQ(WEXITSTATUS(status), 3) << onde;
     }
+    const bool ficouNovo = testkit::ReadFile(novos[0].first) == novos[0].second;
+    if (c.fica != kUmOuOutro) {
+      EXPECT_EQ(ficouNovo, c.fica == kNovo) << onde;
+    }
     for (const auto& [nome, bytes] : novos)
-      EXPECT_TRUE(testkit::ReadFile(nome) == (c.novo ? bytes : "ANTIGO " + nome)) << onde << " " << nome;
+      EXPECT_TRUE(testkit::ReadFile(nome) == (ficouNovo ? bytes : "ANTIGO " + nome)) << onde << " " << nome;
     EXPECT_TRUE(testkit::HiddenTemporaries("mfd").empty()) << onde;
     EXPECT_TRUE(testkit::HiddenTemporaries("exp").empty()) << onde;
   }

@@ -469,11 +469,11 @@ TEST(WholeFileTest, AFolderSyncCarriesFileSizesOnlyWhereAJournalKeepsThem) {
 }
 
 // A group stopped as one of its files is about to take its name (the test kit's preload
-// stops it there), then ended by a signal: SIGTERM or SIGHUP leave every earlier file (the
-// stop came before the last name) or every new one (the last name was on its way), nothing
-// hidden; SIGKILL leaves the new first file beside earlier ones, which the next sweep of the
-// folder puts right: every earlier file back, the new names gone. With and without hard
-// links (the earlier files then kept as copies).
+// stops it there), then ended by a signal: SIGTERM or SIGHUP leave every earlier file or
+// every new one (always the new ones when the last name was on its way), nothing hidden;
+// SIGKILL leaves the new first file beside earlier ones, which the next sweep of the folder
+// puts right: every earlier file back, the new names gone. With and without hard links (the
+// earlier files then kept as copies).
 TEST(WholeFileTest, AGroupEndedWhileItsFilesTakeTheirNamesIsLeftAllOldOrAllNew) {
   const std::vector<std::string> nomes{"a.txt", "b.txt", "c.txt"};  // b.txt has no earlier file
   if (const char* pasta = std::getenv("KESTRO_GRUPO_PARADO")) {
@@ -503,13 +503,16 @@ TEST(WholeFileTest, AGroupEndedWhileItsFilesTakeTheirNamesIsLeftAllOldOrAllNew) 
       if (!fs::exists("g/" + n) || testkit::ReadFile("g/" + n) != "novo " + n) return false;
     return true;
   };
+  // The earlier set, the new one, or either of them whole (a signal taken only after the next
+  // name was given lets the group end).
+  enum Fica { kVelho, kNovo, kUmOuOutro };
   const struct {
     const char* parada;
     int sinal;
-    bool novo;  // the new set, else the earlier one
+    Fica fica;
   } casos[] = {
-      {"b.txt", SIGTERM, false}, {"b.txt", SIGHUP, false}, {"c.txt", SIGTERM, true},
-      {"c.txt", SIGHUP, true},   {"b.txt", SIGKILL, false}, {"c.txt", SIGKILL, false},
+      {"b.txt", SIGTERM, kUmOuOutro}, {"b.txt", SIGHUP, kUmOuOutro}, {"c.txt", SIGTERM, kNovo},
+      {"c.txt", SIGHUP, kNovo},       {"b.txt", SIGKILL, kVelho},    {"c.txt", SIGKILL, kVelho},
   };
   for (const bool links : {true, false})
     for (const auto& c : casos) {
@@ -535,9 +538,13 @@ TEST(WholeFileTest, AGroupEndedWhileItsFilesTakeTheirNamesIsLeftAllOldOrAllNew) 
         ASSERT_TRUE(WIFEXITED(status)) << onde << "\n" << testkit::ReadFile("filho.out");
         EXPECT_EQ(WEXITSTATUS(status), 3) << onde << "\n" << testkit::ReadFile("filho.out");
       }
-      EXPECT_TRUE(c.novo ? novos() : velhos()) << onde;
+      const bool ficouNovo = novos();
+      EXPECT_TRUE(ficouNovo || velhos()) << onde;
+      if (c.fica != kUmOuOutro) {
+        EXPECT_EQ(ficouNovo, c.fica == kNovo) << onde;
+      }
       EXPECT_TRUE(testkit::HiddenTemporaries("g").empty()) << onde;
-      EXPECT_EQ(EntriesIn("g"), c.novo ? 3 : 2) << onde;
+      EXPECT_EQ(EntriesIn("g"), ficouNovo ? 3 : 2) << onde;
     }
 }
 
