@@ -686,7 +686,8 @@ constexpr std::string_view kJournalHead = "grupo 1\n", kJournalEnd = "fim\n", kJ
 
 std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-// A member's path as the note keeps it: its name alone in the note's folder, else absolute.
+// A member's path as the note keeps it: its name alone in the note's folder, else absolute
+// (noted only: a sweep acts on the note's own folder alone).
 std::string ForJournal(const std::string& path, const std::string& journalFolder) {
   if (path.empty()) return path;
   if (FolderOf(path) == journalFolder) return BaseName(path);
@@ -725,7 +726,8 @@ bool Decode(std::string_view text, std::vector<Member>& members) {
       if (r.ec != std::errc() || r.ptr == end || *r.ptr != ' ') return false;
       r = std::from_chars(r.ptr + 1, end, size);
     }
-    if (r.ec != std::errc() || r.ptr == end || *r.ptr != '\n') return false;
+    if (r.ec != std::errc() || r.ptr == end || *r.ptr != '\n' || sizes[0] > text.size() || sizes[1] > text.size())
+      return false;
     const size_t at = static_cast<size_t>(r.ptr + 1 - p);
     if (sizes[0] == 0 || text.size() < at + sizes[0] + sizes[1] + 1 || text[at + sizes[0] + sizes[1]] != '\n')
       return false;
@@ -758,8 +760,14 @@ void RollBack(int dir, const std::string& name) {
     const bool whole = std::any_of(members.begin(), members.end(), [&](const Member& m) {
       return !m.kept.empty() && inode(m.kept) == 0 && inode(m.final) == m.inode;
     });
-    std::vector<std::string> folders;
+    // Only names of this folder, each earlier file under a hidden name of its own final one:
+    // a note is no way to move or remove anything else.
+    const auto ours = [](const Member& m) {
+      return m.final.find('/') == std::string::npos && m.kept.find('/') == std::string::npos &&
+             (m.kept.empty() || m.kept.rfind("." + m.final + ".", 0) == 0);
+    };
     for (auto m = members.rbegin(); !whole && m != members.rend(); ++m) {
+      if (!ours(*m)) continue;
       const unsigned long long now = inode(m->final);
       if (m->kept.empty()) {
         if (now == m->inode) ::unlinkat(dir, m->final.c_str(), 0);
@@ -768,12 +776,8 @@ void RollBack(int dir, const std::string& name) {
         if (now == 0 || now == m->inode) (void)::renameat(dir, m->kept.c_str(), dir, m->final.c_str());
         else ::unlinkat(dir, m->kept.c_str(), 0);
       }
-      folders.push_back(FolderOf(m->final));
     }
-    for (const std::string& f : folders) {
-      Descriptor d{f == "." ? ::dup(dir) : ::openat(dir, f.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-      if (d.fd >= 0) (void)::fsync(d.fd);
-    }
+    (void)::fsync(dir);
   }
   ::unlinkat(dir, name.c_str(), 0);
 }

@@ -548,6 +548,57 @@ TEST(WholeFileTest, AGroupEndedWhileItsFilesTakeTheirNamesIsLeftAllOldOrAllNew) 
     }
 }
 
+// The note a killed group left is read by the sweep of its own folder only as far as it
+// goes: a whole note puts the earlier file back over the new one; a note cut short (written
+// before any name was given), one that names a file of another folder or an earlier file
+// that is no hidden name of its own final one moves nothing. The note and the killed
+// process's hidden files go in every case.
+TEST(WholeFileTest, TheSweepPutsBackOnlyWhatAWholeNoteOfItsOwnFolderNames) {
+  const pid_t morto = fork();
+  if (morto == 0) _exit(0);
+  ASSERT_GT(morto, 0);
+  ::waitpid(morto, nullptr, 0);
+  const std::string id = std::to_string(morto) + "-123456-";
+  const std::string guardado = ".a.txt." + id + "1.tmp";
+  const auto membro = [](unsigned long long inode, const std::string& final, const std::string& kept) {
+    return std::to_string(inode) + " " + std::to_string(final.size()) + " " + std::to_string(kept.size()) + "\n" +
+           final + kept + "\n";
+  };
+  const struct {
+    const char* caso;
+    std::string final, kept;
+    bool inteira;
+    bool volta;  // a.txt is the earlier file again
+  } casos[] = {
+      {"whole", "a.txt", guardado, true, true},
+      {"cut short", "a.txt", guardado, false, false},
+      {"another folder", "../fora/a.txt", "../fora/" + guardado, true, false},
+      {"not a hidden name of its own", "a.txt", "b.txt", true, false},
+  };
+  for (const auto& c : casos) {
+    fs::remove_all("n");
+    fs::remove_all("fora");
+    fs::create_directories("n");
+    fs::create_directories("fora");
+    for (const char* pasta : {"n/", "fora/"}) {
+      testkit::WriteFile(std::string(pasta) + "a.txt", "novo");
+      testkit::WriteFile(std::string(pasta) + guardado, "velho");
+      testkit::WriteFile(std::string(pasta) + "b.txt", "de outro");
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(c.final.find('/') == std::string::npos ? "n/a.txt" : "fora/a.txt", &st), 0);
+    std::string nota = "grupo 1\n" + membro(st.st_ino, c.final, c.kept);
+    if (c.inteira) nota += "fim\n";
+    testkit::WriteFile("n/.a.txt." + id + "2.grp", nota);
+    SweepTemporaries("n", 0);
+    EXPECT_EQ(testkit::ReadFile("n/a.txt"), c.volta ? "velho" : "novo") << c.caso;
+    EXPECT_EQ(testkit::ReadFile("n/b.txt"), "de outro") << c.caso;
+    EXPECT_EQ(testkit::ReadFile("fora/a.txt"), "novo") << c.caso;
+    EXPECT_EQ(testkit::ReadFile("fora/" + guardado), "velho") << c.caso;
+    EXPECT_TRUE(testkit::HiddenTemporaries("n").empty()) << c.caso;
+  }
+}
+
 // A complete work file taken as an output is moved beside its final name, not copied: the
 // earlier file stays until the group puts it in place; a missing one says so.
 TEST(WholeFileTest, AnAdoptedWorkFileIsMovedNotCopiedAndTakesItsNameWithItsGroup) {
