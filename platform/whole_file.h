@@ -134,6 +134,10 @@ class PLATFORM_API WholeFileGroup {
   // already in place gives way again to the earlier file of its name (or to none), the last
   // placed first, and the others are removed. The file that failed, its cause in its
   // lastError() (ECANCELED in the others'), or nullptr when every file is in place, durable.
+  // The naming is held from the first name to the last folder's sync: an interruption ends
+  // it with every file in place or every earlier one back (EINTR). A hidden note in the first
+  // file's folder, synced before the first name and removed after the last folder's sync,
+  // lets the sweep after a kill put the earlier files of that folder back.
   WholeFile* CommitAll();
 
  private:
@@ -178,8 +182,9 @@ PLATFORM_API std::string KeepAside(const std::string& finalPath, int& error, boo
 
 // Removes, in the folder (a system path) and its sub-folders down to `depth` levels, the
 // hidden files of whole-file writers whose process no longer runs (killed, or gone with its
-// machine or its container). Call it where no run can be writing there: under the
-// work-folder lock. Links and other users' sub-folders are not followed. How many went.
+// machine or its container), after putting back the earlier files of a group such a process
+// left half in place. Call it where no run can be writing there: under the work-folder
+// lock. Links and other users' sub-folders are not followed. How many went.
 PLATFORM_API std::size_t SweepTemporaries(std::string_view systemFolder, int depth);
 
 // For a writer in a folder that no run's sweep reaches (a caller's folder, the driver's own
@@ -188,7 +193,8 @@ PLATFORM_API std::size_t SweepTemporaries(std::string_view systemFolder, int dep
 // lock keeps other writers out of such a folder: only the writer's process decides.
 PLATFORM_API void SweepBeside(std::string_view finalSystemPath);
 
-// Removes every hidden file of this process not yet in place and lets no other be made;
+// Removes every hidden file of this process not yet in place (an earlier file of a group
+// not yet whole goes back to its name first) and lets no other be made;
 // for the end of a process that was interrupted (an unnamed file goes with the process).
 // It does not return the registry: only the end of the process may follow.
 PLATFORM_API void RemoveOwnTemporariesForExit();
