@@ -9,11 +9,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
 
+#include "platform/interrupt.h"
 #include "platform/msgbox.h"
 #include "platform/work_lock.h"
 #include "testing/files.h"
@@ -495,6 +498,89 @@ TEST(ZemicImporta, TheReplaceQuestion) {
   r = ImportaContainer(driver, "c.MF", "MF", "c", responde(platform::kIdYes));
   EXPECT_EQ(r.status, "Importado");
   EXPECT_EQ(testkit::ReadFile("mfd/QM510_12345678.4"), Imagem("NOVA"));
+}
+
+// A stored set or an exported pair ended by a signal while its files take their names (the
+// test kit's preload stops the import or export as one of them is about to): SIGTERM or
+// SIGHUP leave the earlier set or the new one whole (the new one when the last name was on
+// its way); SIGKILL leaves a new first file beside an earlier second one, which the next
+// import or export puts right before anything else, even one answered "No".
+TEST(ZemicParado, AnImportOrExportEndedWhileItsFilesTakeTheirNamesLeavesAWholeSet) {
+  const std::string fluxo1 = "\x16\x16\x16" "0000" "10053" "NOVO", fluxo2 = Fluxo2("QM051000000012345679");
+  const std::string mf = "exp/345678_20101225_093007.MF", mfd = "exp/345678_20101225_093007.MFD";
+  const auto nao = [](const std::string&) { return platform::kIdNo; };
+  if (const char* caso = std::getenv("KESTRO_ZEMIC_PARADO")) {
+    const std::string texto = caso;
+    ASSERT_EQ(::chdir(texto.substr(2).c_str()), 0);
+    ASSERT_TRUE(platform::EndOnInterrupt(nullptr, 3));
+    const auto sim = [](const std::string&) { return platform::kIdYes; };
+    testkit::DriverFalso driver;
+    if (texto[0] == 'i') (void)ImportaContainer(driver, "c.MFD", "MFD", "c", sim);
+    else (void)ExportaConjunto("exp/", "QM510_12345678", "TDM", "25/12/10 09:30:07", sim);
+    if (platform::Interrupted()) for (;;) ::pause();  // the last words end the process
+    return;
+  }
+  const std::string amostra = std::string(KESTRO_AMOSTRA_TOOL) + " mfd QM510_12345678";
+  ASSERT_EQ(std::system(amostra.c_str()), 0);
+  fs::create_directories("exp");
+  fs::create_directories("temp");
+  testkit::WriteFile("c.MFD", Bloco(fluxo1) + Bloco(fluxo2));
+  // The pair an export writes, to tell the new one from the earlier.
+  ASSERT_EQ(ExportaConjunto("exp/", "QM510_12345678", "TDM", "25/12/10 09:30:07", nao).status, "Exportado");
+  const std::string novoMF = testkit::ReadFile(mf), novoMFD = testkit::ReadFile(mfd);
+  const struct Conjunto {
+    char tipo;
+    std::vector<std::pair<std::string, std::string>> novos;  // name, new bytes
+  } importacao{'i', {{"mfd/QM510_12345679.1", fluxo1}, {"mfd/QM510_12345679.2", fluxo2}}},
+      exportacao{'e', {{mf, novoMF}, {mfd, novoMFD}}};
+  // The earlier set, the new one, or either of them whole (a signal taken only after the next
+  // name was given lets the set end).
+  enum Fica { kVelho, kNovo, kUmOuOutro };
+  const struct {
+    const Conjunto& conjunto;
+    size_t parada;  // the file stopped at as it is about to take its name
+    int sinal;
+    Fica fica;
+  } casos[] = {
+      {importacao, 0, SIGTERM, kUmOuOutro}, {importacao, 1, SIGHUP, kNovo}, {importacao, 1, SIGKILL, kVelho},
+      {exportacao, 0, SIGHUP, kUmOuOutro},  {exportacao, 1, SIGTERM, kNovo}, {exportacao, 1, SIGKILL, kVelho},
+  };
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  for (const auto& c : casos) {
+    const auto& novos = c.conjunto.novos;
+    const std::string onde = std::string(1, c.conjunto.tipo) + " " + novos[c.parada].first + " " + strsignal(c.sinal);
+    for (const auto& [nome, bytes] : novos) testkit::WriteFile(nome, "ANTIGO " + nome);
+    const std::string parada = novos[c.parada].first.substr(novos[c.parada].first.rfind('/') + 1);
+    const pid_t filho = testkit::StartProgram(
+        {self, "--gtest_filter=ZemicParado.*"},
+        {std::string("KESTRO_ZEMIC_PARADO=") + c.conjunto.tipo + ":" + fs::current_path().string(),
+         "KESTRO_INTERROMPE==" + parada, std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB,
+         "ASAN_OPTIONS=" + (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
+             "verify_asan_link_order=0"},
+        "filho.out");
+    ASSERT_GT(filho, 0);
+    const int status = testkit::SignalWhenStopped(filho, c.sinal);
+    if (c.sinal == SIGKILL) {
+      ASSERT_TRUE(WIFSIGNALED(status)) << onde << "\n" << testkit::ReadFile("filho.out");
+      EXPECT_TRUE(testkit::ReadFile(novos[0].first) == novos[0].second) << onde;  // mixed until the next one
+      testkit::DriverFalso driver;
+      if (c.conjunto.tipo == 'i') EXPECT_EQ(ImportaContainer(driver, "c.MFD", "MFD", "c", nao).status, "Já existe");
+      else EXPECT_EQ(ExportaConjunto("exp/", "QM510_12345678", "TDM", "25/12/10 09:30:07", nao).status,
+                     "Arquivo já exportado");
+    } else {
+      ASSERT_TRUE(WIFEXITED(status)) << onde << "\n" << testkit::ReadFile("filho.out");
+      EXPECT_EQ(WEXITSTATUS(status), 3) << onde;
+    }
+    const bool ficouNovo = testkit::ReadFile(novos[0].first) == novos[0].second;
+    if (c.fica != kUmOuOutro) {
+      EXPECT_EQ(ficouNovo, c.fica == kNovo) << onde;
+    }
+    for (const auto& [nome, bytes] : novos)
+      EXPECT_TRUE(testkit::ReadFile(nome) == (ficouNovo ? bytes : "ANTIGO " + nome)) << onde << " " << nome;
+    EXPECT_TRUE(testkit::HiddenTemporaries("mfd").empty()) << onde;
+    EXPECT_TRUE(testkit::HiddenTemporaries("exp").empty()) << onde;
+  }
 }
 
 }  // namespace

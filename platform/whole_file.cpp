@@ -555,10 +555,13 @@ bool WholeFile::Place() {
     ~Unlock() { UnlockNaming(); }
   } unlock;
   if (!MayName()) return Fail(EINTR);
-  int aside = 0;
-  // A copy kept aside (no hard links here) is synced only if it ever goes back.
-  earlier_ = platform::KeepAside(final_, aside, false);
-  if (aside != 0) return Fail(aside);
+  if (!keptAside_) {
+    int aside = 0;
+    // A copy kept aside (no hard links here) is synced only if it ever goes back.
+    earlier_ = platform::KeepAside(final_, aside, false);
+    if (aside != 0) return Fail(aside);
+  }
+  keptAside_ = false;
   if (named_) {
     if (const int e = RenameInto(std::exchange(temp_, std::string()), final_); e != 0) return Fail(e);
   } else {
@@ -626,6 +629,7 @@ bool WholeFile::CommitWorkFile() {
 }
 
 void WholeFile::Settle() {
+  keptAside_ = false;
   if (earlier_.empty()) return;
   ::unlink(earlier_.c_str());
   Forget(earlier_);
@@ -662,11 +666,196 @@ WholeFile* WholeFileGroup::Undo(WholeFile* failed) {
   }
   if (failed->placed_) failed->PutBack();
   else failed->Abort();
+  DropJournal();
   files_.clear();
   return failed;
 }
 
+bool WholeFile::KeepEarlier() {
+  int e = 0;
+  earlier_ = platform::KeepAside(final_, e, true);
+  if (e != 0) return Fail(e);
+  keptAside_ = true;
+  return true;
+}
+
+bool WholeFile::NameHidden() {
+  if (named_) return true;
+  if (fd_ < 0) return Fail(lastError_ != 0 ? lastError_ : EBADF);
+  std::string hidden;
+  int e = LinkHidden(fd_, final_, hidden);
+  if (e != 0) {
+    // The file system will not link an unnamed file: its bytes under a hidden name.
+    struct stat st {};
+    const mode_t mode = ::fstat(fd_, &st) == 0 ? (st.st_mode & 07777) : 0644;
+    Descriptor copy{CreateHidden(final_, mode, hidden)};
+    if (copy.fd < 0) return Fail(errno);
+    e = ::lseek(fd_, 0, SEEK_SET) < 0 ? errno : CopyDescriptor(fd_, copy.fd);
+    if (e == 0 && ::fsync(copy.fd) != 0) e = errno;
+    if (e == 0 && ::close(std::exchange(copy.fd, -1)) != 0) e = errno;
+    if (e != 0) {
+      ::unlink(hidden.c_str());
+      Forget(hidden);
+      return Fail(e);
+    }
+    unnamedUnusable = true;
+  }
+  ::close(std::exchange(fd_, -1));
+  temp_ = hidden;
+  named_ = true;
+  return true;
+}
+
+namespace {
+
+constexpr std::string_view kJournalHead = "grupo 1\n", kJournalEnd = "fim\n", kJournal = ".grp";
+
+std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// A member's path as the note keeps it: its name alone in the note's folder, else absolute
+// (noted only: a sweep acts on the note's own folder alone).
+std::string ForJournal(const std::string& path, const std::string& journalFolder) {
+  if (path.empty()) return path;
+  if (FolderOf(path) == journalFolder) return BaseName(path);
+  if (path.front() == '/') return path;
+  char cwd[PATH_MAX];
+  return ::getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) + "/" + path : path;
+}
+
+// What the note of a group says of a member: the new file (its inode), its final name and
+// the earlier file kept aside ("" where there was none).
+struct Member {
+  unsigned long long inode = 0;
+  std::string final, kept;
+};
+
+std::string Encode(const std::vector<Member>& members) {
+  std::string text(kJournalHead);
+  for (const Member& m : members)
+    text += std::to_string(m.inode) + " " + std::to_string(m.final.size()) + " " + std::to_string(m.kept.size()) +
+            "\n" + m.final + m.kept + "\n";
+  text += kJournalEnd;
+  return text;
+}
+
+// The members of a whole note; false for one cut short (written before any name was given).
+bool Decode(std::string_view text, std::vector<Member>& members) {
+  if (text.substr(0, kJournalHead.size()) != kJournalHead) return false;
+  text.remove_prefix(kJournalHead.size());
+  while (text != kJournalEnd) {
+    Member m;
+    unsigned long long sizes[2];
+    const char* p = text.data();
+    const char* end = text.data() + text.size();
+    auto r = std::from_chars(p, end, m.inode);
+    for (auto& size : sizes) {
+      if (r.ec != std::errc() || r.ptr == end || *r.ptr != ' ') return false;
+      r = std::from_chars(r.ptr + 1, end, size);
+    }
+    if (r.ec != std::errc() || r.ptr == end || *r.ptr != '\n' || sizes[0] > text.size() || sizes[1] > text.size())
+      return false;
+    const size_t at = static_cast<size_t>(r.ptr + 1 - p);
+    if (sizes[0] == 0 || text.size() < at + sizes[0] + sizes[1] + 1 || text[at + sizes[0] + sizes[1]] != '\n')
+      return false;
+    m.final = std::string(text.substr(at, sizes[0]));
+    m.kept = std::string(text.substr(at + sizes[0], sizes[1]));
+    members.push_back(std::move(m));
+    text.remove_prefix(at + sizes[0] + sizes[1] + 1);
+  }
+  return true;
+}
+
+// Puts a group whose process ended while its files took their names back as it was before
+// (each earlier file at its name, no new name left), from the note `name` in the folder
+// `dir`; a group whose every name was given and synced is left as it is. The note goes.
+void RollBack(int dir, const std::string& name) {
+  std::string text;
+  {
+    Descriptor d{::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    char buffer[4096];
+    ssize_t n;
+    while (d.fd >= 0 && (n = ::read(d.fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+  }
+  std::vector<Member> members;
+  if (Decode(text, members)) {
+    const auto inode = [dir](const std::string& path) -> unsigned long long {
+      struct stat st {};
+      return ::fstatat(dir, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? st.st_ino : 0;
+    };
+    // An earlier file already let go beside a new one in place: the group was whole.
+    const bool whole = std::any_of(members.begin(), members.end(), [&](const Member& m) {
+      return !m.kept.empty() && inode(m.kept) == 0 && inode(m.final) == m.inode;
+    });
+    // Only names of this folder, each earlier file under a hidden name of its own final one:
+    // a note is no way to move or remove anything else.
+    const auto ours = [](const Member& m) {
+      return m.final.find('/') == std::string::npos && m.kept.find('/') == std::string::npos &&
+             (m.kept.empty() || m.kept.rfind("." + m.final + ".", 0) == 0);
+    };
+    for (auto m = members.rbegin(); !whole && m != members.rend(); ++m) {
+      if (!ours(*m)) continue;
+      const unsigned long long now = inode(m->final);
+      if (m->kept.empty()) {
+        if (now == m->inode) ::unlinkat(dir, m->final.c_str(), 0);
+      } else if (inode(m->kept) != 0) {
+        // Not yet replaced: the earlier file is still at its name.
+        if (now == 0 || now == m->inode) (void)::renameat(dir, m->kept.c_str(), dir, m->final.c_str());
+        else ::unlinkat(dir, m->kept.c_str(), 0);
+      }
+    }
+    (void)::fsync(dir);
+  }
+  ::unlinkat(dir, name.c_str(), 0);
+}
+
+}  // namespace
+
+WholeFile* WholeFileGroup::WriteJournal() {
+  WholeFile* first = files_.front();
+  const auto fail = [](WholeFile* f, int e) {
+    f->lastError_ = e != 0 ? e : EIO;
+    return f;
+  };
+  const std::string folder = FolderOf(first->final_);
+  std::vector<Member> members;
+  for (WholeFile* f : files_) {
+    struct stat st {};
+    if (::lstat(f->temp_.c_str(), &st) != 0) return fail(f, errno);
+    members.push_back({st.st_ino, ForJournal(f->final_, folder), ForJournal(f->earlier_, folder)});
+  }
+  std::string name = TemporaryPathBeside(first->final_);
+  name.replace(name.size() - 4, 4, kJournal);
+  Registry& r = Names();
+  Descriptor d{-1};
+  {
+    std::lock_guard<std::mutex> lock(r.mutex);
+    d.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (d.fd < 0) return fail(first, errno);
+    r.names.insert(name);
+  }
+  journal_ = name;
+  const std::string text = Encode(members);
+  if (!WriteAll(d.fd, text.data(), text.size()) || ::fsync(d.fd) != 0) return fail(first, errno);
+  // The note, and the earlier files kept aside, reach the disk before any name is given.
+  std::vector<std::string> synced;
+  for (WholeFile* f : files_) {
+    const std::string in = FolderOf(f->final_);
+    if (std::find(synced.begin(), synced.end(), in) != synced.end()) continue;
+    if (!SyncFolder(in)) return fail(f, errno);
+    synced.push_back(in);
+  }
+  return nullptr;
+}
+
+void WholeFileGroup::DropJournal() {
+  if (journal_.empty()) return;
+  ::unlink(journal_.c_str());
+  Forget(journal_);
+  journal_.clear();
+}
+
 WholeFile* WholeFileGroup::Put(bool allOrNone) {
+  if (files_.empty()) return nullptr;
   // The descriptors the writeback thread holds are given back before files are opened again.
   Writeback::Get().Drain();
   // Every file's writeback first, parked ones through their names, so that the disk takes
@@ -686,9 +875,31 @@ WholeFile* WholeFileGroup::Put(bool allOrNone) {
     f->placed_ = false;
     if (!f->SyncData(folderOf(f->final_).second)) all = false;
   }
-  if (allOrNone)
+  // A group put in place all or none holds the naming to its end: an interruption's last
+  // words wait until every name is given or every earlier file is back. Its note, written
+  // before the first name, lets the next sweep put the earlier files back after a kill.
+  struct Naming {
+    bool held = false;
+    ~Naming() {
+      if (held) UnlockNaming();
+    }
+  } naming;
+  if (allOrNone) {
     for (WholeFile* f : files_)
       if (!f->synced_) return Undo(f);
+    if (!(naming.held = LockNamingUnlessInterrupted()) || !MayName()) {
+      files_.front()->lastError_ = EINTR;
+      return Undo(files_.front());
+    }
+    for (WholeFile* f : files_)
+      if (!f->KeepEarlier() || !f->NameHidden()) return Undo(f);
+    if (WholeFile* f = WriteJournal()) {
+      const int e = f->lastError_;
+      Undo(f);
+      f->lastError_ = e;
+      return f;
+    }
+  }
   std::vector<std::string> placedIn;
   for (WholeFile* f : files_) {
     if (!f->synced_) continue;  // already failed
@@ -717,6 +928,8 @@ WholeFile* WholeFileGroup::Put(bool allOrNone) {
         f->lastError_ = e;
       }
   }
+  // Every name given and durable: the note goes before the earlier files do.
+  DropJournal();
   WholeFile* failed = nullptr;
   for (WholeFile* f : files_) {
     f->Settle();
@@ -789,8 +1002,7 @@ long Number(std::string_view s) {
 // Whether the hidden name is a whole-file writer's whose process has ended: ".<name>.<pid>-
 // <start>-<count>.tmp" and nothing else. The earlier ".<name>.<pid>.<count>.tmp" is not
 // taken: a user's ".backup.2019.1.tmp" has that form too.
-bool LeftBehind(std::string_view name) {
-  constexpr std::string_view kEnd = ".tmp";
+bool LeftBehind(std::string_view name, std::string_view kEnd = ".tmp") {
   if (name.size() < 2 + kEnd.size() || name[0] != '.' || name.substr(name.size() - kEnd.size()) != kEnd) return false;
   name = name.substr(1, name.size() - 1 - kEnd.size());
   const size_t dot = name.rfind('.');
@@ -819,6 +1031,13 @@ std::size_t Sweep(int folder, int depth) {
     ::close(folder);
     return 0;
   }
+  // A group a killed process was putting in place goes back first: the earlier files it
+  // kept aside are hidden files of that process too.
+  std::vector<std::string> journals;
+  while (const dirent* e = ::readdir(dir))
+    if (e->d_name[0] == '.' && LeftBehind(e->d_name, kJournal)) journals.emplace_back(e->d_name);
+  for (const std::string& j : journals) RollBack(::dirfd(dir), j);
+  ::rewinddir(dir);
   std::vector<std::string> subfolders;
   while (const dirent* e = ::readdir(dir)) {
     const std::string_view name = e->d_name;
@@ -903,6 +1122,15 @@ void SweepBeside(std::string_view finalSystemPath) {
 void RemoveOwnTemporariesForExit() {
   Registry& r = Names();
   r.mutex.lock();  // kept: no other name is made before the process ends
+  // A group still noted was not put in place whole: its earlier files go back, not away.
+  for (const std::string& name : r.names)
+    if (name.size() > kJournal.size() && name.compare(name.size() - kJournal.size(), kJournal.size(), kJournal) == 0) {
+      const int dir = ::open(FolderOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (dir >= 0) {
+        RollBack(dir, BaseName(name));
+        ::close(dir);
+      }
+    }
   for (const std::string& name : r.names) ::unlink(name.c_str());
 }
 

@@ -98,6 +98,11 @@ class PLATFORM_API WholeFile {
   // Starts the writeback of the file's data here and now (a parked file through its name).
   void StartWritebackNow();
   bool Place();
+  // For a group put in place all or none: the earlier file of the final name kept aside
+  // (synced, when a copy) before any file of the group takes its name, and an unnamed file
+  // given a hidden name, so that a note of the group can say what each name stands for.
+  bool KeepEarlier();
+  bool NameHidden();
   // After the folder's sync: the earlier file kept aside is let go (Settle), or put back in
   // place of the new one when the sync failed (PutBack).
   void Settle();
@@ -109,6 +114,7 @@ class PLATFORM_API WholeFile {
   bool named_ = false;  // temp_ is a name in the folder, not the descriptor's /proc entry
   bool synced_ = false;  // its data are on the disk: only the name is left to give
   bool placed_ = false;
+  bool keptAside_ = false;  // earlier_ already holds what Place would keep aside
   std::string temp_;
   std::string earlier_;  // the earlier file of the final name, under a hidden name until Settle
   std::string final_;
@@ -134,12 +140,20 @@ class PLATFORM_API WholeFileGroup {
   // already in place gives way again to the earlier file of its name (or to none), the last
   // placed first, and the others are removed. The file that failed, its cause in its
   // lastError() (ECANCELED in the others'), or nullptr when every file is in place, durable.
+  // The naming is held from the first name to the last folder's sync: an interruption ends
+  // it with every file in place or every earlier one back (EINTR). A hidden note in the first
+  // file's folder, synced before the first name and removed after the last folder's sync,
+  // lets the sweep after a kill put the earlier files of that folder back.
   WholeFile* CommitAll();
 
  private:
   WholeFile* Put(bool allOrNone);
   WholeFile* Undo(WholeFile* failed);
+  // The note of the group's names while they are given, for the next sweep after a kill.
+  WholeFile* WriteJournal();
+  void DropJournal();
   std::vector<WholeFile*> files_;
+  std::string journal_;
 };
 
 // Starts writing out the data of a file written in full (a work file that is to become an
@@ -174,8 +188,9 @@ PLATFORM_API std::string KeepAside(const std::string& finalPath, int& error, boo
 
 // Removes, in the folder (a system path) and its sub-folders down to `depth` levels, the
 // hidden files of whole-file writers whose process no longer runs (killed, or gone with its
-// machine or its container). Call it where no run can be writing there: under the
-// work-folder lock. Links and other users' sub-folders are not followed. How many went.
+// machine or its container), after putting back the earlier files of a group such a process
+// left half in place. Call it where no run can be writing there: under the work-folder
+// lock. Links and other users' sub-folders are not followed. How many went.
 PLATFORM_API std::size_t SweepTemporaries(std::string_view systemFolder, int depth);
 
 // For a writer in a folder that no run's sweep reaches (a caller's folder, the driver's own
@@ -184,7 +199,8 @@ PLATFORM_API std::size_t SweepTemporaries(std::string_view systemFolder, int dep
 // lock keeps other writers out of such a folder: only the writer's process decides.
 PLATFORM_API void SweepBeside(std::string_view finalSystemPath);
 
-// Removes every hidden file of this process not yet in place and lets no other be made;
+// Removes every hidden file of this process not yet in place (an earlier file of a group
+// not yet whole goes back to its name first) and lets no other be made;
 // for the end of a process that was interrupted (an unnamed file goes with the process).
 // It does not return the registry: only the end of the process may follow.
 PLATFORM_API void RemoveOwnTemporariesForExit();

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/interrupt.h"
 #include "platform/output_file.h"
 #include "platform/paths.h"
 #include "testing/files.h"
@@ -484,6 +485,137 @@ TEST(WholeFileTest, AFolderSyncCarriesFileSizesOnlyWhereAJournalKeepsThem) {
     group.Add(b);
     EXPECT_TRUE(group.Commit());
     EXPECT_EQ(testkit::ReadFile(folder + "/a.txt") + testkit::ReadFile(folder + "/b.txt"), "ab");
+  }
+}
+
+// A group stopped as one of its files is about to take its name (the test kit's preload
+// stops it there), then ended by a signal: SIGTERM or SIGHUP leave every earlier file or
+// every new one (always the new ones when the last name was on its way), nothing hidden;
+// SIGKILL leaves the new first file beside earlier ones, which the next sweep of the folder
+// puts right: every earlier file back, the new names gone. With and without hard links (the
+// earlier files then kept as copies).
+TEST(WholeFileTest, AGroupEndedWhileItsFilesTakeTheirNamesIsLeftAllOldOrAllNew) {
+  const std::vector<std::string> nomes{"a.txt", "b.txt", "c.txt"};  // b.txt has no earlier file
+  if (const char* pasta = std::getenv("KESTRO_GRUPO_PARADO")) {
+    ASSERT_TRUE(EndOnInterrupt(nullptr, 3));
+    WholeFile a, b, c;
+    WholeFileGroup group;
+    for (size_t i = 0; i < nomes.size(); ++i) {
+      WholeFile* f = std::vector<WholeFile*>{&a, &b, &c}[i];
+      ASSERT_TRUE(f->Open(std::string(pasta) + "/" + nomes[i]));
+      ASSERT_TRUE(f->Write("novo " + nomes[i]));
+      group.Add(*f);
+    }
+    (void)group.CommitAll();
+    if (Interrupted()) for (;;) ::pause();  // the last words end the process
+    return;
+  }
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanOptions =
+      "ASAN_OPTIONS=" + (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
+  const auto velhos = [&] {
+    return testkit::ReadFile("g/a.txt") == "velho a.txt" && !fs::exists("g/b.txt") &&
+           testkit::ReadFile("g/c.txt") == "velho c.txt";
+  };
+  const auto novos = [&] {
+    for (const std::string& n : nomes)
+      if (!fs::exists("g/" + n) || testkit::ReadFile("g/" + n) != "novo " + n) return false;
+    return true;
+  };
+  // The earlier set, the new one, or either of them whole (a signal taken only after the next
+  // name was given lets the group end).
+  enum Fica { kVelho, kNovo, kUmOuOutro };
+  const struct {
+    const char* parada;
+    int sinal;
+    Fica fica;
+  } casos[] = {
+      {"b.txt", SIGTERM, kUmOuOutro}, {"b.txt", SIGHUP, kUmOuOutro}, {"c.txt", SIGTERM, kNovo},
+      {"c.txt", SIGHUP, kNovo},       {"b.txt", SIGKILL, kVelho},    {"c.txt", SIGKILL, kVelho},
+  };
+  for (const bool links : {true, false})
+    for (const auto& c : casos) {
+      const std::string onde = std::string(c.parada) + " " + strsignal(c.sinal) + (links ? "" : " no links");
+      fs::remove_all("g");
+      fs::create_directories("g");
+      testkit::WriteFile("g/a.txt", "velho a.txt");
+      testkit::WriteFile("g/c.txt", "velho c.txt");
+      std::vector<std::string> env{"KESTRO_GRUPO_PARADO=" + fs::absolute("g").string(),
+                                   std::string("KESTRO_INTERROMPE==") + c.parada,
+                                   std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB, asanOptions};
+      if (!links) env.emplace_back("KESTRO_SEM_LINK=1");
+      const pid_t filho = testkit::StartProgram(
+          {self, "--gtest_filter=WholeFileTest.AGroupEndedWhileItsFilesTakeTheirNames*"}, env, "filho.out");
+      ASSERT_GT(filho, 0);
+      const int status = testkit::SignalWhenStopped(filho, c.sinal);
+      if (c.sinal == SIGKILL) {
+        ASSERT_TRUE(WIFSIGNALED(status)) << onde << "\n" << testkit::ReadFile("filho.out");
+        // Killed with the first file in place: the next sweep puts the earlier set back.
+        EXPECT_EQ(testkit::ReadFile("g/a.txt"), "novo a.txt") << onde;
+        EXPECT_GT(SweepTemporaries("g", 0), 0u) << onde;
+      } else {
+        ASSERT_TRUE(WIFEXITED(status)) << onde << "\n" << testkit::ReadFile("filho.out");
+        EXPECT_EQ(WEXITSTATUS(status), 3) << onde << "\n" << testkit::ReadFile("filho.out");
+      }
+      const bool ficouNovo = novos();
+      EXPECT_TRUE(ficouNovo || velhos()) << onde;
+      if (c.fica != kUmOuOutro) {
+        EXPECT_EQ(ficouNovo, c.fica == kNovo) << onde;
+      }
+      EXPECT_TRUE(testkit::HiddenTemporaries("g").empty()) << onde;
+      EXPECT_EQ(EntriesIn("g"), ficouNovo ? 3 : 2) << onde;
+    }
+}
+
+// The note a killed group left is read by the sweep of its own folder only as far as it
+// goes: a whole note puts the earlier file back over the new one; a note cut short (written
+// before any name was given), one that names a file of another folder or an earlier file
+// that is no hidden name of its own final one moves nothing. The note and the killed
+// process's hidden files go in every case.
+TEST(WholeFileTest, TheSweepPutsBackOnlyWhatAWholeNoteOfItsOwnFolderNames) {
+  const pid_t morto = fork();
+  if (morto == 0) _exit(0);
+  ASSERT_GT(morto, 0);
+  ::waitpid(morto, nullptr, 0);
+  const std::string id = std::to_string(morto) + "-123456-";
+  const std::string guardado = ".a.txt." + id + "1.tmp";
+  const auto membro = [](unsigned long long inode, const std::string& final, const std::string& kept) {
+    return std::to_string(inode) + " " + std::to_string(final.size()) + " " + std::to_string(kept.size()) + "\n" +
+           final + kept + "\n";
+  };
+  const struct {
+    const char* caso;
+    std::string final, kept;
+    bool inteira;
+    bool volta;  // a.txt is the earlier file again
+  } casos[] = {
+      {"whole", "a.txt", guardado, true, true},
+      {"cut short", "a.txt", guardado, false, false},
+      {"another folder", "../fora/a.txt", "../fora/" + guardado, true, false},
+      {"not a hidden name of its own", "a.txt", "b.txt", true, false},
+  };
+  for (const auto& c : casos) {
+    fs::remove_all("n");
+    fs::remove_all("fora");
+    fs::create_directories("n");
+    fs::create_directories("fora");
+    for (const char* pasta : {"n/", "fora/"}) {
+      testkit::WriteFile(std::string(pasta) + "a.txt", "novo");
+      testkit::WriteFile(std::string(pasta) + guardado, "velho");
+      testkit::WriteFile(std::string(pasta) + "b.txt", "de outro");
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(c.final.find('/') == std::string::npos ? "n/a.txt" : "fora/a.txt", &st), 0);
+    std::string nota = "grupo 1\n" + membro(st.st_ino, c.final, c.kept);
+    if (c.inteira) nota += "fim\n";
+    testkit::WriteFile("n/.a.txt." + id + "2.grp", nota);
+    SweepTemporaries("n", 0);
+    EXPECT_EQ(testkit::ReadFile("n/a.txt"), c.volta ? "velho" : "novo") << c.caso;
+    EXPECT_EQ(testkit::ReadFile("n/b.txt"), "de outro") << c.caso;
+    EXPECT_EQ(testkit::ReadFile("fora/a.txt"), "novo") << c.caso;
+    EXPECT_EQ(testkit::ReadFile("fora/" + guardado), "velho") << c.caso;
+    EXPECT_TRUE(testkit::HiddenTemporaries("n").empty()) << c.caso;
   }
 }
 

@@ -2,6 +2,7 @@
 // capture set and the work files, resumed captures, line faults, aborts and odd serials.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/interrupt.h"
 #include "reader/leitura_fixture.h"
 #include "reader/block_reads.h"
 #include "reader/work_files.h"
@@ -339,6 +341,69 @@ TEST_F(Captura, SecondCaptureAsksOnlyForNewBlocks) {
     EXPECT_EQ(mf[mf.size() - 16 + i].substr(6, 4), Hex(static_cast<uint32_t>(i < 8 ? i : 1008 + i), 4));
   const auto& image = s.image.Bytes();
   EXPECT_TRUE(testkit::ReadFile(Membro('4')) == std::string(image.begin(), image.end()));
+}
+
+// A capture ended by a signal while its set takes its names (the test kit's preload stops it
+// as a member is about to): SIGTERM or SIGHUP leave a whole set, the earlier one or (as the
+// last name is on its way, or when the signal is taken only after the next name) the new
+// one; SIGKILL leaves a new first member beside earlier ones, which the next capture puts
+// back before anything else, even one refused for its interval. Each set checked byte for
+// byte, nothing else left in the folder.
+TEST_F(Captura, ACaptureEndedWhileItsSetTakesItsNamesLeavesAWholeSet) {
+  testkit::NewGenSample s = testkit::BuildNewGenSample(2, 3);
+  if (const char* pasta = std::getenv("KESTRO_CAPTURA_PARADA")) {
+    ASSERT_EQ(::chdir(pasta), 0);
+    ASSERT_TRUE(platform::EndOnInterrupt(nullptr, 3));
+    testkit::AddNewGenDay(s, 3);
+    Liga(s);
+    (void)Le("1", "999999");
+    if (platform::Interrupted()) for (;;) ::pause();  // the last words end the process
+    return;
+  }
+  const std::vector<std::string> velho = ConjuntoCompleto(s);
+  fs::copy("bin", "bin.velho", fs::copy_options::recursive);
+  testkit::AddNewGenDay(s, 3);
+  const std::vector<std::string> novo = ConjuntoCompleto(s);
+  ASSERT_NE(novo[0], velho[0]);
+  const auto voltaAoVelho = [&] {
+    fs::remove_all("bin");
+    fs::copy("bin.velho", "bin", fs::copy_options::recursive);
+    for (char n : {'1', '2', '3', '4'}) testkit::WriteFile(Membro(n), velho[static_cast<size_t>(n - '1')]);
+  };
+  enum Fica { kVelho, kNovo, kUmOuOutro };
+  const struct {
+    char parada;  // the member stopped at as it is about to take its name (.4 goes before .3)
+    int sinal;
+    Fica fica;
+  } casos[] = {{'1', SIGTERM, kUmOuOutro}, {'2', SIGHUP, kUmOuOutro}, {'3', SIGTERM, kNovo}, {'2', SIGKILL, kVelho}};
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(".") + c.parada + " " + strsignal(c.sinal));
+    voltaAoVelho();
+    const pid_t filho = testkit::StartProgram(
+        {self, "--gtest_filter=Captura.ACaptureEndedWhileItsSetTakesItsNames*"},
+        {"KESTRO_CAPTURA_PARADA=" + fs::current_path().string(),
+         std::string("KESTRO_INTERROMPE==") + kNome + "." + c.parada, std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB,
+         "ASAN_OPTIONS=" + (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
+             "verify_asan_link_order=0"},
+        "filho.out");
+    ASSERT_GT(filho, 0);
+    const int status = testkit::SignalWhenStopped(filho, c.sinal);
+    if (c.sinal == SIGKILL) {
+      ASSERT_TRUE(WIFSIGNALED(status)) << testkit::ReadFile("filho.out");
+      EXPECT_TRUE(testkit::ReadFile(Membro('1')) == novo[0]);  // mixed until the next capture
+      EXPECT_EQ(Le("9", "1"), 5) << Todas();
+    } else {
+      ASSERT_TRUE(WIFEXITED(status)) << testkit::ReadFile("filho.out");
+      EXPECT_EQ(WEXITSTATUS(status), 3) << testkit::ReadFile("filho.out");
+    }
+    const bool ficouNovo = testkit::ReadFile(Membro('1')) == novo[0];
+    if (c.fica != kUmOuOutro) {
+      EXPECT_EQ(ficouNovo, c.fica == kNovo);
+    }
+    MesmoConjunto(ficouNovo ? novo : velho);
+  }
 }
 
 TEST_F(Captura, StoredIndexFilesOfAnotherTagOrTooLong) {

@@ -7,6 +7,7 @@
 
 #include "platform/paths.h"
 #include "platform/sync.h"
+#include "platform/whole_file.h"
 #include "platform/work_folder.h"
 #include "reader/block_reads.h"
 #include "reader/capture_files.h"
@@ -215,6 +216,9 @@ int ReadingWorker(const Session& s, const std::string& port, const std::string& 
     return openToOthers("A pasta de capturas", ".\\mfd\\");
   else if (error != 0)
     return cannotMake(".\\mfd\\", error);
+  // A set a killed capture was putting in place goes back to the earlier one before anyone
+  // reads the folder; what else it left there goes.
+  platform::SweepTemporaries(".\\mfd", 0);
   Interval iv;
   if (const int r = ValidateInterval(s, start, end, iv); r != 0) return r;
   s.Send(kMensagem,

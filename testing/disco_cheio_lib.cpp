@@ -18,7 +18,8 @@
 // - a run stopped at a chosen file: the first time the program has opened for writing a
 //   file whose name holds the text of KESTRO_INTERROMPE ("text", or "text:KILL"), or is
 //   about to give that name to a file (linked or renamed), it stops itself (SIGSTOP, for
-//   the test to send what it likes and wake it) or is killed (SIGKILL).
+//   the test to send what it likes and wake it) or is killed (SIGKILL); "=text" stops only
+//   at a file whose name is the text itself.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -126,7 +127,11 @@ void TalvezPare(const char* caminho) {
   const Parada& p = ParadaAtual();
   if (p.texto.empty() || caminho == nullptr) return;
   const char* barra = std::strrchr(caminho, '/');
-  if (std::strstr(barra != nullptr ? barra + 1 : caminho, p.texto.c_str()) == nullptr || parou.exchange(true)) return;
+  const char* nome = barra != nullptr ? barra + 1 : caminho;
+  const bool exato = p.texto[0] == '=';
+  if ((exato ? std::strcmp(nome, p.texto.c_str() + 1) != 0 : std::strstr(nome, p.texto.c_str()) == nullptr) ||
+      parou.exchange(true))
+    return;
   ::raise(p.sinal);
 }
 

@@ -93,7 +93,8 @@ std::vector<std::string> HiddenTemporaries(const std::string& folder) {
   for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name[0] == '.' && name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0)
+    if (name[0] == '.' && name.size() > 4 &&
+        (name.compare(name.size() - 4, 4, ".tmp") == 0 || name.compare(name.size() - 4, 4, ".grp") == 0))
       found.push_back(it->path().string());
   }
   return found;

@@ -34,7 +34,8 @@ pid_t StartProgram(const std::vector<std::string>& argv, const std::vector<std::
 // it ended without stopping.
 int SignalWhenStopped(pid_t pid, int signal);
 
-// The hidden files of whole-file writers (".<name>...tmp") under the folder, at any depth.
+// The hidden files of whole-file writers (".<name>...tmp", a group's note ".<name>...grp")
+// under the folder, at any depth.
 std::vector<std::string> HiddenTemporaries(const std::string& folder);
 
 // The files of a folder by name with their inode, and those in it now that are new since such
