@@ -1723,11 +1723,11 @@ FimDecodificacao FimAposRegistro(const Decodificador& d) {
   return FimDecodificacao::Continua;
 }
 
-bool FechaArquivosDecodificacao(const Decodificador& d) {
+bool FechaArquivosDecodificacao(const Decodificador& d, bool concluida) {
   auto& buffer = kestro::EstadoMFD().BufferLeitura;
   Kestro_MFD_LeFluxoNumerico(0, buffer.data(), d.fluxo1.c_str());
   Kestro_MFD_LeFluxoAlfanumerico(0, buffer.data(), d.fluxo2.c_str(), 1);
-  return FechaSaida();
+  return FechaSaida(concluida);
 }
 
 namespace {
@@ -1780,7 +1780,8 @@ int EncerraDecodificacao(Decodificador& d, FimDecodificacao fim, const char* mot
   }
   // What is still held was never confirmed by what follows it.
   d.DescartaPendentes();
-  if (!FechaArquivosDecodificacao(d) && fim == FimDecodificacao::Entrada) fim = FimDecodificacao::FalhaSaida;
+  if (!FechaArquivosDecodificacao(d, fim == FimDecodificacao::Entrada) && fim == FimDecodificacao::Entrada)
+    fim = FimDecodificacao::FalhaSaida;
   switch (fim) {
     case FimDecodificacao::FalhaSaida:
       if (LogDoDecoder()) Kestro_Util_Log(ErroSaida().c_str() + 2);
@@ -2242,7 +2243,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
                   std::string(pastaFluxo1 == nullptr ? "" : pastaFluxo1) + "MFD1.BIN",
                   std::string(pastaFluxo2 == nullptr ? "" : pastaFluxo2) + "MFD2.bin");
   IniciaEstado();
-  FechaArquivosDecodificacao(d);
+  FechaArquivosDecodificacao(d, false);
 
   const bool marcado = LeMarcaVersao(d);
   d.DefineMarcado(marcado);

@@ -29,6 +29,7 @@
 #include "testing/capture_records_cupom.h"
 #include "testing/capture_writer.h"
 #include "testing/files.h"
+#include "testing/filho_preload.h"
 #include "testing/log_driver.h"
 
 namespace {
@@ -881,6 +882,82 @@ TEST(DecoderMFD, ListingCutShortByAFullDiskEndsWith888) {
   // The cause in words: the limit's EFBIG, as a full disk's ENOSPC would be.
   EXPECT_EQ((Item{888, Campos({"\r\nErro ao gravar a listagem out_cheio\\MFD.txt: " + std::string(std::strerror(EFBIG))})}),
             c.itens.back());
+}
+
+// A disk that fills up while a part is written: the cut part never takes its name, the file an
+// earlier decode left there stays, and so does the index (named only with every part it lists);
+// a part completed before stays in place. The preload's full disk is for the child's own run.
+TEST(DecoderMFD, PartCutByAFullDiskIsNeverNamed) {
+  const std::string pasta = "out_parte";
+  if (testkit::PastaDoFilho() != nullptr) {
+    ASSERT_TRUE(testkit::EntraNaPastaDoPai());
+    const std::string regra = std::getenv("KESTRO_DISCO_CHEIO");
+    const std::string cheio = regra.substr(0, regra.find(':'));
+    const LimiteParte limite(150);
+    CaptureWriter w;
+    w.Cabecalho(Cabecalho());
+    w.Carimbo(kCarimbo);  // part 1
+    w.BlocoMemoria(26);
+    w.BlocoMemoria(26);   // part 2
+    w.Operador("SEM TEXTO");
+    const Consumo c = Decodifica(w, 1, {}, pasta);
+    ASSERT_FALSE(c.itens.empty());
+    EXPECT_EQ((Item{888, Campos({"\r\nErro ao gravar a listagem " + pasta + "\\MFDsplit\\" + cheio + ": " +
+                                 std::strerror(ENOSPC)})}),
+              c.itens.back());
+    return;
+  }
+  const struct {
+    const char* cheio;
+    bool parte1Nova;
+  } casos[] = {{"MFD_001.txt", false}, {"MFD_002.txt", true}};
+  const std::string split = pasta + "/MFDsplit/";
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.cheio);
+    std::filesystem::remove_all(pasta);
+    std::filesystem::create_directories(split);
+    for (const char* nome : {"MFD_000.txt", "MFD_001.txt", "MFD_002.txt"})
+      testkit::WriteFile(split + nome, std::string("anterior ") + nome);
+    const int estado = testkit::RodaFilho("DecoderMFD.PartCutByAFullDiskIsNeverNamed",
+                                          std::string("KESTRO_DISCO_CHEIO=") + caso.cheio + ":40");
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << testkit::ReadFile("filho.out");
+    EXPECT_EQ("anterior MFD_000.txt", testkit::ReadFile(split + "MFD_000.txt"));
+    EXPECT_EQ("anterior MFD_002.txt", testkit::ReadFile(split + "MFD_002.txt"));
+    const std::string parte1 = testkit::ReadFile(split + "MFD_001.txt");
+    if (caso.parte1Nova) {
+      EXPECT_NE(std::string::npos, parte1.find("COO:000010"));
+      EXPECT_NE(std::string::npos, parte1.find("COO:000011"));
+    } else {
+      EXPECT_EQ("anterior MFD_001.txt", parte1);
+    }
+    // Nothing else: no hidden file of the cut part left beside the names.
+    std::vector<std::string> nomes;
+    for (const auto& e : std::filesystem::directory_iterator(split)) nomes.push_back(e.path().filename().string());
+    std::sort(nomes.begin(), nomes.end());
+    EXPECT_EQ((std::vector<std::string>{"MFD_000.txt", "MFD_001.txt", "MFD_002.txt"}), nomes);
+  }
+}
+
+// A decode that ends early, aborted by its consumer once it began the listing, leaves the
+// listing an earlier decode wrote under the name, and no file of its own.
+TEST(DecoderMFD, AbortedDecodeLeavesTheEarlierListing) {
+  const std::string pasta = "out_abortado";
+  std::filesystem::remove_all(pasta);
+  std::filesystem::create_directories(pasta);
+  testkit::WriteFile(pasta + "/MFD.txt", "listagem anterior");
+  CaptureWriter w;
+  w.Cabecalho(Cabecalho());
+  for (int i = 0; i < 20; ++i) w.Carimbo(kCarimbo + static_cast<uint32_t>(i));
+  // More items than the queue holds: the decoder is still reading when the abort comes.
+  for (uint32_t i = 0; i < 2 * kestro::mfd::kItensNaFila; ++i) w.Aliquota("02", "1200");
+  for (int i = 20; i < 40; ++i) w.Carimbo(kCarimbo + static_cast<uint32_t>(i));
+  const Consumo c = Decodifica(w, 0, [](const Item& i) {
+    if (i.codigo == 11) Kestro_MFD_Decoder_Abort();
+  }, pasta);
+  ASSERT_FALSE(c.itens.empty());
+  EXPECT_EQ(888, c.itens.back().codigo);
+  EXPECT_EQ("listagem anterior", testkit::ReadFile(pasta + "/MFD.txt"));
+  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(pasta), std::filesystem::directory_iterator()));
 }
 
 }  // namespace

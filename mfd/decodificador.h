@@ -555,7 +555,8 @@ FimDecodificacao FimAposRegistro(const Decodificador& d);
 int EncerraDecodificacao(Decodificador& d, FimDecodificacao fim, const char* motivo,
                          std::initializer_list<std::string_view> campos999);
 // The two streams and the listing closed (also at set-up, for handles of an earlier decode).
-bool FechaArquivosDecodificacao(const Decodificador& d);
+// The listing's files take their names only when the decode is `concluida`.
+bool FechaArquivosDecodificacao(const Decodificador& d, bool concluida);
 
 // A record reader: called right after the record's three-digit type.
 using LeitorRegistro = void (*)(Decodificador&);

@@ -622,7 +622,7 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
   IniciaEstadoRZ();
   // Streams decompressed from frames cut short: the decode ends with the decompressor's word.
   if (!corte.empty()) e.Danos.Avisos.push_back(corte);
-  FechaArquivosDecodificacao(d);
+  FechaArquivosDecodificacao(d, false);
   IniciaSaida(0);  // "MFD.txt" only: this listing is never split
 
   d.DefineTipoValido([](const std::string& texto) { return TipoRZ(texto) >= 0; });

@@ -71,7 +71,7 @@ class Documentos : public ::testing::Test {
     ++rodada;
     w.Grava(".", n1, n2);
     Decodificador d("", n1, n2);
-    FechaArquivosDecodificacao(d);  // as a decode starts: no stream left from an earlier test
+    FechaArquivosDecodificacao(d, false);  // as a decode starts: no stream left from an earlier test
     DefineFimDaEntrada(false);
     auto& e = EstadoMFD();
     for (;;) {
@@ -85,7 +85,7 @@ class Documentos : public ::testing::Test {
       it->second(d);
       if (FimDaEntrada()) break;
     }
-    FechaArquivosDecodificacao(d);
+    FechaArquivosDecodificacao(d, true);
   }
 
   std::vector<int32_t> Codigos() const {

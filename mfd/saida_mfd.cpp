@@ -14,26 +14,24 @@
 #include "mfd/estado_decodificador.h"
 #include "platform/paths.h"
 #include "platform/whole_file.h"
-#include "platform/whole_file.h"
 
 namespace kestro::mfd {
 namespace {
-
-struct FechaArquivo {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // Bytes a listing file gathers before one write call: the listing runs to hundreds of
 // megabytes written a line at a time.
 constexpr size_t kBlocoEscrita = 128 * 1024;
 
 // One listing file, its own write block, and the name it was asked for, for the message of
-// a failed write.
+// a failed write. It is written beside its name and takes it only once whole: a full disk
+// or a decode that ends early never leaves a cut listing under the name, nor loses the one
+// an earlier decode left there.
 struct Arquivo {
-  std::unique_ptr<std::FILE, FechaArquivo> f;
+  std::unique_ptr<platform::WholeFile> f;
   std::string nome;
   std::unique_ptr<char[]> bloco;
   size_t usados = 0;
+  bool falhou = false;  // a write failed: never named
   explicit operator bool() const { return f != nullptr; }
 };
 
@@ -146,23 +144,33 @@ void Falha(const char* acao, const std::string& nome) {
   if (causa != 0) g_saida.erro += std::string(": ") + std::strerror(causa);
 }
 
-Arquivo Cria(const std::string& nome) {
-  errno = 0;
-  Arquivo a{decltype(Arquivo::f)(platform::CreateWorkStream(nome, "wb")), nome, nullptr, 0};
-  if (!a) {
+// `varre`: the first file of a decode in its folder, where hidden files a killed writer left
+// are swept first (a caller's folder: no run's sweep reaches it).
+Arquivo Cria(const std::string& nome, bool varre) {
+  Arquivo a;
+  a.nome = nome;
+  if (varre) platform::SweepBeside(nome);
+  // A work file: the front ends take it as it stands; its writeback starts when it is closed.
+  a.f = std::make_unique<platform::WholeFile>();
+  if (!a.f->OpenWorkFile(nome)) {
+    errno = a.f->lastError();
+    a.f.reset();
     Falha("criar", nome);
     return a;
   }
-  // The file's own block does the gathering: stdio passes each block straight on.
-  std::setvbuf(a.f.get(), nullptr, _IONBF, 0);
   a.bloco = std::make_unique<char[]>(kBlocoEscrita);
   return a;
 }
 
-// Only the decoder thread writes the listing: no stdio lock per block.
+void Grava(Arquivo& a, const char* dados, size_t n) {
+  if (a.f->Write(dados, n)) return;
+  a.falhou = true;
+  errno = a.f->lastError();
+  Falha("gravar", a.nome);
+}
+
 void Despeja(Arquivo& a) {
-  errno = 0;
-  if (a.usados > 0 && fwrite_unlocked(a.bloco.get(), 1, a.usados, a.f.get()) != a.usados) Falha("gravar", a.nome);
+  if (a.usados > 0) Grava(a, a.bloco.get(), a.usados);
   a.usados = 0;
 }
 
@@ -171,8 +179,7 @@ void Escreve(Arquivo& a, const char* dados, size_t n) {
   if (n > kBlocoEscrita - a.usados) {
     Despeja(a);
     if (n >= kBlocoEscrita) {
-      errno = 0;
-      if (fwrite_unlocked(dados, 1, n, a.f.get()) != n) Falha("gravar", a.nome);
+      Grava(a, dados, n);
       return;
     }
   }
@@ -180,16 +187,23 @@ void Escreve(Arquivo& a, const char* dados, size_t n) {
   a.usados += n;
 }
 
-// Closing writes what the block still holds: a full disk often shows only here. The file's
-// data start on their way to the disk meanwhile: the front ends deliver the listing as it
-// stands, and the disk has little else to do while the decode runs.
-void Fecha(Arquivo& a) {
+// Closing writes what the block still holds: a full disk often shows only here. A whole file
+// (`nomeia`: its decode went well so far) takes its name, its data on their way to the disk
+// meanwhile: the front ends deliver the listing as it stands, and the disk has little else to
+// do while the decode runs. Any other is dropped, the name left as it was.
+void Fecha(Arquivo& a, bool nomeia) {
   if (!a) return;
-  Despeja(a);
-  platform::StartWritebackOf(::fileno(a.f.get()));
-  errno = 0;
-  if (std::fclose(a.f.release()) != 0) Falha("gravar", a.nome);
-  a.bloco.reset();
+  if (nomeia) Despeja(a);
+  if (nomeia && !a.falhou && g_saida.erro.empty()) {
+    platform::StartWritebackOf(a.f->fd());
+    if (!a.f->CommitWorkFile()) {
+      errno = a.f->lastError();
+      Falha("gravar", a.nome);
+    }
+  } else {
+    a.f->Abort();
+  }
+  a = Arquivo{};
 }
 
 void LinhaDoIndice() {
@@ -215,11 +229,11 @@ bool Branco(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 int GravaAgora(const std::string& base, const void* dados, int count) {
   if (g_saida.novaParte) {
     g_saida.novaParte = false;
-    Fecha(g_saida.parte);
+    Fecha(g_saida.parte, true);
     ++g_saida.numeroParte;
     char nome[32];
     std::snprintf(nome, sizeof nome, "MFDsplit\\MFD_%03d.txt", g_saida.numeroParte);
-    g_saida.parte = Cria(base + nome);
+    g_saida.parte = Cria(base + nome, false);
     g_saida.tamanhoParte = 0;
     g_saida.linhaDaParteEscrita = false;
   }
@@ -326,6 +340,10 @@ void DescartaPendentes() {
 }  // namespace
 
 void IniciaSaida(uint8_t divide) {
+  // Files of a decode that never reached its end are not whole.
+  Fecha(g_saida.parte, false);
+  Fecha(g_saida.mfdTxt, false);
+  Fecha(g_saida.indice, false);
   DescartaListagem();
   DescartaPendentes();
   g_saida.listagemDesejada = divide == 0;
@@ -360,7 +378,7 @@ void AnotaParte(int32_t coo, bool cooNoIntervalo) {
 void ControlePartes(const char* pasta, int32_t coo, bool cooNoIntervalo) {
   if (g_suspensa) return;
   if (!g_saida.indice && g_saida.erro.empty()) {
-    g_saida.indice = Cria(std::string(pasta) + "MFDsplit\\MFD_000.txt");
+    g_saida.indice = Cria(std::string(pasta) + "MFDsplit\\MFD_000.txt", true);
     const char cabecalho[] = "Arquivo   COO Ini - COO Fim\r\n";
     Escreve(g_saida.indice, cabecalho, sizeof cabecalho - 1);
   }
@@ -467,16 +485,17 @@ void LiberaListagem() {
   }
 }
 
-bool FechaSaida() {
+bool FechaSaida(bool concluida) {
   // Held lines are the decode's: its end, whatever it was, writes them once the consumer is
   // done with every item handed (it may still withdraw their documents).
   LiberaListagem();
   if (!g_pendentes.blocos.empty()) AguardaConcluidos(FimRetidos());
   EscrevePendentes(true);
   if (g_saida.indice) LinhaDoIndice();
-  Fecha(g_saida.indice);
-  Fecha(g_saida.mfdTxt);
-  Fecha(g_saida.parte);
+  // The index last: it names only parts that are in place.
+  Fecha(g_saida.parte, concluida);
+  Fecha(g_saida.mfdTxt, concluida);
+  Fecha(g_saida.indice, concluida);
   return g_saida.erro.empty();
 }
 
@@ -498,7 +517,7 @@ int Kestro_MFD_GravaTexto(const char* pasta, const void* dados, int count) {
   // After a failure nothing is created again: the decode ends at its next record. Made at the
   // first line even while lines are held, so that a listing that cannot be made ends the
   // decode at the record that was to write it.
-  if (g_saida.listagemDesejada && !g_saida.mfdTxt && g_saida.erro.empty()) g_saida.mfdTxt = Cria(base() + "MFD.txt");
+  if (g_saida.listagemDesejada && !g_saida.mfdTxt && g_saida.erro.empty()) g_saida.mfdTxt = Cria(base() + "MFD.txt", true);
   if (g_retencao.ativa || !g_pendentes.blocos.empty()) {
     if (pasta != g_retencao.pastaVista) {
       g_retencao.pastaVista = pasta;

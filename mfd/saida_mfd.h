@@ -17,9 +17,11 @@ void IniciaSaida(uint8_t divide);
 // first COO (when the decoder says it lies in the asked interval) and last COO, and
 // closes the part at the next write once it passed the limit.
 void ControlePartes(const char* pasta, int32_t coo, bool cooNoIntervalo);
-// End of a decode (also after an abort): the index's last line, then every file closed.
+// End of a decode (also after an abort): the index's last line, then every file closed. Each
+// file takes its name only when whole: the decode `concluida` (its input read to the end)
+// and no listing failure; else the names stay as they were (parts named earlier stay).
 // False when a listing file could not be created, written or closed in this decode.
-bool FechaSaida();
+bool FechaSaida(bool concluida);
 // While set, no listing file is made nor written (a decode's first pass, which only checks).
 void SuspendeListagem(bool suspensa);
 // Lines of records the decoder still holds wait with them: from RetemListagem on, what is

@@ -19,7 +19,7 @@ std::string Escreve(int modo, const std::string& texto, int terminador = 0, int 
   std::filesystem::remove("MFD.txt");
   Kestro_MFD_GravaTexto("", nullptr, 0);  // creates MFD.txt even when nothing is written
   Kestro_MFD_GravaLinhas("", texto.c_str(), modo);
-  FechaSaida();
+  FechaSaida(true);
   return testkit::ReadFile("MFD.txt");
 }
 
@@ -57,7 +57,7 @@ TEST(GravaLinhas, Modes) {
   std::filesystem::remove("MFD.txt");
   Kestro_MFD_GravaLinha("", cem.c_str());
   Kestro_MFD_LinhaEmBranco("");
-  FechaSaida();
+  FechaSaida(true);
   EXPECT_EQ(cem + "}\r\n\r\n", testkit::ReadFile("MFD.txt"));
 }
 
@@ -80,7 +80,7 @@ TEST(GravaTexto, SplitPartsAndTheirIndex) {
   ControlePartes("out\\", 200, true);   // one byte more: part 1 is done
   grava(5);
   ControlePartes("out\\", 201, true);
-  FechaSaida();
+  FechaSaida(true);
   EXPECT_EQ(2, NumeroParte());
   EXPECT_FALSE(std::filesystem::exists("out/MFD.txt"));
   EXPECT_EQ(kLimiteParte + 1, std::filesystem::file_size("out/MFDsplit/MFD_001.txt"));
@@ -96,7 +96,7 @@ TEST(GravaTexto, MissingPartFolderIsSkippedSilently) {
   IniciaSaida(1);
   DefineGravacaoAtiva(1);
   EXPECT_EQ(1, Kestro_MFD_GravaLinhas("nada\\", "abc", 1));
-  FechaSaida();
+  FechaSaida(true);
   EXPECT_FALSE(std::filesystem::exists("nada"));
 }
 
