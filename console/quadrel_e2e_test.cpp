@@ -2752,12 +2752,35 @@ TEST_F(QuadrelE2E, ARunInAFreshContainerAfterAKilledOneEndsWell) {
             0);
   const auto deixados = testkit::HiddenTemporaries("inst/Saida");
   ASSERT_FALSE(deixados.empty());
-  EXPECT_NE(deixados.front().find(".2-"), std::string::npos) << deixados.front();
+  EXPECT_NE(deixados.front().find(".~kestro-2-"), std::string::npos) << deixados.front();
   for (int vez = 0; vez < 2; ++vez) {
     EXPECT_EQ(RodaComando(container + "inst/Quadrel QM510_12345678 -nfsp -ad0; exit $?' </dev/null 2>&1"), 0)
         << saida;
     EXPECT_TRUE(testkit::HiddenTemporaries("inst/Saida").empty());
     EXPECT_EQ(saida.find("Erro ao"), std::string::npos) << saida;
+  }
+}
+
+// A run sweeps from its folders only the hidden names its writers make whose process has
+// ended: a user's files of a like form, names with the writers' marker but other fields,
+// and a writer's still at work stay as they were.
+TEST_F(QuadrelE2E, ARunSweepsOnlyTheNamesItsKilledWritersLeft) {
+  Amostra("QM510_12345678", 3, 2);
+  const testkit::LiveProcess vivo;
+  const auto nomes = testkit::SweepCases("notas.txt", vivo);
+  const char* pastas[] = {"inst/Saida/QM510/12345678", "inst/Saida", "inst/mfd"};
+  for (const char* pasta : pastas) {
+    fs::create_directories(pasta);
+    for (const auto& n : nomes) testkit::WriteFile(std::string(pasta) + "/" + n.name, "do usuario");
+  }
+  ASSERT_EQ(Roda("QM510_12345678 -nfsp -ad0"), 0) << saida;
+  EXPECT_FALSE(Arquivos("QZ").empty());
+  for (const char* pasta : pastas) {
+    for (const auto& n : nomes) {
+      const std::string caminho = std::string(pasta) + "/" + n.name;
+      EXPECT_EQ(fs::exists(caminho), !n.swept) << caminho;
+      if (!n.swept) EXPECT_EQ(testkit::ReadFile(caminho), "do usuario") << caminho;
+    }
   }
 }
 

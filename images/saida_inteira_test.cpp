@@ -107,8 +107,8 @@ TEST_F(SaidaInteira, ACutFileFailsTheCallAndKeepsTheEarlierOne) {
 }
 
 // A listing or record run killed at its file (on a file system without unnamed files)
-// leaves a hidden file; the next write in that folder, by either, removes it and leaves a
-// user's file of a like name.
+// leaves a hidden file; the next write in that folder, by either, removes it and leaves
+// every user's file of a like name.
 TEST_F(SaidaInteira, TheNextWriteSweepsWhatAKilledOneLeft) {
   if (testkit::PastaDoFilho() != nullptr) {
     RodaNoFilho();
@@ -137,11 +137,17 @@ TEST_F(SaidaInteira, TheNextWriteSweepsWhatAKilledOneLeft) {
     ASSERT_EQ(deixados.size(), 1u);
     EXPECT_EQ(fs::path(deixados[0]).filename().string().rfind(std::string(".") + caso.arquivo + ".", 0), 0u)
         << deixados[0];
-    const std::string doUsuario = std::string(caso.pasta) + "/." + caso.arquivo + ".backup.2019.1.tmp";
-    WriteFile(doUsuario, "do usuario");
+    const testkit::LiveProcess vivo;
+    const auto nomes = testkit::SweepCases(caso.arquivo, vivo);
+    for (const auto& n : nomes) WriteFile(std::string(caso.pasta) + "/" + n.name, "do usuario");
     EXPECT_EQ(Chama(caso.seguinte), 1);
     EXPECT_FALSE(fs::exists(deixados[0]));
-    EXPECT_EQ(ReadFile(doUsuario), "do usuario");
+    for (const auto& n : nomes) {
+      const std::string caminho = std::string(caso.pasta) + "/" + n.name;
+      EXPECT_EQ(fs::exists(caminho), !n.swept) << n.name;
+      if (!n.swept) EXPECT_EQ(ReadFile(caminho), "do usuario") << n.name;
+      fs::remove(caminho);
+    }
   }
 }
 

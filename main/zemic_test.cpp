@@ -249,17 +249,21 @@ TEST_F(ZemicExporta, TheNextExportOrImportSweepsWhatAKilledOneLeft) {
   ::waitpid(terminado, nullptr, 0);
   const std::string morto = std::to_string(terminado);
   const std::string mf = "exp/345678_20101225_093007.MF", mfd = "exp/345678_20101225_093007.MFD";
-  const struct {
+  struct Caso {
     std::string arquivo;
     bool varrido;
-  } casos[] = {
-      {"exp/.345678_20101225_093007.MF." + morto + "-123456-0.tmp", true},   // a container begun
-      {"exp/.345678_20101225_093007.MFD." + morto + "-123456-1.tmp", true},  // the earlier one kept
-      {"exp/.backup.2019.1.tmp", false},                                      // a user's
+  };
+  std::vector<Caso> casos = {
+      {"exp/.345678_20101225_093007.MF.~kestro-" + morto + "-1-0.tmp", true},   // a container begun
+      {"exp/.345678_20101225_093007.MFD.~kestro-" + morto + "-1-1.tmp", true},  // the earlier one kept
+      {"exp/.backup.2019.1.tmp", false},                                              // a user's
       {"exp/.345678_20101225_093007.MF." + morto + ".0.tmp", false},
-      {"mfd/.QM510_12345678.1." + morto + "-123456-0.tmp", true},
+      {"mfd/.QM510_12345678.1.~kestro-" + morto + "-1-0.tmp", true},
       {"mfd/.notas." + morto + "-1.tmp", false},
   };
+  const testkit::LiveProcess vivo;
+  for (const auto& c : testkit::SweepCases("345678_20101225_093007.MF", vivo))
+    casos.push_back({"exp/" + c.name, c.swept});
   for (const auto& c : casos) testkit::WriteFile(c.arquivo, "");
   fs::remove(casos[1].arquivo);
   fs::create_hard_link(mfd, casos[1].arquivo);

@@ -203,7 +203,7 @@ TEST_F(RegistryTest, AKilledWritersHiddenFileIsSweptByTheNextWrite) {
   if (filho == 0) _exit(0);
   ASSERT_EQ(waitpid(filho, nullptr, 0), filho);
   const fs::path pasta = fs::path(Registry::StorePath()).parent_path();
-  const fs::path deixado = pasta / (".registry.txt." + std::to_string(filho) + "-1-0.tmp");
+  const fs::path deixado = pasta / (".registry.txt.~kestro-" + std::to_string(filho) + "-1-0.tmp");
   testkit::WriteFile(deixado.string(), "[ECF]\nPorta=half writ");
   const fs::path doUsuario = pasta / ".backup.2019.1.tmp";
   testkit::WriteFile(doUsuario.string(), "kept");

@@ -24,6 +24,8 @@
 #include <cstring>
 #include <deque>
 #include <climits>
+#include <ctime>
+#include <limits>
 #include <map>
 #include <tuple>
 #include <fstream>
@@ -91,6 +93,9 @@ std::string Identity() {
 }
 
 constexpr int kNameTries = 1000;
+
+// Between the final name and "<pid>-<start>-<count>.tmp" in every hidden name made here.
+constexpr std::string_view kTemporaryMarker = "~kestro-";
 
 // Creates the file under a fresh hidden name beside `final`, noted for removal. The
 // descriptor, or -1 with errno set.
@@ -167,13 +172,14 @@ int RenameInto(const std::string& name, const std::string& final) {
 
 // Hidden and unique per process and call, so that listings and wildcard searches of the
 // output folder never take a file in progress for an output, and no process meets a name
-// another one made.
+// another one made. The marker tells the sweeps it is ours: they never take a user's file.
 std::string TemporaryPathBeside(const std::string& finalPath) {
   static std::atomic<unsigned> counter{0};
   const auto slash = finalPath.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : finalPath.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
-  return folder + "." + name + "." + Identity() + "-" + std::to_string(counter++) + ".tmp";
+  return folder + "." + name + "." + std::string(kTemporaryMarker) + Identity() + "-" + std::to_string(counter++) +
+         ".tmp";
 }
 
 // So that a failed sync of the folder can put the earlier file back; it must not be replaced
@@ -989,37 +995,60 @@ bool SyncFolder(std::string_view folder) {
 
 namespace {
 
-bool AllDigits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+// A number as this program writes it: decimal digits, no leading zero, within `max`.
+bool Canonical(std::string_view s, unsigned long long max, unsigned long long& value) {
+  if (s.empty() || s.size() > 20 || (s.size() > 1 && s.front() == '0')) return false;
+  if (!std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  return ec == std::errc() && end == s.data() + s.size() && value <= max;
 }
 
-long Number(std::string_view s) {
-  long v = -1;
-  std::from_chars(s.data(), s.data() + s.size(), v);
-  return v;
+// The highest process id this machine gives (the kernel's ceiling when it cannot be read).
+unsigned long long HighestPid() {
+  unsigned long long max = 0;
+  std::ifstream f("/proc/sys/kernel/pid_max");
+  if (!(f >> max) || max < 2) max = 4194304;
+  return max - 1;
 }
 
-// Whether the hidden name is a whole-file writer's whose process has ended: ".<name>.<pid>-
-// <start>-<count>.tmp" and nothing else. The earlier ".<name>.<pid>.<count>.tmp" is not
-// taken: a user's ".backup.2019.1.tmp" has that form too.
-bool LeftBehind(std::string_view name, std::string_view kEnd = ".tmp") {
+// Whether a process start time (clock ticks since its machine's boot) fits a name made at
+// `made` (the file's change time: a link made aside of an earlier file changes it too): the
+// process began before. A name from before this boot came from an earlier one, whose
+// length is unknown but cannot reach back before 1970.
+bool StartFits(unsigned long long start, const timespec& made) {
+  const long ticks = ::sysconf(_SC_CLK_TCK);
+  timespec now {}, up {};
+  if (ticks <= 0 || ::clock_gettime(CLOCK_REALTIME, &now) != 0 || ::clock_gettime(CLOCK_BOOTTIME, &up) != 0)
+    return false;
+  const long long boot = static_cast<long long>(now.tv_sec) - static_cast<long long>(up.tv_sec);
+  const long long at = static_cast<long long>(made.tv_sec);
+  const long long since = at >= boot ? at - boot : at;
+  if (since < 0) return false;
+  return start <= (static_cast<unsigned long long>(since) + 2) * static_cast<unsigned long long>(ticks);
+}
+
+// Whether the hidden name is a whole-file writer's whose process has ended:
+// ".<name>.~kestro-<pid>-<start>-<count>.tmp" exactly, each number as written here and in
+// range, and nothing else (a group's note ends in ".grp" instead). Names of the earlier forms
+// are not taken: a user's ".relatorio.2024-05-17.tmp" or ".copia.1-1-1.tmp" has them too.
+bool LeftBehind(std::string_view name, const timespec& made, std::string_view kEnd = ".tmp") {
   if (name.size() < 2 + kEnd.size() || name[0] != '.' || name.substr(name.size() - kEnd.size()) != kEnd) return false;
   name = name.substr(1, name.size() - 1 - kEnd.size());
-  const size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return false;
-  const std::string_view last = name.substr(dot + 1);
-  const size_t dash1 = last.find('-'), dash2 = last.rfind('-');
+  const std::string marker = "." + std::string(kTemporaryMarker);
+  const size_t at = name.rfind(marker);
+  if (at == std::string_view::npos || at == 0) return false;
+  const std::string_view fields = name.substr(at + marker.size());
+  const size_t dash1 = fields.find('-'), dash2 = fields.rfind('-');
   if (dash1 == std::string_view::npos || dash2 == dash1) return false;
-  const std::string_view pid = last.substr(0, dash1), start = last.substr(dash1 + 1, dash2 - dash1 - 1),
-                         count = last.substr(dash2 + 1);
-  if (!AllDigits(pid) || !AllDigits(start) || !AllDigits(count)) return false;
-  const long id = Number(pid);
-  if (id <= 0) return false;
-  unsigned long long startTime = 0;
-  std::from_chars(start.data(), start.data() + start.size(), startTime);
-  if (id == ::getpid()) return Identity() != std::string(pid) + "-" + std::string(start);
+  const std::string_view pid = fields.substr(0, dash1), start = fields.substr(dash1 + 1, dash2 - dash1 - 1),
+                         count = fields.substr(dash2 + 1);
+  unsigned long long id = 0, startTime = 0, n = 0;
+  if (!Canonical(pid, HighestPid(), id) || id == 0 || !Canonical(start, ~0ull, startTime) ||
+      !Canonical(count, std::numeric_limits<unsigned>::max(), n) || !StartFits(startTime, made))
+    return false;
+  if (static_cast<pid_t>(id) == ::getpid()) return Identity() != std::string(pid) + "-" + std::string(start);
   // Another process: gone, or another one under a number that came back.
-  const unsigned long long now = StartTime(id);
+  const unsigned long long now = StartTime(static_cast<long>(id));
   if (now != 0) return now != startTime;
   return ::kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH;
 }
@@ -1035,7 +1064,12 @@ std::size_t Sweep(int folder, int depth) {
   // kept aside are hidden files of that process too.
   std::vector<std::string> journals;
   while (const dirent* e = ::readdir(dir))
-    if (e->d_name[0] == '.' && LeftBehind(e->d_name, kJournal)) journals.emplace_back(e->d_name);
+    if (e->d_name[0] == '.') {
+      struct stat st {};
+      if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+          LeftBehind(e->d_name, st.st_ctim, kJournal))
+        journals.emplace_back(e->d_name);
+    }
   for (const std::string& j : journals) RollBack(::dirfd(dir), j);
   ::rewinddir(dir);
   std::vector<std::string> subfolders;
@@ -1047,7 +1081,7 @@ std::size_t Sweep(int folder, int depth) {
     if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
       if (depth > 0 && st.st_uid == ::geteuid()) subfolders.emplace_back(name);
-    } else if (S_ISREG(st.st_mode) && LeftBehind(name) && ::unlinkat(::dirfd(dir), e->d_name, 0) == 0) {
+    } else if (S_ISREG(st.st_mode) && LeftBehind(name, st.st_ctim) && ::unlinkat(::dirfd(dir), e->d_name, 0) == 0) {
       ++removed;
     }
   }

@@ -176,8 +176,9 @@ PLATFORM_API bool FolderSyncKeepsFileSizes(std::string_view folder);
 // put in place in it survive a power cut. False with errno set.
 PLATFORM_API bool SyncFolder(std::string_view folder);
 
-// A hidden name in the final file's folder that no process makes twice: this process's id
-// and start time and a count (a path as the file system spells it: ResolvePath's result).
+// A hidden name in the final file's folder that no process makes twice: this program's
+// marker, this process's id and start time and a count (a path as the file system spells
+// it: ResolvePath's result).
 PLATFORM_API std::string TemporaryPathBeside(const std::string& finalPath);
 
 // Keeps the file at `finalPath` under a fresh hidden name beside it (a hard link, or a synced
@@ -189,8 +190,9 @@ PLATFORM_API std::string KeepAside(const std::string& finalPath, int& error, boo
 // Removes, in the folder (a system path) and its sub-folders down to `depth` levels, the
 // hidden files of whole-file writers whose process no longer runs (killed, or gone with its
 // machine or its container), after putting back the earlier files of a group such a process
-// left half in place. Call it where no run can be writing there: under the work-folder
-// lock. Links and other users' sub-folders are not followed. How many went.
+// left half in place: only names of the exact form made here, never a user's. Call it where
+// no run can be writing there: under the work-folder lock. Links and other users'
+// sub-folders are not followed. How many went.
 PLATFORM_API std::size_t SweepTemporaries(std::string_view systemFolder, int depth);
 
 // For a writer in a folder that no run's sweep reaches (a caller's folder, the driver's own

@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -138,38 +140,67 @@ TEST(WholeFileTest, TheSweepRemovesWhatEndedProcessesLeftAndNothingElse) {
   ASSERT_GT(ended, 0);
   waitpid(ended, nullptr, 0);
   const std::string dead = std::to_string(ended), me = std::to_string(getpid());
-  const std::string own = TemporaryPathBeside("x");  // ".x.<pid>-<start>-<n>.tmp"
-  const std::string identity = own.substr(3, own.rfind('-') - 3);
-  const struct {
-    const char* where;
+  const std::string own = TemporaryPathBeside("x");  // ".x.~kestro-<pid>-<start>-<n>.tmp"
+  const std::string identity = own.substr(11, own.rfind('-') - 11);
+  ASSERT_EQ(own.rfind(".x.~kestro-" + me + "-", 0), 0u) << own;
+  const testkit::LiveProcess live;
+  struct File {
+    std::string where;
     std::string name;
     bool swept;
-  } files[] = {
+  };
+  std::vector<File> files = {
       // A user's: ".<name>.<number>.<number>.tmp" is no form this program makes.
       {"Saida/QM510/12345678", ".backup.2019.1.tmp", false},
       {"Saida/QM510/12345678", ".CTP_12345678_101210.txt." + dead + ".3.tmp", false},
       {"Saida/QM510/12345678", ".QZ145678.11B." + me + ".22.tmp", false},
       {"Saida/QM510/12345678", ".notas." + dead + "-1.tmp", false},
-      {"Saida/QM510/12345678", "." + dead + "-1-7.tmp", false},  // no name before it
-      {"Saida/QM510/12345678", ".QZ145678.ACA." + dead + "-123456-7.tmp", true},
-      {"Saida/QM510/12345678", ".QZ145678.BCA." + me + "-1-7.tmp", true},              // our id, another start
-      {"Saida/QM510/12345678", ".QZ145678.CCA." + identity + "-7.tmp", false},         // this process
-      {"Saida/QM510/12345678", ".QZ145678.DCA.1-" + std::to_string(~0ull) + "-7.tmp", true},
+      {"Saida/QM510/12345678", ".QZ145678.ACA.~kestro-" + dead + "-1-7.tmp", true},
+      {"Saida/QM510/12345678", ".QZ145678.BCA.~kestro-" + me + "-1-7.tmp", true},  // our id, another start
+      {"Saida/QM510/12345678", ".QZ145678.CCA.~kestro-" + identity + "-7.tmp", false},  // this process
+      {"Saida/QM510/12345678", ".QZ145678.DCA.~kestro-1-" + std::to_string(~0ull) + "-7.tmp", false},
       {"Saida/QM510/12345678", ".registry.txt.tmp", false},
-      {"Saida/QM510/12345678", "QZ145678.ECA." + dead + "-1-7.tmp", false},  // not hidden
-      {"Saida/QM510/12345678", ".QZ145678.FCA.x" + dead + "-1-7.tmp", false},
-      {"Saida", ".LOG_1.txt." + dead + "-1-7.tmp", true},
-      {"Saida/QM510/12345678/mais/fundo", ".LOG_2.txt." + dead + "-1-7.tmp", false},  // deeper than asked
-      {"fora", ".LOG_3.txt." + dead + "-1-7.tmp", false},                          // behind a link
+      {"Saida/QM510/12345678", ".QZ145678.FCA.x~kestro-" + dead + "-1-7.tmp", false},
+      {"Saida", ".LOG_1.txt.~kestro-" + dead + "-1-7.tmp", true},
+      {"Saida/QM510/12345678/mais/fundo", ".LOG_2.txt.~kestro-" + dead + "-1-7.tmp", false},  // deeper than asked
+      {"fora", ".LOG_3.txt.~kestro-" + dead + "-1-7.tmp", false},                          // behind a link
   };
+  std::size_t swept = 3;
+  for (const auto& c : testkit::SweepCases("QZ145678.GCA", live)) {
+    files.push_back({"Saida/QM510", c.name, c.swept});
+    swept += c.swept;
+  }
   for (const auto& f : files) {
     fs::create_directories(f.where);
-    testkit::WriteFile(std::string(f.where) + "/" + f.name, "x");
+    testkit::WriteFile(f.where + "/" + f.name, "x");
   }
   fs::create_directory_symlink(fs::absolute("fora"), "Saida/QM510/ligacao");
-  EXPECT_EQ(SweepTemporaries(".\\saida", 2), 4u);
+  EXPECT_EQ(SweepTemporaries(".\\saida", 2), swept);
   for (const auto& f : files)
-    EXPECT_EQ(fs::exists(std::string(f.where) + "/" + f.name), !f.swept) << f.name;
+    EXPECT_EQ(fs::exists(f.where + "/" + f.name), !f.swept) << f.name;
+}
+
+// A name kept aside by a killed run links an earlier file, written long before the run
+// began: the sweep still takes it.
+TEST(WholeFileTest, TheSweepTakesAKilledRunsNameWhateverTheFilesAge) {
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  waitpid(ended, nullptr, 0);
+  timespec up {};
+  ASSERT_EQ(clock_gettime(CLOCK_BOOTTIME, &up), 0);
+  const long ticks = sysconf(_SC_CLK_TCK);
+  // Started a minute ago; its name made long after the earlier file was written.
+  const std::string start = std::to_string(std::max<long long>(1, (up.tv_sec - 60) * ticks));
+  fs::create_directory("out");
+  testkit::WriteFile("out/earlier", "x");
+  const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};  // 2001, before this boot
+  ASSERT_EQ(utimensat(AT_FDCWD, "out/earlier", old, 0), 0);
+  const std::string kept = "out/.QZ.1.~kestro-" + std::to_string(ended) + "-" + start + "-0.tmp";
+  ASSERT_EQ(link("out/earlier", kept.c_str()), 0);
+  EXPECT_EQ(SweepTemporaries("out", 0), 1u);
+  EXPECT_FALSE(fs::exists(kept));
+  EXPECT_TRUE(fs::exists("out/earlier"));
 }
 
 TEST(WholeFileTest, FullDiskKeepsTheEarlierFileAndTheCause) {
@@ -578,7 +609,7 @@ TEST(WholeFileTest, TheSweepPutsBackOnlyWhatAWholeNoteOfItsOwnFolderNames) {
   if (morto == 0) _exit(0);
   ASSERT_GT(morto, 0);
   ::waitpid(morto, nullptr, 0);
-  const std::string id = std::to_string(morto) + "-123456-";
+  const std::string id = "~kestro-" + std::to_string(morto) + "-1-";
   const std::string guardado = ".a.txt." + id + "1.tmp";
   const auto membro = [](unsigned long long inode, const std::string& final, const std::string& kept) {
     return std::to_string(inode) + " " + std::to_string(final.size()) + " " + std::to_string(kept.size()) + "\n" +

@@ -100,6 +100,83 @@ std::vector<std::string> HiddenTemporaries(const std::string& folder) {
   return found;
 }
 
+namespace {
+
+// A process's start time (/proc/<pid>/stat, field 22), "" when it cannot be read.
+std::string StartOf(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(f, stat)) return {};
+  std::size_t pos = stat.rfind(')');
+  if (pos == std::string::npos) return {};
+  ++pos;
+  for (int field = 3; field <= 22; ++field) {
+    pos = stat.find(' ', pos);
+    if (pos == std::string::npos) return {};
+    ++pos;
+  }
+  return stat.substr(pos, stat.find(' ', pos) - pos);
+}
+
+// The id of a process that has ended.
+pid_t EndedProcess() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  if (pid < 0) throw std::runtime_error("fork failed");
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+}  // namespace
+
+LiveProcess::LiveProcess() {
+  pid_ = fork();
+  if (pid_ == 0) {
+    for (;;) pause();
+  }
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  const std::string start = StartOf(pid_);
+  if (start.empty()) throw std::runtime_error("no start time for " + std::to_string(pid_));
+  identity_ = std::to_string(pid_) + "-" + start;
+}
+
+LiveProcess::~LiveProcess() {
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+}
+
+std::vector<SweptName> SweepCases(const std::string& name, const LiveProcess& live) {
+  const std::string dead = std::to_string(EndedProcess());
+  const std::string livePid = live.identity().substr(0, live.identity().find('-'));
+  long pidMax = 4194304;
+  std::ifstream("/proc/sys/kernel/pid_max") >> pidMax;
+  const std::string ours = "." + name + ".~kestro-";
+  return {
+      {".relatorio.2024-05-17.tmp", false},
+      {".copia.1-1-1.tmp", false},
+      {".backup.2019.1.tmp", false},
+      {"." + name + "." + dead + "-1-7.tmp", false},  // an older version's form
+      {"." + name + "." + dead + ".7.tmp", false},
+      {ours + live.identity() + "-7.tmp", false},  // a writer at work
+      {ours + std::to_string(pidMax) + "-1-7.tmp", false},
+      {ours + "0-1-7.tmp", false},
+      {ours + dead + "-1000000000000000-7.tmp", false},  // started after now
+      {ours + dead + "-" + std::string(25, '9') + "-7.tmp", false},
+      {ours + "0" + dead + "-1-7.tmp", false},
+      {ours + dead + "-01-7.tmp", false},
+      {ours + dead + "-1-7-8.tmp", false},
+      {ours + dead + "-1.tmp", false},
+      {ours + dead + "-1-x7.tmp", false},
+      {ours + dead + "-1-7.tmp.tmp", false},
+      {".~kestro-" + dead + "-1-7.tmp", false},  // no name before it
+      {"." + name + ".~Kestro-" + dead + "-1-7.tmp", false},
+      {name + ".~kestro-" + dead + "-1-7.tmp", false},  // not hidden
+      {ours + dead + "-1-7.tmp", true},  // a killed writer's
+      {"." + name + ".2.~kestro-" + dead + "-1-0.tmp", true},
+      {ours + livePid + "-1-9.tmp", true},  // its id came back to another process
+  };
+}
+
 std::map<std::string, ino_t> FilesWithInodes(const std::string& folder) {
   std::map<std::string, ino_t> files;
   for (const auto& e : std::filesystem::directory_iterator(folder)) {

@@ -38,6 +38,32 @@ int SignalWhenStopped(pid_t pid, int signal);
 // under the folder, at any depth.
 std::vector<std::string> HiddenTemporaries(const std::string& folder);
 
+// A process of the test's that runs until this goes: its id and start time are a live
+// writer's for the sweeps of hidden files.
+class LiveProcess {
+ public:
+  LiveProcess();
+  ~LiveProcess();
+  LiveProcess(const LiveProcess&) = delete;
+  LiveProcess& operator=(const LiveProcess&) = delete;
+  // "<pid>-<start time in clock ticks since boot>".
+  const std::string& identity() const { return identity_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string identity_;
+};
+
+// Hidden names beside `name` (a file name, no folder) and whether a sweep of hidden files
+// takes them: a killed writer's and one whose id came back goes; a user's of a like form
+// (".relatorio.2024-05-17.tmp", ".copia.1-1-1.tmp", an older version's form), names with
+// the writers' marker but fields out of range or of another shape, and `live`'s stay.
+struct SweptName {
+  std::string name;
+  bool swept;
+};
+std::vector<SweptName> SweepCases(const std::string& name, const LiveProcess& live);
+
 // The files of a folder by name with their inode, and those in it now that are new since such
 // a look: new names, and earlier names that hold another file.
 std::map<std::string, ino_t> FilesWithInodes(const std::string& folder);

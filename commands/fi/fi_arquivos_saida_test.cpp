@@ -127,7 +127,7 @@ TEST_F(FiArquivosSaida, ACutWriteAnswersMinus8AndKeepsTheEarlierFile) {
 
 // A call killed while it writes its file (on a file system without unnamed files) leaves a
 // hidden file beside it; the next call that writes in that folder, of the same file or
-// another, removes it, and leaves a user's file of a like name.
+// another, removes it, and leaves every user's file of a like name.
 TEST_F(FiArquivosSaida, TheNextWriteSweepsWhatAKilledCallLeft) {
   if (PastaDoFilho() != nullptr) {
     const Chamada* c = ChamadaDoFilho();
@@ -158,8 +158,9 @@ TEST_F(FiArquivosSaida, TheNextWriteSweepsWhatAKilledCallLeft) {
     ASSERT_EQ(deixados.size(), 1u);
     EXPECT_EQ(fs::path(deixados[0]).filename().string().rfind(std::string(".") + caso.arquivo + ".", 0), 0u)
         << deixados[0];
-    const std::string doUsuario = std::string(".") + caso.arquivo + ".backup.2019.1.tmp";
-    WriteFile(doUsuario, "do usuario");
+    const LiveProcess vivo;
+    const auto nomes = SweepCases(caso.arquivo, vivo);
+    for (const auto& n : nomes) WriteFile(n.name, "do usuario");
 
     const Chamada* seguinte = nullptr;
     for (const Chamada& c : Chamadas())
@@ -172,8 +173,11 @@ TEST_F(FiArquivosSaida, TheNextWriteSweepsWhatAKilledCallLeft) {
     Kestro_Registry_AlteraRegistry(seguinte->ajuste, "1");
     EXPECT_EQ(seguinte->chamada(), 1);
     EXPECT_FALSE(fs::exists(deixados[0]));
-    EXPECT_EQ(ReadFile(doUsuario), "do usuario");
-    fs::remove(doUsuario);
+    for (const auto& n : nomes) {
+      EXPECT_EQ(fs::exists(n.name), !n.swept) << n.name;
+      if (!n.swept) EXPECT_EQ(ReadFile(n.name), "do usuario") << n.name;
+      fs::remove(n.name);
+    }
     TearDown();
     SetUp();
   }
