@@ -2258,13 +2258,25 @@ TEST_F(QuadrelE2E, TheFiscalFileIsTheRecordsFileWrittenOnceAndTheTwoGoTogether) 
   const struct {
     const char* ambiente;
     int codigo;
-    const char* mensagem;  // of a failed run, then ": No space left on device"
+    const char* mensagem;  // of a failed run, then ": " and the cause
+    const char* causa;
     bool ligados;          // one file under both names
   } casos[] = {
-      {"", 0, nullptr, true},
-      {"KESTRO_SEM_LINK=1", 0, nullptr, false},
-      {"KESTRO_SEM_LINK=1 KESTRO_DISCO_CHEIO='TDM345678_:1000'", 3, "Erro ao copiar Ato.txt para TDM345678_", false},
-      {"KESTRO_SO_NOMEADOS=1 KESTRO_ANEXO_CHEIO=CTP_", 3, "Erro ao gravar CTP_12345678_", false},
+      {"", 0, nullptr, nullptr, true},
+      {"KESTRO_SEM_LINK=1", 0, nullptr, nullptr, false},
+      {"KESTRO_SEM_LINK=1 KESTRO_DISCO_CHEIO='TDM345678_:1000'", 3, "Erro ao copiar Ato.txt para TDM345678_",
+       "No space left on device", false},
+      {"KESTRO_SO_NOMEADOS=1 KESTRO_ANEXO_CHEIO=CTP_", 3, "Erro ao gravar CTP_12345678_", "No space left on device",
+       false},
+      // The shared bytes fail to reach the disk: neither name, though a later sync through
+      // the second name would report nothing.
+      {"KESTRO_SO_NOMEADOS=1 KESTRO_FALHA_SYNC=CTP_", 3, "Erro ao copiar Ato.txt para CTP_12345678_",
+       "Input/output error", false},
+      // The second file fails after the first was ready: the first does not take its name.
+      {"KESTRO_SEM_LINK=1 KESTRO_FALHA_SYNC=TDM345678_", 3, "Erro ao copiar Ato.txt para TDM345678_",
+       "Input/output error", false},
+      // One file under two names is synced once, through the first.
+      {"KESTRO_SO_NOMEADOS=1 KESTRO_FALHA_SYNC=TDM345678_", 0, nullptr, nullptr, true},
   };
   const auto par = [](const std::string& nome) { return nome.rfind("CTP_", 0) == 0 || nome.rfind("TDM", 0) == 0; };
   for (const auto& c : casos) {
@@ -2292,9 +2304,14 @@ TEST_F(QuadrelE2E, TheFiscalFileIsTheRecordsFileWrittenOnceAndTheTwoGoTogether) 
         novos.push_back(fs::path("inst/Saida/QM510/12345678") / nome);
       }
     }
+    // The run's log lists the two in place, or neither.
+    std::string log;
+    for (const auto& [nome, bytes] : Conteudos())
+      if (nome.rfind("LOG_", 0) == 0 && anteriores.count(nome) == 0) log = bytes;
+    for (const char* rotulo : {"Ato Cotepe", "TDM Fisco"})
+      EXPECT_EQ(log.find(rotulo) != std::string::npos, c.mensagem == nullptr) << rotulo << "\n" << log;
     if (c.mensagem != nullptr) {
-      EXPECT_TRUE(std::regex_search(saida, std::regex(std::string(c.mensagem) + "[^\n]*: No space left on device")))
-          << saida;
+      EXPECT_TRUE(std::regex_search(saida, std::regex(std::string(c.mensagem) + "[^\n]*: " + c.causa))) << saida;
       EXPECT_TRUE(novos.empty()) << novos.front();
       continue;
     }

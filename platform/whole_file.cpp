@@ -454,6 +454,7 @@ bool WholeFile::OpenAsLinkOf(WholeFile& first, std::string_view finalSystemPath)
       r.names.insert(candidate);
       temp_ = candidate;
       named_ = true;
+      dataOf_ = &first;
       lastError_ = 0;
       return true;
     }
@@ -516,6 +517,15 @@ bool WholeFile::SyncData(bool onePass) {
   if (synced_) return true;
   if (fd_ < 0 && !named_) return Fail(lastError_ != 0 ? lastError_ : EBADF);
   if (temp_.empty()) return Fail(EBADF);
+  if (dataOf_ != nullptr) {
+    // Bytes shared with a file synced already: once a sync of them failed, a later one may
+    // report nothing, so its result is this one's.
+    if (dataOf_->synced_ || dataOf_->placed_) {
+      synced_ = true;
+      return true;
+    }
+    if (dataOf_->lastError_ != 0) return Fail(dataOf_->lastError_);
+  }
   int e = 0;
   if (named_) {
     // The writer may have made the file anew at the name: synced through the name.
@@ -663,7 +673,21 @@ WholeFile* WholeFileGroup::Undo(WholeFile* failed) {
   if (failed->placed_) failed->PutBack();
   else failed->Abort();
   files_.clear();
+  ties_.clear();
   return failed;
+}
+
+bool WholeFileGroup::FailTies() {
+  bool none = true;
+  for (auto& [a, b] : ties_)
+    for (auto [failed, other] : {std::pair(a, b), std::pair(b, a)}) {
+      if (failed->lastError_ == 0 || other->lastError_ != 0) continue;
+      if (other->placed_) other->PutBack();
+      else other->Abort();
+      other->lastError_ = ECANCELED;
+      none = false;
+    }
+  return none;
 }
 
 WholeFile* WholeFileGroup::Put(bool allOrNone) {
@@ -689,12 +713,14 @@ WholeFile* WholeFileGroup::Put(bool allOrNone) {
   if (allOrNone)
     for (WholeFile* f : files_)
       if (!f->synced_) return Undo(f);
+  if (!FailTies()) all = false;
   std::vector<std::string> placedIn;
   for (WholeFile* f : files_) {
     if (!f->synced_) continue;  // already failed
     if (!f->Place()) {
       if (allOrNone) return Undo(f);
       all = false;
+      FailTies();  // a partner not yet placed is not placed at all
       continue;
     }
     const std::string folder = FolderOf(f->final_);
@@ -717,6 +743,8 @@ WholeFile* WholeFileGroup::Put(bool allOrNone) {
         f->lastError_ = e;
       }
   }
+  if (!FailTies()) all = false;
+  ties_.clear();
   WholeFile* failed = nullptr;
   for (WholeFile* f : files_) {
     f->Settle();
@@ -739,6 +767,7 @@ void WholeFile::Abort() {
   }
   temp_.clear();
   named_ = false;
+  dataOf_ = nullptr;
 }
 
 bool WholeFile::Park() {
