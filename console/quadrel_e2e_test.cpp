@@ -2487,8 +2487,8 @@ TEST_F(QuadrelE2E, AFolderNameOutsideAsciiIsShownAsItIsNamed) {
   fs::rename(pasta, "inst");
 }
 
-// A work-folder failure during the decode (a full disk while the listing is written, or
-// while the record files are joined) is said on the console and in the run's log with the
+// A work-folder failure during the decode (a full disk while the listing, a record file or
+// the joined records file is written) is said on the console and in the run's log with the
 // file and the system's cause in words, not as a bare code.
 TEST_F(QuadrelE2E, AWorkFolderFailureIsInTheLogWithItsFileAndCause) {
   Amostra("QM510_12345678", 3, 5);
@@ -2502,6 +2502,8 @@ TEST_F(QuadrelE2E, AWorkFolderFailureIsInTheLogWithItsFileAndCause) {
        R"(Banco MFD \d+: Erro ao gravar a listagem \.\\temp\\MFDsplit\\MFD_001\.txt: No space left on device \(888\))"},
       {"join on a full disk", "KESTRO_DISCO_CHEIO='Ato.txt:1000' KESTRO_SO_NOMEADOS=1",
        R"(Dedoder\(16\): N.{1,2}o foi poss.{1,2}vel criar \.\\temp\\Ato\.txt \(-52\): No space left on device)"},
+      {"record file on a full disk", "KESTRO_DISCO_CHEIO='E15.txt:200'",
+       R"(Dedoder\(\d+\): Device I/O error: No space left on device)"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
