@@ -2675,7 +2675,8 @@ TEST_F(QuadrelE2E, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell) {
 
 // Told to stop just as a file takes its name: the run's log lists exactly the files the run
 // put in place, whichever step was placing them (its day files, the outputs of the
-// detail-tape step, the fiscal-memory listing).
+// detail-tape step, the fiscal-memory listing), the records file and its fiscal second name
+// together.
 TEST_F(QuadrelE2E, AStoppedRunsLogListsExactlyTheFilesItPutInPlace) {
   Amostra("QM510_12345678", 6, 2);
   const testkit::ChaveRsa chave(1024);
@@ -2715,6 +2716,11 @@ TEST_F(QuadrelE2E, AStoppedRunsLogListsExactlyTheFilesItPutInPlace) {
     }
     for (const std::string& nome : postos) EXPECT_TRUE(listados.count(nome)) << "in place, not listed: " << nome;
     for (const std::string& nome : listados) EXPECT_TRUE(postos.count(nome)) << "listed, not in place: " << nome;
+    // The records file and the fiscal file: both in place or neither.
+    const auto quantos = [&postos](const char* prefixo) {
+      return std::count_if(postos.begin(), postos.end(), [prefixo](const std::string& n) { return n.rfind(prefixo, 0) == 0; });
+    };
+    EXPECT_EQ(quantos("CTP_"), quantos("TDM")) << texto;
     EXPECT_TRUE(testkit::HiddenTemporaries("inst/Saida").empty());
   }
 }
