@@ -921,19 +921,32 @@ bool Quadrel::PassoMFD() {
     if (falha_) prontas.pop_back();
   }
   for (const Pronta& p : prontas) grupo.Add(p.c->arquivo);
+  // The records file and the fiscal file are one: either both take their names or neither.
+  const Pronta* doPar[2] = {};
+  for (const Pronta& p : prontas) {
+    if (copiaDoCtp && p.c == copiaDoCtp.get()) doPar[0] = &p;
+    if (copiaDoTdm && p.c == copiaDoTdm.get()) doPar[1] = &p;
+  }
+  if (doPar[0] != nullptr && doPar[1] != nullptr) grupo.Tie(doPar[0]->c->arquivo, doPar[1]->c->arquivo);
   for (auto& parte : partes)
     if (parte.ok) grupo.Add(*parte.arquivo);
   // The names and their rows go together: an interruption's log lists what is in place.
   platform::NamingHold nomeando;
   grupo.Commit();
-  // A copy that could not take its name, or whose folder could not be synced, is a failed copy.
+  // A copy that could not take its name, or whose folder could not be synced, is a failed copy;
+  // one of the pair given up for the other names the other and its cause.
   for (const Pronta& p : prontas) {
     if (p.c->arquivo.lastError() == 0) {
       AddPlacedRow(false, p.rotulo, p.c->destino, p.status);
       continue;
     }
-    if (!falha_) mensagem_ = ComTextoSistema(std::string("Erro ao copiar ") + p.origem + " para " + NomeDe(p.c->destino),
-                                             p.c->arquivo.lastError());
+    const Pronta* causa = &p;
+    if (p.c->arquivo.lastError() == ECANCELED)
+      for (const Pronta* outra : doPar)
+        if (outra != nullptr && outra != &p && outra->c->arquivo.lastError() != ECANCELED) causa = outra;
+    if (!falha_)
+      mensagem_ = ComTextoSistema(std::string("Erro ao copiar ") + causa->origem + " para " + NomeDe(causa->c->destino),
+                                  causa->c->arquivo.lastError());
     falha_ = true;
   }
   copiaDoBanco.reset();

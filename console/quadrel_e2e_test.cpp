@@ -2258,13 +2258,25 @@ TEST_F(QuadrelE2E, TheFiscalFileIsTheRecordsFileWrittenOnceAndTheTwoGoTogether) 
   const struct {
     const char* ambiente;
     int codigo;
-    const char* mensagem;  // of a failed run, then ": No space left on device"
+    const char* mensagem;  // of a failed run, then ": " and the cause
+    const char* causa;
     bool ligados;          // one file under both names
   } casos[] = {
-      {"", 0, nullptr, true},
-      {"KESTRO_SEM_LINK=1", 0, nullptr, false},
-      {"KESTRO_SEM_LINK=1 KESTRO_DISCO_CHEIO='TDM345678_:1000'", 3, "Erro ao copiar Ato.txt para TDM345678_", false},
-      {"KESTRO_SO_NOMEADOS=1 KESTRO_ANEXO_CHEIO=CTP_", 3, "Erro ao gravar CTP_12345678_", false},
+      {"", 0, nullptr, nullptr, true},
+      {"KESTRO_SEM_LINK=1", 0, nullptr, nullptr, false},
+      {"KESTRO_SEM_LINK=1 KESTRO_DISCO_CHEIO='TDM345678_:1000'", 3, "Erro ao copiar Ato.txt para TDM345678_",
+       "No space left on device", false},
+      {"KESTRO_SO_NOMEADOS=1 KESTRO_ANEXO_CHEIO=CTP_", 3, "Erro ao gravar CTP_12345678_", "No space left on device",
+       false},
+      // The shared bytes fail to reach the disk: neither name, though a later sync through
+      // the second name would report nothing.
+      {"KESTRO_SO_NOMEADOS=1 KESTRO_FALHA_SYNC=CTP_", 3, "Erro ao copiar Ato.txt para CTP_12345678_",
+       "Input/output error", false},
+      // The second file fails after the first was ready: the first does not take its name.
+      {"KESTRO_SEM_LINK=1 KESTRO_FALHA_SYNC=TDM345678_", 3, "Erro ao copiar Ato.txt para TDM345678_",
+       "Input/output error", false},
+      // One file under two names is synced once, through the first.
+      {"KESTRO_SO_NOMEADOS=1 KESTRO_FALHA_SYNC=TDM345678_", 0, nullptr, nullptr, true},
   };
   const auto par = [](const std::string& nome) { return nome.rfind("CTP_", 0) == 0 || nome.rfind("TDM", 0) == 0; };
   for (const auto& c : casos) {
@@ -2292,9 +2304,14 @@ TEST_F(QuadrelE2E, TheFiscalFileIsTheRecordsFileWrittenOnceAndTheTwoGoTogether) 
         novos.push_back(fs::path("inst/Saida/QM510/12345678") / nome);
       }
     }
+    // The run's log lists the two in place, or neither.
+    std::string log;
+    for (const auto& [nome, bytes] : Conteudos())
+      if (nome.rfind("LOG_", 0) == 0 && anteriores.count(nome) == 0) log = bytes;
+    for (const char* rotulo : {"Ato Cotepe", "TDM Fisco"})
+      EXPECT_EQ(log.find(rotulo) != std::string::npos, c.mensagem == nullptr) << rotulo << "\n" << log;
     if (c.mensagem != nullptr) {
-      EXPECT_TRUE(std::regex_search(saida, std::regex(std::string(c.mensagem) + "[^\n]*: No space left on device")))
-          << saida;
+      EXPECT_TRUE(std::regex_search(saida, std::regex(std::string(c.mensagem) + "[^\n]*: " + c.causa))) << saida;
       EXPECT_TRUE(novos.empty()) << novos.front();
       continue;
     }
@@ -2470,8 +2487,8 @@ TEST_F(QuadrelE2E, AFolderNameOutsideAsciiIsShownAsItIsNamed) {
   fs::rename(pasta, "inst");
 }
 
-// A work-folder failure during the decode (a full disk while the listing is written, or
-// while the record files are joined) is said on the console and in the run's log with the
+// A work-folder failure during the decode (a full disk while the listing, a record file or
+// the joined records file is written) is said on the console and in the run's log with the
 // file and the system's cause in words, not as a bare code.
 TEST_F(QuadrelE2E, AWorkFolderFailureIsInTheLogWithItsFileAndCause) {
   Amostra("QM510_12345678", 3, 5);
@@ -2485,6 +2502,8 @@ TEST_F(QuadrelE2E, AWorkFolderFailureIsInTheLogWithItsFileAndCause) {
        R"(Banco MFD \d+: Erro ao gravar a listagem \.\\temp\\MFDsplit\\MFD_001\.txt: No space left on device \(888\))"},
       {"join on a full disk", "KESTRO_DISCO_CHEIO='Ato.txt:1000' KESTRO_SO_NOMEADOS=1",
        R"(Dedoder\(16\): N.{1,2}o foi poss.{1,2}vel criar \.\\temp\\Ato\.txt \(-52\): No space left on device)"},
+      {"record file on a full disk", "KESTRO_DISCO_CHEIO='E15.txt:200'",
+       R"(Dedoder\(\d+\): Device I/O error: No space left on device)"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -2656,7 +2675,8 @@ TEST_F(QuadrelE2E, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell) {
 
 // Told to stop just as a file takes its name: the run's log lists exactly the files the run
 // put in place, whichever step was placing them (its day files, the outputs of the
-// detail-tape step, the fiscal-memory listing).
+// detail-tape step, the fiscal-memory listing), the records file and its fiscal second name
+// together.
 TEST_F(QuadrelE2E, AStoppedRunsLogListsExactlyTheFilesItPutInPlace) {
   Amostra("QM510_12345678", 6, 2);
   const testkit::ChaveRsa chave(1024);
@@ -2696,6 +2716,11 @@ TEST_F(QuadrelE2E, AStoppedRunsLogListsExactlyTheFilesItPutInPlace) {
     }
     for (const std::string& nome : postos) EXPECT_TRUE(listados.count(nome)) << "in place, not listed: " << nome;
     for (const std::string& nome : listados) EXPECT_TRUE(postos.count(nome)) << "listed, not in place: " << nome;
+    // The records file and the fiscal file: both in place or neither.
+    const auto quantos = [&postos](const char* prefixo) {
+      return std::count_if(postos.begin(), postos.end(), [prefixo](const std::string& n) { return n.rfind(prefixo, 0) == 0; });
+    };
+    EXPECT_EQ(quantos("CTP_"), quantos("TDM")) << texto;
     EXPECT_TRUE(testkit::HiddenTemporaries("inst/Saida").empty());
   }
 }

@@ -3,6 +3,7 @@
 // run fail instead of answering success.
 #include "engine/decodifica_rz.h"
 
+#include <cerrno>
 #include <string>
 #include <utility>
 
@@ -37,7 +38,7 @@ void CopiaTemplateAto(const std::string& pastaAto) {
   if (platform::FileExists(copia) && !platform::RemoveFile(copia))
     throw ErroEngine(75, "Path/File access error");
   if (!platform::FileExists(kTemplateAto)) throw ErroEngine(53, "File not found");
-  if (!platform::CopyFileTo(kTemplateAto, copia)) throw ErroEngine(76, "Path not found");
+  if (!platform::CopyFileTo(kTemplateAto, copia)) FalhaCaminho(errno);
 }
 
 // Whether the report holds a document, and whether it holds the printer's data (a header
@@ -71,10 +72,12 @@ bool ExecutaZGerarAtoCotep() {
     const std::string pastaRegistros = base + kPastaTrabalho + "ATOCOTEP";
     MAtoCotepZ::GeraAtoCotepZ(pastaRegistros);
     passo = 5;
+    errno = 0;
     const int32_t retorno = MontaArquivoDeTrabalho()(pastaRegistros.c_str(), "AtoCotep_Z.txt");
+    const int causa = errno;
     if (retorno != 1)
       throw ErroEngine(retorno, "Não foi possível criar " + pastaRegistros + "\\AtoCotep_Z.txt (" +
-                                    std::to_string(retorno) + ")");
+                                    std::to_string(retorno) + ")", causa);
     return true;
   } catch (...) {
     Mostra("Z_Ato (" + std::to_string(passo) + ")");

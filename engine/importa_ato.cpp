@@ -4,6 +4,7 @@
 // own), so a file the system wrote comes back column by column.
 #include "engine/importa_ato.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <fstream>
 #include <span>
@@ -212,7 +213,7 @@ void ImportaArquivosAtoCotepe(const std::string& pasta, const std::string& banco
 bool ExecutaConverteArquivoBanco(const std::string& pasta, const std::string& banco) {
   try {
     if (!platform::CopyFileTo("Template_Ato_COTEPE_17.mdb", banco))
-      throw ErroEngine(76, "Não foi possível copiar Template_Ato_COTEPE_17.mdb para " + banco);
+      throw ErroEngine(76, "Não foi possível copiar Template_Ato_COTEPE_17.mdb para " + banco, errno);
     MFuncoes::ImportaArquivosAtoCotepe(pasta, banco);
     return true;
   } catch (const std::exception& e) {

@@ -248,21 +248,37 @@ void DecodeRun::PreparaSegundoNome(std::vector<Saida>& saidas, const std::string
     saidas.pop_back();
     return;
   }
+  s.segundoNome = true;
   saidas.push_back(std::move(s));
 }
 
 void DecodeRun::PoeNoLugar(std::vector<Saida>& saidas, std::string& linha) {
   if (saidas.empty()) return;
   platform::WholeFileGroup grupo;
-  for (Saida& s : saidas) grupo.Add(*s.arquivo);
+  // A file and its second name: either both take their names or neither.
+  const Saida* causaDoPar[2] = {};
+  for (size_t i = 0; i < saidas.size(); ++i) {
+    grupo.Add(*saidas[i].arquivo);
+    if (i > 0 && saidas[i].segundoNome) {
+      grupo.Tie(*saidas[i - 1].arquivo, *saidas[i].arquivo);
+      causaDoPar[0] = &saidas[i - 1];
+      causaDoPar[1] = &saidas[i];
+    }
+  }
   // The names and their rows go together: an interruption's record lists what is in place.
   const platform::NamingHold nomeando;
   grupo.Commit();
   for (Saida& s : saidas)
     if (s.arquivo->lastError() == 0) saidas_.Anota(s.destino);
   for (Saida& s : saidas) {
-    if (const int erro = s.arquivo->lastError(); erro != 0) {
-      const std::string texto = ComCausa(s.falha, erro) + ".";
+    if (s.arquivo->lastError() != 0) {
+      // One of the pair given up for the other: the other's line, once.
+      const Saida* f = &s;
+      if (s.arquivo->lastError() == ECANCELED)
+        for (const Saida* outra : causaDoPar)
+          if (outra != nullptr && outra != &s && outra->arquivo->lastError() != ECANCELED) f = outra;
+      if (f != &s) continue;
+      const std::string texto = ComCausa(f->falha, f->arquivo->lastError()) + ".";
       if (linha.empty())
         linha = texto;
       else

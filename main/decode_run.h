@@ -133,6 +133,7 @@ class DecodeRun {
     std::unique_ptr<platform::WholeFile> arquivo;
     std::string destino, tipo, status;
     std::string falha;  // the line's start when it cannot take its name
+    bool segundoNome = false;  // the bytes of the one before it: the two take their names together
   };
   // Copies a work file into an output of the step, signed when asked; on failure the line
   // "Erro ao copiar <nome> para <file> (n): <cause>." in `linha`, and nothing waits.

@@ -49,7 +49,11 @@ bool OutputFile::Open(std::string_view systemPath, Mode mode) {
 }
 
 bool OutputFile::Write(const void* data, std::size_t size) {
-  return fd_ >= 0 && WriteAll(fd_, static_cast<const char*>(data), size);
+  if (fd_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  return WriteAll(fd_, static_cast<const char*>(data), size);
 }
 
 bool OutputFile::Close() {

@@ -175,7 +175,10 @@ bool AppendFileTo(std::string_view from, std::string_view to) {
   // symbolic or hard, is refused, never followed.
   Descriptor saida{OpenKeptFile(to, O_WRONLY | O_CREAT, 0666)};
   if (entrada.fd < 0 || saida.fd < 0 || ::lseek(saida.fd, 0, SEEK_END) < 0) return false;
-  if (CopyDescriptor(entrada.fd, saida.fd) != 0) return false;
+  if (const int e = CopyDescriptor(entrada.fd, saida.fd); e != 0) {
+    errno = e;
+    return false;
+  }
   const int fd = saida.fd;
   saida.fd = -1;
   return ::close(fd) == 0;

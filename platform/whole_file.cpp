@@ -460,6 +460,7 @@ bool WholeFile::OpenAsLinkOf(WholeFile& first, std::string_view finalSystemPath)
       r.names.insert(candidate);
       temp_ = candidate;
       named_ = true;
+      dataOf_ = &first;
       lastError_ = 0;
       return true;
     }
@@ -522,6 +523,15 @@ bool WholeFile::SyncData(bool onePass) {
   if (synced_) return true;
   if (fd_ < 0 && !named_) return Fail(lastError_ != 0 ? lastError_ : EBADF);
   if (temp_.empty()) return Fail(EBADF);
+  if (dataOf_ != nullptr) {
+    // Bytes shared with a file synced already: once a sync of them failed, a later one may
+    // report nothing, so its result is this one's.
+    if (dataOf_->synced_ || dataOf_->placed_) {
+      synced_ = true;
+      return true;
+    }
+    if (dataOf_->lastError_ != 0) return Fail(dataOf_->lastError_);
+  }
   int e = 0;
   if (named_) {
     // The writer may have made the file anew at the name: synced through the name.
@@ -674,6 +684,7 @@ WholeFile* WholeFileGroup::Undo(WholeFile* failed) {
   else failed->Abort();
   DropJournal();
   files_.clear();
+  ties_.clear();
   return failed;
 }
 
@@ -860,6 +871,19 @@ void WholeFileGroup::DropJournal() {
   journal_.clear();
 }
 
+bool WholeFileGroup::FailTies() {
+  bool none = true;
+  for (auto& [a, b] : ties_)
+    for (auto [failed, other] : {std::pair(a, b), std::pair(b, a)}) {
+      if (failed->lastError_ == 0 || other->lastError_ != 0) continue;
+      if (other->placed_) other->PutBack();
+      else other->Abort();
+      other->lastError_ = ECANCELED;
+      none = false;
+    }
+  return none;
+}
+
 WholeFile* WholeFileGroup::Put(bool allOrNone) {
   if (files_.empty()) return nullptr;
   // The descriptors the writeback thread holds are given back before files are opened again.
@@ -906,12 +930,14 @@ WholeFile* WholeFileGroup::Put(bool allOrNone) {
       return f;
     }
   }
+  if (!FailTies()) all = false;
   std::vector<std::string> placedIn;
   for (WholeFile* f : files_) {
     if (!f->synced_) continue;  // already failed
     if (!f->Place()) {
       if (allOrNone) return Undo(f);
       all = false;
+      FailTies();  // a partner not yet placed is not placed at all
       continue;
     }
     const std::string folder = FolderOf(f->final_);
@@ -934,6 +960,8 @@ WholeFile* WholeFileGroup::Put(bool allOrNone) {
         f->lastError_ = e;
       }
   }
+  if (!FailTies()) all = false;
+  ties_.clear();
   // Every name given and durable: the note goes before the earlier files do.
   DropJournal();
   WholeFile* failed = nullptr;
@@ -958,6 +986,7 @@ void WholeFile::Abort() {
   }
   temp_.clear();
   named_ = false;
+  dataOf_ = nullptr;
 }
 
 bool WholeFile::Park() {

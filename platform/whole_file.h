@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 #include "platform/export.h"
 
@@ -44,7 +45,8 @@ class PLATFORM_API WholeFile {
   // file with the same bytes, to be put in place at `finalSystemPath` in first's folder with
   // it: a hard link under a hidden name there, so that the bytes are written and synced once.
   // The file is then parked. False with errno in lastError() where no link can be made (a
-  // file system without hard links): the caller then writes the second file itself.
+  // file system without hard links): the caller then writes the second file itself. Its data
+  // are synced once, through `first` (which must outlive it): first's failed sync is its own.
   bool OpenAsLinkOf(WholeFile& first, std::string_view finalSystemPath);
   bool IsOpen() const { return fd_ >= 0; }
   // Every byte or false (errno kept: a full disk stays ENOSPC).
@@ -115,6 +117,7 @@ class PLATFORM_API WholeFile {
   bool synced_ = false;  // its data are on the disk: only the name is left to give
   bool placed_ = false;
   bool keptAside_ = false;  // earlier_ already holds what Place would keep aside
+  const WholeFile* dataOf_ = nullptr;  // the file whose bytes it shares (OpenAsLinkOf)
   std::string temp_;
   std::string earlier_;  // the earlier file of the final name, under a hidden name until Settle
   std::string final_;
@@ -129,6 +132,9 @@ class PLATFORM_API WholeFileGroup {
  public:
   // The file (open or parked, written to its end) is put in place with the others.
   void Add(WholeFile& file) { files_.push_back(&file); }
+  // Two files of the group (a file and its second name) take their names together or
+  // neither does: one that fails fails the other (ECANCELED in its lastError()).
+  void Tie(WholeFile& a, WholeFile& b) { ties_.emplace_back(&a, &b); }
   // True when every file is in place in a synced folder. A file whose data could not be
   // synced or that could not take its name is removed, its final name left as it was; a
   // folder that could not be synced fails every file put in it: the earlier files of their
@@ -152,8 +158,11 @@ class PLATFORM_API WholeFileGroup {
   // The note of the group's names while they are given, for the next sweep after a kill.
   WholeFile* WriteJournal();
   void DropJournal();
-  std::vector<WholeFile*> files_;
   std::string journal_;
+  // The tied partner of a file that failed gives way too; false when one did.
+  bool FailTies();
+  std::vector<WholeFile*> files_;
+  std::vector<std::pair<WholeFile*, WholeFile*>> ties_;
 };
 
 // Starts writing out the data of a file written in full (a work file that is to become an

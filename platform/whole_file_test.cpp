@@ -710,6 +710,73 @@ TEST(WholeFileTest, ASecondNameIsTheSameFileAndTakesItsPlaceWithTheFirst) {
   }
 }
 
+// Two files tied in a group (a file and its second name) take their names together or
+// neither does, whichever fails, while the group's other files go in; the bytes of a second
+// name are synced once, through the first, whose failed sync is the second's.
+TEST(WholeFileTest, TiedFilesTakeTheirNamesTogetherOrNeither) {
+  const char* caso = std::getenv("KESTRO_PAR_CASO");
+  if (caso == nullptr) {
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string preload = std::string(" LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB + " ASAN_OPTIONS=" +
+                                (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
+                                "verify_asan_link_order=0 ";
+    for (const char* c : {"KESTRO_PAR_CASO=primeiro KESTRO_SO_NOMEADOS=1 KESTRO_FALHA_SYNC=CTP",
+                          "KESTRO_PAR_CASO=uma KESTRO_SO_NOMEADOS=1 KESTRO_FALHA_SYNC=TDM",
+                          "KESTRO_PAR_CASO=segundo KESTRO_SEM_LINK=1 KESTRO_FALHA_SYNC=TDM",
+                          "KESTRO_PAR_CASO=nome", "KESTRO_PAR_CASO=nome KESTRO_SEM_LINK=1"}) {
+      const std::string comando = std::string(c) + preload + self +
+                                  " --gtest_filter=WholeFileTest.TiedFilesTake* >filho.out 2>&1";
+      EXPECT_EQ(std::system(comando.c_str()), 0) << comando << "\n" << testkit::ReadFile("filho.out");
+    }
+    return;
+  }
+  const std::string quando = caso;
+  fs::remove_all("atado");
+  fs::create_directories("atado");
+  testkit::WriteFile("atado/CTP.txt", "earlier records");
+  if (quando == "nome") fs::create_directories("atado/TDM.txt/x");  // a name that cannot be replaced
+  else testkit::WriteFile("atado/TDM.txt", "earlier fiscal");
+  WholeFile first, second, other;
+  ASSERT_TRUE(first.Open("atado/CTP.txt"));
+  ASSERT_TRUE(first.Write("records"));
+  if (!second.OpenAsLinkOf(first, "atado/TDM.txt")) {
+    ASSERT_TRUE(second.Open("atado/TDM.txt"));
+    ASSERT_TRUE(second.Write("records"));
+  }
+  ASSERT_TRUE(other.Open("atado/z.txt"));
+  ASSERT_TRUE(other.Write("other"));
+  WholeFileGroup group;
+  group.Add(first);
+  group.Add(second);
+  group.Add(other);
+  group.Tie(first, second);
+  EXPECT_EQ(group.Commit(), quando == "uma");
+  EXPECT_EQ(testkit::ReadFile("atado/z.txt"), "other");
+  if (quando == "uma") {
+    EXPECT_EQ(first.lastError(), 0);
+    EXPECT_EQ(second.lastError(), 0);
+    EXPECT_EQ(testkit::ReadFile("atado/TDM.txt"), "records");
+  } else {
+    const struct {
+      const char* caso;
+      int primeiro, segundo;
+    } esperados[] = {{"primeiro", EIO, EIO}, {"segundo", ECANCELED, EIO}, {"nome", ECANCELED, EISDIR}};
+    for (const auto& e : esperados) {
+      if (quando != e.caso) continue;
+      EXPECT_EQ(first.lastError(), e.primeiro);
+      EXPECT_EQ(second.lastError(), e.segundo);
+    }
+    EXPECT_FALSE(first.placed());
+    EXPECT_FALSE(second.placed());
+    EXPECT_EQ(testkit::ReadFile("atado/CTP.txt"), "earlier records");
+    if (quando != "nome") {
+      EXPECT_EQ(testkit::ReadFile("atado/TDM.txt"), "earlier fiscal");
+    }
+  }
+  EXPECT_TRUE(testkit::HiddenTemporaries("atado").empty());
+}
+
 // Files written in many pieces have their writeback started on the way (by a thread of its
 // own, with copies of their descriptors): what takes the name is still every byte, in order,
 // for a file written piece by piece, one whose writer wrote through its descriptor and was

@@ -2,6 +2,7 @@
 #include "engine/cotepe/registro_ato.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 #include <map>
@@ -17,13 +18,6 @@
 #include "platform/paths.h"
 
 namespace AtoCotepe {
-
-namespace {
-// The old runtime's file errors.
-[[noreturn]] void FalhaCaminho() { throw ErroEngine(76, "Path not found"); }
-[[noreturn]] void FalhaEscrita() { throw ErroEngine(57, "Device I/O error"); }
-
-}  // namespace
 
 Registro::Registro(std::span<const Campo> layout) : layout_(layout), valores_(layout.size()) {}
 
@@ -94,7 +88,8 @@ constexpr size_t kBloco = 256 * 1024;
 
 ArquivoRegistro::ArquivoRegistro(const std::string& nome) {
   bloco_.reserve(kBloco + 1024);
-  if (!arquivo_.Open(CaminhoRegistro(nome), platform::OutputFile::Mode::Truncate)) FalhaCaminho();
+  if (!arquivo_.Open(CaminhoRegistro(nome), platform::OutputFile::Mode::Truncate))
+    FalhaCaminho(errno);
 }
 
 // A writer that stopped on an error leaves the lines it wrote before it, as an unbuffered
@@ -111,13 +106,14 @@ void ArquivoRegistro::Escreve(const std::string& linha) {
 
 void ArquivoRegistro::Descarrega() {
   const bool escrito = arquivo_.Write(bloco_.data(), bloco_.size());
+  const int erro = errno;
   bloco_.clear();
-  if (!escrito) FalhaEscrita();
+  if (!escrito) FalhaEscrita(erro);
 }
 
 void ArquivoRegistro::Fecha() {
   Descarrega();
-  if (!arquivo_.Close()) FalhaEscrita();
+  if (!arquivo_.Close()) FalhaEscrita(errno);
 }
 
 std::string Numero(std::string valor, int16_t largura) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <vector>
 
@@ -129,13 +130,15 @@ TEST(ValInicial, ReadsTheLeadingNumber) {
   EXPECT_FALSE(std::signbit(AtoCotepe::ValInicial("-")));
 }
 
-TEST(ArquivoRegistro, AFolderThatIsNotThereFails) {
+TEST(ArquivoRegistro, AFolderThatIsNotThereFailsWithItsCause) {
   Estado().PastaRegistros = ".\\nao_existe";
   try {
     AtoCotepe::ArquivoRegistro arquivo("E1.txt");
     FAIL();
   } catch (const ErroEngine& e) {
-    EXPECT_STREQ(e.what(), "Path not found");
+    EXPECT_EQ(e.numero(), 76);
+    EXPECT_EQ(e.sistema(), ENOENT);
+    EXPECT_STREQ(e.what(), "Path not found: No such file or directory");
   }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -94,7 +95,7 @@ std::vector<Faixa> Faixas(size_t escritor, unsigned partes, int64_t menor, int64
 // Appends the record folder's file de to the file para.
 void Anexa(const std::string& de, const std::string& para) {
   if (!platform::AppendFileTo(AtoCotepe::CaminhoRegistro(de), AtoCotepe::CaminhoRegistro(para)))
-    throw ErroEngine(57, "Device I/O error");
+    FalhaEscrita(errno);
 }
 
 // Helper threads beside the calling one, fewer on a machine with fewer cores: the phase is

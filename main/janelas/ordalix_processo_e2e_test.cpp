@@ -387,6 +387,50 @@ TEST_F(OrdalixProcesso, AFullOutputFolderIsSaidInWordsAndTheFailedRunCanBeDelete
   EXPECT_TRUE(restantes.empty()) << restantes.front();
 }
 
+// The records file and the fiscal file (its second name) fail together: the shared bytes
+// that did not reach the disk, or the fiscal copy's own, place neither, the earlier pair kept,
+// the run failed with the cause of the one that failed, neither in its log.
+TEST_F(OrdalixProcesso, TheRecordsFileAndTheFiscalFileFailTogether) {
+  std::string saida;
+  ASSERT_EQ(Roda(".", {}, saida), 0) << saida;
+  // Each file of the pair with its bytes and its file (the names carry the minute a run
+  // starts in: a run in the same minute would replace them).
+  const auto par = [] {
+    std::map<std::string, std::pair<std::string, ino_t>> c;
+    for (const char* prefixo : {"CTP_", "TDM"})
+      for (const fs::path& p : Arquivos(prefixo)) {
+        struct stat st {};
+        EXPECT_EQ(::stat(p.c_str(), &st), 0);
+        c[p.filename().string()] = {testkit::ReadFile(p.string()), st.st_ino};
+      }
+    return c;
+  };
+  const auto anteriores = par();
+  ASSERT_EQ(anteriores.size(), 2u);
+  const struct {
+    std::vector<std::string> ambiente;
+    const char* linha;
+  } casos[] = {
+      {{"KESTRO_SO_NOMEADOS=1", "KESTRO_FALHA_SYNC=CTP_"}, "Erro ao copiar Ato\\.txt para CTP_12345678_\\d{12}\\.txt \\(5\\)"},
+      {{"KESTRO_SEM_LINK=1", "KESTRO_FALHA_SYNC=TDM345678_"}, "Erro ao copiar Ato\\.txt para TDM345678_[^ ]+ \\(5\\)"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.linha);
+    for (const fs::path& log : Arquivos("LOG_")) fs::remove(log);
+    std::vector<std::string> ambiente = c.ambiente;
+    ambiente.push_back(std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB);
+    ambiente.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    EXPECT_EQ(Roda(".", ambiente, saida), 3) << saida;
+    const std::regex linha(c.linha);
+    EXPECT_TRUE(std::regex_search(saida, linha)) << saida;
+    EXPECT_EQ(par(), anteriores);
+    EXPECT_TRUE(testkit::HiddenTemporaries("Saida").empty());
+    ASSERT_EQ(Arquivos("LOG_").size(), 1u);
+    const std::string log = testkit::ReadFile(Arquivos("LOG_")[0].string());
+    EXPECT_TRUE(std::regex_search(log, linha)) << log;
+  }
+}
+
 // Installed under a folder whose name is not plain ASCII: the window shows the program's
 // path as it is named, and the log file keeps it in the system's code page.
 TEST_F(OrdalixProcesso, AnInstallationUnderANonAsciiFolderIsShownAsItIsNamed) {
