@@ -562,6 +562,23 @@ void WholeFile::StartWritebackNow() {
   if (d.fd >= 0) (void)::sync_file_range(d.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
+// The unnamed file's bytes, synced, under a new hidden name beside the final one: 0, or the
+// errno with nothing left behind.
+int WholeFile::CopyToHidden(std::string& hidden) {
+  struct stat st {};
+  const mode_t mode = ::fstat(fd_, &st) == 0 ? (st.st_mode & 07777) : 0644;
+  Descriptor copy{CreateHidden(final_, mode, hidden)};
+  if (copy.fd < 0) return errno;
+  int e = ::lseek(fd_, 0, SEEK_SET) < 0 ? errno : CopyDescriptor(fd_, copy.fd);
+  if (e == 0 && ::fsync(copy.fd) != 0) e = errno;
+  if (e == 0 && ::close(std::exchange(copy.fd, -1)) != 0) e = errno;
+  if (e != 0) {
+    ::unlink(hidden.c_str());
+    Forget(hidden);
+  }
+  return e;
+}
+
 bool WholeFile::Place() {
   if (!synced_) return Fail(lastError_ != 0 ? lastError_ : EBADF);
   // The name and the run's note of it go together (NamingHold): an interruption sees both.
@@ -595,18 +612,7 @@ bool WholeFile::Place() {
     if (e < 0) {
       // The file system will not link an unnamed file: its bytes under a hidden name.
       std::string hidden;
-      struct stat st {};
-      const mode_t mode = ::fstat(fd_, &st) == 0 ? (st.st_mode & 07777) : 0644;
-      Descriptor copy{CreateHidden(final_, mode, hidden)};
-      if (copy.fd < 0) return Fail(errno);
-      e = ::lseek(fd_, 0, SEEK_SET) < 0 ? errno : CopyDescriptor(fd_, copy.fd);
-      if (e == 0 && ::fsync(copy.fd) != 0) e = errno;
-      if (e == 0 && ::close(std::exchange(copy.fd, -1)) != 0) e = errno;
-      if (e != 0) {
-        ::unlink(hidden.c_str());
-        Forget(hidden);
-        return Fail(e);
-      }
+      if (const int c = CopyToHidden(hidden); c != 0) return Fail(c);
       e = RenameInto(hidden, final_);
       if (e == 0) unnamedUnusable = true;
     }
@@ -703,18 +709,7 @@ bool WholeFile::NameHidden() {
   int e = LinkHidden(fd_, final_, hidden);
   if (e != 0) {
     // The file system will not link an unnamed file: its bytes under a hidden name.
-    struct stat st {};
-    const mode_t mode = ::fstat(fd_, &st) == 0 ? (st.st_mode & 07777) : 0644;
-    Descriptor copy{CreateHidden(final_, mode, hidden)};
-    if (copy.fd < 0) return Fail(errno);
-    e = ::lseek(fd_, 0, SEEK_SET) < 0 ? errno : CopyDescriptor(fd_, copy.fd);
-    if (e == 0 && ::fsync(copy.fd) != 0) e = errno;
-    if (e == 0 && ::close(std::exchange(copy.fd, -1)) != 0) e = errno;
-    if (e != 0) {
-      ::unlink(hidden.c_str());
-      Forget(hidden);
-      return Fail(e);
-    }
+    if (const int c = CopyToHidden(hidden); c != 0) return Fail(c);
     unnamedUnusable = true;
   }
   ::close(std::exchange(fd_, -1));

@@ -100,6 +100,7 @@ class PLATFORM_API WholeFile {
   // Starts the writeback of the file's data here and now (a parked file through its name).
   void StartWritebackNow();
   bool Place();
+  int CopyToHidden(std::string& hidden);
   // For a group put in place all or none: the earlier file of the final name kept aside
   // (synced, when a copy) before any file of the group takes its name, and an unnamed file
   // given a hidden name, so that a note of the group can say what each name stands for.
