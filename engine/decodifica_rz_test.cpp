@@ -103,6 +103,23 @@ class DecodificaRZE2E : public testing::Test {
   }
   void TearDown() override { platform::SetMessageBoxHandler({}); }
 
+  // A run on a member of these two streams: its result, and the record file it wrote.
+  std::pair<int16_t, std::string> RodaMembro(const std::string& fluxo1, const std::string& fluxo2) {
+    GravaMembro(fluxo1, fluxo2);
+    PreparaPasta(true);
+    mensagens.clear();
+    const int16_t r = Decodifica();
+    return {r, testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt")};
+  }
+  // The lines of a record file, the header records left out.
+  static std::set<std::string> LinhasDeRegistro(const std::string& ato) {
+    std::set<std::string> linhas;
+    for (size_t inicio = 0, fim; (fim = ato.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
+      if (ato.compare(inicio, 3, "E01") != 0 && ato.compare(inicio, 3, "E02") != 0)
+        linhas.insert(ato.substr(inicio, fim - inicio));
+    return linhas;
+  }
+
   // Step VII of the run: the work folder with a copy of the Z template, the member
   // decompressed into it.
   static void PreparaPasta(bool pastaAto) {
@@ -368,16 +385,8 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
   const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
   // The record lines of a run (the header records left out), and its result and messages.
   const auto roda = [this](const std::string& a, const std::string& b) {
-    GravaMembro(a, b);
-    PreparaPasta(true);
-    mensagens.clear();
-    const int16_t r = Decodifica();
-    std::set<std::string> linhas;
-    const std::string ato = testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt");
-    for (size_t inicio = 0, fim; (fim = ato.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
-      if (ato.compare(inicio, 3, "E01") != 0 && ato.compare(inicio, 3, "E02") != 0)
-        linhas.insert(ato.substr(inicio, fim - inicio));
-    return std::make_tuple(r, linhas, mensagens);
+    const auto [r, ato] = RodaMembro(a, b);
+    return std::make_tuple(r, LinhasDeRegistro(ato), mensagens);
   };
   const auto [r0, referencia, m0] = roda(um, dois);
   ASSERT_EQ(r0, -1) << (m0.empty() ? "" : m0.front());
@@ -640,12 +649,8 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
 // before it stay.
 TEST_F(DecodificaRZE2E, AReductionGoesOnlyWhereItsCRZShowsDamage) {
   const auto roda = [this](const std::string& a, const std::string& b) {
-    GravaMembro(a, b);
-    PreparaPasta(true);
-    mensagens.clear();
-    const int16_t r = Decodifica();
+    const auto [r, ato] = RodaMembro(a, b);
     std::vector<std::string> linhas;
-    const std::string ato = testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt");
     for (size_t inicio = 0, fim; (fim = ato.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
       if (ato.compare(inicio, 3, "E16") == 0) linhas.push_back(ato.substr(inicio + 74, 2) + ato.substr(inicio + 68, 6));
     return std::make_tuple(r, linhas, mensagens);
@@ -731,16 +736,8 @@ TEST_F(DecodificaRZE2E, TotalsThatDisagreeWithTheirPartsCostTheirCouponOnly) {
   const std::vector<Posicao> p = CapturaCompleta(w);
   const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
   const auto roda = [this](const std::string& a) {
-    GravaMembro(a, testkit::ReadFile("dois"));
-    PreparaPasta(true);
-    mensagens.clear();
-    const int16_t r = Decodifica();
-    std::set<std::string> linhas;
-    const std::string ato = testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt");
-    for (size_t inicio = 0, fim; (fim = ato.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
-      if (ato.compare(inicio, 3, "E01") != 0 && ato.compare(inicio, 3, "E02") != 0)
-        linhas.insert(ato.substr(inicio, fim - inicio));
-    return std::make_tuple(r, linhas, mensagens);
+    const auto [r, ato] = RodaMembro(a, testkit::ReadFile("dois"));
+    return std::make_tuple(r, LinhasDeRegistro(ato), mensagens);
   };
   testkit::WriteFile("dois", dois);
   const auto [r0, referencia, m0] = roda(um);
