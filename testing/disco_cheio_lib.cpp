@@ -13,7 +13,9 @@
 // - a sync that fails: fsync, fdatasync, syncfs and sync_file_range on a file or folder
 //   whose last path component is the text of KESTRO_FALHA_SYNC fail with EIO, as a disk
 //   that lost the writes would; with KESTRO_FALHA_SYNC_APOS=N only a folder's syncs fail,
-//   after the first N of them (a run that fails at a later step of its own);
+//   after the first N of them (a run that fails at a later step of its own); with
+//   KESTRO_FALHA_SYNCFS only syncfs on a descriptor whose last path component is its text
+//   fails, the sync of a whole file system;
 // - a file system without hard links (KESTRO_SEM_LINK=1): link and linkat fail with EPERM;
 // - a run stopped at a chosen file: the first time the program has opened for writing a
 //   file whose name holds the text of KESTRO_INTERROMPE ("text", or "text:KILL"), or is
@@ -157,6 +159,21 @@ bool SyncFalha(int fd) {
   return true;
 }
 
+// Whether a sync of the whole file system through the descriptor must fail (KESTRO_FALHA_SYNCFS).
+bool SyncfsFalha(int fd) {
+  static const char* const texto = std::getenv("KESTRO_FALHA_SYNCFS");
+  if (texto == nullptr || *texto == '\0') return false;
+  char caminho[4096];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(link.c_str(), caminho, sizeof caminho - 1);
+  if (n <= 0) return false;
+  caminho[n] = '\0';
+  const char* barra = std::strrchr(caminho, '/');
+  if (std::strstr(barra != nullptr ? barra + 1 : caminho, texto) == nullptr) return false;
+  errno = EIO;
+  return true;
+}
+
 mode_t Modo(int flags, va_list& args) { return (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(args, mode_t) : 0; }
 
 }  // namespace
@@ -267,7 +284,11 @@ INTERPOE ssize_t copy_file_range(int, off_t*, int, off_t*, size_t, unsigned int)
 
 SINCRONIZA(fsync, (int fd), (fd))
 SINCRONIZA(fdatasync, (int fd), (fd))
-SINCRONIZA(syncfs, (int fd), (fd))
+INTERPOE int syncfs(int fd) {
+  static auto f = Proxima<decltype(&syncfs)>("syncfs");
+  if (SyncFalha(fd) || SyncfsFalha(fd)) return -1;
+  return f(fd);
+}
 SINCRONIZA(sync_file_range, (int fd, off64_t de, off64_t n, unsigned int flags), (fd, de, n, flags))
 
 }  // extern "C"
