@@ -2429,7 +2429,8 @@ TEST_F(QuadrelE2E, ARunInAFreshContainerAfterAKilledOneEndsWell) {
 }
 
 // Every output's data are synced before it takes its name in the output folder (a sync of
-// the file, or a wait for its data to reach the disk), and the folder after.
+// the file, a wait for its data to reach the disk, or a sync of its whole file system made
+// before that group of names), and the folder (or again the file system) after.
 TEST_F(QuadrelE2E, EveryOutputIsSyncedBeforeItTakesItsName) {
   if (RodaComando("strace -o /dev/null true 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here: " << saida;
   Amostra("QM510_12345678", 3, 2);
@@ -2439,7 +2440,7 @@ TEST_F(QuadrelE2E, EveryOutputIsSyncedBeforeItTakesItsName) {
   ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
   fs::create_directory("trace");
   // The leak checker of a sanitized build does not run under a tracer.
-  ASSERT_EQ(RodaComando("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -ff -y -e trace=fsync,fdatasync,sync_file_range,rename,renameat,renameat2,linkat -o trace/q "
+  ASSERT_EQ(RodaComando("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -ff -y -e trace=fsync,fdatasync,sync_file_range,syncfs,rename,renameat,renameat2,linkat -o trace/q "
                         "inst/Quadrel QM510_12345678 -nfsp </dev/null >/dev/null 2>&1"),
             0)
       << saida;
@@ -2451,6 +2452,7 @@ TEST_F(QuadrelE2E, EveryOutputIsSyncedBeforeItTakesItsName) {
   const std::string fd = R"((\d+)<([^>]*)>(?:\(deleted\))?)";
   const std::regex sync("^(?:f(?:data)?sync\\(" + fd + R"(\)|sync_file_range\()" + fd +
                         R"(, 0, 0, [A-Z_|]*SYNC_FILE_RANGE_WAIT_AFTER\))\s*= 0)");
+  const std::regex syncfs("^syncfs\\(" + fd + R"(\)\s*= 0)");
   const std::regex link("^linkat\\(" + fd + R"re(, "", AT_FDCWD(?:<[^>]*>)?, "([^"]+)", AT_EMPTY_PATH\)\s*= 0)re");
   const std::regex linkProc(
       R"re(^linkat\(AT_FDCWD[^,]*, "/proc/self/fd/(\d+)", AT_FDCWD[^,]*, "([^"]+)", AT_SYMLINK_FOLLOW\)\s*= 0)re");
@@ -2458,13 +2460,16 @@ TEST_F(QuadrelE2E, EveryOutputIsSyncedBeforeItTakesItsName) {
       R"re(^rename(?:at2?)?\((?:AT_FDCWD[^,]*, )?"([^"]+)", (?:AT_FDCWD[^,]*, )?"([^"]+)"[^)]*\)\s*= 0)re");
   // Work files are made afresh by every run: none of them is waited for.
   const std::string trabalho = fs::canonical("inst").string() + "/temp";
-  int postos = 0;
+  int postos = 0, sistemas = 0;
   for (const auto& arquivo : fs::directory_iterator("trace")) {
     std::istringstream linhas(testkit::ReadFile(arquivo.path().string()));
     std::set<std::string> sincronizados;
     std::map<std::string, std::string> ultimoPorFd;  // fd -> path last synced through it
     std::map<std::string, std::string> ligados;      // hidden name -> the synced file it names
     bool pendente = false;  // a name put in the output folder since its last sync
+    // The file system was synced whole since the last names were made durable: what was
+    // written before reached the disk, and the next names stand for synced files.
+    bool cobertos = false;
     // The day files go into place together: no day's data are synced after a day took its name.
     std::map<std::string, int> ultimaSync;  // path -> line of its last sync
     std::vector<std::string> dias;
@@ -2478,7 +2483,15 @@ TEST_F(QuadrelE2E, EveryOutputIsSyncedBeforeItTakesItsName) {
         sincronizados.insert(caminho);
         ultimaSync[caminho] = linha;
         ultimoPorFd[numero] = caminho;
-        if (caminho == pasta) pendente = false;
+        if (caminho == pasta) pendente = cobertos = false;
+        continue;
+      }
+      if (std::regex_search(l, m, syncfs)) {
+        EXPECT_EQ(std::string(m[2]).rfind(saidaAbs, 0), 0u) << arquivo.path() << ": " << l;
+        ++sistemas;
+        // After names, it makes them durable; before them, it stands for their files' data.
+        cobertos = !pendente;
+        pendente = false;
         continue;
       }
       std::string origem, destino;
@@ -2500,7 +2513,8 @@ TEST_F(QuadrelE2E, EveryOutputIsSyncedBeforeItTakesItsName) {
         ligados[destino] = origem;
         continue;
       }
-      EXPECT_TRUE(sincronizados.count(origem)) << arquivo.path() << ": not synced before it took its name: " << l;
+      EXPECT_TRUE(sincronizados.count(origem) || cobertos)
+          << arquivo.path() << ": not synced before it took its name: " << l;
       if (fs::path(destino).filename().string().rfind("QZ", 0) == 0) {
         if (primeiroDia < 0) primeiroDia = linha;
         dias.push_back(origem);
@@ -2513,6 +2527,7 @@ TEST_F(QuadrelE2E, EveryOutputIsSyncedBeforeItTakesItsName) {
       EXPECT_LT(ultimaSync[dia], primeiroDia) << arquivo.path() << ": " << dia << " synced after a day took its name";
   }
   EXPECT_GE(postos, 10);
+  RecordProperty("whole_file_system_syncs", sistemas);
 }
 
 // An output folder full from the start (a file system of its own, mounted in a namespace of
