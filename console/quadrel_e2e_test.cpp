@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/whole_file.h"
 #include "platform/work_lock.h"
 #include "testing/chave_rsa.h"
 #include "testing/conjunto_completo.h"
@@ -2549,22 +2551,40 @@ TEST_F(QuadrelE2E, AnOutputFolderFullFromTheStartIsSaidSo) {
   EXPECT_TRUE(std::regex_search(saida, std::regex("CONTEUDO:LOG_12345678_\\d{12}\\.txt\n"))) << saida;
 }
 
-// An output folder whose sync fails: the names put there may not survive a power cut, so
-// the run fails with the cause, never "CONCLUIDA" with exit 0. (The work folder's files are
-// made afresh by every run and never synced.)
+// Whether a group's files in the folder are synced with their whole file system (ext2, ext4
+// without a journal), before their names and after them, rather than each on its own.
+bool SincronizaSistema(const std::string& pasta) {
+  struct statfs st {};
+  return ::statfs(pasta.c_str(), &st) == 0 && static_cast<long>(st.f_type) == 0xEF53 &&
+         !platform::FolderSyncKeepsFileSizes(pasta);
+}
+
+// An output folder whose sync fails, or the sync of its whole file system where a group's
+// files are synced so: the names put there may not survive a power cut, so the run fails
+// with the cause, never "CONCLUIDA" with exit 0. (The work folder's files are made afresh by
+// every run and never synced.)
 TEST_F(QuadrelE2E, AFolderThatCannotBeSyncedFailsTheRun) {
   Amostra("QM510_12345678", 3, 2);
-  const char* const pastas[] = {"12345678"};
-  for (const char* pasta : pastas) {
-    SCOPED_TRACE(pasta);
+  fs::create_directories("inst/Saida");
+  const bool sistema = SincronizaSistema("inst/Saida");
+  const char* const falhas[] = {"KESTRO_FALHA_SYNC=12345678", "KESTRO_FALHA_SYNCFS=12345678"};
+  for (const char* falha : falhas) {
+    SCOPED_TRACE(falha);
+    if (std::string(falha).find("SYNCFS") != std::string::npos && !sistema) continue;
     fs::remove_all("inst/Saida");
-    EXPECT_EQ(RodaComando(std::string("KESTRO_FALHA_SYNC=") + pasta + " LD_PRELOAD=" + KESTRO_DISCO_CHEIO_LIB + " " +
+    EXPECT_EQ(RodaComando(std::string(falha) + " LD_PRELOAD=" + KESTRO_DISCO_CHEIO_LIB + " " +
                           PreloadAsan() + " inst/Quadrel QM510_12345678 -nfsp -ad0 </dev/null 2>&1"),
               3)
         << saida;
     EXPECT_NE(saida.find("Input/output error"), std::string::npos) << saida;
     EXPECT_EQ(saida.find("DECODIFICACAO CONCLUIDA"), std::string::npos) << saida;
     EXPECT_TRUE(testkit::HiddenTemporaries("inst").empty());
+    // The file system's sync before the copies' names failed: none of them took its name.
+    if (std::string(falha).find("SYNCFS") == std::string::npos) continue;
+    for (const auto& e : fs::directory_iterator("inst/Saida/QM510/12345678"))
+      for (const char* copia : {"MFD_", "CTP_", "TDM"}) {
+        EXPECT_NE(e.path().filename().string().rfind(copia, 0), 0u) << e.path();
+      }
   }
 }
 
@@ -2582,8 +2602,10 @@ TEST_F(QuadrelE2E, ADayFilesFolderThatCannotBeSyncedKeepsTheEarlierDayFiles) {
     for (const char* dia : {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"})
       testkit::WriteFile(std::string("inst/Saida/QM510/12345678/") + dia, std::string("earlier ") + dia);
     const auto anteriores = Conteudos();
-    // The listing's and the copies' folder syncs go well; the day files' is the third.
-    EXPECT_EQ(RodaComando(std::string(semLink) + "KESTRO_FALHA_SYNC=12345678 KESTRO_FALHA_SYNC_APOS=2 LD_PRELOAD=" +
+    // The listing's and the copies' folder syncs go well; the day files' is the third, or
+    // the fifth where the file system is synced before and after each group's names.
+    const std::string apos = SincronizaSistema("inst/Saida/QM510/12345678") ? "4" : "2";
+    EXPECT_EQ(RodaComando(std::string(semLink) + "KESTRO_FALHA_SYNC=12345678 KESTRO_FALHA_SYNC_APOS=" + apos + " LD_PRELOAD=" +
                           KESTRO_DISCO_CHEIO_LIB + " " + PreloadAsan() +
                           " inst/Quadrel QM510_12345678 -nfsp </dev/null 2>&1 >/dev/null"),
               3)
