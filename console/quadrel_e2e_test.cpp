@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/whole_file.h"
 #include "platform/work_lock.h"
 #include "testing/chave_rsa.h"
 #include "testing/conjunto_completo.h"
@@ -2810,7 +2812,8 @@ TEST_F(QuadrelE2E, ARunSweepsOnlyTheNamesItsKilledWritersLeft) {
 }
 
 // Every output's data are synced before it takes its name in the output folder (a sync of
-// the file, or a wait for its data to reach the disk), and the folder after.
+// the file, a wait for its data to reach the disk, or a sync of its whole file system made
+// before that group of names), and the folder (or again the file system) after.
 TEST_F(QuadrelE2E, EveryOutputIsSyncedBeforeItTakesItsName) {
   if (RodaComando("strace -o /dev/null true 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here: " << saida;
   Amostra("QM510_12345678", 3, 2);
@@ -2820,7 +2823,7 @@ TEST_F(QuadrelE2E, EveryOutputIsSyncedBeforeItTakesItsName) {
   ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
   fs::create_directory("trace");
   // The leak checker of a sanitized build does not run under a tracer.
-  ASSERT_EQ(RodaComando("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -ff -y -e trace=fsync,fdatasync,sync_file_range,rename,renameat,renameat2,linkat -o trace/q "
+  ASSERT_EQ(RodaComando("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -ff -y -e trace=fsync,fdatasync,sync_file_range,syncfs,rename,renameat,renameat2,linkat -o trace/q "
                         "inst/Quadrel QM510_12345678 -nfsp </dev/null >/dev/null 2>&1"),
             0)
       << saida;
@@ -2832,6 +2835,7 @@ TEST_F(QuadrelE2E, EveryOutputIsSyncedBeforeItTakesItsName) {
   const std::string fd = R"((\d+)<([^>]*)>(?:\(deleted\))?)";
   const std::regex sync("^(?:f(?:data)?sync\\(" + fd + R"(\)|sync_file_range\()" + fd +
                         R"(, 0, 0, [A-Z_|]*SYNC_FILE_RANGE_WAIT_AFTER\))\s*= 0)");
+  const std::regex syncfs("^syncfs\\(" + fd + R"(\)\s*= 0)");
   const std::regex link("^linkat\\(" + fd + R"re(, "", AT_FDCWD(?:<[^>]*>)?, "([^"]+)", AT_EMPTY_PATH\)\s*= 0)re");
   const std::regex linkProc(
       R"re(^linkat\(AT_FDCWD[^,]*, "/proc/self/fd/(\d+)", AT_FDCWD[^,]*, "([^"]+)", AT_SYMLINK_FOLLOW\)\s*= 0)re");
@@ -2839,13 +2843,16 @@ TEST_F(QuadrelE2E, EveryOutputIsSyncedBeforeItTakesItsName) {
       R"re(^rename(?:at2?)?\((?:AT_FDCWD[^,]*, )?"([^"]+)", (?:AT_FDCWD[^,]*, )?"([^"]+)"[^)]*\)\s*= 0)re");
   // Work files are made afresh by every run: none of them is waited for.
   const std::string trabalho = fs::canonical("inst").string() + "/temp";
-  int postos = 0;
+  int postos = 0, sistemas = 0;
   for (const auto& arquivo : fs::directory_iterator("trace")) {
     std::istringstream linhas(testkit::ReadFile(arquivo.path().string()));
     std::set<std::string> sincronizados;
     std::map<std::string, std::string> ultimoPorFd;  // fd -> path last synced through it
     std::map<std::string, std::string> ligados;      // hidden name -> the synced file it names
     bool pendente = false;  // a name put in the output folder since its last sync
+    // The file system was synced whole since the last names were made durable: what was
+    // written before reached the disk, and the next names stand for synced files.
+    bool cobertos = false;
     // The day files go into place together: no day's data are synced after a day took its name.
     std::map<std::string, int> ultimaSync;  // path -> line of its last sync
     std::vector<std::string> dias;
@@ -2859,7 +2866,15 @@ TEST_F(QuadrelE2E, EveryOutputIsSyncedBeforeItTakesItsName) {
         sincronizados.insert(caminho);
         ultimaSync[caminho] = linha;
         ultimoPorFd[numero] = caminho;
-        if (caminho == pasta) pendente = false;
+        if (caminho == pasta) pendente = cobertos = false;
+        continue;
+      }
+      if (std::regex_search(l, m, syncfs)) {
+        EXPECT_EQ(std::string(m[2]).rfind(saidaAbs, 0), 0u) << arquivo.path() << ": " << l;
+        ++sistemas;
+        // After names, it makes them durable; before them, it stands for their files' data.
+        cobertos = !pendente;
+        pendente = false;
         continue;
       }
       std::string origem, destino;
@@ -2881,7 +2896,8 @@ TEST_F(QuadrelE2E, EveryOutputIsSyncedBeforeItTakesItsName) {
         ligados[destino] = origem;
         continue;
       }
-      EXPECT_TRUE(sincronizados.count(origem)) << arquivo.path() << ": not synced before it took its name: " << l;
+      EXPECT_TRUE(sincronizados.count(origem) || cobertos)
+          << arquivo.path() << ": not synced before it took its name: " << l;
       if (fs::path(destino).filename().string().rfind("QZ", 0) == 0) {
         if (primeiroDia < 0) primeiroDia = linha;
         dias.push_back(origem);
@@ -2894,6 +2910,7 @@ TEST_F(QuadrelE2E, EveryOutputIsSyncedBeforeItTakesItsName) {
       EXPECT_LT(ultimaSync[dia], primeiroDia) << arquivo.path() << ": " << dia << " synced after a day took its name";
   }
   EXPECT_GE(postos, 10);
+  RecordProperty("whole_file_system_syncs", sistemas);
 }
 
 // An output folder full from the start (a file system of its own, mounted in a namespace of
@@ -2979,22 +2996,40 @@ TEST_F(QuadrelE2E, ARunWhoseLogCannotBeWrittenTakesItsFilesBack) {
   EXPECT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
 }
 
-// An output folder whose sync fails: the names put there may not survive a power cut, so
-// the run fails with the cause, never "CONCLUIDA" with exit 0. (The work folder's files are
-// made afresh by every run and never synced.)
+// Whether a group's files in the folder are synced with their whole file system (ext2, ext4
+// without a journal), before their names and after them, rather than each on its own.
+bool SincronizaSistema(const std::string& pasta) {
+  struct statfs st {};
+  return ::statfs(pasta.c_str(), &st) == 0 && static_cast<long>(st.f_type) == 0xEF53 &&
+         !platform::FolderSyncKeepsFileSizes(pasta);
+}
+
+// An output folder whose sync fails, or the sync of its whole file system where a group's
+// files are synced so: the names put there may not survive a power cut, so the run fails
+// with the cause, never "CONCLUIDA" with exit 0. (The work folder's files are made afresh by
+// every run and never synced.)
 TEST_F(QuadrelE2E, AFolderThatCannotBeSyncedFailsTheRun) {
   Amostra("QM510_12345678", 3, 2);
-  const char* const pastas[] = {"12345678"};
-  for (const char* pasta : pastas) {
-    SCOPED_TRACE(pasta);
+  fs::create_directories("inst/Saida");
+  const bool sistema = SincronizaSistema("inst/Saida");
+  const char* const falhas[] = {"KESTRO_FALHA_SYNC=12345678", "KESTRO_FALHA_SYNCFS=12345678"};
+  for (const char* falha : falhas) {
+    SCOPED_TRACE(falha);
+    if (std::string(falha).find("SYNCFS") != std::string::npos && !sistema) continue;
     fs::remove_all("inst/Saida");
-    EXPECT_EQ(RodaComando(std::string("KESTRO_FALHA_SYNC=") + pasta + " LD_PRELOAD=" + KESTRO_DISCO_CHEIO_LIB + " " +
+    EXPECT_EQ(RodaComando(std::string(falha) + " LD_PRELOAD=" + KESTRO_DISCO_CHEIO_LIB + " " +
                           PreloadAsan() + " inst/Quadrel QM510_12345678 -nfsp -ad0 </dev/null 2>&1"),
               3)
         << saida;
     EXPECT_NE(saida.find("Input/output error"), std::string::npos) << saida;
     EXPECT_EQ(saida.find("DECODIFICACAO CONCLUIDA"), std::string::npos) << saida;
     EXPECT_TRUE(testkit::HiddenTemporaries("inst").empty());
+    // The file system's sync before the copies' names failed: none of them took its name.
+    if (std::string(falha).find("SYNCFS") == std::string::npos) continue;
+    for (const auto& e : fs::directory_iterator("inst/Saida/QM510/12345678"))
+      for (const char* copia : {"MFD_", "CTP_", "TDM"}) {
+        EXPECT_NE(e.path().filename().string().rfind(copia, 0), 0u) << e.path();
+      }
   }
 }
 
@@ -3012,8 +3047,10 @@ TEST_F(QuadrelE2E, ADayFilesFolderThatCannotBeSyncedKeepsTheEarlierDayFiles) {
     for (const char* dia : {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"})
       testkit::WriteFile(std::string("inst/Saida/QM510/12345678/") + dia, std::string("earlier ") + dia);
     const auto anteriores = Conteudos();
-    // The listing's and the copies' folder syncs go well; the day files' is the third.
-    EXPECT_EQ(RodaComando(std::string(semLink) + "KESTRO_FALHA_SYNC=12345678 KESTRO_FALHA_SYNC_APOS=2 LD_PRELOAD=" +
+    // The listing's and the copies' folder syncs go well; the day files' is the third, or
+    // the fifth where the file system is synced before and after each group's names.
+    const std::string apos = SincronizaSistema("inst/Saida/QM510/12345678") ? "4" : "2";
+    EXPECT_EQ(RodaComando(std::string(semLink) + "KESTRO_FALHA_SYNC=12345678 KESTRO_FALHA_SYNC_APOS=" + apos + " LD_PRELOAD=" +
                           KESTRO_DISCO_CHEIO_LIB + " " + PreloadAsan() +
                           " inst/Quadrel QM510_12345678 -nfsp </dev/null 2>&1 >/dev/null"),
               3)

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/utsname.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -168,7 +169,74 @@ int RenameInto(const std::string& name, const std::string& final) {
   return e;
 }
 
+// Whether the files of a group in the folder are made durable by syncs of their whole file
+// system: ext2, or ext4 without a journal. There a file's own sync writes its inode's block
+// for that file alone (a step of hundreds of files waits for hundreds of writes), and a
+// folder's sync writes neither the sizes of files whose data alone were synced nor the link
+// count of a file just linked from no name; syncfs writes every dirty inode block once and
+// waits once. It reports the file system's writeback errors from Linux 5.8 on.
+bool SyncsWholeFileSystem(const std::string& folder) {
+  static const bool reports = [] {
+    struct utsname u {};
+    int major = 0, minor = 0;
+    return ::uname(&u) == 0 && std::sscanf(u.release, "%d.%d", &major, &minor) == 2 &&
+           (major > 5 || (major == 5 && minor >= 8));
+  }();
+  constexpr long kExt = 0xEF53;
+  struct statfs fs {};
+  return reports && ::statfs(folder.c_str(), &fs) == 0 && static_cast<long>(fs.f_type) == kExt &&
+         !FolderSyncKeepsFileSizes(folder);
+}
+
 }  // namespace
+
+// The sync of a whole file system for the files of groups there (SyncsWholeFileSystem).
+// syncfs reports the writeback errors met since its descriptor was opened: the descriptor is
+// opened with the first file to be put in place there and kept while any such file is open;
+// each file notes how many of its syncs had failed when it was opened, and one that failed
+// since then (the error may have been that file's) fails the file too.
+class FileSystemPass {
+ public:
+  // The pass of the file system a file (`device`, its folder) is on; nullptr where files are
+  // synced one by one.
+  static std::shared_ptr<FileSystemPass> Of(dev_t device, const std::string& folder) {
+    if (!SyncsWholeFileSystem(folder)) return nullptr;
+    static std::mutex mutex;
+    static auto& passes = *new std::map<dev_t, std::weak_ptr<FileSystemPass>>;  // to the end of the process
+    std::lock_guard<std::mutex> lock(mutex);
+    std::weak_ptr<FileSystemPass>& known = passes[device];
+    if (std::shared_ptr<FileSystemPass> pass = known.lock()) return pass;
+    Descriptor d{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    struct stat st {};
+    if (d.fd < 0 || ::fstat(d.fd, &st) != 0 || st.st_dev != device) return nullptr;
+    auto pass = std::make_shared<FileSystemPass>(std::exchange(d.fd, -1));
+    known = pass;
+    return pass;
+  }
+
+  explicit FileSystemPass(int fd) : fd_(fd) {}
+  ~FileSystemPass() { ::close(fd_); }
+  FileSystemPass(const FileSystemPass&) = delete;
+  FileSystemPass& operator=(const FileSystemPass&) = delete;
+
+  unsigned long failures() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failures_;
+  }
+
+  // 0 once everything written on the file system is on its disk, or the errno.
+  int Sync() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (::syncfs(fd_) == 0) return 0;
+    ++failures_;
+    return errno;
+  }
+
+ private:
+  std::mutex mutex_;
+  int fd_;
+  unsigned long failures_ = 0;
+};
 
 // Hidden and unique per process and call, so that listings and wildcard searches of the
 // output folder never take a file in progress for an output, and no process meets a name
@@ -248,7 +316,13 @@ bool WholeFile::OpenNamed(std::string_view finalSystemPath, mode_t mode) {
 bool WholeFile::OpenWorkFile(std::string_view finalSystemPath, mode_t mode) {
   const bool ok = OpenAs(finalSystemPath, mode, true);
   work_ = ok;
+  pass_.reset();  // never synced
   return ok;
+}
+
+void WholeFile::JoinPass(dev_t device) {
+  pass_ = FileSystemPass::Of(device, FolderOf(final_));
+  if (pass_) passFailures_ = pass_->failures();
 }
 
 bool WholeFile::OpenAs(std::string_view finalSystemPath, mode_t mode, bool unnamed) {
@@ -262,9 +336,11 @@ bool WholeFile::OpenAs(std::string_view finalSystemPath, mode_t mode, bool unnam
     if (fd_ >= 0) {
       temp_ = ProcPath(fd_);
       // A file no path reaches could not be signed or read back: named from the start.
-      if (::access(temp_.c_str(), F_OK) == 0) {
+      struct stat st {};
+      if (::access(temp_.c_str(), F_OK) == 0 && ::fstat(fd_, &st) == 0) {
         named_ = false;
         lastError_ = 0;
+        JoinPass(st.st_dev);
         return true;
       }
       unnamedUnusable = true;
@@ -280,6 +356,8 @@ bool WholeFile::OpenAs(std::string_view finalSystemPath, mode_t mode, bool unnam
   }
   named_ = true;
   lastError_ = 0;
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0) JoinPass(st.st_dev);
   return true;
 }
 
@@ -430,6 +508,9 @@ bool WholeFile::Adopt(std::string_view workSystemPath, std::string_view finalSys
       temp_ = candidate;
       named_ = true;
       lastError_ = 0;
+      // Written before it came here: a writeback error of it that a sync of the file system
+      // reported already is not reported again.
+      JoinPass(st.st_dev);
       return true;
     }
     e = errno;
@@ -462,6 +543,9 @@ bool WholeFile::OpenAsLinkOf(WholeFile& first, std::string_view finalSystemPath)
       named_ = true;
       dataOf_ = &first;
       lastError_ = 0;
+      // The same bytes: synced by the same pass, its failures first's.
+      pass_ = first.pass_;
+      passFailures_ = first.passFailures_;
       return true;
     }
   }
@@ -629,16 +713,26 @@ bool WholeFile::Place() {
 
 bool WholeFile::Commit(bool syncFolder) {
   placed_ = false;
+  const bool unnamed = !named_;
   if (!SyncData(false) || !Place()) return false;
   // In place; a name that may not survive a power cut is no durable output either.
-  if (syncFolder && !SyncFolder(FolderOf(final_))) {
-    const int e = errno;
+  if ((unnamed && !SyncLink()) || (syncFolder && !SyncFolder(FolderOf(final_)))) {
+    const int e = lastError_ != 0 ? lastError_ : errno;
     PutBack();
     lastError_ = e;
     return false;
   }
   Settle();
   return true;
+}
+
+bool WholeFile::SyncLink() {
+  // Where the folder's sync carries the files' sizes it carries their links too.
+  if (FolderSyncCarriesFiles(FolderOf(final_))) return true;
+  const int e = SyncPath(final_, O_RDONLY | O_NOFOLLOW);
+  lastError_ = e;
+  errno = e;
+  return e == 0;
 }
 
 bool WholeFile::CommitWorkFile() {
@@ -652,6 +746,7 @@ bool WholeFile::CommitWorkFile() {
 
 void WholeFile::Settle() {
   keptAside_ = false;
+  pass_.reset();
   if (earlier_.empty()) return;
   ::unlink(earlier_.c_str());
   Forget(earlier_);
@@ -883,11 +978,26 @@ WholeFile* WholeFileGroup::Put(bool allOrNone) {
   if (files_.empty()) return nullptr;
   // The descriptors the writeback thread holds are given back before files are opened again.
   Writeback::Get().Drain();
-  // Every file's writeback first, parked ones through their names, so that the disk takes
-  // them all at once and the waits after find their data written or on its way: the step
-  // waits about as long as the disk takes for all of its bytes, whatever their number of
-  // files. What cannot be started here is written by its own wait.
-  for (WholeFile* f : files_) f->StartWritebackNow();
+  // Files on a file system synced whole wait for one sync of it. Every other file's
+  // writeback first, parked ones through their names, so that the disk takes them all at
+  // once and the waits after find their data written or on its way: the step waits about as
+  // long as the disk takes for all of its bytes, whatever their number of files. What
+  // cannot be started here is written by its own wait.
+  std::vector<std::shared_ptr<FileSystemPass>> passes;
+  std::vector<bool> whole;  // by file: synced with its file system
+  // By file: linked from no name when its data were synced (a group put in place all or
+  // none names it before it takes its name): its link count is synced after.
+  std::vector<bool> unnamed;
+  for (WholeFile* f : files_) {
+    f->placed_ = false;
+    whole.push_back(f->pass_ != nullptr);
+    unnamed.push_back(!f->named_);
+    if (!f->pass_) {
+      f->StartWritebackNow();
+    } else if (std::find(passes.begin(), passes.end(), f->pass_) == passes.end()) {
+      passes.push_back(f->pass_);
+    }
+  }
   std::vector<std::pair<std::string, bool>> folders;  // folder, one-pass sync there
   const auto folderOf = [&folders](const std::string& final) -> std::pair<std::string, bool>& {
     const std::string folder = FolderOf(final);
@@ -896,10 +1006,28 @@ WholeFile* WholeFileGroup::Put(bool allOrNone) {
     return folders.emplace_back(folder, FolderSyncCarriesFiles(folder));
   };
   bool all = true;
-  for (WholeFile* f : files_) {
-    f->placed_ = false;
-    if (!f->SyncData(folderOf(f->final_).second)) all = false;
+  for (const auto& pass : passes) {
+    // A writer that wrote through the file's name is done with its descriptor.
+    for (WholeFile* f : files_)
+      if (f->pass_ == pass && f->named_ && f->fd_ >= 0 && ::close(std::exchange(f->fd_, -1)) != 0) {
+        f->Fail(errno);
+        all = false;
+      }
+    const int e = pass->Sync();
+    for (WholeFile* f : files_) {
+      if (f->pass_ != pass) continue;
+      // Its data, sizes and blocks are on the disk, unless a sync there failed since it was
+      // opened: that error may have been its own.
+      if (e != 0 || pass->failures() != f->passFailures_) {
+        f->Fail(e != 0 ? e : EIO);
+        all = false;
+        continue;
+      }
+      f->synced_ = true;
+    }
   }
+  for (size_t i = 0; i < files_.size(); ++i)
+    if (!whole[i] && !files_[i]->SyncData(folderOf(files_[i]->final_).second)) all = false;
   // A group put in place all or none holds the naming to its end: an interruption's last
   // words wait until every name is given or every earlier file is back. Its note, written
   // before the first name, lets the next sweep put the earlier files back after a kill.
@@ -927,7 +1055,9 @@ WholeFile* WholeFileGroup::Put(bool allOrNone) {
   }
   if (!FailTies()) all = false;
   std::vector<std::string> placedIn;
-  for (WholeFile* f : files_) {
+  std::vector<std::shared_ptr<FileSystemPass>> placedOn;
+  for (size_t i = 0; i < files_.size(); ++i) {
+    WholeFile* f = files_[i];
     if (!f->synced_) continue;  // already failed
     if (!f->Place()) {
       if (allOrNone) return Undo(f);
@@ -935,25 +1065,54 @@ WholeFile* WholeFileGroup::Put(bool allOrNone) {
       FailTies();  // a partner not yet placed is not placed at all
       continue;
     }
+    // The names and the links on a file system synced whole go to the disk in one more sync
+    // of it, in place of the folders' syncs.
+    if (f->pass_) {
+      if (std::find(placedOn.begin(), placedOn.end(), f->pass_) == placedOn.end()) placedOn.push_back(f->pass_);
+      continue;
+    }
+    if (unnamed[i] && !f->SyncLink()) {
+      const int e = f->lastError_;
+      if (allOrNone) {
+        Undo(f);
+        f->lastError_ = e;
+        return f;
+      }
+      all = false;
+      f->PutBack();
+      f->lastError_ = e;
+      continue;
+    }
     const std::string folder = FolderOf(f->final_);
     if (std::find(placedIn.begin(), placedIn.end(), folder) == placedIn.end()) placedIn.push_back(folder);
   }
-  for (const std::string& folder : placedIn) {
-    if (SyncFolder(folder)) continue;
-    const int e = errno;
+  const auto failPlaced = [&](const auto& placedThere, int e) -> WholeFile* {
     all = false;
     if (allOrNone)
       for (WholeFile* f : files_)
-        if (f->placed_ && FolderOf(f->final_) == folder) {
+        if (f->placed_ && placedThere(*f)) {
           Undo(f);
           f->lastError_ = e;
           return f;
         }
     for (WholeFile* f : files_)
-      if (f->placed_ && FolderOf(f->final_) == folder) {
+      if (f->placed_ && placedThere(*f)) {
         f->PutBack();
         f->lastError_ = e;
       }
+    return nullptr;
+  };
+  for (const auto& pass : placedOn) {
+    const int e = pass->Sync();
+    if (e == 0) continue;
+    if (WholeFile* failed = failPlaced([&pass](const WholeFile& f) { return f.pass_ == pass; }, e)) return failed;
+  }
+  for (const std::string& folder : placedIn) {
+    if (SyncFolder(folder)) continue;
+    const int e = errno;
+    if (WholeFile* failed =
+            failPlaced([&folder](const WholeFile& f) { return !f.pass_ && FolderOf(f.final_) == folder; }, e))
+      return failed;
   }
   if (!FailTies()) all = false;
   ties_.clear();

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +19,8 @@
 #include "platform/export.h"
 
 namespace platform {
+
+class FileSystemPass;
 
 class PLATFORM_API WholeFile {
  public:
@@ -110,6 +113,11 @@ class PLATFORM_API WholeFile {
   // place of the new one when the sync failed (PutBack).
   void Settle();
   void PutBack();
+  // Joins the sync of the whole file system the file is on, where its files are synced so.
+  void JoinPass(dev_t device);
+  // After a file linked from no name took it, its link count reaches the disk (a folder's
+  // sync does not carry it everywhere). False with the errno in lastError().
+  bool SyncLink();
 
   int fd_ = -1;
   bool work_ = false;  // a work file: its writeback is left to the system
@@ -123,12 +131,19 @@ class PLATFORM_API WholeFile {
   std::string earlier_;  // the earlier file of the final name, under a hidden name until Settle
   std::string final_;
   int lastError_ = 0;
+  // Where a group's files are synced with their whole file system: that sync, and how many
+  // of its syncs had failed when the file was opened.
+  std::shared_ptr<FileSystemPass> pass_;
+  unsigned long passFailures_ = 0;
 };
 
 // Puts the files of a step in place together, so that making them durable costs the same
 // whatever their number: the data of every file reach the disk in one pass, then each file
-// takes its name in the order given, then each folder is synced once. A file system whose
-// folder sync does not carry its files' sizes with their names gets a sync of each file.
+// takes its name in the order given, then each folder is synced once. On ext2 or ext4
+// without a journal, where a folder's sync does not carry its files' sizes nor the links
+// just made, the pass is a sync of the whole file system, before the names and after them.
+// Another file system whose folder sync does not carry its files' sizes gets a sync of each
+// file.
 class PLATFORM_API WholeFileGroup {
  public:
   // The file (open or parked, written to its end) is put in place with the others.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -392,11 +393,21 @@ TEST(WholeFileTest, AGroupPutsItsFilesInPlaceAndTheOneThatCannotGoSaysWhy) {
   EXPECT_TRUE(group.Commit());
 }
 
-// A group committed all or none: when a file's data cannot reach the disk, a file cannot
-// take its name (a folder stands there) or a folder cannot be synced, every earlier file is
-// back at its name, no new name is left, nothing hidden stays, and the failed file says why.
-// Run again in a child under the test kit's preload, which faults the disk, with and without
-// hard links (the earlier files then kept aside as copies).
+// Whether a group's files in the folder are synced with their whole file system (ext2, ext4
+// without a journal) rather than each on its own.
+bool SyncedWithTheirFileSystem(const std::string& folder) {
+  struct statfs st {};
+  return ::statfs(folder.c_str(), &st) == 0 && static_cast<long>(st.f_type) == 0xEF53 &&
+         !FolderSyncKeepsFileSizes(folder);
+}
+
+// A group committed all or none: when a file's data cannot reach the disk (its own sync or
+// the sync of its whole file system fails), a file cannot take its name (a folder stands
+// there) or a folder cannot be synced, every earlier file is back at its name, no new name is
+// left, nothing hidden stays, and the failed file says why. Run again in a child under the
+// test kit's preload, which faults the disk, with and without hard links (the earlier files
+// then kept aside as copies). A file's own sync fails only where files are synced one by
+// one, the file system's only where they are synced with it.
 TEST(WholeFileTest, AGroupCommittedAllOrNoneLeavesEveryEarlierFileWhenOneCannotGo) {
   const char* caso = std::getenv("KESTRO_GRUPO_CASO");
   if (caso == nullptr) {
@@ -408,15 +419,25 @@ TEST(WholeFileTest, AGroupCommittedAllOrNoneLeavesEveryEarlierFileWhenOneCannotG
     for (const char* links : {"", "KESTRO_SEM_LINK=1 "})
       for (const char* falha : {"KESTRO_GRUPO_CASO=nada", "KESTRO_GRUPO_CASO=nome",
                                 "KESTRO_GRUPO_CASO=pasta KESTRO_FALHA_SYNC=sub",
-                                "KESTRO_GRUPO_CASO=dados KESTRO_SO_NOMEADOS=1 KESTRO_FALHA_SYNC=b.txt"}) {
+                                "KESTRO_GRUPO_CASO=dados KESTRO_SO_NOMEADOS=1 KESTRO_FALHA_SYNC=b.txt",
+                                "KESTRO_GRUPO_CASO=sistema KESTRO_FALHA_SYNCFS=junto",
+                                "KESTRO_GRUPO_CASO=sistema KESTRO_SO_NOMEADOS=1 KESTRO_FALHA_SYNCFS=junto",
+                                "KESTRO_GRUPO_CASO=nomes KESTRO_FALHA_SYNC=junto KESTRO_FALHA_SYNC_APOS=2"}) {
         const std::string comando = std::string(links) + falha + preload + self +
                                     " --gtest_filter=WholeFileTest.AGroupCommittedAllOrNone* >filho.out 2>&1";
         EXPECT_EQ(std::system(comando.c_str()), 0) << comando << "\n" << testkit::ReadFile("filho.out");
       }
     return;
   }
-  const std::string quando = caso;
   fs::create_directories("junto/sub");
+  // A sync that is never made cannot fail: the group goes in whole. The note's syncs of
+  // junto and sub come before the names. Synced with their file system, the writes of b
+  // lost fail that file system's sync, and so every file of the group, and the names' sync
+  // after the first two of junto (the file system's after the names) fails; one by one, no
+  // file system is synced and junto's second sync (after the names) passes.
+  const bool inteiro = SyncedWithTheirFileSystem("junto");
+  std::string quando = caso;
+  if (!inteiro && (quando == "sistema" || quando == "nomes")) quando = "nada";
   testkit::WriteFile("junto/a.txt", "A0");
   testkit::WriteFile("junto/sub/c.txt", "C0");
   if (quando == "nome") fs::create_directories("junto/d.txt/x");
@@ -442,7 +463,11 @@ TEST(WholeFileTest, AGroupCommittedAllOrNoneLeavesEveryEarlierFileWhenOneCannotG
       const char* caso;
       const WholeFile* arquivo;
       int causa;
-    } esperados[] = {{"nome", &d, EISDIR}, {"pasta", &c, EIO}, {"dados", &b, EIO}};
+    } esperados[] = {{"nome", &d, EISDIR},
+                     {"pasta", &c, EIO},
+                     {"dados", inteiro ? &a : &b, EIO},
+                     {"sistema", &a, EIO},
+                     {"nomes", &a, EIO}};
     for (const auto& e : esperados) {
       if (quando != e.caso) continue;
       ASSERT_EQ(falhou, e.arquivo);
@@ -469,7 +494,10 @@ TEST(WholeFileTest, AGroupCommittedAllOrNoneLeavesEveryEarlierFileWhenOneCannotG
 // Whether a folder's sync makes the sizes of files whose data alone were synced durable:
 // only where a journal keeps them. Every ext2/3/4 mount of this machine is checked against
 // its mount options as the kernel shows them (a journal shows its data mode), a memory file
-// system never; as root, fresh ext2 and ext4 images mounted on loop devices too.
+// system never; as root, fresh ext2 and ext4 images mounted on loop devices too. Without a
+// journal, what the image holds once a group and a single file were committed (the disk as
+// a power cut would leave it) passes the check made at the next start, files whole: a file
+// linked from no name was lost there when its link count stayed in memory.
 TEST(WholeFileTest, AFolderSyncCarriesFileSizesOnlyWhereAJournalKeepsThem) {
   std::ifstream mounts("/proc/self/mounts");
   std::string device, point, type;
@@ -495,11 +523,17 @@ TEST(WholeFileTest, AFolderSyncCarriesFileSizesOnlyWhereAJournalKeepsThem) {
 
   if (::geteuid() != 0 || std::system("command -v mke2fs >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "loop-mounted images need root and mke2fs";
-  for (const auto& [kind, journal] : {std::pair{"ext2", false}, std::pair{"ext4", true}}) {
+  const struct {
+    const char* kind;
+    const char* options;
+    bool journal;
+  } kinds[] = {{"ext2", "-t ext2", false}, {"ext4", "-t ext4", true}, {"ext4-nojournal", "-t ext4 -O ^has_journal", false}};
+  for (const auto& [kind, options, journal] : kinds) {
     SCOPED_TRACE(kind);
     const std::string image = std::string(kind) + ".img", folder = fs::absolute(kind).string();
     fs::create_directory(folder);
-    const std::string make = "truncate -s 16M " + image + " && mke2fs -q -F -t " + kind + " " + image + " >mke2fs.out 2>&1";
+    const std::string make =
+        "truncate -s 16M " + image + " && mke2fs -q -F " + options + " " + image + " >mke2fs.out 2>&1";
     ASSERT_EQ(std::system(make.c_str()), 0) << testkit::ReadFile("mke2fs.out");
     if (std::system(("mount -o loop " + image + " " + folder + " >mount.out 2>&1").c_str()) != 0)
       GTEST_SKIP() << "no loop mount here: " << testkit::ReadFile("mount.out");
@@ -508,14 +542,33 @@ TEST(WholeFileTest, AFolderSyncCarriesFileSizesOnlyWhereAJournalKeepsThem) {
       ~Unmount() { (void)!std::system(("umount " + folder + " >/dev/null 2>&1").c_str()); }
     } unmount{folder};
     EXPECT_EQ(FolderSyncKeepsFileSizes(folder), journal);
-    // A group's files there are whole in place, however they are synced.
-    WholeFile a, b;
+    testkit::WriteFile(folder + "/b.txt", "old b");
+    testkit::WriteFile(folder + "/c.txt", "old c");
+    ASSERT_EQ(std::system("sync"), 0);
+    // A group's files there are whole in place, however they are synced; a single file too,
+    // unnamed and named.
+    WholeFile a, b, c, d;
     ASSERT_TRUE(a.Open(folder + "/a.txt") && a.Write("a") && b.Open(folder + "/b.txt") && b.Write("b"));
     WholeFileGroup group;
     group.Add(a);
     group.Add(b);
     EXPECT_TRUE(group.Commit());
-    EXPECT_EQ(testkit::ReadFile(folder + "/a.txt") + testkit::ReadFile(folder + "/b.txt"), "ab");
+    ASSERT_TRUE(c.Open(folder + "/c.txt") && c.Write("c") && d.OpenNamed(folder + "/d.txt") && d.Write("d"));
+    EXPECT_TRUE(c.Commit());
+    EXPECT_TRUE(d.Commit());
+    EXPECT_EQ(testkit::ReadFile(folder + "/a.txt") + testkit::ReadFile(folder + "/b.txt") +
+                  testkit::ReadFile(folder + "/c.txt") + testkit::ReadFile(folder + "/d.txt"),
+              "abcd");
+    if (journal) continue;  // the journal on the image is replayed by a mount, not by a copy's check
+    const std::string cut = std::string(kind) + "-cut.img";
+    ASSERT_EQ(std::system(("cp " + image + " " + cut).c_str()), 0);
+    const int check = std::system(("e2fsck -fp " + cut + " >e2fsck.out 2>&1").c_str());
+    ASSERT_TRUE(WIFEXITED(check) && WEXITSTATUS(check) <= 1) << testkit::ReadFile("e2fsck.out");
+    for (const char* name : {"a", "b", "c", "d"}) {
+      const std::string read = "debugfs -R 'cat /" + std::string(name) + ".txt' " + cut + " 2>/dev/null >lido.out";
+      ASSERT_EQ(std::system(read.c_str()), 0);
+      EXPECT_EQ(testkit::ReadFile("lido.out"), name) << testkit::ReadFile("e2fsck.out");
+    }
   }
 }
 
@@ -711,8 +764,10 @@ TEST(WholeFileTest, ASecondNameIsTheSameFileAndTakesItsPlaceWithTheFirst) {
 }
 
 // Two files tied in a group (a file and its second name) take their names together or
-// neither does, whichever fails, while the group's other files go in; the bytes of a second
-// name are synced once, through the first, whose failed sync is the second's.
+// neither does, whichever fails, while the group's other files go in (where files are
+// synced with their whole file system, lost writes fail its sync, and so the other files
+// there too); the bytes of a second name are synced once, through the first, whose failed
+// sync is the second's.
 TEST(WholeFileTest, TiedFilesTakeTheirNamesTogetherOrNeither) {
   const char* caso = std::getenv("KESTRO_PAR_CASO");
   if (caso == nullptr) {
@@ -752,7 +807,12 @@ TEST(WholeFileTest, TiedFilesTakeTheirNamesTogetherOrNeither) {
   group.Add(other);
   group.Tie(first, second);
   EXPECT_EQ(group.Commit(), quando == "uma");
-  EXPECT_EQ(testkit::ReadFile("atado/z.txt"), "other");
+  if (SyncedWithTheirFileSystem("atado") && (quando == "primeiro" || quando == "segundo")) {
+    EXPECT_EQ(other.lastError(), EIO);
+    EXPECT_FALSE(fs::exists("atado/z.txt"));
+  } else {
+    EXPECT_EQ(testkit::ReadFile("atado/z.txt"), "other");
+  }
   if (quando == "uma") {
     EXPECT_EQ(first.lastError(), 0);
     EXPECT_EQ(second.lastError(), 0);

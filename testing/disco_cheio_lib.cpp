@@ -13,7 +13,11 @@
 // - a sync that fails: fsync, fdatasync, syncfs and sync_file_range on a file or folder
 //   whose last path component is the text of KESTRO_FALHA_SYNC fail with EIO, as a disk
 //   that lost the writes would; with KESTRO_FALHA_SYNC_APOS=N only a folder's syncs fail,
-//   after the first N of them (a run that fails at a later step of its own);
+//   after the first N of them (a run that fails at a later step of its own); with
+//   KESTRO_FALHA_SYNCFS only syncfs on a descriptor whose last path component is its text
+//   fails, the sync of a whole file system. Without KESTRO_FALHA_SYNC_APOS, a file opened
+//   for writing whose last path component holds the text of KESTRO_FALHA_SYNC also fails
+//   the next syncfs, whatever its descriptor: the writes lost are the file system's too;
 // - a file system without hard links (KESTRO_SEM_LINK=1): link and linkat fail with EPERM;
 // - a run stopped at a chosen file: the first time the program has opened for writing a
 //   file whose name holds the text of KESTRO_INTERROMPE ("text", or "text:KILL"), or is
@@ -67,12 +71,20 @@ F Proxima(const char* nome) {
   return reinterpret_cast<F>(dlsym(RTLD_NEXT, nome));
 }
 
+// A file whose writes the disk lost (KESTRO_FALHA_SYNC) was written since the last syncfs.
+std::atomic<bool> perdidoDesdeSyncfs{false};
+
 void Observa(int fd, const char* caminho, int flags) {
   if (fd < 0 || fd >= kDescritores) return;
   const Regra& r = RegraAtual();
   const bool escrita = (flags & (O_WRONLY | O_RDWR)) != 0;
   const char* barra = caminho != nullptr ? std::strrchr(caminho, '/') : nullptr;
   const char* nome = barra != nullptr ? barra + 1 : caminho;
+  static const char* const perdido = std::getenv("KESTRO_FALHA_SYNC");
+  // An unnamed file is opened through its folder: not a file of that name.
+  if (escrita && (flags & O_TMPFILE) != O_TMPFILE && nome != nullptr && perdido != nullptr && *perdido != '\0' &&
+      std::getenv("KESTRO_FALHA_SYNC_APOS") == nullptr && std::strstr(nome, perdido) != nullptr)
+    perdidoDesdeSyncfs = true;
   restante[fd] = r.ativa && escrita && nome != nullptr && std::strstr(nome, r.texto.c_str()) != nullptr ? r.bytes + 1 : 0;
   static const char* const anexo = std::getenv("KESTRO_ANEXO_CHEIO");
   if (anexo != nullptr && *anexo != '\0' && (flags & O_APPEND) != 0 && nome != nullptr &&
@@ -158,6 +170,21 @@ bool SyncFalha(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || ++pastas <= std::atol(apos)) return false;
   }
+  errno = EIO;
+  return true;
+}
+
+// Whether a sync of the whole file system through the descriptor must fail (KESTRO_FALHA_SYNCFS).
+bool SyncfsFalha(int fd) {
+  static const char* const texto = std::getenv("KESTRO_FALHA_SYNCFS");
+  if (texto == nullptr || *texto == '\0') return false;
+  char caminho[4096];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(link.c_str(), caminho, sizeof caminho - 1);
+  if (n <= 0) return false;
+  caminho[n] = '\0';
+  const char* barra = std::strrchr(caminho, '/');
+  if (std::strstr(barra != nullptr ? barra + 1 : caminho, texto) == nullptr) return false;
   errno = EIO;
   return true;
 }
@@ -272,7 +299,15 @@ INTERPOE ssize_t copy_file_range(int, off_t*, int, off_t*, size_t, unsigned int)
 
 SINCRONIZA(fsync, (int fd), (fd))
 SINCRONIZA(fdatasync, (int fd), (fd))
-SINCRONIZA(syncfs, (int fd), (fd))
+INTERPOE int syncfs(int fd) {
+  static auto f = Proxima<decltype(&syncfs)>("syncfs");
+  if (SyncFalha(fd) || SyncfsFalha(fd)) return -1;
+  if (perdidoDesdeSyncfs.exchange(false)) {
+    errno = EIO;
+    return -1;
+  }
+  return f(fd);
+}
 SINCRONIZA(sync_file_range, (int fd, off64_t de, off64_t n, unsigned int flags), (fd, de, n, flags))
 
 }  // extern "C"

@@ -288,7 +288,8 @@ TEST_F(OrdalixProcesso, ARunWhoseLogCannotBeWrittenTakesItsFilesBack) {
 
 // The outputs of a step take their names together: their data reach the disk before the
 // first of them is named, and the output folder is synced once after the last, not once per
-// file.
+// file (or its whole file system, where a step's files are synced with it before and after
+// their names).
 TEST_F(OrdalixProcesso, TheOutputsOfAStepTakeTheirNamesTogether) {
   const std::string strace = "/usr/bin/strace";
   if (!fs::exists(strace) || std::system((strace + " -o /dev/null true >/dev/null 2>&1").c_str()) != 0)
@@ -296,7 +297,7 @@ TEST_F(OrdalixProcesso, TheOutputsOfAStepTakeTheirNamesTogether) {
   std::string saida;
   ASSERT_EQ(Roda(".", {}, saida), 0) << saida;  // earlier day files: the new go over them
   const pid_t pid = testkit::StartProgram(
-      {strace, "-f", "-y", "-o", "trace.txt", "-e", "trace=fsync,fdatasync,linkat,rename,renameat,renameat2",
+      {strace, "-f", "-y", "-o", "trace.txt", "-e", "trace=fsync,fdatasync,syncfs,linkat,rename,renameat,renameat2",
        fs::absolute("Ordalix").string(), kConjunto, "SP"},
       {"QT_QPA_PLATFORM=offscreen"}, "ordalix.txt");
   int estado = 0;
@@ -311,18 +312,21 @@ TEST_F(OrdalixProcesso, TheOutputsOfAStepTakeTheirNamesTogether) {
     return 0;
   };
   // A call another thread interrupted is on two lines: its first names its arguments.
-  const std::regex sincronia(R"(^\d+\s+fsync\(\d+<([^>]*)>)");
+  const std::regex sincronia(R"(^\d+\s+(fsync|syncfs)\(\d+<([^>]*)>)");
   const std::regex nome(R"re(^\d+\s+(?:linkat|rename|renameat2?)\(.*"([^"]+)")re");
   std::map<int, std::set<int>> trechos;  // step -> the stretches between two folder syncs it named files in
   int trecho = 0, sincroniasDaPasta = 0;
+  bool nomeados = false;  // names given in the folder since its last sync
   std::istringstream linhas(testkit::ReadFile("trace.txt"));
   for (std::string l; std::getline(linhas, l);) {
     std::smatch m;
     if (l.find("= -1 ") != std::string::npos) continue;
     if (std::regex_search(l, m, sincronia)) {
-      if (m[1] == pasta) {
+      // The file system's sync before a step's names is the pass over their data.
+      if (m[2] == pasta && (m[1] == "fsync" || nomeados)) {
         ++sincroniasDaPasta;
         ++trecho;
+        nomeados = false;
       }
       continue;
     }
@@ -334,6 +338,7 @@ TEST_F(OrdalixProcesso, TheOutputsOfAStepTakeTheirNamesTogether) {
     const size_t n = std::strlen(kPasta);
     if (dono != pasta && !(dono.size() >= n && dono.compare(dono.size() - n, n, kPasta) == 0)) continue;
     trechos[etapa(arquivo)].insert(trecho);
+    nomeados = true;
   }
   ASSERT_TRUE(trechos.count(9) && trechos.count(10)) << testkit::ReadFile("trace.txt");
   for (const auto& [numero, vistos] : trechos) EXPECT_EQ(vistos.size(), 1u) << "step " << numero;
