@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -2248,7 +2247,8 @@ TEST_F(QuadrelE2E, AFileWhoseSignatureCannotBeWrittenIsNotPutInPlace) {
 // The fiscal file holds the same bytes as the records file, signature and all: they are
 // written once and given both names (where the file system has hard links; a copy of the
 // signed file where not), and the two go together: a failure of either leaves neither new
-// name, and the earlier pair as it was.
+// name, and the earlier pair as it was. (Where the group's files are synced with their whole
+// file system, writes lost fail its sync and so the whole group, named by its first file.)
 TEST_F(QuadrelE2E, TheFiscalFileIsTheRecordsFileWrittenOnceAndTheTwoGoTogether) {
   const testkit::ChaveRsa chave(1024);
   ASSERT_NO_FATAL_FAILURE(AmostraJaAssinada(chave));
@@ -2313,7 +2313,10 @@ TEST_F(QuadrelE2E, TheFiscalFileIsTheRecordsFileWrittenOnceAndTheTwoGoTogether) 
     for (const char* rotulo : {"Ato Cotepe", "TDM Fisco"})
       EXPECT_EQ(log.find(rotulo) != std::string::npos, c.mensagem == nullptr) << rotulo << "\n" << log;
     if (c.mensagem != nullptr) {
-      EXPECT_TRUE(std::regex_search(saida, std::regex(std::string(c.mensagem) + "[^\n]*: " + c.causa))) << saida;
+      const bool doGrupo = std::string(c.causa) == "Input/output error" && platform::FolderSyncsWholeFileSystem("inst/Saida/QM510/12345678");
+      EXPECT_TRUE(std::regex_search(saida, std::regex(std::string(doGrupo ? "Erro ao copiar " : c.mensagem) +
+                                                      "[^\n]*: " + c.causa)))
+          << saida;
       EXPECT_TRUE(novos.empty()) << novos.front();
       continue;
     }
@@ -2996,14 +2999,6 @@ TEST_F(QuadrelE2E, ARunWhoseLogCannotBeWrittenTakesItsFilesBack) {
   EXPECT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
 }
 
-// Whether a group's files in the folder are synced with their whole file system (ext2, ext4
-// without a journal), before their names and after them, rather than each on its own.
-bool SincronizaSistema(const std::string& pasta) {
-  struct statfs st {};
-  return ::statfs(pasta.c_str(), &st) == 0 && static_cast<long>(st.f_type) == 0xEF53 &&
-         !platform::FolderSyncKeepsFileSizes(pasta);
-}
-
 // An output folder whose sync fails, or the sync of its whole file system where a group's
 // files are synced so: the names put there may not survive a power cut, so the run fails
 // with the cause, never "CONCLUIDA" with exit 0. (The work folder's files are made afresh by
@@ -3011,7 +3006,7 @@ bool SincronizaSistema(const std::string& pasta) {
 TEST_F(QuadrelE2E, AFolderThatCannotBeSyncedFailsTheRun) {
   Amostra("QM510_12345678", 3, 2);
   fs::create_directories("inst/Saida");
-  const bool sistema = SincronizaSistema("inst/Saida");
+  const bool sistema = platform::FolderSyncsWholeFileSystem("inst/Saida");
   const char* const falhas[] = {"KESTRO_FALHA_SYNC=12345678", "KESTRO_FALHA_SYNCFS=12345678"};
   for (const char* falha : falhas) {
     SCOPED_TRACE(falha);
@@ -3049,7 +3044,7 @@ TEST_F(QuadrelE2E, ADayFilesFolderThatCannotBeSyncedKeepsTheEarlierDayFiles) {
     const auto anteriores = Conteudos();
     // The listing's and the copies' folder syncs go well; the day files' is the third, or
     // the fifth where the file system is synced before and after each group's names.
-    const std::string apos = SincronizaSistema("inst/Saida/QM510/12345678") ? "4" : "2";
+    const std::string apos = platform::FolderSyncsWholeFileSystem("inst/Saida/QM510/12345678") ? "4" : "2";
     EXPECT_EQ(RodaComando(std::string(semLink) + "KESTRO_FALHA_SYNC=12345678 KESTRO_FALHA_SYNC_APOS=" + apos + " LD_PRELOAD=" +
                           KESTRO_DISCO_CHEIO_LIB + " " + PreloadAsan() +
                           " inst/Quadrel QM510_12345678 -nfsp </dev/null 2>&1 >/dev/null"),

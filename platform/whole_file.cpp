@@ -1167,6 +1167,8 @@ bool WholeFile::Resume() {
   return true;
 }
 
+bool FolderSyncsWholeFileSystem(std::string_view folder) { return SyncsWholeFileSystem(std::string(folder)); }
+
 bool SyncFolder(std::string_view folder) {
   const std::string path = ResolvePath(folder);
   const int e = SyncPath(path.empty() ? "." : path, O_RDONLY | O_DIRECTORY);

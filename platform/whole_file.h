@@ -197,6 +197,11 @@ PLATFORM_API bool CopyInto(std::string_view from, WholeFile& out, int* error = n
 // (ext2, ext4 without a journal, any other), each file is synced whole before its name.
 PLATFORM_API bool FolderSyncKeepsFileSizes(std::string_view folder);
 
+// Whether the files of a group put in place in the folder are made durable by syncs of their
+// whole file system, before their names and after them, rather than each by its own sync
+// (ext2, ext4 without a journal). A lost write of any file there fails the whole group.
+PLATFORM_API bool FolderSyncsWholeFileSystem(std::string_view folder);
+
 // Syncs a folder (a path as the file system spells it, or a system path), so that the names
 // put in place in it survive a power cut. False with errno set.
 PLATFORM_API bool SyncFolder(std::string_view folder);

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -393,14 +392,6 @@ TEST(WholeFileTest, AGroupPutsItsFilesInPlaceAndTheOneThatCannotGoSaysWhy) {
   EXPECT_TRUE(group.Commit());
 }
 
-// Whether a group's files in the folder are synced with their whole file system (ext2, ext4
-// without a journal) rather than each on its own.
-bool SyncedWithTheirFileSystem(const std::string& folder) {
-  struct statfs st {};
-  return ::statfs(folder.c_str(), &st) == 0 && static_cast<long>(st.f_type) == 0xEF53 &&
-         !FolderSyncKeepsFileSizes(folder);
-}
-
 // A group committed all or none: when a file's data cannot reach the disk (its own sync or
 // the sync of its whole file system fails), a file cannot take its name (a folder stands
 // there) or a folder cannot be synced, every earlier file is back at its name, no new name is
@@ -435,7 +426,7 @@ TEST(WholeFileTest, AGroupCommittedAllOrNoneLeavesEveryEarlierFileWhenOneCannotG
   // lost fail that file system's sync, and so every file of the group, and the names' sync
   // after the first two of junto (the file system's after the names) fails; one by one, no
   // file system is synced and junto's second sync (after the names) passes.
-  const bool inteiro = SyncedWithTheirFileSystem("junto");
+  const bool inteiro = FolderSyncsWholeFileSystem("junto");
   std::string quando = caso;
   if (!inteiro && (quando == "sistema" || quando == "nomes")) quando = "nada";
   testkit::WriteFile("junto/a.txt", "A0");
@@ -807,7 +798,7 @@ TEST(WholeFileTest, TiedFilesTakeTheirNamesTogetherOrNeither) {
   group.Add(other);
   group.Tie(first, second);
   EXPECT_EQ(group.Commit(), quando == "uma");
-  if (SyncedWithTheirFileSystem("atado") && (quando == "primeiro" || quando == "segundo")) {
+  if (FolderSyncsWholeFileSystem("atado") && (quando == "primeiro" || quando == "segundo")) {
     EXPECT_EQ(other.lastError(), EIO);
     EXPECT_FALSE(fs::exists("atado/z.txt"));
   } else {
