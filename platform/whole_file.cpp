@@ -1071,7 +1071,7 @@ WholeFile* WholeFileGroup::Put(bool allOrNone) {
       if (std::find(placedOn.begin(), placedOn.end(), f->pass_) == placedOn.end()) placedOn.push_back(f->pass_);
       continue;
     }
-    if (unnamed[i] && !f->SyncLink()) {
+    if (unnamed[i] && !folderOf(f->final_).second && !f->SyncLink()) {
       const int e = f->lastError_;
       if (allOrNone) {
         Undo(f);

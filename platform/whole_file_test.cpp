@@ -828,6 +828,44 @@ TEST(WholeFileTest, TiedFilesTakeTheirNamesTogetherOrNeither) {
   EXPECT_TRUE(testkit::HiddenTemporaries("atado").empty());
 }
 
+// Where files are synced with their whole file system, a sync of it that failed after a file
+// was opened (the writes it lost may have been that file's) fails that file at its group's
+// commit, though the group's own sync passes; a file opened after that failure goes in. Run
+// in a child under the test kit's preload, which loses the writes of one file.
+TEST(WholeFileTest, AFileSystemSyncThatFailedSinceAFileWasOpenedFailsThatFile) {
+  fs::create_directories("perda");
+  if (!FolderSyncsWholeFileSystem("perda")) GTEST_SKIP() << "files are synced one by one here";
+  if (std::getenv("KESTRO_PERDA") == nullptr) {
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string comando = std::string("KESTRO_PERDA=1 KESTRO_FALHA_SYNC=perdido LD_PRELOAD=") +
+                                KESTRO_DISCO_CHEIO_LIB + " ASAN_OPTIONS=" +
+                                (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
+                                "verify_asan_link_order=0 " + self +
+                                " --gtest_filter=WholeFileTest.AFileSystemSyncThatFailed* >filho.out 2>&1";
+    EXPECT_EQ(std::system(comando.c_str()), 0) << testkit::ReadFile("filho.out");
+    return;
+  }
+  WholeFile antes, perdido, depois;
+  ASSERT_TRUE(antes.Open("perda/antes.txt") && antes.Write("antes"));
+  ASSERT_TRUE(perdido.OpenNamed("perda/perdido.txt") && perdido.Write("perdido"));
+  WholeFileGroup primeiro;
+  primeiro.Add(perdido);
+  EXPECT_FALSE(primeiro.Commit());
+  EXPECT_EQ(perdido.lastError(), EIO);
+  ASSERT_TRUE(depois.Open("perda/depois.txt") && depois.Write("depois"));
+  WholeFileGroup segundo;
+  segundo.Add(antes);
+  segundo.Add(depois);
+  EXPECT_FALSE(segundo.Commit());
+  EXPECT_EQ(antes.lastError(), EIO);
+  EXPECT_EQ(depois.lastError(), 0);
+  EXPECT_FALSE(fs::exists("perda/antes.txt"));
+  EXPECT_FALSE(fs::exists("perda/perdido.txt"));
+  EXPECT_EQ(testkit::ReadFile("perda/depois.txt"), "depois");
+  EXPECT_TRUE(testkit::HiddenTemporaries("perda").empty());
+}
+
 // Files written in many pieces have their writeback started on the way (by a thread of its
 // own, with copies of their descriptors): what takes the name is still every byte, in order,
 // for a file written piece by piece, one whose writer wrote through its descriptor and was
