@@ -407,9 +407,10 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
   testkit::CaptureWriterRZ semItem;
   CapturaCompleta(semItem, 5);
   const std::vector<Caso> casos = {
-      // The database refuses the coupon: it is withdrawn and the build goes on (below).
-      {"a record the database cannot store", semItem.Fluxos().fluxo1(), semItem.Fluxos().fluxo2(), 0,
-       "ATENCAO: Banco Z 12: No current record. (4): documento retirado"},
+      // An adjustment of an item the coupon never sold (the database could not store it): the
+      // coupon is withdrawn and the decode reads on (below).
+      {"an adjustment of an item not sold", semItem.Fluxos().fluxo1(), semItem.Fluxos().fluxo2(), 0,
+       "ATENCAO: cupom com ajuste do item 005, que nao foi vendido em MFD1.BIN, byte "},
       // The coupon cancellation before it ended where no type stands: it goes too, and so
       // does the coupon it cancels (written whole it would read as not cancelled).
       {"a flipped bit in a type digit", com(um, leitura.um, '1'), dois, 0,
@@ -446,7 +447,7 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
       }
   }
   {
-    // The coupon the database refused costs that coupon only: every other line is the sound
+    // The coupon withdrawn for its adjustment costs that coupon only: every other line is the sound
     // run's, and the cancellation after it marks no other coupon. The listing is the sound
     // run's without the coupon.
     SCOPED_TRACE("the documents after a withdrawn one");
@@ -511,9 +512,9 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
     v.total = 500;
     const uint64_t segundo = w2.Fluxos().TamanhoFluxo2();
     for (const char* nome : {"MARIA", "ANA"}) {
-      if (nome[0] == 'A') w2.LeituraX(48, kCarimbo + 400);
+      if (nome[0] == 'A') w2.LeituraX(48, kCarimbo + 520);
       w2.Cupom(26);
-      w2.Abertura(kCarimbo + 500, "123.456.789-09", nome, "RUA B, 2");
+      w2.Abertura(kCarimbo + (nome[0] == 'A' ? 540 : 500), "123.456.789-09", nome, "RUA B, 2");
       w2.VendaItem(2, v);
       w2.Totalizacao(500, '0', 0, 500);
       w2.Pagamento(1, 1000);
@@ -590,15 +591,21 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
     for (const std::string& l : sao) EXPECT_EQ(linhas.count(l), l.substr(44, 30).find("000012") != std::string::npos ? 0u : 1u) << l;
   }
   {
-    // The type of the first record after the first coupon damaged: the coupon that ended there
-    // goes and nothing after the damage can be read in step, but the header was read whole:
-    // the record files state the printer and its user, under the warning.
-    SCOPED_TRACE("no document left after damage");
+    // The type of the first record after the first coupon damaged, one digit away from another
+    // coupon's and two from a cancellation's: nothing after the damage can be read in step, but
+    // the coupon that ended there, whose item, total and payment agree, was read whole and
+    // stays, as the printer recorded it; the record files state the printer and its user.
+    SCOPED_TRACE("a type damaged right after a complete coupon");
     const auto [r, linhas, m] = roda(com(um, p[0].um, '1'), dois);
     EXPECT_EQ(r, 1);
     ASSERT_EQ(m.size(), 1u);
-    EXPECT_NE(m.front().find("tipo de registro desconhecido"), std::string::npos) << m.front();
-    EXPECT_TRUE(linhas.empty()) << *linhas.begin();
+    EXPECT_NE(m.front().find("tipo de registro desconhecido '126' em MFD1.BIN, byte " + std::to_string(p[0].um)),
+              std::string::npos)
+        << m.front();
+    EXPECT_EQ(m.front().find("retirado"), std::string::npos) << m.front();
+    for (const std::string& l : linhas) EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
+    for (const std::string& l : referencia)
+      EXPECT_EQ(linhas.count(l), l.substr(44, 30).find("000011") != std::string::npos ? 1u : 0u) << l;
     const std::string ato = testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt");
     EXPECT_EQ(ato.substr(0, 3), "E01");
     EXPECT_NE(ato.find("\r\nE02"), std::string::npos);

@@ -318,6 +318,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   carimboLido_ = false;
   retiraDesdeConferida_ = false;
   conferencia_ = Conferencia::Nenhuma;
+  valoresConferidos_ = false;
   leuTextos_ = false;
   retiradoPorTextos_ = false;
   retiradoEmPasso_ = false;
@@ -417,7 +418,7 @@ void Decodificador::FechaRegistro() {
   } else if (!marcado_) {
     ++retidos_;
     ultimoRetido_ = true;
-    ultimoConferido_ = conferencia_ == Conferencia::Concorda;
+    ultimoConferido_ = conferencia_ == Conferencia::Concorda || valoresConferidos_;
     if (anotados_ != nullptr) {
       retidosClasse_.resize(retidosAnotados_.size());
       retidosAnotados_.push_back(inicioRegistro_);

@@ -277,6 +277,12 @@ class Decodificador {
     if (registroDanificado_) retiradoEmPasso_ = true;
   }
   bool RetiradoEmPasso() const { return registroCortado_ && retiradoEmPasso_; }
+  // Without marks: the open record's values were checked against each other and agree (a
+  // coupon whose items, total and payments add up): it was read in step to its end, and damage
+  // found right after it is no sign that it was misread.
+  void ValoresConferidos() { valoresConferidos_ = registroAberto_ && !registroCortado_; }
+  // The open record's own time stamp (seconds since 2000), 0 when it read none.
+  uint64_t CarimboDoRegistro() const { return carimboLido_ ? carimboRegistro_ : 0; }
 
   const std::string pasta;
   const std::string fluxo1;
@@ -517,6 +523,7 @@ class Decodificador {
   size_t anotadosTextos_ = 0;
   void MarcaTextosConferidos();
   bool ultimoConferido_ = false;  // the last record held stated a count that agreed
+  bool valoresConferidos_ = false;  // ... or the open record's values agree (ValoresConferidos)
   void ConfereContagemSemMarcas(int32_t declarado, int32_t contado, const char* contador);
   void MarcaContagemConferida();
   void RetiraDesdeConferida();

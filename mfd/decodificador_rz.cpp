@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "link/driver_log.h"
@@ -177,6 +178,61 @@ void ZeraAposReducao() {
 std::vector<uint64_t>& ReducoesAntesDoDano() {
   static std::vector<uint64_t> reducoes;
   return reducoes;
+}
+
+// Time stamps of the records the first pass kept: where the record starts, its type, its stamp.
+struct CarimboLido {
+  uint64_t inicio;
+  int tipo;
+  uint64_t carimbo;
+};
+std::vector<CarimboLido>& CarimbosLidos() {
+  static std::vector<CarimboLido> carimbos;
+  return carimbos;
+}
+// ... and those found out of order with their neighbours (sorted starts).
+std::vector<uint64_t>& CarimbosForaDeOrdem() {
+  static std::vector<uint64_t> fora;
+  return fora;
+}
+
+// Records lost whole (a type that is none) whose type text is one byte away from no coupon
+// cancellation's: with one byte damaged, the record there cancelled nothing.
+std::vector<uint64_t>& PerdidosSemCancelamento() {
+  static std::vector<uint64_t> perdidos;
+  return perdidos;
+}
+bool PodeSerCancelamento(const std::string& tipo) {
+  constexpr std::string_view kCancelamento = "029";
+  if (tipo.size() != kCancelamento.size()) return true;
+  int diferentes = 0;
+  for (size_t i = 0; i < tipo.size(); ++i) diferentes += tipo[i] != kCancelamento[i] ? 1 : 0;
+  return diferentes <= 1;
+}
+
+// The printer stamps its records in the order it writes them. Two neighbours out of order show
+// a digit misread in one of them: the one whose removal leaves its neighbours in order, or
+// both when nothing shows which. The clock may be set under intervention (types 4 and 6):
+// stamps are not compared across one.
+void ConfereOrdemCarimbos() {
+  const auto& c = CarimbosLidos();
+  auto& fora = CarimbosForaDeOrdem();
+  fora.clear();
+  size_t inicio = 0;
+  while (inicio < c.size()) {
+    size_t fim = inicio;
+    while (fim < c.size() && c[fim].tipo != 4 && c[fim].tipo != 6) ++fim;
+    for (size_t i = inicio; i + 1 < fim; ++i) {
+      if (c[i].carimbo <= c[i + 1].carimbo) continue;
+      const bool semPrimeiro = i == inicio || c[i - 1].carimbo <= c[i + 1].carimbo;
+      const bool semSegundo = i + 2 >= fim || c[i].carimbo <= c[i + 2].carimbo;
+      if (semPrimeiro || !semSegundo) fora.push_back(c[i].inicio);
+      if (semSegundo || !semPrimeiro) fora.push_back(c[i + 1].inicio);
+    }
+    inicio = fim + 1;
+  }
+  std::sort(fora.begin(), fora.end());
+  fora.erase(std::unique(fora.begin(), fora.end()), fora.end());
 }
 
 void Reducao(Decodificador& d, const std::string& dataHora, uint64_t inicio) {
@@ -577,6 +633,10 @@ bool ERegistroProgramacao(int tipo) { return (tipo >= 8 && tipo <= 14) || tipo =
 void Julga(Decodificador::Julgamento& j) {
   auto& r = j.registros;
   std::vector<bool> alterado(r.size(), false), antesDoDano(r.size(), false);
+  // Withdrawn for its time stamp (told by the second pass), it takes along what changes it.
+  const auto& foraDeOrdem = CarimbosForaDeOrdem();
+  for (auto& x : r)
+    if (std::binary_search(foraDeOrdem.begin(), foraDeOrdem.end(), x.inicio)) x.retirado = true;
   for (size_t i = 0; i < r.size(); ++i) {
     if (r[i].tipo != -1 || i == 0) continue;
     size_t k = i - 1;
@@ -596,6 +656,8 @@ void Julga(Decodificador::Julgamento& j) {
         r[i].retirado = alterado[i] = mudou = true;
       }
       if (!r[i].retirado || (r[i].tipo != 29 && r[i].tipo != -1)) continue;
+      const auto& semCancelamento = PerdidosSemCancelamento();
+      if (r[i].tipo == -1 && std::binary_search(semCancelamento.begin(), semCancelamento.end(), r[i].inicio)) continue;
       size_t k = i;
       while (k > 0 && r[k - 1].retirado && !ECupom(r[k - 1].tipo)) --k;
       if (k > 0 && ECupom(r[k - 1].tipo) && !r[k - 1].retirado) r[k - 1].retirado = alterado[k - 1] = mudou = true;
@@ -667,6 +729,7 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
     if (lido == Decodificador::Tipo::Vazio || tipo < 0) {
       // Damage where a type was due (or a type this layout does not have): without marks the
       // rest cannot be read in step. What came before it is kept.
+      if (Passagem() == 1 && !PodeSerCancelamento(tipoTexto)) PerdidosSemCancelamento().push_back(inicioTipo);
       d.TipoDanificado(inicioTipo, tipoTexto);
       d.IgnoraResto(PosicaoFluxo(1));
       fim = FimDecodificacao::Entrada;
@@ -678,6 +741,15 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
       e.BufferLeitura.fill(' ');
       d.AbreRegistro();
       Despacha(d, tipo);
+      if (const uint64_t carimbo = d.CarimboDoRegistro(); carimbo != 0 && !d.RegistroRetirado()) {
+        if (Passagem() == 1) {
+          CarimbosLidos().push_back({inicioTipo, tipo, carimbo});
+        } else if (std::binary_search(CarimbosForaDeOrdem().begin(), CarimbosForaDeOrdem().end(), inicioTipo)) {
+          // Named from the stamp, which follows the type (and a coupon's opening sub-code).
+          d.ValoresDiscordantes("data e hora fora de ordem com as dos registros vizinhos",
+                                inicioTipo + (ECupom(tipo) ? 5 : 3));
+        }
+      }
       d.FechaRegistro();
       // Damage in the record right after a type 2 (a field out of step, or the input ending 4
       // digits on): that reduction may be a type 3 misread.
@@ -715,12 +787,16 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   // it twice costs little. The decode starts from the state the last decode left.
   const kestro::EstadoDecodificador antes = e;
   ReducoesAntesDoDano().clear();
+  CarimbosLidos().clear();
+  PerdidosSemCancelamento().clear();
+  CarimbosForaDeOrdem().clear();
   Decodificador::Julgamento julgamento;
   DefinePassagem(1);
   {
     const PassagemDeConferencia conferencia;
     LeFluxosRZ(pastaSaida, pastaFluxo2, pastaFluxo1, corte, &julgamento, nullptr);
   }
+  ConfereOrdemCarimbos();
   Julga(julgamento);
   e = antes;
   DefinePassagem(2);
