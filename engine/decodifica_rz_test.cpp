@@ -323,8 +323,8 @@ TEST_F(DecodificaRZE2E, ACutCaptureKeepsItsWholeDocumentsAndWarns) {
 struct Posicao {
   uint64_t um, dois;
 };
-// itemDoAcrescimo: the item the second coupon's surcharge names (one it does not have makes
-// the record one the database cannot store, as a misread digit does).
+// itemDoAcrescimo: the item the second coupon's surcharge names (one it does not have is a
+// misread digit, which the database could not store either).
 std::vector<Posicao> CapturaCompleta(testkit::CaptureWriterRZ& w, int itemDoAcrescimo = 1) {
   std::vector<Posicao> p;
   PrimeiroCupom(w);
@@ -474,6 +474,52 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
         EXPECT_NE(l.find("000012"), std::string::npos) << "a line of another document lost: " << l;
       }
     EXPECT_GT(perdidas, 0u);
+  }
+
+  {
+    // A digit misread into another, found because the record's values disagree with each
+    // other or with its neighbours' (fields of set widths, read in step): that record goes, with
+    // the cancellation that would cancel another coupon, and every other document stays.
+    SCOPED_TRACE("a value that disagrees");
+    const Posicao& segundo = p[0];
+    const std::string doSegundo = um.substr(segundo.um, p[1].um - segundo.um);
+    // Sub-code, index 01, twelve digits.
+    const size_t pagamento = segundo.um + doSegundo.find("1001000000001000") + 12;
+    // Sub-code, item 001, kind 3, the adjustment and the amount applied (eleven digits each).
+    const size_t acrescimo = segundo.um + doSegundo.find("0400130000000005000000000050") + 27;
+    // The ten digits of the reading's time stamp: its 10^4 seconds, two hours and more off.
+    const size_t hora = leitura.um + 3 + 5;
+    const char outro = um[hora] == '9' ? '8' : static_cast<char>(um[hora] + 1);
+    struct Discorda {
+      const char* nome;
+      std::string um;
+      std::string aviso;
+      std::vector<std::string> coos;  // of the documents withdrawn
+    };
+    const std::vector<Discorda> discordam = {
+        {"payments short of the total", com(um, pagamento, '0'),
+         "ATENCAO: cupom com pagamentos 0,00 abaixo do total 5,50 em MFD1.BIN, byte ", {"000012", "000013"}},
+        {"an item adjustment applied as another amount", com(um, acrescimo, '1'),
+         "ATENCAO: ajuste de item de valor 00000000050 aplicado como 00000000051 em MFD1.BIN, byte ",
+         {"000012", "000013"}},
+        {"a reading's time stamp digit", com(um, hora, outro),
+         "ATENCAO: data e hora fora de ordem com as dos registros vizinhos em MFD1.BIN, byte " +
+             std::to_string(leitura.um + 3),
+         {"000014"}},
+    };
+    for (const Discorda& c : discordam) {
+      SCOPED_TRACE(c.nome);
+      const auto [r, linhas, m] = roda(c.um, dois);
+      EXPECT_EQ(r, 1);
+      ASSERT_FALSE(m.empty());
+      EXPECT_NE(m.front().find(c.aviso), std::string::npos) << m.front();
+      for (const std::string& l : linhas) EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
+      for (const std::string& l : referencia) {
+        bool retirada = false;
+        for (const std::string& coo : c.coos) retirada = retirada || l.substr(44, 30).find(coo) != std::string::npos;
+        EXPECT_EQ(linhas.count(l), retirada ? 0u : 1u) << l;
+      }
+    }
   }
 
   {
