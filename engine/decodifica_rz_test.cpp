@@ -657,9 +657,66 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
     EXPECT_NE(ato.find("\r\nE02"), std::string::npos);
   }
 
+  {
+    // Damage in the header's texts, found by the serial's and the CNPJ's forms: texts set back in
+    // step cost only the fields that may be another's, a character damaged in place costs its
+    // field; every document is written as the printer recorded it. A text end lost in the first
+    // coupon's texts after that costs the documents that took texts since the CNPJ.
+    SCOPED_TRACE("the header's texts");
+    // Where the n-th text of stream 2 (from 0) starts.
+    const auto texto = [&dois](int n) {
+      size_t i = 0;
+      for (int k = 0; k < n; ++k) i = dois.find('\xFF', i) + 1;
+      return i;
+    };
+    constexpr int kCNPJ = 64, kConsumidor = 69;  // after 7 owner texts, 56 names and the serial
+    struct Cabecalho {
+      const char* nome;
+      std::string dois;
+      std::string aviso;
+      bool comTextos;  // the documents that took texts are written
+    };
+    const std::vector<Cabecalho> casos = {
+        {"the end of the first owner text lost", com(dois, texto(1) - 1, 'X'),
+         "ATENCAO: fim de texto perdido antes do numero de serie do cabecalho em MFD2.bin, byte " +
+             std::to_string(texto(kCNPJ)) + ": 8 campos apagados",
+         true},
+        {"the serial's end lost", com(dois, texto(kCNPJ) - 1, 'X'),
+         "ATENCAO: textos do cabecalho desalinhados (o numero de serie e o CNPJ lidos como um texto) em MFD2.bin, "
+         "byte " + std::to_string(texto(kCNPJ) - 1),
+         true},
+        {"the CNPJ's end lost", com(dois, texto(kCNPJ + 1) - 1, 'X'),
+         "ATENCAO: textos do cabecalho desalinhados (o CNPJ e o texto seguinte lidos como um) em MFD2.bin, byte " +
+             std::to_string(texto(kCNPJ + 1) - 1),
+         true},
+        {"a CNPJ digit made a letter", com(dois, texto(kCNPJ) + 4, 'X'),
+         "ATENCAO: CNPJ do cabecalho danificado ('1234X678000199') em MFD2.bin, byte " + std::to_string(texto(kCNPJ)) +
+             ": campo apagado",
+         true},
+        {"the first consumer number's end lost", com(dois, texto(kConsumidor + 1) - 1, 'X'),
+         "ATENCAO: textos de MFD2.bin nao puderam ser alinhados, dano entre os bytes " +
+             std::to_string(texto(kCNPJ + 1)),
+         false},
+    };
+    for (const Cabecalho& c : casos) {
+      SCOPED_TRACE(c.nome);
+      const auto [r, linhas, m] = roda(um, c.dois);
+      EXPECT_EQ(r, 1);
+      ASSERT_FALSE(m.empty());
+      EXPECT_NE(m.front().find(c.aviso), std::string::npos) << m.front();
+      for (const std::string& l : linhas) EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
+      for (const std::string& l : referencia) {
+        const std::string campos = l.substr(44, 30);
+        const bool tomaTextos = campos.find("000011") != std::string::npos || campos.find("000012") != std::string::npos ||
+                                campos.find("000013") != std::string::npos;
+        EXPECT_EQ(linhas.count(l), c.comTextos || !tomaTextos ? 1u : 0u) << l;
+      }
+    }
+  }
+
   // No document at all: the header's counter damaged, the header's texts cut short, a text end
-  // lost in the header's texts (nothing showed them in place: the header is part of every
-  // document), and a scan of one frame cut in half.
+  // lost in the header's texts where nothing shows which field slipped (the header is part of
+  // every document), and a scan of one frame cut in half.
   testkit::CaptureWriterRZ um1;
   PrimeiroCupom(um1);
   namespace enc = testkit::pfd;
@@ -677,8 +734,8 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
        "ATENCAO: dado nao numerico em MFD1.BIN, byte 18 (cabecalho)"},
       {"stream 2 cut in its header", [&] { GravaMembro(um, dois.substr(0, 100)); },
        "ATENCAO: captura cortada em MFD2.bin, byte 100"},
-      {"a text end lost in the header", [&] { GravaMembro(um, com(dois, dois.find('\xFF'), '\xFE')); },
-       "ATENCAO: textos de MFD2.bin nao puderam ser alinhados"},
+      {"the serial and the CNPJ out of their forms", [&] { GravaMembro(um, com(com(dois, dois.find("QM0") + 5, ' '), dois.find("12345678000199") + 4, 'X')); },
+       "ATENCAO: textos do cabecalho nao puderam ser alinhados"},
       {"a scan of one frame cut in half", [&] { testkit::WriteFile("mfd/QM510_12345678.5", quadro.substr(0, 450)); },
        "ATENCAO: captura cortada em QM510_12345678.5, byte 450: o ultimo quadro esta incompleto"},
   };
@@ -688,7 +745,7 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
     PreparaPasta(true);
     mensagens.clear();
     EXPECT_EQ(Decodifica(), 0);
-    ASSERT_EQ(mensagens.size(), 2u);
+    ASSERT_EQ(mensagens.size(), 2u) << mensagens[0];
     EXPECT_NE(mensagens[0].find(c.aviso), std::string::npos) << mensagens[0];
     EXPECT_EQ(mensagens[1], "\r\nDedoderZ(2): A captura RZ nao contem nenhum documento");
   }

@@ -761,6 +761,16 @@ std::string Legivel(std::string_view texto) {
 
 }  // namespace
 
+void Decodificador::DanoTextosCabecalho(const std::string& oque, uint64_t byte, const std::string& custo) {
+  Aviso(oque + " em " + kMembro2 + ", byte " + std::to_string(byte) + custo);
+}
+
+void Decodificador::TextosCabecalhoEmLugar(uint64_t fim) {
+  if (marcado_ || cabecalhoDanificado_ || textosPerdidos_ || textosConferidos_) return;
+  MarcaTextosConferidos();
+  textosConferidosAte_ = fim;
+}
+
 void Decodificador::ConfereCNPJCabecalho(const std::string& cnpj, uint64_t byte) {
   if (marcado_ || cabecalhoDanificado_ || PareceCNPJ(cnpj)) return;
   Aviso("textos do cabecalho nao puderam ser alinhados (o CNPJ le '" + Legivel(cnpj) + "') em " + kMembro2 +

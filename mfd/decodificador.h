@@ -73,6 +73,14 @@ class Decodificador {
   void DefineTipoValido(bool (*valido)(const std::string& tipo)) { tipoValido_ = valido; }
   // The header's CNPJ: a text of another field there shows the header's texts out of place.
   void ConfereCNPJCabecalho(const std::string& cnpj, uint64_t byte);
+  // Damage in the header's texts mended or costing a field (what, at stream-2 offset byte, and
+  // what it cost): told, the decode goes on.
+  void DanoTextosCabecalho(const std::string& oque, uint64_t byte, const std::string& custo = {});
+  // The Z report's header: its serial and CNPJ read in their forms show its texts in place up
+  // to the CNPJ's end (fim, a stream-2 offset); texts found slipped later cost only the records
+  // read since.
+  void TextosCabecalhoEmLugar(uint64_t fim);
+  uint64_t TextosConferidosAte() const { return textosConferidosAte_; }
   // The same for the old layout's header, whose texts of set form also show it: the GT coding
   // table (ten letters), the CNPJ, the state code (two letters). Out of place, the header is
   // damaged, and its texts from the first that may have slipped are blanked: none of them

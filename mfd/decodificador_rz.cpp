@@ -58,26 +58,139 @@ char Digito(Decodificador& d) {
   return digito.empty() ? '\0' : digito[0];
 }
 
-// inicioCNPJ: where the header's CNPJ starts in stream 2.
-void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ) {
+// Set by the first pass: the texts slipped after the header's CNPJ, and nothing after it
+// showed them in place.
+bool& CaudaCabecalhoIncerta() {
+  static bool incerta = false;
+  return incerta;
+}
+
+// A printer's serial: twenty letters and digits, the first two letters.
+bool PareceSerie(const std::string& texto) {
+  const auto letra = [](char c) { return static_cast<unsigned char>(c - 'A') < 26; };
+  const auto digito = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
+  return texto.size() == 20 && letra(texto[0]) && letra(texto[1]) &&
+         std::all_of(texto.begin() + 2, texto.end(), [&](char c) { return letra(c) || digito(c); });
+}
+
+// A CNPJ (or CPF): its digits, 14 (11), with the usual punctuation only.
+bool PareceCNPJ(const std::string& texto) {
+  size_t digitos = 0;
+  for (char c : texto) {
+    if (static_cast<unsigned char>(c - '0') < 10) ++digitos;
+    else if (c != '.' && c != '/' && c != '-') return false;
+  }
+  return digitos == 14 || digitos == 11;
+}
+
+// The header's texts before the serial were read one early (desvio 1: a text end lost, two
+// texts read as one) or one late (-1: a text end made, one read as two), from a point nothing
+// shows. A field whose text reads the same as the one it would hold at that point the other
+// way is the printer's either way; the others are blanked, none of them to stand as another
+// field's.
+void ApagaTextosIncertos(Decodificador& d, int desvio, const std::string& serieLida, uint64_t inicioSerie) {
+  Dados& dd = kestro::EstadoMFD().Dados;
+  std::vector<std::string*> campos = {&dd.Operador, &dd.Loja,     &dd.RazaoSocial, &dd.NomeFantasia,
+                                      &dd.Endereco, &dd.TabelaGT, &dd.Moeda};
+  for (size_t i = 0; i <= 17; ++i) campos.push_back(&dd.NomesTotalizadores[i]);
+  for (size_t i = 0; i <= 18; ++i) campos.push_back(&dd.NomesRelatorios[i]);
+  for (size_t i = 2; i <= 20; ++i) campos.push_back(&dd.NomesFormasPagamento[i]);
+  std::vector<std::string> lidos;
+  for (const std::string* c : campos) lidos.push_back(*c);
+  lidos.push_back(serieLida);
+  size_t apagados = 0;
+  for (size_t i = 0; i < campos.size(); ++i) {
+    const bool certo = desvio > 0 ? i > 0 && lidos[i] == lidos[i - 1] : lidos[i] == lidos[i + 1];
+    if (certo) continue;
+    campos[i]->clear();
+    ++apagados;
+  }
+  d.DanoTextosCabecalho(std::string(desvio > 0 ? "fim de texto perdido" : "fim de texto a mais") +
+                           " antes do numero de serie do cabecalho",
+                       inicioSerie, ": " + std::to_string(apagados) + " campos apagados");
+}
+
+// inicioCNPJ, fimCNPJ: where the header's CNPJ starts and ends in stream 2.
+void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ) {
   auto& e = kestro::EstadoMFD();
   Dados& dd = e.Dados;
   LeTextosDono(d);
   for (size_t i = 0; i <= 17; ++i) Dados::Atribui(dd.NomesTotalizadores[i], d.Texto(), Dados::kSalaNomeTotalizador);
   for (size_t i = 0; i <= 18; ++i) Dados::Atribui(dd.NomesRelatorios[i], d.Texto(), Dados::kSalaNomeRelatorio);
   dd.NomesFormasPagamento[1] = "Dinheiro";
-  for (size_t i = 2; i <= 20; ++i) Dados::Atribui(dd.NomesFormasPagamento[i], d.Texto(), Dados::kSalaNomeForma);
-  Dados::Atribui(dd.NumeroSerie, d.Texto(), Dados::kSalaNumeroSerie);
+  std::string ultimoNome;
+  for (size_t i = 2; i <= 20; ++i) {
+    ultimoNome = d.Texto();
+    Dados::Atribui(dd.NomesFormasPagamento[i], ultimoNome, Dados::kSalaNomeForma);
+  }
+  // The serial and the CNPJ have set forms: a text end lost or made before them shows as the
+  // serial a text early or late, and the texts from there on are read back in step.
+  const uint64_t inicioSerie = PosicaoFluxo(2);
+  std::string serie = d.Texto();
+  const std::string serieLida = serie;
+  inicioCNPJ = PosicaoFluxo(2);
+  std::string cnpj = d.Texto();
+  fimCNPJ = PosicaoFluxo(2);
+  std::string ie;
+  bool ieLido = false;
+  int desvio = 0;
+  if (!PareceSerie(serie) && !d.EntradaEsgotada() && !d.CabecalhoDanificado()) {
+    if (PareceSerie(ultimoNome) && PareceCNPJ(serie)) {
+      desvio = 1;
+      ie = cnpj;
+      ieLido = true;
+      cnpj = serie;
+      serie = ultimoNome;
+      fimCNPJ = inicioCNPJ;
+      inicioCNPJ = inicioSerie;
+    } else if (PareceSerie(cnpj)) {
+      desvio = -1;
+      serie = cnpj;
+      inicioCNPJ = PosicaoFluxo(2);
+      cnpj = d.Texto();
+      fimCNPJ = PosicaoFluxo(2);
+    } else if (serie.size() > 21 && PareceSerie(serie.substr(0, 20)) && PareceCNPJ(serie.substr(21))) {
+      // The serial's own end lost: it and the CNPJ read as one text.
+      d.DanoTextosCabecalho("textos do cabecalho desalinhados (o numero de serie e o CNPJ lidos como um texto)",
+                             inicioSerie + 20);
+      ie = cnpj;
+      ieLido = true;
+      cnpj = serie.substr(21);
+      serie.resize(20);
+      fimCNPJ = inicioCNPJ;
+      inicioCNPJ = inicioSerie + 21;
+    }
+  } else if (!PareceCNPJ(cnpj) && !d.EntradaEsgotada() && !d.CabecalhoDanificado()) {
+    // The CNPJ's end lost: it and the next text read as one.
+    for (const size_t n : {size_t{14}, size_t{18}}) {
+      if (cnpj.size() <= n || !PareceCNPJ(cnpj.substr(0, n))) continue;
+      d.DanoTextosCabecalho("textos do cabecalho desalinhados (o CNPJ e o texto seguinte lidos como um)", inicioCNPJ + n);
+      ie = cnpj.substr(n + 1);
+      ieLido = true;
+      cnpj.resize(n);
+      fimCNPJ = inicioCNPJ + n;
+      break;
+    }
+  }
+  Dados::Atribui(dd.NumeroSerie, serie, Dados::kSalaNumeroSerie);
 
   // The printer is asked once, by the pass that hands the report.
   if (Passagem() != 1) VerificaImpressoraRZ(dd.NumeroSerie);
 
-  inicioCNPJ = PosicaoFluxo(2);
-  Dados::Atribui(dd.CNPJ, d.Texto(), Dados::kSalaInscricao);
-  Dados::Atribui(dd.IE, d.Texto(), Dados::kSalaInscricao);
+  Dados::Atribui(dd.CNPJ, cnpj, Dados::kSalaInscricao);
+  Dados::Atribui(dd.IE, ieLido ? ie : d.Texto(), Dados::kSalaInscricao);
   Dados::Atribui(dd.IM, d.Texto(), Dados::kSalaInscricao);
   Dados::Atribui(dd.TextoPromocional, d.Texto(), Dados::kSalaPromocional);
   dd.UFBilhete = d.Texto();
+  if (desvio != 0) ApagaTextosIncertos(d, desvio, serieLida, inicioSerie);
+  if (CaudaCabecalhoIncerta()) {
+    // Texts found slipped later, with nothing after the CNPJ that showed them in place: the
+    // header's texts after it may be the next ones'.
+    dd.IE.clear();
+    dd.IM.clear();
+    dd.TextoPromocional.clear();
+    dd.UFBilhete.clear();
+  }
 
   const uint64_t inicioModelo = PosicaoFluxo(1);
   const std::string codigo = d.Digitos(5);
@@ -692,10 +805,19 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
   d.AnotaJulgamento(julgamento);
   d.SegueJulgamento(julgado);
   d.AbreCabecalho();
-  uint64_t inicioCNPJ = 0;
-  LeCabecalhoRZ(d, inicioCNPJ);
+  uint64_t inicioCNPJ = 0, fimCNPJ = 0;
+  LeCabecalhoRZ(d, inicioCNPJ, fimCNPJ);
   d.FechaCabecalho();
+  if (PareceSerie(e.Dados.NumeroSerie) && !PareceCNPJ(e.Dados.CNPJ) && (e.Dados.CNPJ.size() == 14 || e.Dados.CNPJ.size() == 18) && !d.CabecalhoDanificado()) {
+    // The serial in its form and a CNPJ of its length with a character that is none of its:
+    // a byte damaged in place, not texts slipped. It costs that field.
+    d.DanoTextosCabecalho("CNPJ do cabecalho danificado ('" + e.Dados.CNPJ + "')", inicioCNPJ, ": campo apagado");
+    e.Dados.CNPJ.clear();
+  }
   d.ConfereCNPJCabecalho(e.Dados.CNPJ, inicioCNPJ);
+  // The serial and the CNPJ in their forms show the texts in place up to there.
+  const bool emLugar = PareceSerie(e.Dados.NumeroSerie) && PareceCNPJ(e.Dados.CNPJ);
+  if (emLugar) d.TextosCabecalhoEmLugar(fimCNPJ);
   FixaTotalBytes();
   Kestro_MFD_IniciaGuardaTextos();
   // A header that is not whole, or whose texts were found out of place, holds none of the
@@ -767,6 +889,9 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
     }
     fim = FimAposRegistro(d);
   }
+  if (julgamento != nullptr)
+    CaudaCabecalhoIncerta() = emLugar && (d.TextosPerdidos() || julgamento->retiradosPorTextos > 0) &&
+                              d.TextosConferidosAte() == fimCNPJ;
   return EncerraDecodificacao(d, fim, TextoInterrupcao(motivo), {});
 }
 
@@ -789,6 +914,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   ReducoesAntesDoDano().clear();
   CarimbosLidos().clear();
   PerdidosSemCancelamento().clear();
+  CaudaCabecalhoIncerta() = false;
   CarimbosForaDeOrdem().clear();
   Decodificador::Julgamento julgamento;
   DefinePassagem(1);
