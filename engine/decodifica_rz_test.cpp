@@ -681,6 +681,11 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
          "ATENCAO: fim de texto perdido antes do numero de serie do cabecalho em MFD2.bin, byte " +
              std::to_string(texto(kCNPJ)) + ": 8 campos apagados",
          true},
+        // One owner text read as two: the serial's slot holds the last name's (empty) text.
+        {"a text end made in an owner text", com(dois, texto(2) + 3, '\xFF'),
+         "ATENCAO: fim de texto a mais antes do numero de serie do cabecalho em MFD2.bin, byte " +
+             std::to_string(texto(kCNPJ - 2)) + ": ",
+         true},
         {"the serial's end lost", com(dois, texto(kCNPJ) - 1, 'X'),
          "ATENCAO: textos do cabecalho desalinhados (o numero de serie e o CNPJ lidos como um texto) em MFD2.bin, "
          "byte " + std::to_string(texto(kCNPJ) - 1),
