@@ -323,8 +323,8 @@ TEST_F(DecodificaRZE2E, ACutCaptureKeepsItsWholeDocumentsAndWarns) {
 struct Posicao {
   uint64_t um, dois;
 };
-// itemDoAcrescimo: the item the second coupon's surcharge names (one it does not have makes
-// the record one the database cannot store, as a misread digit does).
+// itemDoAcrescimo: the item the second coupon's surcharge names (one it does not have is a
+// misread digit, which the database could not store either).
 std::vector<Posicao> CapturaCompleta(testkit::CaptureWriterRZ& w, int itemDoAcrescimo = 1) {
   std::vector<Posicao> p;
   PrimeiroCupom(w);
@@ -407,9 +407,10 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
   testkit::CaptureWriterRZ semItem;
   CapturaCompleta(semItem, 5);
   const std::vector<Caso> casos = {
-      // The database refuses the coupon: it is withdrawn and the build goes on (below).
-      {"a record the database cannot store", semItem.Fluxos().fluxo1(), semItem.Fluxos().fluxo2(), 0,
-       "ATENCAO: Banco Z 12: No current record. (4): documento retirado"},
+      // An adjustment of an item the coupon never sold (the database could not store it): the
+      // coupon is withdrawn and the decode reads on (below).
+      {"an adjustment of an item not sold", semItem.Fluxos().fluxo1(), semItem.Fluxos().fluxo2(), 0,
+       "ATENCAO: cupom com ajuste do item 005, que nao foi vendido em MFD1.BIN, byte "},
       // The coupon cancellation before it ended where no type stands: it goes too, and so
       // does the coupon it cancels (written whole it would read as not cancelled).
       {"a flipped bit in a type digit", com(um, leitura.um, '1'), dois, 0,
@@ -446,7 +447,7 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
       }
   }
   {
-    // The coupon the database refused costs that coupon only: every other line is the sound
+    // The coupon withdrawn for its adjustment costs that coupon only: every other line is the sound
     // run's, and the cancellation after it marks no other coupon. The listing is the sound
     // run's without the coupon.
     SCOPED_TRACE("the documents after a withdrawn one");
@@ -473,6 +474,52 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
         EXPECT_NE(l.find("000012"), std::string::npos) << "a line of another document lost: " << l;
       }
     EXPECT_GT(perdidas, 0u);
+  }
+
+  {
+    // A digit misread into another, found because the record's values disagree with each
+    // other or with its neighbours' (fields of set widths, read in step): that record goes, with
+    // the cancellation that would cancel another coupon, and every other document stays.
+    SCOPED_TRACE("a value that disagrees");
+    const Posicao& segundo = p[0];
+    const std::string doSegundo = um.substr(segundo.um, p[1].um - segundo.um);
+    // Sub-code, index 01, twelve digits.
+    const size_t pagamento = segundo.um + doSegundo.find("1001000000001000") + 12;
+    // Sub-code, item 001, kind 3, the adjustment and the amount applied (eleven digits each).
+    const size_t acrescimo = segundo.um + doSegundo.find("0400130000000005000000000050") + 27;
+    // The ten digits of the reading's time stamp: its 10^4 seconds, two hours and more off.
+    const size_t hora = leitura.um + 3 + 5;
+    const char outro = um[hora] == '9' ? '8' : static_cast<char>(um[hora] + 1);
+    struct Discorda {
+      const char* nome;
+      std::string um;
+      std::string aviso;
+      std::vector<std::string> coos;  // of the documents withdrawn
+    };
+    const std::vector<Discorda> discordam = {
+        {"payments short of the total", com(um, pagamento, '0'),
+         "ATENCAO: cupom com pagamentos 0,00 abaixo do total 5,50 em MFD1.BIN, byte ", {"000012", "000013"}},
+        {"an item adjustment applied as another amount", com(um, acrescimo, '1'),
+         "ATENCAO: ajuste de item de valor 00000000050 aplicado como 00000000051 em MFD1.BIN, byte ",
+         {"000012", "000013"}},
+        {"a reading's time stamp digit", com(um, hora, outro),
+         "ATENCAO: data e hora fora de ordem com as dos registros vizinhos em MFD1.BIN, byte " +
+             std::to_string(leitura.um + 3),
+         {"000014"}},
+    };
+    for (const Discorda& c : discordam) {
+      SCOPED_TRACE(c.nome);
+      const auto [r, linhas, m] = roda(c.um, dois);
+      EXPECT_EQ(r, 1);
+      ASSERT_FALSE(m.empty());
+      EXPECT_NE(m.front().find(c.aviso), std::string::npos) << m.front();
+      for (const std::string& l : linhas) EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
+      for (const std::string& l : referencia) {
+        bool retirada = false;
+        for (const std::string& coo : c.coos) retirada = retirada || l.substr(44, 30).find(coo) != std::string::npos;
+        EXPECT_EQ(linhas.count(l), retirada ? 0u : 1u) << l;
+      }
+    }
   }
 
   {
@@ -511,9 +558,9 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
     v.total = 500;
     const uint64_t segundo = w2.Fluxos().TamanhoFluxo2();
     for (const char* nome : {"MARIA", "ANA"}) {
-      if (nome[0] == 'A') w2.LeituraX(48, kCarimbo + 400);
+      if (nome[0] == 'A') w2.LeituraX(48, kCarimbo + 520);
       w2.Cupom(26);
-      w2.Abertura(kCarimbo + 500, "123.456.789-09", nome, "RUA B, 2");
+      w2.Abertura(kCarimbo + (nome[0] == 'A' ? 540 : 500), "123.456.789-09", nome, "RUA B, 2");
       w2.VendaItem(2, v);
       w2.Totalizacao(500, '0', 0, 500);
       w2.Pagamento(1, 1000);
@@ -590,23 +637,91 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
     for (const std::string& l : sao) EXPECT_EQ(linhas.count(l), l.substr(44, 30).find("000012") != std::string::npos ? 0u : 1u) << l;
   }
   {
-    // The type of the first record after the first coupon damaged: the coupon that ended there
-    // goes and nothing after the damage can be read in step, but the header was read whole:
-    // the record files state the printer and its user, under the warning.
-    SCOPED_TRACE("no document left after damage");
+    // The type of the first record after the first coupon damaged, one digit away from another
+    // coupon's and two from a cancellation's: nothing after the damage can be read in step, but
+    // the coupon that ended there, whose item, total and payment agree, was read whole and
+    // stays, as the printer recorded it; the record files state the printer and its user.
+    SCOPED_TRACE("a type damaged right after a complete coupon");
     const auto [r, linhas, m] = roda(com(um, p[0].um, '1'), dois);
     EXPECT_EQ(r, 1);
     ASSERT_EQ(m.size(), 1u);
-    EXPECT_NE(m.front().find("tipo de registro desconhecido"), std::string::npos) << m.front();
-    EXPECT_TRUE(linhas.empty()) << *linhas.begin();
+    EXPECT_NE(m.front().find("tipo de registro desconhecido '126' em MFD1.BIN, byte " + std::to_string(p[0].um)),
+              std::string::npos)
+        << m.front();
+    EXPECT_EQ(m.front().find("retirado"), std::string::npos) << m.front();
+    for (const std::string& l : linhas) EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
+    for (const std::string& l : referencia)
+      EXPECT_EQ(linhas.count(l), l.substr(44, 30).find("000011") != std::string::npos ? 1u : 0u) << l;
     const std::string ato = testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt");
     EXPECT_EQ(ato.substr(0, 3), "E01");
     EXPECT_NE(ato.find("\r\nE02"), std::string::npos);
   }
 
+  {
+    // Damage in the header's texts, found by the serial's and the CNPJ's forms: texts set back in
+    // step cost only the fields that may be another's, a character damaged in place costs its
+    // field; every document is written as the printer recorded it. A text end lost in the first
+    // coupon's texts after that costs the documents that took texts since the CNPJ.
+    SCOPED_TRACE("the header's texts");
+    // Where the n-th text of stream 2 (from 0) starts.
+    const auto texto = [&dois](int n) {
+      size_t i = 0;
+      for (int k = 0; k < n; ++k) i = dois.find('\xFF', i) + 1;
+      return i;
+    };
+    constexpr int kCNPJ = 64, kConsumidor = 69;  // after 7 owner texts, 56 names and the serial
+    struct Cabecalho {
+      const char* nome;
+      std::string dois;
+      std::string aviso;
+      bool comTextos;  // the documents that took texts are written
+    };
+    const std::vector<Cabecalho> casos = {
+        {"the end of the first owner text lost", com(dois, texto(1) - 1, 'X'),
+         "ATENCAO: fim de texto perdido antes do numero de serie do cabecalho em MFD2.bin, byte " +
+             std::to_string(texto(kCNPJ)) + ": 8 campos apagados",
+         true},
+        // One owner text read as two: the serial's slot holds the last name's (empty) text.
+        {"a text end made in an owner text", com(dois, texto(2) + 3, '\xFF'),
+         "ATENCAO: fim de texto a mais antes do numero de serie do cabecalho em MFD2.bin, byte " +
+             std::to_string(texto(kCNPJ - 2)) + ": ",
+         true},
+        {"the serial's end lost", com(dois, texto(kCNPJ) - 1, 'X'),
+         "ATENCAO: textos do cabecalho desalinhados (o numero de serie e o CNPJ lidos como um texto) em MFD2.bin, "
+         "byte " + std::to_string(texto(kCNPJ) - 1),
+         true},
+        {"the CNPJ's end lost", com(dois, texto(kCNPJ + 1) - 1, 'X'),
+         "ATENCAO: textos do cabecalho desalinhados (o CNPJ e o texto seguinte lidos como um) em MFD2.bin, byte " +
+             std::to_string(texto(kCNPJ + 1) - 1),
+         true},
+        {"a CNPJ digit made a letter", com(dois, texto(kCNPJ) + 4, 'X'),
+         "ATENCAO: CNPJ do cabecalho danificado ('1234X678000199') em MFD2.bin, byte " + std::to_string(texto(kCNPJ)) +
+             ": campo apagado",
+         true},
+        {"the first consumer number's end lost", com(dois, texto(kConsumidor + 1) - 1, 'X'),
+         "ATENCAO: textos de MFD2.bin nao puderam ser alinhados, dano entre os bytes " +
+             std::to_string(texto(kCNPJ + 1)),
+         false},
+    };
+    for (const Cabecalho& c : casos) {
+      SCOPED_TRACE(c.nome);
+      const auto [r, linhas, m] = roda(um, c.dois);
+      EXPECT_EQ(r, 1);
+      ASSERT_FALSE(m.empty());
+      EXPECT_NE(m.front().find(c.aviso), std::string::npos) << m.front();
+      for (const std::string& l : linhas) EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
+      for (const std::string& l : referencia) {
+        const std::string campos = l.substr(44, 30);
+        const bool tomaTextos = campos.find("000011") != std::string::npos || campos.find("000012") != std::string::npos ||
+                                campos.find("000013") != std::string::npos;
+        EXPECT_EQ(linhas.count(l), c.comTextos || !tomaTextos ? 1u : 0u) << l;
+      }
+    }
+  }
+
   // No document at all: the header's counter damaged, the header's texts cut short, a text end
-  // lost in the header's texts (nothing showed them in place: the header is part of every
-  // document), and a scan of one frame cut in half.
+  // lost in the header's texts where nothing shows which field slipped (the header is part of
+  // every document), and a scan of one frame cut in half.
   testkit::CaptureWriterRZ um1;
   PrimeiroCupom(um1);
   namespace enc = testkit::pfd;
@@ -624,8 +739,8 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
        "ATENCAO: dado nao numerico em MFD1.BIN, byte 18 (cabecalho)"},
       {"stream 2 cut in its header", [&] { GravaMembro(um, dois.substr(0, 100)); },
        "ATENCAO: captura cortada em MFD2.bin, byte 100"},
-      {"a text end lost in the header", [&] { GravaMembro(um, com(dois, dois.find('\xFF'), '\xFE')); },
-       "ATENCAO: textos de MFD2.bin nao puderam ser alinhados"},
+      {"the serial and the CNPJ out of their forms", [&] { GravaMembro(um, com(com(dois, dois.find("QM0") + 5, ' '), dois.find("12345678000199") + 4, 'X')); },
+       "ATENCAO: textos do cabecalho nao puderam ser alinhados"},
       {"a scan of one frame cut in half", [&] { testkit::WriteFile("mfd/QM510_12345678.5", quadro.substr(0, 450)); },
        "ATENCAO: captura cortada em QM510_12345678.5, byte 450: o ultimo quadro esta incompleto"},
   };
@@ -635,7 +750,7 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
     PreparaPasta(true);
     mensagens.clear();
     EXPECT_EQ(Decodifica(), 0);
-    ASSERT_EQ(mensagens.size(), 2u);
+    ASSERT_EQ(mensagens.size(), 2u) << mensagens[0];
     EXPECT_NE(mensagens[0].find(c.aviso), std::string::npos) << mensagens[0];
     EXPECT_EQ(mensagens[1], "\r\nDedoderZ(2): A captura RZ nao contem nenhum documento");
   }

@@ -318,6 +318,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   carimboLido_ = false;
   retiraDesdeConferida_ = false;
   conferencia_ = Conferencia::Nenhuma;
+  valoresConferidos_ = false;
   leuTextos_ = false;
   retiradoPorTextos_ = false;
   retiradoEmPasso_ = false;
@@ -417,7 +418,7 @@ void Decodificador::FechaRegistro() {
   } else if (!marcado_) {
     ++retidos_;
     ultimoRetido_ = true;
-    ultimoConferido_ = conferencia_ == Conferencia::Concorda;
+    ultimoConferido_ = conferencia_ == Conferencia::Concorda || valoresConferidos_;
     if (anotados_ != nullptr) {
       retidosClasse_.resize(retidosAnotados_.size());
       retidosAnotados_.push_back(inicioRegistro_);
@@ -759,6 +760,16 @@ std::string Legivel(std::string_view texto) {
 }
 
 }  // namespace
+
+void Decodificador::DanoTextosCabecalho(const std::string& oque, uint64_t byte, const std::string& custo) {
+  Aviso(oque + " em " + kMembro2 + ", byte " + std::to_string(byte) + custo);
+}
+
+void Decodificador::TextosCabecalhoEmLugar(uint64_t fim) {
+  if (marcado_ || cabecalhoDanificado_ || textosPerdidos_ || textosConferidos_) return;
+  MarcaTextosConferidos();
+  textosConferidosAte_ = fim;
+}
 
 void Decodificador::ConfereCNPJCabecalho(const std::string& cnpj, uint64_t byte) {
   if (marcado_ || cabecalhoDanificado_ || PareceCNPJ(cnpj)) return;

@@ -73,6 +73,14 @@ class Decodificador {
   void DefineTipoValido(bool (*valido)(const std::string& tipo)) { tipoValido_ = valido; }
   // The header's CNPJ: a text of another field there shows the header's texts out of place.
   void ConfereCNPJCabecalho(const std::string& cnpj, uint64_t byte);
+  // Damage in the header's texts mended or costing a field (what, at stream-2 offset byte, and
+  // what it cost): told, the decode goes on.
+  void DanoTextosCabecalho(const std::string& oque, uint64_t byte, const std::string& custo = {});
+  // The Z report's header: its serial and CNPJ read in their forms show its texts in place up
+  // to the CNPJ's end (fim, a stream-2 offset); texts found slipped later cost only the records
+  // read since.
+  void TextosCabecalhoEmLugar(uint64_t fim);
+  uint64_t TextosConferidosAte() const { return textosConferidosAte_; }
   // The same for the old layout's header, whose texts of set form also show it: the GT coding
   // table (ten letters), the CNPJ, the state code (two letters). Out of place, the header is
   // damaged, and its texts from the first that may have slipped are blanked: none of them
@@ -277,6 +285,12 @@ class Decodificador {
     if (registroDanificado_) retiradoEmPasso_ = true;
   }
   bool RetiradoEmPasso() const { return registroCortado_ && retiradoEmPasso_; }
+  // Without marks: the open record's values were checked against each other and agree (a
+  // coupon whose items, total and payments add up): it was read in step to its end, and damage
+  // found right after it is no sign that it was misread.
+  void ValoresConferidos() { valoresConferidos_ = registroAberto_ && !registroCortado_; }
+  // The open record's own time stamp (seconds since 2000), 0 when it read none.
+  uint64_t CarimboDoRegistro() const { return carimboLido_ ? carimboRegistro_ : 0; }
 
   const std::string pasta;
   const std::string fluxo1;
@@ -517,6 +531,7 @@ class Decodificador {
   size_t anotadosTextos_ = 0;
   void MarcaTextosConferidos();
   bool ultimoConferido_ = false;  // the last record held stated a count that agreed
+  bool valoresConferidos_ = false;  // ... or the open record's values agree (ValoresConferidos)
   void ConfereContagemSemMarcas(int32_t declarado, int32_t contado, const char* contador);
   void MarcaContagemConferida();
   void RetiraDesdeConferida();

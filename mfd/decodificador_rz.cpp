@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "link/driver_log.h"
@@ -57,26 +58,139 @@ char Digito(Decodificador& d) {
   return digito.empty() ? '\0' : digito[0];
 }
 
-// inicioCNPJ: where the header's CNPJ starts in stream 2.
-void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ) {
+// Set by the first pass: the texts slipped after the header's CNPJ, and nothing after it
+// showed them in place.
+bool& CaudaCabecalhoIncerta() {
+  static bool incerta = false;
+  return incerta;
+}
+
+// A printer's serial: twenty letters and digits, the first two letters.
+bool PareceSerie(const std::string& texto) {
+  const auto letra = [](char c) { return static_cast<unsigned char>(c - 'A') < 26; };
+  const auto digito = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
+  return texto.size() == 20 && letra(texto[0]) && letra(texto[1]) &&
+         std::all_of(texto.begin() + 2, texto.end(), [&](char c) { return letra(c) || digito(c); });
+}
+
+// A CNPJ (or CPF): its digits, 14 (11), with the usual punctuation only.
+bool PareceCNPJ(const std::string& texto) {
+  size_t digitos = 0;
+  for (char c : texto) {
+    if (static_cast<unsigned char>(c - '0') < 10) ++digitos;
+    else if (c != '.' && c != '/' && c != '-') return false;
+  }
+  return digitos == 14 || digitos == 11;
+}
+
+// The header's texts before the serial were read one early (desvio 1: a text end lost, two
+// texts read as one) or one late (-1: a text end made, one read as two), from a point nothing
+// shows. A field whose text reads the same as the one it would hold at that point the other
+// way is the printer's either way; the others are blanked, none of them to stand as another
+// field's.
+void ApagaTextosIncertos(Decodificador& d, int desvio, const std::string& serieLida, uint64_t inicioSerie) {
+  Dados& dd = kestro::EstadoMFD().Dados;
+  std::vector<std::string*> campos = {&dd.Operador, &dd.Loja,     &dd.RazaoSocial, &dd.NomeFantasia,
+                                      &dd.Endereco, &dd.TabelaGT, &dd.Moeda};
+  for (size_t i = 0; i <= 17; ++i) campos.push_back(&dd.NomesTotalizadores[i]);
+  for (size_t i = 0; i <= 18; ++i) campos.push_back(&dd.NomesRelatorios[i]);
+  for (size_t i = 2; i <= 20; ++i) campos.push_back(&dd.NomesFormasPagamento[i]);
+  std::vector<std::string> lidos;
+  for (const std::string* c : campos) lidos.push_back(*c);
+  lidos.push_back(serieLida);
+  size_t apagados = 0;
+  for (size_t i = 0; i < campos.size(); ++i) {
+    const bool certo = desvio > 0 ? i > 0 && lidos[i] == lidos[i - 1] : lidos[i] == lidos[i + 1];
+    if (certo) continue;
+    campos[i]->clear();
+    ++apagados;
+  }
+  d.DanoTextosCabecalho(std::string(desvio > 0 ? "fim de texto perdido" : "fim de texto a mais") +
+                           " antes do numero de serie do cabecalho",
+                       inicioSerie, ": " + std::to_string(apagados) + " campos apagados");
+}
+
+// inicioCNPJ, fimCNPJ: where the header's CNPJ starts and ends in stream 2.
+void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ) {
   auto& e = kestro::EstadoMFD();
   Dados& dd = e.Dados;
   LeTextosDono(d);
   for (size_t i = 0; i <= 17; ++i) Dados::Atribui(dd.NomesTotalizadores[i], d.Texto(), Dados::kSalaNomeTotalizador);
   for (size_t i = 0; i <= 18; ++i) Dados::Atribui(dd.NomesRelatorios[i], d.Texto(), Dados::kSalaNomeRelatorio);
   dd.NomesFormasPagamento[1] = "Dinheiro";
-  for (size_t i = 2; i <= 20; ++i) Dados::Atribui(dd.NomesFormasPagamento[i], d.Texto(), Dados::kSalaNomeForma);
-  Dados::Atribui(dd.NumeroSerie, d.Texto(), Dados::kSalaNumeroSerie);
+  std::string ultimoNome;
+  for (size_t i = 2; i <= 20; ++i) {
+    ultimoNome = d.Texto();
+    Dados::Atribui(dd.NomesFormasPagamento[i], ultimoNome, Dados::kSalaNomeForma);
+  }
+  // The serial and the CNPJ have set forms: a text end lost or made before them shows as the
+  // serial a text early or late, and the texts from there on are read back in step.
+  const uint64_t inicioSerie = PosicaoFluxo(2);
+  std::string serie = d.Texto();
+  const std::string serieLida = serie;
+  inicioCNPJ = PosicaoFluxo(2);
+  std::string cnpj = d.Texto();
+  fimCNPJ = PosicaoFluxo(2);
+  std::string ie;
+  bool ieLido = false;
+  int desvio = 0;
+  if (!PareceSerie(serie) && !d.EntradaEsgotada() && !d.CabecalhoDanificado()) {
+    if (PareceSerie(ultimoNome) && PareceCNPJ(serie)) {
+      desvio = 1;
+      ie = cnpj;
+      ieLido = true;
+      cnpj = serie;
+      serie = ultimoNome;
+      fimCNPJ = inicioCNPJ;
+      inicioCNPJ = inicioSerie;
+    } else if (PareceSerie(cnpj)) {
+      desvio = -1;
+      serie = cnpj;
+      inicioCNPJ = PosicaoFluxo(2);
+      cnpj = d.Texto();
+      fimCNPJ = PosicaoFluxo(2);
+    } else if (serie.size() > 21 && PareceSerie(serie.substr(0, 20)) && PareceCNPJ(serie.substr(21))) {
+      // The serial's own end lost: it and the CNPJ read as one text.
+      d.DanoTextosCabecalho("textos do cabecalho desalinhados (o numero de serie e o CNPJ lidos como um texto)",
+                             inicioSerie + 20);
+      ie = cnpj;
+      ieLido = true;
+      cnpj = serie.substr(21);
+      serie.resize(20);
+      fimCNPJ = inicioCNPJ;
+      inicioCNPJ = inicioSerie + 21;
+    }
+  } else if (!PareceCNPJ(cnpj) && !d.EntradaEsgotada() && !d.CabecalhoDanificado()) {
+    // The CNPJ's end lost: it and the next text read as one.
+    for (const size_t n : {size_t{14}, size_t{18}}) {
+      if (cnpj.size() <= n || !PareceCNPJ(cnpj.substr(0, n))) continue;
+      d.DanoTextosCabecalho("textos do cabecalho desalinhados (o CNPJ e o texto seguinte lidos como um)", inicioCNPJ + n);
+      ie = cnpj.substr(n + 1);
+      ieLido = true;
+      cnpj.resize(n);
+      fimCNPJ = inicioCNPJ + n;
+      break;
+    }
+  }
+  Dados::Atribui(dd.NumeroSerie, serie, Dados::kSalaNumeroSerie);
 
   // The printer is asked once, by the pass that hands the report.
   if (Passagem() != 1) VerificaImpressoraRZ(dd.NumeroSerie);
 
-  inicioCNPJ = PosicaoFluxo(2);
-  Dados::Atribui(dd.CNPJ, d.Texto(), Dados::kSalaInscricao);
-  Dados::Atribui(dd.IE, d.Texto(), Dados::kSalaInscricao);
+  Dados::Atribui(dd.CNPJ, cnpj, Dados::kSalaInscricao);
+  Dados::Atribui(dd.IE, ieLido ? ie : d.Texto(), Dados::kSalaInscricao);
   Dados::Atribui(dd.IM, d.Texto(), Dados::kSalaInscricao);
   Dados::Atribui(dd.TextoPromocional, d.Texto(), Dados::kSalaPromocional);
   dd.UFBilhete = d.Texto();
+  if (desvio != 0) ApagaTextosIncertos(d, desvio, serieLida, inicioSerie);
+  if (CaudaCabecalhoIncerta()) {
+    // Texts found slipped later, with nothing after the CNPJ that showed them in place: the
+    // header's texts after it may be the next ones'.
+    dd.IE.clear();
+    dd.IM.clear();
+    dd.TextoPromocional.clear();
+    dd.UFBilhete.clear();
+  }
 
   const uint64_t inicioModelo = PosicaoFluxo(1);
   const std::string codigo = d.Digitos(5);
@@ -177,6 +291,61 @@ void ZeraAposReducao() {
 std::vector<uint64_t>& ReducoesAntesDoDano() {
   static std::vector<uint64_t> reducoes;
   return reducoes;
+}
+
+// Time stamps of the records the first pass kept: where the record starts, its type, its stamp.
+struct CarimboLido {
+  uint64_t inicio;
+  int tipo;
+  uint64_t carimbo;
+};
+std::vector<CarimboLido>& CarimbosLidos() {
+  static std::vector<CarimboLido> carimbos;
+  return carimbos;
+}
+// ... and those found out of order with their neighbours (sorted starts).
+std::vector<uint64_t>& CarimbosForaDeOrdem() {
+  static std::vector<uint64_t> fora;
+  return fora;
+}
+
+// Records lost whole (a type that is none) whose type text is one byte away from no coupon
+// cancellation's: with one byte damaged, the record there cancelled nothing.
+std::vector<uint64_t>& PerdidosSemCancelamento() {
+  static std::vector<uint64_t> perdidos;
+  return perdidos;
+}
+bool PodeSerCancelamento(const std::string& tipo) {
+  constexpr std::string_view kCancelamento = "029";
+  if (tipo.size() != kCancelamento.size()) return true;
+  int diferentes = 0;
+  for (size_t i = 0; i < tipo.size(); ++i) diferentes += tipo[i] != kCancelamento[i] ? 1 : 0;
+  return diferentes <= 1;
+}
+
+// The printer stamps its records in the order it writes them. Two neighbours out of order show
+// a digit misread in one of them: the one whose removal leaves its neighbours in order, or
+// both when nothing shows which. The clock may be set under intervention (types 4 and 6):
+// stamps are not compared across one.
+void ConfereOrdemCarimbos() {
+  const auto& c = CarimbosLidos();
+  auto& fora = CarimbosForaDeOrdem();
+  fora.clear();
+  size_t inicio = 0;
+  while (inicio < c.size()) {
+    size_t fim = inicio;
+    while (fim < c.size() && c[fim].tipo != 4 && c[fim].tipo != 6) ++fim;
+    for (size_t i = inicio; i + 1 < fim; ++i) {
+      if (c[i].carimbo <= c[i + 1].carimbo) continue;
+      const bool semPrimeiro = i == inicio || c[i - 1].carimbo <= c[i + 1].carimbo;
+      const bool semSegundo = i + 2 >= fim || c[i].carimbo <= c[i + 2].carimbo;
+      if (semPrimeiro || !semSegundo) fora.push_back(c[i].inicio);
+      if (semSegundo || !semPrimeiro) fora.push_back(c[i + 1].inicio);
+    }
+    inicio = fim + 1;
+  }
+  std::sort(fora.begin(), fora.end());
+  fora.erase(std::unique(fora.begin(), fora.end()), fora.end());
 }
 
 void Reducao(Decodificador& d, const std::string& dataHora, uint64_t inicio) {
@@ -577,6 +746,10 @@ bool ERegistroProgramacao(int tipo) { return (tipo >= 8 && tipo <= 14) || tipo =
 void Julga(Decodificador::Julgamento& j) {
   auto& r = j.registros;
   std::vector<bool> alterado(r.size(), false), antesDoDano(r.size(), false);
+  // Withdrawn for its time stamp (told by the second pass), it takes along what changes it.
+  const auto& foraDeOrdem = CarimbosForaDeOrdem();
+  for (auto& x : r)
+    if (std::binary_search(foraDeOrdem.begin(), foraDeOrdem.end(), x.inicio)) x.retirado = true;
   for (size_t i = 0; i < r.size(); ++i) {
     if (r[i].tipo != -1 || i == 0) continue;
     size_t k = i - 1;
@@ -596,6 +769,8 @@ void Julga(Decodificador::Julgamento& j) {
         r[i].retirado = alterado[i] = mudou = true;
       }
       if (!r[i].retirado || (r[i].tipo != 29 && r[i].tipo != -1)) continue;
+      const auto& semCancelamento = PerdidosSemCancelamento();
+      if (r[i].tipo == -1 && std::binary_search(semCancelamento.begin(), semCancelamento.end(), r[i].inicio)) continue;
       size_t k = i;
       while (k > 0 && r[k - 1].retirado && !ECupom(r[k - 1].tipo)) --k;
       if (k > 0 && ECupom(r[k - 1].tipo) && !r[k - 1].retirado) r[k - 1].retirado = alterado[k - 1] = mudou = true;
@@ -630,10 +805,19 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
   d.AnotaJulgamento(julgamento);
   d.SegueJulgamento(julgado);
   d.AbreCabecalho();
-  uint64_t inicioCNPJ = 0;
-  LeCabecalhoRZ(d, inicioCNPJ);
+  uint64_t inicioCNPJ = 0, fimCNPJ = 0;
+  LeCabecalhoRZ(d, inicioCNPJ, fimCNPJ);
   d.FechaCabecalho();
+  if (PareceSerie(e.Dados.NumeroSerie) && !PareceCNPJ(e.Dados.CNPJ) && (e.Dados.CNPJ.size() == 14 || e.Dados.CNPJ.size() == 18) && !d.CabecalhoDanificado()) {
+    // The serial in its form and a CNPJ of its length with a character that is none of its:
+    // a byte damaged in place, not texts slipped. It costs that field.
+    d.DanoTextosCabecalho("CNPJ do cabecalho danificado ('" + e.Dados.CNPJ + "')", inicioCNPJ, ": campo apagado");
+    e.Dados.CNPJ.clear();
+  }
   d.ConfereCNPJCabecalho(e.Dados.CNPJ, inicioCNPJ);
+  // The serial and the CNPJ in their forms show the texts in place up to there.
+  const bool emLugar = PareceSerie(e.Dados.NumeroSerie) && PareceCNPJ(e.Dados.CNPJ);
+  if (emLugar) d.TextosCabecalhoEmLugar(fimCNPJ);
   FixaTotalBytes();
   Kestro_MFD_IniciaGuardaTextos();
   // A header that is not whole, or whose texts were found out of place, holds none of the
@@ -667,6 +851,7 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
     if (lido == Decodificador::Tipo::Vazio || tipo < 0) {
       // Damage where a type was due (or a type this layout does not have): without marks the
       // rest cannot be read in step. What came before it is kept.
+      if (Passagem() == 1 && !PodeSerCancelamento(tipoTexto)) PerdidosSemCancelamento().push_back(inicioTipo);
       d.TipoDanificado(inicioTipo, tipoTexto);
       d.IgnoraResto(PosicaoFluxo(1));
       fim = FimDecodificacao::Entrada;
@@ -678,6 +863,15 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
       e.BufferLeitura.fill(' ');
       d.AbreRegistro();
       Despacha(d, tipo);
+      if (const uint64_t carimbo = d.CarimboDoRegistro(); carimbo != 0 && !d.RegistroRetirado()) {
+        if (Passagem() == 1) {
+          CarimbosLidos().push_back({inicioTipo, tipo, carimbo});
+        } else if (std::binary_search(CarimbosForaDeOrdem().begin(), CarimbosForaDeOrdem().end(), inicioTipo)) {
+          // Named from the stamp, which follows the type (and a coupon's opening sub-code).
+          d.ValoresDiscordantes("data e hora fora de ordem com as dos registros vizinhos",
+                                inicioTipo + (ECupom(tipo) ? 5 : 3));
+        }
+      }
       d.FechaRegistro();
       // Damage in the record right after a type 2 (a field out of step, or the input ending 4
       // digits on): that reduction may be a type 3 misread.
@@ -695,6 +889,9 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
     }
     fim = FimAposRegistro(d);
   }
+  if (julgamento != nullptr)
+    CaudaCabecalhoIncerta() = emLugar && (d.TextosPerdidos() || julgamento->retiradosPorTextos > 0) &&
+                              d.TextosConferidosAte() == fimCNPJ;
   return EncerraDecodificacao(d, fim, TextoInterrupcao(motivo), {});
 }
 
@@ -715,12 +912,17 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   // it twice costs little. The decode starts from the state the last decode left.
   const kestro::EstadoDecodificador antes = e;
   ReducoesAntesDoDano().clear();
+  CarimbosLidos().clear();
+  PerdidosSemCancelamento().clear();
+  CaudaCabecalhoIncerta() = false;
+  CarimbosForaDeOrdem().clear();
   Decodificador::Julgamento julgamento;
   DefinePassagem(1);
   {
     const PassagemDeConferencia conferencia;
     LeFluxosRZ(pastaSaida, pastaFluxo2, pastaFluxo1, corte, &julgamento, nullptr);
   }
+  ConfereOrdemCarimbos();
   Julga(julgamento);
   e = antes;
   DefinePassagem(2);

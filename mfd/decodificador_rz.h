@@ -56,6 +56,11 @@ struct EstadoRZ {
   ItemCupomRZ Item;
   TabelaItens<ItemCupomRZ, kUltimoItem> Itens;  // entries 1 to 999
   std::string TotalTexto;       // total text of the open coupon (digits and comma)
+  // What the open coupon's values showed of it: items whose total is price x quantity, a
+  // total its subtotal and adjustment explain, and payments read.
+  int32_t ItensConferidos = 0;
+  bool TotalConferido = false;
+  int32_t Pagamentos = 0;
   std::string DataHoraFechamento;
 
   // Credit and debit vouchers.

@@ -923,8 +923,9 @@ TEST(DecodificadorRZ, WithoutConsumerOnlyTheListingIsWrittenAndTheResultIsOne) {
   EXPECT_EQ(1, Kestro_MFD_Decoder("out\\", ".\\", ".\\"));
 }
 
-// The coupon that ended where an unknown type stands is withdrawn: its lines are not listed,
-// with a consumer or without one, and the listing before it is the sound run's.
+// The coupon that ended where an unknown type stands, one digit away from its cancellation's,
+// is withdrawn (the record lost may have cancelled it): its lines are not listed, with a
+// consumer or without one, and the listing before it is the sound run's.
 TEST(DecodificadorRZ, WithdrawnCouponIsNotListed) {
   CaptureWriterRZ inteira;
   inteira.Cabecalho(Cabecalho());
@@ -939,7 +940,7 @@ TEST(DecodificadorRZ, WithdrawnCouponIsNotListed) {
   w.Cabecalho(Cabecalho());
   w.Documento(38, kCarimbo);
   CupomSimples(w);
-  w.Tipo(68);
+  w.Tipo(28);
   w.Grava(".");
   for (const bool comConsumidor : {false, true}) {
     SCOPED_TRACE(comConsumidor);

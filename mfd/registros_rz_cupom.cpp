@@ -477,7 +477,10 @@ void ConfereTotalItem(Decodificador& d, const CamposVenda& c, const std::string&
   for (int i = 0; i < casas; ++i) divisor *= 10;
   const auto produto = static_cast<uint64_t>(Inteiro(c.preco)) * static_cast<uint64_t>(Inteiro(quantidade));
   const uint64_t valor = static_cast<uint64_t>(Inteiro(total));
-  if (valor >= produto / divisor && valor <= (produto + divisor - 1) / divisor) return;
+  if (valor >= produto / divisor && valor <= (produto + divisor - 1) / divisor) {
+    ++RZ().ItensConferidos;
+    return;
+  }
   // Named from the price's first byte: the three fields follow it.
   d.ValoresDiscordantes("item com total " + total + " diferente de preco " + c.preco + " x quantidade " + quantidade,
                         inicio);
@@ -654,14 +657,30 @@ void VendaBilhete(Decodificador& d, int sub) {
 
 // ---- adjustments and cancellations of items (4 to 7) ----
 
+// A coupon's item number names an item sold before it in the same coupon: another number was
+// misread (fields of set widths, read in step, so the record goes alone).
+void ConfereItemVendido(Decodificador& d, const std::string& numero, uint64_t inicio) {
+  if (d.EntradaEsgotada() || d.RegistroRetirado() || E().TipoRegistro != 26 || numero.size() != 3) return;
+  const int32_t n = Kestro_Util_CampoParaInteiro(numero.c_str(), 3);
+  if (n >= 1 && n <= RZ().NumeroItem) return;
+  d.ValoresDiscordantes("cupom com ajuste do item " + numero + ", que nao foi vendido", inicio);
+}
+
 void AcrescimoItem(Decodificador& d) {
+  const uint64_t inicio = PosicaoFluxo(1);
   const std::string numero = d.Digitos(3);
+  ConfereItemVendido(d, numero, inicio);
   d.Item(4, {numero});
   const std::string tipo = d.Digitos(1);
   d.Item(4, {tipo});
   const std::string digitos = d.Digitos(11);
   d.Item(4, {digitos});
-  const std::string valor = Valor2(d.Digitos(11));
+  const std::string valorDigitos = d.Digitos(11);
+  // An adjustment of a value states it twice: as given and as applied.
+  if ((tipo == "1" || tipo == "3") && digitos.size() == 11 && valorDigitos.size() == 11 && digitos != valorDigitos &&
+      !d.EntradaEsgotada() && !d.RegistroRetirado())
+    d.ValoresDiscordantes("ajuste de item de valor " + digitos + " aplicado como " + valorDigitos, inicio);
+  const std::string valor = Valor2(valorDigitos);
   d.Item(4, {valor});
   const char k = tipo.empty() ? '\0' : tipo[0];
   const bool desconto = k == '0' || k == '1';
@@ -674,7 +693,9 @@ void AcrescimoItem(Decodificador& d) {
 }
 
 void CancelaAcrescimoItem(Decodificador& d) {
+  const uint64_t inicio = PosicaoFluxo(1);
   const std::string numero = d.Digitos(3);
+  ConfereItemVendido(d, numero, inicio);
   d.Item(5, {numero});
   const std::string tipo = d.Digitos(1);
   d.Item(5, {tipo});
@@ -689,7 +710,9 @@ void CancelaAcrescimoItem(Decodificador& d) {
 }
 
 void CancelaItem(Decodificador& d, int tipo) {
+  const uint64_t inicio = PosicaoFluxo(1);
   const std::string numero = d.Digitos(3);
+  ConfereItemVendido(d, numero, inicio);
   d.Item(6, {numero});
   if (tipo == 62) {
     const std::string valor = Valor2(d.Digitos(11));
@@ -776,7 +799,10 @@ void ConfereTotalCupom(Decodificador& d, char tipo, const std::string& subtotal,
   if (subtotal.size() != 12 || acrescimo.size() != 12 || total.size() != 12) return;
   const int64_t s = Inteiro(subtotal), a = Inteiro(acrescimo), t = Inteiro(total);
   if (a != 0 && tipo != '1' && tipo != '3') return;
-  if (t == (tipo == '1' ? s - a : s + a)) return;
+  if (t == (tipo == '1' ? s - a : s + a)) {
+    RZ().TotalConferido = true;
+    return;
+  }
   d.ValoresDiscordantes("cupom com subtotal " + subtotal + " e total " + total + " que o ajuste nao explica", inicio);
 }
 
@@ -896,6 +922,7 @@ void Pagamento(Decodificador& d) {
   const std::string nome = NomePagamento(d, indice, true);
   const std::string digitos = d.Digitos(12);
   e.Cupom.SomaPagamentos += static_cast<uint32_t>(Inteiro(digitos));
+  ++rz.Pagamentos;
   const std::string valor = ValorPagamento(digitos);
   d.Item(10, {valor});
   std::string linha = Brancos();
@@ -943,6 +970,14 @@ void EstornoPagamento(Decodificador& d) {
 void Fechamento(Decodificador& d, int sub, int tipo) {
   auto& e = E();
   EstadoRZ& rz = RZ();
+  // A coupon closes paid in full: payments that fall short of its total were misread, or the
+  // total was.
+  const uint64_t inicio = PosicaoFluxo(1) - 2;
+  if (rz.Pagamentos > 0 && !rz.Cancelado && !d.EntradaEsgotada() && !d.RegistroRetirado() &&
+      static_cast<double>(e.Cupom.SomaPagamentos) < e.Cupom.Total)
+    d.ValoresDiscordantes("cupom com pagamentos " + Centavos(e.Cupom.SomaPagamentos) + " abaixo do total " +
+                              Centavos(static_cast<int64_t>(e.Cupom.Total)),
+                          inicio);
   if (e.Cupom.PagamentosComNota > 1) {
     std::string linha = Brancos();
     Poe(linha, 1, "SOMA  R$");
@@ -1013,6 +1048,8 @@ void Fechamento(Decodificador& d, int sub, int tipo) {
   Kestro_MFD_LinhasPromocionais(d.pasta);
   std::string rodape = e.GTExibicao;
   Kestro_MFD_RodapeDocumentoAntigo(d.pasta, rodape, rz.DataHoraFechamento);
+  if (rz.ItensConferidos > 0 && rz.TotalConferido && rz.Pagamentos > 0 && !rz.Cancelado && !d.EntradaEsgotada())
+    d.ValoresConferidos();
 }
 
 // Sub-codes 16 to 18, 21 and 12: flags and texts for what follows; no item, no line.
@@ -1045,6 +1082,9 @@ void RegistroCupomRZ(Decodificador& d, int tipo) {
   d.Item(26, {});
   e.Cupom.PagamentosComNota = 0;
   rz.Cancelado = false;
+  rz.ItensConferidos = 0;
+  rz.TotalConferido = false;
+  rz.Pagamentos = 0;
   // A coupon that ended without its closing must not leave its payments and total line
   // to the next one.
   e.Cupom.SomaPagamentos = 0;
