@@ -28,6 +28,9 @@ TEST(InterruptTest, ASignalEndsTheRunCleanly) {
   for (const int sinal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sinal);
     const auto interrompido = [sinal] {
+      // A background job of a shell without job control starts with SIGINT ignored, and an
+      // ignored signal stays ignored by design: the signal must reach this child.
+      ::signal(sinal, SIG_DFL);
       EndOnInterrupt(
           [](int s) {
             const std::string linha = std::string("Processo interrompido (SIG") + sigabbrev_np(s) + ")\n";
