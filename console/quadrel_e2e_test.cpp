@@ -2490,7 +2490,8 @@ TEST_F(QuadrelE2E, AWorkFolderFailureIsInTheLogWithItsFileAndCause) {
        R"(Banco MFD \d+: Erro ao gravar a listagem \.\\temp\\MFDsplit\\MFD_001\.txt: No space left on device \(888\))"},
       {"join on a full disk", "KESTRO_DISCO_CHEIO='Ato.txt:1000' KESTRO_SO_NOMEADOS=1",
        R"(Dedoder\(16\): N.{1,2}o foi poss.{1,2}vel criar \.\\temp\\Ato\.txt \(-52\): No space left on device)"},
-      {"record file on a full disk", "KESTRO_DISCO_CHEIO='E15.txt:200'",
+      // The record file's own name and its parts' (written side by side where there are cores).
+      {"record file on a full disk", "KESTRO_DISCO_CHEIO='E15.:200'",
        R"(Dedoder\(\d+\): Device I/O error: No space left on device)"},
   };
   for (const auto& c : casos) {
