@@ -34,6 +34,7 @@
 #include "testing/files.h"
 #include "testing/instalacao.h"
 #include "testing/other_user.h"
+#include "testing/preload.h"
 #include "testing/pty.h"
 #include "testing/sample_images.h"
 
@@ -100,10 +101,8 @@ class QuadrelE2E : public testing::Test {
   // Runs Quadrel on a disk that fills up for the files whose names hold `alvo`, after
   // `bytes` of each.
   int RodaComDiscoCheio(const std::string& alvo, int bytes, const std::string& argumentos) {
-    return RodaComando("KESTRO_DISCO_CHEIO='" + alvo + ":" + std::to_string(bytes) + "' LD_PRELOAD=" +
-                       KESTRO_DISCO_CHEIO_LIB +
-                       " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 inst/Quadrel " +
-                       argumentos + " </dev/null 2>&1");
+    return RodaComando("KESTRO_DISCO_CHEIO='" + alvo + ":" + std::to_string(bytes) + "' " +
+                       testkit::PreloadNoComando() + "inst/Quadrel " + argumentos + " </dev/null 2>&1");
   }
 
   // Every file of the output folder with its bytes.
@@ -116,14 +115,6 @@ class QuadrelE2E : public testing::Test {
 
   std::string saida;
 };
-
-// The sanitizers' settings with the one a preloaded library needs (it comes before their
-// runtime), as NAME=value.
-std::string PreloadAsan() {
-  const char* antes = std::getenv("ASAN_OPTIONS");
-  return std::string("ASAN_OPTIONS=") + (antes != nullptr && *antes != '\0' ? std::string(antes) + ":" : "") +
-         "verify_asan_link_order=0";
-}
 
 // The signed file's last line is "EAD", 256 hexadecimal characters and CR LF, and the
 // signature verifies the rest of the file.
@@ -2047,7 +2038,7 @@ TEST_F(QuadrelE2E, AnotherUserCannotTurnAnOpenInstallationAgainstItsOwner) {
   // The library would run if loaded.
   fs::copy_file(KESTRO_SQLITE_MARCADORA, "marcadora.so");
   ASSERT_EQ(std::system(("KESTRO_MARCA=" + marca + " LD_PRELOAD=" + fs::absolute("marcadora.so").string() +
-                         " " + PreloadAsan() + " /bin/true").c_str()),
+                         " " + testkit::AsanComPreload() + " /bin/true").c_str()),
             0);
   ASSERT_TRUE(fs::exists(marca));
   fs::remove(marca);
@@ -2166,9 +2157,7 @@ TEST_F(QuadrelE2E, AWriteCutShortLeavesNoFileAndTheEarlierOnesWhole) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.alvo);
     const auto anteriores = Conteudos();
-    EXPECT_EQ(RodaComando("KESTRO_DISCO_CHEIO='" + std::string(c.alvo) + ":1000' LD_PRELOAD=" +
-                          KESTRO_DISCO_CHEIO_LIB +
-                          " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 "
+    EXPECT_EQ(RodaComando("KESTRO_DISCO_CHEIO='" + std::string(c.alvo) + ":1000' " + testkit::PreloadNoComando() +
                           "inst/Quadrel QM510_12345678 -nfsp </dev/null 2>&1 >/dev/null"),
               3)
         << saida;
@@ -2220,9 +2209,8 @@ TEST_F(QuadrelE2E, AFileWhoseSignatureCannotBeWrittenIsNotPutInPlace) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.alvo);
     const auto anteriores = Conteudos();
-    EXPECT_EQ(RodaComando(std::string("KESTRO_SO_NOMEADOS=1 KESTRO_ANEXO_CHEIO=") + c.alvo + " LD_PRELOAD=" +
-                          KESTRO_DISCO_CHEIO_LIB + " " + PreloadAsan() +
-                          " inst/Quadrel QM510_12345678 -nfsp </dev/null 2>&1 >/dev/null"),
+    EXPECT_EQ(RodaComando(std::string("KESTRO_SO_NOMEADOS=1 KESTRO_ANEXO_CHEIO=") + c.alvo + " " +
+                          testkit::PreloadNoComando() + "inst/Quadrel QM510_12345678 -nfsp </dev/null 2>&1 >/dev/null"),
               3)
         << saida;
     const std::regex linha(std::string(c.mensagem) + "[^\n]*: No space left on device");
@@ -2290,8 +2278,8 @@ TEST_F(QuadrelE2E, TheFiscalFileIsTheRecordsFileWrittenOnceAndTheTwoGoTogether) 
     std::map<std::string, std::pair<ino_t, nlink_t>> nos;
     for (const auto& [nome, bytes] : anteriores)
       if (par(nome)) nos[nome] = no(fs::path("inst/Saida/QM510/12345678") / nome);
-    EXPECT_EQ(RodaComando(std::string(c.ambiente) + " LD_PRELOAD=" + KESTRO_DISCO_CHEIO_LIB + " " + PreloadAsan() +
-                          " inst/Quadrel QM510_12345678 -nfsp </dev/null 2>&1 >/dev/null"),
+    EXPECT_EQ(RodaComando(std::string(c.ambiente) + " " + testkit::PreloadNoComando() +
+                          "inst/Quadrel QM510_12345678 -nfsp </dev/null 2>&1 >/dev/null"),
               c.codigo)
         << saida;
     std::vector<fs::path> novos;
@@ -2507,14 +2495,15 @@ TEST_F(QuadrelE2E, AWorkFolderFailureIsInTheLogWithItsFileAndCause) {
        R"(Banco MFD \d+: Erro ao gravar a listagem \.\\temp\\MFDsplit\\MFD_001\.txt: No space left on device \(888\))"},
       {"join on a full disk", "KESTRO_DISCO_CHEIO='Ato.txt:1000' KESTRO_SO_NOMEADOS=1",
        R"(Dedoder\(16\): N.{1,2}o foi poss.{1,2}vel criar \.\\temp\\Ato\.txt \(-52\): No space left on device)"},
-      {"record file on a full disk", "KESTRO_DISCO_CHEIO='E15.txt:200'",
+      // The record file's own name and its parts' (written side by side where there are cores).
+      {"record file on a full disk", "KESTRO_DISCO_CHEIO='E15.:200'",
        R"(Dedoder\(\d+\): Device I/O error: No space left on device)"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     fs::remove_all("inst/Saida");
-    EXPECT_EQ(RodaComando(c.ambiente + " LD_PRELOAD=" + KESTRO_DISCO_CHEIO_LIB + " " + PreloadAsan() +
-                          " inst/Quadrel QM510_12345678 -ad0 </dev/null 2>&1"),
+    EXPECT_EQ(RodaComando(c.ambiente + " " + testkit::PreloadNoComando() +
+                          "inst/Quadrel QM510_12345678 -ad0 </dev/null 2>&1"),
               3)
         << saida;
     const std::regex linha(c.linha);
@@ -2592,7 +2581,6 @@ TEST_F(QuadrelE2E, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell) {
   chave.Grava("inst/rsa_priv.txt");
   ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
   const auto anteriores = Conteudos();
-  const std::string preload = std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB;
   const struct {
     const char* nome;
     int sinal;
@@ -2610,10 +2598,11 @@ TEST_F(QuadrelE2E, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell) {
       if (nome.rfind("QZ", 0) == 0 && ::stat(("inst/Saida/QM510/12345678/" + nome).c_str(), &st) == 0)
         inodes[nome] = st.st_ino;
     }
-    const pid_t pid = testkit::StartProgram({"inst/Quadrel", "QM510_12345678", "-nfsp"},
-                            {preload, "KESTRO_INTERROMPE=QZ145678.LCA", c.nomeados ? "KESTRO_SO_NOMEADOS=1" : "KESTRO_SO_NOMEADOS=0",
-                             PreloadAsan()},
-                            "interrompido.txt");
+    const pid_t pid = testkit::StartProgram(
+        {"inst/Quadrel", "QM510_12345678", "-nfsp"},
+        testkit::AmbientePreload(
+            {"KESTRO_INTERROMPE=QZ145678.LCA", c.nomeados ? "KESTRO_SO_NOMEADOS=1" : "KESTRO_SO_NOMEADOS=0"}),
+        "interrompido.txt");
     ASSERT_GT(pid, 0);
     const int estado = testkit::SignalWhenStopped(pid, c.sinal);
     const std::string texto = testkit::ReadFile("interrompido.txt");
@@ -2691,11 +2680,10 @@ TEST_F(QuadrelE2E, AStoppedRunsLogListsExactlyTheFilesItPutInPlace) {
   for (const char* parada : {"QZ145678.BCA", "MFD_001_", "TDM", "CTP_", "EMF_"}) {
     SCOPED_TRACE(parada);
     const auto antes = testkit::FilesWithInodes(pasta);
-    const pid_t pid = testkit::StartProgram({"inst/Quadrel", "QM510_12345678", "-nfsp"},
-                                            {std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB,
-                                             std::string("KESTRO_INTERROMPE=") + parada, "KESTRO_SO_NOMEADOS=0",
-                                             PreloadAsan()},
-                                            "interrompido.txt");
+    const pid_t pid = testkit::StartProgram(
+        {"inst/Quadrel", "QM510_12345678", "-nfsp"},
+        testkit::AmbientePreload({std::string("KESTRO_INTERROMPE=") + parada, "KESTRO_SO_NOMEADOS=0"}),
+        "interrompido.txt");
     ASSERT_GT(pid, 0);
     const int estado = testkit::SignalWhenStopped(pid, SIGTERM);
     const std::string texto = testkit::ReadFile("interrompido.txt");
@@ -2734,14 +2722,13 @@ TEST_F(QuadrelE2E, AStoppedRunsLogListsExactlyTheFilesItPutInPlace) {
 // that stands, and the exit code is the one it states.
 TEST_F(QuadrelE2E, AnInterruptionAsTheLogIsWrittenEndsAsTheLogThatStandsSays) {
   Amostra("QM510_12345678", 3, 2);
-  const std::string preload = std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB;
   for (const bool nomeados : {true, false}) {
     SCOPED_TRACE(nomeados ? "named" : "unnamed");
     fs::remove_all("inst/Saida");
-    const pid_t pid = testkit::StartProgram({"inst/Quadrel", "QM510_12345678", "-nfsp", "-ad0"},
-                                            {preload, "KESTRO_INTERROMPE=LOG_",
-                                             nomeados ? "KESTRO_SO_NOMEADOS=1" : "KESTRO_SO_NOMEADOS=0", PreloadAsan()},
-                                            "interrompido.txt");
+    const pid_t pid = testkit::StartProgram(
+        {"inst/Quadrel", "QM510_12345678", "-nfsp", "-ad0"},
+        testkit::AmbientePreload({"KESTRO_INTERROMPE=LOG_", nomeados ? "KESTRO_SO_NOMEADOS=1" : "KESTRO_SO_NOMEADOS=0"}),
+        "interrompido.txt");
     ASSERT_GT(pid, 0);
     const int estado = testkit::SignalWhenStopped(pid, SIGTERM);
     const std::string texto = testkit::ReadFile("interrompido.txt");
@@ -2775,8 +2762,8 @@ TEST_F(QuadrelE2E, ARunInAFreshContainerAfterAKilledOneEndsWell) {
     GTEST_SKIP() << "no user and pid namespaces here: " << saida;
   Amostra("QM510_12345678", 6, 3);
   // sh stands as the namespace's first process, Quadrel as its second, run after run.
-  const std::string container = "unshare -Urpf --mount-proc sh -c '" + std::string("LD_PRELOAD=") +
-                                KESTRO_DISCO_CHEIO_LIB + " " + PreloadAsan() + " KESTRO_SO_NOMEADOS=1 ";
+  const std::string container = "unshare -Urpf --mount-proc sh -c '" + testkit::PreloadNoComando() +
+                                "KESTRO_SO_NOMEADOS=1 ";
   EXPECT_NE(RodaComando(container + "KESTRO_INTERROMPE=QZ145678.FCA:KILL inst/Quadrel QM510_12345678 -nfsp -ad0; exit $?' "
                                     "</dev/null 2>&1"),
             0);
@@ -2965,9 +2952,7 @@ TEST_F(QuadrelE2E, ARunWhoseLogCannotBeWrittenTakesItsFilesBack) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     const auto anteriores = Conteudos();
-    std::vector<std::string> ambiente = c.ambiente;
-    ambiente.push_back(std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB);
-    ambiente.push_back(PreloadAsan());
+    std::vector<std::string> ambiente = testkit::AmbientePreload(c.ambiente);
     if (c.parada != nullptr) ambiente.push_back(std::string("KESTRO_INTERROMPE=") + c.parada);
     const pid_t pid = testkit::StartProgram({"inst/Quadrel", "QM510_12345678", "-nfsp"}, ambiente, "retirada.txt");
     ASSERT_GT(pid, 0);
@@ -3012,8 +2997,8 @@ TEST_F(QuadrelE2E, AFolderThatCannotBeSyncedFailsTheRun) {
     SCOPED_TRACE(falha);
     if (std::string(falha).find("SYNCFS") != std::string::npos && !sistema) continue;
     fs::remove_all("inst/Saida");
-    EXPECT_EQ(RodaComando(std::string(falha) + " LD_PRELOAD=" + KESTRO_DISCO_CHEIO_LIB + " " +
-                          PreloadAsan() + " inst/Quadrel QM510_12345678 -nfsp -ad0 </dev/null 2>&1"),
+    EXPECT_EQ(RodaComando(std::string(falha) + " " + testkit::PreloadNoComando() +
+                          "inst/Quadrel QM510_12345678 -nfsp -ad0 </dev/null 2>&1"),
               3)
         << saida;
     EXPECT_NE(saida.find("Input/output error"), std::string::npos) << saida;
@@ -3045,9 +3030,8 @@ TEST_F(QuadrelE2E, ADayFilesFolderThatCannotBeSyncedKeepsTheEarlierDayFiles) {
     // The listing's and the copies' folder syncs go well; the day files' is the third, or
     // the fifth where the file system is synced before and after each group's names.
     const std::string apos = platform::FolderSyncsWholeFileSystem("inst/Saida/QM510/12345678") ? "4" : "2";
-    EXPECT_EQ(RodaComando(std::string(semLink) + "KESTRO_FALHA_SYNC=12345678 KESTRO_FALHA_SYNC_APOS=" + apos + " LD_PRELOAD=" +
-                          KESTRO_DISCO_CHEIO_LIB + " " + PreloadAsan() +
-                          " inst/Quadrel QM510_12345678 -nfsp </dev/null 2>&1 >/dev/null"),
+    EXPECT_EQ(RodaComando(std::string(semLink) + "KESTRO_FALHA_SYNC=12345678 KESTRO_FALHA_SYNC_APOS=" + apos + " " +
+                          testkit::PreloadNoComando() + "inst/Quadrel QM510_12345678 -nfsp </dev/null 2>&1 >/dev/null"),
               3)
         << saida;
     for (const char* dia : {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"})

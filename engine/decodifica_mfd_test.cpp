@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "testing/capture_records_cupom.h"
 #include "testing/capture_records_documentos.h"
 #include "testing/capture_writer.h"
+#include "testing/files.h"
 
 namespace {
 
@@ -79,7 +81,8 @@ TEST_F(DecodificaMFDTest, AWriterErrorEndsTheRunWithoutAJoin) {
 
 // The writers of E14 to E21 run side by side: with E15 and E21 both failing, the run still
 // names only the first in their order, shows no second message (not E21's own), and keeps
-// no file of a writer after it.
+// no file of it or of a writer after it, however many parts each was written in; nothing
+// hidden is left in the record folder.
 TEST_F(DecodificaMFDTest, OnlyTheFirstFailingWriterInOrderCounts) {
   exemplo::PreencheDia(db);
   db.Execute("UPDATE CupomItens SET Descricao = NULL");
@@ -87,9 +90,12 @@ TEST_F(DecodificaMFDTest, OnlyTheFirstFailingWriterInOrderCounts) {
   EXPECT_EQ(Decodifica(), 2);
   EXPECT_EQ(mensagens.textos, Texto{"\r\nDedoder(8): Invalid use of Null"});
   EXPECT_EQ(Le("E14.txt").substr(0, 3), "E14");
-  for (const char* nome : {"E16", "E17", "E18", "E19", "E20", "E21"})
+  for (const char* nome : {"E15", "E16", "E17", "E18", "E19", "E20", "E21"})
     EXPECT_EQ(Le(std::string(nome) + ".txt"), "<ausente>") << nome;
   EXPECT_FALSE(platform::FileExists(".\\temp\\Ato.txt"));
+  for (const auto& e : std::filesystem::directory_iterator("temp"))
+    EXPECT_EQ(e.path().filename().string().find(".parte"), std::string::npos) << e.path();
+  EXPECT_TRUE(testkit::HiddenTemporaries("temp").empty());
 
   // Alone, the last writer's failure keeps its own message and the files before it.
   db.Execute("UPDATE CupomItens SET Descricao = 'ARROZ'");
@@ -98,6 +104,7 @@ TEST_F(DecodificaMFDTest, OnlyTheFirstFailingWriterInOrderCounts) {
   EXPECT_EQ(mensagens.textos, Texto{"\r\nMFD_E21Subscript out of range"});
   for (const char* nome : {"E14", "E15", "E16", "E17", "E18", "E19", "E20"})
     EXPECT_NE(Le(std::string(nome) + ".txt"), "<ausente>") << nome;
+  EXPECT_EQ(Le("E21.txt"), "<ausente>");
 }
 
 // The 100 % lines close every run, also after a run whose timer showed them.

@@ -79,11 +79,14 @@ bool ExecutaZGerarAtoCotep() {
       throw ErroEngine(retorno, "Não foi possível criar " + pastaRegistros + "\\AtoCotep_Z.txt (" +
                                     std::to_string(retorno) + ")", causa);
     return true;
+  } catch (const std::exception& e) {
+    // The step and what failed in it, with the system's cause where there was one.
+    Mostra("Z_Ato (" + std::to_string(passo) + "): " + e.what());
   } catch (...) {
-    Mostra("Z_Ato (" + std::to_string(passo) + ")");
-    FechaSemErro();
-    return false;
+    Mostra("Z_Ato (" + std::to_string(passo) + "): Erro desconhecido");
   }
+  FechaSemErro();
+  return false;
 }
 
 int16_t ExecutaDecodificaRZ() {

@@ -9,5 +9,5 @@
 // 0 otherwise (a capture without any document among the causes), after one message.
 int16_t ExecutaDecodificaRZ();
 // The printer data into BancoZ, the five record files and their join; false after its
-// "Z_Ato (" message, with the database closed.
+// "Z_Ato (n): " message with what failed, with the database closed.
 bool ExecutaZGerarAtoCotep();

@@ -975,7 +975,7 @@ TEST_F(DecodificaRZE2E, AStopWhileNoDecodeRunsLeavesTheNextRunWhole) {
 TEST_F(DecodificaRZE2E, WithoutTheRecordFolderTheRunFails) {
   PreparaPasta(false);
   EXPECT_EQ(Decodifica(), 0);
-  EXPECT_EQ(mensagens, std::vector<std::string>{"\r\nZ_Ato (1)"});
+  EXPECT_EQ(mensagens, std::vector<std::string>{"\r\nZ_Ato (1): Path not found: No such file or directory"});
   EXPECT_EQ(Linhas("Select * From COO", {"COO"}).size(), 5u);
   EXPECT_FALSE(fs::exists(std::string(kTrabalho) + "/AtoCotep"));
 }
@@ -1048,10 +1048,12 @@ TEST_F(ExecucaoRZ, TheResultIsTrueOnlyWhenEveryStepSucceeded) {
     std::string mensagem;
   };
   const std::vector<Caso> casos = {
-      {"join refused", [] { KestroDec().MontaArquivoGeral = KestroDec().MontaArquivoTrabalho = &JuntaFalha; }, "\r\nZ_Ato (5)"},
+      {"join refused", [] { KestroDec().MontaArquivoGeral = KestroDec().MontaArquivoTrabalho = &JuntaFalha; },
+       "\r\nZ_Ato (5): N\xE3o foi poss\xEDvel criar .\\temp\\QM510\\ReducaoZ\\ATOCOTEP\\AtoCotep_Z.txt (-52)"},
       {"no document", [] { itensFalsos = {{998, ""}, {999, ""}}; },
        "\r\nDedoderZ(2): A captura RZ nao contem nenhum documento"},
-      {"no record folder", [] { fs::remove_all(std::string(kTrabalho) + "/AtoCotep"); }, "\r\nZ_Ato (1)"},
+      {"no record folder", [] { fs::remove_all(std::string(kTrabalho) + "/AtoCotep"); },
+       "\r\nZ_Ato (1): Path not found: No such file or directory"},
       {"no decoder", [] { KestroDec().IniciaDecodificacao = nullptr; },
        "\r\nDedoderZ(0): Can't find DLL entry point Kestro_MFD_IniciaDecodificacao in KestroDec.so"},
   };
@@ -1068,7 +1070,8 @@ TEST_F(ExecucaoRZ, TheResultIsTrueOnlyWhenEveryStepSucceeded) {
 TEST_F(ExecucaoRZ, AMissingReportDatabaseIsStepZero) {
   fs::remove(std::string(kTrabalho) + "/Z.mdb");
   EXPECT_FALSE(ExecutaZGerarAtoCotep());
-  EXPECT_EQ(saida.Textos, std::vector<std::string>{"\r\nZ_Ato (0)"});
+  EXPECT_EQ(saida.Textos,
+            std::vector<std::string>{"\r\nZ_Ato (0): Could not find file '.\\temp\\QM510\\ReducaoZ\\Z.mdb'."});
 }
 
 }  // namespace

@@ -235,23 +235,25 @@ int Kestro_Config_CarregaIni(const char* porta) {
 
 int Kestro_Config_Grava() {
   ConfiguracaoECF& c = Config();
-  bool gravado = false;
-  if (platform::Registry::CreateKey(kChaveECF)) {
+  // Every key in one replacement of the store: one sync, and a store left with all of them
+  // or as it was.
+  std::vector<platform::Registry::KeyValues> chaves(1);
+  chaves[0].first = kChaveECF;
+  for (const char* nome : kOrdemGravacao) {
+    const bool padrao = std::strcmp(nome, "Porta") == 0 || std::strcmp(nome, "Produto") == 0;
+    chaves[0].second.emplace_back(nome, padrao ? "DEFAULT" : CampoDe(c, *BuscaCampoECF(nome)));
+  }
+  for (const char* chave : kChavesPT8800) {
+    chaves.emplace_back(chave, std::vector<std::pair<std::string, std::string>>{});
+    for (const auto& p : CamposPT8800())
+      if (p.grava && std::strcmp(p.chave, chave) == 0) chaves.back().second.emplace_back(p.nome, p.campo);
+  }
+  const bool gravado = platform::Registry::WriteKeys(chaves);
+  if (gravado) {
     std::strcpy(c.Porta, "DEFAULT");
     std::strcpy(c.Produto, "DEFAULT");
-    std::vector<std::pair<std::string, std::string>> valores;
-    for (const char* nome : kOrdemGravacao) valores.emplace_back(nome, CampoDe(c, *BuscaCampoECF(nome)));
-    gravado = platform::Registry::WriteValues(kChaveECF, valores);
   }
   DefineRetornoRegistro(gravado ? 0 : 5);
-  for (const char* chave : kChavesPT8800) {
-    if (!platform::Registry::CreateKey(chave)) continue;
-    std::vector<std::pair<std::string, std::string>> valores;
-    for (const auto& p : CamposPT8800()) {
-      if (p.grava && std::strcmp(p.chave, chave) == 0) valores.emplace_back(p.nome, p.campo);
-    }
-    DefineRetornoRegistro(platform::Registry::WriteValues(chave, valores) ? 0 : 5);
-  }
   return gravado ? 1 : -4;
 }
 

@@ -21,6 +21,7 @@
 #include "platform/store.h"
 #include "testing/link_fixture.h"
 #include "testing/log_driver.h"
+#include "testing/preload.h"
 
 using namespace testkit;
 using kestro::Status;
@@ -387,11 +388,9 @@ TEST_F(TransportTest, AReadingKilledAsItTakesItsNameLeavesNothingForTheNext) {
   p.SetAnswer("\x1B\xE8", ":hEARLIER\r\n");
   ASSERT_EQ(capture(), 1);
   TearDown();
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string comando = "KESTRO_RETORNO_PASTA=" + std::filesystem::current_path().string() + " LD_PRELOAD=" +
-                              KESTRO_DISCO_CHEIO_LIB + " KESTRO_INTERROMPE=RETORNO.TXT:KILL ASAN_OPTIONS=" +
-                              (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
-                              "verify_asan_link_order=0 " + std::filesystem::read_symlink("/proc/self/exe").string() +
+  const std::string comando = "KESTRO_RETORNO_PASTA=" + std::filesystem::current_path().string() + " " +
+                              testkit::PreloadNoComando() + "KESTRO_INTERROMPE=RETORNO.TXT:KILL " +
+                              std::filesystem::read_symlink("/proc/self/exe").string() +
                               " --gtest_filter=TransportTest.AReadingKilledAsItTakesItsName* >filho.out 2>&1";
   const int estado = std::system(comando.c_str());
   if (const std::string raiz = File("raiz.txt"); raiz.rfind("/tmp/kestro-test-", 0) == 0) std::filesystem::remove_all(raiz);

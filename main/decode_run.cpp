@@ -52,6 +52,15 @@ std::string SerieResultado(const std::string& serie) {
   return primeiro == std::string::npos ? "0" : serie.substr(primeiro);
 }
 
+// What the last message box shown since the count `caixas` said, without its blank lines;
+// empty when none was shown.
+std::string CaixaDesde(unsigned long caixas) {
+  if (platform::MessageBoxCount() == caixas) return {};
+  const std::string texto = platform::LastMessageBoxText();
+  const size_t inicio = texto.find_first_not_of("\r\n"), fim = texto.find_last_not_of("\r\n");
+  return inicio == std::string::npos ? std::string() : texto.substr(inicio, fim - inicio + 1);
+}
+
 std::string Mensagem(const std::exception_ptr& e) {
   try {
     std::rethrow_exception(e);
@@ -601,9 +610,12 @@ bool DecodeRun::EtapaVII() {
     }
     c_.driver.NomeiaMembros((registro_.conjunto + ".5 (fluxo 1 descompactado)").c_str(),
                             (registro_.conjunto + ".5 (fluxo 2 descompactado)").c_str());
+    const unsigned long caixas = platform::MessageBoxCount();
     resultado = c_.motor.DecodificaRZ();
     if (resultado == 0) {
-      falha = "Decodficação";
+      // The engine tells its failure in a box: the run's log keeps what it said.
+      const std::string causa = CaixaDesde(caixas);
+      falha = "Decodficação" + (causa.empty() ? std::string() : "\r\n" + causa);
       return;
     }
     timerAtivo_ = false;
@@ -790,11 +802,7 @@ bool DecodeRun::EtapaIX() {
   if (resultado == 1) AvisaDanos(9, registro_.conjunto + ".1", registro_.conjunto + ".2");
   std::string linha;
   // The engine tells its failure in a box: the run's log keeps what it said.
-  if (falhou && platform::MessageBoxCount() != caixas) {
-    linha = platform::LastMessageBoxText();
-    const size_t inicio = linha.find_first_not_of("\r\n"), fim = linha.find_last_not_of("\r\n");
-    linha = inicio == std::string::npos ? std::string() : linha.substr(inicio, fim - inicio + 1);
-  }
+  if (falhou) linha = CaixaDesde(caixas);
   const bool tdm = f.mfTexto && f.mfdTexto;
   if (!falhou && tdm) {
     // A tape cut between two records, after its last texts, shows only beside the image: its

@@ -18,6 +18,7 @@
 #include "testing/capture_writer_rz.h"
 #include "testing/chave_rsa.h"
 #include "testing/conjunto_completo.h"
+#include "testing/filho_preload.h"
 #include "testing/files.h"
 #include "testing/instalacao.h"
 #include "testing/ordalix_falsos.h"
@@ -373,6 +374,37 @@ TEST_F(DecodeRunE2E, ScannedZReportToItsDatabaseAndSignedRecordFile) {
     EXPECT_EQ(janela_.leds()[6], cortado ? Led::Aviso : Led::Feito);
     EXPECT_EQ(janela_.leds()[9], Led::Feito);
   }
+}
+
+// A record file of the Z report that meets a full disk: the engine's line names the step and
+// the system's cause, and the run's log keeps it. The preload's full disk is for the child.
+TEST_F(DecodeRunE2E, AZReportRecordFileOnAFullDiskIsInTheLogWithItsCause) {
+  const std::string pasta = "Saida/QM510/QM051000000012345678";
+  if (testkit::PastaDoFilho() != nullptr) {
+    ASSERT_TRUE(testkit::EntraNaPastaDoPai());
+    testkit::CaptureWriterRZ w;
+    w.Cabecalho(testkit::CabecalhoRZ{});
+    w.ReducaoZ(345283200);
+    namespace enc = testkit::pfd;
+    scanner_.quadros = enc::Frames(enc::EncodeStream(1, 0xF8, w.Fluxos().fluxo1(), 3000) +
+                                   enc::EncodeStream(2, 0x02, w.Fluxos().fluxo2(), 3000));
+    EscolhasTela e;
+    e.pdf = "Ler Bitmap RZ com Scanner";
+    Corre(e);
+    EXPECT_EQ(janela_.leds()[6], Led::Erro);
+    return;
+  }
+  const testkit::ChaveRsa chave(1024);
+  chave.Grava("rsa_priv.txt");
+  const int estado = testkit::RodaFilho("DecodeRunE2E.AZReportRecordFileOnAFullDiskIsInTheLogWithItsCause",
+                                        "KESTRO_DISCO_CHEIO=E1.txt:10");
+  ASSERT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << testkit::ReadFile("filho.out");
+  std::vector<fs::path> logs;
+  for (const auto& e : fs::directory_iterator(pasta))
+    if (e.path().filename().string().rfind("LOG_", 0) == 0) logs.push_back(e.path());
+  ASSERT_EQ(logs.size(), 1u);
+  const std::string log = testkit::ReadFile(logs[0].string());
+  EXPECT_NE(log.find("Z_Ato (4): Device I/O error: No space left on device"), std::string::npos) << log;
 }
 
 // Links placed in the work folder at the names of the run's work files: each is made afresh

@@ -22,6 +22,7 @@
 #include "testing/files.h"
 #include "testing/other_user.h"
 #include "testing/ordalix_falsos.h"
+#include "testing/preload.h"
 
 namespace kestro::ordalix {
 namespace {
@@ -550,19 +551,15 @@ TEST(ZemicParado, AnImportOrExportEndedWhileItsFilesTakeTheirNamesLeavesAWholeSe
       {exportacao, 0, SIGHUP, kUmOuOutro},  {exportacao, 1, SIGTERM, kNovo}, {exportacao, 1, SIGKILL, kVelho},
   };
   const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const char* asan = std::getenv("ASAN_OPTIONS");
   for (const auto& c : casos) {
     const auto& novos = c.conjunto.novos;
     const std::string onde = std::string(1, c.conjunto.tipo) + " " + novos[c.parada].first + " " + strsignal(c.sinal);
     for (const auto& [nome, bytes] : novos) testkit::WriteFile(nome, "ANTIGO " + nome);
     const std::string parada = novos[c.parada].first.substr(novos[c.parada].first.rfind('/') + 1);
-    const pid_t filho = testkit::StartProgram(
-        {self, "--gtest_filter=ZemicParado.*"},
-        {std::string("KESTRO_ZEMIC_PARADO=") + c.conjunto.tipo + ":" + fs::current_path().string(),
-         "KESTRO_INTERROMPE==" + parada, std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB,
-         "ASAN_OPTIONS=" + (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
-             "verify_asan_link_order=0"},
-        "filho.out");
+    std::vector<std::string> ambiente = testkit::AmbientePreload();
+    ambiente.push_back(std::string("KESTRO_ZEMIC_PARADO=") + c.conjunto.tipo + ":" + fs::current_path().string());
+    ambiente.push_back("KESTRO_INTERROMPE==" + parada);
+    const pid_t filho = testkit::StartProgram({self, "--gtest_filter=ZemicParado.*"}, ambiente, "filho.out");
     ASSERT_GT(filho, 0);
     const int status = testkit::SignalWhenStopped(filho, c.sinal);
     if (c.sinal == SIGKILL) {

@@ -135,7 +135,8 @@ bool ReplaceFile(const fs::path& path, const std::string& content) {
 }
 
 // Reads, changes and replaces a file under the folder lock. change returns false to
-// leave the file alone (and the write reported as failed).
+// leave the file alone (and the write reported as failed); a change that leaves the content
+// as it was replaces nothing.
 template <typename Change>
 bool UpdateFile(const fs::path& path, Change change) {
   std::error_code ec;
@@ -147,7 +148,11 @@ bool UpdateFile(const fs::path& path, Change change) {
   if (!ReadWhole(path, content)) return false;
   // A writer killed here left its hidden file; under the lock no live one is at work.
   SweepTemporaries(folder.string(), 0);
+  const std::string before = content;
   if (!change(content)) return false;
+  // What stands is already what was asked for: a setting written again with its value costs
+  // no replacement and no sync.
+  if (content == before) return true;
   return ReplaceFile(path, content);
 }
 
@@ -430,6 +435,23 @@ bool Registry::WriteValues(std::string_view key,
     Store store = Store::Parse(content);
     StoreKey& k = store.Key(key);
     for (const auto& [name, value] : values) SetValue(k, name, value);
+    content = store.Serialise();
+    return true;
+  });
+}
+
+bool Registry::WriteKeys(const std::vector<KeyValues>& keys) {
+  for (const auto& [key, values] : keys) {
+    if (!ValidStoreName(key, true)) return false;
+    for (const auto& [name, value] : values)
+      if (!ValidStoreName(name, false)) return false;
+  }
+  return UpdateFile(StorePath(), [&](std::string& content) {
+    Store store = Store::Parse(content);
+    for (const auto& [key, values] : keys) {
+      StoreKey& k = store.Key(key);
+      for (const auto& [name, value] : values) SetValue(k, name, value);
+    }
     content = store.Serialise();
     return true;
   });

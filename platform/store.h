@@ -34,6 +34,10 @@ class PLATFORM_API Registry {
   // Several values of one key in one replacement of the file (one lock, one sync).
   static bool WriteValues(std::string_view key,
                           const std::vector<std::pair<std::string, std::string>>& values);
+  // Several keys, each created when missing and given its values, in one replacement of the
+  // file: all of them or, when a name is refused or the store cannot be written, none.
+  using KeyValues = std::pair<std::string, std::vector<std::pair<std::string, std::string>>>;
+  static bool WriteKeys(const std::vector<KeyValues>& keys);
   static bool DeleteValue(std::string_view key, std::string_view name);
   static std::vector<std::string> ValueNames(std::string_view key);
   // Names and values in insertion order.

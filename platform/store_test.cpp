@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/trust.h"
@@ -115,6 +116,45 @@ TEST_F(RegistryTest, RefusedNamesFailLikeAFailedWrite) {
   EXPECT_TRUE(ValidStoreName("", false));  // the default value of a key
   EXPECT_FALSE(ValidStoreName("", true));
   EXPECT_TRUE(ValidStoreName("PT8800\\USUARIO", true));
+}
+
+// A write that changes nothing replaces nothing (no new file, no sync); a changed value, a new
+// name or a new key does. Several keys go in one replacement, all of them or none.
+TEST_F(RegistryTest, OnlyAChangeReplacesTheStore) {
+  ASSERT_TRUE(Registry::WriteKeys({{"ECF", {{"Porta", "COM1"}, {"Log", "1"}}}, {"PT8800\\GERAL", {{"Porta", "COM2"}}}}));
+  const auto inode = [] {
+    struct stat st {};
+    return ::stat(Registry::StorePath().c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const struct {
+    const char* what;
+    std::function<bool()> write;
+    bool replaced;
+  } cases[] = {
+      {"same value", [] { return Registry::Write("ecf", "PORTA", "COM1"); }, false},
+      {"existing key", [] { return Registry::CreateKey("PT8800\\GERAL"); }, false},
+      {"existing parent key", [] { return Registry::CreateKey("pt8800"); }, false},
+      {"same values of two keys",
+       [] { return Registry::WriteKeys({{"ECF", {{"Log", "1"}}}, {"PT8800\\GERAL", {{"Porta", "COM2"}}}}); }, false},
+      {"a value's case", [] { return Registry::Write("ECF", "Porta", "com1"); }, true},
+      {"a new name", [] { return Registry::Write("ECF", "Nova", ""); }, true},
+      {"a new key", [] { return Registry::CreateKey("KORA"); }, true},
+      {"one changed value of two keys",
+       [] { return Registry::WriteKeys({{"ECF", {{"Log", "1"}}}, {"PT8800\\GERAL", {{"Porta", "COM3"}}}}); }, true},
+  };
+  for (const auto& c : cases) {
+    const ino_t before = inode();
+    ASSERT_NE(before, 0u) << c.what;
+    EXPECT_TRUE(c.write()) << c.what;
+    EXPECT_EQ(inode() != before, c.replaced) << c.what;
+  }
+  using Values = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(Registry::Values("ECF"), (Values{{"Porta", "com1"}, {"Log", "1"}, {"Nova", ""}}));
+  EXPECT_EQ(Registry::Read("PT8800\\GERAL", "Porta"), "COM3");
+  EXPECT_TRUE(Registry::KeyExists("KORA"));
+  EXPECT_FALSE(Registry::WriteKeys({{"ECF", {{"Log", "2"}}}, {"KORA", {{"a/b", "x"}}}}));
+  EXPECT_EQ(Registry::Read("ECF", "Log"), "1");
+  EXPECT_TRUE(testkit::HiddenTemporaries((base_ / "config").string()).empty());
 }
 
 TEST_F(RegistryTest, UnwritableStoreFailsAndReadsNothing) {

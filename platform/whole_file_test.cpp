@@ -25,6 +25,7 @@
 #include "platform/output_file.h"
 #include "platform/paths.h"
 #include "testing/files.h"
+#include "testing/preload.h"
 
 namespace platform {
 namespace {
@@ -403,10 +404,7 @@ TEST(WholeFileTest, AGroupCommittedAllOrNoneLeavesEveryEarlierFileWhenOneCannotG
   const char* caso = std::getenv("KESTRO_GRUPO_CASO");
   if (caso == nullptr) {
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string preload = std::string(" LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB + " ASAN_OPTIONS=" +
-                                (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
-                                "verify_asan_link_order=0 ";
+    const std::string preload = " " + testkit::PreloadNoComando();
     for (const char* links : {"", "KESTRO_SEM_LINK=1 "})
       for (const char* falha : {"KESTRO_GRUPO_CASO=nada", "KESTRO_GRUPO_CASO=nome",
                                 "KESTRO_GRUPO_CASO=pasta KESTRO_FALHA_SYNC=sub",
@@ -586,9 +584,6 @@ TEST(WholeFileTest, AGroupEndedWhileItsFilesTakeTheirNamesIsLeftAllOldOrAllNew) 
     return;
   }
   const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string asanOptions =
-      "ASAN_OPTIONS=" + (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
   const auto velhos = [&] {
     return testkit::ReadFile("g/a.txt") == "velho a.txt" && !fs::exists("g/b.txt") &&
            testkit::ReadFile("g/c.txt") == "velho c.txt";
@@ -616,9 +611,9 @@ TEST(WholeFileTest, AGroupEndedWhileItsFilesTakeTheirNamesIsLeftAllOldOrAllNew) 
       fs::create_directories("g");
       testkit::WriteFile("g/a.txt", "velho a.txt");
       testkit::WriteFile("g/c.txt", "velho c.txt");
-      std::vector<std::string> env{"KESTRO_GRUPO_PARADO=" + fs::absolute("g").string(),
-                                   std::string("KESTRO_INTERROMPE==") + c.parada,
-                                   std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB, asanOptions};
+      std::vector<std::string> env = testkit::AmbientePreload();
+      env.push_back("KESTRO_GRUPO_PARADO=" + fs::absolute("g").string());
+      env.push_back(std::string("KESTRO_INTERROMPE==") + c.parada);
       if (!links) env.emplace_back("KESTRO_SEM_LINK=1");
       const pid_t filho = testkit::StartProgram(
           {self, "--gtest_filter=WholeFileTest.AGroupEndedWhileItsFilesTakeTheirNames*"}, env, "filho.out");
@@ -763,10 +758,7 @@ TEST(WholeFileTest, TiedFilesTakeTheirNamesTogetherOrNeither) {
   const char* caso = std::getenv("KESTRO_PAR_CASO");
   if (caso == nullptr) {
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string preload = std::string(" LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB + " ASAN_OPTIONS=" +
-                                (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
-                                "verify_asan_link_order=0 ";
+    const std::string preload = " " + testkit::PreloadNoComando();
     for (const char* c : {"KESTRO_PAR_CASO=primeiro KESTRO_SO_NOMEADOS=1 KESTRO_FALHA_SYNC=CTP",
                           "KESTRO_PAR_CASO=uma KESTRO_SO_NOMEADOS=1 KESTRO_FALHA_SYNC=TDM",
                           "KESTRO_PAR_CASO=segundo KESTRO_SEM_LINK=1 KESTRO_FALHA_SYNC=TDM",
@@ -837,11 +829,7 @@ TEST(WholeFileTest, AFileSystemSyncThatFailedSinceAFileWasOpenedFailsThatFile) {
   if (!FolderSyncsWholeFileSystem("perda")) GTEST_SKIP() << "files are synced one by one here";
   if (std::getenv("KESTRO_PERDA") == nullptr) {
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string comando = std::string("KESTRO_PERDA=1 KESTRO_FALHA_SYNC=perdido LD_PRELOAD=") +
-                                KESTRO_DISCO_CHEIO_LIB + " ASAN_OPTIONS=" +
-                                (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
-                                "verify_asan_link_order=0 " + self +
+    const std::string comando = "KESTRO_PERDA=1 KESTRO_FALHA_SYNC=perdido " + testkit::PreloadNoComando() + self +
                                 " --gtest_filter=WholeFileTest.AFileSystemSyncThatFailed* >filho.out 2>&1";
     EXPECT_EQ(std::system(comando.c_str()), 0) << testkit::ReadFile("filho.out");
     return;

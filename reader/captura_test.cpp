@@ -25,6 +25,7 @@
 #include "reader/work_files.h"
 #include "testing/files.h"
 #include "testing/other_user.h"
+#include "testing/preload.h"
 
 namespace tornel {
 namespace {
@@ -377,17 +378,14 @@ TEST_F(Captura, ACaptureEndedWhileItsSetTakesItsNamesLeavesAWholeSet) {
     Fica fica;
   } casos[] = {{'1', SIGTERM, kUmOuOutro}, {'2', SIGHUP, kUmOuOutro}, {'3', SIGTERM, kNovo}, {'2', SIGKILL, kVelho}};
   const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const char* asan = std::getenv("ASAN_OPTIONS");
   for (const auto& c : casos) {
     SCOPED_TRACE(std::string(".") + c.parada + " " + strsignal(c.sinal));
     voltaAoVelho();
-    const pid_t filho = testkit::StartProgram(
-        {self, "--gtest_filter=Captura.ACaptureEndedWhileItsSetTakesItsNames*"},
-        {"KESTRO_CAPTURA_PARADA=" + fs::current_path().string(),
-         std::string("KESTRO_INTERROMPE==") + kNome + "." + c.parada, std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB,
-         "ASAN_OPTIONS=" + (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
-             "verify_asan_link_order=0"},
-        "filho.out");
+    std::vector<std::string> ambiente = testkit::AmbientePreload();
+    ambiente.push_back("KESTRO_CAPTURA_PARADA=" + fs::current_path().string());
+    ambiente.push_back(std::string("KESTRO_INTERROMPE==") + kNome + "." + c.parada);
+    const pid_t filho =
+        testkit::StartProgram({self, "--gtest_filter=Captura.ACaptureEndedWhileItsSetTakesItsNames*"}, ambiente, "filho.out");
     ASSERT_GT(filho, 0);
     const int status = testkit::SignalWhenStopped(filho, c.sinal);
     if (c.sinal == SIGKILL) {

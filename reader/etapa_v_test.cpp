@@ -15,6 +15,7 @@
 #include "reader/record_chain.h"
 #include "testing/capture_records_cupom.h"
 #include "testing/files.h"
+#include "testing/preload.h"
 
 namespace tornel {
 namespace {
@@ -131,10 +132,7 @@ TEST_F(EtapaV, EntriesWithoutARecordOfTheirOwnAndEmptyEntries) {
 TEST_F(EtapaV, AnEarlierSetIsReplacedWholeOrKept) {
   if (std::getenv("KESTRO_ETAPA_V_FILHO") == nullptr) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string preload = std::string(" LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB + " ASAN_OPTIONS=" +
-                                (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
-                                "verify_asan_link_order=0 ";
+    const std::string preload = " " + testkit::PreloadNoComando();
     for (const char* disco : {"KESTRO_SEM_LINK=1", "KESTRO_FALHA_SYNC=mfd", "KESTRO_SEM_LINK=1 KESTRO_FALHA_SYNC=mfd"}) {
       SCOPED_TRACE(disco);
       const std::string comando = std::string("KESTRO_ETAPA_V_FILHO=1 ") + disco + preload + self +

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "testing/files.h"
+#include "testing/preload.h"
 
 namespace testkit {
 
@@ -33,11 +34,8 @@ inline bool EntraNaPastaDoPai() {
 // filho.out in the working folder.
 inline int RodaFilho(const std::string& filtro, const std::string& ambiente) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string comando = "KESTRO_FILHO_PASTA='" + std::filesystem::current_path().string() + "' LD_PRELOAD=" +
-                              KESTRO_DISCO_CHEIO_LIB + " " + ambiente + " ASAN_OPTIONS=" +
-                              (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
-                              "verify_asan_link_order=0 '" + self + "' --gtest_filter='" + filtro +
+  const std::string comando = "KESTRO_FILHO_PASTA='" + std::filesystem::current_path().string() + "' " +
+                              PreloadNoComando() + ambiente + " '" + self + "' --gtest_filter='" + filtro +
                               "' >filho.out 2>&1";
   const int estado = std::system(comando.c_str());
   const std::string raiz = std::filesystem::exists("raiz_filho.txt") ? ReadFile("raiz_filho.txt") : std::string();

@@ -18,6 +18,7 @@
 #include "commands/pt8800/pt8800_fixture.h"
 #include "platform/whole_file.h"
 #include "testing/files.h"
+#include "testing/preload.h"
 
 namespace testkit {
 namespace {
@@ -411,11 +412,9 @@ TEST_F(Pt8800FilesTest, TheNextChangeSweepsWhatAKilledOneLeft) {
   ASSERT_EQ(CadastraArroz(), 1);
   const std::string antes = ReadFile("Produtos.plu");
   const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string comando = "KESTRO_PT8800_PASTA=" + fs::current_path().string() + " LD_PRELOAD=" +
-                              KESTRO_DISCO_CHEIO_LIB + " KESTRO_SO_NOMEADOS=1 KESTRO_INTERROMPE=Produtos.plu:KILL" +
-                              " ASAN_OPTIONS=" + (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
-                              "verify_asan_link_order=0 " + self +
+  const std::string comando = "KESTRO_PT8800_PASTA=" + fs::current_path().string() + " " +
+                              testkit::PreloadNoComando() + "KESTRO_SO_NOMEADOS=1 KESTRO_INTERROMPE=Produtos.plu:KILL " +
+                              self +
                               " --gtest_filter=Pt8800FilesTest.TheNextChangeSweepsWhatAKilledOneLeft >filho.out 2>&1";
   const int estado = std::system(comando.c_str());
   if (const std::string raiz = ReadFile("raiz.txt"); raiz.rfind("/tmp/kestro-test-", 0) == 0) fs::remove_all(raiz);

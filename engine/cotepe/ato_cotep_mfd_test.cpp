@@ -294,8 +294,9 @@ TEST_F(AtoCotepMFD, E14TakesEachCouponsFirstRowHoweverStored) {
        {"K0A", "K1A", "K2A", "K3A", "K4A", "K5A", "K6A", "K7A", "K8A"}, false},
       {"the coupons at the parts' boundary swapped", {a, b, k1, k2, k3, k4, alheia, k6, k5, k7, k8},
        {"K0A", "K1A", "K2A", "K3A", "K4A", "K5A", "K6A", "K7A", "K8A"}, false},
-      {"a coupon without its row", {a, b, k1, k2, k3, alheia, k5, k6, k7, k8},
-       {"K0A", "K1A", "K2A", "K3A"}, true},
+      // The writer fails: no file of it, whatever parts it was written in (the earlier case's
+      // file gone too), so nothing of a failed run is ever joined.
+      {"a coupon without its row", {a, b, k1, k2, k3, alheia, k5, k6, k7, k8}, {}, true},
   };
   for (const auto& c : kCasos) {
     SCOPED_TRACE(c.nome);
@@ -314,6 +315,12 @@ TEST_F(AtoCotepMFD, E14TakesEachCouponsFirstRowHoweverStored) {
                  {dao::Value(coo), dao::Value(l.nome), dao::Value(cupons[l.cupom])});
     }
     EXPECT_EQ(Decodifica() != 0, c.falha);
+    if (c.falha) {
+      EXPECT_EQ(Le("E14.txt"), "<ausente>");
+      EXPECT_EQ(mensagens.textos, std::vector<std::string>{"\r\nDedoder(7): No current record."});
+      EXPECT_TRUE(testkit::HiddenTemporaries("temp").empty());
+      continue;
+    }
     std::vector<std::string> nomes;
     for (const std::string& linha : Linhas(Le("E14.txt"))) nomes.push_back(linha.substr(137, 3));
     EXPECT_EQ(nomes, c.esperado);

@@ -88,15 +88,11 @@ constexpr size_t kBloco = 256 * 1024;
 
 ArquivoRegistro::ArquivoRegistro(const std::string& nome) {
   bloco_.reserve(kBloco + 1024);
-  if (!arquivo_.Open(CaminhoRegistro(nome), platform::OutputFile::Mode::Truncate))
-    FalhaCaminho(errno);
+  // A work file of the run: whole or not at all, its sync left to the outputs made of it.
+  if (!arquivo_.OpenWorkFile(CaminhoRegistro(nome))) FalhaCaminho(arquivo_.lastError());
 }
 
-// A writer that stopped on an error leaves the lines it wrote before it, as an unbuffered
-// file would.
-ArquivoRegistro::~ArquivoRegistro() {
-  if (!bloco_.empty()) arquivo_.Write(bloco_.data(), bloco_.size());
-}
+ArquivoRegistro::~ArquivoRegistro() = default;
 
 void ArquivoRegistro::Escreve(const std::string& linha) {
   bloco_ += linha;
@@ -106,14 +102,13 @@ void ArquivoRegistro::Escreve(const std::string& linha) {
 
 void ArquivoRegistro::Descarrega() {
   const bool escrito = arquivo_.Write(bloco_.data(), bloco_.size());
-  const int erro = errno;
   bloco_.clear();
-  if (!escrito) FalhaEscrita(erro);
+  if (!escrito) FalhaEscrita(arquivo_.lastError());
 }
 
 void ArquivoRegistro::Fecha() {
   Descarrega();
-  if (!arquivo_.Close()) FalhaEscrita(errno);
+  if (!arquivo_.CommitWorkFile()) FalhaEscrita(arquivo_.lastError());
 }
 
 std::string Numero(std::string valor, int16_t largura) {

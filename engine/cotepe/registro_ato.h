@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/cotepe/estado_ato.h"
-#include "platform/output_file.h"
+#include "platform/whole_file.h"
 
 namespace dao {
 class Value;
@@ -55,9 +55,9 @@ class Registro {
   std::string linha_;
 };
 
-// The record file PastaRegistros & "\" & nome, opened for output (created afresh, following
-// no link).
-// Closed when it goes out of scope; Fecha reports a failed write.
+// The record file PastaRegistros & "\" & nome, written beside its name and put in place
+// whole by Fecha, which reports a failed write; a file not closed (a writer that stopped on
+// an error) is dropped, the earlier file of the name left as it was.
 class ArquivoRegistro {
  public:
   explicit ArquivoRegistro(const std::string& nome);
@@ -68,7 +68,7 @@ class ArquivoRegistro {
  private:
   void Descarrega();
 
-  platform::OutputFile arquivo_;
+  platform::WholeFile arquivo_;
   std::string bloco_;  // lines gathered into large writes
 };
 

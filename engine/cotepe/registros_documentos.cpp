@@ -25,6 +25,7 @@
 #include "engine/variaveis.h"
 #include "platform/dao.h"
 #include "platform/paths.h"
+#include "platform/whole_file.h"
 
 namespace MAtoCotepMFD {
 
@@ -77,7 +78,7 @@ struct Tarefa {
 
 std::string NomeParte(size_t escritor, unsigned parte) {
   const std::string nome = kEscritores[escritor].arquivo;
-  return parte == 0 ? nome : nome.substr(0, nome.find('.')) + ".parte" + std::to_string(parte);
+  return nome.substr(0, nome.find('.')) + ".parte" + std::to_string(parte);
 }
 
 // The parts of a writer by ranges of COO row Ids of about equal width.
@@ -92,10 +93,17 @@ std::vector<Faixa> Faixas(size_t escritor, unsigned partes, int64_t menor, int64
   return faixas;
 }
 
-// Appends the record folder's file de to the file para.
-void Anexa(const std::string& de, const std::string& para) {
-  if (!platform::AppendFileTo(AtoCotepe::CaminhoRegistro(de), AtoCotepe::CaminhoRegistro(para)))
-    FalhaEscrita(errno);
+// The writer's file made of its whole parts, in order, under a hidden name beside its own;
+// it takes the name only once complete.
+void Junta(size_t escritor, size_t partes) {
+  platform::WholeFile arquivo;
+  if (!arquivo.Adopt(AtoCotepe::CaminhoRegistro(NomeParte(escritor, 0)),
+                     AtoCotepe::CaminhoRegistro(kEscritores[escritor].arquivo)))
+    FalhaEscrita(arquivo.lastError());
+  for (unsigned k = 1; k < partes; ++k)
+    if (!platform::AppendFileTo(AtoCotepe::CaminhoRegistro(NomeParte(escritor, k)), arquivo.tempPath()))
+      FalhaEscrita(errno);
+  if (!arquivo.CommitWorkFile()) FalhaEscrita(arquivo.lastError());
 }
 
 // Helper threads beside the calling one, fewer on a machine with fewer cores: the phase is
@@ -114,22 +122,22 @@ struct Contexto {
   EstadoAtoCotepe ato;
 };
 
-// A writer written in parts: the parts up to the first that failed joined into its file
-// (as far as one writer alone would have come), the part files removed; the writer's error.
+// A writer written in parts: its file joined from them when every part is whole, the part
+// files removed; the error of its first part that failed (a failed part left no file), which
+// is the one the writer alone would have met.
 std::exception_ptr JuntaPartes(size_t escritor, const std::vector<Tarefa*>& partes) {
   std::exception_ptr erro;
-  for (size_t k = 1; k < partes.size(); ++k) {
-    if (!erro && partes[k - 1]->erro) erro = partes[k - 1]->erro;
-    if (!erro) {
-      try {
-        Anexa(NomeParte(escritor, static_cast<unsigned>(k)), NomeParte(escritor, 0));
-      } catch (...) {
-        erro = std::current_exception();
-      }
+  for (const Tarefa* t : partes)
+    if (!erro) erro = t->erro;
+  if (partes.empty() || !partes.front()->faixa) return erro;  // written whole under its name
+  if (!erro) {
+    try {
+      Junta(escritor, partes.size());
+    } catch (...) {
+      erro = std::current_exception();
     }
-    platform::RemoveFile(AtoCotepe::CaminhoRegistro(NomeParte(escritor, static_cast<unsigned>(k))));
   }
-  if (!erro && !partes.empty()) erro = partes.back()->erro;
+  for (unsigned k = 0; k < partes.size(); ++k) platform::RemoveFile(AtoCotepe::CaminhoRegistro(NomeParte(escritor, k)));
   return erro;
 }
 
@@ -291,8 +299,9 @@ void GeraRegistrosDocumentos(const std::string& caminhoBanco, int16_t& passo) {
   for (size_t i = 0; i < kEscritores.size(); ++i) {
     ++passo;
     if (!erros[i]) continue;
-    // The writers after a failed one never ran in the one-by-one loop: no file of theirs.
-    for (size_t j = i + 1; j < kEscritores.size(); ++j)
+    // The writers after a failed one never ran in the one-by-one loop: no file of theirs. The
+    // failed one leaves none either, however many parts it was written in.
+    for (size_t j = i; j < kEscritores.size(); ++j)
       platform::RemoveFile(AtoCotepe::CaminhoRegistro(kEscritores[j].arquivo));
     kEscritores[i].falha(erros[i]);
   }

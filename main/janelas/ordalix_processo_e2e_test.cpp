@@ -25,6 +25,7 @@
 #include "testing/chave_rsa.h"
 #include "testing/files.h"
 #include "testing/instalacao.h"
+#include "testing/preload.h"
 
 namespace kestro::ordalix::janelas {
 namespace {
@@ -107,8 +108,9 @@ TEST_F(OrdalixProcesso, ARunStoppedAtItsDayFilesLeavesNothingAndTheNextEndsWell)
         if (!antes.count(p.filename().string())) r.push_back(p);
       return r;
     };
-    const pid_t pid = Lanca(".", {std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB, "KESTRO_INTERROMPE=QZ145678.FCA",
-                                  c.nomeados ? "KESTRO_SO_NOMEADOS=1" : "KESTRO_SO_NOMEADOS=0"},
+    const pid_t pid = Lanca(".",
+                            testkit::AmbientePreload({"KESTRO_INTERROMPE=QZ145678.FCA",
+                                                      c.nomeados ? "KESTRO_SO_NOMEADOS=1" : "KESTRO_SO_NOMEADOS=0"}),
                             "interrompido.txt");
     ASSERT_GT(pid, 0);
     const int estado = testkit::SignalWhenStopped(pid, c.sinal);
@@ -151,9 +153,9 @@ TEST_F(OrdalixProcesso, AStoppedRunsRecordListsExactlyTheFilesItPutInPlace) {
   for (const char* parada : {"QZ145678.BCA", "MFD_001_", "TDM", "CTP_", "EMF_", "LOG_", "Dec_"}) {
     SCOPED_TRACE(parada);
     const auto antes = testkit::FilesWithInodes(kPasta);
-    const pid_t pid = Lanca(".", {std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB,
-                                  std::string("KESTRO_INTERROMPE=") + parada, "KESTRO_SO_NOMEADOS=0"},
-                            "interrompido.txt");
+    const pid_t pid = Lanca(
+        ".", testkit::AmbientePreload({std::string("KESTRO_INTERROMPE=") + parada, "KESTRO_SO_NOMEADOS=0"}),
+        "interrompido.txt");
     ASSERT_GT(pid, 0);
     const int estado = testkit::SignalWhenStopped(pid, SIGTERM);
     const std::string texto = testkit::ReadFile("interrompido.txt");
@@ -204,9 +206,9 @@ TEST_F(OrdalixProcesso, AnInterruptionAfterTheRunEndedEndsWithTheRunsOwnCode) {
     SCOPED_TRACE(std::string(c.falha) + " " + sinal);
     const auto antes = testkit::FilesWithInodes(kPasta);
     // Named files, so that a day file's failing sync finds its name.
-    const pid_t pid = Lanca(".", {std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB, "KESTRO_INTERROMPE=LOG_",
-                                  "KESTRO_SO_NOMEADOS=1", c.falha},
-                            "interrompido.txt");
+    const pid_t pid = Lanca(
+        ".", testkit::AmbientePreload({"KESTRO_INTERROMPE=LOG_", "KESTRO_SO_NOMEADOS=1", c.falha}),
+        "interrompido.txt");
     ASSERT_GT(pid, 0);
     const int estado = testkit::SignalWhenStopped(pid, c.sinal);
     const std::string texto = testkit::ReadFile("interrompido.txt");
@@ -248,7 +250,6 @@ TEST_F(OrdalixProcesso, ARunWhoseLogCannotBeWrittenTakesItsFilesBack) {
       c[e.path().filename().string()] = testkit::ReadFile(e.path().string());
     return c;
   };
-  const std::string preload = std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB;
   const struct {
     const char* nome;
     std::vector<std::string> ambiente;
@@ -262,9 +263,7 @@ TEST_F(OrdalixProcesso, ARunWhoseLogCannotBeWrittenTakesItsFilesBack) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     const auto anteriores = conteudos();
-    std::vector<std::string> ambiente = c.ambiente;
-    ambiente.push_back(preload);
-    EXPECT_EQ(Roda(".", ambiente, saida), 3) << saida;
+    EXPECT_EQ(Roda(".", testkit::AmbientePreload(c.ambiente), saida), 3) << saida;
     EXPECT_TRUE(std::regex_search(saida, std::regex("Erro ao gravar LOG_12345678_\\d{12}\\.txt " +
                                                     std::regex_replace(c.linha, std::regex("[().]"), "\\$&"))))
         << saida;
@@ -274,7 +273,7 @@ TEST_F(OrdalixProcesso, ARunWhoseLogCannotBeWrittenTakesItsFilesBack) {
     EXPECT_TRUE(testkit::HiddenTemporaries("Saida").empty());
   }
   const auto anteriores = conteudos();
-  EXPECT_EQ(Roda(".", {preload, "KESTRO_DISCO_CHEIO=Dec_:0"}, saida), 3) << saida;
+  EXPECT_EQ(Roda(".", testkit::AmbientePreload({"KESTRO_DISCO_CHEIO=Dec_:0"}), saida), 3) << saida;
   std::vector<std::string> logs;
   for (const auto& [nome, bytes] : conteudos()) {
     if (anteriores.count(nome)) continue;
@@ -351,11 +350,7 @@ TEST_F(OrdalixProcesso, TheOutputsOfAStepTakeTheirNamesTogether) {
 // everything the run put in place.
 TEST_F(OrdalixProcesso, AFullOutputFolderIsSaidInWordsAndTheFailedRunCanBeDeleted) {
   std::string saida;
-  EXPECT_EQ(Roda(".",
-                 {std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB, "KESTRO_DISCO_CHEIO=MFD_001_:0",
-                  "ASAN_OPTIONS=verify_asan_link_order=0"},
-                 saida),
-            3)
+  EXPECT_EQ(Roda(".", testkit::AmbientePreload({"KESTRO_DISCO_CHEIO=MFD_001_:0"}), saida), 3)
       << saida;
   const std::regex linha("Erro ao copiar MFD_001\\.txt para MFD_001_12345678_\\d{12}\\.txt \\(28\\): disco cheio\\.");
   EXPECT_TRUE(std::regex_search(saida, linha)) << saida;
@@ -422,10 +417,7 @@ TEST_F(OrdalixProcesso, TheRecordsFileAndTheFiscalFileFailTogether) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.linha);
     for (const fs::path& log : Arquivos("LOG_")) fs::remove(log);
-    std::vector<std::string> ambiente = c.ambiente;
-    ambiente.push_back(std::string("LD_PRELOAD=") + KESTRO_DISCO_CHEIO_LIB);
-    ambiente.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
-    EXPECT_EQ(Roda(".", ambiente, saida), 3) << saida;
+    EXPECT_EQ(Roda(".", testkit::AmbientePreload(c.ambiente), saida), 3) << saida;
     const std::regex linha(c.linha);
     EXPECT_TRUE(std::regex_search(saida, linha)) << saida;
     EXPECT_EQ(par(), anteriores);
