@@ -2366,7 +2366,8 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
         break;
       }
     }
-    if (e.TresLinhasBrancas != 0) {
+    // A record withdrawn as it ended takes its blank lines with it.
+    if (e.TresLinhasBrancas != 0 && !d.RegistroRetirado()) {
       for (int i = 0; i < 3; ++i) SaidaAtual().GravaLinhas(d.pasta, {}, 5);
     }
     fim = FimAposRegistro(d);

@@ -263,6 +263,57 @@ struct LimiteParte {
   ~LimiteParte() { kestro::mfd::DefineLimiteParte(kestro::mfd::kLimiteParte); }
 };
 
+// A document the consumer withdraws long after its lines were written (a coupon taken back for
+// a later record that changed it) is cut out of the listing as the decode ends, the lines
+// before and after it kept: in one listing file and, split, in a part closed long before.
+TEST(DecoderMFD, ADocumentWithdrawnAfterItsLinesWereWrittenLeavesTheListing) {
+  constexpr int kSeguintes = 150;  // their lines pass the batches the listing is written in
+  struct Caso {
+    int divide;
+    uint64_t limite;
+  };
+  for (const Caso caso : {Caso{0, kestro::mfd::kLimiteParte}, Caso{1, 16 * 1024}}) {
+    SCOPED_TRACE(caso.divide);
+    const LimiteParte limite(caso.limite);
+    CaptureWriter w;
+    w.Cabecalho(Cabecalho());
+    w.Suprimento(kCarimbo, 65, 1200);
+    w.Suprimento(kCarimbo + 100, 65, 1234);  // the one withdrawn
+    for (int i = 0; i < kSeguintes; ++i) w.Suprimento(kCarimbo + 200 + 100 * i, 65, 1200);
+    // The consumer's count of items, and where the withdrawn one began.
+    int tomados = 0, suprimentos = 0, inicio = 0;
+    Decodifica(w, caso.divide, [&](const Item& item) {
+      ++tomados;
+      if (item.codigo != 57 || item.texto.find('\xFF') + 1 == item.texto.size()) return;
+      if (++suprimentos == 2) inicio = tomados;
+      if (suprimentos == kSeguintes + 2) Kestro_MFD_RetiraListagem(static_cast<uint32_t>(tomados - inicio + 1), 0);
+    });
+    ASSERT_GT(inicio, 0);
+    std::string listagem;
+    if (caso.divide == 0) {
+      listagem = testkit::ReadFile("out/MFD.txt");
+    } else {
+      // The first part was closed long before the withdrawal.
+      ASSERT_TRUE(std::filesystem::exists("out/MFDsplit/MFD_003.txt"));
+      for (int parte = 1; std::filesystem::exists("out/MFDsplit/MFD_00" + std::to_string(parte) + ".txt"); ++parte)
+        listagem += testkit::ReadFile("out/MFDsplit/MFD_00" + std::to_string(parte) + ".txt");
+    }
+    EXPECT_EQ(std::string::npos, listagem.find("12,34"));
+    EXPECT_EQ(std::string::npos, listagem.find("COO:000012"));
+    size_t suprimentosListados = 0;
+    for (size_t i = listagem.find("001 Suprimento"); i != std::string::npos; i = listagem.find("001 Suprimento", i + 1))
+      ++suprimentosListados;
+    EXPECT_EQ(static_cast<size_t>(kSeguintes + 1), suprimentosListados);
+    // The document before it ends where the one after it begins.
+    const size_t antes = listagem.find("COO:000011");
+    const size_t depois = listagem.find("COO:000013");
+    ASSERT_NE(std::string::npos, antes);
+    ASSERT_NE(std::string::npos, depois);
+    EXPECT_EQ(std::string::npos, listagem.substr(antes, depois - antes).find("GNF:000006"));
+    EXPECT_NE(std::string::npos, listagem.substr(antes, depois - antes).find("\r\n\r\n\r\n\r\nEMPRESA DE TESTE LTDA"));
+  }
+}
+
 TEST(DecoderMFD, SplitRunWritesPartsAndTheirIndex) {
   const LimiteParte limite(150);
   CaptureWriter w;
