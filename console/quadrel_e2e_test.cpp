@@ -1856,6 +1856,30 @@ TEST_F(QuadrelE2E, ACouponTakenBackForItsLostReversalLeavesTheListingToo) {
   }
 }
 
+// A reduction lost to a damaged type leaves the management reports' per-day counter unknown:
+// the next day's report, kept once the printer data resume the count, lists its general
+// counter and not a per-day one the printer never printed.
+TEST_F(QuadrelE2E, AReportAfterALostReductionListsNoCounterThePrinterDidNotRecord) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const auto listagemSa = LinhasDaListagem();
+  const std::set<std::string> sa_(listagemSa.begin(), listagemSa.end());
+  std::string um = sa.um;
+  um[sa.Primeiro(2, 0).inicio1 + 7] ^= 1;  // the first day's reduction read as type 102
+  ASSERT_EQ(RodaMembros(um, sa.dois), 2) << saida;
+  const auto listagem = LinhasDaListagem();
+  char relatorio[16];
+  std::snprintf(relatorio, sizeof relatorio, " COO:%06d", sa.Primeiro(45, 1).coo);
+  const auto cabecalho = std::find_if(listagem.begin(), listagem.end(),
+                                      [&](const std::string& l) { return l.find(relatorio) != std::string::npos; });
+  ASSERT_NE(cabecalho, listagem.end()) << "the second day's report is kept";
+  ASSERT_NE(cabecalho + 1, listagem.end());
+  EXPECT_EQ("GRG:000002", *(cabecalho + 1));
+  for (const std::string& l : listagem)
+    if (l.rfind("GRG:", 0) == 0 && l.find("CER:") != std::string::npos) EXPECT_EQ(1u, sa_.count(l)) << l;
+}
+
 // A sample capture (no printer-data record per day) cut where its first reduction starts: the
 // header record states a reading interval that holds (first CRZ and date not past the last, no
 // zero end date), and the image check names every reduction the image has that the tape lost.

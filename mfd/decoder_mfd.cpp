@@ -1033,7 +1033,14 @@ void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
     diaComRetirada_ = diaComRetirada;
     ContadoresIncertos(0);
     Duvidosa();
+    ReducaoTalvezPerdida();
   }
+}
+
+void Decodificador::ReducaoTalvezPerdida() {
+  // The reports' per-name counters start again at each reduction: one lost leaves them unknown
+  // until the next (-1), and a report then lists none.
+  estado_.ContadoresCER.fill(-1);
 }
 
 void Decodificador::Duvidosa() {
@@ -1664,7 +1671,10 @@ void Decodificador::Assenta(bool emPasso) {
   }
   emCabecalho_ = false;
   // Records were lost in the bytes skipped.
-  if (skip) Duvidosa();
+  if (skip) {
+    Duvidosa();
+    ReducaoTalvezPerdida();
+  }
   if (segueMarca && m.resultado == R::Marca && m.valor != 0 && m.valor != posicao) PosicionaFluxoAlfanumerico(m.valor);
 }
 
