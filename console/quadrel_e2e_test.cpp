@@ -1856,28 +1856,44 @@ TEST_F(QuadrelE2E, ACouponTakenBackForItsLostReversalLeavesTheListingToo) {
   }
 }
 
-// A reduction lost to a damaged type leaves the management reports' per-day counter unknown:
-// the next day's report, kept once the printer data resume the count, lists its general
-// counter and not a per-day one the printer never printed.
-TEST_F(QuadrelE2E, AReportAfterALostReductionListsNoCounterThePrinterDidNotRecord) {
+// Counters the printer printed and the decoder cannot know are not listed: a reduction lost to
+// a damaged type leaves the management reports' per-day counter unknown (the next day's report,
+// kept once the printer data resume the count, lists its general counter alone), and a
+// withdrawal held in doubt after a lost printer-data record lists no CON where the builder's
+// count comes too late. Every CER and CON listed is the sound run's.
+TEST_F(QuadrelE2E, CountersThePrinterPrintedAndTheDecoderCannotKnowAreNotListed) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
   ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
   const auto listagemSa = LinhasDaListagem();
-  const std::set<std::string> sa_(listagemSa.begin(), listagemSa.end());
-  std::string um = sa.um;
-  um[sa.Primeiro(2, 0).inicio1 + 7] ^= 1;  // the first day's reduction read as type 102
-  ASSERT_EQ(RodaMembros(um, sa.dois), 2) << saida;
-  const auto listagem = LinhasDaListagem();
-  char relatorio[16];
-  std::snprintf(relatorio, sizeof relatorio, " COO:%06d", sa.Primeiro(45, 1).coo);
-  const auto cabecalho = std::find_if(listagem.begin(), listagem.end(),
-                                      [&](const std::string& l) { return l.find(relatorio) != std::string::npos; });
-  ASSERT_NE(cabecalho, listagem.end()) << "the second day's report is kept";
-  ASSERT_NE(cabecalho + 1, listagem.end());
-  EXPECT_EQ("GRG:000002", *(cabecalho + 1));
-  for (const std::string& l : listagem)
-    if (l.rfind("GRG:", 0) == 0 && l.find("CER:") != std::string::npos) EXPECT_EQ(1u, sa_.count(l)) << l;
+  const std::set<std::string> linhasSa(listagemSa.begin(), listagemSa.end());
+  struct Caso {
+    const char* nome;
+    size_t byte;           // its type's first digit made a '1'
+    int documento;         // the COO of a document listed after the damage
+    std::string esperada;  // the line after its COO line
+  };
+  const std::vector<Caso> casos = {
+      {"the first day's reduction", sa.Primeiro(2, 0).inicio1 + 7, sa.Primeiro(45, 1).coo, "GRG:000002"},
+      {"the first printer data", sa.Primeiro(1, 0).inicio1 + 7, sa.Primeiro(45, 0).coo, "GRG:000001"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string um = sa.um;
+    um[c.byte] ^= 1;
+    ASSERT_EQ(RodaMembros(um, sa.dois), 2) << saida;
+    const auto listagem = LinhasDaListagem();
+    char coo[16];
+    std::snprintf(coo, sizeof coo, " COO:%06d", c.documento);
+    const auto cabecalho = std::find_if(listagem.begin(), listagem.end(),
+                                        [&](const std::string& l) { return l.find(coo) != std::string::npos; });
+    ASSERT_NE(cabecalho, listagem.end()) << "kept: " << coo;
+    ASSERT_NE(cabecalho + 1, listagem.end());
+    EXPECT_EQ(c.esperada, *(cabecalho + 1));
+    for (const std::string& l : listagem)
+      if (l.find("CER:") != std::string::npos || l.find("CON:") != std::string::npos)
+        EXPECT_EQ(1u, linhasSa.count(l)) << l;
+  }
 }
 
 // A sample capture (no printer-data record per day) cut where its first reduction starts: the

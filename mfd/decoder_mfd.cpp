@@ -2002,11 +2002,14 @@ void RegistroSuprimento(Decodificador& d) {
   EscreveLinhaEmBranco(d.pasta);
 
   ParTotalizador par;
-  SaidaAtual().TomaTotalizador(par);
+  const bool recebido = SaidaAtual().TomaTotalizador(par);
   char contador[kTamanhoTotalizador + 8];
   std::snprintf(contador, sizeof contador, "%.48s", par.Valor.c_str());
   Kestro_Util_PreencheTexto(contador, 4, '0', "E");
-  const std::string con = std::string("CON:") + contador;
+  // Not counted (0) or held in doubt: no counter the printer printed.
+  const bool semContador = recebido ? std::string_view(contador).find_first_not_of('0') == std::string_view::npos
+                                    : SaidaAtual().TotalizadorAdiado();
+  const std::string con = semContador ? std::string(8, ' ') : std::string("CON:") + contador;
   Kestro_MFD_LinhaDoisValores(d.pasta, "001 Suprimento", con, valor);
   EscreveLinha(d.pasta, "                  -------------------");
   Kestro_MFD_LinhaDoisValores(d.pasta, "TOTAL", "R$", valor);
