@@ -1857,10 +1857,11 @@ TEST_F(QuadrelE2E, ACouponTakenBackForItsLostReversalLeavesTheListingToo) {
 }
 
 // Counters the printer printed and the decoder cannot know are not listed: a reduction lost to
-// a damaged type leaves the management reports' per-day counter unknown (the next day's report,
-// kept once the printer data resume the count, lists its general counter alone), and a
-// withdrawal held in doubt after a lost printer-data record lists no CON where the builder's
-// count comes too late. Every CER and CON listed is the sound run's.
+// a damaged type leaves the management reports' per-day counter unknown once a report was
+// counted that day (the next day's report, kept once the printer data resume the count, lists
+// its general counter alone), and a withdrawal held in doubt after a lost printer-data record
+// lists no CON where the builder's count comes too late. Every CER and CON listed is the sound
+// run's.
 TEST_F(QuadrelE2E, CountersThePrinterPrintedAndTheDecoderCannotKnowAreNotListed) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
@@ -1875,7 +1876,9 @@ TEST_F(QuadrelE2E, CountersThePrinterPrintedAndTheDecoderCannotKnowAreNotListed)
   };
   const std::vector<Caso> casos = {
       {"the first day's reduction", sa.Primeiro(2, 0).inicio1 + 7, sa.Primeiro(45, 1).coo, "GRG:000002"},
-      {"the first printer data", sa.Primeiro(1, 0).inicio1 + 7, sa.Primeiro(45, 0).coo, "GRG:000001"},
+      // No report was counted yet: a reduction lost there would have left the counter as it is.
+      {"the first printer data", sa.Primeiro(1, 0).inicio1 + 7, sa.Primeiro(45, 0).coo,
+       "GRG:000001                 CER:0001"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);

@@ -1038,9 +1038,11 @@ void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
 }
 
 void Decodificador::ReducaoTalvezPerdida() {
-  // The reports' per-name counters start again at each reduction: one lost leaves them unknown
-  // until the next (-1), and a report then lists none.
-  estado_.ContadoresCER.fill(-1);
+  // The reports' per-name counters start again at each reduction: one lost leaves those counted
+  // since the last unknown until the next (-1), and a report then lists none. One at zero is
+  // zero either way.
+  for (int32_t& cer : estado_.ContadoresCER)
+    if (cer > 0) cer = -1;
 }
 
 void Decodificador::Duvidosa() {
