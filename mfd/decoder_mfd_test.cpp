@@ -314,6 +314,52 @@ TEST(DecoderMFD, ADocumentWithdrawnAfterItsLinesWereWrittenLeavesTheListing) {
   }
 }
 
+// A consumer that finds a document it stored long ago failed (a write far behind it) withdraws
+// it and everything after, and ends the decode: the listing is whole up to that document, in
+// one file and split, whether its lines were written long before or still waited.
+TEST(DecoderMFD, AConsumerThatWithdrawsFromADocumentOnEndsTheListingThere) {
+  struct Caso {
+    int divide;
+    uint64_t limite;
+    int seguintes;  // supplies after the withdrawn one before the consumer ends
+  };
+  constexpr uint64_t kSemPartes = kestro::mfd::kLimiteParte;
+  for (const Caso caso : {Caso{0, kSemPartes, 150}, Caso{1, 16 * 1024, 150}, Caso{0, kSemPartes, 3}}) {
+    SCOPED_TRACE(caso.divide * 1000 + caso.seguintes);
+    const LimiteParte limite(caso.limite);
+    CaptureWriter w;
+    w.Cabecalho(Cabecalho());
+    w.Suprimento(kCarimbo, 65, 1200);
+    w.Suprimento(kCarimbo + 100, 65, 1234);  // the first withdrawn
+    for (int i = 0; i < caso.seguintes + 50; ++i) w.Suprimento(kCarimbo + 200 + 100 * i, 65, 1200);
+    int tomados = 0, suprimentos = 0, inicio = 0;
+    Decodifica(w, caso.divide, [&](const Item& item) {
+      ++tomados;
+      if (item.codigo != 57 || item.texto.find('\xFF') + 1 == item.texto.size()) return;
+      if (++suprimentos == 2) inicio = tomados;
+      if (suprimentos != caso.seguintes + 2) return;
+      Kestro_MFD_RetiraListagem(static_cast<uint32_t>(tomados - inicio + 1), 1);
+      Kestro_MFD_FinalizaThread();
+    });
+    std::string listagem;
+    if (caso.divide == 0) {
+      listagem = testkit::ReadFile("out/MFD.txt");
+    } else {
+      ASSERT_TRUE(std::filesystem::exists("out/MFDsplit/MFD_000.txt"));
+      for (int parte = 1; std::filesystem::exists("out/MFDsplit/MFD_00" + std::to_string(parte) + ".txt"); ++parte)
+        listagem += testkit::ReadFile("out/MFDsplit/MFD_00" + std::to_string(parte) + ".txt");
+    }
+    // The first supply whole, nothing of the second on.
+    EXPECT_NE(std::string::npos, listagem.find("COO:000011"));
+    EXPECT_EQ(std::string::npos, listagem.find("COO:000012"));
+    EXPECT_EQ(std::string::npos, listagem.find("COO:000013"));
+    // It ends with the first supply's last line and its blank lines.
+    const size_t fab = listagem.rfind("FAB:");
+    ASSERT_NE(std::string::npos, fab);
+    EXPECT_EQ("\r\n\r\n\r\n\r\n\r\n", listagem.substr(listagem.find("\r\n", fab)));
+  }
+}
+
 TEST(DecoderMFD, SplitRunWritesPartsAndTheirIndex) {
   const LimiteParte limite(150);
   CaptureWriter w;

@@ -36,7 +36,8 @@ std::string ContadorDevolvido() {
     recebido = true;
   }
   fmt::PreencheTexto(valor, 4, '0', true);
-  const bool semContador = recebido ? valor.find_first_not_of('0') == std::string::npos : SaidaAtual().TotalizadorAdiado();
+  const bool semContador =
+      recebido ? valor.find_first_not_of('0') == std::string::npos : SaidaAtual().TotalizadorAdiado();
   if (semContador) return std::string(8, ' ');
   return "CON:" + valor;
 }

@@ -78,6 +78,7 @@ struct Cortes {
   };
   std::vector<Parte> partes;  // closed, each with its span
   uint64_t inicioParte = 0;   // where the open part began
+  bool ateOFim = false;       // the consumer withdrew everything from a document on
 };
 Cortes g_cortes;
 
@@ -257,7 +258,8 @@ int GravaAgora(const std::string& base, const void* dados, int count) {
   if (g_saida.novaParte) {
     g_saida.novaParte = false;
     if (g_saida.parte)
-      g_cortes.partes.push_back({g_saida.parte.nome, g_saida.parte.f->finalPath(), g_cortes.inicioParte, g_cortes.total});
+      g_cortes.partes.push_back(
+          {g_saida.parte.nome, g_saida.parte.f->finalPath(), g_cortes.inicioParte, g_cortes.total});
     g_cortes.inicioParte = g_cortes.total;
     Fecha(g_saida.parte, true);
     ++g_saida.numeroParte;
@@ -328,6 +330,7 @@ void AnotaEscrito(uint32_t inicio, uint32_t fim, uint64_t de) {
 // A withdrawal that reaches lines written already: their span is noted for the cut.
 void CortaEscritos(const RetiradaListagem& r) {
   auto& c = g_cortes;
+  if (r.seguintes) c.ateOFim = true;
   const size_t n = std::min(c.escritos, kEscritosGuardados);
   for (size_t i = c.escritos - n; i != c.escritos; ++i) {
     const Escrito& e = c.anel[i % kEscritosGuardados];
@@ -639,11 +642,14 @@ bool FechaSaida(bool concluida) {
   if (!g_pendentes.blocos.empty() || g_cortes.escritos > 0) AguardaConcluidos(FimRetidos());
   EscrevePendentes(true);
   AplicaCortes();
+  // A consumer that withdrew everything from a document on ends the decode there: the listing
+  // is whole up to that document, as its records are.
+  const bool inteira = concluida || g_cortes.ateOFim;
   if (g_saida.indice) LinhaDoIndice();
   // The index last: it names only parts that are in place.
-  Fecha(g_saida.parte, concluida);
-  Fecha(g_saida.mfdTxt, concluida);
-  Fecha(g_saida.indice, concluida);
+  Fecha(g_saida.parte, inteira);
+  Fecha(g_saida.mfdTxt, inteira);
+  Fecha(g_saida.indice, inteira);
   return g_saida.erro.empty();
 }
 
