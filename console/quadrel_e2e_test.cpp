@@ -1785,6 +1785,112 @@ TEST_F(QuadrelE2E, ADocumentTheDatabaseRefusesCostsThatDocumentOnly) {
   }
 }
 
+// A payment reversal lost to a damaged value takes the coupon it changed out of the record
+// files: the listing loses that coupon too, in a short capture and in one whose listing ran on
+// for days before it. The listing is the sound run's without the coupon and the reversal, the
+// day's reduction printing the builder's totals and saying so.
+TEST_F(QuadrelE2E, ACouponTakenBackForItsLostReversalLeavesTheListingToo) {
+  for (const int dias : {2, 8}) {
+    SCOPED_TRACE(dias);
+    const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto(dias);
+    testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+    ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+    const auto listagemSa = LinhasDaListagem();
+    const auto& estorno = sa.Primeiro(43, dias - 1);
+    char coo[8];
+    std::snprintf(coo, sizeof coo, "%06d", estorno.coo);
+    // The coupon it reversed, as the sound listing names it.
+    const std::string rotulo = "COO do documento estornado:";
+    const auto nomeado = std::find_if(listagemSa.rbegin(), listagemSa.rend(),
+                                      [&](const std::string& l) { return l.rfind(rotulo, 0) == 0; });
+    ASSERT_NE(nomeado, listagemSa.rend());
+    const std::string cupom = nomeado->substr(nomeado->size() - 6);
+    std::string um = sa.um;
+    um[estorno.inicio1 + 7 + 3 + 12] = '$';  // in its closing time
+    ASSERT_EQ(RodaMembros(um, sa.dois), 2) << saida;
+    EXPECT_NE(saida.find("ATENCAO: Banco MFD " + std::to_string(std::stoi(cupom)) + ": documento retirado"),
+              std::string::npos)
+        << saida;
+    // The sound listing less the two documents: from each one's COO line up to the next
+    // document's (the owner's header lines between documents repeat alike).
+    std::vector<std::string> esperada = listagemSa;
+    for (const std::string& qual : {cupom, std::string(coo)}) {
+      const auto daqui = std::find_if(esperada.begin(), esperada.end(), [&](const std::string& l) {
+        return l.find(" COO:" + qual) != std::string::npos && l.find('/') == 2;
+      });
+      ASSERT_NE(daqui, esperada.end()) << qual;
+      const auto seguinte = std::find_if(daqui + 1, esperada.end(),
+                                         [](const std::string& l) { return l.find(" COO:") != std::string::npos; });
+      esperada.erase(daqui, seguinte);
+    }
+    auto listagem = LinhasDaListagem();
+    for (const std::string& l : listagem)
+      EXPECT_EQ(l.find(" COO:" + cupom), std::string::npos) << "the coupon withdrawn: " << l;
+    const auto nota = std::find_if(listagem.begin(), listagem.end(), [](const std::string& l) {
+      return l.find("TOTAIS ACIMA SOMADOS DOS DOCUMENTOS MANTIDOS") != std::string::npos;
+    });
+    ASSERT_NE(nota, listagem.end());
+    ASSERT_NE(nota + 1, listagem.end());
+    EXPECT_NE((nota + 1)->find("DOCUMENTO DO DIA RETIRADO"), std::string::npos);
+    listagem.erase(nota, nota + 2);
+    ASSERT_EQ(listagem.size(), esperada.size());
+    // Only the day's reduction may differ, and there in its figures alone.
+    char reducao[16];
+    std::snprintf(reducao, sizeof reducao, "COO:%06d", sa.Primeiro(2, dias - 1).coo);
+    bool naReducao = false;
+    for (size_t i = 0; i < esperada.size(); ++i) {
+      if (esperada[i].find(reducao) != std::string::npos) naReducao = true;
+      if (esperada[i].find("BITMAP") != std::string::npos) naReducao = false;
+      if (listagem[i] == esperada[i]) continue;
+      EXPECT_TRUE(naReducao) << "line " << i << ": " << listagem[i] << " | sound: " << esperada[i];
+      EXPECT_EQ(SemAlgarismos(listagem[i]), SemAlgarismos(esperada[i])) << "line " << i;
+    }
+  }
+}
+
+// Counters the printer printed and the decoder cannot know are not listed: a reduction lost to
+// a damaged type leaves the management reports' per-day counter unknown once a report was
+// counted that day (the next day's report, kept once the printer data resume the count, lists
+// its general counter alone), and a withdrawal held in doubt after a lost printer-data record
+// lists no CON where the builder's count comes too late. Every CER and CON listed is the sound
+// run's.
+TEST_F(QuadrelE2E, CountersThePrinterPrintedAndTheDecoderCannotKnowAreNotListed) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const auto listagemSa = LinhasDaListagem();
+  const std::set<std::string> linhasSa(listagemSa.begin(), listagemSa.end());
+  struct Caso {
+    const char* nome;
+    size_t byte;           // its type's first digit made a '1'
+    int documento;         // the COO of a document listed after the damage
+    std::string esperada;  // the line after its COO line
+  };
+  const std::vector<Caso> casos = {
+      {"the first day's reduction", sa.Primeiro(2, 0).inicio1 + 7, sa.Primeiro(45, 1).coo, "GRG:000002"},
+      // No report was counted yet: a reduction lost there would have left the counter as it is.
+      {"the first printer data", sa.Primeiro(1, 0).inicio1 + 7, sa.Primeiro(45, 0).coo,
+       "GRG:000001                 CER:0001"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string um = sa.um;
+    um[c.byte] ^= 1;
+    ASSERT_EQ(RodaMembros(um, sa.dois), 2) << saida;
+    const auto listagem = LinhasDaListagem();
+    char coo[16];
+    std::snprintf(coo, sizeof coo, " COO:%06d", c.documento);
+    const auto cabecalho = std::find_if(listagem.begin(), listagem.end(),
+                                        [&](const std::string& l) { return l.find(coo) != std::string::npos; });
+    ASSERT_NE(cabecalho, listagem.end()) << "kept: " << coo;
+    ASSERT_NE(cabecalho + 1, listagem.end());
+    EXPECT_EQ(c.esperada, *(cabecalho + 1));
+    for (const std::string& l : listagem)
+      if (l.find("CER:") != std::string::npos || l.find("CON:") != std::string::npos)
+        EXPECT_EQ(1u, linhasSa.count(l)) << l;
+  }
+}
+
 // A sample capture (no printer-data record per day) cut where its first reduction starts: the
 // header record states a reading interval that holds (first CRZ and date not past the last, no
 // zero end date), and the image check names every reduction the image has that the tape lost.

@@ -1044,7 +1044,16 @@ void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
     diaComRetirada_ = diaComRetirada;
     ContadoresIncertos(0);
     Duvidosa();
+    ReducaoTalvezPerdida();
   }
+}
+
+void Decodificador::ReducaoTalvezPerdida() {
+  // The reports' per-name counters start again at each reduction: one lost leaves those counted
+  // since the last unknown until the next (-1), and a report then lists none. One at zero is
+  // zero either way.
+  for (int32_t& cer : estado_.ContadoresCER)
+    if (cer > 0) cer = -1;
 }
 
 void Decodificador::Duvidosa() {
@@ -1675,7 +1684,10 @@ void Decodificador::Assenta(bool emPasso) {
   }
   emCabecalho_ = false;
   // Records were lost in the bytes skipped.
-  if (skip) Duvidosa();
+  if (skip) {
+    Duvidosa();
+    ReducaoTalvezPerdida();
+  }
   if (segueMarca && m.resultado == R::Marca && m.valor != 0 && m.valor != posicao) PosicionaFluxoAlfanumerico(m.valor);
 }
 
@@ -2003,11 +2015,14 @@ void RegistroSuprimento(Decodificador& d) {
   EscreveLinhaEmBranco(d.pasta);
 
   ParTotalizador par;
-  SaidaAtual().TomaTotalizador(par);
+  const bool recebido = SaidaAtual().TomaTotalizador(par);
   char contador[kTamanhoTotalizador + 8];
   std::snprintf(contador, sizeof contador, "%.48s", par.Valor.c_str());
   Kestro_Util_PreencheTexto(contador, 4, '0', "E");
-  const std::string con = std::string("CON:") + contador;
+  // Not counted (0) or held in doubt: no counter the printer printed.
+  const bool semContador = recebido ? std::string_view(contador).find_first_not_of('0') == std::string_view::npos
+                                    : SaidaAtual().TotalizadorAdiado();
+  const std::string con = semContador ? std::string(8, ' ') : std::string("CON:") + contador;
   Kestro_MFD_LinhaDoisValores(d.pasta, "001 Suprimento", con, valor);
   EscreveLinha(d.pasta, "                  -------------------");
   Kestro_MFD_LinhaDoisValores(d.pasta, "TOTAL", "R$", valor);
@@ -2377,7 +2392,8 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
         break;
       }
     }
-    if (e.TresLinhasBrancas != 0) {
+    // A record withdrawn as it ended takes its blank lines with it.
+    if (e.TresLinhasBrancas != 0 && !d.RegistroRetirado()) {
       for (int i = 0; i < 3; ++i) SaidaAtual().GravaLinhas(d.pasta, {}, 5);
     }
     fim = FimAposRegistro(d);

@@ -263,6 +263,103 @@ struct LimiteParte {
   ~LimiteParte() { kestro::mfd::DefineLimiteParte(kestro::mfd::kLimiteParte); }
 };
 
+// A document the consumer withdraws long after its lines were written (a coupon taken back for
+// a later record that changed it) is cut out of the listing as the decode ends, the lines
+// before and after it kept: in one listing file and, split, in a part closed long before.
+TEST(DecoderMFD, ADocumentWithdrawnAfterItsLinesWereWrittenLeavesTheListing) {
+  constexpr int kSeguintes = 150;  // their lines pass the batches the listing is written in
+  struct Caso {
+    int divide;
+    uint64_t limite;
+  };
+  for (const Caso caso : {Caso{0, kestro::mfd::kLimiteParte}, Caso{1, 16 * 1024}}) {
+    SCOPED_TRACE(caso.divide);
+    const LimiteParte limite(caso.limite);
+    CaptureWriter w;
+    w.Cabecalho(Cabecalho());
+    w.Suprimento(kCarimbo, 65, 1200);
+    w.Suprimento(kCarimbo + 100, 65, 1234);  // the one withdrawn
+    for (int i = 0; i < kSeguintes; ++i) w.Suprimento(kCarimbo + 200 + 100 * i, 65, 1200);
+    // The consumer's count of items, and where the withdrawn one began.
+    int tomados = 0, suprimentos = 0, inicio = 0;
+    Decodifica(w, caso.divide, [&](const Item& item) {
+      ++tomados;
+      if (item.codigo != 57 || item.texto.find('\xFF') + 1 == item.texto.size()) return;
+      if (++suprimentos == 2) inicio = tomados;
+      if (suprimentos == kSeguintes + 2) Kestro_MFD_RetiraListagem(static_cast<uint32_t>(tomados - inicio + 1), 0);
+    });
+    ASSERT_GT(inicio, 0);
+    std::string listagem;
+    if (caso.divide == 0) {
+      listagem = testkit::ReadFile("out/MFD.txt");
+    } else {
+      // The first part was closed long before the withdrawal.
+      ASSERT_TRUE(std::filesystem::exists("out/MFDsplit/MFD_003.txt"));
+      for (int parte = 1; std::filesystem::exists("out/MFDsplit/MFD_00" + std::to_string(parte) + ".txt"); ++parte)
+        listagem += testkit::ReadFile("out/MFDsplit/MFD_00" + std::to_string(parte) + ".txt");
+    }
+    EXPECT_EQ(std::string::npos, listagem.find("12,34"));
+    EXPECT_EQ(std::string::npos, listagem.find("COO:000012"));
+    size_t suprimentosListados = 0;
+    for (size_t i = listagem.find("001 Suprimento"); i != std::string::npos; i = listagem.find("001 Suprimento", i + 1))
+      ++suprimentosListados;
+    EXPECT_EQ(static_cast<size_t>(kSeguintes + 1), suprimentosListados);
+    // The document before it ends where the one after it begins.
+    const size_t antes = listagem.find("COO:000011");
+    const size_t depois = listagem.find("COO:000013");
+    ASSERT_NE(std::string::npos, antes);
+    ASSERT_NE(std::string::npos, depois);
+    EXPECT_EQ(std::string::npos, listagem.substr(antes, depois - antes).find("GNF:000006"));
+    EXPECT_NE(std::string::npos, listagem.substr(antes, depois - antes).find("\r\n\r\n\r\n\r\nEMPRESA DE TESTE LTDA"));
+  }
+}
+
+// A consumer that finds a document it stored long ago failed (a write far behind it) withdraws
+// it and everything after, and ends the decode: the listing is whole up to that document, in
+// one file and split, whether its lines were written long before or still waited.
+TEST(DecoderMFD, AConsumerThatWithdrawsFromADocumentOnEndsTheListingThere) {
+  struct Caso {
+    int divide;
+    uint64_t limite;
+    int seguintes;  // supplies after the withdrawn one before the consumer ends
+  };
+  constexpr uint64_t kSemPartes = kestro::mfd::kLimiteParte;
+  for (const Caso caso : {Caso{0, kSemPartes, 150}, Caso{1, 16 * 1024, 150}, Caso{0, kSemPartes, 3}}) {
+    SCOPED_TRACE(caso.divide * 1000 + caso.seguintes);
+    const LimiteParte limite(caso.limite);
+    CaptureWriter w;
+    w.Cabecalho(Cabecalho());
+    w.Suprimento(kCarimbo, 65, 1200);
+    w.Suprimento(kCarimbo + 100, 65, 1234);  // the first withdrawn
+    for (int i = 0; i < caso.seguintes + 50; ++i) w.Suprimento(kCarimbo + 200 + 100 * i, 65, 1200);
+    int tomados = 0, suprimentos = 0, inicio = 0;
+    Decodifica(w, caso.divide, [&](const Item& item) {
+      ++tomados;
+      if (item.codigo != 57 || item.texto.find('\xFF') + 1 == item.texto.size()) return;
+      if (++suprimentos == 2) inicio = tomados;
+      if (suprimentos != caso.seguintes + 2) return;
+      Kestro_MFD_RetiraListagem(static_cast<uint32_t>(tomados - inicio + 1), 1);
+      Kestro_MFD_FinalizaThread();
+    });
+    std::string listagem;
+    if (caso.divide == 0) {
+      listagem = testkit::ReadFile("out/MFD.txt");
+    } else {
+      ASSERT_TRUE(std::filesystem::exists("out/MFDsplit/MFD_000.txt"));
+      for (int parte = 1; std::filesystem::exists("out/MFDsplit/MFD_00" + std::to_string(parte) + ".txt"); ++parte)
+        listagem += testkit::ReadFile("out/MFDsplit/MFD_00" + std::to_string(parte) + ".txt");
+    }
+    // The first supply whole, nothing of the second on.
+    EXPECT_NE(std::string::npos, listagem.find("COO:000011"));
+    EXPECT_EQ(std::string::npos, listagem.find("COO:000012"));
+    EXPECT_EQ(std::string::npos, listagem.find("COO:000013"));
+    // It ends with the first supply's last line and its blank lines.
+    const size_t fab = listagem.rfind("FAB:");
+    ASSERT_NE(std::string::npos, fab);
+    EXPECT_EQ("\r\n\r\n\r\n\r\n\r\n", listagem.substr(listagem.find("\r\n", fab)));
+  }
+}
+
 TEST(DecoderMFD, SplitRunWritesPartsAndTheirIndex) {
   const LimiteParte limite(150);
   CaptureWriter w;

@@ -963,14 +963,15 @@ KESTRO_EXPORT int setKestro_MFD_Totalizadores_DisponibilizaLista(const char* con
 
 KESTRO_EXPORT void Kestro_MFD_RetiraListagem(uint32_t itens, int seguintes) {
   Estado& e = E();
-  // Counted even with no items: a document written earlier, whose lines went already.
-  e.documentosRetirados.fetch_add(1, std::memory_order_release);
+  // Counted even with no items (a document whose lines cannot be found), unless its day's
+  // report was read already.
+  if (seguintes >= 0) e.documentosRetirados.fetch_add(1, std::memory_order_release);
   if (itens == 0) return;
   // The consumer's own count: the item in hand is the last it took. Asked before its next
   // call, so before the decoder may count the document's items as done.
   const uint32_t desde = e.cauda.load(std::memory_order_relaxed) - itens;
   std::lock_guard<std::mutex> lock(e.retiradasMutex);
-  e.retiradas.push_back({desde, seguintes != 0});
+  e.retiradas.push_back({desde, seguintes > 0});
   e.haRetiradas.store(true, std::memory_order_release);
 }
 

@@ -39,9 +39,10 @@ KESTRO_EXPORT int setKestro_MFD_Totalizadores_DisponibilizaLista(const char* con
                                                                  const char* const* valores, int n);
 
 // Consumer side: the document that began `itens` items back (the one in hand is 1) was
-// withdrawn; with `seguintes` not 0, so was everything after it. Its listing lines, still
-// held, are then never written. With `itens` 0, a document whose lines went already: the
-// day's Z report only says its totals lack one.
+// withdrawn; with `seguintes` above 0, so was everything after it. Its listing lines are then
+// never written, or cut out of the listing when they went already. The day's Z report says its
+// totals lack one, unless `seguintes` is below 0 (a document withdrawn after its day's report).
+// With `itens` 0, a document whose lines cannot be found: the report is told only.
 KESTRO_EXPORT void Kestro_MFD_RetiraListagem(uint32_t itens, int seguintes);
 
 // Ends the worker: releases a decoder still waiting on a consumer that stopped, joins it.

@@ -232,6 +232,8 @@ class Decodificador {
   // The day's totals, handed back by the consumer, lack a document withdrawn (by the decoder
   // or by the consumer since the last reduction). Asked once the totals were handed back.
   bool TotaisSemRetirados();
+  // Records of unknown type were lost: a reduction may have been among them.
+  void ReducaoTalvezPerdida();
   // Every field of the open record read. In the marked layout the mark due next is read now
   // and the records waiting on it are settled: a record that must wait on its consumer calls
   // it before its first wait, and is withdrawn when what follows shows it out of step.

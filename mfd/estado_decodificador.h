@@ -182,7 +182,7 @@ struct EstadoDecodificador {
   ContadoresDocumento Contadores;
   TextosContadores TextosCont;
   int32_t VoltasCOO = 0;
-  std::array<int32_t, 21> ContadoresCER{};  // per management-report name slot
+  std::array<int32_t, 21> ContadoresCER{};  // per management-report name slot; -1 unknown
 
   DadosImpressoraMFD Dados;
   EstadoCupom Cupom;

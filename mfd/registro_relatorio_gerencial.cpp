@@ -41,9 +41,13 @@ void Abertura(Decodificador& d, Relatorio& r) {
   Kestro_MFD_InterpretaControles(titulo);
 
   int32_t cer = 0;
-  if (naTabela) cer = ++e.ContadoresCER[static_cast<size_t>(slot)];
+  if (naTabela && e.ContadoresCER[static_cast<size_t>(slot)] >= 0) cer = ++e.ContadoresCER[static_cast<size_t>(slot)];
   char linha[64];
-  std::snprintf(linha, sizeof linha, "GRG:%06i                 CER:%04i", e.Contadores.GRG, cer);
+  // A counter left unknown by a lost reduction is not listed.
+  if (naTabela && cer == 0)
+    std::snprintf(linha, sizeof linha, "GRG:%06i", e.Contadores.GRG);
+  else
+    std::snprintf(linha, sizeof linha, "GRG:%06i                 CER:%04i", e.Contadores.GRG, cer);
   EscreveLinha(d.pasta, linha);
   EscreveLinha(d.pasta, e.LinhaSeparadora);
   EscreveLinha(d.pasta, kLinhaMarcaTextoLivre);

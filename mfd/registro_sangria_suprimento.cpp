@@ -23,14 +23,22 @@ struct TipoVoucher {
 
 // The counter after "CON:": the value of the consumer's pairs, zero-filled to four digits.
 // A wait released by an abort or finalise leaves it empty; the decode then ends.
+// A counter the consumer could not count (0: the voucher itself counts one), or one it hands
+// only once the record's doubt is settled, is no counter the printer printed: blanks stand in
+// its place.
 std::string ContadorDevolvido() {
   std::string valor;
+  bool recebido = false;
   for (int i = 0; i < kestro::kParesSangriaSuprimento; ++i) {
     ParTotalizador par;
     if (!SaidaAtual().TomaTotalizador(par)) break;
     valor = par.Valor;
+    recebido = true;
   }
   fmt::PreencheTexto(valor, 4, '0', true);
+  const bool semContador =
+      recebido ? valor.find_first_not_of('0') == std::string::npos : SaidaAtual().TotalizadorAdiado();
+  if (semContador) return std::string(8, ' ');
   return "CON:" + valor;
 }
 

@@ -29,6 +29,9 @@ class SaidaDecodificador {
   // Takes the consumer's next pair. False when the wait was released by an abort, the end of
   // the thread (finalise) or the consumer's end: the writer then stops taking pairs.
   virtual bool TomaTotalizador(ParTotalizador& par) = 0;
+  // The pair was not taken because the record waits for what follows it (its counters are in
+  // doubt): the consumer's answer comes too late for the record's lines.
+  virtual bool TotalizadorAdiado() const { return false; }
 
   // A record of the decoder opens: its items are held, with those of the records before it
   // that still wait for what follows them, until the decoder lets them go (or sooner, where it

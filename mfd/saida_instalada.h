@@ -20,6 +20,7 @@ class SaidaReal final : public SaidaDecodificador {
   void AguardaConsumidor() override;
   void NaTomadaDoProximoItem(void (*acao)()) override;
   bool TomaTotalizador(ParTotalizador& par) override;
+  bool TotalizadorAdiado() const override { return recebeTotais_ && retendo_ && !registroCortado_; }
   void IniciaRegistro() override;
   void CortaRegistro() override { registroCortado_ = true; }
   void EncerraRegistro() override;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@
 #include "mfd/estado_decodificador.h"
 #include "platform/paths.h"
 #include "platform/whole_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kestro::mfd {
 namespace {
@@ -53,6 +57,30 @@ struct Saida {
 Saida g_saida;
 uint64_t g_limiteParte = kLimiteParte;
 bool g_suspensa = false;
+
+// Lines already in the listing files whose document the consumer withdrew later (a coupon
+// taken back for a reversal of it that was lost, a write that failed far behind): the spans
+// they took in the listing, counted over its parts, are cut out of the files as the decode
+// ends. The last blocks written are remembered with their items for that.
+struct Escrito {
+  uint32_t inicio = 0, fim = 0;  // its items
+  uint64_t de = 0, ate = 0;      // its bytes in the listing
+};
+constexpr size_t kEscritosGuardados = 8192;
+struct Cortes {
+  std::vector<Escrito> anel;  // the last blocks written, kEscritosGuardados at most
+  size_t escritos = 0;        // blocks written in all
+  std::vector<std::pair<uint64_t, uint64_t>> trechos;  // [de, ate) to cut out
+  uint64_t total = 0;         // bytes written to the listing
+  struct Parte {
+    std::string nome, caminho;
+    uint64_t inicio = 0, fim = 0;
+  };
+  std::vector<Parte> partes;  // closed, each with its span
+  uint64_t inicioParte = 0;   // where the open part began
+  bool ateOFim = false;       // the consumer withdrew everything from a document on
+};
+Cortes g_cortes;
 
 struct Controle {
   size_t posicao;  // in bytes
@@ -229,6 +257,10 @@ bool Branco(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 int GravaAgora(const std::string& base, const void* dados, int count) {
   if (g_saida.novaParte) {
     g_saida.novaParte = false;
+    if (g_saida.parte)
+      g_cortes.partes.push_back(
+          {g_saida.parte.nome, g_saida.parte.f->finalPath(), g_cortes.inicioParte, g_cortes.total});
+    g_cortes.inicioParte = g_cortes.total;
     Fecha(g_saida.parte, true);
     ++g_saida.numeroParte;
     char nome[32];
@@ -239,6 +271,7 @@ int GravaAgora(const std::string& base, const void* dados, int count) {
   }
   if (dados == nullptr || count <= 0) return 1;
   const auto* bytes = static_cast<const char*>(dados);
+  g_cortes.total += static_cast<uint64_t>(count);
   Escreve(g_saida.mfdTxt, bytes, static_cast<size_t>(count));
   if (g_saida.parte) {
     Escreve(g_saida.parte, bytes, static_cast<size_t>(count));
@@ -288,22 +321,50 @@ bool Retirado(const Bloco& b) {
   return false;
 }
 
+void AnotaEscrito(uint32_t inicio, uint32_t fim, uint64_t de) {
+  auto& c = g_cortes;
+  if (c.anel.empty()) c.anel.resize(kEscritosGuardados);
+  c.anel[c.escritos++ % kEscritosGuardados] = {inicio, fim, de, c.total};
+}
+
+// A withdrawal that reaches lines written already: their span is noted for the cut.
+void CortaEscritos(const RetiradaListagem& r) {
+  auto& c = g_cortes;
+  if (r.seguintes) c.ateOFim = true;
+  const size_t n = std::min(c.escritos, kEscritosGuardados);
+  for (size_t i = c.escritos - n; i != c.escritos; ++i) {
+    const Escrito& e = c.anel[i % kEscritosGuardados];
+    if (r.seguintes ? Antes(r.desde, e.fim) : !Antes(r.desde, e.inicio) && Antes(r.desde, e.fim)) {
+      c.trechos.emplace_back(e.de, r.seguintes ? std::numeric_limits<uint64_t>::max() : e.ate);
+      return;
+    }
+  }
+}
+
 // Writes the blocks whose items the consumer is done with, in order; at the end of the decode
 // (`fim`) the rest too, or, when the consumer ended first, drops them (it never stored them).
 void EscrevePendentes(bool fim) {
   auto& p = g_pendentes;
   auto& blocos = p.blocos;
-  if (blocos.empty()) return;
   const bool segue = ListagemSegueConsumidor();
+  if (segue) {
+    const size_t antes = p.retiradas.size();
+    TomaRetiradasListagem(p.retiradas);
+    for (size_t i = antes; i < p.retiradas.size(); ++i) CortaEscritos(p.retiradas[i]);
+  }
+  if (blocos.empty()) return;
   const uint32_t concluidos = segue ? ItensConcluidos() : 0;
-  if (segue) TomaRetiradasListagem(g_pendentes.retiradas);
   while (!blocos.empty()) {
     Bloco& b = blocos.front();
     if (segue) {
       const bool pronto = fim ? !Antes(concluidos, b.fim) : Antes(b.fim, concluidos);
       if (!pronto) break;
     }
-    if (!segue || !Retirado(b)) GravaComControles(p.lidos, b.fimBytes, p.controlesLidos, b.fimControles);
+    if (!segue || !Retirado(b)) {
+      const uint64_t de = g_cortes.total;
+      GravaComControles(p.lidos, b.fimBytes, p.controlesLidos, b.fimControles);
+      if (segue && b.inicio != b.fim) AnotaEscrito(b.inicio, b.fim, de);
+    }
     p.lidos = b.fimBytes;
     p.controlesLidos = b.fimControles;
     blocos.pop_front();
@@ -335,6 +396,94 @@ void EscrevePendentes(bool fim) {
 
 void DescartaPendentes() {
   g_pendentes = Pendentes{};
+  g_cortes = Cortes{};
+}
+
+// Copies the file's bytes [0, tamanho), which lie at `base` in the listing, to `para`, less
+// the spans cut. False on a failure (the copy is then not whole).
+bool CopiaSemCortes(int de, uint64_t base, uint64_t tamanho, Arquivo& para) {
+  constexpr size_t kPedaco = 1024 * 1024;
+  std::unique_ptr<char[]> buffer(new char[kPedaco]);
+  uint64_t feito = 0;
+  for (const auto& [c0, c1] : g_cortes.trechos) {
+    const uint64_t ini = c0 < base ? 0 : std::min(c0 - base, tamanho);
+    const uint64_t fim = c1 < base ? 0 : std::min(c1 - base, tamanho);
+    if (fim <= feito) continue;
+    for (uint64_t i = feito; i < ini;) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(kPedaco, ini - i));
+      const ssize_t lidos = ::pread(de, buffer.get(), n, static_cast<off_t>(i));
+      if (lidos <= 0) {
+        errno = lidos < 0 ? errno : EIO;
+        return false;
+      }
+      Grava(para, buffer.get(), static_cast<size_t>(lidos));
+      if (para.falhou) return false;
+      i += static_cast<uint64_t>(lidos);
+    }
+    feito = std::max(feito, fim);
+  }
+  for (uint64_t i = feito; i < tamanho;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(kPedaco, tamanho - i));
+    const ssize_t lidos = ::pread(de, buffer.get(), n, static_cast<off_t>(i));
+    if (lidos <= 0) {
+      errno = lidos < 0 ? errno : EIO;
+      return false;
+    }
+    Grava(para, buffer.get(), static_cast<size_t>(lidos));
+    if (para.falhou) return false;
+    i += static_cast<uint64_t>(lidos);
+  }
+  return true;
+}
+
+bool Corta(uint64_t base, uint64_t fim) {
+  for (const auto& [c0, c1] : g_cortes.trechos)
+    if (c0 < fim && c1 > base) return true;
+  return false;
+}
+
+// An open file of the listing, whose bytes lie at `base`, made anew without the spans cut.
+void RecortaAberto(Arquivo& a, uint64_t base) {
+  if (!a || !Corta(base, g_cortes.total)) return;
+  Despeja(a);
+  if (a.falhou) return;
+  Arquivo novo = Cria(a.nome, false);
+  if (!novo) return;
+  if (!CopiaSemCortes(a.f->fd(), base, g_cortes.total - base, novo)) {
+    if (!novo.falhou) Falha("gravar", a.nome);
+    novo.falhou = true;
+  }
+  a.f->Abort();
+  a = std::move(novo);
+}
+
+// A part closed (in place) earlier, made anew without the spans cut, in place of it.
+void RecortaFechada(const Cortes::Parte& p) {
+  if (!Corta(p.inicio, p.fim)) return;
+  const int de = ::open(p.caminho.c_str(), O_RDONLY | O_CLOEXEC);
+  if (de < 0) {
+    Falha("gravar", p.nome);
+    return;
+  }
+  Arquivo novo = Cria(p.nome, false);
+  const bool copiada = novo && CopiaSemCortes(de, p.inicio, p.fim - p.inicio, novo);
+  ::close(de);
+  if (novo && !copiada && !novo.falhou) Falha("gravar", p.nome);
+  if (novo) {
+    novo.falhou = novo.falhou || !copiada;
+    Fecha(novo, true);
+  }
+}
+
+// The spans of withdrawn documents out of the listing files, in order and merged.
+void AplicaCortes() {
+  auto& t = g_cortes.trechos;
+  if (t.empty()) return;
+  std::sort(t.begin(), t.end());
+  RecortaAberto(g_saida.mfdTxt, 0);
+  RecortaAberto(g_saida.parte, g_cortes.inicioParte);
+  for (const auto& parte : g_cortes.partes) RecortaFechada(parte);
+  t.clear();
 }
 
 }  // namespace
@@ -489,13 +638,18 @@ bool FechaSaida(bool concluida) {
   // Held lines are the decode's: its end, whatever it was, writes them once the consumer is
   // done with every item handed (it may still withdraw their documents).
   LiberaListagem();
-  if (!g_pendentes.blocos.empty()) AguardaConcluidos(FimRetidos());
+  // Lines written already may still be withdrawn by the consumer: it is waited for as well.
+  if (!g_pendentes.blocos.empty() || g_cortes.escritos > 0) AguardaConcluidos(FimRetidos());
   EscrevePendentes(true);
+  AplicaCortes();
+  // A consumer that withdrew everything from a document on ends the decode there: the listing
+  // is whole up to that document, as its records are.
+  const bool inteira = concluida || g_cortes.ateOFim;
   if (g_saida.indice) LinhaDoIndice();
   // The index last: it names only parts that are in place.
-  Fecha(g_saida.parte, concluida);
-  Fecha(g_saida.mfdTxt, concluida);
-  Fecha(g_saida.indice, concluida);
+  Fecha(g_saida.parte, inteira);
+  Fecha(g_saida.mfdTxt, inteira);
+  Fecha(g_saida.indice, inteira);
   return g_saida.erro.empty();
 }
 

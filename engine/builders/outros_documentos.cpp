@@ -43,11 +43,9 @@ void RetiraDocumentoEscrito(MontagemMFD& m, const DocumentoCOO& alvo, const char
                              "ComprovanteNaoFiscalItens", "ComprovanteNaoFiscal"})
     banco.Execute(std::string("DELETE FROM ") + tabela + " WHERE IdCOO = ?", {dao::Value(alvo.Id)});
   banco.Execute("DELETE FROM COO WHERE Id = ?", {dao::Value(alvo.Id)});
-  if (!diaEncerrado) {
-    m.DiaIncompleto = true;
-    // Its lines went long ago; the day's report is told its totals lack it.
-    if (const auto retira = KestroDec().RetiraListagem) retira(0, 0);
-  }
+  if (!diaEncerrado) m.DiaIncompleto = true;
+  // Its lines leave the listing too; the day's report, when not read yet, is told its totals lack it.
+  RetiraDaListagemDocumento(alvo.Id, diaEncerrado);
   AvisoDeMontagem("ATENCAO: Banco MFD " + CooDaMensagem(alvo.Coo) + ": documento retirado: " + porque + " (43)");
 }
 

@@ -19,6 +19,8 @@ namespace MBancoMFD {
 
 namespace {
 
+void AnotaIdAbertura(int64_t id);
+
 using Colunas = std::initializer_list<std::pair<const char*, const std::string*>>;
 using ColunasValores = std::vector<std::pair<std::string, dao::Value>>;
 
@@ -56,6 +58,7 @@ int64_t SeguraCOO(Colunas colunas) {
   linha.Marca = MarcasDocumento();
   linha.Abertura = estado.BancoDados.Opening();
   linha.Mantida = true;
+  AnotaIdAbertura(id);
   return id;
 }
 
@@ -136,13 +139,22 @@ namespace {
 struct Abertura {
   uint64_t marca = 0;
   uint64_t item = 0;  // ItensTomados as it opened
+  int64_t idCoo = 0;  // its COO row, once added
+  uint64_t banco = 0;  // the opening of the database the row went to
 };
-constexpr size_t kAberturas = 1024;
+// More than the writes queued behind the builder can span: a failure found late finds its own.
+constexpr size_t kAberturas = 4096;
 std::array<Abertura, kAberturas>& Aberturas() {
   thread_local std::array<Abertura, kAberturas> aberturas{};
   return aberturas;
 }
-void AnotaAbertura(uint64_t marca) { Aberturas()[marca % kAberturas] = {marca, ItensTomados()}; }
+void AnotaAbertura(uint64_t marca) { Aberturas()[marca % kAberturas] = {marca, ItensTomados(), 0}; }
+void AnotaIdAbertura(int64_t id) {
+  Abertura& a = Aberturas()[MarcasDocumento() % kAberturas];
+  if (a.marca != MarcasDocumento() || a.idCoo != 0) return;
+  a.idCoo = id;
+  a.banco = Estado().BancoDados.Opening();
+}
 
 }  // namespace
 
@@ -168,6 +180,19 @@ void RetiraDaListagem(uint64_t marca, bool seguintes) {
   const Abertura& usada = a.marca == marca ? a : Aberturas()[MarcasDocumento() % kAberturas];
   if (usada.marca == 0 || usada.item > ItensTomados()) return;
   retira(static_cast<uint32_t>(ItensTomados() - usada.item + 1), seguintes || &usada != &a ? 1 : 0);
+}
+
+void RetiraDaListagemDocumento(int64_t idCoo, bool diaEncerrado) {
+  const auto retira = KestroDec().RetiraListagem;
+  if (retira == nullptr) return;
+  for (const Abertura& a : Aberturas()) {
+    if (a.marca == 0 || a.idCoo != idCoo || a.banco != Estado().BancoDados.Opening() || a.item > ItensTomados())
+      continue;
+    retira(static_cast<uint32_t>(ItensTomados() - a.item + 1), diaEncerrado ? -1 : 0);
+    return;
+  }
+  // Its lines cannot be found: the day's report is still told its totals lack it.
+  if (!diaEncerrado) retira(0, 0);
 }
 
 bool VoltaAoInicioDocumento() {

@@ -38,6 +38,11 @@ uint64_t& MarcasDocumento();
 // The document of mark `marca` was withdrawn (with `seguintes`, every one after it too): the
 // decoder's listing drops the lines of its record, or of everything from it on.
 void RetiraDaListagem(uint64_t marca, bool seguintes);
+// The same for a document written earlier, by its COO row (withdrawn later, for a reversal that
+// changed it): its record's lines go from the listing wherever they are. With `diaEncerrado`
+// its day's reduction was read already and keeps its totals: the withdrawal is not counted
+// against the next one. A document no longer known is counted only.
+void RetiraDaListagemDocumento(int64_t idCoo, bool diaEncerrado);
 // One column of the last COO row (the one added most recently); an empty table fails.
 void GravaCDC(const std::string& cdc);
 void GravaCRZ(const std::string& crz);
