@@ -1553,6 +1553,33 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutWritesOnlyThePrintersDocuments) {
   }
 }
 
+// A misread record of the old layout that reads as the printer's serial: the serial is the
+// printer's for the whole capture, so every record line keeps the header's and the run warns.
+TEST_F(QuadrelE2E, ASerialReadMidCaptureIsDamageAndTheRecordsKeepTheHeadersSerial) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  std::string antigo = SemMarcas(sa.um);
+  const testkit::DocumentoCapturado& cancelamento = sa.Primeiro(39, 1);
+  size_t marcas = 0;
+  for (size_t i = sa.um.find("\x16\x16\x16"); i != std::string::npos && i <= cancelamento.inicio1;
+       i = sa.um.find("\x16\x16\x16", i + 7))
+    ++marcas;
+  const size_t tipo = cancelamento.inicio1 + 7 - 7 * marcas;
+  ASSERT_EQ(antigo.substr(tipo, 3), "039");
+  antigo[tipo + 1] = '1';  // read as the serial record 019
+  EXPECT_EQ(RodaMembros(antigo, sa.dois), 2) << saida;
+  EXPECT_NE(saida.find("difere do numero de serie QM051000000012345678 da captura: mal lido, ignorado"),
+            std::string::npos)
+      << saida;
+  size_t linhas = 0;
+  for (const auto& [nome, deste] : LinhasPorArquivo())
+    for (const std::string& l : deste) {
+      ++linhas;
+      EXPECT_EQ(l.substr(3, 20), "QM051000000012345678") << nome << ": " << l;
+    }
+  EXPECT_GT(linhas, 0u);
+}
+
 // The same on the test kit's sample (no printer-data record in a day), whose records a misread
 // turns into others that read on in step for a while: a record read with fields it did not have
 // is withdrawn with the damage it shows (a time more than a day before the last record's, a
