@@ -1006,6 +1006,59 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
     EXPECT_TRUE(l.rfind("E14", 0) != 0 || l.substr(52, 6) != "000110") << "coupon 110 written: " << l;
 }
 
+// The printer data opening the full fixture restates the counters the header gave: one that
+// disagrees is damage. The COO is weighed against the day's reduction (which shows the printer
+// data's own COO damaged: every line as the sound run writes it); nothing states the CCF, so
+// the coupons it numbers are withdrawn until the next day's printer data, never renumbered.
+TEST_F(QuadrelE2E, APrinterDataCounterThatDisagreesWithTheCountIsDamage) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const auto sadio = LinhasPorArquivo();
+  ASSERT_EQ(sadio.count("QZ145678.ACA"), 1u);
+  ASSERT_EQ(sadio.count("QZ145678.BCA"), 1u);
+  const size_t tipo = sa.Primeiro(1).inicio1 + 7;
+  constexpr size_t kCOO = 23, kCCF = 41;  // after the type, the time stamp, the flags and the ECF number
+  ASSERT_EQ(sa.um.substr(tipo, 3), "001");
+  ASSERT_EQ(sa.um.substr(tipo + kCOO, 6), "000100");
+  ASSERT_EQ(sa.um.substr(tipo + kCCF, 6), "000050");
+  const auto com = [&sa](size_t i, char c) { return std::string(sa.um).replace(i, 1, 1, c); };
+  const std::string onde = " em QM510_12345678.1, byte " + std::to_string(tipo);
+  struct Caso {
+    const char* nome;
+    std::string um, aviso;
+    bool inteira;  // every line as the sound run's
+  };
+  const std::vector<Caso> casos = {
+      {"its COO", com(tipo + kCOO + 4, '1'),
+       "dados da impressora com COO 000110 onde a contagem chegou a 000100, confirmada pela reducao Z seguinte" + onde +
+           ": vale a contagem",
+       true},
+      {"its CCF", com(tipo + kCCF, '1'),
+       "dados da impressora com CCF 100050 onde a contagem chegou a 000050" + onde +
+           ": documentos numerados por ele retirados ate dados da impressora ou reinicio dos contadores",
+       false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(RodaMembros(c.um, sa.dois), 2) << saida;
+    EXPECT_NE(saida.find("ATENCAO: " + c.aviso), std::string::npos) << saida;
+    const auto linhas = LinhasPorArquivo();
+    if (c.inteira) {
+      EXPECT_EQ(linhas, sadio);
+      continue;
+    }
+    for (const auto& [nome, deste] : linhas) {
+      ASSERT_EQ(sadio.count(nome), 1u) << nome;
+      for (const std::string& l : deste) EXPECT_EQ(sadio.at(nome).count(l), 1u) << nome << ": " << l;
+    }
+    ASSERT_EQ(linhas.count("QZ145678.BCA"), 1u);
+    EXPECT_EQ(linhas.at("QZ145678.BCA"), sadio.at("QZ145678.BCA"));
+    if (linhas.count("QZ145678.ACA") != 0)
+      for (const std::string& l : linhas.at("QZ145678.ACA")) EXPECT_NE(l.rfind("E14", 0), 0u) << l;
+  }
+}
+
 // The detail tape's check against the fiscal-memory image takes the image's reductions inside
 // the tape's reading interval, whether it was read by COO, by date or by CRZ: a tape cut just
 // before its last reduction is a warning each way, with every document before the cut written

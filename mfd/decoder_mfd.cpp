@@ -1118,8 +1118,45 @@ void Decodificador::ProvaContadores() {
         " retirados ate dados da impressora ou reinicio dos contadores");
 }
 
+void Decodificador::ConfereContadoresRestituidos(int32_t ccf, int32_t ccfContado, int32_t grg,
+                                                 int32_t grgContado) {
+  restituidosIncertos_ = 0;
+  // In doubt, or after a reset, the printer data is what states them.
+  if (!marcado_ || !registroAberto_ || registroCortado_ || duvida_ != Duvida::Nenhuma || incertos_ != 0 ||
+      emCabecalho_ || cabecalhoDanificado_)
+    return;
+  std::string quais;
+  char texto[64];
+  // Zero states none, as in a reduction.
+  if (ccf % 1000000 != 0 && ccf % 1000000 != ccfContado % 1000000) {
+    restituidosIncertos_ |= kCCF;
+    std::snprintf(texto, sizeof texto, "CCF %06d onde a contagem chegou a %06d", ccf % 1000000, ccfContado % 1000000);
+    quais = texto;
+  }
+  if (grg % 1000000 != 0 && grg % 1000000 != grgContado % 1000000) {
+    restituidosIncertos_ |= kGRG;
+    std::snprintf(texto, sizeof texto, "GRG %06d onde a contagem chegou a %06d", grg % 1000000, grgContado % 1000000);
+    quais += (quais.empty() ? "" : " e ") + std::string(texto);
+  }
+  if (restituidosIncertos_ == 0) return;
+  const bool um = (restituidosIncertos_ & (restituidosIncertos_ - 1)) == 0;
+  Aviso("dados da impressora com " + quais + NoFluxo1(inicioRegistro_) +
+        (um ? ": documentos numerados por ele retirados" : ": documentos numerados por eles retirados") +
+        " ate dados da impressora ou reinicio dos contadores");
+}
+
+void Decodificador::AplicaContadoresRestituidos() {
+  // After the record is settled: settling it ends any doubt the printer data ends.
+  if (restituidosIncertos_ == 0) return;
+  incertos_ |= restituidosIncertos_;
+  firmes_ |= restituidosIncertos_;
+  avisados_ |= restituidosIncertos_;
+  restituidosIncertos_ = 0;
+}
+
 void Decodificador::CorrigeCabecalho(const DecisaoCabecalho& decisao, uint64_t byteCOO) {
   retiraAte_ = decisao.retiraAte;
+  dadosDanificados_ = decisao.dadosDanificados;
   reducaoDanificada_ = decisao.reducaoDanificada;
   reducaoGNFDanificada_ = decisao.reducaoGNFDanificada;
   gnfIncertoAte_ = decisao.gnfIncertoAte;
@@ -1173,8 +1210,11 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
     const bool limpa = danos.BytesIgnorados == 0 && danos.FluxoCortado == 0 && duvida_ == Duvida::Nenhuma &&
                        danos.Avisos.size() == avisosDeclarados_;
     // Printer data first restates the count itself: the header's is not used.
+    // A printer-data record right after the header that agrees with it proves nothing the
+    // header did not; one that disagrees is weighed against the next reduction.
+    const bool dados = tipo_ == 1 && declaracoes_->empty();
     declaracoes_->push_back({inicioRegistro_, declarado % 1000000, contado % 1000000,
-                             limpa && !(tipo_ == 1 && declaracoes_->empty())});
+                             limpa && !(dados && declarado % 1000000 == contado % 1000000), dados});
     // Read on as if the header's COO was the damaged one: the next reduction shows it.
     if (declarado % 1000000 != contado % 1000000 && limpa && declaracoes_->size() == 1) {
       conferencia_ = Conferencia::Discorda;
@@ -1206,6 +1246,17 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
     return true;
   }
   // Restated counters are the printer's; only a doubt is settled by them.
+  if (tipo_ == 1 && coo && dadosDanificados_ != 0 && inicioRegistro_ == dadosDanificados_) {
+    // The next reduction agrees with the count from the header: the record's own COO is the
+    // damage, and counting goes on from the header's.
+    dadosDanificados_ = 0;
+    char texto[200];
+    std::snprintf(texto, sizeof texto,
+                  "dados da impressora com COO %06d onde a contagem chegou a %06d, confirmada pela reducao Z seguinte",
+                  declarado % 1000000, contado % 1000000);
+    Aviso(texto + NoFluxo1(inicioRegistro_) + ": vale a contagem");
+    return false;
+  }
   if (tipo_ == 1) {
     if (duvida_ == Duvida::Contagem) conferencia_ = Conferencia::Discorda;
     return true;
@@ -2206,6 +2257,18 @@ struct ConferenciaCabecalho {
     const auto& z1 = declaracoes[0];
     if (z1.declarado == z1.contado) return;
     const bool z2 = declaracoes.size() > 1 && declaracoes[1].limpa;
+    if (z1.dados) {
+      // Printer data disagreeing with the header: the reduction after it, counted on from the
+      // printer data's COO, shows which of the two is right. Nothing after it: the printer
+      // data's stands, as it restates the counters.
+      if (!z2 || declaracoes[1].declarado == declaracoes[1].contado) return;
+      const int32_t desvio = z1.contado - z1.declarado;
+      if (declaracoes[1].declarado == ((declaracoes[1].contado + desvio) % 1000000 + 1000000) % 1000000)
+        decisao.dadosDanificados = z1.inicio;
+      else
+        decisao.retiraAte = declaracoes[1].inicio;
+      return;
+    }
     // The second was counted on from the first's stated COO.
     const int32_t desvio = z1.contado - z1.declarado;
     if (z2 && declaracoes[1].declarado == declaracoes[1].contado)
