@@ -1338,6 +1338,39 @@ TEST_F(QuadrelE2E, AnUnknownModelCodeIsDamage) {
   }
 }
 
+// Header fields that something else in the capture contradicts, in the shape the project ships:
+// the code of another known model where the capture's name gives the model (the name's stands,
+// every line as the sound run's), a tax rate of no kind. Each is a warning naming the byte.
+TEST_F(QuadrelE2E, AHeaderFieldContradictedOrOfNoFormIsDamage) {
+  Amostra("QM510_12345678", 3, 5);
+  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
+  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  const auto sadio = LinhasPorArquivo();
+  constexpr size_t kModelo = 7, kAliquotas = 72;
+  ASSERT_EQ(um.substr(kModelo, 5), "10053");
+  ASSERT_EQ(um.substr(kAliquotas, 5), "11800");
+  const auto com = [&um](size_t i, char c) { return std::string(um).replace(i, 1, 1, c); };
+  struct Caso {
+    const char* nome;
+    std::string um, aviso;
+    bool inteira;  // every line as the sound run's
+  };
+  const std::vector<Caso> casos = {
+      {"another model's code", com(kModelo + 4, '2'),
+       "codigo de modelo '10052' (QM3310) onde o nome da captura diz QM510: vale o nome em QM510_12345678.1, byte 7",
+       true},
+      {"a rate of no kind", com(kAliquotas, '3'), "tipo de aliquota desconhecido '31800' em QM510_12345678.1, byte 72",
+       false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(RodaMembros(c.um, dois), 2) << saida;
+    EXPECT_NE(saida.find("ATENCAO: " + c.aviso), std::string::npos) << saida;
+    if (c.inteira) EXPECT_EQ(LinhasPorArquivo(), sadio);
+  }
+}
+
 // The run's first listing part, cut into its documents (a document ends with blank lines).
 std::vector<std::string> DocumentosDaListagem() {
   std::string texto;

@@ -941,6 +941,11 @@ void Decodificador::ValorDesconhecido(const char* oque, std::string_view lido, u
   Aviso(std::string(oque) + " desconhecido '" + Legivel(lido) + "'" + NoFluxo1(inicio));
 }
 
+void Decodificador::CampoContraditado(const std::string& texto, uint64_t inicio) {
+  if (esgotada_ || cabecalhoDanificado_) return;
+  Aviso(texto + NoFluxo1(inicio));
+}
+
 void Decodificador::ValorImpossivel(const std::string& oque, uint64_t inicio) {
   if (esgotada_ || FimDaEntrada()) return;
   if (!registroDanificado_) Aviso(oque + NoFluxo1(inicio));
@@ -1882,6 +1887,28 @@ std::string Invertida(const std::string& ddmmyyyy) {
 }
 
 uint64_t byteCOOCabecalho = 0;
+std::string codigoModeloCabecalho;  // the model's code, as the header gave it
+std::string modeloContraditado;     // the known model it names, where the capture's name gives another
+uint64_t byteModeloCabecalho = 0;
+
+// The header's fields against what else states them, once the header is known read in step
+// (a header out of step reads every field shifted, and that damage is told alone).
+void ConfereCamposCabecalho(Decodificador& d) {
+  if (d.CabecalhoDanificado()) return;
+  auto& dd = kestro::EstadoMFD().Dados;
+  // A model the capture's name contradicts was put right as the header was read.
+  if (!modeloContraditado.empty())
+    d.CampoContraditado("codigo de modelo '" + codigoModeloCabecalho + "' (" + modeloContraditado +
+                            ") onde o nome da captura diz " + dd.CodigoImpressora + ": vale o nome",
+                        byteModeloCabecalho);
+  // Each rate is a kind ('1' ICMS, '2' ISSQN) and four digits, or five zeros when not programmed.
+  const uint64_t inicioAliquotas = byteCOOCabecalho + 6 * 5 + 4 * 3 + 6 + 2;
+  for (size_t i = 1; i <= 16; ++i) {
+    const std::string& a = dd.TabelaAliquotas[i];
+    if (a.size() == 5 && a[0] != '1' && a[0] != '2' && a != "00000")
+      d.ValorDesconhecido("tipo de aliquota", a, inicioAliquotas + 5 * (i - 1));
+  }
+}
 
 void LeCabecalho(Decodificador& d) {
   using Dados = kestro::DadosImpressoraMFD;
@@ -1911,6 +1938,23 @@ void LeCabecalho(Decodificador& d) {
   }
   // The records then carry no model name: none is shown rather than a guessed one.
   if (!conhecido && !d.CabecalhoDanificado()) d.ValorDesconhecido("codigo de modelo", codigo, inicioModelo);
+  // The capture is named after the printer's model (as QM510_12345678.1): the code of another
+  // known model is a damaged digit, and the name's model stands (told once the header is known
+  // read in step).
+  codigoModeloCabecalho = codigo;
+  byteModeloCabecalho = inicioModelo;
+  modeloContraditado.clear();
+  std::string membro = NomeDoMembro(1, "");
+  membro = membro.substr(membro.find_last_of("/\\") + 1);
+  const size_t fimModelo = membro.rfind('_');
+  const std::string modeloDoNome = fimModelo == std::string::npos ? std::string() : membro.substr(0, fimModelo);
+  for (const ModeloECF& m : kModelos) {
+    if (!conhecido || modeloDoNome != m.nome || dd.CodigoImpressora == m.nome) continue;
+    modeloContraditado = dd.CodigoImpressora;
+    dd.CodigoImpressora = m.nome;
+    dd.GrupoModelo = m.grupo;
+    break;
+  }
   // The COO follows the seven flags and the ECF number.
   byteCOOCabecalho = PosicaoFluxo(1) + 10;
   LeContadoresCabecalho(d);
@@ -2344,6 +2388,8 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
   FimDecodificacao fim = d.CabecalhoDanificado() ? FimDecodificacao::Entrada : FimDecodificacao::Continua;
   Interrupcao motivo = Interrupcao::Nenhuma;
   std::string tipoTexto;
+  if (!marcado && !d.CabecalhoDanificado()) ConfereCamposCabecalho(d);
+  bool camposConferidos = !marcado;
   while (fim == FimDecodificacao::Continua) {
     // The mark before the next record settles the records it follows (their items go on to
     // the consumer or are withdrawn) before an abort is looked at.
@@ -2354,6 +2400,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
         fim = FimDecodificacao::Entrada;
         break;
       }
+      if (!std::exchange(camposConferidos, true)) ConfereCamposCabecalho(d);
       // The records it settled wrote their held lines only now: a failure there ends the decode
       // before another record is read.
       if (!ErroSaida().empty()) {

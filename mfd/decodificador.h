@@ -269,6 +269,8 @@ class Decodificador {
   // A header value that no table of the layout holds (the model code), read at inicio: damage
   // told with its place; the decode goes on, the value left unset.
   void ValorDesconhecido(const char* oque, std::string_view lido, uint64_t inicio);
+  // A header field another source contradicts (texto says both), at its stream-1 offset.
+  void CampoContraditado(const std::string& texto, uint64_t inicio);
   // The one slot of a table that the open record (types 11 to 14) is about to change, kept as
   // it is for a withdrawal to put back: the rest of the table stays untouched, and uncopied.
   void GuardaSlot(std::string& slot) {
