@@ -1009,7 +1009,8 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
 // The printer data opening the full fixture restates the counters the header gave: one that
 // disagrees is damage. The COO is weighed against the day's reduction (which shows the printer
 // data's own COO damaged: every line as the sound run writes it); nothing states the CCF, so
-// the coupons it numbers are withdrawn until the next day's printer data, never renumbered.
+// the coupons it numbers are withdrawn until the next day's printer data, never renumbered;
+// the same for the GNF. An ECF number other than the header's is told.
 TEST_F(QuadrelE2E, APrinterDataCounterThatDisagreesWithTheCountIsDamage) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
@@ -1018,33 +1019,43 @@ TEST_F(QuadrelE2E, APrinterDataCounterThatDisagreesWithTheCountIsDamage) {
   ASSERT_EQ(sadio.count("QZ145678.ACA"), 1u);
   ASSERT_EQ(sadio.count("QZ145678.BCA"), 1u);
   const size_t tipo = sa.Primeiro(1).inicio1 + 7;
-  constexpr size_t kCOO = 23, kCCF = 41;  // after the type, the time stamp, the flags and the ECF number
+  // After the type, the time stamp and the flags: the ECF number, the COO, the GNF, the GRG, the CCF.
+  constexpr size_t kECF = 20, kCOO = 23, kGNF = 29, kCCF = 41;
   ASSERT_EQ(sa.um.substr(tipo, 3), "001");
+  ASSERT_EQ(sa.um.substr(tipo + kECF, 3), "001");
+  ASSERT_EQ(sa.um.substr(tipo + kGNF, 6), "000010");
   ASSERT_EQ(sa.um.substr(tipo + kCOO, 6), "000100");
   ASSERT_EQ(sa.um.substr(tipo + kCCF, 6), "000050");
   const auto com = [&sa](size_t i, char c) { return std::string(sa.um).replace(i, 1, 1, c); };
   const std::string onde = " em QM510_12345678.1, byte " + std::to_string(tipo);
+  enum Efeito { kInteira, kSemCuponsDoDia, kSoLinhasDoSadio };
   struct Caso {
     const char* nome;
     std::string um, aviso;
-    bool inteira;  // every line as the sound run's
+    Efeito efeito;
   };
   const std::vector<Caso> casos = {
       {"its COO", com(tipo + kCOO + 4, '1'),
        "dados da impressora com COO 000110 onde a contagem chegou a 000100, confirmada pela reducao Z seguinte" + onde +
            ": vale a contagem",
-       true},
+       kInteira},
+      {"its ECF number", com(tipo + kECF + 1, '1'),
+       "dados da impressora com ECF 011 onde os registros anteriores dizem ECF 001" + onde, kInteira},
       {"its CCF", com(tipo + kCCF, '1'),
        "dados da impressora com CCF 100050 onde a contagem chegou a 000050" + onde +
            ": documentos numerados por ele retirados ate dados da impressora ou reinicio dos contadores",
-       false},
+       kSemCuponsDoDia},
+      {"its GNF", com(tipo + kGNF, '1'),
+       "dados da impressora com GNF 100010 onde a contagem chegou a 000010" + onde +
+           ": documentos numerados por ele retirados ate dados da impressora ou reinicio dos contadores",
+       kSoLinhasDoSadio},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     EXPECT_EQ(RodaMembros(c.um, sa.dois), 2) << saida;
     EXPECT_NE(saida.find("ATENCAO: " + c.aviso), std::string::npos) << saida;
     const auto linhas = LinhasPorArquivo();
-    if (c.inteira) {
+    if (c.efeito == kInteira) {
       EXPECT_EQ(linhas, sadio);
       continue;
     }
@@ -1052,6 +1063,7 @@ TEST_F(QuadrelE2E, APrinterDataCounterThatDisagreesWithTheCountIsDamage) {
       ASSERT_EQ(sadio.count(nome), 1u) << nome;
       for (const std::string& l : deste) EXPECT_EQ(sadio.at(nome).count(l), 1u) << nome << ": " << l;
     }
+    if (c.efeito != kSemCuponsDoDia) continue;
     ASSERT_EQ(linhas.count("QZ145678.BCA"), 1u);
     EXPECT_EQ(linhas.at("QZ145678.BCA"), sadio.at("QZ145678.BCA"));
     if (linhas.count("QZ145678.ACA") != 0)

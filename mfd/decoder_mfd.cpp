@@ -1123,26 +1123,28 @@ void Decodificador::ProvaContadores() {
         " retirados ate dados da impressora ou reinicio dos contadores");
 }
 
-void Decodificador::ConfereContadoresRestituidos(int32_t ccf, int32_t ccfContado, int32_t grg,
-                                                 int32_t grgContado) {
+void Decodificador::ConfereContadoresRestituidos(const Restituidos& lidos, const Restituidos& contados) {
   restituidosIncertos_ = 0;
   // In doubt, or after a reset, the printer data is what states them.
   if (!marcado_ || !registroAberto_ || registroCortado_ || duvida_ != Duvida::Nenhuma || incertos_ != 0 ||
       emCabecalho_ || cabecalhoDanificado_)
     return;
   std::string quais;
-  char texto[64];
-  // Zero states none, as in a reduction.
-  if (ccf % 1000000 != 0 && ccf % 1000000 != ccfContado % 1000000) {
-    restituidosIncertos_ |= kCCF;
-    std::snprintf(texto, sizeof texto, "CCF %06d onde a contagem chegou a %06d", ccf % 1000000, ccfContado % 1000000);
-    quais = texto;
-  }
-  if (grg % 1000000 != 0 && grg % 1000000 != grgContado % 1000000) {
-    restituidosIncertos_ |= kGRG;
-    std::snprintf(texto, sizeof texto, "GRG %06d onde a contagem chegou a %06d", grg % 1000000, grgContado % 1000000);
+  const auto confere = [&](int32_t lido, int32_t contado, uint8_t bit, const char* nome) {
+    // Zero states none, as in a reduction.
+    if (lido % 1000000 == 0 || lido % 1000000 == contado % 1000000) return;
+    restituidosIncertos_ |= bit;
+    char texto[64];
+    std::snprintf(texto, sizeof texto, "%s %06d onde a contagem chegou a %06d", nome, lido % 1000000,
+                  contado % 1000000);
     quais += (quais.empty() ? "" : " e ") + std::string(texto);
-  }
+  };
+  confere(lidos.ccf, contados.ccf, kCCF, "CCF");
+  confere(lidos.gnf, contados.gnf, kGNF, "GNF");
+  confere(lidos.grg, contados.grg, kGRG, "GRG");
+  if (lidos.numeroEcf != contados.numeroEcf && !contados.numeroEcf.empty())
+    Aviso("dados da impressora com ECF " + Legivel(lidos.numeroEcf) + " onde os registros anteriores dizem ECF " +
+          Legivel(contados.numeroEcf) + NoFluxo1(inicioRegistro_));
   if (restituidosIncertos_ == 0) return;
   const bool um = (restituidosIncertos_ & (restituidosIncertos_ - 1)) == 0;
   Aviso("dados da impressora com " + quais + NoFluxo1(inicioRegistro_) +

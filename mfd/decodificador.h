@@ -212,8 +212,13 @@ class Decodificador {
   // The counters a printer-data record restates against those counted since the header, the
   // COO aside (ConfereContagem): nothing else states the CCF or the GRG, so one that
   // disagrees leaves that counter in doubt, and the documents it numbers are withdrawn up to
-  // the next printer data or counters reset.
-  void ConfereContadoresRestituidos(int32_t ccf, int32_t ccfContado, int32_t grg, int32_t grgContado);
+  // the next printer data or counters reset (the GNF up to the reduction that states it).
+  // An ECF number other than the one held (changed by its own record) is told.
+  struct Restituidos {
+    int32_t ccf, grg, gnf;
+    std::string numeroEcf;
+  };
+  void ConfereContadoresRestituidos(const Restituidos& lidos, const Restituidos& contados);
   void AplicaContadoresRestituidos();
   // The COO of an earlier document the open record changes (a payment reversal): when that
   // document was withdrawn, the change would land on another, and the record is withdrawn.

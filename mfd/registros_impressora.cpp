@@ -102,10 +102,12 @@ void Registro01(Decodificador& d) {
   d.Carimbo();  // its time, dropped
   auto& c = kestro::EstadoMFD().Contadores;
   const kestro::ContadoresDocumento contados = c;
+  const std::string numeroEcf = dd.NumeroECF;
   LeContadoresCabecalho(d);
   if (!d.ConfereContagem(c.COO, contados.COO)) c.COO = contados.COO;
   // After a counters reset the printer data starts them again.
-  if (contados.COO != 0 || contados.CRO != 0) d.ConfereContadoresRestituidos(c.CCF, contados.CCF, c.GRG, contados.GRG);
+  if (contados.COO != 0 || contados.CRO != 0)
+    d.ConfereContadoresRestituidos({c.CCF, c.GRG, c.GNF, dd.NumeroECF}, {contados.CCF, contados.GRG, contados.GNF, numeroEcf});
   d.Pula({1, 2, 2, 2, 1, 1, 1, 3});
   dd.LimiteFormasPagamento = d.Digitos(2);
   d.Pula({1, 1});
