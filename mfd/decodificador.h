@@ -210,9 +210,9 @@ class Decodificador {
   };
   void CorrigeCabecalho(const DecisaoCabecalho& decisao, uint64_t byteCOO);
   // The counters a printer-data record restates against those counted since the header, the
-  // COO aside (ConfereContagem): nothing else states the CCF or the GRG, so one that
-  // disagrees leaves that counter in doubt, and the documents it numbers are withdrawn up to
-  // the next printer data or counters reset (the GNF up to the reduction that states it).
+  // COO aside (ConfereContagem): nothing else states the CCF or the GRG (nor the GNF before
+  // the day's reduction), so one that disagrees leaves that counter in doubt, and the documents
+  // it numbers are withdrawn up to the next printer data or counters reset.
   // An ECF number other than the one held (changed by its own record) is told.
   struct Restituidos {
     int32_t ccf, grg, gnf;
