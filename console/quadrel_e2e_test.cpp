@@ -998,6 +998,71 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
     EXPECT_TRUE(l.rfind("E14", 0) != 0 || l.substr(52, 6) != "000110") << "coupon 110 written: " << l;
 }
 
+// The printer data opening the full fixture restates the counters the header gave: one that
+// disagrees is damage. The COO is weighed against the day's reduction (which shows the printer
+// data's own COO damaged: every line as the sound run writes it); nothing states the CCF, so
+// the coupons it numbers are withdrawn until the next day's printer data, never renumbered;
+// the same for the GNF. An ECF number other than the header's is told.
+TEST_F(QuadrelE2E, APrinterDataCounterThatDisagreesWithTheCountIsDamage) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const auto sadio = LinhasPorArquivo();
+  ASSERT_EQ(sadio.count("QZ145678.ACA"), 1u);
+  ASSERT_EQ(sadio.count("QZ145678.BCA"), 1u);
+  const size_t tipo = sa.Primeiro(1).inicio1 + 7;
+  // After the type, the time stamp and the flags: the ECF number, the COO, the GNF, the GRG, the CCF.
+  constexpr size_t kECF = 20, kCOO = 23, kGNF = 29, kCCF = 41;
+  ASSERT_EQ(sa.um.substr(tipo, 3), "001");
+  ASSERT_EQ(sa.um.substr(tipo + kECF, 3), "001");
+  ASSERT_EQ(sa.um.substr(tipo + kGNF, 6), "000010");
+  ASSERT_EQ(sa.um.substr(tipo + kCOO, 6), "000100");
+  ASSERT_EQ(sa.um.substr(tipo + kCCF, 6), "000050");
+  const auto com = [&sa](size_t i, char c) { return std::string(sa.um).replace(i, 1, 1, c); };
+  const std::string onde = " em QM510_12345678.1, byte " + std::to_string(tipo);
+  enum Efeito { kInteira, kSemCuponsDoDia, kSoLinhasDoSadio };
+  struct Caso {
+    const char* nome;
+    std::string um, aviso;
+    Efeito efeito;
+  };
+  const std::vector<Caso> casos = {
+      {"its COO", com(tipo + kCOO + 4, '1'),
+       "dados da impressora com COO 000110 onde a contagem chegou a 000100, confirmada pela reducao Z seguinte" + onde +
+           ": vale a contagem",
+       kInteira},
+      {"its ECF number", com(tipo + kECF + 1, '1'),
+       "dados da impressora com ECF 011 onde os registros anteriores dizem ECF 001" + onde, kInteira},
+      {"its CCF", com(tipo + kCCF, '1'),
+       "dados da impressora com CCF 100050 onde a contagem chegou a 000050" + onde +
+           ": documentos numerados por ele retirados ate dados da impressora ou reinicio dos contadores",
+       kSemCuponsDoDia},
+      {"its GNF", com(tipo + kGNF, '1'),
+       "dados da impressora com GNF 100010 onde a contagem chegou a 000010" + onde +
+           ": documentos numerados por ele retirados ate dados da impressora ou reinicio dos contadores",
+       kSoLinhasDoSadio},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(RodaMembros(c.um, sa.dois), 2) << saida;
+    EXPECT_NE(saida.find("ATENCAO: " + c.aviso), std::string::npos) << saida;
+    const auto linhas = LinhasPorArquivo();
+    if (c.efeito == kInteira) {
+      EXPECT_EQ(linhas, sadio);
+      continue;
+    }
+    for (const auto& [nome, deste] : linhas) {
+      ASSERT_EQ(sadio.count(nome), 1u) << nome;
+      for (const std::string& l : deste) EXPECT_EQ(sadio.at(nome).count(l), 1u) << nome << ": " << l;
+    }
+    if (c.efeito != kSemCuponsDoDia) continue;
+    ASSERT_EQ(linhas.count("QZ145678.BCA"), 1u);
+    EXPECT_EQ(linhas.at("QZ145678.BCA"), sadio.at("QZ145678.BCA"));
+    if (linhas.count("QZ145678.ACA") != 0)
+      for (const std::string& l : linhas.at("QZ145678.ACA")) EXPECT_NE(l.rfind("E14", 0), 0u) << l;
+  }
+}
+
 // The detail tape's check against the fiscal-memory image takes the image's reductions inside
 // the tape's reading interval, whether it was read by COO, by date or by CRZ: a tape cut just
 // before its last reduction is a warning each way, with every document before the cut written
@@ -1277,6 +1342,39 @@ TEST_F(QuadrelE2E, AnUnknownModelCodeIsDamage) {
   }
 }
 
+// Header fields that something else in the capture contradicts, in the shape the project ships:
+// the code of another known model where the capture's name gives the model (the name's stands,
+// every line as the sound run's), a tax rate of no kind. Each is a warning naming the byte.
+TEST_F(QuadrelE2E, AHeaderFieldContradictedOrOfNoFormIsDamage) {
+  Amostra("QM510_12345678", 3, 5);
+  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
+  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  const auto sadio = LinhasPorArquivo();
+  constexpr size_t kModelo = 7, kAliquotas = 72;
+  ASSERT_EQ(um.substr(kModelo, 5), "10053");
+  ASSERT_EQ(um.substr(kAliquotas, 5), "11800");
+  const auto com = [&um](size_t i, char c) { return std::string(um).replace(i, 1, 1, c); };
+  struct Caso {
+    const char* nome;
+    std::string um, aviso;
+    bool inteira;  // every line as the sound run's
+  };
+  const std::vector<Caso> casos = {
+      {"another model's code", com(kModelo + 4, '2'),
+       "codigo de modelo '10052' (QM3310) onde o nome da captura diz QM510: vale o nome em QM510_12345678.1, byte 7",
+       true},
+      {"a rate of no kind", com(kAliquotas, '3'), "tipo de aliquota desconhecido '31800' em QM510_12345678.1, byte 72",
+       false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(RodaMembros(c.um, dois), 2) << saida;
+    EXPECT_NE(saida.find("ATENCAO: " + c.aviso), std::string::npos) << saida;
+    if (c.inteira) EXPECT_EQ(LinhasPorArquivo(), sadio);
+  }
+}
+
 // The run's first listing part, cut into its documents (a document ends with blank lines).
 std::vector<std::string> DocumentosDaListagem() {
   std::string texto;
@@ -1543,6 +1641,33 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutWritesOnlyThePrintersDocuments) {
     ConfereLinhasEntre(LinhasDosDocumentos(), referencia, antes);
     EXPECT_TRUE(EmOrdemEntre(DocumentosDaListagem(), documentos)) << "a document of no sound run";
   }
+}
+
+// A misread record of the old layout that reads as the printer's serial: the serial is the
+// printer's for the whole capture, so every record line keeps the header's and the run warns.
+TEST_F(QuadrelE2E, ASerialReadMidCaptureIsDamageAndTheRecordsKeepTheHeadersSerial) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  std::string antigo = SemMarcas(sa.um);
+  const testkit::DocumentoCapturado& cancelamento = sa.Primeiro(39, 1);
+  size_t marcas = 0;
+  for (size_t i = sa.um.find("\x16\x16\x16"); i != std::string::npos && i <= cancelamento.inicio1;
+       i = sa.um.find("\x16\x16\x16", i + 7))
+    ++marcas;
+  const size_t tipo = cancelamento.inicio1 + 7 - 7 * marcas;
+  ASSERT_EQ(antigo.substr(tipo, 3), "039");
+  antigo[tipo + 1] = '1';  // read as the serial record 019
+  EXPECT_EQ(RodaMembros(antigo, sa.dois), 2) << saida;
+  EXPECT_NE(saida.find("difere do numero de serie QM051000000012345678 da captura: mal lido, ignorado"),
+            std::string::npos)
+      << saida;
+  size_t linhas = 0;
+  for (const auto& [nome, deste] : LinhasPorArquivo())
+    for (const std::string& l : deste) {
+      ++linhas;
+      EXPECT_EQ(l.substr(3, 20), "QM051000000012345678") << nome << ": " << l;
+    }
+  EXPECT_GT(linhas, 0u);
 }
 
 // The same on the test kit's sample (no printer-data record in a day), whose records a misread

@@ -952,6 +952,11 @@ void Decodificador::ValorDesconhecido(const char* oque, std::string_view lido, u
   Aviso(std::string(oque) + " desconhecido '" + Legivel(lido) + "'" + NoFluxo1(inicio));
 }
 
+void Decodificador::CampoContraditado(const std::string& texto, uint64_t inicio) {
+  if (esgotada_ || cabecalhoDanificado_) return;
+  Aviso(texto + NoFluxo1(inicio));
+}
+
 void Decodificador::ValorImpossivel(const std::string& oque, uint64_t inicio) {
   if (esgotada_ || FimDaEntrada()) return;
   if (!registroDanificado_) Aviso(oque + NoFluxo1(inicio));
@@ -1138,8 +1143,47 @@ void Decodificador::ProvaContadores() {
         " retirados ate dados da impressora ou reinicio dos contadores");
 }
 
+void Decodificador::ConfereContadoresRestituidos(const Restituidos& lidos, const Restituidos& contados) {
+  restituidosIncertos_ = 0;
+  // In doubt, or after a reset, the printer data is what states them.
+  if (!marcado_ || !registroAberto_ || registroCortado_ || duvida_ != Duvida::Nenhuma || incertos_ != 0 ||
+      emCabecalho_ || cabecalhoDanificado_)
+    return;
+  std::string quais;
+  const auto confere = [&](int32_t lido, int32_t contado, uint8_t bit, const char* nome) {
+    // Zero states none, as in a reduction.
+    if (lido % 1000000 == 0 || lido % 1000000 == contado % 1000000) return;
+    restituidosIncertos_ |= bit;
+    char texto[64];
+    std::snprintf(texto, sizeof texto, "%s %06d onde a contagem chegou a %06d", nome, lido % 1000000,
+                  contado % 1000000);
+    quais += (quais.empty() ? "" : " e ") + std::string(texto);
+  };
+  confere(lidos.ccf, contados.ccf, kCCF, "CCF");
+  confere(lidos.gnf, contados.gnf, kGNF, "GNF");
+  confere(lidos.grg, contados.grg, kGRG, "GRG");
+  if (lidos.numeroEcf != contados.numeroEcf && !contados.numeroEcf.empty())
+    Aviso("dados da impressora com ECF " + Legivel(lidos.numeroEcf) + " onde os registros anteriores dizem ECF " +
+          Legivel(contados.numeroEcf) + NoFluxo1(inicioRegistro_));
+  if (restituidosIncertos_ == 0) return;
+  const bool um = (restituidosIncertos_ & (restituidosIncertos_ - 1)) == 0;
+  Aviso("dados da impressora com " + quais + NoFluxo1(inicioRegistro_) +
+        (um ? ": documentos numerados por ele retirados" : ": documentos numerados por eles retirados") +
+        " ate dados da impressora ou reinicio dos contadores");
+}
+
+void Decodificador::AplicaContadoresRestituidos() {
+  // After the record is settled: settling it ends any doubt the printer data ends.
+  if (restituidosIncertos_ == 0) return;
+  incertos_ |= restituidosIncertos_;
+  firmes_ |= restituidosIncertos_;
+  avisados_ |= restituidosIncertos_;
+  restituidosIncertos_ = 0;
+}
+
 void Decodificador::CorrigeCabecalho(const DecisaoCabecalho& decisao, uint64_t byteCOO) {
   retiraAte_ = decisao.retiraAte;
+  dadosDanificados_ = decisao.dadosDanificados;
   reducaoDanificada_ = decisao.reducaoDanificada;
   reducaoGNFDanificada_ = decisao.reducaoGNFDanificada;
   gnfIncertoAte_ = decisao.gnfIncertoAte;
@@ -1193,8 +1237,11 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
     const bool limpa = danos.BytesIgnorados == 0 && danos.FluxoCortado == 0 && duvida_ == Duvida::Nenhuma &&
                        danos.Avisos.size() == avisosDeclarados_;
     // Printer data first restates the count itself: the header's is not used.
+    // A printer-data record right after the header that agrees with it proves nothing the
+    // header did not; one that disagrees is weighed against the next reduction.
+    const bool dados = tipo_ == 1 && declaracoes_->empty();
     declaracoes_->push_back({inicioRegistro_, declarado % 1000000, contado % 1000000,
-                             limpa && !(tipo_ == 1 && declaracoes_->empty())});
+                             limpa && !(dados && declarado % 1000000 == contado % 1000000), dados});
     // Read on as if the header's COO was the damaged one: the next reduction shows it.
     if (declarado % 1000000 != contado % 1000000 && limpa && declaracoes_->size() == 1) {
       conferencia_ = Conferencia::Discorda;
@@ -1226,6 +1273,17 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
     return true;
   }
   // Restated counters are the printer's; only a doubt is settled by them.
+  if (tipo_ == 1 && coo && dadosDanificados_ != 0 && inicioRegistro_ == dadosDanificados_) {
+    // The next reduction agrees with the count from the header: the record's own COO is the
+    // damage, and counting goes on from the header's.
+    dadosDanificados_ = 0;
+    char texto[200];
+    std::snprintf(texto, sizeof texto,
+                  "dados da impressora com COO %06d onde a contagem chegou a %06d, confirmada pela reducao Z seguinte",
+                  declarado % 1000000, contado % 1000000);
+    Aviso(texto + NoFluxo1(inicioRegistro_) + ": vale a contagem");
+    return false;
+  }
   if (tipo_ == 1) {
     if (duvida_ == Duvida::Contagem) conferencia_ = Conferencia::Discorda;
     return true;
@@ -1854,6 +1912,28 @@ std::string Invertida(const std::string& ddmmyyyy) {
 }
 
 uint64_t byteCOOCabecalho = 0;
+std::string codigoModeloCabecalho;  // the model's code, as the header gave it
+std::string modeloContraditado;     // the known model it names, where the capture's name gives another
+uint64_t byteModeloCabecalho = 0;
+
+// The header's fields against what else states them, once the header is known read in step
+// (a header out of step reads every field shifted, and that damage is told alone).
+void ConfereCamposCabecalho(Decodificador& d) {
+  if (d.CabecalhoDanificado()) return;
+  auto& dd = kestro::EstadoMFD().Dados;
+  // A model the capture's name contradicts was put right as the header was read.
+  if (!modeloContraditado.empty())
+    d.CampoContraditado("codigo de modelo '" + codigoModeloCabecalho + "' (" + modeloContraditado +
+                            ") onde o nome da captura diz " + dd.CodigoImpressora + ": vale o nome",
+                        byteModeloCabecalho);
+  // Each rate is a kind ('1' ICMS, '2' ISSQN) and four digits, or five zeros when not programmed.
+  const uint64_t inicioAliquotas = byteCOOCabecalho + 6 * 5 + 4 * 3 + 6 + 2;
+  for (size_t i = 1; i <= 16; ++i) {
+    const std::string& a = dd.TabelaAliquotas[i];
+    if (a.size() == 5 && a[0] != '1' && a[0] != '2' && a != "00000")
+      d.ValorDesconhecido("tipo de aliquota", a, inicioAliquotas + 5 * (i - 1));
+  }
+}
 
 void LeCabecalho(Decodificador& d) {
   using Dados = kestro::DadosImpressoraMFD;
@@ -1883,6 +1963,23 @@ void LeCabecalho(Decodificador& d) {
   }
   // The records then carry no model name: none is shown rather than a guessed one.
   if (!conhecido && !d.CabecalhoDanificado()) d.ValorDesconhecido("codigo de modelo", codigo, inicioModelo);
+  // The capture is named after the printer's model (as QM510_12345678.1): the code of another
+  // known model is a damaged digit, and the name's model stands (told once the header is known
+  // read in step).
+  codigoModeloCabecalho = codigo;
+  byteModeloCabecalho = inicioModelo;
+  modeloContraditado.clear();
+  std::string membro = NomeDoMembro(1, "");
+  membro = membro.substr(membro.find_last_of("/\\") + 1);
+  const size_t fimModelo = membro.rfind('_');
+  const std::string modeloDoNome = fimModelo == std::string::npos ? std::string() : membro.substr(0, fimModelo);
+  for (const ModeloECF& m : kModelos) {
+    if (!conhecido || modeloDoNome != m.nome || dd.CodigoImpressora == m.nome) continue;
+    modeloContraditado = dd.CodigoImpressora;
+    dd.CodigoImpressora = m.nome;
+    dd.GrupoModelo = m.grupo;
+    break;
+  }
   // The COO follows the seven flags and the ECF number.
   byteCOOCabecalho = PosicaoFluxo(1) + 10;
   LeContadoresCabecalho(d);
@@ -2232,6 +2329,18 @@ struct ConferenciaCabecalho {
     const auto& z1 = declaracoes[0];
     if (z1.declarado == z1.contado) return;
     const bool z2 = declaracoes.size() > 1 && declaracoes[1].limpa;
+    if (z1.dados) {
+      // Printer data disagreeing with the header: the reduction after it, counted on from the
+      // printer data's COO, shows which of the two is right. Nothing after it: the printer
+      // data's stands, as it restates the counters.
+      if (!z2 || declaracoes[1].declarado == declaracoes[1].contado) return;
+      const int32_t desvio = z1.contado - z1.declarado;
+      if (declaracoes[1].declarado == ((declaracoes[1].contado + desvio) % 1000000 + 1000000) % 1000000)
+        decisao.dadosDanificados = z1.inicio;
+      else
+        decisao.retiraAte = declaracoes[1].inicio;
+      return;
+    }
     // The second was counted on from the first's stated COO.
     const int32_t desvio = z1.contado - z1.declarado;
     if (z2 && declaracoes[1].declarado == declaracoes[1].contado)
@@ -2307,6 +2416,8 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
   FimDecodificacao fim = d.CabecalhoDanificado() ? FimDecodificacao::Entrada : FimDecodificacao::Continua;
   Interrupcao motivo = Interrupcao::Nenhuma;
   std::string tipoTexto;
+  if (!marcado && !d.CabecalhoDanificado()) ConfereCamposCabecalho(d);
+  bool camposConferidos = !marcado;
   while (fim == FimDecodificacao::Continua) {
     // The mark before the next record settles the records it follows (their items go on to
     // the consumer or are withdrawn) before an abort is looked at.
@@ -2317,6 +2428,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
         fim = FimDecodificacao::Entrada;
         break;
       }
+      if (!std::exchange(camposConferidos, true)) ConfereCamposCabecalho(d);
       // The records it settled wrote their held lines only now: a failure there ends the decode
       // before another record is read.
       if (!ErroSaida().empty()) {

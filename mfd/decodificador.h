@@ -197,6 +197,7 @@ class Decodificador {
     uint64_t inicio;   // stream-1 offset of the record's type
     int32_t declarado, contado;
     bool limpa;        // nothing damaged nor skipped before it
+    bool dados = false;  // a printer-data record's, first after the header
   };
   // The same for the GNF the first reductions state: the header's is corrected when both show
   // it wrong by as much, the first reduction withdrawn when the second shows its own GNF is
@@ -213,8 +214,20 @@ class Decodificador {
     int32_t correcaoGNF = 0;         // the same for the GNF
     uint64_t gnfIncertoAte = 0;
     uint64_t reducaoGNFDanificada = 0;
+    uint64_t dadosDanificados = 0;   // a printer-data record whose own COO is the damaged one
   };
   void CorrigeCabecalho(const DecisaoCabecalho& decisao, uint64_t byteCOO);
+  // The counters a printer-data record restates against those counted since the header, the
+  // COO aside (ConfereContagem): nothing else states the CCF or the GRG (nor the GNF before
+  // the day's reduction), so one that disagrees leaves that counter in doubt, and the documents
+  // it numbers are withdrawn up to the next printer data or counters reset.
+  // An ECF number other than the one held (changed by its own record) is told.
+  struct Restituidos {
+    int32_t ccf, grg, gnf;
+    std::string numeroEcf;
+  };
+  void ConfereContadoresRestituidos(const Restituidos& lidos, const Restituidos& contados);
+  void AplicaContadoresRestituidos();
   // The COO of an earlier document the open record changes (a payment reversal): when that
   // document was withdrawn, the change would land on another, and the record is withdrawn.
   void ConfereDocumentoAlterado(const std::string& coo);
@@ -271,6 +284,8 @@ class Decodificador {
   // A header value that no table of the layout holds (the model code), read at inicio: damage
   // told with its place; the decode goes on, the value left unset.
   void ValorDesconhecido(const char* oque, std::string_view lido, uint64_t inicio);
+  // A header field another source contradicts (texto says both), at its stream-1 offset.
+  void CampoContraditado(const std::string& texto, uint64_t inicio);
   // The one slot of a table that the open record (types 11 to 14) is about to change, kept as
   // it is for a withdrawal to put back: the rest of the table stays untouched, and uncopied.
   void GuardaSlot(std::string& slot) {
@@ -450,6 +465,8 @@ class Decodificador {
   size_t avisosDeclarados_ = 0;  // warnings up to the last record that stated the count
   uint64_t retiraAte_ = 0;       // the records before this offset withdrawn (the header's COO)
   uint64_t reducaoDanificada_ = 0;  // the first reduction, whose own COO is damaged
+  uint64_t dadosDanificados_ = 0;   // the first printer data, whose own COO is damaged
+  uint8_t restituidosIncertos_ = 0;  // counters the open printer data left in doubt
   std::vector<Declaracao>* declaracoesGNF_ = nullptr;  // first pass
   uint64_t gnfIncertoAte_ = 0;           // the header's GNF unknown up to this reduction
   uint64_t reducaoGNFDanificada_ = 0;    // the first reduction, whose own GNF is damaged

@@ -100,15 +100,21 @@ void Registro01(Decodificador& d) {
   Guarda(dd.TextoPromocional, d.Texto(), Dados::kSalaPromocional);
 
   d.Carimbo();  // its time, dropped
-  const int32_t contado = kestro::EstadoMFD().Contadores.COO;
+  auto& c = kestro::EstadoMFD().Contadores;
+  const kestro::ContadoresDocumento contados = c;
+  const std::string numeroEcf = dd.NumeroECF;
   LeContadoresCabecalho(d);
-  d.ConfereContagem(kestro::EstadoMFD().Contadores.COO, contado);
+  if (!d.ConfereContagem(c.COO, contados.COO)) c.COO = contados.COO;
+  // After a counters reset the printer data starts them again.
+  if (contados.COO != 0 || contados.CRO != 0)
+    d.ConfereContadoresRestituidos({c.CCF, c.GRG, c.GNF, dd.NumeroECF}, {contados.CCF, contados.GRG, contados.GNF, numeroEcf});
   d.Pula({1, 2, 2, 2, 1, 1, 1, 3});
   dd.LimiteFormasPagamento = d.Digitos(2);
   d.Pula({1, 1});
   // Its stream-1 fields first: a record misread is told as such, not as texts out of place.
   d.ConfereTextoNumerico(dd.CNPJ, "o CNPJ dos dados da impressora");
   d.FimDeCampos();  // whole and in step before the consumer reads it
+  d.AplicaContadoresRestituidos();
   d.ItemEmPasso(1, {});  // the consumer reads the printer data on it
 }
 

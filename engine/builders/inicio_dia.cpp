@@ -7,6 +7,7 @@
 
 #include "engine/builders/dados_impressora.h"
 #include "engine/builders/documentos_mfd.h"
+#include "engine/builders/itens_documento.h"
 #include "engine/database/day_resets.h"
 #include "engine/database/item_reception.h"
 #include "engine/database/printer_tables.h"
@@ -61,6 +62,21 @@ constexpr std::array<DadoUnico, 8> kDadosUnicos{{{8, "HorarioVerao"},
                                                  {19, "NumeroSerie"},
                                                  {55, "NumeroECF"}}};
 
+// A printer's serial never changes within one capture: another one is a misread record, and
+// every record file carries the serial, so the one the header gave stays.
+bool SerieDaImpressora(const std::string& lida) {
+  std::string atual;
+  {
+    auto dados = Estado().BancoDados.OpenRecordset("Select NumeroSerie From DadosEcf");
+    if (!dados.Eof()) atual = dados.TextOrEmpty("NumeroSerie");
+  }
+  const auto util = [](const std::string& s) { return s.find_first_not_of(' ') != std::string::npos; };
+  if (!util(atual) || lida == atual) return true;
+  AvisoDeMontagem("ATENCAO: registro de numero de serie '" + lida + "' difere do numero de serie " + atual +
+                  " da captura: mal lido, ignorado");
+  return false;
+}
+
 }  // namespace
 
 void TrataInicioDia(MontagemMFD&) {
@@ -83,6 +99,7 @@ void TrataDadoImpressora(MontagemMFD&) {
   for (const auto& d : kDadosUnicos) {
     if (d.Codigo != estado.CodigoAtual) continue;
     SeparaCampos(1);
+    if (d.Codigo == 19 && !SerieDaImpressora(estado.Campos[0])) return;
     GravaCampo("DadosEcf", d.Coluna, estado.Campos[0]);
     return;
   }
