@@ -1793,8 +1793,9 @@ TEST_F(QuadrelE2E, ADocumentTheDatabaseRefusesCostsThatDocumentOnly) {
       ++n;
     return n;
   }();
-  // Mark and offset, then 43 bytes into the record from its type.
-  const size_t digito = voucher.inicio1 + 7 + 43;
+  // Mark and offset, type, the opening (sub-code and time stamp), the item's sub-code and
+  // totalizer index: its amount's first digit that is not zero, read as a zero (20,00 as 0,00).
+  const size_t digito = voucher.inicio1 + 7 + 3 + 12 + 2 + 2 + 7;
   char coo[8];
   std::snprintf(coo, sizeof coo, "%06d", voucher.coo);
   const std::string aviso = "ATENCAO: Banco MFD " + std::to_string(voucher.coo) + ": ";
@@ -1812,7 +1813,7 @@ TEST_F(QuadrelE2E, ADocumentTheDatabaseRefusesCostsThatDocumentOnly) {
     const auto referencia = LinhasDosDocumentos();
     const auto listagemSa = LinhasDaListagem();
     std::string um = c.um;
-    um[c.byte] = static_cast<char>(um[c.byte] ^ 1);
+    um[c.byte] = static_cast<char>(um[c.byte] ^ 2);
     testkit::WriteFile("inst/mfd/QM510_12345678.1", um);
     fs::remove_all("inst/Saida");
     // The error output alone.
