@@ -1668,10 +1668,10 @@ void Decodificador::Assenta(bool emPasso) {
       // It counted as the type read: a document of another kind would have stepped the other.
       const bool coo = estado_.Contadores.COO != cooAbertura_, gnf = estado_.Contadores.GNF != gnfAbertura_;
       ContadoresIncertos(!coo ? 0 : gnf ? kGRG : kCCF);
-      // Counted as a payment reversal counts, and as long as one up to its mark: a count that
-      // agrees later cannot tell it was not one. (One of no type read has weighed its stretch.)
+      // A document as long as a payment reversal up to its mark: a count that agrees later
+      // cannot tell it was not one. (One of no type read has weighed its stretch.)
       const uint64_t trecho = m.inicio + m.saltados - inicioRegistro_;
-      estornoPossivel = !semTipo_ && coo && gnf && tipo_ != 43 && TrechoDeEstorno(trecho);
+      estornoPossivel = !semTipo_ && coo && tipo_ != 43 && TrechoDeEstorno(trecho);
       // Read past its own end, it may have taken a reversal along: a lost count shows it.
       if (!semTipo_ && trecho + 1 >= kTrechoEstorno) estornoNaDuvida_ = true;
     }
