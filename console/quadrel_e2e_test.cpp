@@ -595,7 +595,7 @@ TEST_F(QuadrelE2E, AReversalLostWithItsTypeTakesTheLastCouponBeforeItAlong) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     EXPECT_EQ(RodaMembros(c.um, sa.dois), 2) << saida;
-    EXPECT_NE(saida.find("registros perdidos podem conter um estorno de pagamento"), std::string::npos) << saida;
+    EXPECT_NE(saida.find(" e seguintes podem conter um estorno de pagamento"), std::string::npos) << saida;
     EXPECT_NE(saida.find("Banco MFD " + std::to_string(cupom->coo) + ": documento retirado"), std::string::npos)
         << saida;
     for (const std::string& l : LinhasDosDocumentos()) {

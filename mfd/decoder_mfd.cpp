@@ -1056,6 +1056,7 @@ void Decodificador::Duvidosa() {
   duvida_ = Duvida::Contagem;
   periodoDuvidaTomado_ = false;
   cupomAntesDaDuvida_ = cupomNoDia_;
+  inicioDuvida_ = inicioRegistro_;
   // A document held for its cancellation is held with them: the count shows whether the
   // record lost was that cancellation.
   if (std::exchange(anteriorRetido_, false)) ++retidos_;
@@ -1362,7 +1363,7 @@ void Decodificador::Confirma() {
     if (duvida_ == Duvida::Contagem && conferencia_ == Conferencia::Discorda) {
       Aviso("dados da impressora com COO diferente da contagem" + NoFluxo1(inicioRegistro_) +
             ": retirados os registros desde o dano");
-      EstornoPossivelPerdido(inicioRegistro_);
+      EstornoPossivelPerdido(inicioDuvida_);
       RetiraDuvidosos();
     }
     FimDaDuvida("leitura retomada nos dados da impressora");
@@ -1378,7 +1379,7 @@ void Decodificador::Confirma() {
   if (duvida_ == Duvida::Contagem && conferencia_ == Conferencia::Discorda) {
     // Documents were lost unseen: those numbered since the damage are withdrawn, and counting
     // goes on from the numbers the reduction states.
-    EstornoPossivelPerdido(inicioRegistro_);
+    EstornoPossivelPerdido(inicioDuvida_);
     RetiraDuvidosos();
     FimDaDuvida("contagem retomada na reducao Z");
     return;
@@ -1398,8 +1399,8 @@ void Decodificador::EstornoPossivelPerdido(uint64_t onde) {
   // read, that coupon would not be the one the printer recorded.
   const bool estorno = std::exchange(estornoNaDuvida_, false);
   if (!std::exchange(cupomAntesDaDuvida_, false) || !estorno || esgotada_) return;
-  Aviso("registros perdidos podem conter um estorno de pagamento" + NoFluxo1(onde) +
-        ": o ultimo cupom fiscal antes do dano e retirado");
+  Aviso("registros perdidos" + NoFluxo1(onde) +
+        " e seguintes podem conter um estorno de pagamento: o ultimo cupom fiscal antes deles e retirado");
   estornosRetirados_.push_back({std::string(), false});
 }
 
@@ -1761,7 +1762,7 @@ void Decodificador::DescartaPendentes() {
     RetiraCancelado(PosicaoFluxo(1));
   }
   // Held in doubt and never shown right by a stated count.
-  if (duvida_ != Duvida::Nenhuma) EstornoPossivelPerdido(PosicaoFluxo(1));
+  if (duvida_ != Duvida::Nenhuma) EstornoPossivelPerdido(inicioDuvida_);
   RetiraDuvidosos();
   DizEstornosRetirados();
   if (retirados_ > 0 && marcado_) Aviso(std::to_string(retirados_) + " registros retirados apos o dano, ate o fim da captura");

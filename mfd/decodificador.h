@@ -425,6 +425,7 @@ class Decodificador {
   // and whether there was one when the count fell in doubt.
   bool cupomNoDia_ = false, cupomAntesDaDuvida_ = false;
   bool cupomAntesDoRegistro_ = false;  // as the last record closed found it
+  uint64_t inicioDuvida_ = 0;  // the record the count fell in doubt on
   bool estornoNaDuvida_ = false;  // a stretch lost since the damage can hold a reversal
   void EstornoPossivelPerdido(uint64_t onde);
   bool estornoRetiradoNoFecho_ = false;  // withdrawn, it was told last among estornosRetirados_
