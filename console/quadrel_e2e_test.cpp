@@ -559,7 +559,7 @@ TEST_F(QuadrelE2E, AWithdrawnPaymentReversalTakesTheCouponItReversed) {
 }
 
 // A payment reversal whose own type is lost (read as none, as a withdrawal, or swallowed by the
-// record before it read past its end) takes the day's last coupon before the damage along: the
+// record before it read past its end), or read out of step as itself, takes the day's last coupon before the damage along: the
 // coupon would be written un-reversed. A count that agrees later does not show the lost record
 // was no reversal, nor does one that disagrees.
 TEST_F(QuadrelE2E, AReversalLostWithItsTypeTakesTheLastCouponBeforeItAlong) {
@@ -590,6 +590,7 @@ TEST_F(QuadrelE2E, AReversalLostWithItsTypeTakesTheLastCouponBeforeItAlong) {
   const Caso casos[] = {
       {"its type read as none", com(sa.um, tipo, '1')},
       {"its type read as a withdrawal", com(sa.um, tipo + 2, '1')},
+      {"a digit inserted in the COO it names", std::string(sa.um).insert(tipo + 3 + 10 + 7 + 5, 1, '7')},
       {"the record before it read on through it", com(sa.um, anterior->inicio1 + 9, static_cast<char>(sa.um[anterior->inicio1 + 9] ^ 1))},
   };
   for (const Caso& c : casos) {

@@ -1670,9 +1670,10 @@ void Decodificador::Assenta(bool emPasso) {
       const bool coo = estado_.Contadores.COO != cooAbertura_, gnf = estado_.Contadores.GNF != gnfAbertura_;
       ContadoresIncertos(!coo ? 0 : gnf ? kGRG : kCCF);
       // A document as long as a payment reversal up to its mark: a count that agrees later
-      // cannot tell it was not one. (One of no type read has weighed its stretch.)
+      // cannot tell it was not one. (One of no type read has weighed its stretch.) One read as
+      // a reversal and kept at its close is no more than its other fields: the usual document.
       const uint64_t trecho = m.inicio + m.saltados - inicioRegistro_;
-      estornoPossivel = !semTipo_ && coo && tipo_ != 43 && TrechoDeEstorno(trecho);
+      estornoPossivel = !semTipo_ && coo && (tipo_ == 43 ? estornoFechado_ : TrechoDeEstorno(trecho));
       // Read past its own end, it may have taken a reversal along: a lost count shows it.
       if (!semTipo_ && trecho + 1 >= kTrechoEstorno) estornoNaDuvida_ = true;
     }
