@@ -550,6 +550,99 @@ TEST_F(QuadrelE2E, AWithdrawnPaymentReversalTakesTheCouponItReversed) {
   }
 }
 
+// A payment reversal whose own type is lost (read as none, as a withdrawal, or swallowed by the
+// record before it read past its end), or read out of step as itself, takes the day's last coupon before the damage along: the
+// coupon would be written un-reversed. A count that agrees later does not show the lost record
+// was no reversal, nor does one that disagrees.
+TEST_F(QuadrelE2E, AReversalLostWithItsTypeTakesTheLastCouponBeforeItAlong) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const std::set<std::string> referencia = LinhasDosDocumentos();
+  const testkit::DocumentoCapturado& estorno = sa.Primeiro(43);
+  const testkit::DocumentoCapturado* cupom = nullptr;
+  const testkit::DocumentoCapturado* anterior = nullptr;
+  for (const auto& d : sa.documentos) {
+    if (d.tipo == 26 && d.coo < estorno.coo) cupom = &d;
+    if (d.inicio1 < estorno.inicio1 && (anterior == nullptr || d.inicio1 > anterior->inicio1)) anterior = &d;
+  }
+  ASSERT_NE(cupom, nullptr);
+  ASSERT_NE(anterior, nullptr);
+  char cooCupom[8];
+  std::snprintf(cooCupom, sizeof cooCupom, "%06d", cupom->coo);
+  const auto com = [](std::string s, uint64_t i, char c) {
+    s[i] = c;
+    return s;
+  };
+  const uint64_t tipo = estorno.inicio1 + 7;
+  struct Caso {
+    const char* nome;
+    std::string um;
+  };
+  const Caso casos[] = {
+      {"its type read as none", com(sa.um, tipo, '1')},
+      {"its type read as a withdrawal", com(sa.um, tipo + 2, '1')},
+      {"a digit inserted in the COO it names", std::string(sa.um).insert(tipo + 3 + 10 + 7 + 5, 1, '7')},
+      {"the record before it read on through it", com(sa.um, anterior->inicio1 + 9, static_cast<char>(sa.um[anterior->inicio1 + 9] ^ 1))},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(RodaMembros(c.um, sa.dois), 2) << saida;
+    EXPECT_NE(saida.find(" e seguintes podem conter um estorno de pagamento"), std::string::npos) << saida;
+    EXPECT_NE(saida.find("Banco MFD " + std::to_string(cupom->coo) + ": documento retirado"), std::string::npos)
+        << saida;
+    for (const std::string& l : LinhasDosDocumentos()) {
+      EXPECT_EQ(referencia.count(l), 1u) << "a line of no sound run: " << l;
+      if (l.find("E14") == 0 || l.find("E15") == 0 || l.find("E21") == 0)
+        EXPECT_NE(l.substr(l.find("E21") == 0 ? 46 : 52, 6), cooCupom) << "the coupon written un-reversed: " << l;
+    }
+  }
+}
+
+// A non-fiscal voucher misread with its marks agreeing: a digit inserted shifts its fields up
+// to its mark, which its lines may meet again, and a digit of its date turned into another
+// moves it to another day, its cancellation after it. A sub-code the voucher has not, or a
+// time stamp out of the days of the records around it, shows it: the voucher is withdrawn and
+// nothing else of its day is written changed.
+TEST_F(QuadrelE2E, AVoucherMisreadWithItsMarksAgreeingIsWithdrawn) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const std::set<std::string> referencia = LinhasDosDocumentos();
+  const testkit::DocumentoCapturado& voucher = sa.Primeiro(38);
+  char coo[8];
+  std::snprintf(coo, sizeof coo, "%06d", voucher.coo);
+  // Mark, type, the opening's sub-code, then its time stamp (10) and the item's sub-code.
+  const uint64_t carimbo = voucher.inicio1 + 7 + 3 + 2;
+  const auto inserido = [&](uint64_t onde) { return std::string(sa.um).insert(onde, 1, '7'); };
+  std::string dataMudada = sa.um;
+  dataMudada[carimbo + 2] = static_cast<char>(dataMudada[carimbo + 2] + 3);  // a year on
+  struct Caso {
+    const char* nome;
+    std::string um;
+    std::string aviso;
+  };
+  const Caso casos[] = {
+      {"a digit inserted in its time stamp", inserido(carimbo + 2), "desconhecido no registro 038"},
+      {"a digit inserted in its item's sub-code", inserido(carimbo + 10 + 1), "desconhecido no registro 038"},
+      {"its date moved, its cancellation after it", dataMudada,
+       "documento COO " + std::string(coo) + " retirado: data fora dos dias"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(RodaMembros(c.um, sa.dois), 2) << saida;
+    EXPECT_NE(saida.find(c.aviso), std::string::npos) << saida;
+    size_t doVoucher = 0;
+    for (const std::string& l : referencia)
+      if ((l.find("E19") == 0 || l.find("E20") == 0) && l.substr(46, 6) == coo) ++doVoucher;
+    EXPECT_GT(doVoucher, 0u);
+    for (const std::string& l : LinhasDosDocumentos()) {
+      EXPECT_EQ(referencia.count(l), 1u) << "a line of no sound run: " << l;
+      if (l.find("E19") == 0 || l.find("E20") == 0) EXPECT_NE(l.substr(46, 6), coo) << "the voucher written: " << l;
+    }
+  }
+}
+
 // A cancellation whose type is misread as another valid type lets its document go on that type;
 // the record then proves misread (it does not end at its mark), so the document it may have
 // cancelled is withdrawn after all, rather than written as not cancelled.
@@ -1818,8 +1911,9 @@ TEST_F(QuadrelE2E, ADocumentTheDatabaseRefusesCostsThatDocumentOnly) {
       ++n;
     return n;
   }();
-  // Mark and offset, then 43 bytes into the record from its type.
-  const size_t digito = voucher.inicio1 + 7 + 43;
+  // Mark and offset, type, the opening (sub-code and time stamp), the item's sub-code and
+  // totalizer index: its amount's first digit that is not zero, read as a zero (20,00 as 0,00).
+  const size_t digito = voucher.inicio1 + 7 + 3 + 12 + 2 + 2 + 7;
   char coo[8];
   std::snprintf(coo, sizeof coo, "%06d", voucher.coo);
   const std::string aviso = "ATENCAO: Banco MFD " + std::to_string(voucher.coo) + ": ";
@@ -1837,7 +1931,7 @@ TEST_F(QuadrelE2E, ADocumentTheDatabaseRefusesCostsThatDocumentOnly) {
     const auto referencia = LinhasDosDocumentos();
     const auto listagemSa = LinhasDaListagem();
     std::string um = c.um;
-    um[c.byte] = static_cast<char>(um[c.byte] ^ 1);
+    um[c.byte] = static_cast<char>(um[c.byte] ^ 2);
     testkit::WriteFile("inst/mfd/QM510_12345678.1", um);
     fs::remove_all("inst/Saida");
     // The error output alone.

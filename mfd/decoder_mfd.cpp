@@ -42,6 +42,10 @@ constexpr char kMembro2[] = "\x02";
 
 // How far the clock may be set back between two records.
 constexpr uint64_t kRecuoRelogio = 86400;
+// A payment reversal's type and fields, up to the next mark (its texts are in stream 2).
+constexpr uint64_t kTrechoEstorno = 42;
+// One record's stretch that a reversal may have been, a byte inserted or lost in it.
+constexpr bool TrechoDeEstorno(uint64_t trecho) { return trecho + 1 >= kTrechoEstorno && trecho <= kTrechoEstorno + 1; }
 
 std::string NoFluxo1(uint64_t byte) { return std::string(" em ") + kMembro1 + ", byte " + std::to_string(byte); }
 
@@ -387,6 +391,9 @@ void Decodificador::FechaRegistro() {
   }
   if (declaracoes_ != nullptr && (tipo_ == 2 || tipo_ == 1)) avisosDeclarados_ = estado_.Danos.Avisos.size();
   if (std::exchange(duvidaNoFecho_, false)) Duvidosa();
+  cupomAntesDoRegistro_ = cupomNoDia_;
+  if (tipo_ == 26 && !registroCortado_) cupomNoDia_ = true;
+  else if (tipo_ == 2) cupomNoDia_ = false;
   if (tipo_ == 2 && marcado_) {
     // Read in step, or out of step with the count it states agreeing: a reduction the printer
     // made, whose day ended there all the same.
@@ -963,6 +970,13 @@ void Decodificador::ValorImpossivel(const std::string& oque, uint64_t inicio) {
   Danifica();
 }
 
+void Decodificador::SubcodigoDesconhecido(int tipo, std::string_view lido) {
+  char texto[64];
+  std::snprintf(texto, sizeof texto, "subcodigo %.*s desconhecido no registro %03d", static_cast<int>(lido.size()),
+                lido.data(), tipo % 1000);
+  ValorImpossivel(texto, PosicaoFluxo(1) - lido.size());
+}
+
 uint64_t Decodificador::RetiraSeguidosDeRegistros() {
   uint64_t n = 0;
   retidosClasse_.resize(retidosAnotados_.size());
@@ -1066,6 +1080,8 @@ void Decodificador::Duvidosa() {
   if (duvida_ != Duvida::Nenhuma) return;
   duvida_ = Duvida::Contagem;
   periodoDuvidaTomado_ = false;
+  cupomAntesDaDuvida_ = cupomNoDia_;
+  inicioDuvida_ = inicioRegistro_;
   // A document held for its cancellation is held with them: the count shows whether the
   // record lost was that cancellation.
   if (std::exchange(anteriorRetido_, false)) ++retidos_;
@@ -1425,6 +1441,7 @@ void Decodificador::Confirma() {
     if (duvida_ == Duvida::Contagem && conferencia_ == Conferencia::Discorda) {
       Aviso("dados da impressora com COO diferente da contagem" + NoFluxo1(inicioRegistro_) +
             ": retirados os registros desde o dano");
+      EstornoPossivelPerdido(inicioDuvida_);
       RetiraDuvidosos();
     }
     FimDaDuvida("leitura retomada nos dados da impressora");
@@ -1440,6 +1457,7 @@ void Decodificador::Confirma() {
   if (duvida_ == Duvida::Contagem && conferencia_ == Conferencia::Discorda) {
     // Documents were lost unseen: those numbered since the damage are withdrawn, and counting
     // goes on from the numbers the reduction states.
+    EstornoPossivelPerdido(inicioDuvida_);
     RetiraDuvidosos();
     FimDaDuvida("contagem retomada na reducao Z");
     return;
@@ -1454,6 +1472,16 @@ void Decodificador::Confirma() {
   }
 }
 
+void Decodificador::EstornoPossivelPerdido(uint64_t onde) {
+  // What was lost unseen may have reversed a payment of the day's last coupon: written as
+  // read, that coupon would not be the one the printer recorded.
+  const bool estorno = std::exchange(estornoNaDuvida_, false);
+  if (!std::exchange(cupomAntesDaDuvida_, false) || !estorno || esgotada_) return;
+  Aviso("registros perdidos" + NoFluxo1(onde) +
+        " e seguintes podem conter um estorno de pagamento: o ultimo cupom fiscal antes deles e retirado");
+  estornosRetirados_.push_back({std::string(), false});
+}
+
 void Decodificador::RetemEstorno() {
   // Held in doubt, it may be withdrawn with the others: the document it changed then goes too.
   if (estornoFechado_) estornosEmDuvida_.push_back(cooEstornado_);
@@ -1464,6 +1492,7 @@ void Decodificador::FimDaDuvida(const char* onde) {
     Aviso(std::to_string(retirados_) + " registros retirados apos o dano; " + onde + NoFluxo1(inicioRegistro_));
   retirados_ = 0;
   estornosEmDuvida_.clear();
+  estornoNaDuvida_ = false;
   duvida_ = Duvida::Nenhuma;
   if (tipo_ == 1 || tipo_ == 20) incertos_ = firmes_ = avisados_ = 0;
   retidos_ = 0;
@@ -1502,7 +1531,7 @@ bool Decodificador::ForaDosDias(int tipo) {
   // Where the next record's own time stamp stands: first, or after its opening sub-code.
   size_t desvio = 0;
   switch (tipo) {
-    case 41: case 42: case 48: case 49: case 57: case 58: case 420: case 570: case 1058: break;
+    case 29: case 39: case 41: case 42: case 48: case 49: case 57: case 58: case 420: case 570: case 1058: break;
     case 2: case 26: case 38: case 45: case 62: desvio = 2; break;
     default: return false;
   }
@@ -1531,6 +1560,12 @@ void Decodificador::ConfereSeguinte(int tipo) {
       retiraProximo_ = true;
       ContadoresIncertos(kCCF | kGRG);
       Duvidosa();
+    } else if (ForaDosDias(tipo)) {
+      // Its cancellation, read whole, is the printer's: it stays, cancelling a document gone.
+      const bool porValor = std::exchange(porValor_, true);
+      RetiraCancelado(carimboRetido_, "data fora dos dias dos registros que o cercam");
+      porValor_ = porValor;
+      diaUltimo_ = diaAntesRetido_;
     }
     return;
   }
@@ -1590,6 +1625,7 @@ void Decodificador::Retira(bool registroAberto) {
       DesfazDadosImpressora();
       ++retirados_;
       registroCortado_ = true;
+      cupomNoDia_ = cupomAntesDoRegistro_;
     }
   }
   saida_.DescartaRegistros();
@@ -1706,12 +1742,25 @@ void Decodificador::Assenta(bool emPasso) {
   } else if (!emOrdem || (!verificado && desacordoAntes) || (!concorda && desacordoAntes)) {
     // A record that did not end where its mark stands was misread: what it counted is unknown.
     // One misread that stepped no counter is as one lost unread.
+    bool estornoPossivel = false;
     if (!emOrdem) {
       // It counted as the type read: a document of another kind would have stepped the other.
       const bool coo = estado_.Contadores.COO != cooAbertura_, gnf = estado_.Contadores.GNF != gnfAbertura_;
       ContadoresIncertos(!coo ? 0 : gnf ? kGRG : kCCF);
+      // A document as long as a payment reversal up to its mark: a count that agrees later
+      // cannot tell it was not one. (One of no type read has weighed its stretch.) One read as
+      // a reversal and kept at its close is no more than its other fields: the usual document.
+      const uint64_t trecho = m.inicio + m.saltados - inicioRegistro_;
+      estornoPossivel = !semTipo_ && coo && (tipo_ == 43 ? estornoFechado_ : TrechoDeEstorno(trecho));
+      // Read past its own end, it may have taken a reversal along: a lost count shows it.
+      if (!semTipo_ && trecho + 1 >= kTrechoEstorno) estornoNaDuvida_ = true;
     }
     Retira(emPasso);
+    if (estornoPossivel) {
+      cupomAntesDaDuvida_ = cupomNoDia_;
+      estornoNaDuvida_ = true;
+      EstornoPossivelPerdido(inicioRegistro_);
+    }
   } else if (concorda || !verificado) {
     Confirma();
   } else {
@@ -1746,6 +1795,9 @@ void Decodificador::Assenta(bool emPasso) {
     Duvidosa();
     ReducaoTalvezPerdida();
   }
+  // One of no type read lies between two marks: one record, a reversal only if as long as one.
+  if (skip && (semTipo_ ? TrechoDeEstorno(m.inicio + m.saltados - inicioRegistro_) : m.saltados + 1 >= kTrechoEstorno))
+    estornoNaDuvida_ = true;
   if (segueMarca && m.resultado == R::Marca && m.valor != 0 && m.valor != posicao) PosicionaFluxoAlfanumerico(m.valor);
 }
 
@@ -1792,6 +1844,7 @@ void Decodificador::DescartaPendentes() {
     RetiraCancelado(PosicaoFluxo(1));
   }
   // Held in doubt and never shown right by a stated count.
+  if (duvida_ != Duvida::Nenhuma) EstornoPossivelPerdido(inicioDuvida_);
   RetiraDuvidosos();
   DizEstornosRetirados();
   if (retirados_ > 0 && marcado_) Aviso(std::to_string(retirados_) + " registros retirados apos o dano, ate o fim da captura");

@@ -295,6 +295,8 @@ class Decodificador {
   // A value the printer cannot have written (what it is, read at stream-1 offset inicio): the
   // open record is withdrawn as damaged, with the warning.
   void ValorImpossivel(const std::string& oque, uint64_t inicio);
+  // A sub-code the document's type has not (just read): another field read in its place.
+  void SubcodigoDesconhecido(int tipo, std::string_view lido);
   // The same for values whose fields were read whole and in step (digits of set widths that
   // disagree with each other): the record goes alone and the decode reads on.
   void ValoresDiscordantes(const std::string& oque, uint64_t inicio) {
@@ -450,6 +452,13 @@ class Decodificador {
   std::vector<std::pair<std::string, bool>> estornosRetirados_;
   void DizEstornosRetirados();
   bool estornoFechado_ = false;  // the record just closed, kept, was a reversal
+  // A payment reversal reaches the day's last fiscal coupon: one kept since the last reduction,
+  // and whether there was one when the count fell in doubt.
+  bool cupomNoDia_ = false, cupomAntesDaDuvida_ = false;
+  bool cupomAntesDoRegistro_ = false;  // as the last record closed found it
+  uint64_t inicioDuvida_ = 0;  // the record the count fell in doubt on
+  bool estornoNaDuvida_ = false;  // a stretch lost since the damage can hold a reversal
+  void EstornoPossivelPerdido(uint64_t onde);
   bool estornoRetiradoNoFecho_ = false;  // withdrawn, it was told last among estornosRetirados_
   uint32_t retiradosConsumidor_ = 0;  // the consumer's count at the last reduction
   void RetemEstorno();

@@ -234,7 +234,9 @@ void Registro38(Decodificador& d) {
       case 13: FechamentoCNF(d, false); break;
       case 14: TrocaFormaCNF(d); break;
       case 15: FechamentoCNF(d, true); break;
-      default: break;
+      case 3: case 4: case 7: break;
+      // Read on to stay in step: a digit inserted shifts the fields until the mark.
+      default: d.SubcodigoDesconhecido(38, subcodigo); break;
     }
     ++v.indiceLinha;
     if (v.fim) return;

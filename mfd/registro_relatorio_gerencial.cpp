@@ -108,7 +108,7 @@ void Registro45(Decodificador& d) {
         break;
       case 13: Fechamento(d, r); return;
       case 99: r.semMensagem = true; break;
-      default: break;
+      default: d.SubcodigoDesconhecido(45, subcodigo); break;
     }
   }
 }
