@@ -1519,18 +1519,26 @@ TEST_F(QuadrelE2E, TheListingLeavesOutWhatTheRecordFilesWithdraw) {
     std::string um;
     const testkit::DocumentoCapturado* danificado;
     const testkit::DocumentoCapturado* primeiroRetirado;  // the run on the set cut where it starts
+    bool podiaSerEstorno;  // the lost record could have reversed the last coupon before it
   };
   const std::vector<Caso> casos = {
-      {"a coupon's date digit made a non-digit", com(sa.um, cupom.inicio1 + 14, "$"), &cupom, &cupom},
-      {"a coupon's type read as unknown", com(sa.um, cupom.inicio1 + 7, "1"), &cupom, &cupom},
-      {"a document lost unseen", com(sa.um, gerencial.inicio1, "777"), &gerencial, antesDoGerencial},
+      {"a coupon's date digit made a non-digit", com(sa.um, cupom.inicio1 + 14, "$"), &cupom, &cupom, false},
+      {"a coupon's type read as unknown", com(sa.um, cupom.inicio1 + 7, "1"), &cupom, &cupom, false},
+      {"a document lost unseen", com(sa.um, gerencial.inicio1, "777"), &gerencial, antesDoGerencial, true},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     const auto* corte = c.primeiroRetirado;
     ASSERT_EQ(RodaMembros(sa.um.substr(0, corte->inicio1), sa.dois.substr(0, corte->inicio2)), 2) << saida;
-    const auto antes = DocumentosDaListagem();
+    auto antes = DocumentosDaListagem();
+    if (c.podiaSerEstorno) {
+      const auto ultimoCupom = std::find_if(antes.rbegin(), antes.rend(),
+                                            [](const std::string& d) { return d.find("CCF:") != std::string::npos; });
+      ASSERT_NE(ultimoCupom, antes.rend());
+      antes.erase(std::next(ultimoCupom).base());
+    }
     EXPECT_EQ(RodaMembros(c.um, sa.dois), 2) << saida;
+    if (c.podiaSerEstorno) EXPECT_NE(saida.find("podem conter um estorno de pagamento"), std::string::npos) << saida;
     const auto docs = DocumentosDaListagem();
     EXPECT_TRUE(EmOrdemEntre(docs, sa0)) << "a document of no sound run";
     EXPECT_LT(docs.size(), sa0.size());
