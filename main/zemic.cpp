@@ -485,6 +485,8 @@ ResultadoLinha ExportaConjunto(const std::string& pasta, const std::string& base
   // An import stores a set member by member: the set is read whole only while none runs.
   platform::WorkFolderLock trava;
   if (const auto ocupada = TravaTrabalho(trava)) return Falha(*ocupada);
+  // A killed import or capture may have left the set half new: put it back before reading it.
+  VarreTemporarios();
   if (const int erro = platform::PrepareOutputFolder(pasta); erro == platform::kFolderOpenToOthers)
     return Falha({PastaAbertaAOutros("A pasta de exportação", pasta, true)});
   else if (erro != 0)

@@ -509,7 +509,8 @@ TEST(ZemicImporta, TheReplaceQuestion) {
 // test kit's preload stops the import or export as one of them is about to): SIGTERM or
 // SIGHUP leave the earlier set or the new one whole (the new one when the last name was on
 // its way); SIGKILL leaves a new first file beside an earlier second one, which the next
-// import or export puts right before anything else, even one answered "No".
+// import or export puts right before anything else, even one answered "No" or the export of
+// that very set.
 TEST(ZemicParado, AnImportOrExportEndedWhileItsFilesTakeTheirNamesLeavesAWholeSet) {
   const std::string fluxo1 = "\x16\x16\x16" "0000" "10053" "NOVO", fluxo2 = Fluxo2("QM051000000012345679");
   const std::string mf = "exp/345678_20101225_093007.MF", mfd = "exp/345678_20101225_093007.MFD";
@@ -566,7 +567,17 @@ TEST(ZemicParado, AnImportOrExportEndedWhileItsFilesTakeTheirNamesLeavesAWholeSe
       ASSERT_TRUE(WIFSIGNALED(status)) << onde << "\n" << testkit::ReadFile("filho.out");
       EXPECT_TRUE(testkit::ReadFile(novos[0].first) == novos[0].second) << onde;  // mixed until the next one
       testkit::DriverFalso driver;
-      if (c.conjunto.tipo == 'i') EXPECT_EQ(ImportaContainer(driver, "c.MFD", "MFD", "c", nao).status, "Já existe");
+      if (c.conjunto.tipo == 'i') {
+        // An export of the set reads it only once the killed import is put right.
+        fs::remove_all("exp2");
+        fs::create_directories("exp2");
+        EXPECT_EQ(ExportaConjunto("exp2/", "QM510_12345679", "MFD", "25/12/10 09:30:07", nao).status, "Exportado");
+        const std::string container = testkit::ReadFile("exp2/345679_20101225_093007.MFD");
+        EXPECT_NE(container.find("ANTIGO mfd/QM510_12345679.1"), std::string::npos) << onde;
+        EXPECT_NE(container.find("ANTIGO mfd/QM510_12345679.2"), std::string::npos) << onde;
+        EXPECT_EQ(container.find("NOVO"), std::string::npos) << onde;
+        EXPECT_EQ(ImportaContainer(driver, "c.MFD", "MFD", "c", nao).status, "Já existe");
+      }
       else EXPECT_EQ(ExportaConjunto("exp/", "QM510_12345678", "TDM", "25/12/10 09:30:07", nao).status,
                      "Arquivo já exportado");
     } else {
