@@ -244,13 +244,16 @@ KESTRO_EXPORT int Kestro_MFD_DanosDecodificacao(int32_t* fluxoCortado, int64_t* 
   const kestro::DanosEntrada& d = kestro::EstadoMFD().Danos;
   AvisosMontagem& montagem = Montagem();
   const std::lock_guard<std::mutex> trava(montagem.m);
-  if (fluxoCortado != nullptr) *fluxoCortado = d.FluxoCortado;
-  if (byteCorte != nullptr) *byteCorte = static_cast<int64_t>(d.ByteCorte);
+  // A stream decompressed from frames holds no byte the user can find: its cut is a line
+  // naming the frames file's bytes.
+  const std::string corte = kestro::CorteNosQuadros(d.FluxoCortado, d.ByteCorte);
+  if (fluxoCortado != nullptr) *fluxoCortado = corte.empty() ? d.FluxoCortado : 0;
+  if (byteCorte != nullptr) *byteCorte = corte.empty() ? static_cast<int64_t>(d.ByteCorte) : 0;
   if (bytesIgnorados != nullptr) *bytesIgnorados = static_cast<int64_t>(d.BytesIgnorados);
   if (primeiroIgnorado != nullptr) *primeiroIgnorado = static_cast<int64_t>(d.PrimeiroIgnorado);
   if (avisos != nullptr && tamanho > 0) {
-    std::string linhas;
-    for (const std::string& aviso : d.Avisos) linhas += aviso + "\r\n";
+    std::string linhas = corte.empty() ? std::string() : corte + "\r\n";
+    for (const std::string& aviso : d.Avisos) linhas += kestro::NomeiaNosQuadros(aviso) + "\r\n";
     for (const std::string& aviso : montagem.linhas) linhas += aviso + "\r\n";
     const uint32_t omitidos = d.AvisosOmitidos + montagem.omitidos;
     if (omitidos != 0) linhas += "e mais " + std::to_string(omitidos) + " avisos\r\n";

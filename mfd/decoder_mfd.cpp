@@ -1756,8 +1756,12 @@ std::string TextoDanos(const Decodificador& d, uint64_t restoFluxo2) {
   const std::string nome1 = NomeDoMembro(1, NomeArquivo(d.fluxo1)), nome2 = NomeDoMembro(2, NomeArquivo(d.fluxo2));
   std::string texto;
   if (danos.FluxoCortado != 0) {
-    texto += "\r\nATENCAO: captura cortada em " + (danos.FluxoCortado == 1 ? nome1 : nome2) + ", byte " +
-             std::to_string(danos.ByteCorte) +
+    // Streams decompressed from frames: the frames file's bytes.
+    std::string corte = CorteNosQuadros(danos.FluxoCortado, danos.ByteCorte);
+    if (corte.empty())
+      corte = "captura cortada em " + (danos.FluxoCortado == 1 ? nome1 : nome2) + ", byte " +
+              std::to_string(danos.ByteCorte);
+    texto += "\r\nATENCAO: " + corte +
              (restoFluxo2 != 0 ? ": " + nome2 + " tem " + std::to_string(restoFluxo2) + " bytes alem do ultimo registro."
                                : std::string(": o registro incompleto foi descartado."));
   }
@@ -1766,7 +1770,7 @@ std::string TextoDanos(const Decodificador& d, uint64_t restoFluxo2) {
              " bytes danificados a partir do byte " + std::to_string(danos.PrimeiroIgnorado) + ".";
   }
   // The kept warnings fit beside those lines in the 1000 characters of an item.
-  for (const std::string& aviso : danos.Avisos) texto += "\r\nATENCAO: " + NomeiaMembros(aviso, nome1, nome2).substr(0, 120);
+  for (const std::string& aviso : danos.Avisos) texto += "\r\nATENCAO: " + NomeiaMembros(NomeiaNosQuadros(aviso), nome1, nome2).substr(0, 120);
   if (danos.AvisosOmitidos != 0) texto += "\r\nATENCAO: e mais " + std::to_string(danos.AvisosOmitidos) + " avisos.";
   return texto.substr(0, kTamanhoTextoItem - 1);
 }

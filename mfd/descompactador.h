@@ -6,7 +6,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kestro::pfd {
 
@@ -52,7 +55,18 @@ class DescompactadorPFD {
   // Where the damaged block (its header or its coded data) that ended DescompactaFluxo
   // starts in the clean stream, and why; -1 when it ended otherwise.
   std::int64_t Danificado() const { return danificado_; }
+  // Where it ends (exclusive): its header alone when that is what was damaged.
+  std::int64_t FimDanificado() const { return fimDanificado_; }
   const std::string& CausaDano() const { return causaDano_; }
+
+  // Each block DescompactaFluxo handed over: its stream, the bytes it gave there and where
+  // it lies in the clean stream (header included); ends exclusive.
+  struct Bloco {
+    int fluxo;
+    std::uint64_t inicioFluxo, fimFluxo;
+    std::uint64_t inicioLimpo, fimLimpo;
+  };
+  const std::vector<Bloco>& Blocos() const { return blocos_; }
 
  private:
   bool Aritmetico(const std::uint8_t* dados, std::size_t n, std::uint8_t flags,
@@ -80,7 +94,9 @@ class DescompactadorPFD {
   std::string erro_;
   std::int64_t cortado_ = -1;
   std::int64_t danificado_ = -1;
+  std::int64_t fimDanificado_ = -1;
   std::string causaDano_;
+  std::vector<Bloco> blocos_;
 };
 
 // Copies the data bytes of every whole frame of framesFile into cleanFile (system
@@ -109,5 +125,25 @@ bool Descompacta(const std::string& arquivoQuadros, const std::string& pastaSaid
 void AnotaCorteQuadros(const std::string& pastaSaida, std::string aviso);
 // The note for the stream-1 file a decode reads, taken away; empty when there is none.
 std::string TomaCorteQuadros(const std::string& nomeFluxo1);
+
+// Where the streams of the last stored capture decompressed came from: a byte of a stream
+// is no byte the user can find, the block of the frames file that gave it is.
+class OrigemQuadros {
+ public:
+  OrigemQuadros(std::string membro, std::vector<DescompactadorPFD::Bloco> blocos)
+      : membro_(std::move(membro)), blocos_(std::move(blocos)) {}
+  const std::string& Membro() const { return membro_; }
+  // "<member>, bytes A a B": the frames file's bytes of the blocks that gave bytes de to ate
+  // of the stream (a byte at or past its end: its last block); empty when it has none.
+  std::string Lugar(int fluxo, std::uint64_t de, std::uint64_t ate) const;
+  std::uint64_t Tamanho(int fluxo) const;
+
+ private:
+  std::string membro_;
+  std::vector<DescompactadorPFD::Bloco> blocos_;
+};
+// The origin of the stream files a decode reads, when the last capture decompressed wrote
+// them and they are as it left them; null otherwise.
+std::shared_ptr<const OrigemQuadros> QuadrosDosFluxos(const std::string& nomeFluxo1);
 
 }  // namespace kestro::pfd

@@ -325,9 +325,10 @@ TEST(PfdFiles, DamagedInputLeavesNoStreamFiles) {
     const char* name;
     std::string clean;
     std::string reason;
+    std::size_t ultimo;  // the last byte of the clean stream the damage is named in: the header, or the block
   } first[] = {
-      {"bad length", "\x7F\xFF"s, "bloco de 32767 bytes"},
-      {"bad origin", badOrigin, "origem 9"},
+      {"bad length", "\x7F\xFF"s, "bloco de 32767 bytes", 1},
+      {"bad origin", badOrigin, "origem 9", badOrigin.size() - 1},
   };
   for (const auto& c : first) {
     // Stream files of an earlier good run must not survive a failed one, and the failed one
@@ -344,7 +345,11 @@ TEST(PfdFiles, DamagedInputLeavesNoStreamFiles) {
     EXPECT_EQ(Kestro_MFD_DescompactarPFD("z.5", ""), 0) << c.name;
     char texto[256];
     Kestro_MFD_ErroDescompactarPFD(texto, sizeof texto);
-    EXPECT_EQ(std::string(texto).rfind("quadros danificados em z.5, byte 1: ", 0), 0u) << c.name << ": " << texto;
+    EXPECT_EQ(std::string(texto).rfind("quadros danificados em z.5, bytes 1 a " +
+                                           std::to_string(ByteDoQuadro(c.ultimo)) + ": ",
+                                       0),
+              0u)
+        << c.name << ": " << texto;
     EXPECT_NE(std::string(texto).find(c.reason), std::string::npos) << c.name << ": " << texto;
     for (const char* left : {"MFD1.bin", "MFD2.bin"}) EXPECT_FALSE(std::filesystem::exists(left)) << c.name << ": " << left;
     for (const auto& e : std::filesystem::directory_iterator("."))
@@ -356,7 +361,11 @@ TEST(PfdFiles, DamagedInputLeavesNoStreamFiles) {
     EXPECT_EQ(testkit::ReadFile("MFD1.bin"), data1) << c.name;
     EXPECT_EQ(testkit::ReadFile("MFD2.bin"), data2) << c.name;
     const std::string aviso = TomaCorteQuadros("MFD1.bin");
-    EXPECT_EQ(aviso.rfind("quadros danificados em z.5, byte " + std::to_string(ByteDoQuadro(good.size())) + ": ", 0), 0u)
+    const std::uint64_t ultimo = good.size() + c.ultimo;
+    EXPECT_EQ(aviso.rfind("quadros danificados em z.5, bytes " + std::to_string(ByteDoQuadro(good.size())) + " a " +
+                              std::to_string(ByteDoQuadro(ultimo)) + ": ",
+                          0),
+              0u)
         << c.name << ": " << aviso;
     EXPECT_NE(aviso.find(c.reason), std::string::npos) << c.name << ": " << aviso;
     EXPECT_NE(aviso.find("o restante foi descartado"), std::string::npos) << c.name << ": " << aviso;

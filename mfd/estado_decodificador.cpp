@@ -1,9 +1,12 @@
 // The decoder's process-wide state and the sink it writes through.
 #include "mfd/estado_decodificador.h"
 
+#include <algorithm>
+#include <memory>
 #include <mutex>
 #include <utility>
 
+#include "mfd/descompactador.h"
 #include "mfd/saida_decodificador.h"
 
 namespace kestro {
@@ -32,6 +35,7 @@ struct NomesMembros {
   std::mutex mutex;
   std::string dado1, dado2;  // for the next decode
   std::string atual1, atual2;
+  std::shared_ptr<const pfd::OrigemQuadros> quadros;  // of the running decode's streams
 };
 NomesMembros& Nomes() {
   static NomesMembros nomes;
@@ -47,11 +51,105 @@ void DefineNomesMembros(std::string membro1, std::string membro2) {
   n.dado2 = std::move(membro2);
 }
 
-void TomaNomesMembros() {
+void TomaNomesMembros(std::string_view fluxo1) {
   auto& n = Nomes();
   const std::lock_guard<std::mutex> trava(n.mutex);
   n.atual1 = std::exchange(n.dado1, {});
   n.atual2 = std::exchange(n.dado2, {});
+  n.quadros = nullptr;
+  if (!fluxo1.empty() && !n.atual1.empty()) n.quadros = pfd::QuadrosDosFluxos(std::string(fluxo1));
+}
+
+namespace {
+
+std::shared_ptr<const pfd::OrigemQuadros> QuadrosAtuais() {
+  auto& n = Nomes();
+  const std::lock_guard<std::mutex> trava(n.mutex);
+  return n.quadros;
+}
+
+bool Digito(char c) { return c >= '0' && c <= '9'; }
+
+// A number at texto[i]: its value and where it ends; false when none starts there.
+bool Numero(std::string_view texto, size_t& i, uint64_t& valor) {
+  if (i >= texto.size() || !Digito(texto[i])) return false;
+  valor = 0;
+  for (; i < texto.size() && Digito(texto[i]); ++i) valor = valor * 10 + static_cast<uint64_t>(texto[i] - '0');
+  return true;
+}
+
+}  // namespace
+
+std::string NomeiaNosQuadros(std::string_view aviso) {
+  const auto quadros = QuadrosAtuais();
+  if (!quadros) return std::string(aviso);
+  std::string texto;
+  size_t i = 0;
+  while (i < aviso.size()) {
+    const char c = aviso[i];
+    if (c != '\x01' && c != '\x02') {
+      texto += c;
+      ++i;
+      continue;
+    }
+    const int fluxo = c == '\x01' ? 1 : 2;
+    // The place the mark's member has: the first byte or bytes named after it on its line.
+    size_t fimFrase = aviso.size();
+    for (const char* fim : {"\x01", "\x02", "\r\n"}) fimFrase = std::min(fimFrase, aviso.find(fim, i + 1));
+    const size_t onde = aviso.substr(0, fimFrase).find("byte", i + 1);
+    uint64_t de = 0, ate = 0;
+    size_t fimNumeros = std::string_view::npos;
+    std::string_view ligacao;
+    if (onde != std::string_view::npos) {
+      size_t j = onde + 4;
+      const bool varios = j < aviso.size() && aviso[j] == 's';
+      if (varios) ++j;
+      if (j < aviso.size() && aviso[j] == ' ' && Numero(aviso, ++j, de)) {
+        ate = de;
+        fimNumeros = j;
+        for (std::string_view l : {std::string_view(" a "), std::string_view(" e ")})
+          if (varios && aviso.substr(j, 3) == l) {
+            size_t k = j + 3;
+            if (Numero(aviso, k, ate)) {
+              ligacao = l;
+              fimNumeros = k;
+            }
+          }
+        if (ligacao.empty()) ligacao = " a ";
+      }
+    }
+    const std::string lugar = fimNumeros == std::string_view::npos ? std::string() : quadros->Lugar(fluxo, de, ate);
+    if (lugar.empty()) {
+      texto += c;  // no byte to put in the frames: the member's own name
+      ++i;
+      continue;
+    }
+    // "<member>, bytes A a B" in place of the mark, and the stretch's words keep their own.
+    const std::string bytes = lugar.substr(quadros->Membro().size() + 9);  // past ", bytes "
+    const size_t traco = bytes.find(' ');
+    const std::string a = bytes.substr(0, traco), b = bytes.substr(bytes.rfind(' ') + 1);
+    std::string_view antes = aviso.substr(i + 1, onde - i - 1);
+    if (antes.starts_with(", ") && antes.size() == 2) {
+      texto += lugar;
+    } else {
+      texto += quadros->Membro();
+      // "no byte N" / "do byte N" become "nos bytes" / "dos bytes"; "os bytes" stays.
+      std::string meio(antes);
+      if (aviso.compare(onde, 5, "bytes") != 0 && (meio.ends_with(" no ") || meio.ends_with(" do ")))
+        meio.insert(meio.size() - 1, "s");
+      texto += meio + "bytes " + a + std::string(ligacao) + b;
+    }
+    texto += aviso.substr(fimNumeros, fimFrase - fimNumeros);
+    i = fimFrase;
+  }
+  return texto;
+}
+
+std::string CorteNosQuadros(int fluxo, uint64_t byte) {
+  const auto quadros = QuadrosAtuais();
+  if (!quadros || (fluxo != 1 && fluxo != 2)) return {};
+  const std::string lugar = quadros->Lugar(fluxo, byte, byte);
+  return lugar.empty() ? std::string() : "captura cortada em " + lugar;
 }
 
 std::string NomeDoMembro(int fluxo, std::string_view arquivo) {

@@ -121,8 +121,17 @@ std::string NomeiaMembros(std::string_view aviso, std::string_view membro1, std:
 
 // The names of the capture members the user gave, for the next decode's warnings (empty: the
 // work files' own). A decode takes them at its set-up, leaving none for the one after it.
+// Given the stream-1 file it reads: when the user named the members and the streams were
+// decompressed from a frames file, the warnings name that file's bytes instead.
 void DefineNomesMembros(std::string membro1, std::string membro2);
-void TomaNomesMembros();
+void TomaNomesMembros(std::string_view fluxo1 = {});
+// A warning line with each member mark (0x01, 0x02) whose place is a byte of a stream
+// decompressed from frames ("\x01, byte N", "\x02 entre os bytes A e B") put as the frames
+// file's bytes of the blocks that hold it ("<file>.5, bytes A a B"); unchanged for other decodes.
+std::string NomeiaNosQuadros(std::string_view aviso);
+// The cut line of the running (or last) decode: "captura cortada em <member>, byte N" in the
+// frames file's bytes when its streams came from one; empty when they did not.
+std::string CorteNosQuadros(int fluxo, uint64_t byte);
 // The member stream 1 or 2 of the running (or last) decode came from, or the work file's name.
 std::string NomeDoMembro(int fluxo, std::string_view arquivo);
 
