@@ -758,27 +758,14 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
 }
 
 // A report scanned from frames, its members named as the window program names them: damage in
-// a block of the frames file is named by the bytes of that file the user has, the block that
-// holds it (a byte damaged inside coded data scrambles its whole block), never by a byte of the
-// decompressed streams. The documents before the damaged block stay.
+// the frames file is named by the bytes of that file the user has, never by a byte of the
+// decompressed streams. A byte damaged in coded data scrambles its whole block, so the place is
+// that block's bytes; a damaged block header is named with the block before it, whose length
+// put the header where it was read. The documents before the damaged block stay.
 TEST_F(DecodificaRZE2E, DamageInTheFramesIsNamedByTheFramesFilesBytes) {
   namespace enc = testkit::pfd;
   testkit::CaptureWriterRZ w;
   CapturaCompleta(w);
-  // Small blocks of stream 1, so that the damaged one is one of several.
-  const std::string limpo = enc::EncodeStream(1, 0xF8, w.Fluxos().fluxo1(), 150) +
-                            enc::EncodeStream(2, 0x02, w.Fluxos().fluxo2(), 3000);
-  struct Bloco {
-    size_t inicio, fim;  // in the clean stream, header included; fim exclusive
-  };
-  std::vector<Bloco> blocos1;
-  for (size_t i = 0; i + 2 <= limpo.size();) {
-    const size_t cabecalho = static_cast<uint8_t>(limpo[i]) << 8 | static_cast<uint8_t>(limpo[i + 1]);
-    const size_t fim = i + 2 + (cabecalho & 0x7FFF);
-    if ((cabecalho & 0x8000) == 0) blocos1.push_back({i, fim});
-    i = fim;
-  }
-  ASSERT_GE(blocos1.size(), 6u);
   const auto noArquivo = [](size_t limpo) { return limpo / 899 * 900 + 1 + limpo % 899; };
   const auto roda = [this](const std::string& quadros) {
     testkit::WriteFile("mfd/QM510_12345678.5", quadros);
@@ -787,41 +774,56 @@ TEST_F(DecodificaRZE2E, DamageInTheFramesIsNamedByTheFramesFilesBytes) {
     Kestro_MFD_NomeiaMembros("QM510_12345678.5", "QM510_12345678.5");
     return Decodifica();
   };
-  ASSERT_EQ(roda(enc::Frames(limpo)), -1) << (mensagens.empty() ? "" : mensagens.front());
-  const auto com = [](std::string s, size_t i, char c) {
-    s[i] = c;
-    return s;
-  };
   struct Caso {
     const char* nome;
-    size_t limpo;  // the damaged byte, in the clean stream
+    uint8_t flags;  // of stream 1's blocks
+    bool cabecalho;  // the length byte of the block's header, else a byte amid its coded data
   };
-  const Bloco& meio = blocos1[blocos1.size() / 2];
   const std::vector<Caso> casos = {
-      {"a byte of a block's coded data", meio.inicio + 2 + (meio.fim - meio.inicio) / 2},
-      {"the last byte of a block's coded data", meio.fim - 1},
-      {"a block's header", meio.inicio + 1},
+      // The numeric table alone: the block decodes to other digits, which the decode finds.
+      {"coded data that decodes to other bytes", enc::kT1, false},
+      {"coded data the decompressor cannot decode", 0xF8, false},
+      {"a block's header", enc::kT1, true},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
+    // The texts first (the blocks' order is free): a block of stream 1 lost leaves them. Small
+    // blocks of stream 1, so that the damaged one is one of several.
+    const std::string limpo = enc::EncodeStream(2, enc::kT2, w.Fluxos().fluxo2(), 3000) +
+                              enc::EncodeStream(1, c.flags, w.Fluxos().fluxo1(), 100);
+    std::vector<size_t> blocos1;  // where each block of stream 1 starts in the clean stream
+    for (size_t i = 0; i + 2 <= limpo.size();) {
+      const size_t cabecalho = static_cast<size_t>(static_cast<uint8_t>(limpo[i]) << 8 | static_cast<uint8_t>(limpo[i + 1]));
+      if ((cabecalho & 0x8000) == 0) blocos1.push_back(i);
+      i += 2 + (cabecalho & 0x7FFF);
+    }
+    ASSERT_GE(blocos1.size(), 5u);
     const std::string quadros = enc::Frames(limpo);
-    const size_t byte = noArquivo(c.limpo);
-    ASSERT_EQ(quadros[byte], limpo[c.limpo]);
-    EXPECT_EQ(roda(com(quadros, byte, static_cast<char>(quadros[byte] ^ 0x5A))), 1);
+    ASSERT_EQ(roda(quadros), -1) << (mensagens.empty() ? "" : mensagens.front());
+    const size_t k = blocos1.size() / 2;
+    const size_t limpoDanificado = c.cabecalho ? blocos1[k] + 1 : (blocos1[k] + blocos1[k + 1]) / 2;
+    const size_t byte = noArquivo(limpoDanificado);
+    std::string danificado = quadros;
+    danificado[byte] = static_cast<char>(danificado[byte] ^ 0x5A);
+    EXPECT_EQ(roda(danificado), 1);
     ASSERT_FALSE(mensagens.empty());
     const std::string& m = mensagens.front();
     EXPECT_EQ(m.find("MFD1"), std::string::npos) << m;
     EXPECT_EQ(m.find("MFD2"), std::string::npos) << m;
-    // Every place the warning names is a stretch of the frames file; the first holds the byte.
+    // The first place the warning names holds the byte; none lies beyond the file.
     const std::string chave = "QM510_12345678.5, bytes ";
-    const size_t onde = m.find(chave);
-    ASSERT_NE(onde, std::string::npos) << m;
-    size_t de = 0, ate = 0;
-    ASSERT_EQ(std::sscanf(m.c_str() + onde + chave.size(), "%zu a %zu", &de, &ate), 2) << m;
-    EXPECT_LE(de, byte) << m;
-    EXPECT_GE(ate, byte) << m;
-    EXPECT_LT(ate, quadros.size()) << m;
-    // The documents whose blocks came before stay.
+    ASSERT_NE(m.find(chave), std::string::npos) << m;
+    for (size_t onde = m.find(chave), n = 0; onde != std::string::npos; onde = m.find(chave, onde + 1), ++n) {
+      size_t de = 0, ate = 0;
+      ASSERT_EQ(std::sscanf(m.c_str() + onde + chave.size(), "%zu a %zu", &de, &ate), 2) << m;
+      EXPECT_LE(de, ate) << m;
+      EXPECT_LT(ate, quadros.size()) << m;
+      if (n == 0) {
+        EXPECT_LE(de, byte) << m;
+        EXPECT_GE(ate, byte) << m;
+      }
+    }
+    // The first coupon came in the blocks before.
     EXPECT_EQ(Linhas("Select * From COO WHERE COO = '000011'", {"COO"}), (Tabela{{"000011"}}));
   }
 }

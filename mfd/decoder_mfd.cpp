@@ -1755,17 +1755,19 @@ std::string TextoDanos(const Decodificador& d, uint64_t restoFluxo2) {
   // The members the user has, when the front end named them.
   const std::string nome1 = NomeDoMembro(1, NomeArquivo(d.fluxo1)), nome2 = NomeDoMembro(2, NomeArquivo(d.fluxo2));
   std::string texto;
-  if (danos.FluxoCortado != 0) {
-    // Streams decompressed from frames: the frames file's bytes.
-    std::string corte = CorteNosQuadros(danos.FluxoCortado, danos.ByteCorte);
-    if (corte.empty())
-      corte = "captura cortada em " + (danos.FluxoCortado == 1 ? nome1 : nome2) + ", byte " +
-              std::to_string(danos.ByteCorte);
+  // Streams decompressed from frames: the frames file's bytes, or the frames' own note.
+  const auto quadros = danos.FluxoCortado != 0 ? CorteNosQuadros(danos.FluxoCortado, danos.ByteCorte) : std::nullopt;
+  if (danos.FluxoCortado != 0 && (!quadros || !quadros->empty())) {
+    const std::string corte = quadros ? NomeiaMembros(*quadros, nome1, nome2)
+                                      : "captura cortada em " + (danos.FluxoCortado == 1 ? nome1 : nome2) + ", byte " +
+                                            std::to_string(danos.ByteCorte);
     texto += "\r\nATENCAO: " + corte +
              (restoFluxo2 != 0 ? ": " + nome2 + " tem " + std::to_string(restoFluxo2) + " bytes alem do ultimo registro."
                                : std::string(": o registro incompleto foi descartado."));
   }
-  if (danos.BytesIgnorados != 0) {
+  if (const auto ignorados = IgnoradosNosQuadros(danos.PrimeiroIgnorado, danos.BytesIgnorados)) {
+    texto += "\r\nATENCAO: " + NomeiaMembros(*ignorados, nome1, nome2) + ".";
+  } else if (danos.BytesIgnorados != 0) {
     texto += "\r\nATENCAO: registros ignorados em " + nome1 + ": " + std::to_string(danos.BytesIgnorados) +
              " bytes danificados a partir do byte " + std::to_string(danos.PrimeiroIgnorado) + ".";
   }

@@ -704,8 +704,11 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
   if (!descompactador->DescompactaFluxo(fonte, destino)) {
     erro = descompactador->Erro();
     if (descompactador->Danificado() < 0) return false;
-    // The damaged block's bytes: a byte damaged anywhere in it may have failed it.
-    const std::uint64_t byte = ByteDoQuadro(static_cast<std::uint64_t>(descompactador->Danificado()));
+    // A byte damaged anywhere in the block may have failed it, and so may the length of the
+    // block before, which put its header where it was read.
+    const auto& blocos = descompactador->Blocos();
+    const std::uint64_t byte = ByteDoQuadro(blocos.empty() ? static_cast<std::uint64_t>(descompactador->Danificado())
+                                                           : blocos.back().inicioLimpo);
     const std::uint64_t ultimo = ByteDoQuadro(static_cast<std::uint64_t>(descompactador->FimDanificado()) - 1);
     erro = "quadros danificados em " + membro + ", bytes " + std::to_string(byte) + " a " + std::to_string(ultimo) +
            ": " + descompactador->CausaDano();
@@ -735,7 +738,8 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
     erro = std::string("erro de gravacao em ") + (pastaSaida.empty() ? "." : pastaSaida) + ": " + std::strerror(errno);
     return false;
   }
-  if (!resposta) AnotaOrigem(pastaSaida, std::make_shared<const OrigemQuadros>(membro, descompactador->Blocos()));
+  const bool cortada = !dano.empty() || resto != 0 || descompactador->Cortado() >= 0;
+  if (!resposta) AnotaOrigem(pastaSaida, std::make_shared<const OrigemQuadros>(descompactador->Blocos(), cortada));
   // Frames cut short or damaged: the streams hold the whole blocks before, and the next
   // Z-report decode of them says where the capture ends.
   if (!dano.empty()) {
@@ -789,9 +793,10 @@ std::uint64_t OrigemQuadros::Tamanho(int fluxo) const {
   return 0;
 }
 
-std::string OrigemQuadros::Lugar(int fluxo, std::uint64_t de, std::uint64_t ate) const {
+std::optional<std::pair<std::uint64_t, std::uint64_t>> OrigemQuadros::Bytes(int fluxo, std::uint64_t de,
+                                                                            std::uint64_t ate) const {
   const std::uint64_t tamanho = Tamanho(fluxo);
-  if (tamanho == 0) return {};
+  if (tamanho == 0) return std::nullopt;
   // A stream read past its end ends inside its last block.
   if (ate >= tamanho) ate = tamanho - 1;
   if (de > ate) de = ate;
@@ -801,8 +806,8 @@ std::string OrigemQuadros::Lugar(int fluxo, std::uint64_t de, std::uint64_t ate)
     primeiro = std::min(primeiro, b.inicioLimpo);
     ultimo = std::max(ultimo, b.fimLimpo - 1);
   }
-  if (primeiro == UINT64_MAX) return {};
-  return membro_ + ", bytes " + std::to_string(ByteDoQuadro(primeiro)) + " a " + std::to_string(ByteDoQuadro(ultimo));
+  if (primeiro == UINT64_MAX) return std::nullopt;
+  return std::make_pair(ByteDoQuadro(primeiro), ByteDoQuadro(ultimo));
 }
 
 std::shared_ptr<const OrigemQuadros> QuadrosDosFluxos(const std::string& nomeFluxo1) {

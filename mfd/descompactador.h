@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -130,17 +131,19 @@ std::string TomaCorteQuadros(const std::string& nomeFluxo1);
 // is no byte the user can find, the block of the frames file that gave it is.
 class OrigemQuadros {
  public:
-  OrigemQuadros(std::string membro, std::vector<DescompactadorPFD::Bloco> blocos)
-      : membro_(std::move(membro)), blocos_(std::move(blocos)) {}
-  const std::string& Membro() const { return membro_; }
-  // "<member>, bytes A a B": the frames file's bytes of the blocks that gave bytes de to ate
-  // of the stream (a byte at or past its end: its last block); empty when it has none.
-  std::string Lugar(int fluxo, std::uint64_t de, std::uint64_t ate) const;
+  // cortada: the frames end before the last block (cut or damaged), which the frames' own
+  // note names.
+  OrigemQuadros(std::vector<DescompactadorPFD::Bloco> blocos, bool cortada)
+      : blocos_(std::move(blocos)), cortada_(cortada) {}
+  bool Cortada() const { return cortada_; }
+  // The first and last byte of the frames file of the blocks that gave bytes de to ate of the
+  // stream (a byte at or past its end: its last block); none when the stream has no block.
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> Bytes(int fluxo, std::uint64_t de, std::uint64_t ate) const;
   std::uint64_t Tamanho(int fluxo) const;
 
  private:
-  std::string membro_;
   std::vector<DescompactadorPFD::Bloco> blocos_;
+  bool cortada_;
 };
 // The origin of the stream files a decode reads, when the last capture decompressed wrote
 // them and they are as it left them; null otherwise.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "mfd/descompactador.h"
@@ -118,38 +119,41 @@ std::string NomeiaNosQuadros(std::string_view aviso) {
         if (ligacao.empty()) ligacao = " a ";
       }
     }
-    const std::string lugar = fimNumeros == std::string_view::npos ? std::string() : quadros->Lugar(fluxo, de, ate);
-    if (lugar.empty()) {
-      texto += c;  // no byte to put in the frames: the member's own name
+    const auto bytes = fimNumeros == std::string_view::npos ? std::nullopt : quadros->Bytes(fluxo, de, ate);
+    if (!bytes) {
+      texto += c;  // no byte of a block: the member alone
       ++i;
       continue;
     }
-    // "<member>, bytes A a B" in place of the mark, and the stretch's words keep their own.
-    const std::string bytes = lugar.substr(quadros->Membro().size() + 9);  // past ", bytes "
-    const size_t traco = bytes.find(' ');
-    const std::string a = bytes.substr(0, traco), b = bytes.substr(bytes.rfind(' ') + 1);
-    std::string_view antes = aviso.substr(i + 1, onde - i - 1);
-    if (antes.starts_with(", ") && antes.size() == 2) {
-      texto += lugar;
-    } else {
-      texto += quadros->Membro();
-      // "no byte N" / "do byte N" become "nos bytes" / "dos bytes"; "os bytes" stays.
-      std::string meio(antes);
-      if (aviso.compare(onde, 5, "bytes") != 0 && (meio.ends_with(" no ") || meio.ends_with(" do ")))
-        meio.insert(meio.size() - 1, "s");
-      texto += meio + "bytes " + a + std::string(ligacao) + b;
-    }
+    // The mark stays for the member's name; its byte becomes the block's bytes in the frames
+    // file, in the words the line has ("no byte N" reads "nos bytes A a B").
+    std::string meio(aviso.substr(i, onde - i));
+    if (aviso.compare(onde, 5, "bytes") != 0 && (meio.ends_with(" no ") || meio.ends_with(" do ")))
+      meio.insert(meio.size() - 1, "s");
+    texto += meio + "bytes " + std::to_string(bytes->first) + std::string(ligacao) + std::to_string(bytes->second);
     texto += aviso.substr(fimNumeros, fimFrase - fimNumeros);
     i = fimFrase;
   }
   return texto;
 }
 
-std::string CorteNosQuadros(int fluxo, uint64_t byte) {
+std::optional<std::string> CorteNosQuadros(int fluxo, uint64_t byte) {
   const auto quadros = QuadrosAtuais();
-  if (!quadros || (fluxo != 1 && fluxo != 2)) return {};
-  const std::string lugar = quadros->Lugar(fluxo, byte, byte);
-  return lugar.empty() ? std::string() : "captura cortada em " + lugar;
+  if (!quadros || (fluxo != 1 && fluxo != 2)) return std::nullopt;
+  // A stream that ends where the frames were cut: the frames' note names that place.
+  if (quadros->Cortada() && byte >= quadros->Tamanho(fluxo)) return std::string();
+  const auto bytes = quadros->Bytes(fluxo, byte, byte);
+  if (!bytes) return std::nullopt;
+  return std::string("captura cortada em ") + (fluxo == 1 ? '\x01' : '\x02') + ", bytes " +
+         std::to_string(bytes->first) + " a " + std::to_string(bytes->second);
+}
+
+std::optional<std::string> IgnoradosNosQuadros(uint64_t primeiro, uint64_t quantos) {
+  const auto quadros = QuadrosAtuais();
+  if (!quadros || quantos == 0) return std::nullopt;
+  const auto bytes = quadros->Bytes(1, primeiro, primeiro + quantos - 1);
+  if (!bytes) return std::nullopt;
+  return "registros ignorados em \x01, bytes " + std::to_string(bytes->first) + " a " + std::to_string(bytes->second);
 }
 
 std::string NomeDoMembro(int fluxo, std::string_view arquivo) {
