@@ -310,8 +310,9 @@ TEST(PfdFiles, ManyBlocksAlternatingStreams) {
 std::uint64_t ByteDoQuadro(std::uint64_t limpo) { return limpo / 899 * 900 + 1 + limpo % 899; }
 
 // Damage in the first block leaves no stream file (not even an earlier run's) and says why,
-// naming the frames file and the byte; damage after whole blocks keeps them, as a cut there
-// would, and the note for the Z-report decode names the frames file and the damaged byte.
+// naming the frames file and its bytes; damage after whole blocks keeps them, as a cut there
+// would, and the note for the Z-report decode names the frames file's bytes from the block
+// before the damaged one to its end.
 TEST(PfdFiles, DamagedInputLeavesNoStreamFiles) {
   std::string erro;
   const std::string data1 = TextData(4000, 9), data2 = TextData(3000, 8);
@@ -361,8 +362,12 @@ TEST(PfdFiles, DamagedInputLeavesNoStreamFiles) {
     EXPECT_EQ(testkit::ReadFile("MFD1.bin"), data1) << c.name;
     EXPECT_EQ(testkit::ReadFile("MFD2.bin"), data2) << c.name;
     const std::string aviso = TomaCorteQuadros("MFD1.bin");
+    // From the block before, whose length put the damaged header where it was read.
+    std::size_t anterior = 0;
+    for (std::size_t i = 0; i < good.size(); i += 2 + ((static_cast<std::uint8_t>(good[i]) << 8 | static_cast<std::uint8_t>(good[i + 1])) & 0x7FFF))
+      anterior = i;
     const std::uint64_t ultimo = good.size() + c.ultimo;
-    EXPECT_EQ(aviso.rfind("quadros danificados em z.5, bytes " + std::to_string(ByteDoQuadro(good.size())) + " a " +
+    EXPECT_EQ(aviso.rfind("quadros danificados em z.5, bytes " + std::to_string(ByteDoQuadro(anterior)) + " a " +
                               std::to_string(ByteDoQuadro(ultimo)) + ": ",
                           0),
               0u)
