@@ -776,25 +776,34 @@ TEST_F(DecodificaRZE2E, DamageInTheFramesIsNamedByTheFramesFilesBytes) {
   };
   struct Caso {
     const char* nome;
-    uint8_t flags;  // of stream 1's blocks
+    int fluxo;  // of the damaged block
+    uint8_t flags;  // of that stream's blocks
     bool cabecalho;  // the length byte of the block's header, else a byte amid its coded data
+    bool contem;  // a place named holds the damaged byte
   };
   const std::vector<Caso> casos = {
       // The numeric table alone: the block decodes to other digits, which the decode finds.
-      {"coded data that decodes to other bytes", enc::kT1, false},
-      {"coded data the decompressor cannot decode", 0xF8, false},
-      {"a block's header", enc::kT1, true},
+      {"coded data that decodes to other bytes", 1, enc::kT1, false, true},
+      {"coded data the decompressor cannot decode", 1, 0xF8, false, true},
+      // Here a length past the frames' end: read as frames lost after it.
+      {"a block's header", 1, enc::kT1, true, true},
+      // The text table alone: texts end elsewhere. The decode notices it where stream 1 stands
+      // and names the block there; still no place in a decompressed stream.
+      {"coded texts that decode to other bytes", 2, enc::kT2, false, false},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    // The texts first (the blocks' order is free): a block of stream 1 lost leaves them. Small
-    // blocks of stream 1, so that the damaged one is one of several.
-    const std::string limpo = enc::EncodeStream(2, enc::kT2, w.Fluxos().fluxo2(), 3000) +
-                              enc::EncodeStream(1, c.flags, w.Fluxos().fluxo1(), 100);
-    std::vector<size_t> blocos1;  // where each block of stream 1 starts in the clean stream
+    // The damaged stream last (the blocks' order is free): a block of it lost leaves the other.
+    // Small blocks, so that the damaged one is one of several.
+    const std::string limpo =
+        c.fluxo == 1 ? enc::EncodeStream(2, enc::kT2, w.Fluxos().fluxo2(), 3000) +
+                           enc::EncodeStream(1, c.flags, w.Fluxos().fluxo1(), 60)
+                     : enc::EncodeStream(1, 0xF8, w.Fluxos().fluxo1(), 3000) +
+                           enc::EncodeStream(2, c.flags, w.Fluxos().fluxo2(), 60);
+    std::vector<size_t> blocos1;  // where each block of the damaged stream starts in the clean stream
     for (size_t i = 0; i + 2 <= limpo.size();) {
       const size_t cabecalho = static_cast<size_t>(static_cast<uint8_t>(limpo[i]) << 8 | static_cast<uint8_t>(limpo[i + 1]));
-      if ((cabecalho & 0x8000) == 0) blocos1.push_back(i);
+      if (((cabecalho & 0x8000) != 0) == (c.fluxo == 2)) blocos1.push_back(i);
       i += 2 + (cabecalho & 0x7FFF);
     }
     ASSERT_GE(blocos1.size(), 5u);
@@ -810,21 +819,26 @@ TEST_F(DecodificaRZE2E, DamageInTheFramesIsNamedByTheFramesFilesBytes) {
     const std::string& m = mensagens.front();
     EXPECT_EQ(m.find("MFD1"), std::string::npos) << m;
     EXPECT_EQ(m.find("MFD2"), std::string::npos) << m;
-    // The first place the warning names holds the byte; none lies beyond the file.
-    const std::string chave = "QM510_12345678.5, bytes ";
-    ASSERT_NE(m.find(chave), std::string::npos) << m;
-    for (size_t onde = m.find(chave), n = 0; onde != std::string::npos; onde = m.find(chave, onde + 1), ++n) {
+    // The warning names the frames member and places in it, none beyond the file; one of them
+    // holds the byte.
+    EXPECT_NE(m.find("QM510_12345678.5"), std::string::npos) << m;
+    const std::string chave = "bytes ";
+    size_t n = 0;
+    bool contem = false;
+    for (size_t onde = m.find(chave); onde != std::string::npos; onde = m.find(chave, onde + 1)) {
       size_t de = 0, ate = 0;
-      ASSERT_EQ(std::sscanf(m.c_str() + onde + chave.size(), "%zu a %zu", &de, &ate), 2) << m;
+      char ligacao = 0;
+      if (std::sscanf(m.c_str() + onde + chave.size(), "%zu %c %zu", &de, &ligacao, &ate) != 3) continue;  // a count
+      EXPECT_TRUE(ligacao == 'a' || ligacao == 'e') << m;
       EXPECT_LE(de, ate) << m;
       EXPECT_LT(ate, quadros.size()) << m;
-      if (n == 0) {
-        EXPECT_LE(de, byte) << m;
-        EXPECT_GE(ate, byte) << m;
-      }
+      ++n;
+      contem = contem || (de <= byte && byte <= ate);
     }
+    EXPECT_GT(n, 0u) << m;
+    EXPECT_EQ(contem, c.contem) << m;
     // The first coupon came in the blocks before.
-    EXPECT_EQ(Linhas("Select * From COO WHERE COO = '000011'", {"COO"}), (Tabela{{"000011"}}));
+    if (c.fluxo == 1) EXPECT_EQ(Linhas("Select * From COO WHERE COO = '000011'", {"COO"}), (Tabela{{"000011"}}));
   }
 }
 

@@ -1762,7 +1762,8 @@ std::string TextoDanos(const Decodificador& d, uint64_t restoFluxo2) {
                                       : "captura cortada em " + (danos.FluxoCortado == 1 ? nome1 : nome2) + ", byte " +
                                             std::to_string(danos.ByteCorte);
     texto += "\r\nATENCAO: " + corte +
-             (restoFluxo2 != 0 ? ": " + nome2 + " tem " + std::to_string(restoFluxo2) + " bytes alem do ultimo registro."
+             (restoFluxo2 != 0 ? quadros ? std::string(": ha textos alem do ultimo registro.")
+                                         : ": " + nome2 + " tem " + std::to_string(restoFluxo2) + " bytes alem do ultimo registro."
                                : std::string(": o registro incompleto foi descartado."));
   }
   if (const auto ignorados = IgnoradosNosQuadros(danos.PrimeiroIgnorado, danos.BytesIgnorados)) {

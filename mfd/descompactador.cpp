@@ -744,11 +744,19 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
   // Z-report decode of them says where the capture ends.
   if (!dano.empty()) {
     AnotaCorteQuadros(pastaSaida, dano);
-  } else if (resto != 0 || descompactador->Cortado() >= 0) {
+  } else if (resto != 0) {
     const std::uint64_t tamanho = quadros * kTamanhoQuadro + resto;
     AnotaCorteQuadros(pastaSaida, "captura cortada em " + membro + ", byte " + std::to_string(tamanho) +
-                                      (resto != 0 ? ": o ultimo quadro esta incompleto"
-                                                  : ": o ultimo bloco continua alem dos quadros"));
+                                      ": o ultimo quadro esta incompleto");
+  } else if (descompactador->Cortado() >= 0) {
+    // Whole frames: the frames after were lost, or the block's length (or the length of the
+    // block before, which put its header there) was damaged.
+    const auto& blocos = descompactador->Blocos();
+    const std::uint64_t de = ByteDoQuadro(blocos.empty() ? static_cast<std::uint64_t>(descompactador->Cortado())
+                                                         : blocos.back().inicioLimpo);
+    AnotaCorteQuadros(pastaSaida, "captura cortada em " + membro + ", bytes " + std::to_string(de) + " a " +
+                                      std::to_string(quadros * kTamanhoQuadro - 1) +
+                                      ": o ultimo bloco continua alem dos quadros");
   }
   erro.clear();
   return true;

@@ -384,7 +384,7 @@ TEST(PfdFiles, DamagedInputLeavesNoStreamFiles) {
     std::string frames, aviso;
   } cuts[] = {
       {"a block's last frame missing", spanningFrames,
-       "captura cortada em z.5, byte 1800: o ultimo bloco continua alem dos quadros"},
+       "captura cortada em z.5, bytes 1 a 1799: o ultimo bloco continua alem dos quadros"},
       {"the only frame cut in half", quadros.substr(0, 450), "captura cortada em z.5, byte 450: o ultimo quadro esta incompleto"},
       {"the last frame cut", quadros.substr(0, quadros.size() - 1),
        "captura cortada em z.5, byte " + std::to_string(quadros.size() - 1) + ": o ultimo quadro esta incompleto"},
