@@ -21,6 +21,7 @@
 #include "engine/kestrodec.h"
 #include "engine/messages.h"
 #include "engine/variaveis.h"
+#include "mfd/dados_impressora.h"
 #include "mfd/descompactar_pfd.h"
 #include "platform/dao.h"
 #include "platform/dynlib.h"
@@ -753,6 +754,91 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
     ASSERT_EQ(mensagens.size(), 2u) << mensagens[0];
     EXPECT_NE(mensagens[0].find(c.aviso), std::string::npos) << mensagens[0];
     EXPECT_EQ(mensagens[1], "\r\nDedoderZ(2): A captura RZ nao contem nenhum documento");
+  }
+}
+
+// A report scanned from frames, its members named as the window program names them: damage in
+// the frames file is named by the bytes of that file the user has, never by a byte of the
+// decompressed streams. A byte damaged in coded data scrambles its whole block, so the place is
+// that block's bytes; a damaged block header is named with the block before it, whose length
+// put the header where it was read. The documents before the damaged block stay.
+TEST_F(DecodificaRZE2E, DamageInTheFramesIsNamedByTheFramesFilesBytes) {
+  namespace enc = testkit::pfd;
+  testkit::CaptureWriterRZ w;
+  CapturaCompleta(w);
+  const auto noArquivo = [](size_t limpo) { return limpo / 899 * 900 + 1 + limpo % 899; };
+  const auto roda = [this](const std::string& quadros) {
+    testkit::WriteFile("mfd/QM510_12345678.5", quadros);
+    PreparaPasta(true);
+    mensagens.clear();
+    Kestro_MFD_NomeiaMembros("QM510_12345678.5", "QM510_12345678.5");
+    return Decodifica();
+  };
+  struct Caso {
+    const char* nome;
+    int fluxo;  // of the damaged block
+    uint8_t flags;  // of that stream's blocks
+    bool cabecalho;  // the length byte of the block's header, else a byte amid its coded data
+    bool contem;  // a place named holds the damaged byte
+  };
+  const std::vector<Caso> casos = {
+      // The numeric table alone: the block decodes to other digits, which the decode finds.
+      {"coded data that decodes to other bytes", 1, enc::kT1, false, true},
+      {"coded data the decompressor cannot decode", 1, 0xF8, false, true},
+      // Here a length past the frames' end: read as frames lost after it.
+      {"a block's header", 1, enc::kT1, true, true},
+      // The text table alone: texts end elsewhere. The decode notices it where stream 1 stands
+      // and names the block there; still no place in a decompressed stream.
+      {"coded texts that decode to other bytes", 2, enc::kT2, false, false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    // The damaged stream last (the blocks' order is free): a block of it lost leaves the other.
+    // Small blocks, so that the damaged one is one of several.
+    const std::string limpo =
+        c.fluxo == 1 ? enc::EncodeStream(2, enc::kT2, w.Fluxos().fluxo2(), 3000) +
+                           enc::EncodeStream(1, c.flags, w.Fluxos().fluxo1(), 60)
+                     : enc::EncodeStream(1, 0xF8, w.Fluxos().fluxo1(), 3000) +
+                           enc::EncodeStream(2, c.flags, w.Fluxos().fluxo2(), 60);
+    std::vector<size_t> blocos1;  // where each block of the damaged stream starts in the clean stream
+    for (size_t i = 0; i + 2 <= limpo.size();) {
+      const size_t cabecalho = static_cast<size_t>(static_cast<uint8_t>(limpo[i]) << 8 | static_cast<uint8_t>(limpo[i + 1]));
+      if (((cabecalho & 0x8000) != 0) == (c.fluxo == 2)) blocos1.push_back(i);
+      i += 2 + (cabecalho & 0x7FFF);
+    }
+    ASSERT_GE(blocos1.size(), 5u);
+    const std::string quadros = enc::Frames(limpo);
+    ASSERT_EQ(roda(quadros), -1) << (mensagens.empty() ? "" : mensagens.front());
+    const size_t k = blocos1.size() / 2;
+    const size_t limpoDanificado = c.cabecalho ? blocos1[k] + 1 : (blocos1[k] + blocos1[k + 1]) / 2;
+    const size_t byte = noArquivo(limpoDanificado);
+    std::string danificado = quadros;
+    danificado[byte] = static_cast<char>(danificado[byte] ^ 0x5A);
+    EXPECT_EQ(roda(danificado), 1);
+    ASSERT_FALSE(mensagens.empty());
+    const std::string& m = mensagens.front();
+    EXPECT_EQ(m.find("MFD1"), std::string::npos) << m;
+    EXPECT_EQ(m.find("MFD2"), std::string::npos) << m;
+    // The warning names the frames member and places in it, none beyond the file; one of them
+    // holds the byte.
+    EXPECT_NE(m.find("QM510_12345678.5"), std::string::npos) << m;
+    const std::string chave = "bytes ";
+    size_t n = 0;
+    bool contem = false;
+    for (size_t onde = m.find(chave); onde != std::string::npos; onde = m.find(chave, onde + 1)) {
+      size_t de = 0, ate = 0;
+      char ligacao = 0;
+      if (std::sscanf(m.c_str() + onde + chave.size(), "%zu %c %zu", &de, &ligacao, &ate) != 3) continue;  // a count
+      EXPECT_TRUE(ligacao == 'a' || ligacao == 'e') << m;
+      EXPECT_LE(de, ate) << m;
+      EXPECT_LT(ate, quadros.size()) << m;
+      ++n;
+      contem = contem || (de <= byte && byte <= ate);
+    }
+    EXPECT_GT(n, 0u) << m;
+    EXPECT_EQ(contem, c.contem) << m;
+    // The first coupon came in the blocks before.
+    if (c.fluxo == 1) EXPECT_EQ(Linhas("Select * From COO WHERE COO = '000011'", {"COO"}), (Tabela{{"000011"}}));
   }
 }
 

@@ -608,8 +608,8 @@ bool DecodeRun::EtapaVII() {
       falha = "Descompactação RZ";
       return;
     }
-    c_.driver.NomeiaMembros((registro_.conjunto + ".5 (fluxo 1 descompactado)").c_str(),
-                            (registro_.conjunto + ".5 (fluxo 2 descompactado)").c_str());
+    // Both streams come from the frames member: the warnings name its bytes.
+    c_.driver.NomeiaMembros((registro_.conjunto + ".5").c_str(), (registro_.conjunto + ".5").c_str());
     const unsigned long caixas = platform::MessageBoxCount();
     resultado = c_.motor.DecodificaRZ();
     if (resultado == 0) {
@@ -623,10 +623,8 @@ bool DecodeRun::EtapaVII() {
   });
   std::string linha;
   if (!falha.empty()) linha = "Erro na Decodificacao:\r\n" + falha;
-  // 1: the report as far as its capture was whole; both streams come from the frames.
-  // The decoder counts the bytes of the streams it read, the frames member's once decompressed.
-  if (linha.empty() && resultado == 1)
-    AvisaDanos(7, registro_.conjunto + ".5 (fluxo 1 descompactado)", registro_.conjunto + ".5 (fluxo 2 descompactado)");
+  // 1: the report as far as its capture was whole; both streams come from the frames member.
+  if (linha.empty() && resultado == 1) AvisaDanos(7, registro_.conjunto + ".5", registro_.conjunto + ".5");
   std::vector<Saida> saidas;
   if (linha.empty()) Prepara(saidas, pasta + "z.mdb", saida_.Nome("BDZ_", "mdb"), "Banco RZ", false, "Z.mdb", linha);
   if (linha.empty())

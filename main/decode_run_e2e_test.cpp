@@ -325,7 +325,8 @@ TEST_F(DecodeRunE2E, AReductionDatedBeyondTheDayFileNamesIsAWarning) {
 // A Z report read by the scanner: frames made by the reference encoder from the Z-report
 // writer's streams, decompressed by the real driver and named after what they carry. Its
 // stream cut right after a record's type: the report as far as it was whole, the line
-// naming the frames member the stream came from, and the Z step amber.
+// naming the frames member the stream came from and its bytes that hold the cut record's
+// block, and the Z step amber.
 TEST_F(DecodeRunE2E, ScannedZReportToItsDatabaseAndSignedRecordFile) {
   const testkit::ChaveRsa chave(1024);
   chave.Grava("rsa_priv.txt");
@@ -338,8 +339,8 @@ TEST_F(DecodeRunE2E, ScannedZReportToItsDatabaseAndSignedRecordFile) {
     w.ReducaoZ(345283200);
     if (cortado) w.Tipo(3);
     namespace enc = testkit::pfd;
-    scanner_.quadros = enc::Frames(enc::EncodeStream(1, 0xF8, w.Fluxos().fluxo1(), 3000) +
-                                   enc::EncodeStream(2, 0x02, w.Fluxos().fluxo2(), 3000));
+    const std::string bloco1 = enc::EncodeStream(1, 0xF8, w.Fluxos().fluxo1(), 3000);
+    scanner_.quadros = enc::Frames(bloco1 + enc::EncodeStream(2, 0x02, w.Fluxos().fluxo2(), 3000));
     EscolhasTela e;
     e.pdf = "Ler Bitmap RZ com Scanner";
     testing::internal::CaptureStderr();
@@ -358,10 +359,12 @@ TEST_F(DecodeRunE2E, ScannedZReportToItsDatabaseAndSignedRecordFile) {
     EXPECT_EQ(testkit::ReadFile(pasta + "/" + gerados[1].arquivo).find("20000101"), std::string::npos);
     EXPECT_TRUE(janela_.Contem("Decodificação MF não disponível."));
     if (cortado) {
-      ConfereAviso(pasta, "ATENCAO: captura cortada em QM510_QM051000000012345678.5 (fluxo 1 descompactado), byte " +
-                              std::to_string(w.Fluxos().TamanhoFluxo1()));
-      EXPECT_NE(console.find("ATENCAO: captura cortada em QM510_QM051000000012345678.5 (fluxo 1 descompactado), byte " +
-                             std::to_string(w.Fluxos().TamanhoFluxo1()) + ": o registro incompleto foi descartado."),
+      // Stream 1 is one block, the frames file's bytes 1 (past the first frame's sequence byte)
+      // to its last.
+      const size_t ultimo = (bloco1.size() - 1) / 899 * 900 + 1 + (bloco1.size() - 1) % 899;
+      const std::string lugar = "QM510_QM051000000012345678.5, bytes 1 a " + std::to_string(ultimo);
+      ConfereAviso(pasta, "ATENCAO: captura cortada em " + lugar);
+      EXPECT_NE(console.find("ATENCAO: captura cortada em " + lugar + ": o registro incompleto foi descartado."),
                 std::string::npos)
           << console;
       for (const char* trabalho : {"MFD1.", "MFD2.", "mfd1.", "mfd2."}) {

@@ -444,7 +444,7 @@ TEST_F(DecodeRunTest, FramesThatCannotBeDecompressedAreSaidWithTheirPlace) {
   driver_.fluxo1 = "10058000000";
   driver_.fluxo2 = fluxo2 + "ABC123\xFF";
   driver_.pfdFalha = 2;  // the scan's own check passes; the decode's fails
-  driver_.erroPfd = "quadros danificados em QM510_USB_ABC123.5, byte 1: bloco de 32767 bytes (de 1 a 8500)";
+  driver_.erroPfd = "quadros danificados em QM510_USB_ABC123.5, bytes 1 a 2: bloco de 32767 bytes (de 1 a 8500)";
   scanner_.quadros = std::string(900, '\x01');
   EscolhasTela e;
   e.pdf = "Ler Bitmap RZ com Scanner";

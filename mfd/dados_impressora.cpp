@@ -244,13 +244,19 @@ KESTRO_EXPORT int Kestro_MFD_DanosDecodificacao(int32_t* fluxoCortado, int64_t* 
   const kestro::DanosEntrada& d = kestro::EstadoMFD().Danos;
   AvisosMontagem& montagem = Montagem();
   const std::lock_guard<std::mutex> trava(montagem.m);
-  if (fluxoCortado != nullptr) *fluxoCortado = d.FluxoCortado;
-  if (byteCorte != nullptr) *byteCorte = static_cast<int64_t>(d.ByteCorte);
-  if (bytesIgnorados != nullptr) *bytesIgnorados = static_cast<int64_t>(d.BytesIgnorados);
-  if (primeiroIgnorado != nullptr) *primeiroIgnorado = static_cast<int64_t>(d.PrimeiroIgnorado);
+  // A stream decompressed from frames holds no byte the user can find: its cut is a line
+  // naming the frames file's bytes.
+  const auto quadros = kestro::CorteNosQuadros(d.FluxoCortado, d.ByteCorte);
+  const std::string corte = quadros.value_or("");
+  if (fluxoCortado != nullptr) *fluxoCortado = quadros ? 0 : d.FluxoCortado;
+  if (byteCorte != nullptr) *byteCorte = quadros ? 0 : static_cast<int64_t>(d.ByteCorte);
+  const auto ignorados = kestro::IgnoradosNosQuadros(d.PrimeiroIgnorado, d.BytesIgnorados);
+  if (bytesIgnorados != nullptr) *bytesIgnorados = ignorados ? 0 : static_cast<int64_t>(d.BytesIgnorados);
+  if (primeiroIgnorado != nullptr) *primeiroIgnorado = ignorados ? 0 : static_cast<int64_t>(d.PrimeiroIgnorado);
   if (avisos != nullptr && tamanho > 0) {
-    std::string linhas;
-    for (const std::string& aviso : d.Avisos) linhas += aviso + "\r\n";
+    std::string linhas = corte.empty() ? std::string() : corte + "\r\n";
+    if (ignorados) linhas += *ignorados + "\r\n";
+    for (const std::string& aviso : d.Avisos) linhas += kestro::NomeiaNosQuadros(aviso) + "\r\n";
     for (const std::string& aviso : montagem.linhas) linhas += aviso + "\r\n";
     const uint32_t omitidos = d.AvisosOmitidos + montagem.omitidos;
     if (omitidos != 0) linhas += "e mais " + std::to_string(omitidos) + " avisos\r\n";

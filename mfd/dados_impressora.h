@@ -42,7 +42,10 @@ KESTRO_EXPORT unsigned char Kestro_MFD_Decoder_ConvertToNFP(const void*, const v
 // when none did), the bytes of stream 1 skipped and the offset of the first (0, 0 when none),
 // and its other warnings as lines ended by CR LF into avisos (tamanho bytes, the NUL
 // included; cut to fit), where a byte 0x01 or 0x02 stands for the member stream 1 or stream 2
-// came from. Any out-pointer may be null. 1 when there was any, else 0.
+// came from. Streams decompressed from a frames file the user named: the cut and the bytes
+// skipped are lines of avisos naming that file's bytes (0, 0 above), as is every place in the
+// other lines. Any
+// out-pointer may be null. 1 when there was any, else 0.
 KESTRO_EXPORT int Kestro_MFD_DanosDecodificacao(int32_t* fluxoCortado, int64_t* byteCorte, int64_t* bytesIgnorados,
                                                 int64_t* primeiroIgnorado, char* avisos, int32_t tamanho);
 // The capture members the next decode's streams come from, as the user has them (a set's

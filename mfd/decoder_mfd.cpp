@@ -1878,18 +1878,25 @@ std::string TextoDanos(const Decodificador& d, uint64_t restoFluxo2) {
   // The members the user has, when the front end named them.
   const std::string nome1 = NomeDoMembro(1, NomeArquivo(d.fluxo1)), nome2 = NomeDoMembro(2, NomeArquivo(d.fluxo2));
   std::string texto;
-  if (danos.FluxoCortado != 0) {
-    texto += "\r\nATENCAO: captura cortada em " + (danos.FluxoCortado == 1 ? nome1 : nome2) + ", byte " +
-             std::to_string(danos.ByteCorte) +
-             (restoFluxo2 != 0 ? ": " + nome2 + " tem " + std::to_string(restoFluxo2) + " bytes alem do ultimo registro."
+  // Streams decompressed from frames: the frames file's bytes, or the frames' own note.
+  const auto quadros = danos.FluxoCortado != 0 ? CorteNosQuadros(danos.FluxoCortado, danos.ByteCorte) : std::nullopt;
+  if (danos.FluxoCortado != 0 && (!quadros || !quadros->empty())) {
+    const std::string corte = quadros ? NomeiaMembros(*quadros, nome1, nome2)
+                                      : "captura cortada em " + (danos.FluxoCortado == 1 ? nome1 : nome2) + ", byte " +
+                                            std::to_string(danos.ByteCorte);
+    texto += "\r\nATENCAO: " + corte +
+             (restoFluxo2 != 0 ? quadros ? std::string(": ha textos alem do ultimo registro.")
+                                         : ": " + nome2 + " tem " + std::to_string(restoFluxo2) + " bytes alem do ultimo registro."
                                : std::string(": o registro incompleto foi descartado."));
   }
-  if (danos.BytesIgnorados != 0) {
+  if (const auto ignorados = IgnoradosNosQuadros(danos.PrimeiroIgnorado, danos.BytesIgnorados)) {
+    texto += "\r\nATENCAO: " + NomeiaMembros(*ignorados, nome1, nome2) + ".";
+  } else if (danos.BytesIgnorados != 0) {
     texto += "\r\nATENCAO: registros ignorados em " + nome1 + ": " + std::to_string(danos.BytesIgnorados) +
              " bytes danificados a partir do byte " + std::to_string(danos.PrimeiroIgnorado) + ".";
   }
   // The kept warnings fit beside those lines in the 1000 characters of an item.
-  for (const std::string& aviso : danos.Avisos) texto += "\r\nATENCAO: " + NomeiaMembros(aviso, nome1, nome2).substr(0, 120);
+  for (const std::string& aviso : danos.Avisos) texto += "\r\nATENCAO: " + NomeiaMembros(NomeiaNosQuadros(aviso), nome1, nome2).substr(0, 120);
   if (danos.AvisosOmitidos != 0) texto += "\r\nATENCAO: e mais " + std::to_string(danos.AvisosOmitidos) + " avisos.";
   return texto.substr(0, kTamanhoTextoItem - 1);
 }

@@ -898,7 +898,7 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
 int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* pastaFluxo1) {
   auto& e = kestro::EstadoMFD();
   SaidaInstalada saida(false);  // no totals ever come back
-  TomaNomesMembros();
+  TomaNomesMembros(pastaFluxo1 != nullptr ? std::string(pastaFluxo1) + "MFD1.BIN" : std::string());
   if (pastaSaida == nullptr || !PastaFluxoValida(pastaFluxo2) || !PastaFluxoValida(pastaFluxo1)) {
     constexpr const char* kTexto = "\r\nPasta dos arquivos de entrada longa demais";
     if (kestro::LogAtivo()) Kestro_Util_Log(kTexto + 2);

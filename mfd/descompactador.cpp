@@ -3,8 +3,10 @@
 // Every length, index and count comes from a scanned file and is checked before use.
 #include "mfd/descompactador.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -495,9 +497,12 @@ bool DescompactadorPFD::DecodificaBloco(const std::uint8_t* bloco, std::size_t t
 
 bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
   std::uint64_t offset = 0;
+  std::uint64_t gerados[2] = {0, 0};
   cortado_ = -1;
   danificado_ = -1;
+  fimDanificado_ = -1;
   causaDano_.clear();
+  blocos_.clear();
   for (;;) {
     std::uint8_t cabecalho[2] = {0, 0};
     std::size_t lidos = 0;
@@ -518,6 +523,7 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
     const int fluxo = (valor & 0x8000) ? 2 : 1;
     if (tamanho == 0 || tamanho > kTamanhoMaximoBloco) {
       danificado_ = static_cast<std::int64_t>(offset);
+      fimDanificado_ = danificado_ + 2;
       causaDano_ = "bloco de " + std::to_string(tamanho) + " bytes (de 1 a 8500)";
       return Falha("bloco de " + std::to_string(tamanho) + " bytes no offset " +
                    std::to_string(offset) + " (de 1 a 8500)");
@@ -530,6 +536,7 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
     }
     if (!DecodificaBloco(bloco_.data(), tamanho)) {
       danificado_ = static_cast<std::int64_t>(offset);
+      fimDanificado_ = danificado_ + 2 + static_cast<std::int64_t>(tamanho);
       causaDano_ = erro_;
       return Falha("bloco danificado no offset " + std::to_string(offset) + ": " + erro_);
     }
@@ -541,11 +548,22 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
     }
     if (!destino.Grava(fluxo, saida_, tamanhoSaida_))
       return Falha("erro de gravacao do fluxo " + std::to_string(fluxo));
+    std::uint64_t& inicio = gerados[fluxo - 1];
+    blocos_.push_back({fluxo, inicio, inicio + tamanhoSaida_, offset, offset + 2 + tamanho});
+    inicio += tamanhoSaida_;
     offset += 2 + tamanho;
   }
 }
 
 namespace {
+
+// The byte of the frames file that carries byte `limpo` of the clean stream: each frame's
+// sequence byte, then its data bytes.
+std::uint64_t ByteDoQuadro(std::uint64_t limpo) {
+  return limpo / kDadosQuadro * kTamanhoQuadro + 1 + limpo % kDadosQuadro;
+}
+
+void AnotaOrigem(const std::string& pastaSaida, std::shared_ptr<const OrigemQuadros> origem);
 
 struct FechaArquivo {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -686,10 +704,14 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
   if (!descompactador->DescompactaFluxo(fonte, destino)) {
     erro = descompactador->Erro();
     if (descompactador->Danificado() < 0) return false;
-    // The byte of the frames file: each frame's sequence byte, then its data bytes.
-    const auto limpoOffset = static_cast<std::uint64_t>(descompactador->Danificado());
-    const std::uint64_t byte = limpoOffset / kDadosQuadro * kTamanhoQuadro + 1 + limpoOffset % kDadosQuadro;
-    erro = "quadros danificados em " + membro + ", byte " + std::to_string(byte) + ": " + descompactador->CausaDano();
+    // A byte damaged anywhere in the block may have failed it, and so may the length of the
+    // block before, which put its header where it was read.
+    const auto& blocos = descompactador->Blocos();
+    const std::uint64_t byte = ByteDoQuadro(blocos.empty() ? static_cast<std::uint64_t>(descompactador->Danificado())
+                                                           : blocos.back().inicioLimpo);
+    const std::uint64_t ultimo = ByteDoQuadro(static_cast<std::uint64_t>(descompactador->FimDanificado()) - 1);
+    erro = "quadros danificados em " + membro + ", bytes " + std::to_string(byte) + " a " + std::to_string(ultimo) +
+           ": " + descompactador->CausaDano();
     // An answer must be whole; a stored capture keeps the blocks before the damage, as one
     // cut there.
     if (resposta || destino.Bytes() == 0) return false;
@@ -716,15 +738,25 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
     erro = std::string("erro de gravacao em ") + (pastaSaida.empty() ? "." : pastaSaida) + ": " + std::strerror(errno);
     return false;
   }
+  const bool cortada = !dano.empty() || resto != 0 || descompactador->Cortado() >= 0;
+  if (!resposta) AnotaOrigem(pastaSaida, std::make_shared<const OrigemQuadros>(descompactador->Blocos(), cortada));
   // Frames cut short or damaged: the streams hold the whole blocks before, and the next
   // Z-report decode of them says where the capture ends.
   if (!dano.empty()) {
     AnotaCorteQuadros(pastaSaida, dano);
-  } else if (resto != 0 || descompactador->Cortado() >= 0) {
+  } else if (resto != 0) {
     const std::uint64_t tamanho = quadros * kTamanhoQuadro + resto;
     AnotaCorteQuadros(pastaSaida, "captura cortada em " + membro + ", byte " + std::to_string(tamanho) +
-                                      (resto != 0 ? ": o ultimo quadro esta incompleto"
-                                                  : ": o ultimo bloco continua alem dos quadros"));
+                                      ": o ultimo quadro esta incompleto");
+  } else if (descompactador->Cortado() >= 0) {
+    // Whole frames: the frames after were lost, or the block's length (or the length of the
+    // block before, which put its header there) was damaged.
+    const auto& blocos = descompactador->Blocos();
+    const std::uint64_t de = ByteDoQuadro(blocos.empty() ? static_cast<std::uint64_t>(descompactador->Cortado())
+                                                         : blocos.back().inicioLimpo);
+    AnotaCorteQuadros(pastaSaida, "captura cortada em " + membro + ", bytes " + std::to_string(de) + " a " +
+                                      std::to_string(quadros * kTamanhoQuadro - 1) +
+                                      ": o ultimo bloco continua alem dos quadros");
   }
   erro.clear();
   return true;
@@ -745,6 +777,8 @@ struct CorteQuadros {
   std::mutex trava;
   std::string fluxo1;  // the stream-1 file it concerns, resolved
   std::string aviso;
+  std::string fluxo1Origem;  // the stream-1 file the origin below concerns, resolved
+  std::shared_ptr<const OrigemQuadros> origem;
 };
 
 CorteQuadros& Corte() {
@@ -752,7 +786,55 @@ CorteQuadros& Corte() {
   return c;
 }
 
+void AnotaOrigem(const std::string& pastaSaida, std::shared_ptr<const OrigemQuadros> origem) {
+  CorteQuadros& c = Corte();
+  std::lock_guard<std::mutex> trava(c.trava);
+  c.fluxo1Origem = origem ? platform::ResolvePath(pastaSaida + "MFD1.bin") : std::string();
+  c.origem = std::move(origem);
+}
+
 }  // namespace
+
+std::uint64_t OrigemQuadros::Tamanho(int fluxo) const {
+  for (auto b = blocos_.rbegin(); b != blocos_.rend(); ++b)
+    if (b->fluxo == fluxo) return b->fimFluxo;
+  return 0;
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> OrigemQuadros::Bytes(int fluxo, std::uint64_t de,
+                                                                            std::uint64_t ate) const {
+  const std::uint64_t tamanho = Tamanho(fluxo);
+  if (tamanho == 0) return std::nullopt;
+  // A stream read past its end ends inside its last block.
+  if (ate >= tamanho) ate = tamanho - 1;
+  if (de > ate) de = ate;
+  std::uint64_t primeiro = UINT64_MAX, ultimo = 0;
+  for (const DescompactadorPFD::Bloco& b : blocos_) {
+    if (b.fluxo != fluxo || b.fimFluxo <= de || b.inicioFluxo > ate) continue;
+    primeiro = std::min(primeiro, b.inicioLimpo);
+    ultimo = std::max(ultimo, b.fimLimpo - 1);
+  }
+  if (primeiro == UINT64_MAX) return std::nullopt;
+  return std::make_pair(ByteDoQuadro(primeiro), ByteDoQuadro(ultimo));
+}
+
+std::shared_ptr<const OrigemQuadros> QuadrosDosFluxos(const std::string& nomeFluxo1) {
+  std::shared_ptr<const OrigemQuadros> origem;
+  std::string fluxo1;
+  {
+    CorteQuadros& c = Corte();
+    std::lock_guard<std::mutex> trava(c.trava);
+    origem = c.origem;
+    fluxo1 = c.fluxo1Origem;
+  }
+  const std::string nome = platform::ResolvePath(nomeFluxo1);
+  if (!origem || fluxo1 != nome) return nullptr;
+  // Stream files written again since by anything else are not the frames' any more.
+  std::error_code erro;
+  const auto tamanho = std::filesystem::file_size(nome, erro);
+  if (erro || tamanho != origem->Tamanho(1)) return nullptr;
+  return origem;
+}
 
 void AnotaCorteQuadros(const std::string& pastaSaida, std::string aviso) {
   CorteQuadros& c = Corte();
@@ -773,6 +855,7 @@ bool Descompacta(const std::string& arquivoQuadros, const std::string& pastaSaid
                  std::string& erro, Origem origem) {
   // A note of an earlier frames file is not this one's.
   AnotaCorteQuadros({}, {});
+  AnotaOrigem({}, nullptr);
   if (DescompactaSemRegistro(arquivoQuadros, pastaSaida, erro, origem)) return true;
   Registra("ERRO: Kestro_MFD_DescompactarPFD: " + erro);
   return false;

@@ -6,7 +6,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kestro::pfd {
 
@@ -52,7 +56,18 @@ class DescompactadorPFD {
   // Where the damaged block (its header or its coded data) that ended DescompactaFluxo
   // starts in the clean stream, and why; -1 when it ended otherwise.
   std::int64_t Danificado() const { return danificado_; }
+  // Where it ends (exclusive): its header alone when that is what was damaged.
+  std::int64_t FimDanificado() const { return fimDanificado_; }
   const std::string& CausaDano() const { return causaDano_; }
+
+  // Each block DescompactaFluxo handed over: its stream, the bytes it gave there and where
+  // it lies in the clean stream (header included); ends exclusive.
+  struct Bloco {
+    int fluxo;
+    std::uint64_t inicioFluxo, fimFluxo;
+    std::uint64_t inicioLimpo, fimLimpo;
+  };
+  const std::vector<Bloco>& Blocos() const { return blocos_; }
 
  private:
   bool Aritmetico(const std::uint8_t* dados, std::size_t n, std::uint8_t flags,
@@ -80,7 +95,9 @@ class DescompactadorPFD {
   std::string erro_;
   std::int64_t cortado_ = -1;
   std::int64_t danificado_ = -1;
+  std::int64_t fimDanificado_ = -1;
   std::string causaDano_;
+  std::vector<Bloco> blocos_;
 };
 
 // Copies the data bytes of every whole frame of framesFile into cleanFile (system
@@ -109,5 +126,27 @@ bool Descompacta(const std::string& arquivoQuadros, const std::string& pastaSaid
 void AnotaCorteQuadros(const std::string& pastaSaida, std::string aviso);
 // The note for the stream-1 file a decode reads, taken away; empty when there is none.
 std::string TomaCorteQuadros(const std::string& nomeFluxo1);
+
+// Where the streams of the last stored capture decompressed came from: a byte of a stream
+// is no byte the user can find, the block of the frames file that gave it is.
+class OrigemQuadros {
+ public:
+  // cortada: the frames end before the last block (cut or damaged), which the frames' own
+  // note names.
+  OrigemQuadros(std::vector<DescompactadorPFD::Bloco> blocos, bool cortada)
+      : blocos_(std::move(blocos)), cortada_(cortada) {}
+  bool Cortada() const { return cortada_; }
+  // The first and last byte of the frames file of the blocks that gave bytes de to ate of the
+  // stream (a byte at or past its end: its last block); none when the stream has no block.
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> Bytes(int fluxo, std::uint64_t de, std::uint64_t ate) const;
+  std::uint64_t Tamanho(int fluxo) const;
+
+ private:
+  std::vector<DescompactadorPFD::Bloco> blocos_;
+  bool cortada_;
+};
+// The origin of the stream files a decode reads, when the last capture decompressed wrote
+// them and they are as it left them; null otherwise.
+std::shared_ptr<const OrigemQuadros> QuadrosDosFluxos(const std::string& nomeFluxo1);
 
 }  // namespace kestro::pfd

@@ -310,8 +310,9 @@ TEST(PfdFiles, ManyBlocksAlternatingStreams) {
 std::uint64_t ByteDoQuadro(std::uint64_t limpo) { return limpo / 899 * 900 + 1 + limpo % 899; }
 
 // Damage in the first block leaves no stream file (not even an earlier run's) and says why,
-// naming the frames file and the byte; damage after whole blocks keeps them, as a cut there
-// would, and the note for the Z-report decode names the frames file and the damaged byte.
+// naming the frames file and its bytes; damage after whole blocks keeps them, as a cut there
+// would, and the note for the Z-report decode names the frames file's bytes from the block
+// before the damaged one to its end.
 TEST(PfdFiles, DamagedInputLeavesNoStreamFiles) {
   std::string erro;
   const std::string data1 = TextData(4000, 9), data2 = TextData(3000, 8);
@@ -325,9 +326,10 @@ TEST(PfdFiles, DamagedInputLeavesNoStreamFiles) {
     const char* name;
     std::string clean;
     std::string reason;
+    std::size_t ultimo;  // the last byte of the clean stream the damage is named in: the header, or the block
   } first[] = {
-      {"bad length", "\x7F\xFF"s, "bloco de 32767 bytes"},
-      {"bad origin", badOrigin, "origem 9"},
+      {"bad length", "\x7F\xFF"s, "bloco de 32767 bytes", 1},
+      {"bad origin", badOrigin, "origem 9", badOrigin.size() - 1},
   };
   for (const auto& c : first) {
     // Stream files of an earlier good run must not survive a failed one, and the failed one
@@ -344,7 +346,11 @@ TEST(PfdFiles, DamagedInputLeavesNoStreamFiles) {
     EXPECT_EQ(Kestro_MFD_DescompactarPFD("z.5", ""), 0) << c.name;
     char texto[256];
     Kestro_MFD_ErroDescompactarPFD(texto, sizeof texto);
-    EXPECT_EQ(std::string(texto).rfind("quadros danificados em z.5, byte 1: ", 0), 0u) << c.name << ": " << texto;
+    EXPECT_EQ(std::string(texto).rfind("quadros danificados em z.5, bytes 1 a " +
+                                           std::to_string(ByteDoQuadro(c.ultimo)) + ": ",
+                                       0),
+              0u)
+        << c.name << ": " << texto;
     EXPECT_NE(std::string(texto).find(c.reason), std::string::npos) << c.name << ": " << texto;
     for (const char* left : {"MFD1.bin", "MFD2.bin"}) EXPECT_FALSE(std::filesystem::exists(left)) << c.name << ": " << left;
     for (const auto& e : std::filesystem::directory_iterator("."))
@@ -356,7 +362,15 @@ TEST(PfdFiles, DamagedInputLeavesNoStreamFiles) {
     EXPECT_EQ(testkit::ReadFile("MFD1.bin"), data1) << c.name;
     EXPECT_EQ(testkit::ReadFile("MFD2.bin"), data2) << c.name;
     const std::string aviso = TomaCorteQuadros("MFD1.bin");
-    EXPECT_EQ(aviso.rfind("quadros danificados em z.5, byte " + std::to_string(ByteDoQuadro(good.size())) + ": ", 0), 0u)
+    // From the block before, whose length put the damaged header where it was read.
+    std::size_t anterior = 0;
+    for (std::size_t i = 0; i < good.size(); i += 2 + ((static_cast<std::uint8_t>(good[i]) << 8 | static_cast<std::uint8_t>(good[i + 1])) & 0x7FFF))
+      anterior = i;
+    const std::uint64_t ultimo = good.size() + c.ultimo;
+    EXPECT_EQ(aviso.rfind("quadros danificados em z.5, bytes " + std::to_string(ByteDoQuadro(anterior)) + " a " +
+                              std::to_string(ByteDoQuadro(ultimo)) + ": ",
+                          0),
+              0u)
         << c.name << ": " << aviso;
     EXPECT_NE(aviso.find(c.reason), std::string::npos) << c.name << ": " << aviso;
     EXPECT_NE(aviso.find("o restante foi descartado"), std::string::npos) << c.name << ": " << aviso;
@@ -370,7 +384,7 @@ TEST(PfdFiles, DamagedInputLeavesNoStreamFiles) {
     std::string frames, aviso;
   } cuts[] = {
       {"a block's last frame missing", spanningFrames,
-       "captura cortada em z.5, byte 1800: o ultimo bloco continua alem dos quadros"},
+       "captura cortada em z.5, bytes 1 a 1799: o ultimo bloco continua alem dos quadros"},
       {"the only frame cut in half", quadros.substr(0, 450), "captura cortada em z.5, byte 450: o ultimo quadro esta incompleto"},
       {"the last frame cut", quadros.substr(0, quadros.size() - 1),
        "captura cortada em z.5, byte " + std::to_string(quadros.size() - 1) + ": o ultimo quadro esta incompleto"},

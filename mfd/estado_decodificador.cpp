@@ -1,9 +1,13 @@
 // The decoder's process-wide state and the sink it writes through.
 #include "mfd/estado_decodificador.h"
 
+#include <algorithm>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
+#include "mfd/descompactador.h"
 #include "mfd/saida_decodificador.h"
 
 namespace kestro {
@@ -32,6 +36,7 @@ struct NomesMembros {
   std::mutex mutex;
   std::string dado1, dado2;  // for the next decode
   std::string atual1, atual2;
+  std::shared_ptr<const pfd::OrigemQuadros> quadros;  // of the running decode's streams
 };
 NomesMembros& Nomes() {
   static NomesMembros nomes;
@@ -47,11 +52,108 @@ void DefineNomesMembros(std::string membro1, std::string membro2) {
   n.dado2 = std::move(membro2);
 }
 
-void TomaNomesMembros() {
+void TomaNomesMembros(std::string_view fluxo1) {
   auto& n = Nomes();
   const std::lock_guard<std::mutex> trava(n.mutex);
   n.atual1 = std::exchange(n.dado1, {});
   n.atual2 = std::exchange(n.dado2, {});
+  n.quadros = nullptr;
+  if (!fluxo1.empty() && !n.atual1.empty()) n.quadros = pfd::QuadrosDosFluxos(std::string(fluxo1));
+}
+
+namespace {
+
+std::shared_ptr<const pfd::OrigemQuadros> QuadrosAtuais() {
+  auto& n = Nomes();
+  const std::lock_guard<std::mutex> trava(n.mutex);
+  return n.quadros;
+}
+
+bool Digito(char c) { return c >= '0' && c <= '9'; }
+
+// A number at texto[i]: its value and where it ends; false when none starts there.
+bool Numero(std::string_view texto, size_t& i, uint64_t& valor) {
+  if (i >= texto.size() || !Digito(texto[i])) return false;
+  valor = 0;
+  for (; i < texto.size() && Digito(texto[i]); ++i) valor = valor * 10 + static_cast<uint64_t>(texto[i] - '0');
+  return true;
+}
+
+}  // namespace
+
+std::string NomeiaNosQuadros(std::string_view aviso) {
+  const auto quadros = QuadrosAtuais();
+  if (!quadros) return std::string(aviso);
+  std::string texto;
+  size_t i = 0;
+  while (i < aviso.size()) {
+    const char c = aviso[i];
+    if (c != '\x01' && c != '\x02') {
+      texto += c;
+      ++i;
+      continue;
+    }
+    const int fluxo = c == '\x01' ? 1 : 2;
+    // The place the mark's member has: the first byte or bytes named after it on its line.
+    size_t fimFrase = aviso.size();
+    for (const char* fim : {"\x01", "\x02", "\r\n"}) fimFrase = std::min(fimFrase, aviso.find(fim, i + 1));
+    const size_t onde = aviso.substr(0, fimFrase).find("byte", i + 1);
+    uint64_t de = 0, ate = 0;
+    size_t fimNumeros = std::string_view::npos;
+    std::string_view ligacao;
+    if (onde != std::string_view::npos) {
+      size_t j = onde + 4;
+      const bool varios = j < aviso.size() && aviso[j] == 's';
+      if (varios) ++j;
+      if (j < aviso.size() && aviso[j] == ' ' && Numero(aviso, ++j, de)) {
+        ate = de;
+        fimNumeros = j;
+        for (std::string_view l : {std::string_view(" a "), std::string_view(" e ")})
+          if (varios && aviso.substr(j, 3) == l) {
+            size_t k = j + 3;
+            if (Numero(aviso, k, ate)) {
+              ligacao = l;
+              fimNumeros = k;
+            }
+          }
+        if (ligacao.empty()) ligacao = " a ";
+      }
+    }
+    const auto bytes = fimNumeros == std::string_view::npos ? std::nullopt : quadros->Bytes(fluxo, de, ate);
+    if (!bytes) {
+      texto += c;  // no byte of a block: the member alone
+      ++i;
+      continue;
+    }
+    // The mark stays for the member's name; its byte becomes the block's bytes in the frames
+    // file, in the words the line has ("no byte N" reads "nos bytes A a B").
+    std::string meio(aviso.substr(i, onde - i));
+    if (aviso.compare(onde, 5, "bytes") != 0 && (meio.ends_with(" no ") || meio.ends_with(" do ")))
+      meio.insert(meio.size() - 1, "s");
+    texto += meio + "bytes " + std::to_string(bytes->first) + std::string(ligacao) + std::to_string(bytes->second);
+    texto += aviso.substr(fimNumeros, fimFrase - fimNumeros);
+    i = fimFrase;
+  }
+  return texto;
+}
+
+std::optional<std::string> CorteNosQuadros(int fluxo, uint64_t byte) {
+  const auto quadros = QuadrosAtuais();
+  if (!quadros || (fluxo != 1 && fluxo != 2)) return std::nullopt;
+  // A stream that ends where the frames were cut: the frames' note names that place.
+  if (quadros->Cortada() && byte >= quadros->Tamanho(fluxo)) return std::string();
+  const auto bytes = quadros->Bytes(fluxo, byte, byte);
+  if (!bytes) return std::nullopt;
+  return std::string("captura cortada em ") + (fluxo == 1 ? '\x01' : '\x02') + ", bytes " +
+         std::to_string(bytes->first) + " a " + std::to_string(bytes->second);
+}
+
+std::optional<std::string> IgnoradosNosQuadros(uint64_t primeiro, uint64_t quantos) {
+  const auto quadros = QuadrosAtuais();
+  if (!quadros || quantos == 0) return std::nullopt;
+  const auto bytes = quadros->Bytes(1, primeiro, primeiro + quantos - 1);
+  if (!bytes) return std::nullopt;
+  return "registros ignorados em \x01, bytes " + std::to_string(bytes->first) + " a " + std::to_string(bytes->second);
 }
 
 std::string NomeDoMembro(int fluxo, std::string_view arquivo) {

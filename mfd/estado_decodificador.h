@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -121,8 +122,21 @@ std::string NomeiaMembros(std::string_view aviso, std::string_view membro1, std:
 
 // The names of the capture members the user gave, for the next decode's warnings (empty: the
 // work files' own). A decode takes them at its set-up, leaving none for the one after it.
+// Given the stream-1 file it reads: when the user named the members and the streams were
+// decompressed from a frames file, the warnings name that file's bytes instead.
 void DefineNomesMembros(std::string membro1, std::string membro2);
-void TomaNomesMembros();
+void TomaNomesMembros(std::string_view fluxo1 = {});
+// A warning line whose places are bytes of streams decompressed from frames: the byte named
+// after each member mark (0x01, 0x02) becomes the frames file's bytes of the blocks that hold
+// it ("\x01, byte N" reads "\x01, bytes A a B"); the marks stay. Unchanged for other decodes.
+std::string NomeiaNosQuadros(std::string_view aviso);
+// The cut line of the running (or last) decode in the frames file's bytes, with its member's
+// mark ("captura cortada em \x01, bytes A a B"); empty when the frames' own note names that
+// place (the stream ends where they were cut); none when its streams came from no frames.
+std::optional<std::string> CorteNosQuadros(int fluxo, uint64_t byte);
+// The line of stream-1 bytes skipped, from primeiro on, in the frames file's bytes with its
+// member's mark; none when the streams came from no frames.
+std::optional<std::string> IgnoradosNosQuadros(uint64_t primeiro, uint64_t quantos);
 // The member stream 1 or 2 of the running (or last) decode came from, or the work file's name.
 std::string NomeDoMembro(int fluxo, std::string_view arquivo);
 
