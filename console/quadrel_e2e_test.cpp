@@ -1701,8 +1701,9 @@ TEST_F(QuadrelE2E, ADocumentTheDatabaseRefusesCostsThatDocumentOnly) {
       ++n;
     return n;
   }();
-  // Mark and offset, then 43 bytes into the record from its type.
-  const size_t digito = voucher.inicio1 + 7 + 43;
+  // Mark and offset, then 83 bytes into the record from its type: the first digit of its
+  // payment's means, 0 read as 4 (its amounts still add up).
+  const size_t digito = voucher.inicio1 + 7 + 83;
   char coo[8];
   std::snprintf(coo, sizeof coo, "%06d", voucher.coo);
   const std::string aviso = "ATENCAO: Banco MFD " + std::to_string(voucher.coo) + ": ";
@@ -1720,7 +1721,7 @@ TEST_F(QuadrelE2E, ADocumentTheDatabaseRefusesCostsThatDocumentOnly) {
     const auto referencia = LinhasDosDocumentos();
     const auto listagemSa = LinhasDaListagem();
     std::string um = c.um;
-    um[c.byte] = static_cast<char>(um[c.byte] ^ 1);
+    um[c.byte] = static_cast<char>(um[c.byte] ^ 4);
     testkit::WriteFile("inst/mfd/QM510_12345678.1", um);
     fs::remove_all("inst/Saida");
     // The error output alone.

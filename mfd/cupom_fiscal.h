@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "mfd/decodificador.h"
+#include "mfd/documentos_mfd.h"
 #include "mfd/tabela_itens.h"
 
 namespace kestro::mfd {
@@ -74,6 +75,7 @@ struct EstadoCupons {
   CupomAberto cupom;
   std::string primeiroCOOCRZ = "00000000";  // first COO of a reading asked by CRZ
   std::string percurso, poltrona;            // of the last passenger ticket
+  DocumentoCancelavel ultimoCupom;           // its COO, CCF and total
 };
 
 EstadoCupons& Cupons();
@@ -166,6 +168,11 @@ int64_t CentavosLidos(std::string_view digitos, size_t largura);
 // the adjustment of kind 0 to 3.
 void ConfereSubtotal(Decodificador& d, int64_t somaItens, const int64_t* anterior, std::string_view subtotal,
                      int tipo, bool tipoLido, std::string_view campoAjuste, std::string_view total, uint64_t inicio);
+// A record about the last document of its kind (a cancellation, the additional coupon) that
+// names it by its COO states its number and amount as that document ended (fields as read;
+// an empty one is not compared).
+void ConfereDocumentoCancelado(Decodificador& d, const DocumentoCancelavel& ultimo, std::string_view coo,
+                               std::string_view numero, std::string_view valor, uint64_t inicio);
 // A sold item's net amount (valor, 11 digits) against its gross (none when the layout's
 // decimals have no known meaning) and its own adjustment: kind 0 to 3 and the field of 11
 // digits. The entry takes the item's amounts; the coupon's sum of items grows by the net.

@@ -189,6 +189,8 @@ int64_t CentavosLidos(std::string_view digitos, size_t largura) {
 // field read so explains a sound line as well, and a digit misread explains neither.
 bool PercentualExplica(int64_t base, std::string_view campo, int64_t quanto) {
   if (base < 0 || quanto < 0 || campo.size() < 4) return false;
+  // A rate the printer gives moves the amount.
+  if (quanto == 0) return ValorDigitos(campo) == 0;
   for (const uint64_t taxa : {ValorDigitos(campo.substr(0, 4)), ValorDigitos(campo)})
     if (CentavosDe(static_cast<unsigned __int128>(base) * taxa, 6, 0).Contem(quanto)) return true;
   return false;
@@ -710,6 +712,22 @@ void CupomCancelaParcial(Decodificador& d, bool bilhete) {
   EscreveLinha(d.pasta, linha);
 }
 
+void ConfereDocumentoCancelado(Decodificador& d, const DocumentoCancelavel& ultimo, std::string_view coo,
+                               std::string_view numero, std::string_view valor, uint64_t inicio) {
+  if (ultimo.coo < 0 || coo.size() != 6 || ValorDigitos(coo) != static_cast<uint64_t>(ultimo.coo % 1000000) ||
+      d.RegistroRetirado())
+    return;
+  if ((numero.empty() || ValorDigitos(numero) == static_cast<uint64_t>(ultimo.numero % 1000000)) &&
+      (valor.empty() || ValorDigitos(valor) == static_cast<uint64_t>(ultimo.valor)))
+    return;
+  char texto[160];
+  std::snprintf(texto, sizeof texto, "registro %03d sobre o COO %06d com numero %.*s e valor %.*s, que foi %06d de %lld",
+                EstadoMFD().TipoRegistro % 1000, ultimo.coo % 1000000, static_cast<int>(numero.size()), numero.data(),
+                static_cast<int>(valor.size()), valor.data(), ultimo.numero % 1000000,
+                static_cast<long long>(ultimo.valor));
+  d.ValoresDiscordantes(texto, inicio);
+}
+
 void ConfereSubtotal(Decodificador& d, int64_t somaItens, const int64_t* anterior, std::string_view subtotal,
                      int tipo, bool tipoLido, std::string_view campoAjuste, std::string_view total, uint64_t inicio) {
   const int64_t s = CentavosLidos(subtotal, 12), t = CentavosLidos(total, 12);
@@ -806,10 +824,10 @@ void CupomCancelaAjusteSubtotal(Decodificador& d) {
   AlinhaDireita(linha, std::string(1, desconto ? '+' : '-') + valor);
   EscreveLinha(d.pasta, linha);
   const std::string totalDigitos = d.Digitos(12);
-  // The total goes back by the adjustment cancelled.
+  // The total goes back by the adjustment cancelled (one a subtotal line gave).
   const int64_t cancelado = CentavosLidos(valorDigitos, 12), novo = CentavosLidos(totalDigitos, 12);
-  if (c.totalDefinido && cancelado >= 0 && novo >= 0 && tipo.size() == 1 && !d.RegistroRetirado() &&
-      novo != c.totalCentavos + (desconto ? cancelado : -cancelado))
+  if (cancelado >= 0 && novo >= 0 && tipo.size() == 1 && !d.RegistroRetirado() &&
+      (!c.totalDefinido || novo != c.totalCentavos + (desconto ? cancelado : -cancelado)))
     Discordam(d, "cancelamento de ajuste de " + valorDigitos + " com total " + totalDigitos + ", que o total " +
                      std::to_string(c.totalCentavos) + " nao explica",
               inicio);
@@ -952,6 +970,7 @@ void CupomFechamento(Decodificador& d, int subcodigo, bool bilhete) {
   d.Item(13, {mensagem, Kestro_MFD_CopiaDigitos(cnpj), nome, endereco});
 
   e.Cupom.TotalTexto = c.totalDefinido ? std::to_string(c.totalCentavos) : std::string("0");
+  Cupons().ultimoCupom = {e.Contadores.COO, e.Contadores.CCF, c.totalDefinido ? c.totalCentavos : c.somaItens};
   Kestro_MFD_SomaGrandeTotal();
   if (bilhete) {
     EscreveLinha(d.pasta, "  O PASSAGEIRO MANTERA EM SEU PODER ESTE CUPOM ");

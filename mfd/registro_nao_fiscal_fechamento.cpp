@@ -195,10 +195,10 @@ void CancelaAjusteCNF(Decodificador& d) {
                                      : LinhaAlinhada("DESCONTO CANCELADO      ", "+" + linha.valor));
   v.subtotalDigitos = d.Digitos(12);
   linha.total = SemBrancos(ValorBrancos(v.subtotalDigitos));
-  // The total goes back by the adjustment cancelled.
+  // The total goes back by the adjustment cancelled (one a subtotal line gave).
   if (const int64_t a = CentavosLidos(cancelado, 12), n = CentavosLidos(v.subtotalDigitos, 12);
-      v.totalDefinido && a >= 0 && n >= 0 && digito.size() == 1 && !d.RegistroRetirado() &&
-      n != v.total + (letra == 'D' ? a : -a))
+      a >= 0 && n >= 0 && digito.size() == 1 && !d.RegistroRetirado() &&
+      (!v.totalDefinido || n != v.total + (letra == 'D' ? a : -a)))
     Discordam(d, "cancelamento de ajuste de " + cancelado + " com total " + v.subtotalDigitos + ", que o total " +
                      std::to_string(v.total) + " nao explica",
               inicio);
@@ -303,6 +303,7 @@ void FechamentoCNF(Decodificador& d, bool mensagemGuardada) {
     EscreveLinha(d.pasta, e.LinhaSeparadora);
   }
   MensagemPromocional(d.pasta, false, true);
+  DocumentosMFD().ultimoNaoFiscal = {e.Contadores.COO, e.Contadores.GNF, v.Total()};
   std::string valor = mensagemGuardada ? v.subtotalDigitos : GTDia();
   Kestro_MFD_RodapeDocumento(d.pasta, valor, fechamento);
   v.fim = true;
