@@ -159,8 +159,9 @@ struct FaixaCentavos {
 FaixaCentavos CentavosDe(unsigned __int128 valor, int casas, char modo);
 // A percentage's amount (quanto, cents) on a base in cents, cut or rounded, from its field.
 bool PercentualExplica(int64_t base, std::string_view campo, int64_t quanto);
-// The open document's amounts disagree: oque, told with its COO, read from stream-1 offset inicio.
-void Discordam(Decodificador& d, const std::string& oque, uint64_t inicio);
+// The open document's amounts disagree: told with its COO, what (a format taking the item
+// number, when one is given) and stream-1 offset inicio.
+void Discordam(Decodificador& d, uint64_t inicio, const char* oque, std::string_view item = {});
 // Cents of a digit field read whole (of the layout's width), or -1.
 int64_t CentavosLidos(std::string_view digitos, size_t largura);
 // A subtotal line (12-digit fields): the subtotal is what the items come to, or the total an

@@ -56,10 +56,9 @@ void ConfereCupomAdicional(Decodificador& d, std::string_view ccf, std::string_v
     ConfereDocumentoCancelado(d, cupom, coo, ccf, total, inicio);
     return;
   }
-  char texto[128];
-  std::snprintf(texto, sizeof texto, "cupom adicional do COO %.*s depois do cupom COO %06d", 6, coo.data(),
-                cupom.coo % 1000000);
-  d.ValoresDiscordantes(texto, inicio);
+  char texto[96];
+  std::snprintf(texto, sizeof texto, "cupom adicional nao confere com o cupom COO %06d", cupom.coo % 1000000);
+  Discordam(d, inicio, texto);
 }
 
 }  // namespace

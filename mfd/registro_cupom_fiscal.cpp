@@ -175,10 +175,11 @@ FaixaCentavos CentavosDe(unsigned __int128 valor, int casas, char modo) {
   return resto * 2 < divisor ? FaixaCentavos{inteiro, inteiro} : FaixaCentavos{inteiro + 1, inteiro + 1};
 }
 
-void Discordam(Decodificador& d, const std::string& oque, uint64_t inicio) {
-  char coo[24];
-  std::snprintf(coo, sizeof coo, "COO %06d: ", EstadoMFD().Contadores.COO % 1000000);
-  d.ValoresDiscordantes(coo + oque, inicio);
+void Discordam(Decodificador& d, uint64_t inicio, const char* oque, std::string_view item) {
+  char texto[160];
+  const int n = std::snprintf(texto, sizeof texto, "COO %06d: ", EstadoMFD().Contadores.COO % 1000000);
+  std::snprintf(texto + n, sizeof texto - static_cast<size_t>(n), oque, static_cast<int>(item.size()), item.data());
+  d.ValoresDiscordantes(texto, inicio);
 }
 
 int64_t CentavosLidos(std::string_view digitos, size_t largura) {
@@ -226,11 +227,8 @@ void ConfereVenda(Decodificador& d, ItemCupom& it, const FaixaCentavos* bruto, i
     (tipo < 2 ? it.ultimoDesconto : it.ultimoAcrescimo) = proprio;
   }
   if (explica) return;
-  Discordam(d,
-            "item " + it.numero.substr(0, 3) + " com total " + std::string(valor) +
-                " que preco x quantidade e o ajuste " + std::to_string(tipo) + " " + std::string(campoAjuste) +
-                " nao explicam",
-            inicio);
+  Discordam(d, inicio, "total do item %.*s nao confere com preco x quantidade e ajuste",
+            std::string_view(it.numero).substr(0, 3));
 }
 
 namespace {
@@ -558,9 +556,7 @@ void CupomDescontoItem(Decodificador& d) {
                                    !(conhecido && PercentualExplica(it->liquido + it->desconto - it->acrescimo,
                                                                    ajuste, quanto))
                              : CentavosLidos(ajuste, 11) != quanto)) {
-      Discordam(d, "ajuste do item " + numero + " de " + valorDigitos + " que o tipo " + tipo + " e o campo " + ajuste +
-                       " nao explicam",
-                inicio);
+      Discordam(d, inicio, "ajuste do item %.*s nao confere com o seu tipo e campo", numero);
     } else {
       int64_t& proprio = t < 2 ? it->desconto : it->acrescimo;
       if (proprio >= 0) proprio += quanto;
@@ -594,9 +590,7 @@ void CupomCancelaAjusteItem(Decodificador& d, bool bilhete) {
     int64_t& proprio = desconto ? it->desconto : it->acrescimo;
     int64_t& ultimo = desconto ? it->ultimoDesconto : it->ultimoAcrescimo;
     if (proprio >= 0 && quanto != proprio && quanto != ultimo) {
-      Discordam(d, "cancelamento de " + valorDigitos + " no ajuste do item " + numero + ", que e de " +
-                       std::to_string(proprio),
-                inicio);
+      Discordam(d, inicio, "cancelamento de ajuste do item %.*s nao confere com o ajuste", numero);
     } else {
       if (proprio >= 0) proprio -= quanto;
       ultimo = 0;
@@ -633,9 +627,7 @@ void CupomCancelaItem(Decodificador& d, bool bilhete) {
                               devolvido == it->ultimoAcrescimo;
     const int64_t l = it->liquido;
     if (!ajusteDoItem || (cancelado != l && cancelado != l + devolvido && cancelado != l - devolvido)) {
-      Discordam(d, "cancelamento do item " + numero + " de " + valorDigitos + " com ajuste " + ajusteDigitos +
-                       ", que o item nao explica",
-                inicio);
+      Discordam(d, inicio, "cancelamento do item %.*s nao confere com o item", numero);
     } else {
       MoveItem(*it, -it->liquido);
       it->cancelado = true;
@@ -703,9 +695,7 @@ void CupomCancelaParcial(Decodificador& d, bool bilhete) {
     if (explica)
       MoveItem(*alvo, -parcial);
     else
-      Discordam(d, "cancelamento parcial do item " + numero + " de " + valorDigitos + " que o preco x quantidade " +
-                       quantidade + " nao explica",
-                inicio);
+      Discordam(d, inicio, "cancelamento parcial do item %.*s nao confere com preco x quantidade", numero);
   }
   std::string linha = LinhaValores(it.quantidade, it.unidade, it.preco, it.imposto, it.tipoImposto);
   AlinhaDireita(linha, ComSinal(valor, '-'));
@@ -720,12 +710,10 @@ void ConfereDocumentoCancelado(Decodificador& d, const DocumentoCancelavel& ulti
   if ((numero.empty() || ValorDigitos(numero) == static_cast<uint64_t>(ultimo.numero % 1000000)) &&
       (valor.empty() || ValorDigitos(valor) == static_cast<uint64_t>(ultimo.valor)))
     return;
-  char texto[160];
-  std::snprintf(texto, sizeof texto, "registro %03d sobre o COO %06d com numero %.*s e valor %.*s, que foi %06d de %lld",
-                EstadoMFD().TipoRegistro % 1000, ultimo.coo % 1000000, static_cast<int>(numero.size()), numero.data(),
-                static_cast<int>(valor.size()), valor.data(), ultimo.numero % 1000000,
-                static_cast<long long>(ultimo.valor));
-  d.ValoresDiscordantes(texto, inicio);
+  char texto[96];
+  std::snprintf(texto, sizeof texto, "registro %03d nao confere com o COO %06d que nomeia", EstadoMFD().TipoRegistro % 1000,
+                ultimo.coo % 1000000);
+  Discordam(d, inicio, texto);
 }
 
 void ConfereSubtotal(Decodificador& d, int64_t somaItens, const int64_t* anterior, std::string_view subtotal,
@@ -733,8 +721,7 @@ void ConfereSubtotal(Decodificador& d, int64_t somaItens, const int64_t* anterio
   const int64_t s = CentavosLidos(subtotal, 12), t = CentavosLidos(total, 12);
   if (s < 0 || t < 0 || !tipoLido || campoAjuste.size() != 12 || d.RegistroRetirado()) return;
   if (s != somaItens && (anterior == nullptr || s != *anterior)) {
-    Discordam(d, "subtotal " + std::string(subtotal) + " diferente da soma dos itens, " + std::to_string(somaItens),
-              inicio);
+    Discordam(d, inicio, "subtotal nao confere com a soma dos itens");
     return;
   }
   const auto campo = static_cast<int64_t>(ValorDigitos(campoAjuste));
@@ -747,9 +734,7 @@ void ConfereSubtotal(Decodificador& d, int64_t somaItens, const int64_t* anterio
     default: explica = campo == 0 && t == s; break;
   }
   if (!explica)
-    Discordam(d, "total " + std::string(total) + " que o subtotal " + std::string(subtotal) + " e o ajuste " +
-                     std::to_string(tipo) + " " + std::string(campoAjuste) + " nao explicam",
-              inicio);
+    Discordam(d, inicio, "total nao confere com o subtotal e o ajuste");
 }
 
 void CupomSubtotal(Decodificador& d, bool bilhete) {
@@ -828,9 +813,7 @@ void CupomCancelaAjusteSubtotal(Decodificador& d) {
   const int64_t cancelado = CentavosLidos(valorDigitos, 12), novo = CentavosLidos(totalDigitos, 12);
   if (cancelado >= 0 && novo >= 0 && tipo.size() == 1 && !d.RegistroRetirado() &&
       (!c.totalDefinido || novo != c.totalCentavos + (desconto ? cancelado : -cancelado)))
-    Discordam(d, "cancelamento de ajuste de " + valorDigitos + " com total " + totalDigitos + ", que o total " +
-                     std::to_string(c.totalCentavos) + " nao explica",
-              inicio);
+    Discordam(d, inicio, "cancelamento de ajuste nao confere com o total");
   c.totalDefinido = true;
   c.totalCentavos = static_cast<int64_t>(ValorDigitos(totalDigitos));
   c.totalExibido = TotalExibido(totalDigitos);
@@ -925,8 +908,7 @@ void CupomFechamento(Decodificador& d, int subcodigo, bool bilhete) {
   // Paid at least in full: the change is what the payments pass the total by.
   const int64_t devido = c.totalDefinido ? c.totalCentavos : c.somaItens;
   if (!c.cancelado && !d.RegistroRetirado() && static_cast<int64_t>(c.somaPagamentos) < devido)
-    Discordam(d, "pagamentos de " + std::to_string(c.somaPagamentos) + " abaixo do total " + std::to_string(devido),
-              PosicaoFluxo(1));
+    Discordam(d, PosicaoFluxo(1), "pagamentos abaixo do total");
   if (c.pagamentos >= 2) {
     std::string linha(kColunasListagem, ' ');
     Poe(linha, 0, "SOMA  R$");

@@ -88,7 +88,7 @@ void Item(Decodificador& d) {
   const bool percentual = tipo == 0 || tipo == 2;
   // An adjustment of a kind the layout does not have.
   if (tipo > 3 && campoValor > 0 && campo.size() == 11 && !d.RegistroRetirado())
-    Discordam(d, "item " + std::string(numero, 3) + " com ajuste de tipo " + tipoTexto, inicioTipo);
+    Discordam(d, inicioTipo, "item %.*s com ajuste de tipo desconhecido", std::string_view(numero, 3));
 
   std::string texto = numero + nome;
   std::string linhaItem(kColunasListagem, ' ');
@@ -153,7 +153,7 @@ std::string LinhaCancelaAjuste(char tipo, const std::string& numero) {
 // The item a cancellation names (its number read whole) is one of the voucher's: none is damage.
 bool ItemDoComprovante(Decodificador& d, const LinhaCNF* item, const std::string& numero, uint64_t inicio) {
   if (item != nullptr || numero.size() != 3 || d.RegistroRetirado()) return item != nullptr;
-  Discordam(d, "cancelamento no item " + numero + ", que o comprovante nao tem", inicio);
+  Discordam(d, inicio, "cancelamento no item %.*s, que o comprovante nao tem", numero);
   return false;
 }
 
@@ -177,8 +177,7 @@ void CancelaAjusteItem(Decodificador& d) {
   if (const int64_t quanto = CentavosLidos(digitos, 11); quanto >= 0 && ItemDoComprovante(d, item, numero, inicio) &&
                                                           !item->ajusteCancelado && item->valorItem != "0,00" &&
                                                           quanto != std::llabs(Centavos(item->valorAjuste)))
-    Discordam(d, "cancelamento de " + digitos + " no ajuste do item " + numero + ", que e de " + item->valorAjuste,
-              inicio);
+    Discordam(d, inicio, "cancelamento de ajuste do item %.*s nao confere com o ajuste", numero);
   const std::string letra = tipo != 0 ? std::string(1, tipo) : std::string();
   d.Item(5, {valor, letra});
   const std::string aparado = SemBrancos(valor);
@@ -227,7 +226,7 @@ void CancelaItem(Decodificador& d) {
   if (const int64_t quanto = CentavosLidos(digitos, 11);
       quanto >= 0 && ItemDoComprovante(d, item, numero, inicio) && cancelavel >= 0 && quanto != cancelavel &&
       quanto != bruto)
-    Discordam(d, "cancelamento do item " + numero + " de " + digitos + ", que o item nao explica", inicio);
+    Discordam(d, inicio, "cancelamento do item %.*s nao confere com o item", numero);
   Poe(l, kColunasListagem - std::min<size_t>(linha.valor.size() + 1, kColunasListagem), "-" + linha.valor);
   if (item != nullptr && TemAjuste(item->valorAjuste)) {
     std::string ajuste = item->valorAjuste;

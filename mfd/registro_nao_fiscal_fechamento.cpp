@@ -199,9 +199,7 @@ void CancelaAjusteCNF(Decodificador& d) {
   if (const int64_t a = CentavosLidos(cancelado, 12), n = CentavosLidos(v.subtotalDigitos, 12);
       a >= 0 && n >= 0 && digito.size() == 1 && !d.RegistroRetirado() &&
       (!v.totalDefinido || n != v.total + (letra == 'D' ? a : -a)))
-    Discordam(d, "cancelamento de ajuste de " + cancelado + " com total " + v.subtotalDigitos + ", que o total " +
-                     std::to_string(v.total) + " nao explica",
-              inicio);
+    Discordam(d, inicio, "cancelamento de ajuste nao confere com o total");
   v.total = Centavos(linha.total);
   v.totalDefinido = true;
   d.Item(9, {letra == 'A' ? "1" : "0", linha.valor, linha.total});
@@ -273,8 +271,7 @@ void FechamentoCNF(Decodificador& d, bool mensagemGuardada) {
   auto& v = CNF();
   // Paid at least in full: the change is what the payments pass the total by.
   if (!v.cancelado && !d.RegistroRetirado() && v.somaPagamentos < v.Total())
-    Discordam(d, "pagamentos de " + std::to_string(v.somaPagamentos) + " abaixo do total " + std::to_string(v.Total()),
-              PosicaoFluxo(1));
+    Discordam(d, PosicaoFluxo(1), "pagamentos abaixo do total");
   std::string mensagem;
   std::string fechamento;
   if (!mensagemGuardada) {
