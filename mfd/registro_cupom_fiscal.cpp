@@ -168,8 +168,10 @@ ItemCupom& EntradaItem(Decodificador& d, int32_t numero) {
 FaixaCentavos CentavosDe(unsigned __int128 valor, int casas, char modo) {
   uint64_t divisor = 1;
   for (int i = 2; i < casas; ++i) divisor *= 10;
-  const auto inteiro = static_cast<int64_t>(valor / divisor);
-  const auto resto = static_cast<uint64_t>(valor % divisor);
+  // A line's amounts fit 64 bits: the wide division only for what does not.
+  const bool estreito = (valor >> 64) == 0;
+  const auto inteiro = static_cast<int64_t>(estreito ? static_cast<uint64_t>(valor) / divisor : valor / divisor);
+  const auto resto = estreito ? static_cast<uint64_t>(valor) % divisor : static_cast<uint64_t>(valor % divisor);
   if (resto == 0 || modo == 'T') return {inteiro, inteiro};
   if (modo != 'A' || resto * 2 == divisor) return {inteiro, inteiro + 1};
   return resto * 2 < divisor ? FaixaCentavos{inteiro, inteiro} : FaixaCentavos{inteiro + 1, inteiro + 1};
