@@ -1919,9 +1919,9 @@ TEST_F(QuadrelE2E, ADocumentTheDatabaseRefusesCostsThatDocumentOnly) {
       ++n;
     return n;
   }();
-  // Mark and offset, type, the opening (sub-code and time stamp), the item's sub-code and
-  // totalizer index: its amount's first digit that is not zero, read as a zero (20,00 as 0,00).
-  const size_t digito = voucher.inicio1 + 7 + 3 + 12 + 2 + 2 + 7;
+  // Mark and offset, then 83 bytes into the record from its type: the first digit of its
+  // payment's means, 0 read as 4 (its amounts still add up).
+  const size_t digito = voucher.inicio1 + 7 + 83;
   char coo[8];
   std::snprintf(coo, sizeof coo, "%06d", voucher.coo);
   const std::string aviso = "ATENCAO: Banco MFD " + std::to_string(voucher.coo) + ": ";
@@ -1939,7 +1939,7 @@ TEST_F(QuadrelE2E, ADocumentTheDatabaseRefusesCostsThatDocumentOnly) {
     const auto referencia = LinhasDosDocumentos();
     const auto listagemSa = LinhasDaListagem();
     std::string um = c.um;
-    um[c.byte] = static_cast<char>(um[c.byte] ^ 2);
+    um[c.byte] = static_cast<char>(um[c.byte] ^ 4);
     testkit::WriteFile("inst/mfd/QM510_12345678.1", um);
     fs::remove_all("inst/Saida");
     // The error output alone.
@@ -2116,6 +2116,128 @@ TEST_F(QuadrelE2E, CountersThePrinterPrintedAndTheDecoderCannotKnowAreNotListed)
       if (l.find("CER:") != std::string::npos || l.find("CON:") != std::string::npos)
         EXPECT_EQ(1u, linhasSa.count(l)) << l;
   }
+}
+
+// A digit of an amount read as another digit: a document whose amounts do not add up (an
+// item's total against price x quantity, the subtotal against the items, payments below the
+// total, a cancellation against the document it names) costs that document only, on the
+// shipped shape (no printer-data record), on the full fixture and on the old layout: exit 2, a
+// warning naming its COO, the member and the byte where the line's amounts start; every line
+// written is the sound run's, every document but it (and what it changes) is written, and the
+// listing leaves it out.
+TEST_F(QuadrelE2E, AmountsThatDoNotAddUpCostTheirDocumentOnly) {
+  struct Caso {
+    const char* nome;
+    std::string um;
+    std::string aviso;              // after "ATENCAO: COO "
+    std::set<std::string> retirados;  // COOs not written
+  };
+  // inteiro: every other document's lines are written (the old layout checks the rest apart).
+  const auto roda = [this](const std::string& um, const std::string& dois, const std::vector<Caso>& casos,
+                           bool inteiro) {
+    ASSERT_EQ(RodaMembros(um, dois) & ~2, 0) << saida;
+    const auto referencia = LinhasDosDocumentos();
+    const auto listagem = DocumentosDaListagem();
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(c.nome);
+      EXPECT_EQ(RodaMembros(c.um, dois), 2) << saida;
+      EXPECT_NE(saida.find("ATENCAO: COO " + c.aviso), std::string::npos) << saida;
+      // A document's COO in its record line (E14 after the CCF; E15, E16, E21 first).
+      const auto cooDe = [](const std::string& l) {
+        const size_t e = l.find('|') == std::string::npos ? 0 : l.find('|') + 1;
+        if (l.compare(e, 3, "E14") == 0) return l.substr(e + 52, 6);
+        for (const char* r : {"E15", "E16", "E21"})
+          if (l.compare(e, 3, r) == 0) return l.substr(e + 46, 6);
+        return std::string();
+      };
+      const auto linhas = LinhasDosDocumentos();
+      std::set<std::string> coos;
+      for (const std::string& l : linhas) {
+        EXPECT_EQ(referencia.count(l), 1u) << "a line of no sound run: " << l;
+        coos.insert(cooDe(l));
+      }
+      for (const std::string& l : referencia) {
+        const bool totais = l.find("E17") != std::string::npos || l.find("E18") != std::string::npos;
+        if (inteiro && !totais && c.retirados.count(cooDe(l)) == 0)
+          EXPECT_EQ(linhas.count(l), 1u) << "a line of another document lost: " << l;
+      }
+      for (const std::string& coo : c.retirados) EXPECT_EQ(coos.count(coo), 0u) << "COO " << coo << " written";
+      const auto docs = DocumentosDaListagem();
+      EXPECT_TRUE(EmOrdemEntre(docs, listagem)) << "a document of no sound run";
+      if (inteiro) EXPECT_EQ(docs.size() + c.retirados.size(), listagem.size());
+      for (const std::string& d : docs)
+        for (const std::string& coo : c.retirados)
+          EXPECT_EQ(d.find("COO:" + coo + "\r\n"), std::string::npos) << "the withdrawn document listed:\n" << d;
+    }
+  };
+  const auto com = [](std::string s, size_t i, char c) {
+    s[i] = c;
+    return s;
+  };
+  const std::string m1 = " em QM510_12345678.1, byte ";
+
+  // The full fixture: coupon 102 sells 12,50 and 13,50 (its own discount of 1,00), takes 0,50
+  // off the subtotal of 25,00 and is paid 10,00 in cash and 14,50 by card.
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  const auto& cupom = sa.Primeiro(26);
+  const size_t tipo = cupom.inicio1 + 7;
+  const size_t preco = sa.um.find("00001250", tipo), subtotal = sa.um.find("08000000002500", tipo) + 2;
+  const size_t dinheiro = sa.um.find("1001000000001000", tipo) + 4, fecho = sa.um.find("130000035", tipo) + 2;
+  const size_t cancela = sa.Primeiro(29).inicio1 + 7, total29 = sa.um.find("000110000000001250", cancela) + 6;
+  ASSERT_EQ(sa.um.substr(tipo, 3), "026");
+  const std::vector<Caso> completo = {
+      {"an item's price", com(sa.um, preco + 3, '1'),
+       "000102: total do item 001 nao confere com preco x quantidade e ajuste" + m1 + std::to_string(tipo + 19),
+       {"000102"}},
+      {"the subtotal", com(sa.um, subtotal + 9, '6'), "000102: subtotal nao confere com a soma dos itens" + m1 +
+                                                          std::to_string(subtotal), {"000102"}},
+      {"a payment read lower", com(sa.um, dinheiro + 8, '0'), "000102: pagamentos abaixo do total" + m1 +
+                                                                 std::to_string(fecho), {"000102"}},
+      // The cancellation goes, and with it the coupon it cancelled.
+      {"a coupon cancellation's total", com(sa.um, total29 + 9, '3'),
+       "000111: registro 029 nao confere com o COO 000110 que nomeia" + m1 + std::to_string(total29 - 6),
+       {"000110", "000111"}},
+  };
+  roda(sa.um, sa.dois, completo, true);
+
+  // The old layout: the same damage, the offsets without the marks before it.
+  const auto semMarcas = [&sa](size_t i) {
+    size_t marcas = 0;
+    for (size_t m = sa.um.find("\x16\x16\x16"); m != std::string::npos && m < i; m = sa.um.find("\x16\x16\x16", m + 7))
+      ++marcas;
+    return i - 7 * marcas;
+  };
+  const std::string antigo = SemMarcas(sa.um);
+  std::vector<Caso> antigos;
+  for (const Caso& c : completo) {
+    // A cancellation withdrawn there does not yet take its coupon along.
+    if (c.retirados.size() > 1) continue;
+    const size_t danificado = [&] {
+      for (size_t i = 0; i < sa.um.size(); ++i)
+        if (sa.um[i] != c.um[i]) return i;
+      return std::string::npos;
+    }();
+    const size_t byte = std::stoul(c.aviso.substr(c.aviso.rfind(' ') + 1));
+    std::string aviso = c.aviso.substr(0, c.aviso.rfind(' ') + 1) + std::to_string(semMarcas(byte));
+    antigos.push_back({c.nome, com(antigo, semMarcas(danificado), c.um[danificado]), aviso, c.retirados});
+  }
+  roda(antigo, sa.dois, antigos, false);
+
+  // The shipped shape: the first coupon of day 2 sells 12,50 and 13,50 and is paid 27,00.
+  Amostra("QM510_12345678", 3, 5);
+  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
+  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  size_t cupomDia2 = std::string::npos;
+  for (int n = 5; const auto& x : RegistrosDaFita(um))
+    if (x.tipo == "026" && n-- == 0) cupomDia2 = x.marca;
+  ASSERT_NE(cupomDia2, std::string::npos);
+  const size_t valor = um.find("0000000135008", cupomDia2 + 7);  // the second item's total, then the subtotal's
+  ASSERT_NE(valor, std::string::npos);
+  roda(um, dois,
+       {{"an item's total in the sample", com(um, valor + 7, '2'),
+         "000111: total do item 002 nao confere com preco x quantidade e ajuste", {"000111"}}},
+       true);
 }
 
 // A sample capture (no printer-data record per day) cut where its first reduction starts: the

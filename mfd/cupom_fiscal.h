@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "mfd/decodificador.h"
+#include "mfd/documentos_mfd.h"
 #include "mfd/tabela_itens.h"
 
 namespace kestro::mfd {
@@ -31,6 +32,13 @@ struct ItemCupom {
   std::string numero, codigo, unidade, descricao, imposto, tipoAjuste, ajuste, preco, quantidade,
       valor;
   char tipoImposto = 0;  // '1' ICMS, '2' ISSQN, 0 for a totalizer code
+  // In cents, for the coupon's arithmetic: what the item adds to the subtotal now, its
+  // discount and surcharge still standing (-1: unknown) and the last of each given, and its
+  // price (digits) with the decimals shown.
+  int64_t liquido = 0, desconto = 0, acrescimo = 0, ultimoDesconto = 0, ultimoAcrescimo = 0;
+  uint64_t precoDigitos = 0;
+  int casasPreco = 0, casasQuantidade = 0;  // 0: decimals of no known meaning, not checked
+  bool cancelado = false;
 };
 
 inline constexpr int kMaiorItemCupom = 999;
@@ -47,6 +55,7 @@ struct DadosCupomAberto {
   bool totalDefinido = false;    // a subtotal line (8 or 9) came in this coupon
   int64_t totalCentavos = 0;
   std::string totalExibido;      // the total with comma, as the total line shows it
+  int64_t somaItens = 0;         // cents: the items' net amounts, as the subtotal adds them
   std::string abertura;          // opening time stamp (10 digits)
   std::string retornoEnergia;    // power-return time stamp of sub-code 12
 };
@@ -66,6 +75,7 @@ struct EstadoCupons {
   CupomAberto cupom;
   std::string primeiroCOOCRZ = "00000000";  // first COO of a reading asked by CRZ
   std::string percurso, poltrona;            // of the last passenger ticket
+  DocumentoCancelavel ultimoCupom;           // its COO, CCF and total
 };
 
 EstadoCupons& Cupons();
@@ -134,5 +144,40 @@ std::string TextoNumeroItem(int32_t numero);
 // The TabelaItensCupom entry of an item number; for a number outside 1 to 999 (logged) a
 // scratch entry, empty, that nothing reads later.
 ItemCupom& EntradaItem(Decodificador& d, int32_t numero);
+
+// ---- the coupon's arithmetic ----
+// Amounts that must add up, on digit fields read whole (a field the input cut short is the
+// cut, told as such). A line whose amounts disagree is damage read in step: the coupon is
+// withdrawn alone, with a warning naming the byte where the line's amounts start.
+
+// The cents a printer may have written for a value of `casas` decimals (two or more): cut
+// ('T'), rounded ('A'; on an exact half either way), or either (any other mode).
+struct FaixaCentavos {
+  int64_t de = 0, ate = 0;
+  bool Contem(int64_t v) const { return v >= de && v <= ate; }
+};
+FaixaCentavos CentavosDe(unsigned __int128 valor, int casas, char modo);
+// A percentage's amount (quanto, cents) on a base in cents, cut or rounded, from its field.
+bool PercentualExplica(int64_t base, std::string_view campo, int64_t quanto);
+// The open document's amounts disagree: told with its COO, what (a format taking the item
+// number, when one is given) and stream-1 offset inicio.
+void Discordam(Decodificador& d, uint64_t inicio, const char* oque, std::string_view item = {});
+// Cents of a digit field read whole (of the layout's width), or -1.
+int64_t CentavosLidos(std::string_view digitos, size_t largura);
+// A subtotal line (12-digit fields): the subtotal is what the items come to, or the total an
+// earlier adjustment left (anterior, when one came); the total is the subtotal less or plus
+// the adjustment of kind 0 to 3.
+void ConfereSubtotal(Decodificador& d, int64_t somaItens, const int64_t* anterior, std::string_view subtotal,
+                     int tipo, bool tipoLido, std::string_view campoAjuste, std::string_view total, uint64_t inicio);
+// A record about the last document of its kind (a cancellation, the additional coupon) that
+// names it by its COO states its number and amount as that document ended (fields as read;
+// an empty one is not compared).
+void ConfereDocumentoCancelado(Decodificador& d, const DocumentoCancelavel& ultimo, std::string_view coo,
+                               std::string_view numero, std::string_view valor, uint64_t inicio);
+// A sold item's net amount (valor, 11 digits) against its gross (none when the layout's
+// decimals have no known meaning) and its own adjustment: kind 0 to 3 and the field of 11
+// digits. The entry takes the item's amounts; the coupon's sum of items grows by the net.
+void ConfereVenda(Decodificador& d, ItemCupom& it, const FaixaCentavos* bruto, int tipo, std::string_view campoAjuste,
+                  std::string_view valor, uint64_t inicio);
 
 }  // namespace kestro::mfd

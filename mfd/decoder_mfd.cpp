@@ -2557,7 +2557,8 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
           break;
         }
       }
-      if (!marcado && d.RegistroRetirado() && !d.EntradaEsgotada()) {
+      // Amounts that disagree were read in step: that record goes alone and the decode reads on.
+      if (!marcado && d.RegistroRetirado() && !d.EntradaEsgotada() && !d.RetiradoEmPasso()) {
         d.RetiraAntesDoDano();
         d.IgnoraResto(PosicaoFluxo(1));
         fim = FimDecodificacao::Entrada;

@@ -91,9 +91,18 @@ struct ComprovanteNaoFiscal {
   int64_t Total() const { return totalDefinido ? total : somaItens; }
 };
 
+// The last document a cancellation may cancel, as it ended: its COO (-1: none yet), its
+// own number (CCF or GNF) and its amount in cents.
+struct DocumentoCancelavel {
+  int32_t coo = -1;
+  int32_t numero = 0;
+  int64_t valor = 0;
+};
+
 struct EstadoDocumentos {
   ComprovanteCredito ccd;
   ComprovanteNaoFiscal cnf;
+  DocumentoCancelavel ultimoNaoFiscal;  // voucher, withdrawal or supply
   std::array<int32_t, 21> usoTotalizador{};  // per totalizer index, over the whole decode
   bool mensagemGuardada = false;  // a management report stored its text
 };

@@ -152,6 +152,7 @@ void ItemBilhete(Decodificador& d, bool umaLinha) {
   d.Item(2, {it.imposto});
 
   const char casasPreco = dd.CasasDecimais[1];
+  const uint64_t inicioValores = PosicaoFluxo(1);
   const std::string tarifaDigitos = d.Digitos(8);
   uint64_t tarifa = ValorDigitos(tarifaDigitos);
   std::string preco = tarifaDigitos;
@@ -168,8 +169,8 @@ void ItemBilhete(Decodificador& d, bool umaLinha) {
   it.tipoAjuste = d.Digitos(1);
   const int tipo = Digito(it.tipoAjuste);
   const bool percentual = tipo == 0 || tipo == 2;
-  std::string ajuste = d.Digitos(11);
-  if (percentual) ajuste = ajuste.substr(0, 4);
+  const std::string campoAjuste = d.Digitos(11);
+  const std::string ajuste = percentual ? campoAjuste.substr(0, 4) : campoAjuste;
   it.ajuste = ComVirgula(ajuste).substr(0, 12);
 
   const char casasQtd = dd.CasasDecimais[0];
@@ -183,6 +184,12 @@ void ItemBilhete(Decodificador& d, bool umaLinha) {
   const std::string valorDigitos = d.Digitos(11);
   const uint64_t valorCentavos = ValorDigitos(valorDigitos);
   it.valor = ValorBranqueado(valorDigitos).substr(0, 12);
+  // One fare: its gross is the fare, whose third decimal (when the layout gives one) is cut
+  // or rounded.
+  const int casas = Digito(std::string_view(&casasPreco, 1));
+  const FaixaCentavos bruto = CentavosDe(ValorDigitos(tarifaDigitos), casas, '\0');
+  const bool conferivel = (casas == 2 || casas == 3) && tarifaDigitos.size() == 8;
+  ConfereVenda(d, it, conferivel ? &bruto : nullptr, tipo, campoAjuste, valorDigitos, inicioValores);
 
   auto umDigito = [](const char& c) { return c == 0 ? std::string_view() : std::string_view(&c, 1); };
   d.Item(2, {it.tipoAjuste});

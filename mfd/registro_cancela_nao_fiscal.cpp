@@ -4,6 +4,7 @@
 #include <string>
 
 #include "mfd/cabecalhos_documento.h"
+#include "mfd/cupom_fiscal.h"
 #include "mfd/documentos_mfd.h"
 #include "mfd/estado_decodificador.h"
 #include "mfd/linhas_listagem.h"
@@ -28,11 +29,14 @@ void Registro39(Decodificador& d) {
   const std::string fechamento = FechamentoTexto(carimbo, d.Digitos(7));
   const std::string gnf = d.Digitos(6);
   EscreveLinha(d.pasta, LinhaAlinhada("GNF do comprovante cancelado:", gnf));
+  const uint64_t inicio = PosicaoFluxo(1);
   const std::string coo = d.Digitos(6);
   d.ConfereReferencia(e.Contadores.COO, coo, true);
   d.Item(39, {coo});
   EscreveLinha(d.pasta, LinhaAlinhada("COO do comprovante cancelado:", coo));
-  const std::string valor = ValorNumerico(d.Digitos(12));
+  const std::string digitos = d.Digitos(12);
+  ConfereDocumentoCancelado(d, DocumentosMFD().ultimoNaoFiscal, coo, {}, digitos, inicio);
+  const std::string valor = ValorNumerico(digitos);
   EscreveLinha(d.pasta, LinhaAlinhada("Valor da operação  R$        ", valor));
   const std::string desconto = ValorNumerico(d.Digitos(12));
   d.Item(39, {valor, desconto});

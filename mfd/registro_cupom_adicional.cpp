@@ -47,6 +47,20 @@ void Aliquotas(const std::string& pasta) {
   if (!linha.empty()) EscreveLinha(pasta, linha);
 }
 
+// Printed right after its coupon (no document between them): that coupon's CCF, COO and total.
+void ConfereCupomAdicional(Decodificador& d, std::string_view ccf, std::string_view coo, std::string_view total,
+                           uint64_t inicio) {
+  const DocumentoCancelavel& cupom = Cupons().ultimoCupom;
+  if (cupom.coo != EstadoMFD().Contadores.COO || ccf.size() != 6 || coo.size() != 6 || d.RegistroRetirado()) return;
+  if (ValorDigitos(coo) == static_cast<uint64_t>(cupom.coo % 1000000)) {
+    ConfereDocumentoCancelado(d, cupom, coo, ccf, total, inicio);
+    return;
+  }
+  char texto[96];
+  std::snprintf(texto, sizeof texto, "cupom adicional nao confere com o cupom COO %06d", cupom.coo % 1000000);
+  Discordam(d, inicio, texto);
+}
+
 }  // namespace
 
 void Registro27(Decodificador& d) {
@@ -65,8 +79,10 @@ void Registro27(Decodificador& d) {
 
   std::string coo;
   if (e.Bilhete != 0) {
+    const uint64_t inicio = PosicaoFluxo(1);
     const std::string ccf = d.Digitos(6);
     coo = d.Digitos(6);
+    ConfereCupomAdicional(d, ccf, coo, {}, inicio);
     e.TextosCont.CCF = ccf;
     e.TextosCont.COO = coo;
     EscreveLinha(pasta, "CCF:" + ccf + "                            COO:" + coo);
@@ -74,6 +90,7 @@ void Registro27(Decodificador& d) {
     EscreveLinha(pasta, "POLTRONA:" + Cupons().poltrona);
     d.Pula({12});
   } else {
+    const uint64_t inicio = PosicaoFluxo(1);
     const std::string ccf = d.Digitos(6);
     std::string linha(kColunasListagem, ' ');
     Poe(linha, 0, "Número do Cupom Fiscal (CCF):");
@@ -85,7 +102,9 @@ void Registro27(Decodificador& d) {
     Poe(linha, 0, "COO do Cupom Fiscal:");
     AlinhaDireita(linha, coo);
     EscreveLinha(pasta, linha);
-    Kestro_MFD_LinhaValor(pasta, "Valor total da operação  R$", ValorBranqueado(d.Digitos(12)));
+    const std::string total = d.Digitos(12);
+    Kestro_MFD_LinhaValor(pasta, "Valor total da operação  R$", ValorBranqueado(total));
+    ConfereCupomAdicional(d, ccf, coo, total, inicio);
     Aliquotas(pasta);
   }
   EscreveLinhaEmBranco(pasta);
@@ -139,11 +158,14 @@ void RegistroCancelamentoCupom(Decodificador& d) {
       e.TipoRegistro == 29 ? DataHoraMais(carimbo, duracao) : DataHoraDe(d.Carimbo());
   d.PulaTextos(3);
   Kestro_MFD_LinhaNumero(pasta, "Cancelamento de Cupom Fiscal (CCF):", d.Numero(6), 6);
+  const uint64_t inicio = PosicaoFluxo(1);
   const std::string cooCancelado = d.Digitos(6);
   d.ConfereReferencia(e.Contadores.COO, cooCancelado, true);
   Kestro_MFD_LinhaNumero(pasta, "COO do Cupom Fiscal cancelado:", static_cast<int>(ValorDigitos(cooCancelado)), 6);
   d.Item(29, {cooCancelado});
-  Kestro_MFD_LinhaValor(pasta, "Valor total da operação  R$", ValorBranqueado(d.Digitos(12)));
+  const std::string total = d.Digitos(12);
+  Kestro_MFD_LinhaValor(pasta, "Valor total da operação  R$", ValorBranqueado(total));
+  ConfereDocumentoCancelado(d, Cupons().ultimoCupom, cooCancelado, {}, total, inicio);
   const std::string desconto = d.Digitos(12);
   if (ValorDigitos(desconto) > 0) Kestro_MFD_LinhaValor(pasta, "Desconto Cancelado R$", ValorBranqueado(desconto));
   Kestro_MFD_LinhaNumero(pasta, "Quantidade de CCD cancelados:", d.Numero(4), 4);

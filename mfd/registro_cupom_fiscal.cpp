@@ -165,6 +165,74 @@ ItemCupom& EntradaItem(Decodificador& d, int32_t numero) {
   return avulso;
 }
 
+FaixaCentavos CentavosDe(unsigned __int128 valor, int casas, char modo) {
+  uint64_t divisor = 1;
+  for (int i = 2; i < casas; ++i) divisor *= 10;
+  // A line's amounts fit 64 bits: the wide division only for what does not.
+  const bool estreito = (valor >> 64) == 0;
+  const auto inteiro = static_cast<int64_t>(estreito ? static_cast<uint64_t>(valor) / divisor : valor / divisor);
+  const auto resto = estreito ? static_cast<uint64_t>(valor) % divisor : static_cast<uint64_t>(valor % divisor);
+  if (resto == 0 || modo == 'T') return {inteiro, inteiro};
+  if (modo != 'A' || resto * 2 == divisor) return {inteiro, inteiro + 1};
+  return resto * 2 < divisor ? FaixaCentavos{inteiro, inteiro} : FaixaCentavos{inteiro + 1, inteiro + 1};
+}
+
+void Discordam(Decodificador& d, uint64_t inicio, const char* oque, std::string_view item) {
+  char texto[160];
+  const int n = std::snprintf(texto, sizeof texto, "COO %06d: ", EstadoMFD().Contadores.COO % 1000000);
+  std::snprintf(texto + n, sizeof texto - static_cast<size_t>(n), oque, static_cast<int>(item.size()), item.data());
+  d.ValoresDiscordantes(texto, inicio);
+}
+
+int64_t CentavosLidos(std::string_view digitos, size_t largura) {
+  return digitos.size() == largura ? static_cast<int64_t>(ValorDigitos(digitos)) : -1;
+}
+
+// The layout gives the rate in the field's first four digits with two decimals; the whole
+// field read so explains a sound line as well, and a digit misread explains neither.
+bool PercentualExplica(int64_t base, std::string_view campo, int64_t quanto) {
+  if (base < 0 || quanto < 0 || campo.size() < 4) return false;
+  // A rate the printer gives moves the amount.
+  if (quanto == 0) return ValorDigitos(campo) == 0;
+  for (const uint64_t taxa : {ValorDigitos(campo.substr(0, 4)), ValorDigitos(campo)})
+    if (CentavosDe(static_cast<unsigned __int128>(base) * taxa, 6, 0).Contem(quanto)) return true;
+  return false;
+}
+
+void ConfereVenda(Decodificador& d, ItemCupom& it, const FaixaCentavos* bruto, int tipo, std::string_view campoAjuste,
+                  std::string_view valor, uint64_t inicio) {
+  const auto liquido = static_cast<int64_t>(ValorDigitos(valor));
+  it.liquido = liquido;
+  it.desconto = it.acrescimo = it.ultimoDesconto = it.ultimoAcrescimo = 0;
+  it.cancelado = false;
+  Cupons().cupom.somaItens += liquido;
+  if (valor.size() != 11 || campoAjuste.size() != 11 || d.RegistroRetirado()) return;
+  const bool percentual = tipo == 0 || tipo == 2;
+  const auto campo = static_cast<int64_t>(ValorDigitos(campoAjuste));
+  bool explica = false;
+  if (tipo > 3 || campo == 0) {
+    // No adjustment (a kind the layout does not have must come without one).
+    explica = campo == 0 && (bruto == nullptr || bruto->Contem(liquido));
+  } else {
+    int64_t& proprio = tipo < 2 ? it.desconto : it.acrescimo;
+    if (bruto == nullptr) {
+      // Without the gross a percentage's amount is unknown.
+      explica = true;
+      proprio = percentual ? -1 : campo;
+    }
+    for (int64_t g = bruto != nullptr ? bruto->de : 1, fim = bruto != nullptr ? bruto->ate : 0; g <= fim && !explica;
+         ++g) {
+      const int64_t diferenca = tipo < 2 ? g - liquido : liquido - g;
+      explica = percentual ? PercentualExplica(g, campoAjuste, diferenca) : diferenca == campo;
+      if (explica) proprio = diferenca;
+    }
+    (tipo < 2 ? it.ultimoDesconto : it.ultimoAcrescimo) = proprio;
+  }
+  if (explica) return;
+  Discordam(d, inicio, "total do item %.*s nao confere com preco x quantidade e ajuste",
+            std::string_view(it.numero).substr(0, 3));
+}
+
 namespace {
 
 EstadoDecodificador& E() { return EstadoMFD(); }
@@ -175,6 +243,9 @@ int Digito(std::string_view s) { return s.empty() ? 0 : Digito(s[0]); }
 
 // Decimals an amount text shows: the comma goes before the last two for 0, 1 or 2.
 int CasasExibidas(int casas) { return casas <= 2 ? 2 : casas; }
+// Decimals of a price or a quantity whose meaning is known: 2 or 3 (0 for any other digit,
+// whose amounts are not checked).
+int CasasConferiveis(int casas) { return casas == 2 || casas == 3 ? casas : 0; }
 
 // Price times quantity on the digits, cut after two decimals, as "int,dd".
 std::string PrecoVezesQuantidade(std::string_view preco, int casasPreco, std::string_view quantidade,
@@ -261,6 +332,7 @@ void Abertura(Decodificador& d) {
   e.Contadores.NumeroItem = 0;
   c.pagamentos = 0;
   c.somaPagamentos = 0;
+  c.somaItens = 0;
   c.totalDefinido = false;
   c.totalCentavos = 0;
   c.totalExibido.clear();
@@ -317,6 +389,7 @@ void ItemVendido(Decodificador& d, bool umaLinha) {
   const auto& dd = e.Dados;
   CupomAberto& c = C();
   const int32_t numero = ++e.Contadores.NumeroItem;
+  const char modo = c.indicador.empty() ? '\0' : c.indicador[0];
   ItemCupom& it = EntradaItem(d, numero);
   // Every other field of the entry is written below: their buffers are kept from coupon to coupon.
   it.presente = true;
@@ -340,13 +413,14 @@ void ItemVendido(Decodificador& d, bool umaLinha) {
   d.Item(2, {indice});
   d.Item(2, {it.imposto});
 
+  const uint64_t inicioValores = PosicaoFluxo(1);
   it.tipoAjuste = d.Digitos(1);
   d.Item(2, {it.tipoAjuste});
   const int tipo = Digito(it.tipoAjuste);
   const bool percentual = tipo == 0 || tipo == 2;
-  std::string ajuste = d.Digitos(11);
-  if (percentual) ajuste = ajuste.substr(0, 4);
-  it.ajuste = ComVirgula(ajuste);
+  const std::string campoAjuste = d.Digitos(11);
+  const std::string_view ajuste = percentual ? std::string_view(campoAjuste).substr(0, 4) : campoAjuste;
+  it.ajuste = ComVirgula(std::string(ajuste));
   d.Item(2, {it.ajuste});
 
   const char casasPreco = dd.CasasDecimais[1];
@@ -366,9 +440,21 @@ void ItemVendido(Decodificador& d, bool umaLinha) {
   d.Item(2, {it.quantidade, std::to_string(casasQtd)});
   ValoresAbertura(c);
 
-  it.valor = ValorBranqueado(d.Digitos(11));
+  const std::string valorDigitos = d.Digitos(11);
+  it.valor = ValorBranqueado(valorDigitos);
   if (it.valor.size() > 12) it.valor.resize(12);
   d.Item(2, {it.valor});
+  // Price times quantity, where the layout's decimals have a known meaning.
+  const int cp = CasasConferiveis(Digito(casasPreco)), cq = CasasConferiveis(casasQtd);
+  const bool conferivel = cp != 0 && cq != 0 && precoDigitos.size() == 8 && qtdDigitos.size() == 7;
+  FaixaCentavos bruto;
+  if (conferivel)
+    bruto = CentavosDe(static_cast<unsigned __int128>(ValorDigitos(precoDigitos)) * ValorDigitos(qtdDigitos), cp + cq,
+                       modo);
+  ConfereVenda(d, it, conferivel ? &bruto : nullptr, tipo, campoAjuste, valorDigitos, inicioValores);
+  it.precoDigitos = ValorDigitos(precoDigitos);
+  it.casasPreco = conferivel ? cp : 0;
+  it.casasQuantidade = conferivel ? cq : 0;
 
   std::string primeira(19 + it.descricao.size(), ' ');
   Poe(primeira, 0, it.numero);
@@ -430,9 +516,28 @@ void ItemVendido(Decodificador& d, const std::string& numero) {
     d.IndiceInvalido(EstadoMFD().TipoRegistro, "item", numero);
 }
 
+// The entry of the sold item a line changes, whose amounts the line's must agree with; none
+// when the line names none (told already), the record is withdrawn or the item was
+// cancelled (what a later line on it means is not known).
+ItemCupom* ItemDaLinha(Decodificador& d, const std::string& numero) {
+  const uint64_t n = ValorDigitos(numero);
+  if (d.RegistroRetirado() || numero.size() != 3 || n < 1 || n > kMaiorItemCupom ||
+      n > static_cast<uint64_t>(EstadoMFD().Contadores.NumeroItem))
+    return nullptr;
+  ItemCupom& it = C().itens[static_cast<size_t>(n)];
+  return it.cancelado ? nullptr : &it;
+}
+
+// What an item's net amount and the coupon's items come to after a line moves it by `quanto`.
+void MoveItem(ItemCupom& it, int64_t quanto) {
+  it.liquido += quanto;
+  C().somaItens += quanto;
+}
+
 }  // namespace
 
 void CupomDescontoItem(Decodificador& d) {
+  const uint64_t inicio = PosicaoFluxo(1);
   const std::string numero = d.Digitos(3);
   ItemVendido(d, numero);
   d.Item(4, {numero});
@@ -441,8 +546,26 @@ void CupomDescontoItem(Decodificador& d) {
   const int t = Digito(tipo);
   const std::string ajuste = d.Digitos(11);
   d.Item(4, {ajuste});
-  const std::string valor = ValorBranqueado(d.Digitos(11));
+  const std::string valorDigitos = d.Digitos(11);
+  const std::string valor = ValorBranqueado(valorDigitos);
   d.Item(4, {valor});
+  // By value the amount is the field; a percentage's is taken on the item's net or gross.
+  const int64_t quanto = CentavosLidos(valorDigitos, 11);
+  if (ItemCupom* it = ItemDaLinha(d, numero); it != nullptr && quanto >= 0 && ajuste.size() == 11) {
+    const bool percentual = t == 0 || t == 2;
+    const bool conhecido = it->desconto >= 0 && it->acrescimo >= 0;
+    if (t > 3 || (percentual ? !PercentualExplica(it->liquido, ajuste, quanto) &&
+                                   !(conhecido && PercentualExplica(it->liquido + it->desconto - it->acrescimo,
+                                                                   ajuste, quanto))
+                             : CentavosLidos(ajuste, 11) != quanto)) {
+      Discordam(d, inicio, "ajuste do item %.*s nao confere com o seu tipo e campo", numero);
+    } else {
+      int64_t& proprio = t < 2 ? it->desconto : it->acrescimo;
+      if (proprio >= 0) proprio += quanto;
+      (t < 2 ? it->ultimoDesconto : it->ultimoAcrescimo) = quanto;
+      MoveItem(*it, t < 2 ? -quanto : quanto);
+    }
+  }
   const bool acrescimo = t == 2 || t == 3;
   std::string linha(kColunasListagem, ' ');
   Poe(linha, 0, acrescimo ? "acréscimo item " : "desconto  item ");
@@ -453,14 +576,29 @@ void CupomDescontoItem(Decodificador& d) {
 }
 
 void CupomCancelaAjusteItem(Decodificador& d, bool bilhete) {
+  const uint64_t inicio = PosicaoFluxo(1);
   const std::string numero = d.Digitos(3);
   ItemVendido(d, numero);
   d.Item(5, {numero});
   const std::string tipo = d.Digitos(1);
   d.Item(5, {tipo});
   const bool desconto = Digito(tipo) == 0;
-  const std::string valor = ValorBranqueado(d.Digitos(11));
+  const std::string valorDigitos = d.Digitos(11);
+  const std::string valor = ValorBranqueado(valorDigitos);
   d.Item(5, {valor});
+  // The item's adjustment of that kind is cancelled whole, or the last one given.
+  const int64_t quanto = CentavosLidos(valorDigitos, 11);
+  if (ItemCupom* it = ItemDaLinha(d, numero); it != nullptr && quanto >= 0 && tipo.size() == 1) {
+    int64_t& proprio = desconto ? it->desconto : it->acrescimo;
+    int64_t& ultimo = desconto ? it->ultimoDesconto : it->ultimoAcrescimo;
+    if (proprio >= 0 && quanto != proprio && quanto != ultimo) {
+      Discordam(d, inicio, "cancelamento de ajuste do item %.*s nao confere com o ajuste", numero);
+    } else {
+      if (proprio >= 0) proprio -= quanto;
+      ultimo = 0;
+      MoveItem(*it, desconto ? quanto : -quanto);
+    }
+  }
   std::string linha(kColunasListagem, ' ');
   Poe(linha, 0, desconto ? "canc desconto  item " : "canc acréscimo item ");
   Poe(linha, bilhete ? 28 : 20, numero);
@@ -469,14 +607,34 @@ void CupomCancelaAjusteItem(Decodificador& d, bool bilhete) {
 }
 
 void CupomCancelaItem(Decodificador& d, bool bilhete) {
+  const uint64_t inicio = PosicaoFluxo(1);
   const std::string numero = d.Digitos(3);
   ItemVendido(d, numero);
   std::string linha(kColunasListagem, ' ');
   Poe(linha, 0, bilhete ? "cancelamento de Item: " : "cancelamento de item:");
   Poe(linha, 22, numero);
-  const std::string valor = ValorBranqueado(d.Digitos(11));
+  const std::string valorDigitos = d.Digitos(11);
+  const std::string valor = ValorBranqueado(valorDigitos);
   const std::string tipo = d.Digitos(1);
   const std::string ajusteDigitos = d.Digitos(11);
+  // The cancelled value is the item's net amount, or its amount before the adjustment stated
+  // with it (the kind digit's meaning there is not known: either way), which is one the item
+  // was given.
+  const int64_t cancelado = CentavosLidos(valorDigitos, 11), devolvido = CentavosLidos(ajusteDigitos, 11);
+  if (ItemCupom* it = ItemDaLinha(d, numero);
+      it != nullptr && cancelado >= 0 && devolvido >= 0 && tipo.size() == 1) {
+    const bool conhecido = it->desconto >= 0 && it->acrescimo >= 0;
+    const bool ajusteDoItem = devolvido == 0 || !conhecido || devolvido == it->desconto ||
+                              devolvido == it->acrescimo || devolvido == it->ultimoDesconto ||
+                              devolvido == it->ultimoAcrescimo;
+    const int64_t l = it->liquido;
+    if (!ajusteDoItem || (cancelado != l && cancelado != l + devolvido && cancelado != l - devolvido)) {
+      Discordam(d, inicio, "cancelamento do item %.*s nao confere com o item", numero);
+    } else {
+      MoveItem(*it, -it->liquido);
+      it->cancelado = true;
+    }
+  }
   AlinhaDireita(linha, ComSinal(valor, '-'));
   // The amount is read whole (64 bits): a cut to 32 bits could read a real amount as zero.
   if (ValorDigitos(ajusteDigitos) != 0) {
@@ -500,6 +658,7 @@ void CupomCancelaItem(Decodificador& d, bool bilhete) {
 
 void CupomCancelaParcial(Decodificador& d, bool bilhete) {
   if (bilhete) EscreveLinha(d.pasta, "Cancelamento de item:");
+  const uint64_t inicio = PosicaoFluxo(1);
   const std::string numero = d.Digitos(3);
   ItemVendido(d, numero);
   const int n = numero.size() == 3 ? static_cast<int>(ValorDigitos(numero)) : 0;
@@ -524,16 +683,66 @@ void CupomCancelaParcial(Decodificador& d, bool bilhete) {
   Kestro_MFD_BrancoZerosEsquerda(qtd, " ");
   fmt::RetiraEspacos(qtd);
   it.quantidade = qtd;
-  const std::string valor = ValorBranqueado(d.Digitos(11));
+  const std::string valorDigitos = d.Digitos(11);
+  const std::string valor = ValorBranqueado(valorDigitos);
   d.Item(7, {valor});
+  // The cancelled value is the item's price times the cancelled quantity, read with three
+  // decimals or with the item's own.
+  const int64_t parcial = CentavosLidos(valorDigitos, 11);
+  if (ItemCupom* alvo = ItemDaLinha(d, numero); alvo != nullptr && parcial >= 0 && quantidade.size() == 7) {
+    const unsigned __int128 produto = static_cast<unsigned __int128>(alvo->precoDigitos) * ValorDigitos(quantidade);
+    bool explica = alvo->casasPreco == 0;
+    for (const int casas : {3, alvo->casasQuantidade})
+      explica = explica || (casas != 0 && CentavosDe(produto, alvo->casasPreco + casas, 0).Contem(parcial));
+    if (explica)
+      MoveItem(*alvo, -parcial);
+    else
+      Discordam(d, inicio, "cancelamento parcial do item %.*s nao confere com preco x quantidade", numero);
+  }
   std::string linha = LinhaValores(it.quantidade, it.unidade, it.preco, it.imposto, it.tipoImposto);
   AlinhaDireita(linha, ComSinal(valor, '-'));
   EscreveLinha(d.pasta, linha);
 }
 
+void ConfereDocumentoCancelado(Decodificador& d, const DocumentoCancelavel& ultimo, std::string_view coo,
+                               std::string_view numero, std::string_view valor, uint64_t inicio) {
+  if (ultimo.coo < 0 || coo.size() != 6 || ValorDigitos(coo) != static_cast<uint64_t>(ultimo.coo % 1000000) ||
+      d.RegistroRetirado())
+    return;
+  if ((numero.empty() || ValorDigitos(numero) == static_cast<uint64_t>(ultimo.numero % 1000000)) &&
+      (valor.empty() || ValorDigitos(valor) == static_cast<uint64_t>(ultimo.valor)))
+    return;
+  char texto[96];
+  std::snprintf(texto, sizeof texto, "registro %03d nao confere com o COO %06d que nomeia", EstadoMFD().TipoRegistro % 1000,
+                ultimo.coo % 1000000);
+  Discordam(d, inicio, texto);
+}
+
+void ConfereSubtotal(Decodificador& d, int64_t somaItens, const int64_t* anterior, std::string_view subtotal,
+                     int tipo, bool tipoLido, std::string_view campoAjuste, std::string_view total, uint64_t inicio) {
+  const int64_t s = CentavosLidos(subtotal, 12), t = CentavosLidos(total, 12);
+  if (s < 0 || t < 0 || !tipoLido || campoAjuste.size() != 12 || d.RegistroRetirado()) return;
+  if (s != somaItens && (anterior == nullptr || s != *anterior)) {
+    Discordam(d, inicio, "subtotal nao confere com a soma dos itens");
+    return;
+  }
+  const auto campo = static_cast<int64_t>(ValorDigitos(campoAjuste));
+  bool explica = false;
+  switch (tipo) {
+    case 0: explica = PercentualExplica(s, campoAjuste, s - t); break;
+    case 1: explica = t == s - campo; break;
+    case 2: explica = PercentualExplica(s, campoAjuste, t - s); break;
+    case 3: explica = t == s + campo; break;
+    default: explica = campo == 0 && t == s; break;
+  }
+  if (!explica)
+    Discordam(d, inicio, "total nao confere com o subtotal e o ajuste");
+}
+
 void CupomSubtotal(Decodificador& d, bool bilhete) {
   auto& e = E();
   CupomAberto& c = C();
+  const uint64_t inicio = PosicaoFluxo(1);
   const std::string subDigitos = d.Digitos(12);
   const std::string subtotal = ComVirgula(subDigitos);
   d.Item(8, {subtotal, c.layoutPreco ? "S" : "N"});
@@ -543,14 +752,16 @@ void CupomSubtotal(Decodificador& d, bool bilhete) {
   const int t = Digito(tipo);
   const bool percentual = t == 0 || t == 2;
   const bool acrescimo = t == 2 || t == 3;
-  std::string ajusteDigitos = d.Digitos(12);
-  if (percentual) ajusteDigitos = ajusteDigitos.substr(0, 4);
+  const std::string campoAjuste = d.Digitos(12);
+  const std::string ajusteDigitos = percentual ? campoAjuste.substr(0, 4) : campoAjuste;
   const std::string ajuste = ValorBranqueado(ajusteDigitos);
   d.Item(8, {ajuste});
   const std::string totalDigitos = d.Digitos(12);
   const std::string total = ComVirgula(totalDigitos);
   const int64_t totalCentavos = static_cast<int64_t>(ValorDigitos(totalDigitos));
   const int64_t diferenca = totalCentavos - static_cast<int64_t>(ValorDigitos(subDigitos));
+  ConfereSubtotal(d, c.somaItens, c.totalDefinido ? &c.totalCentavos : nullptr, subDigitos, t, tipo.size() == 1,
+                  campoAjuste, totalDigitos, inicio);
   c.totalDefinido = true;
   c.totalCentavos = totalCentavos;
   c.totalExibido = TotalExibido(totalDigitos);
@@ -588,16 +799,23 @@ void CupomSubtotal(Decodificador& d, bool bilhete) {
 void CupomCancelaAjusteSubtotal(Decodificador& d) {
   auto& e = E();
   CupomAberto& c = C();
+  const uint64_t inicio = PosicaoFluxo(1);
   const std::string tipo = d.Digitos(1);
   d.Item(9, {tipo});
   const bool desconto = Digito(tipo) == 0;
-  const std::string valor = ComVirgula(d.Digitos(12));
+  const std::string valorDigitos = d.Digitos(12);
+  const std::string valor = ComVirgula(valorDigitos);
   d.Item(9, {valor});
   std::string linha(kColunasListagem, ' ');
   Poe(linha, 0, desconto ? "DESCONTO  CANCELADO     " : "ACRESCIMO CANCELADO   ");
   AlinhaDireita(linha, std::string(1, desconto ? '+' : '-') + valor);
   EscreveLinha(d.pasta, linha);
   const std::string totalDigitos = d.Digitos(12);
+  // The total goes back by the adjustment cancelled (one a subtotal line gave).
+  const int64_t cancelado = CentavosLidos(valorDigitos, 12), novo = CentavosLidos(totalDigitos, 12);
+  if (cancelado >= 0 && novo >= 0 && tipo.size() == 1 && !d.RegistroRetirado() &&
+      (!c.totalDefinido || novo != c.totalCentavos + (desconto ? cancelado : -cancelado)))
+    Discordam(d, inicio, "cancelamento de ajuste nao confere com o total");
   c.totalDefinido = true;
   c.totalCentavos = static_cast<int64_t>(ValorDigitos(totalDigitos));
   c.totalExibido = TotalExibido(totalDigitos);
@@ -689,6 +907,10 @@ void CupomEstorno(Decodificador& d) {
 void CupomFechamento(Decodificador& d, int subcodigo, bool bilhete) {
   auto& e = E();
   CupomAberto& c = C();
+  // Paid at least in full: the change is what the payments pass the total by.
+  const int64_t devido = c.totalDefinido ? c.totalCentavos : c.somaItens;
+  if (!c.cancelado && !d.RegistroRetirado() && static_cast<int64_t>(c.somaPagamentos) < devido)
+    Discordam(d, PosicaoFluxo(1), "pagamentos abaixo do total");
   if (c.pagamentos >= 2) {
     std::string linha(kColunasListagem, ' ');
     Poe(linha, 0, "SOMA  R$");
@@ -732,6 +954,7 @@ void CupomFechamento(Decodificador& d, int subcodigo, bool bilhete) {
   d.Item(13, {mensagem, Kestro_MFD_CopiaDigitos(cnpj), nome, endereco});
 
   e.Cupom.TotalTexto = c.totalDefinido ? std::to_string(c.totalCentavos) : std::string("0");
+  Cupons().ultimoCupom = {e.Contadores.COO, e.Contadores.CCF, c.totalDefinido ? c.totalCentavos : c.somaItens};
   Kestro_MFD_SomaGrandeTotal();
   if (bilhete) {
     EscreveLinha(d.pasta, "  O PASSAGEIRO MANTERA EM SEU PODER ESTE CUPOM ");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "mfd/cabecalhos_documento.h"
+#include "mfd/cupom_fiscal.h"
 #include "mfd/documentos_mfd.h"
 #include "mfd/estado_decodificador.h"
 #include "mfd/linhas_listagem.h"
@@ -76,6 +77,7 @@ void Item(Decodificador& d) {
   linha.valorItem = SemBrancos(valor);
   const int64_t centavos = Centavos(linha.valorItem);
 
+  const uint64_t inicioTipo = PosicaoFluxo(1);
   const std::string tipoTexto = d.Digitos(1);
   const int tipo = tipoTexto.empty() ? 0 : tipoTexto[0] - '0';
   linha.tipoAjuste = tipo >= 2 ? 'A' : 'D';
@@ -84,6 +86,9 @@ void Item(Decodificador& d) {
   const std::string campo = d.Digitos(11);
   const int64_t campoValor = std::strtoll(campo.c_str(), nullptr, 10);
   const bool percentual = tipo == 0 || tipo == 2;
+  // An adjustment of a kind the layout does not have.
+  if (tipo > 3 && campoValor > 0 && campo.size() == 11 && !d.RegistroRetirado())
+    Discordam(d, inicioTipo, "item %.*s com ajuste de tipo desconhecido", std::string_view(numero, 3));
 
   std::string texto = numero + nome;
   std::string linhaItem(kColunasListagem, ' ');
@@ -145,9 +150,17 @@ std::string LinhaCancelaAjuste(char tipo, const std::string& numero) {
   return l;
 }
 
+// The item a cancellation names (its number read whole) is one of the voucher's: none is damage.
+bool ItemDoComprovante(Decodificador& d, const LinhaCNF* item, const std::string& numero, uint64_t inicio) {
+  if (item != nullptr || numero.size() != 3 || d.RegistroRetirado()) return item != nullptr;
+  Discordam(d, inicio, "cancelamento no item %.*s, que o comprovante nao tem", numero);
+  return false;
+}
+
 void CancelaAjusteItem(Decodificador& d) {
   auto& v = CNF();
   LinhaCNF& linha = v.Atual();
+  const uint64_t inicio = PosicaoFluxo(1);
   const std::string numero = d.Digitos(3);
   linha.subcodigo = "05";
   linha.numero = numero;
@@ -155,10 +168,16 @@ void CancelaAjusteItem(Decodificador& d) {
   const char tipo = item != nullptr ? item->tipoAjuste : 0;
   d.Item(5, {numero});
   std::string l = LinhaCancelaAjuste(tipo, numero);
-  std::string valor = d.Digitos(11);
+  const std::string digitos = d.Digitos(11);
+  std::string valor = digitos;
   Kestro_MFD_InsereVirgula(2, valor);
   if (!valor.empty() && valor[0] == '0') Kestro_MFD_BrancoZerosEsquerda(valor, " ");
   linha.valor = valor;
+  // The item's own adjustment, still standing, is what is cancelled.
+  if (const int64_t quanto = CentavosLidos(digitos, 11); quanto >= 0 && ItemDoComprovante(d, item, numero, inicio) &&
+                                                          !item->ajusteCancelado && item->valorItem != "0,00" &&
+                                                          quanto != std::llabs(Centavos(item->valorAjuste)))
+    Discordam(d, inicio, "cancelamento de ajuste do item %.*s nao confere com o ajuste", numero);
   const std::string letra = tipo != 0 ? std::string(1, tipo) : std::string();
   d.Item(5, {valor, letra});
   const std::string aparado = SemBrancos(valor);
@@ -179,15 +198,18 @@ bool TemAjuste(const std::string& valor) {
 void CancelaItem(Decodificador& d) {
   auto& v = CNF();
   LinhaCNF& linha = v.Atual();
+  const uint64_t inicio = PosicaoFluxo(1);
   const std::string numero = d.Digitos(3);
   LinhaCNF* item = ItemNumero(numero);
+  int64_t bruto = -1, cancelavel = -1;  // the item's amount and net amount, while it stands
   if (item != nullptr && item->valorItem != "0,00") {
-    int64_t liquido = Centavos(item->valorItem);
+    int64_t liquido = bruto = Centavos(item->valorItem);
     if (!item->ajusteCancelado) {
       const int64_t ajuste = std::llabs(Centavos(item->valorAjuste));
       liquido += item->tipoAjuste == 'A' ? ajuste : -ajuste;
     }
     v.somaItens -= liquido;
+    cancelavel = liquido;
     item->valorItem = "0,00";
     --v.quantidadeItens;
   }
@@ -196,9 +218,15 @@ void CancelaItem(Decodificador& d) {
   d.Item(6, {numero});
   std::string l(kColunasListagem, ' ');
   Poe(l, 0, "cancelamento item: " + numero);
-  const std::string valor = ValorBrancos(d.Digitos(11));
+  const std::string digitos = d.Digitos(11);
+  const std::string valor = ValorBrancos(digitos);
   linha.valor = SemBrancos(valor);
   d.Item(6, {valor});
+  // The cancelled value is the item's net amount (or its amount before its own adjustment).
+  if (const int64_t quanto = CentavosLidos(digitos, 11);
+      quanto >= 0 && ItemDoComprovante(d, item, numero, inicio) && cancelavel >= 0 && quanto != cancelavel &&
+      quanto != bruto)
+    Discordam(d, inicio, "cancelamento do item %.*s nao confere com o item", numero);
   Poe(l, kColunasListagem - std::min<size_t>(linha.valor.size() + 1, kColunasListagem), "-" + linha.valor);
   if (item != nullptr && TemAjuste(item->valorAjuste)) {
     std::string ajuste = item->valorAjuste;

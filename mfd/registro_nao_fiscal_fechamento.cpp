@@ -9,6 +9,7 @@
 
 #include "mfd/cabecalhos_documento.h"
 #include "mfd/controles_texto.h"
+#include "mfd/cupom_fiscal.h"
 #include "mfd/documentos_mfd.h"
 #include "mfd/estado_decodificador.h"
 #include "mfd/guarda_textos.h"
@@ -117,6 +118,7 @@ void SubtotalCNF(Decodificador& d) {
   auto& v = CNF();
   EscreveLinha(d.pasta, e.LinhaSubtotal);
   LinhaCNF& linha = v.Atual();
+  const uint64_t inicio = PosicaoFluxo(1);
   v.subtotalDigitos = d.Digitos(12);
   const std::string subtotalBrancos = ValorBrancos(v.subtotalDigitos);
   linha.subtotal = SemBrancos(subtotalBrancos);
@@ -127,7 +129,10 @@ void SubtotalCNF(Decodificador& d) {
   linha.tipoAjuste = letra;
   const std::string campo = d.Digitos(12);
   v.textoAjuste = ValorNumerico(campo);
-  linha.total = SemBrancos(ValorBrancos(d.Digitos(12)));
+  const std::string totalDigitos = d.Digitos(12);
+  linha.total = SemBrancos(ValorBrancos(totalDigitos));
+  ConfereSubtotal(d, v.somaItens, v.totalDefinido ? &v.total : nullptr, v.subtotalDigitos, v.tipoAjuste,
+                  tipoTexto.size() == 1, campo, totalDigitos, inicio);
   d.Item(8, {linha.subtotal, tipoTexto, v.textoAjuste, linha.total});
   d.Item(8, {linha.subtotal, linha.total});
 
@@ -179,21 +184,28 @@ void SubtotalCNF(Decodificador& d) {
 void CancelaAjusteCNF(Decodificador& d) {
   auto& v = CNF();
   LinhaCNF& linha = v.Atual();
+  const uint64_t inicio = PosicaoFluxo(1);
   const std::string digito = d.Digitos(1);
   const char letra = digito == "0" ? 'D' : 'A';
   linha.subcodigo = "09";
   linha.tipoAjuste = letra;
-  linha.valor = SemBrancos(ValorBrancos(d.Digitos(12)));
+  const std::string cancelado = d.Digitos(12);
+  linha.valor = SemBrancos(ValorBrancos(cancelado));
   EscreveLinha(d.pasta, letra == 'A' ? LinhaAlinhada("ACRESCIMO CANCELADO      ", "-" + linha.valor)
                                      : LinhaAlinhada("DESCONTO CANCELADO      ", "+" + linha.valor));
   v.subtotalDigitos = d.Digitos(12);
   linha.total = SemBrancos(ValorBrancos(v.subtotalDigitos));
+  // The total goes back by the adjustment cancelled (one a subtotal line gave).
+  if (const int64_t a = CentavosLidos(cancelado, 12), n = CentavosLidos(v.subtotalDigitos, 12);
+      a >= 0 && n >= 0 && digito.size() == 1 && !d.RegistroRetirado() &&
+      (!v.totalDefinido || n != v.total + (letra == 'D' ? a : -a)))
+    Discordam(d, inicio, "cancelamento de ajuste nao confere com o total");
   v.total = Centavos(linha.total);
   v.totalDefinido = true;
   d.Item(9, {letra == 'A' ? "1" : "0", linha.valor, linha.total});
 
-  const std::string cancelado = letra == 'A' ? SemSinal(v.valorAcrescimo) : linha.valor;
-  ItensRateio(d, 9, std::string(1, letra), cancelado, v.quantidadeItens + 1, v.quantidadeItens,
+  const std::string desfeito = letra == 'A' ? SemSinal(v.valorAcrescimo) : linha.valor;
+  ItensRateio(d, 9, std::string(1, letra), desfeito, v.quantidadeItens + 1, v.quantidadeItens,
               Centavos(linha.valor), [letra](LinhaCNF& l) -> std::string& { return ParteDe(l, letra); }, true);
 }
 
@@ -257,6 +269,9 @@ void TrocaFormaCNF(Decodificador& d) {
 void FechamentoCNF(Decodificador& d, bool mensagemGuardada) {
   auto& e = kestro::EstadoMFD();
   auto& v = CNF();
+  // Paid at least in full: the change is what the payments pass the total by.
+  if (!v.cancelado && !d.RegistroRetirado() && v.somaPagamentos < v.Total())
+    Discordam(d, PosicaoFluxo(1), "pagamentos abaixo do total");
   std::string mensagem;
   std::string fechamento;
   if (!mensagemGuardada) {
@@ -285,6 +300,7 @@ void FechamentoCNF(Decodificador& d, bool mensagemGuardada) {
     EscreveLinha(d.pasta, e.LinhaSeparadora);
   }
   MensagemPromocional(d.pasta, false, true);
+  DocumentosMFD().ultimoNaoFiscal = {e.Contadores.COO, e.Contadores.GNF, v.Total()};
   std::string valor = mensagemGuardada ? v.subtotalDigitos : GTDia();
   Kestro_MFD_RodapeDocumento(d.pasta, valor, fechamento);
   v.fim = true;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "mfd/cabecalhos_documento.h"
+#include "mfd/cupom_fiscal.h"
 #include "mfd/documentos_mfd.h"
 #include "mfd/estado_decodificador.h"
 #include "mfd/linhas_listagem.h"
@@ -61,7 +62,9 @@ void Voucher(Decodificador& d, int tipo, TipoVoucher t) {
       FaltaEnergia("FALTA ENERGIA - RETORNO: ", retorno);
     }
   }
-  const std::string valor = ValorBrancos(d.Digitos(12));
+  const std::string digitos = d.Digitos(12);
+  const std::string valor = ValorBrancos(digitos);
+  DocumentosMFD().ultimoNaoFiscal = {e.Contadores.COO, e.Contadores.GNF, static_cast<int64_t>(ValorDigitos(digitos))};
   d.PulaTextos(1);
   d.FimDeCampos();  // whole and in step before the consumer books it
   d.ItemEmPasso(codigo, {valor});  // the counter comes back after it

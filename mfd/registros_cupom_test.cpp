@@ -238,6 +238,7 @@ TEST_F(RegistrosCupom, SubCodeSpecialCases) {
        [](CupomCaptura& c) {
          c.Configura(21, 0);
          c.Item(ItemCaptura{});
+         c.Pagamento(1, 100);
        },
        [](const Resultado& r) {
          EXPECT_EQ((std::vector<std::string>{"001 ", "A"}), r.Todos(2)[0]->campos);
@@ -250,6 +251,7 @@ TEST_F(RegistrosCupom, SubCodeSpecialCases) {
          ItemCaptura f1;
          f1.aliquota = 17;
          c.Item(f1);
+         c.Pagamento(1, 200);
        },
        [](const Resultado& r) {
          EXPECT_EQ(std::vector<std::string>{"F1"}, r.Todos(2)[16]->campos);
@@ -260,6 +262,7 @@ TEST_F(RegistrosCupom, SubCodeSpecialCases) {
          c.Configura(21, 0);
          c.Configura(17);
          c.Item(ItemCaptura{});
+         c.Pagamento(1, 100);
        },
        [](const Resultado& r) {
          EXPECT_TRUE(r.TemLinha(Linha({{0, "   1,000"}, {9, "UN"}, {13, "X"}, {15, "     1,00"}, {29, "T18,00%"}, {44, "1,00"}})));
@@ -307,15 +310,25 @@ TEST_F(RegistrosCupom, SubCodeSpecialCases) {
          c.Configura(21, 0);
          ItemCaptura i;
          i.preco = 52174100;      // 521741,00
-         i.quantidade = 8922300;  // 8922,300
-         i.valor = 465512972430;
+         i.quantidade = 892230;   // 892,230
+         i.valor = 46551297243;
          c.Item(i);
+         ItemCaptura j;           // 1,15 x 3,000: 3,4499... in floating point
+         j.preco = 115;
+         j.quantidade = 3000;
+         j.valor = 345;
+         c.Item(j);
+         c.Pagamento(1, 46551297588);
        },
-       [](const Resultado& r) { EXPECT_NE(r.listagem.find("4655129724,30}\r\n"), std::string::npos) << r.listagem; }},
+       [](const Resultado& r) {
+         EXPECT_NE(r.listagem.find("465512972,43}\r\n"), std::string::npos) << r.listagem;
+         EXPECT_NE(r.listagem.find("3,45}\r\n"), std::string::npos) << r.listagem;
+       }},
       {"a payment below 1,00 reaches the engine with its amount",
        [](CupomCaptura& c) {
          c.Item(ItemCaptura{});
          c.Pagamento(1, 50);
+         c.Pagamento(2, 50);
        },
        [](const Resultado& r) {
          EXPECT_EQ(std::vector<std::string>{"         0,50"}, r.Todos(10)[1]->campos);
@@ -327,6 +340,7 @@ TEST_F(RegistrosCupom, SubCodeSpecialCases) {
          i.subcodigo = 3;
          c.Configura(21, 0);
          c.Item(i);
+         c.Pagamento(1, 100);
        },
        [](const Resultado& r) {
          const std::string primeira = "001 7891000100103  PRODUTO" + std::string(13, ' ');
@@ -379,6 +393,7 @@ TEST_F(RegistrosCupom, SubCodeSpecialCases) {
       {"power failure: closing time from the return, line printed in the footer",
        [](CupomCaptura& c) {
          c.Item(ItemCaptura{});
+         c.Pagamento(1, 100);
          c.FaltaEnergia(7200);
        },
        [](const Resultado& r) {
@@ -520,6 +535,7 @@ TEST_F(RegistrosCupom, LongConsumerAddressAtTheClosingLosesNothing) {
   c.Abertura(kCarimbo);
   c.Item(ItemCaptura{});
   c.Subtotal(100, 0, 0, 100);
+  c.Pagamento(1, 100);
   c.Fecha(65, 0, "12345678909", "FULANO", endereco);
   const Resultado r = Decodifica(w);
   ASSERT_EQ(999, r.codigoFinal);
@@ -538,12 +554,14 @@ TEST_F(RegistrosCupom, ClosingWithStoredMessageFindsItByOffset) {
     c.Abertura(kCarimbo);
     c.Item(ItemCaptura{});
     c.Subtotal(100, 0, 0, 100);
+    c.Pagamento(1, 100);
     c.Fecha(65, 0, "12345678909", "FULANO", "RUA A", "OBRIGADO, VOLTE SEMPRE");
   }
   CupomCaptura c(w);
   c.Abertura(kCarimbo + 100);
   c.Item(ItemCaptura{});
   c.Subtotal(100, 0, 0, 100);
+  c.Pagamento(1, 100);
   c.FechaComMensagemGuardada(65, 0);
   const Resultado r = Decodifica(w);
   ASSERT_EQ(999, r.codigoFinal);
@@ -682,6 +700,7 @@ TEST_F(RegistrosCupom, AdditionalCouponPrintsTheEnginesRateBreakdownOrTheTicket)
   CupomCaptura bilhete(w, 62);
   bilhete.AberturaBilhete(kCarimbo, {});
   bilhete.ItemBilhete(2, "PASSAGEM", 1, 1000, 1, 50, 950);
+  bilhete.Pagamento(1, 950);
   bilhete.Fecha(10);
   testkit::GravaCupomAdicional(w, kCarimbo, 2, 2, 950);
 
@@ -791,8 +810,8 @@ TEST_F(RegistrosCupom, PassengerTicketLinesThatDifferFromTheCoupon) {
   CupomCaptura b(w, 62);
   b.UnidadeFederacao("", "", "", "");
   b.AberturaBilhete(kCarimbo, {});
-  b.ItemBilhete(2, "PASSAGEM", 1, 1000, 0, 0, 1000);
-  b.ItemBilhete(3, "TAXA", 17, 200, 0, 0, 200);
+  b.ItemBilhete(2, "PASSAGEM", 1, 1000, 3, 50, 1050);
+  b.ItemBilhete(3, "TAXA", 17, 1200, 0, 0, 1200);
   b.CancelaItem(1, 1000, 3, 50);
   b.CancelaParcial(2, 1000, 100);
   b.Subtotal(1100, 3, 100, 1200);

@@ -102,7 +102,7 @@ void CreditoDebito(CaptureWriter& w, uint64_t t) {
 void Bilhete(CaptureWriter& w, uint64_t t) {
   CupomCaptura c(w, 62);
   c.AberturaBilhete(t, CupomCaptura::Viagem{});
-  c.ItemBilhete(2, "TARIFA", 1, 4500, 0, 0, 4500);
+  c.ItemBilhete(2, "TARIFA", 1, 45000, 0, 0, 4500);  // 45,000: the header gives prices three decimals
   c.Subtotal(4500, 0, 0, 4500);
   c.Pagamento(1, 5000);
   c.Fecha(30, 4500);

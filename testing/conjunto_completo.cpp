@@ -99,7 +99,7 @@ class Montagem {
       CupomCaptura cupom(w_);
       cupom.Abertura(t + 1200);
       for (int i = 0; i < 3; ++i) cupom.Item(Item(i));
-      cupom.CancelaItem(2, Item(2).valor, 0, 0);
+      cupom.CancelaItem(3, Item(2).valor, 0, 0);
       total = Item(0).valor + Item(1).valor;
       cupom.Subtotal(total, 0, 0, total);
       cupom.Pagamento(1, total);
