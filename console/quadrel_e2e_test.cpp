@@ -1899,6 +1899,32 @@ std::string SemAlgarismos(const std::string& l) {
   return r;
 }
 
+// The listing of a run that lost a day's document against the sound listing less it: the
+// day's reduction says its totals were summed from the documents kept and differs from the
+// sound one in its figures alone (from its COO line to its bitmap); every other line is the
+// sound run's.
+void EsperaListagemSemORetirado(std::vector<std::string> listagem, const std::vector<std::string>& esperada,
+                                int cooReducao) {
+  const auto nota = std::find_if(listagem.begin(), listagem.end(), [](const std::string& l) {
+    return l.find("TOTAIS ACIMA SOMADOS DOS DOCUMENTOS MANTIDOS") != std::string::npos;
+  });
+  ASSERT_NE(nota, listagem.end());
+  ASSERT_NE(nota + 1, listagem.end());
+  EXPECT_NE((nota + 1)->find("DOCUMENTO DO DIA RETIRADO"), std::string::npos);
+  listagem.erase(nota, nota + 2);
+  ASSERT_EQ(listagem.size(), esperada.size());
+  char reducao[16];
+  std::snprintf(reducao, sizeof reducao, "COO:%06d", cooReducao);
+  bool naReducao = false;
+  for (size_t i = 0; i < esperada.size(); ++i) {
+    if (esperada[i].find(reducao) != std::string::npos) naReducao = true;
+    if (esperada[i].find("BITMAP") != std::string::npos) naReducao = false;
+    if (listagem[i] == esperada[i]) continue;
+    EXPECT_TRUE(naReducao) << "line " << i << ": " << listagem[i] << " | sound: " << esperada[i];
+    EXPECT_EQ(SemAlgarismos(listagem[i]), SemAlgarismos(esperada[i])) << "line " << i;
+  }
+}
+
 // A digit of a non-fiscal voucher's line read as another, which the decoder cannot tell and
 // the database refuses, on the marked and on the old layout: that voucher alone is withdrawn,
 // with a warning naming its COO on the error output and in the log as well, and every later
@@ -1985,30 +2011,7 @@ TEST_F(QuadrelE2E, ADocumentTheDatabaseRefusesCostsThatDocumentOnly) {
     std::vector<std::string> esperada(listagemSa.begin(), doVoucher);
     esperada.insert(esperada.end(), seguinte, listagemSa.end());
     ASSERT_LT(esperada.size(), listagemSa.size());
-    // The reduction says its totals were summed from the documents kept.
-    auto listagem = LinhasDaListagem();
-    const auto nota = std::find_if(listagem.begin(), listagem.end(), [](const std::string& l) {
-      return l.find("TOTAIS ACIMA SOMADOS DOS DOCUMENTOS MANTIDOS") != std::string::npos;
-    });
-    ASSERT_NE(nota, listagem.end());
-    ASSERT_NE(nota + 1, listagem.end());
-    EXPECT_NE((nota + 1)->find("DOCUMENTO DO DIA RETIRADO"), std::string::npos);
-    listagem.erase(nota, nota + 2);
-    ASSERT_EQ(listagem.size(), esperada.size());
-    // Only the day's reduction may differ, and there in its figures alone.
-    const std::string reducao = "COO:" + [&] {
-      char t[8];
-      std::snprintf(t, sizeof t, "%06d", sa.Primeiro(2).coo);
-      return std::string(t);
-    }();
-    bool naReducao = false;
-    for (size_t i = 0; i < esperada.size(); ++i) {
-      if (esperada[i].find(reducao) != std::string::npos) naReducao = true;
-      if (esperada[i].find("BITMAP") != std::string::npos) naReducao = false;
-      if (listagem[i] == esperada[i]) continue;
-      EXPECT_TRUE(naReducao) << "line " << i << ": " << listagem[i] << " | sound: " << esperada[i];
-      EXPECT_EQ(SemAlgarismos(listagem[i]), SemAlgarismos(esperada[i])) << "line " << i;
-    }
+    EsperaListagemSemORetirado(LinhasDaListagem(), esperada, sa.Primeiro(2).coo);
   }
 }
 
@@ -2050,28 +2053,10 @@ TEST_F(QuadrelE2E, ACouponTakenBackForItsLostReversalLeavesTheListingToo) {
                                          [](const std::string& l) { return l.find(" COO:") != std::string::npos; });
       esperada.erase(daqui, seguinte);
     }
-    auto listagem = LinhasDaListagem();
+    const auto listagem = LinhasDaListagem();
     for (const std::string& l : listagem)
       EXPECT_EQ(l.find(" COO:" + cupom), std::string::npos) << "the coupon withdrawn: " << l;
-    const auto nota = std::find_if(listagem.begin(), listagem.end(), [](const std::string& l) {
-      return l.find("TOTAIS ACIMA SOMADOS DOS DOCUMENTOS MANTIDOS") != std::string::npos;
-    });
-    ASSERT_NE(nota, listagem.end());
-    ASSERT_NE(nota + 1, listagem.end());
-    EXPECT_NE((nota + 1)->find("DOCUMENTO DO DIA RETIRADO"), std::string::npos);
-    listagem.erase(nota, nota + 2);
-    ASSERT_EQ(listagem.size(), esperada.size());
-    // Only the day's reduction may differ, and there in its figures alone.
-    char reducao[16];
-    std::snprintf(reducao, sizeof reducao, "COO:%06d", sa.Primeiro(2, dias - 1).coo);
-    bool naReducao = false;
-    for (size_t i = 0; i < esperada.size(); ++i) {
-      if (esperada[i].find(reducao) != std::string::npos) naReducao = true;
-      if (esperada[i].find("BITMAP") != std::string::npos) naReducao = false;
-      if (listagem[i] == esperada[i]) continue;
-      EXPECT_TRUE(naReducao) << "line " << i << ": " << listagem[i] << " | sound: " << esperada[i];
-      EXPECT_EQ(SemAlgarismos(listagem[i]), SemAlgarismos(esperada[i])) << "line " << i;
-    }
+    EsperaListagemSemORetirado(listagem, esperada, sa.Primeiro(2, dias - 1).coo);
   }
 }
 
