@@ -404,13 +404,10 @@ void DescartaPendentes() {
 bool CopiaSemCortes(int de, uint64_t base, uint64_t tamanho, Arquivo& para) {
   constexpr size_t kPedaco = 1024 * 1024;
   std::unique_ptr<char[]> buffer(new char[kPedaco]);
-  uint64_t feito = 0;
-  for (const auto& [c0, c1] : g_cortes.trechos) {
-    const uint64_t ini = c0 < base ? 0 : std::min(c0 - base, tamanho);
-    const uint64_t fim = c1 < base ? 0 : std::min(c1 - base, tamanho);
-    if (fim <= feito) continue;
-    for (uint64_t i = feito; i < ini;) {
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(kPedaco, ini - i));
+  // The source's bytes from i up to ate into the copy.
+  const auto copia = [&](uint64_t i, uint64_t ate) {
+    while (i < ate) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(kPedaco, ate - i));
       const ssize_t lidos = ::pread(de, buffer.get(), n, static_cast<off_t>(i));
       if (lidos <= 0) {
         errno = lidos < 0 ? errno : EIO;
@@ -420,20 +417,17 @@ bool CopiaSemCortes(int de, uint64_t base, uint64_t tamanho, Arquivo& para) {
       if (para.falhou) return false;
       i += static_cast<uint64_t>(lidos);
     }
+    return true;
+  };
+  uint64_t feito = 0;
+  for (const auto& [c0, c1] : g_cortes.trechos) {
+    const uint64_t ini = c0 < base ? 0 : std::min(c0 - base, tamanho);
+    const uint64_t fim = c1 < base ? 0 : std::min(c1 - base, tamanho);
+    if (fim <= feito) continue;
+    if (!copia(feito, ini)) return false;
     feito = std::max(feito, fim);
   }
-  for (uint64_t i = feito; i < tamanho;) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(kPedaco, tamanho - i));
-    const ssize_t lidos = ::pread(de, buffer.get(), n, static_cast<off_t>(i));
-    if (lidos <= 0) {
-      errno = lidos < 0 ? errno : EIO;
-      return false;
-    }
-    Grava(para, buffer.get(), static_cast<size_t>(lidos));
-    if (para.falhou) return false;
-    i += static_cast<uint64_t>(lidos);
-  }
-  return true;
+  return copia(feito, tamanho);
 }
 
 bool Corta(uint64_t base, uint64_t fim) {

@@ -153,10 +153,8 @@ bool SemNome(int flags) {
   return true;
 }
 
-// Whether the descriptor's file or folder is one whose syncs must fail (errno EIO): its name
-// holds the text of KESTRO_FALHA_SYNC.
-bool SyncFalha(int fd) {
-  static const char* const texto = std::getenv("KESTRO_FALHA_SYNC");
+// Whether the descriptor's file or folder has a name holding `texto` (none when it is empty).
+bool NomeDoDescritorTem(int fd, const char* texto) {
   if (texto == nullptr || *texto == '\0') return false;
   char caminho[4096];
   const std::string link = "/proc/self/fd/" + std::to_string(fd);
@@ -164,7 +162,14 @@ bool SyncFalha(int fd) {
   if (n <= 0) return false;
   caminho[n] = '\0';
   const char* barra = std::strrchr(caminho, '/');
-  if (std::strstr(barra != nullptr ? barra + 1 : caminho, texto) == nullptr) return false;
+  return std::strstr(barra != nullptr ? barra + 1 : caminho, texto) != nullptr;
+}
+
+// Whether the descriptor's file or folder is one whose syncs must fail (errno EIO): its name
+// holds the text of KESTRO_FALHA_SYNC.
+bool SyncFalha(int fd) {
+  static const char* const texto = std::getenv("KESTRO_FALHA_SYNC");
+  if (!NomeDoDescritorTem(fd, texto)) return false;
   if (const char* apos = std::getenv("KESTRO_FALHA_SYNC_APOS")) {
     static std::atomic<long> pastas{0};
     struct stat st {};
@@ -177,14 +182,7 @@ bool SyncFalha(int fd) {
 // Whether a sync of the whole file system through the descriptor must fail (KESTRO_FALHA_SYNCFS).
 bool SyncfsFalha(int fd) {
   static const char* const texto = std::getenv("KESTRO_FALHA_SYNCFS");
-  if (texto == nullptr || *texto == '\0') return false;
-  char caminho[4096];
-  const std::string link = "/proc/self/fd/" + std::to_string(fd);
-  const ssize_t n = ::readlink(link.c_str(), caminho, sizeof caminho - 1);
-  if (n <= 0) return false;
-  caminho[n] = '\0';
-  const char* barra = std::strrchr(caminho, '/');
-  if (std::strstr(barra != nullptr ? barra + 1 : caminho, texto) == nullptr) return false;
+  if (!NomeDoDescritorTem(fd, texto)) return false;
   errno = EIO;
   return true;
 }
