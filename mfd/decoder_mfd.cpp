@@ -2157,6 +2157,30 @@ bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim) {
   return true;
 }
 
+// Without marks: the serial (text 65) read where the MFD's serial or the CNPJ stands shows a
+// text end lost or made before it, and where the header's texts end.
+bool RealinhaPelaSerie(Decodificador& d) {
+  const auto& dd = kestro::EstadoMFD().Dados;
+  const auto serial = [](const std::string& t) {
+    const auto letra = [](char c) { return static_cast<unsigned char>(c - 'A') < 26; };
+    const auto digito = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
+    return t.size() == 20 && letra(t[0]) && letra(t[1]) &&
+           std::all_of(t.begin() + 2, t.end(), [&](char c) { return letra(c) || digito(c); });
+  };
+  if (serial(dd.NumeroSerie) || d.EntradaEsgotada()) return false;
+  const uint32_t lidoAte = PosicaoFluxoAlfanumerico();
+  uint32_t fim = 0;
+  if (serial(dd.NumeroSerieMFD)) {
+    fim = static_cast<uint32_t>(d.InicioTextoCabecalho(70));  // the last text read was the next one's
+  } else if (serial(dd.CNPJ)) {
+    d.Texto();  // one text more is the header's
+    fim = PosicaoFluxoAlfanumerico();
+  }
+  if (fim != 0 && !d.EntradaEsgotada() && RealinhaTextosCabecalho(d, fim)) return true;
+  PosicionaFluxoAlfanumerico(lidoAte);
+  return false;
+}
+
 // ---- records outside the table ----
 
 std::string DataHoraTexto(std::string carimbo) {
@@ -2555,11 +2579,14 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
   });
   d.AbreCabecalho();
   LeCabecalho(d);
-  d.FechaCabecalho();
-  // The first pass showed the header's texts slipped: read back in place, the documents stand.
+  // The first pass showed the header's texts slipped (without marks, the serial a text early
+  // or late shows it): read back in place, the documents stand.
+  bool realinhado = false;
   if (marcado && !conferencia && fimTextosCabecalhoProvado != 0 && !d.CabecalhoDanificado())
-    RealinhaTextosCabecalho(d, fimTextosCabecalhoProvado);
-  d.ConfereTextosCabecalho();
+    realinhado = RealinhaTextosCabecalho(d, fimTextosCabecalhoProvado);
+  if (!marcado && !d.CabecalhoDanificado()) realinhado = RealinhaPelaSerie(d);
+  d.FechaCabecalho();
+  if (!realinhado) d.ConfereTextosCabecalho();
   auto& c = e.Contadores;
   c.CDC = c.CFC = c.CanceladosNaoFiscais = c.CER = 0;
   if (marcado && !conferencia && cabecalho != nullptr && !d.CabecalhoDanificado())
