@@ -1938,12 +1938,13 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutOfTheSampleWritesOnlyThePrintersDocuments
       {"the type of a day's opening damaged", com(antigo, semMarcas(aberturas[1]), ";"), dois, aberturas[1],
        "ATENCAO: tipo de registro desconhecido ';58' em QM510_12345678.1, byte " +
            std::to_string(semMarcas(aberturas[1])) + "\n"},
+      // Slipped before the serial, which shows where the header's texts end: read back in place.
       {"the corporate name's text end lost", antigo, com(dois, nome, "X"), kNenhum,
-       "ATENCAO: textos do cabecalho nao puderam ser alinhados (a tabela GT le 'R$') em QM510_12345678.2, byte "},
+       "ATENCAO: fim de texto perdido nos textos do cabecalho em QM510_12345678.2, byte "},
       {"a text end added in the corporate name", antigo, com(dois, nome - 4, "\xFF"), kNenhum,
-       "ATENCAO: textos do cabecalho nao puderam ser alinhados (a tabela GT le "},
+       "ATENCAO: fim de texto a mais nos textos do cabecalho em QM510_12345678.2, byte "},
       {"a text end lost after the GT table", antigo, com(dois, tabelas, "X"), kNenhum,
-       "ATENCAO: textos do cabecalho nao puderam ser alinhados (o codigo da UF le 'KESTRO') em QM510_12345678.2, byte "},
+       "ATENCAO: fim de texto perdido nos textos do cabecalho em QM510_12345678.2, byte "},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -1964,7 +1965,12 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutOfTheSampleWritesOnlyThePrintersDocuments
     }
     EXPECT_NE(saida.find(c.aviso), std::string::npos) << saida;
     ConfereLinhasEntre(LinhasDosDocumentos(), referencia, antes);
-    EXPECT_TRUE(EmOrdemEntre(DocumentosDaListagem(), documentos)) << "a document of no sound run";
+    // A header read back in place keeps every document; the listing's own header lines then
+    // show the fields blanked.
+    if (c.aviso.find("nos textos do cabecalho") != std::string::npos)
+      EXPECT_EQ(DocumentosDaListagem().size(), documentos.size());
+    else
+      EXPECT_TRUE(EmOrdemEntre(DocumentosDaListagem(), documentos)) << "a document of no sound run";
   }
 }
 
