@@ -2168,9 +2168,14 @@ bool RealinhaPelaSerie(Decodificador& d) {
            std::all_of(t.begin() + 2, t.end(), [&](char c) { return letra(c) || digito(c); });
   };
   if (serial(dd.NumeroSerie) || d.EntradaEsgotada()) return false;
+  const auto cnpj = [](const std::string& t) {
+    const auto digitos = std::count_if(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c - '0') < 10; });
+    return PareceCNPJ(t) && (digitos == 14 || digitos == 11);
+  };
   const uint32_t lidoAte = PosicaoFluxoAlfanumerico();
   uint32_t fim = 0;
-  if (serial(dd.NumeroSerieMFD)) {
+  // A text early, the CNPJ stands where the serial was read.
+  if (serial(dd.NumeroSerieMFD) && cnpj(dd.NumeroSerie)) {
     fim = static_cast<uint32_t>(d.InicioTextoCabecalho(70));  // the last text read was the next one's
   } else if (serial(dd.CNPJ)) {
     d.Texto();  // one text more is the header's
