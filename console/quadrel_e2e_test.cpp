@@ -1616,6 +1616,97 @@ std::string SemMarcas(const std::string& um) {
   return antigo;
 }
 
+// A text end lost or made among the header's texts before its serial, in the shape the project
+// ships (no printer-data record), in the full set and in the old layout: the first mark (without
+// marks, the serial read a text early or late) shows where the header's texts end, so every
+// document stands; of the header's fields only those that may have moved are blanked, and none
+// holds another field's text (the trade name where the company name belongs).
+TEST_F(QuadrelE2E, AHeaderTextEndLostOrMadeBlanksOnlyTheFieldsThatMayHaveMoved) {
+  const auto e02 = [] {
+    for (const auto& e : fs::directory_iterator("inst/Saida/QM510/12345678")) {
+      if (e.path().filename().string().rfind("CTP_", 0) != 0) continue;
+      const std::string texto = testkit::ReadFile(e.path().string());
+      const size_t i = texto.find("\r\nE02");
+      if (i != std::string::npos) return texto.substr(i + 2, texto.find("\r\n", i + 2) - i - 2);
+    }
+    return std::string();
+  };
+  const auto apara = [](std::string t) { return t.erase(t.find_last_not_of(' ') + 1); };
+  Amostra("QM510_12345678", 3, 5);
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  struct Forma {
+    const char* nome;
+    std::string um, dois, quatro;
+    int sa = 0;  // the sound run's exit (the old layout's own warning)
+  };
+  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
+  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  const std::string quatro = testkit::ReadFile("inst/mfd/QM510_12345678.4");
+  const Forma formas[] = {{"sample", um, dois, quatro},
+                          {"full set", sa.um, sa.dois, sa.quatro},
+                          {"sample, old layout", SemMarcas(um), dois, quatro, 2},
+                          {"full set, old layout", SemMarcas(sa.um), sa.dois, sa.quatro, 2}};
+  for (const Forma& f : formas) {
+    testkit::WriteFile("inst/mfd/QM510_12345678.4", f.quatro);
+    // The documents' lines; the printer's description (E05 to E08) holds header fields.
+    const auto linhasDocumentos = [] {
+      std::set<std::string> d;
+      for (const std::string& l : LinhasDosDocumentos()) {
+        const std::string tipo = l.substr(l.find('|') == std::string::npos ? 0 : l.find('|') + 1, 3);
+        if (tipo < "E05" || tipo > "E08") d.insert(l);
+      }
+      return d;
+    };
+    ASSERT_EQ(RodaMembros(f.um, f.dois), f.sa) << f.nome << saida;
+    const auto documentos = linhasDocumentos();
+    const std::string sao = e02();
+    ASSERT_GT(sao.size(), 232u) << f.nome;
+    // The end of the header's n-th text (counted from 0).
+    const auto fimTexto = [&f](size_t n) {
+      size_t p = f.dois.find('\xFF');
+      while (n-- > 0) p = f.dois.find('\xFF', p + 1);
+      return p;
+    };
+    struct Caso {
+      const char* nome;
+      std::string dois;
+      const char* aviso;
+    };
+    const auto com = [&f](size_t i, char c) {
+      std::string s = f.dois;
+      s[i] = c;
+      return s;
+    };
+    const Caso casos[] = {
+        {"the operator's text end lost", com(fimTexto(0), 'X'), "fim de texto perdido nos textos do cabecalho"},
+        {"the address's text end lost", com(fimTexto(4), 'X'), "fim de texto perdido nos textos do cabecalho"},
+        {"a text end made in the company name", com(fimTexto(1) + 4, '\xFF'), "fim de texto a mais nos textos do cabecalho"},
+    };
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(std::string(f.nome) + ": " + c.nome);
+      EXPECT_EQ(RodaMembros(f.um, c.dois), 2) << saida;
+      EXPECT_NE(saida.find(std::string("ATENCAO: ") + c.aviso + " em QM510_12345678.2, byte "), std::string::npos)
+          << saida;
+      EXPECT_NE(saida.find(" campos apagados"), std::string::npos) << saida;
+      // Every document stands; a blanked payment name may cost its day's payment total line.
+      const auto linhas = linhasDocumentos();
+      for (const std::string& l : linhas) EXPECT_EQ(documentos.count(l), 1u) << "a line of no sound run: " << l;
+      for (const std::string& l : documentos)
+        if (l.find("E14") != std::string::npos || l.find("E16") != std::string::npos) {
+          EXPECT_EQ(linhas.count(l), 1u) << "a document lost: " << l;
+        }
+      // The company name and the address: the printer's, or blank.
+      const std::string linha = e02();
+      ASSERT_EQ(linha.size(), sao.size()) << linha;
+      for (const auto [inicio, largura] : {std::pair<size_t, size_t>{72, 40}, {112, 120}}) {
+        const std::string campo = apara(linha.substr(inicio, largura));
+        EXPECT_TRUE(campo.empty() || campo == apara(sao.substr(inicio, largura))) << linha;
+      }
+      EXPECT_EQ(linha.substr(0, 72), sao.substr(0, 72));
+    }
+  }
+}
+
 // A run's listing files and record files by name, the run's time taken out of the names: each
 // listing whole, each record file as its lines in order but for those that tell of the run
 // (E01, E02, E11 and the signature).
@@ -1847,12 +1938,13 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutOfTheSampleWritesOnlyThePrintersDocuments
       {"the type of a day's opening damaged", com(antigo, semMarcas(aberturas[1]), ";"), dois, aberturas[1],
        "ATENCAO: tipo de registro desconhecido ';58' em QM510_12345678.1, byte " +
            std::to_string(semMarcas(aberturas[1])) + "\n"},
+      // Slipped before the serial, which shows where the header's texts end: read back in place.
       {"the corporate name's text end lost", antigo, com(dois, nome, "X"), kNenhum,
-       "ATENCAO: textos do cabecalho nao puderam ser alinhados (a tabela GT le 'R$') em QM510_12345678.2, byte "},
+       "ATENCAO: fim de texto perdido nos textos do cabecalho em QM510_12345678.2, byte "},
       {"a text end added in the corporate name", antigo, com(dois, nome - 4, "\xFF"), kNenhum,
-       "ATENCAO: textos do cabecalho nao puderam ser alinhados (a tabela GT le "},
+       "ATENCAO: fim de texto a mais nos textos do cabecalho em QM510_12345678.2, byte "},
       {"a text end lost after the GT table", antigo, com(dois, tabelas, "X"), kNenhum,
-       "ATENCAO: textos do cabecalho nao puderam ser alinhados (o codigo da UF le 'KESTRO') em QM510_12345678.2, byte "},
+       "ATENCAO: fim de texto perdido nos textos do cabecalho em QM510_12345678.2, byte "},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -1873,7 +1965,12 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutOfTheSampleWritesOnlyThePrintersDocuments
     }
     EXPECT_NE(saida.find(c.aviso), std::string::npos) << saida;
     ConfereLinhasEntre(LinhasDosDocumentos(), referencia, antes);
-    EXPECT_TRUE(EmOrdemEntre(DocumentosDaListagem(), documentos)) << "a document of no sound run";
+    // A header read back in place keeps every document; the listing's own header lines then
+    // show the fields blanked.
+    if (c.aviso.find("nos textos do cabecalho") != std::string::npos)
+      EXPECT_EQ(DocumentosDaListagem().size(), documentos.size());
+    else
+      EXPECT_TRUE(EmOrdemEntre(DocumentosDaListagem(), documentos)) << "a document of no sound run";
   }
 }
 
