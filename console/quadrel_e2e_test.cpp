@@ -1966,10 +1966,39 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutOfTheSampleWritesOnlyThePrintersDocuments
     EXPECT_NE(saida.find(c.aviso), std::string::npos) << saida;
     ConfereLinhasEntre(LinhasDosDocumentos(), referencia, antes);
     // A header read back in place keeps every document; the listing's own header lines then
-    // show the fields blanked.
-    if (c.aviso.find("nos textos do cabecalho") != std::string::npos)
-      EXPECT_EQ(DocumentosDaListagem().size(), documentos.size());
-    else
+    // show the fields blanked: each line the sound one's, or it with texts blanked.
+    if (c.aviso.find("nos textos do cabecalho") != std::string::npos) {
+      const auto lidos = DocumentosDaListagem();
+      ASSERT_EQ(lidos.size(), documentos.size());
+      const auto linhas = [](const std::string& d) {
+        std::vector<std::string> v;
+        for (size_t i = 0, f; i <= d.size(); i = f + 2) {
+          f = std::min(d.find("\r\n", i), d.size());
+          v.push_back(d.substr(i, f - i));
+        }
+        return v;
+      };
+      // Without blanks, the line is the sound line's text with parts taken out.
+      const auto apagadoDe = [](const std::string& l, const std::string& sa) {
+        size_t j = 0;
+        for (char ch : l) {
+          if (ch == ' ') continue;
+          while (j < sa.size() && sa[j] != ch) ++j;
+          if (j++ >= sa.size()) return false;
+        }
+        return true;
+      };
+      for (size_t d = 0; d < lidos.size(); ++d) {
+        if (documentos[d].find("VENDA BRUTA") != std::string::npos) continue;
+        // A line blanked whole is not listed: the others follow the sound ones in order.
+        const auto l = linhas(lidos[d]), sa = linhas(documentos[d]);
+        size_t j = 0;
+        for (const std::string& linha : l) {
+          while (j < sa.size() && !apagadoDe(linha, sa[j])) ++j;
+          EXPECT_LT(j++, sa.size()) << "a text of no sound line: " << linha;
+        }
+      }
+    } else
       EXPECT_TRUE(EmOrdemEntre(DocumentosDaListagem(), documentos)) << "a document of no sound run";
   }
 }
