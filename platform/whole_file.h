@@ -191,10 +191,11 @@ PLATFORM_API bool CopyFileWhole(std::string_view from, std::string_view to, int*
 PLATFORM_API bool CopyInto(std::string_view from, WholeFile& out, int* error = nullptr);
 
 // Whether a sync of the folder (a path as the file system spells it) makes durable, with the
-// names put in it, the sizes and link counts of files whose data alone reached the disk: a
-// file system with one ordered journal for all its files (ext3, ext4 with a journal, XFS).
-// Where it does not (ext2, ext4 without a journal, any other), a file linked from no name is
-// synced again once it took its name.
+// names put in it, what those names changed in their files (the link count of a file just
+// linked from no name, the sizes of files whose data alone reached the disk): a file system
+// with one ordered journal for all its files (ext3, ext4 with a journal, XFS). Where it does
+// not (ext2, ext4 without a journal, any other), a file linked from no name is synced again
+// once it took its name.
 PLATFORM_API bool FolderSyncKeepsFileSizes(std::string_view folder);
 
 // Whether the files of a group put in place in the folder are made durable by syncs of their
