@@ -3469,6 +3469,39 @@ TEST_F(QuadrelE2E, EveryOutputIsSyncedBeforeItTakesItsName) {
   RecordProperty("whole_file_system_syncs", sistemas);
 }
 
+// Making a run's outputs durable costs the same whatever its number of days: where a step's
+// files are synced with their file system, a run of 3 days and one of 40 (each into a fresh
+// output folder) wait for as many syncs, of a file, of its data or of the file system.
+TEST_F(QuadrelE2E, TheSyncsARunWaitsForDoNotGrowWithItsDays) {
+  if (RodaComando("strace -o /dev/null true 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here: " << saida;
+  fs::create_directories("inst/Saida");
+  if (!platform::FolderSyncsWholeFileSystem("inst/Saida")) GTEST_SKIP() << "each file is synced on its own here";
+  const testkit::ChaveRsa chave(1024);
+  chave.Grava("inst/rsa_priv.txt");
+  // A run before: the installation's settings are made once, by its first run.
+  Amostra("QM510_12345678", 3, 2);
+  ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
+  const std::regex espera(R"(^\d+\s+(?:fsync|fdatasync|syncfs)\(|^\d+\s+sync_file_range\(.*WAIT)");
+  std::map<int, int> esperas;  // days -> syncs waited for
+  for (const int dias : {3, 40}) {
+    fs::remove_all("inst/mfd");
+    fs::remove_all("inst/Saida");
+    fs::create_directories("inst/mfd");
+    Amostra("QM510_12345678", dias, 2);
+    ASSERT_EQ(RodaComando("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o esperas.txt "
+                          "-e trace=fsync,fdatasync,syncfs,sync_file_range inst/Quadrel QM510_12345678 -nfsp "
+                          "</dev/null 2>&1"),
+              0)
+        << saida;
+    ASSERT_EQ(Arquivos("QZ").size(), static_cast<size_t>(dias)) << saida;
+    std::istringstream linhas(testkit::ReadFile("esperas.txt"));
+    for (std::string l; std::getline(linhas, l);)
+      if (std::regex_search(l, espera)) ++esperas[dias];
+  }
+  EXPECT_GT(esperas[3], 0);
+  EXPECT_EQ(esperas[40], esperas[3]);
+}
+
 // An output folder full from the start (a file system of its own, mounted in a namespace of
 // the test's): the listing that does not fit is a write that failed, said with its file and
 // its cause, not a fiscal memory that could not be decoded; nothing of it is left there.
