@@ -2118,6 +2118,50 @@ TEST_F(QuadrelE2E, CountersThePrinterPrintedAndTheDecoderCannotKnowAreNotListed)
   }
 }
 
+// A digit of the header's rate table is read in every item of the capture and nothing on the
+// tape restates it; the fiscal-memory image names the rate programmed at each position. A header
+// rate the image contradicts, taken by the items, is a warning naming the member and the byte;
+// one the printer data restate before any item is not. The sound sets with their image run clean.
+TEST_F(QuadrelE2E, AHeaderTaxRateTheImageContradictsIsAWarning) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  Amostra("QM510_12345678", 2, 3);
+  const std::string amostra[3] = {testkit::ReadFile("inst/mfd/QM510_12345678.1"),
+                                  testkit::ReadFile("inst/mfd/QM510_12345678.2"),
+                                  testkit::ReadFile("inst/mfd/QM510_12345678.4")};
+  // After the mark, the model, the flags, the ECF number and the counters: 16 rates of a kind
+  // digit and four.
+  constexpr size_t kAliquotas = 72;
+  struct Caso {
+    const char* nome;
+    const std::string &um, &dois, &quatro;
+    size_t byte;  // 0: the sound set
+    char novo;
+    std::string aviso;  // none: exit 0
+  };
+  const std::vector<Caso> casos = {
+      {"full, sound", sa.um, sa.dois, sa.quatro, 0, 0, ""},
+      {"sample, sound", amostra[0], amostra[1], amostra[2], 0, 0, ""},
+      // The printer data right after the header restate the table: no item took the digit.
+      {"full, last digit of the first rate", sa.um, sa.dois, sa.quatro, kAliquotas + 4, '1', ""},
+      {"sample, last digit of the first rate", amostra[0], amostra[1], amostra[2], kAliquotas + 4, '1',
+       "aliquota 01 lida como T18,01% em QM510_12345678.1, byte 76, onde a memoria fiscal traz T18,00%"},
+      {"sample, first digit of the second rate", amostra[0], amostra[1], amostra[2], kAliquotas + 6, '1',
+       "aliquota 02 lida como T17,00% em QM510_12345678.1, byte 78, onde a memoria fiscal traz T07,00%"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ASSERT_EQ(c.um.substr(kAliquotas, 10), "1180010700");
+    std::string um = c.um;
+    if (c.byte != 0) um[c.byte] = c.novo;
+    testkit::WriteFile("inst/mfd/QM510_12345678.4", c.quatro);
+    EXPECT_EQ(RodaMembros(um, c.dois), c.aviso.empty() ? 0 : 2) << saida;
+    if (c.aviso.empty())
+      EXPECT_EQ(saida.find("aliquota"), std::string::npos) << saida;
+    else
+      EXPECT_NE(saida.find("ATENCAO: " + c.aviso), std::string::npos) << saida;
+  }
+}
+
 // A sample capture (no printer-data record per day) cut where its first reduction starts: the
 // header record states a reading interval that holds (first CRZ and date not past the last, no
 // zero end date), and the image check names every reduction the image has that the tape lost.
