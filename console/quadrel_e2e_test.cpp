@@ -2118,6 +2118,41 @@ TEST_F(QuadrelE2E, CountersThePrinterPrintedAndTheDecoderCannotKnowAreNotListed)
   }
 }
 
+// A reduction lost to a damaged type leaves the day's cancelled-document counters unknown
+// until the next reduction starts them again: the next day's X reading lists them without a
+// number, not the first day's counts carried on. What came before the
+// damage lists them as the sound run does.
+TEST_F(QuadrelE2E, DayCountersAfterALostReductionAreNotListed) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  const std::string rotulos[] = {"Cupom Fiscal Cancelado:", "Geral Oper. Não-Fiscal Canc.:"};
+  const auto contadores = [](const std::vector<std::string>& listagem, const std::string& rotulo) {
+    std::vector<std::string> linhas;
+    for (const std::string& l : listagem)
+      if (l.rfind(rotulo, 0) == 0) linhas.push_back(l);
+    return linhas;
+  };
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const auto sadia = LinhasDaListagem();
+  std::string um = sa.um;
+  um[sa.Primeiro(2, 0).inicio1 + 7] ^= 1;
+  ASSERT_EQ(RodaMembros(um, sa.dois), 2) << saida;
+  const auto danificada = LinhasDaListagem();
+  for (const std::string& rotulo : rotulos) {
+    SCOPED_TRACE(rotulo);
+    const auto antes = contadores(sadia, rotulo), depois = contadores(danificada, rotulo);
+    // Sound: each day's X reading and reduction; damaged: the first day's reduction is gone.
+    ASSERT_EQ(antes.size(), 4u);
+    // Sound: each day's X reading and reduction. Damaged: the first day's reduction is gone,
+    // and so is the second day's, whose COO the lost one leaves in doubt.
+    ASSERT_EQ(antes.size(), 4u);
+    ASSERT_EQ(depois.size(), 2u);
+    EXPECT_NE(antes[1].find("0001"), std::string::npos) << antes[1];
+    EXPECT_EQ(depois[0], antes[0]);
+    EXPECT_EQ(depois[1], rotulo);
+  }
+}
+
 // A digit of the header's rate table is read in every item of the capture and nothing on the
 // tape restates it; the fiscal-memory image names the rate programmed at each position. A header
 // rate the image contradicts, taken by the items, is a warning naming the member and the byte;

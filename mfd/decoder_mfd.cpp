@@ -1073,6 +1073,9 @@ void Decodificador::ReducaoTalvezPerdida() {
   // zero either way.
   for (int32_t& cer : estado_.ContadoresCER)
     if (cer > 0) cer = -1;
+  // So do the day's cancelled-document counters, which a reduction sets back to zero.
+  for (int32_t* dia : {&estado_.Contadores.CFC, &estado_.Contadores.CanceladosNaoFiscais})
+    if (*dia > 0) *dia = -1;
 }
 
 void Decodificador::Duvidosa() {
