@@ -408,7 +408,15 @@ void Decodificador::FechaRegistro() {
     }
     diaComRetirada_ = diaIncompleto_ = false;
     // The next day's totals start from zero, not from this day's.
-    if (registroCortado_ && reducaoLida && !esgotada_) Item(kestro::kItemReducaoRetirada, {});
+    if (registroCortado_ && reducaoLida && !esgotada_) {
+      Item(kestro::kItemReducaoRetirada, {});
+      // The documents the consumer withdraws up to it were that day's: the next day's report
+      // counts from there. Waited for only when nothing is held, which the wait would release.
+      if (retidos_ == 0 && pendentes_ == 0 && !anteriorRetido_ && duvida_ == Duvida::Nenhuma) {
+        saida_.AguardaConsumidor();
+        retiradosConsumidor_ = DocumentosRetiradosPeloConsumidor();
+      }
+    }
   } else if (registroCortado_ && !porValor_) {
     diaComRetirada_ = true;
   } else if (registroCortado_) {
