@@ -1159,6 +1159,12 @@ void Decodificador::ProvaContadores() {
   incertos_ &= static_cast<uint8_t>(~provados);
   // What was lost before this reduction no later count shows.
   firmes_ = incertos_;
+  // The records withdrawn for the counters end here, not at the capture's end.
+  if (incertos_ == 0 && duvida_ == Duvida::Nenhuma && retirados_ > 0 && !esgotada_) {
+    Aviso(std::to_string(retirados_) + " registros retirados apos o dano; contadores conferidos na reducao Z" +
+          NoFluxo1(inicioRegistro_));
+    retirados_ = 0;
+  }
   if (incertos_ == 0 || (antes & ~avisados_ & incertos_) == 0) return;
   avisados_ |= incertos_;
   std::string quais;
