@@ -741,9 +741,10 @@ void Quadrel::ReportLostReductions(const std::string& trabalho, bool danificada,
     return;
   const std::string aviso = AvisoFaltasDaFita(FaltasDaFitaNaPasta(trabalho, pastaImagem, intervalo, ultimoCoo),
                                               opcoes_.nomeBase + ".1", Membro(".1"), danificada);
-  if (aviso.empty()) return;
-  ShowError(aviso, false);
-  aviso_ = kWarning;
+  std::vector<std::string> avisos = AvisosAliquotasNaPasta(trabalho, pastaImagem, opcoes_.nomeBase + ".1", Membro(".1"));
+  if (!aviso.empty()) avisos.insert(avisos.begin(), aviso);
+  for (const std::string& a : avisos) ShowError(a, false);
+  if (!avisos.empty()) aviso_ = kWarning;
 }
 
 bool Quadrel::PassoMFD() {

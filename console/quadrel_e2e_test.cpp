@@ -1095,15 +1095,27 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
 // disagrees is damage. The COO is weighed against the day's reduction (which shows the printer
 // data's own COO damaged: every line as the sound run writes it); nothing states the CCF, so
 // the coupons it numbers are withdrawn until the next day's printer data, never renumbered;
-// the same for the GNF. An ECF number other than the header's is told.
+// the documents the GNF numbers until the day's reduction states it, the second day whole.
+// An ECF number other than the header's is told.
+std::vector<std::string> LinhasDaListagem();
+
 TEST_F(QuadrelE2E, APrinterDataCounterThatDisagreesWithTheCountIsDamage) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
   ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
   const auto sadio = LinhasPorArquivo();
+  const auto listagemSadia = LinhasDaListagem();
   ASSERT_EQ(sadio.count("QZ145678.ACA"), 1u);
   ASSERT_EQ(sadio.count("QZ145678.BCA"), 1u);
   const size_t tipo = sa.Primeiro(1).inicio1 + 7;
+  // The listing from the second day's X reading on.
+  char leitura[16];
+  std::snprintf(leitura, sizeof leitura, "COO:%06d", sa.Primeiro(57, 1).coo);
+  const auto segundoDia = [&leitura](const std::vector<std::string>& listagem) {
+    auto x = std::find_if(listagem.begin(), listagem.end(),
+                          [&](const std::string& l) { return l.find(leitura) != std::string::npos; });
+    return std::vector<std::string>(x, listagem.end());
+  };
   // After the type, the time stamp and the flags: the ECF number, the COO, the GNF, the GRG, the CCF.
   constexpr size_t kECF = 20, kCOO = 23, kGNF = 29, kCCF = 41;
   ASSERT_EQ(sa.um.substr(tipo, 3), "001");
@@ -1113,7 +1125,7 @@ TEST_F(QuadrelE2E, APrinterDataCounterThatDisagreesWithTheCountIsDamage) {
   ASSERT_EQ(sa.um.substr(tipo + kCCF, 6), "000050");
   const auto com = [&sa](size_t i, char c) { return std::string(sa.um).replace(i, 1, 1, c); };
   const std::string onde = " em QM510_12345678.1, byte " + std::to_string(tipo);
-  enum Efeito { kInteira, kSemCuponsDoDia, kSoLinhasDoSadio };
+  enum Efeito { kInteira, kSemCuponsDoDia, kSegundoDiaInteiro };
   struct Caso {
     const char* nome;
     std::string um, aviso;
@@ -1133,7 +1145,7 @@ TEST_F(QuadrelE2E, APrinterDataCounterThatDisagreesWithTheCountIsDamage) {
       {"its GNF", com(tipo + kGNF, '1'),
        "dados da impressora com GNF 100010 onde a contagem chegou a 000010" + onde +
            ": documentos numerados por ele retirados ate dados da impressora ou reinicio dos contadores",
-       kSoLinhasDoSadio},
+       kSegundoDiaInteiro},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -1148,9 +1160,15 @@ TEST_F(QuadrelE2E, APrinterDataCounterThatDisagreesWithTheCountIsDamage) {
       ASSERT_EQ(sadio.count(nome), 1u) << nome;
       for (const std::string& l : deste) EXPECT_EQ(sadio.at(nome).count(l), 1u) << nome << ": " << l;
     }
-    if (c.efeito != kSemCuponsDoDia) continue;
     ASSERT_EQ(linhas.count("QZ145678.BCA"), 1u);
     EXPECT_EQ(linhas.at("QZ145678.BCA"), sadio.at("QZ145678.BCA"));
+    if (c.efeito == kSegundoDiaInteiro) {
+      // The first day's reduction goes with its day's documents; the second day is whole.
+      const auto dia2 = segundoDia(LinhasDaListagem());
+      ASSERT_FALSE(dia2.empty());
+      EXPECT_EQ(dia2, segundoDia(listagemSadia));
+      continue;
+    }
     if (linhas.count("QZ145678.ACA") != 0)
       for (const std::string& l : linhas.at("QZ145678.ACA")) EXPECT_NE(l.rfind("E14", 0), 0u) << l;
   }
@@ -2349,6 +2367,85 @@ TEST_F(QuadrelE2E, AmountsThatDoNotAddUpCostTheirDocumentOnly) {
        {{"an item's total in the sample", com(um, valor + 7, '2'),
          "000111: total do item 002 nao confere com preco x quantidade e ajuste", {"000111"}}},
        true);
+}
+
+// A reduction lost to a damaged type leaves the day's cancelled-document counters unknown
+// until the next reduction starts them again: the next day's X reading lists them without a
+// number, not the first day's counts carried on. What came before the
+// damage lists them as the sound run does.
+TEST_F(QuadrelE2E, DayCountersAfterALostReductionAreNotListed) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  const std::string rotulos[] = {"Cupom Fiscal Cancelado:", "Geral Oper. Não-Fiscal Canc.:"};
+  const auto contadores = [](const std::vector<std::string>& listagem, const std::string& rotulo) {
+    std::vector<std::string> linhas;
+    for (const std::string& l : listagem)
+      if (l.rfind(rotulo, 0) == 0) linhas.push_back(l);
+    return linhas;
+  };
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const auto sadia = LinhasDaListagem();
+  std::string um = sa.um;
+  um[sa.Primeiro(2, 0).inicio1 + 7] ^= 1;
+  ASSERT_EQ(RodaMembros(um, sa.dois), 2) << saida;
+  const auto danificada = LinhasDaListagem();
+  for (const std::string& rotulo : rotulos) {
+    SCOPED_TRACE(rotulo);
+    const auto antes = contadores(sadia, rotulo), depois = contadores(danificada, rotulo);
+    // Sound: each day's X reading and reduction; damaged: the first day's reduction is gone.
+    ASSERT_EQ(antes.size(), 4u);
+    // Sound: each day's X reading and reduction. Damaged: the first day's reduction is gone,
+    // and so is the second day's, whose COO the lost one leaves in doubt.
+    ASSERT_EQ(antes.size(), 4u);
+    ASSERT_EQ(depois.size(), 2u);
+    EXPECT_NE(antes[1].find("0001"), std::string::npos) << antes[1];
+    EXPECT_EQ(depois[0], antes[0]);
+    EXPECT_EQ(depois[1], rotulo);
+  }
+}
+
+// A digit of the header's rate table is read in every item of the capture and nothing on the
+// tape restates it; the fiscal-memory image names the rate programmed at each position. A header
+// rate the image contradicts, taken by the items, is a warning naming the member and the byte;
+// one the printer data restate before any item is not. The sound sets with their image run clean.
+TEST_F(QuadrelE2E, AHeaderTaxRateTheImageContradictsIsAWarning) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  Amostra("QM510_12345678", 2, 3);
+  const std::string amostra[3] = {testkit::ReadFile("inst/mfd/QM510_12345678.1"),
+                                  testkit::ReadFile("inst/mfd/QM510_12345678.2"),
+                                  testkit::ReadFile("inst/mfd/QM510_12345678.4")};
+  // After the mark, the model, the flags, the ECF number and the counters: 16 rates of a kind
+  // digit and four.
+  constexpr size_t kAliquotas = 72;
+  struct Caso {
+    const char* nome;
+    const std::string &um, &dois, &quatro;
+    size_t byte;  // 0: the sound set
+    char novo;
+    std::string aviso;  // none: exit 0
+  };
+  const std::vector<Caso> casos = {
+      {"full, sound", sa.um, sa.dois, sa.quatro, 0, 0, ""},
+      {"sample, sound", amostra[0], amostra[1], amostra[2], 0, 0, ""},
+      // The printer data right after the header restate the table: no item took the digit.
+      {"full, last digit of the first rate", sa.um, sa.dois, sa.quatro, kAliquotas + 4, '1', ""},
+      {"sample, last digit of the first rate", amostra[0], amostra[1], amostra[2], kAliquotas + 4, '1',
+       "aliquota 01 lida como T18,01% em QM510_12345678.1, byte 76, onde a memoria fiscal traz T18,00%"},
+      {"sample, first digit of the second rate", amostra[0], amostra[1], amostra[2], kAliquotas + 6, '1',
+       "aliquota 02 lida como T17,00% em QM510_12345678.1, byte 78, onde a memoria fiscal traz T07,00%"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ASSERT_EQ(c.um.substr(kAliquotas, 10), "1180010700");
+    std::string um = c.um;
+    if (c.byte != 0) um[c.byte] = c.novo;
+    testkit::WriteFile("inst/mfd/QM510_12345678.4", c.quatro);
+    EXPECT_EQ(RodaMembros(um, c.dois), c.aviso.empty() ? 0 : 2) << saida;
+    if (c.aviso.empty())
+      EXPECT_EQ(saida.find("aliquota"), std::string::npos) << saida;
+    else
+      EXPECT_NE(saida.find("ATENCAO: " + c.aviso), std::string::npos) << saida;
+  }
 }
 
 // A sample capture (no printer-data record per day) cut where its first reduction starts: the

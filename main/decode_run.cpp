@@ -814,10 +814,11 @@ bool DecodeRun::EtapaIX() {
       const std::string aviso =
           AvisoFaltasDaFita(FaltasDaFitaNaPasta(CaminhoTemp(""), pastaImagem, intervalo, ultimoCoo),
                             registro_.conjunto + ".1", Membro(".1"), resultado == 1);
-      if (!aviso.empty()) {
-        Envia(kAviso, aviso);
-        painel_.Sinaliza(9, Led::Aviso);
-      }
+      std::vector<std::string> avisos =
+          AvisosAliquotasNaPasta(CaminhoTemp(""), pastaImagem, registro_.conjunto + ".1", Membro(".1"));
+      if (!aviso.empty()) avisos.insert(avisos.begin(), aviso);
+      for (const std::string& a : avisos) Envia(kAviso, a);
+      if (!avisos.empty()) painel_.Sinaliza(9, Led::Aviso);
     }
     int causa = 0;
     linha = MesclaTDM(CaminhoTemp(""), &causa);

@@ -408,7 +408,15 @@ void Decodificador::FechaRegistro() {
     }
     diaComRetirada_ = diaIncompleto_ = false;
     // The next day's totals start from zero, not from this day's.
-    if (registroCortado_ && reducaoLida && !esgotada_) Item(kestro::kItemReducaoRetirada, {});
+    if (registroCortado_ && reducaoLida && !esgotada_) {
+      Item(kestro::kItemReducaoRetirada, {});
+      // The documents the consumer withdraws up to it were that day's: the next day's report
+      // counts from there. Waited for only when nothing is held, which the wait would release.
+      if (retidos_ == 0 && pendentes_ == 0 && !anteriorRetido_ && duvida_ == Duvida::Nenhuma) {
+        saida_.AguardaConsumidor();
+        retiradosConsumidor_ = DocumentosRetiradosPeloConsumidor();
+      }
+    }
   } else if (registroCortado_ && !porValor_) {
     diaComRetirada_ = true;
   } else if (registroCortado_) {
@@ -1073,6 +1081,9 @@ void Decodificador::ReducaoTalvezPerdida() {
   // zero either way.
   for (int32_t& cer : estado_.ContadoresCER)
     if (cer > 0) cer = -1;
+  // So do the day's cancelled-document counters, which a reduction sets back to zero.
+  for (int32_t* dia : {&estado_.Contadores.CFC, &estado_.Contadores.CanceladosNaoFiscais})
+    if (*dia > 0) *dia = -1;
 }
 
 void Decodificador::Duvidosa() {
@@ -1148,6 +1159,12 @@ void Decodificador::ProvaContadores() {
   incertos_ &= static_cast<uint8_t>(~provados);
   // What was lost before this reduction no later count shows.
   firmes_ = incertos_;
+  // The records withdrawn for the counters end here, not at the capture's end.
+  if (incertos_ == 0 && duvida_ == Duvida::Nenhuma && retirados_ > 0 && !esgotada_) {
+    Aviso(std::to_string(retirados_) + " registros retirados apos o dano; contadores conferidos na reducao Z" +
+          NoFluxo1(inicioRegistro_));
+    retirados_ = 0;
+  }
   if (incertos_ == 0 || (antes & ~avisados_ & incertos_) == 0) return;
   avisados_ |= incertos_;
   std::string quais;
