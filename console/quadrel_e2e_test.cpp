@@ -3179,6 +3179,43 @@ TEST_F(QuadrelE2E, AWorkFolderFailureIsInTheLogWithItsFileAndCause) {
   }
 }
 
+// A file of the fiscal memory's step that cannot be created (the listing in the output
+// folder, the joined records in the work folder), whatever the system's reason: the console
+// and the run's log name the file and the cause in words; nothing cut is left.
+TEST_F(QuadrelE2E, AFileOfTheFiscalMemoryStepThatCannotBeCreatedIsNamedWithItsCause) {
+  Amostra("QM510_12345678", 3, 5);
+  const testkit::ChaveRsa chave(1024);
+  chave.Grava("inst/rsa_priv.txt");
+  const struct {
+    const char* alvo;
+    int erro;
+    const char* linha;
+  } casos[] = {
+      {"EMF_", EACCES, R"(Erro ao criar EMF_12345678_\d{12}\.txt: Permission denied)"},
+      {"EMF_", EMFILE, R"(Erro ao criar EMF_12345678_\d{12}\.txt: Too many open files)"},
+      {"MF.txt", EACCES, R"(Erro ao decodificar MF \(2\): [^\r\n]*temp/MF\.txt: Permission denied)"},
+      {"MF.txt", EMFILE, R"(Erro ao decodificar MF \(2\): [^\r\n]*temp/MF\.txt: Too many open files)"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.alvo) + " " + std::to_string(c.erro));
+    fs::remove_all("inst/Saida");
+    EXPECT_EQ(RodaComando("KESTRO_SO_NOMEADOS=1 KESTRO_FALHA_CRIA='" + std::string(c.alvo) + ":" +
+                          std::to_string(c.erro) + "' " + testkit::PreloadNoComando() +
+                          "inst/Quadrel QM510_12345678 -nfsp </dev/null 2>&1"),
+              3)
+        << saida;
+    const std::regex linha(c.linha);
+    EXPECT_TRUE(std::regex_search(saida, linha)) << saida;
+    ASSERT_EQ(Arquivos("LOG_").size(), 1u) << saida;
+    const std::string log = testkit::ReadFile(Arquivos("LOG_")[0].string());
+    EXPECT_TRUE(std::regex_search(log, linha)) << log;
+    // A listing in place is whole and signed; no record file, no hidden one.
+    EXPECT_TRUE(Arquivos("CTP_").empty());
+    EXPECT_TRUE(Arquivos(".").empty()) << Arquivos(".").front();
+    for (const fs::path& p : Arquivos("EMF_")) ConfereAssinatura(chave, p);
+  }
+}
+
 // An installation too deep for the databases of a run is refused at the start, with the
 // length of the path and the limit, before anything is made.
 TEST_F(QuadrelE2E, AnInstallationTooDeepForItsDatabasesIsSaidAtTheStart) {
