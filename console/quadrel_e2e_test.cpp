@@ -1160,8 +1160,8 @@ TEST_F(QuadrelE2E, APrinterDataCounterThatDisagreesWithTheCountIsDamage) {
 // that disagrees is never taken. Its COO other than the count keeps the count, and the day's
 // reduction shows which was right: agreeing with the count, every document stands as the sound
 // run writes it; agreeing with the printer data (documents lost unseen before it), the records
-// since it go, none renumbered. A zero states no counter; an ECF number, a CRZ, a rate that
-// disagrees is told and the one held stays, in the listing and in the files' E01 too.
+// since it go, none renumbered. A zero states no counter; an ECF number or a CRZ that disagrees
+// is told and the one held stays, in the listing and in the files' E01 too.
 TEST_F(QuadrelE2E, ALaterPrinterDataValueThatDisagreesIsNotTaken) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
@@ -1187,14 +1187,13 @@ TEST_F(QuadrelE2E, ALaterPrinterDataValueThatDisagreesIsNotTaken) {
   const size_t tipo = sa.Primeiro(1, 1).inicio1 + 7;
   const size_t reducao = sa.Primeiro(2, 1).inicio1 + 7;
   // After the type, the time stamp and the flags: the ECF number, the COO, the GNF, the GRG,
-  // the CCF, the CFD, the CRO, the CRZ, a counter, the version, the decimals and the rates.
-  constexpr size_t kECF = 20, kCOO = 23, kGRG = 35, kCRZ = 57, kAliquota = 73;
+  // the CCF, the CFD, the CRO and the CRZ.
+  constexpr size_t kECF = 20, kCOO = 23, kGRG = 35, kCRZ = 57;
   ASSERT_EQ(sa.um.substr(tipo, 3), "001");
   ASSERT_EQ(sa.um.substr(tipo + kECF, 3), "001");
   ASSERT_EQ(sa.um.substr(tipo + kCOO, 6), "000113");
   ASSERT_EQ(sa.um.substr(tipo + kGRG, 6), "000001");
   ASSERT_EQ(sa.um.substr(tipo + kCRZ, 4), "0005");
-  ASSERT_EQ(sa.um.substr(tipo + kAliquota, 5), "11800");
   ASSERT_EQ(sa.um.substr(reducao, 3), "002");
   constexpr size_t kCOOReducao = 15;  // after the type, the sub-code and the time stamp
   ASSERT_EQ(sa.um.substr(reducao + kCOOReducao, 6), "000126");
@@ -1227,10 +1226,6 @@ TEST_F(QuadrelE2E, ALaterPrinterDataValueThatDisagreesIsNotTaken) {
        kInteira},
       {"its CRZ", com({{tipo + kCRZ + 2, '1'}}), 2,
        "dados da impressora com CRZ 0015 onde a contagem chegou a 0005" + onde + ": vale a contagem", kInteira},
-      {"a rate", com({{tipo + kAliquota + 1, '2'}}), 2,
-       "dados da impressora com aliquotas ou casas decimais diferentes das dos registros anteriores" + onde +
-           ": valem as anteriores",
-       kInteira},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);

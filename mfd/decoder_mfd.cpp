@@ -1192,9 +1192,6 @@ void Decodificador::ConfereContadoresRestituidos(Restituidos& lidos, const Resti
     Aviso(texto + NoFluxo1(inicioRegistro_) + ": vale a contagem");
     lidos.crz = contados.crz;
   }
-  if (std::exchange(lidos.tabela, false))
-    Aviso("dados da impressora com aliquotas ou casas decimais diferentes das dos registros anteriores" +
-          NoFluxo1(inicioRegistro_) + ": valem as anteriores");
   if (restituidosIncertos_ == 0) return;
   const bool um = (restituidosIncertos_ & (restituidosIncertos_ - 1)) == 0;
   Aviso("dados da impressora com " + quais + NoFluxo1(inicioRegistro_) +

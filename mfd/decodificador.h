@@ -221,14 +221,12 @@ class Decodificador {
   // COO aside (ConfereContagem): nothing else states the CCF or the GRG (nor the GNF before
   // the day's reduction), so one that disagrees leaves that counter in doubt, and the documents
   // it numbers are withdrawn up to the next printer data or counters reset.
-  // An ECF number other than the one held (changed by its own record), a CRZ other than the
-  // count, or rates or decimals other than those held (tabela) are told, and the held ones
-  // put back in lidos (tabela cleared).
+  // An ECF number other than the one held (changed by its own record) or a CRZ other than the
+  // count is told, and the held one is put back in lidos.
   struct Restituidos {
     int32_t ccf, grg, gnf;
     std::string numeroEcf;
     int32_t crz = 0;
-    bool tabela = false;
   };
   void ConfereContadoresRestituidos(Restituidos& lidos, const Restituidos& contados);
   void AplicaContadoresRestituidos();

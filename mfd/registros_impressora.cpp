@@ -103,24 +103,14 @@ void Registro01(Decodificador& d) {
   auto& c = kestro::EstadoMFD().Contadores;
   const kestro::ContadoresDocumento contados = c;
   const std::string numeroEcf = dd.NumeroECF;
-  const auto aliquotas = dd.TabelaAliquotas;
-  const auto casas = dd.CasasDecimais;
   LeContadoresCabecalho(d);
   if (!d.ConfereContagem(c.COO, contados.COO)) c.COO = contados.COO;
   // After a counters reset the printer data starts them again.
   if (contados.COO != 0 || contados.CRO != 0) {
-    // Only their own records change the rates and the decimals (a rate cleared stays open).
-    bool tabela = dd.CasasDecimais != casas;
-    for (size_t i = 1; i <= 16; ++i) tabela = tabela || (!aliquotas[i].empty() && aliquotas[i] != dd.TabelaAliquotas[i]);
-    Decodificador::Restituidos lidos{c.CCF, c.GRG, c.GNF, dd.NumeroECF, c.CRZ, tabela};
+    Decodificador::Restituidos lidos{c.CCF, c.GRG, c.GNF, dd.NumeroECF, c.CRZ};
     d.ConfereContadoresRestituidos(lidos, {contados.CCF, contados.GRG, contados.GNF, numeroEcf, contados.CRZ});
     dd.NumeroECF = lidos.numeroEcf;
     c.CRZ = lidos.crz;
-    if (tabela && !lidos.tabela) {
-      dd.CasasDecimais = casas;
-      for (size_t i = 1; i <= 16; ++i)
-        if (!aliquotas[i].empty()) dd.TabelaAliquotas[i] = aliquotas[i];
-    }
     // Zero states none, as in a reduction: the count stays.
     for (auto [lido, contado] : {std::pair{&c.CCF, contados.CCF}, {&c.GRG, contados.GRG}, {&c.GNF, contados.GNF}})
       if (*lido % 1000000 == 0) *lido = contado;
