@@ -1174,6 +1174,98 @@ TEST_F(QuadrelE2E, APrinterDataCounterThatDisagreesWithTheCountIsDamage) {
   }
 }
 
+// A later printer data (the second day's) restates what the records before it counted: a value
+// that disagrees is never taken. Its COO other than the count keeps the count, and the day's
+// reduction shows which was right: agreeing with the count, every document stands as the sound
+// run writes it; agreeing with the printer data (documents lost unseen before it), the records
+// since it go, none renumbered. A zero states no counter; an ECF number or a CRZ that disagrees
+// is told and the one held stays, in the listing and in the files' E01 too.
+TEST_F(QuadrelE2E, ALaterPrinterDataValueThatDisagreesIsNotTaken) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  const auto linhasE01 = [] {
+    std::vector<std::string> e01;
+    for (const auto& e : fs::directory_iterator("inst/Saida/QM510/12345678")) {
+      const std::string texto = testkit::ReadFile(e.path().string());
+      for (size_t i = texto.find("E01"); i != std::string::npos; i = texto.find("\r\nE01", i + 1))
+        e01.push_back(e.path().filename().string().substr(0, 3) + texto.substr(i, texto.find("\r\n", i + 3) - i));
+    }
+    std::sort(e01.begin(), e01.end());
+    return e01;
+  };
+  const auto listagem = [] {
+    for (const auto& e : fs::directory_iterator("inst/Saida/QM510/12345678"))
+      if (e.path().filename().string().rfind("MFD_001", 0) == 0) return testkit::ReadFile(e.path().string());
+    return std::string();
+  };
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const auto sadio = LinhasPorArquivo();
+  const auto e01Sadio = linhasE01();
+  ASSERT_EQ(sadio.count("QZ145678.BCA"), 1u);
+  const size_t tipo = sa.Primeiro(1, 1).inicio1 + 7;
+  const size_t reducao = sa.Primeiro(2, 1).inicio1 + 7;
+  // After the type, the time stamp and the flags: the ECF number, the COO, the GNF, the GRG,
+  // the CCF, the CFD, the CRO and the CRZ.
+  constexpr size_t kECF = 20, kCOO = 23, kGRG = 35, kCRZ = 57;
+  ASSERT_EQ(sa.um.substr(tipo, 3), "001");
+  ASSERT_EQ(sa.um.substr(tipo + kECF, 3), "001");
+  ASSERT_EQ(sa.um.substr(tipo + kCOO, 6), "000113");
+  ASSERT_EQ(sa.um.substr(tipo + kGRG, 6), "000001");
+  ASSERT_EQ(sa.um.substr(tipo + kCRZ, 4), "0005");
+  ASSERT_EQ(sa.um.substr(reducao, 3), "002");
+  constexpr size_t kCOOReducao = 15;  // after the type, the sub-code and the time stamp
+  ASSERT_EQ(sa.um.substr(reducao + kCOOReducao, 6), "000126");
+  const auto com = [&sa](std::initializer_list<std::pair<size_t, char>> trocas) {
+    std::string um = sa.um;
+    for (const auto& [i, c] : trocas) um[i] = c;
+    return um;
+  };
+  const std::string onde = " em QM510_12345678.1, byte " + std::to_string(tipo);
+  enum Efeito { kInteira, kSemODia };
+  struct Caso {
+    const char* nome;
+    std::string um;
+    int rc;
+    std::string aviso;  // none when empty
+    Efeito efeito;
+  };
+  const std::vector<Caso> casos = {
+      {"its COO, the reduction agreeing with the count", com({{tipo + kCOO, '1'}}), 2,
+       "dados da impressora com COO 100113 onde a contagem chegou a 000113" + onde +
+           ": vale a contagem ate a reducao Z seguinte",
+       kInteira},
+      {"its COO, the reduction agreeing with it", com({{tipo + kCOO + 2, '1'}, {reducao + kCOOReducao + 2, '1'}}), 2,
+       "dados da impressora com COO 001113 onde a contagem chegou a 000113" + onde +
+           ": vale a contagem ate a reducao Z seguinte",
+       kSemODia},
+      {"its GRG read as zero", com({{tipo + kGRG + 5, '0'}}), 0, "", kInteira},
+      {"its ECF number", com({{tipo + kECF, '1'}}), 2,
+       "dados da impressora com ECF 101 onde os registros anteriores dizem ECF 001" + onde + ": vale o anterior",
+       kInteira},
+      {"its CRZ", com({{tipo + kCRZ + 2, '1'}}), 2,
+       "dados da impressora com CRZ 0015 onde a contagem chegou a 0005" + onde + ": vale a contagem", kInteira},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(RodaMembros(c.um, sa.dois), c.rc) << saida;
+    if (!c.aviso.empty()) EXPECT_NE(saida.find("ATENCAO: " + c.aviso), std::string::npos) << saida;
+    const auto linhas = LinhasPorArquivo();
+    EXPECT_EQ(listagem().find("ECF:101"), std::string::npos);
+    if (c.efeito == kInteira) {
+      EXPECT_EQ(linhas, sadio);
+      EXPECT_EQ(linhasE01(), e01Sadio);
+      continue;
+    }
+    // Nothing renumbered: every line is the sound run's, and the second day's coupons are gone.
+    for (const auto& [nome, deste] : linhas) {
+      ASSERT_EQ(sadio.count(nome), 1u) << nome;
+      for (const std::string& l : deste) EXPECT_EQ(sadio.at(nome).count(l), 1u) << nome << ": " << l;
+    }
+    if (linhas.count("QZ145678.BCA") != 0)
+      for (const std::string& l : linhas.at("QZ145678.BCA")) EXPECT_NE(l.rfind("E14", 0), 0u) << l;
+  }
+}
+
 // The detail tape's check against the fiscal-memory image takes the image's reductions inside
 // the tape's reading interval, whether it was read by COO, by date or by CRZ: a tape cut just
 // before its last reduction is a warning each way, with every document before the cut written

@@ -1176,7 +1176,7 @@ void Decodificador::ProvaContadores() {
         " retirados ate dados da impressora ou reinicio dos contadores");
 }
 
-void Decodificador::ConfereContadoresRestituidos(const Restituidos& lidos, const Restituidos& contados) {
+void Decodificador::ConfereContadoresRestituidos(Restituidos& lidos, const Restituidos& contados) {
   restituidosIncertos_ = 0;
   // In doubt, or after a reset, the printer data is what states them.
   if (!marcado_ || !registroAberto_ || registroCortado_ || duvida_ != Duvida::Nenhuma || incertos_ != 0 ||
@@ -1195,9 +1195,20 @@ void Decodificador::ConfereContadoresRestituidos(const Restituidos& lidos, const
   confere(lidos.ccf, contados.ccf, kCCF, "CCF");
   confere(lidos.gnf, contados.gnf, kGNF, "GNF");
   confere(lidos.grg, contados.grg, kGRG, "GRG");
-  if (lidos.numeroEcf != contados.numeroEcf && !contados.numeroEcf.empty())
+  // Only its own record changes the ECF number, and every reduction states the CRZ: one that
+  // disagrees is the damage, and the held one stays.
+  if (lidos.numeroEcf != contados.numeroEcf && !contados.numeroEcf.empty()) {
     Aviso("dados da impressora com ECF " + Legivel(lidos.numeroEcf) + " onde os registros anteriores dizem ECF " +
-          Legivel(contados.numeroEcf) + NoFluxo1(inicioRegistro_));
+          Legivel(contados.numeroEcf) + NoFluxo1(inicioRegistro_) + ": vale o anterior");
+    lidos.numeroEcf = contados.numeroEcf;
+  }
+  if (lidos.crz % 10000 != 0 && lidos.crz != contados.crz) {
+    char texto[80];
+    std::snprintf(texto, sizeof texto, "dados da impressora com CRZ %04d onde a contagem chegou a %04d", lidos.crz,
+                  contados.crz);
+    Aviso(texto + NoFluxo1(inicioRegistro_) + ": vale a contagem");
+    lidos.crz = contados.crz;
+  }
   if (restituidosIncertos_ == 0) return;
   const bool um = (restituidosIncertos_ & (restituidosIncertos_ - 1)) == 0;
   Aviso("dados da impressora com " + quais + NoFluxo1(inicioRegistro_) +
@@ -1251,6 +1262,7 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
   }
   if (!registroAberto_) return true;
   const bool coo = std::strcmp(contador, "COO") == 0;
+  const bool primeiraDeclarada = coo && !std::exchange(cooDeclarado_, true);
   if (coo && tipo_ == 2) difCOO_ = ((declarado - contado) % 1000000 + 1000000) % 1000000;
   if (coo && reducaoDanificada_ != 0 && inicioRegistro_ == reducaoDanificada_) {
     // The header's count is shown right by the next reduction: this one's own COO is the
@@ -1319,7 +1331,19 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
   }
   if (tipo_ == 1) {
     if (duvida_ == Duvida::Contagem) conferencia_ = Conferencia::Discorda;
-    return true;
+    // The first stated count is weighed before the decode (CorrigeCabecalho).
+    if (duvida_ == Duvida::Contagem || primeiraDeclarada || emCabecalho_ || cabecalhoDanificado_ ||
+        contado % 1000000 == 0)
+      return true;
+    // Read in step, it disagrees with a count nothing put in doubt: either its own COO is the
+    // damage or documents were lost unseen. Counting goes on, and what it numbers waits for
+    // the next reduction's COO: agreeing, those records stand; else they go.
+    char texto[200];
+    std::snprintf(texto, sizeof texto, "dados da impressora com COO %06d onde a contagem chegou a %06d",
+                  declarado % 1000000, contado % 1000000);
+    Aviso(texto + NoFluxo1(inicioRegistro_) + ": vale a contagem ate a reducao Z seguinte");
+    duvidaNoFecho_ = true;
+    return false;
   }
   const bool jaDiscordava = conferencia_ == Conferencia::Discorda;
   conferencia_ = Conferencia::Discorda;

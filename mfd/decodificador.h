@@ -223,12 +223,14 @@ class Decodificador {
   // COO aside (ConfereContagem): nothing else states the CCF or the GRG (nor the GNF before
   // the day's reduction), so one that disagrees leaves that counter in doubt, and the documents
   // it numbers are withdrawn up to the next printer data or counters reset.
-  // An ECF number other than the one held (changed by its own record) is told.
+  // An ECF number other than the one held (changed by its own record) or a CRZ other than the
+  // count is told, and the held one is put back in lidos.
   struct Restituidos {
     int32_t ccf, grg, gnf;
     std::string numeroEcf;
+    int32_t crz = 0;
   };
-  void ConfereContadoresRestituidos(const Restituidos& lidos, const Restituidos& contados);
+  void ConfereContadoresRestituidos(Restituidos& lidos, const Restituidos& contados);
   void AplicaContadoresRestituidos();
   // The COO of an earlier document the open record changes (a payment reversal): when that
   // document was withdrawn, the change would land on another, and the record is withdrawn.
@@ -477,6 +479,7 @@ class Decodificador {
   uint64_t retiraAte_ = 0;       // the records before this offset withdrawn (the header's COO)
   uint64_t reducaoDanificada_ = 0;  // the first reduction, whose own COO is damaged
   uint64_t dadosDanificados_ = 0;   // the first printer data, whose own COO is damaged
+  bool cooDeclarado_ = false;       // a record stated the COO since the header
   uint8_t restituidosIncertos_ = 0;  // counters the open printer data left in doubt
   std::vector<Declaracao>* declaracoesGNF_ = nullptr;  // first pass
   uint64_t gnfIncertoAte_ = 0;           // the header's GNF unknown up to this reduction

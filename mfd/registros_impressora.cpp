@@ -106,8 +106,15 @@ void Registro01(Decodificador& d) {
   LeContadoresCabecalho(d);
   if (!d.ConfereContagem(c.COO, contados.COO)) c.COO = contados.COO;
   // After a counters reset the printer data starts them again.
-  if (contados.COO != 0 || contados.CRO != 0)
-    d.ConfereContadoresRestituidos({c.CCF, c.GRG, c.GNF, dd.NumeroECF}, {contados.CCF, contados.GRG, contados.GNF, numeroEcf});
+  if (contados.COO != 0 || contados.CRO != 0) {
+    Decodificador::Restituidos lidos{c.CCF, c.GRG, c.GNF, dd.NumeroECF, c.CRZ};
+    d.ConfereContadoresRestituidos(lidos, {contados.CCF, contados.GRG, contados.GNF, numeroEcf, contados.CRZ});
+    dd.NumeroECF = lidos.numeroEcf;
+    c.CRZ = lidos.crz;
+    // Zero states none, as in a reduction: the count stays.
+    for (auto [lido, contado] : {std::pair{&c.CCF, contados.CCF}, {&c.GRG, contados.GRG}, {&c.GNF, contados.GNF}})
+      if (*lido % 1000000 == 0) *lido = contado;
+  }
   d.Pula({1, 2, 2, 2, 1, 1, 1, 3});
   dd.LimiteFormasPagamento = d.Digitos(2);
   d.Pula({1, 1});
