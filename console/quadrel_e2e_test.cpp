@@ -1248,6 +1248,66 @@ TEST_F(QuadrelE2E, TheImageCheckTakesTheReductionsOfTheReadingInterval) {
   }
 }
 
+// A reading by COO that starts anywhere in a day: each day file holds the day's documents of
+// the reading, as the whole reading's day file has them, and nothing else; the day whose
+// reduction lies before the start gets no file.
+TEST_F(QuadrelE2E, AReadingStartingMidDayKeepsEachDaysDocumentsInItsFile) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto(3);
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  const size_t intervalo = sa.um.find("0000010100999999");
+  ASSERT_NE(intervalo, std::string::npos);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const auto inteira = LinhasPorArquivo();
+  ASSERT_EQ(inteira.size(), 4u) << "the joined file and three day files";
+  const int z1 = sa.Primeiro(2, 0).coo, z2 = sa.Primeiro(2, 1).coo;
+  int primeiro = 0;
+  for (const auto& d : sa.documentos)
+    if (primeiro == 0) primeiro = d.coo;
+  ASSERT_GT(primeiro, 0);
+  const struct {
+    const char* nome;
+    int inicio;
+  } kCasos[] = {{"second document of the first day", primeiro + 1},
+                {"right after the first reduction", z1 + 1},
+                {"second document of the second day", z1 + 2},
+                {"last document of the second day", z2 - 1},
+                {"third document of the third day", z2 + 3}};
+  for (const auto& c : kCasos) {
+    SCOPED_TRACE(c.nome);
+    char inicio[9];
+    std::snprintf(inicio, sizeof inicio, "%08d", c.inicio);
+    std::string um = sa.um;
+    um.replace(intervalo, 8, inicio);
+    ASSERT_EQ(RodaMembros(um, sa.dois), 0) << saida;
+    const auto linhas = LinhasPorArquivo();
+    ASSERT_EQ(linhas.count("CTP"), 1u);
+    // A coupon (E14) is written into its day file with some fields blanked: known there by its
+    // numbers and date.
+    const auto chave = [](const std::string& l) { return l.rfind("E14", 0) == 0 ? l.substr(0, 66) : l; };
+    std::set<std::string> ctp;
+    for (const std::string& l : linhas.at("CTP")) ctp.insert(chave(l));
+    size_t documentos = 0;
+    for (const auto& [nome, doDia] : inteira) {
+      if (nome == "CTP") continue;
+      std::set<std::string> esperado;
+      for (const std::string& l : doDia)
+        if (ctp.count(chave(l)) != 0) esperado.insert(l);
+      bool reducao = false;  // the day's reduction lies in the reading
+      for (const std::string& l : esperado) {
+        documentos += l.rfind("E14", 0) == 0 || l.rfind("E16", 0) == 0;
+        reducao = reducao || l.rfind("E12", 0) == 0;
+      }
+      if (!reducao) {
+        EXPECT_EQ(linhas.count(nome), 0u) << nome;
+      } else {
+        ASSERT_EQ(linhas.count(nome), 1u) << nome;
+        EXPECT_EQ(linhas.at(nome), esperado) << nome;
+      }
+    }
+    EXPECT_GT(documentos, 0u);
+  }
+}
+
 // Every line that tells of damage names the member the user has and the byte in it: the
 // engine's warning (a line of its own) as the program's own report (after the time), never
 // the work files the decode read.
