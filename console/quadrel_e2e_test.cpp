@@ -1413,6 +1413,39 @@ TEST_F(QuadrelE2E, AWithdrawnReductionStillEndsItsDay) {
   for (const std::string& l : linhas.at("CTP")) EXPECT_EQ(sadio.at("CTP").count(l), 1u) << l;
 }
 
+// A first-day document misread so that the day's reduction is withdrawn with it: the next
+// days, read whole, keep every line, their reductions' totals (E17, E18) too.
+TEST_F(QuadrelE2E, ADayWhoseReductionWentCostsNoOtherDayItsTotals) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto(3);
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const auto sadio = LinhasPorArquivo();
+  for (const char* dia : {"QZ145678.BCA", "QZ145678.CCA"}) {
+    ASSERT_EQ(sadio.count(dia), 1u) << dia;
+    size_t totais = 0;
+    for (const std::string& l : sadio.at(dia)) totais += l.rfind("E17", 0) == 0 || l.rfind("E18", 0) == 0;
+    ASSERT_GT(totais, 0u) << dia;
+  }
+  const struct {
+    const char* nome;
+    int tipo;       // of the first day's document damaged
+    size_t byte;    // after its mark
+    char novo;
+  } kCasos[] = {{"a voucher read as type 028", 38, 8, '2'}, {"a coupon read as type 126", 26, 7, '1'}};
+  for (const auto& c : kCasos) {
+    SCOPED_TRACE(c.nome);
+    std::string um = sa.um;
+    um[sa.Primeiro(c.tipo, 0).inicio1 + c.byte] = c.novo;
+    EXPECT_EQ(RodaMembros(um, sa.dois), 2) << saida;
+    const auto linhas = LinhasPorArquivo();
+    EXPECT_EQ(linhas.count("QZ145678.ACA"), 0u);
+    for (const char* dia : {"QZ145678.BCA", "QZ145678.CCA"}) {
+      ASSERT_EQ(linhas.count(dia), 1u) << dia;
+      EXPECT_EQ(linhas.at(dia), sadio.at(dia)) << dia;
+    }
+  }
+}
+
 // A cancellation that names a COO at or above its own cannot say which document it cancelled:
 // it is withdrawn, and so is the document of its kind right before it (a voucher, a coupon),
 // which it most likely cancelled, rather than written as not cancelled. Nothing else is

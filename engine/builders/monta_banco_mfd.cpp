@@ -76,7 +76,12 @@ constexpr Despacho kDespacho[] = {
     {45, TrataOutroDocumento},    {46, TrataOutroDocumento},
     {57, TrataOutroDocumento},    {390, TrataOutroDocumento},
     {53, [](MontagemMFD&) { IniciaBancoNovoECF(); }},
-    {kestro::kItemReducaoRetirada, [](MontagemMFD&) { ZeraAcumuladores(); }},
+    // The day ended there: what it lost is not the next day's.
+    {kestro::kItemReducaoRetirada,
+     [](MontagemMFD& m) {
+       m.DiaIncompleto = false;
+       ZeraAcumuladores();
+     }},
     {kestro::kItemAlteradoRetirado, RetiraDocumentoAlterado},
     {kestro::kItemDiaIncompleto, [](MontagemMFD& m) { m.DiaIncompleto = true; }},
     {994, [](MontagemMFD&) { GravaLeituraCoo(); }},
