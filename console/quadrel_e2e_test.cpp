@@ -2954,8 +2954,8 @@ TEST_F(QuadrelE2E, TwoRunsOnOneInstallationNeverMix) {
   }
 }
 
-// Damage the capture reports and a set cut short are warnings (2); a set that cannot be
-// decoded is an error (3); either way the lines are on standard error, however the
+// Damage the capture reports, a set cut short and an image beside a detail tape that the
+// readers cannot take are warnings (2); a set that cannot be decoded is an error (3); either way the lines are on standard error, however the
 // console's output is sent elsewhere.
 TEST_F(QuadrelE2E, WarningsAndErrorsGoToStandardErrorWithTheirExitCodes) {
   const std::string status = [] {
@@ -2973,10 +2973,17 @@ TEST_F(QuadrelE2E, WarningsAndErrorsGoToStandardErrorWithTheirExitCodes) {
        "ATENCAO!!! MFD DANIFICADA."},
       {"no .2", [] { fs::remove("inst/mfd/QM510_12345678.2"); }, 2,
        "ATENCAO: conjunto incompleto: .\\mfd\\QM510_12345678.2 nao encontrado"},
-      {"blank image", [] { testkit::WriteFile("inst/mfd/QM510_12345678.4", std::string(0x100000, '\0')); }, 3,
-       "Imagem .\\mfd\\QM510_12345678.4 sem numero de fabricacao valido"},
-      {"short image", [] { testkit::WriteFile("inst/mfd/QM510_12345678.4", std::string(1000, '\xFF')); }, 3,
-       "Imagem .\\mfd\\QM510_12345678.4 de tamanho invalido (1000 bytes; esperado 1048576)"},
+      {"blank image", [] { testkit::WriteFile("inst/mfd/QM510_12345678.4", std::string(0x100000, '\0')); }, 2,
+       "ATENCAO: Imagem QM510_12345678.4 sem numero de fabricacao valido: a MF nao sera decodificada"},
+      {"short image", [] { testkit::WriteFile("inst/mfd/QM510_12345678.4", std::string(1000, '\xFF')); }, 2,
+       "ATENCAO: Imagem QM510_12345678.4 de tamanho invalido (1000 bytes; esperado 1048576): a MF nao sera "
+       "decodificada"},
+      {"short image alone",
+       [] {
+         for (const char* m : {".1", ".2", ".3"}) fs::remove(std::string("inst/mfd/QM510_12345678") + m);
+         testkit::WriteFile("inst/mfd/QM510_12345678.4", std::string(1000, '\xFF'));
+       },
+       3, "Imagem QM510_12345678.4 de tamanho invalido (1000 bytes; esperado 1048576)"},
       {"short .1", [] { testkit::WriteFile("inst/mfd/QM510_12345678.1", "curto"); }, 3,
        "Erro de Limite: cabecalho de .\\mfd\\QM510_12345678.1 com menos de 256 bytes"},
       {"missing set", [] { fs::remove_all("inst/mfd"); fs::create_directories("inst/mfd"); }, 3,
@@ -2993,6 +3000,42 @@ TEST_F(QuadrelE2E, WarningsAndErrorsGoToStandardErrorWithTheirExitCodes) {
     if (c.codigo == 3 && std::string(c.nome).find("image") != std::string::npos) {
       EXPECT_FALSE(fs::exists("inst/Saida")) << "refused before any step";
     }
+  }
+}
+
+// An image the readers cannot take, beside a whole detail tape: the tape's outputs are the
+// ones it makes without an image, nothing is made from the image, and the run says why.
+TEST_F(QuadrelE2E, ADamagedImageCostsOnlyWhatIsMadeFromIt) {
+  Amostra("QM510_12345678", 3, 5);
+  const std::string imagem = testkit::ReadFile("inst/mfd/QM510_12345678.4");
+  ASSERT_EQ(imagem.size(), 0x100000u);
+  fs::remove("inst/mfd/QM510_12345678.4");
+  fs::remove_all("inst/Saida");
+  ASSERT_EQ(Roda("QM510_12345678 -nfsp -ad0"), 0) << saida;
+  const auto semImagem = LinhasPorArquivo();
+  ASSERT_EQ(semImagem.size(), 4u) << "the joined file and three day files";
+  const struct {
+    const char* nome;
+    std::string quatro;
+    const char* causa;
+  } kCasos[] = {
+      {"cut", imagem.substr(0, 1000), "de tamanho invalido (1000 bytes; esperado 1048576)"},
+      {"one byte long", imagem + '\0', "de tamanho invalido (1048577 bytes; esperado 1048576)"},
+      {"zeros", std::string(imagem.size(), '\0'), "sem numero de fabricacao valido"},
+  };
+  for (const auto& c : kCasos) {
+    SCOPED_TRACE(c.nome);
+    testkit::WriteFile("inst/mfd/QM510_12345678.4", c.quatro);
+    fs::remove_all("inst/Saida");
+    EXPECT_EQ(Roda("QM510_12345678 -nfsp -ad0"), 2) << saida;
+    EXPECT_NE(saida.find("ATENCAO: Imagem QM510_12345678.4 " + std::string(c.causa) +
+                         ": a MF nao sera decodificada e as reducoes Z da MFD nao serao conferidas com ela"),
+              std::string::npos)
+        << saida;
+    EXPECT_EQ(saida.find(".\\mfd\\"), std::string::npos) << saida;
+    EXPECT_EQ(LinhasPorArquivo(), semImagem);
+    EXPECT_TRUE(Arquivos("EMF_").empty());
+    EXPECT_TRUE(Arquivos("TDM").empty());
   }
 }
 
