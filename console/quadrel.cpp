@@ -188,6 +188,12 @@ std::string ComTextoSistema(std::string texto, int erro) {
   return texto + ": " + TextoSistema(erro);
 }
 
+// The step's failure to decode the fiscal memory, with the file it met and the cause when the
+// system gave one.
+std::string FalhaMF(const std::string& arquivo, int erro) {
+  return erro == 0 ? "Erro ao decodificar MF (2)" : ComTextoSistema("Erro ao decodificar MF (2): " + arquivo, erro);
+}
+
 // A library call; an exception inside it counts as the call's failure (0).
 template <class Chamada>
 int Chama(Chamada chamada) {
@@ -621,7 +627,7 @@ bool Quadrel::PassoMF() {
                Chama([&] { return leituraConversao_(arquivo.tempPath().c_str(), mfBin.c_str(), modelo); }) <= 0) {
       const int erro = errno;
       mensagem_ = ErroDeGravacao(erro) ? ComTextoSistema("Erro ao gravar " + NomeDe(listagem), erro)
-                                       : "Erro ao decodificar MF (2)";
+                                       : FalhaMF(NomeDe(listagem), erro);
       falha_ = true;
     } else {
       // Named and noted together: an interruption's log lists it.
@@ -637,13 +643,17 @@ bool Quadrel::PassoMF() {
   if (!falha_) {
     WriteLogLine("Procurando ECF nas portas seriais...");
     errno = 0;
-    if (Chama([&] { return montaAtoCotep_(mfBin.c_str(), kTrabalho, "MF", 0, de.data(), ate.data(), modelo); }) <=
-            0 ||
-        Chama([&] { return montaArquivoGeral_(kTrabalho, "MF.txt"); }) <= 0) {
+    // The file the failure met: the records' folder, or their join.
+    std::string arquivo;
+    if (Chama([&] { return montaAtoCotep_(mfBin.c_str(), kTrabalho, "MF", 0, de.data(), ate.data(), modelo); }) <= 0)
+      arquivo = kTrabalho;
+    else if (errno = 0; Chama([&] { return montaArquivoGeral_(kTrabalho, "MF.txt"); }) <= 0)
+      arquivo = std::string(kTrabalho) + "MF.txt";
+    if (!arquivo.empty()) {
       const int erro = errno;
-      mensagem_ = ErroDeGravacao(erro)
-                      ? ComTextoSistema("Erro ao gravar os registros da MF em " + CaminhoAbsoluto(kTrabalho), erro)
-                      : "Erro ao decodificar MF (2)";
+      arquivo = CaminhoAbsoluto(arquivo);
+      mensagem_ = ErroDeGravacao(erro) ? ComTextoSistema("Erro ao gravar os registros da MF em " + arquivo, erro)
+                                       : FalhaMF(arquivo, erro);
       falha_ = true;
     }
   }
@@ -741,9 +751,10 @@ void Quadrel::ReportLostReductions(const std::string& trabalho, bool danificada,
     return;
   const std::string aviso = AvisoFaltasDaFita(FaltasDaFitaNaPasta(trabalho, pastaImagem, intervalo, ultimoCoo),
                                               opcoes_.nomeBase + ".1", Membro(".1"), danificada);
-  if (aviso.empty()) return;
-  ShowError(aviso, false);
-  aviso_ = kWarning;
+  std::vector<std::string> avisos = AvisosAliquotasNaPasta(trabalho, pastaImagem, opcoes_.nomeBase + ".1", Membro(".1"));
+  if (!aviso.empty()) avisos.insert(avisos.begin(), aviso);
+  for (const std::string& a : avisos) ShowError(a, false);
+  if (!avisos.empty()) aviso_ = kWarning;
 }
 
 bool Quadrel::PassoMFD() {

@@ -1095,15 +1095,27 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
 // disagrees is damage. The COO is weighed against the day's reduction (which shows the printer
 // data's own COO damaged: every line as the sound run writes it); nothing states the CCF, so
 // the coupons it numbers are withdrawn until the next day's printer data, never renumbered;
-// the same for the GNF. An ECF number other than the header's is told.
+// the documents the GNF numbers until the day's reduction states it, the second day whole.
+// An ECF number other than the header's is told.
+std::vector<std::string> LinhasDaListagem();
+
 TEST_F(QuadrelE2E, APrinterDataCounterThatDisagreesWithTheCountIsDamage) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
   ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
   const auto sadio = LinhasPorArquivo();
+  const auto listagemSadia = LinhasDaListagem();
   ASSERT_EQ(sadio.count("QZ145678.ACA"), 1u);
   ASSERT_EQ(sadio.count("QZ145678.BCA"), 1u);
   const size_t tipo = sa.Primeiro(1).inicio1 + 7;
+  // The listing from the second day's X reading on.
+  char leitura[16];
+  std::snprintf(leitura, sizeof leitura, "COO:%06d", sa.Primeiro(57, 1).coo);
+  const auto segundoDia = [&leitura](const std::vector<std::string>& listagem) {
+    auto x = std::find_if(listagem.begin(), listagem.end(),
+                          [&](const std::string& l) { return l.find(leitura) != std::string::npos; });
+    return std::vector<std::string>(x, listagem.end());
+  };
   // After the type, the time stamp and the flags: the ECF number, the COO, the GNF, the GRG, the CCF.
   constexpr size_t kECF = 20, kCOO = 23, kGNF = 29, kCCF = 41;
   ASSERT_EQ(sa.um.substr(tipo, 3), "001");
@@ -1113,7 +1125,7 @@ TEST_F(QuadrelE2E, APrinterDataCounterThatDisagreesWithTheCountIsDamage) {
   ASSERT_EQ(sa.um.substr(tipo + kCCF, 6), "000050");
   const auto com = [&sa](size_t i, char c) { return std::string(sa.um).replace(i, 1, 1, c); };
   const std::string onde = " em QM510_12345678.1, byte " + std::to_string(tipo);
-  enum Efeito { kInteira, kSemCuponsDoDia, kSoLinhasDoSadio };
+  enum Efeito { kInteira, kSemCuponsDoDia, kSegundoDiaInteiro };
   struct Caso {
     const char* nome;
     std::string um, aviso;
@@ -1133,7 +1145,7 @@ TEST_F(QuadrelE2E, APrinterDataCounterThatDisagreesWithTheCountIsDamage) {
       {"its GNF", com(tipo + kGNF, '1'),
        "dados da impressora com GNF 100010 onde a contagem chegou a 000010" + onde +
            ": documentos numerados por ele retirados ate dados da impressora ou reinicio dos contadores",
-       kSoLinhasDoSadio},
+       kSegundoDiaInteiro},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -1148,9 +1160,15 @@ TEST_F(QuadrelE2E, APrinterDataCounterThatDisagreesWithTheCountIsDamage) {
       ASSERT_EQ(sadio.count(nome), 1u) << nome;
       for (const std::string& l : deste) EXPECT_EQ(sadio.at(nome).count(l), 1u) << nome << ": " << l;
     }
-    if (c.efeito != kSemCuponsDoDia) continue;
     ASSERT_EQ(linhas.count("QZ145678.BCA"), 1u);
     EXPECT_EQ(linhas.at("QZ145678.BCA"), sadio.at("QZ145678.BCA"));
+    if (c.efeito == kSegundoDiaInteiro) {
+      // The first day's reduction goes with its day's documents; the second day is whole.
+      const auto dia2 = segundoDia(LinhasDaListagem());
+      ASSERT_FALSE(dia2.empty());
+      EXPECT_EQ(dia2, segundoDia(listagemSadia));
+      continue;
+    }
     if (linhas.count("QZ145678.ACA") != 0)
       for (const std::string& l : linhas.at("QZ145678.ACA")) EXPECT_NE(l.rfind("E14", 0), 0u) << l;
   }
@@ -1709,6 +1727,97 @@ std::string SemMarcas(const std::string& um) {
   return antigo;
 }
 
+// A text end lost or made among the header's texts before its serial, in the shape the project
+// ships (no printer-data record), in the full set and in the old layout: the first mark (without
+// marks, the serial read a text early or late) shows where the header's texts end, so every
+// document stands; of the header's fields only those that may have moved are blanked, and none
+// holds another field's text (the trade name where the company name belongs).
+TEST_F(QuadrelE2E, AHeaderTextEndLostOrMadeBlanksOnlyTheFieldsThatMayHaveMoved) {
+  const auto e02 = [] {
+    for (const auto& e : fs::directory_iterator("inst/Saida/QM510/12345678")) {
+      if (e.path().filename().string().rfind("CTP_", 0) != 0) continue;
+      const std::string texto = testkit::ReadFile(e.path().string());
+      const size_t i = texto.find("\r\nE02");
+      if (i != std::string::npos) return texto.substr(i + 2, texto.find("\r\n", i + 2) - i - 2);
+    }
+    return std::string();
+  };
+  const auto apara = [](std::string t) { return t.erase(t.find_last_not_of(' ') + 1); };
+  Amostra("QM510_12345678", 3, 5);
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  struct Forma {
+    const char* nome;
+    std::string um, dois, quatro;
+    int sa = 0;  // the sound run's exit (the old layout's own warning)
+  };
+  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
+  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  const std::string quatro = testkit::ReadFile("inst/mfd/QM510_12345678.4");
+  const Forma formas[] = {{"sample", um, dois, quatro},
+                          {"full set", sa.um, sa.dois, sa.quatro},
+                          {"sample, old layout", SemMarcas(um), dois, quatro, 2},
+                          {"full set, old layout", SemMarcas(sa.um), sa.dois, sa.quatro, 2}};
+  for (const Forma& f : formas) {
+    testkit::WriteFile("inst/mfd/QM510_12345678.4", f.quatro);
+    // The documents' lines; the printer's description (E05 to E08) holds header fields.
+    const auto linhasDocumentos = [] {
+      std::set<std::string> d;
+      for (const std::string& l : LinhasDosDocumentos()) {
+        const std::string tipo = l.substr(l.find('|') == std::string::npos ? 0 : l.find('|') + 1, 3);
+        if (tipo < "E05" || tipo > "E08") d.insert(l);
+      }
+      return d;
+    };
+    ASSERT_EQ(RodaMembros(f.um, f.dois), f.sa) << f.nome << saida;
+    const auto documentos = linhasDocumentos();
+    const std::string sao = e02();
+    ASSERT_GT(sao.size(), 232u) << f.nome;
+    // The end of the header's n-th text (counted from 0).
+    const auto fimTexto = [&f](size_t n) {
+      size_t p = f.dois.find('\xFF');
+      while (n-- > 0) p = f.dois.find('\xFF', p + 1);
+      return p;
+    };
+    struct Caso {
+      const char* nome;
+      std::string dois;
+      const char* aviso;
+    };
+    const auto com = [&f](size_t i, char c) {
+      std::string s = f.dois;
+      s[i] = c;
+      return s;
+    };
+    const Caso casos[] = {
+        {"the operator's text end lost", com(fimTexto(0), 'X'), "fim de texto perdido nos textos do cabecalho"},
+        {"the address's text end lost", com(fimTexto(4), 'X'), "fim de texto perdido nos textos do cabecalho"},
+        {"a text end made in the company name", com(fimTexto(1) + 4, '\xFF'), "fim de texto a mais nos textos do cabecalho"},
+    };
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(std::string(f.nome) + ": " + c.nome);
+      EXPECT_EQ(RodaMembros(f.um, c.dois), 2) << saida;
+      EXPECT_NE(saida.find(std::string("ATENCAO: ") + c.aviso + " em QM510_12345678.2, byte "), std::string::npos)
+          << saida;
+      EXPECT_NE(saida.find(" campos apagados"), std::string::npos) << saida;
+      // Every document stands; a blanked payment name may cost its day's payment total line.
+      const auto linhas = linhasDocumentos();
+      for (const std::string& l : linhas) EXPECT_EQ(documentos.count(l), 1u) << "a line of no sound run: " << l;
+      for (const std::string& l : documentos)
+        if (l.find("E14") != std::string::npos || l.find("E16") != std::string::npos) {
+          EXPECT_EQ(linhas.count(l), 1u) << "a document lost: " << l;
+        }
+      // The company name and the address: the printer's, or blank.
+      const std::string linha = e02();
+      ASSERT_EQ(linha.size(), sao.size()) << linha;
+      for (const auto [inicio, largura] : {std::pair<size_t, size_t>{72, 40}, {112, 120}}) {
+        const std::string campo = apara(linha.substr(inicio, largura));
+        EXPECT_TRUE(campo.empty() || campo == apara(sao.substr(inicio, largura))) << linha;
+      }
+      EXPECT_EQ(linha.substr(0, 72), sao.substr(0, 72));
+    }
+  }
+}
+
 // A run's listing files and record files by name, the run's time taken out of the names: each
 // listing whole, each record file as its lines in order but for those that tell of the run
 // (E01, E02, E11 and the signature).
@@ -1940,12 +2049,13 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutOfTheSampleWritesOnlyThePrintersDocuments
       {"the type of a day's opening damaged", com(antigo, semMarcas(aberturas[1]), ";"), dois, aberturas[1],
        "ATENCAO: tipo de registro desconhecido ';58' em QM510_12345678.1, byte " +
            std::to_string(semMarcas(aberturas[1])) + "\n"},
+      // Slipped before the serial, which shows where the header's texts end: read back in place.
       {"the corporate name's text end lost", antigo, com(dois, nome, "X"), kNenhum,
-       "ATENCAO: textos do cabecalho nao puderam ser alinhados (a tabela GT le 'R$') em QM510_12345678.2, byte "},
+       "ATENCAO: fim de texto perdido nos textos do cabecalho em QM510_12345678.2, byte "},
       {"a text end added in the corporate name", antigo, com(dois, nome - 4, "\xFF"), kNenhum,
-       "ATENCAO: textos do cabecalho nao puderam ser alinhados (a tabela GT le "},
+       "ATENCAO: fim de texto a mais nos textos do cabecalho em QM510_12345678.2, byte "},
       {"a text end lost after the GT table", antigo, com(dois, tabelas, "X"), kNenhum,
-       "ATENCAO: textos do cabecalho nao puderam ser alinhados (o codigo da UF le 'KESTRO') em QM510_12345678.2, byte "},
+       "ATENCAO: fim de texto perdido nos textos do cabecalho em QM510_12345678.2, byte "},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -1966,7 +2076,41 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutOfTheSampleWritesOnlyThePrintersDocuments
     }
     EXPECT_NE(saida.find(c.aviso), std::string::npos) << saida;
     ConfereLinhasEntre(LinhasDosDocumentos(), referencia, antes);
-    EXPECT_TRUE(EmOrdemEntre(DocumentosDaListagem(), documentos)) << "a document of no sound run";
+    // A header read back in place keeps every document; the listing's own header lines then
+    // show the fields blanked: each line the sound one's, or it with texts blanked.
+    if (c.aviso.find("nos textos do cabecalho") != std::string::npos) {
+      const auto lidos = DocumentosDaListagem();
+      ASSERT_EQ(lidos.size(), documentos.size());
+      const auto linhas = [](const std::string& d) {
+        std::vector<std::string> v;
+        for (size_t i = 0, f; i <= d.size(); i = f + 2) {
+          f = std::min(d.find("\r\n", i), d.size());
+          v.push_back(d.substr(i, f - i));
+        }
+        return v;
+      };
+      // Without blanks, the line is the sound line's text with parts taken out.
+      const auto apagadoDe = [](const std::string& l, const std::string& sa) {
+        size_t j = 0;
+        for (char ch : l) {
+          if (ch == ' ') continue;
+          while (j < sa.size() && sa[j] != ch) ++j;
+          if (j++ >= sa.size()) return false;
+        }
+        return true;
+      };
+      for (size_t d = 0; d < lidos.size(); ++d) {
+        if (documentos[d].find("VENDA BRUTA") != std::string::npos) continue;
+        // A line blanked whole is not listed: the others follow the sound ones in order.
+        const auto l = linhas(lidos[d]), sa = linhas(documentos[d]);
+        size_t j = 0;
+        for (const std::string& linha : l) {
+          while (j < sa.size() && !apagadoDe(linha, sa[j])) ++j;
+          EXPECT_LT(j++, sa.size()) << "a text of no sound line: " << linha;
+        }
+      }
+    } else
+      EXPECT_TRUE(EmOrdemEntre(DocumentosDaListagem(), documentos)) << "a document of no sound run";
   }
 }
 
@@ -2316,6 +2460,85 @@ TEST_F(QuadrelE2E, AmountsThatDoNotAddUpCostTheirDocumentOnly) {
        {{"an item's total in the sample", com(um, valor + 7, '2'),
          "000111: total do item 002 nao confere com preco x quantidade e ajuste", {"000111"}}},
        true);
+}
+
+// A reduction lost to a damaged type leaves the day's cancelled-document counters unknown
+// until the next reduction starts them again: the next day's X reading lists them without a
+// number, not the first day's counts carried on. What came before the
+// damage lists them as the sound run does.
+TEST_F(QuadrelE2E, DayCountersAfterALostReductionAreNotListed) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  const std::string rotulos[] = {"Cupom Fiscal Cancelado:", "Geral Oper. Não-Fiscal Canc.:"};
+  const auto contadores = [](const std::vector<std::string>& listagem, const std::string& rotulo) {
+    std::vector<std::string> linhas;
+    for (const std::string& l : listagem)
+      if (l.rfind(rotulo, 0) == 0) linhas.push_back(l);
+    return linhas;
+  };
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const auto sadia = LinhasDaListagem();
+  std::string um = sa.um;
+  um[sa.Primeiro(2, 0).inicio1 + 7] ^= 1;
+  ASSERT_EQ(RodaMembros(um, sa.dois), 2) << saida;
+  const auto danificada = LinhasDaListagem();
+  for (const std::string& rotulo : rotulos) {
+    SCOPED_TRACE(rotulo);
+    const auto antes = contadores(sadia, rotulo), depois = contadores(danificada, rotulo);
+    // Sound: each day's X reading and reduction; damaged: the first day's reduction is gone.
+    ASSERT_EQ(antes.size(), 4u);
+    // Sound: each day's X reading and reduction. Damaged: the first day's reduction is gone,
+    // and so is the second day's, whose COO the lost one leaves in doubt.
+    ASSERT_EQ(antes.size(), 4u);
+    ASSERT_EQ(depois.size(), 2u);
+    EXPECT_NE(antes[1].find("0001"), std::string::npos) << antes[1];
+    EXPECT_EQ(depois[0], antes[0]);
+    EXPECT_EQ(depois[1], rotulo);
+  }
+}
+
+// A digit of the header's rate table is read in every item of the capture and nothing on the
+// tape restates it; the fiscal-memory image names the rate programmed at each position. A header
+// rate the image contradicts, taken by the items, is a warning naming the member and the byte;
+// one the printer data restate before any item is not. The sound sets with their image run clean.
+TEST_F(QuadrelE2E, AHeaderTaxRateTheImageContradictsIsAWarning) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  Amostra("QM510_12345678", 2, 3);
+  const std::string amostra[3] = {testkit::ReadFile("inst/mfd/QM510_12345678.1"),
+                                  testkit::ReadFile("inst/mfd/QM510_12345678.2"),
+                                  testkit::ReadFile("inst/mfd/QM510_12345678.4")};
+  // After the mark, the model, the flags, the ECF number and the counters: 16 rates of a kind
+  // digit and four.
+  constexpr size_t kAliquotas = 72;
+  struct Caso {
+    const char* nome;
+    const std::string &um, &dois, &quatro;
+    size_t byte;  // 0: the sound set
+    char novo;
+    std::string aviso;  // none: exit 0
+  };
+  const std::vector<Caso> casos = {
+      {"full, sound", sa.um, sa.dois, sa.quatro, 0, 0, ""},
+      {"sample, sound", amostra[0], amostra[1], amostra[2], 0, 0, ""},
+      // The printer data right after the header restate the table: no item took the digit.
+      {"full, last digit of the first rate", sa.um, sa.dois, sa.quatro, kAliquotas + 4, '1', ""},
+      {"sample, last digit of the first rate", amostra[0], amostra[1], amostra[2], kAliquotas + 4, '1',
+       "aliquota 01 lida como T18,01% em QM510_12345678.1, byte 76, onde a memoria fiscal traz T18,00%"},
+      {"sample, first digit of the second rate", amostra[0], amostra[1], amostra[2], kAliquotas + 6, '1',
+       "aliquota 02 lida como T17,00% em QM510_12345678.1, byte 78, onde a memoria fiscal traz T07,00%"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ASSERT_EQ(c.um.substr(kAliquotas, 10), "1180010700");
+    std::string um = c.um;
+    if (c.byte != 0) um[c.byte] = c.novo;
+    testkit::WriteFile("inst/mfd/QM510_12345678.4", c.quatro);
+    EXPECT_EQ(RodaMembros(um, c.dois), c.aviso.empty() ? 0 : 2) << saida;
+    if (c.aviso.empty())
+      EXPECT_EQ(saida.find("aliquota"), std::string::npos) << saida;
+    else
+      EXPECT_NE(saida.find("ATENCAO: " + c.aviso), std::string::npos) << saida;
+  }
 }
 
 // A sample capture (no printer-data record per day) cut where its first reduction starts: the
@@ -3092,6 +3315,43 @@ TEST_F(QuadrelE2E, AWorkFolderFailureIsInTheLogWithItsFileAndCause) {
   }
 }
 
+// A file of the fiscal memory's step that cannot be created (the listing in the output
+// folder, the joined records in the work folder), whatever the system's reason: the console
+// and the run's log name the file and the cause in words; nothing cut is left.
+TEST_F(QuadrelE2E, AFileOfTheFiscalMemoryStepThatCannotBeCreatedIsNamedWithItsCause) {
+  Amostra("QM510_12345678", 3, 5);
+  const testkit::ChaveRsa chave(1024);
+  chave.Grava("inst/rsa_priv.txt");
+  const struct {
+    const char* alvo;
+    int erro;
+    const char* linha;
+  } casos[] = {
+      {"EMF_", EACCES, R"(Erro ao criar EMF_12345678_\d{12}\.txt: Permission denied)"},
+      {"EMF_", EMFILE, R"(Erro ao criar EMF_12345678_\d{12}\.txt: Too many open files)"},
+      {"MF.txt", EACCES, R"(Erro ao decodificar MF \(2\): [^\r\n]*temp/MF\.txt: Permission denied)"},
+      {"MF.txt", EMFILE, R"(Erro ao decodificar MF \(2\): [^\r\n]*temp/MF\.txt: Too many open files)"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.alvo) + " " + std::to_string(c.erro));
+    fs::remove_all("inst/Saida");
+    EXPECT_EQ(RodaComando("KESTRO_SO_NOMEADOS=1 KESTRO_FALHA_CRIA='" + std::string(c.alvo) + ":" +
+                          std::to_string(c.erro) + "' " + testkit::PreloadNoComando() +
+                          "inst/Quadrel QM510_12345678 -nfsp </dev/null 2>&1"),
+              3)
+        << saida;
+    const std::regex linha(c.linha);
+    EXPECT_TRUE(std::regex_search(saida, linha)) << saida;
+    ASSERT_EQ(Arquivos("LOG_").size(), 1u) << saida;
+    const std::string log = testkit::ReadFile(Arquivos("LOG_")[0].string());
+    EXPECT_TRUE(std::regex_search(log, linha)) << log;
+    // A listing in place is whole and signed; no record file, no hidden one.
+    EXPECT_TRUE(Arquivos("CTP_").empty());
+    EXPECT_TRUE(Arquivos(".").empty()) << Arquivos(".").front();
+    for (const fs::path& p : Arquivos("EMF_")) ConfereAssinatura(chave, p);
+  }
+}
+
 // An installation too deep for the databases of a run is refused at the start, with the
 // length of the path and the limit, before anything is made.
 TEST_F(QuadrelE2E, AnInstallationTooDeepForItsDatabasesIsSaidAtTheStart) {
@@ -3477,6 +3737,39 @@ TEST_F(QuadrelE2E, EveryOutputIsSyncedBeforeItTakesItsName) {
   }
   EXPECT_GE(postos, 10);
   RecordProperty("whole_file_system_syncs", sistemas);
+}
+
+// Making a run's outputs durable costs the same whatever its number of days: where a step's
+// files are synced with their file system, a run of 3 days and one of 40 (each into a fresh
+// output folder) wait for as many syncs, of a file, of its data or of the file system.
+TEST_F(QuadrelE2E, TheSyncsARunWaitsForDoNotGrowWithItsDays) {
+  if (RodaComando("strace -o /dev/null true 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here: " << saida;
+  fs::create_directories("inst/Saida");
+  if (!platform::FolderSyncsWholeFileSystem("inst/Saida")) GTEST_SKIP() << "each file is synced on its own here";
+  const testkit::ChaveRsa chave(1024);
+  chave.Grava("inst/rsa_priv.txt");
+  // A run before: the installation's settings are made once, by its first run.
+  Amostra("QM510_12345678", 3, 2);
+  ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
+  const std::regex espera(R"(^\d+\s+(?:fsync|fdatasync|syncfs)\(|^\d+\s+sync_file_range\(.*WAIT)");
+  std::map<int, int> esperas;  // days -> syncs waited for
+  for (const int dias : {3, 40}) {
+    fs::remove_all("inst/mfd");
+    fs::remove_all("inst/Saida");
+    fs::create_directories("inst/mfd");
+    Amostra("QM510_12345678", dias, 2);
+    ASSERT_EQ(RodaComando("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o esperas.txt "
+                          "-e trace=fsync,fdatasync,syncfs,sync_file_range inst/Quadrel QM510_12345678 -nfsp "
+                          "</dev/null 2>&1"),
+              0)
+        << saida;
+    ASSERT_EQ(Arquivos("QZ").size(), static_cast<size_t>(dias)) << saida;
+    std::istringstream linhas(testkit::ReadFile("esperas.txt"));
+    for (std::string l; std::getline(linhas, l);)
+      if (std::regex_search(l, espera)) ++esperas[dias];
+  }
+  EXPECT_GT(esperas[3], 0);
+  EXPECT_EQ(esperas[40], esperas[3]);
 }
 
 // An output folder full from the start (a file system of its own, mounted in a namespace of

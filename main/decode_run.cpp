@@ -697,7 +697,7 @@ bool DecodeRun::DecodificaMF(std::vector<Saida>& saidas) {
       platform::WholeFile& arquivo = *emf.arquivo;
       if (!arquivo.OpenNamed(listagem)) {
         falha = 1;
-        causa = arquivo.lastError();
+        causa = arquivo.lastError() != 0 ? arquivo.lastError() : EIO;
       } else if (errno = 0; chama("Erro TxtMF: ", [&] {
                    return c_.driver.LeituraConversaoMF(arquivo.tempPath().c_str(), mfBin.c_str(), tipoModelo_);
                  }) <= 0) {
@@ -727,13 +727,17 @@ bool DecodeRun::DecodificaMF(std::vector<Saida>& saidas) {
       falha = 3;
       causa = errno;
     }
-    // A disk that would not take the files is said so, not taken for a bad image.
-    if (falha != 0 && ErroDeGravacao(causa))
-      return Falha(ComCausa(falha == 1 ? "Erro ao gravar " + NomeDe(listagem)
-                                       : "Erro ao gravar os registros da MF em " + CaminhoTemp(""),
-                            causa) +
-                   ".");
-    if (falha != 0) return Falha("Erro ao decodificar MF (" + Numero(falha) + ").");
+    if (falha != 0) {
+      // The file the failure met: the listing, the records' folder or their join.
+      const std::string arquivo = falha == 1 ? NomeDe(listagem) : falha == 2 ? CaminhoTemp("") : CaminhoTemp("MF.txt");
+      // A disk that would not take the files is said so, not taken for a bad image.
+      if (ErroDeGravacao(causa))
+        return Falha(ComCausa(falha == 2 ? "Erro ao gravar os registros da MF em " + arquivo : "Erro ao gravar " + arquivo,
+                              causa) +
+                     ".");
+      const std::string linha = "Erro ao decodificar MF (" + Numero(falha) + ")";
+      return Falha((causa == 0 ? linha : ComCausa(linha + ": " + arquivo, causa)) + ".");
+    }
     if (!VerificaAborto()) return false;
     if (!f.mfdTexto) {
       if (!CopiaTrabalho(CaminhoTemp("MF.txt"), CaminhoTemp("Ato.txt")))
@@ -814,10 +818,11 @@ bool DecodeRun::EtapaIX() {
       const std::string aviso =
           AvisoFaltasDaFita(FaltasDaFitaNaPasta(CaminhoTemp(""), pastaImagem, intervalo, ultimoCoo),
                             registro_.conjunto + ".1", Membro(".1"), resultado == 1);
-      if (!aviso.empty()) {
-        Envia(kAviso, aviso);
-        painel_.Sinaliza(9, Led::Aviso);
-      }
+      std::vector<std::string> avisos =
+          AvisosAliquotasNaPasta(CaminhoTemp(""), pastaImagem, registro_.conjunto + ".1", Membro(".1"));
+      if (!aviso.empty()) avisos.insert(avisos.begin(), aviso);
+      for (const std::string& a : avisos) Envia(kAviso, a);
+      if (!avisos.empty()) painel_.Sinaliza(9, Led::Aviso);
     }
     int causa = 0;
     linha = MesclaTDM(CaminhoTemp(""), &causa);

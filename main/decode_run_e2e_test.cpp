@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 
 #include "main/bibliotecas.h"
@@ -408,6 +409,59 @@ TEST_F(DecodeRunE2E, AZReportRecordFileOnAFullDiskIsInTheLogWithItsCause) {
   ASSERT_EQ(logs.size(), 1u);
   const std::string log = testkit::ReadFile(logs[0].string());
   EXPECT_NE(log.find("Z_Ato (4): Device I/O error: No space left on device"), std::string::npos) << log;
+}
+
+// A file of the fiscal memory's step that cannot be created (the listing in the output
+// folder, the joined records in the work folder), whatever the system's reason: the run's
+// line and its log name the file and the cause in words; nothing cut is left.
+TEST_F(DecodeRunE2E, AFileOfTheFiscalMemoryStepThatCannotBeCreatedIsNamedWithItsCause) {
+  const struct {
+    const char* falha;  // the preload's: the file's text and the errno
+    const char* linha;  // a regular expression
+  } casos[] = {
+      {"EMF_:13", R"(Erro ao decodificar MF \(1\): EMF_12345678_\d{12}\.txt \(13\): permissão negada\.)"},
+      {"EMF_:24", R"(Erro ao decodificar MF \(1\): EMF_12345678_\d{12}\.txt \(24\): arquivos abertos demais\.)"},
+      {"MF.txt:13", R"(Erro ao decodificar MF \(3\): \.\\temp\\MF\.txt \(13\): permissão negada\.)"},
+      {"MF.txt:24", R"(Erro ao decodificar MF \(3\): \.\\temp\\MF\.txt \(24\): arquivos abertos demais\.)"},
+  };
+  if (testkit::PastaDoFilho() != nullptr) {
+    ASSERT_TRUE(testkit::EntraNaPastaDoPai());
+    Corre(Arquivo("MF", -1));
+    const char* falha = std::getenv("KESTRO_FALHA_CRIA");
+    for (const auto& c : casos)
+      if (falha != nullptr && std::string(falha) == c.falha) {
+        const auto m = janela_.Mensagens();
+        ASSERT_FALSE(m.empty());
+        EXPECT_EQ(m.back().first, kErro);
+        EXPECT_TRUE(std::regex_search(m.back().second, std::regex(c.linha))) << m.back().second;
+      }
+    EXPECT_FALSE(janela_.Contem("***** FIM")) << janela_.Texto();
+    return;
+  }
+  const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " mfd " + kConjunto + " 1 1";
+  ASSERT_EQ(std::system(comando.c_str()), 0);
+  const testkit::ChaveRsa chave(1024);
+  chave.Grava("rsa_priv.txt");
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.falha);
+    fs::remove_all("Saida");
+    fs::create_directories("Saida");
+    const int estado = testkit::RodaFilho(
+        "DecodeRunE2E.AFileOfTheFiscalMemoryStepThatCannotBeCreatedIsNamedWithItsCause",
+        std::string("KESTRO_SO_NOMEADOS=1 KESTRO_FALHA_CRIA='") + c.falha + "'");
+    ASSERT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << testkit::ReadFile("filho.out");
+    std::vector<std::string> logs;
+    for (const auto& e : fs::directory_iterator(kPasta)) {
+      const std::string nome = e.path().filename().string();
+      EXPECT_NE(nome[0], '.') << "a temporary file left: " << nome;
+      EXPECT_NE(nome.rfind("CTP_", 0), 0u) << nome;
+      if (nome.rfind("EMF_", 0) == 0) testkit::ConfereEAD(chave, e.path().string());
+      if (nome.rfind("LOG_", 0) == 0) logs.push_back(e.path().string());
+    }
+    ASSERT_EQ(logs.size(), 1u);
+    const std::string log = testkit::ReadFile(logs[0]);
+    EXPECT_TRUE(std::regex_search(log, std::regex(c.linha))) << log;
+  }
 }
 
 // Links placed in the work folder at the names of the run's work files: each is made afresh

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 
 #include "platform/paths.h"
 
@@ -239,6 +241,73 @@ std::string AvisoFaltasDaFita(const FaltasDaFita& faltas, const std::string& mem
   return "ATENCAO: " + OndeCortada(membro1, caminho1, danificada) + coos +
          " na MFD, e a memoria fiscal traz a reducao Z CRZ " + c.prova.crz + " (COO " + c.prova.coo + ", " +
          DataImagem(c.prova) + ") emitida depois " + (um ? "dele" : "deles");
+}
+
+namespace {
+
+// The rate totalizers records name, by their position in the rate table: E13 (a reduction's
+// totalizers) at 52 and E15 (an item's) at 223, each the position's two digits, "T" or "S" and
+// the rate's four digits.
+using AliquotasPorPosicao = std::map<std::string, std::set<std::string>>;
+void AliquotasNomeadas(std::istream& registros, AliquotasPorPosicao& aliquotas) {
+  const auto digitos = [](std::string_view t) {
+    return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  for (std::string linha; std::getline(registros, linha);) {
+    const size_t campo = linha.compare(0, 3, "E13") == 0 ? 52 : linha.compare(0, 3, "E15") == 0 ? 223 : 0;
+    if (campo == 0 || linha.size() < campo + 7) continue;
+    const std::string_view t = std::string_view(linha).substr(campo, 7);
+    if (digitos(t.substr(0, 2)) && (t[2] == 'T' || t[2] == 'S') && digitos(t.substr(3, 4)))
+      aliquotas[std::string(t.substr(0, 2))].insert(std::string(t.substr(2)));
+  }
+}
+
+std::string AliquotaLegivel(const std::string& codigo) {
+  return codigo.substr(0, 3) + "," + codigo.substr(3, 2) + "%";
+}
+
+}  // namespace
+
+std::vector<std::string> AvisosAliquotasNaPasta(const std::string& pasta, const std::string& pastaImagem,
+                                                const std::string& membro1, const std::string& caminho1) {
+  AliquotasPorPosicao daImagem, daFita;
+  {
+    std::ifstream imagem(platform::ResolvePath(pastaImagem + "E13.txt"), std::ios::binary);
+    AliquotasNomeadas(imagem, daImagem);
+    std::ifstream fita(platform::ResolvePath(pasta + "Ato.txt"), std::ios::binary);
+    AliquotasNomeadas(fita, daFita);
+  }
+  // The header of the marked layout is fixed in stream 1: a mark and four bytes, the model (5),
+  // the flags (7), the ECF number (3), counters (5 of 6, 3 of 4, 6, 2), then the 16 rates of 5.
+  constexpr size_t kInicioAliquotas = 72;
+  std::string cabecalho(kInicioAliquotas + 16 * 5, '\0');
+  {
+    std::ifstream um(platform::ResolvePath(caminho1), std::ios::binary);
+    um.read(cabecalho.data(), static_cast<std::streamsize>(cabecalho.size()));
+    cabecalho.resize(static_cast<size_t>(std::max<std::streamsize>(um.gcount(), 0)));
+  }
+  std::vector<std::string> avisos;
+  for (const auto& [posicao, naFita] : daFita) {
+    const auto naImagem = daImagem.find(posicao);
+    // A position the image does not name may have been programmed after its last reduction.
+    if (naImagem == daImagem.end() || naImagem->second.size() != 1) continue;
+    const std::string& certa = *naImagem->second.begin();
+    for (const std::string& codigo : naFita) {
+      if (codigo == certa) continue;
+      // The header's entry: its kind digit ('1' T, '2' S) and the rate.
+      const std::string entrada = (codigo[0] == 'T' ? "1" : "2") + codigo.substr(1);
+      const size_t inicio = kInicioAliquotas + 5 * (std::stoul(posicao) - 1);
+      size_t k = 0;
+      while (k < 4 && certa[k] == codigo[k]) ++k;
+      const std::string onde = inicio + 5 <= cabecalho.size() && cabecalho.compare(inicio, 5, entrada) == 0
+                                   ? " em " + membro1 + ", byte " + std::to_string(inicio + k) + ","
+                                   : " em " + membro1;
+      avisos.push_back("ATENCAO: aliquota " + posicao + " lida como " + AliquotaLegivel(codigo) + onde +
+                       " onde a memoria fiscal traz " + AliquotaLegivel(certa) +
+                       ": os itens nessa aliquota foram gravados com a aliquota lida");
+    }
+  }
+  return avisos;
 }
 
 std::string AvisoReducaoAusente(const ReducaoImagem& r, const std::string& membro1, const std::string& caminho1,

@@ -85,4 +85,14 @@ FaltasDaFita FaltasDaFitaNaPasta(const std::string& pasta, const std::string& pa
 std::string AvisoFaltasDaFita(const FaltasDaFita& faltas, const std::string& membro1, const std::string& caminho1,
                               bool danificada);
 
+// The tape's tax rates against the image's: a rate the tape's records (the items' E15 and the
+// reductions' E13 of "Ato.txt" in a work folder) take at a position of the rate table where the
+// image's reductions (E13.txt of its record folder) name another one. The printer never
+// reprograms a position, so the tape read its table wrong: one warning per rate, naming the
+// tape's first member (the file at caminho1) and the byte of the header's entry where the
+// header holds the rate the tape used. A position the image does not name is not judged (it
+// may have been programmed after the image's last reduction).
+std::vector<std::string> AvisosAliquotasNaPasta(const std::string& pasta, const std::string& pastaImagem,
+                                                const std::string& membro1, const std::string& caminho1);
+
 }  // namespace kestro

@@ -408,7 +408,15 @@ void Decodificador::FechaRegistro() {
     }
     diaComRetirada_ = diaIncompleto_ = false;
     // The next day's totals start from zero, not from this day's.
-    if (registroCortado_ && reducaoLida && !esgotada_) Item(kestro::kItemReducaoRetirada, {});
+    if (registroCortado_ && reducaoLida && !esgotada_) {
+      Item(kestro::kItemReducaoRetirada, {});
+      // The documents the consumer withdraws up to it were that day's: the next day's report
+      // counts from there. Waited for only when nothing is held, which the wait would release.
+      if (retidos_ == 0 && pendentes_ == 0 && !anteriorRetido_ && duvida_ == Duvida::Nenhuma) {
+        saida_.AguardaConsumidor();
+        retiradosConsumidor_ = DocumentosRetiradosPeloConsumidor();
+      }
+    }
   } else if (registroCortado_ && !porValor_) {
     diaComRetirada_ = true;
   } else if (registroCortado_) {
@@ -1073,6 +1081,9 @@ void Decodificador::ReducaoTalvezPerdida() {
   // zero either way.
   for (int32_t& cer : estado_.ContadoresCER)
     if (cer > 0) cer = -1;
+  // So do the day's cancelled-document counters, which a reduction sets back to zero.
+  for (int32_t* dia : {&estado_.Contadores.CFC, &estado_.Contadores.CanceladosNaoFiscais})
+    if (*dia > 0) *dia = -1;
 }
 
 void Decodificador::Duvidosa() {
@@ -1148,6 +1159,12 @@ void Decodificador::ProvaContadores() {
   incertos_ &= static_cast<uint8_t>(~provados);
   // What was lost before this reduction no later count shows.
   firmes_ = incertos_;
+  // The records withdrawn for the counters end here, not at the capture's end.
+  if (incertos_ == 0 && duvida_ == Duvida::Nenhuma && retirados_ > 0 && !esgotada_) {
+    Aviso(std::to_string(retirados_) + " registros retirados apos o dano; contadores conferidos na reducao Z" +
+          NoFluxo1(inicioRegistro_));
+    retirados_ = 0;
+  }
   if (incertos_ == 0 || (antes & ~avisados_ & incertos_) == 0) return;
   avisados_ |= incertos_;
   std::string quais;
@@ -1801,6 +1818,12 @@ void Decodificador::Assenta(bool emPasso) {
   if (segueMarca && m.resultado == R::Marca && m.valor != 0 && m.valor != posicao) PosicionaFluxoAlfanumerico(m.valor);
 }
 
+namespace {
+// Where the first pass found the first mark right about the end of the header's texts, which
+// were read to another end (0: not found so).
+uint32_t fimTextosCabecalhoProvado = 0;
+}  // namespace
+
 void Decodificador::DizDivergencia(bool verificada, bool marcaDanificada) {
   Divergencia& d = divergencia_;
   if (!std::exchange(d.avisar, false)) return;
@@ -1813,6 +1836,7 @@ void Decodificador::DizDivergencia(bool verificada, bool marcaDanificada) {
   }
   // The mark was right: the record read before it, or its texts, were not as written.
   if (d.cabecalho) {
+    if (Passagem() == 1) fimTextosCabecalhoProvado = d.valor;
     Aviso("textos do cabecalho nao puderam ser alinhados: dano em " + std::string(kMembro2) + " entre os bytes " +
           std::to_string(d.textos) + " e " + std::to_string(fimTextos - 1));
     return;
@@ -2054,6 +2078,136 @@ void LeCabecalho(Decodificador& d) {
   dd.CROUsr = d.Digitos(3);
   dd.LeituraIni = d.Digitos(8);
   dd.LeituraFim = d.Digitos(8);
+}
+
+// The first mark stands right where the header's texts end (fim), and they were read to
+// another end: a text end was lost or made among them. Read from the start they are in place
+// up to the damage, read back from fim after it. A field keeps the text both readings give it,
+// or the one a text of set form (GT table, serial, CNPJ, state code) shows in place; the
+// others are blanked, none of them to stand as another field's. Stream 2 goes on from fim.
+bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim) {
+  using Dados = kestro::DadosImpressoraMFD;
+  Dados& dd = kestro::EstadoMFD().Dados;
+  struct Campo {
+    std::string* texto;
+    size_t sala;
+  };
+  std::vector<Campo> campos = {{&dd.Operador, Dados::kSalaOperador}, {&dd.Loja, Dados::kSalaLoja},
+                               {&dd.RazaoSocial, Dados::kSalaTextoDono}, {&dd.NomeFantasia, Dados::kSalaTextoDono},
+                               {&dd.Endereco, Dados::kSalaTextoDono}, {&dd.TabelaGT, Dados::kSalaTabelaGT},
+                               {&dd.Moeda, Dados::kSalaMoeda}};
+  for (size_t i = 3; i <= 20; ++i) campos.push_back({&dd.NomesTotalizadores[i], Dados::kSalaNomeTotalizador});
+  for (size_t i = 2; i <= 20; ++i) campos.push_back({&dd.NomesRelatorios[i], Dados::kSalaNomeRelatorio});
+  for (size_t i = 2; i <= 20; ++i) campos.push_back({&dd.NomesFormasPagamento[i], Dados::kSalaNomeForma});
+  const size_t serie = campos.size() + 1;
+  for (const Campo c : {Campo{&dd.NumeroSerieMFD, Dados::kSalaSerieMFD}, Campo{&dd.NumeroSerie, Dados::kSalaNumeroSerie},
+                        Campo{&dd.CNPJ, Dados::kSalaInscricao}, Campo{&dd.IE, Dados::kSalaInscricao},
+                        Campo{&dd.IM, Dados::kSalaInscricao}, Campo{&dd.TextoPromocional, Dados::kSalaPromocional},
+                        Campo{&dd.UFBilhete, 0}, Campo{&dd.Marca, 21}})
+    campos.push_back(c);
+  const size_t gt = 5, cnpj = serie + 1, uf = serie + 5;
+
+  // Not mended, the header stays where it was read to, and is withdrawn as before.
+  const uint32_t lidoAte = PosicaoFluxoAlfanumerico();
+  const auto naoAlinha = [&] {
+    PosicionaFluxoAlfanumerico(lidoAte);
+    return false;
+  };
+  std::vector<std::string> lidos;
+  std::vector<uint32_t> inicios;
+  if (!PosicionaFluxoAlfanumerico(0)) return naoAlinha();
+  while (PosicaoFluxoAlfanumerico() < fim && lidos.size() < campos.size() + 3 && !d.EntradaEsgotada()) {
+    inicios.push_back(PosicaoFluxoAlfanumerico());
+    lidos.push_back(d.Texto());
+  }
+  const long desvio = static_cast<long>(campos.size()) - static_cast<long>(lidos.size());
+  if (PosicaoFluxoAlfanumerico() != fim || d.EntradaEsgotada() || desvio == 0 || desvio > 2 || desvio < -2)
+    return naoAlinha();
+
+  const auto frente = [&](size_t i) -> const std::string* { return i < lidos.size() ? &lidos[i] : nullptr; };
+  const auto tras = [&](size_t i) -> const std::string* {
+    const long j = static_cast<long>(i) - desvio;
+    return j >= 0 && j < static_cast<long>(lidos.size()) ? &lidos[static_cast<size_t>(j)] : nullptr;
+  };
+  const auto letras = [](const std::string& t, size_t n) {
+    return t.size() == n &&
+           std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; });
+  };
+  const auto serial = [](const std::string& t) {
+    const auto letra = [](char c) { return static_cast<unsigned char>(c - 'A') < 26; };
+    const auto digito = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
+    return t.size() == 20 && letra(t[0]) && letra(t[1]) &&
+           std::all_of(t.begin() + 2, t.end(), [&](char c) { return letra(c) || digito(c); });
+  };
+  const auto naForma = [&](size_t i, const std::string* t) {
+    if (t == nullptr) return false;
+    if (i == gt) return letras(*t, 10);
+    if (i == serie) return serial(*t);
+    if (i == cnpj) {
+      const auto digitos = std::count_if(t->begin(), t->end(), [](char c) { return static_cast<unsigned char>(c - '0') < 10; });
+      return PareceCNPJ(*t) && (digitos == 14 || digitos == 11);
+    }
+    return letras(*t, 2);
+  };
+  // Fields before ateFrente are in place read from the start, those from desdeTras read back.
+  size_t ateFrente = 0, desdeTras = campos.size();
+  for (const size_t i : {gt, serie, cnpj, uf}) {
+    const bool f = naForma(i, frente(i)), t = naForma(i, tras(i));
+    if (f && !t) ateFrente = std::max(ateFrente, i + 1);
+    if (t && !f) desdeTras = std::min(desdeTras, i);
+  }
+  if (ateFrente > desdeTras) return naoAlinha();  // more than one slip
+
+  size_t apagados = 0;
+  uint32_t dano = fim;
+  for (size_t i = 0; i < campos.size(); ++i) {
+    const std::string* f = frente(i);
+    const std::string* t = tras(i);
+    const std::string* texto = i < ateFrente ? f : i >= desdeTras ? t : (f != nullptr && t != nullptr && *f == *t ? f : nullptr);
+    if (texto == nullptr) {
+      if (campos[i].texto == &dd.Marca) *campos[i].texto = std::string(20, ' ');
+      else campos[i].texto->clear();
+      ++apagados;
+      if (i < inicios.size()) dano = std::min(dano, inicios[i]);
+    } else if (campos[i].sala == 0) {
+      *campos[i].texto = *texto;
+    } else {
+      Dados::Atribui(*campos[i].texto, *texto, campos[i].sala);
+    }
+  }
+  d.DanoTextosCabecalho(std::string(desvio > 0 ? "fim de texto perdido" : "fim de texto a mais") +
+                            " nos textos do cabecalho",
+                        dano, ": " + std::to_string(apagados) + " campos apagados");
+  return true;
+}
+
+// Without marks: the serial (text 65) read where the MFD's serial or the CNPJ stands shows a
+// text end lost or made before it, and where the header's texts end.
+bool RealinhaPelaSerie(Decodificador& d) {
+  const auto& dd = kestro::EstadoMFD().Dados;
+  const auto serial = [](const std::string& t) {
+    const auto letra = [](char c) { return static_cast<unsigned char>(c - 'A') < 26; };
+    const auto digito = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
+    return t.size() == 20 && letra(t[0]) && letra(t[1]) &&
+           std::all_of(t.begin() + 2, t.end(), [&](char c) { return letra(c) || digito(c); });
+  };
+  if (serial(dd.NumeroSerie) || d.EntradaEsgotada()) return false;
+  const auto cnpj = [](const std::string& t) {
+    const auto digitos = std::count_if(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c - '0') < 10; });
+    return PareceCNPJ(t) && (digitos == 14 || digitos == 11);
+  };
+  const uint32_t lidoAte = PosicaoFluxoAlfanumerico();
+  uint32_t fim = 0;
+  // A text early, the CNPJ stands where the serial was read.
+  if (serial(dd.NumeroSerieMFD) && cnpj(dd.NumeroSerie)) {
+    fim = static_cast<uint32_t>(d.InicioTextoCabecalho(70));  // the last text read was the next one's
+  } else if (serial(dd.CNPJ)) {
+    d.Texto();  // one text more is the header's
+    fim = PosicaoFluxoAlfanumerico();
+  }
+  if (fim != 0 && !d.EntradaEsgotada() && RealinhaTextosCabecalho(d, fim)) return true;
+  PosicionaFluxoAlfanumerico(lidoAte);
+  return false;
 }
 
 // ---- records outside the table ----
@@ -2454,8 +2608,14 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
   });
   d.AbreCabecalho();
   LeCabecalho(d);
+  // The first pass showed the header's texts slipped (without marks, the serial a text early
+  // or late shows it): read back in place, the documents stand.
+  bool realinhado = false;
+  if (marcado && !conferencia && fimTextosCabecalhoProvado != 0 && !d.CabecalhoDanificado())
+    realinhado = RealinhaTextosCabecalho(d, fimTextosCabecalhoProvado);
+  if (!marcado && !d.CabecalhoDanificado()) realinhado = RealinhaPelaSerie(d);
   d.FechaCabecalho();
-  d.ConfereTextosCabecalho();
+  if (!realinhado) d.ConfereTextosCabecalho();
   auto& c = e.Contadores;
   c.CDC = c.CFC = c.CanceladosNaoFiscais = c.CER = 0;
   if (marcado && !conferencia && cabecalho != nullptr && !d.CabecalhoDanificado())
@@ -2588,6 +2748,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   std::vector<uint64_t> liberados;
   bool semMarcas = false;
   ConferenciaCabecalho cabecalho;
+  fimTextosCabecalhoProvado = 0;
   DefinePassagem(1);
   {
     const PassagemDeConferencia conferencia;

@@ -118,6 +118,8 @@ class Decodificador {
   void AbreCabecalho();
   void FechaCabecalho();
   bool CabecalhoDanificado() const { return cabecalhoDanificado_; }
+  // Where the header's i-th text (from 0) started in stream 2, 0 if not read.
+  uint64_t InicioTextoCabecalho(size_t i) const { return i < textosCabecalho_.size() ? textosCabecalho_[i] : 0; }
 
   // A record opens after its type and closes at the join. Its items reach the consumer only
   // when it was read whole and, in the marked layout, the mark after it shows it was read in

@@ -110,8 +110,13 @@ int CorpoRelatorio(TipoRelatorio tipo, const std::string& pasta) {
   };
 
   EscreveLinha(pasta, kContadores);
-  for (const auto& c : kLinhasContadores)
-    Kestro_MFD_LinhaNumero(pasta, c.rotulo, e.Contadores.*c.campo, c.largura);
+  for (const auto& c : kLinhasContadores) {
+    // A day counter a lost reduction left unknown (below zero) is not listed as a number.
+    if (e.Contadores.*c.campo < 0)
+      EscreveLinha(pasta, c.rotulo);
+    else
+      Kestro_MFD_LinhaNumero(pasta, c.rotulo, e.Contadores.*c.campo, c.largura);
+  }
   if (z) e.Contadores.CDC = e.Contadores.CFC = e.Contadores.CanceladosNaoFiscais = 0;
 
   EscreveLinha(pasta, kFiscais);

@@ -184,6 +184,7 @@ void Kestro_MFD_IncrementaContador(int qual) {
     return s;
   };
   auto passo = [](int32_t& v, int32_t limite) {
+    if (v < 0) return false;  // unknown until the next reduction starts it again
     ++v;
     if (v > limite) {
       v = 1;

@@ -170,11 +170,14 @@ int RenameInto(const std::string& name, const std::string& final) {
 }
 
 // Whether the files of a group in the folder are made durable by syncs of their whole file
-// system: ext2, or ext4 without a journal. There a file's own sync writes its inode's block
-// for that file alone (a step of hundreds of files waits for hundreds of writes), and a
-// folder's sync writes neither the sizes of files whose data alone were synced nor the link
-// count of a file just linked from no name; syncfs writes every dirty inode block once and
-// waits once. It reports the file system's writeback errors from Linux 5.8 on.
+// system. A file's own sync waits for that file alone (a step of hundreds of files waits for
+// hundreds of writes, and on ext2 or ext4 without a journal a folder's sync carries neither
+// the sizes of files whose data alone were synced nor the link count of a file just linked
+// from no name); syncfs writes every dirty file and inode there and waits once. It reports
+// the file system's writeback errors from Linux 5.8 on, and does the whole job only where the
+// file system's own sync makes its files durable: a local disk's (ext2/3/4, XFS, Btrfs, F2FS)
+// or memory's (tmpfs). A network or user-space file system (NFS, FUSE) or FAT may sync less
+// than a file's own sync does: there each file is synced.
 bool SyncsWholeFileSystem(const std::string& folder) {
   static const bool reports = [] {
     struct utsname u {};
@@ -182,10 +185,12 @@ bool SyncsWholeFileSystem(const std::string& folder) {
     return ::uname(&u) == 0 && std::sscanf(u.release, "%d.%d", &major, &minor) == 2 &&
            (major > 5 || (major == 5 && minor >= 8));
   }();
-  constexpr long kExt = 0xEF53;
+  constexpr unsigned long kExt = 0xEF53, kXfs = 0x58465342, kBtrfs = 0x9123683E, kF2fs = 0xF2F52010,
+                          kTmpfs = 0x01021994;
   struct statfs fs {};
-  return reports && ::statfs(folder.c_str(), &fs) == 0 && static_cast<long>(fs.f_type) == kExt &&
-         !FolderSyncKeepsFileSizes(folder);
+  if (!reports || ::statfs(folder.c_str(), &fs) != 0) return false;
+  const unsigned long type = static_cast<unsigned long>(fs.f_type) & 0xFFFFFFFFul;
+  return type == kExt || type == kXfs || type == kBtrfs || type == kF2fs || type == kTmpfs;
 }
 
 }  // namespace
@@ -577,33 +582,7 @@ bool WholeFile::Write(const void* data, std::size_t size) {
   return true;
 }
 
-namespace {
-
-// 0 once the file's data are on the disk, or the errno. With `onePass`, the data alone (the
-// folder's sync after the names commits their sizes with them); else the data and what
-// reading them needs, as fsync does.
-int SyncDescriptor(int fd, bool onePass) {
-  if (onePass) {
-    if (::sync_file_range(fd, 0, 0,
-                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) == 0)
-      return 0;
-    if (errno != EINVAL && errno != ESPIPE && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
-  }
-  return ::fsync(fd) == 0 ? 0 : errno;
-}
-
-// Whether a sync of the folder commits, with the names put in it, the sizes and blocks of
-// files whose data already reached the disk: a file system with one ordered journal for
-// all its files (ext3, ext4 with its journal, XFS). Elsewhere each file is synced whole.
-bool FolderSyncCarriesFiles(const std::string& folder) {
-  return FolderSyncKeepsFileSizes(folder);
-}
-
-}  // namespace
-
-
-
-bool WholeFile::SyncData(bool onePass) {
+bool WholeFile::SyncData() {
   if (synced_) return true;
   if (fd_ < 0 && !named_) return Fail(lastError_ != 0 ? lastError_ : EBADF);
   if (temp_.empty()) return Fail(EBADF);
@@ -625,9 +604,9 @@ bool WholeFile::SyncData(bool onePass) {
     }
     Descriptor d{::open(temp_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
     if (d.fd < 0) return Fail(errno);
-    e = SyncDescriptor(d.fd, onePass);
+    e = ::fsync(d.fd) == 0 ? 0 : errno;
   } else {
-    e = SyncDescriptor(fd_, onePass);
+    e = ::fsync(fd_) == 0 ? 0 : errno;
   }
   if (e != 0) return Fail(e);
   synced_ = true;
@@ -714,7 +693,7 @@ bool WholeFile::Place() {
 bool WholeFile::Commit(bool syncFolder) {
   placed_ = false;
   const bool unnamed = !named_;
-  if (!SyncData(false) || !Place()) return false;
+  if (!SyncData() || !Place()) return false;
   // In place; a name that may not survive a power cut is no durable output either.
   if ((unnamed && !SyncLink()) || (syncFolder && !SyncFolder(FolderOf(final_)))) {
     const int e = lastError_ != 0 ? lastError_ : errno;
@@ -728,7 +707,7 @@ bool WholeFile::Commit(bool syncFolder) {
 
 bool WholeFile::SyncLink() {
   // Where the folder's sync carries the files' sizes it carries their links too.
-  if (FolderSyncCarriesFiles(FolderOf(final_))) return true;
+  if (FolderSyncKeepsFileSizes(FolderOf(final_))) return true;
   const int e = SyncPath(final_, O_RDONLY | O_NOFOLLOW);
   lastError_ = e;
   errno = e;
@@ -998,13 +977,6 @@ WholeFile* WholeFileGroup::Put(bool allOrNone) {
       passes.push_back(f->pass_);
     }
   }
-  std::vector<std::pair<std::string, bool>> folders;  // folder, one-pass sync there
-  const auto folderOf = [&folders](const std::string& final) -> std::pair<std::string, bool>& {
-    const std::string folder = FolderOf(final);
-    for (auto& f : folders)
-      if (f.first == folder) return f;
-    return folders.emplace_back(folder, FolderSyncCarriesFiles(folder));
-  };
   bool all = true;
   for (const auto& pass : passes) {
     // A writer that wrote through the file's name is done with its descriptor.
@@ -1027,7 +999,7 @@ WholeFile* WholeFileGroup::Put(bool allOrNone) {
     }
   }
   for (size_t i = 0; i < files_.size(); ++i)
-    if (!whole[i] && !files_[i]->SyncData(folderOf(files_[i]->final_).second)) all = false;
+    if (!whole[i] && !files_[i]->SyncData()) all = false;
   // A group put in place all or none holds the naming to its end: an interruption's last
   // words wait until every name is given or every earlier file is back. Its note, written
   // before the first name, lets the next sweep put the earlier files back after a kill.
@@ -1071,7 +1043,7 @@ WholeFile* WholeFileGroup::Put(bool allOrNone) {
       if (std::find(placedOn.begin(), placedOn.end(), f->pass_) == placedOn.end()) placedOn.push_back(f->pass_);
       continue;
     }
-    if (unnamed[i] && !folderOf(f->final_).second && !f->SyncLink()) {
+    if (unnamed[i] && !f->SyncLink()) {
       const int e = f->lastError_;
       if (allOrNone) {
         Undo(f);

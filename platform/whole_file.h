@@ -96,10 +96,9 @@ class PLATFORM_API WholeFile {
   friend class WholeFileGroup;
   bool OpenAs(std::string_view finalSystemPath, mode_t mode, bool unnamed);
   bool Fail(int error);
-  // The data of the file reach the disk (fdatasync, or with `onePass` only the data
-  // themselves: the folder's sync after the names carries the rest). False on failure, the
-  // file then removed.
-  bool SyncData(bool onePass);
+  // The data of the file, and what reading them needs, reach the disk (its own sync). False
+  // on failure, the file then removed.
+  bool SyncData();
   // Starts the writeback of the file's data here and now (a parked file through its name).
   void StartWritebackNow();
   bool Place();
@@ -139,11 +138,11 @@ class PLATFORM_API WholeFile {
 
 // Puts the files of a step in place together, so that making them durable costs the same
 // whatever their number: the data of every file reach the disk in one pass, then each file
-// takes its name in the order given, then each folder is synced once. On ext2 or ext4
-// without a journal, where a folder's sync does not carry its files' sizes nor the links
-// just made, the pass is a sync of the whole file system, before the names and after them.
-// Another file system whose folder sync does not carry its files' sizes gets a sync of each
-// file.
+// takes its name in the order given, then the names are made durable once. Where syncfs makes
+// a file system's files durable and reports its lost writes (FolderSyncsWholeFileSystem), the
+// pass is one sync of the whole file system before the names and one after them. Elsewhere
+// every file's writeback is started at once, each file is then synced (the waits find their
+// data written or on its way) and each folder once after the names.
 class PLATFORM_API WholeFileGroup {
  public:
   // The file (open or parked, written to its end) is put in place with the others.
@@ -192,14 +191,18 @@ PLATFORM_API bool CopyFileWhole(std::string_view from, std::string_view to, int*
 PLATFORM_API bool CopyInto(std::string_view from, WholeFile& out, int* error = nullptr);
 
 // Whether a sync of the folder (a path as the file system spells it) makes durable, with the
-// names put in it, the sizes of files whose data alone reached the disk: a file system with
-// one ordered journal for all its files (ext3, ext4 with a journal, XFS). Where it does not
-// (ext2, ext4 without a journal, any other), each file is synced whole before its name.
+// names put in it, what those names changed in their files (the link count of a file just
+// linked from no name, the sizes of files whose data alone reached the disk): a file system
+// with one ordered journal for all its files (ext3, ext4 with a journal, XFS). Where it does
+// not (ext2, ext4 without a journal, any other), a file linked from no name is synced again
+// once it took its name.
 PLATFORM_API bool FolderSyncKeepsFileSizes(std::string_view folder);
 
 // Whether the files of a group put in place in the folder are made durable by syncs of their
-// whole file system, before their names and after them, rather than each by its own sync
-// (ext2, ext4 without a journal). A lost write of any file there fails the whole group.
+// whole file system, before their names and after them, rather than each by its own sync: a
+// local disk's or memory's file system (ext2/3/4, XFS, Btrfs, F2FS, tmpfs) on Linux 5.8 or
+// later, where syncfs reports the writes it lost. A lost write of any file there fails the
+// whole group.
 PLATFORM_API bool FolderSyncsWholeFileSystem(std::string_view folder);
 
 // Syncs a folder (a path as the file system spells it, or a system path), so that the names

@@ -23,7 +23,10 @@
 //   file whose name holds the text of KESTRO_INTERROMPE ("text", or "text:KILL"), or is
 //   about to give that name to a file (linked or renamed), it stops itself (SIGSTOP, for
 //   the test to send what it likes and wake it) or is killed (SIGKILL); "=text" stops only
-//   at a file whose name is the text itself.
+//   at a file whose name is the text itself;
+// - a file that cannot be created: an open with O_CREAT of a file whose last path component
+//   holds the text of KESTRO_FALHA_CRIA ("text:errno", EACCES without the number) fails
+//   with that errno.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -39,6 +42,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -191,6 +195,27 @@ mode_t Modo(int flags, va_list& args) { return (flags & (O_CREAT | O_TMPFILE)) !
 
 }  // namespace
 
+// Whether the open of caminho must fail as a create refused (errno set).
+bool CriaFalha(const char* caminho, int flags) {
+  static const std::pair<std::string, int> regra = [] {
+    std::pair<std::string, int> r{"", EACCES};
+    if (const char* v = std::getenv("KESTRO_FALHA_CRIA")) {
+      r.first = v;
+      const size_t dois = r.first.rfind(':');
+      if (dois != std::string::npos) {
+        r.second = std::atoi(r.first.c_str() + dois + 1);
+        r.first.resize(dois);
+      }
+    }
+    return r;
+  }();
+  if (regra.first.empty() || caminho == nullptr || (flags & O_CREAT) == 0) return false;
+  const char* barra = std::strrchr(caminho, '/');
+  if (std::strstr(barra != nullptr ? barra + 1 : caminho, regra.first.c_str()) == nullptr) return false;
+  errno = regra.second;
+  return true;
+}
+
 #define INTERPOE __attribute__((visibility("default")))
 
 extern "C" {
@@ -203,7 +228,7 @@ extern "C" {
     const mode_t modo = Modo(flags, args);                     \
     va_end(args);                                              \
     static auto f = Proxima<decltype(&nome)>(#nome);           \
-    if (SemNome(flags)) return -1;                             \
+    if (SemNome(flags) || CriaFalha(caminho, flags)) return -1; \
     const int fd = f argumentos;                               \
     Observa(fd, caminho, flags);                               \
     if (fd >= 0 && (flags & (O_WRONLY | O_RDWR)) != 0) TalvezPare(caminho); \

@@ -76,11 +76,11 @@ constexpr Despacho kDespacho[] = {
     {45, TrataOutroDocumento},    {46, TrataOutroDocumento},
     {57, TrataOutroDocumento},    {390, TrataOutroDocumento},
     {53, [](MontagemMFD&) { IniciaBancoNovoECF(); }},
-    // The day ended there: what it lost is not the next day's.
+    // The withdrawn reduction still ended its day: what that day lacked is not the next day's.
     {kestro::kItemReducaoRetirada,
      [](MontagemMFD& m) {
-       m.DiaIncompleto = false;
        ZeraAcumuladores();
+       m.DiaIncompleto = false;
      }},
     {kestro::kItemAlteradoRetirado, RetiraDocumentoAlterado},
     {kestro::kItemDiaIncompleto, [](MontagemMFD& m) { m.DiaIncompleto = true; }},
