@@ -1195,16 +1195,27 @@ int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
   if (!passoMF_ && !passoMFD_) opcoes_.assinar = false;
   // The fiscal-memory calls have no reader for an unknown model: refused before any step.
   if (passoMF_ && tipoModelo_ == 0) return ShowError("[" + opcoes_.nomeBase + "] modelo desconhecido!");
-  // So is an image the readers cannot take: every file made from it would be wrong.
+  // So is an image the readers cannot take: every file made from it would be wrong. Beside a
+  // detail tape it costs only what is made from it: the tape is decoded without the check of
+  // its reductions against the image.
   if (passoMF_ && Existe(Imagem())) {
     const std::string imagem = Imagem();
+    const std::string membro = opcoes_.nomeBase + imagem.substr(imagem.rfind('.'));
     const ImagemMF verificada = VerificaImagemMF(imagem);
+    std::string defeito;
     if (verificada.defeito == ImagemMF::kTamanho)
-      return ShowError("Imagem " + imagem + " de tamanho invalido (" + std::to_string(verificada.tamanho) +
-                       " bytes; esperado " + std::to_string(kTamanhoImagemMF) + ")");
-    if (verificada.defeito == ImagemMF::kFabricacao)
-      return ShowError("Imagem " + imagem + " sem numero de fabricacao valido");
-    if (verificada.defeito == ImagemMF::kLeitura) return ShowError("Erro ao ler " + imagem, true, verificada.erro);
+      defeito = "Imagem " + membro + " de tamanho invalido (" + std::to_string(verificada.tamanho) +
+                " bytes; esperado " + std::to_string(kTamanhoImagemMF) + ")";
+    if (verificada.defeito == ImagemMF::kFabricacao) defeito = "Imagem " + membro + " sem numero de fabricacao valido";
+    if (verificada.defeito == ImagemMF::kLeitura) defeito = ComTextoSistema("Erro ao ler " + membro, verificada.erro);
+    if (!defeito.empty() && !passoMFD_) return ShowError(defeito);
+    if (!defeito.empty()) {
+      ShowError("ATENCAO: " + defeito +
+                    ": a MF nao sera decodificada e as reducoes Z da MFD nao serao conferidas com ela",
+                false);
+      aviso_ = kWarning;
+      passoMF_ = false;
+    }
   }
 
   errno = 0;

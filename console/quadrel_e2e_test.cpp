@@ -1358,6 +1358,66 @@ TEST_F(QuadrelE2E, TheImageCheckTakesTheReductionsOfTheReadingInterval) {
   }
 }
 
+// A reading by COO that starts anywhere in a day: each day file holds the day's documents of
+// the reading, as the whole reading's day file has them, and nothing else; the day whose
+// reduction lies before the start gets no file.
+TEST_F(QuadrelE2E, AReadingStartingMidDayKeepsEachDaysDocumentsInItsFile) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto(3);
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  const size_t intervalo = sa.um.find("0000010100999999");
+  ASSERT_NE(intervalo, std::string::npos);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const auto inteira = LinhasPorArquivo();
+  ASSERT_EQ(inteira.size(), 4u) << "the joined file and three day files";
+  const int z1 = sa.Primeiro(2, 0).coo, z2 = sa.Primeiro(2, 1).coo;
+  int primeiro = 0;
+  for (const auto& d : sa.documentos)
+    if (primeiro == 0) primeiro = d.coo;
+  ASSERT_GT(primeiro, 0);
+  const struct {
+    const char* nome;
+    int inicio;
+  } kCasos[] = {{"second document of the first day", primeiro + 1},
+                {"right after the first reduction", z1 + 1},
+                {"second document of the second day", z1 + 2},
+                {"last document of the second day", z2 - 1},
+                {"third document of the third day", z2 + 3}};
+  for (const auto& c : kCasos) {
+    SCOPED_TRACE(c.nome);
+    char inicio[9];
+    std::snprintf(inicio, sizeof inicio, "%08d", c.inicio);
+    std::string um = sa.um;
+    um.replace(intervalo, 8, inicio);
+    ASSERT_EQ(RodaMembros(um, sa.dois), 0) << saida;
+    const auto linhas = LinhasPorArquivo();
+    ASSERT_EQ(linhas.count("CTP"), 1u);
+    // A coupon (E14) is written into its day file with some fields blanked: known there by its
+    // numbers and date.
+    const auto chave = [](const std::string& l) { return l.rfind("E14", 0) == 0 ? l.substr(0, 66) : l; };
+    std::set<std::string> ctp;
+    for (const std::string& l : linhas.at("CTP")) ctp.insert(chave(l));
+    size_t documentos = 0;
+    for (const auto& [nome, doDia] : inteira) {
+      if (nome == "CTP") continue;
+      std::set<std::string> esperado;
+      for (const std::string& l : doDia)
+        if (ctp.count(chave(l)) != 0) esperado.insert(l);
+      bool reducao = false;  // the day's reduction lies in the reading
+      for (const std::string& l : esperado) {
+        documentos += l.rfind("E14", 0) == 0 || l.rfind("E16", 0) == 0;
+        reducao = reducao || l.rfind("E12", 0) == 0;
+      }
+      if (!reducao) {
+        EXPECT_EQ(linhas.count(nome), 0u) << nome;
+      } else {
+        ASSERT_EQ(linhas.count(nome), 1u) << nome;
+        EXPECT_EQ(linhas.at(nome), esperado) << nome;
+      }
+    }
+    EXPECT_GT(documentos, 0u);
+  }
+}
+
 // Every line that tells of damage names the member the user has and the byte in it: the
 // engine's warning (a line of its own) as the program's own report (after the time), never
 // the work files the decode read.
@@ -1461,6 +1521,39 @@ TEST_F(QuadrelE2E, AWithdrawnReductionStillEndsItsDay) {
   }
   ASSERT_EQ(linhas.count("CTP"), 1u);
   for (const std::string& l : linhas.at("CTP")) EXPECT_EQ(sadio.at("CTP").count(l), 1u) << l;
+}
+
+// A first-day document misread so that the day's reduction is withdrawn with it: the next
+// days, read whole, keep every line, their reductions' totals (E17, E18) too.
+TEST_F(QuadrelE2E, ADayWhoseReductionWentCostsNoOtherDayItsTotals) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto(3);
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const auto sadio = LinhasPorArquivo();
+  for (const char* dia : {"QZ145678.BCA", "QZ145678.CCA"}) {
+    ASSERT_EQ(sadio.count(dia), 1u) << dia;
+    size_t totais = 0;
+    for (const std::string& l : sadio.at(dia)) totais += l.rfind("E17", 0) == 0 || l.rfind("E18", 0) == 0;
+    ASSERT_GT(totais, 0u) << dia;
+  }
+  const struct {
+    const char* nome;
+    int tipo;       // of the first day's document damaged
+    size_t byte;    // after its mark
+    char novo;
+  } kCasos[] = {{"a voucher read as type 028", 38, 8, '2'}, {"a coupon read as type 126", 26, 7, '1'}};
+  for (const auto& c : kCasos) {
+    SCOPED_TRACE(c.nome);
+    std::string um = sa.um;
+    um[sa.Primeiro(c.tipo, 0).inicio1 + c.byte] = c.novo;
+    EXPECT_EQ(RodaMembros(um, sa.dois), 2) << saida;
+    const auto linhas = LinhasPorArquivo();
+    EXPECT_EQ(linhas.count("QZ145678.ACA"), 0u);
+    for (const char* dia : {"QZ145678.BCA", "QZ145678.CCA"}) {
+      ASSERT_EQ(linhas.count(dia), 1u) << dia;
+      EXPECT_EQ(linhas.at(dia), sadio.at(dia)) << dia;
+    }
+  }
 }
 
 // A cancellation that names a COO at or above its own cannot say which document it cancelled:
@@ -3176,8 +3269,8 @@ TEST_F(QuadrelE2E, TwoRunsOnOneInstallationNeverMix) {
   }
 }
 
-// Damage the capture reports and a set cut short are warnings (2); a set that cannot be
-// decoded is an error (3); either way the lines are on standard error, however the
+// Damage the capture reports, a set cut short and an image beside a detail tape that the
+// readers cannot take are warnings (2); a set that cannot be decoded is an error (3); either way the lines are on standard error, however the
 // console's output is sent elsewhere.
 TEST_F(QuadrelE2E, WarningsAndErrorsGoToStandardErrorWithTheirExitCodes) {
   const std::string status = [] {
@@ -3195,10 +3288,17 @@ TEST_F(QuadrelE2E, WarningsAndErrorsGoToStandardErrorWithTheirExitCodes) {
        "ATENCAO!!! MFD DANIFICADA."},
       {"no .2", [] { fs::remove("inst/mfd/QM510_12345678.2"); }, 2,
        "ATENCAO: conjunto incompleto: .\\mfd\\QM510_12345678.2 nao encontrado"},
-      {"blank image", [] { testkit::WriteFile("inst/mfd/QM510_12345678.4", std::string(0x100000, '\0')); }, 3,
-       "Imagem .\\mfd\\QM510_12345678.4 sem numero de fabricacao valido"},
-      {"short image", [] { testkit::WriteFile("inst/mfd/QM510_12345678.4", std::string(1000, '\xFF')); }, 3,
-       "Imagem .\\mfd\\QM510_12345678.4 de tamanho invalido (1000 bytes; esperado 1048576)"},
+      {"blank image", [] { testkit::WriteFile("inst/mfd/QM510_12345678.4", std::string(0x100000, '\0')); }, 2,
+       "ATENCAO: Imagem QM510_12345678.4 sem numero de fabricacao valido: a MF nao sera decodificada"},
+      {"short image", [] { testkit::WriteFile("inst/mfd/QM510_12345678.4", std::string(1000, '\xFF')); }, 2,
+       "ATENCAO: Imagem QM510_12345678.4 de tamanho invalido (1000 bytes; esperado 1048576): a MF nao sera "
+       "decodificada"},
+      {"short image alone",
+       [] {
+         for (const char* m : {".1", ".2", ".3"}) fs::remove(std::string("inst/mfd/QM510_12345678") + m);
+         testkit::WriteFile("inst/mfd/QM510_12345678.4", std::string(1000, '\xFF'));
+       },
+       3, "Imagem QM510_12345678.4 de tamanho invalido (1000 bytes; esperado 1048576)"},
       {"short .1", [] { testkit::WriteFile("inst/mfd/QM510_12345678.1", "curto"); }, 3,
        "Erro de Limite: cabecalho de .\\mfd\\QM510_12345678.1 com menos de 256 bytes"},
       {"missing set", [] { fs::remove_all("inst/mfd"); fs::create_directories("inst/mfd"); }, 3,
@@ -3215,6 +3315,42 @@ TEST_F(QuadrelE2E, WarningsAndErrorsGoToStandardErrorWithTheirExitCodes) {
     if (c.codigo == 3 && std::string(c.nome).find("image") != std::string::npos) {
       EXPECT_FALSE(fs::exists("inst/Saida")) << "refused before any step";
     }
+  }
+}
+
+// An image the readers cannot take, beside a whole detail tape: the tape's outputs are the
+// ones it makes without an image, nothing is made from the image, and the run says why.
+TEST_F(QuadrelE2E, ADamagedImageCostsOnlyWhatIsMadeFromIt) {
+  Amostra("QM510_12345678", 3, 5);
+  const std::string imagem = testkit::ReadFile("inst/mfd/QM510_12345678.4");
+  ASSERT_EQ(imagem.size(), 0x100000u);
+  fs::remove("inst/mfd/QM510_12345678.4");
+  fs::remove_all("inst/Saida");
+  ASSERT_EQ(Roda("QM510_12345678 -nfsp -ad0"), 0) << saida;
+  const auto semImagem = LinhasPorArquivo();
+  ASSERT_EQ(semImagem.size(), 4u) << "the joined file and three day files";
+  const struct {
+    const char* nome;
+    std::string quatro;
+    const char* causa;
+  } kCasos[] = {
+      {"cut", imagem.substr(0, 1000), "de tamanho invalido (1000 bytes; esperado 1048576)"},
+      {"one byte long", imagem + '\0', "de tamanho invalido (1048577 bytes; esperado 1048576)"},
+      {"zeros", std::string(imagem.size(), '\0'), "sem numero de fabricacao valido"},
+  };
+  for (const auto& c : kCasos) {
+    SCOPED_TRACE(c.nome);
+    testkit::WriteFile("inst/mfd/QM510_12345678.4", c.quatro);
+    fs::remove_all("inst/Saida");
+    EXPECT_EQ(Roda("QM510_12345678 -nfsp -ad0"), 2) << saida;
+    EXPECT_NE(saida.find("ATENCAO: Imagem QM510_12345678.4 " + std::string(c.causa) +
+                         ": a MF nao sera decodificada e as reducoes Z da MFD nao serao conferidas com ela"),
+              std::string::npos)
+        << saida;
+    EXPECT_EQ(saida.find(".\\mfd\\"), std::string::npos) << saida;
+    EXPECT_EQ(LinhasPorArquivo(), semImagem);
+    EXPECT_TRUE(Arquivos("EMF_").empty());
+    EXPECT_TRUE(Arquivos("TDM").empty());
   }
 }
 

@@ -228,12 +228,14 @@ class Divisor {
         partes_(partes),
         maximoAbertos_(std::max<size_t>(1, maximoAbertos / partes)),
         dia_(lista.size(), -1) {
-    // The table is in COO order; a COO below the one before it has wrapped past 999999. A
-    // boundary that is no COO (a reading by date or CRZ) bounds nothing.
+    // The table is in COO order; a COO below the one before it has wrapped past 999999. The
+    // sentinel is the reading's start less one: a reading that starts mid-day puts it a little
+    // above the first reduction, which is no wrap. A boundary that is no COO (a reading by date
+    // or CRZ) bounds nothing.
     int64_t voltas = 0, anterior = -1;
     for (size_t i = 0; i < lista_.size(); ++i) {
       const int64_t coo = i == 0 && lista_[0].coo.size() != 6 ? 0 : Numero(lista_[i].coo);
-      if (anterior >= 0 && coo < anterior) ++voltas;
+      if (anterior >= 0 && coo < (i == 1 ? anterior - kCicloCoo / 2 : anterior)) ++voltas;
       anterior = coo;
       cooContinuo_.push_back(coo + voltas * kCicloCoo);
       crz_.emplace(lista_[i].crz, static_cast<int>(i));

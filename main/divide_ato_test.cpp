@@ -440,6 +440,27 @@ TEST_F(DivideAtoTest, DocumentsAcrossTheCooWrap) {
   EXPECT_EQ(conteudo, esperado);
 }
 
+// A reading that starts after the first reduction's COO (mid-day) puts the sentinel a little
+// above it: no wrap; the documents go to their own reductions as always.
+TEST_F(DivideAtoTest, ASentinelJustAboveTheFirstReductionIsNoWrap) {
+  std::vector<EntradaRZ> lista = {EntradaDeGetRZ("00011000000000000009"), EntradaDeGetRZ("00010920101224000010"),
+                                  EntradaDeGetRZ("00011820101225000011"), EntradaDeGetRZ("00012620101226000012")};
+  const struct {
+    const char* coo;
+    const char* arquivo;  // empty: written nowhere
+  } kDocumentos[] = {{"000111", "QZ112345.PCA"}, {"000118", "QZ112345.PCA"}, {"000119", "QZ112345.QCA"},
+                     {"000126", "QZ112345.QCA"}, {"000127", ""}};
+  std::string documentos;
+  for (const auto& d : kDocumentos) documentos += Linha("E16", 90, {{46, d.coo}}) + "\r\n";
+  ASSERT_TRUE(Divide(E01("000010", "000012") + "\r\n" + documentos, lista)) << erro;
+  std::map<std::string, std::string> conteudo, esperado;
+  for (const char* nome : {"QZ112345.PCA", "QZ112345.QCA"})
+    conteudo[nome] = testkit::ReadFile(std::string("saida/") + nome).substr(168);
+  for (const auto& d : kDocumentos)
+    if (*d.arquivo) esperado[d.arquivo] += Linha("E16", 90, {{46, d.coo}}) + "\r\n";
+  EXPECT_EQ(conteudo, esperado);
+}
+
 // An entry with the sentinel's date and CRZ before a later reduction is a boundary like it:
 // the documents of its range (a day whose reduction the capture lost) and the records of its
 // CRZ go nowhere, and it names no file, even inside the E01's CRZ range.
