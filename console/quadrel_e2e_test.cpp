@@ -599,6 +599,88 @@ TEST_F(QuadrelE2E, AReversalLostWithItsTypeTakesTheLastCouponBeforeItAlong) {
   }
 }
 
+// A stream cut inside a record, or between two with texts left in stream 2, lost the records
+// after the last one read: the cancellation of the document before them, or a payment reversal
+// of the day's last coupon, may be among them. The documents they could reach are withdrawn
+// with a warning; those they could not (before a coupon or a reduction read, even cut) stay.
+TEST_F(QuadrelE2E, ACutTakesTheDocumentsALostCancellationOrReversalCouldReach) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const std::set<std::string> referencia = LinhasDosDocumentos();
+  const testkit::DocumentoCapturado& voucher = sa.Primeiro(38);
+  const testkit::DocumentoCapturado& cancelamento = sa.Primeiro(39);
+  const testkit::DocumentoCapturado& sangria = sa.Primeiro(41);
+  const testkit::DocumentoCapturado& estorno = sa.Primeiro(43);
+  const testkit::DocumentoCapturado* cupom = nullptr;     // the coupon the reversal reverses
+  const testkit::DocumentoCapturado* seguinte = nullptr;  // the next coupon after the reversal
+  for (const auto& d : sa.documentos) {
+    if (d.tipo == 26 && d.coo < estorno.coo) cupom = &d;
+    if (d.tipo == 26 && d.coo > estorno.coo && seguinte == nullptr) seguinte = &d;
+  }
+  ASSERT_NE(cupom, nullptr);
+  ASSERT_NE(seguinte, nullptr);
+  // The COO a record line states, after the printer's fields (and a coupon's counter).
+  const auto cooDaLinha = [](std::string l) {
+    l = l.substr(l.find('|') == std::string::npos ? 0 : l.find('|') + 1);
+    if (l.rfind("E14", 0) == 0) return l.substr(52, 6);
+    if (l.rfind("E15", 0) == 0 || l.rfind("E16", 0) == 0 || l.rfind("E19", 0) == 0 || l.rfind("E20", 0) == 0 ||
+        l.rfind("E21", 0) == 0)
+      return l.substr(46, 6);
+    return std::string();
+  };
+  const auto coo = [](int n) {
+    char t[8];
+    std::snprintf(t, sizeof t, "%06d", n);
+    return std::string(t);
+  };
+  struct Caso {
+    const char* nome;
+    std::string um, dois;
+    const testkit::DocumentoCapturado& perdido;  // the first record lost
+    std::vector<int> retirados;                  // the COOs withdrawn
+  };
+  const Caso casos[] = {
+      {".1 cut between a voucher and its cancellation", sa.um.substr(0, cancelamento.inicio1), sa.dois, cancelamento,
+       {voucher.coo, cupom->coo}},
+      {".1 cut right before the reversal", sa.um.substr(0, estorno.inicio1), sa.dois, estorno, {cupom->coo}},
+      {".1 cut inside the record before the reversal", sa.um.substr(0, sangria.inicio1 + 12), sa.dois, sangria,
+       {cupom->coo}},
+      {".2 cut where the reversal's texts start", sa.um, sa.dois.substr(0, estorno.inicio2), estorno, {cupom->coo}},
+      {".1 cut inside a later coupon", sa.um.substr(0, seguinte->inicio1 + 20), sa.dois, *seguinte, {}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    // Both streams cut at the record lost: a run that cannot see the cut.
+    RodaMembros(sa.um.substr(0, c.perdido.inicio1), sa.dois.substr(0, c.perdido.inicio2));
+    const std::set<std::string> antes = LinhasDosDocumentos();
+    EXPECT_EQ(RodaMembros(c.um, c.dois), 2) << saida;
+    EXPECT_NE(saida.find("captura cortada"), std::string::npos) << saida;
+    const std::set<std::string> linhas = LinhasDosDocumentos();
+    std::set<std::string> retirados;
+    for (const int n : c.retirados) retirados.insert(coo(n));
+    for (const std::string& l : linhas) {
+      EXPECT_EQ(referencia.count(l), 1u) << "a line of no sound run: " << l;
+      EXPECT_EQ(retirados.count(cooDaLinha(l)), 0u) << "a document the lost records could reach written: " << l;
+    }
+    for (const std::string& l : antes)
+      if (referencia.count(l) != 0 && retirados.count(cooDaLinha(l)) == 0) {
+        EXPECT_EQ(linhas.count(l), 1u) << "a document before the cut lost: " << l;
+      }
+    const bool voucherRetirado = retirados.count(coo(voucher.coo)) != 0;
+    EXPECT_EQ(saida.find("documento COO " + coo(voucher.coo) + " retirado: a captura foi cortada depois dele") !=
+                  std::string::npos,
+              voucherRetirado)
+        << saida;
+    const bool cupomRetirado = retirados.count(coo(cupom->coo)) != 0;
+    EXPECT_EQ(saida.find("Banco MFD " + std::to_string(cupom->coo) + ": documento retirado") != std::string::npos,
+              cupomRetirado)
+        << saida;
+    EXPECT_EQ(saida.find(" e seguintes podem conter um estorno de pagamento") != std::string::npos, cupomRetirado)
+        << saida;
+  }
+}
+
 // A non-fiscal voucher misread with its marks agreeing: a digit inserted shifts its fields up
 // to its mark, which its lines may meet again, and a digit of its date turned into another
 // moves it to another day, its cancellation after it. A sub-code the voucher has not, or a
