@@ -413,6 +413,7 @@ TEST_F(QuadrelE2E, DamageOtherThanACutWritesOnlyThePrintersDocuments) {
     std::string aviso;
     bool semPerda = false;   // every line of the sound run
     bool diaSeguinte = true; // the next day whole
+    int cupomRetirado = 0;   // a coupon a reversal lost in a cut could reach
   };
   std::vector<Caso> casos;
   const auto com = [](std::string s, size_t i, char c) {
@@ -454,9 +455,11 @@ TEST_F(QuadrelE2E, DamageOtherThanACutWritesOnlyThePrintersDocuments) {
                    "ATENCAO: captura cortada em " + membro1 + std::to_string(ultimaReducao.inicio1) +
                        ": a memoria fiscal traz a reducao Z CRZ 000006",
                    false, false});
-  // The X reading cut in its last field (the count of coupons not issued, four digits).
+  // The X reading cut in its last field (the count of coupons not issued, four digits): what
+  // was lost after it may have reversed a payment of the coupon before it.
   casos.push_back({"the X reading cut in its last field", sa.um.substr(0, leitura.fim1 - 2), sa.dois, &leitura,
-                   "ATENCAO: captura cortada em " + membro1 + std::to_string(leitura.fim1 - 2), false, false});
+                   "ATENCAO: captura cortada em " + membro1 + std::to_string(leitura.fim1 - 2), false, false,
+                   cupom.coo});
 
   std::map<const testkit::DocumentoCapturado*, std::set<std::string>> cortes;
   for (const Caso& c : casos) {
@@ -466,7 +469,22 @@ TEST_F(QuadrelE2E, DamageOtherThanACutWritesOnlyThePrintersDocuments) {
     const auto [rc, linhas] = roda(c.um, c.dois);
     EXPECT_EQ(rc, 2) << saida;
     EXPECT_NE(saida.find(c.aviso), std::string::npos) << saida;
-    ConfereLinhasEntre(linhas, referencia, antes);
+    if (c.cupomRetirado != 0) {
+      char coo[8];
+      std::snprintf(coo, sizeof coo, "%06d", c.cupomRetirado);
+      // A coupon's line states its COO after its counter; its items and payments right after the printer's fields.
+      const auto doCupom = [&coo](const std::string& l) {
+        return (l.rfind("E14", 0) == 0 && l.substr(52, 6) == coo) ||
+               ((l.rfind("E15", 0) == 0 || l.rfind("E21", 0) == 0) && l.substr(46, 6) == coo);
+      };
+      std::set<std::string> semCupom;
+      for (const std::string& l : antes)
+        if (!doCupom(l)) semCupom.insert(l);
+      for (const std::string& l : linhas) EXPECT_FALSE(doCupom(l)) << "the coupon a lost reversal could reach written: " << l;
+      ConfereLinhasEntre(linhas, referencia, semCupom);
+    } else {
+      ConfereLinhasEntre(linhas, referencia, antes);
+    }
     if (c.semPerda) {
       EXPECT_EQ(linhas, referencia);
     }
@@ -639,7 +657,12 @@ TEST_F(QuadrelE2E, ACutTakesTheDocumentsALostCancellationOrReversalCouldReach) {
     std::string um, dois;
     const testkit::DocumentoCapturado& perdido;  // the first record lost
     std::vector<int> retirados;                  // the COOs withdrawn
+    bool estorno = true;                         // the coupon for a reversal that may be lost
   };
+  // The coupon withdrawn alone for an item's price that does not add up: the last of its day
+  // still, a reversal lost after it reaches no coupon before it.
+  std::string precoErrado = sa.um;
+  precoErrado[sa.um.find("00001250", cupom->inicio1 + 7) + 3] = '1';
   const Caso casos[] = {
       {".1 cut between a voucher and its cancellation", sa.um.substr(0, cancelamento.inicio1), sa.dois, cancelamento,
        {voucher.coo, cupom->coo}},
@@ -647,7 +670,9 @@ TEST_F(QuadrelE2E, ACutTakesTheDocumentsALostCancellationOrReversalCouldReach) {
       {".1 cut inside the record before the reversal", sa.um.substr(0, sangria.inicio1 + 12), sa.dois, sangria,
        {cupom->coo}},
       {".2 cut where the reversal's texts start", sa.um, sa.dois.substr(0, estorno.inicio2), estorno, {cupom->coo}},
-      {".1 cut inside a later coupon", sa.um.substr(0, seguinte->inicio1 + 20), sa.dois, *seguinte, {}},
+      {".1 cut inside a later coupon", sa.um.substr(0, seguinte->inicio1 + 20), sa.dois, *seguinte, {}, false},
+      {".1 cut right before the reversal of a coupon withdrawn for a value", precoErrado.substr(0, estorno.inicio1),
+       sa.dois, estorno, {cupom->coo}, false},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -672,12 +697,12 @@ TEST_F(QuadrelE2E, ACutTakesTheDocumentsALostCancellationOrReversalCouldReach) {
                   std::string::npos,
               voucherRetirado)
         << saida;
-    const bool cupomRetirado = retirados.count(coo(cupom->coo)) != 0;
     EXPECT_EQ(saida.find("Banco MFD " + std::to_string(cupom->coo) + ": documento retirado") != std::string::npos,
-              cupomRetirado)
+              c.estorno)
         << saida;
-    EXPECT_EQ(saida.find(" e seguintes podem conter um estorno de pagamento") != std::string::npos, cupomRetirado)
+    EXPECT_EQ(saida.find(" e seguintes podem conter um estorno de pagamento") != std::string::npos, c.estorno)
         << saida;
+    EXPECT_EQ(saida.find(": documento retirado: o estorno") != std::string::npos, c.estorno) << saida;
   }
 }
 

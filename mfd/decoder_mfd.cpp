@@ -393,7 +393,8 @@ void Decodificador::FechaRegistro() {
   if (std::exchange(duvidaNoFecho_, false)) Duvidosa();
   cupomAntesDoRegistro_ = cupomNoDia_;
   if (tipo_ == 26 && !registroCortado_) cupomNoDia_ = true;
-  else if (tipo_ == 2) cupomNoDia_ = false;
+  // Withdrawn in step for a value: still the day's last coupon, which a reversal after it reaches.
+  else if (tipo_ == 2 || (tipo_ == 26 && porValor_)) cupomNoDia_ = false;
   if (tipo_ == 2 && marcado_) {
     // Read in step, or out of step with the count it states agreeing: a reduction the printer
     // made, whose day ended there all the same.
