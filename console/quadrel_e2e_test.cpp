@@ -1789,6 +1789,66 @@ TEST_F(QuadrelE2E, ASoundCaptureOfTheOldLayoutDecodesAsTheSameCaptureWithMarks) 
 // texts is withdrawn). A record read as printer data ends where no type stands and goes with
 // the damage; a text end lost in stream 2 shows as a consumer's CPF that is another field's
 // text. (A record the database cannot store: ADocumentTheDatabaseRefusesCostsThatDocumentOnly.)
+// The old layout cut where a cancellation or a payment reversal may have been lost: the
+// documents they could reach are withdrawn, the coupons before them stay.
+TEST_F(QuadrelE2E, ACutOnTheOldLayoutTakesTheDocumentsALostCancellationOrReversalCouldReach) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  const std::string antigo = SemMarcas(sa.um);
+  const auto tipo = [&sa](const testkit::DocumentoCapturado& d) {  // where its type stands without marks
+    size_t marcas = 0;
+    for (size_t i = sa.um.find("\x16\x16\x16"); i != std::string::npos && i <= d.inicio1; i = sa.um.find("\x16\x16\x16", i + 7))
+      ++marcas;
+    return d.inicio1 + 7 - 7 * marcas;
+  };
+  const auto& voucher = sa.Primeiro(38);
+  const auto& cancelamento = sa.Primeiro(39);
+  const auto& estorno = sa.Primeiro(43);
+  const testkit::DocumentoCapturado* cupom = nullptr;
+  for (const auto& d : sa.documentos)
+    if (d.tipo == 26 && d.coo < estorno.coo) cupom = &d;
+  ASSERT_NE(cupom, nullptr);
+  const auto coo = [](int n) {
+    char t[8];
+    std::snprintf(t, sizeof t, "%06d", n);
+    return std::string(t);
+  };
+  const auto cooDaLinha = [](std::string l) {
+    l = l.substr(l.find('|') == std::string::npos ? 0 : l.find('|') + 1);
+    if (l.rfind("E14", 0) == 0) return l.substr(52, 6);
+    if (l.rfind("E15", 0) == 0 || l.rfind("E16", 0) == 0 || l.rfind("E19", 0) == 0 || l.rfind("E20", 0) == 0 ||
+        l.rfind("E21", 0) == 0)
+      return l.substr(46, 6);
+    return std::string();
+  };
+  struct Caso {
+    const char* nome;
+    std::string um, dois;
+    std::vector<int> retirados;
+  };
+  const Caso casos[] = {
+      {".1 cut between a voucher and its cancellation", antigo.substr(0, tipo(cancelamento)), sa.dois,
+       {voucher.coo, cupom->coo}},
+      {".1 cut right before the reversal", antigo.substr(0, tipo(estorno)), sa.dois, {cupom->coo}},
+      {".2 cut where the reversal's texts start", antigo, sa.dois.substr(0, estorno.inicio2), {cupom->coo}},
+  };
+  ASSERT_EQ(RodaMembros(antigo, sa.dois), 2) << saida;  // the old layout's own warning
+  const std::set<std::string> referencia = LinhasDosDocumentos();
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(RodaMembros(c.um, c.dois), 2) << saida;
+    for (const std::string& l : LinhasDosDocumentos()) EXPECT_EQ(referencia.count(l), 1u) << "a line of no sound run: " << l;
+    std::set<std::string> retirados;
+    for (const int n : c.retirados) retirados.insert(coo(n));
+    size_t escritos = 0;
+    for (const std::string& l : LinhasDosDocumentos()) {
+      EXPECT_EQ(retirados.count(cooDaLinha(l)), 0u) << "a document the lost records could reach written: " << l;
+      escritos += l.rfind("E14", 0) == 0;
+    }
+    EXPECT_GT(escritos, 0u) << saida;
+  }
+}
+
 TEST_F(QuadrelE2E, DamageOnTheOldLayoutWritesOnlyThePrintersDocuments) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
