@@ -413,6 +413,7 @@ TEST_F(QuadrelE2E, DamageOtherThanACutWritesOnlyThePrintersDocuments) {
     std::string aviso;
     bool semPerda = false;   // every line of the sound run
     bool diaSeguinte = true; // the next day whole
+    int cupomRetirado = 0;   // a coupon a reversal lost in a cut could reach
   };
   std::vector<Caso> casos;
   const auto com = [](std::string s, size_t i, char c) {
@@ -454,9 +455,11 @@ TEST_F(QuadrelE2E, DamageOtherThanACutWritesOnlyThePrintersDocuments) {
                    "ATENCAO: captura cortada em " + membro1 + std::to_string(ultimaReducao.inicio1) +
                        ": a memoria fiscal traz a reducao Z CRZ 000006",
                    false, false});
-  // The X reading cut in its last field (the count of coupons not issued, four digits).
+  // The X reading cut in its last field (the count of coupons not issued, four digits): what
+  // was lost after it may have reversed a payment of the coupon before it.
   casos.push_back({"the X reading cut in its last field", sa.um.substr(0, leitura.fim1 - 2), sa.dois, &leitura,
-                   "ATENCAO: captura cortada em " + membro1 + std::to_string(leitura.fim1 - 2), false, false});
+                   "ATENCAO: captura cortada em " + membro1 + std::to_string(leitura.fim1 - 2), false, false,
+                   cupom.coo});
 
   std::map<const testkit::DocumentoCapturado*, std::set<std::string>> cortes;
   for (const Caso& c : casos) {
@@ -466,7 +469,22 @@ TEST_F(QuadrelE2E, DamageOtherThanACutWritesOnlyThePrintersDocuments) {
     const auto [rc, linhas] = roda(c.um, c.dois);
     EXPECT_EQ(rc, 2) << saida;
     EXPECT_NE(saida.find(c.aviso), std::string::npos) << saida;
-    ConfereLinhasEntre(linhas, referencia, antes);
+    if (c.cupomRetirado != 0) {
+      char coo[8];
+      std::snprintf(coo, sizeof coo, "%06d", c.cupomRetirado);
+      // A coupon's line states its COO after its counter; its items and payments right after the printer's fields.
+      const auto doCupom = [&coo](const std::string& l) {
+        return (l.rfind("E14", 0) == 0 && l.substr(52, 6) == coo) ||
+               ((l.rfind("E15", 0) == 0 || l.rfind("E21", 0) == 0) && l.substr(46, 6) == coo);
+      };
+      std::set<std::string> semCupom;
+      for (const std::string& l : antes)
+        if (!doCupom(l)) semCupom.insert(l);
+      for (const std::string& l : linhas) EXPECT_FALSE(doCupom(l)) << "the coupon a lost reversal could reach written: " << l;
+      ConfereLinhasEntre(linhas, referencia, semCupom);
+    } else {
+      ConfereLinhasEntre(linhas, referencia, antes);
+    }
     if (c.semPerda) {
       EXPECT_EQ(linhas, referencia);
     }
@@ -596,6 +614,95 @@ TEST_F(QuadrelE2E, AReversalLostWithItsTypeTakesTheLastCouponBeforeItAlong) {
       if (l.find("E14") == 0 || l.find("E15") == 0 || l.find("E21") == 0)
         EXPECT_NE(l.substr(l.find("E21") == 0 ? 46 : 52, 6), cooCupom) << "the coupon written un-reversed: " << l;
     }
+  }
+}
+
+// A stream cut inside a record, or between two with texts left in stream 2, lost the records
+// after the last one read: the cancellation of the document before them, or a payment reversal
+// of the day's last coupon, may be among them. The documents they could reach are withdrawn
+// with a warning; those they could not (before a coupon or a reduction read, even cut) stay.
+TEST_F(QuadrelE2E, ACutTakesTheDocumentsALostCancellationOrReversalCouldReach) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const std::set<std::string> referencia = LinhasDosDocumentos();
+  const testkit::DocumentoCapturado& voucher = sa.Primeiro(38);
+  const testkit::DocumentoCapturado& cancelamento = sa.Primeiro(39);
+  const testkit::DocumentoCapturado& sangria = sa.Primeiro(41);
+  const testkit::DocumentoCapturado& estorno = sa.Primeiro(43);
+  const testkit::DocumentoCapturado* cupom = nullptr;     // the coupon the reversal reverses
+  const testkit::DocumentoCapturado* seguinte = nullptr;  // the next coupon after the reversal
+  for (const auto& d : sa.documentos) {
+    if (d.tipo == 26 && d.coo < estorno.coo) cupom = &d;
+    if (d.tipo == 26 && d.coo > estorno.coo && seguinte == nullptr) seguinte = &d;
+  }
+  ASSERT_NE(cupom, nullptr);
+  ASSERT_NE(seguinte, nullptr);
+  // The COO a record line states, after the printer's fields (and a coupon's counter).
+  const auto cooDaLinha = [](std::string l) {
+    l = l.substr(l.find('|') == std::string::npos ? 0 : l.find('|') + 1);
+    if (l.rfind("E14", 0) == 0) return l.substr(52, 6);
+    if (l.rfind("E15", 0) == 0 || l.rfind("E16", 0) == 0 || l.rfind("E19", 0) == 0 || l.rfind("E20", 0) == 0 ||
+        l.rfind("E21", 0) == 0)
+      return l.substr(46, 6);
+    return std::string();
+  };
+  const auto coo = [](int n) {
+    char t[8];
+    std::snprintf(t, sizeof t, "%06d", n);
+    return std::string(t);
+  };
+  struct Caso {
+    const char* nome;
+    std::string um, dois;
+    const testkit::DocumentoCapturado& perdido;  // the first record lost
+    std::vector<int> retirados;                  // the COOs withdrawn
+    bool estorno = true;                         // the coupon for a reversal that may be lost
+  };
+  // The coupon withdrawn alone for an item's price that does not add up: the last of its day
+  // still, a reversal lost after it reaches no coupon before it.
+  std::string precoErrado = sa.um;
+  precoErrado[sa.um.find("00001250", cupom->inicio1 + 7) + 3] = '1';
+  const Caso casos[] = {
+      {".1 cut between a voucher and its cancellation", sa.um.substr(0, cancelamento.inicio1), sa.dois, cancelamento,
+       {voucher.coo, cupom->coo}},
+      {".1 cut right before the reversal", sa.um.substr(0, estorno.inicio1), sa.dois, estorno, {cupom->coo}},
+      {".1 cut inside the record before the reversal", sa.um.substr(0, sangria.inicio1 + 12), sa.dois, sangria,
+       {cupom->coo}},
+      {".2 cut where the reversal's texts start", sa.um, sa.dois.substr(0, estorno.inicio2), estorno, {cupom->coo}},
+      {".1 cut inside a later coupon", sa.um.substr(0, seguinte->inicio1 + 20), sa.dois, *seguinte, {}, false},
+      {".1 cut right before the reversal of a coupon withdrawn for a value", precoErrado.substr(0, estorno.inicio1),
+       sa.dois, estorno, {cupom->coo}, false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    // Both streams cut at the record lost: a run that cannot see the cut.
+    RodaMembros(sa.um.substr(0, c.perdido.inicio1), sa.dois.substr(0, c.perdido.inicio2));
+    const std::set<std::string> antes = LinhasDosDocumentos();
+    EXPECT_EQ(RodaMembros(c.um, c.dois), 2) << saida;
+    EXPECT_NE(saida.find("captura cortada"), std::string::npos) << saida;
+    const std::set<std::string> linhas = LinhasDosDocumentos();
+    std::set<std::string> retirados;
+    for (const int n : c.retirados) retirados.insert(coo(n));
+    for (const std::string& l : linhas) {
+      EXPECT_EQ(referencia.count(l), 1u) << "a line of no sound run: " << l;
+      EXPECT_EQ(retirados.count(cooDaLinha(l)), 0u) << "a document the lost records could reach written: " << l;
+    }
+    for (const std::string& l : antes)
+      if (referencia.count(l) != 0 && retirados.count(cooDaLinha(l)) == 0) {
+        EXPECT_EQ(linhas.count(l), 1u) << "a document before the cut lost: " << l;
+      }
+    const bool voucherRetirado = retirados.count(coo(voucher.coo)) != 0;
+    EXPECT_EQ(saida.find("documento COO " + coo(voucher.coo) + " retirado: a captura foi cortada depois dele") !=
+                  std::string::npos,
+              voucherRetirado)
+        << saida;
+    EXPECT_EQ(saida.find("Banco MFD " + std::to_string(cupom->coo) + ": documento retirado") != std::string::npos,
+              c.estorno)
+        << saida;
+    EXPECT_EQ(saida.find(" e seguintes podem conter um estorno de pagamento") != std::string::npos, c.estorno)
+        << saida;
+    EXPECT_EQ(saida.find(": documento retirado: o estorno") != std::string::npos, c.estorno) << saida;
   }
 }
 
@@ -1976,6 +2083,66 @@ TEST_F(QuadrelE2E, ASoundCaptureOfTheOldLayoutDecodesAsTheSameCaptureWithMarks) 
 // texts is withdrawn). A record read as printer data ends where no type stands and goes with
 // the damage; a text end lost in stream 2 shows as a consumer's CPF that is another field's
 // text. (A record the database cannot store: ADocumentTheDatabaseRefusesCostsThatDocumentOnly.)
+// The old layout cut where a cancellation or a payment reversal may have been lost: the
+// documents they could reach are withdrawn, the coupons before them stay.
+TEST_F(QuadrelE2E, ACutOnTheOldLayoutTakesTheDocumentsALostCancellationOrReversalCouldReach) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  const std::string antigo = SemMarcas(sa.um);
+  const auto tipo = [&sa](const testkit::DocumentoCapturado& d) {  // where its type stands without marks
+    size_t marcas = 0;
+    for (size_t i = sa.um.find("\x16\x16\x16"); i != std::string::npos && i <= d.inicio1; i = sa.um.find("\x16\x16\x16", i + 7))
+      ++marcas;
+    return d.inicio1 + 7 - 7 * marcas;
+  };
+  const auto& voucher = sa.Primeiro(38);
+  const auto& cancelamento = sa.Primeiro(39);
+  const auto& estorno = sa.Primeiro(43);
+  const testkit::DocumentoCapturado* cupom = nullptr;
+  for (const auto& d : sa.documentos)
+    if (d.tipo == 26 && d.coo < estorno.coo) cupom = &d;
+  ASSERT_NE(cupom, nullptr);
+  const auto coo = [](int n) {
+    char t[8];
+    std::snprintf(t, sizeof t, "%06d", n);
+    return std::string(t);
+  };
+  const auto cooDaLinha = [](std::string l) {
+    l = l.substr(l.find('|') == std::string::npos ? 0 : l.find('|') + 1);
+    if (l.rfind("E14", 0) == 0) return l.substr(52, 6);
+    if (l.rfind("E15", 0) == 0 || l.rfind("E16", 0) == 0 || l.rfind("E19", 0) == 0 || l.rfind("E20", 0) == 0 ||
+        l.rfind("E21", 0) == 0)
+      return l.substr(46, 6);
+    return std::string();
+  };
+  struct Caso {
+    const char* nome;
+    std::string um, dois;
+    std::vector<int> retirados;
+  };
+  const Caso casos[] = {
+      {".1 cut between a voucher and its cancellation", antigo.substr(0, tipo(cancelamento)), sa.dois,
+       {voucher.coo, cupom->coo}},
+      {".1 cut right before the reversal", antigo.substr(0, tipo(estorno)), sa.dois, {cupom->coo}},
+      {".2 cut where the reversal's texts start", antigo, sa.dois.substr(0, estorno.inicio2), {cupom->coo}},
+  };
+  ASSERT_EQ(RodaMembros(antigo, sa.dois), 2) << saida;  // the old layout's own warning
+  const std::set<std::string> referencia = LinhasDosDocumentos();
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(RodaMembros(c.um, c.dois), 2) << saida;
+    for (const std::string& l : LinhasDosDocumentos()) EXPECT_EQ(referencia.count(l), 1u) << "a line of no sound run: " << l;
+    std::set<std::string> retirados;
+    for (const int n : c.retirados) retirados.insert(coo(n));
+    size_t escritos = 0;
+    for (const std::string& l : LinhasDosDocumentos()) {
+      EXPECT_EQ(retirados.count(cooDaLinha(l)), 0u) << "a document the lost records could reach written: " << l;
+      escritos += l.rfind("E14", 0) == 0;
+    }
+    EXPECT_GT(escritos, 0u) << saida;
+  }
+}
+
 TEST_F(QuadrelE2E, DamageOnTheOldLayoutWritesOnlyThePrintersDocuments) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);

@@ -393,7 +393,8 @@ void Decodificador::FechaRegistro() {
   if (std::exchange(duvidaNoFecho_, false)) Duvidosa();
   cupomAntesDoRegistro_ = cupomNoDia_;
   if (tipo_ == 26 && !registroCortado_) cupomNoDia_ = true;
-  else if (tipo_ == 2) cupomNoDia_ = false;
+  // Withdrawn in step for a value: still the day's last coupon, which a reversal after it reaches.
+  else if (tipo_ == 2 || (tipo_ == 26 && porValor_)) cupomNoDia_ = false;
   if (tipo_ == 2 && marcado_) {
     // Read in step, or out of step with the count it states agreeing: a reduction the printer
     // made, whose day ended there all the same.
@@ -1370,7 +1371,7 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
 void Decodificador::DizEstornosRetirados() {
   if (estornosRetirados_.empty()) return;
   // Told once nothing is held: held items may still be dropped, these may not.
-  if (!esgotada_)
+  if (!esgotada_ || cortada_)
     for (const auto& [coo, diaEncerrado] : estornosRetirados_) {
       Item(kestro::kItemAlteradoRetirado, {"43", coo, diaEncerrado ? "Z" : ""});
       if (!diaEncerrado) diaIncompleto_ = true;
@@ -1517,7 +1518,7 @@ void Decodificador::EstornoPossivelPerdido(uint64_t onde) {
   // What was lost unseen may have reversed a payment of the day's last coupon: written as
   // read, that coupon would not be the one the printer recorded.
   const bool estorno = std::exchange(estornoNaDuvida_, false);
-  if (!std::exchange(cupomAntesDaDuvida_, false) || !estorno || esgotada_) return;
+  if (!std::exchange(cupomAntesDaDuvida_, false) || !estorno || (esgotada_ && !cortada_)) return;
   Aviso("registros perdidos" + NoFluxo1(onde) +
         " e seguintes podem conter um estorno de pagamento: o ultimo cupom fiscal antes deles e retirado");
   estornosRetirados_.push_back({std::string(), false});
@@ -1883,16 +1884,29 @@ void Decodificador::DescartaPendentes() {
     return;
   }
   if (pendentes_ > 0 || cabecalhoPendente_) Retira(false);
+  // A stream cut (inside a record, or between two with texts left) lost records after the
+  // last one read: they may have cancelled the document before them or reversed a payment of
+  // the day's last coupon.
+  cortada_ = kestro::EstadoMFD().Danos.FluxoCortado != 0;
   // The last record, whole: no cancellation followed it. Cut after it, one might have.
-  if (anteriorRetido_ && !esgotada_) {
+  if (anteriorRetido_ && !esgotada_ && !cortada_) {
     anteriorRetido_ = false;
     saida_.LiberaRegistros();
   } else if (anteriorRetido_) {
     porValor_ = false;
-    RetiraCancelado(PosicaoFluxo(1));
+    RetiraCancelado(PosicaoFluxo(1), "a captura foi cortada depois dele");
+  }
+  // A reversal reaches no coupon before a coupon or a reduction, even one cut.
+  if (cortada_ && duvida_ == Duvida::Nenhuma && !(registroCortado_ && tipo_ == 26)) {
+    cupomAntesDaDuvida_ = cupomNoDia_;
+    estornoNaDuvida_ = true;
+    EstornoPossivelPerdido(registroCortado_ ? inicioRegistro_ : PosicaoFluxo(1));
   }
   // Held in doubt and never shown right by a stated count.
-  if (duvida_ != Duvida::Nenhuma) EstornoPossivelPerdido(inicioDuvida_);
+  if (duvida_ != Duvida::Nenhuma) {
+    if (cortada_) estornoNaDuvida_ = true;
+    EstornoPossivelPerdido(inicioDuvida_);
+  }
   RetiraDuvidosos();
   DizEstornosRetirados();
   if (retirados_ > 0 && marcado_) Aviso(std::to_string(retirados_) + " registros retirados apos o dano, ate o fim da captura");

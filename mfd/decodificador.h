@@ -462,6 +462,7 @@ class Decodificador {
   bool cupomAntesDoRegistro_ = false;  // as the last record closed found it
   uint64_t inicioDuvida_ = 0;  // the record the count fell in doubt on
   bool estornoNaDuvida_ = false;  // a stretch lost since the damage can hold a reversal
+  bool cortada_ = false;  // the input was cut: records lost after the last one read
   void EstornoPossivelPerdido(uint64_t onde);
   bool estornoRetiradoNoFecho_ = false;  // withdrawn, it was told last among estornosRetirados_
   uint32_t retiradosConsumidor_ = 0;  // the consumer's count at the last reduction
