@@ -3,6 +3,7 @@
 // prepares it, and decoded by the engine library bound by name as the front ends bind it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -79,6 +80,8 @@ void Captura(testkit::CaptureWriterRZ& w) {
   w.RelatorioGerencial(kCarimbo + 400, 1);
   w.ReducaoZComCRZ(kCarimbo + 600, 41);
 }
+
+void NomeiaOByte(const std::string& aviso, const std::string& membro, size_t byte);
 
 class DecodificaRZE2E : public testing::Test {
  protected:
@@ -294,7 +297,7 @@ TEST_F(DecodificaRZE2E, ACutCaptureKeepsItsWholeDocumentsAndWarns) {
   }
 
   // Stream 2 cut inside a coupon's text, stream 1 whole: the coupon read so far is withdrawn
-  // too, as the warning says, and no document after it is read.
+  // too, as the warning says; the texts before the cut stand.
   testkit::CaptureWriterRZ w;
   PrimeiroCupom(w);
   w.RelatorioGerencial(kCarimbo + 200, 1);
@@ -308,10 +311,7 @@ TEST_F(DecodificaRZE2E, ACutCaptureKeepsItsWholeDocumentsAndWarns) {
   mensagens.clear();
   ASSERT_EQ(Decodifica(), 1);
   ASSERT_EQ(mensagens.size(), 1u);
-  EXPECT_NE(mensagens[0].find("ATENCAO: captura cortada em MFD2.bin, byte " + std::to_string(dois.size() - 2) +
-                              ": o registro incompleto foi descartado"),
-            std::string::npos)
-      << mensagens[0];
+  NomeiaOByte(mensagens[0], "MFD2.bin", dois.size() - 3);
   EXPECT_EQ(Linhas("Select * From COO ORDER BY Id", {"COO", "TipoDocumento"}),
             (Tabela{{"000011", "26"}, {"000012", "45"}}));
   EXPECT_EQ(Linhas("Select * From CupomFiscal ORDER BY Id", {"COO"}), (Tabela{{"000011"}}));
@@ -361,6 +361,39 @@ std::vector<Posicao> CapturaCompleta(testkit::CaptureWriterRZ& w, int itemDoAcre
     documento();
   }
   return p;
+}
+
+// Stream 2 cut anywhere in the report, stream 1 whole: a longer stream 2 never keeps fewer
+// documents, those that take no texts after the cut are written, and the warning names the
+// byte where the stream ends or a stretch before it, never a stretch that ends before it starts.
+TEST_F(DecodificaRZE2E, ALongerCutOfTheTextsNeverKeepsLess) {
+  testkit::CaptureWriterRZ w;
+  const std::vector<Posicao> p = CapturaCompleta(w);
+  const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
+  // From the first coupon's texts (the header's before them) to the end of stream 2.
+  const size_t inicio = dois.find("123.456.789-09");
+  ASSERT_NE(inicio, std::string::npos);
+  size_t anterior = 0;
+  for (size_t corte = inicio; corte < dois.size(); corte += 3) {
+    SCOPED_TRACE("cut at " + std::to_string(corte));
+    const auto [r, ato] = RodaMembro(um, dois.substr(0, corte));
+    ASSERT_EQ(r, 1);
+    const std::set<std::string> linhas = LinhasDeRegistro(ato);
+    EXPECT_GE(linhas.size(), anterior);
+    anterior = linhas.size();
+    // The reduction takes no texts: it stands whatever the cut.
+    EXPECT_EQ(std::count_if(linhas.begin(), linhas.end(), [](const std::string& l) { return l.find("RZ2010") != std::string::npos; }), 1);
+    ASSERT_FALSE(mensagens.empty());
+    size_t de = 0, ate = 0;
+    const size_t onde = mensagens[0].find("dano entre os bytes ");
+    if (onde != std::string::npos) {
+      ASSERT_EQ(std::sscanf(mensagens[0].c_str() + onde + 20, "%zu e %zu", &de, &ate), 2) << mensagens[0];
+      EXPECT_LE(de, ate) << mensagens[0];
+      EXPECT_LT(ate, corte) << mensagens[0];
+    }
+  }
+  EXPECT_GE(anterior, 8u);
+  (void)p;
 }
 
 // A warning that names a stretch of a member ("<member> nao puderam ser alinhados, dano entre

@@ -573,10 +573,15 @@ void Decodificador::EsgotaTexto(uint64_t antes) {
   const bool seguia = !esgotada_ && !lendoCabecalho_;
   if (seguia && PodeSeguirSemTextos()) {
     // Stream 2 ended on a text's end while a record still wants one: its texts slipped; or
-    // inside a text: cut there. Stream 1 is whole and read on past them either way (a longer
-    // stream 2 never keeps less): the end stream 2 met is not the input's.
-    TextoForaDeLugar(PosicaoFluxo(2) == antes ? "o fluxo termina antes dos registros"
-                                              : "o fluxo termina no meio de um texto");
+    // inside a text: cut there, the texts before it in place. Stream 1 is whole and read on
+    // past them either way (a longer stream 2 never keeps less): the end stream 2 met is not
+    // the input's.
+    if (PosicaoFluxo(2) != antes) {
+      MarcaTextosConferidos();
+      textosConferidosAte_ = antes;
+    }
+    TextoForaDeLugar(PosicaoFluxo(2) == antes ? std::string("o fluxo termina antes dos registros")
+                                              : std::string("o fluxo termina no meio de um texto"));
     if (textosPerdidos_) DefineFimDaEntrada(false);
     return;
   }
