@@ -795,6 +795,52 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
 // decompressed streams. A byte damaged in coded data scrambles its whole block, so the place is
 // that block's bytes; a damaged block header is named with the block before it, whose length
 // put the header where it was read. The documents before the damaged block stay.
+// A block of a stored scan that cannot be decoded costs its own stream from there on, not the
+// other stream's blocks after it: in either order of the streams, the documents before the
+// damage are written with their texts, under a warning naming the frames member's bytes.
+TEST_F(DecodificaRZE2E, ABlockThatCannotBeDecodedCostsOnlyItsStreamFromThere) {
+  namespace enc = testkit::pfd;
+  testkit::CaptureWriterRZ w;
+  CapturaCompleta(w);
+  const auto noArquivo = [](size_t limpo) { return limpo / 899 * 900 + 1 + limpo % 899; };
+  for (const int fluxo : {1, 2}) {
+    SCOPED_TRACE("damaged stream " + std::to_string(fluxo));
+    // The damaged stream first, in small blocks; the other after it in one.
+    const std::string danificavel = fluxo == 1 ? enc::EncodeStream(1, 0xF8, w.Fluxos().fluxo1(), 60)
+                                               : enc::EncodeStream(2, 0xF8, w.Fluxos().fluxo2(), 60);
+    const std::string limpo = danificavel + (fluxo == 1 ? enc::EncodeStream(2, enc::kT2, w.Fluxos().fluxo2(), 3000)
+                                                        : enc::EncodeStream(1, 0xF8, w.Fluxos().fluxo1(), 3000));
+    std::vector<size_t> blocos;
+    for (size_t i = 0; i + 2 <= danificavel.size();) {
+      blocos.push_back(i);
+      i += 2 + (static_cast<size_t>(static_cast<uint8_t>(danificavel[i]) << 8 | static_cast<uint8_t>(danificavel[i + 1])) & 0x7FFF);
+    }
+    // Block 5 holds bytes 300 to 359 of its stream: the first coupon ends before in both.
+    ASSERT_GE(blocos.size(), 6u);
+    ASSERT_LT(w.Fluxos().fluxo2().find("UN\xFF"), 300u);
+    std::string quadros = enc::Frames(limpo);
+    const size_t byte = noArquivo((blocos[5] + (blocos.size() > 6 ? blocos[6] : danificavel.size())) / 2);
+    quadros[byte] = static_cast<char>(quadros[byte] ^ 0x5A);
+    testkit::WriteFile("mfd/QM510_12345678.5", quadros);
+    PreparaPasta(true);
+    mensagens.clear();
+    Kestro_MFD_NomeiaMembros("QM510_12345678.5", "QM510_12345678.5");
+    EXPECT_EQ(Decodifica(), 1);
+    ASSERT_FALSE(mensagens.empty());
+    const std::string& m = mensagens.front();
+    const size_t onde = m.find("quadros danificados em QM510_12345678.5, bytes ");
+    ASSERT_NE(onde, std::string::npos) << m;
+    size_t de = 0, ate = 0;
+    ASSERT_EQ(std::sscanf(m.c_str() + onde + 47, "%zu a %zu", &de, &ate), 2) << m;
+    EXPECT_LE(de, byte) << m;
+    EXPECT_GE(ate, byte) << m;
+    // The first coupon with its consumer's name, from the blocks before the damage.
+    EXPECT_EQ(Linhas("Select * From COO WHERE COO = '000011'", {"COO"}), (Tabela{{"000011"}}));
+    const std::string ato = testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt");
+    EXPECT_NE(ato.find("JOAO DA SILVA"), std::string::npos);
+  }
+}
+
 TEST_F(DecodificaRZE2E, DamageInTheFramesIsNamedByTheFramesFilesBytes) {
   namespace enc = testkit::pfd;
   testkit::CaptureWriterRZ w;

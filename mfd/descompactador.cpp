@@ -738,8 +738,7 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
     // cut there.
     if (resposta || destino.Bytes() == 0) return false;
     const int fluxo = descompactador->FluxoDanificado();
-    dano = erro + (fluxo == 0 ? std::string("; o restante foi descartado")
-                              : "; o restante de " + std::string(fluxo == 1 ? "MFD1.BIN" : "MFD2.bin") + " foi descartado");
+    dano = erro + (fluxo == 0 ? "; o restante foi descartado" : "; os blocos seguintes do mesmo fluxo foram descartados");
   }
   if (resposta && (descompactador->Cortado() >= 0 || destino.Bytes() == 0)) {
     erro = descompactador->Cortado() >= 0
