@@ -81,8 +81,6 @@ void Captura(testkit::CaptureWriterRZ& w) {
   w.ReducaoZComCRZ(kCarimbo + 600, 41);
 }
 
-void NomeiaOByte(const std::string& aviso, const std::string& membro, size_t byte);
-
 class DecodificaRZE2E : public testing::Test {
  protected:
   void SetUp() override {
@@ -311,7 +309,10 @@ TEST_F(DecodificaRZE2E, ACutCaptureKeepsItsWholeDocumentsAndWarns) {
   mensagens.clear();
   ASSERT_EQ(Decodifica(), 1);
   ASSERT_EQ(mensagens.size(), 1u);
-  NomeiaOByte(mensagens[0], "MFD2.bin", dois.size() - 3);
+  EXPECT_NE(mensagens[0].find("ATENCAO: captura cortada em MFD2.bin, byte " + std::to_string(dois.size() - 2) +
+                              ": o registro incompleto foi descartado"),
+            std::string::npos)
+      << mensagens[0];
   EXPECT_EQ(Linhas("Select * From COO ORDER BY Id", {"COO", "TipoDocumento"}),
             (Tabela{{"000011", "26"}, {"000012", "45"}}));
   EXPECT_EQ(Linhas("Select * From CupomFiscal ORDER BY Id", {"COO"}), (Tabela{{"000011"}}));

@@ -576,12 +576,17 @@ void Decodificador::EsgotaTexto(uint64_t antes) {
     // inside a text: cut there, the texts before it in place. Stream 1 is whole and read on
     // past them either way (a longer stream 2 never keeps less): the end stream 2 met is not
     // the input's.
-    if (PosicaoFluxo(2) != antes) {
+    corteNoTexto_ = PosicaoFluxo(2) != antes;
+    if (corteNoTexto_) {
       MarcaTextosConferidos();
       textosConferidosAte_ = antes;
+      auto& danos = kestro::EstadoMFD().Danos;
+      if (danos.FluxoCortado == 0) {
+        danos.FluxoCortado = 2;
+        danos.ByteCorte = PosicaoFluxo(2);
+      }
     }
-    TextoForaDeLugar(PosicaoFluxo(2) == antes ? std::string("o fluxo termina antes dos registros")
-                                              : std::string("o fluxo termina no meio de um texto"));
+    TextoForaDeLugar("o fluxo termina antes dos registros");
     if (textosPerdidos_) DefineFimDaEntrada(false);
     return;
   }
@@ -624,6 +629,11 @@ void Decodificador::TextosDesalinhados(const char* como) {
   // The text end lost lies between the last point that showed the texts in place and here.
   // Met at that very point (the stream ends there): the byte where it ends.
   const uint64_t ate = PosicaoFluxo(2);
+  if (corteNoTexto_) {
+    textosPerdidos_ = segue;
+    RetiraDuvidosos();
+    return;
+  }
   const std::string onde = textosConferidosAte_ < ate ? "entre os bytes " + std::to_string(textosConferidosAte_) +
                                                              " e " + std::to_string(ate - 1)
                                                        : "no byte " + std::to_string(ate);
