@@ -3,6 +3,7 @@
 // prepares it, and decoded by the engine library bound by name as the front ends bind it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -294,7 +295,7 @@ TEST_F(DecodificaRZE2E, ACutCaptureKeepsItsWholeDocumentsAndWarns) {
   }
 
   // Stream 2 cut inside a coupon's text, stream 1 whole: the coupon read so far is withdrawn
-  // too, as the warning says, and no document after it is read.
+  // too, as the warning says; the texts before the cut stand.
   testkit::CaptureWriterRZ w;
   PrimeiroCupom(w);
   w.RelatorioGerencial(kCarimbo + 200, 1);
@@ -361,6 +362,39 @@ std::vector<Posicao> CapturaCompleta(testkit::CaptureWriterRZ& w, int itemDoAcre
     documento();
   }
   return p;
+}
+
+// Stream 2 cut anywhere in the report, stream 1 whole: a longer stream 2 never keeps fewer
+// documents, those that take no texts after the cut are written, and the warning names the
+// byte where the stream ends or a stretch before it, never a stretch that ends before it starts.
+TEST_F(DecodificaRZE2E, ALongerCutOfTheTextsNeverKeepsLess) {
+  testkit::CaptureWriterRZ w;
+  const std::vector<Posicao> p = CapturaCompleta(w);
+  const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
+  // From the first coupon's texts (the header's before them) to the end of stream 2.
+  const size_t inicio = dois.find("123.456.789-09");
+  ASSERT_NE(inicio, std::string::npos);
+  size_t anterior = 0;
+  for (size_t corte = inicio; corte < dois.size(); corte += 3) {
+    SCOPED_TRACE("cut at " + std::to_string(corte));
+    const auto [r, ato] = RodaMembro(um, dois.substr(0, corte));
+    ASSERT_EQ(r, 1);
+    const std::set<std::string> linhas = LinhasDeRegistro(ato);
+    EXPECT_GE(linhas.size(), anterior);
+    anterior = linhas.size();
+    // The reduction takes no texts: it stands whatever the cut.
+    EXPECT_EQ(std::count_if(linhas.begin(), linhas.end(), [](const std::string& l) { return l.find("RZ2010") != std::string::npos; }), 1);
+    ASSERT_FALSE(mensagens.empty());
+    size_t de = 0, ate = 0;
+    const size_t onde = mensagens[0].find("dano entre os bytes ");
+    if (onde != std::string::npos) {
+      ASSERT_EQ(std::sscanf(mensagens[0].c_str() + onde + 20, "%zu e %zu", &de, &ate), 2) << mensagens[0];
+      EXPECT_LE(de, ate) << mensagens[0];
+      EXPECT_LT(ate, corte) << mensagens[0];
+    }
+  }
+  EXPECT_GE(anterior, 8u);
+  (void)p;
 }
 
 // A warning that names a stretch of a member ("<member> nao puderam ser alinhados, dano entre
@@ -762,6 +796,52 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
 // decompressed streams. A byte damaged in coded data scrambles its whole block, so the place is
 // that block's bytes; a damaged block header is named with the block before it, whose length
 // put the header where it was read. The documents before the damaged block stay.
+// A block of a stored scan that cannot be decoded costs its own stream from there on, not the
+// other stream's blocks after it: in either order of the streams, the documents before the
+// damage are written with their texts, under a warning naming the frames member's bytes.
+TEST_F(DecodificaRZE2E, ABlockThatCannotBeDecodedCostsOnlyItsStreamFromThere) {
+  namespace enc = testkit::pfd;
+  testkit::CaptureWriterRZ w;
+  CapturaCompleta(w);
+  const auto noArquivo = [](size_t limpo) { return limpo / 899 * 900 + 1 + limpo % 899; };
+  for (const int fluxo : {1, 2}) {
+    SCOPED_TRACE("damaged stream " + std::to_string(fluxo));
+    // The damaged stream first, in small blocks; the other after it in one.
+    const std::string danificavel = fluxo == 1 ? enc::EncodeStream(1, 0xF8, w.Fluxos().fluxo1(), 60)
+                                               : enc::EncodeStream(2, 0xF8, w.Fluxos().fluxo2(), 60);
+    const std::string limpo = danificavel + (fluxo == 1 ? enc::EncodeStream(2, enc::kT2, w.Fluxos().fluxo2(), 3000)
+                                                        : enc::EncodeStream(1, 0xF8, w.Fluxos().fluxo1(), 3000));
+    std::vector<size_t> blocos;
+    for (size_t i = 0; i + 2 <= danificavel.size();) {
+      blocos.push_back(i);
+      i += 2 + (static_cast<size_t>(static_cast<uint8_t>(danificavel[i]) << 8 | static_cast<uint8_t>(danificavel[i + 1])) & 0x7FFF);
+    }
+    // Block 5 holds bytes 300 to 359 of its stream: the first coupon ends before in both.
+    ASSERT_GE(blocos.size(), 6u);
+    ASSERT_LT(w.Fluxos().fluxo2().find("UN\xFF"), 300u);
+    std::string quadros = enc::Frames(limpo);
+    const size_t byte = noArquivo((blocos[5] + (blocos.size() > 6 ? blocos[6] : danificavel.size())) / 2);
+    quadros[byte] = static_cast<char>(quadros[byte] ^ 0x5A);
+    testkit::WriteFile("mfd/QM510_12345678.5", quadros);
+    PreparaPasta(true);
+    mensagens.clear();
+    Kestro_MFD_NomeiaMembros("QM510_12345678.5", "QM510_12345678.5");
+    EXPECT_EQ(Decodifica(), 1);
+    ASSERT_FALSE(mensagens.empty());
+    const std::string& m = mensagens.front();
+    const size_t onde = m.find("quadros danificados em QM510_12345678.5, bytes ");
+    ASSERT_NE(onde, std::string::npos) << m;
+    size_t de = 0, ate = 0;
+    ASSERT_EQ(std::sscanf(m.c_str() + onde + 47, "%zu a %zu", &de, &ate), 2) << m;
+    EXPECT_LE(de, byte) << m;
+    EXPECT_GE(ate, byte) << m;
+    // The first coupon with its consumer's name, from the blocks before the damage.
+    EXPECT_EQ(Linhas("Select * From COO WHERE COO = '000011'", {"COO"}), (Tabela{{"000011"}}));
+    const std::string ato = testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt");
+    EXPECT_NE(ato.find("JOAO DA SILVA"), std::string::npos);
+  }
+}
+
 TEST_F(DecodificaRZE2E, DamageInTheFramesIsNamedByTheFramesFilesBytes) {
   namespace enc = testkit::pfd;
   testkit::CaptureWriterRZ w;

@@ -580,9 +580,21 @@ void Decodificador::ConfereReferencia(int32_t proprio, const std::string& coo, b
 
 void Decodificador::EsgotaTexto(uint64_t antes) {
   const bool seguia = !esgotada_ && !lendoCabecalho_;
-  if (seguia && PosicaoFluxo(2) == antes && PodeSeguirSemTextos()) {
-    // Stream 2 ended on a text's end while a record still wants one: its texts slipped.
-    // Stream 1 is whole and read on past them: the end stream 2 met is not the input's.
+  if (seguia && PodeSeguirSemTextos()) {
+    // Stream 2 ended on a text's end while a record still wants one: its texts slipped; or
+    // inside a text: cut there, the texts before it in place. Stream 1 is whole and read on
+    // past them either way (a longer stream 2 never keeps less): the end stream 2 met is not
+    // the input's.
+    corteNoTexto_ = PosicaoFluxo(2) != antes;
+    if (corteNoTexto_) {
+      MarcaTextosConferidos();
+      textosConferidosAte_ = antes;
+      auto& danos = kestro::EstadoMFD().Danos;
+      if (danos.FluxoCortado == 0) {
+        danos.FluxoCortado = 2;
+        danos.ByteCorte = PosicaoFluxo(2);
+      }
+    }
     TextoForaDeLugar("o fluxo termina antes dos registros");
     if (textosPerdidos_) DefineFimDaEntrada(false);
     return;
@@ -624,9 +636,17 @@ void Decodificador::TextosDesalinhados(const char* como) {
     retirados = julgado_->retiradosPorTextos;
   }
   // The text end lost lies between the last point that showed the texts in place and here.
+  // Met at that very point (the stream ends there): the byte where it ends.
   const uint64_t ate = PosicaoFluxo(2);
-  Aviso(std::string("textos de ") + kMembro2 + " nao puderam ser alinhados, dano entre os bytes " +
-        std::to_string(std::min(textosConferidosAte_, ate)) + " e " + std::to_string(ate > 0 ? ate - 1 : 0) + ": " +
+  if (corteNoTexto_) {
+    textosPerdidos_ = segue;
+    RetiraDuvidosos();
+    return;
+  }
+  const std::string onde = textosConferidosAte_ < ate ? "entre os bytes " + std::to_string(textosConferidosAte_) +
+                                                             " e " + std::to_string(ate - 1)
+                                                       : "no byte " + std::to_string(ate);
+  Aviso(std::string("textos de ") + kMembro2 + " nao puderam ser alinhados, dano " + onde + ": " +
         std::to_string(retirados) + " registros retirados (" + como + ")");
   // The Z report: with no point after the header that showed them in place, the header's own
   // texts are in doubt, and it is part of every document. Stream 1 is not damaged: the decode

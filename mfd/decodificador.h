@@ -382,6 +382,7 @@ class Decodificador {
   bool segueSemTextos_ = false;    // see SegueSemTextos
   bool textosConferidos_ = false;  // a text of set form read right since the header
   bool textosPerdidos_ = false;    // ... and stream 2 out of place after it
+  bool corteNoTexto_ = false;      // ... because it was cut inside a text: the cut's warning tells it
   uint64_t textosConferidosAte_ = 0;  // stream-2 offset up to which they were shown in place
   bool retiradoPorTextos_ = false;  // the open record withdrawn for its texts only
   uint64_t retiradosPorTextos_ = 0;  // records withdrawn for their texts after that

@@ -503,16 +503,21 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
   fimDanificado_ = -1;
   causaDano_.clear();
   blocos_.clear();
+  fluxoDanificado_ = 0;
+  inicioNomeado_ = -1;
+  // Past a block it could not decode (going on after one): false with the first one's word.
+  std::string dano;
+  const auto fim = [&] { return dano.empty() ? true : Falha(dano); };
   for (;;) {
     std::uint8_t cabecalho[2] = {0, 0};
     std::size_t lidos = 0;
     if (!fonte.Le(cabecalho, 2, lidos)) return Falha("erro de leitura do fluxo limpo");
-    if (lidos == 0) return true;
+    if (lidos == 0) return fim();
     // Frames carry an odd number of data bytes; a lone zero byte at the end is filler, any
     // other is a header the stream's end cut.
     if (lidos == 1) {
       if (cabecalho[0] != 0) cortado_ = static_cast<std::int64_t>(offset);
-      return true;
+      return fim();
     }
     const std::uint16_t valor = static_cast<std::uint16_t>((cabecalho[0] << 8) | cabecalho[1]);
     if (valor == 0) {
@@ -522,6 +527,9 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
     const std::size_t tamanho = valor & 0x7FFF;
     const int fluxo = (valor & 0x8000) ? 2 : 1;
     if (tamanho == 0 || tamanho > kTamanhoMaximoBloco) {
+      // Nothing shows where the next block starts.
+      if (!dano.empty()) return Falha(dano);
+      inicioNomeado_ = blocos_.empty() ? static_cast<std::int64_t>(offset) : static_cast<std::int64_t>(blocos_.back().inicioLimpo);
       danificado_ = static_cast<std::int64_t>(offset);
       fimDanificado_ = danificado_ + 2;
       causaDano_ = "bloco de " + std::to_string(tamanho) + " bytes (de 1 a 8500)";
@@ -532,13 +540,26 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
     if (lidos < tamanho) {
       // The frames end inside this block: the blocks before it are whole.
       cortado_ = static_cast<std::int64_t>(offset);
-      return true;
+      return fim();
     }
-    if (!DecodificaBloco(bloco_.data(), tamanho)) {
+    const bool fluxoParado = fluxoDanificado_ == fluxo;
+    if (!fluxoParado && !DecodificaBloco(bloco_.data(), tamanho)) {
+      if (!dano.empty()) return Falha(dano);
+      inicioNomeado_ = blocos_.empty() ? static_cast<std::int64_t>(offset) : static_cast<std::int64_t>(blocos_.back().inicioLimpo);
       danificado_ = static_cast<std::int64_t>(offset);
       fimDanificado_ = danificado_ + 2 + static_cast<std::int64_t>(tamanho);
       causaDano_ = erro_;
-      return Falha("bloco danificado no offset " + std::to_string(offset) + ": " + erro_);
+      if (!segueAposDano_) return Falha("bloco danificado no offset " + std::to_string(offset) + ": " + erro_);
+      // Its header is whole: the next block starts past it. The other stream goes on; this
+      // one would go on out of step, so it ends here.
+      dano = "bloco danificado no offset " + std::to_string(offset) + ": " + erro_;
+      fluxoDanificado_ = fluxo;
+      offset += 2 + tamanho;
+      continue;
+    }
+    if (fluxoParado) {
+      offset += 2 + tamanho;
+      continue;
     }
     if (kestro::LogAtivo()) {
       char linha[96];
@@ -701,21 +722,23 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
   const std::size_t barra = arquivoQuadros.find_last_of("\\/");
   const std::string membro = arquivoQuadros.substr(barra == std::string::npos ? 0 : barra + 1);
   std::string dano;
+  // A stored capture loses only the stream of a block that cannot be decoded, from there on:
+  // the other stream's blocks after it are whole.
+  descompactador->SegueAposDano(!resposta);
   if (!descompactador->DescompactaFluxo(fonte, destino)) {
     erro = descompactador->Erro();
     if (descompactador->Danificado() < 0) return false;
     // A byte damaged anywhere in the block may have failed it, and so may the length of the
     // block before, which put its header where it was read.
-    const auto& blocos = descompactador->Blocos();
-    const std::uint64_t byte = ByteDoQuadro(blocos.empty() ? static_cast<std::uint64_t>(descompactador->Danificado())
-                                                           : blocos.back().inicioLimpo);
+    const std::uint64_t byte = ByteDoQuadro(static_cast<std::uint64_t>(descompactador->InicioNomeado()));
     const std::uint64_t ultimo = ByteDoQuadro(static_cast<std::uint64_t>(descompactador->FimDanificado()) - 1);
     erro = "quadros danificados em " + membro + ", bytes " + std::to_string(byte) + " a " + std::to_string(ultimo) +
            ": " + descompactador->CausaDano();
     // An answer must be whole; a stored capture keeps the blocks before the damage, as one
     // cut there.
     if (resposta || destino.Bytes() == 0) return false;
-    dano = erro + "; o restante foi descartado";
+    const int fluxo = descompactador->FluxoDanificado();
+    dano = erro + (fluxo == 0 ? "; o restante foi descartado" : "; os blocos seguintes do mesmo fluxo foram descartados");
   }
   if (resposta && (descompactador->Cortado() >= 0 || destino.Bytes() == 0)) {
     erro = descompactador->Cortado() >= 0

@@ -59,6 +59,14 @@ class DescompactadorPFD {
   // Where it ends (exclusive): its header alone when that is what was damaged.
   std::int64_t FimDanificado() const { return fimDanificado_; }
   const std::string& CausaDano() const { return causaDano_; }
+  // With it, a block that cannot be decoded ends only its own stream: the blocks of the other
+  // stream after it are still decoded (Danificado() and the false result tell of it).
+  void SegueAposDano(bool segue) { segueAposDano_ = segue; }
+  // The stream the damaged block belonged to (0: none, or its header was the damage).
+  int FluxoDanificado() const { return fluxoDanificado_; }
+  // Where the blocks that may hold the damage start: the damaged block's, or the block's
+  // before it, whose length put its header there.
+  std::int64_t InicioNomeado() const { return inicioNomeado_; }
 
   // Each block DescompactaFluxo handed over: its stream, the bytes it gave there and where
   // it lies in the clean stream (header included); ends exclusive.
@@ -98,6 +106,9 @@ class DescompactadorPFD {
   std::int64_t fimDanificado_ = -1;
   std::string causaDano_;
   std::vector<Bloco> blocos_;
+  bool segueAposDano_ = false;
+  int fluxoDanificado_ = 0;
+  std::int64_t inicioNomeado_ = -1;
 };
 
 // Copies the data bytes of every whole frame of framesFile into cleanFile (system

@@ -327,9 +327,12 @@ TEST(PfdFiles, DamagedInputLeavesNoStreamFiles) {
     std::string clean;
     std::string reason;
     std::size_t ultimo;  // the last byte of the clean stream the damage is named in: the header, or the block
+    // What was dropped: after a header nothing shows where a block starts; after a block whole
+    // in length only its stream goes out of step.
+    const char* resto;
   } first[] = {
-      {"bad length", "\x7F\xFF"s, "bloco de 32767 bytes", 1},
-      {"bad origin", badOrigin, "origem 9", badOrigin.size() - 1},
+      {"bad length", "\x7F\xFF"s, "bloco de 32767 bytes", 1, "o restante foi descartado"},
+      {"bad origin", badOrigin, "origem 9", badOrigin.size() - 1, "os blocos seguintes do mesmo fluxo foram descartados"},
   };
   for (const auto& c : first) {
     // Stream files of an earlier good run must not survive a failed one, and the failed one
@@ -373,7 +376,7 @@ TEST(PfdFiles, DamagedInputLeavesNoStreamFiles) {
               0u)
         << c.name << ": " << aviso;
     EXPECT_NE(aviso.find(c.reason), std::string::npos) << c.name << ": " << aviso;
-    EXPECT_NE(aviso.find("o restante foi descartado"), std::string::npos) << c.name << ": " << aviso;
+    EXPECT_NE(aviso.find(c.resto), std::string::npos) << c.name << ": " << aviso;
   }
 
   // Frames cut short are no damage of the blocks before the cut: their streams are written,
