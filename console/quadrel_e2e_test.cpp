@@ -2076,25 +2076,21 @@ TEST_F(QuadrelE2E, ASoundCaptureOfTheOldLayoutDecodesAsTheSameCaptureWithMarks) 
   }
 }
 
-// Damage on the old (unmarked) layout, one case each: the run ends with exit code 2 and the
-// warning, and writes only the printer's documents (every line is the sound run's or that of
-// the run on the set cut where the damaged document starts, and every line of that cut run the
-// sound run has is there, unless the texts could not be aligned: then every document that took
-// texts is withdrawn). A record read as printer data ends where no type stands and goes with
-// the damage; a text end lost in stream 2 shows as a consumer's CPF that is another field's
-// text. (A record the database cannot store: ADocumentTheDatabaseRefusesCostsThatDocumentOnly.)
+// Where a document's type stands in the old layout made of the set (its marks taken out).
+size_t TipoSemMarcas(const testkit::ConjuntoCompleto& sa, const testkit::DocumentoCapturado& d) {
+  size_t marcas = 0;
+  for (size_t i = sa.um.find("\x16\x16\x16"); i != std::string::npos && i <= d.inicio1; i = sa.um.find("\x16\x16\x16", i + 7))
+    ++marcas;
+  return d.inicio1 + 7 - 7 * marcas;
+}
+
 // The old layout cut where a cancellation or a payment reversal may have been lost: the
 // documents they could reach are withdrawn, the coupons before them stay.
 TEST_F(QuadrelE2E, ACutOnTheOldLayoutTakesTheDocumentsALostCancellationOrReversalCouldReach) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
   const std::string antigo = SemMarcas(sa.um);
-  const auto tipo = [&sa](const testkit::DocumentoCapturado& d) {  // where its type stands without marks
-    size_t marcas = 0;
-    for (size_t i = sa.um.find("\x16\x16\x16"); i != std::string::npos && i <= d.inicio1; i = sa.um.find("\x16\x16\x16", i + 7))
-      ++marcas;
-    return d.inicio1 + 7 - 7 * marcas;
-  };
+  const auto tipo = [&sa](const testkit::DocumentoCapturado& d) { return TipoSemMarcas(sa, d); };
   const auto& voucher = sa.Primeiro(38);
   const auto& cancelamento = sa.Primeiro(39);
   const auto& estorno = sa.Primeiro(43);
@@ -2143,17 +2139,19 @@ TEST_F(QuadrelE2E, ACutOnTheOldLayoutTakesTheDocumentsALostCancellationOrReversa
   }
 }
 
+// Damage on the old (unmarked) layout, one case each: the run ends with exit code 2 and the
+// warning, and writes only the printer's documents (every line is the sound run's or that of
+// the run on the set cut where the damaged document starts, and every line of that cut run the
+// sound run has is there, unless the texts could not be aligned: then every document that took
+// texts is withdrawn). A record read as printer data ends where no type stands and goes with
+// the damage; a text end lost in stream 2 shows as a consumer's CPF that is another field's
+// text. (A record the database cannot store: ADocumentTheDatabaseRefusesCostsThatDocumentOnly.)
 TEST_F(QuadrelE2E, DamageOnTheOldLayoutWritesOnlyThePrintersDocuments) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
   // The old layout: the same records without their sync marks (the version mark included).
   const std::string antigo = SemMarcas(sa.um);
-  const auto tipo = [&sa](const testkit::DocumentoCapturado& d) {  // where its type stands without marks
-    size_t marcas = 0;
-    for (size_t i = sa.um.find("\x16\x16\x16"); i != std::string::npos && i <= d.inicio1; i = sa.um.find("\x16\x16\x16", i + 7))
-      ++marcas;
-    return d.inicio1 + 7 - 7 * marcas;
-  };
+  const auto tipo = [&sa](const testkit::DocumentoCapturado& d) { return TipoSemMarcas(sa, d); };
   ASSERT_EQ(RodaMembros(antigo, sa.dois), 2) << saida;  // the old layout's own warning
   const std::set<std::string> referencia = LinhasDosDocumentos();
   const auto documentos = DocumentosDaListagem();
