@@ -113,6 +113,17 @@ class QuadrelE2E : public testing::Test {
     return c;
   }
 
+  // The run's line matching `padrao`, on the console and in its one log.
+  void EsperaNaSaidaENoLog(const std::string& padrao) {
+    const std::regex linha(padrao);
+    EXPECT_TRUE(std::regex_search(saida, linha)) << saida;
+    const auto logs = Arquivos("LOG_");
+    ASSERT_EQ(logs.size(), 1u) << saida;
+    const std::string log = testkit::ReadFile(logs[0].string());
+    EXPECT_TRUE(std::regex_search(log, linha)) << log;
+    EXPECT_FALSE(std::regex_search(log, std::regex(R"(: \r\n)"))) << "a cause left out: " << log;
+  }
+
   std::string saida;
 };
 
@@ -3562,12 +3573,7 @@ TEST_F(QuadrelE2E, AWorkFolderFailureIsInTheLogWithItsFileAndCause) {
                           "inst/Quadrel QM510_12345678 -ad0 </dev/null 2>&1"),
               3)
         << saida;
-    const std::regex linha(c.linha);
-    EXPECT_TRUE(std::regex_search(saida, linha)) << saida;
-    ASSERT_EQ(Arquivos("LOG_").size(), 1u) << saida;
-    const std::string log = testkit::ReadFile(Arquivos("LOG_")[0].string());
-    EXPECT_TRUE(std::regex_search(log, linha)) << log;
-    EXPECT_FALSE(std::regex_search(log, std::regex(R"(: \r\n)"))) << log;
+    EsperaNaSaidaENoLog(c.linha);
     EXPECT_TRUE(Arquivos("MFD_0").empty());
   }
 }
@@ -3597,11 +3603,7 @@ TEST_F(QuadrelE2E, AFileOfTheFiscalMemoryStepThatCannotBeCreatedIsNamedWithItsCa
                           "inst/Quadrel QM510_12345678 -nfsp </dev/null 2>&1"),
               3)
         << saida;
-    const std::regex linha(c.linha);
-    EXPECT_TRUE(std::regex_search(saida, linha)) << saida;
-    ASSERT_EQ(Arquivos("LOG_").size(), 1u) << saida;
-    const std::string log = testkit::ReadFile(Arquivos("LOG_")[0].string());
-    EXPECT_TRUE(std::regex_search(log, linha)) << log;
+    EsperaNaSaidaENoLog(c.linha);
     // A listing in place is whole and signed; no record file, no hidden one.
     EXPECT_TRUE(Arquivos("CTP_").empty());
     EXPECT_TRUE(Arquivos(".").empty()) << Arquivos(".").front();
