@@ -502,8 +502,12 @@ std::string Quadrel::ReadDamageReport() {
 }
 
 void Quadrel::AddFileRow(bool nf, const std::string& rotulo, const std::string& caminho, const std::string& status) {
+  AddTextRow(nf, rotulo, NomeDe(caminho), status);
+}
+
+void Quadrel::AddTextRow(bool nf, const std::string& rotulo, const std::string& texto, const std::string& status) {
   std::lock_guard<std::recursive_mutex> trava(registro_);
-  (nf ? listaNF_ : listaGeral_) += LinhaArquivo(rotulo, NomeDe(caminho), status);
+  (nf ? listaNF_ : listaGeral_) += LinhaArquivo(rotulo, texto, status);
   ++(nf ? linhasNF_ : linhasGeral_);
 }
 
@@ -1050,13 +1054,13 @@ void Quadrel::PassoNF() {
         // A reduction whose date cannot name its file (damage, as a rule): the other days and
         // the joined file are whole.
         ShowError("ATENCAO: " + AvisoDiaSemNome(e), false);
-        AddFileRow(true, data, e.textoErro, "");
+        AddTextRow(true, data, e.textoErro, "");
         aviso_ = kWarning;
       } else if (e.erro) {
         // Each day file that is not there is named with its cause, on standard error too.
         const std::string linha = e.textoErro + (e.nomeArquivo.empty() ? "" : " " + e.nomeArquivo);
         ShowError(linha, true, e.causa);
-        AddFileRow(true, data, ComTextoSistema(linha, e.causa), "");
+        AddTextRow(true, data, ComTextoSistema(linha, e.causa), "");
         erroNF_ = true;
       } else {
         AddFileRow(true, data, e.nomeArquivo, e.status);

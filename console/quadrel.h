@@ -143,6 +143,8 @@ class Quadrel {
   bool CopySingleNfFile(std::string& mensagem, std::vector<EntradaRZ>& lista, std::string& caminho,
                         std::string& status);
   void AddFileRow(bool listaNF, const std::string& rotulo, const std::string& nome, const std::string& status);
+  // A row whose text is a message, not a path: kept whole (a cause may hold a '/').
+  void AddTextRow(bool listaNF, const std::string& rotulo, const std::string& texto, const std::string& status);
   // The row of a file the run put in place, noted for a run that takes its files back.
   void AddPlacedRow(bool listaNF, const std::string& rotulo, const std::string& caminho, const std::string& status);
   // With no log the run's files are taken back, the earlier ones of their names put back:

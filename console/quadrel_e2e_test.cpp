@@ -4159,11 +4159,14 @@ TEST_F(QuadrelE2E, ADayFilesFolderThatCannotBeSyncedKeepsTheEarlierDayFiles) {
     // the fifth where the file system is synced before and after each group's names.
     const std::string apos = platform::FolderSyncsWholeFileSystem("inst/Saida/QM510/12345678") ? "4" : "2";
     EXPECT_EQ(RodaComando(std::string(semLink) + "KESTRO_FALHA_SYNC=12345678 KESTRO_FALHA_SYNC_APOS=" + apos + " " +
-                          testkit::PreloadNoComando() + "inst/Quadrel QM510_12345678 -nfsp </dev/null 2>&1 >/dev/null"),
+                          testkit::PreloadNoComando() + "inst/Quadrel QM510_12345678 -nfsp </dev/null 2>&1"),
               3)
         << saida;
-    for (const char* dia : {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"})
-      EXPECT_NE(saida.find(std::string("Erro ao gravar ") + dia + ": Input/output error"), std::string::npos) << saida;
+    // The day's row in the run's file list carries the cause whole ("Input/output error" has a '/').
+    for (const auto& [dia, data] : {std::pair{"QZ145678.ACA", "10"}, {"QZ145678.BCA", "11"}, {"QZ145678.CCA", "12"}})
+      EXPECT_NE(saida.find(std::string("\t * ") + data + "/12/2010\tErro ao gravar " + dia + ": Input/output error"),
+                std::string::npos)
+          << saida;
     const auto agora = Conteudos();
     for (const auto& [nome, bytes] : agora) EXPECT_NE(nome[0], '.') << "a temporary file left: " << nome;
     for (const auto& [nome, bytes] : anteriores)

@@ -1160,13 +1160,10 @@ bool Canonical(std::string_view s, unsigned long long max, unsigned long long& v
   return ec == std::errc() && end == s.data() + s.size() && value <= max;
 }
 
-// The highest process id this machine gives (the kernel's ceiling when it cannot be read).
-unsigned long long HighestPid() {
-  unsigned long long max = 0;
-  std::ifstream f("/proc/sys/kernel/pid_max");
-  if (!(f >> max) || max < 2) max = 4194304;
-  return max - 1;
-}
+// The highest process id any Linux machine gives. Not this machine's pid_max: a folder may
+// be shared with a machine whose ceiling is higher, and the ceiling can be lowered while
+// files named under the old one are left; a number above it here is no live process.
+constexpr unsigned long long kHighestPid = 4194303;
 
 // Whether a process start time (clock ticks since its machine's boot) fits a name made at
 // `made` (the file's change time: a link made aside of an earlier file changes it too): the
@@ -1200,7 +1197,7 @@ bool LeftBehind(std::string_view name, const timespec& made, std::string_view kE
   const std::string_view pid = fields.substr(0, dash1), start = fields.substr(dash1 + 1, dash2 - dash1 - 1),
                          count = fields.substr(dash2 + 1);
   unsigned long long id = 0, startTime = 0, n = 0;
-  if (!Canonical(pid, HighestPid(), id) || id == 0 || !Canonical(start, ~0ull, startTime) ||
+  if (!Canonical(pid, kHighestPid, id) || id == 0 || !Canonical(start, ~0ull, startTime) ||
       !Canonical(count, std::numeric_limits<unsigned>::max(), n) || !StartFits(startTime, made))
     return false;
   if (static_cast<pid_t>(id) == ::getpid()) return Identity() != std::string(pid) + "-" + std::string(start);

@@ -148,8 +148,6 @@ LiveProcess::~LiveProcess() {
 std::vector<SweptName> SweepCases(const std::string& name, const LiveProcess& live) {
   const std::string dead = std::to_string(EndedProcess());
   const std::string livePid = live.identity().substr(0, live.identity().find('-'));
-  long pidMax = 4194304;
-  std::ifstream("/proc/sys/kernel/pid_max") >> pidMax;
   const std::string ours = "." + name + ".~kestro-";
   return {
       {".relatorio.2024-05-17.tmp", false},
@@ -158,7 +156,10 @@ std::vector<SweptName> SweepCases(const std::string& name, const LiveProcess& li
       {"." + name + "." + dead + "-1-7.tmp", false},  // an older version's form
       {"." + name + "." + dead + ".7.tmp", false},
       {ours + live.identity() + "-7.tmp", false},  // a writer at work
-      {ours + std::to_string(pidMax) + "-1-7.tmp", false},
+      {ours + "4194304-1-7.tmp", false},  // above every Linux machine's pids
+      // Above this machine's pid_max perhaps, as from a machine with a higher ceiling that
+      // shares the folder: no live process here.
+      {ours + "4194303-1-7.tmp", true},
       {ours + "0-1-7.tmp", false},
       {ours + dead + "-1000000000000000-7.tmp", false},  // started after now
       {ours + dead + "-" + std::string(25, '9') + "-7.tmp", false},
