@@ -943,8 +943,19 @@ bool Quadrel::PassoMFD() {
     if (copiaDoTdm && p.c == copiaDoTdm.get()) doPar[1] = &p;
   }
   if (doPar[0] != nullptr && doPar[1] != nullptr) grupo.Tie(doPar[0]->c->arquivo, doPar[1]->c->arquivo);
-  for (auto& parte : partes)
-    if (parte.ok) grupo.Add(*parte.arquivo);
+  // The listing is one output, its index naming every part: a part that could not be copied
+  // takes the others along, and the parts take their names all together or none does.
+  if (std::all_of(partes.begin(), partes.end(), [](const ParteMfd& p) { return p.ok; }))
+    for (auto& parte : partes) {
+      grupo.Add(*parte.arquivo);
+      if (&parte != &partes.front()) grupo.Tie(*partes.front().arquivo, *parte.arquivo);
+    }
+  else
+    for (auto& parte : partes)
+      if (parte.ok) {
+        parte.ok = false;
+        parte.erro = ECANCELED;
+      }
   // The names and their rows go together: an interruption's log lists what is in place.
   platform::NamingHold nomeando;
   grupo.Commit();
@@ -978,7 +989,9 @@ bool Quadrel::PassoMFD() {
       AddPlacedRow(false, parte.rotulo, parte.destino, "Nao Aplicavel");
       continue;
     }
-    ShowError("Erro ao copiar " + parte.nome + " para " + NomeDe(parte.destino), true, parte.erro);
+    // One given up for another part is told by that part's line.
+    if (parte.erro != ECANCELED)
+      ShowError("Erro ao copiar " + parte.nome + " para " + NomeDe(parte.destino), true, parte.erro);
     if (!falha_) mensagem_ = "Erro na Decodificacao!";
     falha_ = true;
   }

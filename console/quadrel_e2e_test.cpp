@@ -4141,6 +4141,24 @@ TEST_F(QuadrelE2E, AFolderThatCannotBeSyncedFailsTheRun) {
   }
 }
 
+// The detail-tape listing is one output, its index naming every part: a part that cannot take
+// its name takes the index and the other parts along, and the run says which failed.
+TEST_F(QuadrelE2E, AListingPartThatCannotTakeItsNamePlacesNoPartOfTheListing) {
+  Amostra("QM510_12345678", 3, 2);
+  EXPECT_EQ(RodaComando("KESTRO_FALHA_NOME=MFD_001_ " + testkit::PreloadNoComando() +
+                        "inst/Quadrel QM510_12345678 -ad0 </dev/null 2>&1"),
+            3)
+      << saida;
+  EXPECT_NE(saida.find("Erro ao copiar MFD_001.txt para MFD_001_"), std::string::npos) << saida;
+  EXPECT_NE(saida.find("Input/output error"), std::string::npos) << saida;
+  for (const auto& e : fs::directory_iterator("inst/Saida/QM510/12345678")) {
+    const std::string nome = e.path().filename().string();
+    EXPECT_FALSE(nome.rfind("MFD_", 0) == 0 && e.path().extension() == ".txt") << nome;
+  }
+  EXPECT_EQ(saida.find("MFD_000_"), std::string::npos) << saida;
+  EXPECT_TRUE(testkit::HiddenTemporaries("inst").empty());
+}
+
 // The output folder's sync fails after the day files took their names: they may not survive
 // a power cut, so the earlier day files are put back and the run says so for each day; on a
 // file system without hard links too, where the earlier files are kept aside as copies.

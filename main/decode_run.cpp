@@ -264,15 +264,17 @@ void DecodeRun::PreparaSegundoNome(std::vector<Saida>& saidas, const std::string
 void DecodeRun::PoeNoLugar(std::vector<Saida>& saidas, std::string& linha) {
   if (saidas.empty()) return;
   platform::WholeFileGroup grupo;
-  // A file and its second name: either both take their names or neither.
-  const Saida* causaDoPar[2] = {};
+  // A file and its second name: either both take their names or neither. The listing's
+  // parts likewise, all together.
+  const Saida* primeiraParte = nullptr;
   for (size_t i = 0; i < saidas.size(); ++i) {
     grupo.Add(*saidas[i].arquivo);
-    if (i > 0 && saidas[i].segundoNome) {
-      grupo.Tie(*saidas[i - 1].arquivo, *saidas[i].arquivo);
-      causaDoPar[0] = &saidas[i - 1];
-      causaDoPar[1] = &saidas[i];
-    }
+    if (i > 0 && saidas[i].segundoNome) grupo.Tie(*saidas[i - 1].arquivo, *saidas[i].arquivo);
+    if (!saidas[i].parteDaListagem) continue;
+    if (primeiraParte == nullptr)
+      primeiraParte = &saidas[i];
+    else
+      grupo.Tie(*primeiraParte->arquivo, *saidas[i].arquivo);
   }
   // The names and their rows go together: an interruption's record lists what is in place.
   const platform::NamingHold nomeando;
@@ -281,13 +283,9 @@ void DecodeRun::PoeNoLugar(std::vector<Saida>& saidas, std::string& linha) {
     if (s.arquivo->lastError() == 0) saidas_.Anota(s.destino);
   for (Saida& s : saidas) {
     if (s.arquivo->lastError() != 0) {
-      // One of the pair given up for the other: the other's line, once.
-      const Saida* f = &s;
-      if (s.arquivo->lastError() == ECANCELED)
-        for (const Saida* outra : causaDoPar)
-          if (outra != nullptr && outra != &s && outra->arquivo->lastError() != ECANCELED) f = outra;
-      if (f != &s) continue;
-      const std::string texto = ComCausa(f->falha, f->arquivo->lastError()) + ".";
+      // One given up for the file it is tied to: that file's line tells it, once.
+      if (s.arquivo->lastError() == ECANCELED) continue;
+      const std::string texto = ComCausa(s.falha, s.arquivo->lastError()) + ".";
       if (linha.empty())
         linha = texto;
       else
@@ -841,16 +839,23 @@ bool DecodeRun::EtapaIX() {
     Prepara(saidas, ato, saida_.Nome("CTP_", "txt"), "Ato Cotepe", true, "Ato.txt", linha);
   if (entrega && linha.empty() && tdm)
     PreparaSegundoNome(saidas, saida_.NomeComCauda("TDM"), "TDM Fisco", "Ato.txt", linha);
-  // Each part is the listing the operator asked for: one that cannot be copied fails the step.
+  // Each part is the listing the operator asked for: one that cannot be copied fails the step,
+  // and the listing is one output, its index naming every part: none of it takes its name.
+  const size_t antesDasPartes = saidas.size();
   for (const std::string& parte : entrega ? PartesMFD() : std::vector<std::string>{}) {
     std::string erro;
     Prepara(saidas, CaminhoTemp("MFDsplit\\" + parte), saida_.Nome(parte.substr(0, parte.size() - 4) + "_", "txt"),
             TipoParteMFD(parte).value_or(parte), false, parte, erro);
-    if (erro.empty()) continue;
+    if (erro.empty()) {
+      saidas.back().parteDaListagem = true;
+      continue;
+    }
+    saidas.erase(saidas.begin() + static_cast<std::ptrdiff_t>(antesDasPartes), saidas.end());
     if (linha.empty() && !falhou)
       linha = erro;
     else
       Envia(kLinha, erro);
+    break;
   }
   PoeNoLugar(saidas, linha);
   RecolheArquivosE(CaminhoTemp(""));

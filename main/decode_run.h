@@ -134,6 +134,7 @@ class DecodeRun {
     std::string destino, tipo, status;
     std::string falha;  // the line's start when it cannot take its name
     bool segundoNome = false;  // the bytes of the one before it: the two take their names together
+    bool parteDaListagem = false;  // the listing's parts take their names all together or none does
   };
   // Copies a work file into an output of the step, signed when asked; on failure the line
   // "Erro ao copiar <nome> para <file> (n): <cause>." in `linha`, and nothing waits.

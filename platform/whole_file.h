@@ -148,7 +148,8 @@ class PLATFORM_API WholeFileGroup {
   // The file (open or parked, written to its end) is put in place with the others.
   void Add(WholeFile& file) { files_.push_back(&file); }
   // Two files of the group (a file and its second name) take their names together or
-  // neither does: one that fails fails the other (ECANCELED in its lastError()).
+  // neither does: one that fails fails the other (ECANCELED in its lastError()), and the
+  // files tied to that one in turn.
   void Tie(WholeFile& a, WholeFile& b) { ties_.emplace_back(&a, &b); }
   // True when every file is in place in a synced folder. A file whose data could not be
   // synced or that could not take its name is removed, its final name left as it was; a

@@ -820,6 +820,29 @@ TEST(WholeFileTest, TiedFilesTakeTheirNamesTogetherOrNeither) {
   EXPECT_TRUE(testkit::HiddenTemporaries("atado").empty());
 }
 
+// Files tied in a chain to the first (a listing's parts to its index) give way all together
+// whichever fails, one already placed before the failure too.
+TEST(WholeFileTest, FilesTiedToOneGiveWayTogether) {
+  fs::create_directories("cadeia/MFD_003.txt/x");  // a name that cannot be replaced
+  testkit::WriteFile("cadeia/MFD_001.txt", "earlier part");
+  WholeFile indice, parte, ultima;
+  WholeFileGroup group;
+  for (auto [f, nome] : {std::pair{&indice, "MFD_000.txt"}, {&parte, "MFD_001.txt"}, {&ultima, "MFD_003.txt"}}) {
+    ASSERT_TRUE(f->Open(std::string("cadeia/") + nome));
+    ASSERT_TRUE(f->Write(nome));
+    group.Add(*f);
+  }
+  group.Tie(indice, parte);
+  group.Tie(indice, ultima);
+  EXPECT_FALSE(group.Commit());
+  EXPECT_EQ(ultima.lastError(), EISDIR);
+  EXPECT_EQ(indice.lastError(), ECANCELED);
+  EXPECT_EQ(parte.lastError(), ECANCELED);
+  EXPECT_FALSE(fs::exists("cadeia/MFD_000.txt"));
+  EXPECT_EQ(testkit::ReadFile("cadeia/MFD_001.txt"), "earlier part");
+  EXPECT_TRUE(testkit::HiddenTemporaries("cadeia").empty());
+}
+
 // Where files are synced with their whole file system, a sync of it that failed after a file
 // was opened (the writes it lost may have been that file's) fails that file at its group's
 // commit, though the group's own sync passes; a file opened after that failure goes in. Run

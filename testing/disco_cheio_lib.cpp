@@ -26,7 +26,9 @@
 //   at a file whose name is the text itself;
 // - a file that cannot be created: an open with O_CREAT of a file whose last path component
 //   holds the text of KESTRO_FALHA_CRIA ("text:errno", EACCES without the number) fails
-//   with that errno.
+//   with that errno;
+// - a name that cannot be given: rename or linkat to a path whose last component begins with
+//   the text of KESTRO_FALHA_NOME fails with EIO (hidden names, which begin with '.', go on).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -258,9 +260,22 @@ bool SemLink() {
   return sem;
 }
 
+static bool NomeFalha(const char* destino) {
+  static const std::string texto = [] {
+    const char* v = std::getenv("KESTRO_FALHA_NOME");
+    return std::string(v != nullptr ? v : "");
+  }();
+  if (texto.empty() || destino == nullptr) return false;
+  const char* barra = std::strrchr(destino, '/');
+  if (std::strncmp(barra != nullptr ? barra + 1 : destino, texto.c_str(), texto.size()) != 0) return false;
+  errno = EIO;
+  return true;
+}
+
 INTERPOE int linkat(int de, const char* origem, int para, const char* destino, int flags) {
   static auto f = Proxima<int (*)(int, const char*, int, const char*, int)>("linkat");
   TalvezPare(destino);
+  if (NomeFalha(destino)) return -1;
   if (SemLink()) {
     errno = EPERM;
     return -1;
@@ -280,6 +295,7 @@ INTERPOE int link(const char* origem, const char* destino) {
 INTERPOE int rename(const char* origem, const char* destino) {
   static auto f = Proxima<int (*)(const char*, const char*)>("rename");
   TalvezPare(destino);
+  if (NomeFalha(destino)) return -1;
   return f(origem, destino);
 }
 

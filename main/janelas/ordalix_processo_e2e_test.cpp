@@ -428,6 +428,21 @@ TEST_F(OrdalixProcesso, TheRecordsFileAndTheFiscalFileFailTogether) {
   }
 }
 
+// The detail-tape listing is one output, its index naming every part: a part that cannot take
+// its name takes the index and the other parts along, and the run says which failed.
+TEST_F(OrdalixProcesso, AListingPartThatCannotTakeItsNamePlacesNoPartOfTheListing) {
+  std::string saida;
+  EXPECT_EQ(Roda(".", testkit::AmbientePreload({"KESTRO_FALHA_NOME=MFD_001_"}), saida), 3) << saida;
+  const std::regex linha("Erro ao copiar MFD_001\\.txt para MFD_001_[^ ]+ \\(5\\)");
+  EXPECT_TRUE(std::regex_search(saida, linha)) << saida;
+  for (const fs::path& p : Arquivos("MFD_")) EXPECT_NE(p.extension(), ".txt") << p;
+  EXPECT_TRUE(testkit::HiddenTemporaries("Saida").empty());
+  ASSERT_EQ(Arquivos("LOG_").size(), 1u);
+  const std::string log = testkit::ReadFile(Arquivos("LOG_")[0].string());
+  EXPECT_TRUE(std::regex_search(log, linha)) << log;
+  EXPECT_EQ(log.find("MFD_000_"), std::string::npos) << log;
+}
+
 // Installed under a folder whose name is not plain ASCII: the window shows the program's
 // path as it is named, and the log file keeps it in the system's code page.
 TEST_F(OrdalixProcesso, AnInstallationUnderANonAsciiFolderIsShownAsItIsNamed) {
