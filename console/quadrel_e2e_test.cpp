@@ -2171,6 +2171,8 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutWritesOnlyThePrintersDocuments) {
   const auto& leitura = sa.Primeiro(48);
   const auto& cupom = sa.Primeiro(26);
   const auto& sangria = sa.Primeiro(41);
+  const auto& suprimento = sa.Primeiro(57);
+  ASSERT_EQ(antigo.substr(tipo(suprimento), 3), "057");
   ASSERT_EQ(antigo.substr(tipo(voucher), 3), "038");
   ASSERT_EQ(antigo.substr(tipo(leitura), 3), "048");
   ASSERT_EQ(antigo.substr(tipo(sangria), 3), "041");
@@ -2196,6 +2198,10 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutWritesOnlyThePrintersDocuments) {
        {"registros anteriores retirados: so registros de programacao os separam do dano"}},
       {"a withdrawal's type read as a record of no item", com(antigo, tipo(sangria), "040"), sa.dois, &sangria,
        {"os 2 registros anteriores foram retirados (so registros de programacao os separam do dano)"}},
+      // Read as an interrupted fiscal-memory reading: its power came back before the record
+      // before it was written.
+      {"a supply's type read as an interrupted reading", com(antigo, tipo(suprimento) + 1, "4"), sa.dois, &suprimento,
+       {"retorno de energia anterior ao registro anterior (registro 047)"}},
       {"a text end lost in a coupon", antigo, com(sa.dois, sa.dois.find('\xFF', cupom.inicio2), "X"), nullptr,
        {"ATENCAO: textos de QM510_12345678.2 nao puderam ser alinhados, dano entre os bytes ",
         "registros retirados (o CPF/CNPJ do consumidor le "}},
