@@ -172,6 +172,7 @@ class Decodificador {
   // none no GRG was (unless a record misread may have counted its step as another kind's).
   // A printer-data record (type 1) or a counters reset (type 20), read whole, shows them all.
   void DefineMarcado(bool marcado) { marcado_ = marcado; }
+  bool Marcado() const { return marcado_; }
   // Whether a record of this type is withdrawn from its start: one numbered with a counter
   // that is unknown, or one that changes the document before it (a cancellation, a copy, an
   // additional coupon) when that document was withdrawn: it would change another.
