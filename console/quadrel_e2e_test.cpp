@@ -2184,6 +2184,12 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutWritesOnlyThePrintersDocuments) {
   ASSERT_LT(pagamento, tipo(*(segundo + 1)));
   ASSERT_LT(item, pagamento);
   const auto sem = [](std::string s, size_t i) { return s.erase(i, 1); };
+  // A coupon's cancellation and the coupon right before it.
+  const auto cancelamento = std::find_if(sa.documentos.begin(), sa.documentos.end(),
+                                         [](const auto& d) { return d.tipo == 29; });
+  ASSERT_NE(cancelamento, sa.documentos.begin());
+  ASSERT_EQ((cancelamento - 1)->tipo, 26);
+  ASSERT_EQ(antigo.substr(tipo(*cancelamento), 3), "029");
   ASSERT_EQ(antigo.substr(tipo(voucher), 3), "038");
   ASSERT_EQ(antigo.substr(tipo(leitura), 3), "048");
   ASSERT_EQ(antigo.substr(tipo(sangria), 3), "041");
@@ -2213,6 +2219,10 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutWritesOnlyThePrintersDocuments) {
       // before it was written.
       {"a supply's type read as an interrupted reading", com(antigo, tipo(suprimento) + 1, "4"), sa.dois, &suprimento,
        {"retorno de energia anterior ao registro anterior (registro 047)"}},
+      // Read as a short additional coupon, which ends inside the cancellation's zeros: read as
+      // types up to a record that is damaged. The coupon it cancels goes with it.
+      {"a coupon's cancellation read as an additional coupon", com(antigo, tipo(*cancelamento) + 2, "8"), sa.dois,
+       &*(cancelamento - 1), {"2 registros anteriores retirados: so registros de programacao ou zeros os separam do dano"}},
       // A byte lost in a coupon: it ends on a sub-code that ends no coupon, and goes alone.
       {"a byte lost in a coupon's item", sem(antigo, item + 23), sa.dois, &*segundo,
        {"ATENCAO: subcodigo 60 desconhecido no registro 026 em QM510_12345678.1, byte "}},
