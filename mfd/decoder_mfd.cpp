@@ -1050,8 +1050,9 @@ uint64_t Decodificador::RetiraUltimoRetido() {
 }
 
 void Decodificador::RetiraAntesDoDano() {
-  // Registers, or zeros read as types, may be a document's misread tail (one that ended early
-  // inside another record's zero fields): they go, and the document they follow.
+  // Registers may be a document's misread tail: they go, and the document they follow. Zeros
+  // read as types may be where the record before them ended early, inside another record's
+  // zero fields: that record goes, and the document it changes.
   if (marcado_ || julgamento_ != nullptr || julgado_ != nullptr || !(fechadoSemDocumento_ || aposZeros_)) return;
   uint64_t n = 0;
   if (anotados_ != nullptr) {
