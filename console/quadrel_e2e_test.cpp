@@ -2171,6 +2171,25 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutWritesOnlyThePrintersDocuments) {
   const auto& leitura = sa.Primeiro(48);
   const auto& cupom = sa.Primeiro(26);
   const auto& sangria = sa.Primeiro(41);
+  const auto& suprimento = sa.Primeiro(57);
+  ASSERT_EQ(antigo.substr(tipo(suprimento), 3), "057");
+  // The day's second coupon: its third item and its payment, where a byte lost shifts the rest
+  // of its fields.
+  const auto segundo = std::find_if(std::next(std::find_if(sa.documentos.begin(), sa.documentos.end(),
+                                                           [](const auto& d) { return d.tipo == 26; })),
+                                    sa.documentos.end(), [](const auto& d) { return d.tipo == 26; });
+  ASSERT_NE(segundo, sa.documentos.end());
+  const size_t item = antigo.find("020100000000000000001450", tipo(*segundo));
+  const size_t pagamento = antigo.find("1001000000002600", tipo(*segundo));
+  ASSERT_LT(pagamento, tipo(*(segundo + 1)));
+  ASSERT_LT(item, pagamento);
+  const auto sem = [](std::string s, size_t i) { return s.erase(i, 1); };
+  // A coupon's cancellation and the coupon right before it.
+  const auto cancelamento = std::find_if(sa.documentos.begin(), sa.documentos.end(),
+                                         [](const auto& d) { return d.tipo == 29; });
+  ASSERT_NE(cancelamento, sa.documentos.begin());
+  ASSERT_EQ((cancelamento - 1)->tipo, 26);
+  ASSERT_EQ(antigo.substr(tipo(*cancelamento), 3), "029");
   ASSERT_EQ(antigo.substr(tipo(voucher), 3), "038");
   ASSERT_EQ(antigo.substr(tipo(leitura), 3), "048");
   ASSERT_EQ(antigo.substr(tipo(sangria), 3), "041");
@@ -2196,6 +2215,19 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutWritesOnlyThePrintersDocuments) {
        {"registros anteriores retirados: so registros de programacao os separam do dano"}},
       {"a withdrawal's type read as a record of no item", com(antigo, tipo(sangria), "040"), sa.dois, &sangria,
        {"os 2 registros anteriores foram retirados (so registros de programacao os separam do dano)"}},
+      // Read as an interrupted fiscal-memory reading: its power came back before the record
+      // before it was written.
+      {"a supply's type read as an interrupted reading", com(antigo, tipo(suprimento) + 1, "4"), sa.dois, &suprimento,
+       {"retorno de energia anterior ao registro anterior (registro 047)"}},
+      // Read as a short additional coupon, which ends inside the cancellation's zeros: read as
+      // types up to a record that is damaged. The coupon it cancels goes with it.
+      {"a coupon's cancellation read as an additional coupon", com(antigo, tipo(*cancelamento) + 2, "8"), sa.dois,
+       &*(cancelamento - 1), {"2 registros anteriores retirados: so registros de programacao ou zeros os separam do dano"}},
+      // A byte lost in a coupon: it ends on a sub-code that ends no coupon, and goes alone.
+      {"a byte lost in a coupon's item", sem(antigo, item + 23), sa.dois, &*segundo,
+       {"ATENCAO: subcodigo 60 desconhecido no registro 026 em QM510_12345678.1, byte "}},
+      {"a byte lost in a coupon's payment", sem(antigo, pagamento + 10), sa.dois, &*segundo,
+       {"ATENCAO: subcodigo 30 desconhecido no registro 026 em QM510_12345678.1, byte "}},
       {"a text end lost in a coupon", antigo, com(sa.dois, sa.dois.find('\xFF', cupom.inicio2), "X"), nullptr,
        {"ATENCAO: textos de QM510_12345678.2 nao puderam ser alinhados, dano entre os bytes ",
         "registros retirados (o CPF/CNPJ do consumidor le "}},

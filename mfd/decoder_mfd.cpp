@@ -316,6 +316,7 @@ void Decodificador::AbreRegistro(bool retirado) {
       duvida_ == Duvida::Nenhuma)
     DizEstornosRetirados();
   registroAberto_ = true;
+  aposZeros_ = std::exchange(zerosLidos_, false);
   registroCortado_ = false;
   registroDanificado_ = false;
   ultimoJulgadoRetirado_ = false;
@@ -438,9 +439,10 @@ void Decodificador::FechaRegistro() {
     if (anotados_ != nullptr) {
       retidosClasse_.resize(retidosAnotados_.size());
       retidosAnotados_.push_back(inicioRegistro_);
-      retidosClasse_.push_back(ultimoConferido_ || AlteraAnterior(tipo_) || tipo_ == 43 ? Classe::Fica
-                               : !fechadoSemDocumento_                                   ? Classe::Documento
-                                                                                        : Classe::Registro);
+      retidosClasse_.push_back(ultimoConferido_                           ? Classe::Fica
+                               : AlteraAnterior(tipo_) || tipo_ == 43 ? Classe::Alteracao
+                               : !fechadoSemDocumento_                 ? Classe::Documento
+                                                                       : Classe::Registro);
     }
     AnotaCarimbo();
     if (conferencia_ == Conferencia::Concorda) MarcaContagemConferida();
@@ -1027,18 +1029,41 @@ uint64_t Decodificador::RetiraSeguidosDeRegistros() {
   return n;
 }
 
+uint64_t Decodificador::RetiraUltimoRetido() {
+  retidosClasse_.resize(retidosAnotados_.size());
+  uint64_t n = 0;
+  // A change misread may have been another (a cancellation read as an additional coupon): the
+  // document it changes goes with it.
+  for (bool segue = true; segue && !retidosAnotados_.empty() && retidos_ > 0;) {
+    const Classe c = retidosClasse_.back();
+    if (c == Classe::Fica || (n > 0 && c != Classe::Documento)) break;
+    segue = c == Classe::Alteracao;
+    retidosAnotados_.pop_back();
+    retidosClasse_.pop_back();
+    --retidos_;
+    ++retirados_;
+    ++n;
+  }
+  retidosTextos_ = std::min(retidosTextos_, retidos_);
+  anotadosTextos_ = std::min(anotadosTextos_, retidosAnotados_.size());
+  return n;
+}
+
 void Decodificador::RetiraAntesDoDano() {
-  if (marcado_ || julgamento_ != nullptr || julgado_ != nullptr || !fechadoSemDocumento_) return;
+  // Registers may be a document's misread tail: they go, and the document they follow. Zeros
+  // read as types may be where the record before them ended early, inside another record's
+  // zero fields: that record goes, and the document it changes.
+  if (marcado_ || julgamento_ != nullptr || julgado_ != nullptr || !(fechadoSemDocumento_ || aposZeros_)) return;
   uint64_t n = 0;
   if (anotados_ != nullptr) {
-    n = RetiraSeguidosDeRegistros();
+    n = fechadoSemDocumento_ ? RetiraSeguidosDeRegistros() : RetiraUltimoRetido();
   } else if (liberados_ != nullptr && retidos_ > 0) {
     n = retidos_;
     RetiraDuvidosos();
   }
   if (n > 0)
-    Aviso(std::to_string(n) + " registros anteriores retirados: so registros de programacao os separam do dano" +
-          NoFluxo1(inicioRegistro_));
+    Aviso(std::to_string(n) + " registros anteriores retirados: so registros de programacao" +
+          (aposZeros_ ? " ou zeros" : "") + " os separam do dano" + NoFluxo1(inicioRegistro_));
 }
 
 void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
@@ -2757,6 +2782,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
     }
     const int tipo = valor;
     if (marcado) d.ConfereSeguinte(tipo);
+    if (tipo == 0) d.ZerosEmVezDeTipo();
     if (tipo != 0) {
       e.TipoRegistro = tipo;
       e.TipoIntervaloMFD = TipoIntervaloLeitura(e.Dados.LeituraIni);

@@ -101,8 +101,11 @@ class Decodificador {
   void FimSemMarcas();
   // Without marks, a register just withdrawn as damaged may have been read from the tail of a
   // document misread: the registers held before it go, and the document they follow (not one
-  // that changes another, nor one whose stated count agreed).
+  // that changes another, nor one whose stated count agreed). Types of zeros before a record
+  // withdrawn may be where the record before them ended early: it goes, and what it changes.
   void RetiraAntesDoDano();
+  // A type of zeros was read where a record was due (the old layout reads on past it).
+  void ZerosEmVezDeTipo() { zerosLidos_ = true; }
   // The held records go on: what follows cannot show them out of place (stream 1 cut).
   void LiberaSemMarcas();
   // Held records wait for the consumer, and so would the consumer's answers (a report's
@@ -172,6 +175,7 @@ class Decodificador {
   // none no GRG was (unless a record misread may have counted its step as another kind's).
   // A printer-data record (type 1) or a counters reset (type 20), read whole, shows them all.
   void DefineMarcado(bool marcado) { marcado_ = marcado; }
+  bool Marcado() const { return marcado_; }
   // Whether a record of this type is withdrawn from its start: one numbered with a counter
   // that is unknown, or one that changes the document before it (a cancellation, a copy, an
   // additional coupon) when that document was withdrawn: it would change another.
@@ -532,14 +536,19 @@ class Decodificador {
   bool ultimoRetido_ = false;      // the last record closed is held whole
   std::vector<uint64_t>* anotados_ = nullptr;  // first pass: the records let go
   std::vector<uint64_t> retidosAnotados_;      // ... and those held now
-  // What each of those is: a register (no document), a document, or one that stays where the
-  // record after it is withdrawn as damaged (its stated count agreed, or it changes another
-  // document, which its withdrawal would leave changed).
-  enum class Classe : uint8_t { Registro, Documento, Fica };
+  // What each of those is: a register (no document), a document, one that stays where the
+  // record after it is withdrawn as damaged (its stated count agreed), or one that changes the
+  // document before it (a cancellation, an additional coupon, a reversal), which stays there
+  // too unless that document goes with it.
+  enum class Classe : uint8_t { Registro, Documento, Fica, Alteracao };
   std::vector<Classe> retidosClasse_;
   bool fechadoSemDocumento_ = false;  // the last record closed stepped no COO (a register)
+  bool zerosLidos_ = false;  // types of zeros read since the last record opened
+  bool aposZeros_ = false;   // ... before the open record
   // First pass: the registers held last and the document before them withdrawn; how many.
   uint64_t RetiraSeguidosDeRegistros();
+  // First pass: the record held last withdrawn (with the document it changes); how many.
+  uint64_t RetiraUltimoRetido();
   const std::vector<uint64_t>* liberados_ = nullptr;  // second pass: what the first let go
   size_t proximoLiberado_ = 0;
   // Second pass: whether the first let the open (or last) record go.

@@ -1033,6 +1033,14 @@ bool LinhaComumCupom(Decodificador& d, int subcodigo, bool bilhete) {
     case 13:
     case 15: CupomFechamento(d, subcodigo, bilhete); return false;
     default:
+      // Without marks the next record's type follows a coupon at once: only the sub-codes that
+      // end one unclosed may stand there; another is a coupon misread (its fields shifted).
+      if (!d.Marcado() && !(bilhete ? subcodigo == 17 || subcodigo == 18 || subcodigo == 21
+                                    : subcodigo == 16 || subcodigo == 19 || subcodigo == 20)) {
+        char lido[16] = "??";
+        if (subcodigo >= 0) std::snprintf(lido, sizeof lido, "%02d", subcodigo);
+        d.SubcodigoDesconhecido(bilhete ? 62 : 26, lido);
+      }
       d.Item(kItemDocumentoInterrompido, {});
       return false;
   }

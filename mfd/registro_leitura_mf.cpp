@@ -29,7 +29,11 @@ void Leitura(Decodificador& d, bool interrompida) {
   }
   const std::string fechamento = FechamentoTexto(carimbo, campo.substr(0, 7));
   EscreveLinha(d.pasta, e.LinhaSeparadora);
-  if (interrompida) FaltaEnergia("FALTA ENERGIA - RETORNO: ", d.Carimbo());
+  if (interrompida) {
+    const std::string retorno = d.Carimbo();
+    d.ConfereRetornoEnergia(retorno, PosicaoFluxo(1) - 10);
+    FaltaEnergia("FALTA ENERGIA - RETORNO: ", retorno);
+  }
   std::string valor = interrompida ? std::string() : GTDia();
   Kestro_MFD_RodapeDocumento(d.pasta, valor, fechamento);
 }
