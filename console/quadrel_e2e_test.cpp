@@ -2170,6 +2170,9 @@ TEST_F(QuadrelE2E, ACutOnTheOldLayoutTakesTheDocumentsALostCancellationOrReversa
        {voucher.coo, cupom->coo}},
       {".1 cut right before the reversal", antigo.substr(0, tipo(estorno)), sa.dois, {cupom->coo}},
       {".2 cut where the reversal's texts start", antigo, sa.dois.substr(0, estorno.inicio2), {cupom->coo}},
+      // Read as a voucher, it shows misread further on: the rest of .1 is lost with it.
+      {"the voucher's cancellation read as a voucher", antigo.substr(0, tipo(cancelamento) + 2) + "8" +
+           antigo.substr(tipo(cancelamento) + 3), sa.dois, {voucher.coo, cupom->coo}},
   };
   ASSERT_EQ(RodaMembros(antigo, sa.dois), 2) << saida;  // the old layout's own warning
   const std::set<std::string> referencia = LinhasDosDocumentos();
@@ -2185,6 +2188,69 @@ TEST_F(QuadrelE2E, ACutOnTheOldLayoutTakesTheDocumentsALostCancellationOrReversa
       escritos += l.rfind("E14", 0) == 0;
     }
     EXPECT_GT(escritos, 0u) << saida;
+  }
+}
+
+// A cancellation of the old layout withdrawn (it names another document, or its amount is not
+// that of the document before it) takes the document it could have cancelled along, and only
+// it: its day's reduction goes (its totals counted that document), the next day is written
+// whole, totals included.
+TEST_F(QuadrelE2E, AWithdrawnCancellationOnTheOldLayoutTakesItsDocumentAndKeepsTheNextDay) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  const std::string antigo = SemMarcas(sa.um);
+  const auto coo = [](int n) {
+    char t[8];
+    std::snprintf(t, sizeof t, "%06d", n);
+    return std::string(t);
+  };
+  ASSERT_EQ(RodaMembros(antigo, sa.dois), 2) << saida;  // the old layout's own warning
+  const std::set<std::string> referencia = LinhasDosDocumentos();
+  const auto arquivos = LinhasPorArquivo();
+  ASSERT_GE(arquivos.size(), 3u);
+  const std::string segundoDia = std::prev(arquivos.end())->first;  // the day files sort after "CTP"
+  ASSERT_EQ(segundoDia.rfind("QZ", 0), 0u) << segundoDia;
+  const auto com = [](std::string s, size_t i, char c) {
+    s[i] = c;
+    return s;
+  };
+  struct Caso {
+    const char* nome;
+    int cancelamento;  // its type, the first of the first day
+    size_t desvio;     // from the COO it names, the digit made '0'
+  };
+  const Caso casos[] = {
+      {"a coupon's cancellation names another COO", 29, 3},
+      {"a coupon's cancellation states another amount", 29, 6 + 9},
+      {"a voucher's cancellation names another COO", 39, 3},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const testkit::DocumentoCapturado& cancelamento = sa.Primeiro(c.cancelamento);
+    const auto anterior = std::find_if(sa.documentos.begin(), sa.documentos.end(),
+                                       [&](const auto& d) { return d.fim1 == cancelamento.inicio1; });
+    ASSERT_NE(anterior, sa.documentos.end());
+    const size_t tipo = TipoSemMarcas(sa, cancelamento);
+    const size_t nomeado = antigo.find(coo(anterior->coo), tipo);
+    ASSERT_LT(nomeado, tipo + 40);
+    ASSERT_NE(antigo[nomeado + c.desvio], '0');
+    EXPECT_EQ(RodaMembros(com(antigo, nomeado + c.desvio, '0'), sa.dois), 2) << saida;
+    const std::set<std::string> linhas = LinhasDosDocumentos();
+    for (const std::string& l : linhas) {
+      EXPECT_EQ(referencia.count(l), 1u) << "a line of no sound run: " << l;
+      EXPECT_NE(CooDaLinha(l), coo(anterior->coo)) << "the document a withdrawn cancellation could cancel written: " << l;
+    }
+    // Every other document of the sound run stands in the record files, the next day's
+    // reduction and totals too (the day file of the first day goes with its reduction).
+    for (const std::string& l : referencia) {
+      const std::string doc = CooDaLinha(l);
+      if (doc.empty() || l.find('|') != std::string::npos || doc == coo(anterior->coo) || doc == coo(cancelamento.coo) ||
+          doc == coo(sa.Primeiro(2).coo))
+        continue;
+      EXPECT_EQ(linhas.count(l), 1u) << "a document of the sound run lost: " << l;
+    }
+    for (const std::string& l : arquivos.at(segundoDia))
+      EXPECT_EQ(linhas.count(segundoDia + "|" + l), 1u) << "a line of the next day lost: " << l;
   }
 }
 
