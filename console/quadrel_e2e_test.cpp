@@ -2254,6 +2254,26 @@ TEST_F(QuadrelE2E, AWithdrawnCancellationOnTheOldLayoutTakesItsDocumentAndKeepsT
   }
 }
 
+// The old layout whose first printer data states a COO misread: the count runs from it, so the
+// day's cancellations name documents the count did not reach and go; the day's reduction,
+// withdrawn with them, still shows the count wrong, and the day's documents are withdrawn
+// rather than written under other numbers.
+TEST_F(QuadrelE2E, APrinterDataCOOMisreadOnTheOldLayoutRenumbersNoDocument) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  std::string antigo = SemMarcas(sa.um);
+  ASSERT_EQ(RodaMembros(antigo, sa.dois), 2) << saida;  // the old layout's own warning
+  const std::set<std::string> referencia = LinhasDosDocumentos();
+  const size_t dados = TipoSemMarcas(sa, sa.documentos.front());
+  ASSERT_EQ(antigo.substr(dados, 3), "001");
+  const size_t coo = dados + 23;  // the COO it states, the one before the day's first document
+  ASSERT_EQ(antigo.substr(coo, 6), "000100");
+  antigo[coo + 1] = '1';
+  EXPECT_EQ(RodaMembros(antigo, sa.dois), 2) << saida;
+  EXPECT_NE(saida.find("reducao Z com COO 000113 onde a contagem chegou a 010113"), std::string::npos) << saida;
+  for (const std::string& l : LinhasDosDocumentos()) EXPECT_EQ(referencia.count(l), 1u) << "a line of no sound run: " << l;
+}
+
 // Damage on the old (unmarked) layout, one case each: the run ends with exit code 2 and the
 // warning, and writes only the printer's documents (every line is the sound run's or that of
 // the run on the set cut where the damaged document starts, and every line of that cut run the

@@ -722,8 +722,9 @@ void Decodificador::LiberaSemMarcas() {
 }
 
 void Decodificador::ConfereContagemSemMarcas(int32_t declarado, int32_t contado, const char* contador) {
-  // Restated counters are the printer's.
-  if (!registroAberto_ || registroCortado_ || tipo_ == 1) return;
+  // Restated counters are the printer's. A reduction withdrawn for its day's withdrawals
+  // still states them.
+  if (!registroAberto_ || (registroCortado_ && !reducaoSemDia_) || tipo_ == 1) return;
   if (declarado % 1000000 == contado % 1000000) {
     if (conferencia_ == Conferencia::Nenhuma) conferencia_ = Conferencia::Concorda;
     return;
@@ -732,6 +733,7 @@ void Decodificador::ConfereContagemSemMarcas(int32_t declarado, int32_t contado,
   // since the last count that agreed, was read with fields it did not have.
   conferencia_ = Conferencia::Discorda;
   retiraDesdeConferida_ = true;
+  retiradoEmPasso_ = false;  // where the count went wrong is not known
   char texto[160];
   std::snprintf(texto, sizeof texto, "reducao Z com %s %06d onde a contagem chegou a %06d", contador,
                 declarado % 1000000, contado % 1000000);
