@@ -427,7 +427,7 @@ void Decodificador::FechaRegistro() {
         retiradosConsumidor_ = DocumentosRetiradosPeloConsumidor();
       }
     }
-  } else if (tipo_ == 2 && (!registroCortado_ || retiradoEmPasso_)) {
+  } else if (tipo_ == 2 && !segueSemTextos_ && (!registroCortado_ || retiradoEmPasso_)) {
     // Without marks, read in step: its day ends here, the next one starts whole. Withdrawn,
     // the consumer's count of the day's documents ends with it too.
     diaComRetirada_ = diaIncompleto_ = false;
@@ -571,7 +571,7 @@ void Decodificador::ConfereReferencia(int32_t proprio, const std::string& coo, b
   const int32_t atras = ((proprio % kCiclo) - alvo + kCiclo) % kCiclo;
   // Without marks a cancellation is the record right after the document it cancels: naming
   // another, it was misread.
-  const bool outro = !marcado_ && comAnterior && Cancela(tipo_) && atras != 1;
+  const bool outro = !marcado_ && !segueSemTextos_ && comAnterior && Cancela(tipo_) && atras != 1;
   if (!outro && atras != 0 && atras < kCiclo / 2) return;
   char texto[160];
   std::snprintf(texto, sizeof texto, "registro %03d retirado: COO %06d nomeia o COO %06d, que nao lhe e anterior",
@@ -1704,7 +1704,7 @@ void Decodificador::DizCancelamentoPossivel(int cancelamento) {
 }
 
 void Decodificador::SegueCancelavel() {
-  if (marcado_) return;
+  if (marcado_ || segueSemTextos_) return;
   const bool cancelavelUltimo = std::exchange(cancelavelUltimo_, false);
   seguidorUltimo_ = false;
   if (registroCortado_) {
@@ -1990,7 +1990,7 @@ void Decodificador::DescartaPendentes() {
     retiradosPorTextos_ = 0;
     LiberaSemMarcas();
     // The rest ignored or cut: a payment reversal of the day's last coupon may be in it.
-    if (cupomNoDia_ && (ignorouResto_ || kestro::EstadoMFD().Danos.FluxoCortado != 0)) {
+    if (cupomNoDia_ && !segueSemTextos_ && (ignorouResto_ || kestro::EstadoMFD().Danos.FluxoCortado != 0)) {
       Aviso("registros perdidos" + NoFluxo1(ignorouResto_ ? inicioResto_ : PosicaoFluxo(1)) +
             " e seguintes podem conter um estorno de pagamento: o ultimo cupom fiscal antes deles e retirado");
       // Named: one the records held were withdrawn with is not written, and no earlier one goes.
