@@ -388,6 +388,38 @@ void ConfereLinhasEntre(const std::set<std::string>& linhas, const std::set<std:
     }
 }
 
+// The COO of a document's line in the record files (a day file's name before it taken off);
+// empty for lines of no document.
+std::string CooDaLinha(std::string l) {
+  l = l.substr(l.find('|') == std::string::npos ? 0 : l.find('|') + 1);
+  if (l.rfind("E14", 0) == 0) return l.substr(52, 6);
+  for (const char* tipo : {"E15", "E16", "E19", "E20", "E21"})
+    if (l.rfind(tipo, 0) == 0) return l.substr(46, 6);
+  return std::string();
+}
+
+// Takes the last fiscal coupon's lines out of a run's lines (the records lost after it may
+// have reversed one of its payments) and gives its COO.
+std::string TiraUltimoCupom(std::set<std::string>& linhas) {
+  std::string coo;
+  for (const std::string& l : linhas) {
+    const std::string sem = l.substr(l.find('|') == std::string::npos ? 0 : l.find('|') + 1);
+    if (sem.rfind("E14", 0) == 0) coo = std::max(coo, CooDaLinha(l));
+  }
+  std::erase_if(linhas, [&coo](const std::string& l) { return CooDaLinha(l) == coo; });
+  return coo;
+}
+
+// A run that lost the records after a coupon: none of that coupon's lines is written, and the
+// run tells why.
+void ConfereCupomRetirado(const std::set<std::string>& linhas, const std::string& coo, const std::string& saida) {
+  ASSERT_FALSE(coo.empty());
+  for (const std::string& l : linhas) EXPECT_NE(CooDaLinha(l), coo) << "the coupon a lost reversal could change written: " << l;
+  EXPECT_NE(saida.find("podem conter um estorno de pagamento: o ultimo cupom fiscal antes deles e retirado"),
+            std::string::npos)
+      << saida;
+}
+
 // Damage other than a cut, one case each, in a set of two days holding every kind of
 // document, each day opened by the printer's data: the run ends with the warning (exit 2,
 // never 3), names the member and the byte, and writes only the printer's documents: every
@@ -1884,7 +1916,13 @@ TEST_F(QuadrelE2E, TheListingLeavesOutWhatTheRecordFilesWithdraw) {
   const size_t tipoLeitura = leitura.inicio1 + 7 - 7 * (marcas + 1);
   ASSERT_EQ(antigo.substr(tipoLeitura, 3), "048");
   ASSERT_EQ(RodaMembros(antigo.substr(0, tipoLeitura), sa.dois.substr(0, leitura.inicio2)), 2) << saida;
-  const auto antesDaLeitura = DocumentosDaListagem();
+  auto antesDaLeitura = DocumentosDaListagem();
+  // The rest of .1 is ignored after the damage: a reversal in it could have changed the last
+  // coupon before it, which goes too.
+  const auto ultimoCupom = std::find_if(antesDaLeitura.rbegin(), antesDaLeitura.rend(),
+                                        [](const std::string& d) { return d.find("CCF:") != std::string::npos; });
+  ASSERT_NE(ultimoCupom, antesDaLeitura.rend());
+  antesDaLeitura.erase(std::next(ultimoCupom).base());
   const struct {
     const char* nome;
     std::string um, dois;
@@ -2132,6 +2170,9 @@ TEST_F(QuadrelE2E, ACutOnTheOldLayoutTakesTheDocumentsALostCancellationOrReversa
        {voucher.coo, cupom->coo}},
       {".1 cut right before the reversal", antigo.substr(0, tipo(estorno)), sa.dois, {cupom->coo}},
       {".2 cut where the reversal's texts start", antigo, sa.dois.substr(0, estorno.inicio2), {cupom->coo}},
+      // Read as a voucher, it shows misread further on: the rest of .1 is lost with it.
+      {"the voucher's cancellation read as a voucher", antigo.substr(0, tipo(cancelamento) + 2) + "8" +
+           antigo.substr(tipo(cancelamento) + 3), sa.dois, {voucher.coo, cupom->coo}},
   };
   ASSERT_EQ(RodaMembros(antigo, sa.dois), 2) << saida;  // the old layout's own warning
   const std::set<std::string> referencia = LinhasDosDocumentos();
@@ -2148,6 +2189,89 @@ TEST_F(QuadrelE2E, ACutOnTheOldLayoutTakesTheDocumentsALostCancellationOrReversa
     }
     EXPECT_GT(escritos, 0u) << saida;
   }
+}
+
+// A cancellation of the old layout withdrawn (it names another document, or its amount is not
+// that of the document before it) takes the document it could have cancelled along, and only
+// it: its day's reduction goes (its totals counted that document), the next day is written
+// whole, totals included.
+TEST_F(QuadrelE2E, AWithdrawnCancellationOnTheOldLayoutTakesItsDocumentAndKeepsTheNextDay) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  const std::string antigo = SemMarcas(sa.um);
+  const auto coo = [](int n) {
+    char t[8];
+    std::snprintf(t, sizeof t, "%06d", n);
+    return std::string(t);
+  };
+  ASSERT_EQ(RodaMembros(antigo, sa.dois), 2) << saida;  // the old layout's own warning
+  const std::set<std::string> referencia = LinhasDosDocumentos();
+  const auto arquivos = LinhasPorArquivo();
+  ASSERT_GE(arquivos.size(), 3u);
+  const std::string segundoDia = std::prev(arquivos.end())->first;  // the day files sort after "CTP"
+  ASSERT_EQ(segundoDia.rfind("QZ", 0), 0u) << segundoDia;
+  const auto com = [](std::string s, size_t i, char c) {
+    s[i] = c;
+    return s;
+  };
+  struct Caso {
+    const char* nome;
+    int cancelamento;  // its type, the first of the first day
+    size_t desvio;     // from the COO it names, the digit made '0'
+  };
+  const Caso casos[] = {
+      {"a coupon's cancellation names another COO", 29, 3},
+      {"a coupon's cancellation states another amount", 29, 6 + 9},
+      {"a voucher's cancellation names another COO", 39, 3},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const testkit::DocumentoCapturado& cancelamento = sa.Primeiro(c.cancelamento);
+    const auto anterior = std::find_if(sa.documentos.begin(), sa.documentos.end(),
+                                       [&](const auto& d) { return d.fim1 == cancelamento.inicio1; });
+    ASSERT_NE(anterior, sa.documentos.end());
+    const size_t tipo = TipoSemMarcas(sa, cancelamento);
+    const size_t nomeado = antigo.find(coo(anterior->coo), tipo);
+    ASSERT_LT(nomeado, tipo + 40);
+    ASSERT_NE(antigo[nomeado + c.desvio], '0');
+    EXPECT_EQ(RodaMembros(com(antigo, nomeado + c.desvio, '0'), sa.dois), 2) << saida;
+    const std::set<std::string> linhas = LinhasDosDocumentos();
+    for (const std::string& l : linhas) {
+      EXPECT_EQ(referencia.count(l), 1u) << "a line of no sound run: " << l;
+      EXPECT_NE(CooDaLinha(l), coo(anterior->coo)) << "the document a withdrawn cancellation could cancel written: " << l;
+    }
+    // Every other document of the sound run stands in the record files, the next day's
+    // reduction and totals too (the day file of the first day goes with its reduction).
+    for (const std::string& l : referencia) {
+      const std::string doc = CooDaLinha(l);
+      if (doc.empty() || l.find('|') != std::string::npos || doc == coo(anterior->coo) || doc == coo(cancelamento.coo) ||
+          doc == coo(sa.Primeiro(2).coo))
+        continue;
+      EXPECT_EQ(linhas.count(l), 1u) << "a document of the sound run lost: " << l;
+    }
+    for (const std::string& l : arquivos.at(segundoDia))
+      EXPECT_EQ(linhas.count(segundoDia + "|" + l), 1u) << "a line of the next day lost: " << l;
+  }
+}
+
+// The old layout whose first printer data states a COO misread: the count runs from it, so the
+// day's cancellations name documents the count did not reach and go; the day's reduction,
+// withdrawn with them, still shows the count wrong, and the day's documents are withdrawn
+// rather than written under other numbers.
+TEST_F(QuadrelE2E, APrinterDataCOOMisreadOnTheOldLayoutRenumbersNoDocument) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  std::string antigo = SemMarcas(sa.um);
+  ASSERT_EQ(RodaMembros(antigo, sa.dois), 2) << saida;  // the old layout's own warning
+  const std::set<std::string> referencia = LinhasDosDocumentos();
+  const size_t dados = TipoSemMarcas(sa, sa.documentos.front());
+  ASSERT_EQ(antigo.substr(dados, 3), "001");
+  const size_t coo = dados + 23;  // the COO it states, the one before the day's first document
+  ASSERT_EQ(antigo.substr(coo, 6), "000100");
+  antigo[coo + 1] = '1';
+  EXPECT_EQ(RodaMembros(antigo, sa.dois), 2) << saida;
+  EXPECT_NE(saida.find("reducao Z com COO 000113 onde a contagem chegou a 010113"), std::string::npos) << saida;
+  for (const std::string& l : LinhasDosDocumentos()) EXPECT_EQ(referencia.count(l), 1u) << "a line of no sound run: " << l;
 }
 
 // Damage on the old (unmarked) layout, one case each: the run ends with exit code 2 and the
@@ -2203,10 +2327,11 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutWritesOnlyThePrintersDocuments) {
     std::string um, dois;
     const testkit::DocumentoCapturado* danificado;  // nullptr: the texts could not be aligned
     std::vector<std::string> avisos;
+    bool restoPerdido = false;  // the rest of .1 is lost: the day's last coupon before it goes too
   };
   const std::vector<Caso> casos = {
       {"a reading's type read as printer data", com(antigo, tipo(leitura), "001"), sa.dois, &leitura,
-       {"o registro anterior foi retirado"}},
+       {"o registro anterior foi retirado"}, true},
       // A record that lists a document header and hands no item, then a register read from the
       // withdrawal's tail: both go with the damage after them, and list nothing.
       // Read as a register whose field is damaged: it may be the tail of the document before
@@ -2214,7 +2339,7 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutWritesOnlyThePrintersDocuments) {
       {"a voucher's type read as a register", com(antigo, tipo(voucher) + 1, "2"), sa.dois, &anterior,
        {"registros anteriores retirados: so registros de programacao os separam do dano"}},
       {"a withdrawal's type read as a record of no item", com(antigo, tipo(sangria), "040"), sa.dois, &sangria,
-       {"os 2 registros anteriores foram retirados (so registros de programacao os separam do dano)"}},
+       {"os 2 registros anteriores foram retirados (so registros de programacao os separam do dano)"}, true},
       // Read as an interrupted fiscal-memory reading: its power came back before the record
       // before it was written.
       {"a supply's type read as an interrupted reading", com(antigo, tipo(suprimento) + 1, "4"), sa.dois, &suprimento,
@@ -2239,9 +2364,11 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutWritesOnlyThePrintersDocuments) {
       ASSERT_EQ(RodaMembros(antigo.substr(0, tipo(*c.danificado)), sa.dois.substr(0, c.danificado->inicio2)), 2);
       antes = LinhasDosDocumentos();
     }
+    const std::string cupomPerdido = c.restoPerdido ? TiraUltimoCupom(antes) : std::string();
     EXPECT_EQ(RodaMembros(c.um, c.dois), 2) << saida;
     for (const std::string& a : c.avisos) EXPECT_NE(saida.find(a), std::string::npos) << a << "\n" << saida;
     ConfereLinhasEntre(LinhasDosDocumentos(), referencia, antes);
+    if (c.restoPerdido) ConfereCupomRetirado(LinhasDosDocumentos(), cupomPerdido, saida);
     EXPECT_TRUE(EmOrdemEntre(DocumentosDaListagem(), documentos)) << "a document of no sound run";
   }
 }
@@ -2329,6 +2456,7 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutOfTheSampleWritesOnlyThePrintersDocuments
     std::string um, dois;
     size_t danificado;  // the record whose documents are lost from its start on (kNenhum: all)
     std::string aviso;
+    bool restoPerdido = false;  // the records after it are lost: the day's last coupon before them goes too
   };
   const std::vector<Caso> casos = {
       {"a coupon's type read as an X reading", com(antigo, semMarcas(cupom) + 1, "0"), dois, cupom,
@@ -2336,9 +2464,9 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutOfTheSampleWritesOnlyThePrintersDocuments
       {"a coupon's type read as dropped fields, then printer data", com(antigo, semMarcas(cupom) + 1, "3"), dois, cupom,
        "ATENCAO: data alem de 2031 em QM510_12345678.1, byte "},
       {"a withdrawal's type read as a payment reversal", com(antigo, semMarcas(sangria) + 2, "3"), dois, sangria,
-       "ATENCAO: registro 043 altera o documento COO 000000, que nao foi emitido antes em QM510_12345678.1, byte "},
+       "ATENCAO: registro 043 altera o documento COO 000000, que nao foi emitido antes em QM510_12345678.1, byte ", true},
       {"the last text end of .2 lost", antigo, com(dois, dois.size() - 1, "X"), gerencial,
-       "ATENCAO: captura cortada em QM510_12345678.2, byte "},
+       "ATENCAO: captura cortada em QM510_12345678.2, byte ", true},
       // Read as a record that takes other texts: stream 2 ends before the records do. The texts
       // were shown in place last by the item bar codes of the coupon before it: the documents
       // up to that coupon are kept, the days before whole.
@@ -2364,7 +2492,9 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutOfTheSampleWritesOnlyThePrintersDocuments
       ASSERT_EQ(RodaMembros(antigo.substr(0, semMarcas(c.danificado)), dois.substr(0, texto(c.danificado))), 2);
       antes = LinhasDosDocumentos();
     }
+    const std::string cupomPerdido = c.restoPerdido ? TiraUltimoCupom(antes) : std::string();
     EXPECT_EQ(RodaMembros(c.um, c.dois), 2) << saida;
+    if (c.restoPerdido) ConfereCupomRetirado(LinhasDosDocumentos(), cupomPerdido, saida);
     // Serial, model, CNPJ, IE, name and address: the sound run's or blank.
     const std::string linha = e02();
     ASSERT_EQ(linha.size(), e02Sa.size());

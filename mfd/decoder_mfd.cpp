@@ -351,9 +351,11 @@ void Decodificador::AbreRegistro(bool retirado) {
   reducaoSemDia_ = tipo_ == 2 && diaComRetirada_ && !retirado && !segueSemTextos_;
   if (reducaoSemDia_) {
     // The day's totals are counted from its documents: without those withdrawn they are not
-    // the printer's. Its COO still settles a doubt.
+    // the printer's. Its COO still settles a doubt. It is read in step all the same: the next
+    // day is read on.
     retirado = true;
     registroDanificado_ = true;
+    retiradoEmPasso_ = true;
   }
   if (retirado) {
     registroCortado_ = true;
@@ -377,7 +379,8 @@ void Decodificador::FechaRegistro() {
   saida_.EncerraRegistro();
   // Its items dropped, the consumer is told the document before it goes too.
   const bool estorno = std::exchange(estornoLido_, false) && marcado_;
-  if (std::exchange(retiraAlterado_, false) && registroCortado_ && !esgotada_)
+  alteradoDito_ = std::exchange(retiraAlterado_, false) && registroCortado_ && !esgotada_;
+  if (alteradoDito_)
     Item(kestro::kItemAlteradoRetirado, {std::to_string(tipo_ % 1000)});
   else if (estorno && registroCortado_ && !esgotada_)
     estornosRetirados_.push_back({cooEstornado_, false});
@@ -393,9 +396,15 @@ void Decodificador::FechaRegistro() {
   if (declaracoes_ != nullptr && (tipo_ == 2 || tipo_ == 1)) avisosDeclarados_ = estado_.Danos.Avisos.size();
   if (std::exchange(duvidaNoFecho_, false)) Duvidosa();
   cupomAntesDoRegistro_ = cupomNoDia_;
-  if (tipo_ == 26 && !registroCortado_) cupomNoDia_ = true;
-  // Withdrawn in step for a value: still the day's last coupon, which a reversal after it reaches.
-  else if (tipo_ == 2 || (tipo_ == 26 && porValor_)) cupomNoDia_ = false;
+  cooAntesDoRegistro_ = cooCupomNoDia_;
+  if (tipo_ == 26 && !registroCortado_) {
+    cupomNoDia_ = true;
+    cooCupomNoDia_ = estado_.Contadores.COO % 1000000;
+  } else if (tipo_ == 2 || (tipo_ == 26 && porValor_)) {
+    // Withdrawn in step for a value: still the day's last coupon, which a reversal after it reaches.
+    cupomNoDia_ = false;
+  }
+  SegueCancelavel();
   if (tipo_ == 2 && marcado_) {
     // Read in step, or out of step with the count it states agreeing: a reduction the printer
     // made, whose day ended there all the same.
@@ -419,6 +428,11 @@ void Decodificador::FechaRegistro() {
         retiradosConsumidor_ = DocumentosRetiradosPeloConsumidor();
       }
     }
+  } else if (tipo_ == 2 && !segueSemTextos_ && (!registroCortado_ || retiradoEmPasso_)) {
+    // Without marks, read in step: its day ends here, the next one starts whole. Withdrawn,
+    // the consumer's count of the day's documents ends with it too.
+    diaComRetirada_ = diaIncompleto_ = false;
+    if (registroCortado_ && !esgotada_) Item(kestro::kItemReducaoRetirada, {});
   } else if (registroCortado_ && !porValor_) {
     diaComRetirada_ = true;
   } else if (registroCortado_) {
@@ -557,10 +571,16 @@ void Decodificador::ConfereReferencia(int32_t proprio, const std::string& coo, b
   const auto alvo = static_cast<int32_t>(std::strtol(coo.c_str(), nullptr, 10));
   // How far back it lies: past half the counter's cycle it lies ahead.
   const int32_t atras = ((proprio % kCiclo) - alvo + kCiclo) % kCiclo;
-  if (atras != 0 && atras < kCiclo / 2) return;
+  // Without marks a cancellation is the record right after the document it cancels: naming
+  // another, it was misread.
+  const bool outro = !marcado_ && !segueSemTextos_ && comAnterior && Cancela(tipo_) && atras != 1;
+  if (!outro && atras != 0 && atras < kCiclo / 2) return;
   char texto[160];
   std::snprintf(texto, sizeof texto, "registro %03d retirado: COO %06d nomeia o COO %06d, que nao lhe e anterior",
                 tipo_ % 1000, proprio % kCiclo, alvo);
+  if (outro && atras != 0 && atras < kCiclo / 2)
+    std::snprintf(texto, sizeof texto, "registro %03d retirado: COO %06d nomeia o COO %06d, que nao e o documento antes dele",
+                  tipo_ % 1000, proprio % kCiclo, alvo);
   Aviso(texto + NoFluxo1(inicioRegistro_) +
         (comAnterior ? "; o documento anterior do seu tipo sai com ele" : ""));
   // A document held for its cancellation goes with it here; the consumer is told only of one
@@ -576,6 +596,8 @@ void Decodificador::ConfereReferencia(int32_t proprio, const std::string& coo, b
     coosRetirados_.push_back({cooAbertura_ % kCiclo, false});
   }
   registroDanificado_ = true;
+  // Its fields read whole, of set widths: the number alone disagrees, and the decode reads on.
+  if (outro) retiradoEmPasso_ = true;
   registroCortado_ = true;
   saida_.CortaRegistro();
 }
@@ -691,14 +713,20 @@ void Decodificador::LiberaSemMarcas() {
   retidos_ = 0;
   ultimoRetido_ = false;
   periodoDuvidaTomado_ = false;
+  // Both let go: the record after the document was read in step, and is not its cancellation.
+  cancelavelRetido_ = false;
+  cupomLiberado_ = cupomNoDia_;
+  cooCupomLiberado_ = cooCupomNoDia_;
+  if (std::exchange(seguidorLido_, false)) cancelamentoSemMarcas_ = 0;
   contagemConferida_ = false;
   retidosTextos_ = 0;
   anotadosTextos_ = 0;
 }
 
 void Decodificador::ConfereContagemSemMarcas(int32_t declarado, int32_t contado, const char* contador) {
-  // Restated counters are the printer's.
-  if (!registroAberto_ || registroCortado_ || tipo_ == 1) return;
+  // Restated counters are the printer's. A reduction withdrawn for its day's withdrawals
+  // still states them.
+  if (!registroAberto_ || (registroCortado_ && !reducaoSemDia_) || tipo_ == 1) return;
   if (declarado % 1000000 == contado % 1000000) {
     if (conferencia_ == Conferencia::Nenhuma) conferencia_ = Conferencia::Concorda;
     return;
@@ -707,6 +735,7 @@ void Decodificador::ConfereContagemSemMarcas(int32_t declarado, int32_t contado,
   // since the last count that agreed, was read with fields it did not have.
   conferencia_ = Conferencia::Discorda;
   retiraDesdeConferida_ = true;
+  retiradoEmPasso_ = false;  // where the count went wrong is not known
   char texto[160];
   std::snprintf(texto, sizeof texto, "reducao Z com %s %06d onde a contagem chegou a %06d", contador,
                 declarado % 1000000, contado % 1000000);
@@ -737,6 +766,11 @@ void Decodificador::RetiraDesdeConferida() {
   saida_.DescartaRegistros();
   estado_.VoltaPeriodo(periodoConferido_);
   ultimoRetido_ = false;
+  // Held, it came after the count that agreed: it went too.
+  if (std::exchange(cancelavelRetido_, false)) {
+    cancelamentoSemMarcas_ = 0;
+    seguidorLido_ = false;
+  }
 }
 
 void Decodificador::FimSemMarcas() {
@@ -942,6 +976,9 @@ void Decodificador::IgnoraResto(uint64_t inicio) {
   DescartaRestoFluxoNumerico(fluxo1.c_str());
   RegistraIgnorados(inicio, PosicaoFluxo(1) - inicio);
   ignorouResto_ = true;
+  inicioResto_ = inicio;
+  // The record after the last cancellable document was not read in step: it is in the rest.
+  if (cancelamentoSemMarcas_ != 0 && !seguidorLido_) SeguidorPerdido();
 }
 
 void Decodificador::Danifica() {
@@ -1078,6 +1115,13 @@ void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
     saida_.DescartaUltimoRegistro();
     --retidos_;
     ultimoRetido_ = false;
+    // Dropped: the document's follower (it waits again for one), or the document itself.
+    if (std::exchange(seguidorUltimo_, false)) seguidorLido_ = false;
+    if (std::exchange(cancelavelUltimo_, false)) cancelamentoSemMarcas_ = 0;
+    if (tipo_ == 26) {
+      cupomNoDia_ = cupomAntesDoRegistro_;
+      cooCupomNoDia_ = cooAntesDoRegistro_;
+    }
     RestauraPeriodo();
     DesfazDadosImpressora();
     if (anotados_ != nullptr) {
@@ -1094,6 +1138,9 @@ void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
     } else if (liberados_ != nullptr && retidos_ > 0) {
       anteriores += retidos_;
       RetiraDuvidosos();
+      // Those were read out of step: the day's last coupon is the last one let go.
+      cupomNoDia_ = cupomLiberado_;
+      cooCupomNoDia_ = cooCupomLiberado_;
     }
     retidosTextos_ = std::min(retidosTextos_, retidos_);
     anotadosTextos_ = std::min(anotadosTextos_, retidosAnotados_.size());
@@ -1442,6 +1489,10 @@ void Decodificador::RetiraDuvidosos() {
   retidos_ = 0;
   if (periodoDuvidaTomado_) estado_.VoltaPeriodo(periodoDuvida_);
   periodoDuvidaTomado_ = false;
+  if (marcado_) return;
+  // The document held went with them; one let go stays, and the record after it went.
+  if (std::exchange(cancelavelRetido_, false)) cancelamentoSemMarcas_ = 0;
+  else if (seguidorLido_) SeguidorPerdido();
 }
 
 // ---- settling records on the mark after them ----
@@ -1675,6 +1726,43 @@ void Decodificador::DizCancelamentoPossivel(int cancelamento) {
   // The document it names was let go: the item goes after it even when the records read from
   // here on are held in doubt and withdrawn later.
   if (retidos_ == 0 && !anteriorRetido_) saida_.LiberaRegistros();
+}
+
+void Decodificador::SegueCancelavel() {
+  if (marcado_ || segueSemTextos_) return;
+  const bool cancelavelUltimo = std::exchange(cancelavelUltimo_, false);
+  seguidorUltimo_ = false;
+  if (registroCortado_) {
+    // Withdrawn right after the document: a cancellation, or a record misread in stream 1 (its
+    // type with it), may have cancelled it. One withdrawn in step for its values, for its
+    // texts or for its day is of the type it reads.
+    if (cancelamentoSemMarcas_ == 0 || seguidorLido_) return;
+    if (alteradoDito_) cancelamentoSemMarcas_ = 0;  // the consumer was told already
+    else if (Cancela(tipo_) || semTipo_ || (registroDanificado_ && !RetiradoEmPasso() && !reducaoSemDia_)) SeguidorPerdido();
+    else cancelamentoSemMarcas_ = 0;
+    return;
+  }
+  // A register steps no COO: the document still waits for the record after it.
+  if (fechadoSemDocumento_ && !Cancela(tipo_)) {
+    cancelavelUltimo_ = cancelavelUltimo;
+    return;
+  }
+  if (tipo_ == 26 || tipo_ == 38 || tipo_ == 41 || tipo_ == 57) {
+    cancelamentoSemMarcas_ = tipo_ == 26 ? 29 : 39;
+    cancelavelRetido_ = cancelavelUltimo_ = true;
+    seguidorLido_ = false;
+    return;
+  }
+  if (cancelamentoSemMarcas_ != 0 && !seguidorLido_) seguidorLido_ = seguidorUltimo_ = true;
+}
+
+void Decodificador::SeguidorPerdido() {
+  const int cancelamento = std::exchange(cancelamentoSemMarcas_, 0);
+  seguidorLido_ = seguidorUltimo_ = cancelavelUltimo_ = cancelavelRetido_ = false;
+  if (cancelamento == 0) return;
+  // Told after the open record ends, which could take the item along.
+  if (registroAberto_) cancelamentoNoFecho_ = cancelamento;
+  else DizCancelamentoPossivel(cancelamento);
 }
 
 void Decodificador::RetiraCancelado(uint64_t onde, const char* porque) {
@@ -1926,6 +2014,16 @@ void Decodificador::DescartaPendentes() {
       Aviso(std::to_string(retiradosPorTextos_) + " registros que levam textos retirados apos o desalinhamento");
     retiradosPorTextos_ = 0;
     LiberaSemMarcas();
+    // The rest ignored or cut: a payment reversal of the day's last coupon may be in it.
+    if (cupomNoDia_ && !segueSemTextos_ && (ignorouResto_ || kestro::EstadoMFD().Danos.FluxoCortado != 0)) {
+      Aviso("registros perdidos" + NoFluxo1(ignorouResto_ ? inicioResto_ : PosicaoFluxo(1)) +
+            " e seguintes podem conter um estorno de pagamento: o ultimo cupom fiscal antes deles e retirado");
+      // Named: one the records held were withdrawn with is not written, and no earlier one goes.
+      char coo[8];
+      std::snprintf(coo, sizeof coo, "%06d", cooCupomNoDia_);
+      Item(kestro::kItemAlteradoRetirado, {"43", coo, ""});
+      diaIncompleto_ = true;
+    }
     return;
   }
   if (pendentes_ > 0 || cabecalhoPendente_) Retira(false);

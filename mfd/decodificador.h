@@ -465,9 +465,14 @@ class Decodificador {
   // and whether there was one when the count fell in doubt.
   bool cupomNoDia_ = false, cupomAntesDaDuvida_ = false;
   bool cupomAntesDoRegistro_ = false;  // as the last record closed found it
+  int32_t cooAntesDoRegistro_ = 0;
+  bool cupomLiberado_ = false;  // without marks, as it stood when the records held were let go
+  int32_t cooCupomLiberado_ = 0;
   uint64_t inicioDuvida_ = 0;  // the record the count fell in doubt on
   bool estornoNaDuvida_ = false;  // a stretch lost since the damage can hold a reversal
   bool cortada_ = false;  // the input was cut: records lost after the last one read
+  int32_t cooCupomNoDia_ = 0;  // the COO of the day's last fiscal coupon kept
+  uint64_t inicioResto_ = 0;  // where the rest of stream 1 was ignored from
   void EstornoPossivelPerdido(uint64_t onde);
   bool estornoRetiradoNoFecho_ = false;  // withdrawn, it was told last among estornosRetirados_
   uint32_t retiradosConsumidor_ = 0;  // the consumer's count at the last reduction
@@ -502,6 +507,16 @@ class Decodificador {
   int cancelamentoPossivel_ = 0;
   int cancelamentoNoFecho_ = 0;  // told to the consumer as the open record ends
   void DizCancelamentoPossivel(int cancelamento);
+  // Without marks the record after a cancellable document kept (registers aside) may be its
+  // cancellation misread: withdrawn, or lost with the rest, it takes the document along.
+  int cancelamentoSemMarcas_ = 0;  // the cancellation that document could have (0: none)
+  bool cancelavelRetido_ = false;  // that document is still held
+  bool seguidorLido_ = false;      // the record after it was read and kept, and is held
+  bool seguidorUltimo_ = false;    // ... and is the last record closed
+  bool cancelavelUltimo_ = false;  // the document itself is the last record closed
+  bool alteradoDito_ = false;      // the record closed withdrawn told the consumer its document goes
+  void SegueCancelavel();
+  void SeguidorPerdido();
   int32_t cooRetido_ = 0;
   int tipoRetido_ = 0;
   bool retiraProximo_ = false;  // the next record opened withdrawn
