@@ -801,6 +801,14 @@ void Decodificador::DanoTextosCabecalho(const std::string& oque, uint64_t byte, 
   Aviso(oque + " em " + kMembro2 + ", byte " + std::to_string(byte) + custo);
 }
 
+void Decodificador::DanoCamposCabecalho(const std::string& texto, bool ccf, bool grg) {
+  Aviso(texto);
+  const uint8_t quais = static_cast<uint8_t>((ccf ? kCCF : 0) | (grg ? kGRG : 0));
+  incertos_ |= quais;
+  firmes_ |= quais;
+  avisados_ |= quais;
+}
+
 void Decodificador::TextosCabecalhoEmLugar(uint64_t fim) {
   if (marcado_ || cabecalhoDanificado_ || textosPerdidos_ || textosConferidos_) return;
   MarcaTextosConferidos();
@@ -2077,6 +2085,151 @@ void ConfereCamposCabecalho(Decodificador& d) {
   }
 }
 
+// The header's stream-1 fields, in order: a fixed block of 213 digits up to the first mark.
+struct CampoCabecalho {
+  const char* nome;
+  int largura;
+  char forma;  // 'm' model, 'c' decimals, 'a' tax rate, 'D' date, 'H' time, 'd' any digits
+};
+constexpr CampoCabecalho kCamposCabecalho[] = {
+    {"codigo de modelo", 5, 'm'}, {"indicadores", 7, 'd'}, {"numero do ECF", 3, 'd'}, {"COO", 6, 'd'},
+    {"GNF", 6, 'd'}, {"GRG", 6, 'd'}, {"CCF", 6, 'd'}, {"CFD", 6, 'd'}, {"CRO", 4, 'd'}, {"CRZ", 4, 'd'},
+    {"contador", 4, 'd'}, {"versao", 6, 'd'}, {"casas decimais", 2, 'c'},
+    {"aliquota 1", 5, 'a'}, {"aliquota 2", 5, 'a'}, {"aliquota 3", 5, 'a'}, {"aliquota 4", 5, 'a'},
+    {"aliquota 5", 5, 'a'}, {"aliquota 6", 5, 'a'}, {"aliquota 7", 5, 'a'}, {"aliquota 8", 5, 'a'},
+    {"aliquota 9", 5, 'a'}, {"aliquota 10", 5, 'a'}, {"aliquota 11", 5, 'a'}, {"aliquota 12", 5, 'a'},
+    {"aliquota 13", 5, 'a'}, {"aliquota 14", 5, 'a'}, {"aliquota 15", 5, 'a'}, {"aliquota 16", 5, 'a'},
+    {"GT", 18, 'd'}, {"logotipo", 1, 'd'}, {"data do software basico", 8, 'D'}, {"hora do software basico", 6, 'H'},
+    {"numero do usuario", 2, 'd'}, {"data do usuario", 8, 'D'}, {"hora do usuario", 6, 'H'},
+    {"CRO do usuario", 3, 'd'}, {"inicio da leitura", 8, 'd'}, {"fim da leitura", 8, 'd'}};
+constexpr size_t kNumCamposCabecalho = std::size(kCamposCabecalho);
+constexpr int kTamanhoCamposCabecalho = [] {
+  int n = 0;
+  for (const CampoCabecalho& c : kCamposCabecalho) n += c.largura;
+  return n;
+}();
+static_assert(kTamanhoCamposCabecalho == 213);
+
+bool CampoCabecalhoNaForma(const CampoCabecalho& c, std::string_view v) {
+  if (!std::all_of(v.begin(), v.end(), [](char x) { return static_cast<unsigned char>(x - '0') < 10; })) return false;
+  const auto n = [&](size_t i, size_t k) { return std::stoi(std::string(v.substr(i, k))); };
+  switch (c.forma) {
+    case 'm':
+      return std::any_of(kModelos.begin(), kModelos.end(), [&](const ModeloECF& m) { return m.codigo == n(0, 5); });
+    case 'c': return v[0] <= '3' && v[1] <= '3';
+    case 'a': return v[0] == '1' || v[0] == '2' || v == "00000";
+    case 'D': return v == "00000000" || (n(0, 2) >= 1 && n(0, 2) <= 31 && n(2, 2) >= 1 && n(2, 2) <= 12 && n(4, 4) >= 2000 && n(4, 4) <= 2031);
+    case 'H': return n(0, 2) < 24 && n(2, 2) < 60 && n(4, 2) < 60;
+    default: return true;
+  }
+}
+
+// Header fields in doubt after a slip of its stream-1 block, and where the block stood.
+struct SlipCabecalho {
+  int desvio = 0;  // bytes more (or less) than the block's length up to the first mark
+  uint64_t inicio = 0;
+  std::array<bool, kNumCamposCabecalho> duvida{};
+};
+SlipCabecalho slipCabecalho;
+
+// Marked layout: the header's digits end at the first mark, a fixed length after its start.
+// A mark a few bytes early or late shows bytes lost or inserted among them: read from the
+// start the fields are right before the slip, read back from the mark after it. Every place
+// the slip may be where both readings keep each field in its form is weighed; a field all of
+// them read alike is proven, the others stay in doubt. The block proven (the doubtful fields
+// as one of those places reads them) is put back in the stream in step with the mark.
+void RealinhaCamposCabecalho() {
+  slipCabecalho = SlipCabecalho{};
+  constexpr int kN = kTamanhoCamposCabecalho, kMaisMax = 16, kMenosMax = static_cast<int>(kTamanhoMarca);
+  char lidos[kN + kMaisMax + 3];
+  if (!EspiaFluxoNumerico(0, sizeof lidos, lidos)) return;
+  int fim = -1;
+  for (int k = kN - kMenosMax; k <= kN + kMaisMax; ++k) {
+    if (lidos[k] == 0x16 && lidos[k + 1] == 0x16 && lidos[k + 2] == 0x16) {
+      fim = k;
+      break;
+    }
+  }
+  if (fim < 0 || fim == kN) return;
+  const int desvio = fim - kN;
+  // Bytes unknown (lost) read as '?', out of every form.
+  const auto candidato = [&](int p) {
+    std::string h(kN, '?');
+    for (int i = 0; i < kN; ++i) {
+      if (i < p && i < fim) h[i] = lidos[i];
+      else if (i >= p + std::max(0, -desvio) && i + desvio >= 0 && i + desvio < fim) h[i] = lidos[i + desvio];
+    }
+    return h;
+  };
+  std::vector<std::string> plausiveis, todos;
+  for (int p = 0; p <= kN; ++p) {
+    std::string h = candidato(p);
+    bool forma = true;
+    for (size_t i = 0, o = 0; i < kNumCamposCabecalho && forma; o += kCamposCabecalho[i].largura, ++i) {
+      const std::string_view v(h.data() + o, kCamposCabecalho[i].largura);
+      if (v.find('?') == std::string_view::npos) forma = CampoCabecalhoNaForma(kCamposCabecalho[i], v);
+    }
+    if (forma) plausiveis.push_back(h);
+    todos.push_back(std::move(h));
+  }
+  const std::vector<std::string>& lugares = plausiveis.empty() ? todos : plausiveis;
+  std::string bloco(kN, '0');
+  for (size_t i = 0, o = 0; i < kNumCamposCabecalho; o += kCamposCabecalho[i].largura, ++i) {
+    const size_t w = static_cast<size_t>(kCamposCabecalho[i].largura);
+    bool igual = true, posto = false;
+    for (const std::string& h : lugares) {
+      const std::string_view v(h.data() + o, w);
+      if (v.find('?') != std::string_view::npos) {
+        igual = false;
+        continue;
+      }
+      if (!posto) {
+        bloco.replace(o, w, v);
+        posto = true;
+      } else if (bloco.compare(o, w, v) != 0) {
+        igual = false;
+      }
+    }
+    slipCabecalho.duvida[i] = !igual;
+  }
+  slipCabecalho.desvio = desvio;
+  slipCabecalho.inicio = PosicaoFluxo(1);
+  if (!TrocaFluxoNumerico(static_cast<size_t>(fim), bloco.data(), bloco.size())) slipCabecalho = SlipCabecalho{};
+}
+
+// The header's fields in doubt, told with the slip: those shown on every document are blanked,
+// those the decode counts or reads by are kept as one place of the slip reads them, and the
+// counters that only the printer data restates hold their documents back until it does.
+void DizSlipCabecalho(Decodificador& d) {
+  const SlipCabecalho& s = slipCabecalho;
+  if (s.desvio == 0) return;
+  auto& dd = kestro::EstadoMFD().Dados;
+  std::string quais;
+  for (size_t i = 0; i < kNumCamposCabecalho; ++i) {
+    if (!s.duvida[i]) continue;
+    quais += (quais.empty() ? "" : ", ") + std::string(kCamposCabecalho[i].nome);
+    switch (i) {
+      case 2: dd.NumeroECF.clear(); break;
+      case 31: dd.DataSb.clear(); break;
+      case 32: dd.HoraSb.clear(); break;
+      case 33: dd.NumeroUsuario.clear(); break;
+      case 34: dd.DataUsr.clear(); break;
+      case 35: dd.HoraUsr.clear(); break;
+      case 36: dd.CROUsr.clear(); break;
+      default: break;
+    }
+  }
+  const uint64_t fimBloco = s.inicio + kTamanhoCamposCabecalho + s.desvio;
+  const int n = std::abs(s.desvio);
+  std::string texto = "cabecalho com " + std::to_string(n) + (n == 1 ? " byte" : " bytes") +
+                      (s.desvio > 0 ? " a mais" : " a menos") + " em " + kMembro1 + " entre os bytes " +
+                      std::to_string(s.inicio) + " e " + std::to_string(fimBloco - 1);
+  // The first pass only weighs the counters the reductions state.
+  if (Passagem() != 1)
+    d.DanoCamposCabecalho(texto + (quais.empty() ? std::string(": campos conferidos") : ": em duvida " + quais),
+                          s.duvida[6], s.duvida[5]);
+}
+
 void LeCabecalho(Decodificador& d) {
   using Dados = kestro::DadosImpressoraMFD;
   auto& e = kestro::EstadoMFD();
@@ -2092,6 +2245,7 @@ void LeCabecalho(Decodificador& d) {
   dd.UFBilhete = d.Texto();
   Dados::Atribui(dd.Marca, d.Texto(), 21);
 
+  if (d.Marcado()) RealinhaCamposCabecalho();
   const uint64_t inicioModelo = PosicaoFluxo(1);
   const std::string codigo = d.Digitos(5);
   const int32_t modelo = Kestro_Util_CampoParaInteiro(codigo.c_str(), 5);
@@ -2136,6 +2290,7 @@ void LeCabecalho(Decodificador& d) {
   dd.CROUsr = d.Digitos(3);
   dd.LeituraIni = d.Digitos(8);
   dd.LeituraFim = d.Digitos(8);
+  if (!d.CabecalhoDanificado()) DizSlipCabecalho(d);
 }
 
 // The first mark stands right where the header's texts end (fim), and they were read to
