@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -2329,12 +2330,19 @@ bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim) {
   std::vector<std::string> lidos;
   std::vector<uint32_t> inicios;
   if (!PosicionaFluxoAlfanumerico(0)) return naoAlinha();
+  // The header's last text ends right before fim: a text read on past it lost that end.
+  bool perdidoNoFim = false;
   while (PosicaoFluxoAlfanumerico() < fim && lidos.size() < campos.size() + 3 && !d.EntradaEsgotada()) {
     inicios.push_back(PosicaoFluxoAlfanumerico());
     lidos.push_back(d.Texto());
+    if (PosicaoFluxoAlfanumerico() > fim && !d.EntradaEsgotada()) {
+      lidos.back().resize(std::min<size_t>(lidos.back().size(), fim - 1 - inicios.back()));
+      perdidoNoFim = PosicionaFluxoAlfanumerico(fim);
+    }
   }
   const long desvio = static_cast<long>(campos.size()) - static_cast<long>(lidos.size());
-  if (PosicaoFluxoAlfanumerico() != fim || d.EntradaEsgotada() || desvio == 0 || desvio > 2 || desvio < -2)
+  if (PosicaoFluxoAlfanumerico() != fim || d.EntradaEsgotada() || (desvio == 0 && !perdidoNoFim) || desvio > 2 ||
+      desvio < -2)
     return naoAlinha();
 
   const auto frente = [&](size_t i) -> const std::string* { return i < lidos.size() ? &lidos[i] : nullptr; };
@@ -2369,14 +2377,126 @@ bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim) {
     if (f && !t) ateFrente = std::max(ateFrente, i + 1);
     if (t && !f) desdeTras = std::min(desdeTras, i);
   }
-  if (ateFrente > desdeTras) return naoAlinha();  // more than one slip
+  // The serial in neither reading's place: the one in its form that ends in the number the
+  // capture is named by (as QM510_12345678) is the printer's.
+  std::string membro = NomeDoMembro(1, "");
+  membro = membro.substr(membro.find_last_of("/\\") + 1);
+  membro = membro.substr(0, membro.find('.'));
+  const std::string numeroDoNome = membro.find('_') == std::string::npos ? std::string() : membro.substr(membro.rfind('_') + 1);
+  const auto doNome = [&](const std::string* t) {
+    return t != nullptr && serial(*t) && numeroDoNome.size() >= 6 && t->size() >= numeroDoNome.size() &&
+           t->compare(t->size() - numeroDoNome.size(), numeroDoNome.size(), numeroDoNome) == 0;
+  };
+  bool serieDoNome = false;
+  // One end lost or made: each place it may be at gives one reading of every field, the two
+  // merged there split by the set length of either where one has it (else unknown), the one
+  // split there unknown. The places where every field known fits its room and the set forms
+  // hold are weighed: a field they all read alike is proven, the others are blanked.
+  std::vector<std::optional<std::string>> porLugar;
+  std::vector<bool> incertos, desconhecidos(campos.size(), false);
+  size_t lugares = 0;
+  bool serieJunta = false;
+  uint32_t primeiroLugar = fim;  // where the first place weighed starts
+  if (desvio == 1 || desvio == -1) {
+    const size_t n = campos.size();
+    // A CPF's length also starts a CNPJ: a piece of it stands only with its check digits right.
+    const auto pedaco = [&](size_t i, const std::string& t) {
+      return naForma(i, &t) && (i != cnpj || t.size() != 11 || DocumentoValido(t));
+    };
+    // The lengths a field of set form has (none: any).
+    const auto formasFixas = [&](size_t i) -> std::vector<size_t> {
+      if (i == serie) return {20};
+      if (i == gt) return {10};
+      if (i == uf) return {2};
+      if (i == cnpj) return {14, 18, 11};  // plain, punctuated, a CPF
+      return {};
+    };
+    for (size_t k = 0; k + (desvio == 1 ? 1 : 0) < n; ++k) {
+      std::vector<std::optional<std::string>> r(n);
+      for (size_t i = 0; i < n; ++i) {
+        if (i < k) r[i] = lidos[i];
+        else if (desvio == 1 && i > k + 1) r[i] = lidos[i - 1];
+        else if (desvio == -1 && i > k) r[i] = lidos[i + 1];
+      }
+      // The damaged byte stands between the two: what the pair can hold bounds where it is.
+      const auto sala = [&](size_t i) { return campos[i].sala == 0 ? size_t{700} : campos[i].sala - 1; };
+      bool vale = true;
+      if (desvio == 1) {
+        const std::string& junto = lidos[k];
+        bool partido = false;
+        for (const size_t w : formasFixas(k)) {
+          if (partido || junto.size() <= w || !pedaco(k, (r[k] = junto.substr(0, w)).value())) continue;
+          r[k + 1] = junto.substr(w + 1);
+          partido = true;
+        }
+        for (const size_t w : formasFixas(k + 1)) {
+          if (partido || junto.size() <= w || !pedaco(k + 1, (r[k + 1] = junto.substr(junto.size() - w)).value()))
+            continue;
+          r[k] = junto.substr(0, junto.size() - w - 1);
+          partido = true;
+        }
+        if (!partido) {
+          r[k].reset();
+          r[k + 1].reset();
+          vale = formasFixas(k).empty() && formasFixas(k + 1).empty() && !junto.empty() &&
+                 junto.size() <= sala(k) + 1 + sala(k + 1);
+        }
+      } else {
+        const size_t junto = lidos[k].size() + 1 + lidos[k + 1].size();
+        const std::vector<size_t> w = formasFixas(k);
+        vale = junto <= sala(k) && (w.empty() || std::find(w.begin(), w.end(), junto) != w.end());
+        // The serial's byte lost among the digits of the capture's name is the name's.
+        const size_t semNome = 20 - std::min<size_t>(20, numeroDoNome.size());
+        if (vale && k == serie && !numeroDoNome.empty() && lidos[k].size() >= semNome) {
+          std::string inteira = lidos[k] + numeroDoNome[lidos[k].size() - semNome] + lidos[k + 1];
+          if (doNome(&inteira)) {
+            r[k] = std::move(inteira);
+            serieJunta = true;
+          }
+        }
+      }
+      for (size_t i = 0; i < n && vale; ++i) {
+        if (!r[i]) continue;
+        if (campos[i].sala != 0 && r[i]->size() >= campos[i].sala) vale = false;
+        else if ((i == gt || i == serie || i == cnpj || i == uf) && !naForma(i, &*r[i])) vale = false;
+      }
+      if (!vale) continue;
+      primeiroLugar = std::min(primeiroLugar, inicios[std::min(k, inicios.size() - 1)]);
+      if (lugares++ == 0) {
+        porLugar = r;
+        incertos.assign(n, false);
+      }
+      for (size_t i = 0; i < n; ++i) {
+        if (!r[i]) continue;
+        if (!porLugar[i]) porLugar[i] = r[i];
+        else if (*porLugar[i] != *r[i]) incertos[i] = true;
+      }
+      for (size_t i = 0; i < n; ++i)
+        if (!r[i]) desconhecidos[i] = true;
+    }
+    // Unknown where the slip itself stands: the field stands only where both readings give it
+    // alike (then the slip is not in it).
+    for (size_t i = 0; i < n && lugares != 0; ++i) {
+      const std::string* f = frente(i);
+      const std::string* t = tras(i);
+      if (incertos[i] || (desconhecidos[i] && !(f != nullptr && t != nullptr && *f == *t && porLugar[i] && *porLugar[i] == *f)))
+        porLugar[i].reset();
+    }
+    serieDoNome = serieJunta && lugares != 0 && porLugar[serie].has_value();
+  }
+  if (lugares == 0 && ateFrente > desdeTras) return naoAlinha();  // more than one slip
 
   size_t apagados = 0;
-  uint32_t dano = fim;
+  uint32_t dano = perdidoNoFim ? fim - 1 : primeiroLugar;
   for (size_t i = 0; i < campos.size(); ++i) {
     const std::string* f = frente(i);
     const std::string* t = tras(i);
     const std::string* texto = i < ateFrente ? f : i >= desdeTras ? t : (f != nullptr && t != nullptr && *f == *t ? f : nullptr);
+    if (lugares != 0) texto = porLugar[i] ? &*porLugar[i] : nullptr;
+    if (texto == nullptr && i == serie && (doNome(f) != doNome(t))) {
+      texto = doNome(f) ? f : t;
+      serieDoNome = true;
+    }
     if (texto == nullptr) {
       if (campos[i].texto == &dd.Marca) *campos[i].texto = std::string(20, ' ');
       else campos[i].texto->clear();
@@ -2388,9 +2508,11 @@ bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim) {
       Dados::Atribui(*campos[i].texto, *texto, campos[i].sala);
     }
   }
-  d.DanoTextosCabecalho(std::string(desvio > 0 ? "fim de texto perdido" : "fim de texto a mais") +
+  d.DanoTextosCabecalho(std::string(desvio > 0 || perdidoNoFim ? "fim de texto perdido" : "fim de texto a mais") +
                             " nos textos do cabecalho",
-                        dano, ": " + std::to_string(apagados) + " campos apagados");
+                        dano,
+                        ": " + std::to_string(apagados) + " campos apagados" +
+                            (serieDoNome ? "; numero de serie tomado pelo nome da captura" : ""));
   return true;
 }
 
