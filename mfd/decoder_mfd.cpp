@@ -802,6 +802,10 @@ void Decodificador::DanoTextosCabecalho(const std::string& oque, uint64_t byte, 
   Aviso(oque + " em " + kMembro2 + ", byte " + std::to_string(byte) + custo);
 }
 
+void Decodificador::MarcaVersaoDanificada(int bytes) {
+  Aviso("marca de versao danificada em " + std::string(kMembro1) + ", bytes 0 a " + std::to_string(bytes - 1));
+}
+
 void Decodificador::DanoCamposCabecalho(const std::string& texto, bool ccf, bool grg) {
   Aviso(texto);
   const uint8_t quais = static_cast<uint8_t>((ccf ? kCCF : 0) | (grg ? kGRG : 0));
@@ -2217,6 +2221,11 @@ void DizSlipCabecalho(Decodificador& d) {
       case 34: dd.DataUsr.clear(); break;
       case 35: dd.HoraUsr.clear(); break;
       case 36: dd.CROUsr.clear(); break;
+      case 37: case 38:
+        // The interval the capture was read for: every document of the capture instead.
+        dd.LeituraIni = "00000000";
+        dd.LeituraFim = "00999999";
+        break;
       default: break;
     }
   }
@@ -2819,6 +2828,24 @@ bool LeMarcaVersao(Decodificador& d) {
     marcado = buffer[0] == 0 && buffer[1] == 0 && buffer[2] == 0 && buffer[3] == 0;
   }
   if (!marcado) {
+    // The first record's mark right after the header's fields: the version mark was damaged
+    // (or bytes lost or inserted in it), and the header starts that far before the mark.
+    const long lidos = static_cast<long>(PosicaoFluxo(1));
+    char resto[240];
+    long cabecalho = -1;
+    if (EspiaFluxoNumerico(0, sizeof resto, resto)) {
+      const char* marca = static_cast<const char*>(memmem(resto, sizeof resto, "\x16\x16\x16", 3));
+      const long antes = marca == nullptr ? -1 : lidos + (marca - resto) - 213;
+      if (antes >= 1 && antes <= 16 &&
+          std::all_of(static_cast<const char*>(resto) + std::max(0L, antes - lidos), marca,
+                      [](char c) { return c >= '0' && c <= '9'; }))
+        cabecalho = antes;
+    }
+    RebobinaFluxoNumerico();
+    if (cabecalho > 0 && Kestro_MFD_LeFluxoNumerico(static_cast<int>(cabecalho), buffer.data(), d.fluxo1.c_str()) == 1) {
+      d.MarcaVersaoDanificada(static_cast<int>(cabecalho));
+      return true;
+    }
     d.Item(kItemAviso,
            {"\r\nATENCAO:\r\nArquivos de entrada gerados em versao antiga.\r\nRefaca a leitura com a versao atual."});
     RebobinaFluxoNumerico();
