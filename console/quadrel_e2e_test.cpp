@@ -2115,11 +2115,22 @@ TEST_F(QuadrelE2E, BytesLostOrInsertedAmongTheHeaderFieldsKeepEveryDocument) {
          "cabecalho com 1 byte a menos em QM510_12345678.1 entre os bytes 7 e 218"},
         {"a digit inserted in the software's time", f.um.substr(0, 180) + "7" + f.um.substr(180),
          "cabecalho com 1 byte a mais em QM510_12345678.1 entre os bytes 7 e 220"},
+        // The COO and the CRZ the first reductions state (or the printer data, in the full
+        // set) leave one place for the slip.
+        {"a digit inserted in the COO", f.um.substr(0, 24) + "7" + f.um.substr(24),
+         "cabecalho com 1 byte a mais em QM510_12345678.1 entre os bytes 7 e 220"},
+        {"a digit inserted after the CRZ", f.um.substr(0, 60) + "7" + f.um.substr(60),
+         "cabecalho com 1 byte a mais em QM510_12345678.1 entre os bytes 7 e 220"},
+        // Not the old layout: the first record's mark shows where the header starts.
+        {"the version mark's first byte lost", f.um.substr(1),
+         "marca de versao danificada em QM510_12345678.1, bytes 0 a 5"},
+        {"a byte inserted before the version mark", "7" + f.um, "marca de versao danificada em QM510_12345678.1, bytes 0 a 7"},
     };
     for (const Caso& c : casos) {
       SCOPED_TRACE(std::string(f.nome) + ": " + c.nome);
       EXPECT_EQ(RodaMembros(c.um, f.dois), 2) << saida;
       EXPECT_NE(saida.find(std::string("ATENCAO: ") + c.aviso), std::string::npos) << saida;
+      EXPECT_EQ(saida.find("versao antiga"), std::string::npos) << saida;
       EXPECT_EQ(LinhasDosDocumentos(), documentos);
     }
   }

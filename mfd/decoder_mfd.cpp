@@ -1289,6 +1289,13 @@ void Decodificador::CorrigeCabecalho(const DecisaoCabecalho& decisao, uint64_t b
   Aviso(texto + NoFluxo1(byteCOO));
 }
 
+namespace {
+// The first reduction's CRZ against the count, noted by a first pass when read whole and in
+// step: a slip among the header's fields is weighed by it.
+std::optional<std::pair<int32_t, int32_t>> primeiroCRZ;
+bool crzNotado = false;
+}  // namespace
+
 bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const char* contador) {
   if (!marcado_) {
     ConfereContagemSemMarcas(declarado, contado, contador);
@@ -1298,6 +1305,12 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
   const bool coo = std::strcmp(contador, "COO") == 0;
   const bool primeiraDeclarada = coo && !std::exchange(cooDeclarado_, true);
   if (coo && tipo_ == 2) difCOO_ = ((declarado - contado) % 1000000 + 1000000) % 1000000;
+  if (declaracoes_ != nullptr && !coo && tipo_ == 2 && !std::exchange(crzNotado, true)) {
+    const auto& danos = estado_.Danos;
+    if (danos.BytesIgnorados == 0 && danos.FluxoCortado == 0 && duvida_ == Duvida::Nenhuma &&
+        danos.Avisos.size() == avisosDeclarados_ && !registroDanificado_)
+      primeiroCRZ = std::pair{declarado, contado};
+  }
   if (coo && reducaoDanificada_ != 0 && inicioRegistro_ == reducaoDanificada_) {
     // The header's count is shown right by the next reduction: this one's own COO is the
     // damage. The reduction goes, its day's documents stay, and counting goes on.
@@ -2136,6 +2149,11 @@ struct SlipCabecalho {
   std::array<bool, kNumCamposCabecalho> duvida{};
 };
 SlipCabecalho slipCabecalho;
+// The header's COO and GNF as read, and as the first records proved them over the first pass
+// (the second weighs the places of a slip by them); whether the slip's block took them.
+int32_t cooLidoCabecalho = 0, gnfLidoCabecalho = 0, crzLidoCabecalho = 0;
+std::optional<int32_t> cooProvadoCabecalho, gnfProvadoCabecalho, crzProvadoCabecalho;
+bool cooPeloSlip = false, gnfPeloSlip = false;
 
 // Marked layout: the header's digits end at the first mark, a fixed length after its start.
 // A mark a few bytes early or late shows bytes lost or inserted among them: read from the
@@ -2177,6 +2195,21 @@ void RealinhaCamposCabecalho() {
     if (forma) plausiveis.push_back(h);
     todos.push_back(std::move(h));
   }
+  // The counters the first records proved leave only the places that read them so.
+  cooPeloSlip = gnfPeloSlip = false;
+  const auto provados = [&](const std::optional<int32_t>& v, size_t o, int largura = 6) {
+    char texto[8];
+    std::snprintf(texto, sizeof texto, "%0*d", largura, v.value_or(0) % (largura == 6 ? 1000000 : 10000));
+    std::vector<std::string> ficam;
+    for (const std::string& h : plausiveis)
+      if (h.compare(o, static_cast<size_t>(largura), texto) == 0) ficam.push_back(h);
+    if (!v || ficam.empty()) return false;
+    plausiveis = std::move(ficam);
+    return true;
+  };
+  cooPeloSlip = provados(cooProvadoCabecalho, 15);
+  gnfPeloSlip = provados(gnfProvadoCabecalho, 21);
+  provados(crzProvadoCabecalho, 49, 4);
   const std::vector<std::string>& lugares = plausiveis.empty() ? todos : plausiveis;
   std::string bloco(kN, '0');
   for (size_t i = 0, o = 0; i < kNumCamposCabecalho; o += kCamposCabecalho[i].largura, ++i) {
@@ -2289,6 +2322,9 @@ void LeCabecalho(Decodificador& d) {
   // The COO follows the seven flags and the ECF number.
   byteCOOCabecalho = PosicaoFluxo(1) + 10;
   LeContadoresCabecalho(d);
+  cooLidoCabecalho = e.Contadores.COO;
+  gnfLidoCabecalho = e.Contadores.GNF;
+  crzLidoCabecalho = e.Contadores.CRZ;
   dd.GTTrabalho = dd.GTInicioDia;
   const std::string logomarca = d.Digitos(1);
   dd.Logomarca = logomarca.empty() ? '0' : logomarca[0];
@@ -2893,6 +2929,21 @@ struct ConferenciaCabecalho {
     DecideCOO();
     DecideGNF();
   }
+  // The header's COO and GNF (as read: lidos) that the first records proved, if they did.
+  void Provados(int32_t coo, int32_t gnfLido, std::optional<int32_t>& cooProvado, std::optional<int32_t>& gnfProvado) const {
+    cooProvado.reset();
+    gnfProvado.reset();
+    const auto prova = [](const Decodificador::Declaracao& z, int32_t lido, int32_t correcao) -> std::optional<int32_t> {
+      if (z.declarado == z.contado) return lido;
+      if (correcao != 0) return ((lido + correcao) % 1000000 + 1000000) % 1000000;
+      return std::nullopt;
+    };
+    if (!declaracoes.empty() && declaracoes[0].limpa && !declaracoes[0].dados && decisao.retiraAte == 0 &&
+        decisao.reducaoDanificada == 0)
+      cooProvado = prova(declaracoes[0], coo, decisao.correcao);
+    if (!gnf.empty() && gnf[0].limpa && decisao.gnfIncertoAte == 0 && decisao.reducaoGNFDanificada == 0)
+      gnfProvado = prova(gnf[0], gnfLido, decisao.correcaoGNF);
+  }
   // Whether the first pass must read on to the second reduction's GNF.
   bool GNFPorConferir() const { return gnf.size() == 1 && gnf[0].limpa && gnf[0].declarado != gnf[0].contado; }
 
@@ -2980,8 +3031,13 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
   if (!realinhado) d.ConfereTextosCabecalho();
   auto& c = e.Contadores;
   c.CDC = c.CFC = c.CanceladosNaoFiscais = c.CER = 0;
-  if (marcado && !conferencia && cabecalho != nullptr && !d.CabecalhoDanificado())
-    d.CorrigeCabecalho(cabecalho->decisao, byteCOOCabecalho);
+  if (marcado && !conferencia && cabecalho != nullptr && !d.CabecalhoDanificado()) {
+    // A slip's place weighed by the proved COO or GNF read it right already.
+    Decodificador::DecisaoCabecalho decisao = cabecalho->decisao;
+    if (cooPeloSlip) decisao.correcao = 0;
+    if (gnfPeloSlip) decisao.correcaoGNF = 0;
+    d.CorrigeCabecalho(decisao, byteCOOCabecalho);
+  }
   FixaTotalBytes();
   Kestro_MFD_IniciaGuardaTextos64K();
   Kestro_MFD_IniciaGuardaTextos();
@@ -3111,6 +3167,11 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   bool semMarcas = false;
   ConferenciaCabecalho cabecalho;
   fimTextosCabecalhoProvado = 0;
+  cooProvadoCabecalho.reset();
+  gnfProvadoCabecalho.reset();
+  crzProvadoCabecalho.reset();
+  primeiroCRZ.reset();
+  crzNotado = false;
   DefinePassagem(1);
   {
     const PassagemDeConferencia conferencia;
@@ -3118,6 +3179,9 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   }
   e = antes;
   cabecalho.Decide();
+  cabecalho.Provados(cooLidoCabecalho, gnfLidoCabecalho, cooProvadoCabecalho, gnfProvadoCabecalho);
+  // The count at the first reduction steps from the header's CRZ.
+  if (primeiroCRZ) crzProvadoCabecalho = crzLidoCabecalho + primeiroCRZ->first - primeiroCRZ->second;
   DefinePassagem(semMarcas ? 2 : 0);
   const int resultado = LeFluxos(pastaSaida, pastaFluxo2, pastaFluxo1, divide, nullptr,
                                  semMarcas ? &liberados : nullptr, semMarcas, &cabecalho);
