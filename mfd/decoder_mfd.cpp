@@ -2288,6 +2288,8 @@ void LeCabecalho(Decodificador& d) {
   dd.UFBilhete = d.Texto();
   Dados::Atribui(dd.Marca, d.Texto(), 21);
 
+  slipCabecalho = SlipCabecalho{};
+  cooPeloSlip = gnfPeloSlip = false;
   if (d.Marcado()) RealinhaCamposCabecalho();
   const uint64_t inicioModelo = PosicaoFluxo(1);
   const std::string codigo = d.Digitos(5);
