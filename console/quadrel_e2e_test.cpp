@@ -2066,6 +2066,114 @@ TEST_F(QuadrelE2E, AHeaderTextEndLostOrMadeBlanksOnlyTheFieldsThatMayHaveMoved) 
   }
 }
 
+// A text end lost or made at or after the header's serial: the first mark shows where the
+// header's texts end, the serial's, the CNPJ's and the state code's set forms show where two
+// texts were merged, and a serial split in two takes its lost byte from the number the capture
+// is named by. Every document stands, with the printer's serial and CNPJ.
+TEST_F(QuadrelE2E, AHeaderTextSlipAtOrAfterTheSerialKeepsEveryDocumentAndTheSerial) {
+  Amostra("QM510_12345678", 3, 5);
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  struct Forma {
+    const char* nome;
+    std::string um, dois, quatro;
+  };
+  const Forma formas[] = {{"sample", testkit::ReadFile("inst/mfd/QM510_12345678.1"),
+                           testkit::ReadFile("inst/mfd/QM510_12345678.2"), testkit::ReadFile("inst/mfd/QM510_12345678.4")},
+                          {"full set", sa.um, sa.dois, sa.quatro}};
+  for (const Forma& f : formas) {
+    testkit::WriteFile("inst/mfd/QM510_12345678.4", f.quatro);
+    ASSERT_EQ(RodaMembros(f.um, f.dois), 0) << f.nome << saida;
+    const auto documentos = LinhasDosDocumentos();
+    // The end of the header's n-th text (counted from 0): 63 the detail tape's serial, 64 the
+    // printer's, 65 the CNPJ, 70 the last.
+    const auto fimTexto = [&f](size_t n) {
+      size_t p = f.dois.find('\xFF');
+      while (n-- > 0) p = f.dois.find('\xFF', p + 1);
+      return p;
+    };
+    const auto com = [&f](size_t i, char c) {
+      std::string s = f.dois;
+      s[i] = c;
+      return s;
+    };
+    struct Caso {
+      const char* nome;
+      std::string dois;
+      const char* aviso;
+    };
+    const Caso casos[] = {
+        {"the detail tape's serial's end lost", com(fimTexto(63), 'X'), "fim de texto perdido"},
+        {"the serial's end lost", com(fimTexto(64), 'X'), "fim de texto perdido"},
+        {"the CNPJ's end lost", com(fimTexto(65), 'X'), "fim de texto perdido"},
+        {"the last header text's end lost", com(fimTexto(70), 'X'), "fim de texto perdido"},
+        {"a text end made inside the serial", com(fimTexto(64) - 3, '\xFF'), "fim de texto a mais"},
+    };
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(std::string(f.nome) + ": " + c.nome);
+      EXPECT_EQ(RodaMembros(f.um, c.dois), 2) << saida;
+      EXPECT_NE(saida.find(std::string("ATENCAO: ") + c.aviso + " nos textos do cabecalho em QM510_12345678.2, byte "),
+                std::string::npos)
+          << saida;
+      EXPECT_NE(saida.find(" 0 campos apagados"), std::string::npos) << saida;
+      EXPECT_EQ(LinhasDosDocumentos(), documentos);
+    }
+    EXPECT_NE(saida.find("numero de serie tomado pelo nome da captura"), std::string::npos) << saida;
+  }
+}
+
+// Bytes lost or inserted among the header's stream-1 fields: the first record's mark stands
+// that many bytes early or late. Read from the start the fields are right up to the damage,
+// read back from the mark after it; the fields both readings prove stand, the others are told
+// in doubt, and every document stands (before, no output at all).
+TEST_F(QuadrelE2E, BytesLostOrInsertedAmongTheHeaderFieldsKeepEveryDocument) {
+  Amostra("QM510_12345678", 3, 5);
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  struct Forma {
+    const char* nome;
+    std::string um, dois, quatro;
+  };
+  const Forma formas[] = {{"sample", testkit::ReadFile("inst/mfd/QM510_12345678.1"),
+                           testkit::ReadFile("inst/mfd/QM510_12345678.2"), testkit::ReadFile("inst/mfd/QM510_12345678.4")},
+                          {"full set", sa.um, sa.dois, sa.quatro}};
+  for (const Forma& f : formas) {
+    testkit::WriteFile("inst/mfd/QM510_12345678.4", f.quatro);
+    ASSERT_EQ(RodaMembros(f.um, f.dois), 0) << f.nome << saida;
+    const auto documentos = LinhasDosDocumentos();
+    struct Caso {
+      const char* nome;
+      std::string um;
+      const char* aviso;
+    };
+    const Caso casos[] = {
+        {"a digit inserted among the tax rates", f.um.substr(0, 100) + "7" + f.um.substr(100),
+         "cabecalho com 1 byte a mais em QM510_12345678.1 entre os bytes 7 e 220"},
+        {"two digits inserted", f.um.substr(0, 150) + "07" + f.um.substr(150),
+         "cabecalho com 2 bytes a mais em QM510_12345678.1 entre os bytes 7 e 221"},
+        {"a byte lost among the tax rates", f.um.substr(0, 100) + f.um.substr(101),
+         "cabecalho com 1 byte a menos em QM510_12345678.1 entre os bytes 7 e 218"},
+        {"a digit inserted in the software's time", f.um.substr(0, 180) + "7" + f.um.substr(180),
+         "cabecalho com 1 byte a mais em QM510_12345678.1 entre os bytes 7 e 220"},
+        // The COO and the CRZ the first reductions state (or the printer data, in the full
+        // set) leave one place for the slip.
+        {"a digit inserted in the COO", f.um.substr(0, 24) + "7" + f.um.substr(24),
+         "cabecalho com 1 byte a mais em QM510_12345678.1 entre os bytes 7 e 220"},
+        {"a digit inserted after the CRZ", f.um.substr(0, 60) + "7" + f.um.substr(60),
+         "cabecalho com 1 byte a mais em QM510_12345678.1 entre os bytes 7 e 220"},
+        // Not the old layout: the first record's mark shows where the header starts.
+        {"the version mark's first byte lost", f.um.substr(1),
+         "marca de versao danificada em QM510_12345678.1, bytes 0 a 5"},
+        {"a byte inserted before the version mark", "7" + f.um, "marca de versao danificada em QM510_12345678.1, bytes 0 a 7"},
+    };
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(std::string(f.nome) + ": " + c.nome);
+      EXPECT_EQ(RodaMembros(c.um, f.dois), 2) << saida;
+      EXPECT_NE(saida.find(std::string("ATENCAO: ") + c.aviso), std::string::npos) << saida;
+      EXPECT_EQ(saida.find("versao antiga"), std::string::npos) << saida;
+      EXPECT_EQ(LinhasDosDocumentos(), documentos);
+    }
+  }
+}
+
 // A run's listing files and record files by name, the run's time taken out of the names: each
 // listing whole, each record file as its lines in order but for those that tell of the run
 // (E01, E02, E11 and the signature).

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -837,6 +838,18 @@ void Decodificador::DanoTextosCabecalho(const std::string& oque, uint64_t byte, 
   Aviso(oque + " em " + kMembro2 + ", byte " + std::to_string(byte) + custo);
 }
 
+void Decodificador::MarcaVersaoDanificada(int bytes) {
+  Aviso("marca de versao danificada em " + std::string(kMembro1) + ", bytes 0 a " + std::to_string(bytes - 1));
+}
+
+void Decodificador::DanoCamposCabecalho(const std::string& texto, bool ccf, bool grg) {
+  Aviso(texto);
+  const uint8_t quais = static_cast<uint8_t>((ccf ? kCCF : 0) | (grg ? kGRG : 0));
+  incertos_ |= quais;
+  firmes_ |= quais;
+  avisados_ |= quais;
+}
+
 void Decodificador::TextosCabecalhoEmLugar(uint64_t fim) {
   if (marcado_ || cabecalhoDanificado_ || textosPerdidos_ || textosConferidos_) return;
   MarcaTextosConferidos();
@@ -1348,6 +1361,13 @@ void Decodificador::CorrigeCabecalho(const DecisaoCabecalho& decisao, uint64_t b
   Aviso(texto + NoFluxo1(byteCOO));
 }
 
+namespace {
+// The first reduction's CRZ against the count, noted by a first pass when read whole and in
+// step: a slip among the header's fields is weighed by it.
+std::optional<std::pair<int32_t, int32_t>> primeiroCRZ;
+bool crzNotado = false;
+}  // namespace
+
 bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const char* contador) {
   if (!marcado_) {
     ConfereContagemSemMarcas(declarado, contado, contador);
@@ -1357,6 +1377,12 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
   const bool coo = std::strcmp(contador, "COO") == 0;
   const bool primeiraDeclarada = coo && !std::exchange(cooDeclarado_, true);
   if (coo && tipo_ == 2) difCOO_ = ((declarado - contado) % 1000000 + 1000000) % 1000000;
+  if (declaracoes_ != nullptr && !coo && tipo_ == 2 && !std::exchange(crzNotado, true)) {
+    const auto& danos = estado_.Danos;
+    if (danos.BytesIgnorados == 0 && danos.FluxoCortado == 0 && duvida_ == Duvida::Nenhuma &&
+        danos.Avisos.size() == avisosDeclarados_ && !registroDanificado_)
+      primeiroCRZ = std::pair{declarado, contado};
+  }
   if (coo && reducaoDanificada_ != 0 && inicioRegistro_ == reducaoDanificada_) {
     // The header's count is shown right by the next reduction: this one's own COO is the
     // damage. The reduction goes, its day's documents stay, and counting goes on.
@@ -2200,6 +2226,176 @@ void ConfereCamposCabecalho(Decodificador& d) {
   }
 }
 
+// The header's stream-1 fields, in order: a fixed block of 213 digits up to the first mark.
+struct CampoCabecalho {
+  const char* nome;
+  int largura;
+  char forma;  // 'm' model, 'c' decimals, 'a' tax rate, 'D' date, 'H' time, 'd' any digits
+};
+constexpr CampoCabecalho kCamposCabecalho[] = {
+    {"codigo de modelo", 5, 'm'}, {"indicadores", 7, 'd'}, {"numero do ECF", 3, 'd'}, {"COO", 6, 'd'},
+    {"GNF", 6, 'd'}, {"GRG", 6, 'd'}, {"CCF", 6, 'd'}, {"CFD", 6, 'd'}, {"CRO", 4, 'd'}, {"CRZ", 4, 'd'},
+    {"contador", 4, 'd'}, {"versao", 6, 'd'}, {"casas decimais", 2, 'c'},
+    {"aliquota 1", 5, 'a'}, {"aliquota 2", 5, 'a'}, {"aliquota 3", 5, 'a'}, {"aliquota 4", 5, 'a'},
+    {"aliquota 5", 5, 'a'}, {"aliquota 6", 5, 'a'}, {"aliquota 7", 5, 'a'}, {"aliquota 8", 5, 'a'},
+    {"aliquota 9", 5, 'a'}, {"aliquota 10", 5, 'a'}, {"aliquota 11", 5, 'a'}, {"aliquota 12", 5, 'a'},
+    {"aliquota 13", 5, 'a'}, {"aliquota 14", 5, 'a'}, {"aliquota 15", 5, 'a'}, {"aliquota 16", 5, 'a'},
+    {"GT", 18, 'd'}, {"logotipo", 1, 'd'}, {"data do software basico", 8, 'D'}, {"hora do software basico", 6, 'H'},
+    {"numero do usuario", 2, 'd'}, {"data do usuario", 8, 'D'}, {"hora do usuario", 6, 'H'},
+    {"CRO do usuario", 3, 'd'}, {"inicio da leitura", 8, 'd'}, {"fim da leitura", 8, 'd'}};
+constexpr size_t kNumCamposCabecalho = std::size(kCamposCabecalho);
+constexpr int kTamanhoCamposCabecalho = [] {
+  int n = 0;
+  for (const CampoCabecalho& c : kCamposCabecalho) n += c.largura;
+  return n;
+}();
+static_assert(kTamanhoCamposCabecalho == 213);
+
+bool CampoCabecalhoNaForma(const CampoCabecalho& c, std::string_view v) {
+  if (!std::all_of(v.begin(), v.end(), [](char x) { return static_cast<unsigned char>(x - '0') < 10; })) return false;
+  const auto n = [&](size_t i, size_t k) { return std::stoi(std::string(v.substr(i, k))); };
+  switch (c.forma) {
+    case 'm':
+      return std::any_of(kModelos.begin(), kModelos.end(), [&](const ModeloECF& m) { return m.codigo == n(0, 5); });
+    case 'c': return v[0] <= '3' && v[1] <= '3';
+    case 'a': return v[0] == '1' || v[0] == '2' || v == "00000";
+    case 'D': return v == "00000000" || (n(0, 2) >= 1 && n(0, 2) <= 31 && n(2, 2) >= 1 && n(2, 2) <= 12 && n(4, 4) >= 2000 && n(4, 4) <= 2031);
+    case 'H': return n(0, 2) < 24 && n(2, 2) < 60 && n(4, 2) < 60;
+    default: return true;
+  }
+}
+
+// Header fields in doubt after a slip of its stream-1 block, and where the block stood.
+struct SlipCabecalho {
+  int desvio = 0;  // bytes more (or less) than the block's length up to the first mark
+  uint64_t inicio = 0;
+  std::array<bool, kNumCamposCabecalho> duvida{};
+};
+SlipCabecalho slipCabecalho;
+// The header's COO and GNF as read, and as the first records proved them over the first pass
+// (the second weighs the places of a slip by them); whether the slip's block took them.
+int32_t cooLidoCabecalho = 0, gnfLidoCabecalho = 0, crzLidoCabecalho = 0;
+std::optional<int32_t> cooProvadoCabecalho, gnfProvadoCabecalho, crzProvadoCabecalho;
+bool cooPeloSlip = false, gnfPeloSlip = false;
+
+// Marked layout: the header's digits end at the first mark, a fixed length after its start.
+// A mark a few bytes early or late shows bytes lost or inserted among them: read from the
+// start the fields are right before the slip, read back from the mark after it. Every place
+// the slip may be where both readings keep each field in its form is weighed; a field all of
+// them read alike is proven, the others stay in doubt. The block proven (the doubtful fields
+// as one of those places reads them) is put back in the stream in step with the mark.
+void RealinhaCamposCabecalho() {
+  slipCabecalho = SlipCabecalho{};
+  constexpr int kN = kTamanhoCamposCabecalho, kMaisMax = 16, kMenosMax = static_cast<int>(kTamanhoMarca);
+  char lidos[kN + kMaisMax + 3];
+  if (!EspiaFluxoNumerico(0, sizeof lidos, lidos)) return;
+  int fim = -1;
+  for (int k = kN - kMenosMax; k <= kN + kMaisMax; ++k) {
+    if (lidos[k] == 0x16 && lidos[k + 1] == 0x16 && lidos[k + 2] == 0x16) {
+      fim = k;
+      break;
+    }
+  }
+  if (fim < 0 || fim == kN) return;
+  const int desvio = fim - kN;
+  // Bytes unknown (lost) read as '?', out of every form.
+  const auto candidato = [&](int p) {
+    std::string h(kN, '?');
+    for (int i = 0; i < kN; ++i) {
+      if (i < p && i < fim) h[i] = lidos[i];
+      else if (i >= p + std::max(0, -desvio) && i + desvio >= 0 && i + desvio < fim) h[i] = lidos[i + desvio];
+    }
+    return h;
+  };
+  std::vector<std::string> plausiveis, todos;
+  for (int p = 0; p <= kN; ++p) {
+    std::string h = candidato(p);
+    bool forma = true;
+    for (size_t i = 0, o = 0; i < kNumCamposCabecalho && forma; o += kCamposCabecalho[i].largura, ++i) {
+      const std::string_view v(h.data() + o, kCamposCabecalho[i].largura);
+      if (v.find('?') == std::string_view::npos) forma = CampoCabecalhoNaForma(kCamposCabecalho[i], v);
+    }
+    if (forma) plausiveis.push_back(h);
+    todos.push_back(std::move(h));
+  }
+  // The counters the first records proved leave only the places that read them so.
+  cooPeloSlip = gnfPeloSlip = false;
+  const auto provados = [&](const std::optional<int32_t>& v, size_t o, int largura = 6) {
+    char texto[8];
+    std::snprintf(texto, sizeof texto, "%0*d", largura, v.value_or(0) % (largura == 6 ? 1000000 : 10000));
+    std::vector<std::string> ficam;
+    for (const std::string& h : plausiveis)
+      if (h.compare(o, static_cast<size_t>(largura), texto) == 0) ficam.push_back(h);
+    if (!v || ficam.empty()) return false;
+    plausiveis = std::move(ficam);
+    return true;
+  };
+  cooPeloSlip = provados(cooProvadoCabecalho, 15);
+  gnfPeloSlip = provados(gnfProvadoCabecalho, 21);
+  provados(crzProvadoCabecalho, 49, 4);
+  const std::vector<std::string>& lugares = plausiveis.empty() ? todos : plausiveis;
+  std::string bloco(kN, '0');
+  for (size_t i = 0, o = 0; i < kNumCamposCabecalho; o += kCamposCabecalho[i].largura, ++i) {
+    const size_t w = static_cast<size_t>(kCamposCabecalho[i].largura);
+    bool igual = true, posto = false;
+    for (const std::string& h : lugares) {
+      const std::string_view v(h.data() + o, w);
+      if (v.find('?') != std::string_view::npos) {
+        igual = false;
+        continue;
+      }
+      if (!posto) {
+        bloco.replace(o, w, v);
+        posto = true;
+      } else if (bloco.compare(o, w, v) != 0) {
+        igual = false;
+      }
+    }
+    slipCabecalho.duvida[i] = !igual;
+  }
+  slipCabecalho.desvio = desvio;
+  slipCabecalho.inicio = PosicaoFluxo(1);
+  if (!TrocaFluxoNumerico(static_cast<size_t>(fim), bloco.data(), bloco.size())) slipCabecalho = SlipCabecalho{};
+}
+
+// The header's fields in doubt, told with the slip: those shown on every document are blanked,
+// those the decode counts or reads by are kept as one place of the slip reads them, and the
+// counters that only the printer data restates hold their documents back until it does.
+void DizSlipCabecalho(Decodificador& d) {
+  const SlipCabecalho& s = slipCabecalho;
+  if (s.desvio == 0) return;
+  auto& dd = kestro::EstadoMFD().Dados;
+  std::string quais;
+  for (size_t i = 0; i < kNumCamposCabecalho; ++i) {
+    if (!s.duvida[i]) continue;
+    quais += (quais.empty() ? "" : ", ") + std::string(kCamposCabecalho[i].nome);
+    switch (i) {
+      case 2: dd.NumeroECF.clear(); break;
+      case 31: dd.DataSb.clear(); break;
+      case 32: dd.HoraSb.clear(); break;
+      case 33: dd.NumeroUsuario.clear(); break;
+      case 34: dd.DataUsr.clear(); break;
+      case 35: dd.HoraUsr.clear(); break;
+      case 36: dd.CROUsr.clear(); break;
+      case 37: case 38:
+        // The interval the capture was read for: every document of the capture instead.
+        dd.LeituraIni = "00000000";
+        dd.LeituraFim = "00999999";
+        break;
+      default: break;
+    }
+  }
+  const uint64_t fimBloco = s.inicio + kTamanhoCamposCabecalho + s.desvio;
+  const int n = std::abs(s.desvio);
+  std::string texto = "cabecalho com " + std::to_string(n) + (n == 1 ? " byte" : " bytes") +
+                      (s.desvio > 0 ? " a mais" : " a menos") + " em " + kMembro1 + " entre os bytes " +
+                      std::to_string(s.inicio) + " e " + std::to_string(fimBloco - 1);
+  // The first pass only weighs the counters the reductions state.
+  if (Passagem() != 1)
+    d.DanoCamposCabecalho(texto + (quais.empty() ? std::string(": campos conferidos") : ": em duvida " + quais),
+                          s.duvida[6], s.duvida[5]);
+}
+
 void LeCabecalho(Decodificador& d) {
   using Dados = kestro::DadosImpressoraMFD;
   auto& e = kestro::EstadoMFD();
@@ -2215,6 +2411,9 @@ void LeCabecalho(Decodificador& d) {
   dd.UFBilhete = d.Texto();
   Dados::Atribui(dd.Marca, d.Texto(), 21);
 
+  slipCabecalho = SlipCabecalho{};
+  cooPeloSlip = gnfPeloSlip = false;
+  if (d.Marcado()) RealinhaCamposCabecalho();
   const uint64_t inicioModelo = PosicaoFluxo(1);
   const std::string codigo = d.Digitos(5);
   const int32_t modelo = Kestro_Util_CampoParaInteiro(codigo.c_str(), 5);
@@ -2248,6 +2447,9 @@ void LeCabecalho(Decodificador& d) {
   // The COO follows the seven flags and the ECF number.
   byteCOOCabecalho = PosicaoFluxo(1) + 10;
   LeContadoresCabecalho(d);
+  cooLidoCabecalho = e.Contadores.COO;
+  gnfLidoCabecalho = e.Contadores.GNF;
+  crzLidoCabecalho = e.Contadores.CRZ;
   dd.GTTrabalho = dd.GTInicioDia;
   const std::string logomarca = d.Digitos(1);
   dd.Logomarca = logomarca.empty() ? '0' : logomarca[0];
@@ -2259,6 +2461,7 @@ void LeCabecalho(Decodificador& d) {
   dd.CROUsr = d.Digitos(3);
   dd.LeituraIni = d.Digitos(8);
   dd.LeituraFim = d.Digitos(8);
+  if (!d.CabecalhoDanificado()) DizSlipCabecalho(d);
 }
 
 // The first mark stands right where the header's texts end (fim), and they were read to
@@ -2297,12 +2500,19 @@ bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim) {
   std::vector<std::string> lidos;
   std::vector<uint32_t> inicios;
   if (!PosicionaFluxoAlfanumerico(0)) return naoAlinha();
+  // The header's last text ends right before fim: a text read on past it lost that end.
+  bool perdidoNoFim = false;
   while (PosicaoFluxoAlfanumerico() < fim && lidos.size() < campos.size() + 3 && !d.EntradaEsgotada()) {
     inicios.push_back(PosicaoFluxoAlfanumerico());
     lidos.push_back(d.Texto());
+    if (PosicaoFluxoAlfanumerico() > fim && !d.EntradaEsgotada()) {
+      lidos.back().resize(std::min<size_t>(lidos.back().size(), fim - 1 - inicios.back()));
+      perdidoNoFim = PosicionaFluxoAlfanumerico(fim);
+    }
   }
   const long desvio = static_cast<long>(campos.size()) - static_cast<long>(lidos.size());
-  if (PosicaoFluxoAlfanumerico() != fim || d.EntradaEsgotada() || desvio == 0 || desvio > 2 || desvio < -2)
+  if (PosicaoFluxoAlfanumerico() != fim || d.EntradaEsgotada() || (desvio == 0 && !perdidoNoFim) || desvio > 2 ||
+      desvio < -2)
     return naoAlinha();
 
   const auto frente = [&](size_t i) -> const std::string* { return i < lidos.size() ? &lidos[i] : nullptr; };
@@ -2337,14 +2547,126 @@ bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim) {
     if (f && !t) ateFrente = std::max(ateFrente, i + 1);
     if (t && !f) desdeTras = std::min(desdeTras, i);
   }
-  if (ateFrente > desdeTras) return naoAlinha();  // more than one slip
+  // The serial in neither reading's place: the one in its form that ends in the number the
+  // capture is named by (as QM510_12345678) is the printer's.
+  std::string membro = NomeDoMembro(1, "");
+  membro = membro.substr(membro.find_last_of("/\\") + 1);
+  membro = membro.substr(0, membro.find('.'));
+  const std::string numeroDoNome = membro.find('_') == std::string::npos ? std::string() : membro.substr(membro.rfind('_') + 1);
+  const auto doNome = [&](const std::string* t) {
+    return t != nullptr && serial(*t) && numeroDoNome.size() >= 6 && t->size() >= numeroDoNome.size() &&
+           t->compare(t->size() - numeroDoNome.size(), numeroDoNome.size(), numeroDoNome) == 0;
+  };
+  bool serieDoNome = false;
+  // One end lost or made: each place it may be at gives one reading of every field, the two
+  // merged there split by the set length of either where one has it (else unknown), the one
+  // split there unknown. The places where every field known fits its room and the set forms
+  // hold are weighed: a field they all read alike is proven, the others are blanked.
+  std::vector<std::optional<std::string>> porLugar;
+  std::vector<bool> incertos, desconhecidos(campos.size(), false);
+  size_t lugares = 0;
+  bool serieJunta = false;
+  uint32_t primeiroLugar = fim;  // where the first place weighed starts
+  if (desvio == 1 || desvio == -1) {
+    const size_t n = campos.size();
+    // A CPF's length also starts a CNPJ: a piece of it stands only with its check digits right.
+    const auto pedaco = [&](size_t i, const std::string& t) {
+      return naForma(i, &t) && (i != cnpj || t.size() != 11 || DocumentoValido(t));
+    };
+    // The lengths a field of set form has (none: any).
+    const auto formasFixas = [&](size_t i) -> std::vector<size_t> {
+      if (i == serie) return {20};
+      if (i == gt) return {10};
+      if (i == uf) return {2};
+      if (i == cnpj) return {14, 18, 11};  // plain, punctuated, a CPF
+      return {};
+    };
+    for (size_t k = 0; k + (desvio == 1 ? 1 : 0) < n; ++k) {
+      std::vector<std::optional<std::string>> r(n);
+      for (size_t i = 0; i < n; ++i) {
+        if (i < k) r[i] = lidos[i];
+        else if (desvio == 1 && i > k + 1) r[i] = lidos[i - 1];
+        else if (desvio == -1 && i > k) r[i] = lidos[i + 1];
+      }
+      // The damaged byte stands between the two: what the pair can hold bounds where it is.
+      const auto sala = [&](size_t i) { return campos[i].sala == 0 ? size_t{700} : campos[i].sala - 1; };
+      bool vale = true;
+      if (desvio == 1) {
+        const std::string& junto = lidos[k];
+        bool partido = false;
+        for (const size_t w : formasFixas(k)) {
+          if (partido || junto.size() <= w || !pedaco(k, (r[k] = junto.substr(0, w)).value())) continue;
+          r[k + 1] = junto.substr(w + 1);
+          partido = true;
+        }
+        for (const size_t w : formasFixas(k + 1)) {
+          if (partido || junto.size() <= w || !pedaco(k + 1, (r[k + 1] = junto.substr(junto.size() - w)).value()))
+            continue;
+          r[k] = junto.substr(0, junto.size() - w - 1);
+          partido = true;
+        }
+        if (!partido) {
+          r[k].reset();
+          r[k + 1].reset();
+          vale = formasFixas(k).empty() && formasFixas(k + 1).empty() && !junto.empty() &&
+                 junto.size() <= sala(k) + 1 + sala(k + 1);
+        }
+      } else {
+        const size_t junto = lidos[k].size() + 1 + lidos[k + 1].size();
+        const std::vector<size_t> w = formasFixas(k);
+        vale = junto <= sala(k) && (w.empty() || std::find(w.begin(), w.end(), junto) != w.end());
+        // The serial's byte lost among the digits of the capture's name is the name's.
+        const size_t semNome = 20 - std::min<size_t>(20, numeroDoNome.size());
+        if (vale && k == serie && !numeroDoNome.empty() && lidos[k].size() >= semNome) {
+          std::string inteira = lidos[k] + numeroDoNome[lidos[k].size() - semNome] + lidos[k + 1];
+          if (doNome(&inteira)) {
+            r[k] = std::move(inteira);
+            serieJunta = true;
+          }
+        }
+      }
+      for (size_t i = 0; i < n && vale; ++i) {
+        if (!r[i]) continue;
+        if (campos[i].sala != 0 && r[i]->size() >= campos[i].sala) vale = false;
+        else if ((i == gt || i == serie || i == cnpj || i == uf) && !naForma(i, &*r[i])) vale = false;
+      }
+      if (!vale) continue;
+      primeiroLugar = std::min(primeiroLugar, inicios[std::min(k, inicios.size() - 1)]);
+      if (lugares++ == 0) {
+        porLugar = r;
+        incertos.assign(n, false);
+      }
+      for (size_t i = 0; i < n; ++i) {
+        if (!r[i]) continue;
+        if (!porLugar[i]) porLugar[i] = r[i];
+        else if (*porLugar[i] != *r[i]) incertos[i] = true;
+      }
+      for (size_t i = 0; i < n; ++i)
+        if (!r[i]) desconhecidos[i] = true;
+    }
+    // Unknown where the slip itself stands: the field stands only where both readings give it
+    // alike (then the slip is not in it).
+    for (size_t i = 0; i < n && lugares != 0; ++i) {
+      const std::string* f = frente(i);
+      const std::string* t = tras(i);
+      if (incertos[i] || (desconhecidos[i] && !(f != nullptr && t != nullptr && *f == *t && porLugar[i] && *porLugar[i] == *f)))
+        porLugar[i].reset();
+    }
+    serieDoNome = serieJunta && lugares != 0 && porLugar[serie].has_value();
+  }
+  if (lugares == 0 && ateFrente > desdeTras) return naoAlinha();  // more than one slip
 
   size_t apagados = 0;
-  uint32_t dano = fim;
+  uint32_t dano = perdidoNoFim ? fim - 1 : primeiroLugar;
   for (size_t i = 0; i < campos.size(); ++i) {
     const std::string* f = frente(i);
     const std::string* t = tras(i);
     const std::string* texto = i < ateFrente ? f : i >= desdeTras ? t : (f != nullptr && t != nullptr && *f == *t ? f : nullptr);
+    if (lugares != 0) texto = porLugar[i] ? &*porLugar[i] : nullptr;
+    if (texto == nullptr && i == serie && (doNome(f) != doNome(t))) {
+      texto = doNome(f) ? f : t;
+      serieDoNome = true;
+    }
     if (texto == nullptr) {
       if (campos[i].texto == &dd.Marca) *campos[i].texto = std::string(20, ' ');
       else campos[i].texto->clear();
@@ -2356,9 +2678,11 @@ bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim) {
       Dados::Atribui(*campos[i].texto, *texto, campos[i].sala);
     }
   }
-  d.DanoTextosCabecalho(std::string(desvio > 0 ? "fim de texto perdido" : "fim de texto a mais") +
+  d.DanoTextosCabecalho(std::string(desvio > 0 || perdidoNoFim ? "fim de texto perdido" : "fim de texto a mais") +
                             " nos textos do cabecalho",
-                        dano, ": " + std::to_string(apagados) + " campos apagados");
+                        dano,
+                        ": " + std::to_string(apagados) + " campos apagados" +
+                            (serieDoNome ? "; numero de serie tomado pelo nome da captura" : ""));
   return true;
 }
 
@@ -2665,6 +2989,24 @@ bool LeMarcaVersao(Decodificador& d) {
     marcado = buffer[0] == 0 && buffer[1] == 0 && buffer[2] == 0 && buffer[3] == 0;
   }
   if (!marcado) {
+    // The first record's mark right after the header's fields: the version mark was damaged
+    // (or bytes lost or inserted in it), and the header starts that far before the mark.
+    const long lidos = static_cast<long>(PosicaoFluxo(1));
+    char resto[240];
+    long cabecalho = -1;
+    if (EspiaFluxoNumerico(0, sizeof resto, resto)) {
+      const char* marca = static_cast<const char*>(memmem(resto, sizeof resto, "\x16\x16\x16", 3));
+      const long antes = marca == nullptr ? -1 : lidos + (marca - resto) - 213;
+      if (antes >= 1 && antes <= 16 &&
+          std::all_of(static_cast<const char*>(resto) + std::max(0L, antes - lidos), marca,
+                      [](char c) { return c >= '0' && c <= '9'; }))
+        cabecalho = antes;
+    }
+    RebobinaFluxoNumerico();
+    if (cabecalho > 0 && Kestro_MFD_LeFluxoNumerico(static_cast<int>(cabecalho), buffer.data(), d.fluxo1.c_str()) == 1) {
+      d.MarcaVersaoDanificada(static_cast<int>(cabecalho));
+      return true;
+    }
     d.Item(kItemAviso,
            {"\r\nATENCAO:\r\nArquivos de entrada gerados em versao antiga.\r\nRefaca a leitura com a versao atual."});
     RebobinaFluxoNumerico();
@@ -2711,6 +3053,21 @@ struct ConferenciaCabecalho {
   void Decide() {
     DecideCOO();
     DecideGNF();
+  }
+  // The header's COO and GNF (as read: lidos) that the first records proved, if they did.
+  void Provados(int32_t coo, int32_t gnfLido, std::optional<int32_t>& cooProvado, std::optional<int32_t>& gnfProvado) const {
+    cooProvado.reset();
+    gnfProvado.reset();
+    const auto prova = [](const Decodificador::Declaracao& z, int32_t lido, int32_t correcao) -> std::optional<int32_t> {
+      if (z.declarado == z.contado) return lido;
+      if (correcao != 0) return ((lido + correcao) % 1000000 + 1000000) % 1000000;
+      return std::nullopt;
+    };
+    if (!declaracoes.empty() && declaracoes[0].limpa && !declaracoes[0].dados && decisao.retiraAte == 0 &&
+        decisao.reducaoDanificada == 0)
+      cooProvado = prova(declaracoes[0], coo, decisao.correcao);
+    if (!gnf.empty() && gnf[0].limpa && decisao.gnfIncertoAte == 0 && decisao.reducaoGNFDanificada == 0)
+      gnfProvado = prova(gnf[0], gnfLido, decisao.correcaoGNF);
   }
   // Whether the first pass must read on to the second reduction's GNF.
   bool GNFPorConferir() const { return gnf.size() == 1 && gnf[0].limpa && gnf[0].declarado != gnf[0].contado; }
@@ -2799,8 +3156,13 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
   if (!realinhado) d.ConfereTextosCabecalho();
   auto& c = e.Contadores;
   c.CDC = c.CFC = c.CanceladosNaoFiscais = c.CER = 0;
-  if (marcado && !conferencia && cabecalho != nullptr && !d.CabecalhoDanificado())
-    d.CorrigeCabecalho(cabecalho->decisao, byteCOOCabecalho);
+  if (marcado && !conferencia && cabecalho != nullptr && !d.CabecalhoDanificado()) {
+    // A slip's place weighed by the proved COO or GNF read it right already.
+    Decodificador::DecisaoCabecalho decisao = cabecalho->decisao;
+    if (cooPeloSlip) decisao.correcao = 0;
+    if (gnfPeloSlip) decisao.correcaoGNF = 0;
+    d.CorrigeCabecalho(decisao, byteCOOCabecalho);
+  }
   FixaTotalBytes();
   Kestro_MFD_IniciaGuardaTextos64K();
   Kestro_MFD_IniciaGuardaTextos();
@@ -2931,6 +3293,11 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   bool semMarcas = false;
   ConferenciaCabecalho cabecalho;
   fimTextosCabecalhoProvado = 0;
+  cooProvadoCabecalho.reset();
+  gnfProvadoCabecalho.reset();
+  crzProvadoCabecalho.reset();
+  primeiroCRZ.reset();
+  crzNotado = false;
   DefinePassagem(1);
   {
     const PassagemDeConferencia conferencia;
@@ -2938,6 +3305,9 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   }
   e = antes;
   cabecalho.Decide();
+  cabecalho.Provados(cooLidoCabecalho, gnfLidoCabecalho, cooProvadoCabecalho, gnfProvadoCabecalho);
+  // The count at the first reduction steps from the header's CRZ.
+  if (primeiroCRZ) crzProvadoCabecalho = crzLidoCabecalho + primeiroCRZ->first - primeiroCRZ->second;
   DefinePassagem(semMarcas ? 2 : 0);
   const int resultado = LeFluxos(pastaSaida, pastaFluxo2, pastaFluxo1, divide, nullptr,
                                  semMarcas ? &liberados : nullptr, semMarcas, &cabecalho);

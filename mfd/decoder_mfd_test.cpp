@@ -775,9 +775,14 @@ TEST(DecoderMFD, DamageOtherThanACutKeepsOnlyWholeRecordsReadInStep) {
        {"COO 000010: Registro 011 com indice de aliquota fora da tabela: 17"}, monta(true, "1200", "17"));
   caso("a field of the header", [](Captura& c) { c.um[22] = 'x'; }, {}, {"dado nao numerico em MFD1.BIN, byte 22 (cabecalho)"},
        sa);
-  // A digit inserted among the header's fields shifts them on: it is part of every document.
-  caso("a digit inserted in the header", [](Captura& c) { c.um.insert(22, "7"); }, {},
-       {"cabecalho nao termina na marca seguinte; dano em MFD1.BIN entre os bytes 7 e " + std::to_string(sa.r1[0])}, sa);
+  // A digit inserted among the header's fields shifts them on: read back from the first mark
+  // after the damage, the records stand; the fields nothing proves are told in doubt (the
+  // warning kept to an item's width).
+  caso("a digit inserted in the header", [](Captura& c) { c.um.insert(22, "7"); }, {0, 1, 2, 3, 4},
+       {("cabecalho com 1 byte a mais em MFD1.BIN entre os bytes 7 e " + std::to_string(sa.r1[0]) +
+         ": em duvida numero do ECF, COO, GNF, GRG, CRO, CRZ, contador")
+            .substr(0, 120)},
+       sa);
   {
     Captura antiga = monta(false, "12x0");
     const uint64_t dano = antiga.r1[2] + 3 + 2 + 2;

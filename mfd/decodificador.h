@@ -76,6 +76,13 @@ class Decodificador {
   // Damage in the header's texts mended or costing a field (what, at stream-2 offset byte, and
   // what it cost): told, the decode goes on.
   void DanoTextosCabecalho(const std::string& oque, uint64_t byte, const std::string& custo = {});
+  // The version mark before the header's fields damaged (bytes 0 to bytes - 1).
+  void MarcaVersaoDanificada(int bytes);
+  // Bytes lost or inserted among the header's stream-1 fields (texto says where and which
+  // fields stay in doubt): told; a CCF or GRG in doubt holds back the documents it numbers
+  // until printer data restates it.
+  void DanoCamposCabecalho(const std::string& texto, bool ccf, bool grg);
+  bool Marcado() const { return marcado_; }
   // The Z report's header: its serial and CNPJ read in their forms show its texts in place up
   // to the CNPJ's end (fim, a stream-2 offset); texts found slipped later cost only the records
   // read since.

@@ -182,6 +182,18 @@ bool EspiaFluxoNumerico(size_t desvio, size_t n, char* destino) {
   return true;
 }
 
+bool TrocaFluxoNumerico(size_t lidos, const char* novos, size_t n) {
+  Fluxo& f = g_fluxo1;
+  if (!f.arquivo || f.fim - f.proximo < lidos || f.proximo + lidos < n) return false;
+  // The new bytes end where the old ones did: the offsets after them stay the file's.
+  const size_t inicio = f.proximo + lidos - n;
+  std::memmove(f.bloco.get() + inicio, novos, n);
+  f.proximo = inicio;
+  f.posicao = f.posicao + lidos - n;
+  g_bytesLidos.store(g_bytesLidos.load(std::memory_order_relaxed) + lidos - n, std::memory_order_relaxed);
+  return true;
+}
+
 int Kestro_MFD_LeFluxoAlfanumerico(int count, char* buffer, const char* nomeFluxo2, int modo) {
   if (buffer == nullptr || count < 0) return -1;
   buffer[0] = '\0';
