@@ -707,7 +707,16 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
     }
     if (!le(bloco_.data(), tamanho, lidos)) return Falha("erro de leitura do fluxo limpo");
     if (lidos < tamanho) {
-      // The frames end inside this block: the blocks before it are whole.
+      // The frames end inside this block: frames lost after it, or a length damaged (its own,
+      // or the one before, which put its header here) and found again.
+      if (segueAposDano_ && dano.empty()) {
+        std::vector<std::uint8_t> lido(cabecalho, cabecalho + 2);
+        lido.insert(lido.end(), bloco_.begin(), bloco_.begin() + static_cast<std::ptrdiff_t>(lidos));
+        const int r = ressincroniza(lido);
+        if (r < 0) return false;
+        if (r > 0) continue;
+      }
+      // The blocks before it are whole.
       cortado_ = static_cast<std::int64_t>(offset);
       return fim();
     }
