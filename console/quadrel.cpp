@@ -804,6 +804,24 @@ bool Quadrel::PassoMFD() {
     ShowError(feitas[i].c->mensagem, true, feitas[i].feito.erro);
     return false;
   }
+  // A header rate the image beside the tape contradicts is put right before any document
+  // takes it.
+  if (tipoEntrada_ == kTDM && Existe(Imagem()) && VerificaImagemMF(Imagem()).defeito == ImagemMF::kNenhum) {
+    const auto tabela = AliquotasDaImagemMF(Imagem(), tipoModelo_);
+    std::vector<AliquotaCorrigida> corrigidas;
+    // Both work names; the second is the same file where there are hard links.
+    for (const std::string& copia : copias[0].para) {
+      int erro = 0;
+      auto feitas = CorrigeAliquotasCabecalho(copia, tabela, &erro);
+      if (erro != 0) {
+        ShowError("Erro ao gravar " + copia, true, erro);
+        return false;
+      }
+      if (corrigidas.empty()) corrigidas = std::move(feitas);
+    }
+    for (const AliquotaCorrigida& a : corrigidas) ShowError(AvisoAliquotaCorrigida(a, opcoes_.nomeBase + ".1"), false);
+    if (!corrigidas.empty()) aviso_ = kWarning;
+  }
   struct Textos {
     SysString a = SysAllocString(".\\temp\\");
     SysString b = SysAllocString("file.mdb");
@@ -1219,17 +1237,10 @@ int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
     const std::string imagem = Imagem();
     const std::string membro = opcoes_.nomeBase + imagem.substr(imagem.rfind('.'));
     const ImagemMF verificada = VerificaImagemMF(imagem);
-    std::string defeito;
-    if (verificada.defeito == ImagemMF::kTamanho)
-      defeito = "Imagem " + membro + " de tamanho invalido (" + std::to_string(verificada.tamanho) +
-                " bytes; esperado " + std::to_string(kTamanhoImagemMF) + ")";
-    if (verificada.defeito == ImagemMF::kFabricacao) defeito = "Imagem " + membro + " sem numero de fabricacao valido";
-    if (verificada.defeito == ImagemMF::kLeitura) defeito = ComTextoSistema("Erro ao ler " + membro, verificada.erro);
+    const std::string defeito = ComTextoSistema(DefeitoImagemMF(verificada, membro), verificada.erro);
     if (!defeito.empty() && !passoMFD_) return ShowError(defeito);
     if (!defeito.empty()) {
-      ShowError("ATENCAO: " + defeito +
-                    ": a MF nao sera decodificada e as reducoes Z da MFD nao serao conferidas com ela",
-                false);
+      ShowError(AvisoImagemSemUso(defeito), false);
       aviso_ = kWarning;
       passoMF_ = false;
     }

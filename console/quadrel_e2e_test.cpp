@@ -3036,10 +3036,12 @@ TEST_F(QuadrelE2E, DayCountersAfterALostReductionAreNotListed) {
 }
 
 // A digit of the header's rate table is read in every item of the capture and nothing on the
-// tape restates it; the fiscal-memory image names the rate programmed at each position. A header
-// rate the image contradicts, taken by the items, is a warning naming the member and the byte;
-// one the printer data restate before any item is not. The sound sets with their image run clean.
-TEST_F(QuadrelE2E, AHeaderTaxRateTheImageContradictsIsAWarning) {
+// tape restates it; the fiscal-memory image names the rate programmed at each position, and the
+// printer never reprograms one. A header rate the image contradicts is put right before any
+// document takes it: a warning naming the member and the byte, and the record files the
+// printer's (those of the sound set), whether or not printer data restate the table later.
+// The sound sets with their image run clean.
+TEST_F(QuadrelE2E, AHeaderTaxRateTheImageContradictsIsPutRightFromTheImage) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   Amostra("QM510_12345678", 2, 3);
   const std::string amostra[3] = {testkit::ReadFile("inst/mfd/QM510_12345678.1"),
@@ -3048,6 +3050,18 @@ TEST_F(QuadrelE2E, AHeaderTaxRateTheImageContradictsIsAWarning) {
   // After the mark, the model, the flags, the ECF number and the counters: 16 rates of a kind
   // digit and four.
   constexpr size_t kAliquotas = 72;
+  // The documents' records: every line but the header's, the one stamped with the run's time
+  // and the signature.
+  const auto documentos = [this] {
+    std::string linhas;
+    const auto ctp = Arquivos("CTP_");
+    if (ctp.size() != 1) return std::string("no CTP file");
+    std::istringstream f(testkit::ReadFile(ctp.front().string()));
+    for (std::string l; std::getline(f, l);)
+      if (l.compare(0, 3, "E01") != 0 && l.compare(0, 3, "E11") != 0 && l.compare(0, 3, "EAD") != 0)
+        linhas += l + "\n";
+    return linhas;
+  };
   struct Caso {
     const char* nome;
     const std::string &um, &dois, &quatro;
@@ -3055,16 +3069,21 @@ TEST_F(QuadrelE2E, AHeaderTaxRateTheImageContradictsIsAWarning) {
     char novo;
     std::string aviso;  // none: exit 0
   };
+  const std::string corrigida = ": os documentos foram gravados com a aliquota da memoria fiscal";
   const std::vector<Caso> casos = {
       {"full, sound", sa.um, sa.dois, sa.quatro, 0, 0, ""},
       {"sample, sound", amostra[0], amostra[1], amostra[2], 0, 0, ""},
-      // The printer data right after the header restate the table: no item took the digit.
-      {"full, last digit of the first rate", sa.um, sa.dois, sa.quatro, kAliquotas + 4, '1', ""},
+      // The printer data right after the header restate the table.
+      {"full, last digit of the first rate", sa.um, sa.dois, sa.quatro, kAliquotas + 4, '1',
+       "aliquota 01 lida como T18,01% em QM510_12345678.1, byte 76, onde a memoria fiscal traz T18,00%" + corrigida},
       {"sample, last digit of the first rate", amostra[0], amostra[1], amostra[2], kAliquotas + 4, '1',
-       "aliquota 01 lida como T18,01% em QM510_12345678.1, byte 76, onde a memoria fiscal traz T18,00%"},
+       "aliquota 01 lida como T18,01% em QM510_12345678.1, byte 76, onde a memoria fiscal traz T18,00%" + corrigida},
       {"sample, first digit of the second rate", amostra[0], amostra[1], amostra[2], kAliquotas + 6, '1',
-       "aliquota 02 lida como T17,00% em QM510_12345678.1, byte 78, onde a memoria fiscal traz T07,00%"},
+       "aliquota 02 lida como T17,00% em QM510_12345678.1, byte 78, onde a memoria fiscal traz T07,00%" + corrigida},
+      {"sample, kind of the first rate", amostra[0], amostra[1], amostra[2], kAliquotas, '2',
+       "aliquota 01 lida como S18,00% em QM510_12345678.1, byte 72, onde a memoria fiscal traz T18,00%" + corrigida},
   };
+  std::map<const std::string*, std::string> sas;
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     ASSERT_EQ(c.um.substr(kAliquotas, 10), "1180010700");
@@ -3072,10 +3091,18 @@ TEST_F(QuadrelE2E, AHeaderTaxRateTheImageContradictsIsAWarning) {
     if (c.byte != 0) um[c.byte] = c.novo;
     testkit::WriteFile("inst/mfd/QM510_12345678.4", c.quatro);
     EXPECT_EQ(RodaMembros(um, c.dois), c.aviso.empty() ? 0 : 2) << saida;
-    if (c.aviso.empty())
+    if (c.aviso.empty()) {
       EXPECT_EQ(saida.find("aliquota"), std::string::npos) << saida;
-    else
-      EXPECT_NE(saida.find("ATENCAO: " + c.aviso), std::string::npos) << saida;
+      sas[&c.um] = documentos();
+      continue;
+    }
+    EXPECT_NE(saida.find("ATENCAO: " + c.aviso), std::string::npos) << saida;
+    // Said once: the check after the decode finds the tape and the image agree.
+    EXPECT_EQ(saida.find("ATENCAO: aliquota", saida.find("ATENCAO: aliquota") + 1), std::string::npos) << saida;
+    ASSERT_TRUE(sas.count(&c.um));
+    EXPECT_EQ(documentos(), sas[&c.um]);
+    // The member the user has is read, never written.
+    EXPECT_EQ(testkit::ReadFile("inst/mfd/QM510_12345678.1"), um);
   }
 }
 

@@ -858,18 +858,21 @@ TEST_F(DecodificaRZE2E, DamageInTheFramesIsNamedByTheFramesFilesBytes) {
     const char* nome;
     int fluxo;  // of the damaged block
     uint8_t flags;  // of that stream's blocks
-    bool cabecalho;  // the length byte of the block's header, else a byte amid its coded data
+    int cabecalho;  // the byte of the block's header (1 or 2), else (0) a byte amid its coded data
     bool contem;  // a place named holds the damaged byte
   };
   const std::vector<Caso> casos = {
       // The numeric table alone: the block decodes to other digits, which the decode finds.
-      {"coded data that decodes to other bytes", 1, enc::kT1, false, true},
-      {"coded data the decompressor cannot decode", 1, 0xF8, false, true},
-      // Here a length past the frames' end: read as frames lost after it.
-      {"a block's header", 1, enc::kT1, true, true},
+      {"coded data that decodes to other bytes", 1, enc::kT1, 0, true},
+      {"coded data the decompressor cannot decode", 1, 0xF8, 0, true},
+      // Here a length past the frames' end. The block after it is found by its fixed form and
+      // proves the length: the header is put right and nothing is lost (below).
+      {"a block header's length byte", 1, enc::kT1, 2, true},
+      // Its stream and the length's high bits: nothing tells which stream lost the block.
+      {"a block header's first byte", 1, enc::kT1, 1, true},
       // The text table alone: texts end elsewhere. The decode notices it where stream 1 stands
       // and names the block there; still no place in a decompressed stream.
-      {"coded texts that decode to other bytes", 2, enc::kT2, false, false},
+      {"coded texts that decode to other bytes", 2, enc::kT2, 0, false},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -889,11 +892,17 @@ TEST_F(DecodificaRZE2E, DamageInTheFramesIsNamedByTheFramesFilesBytes) {
     ASSERT_GE(blocos1.size(), 5u);
     const std::string quadros = enc::Frames(limpo);
     ASSERT_EQ(roda(quadros), -1) << (mensagens.empty() ? "" : mensagens.front());
+    const Tabela documentos = Linhas("Select * From COO ORDER BY COO", {"COO"});
     const size_t k = blocos1.size() / 2;
-    const size_t limpoDanificado = c.cabecalho ? blocos1[k] + 1 : (blocos1[k] + blocos1[k + 1]) / 2;
+    const size_t limpoDanificado = c.cabecalho != 0 ? blocos1[k] + c.cabecalho - 1 : (blocos1[k] + blocos1[k + 1]) / 2;
     const size_t byte = noArquivo(limpoDanificado);
     std::string danificado = quadros;
     danificado[byte] = static_cast<char>(danificado[byte] ^ 0x5A);
+    if (c.cabecalho == 2) {
+      EXPECT_EQ(roda(danificado), -1) << (mensagens.empty() ? "" : mensagens.front());
+      EXPECT_EQ(Linhas("Select * From COO ORDER BY COO", {"COO"}), documentos);
+      continue;
+    }
     EXPECT_EQ(roda(danificado), 1);
     ASSERT_FALSE(mensagens.empty());
     const std::string& m = mensagens.front();

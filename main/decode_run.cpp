@@ -17,6 +17,7 @@
 #include "main/bitmap_rz.h"
 #include "main/datas_mfd.h"
 #include "main/divide_ato.h"
+#include "main/imagem_mf.h"
 #include "main/linha_comando.h"
 #include "main/mescla_tdm.h"
 #include "main/nf_estadual.h"
@@ -669,6 +670,21 @@ bool DecodeRun::DecodificaMF(std::vector<Saida>& saidas) {
       Envia(kErro, "Erro ao copiar Binario MF.");
       return false;
     }
+    // An image the readers cannot take: every file made from it would be wrong. Beside a
+    // detail tape it costs only what is made from it: the tape is decoded as without one.
+    const ImagemMF verificada = VerificaImagemMF(imagem);
+    if (verificada.defeito != ImagemMF::kNenhum) {
+      const std::string defeito =
+          ComCausa(DefeitoImagemMF(verificada, registro_.conjunto + imagem.substr(imagem.rfind('.'))), verificada.erro);
+      if (registro_.tipoFonte != kTipoTDM || !f.mfdTexto) {
+        Envia(kErro, defeito + ".");
+        return false;
+      }
+      imagemSemUso_ = true;
+      Envia(kAviso, AvisoImagemSemUso(defeito));
+      painel_.Sinaliza(8, Led::Aviso);
+      return true;
+    }
     const std::string mfBin = CaminhoTemp("MF.bin");
     if (!CopiaTrabalho(imagem, mfBin)) {
       Envia(kErro, ComCausa("Erro ao copiar Binario MF", errno) + ".");
@@ -780,6 +796,26 @@ bool DecodeRun::EtapaIX() {
       return false;
     }
   }
+  // A header rate the image beside the tape contradicts is put right before any document
+  // takes it.
+  const std::string imagem = platform::FileExists(Membro(".4")) ? Membro(".4") : Membro(".MF");
+  if (registro_.tipoFonte == kTipoTDM && !imagemSemUso_ && platform::FileExists(imagem) &&
+      VerificaImagemMF(imagem).defeito == ImagemMF::kNenhum) {
+    const auto tabela = AliquotasDaImagemMF(imagem, tipoModelo_);
+    std::vector<AliquotaCorrigida> corrigidas;
+    // Both work names; the second is the same file where there are hard links.
+    for (const char* copia : {"mfd1.bin", "qm510\\mfd\\mfd1.bin"}) {
+      int erro = 0;
+      auto feitas = CorrigeAliquotasCabecalho(CaminhoTemp(copia), tabela, &erro);
+      if (erro != 0) {
+        Envia(kErro, ComCausa("Erro ao gravar " + CaminhoTemp(copia), erro) + ".");
+        return false;
+      }
+      if (corrigidas.empty()) corrigidas = std::move(feitas);
+    }
+    for (const AliquotaCorrigida& a : corrigidas) Envia(kAviso, AvisoAliquotaCorrigida(a, registro_.conjunto + ".1"));
+    if (!corrigidas.empty()) painel_.Sinaliza(9, Led::Aviso);
+  }
   int32_t resultado = 2;
   // The engine's warning names the members as AvisaDanos does.
   c_.driver.NomeiaMembros((registro_.conjunto + ".1").c_str(), (registro_.conjunto + ".2").c_str());
@@ -803,7 +839,7 @@ bool DecodeRun::EtapaIX() {
   std::string linha;
   // The engine tells its failure in a box: the run's log keeps what it said.
   if (falhou) linha = CaixaDesde(caixas);
-  const bool tdm = f.mfTexto && f.mfdTexto;
+  const bool tdm = f.mfTexto && f.mfdTexto && !imagemSemUso_;
   if (!falhou && tdm) {
     // A tape cut between two records, after its last texts, shows only beside the image: its
     // reductions, all of them, listed by a record run of their own.

@@ -182,6 +182,7 @@ class DecodeRun {
   std::recursive_mutex registros_;
   bool pastaPronta_ = false;
   bool registrosGravados_ = false;
+  bool imagemSemUso_ = false;  // an image beside the tape that the readers cannot take
   int codigoRun_ = 3;  // the exit code of a run whose log and record were written
   SaidasDoRun saidas_;  // what the run put in place
   std::vector<LinhaGrade> gerados_, notas_;

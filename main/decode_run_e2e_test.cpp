@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 
 #include "main/bibliotecas.h"
@@ -297,6 +298,114 @@ TEST_F(DecodeRunE2E, ASetReadByCooCutBeforeItsLastCooIsAWarning) {
                            ": o COO 000117 da leitura nao esta na MFD, e a memoria fiscal traz a reducao Z CRZ 000006 "
                            "(COO 000118, 11/12/2010) emitida depois dele");
   EXPECT_EQ(janela_.leds()[8], Led::Aviso);
+}
+
+// The documents' records of the run's joined file: every line but the header's, the one
+// stamped with the run's time and the signature.
+std::string Documentos(const std::string& arquivo) {
+  std::istringstream f(testkit::ReadFile(arquivo));
+  std::string linhas;
+  for (std::string l; std::getline(f, l);)
+    if (l.compare(0, 3, "E01") != 0 && l.compare(0, 3, "E11") != 0 && l.compare(0, 3, "EAD") != 0) linhas += l + "\n";
+  return linhas;
+}
+
+// An image the readers cannot take, beside a whole detail tape: the fiscal-memory step makes
+// nothing and says why, amber; the tape's outputs are the ones it makes without an image.
+// Alone, the image is refused. A sound image puts right a header rate it contradicts before
+// any document takes it.
+TEST_F(DecodeRunE2E, TheImageIsCheckedBeforeTheFiscalMemoryStep) {
+  const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " mfd " + kConjunto + " 2 3";
+  ASSERT_EQ(std::system(comando.c_str()), 0);
+  const std::string membro = std::string("mfd/") + kConjunto;
+  const std::string um = testkit::ReadFile(membro + ".1"), dois = testkit::ReadFile(membro + ".2"),
+                    imagem = testkit::ReadFile(membro + ".4");
+  ASSERT_EQ(imagem.size(), 0x100000u);
+  // The rates of the header: a kind digit and four, from byte 72.
+  ASSERT_EQ(um.substr(72, 10), "1180010700");
+  const auto corre = [this](const char* tipo, JanelaFalsa& janela) {
+    fs::remove_all("Saida");
+    fs::create_directories("Saida");
+    Corre(Arquivo(tipo, -1), janela);
+  };
+  const auto arquivos = [](const JanelaFalsa& janela) {
+    std::map<std::string, std::string> a;  // type -> file
+    for (const auto& l : janela.Grade(kGradeGerados)) a[l.tipo] = l.arquivo;
+    return a;
+  };
+  JanelaFalsa sa;
+  fs::remove(membro + ".4");
+  corre("MFD", sa);
+  ASSERT_TRUE(sa.Contem("***** FIM DA DECODIFICAÇÃO *****")) << sa.Texto();
+  const std::string semImagem = Documentos(std::string(kPasta) + "/" + arquivos(sa)["Ato Cotepe"]);
+  ASSERT_NE(semImagem.find("E15"), std::string::npos);
+
+  struct Caso {
+    const char* nome;
+    const char* tipo;
+    std::string um, quatro;
+    std::string linha;  // the run's line
+    bool aviso;         // amber, the tape delivered; else the run fails
+  };
+  const std::string semUso = ": a MF nao sera decodificada e as reducoes Z da MFD nao serao conferidas com ela";
+  std::string rate = um;
+  rate[76] = '1';
+  const std::vector<Caso> casos = {
+      {"cut", "TDM", um, imagem.substr(0, 1000),
+       "ATENCAO: Imagem QM510_12345678.4 de tamanho invalido (1000 bytes; esperado 1048576)" + semUso, true},
+      {"one byte long", "TDM", um, imagem + '\0',
+       "ATENCAO: Imagem QM510_12345678.4 de tamanho invalido (1048577 bytes; esperado 1048576)" + semUso, true},
+      {"zeros", "TDM", um, std::string(imagem.size(), '\0'),
+       "ATENCAO: Imagem QM510_12345678.4 sem numero de fabricacao valido" + semUso, true},
+      {"cut, alone", "MF", "", imagem.substr(0, 1000),
+       "Imagem QM510_12345678.4 de tamanho invalido (1000 bytes; esperado 1048576).", false},
+      {"a header rate", "TDM", rate, imagem,
+       "ATENCAO: aliquota 01 lida como T18,01% em QM510_12345678.1, byte 76, onde a memoria fiscal traz T18,00%: "
+       "os documentos foram gravados com a aliquota da memoria fiscal",
+       true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    for (const char* m : {".1", ".2"}) fs::remove(membro + m);
+    if (!c.um.empty()) {
+      testkit::WriteFile(membro + ".1", c.um);
+      testkit::WriteFile(membro + ".2", dois);
+    }
+    testkit::WriteFile(membro + ".4", c.quatro);
+    JanelaFalsa janela;
+    corre(c.tipo, janela);
+    int vezes = 0;
+    for (const auto& [tipo, texto] : janela.Mensagens())
+      if (texto.ends_with("]\r\n" + c.linha + "\r\n")) {
+        EXPECT_EQ(tipo, c.aviso ? kAviso : kErro);
+        ++vezes;
+      }
+    EXPECT_EQ(vezes, 1) << janela.Texto();
+    if (!c.aviso) {
+      EXPECT_FALSE(janela.Contem("***** FIM DA DECODIFICAÇÃO *****")) << janela.Texto();
+      EXPECT_EQ(arquivos(janela).count("Espelho MF"), 0u);
+      continue;
+    }
+    ASSERT_TRUE(janela.Contem("***** FIM DA DECODIFICAÇÃO *****")) << janela.Texto();
+    const auto a = arquivos(janela);
+    const bool rateCase = c.quatro.size() == imagem.size() && c.quatro == imagem;
+    EXPECT_EQ(janela.leds()[rateCase ? 8 : 7], Led::Aviso);
+    // Nothing is made from a damaged image; the tape's records are the printer's.
+    EXPECT_EQ(a.count("Espelho MF"), rateCase ? 1u : 0u);
+    EXPECT_EQ(a.count("TDM Fisco"), rateCase ? 1u : 0u);
+    ASSERT_EQ(a.count("Ato Cotepe"), 1u) << janela.Texto();
+    const std::string documentos = Documentos(std::string(kPasta) + "/" + a.at("Ato Cotepe"));
+    if (!rateCase) {
+      EXPECT_EQ(documentos, semImagem);
+      continue;
+    }
+    // Beside the image the joined file holds its records too; the tape's are the sound ones.
+    std::istringstream f(semImagem);
+    for (std::string l; std::getline(f, l);)
+      if (l.compare(0, 3, "E14") >= 0) EXPECT_NE(documentos.find(l), std::string::npos) << l;
+    EXPECT_EQ(documentos.find("T1801"), std::string::npos);
+    EXPECT_EQ(testkit::ReadFile(membro + ".1"), rate) << "the member the user has is never written";
+  }
 }
 
 // A reduction whose movement date was damaged into one no printer writes (2042): the reduction

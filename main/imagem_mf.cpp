@@ -6,6 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string_view>
 
 #include "platform/paths.h"
 
@@ -26,7 +31,131 @@ bool Valida(const unsigned char* f, size_t n) {
   return algum;
 }
 
+// Reduction records: from 8192, one after another, of the model's reader's length.
+constexpr size_t kReducoes = 8192;
+struct LeitorReducoes {
+  size_t tamanho, maximo;
+};
+std::optional<LeitorReducoes> Leitor(int tipoModelo) {
+  switch (tipoModelo) {
+    case 1: case 2: case 9: case 10: return LeitorReducoes{512, 2031};
+    case 11: case 12: case 13: case 14: case 15: return LeitorReducoes{305, 3353};
+    default: return std::nullopt;
+  }
+}
+
+// The marked header of a detail tape's first stream: its mark (0x16 three times, four zeros)
+// and, past the model, flags, ECF number, counters, version and decimals, the 16 entries.
+constexpr size_t kInicioAliquotas = 72;
+
 }  // namespace
+
+std::string DefeitoImagemMF(const ImagemMF& v, const std::string& membro) {
+  switch (v.defeito) {
+    case ImagemMF::kTamanho:
+      return "Imagem " + membro + " de tamanho invalido (" + std::to_string(v.tamanho) + " bytes; esperado " +
+             std::to_string(kTamanhoImagemMF) + ")";
+    case ImagemMF::kFabricacao: return "Imagem " + membro + " sem numero de fabricacao valido";
+    case ImagemMF::kLeitura: return "Erro ao ler " + membro;
+    case ImagemMF::kNenhum: break;
+  }
+  return {};
+}
+
+std::string AvisoImagemSemUso(const std::string& defeito) {
+  return "ATENCAO: " + defeito + ": a MF nao sera decodificada e as reducoes Z da MFD nao serao conferidas com ela";
+}
+
+std::array<std::string, 16> AliquotasDaImagemMF(const std::string& caminho, int tipoModelo) {
+  std::array<std::string, 16> tabela;
+  const auto leitor = Leitor(tipoModelo);
+  if (!leitor) return tabela;
+  std::string imagem(kTamanhoImagemMF, '\0');
+  {
+    std::ifstream f(platform::ResolvePath(caminho), std::ios::binary);
+    f.read(imagem.data(), static_cast<std::streamsize>(imagem.size()));
+    if (!f || f.gcount() != static_cast<std::streamsize>(imagem.size())) return tabela;
+  }
+  std::array<std::set<std::string>, 16> nomeadas;
+  for (size_t n = 0; n < leitor->maximo; ++n) {
+    const size_t inicio = kReducoes + n * leitor->tamanho;
+    if (inicio + leitor->tamanho > imagem.size()) break;
+    const auto* r = reinterpret_cast<const unsigned char*>(imagem.data() + inicio);
+    if (r[0] == 0xFF) break;
+    if (r[0] == 0) continue;
+    if (r[13] >= 0xA0) {
+      // A new user's rates are its own.
+      if (r[13] >= 0xB0)
+        for (auto& s : nomeadas) s.clear();
+      continue;
+    }
+    for (size_t k = 0; k < 16; ++k) {
+      unsigned inteiro = r[202 + 2 * k];
+      const unsigned centesimos = r[203 + 2 * k];
+      if (inteiro >= 0xFE) continue;
+      const bool issqn = inteiro >= 100;
+      if (issqn) inteiro -= 100;
+      char entrada[8];
+      // A descriptor no rate can have makes the slot unknown.
+      if (inteiro > 99 || centesimos > 99)
+        std::snprintf(entrada, sizeof entrada, "?");
+      else
+        std::snprintf(entrada, sizeof entrada, "%c%02u%02u", issqn ? '2' : '1', inteiro, centesimos);
+      nomeadas[k].insert(entrada);
+    }
+  }
+  for (size_t k = 0; k < 16; ++k)
+    if (nomeadas[k].size() == 1 && *nomeadas[k].begin() != "?") tabela[k] = *nomeadas[k].begin();
+  return tabela;
+}
+
+std::vector<AliquotaCorrigida> CorrigeAliquotasCabecalho(const std::string& fluxo1,
+                                                         const std::array<std::string, 16>& daImagem, int* erro) {
+  std::vector<AliquotaCorrigida> corrigidas;
+  if (erro != nullptr) *erro = 0;
+  const int fd = ::open(platform::ResolvePath(fluxo1).c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    if (erro != nullptr) *erro = errno;
+    return corrigidas;
+  }
+  char cabecalho[kInicioAliquotas + 16 * 5];
+  const ssize_t lidos = ::pread(fd, cabecalho, sizeof cabecalho, 0);
+  if (lidos < 0 && erro != nullptr) *erro = errno;
+  const bool marcado = lidos == static_cast<ssize_t>(sizeof cabecalho) &&
+                       std::string_view(cabecalho, 7) == std::string_view("\x16\x16\x16\0\0\0\0", 7);
+  for (size_t k = 0; marcado && k < 16; ++k) {
+    const std::string& certa = daImagem[k];
+    if (certa.empty()) continue;
+    const size_t inicio = kInicioAliquotas + 5 * k;
+    const std::string lida(cabecalho + inicio, 5);
+    // An entry of no kind, or not digits, is the decoder's to call damage: only a rate read
+    // as another is put right.
+    const bool entrada = (lida[0] == '1' || lida[0] == '2') &&
+                         lida.find_first_not_of("0123456789") == std::string::npos;
+    if (!entrada || lida == certa) continue;
+    size_t d = 0;
+    while (lida[d] == certa[d]) ++d;
+    errno = 0;
+    if (::pwrite(fd, certa.data(), certa.size(), static_cast<off_t>(inicio)) != static_cast<ssize_t>(certa.size())) {
+      if (erro != nullptr) *erro = errno != 0 ? errno : EIO;
+      break;
+    }
+    corrigidas.push_back({static_cast<int>(k + 1), inicio + d, lida, certa});
+  }
+  ::close(fd);
+  return corrigidas;
+}
+
+std::string AvisoAliquotaCorrigida(const AliquotaCorrigida& a, const std::string& membro1) {
+  const auto legivel = [](const std::string& e) {
+    return std::string(e[0] == '1' ? "T" : "S") + e.substr(1, 2) + "," + e.substr(3, 2) + "%";
+  };
+  char posicao[4];
+  std::snprintf(posicao, sizeof posicao, "%02d", a.posicao);
+  return "ATENCAO: aliquota " + std::string(posicao) + " lida como " + legivel(a.lida) + " em " + membro1 + ", byte " +
+         std::to_string(a.byte) + ", onde a memoria fiscal traz " + legivel(a.certa) +
+         ": os documentos foram gravados com a aliquota da memoria fiscal";
+}
 
 ImagemMF VerificaImagemMF(const std::string& caminho) {
   ImagemMF r;

@@ -2,8 +2,10 @@
 // only a whole image (ImagemMF, 1 MB) whose header names the printer, and every file made
 // from another would carry a wrong or blank serial number.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kestro {
 
@@ -19,5 +21,32 @@ struct ImagemMF {
 // kTamanho when the file is not exactly 1 MB; kFabricacao when the fabrication number of
 // its header (20 bytes at offset 144) is blank or holds a byte that is no printable text.
 ImagemMF VerificaImagemMF(const std::string& caminho);
+
+// What a run says of an image it cannot take, naming the member as the user has it; empty
+// for a sound one. A read failure's cause is the caller's to add, in its own words.
+std::string DefeitoImagemMF(const ImagemMF& verificada, const std::string& membro);
+// The warning of such an image beside a detail tape: the tape is decoded without it.
+std::string AvisoImagemSemUso(const std::string& defeito);
+
+// The rate table the image's reductions name since its last user began, one entry per slot
+// as the detail tape's header writes it (the kind digit, '1' ICMS or '2' ISSQN, and four
+// digits); empty where they name none, or two. Empty for a model without a reader or an
+// image that cannot be read.
+std::array<std::string, 16> AliquotasDaImagemMF(const std::string& caminho, int tipoModelo);
+
+// A header rate entry of a detail tape's first stream that the image contradicts.
+struct AliquotaCorrigida {
+  int posicao = 0;    // 1 to 16
+  uint64_t byte = 0;  // of the first character that differs
+  std::string lida, certa;
+};
+// The printer never reprograms a slot, so a header entry of the tape that differs from the
+// image's is a misread: it is put right in the work copy of the first stream (fluxo1), before
+// any document takes it. Only a header whose layout is known (the marked one, or the old one
+// with its model code) is touched. *erro is an errno when the copy could not be read or written.
+std::vector<AliquotaCorrigida> CorrigeAliquotasCabecalho(const std::string& fluxo1,
+                                                         const std::array<std::string, 16>& daImagem, int* erro);
+// Its warning, naming the tape's first member.
+std::string AvisoAliquotaCorrigida(const AliquotaCorrigida& a, const std::string& membro1);
 
 }  // namespace kestro

@@ -4,6 +4,7 @@
 #include "mfd/descompactador.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -151,6 +152,10 @@ class LeitorBits {
     return static_cast<std::uint32_t>(acumulado_ >> disponiveis_) & ((1u << k) - 1);
   }
   bool Esgotado() const { return esgotado_; }
+  // Whole bytes of the data no bit was taken from yet.
+  std::size_t NaoLidos() const {
+    return alem_ > 0 ? 0 : (static_cast<std::size_t>(fim_ - p_) * 8 + static_cast<std::size_t>(disponiveis_)) / 8;
+  }
 
  private:
   void Completa(int k) {
@@ -344,6 +349,7 @@ bool DescompactadorPFD::DecodificaAritmetico(Modelo& modelo, const std::uint8_t*
     if (simbolo == 0) return Falha("estado aritmetico invalido");  // cannot happen; guards the tables
     if (simbolo == kFimDados) {
       gerados = o;
+      naoLidos_ = entrada.NaoLidos();
       return true;
     }
 
@@ -469,6 +475,7 @@ bool DescompactadorPFD::DecodificaBloco(const std::uint8_t* bloco, std::size_t t
   std::uint8_t* atual = estagioA_.data();
   std::uint8_t* outro = estagioB_.data();
 
+  naoLidos_ = SIZE_MAX;  // stored without coding: any length decodes
   if (flags & kCodificado) {
     if (!Aritmetico(bloco + 1, n, flags, atual, n)) return false;
   } else {
@@ -495,6 +502,43 @@ bool DescompactadorPFD::DecodificaBloco(const std::uint8_t* bloco, std::size_t t
   return true;
 }
 
+namespace {
+
+// How far a damaged block header's next block is looked for: the longest block it may have
+// headed, and two more to prove the one found.
+constexpr std::size_t kJanelaRessincronia = 3 * (2 + kTamanhoMaximoBloco);
+
+// The bytes a coded block may hold past what its decoding takes: its coder's last bits.
+constexpr std::size_t kNaoLidosNoFim = 2;
+
+std::uint16_t Cabecalho(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
+
+}  // namespace
+
+bool DescompactadorPFD::Encadeia(const std::vector<std::uint8_t>& janela, std::size_t p, bool fimDosDados,
+                                 bool cabecalho, bool* soFim) {
+  // From p every block read ahead decodes, up to the end of the data or a block the bytes
+  // read ahead end inside: headers of the fixed form (one must stand at p unless told),
+  // filler between them.
+  if (soFim != nullptr) *soFim = false;
+  if (cabecalho && (p + 2 > janela.size() || Cabecalho(janela.data() + p) == 0)) return false;
+  for (bool primeiro = true;; primeiro = false) {
+    std::size_t q = p;
+    while (q + 2 <= janela.size() && janela[q] == 0 && janela[q + 1] == 0) q += 2;
+    if (q + 2 > janela.size()) {
+      if (primeiro && soFim != nullptr) *soFim = true;
+      return fimDosDados ? (q == janela.size() || janela[q] == 0) : !primeiro;
+    }
+    const std::size_t tamanho = Cabecalho(janela.data() + q) & 0x7FFF;
+    if (tamanho == 0 || tamanho > kTamanhoMaximoBloco) return false;
+    if (q + 2 + tamanho > janela.size()) return !fimDosDados && !primeiro;
+    if (!DecodificaBloco(janela.data() + q + 2, tamanho)) return false;
+    // Coded data may end before the block's bytes do: the first block must take them all.
+    if (primeiro && cabecalho && (naoLidos_ == SIZE_MAX || naoLidos_ > kNaoLidosNoFim)) return false;
+    p = q + 2 + tamanho;
+  }
+}
+
 bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
   std::uint64_t offset = 0;
   std::uint64_t gerados[2] = {0, 0};
@@ -505,13 +549,131 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
   blocos_.clear();
   fluxoDanificado_ = 0;
   inicioNomeado_ = -1;
+  // Bytes read ahead to find the block after a damaged header, read again from here.
+  std::vector<std::uint8_t> adiante;
+  std::size_t usados = 0;
+  const auto le = [&](std::uint8_t* destinoLeitura, std::size_t n, std::size_t& lidos) {
+    lidos = std::min(n, adiante.size() - usados);
+    if (lidos != 0) std::memcpy(destinoLeitura, adiante.data() + usados, lidos);
+    usados += lidos;
+    if (lidos == n) return true;
+    std::size_t mais = 0;
+    const bool ok = fonte.Le(destinoLeitura + lidos, n - lidos, mais);
+    lidos += mais;
+    return ok;
+  };
+  // The given bytes and those after them, as far as a search needs; whether the data end there.
+  const auto janela = [&](std::vector<std::uint8_t> j, std::vector<std::uint8_t>& saida, bool& fimDosDados) {
+    j.insert(j.end(), adiante.begin() + static_cast<std::ptrdiff_t>(usados), adiante.end());
+    adiante.clear();
+    usados = 0;
+    const std::size_t antes = j.size();
+    j.resize(antes + kJanelaRessincronia);
+    std::size_t mais = 0;
+    if (!fonte.Le(j.data() + antes, kJanelaRessincronia, mais)) return false;
+    j.resize(antes + mais);
+    fimDosDados = mais < kJanelaRessincronia;
+    saida = std::move(j);
+    return true;
+  };
+  // A stored capture hands a block over once the header after it proves its length (a
+  // damaged length may still decode, as a stored block does).
+  struct Pendente {
+    bool ha = false;
+    int fluxo = 0;
+    std::uint64_t offset = 0;
+    std::vector<std::uint8_t> saida, bruto;  // its output; its header and block
+  } pendente;
+  const auto entrega = [&](int fluxo, const std::uint8_t* dados, std::size_t n, std::uint64_t de, std::uint64_t ate) {
+    if (kestro::LogAtivo()) {
+      char linha[96];
+      std::snprintf(linha, sizeof linha, "Taxa de Descompressao: Entrada: %d Saida:%d",
+                    static_cast<int>(ate - de - 2), static_cast<int>(n));
+      Kestro_Util_Log(linha);
+    }
+    if (!destino.Grava(fluxo, dados, n)) return Falha("erro de gravacao do fluxo " + std::to_string(fluxo));
+    std::uint64_t& inicio = gerados[fluxo - 1];
+    blocos_.push_back({fluxo, inicio, inicio + n, de, ate});
+    inicio += n;
+    return true;
+  };
+  const auto soltaPendente = [&] {
+    if (!pendente.ha) return true;
+    pendente.ha = false;
+    return entrega(pendente.fluxo, pendente.saida.data(), pendente.saida.size(), pendente.offset,
+                   pendente.offset + pendente.bruto.size());
+  };
   // Past a block it could not decode (going on after one): false with the first one's word.
   std::string dano;
-  const auto fim = [&] { return dano.empty() ? true : Falha(dano); };
+  const auto fim = [&] {
+    if (!soltaPendente()) return false;
+    return dano.empty() ? true : Falha(dano);
+  };
+  // A damaged header (at `de`, the start of j) is found again by the block after it. Where the
+  // header's first byte (the stream and the length's high bits) held and the block it headed
+  // decodes with the length the next block shows, only its second byte was damaged: the block
+  // is whole, and the reading goes on from the next. Else nothing tells which stream lost the
+  // block: 0 (-1 when the block could not be written).
+  const auto refazCabecalho = [&](const std::vector<std::uint8_t>& j, bool fimDosDados, std::uint64_t de,
+                                  std::size_t ate) {
+    const std::size_t limite = std::min({j.size(), 2 + kTamanhoMaximoBloco, ate});
+    const int fluxo = (j[0] & 0x80) ? 2 : 1;
+    for (std::size_t p = 3; p <= limite; ++p) {
+      const std::size_t tamanho = p - 2;
+      // The block found must be coded: one stored without coding decodes at any length.
+      if ((j[0] & 0x7F) != (tamanho >> 8) || p + 2 >= j.size() || (j[p + 2] & kCodificado) == 0 ||
+          !Encadeia(j, p, fimDosDados, true) || !DecodificaBloco(j.data() + 2, tamanho) ||
+          (naoLidos_ != SIZE_MAX && naoLidos_ > kNaoLidosNoFim))
+        continue;
+      if (kestro::LogAtivo())
+        Kestro_Util_Log(("Cabecalho de bloco refeito no offset " + std::to_string(de) + ": " + std::to_string(tamanho) +
+                         " bytes")
+                            .c_str());
+      // The block waiting is whole, unless it is the one put right.
+      if (pendente.ha && pendente.offset == de)
+        pendente.ha = false;
+      else if (!soltaPendente())
+        return -1;
+      if (fluxoDanificado_ != fluxo && !entrega(fluxo, saida_, tamanhoSaida_, de, de + p)) return -1;
+      adiante.assign(j.begin() + static_cast<std::ptrdiff_t>(p), j.end());
+      usados = 0;
+      offset = de + p;
+      return 1;
+    }
+    return 0;
+  };
+  // Damage at offset, with the bytes read there (its header, and its block when read): its
+  // own header is looked for again, then the one of the block waiting before it, whose length
+  // put it there. 1 found (the reading goes on after it); 0 not, everything from offset on to
+  // be read again, the block before handed over; -1 failed.
+  const auto ressincroniza = [&](const std::vector<std::uint8_t>& lidosAqui) {
+    std::vector<std::uint8_t> prefixo = pendente.ha ? pendente.bruto : std::vector<std::uint8_t>{};
+    const std::size_t inicio = prefixo.size();
+    prefixo.insert(prefixo.end(), lidosAqui.begin(), lidosAqui.end());
+    std::vector<std::uint8_t> j;
+    bool fimDosDados = false;
+    if (!janela(std::move(prefixo), j, fimDosDados)) {
+      Falha("erro de leitura do fluxo limpo");
+      return -1;
+    }
+    std::vector<std::uint8_t> desde(j.begin() + static_cast<std::ptrdiff_t>(inicio), j.end());
+    int r = refazCabecalho(desde, fimDosDados, offset, SIZE_MAX);
+    // The block before decoded with a length that took bytes of the next (coded data may end
+    // before its bytes do): only a shorter one is looked for, one that ends before here.
+    if (r == 0 && pendente.ha) r = refazCabecalho(j, fimDosDados, pendente.offset, inicio - 1);
+    if (r != 0) return r;
+    // A block stored without coding decodes at any length: one that waits before the damage
+    // may hold the bytes its damaged length took, and goes with it.
+    if (pendente.ha && (pendente.bruto[2] & kCodificado) == 0) pendente.ha = false;
+    if (!soltaPendente()) return -1;
+    adiante = std::move(desde);
+    usados = 0;
+    return 0;
+  };
   for (;;) {
     std::uint8_t cabecalho[2] = {0, 0};
     std::size_t lidos = 0;
-    if (!fonte.Le(cabecalho, 2, lidos)) return Falha("erro de leitura do fluxo limpo");
+    if (!le(cabecalho, 2, lidos)) return Falha("erro de leitura do fluxo limpo");
     if (lidos == 0) return fim();
     // Frames carry an odd number of data bytes; a lone zero byte at the end is filler, any
     // other is a header the stream's end cut.
@@ -519,7 +681,7 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
       if (cabecalho[0] != 0) cortado_ = static_cast<std::int64_t>(offset);
       return fim();
     }
-    const std::uint16_t valor = static_cast<std::uint16_t>((cabecalho[0] << 8) | cabecalho[1]);
+    const std::uint16_t valor = Cabecalho(cabecalho);
     if (valor == 0) {
       offset += 2;
       continue;
@@ -527,8 +689,15 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
     const std::size_t tamanho = valor & 0x7FFF;
     const int fluxo = (valor & 0x8000) ? 2 : 1;
     if (tamanho == 0 || tamanho > kTamanhoMaximoBloco) {
+      if (!dano.empty()) return fim();
+      if (segueAposDano_) {
+        const int r = ressincroniza({cabecalho, cabecalho + 2});
+        if (r < 0) return false;
+        if (r > 0) continue;
+        usados = 2;  // the header is read
+      }
+      if (!soltaPendente()) return false;
       // Nothing shows where the next block starts.
-      if (!dano.empty()) return Falha(dano);
       inicioNomeado_ = blocos_.empty() ? static_cast<std::int64_t>(offset) : static_cast<std::int64_t>(blocos_.back().inicioLimpo);
       danificado_ = static_cast<std::int64_t>(offset);
       fimDanificado_ = danificado_ + 2;
@@ -536,15 +705,49 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
       return Falha("bloco de " + std::to_string(tamanho) + " bytes no offset " +
                    std::to_string(offset) + " (de 1 a 8500)");
     }
-    if (!fonte.Le(bloco_.data(), tamanho, lidos)) return Falha("erro de leitura do fluxo limpo");
+    if (!le(bloco_.data(), tamanho, lidos)) return Falha("erro de leitura do fluxo limpo");
     if (lidos < tamanho) {
-      // The frames end inside this block: the blocks before it are whole.
+      // The frames end inside this block: frames lost after it, or a length damaged (its own,
+      // or the one before, which put its header here) and found again.
+      if (segueAposDano_ && dano.empty()) {
+        std::vector<std::uint8_t> lido(cabecalho, cabecalho + 2);
+        lido.insert(lido.end(), bloco_.begin(), bloco_.begin() + static_cast<std::ptrdiff_t>(lidos));
+        const int r = ressincroniza(lido);
+        if (r < 0) return false;
+        if (r > 0) continue;
+      }
+      // The blocks before it are whole.
       cortado_ = static_cast<std::int64_t>(offset);
       return fim();
     }
     const bool fluxoParado = fluxoDanificado_ == fluxo;
     if (!fluxoParado && !DecodificaBloco(bloco_.data(), tamanho)) {
-      if (!dano.empty()) return Falha(dano);
+      if (!dano.empty()) return fim();
+      const std::string erroBloco = erro_;
+      if (segueAposDano_) {
+        // A block that does not decode, or has no block after it, had a length damaged (its
+        // own, or the one before, which put its header here); else only its data.
+        std::vector<std::uint8_t> lido(cabecalho, cabecalho + 2);
+        lido.insert(lido.end(), bloco_.begin(), bloco_.begin() + static_cast<std::ptrdiff_t>(tamanho));
+        std::vector<std::uint8_t> j;
+        bool fimDosDados = false;
+        if (!janela(lido, j, fimDosDados)) return Falha("erro de leitura do fluxo limpo");
+        bool soFim = false;
+        if (Encadeia(j, 2 + tamanho, fimDosDados, false, &soFim) && !soFim) {
+          adiante = std::move(j);
+        } else {
+          // Read again from this header, with the block waiting before it. Only filler after
+          // it proves nothing of its length either.
+          adiante.clear();
+          const std::vector<std::uint8_t> lidosAqui = std::move(j);
+          const int r = ressincroniza(lidosAqui);
+          if (r < 0) return false;
+          if (r > 0) continue;
+        }
+        usados = 2 + tamanho;  // this block is read
+      }
+      if (!soltaPendente()) return false;
+      erro_ = erroBloco;
       inicioNomeado_ = blocos_.empty() ? static_cast<std::int64_t>(offset) : static_cast<std::int64_t>(blocos_.back().inicioLimpo);
       danificado_ = static_cast<std::int64_t>(offset);
       fimDanificado_ = danificado_ + 2 + static_cast<std::int64_t>(tamanho);
@@ -561,17 +764,17 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
       offset += 2 + tamanho;
       continue;
     }
-    if (kestro::LogAtivo()) {
-      char linha[96];
-      std::snprintf(linha, sizeof linha, "Taxa de Descompressao: Entrada: %d Saida:%d",
-                    static_cast<int>(tamanho), static_cast<int>(tamanhoSaida_));
-      Kestro_Util_Log(linha);
+    if (!soltaPendente()) return false;
+    if (!segueAposDano_) {
+      if (!entrega(fluxo, saida_, tamanhoSaida_, offset, offset + 2 + tamanho)) return false;
+    } else {
+      pendente.ha = true;
+      pendente.fluxo = fluxo;
+      pendente.offset = offset;
+      pendente.saida.assign(saida_, saida_ + tamanhoSaida_);
+      pendente.bruto.assign(cabecalho, cabecalho + 2);
+      pendente.bruto.insert(pendente.bruto.end(), bloco_.begin(), bloco_.begin() + static_cast<std::ptrdiff_t>(tamanho));
     }
-    if (!destino.Grava(fluxo, saida_, tamanhoSaida_))
-      return Falha("erro de gravacao do fluxo " + std::to_string(fluxo));
-    std::uint64_t& inicio = gerados[fluxo - 1];
-    blocos_.push_back({fluxo, inicio, inicio + tamanhoSaida_, offset, offset + 2 + tamanho});
-    inicio += tamanhoSaida_;
     offset += 2 + tamanho;
   }
 }

@@ -89,6 +89,10 @@ class DescompactadorPFD {
   bool OrdenacaoInversa(const std::uint8_t* dados, std::size_t n, std::uint8_t* saida,
                         std::size_t& gerados);
   bool Falha(std::string texto);
+  // Whether the blocks read ahead are in step from p: each decodes, up to the end of the data
+  // (soFim: nothing but filler from p) or to the end of what was read ahead.
+  bool Encadeia(const std::vector<std::uint8_t>& janela, std::size_t p, bool fimDosDados, bool cabecalho,
+                bool* soFim = nullptr);
 
   std::array<std::uint8_t, kTamanhoEstagio> estagioA_{};
   std::array<std::uint8_t, kTamanhoEstagio> estagioB_{};
@@ -100,6 +104,7 @@ class DescompactadorPFD {
   std::array<std::uint8_t, 258> indiceParaByte_{};
   const std::uint8_t* saida_ = nullptr;
   std::size_t tamanhoSaida_ = 0;
+  std::size_t naoLidos_ = 0;  // bytes of the last block its coded data left (SIZE_MAX: not coded)
   std::string erro_;
   std::int64_t cortado_ = -1;
   std::int64_t danificado_ = -1;

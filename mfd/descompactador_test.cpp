@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -406,6 +407,82 @@ TEST(PfdFiles, DamagedInputLeavesNoStreamFiles) {
   EXPECT_EQ(Kestro_MFD_DescompactarPFD("missing.5", ""), 0);
   EXPECT_FALSE(std::filesystem::exists("MFD1.bin"));
   EXPECT_EQ(Kestro_MFD_DescompactarPFD("z.5", "no-folder/"), 0);
+}
+
+// A stored capture whose block header was damaged. Block lengths chain the blocks and a
+// header has a fixed form, so the block after a damaged header is found again by a header
+// whose block decodes and is followed by another (or by the end). Where the header's first
+// byte (its stream and the length's high bits) held, the length the next block shows is its
+// length: the block is decoded whole, in its stream, and nothing is lost. Where the first byte
+// was damaged, nothing tells which stream the block was of: both end there, as a damaged
+// header always ended them, named by the frames file's bytes, and nothing foreign is kept.
+TEST(PfdFiles, ADamagedBlockHeaderCostsOnlyWhatTheLayoutCannotFindAgain) {
+  // Coded blocks: a block stored without coding decodes at any length, and proves none.
+  const std::uint8_t flags[] = {0x01, 0x02, 0xF8, 0x0B, 0x08 | 0x40, 0x08 | 0x20 | 0x10 | 0x80};
+  std::string clean, want1, want2;
+  std::vector<std::size_t> cabecalhos;  // where each block's header is in the clean stream
+  for (int i = 0; i < 12; ++i) {
+    const std::string data = i % 2 == 0 ? TextData(900 + i * 37, i) : RunData(700 + i * 29, i);
+    const int stream = 1 + (i / 2) % 2;
+    const std::string blocos = enc::EncodeStream(stream, flags[i % std::size(flags)], data, 400);
+    for (std::size_t b = 0; b < blocos.size();
+         b += 2 + ((static_cast<std::uint8_t>(blocos[b]) << 8 | static_cast<std::uint8_t>(blocos[b + 1])) & 0x7FFF))
+      cabecalhos.push_back(clean.size() + b);
+    clean += blocos;
+    (stream == 2 ? want2 : want1) += data;
+  }
+  ASSERT_GT(cabecalhos.size(), 8u);
+  const std::size_t meio = cabecalhos[cabecalhos.size() / 2], ultimo = cabecalhos.back();
+  struct Caso {
+    const char* nome;
+    std::size_t byte;
+    std::uint8_t valor;
+    bool inteiro;  // both streams whole, no note
+  } casos[] = {
+      {"second byte, another length", meio + 1, static_cast<std::uint8_t>(clean[meio + 1] ^ 0x10), true},
+      {"the last block's second byte", ultimo + 1, static_cast<std::uint8_t>(clean[ultimo + 1] ^ 0x01), true},
+      {"first byte, a length over 8500", meio, static_cast<std::uint8_t>(clean[meio] | 0x7F), false},
+      {"first byte, another length", meio, static_cast<std::uint8_t>(clean[meio] ^ 0x01), false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string danificado = clean;
+    ASSERT_NE(static_cast<std::uint8_t>(danificado[c.byte]), c.valor);
+    danificado[c.byte] = static_cast<char>(c.valor);
+    testkit::WriteFile("z.5", enc::Frames(danificado));
+    ASSERT_EQ(Kestro_MFD_DescompactarPFD("z.5", ""), 1);
+    const std::string aviso = TomaCorteQuadros("MFD1.bin");
+    if (c.inteiro) {
+      // Compared whole, told by their sizes: the streams are long.
+      const std::string um = testkit::ReadFile("MFD1.bin"), dois = testkit::ReadFile("MFD2.bin");
+      EXPECT_TRUE(um == want1) << um.size() << " bytes, not " << want1.size();
+      EXPECT_TRUE(dois == want2) << dois.size() << " bytes, not " << want2.size();
+      EXPECT_EQ(aviso, "");
+      continue;
+    }
+    // The blocks before the damaged header.
+    std::string antes1, antes2;
+    for (std::size_t b = 0; cabecalhos[b] < c.byte; ++b) {
+      const std::size_t fim = cabecalhos[b + 1];
+      DescompactadorPFD d;
+      ASSERT_TRUE(d.DecodificaBloco(reinterpret_cast<const std::uint8_t*>(clean.data()) + cabecalhos[b] + 2,
+                                    fim - cabecalhos[b] - 2));
+      (clean[cabecalhos[b]] & 0x80 ? antes2 : antes1) += std::string(reinterpret_cast<const char*>(d.Saida()), d.TamanhoSaida());
+    }
+    // Each stream keeps at least those, and nothing but what the printer wrote.
+    const std::string um = testkit::ReadFile("MFD1.bin"), dois = testkit::ReadFile("MFD2.bin");
+    EXPECT_TRUE(um.size() >= antes1.size() && want1.compare(0, um.size(), um) == 0) << um.size() << " bytes";
+    EXPECT_TRUE(dois.size() >= antes2.size() && want2.compare(0, dois.size(), dois) == 0) << dois.size() << " bytes";
+    EXPECT_TRUE(um.size() < want1.size() || dois.size() < want2.size());
+    EXPECT_EQ(aviso.rfind("quadros danificados em z.5, bytes ", 0), 0u) << aviso;
+    EXPECT_NE(aviso.find("o restante foi descartado"), std::string::npos) << aviso;
+  }
+  // An answer from the scanner must be whole: a damaged header still fails it.
+  std::string danificado = clean;
+  danificado[meio + 1] = static_cast<char>(danificado[meio + 1] ^ 0x10);
+  testkit::WriteFile("z.5", enc::Frames(danificado));
+  std::string erro;
+  EXPECT_FALSE(Descompacta("z.5", "", erro, Origem::Resposta));
 }
 
 }  // namespace

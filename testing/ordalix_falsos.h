@@ -500,6 +500,11 @@ inline void GravaConjunto(const std::string& nome, std::initializer_list<const c
       conteudo.replace(0, 3, "\x16\x16\x16");
       conteudo.replace(204, 16, "0112201031122010");
     }
+    // An image the front ends take: its size and a fabrication number; memory never written.
+    if (std::string(p) == ".4") {
+      conteudo.assign(0x100000, '\xFF');
+      conteudo.replace(144, 20, "QM051000000012345678");
+    }
     GravaArquivo("mfd/" + nome + p, conteudo);
   }
 }

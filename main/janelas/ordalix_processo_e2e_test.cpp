@@ -344,6 +344,29 @@ TEST_F(OrdalixProcesso, TheOutputsOfAStepTakeTheirNamesTogether) {
   EXPECT_EQ(sincroniasDaPasta, static_cast<int>(trechos.size()));
 }
 
+// An image the readers cannot take beside the detail tape: the program says why in the
+// fiscal-memory step, amber, makes nothing from the image and delivers the tape's outputs.
+TEST_F(OrdalixProcesso, ADamagedImageBesideTheTapeCostsOnlyWhatIsMadeFromIt) {
+  const std::string imagem = std::string("mfd/") + kConjunto + ".4";
+  ASSERT_EQ(fs::file_size(imagem), 0x100000u);
+  testkit::WriteFile(imagem, std::string(0x100000, '\0'));
+  std::string saida;
+  EXPECT_EQ(Roda(".", {}, saida), 0) << saida;
+  EXPECT_NE(saida.find("ATENCAO: Imagem QM510_12345678.4 sem numero de fabricacao valido: a MF nao sera "
+                       "decodificada e as reducoes Z da MFD nao serao conferidas com ela"),
+            std::string::npos)
+      << saida;
+  const auto leds = Leds(saida);
+  ASSERT_EQ(leds.size(), 10u) << saida;
+  EXPECT_EQ(leds.at("8"), "aviso");
+  for (const char* etapa : {"9", "10"}) EXPECT_EQ(leds.at(etapa), "feito") << etapa;
+  EXPECT_TRUE(Arquivos("EMF_").empty());
+  EXPECT_TRUE(Arquivos("TDM").empty());
+  ASSERT_EQ(Arquivos("CTP_").size(), 1u);
+  testkit::ConfereEAD(chave_, Arquivos("CTP_")[0].string());
+  EXPECT_FALSE(Arquivos("QZ").empty());
+}
+
 // A full output folder: the copy that did not fit is said with its file and its cause in
 // words, only its step shows the error, nothing of it is left; the failed run leaves its log
 // with the cause and a history record marked as failed, from which "Excluir" deletes
