@@ -82,7 +82,6 @@ class Decodificador {
   // fields stay in doubt): told; a CCF or GRG in doubt holds back the documents it numbers
   // until printer data restates it.
   void DanoCamposCabecalho(const std::string& texto, bool ccf, bool grg);
-  bool Marcado() const { return marcado_; }
   // The Z report's header: its serial and CNPJ read in their forms show its texts in place up
   // to the CNPJ's end (fim, a stream-2 offset); texts found slipped later cost only the records
   // read since.
