@@ -304,9 +304,17 @@ void Decodificador::FechaCabecalho() {
 
 void Decodificador::AbreRegistro(bool retirado) {
   estado_.PeriodoMudou = false;
+  // Withdrawn only for a counter in doubt, read in step with its COO proven: see porValor_.
+  bool porContador = retirado && marcado_ && duvida_ == Duvida::Nenhuma && incertos_ != 0;
   // Counted from a header whose COO the first reduction showed wrong.
-  if (retiraAte_ != 0 && PosicaoFluxo(1) - 3 < retiraAte_) retirado = true;
-  if (std::exchange(retiraProximo_, false)) retirado = true;
+  if (retiraAte_ != 0 && PosicaoFluxo(1) - 3 < retiraAte_) {
+    retirado = true;
+    porContador = false;
+  }
+  if (std::exchange(retiraProximo_, false)) {
+    retirado = true;
+    porContador = false;
+  }
   if ((duvida_ != Duvida::Nenhuma || !marcado_) && !periodoDuvidaTomado_) {
     // As the first record after the damage finds them: a withdrawal puts them back here.
     periodoDuvida_ = estado_.PeriodoNoInicio();
@@ -331,6 +339,12 @@ void Decodificador::AbreRegistro(bool retirado) {
   // A change to a document withdrawn for a value it held costs no more than that document.
   porValor_ = retirado && marcado_ && anteriorPerdido_ && anteriorPorValor_ && AlteraAnterior(tipo_) &&
               (incertos_ & ContadoresDoTipo(tipo_)) == 0;
+  // A document numbered by a counter nothing has shown again since a record was lost: its
+  // number is unknown, not its amounts. It goes alone, like one withdrawn for a value; the
+  // day's reduction and the documents of other kinds stay.
+  if (porContador && (incertos_ & ContadoresDoTipo(tipo_)) != 0 &&
+      !(anteriorPerdido_ && !anteriorPorValor_ && AlteraAnterior(tipo_)))
+    porValor_ = true;
   inicioRegistro_ = PosicaoFluxo(1) - 3;  // its type's offset
   inicioTextos_ = PosicaoFluxoAlfanumerico();
   semTipo_ = false;
@@ -418,6 +432,10 @@ void Decodificador::FechaRegistro() {
         retiradosConsumidor_ = DocumentosRetiradosPeloConsumidor();
       }
     }
+  } else if (tipo_ == 1 && marcado_ && !registroCortado_) {
+    // The consumer starts the day's totals again from printer data read whole: what was
+    // withdrawn before it is no longer missing from the next reduction's.
+    diaComRetirada_ = diaIncompleto_ = false;
   } else if (registroCortado_ && !porValor_) {
     diaComRetirada_ = true;
   } else if (registroCortado_) {
