@@ -1002,11 +1002,12 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
         std::to_string(reducao3 + 7) + " e " + std::to_string(um.size())},
        {"QZ145678.ACA", "QZ145678.BCA"}, {"QZ145678.CCA"}},
       // One digit inserted before the last of the withdrawal's amount: the amount read shifted
-      // (50,07 for 50,00) is never written.
+      // (50,07 for 50,00) is never written. Read as a voucher, it stepped the COO and the GNF
+      // as one does, and its bytes are no report's: the next days are whole.
       {"a digit inserted inside a withdrawal", um.substr(0, sangria1 + 38) + "7" + um.substr(sangria1 + 38), dois,
        {"registro 041 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
         std::to_string(sangria1 + 7) + " e " + std::to_string(sangria1 + 39)},
-       {}, {"QZ145678.ACA"}, {"QZ145678.BCA", "QZ145678.CCA"}},
+       {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}},
       // The header's CRZ one digit off: the first reduction states another CRZ and is withdrawn;
       // counting goes on from it, and the next days are whole.
       {"the header's CRZ damaged", com(um, crzCabecalho + 2, "1"), dois,
@@ -1042,14 +1043,25 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
        {"registros ignorados em QM510_12345678.1: "},
        {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}, {}},
       // A supply lost unseen: the reduction's COO and GNF both lost one, so it was a voucher and
-      // no coupon: the next days' coupons are written. Whether it was the report, which steps
-      // the GRG too, is not known: the next reports are not; their days' files are, without them
-      // and the day's totals.
+      // no coupon: the next days' coupons are written. Its bytes neither open nor end as a
+      // management report's (the one record that steps the GRG), so the GRG is known too, and
+      // the next days are whole.
       {"a voucher lost unseen", com(um, suprimento1 + 8, "?"), dois,
-       {"tipo de registro desconhecido '5?0' em " + m1 + std::to_string(suprimento1 + 7),
-        "GRG nao conferido pela reducao Z em " + m1 + std::to_string(reducao1 + 7)},
+       {"tipo de registro desconhecido '5?0' em " + m1 + std::to_string(suprimento1 + 7)},
+       {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}, {},
+       {"000111", "000115", "000117", "000120", "000125", "000126"}, {"000101"}},
+      // The same with the withdrawal read as a type of its length that counts nothing.
+      {"a withdrawal's type misread", com(um, sangria1 + 8, "5"), dois,
+       {"registro 051 retirado: nao termina na marca seguinte; dano em " + std::string("QM510_12345678.1") +
+        " entre os bytes " + std::to_string(sangria1 + 7)},
+       {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}, {}, {"000117", "000126"}},
+      // The management report lost so: whether the record lost was one only its bytes show,
+      // and they do. The next reports are not written, nor is the GRG listed; their days'
+      // files are, without them and the day's totals.
+      {"a report's type misread", com(um, gerencial1 + 8, "5"), dois,
+       {"GRG nao conferido pela reducao Z em " + m1 + std::to_string(reducao1 + 7)},
        {}, {"QZ145678.ACA"}, {"QZ145678.BCA", "QZ145678.CCA"}, {"000111", "000115", "000120", "000125"},
-       {"000101", "000117", "000126"}},
+       {"000117", "000126"}},
       // The first reduction's own COO one digit off, the header right: the second reduction
       // agrees with the count from the header. That reduction alone goes; its day's documents
       // stay, and the next days are whole.

@@ -1108,7 +1108,8 @@ void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
     // A record was there and what it numbered is unknown. Every document steps the COO: the
     // day's reduction, which states it, shows whether the day lost one.
     diaComRetirada_ = diaComRetirada;
-    ContadoresIncertos(0);
+    ContadoresIncertos(0, true);
+    trechoPorJulgar_ = true;
     Duvidosa();
     ReducaoTalvezPerdida();
   }
@@ -1137,9 +1138,34 @@ void Decodificador::Duvidosa() {
   if (std::exchange(anteriorRetido_, false)) ++retidos_;
 }
 
-void Decodificador::ContadoresIncertos(uint8_t firmes) {
+void Decodificador::ContadoresIncertos(uint8_t firmes, bool julgado) {
+  if (incertos_ == 0) {
+    trechosJulgados_ = 0;
+    relatorioPossivel_ = trechoPorJulgar_ = false;
+  }
   incertos_ = kTodos;
   firmes_ |= firmes;
+  if (!julgado) relatorioPossivel_ = true;
+}
+
+bool Decodificador::PodeSerRelatorio(uint64_t inicio, uint64_t fim) const {
+  // Type, opening (sub-code, time stamp, name index) and closing (sub-code, duration), less a
+  // byte removed.
+  constexpr uint64_t kMenor = 3 + 14 + 9 - 1;
+  constexpr uint64_t kMaior = 4096;
+  if (fim < inicio + kMenor) return false;
+  if (fim - inicio > kMaior) return true;
+  char bytes[kMaior];
+  const auto n = static_cast<size_t>(fim - inicio);
+  if (!CopiaFluxoNumerico(inicio, n, bytes)) return true;
+  // Past the type every byte is a digit: a mark among them would hold another record.
+  for (size_t i = 3; i < n; ++i)
+    if (static_cast<unsigned char>(bytes[i] - '0') > 9) return true;
+  for (size_t i = 2; i <= 4; ++i)
+    if (bytes[i] == '0' && bytes[i + 1] == '1') return true;
+  for (size_t i = n - 10; i <= n - 8; ++i)
+    if (bytes[i] == '1' && bytes[i + 1] == '3') return true;
+  return false;
 }
 
 void Decodificador::DeclaraGNF(int32_t declarado) {
@@ -1191,13 +1217,19 @@ void Decodificador::ProvaContadores() {
   if (gnfDeclarado_ != 0) {
     provados |= kGNF;
     if ((firmes_ & kCCF) == 0 && difCOO_ == difGNF_) provados |= kCCF;
-    if ((firmes_ & kGRG) == 0 && difGNF_ == 0) provados |= kGRG;
+    // What the GNF lost was lost in the records weighed, none of which was a report.
+    const bool semRelatorio = !relatorioPossivel_ && !trechoPorJulgar_ &&
+                              static_cast<uint32_t>(difCOO_) <= trechosJulgados_ &&
+                              static_cast<uint32_t>(difGNF_) <= trechosJulgados_;
+    if ((firmes_ & kGRG) == 0 && (difGNF_ == 0 || semRelatorio)) provados |= kGRG;
     if ((incertos_ & kGNF) != 0) estado_.Contadores.GNF = gnfDeclarado_;
   }
   const uint8_t antes = incertos_;
   incertos_ &= static_cast<uint8_t>(~provados);
   // What was lost before this reduction no later count shows.
   firmes_ = incertos_;
+  trechosJulgados_ = 0;
+  relatorioPossivel_ = trechoPorJulgar_ = false;
   // The records withdrawn for the counters end here, not at the capture's end.
   if (incertos_ == 0 && duvida_ == Duvida::Nenhuma && retirados_ > 0 && !esgotada_) {
     Aviso(std::to_string(retirados_) + " registros retirados apos o dano; contadores conferidos na reducao Z" +
@@ -1389,7 +1421,8 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
   // Documents were lost or misread unseen, and the counters it does not state with them.
   // With damage seen before it, what was lost there is weighed at the reduction; with none, a
   // record was misread unseen and may have counted as another kind.
-  if (coo) ContadoresIncertos(duvida_ == Duvida::Contagem ? 0 : kCCF | kGRG);
+  // In doubt, what the count lost is weighed against the records lost since the damage.
+  if (coo) ContadoresIncertos(duvida_ == Duvida::Contagem ? 0 : kCCF | kGRG, duvida_ == Duvida::Contagem);
   if (jaDiscordava) return true;
   char texto[160];
   std::snprintf(texto, sizeof texto, "reducao Z com %s %06d onde a contagem chegou a %06d", contador,
@@ -1469,10 +1502,16 @@ void Decodificador::FimDeCampos() {
     }
     return;
   }
-  if (marcaLida_) return;
-  marca_ = LeMarcaSeguinte(fluxo1.c_str(), PosicaoFluxoAlfanumerico());
-  marcaLida_ = true;
-  Assenta(registroAberto_);
+  // A reduction ends the day's CDC at zero, which shows it from there on, not the day's count
+  // it lists.
+  const uint8_t antes = incertos_ & kCDC;
+  if (!marcaLida_) {
+    marca_ = LeMarcaSeguinte(fluxo1.c_str(), PosicaoFluxoAlfanumerico());
+    marcaLida_ = true;
+    Assenta(registroAberto_);
+  }
+  const bool incertos = incertos_ != 0 && (firmes_ != 0 || duvida_ != Duvida::Contagem);
+  estado_.ContadoresIncertos = static_cast<uint8_t>((incertos ? incertos_ : 0) | antes);
 }
 
 const MarcaLida& Decodificador::MarcaSeguinte() {
@@ -1826,7 +1865,19 @@ void Decodificador::Assenta(bool emPasso) {
     if (!emOrdem) {
       // It counted as the type read: a document of another kind would have stepped the other.
       const bool coo = estado_.Contadores.COO != cooAbertura_, gnf = estado_.Contadores.GNF != gnfAbertura_;
-      ContadoresIncertos(!coo ? 0 : gnf ? kGRG : kCCF);
+      // One that stepped nothing as it was read is weighed by its bytes; so is one that
+      // stepped the GNF but not the GRG: unless its bytes can be a report's, the GRG is right.
+      const uint64_t fim = m.inicio + m.saltados;
+      const bool julgado = !coo || (gnf && (ContadoresDoTipo(tipo_) & kGRG) == 0);
+      const bool relatorio = julgado && PodeSerRelatorio(inicioRegistro_, fim);
+      // (Its CDC, which every reduction shows again, held: a COO that agrees then shows no more
+      // than what the GNF does, as the record may have been a coupon.)
+      ContadoresIncertos(!coo ? 0 : !gnf ? kCCF : julgado && !relatorio ? kCDC : kGRG, julgado);
+      if (julgado) {
+        trechoPorJulgar_ = false;
+        ++trechosJulgados_;
+        if (relatorio) relatorioPossivel_ = true;
+      }
       // A document as long as a payment reversal up to its mark: a count that agrees later
       // cannot tell it was not one. (One of no type read has weighed its stretch.) One read as
       // a reversal and kept at its close is no more than its other fields: the usual document.
@@ -2532,6 +2583,7 @@ void IniciaEstado() {
   e.Contadores = kestro::ContadoresDocumento{};
   e.VoltasCOO = 0;
   e.ContadoresCER.fill(0);
+  e.ContadoresIncertos = 0;
   e.Cupom = kestro::EstadoCupom{};
   IniciaCuponsMFD();
   e.Intervencao = 0;

@@ -79,6 +79,9 @@ uint32_t PosicaoFluxoAlfanumerico();  // bytes read from stream 2 so far
 // n bytes of stream 1 from desvio bytes past where it stands, without reading them; false
 // when they are not in the block read already (or the stream is closed).
 bool EspiaFluxoNumerico(size_t desvio, size_t n, char* destino);
+// n bytes of stream 1 from its offset inicio, read already; false when they are no longer (or
+// not yet) in the block held.
+bool CopiaFluxoNumerico(uint64_t inicio, size_t n, char* destino);
 // Offset reached in stream 1 or 2 (all its files, the dropped first bytes included).
 uint64_t PosicaoFluxo(int fluxo);
 // Bytes of the open stream-2 file not read yet (0 when none is open).
