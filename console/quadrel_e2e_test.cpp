@@ -2624,6 +2624,52 @@ TEST_F(QuadrelE2E, CountersThePrinterPrintedAndTheDecoderCannotKnowAreNotListed)
   }
 }
 
+// On the shipped shape nothing restates the CCF, GRG or CDC: a counter a lost record left
+// unknown is listed by the later reductions without its number, never with the count's; one
+// the lost record's bytes show again is listed as the sound run does.
+TEST_F(QuadrelE2E, ACounterALostRecordLeftUnknownIsListedWithoutItsNumber) {
+  Amostra("QM510_12345678", 3, 5);
+  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
+  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  const auto sadia = LinhasDaListagem();
+  const std::set<std::string> linhasSa(sadia.begin(), sadia.end());
+  const auto r = RegistrosDaFita(um);
+  const auto primeiro = [&r](const char* tipo) {
+    for (const auto& x : r)
+      if (x.tipo == tipo) return x.marca;
+    return std::string::npos;
+  };
+  const std::string rotulos[] = {"Geral de Relatório Gerencial:", "Contador de Cupom Fiscal:",
+                                 "Comprovante de Crédito ou Débito:", "Geral de Operação Não-Fiscal:"};
+  struct Caso {
+    const char* nome;
+    size_t byte;                         // its type's second digit made a '5'
+    std::map<std::string, size_t> sem;   // label: lines listed without a number
+  };
+  const size_t relatorio = primeiro("045"), sangria = primeiro("041");
+  ASSERT_NE(relatorio, std::string::npos);
+  ASSERT_NE(sangria, std::string::npos);
+  const std::vector<Caso> casos = {
+      {"the first report", relatorio + 8, {{"Geral de Relatório Gerencial:", 2}}},
+      {"the first withdrawal", sangria + 8, {{"Geral de Relatório Gerencial:", 0}}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string danificada = um;
+    danificada[c.byte] = '5';
+    ASSERT_EQ(RodaMembros(danificada, dois), 2) << saida;
+    std::map<std::string, size_t> sem;
+    for (const std::string& l : LinhasDaListagem())
+      for (const std::string& rotulo : rotulos) {
+        if (l.rfind(rotulo, 0) != 0) continue;
+        if (l == rotulo) ++sem[rotulo];
+        else EXPECT_EQ(1u, linhasSa.count(l)) << "a count the sound run does not list: " << l;
+      }
+    for (const auto& [rotulo, n] : c.sem) EXPECT_EQ(sem[rotulo], n) << rotulo;
+  }
+}
+
 // A digit of an amount read as another digit: a document whose amounts do not add up (an
 // item's total against price x quantity, the subtotal against the items, payments below the
 // total, a cancellation against the document it names) costs that document only, on the

@@ -355,6 +355,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   cooAbertura_ = estado_.Contadores.COO;
   gnfAbertura_ = estado_.Contadores.GNF;
   if (tipo_ == 2) gnfDeclarado_ = difCOO_ = 0;
+  cdcDoDiaIncerto_ = false;
   // A record that changes the printer data (a printer-data record all of it and the counters):
   // one withdrawn must leave it as it was, as the consumer, never handed it, has it.
   mudaDados_ = CopiaDadosDoTipo(tipo_, estado_.Dados, dadosAntes_);
@@ -1214,6 +1215,8 @@ void Decodificador::ProvaContadores() {
   uint8_t provados = kCDC;
   // Nothing was lost, and what was misread stepped only what its type steps.
   if (firmes_ == 0 && difCOO_ == 0) provados = kTodos;
+  // Ending at zero, it shows the CDC from here on, not the day's count it lists.
+  cdcDoDiaIncerto_ = (incertos_ & kCDC) != 0 && provados != kTodos;
   if (gnfDeclarado_ != 0) {
     provados |= kGNF;
     if ((firmes_ & kCCF) == 0 && difCOO_ == difGNF_) provados |= kCCF;
@@ -1502,16 +1505,14 @@ void Decodificador::FimDeCampos() {
     }
     return;
   }
-  // A reduction ends the day's CDC at zero, which shows it from there on, not the day's count
-  // it lists.
-  const uint8_t antes = incertos_ & kCDC;
   if (!marcaLida_) {
     marca_ = LeMarcaSeguinte(fluxo1.c_str(), PosicaoFluxoAlfanumerico());
     marcaLida_ = true;
     Assenta(registroAberto_);
   }
+  // Held in doubt, a record is kept only once the count shows nothing was lost.
   const bool incertos = incertos_ != 0 && (firmes_ != 0 || duvida_ != Duvida::Contagem);
-  estado_.ContadoresIncertos = static_cast<uint8_t>((incertos ? incertos_ : 0) | antes);
+  estado_.ContadoresIncertos = static_cast<uint8_t>((incertos ? incertos_ : 0) | (cdcDoDiaIncerto_ ? kCDC : 0));
 }
 
 const MarcaLida& Decodificador::MarcaSeguinte() {

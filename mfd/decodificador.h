@@ -443,6 +443,7 @@ class Decodificador {
   // with its sub-code 13 and seven digits at its mark, and one byte damaged moves at most one
   // of the two, by one place. Without the bytes, or with more than one record in them, it can.
   bool PodeSerRelatorio(uint64_t inicio, uint64_t fim) const;
+  bool cdcDoDiaIncerto_ = false;    // the open reduction's day lost what may have stepped the CDC
   uint32_t trechosJulgados_ = 0;    // records lost since the counters were unknown, weighed so
   bool relatorioPossivel_ = false;  // ... one of them, or a loss unseen, may have been a report
   bool trechoPorJulgar_ = false;    // a type read as none, weighed at the mark after it
