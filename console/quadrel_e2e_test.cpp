@@ -913,8 +913,9 @@ std::vector<RegistroNaFita> RegistrosDaFita(const std::string& um) {
 // with the CDC at zero; every document steps the COO and at most one of CCF and GNF, so when
 // the COO lost as many as the GNF no coupon was lost, and when the GNF lost none no report
 // was; what no record shows stays unknown up to a printer-data record, which the sample never
-// has. Every line written is the sound run's, and the days named whole are line for line the
-// sound run's.
+// has. A document withdrawn only for such a counter costs itself: its day keeps its reduction
+// and file, without the day's totals. Every line written is the sound run's, and the days named
+// whole are line for line the sound run's.
 TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
   struct Caso {
     const char* nome;
@@ -981,7 +982,8 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
        {"QZ145678.ACA", "QZ145678.CCA"}, {}, {"QZ145678.BCA"}},
       // A coupon lost unseen: the reduction states one COO more than was counted and the GNF
       // counted. Its day goes; the record lost stepped no GNF, so the next day's vouchers and
-      // report are written, and its coupons, whose CCF no record states, are not.
+      // report are written, and its coupons, whose CCF no record states, are not: that day's
+      // file goes without them.
       {"a type digit near the start", com(um, cupomDia2 + 7, "1"), dois,
        {"tipo de registro desconhecido '126' em " + m1 + std::to_string(cupomDia2 + 7),
         "reducao Z com COO 000118 onde a contagem chegou a 000117 em " + m1,
@@ -989,7 +991,7 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
             ": documentos numerados por ele retirados ate dados da impressora ou reinicio dos contadores",
         "7 registros retirados apos o dano; contagem retomada na reducao Z em " + m1,
         "5 registros retirados apos o dano, ate o fim da captura"},
-       {"QZ145678.ACA"}, {"QZ145678.BCA", "QZ145678.CCA"}, {}, {"000119", "000125", "000126"},
+       {"QZ145678.ACA"}, {"QZ145678.BCA"}, {"QZ145678.CCA"}, {"000119", "000125", "000126"},
        {"000120", "000124"}},
       // Day 2's first record, a time stamp, lost as a type read as none: it stepped no counter,
       // and the reduction's COO shows it was no document, so the counters it could have stepped
@@ -1004,7 +1006,7 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
       {"a coupon's type read as a reading's", com(um, cupom1 + 8, std::string(1, um[cupom1 + 8] ^ 2)), dois,
        {"7 registros retirados apos o dano; contagem conferida na reducao Z em " + m1 + std::to_string(reducao1 + 7),
         "CCF nao conferido pela reducao Z em " + m1 + std::to_string(reducao1 + 7)},
-       {}, {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}, {}, {"000110", "000116", "000117"},
+       {}, {"QZ145678.ACA"}, {"QZ145678.BCA", "QZ145678.CCA"}, {"000110", "000116", "000117"},
        {"000111", "000120"}},
       // Bytes between a coupon and the next mark, none a digit (no record's field), the coupon's
       // texts ending where the mark says: the reduction's count shows nothing was lost, and
@@ -1017,14 +1019,14 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
       {"digits inserted after a record", um.substr(0, cupom2) + "777" + um.substr(cupom2), dois,
        {"registro 026 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
         std::to_string(cupom1 + 7) + " e " + std::to_string(cupom2 + 2)},
-       {}, {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}},
+       {}, {"QZ145678.ACA"}, {"QZ145678.BCA", "QZ145678.CCA"}},
       // One digit inserted inside the first coupon: read on into the withdrawal after it, which
       // is lost with it. The count of the coupons after it is not known: they are withdrawn,
       // none written with a CCF one higher.
       {"a digit inserted inside a coupon", um.substr(0, cupom1 + 133) + "7" + um.substr(cupom1 + 133), dois,
        {"registro 026 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
         std::to_string(cupom1 + 7) + " e "},
-       {}, {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}},
+       {}, {"QZ145678.ACA"}, {"QZ145678.BCA", "QZ145678.CCA"}},
       // One digit inserted before the last of the last reduction's: the bytes left where a mark
       // was due, at the end of the member, are its own. It is withdrawn, and its day has no file.
       {"a digit inserted in the last record", um.substr(0, um.size() - 1) + "7" + um.substr(um.size() - 1), dois,
@@ -1032,11 +1034,12 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
         std::to_string(reducao3 + 7) + " e " + std::to_string(um.size())},
        {"QZ145678.ACA", "QZ145678.BCA"}, {"QZ145678.CCA"}},
       // One digit inserted before the last of the withdrawal's amount: the amount read shifted
-      // (50,07 for 50,00) is never written.
+      // (50,07 for 50,00) is never written. Read as a voucher, it stepped the COO and the GNF
+      // as one does, and its bytes are no report's: the next days are whole.
       {"a digit inserted inside a withdrawal", um.substr(0, sangria1 + 38) + "7" + um.substr(sangria1 + 38), dois,
        {"registro 041 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
         std::to_string(sangria1 + 7) + " e " + std::to_string(sangria1 + 39)},
-       {}, {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}},
+       {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}},
       // The header's CRZ one digit off: the first reduction states another CRZ and is withdrawn;
       // counting goes on from it, and the next days are whole.
       {"the header's CRZ damaged", com(um, crzCabecalho + 2, "1"), dois,
@@ -1065,20 +1068,32 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
       // The management report's mark lost: it is skipped with the withdrawal before it.
       {"bytes skipped before a reduction whose COO disagrees", com(um, gerencial1, "777"), dois,
        {"reducao Z com COO 000109 onde a contagem chegou a 000108 em " + m1},
-       {}, {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}},
+       {}, {"QZ145678.ACA"}, {"QZ145678.BCA", "QZ145678.CCA"}},
       // The day's first record, a time stamp that counts no document, lost with it: the
       // reduction's count shows no document was.
       {"the first mark after the header", com(um, r.front().marca, "777"), dois,
        {"registros ignorados em QM510_12345678.1: "},
        {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}, {}},
       // A supply lost unseen: the reduction's COO and GNF both lost one, so it was a voucher and
-      // no coupon: the next days' coupons are written. Whether it was the report, which steps
-      // the GRG too, is not known: the next reports are not, nor, without them, the day files.
+      // no coupon: the next days' coupons are written. Its bytes neither open nor end as a
+      // management report's (the one record that steps the GRG), so the GRG is known too, and
+      // the next days are whole.
       {"a voucher lost unseen", com(um, suprimento1 + 8, "?"), dois,
-       {"tipo de registro desconhecido '5?0' em " + m1 + std::to_string(suprimento1 + 7),
-        "GRG nao conferido pela reducao Z em " + m1 + std::to_string(reducao1 + 7)},
-       {}, {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}, {}, {"000111", "000115", "000120", "000125"},
-       {"000101", "000117", "000126"}},
+       {"tipo de registro desconhecido '5?0' em " + m1 + std::to_string(suprimento1 + 7)},
+       {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}, {},
+       {"000111", "000115", "000117", "000120", "000125", "000126"}, {"000101"}},
+      // The same with the withdrawal read as a type of its length that counts nothing.
+      {"a withdrawal's type misread", com(um, sangria1 + 8, "5"), dois,
+       {"registro 051 retirado: nao termina na marca seguinte; dano em " + std::string("QM510_12345678.1") +
+        " entre os bytes " + std::to_string(sangria1 + 7)},
+       {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}, {}, {"000117", "000126"}},
+      // The management report lost so: whether the record lost was one only its bytes show,
+      // and they do. The next reports are not written, nor is the GRG listed; their days'
+      // files are, without them and the day's totals.
+      {"a report's type misread", com(um, gerencial1 + 8, "5"), dois,
+       {"GRG nao conferido pela reducao Z em " + m1 + std::to_string(reducao1 + 7)},
+       {}, {"QZ145678.ACA"}, {"QZ145678.BCA", "QZ145678.CCA"}, {"000111", "000115", "000120", "000125"},
+       {"000117", "000126"}},
       // The first reduction's own COO one digit off, the header right: the second reduction
       // agrees with the count from the header. That reduction alone goes; its day's documents
       // stay, and the next days are whole.
@@ -1144,9 +1159,10 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
       EXPECT_LT(linhas.at(dia).size(), amostra.at(dia).size()) << c.nome << " " << dia;
       for (const std::string& l : linhas.at(dia))
         EXPECT_TRUE(l.rfind("E17", 0) != 0 && l.rfind("E18", 0) != 0) << c.nome << " " << l;
-    }
-    if (!c.incompletos.empty()) {
-      EXPECT_EQ(saida.find("reducao Z retirada"), std::string::npos) << c.nome << "\n" << saida;
+      // Its reduction is the printer's and stays.
+      const size_t reducao = dia == "QZ145678.ACA" ? reducao1 : dia == "QZ145678.BCA" ? reducao2 : reducao3;
+      EXPECT_EQ(saida.find("reducao Z retirada em " + m1 + std::to_string(reducao + 7)), std::string::npos)
+          << c.nome << "\n" << saida;
     }
   }
 
@@ -2878,6 +2894,52 @@ TEST_F(QuadrelE2E, CountersThePrinterPrintedAndTheDecoderCannotKnowAreNotListed)
   }
 }
 
+// On the shipped shape nothing restates the CCF, GRG or CDC: a counter a lost record left
+// unknown is listed by the later reductions without its number, never with the count's; one
+// the lost record's bytes show again is listed as the sound run does.
+TEST_F(QuadrelE2E, ACounterALostRecordLeftUnknownIsListedWithoutItsNumber) {
+  Amostra("QM510_12345678", 3, 5);
+  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
+  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  const auto sadia = LinhasDaListagem();
+  const std::set<std::string> linhasSa(sadia.begin(), sadia.end());
+  const auto r = RegistrosDaFita(um);
+  const auto primeiro = [&r](const char* tipo) {
+    for (const auto& x : r)
+      if (x.tipo == tipo) return x.marca;
+    return std::string::npos;
+  };
+  const std::string rotulos[] = {"Geral de Relatório Gerencial:", "Contador de Cupom Fiscal:",
+                                 "Comprovante de Crédito ou Débito:", "Geral de Operação Não-Fiscal:"};
+  struct Caso {
+    const char* nome;
+    size_t byte;                         // its type's second digit made a '5'
+    std::map<std::string, size_t> sem;   // label: lines listed without a number
+  };
+  const size_t relatorio = primeiro("045"), sangria = primeiro("041");
+  ASSERT_NE(relatorio, std::string::npos);
+  ASSERT_NE(sangria, std::string::npos);
+  const std::vector<Caso> casos = {
+      {"the first report", relatorio + 8, {{"Geral de Relatório Gerencial:", 2}}},
+      {"the first withdrawal", sangria + 8, {{"Geral de Relatório Gerencial:", 0}}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string danificada = um;
+    danificada[c.byte] = '5';
+    ASSERT_EQ(RodaMembros(danificada, dois), 2) << saida;
+    std::map<std::string, size_t> sem;
+    for (const std::string& l : LinhasDaListagem())
+      for (const std::string& rotulo : rotulos) {
+        if (l.rfind(rotulo, 0) != 0) continue;
+        if (l == rotulo) ++sem[rotulo];
+        else EXPECT_EQ(1u, linhasSa.count(l)) << "a count the sound run does not list: " << l;
+      }
+    for (const auto& [rotulo, n] : c.sem) EXPECT_EQ(sem[rotulo], n) << rotulo;
+  }
+}
+
 // A digit of an amount read as another digit: a document whose amounts do not add up (an
 // item's total against price x quantity, the subtotal against the items, payments below the
 // total, a cancellation against the document it names) costs that document only, on the
@@ -3023,16 +3085,23 @@ TEST_F(QuadrelE2E, DayCountersAfterALostReductionAreNotListed) {
   for (const std::string& rotulo : rotulos) {
     SCOPED_TRACE(rotulo);
     const auto antes = contadores(sadia, rotulo), depois = contadores(danificada, rotulo);
-    // Sound: each day's X reading and reduction; damaged: the first day's reduction is gone.
+    // Sound: each day's X reading and reduction. Damaged: the first day's reduction is gone;
+    // the second day's stays (its printer data restates the count), its counters unknown.
     ASSERT_EQ(antes.size(), 4u);
-    // Sound: each day's X reading and reduction. Damaged: the first day's reduction is gone,
-    // and so is the second day's, whose COO the lost one leaves in doubt.
-    ASSERT_EQ(antes.size(), 4u);
-    ASSERT_EQ(depois.size(), 2u);
+    ASSERT_EQ(depois.size(), 3u);
     EXPECT_NE(antes[1].find("0001"), std::string::npos) << antes[1];
     EXPECT_EQ(depois[0], antes[0]);
     EXPECT_EQ(depois[1], rotulo);
+    EXPECT_EQ(depois[2], rotulo);
   }
+  // The day after the lost reduction opens with printer data read whole: its file is the
+  // sound run's, line for line.
+  EXPECT_EQ(saida.find("reducao Z retirada"), std::string::npos) << saida;
+  const auto dias = LinhasPorArquivo();
+  EXPECT_EQ(dias.count("QZ145678.ACA"), 0u);
+  ASSERT_EQ(dias.count("QZ145678.BCA"), 1u);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  EXPECT_EQ(dias.at("QZ145678.BCA"), LinhasPorArquivo().at("QZ145678.BCA"));
 }
 
 // A digit of the header's rate table is read in every item of the capture and nothing on the

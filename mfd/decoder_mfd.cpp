@@ -305,9 +305,17 @@ void Decodificador::FechaCabecalho() {
 
 void Decodificador::AbreRegistro(bool retirado) {
   estado_.PeriodoMudou = false;
+  // Withdrawn only for a counter in doubt, read in step with its COO proven: see porValor_.
+  bool porContador = retirado && marcado_ && duvida_ == Duvida::Nenhuma && incertos_ != 0;
   // Counted from a header whose COO the first reduction showed wrong.
-  if (retiraAte_ != 0 && PosicaoFluxo(1) - 3 < retiraAte_) retirado = true;
-  if (std::exchange(retiraProximo_, false)) retirado = true;
+  if (retiraAte_ != 0 && PosicaoFluxo(1) - 3 < retiraAte_) {
+    retirado = true;
+    porContador = false;
+  }
+  if (std::exchange(retiraProximo_, false)) {
+    retirado = true;
+    porContador = false;
+  }
   if ((duvida_ != Duvida::Nenhuma || !marcado_) && !periodoDuvidaTomado_) {
     // As the first record after the damage finds them: a withdrawal puts them back here.
     periodoDuvida_ = estado_.PeriodoNoInicio();
@@ -333,6 +341,12 @@ void Decodificador::AbreRegistro(bool retirado) {
   // A change to a document withdrawn for a value it held costs no more than that document.
   porValor_ = retirado && marcado_ && anteriorPerdido_ && anteriorPorValor_ && AlteraAnterior(tipo_) &&
               (incertos_ & ContadoresDoTipo(tipo_)) == 0;
+  // A document numbered by a counter nothing has shown again since a record was lost: its
+  // number is unknown, not its amounts. It goes alone, like one withdrawn for a value; the
+  // day's reduction and the documents of other kinds stay.
+  if (porContador && (incertos_ & ContadoresDoTipo(tipo_)) != 0 &&
+      !(anteriorPerdido_ && !anteriorPorValor_ && AlteraAnterior(tipo_)))
+    porValor_ = true;
   inicioRegistro_ = PosicaoFluxo(1) - 3;  // its type's offset
   inicioTextos_ = PosicaoFluxoAlfanumerico();
   semTipo_ = false;
@@ -343,6 +357,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   cooAbertura_ = estado_.Contadores.COO;
   gnfAbertura_ = estado_.Contadores.GNF;
   if (tipo_ == 2) gnfDeclarado_ = difCOO_ = 0;
+  cdcDoDiaIncerto_ = false;
   // A record that changes the printer data (a printer-data record all of it and the counters):
   // one withdrawn must leave it as it was, as the consumer, never handed it, has it.
   mudaDados_ = CopiaDadosDoTipo(tipo_, estado_.Dados, dadosAntes_);
@@ -434,6 +449,10 @@ void Decodificador::FechaRegistro() {
     // the consumer's count of the day's documents ends with it too.
     diaComRetirada_ = diaIncompleto_ = false;
     if (registroCortado_ && !esgotada_) Item(kestro::kItemReducaoRetirada, {});
+  } else if (tipo_ == 1 && marcado_ && !registroCortado_) {
+    // The consumer starts the day's totals again from printer data read whole: what was
+    // withdrawn before it is no longer missing from the next reduction's.
+    diaComRetirada_ = diaIncompleto_ = false;
   } else if (registroCortado_ && !porValor_) {
     diaComRetirada_ = true;
   } else if (registroCortado_) {
@@ -1175,7 +1194,8 @@ void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
     // A record was there and what it numbered is unknown. Every document steps the COO: the
     // day's reduction, which states it, shows whether the day lost one.
     diaComRetirada_ = diaComRetirada;
-    ContadoresIncertos(0);
+    ContadoresIncertos(0, true);
+    trechoPorJulgar_ = true;
     Duvidosa();
     ReducaoTalvezPerdida();
   }
@@ -1204,9 +1224,34 @@ void Decodificador::Duvidosa() {
   if (std::exchange(anteriorRetido_, false)) ++retidos_;
 }
 
-void Decodificador::ContadoresIncertos(uint8_t firmes) {
+void Decodificador::ContadoresIncertos(uint8_t firmes, bool julgado) {
+  if (incertos_ == 0) {
+    trechosJulgados_ = 0;
+    relatorioPossivel_ = trechoPorJulgar_ = false;
+  }
   incertos_ = kTodos;
   firmes_ |= firmes;
+  if (!julgado) relatorioPossivel_ = true;
+}
+
+bool Decodificador::PodeSerRelatorio(uint64_t inicio, uint64_t fim) const {
+  // Type, opening (sub-code, time stamp, name index) and closing (sub-code, duration), less a
+  // byte removed.
+  constexpr uint64_t kMenor = 3 + 14 + 9 - 1;
+  constexpr uint64_t kMaior = 4096;
+  if (fim < inicio + kMenor) return false;
+  if (fim - inicio > kMaior) return true;
+  char bytes[kMaior];
+  const auto n = static_cast<size_t>(fim - inicio);
+  if (!CopiaFluxoNumerico(inicio, n, bytes)) return true;
+  // Past the type every byte is a digit: a mark among them would hold another record.
+  for (size_t i = 3; i < n; ++i)
+    if (static_cast<unsigned char>(bytes[i] - '0') > 9) return true;
+  for (size_t i = 2; i <= 4; ++i)
+    if (bytes[i] == '0' && bytes[i + 1] == '1') return true;
+  for (size_t i = n - 10; i <= n - 8; ++i)
+    if (bytes[i] == '1' && bytes[i + 1] == '3') return true;
+  return false;
 }
 
 void Decodificador::DeclaraGNF(int32_t declarado) {
@@ -1255,16 +1300,24 @@ void Decodificador::ProvaContadores() {
   uint8_t provados = kCDC;
   // Nothing was lost, and what was misread stepped only what its type steps.
   if (firmes_ == 0 && difCOO_ == 0) provados = kTodos;
+  // Ending at zero, it shows the CDC from here on, not the day's count it lists.
+  cdcDoDiaIncerto_ = (incertos_ & kCDC) != 0 && provados != kTodos;
   if (gnfDeclarado_ != 0) {
     provados |= kGNF;
     if ((firmes_ & kCCF) == 0 && difCOO_ == difGNF_) provados |= kCCF;
-    if ((firmes_ & kGRG) == 0 && difGNF_ == 0) provados |= kGRG;
+    // What the GNF lost was lost in the records weighed, none of which was a report.
+    const bool semRelatorio = !relatorioPossivel_ && !trechoPorJulgar_ &&
+                              static_cast<uint32_t>(difCOO_) <= trechosJulgados_ &&
+                              static_cast<uint32_t>(difGNF_) <= trechosJulgados_;
+    if ((firmes_ & kGRG) == 0 && (difGNF_ == 0 || semRelatorio)) provados |= kGRG;
     if ((incertos_ & kGNF) != 0) estado_.Contadores.GNF = gnfDeclarado_;
   }
   const uint8_t antes = incertos_;
   incertos_ &= static_cast<uint8_t>(~provados);
   // What was lost before this reduction no later count shows.
   firmes_ = incertos_;
+  trechosJulgados_ = 0;
+  relatorioPossivel_ = trechoPorJulgar_ = false;
   // The records withdrawn for the counters end here, not at the capture's end.
   if (incertos_ == 0 && duvida_ == Duvida::Nenhuma && retirados_ > 0 && !esgotada_) {
     Aviso(std::to_string(retirados_) + " registros retirados apos o dano; contadores conferidos na reducao Z" +
@@ -1469,7 +1522,8 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
   // Documents were lost or misread unseen, and the counters it does not state with them.
   // With damage seen before it, what was lost there is weighed at the reduction; with none, a
   // record was misread unseen and may have counted as another kind.
-  if (coo) ContadoresIncertos(duvida_ == Duvida::Contagem ? 0 : kCCF | kGRG);
+  // In doubt, what the count lost is weighed against the records lost since the damage.
+  if (coo) ContadoresIncertos(duvida_ == Duvida::Contagem ? 0 : kCCF | kGRG, duvida_ == Duvida::Contagem);
   if (jaDiscordava) return true;
   char texto[160];
   std::snprintf(texto, sizeof texto, "reducao Z com %s %06d onde a contagem chegou a %06d", contador,
@@ -1553,10 +1607,14 @@ void Decodificador::FimDeCampos() {
     }
     return;
   }
-  if (marcaLida_) return;
-  marca_ = LeMarcaSeguinte(fluxo1.c_str(), PosicaoFluxoAlfanumerico());
-  marcaLida_ = true;
-  Assenta(registroAberto_);
+  if (!marcaLida_) {
+    marca_ = LeMarcaSeguinte(fluxo1.c_str(), PosicaoFluxoAlfanumerico());
+    marcaLida_ = true;
+    Assenta(registroAberto_);
+  }
+  // Held in doubt, a record is kept only once the count shows nothing was lost.
+  const bool incertos = incertos_ != 0 && (firmes_ != 0 || duvida_ != Duvida::Contagem);
+  estado_.ContadoresIncertos = static_cast<uint8_t>((incertos ? incertos_ : 0) | (cdcDoDiaIncerto_ ? kCDC : 0));
 }
 
 const MarcaLida& Decodificador::MarcaSeguinte() {
@@ -1947,7 +2005,19 @@ void Decodificador::Assenta(bool emPasso) {
     if (!emOrdem) {
       // It counted as the type read: a document of another kind would have stepped the other.
       const bool coo = estado_.Contadores.COO != cooAbertura_, gnf = estado_.Contadores.GNF != gnfAbertura_;
-      ContadoresIncertos(!coo ? 0 : gnf ? kGRG : kCCF);
+      // One that stepped nothing as it was read is weighed by its bytes; so is one that
+      // stepped the GNF but not the GRG: unless its bytes can be a report's, the GRG is right.
+      const uint64_t fim = m.inicio + m.saltados;
+      const bool julgado = !coo || (gnf && (ContadoresDoTipo(tipo_) & kGRG) == 0);
+      const bool relatorio = julgado && PodeSerRelatorio(inicioRegistro_, fim);
+      // (Its CDC, which every reduction shows again, held: a COO that agrees then shows no more
+      // than what the GNF does, as the record may have been a coupon.)
+      ContadoresIncertos(!coo ? 0 : !gnf ? kCCF : julgado && !relatorio ? kCDC : kGRG, julgado);
+      if (julgado) {
+        trechoPorJulgar_ = false;
+        ++trechosJulgados_;
+        if (relatorio) relatorioPossivel_ = true;
+      }
       // A document as long as a payment reversal up to its mark: a count that agrees later
       // cannot tell it was not one. (One of no type read has weighed its stretch.) One read as
       // a reversal and kept at its close is no more than its other fields: the usual document.
@@ -2961,6 +3031,7 @@ void IniciaEstado() {
   e.Contadores = kestro::ContadoresDocumento{};
   e.VoltasCOO = 0;
   e.ContadoresCER.fill(0);
+  e.ContadoresIncertos = 0;
   e.Cupom = kestro::EstadoCupom{};
   IniciaCuponsMFD();
   e.Intervencao = 0;

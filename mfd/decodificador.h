@@ -445,7 +445,18 @@ class Decodificador {
   }
   // Those counters unknown from here on; firmes: those no stated COO alone shows again (a
   // record misread stepped them as its type read, or a count disagreed).
-  void ContadoresIncertos(uint8_t firmes);
+  // julgado: a record lost whose bytes are weighed below (or at its mark), not one unseen.
+  void ContadoresIncertos(uint8_t firmes, bool julgado = false);
+  // Whether stream 1 from a lost record's type up to the mark after it, damaged by one byte
+  // flipped, added or removed, can have been a management report (type 45, the one record
+  // that steps the GRG): a report opens with its sub-code 01 right after its type and ends
+  // with its sub-code 13 and seven digits at its mark, and one byte damaged moves at most one
+  // of the two, by one place. Without the bytes, or with more than one record in them, it can.
+  bool PodeSerRelatorio(uint64_t inicio, uint64_t fim) const;
+  bool cdcDoDiaIncerto_ = false;    // the open reduction's day lost what may have stepped the CDC
+  uint32_t trechosJulgados_ = 0;    // records lost since the counters were unknown, weighed so
+  bool relatorioPossivel_ = false;  // ... one of them, or a loss unseen, may have been a report
+  bool trechoPorJulgar_ = false;    // a type read as none, weighed at the mark after it
   uint8_t firmes_ = 0;
   // At a reduction read in step: the counters it shows again, from what the COO and the GNF
   // it states show was lost; those it cannot show stay unknown.

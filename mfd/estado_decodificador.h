@@ -197,6 +197,9 @@ struct EstadoDecodificador {
   TextosContadores TextosCont;
   int32_t VoltasCOO = 0;
   std::array<int32_t, 21> ContadoresCER{};  // per management-report name slot; -1 unknown
+  // Counters a lost record left unknown as the open record ends (1 CCF, 2 GNF, 4 GRG, 8 CDC):
+  // a report lists them without a number.
+  uint8_t ContadoresIncertos = 0;
 
   DadosImpressoraMFD Dados;
   EstadoCupom Cupom;

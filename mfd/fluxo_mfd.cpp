@@ -194,6 +194,15 @@ bool TrocaFluxoNumerico(size_t lidos, const char* novos, size_t n) {
   return true;
 }
 
+bool CopiaFluxoNumerico(uint64_t inicio, size_t n, char* destino) {
+  const Fluxo& f = g_fluxo1;
+  if (!f.arquivo || f.posicao < f.proximo) return false;
+  const uint64_t base = f.posicao - f.proximo;  // stream offset of the block's first byte
+  if (inicio < base || inicio - base > f.fim || n > f.fim - (inicio - base)) return false;
+  std::memcpy(destino, f.bloco.get() + (inicio - base), n);
+  return true;
+}
+
 int Kestro_MFD_LeFluxoAlfanumerico(int count, char* buffer, const char* nomeFluxo2, int modo) {
   if (buffer == nullptr || count < 0) return -1;
   buffer[0] = '\0';

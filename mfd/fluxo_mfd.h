@@ -82,6 +82,9 @@ bool EspiaFluxoNumerico(size_t desvio, size_t n, char* destino);
 // The next `lidos` bytes of stream 1 read as the n bytes given (a field block put back in
 // step): they end where those bytes end. False when not all in the block read already.
 bool TrocaFluxoNumerico(size_t lidos, const char* novos, size_t n);
+// n bytes of stream 1 from its offset inicio, read already; false when they are no longer (or
+// not yet) in the block held.
+bool CopiaFluxoNumerico(uint64_t inicio, size_t n, char* destino);
 // Offset reached in stream 1 or 2 (all its files, the dropped first bytes included).
 uint64_t PosicaoFluxo(int fluxo);
 // Bytes of the open stream-2 file not read yet (0 when none is open).

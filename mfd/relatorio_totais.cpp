@@ -48,17 +48,18 @@ struct Contador {
   std::string_view rotulo;
   int32_t ContadoresDocumento::*campo;
   int largura;
+  uint8_t incerto;  // its bit in EstadoDecodificador::ContadoresIncertos
 };
 constexpr std::array<Contador, 9> kLinhasContadores = {{
-    {"Geral de Operação Não-Fiscal:", &ContadoresDocumento::GNF, 6},
-    {"Contador de Reinício de Operação:", &ContadoresDocumento::CRO, 3},
-    {"Contador de Reduções Z:", &ContadoresDocumento::CRZ, 4},
-    {"Contador de Cupom Fiscal:", &ContadoresDocumento::CCF, 6},
-    {"Contador de Fita-Detalhe:", &ContadoresDocumento::CFD, 6},
-    {"Comprovante de Crédito ou Débito:", &ContadoresDocumento::CDC, 4},
-    {"Geral de Relatório Gerencial:", &ContadoresDocumento::GRG, 6},
-    {"Geral Oper. Não-Fiscal Canc.:", &ContadoresDocumento::CanceladosNaoFiscais, 4},
-    {"Cupom Fiscal Cancelado:", &ContadoresDocumento::CFC, 4},
+    {"Geral de Operação Não-Fiscal:", &ContadoresDocumento::GNF, 6, 2},
+    {"Contador de Reinício de Operação:", &ContadoresDocumento::CRO, 3, 0},
+    {"Contador de Reduções Z:", &ContadoresDocumento::CRZ, 4, 0},
+    {"Contador de Cupom Fiscal:", &ContadoresDocumento::CCF, 6, 1},
+    {"Contador de Fita-Detalhe:", &ContadoresDocumento::CFD, 6, 0},
+    {"Comprovante de Crédito ou Débito:", &ContadoresDocumento::CDC, 4, 8},
+    {"Geral de Relatório Gerencial:", &ContadoresDocumento::GRG, 6, 4},
+    {"Geral Oper. Não-Fiscal Canc.:", &ContadoresDocumento::CanceladosNaoFiscais, 4, 0},
+    {"Cupom Fiscal Cancelado:", &ContadoresDocumento::CFC, 4, 0},
 }};
 
 // Base or count before the byte 0xFF, amount after it; without the byte the whole value is
@@ -111,8 +112,9 @@ int CorpoRelatorio(TipoRelatorio tipo, const std::string& pasta) {
 
   EscreveLinha(pasta, kContadores);
   for (const auto& c : kLinhasContadores) {
-    // A day counter a lost reduction left unknown (below zero) is not listed as a number.
-    if (e.Contadores.*c.campo < 0)
+    // A day counter a lost reduction left unknown (below zero), or one a lost record left
+    // unknown, is not listed as a number.
+    if (e.Contadores.*c.campo < 0 || (e.ContadoresIncertos & c.incerto) != 0)
       EscreveLinha(pasta, c.rotulo);
     else
       Kestro_MFD_LinhaNumero(pasta, c.rotulo, e.Contadores.*c.campo, c.largura);
