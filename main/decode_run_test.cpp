@@ -734,8 +734,8 @@ TEST_F(DecodeRunTest, ADayFileThatCannotBeWrittenFailsTheRun) {
 }
 
 // A disk that fills up while the detail tape's outputs are copied: the part that does not
-// fit is an error of the step, said with its file and its cause in words, and nothing of it
-// is left, under its name or another. The failed run leaves its log and a history record
+// fit is an error of the step, said with its file and its cause in words, and nothing of the
+// listing is left, under its name or another. The failed run leaves its log and a history record
 // that says it failed and lists what it put in place, so "Excluir" can take it all.
 TEST_F(DecodeRunTest, AnOutputCutShortOnDiskFailsTheStepAndLeavesNothing) {
   Conjunto(kConjunto);
@@ -749,7 +749,9 @@ TEST_F(DecodeRunTest, AnOutputCutShortOnDiskFailsTheStepAndLeavesNothing) {
   EXPECT_TRUE(janela.Contem("]\r\n" + linha + "\r\n")) << janela.Texto();
   EXPECT_TRUE(janela.Contem("Erro na Decodificação!"));
   for (int etapa = 0; etapa < 10; ++etapa) EXPECT_EQ(janela.leds()[etapa] == Led::Erro, etapa == 8) << etapa;
+  // The listing is one output: its index, which names the part, goes with it.
   EXPECT_TRUE(Arquivos("MFD_001_").empty());
+  EXPECT_TRUE(Arquivos("MFD_000_").empty());
   EXPECT_EQ(Arquivos("CTP_").size(), 1u) << "what fitted, whole";
   EXPECT_EQ(Ocultos(), 0);
   EXPECT_FALSE(janela.mostrouResultado());
@@ -761,8 +763,7 @@ TEST_F(DecodeRunTest, AnOutputCutShortOnDiskFailsTheStepAndLeavesNothing) {
   EXPECT_EQ(registro->legenda.substr(registro->legenda.size() - 25), " - Decodificação com erro");
   std::vector<std::string> listados;
   for (const auto& l : registro->gerados) listados.push_back(l.tipo);
-  EXPECT_EQ(listados, (std::vector<std::string>{"Espelho MF", "Banco MFD", "Ato Cotepe", "TDM Fisco", "MFD Indice",
-                                                "Arquivo de Log"}));
+  EXPECT_EQ(listados, (std::vector<std::string>{"Espelho MF", "Banco MFD", "Ato Cotepe", "TDM Fisco", "Arquivo de Log"}));
   EXPECT_NE(registro->log.find(linha), std::string::npos);
 }
 
