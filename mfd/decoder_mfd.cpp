@@ -287,6 +287,8 @@ void Decodificador::DesfazDadosImpressora() {
   if (mudaDados_) CopiaDadosDoTipo(tipo_, dadosAntes_, estado_.Dados);
   if (slotMudado_ != nullptr) *slotMudado_ = slotAntes_;
   if (tipo_ == 1) estado_.Contadores = contadoresAntes_;
+  // The tax column's width is kept from coupon to coupon: a withdrawn coupon leaves it as it was.
+  if (tipo_ == 26) Cupons().cupom.colunaLarga = colunaLargaAntes_;
 }
 
 void Decodificador::AbreCabecalho() {
@@ -334,6 +336,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   inicioRegistro_ = PosicaoFluxo(1) - 3;  // its type's offset
   inicioTextos_ = PosicaoFluxoAlfanumerico();
   semTipo_ = false;
+  corteNoRegistro_ = false;
   saida_.IniciaRegistro();
   reducaoEmPasso_ = false;
   retiraAlterado_ = false;
@@ -346,6 +349,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   mudaDados_ = CopiaDadosDoTipo(tipo_, estado_.Dados, dadosAntes_);
   slotMudado_ = nullptr;
   if (tipo_ == 1) contadoresAntes_ = estado_.Contadores;
+  if (tipo_ == 26) colunaLargaAntes_ = Cupons().cupom.colunaLarga;
   // The Z report's reductions carry no totals (and its type 3 is one as well): they stay.
   reducaoSemDia_ = tipo_ == 2 && diaComRetirada_ && !retirado && !segueSemTextos_;
   if (reducaoSemDia_) {
@@ -913,8 +917,14 @@ void Decodificador::Esgota(int fluxo) {
 }
 
 void Decodificador::AnotaCorte(int fluxo) {
-  esgotada_ = true;
   auto& danos = kestro::EstadoMFD().Danos;
+  if (marcado_ && registroAberto_ && !lendoCabecalho_ && !emCabecalho_ && !esgotada_ && !corteNoRegistro_) {
+    // Inside a record: it may be a misread one's, read past its end; its mark tells.
+    corteNoRegistro_ = true;
+    fluxoCortadoAntes_ = danos.FluxoCortado;
+    byteCorteAntes_ = danos.ByteCorte;
+  }
+  esgotada_ = true;
   if (danos.FluxoCortado == 0) {
     danos.FluxoCortado = fluxo;
     danos.ByteCorte = PosicaoFluxo(fluxo);
@@ -1720,9 +1730,40 @@ void Decodificador::Retira(bool registroAberto) {
   Duvidosa();
 }
 
+void Decodificador::Ressincroniza() {
+  using R = MarcaLida::Resultado;
+  MarcaLida& m = marca_;
+  const bool cortado = std::exchange(corteNoRegistro_, false);
+  // A record read as another, longer one ran on past its own mark (to a later one, or to the
+  // input's end): reading picks up again at the first mark after its type, and only it is lost.
+  const bool alem = m.saltados > 0 && !m.pareciaMarca && (m.saltouDigito || m.resultado == R::SemMarca) &&
+                    m.resultado != R::Fim;
+  if (!registroAberto_ || semTipo_ || !(alem || cortado)) return;
+  const uint64_t desde = inicioRegistro_ + 3;
+  MarcaLida achada;
+  if (!MarcaAntes(fluxo1.c_str(), desde, m.inicio, achada)) return;
+  if (achada.valor < inicioTextos_) {
+    // It points back into the texts the record started at: not a mark to read on from.
+    return;
+  }
+  achada.saltados = std::max<uint64_t>(achada.inicio - desde, 1);
+  achada.inicio -= achada.saltados;
+  achada.saltouDigito = true;
+  m = achada;
+  if (cortado) {
+    // The end it met was the misread's, not the input's.
+    esgotada_ = false;
+    DefineFimDaEntrada(false);
+    auto& danos = kestro::EstadoMFD().Danos;
+    danos.FluxoCortado = fluxoCortadoAntes_;
+    danos.ByteCorte = byteCorteAntes_;
+  }
+}
+
 void Decodificador::Assenta(bool emPasso) {
   using R = MarcaLida::Resultado;
   const MarcaLida& m = marca_;
+  if (!emCabecalho_) Ressincroniza();
   const uint32_t posicao = PosicaoFluxoAlfanumerico();
   if (m.resultado == R::Corte && m.saltados > 0) {
     // A piece of a mark at the end: the input was cut after the record, which is whole. A

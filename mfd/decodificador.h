@@ -343,6 +343,8 @@ class Decodificador {
   // Settles the records held against the mark just read; emPasso: the open record must be
   // decided now (it is about to wait on its consumer).
   void Assenta(bool emPasso);
+  // Back to the first mark after a record read past its own (see the definition).
+  void Ressincroniza();
   void Confirma();
   void Retira(bool registroAberto);
   // The record (or header) held on a mark that disagreed with the texts it read, told once
@@ -389,6 +391,12 @@ class Decodificador {
   int tipo_ = 0;                   // type of the open record
   uint64_t inicioRegistro_ = 0;    // stream-1 offset of its type
   uint32_t inicioTextos_ = 0;      // stream-2 offset where its texts start
+  // A stream ran out inside the open record: a misread's, when a mark within what it read shows
+  // where the records go on. The cut noted before it, to be put back.
+  bool corteNoRegistro_ = false;
+  bool colunaLargaAntes_ = false;  // the coupon's tax column width before the open record
+  int fluxoCortadoAntes_ = 0;
+  uint64_t byteCorteAntes_ = 0;
   bool semTipo_ = false;           // it is a type that is none, told where it stands
   bool lendoCabecalho_ = false;
   bool cabecalhoDanificado_ = false;
