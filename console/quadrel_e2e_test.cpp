@@ -810,6 +810,81 @@ TEST_F(QuadrelE2E, ACancellationMisreadAsAnotherTypeTakesItsDocumentAlong) {
   }
 }
 
+std::vector<std::string> LinhasDaListagem();
+
+// A record whose type is read as that of a longer one reads on past its own mark, into the
+// records after it, and takes the texts of stream 2 up to its end: that end is not the input's.
+// The record goes alone, named from its type to the next mark, and reading picks up at that
+// mark; what it may have counted leaves the count in doubt up to the day's reduction, and the
+// next day, opened by the printer's data, is whole. Every line written is the sound run's.
+TEST_F(QuadrelE2E, ARecordReadAsALongerOnePicksUpAtTheNextMark) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto(3);
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const auto referencia = LinhasPorArquivo();
+  const std::set<std::string> todas = LinhasDosDocumentos();
+  const std::vector<std::string> listagem = LinhasDaListagem();
+  const std::set<std::string> linhasListagem(listagem.begin(), listagem.end());
+  struct Caso {
+    const char* nome;
+    const testkit::DocumentoCapturado& registro;
+    std::set<std::string> inteiros;  // day files as the sound run's
+  };
+  // A withdrawal (041) read as printer data (001), four times as long and reading texts.
+  const Caso casos[] = {
+      {"on the middle day", sa.Primeiro(41, 1), {"QZ145678.ACA", "QZ145678.CCA"}},
+      {"on the last day", sa.Primeiro(41, 2), {"QZ145678.ACA", "QZ145678.BCA"}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string um = sa.um;
+    ASSERT_EQ(um.substr(c.registro.inicio1 + 7, 3), "041");
+    um[c.registro.inicio1 + 8] = '0';
+    EXPECT_EQ(RodaMembros(um, sa.dois), 2) << saida;
+    EXPECT_NE(saida.find("registro 001 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
+                         std::to_string(c.registro.inicio1 + 7) + " e " + std::to_string(c.registro.fim1 - 1)),
+              std::string::npos)
+        << saida;
+    EXPECT_EQ(saida.find("captura cortada"), std::string::npos) << saida;
+    const auto linhas = LinhasPorArquivo();
+    for (const auto& [nome, deste] : linhas)
+      for (const std::string& l : deste)
+        EXPECT_EQ(todas.count(nome == "CTP" ? l : nome + "|" + l), 1u) << "a line of no sound run: " << nome << " " << l;
+    for (const std::string& dia : c.inteiros) {
+      ASSERT_EQ(linhas.count(dia), 1u) << dia;
+      EXPECT_EQ(linhas.at(dia), referencia.at(dia)) << dia;
+    }
+    for (const std::string& l : LinhasDaListagem())
+      EXPECT_EQ(linhasListagem.count(l), 1u) << "a listing line of no sound run: " << l;
+  }
+}
+
+// A coupon misread (a digit inserted inside it) may read a sub-code that changes how the next
+// coupons' item lines are laid out: withdrawn, it changes nothing after it. Every listing line is
+// the sound run's, the next day's coupons included.
+TEST_F(QuadrelE2E, AWithdrawnCouponLeavesTheNextCouponsLinesAsPrinted) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const std::vector<std::string> listagem = LinhasDaListagem();
+  const std::set<std::string> linhasListagem(listagem.begin(), listagem.end());
+  const auto& cupom = sa.Primeiro(26);
+  // Inside its second item: read on from there, the tax column's width is read as changed.
+  const std::string um = std::string(sa.um).insert(cupom.inicio1 + 146, 1, '7');
+  EXPECT_EQ(RodaMembros(um, sa.dois), 2) << saida;
+  EXPECT_NE(saida.find("registro 026 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
+                       std::to_string(cupom.inicio1 + 7) + " e "),
+            std::string::npos)
+      << saida;
+  const std::vector<std::string> linhas = LinhasDaListagem();
+  size_t dia2 = 0;
+  for (const std::string& l : linhas) {
+    EXPECT_EQ(linhasListagem.count(l), 1u) << "a listing line of no sound run: " << l;
+    if (l.find("11/12/2010") != std::string::npos) ++dia2;
+  }
+  EXPECT_GT(dia2, 0u) << "the next day listed";
+}
+
 // Damage on the middle day of three withdraws the rest of that day, its Z reduction with it:
 // the documents of that day before the damage stay in the joined file but belong to no day
 // file, and each day file holds exactly the documents of its own day.
@@ -1830,6 +1905,7 @@ TEST_F(QuadrelE2E, TheListingLeavesOutWhatTheRecordFilesWithdraw) {
   const auto com = [](std::string s, size_t i, const std::string& bytes) { return s.replace(i, bytes.size(), bytes); };
   const auto& cupom = sa.Primeiro(26);
   const auto& gerencial = sa.Primeiro(45);
+  const auto& suprimento = sa.Primeiro(57, 1);
   // The record whose mark was lost did not end where a mark confirms it: it goes too.
   const testkit::DocumentoCapturado* antesDoGerencial = nullptr;
   for (const auto& d : sa.documentos)
@@ -1846,6 +1922,10 @@ TEST_F(QuadrelE2E, TheListingLeavesOutWhatTheRecordFilesWithdraw) {
       {"a coupon's date digit made a non-digit", com(sa.um, cupom.inicio1 + 14, "$"), &cupom, &cupom, false},
       {"a coupon's type read as unknown", com(sa.um, cupom.inicio1 + 7, "1"), &cupom, &cupom, false},
       {"a document lost unseen", com(sa.um, gerencial.inicio1, "777"), &gerencial, antesDoGerencial, true},
+      // Its last field then takes the mark's first byte: withdrawn after its heading was listed
+      // and let go with it, which leaves too.
+      {"a byte of a supply's time stamp removed", std::string(sa.um).erase(suprimento.inicio1 + 7 + 3 + 7, 1),
+       &suprimento, &suprimento, false},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
