@@ -829,23 +829,36 @@ TEST_F(QuadrelE2E, ARecordReadAsALongerOnePicksUpAtTheNextMark) {
     const char* nome;
     const testkit::DocumentoCapturado& registro;
     std::set<std::string> inteiros;  // day files as the sound run's
+    bool cortada = false;  // the input cut after the record that follows it: it runs to the end
   };
   // A withdrawal (041) read as printer data (001), four times as long and reading texts.
   const Caso casos[] = {
       {"on the middle day", sa.Primeiro(41, 1), {"QZ145678.ACA", "QZ145678.CCA"}},
       {"on the last day", sa.Primeiro(41, 2), {"QZ145678.ACA", "QZ145678.BCA"}},
+      {"the input cut after the next record", sa.Primeiro(41, 1), {"QZ145678.ACA"}, true},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     std::string um = sa.um;
     ASSERT_EQ(um.substr(c.registro.inicio1 + 7, 3), "041");
     um[c.registro.inicio1 + 8] = '0';
+    size_t corte = um.size();
+    if (c.cortada) {
+      for (const auto& d : sa.documentos)
+        if (d.inicio1 == c.registro.fim1) corte = d.fim1;
+      const auto& dados = sa.Primeiro(1, 1);
+      ASSERT_LT(corte, c.registro.inicio1 + (dados.fim1 - dados.inicio1)) << "the record read runs past the end";
+      um.resize(corte);
+    }
     EXPECT_EQ(RodaMembros(um, sa.dois), 2) << saida;
+    if (c.cortada)
+      EXPECT_NE(saida.find("captura cortada em QM510_12345678.1, byte " + std::to_string(corte)), std::string::npos)
+          << saida;
     EXPECT_NE(saida.find("registro 001 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
                          std::to_string(c.registro.inicio1 + 7) + " e " + std::to_string(c.registro.fim1 - 1)),
               std::string::npos)
         << saida;
-    EXPECT_EQ(saida.find("captura cortada"), std::string::npos) << saida;
+    if (!c.cortada) EXPECT_EQ(saida.find("captura cortada"), std::string::npos) << saida;
     const auto linhas = LinhasPorArquivo();
     for (const auto& [nome, deste] : linhas)
       for (const std::string& l : deste)
