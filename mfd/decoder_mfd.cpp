@@ -1467,6 +1467,15 @@ void Decodificador::FimDeCampos() {
   Assenta(registroAberto_);
 }
 
+void Decodificador::MarcaAposCorte() {
+  // A stream ran out inside the record just closed: the mark after it, read now, shows
+  // whether that end was a misread's (and reading goes on) or the input's.
+  if (!marcado_ || !corteNoRegistro_ || marcaLida_) return;
+  marca_ = LeMarcaSeguinte(fluxo1.c_str(), PosicaoFluxoAlfanumerico());
+  marcaLida_ = true;
+  Assenta(false);
+}
+
 const MarcaLida& Decodificador::MarcaSeguinte() {
   if (!marcaLida_) {
     const uint32_t posicao = PosicaoFluxoAlfanumerico();
@@ -1738,18 +1747,17 @@ void Decodificador::Ressincroniza() {
   // input's end): reading picks up again at the first mark after its type, and only it is lost.
   const bool alem = m.saltados > 0 && !m.pareciaMarca && (m.saltouDigito || m.resultado == R::SemMarca) &&
                     m.resultado != R::Fim;
-  if (!registroAberto_ || semTipo_ || !(alem || cortado)) return;
+  if (semTipo_ || !(alem || cortado)) return;
   const uint64_t desde = inicioRegistro_ + 3;
   MarcaLida achada;
-  if (!MarcaAntes(fluxo1.c_str(), desde, m.inicio, achada)) return;
-  if (achada.valor < inicioTextos_) {
-    // It points back into the texts the record started at: not a mark to read on from.
+  if (MarcaAntes(fluxo1.c_str(), desde, m.inicio, inicioTextos_, achada)) {
+    achada.saltados = std::max<uint64_t>(achada.inicio - desde, 1);
+    achada.inicio -= achada.saltados;
+    achada.saltouDigito = true;
+    m = achada;
+  } else if (!alem || m.resultado != R::Marca || m.valor < inicioTextos_) {
     return;
   }
-  achada.saltados = std::max<uint64_t>(achada.inicio - desde, 1);
-  achada.inicio -= achada.saltados;
-  achada.saltouDigito = true;
-  m = achada;
   if (cortado) {
     // The end it met was the misread's, not the input's.
     esgotada_ = false;
@@ -2807,6 +2815,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
       d.AbreRegistro(d.RetiraAoAbrir(tipo));
       Despacha(d, tipo);
       d.FechaRegistro();
+      if (marcado) d.MarcaAposCorte();
       if (conferencia) {
         const auto& z = cabecalho->declaracoes;
         if (((z.size() >= 2 || (z.size() == 1 && (!z[0].limpa || z[0].declarado == z[0].contado))) &&

@@ -126,6 +126,8 @@ class Decodificador {
   // step. One opened `retirado` is read only to stay in step; none of it is handed.
   void AbreRegistro(bool retirado = false);
   void FechaRegistro();
+  // After a record that a stream's end cut: its mark, when one follows (see the definition).
+  void MarcaAposCorte();
   bool RegistroRetirado() const { return registroCortado_; }
   bool RegistroDanificado() const { return registroDanificado_; }
   // The Z report: once its texts are found out of place after a point where they were shown

@@ -469,27 +469,32 @@ bool PosicionaFluxoNumerico(uint64_t offset) {
 
 }  // namespace
 
-bool MarcaAntes(const char* nomeFluxo1, uint64_t desde, uint64_t ate, MarcaLida& achada) {
+bool MarcaAntes(const char* nomeFluxo1, uint64_t desde, uint64_t ate, uint32_t valorMinimo, MarcaLida& achada) {
   const uint64_t onde = PosicaoFluxo(1);
   if (ate <= desde || !PosicionaFluxoNumerico(desde)) return false;
-  char j[3];
+  char j[8];
   uint64_t inicio = desde;
-  bool achou = Kestro_MFD_LeFluxoNumerico(3, j, nomeFluxo1) == 1;
-  while (achou && inicio < ate && !(j[0] == kSync && j[1] == kSync && j[2] == kSync)) {
+  bool lido = Kestro_MFD_LeFluxoNumerico(3, j, nomeFluxo1) == 1;
+  while (lido && inicio < ate) {
+    if (j[0] == kSync && j[1] == kSync && j[2] == kSync) {
+      unsigned char v[8];
+      if (Kestro_MFD_LeFluxoNumerico(4, reinterpret_cast<char*>(v), nomeFluxo1) != 1) break;
+      if (ValorMarca(v) >= valorMinimo) {
+        achada = MarcaLida{};
+        achada.resultado = MarcaLida::Resultado::Marca;
+        achada.valor = ValorMarca(v);
+        achada.inicio = inicio;
+        return true;
+      }
+      // One that points back into texts already read is no place to read on from.
+      if (!PosicionaFluxoNumerico(inicio + 3)) break;
+    }
     char c[2];
-    achou = Kestro_MFD_LeFluxoNumerico(1, c, nomeFluxo1) == 1;
+    lido = Kestro_MFD_LeFluxoNumerico(1, c, nomeFluxo1) == 1;
     j[0] = j[1];
     j[1] = j[2];
     j[2] = c[0];
     ++inicio;
-  }
-  unsigned char v[8];
-  if (achou && inicio < ate && Kestro_MFD_LeFluxoNumerico(4, reinterpret_cast<char*>(v), nomeFluxo1) == 1) {
-    achada = MarcaLida{};
-    achada.resultado = MarcaLida::Resultado::Marca;
-    achada.valor = ValorMarca(v);
-    achada.inicio = inicio;
-    return true;
   }
   PosicionaFluxoNumerico(onde);
   return false;

@@ -178,8 +178,8 @@ TEST_F(Fluxos, ReadsAcrossBlockRefillsStayInStep) {
   EXPECT_EQ(digitos.substr(0, 9), Numerico(9));
 }
 
-// A record read past its own mark: the first mark from a byte up to another is found going
-// back in stream 1, whether that byte is in the block held, in one dropped, or in the file the
+// A record read past its own mark: the first mark from a byte up to another (and pointing far
+// enough into stream 2) is found going back in stream 1, whether that byte is in the block held, in one dropped, or in the file the
 // stream ran out of; with none there the stream stands where it stood.
 TEST_F(Fluxos, AMarkFoundGoingBackForARecordReadPastIt) {
   const std::string marca9("\x16\x16\x16\x09\x00\x00\x00", 7);
@@ -208,17 +208,21 @@ TEST_F(Fluxos, AMarkFoundGoingBackForARecordReadPastIt) {
     const uint64_t onde = PosicaoFluxo(1);
     MarcaLida m;
     // None between the type and the first mark's start.
-    EXPECT_FALSE(MarcaAntes("MFD1.BIN", tipo + 3, primeira, m));
+    EXPECT_FALSE(MarcaAntes("MFD1.BIN", tipo + 3, primeira, 0, m));
     EXPECT_EQ(onde, PosicaoFluxo(1));
-    ASSERT_TRUE(MarcaAntes("MFD1.BIN", tipo + 3, onde, m));
+    ASSERT_TRUE(MarcaAntes("MFD1.BIN", tipo + 3, onde, 0, m));
     EXPECT_EQ(primeira, m.inicio);
     EXPECT_EQ(9u, m.valor);
     EXPECT_EQ("5555", Numerico(4));
-    ASSERT_TRUE(MarcaAntes("MFD1.BIN", primeira + 1, onde, m));
+    ASSERT_TRUE(MarcaAntes("MFD1.BIN", primeira + 1, onde, 0, m));
     EXPECT_EQ(segunda, m.inicio);
     EXPECT_EQ(0x104u, m.valor);
     EXPECT_EQ("66", Numerico(2));
     EXPECT_EQ(segunda + 9, PosicaoFluxo(1));
+    // One pointing back before the texts the record started at is passed over.
+    ASSERT_TRUE(MarcaAntes("MFD1.BIN", tipo + 3, onde, 10, m));
+    EXPECT_EQ(segunda, m.inicio);
+    EXPECT_EQ("66", Numerico(2));
   }
 }
 
