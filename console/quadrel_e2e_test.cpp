@@ -579,10 +579,11 @@ TEST_F(QuadrelE2E, AWithdrawnPaymentReversalTakesTheCouponItReversed) {
   }
 }
 
-// A payment reversal whose own type is lost (read as none, as a withdrawal, or swallowed by the
-// record before it read past its end), or read out of step as itself, takes the day's last coupon before the damage along: the
-// coupon would be written un-reversed. A count that agrees later does not show the lost record
-// was no reversal, nor does one that disagrees.
+// A payment reversal whose own type is lost (read as none or as a withdrawal), or read out of
+// step as itself, takes the day's last coupon before the damage along: the coupon would be
+// written un-reversed. A count that agrees later does not show the lost record was no
+// reversal, nor does one that disagrees. The record before it read past its end does not
+// swallow it: reading picks up at its mark, and the coupon goes with it, held in doubt.
 TEST_F(QuadrelE2E, AReversalLostWithItsTypeTakesTheLastCouponBeforeItAlong) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
@@ -607,17 +608,23 @@ TEST_F(QuadrelE2E, AReversalLostWithItsTypeTakesTheLastCouponBeforeItAlong) {
   struct Caso {
     const char* nome;
     std::string um;
+    std::string aviso;
   };
+  const std::string perdido = " e seguintes podem conter um estorno de pagamento";
+  const std::string antesLido = com(sa.um, anterior->inicio1 + 9, static_cast<char>(sa.um[anterior->inicio1 + 9] ^ 1));
   const Caso casos[] = {
-      {"its type read as none", com(sa.um, tipo, '1')},
-      {"its type read as a withdrawal", com(sa.um, tipo + 2, '1')},
-      {"a digit inserted in the COO it names", std::string(sa.um).insert(tipo + 3 + 10 + 7 + 5, 1, '7')},
-      {"the record before it read on through it", com(sa.um, anterior->inicio1 + 9, static_cast<char>(sa.um[anterior->inicio1 + 9] ^ 1))},
+      {"its type read as none", com(sa.um, tipo, '1'), perdido},
+      {"its type read as a withdrawal", com(sa.um, tipo + 2, '1'), perdido},
+      {"a digit inserted in the COO it names", std::string(sa.um).insert(tipo + 3 + 10 + 7 + 5, 1, '7'), perdido},
+      {"the record before it read on through it", antesLido,
+       "registro " + antesLido.substr(anterior->inicio1 + 7, 3) +
+           " retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
+           std::to_string(anterior->inicio1 + 7) + " e " + std::to_string(estorno.inicio1 - 1)},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     EXPECT_EQ(RodaMembros(c.um, sa.dois), 2) << saida;
-    EXPECT_NE(saida.find(" e seguintes podem conter um estorno de pagamento"), std::string::npos) << saida;
+    EXPECT_NE(saida.find(c.aviso), std::string::npos) << saida;
     EXPECT_NE(saida.find("Banco MFD " + std::to_string(cupom->coo) + ": documento retirado"), std::string::npos)
         << saida;
     for (const std::string& l : LinhasDosDocumentos()) {
@@ -830,16 +837,39 @@ TEST_F(QuadrelE2E, ARecordReadAsALongerOnePicksUpAtTheNextMark) {
     const testkit::DocumentoCapturado& registro;
     std::set<std::string> inteiros;  // day files as the sound run's
     bool cortada = false;  // the input cut after the record that follows it: it runs to the end
+    bool inserido = false;  // a digit inserted inside it, its type as written
   };
+  const testkit::DocumentoCapturado* ultimoCupom = nullptr;
+  for (const auto& d : sa.documentos)
+    if (d.tipo == 26 && d.dia == 2) ultimoCupom = &d;
+  ASSERT_NE(ultimoCupom, nullptr);
   // A withdrawal (041) read as printer data (001), four times as long and reading texts.
   const Caso casos[] = {
       {"on the middle day", sa.Primeiro(41, 1), {"QZ145678.ACA", "QZ145678.CCA"}},
       {"on the last day", sa.Primeiro(41, 2), {"QZ145678.ACA", "QZ145678.BCA"}},
       {"the input cut after the next record", sa.Primeiro(41, 1), {"QZ145678.ACA"}, true},
+      // The last coupon before the last reduction, its lines read out of step: it takes the
+      // texts up to the end, its fields end short of the reduction's mark.
+      {"a digit inserted inside the last coupon", *ultimoCupom, {"QZ145678.ACA", "QZ145678.BCA"}, false, true},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     std::string um = sa.um;
+    if (c.inserido) {
+      um.insert(c.registro.inicio1 + 81, 1, '7');
+      EXPECT_EQ(RodaMembros(um, sa.dois), 2) << saida;
+      EXPECT_NE(saida.find("registro 026 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
+                           std::to_string(c.registro.inicio1 + 7) + " e " + std::to_string(c.registro.fim1)),
+                std::string::npos)
+          << saida;
+      EXPECT_EQ(saida.find("captura cortada"), std::string::npos) << saida;
+      const auto linhas = LinhasPorArquivo();
+      for (const std::string& dia : c.inteiros) {
+        ASSERT_EQ(linhas.count(dia), 1u) << dia;
+        EXPECT_EQ(linhas.at(dia), referencia.at(dia)) << dia;
+      }
+      continue;
+    }
     ASSERT_EQ(um.substr(c.registro.inicio1 + 7, 3), "041");
     um[c.registro.inicio1 + 8] = '0';
     size_t corte = um.size();
