@@ -900,6 +900,13 @@ TEST_F(QuadrelE2E, ARecordReadAsALongerOnePicksUpAtTheNextMark) {
     for (const std::string& l : LinhasDaListagem())
       EXPECT_EQ(linhasListagem.count(l), 1u) << "a listing line of no sound run: " << l;
   }
+  // A reduction's type read as 000 (its last digit lost), which opens no record: the decode
+  // never goes back to a mark inside the record before it, and ends.
+  const auto& reducao = sa.Primeiro(2, 0);
+  std::string semTipo = sa.um;
+  semTipo.erase(reducao.inicio1 + 9, 1);
+  ASSERT_EQ(semTipo.substr(reducao.inicio1 + 7, 3), "000");
+  EXPECT_EQ(RodaMembros(semTipo, sa.dois), 2) << saida;
 }
 
 // A coupon misread (a digit inserted inside it) may read a sub-code that changes how the next

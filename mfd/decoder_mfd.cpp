@@ -337,6 +337,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   inicioTextos_ = PosicaoFluxoAlfanumerico();
   semTipo_ = false;
   corteNoRegistro_ = false;
+  ressincronizavel_ = true;
   saida_.IniciaRegistro();
   reducaoEmPasso_ = false;
   retiraAlterado_ = false;
@@ -1747,7 +1748,9 @@ void Decodificador::Ressincroniza() {
   // input's end): reading picks up again at the first mark after its type, and only it is lost.
   const bool alem = m.saltados > 0 && !m.pareciaMarca && (m.saltouDigito || m.resultado == R::SemMarca) &&
                     m.resultado != R::Fim;
-  if (semTipo_ || !(alem || cortado)) return;
+  // Once for the record opened last: a mark read where no record was opened (a type 0) has
+  // nothing of its own to go back to.
+  if (!std::exchange(ressincronizavel_, false) || semTipo_ || !(alem || cortado)) return;
   const uint64_t desde = inicioRegistro_ + 3;
   MarcaLida achada;
   if (MarcaAntes(fluxo1.c_str(), desde, m.inicio, inicioTextos_, achada)) {

@@ -396,6 +396,7 @@ class Decodificador {
   // A stream ran out inside the open record: a misread's, when a mark within what it read shows
   // where the records go on. The cut noted before it, to be put back.
   bool corteNoRegistro_ = false;
+  bool ressincronizavel_ = false;  // the record opened last may still go back to a mark within it
   bool colunaLargaAntes_ = false;  // the coupon's tax column width before the open record
   int fluxoCortadoAntes_ = 0;
   uint64_t byteCorteAntes_ = 0;
