@@ -471,6 +471,7 @@ bool PosicionaFluxoNumerico(uint64_t offset) {
 
 bool MarcaAntes(const char* nomeFluxo1, uint64_t desde, uint64_t ate, uint32_t valorMinimo, MarcaLida& achada) {
   const uint64_t onde = PosicaoFluxo(1);
+  const bool fim = FimDaEntrada();
   if (ate <= desde || !PosicionaFluxoNumerico(desde)) return false;
   char j[8];
   uint64_t inicio = desde;
@@ -496,7 +497,9 @@ bool MarcaAntes(const char* nomeFluxo1, uint64_t desde, uint64_t ate, uint32_t v
     j[2] = c[0];
     ++inicio;
   }
+  // A read that met the end here ends nothing: the stream goes back to where it stood.
   PosicionaFluxoNumerico(onde);
+  DefineFimDaEntrada(fim);
   return false;
 }
 

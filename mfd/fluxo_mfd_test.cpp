@@ -179,8 +179,9 @@ TEST_F(Fluxos, ReadsAcrossBlockRefillsStayInStep) {
 }
 
 // A record read past its own mark: the first mark from a byte up to another (and pointing far
-// enough into stream 2) is found going back in stream 1, whether that byte is in the block held, in one dropped, or in the file the
-// stream ran out of; with none there the stream stands where it stood.
+// enough into stream 2) is found going back in stream 1, whether that byte is in the block
+// held, in one dropped, or in the file the stream ran out of; with none there the stream
+// stands where it stood, its end as it was.
 TEST_F(Fluxos, AMarkFoundGoingBackForARecordReadPastIt) {
   const std::string marca9("\x16\x16\x16\x09\x00\x00\x00", 7);
   const std::string marca4("\x16\x16\x16\x04\x01\x00\x00", 7);
@@ -210,6 +211,7 @@ TEST_F(Fluxos, AMarkFoundGoingBackForARecordReadPastIt) {
     // None between the type and the first mark's start.
     EXPECT_FALSE(MarcaAntes("MFD1.BIN", tipo + 3, primeira, 0, m));
     EXPECT_EQ(onde, PosicaoFluxo(1));
+    EXPECT_EQ(c.depois == 0, FimDaEntrada());
     ASSERT_TRUE(MarcaAntes("MFD1.BIN", tipo + 3, onde, 0, m));
     EXPECT_EQ(primeira, m.inicio);
     EXPECT_EQ(9u, m.valor);
