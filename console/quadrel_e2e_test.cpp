@@ -900,6 +900,23 @@ TEST_F(QuadrelE2E, ARecordReadAsALongerOnePicksUpAtTheNextMark) {
     for (const std::string& l : LinhasDaListagem())
       EXPECT_EQ(linhasListagem.count(l), 1u) << "a listing line of no sound run: " << l;
   }
+  // A byte lost inside the first reduction: it reads into the next day's first mark, which is
+  // where reading picks up. The next day's coupons are written, every line the sound run's.
+  const auto& primeiraReducao = sa.Primeiro(2, 0);
+  EXPECT_EQ(RodaMembros(std::string(sa.um).erase(primeiraReducao.inicio1 + 200, 1), sa.dois), 2) << saida;
+  EXPECT_NE(saida.find("registro 002 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
+                       std::to_string(primeiraReducao.inicio1 + 7) + " e " + std::to_string(primeiraReducao.fim1 - 2)),
+            std::string::npos)
+      << saida;
+  char cooCupom[8];
+  std::snprintf(cooCupom, sizeof cooCupom, "%06d", sa.Primeiro(26, 1).coo);
+  size_t doCupom = 0;
+  for (const auto& [nome, deste] : LinhasPorArquivo())
+    for (const std::string& l : deste) {
+      EXPECT_EQ(todas.count(nome == "CTP" ? l : nome + "|" + l), 1u) << "a line of no sound run: " << nome << " " << l;
+      if (nome == "CTP" && l.rfind("E14", 0) == 0 && l.substr(52, 6) == cooCupom) ++doCupom;
+    }
+  EXPECT_EQ(doCupom, 1u) << "the next day's first coupon written";
   // A reduction's type read as 000 (its last digit lost), which opens no record: the decode
   // never goes back to a mark inside the record before it, and ends.
   const auto& reducao = sa.Primeiro(2, 0);
