@@ -611,10 +611,11 @@ TEST_F(QuadrelE2E, AWithdrawnPaymentReversalTakesTheCouponItReversed) {
   }
 }
 
-// A payment reversal whose own type is lost (read as none, as a withdrawal, or swallowed by the
-// record before it read past its end), or read out of step as itself, takes the day's last coupon before the damage along: the
-// coupon would be written un-reversed. A count that agrees later does not show the lost record
-// was no reversal, nor does one that disagrees.
+// A payment reversal whose own type is lost (read as none or as a withdrawal), or read out of
+// step as itself, takes the day's last coupon before the damage along: the coupon would be
+// written un-reversed. A count that agrees later does not show the lost record was no
+// reversal, nor does one that disagrees. The record before it read past its end does not
+// swallow it: reading picks up at its mark, and the coupon goes with it, held in doubt.
 TEST_F(QuadrelE2E, AReversalLostWithItsTypeTakesTheLastCouponBeforeItAlong) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
@@ -639,17 +640,23 @@ TEST_F(QuadrelE2E, AReversalLostWithItsTypeTakesTheLastCouponBeforeItAlong) {
   struct Caso {
     const char* nome;
     std::string um;
+    std::string aviso;
   };
+  const std::string perdido = " e seguintes podem conter um estorno de pagamento";
+  const std::string antesLido = com(sa.um, anterior->inicio1 + 9, static_cast<char>(sa.um[anterior->inicio1 + 9] ^ 1));
   const Caso casos[] = {
-      {"its type read as none", com(sa.um, tipo, '1')},
-      {"its type read as a withdrawal", com(sa.um, tipo + 2, '1')},
-      {"a digit inserted in the COO it names", std::string(sa.um).insert(tipo + 3 + 10 + 7 + 5, 1, '7')},
-      {"the record before it read on through it", com(sa.um, anterior->inicio1 + 9, static_cast<char>(sa.um[anterior->inicio1 + 9] ^ 1))},
+      {"its type read as none", com(sa.um, tipo, '1'), perdido},
+      {"its type read as a withdrawal", com(sa.um, tipo + 2, '1'), perdido},
+      {"a digit inserted in the COO it names", std::string(sa.um).insert(tipo + 3 + 10 + 7 + 5, 1, '7'), perdido},
+      {"the record before it read on through it", antesLido,
+       "registro " + antesLido.substr(anterior->inicio1 + 7, 3) +
+           " retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
+           std::to_string(anterior->inicio1 + 7) + " e " + std::to_string(estorno.inicio1 - 1)},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     EXPECT_EQ(RodaMembros(c.um, sa.dois), 2) << saida;
-    EXPECT_NE(saida.find(" e seguintes podem conter um estorno de pagamento"), std::string::npos) << saida;
+    EXPECT_NE(saida.find(c.aviso), std::string::npos) << saida;
     EXPECT_NE(saida.find("Banco MFD " + std::to_string(cupom->coo) + ": documento retirado"), std::string::npos)
         << saida;
     for (const std::string& l : LinhasDosDocumentos()) {
@@ -840,6 +847,141 @@ TEST_F(QuadrelE2E, ACancellationMisreadAsAnotherTypeTakesItsDocumentAlong) {
         EXPECT_NE(l.substr(l.rfind("E14", 0) == 0 ? 52 : 46, 6), coo) << "the document written: " << l;
     }
   }
+}
+
+std::vector<std::string> LinhasDaListagem();
+
+// A record whose type is read as that of a longer one reads on past its own mark, into the
+// records after it, and takes the texts of stream 2 up to its end: that end is not the input's.
+// The record goes alone, named from its type to the next mark, and reading picks up at that
+// mark; what it may have counted leaves the count in doubt up to the day's reduction, and the
+// next day, opened by the printer's data, is whole. Every line written is the sound run's.
+TEST_F(QuadrelE2E, ARecordReadAsALongerOnePicksUpAtTheNextMark) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto(3);
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const auto referencia = LinhasPorArquivo();
+  const std::set<std::string> todas = LinhasDosDocumentos();
+  const std::vector<std::string> listagem = LinhasDaListagem();
+  const std::set<std::string> linhasListagem(listagem.begin(), listagem.end());
+  struct Caso {
+    const char* nome;
+    const testkit::DocumentoCapturado& registro;
+    std::set<std::string> inteiros;  // day files as the sound run's
+    bool cortada = false;  // the input cut after the record that follows it: it runs to the end
+    bool inserido = false;  // a digit inserted inside it, its type as written
+  };
+  const testkit::DocumentoCapturado* ultimoCupom = nullptr;
+  for (const auto& d : sa.documentos)
+    if (d.tipo == 26 && d.dia == 2) ultimoCupom = &d;
+  ASSERT_NE(ultimoCupom, nullptr);
+  // A withdrawal (041) read as printer data (001), four times as long and reading texts.
+  const Caso casos[] = {
+      {"on the middle day", sa.Primeiro(41, 1), {"QZ145678.ACA", "QZ145678.CCA"}},
+      {"on the last day", sa.Primeiro(41, 2), {"QZ145678.ACA", "QZ145678.BCA"}},
+      {"the input cut after the next record", sa.Primeiro(41, 1), {"QZ145678.ACA"}, true},
+      // The last coupon before the last reduction, its lines read out of step: it takes the
+      // texts up to the end, its fields end short of the reduction's mark.
+      {"a digit inserted inside the last coupon", *ultimoCupom, {"QZ145678.ACA", "QZ145678.BCA"}, false, true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string um = sa.um;
+    if (c.inserido) {
+      um.insert(c.registro.inicio1 + 81, 1, '7');
+      EXPECT_EQ(RodaMembros(um, sa.dois), 2) << saida;
+      EXPECT_NE(saida.find("registro 026 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
+                           std::to_string(c.registro.inicio1 + 7) + " e " + std::to_string(c.registro.fim1)),
+                std::string::npos)
+          << saida;
+      EXPECT_EQ(saida.find("captura cortada"), std::string::npos) << saida;
+      const auto linhas = LinhasPorArquivo();
+      for (const std::string& dia : c.inteiros) {
+        ASSERT_EQ(linhas.count(dia), 1u) << dia;
+        EXPECT_EQ(linhas.at(dia), referencia.at(dia)) << dia;
+      }
+      continue;
+    }
+    ASSERT_EQ(um.substr(c.registro.inicio1 + 7, 3), "041");
+    um[c.registro.inicio1 + 8] = '0';
+    size_t corte = um.size();
+    if (c.cortada) {
+      for (const auto& d : sa.documentos)
+        if (d.inicio1 == c.registro.fim1) corte = d.fim1;
+      const auto& dados = sa.Primeiro(1, 1);
+      ASSERT_LT(corte, c.registro.inicio1 + (dados.fim1 - dados.inicio1)) << "the record read runs past the end";
+      um.resize(corte);
+    }
+    EXPECT_EQ(RodaMembros(um, sa.dois), 2) << saida;
+    if (c.cortada)
+      EXPECT_NE(saida.find("captura cortada em QM510_12345678.1, byte " + std::to_string(corte)), std::string::npos)
+          << saida;
+    EXPECT_NE(saida.find("registro 001 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
+                         std::to_string(c.registro.inicio1 + 7) + " e " + std::to_string(c.registro.fim1 - 1)),
+              std::string::npos)
+        << saida;
+    if (!c.cortada) EXPECT_EQ(saida.find("captura cortada"), std::string::npos) << saida;
+    const auto linhas = LinhasPorArquivo();
+    for (const auto& [nome, deste] : linhas)
+      for (const std::string& l : deste)
+        EXPECT_EQ(todas.count(nome == "CTP" ? l : nome + "|" + l), 1u) << "a line of no sound run: " << nome << " " << l;
+    for (const std::string& dia : c.inteiros) {
+      ASSERT_EQ(linhas.count(dia), 1u) << dia;
+      EXPECT_EQ(linhas.at(dia), referencia.at(dia)) << dia;
+    }
+    for (const std::string& l : LinhasDaListagem())
+      EXPECT_EQ(linhasListagem.count(l), 1u) << "a listing line of no sound run: " << l;
+  }
+  // A byte lost inside the first reduction: it reads into the next day's first mark, which is
+  // where reading picks up. The next day's coupons are written, every line the sound run's.
+  const auto& primeiraReducao = sa.Primeiro(2, 0);
+  EXPECT_EQ(RodaMembros(std::string(sa.um).erase(primeiraReducao.inicio1 + 200, 1), sa.dois), 2) << saida;
+  EXPECT_NE(saida.find("registro 002 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
+                       std::to_string(primeiraReducao.inicio1 + 7) + " e " + std::to_string(primeiraReducao.fim1 - 2)),
+            std::string::npos)
+      << saida;
+  char cooCupom[8];
+  std::snprintf(cooCupom, sizeof cooCupom, "%06d", sa.Primeiro(26, 1).coo);
+  size_t doCupom = 0;
+  for (const auto& [nome, deste] : LinhasPorArquivo())
+    for (const std::string& l : deste) {
+      EXPECT_EQ(todas.count(nome == "CTP" ? l : nome + "|" + l), 1u) << "a line of no sound run: " << nome << " " << l;
+      if (nome == "CTP" && l.rfind("E14", 0) == 0 && l.substr(52, 6) == cooCupom) ++doCupom;
+    }
+  EXPECT_EQ(doCupom, 1u) << "the next day's first coupon written";
+  // A reduction's type read as 000 (its last digit lost), which opens no record: the decode
+  // never goes back to a mark inside the record before it, and ends.
+  const auto& reducao = sa.Primeiro(2, 0);
+  std::string semTipo = sa.um;
+  semTipo.erase(reducao.inicio1 + 9, 1);
+  ASSERT_EQ(semTipo.substr(reducao.inicio1 + 7, 3), "000");
+  EXPECT_EQ(RodaMembros(semTipo, sa.dois), 2) << saida;
+}
+
+// A coupon misread (a digit inserted inside it) may read a sub-code that changes how the next
+// coupons' item lines are laid out: withdrawn, it changes nothing after it. Every listing line is
+// the sound run's, the next day's coupons included.
+TEST_F(QuadrelE2E, AWithdrawnCouponLeavesTheNextCouponsLinesAsPrinted) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const std::vector<std::string> listagem = LinhasDaListagem();
+  const std::set<std::string> linhasListagem(listagem.begin(), listagem.end());
+  const auto& cupom = sa.Primeiro(26);
+  // Inside its second item: read on from there, the tax column's width is read as changed.
+  const std::string um = std::string(sa.um).insert(cupom.inicio1 + 146, 1, '7');
+  EXPECT_EQ(RodaMembros(um, sa.dois), 2) << saida;
+  EXPECT_NE(saida.find("registro 026 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
+                       std::to_string(cupom.inicio1 + 7) + " e "),
+            std::string::npos)
+      << saida;
+  const std::vector<std::string> linhas = LinhasDaListagem();
+  size_t dia2 = 0;
+  for (const std::string& l : linhas) {
+    EXPECT_EQ(linhasListagem.count(l), 1u) << "a listing line of no sound run: " << l;
+    if (l.find("11/12/2010") != std::string::npos) ++dia2;
+  }
+  EXPECT_GT(dia2, 0u) << "the next day listed";
 }
 
 // Damage on the middle day of three withdraws the rest of that day, its Z reduction with it:
@@ -1878,6 +2020,7 @@ TEST_F(QuadrelE2E, TheListingLeavesOutWhatTheRecordFilesWithdraw) {
   const auto com = [](std::string s, size_t i, const std::string& bytes) { return s.replace(i, bytes.size(), bytes); };
   const auto& cupom = sa.Primeiro(26);
   const auto& gerencial = sa.Primeiro(45);
+  const auto& suprimento = sa.Primeiro(57, 1);
   // The record whose mark was lost did not end where a mark confirms it: it goes too.
   const testkit::DocumentoCapturado* antesDoGerencial = nullptr;
   for (const auto& d : sa.documentos)
@@ -1894,6 +2037,10 @@ TEST_F(QuadrelE2E, TheListingLeavesOutWhatTheRecordFilesWithdraw) {
       {"a coupon's date digit made a non-digit", com(sa.um, cupom.inicio1 + 14, "$"), &cupom, &cupom, false},
       {"a coupon's type read as unknown", com(sa.um, cupom.inicio1 + 7, "1"), &cupom, &cupom, false},
       {"a document lost unseen", com(sa.um, gerencial.inicio1, "777"), &gerencial, antesDoGerencial, true},
+      // Its last field then takes the mark's first byte: withdrawn after its heading was listed
+      // and let go with it, which leaves too.
+      {"a byte of a supply's time stamp removed", std::string(sa.um).erase(suprimento.inicio1 + 7 + 3 + 7, 1),
+       &suprimento, &suprimento, false},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);

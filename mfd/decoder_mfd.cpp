@@ -288,6 +288,8 @@ void Decodificador::DesfazDadosImpressora() {
   if (mudaDados_) CopiaDadosDoTipo(tipo_, dadosAntes_, estado_.Dados);
   if (slotMudado_ != nullptr) *slotMudado_ = slotAntes_;
   if (tipo_ == 1) estado_.Contadores = contadoresAntes_;
+  // The tax column's width is kept from coupon to coupon: a withdrawn coupon leaves it as it was.
+  if (tipo_ == 26) Cupons().cupom.colunaLarga = colunaLargaAntes_;
 }
 
 void Decodificador::AbreCabecalho() {
@@ -350,6 +352,8 @@ void Decodificador::AbreRegistro(bool retirado) {
   inicioRegistro_ = PosicaoFluxo(1) - 3;  // its type's offset
   inicioTextos_ = PosicaoFluxoAlfanumerico();
   semTipo_ = false;
+  corteNoRegistro_ = false;
+  ressincronizavel_ = true;
   saida_.IniciaRegistro();
   reducaoEmPasso_ = false;
   retiraAlterado_ = false;
@@ -363,6 +367,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   mudaDados_ = CopiaDadosDoTipo(tipo_, estado_.Dados, dadosAntes_);
   slotMudado_ = nullptr;
   if (tipo_ == 1) contadoresAntes_ = estado_.Contadores;
+  if (tipo_ == 26) colunaLargaAntes_ = Cupons().cupom.colunaLarga;
   // The Z report's reductions carry no totals (and its type 3 is one as well): they stay.
   reducaoSemDia_ = tipo_ == 2 && diaComRetirada_ && !retirado && !segueSemTextos_;
   if (reducaoSemDia_) {
@@ -981,8 +986,14 @@ void Decodificador::Esgota(int fluxo) {
 }
 
 void Decodificador::AnotaCorte(int fluxo) {
-  esgotada_ = true;
   auto& danos = kestro::EstadoMFD().Danos;
+  if (marcado_ && registroAberto_ && !lendoCabecalho_ && !emCabecalho_ && !esgotada_ && !corteNoRegistro_) {
+    // Inside a record: it may be a misread one's, read past its end; its mark tells.
+    corteNoRegistro_ = true;
+    fluxoCortadoAntes_ = danos.FluxoCortado;
+    byteCorteAntes_ = danos.ByteCorte;
+  }
+  esgotada_ = true;
   if (danos.FluxoCortado == 0) {
     danos.FluxoCortado = fluxo;
     danos.ByteCorte = PosicaoFluxo(fluxo);
@@ -1617,6 +1628,15 @@ void Decodificador::FimDeCampos() {
   estado_.ContadoresIncertos = static_cast<uint8_t>((incertos ? incertos_ : 0) | (cdcDoDiaIncerto_ ? kCDC : 0));
 }
 
+void Decodificador::MarcaAposCorte() {
+  // A stream ran out inside the record just closed: the mark after it, read now, shows
+  // whether that end was a misread's (and reading goes on) or the input's.
+  if (!marcado_ || !corteNoRegistro_ || marcaLida_) return;
+  marca_ = LeMarcaSeguinte(fluxo1.c_str(), PosicaoFluxoAlfanumerico());
+  marcaLida_ = true;
+  Assenta(false);
+}
+
 const MarcaLida& Decodificador::MarcaSeguinte() {
   if (!marcaLida_) {
     const uint32_t posicao = PosicaoFluxoAlfanumerico();
@@ -1917,9 +1937,41 @@ void Decodificador::Retira(bool registroAberto) {
   Duvidosa();
 }
 
+void Decodificador::Ressincroniza() {
+  using R = MarcaLida::Resultado;
+  MarcaLida& m = marca_;
+  const bool cortado = std::exchange(corteNoRegistro_, false);
+  // A record read as another, longer one ran on past its own mark (to a later one, or to the
+  // input's end): reading picks up again at the first mark after its type, and only it is lost.
+  const bool alem = m.saltados > 0 && !m.pareciaMarca && (m.saltouDigito || m.resultado == R::SemMarca) &&
+                    m.resultado != R::Fim;
+  // Once for the record opened last: a mark read where no record was opened (a type 0) has
+  // nothing of its own to go back to.
+  if (!std::exchange(ressincronizavel_, false) || semTipo_ || !(alem || cortado)) return;
+  const uint64_t desde = inicioRegistro_ + 3;
+  MarcaLida achada;
+  if (MarcaAntes(fluxo1.c_str(), desde, m.inicio, inicioTextos_, achada)) {
+    achada.saltados = std::max<uint64_t>(achada.inicio - desde, 1);
+    achada.inicio -= achada.saltados;
+    achada.saltouDigito = true;
+    m = achada;
+  } else if (!alem || m.resultado != R::Marca || m.valor < inicioTextos_) {
+    return;
+  }
+  if (cortado) {
+    // The end it met was the misread's, not the input's.
+    esgotada_ = false;
+    DefineFimDaEntrada(false);
+    auto& danos = kestro::EstadoMFD().Danos;
+    danos.FluxoCortado = fluxoCortadoAntes_;
+    danos.ByteCorte = byteCorteAntes_;
+  }
+}
+
 void Decodificador::Assenta(bool emPasso) {
   using R = MarcaLida::Resultado;
   const MarcaLida& m = marca_;
+  if (!emCabecalho_) Ressincroniza();
   const uint32_t posicao = PosicaoFluxoAlfanumerico();
   if (m.resultado == R::Corte && m.saltados > 0) {
     // A piece of a mark at the end: the input was cut after the record, which is whole. A
@@ -3323,6 +3375,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
       d.AbreRegistro(d.RetiraAoAbrir(tipo));
       Despacha(d, tipo);
       d.FechaRegistro();
+      if (marcado) d.MarcaAposCorte();
       if (conferencia) {
         const auto& z = cabecalho->declaracoes;
         if (((z.size() >= 2 || (z.size() == 1 && (!z[0].limpa || z[0].declarado == z[0].contado))) &&

@@ -135,6 +135,8 @@ class Decodificador {
   // step. One opened `retirado` is read only to stay in step; none of it is handed.
   void AbreRegistro(bool retirado = false);
   void FechaRegistro();
+  // After a record that a stream's end cut: its mark, when one follows (see the definition).
+  void MarcaAposCorte();
   bool RegistroRetirado() const { return registroCortado_; }
   bool RegistroDanificado() const { return registroDanificado_; }
   // The Z report: once its texts are found out of place after a point where they were shown
@@ -353,6 +355,8 @@ class Decodificador {
   // Settles the records held against the mark just read; emPasso: the open record must be
   // decided now (it is about to wait on its consumer).
   void Assenta(bool emPasso);
+  // Back to the first mark after a record read past its own (see the definition).
+  void Ressincroniza();
   void Confirma();
   void Retira(bool registroAberto);
   // The record (or header) held on a mark that disagreed with the texts it read, told once
@@ -399,6 +403,13 @@ class Decodificador {
   int tipo_ = 0;                   // type of the open record
   uint64_t inicioRegistro_ = 0;    // stream-1 offset of its type
   uint32_t inicioTextos_ = 0;      // stream-2 offset where its texts start
+  // A stream ran out inside the open record: a misread's, when a mark within what it read shows
+  // where the records go on. The cut noted before it, to be put back.
+  bool corteNoRegistro_ = false;
+  bool ressincronizavel_ = false;  // the record opened last may still go back to a mark within it
+  bool colunaLargaAntes_ = false;  // the coupon's tax column width before the open record
+  int fluxoCortadoAntes_ = 0;
+  uint64_t byteCorteAntes_ = 0;
   bool semTipo_ = false;           // it is a type that is none, told where it stands
   bool lendoCabecalho_ = false;
   bool cabecalhoDanificado_ = false;

@@ -35,6 +35,7 @@ struct Fluxo {
   bool esgotado = false; // no continuation left: reads fail until the stream is closed
   uint64_t inicio = 0;   // stream offset at which the current file begins
   uint64_t posicao = 0;  // stream offset reached (all files, dropped bytes included)
+  uint64_t inicioAnterior = 0;  // stream offset at which the file before the current one begins
 };
 
 Fluxo g_fluxo1;
@@ -113,6 +114,7 @@ bool Continua(Fluxo& f) {
     return false;
   }
   ++f.continuacao;
+  f.inicioAnterior = f.inicio;
   Abre(f, nullptr, false);
   if (!f.arquivo) {
     f.esgotado = true;
@@ -454,6 +456,72 @@ bool PosicionaFluxoAlfanumerico(uint32_t offset) {
                      ? 0
                      : atual + static_cast<uint64_t>(distancia);
   return true;
+}
+
+namespace {
+
+// Stream 1 back (or on) to a stream offset in the file open now, or in the last one read when
+// the stream ran out after it.
+bool PosicionaFluxoNumerico(uint64_t offset) {
+  Fluxo& f = g_fluxo1;
+  const uint64_t antes = f.posicao;
+  const bool noBloco = f.arquivo && (offset >= f.posicao ? offset - f.posicao <= f.fim - f.proximo
+                                                         : f.posicao - offset <= f.proximo);
+  if (noBloco) {
+    f.proximo = f.proximo + static_cast<size_t>(offset) - static_cast<size_t>(f.posicao);
+  } else {
+    if (!f.arquivo && f.esgotado && f.continuacao > 0 && offset >= f.inicioAnterior && offset < f.inicio) {
+      --f.continuacao;
+      f.posicao = f.inicioAnterior;
+      Abre(f, nullptr, false);
+      f.esgotado = false;
+    }
+    if (!f.arquivo || offset < f.inicio || offset - f.inicio > Tamanho(f) ||
+        fseeko(f.arquivo.get(), static_cast<off_t>(offset - f.inicio), SEEK_SET) != 0)
+      return false;
+    f.proximo = f.fim = 0;
+  }
+  f.posicao = offset;
+  const uint64_t lidos = g_bytesLidos.load(std::memory_order_relaxed);
+  g_bytesLidos.store(offset >= antes ? lidos + (offset - antes) : lidos - std::min(lidos, antes - offset),
+                     std::memory_order_relaxed);
+  return true;
+}
+
+}  // namespace
+
+bool MarcaAntes(const char* nomeFluxo1, uint64_t desde, uint64_t ate, uint32_t valorMinimo, MarcaLida& achada) {
+  const uint64_t onde = PosicaoFluxo(1);
+  const bool fim = FimDaEntrada();
+  if (ate <= desde || !PosicionaFluxoNumerico(desde)) return false;
+  char j[8];
+  uint64_t inicio = desde;
+  bool lido = Kestro_MFD_LeFluxoNumerico(3, j, nomeFluxo1) == 1;
+  while (lido && inicio < ate) {
+    if (j[0] == kSync && j[1] == kSync && j[2] == kSync) {
+      unsigned char v[8];
+      if (Kestro_MFD_LeFluxoNumerico(4, reinterpret_cast<char*>(v), nomeFluxo1) != 1) break;
+      if (ValorMarca(v) >= valorMinimo) {
+        achada = MarcaLida{};
+        achada.resultado = MarcaLida::Resultado::Marca;
+        achada.valor = ValorMarca(v);
+        achada.inicio = inicio;
+        return true;
+      }
+      // One that points back into texts already read is no place to read on from.
+      if (!PosicionaFluxoNumerico(inicio + 3)) break;
+    }
+    char c[2];
+    lido = Kestro_MFD_LeFluxoNumerico(1, c, nomeFluxo1) == 1;
+    j[0] = j[1];
+    j[1] = j[2];
+    j[2] = c[0];
+    ++inicio;
+  }
+  // A read that met the end here ends nothing: the stream goes back to where it stood.
+  PosicionaFluxoNumerico(onde);
+  DefineFimDaEntrada(fim);
+  return false;
 }
 
 uint32_t PosicaoFluxoAlfanumerico() { return static_cast<uint32_t>(g_fluxo2.posicao); }

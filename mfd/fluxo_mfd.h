@@ -60,6 +60,11 @@ struct MarcaLida {
 };
 // Reads the mark due next; posicao2 is the stream-2 position the decoder holds.
 MarcaLida LeMarcaSeguinte(const char* nomeFluxo1, uint32_t posicao2);
+// The first mark that starts in stream 1 from desde up to before ate and points no earlier
+// than valorMinimo in stream 2, for a record read past its own end: stream 1 stands after that
+// mark, its offset in inicio. None there (or stream 1 cannot go back so far): false, and
+// stream 1 stands where it stood.
+bool MarcaAntes(const char* nomeFluxo1, uint64_t desde, uint64_t ate, uint32_t valorMinimo, MarcaLida& achada);
 
 // Name of continuation k of a stream file: "MFD1.BIN" -> "MFD1_1.BIN".
 std::string NomeContinuacao(const std::string& base, int k);

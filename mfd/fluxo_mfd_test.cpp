@@ -178,6 +178,56 @@ TEST_F(Fluxos, ReadsAcrossBlockRefillsStayInStep) {
   EXPECT_EQ(digitos.substr(0, 9), Numerico(9));
 }
 
+// A record read past its own mark: the first mark from a byte up to another (and pointing far
+// enough into stream 2) is found going back in stream 1, whether that byte is in the block
+// held, in one dropped, or in the file the stream ran out of; with none there the stream
+// stands where it stood, its end as it was.
+TEST_F(Fluxos, AMarkFoundGoingBackForARecordReadPastIt) {
+  const std::string marca9("\x16\x16\x16\x09\x00\x00\x00", 7);
+  const std::string marca4("\x16\x16\x16\x04\x01\x00\x00", 7);
+  struct Caso {
+    const char* nome;
+    size_t antes;  // digits before the record's type
+    size_t depois;  // digits read on past the marks (0: up to the end)
+  };
+  const Caso casos[] = {
+      {"in the block held", 20, 30},
+      {"in a block dropped", 300000, 300000},
+      {"after the end", 20, 0},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Reinicia();
+    const std::string antes(c.antes, '1');
+    const std::string fim = c.depois == 0 ? std::string() : std::string(c.depois, '3');
+    WriteFile("MFD1.BIN", antes + "041" + "22" + marca9 + "5555" + marca4 + "66" + fim);
+    const uint64_t tipo = antes.size(), primeira = tipo + 5, segunda = primeira + 7 + 4;
+    // Read as one long record, on into the digits after the marks or past the file's end.
+    const size_t lidos = antes.size() + 3 + 2 + 7 + 4 + 7 + 2 + (c.depois == 0 ? 5 : fim.size() / 2);
+    for (size_t n = 0; n < lidos; n += 600) Numerico(static_cast<int>(std::min<size_t>(600, lidos - n)));
+    EXPECT_EQ(c.depois == 0, FimDaEntrada());
+    const uint64_t onde = PosicaoFluxo(1);
+    MarcaLida m;
+    // None between the type and the first mark's start.
+    EXPECT_FALSE(MarcaAntes("MFD1.BIN", tipo + 3, primeira, 0, m));
+    EXPECT_EQ(onde, PosicaoFluxo(1));
+    EXPECT_EQ(c.depois == 0, FimDaEntrada());
+    ASSERT_TRUE(MarcaAntes("MFD1.BIN", tipo + 3, onde, 0, m));
+    EXPECT_EQ(primeira, m.inicio);
+    EXPECT_EQ(9u, m.valor);
+    EXPECT_EQ("5555", Numerico(4));
+    ASSERT_TRUE(MarcaAntes("MFD1.BIN", primeira + 1, onde, 0, m));
+    EXPECT_EQ(segunda, m.inicio);
+    EXPECT_EQ(0x104u, m.valor);
+    EXPECT_EQ("66", Numerico(2));
+    EXPECT_EQ(segunda + 9, PosicaoFluxo(1));
+    // One pointing back before the texts the record started at is passed over.
+    ASSERT_TRUE(MarcaAntes("MFD1.BIN", tipo + 3, onde, 10, m));
+    EXPECT_EQ(segunda, m.inicio);
+    EXPECT_EQ("66", Numerico(2));
+  }
+}
+
 TEST(NomeContinuacao, KeepsTheFolderAndExtension) {
   EXPECT_EQ(".\\temp\\MFD1_1.BIN", NomeContinuacao(".\\temp\\MFD1.BIN", 1));
   EXPECT_EQ("a.b/MFD2_12.bin", NomeContinuacao("a.b/MFD2.bin", 12));

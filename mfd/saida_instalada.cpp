@@ -59,6 +59,9 @@ void SaidaReal::EncerraRegistro() {
 }
 
 void SaidaReal::LiberaRegistros() {
+  // The open record, withdrawn, lists nothing: what it listed before its damage goes before
+  // the rest is let go, after which it could no longer be taken back.
+  if (registroCortado_ && retendo_) DescartaListagemDesde(linhasRegistro_);
   retendo_ = false;
   confirmados_ = false;
   // The pairs are due from the moment the items go: the consumer may hand them before the
