@@ -795,6 +795,9 @@ bool DecodeRun::EtapaIX() {
     timerAtivo_ = false;
     if (resultado != 2) MostraCem();  // 1, finished after a warning, is a success too
   });
+  // The decode's copies of the capture are read by nothing after it: gone before the step's
+  // sync pass, their bytes never reach the disk.
+  for (size_t i = 0; i < 4; ++i) platform::RemoveFile(copias[i].para);
   // An engine failure has no line of its own. A decode that failed or was stopped left its
   // listing cut wherever it was: nothing of it is delivered.
   const bool falhou = resultado == 2;
