@@ -834,6 +834,14 @@ bool DecodeRun::EtapaIX() {
       linha = ComCausa("Erro ao gerar Ato.txt", errno) + ".";
   }
   const std::string ato = CaminhoTemp("Ato.txt");
+  // The work files the run keeps (the database the next step reads, the record files, the
+  // joined file) are complete: on their way to the disk while the outputs are made, as the
+  // step's sync pass writes them anyway.
+  if (entrega) {
+    platform::StartWritebackOfKept(CaminhoTemp("qm510\\mfd\\MFD.mdb"));
+    for (int n = 25; n >= 1; --n) platform::StartWritebackOfKept(CaminhoTemp("E" + std::to_string(n) + ".txt"));
+    if (linha.empty()) platform::StartWritebackOfKept(ato);
+  }
   // Copied and signed one by one, in the order of the steps (which stop at the first that
   // failed), then put in place together.
   std::vector<Saida> saidas;
