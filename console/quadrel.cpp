@@ -842,6 +842,10 @@ bool Quadrel::PassoMFD() {
     mensagem_ = "Erro na Decodificacao: erro desconhecido";
     falha_ = true;
   }
+  // The decode's copies of the capture are read by nothing after it: gone before the step's
+  // sync pass, their bytes never reach the disk.
+  for (const Copiar* membro : {&copias[0], &copias[1]})
+    for (const auto& destino : membro->para) platform::RemoveFile(destino);
   console_.WriteLine("");
   if (r == 1) {
     aviso_ = kWarning;
@@ -861,6 +865,12 @@ bool Quadrel::PassoMFD() {
     ShowError(mensagem_);
     return false;
   }
+  // The work files the run keeps (the database the next step reads, the record files) are
+  // complete: on their way to the disk while the outputs are made, as the step's sync pass
+  // writes them anyway. The engine's joined file too where no merge replaces it.
+  platform::StartWritebackOfKept(t + "qm510\\mfd\\MFD.mdb");
+  for (int n = 25; n >= 1; --n) platform::StartWritebackOfKept(t + "E" + std::to_string(n) + ".txt");
+  if (!passoMF_) platform::StartWritebackOfKept(t + "Ato.txt");
   // The listing parts and the database are final once the decode ended: copied (their data
   // on the way to the disk) while the joined file is made. Abandoned if a step fails.
   semDados_ = DetalheSemDados();
@@ -895,6 +905,8 @@ bool Quadrel::PassoMFD() {
     } else if (!PoeNoLugar(t + "TDM.txt", t + "Ato.txt", t + kAtoAnterior)) {
       mensagem_ = ComTextoSistema("Erro ao gerar Ato.txt", errno);
       falha_ = true;
+    } else {
+      platform::StartWritebackOfKept(t + "Ato.txt");
     }
   }
   // The output copies are independent: made side by side (the parts and the database since

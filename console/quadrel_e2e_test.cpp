@@ -4544,6 +4544,35 @@ TEST_F(QuadrelE2E, TheSyncsARunWaitsForDoNotGrowWithItsDays) {
   EXPECT_EQ(esperas[40], esperas[3]);
 }
 
+// The disk is asked to write only what the run keeps: every file whose writeback the run
+// started is still there when it ends (an output, or a work file the run leaves), and the
+// decode's own copies of the capture, read by nothing after it, are gone before the sync
+// pass, so that their bytes never reach the disk.
+TEST_F(QuadrelE2E, TheDiskIsAskedToWriteOnlyWhatTheRunKeeps) {
+  const testkit::ChaveRsa chave(1024);
+  chave.Grava("inst/rsa_priv.txt");
+  Amostra("QM510_12345678", 3, 40);
+  const std::string registro = fs::absolute("writeback.txt").string();
+  ASSERT_EQ(RodaComando("KESTRO_REGISTRA_WRITEBACK=" + registro + " " + testkit::PreloadNoComando() +
+                        "inst/Quadrel QM510_12345678 -nfsp </dev/null 2>&1"),
+            0)
+      << saida;
+  std::set<std::pair<unsigned long long, unsigned long long>> guardados;
+  for (const auto& e : fs::recursive_directory_iterator("inst")) {
+    struct stat st {};
+    if (::lstat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) guardados.emplace(st.st_dev, st.st_ino);
+  }
+  std::istringstream linhas(testkit::ReadFile(registro));
+  int iniciados = 0;
+  for (unsigned long long dev = 0, ino = 0; linhas >> dev >> ino; ++iniciados)
+    EXPECT_TRUE(guardados.count({dev, ino})) << "writeback started on a file the run removed: inode " << ino;
+  EXPECT_GT(iniciados, 0);
+  for (const char* copia : {"mfd1.bin", "mfd2.bin", "qm510/mfd/mfd1.bin", "qm510/mfd/mfd2.bin"})
+    EXPECT_FALSE(fs::exists(fs::path("inst/temp") / copia)) << copia;
+  EXPECT_EQ(testkit::ReadFile("inst/temp/Ato.txt").substr(112, 3), "TDM");
+  EXPECT_TRUE(fs::exists("inst/temp/qm510/mfd/MFD.mdb"));
+}
+
 // An output folder full from the start (a file system of its own, mounted in a namespace of
 // the test's): the listing that does not fit is a write that failed, said with its file and
 // its cause, not a fiscal memory that could not be decoded; nothing of it is left there.

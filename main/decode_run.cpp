@@ -829,6 +829,9 @@ bool DecodeRun::EtapaIX() {
     timerAtivo_ = false;
     if (resultado != 2) MostraCem();  // 1, finished after a warning, is a success too
   });
+  // The decode's copies of the capture are read by nothing after it: gone before the step's
+  // sync pass, their bytes never reach the disk.
+  for (size_t i = 0; i < 4; ++i) platform::RemoveFile(copias[i].para);
   // An engine failure has no line of its own. A decode that failed or was stopped left its
   // listing cut wherever it was: nothing of it is delivered.
   const bool falhou = resultado == 2;
@@ -865,6 +868,14 @@ bool DecodeRun::EtapaIX() {
       linha = ComCausa("Erro ao gerar Ato.txt", errno) + ".";
   }
   const std::string ato = CaminhoTemp("Ato.txt");
+  // The work files the run keeps (the database the next step reads, the record files, the
+  // joined file) are complete: on their way to the disk while the outputs are made, as the
+  // step's sync pass writes them anyway.
+  if (entrega) {
+    platform::StartWritebackOfKept(CaminhoTemp("qm510\\mfd\\MFD.mdb"));
+    for (int n = 25; n >= 1; --n) platform::StartWritebackOfKept(CaminhoTemp("E" + std::to_string(n) + ".txt"));
+    if (linha.empty()) platform::StartWritebackOfKept(ato);
+  }
   // Copied and signed one by one, in the order of the steps (which stop at the first that
   // failed), then put in place together.
   std::vector<Saida> saidas;

@@ -178,9 +178,10 @@ Arquivo Cria(const std::string& nome, bool varre) {
   Arquivo a;
   a.nome = nome;
   if (varre) platform::SweepBeside(nome);
-  // A work file: the front ends take it as it stands; its writeback starts when it is closed.
+  // A work file that the front ends take whole as their output: on its way to the disk, a
+  // few megabytes at a time, while the decode goes on.
   a.f = std::make_unique<platform::WholeFile>();
-  if (!a.f->OpenWorkFile(nome)) {
+  if (!a.f->OpenWorkFileForOutput(nome)) {
     errno = a.f->lastError();
     a.f.reset();
     Falha("criar", nome);
@@ -223,7 +224,7 @@ void Fecha(Arquivo& a, bool nomeia) {
   if (!a) return;
   if (nomeia) Despeja(a);
   if (nomeia && !a.falhou && g_saida.erro.empty()) {
-    platform::StartWritebackOf(a.f->fd());
+    a.f->StartWriteback();
     if (!a.f->CommitWorkFile()) {
       errno = a.f->lastError();
       Falha("gravar", a.nome);

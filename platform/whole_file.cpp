@@ -98,6 +98,10 @@ constexpr int kNameTries = 1000;
 // Between the final name and "<pid>-<start>-<count>.tmp" in every hidden name made here.
 constexpr std::string_view kTemporaryMarker = "~kestro-";
 
+// Bytes of a long output written as it is made (a listing part) between two starts of its
+// writeback: each start walks the whole file, so not every few blocks.
+constexpr std::size_t kOutputWritebackStep = std::size_t{8} << 20;
+
 // Creates the file under a fresh hidden name beside `final`, noted for removal. The
 // descriptor, or -1 with errno set.
 int CreateHidden(const std::string& final, mode_t mode, std::string& name) {
@@ -325,6 +329,13 @@ bool WholeFile::OpenWorkFile(std::string_view finalSystemPath, mode_t mode) {
   return ok;
 }
 
+bool WholeFile::OpenWorkFileForOutput(std::string_view finalSystemPath, mode_t mode) {
+  const bool ok = OpenAs(finalSystemPath, mode, true);
+  pass_.reset();  // synced where it is adopted
+  writebackStep_ = kOutputWritebackStep;
+  return ok;
+}
+
 void WholeFile::JoinPass(dev_t device) {
   pass_ = FileSystemPass::Of(device, FolderOf(final_));
   if (pass_) passFailures_ = pass_->failures();
@@ -334,6 +345,7 @@ bool WholeFile::OpenAs(std::string_view finalSystemPath, mode_t mode, bool unnam
   Abort();
   placed_ = false;
   work_ = false;
+  writebackStep_ = 0;
   final_ = ResolvePath(finalSystemPath);
   if (unnamed && !unnamedUnusable) {
     // Readable too, so that a writer may map it.
@@ -489,8 +501,9 @@ class Writeback {
 
 }  // namespace
 
-void StartWritebackOf(int fd) {
-  if (fd >= 0) (void)Writeback::Get().Start(fd);
+void StartWritebackOfKept(std::string_view systemPath) {
+  Descriptor d{::open(ResolvePath(systemPath).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+  if (d.fd >= 0) (void)Writeback::Get().Start(d.fd);
 }
 
 bool WholeFile::Adopt(std::string_view workSystemPath, std::string_view finalSystemPath) {
@@ -565,7 +578,7 @@ void WholeFile::StartWriteback() {
 
 void WholeFile::NoteWritten(std::size_t size) {
   unstarted_ += size;
-  if (unstarted_ < kWritebackAfter || fd_ < 0 || work_) return;
+  if (unstarted_ < (writebackStep_ != 0 ? writebackStep_ : kWritebackAfter) || fd_ < 0 || work_) return;
   if (Writeback::Get().Start(fd_)) unstarted_ = 0;
 }
 

@@ -39,6 +39,10 @@ class PLATFORM_API WholeFile {
   // The same as Open for a work file, to be put in place with CommitWorkFile: no writeback
   // is started for it while it is written.
   bool OpenWorkFile(std::string_view finalSystemPath, mode_t mode = 0644);
+  // The same for a work file that becomes an output whole (Adopt moves it beside its final
+  // name): its writeback is started as it is written, a few megabytes at a time, so that the
+  // disk takes it while the run goes on and the sync before its name finds little to write.
+  bool OpenWorkFileForOutput(std::string_view finalSystemPath, mode_t mode = 0644);
   // Takes a complete work file (a system path) as the file to put in place at the final one:
   // moved to a hidden name beside it, so that its bytes are not written twice; copied where
   // it cannot be moved (another file system). The file is then parked. False with errno in
@@ -121,6 +125,7 @@ class PLATFORM_API WholeFile {
   int fd_ = -1;
   bool work_ = false;  // a work file: its writeback is left to the system
   std::size_t unstarted_ = 0;  // bytes written since its writeback was last started
+  std::size_t writebackStep_ = 0;  // bytes between two starts of its writeback; 0: the usual
   bool named_ = false;  // temp_ is a name in the folder, not the descriptor's /proc entry
   bool synced_ = false;  // its data are on the disk: only the name is left to give
   bool placed_ = false;
@@ -181,9 +186,12 @@ class PLATFORM_API WholeFileGroup {
   std::vector<std::pair<WholeFile*, WholeFile*>> ties_;
 };
 
-// Starts writing out the data of a file written in full (a work file that is to become an
-// output by WholeFile::Adopt), on the writeback thread, without waiting.
-PLATFORM_API void StartWritebackOf(int fd);
+// Starts writing out a complete work file (a system path) that outlives the sync pass of its
+// step, on the writeback thread, without waiting: the pass would write it anyway (a sync of
+// a whole file system writes every file there, an unnamed or removed one still open too), so
+// the disk takes it while the run goes on. Not for a file removed before the pass: its bytes
+// need never reach the disk.
+PLATFORM_API void StartWritebackOfKept(std::string_view systemPath);
 
 // Copies `from` over `to` (system paths) through a WholeFile: `to` is the old file or the
 // whole copy, never a part. False with errno in *error when given (a short read is EIO).

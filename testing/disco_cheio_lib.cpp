@@ -28,7 +28,9 @@
 //   holds the text of KESTRO_FALHA_CRIA ("text:errno", EACCES without the number) fails
 //   with that errno;
 // - a name that cannot be given: rename or linkat to a path whose last component begins with
-//   the text of KESTRO_FALHA_NOME fails with EIO (hidden names, which begin with '.', go on).
+//   the text of KESTRO_FALHA_NOME fails with EIO (hidden names, which begin with '.', go on);
+// - a record of the files whose writeback the program starts: with KESTRO_REGISTRA_WRITEBACK
+//   naming a file, each sync_file_range adds "<device> <inode>" of its file there.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -347,6 +349,22 @@ INTERPOE int syncfs(int fd) {
   }
   return f(fd);
 }
-SINCRONIZA(sync_file_range, (int fd, off64_t de, off64_t n, unsigned int flags), (fd, de, n, flags))
+INTERPOE int sync_file_range(int fd, off64_t de, off64_t n, unsigned int flags) {
+  static auto f = Proxima<decltype(&sync_file_range)>("sync_file_range");
+  if (SyncFalha(fd)) return -1;
+  static const char* const registro = std::getenv("KESTRO_REGISTRA_WRITEBACK");
+  struct stat st {};
+  if (registro != nullptr && ::fstat(fd, &st) == 0) {
+    char linha[64];
+    const int t = std::snprintf(linha, sizeof linha, "%llu %llu\n", static_cast<unsigned long long>(st.st_dev),
+                                static_cast<unsigned long long>(st.st_ino));
+    const int r = ::open(registro, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (r >= 0) {
+      (void)!::write(r, linha, static_cast<size_t>(t));
+      ::close(r);
+    }
+  }
+  return f(fd, de, n, flags);
+}
 
 }  // extern "C"
