@@ -180,7 +180,7 @@ int RenameInto(const std::string& name, const std::string& final) {
 // from no name); syncfs writes every dirty file and inode there and waits once. It reports
 // the file system's writeback errors from Linux 5.8 on, and does the whole job only where the
 // file system's own sync makes its files durable: a local disk's (ext2/3/4, XFS, Btrfs, F2FS)
-// or memory's (tmpfs). A network or user-space file system (NFS, FUSE) or FAT may sync less
+// or memory's (tmpfs, ramfs). A network or user-space file system (NFS, FUSE) or FAT may sync less
 // than a file's own sync does: there each file is synced.
 bool SyncsWholeFileSystem(const std::string& folder) {
   static const bool reports = [] {
@@ -190,11 +190,11 @@ bool SyncsWholeFileSystem(const std::string& folder) {
            (major > 5 || (major == 5 && minor >= 8));
   }();
   constexpr unsigned long kExt = 0xEF53, kXfs = 0x58465342, kBtrfs = 0x9123683E, kF2fs = 0xF2F52010,
-                          kTmpfs = 0x01021994;
+                          kTmpfs = 0x01021994, kRamfs = 0x858458F6;
   struct statfs fs {};
   if (!reports || ::statfs(folder.c_str(), &fs) != 0) return false;
   const unsigned long type = static_cast<unsigned long>(fs.f_type) & 0xFFFFFFFFul;
-  return type == kExt || type == kXfs || type == kBtrfs || type == kF2fs || type == kTmpfs;
+  return type == kExt || type == kXfs || type == kBtrfs || type == kF2fs || type == kTmpfs || type == kRamfs;
 }
 
 }  // namespace
@@ -331,10 +331,28 @@ bool WholeFile::OpenWorkFile(std::string_view finalSystemPath, mode_t mode) {
 
 bool WholeFile::OpenWorkFileForOutput(std::string_view finalSystemPath, mode_t mode) {
   const bool ok = OpenAs(finalSystemPath, mode, true);
-  pass_.reset();  // synced where it is adopted
+  // Synced where it is adopted, by the pass it joined now: a writeback error of it reported
+  // meanwhile (to that pass, or to another process's sync, which a pass opened later would
+  // not hear of) fails it there.
   writebackStep_ = kOutputWritebackStep;
   return ok;
 }
+
+namespace {
+
+// The passes of work files named whole and waiting to be adopted, by path.
+struct Handed {
+  dev_t device;
+  std::shared_ptr<FileSystemPass> pass;
+  unsigned long failures;
+};
+std::mutex handedMutex;
+std::map<std::string, Handed>& HandedOver() {
+  static auto& handed = *new std::map<std::string, Handed>;  // to the end of the process
+  return handed;
+}
+
+}  // namespace
 
 void WholeFile::JoinPass(dev_t device) {
   pass_ = FileSystemPass::Of(device, FolderOf(final_));
@@ -526,9 +544,23 @@ bool WholeFile::Adopt(std::string_view workSystemPath, std::string_view finalSys
       temp_ = candidate;
       named_ = true;
       lastError_ = 0;
-      // Written before it came here: a writeback error of it that a sync of the file system
-      // reported already is not reported again.
-      JoinPass(st.st_dev);
+      // Written before it came here: the pass it joined when it was opened hears of its
+      // writeback errors since; another, opened now, would not hear of those already reported.
+      Handed before{};
+      {
+        std::lock_guard<std::mutex> handedLock(handedMutex);
+        const auto it = HandedOver().find(from);
+        if (it != HandedOver().end()) {
+          before = std::move(it->second);
+          HandedOver().erase(it);
+        }
+      }
+      if (before.pass && before.device == st.st_dev) {
+        pass_ = std::move(before.pass);
+        passFailures_ = before.failures;
+      } else {
+        JoinPass(st.st_dev);
+      }
       return true;
     }
     e = errno;
@@ -731,7 +763,13 @@ bool WholeFile::CommitWorkFile() {
   placed_ = false;
   if (fd_ < 0 && !named_) return Fail(lastError_ != 0 ? lastError_ : EBADF);
   synced_ = true;  // nothing to wait for: only the name is left to give
+  struct stat st {};
+  const bool handed = pass_ && writebackStep_ != 0 && fd_ >= 0 && ::fstat(fd_, &st) == 0;
   if (!Place()) return false;
+  if (handed) {
+    std::lock_guard<std::mutex> lock(handedMutex);
+    HandedOver()[final_] = Handed{st.st_dev, pass_, passFailures_};
+  }
   Settle();
   return true;
 }
