@@ -32,6 +32,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Runs this binary's tests named `filtro` again in a child under the test kit's preload, the
+// environment `ambiente` before it; they must pass there.
+void EmFilhoComPreload(const std::string& ambiente, const std::string& filtro) {
+  const std::string comando = ambiente + " " + testkit::PreloadNoComando() +
+                              fs::read_symlink("/proc/self/exe").string() + " --gtest_filter=" + filtro +
+                              " >filho.out 2>&1";
+  EXPECT_EQ(std::system(comando.c_str()), 0) << comando << "\n" << testkit::ReadFile("filho.out");
+}
+
 int EntriesIn(const fs::path& folder) {
   int n = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++n;
@@ -403,19 +412,14 @@ TEST(WholeFileTest, AGroupPutsItsFilesInPlaceAndTheOneThatCannotGoSaysWhy) {
 TEST(WholeFileTest, AGroupCommittedAllOrNoneLeavesEveryEarlierFileWhenOneCannotGo) {
   const char* caso = std::getenv("KESTRO_GRUPO_CASO");
   if (caso == nullptr) {
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const std::string preload = " " + testkit::PreloadNoComando();
     for (const char* links : {"", "KESTRO_SEM_LINK=1 "})
       for (const char* falha : {"KESTRO_GRUPO_CASO=nada", "KESTRO_GRUPO_CASO=nome",
                                 "KESTRO_GRUPO_CASO=pasta KESTRO_FALHA_SYNC=sub",
                                 "KESTRO_GRUPO_CASO=dados KESTRO_SO_NOMEADOS=1 KESTRO_FALHA_SYNC=b.txt",
                                 "KESTRO_GRUPO_CASO=sistema KESTRO_FALHA_SYNCFS=junto",
                                 "KESTRO_GRUPO_CASO=sistema KESTRO_SO_NOMEADOS=1 KESTRO_FALHA_SYNCFS=junto",
-                                "KESTRO_GRUPO_CASO=nomes KESTRO_FALHA_SYNC=junto KESTRO_FALHA_SYNC_APOS=2"}) {
-        const std::string comando = std::string(links) + falha + preload + self +
-                                    " --gtest_filter=WholeFileTest.AGroupCommittedAllOrNone* >filho.out 2>&1";
-        EXPECT_EQ(std::system(comando.c_str()), 0) << comando << "\n" << testkit::ReadFile("filho.out");
-      }
+                                "KESTRO_GRUPO_CASO=nomes KESTRO_FALHA_SYNC=junto KESTRO_FALHA_SYNC_APOS=2"})
+        EmFilhoComPreload(std::string(links) + falha, "WholeFileTest.AGroupCommittedAllOrNone*");
     return;
   }
   fs::create_directories("junto/sub");
@@ -757,16 +761,11 @@ TEST(WholeFileTest, ASecondNameIsTheSameFileAndTakesItsPlaceWithTheFirst) {
 TEST(WholeFileTest, TiedFilesTakeTheirNamesTogetherOrNeither) {
   const char* caso = std::getenv("KESTRO_PAR_CASO");
   if (caso == nullptr) {
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const std::string preload = " " + testkit::PreloadNoComando();
     for (const char* c : {"KESTRO_PAR_CASO=primeiro KESTRO_SO_NOMEADOS=1 KESTRO_FALHA_SYNC=CTP",
                           "KESTRO_PAR_CASO=uma KESTRO_SO_NOMEADOS=1 KESTRO_FALHA_SYNC=TDM",
                           "KESTRO_PAR_CASO=segundo KESTRO_SEM_LINK=1 KESTRO_FALHA_SYNC=TDM",
-                          "KESTRO_PAR_CASO=nome", "KESTRO_PAR_CASO=nome KESTRO_SEM_LINK=1"}) {
-      const std::string comando = std::string(c) + preload + self +
-                                  " --gtest_filter=WholeFileTest.TiedFilesTake* >filho.out 2>&1";
-      EXPECT_EQ(std::system(comando.c_str()), 0) << comando << "\n" << testkit::ReadFile("filho.out");
-    }
+                          "KESTRO_PAR_CASO=nome", "KESTRO_PAR_CASO=nome KESTRO_SEM_LINK=1"})
+      EmFilhoComPreload(c, "WholeFileTest.TiedFilesTake*");
     return;
   }
   const std::string quando = caso;
@@ -851,10 +850,7 @@ TEST(WholeFileTest, AFileSystemSyncThatFailedSinceAFileWasOpenedFailsThatFile) {
   fs::create_directories("perda");
   if (!FolderSyncsWholeFileSystem("perda")) GTEST_SKIP() << "files are synced one by one here";
   if (std::getenv("KESTRO_PERDA") == nullptr) {
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const std::string comando = "KESTRO_PERDA=1 KESTRO_FALHA_SYNC=perdido " + testkit::PreloadNoComando() + self +
-                                " --gtest_filter=WholeFileTest.AFileSystemSyncThatFailed* >filho.out 2>&1";
-    EXPECT_EQ(std::system(comando.c_str()), 0) << testkit::ReadFile("filho.out");
+    EmFilhoComPreload("KESTRO_PERDA=1 KESTRO_FALHA_SYNC=perdido", "WholeFileTest.AFileSystemSyncThatFailed*");
     return;
   }
   WholeFile antes, perdido, depois;
@@ -885,10 +881,8 @@ TEST(WholeFileTest, AWorkFileWhoseWritesWereLostBeforeItsAdoptionFailsThere) {
   fs::create_directories("adotada/trabalho");
   if (!FolderSyncsWholeFileSystem("adotada")) GTEST_SKIP() << "files are synced one by one here";
   if (std::getenv("KESTRO_ADOTADA") == nullptr) {
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const std::string comando = "KESTRO_ADOTADA=1 KESTRO_SO_NOMEADOS=1 KESTRO_FALHA_SYNC=perdida " + testkit::PreloadNoComando() + self +
-                                " --gtest_filter=WholeFileTest.AWorkFileWhoseWrites* >filho.out 2>&1";
-    EXPECT_EQ(std::system(comando.c_str()), 0) << testkit::ReadFile("filho.out");
+    EmFilhoComPreload("KESTRO_ADOTADA=1 KESTRO_SO_NOMEADOS=1 KESTRO_FALHA_SYNC=perdida",
+                      "WholeFileTest.AWorkFileWhoseWrites*");
     return;
   }
   {
