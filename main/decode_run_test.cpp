@@ -761,8 +761,9 @@ TEST_F(DecodeRunTest, AnOutputCutShortOnDiskFailsTheStepAndLeavesNothing) {
   EXPECT_EQ(registro->legenda.substr(registro->legenda.size() - 25), " - Decodificação com erro");
   std::vector<std::string> listados;
   for (const auto& l : registro->gerados) listados.push_back(l.tipo);
-  EXPECT_EQ(listados, (std::vector<std::string>{"Espelho MF", "Banco MFD", "Ato Cotepe", "TDM Fisco", "MFD Indice",
-                                                "Arquivo de Log"}));
+  // The listing is one output: its part that did not fit takes the index along.
+  EXPECT_EQ(listados, (std::vector<std::string>{"Espelho MF", "Banco MFD", "Ato Cotepe", "TDM Fisco", "Arquivo de Log"}));
+  EXPECT_TRUE(Arquivos("MFD_000_").empty());
   EXPECT_NE(registro->log.find(linha), std::string::npos);
 }
 
