@@ -47,6 +47,8 @@ std::optional<LeitorReducoes> Leitor(int tipoModelo) {
 // The marked header of a detail tape's first stream: its mark (0x16 three times, four zeros)
 // and, past the model, flags, ECF number, counters, version and decimals, the 16 entries.
 constexpr size_t kInicioAliquotas = 72;
+// Where the first record's mark stands after the header's fields of set widths.
+constexpr size_t kPrimeiroRegistro = 220;
 
 }  // namespace
 
@@ -118,11 +120,15 @@ std::vector<AliquotaCorrigida> CorrigeAliquotasCabecalho(const std::string& flux
     if (erro != nullptr) *erro = errno;
     return corrigidas;
   }
-  char cabecalho[kInicioAliquotas + 16 * 5];
+  char cabecalho[kPrimeiroRegistro + 3];
   const ssize_t lidos = ::pread(fd, cabecalho, sizeof cabecalho, 0);
   if (lidos < 0 && erro != nullptr) *erro = errno;
+  // The rates stand at their set place only when the first record's mark stands at its own:
+  // with a byte lost or inserted among the header's fields the decoder reads them back from
+  // that mark, and a write here would land on another field.
   const bool marcado = lidos == static_cast<ssize_t>(sizeof cabecalho) &&
-                       std::string_view(cabecalho, 7) == std::string_view("\x16\x16\x16\0\0\0\0", 7);
+                       std::string_view(cabecalho, 7) == std::string_view("\x16\x16\x16\0\0\0\0", 7) &&
+                       std::string_view(cabecalho + kPrimeiroRegistro, 3) == "\x16\x16\x16";
   for (size_t k = 0; marcado && k < 16; ++k) {
     const std::string& certa = daImagem[k];
     if (certa.empty()) continue;

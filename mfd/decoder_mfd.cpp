@@ -338,6 +338,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   leuTextos_ = false;
   retiradoPorTextos_ = false;
   retiradoEmPasso_ = false;
+  cupomEmPasso_ = false;
   consumidorDuvidoso_ = false;
   tipo_ = estado_.TipoRegistro;
   // A change to a document withdrawn for a value it held costs no more than that document.
@@ -421,8 +422,9 @@ void Decodificador::FechaRegistro() {
   if (tipo_ == 26 && !registroCortado_) {
     cupomNoDia_ = true;
     cooCupomNoDia_ = estado_.Contadores.COO % 1000000;
-  } else if (tipo_ == 2 || (tipo_ == 26 && porValor_)) {
-    // Withdrawn in step for a value: still the day's last coupon, which a reversal after it reaches.
+  } else if (tipo_ == 2 || (tipo_ == 26 && (porValor_ || (cupomEmPasso_ && !marcado_)))) {
+    // Withdrawn in step for a value, or opened in step: still the day's last coupon, which a
+    // reversal after it reaches.
     cupomNoDia_ = false;
   }
   SegueCancelavel();

@@ -320,6 +320,9 @@ class Decodificador {
     if (registroDanificado_) retiradoEmPasso_ = true;
   }
   bool RetiradoEmPasso() const { return registroCortado_ && retiradoEmPasso_; }
+  // Without marks: the open coupon's opening was read whole right after a record read whole, so
+  // it is a coupon whatever damage follows, and the day's last one (a reversal after it reaches it).
+  void CupomAbertoEmPasso() { cupomEmPasso_ = registroAberto_ && !registroDanificado_ && !aposZeros_; }
   // Without marks: the open record's values were checked against each other and agree (a
   // coupon whose items, total and payments add up): it was read in step to its end, and damage
   // found right after it is no sign that it was misread.
@@ -612,6 +615,7 @@ class Decodificador {
   // First pass without marks: those held before the open record when a text of set form last
   // read right; texts found out of place later slipped after them, and they stay.
   bool retiradoEmPasso_ = false;  // the open record withdrawn for values read in step
+  bool cupomEmPasso_ = false;     // the open coupon's opening read whole, in step (CupomAbertoEmPasso)
   bool consumidorDuvidoso_ = false;  // its consumer's number is a number of no such form
   std::string cnpjCabecalho_;  // the header's, as a record that restates it must read it
   uint64_t retidosTextos_ = 0;

@@ -996,7 +996,10 @@ void Registro26(Decodificador& d) {
     e.ModoTerminador = 0;
     const int subcodigo = LeSubcodigoCupom(d);
     switch (subcodigo) {
-      case 1: Abertura(d); continue;
+      case 1:
+        Abertura(d);
+        if (!d.Marcado()) d.CupomAbertoEmPasso();
+        continue;
       case 2:
       case 3: ItemVendido(d, subcodigo == 3); continue;
       case 17: c.colunaLarga = true; continue;
