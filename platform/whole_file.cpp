@@ -331,28 +331,10 @@ bool WholeFile::OpenWorkFile(std::string_view finalSystemPath, mode_t mode) {
 
 bool WholeFile::OpenWorkFileForOutput(std::string_view finalSystemPath, mode_t mode) {
   const bool ok = OpenAs(finalSystemPath, mode, true);
-  // Synced where it is adopted, by the pass it joined now: a writeback error of it reported
-  // meanwhile (to that pass, or to another process's sync, which a pass opened later would
-  // not hear of) fails it there.
+  pass_.reset();  // synced where it is adopted
   writebackStep_ = kOutputWritebackStep;
   return ok;
 }
-
-namespace {
-
-// The passes of work files named whole and waiting to be adopted, by path.
-struct Handed {
-  dev_t device;
-  std::shared_ptr<FileSystemPass> pass;
-  unsigned long failures;
-};
-std::mutex handedMutex;
-std::map<std::string, Handed>& HandedOver() {
-  static auto& handed = *new std::map<std::string, Handed>;  // to the end of the process
-  return handed;
-}
-
-}  // namespace
 
 void WholeFile::JoinPass(dev_t device) {
   pass_ = FileSystemPass::Of(device, FolderOf(final_));
@@ -544,23 +526,9 @@ bool WholeFile::Adopt(std::string_view workSystemPath, std::string_view finalSys
       temp_ = candidate;
       named_ = true;
       lastError_ = 0;
-      // Written before it came here: the pass it joined when it was opened hears of its
-      // writeback errors since; another, opened now, would not hear of those already reported.
-      Handed before{};
-      {
-        std::lock_guard<std::mutex> handedLock(handedMutex);
-        const auto it = HandedOver().find(from);
-        if (it != HandedOver().end()) {
-          before = std::move(it->second);
-          HandedOver().erase(it);
-        }
-      }
-      if (before.pass && before.device == st.st_dev) {
-        pass_ = std::move(before.pass);
-        passFailures_ = before.failures;
-      } else {
-        JoinPass(st.st_dev);
-      }
+      // Written before it came here: a writeback error of it that a sync of the file system
+      // reported already is not reported again.
+      JoinPass(st.st_dev);
       return true;
     }
     e = errno;
@@ -763,13 +731,7 @@ bool WholeFile::CommitWorkFile() {
   placed_ = false;
   if (fd_ < 0 && !named_) return Fail(lastError_ != 0 ? lastError_ : EBADF);
   synced_ = true;  // nothing to wait for: only the name is left to give
-  struct stat st {};
-  const bool handed = pass_ && writebackStep_ != 0 && fd_ >= 0 && ::fstat(fd_, &st) == 0;
   if (!Place()) return false;
-  if (handed) {
-    std::lock_guard<std::mutex> lock(handedMutex);
-    HandedOver()[final_] = Handed{st.st_dev, pass_, passFailures_};
-  }
   Settle();
   return true;
 }

@@ -42,8 +42,6 @@ class PLATFORM_API WholeFile {
   // The same for a work file that becomes an output whole (Adopt moves it beside its final
   // name): its writeback is started as it is written, a few megabytes at a time, so that the
   // disk takes it while the run goes on and the sync before its name finds little to write.
-  // Its file system's sync is the one opened with it: a writeback error met before its
-  // adoption, reported to any sync meanwhile, fails it where it is put in place.
   bool OpenWorkFileForOutput(std::string_view finalSystemPath, mode_t mode = 0644);
   // Takes a complete work file (a system path) as the file to put in place at the final one:
   // moved to a hidden name beside it, so that its bytes are not written twice; copied where

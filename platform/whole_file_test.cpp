@@ -873,39 +873,6 @@ TEST(WholeFileTest, AFileSystemSyncThatFailedSinceAFileWasOpenedFailsThatFile) {
   EXPECT_TRUE(testkit::HiddenTemporaries("perda").empty());
 }
 
-// A work file that becomes an output whole is synced where it is adopted; a sync of its file
-// system that failed since it was opened (in another group, before the adoption) fails it
-// there, though the adopting group's own sync passes. Run in a child under the test kit's
-// preload, which loses the writes of the work file.
-TEST(WholeFileTest, AWorkFileWhoseWritesWereLostBeforeItsAdoptionFailsThere) {
-  fs::create_directories("adotada/trabalho");
-  if (!FolderSyncsWholeFileSystem("adotada")) GTEST_SKIP() << "files are synced one by one here";
-  if (std::getenv("KESTRO_ADOTADA") == nullptr) {
-    EmFilhoComPreload("KESTRO_ADOTADA=1 KESTRO_SO_NOMEADOS=1 KESTRO_FALHA_SYNC=perdida",
-                      "WholeFileTest.AWorkFileWhoseWrites*");
-    return;
-  }
-  {
-    WholeFile trabalho;
-    ASSERT_TRUE(trabalho.OpenWorkFileForOutput("adotada/trabalho/perdida.txt") && trabalho.Write("parte"));
-    ASSERT_TRUE(trabalho.CommitWorkFile());
-  }
-  // Another output's pass meets the lost writes.
-  WholeFile outra;
-  ASSERT_TRUE(outra.Open("adotada/outra.txt") && outra.Write("outra"));
-  WholeFileGroup primeiro;
-  primeiro.Add(outra);
-  EXPECT_FALSE(primeiro.Commit());
-  WholeFile parte;
-  ASSERT_TRUE(parte.Adopt("adotada/trabalho/perdida.txt", "adotada/parte.txt"));
-  WholeFileGroup segundo;
-  segundo.Add(parte);
-  EXPECT_FALSE(segundo.Commit());
-  EXPECT_EQ(parte.lastError(), EIO);
-  EXPECT_FALSE(fs::exists("adotada/parte.txt"));
-  EXPECT_TRUE(testkit::HiddenTemporaries("adotada").empty());
-}
-
 // Files written in many pieces have their writeback started on the way (by a thread of its
 // own, with copies of their descriptors): what takes the name is still every byte, in order,
 // for a file written piece by piece, one whose writer wrote through its descriptor and was
