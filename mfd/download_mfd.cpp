@@ -441,5 +441,9 @@ KESTRO_EXPORT int Kestro_MFD_LeituraMF_SeparaAlfaNumerico(const char* arquivo) {
     if (!(texto ? mfd2 : mfd1).Write(bloco.data(), n)) return 0;
   }
   if (std::ferror(entrada.get())) return 0;
-  return mfd1.Commit() && mfd2.Commit() ? 1 : 0;
+  // The two are one capture: they take their names together or neither does, across a kill too.
+  platform::WholeFileGroup par;
+  par.Add(mfd1);
+  par.Add(mfd2);
+  return par.CommitAll() == nullptr ? 1 : 0;
 }

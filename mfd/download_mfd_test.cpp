@@ -23,6 +23,7 @@
 #include "testing/fake_memory.h"
 #include "testing/files.h"
 #include "testing/link_fixture.h"
+#include "testing/preload.h"
 
 using namespace testkit;
 using namespace std::string_literals;
@@ -508,6 +509,27 @@ TEST_F(Download, SplitByBlockHeaders) {
   std::filesystem::permissions("Arquivos de Trabalho", std::filesystem::perms::owner_all);
   EXPECT_EQ(Kestro_MFD_LeituraMF_SeparaAlfaNumerico("stream.bin"), 1);
   EXPECT_EQ(ReadFile("Arquivos de Trabalho/MFD1.bin"), "7");
+}
+
+// The two streams are one capture: when the second cannot take its name, the first gives its
+// name back, and the earlier pair stays whole. Run in a child under the test kit's preload.
+TEST_F(Download, TheSplitStreamsTakeTheirNamesTogether) {
+  if (std::getenv("KESTRO_PAR_SEPARADO") == nullptr) {
+    const std::string comando = "KESTRO_PAR_SEPARADO=1 KESTRO_FALHA_NOME=MFD2.bin " + PreloadNoComando() +
+                                std::filesystem::read_symlink("/proc/self/exe").string() +
+                                " --gtest_filter=Download.TheSplitStreamsTake* >filho.out 2>&1";
+    EXPECT_EQ(std::system(comando.c_str()), 0) << ReadFile("filho.out");
+    return;
+  }
+  WriteFile("Arquivos de Trabalho/MFD1.bin", "earlier 1");
+  WriteFile("Arquivos de Trabalho/MFD2.bin", "earlier 2");
+  WriteFile("stream.bin", "\x00\x01" "7" "\x80\x01" "Z"s);
+  EXPECT_EQ(Kestro_MFD_LeituraMF_SeparaAlfaNumerico("stream.bin"), 0);
+  EXPECT_EQ(ReadFile("Arquivos de Trabalho/MFD1.bin"), "earlier 1");
+  EXPECT_EQ(ReadFile("Arquivos de Trabalho/MFD2.bin"), "earlier 2");
+  int nomes = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("Arquivos de Trabalho")) ++nomes;
+  EXPECT_EQ(nomes, 2);
 }
 
 }  // namespace
