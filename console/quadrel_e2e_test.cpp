@@ -2138,6 +2138,23 @@ std::string SemMarcas(const std::string& um) {
   return antigo;
 }
 
+// A capture set in the shapes users have, its members' bytes: the sample the project ships (no
+// printer-data record per day, written into inst/mfd) and the full set (every kind of
+// document, each day opened by printer data); `sa`, the sound run's exit.
+struct Forma {
+  const char* nome;
+  std::string um, dois, quatro;
+  int sa = 0;
+};
+std::vector<Forma> AmostraECompleto() {
+  const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " inst/mfd QM510_12345678 3 5";
+  EXPECT_EQ(std::system(comando.c_str()), 0);
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  return {{"sample", testkit::ReadFile("inst/mfd/QM510_12345678.1"), testkit::ReadFile("inst/mfd/QM510_12345678.2"),
+           testkit::ReadFile("inst/mfd/QM510_12345678.4")},
+          {"full set", sa.um, sa.dois, sa.quatro}};
+}
+
 // A text end lost or made among the header's texts before its serial, in the shape the project
 // ships (no printer-data record), in the full set and in the old layout: the first mark (without
 // marks, the serial read a text early or late) shows where the header's texts end, so every
@@ -2154,20 +2171,12 @@ TEST_F(QuadrelE2E, AHeaderTextEndLostOrMadeBlanksOnlyTheFieldsThatMayHaveMoved) 
     return std::string();
   };
   const auto apara = [](std::string t) { return t.erase(t.find_last_not_of(' ') + 1); };
-  Amostra("QM510_12345678", 3, 5);
-  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
-  struct Forma {
-    const char* nome;
-    std::string um, dois, quatro;
-    int sa = 0;  // the sound run's exit (the old layout's own warning)
-  };
-  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
-  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
-  const std::string quatro = testkit::ReadFile("inst/mfd/QM510_12345678.4");
-  const Forma formas[] = {{"sample", um, dois, quatro},
-                          {"full set", sa.um, sa.dois, sa.quatro},
-                          {"sample, old layout", SemMarcas(um), dois, quatro, 2},
-                          {"full set, old layout", SemMarcas(sa.um), sa.dois, sa.quatro, 2}};
+  std::vector<Forma> formas = AmostraECompleto();
+  // The old layout gives its own warning on a sound run.
+  for (size_t i = 0, n = formas.size(); i < n; ++i) {
+    const Forma& f = formas[i];
+    formas.push_back({i == 0 ? "sample, old layout" : "full set, old layout", SemMarcas(f.um), f.dois, f.quatro, 2});
+  }
   for (const Forma& f : formas) {
     testkit::WriteFile("inst/mfd/QM510_12345678.4", f.quatro);
     // The documents' lines; the printer's description (E05 to E08) holds header fields.
@@ -2234,16 +2243,7 @@ TEST_F(QuadrelE2E, AHeaderTextEndLostOrMadeBlanksOnlyTheFieldsThatMayHaveMoved) 
 // texts were merged, and a serial split in two takes its lost byte from the number the capture
 // is named by. Every document stands, with the printer's serial and CNPJ.
 TEST_F(QuadrelE2E, AHeaderTextSlipAtOrAfterTheSerialKeepsEveryDocumentAndTheSerial) {
-  Amostra("QM510_12345678", 3, 5);
-  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
-  struct Forma {
-    const char* nome;
-    std::string um, dois, quatro;
-  };
-  const Forma formas[] = {{"sample", testkit::ReadFile("inst/mfd/QM510_12345678.1"),
-                           testkit::ReadFile("inst/mfd/QM510_12345678.2"), testkit::ReadFile("inst/mfd/QM510_12345678.4")},
-                          {"full set", sa.um, sa.dois, sa.quatro}};
-  for (const Forma& f : formas) {
+  for (const Forma& f : AmostraECompleto()) {
     testkit::WriteFile("inst/mfd/QM510_12345678.4", f.quatro);
     ASSERT_EQ(RodaMembros(f.um, f.dois), 0) << f.nome << saida;
     const auto documentos = LinhasDosDocumentos();
@@ -2289,16 +2289,7 @@ TEST_F(QuadrelE2E, AHeaderTextSlipAtOrAfterTheSerialKeepsEveryDocumentAndTheSeri
 // read back from the mark after it; the fields both readings prove stand, the others are told
 // in doubt, and every document stands (before, no output at all).
 TEST_F(QuadrelE2E, BytesLostOrInsertedAmongTheHeaderFieldsKeepEveryDocument) {
-  Amostra("QM510_12345678", 3, 5);
-  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
-  struct Forma {
-    const char* nome;
-    std::string um, dois, quatro;
-  };
-  const Forma formas[] = {{"sample", testkit::ReadFile("inst/mfd/QM510_12345678.1"),
-                           testkit::ReadFile("inst/mfd/QM510_12345678.2"), testkit::ReadFile("inst/mfd/QM510_12345678.4")},
-                          {"full set", sa.um, sa.dois, sa.quatro}};
-  for (const Forma& f : formas) {
+  for (const Forma& f : AmostraECompleto()) {
     testkit::WriteFile("inst/mfd/QM510_12345678.4", f.quatro);
     ASSERT_EQ(RodaMembros(f.um, f.dois), 0) << f.nome << saida;
     const auto documentos = LinhasDosDocumentos();
