@@ -177,7 +177,13 @@ class PLATFORM_API WholeFileGroup {
   WholeFile* Put(bool allOrNone);
   WholeFile* Undo(WholeFile* failed);
   // The note of the group's names while they are given, for the next sweep after a kill.
-  WholeFile* WriteJournal();
+  // Durable: the note and its folders synced here; else a later sync of their whole file
+  // system, before the first name, carries them.
+  WholeFile* WriteJournal(const std::vector<WholeFile*>& files, bool durable);
+  // Commit's tied files: their earlier files kept aside and a note of them written, so that
+  // a kill between their names leaves the sweep what to put back. False when that failed:
+  // the tied files are then failed, none placed.
+  bool NoteTies(const std::vector<WholeFile*>& tied, bool durable);
   void DropJournal();
   std::string journal_;
   // The tied partner of a file that failed gives way too; false when one did.
