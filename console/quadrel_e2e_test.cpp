@@ -4331,6 +4331,8 @@ TEST_F(QuadrelE2E, AStoppedRunsLogListsExactlyTheFilesItPutInPlace) {
 // without its parts and no records file without its fiscal file.
 TEST_F(QuadrelE2E, ARunKilledBetweenTiedNamesLeavesNoneOfThemAfterTheNextRun) {
   Amostra("QM510_12345678", 3, 2);
+  const testkit::ChaveRsa chave(1024);
+  chave.Grava("inst/rsa_priv.txt");
   const std::string pasta = "inst/Saida/QM510/12345678";
   for (const char* parada : {"MFD_001_", "TDM"}) {
     SCOPED_TRACE(parada);
