@@ -154,7 +154,9 @@ class PLATFORM_API WholeFileGroup {
   void Add(WholeFile& file) { files_.push_back(&file); }
   // Two files of the group (a file and its second name) take their names together or
   // neither does: one that fails fails the other (ECANCELED in its lastError()), and the
-  // files tied to that one in turn.
+  // files tied to that one in turn. Across a kill too: a note of the tied files in the first
+  // one's folder, written before their first name and dropped once the names are durable,
+  // lets the next sweep of that folder put their earlier files back.
   void Tie(WholeFile& a, WholeFile& b) { ties_.emplace_back(&a, &b); }
   // True when every file is in place in a synced folder. A file whose data could not be
   // synced or that could not take its name is removed, its final name left as it was; a
