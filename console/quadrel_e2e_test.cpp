@@ -4317,6 +4317,44 @@ TEST_F(QuadrelE2E, AStoppedRunsLogListsExactlyTheFilesItPutInPlace) {
   }
 }
 
+// Killed just before the listing's first part or the fiscal second name takes its name: the
+// next run's sweep puts the tied names of the killed run back, so that no index stands
+// without its parts and no records file without its fiscal file.
+TEST_F(QuadrelE2E, ARunKilledBetweenTiedNamesLeavesNoneOfThemAfterTheNextRun) {
+  Amostra("QM510_12345678", 3, 2);
+  const testkit::ChaveRsa chave(1024);
+  chave.Grava("inst/rsa_priv.txt");
+  const std::string pasta = "inst/Saida/QM510/12345678";
+  for (const char* parada : {"MFD_001_", "TDM"}) {
+    SCOPED_TRACE(parada);
+    fs::remove_all("inst/Saida");
+    ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
+    const pid_t pid = testkit::StartProgram(
+        {"inst/Quadrel", "QM510_12345678", "-nfsp"},
+        testkit::AmbientePreload({std::string("KESTRO_INTERROMPE=") + parada + ":KILL", "KESTRO_SO_NOMEADOS=0"}),
+        "morto.txt");
+    ASSERT_GT(pid, 0);
+    int estado = 0;
+    ASSERT_EQ(::waitpid(pid, &estado, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << testkit::ReadFile("morto.txt");
+    ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
+    // CTP_<serial>_<yymmddhhmmss>, TDM<last 6>_<yyyymmdd>_<hhmmss>, MFD_00n_<serial>_<yymmddhhmmss>.
+    std::set<std::string> nomes;
+    for (const auto& e : fs::directory_iterator(pasta)) nomes.insert(e.path().filename().string());
+    std::set<std::string> ctp, tdm, indice, parte;
+    for (const std::string& n : nomes) {
+      if (n.rfind("CTP_12345678_", 0) == 0) ctp.insert(n.substr(13, 12));
+      if (n.rfind("TDM345678_20", 0) == 0) tdm.insert(n.substr(12, 6) + n.substr(19, 6));
+      if (n.rfind("MFD_000_", 0) == 0) indice.insert(n.substr(8));
+      if (n.rfind("MFD_001_", 0) == 0) parte.insert(n.substr(8));
+    }
+    EXPECT_EQ(ctp, tdm);
+    EXPECT_EQ(indice, parte);
+    EXPECT_FALSE(ctp.empty());
+    EXPECT_TRUE(testkit::HiddenTemporaries("inst/Saida").empty());
+  }
+}
+
 // SIGTERM as the run's own log is written: the log that takes its name first is the one
 // that stands, and the exit code is the one it states.
 TEST_F(QuadrelE2E, AnInterruptionAsTheLogIsWrittenEndsAsTheLogThatStandsSays) {

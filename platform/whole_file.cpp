@@ -909,15 +909,15 @@ void RollBack(int dir, const std::string& name) {
 
 }  // namespace
 
-WholeFile* WholeFileGroup::WriteJournal() {
-  WholeFile* first = files_.front();
+WholeFile* WholeFileGroup::WriteJournal(const std::vector<WholeFile*>& files, bool durable) {
+  WholeFile* first = files.front();
   const auto fail = [](WholeFile* f, int e) {
     f->lastError_ = e != 0 ? e : EIO;
     return f;
   };
   const std::string folder = FolderOf(first->final_);
   std::vector<Member> members;
-  for (WholeFile* f : files_) {
+  for (WholeFile* f : files) {
     struct stat st {};
     if (::lstat(f->temp_.c_str(), &st) != 0) return fail(f, errno);
     members.push_back({st.st_ino, ForJournal(f->final_, folder), ForJournal(f->earlier_, folder)});
@@ -934,16 +934,37 @@ WholeFile* WholeFileGroup::WriteJournal() {
   }
   journal_ = name;
   const std::string text = Encode(members);
-  if (!WriteAll(d.fd, text.data(), text.size()) || ::fsync(d.fd) != 0) return fail(first, errno);
+  if (!WriteAll(d.fd, text.data(), text.size())) return fail(first, errno);
+  // Otherwise the sync of the whole file system that carries the data takes the note along.
+  if (!durable) return nullptr;
+  if (::fsync(d.fd) != 0) return fail(first, errno);
   // The note, and the earlier files kept aside, reach the disk before any name is given.
   std::vector<std::string> synced;
-  for (WholeFile* f : files_) {
+  for (WholeFile* f : files) {
     const std::string in = FolderOf(f->final_);
     if (std::find(synced.begin(), synced.end(), in) != synced.end()) continue;
     if (!SyncFolder(in)) return fail(f, errno);
     synced.push_back(in);
   }
   return nullptr;
+}
+
+bool WholeFileGroup::NoteTies(const std::vector<WholeFile*>& tied, bool durable) {
+  WholeFile* failed = nullptr;
+  for (WholeFile* f : tied)
+    if (!f->KeepEarlier() || !f->NameHidden()) {
+      failed = f;
+      break;
+    }
+  int e = failed != nullptr ? failed->lastError_ : 0;
+  if (failed == nullptr && (failed = WriteJournal(tied, durable)) != nullptr) e = failed->lastError_;
+  if (failed == nullptr) return true;
+  DropJournal();
+  for (WholeFile* f : tied) {
+    f->Abort();
+    f->lastError_ = f == failed ? e : ECANCELED;
+  }
+  return false;
 }
 
 void WholeFileGroup::DropJournal() {
@@ -990,7 +1011,21 @@ WholeFile* WholeFileGroup::Put(bool allOrNone) {
       passes.push_back(f->pass_);
     }
   }
+  // Tied files take their names together across a kill too: a note of them, before the
+  // first of their names, lets the next sweep put their earlier files back. Where they all
+  // wait for one sync of their file system, that sync carries the note.
+  std::vector<WholeFile*> tied;
+  if (!allOrNone)
+    for (WholeFile* f : files_)
+      if (std::any_of(ties_.begin(), ties_.end(), [f](const auto& t) { return t.first == f || t.second == f; }))
+        tied.push_back(f);
+  const bool noteRides = !tied.empty() && tied.front()->pass_ != nullptr &&
+                         std::all_of(tied.begin(), tied.end(), [&](WholeFile* f) { return f->pass_ == tied.front()->pass_; });
   bool all = true;
+  if (noteRides) {
+    if (!NoteTies(tied, false)) all = false;
+    tied.clear();
+  }
   for (const auto& pass : passes) {
     // A writer that wrote through the file's name is done with its descriptor.
     for (WholeFile* f : files_)
@@ -1031,7 +1066,7 @@ WholeFile* WholeFileGroup::Put(bool allOrNone) {
     }
     for (WholeFile* f : files_)
       if (!f->KeepEarlier() || !f->NameHidden()) return Undo(f);
-    if (WholeFile* f = WriteJournal()) {
+    if (WholeFile* f = WriteJournal(files_, true)) {
       const int e = f->lastError_;
       Undo(f);
       f->lastError_ = e;
@@ -1039,6 +1074,10 @@ WholeFile* WholeFileGroup::Put(bool allOrNone) {
     }
   }
   if (!FailTies()) all = false;
+  if (!tied.empty()) {
+    std::erase_if(tied, [](WholeFile* f) { return !f->synced_; });
+    if (!tied.empty() && !NoteTies(tied, true)) all = false;
+  }
   std::vector<std::string> placedIn;
   std::vector<std::shared_ptr<FileSystemPass>> placedOn;
   for (size_t i = 0; i < files_.size(); ++i) {

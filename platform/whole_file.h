@@ -154,7 +154,9 @@ class PLATFORM_API WholeFileGroup {
   void Add(WholeFile& file) { files_.push_back(&file); }
   // Two files of the group (a file and its second name) take their names together or
   // neither does: one that fails fails the other (ECANCELED in its lastError()), and the
-  // files tied to that one in turn.
+  // files tied to that one in turn. Across a kill too: a note of the tied files in the first
+  // one's folder, written before their first name and dropped once the names are durable,
+  // lets the next sweep of that folder put their earlier files back.
   void Tie(WholeFile& a, WholeFile& b) { ties_.emplace_back(&a, &b); }
   // True when every file is in place in a synced folder. A file whose data could not be
   // synced or that could not take its name is removed, its final name left as it was; a
@@ -177,7 +179,13 @@ class PLATFORM_API WholeFileGroup {
   WholeFile* Put(bool allOrNone);
   WholeFile* Undo(WholeFile* failed);
   // The note of the group's names while they are given, for the next sweep after a kill.
-  WholeFile* WriteJournal();
+  // Durable: the note and its folders synced here; else a later sync of their whole file
+  // system, before the first name, carries them.
+  WholeFile* WriteJournal(const std::vector<WholeFile*>& files, bool durable);
+  // Commit's tied files: their earlier files kept aside and a note of them written, so that
+  // a kill between their names leaves the sweep what to put back. False when that failed:
+  // the tied files are then failed, none placed.
+  bool NoteTies(const std::vector<WholeFile*>& tied, bool durable);
   void DropJournal();
   std::string journal_;
   // The tied partner of a file that failed gives way too; false when one did.

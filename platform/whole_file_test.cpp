@@ -642,6 +642,83 @@ TEST(WholeFileTest, AGroupEndedWhileItsFilesTakeTheirNamesIsLeftAllOldOrAllNew) 
     }
 }
 
+// Files tied in a group put in place file by file (a file and its second name; an index and
+// its parts, each tied to the index) take their names together across a kill too: killed as
+// the second tied name is given, the next sweep puts back the earlier files of every tied
+// name and removes the new ones, leaving no hidden file. An untied file of the group keeps
+// its own name as given.
+TEST(WholeFileTest, TiedFilesKilledBetweenTheirNamesAreAllPutBackByTheNextSweep) {
+  if (const char* pasta = std::getenv("KESTRO_EMPATE_PARADO")) {
+    const std::string em = std::string(pasta) + "/";
+    WholeFile solto, registros, segundo, indice, parte1, parte2;
+    WholeFileGroup group;
+    const auto escreve = [&](WholeFile& f, const char* nome) {
+      ASSERT_TRUE(f.Open(em + nome));
+      ASSERT_TRUE(f.Write(std::string("novo ") + nome));
+      group.Add(f);
+    };
+    escreve(solto, "solto.txt");
+    if (std::getenv("KESTRO_EMPATE_PAR") != nullptr) {
+      escreve(registros, "ctp.txt");
+      ASSERT_TRUE(segundo.OpenAsLinkOf(registros, em + "tdm.txt"));
+      group.Add(segundo);
+      group.Tie(registros, segundo);
+    } else {
+      escreve(indice, "mfd0.txt");
+      escreve(parte1, "mfd1.txt");
+      escreve(parte2, "mfd2.txt");
+      group.Tie(indice, parte1);
+      group.Tie(indice, parte2);
+    }
+    (void)group.Commit();
+    return;
+  }
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const struct {
+    const char* caso;
+    bool par;
+    const char* parada;
+    bool links;
+    std::vector<std::string> tied;  // in the order given
+  } casos[] = {
+      {"pair", true, "tdm.txt", true, {"ctp.txt", "tdm.txt"}},
+      {"chain, first part", false, "mfd1.txt", true, {"mfd0.txt", "mfd1.txt", "mfd2.txt"}},
+      {"chain, last part", false, "mfd2.txt", true, {"mfd0.txt", "mfd1.txt", "mfd2.txt"}},
+      {"chain, no links", false, "mfd1.txt", false, {"mfd0.txt", "mfd1.txt", "mfd2.txt"}},
+  };
+  for (const auto& c : casos) {
+    fs::remove_all("t");
+    fs::create_directories("t");
+    // mfd1.txt has no earlier file: the new one must go.
+    std::vector<std::string> earlier{"solto.txt", "ctp.txt", "tdm.txt", "mfd0.txt", "mfd2.txt"};
+    for (const std::string& n : earlier) testkit::WriteFile("t/" + n, "velho " + n);
+    std::vector<std::string> env = testkit::AmbientePreload();
+    env.push_back("KESTRO_EMPATE_PARADO=" + fs::absolute("t").string());
+    env.push_back(std::string("KESTRO_INTERROMPE==") + c.parada + ":KILL");
+    if (c.par) env.emplace_back("KESTRO_EMPATE_PAR=1");
+    if (!c.links) env.emplace_back("KESTRO_SEM_LINK=1");
+    const pid_t filho = testkit::StartProgram(
+        {self, "--gtest_filter=WholeFileTest.TiedFilesKilledBetweenTheirNames*"}, env, "filho.out");
+    ASSERT_GT(filho, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(filho, &status, 0), filho);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << c.caso << "\n" << testkit::ReadFile("filho.out");
+    // Killed with the first tied name given.
+    EXPECT_EQ(testkit::ReadFile("t/" + c.tied.front()), "novo " + c.tied.front()) << c.caso;
+    EXPECT_GT(SweepTemporaries("t", 0), 0u) << c.caso;
+    for (const std::string& n : c.tied) {
+      if (std::find(earlier.begin(), earlier.end(), n) != earlier.end()) {
+        EXPECT_EQ(testkit::ReadFile("t/" + n), "velho " + n) << c.caso << " " << n;
+      } else {
+        EXPECT_FALSE(fs::exists("t/" + n)) << c.caso << " " << n;
+      }
+    }
+    EXPECT_EQ(testkit::ReadFile("t/solto.txt"), "novo solto.txt") << c.caso;
+    EXPECT_TRUE(testkit::HiddenTemporaries("t").empty()) << c.caso;
+    EXPECT_EQ(EntriesIn("t"), static_cast<int>(earlier.size())) << c.caso;
+  }
+}
+
 // The note a killed group left is read by the sweep of its own folder only as far as it
 // goes: a whole note puts the earlier file back over the new one; a note cut short (written
 // before any name was given), one that names a file of another folder or an earlier file

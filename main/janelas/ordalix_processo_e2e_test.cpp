@@ -187,6 +187,39 @@ TEST_F(OrdalixProcesso, AStoppedRunsRecordListsExactlyTheFilesItPutInPlace) {
   }
 }
 
+// Killed just before the listing's first part or the fiscal second name takes its name: the
+// next run's sweep puts the tied names of the killed run back, so that no index stands
+// without its parts and no records file without its fiscal file.
+TEST_F(OrdalixProcesso, ARunKilledBetweenTiedNamesLeavesNoneOfThemAfterTheNextRun) {
+  for (const char* parada : {"MFD_001_", "TDM"}) {
+    SCOPED_TRACE(parada);
+    fs::remove_all("Saida");
+    std::string saida;
+    ASSERT_EQ(Roda(".", {}, saida), 0) << saida;
+    const pid_t pid = Lanca(
+        ".", testkit::AmbientePreload({std::string("KESTRO_INTERROMPE=") + parada + ":KILL", "KESTRO_SO_NOMEADOS=0"}),
+        "morto.txt");
+    ASSERT_GT(pid, 0);
+    int estado = 0;
+    ASSERT_EQ(::waitpid(pid, &estado, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << testkit::ReadFile("morto.txt");
+    ASSERT_EQ(Roda(".", {}, saida), 0) << saida;
+    // CTP_<serial>_<yymmddhhmmss>, TDM<last 6>_<yyyymmdd>_<hhmmss>, MFD_00n_<serial>_<yymmddhhmmss>.
+    std::set<std::string> ctp, tdm, indice, parte;
+    for (const auto& e : fs::directory_iterator(kPasta)) {
+      const std::string n = e.path().filename().string();
+      if (n.rfind("CTP_12345678_", 0) == 0) ctp.insert(n.substr(13, 12));
+      if (n.rfind("TDM345678_20", 0) == 0) tdm.insert(n.substr(12, 6) + n.substr(19, 6));
+      if (n.rfind("MFD_000_", 0) == 0) indice.insert(n.substr(8));
+      if (n.rfind("MFD_001_", 0) == 0) parte.insert(n.substr(8));
+    }
+    EXPECT_EQ(ctp, tdm);
+    EXPECT_EQ(indice, parte);
+    EXPECT_FALSE(ctp.empty());
+    EXPECT_TRUE(testkit::HiddenTemporaries("Saida").empty());
+  }
+}
+
 // Told to stop as its log is written after its record, the run had ended: the process ends with the
 // run's own code, 3 for a failed run (a day file whose data could not reach the disk), 0 for
 // one that ended well, and its line says the run had ended. The log and the record stand as
