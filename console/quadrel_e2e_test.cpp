@@ -4338,19 +4338,8 @@ TEST_F(QuadrelE2E, ARunKilledBetweenTiedNamesLeavesNoneOfThemAfterTheNextRun) {
     ASSERT_EQ(::waitpid(pid, &estado, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << testkit::ReadFile("morto.txt");
     ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
-    // CTP_<serial>_<yymmddhhmmss>, TDM<last 6>_<yyyymmdd>_<hhmmss>, MFD_00n_<serial>_<yymmddhhmmss>.
-    std::set<std::string> nomes;
-    for (const auto& e : fs::directory_iterator(pasta)) nomes.insert(e.path().filename().string());
-    std::set<std::string> ctp, tdm, indice, parte;
-    for (const std::string& n : nomes) {
-      if (n.rfind("CTP_12345678_", 0) == 0) ctp.insert(n.substr(13, 12));
-      if (n.rfind("TDM345678_20", 0) == 0) tdm.insert(n.substr(12, 6) + n.substr(19, 6));
-      if (n.rfind("MFD_000_", 0) == 0) indice.insert(n.substr(8));
-      if (n.rfind("MFD_001_", 0) == 0) parte.insert(n.substr(8));
-    }
-    EXPECT_EQ(ctp, tdm);
-    EXPECT_EQ(indice, parte);
-    EXPECT_FALSE(ctp.empty());
+    EXPECT_EQ(testkit::TiedOutputsAlone(pasta), std::vector<std::string>{});
+    EXPECT_FALSE(Arquivos("CTP_").empty());
     EXPECT_TRUE(testkit::HiddenTemporaries("inst/Saida").empty());
   }
 }

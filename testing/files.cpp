@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <stdexcept>
 
 namespace testkit {
@@ -176,6 +177,28 @@ std::vector<SweptName> SweepCases(const std::string& name, const LiveProcess& li
       {"." + name + ".2.~kestro-" + dead + "-1-0.tmp", true},
       {ours + livePid + "-1-9.tmp", true},  // its id came back to another process
   };
+}
+
+std::vector<std::string> TiedOutputsAlone(const std::string& folder) {
+  std::set<std::string> ctp, tdm, indice, parte;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    const std::string n = e.path().filename().string();
+    if (n.rfind("CTP_12345678_", 0) == 0) ctp.insert(n.substr(13, 12));
+    if (n.rfind("TDM345678_20", 0) == 0) tdm.insert(n.substr(12, 6) + n.substr(19, 6));
+    if (n.rfind("MFD_000_", 0) == 0) indice.insert(n.substr(8));
+    if (n.rfind("MFD_001_", 0) == 0) parte.insert(n.substr(8));
+  }
+  std::vector<std::string> sozinhos;
+  const auto sem = [&sozinhos](const std::set<std::string>& estes, const std::set<std::string>& outros,
+                               const std::string& texto) {
+    for (const std::string& c : estes)
+      if (outros.count(c) == 0) sozinhos.push_back(texto + " " + c);
+  };
+  sem(ctp, tdm, "CTP_ without TDM:");
+  sem(tdm, ctp, "TDM without CTP_:");
+  sem(indice, parte, "MFD_000_ without MFD_001_:");
+  sem(parte, indice, "MFD_001_ without MFD_000_:");
+  return sozinhos;
 }
 
 std::map<std::string, ino_t> FilesWithInodes(const std::string& folder) {

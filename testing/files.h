@@ -38,6 +38,12 @@ int SignalWhenStopped(pid_t pid, int signal);
 // under the folder, at any depth.
 std::vector<std::string> HiddenTemporaries(const std::string& folder);
 
+// The tied outputs of an output folder that lack their partner, by the run stamp their names
+// carry ("CTP_ 261215044913 without TDM", "MFD_000_ ... without MFD_001_"): a records file
+// CTP_12345678_<yymmddhhmmss> and its second name TDM345678_<yyyymmdd>_<hhmmss>, a listing's
+// index MFD_000_<rest> and its part MFD_001_<rest>. Empty when every one has its partner.
+std::vector<std::string> TiedOutputsAlone(const std::string& folder);
+
 // A process of the test's that runs until this goes: its id and start time are a live
 // writer's for the sweeps of hidden files.
 class LiveProcess {

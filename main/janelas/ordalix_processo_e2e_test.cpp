@@ -204,18 +204,8 @@ TEST_F(OrdalixProcesso, ARunKilledBetweenTiedNamesLeavesNoneOfThemAfterTheNextRu
     ASSERT_EQ(::waitpid(pid, &estado, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << testkit::ReadFile("morto.txt");
     ASSERT_EQ(Roda(".", {}, saida), 0) << saida;
-    // CTP_<serial>_<yymmddhhmmss>, TDM<last 6>_<yyyymmdd>_<hhmmss>, MFD_00n_<serial>_<yymmddhhmmss>.
-    std::set<std::string> ctp, tdm, indice, parte;
-    for (const auto& e : fs::directory_iterator(kPasta)) {
-      const std::string n = e.path().filename().string();
-      if (n.rfind("CTP_12345678_", 0) == 0) ctp.insert(n.substr(13, 12));
-      if (n.rfind("TDM345678_20", 0) == 0) tdm.insert(n.substr(12, 6) + n.substr(19, 6));
-      if (n.rfind("MFD_000_", 0) == 0) indice.insert(n.substr(8));
-      if (n.rfind("MFD_001_", 0) == 0) parte.insert(n.substr(8));
-    }
-    EXPECT_EQ(ctp, tdm);
-    EXPECT_EQ(indice, parte);
-    EXPECT_FALSE(ctp.empty());
+    EXPECT_EQ(testkit::TiedOutputsAlone(kPasta), std::vector<std::string>{});
+    EXPECT_FALSE(Arquivos("CTP_").empty());
     EXPECT_TRUE(testkit::HiddenTemporaries("Saida").empty());
   }
 }
