@@ -688,15 +688,6 @@ TEST_F(QuadrelE2E, ACutTakesTheDocumentsALostCancellationOrReversalCouldReach) {
   }
   ASSERT_NE(cupom, nullptr);
   ASSERT_NE(seguinte, nullptr);
-  // The COO a record line states, after the printer's fields (and a coupon's counter).
-  const auto cooDaLinha = [](std::string l) {
-    l = l.substr(l.find('|') == std::string::npos ? 0 : l.find('|') + 1);
-    if (l.rfind("E14", 0) == 0) return l.substr(52, 6);
-    if (l.rfind("E15", 0) == 0 || l.rfind("E16", 0) == 0 || l.rfind("E19", 0) == 0 || l.rfind("E20", 0) == 0 ||
-        l.rfind("E21", 0) == 0)
-      return l.substr(46, 6);
-    return std::string();
-  };
   const auto coo = [](int n) {
     char t[8];
     std::snprintf(t, sizeof t, "%06d", n);
@@ -736,10 +727,10 @@ TEST_F(QuadrelE2E, ACutTakesTheDocumentsALostCancellationOrReversalCouldReach) {
     for (const int n : c.retirados) retirados.insert(coo(n));
     for (const std::string& l : linhas) {
       EXPECT_EQ(referencia.count(l), 1u) << "a line of no sound run: " << l;
-      EXPECT_EQ(retirados.count(cooDaLinha(l)), 0u) << "a document the lost records could reach written: " << l;
+      EXPECT_EQ(retirados.count(CooDaLinha(l)), 0u) << "a document the lost records could reach written: " << l;
     }
     for (const std::string& l : antes)
-      if (referencia.count(l) != 0 && retirados.count(cooDaLinha(l)) == 0) {
+      if (referencia.count(l) != 0 && retirados.count(CooDaLinha(l)) == 0) {
         EXPECT_EQ(linhas.count(l), 1u) << "a document before the cut lost: " << l;
       }
     const bool voucherRetirado = retirados.count(coo(voucher.coo)) != 0;
@@ -2414,14 +2405,6 @@ TEST_F(QuadrelE2E, ACutOnTheOldLayoutTakesTheDocumentsALostCancellationOrReversa
     std::snprintf(t, sizeof t, "%06d", n);
     return std::string(t);
   };
-  const auto cooDaLinha = [](std::string l) {
-    l = l.substr(l.find('|') == std::string::npos ? 0 : l.find('|') + 1);
-    if (l.rfind("E14", 0) == 0) return l.substr(52, 6);
-    if (l.rfind("E15", 0) == 0 || l.rfind("E16", 0) == 0 || l.rfind("E19", 0) == 0 || l.rfind("E20", 0) == 0 ||
-        l.rfind("E21", 0) == 0)
-      return l.substr(46, 6);
-    return std::string();
-  };
   struct Caso {
     const char* nome;
     std::string um, dois;
@@ -2446,7 +2429,7 @@ TEST_F(QuadrelE2E, ACutOnTheOldLayoutTakesTheDocumentsALostCancellationOrReversa
     for (const int n : c.retirados) retirados.insert(coo(n));
     size_t escritos = 0;
     for (const std::string& l : LinhasDosDocumentos()) {
-      EXPECT_EQ(retirados.count(cooDaLinha(l)), 0u) << "a document the lost records could reach written: " << l;
+      EXPECT_EQ(retirados.count(CooDaLinha(l)), 0u) << "a document the lost records could reach written: " << l;
       escritos += l.rfind("E14", 0) == 0;
     }
     EXPECT_GT(escritos, 0u) << saida;
