@@ -400,13 +400,23 @@ class Writeback {
  public:
   static Writeback& Get() {
     static const bool forks = [] {
-      ::pthread_atfork([] { Instance()->mutex_.lock(); }, [] { Instance()->mutex_.unlock(); },
-                       [] {
-                         // The thread is not in the child: its queue goes with a fresh one.
-                         Writeback* old = Instance();
-                         for (const Item& i : old->queue_) ::close(i.fd);
-                         Instance() = new Writeback;
-                       });
+      // The thread is held out of everything but its system calls while the process forks:
+      // a thread caught starting (the runtime registering it) would leave that runtime's
+      // locks held in the child.
+      ::pthread_atfork(
+          [] {
+            Writeback& w = *Instance();
+            std::unique_lock<std::mutex> lock(w.mutex_);
+            w.started_.wait(lock, [&w] { return w.running_ || !w.thread_.joinable(); });
+            lock.release();
+          },
+          [] { Instance()->mutex_.unlock(); },
+          [] {
+            // The thread is not in the child: its queue goes with a fresh one.
+            Writeback* old = Instance();
+            for (const Item& i : old->queue_) ::close(i.fd);
+            Instance() = new Writeback;
+          });
       return true;
     }();
     (void)forks;
@@ -467,6 +477,8 @@ class Writeback {
 
   void Run() {
     std::unique_lock<std::mutex> lock(mutex_);
+    running_ = true;
+    started_.notify_all();
     for (;;) {
       ready_.wait(lock, [this] { return !queue_.empty() || stopping_; });
       if (stopping_) {
@@ -492,11 +504,12 @@ class Writeback {
   }
 
   std::mutex mutex_;
-  std::condition_variable ready_, idle_;
+  std::condition_variable ready_, idle_, started_;
   std::deque<Item> queue_;
   std::thread thread_;
   bool stopping_ = false;
   bool busy_ = false;
+  bool running_ = false;
 };
 
 }  // namespace

@@ -1000,7 +1000,7 @@ TEST(WholeFileTest, AForkedProcessWritesWholeFilesWhileItsParentsWritebacksRun) 
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      ::alarm(120);  // a child that hangs fails the test rather than stopping it
+      ::alarm(60);  // a child that hangs fails the test, well within the run's own bound
       WholeFile child;
       bool ok = child.Open("filho/filho" + std::to_string(round) + ".txt");
       for (int i = 0; ok && i < 4; ++i) ok = child.Write(block);
