@@ -492,7 +492,9 @@ void Decodificador::FechaRegistro() {
   if (registroCortado_) ultimoRetido_ = false;
   if (marcado_) {
     if (!registroCortado_) AnotaCarimbo();
-    if (registroCortado_ && Cancela(tipo_) && !esgotada_) RetiraCancelado(inicioRegistro_);
+    // A cancellation cut, even by the input's end: the document it reaches goes too, or its
+    // release on the next mark would write it uncancelled.
+    if (registroCortado_ && Cancela(tipo_)) RetiraCancelado(inicioRegistro_);
 
     anteriorPerdido_ = registroCortado_;
     anteriorPorValor_ = registroCortado_ && porValor_;
