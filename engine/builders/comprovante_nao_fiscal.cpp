@@ -354,6 +354,7 @@ void TrataComprovanteNaoFiscal(MontagemMFD& m) {
     const auto& c = estado.Campos;
     GravaCOO(c[2], ExtraiData(c[0]), ExtraiHora(c[0]), "38", c[1]);
     m.CooAtual = c[2];
+    m.UltimoNaoFiscal = CooSeisDigitos(c[2]);
     SalvaTotais1();
     m.CooCaixaSalvo.clear();
   }

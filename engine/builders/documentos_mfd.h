@@ -32,6 +32,9 @@ struct MontagemMFD {
   // The next reduction's day lost a document: the totals counted from the others are not its.
   bool DiaIncompleto = false;
   std::string UltimoCupom;  // the last fiscal coupon's six-digit COO: a reversal's usual document
+  // The last non-fiscal voucher's, withdrawal's or supply's six-digit COO: what a voucher's
+  // cancellation cancels.
+  std::string UltimoNaoFiscal;
 
   // Where the document in hand started (ItensTomados as it opened), and what it may change
   // here, for its withdrawal.

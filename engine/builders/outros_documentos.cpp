@@ -33,7 +33,8 @@ namespace {
 // A document written before a payment reversal that changed it, withdrawn for that reversal:
 // its rows go, and the day's totals, which counted it, are no longer the printer's (unless its
 // reduction was read already).
-void RetiraDocumentoEscrito(MontagemMFD& m, const DocumentoCOO& alvo, const char* porque, bool diaEncerrado) {
+void RetiraDocumentoEscrito(MontagemMFD& m, const DocumentoCOO& alvo, const char* porque, bool diaEncerrado,
+                            int codigo = 43) {
   auto& banco = Estado().BancoDados;
   GravaCOOEmEspera();
   Estado().Tabela.Close();
@@ -46,7 +47,41 @@ void RetiraDocumentoEscrito(MontagemMFD& m, const DocumentoCOO& alvo, const char
   if (!diaEncerrado) m.DiaIncompleto = true;
   // Its lines leave the listing too; the day's report, when not read yet, is told its totals lack it.
   RetiraDaListagemDocumento(alvo.Id, diaEncerrado);
-  AvisoDeMontagem("ATENCAO: Banco MFD " + CooDaMensagem(alvo.Coo) + ": documento retirado: " + porque + " (43)");
+  AvisoDeMontagem("ATENCAO: Banco MFD " + CooDaMensagem(alvo.Coo) + ": documento retirado: " + porque + " (" +
+                  std::to_string(codigo) + ")");
+}
+
+// How far back a COO lies from the document's own, on the counter's cycle (one ahead lies
+// almost a cycle back).
+int32_t Atras(const std::string& proprio, const std::string& coo) {
+  constexpr int32_t kCiclo = 1000000;
+  const auto numero = [](const std::string& t) { return static_cast<int32_t>(std::atol(t.c_str()) % kCiclo); };
+  return (numero(proprio) - numero(coo) + kCiclo) % kCiclo;
+}
+
+// A cancellation or a payment reversal reaches only the last document of its kind read here
+// (`ultimo`): naming one further back, or a document of another kind written here, its COO
+// was misread. A name between them is of a document not written here (withdrawn already).
+bool NomeMalLido(const std::string& proprio, const std::string& nomeado, const std::string& ultimo) {
+  if (ultimo.empty() || nomeado == ultimo) return false;
+  return Atras(proprio, nomeado) > Atras(proprio, ultimo) || DocumentoAtual(nomeado).Id != 0;
+}
+
+// The cancellation or reversal in hand named a document it cannot reach: it goes, and so does
+// the document it did reach, written before it without the change.
+void RetiraAlteracaoMalLida(MontagemMFD& m, const std::string& proprio, const std::string& nomeado,
+                            const std::string& ultimo, const char* oque) {
+  const int codigo = Estado().CodigoAtual;
+  if (!VoltaAoInicioDocumento()) throw dao::Error(dao::kNoCurrentRecord, "No current record.");
+  RetiraDaListagem(MarcasDocumento(), false);
+  m.VoltaAoInicio();
+  m.DiaIncompleto = true;
+  AvisoDeMontagem("ATENCAO: Banco MFD " + CooDaMensagem(proprio) + ": documento retirado: nomeia o COO " + nomeado +
+                  ", que nao e o do ultimo " + oque + " (COO " + ultimo + ") (" + std::to_string(codigo) + ")");
+  const DocumentoCOO alvo = DocumentoAtual(ultimo);
+  const std::string porque = "o registro seguinte que o alterou foi mal lido";
+  if (alvo.Id != 0) RetiraDocumentoEscrito(m, alvo, porque.c_str(), false, codigo);
+  PulaRestoDocumento(m, IniciaNoLacoMFD);
 }
 
 const std::string& Campo(size_t i) { return Estado().Campos[i]; }
@@ -77,13 +112,15 @@ void CanceladoAusente(int codigo, const std::string& coo, const char* oque, cons
 }
 
 // 29: the cancellation of a fiscal coupon, the one its follow-up item names.
-void CancelamentoCupom() {
+void CancelamentoCupom(MontagemMFD& m) {
   auto& banco = Estado().BancoDados;
   SeparaCampos(3);
   const std::string dataHora = Campo(0), ccf = Campo(1), coo = Campo(2);
   GravaCOOCupom(coo, ExtraiData(dataHora), ExtraiHora(dataHora), "29", ccf);
   TomaCampos(1);
   const std::string cancelado = CooDoItem(Campo(0));
+  if (NomeMalLido(coo, cancelado, m.UltimoCupom))
+    return RetiraAlteracaoMalLida(m, coo, cancelado, m.UltimoCupom, "cupom fiscal");
   bool achado = false;
   {
     // The latest coupon of that COO: after the counter's wrap the old one is not touched.
@@ -119,6 +156,8 @@ void CancelamentoComprovante(MontagemMFD& m) {
   GravaCabecalho();
   TomaCampos(1);
   const std::string cancelado = CooDoItem(Campo(0));
+  if (NomeMalLido(CooSeisDigitos(coo), cancelado, m.UltimoNaoFiscal))
+    return RetiraAlteracaoMalLida(m, coo, cancelado, m.UltimoNaoFiscal, "comprovante nao fiscal");
   m.CaixaDesfeito = !m.CooCaixaSalvo.empty() && cancelado == m.CooCaixaSalvo;
   TomaCampos(2);
   const std::string valor = Campo(0), desconto = Campo(1);
@@ -164,6 +203,7 @@ void MovimentoCaixa(MontagemMFD& m) {
   SalvaTotais1();
   SeparaCampos(3);
   m.CooCaixaSalvo = CooSeisDigitos(Campo(2));
+  m.UltimoNaoFiscal = m.CooCaixaSalvo;
   GravaCabecalho();
   TomaCampos(1);
   const std::string valor = Campo(0);
@@ -206,6 +246,7 @@ bool TemPagamentos(const DocumentoCOO& documento) {
 void EstornoPagamento(MontagemMFD& m) {
   SeparaCampos(3);
   GravaCabecalho();
+  const std::string proprio = CooSeisDigitos(Campo(2));
   // The amount, and the COO of the document it names when the decoder hands it: the
   // document read last is not always that one.
   TomaItem(Estado());
@@ -216,6 +257,8 @@ void EstornoPagamento(MontagemMFD& m) {
   const std::string valor = Apara(Campo(0));
   const std::string nomeado = campos >= 2 ? Apara(Campo(1)) : std::string();
   const std::string coo = nomeado.empty() ? m.CooAtual : CooSeisDigitos(nomeado);
+  if (!nomeado.empty() && NomeMalLido(proprio, coo, m.UltimoCupom))
+    return RetiraAlteracaoMalLida(m, proprio, coo, m.UltimoCupom, "cupom fiscal");
   if (GravaEstornoDocumento(valor, coo)) return;
   // Misread (the document or the means it names): the document it changed is written without
   // the change. That is the one named when it took payments, else the last fiscal coupon.
@@ -308,7 +351,7 @@ void TrataOutroDocumento(MontagemMFD& m) {
         GravaCabecalho();
         GravaCDC(Estado().Campos[3]);
         return;
-      case 29: return CancelamentoCupom();
+      case 29: return CancelamentoCupom(m);
       case 39: return CancelamentoComprovante(m);
       case 390: return TotalizadorCancelado(caixaDesfeito);
       case 41:
