@@ -47,8 +47,10 @@ struct MontagemMFD {
   } NoInicio;
   std::string CooProprio;  // the COO its first item states (empty: CooAtual names it)
   int16_t CodigoAbertura = 0;  // the code of its first item
+  int16_t CodigoAnterior = 0;  // and that of the one before it
   void MarcaInicio(int16_t codigo, std::string coo) {
     ItemAbertura = ItensTomados();
+    CodigoAnterior = CodigoAbertura;
     CodigoAbertura = codigo;
     CooProprio = std::move(coo);
     ParesDevidos = false;
@@ -83,6 +85,9 @@ void TrataOutroDocumento(MontagemMFD& m);         // 27, 29, 31, 33, 37, 39, 41,
 // it: the document in hand, when of the kind it cancels, goes as the one it most likely
 // cancelled (kestro::kItemAlteradoRetirado).
 void RetiraDocumentoAlterado(MontagemMFD& m);
+// A record in hand found misread (a printer-data record naming another printer) right after a
+// document a cancellation could follow: it may be that cancellation, so the document goes.
+void RetiraCanceladoPorMalLido(MontagemMFD& m);
 
 // The builder's dispatch of the item in hand. A document's inner loop that meets an item
 // that is not its own (the decoder's end, fatal or unsupported-document item, or the next

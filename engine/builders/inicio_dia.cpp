@@ -87,7 +87,7 @@ void TrataInicioDia(MontagemMFD&) {
   RefazTabelas(dados);
 }
 
-void TrataDadoImpressora(MontagemMFD&) {
+void TrataDadoImpressora(MontagemMFD& m) {
   auto& estado = Estado();
   if (estado.CodigoAtual == 54) {
     SeparaCampos(3);
@@ -99,7 +99,7 @@ void TrataDadoImpressora(MontagemMFD&) {
   for (const auto& d : kDadosUnicos) {
     if (d.Codigo != estado.CodigoAtual) continue;
     SeparaCampos(1);
-    if (d.Codigo == 19 && !SerieDaImpressora(estado.Campos[0])) return;
+    if (d.Codigo == 19 && !SerieDaImpressora(estado.Campos[0])) return RetiraCanceladoPorMalLido(m);
     GravaCampo("DadosEcf", d.Coluna, estado.Campos[0]);
     return;
   }

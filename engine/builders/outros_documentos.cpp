@@ -325,13 +325,24 @@ void RetiraDocumentoAlterado(MontagemMFD& m) {
     RetiraDaListagem(MarcasDocumento(), false);
     m.VoltaAoInicio();
     m.DiaIncompleto = true;
-    AvisoDeMontagem("ATENCAO: Banco MFD " + CooDaMensagem(m.CooAtual) +
+    // Named by its own COO where its first item states it: CooAtual may be an earlier one's.
+    AvisoDeMontagem("ATENCAO: Banco MFD " + CooDaMensagem(m.CooProprio.empty() ? m.CooAtual : m.CooProprio) +
                     ": documento retirado: o cancelamento seguinte, retirado, nao diz se o cancelou (" +
                     std::to_string(tipo) + ")");
     return;
   }
   AvisoDeMontagem("ATENCAO: Banco MFD " + CooDaMensagem(m.CooAtual) +
                   ": um cancelamento retirado nao diz qual documento cancelou (" + std::to_string(tipo) + ")");
+}
+
+void RetiraCanceladoPorMalLido(MontagemMFD& m) {
+  const int16_t antes = m.CodigoAnterior;
+  const std::string& coo = antes == 26 ? m.UltimoCupom : m.UltimoNaoFiscal;
+  if ((antes != 26 && antes != 38 && antes != 41 && antes != 57) || coo.empty()) return;
+  const DocumentoCOO alvo = DocumentoAtual(coo);
+  if (alvo.Id != 0)
+    RetiraDocumentoEscrito(m, alvo, "o registro seguinte, mal lido, pode ser o seu cancelamento", false,
+                           Estado().CodigoAtual);
 }
 
 void TrataOutroDocumento(MontagemMFD& m) {
