@@ -1725,7 +1725,16 @@ void Decodificador::EstornoPossivelPerdido(uint64_t onde) {
   if (!std::exchange(cupomAntesDaDuvida_, false) || !estorno || (esgotada_ && !cortada_)) return;
   Aviso("registros perdidos" + NoFluxo1(onde) +
         " e seguintes podem conter um estorno de pagamento: o ultimo cupom fiscal antes deles e retirado");
-  estornosRetirados_.push_back({std::string(), false});
+  // That coupon withdrawn already (with its lost cancellation): named, no earlier one goes.
+  std::string coo;
+  const int32_t ultimo = cooCupomNoDia_ % 1000000;
+  if (std::any_of(coosRetirados_.begin(), coosRetirados_.end(),
+                  [ultimo](const std::pair<int32_t, bool>& c) { return c.first == ultimo; })) {
+    char texto[8];
+    std::snprintf(texto, sizeof texto, "%06d", ultimo);
+    coo = texto;
+  }
+  estornosRetirados_.push_back({coo, false});
 }
 
 void Decodificador::RetemEstorno() {
