@@ -584,7 +584,8 @@ TEST_F(QuadrelE2E, AWithdrawnPaymentReversalTakesTheCouponItReversed) {
       {"the COO it names read ahead of its own", com(sa.um, nomeado + 1, '1'), "que nao lhe e anterior"},
       // Digits into digits: the builder finds no payment by the means it names.
       {"the means it gives back misread", com(sa.um, valor + 12 + 1, '0'), "o estorno nao foi aplicado"},
-      {"the COO it names misread as an earlier one", com(sa.um, nomeado + 3, '0'), "o estorno nao foi aplicado"},
+      {"the COO it names misread as an earlier one", com(sa.um, nomeado + 3, '0'),
+       "documento retirado: nomeia o COO 000004, que nao e o do ultimo cupom fiscal"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);

@@ -79,8 +79,9 @@ void RetiraAlteracaoMalLida(MontagemMFD& m, const std::string& proprio, const st
   AvisoDeMontagem("ATENCAO: Banco MFD " + CooDaMensagem(proprio) + ": documento retirado: nomeia o COO " + nomeado +
                   ", que nao e o do ultimo " + oque + " (COO " + ultimo + ") (" + std::to_string(codigo) + ")");
   const DocumentoCOO alvo = DocumentoAtual(ultimo);
-  const std::string porque = "o registro seguinte que o alterou foi mal lido";
-  if (alvo.Id != 0) RetiraDocumentoEscrito(m, alvo, porque.c_str(), false, codigo);
+  const char* porque = codigo == 43 ? "o estorno de pagamento que o alterou foi mal lido"
+                                    : "o cancelamento que o cancelou foi mal lido";
+  if (alvo.Id != 0) RetiraDocumentoEscrito(m, alvo, porque, false, codigo);
   PulaRestoDocumento(m, IniciaNoLacoMFD);
 }
 
