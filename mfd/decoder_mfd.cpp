@@ -45,6 +45,8 @@ constexpr char kMembro2[] = "\x02";
 constexpr uint64_t kRecuoRelogio = 86400;
 // A payment reversal's type and fields, up to the next mark (its texts are in stream 2).
 constexpr uint64_t kTrechoEstorno = 42;
+// Bytes lost or made in stream 2 that the marks are searched for, either way.
+constexpr int64_t kDesvioTextos = 8;
 // One record's stretch that a reversal may have been, a byte inserted or lost in it.
 constexpr bool TrechoDeEstorno(uint64_t trecho) { return trecho + 1 >= kTrechoEstorno && trecho <= kTrechoEstorno + 1; }
 
@@ -1939,6 +1941,15 @@ void Decodificador::Retira(bool registroAberto) {
   Duvidosa();
 }
 
+namespace {
+// Where the first pass found the first mark right about the end of the header's texts, which
+// were read to another end (0: not found so).
+uint32_t fimTextosCabecalhoProvado = 0;
+// Bytes the first pass found lost or made in the header's texts: the marks ahead stand that far
+// off in stream 2 (0: none).
+int64_t desvioTextosCabecalho = 0;
+}  // namespace
+
 void Decodificador::Ressincroniza() {
   using R = MarcaLida::Resultado;
   MarcaLida& m = marca_;
@@ -1985,7 +1996,7 @@ void Decodificador::Assenta(bool emPasso) {
 
   // Whether the record (or the header) ended where the mark was due, whether the mark's offset
   // can check where its texts ended, and whether it agrees.
-  bool emOrdem = true, verificado = false, concorda = true;
+  bool emOrdem = true, verificado = false, concorda = true, fimDeslocado = false;
   switch (m.resultado) {
     case R::Marca:
       emOrdem = m.saltados == 0 || m.pareciaMarca;
@@ -1993,9 +2004,13 @@ void Decodificador::Assenta(bool emPasso) {
       concorda = m.valor == 0 || m.valor == posicao;
       break;
     case R::Fim:
-      // Texts left after the last record are told at the end; they settle a doubt only.
+      // Texts left after the last record are told at the end; they settle a doubt only. Texts
+      // that ran to the end of stream 2 a few bytes off the mark held: bytes were lost or made
+      // in them (a damaged offset is seldom that near).
       verificado = true;
-      concorda = !desacordo_ || RestoFluxoAlfanumerico() == 0;
+      fimDeslocado = desacordo_ && !divergencia_.cabecalho && RestoFluxoAlfanumerico() == 0 &&
+                     std::abs(static_cast<int64_t>(divergencia_.valor) - divergencia_.posicao) <= kDesvioTextos;
+      concorda = !desacordo_ || (RestoFluxoAlfanumerico() == 0 && !fimDeslocado);
       break;
     case R::SemMarca:
       emOrdem = m.pareciaMarca;
@@ -2011,7 +2026,18 @@ void Decodificador::Assenta(bool emPasso) {
   // The record held on the last mark is settled now: this mark stands where it was due and
   // agrees with the decoder's position (that mark was the damaged one), or disagrees (the
   // held record, or its texts, were misread).
-  if (desacordoAntes) DizDivergencia(emOrdem && verificado, concorda);
+  // The record held and the one after it both read their texts off the marks: bytes lost or
+  // made in the held one's texts shift every text after them, when the marks ahead show it.
+  int64_t desvioTextos = 0;
+  if (desacordoAntes && !divergencia_.cabecalho && emOrdem && verificado && !concorda && m.resultado == R::Marca)
+    desvioTextos = DesvioDosTextos();
+  if (desvioTextos != 0 || fimDeslocado) {
+    divergencia_.avisar = false;
+    DizTextosDeslocados(divergencia_.tipo, divergencia_.textos, std::max(divergencia_.posicao, divergencia_.valor),
+                        fimDeslocado ? static_cast<int64_t>(divergencia_.posicao) - divergencia_.valor : desvioTextos);
+  } else if (desacordoAntes) {
+    DizDivergencia(emOrdem && verificado, concorda);
+  }
   // Bytes skipped after a record: where they are is shown only when none of them is a digit.
   // Digits may be the record's own, shifted on by bytes inserted inside it: the record is
   // withdrawn, the damage named from its type to the mark.
@@ -2088,6 +2114,23 @@ void Decodificador::Assenta(bool emPasso) {
     }
   } else if (concorda || !verificado) {
     Confirma();
+  } else if (emCabecalho_ && desvioCabecalho_ != 0 && static_cast<int64_t>(posicao) - m.valor == desvioCabecalho_) {
+    // The header's texts, read back to where the marks ahead put their end, end there: the
+    // texts after them stand that far off.
+    desvioTextos = desvioCabecalho_;
+    Confirma();
+  } else if (emCabecalho_ && Passagem() == 1 && (desvioTextos = DesvioDosTextos()) != 0) {
+    // Bytes lost or made in the header's texts: the second pass reads them back to the end the
+    // marks ahead show, and reads on in step from there.
+    fimTextosCabecalhoProvado = static_cast<uint32_t>(static_cast<int64_t>(m.valor) + desvioTextos);
+    desvioTextosCabecalho = desvioTextos;
+    Confirma();
+  } else if (leuTextos_ && !emCabecalho_ && (desvioTextos = DesvioDosTextos()) != 0) {
+    // The mark's offset is not where the texts read end, and the marks ahead find their texts
+    // only shifted: bytes were lost or made in this record's texts. It goes; the texts after
+    // it are read in step.
+    DizTextosDeslocados(tipo_, inicioTextos_, std::max(posicao, m.valor), desvioTextos);
+    Retira(emPasso);
   } else {
     // The mark's offset is not where the texts read so far end.
     divergencia_ = {duvida_ == Duvida::Nenhuma && !esgotada_, emCabecalho_, tipo_, inicioRegistro_, m.inicio,
@@ -2123,14 +2166,42 @@ void Decodificador::Assenta(bool emPasso) {
   // One of no type read lies between two marks: one record, a reversal only if as long as one.
   if (skip && (semTipo_ ? TrechoDeEstorno(m.inicio + m.saltados - inicioRegistro_) : m.saltados + 1 >= kTrechoEstorno))
     estornoNaDuvida_ = true;
+  if (desvioTextos != 0) {
+    // Every offset from here on stands that far off in the file: the next texts start there.
+    DesviaFluxoAlfanumerico(desvioTextos);
+    PosicionaFluxoAlfanumerico(m.valor);
+    return;
+  }
   if (segueMarca && m.resultado == R::Marca && m.valor != 0 && m.valor != posicao) PosicionaFluxoAlfanumerico(m.valor);
 }
 
-namespace {
-// Where the first pass found the first mark right about the end of the header's texts, which
-// were read to another end (0: not found so).
-uint32_t fimTextosCabecalhoProvado = 0;
-}  // namespace
+int64_t Decodificador::DesvioDosTextos() const {
+  // Shown by every offset looked at ahead, and by more than one.
+  constexpr int kMarcas = 16;
+  const TextosNasMarcas comoEstao = ConfereTextosNasMarcas(fluxo1.c_str(), 0, kMarcas);
+  if (!comoEstao.falhou) return 0;
+  int64_t achado = 0;
+  for (int64_t d = -kDesvioTextos; d <= kDesvioTextos; ++d) {
+    if (d == 0) continue;
+    const TextosNasMarcas r = ConfereTextosNasMarcas(fluxo1.c_str(), d, kMarcas);
+    if (r.falhou || r.conferidas < 2 || r.conferidas < comoEstao.conferidas) continue;
+    if (achado != 0) return 0;
+    achado = d;
+  }
+  return achado;
+}
+
+void Decodificador::DizTextosDeslocados(int tipo, uint32_t inicio, uint32_t fim, int64_t desvio) {
+  const int64_t emArquivo = DesvioFluxoAlfanumerico();
+  const int64_t n = std::abs(desvio);
+  char texto[64];
+  std::snprintf(texto, sizeof texto, "registro %03d retirado: %lld %s ", tipo % 1000, static_cast<long long>(n),
+                desvio < 0 ? (n == 1 ? "byte perdido em" : "bytes perdidos em") : (n == 1 ? "byte a mais em" : "bytes a mais em"));
+  Aviso(texto + std::string(kMembro2) + " entre os bytes " + std::to_string(inicio + emArquivo) + " e " +
+        std::to_string(std::max<int64_t>(fim + emArquivo, inicio + emArquivo + 1) - 1) +
+        "; os textos seguintes foram realinhados pelas marcas");
+}
+
 
 void Decodificador::DizDivergencia(bool verificada, bool marcaDanificada) {
   Divergencia& d = divergencia_;
@@ -3274,8 +3345,10 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
   // The first pass showed the header's texts slipped (without marks, the serial a text early
   // or late shows it): read back in place, the documents stand.
   bool realinhado = false;
-  if (marcado && !conferencia && fimTextosCabecalhoProvado != 0 && !d.CabecalhoDanificado())
+  if (marcado && !conferencia && fimTextosCabecalhoProvado != 0 && !d.CabecalhoDanificado()) {
     realinhado = RealinhaTextosCabecalho(d, fimTextosCabecalhoProvado);
+    if (realinhado) d.EsperaDesvioCabecalho(desvioTextosCabecalho);
+  }
   if (!marcado && !d.CabecalhoDanificado()) realinhado = RealinhaPelaSerie(d);
   d.FechaCabecalho();
   if (!realinhado) d.ConfereTextosCabecalho();
@@ -3419,6 +3492,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   bool semMarcas = false;
   ConferenciaCabecalho cabecalho;
   fimTextosCabecalhoProvado = 0;
+  desvioTextosCabecalho = 0;
   cooProvadoCabecalho.reset();
   gnfProvadoCabecalho.reset();
   crzProvadoCabecalho.reset();
