@@ -390,6 +390,7 @@ void Decodificador::AbreRegistro(bool retirado) {
 void Decodificador::FechaRegistro() {
   fechadoSemDocumento_ = estado_.Contadores.COO == cooAbertura_;
   VerificaExcesso();
+  if (marcado_ && leuTextos_ && registroAberto_ && !marcaLida_ && !textosPerdidos_) ConfereTextosNaMarca();
   if (textosPerdidos_ && leuTextos_ && registroAberto_ && !registroCortado_) {
     // Its texts would be taken out of place.
     registroCortado_ = true;
@@ -509,6 +510,22 @@ void Decodificador::FechaRegistro() {
     LiberaSemMarcas();
     ultimoRetido_ = true;
   }
+}
+
+void Decodificador::ConfereTextosNaMarca() {
+  // The mark after the record, where its fields ended, before it is read.
+  char m[kTamanhoMarca];
+  if (!EspiaFluxoNumerico(0, kTamanhoMarca, m) || m[0] != '\x16' || m[1] != '\x16' || m[2] != '\x16') return;
+  const auto u = [&m](int i) { return static_cast<uint32_t>(static_cast<unsigned char>(m[i])); };
+  const uint32_t valor = u(3) | u(4) << 8 | u(5) << 16 | u(6) << 24;
+  if (valor == 0 || valor == PosicaoFluxoAlfanumerico()) return;
+  const int64_t desvio = DesvioDosTextos();
+  if (desvio == 0) return;
+  // Read in step but for its texts: withdrawn for what it holds, as for a value; the texts after
+  // it are read from where the mark puts them.
+  DizTextosDeslocados(tipo_, inicioTextos_, valor, desvio);
+  Danifica();
+  desvioNaMarca_ = desvio;
 }
 
 void Decodificador::AplicaJulgamento() {
@@ -1985,6 +2002,12 @@ void Decodificador::Assenta(bool emPasso) {
   using R = MarcaLida::Resultado;
   const MarcaLida& m = marca_;
   if (!emCabecalho_) Ressincroniza();
+  if (const int64_t desvio = std::exchange(desvioNaMarca_, 0); desvio != 0 && m.resultado == R::Marca) {
+    // The record before it was withdrawn for bytes lost or made in its texts: the texts after
+    // them stand that far off in the file, from where this mark says.
+    DesviaFluxoAlfanumerico(desvio);
+    PosicionaFluxoAlfanumerico(m.valor);
+  }
   const uint32_t posicao = PosicaoFluxoAlfanumerico();
   if (m.resultado == R::Corte && m.saltados > 0) {
     // A piece of a mark at the end: the input was cut after the record, which is whole. A
@@ -2033,7 +2056,7 @@ void Decodificador::Assenta(bool emPasso) {
     desvioTextos = DesvioDosTextos();
   if (desvioTextos != 0 || fimDeslocado) {
     divergencia_.avisar = false;
-    DizTextosDeslocados(divergencia_.tipo, divergencia_.textos, std::max(divergencia_.posicao, divergencia_.valor),
+    DizTextosDeslocados(divergencia_.tipo, divergencia_.textos, divergencia_.valor,
                         fimDeslocado ? static_cast<int64_t>(divergencia_.posicao) - divergencia_.valor : desvioTextos);
   } else if (desacordoAntes) {
     DizDivergencia(emOrdem && verificado, concorda);
@@ -2129,8 +2152,14 @@ void Decodificador::Assenta(bool emPasso) {
     // The mark's offset is not where the texts read end, and the marks ahead find their texts
     // only shifted: bytes were lost or made in this record's texts. It goes; the texts after
     // it are read in step.
-    DizTextosDeslocados(tipo_, inicioTextos_, std::max(posicao, m.valor), desvioTextos);
-    Retira(emPasso);
+    DizTextosDeslocados(tipo_, inicioTextos_, m.valor, desvioTextos);
+    if (emPasso) {
+      // Still open, read in step but for its texts: withdrawn for what it holds.
+      Danifica();
+      Confirma();
+    } else {
+      Retira(false);
+    }
   } else {
     // The mark's offset is not where the texts read so far end.
     divergencia_ = {duvida_ == Duvida::Nenhuma && !esgotada_, emCabecalho_, tipo_, inicioRegistro_, m.inicio,
@@ -2176,7 +2205,8 @@ void Decodificador::Assenta(bool emPasso) {
 }
 
 int64_t Decodificador::DesvioDosTextos() const {
-  // Shown by every offset looked at ahead, and by more than one.
+  // Shown by every offset looked at ahead, and by more than one, or by the texts ending right
+  // at the end of stream 2.
   constexpr int kMarcas = 16;
   const TextosNasMarcas comoEstao = ConfereTextosNasMarcas(fluxo1.c_str(), 0, kMarcas);
   if (!comoEstao.falhou) return 0;
@@ -2184,7 +2214,7 @@ int64_t Decodificador::DesvioDosTextos() const {
   for (int64_t d = -kDesvioTextos; d <= kDesvioTextos; ++d) {
     if (d == 0) continue;
     const TextosNasMarcas r = ConfereTextosNasMarcas(fluxo1.c_str(), d, kMarcas);
-    if (r.falhou || r.conferidas < 2 || r.conferidas < comoEstao.conferidas) continue;
+    if (r.falhou || (r.conferidas < 2 && !r.noFim) || r.conferidas < comoEstao.conferidas) continue;
     if (achado != 0) return 0;
     achado = d;
   }
@@ -2192,13 +2222,14 @@ int64_t Decodificador::DesvioDosTextos() const {
 }
 
 void Decodificador::DizTextosDeslocados(int tipo, uint32_t inicio, uint32_t fim, int64_t desvio) {
+  // The texts ran from inicio up to the mark's offset fim: in the file, desvio bytes more.
   const int64_t emArquivo = DesvioFluxoAlfanumerico();
   const int64_t n = std::abs(desvio);
   char texto[64];
   std::snprintf(texto, sizeof texto, "registro %03d retirado: %lld %s ", tipo % 1000, static_cast<long long>(n),
                 desvio < 0 ? (n == 1 ? "byte perdido em" : "bytes perdidos em") : (n == 1 ? "byte a mais em" : "bytes a mais em"));
   Aviso(texto + std::string(kMembro2) + " entre os bytes " + std::to_string(inicio + emArquivo) + " e " +
-        std::to_string(std::max<int64_t>(fim + emArquivo, inicio + emArquivo + 1) - 1) +
+        std::to_string(std::max<int64_t>(fim + desvio + emArquivo, inicio + emArquivo + 1) - 1) +
         "; os textos seguintes foram realinhados pelas marcas");
 }
 

@@ -379,7 +379,8 @@ class Decodificador {
   // Bytes lost or made in stream 2 inside the texts the mark disagreed with: the one shift of
   // the texts that puts every mark ahead in place where none does as they stand (0: none, or
   // more than one). Then the record that read them is withdrawn, named by the bytes of stream 2
-  // it read, and the texts are read on in step.
+  // its texts span (from inicio up to the mark's fim, desvio bytes more in the file), and the
+  // texts are read on in step.
   int64_t DesvioDosTextos() const;
  public:
   // The header's texts were read back to an end `desvio` bytes off its mark: the first mark is
@@ -388,6 +389,10 @@ class Decodificador {
  private:
   int64_t desvioCabecalho_ = 0;
   void DizTextosDeslocados(int tipo, uint32_t inicio, uint32_t fim, int64_t desvio);
+  // The same seen at a record's close, from the mark after it: withdrawn as for a value, and
+  // the shift taken up at that mark.
+  void ConfereTextosNaMarca();
+  int64_t desvioNaMarca_ = 0;
   Divergencia divergencia_;
   // The items held grew past any document's (the sink dropped them): the mark after them is
   // taken as lost, and the records they belong to are withdrawn as damage.

@@ -543,6 +543,7 @@ TextosNasMarcas ConfereTextosNasMarcas(const char* nomeFluxo1, int64_t desvio, i
   const auto emLugar = [&](uint32_t valor) {
     const int64_t fisico = static_cast<int64_t>(valor) + g_desvio2 + desvio;
     if (fisico < 0 || static_cast<uint64_t>(fisico) > tamanho) return false;
+    if (static_cast<uint64_t>(fisico) == tamanho) r.noFim = true;
     if (fisico == 0) return true;
     if (fseeko(dois.get(), static_cast<off_t>(fisico - 1), SEEK_SET) != 0) return false;
     return std::fgetc(dois.get()) == 0xFF;

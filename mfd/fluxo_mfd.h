@@ -89,12 +89,13 @@ void DesviaFluxoAlfanumerico(int64_t bytes);
 int64_t DesvioFluxoAlfanumerico();
 // How far stream 2 stands in step with the marks stream 1 holds next, were it `desvio` bytes
 // further off than the offset in force: they are read ahead and stepped back over, up to
-// `marcas` offsets. One is in place where a text starts there (after a 0xFF, or at 0, or at
-// the end). conferidas counts those looked at up to the first out of place (falhou). Nothing
+// `marcas` offsets. One is in place where a text starts there (after a 0xFF, or at 0), or
+// where stream 2 ends right there. conferidas counts those looked at up to the first out of place (falhou). Nothing
 // is looked at once stream 2 has moved on to a continuation.
 struct TextosNasMarcas {
   int conferidas = 0;
   bool falhou = false;
+  bool noFim = false;  // one of them, in place, stood right at the end of stream 2
 };
 inline constexpr uint64_t kJanelaMarcasAdiante = 1 << 16;  // stream-1 bytes read ahead at most
 TextosNasMarcas ConfereTextosNasMarcas(const char* nomeFluxo1, int64_t desvio, int marcas);
