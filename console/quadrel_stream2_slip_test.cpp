@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -138,18 +139,55 @@ TEST_F(QuadrelStream2Slip, AByteLostOrMadeInACouponsTextsCostsThatCouponOnly) {
   }
 }
 
-// A text end lost among the header's texts: the marks ahead show where they end, the second
-// reading takes them back to there, and every document stands.
-TEST_F(QuadrelStream2Slip, AByteLostInTheHeadersTextsKeepsEveryDocument) {
-  ASSERT_EQ(Roda(sa.um, sa.dois), 0) << saida;
-  const std::set<std::string> referencia = Linhas();
-  // The end of the company name, the header's third text.
-  size_t fim = sa.dois.find('\xFF');
-  for (int i = 0; i < 2; ++i) fim = sa.dois.find('\xFF', fim + 1);
-  EXPECT_EQ(Roda(sa.um, sa.dois.substr(0, fim) + sa.dois.substr(fim + 1)), 2) << saida;
-  EXPECT_NE(saida.find("ATENCAO: fim de texto perdido nos textos do cabecalho em QM510_12345678.2"), std::string::npos)
-      << saida;
-  EXPECT_EQ(Linhas(), referencia);
+// Bytes lost or made among the header's texts: the marks ahead show where they end, and the
+// second reading takes them back to there. A text end lost moves fields, a byte inside a text
+// changes one that cannot be told: those that may be it are blanked (a blanked payment name
+// costs its day's payment total line). Every document stands, in the shipped shape too.
+TEST_F(QuadrelStream2Slip, BytesLostOrMadeInTheHeadersTextsKeepEveryDocument) {
+  struct Forma {
+    const char* nome;
+    std::string um, dois, quatro;
+  };
+  const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " inst/mfd QM510_12345678 3 5";
+  ASSERT_EQ(std::system(comando.c_str()), 0);
+  const Forma formas[] = {
+      {"full set", sa.um, sa.dois, sa.quatro},
+      {"sample", testkit::ReadFile("inst/mfd/QM510_12345678.1"), testkit::ReadFile("inst/mfd/QM510_12345678.2"),
+       testkit::ReadFile("inst/mfd/QM510_12345678.4")},
+  };
+  for (const Forma& f : formas) {
+    testkit::WriteFile("inst/mfd/QM510_12345678.4", f.quatro);
+    ASSERT_EQ(Roda(f.um, f.dois), 0) << f.nome << saida;
+    std::set<std::string> referencia;
+    for (const std::string& l : Linhas())
+      if (l.find("E18") == std::string::npos) referencia.insert(l);
+    // The end of the company name, the header's third text, and a byte inside it.
+    size_t fim = f.dois.find('\xFF');
+    for (int i = 0; i < 2; ++i) fim = f.dois.find('\xFF', fim + 1);
+    struct Caso {
+      const char* nome;
+      std::string dois;
+      const char* aviso;
+    };
+    const Caso casos[] = {
+        {"the company name's text end lost", f.dois.substr(0, fim) + f.dois.substr(fim + 1),
+         "fim de texto perdido nos textos do cabecalho"},
+        {"a byte lost in the company name", f.dois.substr(0, fim - 3) + f.dois.substr(fim - 2),
+         "byte perdido nos textos do cabecalho"},
+        {"a byte made in the company name", f.dois.substr(0, fim - 3) + "7" + f.dois.substr(fim - 3),
+         "byte a mais nos textos do cabecalho"},
+    };
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(std::string(f.nome) + ": " + c.nome);
+      EXPECT_EQ(Roda(f.um, c.dois), 2) << saida;
+      EXPECT_NE(saida.find(std::string("ATENCAO: ") + c.aviso + " em QM510_12345678.2, byte "), std::string::npos)
+          << saida;
+      std::set<std::string> linhas;
+      for (const std::string& l : Linhas())
+        if (l.find("E18") == std::string::npos) linhas.insert(l);
+      EXPECT_EQ(linhas, referencia);
+    }
+  }
 }
 
 }  // namespace

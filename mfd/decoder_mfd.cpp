@@ -949,6 +949,15 @@ void Decodificador::ConfereTextosCabecalho() {
   dd.Marca = std::string(20, ' ');
 }
 
+bool Decodificador::TextosCabecalhoNaForma() const {
+  const auto& dd = estado_.Dados;
+  const auto letras = [](const std::string& t) {
+    return std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; });
+  };
+  return dd.TabelaGT.size() == 10 && letras(dd.TabelaGT) && PareceCNPJ(dd.CNPJ) &&
+         (dd.UFBilhete.empty() || (dd.UFBilhete.size() == 2 && letras(dd.UFBilhete)));
+}
+
 void Decodificador::ConfereCPFConsumidor(const std::string& cpf) { ConfereTextoNumerico(cpf, "o CPF/CNPJ do consumidor"); }
 
 void Decodificador::ConfereTextoNumerico(const std::string& cpf, const char* campo) {
@@ -2135,6 +2144,13 @@ void Decodificador::Assenta(bool emPasso) {
       estornoNaDuvida_ = true;
       EstornoPossivelPerdido(inicioRegistro_);
     }
+  } else if (emCabecalho_ && concorda && verificado && Passagem() == 1 && m.valor > 0 && !TextosCabecalhoNaForma()) {
+    // The header's texts end at the mark, yet one of set form is out of it: a text end lost
+    // among them, the one taken last being the first record's (empty). The second pass reads
+    // them back to the byte before the mark, where they then end, and reads on from there.
+    fimTextosCabecalhoProvado = m.valor - 1;
+    desvioTextosCabecalho = -1;
+    Confirma();
   } else if (concorda || !verificado) {
     Confirma();
   } else if (emCabecalho_ && desvioCabecalho_ != 0 && static_cast<int64_t>(posicao) - m.valor == desvioCabecalho_) {
@@ -2695,7 +2711,7 @@ void LeCabecalho(Decodificador& d) {
 // up to the damage, read back from fim after it. A field keeps the text both readings give it,
 // or the one a text of set form (GT table, serial, CNPJ, state code) shows in place; the
 // others are blanked, none of them to stand as another field's. Stream 2 goes on from fim.
-bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim) {
+bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim, int64_t bytes) {
   using Dados = kestro::DadosImpressoraMFD;
   Dados& dd = kestro::EstadoMFD().Dados;
   struct Campo {
@@ -2737,8 +2753,9 @@ bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim) {
     }
   }
   const long desvio = static_cast<long>(campos.size()) - static_cast<long>(lidos.size());
-  if (PosicaoFluxoAlfanumerico() != fim || d.EntradaEsgotada() || (desvio == 0 && !perdidoNoFim) || desvio > 2 ||
-      desvio < -2)
+  // Read back to where the marks put their end, the texts end right there.
+  if (PosicaoFluxoAlfanumerico() != fim || d.EntradaEsgotada() || (desvio == 0 && !perdidoNoFim && bytes == 0) ||
+      (bytes != 0 && perdidoNoFim) || desvio > 2 || desvio < -2)
     return naoAlinha();
 
   const auto frente = [&](size_t i) -> const std::string* { return i < lidos.size() ? &lidos[i] : nullptr; };
@@ -2766,6 +2783,35 @@ bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim) {
     }
     return letras(*t, 2);
   };
+  if (desvio == 0 && !perdidoNoFim) {
+    // Every text in its place, one of them bytes shorter or longer: a text of set form out of
+    // it is that one; else every text that can be it is blanked. The serial and the CNPJ, in
+    // every line written, are not guessed.
+    const size_t n = static_cast<size_t>(std::abs(bytes));
+    std::vector<size_t> foraDaForma, livres;
+    for (size_t i = 0; i < campos.size(); ++i) {
+      if (bytes < 0 ? lidos[i].empty() : lidos[i].size() < n) continue;
+      if (i == gt || i == serie || i == cnpj || i == uf) {
+        if (!naForma(i, &lidos[i])) foraDaForma.push_back(i);
+      } else {
+        livres.push_back(i);
+      }
+    }
+    if (foraDaForma.size() > 1 ||
+        (foraDaForma.size() == 1 && (foraDaForma[0] == serie || foraDaForma[0] == cnpj)))
+      return naoAlinha();
+    uint32_t dano = fim;
+    for (const size_t i : foraDaForma.empty() ? livres : foraDaForma) {
+      if (campos[i].texto == &dd.Marca) *campos[i].texto = std::string(20, ' ');
+      else campos[i].texto->clear();
+      dano = std::min(dano, inicios[i]);
+    }
+    d.DanoTextosCabecalho(std::string(n == 1 ? "byte" : "bytes") + (bytes < 0 ? (n == 1 ? " perdido" : " perdidos") : " a mais") +
+                              " nos textos do cabecalho",
+                          dano,
+                          ": " + std::to_string(foraDaForma.empty() ? livres.size() : 1) + " campos apagados");
+    return true;
+  }
   // Fields before ateFrente are in place read from the start, those from desdeTras read back.
   size_t ateFrente = 0, desdeTras = campos.size();
   for (const size_t i : {gt, serie, cnpj, uf}) {
@@ -2936,7 +2982,7 @@ bool RealinhaPelaSerie(Decodificador& d) {
     d.Texto();  // one text more is the header's
     fim = PosicaoFluxoAlfanumerico();
   }
-  if (fim != 0 && !d.EntradaEsgotada() && RealinhaTextosCabecalho(d, fim)) return true;
+  if (fim != 0 && !d.EntradaEsgotada() && RealinhaTextosCabecalho(d, fim, 0)) return true;
   PosicionaFluxoAlfanumerico(lidoAte);
   return false;
 }
@@ -3377,7 +3423,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
   // or late shows it): read back in place, the documents stand.
   bool realinhado = false;
   if (marcado && !conferencia && fimTextosCabecalhoProvado != 0 && !d.CabecalhoDanificado()) {
-    realinhado = RealinhaTextosCabecalho(d, fimTextosCabecalhoProvado);
+    realinhado = RealinhaTextosCabecalho(d, fimTextosCabecalhoProvado, desvioTextosCabecalho);
     if (realinhado) d.EsperaDesvioCabecalho(desvioTextosCabecalho);
   }
   if (!marcado && !d.CabecalhoDanificado()) realinhado = RealinhaPelaSerie(d);

@@ -392,6 +392,8 @@ class Decodificador {
   // The same seen at a record's close, from the mark after it: withdrawn as for a value, and
   // the shift taken up at that mark.
   void ConfereTextosNaMarca();
+  // The header's texts of set form (GT table, CNPJ, state code) in it.
+  bool TextosCabecalhoNaForma() const;
   int64_t desvioNaMarca_ = 0;
   Divergencia divergencia_;
   // The items held grew past any document's (the sink dropped them): the mark after them is
