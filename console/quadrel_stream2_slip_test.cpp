@@ -93,9 +93,10 @@ std::string Coo6(int coo) {
   return t;
 }
 
-// A byte lost or made inside a coupon's texts (its end found or not), in the middle of a day
-// and in the capture's last coupon: that coupon goes with one warning naming the bytes of the
-// ".2" its texts span, no line holds another field's text, and every other document stands.
+// A byte lost or made inside a coupon's texts, in the middle of a day and in the capture's last
+// coupon: that coupon goes with one warning naming the bytes of the ".2" its texts span, as for
+// a value it held (its day's reduction stays), no line holds another field's text, and every
+// other document stands.
 TEST_F(QuadrelStream2Slip, AByteLostOrMadeInACouponsTextsCostsThatCouponOnly) {
   ASSERT_EQ(Roda(sa.um, sa.dois), 0) << saida;
   const std::set<std::string> referencia = Linhas();

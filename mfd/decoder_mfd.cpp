@@ -514,11 +514,8 @@ void Decodificador::FechaRegistro() {
 
 void Decodificador::ConfereTextosNaMarca() {
   // The mark after the record, where its fields ended, before it is read.
-  char m[kTamanhoMarca];
-  if (!EspiaFluxoNumerico(0, kTamanhoMarca, m) || m[0] != '\x16' || m[1] != '\x16' || m[2] != '\x16') return;
-  const auto u = [&m](int i) { return static_cast<uint32_t>(static_cast<unsigned char>(m[i])); };
-  const uint32_t valor = u(3) | u(4) << 8 | u(5) << 16 | u(6) << 24;
-  if (valor == 0 || valor == PosicaoFluxoAlfanumerico()) return;
+  uint32_t valor = 0;
+  if (!MarcaAdianteFora(valor)) return;
   const int64_t desvio = DesvioDosTextos();
   if (desvio == 0) return;
   // Read in step but for its texts: withdrawn for what it holds, as for a value; the texts after

@@ -591,6 +591,15 @@ TextosNasMarcas ConfereTextosNasMarcas(const char* nomeFluxo1, int64_t desvio, i
 uint32_t PosicaoFluxoAlfanumerico() { return static_cast<uint32_t>(static_cast<int64_t>(g_fluxo2.posicao) - g_desvio2); }
 
 void DesviaFluxoAlfanumerico(int64_t bytes) { g_desvio2 += bytes; }
+
+bool MarcaAdianteFora(uint32_t& valor) {
+  const Fluxo& f = g_fluxo1;
+  if (!f.arquivo || f.fim - f.proximo < kTamanhoMarca) return false;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(f.bloco.get() + f.proximo);
+  if (p[0] != kSync || p[1] != kSync || p[2] != kSync) return false;
+  valor = ValorMarca(p + 3);
+  return valor != 0 && static_cast<int64_t>(valor) != static_cast<int64_t>(g_fluxo2.posicao) - g_desvio2;
+}
 int64_t DesvioFluxoAlfanumerico() { return g_desvio2; }
 uint64_t PosicaoFluxo(int fluxo) { return fluxo == 1 ? g_fluxo1.posicao : g_fluxo2.posicao; }
 
