@@ -45,6 +45,8 @@ constexpr char kMembro2[] = "\x02";
 constexpr uint64_t kRecuoRelogio = 86400;
 // A payment reversal's type and fields, up to the next mark (its texts are in stream 2).
 constexpr uint64_t kTrechoEstorno = 42;
+// Bytes lost or made in stream 2 that the marks are searched for, either way.
+constexpr int64_t kDesvioTextos = 8;
 // One record's stretch that a reversal may have been, a byte inserted or lost in it.
 constexpr bool TrechoDeEstorno(uint64_t trecho) { return trecho + 1 >= kTrechoEstorno && trecho <= kTrechoEstorno + 1; }
 
@@ -388,6 +390,7 @@ void Decodificador::AbreRegistro(bool retirado) {
 void Decodificador::FechaRegistro() {
   fechadoSemDocumento_ = estado_.Contadores.COO == cooAbertura_;
   VerificaExcesso();
+  if (marcado_ && leuTextos_ && registroAberto_ && !marcaLida_ && !textosPerdidos_) ConfereTextosNaMarca();
   if (textosPerdidos_ && leuTextos_ && registroAberto_ && !registroCortado_) {
     // Its texts would be taken out of place.
     registroCortado_ = true;
@@ -509,6 +512,19 @@ void Decodificador::FechaRegistro() {
     LiberaSemMarcas();
     ultimoRetido_ = true;
   }
+}
+
+void Decodificador::ConfereTextosNaMarca() {
+  // The mark after the record, where its fields ended, before it is read.
+  uint32_t valor = 0;
+  if (!MarcaAdianteFora(valor)) return;
+  const int64_t desvio = DesvioDosTextos();
+  if (desvio == 0) return;
+  // Read in step but for its texts: withdrawn for what it holds, as for a value; the texts after
+  // it are read from where the mark puts them.
+  DizTextosDeslocados(tipo_, inicioTextos_, valor, desvio);
+  Danifica();
+  desvioNaMarca_ = desvio;
 }
 
 void Decodificador::AplicaJulgamento() {
@@ -930,6 +946,15 @@ void Decodificador::ConfereTextosCabecalho() {
   dd.TextoPromocional.clear();
   dd.UFBilhete.clear();
   dd.Marca = std::string(20, ' ');
+}
+
+bool Decodificador::TextosCabecalhoNaForma() const {
+  const auto& dd = estado_.Dados;
+  const auto letras = [](const std::string& t) {
+    return std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; });
+  };
+  return dd.TabelaGT.size() == 10 && letras(dd.TabelaGT) && PareceCNPJ(dd.CNPJ) &&
+         (dd.UFBilhete.empty() || (dd.UFBilhete.size() == 2 && letras(dd.UFBilhete)));
 }
 
 void Decodificador::ConfereCPFConsumidor(const std::string& cpf) { ConfereTextoNumerico(cpf, "o CPF/CNPJ do consumidor"); }
@@ -1950,6 +1975,15 @@ void Decodificador::Retira(bool registroAberto) {
   Duvidosa();
 }
 
+namespace {
+// Where the first pass found the first mark right about the end of the header's texts, which
+// were read to another end (0: not found so).
+uint32_t fimTextosCabecalhoProvado = 0;
+// Bytes the first pass found lost or made in the header's texts: the marks ahead stand that far
+// off in stream 2 (0: none).
+int64_t desvioTextosCabecalho = 0;
+}  // namespace
+
 void Decodificador::Ressincroniza() {
   using R = MarcaLida::Resultado;
   MarcaLida& m = marca_;
@@ -1985,6 +2019,12 @@ void Decodificador::Assenta(bool emPasso) {
   using R = MarcaLida::Resultado;
   const MarcaLida& m = marca_;
   if (!emCabecalho_) Ressincroniza();
+  if (const int64_t desvio = std::exchange(desvioNaMarca_, 0); desvio != 0 && m.resultado == R::Marca) {
+    // The record before it was withdrawn for bytes lost or made in its texts: the texts after
+    // them stand that far off in the file, from where this mark says.
+    DesviaFluxoAlfanumerico(desvio);
+    PosicionaFluxoAlfanumerico(m.valor);
+  }
   const uint32_t posicao = PosicaoFluxoAlfanumerico();
   if (m.resultado == R::Corte && m.saltados > 0) {
     // A piece of a mark at the end: the input was cut after the record, which is whole. A
@@ -1996,7 +2036,7 @@ void Decodificador::Assenta(bool emPasso) {
 
   // Whether the record (or the header) ended where the mark was due, whether the mark's offset
   // can check where its texts ended, and whether it agrees.
-  bool emOrdem = true, verificado = false, concorda = true;
+  bool emOrdem = true, verificado = false, concorda = true, fimDeslocado = false;
   switch (m.resultado) {
     case R::Marca:
       emOrdem = m.saltados == 0 || m.pareciaMarca;
@@ -2004,9 +2044,13 @@ void Decodificador::Assenta(bool emPasso) {
       concorda = m.valor == 0 || m.valor == posicao;
       break;
     case R::Fim:
-      // Texts left after the last record are told at the end; they settle a doubt only.
+      // Texts left after the last record are told at the end; they settle a doubt only. Texts
+      // that ran to the end of stream 2 a few bytes off the mark held: bytes were lost or made
+      // in them (a damaged offset is seldom that near).
       verificado = true;
-      concorda = !desacordo_ || RestoFluxoAlfanumerico() == 0;
+      fimDeslocado = desacordo_ && !divergencia_.cabecalho && RestoFluxoAlfanumerico() == 0 &&
+                     std::abs(static_cast<int64_t>(divergencia_.valor) - divergencia_.posicao) <= kDesvioTextos;
+      concorda = !desacordo_ || (RestoFluxoAlfanumerico() == 0 && !fimDeslocado);
       break;
     case R::SemMarca:
       emOrdem = m.pareciaMarca;
@@ -2022,7 +2066,18 @@ void Decodificador::Assenta(bool emPasso) {
   // The record held on the last mark is settled now: this mark stands where it was due and
   // agrees with the decoder's position (that mark was the damaged one), or disagrees (the
   // held record, or its texts, were misread).
-  if (desacordoAntes) DizDivergencia(emOrdem && verificado, concorda);
+  // The record held and the one after it both read their texts off the marks: bytes lost or
+  // made in the held one's texts shift every text after them, when the marks ahead show it.
+  int64_t desvioTextos = 0;
+  if (desacordoAntes && !divergencia_.cabecalho && emOrdem && verificado && !concorda && m.resultado == R::Marca)
+    desvioTextos = DesvioDosTextos();
+  if (desvioTextos != 0 || fimDeslocado) {
+    divergencia_.avisar = false;
+    DizTextosDeslocados(divergencia_.tipo, divergencia_.textos, divergencia_.valor,
+                        fimDeslocado ? static_cast<int64_t>(divergencia_.posicao) - divergencia_.valor : desvioTextos);
+  } else if (desacordoAntes) {
+    DizDivergencia(emOrdem && verificado, concorda);
+  }
   // Bytes skipped after a record: where they are is shown only when none of them is a digit.
   // Digits may be the record's own, shifted on by bytes inserted inside it: the record is
   // withdrawn, the damage named from its type to the mark.
@@ -2097,8 +2152,38 @@ void Decodificador::Assenta(bool emPasso) {
       estornoNaDuvida_ = true;
       EstornoPossivelPerdido(inicioRegistro_);
     }
+  } else if (emCabecalho_ && concorda && verificado && Passagem() == 1 && m.valor > 0 && !TextosCabecalhoNaForma()) {
+    // The header's texts end at the mark, yet one of set form is out of it: a text end lost
+    // among them, the one taken last being the first record's (empty). The second pass reads
+    // them back to the byte before the mark, where they then end, and reads on from there.
+    fimTextosCabecalhoProvado = m.valor - 1;
+    desvioTextosCabecalho = -1;
+    Confirma();
   } else if (concorda || !verificado) {
     Confirma();
+  } else if (emCabecalho_ && desvioCabecalho_ != 0 && static_cast<int64_t>(posicao) - m.valor == desvioCabecalho_) {
+    // The header's texts, read back to where the marks ahead put their end, end there: the
+    // texts after them stand that far off.
+    desvioTextos = desvioCabecalho_;
+    Confirma();
+  } else if (emCabecalho_ && Passagem() == 1 && (desvioTextos = DesvioDosTextos()) != 0) {
+    // Bytes lost or made in the header's texts: the second pass reads them back to the end the
+    // marks ahead show, and reads on in step from there.
+    fimTextosCabecalhoProvado = static_cast<uint32_t>(static_cast<int64_t>(m.valor) + desvioTextos);
+    desvioTextosCabecalho = desvioTextos;
+    Confirma();
+  } else if (leuTextos_ && !emCabecalho_ && (desvioTextos = DesvioDosTextos()) != 0) {
+    // The mark's offset is not where the texts read end, and the marks ahead find their texts
+    // only shifted: bytes were lost or made in this record's texts. It goes; the texts after
+    // it are read in step.
+    DizTextosDeslocados(tipo_, inicioTextos_, m.valor, desvioTextos);
+    if (emPasso) {
+      // Still open, read in step but for its texts: withdrawn for what it holds.
+      Danifica();
+      Confirma();
+    } else {
+      Retira(false);
+    }
   } else {
     // The mark's offset is not where the texts read so far end.
     divergencia_ = {duvida_ == Duvida::Nenhuma && !esgotada_, emCabecalho_, tipo_, inicioRegistro_, m.inicio,
@@ -2134,14 +2219,44 @@ void Decodificador::Assenta(bool emPasso) {
   // One of no type read lies between two marks: one record, a reversal only if as long as one.
   if (skip && (semTipo_ ? TrechoDeEstorno(m.inicio + m.saltados - inicioRegistro_) : m.saltados + 1 >= kTrechoEstorno))
     estornoNaDuvida_ = true;
+  if (desvioTextos != 0) {
+    // Every offset from here on stands that far off in the file: the next texts start there.
+    DesviaFluxoAlfanumerico(desvioTextos);
+    PosicionaFluxoAlfanumerico(m.valor);
+    return;
+  }
   if (segueMarca && m.resultado == R::Marca && m.valor != 0 && m.valor != posicao) PosicionaFluxoAlfanumerico(m.valor);
 }
 
-namespace {
-// Where the first pass found the first mark right about the end of the header's texts, which
-// were read to another end (0: not found so).
-uint32_t fimTextosCabecalhoProvado = 0;
-}  // namespace
+int64_t Decodificador::DesvioDosTextos() const {
+  // Shown by every offset looked at ahead, and by more than one, or by the texts ending right
+  // at the end of stream 2.
+  constexpr int kMarcas = 16;
+  const TextosNasMarcas comoEstao = ConfereTextosNasMarcas(fluxo1.c_str(), 0, kMarcas);
+  if (!comoEstao.falhou) return 0;
+  int64_t achado = 0;
+  for (int64_t d = -kDesvioTextos; d <= kDesvioTextos; ++d) {
+    if (d == 0) continue;
+    const TextosNasMarcas r = ConfereTextosNasMarcas(fluxo1.c_str(), d, kMarcas);
+    if (r.falhou || (r.conferidas < 2 && !r.noFim) || r.conferidas < comoEstao.conferidas) continue;
+    if (achado != 0) return 0;
+    achado = d;
+  }
+  return achado;
+}
+
+void Decodificador::DizTextosDeslocados(int tipo, uint32_t inicio, uint32_t fim, int64_t desvio) {
+  // The texts ran from inicio up to the mark's offset fim: in the file, desvio bytes more.
+  const int64_t emArquivo = DesvioFluxoAlfanumerico();
+  const int64_t n = std::abs(desvio);
+  char texto[64];
+  std::snprintf(texto, sizeof texto, "registro %03d retirado: %lld %s ", tipo % 1000, static_cast<long long>(n),
+                desvio < 0 ? (n == 1 ? "byte perdido em" : "bytes perdidos em") : (n == 1 ? "byte a mais em" : "bytes a mais em"));
+  Aviso(texto + std::string(kMembro2) + " entre os bytes " + std::to_string(inicio + emArquivo) + " e " +
+        std::to_string(std::max<int64_t>(fim + desvio + emArquivo, inicio + emArquivo + 1) - 1) +
+        "; os textos seguintes foram realinhados pelas marcas");
+}
+
 
 void Decodificador::DizDivergencia(bool verificada, bool marcaDanificada) {
   Divergencia& d = divergencia_;
@@ -2604,7 +2719,7 @@ void LeCabecalho(Decodificador& d) {
 // up to the damage, read back from fim after it. A field keeps the text both readings give it,
 // or the one a text of set form (GT table, serial, CNPJ, state code) shows in place; the
 // others are blanked, none of them to stand as another field's. Stream 2 goes on from fim.
-bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim) {
+bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim, int64_t bytes) {
   using Dados = kestro::DadosImpressoraMFD;
   Dados& dd = kestro::EstadoMFD().Dados;
   struct Campo {
@@ -2646,8 +2761,9 @@ bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim) {
     }
   }
   const long desvio = static_cast<long>(campos.size()) - static_cast<long>(lidos.size());
-  if (PosicaoFluxoAlfanumerico() != fim || d.EntradaEsgotada() || (desvio == 0 && !perdidoNoFim) || desvio > 2 ||
-      desvio < -2)
+  // Read back to where the marks put their end, the texts end right there.
+  if (PosicaoFluxoAlfanumerico() != fim || d.EntradaEsgotada() || (desvio == 0 && !perdidoNoFim && bytes == 0) ||
+      (bytes != 0 && perdidoNoFim) || desvio > 2 || desvio < -2)
     return naoAlinha();
 
   const auto frente = [&](size_t i) -> const std::string* { return i < lidos.size() ? &lidos[i] : nullptr; };
@@ -2675,6 +2791,35 @@ bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim) {
     }
     return letras(*t, 2);
   };
+  if (desvio == 0 && !perdidoNoFim) {
+    // Every text in its place, one of them bytes shorter or longer: a text of set form out of
+    // it is that one; else every text that can be it is blanked. The serial and the CNPJ, in
+    // every line written, are not guessed.
+    const size_t n = static_cast<size_t>(std::abs(bytes));
+    std::vector<size_t> foraDaForma, livres;
+    for (size_t i = 0; i < campos.size(); ++i) {
+      if (bytes < 0 ? lidos[i].empty() : lidos[i].size() < n) continue;
+      if (i == gt || i == serie || i == cnpj || i == uf) {
+        if (!naForma(i, &lidos[i])) foraDaForma.push_back(i);
+      } else {
+        livres.push_back(i);
+      }
+    }
+    if (foraDaForma.size() > 1 ||
+        (foraDaForma.size() == 1 && (foraDaForma[0] == serie || foraDaForma[0] == cnpj)))
+      return naoAlinha();
+    uint32_t dano = fim;
+    for (const size_t i : foraDaForma.empty() ? livres : foraDaForma) {
+      if (campos[i].texto == &dd.Marca) *campos[i].texto = std::string(20, ' ');
+      else campos[i].texto->clear();
+      dano = std::min(dano, inicios[i]);
+    }
+    d.DanoTextosCabecalho(std::string(n == 1 ? "byte" : "bytes") + (bytes < 0 ? (n == 1 ? " perdido" : " perdidos") : " a mais") +
+                              " nos textos do cabecalho",
+                          dano,
+                          ": " + std::to_string(foraDaForma.empty() ? livres.size() : 1) + " campos apagados");
+    return true;
+  }
   // Fields before ateFrente are in place read from the start, those from desdeTras read back.
   size_t ateFrente = 0, desdeTras = campos.size();
   for (const size_t i : {gt, serie, cnpj, uf}) {
@@ -2845,7 +2990,7 @@ bool RealinhaPelaSerie(Decodificador& d) {
     d.Texto();  // one text more is the header's
     fim = PosicaoFluxoAlfanumerico();
   }
-  if (fim != 0 && !d.EntradaEsgotada() && RealinhaTextosCabecalho(d, fim)) return true;
+  if (fim != 0 && !d.EntradaEsgotada() && RealinhaTextosCabecalho(d, fim, 0)) return true;
   PosicionaFluxoAlfanumerico(lidoAte);
   return false;
 }
@@ -3285,8 +3430,10 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
   // The first pass showed the header's texts slipped (without marks, the serial a text early
   // or late shows it): read back in place, the documents stand.
   bool realinhado = false;
-  if (marcado && !conferencia && fimTextosCabecalhoProvado != 0 && !d.CabecalhoDanificado())
-    realinhado = RealinhaTextosCabecalho(d, fimTextosCabecalhoProvado);
+  if (marcado && !conferencia && fimTextosCabecalhoProvado != 0 && !d.CabecalhoDanificado()) {
+    realinhado = RealinhaTextosCabecalho(d, fimTextosCabecalhoProvado, desvioTextosCabecalho);
+    if (realinhado) d.EsperaDesvioCabecalho(desvioTextosCabecalho);
+  }
   if (!marcado && !d.CabecalhoDanificado()) realinhado = RealinhaPelaSerie(d);
   d.FechaCabecalho();
   if (!realinhado) d.ConfereTextosCabecalho();
@@ -3430,6 +3577,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   bool semMarcas = false;
   ConferenciaCabecalho cabecalho;
   fimTextosCabecalhoProvado = 0;
+  desvioTextosCabecalho = 0;
   cooProvadoCabecalho.reset();
   gnfProvadoCabecalho.reset();
   crzProvadoCabecalho.reset();

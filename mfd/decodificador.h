@@ -376,6 +376,25 @@ class Decodificador {
     uint32_t valor = 0;   // ... and where the mark says
   };
   void DizDivergencia(bool verificada, bool marcaDanificada);
+  // Bytes lost or made in stream 2 inside the texts the mark disagreed with: the one shift of
+  // the texts that puts every mark ahead in place where none does as they stand (0: none, or
+  // more than one). Then the record that read them is withdrawn, named by the bytes of stream 2
+  // its texts span (from inicio up to the mark's fim, desvio bytes more in the file), and the
+  // texts are read on in step.
+  int64_t DesvioDosTextos() const;
+ public:
+  // The header's texts were read back to an end `desvio` bytes off its mark: the first mark is
+  // in step with them there.
+  void EsperaDesvioCabecalho(int64_t desvio) { desvioCabecalho_ = desvio; }
+ private:
+  int64_t desvioCabecalho_ = 0;
+  void DizTextosDeslocados(int tipo, uint32_t inicio, uint32_t fim, int64_t desvio);
+  // The same seen at a record's close, from the mark after it: withdrawn as for a value, and
+  // the shift taken up at that mark.
+  void ConfereTextosNaMarca();
+  // The header's texts of set form (GT table, CNPJ, state code) in it.
+  bool TextosCabecalhoNaForma() const;
+  int64_t desvioNaMarca_ = 0;
   Divergencia divergencia_;
   // The items held grew past any document's (the sink dropped them): the mark after them is
   // taken as lost, and the records they belong to are withdrawn as damage.

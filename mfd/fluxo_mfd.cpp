@@ -44,6 +44,9 @@ std::atomic<uint64_t> g_bytesLidos{0};
 std::atomic<uint64_t> g_totalBytes{0};
 std::atomic<bool> g_fimDaEntrada{false};
 std::atomic<int> g_passagem{0};
+// Bytes lost (negative) or made (positive) in stream 2 before where the decode reads: the
+// marks' offsets stand that far from the file's.
+int64_t g_desvio2 = 0;
 
 void Abre(Fluxo& f, const char* nome, bool primeiro) {
   if (primeiro) {
@@ -417,6 +420,7 @@ void IniciaProgresso() {
   g_bytesLidos = 0;
   g_fluxo2.posicao = 0;
   g_fluxo2.inicio = 0;
+  g_desvio2 = 0;
 }
 
 void DefinePassagem(int passagem) { g_passagem = passagem; }
@@ -435,8 +439,10 @@ void RebobinaFluxoNumerico() {
   g_bytesLidos = 0;
 }
 
-bool PosicionaFluxoAlfanumerico(uint32_t offset) {
+bool PosicionaFluxoAlfanumerico(uint32_t marca) {
   Fluxo& f = g_fluxo2;
+  if (g_desvio2 < 0 && static_cast<uint64_t>(-g_desvio2) > marca) return false;
+  const uint64_t offset = static_cast<uint64_t>(static_cast<int64_t>(marca) + g_desvio2);
   const uint64_t antes = f.posicao;
   if (offset < f.inicio && f.continuacao > 0) {
     f.continuacao = 0;  // back into the first file
@@ -524,7 +530,77 @@ bool MarcaAntes(const char* nomeFluxo1, uint64_t desde, uint64_t ate, uint32_t v
   return false;
 }
 
-uint32_t PosicaoFluxoAlfanumerico() { return static_cast<uint32_t>(g_fluxo2.posicao); }
+TextosNasMarcas ConfereTextosNasMarcas(const char* nomeFluxo1, int64_t desvio, int marcas) {
+  TextosNasMarcas r;
+  const Fluxo& f2 = g_fluxo2;
+  // Only the first file of stream 2 is looked into: a continuation shows nothing here.
+  if (f2.continuacao != 0 || f2.base.empty()) return r;
+  Arquivo dois(std::fopen(platform::ResolvePath(f2.base).c_str(), "rb"));
+  if (!dois) return r;
+  const uint64_t tamanho = Tamanho(f2);
+  // A text starts at 0, or right after the 0xFF that ends the one before it; at the end of the
+  // stream when no text follows.
+  const auto emLugar = [&](uint32_t valor) {
+    const int64_t fisico = static_cast<int64_t>(valor) + g_desvio2 + desvio;
+    if (fisico < 0 || static_cast<uint64_t>(fisico) > tamanho) return false;
+    if (static_cast<uint64_t>(fisico) == tamanho) r.noFim = true;
+    if (fisico == 0) return true;
+    if (fseeko(dois.get(), static_cast<off_t>(fisico - 1), SEEK_SET) != 0) return false;
+    return std::fgetc(dois.get()) == 0xFF;
+  };
+  // Read ahead in stream 1, then stepped back over.
+  const uint64_t onde = PosicaoFluxo(1);
+  const bool fim = FimDaEntrada();
+  bool primeira = true;
+  uint32_t ultima = 0;
+  char j[8];
+  uint64_t lidos = 3;
+  bool lido = Kestro_MFD_LeFluxoNumerico(3, j, nomeFluxo1) == 1;
+  while (lido && r.conferidas < marcas && lidos < kJanelaMarcasAdiante) {
+    if (j[0] == kSync && j[1] == kSync && j[2] == kSync) {
+      unsigned char v[8];
+      if (Kestro_MFD_LeFluxoNumerico(4, reinterpret_cast<char*>(v), nomeFluxo1) != 1) break;
+      lidos += 4;
+      const uint32_t valor = ValorMarca(v);
+      // Records that read no text repeat the offset: nothing more to look at.
+      if (primeira || valor != ultima) {
+        ++r.conferidas;
+        if (!emLugar(valor)) {
+          r.falhou = true;
+          break;
+        }
+      }
+      primeira = false;
+      ultima = valor;
+      lido = Kestro_MFD_LeFluxoNumerico(3, j, nomeFluxo1) == 1;
+      lidos += 3;
+      continue;
+    }
+    char c[2];
+    lido = Kestro_MFD_LeFluxoNumerico(1, c, nomeFluxo1) == 1;
+    ++lidos;
+    j[0] = j[1];
+    j[1] = j[2];
+    j[2] = c[0];
+  }
+  PosicionaFluxoNumerico(onde);
+  DefineFimDaEntrada(fim);
+  return r;
+}
+
+uint32_t PosicaoFluxoAlfanumerico() { return static_cast<uint32_t>(static_cast<int64_t>(g_fluxo2.posicao) - g_desvio2); }
+
+void DesviaFluxoAlfanumerico(int64_t bytes) { g_desvio2 += bytes; }
+
+bool MarcaAdianteFora(uint32_t& valor) {
+  const Fluxo& f = g_fluxo1;
+  if (!f.arquivo || f.fim - f.proximo < kTamanhoMarca) return false;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(f.bloco.get() + f.proximo);
+  if (p[0] != kSync || p[1] != kSync || p[2] != kSync) return false;
+  valor = ValorMarca(p + 3);
+  return valor != 0 && static_cast<int64_t>(valor) != static_cast<int64_t>(g_fluxo2.posicao) - g_desvio2;
+}
+int64_t DesvioFluxoAlfanumerico() { return g_desvio2; }
 uint64_t PosicaoFluxo(int fluxo) { return fluxo == 1 ? g_fluxo1.posicao : g_fluxo2.posicao; }
 
 void DescartaRestoFluxoNumerico(const char* nomeFluxo1) {

@@ -80,7 +80,28 @@ void RebobinaFluxoNumerico();     // stream 1 back to its first byte; bytes read
 // Moves stream 2 to a stream offset taken from a sync mark; progress moves by the distance.
 // False (nothing moved) when the offset lies outside the current file.
 bool PosicionaFluxoAlfanumerico(uint32_t offset);
-uint32_t PosicaoFluxoAlfanumerico();  // bytes read from stream 2 so far
+// Bytes read from stream 2 so far, counted as the marks count them (see below).
+uint32_t PosicaoFluxoAlfanumerico();
+// Bytes were lost (negative) or made (positive) in stream 2 where the decode has read: from
+// here on a mark's offset stands that much further on in the file. PosicaoFluxo(2) stays the
+// file's; the decode's start clears it.
+void DesviaFluxoAlfanumerico(int64_t bytes);
+int64_t DesvioFluxoAlfanumerico();
+// Stream 1 stands at a whole mark (in the block read already) whose offset is neither 0 nor
+// where stream 2 stands: true, and its offset in valor. Nothing is read.
+bool MarcaAdianteFora(uint32_t& valor);
+// How far stream 2 stands in step with the marks stream 1 holds next, were it `desvio` bytes
+// further off than the offset in force: they are read ahead and stepped back over, up to
+// `marcas` offsets. One is in place where a text starts there (after a 0xFF, or at 0), or
+// where stream 2 ends right there. conferidas counts those looked at up to the first out of place (falhou). Nothing
+// is looked at once stream 2 has moved on to a continuation.
+struct TextosNasMarcas {
+  int conferidas = 0;
+  bool falhou = false;
+  bool noFim = false;  // one of them, in place, stood right at the end of stream 2
+};
+inline constexpr uint64_t kJanelaMarcasAdiante = 1 << 16;  // stream-1 bytes read ahead at most
+TextosNasMarcas ConfereTextosNasMarcas(const char* nomeFluxo1, int64_t desvio, int marcas);
 // n bytes of stream 1 from desvio bytes past where it stands, without reading them; false
 // when they are not in the block read already (or the stream is closed).
 bool EspiaFluxoNumerico(size_t desvio, size_t n, char* destino);
