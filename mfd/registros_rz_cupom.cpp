@@ -861,7 +861,10 @@ void CancelaParcial(Decodificador& d) {
   const std::string valorDigitos = d.Digitos(11);
   const std::string valor = Valor2(valorDigitos);
   d.Item(7, {valor});
-  MoveSoma(ItemVendidoRZ(digitos), valorDigitos, 11, true);
+  // On an item an earlier line adjusted, what the printer takes off with the quantity is not
+  // known: the sum goes on without a check.
+  if (ItemCupomRZ* alvo = ItemVendidoRZ(digitos); alvo != nullptr && alvo->Alterada) RZ().SomaConhecida = false;
+  else MoveSoma(ItemVendidoRZ(digitos), valorDigitos, 11, true);
   std::string q = quantidade;
   Kestro_MFD_InsereVirgula(3, q);
   Kestro_MFD_RetiraZerosEsquerda(q);
