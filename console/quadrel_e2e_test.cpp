@@ -3112,6 +3112,11 @@ TEST_F(QuadrelE2E, AmountsThatDoNotAddUpCostTheirDocumentOnly) {
       for (const std::string& d : docs)
         for (const std::string& coo : c.retirados)
           EXPECT_EQ(d.find("COO:" + coo + "\r\n"), std::string::npos) << "the withdrawn document listed:\n" << d;
+      // A reading or reduction whose totals lack the withdrawn document says so.
+      if (inteiro)
+        for (const std::string& d : docs)
+          if (d.find("VENDA BRUTA") != std::string::npos && std::find(listagem.begin(), listagem.end(), d) == listagem.end())
+            EXPECT_NE(d.find("TOTAIS ACIMA SOMADOS DOS DOCUMENTOS MANTIDOS:"), std::string::npos) << d;
     }
   };
   const auto com = [](std::string s, size_t i, char c) {
@@ -3128,8 +3133,13 @@ TEST_F(QuadrelE2E, AmountsThatDoNotAddUpCostTheirDocumentOnly) {
   const size_t tipo = cupom.inicio1 + 7;
   const size_t preco = sa.um.find("00001250", tipo), subtotal = sa.um.find("08000000002500", tipo) + 2;
   const size_t dinheiro = sa.um.find("1001000000001000", tipo) + 4, fecho = sa.um.find("130000035", tipo) + 2;
+  const size_t cartao = sa.um.find("1002000000001450", tipo) + 2;
+  // The second item's rate index ("02"), then its adjustment and price.
+  const size_t indice = sa.um.find("02" "1" "00000000100" "00001350", tipo);
   const size_t cancela = sa.Primeiro(29).inicio1 + 7, total29 = sa.um.find("000110000000001250", cancela) + 6;
   ASSERT_EQ(sa.um.substr(tipo, 3), "026");
+  ASSERT_NE(indice, std::string::npos);
+  ASSERT_EQ(sa.um.substr(cartao - 2, 4), "1002");
   const std::vector<Caso> completo = {
       {"an item's price", com(sa.um, preco + 3, '1'),
        "000102: total do item 001 nao confere com preco x quantidade e ajuste" + m1 + std::to_string(tipo + 19),
@@ -3138,6 +3148,13 @@ TEST_F(QuadrelE2E, AmountsThatDoNotAddUpCostTheirDocumentOnly) {
                                                           std::to_string(subtotal), {"000102"}},
       {"a payment read lower", com(sa.um, dinheiro + 8, '0'), "000102: pagamentos abaixo do total" + m1 +
                                                                  std::to_string(fecho), {"000102"}},
+      // Read higher, the first payment covers the total: the card's after it cannot be.
+      {"a payment read higher", com(sa.um, dinheiro + 2, '1'), "000102: pagamento depois de pago o total" + m1 +
+                                                                  std::to_string(cartao), {"000102"}},
+      // Slot 03 of the header's rates is not programmed.
+      {"an item's rate index", com(sa.um, indice + 1, '3'),
+       "000102: item 002 na aliquota 03, que a impressora nao tem programada" + m1 + std::to_string(indice),
+       {"000102"}},
       // The cancellation goes, and with it the coupon it cancelled.
       {"a coupon cancellation's total", com(sa.um, total29 + 9, '3'),
        "000111: registro 029 nao confere com o COO 000110 que nomeia" + m1 + std::to_string(total29 - 6),
@@ -3178,9 +3195,13 @@ TEST_F(QuadrelE2E, AmountsThatDoNotAddUpCostTheirDocumentOnly) {
   ASSERT_NE(cupomDia2, std::string::npos);
   const size_t valor = um.find("0000000135008", cupomDia2 + 7);  // the second item's total, then the subtotal's
   ASSERT_NE(valor, std::string::npos);
+  const size_t indiceDia2 = um.find("02" "0" "00000000000" "00001350", cupomDia2 + 7);
+  ASSERT_NE(indiceDia2, std::string::npos);
   roda(um, dois,
        {{"an item's total in the sample", com(um, valor + 7, '2'),
-         "000111: total do item 002 nao confere com preco x quantidade e ajuste", {"000111"}}},
+         "000111: total do item 002 nao confere com preco x quantidade e ajuste", {"000111"}},
+        {"an item's rate index in the sample", com(um, indiceDia2 + 1, '3'),
+         "000111: item 002 na aliquota 03, que a impressora nao tem programada", {"000111"}}},
        true);
 }
 

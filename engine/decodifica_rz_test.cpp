@@ -1038,6 +1038,12 @@ TEST_F(DecodificaRZE2E, TotalsThatDisagreeWithTheirPartsCostTheirCouponOnly) {
   // Its totalling: subtotal 5,50 (12 digits), a surcharge of a value (kind 3) of 1,00, total 6,50.
   const size_t subtotal = um.find("000000000550" "3" "000000000100" "000000000650", p[0].um);
   ASSERT_NE(subtotal, std::string::npos);
+  // Its second item's cancellation (sub-code 06: item 002, 5,00, no adjustment) and the
+  // surcharge of 1,00 cancelled (09: kind 1, the value, the total 5,50 again).
+  const size_t cancela = um.find("06" "002" "00000000500" "0" "00000000000", p[0].um) + 2;
+  const size_t ajuste = um.find("09" "1" "000000000100" "000000000550", p[0].um) + 2;
+  ASSERT_NE(cancela, std::string::npos + 2);
+  ASSERT_NE(ajuste, std::string::npos + 2);
   const struct {
     const char* nome;
     size_t byte;
@@ -1051,6 +1057,10 @@ TEST_F(DecodificaRZE2E, TotalsThatDisagreeWithTheirPartsCostTheirCouponOnly) {
       {"the coupon's subtotal", subtotal + 9, '4', "ATENCAO: cupom com subtotal ", subtotal},
       {"the coupon's adjustment", subtotal + 13 + 9, '2', "ATENCAO: cupom com subtotal ", subtotal},
       {"the coupon's total", subtotal + 25 + 10, '4', "ATENCAO: cupom com subtotal ", subtotal},
+      {"an item's own adjustment", preco - 11 + 3, '1', "ATENCAO: item com total ", preco - 12},
+      {"a cancelled item's amount", cancela + 3 + 8, '6', "ATENCAO: cancelamento do item 002 ", cancela},
+      {"the cancelled surcharge", ajuste + 1 + 10, '2', "ATENCAO: cancelamento de ajuste ", ajuste},
+      {"the total after the cancelled surcharge", ajuste + 13 + 10, '4', "ATENCAO: cancelamento de ajuste ", ajuste},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -1070,6 +1080,43 @@ TEST_F(DecodificaRZE2E, TotalsThatDisagreeWithTheirPartsCostTheirCouponOnly) {
       EXPECT_EQ(linhas.count(l), perdida ? 0u : 1u) << l;
     }
   }
+
+  // Paid 2,00 and 3,00 on a total of 5,00, the first read 7,00: the second came after the
+  // total was paid, which no printer takes. That coupon goes alone.
+  testkit::CaptureWriterRZ w2;
+  PrimeiroCupom(w2);
+  testkit::CaptureWriterRZ::Venda v;
+  v.preco = 250;
+  v.quantidade = 2000;
+  v.total = 500;
+  w2.Cupom(26);
+  w2.Abertura(kCarimbo + 300);
+  w2.VendaItem(2, v);
+  w2.Totalizacao(500, '0', 0, 500);
+  w2.Pagamento(1, 200);
+  w2.Pagamento(2, 300);
+  w2.Fechamento(30, 500);
+  w2.ReducaoZComCRZ(kCarimbo + 600, 41);
+  testkit::WriteFile("dois", w2.Fluxos().fluxo2());
+  const std::string pago = w2.Fluxos().fluxo1();
+  const auto [rs, sadias, ms] = roda(pago);
+  ASSERT_EQ(rs, -1);
+  const size_t primeiro = pago.find("10" "01" "000000000200"), segundo = pago.find("10" "02" "000000000300");
+  ASSERT_NE(primeiro, std::string::npos);
+  ASSERT_NE(segundo, std::string::npos);
+  std::string alto = pago;
+  alto[primeiro + 4 + 9] = '7';
+  const auto [r, linhas, m] = roda(alto);
+  EXPECT_EQ(r, 1);
+  ASSERT_FALSE(m.empty());
+  EXPECT_NE(m.front().find("ATENCAO: cupom com pagamento depois de pagos 7,00 do total 5,00 em MFD1.BIN, byte " +
+                           std::to_string(segundo + 2)),
+            std::string::npos)
+      << m.front();
+  const auto doSegundo = [](const std::string& l) { return l.substr(44, 30).find("000012") != std::string::npos; };
+  ASSERT_TRUE(std::any_of(sadias.begin(), sadias.end(), doSegundo));
+  for (const std::string& l : sadias) EXPECT_EQ(linhas.count(l), doSegundo(l) ? 0u : 1u) << l;
+  EXPECT_EQ(linhas.size(), sadias.size() - std::count_if(sadias.begin(), sadias.end(), doSegundo));
 }
 
 // A discount of 1,00 on a coupon of 10,00 and a surcharge of 3,00 on one of 20,00, each

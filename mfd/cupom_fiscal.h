@@ -139,6 +139,11 @@ int LeSubcodigoCupom(Decodificador& d);
 bool LinhaComumCupom(Decodificador& d, int subcodigo, bool bilhete);
 // The tax text and kind of a tax index ("01" to "28"); false for an index outside the tables.
 bool TextoImposto(std::string_view indice, std::string& texto, char& tipo);
+// A sale on a rate slot (index "01" to "16") that the header or printer data left unprogrammed
+// (five zeros) is damage: no printer sells on it. Not judged while the header is in doubt.
+bool AliquotaNaoProgramada(Decodificador& d, std::string_view indice);
+// The same told for item `item` of the open document, the index read at stream-1 offset inicio.
+void ConfereAliquotaItem(Decodificador& d, std::string_view indice, std::string_view item, uint64_t inicio);
 // The item number as "%03s " (zero-filled, then a blank).
 std::string TextoNumeroItem(int32_t numero);
 // The TabelaItensCupom entry of an item number; for a number outside 1 to 999 (logged) a

@@ -1591,6 +1591,10 @@ void Decodificador::DizEstornosRetirados() {
   estornosRetirados_.clear();
 }
 
+bool Decodificador::TotaisDoDiaSemRetirados() const {
+  return diaIncompleto_ || DocumentosRetiradosPeloConsumidor() != retiradosConsumidor_;
+}
+
 bool Decodificador::TotaisSemRetirados() {
   const uint32_t agora = DocumentosRetiradosPeloConsumidor();
   const bool peloConsumidor = std::exchange(retiradosConsumidor_, agora) != agora;

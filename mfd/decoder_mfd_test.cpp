@@ -903,7 +903,9 @@ TEST(DecoderMFD, DamageOverALongStretchKeepsWhatFollowsTheNextPrinterData) {
     {
       testkit::CupomCaptura c(w);
       c.Abertura(kCarimbo);
-      c.Item(testkit::ItemCaptura{});
+      testkit::ItemCaptura item;
+      item.preco = item.valor = 30000 * 100;  // what the payments below come to
+      c.Item(item);
       for (int i = 0; i < 30000; ++i) c.Pagamento(1, 100);
       c.Fecha(10);
     }

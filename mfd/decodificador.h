@@ -261,6 +261,8 @@ class Decodificador {
   // The day's totals, handed back by the consumer, lack a document withdrawn (by the decoder
   // or by the consumer since the last reduction). Asked once the totals were handed back.
   bool TotaisSemRetirados();
+  // The same for a reading within the day (an X reading): the reduction's count goes on.
+  bool TotaisDoDiaSemRetirados() const;
   // Records of unknown type were lost: a reduction may have been among them.
   void ReducaoTalvezPerdida();
   // Every field of the open record read. In the marked layout the mark due next is read now

@@ -38,6 +38,9 @@ struct ItemCupomRZ {
   std::string Quantidade;
   std::string Total;
   char TipoImposto = 0;     // '1' ICMS, '2' ISSQN, 0 for the codes F1 .. NS2
+  int64_t Liquido = -1;     // cents the item adds to the subtotal now (-1: not known)
+  bool Alterada = false;    // a line after its sale changed it
+  bool Cancelada = false;
 };
 
 // What the Z-report decoder keeps besides EstadoDecodificador: the coupon's flags and
@@ -61,6 +64,13 @@ struct EstadoRZ {
   int32_t ItensConferidos = 0;
   bool TotalConferido = false;
   int32_t Pagamentos = 0;
+  // The open coupon's sums in cents: what its items come to (known while every line that
+  // moved it was read whole), its total once a subtotal line gave one, and its payments.
+  int64_t SomaItens = 0;
+  bool SomaConhecida = true;
+  bool TotalDefinido = false;
+  int64_t TotalCentavos = 0;
+  int64_t SomaPagamentos = 0;
   std::string DataHoraFechamento;
 
   // Credit and debit vouchers.

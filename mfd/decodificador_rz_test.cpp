@@ -200,8 +200,8 @@ TEST(DecodificadorRZ, EveryCouponLineHasTheItemsItsConsumerTakes) {
   w.CancelaAcrescimoItem(1, '3', 100);
   w.CancelaParcial(1, 1000, 250);
   w.CancelaItem(2, 500);
-  w.Totalizacao(750, '1', 50, 700);
-  w.CancelaAcrescimoSubtotal('1', 50, 750);
+  w.Totalizacao(250, '1', 50, 200);
+  w.CancelaAcrescimoSubtotal('0', 50, 250);
   w.Pagamento(1, 1000, "NOTA");
   w.EstornoPagamento(1000, 1, 2);
   w.Cancelado();

@@ -145,8 +145,10 @@ void ItemBilhete(Decodificador& d, bool umaLinha) {
   it.descricao = d.Texto();
   d.Item(2, {it.descricao});
 
+  const uint64_t inicioIndice = PosicaoFluxo(1);
   const std::string indice = d.Digitos(2);
   if (!TextoImposto(indice, it.imposto, it.tipoImposto)) d.IndiceInvalido(e.TipoRegistro, "aliquota", indice);
+  ConfereAliquotaItem(d, indice, it.numero, inicioIndice);
   if (it.tipoImposto == 0) it.imposto = it.imposto.substr(0, 4);
   d.Item(2, {indice});
   d.Item(2, {it.imposto});

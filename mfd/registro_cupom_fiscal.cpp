@@ -133,6 +133,19 @@ AvisoReducoes LeReducoesRestantes(Decodificador& d) {
   return a;
 }
 
+bool AliquotaNaoProgramada(Decodificador& d, std::string_view indice) {
+  const uint64_t n = ValorDigitos(indice);
+  return indice.size() == 2 && n >= 1 && n <= 16 && !d.CabecalhoDanificado() &&
+         EstadoMFD().Dados.TabelaAliquotas[static_cast<size_t>(n)] == "00000";
+}
+
+void ConfereAliquotaItem(Decodificador& d, std::string_view indice, std::string_view item, uint64_t inicio) {
+  if (d.RegistroRetirado() || !AliquotaNaoProgramada(d, indice)) return;
+  char oque[80];
+  std::snprintf(oque, sizeof oque, "item %%.*s na aliquota %.2s, que a impressora nao tem programada", indice.data());
+  Discordam(d, inicio, oque, item.substr(0, 3));
+}
+
 bool TextoImposto(std::string_view indice, std::string& texto, char& tipo) {
   const int n = static_cast<int>(ValorDigitos(indice));
   if (indice.size() != 2 || n < 1 || n > 28) return false;
@@ -408,8 +421,10 @@ void ItemVendido(Decodificador& d, bool umaLinha) {
   if (lf != std::string::npos) it.descricao.resize(lf);
   d.Item(2, {it.descricao});
 
+  const uint64_t inicioIndice = PosicaoFluxo(1);
   const std::string indice = d.Digitos(2);
   if (!TextoImposto(indice, it.imposto, it.tipoImposto)) d.IndiceInvalido(e.TipoRegistro, "aliquota", indice);
+  ConfereAliquotaItem(d, indice, it.numero, inicioIndice);
   d.Item(2, {indice});
   d.Item(2, {it.imposto});
 
@@ -847,10 +862,16 @@ void CupomPagamento(Decodificador& d, bool bilhete) {
     EscreveTotal(d.pasta, bilhete);
     e.Cupom.LinhaTotalEscrita = true;
   }
+  const uint64_t inicio = PosicaoFluxo(1);
   const std::string indice = d.Digitos(2);
   const std::string nome = NomeFormaPagamento(d, indice);
   d.Item(10, {indice});
   const std::string digitos = d.Digitos(12);
+  // Payments stop once they reach the total a subtotal line gave (the change is their
+  // excess): one more was misread, or an earlier one was.
+  if (c.pagamentos > 0 && c.totalDefinido && !c.cancelado && !d.RegistroRetirado() && c.totalCentavos > 0 &&
+      static_cast<int64_t>(c.somaPagamentos) >= c.totalCentavos)
+    Discordam(d, inicio, "pagamento depois de pago o total");
   c.somaPagamentos += ValorDigitos(digitos);
   // Amounts below 1,00 keep their value (not nine blanks): the engine sums them.
   const std::string valor = ValorBranqueado(digitos);

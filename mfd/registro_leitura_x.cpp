@@ -64,6 +64,12 @@ void RegistroLeituraX(Decodificador& d) {
   d.ItemEmPasso(48, {duracaoTexto, emissao, operacional, restantes});  // the totals come back after it
 
   Kestro_MFD_RelatorioX(pasta);
+  // The printer's totals are not on the tape: summed without a withdrawn document of the
+  // day, these are not the ones it printed.
+  if (tipo == 48 && d.TotaisDoDiaSemRetirados()) {
+    EscreveLinha(pasta, "TOTAIS ACIMA SOMADOS DOS DOCUMENTOS MANTIDOS:");
+    EscreveLinha(pasta, "DOCUMENTO DO DIA RETIRADO NA DECODIFICACAO");
+  }
 
   EscreveLinha(pasta, e.LinhaSeparadora);
   Kestro_MFD_LinhaNumero(pasta, "Comprovante Não Emitido:", naoEmitidos, 4);

@@ -218,12 +218,17 @@ void PagamentoCNF(Decodificador& d) {
     EscreveTotal(d);
   }
   LinhaCNF& linha = v.Atual();
+  const uint64_t inicio = PosicaoFluxo(1);
   const std::string indice = d.Digitos(2);
   linha.subcodigo = "10";
   linha.indice = indice;
   d.Item(10, {indice});
   v.nomePagamento = NomeFormaPagamento(indice);
   const std::string digitos = d.Digitos(12);
+  // Payments stop once they reach the total a subtotal line gave (the change is their excess).
+  if (v.quantidadePagamentos > 0 && v.totalDefinido && !v.cancelado && !d.RegistroRetirado() && v.total > 0 &&
+      v.somaPagamentos >= v.total)
+    Discordam(d, inicio, "pagamento depois de pago o total");
   v.somaPagamentos += std::strtoll(digitos.c_str(), nullptr, 10);
   const std::string valor = ValorBrancos(digitos);
   linha.valor = SemBrancos(valor);

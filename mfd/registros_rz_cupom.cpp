@@ -12,6 +12,7 @@
 #include "link/formatters.h"
 #include "mfd/cabecalhos_documento.h"
 #include "mfd/controles_texto.h"
+#include "mfd/cupom_fiscal.h"
 #include "mfd/decodificador.h"
 #include "mfd/decodificador_rz.h"
 #include "mfd/documento_interrompido.h"
@@ -213,6 +214,34 @@ const ItemCupomRZ& ItemNomeado(Decodificador& d, const std::string& digitos) {
     return kVazio;
   }
   return *entrada;
+}
+
+// ---- the coupon's sums ----
+
+// The item sum is judged on the fiscal coupon, on lines read whole and kept.
+bool SomaConferivel(Decodificador& d) {
+  return E().TipoRegistro == 26 && !d.EntradaEsgotada() && !d.RegistroRetirado();
+}
+
+// The sold item a line about item `digitos` changes; none for a number no sale gave.
+ItemCupomRZ* ItemVendidoRZ(const std::string& digitos) {
+  const int32_t n = Kestro_Util_CampoParaInteiro(digitos.c_str(), 3);
+  if (digitos.size() != 3 || n < 1 || n > RZ().NumeroItem) return nullptr;
+  return Entrada(n);
+}
+
+// A line moves the coupon's item sum by `quanto` cents (read whole: digits of the field's
+// width), and the item's own net with it; a line read short leaves the sum unknown.
+void MoveSoma(ItemCupomRZ* item, const std::string& digitos, size_t largura, bool menos) {
+  EstadoRZ& rz = RZ();
+  const int64_t quanto = CentavosLidos(digitos, largura);
+  if (quanto < 0 || item == nullptr || item->Cancelada || item->Liquido < 0) {
+    rz.SomaConhecida = false;
+    return;
+  }
+  item->Liquido += menos ? -quanto : quanto;
+  item->Alterada = item != &rz.Item;
+  rz.SomaItens += menos ? -quanto : quanto;
 }
 
 // ---- sub-code 1: opening ----
@@ -464,26 +493,44 @@ void ListagemVenda(const Decodificador& d, bool umaLinha, const std::string& cod
   }
 }
 
-// An item's total is its price times its quantity, cut or rounded to the cent, when no
-// adjustment of its own changes it: a digit misread into another in any of the three shows.
+// An item's total is its price times its quantity, cut or rounded to the cent, less or plus
+// the adjustment of its own (a value, kinds 1 and 3, or a percentage, 0 and 2): a digit
+// misread into another in any of the four shows.
 void ConfereTotalItem(Decodificador& d, const CamposVenda& c, const std::string& quantidade, int casasQuantidade,
                       const std::string& total, uint64_t inicio) {
   if (d.EntradaEsgotada() || d.RegistroRetirado()) return;
   if (c.preco.size() != 8 || quantidade.size() != 7 || total.size() != 11 || c.acrescimo.size() != 11) return;
-  if (Inteiro(c.acrescimo) != 0) return;
+  const int64_t campo = Inteiro(c.acrescimo);
+  const char k = c.tipo.size() == 1 ? c.tipo[0] : '\0';
+  // An adjustment of a kind of no known meaning is not judged.
+  if (campo != 0 && (k < '0' || k > '3')) return;
   const int casas = Casas(E().Dados.CasasDecimais[1]) + casasQuantidade - 2;
   if (casas < 0 || casas > 12) return;
   uint64_t divisor = 1;
   for (int i = 0; i < casas; ++i) divisor *= 10;
   const auto produto = static_cast<uint64_t>(Inteiro(c.preco)) * static_cast<uint64_t>(Inteiro(quantidade));
-  const uint64_t valor = static_cast<uint64_t>(Inteiro(total));
-  if (valor >= produto / divisor && valor <= (produto + divisor - 1) / divisor) {
+  const int64_t valor = Inteiro(total);
+  bool explica = false;
+  for (auto g = static_cast<int64_t>(produto / divisor); g <= static_cast<int64_t>((produto + divisor - 1) / divisor) && !explica;
+       ++g) {
+    if (campo == 0) explica = valor == g;
+    else if (k == '1') explica = valor == g - campo;
+    else if (k == '3') explica = valor == g + campo;
+    else if (k == '0') explica = PercentualExplica(g, c.acrescimo, g - valor);
+    else explica = PercentualExplica(g, c.acrescimo, valor - g);
+  }
+  if (explica) {
     ++RZ().ItensConferidos;
     return;
   }
-  // Named from the price's first byte: the three fields follow it.
-  d.ValoresDiscordantes("item com total " + total + " diferente de preco " + c.preco + " x quantidade " + quantidade,
-                        inicio);
+  // Named from the price's first byte, the three fields following it; from the adjustment's
+  // kind when one was given.
+  if (campo == 0)
+    d.ValoresDiscordantes("item com total " + total + " diferente de preco " + c.preco + " x quantidade " + quantidade,
+                          inicio);
+  else
+    d.ValoresDiscordantes("item com total " + total + " que o ajuste " + c.tipo + " " + c.acrescimo + " nao explica",
+                          inicio - 12);
 }
 
 void VendaCupom(Decodificador& d, int sub) {
@@ -521,6 +568,8 @@ void VendaCupom(Decodificador& d, int sub) {
   const std::string total = d.Digitos(11);
   ConfereTotalItem(d, c, quantidade, casasQuantidade, total, inicio);
   Total(d, total);
+  RZ().Item.Liquido = 0;
+  MoveSoma(&RZ().Item, total, 11, false);
   GuardaItem();
   ListagemVenda(d, sub == kVendaUmaLinha, c.codigo, c.acrescimo);
 }
@@ -581,6 +630,8 @@ void VendaGuardada(Decodificador& d, int sub, int tipo) {
   inteiro.resize(inteiro.find_first_of(".,") == std::string::npos ? inteiro.size() : inteiro.find_first_of(".,"));
   inteiro = SemBrancosEsquerda(inteiro);
   Total(d, inteiro);
+  // Its total is worked out here, not read: the coupon's item sum is no longer known.
+  RZ().SomaConhecida = false;
   GuardaItem();
   ListagemVenda(d, sub == kVendaGuardadaUmaLinha, c.codigo, c.acrescimo);
 }
@@ -684,6 +735,8 @@ void AcrescimoItem(Decodificador& d) {
   d.Item(4, {valor});
   const char k = tipo.empty() ? '\0' : tipo[0];
   const bool desconto = k == '0' || k == '1';
+  if (tipo.size() == 1 && k >= '0' && k <= '3') MoveSoma(ItemVendidoRZ(numero), valorDigitos, 11, desconto);
+  else RZ().SomaConhecida = false;
   std::string linha = Brancos();
   Poe(linha, 1, desconto ? "desconto  item " : "acréscimo item ");
   Poe(linha, 16, numero);
@@ -699,14 +752,44 @@ void CancelaAcrescimoItem(Decodificador& d) {
   d.Item(5, {numero});
   const std::string tipo = d.Digitos(1);
   d.Item(5, {tipo});
-  const std::string valor = Valor2(d.Digitos(11));
+  const std::string valorDigitos = d.Digitos(11);
+  const std::string valor = Valor2(valorDigitos);
   d.Item(5, {valor});
   const bool desconto = tipo == "0";
+  // A discount cancelled gives the amount back to the item; a surcharge takes it off.
+  if (tipo.size() == 1) MoveSoma(ItemVendidoRZ(numero), valorDigitos, 11, !desconto);
+  else RZ().SomaConhecida = false;
   std::string linha = Brancos();
   Poe(linha, 1, desconto ? "canc desconto  item " : "canc acréscimo item ");
   Poe(linha, 29, numero);
   PoeFimComSinal(linha, desconto ? "+" : "-", valor);
   Escreve(d, linha);
+}
+
+// An item cancelled takes its net amount off the coupon. Of an item no later line changed, the
+// amount the line states is that, or the amount before the adjustment stated with it.
+void ConfereCancelamentoItem(Decodificador& d, const std::string& numero, const std::string& valorDigitos,
+                             const std::string& tipo, const std::string& acrescimoDigitos, uint64_t inicio) {
+  EstadoRZ& rz = RZ();
+  ItemCupomRZ* item = ItemVendidoRZ(numero);
+  const int64_t cancelado = CentavosLidos(valorDigitos, 11), ajuste = CentavosLidos(acrescimoDigitos, 11);
+  if (item == nullptr || item->Cancelada || item->Liquido < 0 || cancelado < 0 || ajuste < 0 || tipo.size() != 1) {
+    rz.SomaConhecida = false;
+    return;
+  }
+  const int64_t l = item->Liquido;
+  if (item->Alterada) {
+    // What the printer states for it then is not known: the sum goes on without a check.
+    if (cancelado != l) rz.SomaConhecida = false;
+  } else if (SomaConferivel(d) && cancelado != l && cancelado != l + ajuste && cancelado != l - ajuste) {
+    d.ValoresDiscordantes("cancelamento do item " + numero + " de " + Centavos(cancelado) + " onde o item soma " +
+                              Centavos(l),
+                          inicio);
+    return;
+  }
+  rz.SomaItens -= l;
+  item->Liquido = 0;
+  item->Cancelada = true;
 }
 
 void CancelaItem(Decodificador& d, int tipo) {
@@ -743,11 +826,13 @@ void CancelaItem(Decodificador& d, int tipo) {
   std::string cancelamento = Brancos();
   Poe(cancelamento, 1, "cancelamento de item: ");
   Poe(cancelamento, 23, numero);
-  const std::string valor = Valor2(d.Digitos(11));
+  const std::string valorDigitos = d.Digitos(11);
+  const std::string valor = Valor2(valorDigitos);
   d.Item(6, {valor});
   PoeFimComSinal(cancelamento, "-", valor);
   const std::string k = d.Digitos(1);
   std::string acrescimo = d.Digitos(11);
+  ConfereCancelamentoItem(d, numero, valorDigitos, k, acrescimo, inicio);
   if (Inteiro(acrescimo) > 0) {
     Kestro_MFD_InsereVirgula(2, acrescimo);
     Kestro_MFD_RetiraZerosEsquerda(acrescimo);
@@ -773,8 +858,13 @@ void CancelaParcial(Decodificador& d) {
   d.Item(7, {Item3(numero)});
   const std::string quantidade = d.Digitos(7);
   d.Item(7, {quantidade});
-  const std::string valor = Valor2(d.Digitos(11));
+  const std::string valorDigitos = d.Digitos(11);
+  const std::string valor = Valor2(valorDigitos);
   d.Item(7, {valor});
+  // On an item an earlier line adjusted, what the printer takes off with the quantity is not
+  // known: the sum goes on without a check.
+  if (ItemCupomRZ* alvo = ItemVendidoRZ(digitos); alvo != nullptr && alvo->Alterada) RZ().SomaConhecida = false;
+  else MoveSoma(ItemVendidoRZ(digitos), valorDigitos, 11, true);
   std::string q = quantidade;
   Kestro_MFD_InsereVirgula(3, q);
   Kestro_MFD_RetiraZerosEsquerda(q);
@@ -798,8 +888,12 @@ void ConfereTotalCupom(Decodificador& d, char tipo, const std::string& subtotal,
   if (d.EntradaEsgotada() || d.RegistroRetirado()) return;
   if (subtotal.size() != 12 || acrescimo.size() != 12 || total.size() != 12) return;
   const int64_t s = Inteiro(subtotal), a = Inteiro(acrescimo), t = Inteiro(total);
-  if (a != 0 && tipo != '1' && tipo != '3') return;
-  if (t == (tipo == '1' ? s - a : s + a)) {
+  if (a != 0 && (tipo < '0' || tipo > '3')) return;
+  const bool explica = a == 0          ? t == s
+                       : tipo == '0'   ? PercentualExplica(s, acrescimo, s - t)
+                       : tipo == '2'   ? PercentualExplica(s, acrescimo, t - s)
+                                       : t == (tipo == '1' ? s - a : s + a);
+  if (explica) {
     RZ().TotalConferido = true;
     return;
   }
@@ -828,7 +922,14 @@ void Totalizacao(Decodificador& d) {
   Kestro_MFD_RetiraZerosEsquerda(acrescimo);
   d.Item(8, {acrescimo});
   const std::string totalDigitos = d.Digitos(12);
+  // The subtotal is what the items come to, or the total an earlier subtotal line left.
+  if (const int64_t s = CentavosLidos(subtotalDigitos, 12);
+      s >= 0 && rz.NumeroItem > 0 && rz.SomaConhecida && SomaConferivel(d) && s != rz.SomaItens &&
+      !(rz.TotalDefinido && s == rz.TotalCentavos))
+    d.ValoresDiscordantes("cupom com subtotal " + Centavos(s) + " e itens que somam " + Centavos(rz.SomaItens), inicio);
   ConfereTotalCupom(d, k, subtotalDigitos, acrescimoDigitos, totalDigitos, inicio);
+  rz.TotalDefinido = totalDigitos.size() == 12;
+  rz.TotalCentavos = Inteiro(totalDigitos);
   e.Cupom.Total = static_cast<double>(Inteiro(totalDigitos));
   std::string total = totalDigitos;
   Kestro_MFD_InsereVirgula(2, total);
@@ -865,15 +966,27 @@ void Totalizacao(Decodificador& d) {
 
 void CancelaAcrescimoSubtotal(Decodificador& d) {
   auto& e = E();
+  EstadoRZ& rz = RZ();
+  const uint64_t inicio = PosicaoFluxo(1);
   const std::string tipo = d.Digitos(1);
   d.Item(9, {tipo});
-  const std::string valor = Valor2(d.Digitos(12));
+  const std::string valorDigitos = d.Digitos(12);
+  const std::string valor = Valor2(valorDigitos);
   d.Item(9, {valor});
   std::string linha = Brancos();
   Poe(linha, 1, tipo == "0" ? "cancelamento de desconto" : "cancelamento de acréscimo");
   PoeFim(linha, SemBrancosEsquerda(valor));
   Escreve(d, linha);
   const std::string totalDigitos = d.Digitos(12);
+  // The total goes back by the adjustment cancelled: up for a discount, down for a surcharge.
+  const int64_t cancelado = CentavosLidos(valorDigitos, 12), novo = CentavosLidos(totalDigitos, 12);
+  if (cancelado >= 0 && novo >= 0 && tipo.size() == 1 && rz.TotalDefinido && !d.EntradaEsgotada() &&
+      !d.RegistroRetirado() && novo != rz.TotalCentavos + (tipo == "0" ? cancelado : -cancelado))
+    d.ValoresDiscordantes("cancelamento de ajuste de " + Centavos(cancelado) + ": total " + Centavos(novo) + " apos " +
+                              Centavos(rz.TotalCentavos),
+                          inicio);
+  rz.TotalDefinido = novo >= 0;
+  rz.TotalCentavos = novo;
   std::string total = totalDigitos;
   Kestro_MFD_InsereVirgula(2, total);
   Kestro_MFD_RetiraZerosEsquerda(total);
@@ -917,10 +1030,19 @@ void Pagamento(Decodificador& d) {
     Escreve(d, LinhaTotal(" T_O_T_A_L_ _ _R_$_ ", digitos));
     e.Cupom.LinhaTotalEscrita = true;
   }
+  const uint64_t inicio = PosicaoFluxo(1);
   const std::string indice = d.Digitos(2);
   d.Item(10, {indice});
   const std::string nome = NomePagamento(d, indice, true);
   const std::string digitos = d.Digitos(12);
+  // Payments stop once they reach the total a subtotal line gave (the change is their
+  // excess): one more was misread, or an earlier one was.
+  if (rz.Pagamentos > 0 && rz.TotalDefinido && !rz.Cancelado && rz.TotalCentavos > 0 &&
+      rz.SomaPagamentos >= rz.TotalCentavos && !d.EntradaEsgotada() && !d.RegistroRetirado())
+    d.ValoresDiscordantes("cupom com pagamento depois de pagos " + Centavos(rz.SomaPagamentos) + " do total " +
+                              Centavos(rz.TotalCentavos),
+                          inicio);
+  rz.SomaPagamentos += Inteiro(digitos);
   e.Cupom.SomaPagamentos += static_cast<uint32_t>(Inteiro(digitos));
   ++rz.Pagamentos;
   const std::string valor = ValorPagamento(digitos);
@@ -946,6 +1068,7 @@ void Cancelado(Decodificador& d) {
   Escreve(d, "  C_U_P_O_M_ _F_I_S_C_A_L_ _C_A_N_C_E_L_A_D_O_    ");
   Kestro_MFD_IncrementaContador(6);
   e.Cupom.SomaPagamentos = 0;
+  RZ().SomaPagamentos = 0;
   std::string ccf;
   Kestro_MFD_FormataInteiro(e.Contadores.CCF, ccf);
   d.Item(11, {ccf});
@@ -1085,6 +1208,11 @@ void RegistroCupomRZ(Decodificador& d, int tipo) {
   rz.ItensConferidos = 0;
   rz.TotalConferido = false;
   rz.Pagamentos = 0;
+  rz.SomaItens = 0;
+  rz.SomaConhecida = tipo == 26;
+  rz.TotalDefinido = false;
+  rz.TotalCentavos = 0;
+  rz.SomaPagamentos = 0;
   // A coupon that ended without its closing must not leave its payments and total line
   // to the next one.
   e.Cupom.SomaPagamentos = 0;
