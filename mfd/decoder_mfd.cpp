@@ -361,6 +361,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   estornoLido_ = estornoFechado_ = estornoRetiradoNoFecho_ = false;
   cooAbertura_ = estado_.Contadores.COO;
   gnfAbertura_ = estado_.Contadores.GNF;
+  ccfAbertura_ = estado_.Contadores.CCF;
   if (tipo_ == 2) gnfDeclarado_ = difCOO_ = 0;
   cdcDoDiaIncerto_ = false;
   // A record that changes the printer data (a printer-data record all of it and the counters):
@@ -1267,6 +1268,17 @@ bool Decodificador::PodeSerRelatorio(uint64_t inicio, uint64_t fim) const {
   return false;
 }
 
+bool Decodificador::PodeSerSoCOO(uint64_t inicio, const MarcaLida& m) const {
+  const std::string& versao = estado_.Dados.Versao;
+  if (versao.size() != 6 || versao.find_first_not_of("0123456789") != std::string::npos ||
+      ValorDigitos(versao) >= 10500)
+    return true;
+  // The longest of them, and one byte inserted.
+  constexpr uint64_t kMaior = 31 + 1;
+  const uint64_t fim = m.inicio + m.saltados;
+  return m.resultado != MarcaLida::Resultado::Marca || fim <= inicio + kMaior || m.valor <= inicioTextos_;
+}
+
 void Decodificador::DeclaraGNF(int32_t declarado) {
   // Zero states none.
   if (!marcado_ || !registroAberto_ || declarado % 1000000 == 0) return;
@@ -1312,7 +1324,7 @@ void Decodificador::ProvaContadores() {
   // The reduction ends with the CDC at zero.
   uint8_t provados = kCDC;
   // Nothing was lost, and what was misread stepped only what its type steps.
-  if (firmes_ == 0 && difCOO_ == 0) provados = kTodos;
+  if (firmes_ == 0 && difCOO_ == 0 && GNFMostraTipo()) provados = kTodos;
   // Ending at zero, it shows the CDC from here on, not the day's count it lists.
   cdcDoDiaIncerto_ = (incertos_ & kCDC) != 0 && provados != kTodos;
   if (gnfDeclarado_ != 0) {
@@ -1329,6 +1341,7 @@ void Decodificador::ProvaContadores() {
   incertos_ &= static_cast<uint8_t>(~provados);
   // What was lost before this reduction no later count shows.
   firmes_ = incertos_;
+  tipoPeloGNF_ = false;
   trechosJulgados_ = 0;
   relatorioPossivel_ = trechoPorJulgar_ = false;
   // The records withdrawn for the counters end here, not at the capture's end.
@@ -1658,8 +1671,10 @@ const MarcaLida& Decodificador::MarcaSeguinte() {
 }
 
 void Decodificador::Confirma() {
+  bool tipoMostrado = true;
   if (registroAberto_ && tipo_ == 2) {
     reducaoEmPasso_ = true;
+    tipoMostrado = GNFMostraTipo();
     if (incertos_ != 0 && marcado_) ProvaContadores();
   }
   if (duvida_ != Duvida::Nenhuma) {
@@ -1689,6 +1704,21 @@ void Decodificador::Confirma() {
       RetiraDuvidosos();
     }
     FimDaDuvida("leitura retomada nos dados da impressora");
+    return;
+  }
+  if (duvida_ == Duvida::Contagem && conferencia_ == Conferencia::Concorda && !tipoMostrado) {
+    // The COO agrees, the GNF does not show the misread record was of the kind its type says:
+    // those numbered since the damage may be numbered wrong.
+    char texto[160];
+    if (gnfDeclarado_ != 0)
+      std::snprintf(texto, sizeof texto, "reducao Z com GNF %06d onde a contagem chegou a %06d", gnfDeclarado_,
+                    estado_.Contadores.GNF % 1000000);
+    else
+      std::snprintf(texto, sizeof texto, "reducao Z sem GNF");
+    Aviso(texto + NoFluxo1(inicioRegistro_) + ": retirados os registros desde o dano");
+    EstornoPossivelPerdido(inicioDuvida_);
+    RetiraDuvidosos();
+    FimDaDuvida("contagem retomada na reducao Z");
     return;
   }
   if (duvida_ == Duvida::Contagem && conferencia_ == Conferencia::Concorda) {
@@ -1738,6 +1768,7 @@ void Decodificador::FimDaDuvida(const char* onde) {
   estornosEmDuvida_.clear();
   estornoNaDuvida_ = false;
   duvida_ = Duvida::Nenhuma;
+  tipoPeloGNF_ = false;
   if (tipo_ == 1 || tipo_ == 20) incertos_ = firmes_ = avisados_ = 0;
   retidos_ = 0;
   periodoDuvidaTomado_ = false;
@@ -2066,7 +2097,13 @@ void Decodificador::Assenta(bool emPasso) {
       const bool relatorio = julgado && PodeSerRelatorio(inicioRegistro_, fim);
       // (Its CDC, which every reduction shows again, held: a COO that agrees then shows no more
       // than what the GNF does, as the record may have been a coupon.)
-      ContadoresIncertos(!coo ? 0 : !gnf ? kCCF : julgado && !relatorio ? kCDC : kGRG, julgado);
+      // One that stepped the CCF as its type read, whose bytes are no document that steps the
+      // COO alone, stepped it unless it was of a kind that steps the GNF: the reduction's GNF
+      // shows that, its records held till then.
+      const bool ccf = estado_.Contadores.CCF != ccfAbertura_;
+      const bool peloGNF = coo && !gnf && ccf && !PodeSerSoCOO(inicioRegistro_, m);
+      if (peloGNF) tipoPeloGNF_ = true;
+      ContadoresIncertos(!coo ? 0 : !gnf ? (peloGNF ? 0 : kCCF) : julgado && !relatorio ? kCDC : kGRG, julgado);
       if (julgado) {
         trechoPorJulgar_ = false;
         ++trechosJulgados_;

@@ -479,6 +479,17 @@ class Decodificador {
   int32_t gnfDeclarado_ = 0;     // ... the GNF it states (0: none)
   int32_t difGNF_ = 0;
   int32_t gnfAbertura_ = 0;      // the GNF as the open record found it
+  int32_t ccfAbertura_ = 0;      // ... and the CCF
+  // A record misread in the doubt stepped the COO and the CCF, not the GNF, and its bytes are
+  // no document that steps the COO alone: the reduction's GNF, agreeing with what its COO
+  // lost, shows it stepped the right ones.
+  bool tipoPeloGNF_ = false;
+  bool GNFMostraTipo() const { return !tipoPeloGNF_ || (gnfDeclarado_ != 0 && difGNF_ == difCOO_); }
+  // Whether stream 1 from a misread record's type up to the mark after it can have been a
+  // document that steps the COO alone: a fiscal-memory reading (46, 47) or the memory's
+  // block header (800, 801), at most 31 digits and no texts, a reduction (no texts), or,
+  // from version 01.05.00, a coupon's cancellation.
+  bool PodeSerSoCOO(uint64_t inicio, const MarcaLida& m) const;
   uint8_t avisados_ = 0;         // the counters told as not shown again
   // The last record (marked layout) was withdrawn or lost.
   bool anteriorPerdido_ = false;
