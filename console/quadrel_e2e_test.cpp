@@ -1148,11 +1148,13 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
        {"registros ignorados em QM510_12345678.1: 3 bytes danificados a partir do byte " + std::to_string(cupom2)},
        {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}, {}},
       // Digits there may be the coupon's own, its fields shifted on by bytes inserted inside it:
-      // it is withdrawn, and the CCF of the coupons after it is not known.
+      // it is withdrawn with the rest of its day. It stepped the COO and the CCF, its bytes
+      // took texts and are no document that steps the COO alone, and the reduction's COO and
+      // GNF agree: the CCF is known again, and the next days are whole.
       {"digits inserted after a record", um.substr(0, cupom2) + "777" + um.substr(cupom2), dois,
        {"registro 026 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
         std::to_string(cupom1 + 7) + " e " + std::to_string(cupom2 + 2)},
-       {}, {"QZ145678.ACA"}, {"QZ145678.BCA", "QZ145678.CCA"}},
+       {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}},
       // One digit inserted inside the first coupon: read on into the withdrawal after it, which
       // is lost with it. The count of the coupons after it is not known: they are withdrawn,
       // none written with a CCF one higher.

@@ -1671,10 +1671,11 @@ const MarcaLida& Decodificador::MarcaSeguinte() {
 }
 
 void Decodificador::Confirma() {
-  bool tipoMostrado = true;
+  bool tipoMostrado = true, malLido = false;
   if (registroAberto_ && tipo_ == 2) {
     reducaoEmPasso_ = true;
     tipoMostrado = GNFMostraTipo();
+    malLido = tipoPeloGNF_;
     if (incertos_ != 0 && marcado_) ProvaContadores();
   }
   if (duvida_ != Duvida::Nenhuma) {
@@ -1719,6 +1720,13 @@ void Decodificador::Confirma() {
     EstornoPossivelPerdido(inicioDuvida_);
     RetiraDuvidosos();
     FimDaDuvida("contagem retomada na reducao Z");
+    return;
+  }
+  if (duvida_ == Duvida::Contagem && conferencia_ == Conferencia::Concorda && malLido) {
+    // The misread was a coupon: its numbers are known again, not its total, which the grand
+    // total each later document of its day prints holds. Those go; the next days are whole.
+    RetiraDuvidosos();
+    FimDaDuvida("contagem conferida na reducao Z");
     return;
   }
   if (duvida_ == Duvida::Contagem && conferencia_ == Conferencia::Concorda) {
