@@ -371,6 +371,13 @@ void Decodificador::AbreRegistro(bool retirado) {
   if (tipo_ == 1) contadoresAntes_ = estado_.Contadores;
   if (tipo_ == 26) colunaLargaAntes_ = Cupons().cupom.colunaLarga;
   // The Z report's reductions carry no totals (and its type 3 is one as well): they stay.
+  // The day lost only a record misread whose kind the count shows: when this reduction states
+  // that count, that one document was all the day lost, as if withdrawn for a value.
+  if (tipo_ == 2 && diaComRetirada_ && malLido_ != 0 && !retirado && marcado_ && ReducaoConfereMalLido()) {
+    diaComRetirada_ = false;
+    diaIncompleto_ = true;
+  }
+  malLido_ = tipo_ == 2 ? 0 : malLido_;
   reducaoSemDia_ = tipo_ == 2 && diaComRetirada_ && !retirado && !segueSemTextos_;
   if (reducaoSemDia_) {
     // The day's totals are counted from its documents: without those withdrawn they are not
@@ -442,6 +449,7 @@ void Decodificador::FechaRegistro() {
       Aviso("reducao Z retirada" + NoFluxo1(inicioRegistro_) + ": suas marcas de sincronismo divergem" + qual);
     }
     diaComRetirada_ = diaIncompleto_ = false;
+    malLido_ = 0;
     // The next day's totals start from zero, not from this day's.
     if (registroCortado_ && reducaoLida && !esgotada_) {
       Item(kestro::kItemReducaoRetirada, {});
@@ -456,13 +464,15 @@ void Decodificador::FechaRegistro() {
     // Without marks, read in step: its day ends here, the next one starts whole. Withdrawn,
     // the consumer's count of the day's documents ends with it too.
     diaComRetirada_ = diaIncompleto_ = false;
+    malLido_ = 0;
     if (registroCortado_ && !esgotada_) Item(kestro::kItemReducaoRetirada, {});
   } else if (tipo_ == 1 && marcado_ && !registroCortado_) {
     // The consumer starts the day's totals again from printer data read whole: what was
     // withdrawn before it is no longer missing from the next reduction's.
     diaComRetirada_ = diaIncompleto_ = false;
+    malLido_ = 0;
   } else if (registroCortado_ && !porValor_) {
-    diaComRetirada_ = true;
+    DiaComRetirada();
   } else if (registroCortado_) {
     // One withdrawn for a value it held, in step, costs that record only: the reduction is the
     // printer's own and stays.
@@ -711,7 +721,7 @@ void Decodificador::TextosDesalinhados(const char* como) {
     retirados_ += retidos_ - retidosTextos_;
     retidos_ = retidosTextos_;
     if (retidosAnotados_.size() > anotadosTextos_) retidosAnotados_.resize(anotadosTextos_);
-    diaComRetirada_ = true;
+    DiaComRetirada();
     ultimoRetido_ = false;
   } else {
     RetiraDuvidosos();
@@ -1268,6 +1278,23 @@ bool Decodificador::PodeSerRelatorio(uint64_t inicio, uint64_t fim) const {
   return false;
 }
 
+bool Decodificador::ReducaoConfereMalLido() const {
+  // Sub-record 01 first: time stamp, COO, movement, CRZ, a field, GNF.
+  char campos[42];
+  if (!EspiaFluxoNumerico(0, sizeof campos, campos) || campos[0] != '0' || campos[1] != '1') return false;
+  for (char c : campos)
+    if (static_cast<unsigned char>(c - '0') > 9) return false;
+  const auto valor = [&](size_t de, size_t n) {
+    int32_t v = 0;
+    for (size_t i = de; i < de + n; ++i) v = v * 10 + (campos[i] - '0');
+    return v;
+  };
+  const auto& c = estado_.Contadores;
+  const int32_t gnf = valor(36, 6);
+  return valor(12, 6) == (c.COO + 1) % 1000000 && valor(28, 4) == (c.CRZ + 1) % 10000 && gnf != 0 &&
+         gnf == c.GNF % 1000000;
+}
+
 bool Decodificador::PodeSerSoCOO(uint64_t inicio, const MarcaLida& m) const {
   const std::string& versao = estado_.Dados.Versao;
   if (versao.size() != 6 || versao.find_first_not_of("0123456789") != std::string::npos ||
@@ -1589,7 +1616,7 @@ void Decodificador::RetiraDuvidosos() {
   retidosAnotados_.clear();
   retidosClasse_.clear();
   retidosTextos_ = anotadosTextos_ = 0;
-  if (retidos_ > 0) diaComRetirada_ = true;
+  if (retidos_ > 0) DiaComRetirada();
   saida_.DescartaRetidos();
   retirados_ += retidos_;
   retidos_ = 0;
@@ -1671,11 +1698,10 @@ const MarcaLida& Decodificador::MarcaSeguinte() {
 }
 
 void Decodificador::Confirma() {
-  bool tipoMostrado = true, malLido = false;
+  bool tipoMostrado = true;
   if (registroAberto_ && tipo_ == 2) {
     reducaoEmPasso_ = true;
     tipoMostrado = GNFMostraTipo();
-    malLido = tipoPeloGNF_;
     if (incertos_ != 0 && marcado_) ProvaContadores();
   }
   if (duvida_ != Duvida::Nenhuma) {
@@ -1720,13 +1746,6 @@ void Decodificador::Confirma() {
     EstornoPossivelPerdido(inicioDuvida_);
     RetiraDuvidosos();
     FimDaDuvida("contagem retomada na reducao Z");
-    return;
-  }
-  if (duvida_ == Duvida::Contagem && conferencia_ == Conferencia::Concorda && malLido) {
-    // The misread was a coupon: its numbers are known again, not its total, which the grand
-    // total each later document of its day prints holds. Those go; the next days are whole.
-    RetiraDuvidosos();
-    FimDaDuvida("contagem conferida na reducao Z");
     return;
   }
   if (duvida_ == Duvida::Contagem && conferencia_ == Conferencia::Concorda) {
@@ -1920,7 +1939,7 @@ void Decodificador::RetiraCancelado(uint64_t onde, const char* porque) {
   if (coosRetirados_.size() == 64) coosRetirados_.erase(coosRetirados_.begin());
   coosRetirados_.push_back({cooRetido_ % 1000000, porValor_});
   if (porValor_) diaIncompleto_ = true;
-  else diaComRetirada_ = true;
+  else DiaComRetirada();
 }
 
 void Decodificador::Retira(bool registroAberto) {
@@ -1928,7 +1947,7 @@ void Decodificador::Retira(bool registroAberto) {
   if (pendentes_ > 0 || cabecalhoPendente_) DizDivergencia(false, false);
   if (emCabecalho_ || cabecalhoPendente_) cabecalhoDanificado_ = true;
   // Read as no document, it took none from the day unless the count shows one was lost.
-  if (pendentes_ > 0 || estado_.Contadores.COO != cooAbertura_) diaComRetirada_ = true;
+  if (pendentes_ > 0 || estado_.Contadores.COO != cooAbertura_) DiaComRetirada();
   for (size_t i = 0; i < estornosPendentes_.size(); ++i) estornosRetirados_.push_back({std::string(), false});
   estornosPendentes_.clear();
   if (pendentes_ > 0) {
@@ -1965,7 +1984,7 @@ void Decodificador::Retira(bool registroAberto) {
     std::snprintf(texto, sizeof texto, "documento COO %06d retirado: o registro seguinte, mal lido, pode ser o seu cancelamento",
                   cooRetido_ % 1000000);
     Aviso(texto + NoFluxo1(inicioRegistro_));
-    diaComRetirada_ = true;
+    DiaComRetirada();
     if (registroAberto) cancelamentoNoFecho_ = cancelamento;
     else DizCancelamentoPossivel(cancelamento);
   }
@@ -2110,7 +2129,12 @@ void Decodificador::Assenta(bool emPasso) {
       // shows that, its records held till then.
       const bool ccf = estado_.Contadores.CCF != ccfAbertura_;
       const bool peloGNF = coo && !gnf && ccf && !PodeSerSoCOO(inicioRegistro_, m);
-      if (peloGNF) tipoPeloGNF_ = true;
+      if (peloGNF) {
+        tipoPeloGNF_ = true;
+        // Its total is not known: nor is the grand total up to the next record that states it.
+        estado_.GTIncerto = true;
+        if (!diaComRetirada_) malLido_ = inicioRegistro_;
+      }
       ContadoresIncertos(!coo ? 0 : !gnf ? (peloGNF ? 0 : kCCF) : julgado && !relatorio ? kCDC : kGRG, julgado);
       if (julgado) {
         trechoPorJulgar_ = false;
@@ -3123,6 +3147,7 @@ void IniciaEstado() {
   Kestro_MFD_IniciaTitulos();
   IniciaProgresso();
   e.TextosCont = kestro::TextosContadores{};
+  e.GTIncerto = false;
   e.PrimeiroCRZ = e.UltimoCRZ = "000000";
   e.PrimeiraData = e.UltimaData = "00000000";
   e.FoiForaDoIntervalo = 1;

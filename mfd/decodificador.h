@@ -648,6 +648,15 @@ class Decodificador {
   std::string slotAntes_;                  // ... as it found it
   kestro::ContadoresDocumento contadoresAntes_;
   bool diaComRetirada_ = false;  // a record of the day (since the last reduction) withdrawn
+  void DiaComRetirada() {
+    if (inicioRegistro_ != malLido_) malLido_ = 0;
+    diaComRetirada_ = true;
+  }
+  // ... and, when that was only one misread whose kind the reduction's count shows (held
+  // with tipoPeloGNF_), that record's offset.
+  uint64_t malLido_ = 0;
+  // Whether the reduction about to be read states the COO, CRZ and GNF the count steps to.
+  bool ReducaoConfereMalLido() const;
   bool reducaoEmPasso_ = false;  // the open record, a reduction, ended where its mark was due
   bool reducaoSemDia_ = false;   // ... withdrawn for the records its day lost
   uint64_t retidos_ = 0;      // records held in doubt, or (without marks) for their texts
