@@ -4,7 +4,9 @@
 // one document lost. It costs itself (and the coupon before it, which it may have cancelled):
 // the rest of its day is kept, the day keeps its reduction and file without the day's totals,
 // and the next days are whole. The grand total is not known from the lost coupon up to that
-// reduction: the footers in between leave it blank.
+// reduction: the footers in between leave it blank. A reduction misread so stepped the COO
+// and the CRZ only: when the next reduction's CRZ agrees, it was one, and the next days are
+// whole too.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/wait.h>
@@ -84,17 +86,18 @@ class QuadrelDanoNoCupom : public testing::Test {
   // coupon named, no counter left unknown, every record line the sound run's, the days named
   // whole line for line the sound run's, the damaged day's file written without the misread
   // coupon and the day's totals, and every footer's grand total the sound one or blank.
-  void Confere(const std::string& um, const std::string& dois, size_t cupom, const std::string& danificado,
+  void Confere(const std::string& um, const std::string& dois, size_t registro, const std::string& danificado,
                const std::set<std::string>& inteiros, const std::map<std::string, std::vector<std::string>>& som,
                const std::vector<std::string>& listagemSadia) {
     EXPECT_EQ(Roda(um, dois), 2) << saida;
-    EXPECT_NE(saida.find("ATENCAO: registro 026 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 "
+    const std::string tipo = um.substr(registro + 7, 3);
+    EXPECT_NE(saida.find("ATENCAO: registro " + tipo + " retirado: nao termina na marca seguinte; dano em QM510_12345678.1 "
                          "entre os bytes " +
-                         std::to_string(cupom + 7) + " e "),
+                         std::to_string(registro + 7) + " e "),
               std::string::npos)
         << saida;
     EXPECT_EQ(saida.find("nao conferido"), std::string::npos) << saida;
-    EXPECT_EQ(saida.find("reducao Z retirada"), std::string::npos) << saida;
+    if (tipo != "002") EXPECT_EQ(saida.find("reducao Z retirada"), std::string::npos) << saida;
     std::set<std::string> todas;
     for (const auto& [nome, linhas] : som)
       for (const std::string& l : linhas) todas.insert(nome + "|" + l);
@@ -105,6 +108,7 @@ class QuadrelDanoNoCupom : public testing::Test {
       ASSERT_EQ(linhas.count(dia), 1u) << dia;
       EXPECT_EQ(linhas.at(dia), som.at(dia)) << dia;
     }
+    if (danificado.empty()) return;
     ASSERT_EQ(linhas.count(danificado), 1u) << danificado;
     EXPECT_LT(linhas.at(danificado).size(), som.at(danificado).size());
     for (const std::string& l : linhas.at(danificado))
@@ -133,7 +137,7 @@ std::vector<std::pair<size_t, std::string>> Registros(const std::string& um) {
   return r;
 }
 
-TEST_F(QuadrelDanoNoCupom, ACouponMisreadCostsNoLaterDay) {
+TEST_F(QuadrelDanoNoCupom, ACouponOrReductionMisreadCostsNoLaterDay) {
   Amostra();
   const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
   const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
@@ -142,15 +146,18 @@ TEST_F(QuadrelDanoNoCupom, ACouponMisreadCostsNoLaterDay) {
   ASSERT_EQ(som.size(), 4u) << "the joined file and three day files";
   const auto listagem = Listagem();
   // Each day: a time stamp, a supply, five coupons, a withdrawal, a report, the reduction.
-  std::vector<size_t> cupons;
-  for (const auto& [marca, tipo] : Registros(um))
+  std::vector<size_t> cupons, reducoes;
+  for (const auto& [marca, tipo] : Registros(um)) {
     if (tipo == "026") cupons.push_back(marca);
+    if (tipo == "002") reducoes.push_back(marca);
+  }
   ASSERT_EQ(cupons.size(), 15u);
+  ASSERT_EQ(reducoes.size(), 3u);
   struct Caso {
     const char* nome;
     std::string um;
-    size_t cupom;                     // the misread coupon's mark
-    std::string danificado;           // its day's file
+    size_t registro;                  // the misread record's mark
+    std::string danificado;           // its day's file, written without it (none for a reduction)
     std::set<std::string> inteiros;   // day files as the sound run's
   };
   const auto sem = [&um](size_t i) { return std::string(um).erase(i, 1); };
@@ -164,10 +171,14 @@ TEST_F(QuadrelDanoNoCupom, ACouponMisreadCostsNoLaterDay) {
        {"QZ145678.ACA", "QZ145678.CCA"}},
       {"a byte lost in the second day's last coupon", sem(cupons[9] + 100), cupons[9], "QZ145678.BCA",
        {"QZ145678.ACA", "QZ145678.CCA"}},
+      // Read as a reduction, it stepped the COO and the CRZ only: the next reduction's CRZ, COO
+      // and GNF agree, so it was one, and it ended its day. The next days are whole; the grand
+      // total it stated, misread, is not used.
+      {"a byte lost in the first reduction", sem(reducoes[0] + 56), reducoes[0], "", {"QZ145678.BCA", "QZ145678.CCA"}},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    Confere(c.um, dois, c.cupom, c.danificado, c.inteiros, som, listagem);
+    Confere(c.um, dois, c.registro, c.danificado, c.inteiros, som, listagem);
   }
 }
 

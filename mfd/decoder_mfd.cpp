@@ -362,7 +362,11 @@ void Decodificador::AbreRegistro(bool retirado) {
   cooAbertura_ = estado_.Contadores.COO;
   gnfAbertura_ = estado_.Contadores.GNF;
   ccfAbertura_ = estado_.Contadores.CCF;
-  if (tipo_ == 2) gnfDeclarado_ = difCOO_ = 0;
+  crzAbertura_ = estado_.Contadores.CRZ;
+  if (tipo_ == 2) {
+    gnfDeclarado_ = difCOO_ = 0;
+    crzConferido_ = false;
+  }
   cdcDoDiaIncerto_ = false;
   // A record that changes the printer data (a printer-data record all of it and the counters):
   // one withdrawn must leave it as it was, as the consumer, never handed it, has it.
@@ -1368,7 +1372,7 @@ void Decodificador::ProvaContadores() {
   incertos_ &= static_cast<uint8_t>(~provados);
   // What was lost before this reduction no later count shows.
   firmes_ = incertos_;
-  tipoPeloGNF_ = false;
+  tipoPeloGNF_ = tipoPeloCRZ_ = false;
   trechosJulgados_ = 0;
   relatorioPossivel_ = trechoPorJulgar_ = false;
   // The records withdrawn for the counters end here, not at the capture's end.
@@ -1539,6 +1543,7 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
     }
   }
   if (declarado % 1000000 == contado % 1000000) {
+    if (!coo && tipo_ == 2) crzConferido_ = true;
     if (conferencia_ == Conferencia::Nenhuma) conferencia_ = Conferencia::Concorda;
     return true;
   }
@@ -1795,7 +1800,7 @@ void Decodificador::FimDaDuvida(const char* onde) {
   estornosEmDuvida_.clear();
   estornoNaDuvida_ = false;
   duvida_ = Duvida::Nenhuma;
-  tipoPeloGNF_ = false;
+  tipoPeloGNF_ = tipoPeloCRZ_ = false;
   if (tipo_ == 1 || tipo_ == 20) incertos_ = firmes_ = avisados_ = 0;
   retidos_ = 0;
   periodoDuvidaTomado_ = false;
@@ -2113,7 +2118,7 @@ void Decodificador::Assenta(bool emPasso) {
   } else if (!emOrdem || (!verificado && desacordoAntes) || (!concorda && desacordoAntes)) {
     // A record that did not end where its mark stands was misread: what it counted is unknown.
     // One misread that stepped no counter is as one lost unread.
-    bool estornoPossivel = false;
+    bool estornoPossivel = false, reducaoMalLida = false;
     if (!emOrdem) {
       // It counted as the type read: a document of another kind would have stepped the other.
       const bool coo = estado_.Contadores.COO != cooAbertura_, gnf = estado_.Contadores.GNF != gnfAbertura_;
@@ -2128,14 +2133,18 @@ void Decodificador::Assenta(bool emPasso) {
       // COO alone, stepped it unless it was of a kind that steps the GNF: the reduction's GNF
       // shows that, its records held till then.
       const bool ccf = estado_.Contadores.CCF != ccfAbertura_;
+      const bool crz = estado_.Contadores.CRZ != crzAbertura_;
       const bool peloGNF = coo && !gnf && ccf && !PodeSerSoCOO(inicioRegistro_, m);
+      // Read as a coupon, its total is not known, nor the grand total up to the next record
+      // that states it; read as a reduction, the grand total it stated was misread too.
+      if (ccf || crz) estado_.GTIncerto = true;
+      const bool peloCRZ = coo && !gnf && !ccf && crz && !semTipo_;
+      if (peloCRZ) tipoPeloCRZ_ = reducaoMalLida = true;
       if (peloGNF) {
         tipoPeloGNF_ = true;
-        // Its total is not known: nor is the grand total up to the next record that states it.
-        estado_.GTIncerto = true;
         if (!diaComRetirada_) malLido_ = inicioRegistro_;
       }
-      ContadoresIncertos(!coo ? 0 : !gnf ? (peloGNF ? 0 : kCCF) : julgado && !relatorio ? kCDC : kGRG, julgado);
+      ContadoresIncertos(!coo ? 0 : !gnf ? (peloGNF || peloCRZ ? 0 : kCCF) : julgado && !relatorio ? kCDC : kGRG, julgado);
       if (julgado) {
         trechoPorJulgar_ = false;
         ++trechosJulgados_;
@@ -2150,6 +2159,15 @@ void Decodificador::Assenta(bool emPasso) {
       if (!semTipo_ && trecho + 1 >= kTrechoEstorno) estornoNaDuvida_ = true;
     }
     Retira(emPasso);
+    // Read as a reduction, it ended its day (the next one's CRZ shows whether it was one): what
+    // it lost was that day's.
+    if (reducaoMalLida) {
+      diaComRetirada_ = diaIncompleto_ = false;
+      malLido_ = 0;
+      // Closed already, its word to the consumer went with it: the next day's totals start
+      // from zero all the same.
+      if (!emPasso && !esgotada_) Item(kestro::kItemReducaoRetirada, {});
+    }
     if (estornoPossivel) {
       cupomAntesDaDuvida_ = cupomNoDia_;
       estornoNaDuvida_ = true;

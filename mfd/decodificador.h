@@ -480,11 +480,19 @@ class Decodificador {
   int32_t difGNF_ = 0;
   int32_t gnfAbertura_ = 0;      // the GNF as the open record found it
   int32_t ccfAbertura_ = 0;      // ... and the CCF
+  int32_t crzAbertura_ = 0;      // ... and the CRZ
   // A record misread in the doubt stepped the COO and the CCF, not the GNF, and its bytes are
   // no document that steps the COO alone: the reduction's GNF, agreeing with what its COO
   // lost, shows it stepped the right ones.
   bool tipoPeloGNF_ = false;
-  bool GNFMostraTipo() const { return !tipoPeloGNF_ || (gnfDeclarado_ != 0 && difGNF_ == difCOO_); }
+  // ... or it was read as a reduction, which steps the COO and the CRZ only: the next
+  // reduction's CRZ, agreeing, shows it was one (with its COO and GNF).
+  bool tipoPeloCRZ_ = false;
+  bool crzConferido_ = false;  // the open reduction states the CRZ the count reached
+  bool GNFMostraTipo() const {
+    return (!tipoPeloGNF_ && !tipoPeloCRZ_) ||
+           (gnfDeclarado_ != 0 && difGNF_ == difCOO_ && (!tipoPeloCRZ_ || crzConferido_));
+  }
   // Whether stream 1 from a misread record's type up to the mark after it can have been a
   // document that steps the COO alone: a fiscal-memory reading (46, 47) or the memory's
   // block header (800, 801), at most 31 digits and no texts, a reduction (no texts), or,
