@@ -209,4 +209,43 @@ TEST_F(QuadrelDanoNoCupom, ACouponMisreadKeepsTheRestOfItsDay) {
   EXPECT_EQ(coos(Linhas().at("QZ145678.ACA")), esperados);
 }
 
+// A non-fiscal voucher whose type reads as a coupon's cancellation (038 as 030): misread, it
+// stepped the COO and the CCF as that type does. The reduction's COO agrees, its GNF is one
+// more than counted: the record was of a kind that steps the GNF, so the CCF the documents
+// after it were numbered with is one too many. They go with their day, none written under
+// another number; the next day, opened by the printer's data, is whole.
+TEST_F(QuadrelDanoNoCupom, ARecordOfAnotherKindReadAsACouponIsShownByTheGNF) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(Roda(sa.um, sa.dois), 0) << saida;
+  const auto som = Linhas();
+  std::set<std::string> todas;
+  for (const auto& [nome, linhas] : som)
+    for (const std::string& l : linhas) todas.insert(nome + "|" + l);
+  const auto& comprovante = sa.Primeiro(38);
+  const auto& reducao = sa.Primeiro(2);
+  std::string um = sa.um;
+  ASSERT_EQ(um.substr(comprovante.inicio1 + 7, 3), "038");
+  um[comprovante.inicio1 + 9] = '0';
+  EXPECT_EQ(Roda(um, sa.dois), 2) << saida;
+  EXPECT_NE(saida.find("registro 030 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
+                       std::to_string(comprovante.inicio1 + 7)),
+            std::string::npos)
+      << saida;
+  EXPECT_NE(saida.find("onde a contagem chegou a"), std::string::npos) << saida;
+  EXPECT_NE(saida.find("em QM510_12345678.1, byte " + std::to_string(reducao.inicio1 + 7) +
+                       ": retirados os registros desde o dano"),
+            std::string::npos)
+      << saida;
+  const auto linhas = Linhas();
+  for (const auto& [nome, deste] : linhas)
+    for (const std::string& l : deste) EXPECT_EQ(todas.count(nome + "|" + l), 1u) << "a line of no sound run: " << l;
+  EXPECT_EQ(linhas.count("QZ145678.ACA"), 0u);
+  ASSERT_EQ(linhas.count("QZ145678.BCA"), 1u);
+  EXPECT_EQ(linhas.at("QZ145678.BCA"), som.at("QZ145678.BCA"));
+  // None of the day's documents after it is written.
+  for (const std::string& l : linhas.at("CTP"))
+    if (l.rfind("E14", 0) == 0) EXPECT_TRUE(std::stoi(l.substr(52, 6)) < comprovante.coo || std::stoi(l.substr(52, 6)) > reducao.coo) << l;
+}
+
 }  // namespace

@@ -1739,14 +1739,16 @@ void Decodificador::Confirma() {
     return;
   }
   if (duvida_ == Duvida::Contagem && conferencia_ == Conferencia::Concorda && !tipoMostrado) {
-    // The COO agrees, the GNF does not show the misread record was of the kind its type says:
-    // those numbered since the damage may be numbered wrong.
+    // The COO agrees, the GNF (or the CRZ) does not show the misread record was of the kind
+    // its type says: those numbered since the damage may be numbered wrong.
     char texto[160];
-    if (gnfDeclarado_ != 0)
-      std::snprintf(texto, sizeof texto, "reducao Z com GNF %06d onde a contagem chegou a %06d", gnfDeclarado_,
-                    estado_.Contadores.GNF % 1000000);
-    else
+    if (gnfDeclarado_ == 0)
       std::snprintf(texto, sizeof texto, "reducao Z sem GNF");
+    else if (difGNF_ != difCOO_)
+      std::snprintf(texto, sizeof texto, "reducao Z com GNF %06d onde a contagem chegou a %06d", gnfDeclarado_,
+                    (gnfDeclarado_ - difGNF_ + 1000000) % 1000000);
+    else
+      std::snprintf(texto, sizeof texto, "reducao Z sem CRZ");
     Aviso(texto + NoFluxo1(inicioRegistro_) + ": retirados os registros desde o dano");
     EstornoPossivelPerdido(inicioDuvida_);
     RetiraDuvidosos();
