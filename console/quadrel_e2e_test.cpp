@@ -843,6 +843,32 @@ TEST_F(QuadrelE2E, ACancellationMisreadAsAnotherTypeTakesItsDocumentAlong) {
 
 std::vector<std::string> LinhasDaListagem();
 
+// Whether a listing line is one of the sound listing's with one of its figures (a run of
+// characters holding a digit) left out: a number listed as unknown.
+bool SemUmNumero(const std::string& l, const std::vector<std::string>& som) {
+  const auto fimSemBrancos = [](std::string t) {
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t;
+  };
+  for (const std::string& s : som)
+    for (size_t i = 0; i < s.size();) {
+      if (s[i] == ' ') {
+        ++i;
+        continue;
+      }
+      size_t f = s.find(' ', i);
+      if (f == std::string::npos) f = s.size();
+      const std::string campo = s.substr(i, f - i);
+      if (campo.find_first_of("0123456789") != std::string::npos) {
+        std::string branco = s;
+        branco.replace(i, f - i, f - i, ' ');
+        if (branco == l || fimSemBrancos(branco) == l) return true;
+      }
+      i = f;
+    }
+  return false;
+}
+
 // A record whose type is read as that of a longer one reads on past its own mark, into the
 // records after it, and takes the texts of stream 2 up to its end: that end is not the input's.
 // The record goes alone, named from its type to the next mark, and reading picks up at that
@@ -968,9 +994,23 @@ TEST_F(QuadrelE2E, AWithdrawnCouponLeavesTheNextCouponsLinesAsPrinted) {
             std::string::npos)
       << saida;
   const std::vector<std::string> linhas = LinhasDaListagem();
+  // The count the day's reduction states shows the coupon was the one document lost: the rest
+  // of its day is kept. The grand total is unknown up to that reduction (each footer's is left
+  // blank), so is a counter the consumer hands back only to a record it was handed in step
+  // (listed without its number), and the day's totals are summed from the documents kept.
+  const bool nota = std::find(linhas.begin(), linhas.end(), "TOTAIS ACIMA SOMADOS DOS DOCUMENTOS MANTIDOS:") != linhas.end();
+  EXPECT_TRUE(nota);
+  std::set<std::string> rodapes;
+  for (const std::string& l : listagem)
+    if (l.size() > 28) rodapes.insert(l.substr(28));
   size_t dia2 = 0;
+  bool naReducao = false;
   for (const std::string& l : linhas) {
-    EXPECT_EQ(linhasListagem.count(l), 1u) << "a listing line of no sound run: " << l;
+    if (l.find("R_E_D_U_") != std::string::npos) naReducao = nota;
+    if (l.find("BITMAP") != std::string::npos) naReducao = false;
+    const bool semGT = l.size() > 28 && l.compare(0, 28, std::string(28, ' ')) == 0 && rodapes.count(l.substr(28)) != 0;
+    if (!naReducao && !semGT && !SemUmNumero(l, listagem))
+      EXPECT_EQ(linhasListagem.count(l), 1u) << "a listing line of no sound run: " << l;
     if (l.find("11/12/2010") != std::string::npos) ++dia2;
   }
   EXPECT_GT(dia2, 0u) << "the next day listed";
@@ -1149,11 +1189,14 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
        {"registros ignorados em QM510_12345678.1: 3 bytes danificados a partir do byte " + std::to_string(cupom2)},
        {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}, {}},
       // Digits there may be the coupon's own, its fields shifted on by bytes inserted inside it:
-      // it is withdrawn, and the CCF of the coupons after it is not known.
+      // it is withdrawn. It stepped the COO and the CCF, its bytes took texts and are no
+      // document that steps the COO alone, and the reduction's COO and GNF agree: it was the
+      // one document lost, the CCF is known again, its day keeps its reduction and file
+      // (without the day's totals), and the next days are whole.
       {"digits inserted after a record", um.substr(0, cupom2) + "777" + um.substr(cupom2), dois,
        {"registro 026 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
         std::to_string(cupom1 + 7) + " e " + std::to_string(cupom2 + 2)},
-       {}, {"QZ145678.ACA"}, {"QZ145678.BCA", "QZ145678.CCA"}},
+       {"QZ145678.BCA", "QZ145678.CCA"}, {}, {"QZ145678.ACA"}},
       // One digit inserted inside the first coupon: read on into the withdrawal after it, which
       // is lost with it. The count of the coupons after it is not known: they are withdrawn,
       // none written with a CCF one higher.

@@ -106,7 +106,7 @@ void Rodape(const std::string& pasta, std::string& valor, std::string_view dataH
   }
 
   std::string gt = Brancos48();
-  Poe(gt, 0, GTCodificado(valor, d.TabelaGT));
+  Poe(gt, 0, e.GTIncerto ? std::string(18, ' ') : GTCodificado(valor, d.TabelaGT));
   Poe(gt, 28, dataHora.substr(0, 19));
   if (d.EmHorarioVerao())
     gt[47] = 'V';

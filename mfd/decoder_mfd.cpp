@@ -363,7 +363,12 @@ void Decodificador::AbreRegistro(bool retirado) {
   estornoLido_ = estornoFechado_ = estornoRetiradoNoFecho_ = false;
   cooAbertura_ = estado_.Contadores.COO;
   gnfAbertura_ = estado_.Contadores.GNF;
-  if (tipo_ == 2) gnfDeclarado_ = difCOO_ = 0;
+  ccfAbertura_ = estado_.Contadores.CCF;
+  crzAbertura_ = estado_.Contadores.CRZ;
+  if (tipo_ == 2) {
+    gnfDeclarado_ = difCOO_ = 0;
+    crzConferido_ = false;
+  }
   cdcDoDiaIncerto_ = false;
   // A record that changes the printer data (a printer-data record all of it and the counters):
   // one withdrawn must leave it as it was, as the consumer, never handed it, has it.
@@ -372,6 +377,13 @@ void Decodificador::AbreRegistro(bool retirado) {
   if (tipo_ == 1) contadoresAntes_ = estado_.Contadores;
   if (tipo_ == 26) colunaLargaAntes_ = Cupons().cupom.colunaLarga;
   // The Z report's reductions carry no totals (and its type 3 is one as well): they stay.
+  // The day lost only a record misread whose kind the count shows: when this reduction states
+  // that count, that one document was all the day lost, as if withdrawn for a value.
+  if (tipo_ == 2 && diaComRetirada_ && malLido_ != 0 && !retirado && marcado_ && ReducaoConfereMalLido()) {
+    diaComRetirada_ = false;
+    diaIncompleto_ = true;
+  }
+  malLido_ = tipo_ == 2 ? 0 : malLido_;
   reducaoSemDia_ = tipo_ == 2 && diaComRetirada_ && !retirado && !segueSemTextos_;
   if (reducaoSemDia_) {
     // The day's totals are counted from its documents: without those withdrawn they are not
@@ -444,6 +456,7 @@ void Decodificador::FechaRegistro() {
       Aviso("reducao Z retirada" + NoFluxo1(inicioRegistro_) + ": suas marcas de sincronismo divergem" + qual);
     }
     diaComRetirada_ = diaIncompleto_ = false;
+    malLido_ = 0;
     // The next day's totals start from zero, not from this day's.
     if (registroCortado_ && reducaoLida && !esgotada_) {
       Item(kestro::kItemReducaoRetirada, {});
@@ -458,13 +471,15 @@ void Decodificador::FechaRegistro() {
     // Without marks, read in step: its day ends here, the next one starts whole. Withdrawn,
     // the consumer's count of the day's documents ends with it too.
     diaComRetirada_ = diaIncompleto_ = false;
+    malLido_ = 0;
     if (registroCortado_ && !esgotada_) Item(kestro::kItemReducaoRetirada, {});
   } else if (tipo_ == 1 && marcado_ && !registroCortado_) {
     // The consumer starts the day's totals again from printer data read whole: what was
     // withdrawn before it is no longer missing from the next reduction's.
     diaComRetirada_ = diaIncompleto_ = false;
+    malLido_ = 0;
   } else if (registroCortado_ && !porValor_) {
-    diaComRetirada_ = true;
+    DiaComRetirada();
   } else if (registroCortado_) {
     // One withdrawn for a value it held, in step, costs that record only: the reduction is the
     // printer's own and stays.
@@ -728,7 +743,7 @@ void Decodificador::TextosDesalinhados(const char* como) {
     retirados_ += retidos_ - retidosTextos_;
     retidos_ = retidosTextos_;
     if (retidosAnotados_.size() > anotadosTextos_) retidosAnotados_.resize(anotadosTextos_);
-    diaComRetirada_ = true;
+    DiaComRetirada();
     ultimoRetido_ = false;
   } else {
     RetiraDuvidosos();
@@ -1294,6 +1309,34 @@ bool Decodificador::PodeSerRelatorio(uint64_t inicio, uint64_t fim) const {
   return false;
 }
 
+bool Decodificador::ReducaoConfereMalLido() const {
+  // Sub-record 01 first: time stamp, COO, movement, CRZ, a field, GNF.
+  char campos[42];
+  if (!EspiaFluxoNumerico(0, sizeof campos, campos) || campos[0] != '0' || campos[1] != '1') return false;
+  for (char c : campos)
+    if (static_cast<unsigned char>(c - '0') > 9) return false;
+  const auto valor = [&](size_t de, size_t n) {
+    int32_t v = 0;
+    for (size_t i = de; i < de + n; ++i) v = v * 10 + (campos[i] - '0');
+    return v;
+  };
+  const auto& c = estado_.Contadores;
+  const int32_t gnf = valor(36, 6);
+  return valor(12, 6) == (c.COO + 1) % 1000000 && valor(28, 4) == (c.CRZ + 1) % 10000 && gnf != 0 &&
+         gnf == c.GNF % 1000000;
+}
+
+bool Decodificador::PodeSerSoCOO(uint64_t inicio, const MarcaLida& m) const {
+  const std::string& versao = estado_.Dados.Versao;
+  if (versao.size() != 6 || versao.find_first_not_of("0123456789") != std::string::npos ||
+      ValorDigitos(versao) >= 10500)
+    return true;
+  // The longest of them, and one byte inserted.
+  constexpr uint64_t kMaior = 31 + 1;
+  const uint64_t fim = m.inicio + m.saltados;
+  return m.resultado != MarcaLida::Resultado::Marca || fim <= inicio + kMaior || m.valor <= inicioTextos_;
+}
+
 void Decodificador::DeclaraGNF(int32_t declarado) {
   // Zero states none.
   if (!marcado_ || !registroAberto_ || declarado % 1000000 == 0) return;
@@ -1339,7 +1382,7 @@ void Decodificador::ProvaContadores() {
   // The reduction ends with the CDC at zero.
   uint8_t provados = kCDC;
   // Nothing was lost, and what was misread stepped only what its type steps.
-  if (firmes_ == 0 && difCOO_ == 0) provados = kTodos;
+  if (firmes_ == 0 && difCOO_ == 0 && GNFMostraTipo()) provados = kTodos;
   // Ending at zero, it shows the CDC from here on, not the day's count it lists.
   cdcDoDiaIncerto_ = (incertos_ & kCDC) != 0 && provados != kTodos;
   if (gnfDeclarado_ != 0) {
@@ -1356,6 +1399,7 @@ void Decodificador::ProvaContadores() {
   incertos_ &= static_cast<uint8_t>(~provados);
   // What was lost before this reduction no later count shows.
   firmes_ = incertos_;
+  tipoPeloGNF_ = tipoPeloCRZ_ = false;
   trechosJulgados_ = 0;
   relatorioPossivel_ = trechoPorJulgar_ = false;
   // The records withdrawn for the counters end here, not at the capture's end.
@@ -1526,6 +1570,7 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
     }
   }
   if (declarado % 1000000 == contado % 1000000) {
+    if (!coo && tipo_ == 2) crzConferido_ = true;
     if (conferencia_ == Conferencia::Nenhuma) conferencia_ = Conferencia::Concorda;
     return true;
   }
@@ -1607,7 +1652,7 @@ void Decodificador::RetiraDuvidosos() {
   retidosAnotados_.clear();
   retidosClasse_.clear();
   retidosTextos_ = anotadosTextos_ = 0;
-  if (retidos_ > 0) diaComRetirada_ = true;
+  if (retidos_ > 0) DiaComRetirada();
   saida_.DescartaRetidos();
   retirados_ += retidos_;
   retidos_ = 0;
@@ -1689,8 +1734,10 @@ const MarcaLida& Decodificador::MarcaSeguinte() {
 }
 
 void Decodificador::Confirma() {
+  bool tipoMostrado = true;
   if (registroAberto_ && tipo_ == 2) {
     reducaoEmPasso_ = true;
+    tipoMostrado = GNFMostraTipo();
     if (incertos_ != 0 && marcado_) ProvaContadores();
   }
   if (duvida_ != Duvida::Nenhuma) {
@@ -1720,6 +1767,23 @@ void Decodificador::Confirma() {
       RetiraDuvidosos();
     }
     FimDaDuvida("leitura retomada nos dados da impressora");
+    return;
+  }
+  if (duvida_ == Duvida::Contagem && conferencia_ == Conferencia::Concorda && !tipoMostrado) {
+    // The COO agrees, the GNF (or the CRZ) does not show the misread record was of the kind
+    // its type says: those numbered since the damage may be numbered wrong.
+    char texto[160];
+    if (gnfDeclarado_ == 0)
+      std::snprintf(texto, sizeof texto, "reducao Z sem GNF");
+    else if (difGNF_ != difCOO_)
+      std::snprintf(texto, sizeof texto, "reducao Z com GNF %06d onde a contagem chegou a %06d", gnfDeclarado_,
+                    (gnfDeclarado_ - difGNF_ + 1000000) % 1000000);
+    else
+      std::snprintf(texto, sizeof texto, "reducao Z sem CRZ");
+    Aviso(texto + NoFluxo1(inicioRegistro_) + ": retirados os registros desde o dano");
+    EstornoPossivelPerdido(inicioDuvida_);
+    RetiraDuvidosos();
+    FimDaDuvida("contagem retomada na reducao Z");
     return;
   }
   if (duvida_ == Duvida::Contagem && conferencia_ == Conferencia::Concorda) {
@@ -1778,6 +1842,7 @@ void Decodificador::FimDaDuvida(const char* onde) {
   estornosEmDuvida_.clear();
   estornoNaDuvida_ = false;
   duvida_ = Duvida::Nenhuma;
+  tipoPeloGNF_ = tipoPeloCRZ_ = false;
   if (tipo_ == 1 || tipo_ == 20) incertos_ = firmes_ = avisados_ = 0;
   retidos_ = 0;
   periodoDuvidaTomado_ = false;
@@ -1921,7 +1986,7 @@ void Decodificador::RetiraCancelado(uint64_t onde, const char* porque) {
   if (coosRetirados_.size() == 64) coosRetirados_.erase(coosRetirados_.begin());
   coosRetirados_.push_back({cooRetido_ % 1000000, porValor_});
   if (porValor_) diaIncompleto_ = true;
-  else diaComRetirada_ = true;
+  else DiaComRetirada();
 }
 
 void Decodificador::Retira(bool registroAberto) {
@@ -1929,7 +1994,7 @@ void Decodificador::Retira(bool registroAberto) {
   if (pendentes_ > 0 || cabecalhoPendente_) DizDivergencia(false, false);
   if (emCabecalho_ || cabecalhoPendente_) cabecalhoDanificado_ = true;
   // Read as no document, it took none from the day unless the count shows one was lost.
-  if (pendentes_ > 0 || estado_.Contadores.COO != cooAbertura_) diaComRetirada_ = true;
+  if (pendentes_ > 0 || estado_.Contadores.COO != cooAbertura_) DiaComRetirada();
   for (size_t i = 0; i < estornosPendentes_.size(); ++i) estornosRetirados_.push_back({std::string(), false});
   estornosPendentes_.clear();
   if (pendentes_ > 0) {
@@ -1966,7 +2031,7 @@ void Decodificador::Retira(bool registroAberto) {
     std::snprintf(texto, sizeof texto, "documento COO %06d retirado: o registro seguinte, mal lido, pode ser o seu cancelamento",
                   cooRetido_ % 1000000);
     Aviso(texto + NoFluxo1(inicioRegistro_));
-    diaComRetirada_ = true;
+    DiaComRetirada();
     if (registroAberto) cancelamentoNoFecho_ = cancelamento;
     else DizCancelamentoPossivel(cancelamento);
   }
@@ -2125,7 +2190,7 @@ void Decodificador::Assenta(bool emPasso) {
   } else if (!emOrdem || (!verificado && desacordoAntes) || (!concorda && desacordoAntes)) {
     // A record that did not end where its mark stands was misread: what it counted is unknown.
     // One misread that stepped no counter is as one lost unread.
-    bool estornoPossivel = false;
+    bool estornoPossivel = false, reducaoMalLida = false;
     if (!emOrdem) {
       // It counted as the type read: a document of another kind would have stepped the other.
       const bool coo = estado_.Contadores.COO != cooAbertura_, gnf = estado_.Contadores.GNF != gnfAbertura_;
@@ -2136,7 +2201,22 @@ void Decodificador::Assenta(bool emPasso) {
       const bool relatorio = julgado && PodeSerRelatorio(inicioRegistro_, fim);
       // (Its CDC, which every reduction shows again, held: a COO that agrees then shows no more
       // than what the GNF does, as the record may have been a coupon.)
-      ContadoresIncertos(!coo ? 0 : !gnf ? kCCF : julgado && !relatorio ? kCDC : kGRG, julgado);
+      // One that stepped the CCF as its type read, whose bytes are no document that steps the
+      // COO alone, stepped it unless it was of a kind that steps the GNF: the reduction's GNF
+      // shows that, its records held till then.
+      const bool ccf = estado_.Contadores.CCF != ccfAbertura_;
+      const bool crz = estado_.Contadores.CRZ != crzAbertura_;
+      const bool peloGNF = coo && !gnf && ccf && !PodeSerSoCOO(inicioRegistro_, m);
+      // Read as a coupon, its total is not known, nor the grand total up to the next record
+      // that states it; read as a reduction, the grand total it stated was misread too.
+      if (ccf || crz) estado_.GTIncerto = true;
+      const bool peloCRZ = coo && !gnf && !ccf && crz && !semTipo_;
+      if (peloCRZ) tipoPeloCRZ_ = reducaoMalLida = true;
+      if (peloGNF) {
+        tipoPeloGNF_ = true;
+        if (!diaComRetirada_) malLido_ = inicioRegistro_;
+      }
+      ContadoresIncertos(!coo ? 0 : !gnf ? (peloGNF || peloCRZ ? 0 : kCCF) : julgado && !relatorio ? kCDC : kGRG, julgado);
       if (julgado) {
         trechoPorJulgar_ = false;
         ++trechosJulgados_;
@@ -2151,6 +2231,15 @@ void Decodificador::Assenta(bool emPasso) {
       if (!semTipo_ && trecho + 1 >= kTrechoEstorno) estornoNaDuvida_ = true;
     }
     Retira(emPasso);
+    // Read as a reduction, it ended its day (the next one's CRZ shows whether it was one): what
+    // it lost was that day's.
+    if (reducaoMalLida) {
+      diaComRetirada_ = diaIncompleto_ = false;
+      malLido_ = 0;
+      // Closed already, its word to the consumer went with it: the next day's totals start
+      // from zero all the same.
+      if (!emPasso && !esgotada_) Item(kestro::kItemReducaoRetirada, {});
+    }
     if (estornoPossivel) {
       cupomAntesDaDuvida_ = cupomNoDia_;
       estornoNaDuvida_ = true;
@@ -3238,6 +3327,7 @@ void IniciaEstado() {
   Kestro_MFD_IniciaTitulos();
   IniciaProgresso();
   e.TextosCont = kestro::TextosContadores{};
+  e.GTIncerto = false;
   e.PrimeiroCRZ = e.UltimoCRZ = "000000";
   e.PrimeiraData = e.UltimaData = "00000000";
   e.FoiForaDoIntervalo = 1;

@@ -500,6 +500,25 @@ class Decodificador {
   int32_t gnfDeclarado_ = 0;     // ... the GNF it states (0: none)
   int32_t difGNF_ = 0;
   int32_t gnfAbertura_ = 0;      // the GNF as the open record found it
+  int32_t ccfAbertura_ = 0;      // ... and the CCF
+  int32_t crzAbertura_ = 0;      // ... and the CRZ
+  // A record misread in the doubt stepped the COO and the CCF, not the GNF, and its bytes are
+  // no document that steps the COO alone: the reduction's GNF, agreeing with what its COO
+  // lost, shows it stepped the right ones.
+  bool tipoPeloGNF_ = false;
+  // ... or it was read as a reduction, which steps the COO and the CRZ only: the next
+  // reduction's CRZ, agreeing, shows it was one (with its COO and GNF).
+  bool tipoPeloCRZ_ = false;
+  bool crzConferido_ = false;  // the open reduction states the CRZ the count reached
+  bool GNFMostraTipo() const {
+    return (!tipoPeloGNF_ && !tipoPeloCRZ_) ||
+           (gnfDeclarado_ != 0 && difGNF_ == difCOO_ && (!tipoPeloCRZ_ || crzConferido_));
+  }
+  // Whether stream 1 from a misread record's type up to the mark after it can have been a
+  // document that steps the COO alone: a fiscal-memory reading (46, 47) or the memory's
+  // block header (800, 801), at most 31 digits and no texts, a reduction (no texts), or,
+  // from version 01.05.00, a coupon's cancellation.
+  bool PodeSerSoCOO(uint64_t inicio, const MarcaLida& m) const;
   uint8_t avisados_ = 0;         // the counters told as not shown again
   // The last record (marked layout) was withdrawn or lost.
   bool anteriorPerdido_ = false;
@@ -658,6 +677,15 @@ class Decodificador {
   std::string slotAntes_;                  // ... as it found it
   kestro::ContadoresDocumento contadoresAntes_;
   bool diaComRetirada_ = false;  // a record of the day (since the last reduction) withdrawn
+  void DiaComRetirada() {
+    if (inicioRegistro_ != malLido_) malLido_ = 0;
+    diaComRetirada_ = true;
+  }
+  // ... and, when that was only one misread whose kind the reduction's count shows (held
+  // with tipoPeloGNF_), that record's offset.
+  uint64_t malLido_ = 0;
+  // Whether the reduction about to be read states the COO, CRZ and GNF the count steps to.
+  bool ReducaoConfereMalLido() const;
   bool reducaoEmPasso_ = false;  // the open record, a reduction, ended where its mark was due
   bool reducaoSemDia_ = false;   // ... withdrawn for the records its day lost
   uint64_t retidos_ = 0;      // records held in doubt, or (without marks) for their texts

@@ -208,6 +208,9 @@ struct EstadoDecodificador {
   std::string LinhaSeparadora;   // 48 '-'
   std::string LinhaSubtotal;     // 21 blanks and 27 '-'
   std::string UltimoGT;          // last grand-total text of the older footer (20 characters)
+  // A coupon was lost since the last record that states the grand total: the running one is
+  // not the printer's, and is printed as unknown.
+  bool GTIncerto = false;
   std::string GTExibicao;        // display form of the grand total after a coupon closing
   std::string DataHoraMovimentoZ;  // movement date-time text of the last Z reduction
   std::string LinhaFaltaEnergia;   // pending power-failure line

@@ -998,7 +998,7 @@ void CupomFechamento(Decodificador& d, int subcodigo, bool bilhete) {
     EscreveLinha(d.pasta, e.LinhaSeparadora);
   }
   BlocoMensagemPromocional(d.pasta);
-  d.Item(13, {e.Dados.GTInicioDia});
+  d.Item(13, {e.GTIncerto ? std::string() : e.Dados.GTInicioDia});
   std::string gt = e.Dados.GTInicioDia;
   Kestro_MFD_RodapeDocumentoAntigo(d.pasta, gt, fechamento);
 }

@@ -85,6 +85,7 @@ void DadosPrincipais(Decodificador& d, DadosZ& z) {
   if (z.gnf.size() == 6 && z.gnf.find_first_not_of("0123456789") == std::string::npos) d.DeclaraGNF(static_cast<int32_t>(ValorDigitos(z.gnf)));
   d.Pula({4, 4, 6, 6, 4, 6});
   e.Dados.GTInicioDia = d.Digitos(18);
+  e.GTIncerto = false;
   for (int i = 0; i < 9; ++i) d.Pula({14});
   d.Pula({84, 224, 84, 14, 80});
   z.naoEmitidos = d.Digitos(4);

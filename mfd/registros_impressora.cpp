@@ -84,6 +84,7 @@ void LeContadoresCabecalho(Decodificador& d) {
   }
   for (size_t i = 1; i <= 16; ++i) dd.TabelaAliquotas[i] = d.Digitos(5);
   dd.GTInicioDia = d.Digitos(18);
+  kestro::EstadoMFD().GTIncerto = false;
 }
 
 // Type 1: the printer data again, without model, brand, interval or user fields.

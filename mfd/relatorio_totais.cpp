@@ -122,7 +122,10 @@ int CorpoRelatorio(TipoRelatorio tipo, const std::string& pasta) {
   if (z) e.Contadores.CDC = e.Contadores.CFC = e.Contadores.CanceladosNaoFiscais = 0;
 
   EscreveLinha(pasta, kFiscais);
-  Kestro_MFD_LinhaValor(pasta, "TOTALIZADOR GERAL:", GrandeTotalExibido(e.Dados.GTInicioDia));
+  if (e.GTIncerto)
+    EscreveLinha(pasta, "TOTALIZADOR GERAL:");
+  else
+    Kestro_MFD_LinhaValor(pasta, "TOTALIZADOR GERAL:", GrandeTotalExibido(e.Dados.GTInicioDia));
   if (!secao(kValoresFiscais, valorFixo(kRotulosFiscais, z))) return 0;
   EscreveLinhaEmBranco(pasta);
   if (!secao(kVendaLiquida, valorFixo(kRotulosLiquida, z))) return 0;

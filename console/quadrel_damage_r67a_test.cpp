@@ -1,0 +1,251 @@
+// Quadrel end to end: a coupon misread for a byte lost or added inside it. It stepped the COO
+// and the CCF as read; its bytes took texts and are longer than any document that steps the
+// COO alone, and the day's reduction states the COO and the GNF the count reached: it was the
+// one document lost. It costs itself (and the coupon before it, which it may have cancelled):
+// the rest of its day is kept, the day keeps its reduction and file without the day's totals,
+// and the next days are whole. The grand total is not known from the lost coupon up to that
+// reduction: the footers in between leave it blank. A reduction misread so stepped the COO
+// and the CRZ only: when the next reduction's CRZ agrees, it was one, and the next days are
+// whole too.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/conjunto_completo.h"
+#include "testing/files.h"
+#include "testing/instalacao.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class QuadrelDanoNoCupom : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories("inst/mfd");
+    testkit::Install("inst", {"Quadrel", "libquadrel.so", "KestroD.so", "KestroDec.so", "libplatform.so",
+                              "Template_MFD.mdb", "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"});
+  }
+
+  static void Amostra() {
+    const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " inst/mfd QM510_12345678 3 5";
+    ASSERT_EQ(std::system(comando.c_str()), 0);
+  }
+
+  int Roda(const std::string& um, const std::string& dois) {
+    testkit::WriteFile("inst/mfd/QM510_12345678.1", um);
+    testkit::WriteFile("inst/mfd/QM510_12345678.2", dois);
+    fs::remove_all("inst/Saida");
+    FILE* p = popen("inst/Quadrel QM510_12345678 -nfsp -ad0 </dev/null 2>&1", "r");
+    if (p == nullptr) return -1;
+    char buffer[4096];
+    saida.clear();
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) saida.append(buffer, n);
+    const int estado = pclose(p);
+    return WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
+  }
+
+  // The record lines of the joined file ("CTP") and of each day file, the run's own header
+  // and signature lines left out.
+  static std::map<std::string, std::vector<std::string>> Linhas() {
+    std::map<std::string, std::vector<std::string>> arquivos;
+    for (const auto& e : fs::directory_iterator("inst/Saida/QM510/12345678")) {
+      const std::string nome = e.path().filename().string();
+      const bool dia = nome.rfind("QZ", 0) == 0;
+      if (!dia && nome.rfind("CTP_", 0) != 0) continue;
+      auto& linhas = arquivos[dia ? nome : "CTP"];
+      const std::string texto = testkit::ReadFile(e.path().string());
+      for (size_t i = 0, f; (f = texto.find("\r\n", i)) != std::string::npos; i = f + 2) {
+        const std::string l = texto.substr(i, f - i);
+        if (l.rfind("E01", 0) != 0 && l.rfind("E02", 0) != 0 && l.rfind("E11", 0) != 0 && l.rfind("EAD", 0) != 0)
+          linhas.push_back(l);
+      }
+    }
+    return arquivos;
+  }
+
+  // The listing's lines.
+  static std::vector<std::string> Listagem() {
+    std::vector<std::string> linhas;
+    for (const auto& e : fs::directory_iterator("inst/Saida/QM510/12345678")) {
+      if (e.path().filename().string().rfind("MFD_001", 0) != 0) continue;
+      const std::string texto = testkit::ReadFile(e.path().string());
+      for (size_t i = 0, f; (f = texto.find("\r\n", i)) != std::string::npos; i = f + 2) linhas.push_back(texto.substr(i, f - i));
+    }
+    return linhas;
+  }
+
+  // Runs the damaged streams against the sound run's files and listing: exit 2, the misread
+  // coupon named, no counter left unknown, every record line the sound run's, the days named
+  // whole line for line the sound run's, the damaged day's file written without the misread
+  // coupon and the day's totals, and every footer's grand total the sound one or blank.
+  void Confere(const std::string& um, const std::string& dois, size_t registro, const std::string& danificado,
+               const std::set<std::string>& inteiros, const std::map<std::string, std::vector<std::string>>& som,
+               const std::vector<std::string>& listagemSadia) {
+    EXPECT_EQ(Roda(um, dois), 2) << saida;
+    const std::string tipo = um.substr(registro + 7, 3);
+    EXPECT_NE(saida.find("ATENCAO: registro " + tipo + " retirado: nao termina na marca seguinte; dano em QM510_12345678.1 "
+                         "entre os bytes " +
+                         std::to_string(registro + 7) + " e "),
+              std::string::npos)
+        << saida;
+    EXPECT_EQ(saida.find("nao conferido"), std::string::npos) << saida;
+    if (tipo != "002") EXPECT_EQ(saida.find("reducao Z retirada"), std::string::npos) << saida;
+    std::set<std::string> todas;
+    for (const auto& [nome, linhas] : som)
+      for (const std::string& l : linhas) todas.insert(nome + "|" + l);
+    const auto linhas = Linhas();
+    for (const auto& [nome, deste] : linhas)
+      for (const std::string& l : deste) EXPECT_EQ(todas.count(nome + "|" + l), 1u) << "a line of no sound run: " << l;
+    for (const std::string& dia : inteiros) {
+      ASSERT_EQ(linhas.count(dia), 1u) << dia;
+      EXPECT_EQ(linhas.at(dia), som.at(dia)) << dia;
+    }
+    if (danificado.empty()) return;
+    ASSERT_EQ(linhas.count(danificado), 1u) << danificado;
+    EXPECT_LT(linhas.at(danificado).size(), som.at(danificado).size());
+    for (const std::string& l : linhas.at(danificado))
+      EXPECT_TRUE(l.rfind("E17", 0) != 0 && l.rfind("E18", 0) != 0) << l;
+    // A footer's second line: the grand total coded in letters, then the closing time.
+    const std::set<std::string> rodapes(listagemSadia.begin(), listagemSadia.end());
+    size_t semGT = 0;
+    for (const std::string& l : Listagem()) {
+      if (l.size() < 47 || l.compare(18, 10, std::string(10, ' ')) != 0 || l[30] != '/' || l[33] != '/') continue;
+      if (l.compare(0, 18, std::string(18, ' ')) == 0)
+        ++semGT;
+      else
+        EXPECT_EQ(rodapes.count(l), 1u) << "a grand total of no sound run: " << l;
+    }
+    EXPECT_GT(semGT, 0u);
+  }
+
+  std::string saida;
+};
+
+// The marks of the records of stream 1 with their types.
+std::vector<std::pair<size_t, std::string>> Registros(const std::string& um) {
+  std::vector<std::pair<size_t, std::string>> r;
+  for (size_t i = um.find("\x16\x16\x16", 7); i != std::string::npos; i = um.find("\x16\x16\x16", i + 7))
+    r.push_back({i, um.substr(i + 7, 3)});
+  return r;
+}
+
+TEST_F(QuadrelDanoNoCupom, ACouponOrReductionMisreadCostsNoLaterDay) {
+  Amostra();
+  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
+  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  ASSERT_EQ(Roda(um, dois), 0) << saida;
+  const auto som = Linhas();
+  ASSERT_EQ(som.size(), 4u) << "the joined file and three day files";
+  const auto listagem = Listagem();
+  // Each day: a time stamp, a supply, five coupons, a withdrawal, a report, the reduction.
+  std::vector<size_t> cupons, reducoes;
+  for (const auto& [marca, tipo] : Registros(um)) {
+    if (tipo == "026") cupons.push_back(marca);
+    if (tipo == "002") reducoes.push_back(marca);
+  }
+  ASSERT_EQ(cupons.size(), 15u);
+  ASSERT_EQ(reducoes.size(), 3u);
+  struct Caso {
+    const char* nome;
+    std::string um;
+    size_t registro;                  // the misread record's mark
+    std::string danificado;           // its day's file, written without it (none for a reduction)
+    std::set<std::string> inteiros;   // day files as the sound run's
+  };
+  const auto sem = [&um](size_t i) { return std::string(um).erase(i, 1); };
+  const auto com = [&um](size_t i) { return std::string(um).insert(i, 1, '7'); };
+  const std::vector<Caso> casos = {
+      {"a byte lost in the first day's second coupon", sem(cupons[1] + 155), cupons[1], "QZ145678.ACA",
+       {"QZ145678.BCA", "QZ145678.CCA"}},
+      {"a digit added in the first day's second coupon", com(cupons[1] + 110), cupons[1], "QZ145678.ACA",
+       {"QZ145678.BCA", "QZ145678.CCA"}},
+      {"a byte lost in the second day's second coupon", sem(cupons[6] + 155), cupons[6], "QZ145678.BCA",
+       {"QZ145678.ACA", "QZ145678.CCA"}},
+      {"a byte lost in the second day's last coupon", sem(cupons[9] + 100), cupons[9], "QZ145678.BCA",
+       {"QZ145678.ACA", "QZ145678.CCA"}},
+      // Read as a reduction, it stepped the COO and the CRZ only: the next reduction's CRZ, COO
+      // and GNF agree, so it was one, and it ended its day. The next days are whole; the grand
+      // total it stated, misread, is not used.
+      {"a byte lost in the first reduction", sem(reducoes[0] + 56), reducoes[0], "", {"QZ145678.BCA", "QZ145678.CCA"}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Confere(c.um, dois, c.registro, c.danificado, c.inteiros, som, listagem);
+  }
+}
+
+// The same on the full set (each day opened by the printer's data): a digit added inside the
+// first coupon, after a supply. Every other document of its day is written.
+TEST_F(QuadrelDanoNoCupom, ACouponMisreadKeepsTheRestOfItsDay) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(Roda(sa.um, sa.dois), 0) << saida;
+  const auto som = Linhas();
+  ASSERT_EQ(som.size(), 3u) << "the joined file and two day files";
+  const auto listagem = Listagem();
+  const auto& cupom = sa.Primeiro(26);
+  Confere(std::string(sa.um).insert(cupom.inicio1 + 146, 1, '7'), sa.dois, cupom.inicio1, "QZ145678.ACA",
+          {"QZ145678.BCA"}, som, listagem);
+  // Of its day's documents only it is not written.
+  const auto coos = [](const std::vector<std::string>& linhas) {
+    std::set<std::string> c;
+    for (const std::string& l : linhas)
+      if (l.rfind("E14", 0) == 0) c.insert(l.substr(52, 6));
+      else if (l.rfind("E16", 0) == 0) c.insert(l.substr(46, 6));
+    return c;
+  };
+  char coo[8];
+  std::snprintf(coo, sizeof coo, "%06d", cupom.coo);
+  std::set<std::string> esperados = coos(som.at("QZ145678.ACA"));
+  ASSERT_EQ(esperados.erase(coo), 1u);
+  EXPECT_EQ(coos(Linhas().at("QZ145678.ACA")), esperados);
+}
+
+// A non-fiscal voucher whose type reads as a coupon's cancellation (038 as 030): misread, it
+// stepped the COO and the CCF as that type does. The reduction's COO agrees, its GNF is one
+// more than counted: the record was of a kind that steps the GNF, so the CCF the documents
+// after it were numbered with is one too many. They go with their day, none written under
+// another number; the next day, opened by the printer's data, is whole.
+TEST_F(QuadrelDanoNoCupom, ARecordOfAnotherKindReadAsACouponIsShownByTheGNF) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(Roda(sa.um, sa.dois), 0) << saida;
+  const auto som = Linhas();
+  std::set<std::string> todas;
+  for (const auto& [nome, linhas] : som)
+    for (const std::string& l : linhas) todas.insert(nome + "|" + l);
+  const auto& comprovante = sa.Primeiro(38);
+  const auto& reducao = sa.Primeiro(2);
+  std::string um = sa.um;
+  ASSERT_EQ(um.substr(comprovante.inicio1 + 7, 3), "038");
+  um[comprovante.inicio1 + 9] = '0';
+  EXPECT_EQ(Roda(um, sa.dois), 2) << saida;
+  EXPECT_NE(saida.find("registro 030 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
+                       std::to_string(comprovante.inicio1 + 7)),
+            std::string::npos)
+      << saida;
+  EXPECT_NE(saida.find("onde a contagem chegou a"), std::string::npos) << saida;
+  EXPECT_NE(saida.find("em QM510_12345678.1, byte " + std::to_string(reducao.inicio1 + 7) +
+                       ": retirados os registros desde o dano"),
+            std::string::npos)
+      << saida;
+  const auto linhas = Linhas();
+  for (const auto& [nome, deste] : linhas)
+    for (const std::string& l : deste) EXPECT_EQ(todas.count(nome + "|" + l), 1u) << "a line of no sound run: " << l;
+  EXPECT_EQ(linhas.count("QZ145678.ACA"), 0u);
+  ASSERT_EQ(linhas.count("QZ145678.BCA"), 1u);
+  EXPECT_EQ(linhas.at("QZ145678.BCA"), som.at("QZ145678.BCA"));
+  // None of the day's documents after it is written.
+  for (const std::string& l : linhas.at("CTP"))
+    if (l.rfind("E14", 0) == 0) EXPECT_TRUE(std::stoi(l.substr(52, 6)) < comprovante.coo || std::stoi(l.substr(52, 6)) > reducao.coo) << l;
+}
+
+}  // namespace
