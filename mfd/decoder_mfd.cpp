@@ -365,6 +365,10 @@ void Decodificador::AbreRegistro(bool retirado) {
   cdcDoDiaIncerto_ = false;
   // A record that changes the printer data (a printer-data record all of it and the counters):
   // one withdrawn must leave it as it was, as the consumer, never handed it, has it.
+  if (!marcado_ && !dadosRetidosTomados_ && CopiaDadosDoTipo(tipo_, estado_.Dados, dadosAntes_)) {
+    dadosAntesDosRetidos_ = estado_.Dados;
+    dadosRetidosTomados_ = true;
+  }
   mudaDados_ = CopiaDadosDoTipo(tipo_, estado_.Dados, dadosAntes_);
   slotMudado_ = nullptr;
   if (tipo_ == 1) contadoresAntes_ = estado_.Contadores;
@@ -456,7 +460,7 @@ void Decodificador::FechaRegistro() {
     // the consumer's count of the day's documents ends with it too.
     diaComRetirada_ = diaIncompleto_ = false;
     if (registroCortado_ && !esgotada_) Item(kestro::kItemReducaoRetirada, {});
-  } else if (tipo_ == 1 && marcado_ && !registroCortado_) {
+  } else if (tipo_ == 1 && (marcado_ || dadosRessincronia_) && !registroCortado_) {
     // The consumer starts the day's totals again from printer data read whole: what was
     // withdrawn before it is no longer missing from the next reduction's.
     diaComRetirada_ = diaIncompleto_ = false;
@@ -490,6 +494,8 @@ void Decodificador::FechaRegistro() {
     if (LiberadoNaConferencia() || saida_.RetencaoGrande()) LiberaSemMarcas();
   }
   if (registroCortado_) ultimoRetido_ = false;
+  if (tipo_ == 1) dadosRessincronia_ = false;
+  if (ressincronia_ && conferencia_ == Conferencia::Concorda && !registroCortado_) ressincroniaConferida_ = true;
   if (marcado_) {
     if (!registroCortado_) AnotaCarimbo();
     if (registroCortado_ && Cancela(tipo_) && !esgotada_) RetiraCancelado(inicioRegistro_);
@@ -740,6 +746,7 @@ void Decodificador::LiberaSemMarcas() {
   retidos_ = 0;
   ultimoRetido_ = false;
   periodoDuvidaTomado_ = false;
+  dadosRetidosTomados_ = false;
   // Both let go: the record after the document was read in step, and is not its cancellation.
   cancelavelRetido_ = false;
   cupomLiberado_ = cupomNoDia_;
@@ -802,6 +809,7 @@ void Decodificador::RetiraDesdeConferida() {
 
 void Decodificador::FimSemMarcas() {
   if (marcado_) return;
+  EncerraRessincronia();
   if (textosPerdidos_) {
     LiberaSemMarcas();
     return;
@@ -1016,6 +1024,7 @@ void Decodificador::RegistraIgnorados(uint64_t inicio, uint64_t n) {
 }
 
 void Decodificador::IgnoraResto(uint64_t inicio) {
+  EncerraRessincronia();
   // What was held before the damage goes on: nothing after it can show it out of place.
   LiberaSemMarcas();
   DescartaRestoFluxoNumerico(fluxo1.c_str());
@@ -1024,6 +1033,139 @@ void Decodificador::IgnoraResto(uint64_t inicio) {
   inicioResto_ = inicio;
   // The record after the last cancellable document was not read in step: it is in the rest.
   if (cancelamentoSemMarcas_ != 0 && !seguidorLido_) SeguidorPerdido();
+}
+
+namespace {
+
+// A printer-data record without marks: its type, then its stream-1 fields, all digits.
+constexpr size_t kCamposDadosImpressora = 185;
+constexpr size_t kRegistroDadosImpressora = 3 + kCamposDadosImpressora;
+// Its texts before the serial number (owner, table names, the MFD serial), and all of them.
+constexpr int kTextosAntesDaSerie = 7 + 18 + 19 + 19 + 1;
+constexpr int kTextosDadosImpressora = kTextosAntesDaSerie + 9;
+// What a pick-up reads aside of each stream, at most.
+constexpr size_t kLimiteRessincronia = 16u << 20;
+constexpr int kMaxRessincronias = 16;
+
+uint32_t CampoNumerico(const std::string& r, size_t inicio, size_t n) {
+  return static_cast<uint32_t>(std::strtoul(r.substr(inicio, n).c_str(), nullptr, 10));
+}
+
+}  // namespace
+
+bool Decodificador::RessincronizaSemMarcas(uint64_t desde, uint64_t textos) {
+  EncerraRessincronia();
+  if (marcado_ || segueSemTextos_ || textosPerdidos_ || esgotada_ || ressincronias_ >= kMaxRessincronias) return false;
+  const auto& dados = estado_.Dados;
+  const auto& c = estado_.Contadores;
+  const std::string& serie = dados.NumeroSerie;
+  if (serie.empty() || serie.find('\xff') != std::string::npos) return false;
+  // The texts the withdrawn records took were not theirs: they are looked through again.
+  const uint64_t aquiTextos = PosicaoFluxo(2);
+  if (textos > aquiTextos) textos = aquiTextos;
+  std::string r1, r2;
+  if (!CopiaRestoArquivo(1, desde, kLimiteRessincronia, r1) || r1.size() >= kLimiteRessincronia ||
+      !CopiaRestoArquivo(2, textos, kLimiteRessincronia, r2) || r2.size() >= kLimiteRessincronia)
+    return false;
+  // The printer restates every counter there: whole, of its ECF, not before what was read.
+  constexpr uint64_t kAlem2031 = 1009843200;
+  const auto dadosInteiros = [&](size_t i) {
+    if (i + kRegistroDadosImpressora > r1.size() || r1.compare(i, 3, "001") != 0) return false;
+    for (size_t k = i + 3; k < i + kRegistroDadosImpressora; ++k)
+      if (static_cast<unsigned char>(r1[k] - '0') > 9) return false;
+    const uint64_t carimbo = std::strtoull(r1.substr(i + 3, 10).c_str(), nullptr, 10);
+    if (carimbo >= kAlem2031 || carimbo + kRecuoRelogio < ultimoCarimbo_) return false;
+    if (dados.NumeroECF.size() == 3 && r1.compare(i + 3 + 17, 3, dados.NumeroECF) != 0) return false;
+    if (CampoNumerico(r1, i + 3 + 20, 6) < static_cast<uint32_t>(c.COO % 1000000) ||
+        CampoNumerico(r1, i + 3 + 50, 4) < static_cast<uint32_t>(c.CRO % 10000) ||
+        CampoNumerico(r1, i + 3 + 54, 4) < static_cast<uint32_t>(c.CRZ % 10000))
+      return false;
+    // Followed by a record of a known type, or by the end.
+    const size_t seguinte = i + kRegistroDadosImpressora;
+    return seguinte == r1.size() ||
+           (seguinte + 3 <= r1.size() && tipoValido_ != nullptr && tipoValido_(r1.substr(seguinte, 3)));
+  };
+  std::vector<size_t> registros;
+  for (size_t i = r1.find("001"); i != std::string::npos; i = r1.find("001", i + 1))
+    if (dadosInteiros(i)) registros.push_back(i);
+  // Where each printer-data record's texts start in stream 2: the serial at its place among them.
+  const std::string chave = '\xff' + serie + '\xff';
+  std::vector<size_t> inicios;
+  for (size_t s = r2.find(chave); s != std::string::npos; s = r2.find(chave, s + 1)) {
+    size_t k = s + 1;  // the serial's first byte
+    int fins = 0;
+    while (k > 0 && fins <= kTextosAntesDaSerie) {
+      --k;
+      if (r2[k] == '\xff' && ++fins == kTextosAntesDaSerie + 1) {
+        ++k;
+        break;
+      }
+    }
+    if (fins < kTextosAntesDaSerie) continue;
+    if (!inicios.empty() && k <= inicios.back()) continue;
+    if (std::count(r2.begin() + static_cast<std::ptrdiff_t>(k), r2.end(), '\xff') < kTextosDadosImpressora) continue;
+    inicios.push_back(k);
+  }
+  // Paired from the end, which the damage did not reach: the first record found takes the texts
+  // of as many printer-data records before the end as there are records from it on.
+  if (registros.empty() || inicios.size() < registros.size()) return false;
+  const uint64_t q = desde + registros.front();
+  const uint64_t t = textos + inicios[inicios.size() - registros.size()];
+  const uint64_t aqui = PosicaoFluxo(1);
+  if (!PosicionaFluxoNumerico(q) || !PosicionaFluxoAlfanumerico(static_cast<uint32_t>(t))) {
+    PosicionaFluxoNumerico(aqui);
+    PosicionaFluxoAlfanumerico(static_cast<uint32_t>(aquiTextos));
+    return false;
+  }
+  temAdiantado_ = false;
+  // What was held before the damage goes on, as when the rest is ignored.
+  LiberaSemMarcas();
+  if (q > aqui) RegistraIgnorados(aqui, q - aqui);
+  if (cancelamentoSemMarcas_ != 0 && !seguidorLido_) SeguidorPerdido();
+  if (cupomNoDia_) {
+    // The skipped records may hold a payment reversal of the day's last coupon.
+    Aviso("registros perdidos" + NoFluxo1(aqui) +
+          " e seguintes podem conter um estorno de pagamento: o ultimo cupom fiscal antes deles e retirado");
+    char coo[8];
+    std::snprintf(coo, sizeof coo, "%06d", cooCupomNoDia_);
+    Item(kestro::kItemAlteradoRetirado, {"43", coo, ""});
+    diaIncompleto_ = true;
+    cupomNoDia_ = false;
+  }
+  ReducaoTalvezPerdida();
+  MarcaTextosConferidos();
+  // A later CRZ restated: the day's reduction was among the records skipped, and its day ended
+  // there. What that day lacked is not the next one's.
+  const bool reducaoPerdida = CampoNumerico(r1, registros.front() + 3 + 54, 4) != static_cast<uint32_t>(c.CRZ % 10000);
+  if (reducaoPerdida) {
+    Item(kestro::kItemReducaoRetirada, {});
+    saida_.AguardaConsumidor();
+    retiradosConsumidor_ = DocumentosRetiradosPeloConsumidor();
+  }
+  ressincronia_ = true;
+  dadosRessincronia_ = reducaoPerdida;
+  ressincroniaConferida_ = false;
+  inicioRessincronia_ = q;
+  textosRessincronia_ = t;
+  ++ressincronias_;
+  return true;
+}
+
+void Decodificador::EncerraRessincronia() {
+  if (!std::exchange(ressincronia_, false)) return;
+  dadosRessincronia_ = false;
+  if (ressincroniaConferida_ && !textosPerdidos_ && RestoFluxoAlfanumerico() == 0 &&
+      estado_.Danos.FluxoCortado == 0) {
+    Aviso("leitura retomada nos dados da impressora" + NoFluxo1(inicioRessincronia_) + " e em " + kMembro2 +
+          ", byte " + std::to_string(textosRessincronia_) +
+          ": a contagem da reducao Z seguinte e os textos ate o fim confirmam os registros lidos desde ali");
+    return;
+  }
+  // Not shown in step by a stated count and texts that end with the records: they go, as
+  // bytes that could not be read in step.
+  RetiraDuvidosos();
+  const uint64_t ate = PosicaoFluxo(1);
+  if (ate > inicioRessincronia_) RegistraIgnorados(inicioRessincronia_, ate - inicioRessincronia_);
 }
 
 void Decodificador::Danifica() {
@@ -1191,6 +1333,7 @@ void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
     anotadosTextos_ = std::min(anotadosTextos_, retidosAnotados_.size());
   }
   anteriorRetirado_ = false;
+  textosDoDano_ = anterior ? inicioTextos_ : PosicaoFluxo(2);
   Aviso("tipo de registro desconhecido '" + legivel + "'" + NoFluxo1(inicio) +
         (anteriores > 1 ? ": os " + std::to_string(anteriores) +
                               " registros anteriores foram retirados (so registros de programacao os separam do dano)"
@@ -1583,6 +1726,8 @@ void Decodificador::RetiraDuvidosos() {
   if (periodoDuvidaTomado_) estado_.VoltaPeriodo(periodoDuvida_);
   periodoDuvidaTomado_ = false;
   if (marcado_) return;
+  // What they changed of the printer data goes with them.
+  if (std::exchange(dadosRetidosTomados_, false)) estado_.Dados = dadosAntesDosRetidos_;
   // The document held went with them; one let go stays, and the record after it went.
   if (std::exchange(cancelavelRetido_, false)) cancelamentoSemMarcas_ = 0;
   else if (seguidorLido_) SeguidorPerdido();
@@ -3349,6 +3494,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
       break;
     }
     if (lido == Decodificador::Tipo::Cortado) {
+      d.EncerraRessincronia();
       d.LiberaSemMarcas();
       fim = FimDecodificacao::Entrada;
       break;
@@ -3358,6 +3504,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
       // Damage where a type was due: the next mark takes the decode on; without marks the
       // rest of stream 1 cannot be read in step.
       d.TipoDanificado(inicioTipo, tipoTexto);
+      if (!marcado && d.RessincronizaSemMarcas(inicioTipo + 1, d.TextosDoDano())) continue;
       if (!marcado) {
         d.IgnoraResto(PosicaoFluxo(1));
         fim = FimDecodificacao::Entrada;
@@ -3390,6 +3537,10 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
       // Amounts that disagree were read in step: that record goes alone and the decode reads on.
       if (!marcado && d.RegistroRetirado() && !d.EntradaEsgotada() && !d.RetiradoEmPasso()) {
         d.RetiraAntesDoDano();
+        if (d.RessincronizaSemMarcas(d.InicioRegistro() + 3, d.InicioTextos())) {
+          fim = FimAposRegistro(d);
+          continue;
+        }
         d.IgnoraResto(PosicaoFluxo(1));
         fim = FimDecodificacao::Entrada;
         break;
