@@ -1132,12 +1132,18 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t desde, uint64_t textos) {
     diaIncompleto_ = true;
     cupomNoDia_ = false;
   }
-  ReducaoTalvezPerdida();
   MarcaTextosConferidos();
+  // The skipped records may have used any non-fiscal totalizer: their counts are unknown now.
+  DocumentosMFD().usoTotalizador.fill(-1);
   // A later CRZ restated: the day's reduction was among the records skipped, and its day ended
-  // there. What that day lacked is not the next one's.
+  // there. What that day lacked is not the next one's, and the counters a reduction sets back
+  // start from zero (the printer data opens the day, before any document).
   const bool reducaoPerdida = CampoNumerico(r1, registros.front() + 3 + 54, 4) != static_cast<uint32_t>(c.CRZ % 10000);
-  if (reducaoPerdida) {
+  if (!reducaoPerdida) {
+    ReducaoTalvezPerdida();
+  } else {
+    estado_.ContadoresCER.fill(0);
+    estado_.Contadores.CDC = estado_.Contadores.CFC = estado_.Contadores.CanceladosNaoFiscais = 0;
     Item(kestro::kItemReducaoRetirada, {});
     saida_.AguardaConsumidor();
     retiradosConsumidor_ = DocumentosRetiradosPeloConsumidor();
