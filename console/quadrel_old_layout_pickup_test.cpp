@@ -128,19 +128,25 @@ TEST_F(QuadrelOldLayoutPickUp, TheNextDaysPrinterDataTakesTheReadingOnWhenItsRed
     const char* nome;
     std::string um, dois;
     size_t dano;
-    bool confirmada;
+    size_t retomada;  // where reading picks up, confirmed; 0: not confirmed
+    std::string aviso;
   };
+  const size_t z0 = Tipo(sa.Primeiro(2, 0));
   const std::vector<Caso> casos = {
-      {"the first printer data's type read as an unknown one", pdVirado, sa.dois, dados0, true},
-      {"a coupon's type read as an unknown one", Troca(antigo, Tipo(cupom), "099"), sa.dois, Tipo(cupom), true},
+      {"the first printer data's type read as an unknown one", pdVirado, sa.dois, dados0, dados1, ""},
+      {"a coupon's type read as an unknown one", Troca(antigo, Tipo(cupom), "099"), sa.dois, Tipo(cupom), dados1, ""},
       // Read as the user's registration, which changes the printer data, and then a record read
       // as printer data with a date past 2031: both go, and what the first changed with them.
       {"a report's type read as a registration", Troca(antigo, Tipo(relatorio) + 1, "6"), sa.dois, Tipo(relatorio),
-       true},
+       dados1, ""},
+      // The reduction reads its fields shifted on to the end of the capture: that end was its own.
+      {"a byte lost in the first day's reduction", antigo.substr(0, z0 + 99) + antigo.substr(z0 + 100), sa.dois, z0,
+       dados1 - 1, "registros perdidos em QM510_12345678.1, byte " + std::to_string(z0) + " ate o byte " +
+                       std::to_string(dados1 - 2) + ", a reducao Z CRZ "},
       {"the next reduction's stated COO disagrees with the count",
        Troca(pdVirado, cooReducao + 5, reducao.coo % 10 == 9 ? "0" : std::to_string(reducao.coo % 10 + 1)),
-       sa.dois, dados0, false},
-      {"texts are left after the last record", pdVirado, sa.dois + "SOBRA\xFF", dados0, false},
+       sa.dois, dados0, 0, ""},
+      {"texts are left after the last record", pdVirado, sa.dois + "SOBRA\xFF", dados0, 0, ""},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -152,8 +158,9 @@ TEST_F(QuadrelOldLayoutPickUp, TheNextDaysPrinterDataTakesTheReadingOnWhenItsRed
       for (const std::string& l : deste) EXPECT_EQ(sound.at(nome).count(l), 1u) << nome << ": " << l;
     }
     const std::string retomada = "leitura retomada nos dados da impressora em QM510_12345678.1, byte " +
-                                 std::to_string(dados1) + " e em QM510_12345678.2, byte ";
-    if (c.confirmada) {
+                                 std::to_string(c.retomada) + " e em QM510_12345678.2, byte ";
+    EXPECT_NE(saida.find(c.aviso), std::string::npos) << c.aviso << "\n" << saida;
+    if (c.retomada != 0) {
       EXPECT_NE(saida.find(retomada), std::string::npos) << saida;
       ASSERT_EQ(linhas.count(segundoDia), 1u) << saida;
       EXPECT_EQ(linhas.at(segundoDia), sound.at(segundoDia));
@@ -163,7 +170,7 @@ TEST_F(QuadrelOldLayoutPickUp, TheNextDaysPrinterDataTakesTheReadingOnWhenItsRed
         }
       }
     } else {
-      EXPECT_EQ(saida.find(retomada), std::string::npos) << saida;
+      EXPECT_EQ(saida.find("leitura retomada"), std::string::npos) << saida;
       EXPECT_EQ(linhas.count(segundoDia), 0u);
       if (linhas.count("CTP") != 0) {
         for (const std::string& l : linhas.at("CTP")) EXPECT_LE(CooDaLinha(l), primeiraReducao) << l;

@@ -354,12 +354,14 @@ void Decodificador::AbreRegistro(bool retirado) {
   inicioTextos_ = PosicaoFluxoAlfanumerico();
   semTipo_ = false;
   corteNoRegistro_ = false;
+  corteAposDano_ = false;
   ressincronizavel_ = true;
   saida_.IniciaRegistro();
   reducaoEmPasso_ = false;
   retiraAlterado_ = false;
   estornoLido_ = estornoFechado_ = estornoRetiradoNoFecho_ = false;
   cooAbertura_ = estado_.Contadores.COO;
+  crzAnterior_ = std::exchange(crzAbertura_, estado_.Contadores.CRZ);
   gnfAbertura_ = estado_.Contadores.GNF;
   if (tipo_ == 2) gnfDeclarado_ = difCOO_ = 0;
   cdcDoDiaIncerto_ = false;
@@ -1002,6 +1004,12 @@ void Decodificador::AnotaCorte(int fluxo) {
     corteNoRegistro_ = true;
     fluxoCortadoAntes_ = danos.FluxoCortado;
     byteCorteAntes_ = danos.ByteCorte;
+  } else if (!marcado_ && !segueSemTextos_ && registroAberto_ && registroDanificado_ && !esgotada_) {
+    // Without marks, a record already shown misread that runs on to the end: that end may be
+    // the misread's, which a pick-up after it shows.
+    corteAposDano_ = true;
+    fluxoCortadoAntes_ = danos.FluxoCortado;
+    byteCorteAntes_ = danos.ByteCorte;
   }
   esgotada_ = true;
   if (danos.FluxoCortado == 0) {
@@ -1053,11 +1061,12 @@ uint32_t CampoNumerico(const std::string& r, size_t inicio, size_t n) {
 
 }  // namespace
 
-bool Decodificador::RessincronizaSemMarcas(uint64_t desde, uint64_t textos) {
+bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64_t textos) {
   EncerraRessincronia();
-  if (marcado_ || segueSemTextos_ || textosPerdidos_ || esgotada_ || ressincronias_ >= kMaxRessincronias) return false;
+  if (marcado_ || segueSemTextos_ || textosPerdidos_ || (esgotada_ && !corteAposDano_) ||
+      ressincronias_ >= kMaxRessincronias)
+    return false;
   const auto& dados = estado_.Dados;
-  const auto& c = estado_.Contadores;
   const std::string& serie = dados.NumeroSerie;
   if (serie.empty() || serie.find('\xff') != std::string::npos) return false;
   // The texts the withdrawn records took were not theirs: they are looked through again.
@@ -1067,19 +1076,17 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t desde, uint64_t textos) {
   if (!CopiaRestoArquivo(1, desde, kLimiteRessincronia, r1) || r1.size() >= kLimiteRessincronia ||
       !CopiaRestoArquivo(2, textos, kLimiteRessincronia, r2) || r2.size() >= kLimiteRessincronia)
     return false;
-  // The printer restates every counter there: whole, of its ECF, not before what was read.
+  // The printer restates every counter there: whole, of its ECF.
   constexpr uint64_t kAlem2031 = 1009843200;
   const auto dadosInteiros = [&](size_t i) {
     if (i + kRegistroDadosImpressora > r1.size() || r1.compare(i, 3, "001") != 0) return false;
     for (size_t k = i + 3; k < i + kRegistroDadosImpressora; ++k)
       if (static_cast<unsigned char>(r1[k] - '0') > 9) return false;
     const uint64_t carimbo = std::strtoull(r1.substr(i + 3, 10).c_str(), nullptr, 10);
-    if (carimbo >= kAlem2031 || carimbo + kRecuoRelogio < ultimoCarimbo_) return false;
+    // (Not weighed against the last time read: a record misread before the damage set it.)
+    if (carimbo >= kAlem2031) return false;
+    // (Nor the counters: the misread records set them.)
     if (dados.NumeroECF.size() == 3 && r1.compare(i + 3 + 17, 3, dados.NumeroECF) != 0) return false;
-    if (CampoNumerico(r1, i + 3 + 20, 6) < static_cast<uint32_t>(c.COO % 1000000) ||
-        CampoNumerico(r1, i + 3 + 50, 4) < static_cast<uint32_t>(c.CRO % 10000) ||
-        CampoNumerico(r1, i + 3 + 54, 4) < static_cast<uint32_t>(c.CRZ % 10000))
-      return false;
     // Followed by a record of a known type, or by the end.
     const size_t seguinte = i + kRegistroDadosImpressora;
     return seguinte == r1.size() ||
@@ -1118,6 +1125,14 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t desde, uint64_t textos) {
     return false;
   }
   temAdiantado_ = false;
+  if (esgotada_) {
+    // The end met was the misread record's, not the input's.
+    esgotada_ = false;
+    DefineFimDaEntrada(false);
+    auto& danos = estado_.Danos;
+    danos.FluxoCortado = fluxoCortadoAntes_;
+    danos.ByteCorte = byteCorteAntes_;
+  }
   // What was held before the damage goes on, as when the rest is ignored.
   LiberaSemMarcas();
   if (q > aqui) RegistraIgnorados(aqui, q - aqui);
@@ -1138,7 +1153,8 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t desde, uint64_t textos) {
   // A later CRZ restated: the day's reduction was among the records skipped, and its day ended
   // there. What that day lacked is not the next one's, and the counters a reduction sets back
   // start from zero (the printer data opens the day, before any document).
-  const bool reducaoPerdida = CampoNumerico(r1, registros.front() + 3 + 54, 4) != static_cast<uint32_t>(c.CRZ % 10000);
+  const int32_t crz = std::min(crzAbertura_, crzAnterior_);
+  const bool reducaoPerdida = CampoNumerico(r1, registros.front() + 3 + 54, 4) != static_cast<uint32_t>(crz % 10000);
   if (!reducaoPerdida) {
     ReducaoTalvezPerdida();
   } else {
@@ -1153,6 +1169,8 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t desde, uint64_t textos) {
   ressincroniaConferida_ = false;
   inicioRessincronia_ = q;
   textosRessincronia_ = t;
+  danoRessincronia_ = dano;
+  reducaoRessincronia_ = reducaoPerdida ? static_cast<int32_t>(CampoNumerico(r1, registros.front() + 3 + 54, 4)) : 0;
   ++ressincronias_;
   return true;
 }
@@ -1162,9 +1180,12 @@ void Decodificador::EncerraRessincronia() {
   dadosRessincronia_ = false;
   if (ressincroniaConferida_ && !textosPerdidos_ && RestoFluxoAlfanumerico() == 0 &&
       estado_.Danos.FluxoCortado == 0) {
-    Aviso("leitura retomada nos dados da impressora" + NoFluxo1(inicioRessincronia_) + " e em " + kMembro2 +
-          ", byte " + std::to_string(textosRessincronia_) +
-          ": a contagem da reducao Z seguinte e os textos ate o fim confirmam os registros lidos desde ali");
+    char reducao[48] = "";
+    if (reducaoRessincronia_ != 0) std::snprintf(reducao, sizeof reducao, ", a reducao Z CRZ %04d entre eles", reducaoRessincronia_);
+    Aviso("registros perdidos" + NoFluxo1(danoRessincronia_) + " ate o byte " + std::to_string(inicioRessincronia_ - 1) +
+          reducao + ": leitura retomada nos dados da impressora em " + kMembro1 + ", byte " +
+          std::to_string(inicioRessincronia_) + " e em " + kMembro2 + ", byte " + std::to_string(textosRessincronia_) +
+          ", confirmada pela contagem da reducao Z seguinte e pelos textos ate o fim");
     return;
   }
   // Not shown in step by a stated count and texts that end with the records: they go, as
@@ -3510,7 +3531,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
       // Damage where a type was due: the next mark takes the decode on; without marks the
       // rest of stream 1 cannot be read in step.
       d.TipoDanificado(inicioTipo, tipoTexto);
-      if (!marcado && d.RessincronizaSemMarcas(inicioTipo + 1, d.TextosDoDano())) continue;
+      if (!marcado && d.RessincronizaSemMarcas(inicioTipo, inicioTipo + 1, d.TextosDoDano())) continue;
       if (!marcado) {
         d.IgnoraResto(PosicaoFluxo(1));
         fim = FimDecodificacao::Entrada;
@@ -3540,10 +3561,18 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
           break;
         }
       }
+      // Shown misread before it ran on to the end: reading may pick up after the damage.
+      if (!marcado && d.RegistroRetirado() && d.EntradaEsgotada() && d.CorteAposDano()) {
+        d.RetiraAntesDoDano();
+        if (d.RessincronizaSemMarcas(d.InicioRegistro(), d.InicioRegistro() + 3, d.InicioTextos())) {
+          fim = FimAposRegistro(d);
+          continue;
+        }
+      }
       // Amounts that disagree were read in step: that record goes alone and the decode reads on.
       if (!marcado && d.RegistroRetirado() && !d.EntradaEsgotada() && !d.RetiradoEmPasso()) {
         d.RetiraAntesDoDano();
-        if (d.RessincronizaSemMarcas(d.InicioRegistro() + 3, d.InicioTextos())) {
+        if (d.RessincronizaSemMarcas(d.InicioRegistro(), d.InicioRegistro() + 3, d.InicioTextos())) {
           fim = FimAposRegistro(d);
           continue;
         }

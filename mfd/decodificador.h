@@ -285,14 +285,17 @@ class Decodificador {
   // Without sync marks nothing after damage can be read in step: stream 1 is read to its end
   // and skipped from inicio on.
   void IgnoraResto(uint64_t inicio);
-  // Without sync marks, after damage at desde: reading picks up at the next printer-data
-  // record found whole in stream 1 with its texts in stream 2 from textos on (the header's
-  // serial where the record holds it). False when none is found: the rest is ignored as before.
-  bool RessincronizaSemMarcas(uint64_t desde, uint64_t textos);
+  // Without sync marks, after damage in the record at dano: reading picks up at the next
+  // printer-data record found whole in stream 1 from desde on, with its texts in stream 2 from
+  // textos on (the header's serial where the record holds it). False when none is found: the
+  // rest is ignored as before.
+  bool RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64_t textos);
   // Where the texts of the records the last unknown type withdrew started in stream 2.
   uint64_t TextosDoDano() const { return textosDoDano_; }
   uint64_t InicioRegistro() const { return inicioRegistro_; }
   uint64_t InicioTextos() const { return inicioTextos_; }
+  // The open record ran on to the end after it was shown misread.
+  bool CorteAposDano() const { return corteAposDano_; }
   // The records read since that pick-up stand only once a reduction's stated count agreed and
   // the texts ended with the records; otherwise they are withdrawn here.
   void EncerraRessincronia();
@@ -517,8 +520,10 @@ class Decodificador {
   uint64_t inicioResto_ = 0;  // where the rest of stream 1 was ignored from
   // A pick-up after damage without marks: where, whether a reduction's count agreed since, and
   // whether the printer data it picked up at is still to be read.
-  bool ressincronia_ = false, ressincroniaConferida_ = false, dadosRessincronia_ = false;
-  uint64_t inicioRessincronia_ = 0, textosRessincronia_ = 0, textosDoDano_ = 0;
+  bool ressincronia_ = false, ressincroniaConferida_ = false, dadosRessincronia_ = false, corteAposDano_ = false;
+  uint64_t inicioRessincronia_ = 0, textosRessincronia_ = 0, textosDoDano_ = 0, danoRessincronia_ = 0;
+  int32_t reducaoRessincronia_ = 0;  // the CRZ of the reduction lost before it, if one was
+  int32_t crzAbertura_ = 0, crzAnterior_ = 0;  // the CRZ as the last two records opened found it
   int ressincronias_ = 0;
   void EstornoPossivelPerdido(uint64_t onde);
   bool estornoRetiradoNoFecho_ = false;  // withdrawn, it was told last among estornosRetirados_

@@ -489,10 +489,14 @@ bool PosicionaFluxoNumerico(uint64_t offset) {
 bool CopiaRestoArquivo(int fluxo, uint64_t desde, size_t limite, std::string& destino) {
   const Fluxo& f = fluxo == 1 ? g_fluxo1 : g_fluxo2;
   destino.clear();
-  if (!f.arquivo || desde < f.inicio) return false;
-  const std::string nome = f.continuacao == 0 ? f.base : NomeContinuacao(f.base, f.continuacao);
+  // Read past its end, the stream stands after its last file, which is closed: that file.
+  const bool depois = !f.arquivo && f.esgotado && f.continuacao > 0;
+  const int continuacao = depois ? f.continuacao - 1 : f.continuacao;
+  const uint64_t inicio = depois ? f.inicioAnterior : f.inicio;
+  if ((!f.arquivo && !depois) || desde < inicio) return false;
+  const std::string nome = continuacao == 0 ? f.base : NomeContinuacao(f.base, continuacao);
   const Arquivo arquivo(std::fopen(platform::ResolvePath(nome).c_str(), "rb"));
-  if (!arquivo || fseeko(arquivo.get(), static_cast<off_t>(desde - f.inicio), SEEK_SET) != 0) return false;
+  if (!arquivo || fseeko(arquivo.get(), static_cast<off_t>(desde - inicio), SEEK_SET) != 0) return false;
   char bloco[64 * 1024];
   while (destino.size() < limite) {
     const size_t n = std::fread(bloco, 1, std::min(sizeof bloco, limite - destino.size()), arquivo.get());
