@@ -1061,7 +1061,7 @@ uint32_t CampoNumerico(const std::string& r, size_t inicio, size_t n) {
 
 }  // namespace
 
-bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64_t textos) {
+bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64_t textos, bool retiraAntes) {
   EncerraRessincronia();
   if (marcado_ || segueSemTextos_ || textosPerdidos_ || (esgotada_ && !corteAposDano_) ||
       ressincronias_ >= kMaxRessincronias)
@@ -1133,6 +1133,7 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64
     danos.FluxoCortado = fluxoCortadoAntes_;
     danos.ByteCorte = byteCorteAntes_;
   }
+  if (retiraAntes) RetiraAntesDoDano();
   // What was held before the damage goes on, as when the rest is ignored.
   LiberaSemMarcas();
   if (q > aqui) RegistraIgnorados(aqui, q - aqui);
@@ -3563,8 +3564,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
       }
       // Shown misread before it ran on to the end: reading may pick up after the damage.
       if (!marcado && d.RegistroRetirado() && d.EntradaEsgotada() && d.CorteAposDano()) {
-        d.RetiraAntesDoDano();
-        if (d.RessincronizaSemMarcas(d.InicioRegistro(), d.InicioRegistro() + 3, d.InicioTextos())) {
+        if (d.RessincronizaSemMarcas(d.InicioRegistro(), d.InicioRegistro() + 3, d.InicioTextos(), true)) {
           fim = FimAposRegistro(d);
           continue;
         }

@@ -288,8 +288,9 @@ class Decodificador {
   // Without sync marks, after damage in the record at dano: reading picks up at the next
   // printer-data record found whole in stream 1 from desde on, with its texts in stream 2 from
   // textos on (the header's serial where the record holds it). False when none is found: the
-  // rest is ignored as before.
-  bool RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64_t textos);
+  // rest is ignored as before. retiraAntes: once it is found, the records that may be the
+  // damaged one's misread tail go too (see RetiraAntesDoDano).
+  bool RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64_t textos, bool retiraAntes = false);
   // Where the texts of the records the last unknown type withdrew started in stream 2.
   uint64_t TextosDoDano() const { return textosDoDano_; }
   uint64_t InicioRegistro() const { return inicioRegistro_; }
