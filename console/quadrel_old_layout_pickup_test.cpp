@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 
 class QuadrelOldLayoutPickUp : public testing::Test {
  protected:
+  explicit QuadrelOldLayoutPickUp(int dias = 2) : sa(testkit::MontaConjuntoCompleto(dias)) {}
+
   void SetUp() override {
     fs::create_directories("inst/mfd");
     testkit::Install("inst", {"Quadrel", "libquadrel.so", "KestroD.so", "KestroDec.so", "libplatform.so",
@@ -82,11 +84,16 @@ class QuadrelOldLayoutPickUp : public testing::Test {
     return d.inicio1 + 7 - 7 * marcas;
   }
 
-  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto(2);
+  const testkit::ConjuntoCompleto sa;
   std::string antigo, saida;
 };
 
 std::string Troca(std::string s, size_t i, const std::string& bytes) { return s.replace(i, bytes.size(), bytes); }
+
+class QuadrelOldLayoutPickUpThreeDays : public QuadrelOldLayoutPickUp {
+ protected:
+  QuadrelOldLayoutPickUpThreeDays() : QuadrelOldLayoutPickUp(3) {}
+};
 
 // The COO of a document's line in the joined file; 0 for lines of no document.
 int CooDaLinha(const std::string& l) {
@@ -180,6 +187,43 @@ TEST_F(QuadrelOldLayoutPickUp, TheNextDaysPrinterDataTakesTheReadingOnWhenItsRed
                                     std::to_string(c.um.size() - c.dano) + " bytes danificados a partir do byte " +
                                     std::to_string(c.dano);
       EXPECT_NE(saida.find(ignorados), std::string::npos) << ignorados << "\n" << saida;
+    }
+  }
+}
+
+// A second damage before the first pick-up was confirmed: what was read since that pick-up goes
+// too, and reading picks up again at the third day, which is written as in the sound run.
+TEST_F(QuadrelOldLayoutPickUpThreeDays, ADamageBeforeThePickUpIsConfirmedTakesWhatWasReadSinceAndPicksUpAgain) {
+  ASSERT_EQ(Roda(antigo, sa.dois), 2) << saida;
+  const auto sound = Linhas();
+  std::vector<std::string> dias;
+  for (const auto& [nome, linhas] : sound)
+    if (nome != "CTP") dias.push_back(nome);
+  ASSERT_EQ(dias.size(), 3u);
+  const size_t dados0 = Tipo(sa.Primeiro(1, 0)), dados2 = Tipo(sa.Primeiro(1, 2));
+  const size_t cupom = Tipo(sa.Primeiro(26, 1));
+  ASSERT_EQ(antigo.substr(dados0, 3), "001");
+  ASSERT_EQ(antigo.substr(cupom, 3), "026");
+  EXPECT_EQ(Roda(Troca(Troca(antigo, dados0, "101"), cupom, "099"), sa.dois), 2) << saida;
+  EXPECT_NE(saida.find("leitura retomada nos dados da impressora em QM510_12345678.1, byte " + std::to_string(dados2)),
+            std::string::npos)
+      << saida;
+  const auto linhas = Linhas();
+  EXPECT_EQ(linhas.count(dias[0]), 0u);
+  EXPECT_EQ(linhas.count(dias[1]), 0u);
+  ASSERT_EQ(linhas.count(dias[2]), 1u) << saida;
+  EXPECT_EQ(linhas.at(dias[2]), sound.at(dias[2]));
+  ASSERT_EQ(linhas.count("CTP"), 1u);
+  const int segundaReducao = sa.Primeiro(2, 1).coo;
+  for (const std::string& l : linhas.at("CTP")) {
+    EXPECT_EQ(sound.at("CTP").count(l), 1u) << l;
+    if (CooDaLinha(l) != 0) {
+      EXPECT_GT(CooDaLinha(l), segundaReducao) << l;
+    }
+  }
+  for (const std::string& l : sound.at("CTP")) {
+    if (CooDaLinha(l) > segundaReducao) {
+      EXPECT_EQ(linhas.at("CTP").count(l), 1u) << l;
     }
   }
 }

@@ -1190,8 +1190,9 @@ void Decodificador::EncerraRessincronia() {
     return;
   }
   // Not shown in step by a stated count and texts that end with the records: they go, as
-  // bytes that could not be read in step.
+  // bytes that could not be read in step. The coupon before the pick-up went with its damage.
   RetiraDuvidosos();
+  cupomNoDia_ = false;
   const uint64_t ate = PosicaoFluxo(1);
   if (ate > inicioRessincronia_) RegistraIgnorados(inicioRessincronia_, ate - inicioRessincronia_);
 }
