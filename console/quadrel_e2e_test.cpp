@@ -2030,13 +2030,20 @@ std::vector<std::string> DocumentosDaListagem() {
   return documentos;
 }
 
+// A document as listed with its counters unknown: each "CON:" and its four digits blank.
+std::string SemContadores(std::string d) {
+  static const std::regex con("CON:[0-9]{4}");
+  return std::regex_replace(d, con, "        ");
+}
+
 // Whether every document of `parte` is one of `todos`, in the same order. Readings and
-// reductions list the day's totals the engine sums from the documents kept: not compared.
+// reductions list the day's totals the engine sums from the documents kept: not compared. A
+// counter that records lost before it left unknown may be listed blank.
 bool EmOrdemEntre(const std::vector<std::string>& parte, const std::vector<std::string>& todos) {
   size_t j = 0;
   for (const std::string& d : parte) {
     if (d.find("VENDA BRUTA") != std::string::npos) continue;
-    while (j < todos.size() && todos[j] != d) ++j;
+    while (j < todos.size() && todos[j] != d && SemContadores(todos[j]) != d) ++j;
     if (j == todos.size()) return false;
     ++j;
   }

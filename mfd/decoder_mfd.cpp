@@ -356,12 +356,14 @@ void Decodificador::AbreRegistro(bool retirado) {
   inicioTextos_ = PosicaoFluxoAlfanumerico();
   semTipo_ = false;
   corteNoRegistro_ = false;
+  corteAposDano_ = false;
   ressincronizavel_ = true;
   saida_.IniciaRegistro();
   reducaoEmPasso_ = false;
   retiraAlterado_ = false;
   estornoLido_ = estornoFechado_ = estornoRetiradoNoFecho_ = false;
   cooAbertura_ = estado_.Contadores.COO;
+  crzAnterior_ = std::exchange(crzAbertura_, estado_.Contadores.CRZ);
   gnfAbertura_ = estado_.Contadores.GNF;
   ccfAbertura_ = estado_.Contadores.CCF;
   crzAbertura_ = estado_.Contadores.CRZ;
@@ -372,6 +374,10 @@ void Decodificador::AbreRegistro(bool retirado) {
   cdcDoDiaIncerto_ = false;
   // A record that changes the printer data (a printer-data record all of it and the counters):
   // one withdrawn must leave it as it was, as the consumer, never handed it, has it.
+  if (!marcado_ && !dadosRetidosTomados_ && CopiaDadosDoTipo(tipo_, estado_.Dados, dadosAntes_)) {
+    dadosAntesDosRetidos_ = estado_.Dados;
+    dadosRetidosTomados_ = true;
+  }
   mudaDados_ = CopiaDadosDoTipo(tipo_, estado_.Dados, dadosAntes_);
   slotMudado_ = nullptr;
   if (tipo_ == 1) contadoresAntes_ = estado_.Contadores;
@@ -473,7 +479,7 @@ void Decodificador::FechaRegistro() {
     diaComRetirada_ = diaIncompleto_ = false;
     malLido_ = 0;
     if (registroCortado_ && !esgotada_) Item(kestro::kItemReducaoRetirada, {});
-  } else if (tipo_ == 1 && marcado_ && !registroCortado_) {
+  } else if (tipo_ == 1 && (marcado_ || dadosRessincronia_) && !registroCortado_) {
     // The consumer starts the day's totals again from printer data read whole: what was
     // withdrawn before it is no longer missing from the next reduction's.
     diaComRetirada_ = diaIncompleto_ = false;
@@ -508,6 +514,8 @@ void Decodificador::FechaRegistro() {
     if (LiberadoNaConferencia() || saida_.RetencaoGrande()) LiberaSemMarcas();
   }
   if (registroCortado_) ultimoRetido_ = false;
+  if (tipo_ == 1) dadosRessincronia_ = false;
+  if (ressincronia_ && conferencia_ == Conferencia::Concorda && !registroCortado_) ressincroniaConferida_ = true;
   if (marcado_) {
     if (!registroCortado_) AnotaCarimbo();
     // A cancellation cut, even by the input's end: the document it reaches goes too, or its
@@ -773,6 +781,7 @@ void Decodificador::LiberaSemMarcas() {
   retidos_ = 0;
   ultimoRetido_ = false;
   periodoDuvidaTomado_ = false;
+  dadosRetidosTomados_ = false;
   // Both let go: the record after the document was read in step, and is not its cancellation.
   cancelavelRetido_ = false;
   cupomLiberado_ = cupomNoDia_;
@@ -835,6 +844,7 @@ void Decodificador::RetiraDesdeConferida() {
 
 void Decodificador::FimSemMarcas() {
   if (marcado_) return;
+  EncerraRessincronia();
   if (textosPerdidos_) {
     LiberaSemMarcas();
     return;
@@ -1036,6 +1046,12 @@ void Decodificador::AnotaCorte(int fluxo) {
     corteNoRegistro_ = true;
     fluxoCortadoAntes_ = danos.FluxoCortado;
     byteCorteAntes_ = danos.ByteCorte;
+  } else if (!marcado_ && !segueSemTextos_ && registroAberto_ && registroDanificado_ && !esgotada_) {
+    // Without marks, a record already shown misread that runs on to the end: that end may be
+    // the misread's, which a pick-up after it shows.
+    corteAposDano_ = true;
+    fluxoCortadoAntes_ = danos.FluxoCortado;
+    byteCorteAntes_ = danos.ByteCorte;
   }
   esgotada_ = true;
   if (danos.FluxoCortado == 0) {
@@ -1058,6 +1074,7 @@ void Decodificador::RegistraIgnorados(uint64_t inicio, uint64_t n) {
 }
 
 void Decodificador::IgnoraResto(uint64_t inicio) {
+  EncerraRessincronia();
   // What was held before the damage goes on: nothing after it can show it out of place.
   LiberaSemMarcas();
   DescartaRestoFluxoNumerico(fluxo1.c_str());
@@ -1066,6 +1083,160 @@ void Decodificador::IgnoraResto(uint64_t inicio) {
   inicioResto_ = inicio;
   // The record after the last cancellable document was not read in step: it is in the rest.
   if (cancelamentoSemMarcas_ != 0 && !seguidorLido_) SeguidorPerdido();
+}
+
+namespace {
+
+// A printer-data record without marks: its type, then its stream-1 fields, all digits.
+constexpr size_t kCamposDadosImpressora = 185;
+constexpr size_t kRegistroDadosImpressora = 3 + kCamposDadosImpressora;
+// Its texts before the serial number (owner, table names, the MFD serial), and all of them.
+constexpr int kTextosAntesDaSerie = 7 + 18 + 19 + 19 + 1;
+constexpr int kTextosDadosImpressora = kTextosAntesDaSerie + 9;
+// What a pick-up reads aside of each stream, at most.
+constexpr size_t kLimiteRessincronia = 16u << 20;
+constexpr int kMaxRessincronias = 16;
+
+uint32_t CampoNumerico(const std::string& r, size_t inicio, size_t n) {
+  return static_cast<uint32_t>(std::strtoul(r.substr(inicio, n).c_str(), nullptr, 10));
+}
+
+}  // namespace
+
+bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64_t textos, bool retiraAntes) {
+  EncerraRessincronia();
+  if (marcado_ || segueSemTextos_ || textosPerdidos_ || (esgotada_ && !corteAposDano_) ||
+      ressincronias_ >= kMaxRessincronias)
+    return false;
+  const auto& dados = estado_.Dados;
+  const std::string& serie = dados.NumeroSerie;
+  if (serie.empty() || serie.find('\xff') != std::string::npos) return false;
+  // The texts the withdrawn records took were not theirs: they are looked through again.
+  const uint64_t aquiTextos = PosicaoFluxo(2);
+  if (textos > aquiTextos) textos = aquiTextos;
+  std::string r1, r2;
+  if (!CopiaRestoArquivo(1, desde, kLimiteRessincronia, r1) || r1.size() >= kLimiteRessincronia ||
+      !CopiaRestoArquivo(2, textos, kLimiteRessincronia, r2) || r2.size() >= kLimiteRessincronia)
+    return false;
+  // The printer restates every counter there: whole, of its ECF.
+  constexpr uint64_t kAlem2031 = 1009843200;
+  const auto dadosInteiros = [&](size_t i) {
+    if (i + kRegistroDadosImpressora > r1.size() || r1.compare(i, 3, "001") != 0) return false;
+    for (size_t k = i + 3; k < i + kRegistroDadosImpressora; ++k)
+      if (static_cast<unsigned char>(r1[k] - '0') > 9) return false;
+    const uint64_t carimbo = std::strtoull(r1.substr(i + 3, 10).c_str(), nullptr, 10);
+    // (Not weighed against the last time read: a record misread before the damage set it.)
+    if (carimbo >= kAlem2031) return false;
+    // (Nor the counters: the misread records set them.)
+    if (dados.NumeroECF.size() == 3 && r1.compare(i + 3 + 17, 3, dados.NumeroECF) != 0) return false;
+    // Followed by a record of a known type, or by the end.
+    const size_t seguinte = i + kRegistroDadosImpressora;
+    return seguinte == r1.size() ||
+           (seguinte + 3 <= r1.size() && tipoValido_ != nullptr && tipoValido_(r1.substr(seguinte, 3)));
+  };
+  std::vector<size_t> registros;
+  for (size_t i = r1.find("001"); i != std::string::npos; i = r1.find("001", i + 1))
+    if (dadosInteiros(i)) registros.push_back(i);
+  // Where each printer-data record's texts start in stream 2: the serial at its place among them.
+  const std::string chave = '\xff' + serie + '\xff';
+  std::vector<size_t> inicios;
+  for (size_t s = r2.find(chave); s != std::string::npos; s = r2.find(chave, s + 1)) {
+    size_t k = s + 1;  // the serial's first byte
+    int fins = 0;
+    while (k > 0 && fins <= kTextosAntesDaSerie) {
+      --k;
+      if (r2[k] == '\xff' && ++fins == kTextosAntesDaSerie + 1) {
+        ++k;
+        break;
+      }
+    }
+    if (fins < kTextosAntesDaSerie) continue;
+    if (!inicios.empty() && k <= inicios.back()) continue;
+    if (std::count(r2.begin() + static_cast<std::ptrdiff_t>(k), r2.end(), '\xff') < kTextosDadosImpressora) continue;
+    inicios.push_back(k);
+  }
+  // Paired from the end, which the damage did not reach: the first record found takes the texts
+  // of as many printer-data records before the end as there are records from it on.
+  if (registros.empty() || inicios.size() < registros.size()) return false;
+  const uint64_t q = desde + registros.front();
+  const uint64_t t = textos + inicios[inicios.size() - registros.size()];
+  const uint64_t aqui = PosicaoFluxo(1);
+  if (!PosicionaFluxoNumerico(q) || !PosicionaFluxoAlfanumerico(static_cast<uint32_t>(t))) {
+    PosicionaFluxoNumerico(aqui);
+    PosicionaFluxoAlfanumerico(static_cast<uint32_t>(aquiTextos));
+    return false;
+  }
+  temAdiantado_ = false;
+  if (esgotada_) {
+    // The end met was the misread record's, not the input's.
+    esgotada_ = false;
+    DefineFimDaEntrada(false);
+    auto& danos = estado_.Danos;
+    danos.FluxoCortado = fluxoCortadoAntes_;
+    danos.ByteCorte = byteCorteAntes_;
+  }
+  if (retiraAntes) RetiraAntesDoDano();
+  // What was held before the damage goes on, as when the rest is ignored.
+  LiberaSemMarcas();
+  if (q > aqui) RegistraIgnorados(aqui, q - aqui);
+  if (cancelamentoSemMarcas_ != 0 && !seguidorLido_) SeguidorPerdido();
+  if (cupomNoDia_) {
+    // The skipped records may hold a payment reversal of the day's last coupon.
+    Aviso("registros perdidos" + NoFluxo1(aqui) +
+          " e seguintes podem conter um estorno de pagamento: o ultimo cupom fiscal antes deles e retirado");
+    char coo[8];
+    std::snprintf(coo, sizeof coo, "%06d", cooCupomNoDia_);
+    Item(kestro::kItemAlteradoRetirado, {"43", coo, ""});
+    diaIncompleto_ = true;
+    cupomNoDia_ = false;
+  }
+  MarcaTextosConferidos();
+  // The skipped records may have used any non-fiscal totalizer: their counts are unknown now.
+  DocumentosMFD().usoTotalizador.fill(-1);
+  // A later CRZ restated: the day's reduction was among the records skipped, and its day ended
+  // there. What that day lacked is not the next one's, and the counters a reduction sets back
+  // start from zero (the printer data opens the day, before any document).
+  const int32_t crz = std::min(crzAbertura_, crzAnterior_);
+  const bool reducaoPerdida = CampoNumerico(r1, registros.front() + 3 + 54, 4) != static_cast<uint32_t>(crz % 10000);
+  if (!reducaoPerdida) {
+    ReducaoTalvezPerdida();
+  } else {
+    estado_.ContadoresCER.fill(0);
+    estado_.Contadores.CDC = estado_.Contadores.CFC = estado_.Contadores.CanceladosNaoFiscais = 0;
+    Item(kestro::kItemReducaoRetirada, {});
+    saida_.AguardaConsumidor();
+    retiradosConsumidor_ = DocumentosRetiradosPeloConsumidor();
+  }
+  ressincronia_ = true;
+  dadosRessincronia_ = reducaoPerdida;
+  ressincroniaConferida_ = false;
+  inicioRessincronia_ = q;
+  textosRessincronia_ = t;
+  danoRessincronia_ = dano;
+  reducaoRessincronia_ = reducaoPerdida ? static_cast<int32_t>(CampoNumerico(r1, registros.front() + 3 + 54, 4)) : 0;
+  ++ressincronias_;
+  return true;
+}
+
+void Decodificador::EncerraRessincronia() {
+  if (!std::exchange(ressincronia_, false)) return;
+  dadosRessincronia_ = false;
+  if (ressincroniaConferida_ && !textosPerdidos_ && RestoFluxoAlfanumerico() == 0 &&
+      estado_.Danos.FluxoCortado == 0) {
+    char reducao[48] = "";
+    if (reducaoRessincronia_ != 0) std::snprintf(reducao, sizeof reducao, ", a reducao Z CRZ %04d entre eles", reducaoRessincronia_);
+    Aviso("registros perdidos" + NoFluxo1(danoRessincronia_) + " ate o byte " + std::to_string(inicioRessincronia_ - 1) +
+          reducao + ": leitura retomada nos dados da impressora em " + kMembro1 + ", byte " +
+          std::to_string(inicioRessincronia_) + " e em " + kMembro2 + ", byte " + std::to_string(textosRessincronia_) +
+          ", confirmada pela contagem da reducao Z seguinte e pelos textos ate o fim");
+    return;
+  }
+  // Not shown in step by a stated count and texts that end with the records: they go, as
+  // bytes that could not be read in step. The coupon before the pick-up went with its damage.
+  RetiraDuvidosos();
+  cupomNoDia_ = false;
+  const uint64_t ate = PosicaoFluxo(1);
+  if (ate > inicioRessincronia_) RegistraIgnorados(inicioRessincronia_, ate - inicioRessincronia_);
 }
 
 void Decodificador::Danifica() {
@@ -1233,6 +1404,7 @@ void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
     anotadosTextos_ = std::min(anotadosTextos_, retidosAnotados_.size());
   }
   anteriorRetirado_ = false;
+  textosDoDano_ = anterior ? inicioTextos_ : PosicaoFluxo(2);
   Aviso("tipo de registro desconhecido '" + legivel + "'" + NoFluxo1(inicio) +
         (anteriores > 1 ? ": os " + std::to_string(anteriores) +
                               " registros anteriores foram retirados (so registros de programacao os separam do dano)"
@@ -1659,6 +1831,8 @@ void Decodificador::RetiraDuvidosos() {
   if (periodoDuvidaTomado_) estado_.VoltaPeriodo(periodoDuvida_);
   periodoDuvidaTomado_ = false;
   if (marcado_) return;
+  // What they changed of the printer data goes with them.
+  if (std::exchange(dadosRetidosTomados_, false)) estado_.Dados = dadosAntesDosRetidos_;
   // The document held went with them; one let go stays, and the record after it went.
   if (std::exchange(cancelavelRetido_, false)) cancelamentoSemMarcas_ = 0;
   else if (seguidorLido_) SeguidorPerdido();
@@ -3601,6 +3775,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
       break;
     }
     if (lido == Decodificador::Tipo::Cortado) {
+      d.EncerraRessincronia();
       d.LiberaSemMarcas();
       fim = FimDecodificacao::Entrada;
       break;
@@ -3610,6 +3785,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
       // Damage where a type was due: the next mark takes the decode on; without marks the
       // rest of stream 1 cannot be read in step.
       d.TipoDanificado(inicioTipo, tipoTexto);
+      if (!marcado && d.RessincronizaSemMarcas(inicioTipo, inicioTipo + 1, d.TextosDoDano())) continue;
       if (!marcado) {
         d.IgnoraResto(PosicaoFluxo(1));
         fim = FimDecodificacao::Entrada;
@@ -3639,9 +3815,20 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
           break;
         }
       }
+      // Shown misread before it ran on to the end: reading may pick up after the damage.
+      if (!marcado && d.RegistroRetirado() && d.EntradaEsgotada() && d.CorteAposDano()) {
+        if (d.RessincronizaSemMarcas(d.InicioRegistro(), d.InicioRegistro() + 3, d.InicioTextos(), true)) {
+          fim = FimAposRegistro(d);
+          continue;
+        }
+      }
       // Amounts that disagree were read in step: that record goes alone and the decode reads on.
       if (!marcado && d.RegistroRetirado() && !d.EntradaEsgotada() && !d.RetiradoEmPasso()) {
         d.RetiraAntesDoDano();
+        if (d.RessincronizaSemMarcas(d.InicioRegistro(), d.InicioRegistro() + 3, d.InicioTextos())) {
+          fim = FimAposRegistro(d);
+          continue;
+        }
         d.IgnoraResto(PosicaoFluxo(1));
         fim = FimDecodificacao::Entrada;
         break;

@@ -287,6 +287,21 @@ class Decodificador {
   // Without sync marks nothing after damage can be read in step: stream 1 is read to its end
   // and skipped from inicio on.
   void IgnoraResto(uint64_t inicio);
+  // Without sync marks, after damage in the record at dano: reading picks up at the next
+  // printer-data record found whole in stream 1 from desde on, with its texts in stream 2 from
+  // textos on (the header's serial where the record holds it). False when none is found: the
+  // rest is ignored as before. retiraAntes: once it is found, the records that may be the
+  // damaged one's misread tail go too (see RetiraAntesDoDano).
+  bool RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64_t textos, bool retiraAntes = false);
+  // Where the texts of the records the last unknown type withdrew started in stream 2.
+  uint64_t TextosDoDano() const { return textosDoDano_; }
+  uint64_t InicioRegistro() const { return inicioRegistro_; }
+  uint64_t InicioTextos() const { return inicioTextos_; }
+  // The open record ran on to the end after it was shown misread.
+  bool CorteAposDano() const { return corteAposDano_; }
+  // The records read since that pick-up stand only once a reduction's stated count agreed and
+  // the texts ended with the records; otherwise they are withdrawn here.
+  void EncerraRessincronia();
   // Whether stream 1 was skipped to its end: texts left in stream 2 are no cut then.
   bool IgnorouResto() const { return ignorouResto_; }
   // A record type that is none of the table's (or holds other than digits), read at inicio:
@@ -544,6 +559,13 @@ class Decodificador {
   bool cortada_ = false;  // the input was cut: records lost after the last one read
   int32_t cooCupomNoDia_ = 0;  // the COO of the day's last fiscal coupon kept
   uint64_t inicioResto_ = 0;  // where the rest of stream 1 was ignored from
+  // A pick-up after damage without marks: where, whether a reduction's count agreed since, and
+  // whether the printer data it picked up at is still to be read.
+  bool ressincronia_ = false, ressincroniaConferida_ = false, dadosRessincronia_ = false, corteAposDano_ = false;
+  uint64_t inicioRessincronia_ = 0, textosRessincronia_ = 0, textosDoDano_ = 0, danoRessincronia_ = 0;
+  int32_t reducaoRessincronia_ = 0;  // the CRZ of the reduction lost before it, if one was
+  int32_t crzAbertura_ = 0, crzAnterior_ = 0;  // the CRZ as the last two records opened found it
+  int ressincronias_ = 0;
   void EstornoPossivelPerdido(uint64_t onde);
   bool estornoRetiradoNoFecho_ = false;  // withdrawn, it was told last among estornosRetirados_
   uint32_t retiradosConsumidor_ = 0;  // the consumer's count at the last reduction
@@ -672,6 +694,10 @@ class Decodificador {
   uint64_t ultimoCarimbo_ = 0;
 
   kestro::DadosImpressoraMFD dadosAntes_;  // the fields the last record changes, as it found them
+  // Without marks: the printer data as the first held record that changes it found it, put
+  // back when every held record is withdrawn.
+  kestro::DadosImpressoraMFD dadosAntesDosRetidos_;
+  bool dadosRetidosTomados_ = false;
   bool mudaDados_ = false;                 // ... when it changes any
   std::string* slotMudado_ = nullptr;      // or the table slot it changes (GuardaSlot) ...
   std::string slotAntes_;                  // ... as it found it

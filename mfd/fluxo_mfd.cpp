@@ -464,8 +464,6 @@ bool PosicionaFluxoAlfanumerico(uint32_t marca) {
   return true;
 }
 
-namespace {
-
 // Stream 1 back (or on) to a stream offset in the file open now, or in the last one read when
 // the stream ran out after it.
 bool PosicionaFluxoNumerico(uint64_t offset) {
@@ -494,7 +492,25 @@ bool PosicionaFluxoNumerico(uint64_t offset) {
   return true;
 }
 
-}  // namespace
+bool CopiaRestoArquivo(int fluxo, uint64_t desde, size_t limite, std::string& destino) {
+  const Fluxo& f = fluxo == 1 ? g_fluxo1 : g_fluxo2;
+  destino.clear();
+  // Read past its end, the stream stands after its last file, which is closed: that file.
+  const bool depois = !f.arquivo && f.esgotado && f.continuacao > 0;
+  const int continuacao = depois ? f.continuacao - 1 : f.continuacao;
+  const uint64_t inicio = depois ? f.inicioAnterior : f.inicio;
+  if ((!f.arquivo && !depois) || desde < inicio) return false;
+  const std::string nome = continuacao == 0 ? f.base : NomeContinuacao(f.base, continuacao);
+  const Arquivo arquivo(std::fopen(platform::ResolvePath(nome).c_str(), "rb"));
+  if (!arquivo || fseeko(arquivo.get(), static_cast<off_t>(desde - inicio), SEEK_SET) != 0) return false;
+  char bloco[64 * 1024];
+  while (destino.size() < limite) {
+    const size_t n = std::fread(bloco, 1, std::min(sizeof bloco, limite - destino.size()), arquivo.get());
+    if (n == 0) break;
+    destino.append(bloco, n);
+  }
+  return true;
+}
 
 bool MarcaAntes(const char* nomeFluxo1, uint64_t desde, uint64_t ate, uint32_t valorMinimo, MarcaLida& achada) {
   const uint64_t onde = PosicaoFluxo(1);

@@ -111,6 +111,11 @@ bool TrocaFluxoNumerico(size_t lidos, const char* novos, size_t n);
 // n bytes of stream 1 from its offset inicio, read already; false when they are no longer (or
 // not yet) in the block held.
 bool CopiaFluxoNumerico(uint64_t inicio, size_t n, char* destino);
+// The bytes of stream 1 or 2 from its offset desde to the end of the file open now (at most
+// limite), read aside: the stream stays where it stands. False when desde is not in that file.
+bool CopiaRestoArquivo(int fluxo, uint64_t desde, size_t limite, std::string& destino);
+// Stream 1 back or on to an offset of the file open now; false (nothing moved) when outside it.
+bool PosicionaFluxoNumerico(uint64_t offset);
 // Offset reached in stream 1 or 2 (all its files, the dropped first bytes included).
 uint64_t PosicaoFluxo(int fluxo);
 // Bytes of the open stream-2 file not read yet (0 when none is open).

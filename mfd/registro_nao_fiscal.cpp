@@ -69,8 +69,11 @@ void Item(Decodificador& d) {
   linha.indice = indice;
   const int32_t slot = std::atoi(indice.c_str());
   int32_t uso = 0;
-  if (!indice.empty() && slot >= 0 && slot < static_cast<int32_t>(doc.usoTotalizador.size()))
-    uso = ++doc.usoTotalizador[static_cast<size_t>(slot)];
+  if (!indice.empty() && slot >= 0 && slot < static_cast<int32_t>(doc.usoTotalizador.size())) {
+    // Below zero: records lost since may have used it, and its count is unknown.
+    int32_t& usos = doc.usoTotalizador[static_cast<size_t>(slot)];
+    uso = usos < 0 ? -1 : ++usos;
+  }
 
   const std::string valor = ValorBrancos(d.Digitos(11));
   d.Item(2, {valor});
@@ -95,7 +98,7 @@ void Item(Decodificador& d) {
   Poe(linhaItem, 0, texto);
   std::string contador = std::to_string(uso);
   fmt::PreencheTexto(contador, 4, '0', true);
-  Poe(linhaItem, 23, "CON:" + contador);
+  if (uso >= 0) Poe(linhaItem, 23, "CON:" + contador);
   Poe(linhaItem, kColunasListagem - std::min(linha.valorItem.size(), kColunasListagem), linha.valorItem);
   EscreveLinha(d.pasta, linhaItem);
 
