@@ -366,7 +366,6 @@ void Decodificador::AbreRegistro(bool retirado) {
   crzAnterior_ = std::exchange(crzAbertura_, estado_.Contadores.CRZ);
   gnfAbertura_ = estado_.Contadores.GNF;
   ccfAbertura_ = estado_.Contadores.CCF;
-  crzAbertura_ = estado_.Contadores.CRZ;
   if (tipo_ == 2) {
     gnfDeclarado_ = difCOO_ = 0;
     crzConferido_ = false;

@@ -515,8 +515,7 @@ class Decodificador {
   int32_t gnfDeclarado_ = 0;     // ... the GNF it states (0: none)
   int32_t difGNF_ = 0;
   int32_t gnfAbertura_ = 0;      // the GNF as the open record found it
-  int32_t ccfAbertura_ = 0;      // ... and the CCF
-  int32_t crzAbertura_ = 0;      // ... and the CRZ
+  int32_t ccfAbertura_ = 0;      // ... and the CCF (the CRZ: crzAbertura_)
   // A record misread in the doubt stepped the COO and the CCF, not the GNF, and its bytes are
   // no document that steps the COO alone: the reduction's GNF, agreeing with what its COO
   // lost, shows it stepped the right ones.
