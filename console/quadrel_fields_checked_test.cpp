@@ -188,4 +188,84 @@ TEST_F(QuadrelCamposConferidos, TheFirstDocumentOfTheShippedShapeDatedOutOfOrder
   }
 }
 
+// A rate of the table misread in a printer-data record (or in the header) is put right before
+// the decode: from the image where it names the slot, else from the rate most statements of
+// the table give (a slot is never reprogrammed). The documents are the sound run's, with the
+// warning naming the byte; the member the user has is never written. Two statements that
+// disagree alone are told.
+TEST_F(QuadrelCamposConferidos, ARateOfTheTableMisreadIsPutRightFromTheOtherStatements) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  const testkit::ConjuntoCompleto umDia = testkit::MontaConjuntoCompleto(1);
+  // A printer-data record's table: after its mark, type, time stamp, flags, ECF number,
+  // counters, version and decimals.
+  const auto tabela = [](const testkit::DocumentoCapturado& d) { return d.inicio1 + 80; };
+  const uint64_t dia1 = tabela(sa.Primeiro(1)), dia2 = tabela(sa.Primeiro(1, 1));
+  constexpr uint64_t kCabecalho = 72;
+  ASSERT_EQ(sa.um.substr(kCabecalho, 10), "1180010700");
+  ASSERT_EQ(sa.um.substr(dia1, 10), "1180010700");
+  ASSERT_EQ(sa.um.substr(dia2, 10), "1180010700");
+  const std::string outros = ": os documentos foram gravados com essa aliquota";
+  const std::string daImagem = ": os documentos foram gravados com a aliquota da memoria fiscal";
+  struct Caso {
+    const char* nome;
+    const testkit::ConjuntoCompleto& conjunto;
+    bool comImagem;
+    uint64_t byte;
+    char novo;
+    std::string aviso;
+    bool comoSom;  // the record files are the sound run's
+  };
+  const Caso casos[] = {
+      // The image names only the first slot: the second is weighed by the others.
+      {"day 1's printer data, second rate", sa, true, dia1 + 6, '1',
+       "aliquota 02 lida como T17,00% em " + kMembro1 + ", byte " + std::to_string(dia1 + 6) +
+           ", onde os outros registros da tabela trazem T07,00%" + outros,
+       true},
+      {"day 2's printer data, kind of the first rate", sa, true, dia2, '2',
+       "aliquota 01 lida como S18,00% em " + kMembro1 + ", byte " + std::to_string(dia2) +
+           ", onde a memoria fiscal traz T18,00%" + daImagem,
+       true},
+      {"the header's second rate, both printer data right", sa, true, kCabecalho + 6, '1',
+       "aliquota 02 lida como T17,00% em " + kMembro1 + ", byte " + std::to_string(kCabecalho + 6) +
+           ", onde os outros registros da tabela trazem T07,00%" + outros,
+       true},
+      {"day 1's printer data, first rate, no image", sa, false, dia1 + 1, '0',
+       "aliquota 01 lida como T08,00% em " + kMembro1 + ", byte " + std::to_string(dia1 + 1) +
+           ", onde os outros registros da tabela trazem T18,00%" + outros,
+       true},
+      {"one day: the header and its printer data disagree", umDia, true, tabela(umDia.Primeiro(1)) + 6, '1',
+       "aliquota 02 lida como T17,00% em " + kMembro1 + ", byte " + std::to_string(tabela(umDia.Primeiro(1)) + 5) +
+           ", e como T07,00% no byte " + std::to_string(kCabecalho + 5) +
+           ": nada mostra qual e a certa, e os documentos foram gravados com a de cada registro",
+       false},
+  };
+  // The sound runs, with and without the image.
+  std::map<std::pair<const testkit::ConjuntoCompleto*, bool>, std::set<std::string>> referencias;
+  const auto imagem = [](const testkit::ConjuntoCompleto& c, bool com) {
+    fs::remove("inst/mfd/QM510_12345678.4");
+    if (com) testkit::WriteFile("inst/mfd/QM510_12345678.4", c.quatro);
+  };
+  for (const auto* c : {&sa, &umDia})
+    for (const bool com : {true, false}) {
+      imagem(*c, com);
+      ASSERT_EQ(RodaMembros(c->um, c->dois), 0) << saida;
+      EXPECT_EQ(saida.find("aliquota"), std::string::npos) << saida;
+      referencias[{c, com}] = Linhas();
+    }
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    imagem(c.conjunto, c.comImagem);
+    std::string um = c.conjunto.um;
+    um[c.byte] = c.novo;
+    EXPECT_EQ(RodaMembros(um, c.conjunto.dois), 2) << saida;
+    EXPECT_NE(saida.find("ATENCAO: " + c.aviso), std::string::npos) << saida;
+    // Said once: nothing else disagrees.
+    EXPECT_EQ(saida.find("ATENCAO: ", saida.find("ATENCAO: ") + 1), std::string::npos) << saida;
+    if (c.comoSom) {
+      EXPECT_EQ(Linhas(), (referencias[{&c.conjunto, c.comImagem}]));
+    }
+    EXPECT_EQ(testkit::ReadFile("inst/mfd/" + kMembro1), um);
+  }
+}
+
 }  // namespace
