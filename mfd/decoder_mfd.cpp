@@ -388,6 +388,14 @@ void Decodificador::AbreRegistro(bool retirado) {
   }
 }
 
+// Most records follow the last one within the clock's play: only the others are weighed.
+inline void Decodificador::ConfereOrdemCarimbo() {
+  if (std::exchange(ordemConferida_, true) || !carimboLido_) return;
+  if (carimboRegistro_ + kRecuoRelogio >= carimboAnterior_ && carimboRegistro_ <= carimboAnterior_ + kRecuoRelogio)
+    return;
+  ConfereOrdemForaDaFolga();
+}
+
 void Decodificador::FechaRegistro() {
   fechadoSemDocumento_ = estado_.Contadores.COO == cooAbertura_;
   VerificaExcesso();
@@ -575,10 +583,8 @@ bool Decodificador::CarimboSeguinte(uint64_t& carimbo) const {
   return true;
 }
 
-void Decodificador::ConfereOrdemCarimbo() {
-  if (std::exchange(ordemConferida_, true) || !registroAberto_ || !carimboLido_ || registroCortado_ || esgotada_ ||
-      tipo_ == 65 || AcertaRelogio(tipo_))
-    return;
+void Decodificador::ConfereOrdemForaDaFolga() {
+  if (!registroAberto_ || registroCortado_ || esgotada_ || tipo_ == 65 || AcertaRelogio(tipo_)) return;
   // The printer writes its records in time order; the clock may be set back a little between
   // two of them.
   const uint64_t carimbo = carimboRegistro_;

@@ -638,6 +638,7 @@ class Decodificador {
   bool ordemConferida_ = false;  // the open record's stamp was weighed (at its fields' end)
   bool carimboForaDeOrdem_ = false;  // ... and is out of order (kept for a record that drops it)
   void ConfereOrdemCarimbo();
+  void ConfereOrdemForaDaFolga();
   bool CarimboSeguinte(uint64_t& carimbo) const;
 
   kestro::DadosImpressoraMFD dadosAntes_;  // the fields the last record changes, as it found them
