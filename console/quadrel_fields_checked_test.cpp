@@ -189,8 +189,8 @@ TEST_F(QuadrelCamposConferidos, TheFirstDocumentOfTheShippedShapeDatedOutOfOrder
 }
 
 // A rate of the table misread in a printer-data record (or in the header) is put right before
-// the decode: from the image where it names the slot, else from the rate most statements of
-// the table give (a slot is never reprogrammed). The documents are the sound run's, with the
+// the decode: from the image where it names the slot, else from the entry most statements of
+// the table give (a slot is never reprogrammed; a free slot is one too). The documents are the sound run's, with the
 // warning naming the byte; the member the user has is never written. Two statements that
 // disagree alone are told.
 TEST_F(QuadrelCamposConferidos, ARateOfTheTableMisreadIsPutRightFromTheOtherStatements) {
@@ -204,6 +204,8 @@ TEST_F(QuadrelCamposConferidos, ARateOfTheTableMisreadIsPutRightFromTheOtherStat
   ASSERT_EQ(sa.um.substr(kCabecalho, 10), "1180010700");
   ASSERT_EQ(sa.um.substr(dia1, 10), "1180010700");
   ASSERT_EQ(sa.um.substr(dia2, 10), "1180010700");
+  ASSERT_EQ(sa.um.substr(dia1 + 10, 15), std::string(15, '0'));
+  ASSERT_EQ(sa.um.substr(dia2 + 10, 15), std::string(15, '0'));
   const std::string outros = ": os documentos foram gravados com essa aliquota";
   const std::string daImagem = ": os documentos foram gravados com a aliquota da memoria fiscal";
   struct Caso {
@@ -220,6 +222,14 @@ TEST_F(QuadrelCamposConferidos, ARateOfTheTableMisreadIsPutRightFromTheOtherStat
       {"day 1's printer data, second rate", sa, true, dia1 + 6, '1',
        "aliquota 02 lida como T17,00% em " + kMembro1 + ", byte " + std::to_string(dia1 + 6) +
            ", onde os outros registros da tabela trazem T07,00%" + outros,
+       true},
+      {"day 1's printer data, a free slot read as a rate", sa, true, dia1 + 10, '1',
+       "aliquota 03 lida como T00,00% em " + kMembro1 + ", byte " + std::to_string(dia1 + 10) +
+           ", onde os outros registros da tabela a trazem livre: foi lida como livre",
+       true},
+      {"day 2's printer data, a free slot's digit", sa, true, dia2 + 22, '1',
+       "aliquota 05 lida como '00100' em " + kMembro1 + ", byte " + std::to_string(dia2 + 22) +
+           ", onde os outros registros da tabela a trazem livre: foi lida como livre",
        true},
       {"day 2's printer data, kind of the first rate", sa, true, dia2, '2',
        "aliquota 01 lida como S18,00% em " + kMembro1 + ", byte " + std::to_string(dia2) +

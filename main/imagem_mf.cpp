@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -60,7 +61,8 @@ bool Digitos(std::string_view t) { return t.find_first_not_of("0123456789") == s
 
 // The printer-data records of a marked first stream whose fields up to the table's end are
 // digits, by the offset of their mark; only those after the last record that may change the
-// table (its reset, a counters reset, an intervention, a new user's registration).
+// table (its reset, a slot's programming, a counters reset, an intervention, a new user's
+// registration).
 std::vector<uint64_t> RegistrosDadosImpressora(int fd, int* erro) {
   std::vector<uint64_t> registros;
   constexpr size_t kBloco = 1 << 20;
@@ -78,7 +80,7 @@ std::vector<uint64_t> RegistrosDadosImpressora(int fd, int* erro) {
          p = b.find("\x16\x16\x16", p + 1)) {
       if (base + p < kPrimeiroRegistro) continue;
       const std::string_view tipo = b.substr(p + 7, 3);
-      if (tipo == "053" || tipo == "020" || tipo == "004" || tipo == "005" || tipo == "065")
+      if (tipo == "053" || tipo == "011" || tipo == "020" || tipo == "004" || tipo == "005" || tipo == "065")
         registros.clear();
       else if (tipo == "001" && p + kFimAliquotasDados <= n && Digitos(b.substr(p + 10, kFimAliquotasDados - 10)))
         registros.push_back(base + p);
@@ -199,7 +201,9 @@ std::vector<AliquotaCorrigida> CorrigeAliquotasCabecalho(const std::string& flux
       break;
     tabelas.push_back(std::move(tabela));
   }
-  const auto taxa = [](std::string_view e) { return e[0] == '1' || e[0] == '2'; };
+  // An entry is a rate (a kind digit and four), a free slot (five zeros), or neither.
+  const auto taxa = [](std::string_view e) { return (e[0] == '1' || e[0] == '2') && Digitos(e); };
+  const auto livre = [](std::string_view e) { return e == "00000"; };
   const auto corrige = [&](uint64_t inicio, size_t k, const std::string& lida, const std::string& certa, int fonte) {
     size_t d = 0;
     while (lida[d] == certa[d]) ++d;
@@ -212,24 +216,23 @@ std::vector<AliquotaCorrigida> CorrigeAliquotasCabecalho(const std::string& flux
     return true;
   };
   for (size_t k = 0; k < 16 && !tabelas.empty(); ++k) {
-    // Every statement of the slot: the header's (already put right where the image names the
-    // slot) and each record's, by their offsets.
+    // Every statement of the slot by its offset: the header's rate or free slot (its rate put
+    // right already where the image names the slot) and each record's entry.
     std::vector<std::pair<uint64_t, std::string>> entradas;
     const std::string doCabecalho = daImagem[k].empty() ? std::string(cabecalho + kInicioAliquotas + 5 * k, 5)
                                                         : daImagem[k];
-    if (taxa(doCabecalho)) entradas.emplace_back(kInicioAliquotas + 5 * k, doCabecalho);
-    for (size_t r = 0; r < tabelas.size(); ++r) {
-      const std::string lida = tabelas[r].substr(5 * k, 5);
-      if (taxa(lida)) entradas.emplace_back(registros[r] + kAliquotasDados + 5 * k, lida);
-    }
+    if (taxa(doCabecalho) || livre(doCabecalho)) entradas.emplace_back(kInicioAliquotas + 5 * k, doCabecalho);
+    for (size_t r = 0; r < tabelas.size(); ++r)
+      entradas.emplace_back(registros[r] + kAliquotasDados + 5 * k, tabelas[r].substr(5 * k, 5));
     std::string certa = daImagem[k];
     int fonte = 0;
     if (certa.empty()) {
-      // The printer never reprograms a slot: the rate most of them state, by two or more, is
-      // the slot's. With none such the misread one is not known, and is only told.
+      // The printer never reprograms a slot, and the tape holds every programming: after the
+      // last one the entry most records (and the header's rate) state, by two or more, is the
+      // slot's. Two rates with none such are told: which one is misread is not known.
       std::map<std::string, int> votos;
-      for (const auto& e : entradas) ++votos[e.second];
-      if (votos.size() < 2) continue;
+      for (const auto& e : entradas)
+        if (taxa(e.second) || livre(e.second)) ++votos[e.second];
       int mais = 0, empatados = 0;
       for (const auto& [valor, n] : votos) {
         if (n > mais) {
@@ -242,18 +245,22 @@ std::vector<AliquotaCorrigida> CorrigeAliquotasCabecalho(const std::string& flux
       }
       fonte = 1;
       if (mais < 2 || empatados != 0) {
-        for (const auto& e : entradas)
-          if (e.second != entradas.front().second) {
-            corrigidas.push_back({static_cast<int>(k + 1), e.first, e.second, entradas.front().second, 2,
-                                  entradas.front().first});
+        const auto primeira = std::find_if(entradas.begin(), entradas.end(), [&](const auto& e) { return taxa(e.second); });
+        for (auto e = primeira; e != entradas.end(); ++e)
+          if (taxa(e->second) && e->second != primeira->second) {
+            corrigidas.push_back(
+                {static_cast<int>(k + 1), e->first, e->second, primeira->second, 2, primeira->first});
             break;
           }
         continue;
       }
     }
     for (const auto& [inicio, lida] : entradas) {
-      // The header's own entry against the image was weighed above.
-      if (lida == certa || (fonte == 0 && inicio < kPrimeiroRegistro)) continue;
+      const bool doCabecalho = inicio < kPrimeiroRegistro;
+      // The header's entry against the image was weighed above. A slot the header names while
+      // the records have it free was programmed after them (a reading that ends before it).
+      // A record's free slot is left where a rate is due: its programming may be the damage.
+      if (lida == certa || (fonte == 0 && doCabecalho) || (doCabecalho && livre(certa)) || livre(lida)) continue;
       if (!corrige(inicio, k, lida, certa, fonte)) {
         ::close(fd);
         return corrigidas;
@@ -265,7 +272,10 @@ std::vector<AliquotaCorrigida> CorrigeAliquotasCabecalho(const std::string& flux
 }
 
 std::string AvisoAliquotaCorrigida(const AliquotaCorrigida& a, const std::string& membro1) {
+  // A free slot, a rate, or the entry as it stands.
   const auto legivel = [](const std::string& e) {
+    if (e == "00000") return std::string("livre");
+    if ((e[0] != '1' && e[0] != '2') || !Digitos(e)) return "'" + e + "'";
     return std::string(e[0] == '1' ? "T" : "S") + e.substr(1, 2) + "," + e.substr(3, 2) + "%";
   };
   char posicao[4];
@@ -273,6 +283,8 @@ std::string AvisoAliquotaCorrigida(const AliquotaCorrigida& a, const std::string
   const std::string lida =
       "ATENCAO: aliquota " + std::string(posicao) + " lida como " + legivel(a.lida) + " em " + membro1 + ", byte " +
       std::to_string(a.byte);
+  if (a.fonte == 1 && a.certa == "00000")
+    return lida + ", onde os outros registros da tabela a trazem livre: foi lida como livre";
   if (a.fonte == 1)
     return lida + ", onde os outros registros da tabela trazem " + legivel(a.certa) +
            ": os documentos foram gravados com essa aliquota";
