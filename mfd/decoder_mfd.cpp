@@ -561,14 +561,16 @@ bool Decodificador::CarimboSeguinte(uint64_t& carimbo) const {
   constexpr size_t kTipo = kTamanhoMarca, kCampos = kTipo + 3 + 2 + 10;
   char lidos[kCampos];
   if (!EspiaFluxoNumerico(0, kCampos, lidos) || std::memcmp(lidos, "\x16\x16\x16", 3) != 0) return false;
+  // A type past 999 writes its first digit as ':'.
   int tipo = 0;
   for (size_t i = kTipo; i < kTipo + 3; ++i) {
-    if (static_cast<unsigned char>(lidos[i] - '0') > 9) return false;
+    if (static_cast<unsigned char>(lidos[i] - '0') > (i == kTipo ? 10 : 9)) return false;
     tipo = tipo * 10 + (lidos[i] - '0');
   }
   size_t desvio = kTipo + 3;
   switch (tipo) {
-    case 1: case 29: case 39: case 41: case 42: case 43: case 48: case 49: case 57: case 58: break;
+    case 1: case 29: case 39: case 41: case 42: case 43: case 48: case 49: case 57: case 58:
+    case 420: case 570: case 1058: break;
     case 2: case 26: case 38: case 45: case 62:
       if (lidos[desvio] != '0' || lidos[desvio + 1] != '1') return false;
       desvio += 2;
