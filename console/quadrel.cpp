@@ -804,10 +804,12 @@ bool Quadrel::PassoMFD() {
     ShowError(feitas[i].c->mensagem, true, feitas[i].feito.erro);
     return false;
   }
-  // A header rate the image beside the tape contradicts is put right before any document
+  // A header rate the image beside the tape contradicts, or a printer-data record's rate the
+  // image or the other statements of the table contradict, is put right before any document
   // takes it.
-  if (tipoEntrada_ == kTDM && Existe(Imagem()) && VerificaImagemMF(Imagem()).defeito == ImagemMF::kNenhum) {
-    const auto tabela = AliquotasDaImagemMF(Imagem(), tipoModelo_);
+  if (tipoEntrada_ == kTDM || tipoEntrada_ == kMFD) {
+    const bool comImagem = tipoEntrada_ == kTDM && Existe(Imagem()) && VerificaImagemMF(Imagem()).defeito == ImagemMF::kNenhum;
+    const auto tabela = comImagem ? AliquotasDaImagemMF(Imagem(), tipoModelo_) : std::array<std::string, 16>{};
     std::vector<AliquotaCorrigida> corrigidas;
     // Both work names; the second is the same file where there are hard links.
     for (const std::string& copia : copias[0].para) {

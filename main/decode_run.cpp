@@ -796,12 +796,14 @@ bool DecodeRun::EtapaIX() {
       return false;
     }
   }
-  // A header rate the image beside the tape contradicts is put right before any document
+  // A header rate the image beside the tape contradicts, or a printer-data record's rate the
+  // image or the other statements of the table contradict, is put right before any document
   // takes it.
   const std::string imagem = platform::FileExists(Membro(".4")) ? Membro(".4") : Membro(".MF");
-  if (registro_.tipoFonte == kTipoTDM && !imagemSemUso_ && platform::FileExists(imagem) &&
-      VerificaImagemMF(imagem).defeito == ImagemMF::kNenhum) {
-    const auto tabela = AliquotasDaImagemMF(imagem, tipoModelo_);
+  if (registro_.tipoFonte == kTipoTDM || registro_.tipoFonte == kTipoMFD) {
+    const bool comImagem = registro_.tipoFonte == kTipoTDM && !imagemSemUso_ && platform::FileExists(imagem) &&
+                           VerificaImagemMF(imagem).defeito == ImagemMF::kNenhum;
+    const auto tabela = comImagem ? AliquotasDaImagemMF(imagem, tipoModelo_) : std::array<std::string, 16>{};
     std::vector<AliquotaCorrigida> corrigidas;
     // Both work names; the second is the same file where there are hard links.
     for (const char* copia : {"mfd1.bin", "qm510\\mfd\\mfd1.bin"}) {

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -49,6 +51,44 @@ std::optional<LeitorReducoes> Leitor(int tipoModelo) {
 constexpr size_t kInicioAliquotas = 72;
 // Where the first record's mark stands after the header's fields of set widths.
 constexpr size_t kPrimeiroRegistro = 220;
+// A printer-data record (type 001) states the table again: after its mark (7), its type (3),
+// its time stamp (10), the flags (7), the ECF number (3), five counters of 6, three of 4, the
+// version (6) and the decimals (2).
+constexpr size_t kAliquotasDados = 7 + 3 + 10 + 7 + 3 + 5 * 6 + 3 * 4 + 6 + 2;
+constexpr size_t kFimAliquotasDados = kAliquotasDados + 16 * 5;
+
+bool Digitos(std::string_view t) { return t.find_first_not_of("0123456789") == std::string_view::npos; }
+
+// The printer-data records of a marked first stream whose fields up to the table's end are
+// digits, by the offset of their mark; only those after the last record that may change the
+// table (its reset, a slot's programming, a counters reset, an intervention, a new user's
+// registration).
+std::vector<uint64_t> RegistrosDadosImpressora(int fd, int* erro) {
+  std::vector<uint64_t> registros;
+  constexpr size_t kBloco = 1 << 20;
+  std::string bloco(kBloco + kFimAliquotasDados, '\0');
+  for (uint64_t base = 0;; base += kBloco) {
+    const ssize_t lidos = ::pread(fd, bloco.data(), bloco.size(), static_cast<off_t>(base));
+    if (lidos < 0) {
+      if (erro != nullptr) *erro = errno;
+      break;
+    }
+    const auto n = static_cast<size_t>(lidos);
+    const std::string_view b(bloco.data(), n);
+    // The marks that start in this block; the overlap holds their fields.
+    for (size_t p = b.find("\x16\x16\x16"); p != std::string_view::npos && p < kBloco && p + 10 <= n;
+         p = b.find("\x16\x16\x16", p + 1)) {
+      if (base + p < kPrimeiroRegistro) continue;
+      const std::string_view tipo = b.substr(p + 7, 3);
+      if (tipo == "053" || tipo == "011" || tipo == "020" || tipo == "004" || tipo == "005" || tipo == "065")
+        registros.clear();
+      else if (tipo == "001" && p + kFimAliquotasDados <= n && Digitos(b.substr(p + 10, kFimAliquotasDados - 10)))
+        registros.push_back(base + p);
+    }
+    if (n < bloco.size()) break;
+  }
+  return registros;
+}
 
 }  // namespace
 
@@ -148,18 +188,110 @@ std::vector<AliquotaCorrigida> CorrigeAliquotasCabecalho(const std::string& flux
     }
     corrigidas.push_back({static_cast<int>(k + 1), inicio + d, lida, certa});
   }
+  // The printer-data records state the table again, and their entries are the documents' from
+  // there on: one the image contradicts is put right the same way. An entry of no rate (a
+  // slot not yet programmed) is left.
+  std::vector<uint64_t> registros;
+  if (marcado && (erro == nullptr || *erro == 0)) registros = RegistrosDadosImpressora(fd, erro);
+  std::vector<std::string> tabelas;  // each record's 80 digits
+  for (const uint64_t registro : registros) {
+    std::string tabela(16 * 5, '\0');
+    if (::pread(fd, tabela.data(), tabela.size(), static_cast<off_t>(registro + kAliquotasDados)) !=
+        static_cast<ssize_t>(tabela.size()))
+      break;
+    tabelas.push_back(std::move(tabela));
+  }
+  // An entry is a rate (a kind digit and four), a free slot (five zeros), or neither.
+  const auto taxa = [](std::string_view e) { return (e[0] == '1' || e[0] == '2') && Digitos(e); };
+  const auto livre = [](std::string_view e) { return e == "00000"; };
+  const auto corrige = [&](uint64_t inicio, size_t k, const std::string& lida, const std::string& certa, int fonte) {
+    size_t d = 0;
+    while (lida[d] == certa[d]) ++d;
+    errno = 0;
+    if (::pwrite(fd, certa.data(), certa.size(), static_cast<off_t>(inicio)) != static_cast<ssize_t>(certa.size())) {
+      if (erro != nullptr) *erro = errno != 0 ? errno : EIO;
+      return false;
+    }
+    corrigidas.push_back({static_cast<int>(k + 1), inicio + d, lida, certa, fonte});
+    return true;
+  };
+  for (size_t k = 0; k < 16 && !tabelas.empty(); ++k) {
+    // Every statement of the slot by its offset: the header's rate or free slot (its rate put
+    // right already where the image names the slot) and each record's entry.
+    std::vector<std::pair<uint64_t, std::string>> entradas;
+    const std::string doCabecalho = daImagem[k].empty() ? std::string(cabecalho + kInicioAliquotas + 5 * k, 5)
+                                                        : daImagem[k];
+    if (taxa(doCabecalho) || livre(doCabecalho)) entradas.emplace_back(kInicioAliquotas + 5 * k, doCabecalho);
+    for (size_t r = 0; r < tabelas.size(); ++r)
+      entradas.emplace_back(registros[r] + kAliquotasDados + 5 * k, tabelas[r].substr(5 * k, 5));
+    std::string certa = daImagem[k];
+    int fonte = 0;
+    if (certa.empty()) {
+      // The printer never reprograms a slot, and the tape holds every programming: after the
+      // last one the entry most records (and the header's rate) state, by two or more, is the
+      // slot's. Two rates with none such are told: which one is misread is not known.
+      std::map<std::string, int> votos;
+      for (const auto& e : entradas)
+        if (taxa(e.second) || livre(e.second)) ++votos[e.second];
+      int mais = 0, empatados = 0;
+      for (const auto& [valor, n] : votos) {
+        if (n > mais) {
+          mais = n;
+          empatados = 0;
+          certa = valor;
+        } else if (n == mais) {
+          ++empatados;
+        }
+      }
+      fonte = 1;
+      if (mais < 2 || empatados != 0) {
+        const auto primeira = std::find_if(entradas.begin(), entradas.end(), [&](const auto& e) { return taxa(e.second); });
+        for (auto e = primeira; e != entradas.end(); ++e)
+          if (taxa(e->second) && e->second != primeira->second) {
+            corrigidas.push_back(
+                {static_cast<int>(k + 1), e->first, e->second, primeira->second, 2, primeira->first});
+            break;
+          }
+        continue;
+      }
+    }
+    for (const auto& [inicio, lida] : entradas) {
+      const bool doCabecalho = inicio < kPrimeiroRegistro;
+      // The header's entry against the image was weighed above. A slot the header names while
+      // the records have it free was programmed after them (a reading that ends before it).
+      // A record's free slot is left where a rate is due: its programming may be the damage.
+      if (lida == certa || (fonte == 0 && doCabecalho) || (doCabecalho && livre(certa)) || livre(lida)) continue;
+      if (!corrige(inicio, k, lida, certa, fonte)) {
+        ::close(fd);
+        return corrigidas;
+      }
+    }
+  }
   ::close(fd);
   return corrigidas;
 }
 
 std::string AvisoAliquotaCorrigida(const AliquotaCorrigida& a, const std::string& membro1) {
+  // A free slot, a rate, or the entry as it stands.
   const auto legivel = [](const std::string& e) {
+    if (e == "00000") return std::string("livre");
+    if ((e[0] != '1' && e[0] != '2') || !Digitos(e)) return "'" + e + "'";
     return std::string(e[0] == '1' ? "T" : "S") + e.substr(1, 2) + "," + e.substr(3, 2) + "%";
   };
   char posicao[4];
   std::snprintf(posicao, sizeof posicao, "%02d", a.posicao);
-  return "ATENCAO: aliquota " + std::string(posicao) + " lida como " + legivel(a.lida) + " em " + membro1 + ", byte " +
-         std::to_string(a.byte) + ", onde a memoria fiscal traz " + legivel(a.certa) +
+  const std::string lida =
+      "ATENCAO: aliquota " + std::string(posicao) + " lida como " + legivel(a.lida) + " em " + membro1 + ", byte " +
+      std::to_string(a.byte);
+  if (a.fonte == 1 && a.certa == "00000")
+    return lida + ", onde os outros registros da tabela a trazem livre: foi lida como livre";
+  if (a.fonte == 1)
+    return lida + ", onde os outros registros da tabela trazem " + legivel(a.certa) +
+           ": os documentos foram gravados com essa aliquota";
+  if (a.fonte == 2)
+    return lida + ", e como " + legivel(a.certa) + " no byte " + std::to_string(a.byteOutra) +
+           ": nada mostra qual e a certa, e os documentos foram gravados com a de cada registro";
+  return lida + ", onde a memoria fiscal traz " + legivel(a.certa) +
          ": os documentos foram gravados com a aliquota da memoria fiscal";
 }
 

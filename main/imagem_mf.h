@@ -39,11 +39,19 @@ struct AliquotaCorrigida {
   int posicao = 0;    // 1 to 16
   uint64_t byte = 0;  // of the first character that differs
   std::string lida, certa;
+  // Where certa comes from: 0 the image; 1 the other statements of the table (the header and
+  // the printer-data records), most of them; 2 none (nothing was put right: certa is what
+  // another statement, at byteOutra, reads).
+  int fonte = 0;
+  uint64_t byteOutra = 0;
 };
 // The printer never reprograms a slot, so a header entry of the tape that differs from the
 // image's is a misread: it is put right in the work copy of the first stream (fluxo1), before
 // any document takes it. Only a header whose layout is known (the marked one, or the old one
-// with its model code) is touched. *erro is an errno when the copy could not be read or written.
+// with its model code) is touched. On the marked layout the printer-data records' tables are
+// put right the same way, after the last record that may change the table; where the image
+// names no rate for a slot, the rate most statements of the table give, by two or more, puts
+// the others right. *erro is an errno when the copy could not be read or written.
 std::vector<AliquotaCorrigida> CorrigeAliquotasCabecalho(const std::string& fluxo1,
                                                          const std::array<std::string, 16>& daImagem, int* erro);
 // Its warning, naming the tape's first member.

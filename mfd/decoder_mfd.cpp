@@ -43,6 +43,8 @@ constexpr char kMembro2[] = "\x02";
 
 // How far the clock may be set back between two records.
 constexpr uint64_t kRecuoRelogio = 86400;
+// Records that may set the clock: under intervention, and after a counters reset.
+constexpr bool AcertaRelogio(int tipo) { return (tipo >= 4 && tipo <= 7) || tipo == 20; }
 // A payment reversal's type and fields, up to the next mark (its texts are in stream 2).
 constexpr uint64_t kTrechoEstorno = 42;
 // Bytes lost or made in stream 2 that the marks are searched for, either way.
@@ -334,6 +336,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   registroDanificado_ = false;
   ultimoJulgadoRetirado_ = false;
   carimboLido_ = false;
+  ordemConferida_ = carimboForaDeOrdem_ = false;
   retiraDesdeConferida_ = false;
   conferencia_ = Conferencia::Nenhuma;
   valoresConferidos_ = false;
@@ -404,6 +407,14 @@ void Decodificador::AbreRegistro(bool retirado) {
   }
 }
 
+// Most records follow the last one within the clock's play: only the others are weighed.
+inline void Decodificador::ConfereOrdemCarimbo() {
+  if (std::exchange(ordemConferida_, true) || !carimboLido_) return;
+  if (carimboRegistro_ + kRecuoRelogio >= carimboAnterior_ && carimboRegistro_ <= carimboAnterior_ + kRecuoRelogio)
+    return;
+  ConfereOrdemForaDaFolga();
+}
+
 void Decodificador::FechaRegistro() {
   fechadoSemDocumento_ = estado_.Contadores.COO == cooAbertura_;
   VerificaExcesso();
@@ -416,6 +427,7 @@ void Decodificador::FechaRegistro() {
     ++retiradosPorTextos_;
     saida_.CortaRegistro();
   }
+  if (marcado_) ConfereOrdemCarimbo();
   registroAberto_ = false;
   if (julgado_ != nullptr && !registroCortado_) AplicaJulgamento();
   saida_.EncerraRegistro();
@@ -572,6 +584,89 @@ void Decodificador::AnotaCarimbo() {
   if (carimboLido_) ultimoCarimbo_ = std::max(ultimoCarimbo_, carimboRegistro_);
   // The clock may be set while the printer is under intervention, and after a counters reset.
   if (tipo_ == 4 || tipo_ == 5 || tipo_ == 20) ultimoCarimbo_ = 0;
+  if (!marcado_) return;
+  if (AcertaRelogio(tipo_)) {
+    carimboAnterior_ = carimboAntesDoAnterior_ = 0;
+  } else if (carimboLido_ && tipo_ != 65 && !carimboForaDeOrdem_) {
+    carimboAntesDoAnterior_ = carimboAnterior_;
+    carimboAnterior_ = carimboRegistro_;
+    ondeCarimboAnterior_ = ondeCarimbo_;
+    tipoAnterior_ = tipo_;
+  }
+}
+
+bool Decodificador::CarimboSeguinte(uint64_t& carimbo) const {
+  // The next record's mark, its type and its own time stamp: first, or after its opening
+  // sub-code. Types whose stamp stands elsewhere, or that set the clock, tell nothing.
+  constexpr size_t kTipo = kTamanhoMarca, kCampos = kTipo + 3 + 2 + 10;
+  char lidos[kCampos];
+  if (!EspiaFluxoNumerico(0, kCampos, lidos) || std::memcmp(lidos, "\x16\x16\x16", 3) != 0) return false;
+  // A type past 999 writes its first digit as ':'.
+  int tipo = 0;
+  for (size_t i = kTipo; i < kTipo + 3; ++i) {
+    if (static_cast<unsigned char>(lidos[i] - '0') > (i == kTipo ? 10 : 9)) return false;
+    tipo = tipo * 10 + (lidos[i] - '0');
+  }
+  size_t desvio = kTipo + 3;
+  switch (tipo) {
+    case 1: case 29: case 39: case 41: case 42: case 43: case 48: case 49: case 57: case 58:
+    case 420: case 570: case 1058: break;
+    case 2: case 26: case 38: case 45: case 62:
+      if (lidos[desvio] != '0' || lidos[desvio + 1] != '1') return false;
+      desvio += 2;
+      break;
+    default: return false;
+  }
+  carimbo = 0;
+  for (size_t i = desvio; i < desvio + 10; ++i) {
+    if (static_cast<unsigned char>(lidos[i] - '0') > 9) return false;
+    carimbo = carimbo * 10 + static_cast<uint64_t>(lidos[i] - '0');
+  }
+  return true;
+}
+
+void Decodificador::ConfereOrdemForaDaFolga() {
+  if (!registroAberto_ || registroCortado_ || esgotada_ || tipo_ == 65 || AcertaRelogio(tipo_)) return;
+  // The printer writes its records in time order; the clock may be set back a little between
+  // two of them.
+  const uint64_t carimbo = carimboRegistro_;
+  const auto retira = [this] {
+    // The printer data's time is written nowhere: it only stops being the order's reference.
+    if (tipo_ == 1) {
+      carimboForaDeOrdem_ = true;
+      return;
+    }
+    char texto[96];
+    if (estado_.Contadores.COO != cooAbertura_)
+      std::snprintf(texto, sizeof texto, "documento COO %06d retirado: ", estado_.Contadores.COO % 1000000);
+    else
+      std::snprintf(texto, sizeof texto, "registro %03d retirado: ", tipo_ % 1000);
+    Aviso(texto + std::string("data fora dos dias dos registros que o cercam") + NoFluxo1(ondeCarimbo_));
+    Danifica();
+  };
+  uint64_t seguinte = 0;
+  if (carimboAnterior_ != 0 && carimbo + kRecuoRelogio < carimboAnterior_) {
+    // In order with the one before the last, or (that one unknown) with the next while the
+    // next comes before the last too: the last was misread, where the record after it could
+    // not be looked at. It was handed on already, and is told.
+    const bool anteriorLido = carimboAntesDoAnterior_ != 0
+                                  ? carimbo + kRecuoRelogio >= carimboAntesDoAnterior_
+                                  : CarimboSeguinte(seguinte) && seguinte + kRecuoRelogio >= carimbo &&
+                                        seguinte + kRecuoRelogio < carimboAnterior_;
+    if (!anteriorLido) return retira();
+    if (tipoAnterior_ != 1) {
+      char anterior[64];
+      std::snprintf(anterior, sizeof anterior, " (registro %03d): gravado com ela", tipoAnterior_ % 1000);
+      Aviso("data fora dos dias dos registros que o cercam" + NoFluxo1(ondeCarimboAnterior_) + anterior);
+    }
+    carimboAnterior_ = carimboAntesDoAnterior_;
+    return;
+  }
+  // A step forward past the clock's play: the record after it must not come before it, when
+  // it comes after the one before (with none before, the next record is weighed instead).
+  if (carimboAnterior_ == 0 || carimbo <= carimboAnterior_ + kRecuoRelogio) return;
+  if (CarimboSeguinte(seguinte) && seguinte + kRecuoRelogio < carimbo && seguinte + kRecuoRelogio >= carimboAnterior_)
+    retira();
 }
 
 void Decodificador::ConfereRetornoEnergia(const std::string& retorno, uint64_t inicio) {
@@ -1869,6 +1964,8 @@ void Decodificador::FimDeCampos() {
     }
     return;
   }
+  // Before the consumer is handed the record, and while the next record's stamp is ahead.
+  ConfereOrdemCarimbo();
   if (!marcaLida_) {
     marca_ = LeMarcaSeguinte(fluxo1.c_str(), PosicaoFluxoAlfanumerico());
     marcaLida_ = true;
@@ -2041,7 +2138,7 @@ void Decodificador::LiberaOuRetemCancelavel() {
 
 void Decodificador::ConfereDia(uint32_t dia, uint64_t onde) {
   // The clock may be set under intervention and after a counters reset.
-  const bool acerto = (tipo_ >= 4 && tipo_ <= 7) || tipo_ == 20;
+  const bool acerto = AcertaRelogio(tipo_);
   diaRegistro_ = dia;
   ondeCarimbo_ = onde;
   diaAntesRegistro_ = acerto ? 0 : diaUltimo_;
@@ -2088,6 +2185,7 @@ void Decodificador::ConfereSeguinte(int tipo) {
       RetiraCancelado(carimboRetido_, "data fora dos dias dos registros que o cercam");
       porValor_ = porValor;
       diaUltimo_ = diaAntesRetido_;
+      carimboAnterior_ = carimboAntesDoAnterior_;
     }
     return;
   }
@@ -2096,6 +2194,7 @@ void Decodificador::ConfereSeguinte(int tipo) {
     RetiraCancelado(carimboRetido_, "data fora dos dias dos registros que o cercam");
     porValor_ = porValor;
     diaUltimo_ = diaAntesRetido_;
+    carimboAnterior_ = carimboAntesDoAnterior_;
     return;
   }
   // Let go on this record's type: should the record prove misread, it may have been the

@@ -691,6 +691,16 @@ class Decodificador {
   bool carimboLido_ = false;
   uint64_t carimboRegistro_ = 0;
   uint64_t ultimoCarimbo_ = 0;
+  // Marked layout: the time stamps of the last two records kept, in order (0: the clock was
+  // set since), and where the last one stands. A record dated before the one kept before it,
+  // or after the one that follows it, had a date digit misread.
+  uint64_t carimboAnterior_ = 0, carimboAntesDoAnterior_ = 0, ondeCarimboAnterior_ = 0;
+  int tipoAnterior_ = 0;
+  bool ordemConferida_ = false;  // the open record's stamp was weighed (at its fields' end)
+  bool carimboForaDeOrdem_ = false;  // ... and is out of order (kept for a record that drops it)
+  void ConfereOrdemCarimbo();
+  void ConfereOrdemForaDaFolga();
+  bool CarimboSeguinte(uint64_t& carimbo) const;
 
   kestro::DadosImpressoraMFD dadosAntes_;  // the fields the last record changes, as it found them
   // Without marks: the printer data as the first held record that changes it found it, put
