@@ -172,6 +172,12 @@ void MarcaInicioDocumento() {
   AnotaAbertura(MarcasDocumento());
 }
 
+void FechaDocumentos() {
+  GravaCOOEmEspera();
+  // Any read waits for the rows behind.
+  Estado().BancoDados.OpenRecordset("Select Id From COO Where Id = 0").Close();
+}
+
 void RetiraDaListagem(uint64_t marca, bool seguintes) {
   const auto retira = KestroDec().RetiraListagem;
   if (retira == nullptr) return;
