@@ -318,8 +318,8 @@ TEST_P(FalhaAtrasTest, NamesItsCouponAndRecord) {
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, FalhaAtrasTest,
-    testing::Values(CasoAtras{"Refused", "SELECT RAISE(ABORT, 'disco cheio')", 1,
-                              "\r\nATENCAO: Banco MFD 124: disco cheio (0): documento retirado"},
+    testing::Values(CasoAtras{"Refused", "SELECT RAISE(ABORT, 'linha recusada')", 1,
+                              "\r\nATENCAO: Banco MFD 124: linha recusada (0): documento retirado"},
                     CasoAtras{"Failed", "SELECT abs(-9223372036854775807 - 1)", 2,
                               "\r\nBanco MFD 124: integer overflow (0)"}),
     [](const testing::TestParamInfo<CasoAtras>& i) { return std::string(i.param.Nome); });
