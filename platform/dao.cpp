@@ -701,6 +701,11 @@ void Database::Close() {
 
 bool Database::IsOpen() const { return impl_ && impl_->db != nullptr; }
 
+void Database::Flush() {
+  if (!impl_ || impl_->db == nullptr) Fail(kObjectClosed, "Object invalid or no longer set.");
+  impl_->Sync();
+}
+
 void Database::WriteBehind() {
   if (!impl_ || impl_->db == nullptr) Fail(kObjectClosed, "Object invalid or no longer set.");
   impl_->StartWriter();

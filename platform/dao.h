@@ -163,6 +163,8 @@ class PLATFORM_API Database {
   // (the writes queued after it are dropped); one not raised by then is raised by Close,
   // after the commit. Without this, ExecuteLater runs at once.
   void WriteBehind();
+  // Waits for the commands queued behind; the first failure among them is raised here.
+  void Flush();
   // A number of its own for each opening in the process (0 when closed): a caller that
   // keeps a value read from a connection (a counter) knows when to read it again.
   uint64_t Opening() const;

@@ -297,23 +297,22 @@ TEST_P(FalhaAtrasTest, NamesItsCouponAndRecord) {
       Venda("001", "", "1", "T18,00%", "0", "0", "1,00", "1,000", "1,00"),
       Venda("002", "", "1", "T18,00%", "0", "0", "2,00", "1,000", "2,00"),
       Venda("003", "", "1", "T18,00%", "0", "0", "3,00", "1,000", "3,00"), Fechamento("0,00", "6,00"),
-      std::vector<Item>{I(26, {""}), I(1, {kDataHora, "", "000047", "125"}), I(0, {"", ""})},
+      // As the decoder opens a coupon: no field.
+      std::vector<Item>{I(26, {}), I(1, {kDataHora, "", "000047", "125"}), I(0, {"", ""})},
       Venda("001", "", "1", "T18,00%", "0", "0", "1,00", "1,000", "1,00"), Fechamento("0,00", "1,00"));
   EXPECT_EQ(Monta(itens), c.Resultado);
   ASSERT_EQ(mensagens_.Textos.size(), 1u);
   // The row was asked for on the item's last line (code 0), as an immediate write fails.
   EXPECT_EQ(mensagens_.Textos[0].rfind(c.Mensagem, 0), 0u) << mensagens_.Textos[0];
+  EXPECT_EQ(mensagens_.Textos[0].find("os seguintes nao foram lidos"), std::string::npos) << mensagens_.Textos[0];
   mensagens_.Textos.clear();
   const auto linhas = Linhas("Select * From CupomItens", {"COO", "Item"});
   if (c.Resultado == 2) {
     EXPECT_EQ(linhas, (std::vector<Linha>{{"000123", "001"}, {"000124", "001"}}));
     return;
   }
-  // Coupon 124 is taken back whole; 125 is written when the refusal was told while 124 was in
-  // hand, and not read when the builder had gone on to it.
-  ASSERT_FALSE(linhas.empty());
-  EXPECT_EQ(linhas.front(), (Linha{"000123", "001"}));
-  for (const Linha& l : linhas) EXPECT_NE(l[0], "000124");
+  // Coupon 124 is taken back whole, told before the builder takes up the next: 125 is written.
+  EXPECT_EQ(linhas, (std::vector<Linha>{{"000123", "001"}, {"000125", "001"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -162,6 +162,9 @@ void MarcaInicioDocumento() {
   auto& estado = Estado();
   // The document before is whole: its row goes in before the mark.
   GravaCOOEmEspera();
+  // A row of the document before that the database refuses behind the builder is told while
+  // that document is still the one in hand: it alone is taken back, and the builder goes on.
+  estado.BancoDados.Flush();
   thread_local uint64_t marcada = 0;  // the opening whose queue holds a mark
   const uint64_t abertura = estado.BancoDados.Opening();
   if (marcada == abertura) ExecutaDepois(ComandoPreparado("RELEASE documento"), nullptr, 0, false, false);
@@ -174,8 +177,7 @@ void MarcaInicioDocumento() {
 
 void FechaDocumentos() {
   GravaCOOEmEspera();
-  // Any read waits for the rows behind.
-  Estado().BancoDados.OpenRecordset("Select Id From COO Where Id = 0").Close();
+  Estado().BancoDados.Flush();
 }
 
 void RetiraDaListagem(uint64_t marca, bool seguintes) {
