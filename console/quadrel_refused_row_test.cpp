@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sqlite3.h>
@@ -76,18 +77,18 @@ class QuadrelLinhaRecusada : public testing::Test {
     return linhas;
   }
 
-  // The rows the run stored in its COO table.
-  static int LinhasCOO() {
-    const auto bancos = Arquivos("MFD_");
-    for (const fs::path& b : bancos) {
+  // The COO and document type of each row the run stored in its COO table, in the order
+  // they went in.
+  static std::vector<std::pair<std::string, std::string>> LinhasCOO() {
+    std::vector<std::pair<std::string, std::string>> linhas;
+    for (const fs::path& b : Arquivos("MFD_")) {
       if (b.extension() != ".mdb") continue;
       dao::Database banco;
       banco.Open(b.string());
-      int n = 0;
-      for (auto rs = banco.OpenRecordset("Select Id From COO"); !rs.Eof(); rs.MoveNext()) ++n;
-      return n;
+      for (auto rs = banco.OpenRecordset("Select COO, TipoDocumento From COO ORDER BY Id"); !rs.Eof(); rs.MoveNext())
+        linhas.emplace_back(rs.Text("COO"), rs.Text("TipoDocumento"));
     }
-    return 0;
+    return linhas;
   }
 
   std::string saida;
@@ -101,30 +102,39 @@ class QuadrelLinhaRecusada : public testing::Test {
 TEST_F(QuadrelLinhaRecusada, ARefusedRowCostsItsDocumentAndAFailingDatabaseEndsTheRun) {
   ASSERT_EQ(Roda(""), 0) << saida;
   const std::set<std::string> referencia = Linhas();
-  const int coos = LinhasCOO();
-  ASSERT_GT(coos, 1);
+  const auto coos = LinhasCOO();
+  ASSERT_GT(coos.size(), 2u);
   ASSERT_NE(ultimaReducao, 0);
-  char coo[8];
-  std::snprintf(coo, sizeof coo, "%06d", ultimaReducao);
-  // The COO rows go in one per document, in order: the last is the day-2 reduction's.
-  const std::string linhaDaReducao = "INSERT INTO COO (:" + std::to_string(coos) + ":";
+  // The COO rows go in one per document, in order: the last is the day-2 reduction's; the
+  // second coupon's is one of the first day's.
+  size_t cupom = 0;
+  for (size_t i = 0, vistos = 0; i < coos.size() && cupom == 0; ++i)
+    if (coos[i].second == "26" && ++vistos == 2) cupom = i + 1;
+  ASSERT_NE(cupom, 0u);
+  char reducao[8];
+  std::snprintf(reducao, sizeof reducao, "%06d", ultimaReducao);
+  ASSERT_EQ(coos.back().first, reducao);
 
   struct Caso {
     const char* nome;
+    size_t linha;  // the COO row refused, from 1
     int codigo;
     int rc;
     const char* causa;  // in the message
   };
   const std::vector<Caso> casos = {
-      {"a constraint", SQLITE_CONSTRAINT_UNIQUE, 2, "constraint failed"},
-      {"a type", SQLITE_MISMATCH, 2, "datatype mismatch"},
-      {"an I/O error", SQLITE_IOERR_WRITE, 3, "disk I/O error"},
-      {"a full disk", SQLITE_FULL, 3, "database or disk is full"},
-      {"a read-only file", SQLITE_READONLY, 3, "attempt to write a readonly database"},
+      {"a constraint on the reduction's row", coos.size(), SQLITE_CONSTRAINT_UNIQUE, 2, "constraint failed"},
+      {"a type on the reduction's row", coos.size(), SQLITE_MISMATCH, 2, "datatype mismatch"},
+      {"a constraint on a coupon's row amid the first day", cupom, SQLITE_CONSTRAINT_NOTNULL, 2, "constraint failed"},
+      {"an I/O error", coos.size(), SQLITE_IOERR_WRITE, 3, "disk I/O error"},
+      {"a full disk", cupom, SQLITE_FULL, 3, "database or disk is full"},
+      {"a read-only file", coos.size(), SQLITE_READONLY, 3, "attempt to write a readonly database"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    EXPECT_EQ(Roda(linhaDaReducao + std::to_string(c.codigo)), c.rc) << saida;
+    const std::string coo = coos[c.linha - 1].first;
+    const bool eReducao = c.linha == coos.size();
+    EXPECT_EQ(Roda("INSERT INTO COO (:" + std::to_string(c.linha) + ":" + std::to_string(c.codigo)), c.rc) << saida;
     EXPECT_NE(saida.find(c.causa), std::string::npos) << saida;
     const std::set<std::string> linhas = Linhas();
     if (c.rc == 3) {
@@ -132,13 +142,14 @@ TEST_F(QuadrelLinhaRecusada, ARefusedRowCostsItsDocumentAndAFailingDatabaseEndsT
       EXPECT_TRUE(linhas.empty()) << *linhas.begin();
       continue;
     }
-    EXPECT_NE(saida.find(std::string("ATENCAO: Banco MFD ") + std::to_string(ultimaReducao) + ": " + c.causa),
+    EXPECT_NE(saida.find("ATENCAO: Banco MFD " + std::to_string(std::stoi(coo)) + ": " + c.causa), std::string::npos)
+        << saida;
+    EXPECT_NE(saida.find(eReducao ? "documento retirado; reducao Z: sem arquivo do dia" : "documento retirado"),
               std::string::npos)
         << saida;
-    EXPECT_NE(saida.find("documento retirado; reducao Z: sem arquivo do dia"), std::string::npos) << saida;
     EXPECT_EQ(saida.find("os seguintes nao foram lidos"), std::string::npos) << saida;
-    // Every line is the sound run's; of the joined file only the reduction's lines and its
-    // day's totals are missing, and the day's own file is not written.
+    // Every line is the sound run's; of the joined file only the document's lines and its
+    // day's totals are missing. A reduction's day has no file of its own.
     size_t doDia = 0;
     for (const std::string& l : linhas) EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run lacks: " << l;
     for (const std::string& l : referencia) {
@@ -150,8 +161,8 @@ TEST_F(QuadrelLinhaRecusada, ARefusedRowCostsItsDocumentAndAFailingDatabaseEndsT
       }
       EXPECT_NE(l.find(coo), std::string::npos) << "a line of another document lost: " << l;
     }
-    EXPECT_GT(doDia, 0u) << "the day's totals written without its reduction";
-    EXPECT_EQ(Arquivos("QZ").size(), 1u) << "the first day's file alone";
+    EXPECT_GT(doDia, 0u) << "the day's totals written without the document";
+    EXPECT_EQ(Arquivos("QZ").size(), eReducao ? 1u : 2u);
   }
 }
 

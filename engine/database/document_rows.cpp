@@ -55,6 +55,9 @@ int64_t SeguraCOO(Colunas colunas) {
   linha.Codigo = estado.CodigoAtual;
   if (estado.CooEmMaos) linha.Documento = *estado.CooEmMaos;
   else linha.Documento.clear();
+  // The row states its document's COO: a failure of it names that one, not the one before.
+  for (const auto& [coluna, valor] : colunas)
+    if (std::string_view(coluna) == "COO" && !valor->empty()) linha.Documento = *valor;
   linha.Marca = MarcasDocumento();
   linha.Abertura = estado.BancoDados.Opening();
   linha.Mantida = true;
