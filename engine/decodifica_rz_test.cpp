@@ -931,6 +931,52 @@ TEST_F(DecodificaRZE2E, DamageInTheFramesIsNamedByTheFramesFilesBytes) {
   }
 }
 
+// A report scanned from frames, its members named as the window program names them, in one
+// block per stream as a short report is scanned: a stream whose only block decoded whole from
+// whole frames, yet ends before its records, was damaged in that block. The warning names the
+// frames file's bytes of that block, never a cut capture nor a byte of a decompressed stream.
+TEST_F(DecodificaRZE2E, ABlockThatDecodesToOtherBytesIsDamageNotACut) {
+  namespace enc = testkit::pfd;
+  testkit::CaptureWriterRZ w;
+  CapturaCompleta(w);
+  const auto noArquivo = [](size_t limpo) { return limpo / 899 * 900 + 1 + limpo % 899; };
+  // The texts' block coded with the text table alone, which decodes any byte to other texts.
+  const std::string um = enc::EncodeStream(1, 0xF8, w.Fluxos().fluxo1(), 3000);
+  const std::string limpo = um + enc::EncodeStream(2, enc::kT2, w.Fluxos().fluxo2(), 3000);
+  const std::string quadros = enc::Frames(limpo);
+  struct Caso {
+    const char* nome;
+    size_t limpo;  // the damaged byte in the clean stream
+    uint8_t mascara;
+  };
+  const std::vector<Caso> casos = {
+      {"one bit of the coded texts", um.size() + 2 + 14, 0x01},
+      {"a byte of the coded records", um.size() / 2, 0x5A},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string danificado = quadros;
+    const size_t byte = noArquivo(c.limpo);
+    danificado[byte] = static_cast<char>(danificado[byte] ^ c.mascara);
+    testkit::WriteFile("mfd/QM510_12345678.5", danificado);
+    PreparaPasta(true);
+    mensagens.clear();
+    Kestro_MFD_NomeiaMembros("QM510_12345678.5", "QM510_12345678.5");
+    EXPECT_NE(Decodifica(), -1);
+    ASSERT_FALSE(mensagens.empty());
+    const std::string& m = mensagens.front();
+    EXPECT_EQ(m.find("MFD1"), std::string::npos) << m;
+    EXPECT_EQ(m.find("MFD2"), std::string::npos) << m;
+    EXPECT_EQ(m.find("captura cortada"), std::string::npos) << m;
+    const size_t onde = m.find("quadros danificados em QM510_12345678.5, bytes ");
+    ASSERT_NE(onde, std::string::npos) << m;
+    size_t de = 0, ate = 0;
+    ASSERT_EQ(std::sscanf(m.c_str() + onde + 47, "%zu a %zu", &de, &ate), 2) << m;
+    EXPECT_LE(de, byte) << m;
+    EXPECT_GE(ate, byte) << m;
+  }
+}
+
 // A type 2 reduction states no CRZ: it is written with the one the printer or the last type 3
 // gave (none without either), as the printer recorded it. A CRZ a type 3 states is the printer's
 // count: never 0, and one step on from the last one stated (more only by the type 2 reductions

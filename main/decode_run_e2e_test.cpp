@@ -434,9 +434,9 @@ TEST_F(DecodeRunE2E, AReductionDatedBeyondTheDayFileNamesIsAWarning) {
 
 // A Z report read by the scanner: frames made by the reference encoder from the Z-report
 // writer's streams, decompressed by the real driver and named after what they carry. Its
-// stream cut right after a record's type: the report as far as it was whole, the line
-// naming the frames member the stream came from and its bytes that hold the cut record's
-// block, and the Z step amber.
+// stream cut right after a record's type inside whole frames: the report as far as it was
+// whole, the line naming the frames member the stream came from and its bytes that hold the
+// cut record's block as damaged, and the Z step amber.
 TEST_F(DecodeRunE2E, ScannedZReportToItsDatabaseAndSignedRecordFile) {
   const testkit::ChaveRsa chave(1024);
   chave.Grava("rsa_priv.txt");
@@ -473,8 +473,8 @@ TEST_F(DecodeRunE2E, ScannedZReportToItsDatabaseAndSignedRecordFile) {
       // to its last.
       const size_t ultimo = (bloco1.size() - 1) / 899 * 900 + 1 + (bloco1.size() - 1) % 899;
       const std::string lugar = "QM510_QM051000000012345678.5, bytes 1 a " + std::to_string(ultimo);
-      ConfereAviso(pasta, "ATENCAO: captura cortada em " + lugar);
-      EXPECT_NE(console.find("ATENCAO: captura cortada em " + lugar + ": o registro incompleto foi descartado."),
+      ConfereAviso(pasta, "ATENCAO: quadros danificados em " + lugar);
+      EXPECT_NE(console.find("ATENCAO: quadros danificados em " + lugar + ": o registro incompleto foi descartado."),
                 std::string::npos)
           << console;
       for (const char* trabalho : {"MFD1.", "MFD2.", "mfd1.", "mfd2."}) {

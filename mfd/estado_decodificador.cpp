@@ -144,8 +144,10 @@ std::optional<std::string> CorteNosQuadros(int fluxo, uint64_t byte) {
   if (quadros->Cortada() && byte >= quadros->Tamanho(fluxo)) return std::string();
   const auto bytes = quadros->Bytes(fluxo, byte, byte);
   if (!bytes) return std::nullopt;
-  return std::string("captura cortada em ") + (fluxo == 1 ? '\x01' : '\x02') + ", bytes " +
-         std::to_string(bytes->first) + " a " + std::to_string(bytes->second);
+  // Whole frames: the stream's last block decoded to other bytes than the printer's.
+  return std::string(quadros->Cortada() ? "captura cortada em " : "quadros danificados em ") +
+         (fluxo == 1 ? '\x01' : '\x02') + ", bytes " + std::to_string(bytes->first) + " a " +
+         std::to_string(bytes->second);
 }
 
 std::optional<std::string> IgnoradosNosQuadros(uint64_t primeiro, uint64_t quantos) {

@@ -20,6 +20,20 @@
 #include "platform/paths.h"
 
 namespace dao {
+
+bool Error::RowRefused() const {
+  // The row's own values; a full disk, I/O, a locked or read-only file, memory or a broken
+  // connection would fail every row after it too.
+  switch (sqlite_ & 0xFF) {
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_TOOBIG:
+      return code_ == kSqlError;
+    default:
+      return false;
+  }
+}
+
 namespace {
 
 // Eight bytes at a time: every value of every row passes here.
@@ -303,7 +317,7 @@ struct DatabaseImpl {
       try {
         RunJob(job, w.runningValues.bytes.data() + job.at);
       } catch (const Error& e) {
-        failure.emplace(e.code(), e.what(), job.origin);
+        failure.emplace(e.code(), e.what(), job.origin, e.sqliteCode());
         skip = true;
       } catch (const std::exception& e) {
         failure.emplace(kSqlError, e.what(), job.origin);
@@ -484,7 +498,9 @@ struct DatabaseImpl {
 
   void Check(int rc) const {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-      Fail(kSqlError, FromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+      // The connection's text when it tells this failure, else the code's own.
+      throw Error(kSqlError,
+                  FromUtf8(db && (sqlite3_errcode(db) & 0xFF) == (rc & 0xFF) ? sqlite3_errmsg(db) : sqlite3_errstr(rc)), rc);
   }
 
   void Close(const std::string& observerError = {}) {
@@ -684,6 +700,11 @@ void Database::Close() {
 }
 
 bool Database::IsOpen() const { return impl_ && impl_->db != nullptr; }
+
+void Database::Flush() {
+  if (!impl_ || impl_->db == nullptr) Fail(kObjectClosed, "Object invalid or no longer set.");
+  impl_->Sync();
+}
 
 void Database::WriteBehind() {
   if (!impl_ || impl_->db == nullptr) Fail(kObjectClosed, "Object invalid or no longer set.");

@@ -31,11 +31,18 @@ enum ErrorCode : int32_t {
 
 class PLATFORM_API Error : public std::runtime_error {
  public:
-  Error(int32_t code, const std::string& description) : std::runtime_error(description), code_(code) {}
+  Error(int32_t code, const std::string& description, int sqliteCode = 0)
+      : std::runtime_error(description), code_(code), sqlite_(sqliteCode) {}
   int32_t code() const { return code_; }
+  // SQLite's (extended) result code behind a kSqlError; 0 when SQLite gave none.
+  int sqliteCode() const { return sqlite_; }
+  // A row the database refused for its own values (a constraint, a type, a size): the other
+  // rows can still be written. Not a full disk, an I/O or a connection fault.
+  bool RowRefused() const;
 
  private:
   int32_t code_;
+  int sqlite_;
 };
 
 // Where a write run later was asked for: the record being handled and its document, so a
@@ -50,8 +57,8 @@ struct Origin {
 // Close), carrying the first failure's description and where that write was asked for.
 class PLATFORM_API DeferredError : public Error {
  public:
-  DeferredError(int32_t code, const std::string& description, Origin origin)
-      : Error(code, description), origin_(std::move(origin)) {}
+  DeferredError(int32_t code, const std::string& description, Origin origin, int sqliteCode = 0)
+      : Error(code, description, sqliteCode), origin_(std::move(origin)) {}
   const Origin& origin() const { return origin_; }
 
  private:
@@ -156,6 +163,8 @@ class PLATFORM_API Database {
   // (the writes queued after it are dropped); one not raised by then is raised by Close,
   // after the commit. Without this, ExecuteLater runs at once.
   void WriteBehind();
+  // Waits for the commands queued behind; the first failure among them is raised here.
+  void Flush();
   // A number of its own for each opening in the process (0 when closed): a caller that
   // keeps a value read from a connection (a counter) knows when to read it again.
   uint64_t Opening() const;

@@ -2,6 +2,7 @@
 #include "platform/dao.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <functional>
@@ -465,6 +466,68 @@ TEST_F(WriteBehindTest, CloseRaisesAFailureNotToldYetAfterCommittingTheRowsBefor
   EXPECT_FALSE(insere.IsOpen());
   db.Open("t.mdb");
   EXPECT_EQ(Range(1, 10), Rows());
+}
+
+// A row refused for its own values can be left out and the run go on; a database that cannot
+// store anything (full, read-only) cannot. Told apart by SQLite's code, whether the command
+// ran at once or behind the caller, never by the message.
+TEST_F(WriteBehindTest, ARowRefusedForItsValuesIsToldApartFromADatabaseThatCannotWrite) {
+  struct Caso {
+    const char* nome;
+    const char* prepara;  // run at once before the command
+    const char* sql;
+    int codigo;  // SQLite's primary code
+    bool recusada;
+  };
+  const std::vector<Caso> casos = {
+      {"a null in a column that takes none", "", "INSERT INTO Linha (N, Texto) VALUES (NULL, 'a')", SQLITE_CONSTRAINT,
+       true},
+      {"a key given twice", "", "INSERT INTO Unico (Chave, Texto) VALUES ('000042', 'b')", SQLITE_CONSTRAINT, true},
+      {"a read-only connection", "PRAGMA query_only = 1", "INSERT INTO Linha (N, Texto) VALUES (7, 'c')",
+       SQLITE_READONLY, false},
+      {"a file at its size limit", "PRAGMA max_page_count = 1",
+       "INSERT INTO Linha (N, Texto) VALUES (8, printf('%.*c', 100000, 'x'))", SQLITE_FULL, false},
+  };
+  for (const bool atras : {false, true}) {
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(std::string(c.nome) + (atras ? ", behind" : ", at once"));
+      // A full file takes back the transaction, and what it created.
+      db.Execute("CREATE TABLE IF NOT EXISTS Unico (Chave TEXT UNIQUE, Texto TEXT)");
+      db.Execute("INSERT OR IGNORE INTO Unico (Chave, Texto) VALUES ('000042', 'x')");
+      if (*c.prepara != '\0') db.Execute(c.prepara);
+      try {
+        if (atras) {
+          auto comando = db.Prepare(c.sql);
+          comando.ExecuteLater(nullptr, 0, dao::Origin{26, "000043", 5});
+          db.OpenRecordset("Select * From Linha");
+        } else {
+          db.Execute(c.sql);
+        }
+        ADD_FAILURE() << "not refused";
+      } catch (const dao::DeferredError& e) {
+        EXPECT_TRUE(atras);
+        EXPECT_EQ(e.origin().document, "000043");
+        EXPECT_EQ(e.code(), dao::kSqlError);
+        EXPECT_EQ(e.sqliteCode() & 0xFF, c.codigo) << e.what();
+        EXPECT_EQ(e.RowRefused(), c.recusada) << e.what();
+      } catch (const dao::Error& e) {
+        EXPECT_FALSE(atras);
+        EXPECT_EQ(e.code(), dao::kSqlError);
+        EXPECT_EQ(e.sqliteCode() & 0xFF, c.codigo) << e.what();
+        EXPECT_EQ(e.RowRefused(), c.recusada) << e.what();
+      }
+      db.Execute("PRAGMA query_only = 0");
+      db.Execute("PRAGMA max_page_count = 1073741823");
+    }
+  }
+  // Errors of the layer itself carry no SQLite code and refuse no row.
+  try {
+    db.OpenRecordset("Select * From Linha Where N = ?");
+    ADD_FAILURE();
+  } catch (const dao::Error& e) {
+    EXPECT_EQ(e.sqliteCode(), 0) << e.what();
+    EXPECT_FALSE(e.RowRefused());
+  }
 }
 
 // Commands of several statements keep the caller's order through the queue, whatever other

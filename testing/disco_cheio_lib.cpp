@@ -31,6 +31,9 @@
 //   the text of KESTRO_FALHA_NOME fails with EIO (hidden names, which begin with '.', go on);
 // - a record of the files whose writeback the program starts: with KESTRO_REGISTRA_WRITEBACK
 //   naming a file, each sync_file_range adds "<device> <inode>" of its file there.
+// - a row the database refuses: with KESTRO_SQLITE_RECUSA ("text:n:code"), the n-th run of a
+//   SQLite command whose text begins with `text` fails with SQLite's result code `code` (a
+//   constraint, a full disk, an I/O error) without running, as the database would fail it.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -365,6 +368,38 @@ INTERPOE int sync_file_range(int fd, off64_t de, off64_t n, unsigned int flags) 
     }
   }
   return f(fd, de, n, flags);
+}
+
+struct sqlite3_stmt;
+INTERPOE int sqlite3_step(sqlite3_stmt* comando) {
+  // The programs load SQLite with their libraries, out of the global scope.
+  static void* const sqlite = dlopen("libsqlite3.so.0", RTLD_LAZY);
+  static auto f = reinterpret_cast<int (*)(sqlite3_stmt*)>(dlsym(sqlite, "sqlite3_step"));
+  static auto texto = reinterpret_cast<const char* (*)(sqlite3_stmt*)>(dlsym(sqlite, "sqlite3_sql"));
+  static const struct Recusa {
+    std::string inicio;
+    long n = 0;
+    int codigo = 0;
+  } recusa = [] {
+    Recusa r;
+    const char* v = std::getenv("KESTRO_SQLITE_RECUSA");
+    const char* dois = v != nullptr ? std::strrchr(v, ':') : nullptr;
+    if (dois == nullptr) return r;
+    const std::string resto(v, dois);
+    const size_t um = resto.rfind(':');
+    if (um == std::string::npos) return r;
+    r.inicio = resto.substr(0, um);
+    r.n = std::atol(resto.c_str() + um + 1);
+    r.codigo = std::atoi(dois + 1);
+    return r;
+  }();
+  static std::atomic<long> vistos{0};
+  if (recusa.n > 0 && texto != nullptr) {
+    const char* sql = texto(comando);
+    if (sql != nullptr && std::strncmp(sql, recusa.inicio.c_str(), recusa.inicio.size()) == 0 && ++vistos == recusa.n)
+      return recusa.codigo;
+  }
+  return f(comando);
 }
 
 }  // extern "C"

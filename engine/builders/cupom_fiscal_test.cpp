@@ -271,26 +271,56 @@ INSTANTIATE_TEST_SUITE_P(
         CasoControle{"EndOfTheTape", {I(2, {"001", ""}), I(999, {"7", "8", "", ""})}, 0, ""}),
     [](const testing::TestParamInfo<CasoControle>& i) { return std::string(i.param.Nome); });
 
-// Rows go in behind the builder: one refused there is still reported with its own coupon and
-// record, however far the builder has gone since; rows before it stay, rows after it do not.
-TEST_F(CupomTest, ARowRefusedBehindTheBuilderNamesItsCouponAndRecord) {
-  Sql({"CREATE TRIGGER Recusa BEFORE INSERT ON CupomItens WHEN NEW.COO = '000124' AND NEW.Item = '002' "
-       "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END"});
+struct CasoAtras {
+  const char* Nome;
+  const char* Falha;  // what the trigger does for coupon 124's second item
+  int32_t Resultado;
+  const char* Mensagem;  // its start
+};
+
+class FalhaAtrasTest : public DocumentosTest, public testing::WithParamInterface<CasoAtras> {};
+
+// Rows go in behind the builder: one that fails there is still reported with its own coupon
+// and record, however far the builder has gone since; rows before it stay. A row refused for
+// its values (a trigger's refusal) costs its coupon, withdrawn with a warning naming it; a
+// database that fails otherwise ends the run, and the rows after it are not written.
+TEST_P(FalhaAtrasTest, NamesItsCouponAndRecord) {
+  const CasoAtras& c = GetParam();
+  const std::string gatilho =
+      std::string("CREATE TRIGGER Recusa BEFORE INSERT ON CupomItens WHEN NEW.COO = '000124' AND NEW.Item = '002' "
+                  "BEGIN ") +
+      c.Falha + "; END";
+  Sql({gatilho.c_str()});
   const auto itens = Junta(
       Abertura(), Venda("001", "", "1", "T18,00%", "0", "0", "1,00", "1,000", "1,00"), Fechamento("0,00", "1,00"),
       std::vector<Item>{I(26, {""}), I(1, {kDataHora, "", "000046", "124"}), I(0, {"", ""})},
       Venda("001", "", "1", "T18,00%", "0", "0", "1,00", "1,000", "1,00"),
       Venda("002", "", "1", "T18,00%", "0", "0", "2,00", "1,000", "2,00"),
       Venda("003", "", "1", "T18,00%", "0", "0", "3,00", "1,000", "3,00"), Fechamento("0,00", "6,00"),
-      std::vector<Item>{I(26, {""}), I(1, {kDataHora, "", "000047", "125"}), I(0, {"", ""})},
+      // As the decoder opens a coupon: no field.
+      std::vector<Item>{I(26, {}), I(1, {kDataHora, "", "000047", "125"}), I(0, {"", ""})},
       Venda("001", "", "1", "T18,00%", "0", "0", "1,00", "1,000", "1,00"), Fechamento("0,00", "1,00"));
-  EXPECT_EQ(Monta(itens), 2);
+  EXPECT_EQ(Monta(itens), c.Resultado);
   ASSERT_EQ(mensagens_.Textos.size(), 1u);
   // The row was asked for on the item's last line (code 0), as an immediate write fails.
-  EXPECT_EQ(mensagens_.Textos[0], "\r\nBanco MFD 124: disco cheio (0)");
+  EXPECT_EQ(mensagens_.Textos[0].rfind(c.Mensagem, 0), 0u) << mensagens_.Textos[0];
+  EXPECT_EQ(mensagens_.Textos[0].find("os seguintes nao foram lidos"), std::string::npos) << mensagens_.Textos[0];
   mensagens_.Textos.clear();
-  EXPECT_EQ(Linhas("Select * From CupomItens", {"COO", "Item"}),
-            (std::vector<Linha>{{"000123", "001"}, {"000124", "001"}}));
+  const auto linhas = Linhas("Select * From CupomItens", {"COO", "Item"});
+  if (c.Resultado == 2) {
+    EXPECT_EQ(linhas, (std::vector<Linha>{{"000123", "001"}, {"000124", "001"}}));
+    return;
+  }
+  // Coupon 124 is taken back whole, told before the builder takes up the next: 125 is written.
+  EXPECT_EQ(linhas, (std::vector<Linha>{{"000123", "001"}, {"000125", "001"}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, FalhaAtrasTest,
+    testing::Values(CasoAtras{"Refused", "SELECT RAISE(ABORT, 'linha recusada')", 1,
+                              "\r\nATENCAO: Banco MFD 124: linha recusada (0): documento retirado"},
+                    CasoAtras{"Failed", "SELECT abs(-9223372036854775807 - 1)", 2,
+                              "\r\nBanco MFD 124: integer overflow (0)"}),
+    [](const testing::TestParamInfo<CasoAtras>& i) { return std::string(i.param.Nome); });
 
 }  // namespace

@@ -44,6 +44,7 @@ void Aviso(MontagemMFD& m) {
 void NaoSuportado(MontagemMFD&) { DocumentoNaoSuportado(); }
 
 void Fim(MontagemMFD& m) {
+  FechaDocumentos();
   m.Continua = false;
   TrataFimDecodificacao(m);
 }
@@ -84,7 +85,10 @@ constexpr Despacho kDespacho[] = {
      }},
     {kestro::kItemAlteradoRetirado, RetiraDocumentoAlterado},
     {kestro::kItemDiaIncompleto, [](MontagemMFD& m) { m.DiaIncompleto = true; }},
-    {994, [](MontagemMFD&) { GravaLeituraCoo(); }},
+    {994, [](MontagemMFD&) {
+       FechaDocumentos();
+       GravaLeituraCoo();
+     }},
     {995, [](MontagemMFD&) { GravaHoraFinal(); }},
     {888, Fatal},                 {889, Aviso},
     {997, NaoSuportado},          {999, Fim},
@@ -301,20 +305,26 @@ void EncerraDecoder() {
 
 Retirada RetiraDocumento(const char* banco, const std::string& coo, const std::exception& erro,
                          [[maybe_unused]] bool paresDevidos, const std::string& proprio, bool reducao) {
-  // A record the builder cannot take (a value, a row or a line that is not there), not the
-  // decoder's own end nor a database that fails to write (a full disk).
+  // A record the builder cannot take (a value, a row or a line that is not there, a row the
+  // database refuses), not the decoder's own end nor a database that fails to write (a full
+  // disk, an I/O error), which would fail every document after it.
   if (const auto* motor = dynamic_cast<const ErroEngine*>(&erro)) {
     if (motor->numero() == kErroDecoder) return Retirada::Nenhuma;
   } else if (const auto* banco = dynamic_cast<const dao::Error*>(&erro)) {
-    if (banco->code() == dao::kSqlError || banco->code() == dao::kCannotOpen || banco->code() == dao::kObjectClosed)
+    if ((banco->code() == dao::kSqlError && !banco->RowRefused()) || banco->code() == dao::kCannotOpen ||
+        banco->code() == dao::kObjectClosed)
       return Retirada::Nenhuma;
   } else {
     return Retirada::Nenhuma;
   }
   // A follow-up of a document (its closing time, the reading's range) has no rows of its own.
   const auto* adiado = dynamic_cast<const dao::DeferredError*>(&erro);
-  if (!AbreDocumento(static_cast<int16_t>(adiado ? adiado->origin().code : Estado().CodigoAtual)))
-    return Retirada::Nenhuma;
+  const auto codigo = static_cast<int16_t>(adiado ? adiado->origin().code : Estado().CodigoAtual);
+  // A closing time completes the COO row of the document it follows: a row refused there is
+  // that document's.
+  const auto* recusada = dynamic_cast<const dao::Error*>(&erro);
+  const bool horaDoDocumento = codigo == 995 && recusada != nullptr && recusada->RowRefused();
+  if (!AbreDocumento(codigo) && !horaDoDocumento) return Retirada::Nenhuma;
   const std::string texto = TextoErro(banco, coo, erro);
   if (!VoltaAoInicioDocumento()) return Retirada::Nenhuma;
   // A write of an earlier document that failed behind took back the documents after it with

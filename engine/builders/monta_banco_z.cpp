@@ -107,7 +107,10 @@ constexpr DespachoZ kDespacho[] = {
     {888, 1, [](MontagemZ&) { ErroDoDecoder(); }},
     {889, 1, Aviso},
     {997, 1, [](MontagemZ&) { DocumentoNaoSuportado(); }},
-    {999, -1, [](MontagemZ& m) { m.Continua = false; }},
+    {999, -1, [](MontagemZ& m) {
+       FechaDocumentos();
+       m.Continua = false;
+     }},
 };
 
 const DespachoZ* Procura(int16_t codigo) {

@@ -55,6 +55,9 @@ int64_t SeguraCOO(Colunas colunas) {
   linha.Codigo = estado.CodigoAtual;
   if (estado.CooEmMaos) linha.Documento = *estado.CooEmMaos;
   else linha.Documento.clear();
+  // The row states its document's COO: a failure of it names that one, not the one before.
+  for (const auto& [coluna, valor] : colunas)
+    if (std::string_view(coluna) == "COO" && !valor->empty()) linha.Documento = *valor;
   linha.Marca = MarcasDocumento();
   linha.Abertura = estado.BancoDados.Opening();
   linha.Mantida = true;
@@ -162,6 +165,9 @@ void MarcaInicioDocumento() {
   auto& estado = Estado();
   // The document before is whole: its row goes in before the mark.
   GravaCOOEmEspera();
+  // A row of the document before that the database refuses behind the builder is told while
+  // that document is still the one in hand: it alone is taken back, and the builder goes on.
+  estado.BancoDados.Flush();
   thread_local uint64_t marcada = 0;  // the opening whose queue holds a mark
   const uint64_t abertura = estado.BancoDados.Opening();
   if (marcada == abertura) ExecutaDepois(ComandoPreparado("RELEASE documento"), nullptr, 0, false, false);
@@ -170,6 +176,11 @@ void MarcaInicioDocumento() {
   Totais().MarcaDocumento();
   ++MarcasDocumento();
   AnotaAbertura(MarcasDocumento());
+}
+
+void FechaDocumentos() {
+  GravaCOOEmEspera();
+  Estado().BancoDados.Flush();
 }
 
 void RetiraDaListagem(uint64_t marca, bool seguintes) {

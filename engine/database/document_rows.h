@@ -25,6 +25,10 @@ int64_t ProximoIdCOO();
 // only to fill a missing one), the next COO row, or the database's close: its document's
 // closing time and counters join its insert. This writes it now.
 void GravaCOOEmEspera();
+// The documents are over (the decode's own rows follow): every row of theirs goes in now, so
+// that one the database refuses is told while the last document is in hand, and taking that
+// document back leaves the decode's own rows alone.
+void FechaDocumentos();
 // Where the document (or register) about to be built starts: what is written for it can be
 // taken back to here. Marked in the queue of writes, so it costs no wait.
 void MarcaInicioDocumento();
