@@ -9,13 +9,77 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "platform/serial.h"
 
 namespace testkit {
 
 using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// The terminals that name a port in the environment, in the order they took it, and what
+// the variable held before the first. The variable always names the latest terminal still
+// alive, or what it held before them all: terminals may end in any order (a fixture's list
+// ends first to last), and a name left behind would be a device path the system reuses for
+// another process's terminal, which this process would then open in its place.
+struct PortHolders {
+  std::optional<std::string> before;
+  std::vector<std::pair<const PseudoTerminal*, std::string>> holders;
+};
+
+std::mutex& HoldersMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::map<std::string, PortHolders>& Holders() {
+  static std::map<std::string, PortHolders> holders;
+  return holders;
+}
+
+void SetOrUnset(const std::string& name, const std::optional<std::string>& value) {
+  if (value) setenv(name.c_str(), value->c_str(), 1);
+  else unsetenv(name.c_str());
+}
+
+}  // namespace
+
+void PseudoTerminal::Hold(const std::string& name, const std::string& value) {
+  const std::lock_guard<std::mutex> lock(HoldersMutex());
+  PortHolders& port = Holders()[name];
+  if (port.holders.empty()) {
+    const char* old = getenv(name.c_str());
+    port.before = old ? std::optional<std::string>(old) : std::nullopt;
+  }
+  std::erase_if(port.holders, [this](const auto& h) { return h.first == this; });
+  port.holders.emplace_back(this, value);
+  SetOrUnset(name, value);
+}
+
+void PseudoTerminal::ReleasePorts(const PseudoTerminal* terminal) {
+  const std::lock_guard<std::mutex> lock(HoldersMutex());
+  auto& all = Holders();
+  for (auto it = all.begin(); it != all.end();) {
+    PortHolders& port = it->second;
+    if (std::erase_if(port.holders, [terminal](const auto& h) { return h.first == terminal; }) == 0) {
+      ++it;
+      continue;
+    }
+    if (port.holders.empty()) {
+      SetOrUnset(it->first, port.before);
+      it = all.erase(it);
+    } else {
+      SetOrUnset(it->first, port.holders.back().second);
+      ++it;
+    }
+  }
+}
 
 PseudoTerminal::PseudoTerminal() {
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -44,10 +108,7 @@ PseudoTerminal::PseudoTerminal() {
 }
 
 PseudoTerminal::~PseudoTerminal() {
-  for (const auto& [name, value] : savedEnv_) {
-    if (value) setenv(name.c_str(), value->c_str(), 1);
-    else unsetenv(name.c_str());
-  }
+  ReleasePorts(this);
   if (slave_ >= 0) close(slave_);
   if (master_ >= 0) close(master_);
   if (!linesPath_.empty()) unlink(linesPath_.c_str());
@@ -55,15 +116,8 @@ PseudoTerminal::~PseudoTerminal() {
 
 void PseudoTerminal::AttachAsPort(int portNumber) {
   const std::string device = "KESTRO_COM" + std::to_string(portNumber);
-  const std::string lines = device + "_LINES";
-  for (const std::string& name : {device, lines}) {
-    if (savedEnv_.count(name) == 0) {
-      const char* old = getenv(name.c_str());
-      savedEnv_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-  }
-  setenv(device.c_str(), slavePath_.c_str(), 1);
-  setenv(lines.c_str(), linesPath_.c_str(), 1);
+  Hold(device, slavePath_);
+  Hold(device + "_LINES", linesPath_);
 }
 
 void PseudoTerminal::SetCts(bool on) { platform::WriteLineSignal(linesPath_, "CTS", on); }

@@ -18,7 +18,8 @@ class PseudoTerminal {
   // the system closes and reopens its port) and a lines file "CTS=1 DSR=1 RTS=0 DTR=0".
   // Throws std::runtime_error when no pseudo-terminal can be made.
   PseudoTerminal();
-  ~PseudoTerminal();  // restores the environment AttachAsPort changed, removes the lines file
+  // Gives the ports back (see AttachAsPort) and removes the lines file.
+  ~PseudoTerminal();
   PseudoTerminal(const PseudoTerminal&) = delete;
   PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
@@ -28,7 +29,9 @@ class PseudoTerminal {
   const std::string& linesPath() const { return linesPath_; }
 
   // Sets KESTRO_COMn to the slave and KESTRO_COMn_LINES to the lines file. Call before
-  // starting threads that read the environment.
+  // starting threads that read the environment. When the terminal ends, the port is the
+  // latest other terminal's attached to it that still lives, else what it was before them
+  // all, whatever order the terminals end in.
   void AttachAsPort(int portNumber);
 
   // The device's modem lines, and the port's as it last set them.
@@ -50,7 +53,9 @@ class PseudoTerminal {
   int slave_ = -1;
   std::string slavePath_;
   std::string linesPath_;
-  std::map<std::string, std::optional<std::string>> savedEnv_;
+
+  void Hold(const std::string& name, const std::string& value);
+  static void ReleasePorts(const PseudoTerminal* terminal);
 };
 
 // Bytes as "1B 41 0D" for failure messages.
