@@ -927,7 +927,9 @@ TEST_F(DecodificaRZE2E, DamageInTheFramesIsNamedByTheFramesFilesBytes) {
     EXPECT_GT(n, 0u) << m;
     EXPECT_EQ(contem, c.contem) << m;
     // The first coupon came in the blocks before.
-    if (c.fluxo == 1) EXPECT_EQ(Linhas("Select * From COO WHERE COO = '000011'", {"COO"}), (Tabela{{"000011"}}));
+    if (c.fluxo == 1) {
+      EXPECT_EQ(Linhas("Select * From COO WHERE COO = '000011'", {"COO"}), (Tabela{{"000011"}}));
+    }
   }
 }
 

@@ -401,8 +401,11 @@ TEST_F(DecodeRunE2E, TheImageIsCheckedBeforeTheFiscalMemoryStep) {
     }
     // Beside the image the joined file holds its records too; the tape's are the sound ones.
     std::istringstream f(semImagem);
-    for (std::string l; std::getline(f, l);)
-      if (l.compare(0, 3, "E14") >= 0) EXPECT_NE(documentos.find(l), std::string::npos) << l;
+    for (std::string l; std::getline(f, l);) {
+      if (l.compare(0, 3, "E14") >= 0) {
+        EXPECT_NE(documentos.find(l), std::string::npos) << l;
+      }
+    }
     EXPECT_EQ(documentos.find("T1801"), std::string::npos);
     EXPECT_EQ(testkit::ReadFile(membro + ".1"), rate) << "the member the user has is never written";
   }

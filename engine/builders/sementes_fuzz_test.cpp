@@ -66,7 +66,8 @@ TEST_F(SementesFuzz, DetailTapeSeedsDecodeWhole) {
     SCOPED_TRACE(nome);
     mensagens.Textos.clear();
     const Esperado& e = esperados.at(nome);
-    EXPECT_EQ(captura_fuzz::DecodificaMFD(Bytes(entrada), entrada.size(), 1), e.resultado);
+    EXPECT_EQ(captura_fuzz::DecodificaMFD(Bytes(entrada), entrada.size(), 1), e.resultado)
+        << testing::PrintToString(mensagens.Textos);
     EXPECT_EQ(Tipos("w/qm510/mfd/MFD.mdb"), e.tipos);
     EXPECT_EQ(mensagens.Textos.size(), e.resultado == 0 ? 0u : 1u);
     EXPECT_FALSE(testkit::ReadFile("w/Ato.txt").empty());
