@@ -25,17 +25,28 @@ using testkit::LinhasDosDocumentos;
 
 const std::string kMembro1 = "QM510_12345678.1";
 
-class QuadrelCamposConferidos : public testkit::QuadrelE2EBase {
- protected:
-  void SetUp() override {
-    QuadrelE2EBase::SetUp();
-  }
-};
+class QuadrelCamposConferidos : public testkit::QuadrelE2EBase {};
 
 std::string Coo(int coo) {
   char texto[8];
   std::snprintf(texto, sizeof texto, "%06d", coo % 1000000);
   return texto;
+}
+
+// A run that withdrew the one document with this COO, against the sound run: every line a
+// sound one, none of that document's, and every line of another document there (the day's
+// totals count the document withdrawn, so only the other documents' lines stand).
+void ConfereSoEleRetirado(const std::set<std::string>& referencia, const std::string& coo, const char* qual) {
+  const std::set<std::string> linhas = LinhasDosDocumentos();
+  for (const std::string& l : linhas) {
+    EXPECT_EQ(referencia.count(l), 1u) << "a line of no sound run: " << l;
+    EXPECT_NE(CooDaLinha(l), coo) << qual << " written: " << l;
+  }
+  for (const std::string& l : referencia) {
+    if (!CooDaLinha(l).empty() && CooDaLinha(l) != coo) {
+      EXPECT_EQ(linhas.count(l), 1u) << "a document lost: " << l;
+    }
+  }
 }
 
 // A record's own time stamp (ten digits of seconds) moved by `segundos`.
@@ -83,17 +94,7 @@ TEST_F(QuadrelCamposConferidos, ARecordDatedOutOfTheOrderOfItsNeighboursIsWithdr
                    kMembro1 + ", byte " + std::to_string(CarimboDe(c.documento))),
         std::string::npos)
         << saida;
-    const std::set<std::string> linhas = LinhasDosDocumentos();
-    for (const std::string& l : linhas) {
-      EXPECT_EQ(referencia.count(l), 1u) << "a line of no sound run: " << l;
-      EXPECT_NE(CooDaLinha(l), coo) << "the document written: " << l;
-    }
-    // The day's totals count the document withdrawn: only the lines of other documents stand.
-    for (const std::string& l : referencia) {
-      if (!CooDaLinha(l).empty() && CooDaLinha(l) != coo) {
-        EXPECT_EQ(linhas.count(l), 1u) << "a document lost: " << l;
-      }
-    }
+    ConfereSoEleRetirado(referencia, coo, "the document");
   }
 }
 
@@ -132,16 +133,7 @@ TEST_F(QuadrelCamposConferidos, TheFirstDocumentOfTheShippedShapeDatedOutOfOrder
   std::string coo;
   for (const std::string& l : referencia)
     if (l.rfind("E16", 0) == 0 && (coo.empty() || CooDaLinha(l) < coo)) coo = CooDaLinha(l);
-  const std::set<std::string> linhas = LinhasDosDocumentos();
-  for (const std::string& l : linhas) {
-    EXPECT_EQ(referencia.count(l), 1u) << "a line of no sound run: " << l;
-    EXPECT_NE(CooDaLinha(l), coo) << "the supply written: " << l;
-  }
-  for (const std::string& l : referencia) {
-    if (!CooDaLinha(l).empty() && CooDaLinha(l) != coo) {
-      EXPECT_EQ(linhas.count(l), 1u) << "a document lost: " << l;
-    }
-  }
+  ConfereSoEleRetirado(referencia, coo, "the supply");
 }
 
 // A rate of the table misread in a printer-data record (or in the header) is put right before
