@@ -2,7 +2,6 @@
 // changes an earlier document reaches only the one the printer lets it reach; damage that
 // leaves it misread or lost takes that document along, in the record files and the listing.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,10 +14,13 @@
 #include "testing/conjunto_completo.h"
 #include "testing/files.h"
 #include "testing/instalacao.h"
+#include "testing/quadrel_e2e.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testkit::CooDaLinha;
+using testkit::LinhasDosDocumentos;
 
 std::string Coo6(int coo) {
   char t[8];
@@ -26,57 +28,11 @@ std::string Coo6(int coo) {
   return t;
 }
 
-class QuadrelCancelamentos : public testing::Test {
+class QuadrelCancelamentos : public testkit::QuadrelE2EBase {
  protected:
   void SetUp() override {
-    fs::create_directories("inst/mfd");
-    testkit::Install("inst", {"Quadrel", "libquadrel.so", "KestroD.so", "KestroDec.so", "libplatform.so", "Template_MFD.mdb",
-                              "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"});
+    QuadrelE2EBase::SetUp();
     testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
-  }
-
-  // Runs Quadrel on the set with these streams, in a fresh output folder: its exit code, its
-  // output in saida.
-  int Roda(const std::string& um, const std::string& dois) {
-    testkit::WriteFile("inst/mfd/QM510_12345678.1", um);
-    testkit::WriteFile("inst/mfd/QM510_12345678.2", dois);
-    fs::remove_all("inst/Saida");
-    FILE* p = popen("inst/Quadrel QM510_12345678 -nfsp -ad0 </dev/null 2>&1", "r");
-    if (p == nullptr) return -1;
-    saida.clear();
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) saida.append(buffer, n);
-    const int estado = pclose(p);
-    return WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
-  }
-
-  // The document lines of the joined record file and of each day file (named before them);
-  // the lines of the run (E01, E02, E11, the signature) left out.
-  static std::set<std::string> Linhas() {
-    std::set<std::string> linhas;
-    const fs::path pasta = "inst/Saida/QM510/12345678";
-    if (!fs::is_directory(pasta)) return linhas;
-    for (const auto& e : fs::directory_iterator(pasta)) {
-      const std::string nome = e.path().filename().string();
-      const bool dia = nome.rfind("QZ", 0) == 0;
-      if (!dia && nome.rfind("CTP_", 0) != 0) continue;
-      const std::string texto = testkit::ReadFile(e.path().string());
-      for (size_t inicio = 0, fim; (fim = texto.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2) {
-        const std::string l = texto.substr(inicio, fim - inicio);
-        if (l.rfind("E01", 0) == 0 || l.rfind("E02", 0) == 0 || l.rfind("E11", 0) == 0 || l.rfind("EAD", 0) == 0) continue;
-        linhas.insert(dia ? nome + "|" + l : l);
-      }
-    }
-    return linhas;
-  }
-
-  // The COO of a document's record line; empty for lines of no one document.
-  static std::string Coo(std::string l) {
-    l = l.substr(l.find('|') == std::string::npos ? 0 : l.find('|') + 1);
-    if (l.rfind("E14", 0) == 0) return l.substr(52, 6);
-    for (const char* tipo : {"E15", "E16", "E19", "E20", "E21"})
-      if (l.rfind(tipo, 0) == 0) return l.substr(46, 6);
-    return {};
   }
 
   // The COOs the listing's document headers show.
@@ -99,13 +55,13 @@ class QuadrelCancelamentos : public testing::Test {
                         int ate = 1000000) {
     const bool dias = ate == 1000000;
     EXPECT_EQ(saiu, 2) << saida;
-    const std::set<std::string> linhas = Linhas();
+    const std::set<std::string> linhas = LinhasDosDocumentos();
     for (const std::string& l : linhas) {
       EXPECT_EQ(referencia.count(l), 1u) << "a line of no sound run: " << l;
-      EXPECT_EQ(retirados.count(Coo(l)), 0u) << "a withdrawn document written: " << l;
+      EXPECT_EQ(retirados.count(CooDaLinha(l)), 0u) << "a withdrawn document written: " << l;
     }
     for (const std::string& l : referencia) {
-      const std::string coo = Coo(l);
+      const std::string coo = CooDaLinha(l);
       if (!coo.empty() && retirados.count(coo) == 0 && std::atoi(coo.c_str()) < ate &&
           (dias || l.find('|') == std::string::npos)) {
         EXPECT_EQ(linhas.count(l), 1u) << "a sound document lost: " << l;
@@ -125,7 +81,6 @@ class QuadrelCancelamentos : public testing::Test {
   }
 
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
-  std::string saida;
 };
 
 // A cancellation reaches only the last document of its kind (a coupon's the last coupon, a
@@ -134,8 +89,8 @@ class QuadrelCancelamentos : public testing::Test {
 // voucher after the coupon) neither changes that other document nor leaves the one it reached
 // written unchanged: both go, with a warning naming the COO read; the rest is written.
 TEST_F(QuadrelCancelamentos, ARecordNamingADocumentItCannotReachGoesWithTheOneItReached) {
-  ASSERT_EQ(Roda(sa.um, sa.dois), 0) << saida;
-  const std::set<std::string> referencia = Linhas();
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const std::set<std::string> referencia = LinhasDosDocumentos();
   const auto& cancelaVoucher = sa.Primeiro(39);
   const auto& cancelaCupom = sa.Primeiro(29);
   const auto& estorno = sa.Primeiro(43);
@@ -171,7 +126,7 @@ TEST_F(QuadrelCancelamentos, ARecordNamingADocumentItCannotReachGoesWithTheOneIt
     std::string um = sa.um;
     ASSERT_EQ(um.substr(c.registro.inicio1 + c.campo, 6), Coo6(c.alcancado.coo));
     um.replace(c.registro.inicio1 + c.campo, 6, c.lido);
-    ConfereRetirados(Roda(um, sa.dois), referencia, {Coo6(c.registro.coo), Coo6(c.alcancado.coo)});
+    ConfereRetirados(RodaMembros(um, sa.dois), referencia, {Coo6(c.registro.coo), Coo6(c.alcancado.coo)});
     EXPECT_NE(saida.find("Banco MFD " + std::to_string(c.registro.coo) + ": documento retirado: nomeia o COO " + c.lido),
               std::string::npos)
         << saida;
@@ -184,8 +139,8 @@ TEST_F(QuadrelCancelamentos, ARecordNamingADocumentItCannotReachGoesWithTheOneIt
 // the document it cancels is withdrawn (as with a cut right before it), never written as not
 // cancelled; so is the day's last coupon, whose reversal may be among the records lost.
 TEST_F(QuadrelCancelamentos, ACutAnywhereInACancellationTakesTheDocumentItCancels) {
-  ASSERT_EQ(Roda(sa.um, sa.dois), 0) << saida;
-  const std::set<std::string> referencia = Linhas();
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const std::set<std::string> referencia = LinhasDosDocumentos();
   struct Caso {
     const char* nome;
     const testkit::DocumentoCapturado& cancelamento;
@@ -202,7 +157,7 @@ TEST_F(QuadrelCancelamentos, ACutAnywhereInACancellationTakesTheDocumentItCancel
     // Just after its type, inside its fields, on its last byte.
     for (const size_t corte : {c.cancelamento.inicio1 + 7 + 3, c.cancelamento.inicio1 + 7 + 25, c.cancelamento.fim1 - 1}) {
       SCOPED_TRACE(std::string(c.nome) + ", .1 cut at " + std::to_string(corte));
-      ConfereRetirados(Roda(sa.um.substr(0, corte), sa.dois), referencia, {Coo6(cancelado.coo), Coo6(cupom.coo)},
+      ConfereRetirados(RodaMembros(sa.um.substr(0, corte), sa.dois), referencia, {Coo6(cancelado.coo), Coo6(cupom.coo)},
                        c.cancelamento.coo);
       EXPECT_NE(saida.find("documento COO " + Coo6(cancelado.coo) + " retirado"), std::string::npos) << saida;
       EXPECT_NE(saida.find("captura cortada"), std::string::npos) << saida;
@@ -223,12 +178,12 @@ TEST_F(QuadrelCancelamentos, OnTheOldLayoutACancellationReadAsASerialRecordTakes
     antigo += sa.um.substr(i, m - i);
     if (m == cancelamento.inicio1) tipoCancelamento = antigo.size();
   }
-  ASSERT_EQ(Roda(antigo, sa.dois), 2) << saida;  // the old layout's own warning
-  const std::set<std::string> referencia = Linhas();
+  ASSERT_EQ(RodaMembros(antigo, sa.dois), 2) << saida;  // the old layout's own warning
+  const std::set<std::string> referencia = LinhasDosDocumentos();
   ASSERT_EQ(antigo.substr(tipoCancelamento, 3), "039");
   antigo[tipoCancelamento + 1] = '1';
   const auto& voucher = UltimoAntes(38, cancelamento);
-  ConfereRetirados(Roda(antigo, sa.dois), referencia, {Coo6(voucher.coo), Coo6(UltimoAntes(26, cancelamento).coo)},
+  ConfereRetirados(RodaMembros(antigo, sa.dois), referencia, {Coo6(voucher.coo), Coo6(UltimoAntes(26, cancelamento).coo)},
                    voucher.coo);
   EXPECT_NE(saida.find("Banco MFD " + std::to_string(voucher.coo) + ": documento retirado"), std::string::npos) << saida;
 }

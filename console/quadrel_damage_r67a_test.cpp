@@ -9,7 +9,6 @@
 // whole too.
 #include <gtest/gtest.h>
 #include <stdio.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,54 +20,17 @@
 #include "testing/conjunto_completo.h"
 #include "testing/files.h"
 #include "testing/instalacao.h"
+#include "testing/quadrel_e2e.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testkit::LinhasEmOrdem;
 
-class QuadrelDanoNoCupom : public testing::Test {
+class QuadrelDanoNoCupom : public testkit::QuadrelE2EBase {
  protected:
   void SetUp() override {
-    fs::create_directories("inst/mfd");
-    testkit::Install("inst", {"Quadrel", "libquadrel.so", "KestroD.so", "KestroDec.so", "libplatform.so",
-                              "Template_MFD.mdb", "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"});
-  }
-
-  static void Amostra() {
-    const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " inst/mfd QM510_12345678 3 5";
-    ASSERT_EQ(std::system(comando.c_str()), 0);
-  }
-
-  int Roda(const std::string& um, const std::string& dois) {
-    testkit::WriteFile("inst/mfd/QM510_12345678.1", um);
-    testkit::WriteFile("inst/mfd/QM510_12345678.2", dois);
-    fs::remove_all("inst/Saida");
-    FILE* p = popen("inst/Quadrel QM510_12345678 -nfsp -ad0 </dev/null 2>&1", "r");
-    if (p == nullptr) return -1;
-    char buffer[4096];
-    saida.clear();
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) saida.append(buffer, n);
-    const int estado = pclose(p);
-    return WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
-  }
-
-  // The record lines of the joined file ("CTP") and of each day file, the run's own header
-  // and signature lines left out.
-  static std::map<std::string, std::vector<std::string>> Linhas() {
-    std::map<std::string, std::vector<std::string>> arquivos;
-    for (const auto& e : fs::directory_iterator("inst/Saida/QM510/12345678")) {
-      const std::string nome = e.path().filename().string();
-      const bool dia = nome.rfind("QZ", 0) == 0;
-      if (!dia && nome.rfind("CTP_", 0) != 0) continue;
-      auto& linhas = arquivos[dia ? nome : "CTP"];
-      const std::string texto = testkit::ReadFile(e.path().string());
-      for (size_t i = 0, f; (f = texto.find("\r\n", i)) != std::string::npos; i = f + 2) {
-        const std::string l = texto.substr(i, f - i);
-        if (l.rfind("E01", 0) != 0 && l.rfind("E02", 0) != 0 && l.rfind("E11", 0) != 0 && l.rfind("EAD", 0) != 0)
-          linhas.push_back(l);
-      }
-    }
-    return arquivos;
+    QuadrelE2EBase::SetUp();
   }
 
   // The listing's lines.
@@ -89,7 +51,7 @@ class QuadrelDanoNoCupom : public testing::Test {
   void Confere(const std::string& um, const std::string& dois, size_t registro, const std::string& danificado,
                const std::set<std::string>& inteiros, const std::map<std::string, std::vector<std::string>>& som,
                const std::vector<std::string>& listagemSadia) {
-    EXPECT_EQ(Roda(um, dois), 2) << saida;
+    EXPECT_EQ(RodaMembros(um, dois), 2) << saida;
     const std::string tipo = um.substr(registro + 7, 3);
     EXPECT_NE(saida.find("ATENCAO: registro " + tipo + " retirado: nao termina na marca seguinte; dano em QM510_12345678.1 "
                          "entre os bytes " +
@@ -101,7 +63,7 @@ class QuadrelDanoNoCupom : public testing::Test {
     std::set<std::string> todas;
     for (const auto& [nome, linhas] : som)
       for (const std::string& l : linhas) todas.insert(nome + "|" + l);
-    const auto linhas = Linhas();
+    const auto linhas = LinhasEmOrdem();
     for (const auto& [nome, deste] : linhas)
       for (const std::string& l : deste) EXPECT_EQ(todas.count(nome + "|" + l), 1u) << "a line of no sound run: " << l;
     for (const std::string& dia : inteiros) {
@@ -126,7 +88,6 @@ class QuadrelDanoNoCupom : public testing::Test {
     EXPECT_GT(semGT, 0u);
   }
 
-  std::string saida;
 };
 
 // The marks of the records of stream 1 with their types.
@@ -138,11 +99,11 @@ std::vector<std::pair<size_t, std::string>> Registros(const std::string& um) {
 }
 
 TEST_F(QuadrelDanoNoCupom, ACouponOrReductionMisreadCostsNoLaterDay) {
-  Amostra();
+  Amostra("QM510_12345678", 3, 5);
   const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
   const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
-  ASSERT_EQ(Roda(um, dois), 0) << saida;
-  const auto som = Linhas();
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  const auto som = LinhasEmOrdem();
   ASSERT_EQ(som.size(), 4u) << "the joined file and three day files";
   const auto listagem = Listagem();
   // Each day: a time stamp, a supply, five coupons, a withdrawal, a report, the reduction.
@@ -187,8 +148,8 @@ TEST_F(QuadrelDanoNoCupom, ACouponOrReductionMisreadCostsNoLaterDay) {
 TEST_F(QuadrelDanoNoCupom, ACouponMisreadKeepsTheRestOfItsDay) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
-  ASSERT_EQ(Roda(sa.um, sa.dois), 0) << saida;
-  const auto som = Linhas();
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const auto som = LinhasEmOrdem();
   ASSERT_EQ(som.size(), 3u) << "the joined file and two day files";
   const auto listagem = Listagem();
   const auto& cupom = sa.Primeiro(26);
@@ -206,7 +167,7 @@ TEST_F(QuadrelDanoNoCupom, ACouponMisreadKeepsTheRestOfItsDay) {
   std::snprintf(coo, sizeof coo, "%06d", cupom.coo);
   std::set<std::string> esperados = coos(som.at("QZ145678.ACA"));
   ASSERT_EQ(esperados.erase(coo), 1u);
-  EXPECT_EQ(coos(Linhas().at("QZ145678.ACA")), esperados);
+  EXPECT_EQ(coos(LinhasEmOrdem().at("QZ145678.ACA")), esperados);
 }
 
 // A non-fiscal voucher whose type reads as a coupon's cancellation (038 as 030): misread, it
@@ -217,8 +178,8 @@ TEST_F(QuadrelDanoNoCupom, ACouponMisreadKeepsTheRestOfItsDay) {
 TEST_F(QuadrelDanoNoCupom, ARecordOfAnotherKindReadAsACouponIsShownByTheGNF) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
-  ASSERT_EQ(Roda(sa.um, sa.dois), 0) << saida;
-  const auto som = Linhas();
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const auto som = LinhasEmOrdem();
   std::set<std::string> todas;
   for (const auto& [nome, linhas] : som)
     for (const std::string& l : linhas) todas.insert(nome + "|" + l);
@@ -227,7 +188,7 @@ TEST_F(QuadrelDanoNoCupom, ARecordOfAnotherKindReadAsACouponIsShownByTheGNF) {
   std::string um = sa.um;
   ASSERT_EQ(um.substr(comprovante.inicio1 + 7, 3), "038");
   um[comprovante.inicio1 + 9] = '0';
-  EXPECT_EQ(Roda(um, sa.dois), 2) << saida;
+  EXPECT_EQ(RodaMembros(um, sa.dois), 2) << saida;
   EXPECT_NE(saida.find("registro 030 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
                        std::to_string(comprovante.inicio1 + 7)),
             std::string::npos)
@@ -237,7 +198,7 @@ TEST_F(QuadrelDanoNoCupom, ARecordOfAnotherKindReadAsACouponIsShownByTheGNF) {
                        ": retirados os registros desde o dano"),
             std::string::npos)
       << saida;
-  const auto linhas = Linhas();
+  const auto linhas = LinhasEmOrdem();
   for (const auto& [nome, deste] : linhas)
     for (const std::string& l : deste) EXPECT_EQ(todas.count(nome + "|" + l), 1u) << "a line of no sound run: " << l;
   EXPECT_EQ(linhas.count("QZ145678.ACA"), 0u);

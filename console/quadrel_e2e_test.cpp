@@ -36,66 +36,24 @@
 #include "testing/other_user.h"
 #include "testing/preload.h"
 #include "testing/pty.h"
+#include "testing/quadrel_e2e.h"
 #include "testing/sample_images.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testkit::CooDaLinha;
+using testkit::LinhasDosDocumentos;
+using testkit::LinhasPorArquivo;
 
-class QuadrelE2E : public testing::Test {
+class QuadrelE2E : public testkit::QuadrelE2EBase {
  protected:
-  void SetUp() override {
-    fs::create_directories("inst/mfd");
-    testkit::Install("inst", {"Quadrel", "libquadrel.so", "KestroD.so", "KestroDec.so", "libplatform.so", "Template_MFD.mdb",
-                              "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"});
-  }
-
-  // Runs Quadrel with the arguments; its exit code, and its output in saida.
-  int Roda(const std::string& argumentos) {
-    const std::string comando = "inst/Quadrel " + argumentos + " </dev/null 2>&1";
-    return RodaComando(comando);
-  }
-
-  // Runs Quadrel on the set QM510_12345678 with these streams, in a fresh output folder.
-  int RodaMembros(const std::string& um, const std::string& dois) {
-    testkit::WriteFile("inst/mfd/QM510_12345678.1", um);
-    testkit::WriteFile("inst/mfd/QM510_12345678.2", dois);
-    fs::remove_all("inst/Saida");
-    return Roda("QM510_12345678 -nfsp -ad0");
-  }
-
-  // A sample capture set made by the test kit's writer into the capture folder.
-  static void Amostra(const std::string& nome, int dias, int cupons) {
-    const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " inst/mfd " + nome + " " +
-                                std::to_string(dias) + " " + std::to_string(cupons);
-    ASSERT_EQ(std::system(comando.c_str()), 0);
-  }
-
   // The sample set of three days run once with the key: the earlier signed outputs that the
   // test's next run would replace.
   void AmostraJaAssinada(const testkit::ChaveRsa& chave) {
     Amostra("QM510_12345678", 3, 5);
     chave.Grava("inst/rsa_priv.txt");
     ASSERT_EQ(Roda("QM510_12345678 -nfsp"), 0) << saida;
-  }
-
-  int RodaComando(const std::string& comando) {
-    FILE* p = popen(comando.c_str(), "r");
-    if (p == nullptr) return -1;
-    char buffer[4096];
-    saida.clear();
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) saida.append(buffer, n);
-    const int estado = pclose(p);
-    return WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
-  }
-
-  static std::vector<fs::path> Arquivos(const char* prefixo) {
-    std::vector<fs::path> achados;
-    const fs::path pasta = "inst/Saida/QM510/12345678";
-    if (!fs::is_directory(pasta)) return achados;
-    for (const auto& e : fs::directory_iterator(pasta))
-      if (e.path().filename().string().rfind(prefixo, 0) == 0) achados.push_back(e.path());
-    return achados;
   }
 
   // Runs Quadrel on a disk that fills up for the files whose names hold `alvo`, after
@@ -123,8 +81,6 @@ class QuadrelE2E : public testing::Test {
     EXPECT_TRUE(std::regex_search(log, linha)) << log;
     EXPECT_FALSE(std::regex_search(log, std::regex(R"(: \r\n)"))) << "a cause left out: " << log;
   }
-
-  std::string saida;
 };
 
 // The signed file's last line is "EAD", 256 hexadecimal characters and CR LF, and the
@@ -345,36 +301,6 @@ TEST_F(QuadrelE2E, ACutOrDamagedCaptureKeepsTheWholeDocumentsAndWarns) {
   }
 }
 
-// The record lines of a run's joined file ("CTP") and of each day file (by its name); the
-// header records E01, E02 and E11 and the signature lines left out, as they tell of the run
-// rather than of the documents.
-std::map<std::string, std::set<std::string>> LinhasPorArquivo() {
-  std::map<std::string, std::set<std::string>> arquivos;
-  const fs::path pasta = "inst/Saida/QM510/12345678";
-  if (!fs::is_directory(pasta)) return arquivos;
-  for (const auto& e : fs::directory_iterator(pasta)) {
-    const std::string nome = e.path().filename().string();
-    const bool dia = nome.rfind("QZ", 0) == 0;
-    if (!dia && nome.rfind("CTP_", 0) != 0) continue;
-    auto& linhas = arquivos[dia ? nome : "CTP"];
-    const std::string texto = testkit::ReadFile(e.path().string());
-    for (size_t inicio = 0, fim; (fim = texto.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2) {
-      const std::string l = texto.substr(inicio, fim - inicio);
-      if (l.rfind("E01", 0) == 0 || l.rfind("E02", 0) == 0 || l.rfind("E11", 0) == 0 || l.rfind("EAD", 0) == 0) continue;
-      linhas.insert(l);
-    }
-  }
-  return arquivos;
-}
-
-// The same as one set, each line of a day file with the file's name before it.
-std::set<std::string> LinhasDosDocumentos() {
-  std::set<std::string> linhas;
-  for (const auto& [nome, deste] : LinhasPorArquivo())
-    for (const std::string& l : deste) linhas.insert(nome == "CTP" ? l : nome + "|" + l);
-  return linhas;
-}
-
 // A damaged run's lines against the sound run's (referencia) and those of the run on the set
 // cut where the damaged document starts (antes): every line is one of either, and every line
 // of the cut run that the sound run has is there.
@@ -386,16 +312,6 @@ void ConfereLinhasEntre(const std::set<std::string>& linhas, const std::set<std:
     if (referencia.count(l) != 0) {
       EXPECT_EQ(linhas.count(l), 1u) << "a line before the damage lost: " << l;
     }
-}
-
-// The COO of a document's line in the record files (a day file's name before it taken off);
-// empty for lines of no document.
-std::string CooDaLinha(std::string l) {
-  l = l.substr(l.find('|') == std::string::npos ? 0 : l.find('|') + 1);
-  if (l.rfind("E14", 0) == 0) return l.substr(52, 6);
-  for (const char* tipo : {"E15", "E16", "E19", "E20", "E21"})
-    if (l.rfind(tipo, 0) == 0) return l.substr(46, 6);
-  return std::string();
 }
 
 // Takes the last fiscal coupon's lines out of a run's lines (the records lost after it may

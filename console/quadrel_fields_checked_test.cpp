@@ -4,7 +4,6 @@
 // the warning. A sound capture is never flagged.
 #include <gtest/gtest.h>
 #include <stdio.h>
-#include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -16,70 +15,38 @@
 #include "testing/conjunto_completo.h"
 #include "testing/files.h"
 #include "testing/instalacao.h"
+#include "testing/quadrel_e2e.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testkit::CooDaLinha;
+using testkit::LinhasDosDocumentos;
 
 const std::string kMembro1 = "QM510_12345678.1";
 
-class QuadrelCamposConferidos : public testing::Test {
- protected:
-  void SetUp() override {
-    fs::create_directories("inst/mfd");
-    testkit::Install("inst", {"Quadrel", "libquadrel.so", "KestroD.so", "KestroDec.so", "libplatform.so",
-                              "Template_MFD.mdb", "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"});
-  }
-
-  int RodaMembros(const std::string& um, const std::string& dois) {
-    testkit::WriteFile("inst/mfd/" + kMembro1, um);
-    testkit::WriteFile("inst/mfd/QM510_12345678.2", dois);
-    fs::remove_all("inst/Saida");
-    FILE* p = popen("inst/Quadrel QM510_12345678 -nfsp -ad0 </dev/null 2>&1", "r");
-    if (p == nullptr) return -1;
-    char buffer[4096];
-    saida.clear();
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) saida.append(buffer, n);
-    const int estado = pclose(p);
-    return WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
-  }
-
-  // The record files' lines (signature and header lines aside), a day file's with its name.
-  static std::set<std::string> Linhas() {
-    std::set<std::string> linhas;
-    const fs::path pasta = "inst/Saida/QM510/12345678";
-    if (!fs::is_directory(pasta)) return linhas;
-    for (const auto& e : fs::directory_iterator(pasta)) {
-      const std::string nome = e.path().filename().string();
-      const bool dia = nome.rfind("QZ", 0) == 0;
-      if (!dia && nome.rfind("CTP_", 0) != 0) continue;
-      const std::string texto = testkit::ReadFile(e.path().string());
-      for (size_t inicio = 0, fim; (fim = texto.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2) {
-        const std::string l = texto.substr(inicio, fim - inicio);
-        if (l.rfind("E01", 0) == 0 || l.rfind("E02", 0) == 0 || l.rfind("E11", 0) == 0 || l.rfind("EAD", 0) == 0)
-          continue;
-        linhas.insert(dia ? nome + "|" + l : l);
-      }
-    }
-    return linhas;
-  }
-
-  std::string saida;
-};
-
-// The COO of a document's line; empty for lines of no document.
-std::string CooDaLinha(std::string l) {
-  l = l.substr(l.find('|') == std::string::npos ? 0 : l.find('|') + 1);
-  if (l.rfind("E14", 0) == 0) return l.substr(52, 6);
-  for (const char* tipo : {"E15", "E16", "E19", "E20", "E21"})
-    if (l.rfind(tipo, 0) == 0) return l.substr(46, 6);
-  return {};
-}
+class QuadrelCamposConferidos : public testkit::QuadrelE2EBase {};
 
 std::string Coo(int coo) {
   char texto[8];
   std::snprintf(texto, sizeof texto, "%06d", coo % 1000000);
   return texto;
+}
+
+// A run that withdrew the one document with this COO, against the sound run: every line a
+// sound one, none of that document's, and every line of another document there (the day's
+// totals count the document withdrawn, so only the other documents' lines stand).
+void ConfereSoEleRetirado(const std::set<std::string>& referencia, const std::string& coo, const char* qual) {
+  const std::set<std::string> linhas = LinhasDosDocumentos();
+  for (const std::string& l : linhas) {
+    EXPECT_EQ(referencia.count(l), 1u) << "a line of no sound run: " << l;
+    EXPECT_NE(CooDaLinha(l), coo) << qual << " written: " << l;
+  }
+  for (const std::string& l : referencia) {
+    if (!CooDaLinha(l).empty() && CooDaLinha(l) != coo) {
+      EXPECT_EQ(linhas.count(l), 1u) << "a document lost: " << l;
+    }
+  }
 }
 
 // A record's own time stamp (ten digits of seconds) moved by `segundos`.
@@ -101,7 +68,7 @@ TEST_F(QuadrelCamposConferidos, ARecordDatedOutOfTheOrderOfItsNeighboursIsWithdr
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
   ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
-  const std::set<std::string> referencia = Linhas();
+  const std::set<std::string> referencia = LinhasDosDocumentos();
   const testkit::DocumentoCapturado& suprimento = sa.Primeiro(57);
   const testkit::DocumentoCapturado& cupom = sa.Primeiro(26);
   const testkit::DocumentoCapturado& cupomDia2 = sa.Primeiro(26, 1);
@@ -127,17 +94,7 @@ TEST_F(QuadrelCamposConferidos, ARecordDatedOutOfTheOrderOfItsNeighboursIsWithdr
                    kMembro1 + ", byte " + std::to_string(CarimboDe(c.documento))),
         std::string::npos)
         << saida;
-    const std::set<std::string> linhas = Linhas();
-    for (const std::string& l : linhas) {
-      EXPECT_EQ(referencia.count(l), 1u) << "a line of no sound run: " << l;
-      EXPECT_NE(CooDaLinha(l), coo) << "the document written: " << l;
-    }
-    // The day's totals count the document withdrawn: only the lines of other documents stand.
-    for (const std::string& l : referencia) {
-      if (!CooDaLinha(l).empty() && CooDaLinha(l) != coo) {
-        EXPECT_EQ(linhas.count(l), 1u) << "a document lost: " << l;
-      }
-    }
+    ConfereSoEleRetirado(referencia, coo, "the document");
   }
 }
 
@@ -147,22 +104,22 @@ TEST_F(QuadrelCamposConferidos, AClockSetBackWithinItsPlayIsNoDamage) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
   ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
-  const std::set<std::string> referencia = Linhas();
+  const std::set<std::string> referencia = LinhasDosDocumentos();
   // The first coupon three hours before the supply that comes before it.
   const testkit::DocumentoCapturado& cupom = sa.Primeiro(26);
   EXPECT_EQ(RodaMembros(MoveCarimbo(sa.um, CarimboDe(cupom), -3 * 3600), sa.dois), 0) << saida;
   EXPECT_EQ(saida.find("ATENCAO"), std::string::npos) << saida;
-  EXPECT_EQ(Linhas(), referencia);
+  EXPECT_EQ(LinhasDosDocumentos(), referencia);
 }
 
 // The shape the project ships, with no printer-data record: its first document dated back is
 // weighed against the time-stamp record before it and the coupon after it.
 TEST_F(QuadrelCamposConferidos, TheFirstDocumentOfTheShippedShapeDatedOutOfOrderIsWithdrawn) {
-  ASSERT_EQ(std::system((std::string(KESTRO_AMOSTRA_TOOL) + " inst/mfd QM510_12345678 3 5").c_str()), 0);
+  Amostra("QM510_12345678", 3, 5);
   const std::string um = testkit::ReadFile("inst/mfd/" + kMembro1);
   const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
   ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
-  const std::set<std::string> referencia = Linhas();
+  const std::set<std::string> referencia = LinhasDosDocumentos();
   // The supply: the second record, after the header and a time-stamp record.
   const size_t marca = um.find("\x16\x16\x16", um.find("\x16\x16\x16", 1) + 1);
   ASSERT_NE(marca, std::string::npos);
@@ -176,16 +133,7 @@ TEST_F(QuadrelCamposConferidos, TheFirstDocumentOfTheShippedShapeDatedOutOfOrder
   std::string coo;
   for (const std::string& l : referencia)
     if (l.rfind("E16", 0) == 0 && (coo.empty() || CooDaLinha(l) < coo)) coo = CooDaLinha(l);
-  const std::set<std::string> linhas = Linhas();
-  for (const std::string& l : linhas) {
-    EXPECT_EQ(referencia.count(l), 1u) << "a line of no sound run: " << l;
-    EXPECT_NE(CooDaLinha(l), coo) << "the supply written: " << l;
-  }
-  for (const std::string& l : referencia) {
-    if (!CooDaLinha(l).empty() && CooDaLinha(l) != coo) {
-      EXPECT_EQ(linhas.count(l), 1u) << "a document lost: " << l;
-    }
-  }
+  ConfereSoEleRetirado(referencia, coo, "the supply");
 }
 
 // A rate of the table misread in a printer-data record (or in the header) is put right before
@@ -260,7 +208,7 @@ TEST_F(QuadrelCamposConferidos, ARateOfTheTableMisreadIsPutRightFromTheOtherStat
       imagem(*c, com);
       ASSERT_EQ(RodaMembros(c->um, c->dois), 0) << saida;
       EXPECT_EQ(saida.find("aliquota"), std::string::npos) << saida;
-      referencias[{c, com}] = Linhas();
+      referencias[{c, com}] = LinhasDosDocumentos();
     }
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -272,7 +220,7 @@ TEST_F(QuadrelCamposConferidos, ARateOfTheTableMisreadIsPutRightFromTheOtherStat
     // Said once: nothing else disagrees.
     EXPECT_EQ(saida.find("ATENCAO: ", saida.find("ATENCAO: ") + 1), std::string::npos) << saida;
     if (c.comoSom) {
-      EXPECT_EQ(Linhas(), (referencias[{&c.conjunto, c.comImagem}]));
+      EXPECT_EQ(LinhasDosDocumentos(), (referencias[{&c.conjunto, c.comImagem}]));
     }
     EXPECT_EQ(testkit::ReadFile("inst/mfd/" + kMembro1), um);
   }

@@ -2,7 +2,6 @@
 // reading picks up at the next day's printer data, and what it reads from there stands only
 // when the next reduction's count and the texts' end confirm it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,56 +13,21 @@
 #include "testing/conjunto_completo.h"
 #include "testing/files.h"
 #include "testing/instalacao.h"
+#include "testing/quadrel_e2e.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testkit::LinhasPorArquivo;
 
-class QuadrelOldLayoutPickUp : public testing::Test {
+class QuadrelOldLayoutPickUp : public testkit::QuadrelE2EBase {
  protected:
   explicit QuadrelOldLayoutPickUp(int dias = 2) : sa(testkit::MontaConjuntoCompleto(dias)) {}
 
   void SetUp() override {
-    fs::create_directories("inst/mfd");
-    testkit::Install("inst", {"Quadrel", "libquadrel.so", "KestroD.so", "KestroDec.so", "libplatform.so",
-                              "Template_MFD.mdb", "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"});
+    QuadrelE2EBase::SetUp();
     testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
     antigo = SemMarcas(sa.um);
-  }
-
-  // Runs Quadrel on the set with these streams, in a fresh output folder; its exit code.
-  int Roda(const std::string& um, const std::string& dois) {
-    testkit::WriteFile("inst/mfd/QM510_12345678.1", um);
-    testkit::WriteFile("inst/mfd/QM510_12345678.2", dois);
-    fs::remove_all("inst/Saida");
-    FILE* p = popen("inst/Quadrel QM510_12345678 -nfsp -ad0 </dev/null 2>&1", "r");
-    if (p == nullptr) return -1;
-    saida.clear();
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) saida.append(buffer, n);
-    const int estado = pclose(p);
-    return WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
-  }
-
-  // The record lines of the joined file ("CTP") and of each day file, by file; the lines that
-  // tell of the run (E01, E02, E11) and the signatures left out.
-  static std::map<std::string, std::set<std::string>> Linhas() {
-    std::map<std::string, std::set<std::string>> arquivos;
-    const fs::path pasta = "inst/Saida/QM510/12345678";
-    if (!fs::is_directory(pasta)) return arquivos;
-    for (const auto& e : fs::directory_iterator(pasta)) {
-      const std::string nome = e.path().filename().string();
-      const bool dia = nome.rfind("QZ", 0) == 0;
-      if (!dia && nome.rfind("CTP_", 0) != 0) continue;
-      auto& linhas = arquivos[dia ? nome : "CTP"];
-      const std::string texto = testkit::ReadFile(e.path().string());
-      for (size_t inicio = 0, fim; (fim = texto.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2) {
-        const std::string l = texto.substr(inicio, fim - inicio);
-        const std::string tipo = l.substr(0, 3);
-        if (tipo != "E01" && tipo != "E02" && tipo != "E11" && tipo != "EAD") linhas.insert(l);
-      }
-    }
-    return arquivos;
   }
 
   static std::string SemMarcas(const std::string& um) {
@@ -85,7 +49,7 @@ class QuadrelOldLayoutPickUp : public testing::Test {
   }
 
   const testkit::ConjuntoCompleto sa;
-  std::string antigo, saida;
+  std::string antigo;
 };
 
 std::string Troca(std::string s, size_t i, const std::string& bytes) { return s.replace(i, bytes.size(), bytes); }
@@ -97,18 +61,16 @@ class QuadrelOldLayoutPickUpThreeDays : public QuadrelOldLayoutPickUp {
 
 // The COO of a document's line in the joined file; 0 for lines of no document.
 int CooDaLinha(const std::string& l) {
-  if (l.rfind("E14", 0) == 0) return std::stoi(l.substr(52, 6));
-  for (const char* tipo : {"E15", "E16", "E19", "E20", "E21"})
-    if (l.rfind(tipo, 0) == 0) return std::stoi(l.substr(46, 6));
-  return 0;
+  const std::string coo = testkit::CooDaLinha(l);
+  return coo.empty() ? 0 : std::stoi(coo);
 }
 
 // Damage in the first day: the second day, opened by printer data found whole with its texts,
 // is written as in the sound run when its reduction's count agrees and the texts end with the
 // records; otherwise nothing after the damage is written, told as bytes not read in step.
 TEST_F(QuadrelOldLayoutPickUp, TheNextDaysPrinterDataTakesTheReadingOnWhenItsReductionConfirmsIt) {
-  ASSERT_EQ(Roda(antigo, sa.dois), 2) << saida;  // the old layout's own warning
-  const auto sound = Linhas();
+  ASSERT_EQ(RodaMembros(antigo, sa.dois), 2) << saida;  // the old layout's own warning
+  const auto sound = LinhasPorArquivo();
   std::vector<std::string> dias;
   for (const auto& [nome, linhas] : sound)
     if (nome != "CTP") dias.push_back(nome);
@@ -157,8 +119,8 @@ TEST_F(QuadrelOldLayoutPickUp, TheNextDaysPrinterDataTakesTheReadingOnWhenItsRed
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    EXPECT_EQ(Roda(c.um, c.dois), 2) << saida;
-    const auto linhas = Linhas();
+    EXPECT_EQ(RodaMembros(c.um, c.dois), 2) << saida;
+    const auto linhas = LinhasPorArquivo();
     // No line the sound run does not have.
     for (const auto& [nome, deste] : linhas) {
       ASSERT_EQ(sound.count(nome), 1u) << nome;
@@ -194,8 +156,8 @@ TEST_F(QuadrelOldLayoutPickUp, TheNextDaysPrinterDataTakesTheReadingOnWhenItsRed
 // A second damage before the first pick-up was confirmed: what was read since that pick-up goes
 // too, and reading picks up again at the third day, which is written as in the sound run.
 TEST_F(QuadrelOldLayoutPickUpThreeDays, ADamageBeforeThePickUpIsConfirmedTakesWhatWasReadSinceAndPicksUpAgain) {
-  ASSERT_EQ(Roda(antigo, sa.dois), 2) << saida;
-  const auto sound = Linhas();
+  ASSERT_EQ(RodaMembros(antigo, sa.dois), 2) << saida;
+  const auto sound = LinhasPorArquivo();
   std::vector<std::string> dias;
   for (const auto& [nome, linhas] : sound)
     if (nome != "CTP") dias.push_back(nome);
@@ -204,11 +166,11 @@ TEST_F(QuadrelOldLayoutPickUpThreeDays, ADamageBeforeThePickUpIsConfirmedTakesWh
   const size_t cupom = Tipo(sa.Primeiro(26, 1));
   ASSERT_EQ(antigo.substr(dados0, 3), "001");
   ASSERT_EQ(antigo.substr(cupom, 3), "026");
-  EXPECT_EQ(Roda(Troca(Troca(antigo, dados0, "101"), cupom, "099"), sa.dois), 2) << saida;
+  EXPECT_EQ(RodaMembros(Troca(Troca(antigo, dados0, "101"), cupom, "099"), sa.dois), 2) << saida;
   EXPECT_NE(saida.find("leitura retomada nos dados da impressora em QM510_12345678.1, byte " + std::to_string(dados2)),
             std::string::npos)
       << saida;
-  const auto linhas = Linhas();
+  const auto linhas = LinhasPorArquivo();
   EXPECT_EQ(linhas.count(dias[0]), 0u);
   EXPECT_EQ(linhas.count(dias[1]), 0u);
   ASSERT_EQ(linhas.count(dias[2]), 1u) << saida;

@@ -2,7 +2,6 @@
 // installation folder of the test's own, the capture set from the test kit, SQLite made to
 // fail one command by the test kit's preloaded library.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -17,18 +16,18 @@
 #include "testing/conjunto_completo.h"
 #include "testing/files.h"
 #include "testing/instalacao.h"
+#include "testing/quadrel_e2e.h"
 #include "testing/preload.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testkit::LinhasDosDocumentos;
 
-class QuadrelLinhaRecusada : public testing::Test {
+class QuadrelLinhaRecusada : public testkit::QuadrelE2EBase {
  protected:
   void SetUp() override {
-    fs::create_directories("inst/mfd");
-    testkit::Install("inst", {"Quadrel", "libquadrel.so", "KestroD.so", "KestroDec.so", "libplatform.so",
-                              "Template_MFD.mdb", "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"});
+    QuadrelE2EBase::SetUp();
     const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
     testkit::WriteFile("inst/mfd/QM510_12345678.1", sa.um);
     testkit::WriteFile("inst/mfd/QM510_12345678.2", sa.dois);
@@ -42,39 +41,7 @@ class QuadrelLinhaRecusada : public testing::Test {
     fs::remove_all("inst/Saida");
     const std::string comando = "KESTRO_SQLITE_RECUSA='" + recusa + "' " + testkit::PreloadNoComando() +
                                 "inst/Quadrel QM510_12345678 -nfsp -ad0 </dev/null 2>&1";
-    FILE* p = popen(comando.c_str(), "r");
-    if (p == nullptr) return -1;
-    char buffer[4096];
-    saida.clear();
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) saida.append(buffer, n);
-    const int estado = pclose(p);
-    return WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
-  }
-
-  static std::vector<fs::path> Arquivos(const std::string& prefixo) {
-    std::vector<fs::path> achados;
-    const fs::path pasta = "inst/Saida/QM510/12345678";
-    if (!fs::is_directory(pasta)) return achados;
-    for (const auto& e : fs::directory_iterator(pasta))
-      if (e.path().filename().string().rfind(prefixo, 0) == 0) achados.push_back(e.path());
-    return achados;
-  }
-
-  // The documents' lines of the record files, a day file's with its name before them.
-  static std::set<std::string> Linhas() {
-    std::set<std::string> linhas;
-    for (const auto& prefixo : {"CTP_", "QZ"})
-      for (const fs::path& f : Arquivos(prefixo)) {
-        const std::string nome = f.filename().string();
-        const std::string texto = testkit::ReadFile(f.string());
-        for (size_t inicio = 0, fim; (fim = texto.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2) {
-          const std::string l = texto.substr(inicio, fim - inicio);
-          if (l.rfind("E01", 0) == 0 || l.rfind("E02", 0) == 0 || l.rfind("E11", 0) == 0 || l.rfind("EAD", 0) == 0)
-            continue;
-          linhas.insert(nome.rfind("QZ", 0) == 0 ? nome + "|" + l : l);
-        }
-      }
-    return linhas;
+    return RodaComando(comando);
   }
 
   // The COO and document type of each row the run stored in its COO table, in the order
@@ -91,7 +58,6 @@ class QuadrelLinhaRecusada : public testing::Test {
     return linhas;
   }
 
-  std::string saida;
   int ultimaReducao = 0;
 };
 
@@ -101,7 +67,7 @@ class QuadrelLinhaRecusada : public testing::Test {
 // leaving no record file.
 TEST_F(QuadrelLinhaRecusada, ARefusedRowCostsItsDocumentAndAFailingDatabaseEndsTheRun) {
   ASSERT_EQ(Roda(""), 0) << saida;
-  const std::set<std::string> referencia = Linhas();
+  const std::set<std::string> referencia = LinhasDosDocumentos();
   const auto coos = LinhasCOO();
   ASSERT_GT(coos.size(), 2u);
   ASSERT_NE(ultimaReducao, 0);
@@ -136,7 +102,7 @@ TEST_F(QuadrelLinhaRecusada, ARefusedRowCostsItsDocumentAndAFailingDatabaseEndsT
     const bool eReducao = c.linha == coos.size();
     EXPECT_EQ(Roda("INSERT INTO COO (:" + std::to_string(c.linha) + ":" + std::to_string(c.codigo)), c.rc) << saida;
     EXPECT_NE(saida.find(c.causa), std::string::npos) << saida;
-    const std::set<std::string> linhas = Linhas();
+    const std::set<std::string> linhas = LinhasDosDocumentos();
     if (c.rc == 3) {
       EXPECT_EQ(saida.find("documento retirado"), std::string::npos) << saida;
       EXPECT_TRUE(linhas.empty()) << *linhas.begin();

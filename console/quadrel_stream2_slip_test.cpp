@@ -2,7 +2,6 @@
 // of the numbers member point into it, so the slip is found at the next mark, the document
 // whose texts it lies in is withdrawn, and the texts after it are read in step again.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,64 +13,30 @@
 #include "testing/conjunto_completo.h"
 #include "testing/files.h"
 #include "testing/instalacao.h"
+#include "testing/quadrel_e2e.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testkit::CooDaLinha;
 
-class QuadrelStream2Slip : public testing::Test {
+class QuadrelStream2Slip : public testkit::QuadrelE2EBase {
  protected:
   void SetUp() override {
-    fs::create_directories("inst/mfd");
-    testkit::Install("inst", {"Quadrel", "libquadrel.so", "KestroD.so", "KestroDec.so", "libplatform.so", "Template_MFD.mdb",
-                              "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"});
+    QuadrelE2EBase::SetUp();
     testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
   }
 
-  // Quadrel on the set with these members, in a fresh output folder: its exit code, its output
-  // in saida.
-  int Roda(const std::string& um, const std::string& dois) {
-    testkit::WriteFile("inst/mfd/QM510_12345678.1", um);
-    testkit::WriteFile("inst/mfd/QM510_12345678.2", dois);
-    fs::remove_all("inst/Saida");
-    FILE* p = popen("inst/Quadrel QM510_12345678 -nfsp -ad0 </dev/null 2>&1", "r");
-    if (p == nullptr) return -1;
-    saida.clear();
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) saida.append(buffer, n);
-    const int estado = pclose(p);
-    return WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
-  }
-
-  // The lines of the record files (the day files' with the file's name before them), but for
-  // the file's opening and the printer's description, which hold the header's fields.
+  // The record lines, a day file's with the first two letters of its name before them, but
+  // for the printer's description (E05 to E08), which holds the header's fields too.
   static std::set<std::string> Linhas() {
     std::set<std::string> linhas;
-    const fs::path pasta = "inst/Saida/QM510/12345678";
-    if (!fs::is_directory(pasta)) return linhas;
-    for (const auto& e : fs::directory_iterator(pasta)) {
-      const std::string nome = e.path().filename().string();
-      const bool dia = nome.rfind("QZ", 0) == 0;
-      if (!dia && nome.rfind("CTP_", 0) != 0) continue;
-      const std::string texto = testkit::ReadFile(e.path().string());
-      for (size_t inicio = 0, fim; (fim = texto.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2) {
-        const std::string l = texto.substr(inicio, fim - inicio);
+    for (const auto& [nome, deste] : testkit::LinhasEmOrdem())
+      for (const std::string& l : deste) {
         const std::string tipo = l.substr(0, 3);
-        if (tipo == "E01" || tipo == "E02" || (tipo >= "E05" && tipo <= "E08") || tipo == "E11" || tipo == "EAD")
-          continue;
-        linhas.insert(dia ? nome.substr(0, 2) + "|" + l : l);
+        if (tipo < "E05" || tipo > "E08") linhas.insert(nome == "CTP" ? l : nome.substr(0, 2) + "|" + l);
       }
-    }
     return linhas;
-  }
-
-  // A document line's COO, or empty.
-  static std::string Coo(std::string l) {
-    l = l.substr(l.find('|') == std::string::npos ? 0 : l.find('|') + 1);
-    if (l.rfind("E14", 0) == 0) return l.substr(52, 6);
-    for (const char* tipo : {"E15", "E16", "E19", "E20", "E21"})
-      if (l.rfind(tipo, 0) == 0) return l.substr(46, 6);
-    return {};
   }
 
   static const testkit::DocumentoCapturado& UltimoCupom(const testkit::ConjuntoCompleto& c) {
@@ -82,7 +47,6 @@ class QuadrelStream2Slip : public testing::Test {
   }
 
   static const testkit::ConjuntoCompleto sa;
-  std::string saida;
 };
 
 const testkit::ConjuntoCompleto QuadrelStream2Slip::sa = testkit::MontaConjuntoCompleto();
@@ -98,7 +62,7 @@ std::string Coo6(int coo) {
 // a value it held (its day's reduction stays), no line holds another field's text, and every
 // other document stands.
 TEST_F(QuadrelStream2Slip, AByteLostOrMadeInACouponsTextsCostsThatCouponOnly) {
-  ASSERT_EQ(Roda(sa.um, sa.dois), 0) << saida;
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
   const std::set<std::string> referencia = Linhas();
   const auto& cupom = sa.Primeiro(26);
   const auto& ultimo = UltimoCupom(sa);
@@ -121,7 +85,7 @@ TEST_F(QuadrelStream2Slip, AByteLostOrMadeInACouponsTextsCostsThatCouponOnly) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    EXPECT_EQ(Roda(sa.um, c.dois), 2) << saida;
+    EXPECT_EQ(RodaMembros(sa.um, c.dois), 2) << saida;
     EXPECT_NE(saida.find("ATENCAO: registro 026 retirado: " + std::string(c.como) + " em QM510_12345678.2 entre os bytes " +
                          std::to_string(c.danificado->inicio2) + " e " +
                          std::to_string(static_cast<int64_t>(c.danificado->fim2) + c.desvio - 1)),
@@ -131,10 +95,10 @@ TEST_F(QuadrelStream2Slip, AByteLostOrMadeInACouponsTextsCostsThatCouponOnly) {
     const std::set<std::string> linhas = Linhas();
     for (const std::string& l : linhas) {
       EXPECT_EQ(referencia.count(l), 1u) << "a line of no sound run: " << l;
-      EXPECT_NE(Coo(l), coo) << "the damaged coupon written: " << l;
+      EXPECT_NE(CooDaLinha(l), coo) << "the damaged coupon written: " << l;
     }
     for (const std::string& l : referencia)
-      if (!Coo(l).empty() && Coo(l) != coo && l.find('|') == std::string::npos) {
+      if (!CooDaLinha(l).empty() && CooDaLinha(l) != coo && l.find('|') == std::string::npos) {
         EXPECT_EQ(linhas.count(l), 1u) << "a document lost: " << l;
       }
   }
@@ -149,8 +113,7 @@ TEST_F(QuadrelStream2Slip, BytesLostOrMadeInTheHeadersTextsKeepEveryDocument) {
     const char* nome;
     std::string um, dois, quatro;
   };
-  const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " inst/mfd QM510_12345678 3 5";
-  ASSERT_EQ(std::system(comando.c_str()), 0);
+  Amostra("QM510_12345678", 3, 5);
   const Forma formas[] = {
       {"full set", sa.um, sa.dois, sa.quatro},
       {"sample", testkit::ReadFile("inst/mfd/QM510_12345678.1"), testkit::ReadFile("inst/mfd/QM510_12345678.2"),
@@ -158,7 +121,7 @@ TEST_F(QuadrelStream2Slip, BytesLostOrMadeInTheHeadersTextsKeepEveryDocument) {
   };
   for (const Forma& f : formas) {
     testkit::WriteFile("inst/mfd/QM510_12345678.4", f.quatro);
-    ASSERT_EQ(Roda(f.um, f.dois), 0) << f.nome << saida;
+    ASSERT_EQ(RodaMembros(f.um, f.dois), 0) << f.nome << saida;
     std::set<std::string> referencia;
     for (const std::string& l : Linhas())
       if (l.find("E18") == std::string::npos) referencia.insert(l);
@@ -180,7 +143,7 @@ TEST_F(QuadrelStream2Slip, BytesLostOrMadeInTheHeadersTextsKeepEveryDocument) {
     };
     for (const Caso& c : casos) {
       SCOPED_TRACE(std::string(f.nome) + ": " + c.nome);
-      EXPECT_EQ(Roda(f.um, c.dois), 2) << saida;
+      EXPECT_EQ(RodaMembros(f.um, c.dois), 2) << saida;
       EXPECT_NE(saida.find(std::string("ATENCAO: ") + c.aviso + " em QM510_12345678.2, byte "), std::string::npos)
           << saida;
       std::set<std::string> linhas;

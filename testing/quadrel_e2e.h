@@ -1,0 +1,118 @@
+// Quadrel end to end: the real program and libraries copied into an installation folder of
+// the test's own ("inst"), run as a separate process, and the record files it writes read back.
+// For the console tests, which define KESTRO_AMOSTRA_TOOL.
+#pragma once
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/files.h"
+#include "testing/instalacao.h"
+
+namespace testkit {
+
+class QuadrelE2EBase : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories("inst/mfd");
+    Install("inst", {"Quadrel", "libquadrel.so", "KestroD.so", "KestroDec.so", "libplatform.so", "Template_MFD.mdb",
+                     "Template_Z.mdb", "Template_Ato_COTEPE_17.mdb"});
+  }
+
+  // Runs Quadrel with the arguments; its exit code, and its output in saida.
+  int Roda(const std::string& argumentos) { return RodaComando("inst/Quadrel " + argumentos + " </dev/null 2>&1"); }
+
+  // Runs Quadrel on the set QM510_12345678 with these streams, in a fresh output folder.
+  int RodaMembros(const std::string& um, const std::string& dois) {
+    WriteFile("inst/mfd/QM510_12345678.1", um);
+    WriteFile("inst/mfd/QM510_12345678.2", dois);
+    std::filesystem::remove_all("inst/Saida");
+    return Roda("QM510_12345678 -nfsp -ad0");
+  }
+
+  int RodaComando(const std::string& comando) {
+    FILE* p = popen(comando.c_str(), "r");
+    if (p == nullptr) return -1;
+    char buffer[4096];
+    saida.clear();
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) saida.append(buffer, n);
+    const int estado = pclose(p);
+    return WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
+  }
+
+  // A sample capture set made by the test kit's writer into the capture folder.
+  static void Amostra(const std::string& nome, int dias, int cupons) {
+    const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " inst/mfd " + nome + " " +
+                                std::to_string(dias) + " " + std::to_string(cupons);
+    ASSERT_EQ(std::system(comando.c_str()), 0);
+  }
+
+  // The output folder's files whose names start with `prefixo`.
+  static std::vector<std::filesystem::path> Arquivos(const std::string& prefixo) {
+    std::vector<std::filesystem::path> achados;
+    const std::filesystem::path pasta = "inst/Saida/QM510/12345678";
+    if (!std::filesystem::is_directory(pasta)) return achados;
+    for (const auto& e : std::filesystem::directory_iterator(pasta))
+      if (e.path().filename().string().rfind(prefixo, 0) == 0) achados.push_back(e.path());
+    return achados;
+  }
+
+  std::string saida;
+};
+
+// The record lines, in order, of a run's joined file ("CTP") and of each day file (by its
+// name); the header records E01, E02 and E11 and the signature lines left out, as they tell
+// of the run rather than of the documents.
+inline std::map<std::string, std::vector<std::string>> LinhasEmOrdem() {
+  std::map<std::string, std::vector<std::string>> arquivos;
+  const std::filesystem::path pasta = "inst/Saida/QM510/12345678";
+  if (!std::filesystem::is_directory(pasta)) return arquivos;
+  for (const auto& e : std::filesystem::directory_iterator(pasta)) {
+    const std::string nome = e.path().filename().string();
+    const bool dia = nome.rfind("QZ", 0) == 0;
+    if (!dia && nome.rfind("CTP_", 0) != 0) continue;
+    auto& linhas = arquivos[dia ? nome : "CTP"];
+    const std::string texto = ReadFile(e.path().string());
+    for (size_t inicio = 0, fim; (fim = texto.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2) {
+      const std::string l = texto.substr(inicio, fim - inicio);
+      if (l.rfind("E01", 0) == 0 || l.rfind("E02", 0) == 0 || l.rfind("E11", 0) == 0 || l.rfind("EAD", 0) == 0) continue;
+      linhas.push_back(l);
+    }
+  }
+  return arquivos;
+}
+
+// The same, each file's lines as a set.
+inline std::map<std::string, std::set<std::string>> LinhasPorArquivo() {
+  std::map<std::string, std::set<std::string>> arquivos;
+  for (const auto& [nome, deste] : LinhasEmOrdem()) arquivos[nome].insert(deste.begin(), deste.end());
+  return arquivos;
+}
+
+// The same as one set, each line of a day file with the file's name before it.
+inline std::set<std::string> LinhasDosDocumentos() {
+  std::set<std::string> linhas;
+  for (const auto& [nome, deste] : LinhasEmOrdem())
+    for (const std::string& l : deste) linhas.insert(nome == "CTP" ? l : nome + "|" + l);
+  return linhas;
+}
+
+// The COO of a document's line in the record files (a day file's name before it taken off);
+// empty for lines of no document.
+inline std::string CooDaLinha(std::string l) {
+  l = l.substr(l.find('|') == std::string::npos ? 0 : l.find('|') + 1);
+  if (l.rfind("E14", 0) == 0) return l.substr(52, 6);
+  for (const char* tipo : {"E15", "E16", "E19", "E20", "E21"})
+    if (l.rfind(tipo, 0) == 0) return l.substr(46, 6);
+  return std::string();
+}
+
+}  // namespace testkit
