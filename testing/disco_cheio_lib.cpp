@@ -22,7 +22,8 @@
 // - a run stopped at a chosen file: the first time the program has opened for writing a
 //   file whose name holds the text of KESTRO_INTERROMPE ("text", or "text:KILL"), or is
 //   about to give that name to a file (linked or renamed), it stops itself (SIGSTOP, for
-//   the test to send what it likes and wake it) or is killed (SIGKILL); "=text" stops only
+//   the test to send what it likes and wake it; the thread that stopped is named
+//   "kestro-parada" meanwhile) or is killed (SIGKILL); "=text" stops only
 //   at a file whose name is the text itself;
 // - a file that cannot be created: an open with O_CREAT of a file whose last path component
 //   holds the text of KESTRO_FALHA_CRIA ("text:errno", EACCES without the number) fails
@@ -39,6 +40,7 @@
 #include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <limits.h>
@@ -145,6 +147,7 @@ const Parada& ParadaAtual() {
 }
 
 std::atomic<bool> parou{false};
+constexpr char kNomeParada[] = "kestro-parada";  // as testkit::SignalWhenStopped looks for it
 
 void TalvezPare(const char* caminho) {
   const Parada& p = ParadaAtual();
@@ -155,7 +158,14 @@ void TalvezPare(const char* caminho) {
   if ((exato ? std::strcmp(nome, p.texto.c_str() + 1) != 0 : std::strstr(nome, p.texto.c_str()) == nullptr) ||
       parou.exchange(true))
     return;
+  // The stopped thread is named so that the signal the test sends reaches this thread, which
+  // handles it before it goes on (sent to the process, another thread may take it and handle
+  // it only after this one went on).
+  char antes[16] = {};
+  ::prctl(PR_GET_NAME, antes);
+  ::prctl(PR_SET_NAME, kNomeParada);
   ::raise(p.sinal);
+  ::prctl(PR_SET_NAME, antes);
 }
 
 bool SemNome(int flags) {
