@@ -15,7 +15,9 @@
 //   that lost the writes would; with KESTRO_FALHA_SYNC_APOS=N only a folder's syncs fail,
 //   after the first N of them (a run that fails at a later step of its own); with
 //   KESTRO_FALHA_SYNCFS only syncfs on a descriptor whose last path component is its text
-//   fails, the sync of a whole file system. Without KESTRO_FALHA_SYNC_APOS, a file opened
+//   fails, the sync of a whole file system. A syncfs on the file system of a folder of
+//   either name the program opened is a sync of that folder too, whatever folder its
+//   descriptor is of (the program may sync through another). Without KESTRO_FALHA_SYNC_APOS, a file opened
 //   for writing whose last path component holds the text of KESTRO_FALHA_SYNC also fails
 //   the next syncfs, whatever its descriptor: the writes lost are the file system's too;
 // - a file system without hard links (KESTRO_SEM_LINK=1): link and linkat fail with EPERM;
@@ -87,6 +89,8 @@ F Proxima(const char* nome) {
 // A file whose writes the disk lost (KESTRO_FALHA_SYNC) was written since the last syncfs.
 std::atomic<bool> perdidoDesdeSyncfs{false};
 
+void NotaPasta(int fd, const char* nome, int flags);
+
 void Observa(int fd, const char* caminho, int flags) {
   if (fd < 0 || fd >= kDescritores) return;
   const Regra& r = RegraAtual();
@@ -98,6 +102,7 @@ void Observa(int fd, const char* caminho, int flags) {
   if (escrita && (flags & O_TMPFILE) != O_TMPFILE && nome != nullptr && perdido != nullptr && *perdido != '\0' &&
       std::getenv("KESTRO_FALHA_SYNC_APOS") == nullptr && std::strstr(nome, perdido) != nullptr)
     perdidoDesdeSyncfs = true;
+  NotaPasta(fd, nome, flags);
   restante[fd] = r.ativa && escrita && nome != nullptr && std::strstr(nome, r.texto.c_str()) != nullptr ? r.bytes + 1 : 0;
   static const char* const anexo = std::getenv("KESTRO_ANEXO_CHEIO");
   if (anexo != nullptr && *anexo != '\0' && (flags & O_APPEND) != 0 && nome != nullptr &&
@@ -186,15 +191,45 @@ bool NomeDoDescritorTem(int fd, const char* texto) {
   return std::strstr(barra != nullptr ? barra + 1 : caminho, texto) != nullptr;
 }
 
+// The file systems of the folders named by KESTRO_FALHA_SYNC and KESTRO_FALHA_SYNCFS, once
+// the program opened them (0 before): a sync of the whole file system is theirs too, through
+// whatever descriptor there it is asked (a program may sync it through another folder).
+std::atomic<unsigned long long> sistemaFalhaSync{0}, sistemaFalhaSyncfs{0};
+
+// Notes the file system of a folder opened (or opened through, for an unnamed file) whose
+// name holds the text of KESTRO_FALHA_SYNC or KESTRO_FALHA_SYNCFS.
+void NotaPasta(int fd, const char* nome, int flags) {
+  if (fd < 0 || nome == nullptr) return;
+  static const char* const falha = std::getenv("KESTRO_FALHA_SYNC");
+  static const char* const falhaFs = std::getenv("KESTRO_FALHA_SYNCFS");
+  const bool comFalha = falha != nullptr && *falha != '\0' && std::strstr(nome, falha) != nullptr;
+  const bool comFalhaFs = falhaFs != nullptr && *falhaFs != '\0' && std::strstr(nome, falhaFs) != nullptr;
+  if (!comFalha && !comFalhaFs) return;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || (!S_ISDIR(st.st_mode) && (flags & O_TMPFILE) != O_TMPFILE)) return;
+  const unsigned long long dev = static_cast<unsigned long long>(st.st_dev) + 1;
+  if (comFalha) sistemaFalhaSync = dev;
+  if (comFalhaFs) sistemaFalhaSyncfs = dev;
+}
+
+// Whether a sync of the whole file system through the descriptor is one of the noted one.
+bool NoSistema(int fd, const std::atomic<unsigned long long>& sistema) {
+  const unsigned long long dev = sistema.load();
+  struct stat st {};
+  return dev != 0 && ::fstat(fd, &st) == 0 && static_cast<unsigned long long>(st.st_dev) + 1 == dev;
+}
+
 // Whether the descriptor's file or folder is one whose syncs must fail (errno EIO): its name
-// holds the text of KESTRO_FALHA_SYNC.
-bool SyncFalha(int fd) {
+// holds the text of KESTRO_FALHA_SYNC; for a sync of the whole file system (`sistema`), one
+// on that folder's file system.
+bool SyncFalha(int fd, bool sistema = false) {
   static const char* const texto = std::getenv("KESTRO_FALHA_SYNC");
-  if (!NomeDoDescritorTem(fd, texto)) return false;
+  const bool doSistema = sistema && NoSistema(fd, sistemaFalhaSync);
+  if (!doSistema && !NomeDoDescritorTem(fd, texto)) return false;
   if (const char* apos = std::getenv("KESTRO_FALHA_SYNC_APOS")) {
     static std::atomic<long> pastas{0};
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || ++pastas <= std::atol(apos)) return false;
+    if (::fstat(fd, &st) != 0 || (!doSistema && !S_ISDIR(st.st_mode)) || ++pastas <= std::atol(apos)) return false;
   }
   errno = EIO;
   return true;
@@ -203,7 +238,7 @@ bool SyncFalha(int fd) {
 // Whether a sync of the whole file system through the descriptor must fail (KESTRO_FALHA_SYNCFS).
 bool SyncfsFalha(int fd) {
   static const char* const texto = std::getenv("KESTRO_FALHA_SYNCFS");
-  if (!NomeDoDescritorTem(fd, texto)) return false;
+  if (!NoSistema(fd, sistemaFalhaSyncfs) && !NomeDoDescritorTem(fd, texto)) return false;
   errno = EIO;
   return true;
 }
@@ -355,7 +390,7 @@ SINCRONIZA(fsync, (int fd), (fd))
 SINCRONIZA(fdatasync, (int fd), (fd))
 INTERPOE int syncfs(int fd) {
   static auto f = Proxima<decltype(&syncfs)>("syncfs");
-  if (SyncFalha(fd) || SyncfsFalha(fd)) return -1;
+  if (SyncFalha(fd, true) || SyncfsFalha(fd)) return -1;
   if (perdidoDesdeSyncfs.exchange(false)) {
     errno = EIO;
     return -1;
