@@ -15,9 +15,10 @@
 //   that lost the writes would; with KESTRO_FALHA_SYNC_APOS=N only a folder's syncs fail,
 //   after the first N of them (a run that fails at a later step of its own); with
 //   KESTRO_FALHA_SYNCFS only syncfs on a descriptor whose last path component is its text
-//   fails, the sync of a whole file system. A syncfs on the file system of a folder of
-//   either name the program opened is a sync of that folder too, whatever folder its
-//   descriptor is of (the program may sync through another). Without KESTRO_FALHA_SYNC_APOS, a file opened
+//   fails, the sync of a whole file system. There (and among the syncs counted with
+//   KESTRO_FALHA_SYNC_APOS) a syncfs on the file system of a folder of that name the program
+//   opened is a sync of that folder, whatever folder its descriptor is of (the program may
+//   sync through another). Without KESTRO_FALHA_SYNC_APOS, a file opened
 //   for writing whose last path component holds the text of KESTRO_FALHA_SYNC also fails
 //   the next syncfs, whatever its descriptor: the writes lost are the file system's too;
 // - a file system without hard links (KESTRO_SEM_LINK=1): link and linkat fail with EPERM;
@@ -212,7 +213,7 @@ void NotaPasta(int fd, const char* nome, int flags) {
   if (comFalhaFs) sistemaFalhaSyncfs = dev;
 }
 
-// Whether a sync of the whole file system through the descriptor is one of the noted one.
+// Whether the descriptor is on the file system noted in `sistema`.
 bool NoSistema(int fd, const std::atomic<unsigned long long>& sistema) {
   const unsigned long long dev = sistema.load();
   struct stat st {};
@@ -220,13 +221,15 @@ bool NoSistema(int fd, const std::atomic<unsigned long long>& sistema) {
 }
 
 // Whether the descriptor's file or folder is one whose syncs must fail (errno EIO): its name
-// holds the text of KESTRO_FALHA_SYNC; for a sync of the whole file system (`sistema`), one
-// on that folder's file system.
+// holds the text of KESTRO_FALHA_SYNC; with KESTRO_FALHA_SYNC_APOS, a sync of the whole file
+// system (`sistema`) on that folder's file system too.
 bool SyncFalha(int fd, bool sistema = false) {
   static const char* const texto = std::getenv("KESTRO_FALHA_SYNC");
-  const bool doSistema = sistema && NoSistema(fd, sistemaFalhaSync);
+  const char* apos = std::getenv("KESTRO_FALHA_SYNC_APOS");
+  // Counted among the folder's syncs; a folder's own sync that fails is another case.
+  const bool doSistema = sistema && apos != nullptr && NoSistema(fd, sistemaFalhaSync);
   if (!doSistema && !NomeDoDescritorTem(fd, texto)) return false;
-  if (const char* apos = std::getenv("KESTRO_FALHA_SYNC_APOS")) {
+  if (apos != nullptr) {
     static std::atomic<long> pastas{0};
     struct stat st {};
     if (::fstat(fd, &st) != 0 || (!doSistema && !S_ISDIR(st.st_mode)) || ++pastas <= std::atol(apos)) return false;
