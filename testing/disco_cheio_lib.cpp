@@ -15,14 +15,18 @@
 //   that lost the writes would; with KESTRO_FALHA_SYNC_APOS=N only a folder's syncs fail,
 //   after the first N of them (a run that fails at a later step of its own); with
 //   KESTRO_FALHA_SYNCFS only syncfs on a descriptor whose last path component is its text
-//   fails, the sync of a whole file system. Without KESTRO_FALHA_SYNC_APOS, a file opened
+//   fails, the sync of a whole file system. There (and among the syncs counted with
+//   KESTRO_FALHA_SYNC_APOS) a syncfs on the file system of a folder of that name the program
+//   opened is a sync of that folder, whatever folder its descriptor is of (the program may
+//   sync through another). Without KESTRO_FALHA_SYNC_APOS, a file opened
 //   for writing whose last path component holds the text of KESTRO_FALHA_SYNC also fails
 //   the next syncfs, whatever its descriptor: the writes lost are the file system's too;
 // - a file system without hard links (KESTRO_SEM_LINK=1): link and linkat fail with EPERM;
 // - a run stopped at a chosen file: the first time the program has opened for writing a
 //   file whose name holds the text of KESTRO_INTERROMPE ("text", or "text:KILL"), or is
 //   about to give that name to a file (linked or renamed), it stops itself (SIGSTOP, for
-//   the test to send what it likes and wake it) or is killed (SIGKILL); "=text" stops only
+//   the test to send what it likes and wake it; the thread that stopped is named
+//   "kestro-parada" meanwhile) or is killed (SIGKILL); "=text" stops only
 //   at a file whose name is the text itself;
 // - a file that cannot be created: an open with O_CREAT of a file whose last path component
 //   holds the text of KESTRO_FALHA_CRIA ("text:errno", EACCES without the number) fails
@@ -39,6 +43,7 @@
 #include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <limits.h>
@@ -85,6 +90,8 @@ F Proxima(const char* nome) {
 // A file whose writes the disk lost (KESTRO_FALHA_SYNC) was written since the last syncfs.
 std::atomic<bool> perdidoDesdeSyncfs{false};
 
+void NotaPasta(int fd, const char* nome, int flags);
+
 void Observa(int fd, const char* caminho, int flags) {
   if (fd < 0 || fd >= kDescritores) return;
   const Regra& r = RegraAtual();
@@ -96,6 +103,7 @@ void Observa(int fd, const char* caminho, int flags) {
   if (escrita && (flags & O_TMPFILE) != O_TMPFILE && nome != nullptr && perdido != nullptr && *perdido != '\0' &&
       std::getenv("KESTRO_FALHA_SYNC_APOS") == nullptr && std::strstr(nome, perdido) != nullptr)
     perdidoDesdeSyncfs = true;
+  NotaPasta(fd, nome, flags);
   restante[fd] = r.ativa && escrita && nome != nullptr && std::strstr(nome, r.texto.c_str()) != nullptr ? r.bytes + 1 : 0;
   static const char* const anexo = std::getenv("KESTRO_ANEXO_CHEIO");
   if (anexo != nullptr && *anexo != '\0' && (flags & O_APPEND) != 0 && nome != nullptr &&
@@ -145,6 +153,7 @@ const Parada& ParadaAtual() {
 }
 
 std::atomic<bool> parou{false};
+constexpr char kNomeParada[] = "kestro-parada";  // as testkit::SignalWhenStopped looks for it
 
 void TalvezPare(const char* caminho) {
   const Parada& p = ParadaAtual();
@@ -155,7 +164,14 @@ void TalvezPare(const char* caminho) {
   if ((exato ? std::strcmp(nome, p.texto.c_str() + 1) != 0 : std::strstr(nome, p.texto.c_str()) == nullptr) ||
       parou.exchange(true))
     return;
+  // The stopped thread is named so that the signal the test sends reaches this thread, which
+  // handles it before it goes on (sent to the process, another thread may take it and handle
+  // it only after this one went on).
+  char antes[16] = {};
+  ::prctl(PR_GET_NAME, antes);
+  ::prctl(PR_SET_NAME, kNomeParada);
   ::raise(p.sinal);
+  ::prctl(PR_SET_NAME, antes);
 }
 
 bool SemNome(int flags) {
@@ -176,15 +192,47 @@ bool NomeDoDescritorTem(int fd, const char* texto) {
   return std::strstr(barra != nullptr ? barra + 1 : caminho, texto) != nullptr;
 }
 
+// The file systems of the folders named by KESTRO_FALHA_SYNC and KESTRO_FALHA_SYNCFS, once
+// the program opened them (0 before): a sync of the whole file system is theirs too, through
+// whatever descriptor there it is asked (a program may sync it through another folder).
+std::atomic<unsigned long long> sistemaFalhaSync{0}, sistemaFalhaSyncfs{0};
+
+// Notes the file system of a folder opened (or opened through, for an unnamed file) whose
+// name holds the text of KESTRO_FALHA_SYNC or KESTRO_FALHA_SYNCFS.
+void NotaPasta(int fd, const char* nome, int flags) {
+  if (fd < 0 || nome == nullptr) return;
+  static const char* const falha = std::getenv("KESTRO_FALHA_SYNC");
+  static const char* const falhaFs = std::getenv("KESTRO_FALHA_SYNCFS");
+  const bool comFalha = falha != nullptr && *falha != '\0' && std::strstr(nome, falha) != nullptr;
+  const bool comFalhaFs = falhaFs != nullptr && *falhaFs != '\0' && std::strstr(nome, falhaFs) != nullptr;
+  if (!comFalha && !comFalhaFs) return;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || (!S_ISDIR(st.st_mode) && (flags & O_TMPFILE) != O_TMPFILE)) return;
+  const unsigned long long dev = static_cast<unsigned long long>(st.st_dev) + 1;
+  if (comFalha) sistemaFalhaSync = dev;
+  if (comFalhaFs) sistemaFalhaSyncfs = dev;
+}
+
+// Whether the descriptor is on the file system noted in `sistema`.
+bool NoSistema(int fd, const std::atomic<unsigned long long>& sistema) {
+  const unsigned long long dev = sistema.load();
+  struct stat st {};
+  return dev != 0 && ::fstat(fd, &st) == 0 && static_cast<unsigned long long>(st.st_dev) + 1 == dev;
+}
+
 // Whether the descriptor's file or folder is one whose syncs must fail (errno EIO): its name
-// holds the text of KESTRO_FALHA_SYNC.
-bool SyncFalha(int fd) {
+// holds the text of KESTRO_FALHA_SYNC; with KESTRO_FALHA_SYNC_APOS, a sync of the whole file
+// system (`sistema`) on that folder's file system too.
+bool SyncFalha(int fd, bool sistema = false) {
   static const char* const texto = std::getenv("KESTRO_FALHA_SYNC");
-  if (!NomeDoDescritorTem(fd, texto)) return false;
-  if (const char* apos = std::getenv("KESTRO_FALHA_SYNC_APOS")) {
+  const char* apos = std::getenv("KESTRO_FALHA_SYNC_APOS");
+  // Counted among the folder's syncs; a folder's own sync that fails is another case.
+  const bool doSistema = sistema && apos != nullptr && NoSistema(fd, sistemaFalhaSync);
+  if (!doSistema && !NomeDoDescritorTem(fd, texto)) return false;
+  if (apos != nullptr) {
     static std::atomic<long> pastas{0};
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || ++pastas <= std::atol(apos)) return false;
+    if (::fstat(fd, &st) != 0 || (!doSistema && !S_ISDIR(st.st_mode)) || ++pastas <= std::atol(apos)) return false;
   }
   errno = EIO;
   return true;
@@ -193,7 +241,7 @@ bool SyncFalha(int fd) {
 // Whether a sync of the whole file system through the descriptor must fail (KESTRO_FALHA_SYNCFS).
 bool SyncfsFalha(int fd) {
   static const char* const texto = std::getenv("KESTRO_FALHA_SYNCFS");
-  if (!NomeDoDescritorTem(fd, texto)) return false;
+  if (!NoSistema(fd, sistemaFalhaSyncfs) && !NomeDoDescritorTem(fd, texto)) return false;
   errno = EIO;
   return true;
 }
@@ -345,7 +393,7 @@ SINCRONIZA(fsync, (int fd), (fd))
 SINCRONIZA(fdatasync, (int fd), (fd))
 INTERPOE int syncfs(int fd) {
   static auto f = Proxima<decltype(&syncfs)>("syncfs");
-  if (SyncFalha(fd) || SyncfsFalha(fd)) return -1;
+  if (SyncFalha(fd, true) || SyncfsFalha(fd)) return -1;
   if (perdidoDesdeSyncfs.exchange(false)) {
     errno = EIO;
     return -1;

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,10 +80,35 @@ pid_t StartProgram(const std::vector<std::string>& argv, const std::vector<std::
   return pid;
 }
 
+namespace {
+
+// The thread the test kit's preload library stopped at its file (named so meanwhile); 0 when
+// none is.
+pid_t StoppedThread(pid_t pid) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec);
+       !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::ifstream comm(it->path() / "comm");
+    std::string nome;
+    if (std::getline(comm, nome) && nome == "kestro-parada") return static_cast<pid_t>(std::stol(it->path().filename()));
+  }
+  return 0;
+}
+
+}  // namespace
+
 int SignalWhenStopped(pid_t pid, int signal) {
   int status = 0;
   if (waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) return -1;
-  kill(pid, signal);
+  // To the thread that stopped: it handles the signal before it goes on, as a signal that
+  // came while it was at that file. Sent to the process, another thread may take it and
+  // handle it only after the stopped one went on past its next check.
+  const pid_t thread = signal != SIGKILL ? StoppedThread(pid) : 0;
+  if (thread > 0)
+    syscall(SYS_tgkill, pid, thread, signal);
+  else
+    kill(pid, signal);
   if (signal != SIGKILL) kill(pid, SIGCONT);
   return waitpid(pid, &status, 0) == pid ? status : -1;
 }

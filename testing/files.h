@@ -31,7 +31,8 @@ pid_t StartProgram(const std::vector<std::string>& argv, const std::vector<std::
 
 // Waits for a program started by StartProgram to stop itself (SIGSTOP), sends it the signal
 // (and SIGCONT, so that it handles it), then waits for its end; its wait status, or -1 when
-// it ended without stopping.
+// it ended without stopping. Stopped by the test kit's preload library, the thread that
+// stopped takes the signal before it goes on.
 int SignalWhenStopped(pid_t pid, int signal);
 
 // The hidden files of whole-file writers (".<name>...tmp", a group's note ".<name>...grp")
