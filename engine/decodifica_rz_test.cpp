@@ -42,6 +42,20 @@ using Tabela = testkit::TabelaTexto;
 constexpr uint32_t kCarimbo = 318328200;  // 01/02/2010 08:30:00
 const char* const kTrabalho = "temp/qm510/ReducaoZ";
 
+// A coupon of one item of 5,00 (2 x 2,50) opened at `carimbo`, up to its total: the payments
+// and the close are the caller's.
+void CupomAteOTotal(testkit::CaptureWriterRZ& w, uint32_t carimbo, const std::string& cpf = "",
+                    const std::string& nome = "", const std::string& endereco = "") {
+  testkit::CaptureWriterRZ::Venda v;
+  v.preco = 250;
+  v.quantidade = 2000;
+  v.total = 500;
+  w.Cupom(26);
+  w.Abertura(carimbo, cpf, nome, endereco);
+  w.VendaItem(2, v);
+  w.Totalizacao(500, '0', 0, 500);
+}
+
 // The report's header and its first coupon, of one item of 5,00 paid with 10,00.
 void PrimeiroCupom(testkit::CaptureWriterRZ& w) {
   testkit::CabecalhoRZ c;
@@ -51,14 +65,7 @@ void PrimeiroCupom(testkit::CaptureWriterRZ& w) {
   c.casasDecimais = "32";
   c.campoImpressora = "010210";
   w.Cabecalho(c);
-  testkit::CaptureWriterRZ::Venda v;
-  v.preco = 250;
-  v.quantidade = 2000;
-  v.total = 500;
-  w.Cupom(26);
-  w.Abertura(kCarimbo, "123.456.789-09", "JOAO DA SILVA", "RUA A, 1");
-  w.VendaItem(2, v);
-  w.Totalizacao(500, '0', 0, 500);
+  CupomAteOTotal(w, kCarimbo, "123.456.789-09", "JOAO DA SILVA", "RUA A, 1");
   w.Pagamento(1, 1000);
   w.Fechamento(95, 500);
 }
@@ -67,14 +74,7 @@ void PrimeiroCupom(testkit::CaptureWriterRZ& w) {
 // report and the reduction.
 void Captura(testkit::CaptureWriterRZ& w) {
   PrimeiroCupom(w);
-  testkit::CaptureWriterRZ::Venda v;
-  v.preco = 250;
-  v.quantidade = 2000;
-  v.total = 500;
-  w.Cupom(26);
-  w.Abertura(kCarimbo + 300);
-  w.VendaItem(2, v);
-  w.Totalizacao(500, '0', 0, 500);
+  CupomAteOTotal(w, kCarimbo + 300);
   w.Fechamento(30, 500);
   w.Documento(29, kCarimbo + 360);
   w.RelatorioGerencial(kCarimbo + 400, 1);
@@ -1133,14 +1133,7 @@ TEST_F(DecodificaRZE2E, TotalsThatDisagreeWithTheirPartsCostTheirCouponOnly) {
   // total was paid, which no printer takes. That coupon goes alone.
   testkit::CaptureWriterRZ w2;
   PrimeiroCupom(w2);
-  testkit::CaptureWriterRZ::Venda v;
-  v.preco = 250;
-  v.quantidade = 2000;
-  v.total = 500;
-  w2.Cupom(26);
-  w2.Abertura(kCarimbo + 300);
-  w2.VendaItem(2, v);
-  w2.Totalizacao(500, '0', 0, 500);
+  CupomAteOTotal(w2, kCarimbo + 300);
   w2.Pagamento(1, 200);
   w2.Pagamento(2, 300);
   w2.Fechamento(30, 500);
