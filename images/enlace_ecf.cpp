@@ -421,11 +421,13 @@ bool Ecf::LeBlocos(uint8_t* destino, int primeiro, int n) {
     for (int tentativa = 0; tentativa < kTentativas && !lido; ++tentativa) {
       if (!PreparaTentativa(tentativa, fim)) break;
       EnviaComando(reinterpret_cast<const uint8_t*>(comando.data()), comando.size());
+      bool outroBloco = false;
+    aguarda:
       // The tries are for an answer that came damaged: a printer that does not answer at
       // all is not asked again.
       const Espera espera = AguardaBloco(perfil_.espera, fim);
-      if (espera == Espera::Silencio) return FalhaBloco();
-      if (espera == Espera::Cortada) continue;
+      if (espera == Espera::Silencio && !outroBloco) return FalhaBloco();
+      if (espera != Espera::Completa) continue;
       if (perfil_.assenta) std::this_thread::sleep_for(t.assentamento4400);
       const uint32_t m = enlace_->Le(resposta.data(), perfil_.maximo);
       // The answer must reach past the block to its check byte (and closing byte).
@@ -446,8 +448,12 @@ bool Ecf::LeBlocos(uint8_t* destino, int primeiro, int n) {
                               std::memcmp(resposta.data() + 1, comando.data() + 2, p - 1) == 0 &&
                               LeNumeroBloco(resposta.data() + p) == (bloco & 0xFFFF);
       if (lido && !desteBloco) {
+        // This block's own answer is still owed: it is waited for (within the block's
+        // bound), not asked again, however late the other answer came.
         LogFormato("Resposta de outro bloco recebida para o bloco %d", bloco);
         lido = false;
+        outroBloco = true;
+        goto aguarda;
       }
       if (lido) std::memcpy(destino, resposta.data() + perfil_.cabecalho, tamanho);
     }
@@ -470,17 +476,25 @@ bool Ecf::LeBlocosSoftware(int tipo, uint8_t* destino, int primeiro, int n) {
     for (int tentativa = 0; tentativa < kTentativas && !lido; ++tentativa) {
       if (!PreparaTentativa(tentativa, fim)) break;
       EnviaComando(reinterpret_cast<const uint8_t*>(comando.data()), comando.size());
+      bool outroBloco = false;
+    aguarda:
       const Espera espera = AguardaBloco(1034, fim);
-      if (espera == Espera::Silencio) return FalhaBloco();
-      if (espera == Espera::Cortada) continue;
+      if (espera == Espera::Silencio && !outroBloco) return FalhaBloco();
+      if (espera != Espera::Completa) continue;
       std::this_thread::sleep_for(t.pausaBloco);
       const uint32_t m = enlace_->Le(resposta, sizeof resposta);
       const uint8_t* dois = static_cast<const uint8_t*>(std::memchr(resposta, ':', std::min<uint32_t>(m, 7)));
       if (dois == nullptr) continue;
       const size_t k = static_cast<size_t>(dois - resposta);
       if (k + 9 + 1024 + 1 > m) continue;
-      lido = CalculaXor(resposta + k, m - 1 - k) == resposta[m - 1] &&
-             std::memcmp(resposta + k + 1, comando.data() + 2, 8) == 0;
+      lido = CalculaXor(resposta + k, m - 1 - k) == resposta[m - 1];
+      if (lido && std::memcmp(resposta + k + 1, comando.data() + 2, 8) != 0) {
+        // A whole answer to another block: this one's is still owed, as in LeBlocos.
+        LogFormato("Resposta de outro bloco recebida para o bloco %d", bloco);
+        lido = false;
+        outroBloco = true;
+        goto aguarda;
+      }
       if (lido) std::memcpy(destino, resposta + k + 9, 1024);
     }
     if (!lido) return FalhaBloco();

@@ -300,8 +300,8 @@ TEST_F(Leitura, FinalizaThreadEndsAReadOutWaitingForASilentPrinter) {
 
 // A printer that sends a block's answer twice, the second copy late: the copy arrives while
 // the next block is asked for, and must never be taken for it (the image would be written
-// one block off from there on). Paced at a line's speed, so that the next block's answer is
-// still on the line when the copy has been refused.
+// one block off from there on). The next block's own answer, still owed, is waited for
+// however late it comes after the copy: no block is asked twice in a row.
 TEST_F(Leitura, ABlockAnswerSentTwiceIsNeverTakenForTheNextBlock) {
   struct Row {
     FakeModel model;
@@ -339,7 +339,13 @@ TEST_F(Leitura, ABlockAnswerSentTwiceIsNeverTakenForTheNextBlock) {
       } else {
         EXPECT_EQ(mf, anterior);
       }
-      EXPECT_EQ(resultado, 1);  // a try is left for the block asked again
+      EXPECT_EQ(resultado, 1);
+      const std::vector<int> asked = m.BlocksAsked(r.kind);
+      // (The QM4400's settling pause may take the start of the next answer with the copy:
+      // that read is damaged, and the block is asked again.)
+      const auto twice = std::adjacent_find(asked.begin(), asked.end());
+      if (r.model != FakeModel::QM4400)
+        EXPECT_EQ(twice, asked.end()) << "block " << *twice << " asked twice in a row";
     }
     TearDown();
     SetUp();

@@ -117,6 +117,13 @@ bool EsvaziaLinha(bool aguardaSilencio) {
   }
 }
 
+void AguardaRespostaAtrasada(std::chrono::milliseconds limite) {
+  EstadoSerial& s = Serial();
+  if (!s.porta.IsOpen()) return;
+  if (s.posicao >= s.contagem && LeDisponivel(sizeof s.recepcao, limite) <= 0) return;
+  EsvaziaLinha(true);
+}
+
 }  // namespace kestro
 
 using namespace kestro;

@@ -64,6 +64,10 @@ bool AguardaRecepcao(std::chrono::milliseconds limite);
 // limiteEsvaziamento). False when the port is not open or the line never went quiet.
 bool EsvaziaLinha(bool aguardaSilencio = false);
 
+// After a request sent twice and answered once: waits at most `limite` for the other
+// answer and drops it (with what follows it until the line is quiet). Ends when it has come.
+void AguardaRespostaAtrasada(std::chrono::milliseconds limite);
+
 }  // namespace kestro
 
 // port: 1 to 14, or the digit character '1' to '9'. 1 opened, -2 invalid number, -5 failed.

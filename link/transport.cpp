@@ -252,11 +252,15 @@ bool Kestro_Comunic_LerStatus() {
   // Every talk starts here: what is left on the line of an earlier answer (one that came
   // late, or twice) must not be read as this one's.
   EsvaziaLinha();
+  bool repetido = false;  // a request went unanswered within its wait and was sent again
   for (int tentativa = 0; tentativa < 5; ++tentativa) {
     if (!Escreve(pedido->bytes, 2)) return false;
     char resp[30];
     const int n = Kestro_Comunic_LerResposta(resp, 29, Temporizacao().pollsStatus);
-    if (n <= 0) continue;
+    if (n <= 0) {
+      repetido = true;
+      continue;
+    }
     if (EstadoComandoLongo() == 3 && (ModeloQM4400() ? resp[2] == '4' : resp[1] == '8'))
       EstadoComandoLongo() = 2;
     const char* dois = static_cast<const char*>(std::memchr(resp, ':', n));
@@ -264,6 +268,9 @@ bool Kestro_Comunic_LerStatus() {
     const size_t resto = static_cast<size_t>(n - (dois - resp));
     const char* cr = static_cast<const char*>(std::memchr(dois, '\r', resto));
     if (cr == nullptr || cr - dois != 13) continue;
+    // The answer to the request sent again may still be coming (the printer was slow, not
+    // deaf): it must not be taken for the next talk's answer.
+    if (repetido && cr + 1 - resp == n) AguardaRespostaAtrasada(Temporizacao().poll * Temporizacao().pollsStatus);
     std::memcpy(st.area, dois, 13);
     st.area[13] = '\0';
     std::memcpy(st.texto, dois + 1, 12);
