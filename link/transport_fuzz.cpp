@@ -74,6 +74,9 @@ bool EsvaziaLinha(bool) {
   return true;
 }
 
+// A late answer is one more piece of the line, which the talks after read as they come.
+void AguardaRespostaAtrasada(std::chrono::milliseconds) {}
+
 bool LogLigado() { return false; }
 void LogTexto(const char*) {}
 void LogFormato(const char*, ...) {}
