@@ -56,6 +56,16 @@ void CupomAteOTotal(testkit::CaptureWriterRZ& w, uint32_t carimbo, const std::st
   w.Totalizacao(500, '0', 0, 500);
 }
 
+// The warning names the frames member and a range of its bytes that holds the damaged one.
+void ConfereQuadrosDanificados(const std::string& m, size_t byte) {
+  const size_t onde = m.find("quadros danificados em QM510_12345678.5, bytes ");
+  ASSERT_NE(onde, std::string::npos) << m;
+  size_t de = 0, ate = 0;
+  ASSERT_EQ(std::sscanf(m.c_str() + onde + 47, "%zu a %zu", &de, &ate), 2) << m;
+  EXPECT_LE(de, byte) << m;
+  EXPECT_GE(ate, byte) << m;
+}
+
 // The report's header and its first coupon, of one item of 5,00 paid with 10,00.
 void PrimeiroCupom(testkit::CaptureWriterRZ& w) {
   testkit::CabecalhoRZ c;
@@ -829,12 +839,7 @@ TEST_F(DecodificaRZE2E, ABlockThatCannotBeDecodedCostsOnlyItsStreamFromThere) {
     EXPECT_EQ(Decodifica(), 1);
     ASSERT_FALSE(mensagens.empty());
     const std::string& m = mensagens.front();
-    const size_t onde = m.find("quadros danificados em QM510_12345678.5, bytes ");
-    ASSERT_NE(onde, std::string::npos) << m;
-    size_t de = 0, ate = 0;
-    ASSERT_EQ(std::sscanf(m.c_str() + onde + 47, "%zu a %zu", &de, &ate), 2) << m;
-    EXPECT_LE(de, byte) << m;
-    EXPECT_GE(ate, byte) << m;
+    ConfereQuadrosDanificados(m, byte);
     // The first coupon with its consumer's name, from the blocks before the damage.
     EXPECT_EQ(Linhas("Select * From COO WHERE COO = '000011'", {"COO"}), (Tabela{{"000011"}}));
     const std::string ato = testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt");
@@ -970,12 +975,7 @@ TEST_F(DecodificaRZE2E, ABlockThatDecodesToOtherBytesIsDamageNotACut) {
     EXPECT_EQ(m.find("MFD1"), std::string::npos) << m;
     EXPECT_EQ(m.find("MFD2"), std::string::npos) << m;
     EXPECT_EQ(m.find("captura cortada"), std::string::npos) << m;
-    const size_t onde = m.find("quadros danificados em QM510_12345678.5, bytes ");
-    ASSERT_NE(onde, std::string::npos) << m;
-    size_t de = 0, ate = 0;
-    ASSERT_EQ(std::sscanf(m.c_str() + onde + 47, "%zu a %zu", &de, &ate), 2) << m;
-    EXPECT_LE(de, byte) << m;
-    EXPECT_GE(ate, byte) << m;
+    ConfereQuadrosDanificados(m, byte);
   }
 }
 
