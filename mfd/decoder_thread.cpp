@@ -4,7 +4,8 @@
 // and reads the other's only when its copy says the ring is full or empty, and a side
 // sleeps only when the ring leaves it nothing to do. Every wait is released by the
 // peer, the worker's end, finalise or an abort, so no side waits for ever; a consumer and
-// decoder that wait on each other (totals out of step) are detected at once.
+// decoder that wait on each other (totals out of step) are detected at once, from what both
+// sides registered under one lock when they began to wait.
 #include "mfd/decoder_thread.h"
 
 #include <array>
@@ -31,6 +32,12 @@ namespace {
 
 // Totals mailbox states.
 enum EstadoSlot : int { kVazio = 0, kCheio = 1, kLendo = 2 };
+
+// What the decoder waits for: a pair, or its consumer (room in the ring, held or not; the
+// consumer's next call after the items handed; the items done with).
+enum class EsperaDecoder : uint8_t { Nenhuma, Totais, Espaco, EspacoRetendo, Liberados, Concluidos };
+// What the consumer waits for: an item, or the decoder to take its pair.
+enum class EsperaConsumidor : uint8_t { Nenhuma, Item, Totais };
 
 // Bytes of item text the ring holds: the items are a few dozen bytes, one may have 1000.
 constexpr uint32_t kBytesNaFila = 128 * 1024;
@@ -110,7 +117,6 @@ struct Estado {
   // The decoder waits for room (not in step or for totals): only then does a take wake it.
   std::atomic<bool> decoderEsperaEspaco{false};
   bool abortoEntregue = false;
-  std::atomic<bool> consumidorEsperaItem{false};  // written at every wait for an item
 
   // Read at every item, written once a run: on a line of their own.
   alignas(64) std::atomic<bool> trabalhando{false};  // the worker's body has not returned yet
@@ -128,10 +134,8 @@ struct Estado {
   std::atomic<uint8_t> pedidoAbortar{0};
   std::atomic<uint8_t> divide{0};
 
-  // The totals mailbox (consumer -> decoder), and who waits on it.
+  // The totals mailbox (consumer -> decoder).
   alignas(64) std::atomic<int> totais{kVazio};
-  std::atomic<bool> consumidorEsperaTotais{false};
-  std::atomic<bool> decoderEsperaTotais{false};
   char totaisRotulo[52] = {};
   char totaisValor[56] = {};
   // The pairs after the first of a list handed in one call: the decoder moves each into the
@@ -144,6 +148,14 @@ struct Estado {
   std::vector<ParGuardado> lote;
   size_t loteProximo = 0;
   bool restoDoLote = false;  // the decoder's: the mailbox holds a pair of the list it took last
+
+  // Where each side waits on the other, for the out-of-step check: written and read under
+  // `passo` only, so the check sees both at one moment. A side registers once it is about to
+  // wait and leaves before it acts on what ended the wait (takes an item, a pair).
+  std::mutex passo;
+  EsperaDecoder esperaDecoder = EsperaDecoder::Nenhuma;
+  uint32_t alvoDecoder = 0;  // the index its wait for its consumer is for
+  EsperaConsumidor esperaConsumidor = EsperaConsumidor::Nenhuma;
 
   alignas(64) Portao portaoDecoder;     // where the decoder waits
   alignas(64) Portao portaoConsumidor;  // where the consumer waits
@@ -187,30 +199,10 @@ void CopiaLimitado(char* destino, const char* origem, size_t maximo) {
   destino[n] = '\0';
 }
 
-// Checked by each side right after it starts to wait, and by the decoder after an item
-// while the consumer waits with a pair; the side that comes second sees both. The queue
-// and the mailbox are read before the flags: a flag still set by a side that has just
-// moved on is then never taken for a wait. And again after them, unchanged: a side that
-// hands an item and then starts to wait (its flag set after the first look) is not taken
-// for one that waits on an empty queue. The deferred reports are counted down before the
-// mailbox they were taken from changes: one seen gone is seen in that change.
-void VerificaDescompasso(Estado& e) {
-  const uint32_t cabeca = e.cabeca.load(), cauda = e.cauda.load();
-  const int totais = e.totais.load();
-  const bool decoderEsperaTotais = e.decoderEsperaTotais, consumidorEsperaItem = e.consumidorEsperaItem,
-             consumidorEsperaTotais = e.consumidorEsperaTotais;
-  const bool adiados = e.paresAdiados.load() > 0;
-  if (e.cabeca.load() != cabeca || e.cauda.load() != cauda || e.totais.load() != totais) return;
-  const bool filaVazia = cabeca == cauda;
-  // The decoder waits for a pair nobody will hand: the consumer waits for an item instead.
-  const bool itemSemTotais = filaVazia && totais == kVazio && decoderEsperaTotais && consumidorEsperaItem;
-  // The consumer handed a pair after every item it had, and the decoder handed another item
-  // instead of taking it.
-  const bool totaisSemItem = !filaVazia && totais == kCheio && consumidorEsperaTotais && !adiados;
-  if ((itemSemTotais || totaisSemItem) && !e.descompasso.exchange(true)) {
-    Rastreio("ERRO - DEVOLUCAO DE TOTALIZADORES FORA DE PASSO", 3);
-    e.AcordaTodos();
-  }
+void MarcaDescompasso(Estado& e) {
+  if (e.descompasso.exchange(true)) return;
+  Rastreio("ERRO - DEVOLUCAO DE TOTALIZADORES FORA DE PASSO", 3);
+  e.AcordaTodos();
 }
 
 // Decoder side: takes the pair in the mailbox, if one is there, into rotulo and valor (when
@@ -219,7 +211,6 @@ void VerificaDescompasso(Estado& e) {
 bool TomaPar(Estado& e, char* rotulo, char* valor) {
   int cheio = kCheio;
   if (!e.totais.compare_exchange_strong(cheio, kLendo)) return false;
-  e.decoderEsperaTotais = false;
   if (rotulo != nullptr) CopiaLimitado(rotulo, e.totaisRotulo, kTamanhoTotalizador);
   if (valor != nullptr) CopiaLimitado(valor, e.totaisValor, kTamanhoTotalizador);
   if (e.loteProximo < e.lote.size()) {
@@ -328,9 +319,11 @@ void PreparaExecucao(Estado& e) {
   e.loteProximo = 0;
   std::memset(e.totaisRotulo, 0, sizeof e.totaisRotulo);
   std::memset(e.totaisValor, 0, sizeof e.totaisValor);
-  e.consumidorEsperaItem = false;
-  e.consumidorEsperaTotais = false;
-  e.decoderEsperaTotais = false;
+  {
+    std::lock_guard<std::mutex> lock(e.passo);
+    e.esperaDecoder = EsperaDecoder::Nenhuma;
+    e.esperaConsumidor = EsperaConsumidor::Nenhuma;
+  }
   e.paresAdiados = 0;
   e.encerrando = false;
   PedidoParadaLeitura() = false;
@@ -370,6 +363,75 @@ bool MetadeLivreRetendo(const Estado& e) {
          cauda == e.publicados;
 }
 
+// Whether the decoder's wait on its consumer would end now. Under `passo`: the decoder's
+// own counters hold still while it is registered as waiting.
+bool DecoderPodeSeguir(const Estado& e) {
+  switch (e.esperaDecoder) {
+    case EsperaDecoder::Espaco:
+      return MetadeLivre(e);
+    case EsperaDecoder::EspacoRetendo:
+      return MetadeLivreRetendo(e);
+    case EsperaDecoder::Liberados:
+      return e.liberados.load() == e.alvoDecoder;
+    case EsperaDecoder::Concluidos:
+      return static_cast<int32_t>(e.concluidos.load() - e.alvoDecoder) >= 0 || e.descartando.load();
+    default:
+      return true;
+  }
+}
+
+// Under `passo`, by a side that has just registered its wait. Out of step only when both
+// sides wait on each other and neither wait can end: the decoder waits for a pair and the
+// consumer for an item, the queue and the mailbox empty; or the consumer waits with a pair
+// that is no deferred report, and the decoder waits on the consumer instead of taking it.
+// While both stay registered neither acts, so what is read here holds still.
+void VerificaDescompasso(Estado& e) {
+  bool fora = false;
+  if (e.esperaDecoder == EsperaDecoder::Totais) {
+    fora = e.esperaConsumidor == EsperaConsumidor::Item && e.cabeca.load() == e.cauda.load() &&
+           e.totais.load() == kVazio;
+  } else if (e.esperaDecoder != EsperaDecoder::Nenhuma) {
+    // The count first: a waiting decoder may be taking the last pair of a deferred report, and
+    // it marks the mailbox taken before it counts the report down.
+    fora = e.esperaConsumidor == EsperaConsumidor::Totais && e.paresAdiados.load() == 0 &&
+           e.totais.load() == kCheio && !DecoderPodeSeguir(e);
+  }
+  if (fora) MarcaDescompasso(e);
+}
+
+// The decoder's wait, known to the out-of-step check from its start to its end.
+class EsperaRegistrada {
+ public:
+  EsperaRegistrada(Estado& e, EsperaDecoder espera, uint32_t alvo = 0) : e_(e) {
+    std::lock_guard<std::mutex> lock(e.passo);
+    e.esperaDecoder = espera;
+    e.alvoDecoder = alvo;
+    VerificaDescompasso(e);
+  }
+  ~EsperaRegistrada() {
+    std::lock_guard<std::mutex> lock(e_.passo);
+    e_.esperaDecoder = EsperaDecoder::Nenhuma;
+  }
+  EsperaRegistrada(const EsperaRegistrada&) = delete;
+  EsperaRegistrada& operator=(const EsperaRegistrada&) = delete;
+
+ private:
+  Estado& e_;
+};
+
+// The consumer's side of the same.
+void RegistraConsumidor(Estado& e, EsperaConsumidor espera) {
+  std::lock_guard<std::mutex> lock(e.passo);
+  e.esperaConsumidor = espera;
+  if (espera != EsperaConsumidor::Nenhuma) VerificaDescompasso(e);
+}
+
+std::atomic<void (*)(PontoPasso)> g_gancho{nullptr};
+
+void Gancho(PontoPasso ponto) {
+  if (auto gancho = g_gancho.load(std::memory_order_acquire)) gancho(ponto);
+}
+
 // Decoder side: where the next item's text goes (room for the longest), once the ring has
 // room; null when the hand-over is being finalised or no consumer takes items.
 char* ReservaItem(Estado& e) {
@@ -388,8 +450,10 @@ char* ReservaItem(Estado& e) {
     e.decoderEsperaEspaco.store(true);
     e.portaoConsumidor.Acorda();
     if (retidos) {
+      EsperaRegistrada espera(e, EsperaDecoder::EspacoRetendo);
       e.portaoDecoder.Espera([&e] { return MetadeLivreRetendo(e) || e.encerrando.load() || ParAdiadoEntregue(e); });
     } else {
+      EsperaRegistrada espera(e, EsperaDecoder::Espaco);
       e.portaoDecoder.Espera([&e] { return MetadeLivre(e) || e.encerrando.load() || ParAdiadoEntregue(e); });
     }
     e.decoderEsperaEspaco.store(false, std::memory_order_relaxed);
@@ -417,6 +481,8 @@ size_t CopiaAteNulo(char* destino, const char* origem, size_t n) {
 // Decoder side: waits until the consumer is done with the first `entregues` items handed.
 void Aguarda(Estado& e, uint32_t entregues) {
   e.portaoConsumidor.Acorda();
+  EsperaRegistrada espera(e, EsperaDecoder::Liberados, entregues);
+  Gancho(PontoPasso::DecoderAguardaConsumidor);
   for (;;) {
     e.portaoDecoder.Espera([&e, entregues] {
       return e.liberados.load() == entregues || e.encerrando.load() || ParAdiadoEntregue(e);
@@ -449,15 +515,15 @@ bool ConfirmaItem(Estado& e, int32_t codigo, char* texto, size_t n, bool emPasso
   if (!e.acoesPendentes.empty()) s.acoes = std::move(e.acoesPendentes), e.acoesPendentes.clear();
   e.escritos = c + 1;
   if (!e.retendo && e.escritos - e.publicados >= kLote) Publica(e);
-  // The consumer waits with a pair the decoder has not taken, and it hands an item instead:
-  // out of step, unless it is a deferred report, taken here. (A consumer still waking from a
-  // pair already taken is none.)
-  if (e.consumidorEsperaTotais.load(std::memory_order_relaxed) && e.totais.load() == kCheio) {
+  // A pair waits as the decoder hands an item: a deferred report is taken here. The rest of
+  // a list the decoder took in part answers nothing now, whatever the timing: out of step. Any
+  // other pair may have come before the decoder asked for it; it is taken when it does.
+  if (e.totais.load(std::memory_order_relaxed) == kCheio) {
     if (ParAdiadoEntregue(e)) {
       TomaParesAdiados(e);
-    } else {
+    } else if (e.restoDoLote) {
       Publica(e);
-      VerificaDescompasso(e);
+      MarcaDescompasso(e);
     }
   }
   if (emPasso) {
@@ -610,6 +676,8 @@ Interrupcao PedidoInterrupcao() {
 
 bool TestaPedidoAbortar() { return PedidoInterrupcao() != Interrupcao::Nenhuma; }
 
+void DefineGanchoPasso(void (*gancho)(PontoPasso)) { g_gancho.store(gancho, std::memory_order_release); }
+
 bool InterrupcaoPendente() {
   const Estado& e = E();
   return e.pedidoAbortar.load() != 0 || e.descompasso || e.encerrando;
@@ -637,17 +705,19 @@ ResultadoTotais RecebeTotalizador(char* rotulo, char* valor) {
   if (rotulo != nullptr) std::memset(rotulo, 0, 4);
   if (valor != nullptr) std::memset(valor, 0, 4);
   Publica(e);  // the items before the pair
-  e.decoderEsperaTotais = true;
-  VerificaDescompasso(e);
-  e.portaoConsumidor.Acorda();
   for (;;) {
-    e.portaoDecoder.Espera([&e] {
-      return e.totais == kCheio || !e.consumidor || e.encerrando || e.totaisLiberados ||
-             e.descompasso;
-    });
+    {
+      // Left before the pair is taken: the check never sees an empty mailbox through it.
+      EsperaRegistrada espera(e, EsperaDecoder::Totais);
+      Gancho(PontoPasso::DecoderAguardaPar);
+      e.portaoConsumidor.Acorda();
+      e.portaoDecoder.Espera([&e] {
+        return e.totais == kCheio || !e.consumidor || e.encerrando || e.totaisLiberados ||
+               e.descompasso;
+      });
+    }
     if (TomaPar(e, rotulo, valor)) return ResultadoTotais::Recebido;
     if (e.totais == kCheio) continue;
-    e.decoderEsperaTotais = false;
     return e.descompasso ? ResultadoTotais::Descompasso : ResultadoTotais::Liberado;
   }
 }
@@ -795,6 +865,7 @@ bool AguardaConcluidos(uint32_t ate) {
   const auto feito = [&e, ate] {
     return static_cast<int32_t>(e.concluidos.load() - ate) >= 0 || e.encerrando.load() || e.descartando.load();
   };
+  EsperaRegistrada espera(e, EsperaDecoder::Concluidos, ate);
   // A consumer that reached a deferred report waits for it to be taken before it goes on.
   for (;;) {
     e.portaoDecoder.Espera([&e, &feito] { return feito() || ParAdiadoEntregue(e); });
@@ -878,13 +949,12 @@ KESTRO_EXPORT int getKestro_MFD_Disponibiliza(int32_t* codigo, char* texto) {
     if (e.cabecaVista == t) {
       // Nothing queued: a decoder waiting for this call may go on, then wait for an item.
       e.portaoDecoder.Acorda();
-      e.consumidorEsperaItem = true;
-      VerificaDescompasso(e);
+      RegistraConsumidor(e, EsperaConsumidor::Item);
       e.portaoConsumidor.Espera([&e, t] {
         return e.cabeca.load() != t || !e.trabalhando || e.encerrando || e.descartando;
       });
-      // Cleared before the item is taken, so the queue never looks empty with it set.
-      e.consumidorEsperaItem = false;
+      // Left before the item is taken: the check never sees the queue empty through it.
+      RegistraConsumidor(e, EsperaConsumidor::Nenhuma);
       if (e.cabeca.load(std::memory_order_acquire) == t && !e.trabalhando && !e.descartando) break;
       continue;
     }
@@ -928,6 +998,7 @@ void EntregaTotais(const char* const* rotulos, const char* const* valores, size_
   e.portaoDecoder.Acorda();  // a decoder waiting in step on the item before these pairs
   if (n == 0 || !e.trabalhando || e.encerrando || e.totaisLiberados || e.descompasso) return;
   if (e.totais != kVazio) return;
+  Gancho(PontoPasso::ConsumidorEntregaPar);
   e.lote.resize(n - 1);
   for (size_t i = 1; i < n; ++i) {
     CopiaLimitado(e.lote[i - 1].rotulo, rotulos[i], kTamanhoTotalizador);
@@ -936,14 +1007,14 @@ void EntregaTotais(const char* const* rotulos, const char* const* valores, size_
   e.loteProximo = 0;
   CopiaLimitado(e.totaisRotulo, rotulos[0], kTamanhoTotalizador);
   CopiaLimitado(e.totaisValor, valores[0], kTamanhoTotalizador);
-  e.consumidorEsperaTotais = true;
   e.totais = kCheio;
   e.portaoDecoder.Acorda();
-  VerificaDescompasso(e);
+  RegistraConsumidor(e, EsperaConsumidor::Totais);
+  Gancho(PontoPasso::ConsumidorAguardaTomada);
   e.portaoConsumidor.Espera([&e] {
     return e.totais == kVazio || !e.trabalhando || e.encerrando || e.totaisLiberados || e.descompasso;
   });
-  e.consumidorEsperaTotais = false;
+  RegistraConsumidor(e, EsperaConsumidor::Nenhuma);
 }
 
 }  // namespace

@@ -154,6 +154,14 @@ void TomaRetiradasListagem(std::vector<RetiradaListagem>& destino);
 // Documents the consumer withdrew (its listing withdrawals), counted since the process began.
 uint32_t DocumentosRetiradosPeloConsumidor();
 
+// Points of the totals hand-over where a test may hold one side to force an order between the
+// two: the decoder waits for a pair (every item before it shown), or for its consumer's next
+// call after the items handed; the consumer is about to put its pair in the mailbox, or its
+// pair is in the mailbox and it waits for it to be taken. The hook runs on that side's thread;
+// null (the default) runs nothing.
+enum class PontoPasso { DecoderAguardaPar, DecoderAguardaConsumidor, ConsumidorEntregaPar, ConsumidorAguardaTomada };
+void DefineGanchoPasso(void (*gancho)(PontoPasso));
+
 // True while the worker runs its body or a decode runs on a caller's thread: the work that
 // shares the decoder's state (the download's reading interval) must wait until it ends.
 bool TrabalhoEmCurso();

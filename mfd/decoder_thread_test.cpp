@@ -59,6 +59,7 @@ class DecoderThread : public ::testing::Test {
   // start real decodes and read-outs.
   void TearDown() override {
     Kestro_MFD_FinalizaThread();
+    kestro::mfd::DefineGanchoPasso(nullptr);
     kestro::mfd::DefineCorpoDecoderDownload(Kestro_MFD_Decoder_DownloadMFD);
     kestro::mfd::DefineCorpoDecoder(Kestro_MFD_Decoder);
     kestro::mfd::DefineCorpoLeituraMF(kestro::Kestro_MFD_ThreadLeituraMF);
@@ -802,6 +803,114 @@ TEST_F(DecoderThread, AbortAndFinaliseReleaseEveryWaitWhateverTheQueueHolds) {
         }
       }
     }
+  }
+}
+
+// A report's item, then an item the decoder hands before it asks for the report's pairs: the
+// consumer may hand the pairs with that item still queued, either before the decoder has
+// handed it or once the decoder waits for them. Both are in step: the decoder takes the pairs
+// when it asks. Each order is forced at the hand-over's own points.
+TEST_F(DecoderThread, PairsHandedWhileItemsBeforeTheirRequestWaitAreInStep) {
+  using kestro::mfd::PontoPasso;
+  enum class Ordem { ParDepoisDoPedido, ParAntesDoItem };
+  static std::atomic<Ordem> ordem;
+  static std::atomic<bool> decoderAguarda, parNaCaixa;
+  kestro::mfd::DefineGanchoPasso([](PontoPasso ponto) {
+    if (ponto == PontoPasso::DecoderAguardaPar) decoderAguarda = true;
+    if (ponto == PontoPasso::ConsumidorAguardaTomada) parNaCaixa = true;
+    // The consumer, slow, hands its pairs only once the decoder has shown the item and waits.
+    if (ponto == PontoPasso::ConsumidorEntregaPar && ordem == Ordem::ParDepoisDoPedido) {
+      EXPECT_TRUE(Aguarda([] { return decoderAguarda.load(); }));
+    }
+  });
+  kestro::mfd::DefineCorpoDecoderDownload([](const char*, const char*, const char*, int) {
+    kestro::mfd::EntregaItem(2, "z\xFF");
+    if (ordem == Ordem::ParDepoisDoPedido) {
+      kestro::mfd::AguardaConsumidor();  // the report's item in step
+    } else {
+      // Shown at once; the consumer's pairs come before the decoder's next item.
+      kestro::mfd::PedidoInterrupcao();
+      EXPECT_TRUE(Aguarda([] { return parNaCaixa.load(); }));
+    }
+    kestro::mfd::EntregaItem(26, "b\xFF");
+    std::string eco;
+    for (int i = 0; i < 3; ++i) {
+      char rotulo[49], valor[49];
+      if (kestro::mfd::RecebeTotalizador(rotulo, valor) != ResultadoTotais::Recebido) break;
+      eco += std::string(rotulo) + "=" + valor + ";";
+    }
+    kestro::mfd::EntregaItem(3, eco + "\xFF");
+    setKestro_MFD_Disponibiliza(kestro::mfd::TestaPedidoAbortar() ? 888 : 999, "");
+    return 1;
+  });
+  for (const Ordem o : {Ordem::ParDepoisDoPedido, Ordem::ParAntesDoItem}) {
+    SCOPED_TRACE(o == Ordem::ParDepoisDoPedido ? "pairs after the request" : "pairs before the item");
+    ordem = o;
+    decoderAguarda = false;
+    parNaCaixa = false;
+    ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("", "", "", 0));
+    const std::vector<Item> itens = SemTravar([] {
+      int32_t codigo;
+      char texto[1001];
+      std::vector<Item> r;
+      if (getKestro_MFD_Disponibiliza(&codigo, texto) == 1) r.push_back({codigo, texto});
+      const char* rotulos[] = {"A", "B", "C"};
+      const char* valores[] = {"1", "2", "3"};
+      setKestro_MFD_Totalizadores_DisponibilizaLista(rotulos, valores, 3);
+      for (const Item& i : ConsomeTudo()) r.push_back(i);
+      return r;
+    });
+    Kestro_MFD_FinalizaThread();
+    ASSERT_EQ(4u, itens.size());
+    EXPECT_EQ(2, itens[0].codigo);
+    EXPECT_EQ(26, itens[1].codigo);
+    EXPECT_EQ(3, itens[2].codigo);
+    EXPECT_EQ(Campos({"A=1;B=2;C=3;"}), itens[2].texto);
+    EXPECT_EQ(999, itens[3].codigo);
+  }
+}
+
+// A pair the decoder never asks for while it waits in step on its consumer: each waits on the
+// other, found out of step whichever began to wait first (each order forced); the consumer is
+// released, and the decoder, released by the consumer's next call, ends with 888.
+TEST_F(DecoderThread, PairNobodyAsksForWhileTheDecoderWaitsInStepIsOutOfStep) {
+  using kestro::mfd::PontoPasso;
+  static std::atomic<bool> consumidorPrimeiro, parNaCaixa, decoderAguarda;
+  kestro::mfd::DefineGanchoPasso([](PontoPasso ponto) {
+    if (ponto == PontoPasso::ConsumidorAguardaTomada) parNaCaixa = true;
+    if (ponto == PontoPasso::DecoderAguardaConsumidor) decoderAguarda = true;
+    if (ponto == PontoPasso::ConsumidorEntregaPar && !consumidorPrimeiro) {
+      EXPECT_TRUE(Aguarda([] { return decoderAguarda.load(); }));
+    }
+  });
+  kestro::mfd::DefineCorpoDecoderDownload([](const char*, const char*, const char*, int) {
+    kestro::mfd::EntregaItem(41, "a\xFF");
+    kestro::mfd::PedidoInterrupcao();  // shown
+    if (consumidorPrimeiro) {
+      EXPECT_TRUE(Aguarda([] { return parNaCaixa.load(); }));
+    }
+    kestro::mfd::EntregaItem(57, "b\xFF");
+    kestro::mfd::AguardaConsumidor();
+    setKestro_MFD_Disponibiliza(kestro::mfd::TestaPedidoAbortar() ? 888 : 999, "");
+    return 1;
+  });
+  for (const bool primeiro : {true, false}) {
+    SCOPED_TRACE(primeiro ? "the consumer waits first" : "the decoder waits first");
+    consumidorPrimeiro = primeiro;
+    parNaCaixa = false;
+    decoderAguarda = false;
+    ASSERT_EQ(1, Kestro_MFD_IniciaDecodificacao_DownloadMFD("", "", "", 0));
+    const std::vector<Item> itens = SemTravar([] {
+      int32_t codigo;
+      char texto[1001];
+      getKestro_MFD_Disponibiliza(&codigo, texto);
+      setKestro_MFD_Totalizadores_Disponibiliza("", "0001");
+      return ConsomeTudo();
+    });
+    Kestro_MFD_FinalizaThread();
+    ASSERT_EQ(2u, itens.size());
+    EXPECT_EQ(57, itens[0].codigo);
+    EXPECT_EQ(888, itens[1].codigo);
   }
 }
 
