@@ -126,8 +126,9 @@ struct Estado {
   std::atomic<bool> totaisLiberados{false}; // abort: totals waits return at once
   std::atomic<bool> descompasso{false};     // totals protocol out of step in this run
   // Reports (lists of pairs) of records the decoder held while the consumer could not see
-  // them, let go and not taken yet: meanwhile a pair handed with items still queued is in
-  // step. Set before the items are shown, counted down before the mailbox empties.
+  // them, let go and not taken yet: meanwhile a decoder waiting on its consumer takes them,
+  // so a consumer waiting with one is in step. Set before the items are shown, counted down
+  // once the mailbox is marked taken and before it empties.
   std::atomic<int> paresAdiados{0};
   std::atomic<bool> sincrono{false};        // a decode runs on a caller's thread
   std::atomic<bool> emExecucao{false};      // a worker was started and not yet finalised
