@@ -312,6 +312,7 @@ TEST_F(Leitura, ABlockAnswerSentTwiceIsNeverTakenForTheNextBlock) {
     const char* kind;
     int block;
     Copia copia;
+    const char* software = nullptr;  // a software image read instead of the fiscal memory
   };
   const Row rows[] = {
       {FakeModel::QM510, "QM510", "001", 40, Copia::Atrasada},
@@ -322,9 +323,11 @@ TEST_F(Leitura, ABlockAnswerSentTwiceIsNeverTakenForTheNextBlock) {
       {FakeModel::QM190, "QM190", "C5", 40, Copia::ColadaNaProxima},
       {FakeModel::QM4400, "QM4400", "C5", 40, Copia::ColadaNaProxima},
       {FakeModel::QM4400, "QM4400", "C5", 99, Copia::ColadaNaProxima},
+      {FakeModel::QM510, "QM510", "004", 3, Copia::Atrasada, "CONTROLADOR"},
+      {FakeModel::QM510, "QM510", "004", 3, Copia::ColadaNaProxima, "CONTROLADOR"},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(std::string(r.produto) + " block " + std::to_string(r.block) +
+    SCOPED_TRACE(std::string(r.produto) + (r.software ? " software" : "") + " block " + std::to_string(r.block) +
                  (r.copia == Copia::Atrasada ? " late copy" : " copy right before the next answer"));
     {
       FakePrinter& p = Impressora(r.model, r.produto);
@@ -342,16 +345,19 @@ TEST_F(Leitura, ABlockAnswerSentTwiceIsNeverTakenForTheNextBlock) {
       } else {
         m.RepeatBlockBeforeNext(r.kind, r.block);
       }
+      const std::string arquivo = r.software == nullptr ? "Arquivos de Trabalho/MF.bin"
+                                                        : std::string("Arquivos de Trabalho/Sw") + r.software + ".bin";
       const std::string anterior = "earlier image";
-      WriteFile("Arquivos de Trabalho/MF.bin", anterior);
+      WriteFile(arquivo, anterior);
 
       LogDriverLigado log;
-      const int resultado = Kestro_MFD_LeituraMF();
-      const std::string mf = ReadFile("Arquivos de Trabalho/MF.bin");
+      const int resultado = r.software == nullptr ? Kestro_MFD_LeituraMF()
+                                                  : Kestro_MFD_DownloadSoftware(r.software, nullptr);
+      const std::string lido = ReadFile(arquivo);
       if (resultado == 1) {
-        EXPECT_TRUE(SameBytes(mf, Bytes(image)));
+        EXPECT_TRUE(SameBytes(lido, Bytes(r.software == nullptr ? image : FakeMemory::SoftwarePattern(r.kind))));
       } else {
-        EXPECT_EQ(mf, anterior);
+        EXPECT_EQ(lido, anterior);
       }
       EXPECT_EQ(resultado, 1);
       // The copy reached the reader and was refused there.
