@@ -378,8 +378,9 @@ std::string Ecf::LeRegistro(const char* digitos, uint32_t minimo) {
 
 int Ecf::LeModelo() {
   if (protocoloNovo_ == 0) return 1;
-  // Ten characters from the sixth byte name the model.
-  const std::string r = LeRegistro("138", 14);
+  // Ten characters from the sixth byte name the model: all of them are waited for, or a
+  // slow line's last one would be missing when the answer is taken.
+  const std::string r = LeRegistro("138", 15);
   if (r.size() < 15) return 0;
   const std::string_view nome(r.data() + 5, 10);
   if (nome == "     QM190") return 1;

@@ -332,6 +332,28 @@ TEST_F(EnlaceEcf, ARegisterAnswerNamingAnotherRegisterIsNotTaken) {
   EXPECT_EQ(ecf.LeConfiguracao(), '2');
 }
 
+// The model's name is the answer's ten characters from its sixth byte: an answer whose last
+// characters come a little after the rest is waited for until the name is whole.
+TEST_F(EnlaceEcf, AModelAnswerIsWaitedForUntilItsNameIsWhole) {
+  for (const size_t primeiros : {size_t{14}, size_t{15}}) {
+    SCOPED_TRACE(std::to_string(primeiros) + " bytes first");
+    {
+      FakePrinter& p = Printer(FakeModel::QM510);
+      Ecf ecf("COM1", "38400,n,8,1", 2048);
+      ASSERT_TRUE(ecf.SelecionaModelo("QM510"));
+      const TemporizacaoEcf& t = TemporizacaoLeituraEcf();
+      // A pause well under the bound of that wait.
+      const auto pausa = std::chrono::duration_cast<std::chrono::milliseconds>(t.pausaCurta * t.limitePausasCurtas / 10);
+      const std::string resposta = ":R138    QM4400\r";
+      p.SetAnswerPieces("\x1C" "R\xC8" "138", {resposta.substr(0, primeiros), resposta.substr(primeiros)}, pausa);
+      EXPECT_EQ(ecf.LeModelo(), 2);
+      ecf.FechaPorta();
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(EnlaceEcf, ModelSettingAndItsProgramming) {
   FakePrinter& p = Printer(FakeModel::QM510);
   FakeMemory m(p, FakeModel::QM510);
