@@ -20,23 +20,29 @@ struct PerfilEcf {
   bool comandoComXor;            // EnviaComando appends the XOR byte
   const char* prefixoBloco;      // the block command before the block number ("%04X")
   size_t tamanhoPrefixo;
-  uint32_t espera;               // bytes the ring must hold before the answer is taken
-  uint32_t maximo;               // most bytes taken
   uint32_t cabecalho;            // bytes before the block in the answer
   // Where the header, after its ':', gives the block number as four hexadecimal digits;
   // the bytes between repeat the command from its third byte.
   size_t posicaoNumero;
-  bool somaSimples;              // check: sum of the block bytes, else XOR of the answer
-  bool assenta;                  // a pause after the wait (QM4400)
+  // Check: sum of the block bytes, then a closing byte; else XOR of the answer, last.
+  bool somaSimples;
   int tamanhoBloco;
   int numeroBlocos;
+  // The whole answer: header, block, check byte (and closing byte). Exactly this much is
+  // taken: what follows on the line (the next answer, behind a late copy) stays for it.
+  constexpr uint32_t Comprimento() const {
+    return cabecalho + static_cast<uint32_t>(tamanhoBloco) + (somaSimples ? 2 : 1);
+  }
 };
 
 namespace {
 
-constexpr PerfilEcf kPerfilEcf{true, "\x1C" "R\xC9" "001", 6, 1034, 1044, 9, 5, false, false, 1024, 1024};
-constexpr PerfilEcf kPerfilQm190{false, "\x1B\xC5", 2, 263, 276, 5, 1, true, false, 256, 4096};
-constexpr PerfilEcf kPerfilQm4400{false, "\x1B\xC5", 2, 263, 276, 10, 1, true, true, 256, 4096};
+constexpr PerfilEcf kPerfilEcf{true, "\x1C" "R\xC9" "001", 6, 9, 5, false, 1024, 1024};
+constexpr PerfilEcf kPerfilQm190{false, "\x1B\xC5", 2, 5, 1, true, 256, 4096};
+constexpr PerfilEcf kPerfilQm4400{false, "\x1B\xC5", 2, 10, 1, true, 256, 4096};
+static_assert(kPerfilEcf.Comprimento() == 1034 && kPerfilQm190.Comprimento() == 263 &&
+              kPerfilQm4400.Comprimento() == 268);
+constexpr uint32_t kComprimentoSoftware = 1 + 8 + 1024 + 1;  // ':', echo, block, XOR
 constexpr int kTamanhoImagem = 0x100000;
 constexpr int kTentativas = 3;
 
@@ -372,8 +378,9 @@ std::string Ecf::LeRegistro(const char* digitos, uint32_t minimo) {
 
 int Ecf::LeModelo() {
   if (protocoloNovo_ == 0) return 1;
-  // Ten characters from the sixth byte name the model.
-  const std::string r = LeRegistro("138", 14);
+  // Ten characters from the sixth byte name the model: all of them are waited for, or a
+  // slow line's last one would be missing when the answer is taken.
+  const std::string r = LeRegistro("138", 15);
   if (r.size() < 15) return 0;
   const std::string_view nome(r.data() + 5, 10);
   if (nome == "     QM190") return 1;
@@ -408,8 +415,8 @@ bool Ecf::ProgramaConfiguracao(int modo, char caractere) {
 }
 
 bool Ecf::LeBlocos(uint8_t* destino, int primeiro, int n) {
-  const TemporizacaoEcf& t = TemporizacaoLeituraEcf();
-  std::vector<uint8_t> resposta(perfil_.maximo);
+  const uint32_t comprimento = perfil_.Comprimento();
+  std::vector<uint8_t> resposta(comprimento);
   const size_t tamanho = static_cast<size_t>(perfil_.tamanhoBloco);
   for (int bloco = primeiro; bloco < primeiro + n; ++bloco) {
     std::string comando(perfil_.prefixoBloco, perfil_.tamanhoPrefixo);
@@ -424,21 +431,19 @@ bool Ecf::LeBlocos(uint8_t* destino, int primeiro, int n) {
       bool outroBloco = false;
     aguarda:
       // The tries are for an answer that came damaged: a printer that does not answer at
-      // all is not asked again.
-      const Espera espera = AguardaBloco(perfil_.espera, fim);
+      // all is not asked again. The whole answer is waited for (the QM4400's tail comes a
+      // little after the rest), and no more than it is taken.
+      const Espera espera = AguardaBloco(comprimento, fim);
       if (espera == Espera::Silencio && !outroBloco) return FalhaBloco();
       if (espera != Espera::Completa) continue;
-      if (perfil_.assenta) std::this_thread::sleep_for(t.assentamento4400);
-      const uint32_t m = enlace_->Le(resposta.data(), perfil_.maximo);
-      // The answer must reach past the block to its check byte (and closing byte).
-      const size_t fimBloco = perfil_.cabecalho + tamanho;
+      const uint32_t m = enlace_->Le(resposta.data(), comprimento);
+      if (m < comprimento) continue;
       if (perfil_.somaSimples) {
-        if (m < fimBloco + 2) continue;
         uint8_t soma = 0;
-        for (size_t i = perfil_.cabecalho; i + 2 < m; ++i) soma = static_cast<uint8_t>(soma + resposta[i]);
+        for (size_t i = perfil_.cabecalho; i < perfil_.cabecalho + tamanho; ++i)
+          soma = static_cast<uint8_t>(soma + resposta[i]);
         lido = soma == resposta[m - 2];
       } else {
-        if (m < fimBloco + 1) continue;
         lido = CalculaXor(resposta.data(), m - 1) == resposta[m - 1];
       }
       // A whole answer to another block (one the printer sent twice, late) must not take
@@ -465,8 +470,8 @@ bool Ecf::LeBlocos(uint8_t* destino, int primeiro, int n) {
 bool Ecf::LeBlocosSoftware(int tipo, uint8_t* destino, int primeiro, int n) {
   static constexpr const char* kDigitos[] = {"006", "005", "004"};
   if (tipo < 1 || tipo > 3 || !enlace_) return false;
-  const TemporizacaoEcf& t = TemporizacaoLeituraEcf();
-  uint8_t resposta[1044];
+  // Up to six bytes may come before the answer's ':'.
+  uint8_t resposta[kComprimentoSoftware + 6];
   for (int bloco = primeiro; bloco < primeiro + n; ++bloco) {
     std::string comando = "\x1C" "R\xC9";
     comando += kDigitos[tipo - 1];
@@ -478,15 +483,21 @@ bool Ecf::LeBlocosSoftware(int tipo, uint8_t* destino, int primeiro, int n) {
       EnviaComando(reinterpret_cast<const uint8_t*>(comando.data()), comando.size());
       bool outroBloco = false;
     aguarda:
-      const Espera espera = AguardaBloco(1034, fim);
+      Espera espera = AguardaBloco(kComprimentoSoftware, fim);
       if (espera == Espera::Silencio && !outroBloco) return FalhaBloco();
       if (espera != Espera::Completa) continue;
-      std::this_thread::sleep_for(t.pausaBloco);
-      const uint32_t m = enlace_->Le(resposta, sizeof resposta);
-      const uint8_t* dois = static_cast<const uint8_t*>(std::memchr(resposta, ':', std::min<uint32_t>(m, 7)));
+      uint32_t m = enlace_->Le(resposta, kComprimentoSoftware);
+      if (m < kComprimentoSoftware) continue;
+      const uint8_t* dois = static_cast<const uint8_t*>(std::memchr(resposta, ':', 7));
       if (dois == nullptr) continue;
       const size_t k = static_cast<size_t>(dois - resposta);
-      if (k + 9 + 1024 + 1 > m) continue;
+      // The answer ends its own length after the ':', and no further.
+      if (k > 0) {
+        espera = AguardaBloco(static_cast<uint32_t>(k), fim);
+        if (espera != Espera::Completa) continue;
+        m += enlace_->Le(resposta + m, static_cast<uint32_t>(k));
+        if (m < k + kComprimentoSoftware) continue;
+      }
       lido = CalculaXor(resposta + k, m - 1 - k) == resposta[m - 1];
       if (lido && std::memcmp(resposta + k + 1, comando.data() + 2, 8) != 0) {
         // A whole answer to another block: this one's is still owed, as in LeBlocos.

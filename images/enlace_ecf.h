@@ -32,7 +32,6 @@ struct TemporizacaoEcf {
   std::chrono::milliseconds silencioResposta{200};
   std::chrono::milliseconds pausaCurta{10};  // for the model, setting and programming answers
   int limitePausasCurtas = 99;
-  std::chrono::milliseconds assentamento4400{100};  // the QM4400 answer's tail
   std::chrono::milliseconds pausaLeitura{20};  // after each block of a read-out
 };
 TemporizacaoEcf& TemporizacaoLeituraEcf();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -178,6 +179,94 @@ TEST_F(EnlaceEcf, EachClassAsksForABlockAndChecksItsAnswer) {
   }
 }
 
+// Block answers as the printer lays them out: the newer protocol's ':', the command echoed
+// from its third byte, the block and the XOR of everything before; the older models' ':' and
+// the block number (the QM4400's header padded to ten bytes), the block, its sum and CR.
+std::string RespostaNova(const std::string& eco, const std::string& bloco) {
+  std::string a = ":" + eco + bloco;
+  a += static_cast<char>(Ecf::CalculaXor(reinterpret_cast<const uint8_t*>(a.data()), a.size()));
+  return a;
+}
+std::string RespostaAntiga(const std::string& cabecalho, const std::string& bloco) {
+  uint8_t soma = 0;
+  for (const char c : bloco) soma = static_cast<uint8_t>(soma + static_cast<uint8_t>(c));
+  return ":" + cabecalho + bloco + static_cast<char>(soma) + "\r";
+}
+
+// An answer is taken at its own length: the bytes behind it on the line (here the start of
+// another answer, as when a late copy comes right before the next answer) are not taken with
+// it, and a tail that comes a little after the rest (the QM4400's) is waited for. Either way
+// the block is read at its first asking.
+TEST_F(EnlaceEcf, ABlockAnswerIsTakenAtItsOwnLength) {
+  std::string bloco1024, bloco256;
+  for (int i = 0; i < 1024; ++i) bloco1024 += static_cast<char>(i * 13 + 5);
+  bloco256 = bloco1024.substr(0, 256);
+  const std::string outra = ":0008" + bloco256.substr(0, 40);  // the start of the next answer
+  struct Row {
+    const char* name;
+    FakeModel model;
+    std::function<std::unique_ptr<Ecf>()> make;
+    int tipoSoftware;     // 0: an image block
+    std::string comando;  // the block command, without the newer protocol's XOR byte
+    std::string resposta;
+    std::string antes;    // bytes the printer sends before the answer
+    size_t cauda;         // the answer's last bytes come after a pause
+    std::string depois;
+  };
+  const auto ecf = [] { return std::make_unique<Ecf>("COM1", "38400,n,8,1", 2048); };
+  const auto qm190 = [] { return std::make_unique<Qm190>("COM1", "38400,n,8,1", 2048); };
+  const auto qm4400 = [] { return std::make_unique<Qm4400>("COM1", "38400,n,8,1", 2048); };
+  const Row rows[] = {
+      {"Ecf, another answer behind", FakeModel::QM510, ecf, 0, "\x1C" "R\xC9" "0010007",
+       RespostaNova("\xC9" "0010007", bloco1024), "", 0, outra},
+      {"Qm190, another answer behind", FakeModel::QM190, qm190, 0, "\x1B\xC5" "0007",
+       RespostaAntiga("0007", bloco256), "", 0, outra},
+      {"Qm4400, another answer behind", FakeModel::QM4400, qm4400, 0, "\x1B\xC5" "0007",
+       RespostaAntiga("000700000", bloco256), "", 0, outra},
+      {"Qm4400, its tail after a pause", FakeModel::QM4400, qm4400, 0, "\x1B\xC5" "0007",
+       RespostaAntiga("000700000", bloco256), "", 5, ""},
+      {"Qm4400, its tail after a pause, another answer behind", FakeModel::QM4400, qm4400, 0,
+       "\x1B\xC5" "0007", RespostaAntiga("000700000", bloco256), "", 2, outra},
+      {"software block, another answer behind", FakeModel::QM510, ecf, 1, "\x1C" "R\xC9" "0060007",
+       RespostaNova("\xC9" "0060007", bloco1024), "", 0, outra},
+      {"software block after six bytes, another answer behind", FakeModel::QM510, ecf, 1,
+       "\x1C" "R\xC9" "0060007", RespostaNova("\xC9" "0060007", bloco1024), std::string(6, '\0'), 0, outra},
+      {"software block after two bytes, its tail after a pause", FakeModel::QM510, ecf, 1,
+       "\x1C" "R\xC9" "0060007", RespostaNova("\xC9" "0060007", bloco1024), "\r\n", 3, ""},
+  };
+  const TemporizacaoEcf& t = TemporizacaoLeituraEcf();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    {
+      FakePrinter& p = Printer(r.model);
+      const std::string inteira = r.antes + r.resposta;
+      std::vector<std::string> pecas{inteira.substr(0, inteira.size() - r.cauda)};
+      if (r.cauda > 0) pecas.push_back(inteira.substr(inteira.size() - r.cauda));
+      pecas.back() += r.depois;
+      // A pause well under the silence that cuts an answer.
+      p.SetAnswerPieces(r.comando, pecas, t.silencioResposta / 5);
+      std::unique_ptr<Ecf> e = r.make();
+      ASSERT_TRUE(e->PortaAberta());
+      const std::string& esperado = r.tipoSoftware == 0 && r.model != FakeModel::QM510 ? bloco256 : bloco1024;
+      std::string lido(esperado.size(), '\0');
+      uint8_t* destino = reinterpret_cast<uint8_t*>(lido.data());
+      EXPECT_TRUE(r.tipoSoftware == 0 ? e->LeBlocos(destino, 7, 1)
+                                      : e->LeBlocosSoftware(r.tipoSoftware, destino, 7, 1));
+      EXPECT_EQ(lido, esperado);
+      // (A machine loaded enough to stretch the pause past the silence may cost a try there.)
+      if (r.cauda == 0) {
+        const std::vector<std::string> comandos = p.NonStatusCommands();
+        EXPECT_EQ(std::count_if(comandos.begin(), comandos.end(),
+                                [&](const std::string& c) { return c.compare(0, r.comando.size(), r.comando) == 0; }),
+                  1);
+      }
+      e->FechaPorta();
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
 // The tries are for an answer that came damaged: a printer that does not answer at all is
 // not asked again, and a stop request ends the wait at once without counting as the line's.
 TEST_F(EnlaceEcf, ASilentPrinterEndsTheBlockReadAtItsBound) {
@@ -241,6 +330,28 @@ TEST_F(EnlaceEcf, ARegisterAnswerNamingAnotherRegisterIsNotTaken) {
   EXPECT_EQ(ecf.LeConfiguracao(), '7');
   p.SetAnswer("\x1C" "R\xC8" "141", ":R1387\r");
   EXPECT_EQ(ecf.LeConfiguracao(), '2');
+}
+
+// The model's name is the answer's ten characters from its sixth byte: an answer whose last
+// characters come a little after the rest is waited for until the name is whole.
+TEST_F(EnlaceEcf, AModelAnswerIsWaitedForUntilItsNameIsWhole) {
+  for (const size_t primeiros : {size_t{14}, size_t{15}}) {
+    SCOPED_TRACE(std::to_string(primeiros) + " bytes first");
+    {
+      FakePrinter& p = Printer(FakeModel::QM510);
+      Ecf ecf("COM1", "38400,n,8,1", 2048);
+      ASSERT_TRUE(ecf.SelecionaModelo("QM510"));
+      const TemporizacaoEcf& t = TemporizacaoLeituraEcf();
+      // A pause well under the bound of that wait.
+      const auto pausa = std::chrono::duration_cast<std::chrono::milliseconds>(t.pausaCurta * t.limitePausasCurtas / 10);
+      const std::string resposta = ":R138    QM4400\r";
+      p.SetAnswerPieces("\x1C" "R\xC8" "138", {resposta.substr(0, primeiros), resposta.substr(primeiros)}, pausa);
+      EXPECT_EQ(ecf.LeModelo(), 2);
+      ecf.FechaPorta();
+    }
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(EnlaceEcf, ModelSettingAndItsProgramming) {

@@ -24,7 +24,6 @@ class LeituraFixture : public testkit::LinkFixture {
     t.silencioResposta = std::chrono::milliseconds{50};
     t.pausaCurta = std::chrono::milliseconds{1};
     t.limitePausasCurtas = 300;
-    t.assentamento4400 = std::chrono::milliseconds{5};
     t.pausaLeitura = std::chrono::milliseconds{0};
   }
   void TearDown() override {

@@ -22,6 +22,7 @@
 #include "testing/files.h"
 #include "testing/image_builder.h"
 #include "testing/link_fixture.h"
+#include "testing/log_driver.h"
 
 using namespace testkit;
 using namespace kestro;
@@ -300,23 +301,34 @@ TEST_F(Leitura, FinalizaThreadEndsAReadOutWaitingForASilentPrinter) {
 
 // A printer that sends a block's answer twice, the second copy late: the copy arrives while
 // the next block is asked for, and must never be taken for it (the image would be written
-// one block off from there on). The next block's own answer, still owed, is waited for
-// however late it comes after the copy: no block is asked twice in a row.
+// one block off from there on). The copy ends at its own length, whatever follows it on the
+// line, and the next block's own answer, still owed, is waited for however late it comes
+// after the copy: no try is used, so no block is asked twice in a row.
 TEST_F(Leitura, ABlockAnswerSentTwiceIsNeverTakenForTheNextBlock) {
+  enum class Copia { Atrasada, ColadaNaProxima };  // 20 ms late; right before the next answer
   struct Row {
     FakeModel model;
     const char* produto;
     const char* kind;
     int block;
+    Copia copia;
+    const char* software = nullptr;  // a software image read instead of the fiscal memory
   };
   const Row rows[] = {
-      {FakeModel::QM510, "QM510", "001", 40},
-      {FakeModel::QM510, "QM510", "001", 99},  // the last probe: block 0 is asked next
-      {FakeModel::QM190, "QM190", "C5", 99},
-      {FakeModel::QM4400, "QM4400", "C5", 40},
+      {FakeModel::QM510, "QM510", "001", 40, Copia::Atrasada},
+      {FakeModel::QM510, "QM510", "001", 99, Copia::Atrasada},  // the last probe: block 0 is next
+      {FakeModel::QM190, "QM190", "C5", 99, Copia::Atrasada},
+      {FakeModel::QM4400, "QM4400", "C5", 40, Copia::Atrasada},
+      {FakeModel::QM510, "QM510", "001", 40, Copia::ColadaNaProxima},
+      {FakeModel::QM190, "QM190", "C5", 40, Copia::ColadaNaProxima},
+      {FakeModel::QM4400, "QM4400", "C5", 40, Copia::ColadaNaProxima},
+      {FakeModel::QM4400, "QM4400", "C5", 99, Copia::ColadaNaProxima},
+      {FakeModel::QM510, "QM510", "004", 3, Copia::Atrasada, "CONTROLADOR"},
+      {FakeModel::QM510, "QM510", "004", 3, Copia::ColadaNaProxima, "CONTROLADOR"},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(std::string(r.produto) + " block " + std::to_string(r.block));
+    SCOPED_TRACE(std::string(r.produto) + (r.software ? " software" : "") + " block " + std::to_string(r.block) +
+                 (r.copia == Copia::Atrasada ? " late copy" : " copy right before the next answer"));
     {
       FakePrinter& p = Impressora(r.model, r.produto);
       FakeMemory m(p, r.model);
@@ -328,24 +340,31 @@ TEST_F(Leitura, ABlockAnswerSentTwiceIsNeverTakenForTheNextBlock) {
       }
       m.SetImage(image);
       m.SetLineSpeed(921600);
-      m.RepeatBlock(r.kind, r.block, std::chrono::milliseconds{20});
-      const std::string anterior = "earlier image";
-      WriteFile("Arquivos de Trabalho/MF.bin", anterior);
-
-      const int resultado = Kestro_MFD_LeituraMF();
-      const std::string mf = ReadFile("Arquivos de Trabalho/MF.bin");
-      if (resultado == 1) {
-        EXPECT_TRUE(SameBytes(mf, Bytes(image)));
+      if (r.copia == Copia::Atrasada) {
+        m.RepeatBlock(r.kind, r.block, std::chrono::milliseconds{20});
       } else {
-        EXPECT_EQ(mf, anterior);
+        m.RepeatBlockBeforeNext(r.kind, r.block);
+      }
+      const std::string arquivo = r.software == nullptr ? "Arquivos de Trabalho/MF.bin"
+                                                        : std::string("Arquivos de Trabalho/Sw") + r.software + ".bin";
+      const std::string anterior = "earlier image";
+      WriteFile(arquivo, anterior);
+
+      LogDriverLigado log;
+      const int resultado = r.software == nullptr ? Kestro_MFD_LeituraMF()
+                                                  : Kestro_MFD_DownloadSoftware(r.software, nullptr);
+      const std::string lido = ReadFile(arquivo);
+      if (resultado == 1) {
+        EXPECT_TRUE(SameBytes(lido, Bytes(r.software == nullptr ? image : FakeMemory::SoftwarePattern(r.kind))));
+      } else {
+        EXPECT_EQ(lido, anterior);
       }
       EXPECT_EQ(resultado, 1);
+      // The copy reached the reader and was refused there.
+      EXPECT_NE(log.Texto().find("Resposta de outro bloco recebida"), std::string::npos);
       const std::vector<int> asked = m.BlocksAsked(r.kind);
-      // (The QM4400's settling pause may take the start of the next answer with the copy:
-      // that read is damaged, and the block is asked again.)
       const auto twice = std::adjacent_find(asked.begin(), asked.end());
-      if (r.model != FakeModel::QM4400)
-        EXPECT_EQ(twice, asked.end()) << "block " << *twice << " asked twice in a row";
+      EXPECT_EQ(twice, asked.end()) << "block " << *twice << " asked twice in a row";
     }
     TearDown();
     SetUp();

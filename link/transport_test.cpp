@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -655,6 +656,62 @@ TEST_F(TransportTest, ATricklingAnswerEndsTheTalkAtItsBound) {
   EXPECT_EQ(SendQuery("\x1B\xE6", 0), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - antes, 3 * (limite + t.poll * 50));
   EXPECT_STREQ(Status().ErroExtendido, "999");
+}
+
+}  // namespace
+
+namespace {
+
+// A status request that goes unanswered within its wait is sent again; a printer that was
+// busy, not deaf, then answers both. The answer to the other request is not the next talk's
+// answer, whichever talk comes next: it is waited for, within the status wait, and dropped.
+// A printer that never sends it costs that wait once.
+TEST_F(TransportTest, TheOtherAnswerToAStatusRequestSentAgainIsNeverTheNextTalksAnswer) {
+  kestro::TemporizacaoSerial& t = kestro::Temporizacao();
+  using std::chrono::milliseconds;
+  struct Case {
+    FakeModel model;
+    const char* produto;
+    std::string answer;  // the date and time query's own answer
+    std::optional<milliseconds> gap;
+    const char* what;
+  };
+  const Case cases[] = {
+      {FakeModel::QM190, "QM190", ":D121226194530\r", milliseconds{0}, "right behind the first"},
+      {FakeModel::QM190, "QM190", ":D121226194530\r", 2 * t.silencio, "after a pause longer than the silence"},
+      {FakeModel::QM4400, "QM4400", ":e0000121226194530\r", 2 * t.silencio, "after a pause (QM4400)"},
+      {FakeModel::QM190, "QM190", ":D121226194530\r", std::nullopt, "never"},
+      {FakeModel::QM270, "QM270", ":e0000121226194530\r", std::nullopt, "never (QM270)"},
+  };
+  const auto espera = t.poll * t.pollsStatus;  // the status wait, and the late answer's
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.produto) + ", the other answer " + c.what);
+    FakePrinter& p = Connected(c.model, c.produto);
+
+    // A query: the status read before it is the one asked twice.
+    p.HoldStatusAnswerUntilRepeated(c.gap);
+    EXPECT_EQ(SendQuery("\x1B\xE6", static_cast<int>(c.answer.size())), 1);
+    EXPECT_EQ(std::string(kestro::Resposta().BufferResposta), c.answer);
+    EXPECT_GE(p.StatusRequests(), 2);
+
+    // A line of a report already begun goes with no status read before it.
+    p.ClearLog();
+    p.HoldStatusAnswerUntilRepeated(c.gap);
+    const auto antes = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Kestro_Comunic_LerStatus());
+    const auto duracao = std::chrono::steady_clock::now() - antes;
+    EXPECT_GE(p.StatusRequests(), 2);
+    kestro::ComandoPendente() = true;
+    EXPECT_EQ(SendPrint("\x1B\xE6"), 1);
+    EXPECT_EQ(std::string(kestro::Resposta().BufferResposta), c.answer);
+    EXPECT_EQ(p.NonStatusCommands(), std::vector<std::string>{"\x1B\xE6"});
+    if (!c.gap) {
+      // The unanswered request's wait and the other answer's wait, both the status wait.
+      EXPECT_GE(duracao, 2 * espera);
+      EXPECT_LT(duracao, 2 * espera + std::chrono::seconds{5});
+    }
+    TearDown();
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -74,6 +75,8 @@ struct FakeMemory::State {
   std::map<std::pair<std::string, int>, int> cuts;
   std::map<std::pair<std::string, int>, std::chrono::milliseconds> repeats;
   std::string again;  // a block answer to send once more
+  std::set<std::pair<std::string, int>> repeatsBeforeNext;
+  std::string heldCopy;  // a block answer to send again ahead of the next one
   std::chrono::milliseconds againDelay{0};
   int baud = 0;
   std::atomic<bool> closing{false};  // the fake goes: an answer on the line stops
@@ -142,7 +145,9 @@ struct FakeMemory::State {
       repeats.erase(it);
     }
     if (Spend(cuts, kind, block)) a.resize(a.size() / 2);
-    return a;
+    std::string out = std::exchange(heldCopy, {}) + a;
+    if (repeatsBeforeNext.erase({kind, block}) > 0) heldCopy = a;
+    return out;
   }
 
   // Bytes sent in pieces `gap` apart (all at once when the gap is 0), until the fake goes.
@@ -400,6 +405,11 @@ void FakeMemory::CutBlock(const std::string& kind, int block, int times) {
 void FakeMemory::RepeatBlock(const std::string& kind, int block, std::chrono::milliseconds delay) {
   std::lock_guard lock(state_->mutex);
   state_->repeats[{kind, block}] = delay;
+}
+
+void FakeMemory::RepeatBlockBeforeNext(const std::string& kind, int block) {
+  std::lock_guard lock(state_->mutex);
+  state_->repeatsBeforeNext.insert({kind, block});
 }
 
 void FakeMemory::SetLineSpeed(int baud) {

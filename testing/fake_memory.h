@@ -48,6 +48,9 @@ class FakeMemory {
   void CutBlock(const std::string& kind, int block, int times);
   // The next answer to block `block` of `kind` is sent once more, `delay` after the first.
   void RepeatBlock(const std::string& kind, int block, std::chrono::milliseconds delay);
+  // The next answer to block `block` of `kind` is sent once more just before the answer to
+  // the next block command, back to back with it at the line speed.
+  void RepeatBlockBeforeNext(const std::string& kind, int block);
   // Answers go out at this line speed (bits per second, ten bits a byte); 0: at once.
   void SetLineSpeed(int baud);
   void SetBlocksSilent(bool silent);  // no answer to any block command

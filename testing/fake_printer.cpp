@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace testkit {
 namespace {
 
@@ -178,6 +180,12 @@ void FakePrinter::SetShortStatusAnswers(int count) {
   shortStatus_ = count;
 }
 
+void FakePrinter::HoldStatusAnswerUntilRepeated(std::optional<std::chrono::milliseconds> gap) {
+  std::lock_guard lock(mutex_);
+  retida_ = Retida::Armada;
+  intervaloTardia_ = gap;
+}
+
 void FakePrinter::SetAfterPrintCr(AfterPrintCr after) {
   std::lock_guard lock(mutex_);
   afterCr_ = after;
@@ -318,7 +326,21 @@ void FakePrinter::Handle(const std::string& command) {
     if (silent_) return;
     if (command == StatusRequestFor(model_)) {
       ++statusRequests_;
-      pieces.push_back(StatusAnswer());
+      if (retida_ == Retida::Armada) {
+        retida_ = Retida::Retendo;
+        respostaRetida_ = StatusAnswer();
+        return;
+      }
+      if (retida_ == Retida::Retendo) {
+        retida_ = Retida::Nao;
+        pieces.push_back(std::exchange(respostaRetida_, {}));
+        if (intervaloTardia_) {
+          pieces.push_back(StatusAnswer());
+          gap = *intervaloTardia_;
+        }
+      } else {
+        pieces.push_back(StatusAnswer());
+      }
     } else if (command == "\r") {
       if (afterCr_ == AfterPrintCr::Silence) silent_ = true;
       if (afterCr_ == AfterPrintCr::Error) state_.error = true;

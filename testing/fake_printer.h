@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,6 +85,10 @@ class FakePrinter {
   void SetCommandsSilentAfter(int commands);  // the same once `commands` more were answered
   void SetNoise(const std::string& noise);    // sent before each status answer
   void SetShortStatusAnswers(int count);      // the next `count` status answers lack a character
+  // The next status request is not answered until the request comes again (a printer busy
+  // for longer than the driver's wait); then its answer goes out, and `gap` after it the
+  // answer to the repeated request. Without a gap the second answer never comes.
+  void HoldStatusAnswerUntilRepeated(std::optional<std::chrono::milliseconds> gap);
   void SetAfterPrintCr(AfterPrintCr after);   // silent, or reporting an error, while printing
 
   // Commands other than status requests go first to the extension (testing/fake_memory.h):
@@ -130,6 +135,9 @@ class FakePrinter {
   int commandsBeforeSilence_ = -1;
   std::string noise_;
   int shortStatus_ = 0;
+  enum class Retida { Nao, Armada, Retendo } retida_ = Retida::Nao;
+  std::optional<std::chrono::milliseconds> intervaloTardia_;
+  std::string respostaRetida_;
   AfterPrintCr afterCr_ = AfterPrintCr::Answer;
   int statusRequests_ = 0;
   std::string received_;
