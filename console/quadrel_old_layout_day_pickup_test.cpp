@@ -135,3 +135,22 @@ TEST_F(QuadrelOldLayoutDayPickUp, TheDaysReductionConfirmsAPickUpInsideTheDay) {
 }
 
 }  // namespace
+
+namespace {
+
+// A header that is not whole is part of every document: none is written, and the records after
+// it are told as not read, from where the header ended.
+TEST_F(QuadrelOldLayoutDayPickUp, ADamagedHeaderWritesNoDocumentAndSaysTheRestWasNotRead) {
+  const size_t fimCabecalho = Registro(":58", 0);
+  ASSERT_EQ(fimCabecalho, 213u);
+  EXPECT_EQ(RodaMembros(Troca(antigo, 100, "A"), dois), 2) << saida;
+  EXPECT_NE(saida.find("dado nao numerico em QM510_12345678.1, byte 100 (cabecalho)"), std::string::npos) << saida;
+  EXPECT_NE(saida.find("registros ignorados em QM510_12345678.1: " + std::to_string(antigo.size() - fimCabecalho) +
+                       " bytes danificados a partir do byte " + std::to_string(fimCabecalho)),
+            std::string::npos)
+      << saida;
+  for (const auto& [nome, linhas] : LinhasPorArquivo())
+    for (const std::string& l : linhas) EXPECT_EQ(CooDaLinha(l), 0) << nome << ": " << l;
+}
+
+}  // namespace
