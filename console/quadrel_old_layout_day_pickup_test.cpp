@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "testing/conjunto_completo.h"
 #include "testing/files.h"
 #include "testing/quadrel_e2e.h"
 
@@ -80,14 +81,16 @@ TEST_F(QuadrelOldLayoutDayPickUp, TheDaysReductionConfirmsAPickUpInsideTheDay) {
       // The coupon, misread, reads on to a type that is none; its fields' tail is all the records
       // lost hold. The day's reduction, summed from the documents kept, goes with its day.
       {"a byte lost in the first coupon", std::string(antigo).erase(Registro("026", 0) + 113, 1), dois, 103, 102},
+      // Read in step all the same: that coupon alone is lost.
+      {"a digit of the first coupon read as a letter", Troca(antigo, Registro("026", 0) + 113, "A"), dois, 103, 102},
       // The record before it may have run on into it, and goes too; the one lost opens as a coupon.
       {"a coupon's type read as an unknown one", tipoCupom, dois, 104, 102},
       // It steps no counter, and the count shows that nothing lost did.
       {"the time stamp's type read as an unknown one", Troca(antigo, Registro(":58", 0), ";"), dois, 101, 0, true},
       // Counted as stepping nothing, the withdrawal's COO is missing from the count.
       {"the withdrawal's type read as an unknown one", Troca(antigo, Registro("041", 0), "1"), dois, 0, 106},
-      // Its fields all digits, the supply ran a byte long unseen: reading does not pick up after it.
-      {"a byte lost in the supply's amount", std::string(antigo).erase(Registro("570", 0) + 25, 1), dois, 0, 101},
+      // Read a byte long, the supply runs into the coupon, which opens a byte on: the supply goes.
+      {"a byte lost in the supply's amount", std::string(antigo).erase(Registro("570", 0) + 25, 1), dois, 102, 101},
       {"the day's reduction states another GNF", Troca(tipoCupom, gnf + 5, "4"), dois, 0, 102},
       {"texts are left after the last record", tipoCupom, dois + "SOBRA\xFF", 0, 102},
   };
@@ -151,6 +154,40 @@ TEST_F(QuadrelOldLayoutDayPickUp, ADamagedHeaderWritesNoDocumentAndSaysTheRestWa
       << saida;
   for (const auto& [nome, linhas] : LinhasPorArquivo())
     for (const std::string& l : linhas) EXPECT_EQ(CooDaLinha(l), 0) << nome << ": " << l;
+}
+
+}  // namespace
+
+namespace {
+
+class QuadrelOldLayoutDayPickUpFullSet : public testkit::QuadrelE2EBase {
+ protected:
+  QuadrelOldLayoutDayPickUpFullSet() : sa(testkit::MontaConjuntoCompleto(2)) {}
+  const testkit::ConjuntoCompleto sa;
+};
+
+// Printer data opens each day of the full set. One read a byte short runs into the record after
+// it unseen (its fields are all digits): that record, read out of step, is damaged, and reading
+// does not pick up inside the day after it, since what the printer data set may be misread.
+TEST_F(QuadrelOldLayoutDayPickUpFullSet, NoPickUpInsideTheDayAfterPrinterDataThatMayHaveRunShort) {
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  std::string antigo;
+  size_t marcas = 0, dados = 0;
+  for (size_t i = 0, m; i < sa.um.size(); i = m + 7) {
+    m = std::min(sa.um.find("\x16\x16\x16", i), sa.um.size());
+    antigo += sa.um.substr(i, m - i);
+    if (m < sa.um.size() && sa.um.compare(m + 7, 3, "001") == 0 && ++marcas == 2) dados = antigo.size();
+  }
+  ASSERT_EQ(RodaMembros(antigo, sa.dois), 2) << saida;
+  const auto sound = LinhasPorArquivo();
+  ASSERT_EQ(antigo.substr(dados, 3), "001");
+  // A byte of its counters lost.
+  EXPECT_EQ(RodaMembros(std::string(antigo).erase(dados + 70, 1), sa.dois), 2) << saida;
+  EXPECT_EQ(saida.find("leitura retomada"), std::string::npos) << saida;
+  for (const auto& [nome, linhas] : LinhasPorArquivo()) {
+    ASSERT_EQ(sound.count(nome), 1u) << nome;
+    for (const std::string& l : linhas) EXPECT_EQ(sound.at(nome).count(l), 1u) << nome << ": " << l;
+  }
 }
 
 }  // namespace

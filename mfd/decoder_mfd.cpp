@@ -1423,16 +1423,16 @@ bool Decodificador::PontoNoDia(uint64_t dano, uint64_t desde, uint64_t& q, uint6
   perda = semTipo && registroDoDano_ != 0 ? registroDoDano_ : dano;
   // A record read in step up to the damaged one, which it is let go before: one of fields of
   // set widths, all digits (printer data, a register, a supply, a time stamp), could have run
-  // a byte short or long unseen. A document's sub-codes and closing show it ended in step.
-  if (!semTipo) {
-    switch (tipoAntesDoRegistro_) {
-      case 2: case 26: case 38: case 45: case 62: break;
-      default: return false;
-    }
+  // a byte short or long unseen. A document's sub-codes and closing show it ended in step, and
+  // so does the damaged record opening whole where it ended (below).
+  bool anteriorEmPasso = semTipo;
+  switch (tipoAntesDoRegistro_) {
+    case 2: case 26: case 38: case 45: case 62: anteriorEmPasso = true; break;
+    default: break;
   }
   const std::array<int32_t, 4> inicio =
       semTipo ? contagemDoDano_ : std::array<int32_t, 4>{cooAbertura_, gnfAbertura_, ccfAbertura_, crzAbertura_};
-  const uint64_t busca = std::min(desde, perda + 3);
+  const uint64_t busca = std::min(desde, perda);
   std::string r1;
   if (!CopiaRestoArquivo(1, busca, kLimiteRessincronia, r1) || r1.size() >= kLimiteRessincronia) return false;
   constexpr uint64_t kAlem2031 = 1009843200;
@@ -1456,6 +1456,17 @@ bool Decodificador::PontoNoDia(uint64_t dano, uint64_t desde, uint64_t& q, uint6
       CampoNumerico(r1, z + 5 + kGNFReducao, 6) == 0)
     return false;
   const auto doDia = [&](uint64_t carimbo) { return carimbo + kRecuoRelogio >= movimento && carimbo <= carimboZ; };
+  // A document's opening found whole at p (of r1), dated inside the day.
+  const auto abertura = [&](size_t p) {
+    for (const Abertura& a : kAberturas) {
+      const size_t n = std::strlen(a.inicio);
+      if (r1.compare(p, n, a.inicio) == 0 && SoDigitos(r1, p + a.carimbo, 10 + 13) &&
+          doDia(CampoNumerico(r1, p + a.carimbo, 10)))
+        return true;
+    }
+    return false;
+  };
+  if (!anteriorEmPasso && !abertura(perda - busca)) return false;
   // A record opened as a coupon, at the stream-1 offset of its type: its sub-code and a time
   // stamp of the day (an X reading, which steps the COO alone, opens with its time stamp).
   const auto abreCupom = [&](uint64_t tipo) {
@@ -1482,11 +1493,7 @@ bool Decodificador::PontoNoDia(uint64_t dano, uint64_t desde, uint64_t& q, uint6
   constexpr uint64_t kMaiorSoCOO = 3 + 31 + 1;
   const uint64_t depois = passos[2] > 0 ? std::max(perda + kMaiorSoCOO, dano + 3) : perda + 3;
   for (size_t p = 0; p <= z; ++p) {
-    if (busca + p <= depois) continue;
-    for (const Abertura& a : kAberturas) {
-      const size_t n = std::strlen(a.inicio);
-      if (r1.compare(p, n, a.inicio) != 0 || !SoDigitos(r1, p + a.carimbo, 10 + 13)) continue;
-      if (!doDia(CampoNumerico(r1, p + a.carimbo, 10))) continue;
+    if (busca + p > depois && abertura(p)) {
       q = busca + p;
       return true;
     }
