@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -53,6 +54,10 @@ constexpr int64_t kDesvioTextos = 8;
 constexpr bool TrechoDeEstorno(uint64_t trecho) { return trecho + 1 >= kTrechoEstorno && trecho <= kTrechoEstorno + 1; }
 
 std::string NoFluxo1(uint64_t byte) { return std::string(" em ") + kMembro1 + ", byte " + std::to_string(byte); }
+
+// Pick-ups inside a day: where the first pass found the texts stand, paired from the end (the
+// stream-1 offset of the pick-up to its stream-2 offset).
+std::map<uint64_t, uint64_t> textosDaRetomada;
 
 }  // namespace
 
@@ -310,6 +315,7 @@ void Decodificador::FechaCabecalho() {
 }
 
 void Decodificador::AbreRegistro(bool retirado) {
+  diaAntesDoRegistro_ = diaComRetirada_;
   estado_.PeriodoMudou = false;
   // Withdrawn only for a counter in doubt, read in step with its COO proven: see porValor_.
   bool porContador = retirado && marcado_ && duvida_ == Duvida::Nenhuma && incertos_ != 0;
@@ -345,6 +351,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   retiradoEmPasso_ = false;
   cupomEmPasso_ = false;
   consumidorDuvidoso_ = false;
+  tipoAntesDoRegistro_ = tipo_;
   tipo_ = estado_.TipoRegistro;
   // A change to a document withdrawn for a value it held costs no more than that document.
   porValor_ = retirado && marcado_ && anteriorPerdido_ && anteriorPorValor_ && AlteraAnterior(tipo_) &&
@@ -526,7 +533,17 @@ void Decodificador::FechaRegistro() {
   }
   if (registroCortado_) ultimoRetido_ = false;
   if (tipo_ == 1) dadosRessincronia_ = false;
-  if (ressincronia_ && conferencia_ == Conferencia::Concorda && !registroCortado_) ressincroniaConferida_ = true;
+  if (ressincronia_ && retomadaNoDia_) {
+    if (leuTextos_) textosLidosNaRetomada_ = true;
+    // The day's reduction alone shows what the records lost stepped: it agrees, or nothing
+    // read since stands (withdrawn for its day's losses, it still states the count).
+    if (tipo_ == 2 && !ressincroniaConferida_ && !retomadaFalhou_) {
+      if (conferencia_ == Conferencia::Concorda && (!registroCortado_ || reducaoSemDia_)) ressincroniaConferida_ = true;
+      else retomadaFalhou_ = true;
+    }
+  } else if (ressincronia_ && conferencia_ == Conferencia::Concorda && !registroCortado_) {
+    ressincroniaConferida_ = true;
+  }
   if (marcado_) {
     if (!registroCortado_) AnotaCarimbo();
     // A cancellation cut, even by the input's end: the document it reaches goes too, or its
@@ -765,6 +782,7 @@ void Decodificador::ConfereReferencia(int32_t proprio, const std::string& coo, b
 }
 
 void Decodificador::EsgotaTexto(uint64_t antes) {
+  medindoTextos_ = false;
   const bool seguia = !esgotada_ && !lendoCabecalho_;
   if (seguia && PodeSeguirSemTextos()) {
     // Stream 2 ended on a text's end while a record still wants one: its texts slipped; or
@@ -938,6 +956,23 @@ void Decodificador::RetiraDesdeConferida() {
 
 void Decodificador::FimSemMarcas() {
   if (marcado_) return;
+  if (medindoTextos_ && ressincronia_ && estado_.Danos.FluxoCortado == 0) {
+    // First pass, read on from the earliest place the texts could stand: the records from the
+    // pick-up on took as many texts as stream 2 holds from there less those left now. Stream 2
+    // ends where the damage did not reach: theirs start that many texts later.
+    std::string resto, desde;
+    if (CopiaRestoArquivo(2, PosicaoFluxo(2), 16u << 20, resto) && (resto.empty() || resto.back() == '\xff') &&
+        CopiaRestoArquivo(2, textosRessincronia_, 16u << 20, desde) && desde.size() < (16u << 20)) {
+      const auto sobram = std::count(resto.begin(), resto.end(), '\xff');
+      size_t k = 0;
+      for (std::ptrdiff_t n = 0; n < sobram && k != std::string::npos; ++n) {
+        k = desde.find('\xff', k);
+        if (k != std::string::npos) ++k;
+      }
+      if (k != std::string::npos) textosDaRetomada[inicioRessincronia_] = textosRessincronia_ + k;
+    }
+  }
+  medindoTextos_ = false;
   EncerraRessincronia();
   if (textosPerdidos_) {
     LiberaSemMarcas();
@@ -1079,7 +1114,7 @@ bool Decodificador::TextosCabecalhoNaForma() const {
 void Decodificador::ConfereCPFConsumidor(const std::string& cpf) { ConfereTextoNumerico(cpf, "o CPF/CNPJ do consumidor"); }
 
 void Decodificador::ConfereTextoNumerico(const std::string& cpf, const char* campo) {
-  if (marcado_ || !registroAberto_ || registroCortado_) return;
+  if (marcado_ || !registroAberto_ || registroCortado_ || medindoTextos_) return;
   if (PareceCNPJ(cpf)) {
     // A number where the consumer's stands: the texts were in place up to it (one slipped
     // before would put the consumer's name here).
@@ -1099,6 +1134,7 @@ void Decodificador::ConfereTextoNumerico(const std::string& cpf, const char* cam
 }
 
 void Decodificador::MarcaTextosConferidos() {
+  if (ressincronia_ && retomadaNoDia_) textosProvadosNaRetomada_ = true;
   textosConferidos_ = true;
   textosConferidosAte_ = PosicaoFluxo(2);
   if (julgamento_ != nullptr) conferidoAte_ = julgamento_->registros.size();
@@ -1107,7 +1143,7 @@ void Decodificador::MarcaTextosConferidos() {
 }
 
 void Decodificador::ConfereTextosItemSemMarcas(const std::string& codigo, const std::string& unidade) {
-  if (!registroAberto_ || registroCortado_ || textosPerdidos_ || consumidorDuvidoso_) return;
+  if (!registroAberto_ || registroCortado_ || textosPerdidos_ || consumidorDuvidoso_ || medindoTextos_) return;
   const auto letra = [](char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; };
   const size_t fim = unidade.find_last_not_of(' ');
   if (!CodigoBarrasValido(codigo) || fim == std::string::npos || fim > 2 ||
@@ -1117,6 +1153,8 @@ void Decodificador::ConfereTextosItemSemMarcas(const std::string& codigo, const 
 }
 
 void Decodificador::TextoForaDeLugar(const std::string& como) {
+  // Read from where they may not stand, only to count them.
+  if (medindoTextos_) return;
   retiradoPorTextos_ = !registroCortado_;
   registroCortado_ = true;
   registroDanificado_ = true;
@@ -1251,9 +1289,28 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64
   }
   // Paired from the end, which the damage did not reach: the first record found takes the texts
   // of as many printer-data records before the end as there are records from it on.
-  if (registros.empty() || inicios.size() < registros.size()) return false;
-  const uint64_t q = desde + registros.front();
-  const uint64_t t = textos + inicios[inicios.size() - registros.size()];
+  const bool porDados = !registros.empty() && inicios.size() >= registros.size();
+  uint64_t q = 0, t = 0, perda = dano;
+  bool contaCupom = false;
+  // What the records lost stepped (COO, GNF, CCF): inside a day, as counted, which the day's
+  // reduction shows; at printer data, unknown.
+  std::array<int32_t, 3> passos{1, 1, 1};
+  if (porDados) {
+    q = desde + registros.front();
+    t = textos + inicios[inicios.size() - registros.size()];
+  } else {
+    if (!PontoNoDia(dano, desde, q, perda, contaCupom, passos)) return false;
+    const auto achado = textosDaRetomada.find(q);
+    if (achado != textosDaRetomada.end()) {
+      t = achado->second;
+    } else if (anotados_ != nullptr) {
+      // A first pass reads them from the earliest place they can stand and counts them; the
+      // first pass is then read again with them where the count puts them.
+      t = textos;
+    } else {
+      return false;
+    }
+  }
   const uint64_t aqui = PosicaoFluxo(1);
   if (!PosicionaFluxoNumerico(q) || !PosicionaFluxoAlfanumerico(static_cast<uint32_t>(t))) {
     PosicionaFluxoNumerico(aqui);
@@ -1273,8 +1330,22 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64
   // What was held before the damage goes on, as when the rest is ignored.
   LiberaSemMarcas();
   if (q > aqui) RegistraIgnorados(aqui, q - aqui);
-  if (cancelamentoSemMarcas_ != 0 && !seguidorLido_) SeguidorPerdido();
-  if (cupomNoDia_) {
+  // Inside a day, what the count shows the records lost were (or nothing read since stands):
+  // none that steps the COO holds a cancellation; none that steps the GNF, a reversal or a
+  // non-fiscal totalizer's use; and without a coupon the grand total is known.
+  const bool perdeuDocumento = passos[0] > 0, perdeuNaoFiscal = passos[1] > 0;
+  if (cancelamentoSemMarcas_ != 0 && !seguidorLido_ && perdeuDocumento) SeguidorPerdido();
+  if (!porDados && passos[2] > 0) estado_.GTIncerto = true;
+  // Nothing numbered lost: the day's reduction, which sums its documents, stays if its count
+  // agrees.
+  if (!porDados && !perdeuDocumento) diaComRetirada_ = diaAntesDoRegistro_;
+  // The record lost, whose type could not be read, is counted as a coupon: the day's
+  // reduction shows whether it was one.
+  if (contaCupom) {
+    Kestro_MFD_IncrementaContador(1);
+    Kestro_MFD_IncrementaContador(3);
+  }
+  if (cupomNoDia_ && perdeuNaoFiscal) {
     // The skipped records may hold a payment reversal of the day's last coupon.
     Aviso("registros perdidos" + NoFluxo1(aqui) +
           " e seguintes podem conter um estorno de pagamento: o ultimo cupom fiscal antes deles e retirado");
@@ -1286,14 +1357,15 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64
   }
   MarcaTextosConferidos();
   // The skipped records may have used any non-fiscal totalizer: their counts are unknown now.
-  DocumentosMFD().usoTotalizador.fill(-1);
+  if (perdeuNaoFiscal) DocumentosMFD().usoTotalizador.fill(-1);
   // A later CRZ restated: the day's reduction was among the records skipped, and its day ended
   // there. What that day lacked is not the next one's, and the counters a reduction sets back
   // start from zero (the printer data opens the day, before any document).
   const int32_t crz = std::min(crzAbertura_, crzAnterior_);
-  const bool reducaoPerdida = CampoNumerico(r1, registros.front() + 3 + 54, 4) != static_cast<uint32_t>(crz % 10000);
+  const bool reducaoPerdida =
+      porDados && CampoNumerico(r1, registros.front() + 3 + 54, 4) != static_cast<uint32_t>(crz % 10000);
   if (!reducaoPerdida) {
-    ReducaoTalvezPerdida();
+    if (perdeuDocumento) ReducaoTalvezPerdida();
   } else {
     estado_.ContadoresCER.fill(0);
     estado_.Contadores.CDC = estado_.Contadores.CFC = estado_.Contadores.CanceladosNaoFiscais = 0;
@@ -1304,25 +1376,147 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64
   ressincronia_ = true;
   dadosRessincronia_ = reducaoPerdida;
   ressincroniaConferida_ = false;
+  retomadaNoDia_ = !porDados;
+  retomadaFalhou_ = textosLidosNaRetomada_ = textosProvadosNaRetomada_ = false;
+  medindoTextos_ = !porDados && anotados_ != nullptr && textosDaRetomada.count(q) == 0;
   inicioRessincronia_ = q;
   textosRessincronia_ = t;
-  danoRessincronia_ = dano;
+  danoRessincronia_ = perda;
   reducaoRessincronia_ = reducaoPerdida ? static_cast<int32_t>(CampoNumerico(r1, registros.front() + 3 + 54, 4)) : 0;
   ++ressincronias_;
   return true;
 }
 
+namespace {
+
+bool SoDigitos(const std::string& r, size_t i, size_t n) {
+  if (i + n > r.size()) return false;
+  for (size_t k = i; k < i + n; ++k)
+    if (static_cast<unsigned char>(r[k] - '0') > 9) return false;
+  return true;
+}
+
+// A reduction's sub-record 01: its fields' widths, and where its time stamp, COO, movement
+// time stamp, CRZ and GNF stand after the sub-code.
+constexpr size_t kCamposReducao = 720;
+constexpr size_t kCarimboReducao = 0, kCOOReducao = 10, kMovimentoReducao = 16, kCRZReducao = 26, kGNFReducao = 34;
+
+// Documents whose type (with its sub-code) is followed at once by the time stamp, then by at
+// least 13 digits: the openings a pick-up inside a day may take.
+struct Abertura {
+  const char* inicio;
+  size_t carimbo;
+};
+constexpr Abertura kAberturas[] = {{"02601", 5}, {"04501", 5}, {"00201", 5}, {"570", 3}, {":58", 3}, {"041", 3}};
+
+}  // namespace
+
+bool Decodificador::PontoNoDia(uint64_t dano, uint64_t desde, uint64_t& q, uint64_t& perda, bool& contaCupom,
+                               std::array<int32_t, 3>& passos) {
+  // The count shows a lost coupon as one only where a coupon's cancellation steps the CCF too.
+  const std::string& versao = estado_.Dados.Versao;
+  if (versao.size() != 6 || versao.find_first_not_of("0123456789") != std::string::npos || ValorDigitos(versao) >= 10500)
+    return false;
+  // The records lost start at the damaged one, or at the one that ended where no type stood
+  // (counted as read).
+  const bool semTipo = semTipo_ && inicioRegistro_ == dano;
+  perda = semTipo && registroDoDano_ != 0 ? registroDoDano_ : dano;
+  // A record read in step up to the damaged one, which it is let go before: one of fields of
+  // set widths, all digits (printer data, a register, a supply, a time stamp), could have run
+  // a byte short or long unseen. A document's sub-codes and closing show it ended in step, and
+  // so does the damaged record opening whole where it ended (below).
+  bool anteriorEmPasso = semTipo;
+  switch (tipoAntesDoRegistro_) {
+    case 2: case 26: case 38: case 45: case 62: anteriorEmPasso = true; break;
+    default: break;
+  }
+  const std::array<int32_t, 4> inicio =
+      semTipo ? contagemDoDano_ : std::array<int32_t, 4>{cooAbertura_, gnfAbertura_, ccfAbertura_, crzAbertura_};
+  const uint64_t busca = std::min(desde, perda);
+  std::string r1;
+  if (!CopiaRestoArquivo(1, busca, kLimiteRessincronia, r1) || r1.size() >= kLimiteRessincronia) return false;
+  constexpr uint64_t kAlem2031 = 1009843200;
+  // The day's reduction: the first found whole, whose CRZ is the next one.
+  size_t z = std::string::npos;
+  for (size_t i = r1.find("00201"); i != std::string::npos; i = r1.find("00201", i + 1)) {
+    if (!SoDigitos(r1, i + 5, kCamposReducao)) continue;
+    size_t k = i + 5 + kCamposReducao;
+    while (r1.compare(k, 2, "12") == 0 && SoDigitos(r1, k + 2, 10)) k += 12;
+    if (r1.compare(k, 2, "13") != 0 || !SoDigitos(r1, k + 2, 7)) continue;
+    k += 9;
+    if (k != r1.size() && (k + 3 > r1.size() || tipoValido_ == nullptr || !tipoValido_(r1.substr(k, 3)))) continue;
+    z = i;
+    break;
+  }
+  if (z == std::string::npos) return false;
+  const uint64_t carimboZ = CampoNumerico(r1, z + 5 + kCarimboReducao, 10);
+  const uint64_t movimento = CampoNumerico(r1, z + 5 + kMovimentoReducao, 10);
+  if (carimboZ >= kAlem2031 || movimento > carimboZ ||
+      CampoNumerico(r1, z + 5 + kCRZReducao, 4) != static_cast<uint32_t>((inicio[3] + 1) % 10000) ||
+      CampoNumerico(r1, z + 5 + kGNFReducao, 6) == 0)
+    return false;
+  const auto doDia = [&](uint64_t carimbo) { return carimbo + kRecuoRelogio >= movimento && carimbo <= carimboZ; };
+  // A document's opening found whole at p (of r1), dated inside the day.
+  const auto abertura = [&](size_t p) {
+    for (const Abertura& a : kAberturas) {
+      const size_t n = std::strlen(a.inicio);
+      if (r1.compare(p, n, a.inicio) == 0 && SoDigitos(r1, p + a.carimbo, 10 + 13) &&
+          doDia(CampoNumerico(r1, p + a.carimbo, 10)))
+        return true;
+    }
+    return false;
+  };
+  if (!anteriorEmPasso && !abertura(perda - busca)) return false;
+  // A record opened as a coupon, at the stream-1 offset of its type: its sub-code and a time
+  // stamp of the day (an X reading, which steps the COO alone, opens with its time stamp).
+  const auto abreCupom = [&](uint64_t tipo) {
+    const size_t a = tipo + 3 - busca;
+    return r1.compare(a, 2, "01") == 0 && SoDigitos(r1, a + 2, 10) && doDia(CampoNumerico(r1, a + 2, 10));
+  };
+  // A record whose type was not read is counted as a coupon when it opens as one, otherwise as
+  // one that steps nothing; the day's reduction shows whether it was so.
+  contaCupom = semTipo && abreCupom(dano);
+  // What the records lost were counted as: documents that step the COO with the GNF or the CCF,
+  // no reduction, each counted as a coupon opened as one. One counted as a document that steps
+  // the COO alone (an X or fiscal-memory reading) may have been a coupon, which the count would
+  // not show.
+  const auto& c = estado_.Contadores;
+  const int32_t coos = c.COO - inicio[0] + (contaCupom ? 1 : 0), gnfs = c.GNF - inicio[1];
+  const int32_t lidos = c.CCF - inicio[2];
+  if (coos < 0 || gnfs < 0 || lidos < 0 || lidos > 1 || coos != gnfs + lidos + (contaCupom ? 1 : 0) ||
+      c.CRZ != inicio[3] || (lidos == 1 && !abreCupom(perda)))
+    return false;
+  passos = {coos, gnfs, lidos + (contaCupom ? 1 : 0)};
+  // The first opening after the records lost, dated inside the day. One counted as a coupon
+  // is longer than any document that steps the COO alone and has no time stamp of its own (a
+  // fiscal-memory reading, a block header).
+  constexpr uint64_t kMaiorSoCOO = 3 + 31 + 1;
+  const uint64_t depois = passos[2] > 0 ? std::max(perda + kMaiorSoCOO, dano + 3) : perda + 3;
+  for (size_t p = 0; p <= z; ++p) {
+    if (busca + p > depois && abertura(p)) {
+      q = busca + p;
+      return true;
+    }
+  }
+  return false;
+}
+
 void Decodificador::EncerraRessincronia() {
+  medindoTextos_ = false;
   if (!std::exchange(ressincronia_, false)) return;
   dadosRessincronia_ = false;
+  const bool noDia = std::exchange(retomadaNoDia_, false);
+  // Inside a day the texts are paired from the end only: one read since must show by its own
+  // form that it stands in place.
   if (ressincroniaConferida_ && !textosPerdidos_ && RestoFluxoAlfanumerico() == 0 &&
-      estado_.Danos.FluxoCortado == 0) {
+      estado_.Danos.FluxoCortado == 0 && (!noDia || !textosLidosNaRetomada_ || textosProvadosNaRetomada_)) {
     char reducao[48] = "";
     if (reducaoRessincronia_ != 0) std::snprintf(reducao, sizeof reducao, ", a reducao Z CRZ %04d entre eles", reducaoRessincronia_);
     Aviso("registros perdidos" + NoFluxo1(danoRessincronia_) + " ate o byte " + std::to_string(inicioRessincronia_ - 1) +
-          reducao + ": leitura retomada nos dados da impressora em " + kMembro1 + ", byte " +
-          std::to_string(inicioRessincronia_) + " e em " + kMembro2 + ", byte " + std::to_string(textosRessincronia_) +
-          ", confirmada pela contagem da reducao Z seguinte e pelos textos ate o fim");
+          reducao + ": leitura retomada " + (noDia ? "no documento" : "nos dados da impressora") + " em " + kMembro1 +
+          ", byte " + std::to_string(inicioRessincronia_) + " e em " + kMembro2 + ", byte " +
+          std::to_string(textosRessincronia_) + ", confirmada pela contagem da reducao Z " +
+          (noDia ? "do dia" : "seguinte") + " e pelos textos ate o fim");
     return;
   }
   // Not shown in step by a stated count and texts that end with the records: they go, as
@@ -1499,6 +1693,10 @@ void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
   }
   anteriorRetirado_ = false;
   textosDoDano_ = anterior ? inicioTextos_ : PosicaoFluxo(2);
+  registroDoDano_ = anterior ? inicioRegistro_ : 0;
+  const auto& contados = estado_.Contadores;
+  contagemDoDano_ = anterior ? std::array<int32_t, 4>{cooAbertura_, gnfAbertura_, ccfAbertura_, crzAbertura_}
+                             : std::array<int32_t, 4>{contados.COO, contados.GNF, contados.CCF, contados.CRZ};
   Aviso("tipo de registro desconhecido '" + legivel + "'" + NoFluxo1(inicio) +
         (anteriores > 1 ? ": os " + std::to_string(anteriores) +
                               " registros anteriores foram retirados (so registros de programacao os separam do dano)"
@@ -1605,7 +1803,13 @@ bool Decodificador::PodeSerSoCOO(uint64_t inicio, const MarcaLida& m) const {
 
 void Decodificador::DeclaraGNF(int32_t declarado) {
   // Zero states none.
-  if (!marcado_ || !registroAberto_ || declarado % 1000000 == 0) return;
+  if (!registroAberto_ || declarado % 1000000 == 0) return;
+  if (!marcado_) {
+    // The day's reduction after a pick-up inside it: what the records lost stepped.
+    if (ressincronia_ && retomadaNoDia_ && !ressincroniaConferida_)
+      ConfereContagemSemMarcas(declarado, estado_.Contadores.GNF, "GNF");
+    return;
+  }
   gnfDeclarado_ = declarado % 1000000;
   const int32_t contado = estado_.Contadores.GNF % 1000000;
   difGNF_ = (gnfDeclarado_ - contado + 1000000) % 1000000;
@@ -3824,8 +4028,10 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
   IniciaSaida(parte);
   DefineFimDaEntrada(false);
 
-  // A header that is not whole is part of every document: none is read.
+  // A header that is not whole is part of every document: none is read. Without marks the
+  // records after it are told as not read in step, from where the header ended.
   FimDecodificacao fim = d.CabecalhoDanificado() ? FimDecodificacao::Entrada : FimDecodificacao::Continua;
+  if (!marcado && d.CabecalhoDanificado()) d.IgnoraResto(PosicaoFluxo(1));
   Interrupcao motivo = Interrupcao::Nenhuma;
   std::string tipoTexto;
   if (!marcado && !d.CabecalhoDanificado()) ConfereCamposCabecalho(d);
@@ -3957,6 +4163,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   ConferenciaCabecalho cabecalho;
   fimTextosCabecalhoProvado = 0;
   desvioTextosCabecalho = 0;
+  textosDaRetomada.clear();
   cooProvadoCabecalho.reset();
   gnfProvadoCabecalho.reset();
   crzProvadoCabecalho.reset();
@@ -3966,6 +4173,17 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   {
     const PassagemDeConferencia conferencia;
     LeFluxos(pastaSaida, pastaFluxo2, pastaFluxo1, divide, &liberados, nullptr, semMarcas, &cabecalho);
+    // A pick-up inside a day counted where its texts stand: the first pass again, reading them
+    // there, judges which records go on (at most once for each pick-up it may meet).
+    for (size_t medidas = 0, vezes = 0; semMarcas && textosDaRetomada.size() > medidas && vezes < 4; ++vezes) {
+      medidas = textosDaRetomada.size();
+      auto* const nula = e.Saida;  // this pass's sink, not the decode's
+      e = antes;
+      e.Saida = nula;
+      liberados.clear();
+      cabecalho = ConferenciaCabecalho{};
+      LeFluxos(pastaSaida, pastaFluxo2, pastaFluxo1, divide, &liberados, nullptr, semMarcas, &cabecalho);
+    }
   }
   e = antes;
   cabecalho.Decide();

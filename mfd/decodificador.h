@@ -2,6 +2,7 @@
 // stream names of the running decode, field readers that keep both streams in step, the
 // item hand-over, and what tells a stream that ran out from a value without a place.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -293,6 +294,15 @@ class Decodificador {
   // rest is ignored as before. retiraAntes: once it is found, the records that may be the
   // damaged one's misread tail go too (see RetiraAntesDoDano).
   bool RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64_t textos, bool retiraAntes = false);
+  // Without printer data after the damage (captures with none per day): reading picks up at a
+  // document's opening found whole inside the day, dated inside it, whose day ends with a
+  // reduction found whole of the next CRZ. The records after it stand only once that reduction
+  // states the COO, CRZ and GNF the count reaches (the record lost counted as a coupon), the
+  // texts proved in place by their own form and ending with the records. q: where; perda: where
+  // the records lost start; contaCupom: the record lost had no type read, and counts as a coupon;
+  // passos: the COO, GNF and CCF the records lost stepped as counted.
+  bool PontoNoDia(uint64_t dano, uint64_t desde, uint64_t& q, uint64_t& perda, bool& contaCupom,
+                  std::array<int32_t, 3>& passos);
   // Where the texts of the records the last unknown type withdrew started in stream 2.
   uint64_t TextosDoDano() const { return textosDoDano_; }
   uint64_t InicioRegistro() const { return inicioRegistro_; }
@@ -563,6 +573,15 @@ class Decodificador {
   bool ressincronia_ = false, ressincroniaConferida_ = false, dadosRessincronia_ = false, corteAposDano_ = false;
   uint64_t inicioRessincronia_ = 0, textosRessincronia_ = 0, textosDoDano_ = 0, danoRessincronia_ = 0;
   int32_t reducaoRessincronia_ = 0;  // the CRZ of the reduction lost before it, if one was
+  // A pick-up inside a day (PontoNoDia): whether its reduction was read and disagreed, whether
+  // texts were read since and one was proved in place by its form. The first pass reads the
+  // texts from the earliest place they can stand (no check of their form), to pair them from
+  // the end.
+  bool retomadaNoDia_ = false, retomadaFalhou_ = false, textosLidosNaRetomada_ = false;
+  bool textosProvadosNaRetomada_ = false, medindoTextos_ = false;
+  uint64_t registroDoDano_ = 0;  // the record dropped where no type stood after it (0: none)
+  // The COO, GNF, CCF and CRZ as that record found them (or as the type found them, none dropped).
+  std::array<int32_t, 4> contagemDoDano_{};
   int32_t crzAbertura_ = 0, crzAnterior_ = 0;  // the CRZ as the last two records opened found it
   int ressincronias_ = 0;
   void EstornoPossivelPerdido(uint64_t onde);
@@ -712,6 +731,8 @@ class Decodificador {
   std::string slotAntes_;                  // ... as it found it
   kestro::ContadoresDocumento contadoresAntes_;
   bool diaComRetirada_ = false;  // a record of the day (since the last reduction) withdrawn
+  bool diaAntesDoRegistro_ = false;  // ... as the open record found it
+  int tipoAntesDoRegistro_ = 0;  // the type of the record closed before the open one
   void DiaComRetirada() {
     if (inicioRegistro_ != malLido_) malLido_ = 0;
     diaComRetirada_ = true;
