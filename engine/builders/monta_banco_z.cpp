@@ -110,6 +110,7 @@ constexpr DespachoZ kDespacho[] = {
     {999, -1, [](MontagemZ& m) {
        FechaDocumentos();
        m.Continua = false;
+       GravaTotaisDoFim("Banco Z ");
      }},
 };
 
@@ -235,6 +236,7 @@ int16_t MontaBancoZ() {
       }
       if (r == Retirada::Encerra) {
         try {
+          GravaTotaisDoFim("Banco Z ");
           FechaBancoDados();
           return 1;
         } catch (const std::exception& fim) {

@@ -193,7 +193,23 @@ void TotaisDia::Carrega(TabelaDia tabela) {
   t.Marca.Versao = versao;
 }
 
-void TotaisDia::Grava(TabelaDia tabela) {
+namespace {
+
+// A column that names a slot (a rate, a totalizer, a payment, a report) rather than counting it.
+bool ColunaDeNome(TabelaDia tabela, size_t coluna) {
+  switch (tabela) {
+    case TabelaDia::Aliquotas: return coluna == ColunaDia::Tipo || coluna == ColunaDia::Aliquota;
+    case TabelaDia::Totalizadores: return coluna == ColunaDia::Totalizador;
+    case TabelaDia::TotalizadorNaoFiscal: return coluna == ColunaDia::Sigla;
+    case TabelaDia::FormasPagamento: return coluna == ColunaDia::Descricao;
+    case TabelaDia::RelatorioGerencial: return coluna == ColunaDia::Titulo;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void TotaisDia::Grava(TabelaDia tabela, LinhaRecusada recusada) {
   Mantida& t = tabelas_[static_cast<size_t>(tabela)];
   if (!t.Carregada || !t.Marca.Alterada) return;
   Guarda(static_cast<size_t>(tabela));
@@ -209,24 +225,49 @@ void TotaisDia::Grava(TabelaDia tabela) {
   // its columns between two reads.
   std::string sql;
   std::vector<dao::Value> valores;
-  for (LinhaDia& l : t.Linhas) {
+  const auto monta = [&](const LinhaDia& l, bool vazia) {
     sql.clear();
     valores.clear();
     for (size_t c = 0; c < l.Valores.size(); ++c) {
-      ValorDia& v = l.Valores[c];
-      if (!v.alterado_) continue;
+      const ValorDia& v = l.Valores[c];
+      if (!v.alterado_ || (vazia && ColunaDeNome(tabela, c))) continue;
       sql += sql.empty() ? std::string("UPDATE ") + d.Nome + " SET " : std::string(", ");
       sql += d.Colunas[c];
       sql += " = ?";
-      valores.emplace_back(v.Texto());
+      valores.emplace_back(vazia ? dao::Value() : dao::Value(v.Texto()));
     }
-    if (valores.empty()) continue;
+    if (valores.empty()) return false;
     sql += " WHERE rowid = ?";
     valores.emplace_back(l.RowId);
-    banco.Prepare(sql).Execute(valores.data(), valores.size());
+    return true;
+  };
+  bool algumaRecusada = false;
+  for (size_t i = 0; i < t.Linhas.size(); ++i) {
+    LinhaDia& l = t.Linhas[i];
+    if (monta(l, false)) {
+      try {
+        banco.Prepare(sql).Execute(valores.data(), valores.size());
+      } catch (const dao::Error& e) {
+        if (recusada == nullptr || !e.RowRefused()) throw;
+        // One statement is whole or absent: the row holds what it held before.
+        bool vazia = false;
+        if (monta(l, true)) {
+          try {
+            banco.Prepare(sql).Execute(valores.data(), valores.size());
+            vazia = true;
+          } catch (const dao::Error& e2) {
+            if (!e2.RowRefused()) throw;
+          }
+        }
+        algumaRecusada = true;
+        recusada(tabela, i + 1, e, vazia);
+      }
+    }
     for (ValorDia& v : l.Valores) v.alterado_ = false;
   }
   t.Marca.Alterada = false;
+  // What is held is no longer what the table holds: read it again when next needed.
+  if (algumaRecusada) Descarta(tabela);
 }
 
 void TotaisDia::Descarta(TabelaDia tabela) {
@@ -241,6 +282,10 @@ void TotaisDia::Descarta(TabelaDia tabela) {
 
 void TotaisDia::Grava() {
   for (size_t i = 0; i < kTabelasDia; ++i) Grava(static_cast<TabelaDia>(i));
+}
+
+void TotaisDia::GravaCadaLinha(LinhaRecusada recusada) {
+  for (size_t i = 0; i < kTabelasDia; ++i) Grava(static_cast<TabelaDia>(i), recusada);
 }
 
 void TotaisDia::Descarta() {
