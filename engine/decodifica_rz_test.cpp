@@ -1382,3 +1382,120 @@ TEST_F(ExecucaoRZ, ADocumentTheBuilderCannotTakeIsWithdrawnAloneAndTheRunGoesOn)
 }
 
 }  // namespace
+
+namespace {
+
+// A row of the report's printer data that the database refuses for its values costs only the
+// documents that use it: an empty row keeps the later rows' places, the warning names the
+// table and the row, and the documents that name it (an item on the rate slot, a payment by
+// the means) are withdrawn, every other one written as the sound run writes it (result 1).
+// Where even the empty row is refused, the rows from there on are lost with their documents.
+// The printer's own row is on every record line: refused, nothing can be written (result 0);
+// a database that fails otherwise ends the run.
+TEST_F(DecodificaRZE2E, ARefusedPrinterDataRowCostsOnlyTheDocumentsThatUseIt) {
+  // The day of Captura, its printer data naming a second rate, a second means and the reports.
+  testkit::CaptureWriterRZ w;
+  testkit::CabecalhoRZ cab;
+  cab.coo = 10;
+  cab.gnf = 4;
+  cab.ccf = 7;
+  cab.casasDecimais = "32";
+  cab.campoImpressora = "010210";
+  cab.aliquotas[1] = "10700";
+  cab.formasPagamento[0] = "CHEQUE";
+  for (size_t i = 0; i < cab.relatorios.size(); ++i) cab.relatorios[i] = "RELATORIO " + std::to_string(i);
+  w.Cabecalho(cab);
+  CupomAteOTotal(w, kCarimbo, "123.456.789-09", "JOAO DA SILVA", "RUA A, 1");
+  w.Pagamento(1, 1000);
+  w.Fechamento(95, 500);
+  CupomAteOTotal(w, kCarimbo + 300);
+  w.Fechamento(30, 500);
+  w.Documento(29, kCarimbo + 360);
+  w.RelatorioGerencial(kCarimbo + 400, 1);
+  w.ReducaoZComCRZ(kCarimbo + 600, 41);
+  GravaMembro(w.Fluxos().fluxo1(), w.Fluxos().fluxo2());
+  PreparaPasta(true);
+  ASSERT_EQ(Decodifica(), -1);
+  const std::set<std::string> referencia =
+      LinhasDeRegistro(testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt"));
+  ASSERT_FALSE(referencia.empty());
+  // The COO of a document's record line (E14 states the CCF before it).
+  const auto coo = [](const std::string& l) { return l.substr(l.rfind("E14", 0) == 0 ? 52 : 46, 6); };
+
+  struct Caso {
+    const char* nome;
+    const char* tabela;
+    const char* quando;  // the trigger's condition
+    const char* faz;     // what it does
+    int16_t resultado;
+    std::vector<const char*> avisos;  // each in one message
+    std::set<std::string> retirados;  // COOs whose lines are gone
+    const char* evento = "INSERT";
+  };
+  const char* const recusa = "SELECT RAISE(ABORT, 'linha recusada')";
+  const std::vector<Caso> casos = {
+      {"a payment means no document uses", "FormasPagamento",
+       "(SELECT count(*) FROM FormasPagamento) = 1 AND NEW.Descricao <> ''", recusa, 1,
+       {"ATENCAO: Banco Z: linha 2 de FormasPagamento dos dados da impressora recusada: linha recusada; os documentos "
+        "que a usam serao retirados"},
+       {}},
+      {"the means a coupon pays with", "FormasPagamento",
+       "(SELECT count(*) FROM FormasPagamento) = 0 AND NEW.Descricao <> ''", recusa, 1,
+       {"linha 1 de FormasPagamento dos dados da impressora recusada",
+        "Banco Z 11: pagamento pelo meio 01, cuja linha 1 de FormasPagamento o banco recusou"},
+       {"000011"}},
+      {"a rate slot no item uses", "Aliquotas", "(SELECT count(*) FROM Aliquotas) = 1 AND NEW.Aliquota <> ''",
+       recusa, 1, {"linha 2 de Aliquotas dos dados da impressora recusada"}, {}},
+      {"the rate slot the coupons use", "Aliquotas",
+       "(SELECT count(*) FROM Aliquotas) = 0 AND NEW.Aliquota <> ''", recusa, 1,
+       {"linha 1 de Aliquotas dos dados da impressora recusada",
+        "Banco Z 11: item 001 na aliquota 01, cuja linha 1 de Aliquotas o banco recusou",
+        "Banco Z 12: item 001 na aliquota 01, cuja linha 1 de Aliquotas o banco recusou"},
+       {"000011", "000012"}},
+      {"a rate slot not even an empty row can hold", "Aliquotas", "(SELECT count(*) FROM Aliquotas) >= 1", recusa, 1,
+       {"linha 2 de Aliquotas dos dados da impressora recusada: linha recusada; nem uma linha vazia coube em seu "
+        "lugar"},
+       {}},
+      {"a report's title", "RelatorioGerencial",
+       "(SELECT count(*) FROM RelatorioGerencial) = 0 AND NEW.Titulo <> ''", recusa, 1,
+       {"linha 1 de RelatorioGerencial dos dados da impressora recusada"}, {}},
+      {"a day's total written back at the end", "FormasPagamento", "OLD.rowid = 1 AND NEW.Valor_Acumulado IS NOT NULL",
+       recusa, 1,
+       {"ATENCAO: Banco Z: totais do fim da leitura, linha 1 de FormasPagamento recusada: linha recusada; seus valores "
+        "ficam em branco"},
+       {},
+       "UPDATE"},
+      {"the printer's own row", "DadosECF", "1", recusa, 0,
+       {"dados da impressora recusados pelo banco: linha recusada; sem eles nenhum documento pode ser gravado"}, {}},
+      {"a database that fails", "FormasPagamento", "(SELECT count(*) FROM FormasPagamento) = 1",
+       "SELECT abs(-9223372036854775807 - 1)", 0, {"integer overflow"}, {}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    PreparaPasta(true);
+    mensagens.clear();
+    {
+      dao::Database banco;
+      banco.Open(std::string(kTrabalho) + "/Z.mdb");
+      banco.Execute(std::string("CREATE TRIGGER Recusa BEFORE ") + c.evento + " ON " + c.tabela + " WHEN " + c.quando +
+                    " BEGIN " + c.faz + "; END");
+    }
+    EXPECT_EQ(Decodifica(), c.resultado);
+    for (const char* aviso : c.avisos) {
+      const auto m = std::find_if(mensagens.begin(), mensagens.end(),
+                                  [&](const std::string& t) { return t.find(aviso) != std::string::npos; });
+      EXPECT_NE(m, mensagens.end()) << aviso << "\n" << testing::PrintToString(mensagens);
+    }
+    const std::string arquivo = std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt";
+    if (c.resultado == 0) {
+      EXPECT_FALSE(fs::exists(arquivo));
+      continue;
+    }
+    std::set<std::string> esperadas;
+    for (const std::string& l : referencia)
+      if (c.retirados.count(coo(l)) == 0) esperadas.insert(l);
+    EXPECT_EQ(LinhasDeRegistro(testkit::ReadFile(arquivo)), esperadas);
+  }
+}
+
+}  // namespace

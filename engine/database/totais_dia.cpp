@@ -1,6 +1,10 @@
 // The day's running totals in memory.
 #include "engine/database/totais_dia.h"
 
+#include <algorithm>
+
+#include "engine/erro.h"
+
 #include "engine/database/document_rows.h"
 #include "engine/database/money_texts.h"
 #include "engine/variaveis.h"
@@ -365,6 +369,52 @@ TotaisDia::~TotaisDia() {
   } catch (...) {
   }
   banco.SetObserver(nullptr);
+}
+
+namespace {
+
+struct Recusadas {
+  std::array<std::vector<size_t>, kTabelasDia> posicoes;
+  std::array<size_t, kTabelasDia> desde{};  // 0: none
+  bool alguma = false;
+};
+
+Recusadas& LinhasRecusadas() {
+  thread_local Recusadas r;
+  return r;
+}
+
+}  // namespace
+
+void EsqueceLinhasRecusadas() { LinhasRecusadas() = {}; }
+
+void AnotaLinhaRecusada(TabelaDia tabela, size_t posicao, bool desde) {
+  Recusadas& r = LinhasRecusadas();
+  const auto t = static_cast<size_t>(tabela);
+  if (desde) {
+    if (r.desde[t] == 0 || posicao < r.desde[t]) r.desde[t] = posicao;
+  } else {
+    r.posicoes[t].push_back(posicao);
+  }
+  r.alguma = true;
+}
+
+void ConfereLinhaRecusada(TabelaDia tabela, const std::string& indice, const std::string& uso) {
+  const Recusadas& r = LinhasRecusadas();
+  if (!r.alguma) return;
+  size_t posicao = 0;
+  for (const char c : indice) {
+    if (c == ' ') continue;
+    if (c < '0' || c > '9' || posicao > 1000) return;
+    posicao = posicao * 10 + static_cast<size_t>(c - '0');
+  }
+  // Slots above the rates' 16 are the totalizers' table, not this one.
+  if (tabela == TabelaDia::Aliquotas && posicao > 16) return;
+  const auto t = static_cast<size_t>(tabela);
+  const auto& p = r.posicoes[t];
+  if ((r.desde[t] == 0 || posicao < r.desde[t]) && std::find(p.begin(), p.end(), posicao) == p.end()) return;
+  throw ErroEngine(kErroArgumentoInvalido, uso + ", cuja linha " + std::to_string(posicao) + " de " +
+                                              Definicoes()[t].Nome + " o banco recusou");
 }
 
 TotaisDia& Totais() {

@@ -164,6 +164,15 @@ class TotaisDia final : public dao::StatementObserver {
 // The thread's.
 TotaisDia& Totais();
 
+// Rows of the printer data's tables that the database refused for their values when a report
+// began (positions from 1; an empty row holds each one's place): a document that uses one is
+// withdrawn. `desde`: every position from there on (not even the empty row went in).
+void EsqueceLinhasRecusadas();
+void AnotaLinhaRecusada(TabelaDia tabela, size_t posicao, bool desde);
+// Throws the builder's error naming `uso` when the row at `indice` (a position from 1, as the
+// records give it) of `tabela` was refused.
+void ConfereLinhaRecusada(TabelaDia tabela, const std::string& indice, const std::string& uso);
+
 // Texts equal as the tables' NOCASE columns compare them: ASCII letters without regard to case.
 bool MesmoTextoSemCaixa(std::string_view a, std::string_view b);
 
