@@ -115,10 +115,12 @@ class DecodificaRZE2E : public testing::Test {
   }
   void TearDown() override { platform::SetMessageBoxHandler({}); }
 
-  // A run on a member of these two streams: its result, and the record file it wrote.
+  // A run on a member of these two streams, handed to the decode as stream files of their own
+  // (their bytes are the places it names): its result, and the record file it wrote.
   std::pair<int16_t, std::string> RodaMembro(const std::string& fluxo1, const std::string& fluxo2) {
     GravaMembro(fluxo1, fluxo2);
     PreparaPasta(true);
+    FluxosSemQuadros();
     mensagens.clear();
     const int16_t r = Decodifica();
     return {r, testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt")};
@@ -139,6 +141,13 @@ class DecodificaRZE2E : public testing::Test {
     fs::create_directories(pastaAto ? std::string(kTrabalho) + "/AtoCotep" : std::string(kTrabalho));
     fs::copy_file(fs::path(KESTRO_DIST_DIR) / "Template_Z.mdb", std::string(kTrabalho) + "/Z.mdb");
     ASSERT_EQ(1, Kestro_MFD_DescompactarPFD(".\\mfd\\QM510_12345678.5", ".\\temp\\qm510\\ReducaoZ\\"));
+  }
+  // The work folder's streams taken as stream files a caller made, no frames file's: the
+  // member decompressed again elsewhere, the last frames decompressed are not theirs. A decode
+  // that names no member then names the stream files and their own bytes.
+  static void FluxosSemQuadros() {
+    fs::create_directories("temp/outros");
+    ASSERT_EQ(1, Kestro_MFD_DescompactarPFD(".\\mfd\\QM510_12345678.5", ".\\temp\\outros\\"));
   }
 
   // SetupDecoder and DecodificaRZ of the library, on one thread of their own.
@@ -215,6 +224,7 @@ TEST_F(DecodificaRZE2E, AScannedReportGivesItsDatabaseAndItsRecordFile) {
 TEST_F(DecodificaRZE2E, AnUnknownModelCodeIsDamage) {
   const auto roda = [this] {
     PreparaPasta(true);
+    FluxosSemQuadros();
     mensagens.clear();
     const int16_t r = Decodifica();
     std::vector<std::string> linhas;
@@ -291,6 +301,7 @@ TEST_F(DecodificaRZE2E, ACutCaptureKeepsItsWholeDocumentsAndWarns) {
     c.corte(w);
     GravaMembro(w.Fluxos().fluxo1(), w.Fluxos().fluxo2());
     PreparaPasta(true);
+    FluxosSemQuadros();
     mensagens.clear();
     ASSERT_EQ(Decodifica(), 1);
     EXPECT_EQ(mensagens, std::vector<std::string>{"\r\n\r\nATENCAO: captura cortada em MFD1.BIN, byte " +
@@ -316,6 +327,7 @@ TEST_F(DecodificaRZE2E, ACutCaptureKeepsItsWholeDocumentsAndWarns) {
   ASSERT_EQ(dois.substr(dois.size() - 3), "KG\xFF");
   GravaMembro(w.Fluxos().fluxo1(), dois.substr(0, dois.size() - 2));
   PreparaPasta(true);
+  FluxosSemQuadros();
   mensagens.clear();
   ASSERT_EQ(Decodifica(), 1);
   ASSERT_EQ(mensagens.size(), 1u);
@@ -777,6 +789,7 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
     const char* nome;
     std::function<void()> grava;
     std::string aviso;
+    bool quadros = false;  // named as the frames file's (else as stream files of their own)
   };
   const std::vector<SemDocumento> semDocumento = {
       // The header's COO: model (5), printer field (6), four digits and the ECF number (3).
@@ -787,12 +800,13 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
       {"the serial and the CNPJ out of their forms", [&] { GravaMembro(um, com(com(dois, dois.find("QM0") + 5, ' '), dois.find("12345678000199") + 4, 'X')); },
        "ATENCAO: textos do cabecalho nao puderam ser alinhados"},
       {"a scan of one frame cut in half", [&] { testkit::WriteFile("mfd/QM510_12345678.5", quadro.substr(0, 450)); },
-       "ATENCAO: captura cortada em QM510_12345678.5, byte 450: o ultimo quadro esta incompleto"},
+       "ATENCAO: captura cortada em QM510_12345678.5, byte 450: o ultimo quadro esta incompleto", true},
   };
   for (const SemDocumento& c : semDocumento) {
     SCOPED_TRACE(c.nome);
     c.grava();
     PreparaPasta(true);
+    if (!c.quadros) FluxosSemQuadros();
     mensagens.clear();
     EXPECT_EQ(Decodifica(), 0);
     ASSERT_EQ(mensagens.size(), 2u) << mensagens[0];
@@ -1495,6 +1509,53 @@ TEST_F(DecodificaRZE2E, ARefusedPrinterDataRowCostsOnlyTheDocumentsThatUseIt) {
     for (const std::string& l : referencia)
       if (c.retirados.count(coo(l)) == 0) esperadas.insert(l);
     EXPECT_EQ(LinhasDeRegistro(testkit::ReadFile(arquivo)), esperadas);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A member decompressed for a decode that names no member: the places in its warnings are
+// still the frames file's, which the user has (its name and the bytes of the damaged block),
+// as when the caller names it; never a work file's byte.
+TEST_F(DecodificaRZE2E, DamageInFramesIsNamedByTheFramesFileWhenNoMemberIsNamed) {
+  namespace enc = testkit::pfd;
+  testkit::CaptureWriterRZ w;
+  Captura(w);
+  // One block per stream, as a short report is scanned; the texts with the text table alone.
+  const std::string um = enc::EncodeStream(1, 0xF8, w.Fluxos().fluxo1(), 3000);
+  const std::string quadros = enc::Frames(um + enc::EncodeStream(2, enc::kT2, w.Fluxos().fluxo2(), 3000));
+  const auto noArquivo = [](size_t limpo) { return limpo / 899 * 900 + 1 + limpo % 899; };
+  struct Caso {
+    const char* nome;
+    size_t limpo;  // the damaged byte in the clean stream
+  };
+  const std::vector<Caso> casos = {
+      {"coded texts that decode to other texts", um.size() + 2 + 97},
+      {"coded records that cannot be decoded", um.size() / 2},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const size_t byte = noArquivo(c.limpo);
+    std::string danificado = quadros;
+    danificado[byte] = static_cast<char>(danificado[byte] ^ 0x01);
+    testkit::WriteFile("mfd/QM510_12345678.5", danificado);
+    std::vector<std::string> nomeadas;
+    for (const bool nomeia : {true, false}) {
+      PreparaPasta(true);
+      mensagens.clear();
+      if (nomeia) Kestro_MFD_NomeiaMembros("QM510_12345678.5", "QM510_12345678.5");
+      const int16_t r = Decodifica();
+      EXPECT_NE(r, -1);
+      ASSERT_FALSE(mensagens.empty());
+      const std::string& m = mensagens.front();
+      EXPECT_EQ(m.find("MFD1"), std::string::npos) << m;
+      EXPECT_EQ(m.find("MFD2"), std::string::npos) << m;
+      ConfereQuadrosDanificados(m, byte);
+      if (nomeia) nomeadas = mensagens;
+      else EXPECT_EQ(mensagens, nomeadas);
+    }
   }
 }
 
