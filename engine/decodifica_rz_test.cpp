@@ -778,13 +778,18 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
 
   // No document at all: the header's counter damaged, the header's texts cut short, a text end
   // lost in the header's texts where nothing shows which field slipped (the header is part of
-  // every document), and a scan of one frame cut in half.
+  // every document), a scan of one frame cut in half, and one bit of that frame's coded texts
+  // (one block each stream, the texts with the text table alone: what decodes after the bit is
+  // not the printer's, from within the header's texts on). Nothing can be written without the
+  // header, and the run says so rather than that the report held no document.
   testkit::CaptureWriterRZ um1;
   PrimeiroCupom(um1);
   namespace enc = testkit::pfd;
-  const std::string quadro = enc::Frames(enc::EncodeStream(1, 0xF8, um1.Fluxos().fluxo1(), 3000) +
-                                         enc::EncodeStream(2, 0x02, um1.Fluxos().fluxo2(), 3000));
+  const std::string bloco1 = enc::EncodeStream(1, 0xF8, um1.Fluxos().fluxo1(), 3000);
+  const std::string quadro = enc::Frames(bloco1 + enc::EncodeStream(2, 0x02, um1.Fluxos().fluxo2(), 3000));
   ASSERT_EQ(quadro.size(), 900u);
+  std::string bitNosTextos = quadro;
+  bitNosTextos[1 + bloco1.size() + 2 + 10] ^= 0x01;
   struct SemDocumento {
     const char* nome;
     std::function<void()> grava;
@@ -801,6 +806,8 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
        "ATENCAO: textos do cabecalho nao puderam ser alinhados"},
       {"a scan of one frame cut in half", [&] { testkit::WriteFile("mfd/QM510_12345678.5", quadro.substr(0, 450)); },
        "ATENCAO: captura cortada em QM510_12345678.5, byte 450: o ultimo quadro esta incompleto", true},
+      {"one bit of the frame's coded texts", [&] { testkit::WriteFile("mfd/QM510_12345678.5", bitNosTextos); },
+       "ATENCAO: quadros danificados em QM510_12345678.5, bytes ", true},
   };
   for (const SemDocumento& c : semDocumento) {
     SCOPED_TRACE(c.nome);
@@ -811,7 +818,9 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
     EXPECT_EQ(Decodifica(), 0);
     ASSERT_EQ(mensagens.size(), 2u) << mensagens[0];
     EXPECT_NE(mensagens[0].find(c.aviso), std::string::npos) << mensagens[0];
-    EXPECT_EQ(mensagens[1], "\r\nDedoderZ(2): A captura RZ nao contem nenhum documento");
+    EXPECT_EQ(mensagens[1],
+              "\r\nDedoderZ(2): o cabecalho da captura RZ nao foi lido inteiro: sem ele nenhum documento pode ser "
+              "gravado");
   }
 }
 
