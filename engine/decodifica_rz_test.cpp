@@ -1408,14 +1408,15 @@ TEST_F(ExecucaoRZ, ADocumentTheBuilderCannotTakeIsWithdrawnAloneAndTheRunGoesOn)
 
 namespace {
 
-// A row of the report's printer data that the database refuses for its values costs only the
-// documents that use it: an empty row keeps the later rows' places, the warning names the
+// A row the database refuses for its values costs only the documents it belongs to. One of the
+// report's printer data: an empty row keeps the later rows' places, the warning names the
 // table and the row, and the documents that name it (an item on the rate slot, a payment by
 // the means) are withdrawn, every other one written as the sound run writes it (result 1).
 // Where even the empty row is refused, the rows from there on are lost with their documents.
 // The printer's own row is on every record line: refused, nothing can be written (result 0);
-// a database that fails otherwise ends the run.
-TEST_F(DecodificaRZE2E, ARefusedPrinterDataRowCostsOnlyTheDocumentsThatUseIt) {
+// a database that fails otherwise ends the run. A cancellation's own row takes the coupon it
+// cancels along; a day's total written back at the end costs that total alone.
+TEST_F(DecodificaRZE2E, ARefusedRowCostsOnlyTheDocumentsItBelongsTo) {
   // The day of Captura, its printer data naming a second rate, a second means and the reports.
   testkit::CaptureWriterRZ w;
   testkit::CabecalhoRZ cab;
@@ -1488,6 +1489,10 @@ TEST_F(DecodificaRZE2E, ARefusedPrinterDataRowCostsOnlyTheDocumentsThatUseIt) {
         "ficam em branco"},
        {},
        "UPDATE"},
+      // The cancelled coupon would be written as not cancelled: it goes with its cancellation.
+      {"a cancellation's own row", "CupomFiscal", "NEW.COO = '000013'", recusa, 1,
+       {"Banco Z 13: linha recusada", "Banco Z 12: documento retirado: o cancelamento que o alcanca foi retirado"},
+       {"000012", "000013"}},
       {"the printer's own row", "DadosECF", "1", recusa, 0,
        {"dados da impressora recusados pelo banco: linha recusada; sem eles nenhum documento pode ser gravado"}, {}},
       {"a database that fails", "FormasPagamento", "(SELECT count(*) FROM FormasPagamento) = 1",

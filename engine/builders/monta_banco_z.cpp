@@ -253,6 +253,29 @@ void TrataDadosImpressoraZ(MontagemZ&) {
   }
 }
 
+namespace {
+
+// A coupon's cancellation withdrawn leaves the coupon it cancels written as the printer did
+// not leave it, not cancelled: that coupon goes too, with its own warning.
+void RetiraCupomCancelado(MontagemZ& m) {
+  const DocumentoCOO cupom = m.Cupom;
+  if (m.CupomRetirado || cupom.Id == 0) return;
+  auto& banco = Estado().BancoDados;
+  GravaCOOEmEspera();
+  Estado().Tabela.Close();
+  Estado().Tabela2.Close();
+  for (const char* tabela : {"CupomItens", "CupomItemDesconto", "CupomItemDescontoCancelamento",
+                             "CancelamentoDescontoSubTotal", "CupomFormasPgm", "CupomFiscal"})
+    banco.Execute(std::string("DELETE FROM ") + tabela + " WHERE IdCOO = ?", {dao::Value(cupom.Id)});
+  banco.Execute("DELETE FROM COO WHERE Id = ?", {dao::Value(cupom.Id)});
+  m.CupomRetirado = true;
+  m.Cupom = {};
+  AvisoDeMontagem("ATENCAO: Banco Z " + CooDaMensagem(cupom.Coo) +
+                  ": documento retirado: o cancelamento que o alcanca foi retirado (29)");
+}
+
+}  // namespace
+
 bool TratadoNoLacoZ(int16_t codigo, int16_t campos) {
   const DespachoZ* d = Procura(codigo);
   if (d == nullptr) return false;
@@ -298,6 +321,7 @@ int16_t MontaBancoZ() {
     } catch (const std::exception& erro) {
       const Retirada r = aberto ? RetiraDocumento("Banco Z ", m.CooAtual, erro, false, m.CooProprio) : Retirada::Nenhuma;
       if (r == Retirada::Segue) {
+        if (m.CodigoDocumento == 29) RetiraCupomCancelado(m);
         m.VoltaAoInicio();
         pulaRetirado = true;
         continue;
