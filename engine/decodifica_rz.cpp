@@ -110,7 +110,11 @@ int16_t ExecutaDecodificaRZ() {
     // the record files state that much, under the warning already shown.
     const auto [algum, dados] = TemDocumentos(trabalho + "Z.mdb");
     if (!algum && !(montado == 1 && dados)) {
-      Mostra("DedoderZ(2): A captura RZ nao contem nenhum documento");
+      // After damage, a report without its printer's data lost its documents with it (every
+      // record line carries the serial): it did not lack them.
+      Mostra(montado == 1 ? "DedoderZ(2): o cabecalho da captura RZ nao foi lido inteiro: sem ele nenhum documento "
+                            "pode ser gravado"
+                          : "DedoderZ(2): A captura RZ nao contem nenhum documento");
       return 0;
     }
     // 1 after the decoder's warning: the report as far as its capture was whole.

@@ -115,10 +115,12 @@ class DecodificaRZE2E : public testing::Test {
   }
   void TearDown() override { platform::SetMessageBoxHandler({}); }
 
-  // A run on a member of these two streams: its result, and the record file it wrote.
+  // A run on a member of these two streams, handed to the decode as stream files of their own
+  // (their bytes are the places it names): its result, and the record file it wrote.
   std::pair<int16_t, std::string> RodaMembro(const std::string& fluxo1, const std::string& fluxo2) {
     GravaMembro(fluxo1, fluxo2);
     PreparaPasta(true);
+    FluxosSemQuadros();
     mensagens.clear();
     const int16_t r = Decodifica();
     return {r, testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt")};
@@ -139,6 +141,13 @@ class DecodificaRZE2E : public testing::Test {
     fs::create_directories(pastaAto ? std::string(kTrabalho) + "/AtoCotep" : std::string(kTrabalho));
     fs::copy_file(fs::path(KESTRO_DIST_DIR) / "Template_Z.mdb", std::string(kTrabalho) + "/Z.mdb");
     ASSERT_EQ(1, Kestro_MFD_DescompactarPFD(".\\mfd\\QM510_12345678.5", ".\\temp\\qm510\\ReducaoZ\\"));
+  }
+  // The work folder's streams taken as stream files a caller made, no frames file's: the
+  // member decompressed again elsewhere, the last frames decompressed are not theirs. A decode
+  // that names no member then names the stream files and their own bytes.
+  static void FluxosSemQuadros() {
+    fs::create_directories("temp/outros");
+    ASSERT_EQ(1, Kestro_MFD_DescompactarPFD(".\\mfd\\QM510_12345678.5", ".\\temp\\outros\\"));
   }
 
   // SetupDecoder and DecodificaRZ of the library, on one thread of their own.
@@ -215,6 +224,7 @@ TEST_F(DecodificaRZE2E, AScannedReportGivesItsDatabaseAndItsRecordFile) {
 TEST_F(DecodificaRZE2E, AnUnknownModelCodeIsDamage) {
   const auto roda = [this] {
     PreparaPasta(true);
+    FluxosSemQuadros();
     mensagens.clear();
     const int16_t r = Decodifica();
     std::vector<std::string> linhas;
@@ -291,6 +301,7 @@ TEST_F(DecodificaRZE2E, ACutCaptureKeepsItsWholeDocumentsAndWarns) {
     c.corte(w);
     GravaMembro(w.Fluxos().fluxo1(), w.Fluxos().fluxo2());
     PreparaPasta(true);
+    FluxosSemQuadros();
     mensagens.clear();
     ASSERT_EQ(Decodifica(), 1);
     EXPECT_EQ(mensagens, std::vector<std::string>{"\r\n\r\nATENCAO: captura cortada em MFD1.BIN, byte " +
@@ -316,6 +327,7 @@ TEST_F(DecodificaRZE2E, ACutCaptureKeepsItsWholeDocumentsAndWarns) {
   ASSERT_EQ(dois.substr(dois.size() - 3), "KG\xFF");
   GravaMembro(w.Fluxos().fluxo1(), dois.substr(0, dois.size() - 2));
   PreparaPasta(true);
+  FluxosSemQuadros();
   mensagens.clear();
   ASSERT_EQ(Decodifica(), 1);
   ASSERT_EQ(mensagens.size(), 1u);
@@ -766,17 +778,23 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
 
   // No document at all: the header's counter damaged, the header's texts cut short, a text end
   // lost in the header's texts where nothing shows which field slipped (the header is part of
-  // every document), and a scan of one frame cut in half.
+  // every document), a scan of one frame cut in half, and one bit of that frame's coded texts
+  // (one block each stream, the texts with the text table alone: what decodes after the bit is
+  // not the printer's, from within the header's texts on). Nothing can be written without the
+  // header, and the run says so rather than that the report held no document.
   testkit::CaptureWriterRZ um1;
   PrimeiroCupom(um1);
   namespace enc = testkit::pfd;
-  const std::string quadro = enc::Frames(enc::EncodeStream(1, 0xF8, um1.Fluxos().fluxo1(), 3000) +
-                                         enc::EncodeStream(2, 0x02, um1.Fluxos().fluxo2(), 3000));
+  const std::string bloco1 = enc::EncodeStream(1, 0xF8, um1.Fluxos().fluxo1(), 3000);
+  const std::string quadro = enc::Frames(bloco1 + enc::EncodeStream(2, 0x02, um1.Fluxos().fluxo2(), 3000));
   ASSERT_EQ(quadro.size(), 900u);
+  std::string bitNosTextos = quadro;
+  bitNosTextos[1 + bloco1.size() + 2 + 10] ^= 0x01;
   struct SemDocumento {
     const char* nome;
     std::function<void()> grava;
     std::string aviso;
+    bool quadros = false;  // named as the frames file's (else as stream files of their own)
   };
   const std::vector<SemDocumento> semDocumento = {
       // The header's COO: model (5), printer field (6), four digits and the ECF number (3).
@@ -787,17 +805,22 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
       {"the serial and the CNPJ out of their forms", [&] { GravaMembro(um, com(com(dois, dois.find("QM0") + 5, ' '), dois.find("12345678000199") + 4, 'X')); },
        "ATENCAO: textos do cabecalho nao puderam ser alinhados"},
       {"a scan of one frame cut in half", [&] { testkit::WriteFile("mfd/QM510_12345678.5", quadro.substr(0, 450)); },
-       "ATENCAO: captura cortada em QM510_12345678.5, byte 450: o ultimo quadro esta incompleto"},
+       "ATENCAO: captura cortada em QM510_12345678.5, byte 450: o ultimo quadro esta incompleto", true},
+      {"one bit of the frame's coded texts", [&] { testkit::WriteFile("mfd/QM510_12345678.5", bitNosTextos); },
+       "ATENCAO: quadros danificados em QM510_12345678.5, bytes ", true},
   };
   for (const SemDocumento& c : semDocumento) {
     SCOPED_TRACE(c.nome);
     c.grava();
     PreparaPasta(true);
+    if (!c.quadros) FluxosSemQuadros();
     mensagens.clear();
     EXPECT_EQ(Decodifica(), 0);
     ASSERT_EQ(mensagens.size(), 2u) << mensagens[0];
     EXPECT_NE(mensagens[0].find(c.aviso), std::string::npos) << mensagens[0];
-    EXPECT_EQ(mensagens[1], "\r\nDedoderZ(2): A captura RZ nao contem nenhum documento");
+    EXPECT_EQ(mensagens[1],
+              "\r\nDedoderZ(2): o cabecalho da captura RZ nao foi lido inteiro: sem ele nenhum documento pode ser "
+              "gravado");
   }
 }
 
@@ -1378,6 +1401,175 @@ TEST_F(ExecucaoRZ, ADocumentTheBuilderCannotTakeIsWithdrawnAloneAndTheRunGoesOn)
     const std::string ato = todo.substr(todo.find("\r\nE1"));
     for (const char* coo : {"000010", "000012", "000013"}) EXPECT_NE(ato.find(coo), std::string::npos) << coo;
     EXPECT_EQ(ato.find("000011"), std::string::npos);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A row the database refuses for its values costs only the documents it belongs to. One of the
+// report's printer data: an empty row keeps the later rows' places, the warning names the
+// table and the row, and the documents that name it (an item on the rate slot, a payment by
+// the means) are withdrawn, every other one written as the sound run writes it (result 1).
+// Where even the empty row is refused, the rows from there on are lost with their documents.
+// The printer's own row is on every record line: refused, nothing can be written (result 0);
+// a database that fails otherwise ends the run. A cancellation's own row takes the coupon it
+// cancels along; a day's total written back at the end costs that total alone.
+TEST_F(DecodificaRZE2E, ARefusedRowCostsOnlyTheDocumentsItBelongsTo) {
+  // The day of Captura, its printer data naming a second rate, a second means and the reports.
+  testkit::CaptureWriterRZ w;
+  testkit::CabecalhoRZ cab;
+  cab.coo = 10;
+  cab.gnf = 4;
+  cab.ccf = 7;
+  cab.casasDecimais = "32";
+  cab.campoImpressora = "010210";
+  cab.aliquotas[1] = "10700";
+  cab.formasPagamento[0] = "CHEQUE";
+  for (size_t i = 0; i < cab.relatorios.size(); ++i) cab.relatorios[i] = "RELATORIO " + std::to_string(i);
+  w.Cabecalho(cab);
+  CupomAteOTotal(w, kCarimbo, "123.456.789-09", "JOAO DA SILVA", "RUA A, 1");
+  w.Pagamento(1, 1000);
+  w.Fechamento(95, 500);
+  CupomAteOTotal(w, kCarimbo + 300);
+  w.Fechamento(30, 500);
+  w.Documento(29, kCarimbo + 360);
+  w.RelatorioGerencial(kCarimbo + 400, 1);
+  w.ReducaoZComCRZ(kCarimbo + 600, 41);
+  GravaMembro(w.Fluxos().fluxo1(), w.Fluxos().fluxo2());
+  PreparaPasta(true);
+  ASSERT_EQ(Decodifica(), -1);
+  const std::set<std::string> referencia =
+      LinhasDeRegistro(testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt"));
+  ASSERT_FALSE(referencia.empty());
+  // The COO of a document's record line (E14 states the CCF before it).
+  const auto coo = [](const std::string& l) { return l.substr(l.rfind("E14", 0) == 0 ? 52 : 46, 6); };
+
+  struct Caso {
+    const char* nome;
+    const char* tabela;
+    const char* quando;  // the trigger's condition
+    const char* faz;     // what it does
+    int16_t resultado;
+    std::vector<const char*> avisos;  // each in one message
+    std::set<std::string> retirados;  // COOs whose lines are gone
+    const char* evento = "INSERT";
+  };
+  const char* const recusa = "SELECT RAISE(ABORT, 'linha recusada')";
+  const std::vector<Caso> casos = {
+      {"a payment means no document uses", "FormasPagamento",
+       "(SELECT count(*) FROM FormasPagamento) = 1 AND NEW.Descricao <> ''", recusa, 1,
+       {"ATENCAO: Banco Z: linha 2 de FormasPagamento dos dados da impressora recusada: linha recusada; os documentos "
+        "que a usam serao retirados"},
+       {}},
+      {"the means a coupon pays with", "FormasPagamento",
+       "(SELECT count(*) FROM FormasPagamento) = 0 AND NEW.Descricao <> ''", recusa, 1,
+       {"linha 1 de FormasPagamento dos dados da impressora recusada",
+        "Banco Z 11: pagamento pelo meio 01, cuja linha 1 de FormasPagamento o banco recusou"},
+       {"000011"}},
+      {"a rate slot no item uses", "Aliquotas", "(SELECT count(*) FROM Aliquotas) = 1 AND NEW.Aliquota <> ''",
+       recusa, 1, {"linha 2 de Aliquotas dos dados da impressora recusada"}, {}},
+      {"the rate slot the coupons use", "Aliquotas",
+       "(SELECT count(*) FROM Aliquotas) = 0 AND NEW.Aliquota <> ''", recusa, 1,
+       {"linha 1 de Aliquotas dos dados da impressora recusada",
+        "Banco Z 11: item 001 na aliquota 01, cuja linha 1 de Aliquotas o banco recusou",
+        "Banco Z 12: item 001 na aliquota 01, cuja linha 1 de Aliquotas o banco recusou"},
+       {"000011", "000012"}},
+      {"a rate slot not even an empty row can hold", "Aliquotas", "(SELECT count(*) FROM Aliquotas) >= 1", recusa, 1,
+       {"linha 2 de Aliquotas dos dados da impressora recusada: linha recusada; nem uma linha vazia coube em seu "
+        "lugar"},
+       {}},
+      {"a report's title", "RelatorioGerencial",
+       "(SELECT count(*) FROM RelatorioGerencial) = 0 AND NEW.Titulo <> ''", recusa, 1,
+       {"linha 1 de RelatorioGerencial dos dados da impressora recusada"}, {}},
+      {"a day's total written back at the end", "FormasPagamento", "OLD.rowid = 1 AND NEW.Valor_Acumulado IS NOT NULL",
+       recusa, 1,
+       {"ATENCAO: Banco Z: totais do fim da leitura, linha 1 de FormasPagamento recusada: linha recusada; seus valores "
+        "ficam em branco"},
+       {},
+       "UPDATE"},
+      // The cancelled coupon would be written as not cancelled: it goes with its cancellation.
+      {"a cancellation's own row", "CupomFiscal", "NEW.COO = '000013'", recusa, 1,
+       {"Banco Z 13: linha recusada", "Banco Z 12: documento retirado: o cancelamento que o alcanca foi retirado"},
+       {"000012", "000013"}},
+      {"the printer's own row", "DadosECF", "1", recusa, 0,
+       {"dados da impressora recusados pelo banco: linha recusada; sem eles nenhum documento pode ser gravado"}, {}},
+      {"a database that fails", "FormasPagamento", "(SELECT count(*) FROM FormasPagamento) = 1",
+       "SELECT abs(-9223372036854775807 - 1)", 0, {"integer overflow"}, {}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    PreparaPasta(true);
+    mensagens.clear();
+    {
+      dao::Database banco;
+      banco.Open(std::string(kTrabalho) + "/Z.mdb");
+      banco.Execute(std::string("CREATE TRIGGER Recusa BEFORE ") + c.evento + " ON " + c.tabela + " WHEN " + c.quando +
+                    " BEGIN " + c.faz + "; END");
+    }
+    EXPECT_EQ(Decodifica(), c.resultado);
+    for (const char* aviso : c.avisos) {
+      const auto m = std::find_if(mensagens.begin(), mensagens.end(),
+                                  [&](const std::string& t) { return t.find(aviso) != std::string::npos; });
+      EXPECT_NE(m, mensagens.end()) << aviso << "\n" << testing::PrintToString(mensagens);
+    }
+    const std::string arquivo = std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt";
+    if (c.resultado == 0) {
+      EXPECT_FALSE(fs::exists(arquivo));
+      continue;
+    }
+    std::set<std::string> esperadas;
+    for (const std::string& l : referencia)
+      if (c.retirados.count(coo(l)) == 0) esperadas.insert(l);
+    EXPECT_EQ(LinhasDeRegistro(testkit::ReadFile(arquivo)), esperadas);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A member decompressed for a decode that names no member: the places in its warnings are
+// still the frames file's, which the user has (its name and the bytes of the damaged block),
+// as when the caller names it; never a work file's byte.
+TEST_F(DecodificaRZE2E, DamageInFramesIsNamedByTheFramesFileWhenNoMemberIsNamed) {
+  namespace enc = testkit::pfd;
+  testkit::CaptureWriterRZ w;
+  Captura(w);
+  // One block per stream, as a short report is scanned; the texts with the text table alone.
+  const std::string um = enc::EncodeStream(1, 0xF8, w.Fluxos().fluxo1(), 3000);
+  const std::string quadros = enc::Frames(um + enc::EncodeStream(2, enc::kT2, w.Fluxos().fluxo2(), 3000));
+  const auto noArquivo = [](size_t limpo) { return limpo / 899 * 900 + 1 + limpo % 899; };
+  struct Caso {
+    const char* nome;
+    size_t limpo;  // the damaged byte in the clean stream
+  };
+  const std::vector<Caso> casos = {
+      {"coded texts that decode to other texts", um.size() + 2 + 97},
+      {"coded records that cannot be decoded", um.size() / 2},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const size_t byte = noArquivo(c.limpo);
+    std::string danificado = quadros;
+    danificado[byte] = static_cast<char>(danificado[byte] ^ 0x01);
+    testkit::WriteFile("mfd/QM510_12345678.5", danificado);
+    std::vector<std::string> nomeadas;
+    for (const bool nomeia : {true, false}) {
+      PreparaPasta(true);
+      mensagens.clear();
+      if (nomeia) Kestro_MFD_NomeiaMembros("QM510_12345678.5", "QM510_12345678.5");
+      const int16_t r = Decodifica();
+      EXPECT_NE(r, -1);
+      ASSERT_FALSE(mensagens.empty());
+      const std::string& m = mensagens.front();
+      EXPECT_EQ(m.find("MFD1"), std::string::npos) << m;
+      EXPECT_EQ(m.find("MFD2"), std::string::npos) << m;
+      ConfereQuadrosDanificados(m, byte);
+      if (nomeia) nomeadas = mensagens;
+      else EXPECT_EQ(mensagens, nomeadas);
+    }
   }
 }
 

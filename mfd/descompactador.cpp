@@ -965,7 +965,7 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
     return false;
   }
   const bool cortada = !dano.empty() || resto != 0 || descompactador->Cortado() >= 0;
-  if (!resposta) AnotaOrigem(pastaSaida, std::make_shared<const OrigemQuadros>(descompactador->Blocos(), cortada));
+  if (!resposta) AnotaOrigem(pastaSaida, std::make_shared<const OrigemQuadros>(descompactador->Blocos(), cortada, membro));
   // Frames cut short or damaged: the streams hold the whole blocks before, and the next
   // Z-report decode of them says where the capture ends.
   if (!dano.empty()) {

@@ -148,10 +148,11 @@ std::string TomaCorteQuadros(const std::string& nomeFluxo1);
 class OrigemQuadros {
  public:
   // cortada: the frames end before the last block (cut or damaged), which the frames' own
-  // note names.
-  OrigemQuadros(std::vector<DescompactadorPFD::Bloco> blocos, bool cortada)
-      : blocos_(std::move(blocos)), cortada_(cortada) {}
+  // note names. membro: the frames file's own name, as the user has it.
+  OrigemQuadros(std::vector<DescompactadorPFD::Bloco> blocos, bool cortada, std::string membro = {})
+      : blocos_(std::move(blocos)), cortada_(cortada), membro_(std::move(membro)) {}
   bool Cortada() const { return cortada_; }
+  const std::string& Membro() const { return membro_; }
   // The first and last byte of the frames file of the blocks that gave bytes de to ate of the
   // stream (a byte at or past its end: its last block); none when the stream has no block.
   std::optional<std::pair<std::uint64_t, std::uint64_t>> Bytes(int fluxo, std::uint64_t de, std::uint64_t ate) const;
@@ -160,6 +161,7 @@ class OrigemQuadros {
  private:
   std::vector<DescompactadorPFD::Bloco> blocos_;
   bool cortada_;
+  std::string membro_;
 };
 // The origin of the stream files a decode reads, when the last capture decompressed wrote
 // them and they are as it left them; null otherwise.

@@ -58,7 +58,13 @@ void TomaNomesMembros(std::string_view fluxo1) {
   n.atual1 = std::exchange(n.dado1, {});
   n.atual2 = std::exchange(n.dado2, {});
   n.quadros = nullptr;
-  if (!fluxo1.empty() && !n.atual1.empty()) n.quadros = pfd::QuadrosDosFluxos(std::string(fluxo1));
+  if (fluxo1.empty()) return;
+  auto quadros = pfd::QuadrosDosFluxos(std::string(fluxo1));
+  // Streams a frames file gave, as it left them: with no member named, the places are still
+  // the frames file's, which the user has, never the work files'.
+  if (quadros && n.atual1.empty() && n.atual2.empty() && !quadros->Membro().empty())
+    n.atual1 = n.atual2 = quadros->Membro();
+  if (!n.atual1.empty()) n.quadros = std::move(quadros);
 }
 
 namespace {

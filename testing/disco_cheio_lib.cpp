@@ -38,6 +38,8 @@
 // - a row the database refuses: with KESTRO_SQLITE_RECUSA ("text:n:code"), the n-th run of a
 //   SQLite command whose text begins with `text` fails with SQLite's result code `code` (a
 //   constraint, a full disk, an I/O error) without running, as the database would fail it.
+//   With n 0 none fails; KESTRO_SQLITE_CONTA naming a file, the count of those runs so far is
+//   written there after each (to find which run is a program's last of its kind).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -442,10 +444,21 @@ INTERPOE int sqlite3_step(sqlite3_stmt* comando) {
     return r;
   }();
   static std::atomic<long> vistos{0};
-  if (recusa.n > 0 && texto != nullptr) {
+  static const char* const conta = std::getenv("KESTRO_SQLITE_CONTA");
+  if ((recusa.n > 0 || conta != nullptr) && !recusa.inicio.empty() && texto != nullptr) {
     const char* sql = texto(comando);
-    if (sql != nullptr && std::strncmp(sql, recusa.inicio.c_str(), recusa.inicio.size()) == 0 && ++vistos == recusa.n)
-      return recusa.codigo;
+    if (sql != nullptr && std::strncmp(sql, recusa.inicio.c_str(), recusa.inicio.size()) == 0) {
+      const long n = ++vistos;
+      if (conta != nullptr) {
+        const int fd = ::open(conta, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+          const std::string texto = std::to_string(n) + "\n";
+          (void)!::write(fd, texto.data(), texto.size());
+          ::close(fd);
+        }
+      }
+      if (n == recusa.n) return recusa.codigo;
+    }
   }
   return f(comando);
 }

@@ -21,6 +21,7 @@
 #include "engine/database/row_access.h"
 #include "engine/database/totals_snapshots.h"
 #include "engine/erro.h"
+#include "engine/database/totais_dia.h"
 #include "engine/field_format.h"
 #include "engine/progress_timer.h"
 #include "engine/variaveis.h"
@@ -120,6 +121,7 @@ void ItemVendido(MontagemZ& m, Linha& l) {
   l.Toma(2);
   const std::string quantidade = Campo(0), casasQuantidade = Campo(1);
   const std::string total = l.Toma();
+  ConfereLinhaRecusada(TabelaDia::Aliquotas, slot, "item " + Apara(item) + " na aliquota " + slot);
 
   const std::string bruto = FormataValor(Num(preco) * Num(quantidade), "0.00");
   std::string ajuste = dado;

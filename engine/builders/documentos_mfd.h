@@ -74,6 +74,10 @@ void FimSemItemFinal();
 // The first and last CRZ of the RZ rows stored ("000000" for none) and the first and last
 // date (yyyymmdd) of the COO rows (empty for none).
 std::array<std::string, 4> PeriodoGravado();
+// The day's totals held in memory written back at the decode's end, when no document is in
+// hand: a row refused for its values costs that row (its amounts left empty), named in a
+// warning under `banco` ("Banco MFD ", "Banco Z "); other failures are thrown.
+void GravaTotaisDoFim(const char* banco);
 // Counting periods and the totals handed back to the decoder.
 void TrataReducaoZ(MontagemMFD& m);           // 2
 void TrataLeitura(MontagemMFD& m);            // 4, 6, 48

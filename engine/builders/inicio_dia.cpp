@@ -9,6 +9,7 @@
 #include "engine/builders/documentos_mfd.h"
 #include "engine/builders/itens_documento.h"
 #include "engine/database/day_resets.h"
+#include "engine/database/totais_dia.h"
 #include "engine/database/item_reception.h"
 #include "engine/database/printer_tables.h"
 #include "engine/database/row_access.h"
@@ -118,7 +119,7 @@ void TrataTabelaImpressora(MontagemMFD&) {
 
 namespace {
 
-void GravaPeriodo(const std::array<std::string, 4>& c) {
+void GravaPeriodoSemAviso(const std::array<std::string, 4>& c) {
   auto& estado = Estado();
   auto& tabela = estado.Tabela;
   tabela = estado.BancoDados.OpenRecordset("Select * From DadosECF");
@@ -140,6 +141,21 @@ void GravaPeriodo(const std::array<std::string, 4>& c) {
   tabela.Set("DataFim", dataFim);
   tabela.Update();
   tabela.Close();
+  // A row run behind is refused here, while the interval is still the one in hand.
+  estado.BancoDados.Flush();
+}
+
+// The interval belongs to the whole decode and to no document: refused for its values, it
+// costs itself alone; the record files take the stored documents' own dates.
+void GravaPeriodo(const std::array<std::string, 4>& c) {
+  try {
+    GravaPeriodoSemAviso(c);
+  } catch (const dao::Error& e) {
+    if (!e.RowRefused()) throw;
+    Estado().Tabela.Close();
+    AvisoDeMontagem("ATENCAO: Banco MFD: intervalo da leitura (CRZ " + c[0] + " a " + c[1] + ") recusado: " + e.what() +
+                    "; o banco fica sem ele");
+  }
 }
 
 // dd/mm/yyyy as yyyymmdd.
@@ -201,5 +217,29 @@ std::array<std::string, 4> PeriodoGravado() {
 }
 
 void FimSemItemFinal() { GravaPeriodo(PeriodoGravado()); }
+
+namespace {
+
+thread_local const char* bancoDoFim = "";
+
+const char* NomeTabela(TabelaDia t) {
+  static constexpr const char* kNomes[kTabelasDia] = {"Aliquotas",         "Totalizadores",          "TotalizadoresFiscais",
+                                                      "TotalizadorNaoFiscal", "AcumuladoresNaoFiscal", "FormasPagamento",
+                                                      "RelatorioGerencial"};
+  return kNomes[static_cast<size_t>(t)];
+}
+
+}  // namespace
+
+void GravaTotaisDoFim(const char* banco) {
+  bancoDoFim = banco;
+  Totais().GravaCadaLinha([](TabelaDia t, size_t linha, const dao::Error& e, bool vazia) {
+    std::string nome = bancoDoFim;
+    while (!nome.empty() && nome.back() == ' ') nome.pop_back();
+    AvisoDeMontagem("ATENCAO: " + nome + ": totais do fim da leitura, linha " + std::to_string(linha) + " de " +
+                    NomeTabela(t) + " recusada: " + e.what() +
+                    (vazia ? "; seus valores ficam em branco" : "; ficam nela os valores anteriores, que nao sao os do fim"));
+  });
+}
 
 }  // namespace MBancoMFD

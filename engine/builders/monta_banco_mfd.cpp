@@ -47,6 +47,7 @@ void Fim(MontagemMFD& m) {
   FechaDocumentos();
   m.Continua = false;
   TrataFimDecodificacao(m);
+  GravaTotaisDoFim("Banco MFD ");
 }
 
 void Ignora(MontagemMFD&) {}
@@ -267,6 +268,7 @@ int32_t MontaBancoMFD() {
       if (r == Retirada::Encerra) {
         try {
           FimSemItemFinal();
+          GravaTotaisDoFim("Banco MFD ");
           FechaBancoDados();
           return 1;
         } catch (const std::exception& fim) {

@@ -3,6 +3,7 @@
 #include "engine/builders/monta_banco_z.h"
 
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "engine/builders/dados_impressora.h"
@@ -15,6 +16,7 @@
 #include "engine/database/item_reception.h"
 #include "engine/database/printer_tables.h"
 #include "engine/database/row_access.h"
+#include "engine/database/totais_dia.h"
 #include "engine/kestrodec.h"
 #include "engine/variaveis.h"
 
@@ -110,6 +112,7 @@ constexpr DespachoZ kDespacho[] = {
     {999, -1, [](MontagemZ& m) {
        FechaDocumentos();
        m.Continua = false;
+       GravaTotaisDoFim("Banco Z ");
      }},
 };
 
@@ -149,11 +152,46 @@ std::string ModeloDoCodigo(const std::string& codigo) {
   return "QM" + codigo;
 }
 
+namespace {
+
+// One row of a table of the printer data, written by `grava`. One refused for its own values
+// costs only what uses it: an empty row (its name column `coluna` an empty text, as a slot the
+// printer left free) keeps the later rows' places, and the documents that name its position
+// are withdrawn. False when the empty row was refused too: the later rows
+// of the table could not take their places, and every position from this one is lost.
+template <typename Grava>
+bool LinhaDosDados(TabelaDia tabela, const char* nome, const char* coluna, size_t posicao, Grava grava) {
+  try {
+    grava();
+    return true;
+  } catch (const dao::Error& e) {
+    if (!e.RowRefused()) throw;
+    Estado().Tabela.Close();
+    bool vazia = true;
+    try {
+      AcrescentaLinha((std::string("Select * From ") + nome).c_str(), {{coluna, std::string()}});
+    } catch (const dao::Error& e2) {
+      if (!e2.RowRefused()) throw;
+      Estado().Tabela.Close();
+      vazia = false;
+    }
+    AnotaLinhaRecusada(tabela, posicao, !vazia);
+    AvisoDeMontagem("ATENCAO: Banco Z: linha " + std::to_string(posicao) + " de " + nome +
+                    " dos dados da impressora recusada: " + e.what() +
+                    (vazia ? "; os documentos que a usam serao retirados"
+                           : "; nem uma linha vazia coube em seu lugar: os documentos que usam esta ou as seguintes "
+                             "serao retirados"));
+    return vazia;
+  }
+}
+
+}  // namespace
+
 void TrataDadosImpressoraZ(MontagemZ&) {
   // The printer's own flags (how it spreads a subtotal discount) belong to this report.
   LeFlagsECF();
   const DadosImpressora dados = LeDadosImpressora(false);
-  {
+  try {
     auto& tabela = Estado().Tabela;
     tabela = Estado().BancoDados.OpenRecordset("Select * From DadosECF");
     tabela.AddNew();
@@ -161,28 +199,82 @@ void TrataDadosImpressoraZ(MontagemZ&) {
     tabela.Set("Modelo", ModeloDoCodigo(dados.Dados[kDadoCodigoImpressora]));
     tabela.Update();
     tabela.Close();
+  } catch (const dao::Error& e) {
+    // Every record line carries the printer's serial and the user's identity.
+    if (!e.RowRefused()) throw;
+    Estado().Tabela.Close();
+    throw std::runtime_error(std::string("dados da impressora recusados pelo banco: ") + e.what() +
+                             "; sem eles nenhum documento pode ser gravado");
   }
-  for (const std::string& nome : ItensLista(dados.Dados[kDadoListaTotalizadores], kTotalizadoresLidos))
-    if (!nome.empty()) AcrescentaLinha("Select * From TotalizadorNaoFiscal", {{"Sigla", nome}});
-  for (const std::string& nome : ItensLista(dados.Dados[kDadoListaPagamentos], kPagamentosLidos))
-    AcrescentaLinha("Select * From FormasPagamento", {{"Descricao", nome}});
-  AcrescentaLinha("Select * From FormasPagamento", {{"Descricao", "Troco"}});
+  size_t posicao = 0;
+  for (const std::string& nome : ItensLista(dados.Dados[kDadoListaTotalizadores], kTotalizadoresLidos)) {
+    if (nome.empty()) continue;
+    if (!LinhaDosDados(TabelaDia::TotalizadorNaoFiscal, "TotalizadorNaoFiscal", "Sigla", ++posicao, [&] {
+          AcrescentaLinha("Select * From TotalizadorNaoFiscal", {{"Sigla", nome}});
+        }))
+      break;
+  }
+  posicao = 0;
+  bool seguem = true;
+  for (const std::string& nome : ItensLista(dados.Dados[kDadoListaPagamentos], kPagamentosLidos)) {
+    seguem = LinhaDosDados(TabelaDia::FormasPagamento, "FormasPagamento", "Descricao", ++posicao, [&] {
+      AcrescentaLinha("Select * From FormasPagamento", {{"Descricao", nome}});
+    });
+    if (!seguem) break;
+  }
+  if (seguem)
+    LinhaDosDados(TabelaDia::FormasPagamento, "FormasPagamento", "Descricao", ++posicao,
+                  [] { AcrescentaLinha("Select * From FormasPagamento", {{"Descricao", "Troco"}}); });
   // Every slot takes its place; a cleared one gives a row without a kind and with an
   // empty rate.
+  posicao = 0;
   for (const std::string& entrada : EntradasAliquotas(dados.ListaAliquotas)) {
-    auto& tabela = Estado().Tabela;
-    tabela = Estado().BancoDados.OpenRecordset("Select * From Aliquotas");
-    tabela.AddNew();
-    if (!entrada.empty() && entrada[0] == '1') tabela.Set("Tipo", "T");
-    if (!entrada.empty() && entrada[0] == '2') tabela.Set("Tipo", "S");
-    tabela.Set("Aliquota", entrada.size() > 1 ? entrada.substr(1, 4) : std::string());
-    tabela.Update();
-    tabela.Close();
+    if (!LinhaDosDados(TabelaDia::Aliquotas, "Aliquotas", "Aliquota", ++posicao, [&] {
+          auto& tabela = Estado().Tabela;
+          tabela = Estado().BancoDados.OpenRecordset("Select * From Aliquotas");
+          tabela.AddNew();
+          if (!entrada.empty() && entrada[0] == '1') tabela.Set("Tipo", "T");
+          if (!entrada.empty() && entrada[0] == '2') tabela.Set("Tipo", "S");
+          tabela.Set("Aliquota", entrada.size() > 1 ? entrada.substr(1, 4) : std::string());
+          tabela.Update();
+          tabela.Close();
+        }))
+      break;
   }
-  AcrescentaLinha("Select * From RelatorioGerencial", {{"Titulo", Apara(dados.Dados[kDadoPrimeiroRelatorio])}});
-  for (const std::string& titulo : ItensLista(dados.Dados[kDadoListaRelatorios], kRelatoriosLidos))
-    AcrescentaLinha("Select * From RelatorioGerencial", {{"Titulo", titulo}});
+  posicao = 1;
+  if (LinhaDosDados(TabelaDia::RelatorioGerencial, "RelatorioGerencial", "Titulo", posicao, [&] {
+        AcrescentaLinha("Select * From RelatorioGerencial", {{"Titulo", Apara(dados.Dados[kDadoPrimeiroRelatorio])}});
+      })) {
+    for (const std::string& titulo : ItensLista(dados.Dados[kDadoListaRelatorios], kRelatoriosLidos))
+      if (!LinhaDosDados(TabelaDia::RelatorioGerencial, "RelatorioGerencial", "Titulo", ++posicao, [&] {
+            AcrescentaLinha("Select * From RelatorioGerencial", {{"Titulo", titulo}});
+          }))
+        break;
+  }
 }
+
+namespace {
+
+// A coupon's cancellation withdrawn leaves the coupon it cancels written as the printer did
+// not leave it, not cancelled: that coupon goes too, with its own warning.
+void RetiraCupomCancelado(MontagemZ& m) {
+  const DocumentoCOO cupom = m.Cupom;
+  if (m.CupomRetirado || cupom.Id == 0) return;
+  auto& banco = Estado().BancoDados;
+  GravaCOOEmEspera();
+  Estado().Tabela.Close();
+  Estado().Tabela2.Close();
+  for (const char* tabela : {"CupomItens", "CupomItemDesconto", "CupomItemDescontoCancelamento",
+                             "CancelamentoDescontoSubTotal", "CupomFormasPgm", "CupomFiscal"})
+    banco.Execute(std::string("DELETE FROM ") + tabela + " WHERE IdCOO = ?", {dao::Value(cupom.Id)});
+  banco.Execute("DELETE FROM COO WHERE Id = ?", {dao::Value(cupom.Id)});
+  m.CupomRetirado = true;
+  m.Cupom = {};
+  AvisoDeMontagem("ATENCAO: Banco Z " + CooDaMensagem(cupom.Coo) +
+                  ": documento retirado: o cancelamento que o alcanca foi retirado (29)");
+}
+
+}  // namespace
 
 bool TratadoNoLacoZ(int16_t codigo, int16_t campos) {
   const DespachoZ* d = Procura(codigo);
@@ -229,12 +321,14 @@ int16_t MontaBancoZ() {
     } catch (const std::exception& erro) {
       const Retirada r = aberto ? RetiraDocumento("Banco Z ", m.CooAtual, erro, false, m.CooProprio) : Retirada::Nenhuma;
       if (r == Retirada::Segue) {
+        if (m.CodigoDocumento == 29) RetiraCupomCancelado(m);
         m.VoltaAoInicio();
         pulaRetirado = true;
         continue;
       }
       if (r == Retirada::Encerra) {
         try {
+          GravaTotaisDoFim("Banco Z ");
           FechaBancoDados();
           return 1;
         } catch (const std::exception& fim) {

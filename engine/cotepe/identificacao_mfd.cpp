@@ -1,6 +1,7 @@
 // Records E01 (the printer and the extent of the file) and E02 (the current user) of the
 // detail-tape run, and the record prefix that E02 to E21 carry.
 #include "engine/cotepe/ato_cotep_mfd.h"
+#include "engine/builders/documentos_mfd.h"
 #include "engine/cotepe/layouts_ato.h"
 #include "engine/cotepe/registro_ato.h"
 #include "engine/field_format.h"
@@ -9,6 +10,10 @@
 #include "engine/progress_timer.h"
 #include "engine/variaveis.h"
 #include "platform/dao.h"
+
+#include <array>
+#include <optional>
+#include <string>
 
 namespace MAtoCotepMFD {
 
@@ -51,10 +56,18 @@ void GeraE01() {
   r[11] = MFuncoes::FiltraCaracteres(dados.Text("CNPJ"), kDigitos);
   ato.CasasDecimaisQtd = static_cast<int16_t>(std::stoi(Numero(dados.Text("CasasDecimaisQtd"), 1)));
   ato.CasasDecimaisUn = static_cast<int16_t>(std::stoi(Numero(dados.Text("CasasDecimaisUn"), 1)));
-  r[13] = dados.Text("CRZIni");
-  r[14] = dados.Text("CRZFim");
-  r[15] = dados.Text("DataIni");
-  r[16] = dados.Text("DataFim");
+  // An interval the database refused at the decode's end is left null: the stored
+  // documents' own is taken for it.
+  static constexpr const char* kPeriodo[4] = {"CRZIni", "CRZFim", "DataIni", "DataFim"};
+  std::optional<std::array<std::string, 4>> gravado;
+  for (size_t i = 0; i < 4; ++i) {
+    if (!dados.Get(kPeriodo[i]).IsNull()) {
+      r[13 + i] = dados.Text(kPeriodo[i]);
+      continue;
+    }
+    if (!gravado) gravado = MBancoMFD::PeriodoGravado();
+    r[13 + i] = (*gravado)[i];
+  }
   BufferKestroDec versao(20);
   Requer(KestroDec().VersaoDllE01, "Kestro_Util_VersaoDllE01")(versao.data());
   r[17] = versao.Texto().substr(0, 8);

@@ -1,5 +1,6 @@
 // Per-decode state of the thread's module data.
 #include "engine/database/estado_decodificacao.h"
+#include "engine/database/totais_dia.h"
 
 #include "engine/database/documento_coo.h"
 #include "engine/variaveis.h"
@@ -8,6 +9,7 @@ namespace MBancoMFD {
 
 void IniciaEstadoDecodificacao() {
   auto& estado = Estado();
+  EsqueceLinhasRecusadas();
   estado.CodigoAtual = 0;
   estado.Campos = {};
   estado.TruncaValores = 0;

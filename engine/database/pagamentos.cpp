@@ -139,6 +139,7 @@ bool EstornaFormaPagamento(const std::string& indiceEstornado, const std::string
 }
 
 void MoveFormaPagamento(const std::string& indice, const std::string& valor, bool soma) {
+  ConfereLinhaRecusada(TabelaDia::FormasPagamento, indice, "pagamento pelo meio " + indice);
   Estado().Tabela.Close();
   // The row at the position, found as a walk from the first row finds it: an empty table, a
   // walk past the last row or a position out of a whole number's range fail.

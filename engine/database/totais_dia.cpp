@@ -1,6 +1,10 @@
 // The day's running totals in memory.
 #include "engine/database/totais_dia.h"
 
+#include <algorithm>
+
+#include "engine/erro.h"
+
 #include "engine/database/document_rows.h"
 #include "engine/database/money_texts.h"
 #include "engine/variaveis.h"
@@ -193,7 +197,23 @@ void TotaisDia::Carrega(TabelaDia tabela) {
   t.Marca.Versao = versao;
 }
 
-void TotaisDia::Grava(TabelaDia tabela) {
+namespace {
+
+// A column that names a slot (a rate, a totalizer, a payment, a report) rather than counting it.
+bool ColunaDeNome(TabelaDia tabela, size_t coluna) {
+  switch (tabela) {
+    case TabelaDia::Aliquotas: return coluna == ColunaDia::Tipo || coluna == ColunaDia::Aliquota;
+    case TabelaDia::Totalizadores: return coluna == ColunaDia::Totalizador;
+    case TabelaDia::TotalizadorNaoFiscal: return coluna == ColunaDia::Sigla;
+    case TabelaDia::FormasPagamento: return coluna == ColunaDia::Descricao;
+    case TabelaDia::RelatorioGerencial: return coluna == ColunaDia::Titulo;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void TotaisDia::Grava(TabelaDia tabela, LinhaRecusada recusada) {
   Mantida& t = tabelas_[static_cast<size_t>(tabela)];
   if (!t.Carregada || !t.Marca.Alterada) return;
   Guarda(static_cast<size_t>(tabela));
@@ -209,24 +229,49 @@ void TotaisDia::Grava(TabelaDia tabela) {
   // its columns between two reads.
   std::string sql;
   std::vector<dao::Value> valores;
-  for (LinhaDia& l : t.Linhas) {
+  const auto monta = [&](const LinhaDia& l, bool vazia) {
     sql.clear();
     valores.clear();
     for (size_t c = 0; c < l.Valores.size(); ++c) {
-      ValorDia& v = l.Valores[c];
-      if (!v.alterado_) continue;
+      const ValorDia& v = l.Valores[c];
+      if (!v.alterado_ || (vazia && ColunaDeNome(tabela, c))) continue;
       sql += sql.empty() ? std::string("UPDATE ") + d.Nome + " SET " : std::string(", ");
       sql += d.Colunas[c];
       sql += " = ?";
-      valores.emplace_back(v.Texto());
+      valores.emplace_back(vazia ? dao::Value() : dao::Value(v.Texto()));
     }
-    if (valores.empty()) continue;
+    if (valores.empty()) return false;
     sql += " WHERE rowid = ?";
     valores.emplace_back(l.RowId);
-    banco.Prepare(sql).Execute(valores.data(), valores.size());
+    return true;
+  };
+  bool algumaRecusada = false;
+  for (size_t i = 0; i < t.Linhas.size(); ++i) {
+    LinhaDia& l = t.Linhas[i];
+    if (monta(l, false)) {
+      try {
+        banco.Prepare(sql).Execute(valores.data(), valores.size());
+      } catch (const dao::Error& e) {
+        if (recusada == nullptr || !e.RowRefused()) throw;
+        // One statement is whole or absent: the row holds what it held before.
+        bool vazia = false;
+        if (monta(l, true)) {
+          try {
+            banco.Prepare(sql).Execute(valores.data(), valores.size());
+            vazia = true;
+          } catch (const dao::Error& e2) {
+            if (!e2.RowRefused()) throw;
+          }
+        }
+        algumaRecusada = true;
+        recusada(tabela, i + 1, e, vazia);
+      }
+    }
     for (ValorDia& v : l.Valores) v.alterado_ = false;
   }
   t.Marca.Alterada = false;
+  // What is held is no longer what the table holds: read it again when next needed.
+  if (algumaRecusada) Descarta(tabela);
 }
 
 void TotaisDia::Descarta(TabelaDia tabela) {
@@ -241,6 +286,10 @@ void TotaisDia::Descarta(TabelaDia tabela) {
 
 void TotaisDia::Grava() {
   for (size_t i = 0; i < kTabelasDia; ++i) Grava(static_cast<TabelaDia>(i));
+}
+
+void TotaisDia::GravaCadaLinha(LinhaRecusada recusada) {
+  for (size_t i = 0; i < kTabelasDia; ++i) Grava(static_cast<TabelaDia>(i), recusada);
 }
 
 void TotaisDia::Descarta() {
@@ -320,6 +369,52 @@ TotaisDia::~TotaisDia() {
   } catch (...) {
   }
   banco.SetObserver(nullptr);
+}
+
+namespace {
+
+struct Recusadas {
+  std::array<std::vector<size_t>, kTabelasDia> posicoes;
+  std::array<size_t, kTabelasDia> desde{};  // 0: none
+  bool alguma = false;
+};
+
+Recusadas& LinhasRecusadas() {
+  thread_local Recusadas r;
+  return r;
+}
+
+}  // namespace
+
+void EsqueceLinhasRecusadas() { LinhasRecusadas() = {}; }
+
+void AnotaLinhaRecusada(TabelaDia tabela, size_t posicao, bool desde) {
+  Recusadas& r = LinhasRecusadas();
+  const auto t = static_cast<size_t>(tabela);
+  if (desde) {
+    if (r.desde[t] == 0 || posicao < r.desde[t]) r.desde[t] = posicao;
+  } else {
+    r.posicoes[t].push_back(posicao);
+  }
+  r.alguma = true;
+}
+
+void ConfereLinhaRecusada(TabelaDia tabela, const std::string& indice, const std::string& uso) {
+  const Recusadas& r = LinhasRecusadas();
+  if (!r.alguma) return;
+  size_t posicao = 0;
+  for (const char c : indice) {
+    if (c == ' ') continue;
+    if (c < '0' || c > '9' || posicao > 1000) return;
+    posicao = posicao * 10 + static_cast<size_t>(c - '0');
+  }
+  // Slots above the rates' 16 are the totalizers' table, not this one.
+  if (tabela == TabelaDia::Aliquotas && posicao > 16) return;
+  const auto t = static_cast<size_t>(tabela);
+  const auto& p = r.posicoes[t];
+  if ((r.desde[t] == 0 || posicao < r.desde[t]) && std::find(p.begin(), p.end(), posicao) == p.end()) return;
+  throw ErroEngine(kErroArgumentoInvalido, uso + ", cuja linha " + std::to_string(posicao) + " de " +
+                                              Definicoes()[t].Nome + " o banco recusou");
 }
 
 TotaisDia& Totais() {

@@ -114,6 +114,12 @@ class TotaisDia final : public dao::StatementObserver {
 
   // Changed values back to their tables.
   void Grava();
+  // The same at the decode's end, when no document is in hand: a row refused for its own
+  // values costs that row alone. Its changed amounts and counters are written empty instead
+  // (its names stay), and `recusada` is told the table, the row (from 1), the cause and
+  // whether the empty values went in. Any other failure is thrown.
+  using LinhaRecusada = void (*)(TabelaDia tabela, size_t linha, const dao::Error& causa, bool vazia);
+  void GravaCadaLinha(LinhaRecusada recusada);
   // Everything held forgotten (nothing written).
   void Descarta();
   // A document starts: what it changes in the held tables from here can be taken back.
@@ -139,7 +145,7 @@ class TotaisDia final : public dao::StatementObserver {
     std::vector<LinhaDia> Linhas;
   };
   void Carrega(TabelaDia tabela);
-  void Grava(TabelaDia tabela);
+  void Grava(TabelaDia tabela, LinhaRecusada recusada = nullptr);
   void Descarta(TabelaDia tabela);
   // Before the first change of the document in hand: the table as the mark left it.
   void Guarda(size_t tabela);
@@ -157,6 +163,15 @@ class TotaisDia final : public dao::StatementObserver {
 
 // The thread's.
 TotaisDia& Totais();
+
+// Rows of the printer data's tables that the database refused for their values when a report
+// began (positions from 1; an empty row holds each one's place): a document that uses one is
+// withdrawn. `desde`: every position from there on (not even the empty row went in).
+void EsqueceLinhasRecusadas();
+void AnotaLinhaRecusada(TabelaDia tabela, size_t posicao, bool desde);
+// Throws the builder's error naming `uso` when the row at `indice` (a position from 1, as the
+// records give it) of `tabela` was refused.
+void ConfereLinhaRecusada(TabelaDia tabela, const std::string& indice, const std::string& uso);
 
 // Texts equal as the tables' NOCASE columns compare them: ASCII letters without regard to case.
 bool MesmoTextoSemCaixa(std::string_view a, std::string_view b);
