@@ -136,6 +136,10 @@ TEST_F(QuadrelDanoNoCupom, ACouponOrReductionMisreadCostsNoLaterDay) {
       // and GNF agree, so it was one, and it ended its day. The next days are whole; the grand
       // total it stated, misread, is not used.
       {"a byte lost in the first reduction", sem(reducoes[0] + 56), reducoes[0], "", {"QZ145678.BCA", "QZ145678.CCA"}},
+      // Lost in its CRZ, so that its GNF reads one digit over: what it stated, read before its
+      // mark showed it misread, says nothing of the header's GNF.
+      {"a byte lost in the first reduction's CRZ", sem(reducoes[0] + 41), reducoes[0], "",
+       {"QZ145678.BCA", "QZ145678.CCA"}},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);

@@ -1634,6 +1634,14 @@ void Decodificador::DeclaraGNF(int32_t declarado) {
   RetiraReducaoPeloQueDeclara();
 }
 
+void Decodificador::DeclaracoesMalLidas() {
+  // Its mark shows the record misread after it stated its counts: they prove nothing of the
+  // header's.
+  for (auto* declaracoes : {declaracoes_, declaracoesGNF_})
+    if (declaracoes != nullptr && !declaracoes->empty() && declaracoes->back().inicio == inicioRegistro_)
+      declaracoes->back().limpa = false;
+}
+
 void Decodificador::RetiraReducaoPeloQueDeclara() {
   registroDanificado_ = true;
   porValor_ = true;
@@ -2401,6 +2409,7 @@ void Decodificador::Assenta(bool emPasso) {
       emOrdem = m.saltados == 0 || !m.saltouDigito;
       break;
   }
+  if (!emOrdem) DeclaracoesMalLidas();
   // Realigned on the mark's offset unless the decoder's own position is the one kept.
   bool segueMarca = true;
   const bool desacordoAntes = std::exchange(desacordo_, false);

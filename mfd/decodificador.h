@@ -585,6 +585,7 @@ class Decodificador {
   bool cooDeclarado_ = false;       // a record stated the COO since the header
   uint8_t restituidosIncertos_ = 0;  // counters the open printer data left in doubt
   std::vector<Declaracao>* declaracoesGNF_ = nullptr;  // first pass
+  void DeclaracoesMalLidas();  // the open record's, read before its mark showed it misread
   uint64_t gnfIncertoAte_ = 0;           // the header's GNF unknown up to this reduction
   uint64_t reducaoGNFDanificada_ = 0;    // the first reduction, whose own GNF is damaged
   bool duvidaNoFecho_ = false;   // the count in doubt once the open record is settled
