@@ -132,6 +132,10 @@ TEST_F(QuadrelDanoNoCupom, ACouponOrReductionMisreadCostsNoLaterDay) {
        {"QZ145678.ACA", "QZ145678.CCA"}},
       {"a byte lost in the second day's last coupon", sem(cupons[9] + 100), cupons[9], "QZ145678.BCA",
        {"QZ145678.ACA", "QZ145678.CCA"}},
+      // Read on shifted, its opening sub-code came again inside it: one record still stepped
+      // the COO and the CCF once.
+      {"a digit added near the end of the first day's first coupon", com(cupons[0] + 150), cupons[0],
+       "QZ145678.ACA", {"QZ145678.BCA", "QZ145678.CCA"}},
       // Read as a reduction, it stepped the COO and the CRZ only: the next reduction's CRZ, COO
       // and GNF agree, so it was one, and it ended its day. The next days are whole; the grand
       // total it stated, misread, is not used.

@@ -1606,6 +1606,20 @@ bool Decodificador::UmRegistroNoTrecho(uint64_t inicio, const MarcaLida& m) cons
   return outros <= 1;
 }
 
+void Decodificador::UmPassoPorRegistro() {
+  // One record is one document: misread as two (a coupon's opening read again inside it), it
+  // still stepped each of its counters once.
+  auto& c = estado_.Contadores;
+  const auto um = [](int32_t& contador, int32_t abertura, int qual) {
+    if (abertura < 0 || contador < abertura || contador - abertura <= 1) return;
+    contador = abertura;
+    Kestro_MFD_IncrementaContador(qual);
+  };
+  um(c.COO, cooAbertura_, 1);
+  um(c.GNF, gnfAbertura_, 2);
+  um(c.CCF, ccfAbertura_, 3);
+}
+
 Decodificador::SoCOO Decodificador::PodeSerSoCOO(uint64_t inicio, const MarcaLida& m) const {
   const std::string& versao = estado_.Dados.Versao;
   if (m.resultado != MarcaLida::Resultado::Marca || m.valor == 0 || versao.size() != 6 ||
@@ -2493,6 +2507,7 @@ void Decodificador::Assenta(bool emPasso) {
     // One misread that stepped no counter is as one lost unread.
     bool estornoPossivel = false, reducaoMalLida = false;
     if (!emOrdem) {
+      if (UmRegistroNoTrecho(inicioRegistro_, m)) UmPassoPorRegistro();
       // It counted as the type read: a document of another kind would have stepped the other.
       const bool coo = estado_.Contadores.COO != cooAbertura_, gnf = estado_.Contadores.GNF != gnfAbertura_;
       // One that stepped nothing as it was read is weighed by its bytes; so is one that

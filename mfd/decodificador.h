@@ -537,6 +537,8 @@ class Decodificador {
   enum class SoCOO { Nao, Reducao, Sim };
   // Whether that stretch holds one record only (no mark among its bytes).
   bool UmRegistroNoTrecho(uint64_t inicio, const MarcaLida& m) const;
+  // The counters a misread record stepped more than once put back to one step.
+  void UmPassoPorRegistro();
   SoCOO PodeSerSoCOO(uint64_t inicio, const MarcaLida& m) const;
   uint8_t avisados_ = 0;         // the counters told as not shown again
   // The last record (marked layout) was withdrawn or lost.
