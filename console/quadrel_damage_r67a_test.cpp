@@ -144,6 +144,10 @@ TEST_F(QuadrelDanoNoCupom, ACouponOrReductionMisreadCostsNoLaterDay) {
       // mark showed it misread, says nothing of the header's GNF.
       {"a byte lost in the first reduction's CRZ", sem(reducoes[0] + 41), reducoes[0], "",
        {"QZ145678.BCA", "QZ145678.CCA"}},
+      // Added in its later fields: read on shifted, it meets its main data's sub-code again. What
+      // it would state there is no count, and reading on would take the next day along.
+      {"a digit added in the first reduction's later fields", com(reducoes[0] + 367), reducoes[0], "",
+       {"QZ145678.BCA", "QZ145678.CCA"}},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
