@@ -165,8 +165,6 @@ TEST_F(QuadrelDanoNoCupom, ACouponMisreadKeepsTheRestOfItsDay) {
   ASSERT_EQ(som.size(), 3u) << "the joined file and two day files";
   const auto listagem = Listagem();
   const auto& cupom = sa.Primeiro(26);
-  Confere(std::string(sa.um).insert(cupom.inicio1 + 146, 1, '7'), sa.dois, cupom.inicio1, "QZ145678.ACA",
-          {"QZ145678.BCA"}, som, listagem);
   // Of its day's documents only it is not written.
   const auto coos = [](const std::vector<std::string>& linhas) {
     std::set<std::string> c;
@@ -179,7 +177,15 @@ TEST_F(QuadrelDanoNoCupom, ACouponMisreadKeepsTheRestOfItsDay) {
   std::snprintf(coo, sizeof coo, "%06d", cupom.coo);
   std::set<std::string> esperados = coos(som.at("QZ145678.ACA"));
   ASSERT_EQ(esperados.erase(coo), 1u);
-  EXPECT_EQ(coos(LinhasEmOrdem().at("QZ145678.ACA")), esperados);
+  // The second read on shifted to its opening again, stepping the COO twice as read: the
+  // payment reversal of the day's next coupon is not taken for one of a document withdrawn,
+  // and that coupon is written reversed, as the printer recorded it.
+  for (const size_t onde : {146, 113}) {
+    SCOPED_TRACE(onde);
+    Confere(std::string(sa.um).insert(cupom.inicio1 + onde, 1, '7'), sa.dois, cupom.inicio1, "QZ145678.ACA",
+            {"QZ145678.BCA"}, som, listagem);
+    EXPECT_EQ(coos(LinhasEmOrdem().at("QZ145678.ACA")), esperados);
+  }
 }
 
 // A non-fiscal voucher whose type reads as a coupon's cancellation (038 as 030): misread, it

@@ -1615,7 +1615,11 @@ void Decodificador::UmPassoPorRegistro() {
     contador = abertura;
     Kestro_MFD_IncrementaContador(qual);
   };
+  const int32_t coo = c.COO;
   um(c.COO, cooAbertura_, 1);
+  // Noted withdrawn at its close under the number it went on to: it is the one document.
+  if (c.COO != coo && !coosRetirados_.empty() && coosRetirados_.back().first == coo % 1000000)
+    coosRetirados_.back().first = c.COO % 1000000;
   um(c.GNF, gnfAbertura_, 2);
   um(c.CCF, ccfAbertura_, 3);
 }
