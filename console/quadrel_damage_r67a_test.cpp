@@ -132,10 +132,22 @@ TEST_F(QuadrelDanoNoCupom, ACouponOrReductionMisreadCostsNoLaterDay) {
        {"QZ145678.ACA", "QZ145678.CCA"}},
       {"a byte lost in the second day's last coupon", sem(cupons[9] + 100), cupons[9], "QZ145678.BCA",
        {"QZ145678.ACA", "QZ145678.CCA"}},
+      // Read on shifted, its opening sub-code came again inside it: one record still stepped
+      // the COO and the CCF once.
+      {"a digit added near the end of the first day's first coupon", com(cupons[0] + 150), cupons[0],
+       "QZ145678.ACA", {"QZ145678.BCA", "QZ145678.CCA"}},
       // Read as a reduction, it stepped the COO and the CRZ only: the next reduction's CRZ, COO
       // and GNF agree, so it was one, and it ended its day. The next days are whole; the grand
       // total it stated, misread, is not used.
       {"a byte lost in the first reduction", sem(reducoes[0] + 56), reducoes[0], "", {"QZ145678.BCA", "QZ145678.CCA"}},
+      // Lost in its CRZ, so that its GNF reads one digit over: what it stated, read before its
+      // mark showed it misread, says nothing of the header's GNF.
+      {"a byte lost in the first reduction's CRZ", sem(reducoes[0] + 41), reducoes[0], "",
+       {"QZ145678.BCA", "QZ145678.CCA"}},
+      // Added in its later fields: read on shifted, it meets its main data's sub-code again. What
+      // it would state there is no count, and reading on would take the next day along.
+      {"a digit added in the first reduction's later fields", com(reducoes[0] + 367), reducoes[0], "",
+       {"QZ145678.BCA", "QZ145678.CCA"}},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -153,8 +165,6 @@ TEST_F(QuadrelDanoNoCupom, ACouponMisreadKeepsTheRestOfItsDay) {
   ASSERT_EQ(som.size(), 3u) << "the joined file and two day files";
   const auto listagem = Listagem();
   const auto& cupom = sa.Primeiro(26);
-  Confere(std::string(sa.um).insert(cupom.inicio1 + 146, 1, '7'), sa.dois, cupom.inicio1, "QZ145678.ACA",
-          {"QZ145678.BCA"}, som, listagem);
   // Of its day's documents only it is not written.
   const auto coos = [](const std::vector<std::string>& linhas) {
     std::set<std::string> c;
@@ -167,7 +177,15 @@ TEST_F(QuadrelDanoNoCupom, ACouponMisreadKeepsTheRestOfItsDay) {
   std::snprintf(coo, sizeof coo, "%06d", cupom.coo);
   std::set<std::string> esperados = coos(som.at("QZ145678.ACA"));
   ASSERT_EQ(esperados.erase(coo), 1u);
-  EXPECT_EQ(coos(LinhasEmOrdem().at("QZ145678.ACA")), esperados);
+  // The second read on shifted to its opening again, stepping the COO twice as read: the
+  // payment reversal of the day's next coupon is not taken for one of a document withdrawn,
+  // and that coupon is written reversed, as the printer recorded it.
+  for (const size_t onde : {146, 113}) {
+    SCOPED_TRACE(onde);
+    Confere(std::string(sa.um).insert(cupom.inicio1 + onde, 1, '7'), sa.dois, cupom.inicio1, "QZ145678.ACA",
+            {"QZ145678.BCA"}, som, listagem);
+    EXPECT_EQ(coos(LinhasEmOrdem().at("QZ145678.ACA")), esperados);
+  }
 }
 
 // A non-fiscal voucher whose type reads as a coupon's cancellation (038 as 030): misread, it
@@ -207,6 +225,55 @@ TEST_F(QuadrelDanoNoCupom, ARecordOfAnotherKindReadAsACouponIsShownByTheGNF) {
   // None of the day's documents after it is written.
   for (const std::string& l : linhas.at("CTP"))
     if (l.rfind("E14", 0) == 0) EXPECT_TRUE(std::stoi(l.substr(52, 6)) < comprovante.coo || std::stoi(l.substr(52, 6)) > reducao.coo) << l;
+}
+
+// The header's software version, 01.05.00 or later: a coupon's cancellation steps the COO
+// alone. A stretch misread as a coupon that took texts and is no cancellation's length (60
+// bytes, 63 for type 30, one more or less) is none: the next reduction's COO and GNF prove the
+// CCF as before, and the later days are whole.
+TEST_F(QuadrelDanoNoCupom, FromVersion010500ACouponMisreadStillCostsNoLaterDay) {
+  Amostra("QM510_12345678", 3, 5);
+  std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
+  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  // The header's fields after its mark: model 5, flags 7, ECF 3, five counters of 6, three of 4.
+  constexpr size_t kVersao = 7 + 5 + 7 + 3 + 5 * 6 + 3 * 4;
+  ASSERT_EQ(um.substr(kVersao, 6), "010000");
+  um.replace(kVersao, 6, "010500");
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  const auto som = LinhasEmOrdem();
+  const auto listagem = Listagem();
+  std::vector<size_t> cupons;
+  for (const auto& [marca, tipo] : Registros(um))
+    if (tipo == "026") cupons.push_back(marca);
+  ASSERT_EQ(cupons.size(), 15u);
+  Confere(std::string(um).erase(cupons[1] + 155, 1), dois, cupons[1], "QZ145678.ACA",
+          {"QZ145678.BCA", "QZ145678.CCA"}, som, listagem);
+}
+
+// The same printer on the full set: the day's coupon cancellation (which then does not step
+// the CCF) read as a fiscal document of type 040, which does. Its stretch is a cancellation's
+// length: nothing proves the CCF, so the coupon after it is not written with one too many.
+TEST_F(QuadrelDanoNoCupom, FromVersion010500ACancellationReadAsACouponLeavesTheCCFUnproven) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto(2, "010500");
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const auto som = LinhasEmOrdem();
+  std::set<std::string> todas;
+  for (const auto& [nome, linhas] : som)
+    for (const std::string& l : linhas) todas.insert(nome + "|" + l);
+  const auto& cancelamento = sa.Primeiro(29);
+  std::string um = sa.um;
+  ASSERT_EQ(um.substr(cancelamento.inicio1 + 7, 3), "029");
+  um.replace(cancelamento.inicio1 + 7, 3, "040");
+  EXPECT_EQ(RodaMembros(um, sa.dois), 2) << saida;
+  EXPECT_NE(saida.find("registro 040 retirado: nao termina na marca seguinte"), std::string::npos) << saida;
+  EXPECT_NE(saida.find("CCF nao conferido pela reducao Z"), std::string::npos) << saida;
+  const auto linhas = LinhasEmOrdem();
+  for (const auto& [nome, deste] : linhas)
+    for (const std::string& l : deste) EXPECT_EQ(todas.count(nome + "|" + l), 1u) << "a line of no sound run: " << l;
+  // The next day, opened by the printer's data, is whole.
+  ASSERT_EQ(linhas.count("QZ145678.BCA"), 1u);
+  EXPECT_EQ(linhas.at("QZ145678.BCA"), som.at("QZ145678.BCA"));
 }
 
 }  // namespace

@@ -1113,13 +1113,14 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
        {"registro 026 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
         std::to_string(cupom1 + 7) + " e " + std::to_string(cupom2 + 2)},
        {"QZ145678.BCA", "QZ145678.CCA"}, {}, {"QZ145678.ACA"}},
-      // One digit inserted inside the first coupon: read on into the withdrawal after it, which
-      // is lost with it. The count of the coupons after it is not known: they are withdrawn,
-      // none written with a CCF one higher.
+      // One digit inserted inside the first coupon: read on shifted, it met its opening again.
+      // One record, it stepped the COO and the CCF once, and the reduction's COO and GNF agree:
+      // it was the one document lost. Its day keeps its file without it and the day's totals,
+      // the next days are whole, and none is written with a CCF one higher.
       {"a digit inserted inside a coupon", um.substr(0, cupom1 + 133) + "7" + um.substr(cupom1 + 133), dois,
        {"registro 026 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
         std::to_string(cupom1 + 7) + " e "},
-       {}, {"QZ145678.ACA"}, {"QZ145678.BCA", "QZ145678.CCA"}},
+       {"QZ145678.BCA", "QZ145678.CCA"}, {}, {"QZ145678.ACA"}, {"000103", "000111"}, {"000102"}},
       // One digit inserted before the last of the last reduction's: the bytes left where a mark
       // was due, at the end of the member, are its own. It is withdrawn, and its day has no file.
       {"a digit inserted in the last record", um.substr(0, um.size() - 1) + "7" + um.substr(um.size() - 1), dois,

@@ -1790,15 +1790,53 @@ bool Decodificador::ReducaoConfereMalLido() const {
          gnf == c.GNF % 1000000;
 }
 
-bool Decodificador::PodeSerSoCOO(uint64_t inicio, const MarcaLida& m) const {
-  const std::string& versao = estado_.Dados.Versao;
-  if (versao.size() != 6 || versao.find_first_not_of("0123456789") != std::string::npos ||
-      ValorDigitos(versao) >= 10500)
-    return true;
-  // The longest of them, and one byte inserted.
-  constexpr uint64_t kMaior = 31 + 1;
+bool Decodificador::UmRegistroNoTrecho(uint64_t inicio, const MarcaLida& m) const {
+  // Past the type every byte is a digit but the one damaged: a mark among them (two of its
+  // three sync bytes at least) would hold another record.
+  constexpr uint64_t kBytes = 4096;
   const uint64_t fim = m.inicio + m.saltados;
-  return m.resultado != MarcaLida::Resultado::Marca || fim <= inicio + kMaior || m.valor <= inicioTextos_;
+  if (m.resultado != MarcaLida::Resultado::Marca || fim < inicio + 3 || fim - inicio > kBytes) return false;
+  char bytes[kBytes];
+  const auto n = static_cast<size_t>(fim - inicio);
+  if (!CopiaFluxoNumerico(inicio, n, bytes)) return false;
+  int outros = 0;
+  for (size_t i = 3; i < n; ++i) outros += static_cast<unsigned char>(bytes[i] - '0') > 9;
+  return outros <= 1;
+}
+
+void Decodificador::UmPassoPorRegistro() {
+  // One record is one document: misread as two (a coupon's opening read again inside it), it
+  // still stepped each of its counters once.
+  auto& c = estado_.Contadores;
+  const auto um = [](int32_t& contador, int32_t abertura, int qual) {
+    if (abertura < 0 || contador < abertura || contador - abertura <= 1) return;
+    contador = abertura;
+    Kestro_MFD_IncrementaContador(qual);
+  };
+  const int32_t coo = c.COO;
+  um(c.COO, cooAbertura_, 1);
+  // Noted withdrawn at its close under the number it went on to: it is the one document.
+  if (c.COO != coo && !coosRetirados_.empty() && coosRetirados_.back().first == coo % 1000000)
+    coosRetirados_.back().first = c.COO % 1000000;
+  um(c.GNF, gnfAbertura_, 2);
+  um(c.CCF, ccfAbertura_, 3);
+}
+
+Decodificador::SoCOO Decodificador::PodeSerSoCOO(uint64_t inicio, const MarcaLida& m) const {
+  const std::string& versao = estado_.Dados.Versao;
+  if (m.resultado != MarcaLida::Resultado::Marca || m.valor == 0 || versao.size() != 6 ||
+      versao.find_first_not_of("0123456789") != std::string::npos)
+    return SoCOO::Sim;
+  const uint64_t n = m.inicio + m.saltados - inicio;
+  if (!UmRegistroNoTrecho(inicio, m)) return SoCOO::Sim;
+  // No texts: a reading or block header is at most 31 digits (and one byte inserted); longer,
+  // only a reduction, which the next reduction's CRZ shows.
+  constexpr uint64_t kMaior = 31 + 1;
+  if (m.valor <= inicioTextos_) return n <= kMaior ? SoCOO::Sim : SoCOO::Reducao;
+  // From 01.05.00 a coupon's cancellation steps the COO alone: three texts, 60 bytes from its
+  // type to its mark (63 for type 30), one more or less for a byte added or lost.
+  if (ValorDigitos(versao) >= 10500 && n + 1 >= 60 && n <= 63 + 1) return SoCOO::Sim;
+  return SoCOO::Nao;
 }
 
 void Decodificador::DeclaraGNF(int32_t declarado) {
@@ -1836,6 +1874,14 @@ void Decodificador::DeclaraGNF(int32_t declarado) {
           ": reducao retirada, os documentos do seu dia ficam");
   }
   RetiraReducaoPeloQueDeclara();
+}
+
+void Decodificador::DeclaracoesMalLidas() {
+  // Its mark shows the record misread after it stated its counts: they prove nothing of the
+  // header's.
+  for (auto* declaracoes : {declaracoes_, declaracoesGNF_})
+    if (declaracoes != nullptr && !declaracoes->empty() && declaracoes->back().inicio == inicioRegistro_)
+      declaracoes->back().limpa = false;
 }
 
 void Decodificador::RetiraReducaoPeloQueDeclara() {
@@ -2605,6 +2651,7 @@ void Decodificador::Assenta(bool emPasso) {
       emOrdem = m.saltados == 0 || !m.saltouDigito;
       break;
   }
+  if (!emOrdem) DeclaracoesMalLidas();
   // Realigned on the mark's offset unless the decoder's own position is the one kept.
   bool segueMarca = true;
   const bool desacordoAntes = std::exchange(desacordo_, false);
@@ -2668,6 +2715,7 @@ void Decodificador::Assenta(bool emPasso) {
     // One misread that stepped no counter is as one lost unread.
     bool estornoPossivel = false, reducaoMalLida = false;
     if (!emOrdem) {
+      if (UmRegistroNoTrecho(inicioRegistro_, m)) UmPassoPorRegistro();
       // It counted as the type read: a document of another kind would have stepped the other.
       const bool coo = estado_.Contadores.COO != cooAbertura_, gnf = estado_.Contadores.GNF != gnfAbertura_;
       // One that stepped nothing as it was read is weighed by its bytes; so is one that
@@ -2682,7 +2730,8 @@ void Decodificador::Assenta(bool emPasso) {
       // shows that, its records held till then.
       const bool ccf = estado_.Contadores.CCF != ccfAbertura_;
       const bool crz = estado_.Contadores.CRZ != crzAbertura_;
-      const bool peloGNF = coo && !gnf && ccf && !PodeSerSoCOO(inicioRegistro_, m);
+      const SoCOO soCOO = coo && !gnf && ccf ? PodeSerSoCOO(inicioRegistro_, m) : SoCOO::Sim;
+      const bool peloGNF = soCOO != SoCOO::Sim;
       // Read as a coupon, its total is not known, nor the grand total up to the next record
       // that states it; read as a reduction, the grand total it stated was misread too.
       if (ccf || crz) estado_.GTIncerto = true;
@@ -2690,6 +2739,8 @@ void Decodificador::Assenta(bool emPasso) {
       if (peloCRZ) tipoPeloCRZ_ = reducaoMalLida = true;
       if (peloGNF) {
         tipoPeloGNF_ = true;
+        // Taking no texts, it may have been a reduction: the next one's CRZ shows it was not.
+        if (soCOO == SoCOO::Reducao) tipoPeloCRZ_ = true;
         if (!diaComRetirada_) malLido_ = inicioRegistro_;
       }
       ContadoresIncertos(!coo ? 0 : !gnf ? (peloGNF || peloCRZ ? 0 : kCCF) : julgado && !relatorio ? kCDC : kGRG, julgado);

@@ -540,9 +540,16 @@ class Decodificador {
   }
   // Whether stream 1 from a misread record's type up to the mark after it can have been a
   // document that steps the COO alone: a fiscal-memory reading (46, 47) or the memory's
-  // block header (800, 801), at most 31 digits and no texts, a reduction (no texts), or,
-  // from version 01.05.00, a coupon's cancellation.
-  bool PodeSerSoCOO(uint64_t inicio, const MarcaLida& m) const;
+  // block header (800, 801), at most 31 digits and no texts, a reduction (no texts: Reducao,
+  // shown by the next reduction's CRZ), or, from version 01.05.00, a coupon's cancellation
+  // (three texts, 60 or 63 bytes). Without the bytes, or with more than one record in them,
+  // it can.
+  enum class SoCOO { Nao, Reducao, Sim };
+  // Whether that stretch holds one record only (no mark among its bytes).
+  bool UmRegistroNoTrecho(uint64_t inicio, const MarcaLida& m) const;
+  // The counters a misread record stepped more than once put back to one step.
+  void UmPassoPorRegistro();
+  SoCOO PodeSerSoCOO(uint64_t inicio, const MarcaLida& m) const;
   uint8_t avisados_ = 0;         // the counters told as not shown again
   // The last record (marked layout) was withdrawn or lost.
   bool anteriorPerdido_ = false;
@@ -604,6 +611,7 @@ class Decodificador {
   bool cooDeclarado_ = false;       // a record stated the COO since the header
   uint8_t restituidosIncertos_ = 0;  // counters the open printer data left in doubt
   std::vector<Declaracao>* declaracoesGNF_ = nullptr;  // first pass
+  void DeclaracoesMalLidas();  // the open record's, read before its mark showed it misread
   uint64_t gnfIncertoAte_ = 0;           // the header's GNF unknown up to this reduction
   uint64_t reducaoGNFDanificada_ = 0;    // the first reduction, whose own GNF is damaged
   bool duvidaNoFecho_ = false;   // the count in doubt once the open record is settled

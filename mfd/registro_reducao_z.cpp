@@ -164,7 +164,7 @@ void Registro02(Decodificador& d) {
   IntervaloCRZ(d);
 
   DadosZ z;
-  bool primeiro = true;
+  bool primeiro = true, principais = false;
   for (;;) {
     const std::string subcodigo = d.Digitos(2);
     if (primeiro) {
@@ -174,7 +174,12 @@ void Registro02(Decodificador& d) {
     // The input ended inside the Z, or a damaged sub-code: no item 2. A damaged value of
     // the sub-records is read on, so the record ends in step.
     if (subcodigo.size() != 2) return;
+    // A reduction states its main data once: met again, the record was read on shifted. What
+    // follows is no count, and may run on past its mark: reading stops, and the mark after it
+    // shows the misread. (Without marks the two-pass reading weighs the record as it ends.)
+    if (subcodigo == "01" && principais && d.Marcado()) return;
     if (subcodigo == "01") {
+      principais = true;
       DadosPrincipais(d, z);
     } else if (subcodigo == "12") {
       e.LinhaFaltaEnergia = "FALTA ENERGIA - RETORNO: " + DataHoraDe(d.Carimbo());

@@ -18,8 +18,9 @@ struct Contadores {
   int coo = 100, gnf = 10, ccf = 50, grg = 0, crz = kReducoesAntes;
 };
 
-CabecalhoCaptura Cabecalho(const Contadores& c) {
+CabecalhoCaptura Cabecalho(const Contadores& c, const std::string& versao) {
   CabecalhoCaptura h;
+  h.versao = versao;
   h.operador = "CAIXA 1";
   h.razaoSocial = "MERCADO DE EXEMPLO LTDA";
   h.nomeFantasia = "MERCADO EXEMPLO";
@@ -50,7 +51,7 @@ ItemCaptura Item(int n) {
 
 class Montagem {
  public:
-  Montagem() { w_.Cabecalho(Cabecalho(c_)); }
+  explicit Montagem(const std::string& versao) : versao_(versao) { w_.Cabecalho(Cabecalho(c_, versao_)); }
 
   // A record starts: where it lies, once the one before it is known to end here.
   void Documento(int tipo, int coo) {
@@ -62,7 +63,7 @@ class Montagem {
     dia_ = d;
     const uint32_t t = kInicio + static_cast<uint32_t>(d) * kDia;
     Documento(1, 0);
-    w_.DadosImpressora(Cabecalho(c_), t);
+    w_.DadosImpressora(Cabecalho(c_, versao_), t);
 
     Documento(57, ++c_.coo);
     ++c_.gnf;
@@ -155,7 +156,8 @@ class Montagem {
       ultimoCupom = c_.coo;
       if (k == 0) {
         Documento(29, ++c_.coo);
-        ++c_.ccf;  // the software version of the header steps it
+        // Before version 01.05.00 the cancellation steps the CCF; from it, it states the CCF.
+        if (versao_ < "010500") ++c_.ccf;
         GravaCancelamentoCupom(w_, 29, t + 32100, 20, 0, c_.ccf, ultimoCupom, ultimoTotal, 0, 0);
       }
     }
@@ -202,7 +204,7 @@ class Montagem {
     }
     todas.insert(todas.end(), reducoes_.begin(), reducoes_.end());
     Contadores inicial;
-    const FiscalImage imagem = SampleImageOfPrinter(Cabecalho(inicial), todas);
+    const FiscalImage imagem = SampleImageOfPrinter(Cabecalho(inicial, versao_), todas);
     c.quatro.assign(imagem.Bytes().begin(), imagem.Bytes().end());
     return c;
   }
@@ -216,6 +218,7 @@ class Montagem {
 
   CaptureWriter w_;
   Contadores c_;
+  std::string versao_;
   int dia_ = 0;
   std::vector<DocumentoCapturado> documentos_;
   std::vector<ImageReduction> reducoes_;
@@ -229,8 +232,8 @@ const DocumentoCapturado& ConjuntoCompleto::Primeiro(int tipo, int dia) const {
   throw std::out_of_range("no such document in the set");
 }
 
-ConjuntoCompleto MontaConjuntoCompleto(int dias) {
-  Montagem m;
+ConjuntoCompleto MontaConjuntoCompleto(int dias, const std::string& versao) {
+  Montagem m(versao);
   for (int d = 0; d < dias; ++d) m.Dia(d);
   return m.Conclui();
 }

@@ -28,6 +28,8 @@ struct ConjuntoCompleto {
   const DocumentoCapturado& Primeiro(int tipo, int dia = 0) const;
 };
 
-ConjuntoCompleto MontaConjuntoCompleto(int dias = 2);
+// versao: the printer's software version, in the header and the printer data (from 01.05.00
+// a coupon's cancellation no longer steps the CCF).
+ConjuntoCompleto MontaConjuntoCompleto(int dias = 2, const std::string& versao = "010000");
 
 }  // namespace testkit
