@@ -2947,7 +2947,7 @@ TEST_F(QuadrelE2E, ACouponTakenBackForItsLostReversalLeavesTheListingToo) {
 // run's.
 TEST_F(QuadrelE2E, CountersThePrinterPrintedAndTheDecoderCannotKnowAreNotListed) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
-  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  // No image: it would put the reduction's type right before the decode.
   ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
   const auto listagemSa = LinhasDaListagem();
   const std::set<std::string> linhasSa(listagemSa.begin(), listagemSa.end());
@@ -3177,7 +3177,7 @@ TEST_F(QuadrelE2E, AmountsThatDoNotAddUpCostTheirDocumentOnly) {
 // damage lists them as the sound run does.
 TEST_F(QuadrelE2E, DayCountersAfterALostReductionAreNotListed) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
-  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  // No image: it would put the reduction's type right before the decode.
   const std::string rotulos[] = {"Cupom Fiscal Cancelado:", "Geral Oper. Não-Fiscal Canc.:"};
   const auto contadores = [](const std::vector<std::string>& listagem, const std::string& rotulo) {
     std::vector<std::string> linhas;
@@ -3323,7 +3323,7 @@ TEST_F(QuadrelE2E, AReductionDatedBeyondTheDayFileNamesIsAWarning) {
   // Mark, type, sub-code, time stamp and COO, then the movement day's time stamp.
   ASSERT_EQ(um[z.inicio1 + 28], '0');
   um[z.inicio1 + 28] = '1';
-  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  // No image: it would put the day right before the decode.
   EXPECT_EQ(RodaMembros(um, sa.dois), 2) << saida;
   EXPECT_NE(saida.find("ATENCAO: data alem de 2031 em QM510_12345678.1, byte " + std::to_string(z.inicio1 + 28) +
                        " (registro 002)"),

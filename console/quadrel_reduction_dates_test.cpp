@@ -1,0 +1,122 @@
+// Quadrel end to end on detail tapes whose reductions the fiscal-memory image beside them
+// states: a reduction's type or dates read as another are put right from the image before the
+// decode, with the warning naming the byte, and every document and day file is the sound
+// run's. A printer that records the reduction in its fiscal memory a little after the
+// reduction's own time stamp is no damage.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "testing/files.h"
+#include "testing/quadrel_e2e.h"
+
+namespace {
+
+using testkit::LinhasEmOrdem;
+using Linhas = std::map<std::string, std::vector<std::string>>;
+
+// Where two runs' record files part: the file and its first line that differs; empty when
+// they are the same files, line for line. Lines of the image's own records (E12, E13) are
+// left out with sem12.
+std::string Diferenca(const Linhas& a, const Linhas& b, bool sem12 = false) {
+  const auto filtra = [sem12](std::vector<std::string> v) {
+    if (sem12) std::erase_if(v, [](const std::string& l) { return l.rfind("E12", 0) == 0 || l.rfind("E13", 0) == 0; });
+    return v;
+  };
+  for (const auto& [nome, linhas] : a) {
+    const auto outro = b.find(nome);
+    if (outro == b.end()) return nome + " only in the first";
+    const std::vector<std::string> x = filtra(linhas), y = filtra(outro->second);
+    for (size_t i = 0; i < std::max(x.size(), y.size()); ++i)
+      if (i >= x.size() || i >= y.size() || x[i] != y[i])
+        return nome + " line " + std::to_string(i) + ": " + (i < x.size() ? x[i] : "(none)") + " / " +
+               (i < y.size() ? y[i] : "(none)");
+  }
+  for (const auto& [nome, linhas] : b)
+    if (a.count(nome) == 0) return nome + " only in the second";
+  return {};
+}
+
+class QuadrelDatasReducoes : public testkit::QuadrelE2EBase {
+ protected:
+  // The sample set of the test kit (the shape the project ships: no printer data per day) and
+  // its sound run's record files.
+  void SetUp() override {
+    QuadrelE2EBase::SetUp();
+    Amostra("QM510_12345678", 3, 5);
+    um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
+    dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+    quatro = testkit::ReadFile("inst/mfd/QM510_12345678.4");
+    ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+    referencia = LinhasEmOrdem();
+    // The reductions' marks: type 002 and the main sub-record's code.
+    for (size_t p = um.find("\x16\x16\x16"); p != std::string::npos; p = um.find("\x16\x16\x16", p + 1))
+      if (um.compare(p + 7, 5, "00201") == 0) reducoes.push_back(p);
+    ASSERT_EQ(reducoes.size(), 3u);
+  }
+
+  std::string um, dois, quatro;
+  Linhas referencia;
+  std::vector<size_t> reducoes;
+};
+
+// Within a reduction record, from its mark: the type, the main sub-record's code, the moment
+// it was made, then its COO and its movement's moment.
+constexpr size_t kTipo = 7, kSubcodigo = 10, kEmissao = 12, kMovimento = 28;
+
+TEST_F(QuadrelDatasReducoes, AReductionFieldTheImageContradictsIsPutRightFromIt) {
+  struct Caso {
+    const char* nome;
+    size_t reducao;  // 0 the first day's, 2 the last
+    size_t campo;    // the byte within the record
+    int bit;
+    const char* aviso;  // a part of the warning
+  };
+  const Caso casos[] = {
+      // The day it closes names the day file: a day later, its records would go to the next.
+      {"movement a day later", 0, kMovimento + 4, 0, "data do movimento lida como"},
+      {"movement days earlier", 1, kMovimento + 3, 0, "data do movimento lida como"},
+      // The last reduction has no record after it to show its moment out of order.
+      {"made months later", 2, kEmissao + 2, 0, "com data lida como"},
+      {"type read as a cash withdrawal", 2, kTipo + 1, 2, "lido como reducao Z"},
+      {"main sub-record's code", 1, kSubcodigo, 1, "lido como reducao Z"},
+      // A moment that is no number at all.
+      {"made at a non-digit", 1, kEmissao + 1, 3, "com data lida como '"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string danificado = um;
+    const size_t byte = reducoes[c.reducao] + c.campo;
+    danificado[byte] = static_cast<char>(danificado[byte] ^ (1 << c.bit));
+    EXPECT_EQ(RodaMembros(danificado, dois), 2) << saida;
+    EXPECT_NE(saida.find(c.aviso), std::string::npos) << saida;
+    EXPECT_NE(saida.find("em QM510_12345678.1, byte " + std::to_string(byte)), std::string::npos) << saida;
+    // Put right before any document took it: the same documents under the same day files.
+    EXPECT_EQ(Diferenca(LinhasEmOrdem(), referencia), "");
+    // The user's member is as it was.
+    EXPECT_EQ(testkit::ReadFile("inst/mfd/QM510_12345678.1"), danificado);
+  }
+}
+
+// The fiscal memory may record the reduction while the reduction runs: a moment there a while
+// after the tape's is no damage.
+TEST_F(QuadrelDatasReducoes, AnImageRecordingTheReductionALittleLaterFlagsNothing) {
+  // The image's reduction records: from 8192, 512 bytes each; the minute of the moment it
+  // was made is its fifth byte (BCD).
+  std::string tarde = quatro;
+  size_t ultimo = 8192;
+  while (static_cast<unsigned char>(tarde[ultimo + 512]) != 0xFF) ultimo += 512;
+  ASSERT_EQ(static_cast<unsigned char>(tarde[ultimo + 4]), 0x00);
+  tarde[ultimo + 4] = 0x40;
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", tarde);
+  EXPECT_EQ(RodaMembros(um, dois), 0) << saida;
+  EXPECT_EQ(saida.find("reducao Z"), std::string::npos) << saida;
+  // The image's own records carry its moment.
+  EXPECT_EQ(Diferenca(LinhasEmOrdem(), referencia, true), "");
+}
+
+}  // namespace
