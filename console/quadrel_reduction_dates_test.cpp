@@ -2,11 +2,15 @@
 // states: a reduction's type or dates read as another are put right from the image before the
 // decode, with the warning naming the byte, and every document and day file is the sound
 // run's. A printer that records the reduction in its fiscal memory a little after the
-// reduction's own time stamp is no damage.
+// reduction's own time stamp is no damage. Without the image a movement day outside the days
+// of the records around it is put right from the day's own records where they prove it, and
+// the reduction withdrawn where they do not.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -117,6 +121,65 @@ TEST_F(QuadrelDatasReducoes, AnImageRecordingTheReductionALittleLaterFlagsNothin
   EXPECT_EQ(saida.find("reducao Z"), std::string::npos) << saida;
   // The image's own records carry its moment.
   EXPECT_EQ(Diferenca(LinhasEmOrdem(), referencia, true), "");
+}
+
+// A moment (ten digits of seconds) written into a record's field.
+std::string ComMomento(std::string um, size_t campo, uint64_t segundos) {
+  char texto[16];
+  std::snprintf(texto, sizeof texto, "%010llu", static_cast<unsigned long long>(segundos));
+  return um.replace(campo, 10, texto);
+}
+
+TEST_F(QuadrelDatasReducoes, WithoutTheImageTheDaysRecordsProveTheMovementDayOrTheReductionGoes) {
+  std::filesystem::remove("inst/mfd/QM510_12345678.4");
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  const Linhas semImagem = LinhasEmOrdem();
+  constexpr uint64_t kDia = 86400;
+  const auto momento = [this](size_t reducao, size_t campo) { return std::stoull(um.substr(reducoes[reducao] + campo, 10)); };
+  // The second day's reduction made half an hour after midnight: it closes the day before.
+  const std::string aposMeiaNoite =
+      ComMomento(um, reducoes[1] + kEmissao, momento(1, kMovimento) / kDia * kDia + kDia + 1800);
+  ASSERT_EQ(RodaMembros(aposMeiaNoite, dois), 0) << saida;
+  const Linhas referenciaMeiaNoite = LinhasEmOrdem();
+  EXPECT_EQ(Diferenca(referenciaMeiaNoite, semImagem).substr(0, 4), "CTP ");
+  struct Caso {
+    const char* nome;
+    std::string base;
+    size_t reducao;
+    int64_t dias;           // the movement moment moved by so many days
+    const char* aviso;
+    const Linhas* esperado;  // nullptr: the reduction withdrawn, its day without a file
+  };
+  const Caso casos[] = {
+      {"a day after the reduction", um, 0, 1, "onde os registros do seu dia sao de 10/12/2010: gravada com essa data",
+       &semImagem},
+      {"before the reduction before it", um, 1, -12,
+       "onde os registros do seu dia sao de 11/12/2010: gravada com essa data", &semImagem},
+      // The day's records are of the day before the reduction: nothing shows which day it closes.
+      {"made after midnight, a day after it", aposMeiaNoite, 1, 2,
+       "reducao Z retirada: data do movimento lida como 13/12/2010, fora dos dias dos registros que a cercam",
+       nullptr},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const size_t campo = reducoes[c.reducao] + kMovimento;
+    const std::string danificado =
+        ComMomento(c.base, campo, static_cast<uint64_t>(static_cast<int64_t>(momento(c.reducao, kMovimento)) + c.dias * static_cast<int64_t>(kDia)));
+    EXPECT_EQ(RodaMembros(danificado, dois), 2) << saida;
+    EXPECT_NE(saida.find(c.aviso), std::string::npos) << saida;
+    EXPECT_NE(saida.find("em QM510_12345678.1, byte "), std::string::npos) << saida;
+    if (c.esperado != nullptr) {
+      EXPECT_EQ(Diferenca(LinhasEmOrdem(), *c.esperado), "");
+      continue;
+    }
+    // The day it would close has no file; the other days' files are the sound run's.
+    const Linhas linhas = LinhasEmOrdem();
+    EXPECT_EQ(linhas.count("QZ145678.BCA"), 0u);
+    for (const char* dia : {"QZ145678.ACA", "QZ145678.CCA"}) {
+      ASSERT_EQ(linhas.count(dia), 1u) << dia;
+      EXPECT_EQ(linhas.at(dia), referenciaMeiaNoite.at(dia)) << dia;
+    }
+  }
 }
 
 }  // namespace

@@ -587,7 +587,9 @@ void Decodificador::AnotaCarimbo() {
   if (!marcado_) return;
   if (AcertaRelogio(tipo_)) {
     carimboAnterior_ = carimboAntesDoAnterior_ = 0;
+    primeiroCarimboDia_ = reducaoAnterior_ = 0;
   } else if (carimboLido_ && tipo_ != 65 && !carimboForaDeOrdem_) {
+    if (primeiroCarimboDia_ == 0 && tipo_ != 2) primeiroCarimboDia_ = carimboRegistro_;
     carimboAntesDoAnterior_ = carimboAnterior_;
     carimboAnterior_ = carimboRegistro_;
     ondeCarimboAnterior_ = ondeCarimbo_;
