@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,8 +70,8 @@ class QuadrelDatasReducoes : public testkit::QuadrelE2EBase {
 };
 
 // Within a reduction record, from its mark: the type, the main sub-record's code, the moment
-// it was made, then its COO and its movement's moment.
-constexpr size_t kTipo = 7, kSubcodigo = 10, kEmissao = 12, kMovimento = 28;
+// it was made, its COO and its movement's moment.
+constexpr size_t kTipo = 7, kSubcodigo = 10, kEmissao = 12, kCOO = 22, kMovimento = 28;
 
 TEST_F(QuadrelDatasReducoes, AReductionFieldTheImageContradictsIsPutRightFromIt) {
   struct Caso {
@@ -178,6 +179,46 @@ TEST_F(QuadrelDatasReducoes, WithoutTheImageTheDaysRecordsProveTheMovementDayOrT
     for (const char* dia : {"QZ145678.ACA", "QZ145678.CCA"}) {
       ASSERT_EQ(linhas.count(dia), 1u) << dia;
       EXPECT_EQ(linhas.at(dia), referenciaMeiaNoite.at(dia)) << dia;
+    }
+  }
+}
+
+// The last reduction misread in its type or first sub-code, no image to put it right: the
+// input does not end inside a record, so no cut is told; the damage is named in the first
+// member, and the reduction alone is lost.
+TEST_F(QuadrelDatasReducoes, AMisreadLastReductionIsDamageNotACut) {
+  std::filesystem::remove("inst/mfd/QM510_12345678.4");
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  const std::set<std::string> sadias = testkit::LinhasDosDocumentos();
+  const size_t ultima = reducoes[2];
+  const std::string coo = um.substr(ultima + kCOO, 6);
+  struct Caso {
+    const char* nome;
+    size_t byte;
+    int bit;
+    std::string aviso;
+  };
+  const Caso casos[] = {
+      // Read as a cash withdrawal, which takes texts: stream 2 has none left for it.
+      {"its type", ultima + kTipo + 1, 2, "a partir do byte " + std::to_string(ultima + kTipo)},
+      // The rest would be read as sub-codes up to the input's end.
+      {"its first sub-code", ultima + kSubcodigo, 1,
+       "subcodigo 21 desconhecido no registro 002 em QM510_12345678.1, byte " + std::to_string(ultima + kSubcodigo)},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string danificado = um;
+    danificado[c.byte] = static_cast<char>(danificado[c.byte] ^ (1 << c.bit));
+    EXPECT_EQ(RodaMembros(danificado, dois), 2) << saida;
+    EXPECT_NE(saida.find(c.aviso), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("cortada"), std::string::npos) << saida;
+    const std::set<std::string> linhas = testkit::LinhasDosDocumentos();
+    for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "a line of no sound run: " << l;
+    for (const std::string& l : sadias) {
+      const std::string deste = testkit::CooDaLinha(l);
+      if (!deste.empty() && deste != coo && l.find('|') == std::string::npos) {
+        EXPECT_EQ(linhas.count(l), 1u) << "a document lost: " << l;
+      }
     }
   }
 }

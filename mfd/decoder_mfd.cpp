@@ -2346,6 +2346,13 @@ void Decodificador::Ressincroniza() {
     achada.saltouDigito = true;
     m = achada;
   } else if (!alem || m.resultado != R::Marca || m.valor < inicioTextos_) {
+    // Stream 2 ran out inside a record whose stream-1 bytes go on past its fields to the end,
+    // with no mark: the record was misread, and that end of stream 2 was the misread's.
+    auto& danos = kestro::EstadoMFD().Danos;
+    if (cortado && alem && m.resultado == R::SemMarca && danos.FluxoCortado == 2 && fluxoCortadoAntes_ == 0) {
+      danos.FluxoCortado = 0;
+      danos.ByteCorte = byteCorteAntes_;
+    }
     return;
   }
   if (cortado) {

@@ -213,6 +213,11 @@ void Registro02(Decodificador& d) {
     } else if (subcodigo == "13") {
       Fim(d, z);
       return;
+    } else if (d.Marcado()) {
+      // Another field read in a sub-code's place: read on, the rest would be taken for
+      // sub-codes up to the input's end and told as a cut. The mark after it is looked for.
+      d.SubcodigoDesconhecido(2, subcodigo);
+      return;
     }
     if (FimDaEntrada()) return;
   }
