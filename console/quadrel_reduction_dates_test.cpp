@@ -223,4 +223,25 @@ TEST_F(QuadrelDatasReducoes, AMisreadLastReductionIsDamageNotACut) {
   }
 }
 
+// A record's last text end in the second member read as another byte: the mark after it, in
+// place, has the texts end there, so the damage is named in that member alone.
+TEST_F(QuadrelDatasReducoes, ALostTextEndBeforeAMarkInPlaceIsNamedInTheSecondMember) {
+  std::filesystem::remove("inst/mfd/QM510_12345678.4");
+  // A register of one empty text, the first record of the tape's first day.
+  size_t registro = um.find("\x16\x16\x16");
+  while (registro != std::string::npos && um.compare(registro + 7, 3, "570") != 0)
+    registro = um.find("\x16\x16\x16", registro + 1);
+  ASSERT_NE(registro, std::string::npos);
+  uint32_t texto = 0;
+  for (int i = 3; i >= 0; --i) texto = texto << 8 | static_cast<unsigned char>(um[registro + 3 + i]);
+  ASSERT_EQ(static_cast<unsigned char>(dois[texto]), 0xFF);
+  std::string danificado = dois;
+  danificado[texto] = static_cast<char>(0xFE);
+  EXPECT_EQ(RodaMembros(um, danificado), 2) << saida;
+  EXPECT_NE(saida.find("registro 570 retirado: dano em QM510_12345678.2, bytes " + std::to_string(texto) + " a "),
+            std::string::npos)
+      << saida;
+  EXPECT_EQ(saida.find(", ou em "), std::string::npos) << saida;
+}
+
 }  // namespace

@@ -2649,9 +2649,17 @@ void Decodificador::DizDivergencia(bool verificada, bool marcaDanificada) {
           std::to_string(d.textos) + " e " + std::to_string(fimTextos - 1));
     return;
   }
-  // Two stretches: short enough to be told whole.
   char texto[64];
   std::snprintf(texto, sizeof texto, "registro %03d retirado: dano em ", d.tipo % 1000);
+  // The mark, in place, has the record's texts end right before it: a byte there that ends no
+  // text shows the damage in stream 2, whatever stream 1 read.
+  std::string ultimo;
+  if (d.valor > d.textos && CopiaRestoArquivo(2, d.valor - 1 + DesvioFluxoAlfanumerico(), 1, ultimo) &&
+      ultimo.size() == 1 && static_cast<unsigned char>(ultimo[0]) != 0xFF) {
+    Aviso(texto + std::string(kMembro2) + ", bytes " + std::to_string(d.textos) + " a " + std::to_string(fimTextos - 1));
+    return;
+  }
+  // Two stretches: short enough to be told whole.
   Aviso(texto + std::string(kMembro1) + ", bytes " + std::to_string(d.inicio) + " a " + std::to_string(d.marca - 1) +
         ", ou em " + kMembro2 + ", bytes " + std::to_string(d.textos) + " a " + std::to_string(fimTextos - 1));
 }
