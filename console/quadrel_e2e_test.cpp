@@ -400,13 +400,16 @@ TEST_F(QuadrelE2E, DamageOtherThanACutWritesOnlyThePrintersDocuments) {
                        " (registro 002)"});
   // Inside the coupon's first text (the consumer's CPF) and at the end of its last one. The
   // mark after it is right (the next one agrees with it): the coupon or its texts were
-  // damaged, named as the stretch it spans in either member.
+  // damaged, named as the stretch it spans in either member; its last text's end lost, in
+  // stream 2 alone.
   const std::string textosCupom = "ATENCAO: registro 026 retirado: dano em QM510_12345678.1, bytes " +
                                   std::to_string(cupom.inicio1 + 7) + " a " + std::to_string(cupom.fim1 - 1) +
                                   ", ou em QM510_12345678.2, bytes " + std::to_string(cupom.inicio2) + " a ";
   casos.push_back({"a text end made in stream 2", sa.um, com(sa.dois, cupom.inicio2 + 3, '\xFF'), &cupom,
                    textosCupom + std::to_string(cupom.fim2 - 1)});
-  casos.push_back({"a text end lost in stream 2", sa.um, com(sa.dois, cupom.fim2 - 1, 'X'), &cupom, textosCupom});
+  casos.push_back({"a text end lost in stream 2", sa.um, com(sa.dois, cupom.fim2 - 1, 'X'), &cupom,
+                   "ATENCAO: registro 026 retirado: dano em QM510_12345678.2, bytes " + std::to_string(cupom.inicio2) +
+                       " a "});
   // Stream 1 ends where the last reduction's mark starts: no record is cut, but the image
   // lists the reduction.
   casos.push_back({"a cut just before the last reduction", sa.um.substr(0, ultimaReducao.inicio1), sa.dois,
