@@ -823,6 +823,21 @@ bool Quadrel::PassoMFD() {
     }
     for (const AliquotaCorrigida& a : corrigidas) ShowError(AvisoAliquotaCorrigida(a, opcoes_.nomeBase + ".1"), false);
     if (!corrigidas.empty()) aviso_ = kWarning;
+    // A reduction's type, counters or dates the image contradicts, the same way: the day it
+    // closes names its day file.
+    const auto reducoes = comImagem ? ReducoesDaImagemMF(Imagem(), tipoModelo_) : std::vector<ReducaoDaImagem>{};
+    std::vector<ReducaoCorrigida> datas;
+    for (const std::string& copia : copias[0].para) {
+      int erro = 0;
+      auto feitas = CorrigeReducoes(copia, reducoes, &erro);
+      if (erro != 0) {
+        ShowError("Erro ao gravar " + copia, true, erro);
+        return false;
+      }
+      if (datas.empty()) datas = std::move(feitas);
+    }
+    for (const ReducaoCorrigida& r : datas) ShowError(AvisoReducaoCorrigida(r, opcoes_.nomeBase + ".1"), false);
+    if (!datas.empty()) aviso_ = kWarning;
   }
   struct Textos {
     SysString a = SysAllocString(".\\temp\\");

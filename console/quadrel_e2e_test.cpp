@@ -400,13 +400,16 @@ TEST_F(QuadrelE2E, DamageOtherThanACutWritesOnlyThePrintersDocuments) {
                        " (registro 002)"});
   // Inside the coupon's first text (the consumer's CPF) and at the end of its last one. The
   // mark after it is right (the next one agrees with it): the coupon or its texts were
-  // damaged, named as the stretch it spans in either member.
+  // damaged, named as the stretch it spans in either member; its last text's end lost, in
+  // stream 2 alone.
   const std::string textosCupom = "ATENCAO: registro 026 retirado: dano em QM510_12345678.1, bytes " +
                                   std::to_string(cupom.inicio1 + 7) + " a " + std::to_string(cupom.fim1 - 1) +
                                   ", ou em QM510_12345678.2, bytes " + std::to_string(cupom.inicio2) + " a ";
   casos.push_back({"a text end made in stream 2", sa.um, com(sa.dois, cupom.inicio2 + 3, '\xFF'), &cupom,
                    textosCupom + std::to_string(cupom.fim2 - 1)});
-  casos.push_back({"a text end lost in stream 2", sa.um, com(sa.dois, cupom.fim2 - 1, 'X'), &cupom, textosCupom});
+  casos.push_back({"a text end lost in stream 2", sa.um, com(sa.dois, cupom.fim2 - 1, 'X'), &cupom,
+                   "ATENCAO: registro 026 retirado: dano em QM510_12345678.2, bytes " + std::to_string(cupom.inicio2) +
+                       " a "});
   // Stream 1 ends where the last reduction's mark starts: no record is cut, but the image
   // lists the reduction.
   casos.push_back({"a cut just before the last reduction", sa.um.substr(0, ultimaReducao.inicio1), sa.dois,
@@ -2948,7 +2951,7 @@ TEST_F(QuadrelE2E, ACouponTakenBackForItsLostReversalLeavesTheListingToo) {
 // run's.
 TEST_F(QuadrelE2E, CountersThePrinterPrintedAndTheDecoderCannotKnowAreNotListed) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
-  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  // No image: it would put the reduction's type right before the decode.
   ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
   const auto listagemSa = LinhasDaListagem();
   const std::set<std::string> linhasSa(listagemSa.begin(), listagemSa.end());
@@ -3178,7 +3181,7 @@ TEST_F(QuadrelE2E, AmountsThatDoNotAddUpCostTheirDocumentOnly) {
 // damage lists them as the sound run does.
 TEST_F(QuadrelE2E, DayCountersAfterALostReductionAreNotListed) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
-  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  // No image: it would put the reduction's type right before the decode.
   const std::string rotulos[] = {"Cupom Fiscal Cancelado:", "Geral Oper. Não-Fiscal Canc.:"};
   const auto contadores = [](const std::vector<std::string>& listagem, const std::string& rotulo) {
     std::vector<std::string> linhas;
@@ -3324,7 +3327,7 @@ TEST_F(QuadrelE2E, AReductionDatedBeyondTheDayFileNamesIsAWarning) {
   // Mark, type, sub-code, time stamp and COO, then the movement day's time stamp.
   ASSERT_EQ(um[z.inicio1 + 28], '0');
   um[z.inicio1 + 28] = '1';
-  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  // No image: it would put the day right before the decode.
   EXPECT_EQ(RodaMembros(um, sa.dois), 2) << saida;
   EXPECT_NE(saida.find("ATENCAO: data alem de 2031 em QM510_12345678.1, byte " + std::to_string(z.inicio1 + 28) +
                        " (registro 002)"),

@@ -340,6 +340,8 @@ void CapturaDaVolta(testkit::CaptureWriter& w, const char* leituraIni, const cha
   z.movimento = kCarimbo;
   z.coo = 999996;
   testkit::GravaReducaoZ(w, z);
+  // The next day: the day a reduction closes is never after the reduction.
+  t = kCarimbo + 86400;
   for (int i = 0; i < 6; ++i) CupomSimples(w, t += 60, 200 + static_cast<uint64_t>(i));
   testkit::EscreveSangriaSuprimento(w, 41, t += 60, 6, 500);
   z.carimbo = t += 60;

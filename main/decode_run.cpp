@@ -817,6 +817,21 @@ bool DecodeRun::EtapaIX() {
     }
     for (const AliquotaCorrigida& a : corrigidas) Envia(kAviso, AvisoAliquotaCorrigida(a, registro_.conjunto + ".1"));
     if (!corrigidas.empty()) painel_.Sinaliza(9, Led::Aviso);
+    // A reduction's type, counters or dates the image contradicts, the same way: the day it
+    // closes names its day file.
+    const auto reducoes = comImagem ? ReducoesDaImagemMF(imagem, tipoModelo_) : std::vector<ReducaoDaImagem>{};
+    std::vector<ReducaoCorrigida> datas;
+    for (const char* copia : {"mfd1.bin", "qm510\\mfd\\mfd1.bin"}) {
+      int erro = 0;
+      auto feitas = CorrigeReducoes(CaminhoTemp(copia), reducoes, &erro);
+      if (erro != 0) {
+        Envia(kErro, ComCausa("Erro ao gravar " + CaminhoTemp(copia), erro) + ".");
+        return false;
+      }
+      if (datas.empty()) datas = std::move(feitas);
+    }
+    for (const ReducaoCorrigida& r : datas) Envia(kAviso, AvisoReducaoCorrigida(r, registro_.conjunto + ".1"));
+    if (!datas.empty()) painel_.Sinaliza(9, Led::Aviso);
   }
   int32_t resultado = 2;
   // The engine's warning names the members as AvisaDanos does.

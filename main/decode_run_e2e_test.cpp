@@ -312,8 +312,8 @@ std::string Documentos(const std::string& arquivo) {
 
 // An image the readers cannot take, beside a whole detail tape: the fiscal-memory step makes
 // nothing and says why, amber; the tape's outputs are the ones it makes without an image.
-// Alone, the image is refused. A sound image puts right a header rate it contradicts before
-// any document takes it.
+// Alone, the image is refused. A sound image puts right a header rate or a reduction's day it
+// contradicts before any document takes it.
 TEST_F(DecodeRunE2E, TheImageIsCheckedBeforeTheFiscalMemoryStep) {
   const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " mfd " + kConjunto + " 2 3";
   ASSERT_EQ(std::system(comando.c_str()), 0);
@@ -350,6 +350,14 @@ TEST_F(DecodeRunE2E, TheImageIsCheckedBeforeTheFiscalMemoryStep) {
   const std::string semUso = ": a MF nao sera decodificada e as reducoes Z da MFD nao serao conferidas com ela";
   std::string rate = um;
   rate[76] = '1';
+  // The first reduction's movement day read a day later (its time stamp after its mark, type,
+  // sub-code, moment and COO).
+  size_t reducao = um.find("\x16\x16\x16");
+  while (reducao != std::string::npos && um.compare(reducao + 7, 5, "00201") != 0) reducao = um.find("\x16\x16\x16", reducao + 1);
+  ASSERT_NE(reducao, std::string::npos);
+  std::string movimento = um;
+  ASSERT_EQ(movimento[reducao + 28 + 4], '2');
+  movimento[reducao + 28 + 4] = '3';
   const std::vector<Caso> casos = {
       {"cut", "TDM", um, imagem.substr(0, 1000),
        "ATENCAO: Imagem QM510_12345678.4 de tamanho invalido (1000 bytes; esperado 1048576)" + semUso, true},
@@ -362,6 +370,10 @@ TEST_F(DecodeRunE2E, TheImageIsCheckedBeforeTheFiscalMemoryStep) {
       {"a header rate", "TDM", rate, imagem,
        "ATENCAO: aliquota 01 lida como T18,01% em QM510_12345678.1, byte 76, onde a memoria fiscal traz T18,00%: "
        "os documentos foram gravados com a aliquota da memoria fiscal",
+       true},
+      {"a reduction's movement day", "TDM", movimento, imagem,
+       "ATENCAO: reducao Z CRZ 000005 com data do movimento lida como 11/12/2010 em QM510_12345678.1, byte " +
+           std::to_string(reducao + 32) + ", onde a memoria fiscal traz 10/12/2010: gravada com a data da memoria fiscal",
        true},
   };
   for (const Caso& c : casos) {
@@ -407,7 +419,7 @@ TEST_F(DecodeRunE2E, TheImageIsCheckedBeforeTheFiscalMemoryStep) {
       }
     }
     EXPECT_EQ(documentos.find("T1801"), std::string::npos);
-    EXPECT_EQ(testkit::ReadFile(membro + ".1"), rate) << "the member the user has is never written";
+    EXPECT_EQ(testkit::ReadFile(membro + ".1"), c.um) << "the member the user has is never written";
   }
 }
 

@@ -295,6 +295,240 @@ std::string AvisoAliquotaCorrigida(const AliquotaCorrigida& a, const std::string
          ": os documentos foram gravados com a aliquota da memoria fiscal";
 }
 
+namespace {
+
+constexpr int64_t kDia = 86400;
+
+// Days from 01/01/2000 to a calendar day (plain calendar).
+int64_t DiasDesde2000(int ano, int mes, int dia) {
+  const int a = ano - (mes <= 2 ? 1 : 0);
+  const int era = (a >= 0 ? a : a - 399) / 400;
+  const int ano400 = a - era * 400;
+  const int doAno = (153 * (mes + (mes > 2 ? -3 : 9)) + 2) / 5 + dia - 1;
+  const int da400 = ano400 * 365 + ano400 / 4 - ano400 / 100 + doAno;
+  return static_cast<int64_t>(era) * 146097 + da400 - 719468 - 10957;
+}
+
+void CivilDeDias(int64_t dias, int& ano, int& mes, int& dia) {
+  const int64_t z = dias + 10957 + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t da400 = z - era * 146097;
+  const int64_t ano400 = (da400 - da400 / 1460 + da400 / 36524 - da400 / 146096) / 365;
+  const int64_t doAno = da400 - (365 * ano400 + ano400 / 4 - ano400 / 100);
+  const int64_t mp = (5 * doAno + 2) / 153;
+  dia = static_cast<int>(doAno - (153 * mp + 2) / 5 + 1);
+  mes = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  ano = static_cast<int>(ano400 + era * 400 + (mes <= 2 ? 1 : 0));
+}
+
+// A BCD byte's two digits; -1 for a nibble above 9.
+int Bcd(unsigned char b) { return (b >> 4) > 9 || (b & 15) > 9 ? -1 : (b >> 4) * 10 + (b & 15); }
+
+int64_t DiaValido(int ano, int mes, int dia) {
+  static constexpr int kDias[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (ano < 0 || mes < 1 || mes > 12 || dia < 1 || dia > kDias[mes - 1]) return -1;
+  if (mes == 2 && dia == 29 && (ano % 4 != 0 || (ano % 100 == 0 && ano % 400 != 0))) return -1;
+  return DiasDesde2000(ano, mes, dia);
+}
+
+std::string DataLegivel(int64_t segundos, bool hora) {
+  int ano = 0, mes = 0, dia = 0;
+  const int64_t dias = segundos >= 0 ? segundos / kDia : (segundos - kDia + 1) / kDia;
+  CivilDeDias(dias, ano, mes, dia);
+  const int64_t s = segundos - dias * kDia;
+  char texto[32];
+  if (hora)
+    std::snprintf(texto, sizeof texto, "%02d/%02d/%04d %02d:%02d:%02d", dia, mes, ano, static_cast<int>(s / 3600),
+                  static_cast<int>(s / 60 % 60), static_cast<int>(s % 60));
+  else
+    std::snprintf(texto, sizeof texto, "%02d/%02d/%04d", dia, mes, ano);
+  return texto;
+}
+
+// A reduction record of the marked layout, from its mark: the type (3) and the first
+// sub-code (2), then the moment it was made (10), its COO (6), its movement's moment (10)
+// and its CRZ (4); the rest of that sub-record's 720 digits, then the end's sub-code and
+// the reduction's duration (7).
+constexpr size_t kTipoReducao = 7, kSubcodigo = 10, kEmissao = 12, kCOOReducao = 22, kMovimento = 28,
+                 kCRZReducao = 38, kFimCampos = 42, kFimSubregistro = 12 + 720, kFimReducao = kFimSubregistro + 2 + 7;
+constexpr int64_t kFolgaHora = 3600;
+
+}  // namespace
+
+std::vector<ReducaoDaImagem> ReducoesDaImagemMF(const std::string& caminho, int tipoModelo) {
+  std::vector<ReducaoDaImagem> reducoes;
+  const auto leitor = Leitor(tipoModelo);
+  if (!leitor) return reducoes;
+  std::string imagem(kTamanhoImagemMF, '\0');
+  {
+    std::ifstream f(platform::ResolvePath(caminho), std::ios::binary);
+    f.read(imagem.data(), static_cast<std::streamsize>(imagem.size()));
+    if (!f || f.gcount() != static_cast<std::streamsize>(imagem.size())) return reducoes;
+  }
+  const size_t movimento = leitor->tamanho == 512 ? 285 : 299;
+  for (size_t n = 0; n < leitor->maximo; ++n) {
+    const size_t inicio = kReducoes + n * leitor->tamanho;
+    if (inicio + leitor->tamanho > imagem.size()) break;
+    const auto* r = reinterpret_cast<const unsigned char*>(imagem.data() + inicio);
+    if (r[0] == 0xFF) break;
+    if (r[0] == 0 || r[13] >= 0xA0) continue;
+    ReducaoDaImagem z;
+    const int crz[] = {Bcd(r[6]), Bcd(r[7])}, coo[] = {Bcd(r[10]), Bcd(r[11]), Bcd(r[12])};
+    if (crz[0] < 0 || crz[1] < 0 || coo[0] < 0 || coo[1] < 0 || coo[2] < 0) continue;
+    z.crz = crz[0] * 100 + crz[1];
+    z.coo = (coo[0] * 100 + coo[1]) * 100 + coo[2];
+    const int dia = Bcd(r[0]), mes = Bcd(r[1]), ano = Bcd(r[2]), hora = Bcd(r[3] & 0x3F), minuto = Bcd(r[4]),
+              segundo = Bcd(r[5]);
+    const int64_t d = ano < 0 ? -1 : DiaValido((r[2] >= 0x90 ? 1900 : 2000) + ano, mes, dia);
+    if (d >= 0 && hora >= 0 && hora < 24 && minuto >= 0 && minuto < 60 && segundo >= 0 && segundo < 60)
+      z.emissao = d * kDia + hora * 3600 + minuto * 60 + segundo;
+    const unsigned char* m = r + movimento;
+    const int seculo = Bcd(m[2]), anoM = Bcd(m[3]);
+    if (seculo >= 0 && anoM >= 0) z.movimento = DiaValido(seculo * 100 + anoM, Bcd(m[1]), Bcd(m[0]));
+    reducoes.push_back(z);
+  }
+  return reducoes;
+}
+
+std::vector<ReducaoCorrigida> CorrigeReducoes(const std::string& fluxo1, const std::vector<ReducaoDaImagem>& daImagem,
+                                             int* erro) {
+  std::vector<ReducaoCorrigida> corrigidas;
+  if (erro != nullptr) *erro = 0;
+  if (daImagem.empty()) return corrigidas;
+  const int fd = ::open(platform::ResolvePath(fluxo1).c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    if (erro != nullptr) *erro = errno;
+    return corrigidas;
+  }
+  // One reduction per CRZ and per COO: a number the image holds twice names none.
+  std::map<int, int> porCRZ, porCOO;
+  for (size_t i = 0; i < daImagem.size(); ++i) {
+    const auto conta = [i](std::map<int, int>& m, int chave) {
+      const auto [it, nova] = m.emplace(chave, static_cast<int>(i));
+      if (!nova) it->second = -1;
+    };
+    conta(porCRZ, daImagem[i].crz);
+    conta(porCOO, daImagem[i].coo);
+  }
+  const auto acha = [&](const std::map<int, int>& m, int chave) -> const ReducaoDaImagem* {
+    const auto it = m.find(chave);
+    return it == m.end() || it->second < 0 ? nullptr : &daImagem[static_cast<size_t>(it->second)];
+  };
+  char cabecalho[kPrimeiroRegistro + 3];
+  const bool marcado = ::pread(fd, cabecalho, sizeof cabecalho, 0) == static_cast<ssize_t>(sizeof cabecalho) &&
+                       std::string_view(cabecalho, 7) == std::string_view("\x16\x16\x16\0\0\0\0", 7) &&
+                       std::string_view(cabecalho + kPrimeiroRegistro, 3) == "\x16\x16\x16";
+  // A field's value; -1 when it is not all digits.
+  const auto numero = [](std::string_view t) -> int64_t {
+    int64_t v = 0;
+    for (const char c : t) {
+      if (c < '0' || c > '9') return -1;
+      v = v * 10 + (c - '0');
+    }
+    return v;
+  };
+  constexpr size_t kBloco = 1 << 20;
+  std::string bloco(kBloco + kFimReducao, '\0');
+  for (uint64_t base = 0; marcado; base += kBloco) {
+    const ssize_t lidos = ::pread(fd, bloco.data(), bloco.size(), static_cast<off_t>(base));
+    if (lidos < 0) {
+      if (erro != nullptr) *erro = errno;
+      break;
+    }
+    const auto n = static_cast<size_t>(lidos);
+    const std::string_view b(bloco.data(), n);
+    for (size_t p = b.find("\x16\x16\x16"); p != std::string_view::npos && p < kBloco && p + kFimCampos <= n;
+         p = b.find("\x16\x16\x16", p + 1)) {
+      if (base + p < kPrimeiroRegistro) continue;
+      const std::string_view tipo = b.substr(p + kTipoReducao, 5);
+      const int64_t emissao = numero(b.substr(p + kEmissao, 10)), movimento = numero(b.substr(p + kMovimento, 10));
+      const auto crz = static_cast<int>(numero(b.substr(p + kCRZReducao, 4)));
+      const auto coo = static_cast<int>(numero(b.substr(p + kCOOReducao, 6)));
+      // The reduction's duration, where its end stands right after the main sub-record.
+      int64_t duracao = -1;
+      if (p + kFimReducao <= n && b.substr(p + kFimSubregistro, 2) == "13")
+        duracao = numero(b.substr(p + kFimSubregistro + 2, 7));
+      const ReducaoDaImagem* peloCRZ = acha(porCRZ, crz);
+      const ReducaoDaImagem* peloCOO = acha(porCOO, coo);
+      const auto movimentoConfere = [&](const ReducaoDaImagem& z) {
+        return z.movimento >= 0 && movimento >= 0 && movimento / kDia == z.movimento;
+      };
+      // Made while the fiscal memory recorded it: not after, and not before by more than it lasted.
+      const auto emissaoConfere = [&](const ReducaoDaImagem& z) {
+        return z.emissao >= 0 && emissao >= 0 && emissao <= z.emissao + kFolgaHora &&
+               (duracao < 0 || emissao + duracao + kFolgaHora >= z.emissao);
+      };
+      // A moment that is not digits is told as it stands.
+      const auto legivel = [&](size_t campo, int64_t valor, bool hora) {
+        return valor >= 0 ? DataLegivel(valor, hora) : "'" + std::string(b.substr(p + campo, 10)) + "'";
+      };
+      // The image's reduction of that CRZ and COO: its type, sub-code and dates are weighed.
+      const ReducaoDaImagem* z = peloCRZ != nullptr && peloCRZ == peloCOO ? peloCRZ : nullptr;
+      if (z == nullptr) continue;
+      const bool movimentoCerto = movimentoConfere(*z), emissaoCerta = emissaoConfere(*z);
+      // Any other record agreeing in its dates too is this reduction with its type misread.
+      if (tipo != "00201" && !(movimentoCerto && emissaoCerta)) continue;
+      const auto corrige = [&](size_t campo, const std::string& certo, ReducaoCorrigida r) {
+        const std::string_view lido = b.substr(p + campo, certo.size());
+        size_t d = 0;
+        while (d < certo.size() && lido[d] == certo[d]) ++d;
+        if (d == certo.size()) return true;
+        errno = 0;
+        if (::pwrite(fd, certo.data(), certo.size(), static_cast<off_t>(base + p + campo)) !=
+            static_cast<ssize_t>(certo.size())) {
+          if (erro != nullptr) *erro = errno != 0 ? errno : EIO;
+          return false;
+        }
+        r.crz = z->crz;
+        r.byte = base + p + campo + d;
+        corrigidas.push_back(std::move(r));
+        return true;
+      };
+      char texto[24];
+      bool ok = corrige(kTipoReducao, "00201", {ReducaoCorrigida::kTipo, 0, 0, std::string(tipo), "00201"});
+      if (ok && !movimentoCerto && z->movimento >= 0) {
+        // Its time of day is not the day's: kept where it can be read.
+        const int64_t hora = movimento >= 0 ? movimento % kDia : 0;
+        std::snprintf(texto, sizeof texto, "%010lld", static_cast<long long>(z->movimento * kDia + hora));
+        ok = corrige(kMovimento, texto,
+                     {ReducaoCorrigida::kMovimento, 0, 0, legivel(kMovimento, movimento, false),
+                      DataLegivel(z->movimento * kDia, false)});
+      }
+      // A moment on the image's own day is let be: the day is what the records are filed by.
+      if (ok && !emissaoCerta && z->emissao >= 0 && (emissao < 0 || emissao / kDia != z->emissao / kDia)) {
+        std::snprintf(texto, sizeof texto, "%010lld", static_cast<long long>(z->emissao));
+        ok = corrige(kEmissao, texto,
+                     {ReducaoCorrigida::kEmissao, 0, 0, legivel(kEmissao, emissao, true), DataLegivel(z->emissao, true)});
+      }
+      if (!ok) {
+        ::close(fd);
+        return corrigidas;
+      }
+    }
+    if (n < bloco.size()) break;
+  }
+  ::close(fd);
+  return corrigidas;
+}
+
+std::string AvisoReducaoCorrigida(const ReducaoCorrigida& r, const std::string& membro1) {
+  char crz[8];
+  std::snprintf(crz, sizeof crz, "%06d", r.crz);
+  const std::string em = " em " + membro1 + ", byte " + std::to_string(r.byte);
+  switch (r.campo) {
+    case ReducaoCorrigida::kTipo:
+      return "ATENCAO: registro lido como '" + r.lida + "'" + em + ", onde a memoria fiscal traz a reducao Z CRZ " + crz +
+             " com o mesmo COO e as mesmas datas: lido como reducao Z";
+    case ReducaoCorrigida::kMovimento:
+      return "ATENCAO: reducao Z CRZ " + std::string(crz) + " com data do movimento lida como " + r.lida + em +
+             ", onde a memoria fiscal traz " + r.certa + ": gravada com a data da memoria fiscal";
+    case ReducaoCorrigida::kEmissao:
+      return "ATENCAO: reducao Z CRZ " + std::string(crz) + " com data lida como " + r.lida + em +
+             ", onde a memoria fiscal traz " + r.certa + ": gravada com a data da memoria fiscal";
+  }
+  return {};
+}
+
 ImagemMF VerificaImagemMF(const std::string& caminho) {
   ImagemMF r;
   const int fd = ::open(platform::ResolvePath(caminho).c_str(), O_RDONLY | O_CLOEXEC);

@@ -57,4 +57,36 @@ std::vector<AliquotaCorrigida> CorrigeAliquotasCabecalho(const std::string& flux
 // Its warning, naming the tape's first member.
 std::string AvisoAliquotaCorrigida(const AliquotaCorrigida& a, const std::string& membro1);
 
+// A reduction as the image records it: its CRZ and COO, the moment it was made and its
+// movement day, both counted from 01/01/2000 (seconds, days; -1 where the image holds no
+// date).
+struct ReducaoDaImagem {
+  int crz = 0, coo = 0;
+  int64_t emissao = -1, movimento = -1;
+};
+// Every reduction of the image (markers aside), in its order; empty for a model without a
+// reader or an image that cannot be read.
+std::vector<ReducaoDaImagem> ReducoesDaImagemMF(const std::string& caminho, int tipoModelo);
+
+// A field of a reduction record of a detail tape's first stream that the image contradicts,
+// put right in the work copy.
+struct ReducaoCorrigida {
+  enum Campo { kTipo, kMovimento, kEmissao };
+  Campo campo = kTipo;
+  int crz = 0;        // the reduction's, as the image gives it
+  uint64_t byte = 0;  // of the first character that differs
+  std::string lida, certa;
+};
+// A reduction record is the image's when its CRZ and COO both agree with one of the image's
+// reductions. Then a movement day that differs from the image's is a misread; so is its
+// moment when it stands on another day more than an hour after the image's, or before it by
+// more than the reduction's own duration and an hour (the printer records the reduction in
+// the fiscal memory while it runs). A record whose type and first sub-code are not those of a
+// reduction while its CRZ, COO and both dates agree had them misread. A CRZ or COO that
+// disagrees is the decoder's to weigh against its count. Only the marked layout is touched.
+std::vector<ReducaoCorrigida> CorrigeReducoes(const std::string& fluxo1, const std::vector<ReducaoDaImagem>& daImagem,
+                                             int* erro);
+// Its warning, naming the tape's first member.
+std::string AvisoReducaoCorrigida(const ReducaoCorrigida& r, const std::string& membro1);
+
 }  // namespace kestro

@@ -604,7 +604,9 @@ void Decodificador::AnotaCarimbo() {
   if (!marcado_) return;
   if (AcertaRelogio(tipo_)) {
     carimboAnterior_ = carimboAntesDoAnterior_ = 0;
+    primeiroCarimboDia_ = reducaoAnterior_ = 0;
   } else if (carimboLido_ && tipo_ != 65 && !carimboForaDeOrdem_) {
+    if (primeiroCarimboDia_ == 0 && tipo_ != 2) primeiroCarimboDia_ = carimboRegistro_;
     carimboAntesDoAnterior_ = carimboAnterior_;
     carimboAnterior_ = carimboRegistro_;
     ondeCarimboAnterior_ = ondeCarimbo_;
@@ -2594,6 +2596,13 @@ void Decodificador::Ressincroniza() {
     achada.saltouDigito = true;
     m = achada;
   } else if (!alem || m.resultado != R::Marca || m.valor < inicioTextos_) {
+    // Stream 2 ran out inside a record whose stream-1 bytes go on past its fields to the end,
+    // with no mark: the record was misread, and that end of stream 2 was the misread's.
+    auto& danos = kestro::EstadoMFD().Danos;
+    if (cortado && alem && m.resultado == R::SemMarca && danos.FluxoCortado == 2 && fluxoCortadoAntes_ == 0) {
+      danos.FluxoCortado = 0;
+      danos.ByteCorte = byteCorteAntes_;
+    }
     return;
   }
   if (cortado) {
@@ -2895,9 +2904,17 @@ void Decodificador::DizDivergencia(bool verificada, bool marcaDanificada) {
           std::to_string(d.textos) + " e " + std::to_string(fimTextos - 1));
     return;
   }
-  // Two stretches: short enough to be told whole.
   char texto[64];
   std::snprintf(texto, sizeof texto, "registro %03d retirado: dano em ", d.tipo % 1000);
+  // The mark, in place, has the record's texts end right before it: a byte there that ends no
+  // text shows the damage in stream 2, whatever stream 1 read.
+  std::string ultimo;
+  if (d.valor > d.textos && CopiaRestoArquivo(2, d.valor - 1 + DesvioFluxoAlfanumerico(), 1, ultimo) &&
+      ultimo.size() == 1 && static_cast<unsigned char>(ultimo[0]) != 0xFF) {
+    Aviso(texto + std::string(kMembro2) + ", bytes " + std::to_string(d.textos) + " a " + std::to_string(fimTextos - 1));
+    return;
+  }
+  // Two stretches: short enough to be told whole.
   Aviso(texto + std::string(kMembro1) + ", bytes " + std::to_string(d.inicio) + " a " + std::to_string(d.marca - 1) +
         ", ou em " + kMembro2 + ", bytes " + std::to_string(d.textos) + " a " + std::to_string(fimTextos - 1));
 }

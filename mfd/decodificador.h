@@ -356,6 +356,15 @@ class Decodificador {
   void ValoresConferidos() { valoresConferidos_ = registroAberto_ && !registroCortado_; }
   // The open record's own time stamp (seconds since 2000), 0 when it read none.
   uint64_t CarimboDoRegistro() const { return carimboLido_ ? carimboRegistro_ : 0; }
+  // Marked layout: the time stamp of the first record kept since the last reduction, and the
+  // moment of the last reduction kept (0: none, or the clock was set since).
+  uint64_t PrimeiroCarimboDoDia() const { return primeiroCarimboDia_; }
+  uint64_t ReducaoAnterior() const { return reducaoAnterior_; }
+  // A reduction ends its day; kept, its moment bounds the next day's movement.
+  void FechaDia(uint64_t reducao) {
+    primeiroCarimboDia_ = 0;
+    reducaoAnterior_ = reducao;
+  }
 
   const std::string pasta;
   const std::string fluxo1;
@@ -722,6 +731,7 @@ class Decodificador {
   // set since), and where the last one stands. A record dated before the one kept before it,
   // or after the one that follows it, had a date digit misread.
   uint64_t carimboAnterior_ = 0, carimboAntesDoAnterior_ = 0, ondeCarimboAnterior_ = 0;
+  uint64_t primeiroCarimboDia_ = 0, reducaoAnterior_ = 0;
   int tipoAnterior_ = 0;
   bool ordemConferida_ = false;  // the open record's stamp was weighed (at its fields' end)
   bool carimboForaDeOrdem_ = false;  // ... and is out of order (kept for a record that drops it)

@@ -52,6 +52,33 @@ void IntervaloCRZ(Decodificador& d) {
   }
 }
 
+// The day a reduction closes was opened after the reduction kept before it and not after
+// this one was made (the clock's play of a day, and an hour, aside): a movement moment outside
+// is a misread digit. When the records kept of its day start on the day the reduction was
+// made, that is the day it closes, and it is put right; otherwise the reduction goes.
+void ConfereMovimento(Decodificador& d, const std::string& carimbo, std::string& movimento, uint64_t onde) {
+  if (carimbo.size() != 10 || movimento.size() != 10 || d.RegistroDanificado() || !d.Marcado()) return;
+  constexpr uint64_t kDia = 86400, kHora = 3600;
+  const uint64_t feita = std::stoull(carimbo), lido = std::stoull(movimento), anterior = d.ReducaoAnterior();
+  if (lido <= feita + kHora && (anterior == 0 || lido + kDia >= anterior)) return;
+  const uint64_t primeiro = d.PrimeiroCarimboDoDia() != 0 ? d.PrimeiroCarimboDoDia() : feita;
+  const std::string comoLido = DataHoraDe(movimento).substr(0, 10);
+  if (primeiro / kDia != feita / kDia || anterior > primeiro) {
+    d.ValoresDiscordantes("reducao Z retirada: data do movimento lida como " + comoLido +
+                              ", fora dos dias dos registros que a cercam",
+                          onde);
+    return;
+  }
+  char certo[16];
+  std::snprintf(certo, sizeof certo, "%010llu", static_cast<unsigned long long>(feita / kDia * kDia + lido % kDia));
+  size_t k = 0;
+  while (k < 10 && certo[k] == movimento[k]) ++k;
+  d.CampoContraditado("reducao Z com data do movimento lida como " + comoLido + ", onde os registros do seu dia sao de " +
+                          DataHoraDe(certo).substr(0, 10) + ": gravada com essa data",
+                      onde + k);
+  movimento = certo;
+}
+
 void DadosPrincipais(Decodificador& d, DadosZ& z) {
   auto& e = EstadoMFD();
   z.carimbo = d.Carimbo();
@@ -64,7 +91,10 @@ void DadosPrincipais(Decodificador& d, DadosZ& z) {
     const auto declarado = static_cast<int32_t>(ValorDigitos(z.coo));
     if (d.ConfereContagem(declarado, e.Contadores.COO)) e.Contadores.COO = declarado;
   }
-  e.DataHoraMovimentoZ = DataHoraDe(d.Carimbo());
+  const uint64_t ondeMovimento = PosicaoFluxo(1);
+  std::string movimento = d.Carimbo();
+  ConfereMovimento(d, z.carimbo, movimento, ondeMovimento);
+  e.DataHoraMovimentoZ = DataHoraDe(movimento);
   // The CRZ it states against the count; 0 is none (every reduction makes it at least 1).
   const std::string crz = d.Digitos(4);
   if (crz.size() == 4 && ValorDigitos(crz) != 0) {
@@ -99,6 +129,7 @@ void Fim(Decodificador& d, const DadosZ& z) {
   const std::string& pasta = d.pasta;
   const std::string fechamento = DataHoraMais(z.carimbo, d.Digitos(7));
   d.FimDeCampos();  // whole and in step before the consumer stores it
+  d.FechaDia(d.RegistroDanificado() || z.carimbo.size() != 10 ? 0 : std::stoull(z.carimbo));
   Kestro_MFD_CabecalhoCOO(z.dataHora, pasta);
   EscreveLinha(pasta, e.LinhaSeparadora);
   EscreveLinha(pasta, "              R_E_D_U_Ç_Ã_O_ _Z_");
@@ -186,6 +217,11 @@ void Registro02(Decodificador& d) {
       e.FaltaEnergiaPendente = true;
     } else if (subcodigo == "13") {
       Fim(d, z);
+      return;
+    } else if (d.Marcado()) {
+      // Another field read in a sub-code's place: read on, the rest would be taken for
+      // sub-codes up to the input's end and told as a cut. The mark after it is looked for.
+      d.SubcodigoDesconhecido(2, subcodigo);
       return;
     }
     if (FimDaEntrada()) return;
