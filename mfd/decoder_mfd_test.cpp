@@ -740,8 +740,12 @@ TEST(DecoderMFD, DamageOtherThanACutKeepsOnlyWholeRecordsReadInStep) {
   caso("a text end made in stream 2", [&](Captura& c) { c.dois[c.r2[1] + 2] = '\xFF'; }, {0, 3, 4},
        {operador(sa.r2[2]), retomada(2)}, sa);
   // The operator's text ran on into the next record's first text ("OPERADOR").
+  // The mark after it is in place and the byte before its offset is no text end: stream 2 alone.
   caso("a text end lost in stream 2", [&](Captura& c) { c.dois[c.r2[2] - 1] = 'X'; }, {0, 3, 4},
-       {operador(sa.r2[2] + 9), retomada(2)}, sa);
+       {"registro 009 retirado: dano em MFD2.bin, bytes " + std::to_string(sa.r2[1]) + " a " +
+            std::to_string(sa.r2[2] + 9 - 1),
+        retomada(2)},
+       sa);
   caso("a digit made a non-digit", [](Captura&) {}, {0, 1, 3, 4},
        {"dado nao numerico em MFD1.BIN" + byte(sa.r1[2] + 7 + 3 + 2 + 2) + " (registro 011)"},
        monta(true, "12x0"));
