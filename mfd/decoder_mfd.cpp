@@ -1067,6 +1067,43 @@ void Decodificador::ConfereTextosCabecalho() {
   dd.Marca = std::string(20, ' ');
 }
 
+void Decodificador::ConfereSerieCabecalho() {
+  if (cabecalhoDanificado_) return;
+  auto& dd = estado_.Dados;
+  const std::string& lida = serieLida_ = dd.NumeroSerie;
+  // Text 65, counted from 1.
+  const uint64_t byte = textosCabecalho_.size() >= 65 ? textosCabecalho_[64] : PosicaoFluxo(2);
+  const std::string onde = " em " + std::string(kMembro2) + ", byte " + std::to_string(byte);
+  const std::string declarada = kestro::SerieDeclarada();
+  if (!declarada.empty()) {
+    if (lida == declarada) return;
+    Aviso("numero de serie '" + Legivel(lida) + "'" + onde + " onde a memoria fiscal traz " + declarada +
+          ": vale a memoria fiscal");
+    dd.NumeroSerie = declarada;
+    return;
+  }
+  // Printable characters, no blank among them; blanks may fill it on the right.
+  const size_t fim = lida.find_last_not_of(' ');
+  const bool naForma = fim != std::string::npos && std::all_of(lida.begin(), lida.begin() + static_cast<long>(fim) + 1, [](char c) {
+    return static_cast<unsigned char>(c - '!') < 94;
+  });
+  // The capture is named after the model and the serial's last eight characters (QM510_12345678.2);
+  // a name of another form (a memory not the printer's own) states nothing.
+  std::string nome = NomeDoMembro(2, "");
+  nome = nome.substr(nome.find_last_of("/\\") + 1);
+  nome = nome.substr(0, nome.find('.'));
+  const size_t traco = nome.rfind('_');
+  std::string doNome;
+  if (traco != std::string::npos && nome.size() - traco - 1 == 8 && nome.compare(0, 3, "MFD") != 0)
+    doNome = nome.substr(traco + 1);
+  const std::string certo = naForma ? lida.substr(0, fim + 1) : std::string();
+  if (naForma && (doNome.empty() || (certo.size() >= 8 && certo.compare(certo.size() - 8, 8, doNome) == 0))) return;
+  Aviso("numero de serie '" + Legivel(lida) + "'" + onde +
+        (naForma ? " onde o nome da captura diz " + doNome : std::string(" fora da forma")) +
+        ": nenhum documento pode ser gravado com ele");
+  cabecalhoDanificado_ = true;
+}
+
 bool Decodificador::TextosCabecalhoNaForma() const {
   const auto& dd = estado_.Dados;
   const auto letras = [](const std::string& t) {
@@ -2531,6 +2568,12 @@ void Decodificador::Assenta(bool emPasso) {
     // texts after them stand that far off.
     desvioTextos = desvioCabecalho_;
     Confirma();
+  } else if (emCabecalho_ && Passagem() == 1 && (desvioTextos = DesvioPelaSerie(posicao, m.valor)) != 0) {
+    // The serial read that many bytes shorter or longer than the image's: the bytes were lost
+    // or made there. The second pass reads the header's texts back to their end in the file.
+    fimTextosCabecalhoProvado = static_cast<uint32_t>(static_cast<int64_t>(m.valor) + desvioTextos);
+    desvioTextosCabecalho = desvioTextos;
+    Confirma();
   } else if (emCabecalho_ && Passagem() == 1 && (desvioTextos = DesvioDosTextos()) != 0) {
     // Bytes lost or made in the header's texts: the second pass reads them back to the end the
     // marks ahead show, and reads on in step from there.
@@ -2591,6 +2634,16 @@ void Decodificador::Assenta(bool emPasso) {
     return;
   }
   if (segueMarca && m.resultado == R::Marca && m.valor != 0 && m.valor != posicao) PosicionaFluxoAlfanumerico(m.valor);
+}
+
+int64_t Decodificador::DesvioPelaSerie(uint32_t posicao, uint32_t valor) const {
+  const std::string declarada = kestro::SerieDeclarada();
+  const std::string& lida = serieLida_;
+  const int64_t desvio = static_cast<int64_t>(posicao) - static_cast<int64_t>(valor);
+  if (declarada.empty() || desvio == 0 || std::abs(desvio) > 2 ||
+      static_cast<int64_t>(lida.size()) - static_cast<int64_t>(declarada.size()) != desvio)
+    return 0;
+  return desvio;
 }
 
 int64_t Decodificador::DesvioDosTextos() const {
@@ -3170,19 +3223,25 @@ bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim, int64_t bytes) {
         livres.push_back(i);
       }
     }
+    // The serial the image states, as long as the one read with those bytes, puts it right.
+    const std::string declarada = kestro::SerieDeclarada();
+    const bool seriePosta = foraDaForma.size() == 1 && foraDaForma[0] == serie && !declarada.empty() &&
+                            static_cast<long>(declarada.size()) == static_cast<long>(lidos[serie].size()) - bytes;
     if (foraDaForma.size() > 1 ||
-        (foraDaForma.size() == 1 && (foraDaForma[0] == serie || foraDaForma[0] == cnpj)))
+        (foraDaForma.size() == 1 && !seriePosta && (foraDaForma[0] == serie || foraDaForma[0] == cnpj)))
       return naoAlinha();
     uint32_t dano = fim;
     for (const size_t i : foraDaForma.empty() ? livres : foraDaForma) {
       if (campos[i].texto == &dd.Marca) *campos[i].texto = std::string(20, ' ');
+      else if (i == serie && seriePosta) *campos[i].texto = lidos[i];  // told and put right with the header
       else campos[i].texto->clear();
       dano = std::min(dano, inicios[i]);
     }
     d.DanoTextosCabecalho(std::string(n == 1 ? "byte" : "bytes") + (bytes < 0 ? (n == 1 ? " perdido" : " perdidos") : " a mais") +
                               " nos textos do cabecalho",
                           dano,
-                          ": " + std::to_string(foraDaForma.empty() ? livres.size() : 1) + " campos apagados");
+                          seriePosta ? std::string(": no numero de serie")
+                                     : ": " + std::to_string(foraDaForma.empty() ? livres.size() : 1) + " campos apagados");
     return true;
   }
   // Fields before ateFrente are in place read from the start, those from desdeTras read back.
@@ -3238,16 +3297,18 @@ bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim, int64_t bytes) {
       bool vale = true;
       if (desvio == 1) {
         const std::string& junto = lidos[k];
+        // The end byte changed into another stands between the two; lost, nothing does.
+        const size_t entre = bytes < 0 ? 0 : 1;
         bool partido = false;
         for (const size_t w : formasFixas(k)) {
           if (partido || junto.size() <= w || !pedaco(k, (r[k] = junto.substr(0, w)).value())) continue;
-          r[k + 1] = junto.substr(w + 1);
+          r[k + 1] = junto.substr(w + entre);
           partido = true;
         }
         for (const size_t w : formasFixas(k + 1)) {
           if (partido || junto.size() <= w || !pedaco(k + 1, (r[k + 1] = junto.substr(junto.size() - w)).value()))
             continue;
-          r[k] = junto.substr(0, junto.size() - w - 1);
+          r[k] = junto.substr(0, junto.size() - w - entre);
           partido = true;
         }
         if (!partido) {
@@ -3803,6 +3864,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
   if (!marcado && !d.CabecalhoDanificado()) realinhado = RealinhaPelaSerie(d);
   d.FechaCabecalho();
   if (!realinhado) d.ConfereTextosCabecalho();
+  d.ConfereSerieCabecalho();
   auto& c = e.Contadores;
   c.CDC = c.CFC = c.CanceladosNaoFiscais = c.CER = 0;
   if (marcado && !conferencia && cabecalho != nullptr && !d.CabecalhoDanificado()) {

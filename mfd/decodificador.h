@@ -92,6 +92,11 @@ class Decodificador {
   // damaged, and its texts from the first that may have slipped are blanked: none of them
   // may stand in the printer's data as another field's.
   void ConfereTextosCabecalho();
+  // The header's serial, which every document carries, against what states it beside the tape:
+  // the image's fabrication number puts a serial that differs right (with a warning); with
+  // none, a serial out of its form (a control byte, a blank, none) or not ending with the
+  // eight characters the capture's name gives damages the header, and no document is read.
+  void ConfereSerieCabecalho();
   // A coupon's consumer CPF or CNPJ: another field's text there shows the texts slipped (the
   // record is withdrawn with those held).
   void ConfereCPFConsumidor(const std::string& cpf);
@@ -399,6 +404,9 @@ class Decodificador {
   // its texts span (from inicio up to the mark's fim, desvio bytes more in the file), and the
   // texts are read on in step.
   int64_t DesvioDosTextos() const;
+  // The header's texts read to posicao where the first mark says valor, and the serial read as
+  // many bytes shorter or longer than the image's: that shift (0: none, or not so shown).
+  int64_t DesvioPelaSerie(uint32_t posicao, uint32_t valor) const;
  public:
   // The header's texts were read back to an end `desvio` bytes off its mark: the first mark is
   // in step with them there.
@@ -453,6 +461,7 @@ class Decodificador {
   bool lendoCabecalho_ = false;
   bool cabecalhoDanificado_ = false;
   std::vector<uint64_t> textosCabecalho_;  // where each header text starts in stream 2
+  std::string serieLida_;                  // the header's serial as read
 
   // The marked layout.
   bool marcado_ = false;
