@@ -1104,6 +1104,38 @@ void Decodificador::ConfereSerieCabecalho() {
   cabecalhoDanificado_ = true;
 }
 
+void Decodificador::ConfereControlesCabecalho() {
+  if (cabecalhoDanificado_) return;
+  auto& dd = estado_.Dados;
+  struct Campo {
+    std::string* texto;
+    size_t numero;  // counted from 1 among the header's texts
+    bool comLinhas;
+  };
+  std::vector<Campo> campos = {{&dd.Operador, 1, false},   {&dd.Loja, 2, false},     {&dd.RazaoSocial, 3, true},
+                               {&dd.NomeFantasia, 4, true}, {&dd.Endereco, 5, true},  {&dd.Moeda, 7, false},
+                               {&dd.NumeroSerieMFD, 64, false}, {&dd.IE, 67, false}, {&dd.IM, 68, false}};
+  for (size_t i = 3; i <= 20; ++i) campos.push_back({&dd.NomesTotalizadores[i], 5 + i, false});
+  for (size_t i = 2; i <= 20; ++i) campos.push_back({&dd.NomesRelatorios[i], 24 + i, false});
+  for (size_t i = 2; i <= 20; ++i) campos.push_back({&dd.NomesFormasPagamento[i], 43 + i, false});
+  for (const Campo& c : campos) {
+    const auto controle = [&c](char x) {
+      const auto b = static_cast<unsigned char>(x);
+      return (b < 0x20 && !(c.comLinhas && b == '\n')) || b == 0x7F;
+    };
+    const auto k = std::find_if(c.texto->begin(), c.texto->end(), controle);
+    if (k == c.texto->end()) continue;
+    char codigo[8];
+    std::snprintf(codigo, sizeof codigo, "0x%02X", static_cast<unsigned char>(*k));
+    const uint64_t byte = c.numero <= textosCabecalho_.size()
+                              ? textosCabecalho_[c.numero - 1] + static_cast<uint64_t>(k - c.texto->begin())
+                              : PosicaoFluxo(2);
+    Aviso("texto do cabecalho '" + Legivel(*c.texto) + "' com o byte de controle " + codigo + " em " + kMembro2 +
+          ", byte " + std::to_string(byte) + ": apagado");
+    c.texto->clear();
+  }
+}
+
 bool Decodificador::TextosCabecalhoNaForma() const {
   const auto& dd = estado_.Dados;
   const auto letras = [](const std::string& t) {
@@ -1114,6 +1146,28 @@ bool Decodificador::TextosCabecalhoNaForma() const {
 }
 
 void Decodificador::ConfereCPFConsumidor(const std::string& cpf) { ConfereTextoNumerico(cpf, "o CPF/CNPJ do consumidor"); }
+
+void Decodificador::ConfereTextoImprimivel(std::string_view texto, const char* campo, bool comLinhas) {
+  const auto controle = [comLinhas](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return (b < 0x20 && !(comLinhas && b == '\n')) || b == 0x7F;
+  };
+  const auto i = std::find_if(texto.begin(), texto.end(), controle);
+  if (i == texto.end() || !registroAberto_ || registroCortado_) return;
+  // Its byte: the text ended right before the text end just read.
+  const uint64_t byte = PosicaoFluxo(2) - 1 - texto.size() + static_cast<uint64_t>(i - texto.begin());
+  if (!registroDanificado_) {
+    char tipo[16];
+    std::snprintf(tipo, sizeof tipo, "%03d", tipo_ % 1000);
+    char codigo[8];
+    std::snprintf(codigo, sizeof codigo, "0x%02X", static_cast<unsigned char>(*i));
+    Aviso(std::string("registro ") + tipo + " retirado: " + campo + " '" + Legivel(texto) + "' com o byte de controle " +
+          codigo + " em " + kMembro2 + ", byte " + std::to_string(byte));
+  }
+  Danifica();
+  // A byte changed (or one more) within a text read whole: both streams are still in step.
+  if (!marcado_) retiradoEmPasso_ = true;
+}
 
 void Decodificador::ConfereTextoNumerico(const std::string& cpf, const char* campo) {
   if (marcado_ || !registroAberto_ || registroCortado_) return;
@@ -3865,6 +3919,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
   d.FechaCabecalho();
   if (!realinhado) d.ConfereTextosCabecalho();
   d.ConfereSerieCabecalho();
+  d.ConfereControlesCabecalho();
   auto& c = e.Contadores;
   c.CDC = c.CFC = c.CanceladosNaoFiscais = c.CER = 0;
   if (marcado && !conferencia && cabecalho != nullptr && !d.CabecalhoDanificado()) {

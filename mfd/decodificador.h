@@ -97,11 +97,19 @@ class Decodificador {
   // none, a serial out of its form (a control byte, a blank, none) or not ending with the
   // eight characters the capture's name gives damages the header, and no document is read.
   void ConfereSerieCabecalho();
+  // The header's other texts that records and listings show: a control byte in one (a line
+  // feed only between an owner text's lines) is a damaged byte; nothing else states them, and
+  // the text is blanked rather than written so, with a warning.
+  void ConfereControlesCabecalho();
   // A coupon's consumer CPF or CNPJ: another field's text there shows the texts slipped (the
   // record is withdrawn with those held).
   void ConfereCPFConsumidor(const std::string& cpf);
   // The same for any text that must be a number (a CNPJ the printer data restates).
   void ConfereTextoNumerico(const std::string& texto, const char* campo);
+  // A text a record file's field takes (an item's code, unit or description, the consumer's
+  // number or name), read ending at stream 2's fim: a control byte there (a line feed only
+  // ends a description's first line) is a damaged byte, and the record is withdrawn.
+  void ConfereTextoImprimivel(std::string_view texto, const char* campo, bool comLinhas = false);
   // A sold item's product code and unit: a bar code whose check digit is right beside a short
   // unit of letters is read only where the texts are in place.
   void ConfereTextosItem(const std::string& codigo, const std::string& unidade) {
