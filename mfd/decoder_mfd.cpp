@@ -2990,6 +2990,7 @@ bool CampoCabecalhoNaForma(const CampoCabecalho& c, std::string_view v) {
 // Header fields in doubt after a slip of its stream-1 block, and where the block stood.
 struct SlipCabecalho {
   int desvio = 0;  // bytes more (or less) than the block's length up to the first mark
+  int naoNumerico = -1;  // in step, the first byte of the block that is no digit (-1: none)
   uint64_t inicio = 0;
   std::array<bool, kNumCamposCabecalho> duvida{};
 };
@@ -2999,6 +3000,47 @@ SlipCabecalho slipCabecalho;
 int32_t cooLidoCabecalho = 0, gnfLidoCabecalho = 0, crzLidoCabecalho = 0;
 std::optional<int32_t> cooProvadoCabecalho, gnfProvadoCabecalho, crzProvadoCabecalho;
 bool cooPeloSlip = false, gnfPeloSlip = false;
+
+// Marked layout, the header's block in step with its mark: a byte of no digit there is a
+// damaged digit. It is read as a zero, and the field holding it is in doubt as after a slip
+// (DizSlipCabecalho): a counter is settled by the first records that state it, as a slip's.
+void NaoNumericosCabecalho(const char* lidos) {
+  std::string bloco(lidos, kTamanhoCamposCabecalho);
+  for (size_t i = 0, o = 0; i < kNumCamposCabecalho; o += kCamposCabecalho[i].largura, ++i) {
+    for (size_t k = o; k < o + static_cast<size_t>(kCamposCabecalho[i].largura); ++k) {
+      if (static_cast<unsigned char>(bloco[k] - '0') < 10) continue;
+      bloco[k] = '0';
+      slipCabecalho.duvida[i] = true;
+      if (slipCabecalho.naoNumerico < 0) slipCabecalho.naoNumerico = static_cast<int>(k);
+    }
+  }
+  if (slipCabecalho.naoNumerico < 0) return;
+  // A counter the first records proved (the first pass) and that reads so at its digits read
+  // stands: its field is not in doubt.
+  const auto provado = [&](size_t campo, size_t o, int largura, const std::optional<int32_t>& v) {
+    if (!slipCabecalho.duvida[campo] || !v) return false;
+    char texto[8];
+    std::snprintf(texto, sizeof texto, "%0*d", largura, *v % (largura == 6 ? 1000000 : 10000));
+    for (int k = 0; k < largura; ++k)
+      if (lidos[o + k] != texto[k] && static_cast<unsigned char>(lidos[o + k] - '0') < 10) return false;
+    bloco.replace(o, static_cast<size_t>(largura), texto);
+    slipCabecalho.duvida[campo] = false;
+    return true;
+  };
+  // Read right already: the correction the first reductions weighed is not made again.
+  cooPeloSlip = provado(3, 15, 6, cooProvadoCabecalho);
+  gnfPeloSlip = provado(4, 21, 6, gnfProvadoCabecalho);
+  provado(9, 49, 4, crzProvadoCabecalho);
+  // The COO and the GNF number every document: not proved by the first pass (no reduction
+  // states them), a guessed one would number them all, and the header stays damaged.
+  if (Passagem() != 1 && (slipCabecalho.duvida[3] || slipCabecalho.duvida[4])) {
+    cooPeloSlip = gnfPeloSlip = false;
+    slipCabecalho = SlipCabecalho{};
+    return;
+  }
+  slipCabecalho.inicio = PosicaoFluxo(1);
+  if (!TrocaFluxoNumerico(bloco.size(), bloco.data(), bloco.size())) slipCabecalho = SlipCabecalho{};
+}
 
 // Marked layout: the header's digits end at the first mark, a fixed length after its start.
 // A mark a few bytes early or late shows bytes lost or inserted among them: read from the
@@ -3018,7 +3060,11 @@ void RealinhaCamposCabecalho() {
       break;
     }
   }
-  if (fim < 0 || fim == kN) return;
+  if (fim == kN) {
+    NaoNumericosCabecalho(lidos);
+    return;
+  }
+  if (fim < 0) return;
   const int desvio = fim - kN;
   // Bytes unknown (lost) read as '?', out of every form.
   const auto candidato = [&](int p) {
@@ -3085,7 +3131,7 @@ void RealinhaCamposCabecalho() {
 // counters that only the printer data restates hold their documents back until it does.
 void DizSlipCabecalho(Decodificador& d) {
   const SlipCabecalho& s = slipCabecalho;
-  if (s.desvio == 0) return;
+  if (s.desvio == 0 && s.naoNumerico < 0) return;
   auto& dd = kestro::EstadoMFD().Dados;
   std::string quais;
   for (size_t i = 0; i < kNumCamposCabecalho; ++i) {
@@ -3109,9 +3155,12 @@ void DizSlipCabecalho(Decodificador& d) {
   }
   const uint64_t fimBloco = s.inicio + kTamanhoCamposCabecalho + s.desvio;
   const int n = std::abs(s.desvio);
-  std::string texto = "cabecalho com " + std::to_string(n) + (n == 1 ? " byte" : " bytes") +
-                      (s.desvio > 0 ? " a mais" : " a menos") + " em " + kMembro1 + " entre os bytes " +
-                      std::to_string(s.inicio) + " e " + std::to_string(fimBloco - 1);
+  std::string texto = s.desvio == 0 ? "dado nao numerico em " + std::string(kMembro1) + ", byte " +
+                                          std::to_string(s.inicio + static_cast<uint64_t>(s.naoNumerico)) + " (cabecalho)"
+                                    : "cabecalho com " + std::to_string(n) + (n == 1 ? " byte" : " bytes") +
+                                          (s.desvio > 0 ? " a mais" : " a menos") + " em " + kMembro1 +
+                                          " entre os bytes " + std::to_string(s.inicio) + " e " +
+                                          std::to_string(fimBloco - 1);
   // The first pass only weighs the counters the reductions state.
   if (Passagem() != 1)
     d.DanoCamposCabecalho(texto + (quais.empty() ? std::string(": campos conferidos") : ": em duvida " + quais),
