@@ -1,8 +1,8 @@
 // Quadrel end to end: a byte of a text of stream 2 turned into a control byte. A record field
 // never holds one (a line feed only ends the first line of an item's description), and a CR
 // would even end the record line: the document whose text holds it is withdrawn, the others
-// are written as the sound capture's. A header text nothing else states is blanked, with a
-// warning, and costs no document.
+// are written as the sound capture's. A header name nothing else states is blanked, with a
+// warning, and costs no document. (The owner's texts hold the printer's print controls.)
 #include <gtest/gtest.h>
 
 #include <map>
@@ -121,11 +121,11 @@ TEST_F(QuadrelTextoComControle, AHeaderTextWithAControlByteIsBlankedAndCostsNoDo
     char novo;
     const char* aviso;
   };
-  const size_t razao = Texto("MERCADO DE EXEMPLO LTDA"), forma = Texto("CARTAO");
-  ASSERT_NE(razao, std::string::npos);
+  const size_t relatorio = Texto("FECHAMENTO CAIXA"), forma = Texto("CARTAO");
+  ASSERT_NE(relatorio, std::string::npos);
   ASSERT_NE(forma, std::string::npos);
   const Caso casos[] = {
-      {"the company's name", razao + 9, '\x05', "texto do cabecalho 'MERCADO D? EXEMPLO L' com o byte de controle 0x05"},
+      {"a report's name", relatorio + 10, '\x05', "texto do cabecalho 'FECHAMENTO?CAIXA' com o byte de controle 0x05"},
       {"a payment means", forma, '\x03', "texto do cabecalho '?ARTAO' com o byte de controle 0x03"},
   };
   for (const Caso& c : casos) {

@@ -1424,3 +1424,55 @@ TEST_F(DecodificaRZE2E, AControlByteInACouponsTextCostsThatCouponOnly) {
               std::count_if(referencia.begin(), referencia.end(), [](const std::string& l) { return l.rfind("E12", 0) == 0; }));
   }
 }
+
+// The header's texts: a control byte added among the serial's characters is taken out (the
+// serial then in its form); one in place of a serial's character leaves no serial to write any
+// document with. Each is a warning.
+TEST_F(DecodificaRZE2E, AControlByteInTheHeadersTextsIsDamage) {
+  testkit::CaptureWriterRZ w;
+  Captura(w);
+  const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
+  const auto [r0, ato0] = RodaMembro(um, dois);
+  ASSERT_EQ(r0, -1);
+  const std::set<std::string> referencia = LinhasDeRegistro(ato0);
+  const auto cupons = [](const std::set<std::string>& linhas) {
+    return std::count_if(linhas.begin(), linhas.end(), [](const std::string& l) { return l.rfind("E14", 0) == 0; });
+  };
+  ASSERT_GE(cupons(referencia), 2);
+  const size_t serie = dois.find("QM051000000012345678");
+  ASSERT_NE(serie, std::string::npos);
+  const struct {
+    const char* nome;
+    std::string dois;
+    const char* aviso;
+    bool documentos;  // every document written as the sound run's
+  } casos[] = {
+      {"a zero byte added in the serial", std::string(dois).insert(serie + 3, 1, '\0'),
+       "byte de controle a mais no numero de serie", true},
+      {"a control byte added in the serial", std::string(dois).insert(serie + 12, 1, '\x1B'),
+       "byte de controle a mais no numero de serie", true},
+      {"a serial's letter made a control byte", std::string(dois).replace(serie + 1, 1, 1, '\x0D'),
+       "numero de serie 'Q?051000000012345678'", false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    GravaMembro(um, c.dois);
+    PreparaPasta(true);
+    mensagens.clear();
+    // A header with no serial to stand delivers nothing, as any header of the report that is
+    // not whole: the decode's failure, with the warning.
+    EXPECT_EQ(Decodifica(), c.documentos ? 1 : 0);
+    ASSERT_FALSE(mensagens.empty());
+    EXPECT_NE(mensagens.front().find(c.aviso), std::string::npos) << mensagens.front();
+    // No record file at all, or one without documents, where no serial stands.
+    const std::string arquivo = std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt";
+    ASSERT_TRUE(c.documentos || !fs::exists(arquivo) || cupons(LinhasDeRegistro(testkit::ReadFile(arquivo))) == 0);
+    if (!fs::exists(arquivo)) continue;
+    const std::set<std::string> linhas = LinhasDeRegistro(testkit::ReadFile(arquivo));
+    for (const std::string& l : linhas) {
+      EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
+      EXPECT_EQ(std::count_if(l.begin(), l.end(), [](char x) { return static_cast<unsigned char>(x) < 0x20; }), 0) << l;
+    }
+    EXPECT_EQ(cupons(linhas), c.documentos ? cupons(referencia) : 0);
+  }
+}

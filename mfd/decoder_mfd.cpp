@@ -1067,16 +1067,17 @@ void Decodificador::ConfereTextosCabecalho() {
   dd.Marca = std::string(20, ' ');
 }
 
-void Decodificador::ConfereSerieCabecalho() {
+void Decodificador::ConfereSerieCabecalho(size_t texto) {
   if (cabecalhoDanificado_) return;
   auto& dd = estado_.Dados;
   const std::string& lida = serieLida_ = dd.NumeroSerie;
-  // Text 65, counted from 1.
-  const uint64_t byte = textosCabecalho_.size() >= 65 ? textosCabecalho_[64] : PosicaoFluxo(2);
+  const uint64_t byte = textosCabecalho_.size() >= texto ? textosCabecalho_[texto - 1] : PosicaoFluxo(2);
   const std::string onde = " em " + std::string(kMembro2) + ", byte " + std::to_string(byte);
   const std::string declarada = kestro::SerieDeclarada();
   if (!declarada.empty()) {
-    if (lida == declarada) return;
+    // Blanks may fill either on the right.
+    const size_t n = lida.find_last_not_of(' ');
+    if (lida.compare(0, n == std::string::npos ? 0 : n + 1, declarada) == 0) return;
     Aviso("numero de serie '" + Legivel(lida) + "'" + onde + " onde a memoria fiscal traz " + declarada +
           ": vale a memoria fiscal");
     dd.NumeroSerie = declarada;
@@ -1104,25 +1105,32 @@ void Decodificador::ConfereSerieCabecalho() {
   cabecalhoDanificado_ = true;
 }
 
-void Decodificador::ConfereControlesCabecalho() {
+void Decodificador::ConfereControlesCabecalho(bool rz) {
   if (cabecalhoDanificado_) return;
   auto& dd = estado_.Dados;
   struct Campo {
     std::string* texto;
     size_t numero;  // counted from 1 among the header's texts
-    bool comLinhas;
   };
-  std::vector<Campo> campos = {{&dd.Operador, 1, false},   {&dd.Loja, 2, false},     {&dd.RazaoSocial, 3, true},
-                               {&dd.NomeFantasia, 4, true}, {&dd.Endereco, 5, true},  {&dd.Moeda, 7, false},
-                               {&dd.NumeroSerieMFD, 64, false}, {&dd.IE, 67, false}, {&dd.IM, 68, false}};
-  for (size_t i = 3; i <= 20; ++i) campos.push_back({&dd.NomesTotalizadores[i], 5 + i, false});
-  for (size_t i = 2; i <= 20; ++i) campos.push_back({&dd.NomesRelatorios[i], 24 + i, false});
-  for (size_t i = 2; i <= 20; ++i) campos.push_back({&dd.NomesFormasPagamento[i], 43 + i, false});
+  // The owner's texts are not among them: the printer keeps its print controls there (as the
+  // byte that widens a line).
+  std::vector<Campo> campos = {{&dd.Moeda, 7}};
+  if (rz) {
+    // The Z report's: 18 totalizer names from the first, 19 report names from the first.
+    for (size_t i = 0; i <= 17; ++i) campos.push_back({&dd.NomesTotalizadores[i], 8 + i});
+    for (size_t i = 0; i <= 18; ++i) campos.push_back({&dd.NomesRelatorios[i], 26 + i});
+    campos.push_back({&dd.IE, 66});
+    campos.push_back({&dd.IM, 67});
+  } else {
+    for (size_t i = 3; i <= 20; ++i) campos.push_back({&dd.NomesTotalizadores[i], 5 + i});
+    for (size_t i = 2; i <= 20; ++i) campos.push_back({&dd.NomesRelatorios[i], 24 + i});
+    campos.push_back({&dd.NumeroSerieMFD, 64});
+    campos.push_back({&dd.IE, 67});
+    campos.push_back({&dd.IM, 68});
+  }
+  for (size_t i = 2; i <= 20; ++i) campos.push_back({&dd.NomesFormasPagamento[i], 43 + i});
   for (const Campo& c : campos) {
-    const auto controle = [&c](char x) {
-      const auto b = static_cast<unsigned char>(x);
-      return (b < 0x20 && !(c.comLinhas && b == '\n')) || b == 0x7F;
-    };
+    const auto controle = [](char x) { return static_cast<unsigned char>(x) < 0x20 || x == 0x7F; };
     const auto k = std::find_if(c.texto->begin(), c.texto->end(), controle);
     if (k == c.texto->end()) continue;
     char codigo[8];
@@ -3032,8 +3040,15 @@ void NaoNumericosCabecalho(const char* lidos) {
   gnfPeloSlip = provado(4, 21, 6, gnfProvadoCabecalho);
   provado(9, 49, 4, crzProvadoCabecalho);
   // The COO and the GNF number every document: not proved by the first pass (no reduction
-  // states them), a guessed one would number them all, and the header stays damaged.
-  if (Passagem() != 1 && (slipCabecalho.duvida[3] || slipCabecalho.duvida[4])) {
+  // states them), a guessed one would number them all, and the header stays damaged. So it
+  // does for the fields every amount is read or taxed by: the version, the decimals, the rates
+  // and the grand total.
+  const auto porValor = [&] {
+    for (size_t i = 11; i <= 29; ++i)
+      if (slipCabecalho.duvida[i]) return true;
+    return false;
+  };
+  if ((Passagem() != 1 && (slipCabecalho.duvida[3] || slipCabecalho.duvida[4])) || porValor()) {
     cooPeloSlip = gnfPeloSlip = false;
     slipCabecalho = SlipCabecalho{};
     return;

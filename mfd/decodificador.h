@@ -96,11 +96,14 @@ class Decodificador {
   // the image's fabrication number puts a serial that differs right (with a warning); with
   // none, a serial out of its form (a control byte, a blank, none) or not ending with the
   // eight characters the capture's name gives damages the header, and no document is read.
-  void ConfereSerieCabecalho();
-  // The header's other texts that records and listings show: a control byte in one (a line
-  // feed only between an owner text's lines) is a damaged byte; nothing else states them, and
-  // the text is blanked rather than written so, with a warning.
-  void ConfereControlesCabecalho();
+  // texto: the serial's place among the header's texts, counted from 1.
+  void ConfereSerieCabecalho(size_t texto = 65);
+  // The header's names (totalizers, reports, payment means, the currency) and numbers (the
+  // MFD's serial, IE, IM): a control byte in one is a damaged byte; nothing else states them,
+  // and the text is blanked rather than written so, with a warning. The owner's texts hold
+  // the printer's print controls and are not looked at.
+  // rz: the Z report's header, whose tables hold other entries.
+  void ConfereControlesCabecalho(bool rz = false);
   // A coupon's consumer CPF or CNPJ: another field's text there shows the texts slipped (the
   // record is withdrawn with those held).
   void ConfereCPFConsumidor(const std::string& cpf);
