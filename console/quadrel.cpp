@@ -581,9 +581,10 @@ bool Quadrel::CarregaKestroDec() {
   getEAD_ = kestroDec_.Function<GetEADFn>("Kestro_MFD_Decoder_GetEAD");
   danos_ = kestroDec_.Function<DanosFn>("Kestro_MFD_DanosDecodificacao");
   nomeiaMembros_ = kestroDec_.Function<NomeiaMembrosFn>("Kestro_MFD_NomeiaMembros");
+  declaraSerie_ = kestroDec_.Function<DeclaraSerieFn>("Kestro_MFD_DeclaraSerie");
   contadores_ = kestroDec_.Function<ContadoresFn>("Kestro_MFD_Contadores_PDF_Z");
   if (!montaAtoCotep_ || !leituraConversao_ || !montaArquivoGeral_ || !getEAD_ || !danos_ || !nomeiaMembros_ ||
-      !contadores_) {
+      !declaraSerie_ || !contadores_) {
     ShowError("Erro ao carregar 'KestroDec.so' (2)");
     return false;
   }
@@ -806,9 +807,11 @@ bool Quadrel::PassoMFD() {
   }
   // A header rate the image beside the tape contradicts, or a printer-data record's rate the
   // image or the other statements of the table contradict, is put right before any document
-  // takes it.
+  // takes it. So is the header's serial: the image's fabrication number is the printer's.
+  std::string serieDaImagem;
   if (tipoEntrada_ == kTDM || tipoEntrada_ == kMFD) {
     const bool comImagem = tipoEntrada_ == kTDM && Existe(Imagem()) && VerificaImagemMF(Imagem()).defeito == ImagemMF::kNenhum;
+    if (comImagem) serieDaImagem = VerificaImagemMF(Imagem()).fabricacao;
     const auto tabela = comImagem ? AliquotasDaImagemMF(Imagem(), tipoModelo_) : std::array<std::string, 16>{};
     std::vector<AliquotaCorrigida> corrigidas;
     // Both work names; the second is the same file where there are hard links.
@@ -850,6 +853,7 @@ bool Quadrel::PassoMFD() {
   int32_t r = 0;
   // The engine's warnings name the members the user gave, as the lines of ReportInputDamage.
   nomeiaMembros_((opcoes_.nomeBase + ".1").c_str(), (opcoes_.nomeBase + ".2").c_str());
+  declaraSerie_(serieDaImagem.c_str());
   try {
     r = decodificaMFD_(&textos.a, &textos.b);
   } catch (const std::exception& e) {

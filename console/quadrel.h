@@ -218,6 +218,8 @@ class Quadrel {
   GetEADFn getEAD_ = nullptr;
   DanosFn danos_ = nullptr;
   NomeiaMembrosFn nomeiaMembros_ = nullptr;
+  using DeclaraSerieFn = int (*)(const char*);
+  DeclaraSerieFn declaraSerie_ = nullptr;
   ContadoresFn contadores_ = nullptr;
   FalhaDos falhaDos_;
 };

@@ -898,9 +898,9 @@ TEST_F(DecodificaRZE2E, DamageInTheFramesIsNamedByTheFramesFilesBytes) {
       {"a block header's length byte", 1, enc::kT1, 2, true},
       // Its stream and the length's high bits: nothing tells which stream lost the block.
       {"a block header's first byte", 1, enc::kT1, 1, true},
-      // The text table alone: texts end elsewhere. The decode notices it where stream 1 stands
-      // and names the block there; still no place in a decompressed stream.
-      {"coded texts that decode to other bytes", 2, enc::kT2, 0, false},
+      // The text table alone: texts end elsewhere. Here a text decodes to a control byte, which
+      // no text of a record field holds: the block of its byte is named.
+      {"coded texts that decode to other bytes", 2, enc::kT2, 0, true},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -1574,3 +1574,97 @@ TEST_F(DecodificaRZE2E, DamageInFramesIsNamedByTheFramesFileWhenNoMemberIsNamed)
 }
 
 }  // namespace
+
+TEST_F(DecodificaRZE2E, AControlByteInACouponsTextCostsThatCouponOnly) {
+  testkit::CaptureWriterRZ w;
+  Captura(w);
+  const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
+  const auto [r0, ato0] = RodaMembro(um, dois);
+  ASSERT_EQ(r0, -1);
+  const std::set<std::string> referencia = LinhasDeRegistro(ato0);
+  const auto cupons = [](const std::set<std::string>& linhas) {
+    return std::count_if(linhas.begin(), linhas.end(), [](const std::string& l) { return l.rfind("E14", 0) == 0; });
+  };
+  ASSERT_GE(cupons(referencia), 2);
+  const size_t nome = dois.find("JOAO DA SILVA"), cpf = dois.find("123.456.789-09"), codigo = dois.find("7891234567890");
+  ASSERT_NE(nome, std::string::npos);
+  ASSERT_NE(cpf, std::string::npos);
+  ASSERT_NE(codigo, std::string::npos);
+  const struct {
+    const char* nome;
+    size_t byte;
+    char novo;
+    const char* aviso;
+  } casos[] = {
+      {"the consumer's name", nome, '\n', "nome do consumidor '?OAO DA SILVA' com o byte de controle 0x0A"},
+      {"the consumer's number", cpf + 3, '\r', "CPF/CNPJ do consumidor '123?456.789-09' com o byte de controle 0x0D"},
+      {"the item's code", codigo + 5, '\x16', "codigo do item '78912?4567890' com o byte de controle 0x16"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string danificado = dois;
+    danificado[c.byte] = c.novo;
+    const auto [r, ato] = RodaMembro(um, danificado);
+    EXPECT_EQ(r, 1);
+    ASSERT_FALSE(mensagens.empty());
+    EXPECT_NE(mensagens.front().find(c.aviso), std::string::npos) << mensagens.front();
+    const std::set<std::string> linhas = LinhasDeRegistro(ato);
+    for (const std::string& l : linhas) EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
+    // The first coupon alone goes: the documents after it stay.
+    EXPECT_EQ(cupons(linhas), cupons(referencia) - 1);
+    EXPECT_EQ(std::count_if(linhas.begin(), linhas.end(), [](const std::string& l) { return l.rfind("E12", 0) == 0; }),
+              std::count_if(referencia.begin(), referencia.end(), [](const std::string& l) { return l.rfind("E12", 0) == 0; }));
+  }
+}
+
+// The header's texts: a control byte added among the serial's characters is taken out (the
+// serial then in its form); one in place of a serial's character leaves no serial to write any
+// document with. Each is a warning.
+TEST_F(DecodificaRZE2E, AControlByteInTheHeadersTextsIsDamage) {
+  testkit::CaptureWriterRZ w;
+  Captura(w);
+  const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
+  const auto [r0, ato0] = RodaMembro(um, dois);
+  ASSERT_EQ(r0, -1);
+  const std::set<std::string> referencia = LinhasDeRegistro(ato0);
+  const auto cupons = [](const std::set<std::string>& linhas) {
+    return std::count_if(linhas.begin(), linhas.end(), [](const std::string& l) { return l.rfind("E14", 0) == 0; });
+  };
+  ASSERT_GE(cupons(referencia), 2);
+  const size_t serie = dois.find("QM051000000012345678");
+  ASSERT_NE(serie, std::string::npos);
+  const struct {
+    const char* nome;
+    std::string dois;
+    const char* aviso;
+    bool documentos;  // every document written as the sound run's
+  } casos[] = {
+      {"a zero byte added in the serial", std::string(dois).insert(serie + 3, 1, '\0'),
+       "byte de controle a mais no numero de serie", true},
+      {"a control byte added in the serial", std::string(dois).insert(serie + 12, 1, '\x1B'),
+       "byte de controle a mais no numero de serie", true},
+      {"a serial's letter made a control byte", std::string(dois).replace(serie + 1, 1, 1, '\x0D'),
+       "numero de serie 'Q?051000000012345678'", false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    GravaMembro(um, c.dois);
+    PreparaPasta(true);
+    mensagens.clear();
+    // A header with no serial to stand delivers nothing, as any header of the report that is
+    // not whole: the decode's failure, with the warning.
+    EXPECT_EQ(Decodifica(), c.documentos ? 1 : 0);
+    ASSERT_FALSE(mensagens.empty());
+    EXPECT_NE(mensagens.front().find(c.aviso), std::string::npos) << mensagens.front();
+    // No record file at all, or one without documents, where no serial stands.
+    const std::string arquivo = std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt";
+    ASSERT_TRUE(c.documentos || !fs::exists(arquivo) || cupons(LinhasDeRegistro(testkit::ReadFile(arquivo))) == 0);
+    if (!fs::exists(arquivo)) continue;
+    const std::set<std::string> linhas = LinhasDeRegistro(testkit::ReadFile(arquivo));
+    for (const std::string& l : linhas) {
+      EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
+      EXPECT_EQ(std::count_if(l.begin(), l.end(), [](char x) { return static_cast<unsigned char>(x) < 0x20; }), 0) << l;
+    }
+    EXPECT_EQ(cupons(linhas), c.documentos ? cupons(referencia) : 0);
+  }
+}

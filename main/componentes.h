@@ -53,6 +53,9 @@ class Driver {
     (void)membro1;
     (void)membro2;
   }
+  // The printer's serial as the image beside the tape states it, for the next decode (empty:
+  // none): a header serial that disagrees is put right from it.
+  virtual void DeclaraSerie(const char* serie) { (void)serie; }
 };
 
 // KestroD's eight exports. The engine keeps its state per calling thread: every call goes

@@ -798,11 +798,13 @@ bool DecodeRun::EtapaIX() {
   }
   // A header rate the image beside the tape contradicts, or a printer-data record's rate the
   // image or the other statements of the table contradict, is put right before any document
-  // takes it.
+  // takes it. So is the header's serial: the image's fabrication number is the printer's.
   const std::string imagem = platform::FileExists(Membro(".4")) ? Membro(".4") : Membro(".MF");
+  std::string serieDaImagem;
   if (registro_.tipoFonte == kTipoTDM || registro_.tipoFonte == kTipoMFD) {
     const bool comImagem = registro_.tipoFonte == kTipoTDM && !imagemSemUso_ && platform::FileExists(imagem) &&
                            VerificaImagemMF(imagem).defeito == ImagemMF::kNenhum;
+    if (comImagem) serieDaImagem = VerificaImagemMF(imagem).fabricacao;
     const auto tabela = comImagem ? AliquotasDaImagemMF(imagem, tipoModelo_) : std::array<std::string, 16>{};
     std::vector<AliquotaCorrigida> corrigidas;
     // Both work names; the second is the same file where there are hard links.
@@ -836,6 +838,7 @@ bool DecodeRun::EtapaIX() {
   int32_t resultado = 2;
   // The engine's warning names the members as AvisaDanos does.
   c_.driver.NomeiaMembros((registro_.conjunto + ".1").c_str(), (registro_.conjunto + ".2").c_str());
+  c_.driver.DeclaraSerie(serieDaImagem.c_str());
   const unsigned long caixas = platform::MessageBoxCount();
   ExecutaMotor(ajustes_.pulsoMFD, [&] {
     SysString pasta = SysAllocString(CaminhoTemp("").c_str());

@@ -867,8 +867,9 @@ bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, s
                     const std::function<bool()>& parar, SaidasDoRun* saidas) {
   const std::string caminho = platform::ResolvePath(entrada);
   // A failure names the file and its cause in words.
+  const std::string nome = caminho.rfind("./", 0) == 0 ? caminho.substr(2) : caminho;
   const auto falha = [&](const std::string& acao, const std::string& causa) {
-    textoErro = acao + " " + (caminho.rfind("./", 0) == 0 ? caminho.substr(2) : caminho) + ": " + causa;
+    textoErro = acao + " " + nome + ": " + causa;
     return false;
   };
   FILE* f = std::fopen(caminho.c_str(), "rb");
@@ -991,7 +992,8 @@ bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, s
     return false;
   }
   if (primeira.malformada) {
-    textoErro = "Erro na linha " + std::to_string(primeira.linha);
+    // The file it is in: the joined record file, whose line cannot be split.
+    textoErro = "Erro na linha " + std::to_string(primeira.linha) + " de " + nome;
     return false;
   }
   if (primeira.erroLeitura) {

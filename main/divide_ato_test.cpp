@@ -197,10 +197,10 @@ TEST_F(DivideAtoTest, MalformedLinesStopAndLeaveNothing) {
     std::string resto;
     std::string erro;
   } casos[] = {
-      {"E22 qualquer\r\n", "Erro na linha 3"},
-      {"E00\r\n", "Erro na linha 3"},
-      {"X12\r\n", "Erro na linha 3"},
-      {Linha("E12", 100, {{46, "000011"}}) + "\nE12\r\n", "Erro na linha 4"},
+      {"E22 qualquer\r\n", "Erro na linha 3 de Ato.txt"},
+      {"E00\r\n", "Erro na linha 3 de Ato.txt"},
+      {"X12\r\n", "Erro na linha 3 de Ato.txt"},
+      {Linha("E12", 100, {{46, "000011"}}) + "\nE12\r\n", "Erro na linha 4 de Ato.txt"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.resto);
@@ -226,7 +226,7 @@ TEST_F(DivideAtoTest, ALineThatStopsTheSharesDeepInALargeInput) {
     SCOPED_TRACE(parada.substr(0, 3));
     auto lista = Tabela();
     EXPECT_FALSE(Divide(inicio + parada + "\r\n" + resto, lista));
-    EXPECT_EQ(erro, "Erro na linha " + std::to_string(linhas + 1));
+    EXPECT_EQ(erro, "Erro na linha " + std::to_string(linhas + 1) + " de Ato.txt");
     EXPECT_EQ(Arquivos(), 0u);
   }
 }

@@ -549,6 +549,11 @@ ImagemMF VerificaImagemMF(const std::string& caminho) {
     r.erro = lidos < 0 ? errno : EIO;
   } else if (!Valida(fabricacao, sizeof fabricacao)) {
     r.defeito = ImagemMF::kFabricacao;
+  } else {
+    // Right-aligned blanks, zero bytes and unwritten bytes are no part of it.
+    size_t n = sizeof fabricacao;
+    while (n > 0 && (fabricacao[n - 1] == ' ' || fabricacao[n - 1] == 0 || fabricacao[n - 1] == 0xFF)) --n;
+    r.fabricacao.assign(reinterpret_cast<const char*>(fabricacao), n);
   }
   ::close(fd);
   return r;

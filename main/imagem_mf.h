@@ -16,6 +16,7 @@ struct ImagemMF {
   Defeito defeito = kNenhum;
   uint64_t tamanho = 0;
   int erro = 0;  // errno of kLeitura
+  std::string fabricacao;  // of a sound image: its fabrication number, the printer's serial
 };
 
 // kTamanho when the file is not exactly 1 MB; kFabricacao when the fabrication number of

@@ -272,6 +272,11 @@ KESTRO_EXPORT int Kestro_MFD_NomeiaMembros(const char* membro1, const char* memb
   return 1;
 }
 
+KESTRO_EXPORT int Kestro_MFD_DeclaraSerie(const char* serie) {
+  kestro::DefineSerieDeclarada(serie == nullptr ? "" : serie);
+  return 1;
+}
+
 KESTRO_EXPORT unsigned char Kestro_MFD_Decoder_ConvertToNFP(const void*, const void*, const void*) {
   return 0;
 }

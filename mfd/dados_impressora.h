@@ -52,6 +52,10 @@ KESTRO_EXPORT int Kestro_MFD_DanosDecodificacao(int32_t* fluxoCortado, int64_t* 
 // ".1" and ".2"): its warning item and log name them, and the byte in them, in place of the
 // work files. For that decode only; null or empty: the work files' names. 1.
 KESTRO_EXPORT int Kestro_MFD_NomeiaMembros(const char* membro1, const char* membro2);
+// The printer's serial number as the fiscal-memory image beside the tape states it, for the
+// next decode only (taken at its set-up, as the members' names): a header serial
+// that disagrees is put right from it. Null or empty: none. 1.
+KESTRO_EXPORT int Kestro_MFD_DeclaraSerie(const char* serie);
 // The consumer's own warnings about what the decode handed it (a document it withdrew), on
 // the consumer's thread while the decode runs: they follow the decoder's in the avisos above.
 // A null text clears them (the consumer does, as its build starts).

@@ -1104,6 +1104,83 @@ void Decodificador::ConfereTextosCabecalho() {
   dd.Marca = std::string(20, ' ');
 }
 
+void Decodificador::ConfereSerieCabecalho(size_t texto) {
+  if (cabecalhoDanificado_) return;
+  auto& dd = estado_.Dados;
+  const std::string& lida = serieLida_ = dd.NumeroSerie;
+  const uint64_t byte = textosCabecalho_.size() >= texto ? textosCabecalho_[texto - 1] : PosicaoFluxo(2);
+  const std::string onde = " em " + std::string(kMembro2) + ", byte " + std::to_string(byte);
+  const std::string declarada = kestro::SerieDeclarada();
+  if (!declarada.empty()) {
+    // Blanks may fill either on the right.
+    const size_t n = lida.find_last_not_of(' ');
+    if (lida.compare(0, n == std::string::npos ? 0 : n + 1, declarada) == 0) return;
+    Aviso("numero de serie '" + Legivel(lida) + "'" + onde + " onde a memoria fiscal traz " + declarada +
+          ": vale a memoria fiscal");
+    dd.NumeroSerie = declarada;
+    return;
+  }
+  // Printable characters, no blank among them; blanks may fill it on the right.
+  const size_t fim = lida.find_last_not_of(' ');
+  const bool naForma = fim != std::string::npos && std::all_of(lida.begin(), lida.begin() + static_cast<long>(fim) + 1, [](char c) {
+    return static_cast<unsigned char>(c - '!') < 94;
+  });
+  // The capture is named after the model and the serial's last eight characters (QM510_12345678.2);
+  // a name of another form (a memory not the printer's own) states nothing.
+  std::string nome = NomeDoMembro(2, "");
+  nome = nome.substr(nome.find_last_of("/\\") + 1);
+  nome = nome.substr(0, nome.find('.'));
+  const size_t traco = nome.rfind('_');
+  std::string doNome;
+  if (traco != std::string::npos && nome.size() - traco - 1 == 8 && nome.compare(0, 3, "MFD") != 0)
+    doNome = nome.substr(traco + 1);
+  const std::string certo = naForma ? lida.substr(0, fim + 1) : std::string();
+  if (naForma && (doNome.empty() || (certo.size() >= 8 && certo.compare(certo.size() - 8, 8, doNome) == 0))) return;
+  Aviso("numero de serie '" + Legivel(lida) + "'" + onde +
+        (naForma ? " onde o nome da captura diz " + doNome : std::string(" fora da forma")) +
+        ": nenhum documento pode ser gravado com ele");
+  cabecalhoDanificado_ = true;
+}
+
+void Decodificador::ConfereControlesCabecalho(bool rz) {
+  if (cabecalhoDanificado_) return;
+  auto& dd = estado_.Dados;
+  struct Campo {
+    std::string* texto;
+    size_t numero;  // counted from 1 among the header's texts
+  };
+  // The owner's texts are not among them: the printer keeps its print controls there (as the
+  // byte that widens a line).
+  std::vector<Campo> campos = {{&dd.Moeda, 7}};
+  if (rz) {
+    // The Z report's: 18 totalizer names from the first, 19 report names from the first.
+    for (size_t i = 0; i <= 17; ++i) campos.push_back({&dd.NomesTotalizadores[i], 8 + i});
+    for (size_t i = 0; i <= 18; ++i) campos.push_back({&dd.NomesRelatorios[i], 26 + i});
+    campos.push_back({&dd.IE, 66});
+    campos.push_back({&dd.IM, 67});
+  } else {
+    for (size_t i = 3; i <= 20; ++i) campos.push_back({&dd.NomesTotalizadores[i], 5 + i});
+    for (size_t i = 2; i <= 20; ++i) campos.push_back({&dd.NomesRelatorios[i], 24 + i});
+    campos.push_back({&dd.NumeroSerieMFD, 64});
+    campos.push_back({&dd.IE, 67});
+    campos.push_back({&dd.IM, 68});
+  }
+  for (size_t i = 2; i <= 20; ++i) campos.push_back({&dd.NomesFormasPagamento[i], 43 + i});
+  for (const Campo& c : campos) {
+    const auto controle = [](char x) { return static_cast<unsigned char>(x) < 0x20 || x == 0x7F; };
+    const auto k = std::find_if(c.texto->begin(), c.texto->end(), controle);
+    if (k == c.texto->end()) continue;
+    char codigo[8];
+    std::snprintf(codigo, sizeof codigo, "0x%02X", static_cast<unsigned char>(*k));
+    const uint64_t byte = c.numero <= textosCabecalho_.size()
+                              ? textosCabecalho_[c.numero - 1] + static_cast<uint64_t>(k - c.texto->begin())
+                              : PosicaoFluxo(2);
+    Aviso("texto do cabecalho '" + Legivel(*c.texto) + "' com o byte de controle " + codigo + " em " + kMembro2 +
+          ", byte " + std::to_string(byte) + ": apagado");
+    c.texto->clear();
+  }
+}
+
 bool Decodificador::TextosCabecalhoNaForma() const {
   const auto& dd = estado_.Dados;
   const auto letras = [](const std::string& t) {
@@ -1114,6 +1191,28 @@ bool Decodificador::TextosCabecalhoNaForma() const {
 }
 
 void Decodificador::ConfereCPFConsumidor(const std::string& cpf) { ConfereTextoNumerico(cpf, "o CPF/CNPJ do consumidor"); }
+
+void Decodificador::ConfereTextoImprimivel(std::string_view texto, const char* campo, bool comLinhas) {
+  const auto controle = [comLinhas](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return (b < 0x20 && !(comLinhas && b == '\n')) || b == 0x7F;
+  };
+  const auto i = std::find_if(texto.begin(), texto.end(), controle);
+  if (i == texto.end() || !registroAberto_ || registroCortado_) return;
+  // Its byte: the text ended right before the text end just read.
+  const uint64_t byte = PosicaoFluxo(2) - 1 - texto.size() + static_cast<uint64_t>(i - texto.begin());
+  if (!registroDanificado_) {
+    char tipo[16];
+    std::snprintf(tipo, sizeof tipo, "%03d", tipo_ % 1000);
+    char codigo[8];
+    std::snprintf(codigo, sizeof codigo, "0x%02X", static_cast<unsigned char>(*i));
+    Aviso(std::string("registro ") + tipo + " retirado: " + campo + " '" + Legivel(texto) + "' com o byte de controle " +
+          codigo + " em " + kMembro2 + ", byte " + std::to_string(byte));
+  }
+  Danifica();
+  // A byte changed (or one more) within a text read whole: both streams are still in step.
+  if (!marcado_) retiradoEmPasso_ = true;
+}
 
 void Decodificador::ConfereTextoNumerico(const std::string& cpf, const char* campo) {
   if (marcado_ || !registroAberto_ || registroCortado_ || medindoTextos_) return;
@@ -2795,6 +2894,12 @@ void Decodificador::Assenta(bool emPasso) {
     // texts after them stand that far off.
     desvioTextos = desvioCabecalho_;
     Confirma();
+  } else if (emCabecalho_ && Passagem() == 1 && (desvioTextos = DesvioPelaSerie(posicao, m.valor)) != 0) {
+    // The serial read that many bytes shorter or longer than the image's: the bytes were lost
+    // or made there. The second pass reads the header's texts back to their end in the file.
+    fimTextosCabecalhoProvado = static_cast<uint32_t>(static_cast<int64_t>(m.valor) + desvioTextos);
+    desvioTextosCabecalho = desvioTextos;
+    Confirma();
   } else if (emCabecalho_ && Passagem() == 1 && (desvioTextos = DesvioDosTextos()) != 0) {
     // Bytes lost or made in the header's texts: the second pass reads them back to the end the
     // marks ahead show, and reads on in step from there.
@@ -2855,6 +2960,16 @@ void Decodificador::Assenta(bool emPasso) {
     return;
   }
   if (segueMarca && m.resultado == R::Marca && m.valor != 0 && m.valor != posicao) PosicionaFluxoAlfanumerico(m.valor);
+}
+
+int64_t Decodificador::DesvioPelaSerie(uint32_t posicao, uint32_t valor) const {
+  const std::string declarada = kestro::SerieDeclarada();
+  const std::string& lida = serieLida_;
+  const int64_t desvio = static_cast<int64_t>(posicao) - static_cast<int64_t>(valor);
+  if (declarada.empty() || desvio == 0 || std::abs(desvio) > 2 ||
+      static_cast<int64_t>(lida.size()) - static_cast<int64_t>(declarada.size()) != desvio)
+    return 0;
+  return desvio;
 }
 
 int64_t Decodificador::DesvioDosTextos() const {
@@ -3155,6 +3270,7 @@ bool CampoCabecalhoNaForma(const CampoCabecalho& c, std::string_view v) {
 // Header fields in doubt after a slip of its stream-1 block, and where the block stood.
 struct SlipCabecalho {
   int desvio = 0;  // bytes more (or less) than the block's length up to the first mark
+  int naoNumerico = -1;  // in step, the first byte of the block that is no digit (-1: none)
   uint64_t inicio = 0;
   std::array<bool, kNumCamposCabecalho> duvida{};
 };
@@ -3164,6 +3280,54 @@ SlipCabecalho slipCabecalho;
 int32_t cooLidoCabecalho = 0, gnfLidoCabecalho = 0, crzLidoCabecalho = 0;
 std::optional<int32_t> cooProvadoCabecalho, gnfProvadoCabecalho, crzProvadoCabecalho;
 bool cooPeloSlip = false, gnfPeloSlip = false;
+
+// Marked layout, the header's block in step with its mark: a byte of no digit there is a
+// damaged digit. It is read as a zero, and the field holding it is in doubt as after a slip
+// (DizSlipCabecalho): a counter is settled by the first records that state it, as a slip's.
+void NaoNumericosCabecalho(const char* lidos) {
+  std::string bloco(lidos, kTamanhoCamposCabecalho);
+  for (size_t i = 0, o = 0; i < kNumCamposCabecalho; o += kCamposCabecalho[i].largura, ++i) {
+    for (size_t k = o; k < o + static_cast<size_t>(kCamposCabecalho[i].largura); ++k) {
+      if (static_cast<unsigned char>(bloco[k] - '0') < 10) continue;
+      bloco[k] = '0';
+      slipCabecalho.duvida[i] = true;
+      if (slipCabecalho.naoNumerico < 0) slipCabecalho.naoNumerico = static_cast<int>(k);
+    }
+  }
+  if (slipCabecalho.naoNumerico < 0) return;
+  // A counter the first records proved (the first pass) and that reads so at its digits read
+  // stands: its field is not in doubt.
+  const auto provado = [&](size_t campo, size_t o, int largura, const std::optional<int32_t>& v) {
+    if (!slipCabecalho.duvida[campo] || !v) return false;
+    char texto[8];
+    std::snprintf(texto, sizeof texto, "%0*d", largura, *v % (largura == 6 ? 1000000 : 10000));
+    for (int k = 0; k < largura; ++k)
+      if (lidos[o + k] != texto[k] && static_cast<unsigned char>(lidos[o + k] - '0') < 10) return false;
+    bloco.replace(o, static_cast<size_t>(largura), texto);
+    slipCabecalho.duvida[campo] = false;
+    return true;
+  };
+  // Read right already: the correction the first reductions weighed is not made again.
+  cooPeloSlip = provado(3, 15, 6, cooProvadoCabecalho);
+  gnfPeloSlip = provado(4, 21, 6, gnfProvadoCabecalho);
+  provado(9, 49, 4, crzProvadoCabecalho);
+  // The COO and the GNF number every document: not proved by the first pass (no reduction
+  // states them), a guessed one would number them all, and the header stays damaged. So it
+  // does for the fields every amount is read or taxed by: the version, the decimals, the rates
+  // and the grand total.
+  const auto porValor = [&] {
+    for (size_t i = 11; i <= 29; ++i)
+      if (slipCabecalho.duvida[i]) return true;
+    return false;
+  };
+  if ((Passagem() != 1 && (slipCabecalho.duvida[3] || slipCabecalho.duvida[4])) || porValor()) {
+    cooPeloSlip = gnfPeloSlip = false;
+    slipCabecalho = SlipCabecalho{};
+    return;
+  }
+  slipCabecalho.inicio = PosicaoFluxo(1);
+  if (!TrocaFluxoNumerico(bloco.size(), bloco.data(), bloco.size())) slipCabecalho = SlipCabecalho{};
+}
 
 // Marked layout: the header's digits end at the first mark, a fixed length after its start.
 // A mark a few bytes early or late shows bytes lost or inserted among them: read from the
@@ -3183,7 +3347,11 @@ void RealinhaCamposCabecalho() {
       break;
     }
   }
-  if (fim < 0 || fim == kN) return;
+  if (fim == kN) {
+    NaoNumericosCabecalho(lidos);
+    return;
+  }
+  if (fim < 0) return;
   const int desvio = fim - kN;
   // Bytes unknown (lost) read as '?', out of every form.
   const auto candidato = [&](int p) {
@@ -3250,7 +3418,7 @@ void RealinhaCamposCabecalho() {
 // counters that only the printer data restates hold their documents back until it does.
 void DizSlipCabecalho(Decodificador& d) {
   const SlipCabecalho& s = slipCabecalho;
-  if (s.desvio == 0) return;
+  if (s.desvio == 0 && s.naoNumerico < 0) return;
   auto& dd = kestro::EstadoMFD().Dados;
   std::string quais;
   for (size_t i = 0; i < kNumCamposCabecalho; ++i) {
@@ -3274,9 +3442,12 @@ void DizSlipCabecalho(Decodificador& d) {
   }
   const uint64_t fimBloco = s.inicio + kTamanhoCamposCabecalho + s.desvio;
   const int n = std::abs(s.desvio);
-  std::string texto = "cabecalho com " + std::to_string(n) + (n == 1 ? " byte" : " bytes") +
-                      (s.desvio > 0 ? " a mais" : " a menos") + " em " + kMembro1 + " entre os bytes " +
-                      std::to_string(s.inicio) + " e " + std::to_string(fimBloco - 1);
+  std::string texto = s.desvio == 0 ? "dado nao numerico em " + std::string(kMembro1) + ", byte " +
+                                          std::to_string(s.inicio + static_cast<uint64_t>(s.naoNumerico)) + " (cabecalho)"
+                                    : "cabecalho com " + std::to_string(n) + (n == 1 ? " byte" : " bytes") +
+                                          (s.desvio > 0 ? " a mais" : " a menos") + " em " + kMembro1 +
+                                          " entre os bytes " + std::to_string(s.inicio) + " e " +
+                                          std::to_string(fimBloco - 1);
   // The first pass only weighs the counters the reductions state.
   if (Passagem() != 1)
     d.DanoCamposCabecalho(texto + (quais.empty() ? std::string(": campos conferidos") : ": em duvida " + quais),
@@ -3442,19 +3613,25 @@ bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim, int64_t bytes) {
         livres.push_back(i);
       }
     }
+    // The serial the image states, as long as the one read with those bytes, puts it right.
+    const std::string declarada = kestro::SerieDeclarada();
+    const bool seriePosta = foraDaForma.size() == 1 && foraDaForma[0] == serie && !declarada.empty() &&
+                            static_cast<long>(declarada.size()) == static_cast<long>(lidos[serie].size()) - bytes;
     if (foraDaForma.size() > 1 ||
-        (foraDaForma.size() == 1 && (foraDaForma[0] == serie || foraDaForma[0] == cnpj)))
+        (foraDaForma.size() == 1 && !seriePosta && (foraDaForma[0] == serie || foraDaForma[0] == cnpj)))
       return naoAlinha();
     uint32_t dano = fim;
     for (const size_t i : foraDaForma.empty() ? livres : foraDaForma) {
       if (campos[i].texto == &dd.Marca) *campos[i].texto = std::string(20, ' ');
+      else if (i == serie && seriePosta) *campos[i].texto = lidos[i];  // told and put right with the header
       else campos[i].texto->clear();
       dano = std::min(dano, inicios[i]);
     }
     d.DanoTextosCabecalho(std::string(n == 1 ? "byte" : "bytes") + (bytes < 0 ? (n == 1 ? " perdido" : " perdidos") : " a mais") +
                               " nos textos do cabecalho",
                           dano,
-                          ": " + std::to_string(foraDaForma.empty() ? livres.size() : 1) + " campos apagados");
+                          seriePosta ? std::string(": no numero de serie")
+                                     : ": " + std::to_string(foraDaForma.empty() ? livres.size() : 1) + " campos apagados");
     return true;
   }
   // Fields before ateFrente are in place read from the start, those from desdeTras read back.
@@ -3510,16 +3687,18 @@ bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim, int64_t bytes) {
       bool vale = true;
       if (desvio == 1) {
         const std::string& junto = lidos[k];
+        // The end byte changed into another stands between the two; lost, nothing does.
+        const size_t entre = bytes < 0 ? 0 : 1;
         bool partido = false;
         for (const size_t w : formasFixas(k)) {
           if (partido || junto.size() <= w || !pedaco(k, (r[k] = junto.substr(0, w)).value())) continue;
-          r[k + 1] = junto.substr(w + 1);
+          r[k + 1] = junto.substr(w + entre);
           partido = true;
         }
         for (const size_t w : formasFixas(k + 1)) {
           if (partido || junto.size() <= w || !pedaco(k + 1, (r[k + 1] = junto.substr(junto.size() - w)).value()))
             continue;
-          r[k] = junto.substr(0, junto.size() - w - 1);
+          r[k] = junto.substr(0, junto.size() - w - entre);
           partido = true;
         }
         if (!partido) {
@@ -4075,6 +4254,8 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
   if (!marcado && !d.CabecalhoDanificado()) realinhado = RealinhaPelaSerie(d);
   d.FechaCabecalho();
   if (!realinhado) d.ConfereTextosCabecalho();
+  d.ConfereSerieCabecalho();
+  d.ConfereControlesCabecalho();
   auto& c = e.Contadores;
   c.CDC = c.CFC = c.CanceladosNaoFiscais = c.CER = 0;
   if (marcado && !conferencia && cabecalho != nullptr && !d.CabecalhoDanificado()) {

@@ -93,11 +93,27 @@ class Decodificador {
   // damaged, and its texts from the first that may have slipped are blanked: none of them
   // may stand in the printer's data as another field's.
   void ConfereTextosCabecalho();
+  // The header's serial, which every document carries, against what states it beside the tape:
+  // the image's fabrication number puts a serial that differs right (with a warning); with
+  // none, a serial out of its form (a control byte, a blank, none) or not ending with the
+  // eight characters the capture's name gives damages the header, and no document is read.
+  // texto: the serial's place among the header's texts, counted from 1.
+  void ConfereSerieCabecalho(size_t texto = 65);
+  // The header's names (totalizers, reports, payment means, the currency) and numbers (the
+  // MFD's serial, IE, IM): a control byte in one is a damaged byte; nothing else states them,
+  // and the text is blanked rather than written so, with a warning. The owner's texts hold
+  // the printer's print controls and are not looked at.
+  // rz: the Z report's header, whose tables hold other entries.
+  void ConfereControlesCabecalho(bool rz = false);
   // A coupon's consumer CPF or CNPJ: another field's text there shows the texts slipped (the
   // record is withdrawn with those held).
   void ConfereCPFConsumidor(const std::string& cpf);
   // The same for any text that must be a number (a CNPJ the printer data restates).
   void ConfereTextoNumerico(const std::string& texto, const char* campo);
+  // A text a record file's field takes (an item's code, unit or description, the consumer's
+  // number or name), read ending at stream 2's fim: a control byte there (a line feed only
+  // ends a description's first line) is a damaged byte, and the record is withdrawn.
+  void ConfereTextoImprimivel(std::string_view texto, const char* campo, bool comLinhas = false);
   // A sold item's product code and unit: a bar code whose check digit is right beside a short
   // unit of letters is read only where the texts are in place.
   void ConfereTextosItem(const std::string& codigo, const std::string& unidade) {
@@ -418,6 +434,9 @@ class Decodificador {
   // its texts span (from inicio up to the mark's fim, desvio bytes more in the file), and the
   // texts are read on in step.
   int64_t DesvioDosTextos() const;
+  // The header's texts read to posicao where the first mark says valor, and the serial read as
+  // many bytes shorter or longer than the image's: that shift (0: none, or not so shown).
+  int64_t DesvioPelaSerie(uint32_t posicao, uint32_t valor) const;
  public:
   // The header's texts were read back to an end `desvio` bytes off its mark: the first mark is
   // in step with them there.
@@ -472,6 +491,7 @@ class Decodificador {
   bool lendoCabecalho_ = false;
   bool cabecalhoDanificado_ = false;
   std::vector<uint64_t> textosCabecalho_;  // where each header text starts in stream 2
+  std::string serieLida_;                  // the header's serial as read
 
   // The marked layout.
   bool marcado_ = false;

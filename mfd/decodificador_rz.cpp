@@ -127,6 +127,20 @@ void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ) {
   // serial a text early or late, and the texts from there on are read back in step.
   const uint64_t inicioSerie = PosicaoFluxo(2);
   std::string serie = d.Texto();
+  if (!PareceSerie(serie)) {
+    // A control byte added among its characters: without it the serial is in its form.
+    std::string sem;
+    size_t primeiro = std::string::npos;
+    for (size_t i = 0; i < serie.size(); ++i) {
+      const auto b = static_cast<unsigned char>(serie[i]);
+      if (b < 0x20 || b == 0x7F) primeiro = std::min(primeiro, i);
+      else sem += serie[i];
+    }
+    if (primeiro != std::string::npos && PareceSerie(sem)) {
+      d.DanoTextosCabecalho("byte de controle a mais no numero de serie", inicioSerie + primeiro, ": retirado");
+      serie = std::move(sem);
+    }
+  }
   const std::string serieLida = serie;
   inicioCNPJ = PosicaoFluxo(2);
   std::string cnpj = d.Texto();
@@ -815,6 +829,9 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
     e.Dados.CNPJ.clear();
   }
   d.ConfereCNPJCabecalho(e.Dados.CNPJ, inicioCNPJ);
+  // The serial is the 64th text here, after the owner's 7 and the tables' 56.
+  d.ConfereSerieCabecalho(64);
+  d.ConfereControlesCabecalho(true);
   // The serial and the CNPJ in their forms show the texts in place up to there.
   const bool emLugar = PareceSerie(e.Dados.NumeroSerie) && PareceCNPJ(e.Dados.CNPJ);
   if (emLugar) d.TextosCabecalhoEmLugar(fimCNPJ);

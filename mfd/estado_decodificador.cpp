@@ -36,6 +36,7 @@ struct NomesMembros {
   std::mutex mutex;
   std::string dado1, dado2;  // for the next decode
   std::string atual1, atual2;
+  std::string serieDada, serieAtual;  // the serial stated beside the tape (the image's)
   std::shared_ptr<const pfd::OrigemQuadros> quadros;  // of the running decode's streams
 };
 NomesMembros& Nomes() {
@@ -57,6 +58,7 @@ void TomaNomesMembros(std::string_view fluxo1) {
   const std::lock_guard<std::mutex> trava(n.mutex);
   n.atual1 = std::exchange(n.dado1, {});
   n.atual2 = std::exchange(n.dado2, {});
+  n.serieAtual = std::exchange(n.serieDada, {});
   n.quadros = nullptr;
   if (fluxo1.empty()) return;
   auto quadros = pfd::QuadrosDosFluxos(std::string(fluxo1));
@@ -169,6 +171,18 @@ std::string NomeDoMembro(int fluxo, std::string_view arquivo) {
   const std::lock_guard<std::mutex> trava(n.mutex);
   const std::string& membro = fluxo == 1 ? n.atual1 : n.atual2;
   return membro.empty() ? std::string(arquivo) : membro;
+}
+
+void DefineSerieDeclarada(std::string serie) {
+  auto& n = Nomes();
+  const std::lock_guard<std::mutex> trava(n.mutex);
+  n.serieDada = std::move(serie);
+}
+
+std::string SerieDeclarada() {
+  auto& n = Nomes();
+  const std::lock_guard<std::mutex> trava(n.mutex);
+  return n.serieAtual;
 }
 
 EstadoDecodificador EstadoMFDGlobal;

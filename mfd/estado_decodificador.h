@@ -137,6 +137,10 @@ std::optional<std::string> CorteNosQuadros(int fluxo, uint64_t byte);
 // The line of stream-1 bytes skipped, from primeiro on, in the frames file's bytes with its
 // member's mark; none when the streams came from no frames.
 std::optional<std::string> IgnoradosNosQuadros(uint64_t primeiro, uint64_t quantos);
+// The printer's serial as a source beside the tape states it (the fiscal-memory image's
+// fabrication number), for the next decode only, taken with the members' names; empty: none.
+void DefineSerieDeclarada(std::string serie);
+std::string SerieDeclarada();
 // The member stream 1 or 2 of the running (or last) decode came from, or the work file's name.
 std::string NomeDoMembro(int fluxo, std::string_view arquivo);
 

@@ -377,9 +377,13 @@ void Abertura(Decodificador& d) {
   const std::string verao = dd.HorarioVerao() == 0 ? std::string() : std::string(1, dd.HorarioVerao());
   d.Item(1, {dataHora, verao, ccf, coo});
 
-  const std::string cnpj = d.Texto().substr(0, 20);
+  const std::string cnpjLido = d.Texto();
+  d.ConfereTextoImprimivel(cnpjLido, "CPF/CNPJ do consumidor");
+  const std::string cnpj = cnpjLido.substr(0, 20);
   d.ConfereCPFConsumidor(cnpj);
-  const std::string nome = d.Texto().substr(0, 44);
+  const std::string nomeLido = d.Texto();
+  d.ConfereTextoImprimivel(nomeLido, "nome do consumidor");
+  const std::string nome = nomeLido.substr(0, 44);
   const std::string endereco = d.Texto().substr(0, 84);
   if (!cnpj.empty()) {
     EscreveLinha(d.pasta, e.LinhaSeparadora);
@@ -411,11 +415,14 @@ void ItemVendido(Decodificador& d, bool umaLinha) {
   it.numero = TextoNumeroItem(numero);
   d.Item(2, {it.numero, c.indicador});
   d.Texto(it.codigo);
+  d.ConfereTextoImprimivel(it.codigo, "codigo do item");
   d.Item(2, {it.codigo});
   d.Texto(it.unidade);
+  d.ConfereTextoImprimivel(it.unidade, "unidade do item");
   if (it.unidade.size() < 3) it.unidade.resize(3, ' ');
   d.Item(2, {it.unidade});
   d.Texto(it.descricao);
+  d.ConfereTextoImprimivel(it.descricao, "descricao do item", true);
   d.ConfereTextosItem(it.codigo, it.unidade);
   const size_t lf = it.descricao.rfind('\n');
   if (lf != std::string::npos) it.descricao.resize(lf);
@@ -960,8 +967,10 @@ void CupomFechamento(Decodificador& d, int subcodigo, bool bilhete) {
   std::string deslocamento;
   if (subcodigo == 15) deslocamento = d.Digitos(6);
   const std::string cnpj = d.Texto();
+  d.ConfereTextoImprimivel(cnpj, "CPF/CNPJ do consumidor");
   d.ConfereCPFConsumidor(cnpj);
   const std::string nome = d.Texto();
+  d.ConfereTextoImprimivel(nome, "nome do consumidor");
   const std::string endereco = d.Texto();
   std::string mensagem;
   if (subcodigo == 15) {

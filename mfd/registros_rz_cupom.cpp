@@ -339,9 +339,13 @@ void Abertura(Decodificador& d, int tipo) {
     return;
   }
 
-  std::string cpf = d.Texto().substr(0, 20);
+  const std::string cpfLido = d.Texto();
+  d.ConfereTextoImprimivel(cpfLido, "CPF/CNPJ do consumidor");
+  std::string cpf = cpfLido.substr(0, 20);
   d.ConfereCPFConsumidor(cpf);
-  const std::string nome = d.Texto().substr(0, 44);
+  const std::string nomeLido = d.Texto();
+  d.ConfereTextoImprimivel(nomeLido, "nome do consumidor");
+  const std::string nome = nomeLido.substr(0, 44);
   const std::string endereco = d.Texto().substr(0, 84);
   if (!cpf.empty()) {
     Escreve(d, e.LinhaSeparadora);
@@ -538,7 +542,9 @@ void VendaCupom(Decodificador& d, int sub) {
   AbreItem(d);
   CamposVenda c;
   c.codigo = d.Texto();
+  d.ConfereTextoImprimivel(c.codigo, "codigo do item");
   c.unidade = d.Texto();
+  d.ConfereTextoImprimivel(c.unidade, "unidade do item");
   c.indice = d.Digitos(2);
   c.tipo = d.Digitos(1);
   c.acrescimo = d.Digitos(11);
@@ -1131,7 +1137,9 @@ void Fechamento(Decodificador& d, int sub, int tipo) {
   std::string posicao;
   if (sub == kFechamentoGuardado) posicao = d.Digitos(6);
   const std::string cpf = d.Texto();
+  d.ConfereTextoImprimivel(cpf, "CPF/CNPJ do consumidor");
   const std::string nome = d.Texto();
+  d.ConfereTextoImprimivel(nome, "nome do consumidor");
   std::string endereco = d.Texto();
   if (endereco.size() > kColunasListagem) endereco.insert(kColunasListagem, "\r\n");
 

@@ -1,0 +1,150 @@
+// Quadrel end to end: a byte of a text of stream 2 turned into a control byte. A record field
+// never holds one (a line feed only ends the first line of an item's description), and a CR
+// would even end the record line: the document whose text holds it is withdrawn, the others
+// are written as the sound capture's. A header name nothing else states is blanked, with a
+// warning, and costs no document. (The owner's texts hold the printer's print controls.)
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/files.h"
+#include "testing/quadrel_e2e.h"
+
+namespace {
+
+using testkit::LinhasEmOrdem;
+
+class QuadrelTextoComControle : public testkit::QuadrelE2EBase {
+ protected:
+  void SetUp() override {
+    QuadrelE2EBase::SetUp();
+    Amostra("QM510_12345678", 2, 3);
+    um_ = testkit::ReadFile("inst/mfd/QM510_12345678.1");
+    dois_ = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+    ASSERT_EQ(RodaMembros(um_, dois_), 0) << saida;
+    som_ = LinhasEmOrdem();
+    ASSERT_EQ(som_.size(), 3u) << "the joined file and two day files";
+  }
+
+  // The n-th (from 0) text of stream 2 that reads t, and where it starts.
+  size_t Texto(const std::string& t, int n = 0) const {
+    size_t p = 0;
+    for (int i = 0; i <= n; ++i) {
+      p = dois_.find("\xff" + t + "\xff", p);
+      if (p == std::string::npos) return p;
+      ++p;
+    }
+    return p;
+  }
+  std::string Troca(size_t byte, char c) const {
+    std::string d = dois_;
+    d[byte] = c;
+    return d;
+  }
+  static size_t Documentos(const std::vector<std::string>& linhas) {
+    size_t n = 0;
+    for (const std::string& l : linhas) n += l.rfind("E14", 0) == 0 ? 1 : 0;
+    return n;
+  }
+  static bool TemControle(const std::string& l) {
+    for (char c : l)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+    return false;
+  }
+
+  std::string um_, dois_;
+  std::map<std::string, std::vector<std::string>> som_;
+};
+
+TEST_F(QuadrelTextoComControle, AnItemOrConsumerTextWithAControlByteCostsItsCoupon) {
+  struct Caso {
+    const char* nome;
+    size_t byte;
+    char novo;
+    const char* aviso;
+  };
+  const size_t descricao = Texto("ARROZ TIPO 1 5KG"), codigo = Texto("7891000200200", 1), unidade = Texto("UN", 3);
+  ASSERT_NE(descricao, std::string::npos);
+  ASSERT_NE(codigo, std::string::npos);
+  ASSERT_NE(unidade, std::string::npos);
+  const Caso casos[] = {
+      {"a description's letter made 0x12", descricao + 1, '\x12', "descricao do item 'A?ROZ TIPO 1 5KG' com o byte de controle 0x12"},
+      {"a description's blank made CR", descricao + 5, '\r', "descricao do item 'ARROZ?TIPO 1 5KG' com o byte de controle 0x0D"},
+      {"a code's digit made CR", codigo + 4, '\r', "codigo do item '7891?00200200' com o byte de controle 0x0D"},
+      {"a unit's letter made DEL", unidade + 1, '\x7F', "unidade do item 'U?' com o byte de controle 0x7F"},
+  };
+  std::set<std::string> todas;
+  for (const auto& [arquivo, linhas] : som_)
+    for (const std::string& l : linhas) todas.insert(arquivo + "|" + l);
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(RodaMembros(um_, Troca(c.byte, c.novo)), 2) << saida;
+    EXPECT_NE(saida.find("ATENCAO: registro 026 retirado: " + std::string(c.aviso) + " em QM510_12345678.2, byte " +
+                         std::to_string(c.byte)),
+              std::string::npos)
+        << saida;
+    EXPECT_EQ(saida.find("Erro na linha"), std::string::npos) << saida;
+    const auto linhas = LinhasEmOrdem();
+    ASSERT_EQ(linhas.size(), som_.size()) << "both day files";
+    // One coupon fewer; every line written is the sound run's, none with a control byte.
+    EXPECT_EQ(Documentos(linhas.at("CTP")), Documentos(som_.at("CTP")) - 1);
+    for (const auto& [arquivo, deste] : linhas)
+      for (const std::string& l : deste) {
+        EXPECT_EQ(todas.count(arquivo + "|" + l), 1u) << arquivo << ": " << l;
+        EXPECT_FALSE(TemControle(l)) << arquivo << ": " << l;
+      }
+  }
+}
+
+TEST_F(QuadrelTextoComControle, ALineFeedEndsADescriptionsFirstLine) {
+  const size_t descricao = Texto("FEIJAO CARIOCA 1KG");
+  ASSERT_NE(descricao, std::string::npos);
+  // As the printer writes a description of two lines: the record takes the first.
+  EXPECT_EQ(RodaMembros(um_, Troca(descricao + 6, '\n')), 0) << saida;
+  const auto linhas = LinhasEmOrdem();
+  EXPECT_EQ(Documentos(linhas.at("CTP")), Documentos(som_.at("CTP")));
+  bool cortada = false;
+  for (const std::string& l : linhas.at("CTP")) {
+    EXPECT_FALSE(TemControle(l)) << l;
+    cortada = cortada || (l.rfind("E15", 0) == 0 && l.find(" FEIJAO ") != std::string::npos);
+  }
+  EXPECT_TRUE(cortada);
+}
+
+TEST_F(QuadrelTextoComControle, AHeaderTextWithAControlByteIsBlankedAndCostsNoDocument) {
+  struct Caso {
+    const char* nome;
+    size_t byte;
+    char novo;
+    const char* aviso;
+  };
+  const size_t relatorio = Texto("FECHAMENTO CAIXA"), forma = Texto("CARTAO");
+  ASSERT_NE(relatorio, std::string::npos);
+  ASSERT_NE(forma, std::string::npos);
+  const Caso casos[] = {
+      {"a report's name", relatorio + 10, '\x05', "texto do cabecalho 'FECHAMENTO?CAIXA' com o byte de controle 0x05"},
+      {"a payment means", forma, '\x03', "texto do cabecalho '?ARTAO' com o byte de controle 0x03"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(RodaMembros(um_, Troca(c.byte, c.novo)), 2) << saida;
+    EXPECT_NE(saida.find("ATENCAO: " + std::string(c.aviso) + " em QM510_12345678.2, byte " + std::to_string(c.byte) +
+                         ": apagado"),
+              std::string::npos)
+        << saida;
+    const auto linhas = LinhasEmOrdem();
+    ASSERT_EQ(linhas.size(), som_.size()) << "both day files";
+    EXPECT_EQ(Documentos(linhas.at("CTP")), Documentos(som_.at("CTP")));
+    // The joined file, the header records included, holds no control byte.
+    const auto ctp = Arquivos("CTP_");
+    ASSERT_EQ(ctp.size(), 1u);
+    const std::string texto = testkit::ReadFile(ctp[0].string());
+    for (size_t i = 0, f; (f = texto.find("\r\n", i)) != std::string::npos; i = f + 2)
+      EXPECT_FALSE(TemControle(texto.substr(i, f - i))) << texto.substr(i, f - i);
+  }
+}
+
+}  // namespace
