@@ -739,6 +739,19 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
          "ATENCAO: textos do cabecalho desalinhados (o CNPJ e o texto seguinte lidos como um) em MFD2.bin, byte " +
              std::to_string(texto(kCNPJ + 1) - 1),
          true},
+        {"the serial's end gone", std::string(dois).erase(texto(kCNPJ) - 1, 1),
+         "ATENCAO: textos do cabecalho desalinhados (o numero de serie e o CNPJ lidos como um texto) em MFD2.bin, "
+         "byte " + std::to_string(texto(kCNPJ) - 1),
+         true},
+        // A byte lost or added inside the CNPJ: the texts stay in step, the field goes.
+        {"a byte added at the CNPJ's start", std::string(dois).insert(texto(kCNPJ), 1, '\0'),
+         "ATENCAO: CNPJ do cabecalho danificado ('?12345678000199') em MFD2.bin, byte " + std::to_string(texto(kCNPJ)) +
+             ": campo apagado",
+         true},
+        {"a CNPJ digit gone", std::string(dois).erase(texto(kCNPJ) + 3, 1),
+         "ATENCAO: CNPJ do cabecalho danificado ('1235678000199') em MFD2.bin, byte " + std::to_string(texto(kCNPJ)) +
+             ": campo apagado",
+         true},
         {"a CNPJ digit made a letter", com(dois, texto(kCNPJ) + 4, 'X'),
          "ATENCAO: CNPJ do cabecalho danificado ('1234X678000199') em MFD2.bin, byte " + std::to_string(texto(kCNPJ)) +
              ": campo apagado",
@@ -798,6 +811,72 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
     ASSERT_EQ(mensagens.size(), 2u) << mensagens[0];
     EXPECT_NE(mensagens[0].find(c.aviso), std::string::npos) << mensagens[0];
     EXPECT_EQ(mensagens[1], "\r\nDedoderZ(2): A captura RZ nao contem nenhum documento");
+  }
+}
+
+// A record withdrawn for its fields alone (a digit that is none, an index out of its table)
+// was read at its set widths: reading goes on after it, and the records read since stand once
+// both streams end together (stream 1 at a record's end, stream 2 at its last text), with no
+// other damage. Damage that moves the fields (a sub-code that is none, a byte lost), or
+// streams that do not end together, end the reading at the damaged record as before.
+TEST_F(DecodificaRZE2E, AFieldDamagedInPlaceCostsItsRecordOnly) {
+  testkit::CaptureWriterRZ w;
+  const std::vector<Posicao> p = CapturaCompleta(w);
+  const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
+  const auto roda = [this](const std::string& a, const std::string& b) {
+    const auto [r, ato] = RodaMembro(a, b);
+    return std::make_tuple(r, LinhasDeRegistro(ato), mensagens);
+  };
+  const auto [r0, referencia, m0] = roda(um, dois);
+  ASSERT_EQ(r0, -1) << (m0.empty() ? "" : m0.front());
+  const auto com = [](std::string s, size_t i, char c) {
+    s[i] = c;
+    return s;
+  };
+  // The first coupon (COO 11): type, sub-code and stamp, then its item; its payment is
+  // sub-code 10, index 01 and twelve digits.
+  const size_t primeiro = um.find("026010318328200");
+  ASSERT_NE(primeiro, std::string::npos);
+  const size_t pagamento = um.find("1001000000001000", primeiro);
+  ASSERT_LT(pagamento, p[0].um);
+  const std::vector<std::string> todos = {"000011", "000012", "000013", "000014", "000015", "000016",
+                                          "000017", "000018", "000019", "000020", "000021"};
+  struct Caso {
+    const char* nome;
+    std::string um, dois;
+    std::string aviso;
+    bool seguiu;                      // reading went on after the damaged record
+    std::vector<std::string> perdidos;  // COOs of the documents not written
+  };
+  const std::vector<Caso> casos = {
+      {"a payment amount digit made a non-digit", com(um, pagamento + 10, ';'), dois,
+       "dado nao numerico em MFD1.BIN, byte " + std::to_string(pagamento + 10) + " (registro 026)", true, {"000011"}},
+      {"a payment index made a non-digit", com(um, pagamento + 3, '?'), dois,
+       "dado nao numerico em MFD1.BIN, byte " + std::to_string(pagamento + 3) + " (registro 026)", true, {"000011"}},
+      {"a reading's time stamp digit made a non-digit", com(um, p[2].um + 7, ' '), dois,
+       "dado nao numerico em MFD1.BIN, byte " + std::to_string(p[2].um + 7) + " (registro 048)", true, {"000014"}},
+      // Texts left after the last record: stream 2 does not end with the records.
+      {"the same with a text left after the records", com(um, p[2].um + 7, ' '), dois + "SOBRA\xFF",
+       "dado nao numerico em MFD1.BIN, byte " + std::to_string(p[2].um + 7) + " (registro 048)", false,
+       std::vector<std::string>(todos.begin() + 3, todos.end())},
+      // The coupon's fields from there on are unknown.
+      {"a sub-code made a non-digit", com(um, pagamento + 1, 'A'), dois, "em MFD1.BIN, byte " + std::to_string(pagamento + 1),
+       false, todos},
+      {"a byte of an amount gone", std::string(um).erase(pagamento + 8, 1), dois, "MFD1.BIN", false, todos},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const auto [r, linhas, m] = roda(c.um, c.dois);
+    EXPECT_EQ(r, 1);
+    ASSERT_FALSE(m.empty());
+    EXPECT_NE(m.front().find(c.aviso), std::string::npos) << m.front();
+    EXPECT_EQ(m.front().find("a leitura seguiu apos ele") != std::string::npos, c.seguiu) << m.front();
+    for (const std::string& l : linhas) EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
+    for (const std::string& l : referencia) {
+      bool perdido = false;
+      for (const std::string& coo : c.perdidos) perdido = perdido || l.substr(44, 30).find(coo) != std::string::npos;
+      EXPECT_EQ(linhas.count(l), perdido ? 0u : 1u) << l;
+    }
   }
 }
 

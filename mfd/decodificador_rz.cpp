@@ -83,6 +83,34 @@ bool PareceCNPJ(const std::string& texto) {
   return digitos == 14 || digitos == 11;
 }
 
+// Where the CNPJ starts in a text that holds the serial and the CNPJ, the serial's end lost
+// between them (replaced by another byte: 21; gone: 20); 0 when the text is not that.
+size_t SerieColadaAoCNPJ(const std::string& texto) {
+  if (texto.size() <= 20 || !PareceSerie(texto.substr(0, 20))) return 0;
+  if (texto.size() > 21 && PareceCNPJ(texto.substr(21))) return 21;
+  if (PareceCNPJ(texto.substr(20)) && (texto.size() == 34 || texto.size() == 38)) return 20;
+  return 0;
+}
+
+// A CNPJ text one byte longer or shorter than its form, or of its length with one character
+// that is none of its: a byte damaged inside the text, not a text end lost or made.
+bool CNPJDanificadoNoLugar(const std::string& texto) {
+  if (texto.size() < 13 || texto.size() > 19 || PareceCNPJ(texto)) return false;
+  size_t digitos = 0, outros = 0;
+  for (char c : texto) {
+    if (static_cast<unsigned char>(c - '0') < 10) ++digitos;
+    else if (c != '.' && c != '/' && c != '-') ++outros;
+  }
+  return outros <= 1 && (digitos == 13 || digitos == 14);
+}
+
+// A text shown in a warning: its printable characters, the others as '?'.
+std::string Legivel(std::string texto) {
+  for (char& c : texto)
+    if (static_cast<unsigned char>(c - ' ') >= 95) c = '?';
+  return texto;
+}
+
 // The header's texts before the serial were read one early (desvio 1: a text end lost, two
 // texts read as one) or one late (-1: a text end made, one read as two), from a point nothing
 // shows. A field whose text reads the same as the one it would hold at that point the other
@@ -149,16 +177,17 @@ void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ) {
       inicioCNPJ = PosicaoFluxo(2);
       cnpj = d.Texto();
       fimCNPJ = PosicaoFluxo(2);
-    } else if (serie.size() > 21 && PareceSerie(serie.substr(0, 20)) && PareceCNPJ(serie.substr(21))) {
-      // The serial's own end lost: it and the CNPJ read as one text.
+    } else if (const size_t k = SerieColadaAoCNPJ(serie); k != 0) {
+      // The serial's own end lost (turned into another byte, or gone): it and the CNPJ read as
+      // one text.
       d.DanoTextosCabecalho("textos do cabecalho desalinhados (o numero de serie e o CNPJ lidos como um texto)",
                              inicioSerie + 20);
       ie = cnpj;
       ieLido = true;
-      cnpj = serie.substr(21);
+      cnpj = serie.substr(k);
       serie.resize(20);
       fimCNPJ = inicioCNPJ;
-      inicioCNPJ = inicioSerie + 21;
+      inicioCNPJ = inicioSerie + k;
     }
   } else if (!PareceCNPJ(cnpj) && !d.EntradaEsgotada() && !d.CabecalhoDanificado()) {
     // The CNPJ's end lost: it and the next text read as one.
@@ -292,6 +321,35 @@ std::vector<uint64_t>& ReducoesAntesDoDano() {
   static std::vector<uint64_t> reducoes;
   return reducoes;
 }
+
+// Without marks a record withdrawn for its fields alone (digits that are none, an index out
+// of its table) was read whole at its set widths: unless the damage was a byte lost or added,
+// the next record starts where it ended. The first pass reads on after it, and what it reads
+// from there stands only if nothing else is damaged, every time stamp follows the one before,
+// and the two streams end together (stream 1 at a record's end, stream 2 read to its last
+// text): the count of texts the records took is then the one the printer wrote. Otherwise the
+// first pass is read again, ending at that record as before.
+struct LeituraAposDano {
+  std::vector<uint64_t> registros;  // the records read on after (stream-1 offsets of their types)
+  std::vector<uint64_t> reducoes;   // type 2 reductions noted before them as maybe misread
+  bool falhou = false;              // damage of another kind since
+  bool fimConjunto = false;         // the streams ended together
+};
+LeituraAposDano& AposDano() {
+  static LeituraAposDano a;
+  return a;
+}
+// Records after which the first pass found the streams not in step (not read on again), and
+// those after which reading went on and stood (the second pass reads on after them).
+std::vector<uint64_t>& DanosRecusados() {
+  static std::vector<uint64_t> v;
+  return v;
+}
+std::vector<uint64_t>& DanosSeguidos() {
+  static std::vector<uint64_t> v;
+  return v;
+}
+bool Contem(const std::vector<uint64_t>& v, uint64_t x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
 // Time stamps of the records the first pass kept: where the record starts, its type, its stamp.
 struct CarimboLido {
@@ -808,15 +866,18 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
   uint64_t inicioCNPJ = 0, fimCNPJ = 0;
   LeCabecalhoRZ(d, inicioCNPJ, fimCNPJ);
   d.FechaCabecalho();
-  if (PareceSerie(e.Dados.NumeroSerie) && !PareceCNPJ(e.Dados.CNPJ) && (e.Dados.CNPJ.size() == 14 || e.Dados.CNPJ.size() == 18) && !d.CabecalhoDanificado()) {
-    // The serial in its form and a CNPJ of its length with a character that is none of its:
-    // a byte damaged in place, not texts slipped. It costs that field.
-    d.DanoTextosCabecalho("CNPJ do cabecalho danificado ('" + e.Dados.CNPJ + "')", inicioCNPJ, ": campo apagado");
+  bool cnpjApagado = false;
+  if (PareceSerie(e.Dados.NumeroSerie) && CNPJDanificadoNoLugar(e.Dados.CNPJ) && !d.CabecalhoDanificado()) {
+    // The serial in its form and a CNPJ a byte off its form: a byte damaged (or lost, or
+    // added) inside that text, not texts slipped. It costs that field.
+    d.DanoTextosCabecalho("CNPJ do cabecalho danificado ('" + Legivel(e.Dados.CNPJ) + "')", inicioCNPJ, ": campo apagado");
     e.Dados.CNPJ.clear();
+    cnpjApagado = true;
   }
   d.ConfereCNPJCabecalho(e.Dados.CNPJ, inicioCNPJ);
-  // The serial and the CNPJ in their forms show the texts in place up to there.
-  const bool emLugar = PareceSerie(e.Dados.NumeroSerie) && PareceCNPJ(e.Dados.CNPJ);
+  // The serial and the CNPJ in their forms (or the CNPJ damaged in its place) show the texts
+  // in place up to there.
+  const bool emLugar = PareceSerie(e.Dados.NumeroSerie) && (PareceCNPJ(e.Dados.CNPJ) || cnpjApagado);
   if (emLugar) d.TextosCabecalhoEmLugar(fimCNPJ);
   FixaTotalBytes();
   Kestro_MFD_IniciaGuardaTextos();
@@ -842,6 +903,8 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
     const uint64_t inicioTipo = d.InicioTipo();
     const Decodificador::Tipo lido = d.LeTipo(tipoTexto);
     if (lido != Decodificador::Tipo::Lido && lido != Decodificador::Tipo::Vazio) {
+      if (lido == Decodificador::Tipo::Fim && Passagem() == 1)
+        AposDano().fimConjunto = RestoFluxoAlfanumerico() == 0 && !d.TextosPerdidos();
       if (lido == Decodificador::Tipo::Fim) d.FimSemMarcas();
       else d.LiberaSemMarcas();
       fim = FimDecodificacao::Entrada;
@@ -852,6 +915,7 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
       // Damage where a type was due (or a type this layout does not have): without marks the
       // rest cannot be read in step. What came before it is kept.
       if (Passagem() == 1 && !PodeSerCancelamento(tipoTexto)) PerdidosSemCancelamento().push_back(inicioTipo);
+      if (Passagem() == 1) AposDano().falhou = true;
       d.TipoDanificado(inicioTipo, tipoTexto);
       d.IgnoraResto(PosicaoFluxo(1));
       fim = FimDecodificacao::Entrada;
@@ -878,9 +942,27 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
       if (Passagem() == 1 && tipo2 != UINT64_MAX && d.RegistroRetirado() && !d.RetiradoSoPelosTextos() &&
           !d.RetiradoEmPasso() && (d.EntradaEsgotada() ? PosicaoFluxo(1) - inicioTipo == 4 : d.RegistroDanificado()))
         ReducoesAntesDoDano().push_back(tipo2);
+      const uint64_t reducaoAntes = tipo2;
       tipo2 = tipo == 2 && !d.RegistroRetirado() ? inicioTipo : UINT64_MAX;
       if (d.RegistroRetirado() && !d.EntradaEsgotada() && !d.RetiradoSoPelosTextos() && !d.RetiradoPeloJulgamento() &&
           !d.RetiradoEmPasso() && !d.CabecalhoDanificado()) {
+        auto& aposDano = AposDano();
+        if (d.DanoSoDeCampos() && Passagem() == 1 && !Contem(DanosRecusados(), inicioTipo)) {
+          aposDano.registros.push_back(inicioTipo);
+          if (reducaoAntes != UINT64_MAX) aposDano.reducoes.push_back(reducaoAntes);
+          fim = FimAposRegistro(d);
+          continue;
+        }
+        if (d.DanoSoDeCampos() && Passagem() != 1 && Contem(DanosSeguidos(), inicioTipo)) {
+          char texto[128];
+          std::snprintf(texto, sizeof texto,
+                        "registro %03d retirado; a leitura seguiu apos ele, em passo ate o fim dos dois fluxos",
+                        tipo % 1000);
+          d.CampoContraditado(texto, inicioTipo);
+          fim = FimAposRegistro(d);
+          continue;
+        }
+        if (Passagem() == 1) aposDano.falhou = true;
         // A damaged field: the record is withdrawn and nothing after it can be trusted in step.
         d.IgnoraResto(PosicaoFluxo(1));
         fim = FimDecodificacao::Entrada;
@@ -917,12 +999,39 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   CaudaCabecalhoIncerta() = false;
   CarimbosForaDeOrdem().clear();
   Decodificador::Julgamento julgamento;
+  DanosRecusados().clear();
+  DanosSeguidos().clear();
   DefinePassagem(1);
-  {
-    const PassagemDeConferencia conferencia;
-    LeFluxosRZ(pastaSaida, pastaFluxo2, pastaFluxo1, corte, &julgamento, nullptr);
+  for (int leitura = 0;; ++leitura) {
+    AposDano() = LeituraAposDano{};
+    {
+      const PassagemDeConferencia conferencia;
+      LeFluxosRZ(pastaSaida, pastaFluxo2, pastaFluxo1, corte, &julgamento, nullptr);
+    }
+    ConfereOrdemCarimbos();
+    const LeituraAposDano& a = AposDano();
+    if (a.registros.empty()) break;
+    const auto& fora = CarimbosForaDeOrdem();
+    const bool emPasso = !a.falhou && a.fimConjunto && julgamento.retiradosPorTextos == 0 &&
+                         !julgamento.cabecalhoDuvidoso &&
+                         std::none_of(fora.begin(), fora.end(), [&](uint64_t x) { return x > a.registros.front(); });
+    if (emPasso) {
+      DanosSeguidos() = a.registros;
+      // Read in step after it, a reduction before the damage was no type 3 misread.
+      auto& reducoes = ReducoesAntesDoDano();
+      for (uint64_t r : a.reducoes) reducoes.erase(std::remove(reducoes.begin(), reducoes.end(), r), reducoes.end());
+      break;
+    }
+    if (leitura > 0) break;  // (not reached: the second reading reads on after none)
+    DanosRecusados().insert(DanosRecusados().end(), a.registros.begin(), a.registros.end());
+    e = antes;
+    julgamento = Decodificador::Julgamento{};
+    ReducoesAntesDoDano().clear();
+    CarimbosLidos().clear();
+    PerdidosSemCancelamento().clear();
+    CaudaCabecalhoIncerta() = false;
+    CarimbosForaDeOrdem().clear();
   }
-  ConfereOrdemCarimbos();
   Julga(julgamento);
   e = antes;
   DefinePassagem(2);
