@@ -456,11 +456,11 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
       // coupon is withdrawn and the decode reads on (below).
       {"an adjustment of an item not sold", semItem.Fluxos().fluxo1(), semItem.Fluxos().fluxo2(), 0,
        "ATENCAO: cupom com ajuste do item 005, que nao foi vendido em MFD1.BIN, byte "},
-      // The coupon cancellation before it ended where no type stands: it goes too, and so
-      // does the coupon it cancels (written whole it would read as not cancelled).
+      // Put right, the reading's type reads the reading, which goes alone (the table of
+      // AFieldDamagedInPlaceCostsItsRecordOnly tells which documents stay).
       {"a flipped bit in a type digit", com(um, leitura.um, '1'), dois, 0,
-       "ATENCAO: tipo de registro desconhecido '148' em MFD1.BIN, byte " + std::to_string(leitura.um) +
-           ": o registro anterior foi retirado"},
+       "ATENCAO: registro retirado (byte trocado): o resto lido em passo ate o fim dos dois fluxos em MFD1.BIN, byte " +
+           std::to_string(leitura.um)},
       // A digit of the second coupon's payment line read as another sub-code: the coupon ends
       // there without its closing and its tail reads as registers up to a type that is none.
       // The registers go, and so does the coupon they followed.
@@ -683,20 +683,23 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
   }
   {
     // The type of the first record after the first coupon damaged, one digit away from another
-    // coupon's and two from a cancellation's: nothing after the damage can be read in step, but
-    // the coupon that ended there, whose item, total and payment agree, was read whole and
-    // stays, as the printer recorded it; the record files state the printer and its user.
+    // coupon's and two from a cancellation's: put right, it reads the second coupon, which is
+    // withdrawn with its cancellation; the coupon that ended there, whose item, total and
+    // payment agree, was read whole and stays, as the printer recorded it, and so does every
+    // document after them; the record files state the printer and its user.
     SCOPED_TRACE("a type damaged right after a complete coupon");
     const auto [r, linhas, m] = roda(com(um, p[0].um, '1'), dois);
     EXPECT_EQ(r, 1);
     ASSERT_EQ(m.size(), 1u);
-    EXPECT_NE(m.front().find("tipo de registro desconhecido '126' em MFD1.BIN, byte " + std::to_string(p[0].um)),
+    EXPECT_NE(m.front().find("registro retirado (byte trocado): o resto lido em passo ate o fim dos dois fluxos em MFD1.BIN, byte " + std::to_string(p[0].um)),
               std::string::npos)
         << m.front();
-    EXPECT_EQ(m.front().find("retirado"), std::string::npos) << m.front();
     for (const std::string& l : linhas) EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
-    for (const std::string& l : referencia)
-      EXPECT_EQ(linhas.count(l), l.substr(44, 30).find("000011") != std::string::npos ? 1u : 0u) << l;
+    for (const std::string& l : referencia) {
+      const std::string campos = l.substr(44, 30);
+      const bool perdida = campos.find("000012") != std::string::npos || campos.find("000013") != std::string::npos;
+      EXPECT_EQ(linhas.count(l), perdida ? 0u : 1u) << l;
+    }
     const std::string ato = testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt");
     EXPECT_EQ(ato.substr(0, 3), "E01");
     EXPECT_NE(ato.find("\r\nE02"), std::string::npos);
@@ -817,8 +820,10 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
 // A record withdrawn for its fields alone (a digit that is none, an index out of its table)
 // was read at its set widths: reading goes on after it, and the records read since stand once
 // both streams end together (stream 1 at a record's end, stream 2 at its last text), with no
-// other damage. Damage that moves the fields (a sub-code that is none, a byte lost), or
-// streams that do not end together, end the reading at the damaged record as before.
+// other damage. Damage that moves the fields (a sub-code that is none, a type that is none, a
+// byte lost) is tried with that one byte put right: when every way that reads clean to the end
+// reads the same records after the damaged one, that one goes and the others stand. Streams
+// that do not end together end the reading at the damaged record as before.
 TEST_F(DecodificaRZE2E, AFieldDamagedInPlaceCostsItsRecordOnly) {
   testkit::CaptureWriterRZ w;
   const std::vector<Posicao> p = CapturaCompleta(w);
@@ -845,7 +850,7 @@ TEST_F(DecodificaRZE2E, AFieldDamagedInPlaceCostsItsRecordOnly) {
     const char* nome;
     std::string um, dois;
     std::string aviso;
-    bool seguiu;                      // reading went on after the damaged record
+    bool seguiu;                      // reading went on after the damaged record (or a byte put right)
     std::vector<std::string> perdidos;  // COOs of the documents not written
   };
   const std::vector<Caso> casos = {
@@ -859,10 +864,31 @@ TEST_F(DecodificaRZE2E, AFieldDamagedInPlaceCostsItsRecordOnly) {
       {"the same with a text left after the records", com(um, p[2].um + 7, ' '), dois + "SOBRA\xFF",
        "dado nao numerico em MFD1.BIN, byte " + std::to_string(p[2].um + 7) + " (registro 048)", false,
        std::vector<std::string>(todos.begin() + 3, todos.end())},
-      // The coupon's fields from there on are unknown.
-      {"a sub-code made a non-digit", com(um, pagamento + 1, 'A'), dois, "em MFD1.BIN, byte " + std::to_string(pagamento + 1),
-       false, todos},
-      {"a byte of an amount gone", std::string(um).erase(pagamento + 8, 1), dois, "MFD1.BIN", false, todos},
+      // The coupon's fields from there on are unknown: put right, they read in step.
+      {"a sub-code made a non-digit", com(um, pagamento + 1, 'A'), dois,
+       "registro retirado (byte trocado): o resto lido em passo ate o fim dos dois fluxos em MFD1.BIN, byte " + std::to_string(pagamento + 1),
+       true, {"000011"}},
+      // A byte lost or added in a short record: every way of putting it back reads the same after it.
+      {"a byte of a reading's time stamp gone", std::string(um).erase(p[2].um + 6, 1), dois,
+       "registro retirado (byte perdido): o resto lido em passo ate o fim dos dois fluxos", true, {"000014"}},
+      {"a byte added in a reading's time stamp", std::string(um).insert(p[2].um + 6, 1, '7'), dois,
+       "registro retirado (byte a mais): o resto lido em passo ate o fim dos dois fluxos", true, {"000014"}},
+      // ... in a coupon, found only at the next type, further than the bytes tried: nothing after
+      // the damage stands.
+      {"a byte of a coupon's amount gone", std::string(um).erase(pagamento + 8, 1), dois,
+       "tipo de registro desconhecido", false, todos},
+      // A reading's type: it goes alone. The second coupon's: its cancellation goes with it.
+      {"a reading's type digit", com(um, p[2].um, '1'), dois,
+       "registro retirado (byte trocado): o resto lido em passo ate o fim dos dois fluxos em MFD1.BIN, byte " + std::to_string(p[2].um),
+       true, {"000014"}},
+      {"a coupon's type digit", com(um, p[0].um + 1, '7'), dois, "em MFD1.BIN, byte " + std::to_string(p[0].um + 1), true,
+       {"000012", "000013"}},
+      // Put right, the sub-code or the type read clean, but the texts left show the streams not
+      // in step: nothing after the damage stands.
+      {"a sub-code made a non-digit, a text left", com(um, pagamento + 1, 'A'), dois + "SOBRA\xFF",
+       "em MFD1.BIN, byte " + std::to_string(pagamento + 1), false, todos},
+      {"a reading's type digit, a text left", com(um, p[2].um, '1'), dois + "SOBRA\xFF", "MFD1.BIN", false,
+       std::vector<std::string>(todos.begin() + 1, todos.end())},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -870,7 +896,8 @@ TEST_F(DecodificaRZE2E, AFieldDamagedInPlaceCostsItsRecordOnly) {
     EXPECT_EQ(r, 1);
     ASSERT_FALSE(m.empty());
     EXPECT_NE(m.front().find(c.aviso), std::string::npos) << m.front();
-    EXPECT_EQ(m.front().find("a leitura seguiu apos ele") != std::string::npos, c.seguiu) << m.front();
+    EXPECT_EQ(m.front().find("o resto lido em passo ate o fim dos dois fluxos") != std::string::npos, c.seguiu) << m.front();
+    EXPECT_EQ(m.front().find("tipo de registro desconhecido") == std::string::npos || !c.seguiu, true) << m.front();
     for (const std::string& l : linhas) EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
     for (const std::string& l : referencia) {
       bool perdido = false;

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +29,7 @@
 #include "mfd/saida_instalada.h"
 #include "mfd/saida_mfd.h"
 #include "mfd/valores_texto.h"
+#include "platform/paths.h"
 
 namespace kestro::mfd {
 namespace {
@@ -349,6 +353,50 @@ std::vector<uint64_t>& DanosSeguidos() {
   static std::vector<uint64_t> v;
   return v;
 }
+// Trial readings (below) do not read on after damage: they must read clean.
+bool& SemLeituraAposDano() {
+  static bool sem = false;
+  return sem;
+}
+
+// Where the first pass ended at damage: the record it was found in, or the type that is none.
+struct DanoFinal {
+  uint64_t inicio = UINT64_MAX;  // the record's type
+  uint64_t ate = 0;              // where stream 1 stood when the damage was found
+  bool tipo = false;             // a type that is none stood there
+  uint64_t anterior = 0;         // where the record before it started (0: none)
+  int tipoAnterior = 0;
+};
+DanoFinal& FimNoDano() {
+  static DanoFinal d;
+  return d;
+}
+void AnotaFimNoDano(uint64_t inicio, bool tipo, const Decodificador::Julgamento* j) {
+  if (Passagem() != 1 || FimNoDano().inicio != UINT64_MAX) return;
+  uint64_t anterior = 0;
+  int tipoAnterior = 0;
+  if (j != nullptr)
+    for (const auto& r : j->registros)
+      if (r.inicio < inicio) {
+        anterior = r.inicio;
+        tipoAnterior = r.tipo;
+      }
+  FimNoDano() = {inicio, PosicaoFluxo(1), tipo, anterior, tipoAnterior};
+}
+
+// A byte of stream 1 put right: the record it was in is withdrawn, and the second pass says
+// where the byte was.
+struct Reparo {
+  uint64_t registro = UINT64_MAX;  // the record's type (in both streams 1: before the byte)
+  uint64_t byte = 0;               // the damaged byte, of the member
+  std::string como;
+  uint64_t anterior = UINT64_MAX;  // the record before it, withdrawn too
+};
+Reparo& ReparoAtual() {
+  static Reparo r;
+  return r;
+}
+
 bool Contem(const std::vector<uint64_t>& v, uint64_t x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
 // Time stamps of the records the first pass kept: where the record starts, its type, its stamp.
@@ -916,6 +964,7 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
       // rest cannot be read in step. What came before it is kept.
       if (Passagem() == 1 && !PodeSerCancelamento(tipoTexto)) PerdidosSemCancelamento().push_back(inicioTipo);
       if (Passagem() == 1) AposDano().falhou = true;
+      AnotaFimNoDano(inicioTipo, true, julgamento);
       d.TipoDanificado(inicioTipo, tipoTexto);
       d.IgnoraResto(PosicaoFluxo(1));
       fim = FimDecodificacao::Entrada;
@@ -937,6 +986,7 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
         }
       }
       d.FechaRegistro();
+      if (Passagem() == 2 && inicioTipo == ReparoAtual().registro) d.CampoContraditado(ReparoAtual().como, ReparoAtual().byte);
       // Damage in the record right after a type 2 (a field out of step, or the input ending 4
       // digits on): that reduction may be a type 3 misread.
       if (Passagem() == 1 && tipo2 != UINT64_MAX && d.RegistroRetirado() && !d.RetiradoSoPelosTextos() &&
@@ -947,7 +997,7 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
       if (d.RegistroRetirado() && !d.EntradaEsgotada() && !d.RetiradoSoPelosTextos() && !d.RetiradoPeloJulgamento() &&
           !d.RetiradoEmPasso() && !d.CabecalhoDanificado()) {
         auto& aposDano = AposDano();
-        if (d.DanoSoDeCampos() && Passagem() == 1 && !Contem(DanosRecusados(), inicioTipo)) {
+        if (d.DanoSoDeCampos() && Passagem() == 1 && !SemLeituraAposDano() && !Contem(DanosRecusados(), inicioTipo)) {
           aposDano.registros.push_back(inicioTipo);
           if (reducaoAntes != UINT64_MAX) aposDano.reducoes.push_back(reducaoAntes);
           fim = FimAposRegistro(d);
@@ -956,13 +1006,14 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
         if (d.DanoSoDeCampos() && Passagem() != 1 && Contem(DanosSeguidos(), inicioTipo)) {
           char texto[128];
           std::snprintf(texto, sizeof texto,
-                        "registro %03d retirado; a leitura seguiu apos ele, em passo ate o fim dos dois fluxos",
+                        "registro %03d retirado: o resto lido em passo ate o fim dos dois fluxos",
                         tipo % 1000);
           d.CampoContraditado(texto, inicioTipo);
           fim = FimAposRegistro(d);
           continue;
         }
         if (Passagem() == 1) aposDano.falhou = true;
+        AnotaFimNoDano(inicioTipo, false, julgamento);
         // A damaged field: the record is withdrawn and nothing after it can be trusted in step.
         d.IgnoraResto(PosicaoFluxo(1));
         fim = FimDecodificacao::Entrada;
@@ -975,6 +1026,169 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
     CaudaCabecalhoIncerta() = emLugar && (d.TextosPerdidos() || julgamento->retiradosPorTextos > 0) &&
                               d.TextosConferidosAte() == fimCNPJ;
   return EncerraDecodificacao(d, fim, TextoInterrupcao(motivo), {});
+}
+
+// What a trial reading shows: clean to the end (nothing damaged, nothing withdrawn, every
+// stamp in order, the two streams ending together), and then what it read after the damaged
+// record: where each record starts and its type, and the counters it ended with.
+struct Leitura {
+  bool limpa = false;
+  uint64_t registro = 0;  // the record withdrawn
+  std::vector<std::pair<uint64_t, int>> seguintes;
+  std::array<int64_t, 6> contadores{};
+  std::string crz;
+};
+// The record the byte put right is in: the last that starts at it or before.
+Leitura FotoLeitura(const Decodificador::Julgamento& j, const std::string& corte, uint64_t byte) {
+  const auto& e = kestro::EstadoMFD();
+  const auto& danos = e.Danos;
+  Leitura l;
+  bool achou = false;
+  for (const auto& r : j.registros) {
+    if (r.retirado || r.tipo < 0) return l;
+    if (r.inicio <= byte) {
+      achou = true;
+      l.registro = r.inicio;
+    }
+  }
+  for (const auto& r : j.registros)
+    if (r.inicio > l.registro) l.seguintes.emplace_back(r.inicio, r.tipo);
+  // A trial's stamps follow each other, the clock's play aside, even across an intervention:
+  // a digit put in or taken out of a stamp must not pass for a clock set back.
+  const auto& carimbos = CarimbosLidos();
+  for (size_t i = 1; i < carimbos.size(); ++i)
+    if (carimbos[i].carimbo + 3600 < carimbos[i - 1].carimbo) return l;
+  l.limpa = achou && AposDano().fimConjunto && AposDano().registros.empty() && FimNoDano().inicio == UINT64_MAX &&
+            CarimbosForaDeOrdem().empty() && !j.cabecalhoDuvidoso && j.retiradosPorTextos == 0 &&
+            danos.FluxoCortado == 0 && danos.BytesIgnorados == 0 && danos.AvisosOmitidos == 0 &&
+            danos.Avisos.size() == (corte.empty() ? 0u : 1u);
+  const auto& c = e.Contadores;
+  l.contadores = {c.COO, c.GNF, c.GRG, c.CCF, c.CDC, c.CRZ};
+  l.crz = e.TextosCont.CRZ;
+  return l;
+}
+
+// A folder of its own for a stream 1 put right, removed with it.
+struct PastaReparo {
+  std::string pasta;
+  ~PastaReparo() {
+    std::error_code erro;
+    if (!pasta.empty()) std::filesystem::remove_all(pasta, erro);
+  }
+};
+
+// Trials of stream 1 with one byte put right where the reading ended at damage: the byte that
+// is no digit (or the type's) made each digit, or dropped as one added; or, where every byte
+// is a digit (a byte lost or added before the damage showed), a digit put in or one dropped
+// just before it. The record there is withdrawn whatever the trial; the records after it stand
+// only when at least one trial reads clean to the end and every one that does reads the same
+// records after it and ends with the same counters (which byte it was never changes what
+// follows). The first such trial's stream is left in reparo. A report is small; the trials are
+// bounded all the same.
+template <typename Tenta>
+bool ReparaByte(const std::string& nome1, const DanoFinal& dano, PastaReparo& reparo, Tenta&& tenta) {
+  constexpr uint64_t kJanela = 64;
+  constexpr size_t kMaximoTentativas = (kJanela + 1) * 20;
+  constexpr uint64_t kMaximoLido = 32u << 20;
+  const std::string caminho = platform::ResolvePath(nome1);
+  std::error_code erro;
+  if (std::filesystem::exists(platform::ResolvePath(NomeContinuacao(nome1, 1)), erro)) return false;
+  std::string um;
+  {
+    std::ifstream f(caminho, std::ios::binary);
+    if (!f) return false;
+    um.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+  const uint64_t ate = std::min<uint64_t>(dano.ate, um.size());
+  if (dano.inicio >= ate || um.size() > (8u << 20)) return false;
+  const auto digito = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
+  struct Candidato {
+    uint64_t byte;
+    int modo;  // 0: made the digit c, 1: a digit c put in before it, 2: dropped
+    char c;
+  };
+  std::vector<Candidato> candidatos;
+  bool soTipo = false, deslocado = false;
+  uint64_t naoDigito = UINT64_MAX;
+  for (uint64_t i = dano.inicio; i < ate && naoDigito == UINT64_MAX; ++i)
+    if (!digito(um[i])) naoDigito = i;
+  if (naoDigito != UINT64_MAX) {
+    for (char c = '0'; c <= '9'; ++c) candidatos.push_back({naoDigito, 0, c});
+    candidatos.push_back({naoDigito, 2, 0});
+  } else {
+    // Every byte a digit: a byte lost, added or made another digit from where the record
+    // started (with a type that is none, the record before it, which may have ended a byte
+    // off or been read as another type) to where the damage showed. Every such edit is tried,
+    // so that two that read clean and differ show the damage cannot be placed; a stretch
+    // longer than the window is not tried.
+    // The record before it is tried too: read as another type (a reduction of either kind) or
+    // a byte off, it made what follows it look damaged.
+    uint64_t de = dano.anterior != 0 ? dano.anterior : dano.inicio;
+    const uint64_t a = dano.tipo ? dano.inicio + 3 : ate;
+    // A record before it longer than the window: only the damaged record's bytes are tried,
+    // and that record goes too where a byte lost or added reads clean (it may have ended a
+    // byte off), or always where it is a reduction (a type 3 may have read as a type 2).
+    if (a - de > kJanela && de != dano.inicio) {
+      de = dano.inicio;
+      soTipo = true;
+    }
+    if (a > um.size() || a - de > kJanela) return false;
+    for (uint64_t i = de; i <= a; ++i) {
+      for (char c = '0'; c <= '9'; ++c) {
+        candidatos.push_back({i, 1, c});
+        if (i < a && c != um[i]) candidatos.push_back({i, 0, c});
+      }
+      if (i < a) candidatos.push_back({i, 2, 0});
+    }
+  }
+  if (candidatos.size() > kMaximoTentativas) return false;
+  // The trials' stream 1 goes in a folder of its own.
+  std::string modelo = (std::filesystem::temp_directory_path(erro) / "kestro_rz_XXXXXX").string();
+  if (erro || mkdtemp(modelo.data()) == nullptr) return false;
+  reparo.pasta = modelo + "/";
+  const auto aplica = [&um](const Candidato& k) {
+    std::string r = um;
+    if (k.modo == 0) r[k.byte] = k.c;
+    else if (k.modo == 1) r.insert(r.begin() + static_cast<std::ptrdiff_t>(k.byte), k.c);
+    else r.erase(k.byte, 1);
+    return r;
+  };
+  const auto grava = [&](const std::string& dados) {
+    std::ofstream f(reparo.pasta + "MFD1.BIN", std::ios::binary | std::ios::trunc);
+    f.write(dados.data(), static_cast<std::streamsize>(dados.size()));
+    return static_cast<bool>(f.flush());
+  };
+  uint64_t lido = 0;
+  const Candidato* primeiro = nullptr;
+  Leitura referencia;
+  for (const Candidato& k : candidatos) {
+    // (Each trial reads at most the whole stream.)
+    lido += um.size();
+    if (lido > kMaximoLido || !grava(aplica(k))) return false;
+    SemLeituraAposDano() = true;
+    Leitura l = tenta(reparo.pasta, k.byte);
+    if (!l.limpa) continue;
+    // Offsets after the byte, as the member has them.
+    const int64_t desvio = k.modo == 1 ? 1 : k.modo == 2 ? -1 : 0;
+    for (auto& s : l.seguintes) s.first = static_cast<uint64_t>(static_cast<int64_t>(s.first) - desvio);
+    if (k.modo != 0) deslocado = true;
+    if (primeiro == nullptr) {
+      primeiro = &k;
+      referencia = std::move(l);
+    } else if (l.registro != referencia.registro || l.seguintes != referencia.seguintes ||
+               l.contadores != referencia.contadores || l.crz != referencia.crz) {
+      return false;
+    }
+  }
+  // With nothing after the record, there is nothing to read on to.
+  if (primeiro == nullptr || referencia.seguintes.empty() || !grava(aplica(*primeiro))) return false;
+  char texto[128];
+  // (Which type the record had may differ between the trials: it is not named.)
+  std::snprintf(texto, sizeof texto, "registro retirado (byte %s): o resto lido em passo ate o fim dos dois fluxos",
+                primeiro->modo == 2 ? "a mais" : primeiro->modo == 1 ? "perdido" : "trocado");
+  ReparoAtual() = {referencia.registro, primeiro->byte, texto,
+                   soTipo && (deslocado || dano.tipoAnterior == 2) ? dano.anterior : UINT64_MAX};
+  return true;
 }
 
 int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* pastaFluxo1) {
@@ -993,22 +1207,30 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   // which changed a document withdrawn; the second hands the rest. A report is small: reading
   // it twice costs little. The decode starts from the state the last decode left.
   const kestro::EstadoDecodificador antes = e;
-  ReducoesAntesDoDano().clear();
-  CarimbosLidos().clear();
-  PerdidosSemCancelamento().clear();
-  CaudaCabecalhoIncerta() = false;
-  CarimbosForaDeOrdem().clear();
   Decodificador::Julgamento julgamento;
-  DanosRecusados().clear();
-  DanosSeguidos().clear();
-  DefinePassagem(1);
-  for (int leitura = 0;; ++leitura) {
+  const auto primeiraPassagem = [&](const char* pasta1) {
+    e = antes;
+    julgamento = Decodificador::Julgamento{};
+    ReducoesAntesDoDano().clear();
+    CarimbosLidos().clear();
+    PerdidosSemCancelamento().clear();
+    CaudaCabecalhoIncerta() = false;
+    CarimbosForaDeOrdem().clear();
     AposDano() = LeituraAposDano{};
+    FimNoDano() = DanoFinal{};
     {
       const PassagemDeConferencia conferencia;
-      LeFluxosRZ(pastaSaida, pastaFluxo2, pastaFluxo1, corte, &julgamento, nullptr);
+      LeFluxosRZ(pastaSaida, pastaFluxo2, pasta1, corte, &julgamento, nullptr);
     }
     ConfereOrdemCarimbos();
+  };
+  DanosRecusados().clear();
+  DanosSeguidos().clear();
+  ReparoAtual() = Reparo{};
+  SemLeituraAposDano() = false;
+  DefinePassagem(1);
+  for (int leitura = 0; leitura < 2; ++leitura) {
+    primeiraPassagem(pastaFluxo1);
     const LeituraAposDano& a = AposDano();
     if (a.registros.empty()) break;
     const auto& fora = CarimbosForaDeOrdem();
@@ -1022,21 +1244,33 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
       for (uint64_t r : a.reducoes) reducoes.erase(std::remove(reducoes.begin(), reducoes.end(), r), reducoes.end());
       break;
     }
-    if (leitura > 0) break;  // (not reached: the second reading reads on after none)
     DanosRecusados().insert(DanosRecusados().end(), a.registros.begin(), a.registros.end());
-    e = antes;
-    julgamento = Decodificador::Julgamento{};
-    ReducoesAntesDoDano().clear();
-    CarimbosLidos().clear();
-    PerdidosSemCancelamento().clear();
-    CaudaCabecalhoIncerta() = false;
-    CarimbosForaDeOrdem().clear();
+  }
+  // Ended at damage: a stream 1 with that one byte put right may read clean to the end.
+  PastaReparo reparo;
+  const char* pasta1 = pastaFluxo1;
+  if (FimNoDano().inicio != UINT64_MAX && julgamento.retiradosPorTextos == 0 && !julgamento.cabecalhoDuvidoso) {
+    const DanoFinal dano = FimNoDano();
+    if (ReparaByte(std::string(pastaFluxo1) + "MFD1.BIN", dano, reparo, [&](const std::string& pasta, uint64_t byte) {
+          primeiraPassagem(pasta.c_str());
+          return FotoLeitura(julgamento, corte, byte);
+        })) {
+      pasta1 = reparo.pasta.c_str();
+      SemLeituraAposDano() = false;
+      primeiraPassagem(pasta1);
+      for (auto& r : julgamento.registros)
+        if (r.inicio == ReparoAtual().registro || r.inicio == ReparoAtual().anterior) r.retirado = true;
+    } else {
+      SemLeituraAposDano() = false;
+      primeiraPassagem(pastaFluxo1);
+    }
   }
   Julga(julgamento);
   e = antes;
   DefinePassagem(2);
-  const int resultado = LeFluxosRZ(pastaSaida, pastaFluxo2, pastaFluxo1, corte, nullptr, &julgamento);
+  const int resultado = LeFluxosRZ(pastaSaida, pastaFluxo2, pasta1, corte, nullptr, &julgamento);
   DefinePassagem(0);
+  ReparoAtual() = Reparo{};
   return resultado;
 }
 

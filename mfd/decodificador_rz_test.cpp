@@ -883,7 +883,7 @@ TEST(DecodificadorRZ, IndexOutsideItsTableWithdrawsTheRecordAndReadsOnInStep) {
     EXPECT_EQ(889, itens[2].codigo);
     EXPECT_NE(itens[2].texto.find(std::string(": ") + c.log), std::string::npos) << itens[2].texto;
     EXPECT_NE(itens[2].texto.find("\r\nATENCAO: COO 0000"), std::string::npos) << itens[2].texto;
-    EXPECT_NE(itens[2].texto.find("a leitura seguiu apos ele, em passo ate o fim dos dois fluxos"), std::string::npos)
+    EXPECT_NE(itens[2].texto.find("retirado: o resto lido em passo ate o fim dos dois fluxos"), std::string::npos)
         << itens[2].texto;
     EXPECT_EQ((Item{999, ""}), itens.back());
     EXPECT_NE(testkit::LogDriverLigado::Texto().find(std::string(c.log) + "\r\n"), std::string::npos)
