@@ -742,6 +742,11 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
          "ATENCAO: textos do cabecalho desalinhados (o CNPJ e o texto seguinte lidos como um) em MFD2.bin, byte " +
              std::to_string(texto(kCNPJ + 1) - 1),
          true},
+        // The serial read a text early, behind the last name's text and the byte its end became.
+        {"the end before the serial made another byte", com(dois, texto(kCNPJ - 1) - 1, '\xF7'),
+         "ATENCAO: fim de texto perdido antes do numero de serie do cabecalho em MFD2.bin, byte " +
+             std::to_string(texto(kCNPJ)) + ": ",
+         true},
         {"the serial's end gone", std::string(dois).erase(texto(kCNPJ) - 1, 1),
          "ATENCAO: textos do cabecalho desalinhados (o numero de serie e o CNPJ lidos como um texto) em MFD2.bin, "
          "byte " + std::to_string(texto(kCNPJ) - 1),

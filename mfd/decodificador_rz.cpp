@@ -167,12 +167,15 @@ void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ) {
   bool ieLido = false;
   int desvio = 0;
   if (!PareceSerie(serie) && !d.EntradaEsgotada() && !d.CabecalhoDanificado()) {
-    if (PareceSerie(ultimoNome) && PareceCNPJ(serie)) {
+    // The serial read a text early: its own text, or the end before it turned into another
+    // byte (the last name and the serial read as one).
+    const bool serieAntes = PareceSerie(ultimoNome) || (ultimoNome.size() > 20 && PareceSerie(ultimoNome.substr(ultimoNome.size() - 20)));
+    if (serieAntes && PareceCNPJ(serie)) {
       desvio = 1;
       ie = cnpj;
       ieLido = true;
       cnpj = serie;
-      serie = ultimoNome;
+      serie = ultimoNome.substr(ultimoNome.size() - 20);
       fimCNPJ = inicioCNPJ;
       inicioCNPJ = inicioSerie;
     } else if (PareceSerie(cnpj)) {
