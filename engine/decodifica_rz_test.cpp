@@ -882,6 +882,10 @@ TEST_F(DecodificaRZE2E, AFieldDamagedInPlaceCostsItsRecordOnly) {
       // the damage stands.
       {"a byte of a coupon's amount gone", std::string(um).erase(pagamento + 8, 1), dois,
        "tipo de registro desconhecido", false, todos},
+      // ... in the header, before any record: its rates would be read a byte off in every
+      // document; nothing is put right there.
+      {"a byte of the header's rates gone", std::string(um).erase(50, 1), dois, "tipo de registro desconhecido", false,
+       todos},
       // A reading's type: it goes alone. The second coupon's: its cancellation goes with it.
       {"a reading's type digit", com(um, p[2].um, '1'), dois,
        "registro retirado (byte trocado): o resto lido em passo ate o fim dos dois fluxos em MFD1.BIN, byte " + std::to_string(p[2].um),

@@ -1119,29 +1119,35 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, PastaReparo& re
     for (char c = '0'; c <= '9'; ++c) candidatos.push_back({naoDigito, 0, c});
     candidatos.push_back({naoDigito, 2, 0});
   } else {
-    // Every byte a digit: a byte lost, added or made another digit from where the record
-    // started (with a type that is none, the record before it, which may have ended a byte
-    // off or been read as another type) to where the damage showed. Every such edit is tried,
-    // so that two that read clean and differ show the damage cannot be placed; a stretch
-    // longer than the window is not tried.
-    // The record before it is tried too: read as another type (a reduction of either kind) or
-    // a byte off, it made what follows it look damaged.
-    uint64_t de = dano.anterior != 0 ? dano.anterior : dano.inicio;
+    // Every byte a digit: a byte lost, added or made another digit from the record before
+    // the damaged one (read as another type, a reduction of either kind, or a byte off, it
+    // makes what follows look damaged) to where the damage showed. Every such edit is tried,
+    // so that two that read clean and differ show the damage cannot be placed.
+    uint64_t de = dano.anterior;
     const uint64_t a = dano.tipo ? dano.inicio + 3 : ate;
-    // A record before it longer than the window: only the damaged record's bytes are tried,
-    // and that record goes too where a byte lost or added reads clean (it may have ended a
-    // byte off), or always where it is a reduction (a type 3 may have read as a type 2).
-    if (a - de > kJanela && de != dano.inicio) {
-      de = dano.inicio;
-      soTipo = true;
-    }
-    if (a > um.size() || a - de > kJanela) return false;
-    for (uint64_t i = de; i <= a; ++i) {
-      for (char c = '0'; c <= '9'; ++c) {
-        candidatos.push_back({i, 1, c});
-        if (i < a && c != um[i]) candidatos.push_back({i, 0, c});
+    if (dano.anterior == 0) {
+      // No record before it: the header may have lost or gained the byte, and its fields,
+      // part of every document, would stand misread. Only the type's digits are tried.
+      if (!dano.tipo) return false;
+      for (uint64_t i = dano.inicio; i < dano.inicio + 3 && i < um.size(); ++i)
+        for (char c = '0'; c <= '9'; ++c)
+          if (c != um[i]) candidatos.push_back({i, 0, c});
+    } else {
+      // A record before it longer than the window: only the damaged record's bytes are tried,
+      // and that record goes too where a byte lost or added reads clean (it may have ended a
+      // byte off), or always where it is a reduction (a type 3 may have read as a type 2).
+      if (a - de > kJanela) {
+        de = dano.inicio;
+        soTipo = true;
       }
-      if (i < a) candidatos.push_back({i, 2, 0});
+      if (a > um.size() || a - de > kJanela) return false;
+      for (uint64_t i = de; i <= a; ++i) {
+        for (char c = '0'; c <= '9'; ++c) {
+          candidatos.push_back({i, 1, c});
+          if (i < a && c != um[i]) candidatos.push_back({i, 0, c});
+        }
+        if (i < a) candidatos.push_back({i, 2, 0});
+      }
     }
   }
   if (candidatos.size() > kMaximoTentativas) return false;
