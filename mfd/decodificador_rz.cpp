@@ -1081,13 +1081,14 @@ struct PastaReparo {
 };
 
 // Trials of stream 1 with one byte put right where the reading ended at damage: the byte that
-// is no digit (or the type's) made each digit, or dropped as one added; or, where every byte
-// is a digit (a byte lost or added before the damage showed), a digit put in or one dropped
-// just before it. The record there is withdrawn whatever the trial; the records after it stand
-// only when at least one trial reads clean to the end and every one that does reads the same
-// records after it and ends with the same counters (which byte it was never changes what
-// follows). The first such trial's stream is left in reparo. A report is small; the trials are
-// bounded all the same.
+// is no digit made each digit, or dropped as one added; or, where every byte is a digit, each
+// digit lost, added or made another, from the record before the damaged one to where the
+// damage showed (with no record before it, the type's digits only). The record the byte is in
+// is withdrawn whatever the trial; the records after it stand only when at least one trial
+// reads clean to the end and every one that does reads the same records after it and ends
+// with the same counters: which of them was the printer's never changes what follows. The
+// first such trial's stream is left in reparo. A report is small; the trials are bounded all
+// the same, and a stretch longer than the window is not tried.
 template <typename Tenta>
 bool ReparaByte(const std::string& nome1, const DanoFinal& dano, PastaReparo& reparo, Tenta&& tenta) {
   constexpr uint64_t kJanela = 64;
