@@ -468,11 +468,11 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
       // coupon is withdrawn and the decode reads on (below).
       {"an adjustment of an item not sold", semItem.Fluxos().fluxo1(), semItem.Fluxos().fluxo2(), 0,
        "ATENCAO: cupom com ajuste do item 005, que nao foi vendido em MFD1.BIN, byte "},
-      // The coupon cancellation before it ended where no type stands: it goes too, and so
-      // does the coupon it cancels (written whole it would read as not cancelled).
+      // Put right, the reading's type reads the reading, which goes alone (the table of
+      // AFieldDamagedInPlaceCostsItsRecordOnly tells which documents stay).
       {"a flipped bit in a type digit", com(um, leitura.um, '1'), dois, 0,
-       "ATENCAO: tipo de registro desconhecido '148' em MFD1.BIN, byte " + std::to_string(leitura.um) +
-           ": o registro anterior foi retirado"},
+       "ATENCAO: registro retirado (byte trocado): o resto lido em passo ate o fim dos dois fluxos em MFD1.BIN, byte " +
+           std::to_string(leitura.um)},
       // A digit of the second coupon's payment line read as another sub-code: the coupon ends
       // there without its closing and its tail reads as registers up to a type that is none.
       // The registers go, and so does the coupon they followed.
@@ -695,20 +695,23 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
   }
   {
     // The type of the first record after the first coupon damaged, one digit away from another
-    // coupon's and two from a cancellation's: nothing after the damage can be read in step, but
-    // the coupon that ended there, whose item, total and payment agree, was read whole and
-    // stays, as the printer recorded it; the record files state the printer and its user.
+    // coupon's and two from a cancellation's: put right, it reads the second coupon, which is
+    // withdrawn with its cancellation; the coupon that ended there, whose item, total and
+    // payment agree, was read whole and stays, as the printer recorded it, and so does every
+    // document after them; the record files state the printer and its user.
     SCOPED_TRACE("a type damaged right after a complete coupon");
     const auto [r, linhas, m] = roda(com(um, p[0].um, '1'), dois);
     EXPECT_EQ(r, 1);
     ASSERT_EQ(m.size(), 1u);
-    EXPECT_NE(m.front().find("tipo de registro desconhecido '126' em MFD1.BIN, byte " + std::to_string(p[0].um)),
+    EXPECT_NE(m.front().find("registro retirado (byte trocado): o resto lido em passo ate o fim dos dois fluxos em MFD1.BIN, byte " + std::to_string(p[0].um)),
               std::string::npos)
         << m.front();
-    EXPECT_EQ(m.front().find("retirado"), std::string::npos) << m.front();
     for (const std::string& l : linhas) EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
-    for (const std::string& l : referencia)
-      EXPECT_EQ(linhas.count(l), l.substr(44, 30).find("000011") != std::string::npos ? 1u : 0u) << l;
+    for (const std::string& l : referencia) {
+      const std::string campos = l.substr(44, 30);
+      const bool perdida = campos.find("000012") != std::string::npos || campos.find("000013") != std::string::npos;
+      EXPECT_EQ(linhas.count(l), perdida ? 0u : 1u) << l;
+    }
     const std::string ato = testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt");
     EXPECT_EQ(ato.substr(0, 3), "E01");
     EXPECT_NE(ato.find("\r\nE02"), std::string::npos);
@@ -750,6 +753,24 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
         {"the CNPJ's end lost", com(dois, texto(kCNPJ + 1) - 1, 'X'),
          "ATENCAO: textos do cabecalho desalinhados (o CNPJ e o texto seguinte lidos como um) em MFD2.bin, byte " +
              std::to_string(texto(kCNPJ + 1) - 1),
+         true},
+        // The serial read a text early, behind the last name's text and the byte its end became.
+        {"the end before the serial made another byte", com(dois, texto(kCNPJ - 1) - 1, '\xF7'),
+         "ATENCAO: fim de texto perdido antes do numero de serie do cabecalho em MFD2.bin, byte " +
+             std::to_string(texto(kCNPJ)) + ": ",
+         true},
+        {"the serial's end gone", std::string(dois).erase(texto(kCNPJ) - 1, 1),
+         "ATENCAO: textos do cabecalho desalinhados (o numero de serie e o CNPJ lidos como um texto) em MFD2.bin, "
+         "byte " + std::to_string(texto(kCNPJ) - 1),
+         true},
+        // A byte lost or added inside the CNPJ: the texts stay in step, the field goes.
+        {"a byte added at the CNPJ's start", std::string(dois).insert(texto(kCNPJ), 1, '\0'),
+         "ATENCAO: CNPJ do cabecalho danificado ('?12345678000199') em MFD2.bin, byte " + std::to_string(texto(kCNPJ)) +
+             ": campo apagado",
+         true},
+        {"a CNPJ digit gone", std::string(dois).erase(texto(kCNPJ) + 3, 1),
+         "ATENCAO: CNPJ do cabecalho danificado ('1235678000199') em MFD2.bin, byte " + std::to_string(texto(kCNPJ)) +
+             ": campo apagado",
          true},
         {"a CNPJ digit made a letter", com(dois, texto(kCNPJ) + 4, 'X'),
          "ATENCAO: CNPJ do cabecalho danificado ('1234X678000199') em MFD2.bin, byte " + std::to_string(texto(kCNPJ)) +
@@ -821,6 +842,100 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
     EXPECT_EQ(mensagens[1],
               "\r\nDedoderZ(2): o cabecalho da captura RZ nao foi lido inteiro: sem ele nenhum documento pode ser "
               "gravado");
+  }
+}
+
+// A record withdrawn for its fields alone (a digit that is none, an index out of its table)
+// was read at its set widths: reading goes on after it, and the records read since stand once
+// both streams end together (stream 1 at a record's end, stream 2 at its last text), with no
+// other damage. Damage that moves the fields (a sub-code that is none, a type that is none, a
+// byte lost) is tried with that one byte put right: when every way that reads clean to the end
+// reads the same records after the damaged one, that one goes and the others stand. Streams
+// that do not end together end the reading at the damaged record as before.
+TEST_F(DecodificaRZE2E, AFieldDamagedInPlaceCostsItsRecordOnly) {
+  testkit::CaptureWriterRZ w;
+  const std::vector<Posicao> p = CapturaCompleta(w);
+  const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
+  const auto roda = [this](const std::string& a, const std::string& b) {
+    const auto [r, ato] = RodaMembro(a, b);
+    return std::make_tuple(r, LinhasDeRegistro(ato), mensagens);
+  };
+  const auto [r0, referencia, m0] = roda(um, dois);
+  ASSERT_EQ(r0, -1) << (m0.empty() ? "" : m0.front());
+  const auto com = [](std::string s, size_t i, char c) {
+    s[i] = c;
+    return s;
+  };
+  // The first coupon (COO 11): type, sub-code and stamp, then its item; its payment is
+  // sub-code 10, index 01 and twelve digits.
+  const size_t primeiro = um.find("026010318328200");
+  ASSERT_NE(primeiro, std::string::npos);
+  const size_t pagamento = um.find("1001000000001000", primeiro);
+  ASSERT_LT(pagamento, p[0].um);
+  const std::vector<std::string> todos = {"000011", "000012", "000013", "000014", "000015", "000016",
+                                          "000017", "000018", "000019", "000020", "000021"};
+  struct Caso {
+    const char* nome;
+    std::string um, dois;
+    std::string aviso;
+    bool seguiu;                      // reading went on after the damaged record (or a byte put right)
+    std::vector<std::string> perdidos;  // COOs of the documents not written
+  };
+  const std::vector<Caso> casos = {
+      {"a payment amount digit made a non-digit", com(um, pagamento + 10, ';'), dois,
+       "dado nao numerico em MFD1.BIN, byte " + std::to_string(pagamento + 10) + " (registro 026)", true, {"000011"}},
+      {"a payment index made a non-digit", com(um, pagamento + 3, '?'), dois,
+       "dado nao numerico em MFD1.BIN, byte " + std::to_string(pagamento + 3) + " (registro 026)", true, {"000011"}},
+      {"a reading's time stamp digit made a non-digit", com(um, p[2].um + 7, ' '), dois,
+       "dado nao numerico em MFD1.BIN, byte " + std::to_string(p[2].um + 7) + " (registro 048)", true, {"000014"}},
+      // Texts left after the last record: stream 2 does not end with the records.
+      {"the same with a text left after the records", com(um, p[2].um + 7, ' '), dois + "SOBRA\xFF",
+       "dado nao numerico em MFD1.BIN, byte " + std::to_string(p[2].um + 7) + " (registro 048)", false,
+       std::vector<std::string>(todos.begin() + 3, todos.end())},
+      // The coupon's fields from there on are unknown: put right, they read in step.
+      {"a sub-code made a non-digit", com(um, pagamento + 1, 'A'), dois,
+       "registro retirado (byte trocado): o resto lido em passo ate o fim dos dois fluxos em MFD1.BIN, byte " + std::to_string(pagamento + 1),
+       true, {"000011"}},
+      // A byte lost or added in a short record: every way of putting it back reads the same after it.
+      {"a byte of a reading's time stamp gone", std::string(um).erase(p[2].um + 6, 1), dois,
+       "registro retirado (byte perdido): o resto lido em passo ate o fim dos dois fluxos", true, {"000014"}},
+      {"a byte added in a reading's time stamp", std::string(um).insert(p[2].um + 6, 1, '7'), dois,
+       "registro retirado (byte a mais): o resto lido em passo ate o fim dos dois fluxos", true, {"000014"}},
+      // ... in a coupon, found only at the next type, further than the bytes tried: nothing after
+      // the damage stands.
+      {"a byte of a coupon's amount gone", std::string(um).erase(pagamento + 8, 1), dois,
+       "tipo de registro desconhecido", false, todos},
+      // ... in the header, before any record: its rates would be read a byte off in every
+      // document; nothing is put right there.
+      {"a byte of the header's rates gone", std::string(um).erase(50, 1), dois, "tipo de registro desconhecido", false,
+       todos},
+      // A reading's type: it goes alone. The second coupon's: its cancellation goes with it.
+      {"a reading's type digit", com(um, p[2].um, '1'), dois,
+       "registro retirado (byte trocado): o resto lido em passo ate o fim dos dois fluxos em MFD1.BIN, byte " + std::to_string(p[2].um),
+       true, {"000014"}},
+      {"a coupon's type digit", com(um, p[0].um + 1, '7'), dois, "em MFD1.BIN, byte " + std::to_string(p[0].um + 1), true,
+       {"000012", "000013"}},
+      // Put right, the sub-code or the type read clean, but the texts left show the streams not
+      // in step: nothing after the damage stands.
+      {"a sub-code made a non-digit, a text left", com(um, pagamento + 1, 'A'), dois + "SOBRA\xFF",
+       "em MFD1.BIN, byte " + std::to_string(pagamento + 1), false, todos},
+      {"a reading's type digit, a text left", com(um, p[2].um, '1'), dois + "SOBRA\xFF", "MFD1.BIN", false,
+       std::vector<std::string>(todos.begin() + 1, todos.end())},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const auto [r, linhas, m] = roda(c.um, c.dois);
+    EXPECT_EQ(r, 1);
+    ASSERT_FALSE(m.empty());
+    EXPECT_NE(m.front().find(c.aviso), std::string::npos) << m.front();
+    EXPECT_EQ(m.front().find("o resto lido em passo ate o fim dos dois fluxos") != std::string::npos, c.seguiu) << m.front();
+    EXPECT_EQ(m.front().find("tipo de registro desconhecido") == std::string::npos || !c.seguiu, true) << m.front();
+    for (const std::string& l : linhas) EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
+    for (const std::string& l : referencia) {
+      bool perdido = false;
+      for (const std::string& coo : c.perdidos) perdido = perdido || l.substr(44, 30).find(coo) != std::string::npos;
+      EXPECT_EQ(linhas.count(l), perdido ? 0u : 1u) << l;
+    }
   }
 }
 

@@ -340,6 +340,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   aposZeros_ = std::exchange(zerosLidos_, false);
   registroCortado_ = false;
   registroDanificado_ = false;
+  danos_ = danosDeCampo_ = 0;
   ultimoJulgadoRetirado_ = false;
   carimboLido_ = false;
   ordemConferida_ = carimboForaDeOrdem_ = false;
@@ -1635,6 +1636,7 @@ void Decodificador::Danifica() {
   }
   if (!registroAberto_) return;
   registroDanificado_ = true;
+  ++danos_;
   // A record of a known type steps its counters as it is read: withdrawing it for a value
   // leaves the count right, unless the record states the counters themselves.
   if (marcado_ && tipo_ == 1) Duvidosa();
@@ -1655,6 +1657,7 @@ void Decodificador::DigitoDanificado(const char* campo, int n, uint64_t fim) {
                   kestro::EstadoMFD().TipoRegistro % 1000);
     Aviso("dado nao numerico" + NoFluxo1(fim - static_cast<uint64_t>(n - i)) + onde);
   }
+  if (registroAberto_) ++danosDeCampo_;
   Danifica();
 }
 
@@ -1666,6 +1669,7 @@ void Decodificador::IndiceInvalido(int tipo, const char* oque, std::string_view 
                 e.Contadores.COO % 1000000, tipo, oque, static_cast<int>(lido.size() > 20 ? 20 : lido.size()),
                 lido.data());
   if (!registroDanificado_) Aviso(texto);
+  if (registroAberto_) ++danosDeCampo_;
   Danifica();
 }
 

@@ -156,6 +156,10 @@ class Decodificador {
   void MarcaAposCorte();
   bool RegistroRetirado() const { return registroCortado_; }
   bool RegistroDanificado() const { return registroDanificado_; }
+  // The open (or last) record's damage was only digits that are none or an index outside its
+  // table, in fields of set widths: its fields were read whole, and stream 1 stays in step
+  // unless the damage was bytes lost or added.
+  bool DanoSoDeCampos() const { return registroDanificado_ && danos_ > 0 && danos_ == danosDeCampo_; }
   // The Z report: once its texts are found out of place after a point where they were shown
   // in place, stream 1 is still read in step; the records that take no text go on, every one
   // that takes texts is withdrawn.
@@ -469,6 +473,7 @@ class Decodificador {
   bool registroAberto_ = false;
   bool registroCortado_ = false;   // the open record is withdrawn
   bool registroDanificado_ = false;  // ... for a damaged field (told once)
+  int danos_ = 0, danosDeCampo_ = 0;  // ... how many times, and how many of them a field's digits or index
   bool leuTextos_ = false;         // the open record (or the header) read stream 2
   bool segueSemTextos_ = false;    // see SegueSemTextos
   bool textosConferidos_ = false;  // a text of set form read right since the header

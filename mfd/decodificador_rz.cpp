@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +29,7 @@
 #include "mfd/saida_instalada.h"
 #include "mfd/saida_mfd.h"
 #include "mfd/valores_texto.h"
+#include "platform/paths.h"
 
 namespace kestro::mfd {
 namespace {
@@ -81,6 +85,34 @@ bool PareceCNPJ(const std::string& texto) {
     else if (c != '.' && c != '/' && c != '-') return false;
   }
   return digitos == 14 || digitos == 11;
+}
+
+// Where the CNPJ starts in a text that holds the serial and the CNPJ, the serial's end lost
+// between them (replaced by another byte: 21; gone: 20); 0 when the text is not that.
+size_t SerieColadaAoCNPJ(const std::string& texto) {
+  if (texto.size() <= 20 || !PareceSerie(texto.substr(0, 20))) return 0;
+  if (texto.size() > 21 && PareceCNPJ(texto.substr(21))) return 21;
+  if (PareceCNPJ(texto.substr(20)) && (texto.size() == 34 || texto.size() == 38)) return 20;
+  return 0;
+}
+
+// A CNPJ text one byte longer or shorter than its form, or of its length with one character
+// that is none of its: a byte damaged inside the text, not a text end lost or made.
+bool CNPJDanificadoNoLugar(const std::string& texto) {
+  if (texto.size() < 13 || texto.size() > 19 || PareceCNPJ(texto)) return false;
+  size_t digitos = 0, outros = 0;
+  for (char c : texto) {
+    if (static_cast<unsigned char>(c - '0') < 10) ++digitos;
+    else if (c != '.' && c != '/' && c != '-') ++outros;
+  }
+  return outros <= 1 && (digitos == 13 || digitos == 14);
+}
+
+// A text shown in a warning: its printable characters, the others as '?'.
+std::string Legivel(std::string texto) {
+  for (char& c : texto)
+    if (static_cast<unsigned char>(c - ' ') >= 95) c = '?';
+  return texto;
 }
 
 // The header's texts before the serial were read one early (desvio 1: a text end lost, two
@@ -149,12 +181,15 @@ void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ) {
   bool ieLido = false;
   int desvio = 0;
   if (!PareceSerie(serie) && !d.EntradaEsgotada() && !d.CabecalhoDanificado()) {
-    if (PareceSerie(ultimoNome) && PareceCNPJ(serie)) {
+    // The serial read a text early: its own text, or the end before it turned into another
+    // byte (the last name and the serial read as one).
+    const bool serieAntes = PareceSerie(ultimoNome) || (ultimoNome.size() > 20 && PareceSerie(ultimoNome.substr(ultimoNome.size() - 20)));
+    if (serieAntes && PareceCNPJ(serie)) {
       desvio = 1;
       ie = cnpj;
       ieLido = true;
       cnpj = serie;
-      serie = ultimoNome;
+      serie = ultimoNome.substr(ultimoNome.size() - 20);
       fimCNPJ = inicioCNPJ;
       inicioCNPJ = inicioSerie;
     } else if (PareceSerie(cnpj)) {
@@ -163,16 +198,17 @@ void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ) {
       inicioCNPJ = PosicaoFluxo(2);
       cnpj = d.Texto();
       fimCNPJ = PosicaoFluxo(2);
-    } else if (serie.size() > 21 && PareceSerie(serie.substr(0, 20)) && PareceCNPJ(serie.substr(21))) {
-      // The serial's own end lost: it and the CNPJ read as one text.
+    } else if (const size_t k = SerieColadaAoCNPJ(serie); k != 0) {
+      // The serial's own end lost (turned into another byte, or gone): it and the CNPJ read as
+      // one text.
       d.DanoTextosCabecalho("textos do cabecalho desalinhados (o numero de serie e o CNPJ lidos como um texto)",
                              inicioSerie + 20);
       ie = cnpj;
       ieLido = true;
-      cnpj = serie.substr(21);
+      cnpj = serie.substr(k);
       serie.resize(20);
       fimCNPJ = inicioCNPJ;
-      inicioCNPJ = inicioSerie + 21;
+      inicioCNPJ = inicioSerie + k;
     }
   } else if (!PareceCNPJ(cnpj) && !d.EntradaEsgotada() && !d.CabecalhoDanificado()) {
     // The CNPJ's end lost: it and the next text read as one.
@@ -306,6 +342,79 @@ std::vector<uint64_t>& ReducoesAntesDoDano() {
   static std::vector<uint64_t> reducoes;
   return reducoes;
 }
+
+// Without marks a record withdrawn for its fields alone (digits that are none, an index out
+// of its table) was read whole at its set widths: unless the damage was a byte lost or added,
+// the next record starts where it ended. The first pass reads on after it, and what it reads
+// from there stands only if nothing else is damaged, every time stamp follows the one before,
+// and the two streams end together (stream 1 at a record's end, stream 2 read to its last
+// text): the count of texts the records took is then the one the printer wrote. Otherwise the
+// first pass is read again, ending at that record as before.
+struct LeituraAposDano {
+  std::vector<uint64_t> registros;  // the records read on after (stream-1 offsets of their types)
+  std::vector<uint64_t> reducoes;   // type 2 reductions noted before them as maybe misread
+  bool falhou = false;              // damage of another kind since
+  bool fimConjunto = false;         // the streams ended together
+};
+LeituraAposDano& AposDano() {
+  static LeituraAposDano a;
+  return a;
+}
+// Records after which the first pass found the streams not in step (not read on again), and
+// those after which reading went on and stood (the second pass reads on after them).
+std::vector<uint64_t>& DanosRecusados() {
+  static std::vector<uint64_t> v;
+  return v;
+}
+std::vector<uint64_t>& DanosSeguidos() {
+  static std::vector<uint64_t> v;
+  return v;
+}
+// Trial readings (below) do not read on after damage: they must read clean.
+bool& SemLeituraAposDano() {
+  static bool sem = false;
+  return sem;
+}
+
+// Where the first pass ended at damage: the record it was found in, or the type that is none.
+struct DanoFinal {
+  uint64_t inicio = UINT64_MAX;  // the record's type
+  uint64_t ate = 0;              // where stream 1 stood when the damage was found
+  bool tipo = false;             // a type that is none stood there
+  uint64_t anterior = 0;         // where the record before it started (0: none)
+  int tipoAnterior = 0;
+};
+DanoFinal& FimNoDano() {
+  static DanoFinal d;
+  return d;
+}
+void AnotaFimNoDano(uint64_t inicio, bool tipo, const Decodificador::Julgamento* j) {
+  if (Passagem() != 1 || FimNoDano().inicio != UINT64_MAX) return;
+  uint64_t anterior = 0;
+  int tipoAnterior = 0;
+  if (j != nullptr)
+    for (const auto& r : j->registros)
+      if (r.inicio < inicio) {
+        anterior = r.inicio;
+        tipoAnterior = r.tipo;
+      }
+  FimNoDano() = {inicio, PosicaoFluxo(1), tipo, anterior, tipoAnterior};
+}
+
+// A byte of stream 1 put right: the record it was in is withdrawn, and the second pass says
+// where the byte was.
+struct Reparo {
+  uint64_t registro = UINT64_MAX;  // the record's type (in both streams 1: before the byte)
+  uint64_t byte = 0;               // the damaged byte, of the member
+  std::string como;
+  uint64_t anterior = UINT64_MAX;  // the record before it, withdrawn too
+};
+Reparo& ReparoAtual() {
+  static Reparo r;
+  return r;
+}
+
+bool Contem(const std::vector<uint64_t>& v, uint64_t x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
 // Time stamps of the records the first pass kept: where the record starts, its type, its stamp.
 struct CarimboLido {
@@ -822,18 +931,21 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
   uint64_t inicioCNPJ = 0, fimCNPJ = 0;
   LeCabecalhoRZ(d, inicioCNPJ, fimCNPJ);
   d.FechaCabecalho();
-  if (PareceSerie(e.Dados.NumeroSerie) && !PareceCNPJ(e.Dados.CNPJ) && (e.Dados.CNPJ.size() == 14 || e.Dados.CNPJ.size() == 18) && !d.CabecalhoDanificado()) {
-    // The serial in its form and a CNPJ of its length with a character that is none of its:
-    // a byte damaged in place, not texts slipped. It costs that field.
-    d.DanoTextosCabecalho("CNPJ do cabecalho danificado ('" + e.Dados.CNPJ + "')", inicioCNPJ, ": campo apagado");
+  bool cnpjApagado = false;
+  if (PareceSerie(e.Dados.NumeroSerie) && CNPJDanificadoNoLugar(e.Dados.CNPJ) && !d.CabecalhoDanificado()) {
+    // The serial in its form and a CNPJ a byte off its form: a byte damaged (or lost, or
+    // added) inside that text, not texts slipped. It costs that field.
+    d.DanoTextosCabecalho("CNPJ do cabecalho danificado ('" + Legivel(e.Dados.CNPJ) + "')", inicioCNPJ, ": campo apagado");
     e.Dados.CNPJ.clear();
+    cnpjApagado = true;
   }
   d.ConfereCNPJCabecalho(e.Dados.CNPJ, inicioCNPJ);
   // The serial is the 64th text here, after the owner's 7 and the tables' 56.
   d.ConfereSerieCabecalho(64);
   d.ConfereControlesCabecalho(true);
-  // The serial and the CNPJ in their forms show the texts in place up to there.
-  const bool emLugar = PareceSerie(e.Dados.NumeroSerie) && PareceCNPJ(e.Dados.CNPJ);
+  // The serial and the CNPJ in their forms (or the CNPJ damaged in its place) show the texts
+  // in place up to there.
+  const bool emLugar = PareceSerie(e.Dados.NumeroSerie) && (PareceCNPJ(e.Dados.CNPJ) || cnpjApagado);
   if (emLugar) d.TextosCabecalhoEmLugar(fimCNPJ);
   FixaTotalBytes();
   Kestro_MFD_IniciaGuardaTextos();
@@ -859,6 +971,8 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
     const uint64_t inicioTipo = d.InicioTipo();
     const Decodificador::Tipo lido = d.LeTipo(tipoTexto);
     if (lido != Decodificador::Tipo::Lido && lido != Decodificador::Tipo::Vazio) {
+      if (lido == Decodificador::Tipo::Fim && Passagem() == 1)
+        AposDano().fimConjunto = RestoFluxoAlfanumerico() == 0 && !d.TextosPerdidos();
       if (lido == Decodificador::Tipo::Fim) d.FimSemMarcas();
       else d.LiberaSemMarcas();
       fim = FimDecodificacao::Entrada;
@@ -869,6 +983,8 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
       // Damage where a type was due (or a type this layout does not have): without marks the
       // rest cannot be read in step. What came before it is kept.
       if (Passagem() == 1 && !PodeSerCancelamento(tipoTexto)) PerdidosSemCancelamento().push_back(inicioTipo);
+      if (Passagem() == 1) AposDano().falhou = true;
+      AnotaFimNoDano(inicioTipo, true, julgamento);
       d.TipoDanificado(inicioTipo, tipoTexto);
       d.IgnoraResto(PosicaoFluxo(1));
       fim = FimDecodificacao::Entrada;
@@ -890,14 +1006,34 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
         }
       }
       d.FechaRegistro();
+      if (Passagem() == 2 && inicioTipo == ReparoAtual().registro) d.CampoContraditado(ReparoAtual().como, ReparoAtual().byte);
       // Damage in the record right after a type 2 (a field out of step, or the input ending 4
       // digits on): that reduction may be a type 3 misread.
       if (Passagem() == 1 && tipo2 != UINT64_MAX && d.RegistroRetirado() && !d.RetiradoSoPelosTextos() &&
           !d.RetiradoEmPasso() && (d.EntradaEsgotada() ? PosicaoFluxo(1) - inicioTipo == 4 : d.RegistroDanificado()))
         ReducoesAntesDoDano().push_back(tipo2);
+      const uint64_t reducaoAntes = tipo2;
       tipo2 = tipo == 2 && !d.RegistroRetirado() ? inicioTipo : UINT64_MAX;
       if (d.RegistroRetirado() && !d.EntradaEsgotada() && !d.RetiradoSoPelosTextos() && !d.RetiradoPeloJulgamento() &&
           !d.RetiradoEmPasso() && !d.CabecalhoDanificado()) {
+        auto& aposDano = AposDano();
+        if (d.DanoSoDeCampos() && Passagem() == 1 && !SemLeituraAposDano() && !Contem(DanosRecusados(), inicioTipo)) {
+          aposDano.registros.push_back(inicioTipo);
+          if (reducaoAntes != UINT64_MAX) aposDano.reducoes.push_back(reducaoAntes);
+          fim = FimAposRegistro(d);
+          continue;
+        }
+        if (d.DanoSoDeCampos() && Passagem() != 1 && Contem(DanosSeguidos(), inicioTipo)) {
+          char texto[128];
+          std::snprintf(texto, sizeof texto,
+                        "registro %03d retirado: o resto lido em passo ate o fim dos dois fluxos",
+                        tipo % 1000);
+          d.CampoContraditado(texto, inicioTipo);
+          fim = FimAposRegistro(d);
+          continue;
+        }
+        if (Passagem() == 1) aposDano.falhou = true;
+        AnotaFimNoDano(inicioTipo, false, julgamento);
         // A damaged field: the record is withdrawn and nothing after it can be trusted in step.
         d.IgnoraResto(PosicaoFluxo(1));
         fim = FimDecodificacao::Entrada;
@@ -910,6 +1046,176 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
     CaudaCabecalhoIncerta() = emLugar && (d.TextosPerdidos() || julgamento->retiradosPorTextos > 0) &&
                               d.TextosConferidosAte() == fimCNPJ;
   return EncerraDecodificacao(d, fim, TextoInterrupcao(motivo), {});
+}
+
+// What a trial reading shows: clean to the end (nothing damaged, nothing withdrawn, every
+// stamp in order, the two streams ending together), and then what it read after the damaged
+// record: where each record starts and its type, and the counters it ended with.
+struct Leitura {
+  bool limpa = false;
+  uint64_t registro = 0;  // the record withdrawn
+  std::vector<std::pair<uint64_t, int>> seguintes;
+  std::array<int64_t, 6> contadores{};
+  std::string crz;
+};
+// The record the byte put right is in: the last that starts at it or before.
+Leitura FotoLeitura(const Decodificador::Julgamento& j, const std::string& corte, uint64_t byte) {
+  const auto& e = kestro::EstadoMFD();
+  const auto& danos = e.Danos;
+  Leitura l;
+  bool achou = false;
+  for (const auto& r : j.registros) {
+    if (r.retirado || r.tipo < 0) return l;
+    if (r.inicio <= byte) {
+      achou = true;
+      l.registro = r.inicio;
+    }
+  }
+  for (const auto& r : j.registros)
+    if (r.inicio > l.registro) l.seguintes.emplace_back(r.inicio, r.tipo);
+  // A trial's stamps follow each other, the clock's play aside, even across an intervention:
+  // a digit put in or taken out of a stamp must not pass for a clock set back.
+  const auto& carimbos = CarimbosLidos();
+  for (size_t i = 1; i < carimbos.size(); ++i)
+    if (carimbos[i].carimbo + 3600 < carimbos[i - 1].carimbo) return l;
+  l.limpa = achou && AposDano().fimConjunto && AposDano().registros.empty() && FimNoDano().inicio == UINT64_MAX &&
+            CarimbosForaDeOrdem().empty() && !j.cabecalhoDuvidoso && j.retiradosPorTextos == 0 &&
+            danos.FluxoCortado == 0 && danos.BytesIgnorados == 0 && danos.AvisosOmitidos == 0 &&
+            danos.Avisos.size() == (corte.empty() ? 0u : 1u);
+  const auto& c = e.Contadores;
+  l.contadores = {c.COO, c.GNF, c.GRG, c.CCF, c.CDC, c.CRZ};
+  l.crz = e.TextosCont.CRZ;
+  return l;
+}
+
+// A folder of its own for a stream 1 put right, removed with it.
+struct PastaReparo {
+  std::string pasta;
+  ~PastaReparo() {
+    std::error_code erro;
+    if (!pasta.empty()) std::filesystem::remove_all(pasta, erro);
+  }
+};
+
+// Trials of stream 1 with one byte put right where the reading ended at damage: the byte that
+// is no digit made each digit, or dropped as one added; or, where every byte is a digit, each
+// digit lost, added or made another, from the record before the damaged one to where the
+// damage showed (with no record before it, the type's digits only). The record the byte is in
+// is withdrawn whatever the trial; the records after it stand only when at least one trial
+// reads clean to the end and every one that does reads the same records after it and ends
+// with the same counters: which of them was the printer's never changes what follows. The
+// first such trial's stream is left in reparo. A report is small; the trials are bounded all
+// the same, and a stretch longer than the window is not tried.
+template <typename Tenta>
+bool ReparaByte(const std::string& nome1, const DanoFinal& dano, PastaReparo& reparo, Tenta&& tenta) {
+  constexpr uint64_t kJanela = 64;
+  constexpr size_t kMaximoTentativas = (kJanela + 1) * 20;
+  constexpr uint64_t kMaximoLido = 32u << 20;
+  const std::string caminho = platform::ResolvePath(nome1);
+  std::error_code erro;
+  if (std::filesystem::exists(platform::ResolvePath(NomeContinuacao(nome1, 1)), erro)) return false;
+  std::string um;
+  {
+    std::ifstream f(caminho, std::ios::binary);
+    if (!f) return false;
+    um.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+  const uint64_t ate = std::min<uint64_t>(dano.ate, um.size());
+  if (dano.inicio >= ate || um.size() > (8u << 20)) return false;
+  const auto digito = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
+  struct Candidato {
+    uint64_t byte;
+    int modo;  // 0: made the digit c, 1: a digit c put in before it, 2: dropped
+    char c;
+  };
+  std::vector<Candidato> candidatos;
+  bool soTipo = false, deslocado = false;
+  uint64_t naoDigito = UINT64_MAX;
+  for (uint64_t i = dano.inicio; i < ate && naoDigito == UINT64_MAX; ++i)
+    if (!digito(um[i])) naoDigito = i;
+  if (naoDigito != UINT64_MAX) {
+    for (char c = '0'; c <= '9'; ++c) candidatos.push_back({naoDigito, 0, c});
+    candidatos.push_back({naoDigito, 2, 0});
+  } else {
+    // Every byte a digit: a byte lost, added or made another digit from the record before
+    // the damaged one (read as another type, a reduction of either kind, or a byte off, it
+    // makes what follows look damaged) to where the damage showed. Every such edit is tried,
+    // so that two that read clean and differ show the damage cannot be placed.
+    uint64_t de = dano.anterior;
+    const uint64_t a = dano.tipo ? dano.inicio + 3 : ate;
+    if (dano.anterior == 0) {
+      // No record before it: the header may have lost or gained the byte, and its fields,
+      // part of every document, would stand misread. Only the type's digits are tried.
+      if (!dano.tipo) return false;
+      for (uint64_t i = dano.inicio; i < dano.inicio + 3 && i < um.size(); ++i)
+        for (char c = '0'; c <= '9'; ++c)
+          if (c != um[i]) candidatos.push_back({i, 0, c});
+    } else {
+      // A record before it longer than the window: only the damaged record's bytes are tried,
+      // and that record goes too where a byte lost or added reads clean (it may have ended a
+      // byte off), or always where it is a reduction (a type 3 may have read as a type 2).
+      if (a - de > kJanela) {
+        de = dano.inicio;
+        soTipo = true;
+      }
+      if (a > um.size() || a - de > kJanela) return false;
+      for (uint64_t i = de; i <= a; ++i) {
+        for (char c = '0'; c <= '9'; ++c) {
+          candidatos.push_back({i, 1, c});
+          if (i < a && c != um[i]) candidatos.push_back({i, 0, c});
+        }
+        if (i < a) candidatos.push_back({i, 2, 0});
+      }
+    }
+  }
+  if (candidatos.size() > kMaximoTentativas) return false;
+  // The trials' stream 1 goes in a folder of its own.
+  std::string modelo = (std::filesystem::temp_directory_path(erro) / "kestro_rz_XXXXXX").string();
+  if (erro || mkdtemp(modelo.data()) == nullptr) return false;
+  reparo.pasta = modelo + "/";
+  const auto aplica = [&um](const Candidato& k) {
+    std::string r = um;
+    if (k.modo == 0) r[k.byte] = k.c;
+    else if (k.modo == 1) r.insert(r.begin() + static_cast<std::ptrdiff_t>(k.byte), k.c);
+    else r.erase(k.byte, 1);
+    return r;
+  };
+  const auto grava = [&](const std::string& dados) {
+    std::ofstream f(reparo.pasta + "MFD1.BIN", std::ios::binary | std::ios::trunc);
+    f.write(dados.data(), static_cast<std::streamsize>(dados.size()));
+    return static_cast<bool>(f.flush());
+  };
+  uint64_t lido = 0;
+  const Candidato* primeiro = nullptr;
+  Leitura referencia;
+  for (const Candidato& k : candidatos) {
+    // (Each trial reads at most the whole stream.)
+    lido += um.size();
+    if (lido > kMaximoLido || !grava(aplica(k))) return false;
+    SemLeituraAposDano() = true;
+    Leitura l = tenta(reparo.pasta, k.byte);
+    if (!l.limpa) continue;
+    // Offsets after the byte, as the member has them.
+    const int64_t desvio = k.modo == 1 ? 1 : k.modo == 2 ? -1 : 0;
+    for (auto& s : l.seguintes) s.first = static_cast<uint64_t>(static_cast<int64_t>(s.first) - desvio);
+    if (k.modo != 0) deslocado = true;
+    if (primeiro == nullptr) {
+      primeiro = &k;
+      referencia = std::move(l);
+    } else if (l.registro != referencia.registro || l.seguintes != referencia.seguintes ||
+               l.contadores != referencia.contadores || l.crz != referencia.crz) {
+      return false;
+    }
+  }
+  // With nothing after the record, there is nothing to read on to.
+  if (primeiro == nullptr || referencia.seguintes.empty() || !grava(aplica(*primeiro))) return false;
+  char texto[128];
+  // (Which type the record had may differ between the trials: it is not named.)
+  std::snprintf(texto, sizeof texto, "registro retirado (byte %s): o resto lido em passo ate o fim dos dois fluxos",
+                primeiro->modo == 2 ? "a mais" : primeiro->modo == 1 ? "perdido" : "trocado");
+  ReparoAtual() = {referencia.registro, primeiro->byte, texto,
+                   soTipo && (deslocado || dano.tipoAnterior == 2) ? dano.anterior : UINT64_MAX};
+  return true;
 }
 
 int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* pastaFluxo1) {
@@ -928,23 +1234,70 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   // which changed a document withdrawn; the second hands the rest. A report is small: reading
   // it twice costs little. The decode starts from the state the last decode left.
   const kestro::EstadoDecodificador antes = e;
-  ReducoesAntesDoDano().clear();
-  CarimbosLidos().clear();
-  PerdidosSemCancelamento().clear();
-  CaudaCabecalhoIncerta() = false;
-  CarimbosForaDeOrdem().clear();
   Decodificador::Julgamento julgamento;
+  const auto primeiraPassagem = [&](const char* pasta1) {
+    e = antes;
+    julgamento = Decodificador::Julgamento{};
+    ReducoesAntesDoDano().clear();
+    CarimbosLidos().clear();
+    PerdidosSemCancelamento().clear();
+    CaudaCabecalhoIncerta() = false;
+    CarimbosForaDeOrdem().clear();
+    AposDano() = LeituraAposDano{};
+    FimNoDano() = DanoFinal{};
+    {
+      const PassagemDeConferencia conferencia;
+      LeFluxosRZ(pastaSaida, pastaFluxo2, pasta1, corte, &julgamento, nullptr);
+    }
+    ConfereOrdemCarimbos();
+  };
+  DanosRecusados().clear();
+  DanosSeguidos().clear();
+  ReparoAtual() = Reparo{};
+  SemLeituraAposDano() = false;
   DefinePassagem(1);
-  {
-    const PassagemDeConferencia conferencia;
-    LeFluxosRZ(pastaSaida, pastaFluxo2, pastaFluxo1, corte, &julgamento, nullptr);
+  for (int leitura = 0; leitura < 2; ++leitura) {
+    primeiraPassagem(pastaFluxo1);
+    const LeituraAposDano& a = AposDano();
+    if (a.registros.empty()) break;
+    const auto& fora = CarimbosForaDeOrdem();
+    const bool emPasso = !a.falhou && a.fimConjunto && julgamento.retiradosPorTextos == 0 &&
+                         !julgamento.cabecalhoDuvidoso &&
+                         std::none_of(fora.begin(), fora.end(), [&](uint64_t x) { return x > a.registros.front(); });
+    if (emPasso) {
+      DanosSeguidos() = a.registros;
+      // Read in step after it, a reduction before the damage was no type 3 misread.
+      auto& reducoes = ReducoesAntesDoDano();
+      for (uint64_t r : a.reducoes) reducoes.erase(std::remove(reducoes.begin(), reducoes.end(), r), reducoes.end());
+      break;
+    }
+    DanosRecusados().insert(DanosRecusados().end(), a.registros.begin(), a.registros.end());
   }
-  ConfereOrdemCarimbos();
+  // Ended at damage: a stream 1 with that one byte put right may read clean to the end.
+  PastaReparo reparo;
+  const char* pasta1 = pastaFluxo1;
+  if (FimNoDano().inicio != UINT64_MAX && julgamento.retiradosPorTextos == 0 && !julgamento.cabecalhoDuvidoso) {
+    const DanoFinal dano = FimNoDano();
+    if (ReparaByte(std::string(pastaFluxo1) + "MFD1.BIN", dano, reparo, [&](const std::string& pasta, uint64_t byte) {
+          primeiraPassagem(pasta.c_str());
+          return FotoLeitura(julgamento, corte, byte);
+        })) {
+      pasta1 = reparo.pasta.c_str();
+      SemLeituraAposDano() = false;
+      primeiraPassagem(pasta1);
+      for (auto& r : julgamento.registros)
+        if (r.inicio == ReparoAtual().registro || r.inicio == ReparoAtual().anterior) r.retirado = true;
+    } else {
+      SemLeituraAposDano() = false;
+      primeiraPassagem(pastaFluxo1);
+    }
+  }
   Julga(julgamento);
   e = antes;
   DefinePassagem(2);
-  const int resultado = LeFluxosRZ(pastaSaida, pastaFluxo2, pastaFluxo1, corte, nullptr, &julgamento);
+  const int resultado = LeFluxosRZ(pastaSaida, pastaFluxo2, pasta1, corte, nullptr, &julgamento);
   DefinePassagem(0);
+  ReparoAtual() = Reparo{};
   return resultado;
 }
 

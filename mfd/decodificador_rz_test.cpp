@@ -807,9 +807,10 @@ TEST(DecodificadorRZ, StreamTwoCutShortDropsTheRecordThatReadsIt) {
 }
 
 // Damaged input: an index or position without a place in its table reads nothing outside
-// the tables and is damage: the record is withdrawn whole, and without marks the decode cannot
-// go on in step, so it ends there with the warning naming the COO (the driver log too).
-TEST(DecodificadorRZ, IndexOutsideItsTableWithdrawsTheRecordAndEndsTheDecode) {
+// the tables and is damage: the record is withdrawn whole with the warning naming the COO (the
+// driver log too). Its fields were read at their widths: reading goes on after it, and the
+// record after it stands once both streams end together.
+TEST(DecodificadorRZ, IndexOutsideItsTableWithdrawsTheRecordAndReadsOnInStep) {
   struct Caso {
     const char* nome;
     std::function<void(CaptureWriterRZ&)> registros;
@@ -876,11 +877,14 @@ TEST(DecodificadorRZ, IndexOutsideItsTableWithdrawsTheRecordAndEndsTheDecode) {
     c.registros(w);
     w.Operador("DEPOIS");
     const std::vector<Item> itens = Decodifica(w);
-    ASSERT_EQ(3u, itens.size()) << testing::PrintToString(itens);
+    ASSERT_EQ(4u, itens.size()) << testing::PrintToString(itens);
     EXPECT_EQ(998, itens[0].codigo);
-    EXPECT_EQ(889, itens[1].codigo);
-    EXPECT_NE(itens[1].texto.find(std::string(": ") + c.log), std::string::npos) << itens[1].texto;
-    EXPECT_NE(itens[1].texto.find("\r\nATENCAO: COO 0000"), std::string::npos) << itens[1].texto;
+    EXPECT_EQ((Item{9, Campos({"DEPOIS"})}), itens[1]);
+    EXPECT_EQ(889, itens[2].codigo);
+    EXPECT_NE(itens[2].texto.find(std::string(": ") + c.log), std::string::npos) << itens[2].texto;
+    EXPECT_NE(itens[2].texto.find("\r\nATENCAO: COO 0000"), std::string::npos) << itens[2].texto;
+    EXPECT_NE(itens[2].texto.find("retirado: o resto lido em passo ate o fim dos dois fluxos"), std::string::npos)
+        << itens[2].texto;
     EXPECT_EQ((Item{999, ""}), itens.back());
     EXPECT_NE(testkit::LogDriverLigado::Texto().find(std::string(c.log) + "\r\n"), std::string::npos)
         << testkit::LogDriverLigado::Texto();

@@ -1231,7 +1231,11 @@ void RegistroCupomRZ(Decodificador& d, int tipo) {
   while (aberto) {
     e.BufferLeitura.fill('\0');
     e.ModoTerminador = 0;
-    const int sub = Kestro_Util_CampoParaInteiro(d.Digitos(2).c_str(), 2);
+    const std::string subcodigo = d.Digitos(2);
+    // A sub-code that is no number leaves the coupon's fields unknown from there on.
+    if (subcodigo.size() != 2 && !d.EntradaEsgotada())
+      d.ValorImpossivel("subcodigo nao numerico no registro " + std::to_string(tipo), PosicaoFluxo(1) - 2);
+    const int sub = Kestro_Util_CampoParaInteiro(subcodigo.c_str(), 2);
     switch (sub) {
       case kAbertura: Abertura(d, tipo); break;
       case kVenda:
