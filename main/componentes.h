@@ -53,6 +53,10 @@ class Driver {
     (void)membro1;
     (void)membro2;
   }
+  // The rate table of the image beside the next decode's capture (16 entries of 5, spaces
+  // where it names none; null: none): the decoder puts right a rate misread on the layout
+  // without marks.
+  virtual void AliquotasDaImagem(const char* tabela) { (void)tabela; }
 };
 
 // KestroD's eight exports. The engine keeps its state per calling thread: every call goes

@@ -52,6 +52,12 @@ KESTRO_EXPORT int Kestro_MFD_DanosDecodificacao(int32_t* fluxoCortado, int64_t* 
 // ".1" and ".2"): its warning item and log name them, and the byte in them, in place of the
 // work files. For that decode only; null or empty: the work files' names. 1.
 KESTRO_EXPORT int Kestro_MFD_NomeiaMembros(const char* membro1, const char* membro2);
+// The rate table the fiscal-memory image beside the next decode's capture names: 16 entries
+// of 5 characters (the kind digit, '1' ICMS or '2' ISSQN, and four digits), any other entry
+// (spaces) where it names none. On the layout without marks a rate the tape's header or
+// printer data reads otherwise is a misread, put right from it with a warning naming the
+// byte. For that decode only; null: none. 1, or 0 for a table of another length.
+KESTRO_EXPORT int Kestro_MFD_AliquotasDaImagem(const char* tabela);
 // The consumer's own warnings about what the decode handed it (a document it withdrew), on
 // the consumer's thread while the decode runs: they follow the decoder's in the avisos above.
 // A null text clears them (the consumer does, as its build starts).

@@ -55,6 +55,13 @@ constexpr bool TrechoDeEstorno(uint64_t trecho) { return trecho + 1 >= kTrechoEs
 
 std::string NoFluxo1(uint64_t byte) { return std::string(" em ") + kMembro1 + ", byte " + std::to_string(byte); }
 
+// Without marks: where the last record that may change the rate table began, as the first
+// pass found it; the printer-data records before it may state another user's table.
+uint64_t ultimaMudancaTabela = 0;
+bool MudaTabela(int tipo) {
+  return tipo == 53 || tipo == 11 || tipo == 20 || tipo == 4 || tipo == 5 || tipo == 65;
+}
+
 // Pick-ups inside a day: where the first pass found the texts stand, paired from the end (the
 // stream-1 offset of the pick-up to its stream-2 offset).
 std::map<uint64_t, uint64_t> textosDaRetomada;
@@ -1573,6 +1580,39 @@ void Decodificador::ValorDesconhecido(const char* oque, std::string_view lido, u
   Aviso(std::string(oque) + " desconhecido '" + Legivel(lido) + "'" + NoFluxo1(inicio));
 }
 
+void Decodificador::ConfereAliquotaPelaImagem(size_t slot, const std::string& entrada, uint64_t inicio) {
+  if (marcado_ || esgotada_ || registroDanificado_ || slot < 1 || slot > 16) return;
+  if (!lendoCabecalho_ && (tipo_ != 1 || inicioRegistro_ < ultimaMudancaTabela)) return;
+  const std::string& certa = kestro::AliquotasImagemAtuais()[slot - 1];
+  // An entry of no kind or not digits is damage told elsewhere; a free slot may be one
+  // programmed after the image's last reduction.
+  if (certa.empty() || entrada.size() != 5 || (entrada[0] != '1' && entrada[0] != '2') ||
+      entrada.find_first_not_of("0123456789") != std::string::npos || entrada == certa)
+    return;
+  size_t k = 0;
+  while (entrada[k] == certa[k]) ++k;
+  aliquotasImagem_.push_back({slot, entrada, inicio + k});
+}
+
+void Decodificador::AplicaAliquotasPelaImagem(bool emPasso) {
+  const auto legivel = [](const std::string& e) {
+    return std::string(e[0] == '1' ? "T" : "S") + e.substr(1, 2) + "," + e.substr(3, 2) + "%";
+  };
+  // More than one slot read otherwise, or fields around them that disagree: the stretch was
+  // read out of step, a damage the other checks tell, and no value of it is put right.
+  if (emPasso && aliquotasImagem_.size() == 1 && !cabecalhoDanificado_ && !registroDanificado_ && !esgotada_) {
+    const AliquotaLida& a = aliquotasImagem_.front();
+    const std::string& certa = kestro::AliquotasImagemAtuais()[a.slot - 1];
+    char posicao[4];
+    std::snprintf(posicao, sizeof posicao, "%02zu", a.slot);
+    Aviso("aliquota " + std::string(posicao) + " lida como " + legivel(a.lida) + NoFluxo1(a.byte) +
+          ", onde a memoria fiscal traz " + legivel(certa) + ", que vale");
+    estado_.Dados.TabelaAliquotas[a.slot] = certa;
+  }
+  aliquotasImagem_.clear();
+  restituidosDiscordantes_ = 0;
+}
+
 void Decodificador::CampoContraditado(const std::string& texto, uint64_t inicio) {
   if (esgotada_ || cabecalhoDanificado_) return;
   Aviso(texto + NoFluxo1(inicio));
@@ -1889,8 +1929,88 @@ void Decodificador::ProvaContadores() {
         " retirados ate dados da impressora ou reinicio dos contadores");
 }
 
-void Decodificador::ConfereContadoresRestituidos(Restituidos& lidos, const Restituidos& contados) {
+uint64_t Decodificador::DanosAteAqui() const {
+  const auto& danos = estado_.Danos;
+  return danos.Avisos.size() + danos.AvisosOmitidos + danos.BytesIgnorados + (danos.FluxoCortado != 0 ? 1 : 0) +
+         (ressincronia_ ? 1 : 0);
+}
+
+void Decodificador::ConfereRestituidosSemMarcas(Restituidos& lidos, const Restituidos& contados, uint64_t danosAntes) {
+  restituidosDiscordantes_ = 0;
+  if (!registroAberto_ || registroCortado_ || registroDanificado_ || esgotada_ || cabecalhoDanificado_) {
+    contadoresProvados_ = 0;
+    return;
+  }
+  if (danosAntes != danosNaProva_) contadoresProvados_ = 0;
+  // The counters by their offset after the flags (7) and the ECF number (3).
+  struct Contador {
+    int32_t* lido;
+    int32_t contado;
+    uint8_t bit;
+    const char* nome;
+    int largura;
+    uint64_t desvio;
+    bool zeroNenhum;  // zero states none, as in a reduction
+  };
+  constexpr uint8_t kCOO = 0x10, kCRZ = 0x20, kECF = 0x40;
+  const Contador contadores[] = {{&lidos.coo, contados.coo, kCOO, "COO", 6, 10, false},
+                                 {&lidos.gnf, contados.gnf, kGNF, "GNF", 6, 16, true},
+                                 {&lidos.grg, contados.grg, kGRG, "GRG", 6, 22, true},
+                                 {&lidos.ccf, contados.ccf, kCCF, "CCF", 6, 28, true},
+                                 {&lidos.crz, contados.crz, kCRZ, "CRZ", 4, 44, false}};
+  const auto byteDoCampo = [&](const std::string& lido, const std::string& contado, uint64_t desvio) {
+    size_t k = 0;
+    while (k < lido.size() && k < contado.size() && lido[k] == contado[k]) ++k;
+    return lidos.campos + desvio + k;
+  };
+  const auto concorda = [](const Contador& c) {
+    const int32_t modulo = c.largura == 6 ? 1000000 : 10000;
+    return *c.lido % modulo == c.contado % modulo || (c.zeroNenhum && *c.lido % modulo == 0);
+  };
+  const bool ecfConcorda = lidos.numeroEcf == contados.numeroEcf || contados.numeroEcf.empty();
+  restituidosDiscordantes_ = static_cast<int>(std::count_if(std::begin(contadores), std::end(contadores),
+                                                            [&](const Contador& c) { return !concorda(c); })) +
+                             (ecfConcorda ? 0 : 1);
+  // More than one field read otherwise: the record was read out of step, a damage the other
+  // checks tell; none of its values is put right, and the count is proved no more.
+  if (restituidosDiscordantes_ > 1) {
+    contadoresProvados_ = 0;
+    return;
+  }
+  for (const Contador& c : contadores) {
+    const int32_t modulo = c.largura == 6 ? 1000000 : 10000;
+    if (concorda(c)) {
+      contadoresProvados_ |= c.bit;
+      continue;
+    }
+    if ((contadoresProvados_ & c.bit) == 0) continue;
+    char lido[8], contado[8], texto[120];
+    std::snprintf(lido, sizeof lido, "%0*d", c.largura, *c.lido % modulo);
+    std::snprintf(contado, sizeof contado, "%0*d", c.largura, c.contado % modulo);
+    std::snprintf(texto, sizeof texto, "dados da impressora com %s %s onde a contagem chegou a %s", c.nome, lido,
+                  contado);
+    Aviso(texto + NoFluxo1(byteDoCampo(lido, contado, c.desvio)) + ": vale a contagem");
+    *c.lido = c.contado;
+  }
+  // Only its own record changes the ECF number.
+  if (ecfConcorda) {
+    contadoresProvados_ |= kECF;
+  } else if ((contadoresProvados_ & kECF) != 0 && lidos.numeroEcf.size() == contados.numeroEcf.size()) {
+    Aviso("dados da impressora com ECF " + Legivel(lidos.numeroEcf) + " onde os anteriores dizem " +
+          Legivel(contados.numeroEcf) + NoFluxo1(byteDoCampo(lidos.numeroEcf, contados.numeroEcf, 7)) +
+          ": vale o anterior");
+    lidos.numeroEcf = contados.numeroEcf;
+  }
+  danosNaProva_ = DanosAteAqui();
+}
+
+void Decodificador::ConfereContadoresRestituidos(Restituidos& lidos, const Restituidos& contados,
+                                                 uint64_t danosAntes) {
   restituidosIncertos_ = 0;
+  if (!marcado_ && lidos.campos != 0) {
+    ConfereRestituidosSemMarcas(lidos, contados, danosAntes);
+    return;
+  }
   // In doubt, or after a reset, the printer data is what states them.
   if (!marcado_ || !registroAberto_ || registroCortado_ || duvida_ != Duvida::Nenhuma || incertos_ != 0 ||
       emCabecalho_ || cabecalhoDanificado_)
@@ -3031,6 +3151,7 @@ uint64_t byteModeloCabecalho = 0;
 void ConfereCamposCabecalho(Decodificador& d) {
   if (d.CabecalhoDanificado()) return;
   auto& dd = kestro::EstadoMFD().Dados;
+  d.AplicaAliquotasPelaImagem(true);
   // A model the capture's name contradicts was put right as the header was read.
   if (!modeloContraditado.empty())
     d.CampoContraditado("codigo de modelo '" + codigoModeloCabecalho + "' (" + modeloContraditado +
@@ -4109,6 +4230,8 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
       d.AbreRegistro(d.RetiraAoAbrir(tipo));
       Despacha(d, tipo);
       d.FechaRegistro();
+      if (!marcado && anotados != nullptr && MudaTabela(tipo) && !d.RegistroRetirado())
+        ultimaMudancaTabela = std::max(ultimaMudancaTabela, d.InicioRegistro());
       if (marcado) d.MarcaAposCorte();
       if (conferencia) {
         const auto& z = cabecalho->declaracoes;
@@ -4153,6 +4276,8 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   auto& e = kestro::EstadoMFD();
   SaidaInstalada saida(true);
   TomaNomesMembros();
+  TomaAliquotasImagem();
+  ultimaMudancaTabela = 0;
   // Without marks the records wait until their texts are shown in place, and the consumer's
   // answers (the reports' totals, the counters) would wait with them: a first pass finds
   // which records are let go, and the decode then hands those on in step, as before the

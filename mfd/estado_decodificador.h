@@ -137,6 +137,13 @@ std::optional<std::string> CorteNosQuadros(int fluxo, uint64_t byte);
 // The line of stream-1 bytes skipped, from primeiro on, in the frames file's bytes with its
 // member's mark; none when the streams came from no frames.
 std::optional<std::string> IgnoradosNosQuadros(uint64_t primeiro, uint64_t quantos);
+// The rate table of the fiscal-memory image beside the next decode's capture: per slot its
+// kind digit and four digits, empty where the image names none. For that decode only, taken
+// at its set-up as the members' names are.
+void DefineAliquotasImagem(const std::array<std::string, 16>& tabela);
+void TomaAliquotasImagem();
+// The running decode's (all empty when none was given).
+const std::array<std::string, 16>& AliquotasImagemAtuais();
 // The member stream 1 or 2 of the running (or last) decode came from, or the work file's name.
 std::string NomeDoMembro(int fluxo, std::string_view arquivo);
 
