@@ -1,8 +1,9 @@
 // Quadrel end to end on the full capture set in the old layout (no sync marks), each day opened
 // by the printer's data, beside the fiscal-memory image: a value of the header or of the printer
-// data read otherwise than a source that fixes it (the image for a rate, the count for a counter
-// an earlier printer data agreed with) is put right from that source, told with its byte, and
-// every document is written as in the sound run: none with another rate, none renumbered.
+// data read otherwise than a source that fixes it (the image for a rate; for a counter, the count
+// an earlier printer data agreed with, or that the counter's next statement shows right) is put
+// right from that source, told with its byte, and every document is written as in the sound run:
+// none with another rate, none renumbered.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -103,6 +104,14 @@ TEST_F(QuadrelOldLayoutValues, AMisreadValueIsPutRightFromTheSourceThatFixesIt) 
       {"the second day's GNF", dia2 + 16 + 4, contagem("GNF", dia2 + 16, 6, 4)},
       {"the second day's GRG", dia2 + 22 + 5, contagem("GRG", dia2 + 22, 6, 5)},
       {"the second day's CRZ", dia2 + 44 + 3, contagem("CRZ", dia2 + 44, 4, 3)},
+      // Right after the header nothing proved the count yet: the counter's next statement (the
+      // day's reduction for the COO, GNF and CRZ, the next printer data for the CCF and GRG)
+      // shows which of the two was misread.
+      {"the first printer data's COO", dia1 + 10 + 5, contagem("COO", dia1 + 10, 6, 5)},
+      {"the first printer data's GNF", dia1 + 16 + 5, contagem("GNF", dia1 + 16, 6, 5)},
+      {"the first printer data's GRG", dia1 + 22 + 5, contagem("GRG", dia1 + 22, 6, 5)},
+      {"the first printer data's CCF", dia1 + 28 + 5, contagem("CCF", dia1 + 28, 6, 5)},
+      {"the first printer data's CRZ", dia1 + 44 + 3, contagem("CRZ", dia1 + 44, 4, 3)},
       {"the second day's ECF number", dia2 + 7 + 2,
        "dados da impressora com ECF " + UmDigito(antigo, dia2 + 9).substr(dia2 + 7, 3) + " onde os anteriores dizem " +
            antigo.substr(dia2 + 7, 3) + " em " + m1 + std::to_string(dia2 + 9) + ": vale o anterior"},
@@ -126,6 +135,22 @@ TEST_F(QuadrelOldLayoutValues, APrinterDataReadOtherwiseInTwoPlacesIsNotPutRight
   EXPECT_EQ(RodaMembros(um, sa.dois), 2) << saida;
   EXPECT_EQ(saida.find("vale a contagem"), std::string::npos) << saida;
   EXPECT_EQ(saida.find("traz T18,00%, que vale"), std::string::npos) << saida;
+}
+
+// A counter of the header misread: the first printer data restates it, and the counter's next
+// statement shows the printer data right. Its documents are numbered from the printer data, and
+// no count is taken for it.
+TEST_F(QuadrelOldLayoutValues, AHeaderCounterMisreadIsRestatedByThePrinterData) {
+  ASSERT_EQ(RodaMembros(antigo, sa.dois), 2) << saida;
+  const std::set<std::string> som = testkit::LinhasDosDocumentos();
+  // After the model (5), the flags (7) and the ECF number (3): the COO, the GNF and, past the
+  // GRG (which this printer data states as zero, that is as none), the CCF.
+  for (const size_t byte : {15 + 5, 21 + 5, 33 + 5}) {
+    SCOPED_TRACE(byte);
+    EXPECT_EQ(RodaMembros(UmDigito(antigo, byte), sa.dois), 2) << saida;
+    EXPECT_EQ(saida.find("vale a contagem"), std::string::npos) << saida;
+    EXPECT_EQ(testkit::LinhasDosDocumentos(), som);
+  }
 }
 
 }  // namespace

@@ -62,6 +62,30 @@ bool MudaTabela(int tipo) {
   return tipo == 53 || tipo == 11 || tipo == 20 || tipo == 4 || tipo == 5 || tipo == 65;
 }
 
+// Without marks: a printer-data record's counter stated otherwise than a count no earlier
+// printer data proved. The first pass keeps the statement, and the counter's next statement
+// (a reduction's, the next printer data's) decides: one that agrees with the count as it
+// would have gone on shows the count right, and the decode then keeps it.
+struct ContagemEmDuvida {
+  uint64_t registro;
+  uint8_t contador;
+  int32_t desvio;  // stated less counted
+};
+std::vector<ContagemEmDuvida> contagensEmDuvida;
+std::map<uint64_t, uint8_t> contagensProvadas;  // by record: the counters whose count was shown right
+constexpr uint8_t kContadorCOO = 0x10, kContadorCRZ = 0x20;
+void DecideContagemEmDuvida(uint8_t contador, int32_t declarado, int32_t contado, int32_t modulo) {
+  for (auto d = contagensEmDuvida.begin(); d != contagensEmDuvida.end();) {
+    if (d->contador != contador) {
+      ++d;
+      continue;
+    }
+    if (declarado % modulo == ((contado - d->desvio) % modulo + modulo) % modulo)
+      contagensProvadas[d->registro] |= contador;
+    d = contagensEmDuvida.erase(d);
+  }
+}
+
 // Pick-ups inside a day: where the first pass found the texts stand, paired from the end (the
 // stream-1 offset of the pick-up to its stream-2 offset).
 std::map<uint64_t, uint64_t> textosDaRetomada;
@@ -915,6 +939,12 @@ void Decodificador::ConfereContagemSemMarcas(int32_t declarado, int32_t contado,
   // Restated counters are the printer's. A reduction withdrawn for its day's withdrawals
   // still states them.
   if (!registroAberto_ || (registroCortado_ && !reducaoSemDia_) || tipo_ == 1) return;
+  {
+    // A reduction withdrawn for its day's withdrawals still states them.
+    const bool crz = std::strcmp(contador, "CRZ") == 0;
+    const uint8_t qual = crz ? kContadorCRZ : std::strcmp(contador, "GNF") == 0 ? uint8_t{kGNF} : kContadorCOO;
+    DecideContagemEmDuvida(qual, declarado, contado, crz ? 10000 : 1000000);
+  }
   if (declarado % 1000000 == contado % 1000000) {
     if (conferencia_ == Conferencia::Nenhuma) conferencia_ = Conferencia::Concorda;
     return;
@@ -1845,6 +1875,7 @@ void Decodificador::DeclaraGNF(int32_t declarado) {
   // Zero states none.
   if (!registroAberto_ || declarado % 1000000 == 0) return;
   if (!marcado_) {
+    if (!registroCortado_) DecideContagemEmDuvida(kGNF, declarado, estado_.Contadores.GNF, 1000000);
     // The day's reduction after a pick-up inside it: what the records lost stepped.
     if (ressincronia_ && retomadaNoDia_ && !ressincroniaConferida_)
       ConfereContagemSemMarcas(declarado, estado_.Contadores.GNF, "GNF");
@@ -1952,7 +1983,7 @@ void Decodificador::ConfereRestituidosSemMarcas(Restituidos& lidos, const Restit
     uint64_t desvio;
     bool zeroNenhum;  // zero states none, as in a reduction
   };
-  constexpr uint8_t kCOO = 0x10, kCRZ = 0x20, kECF = 0x40;
+  constexpr uint8_t kCOO = kContadorCOO, kCRZ = kContadorCRZ, kECF = 0x40;
   const Contador contadores[] = {{&lidos.coo, contados.coo, kCOO, "COO", 6, 10, false},
                                  {&lidos.gnf, contados.gnf, kGNF, "GNF", 6, 16, true},
                                  {&lidos.grg, contados.grg, kGRG, "GRG", 6, 22, true},
@@ -1979,11 +2010,19 @@ void Decodificador::ConfereRestituidosSemMarcas(Restituidos& lidos, const Restit
   }
   for (const Contador& c : contadores) {
     const int32_t modulo = c.largura == 6 ? 1000000 : 10000;
+    if (!c.zeroNenhum || *c.lido % modulo != 0) DecideContagemEmDuvida(c.bit, *c.lido, c.contado, modulo);
     if (concorda(c)) {
-      contadoresProvados_ |= c.bit;
+      // A zero that states none proves nothing.
+      if (*c.lido % modulo == c.contado % modulo) contadoresProvados_ |= c.bit;
+      else contadoresProvados_ &= static_cast<uint8_t>(~c.bit);
       continue;
     }
-    if ((contadoresProvados_ & c.bit) == 0) continue;
+    const auto provada = contagensProvadas.find(inicioRegistro_);
+    if ((contadoresProvados_ & c.bit) == 0 && (provada == contagensProvadas.end() || (provada->second & c.bit) == 0)) {
+      if (anotados_ != nullptr)
+        contagensEmDuvida.push_back({inicioRegistro_, c.bit, ((*c.lido - c.contado) % modulo + modulo) % modulo});
+      continue;
+    }
     char lido[8], contado[8], texto[120];
     std::snprintf(lido, sizeof lido, "%0*d", c.largura, *c.lido % modulo);
     std::snprintf(contado, sizeof contado, "%0*d", c.largura, c.contado % modulo);
@@ -4106,6 +4145,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
 
   const bool marcado = LeMarcaVersao(d);
   d.DefineMarcado(marcado);
+  contagensEmDuvida.clear();
   semMarcas = !marcado;
   // The marks settle every record as it ends: one pass does, but for the header's COO.
   const bool conferencia = marcado && anotados != nullptr;
@@ -4278,6 +4318,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   TomaNomesMembros();
   TomaAliquotasImagem();
   ultimaMudancaTabela = 0;
+  contagensProvadas.clear();
   // Without marks the records wait until their texts are shown in place, and the consumer's
   // answers (the reports' totals, the counters) would wait with them: a first pass finds
   // which records are let go, and the decode then hands those on in step, as before the
@@ -4300,8 +4341,11 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     LeFluxos(pastaSaida, pastaFluxo2, pastaFluxo1, divide, &liberados, nullptr, semMarcas, &cabecalho);
     // A pick-up inside a day counted where its texts stand: the first pass again, reading them
     // there, judges which records go on (at most once for each pick-up it may meet).
-    for (size_t medidas = 0, vezes = 0; semMarcas && textosDaRetomada.size() > medidas && vezes < 4; ++vezes) {
+    // The same when a count in doubt was shown right: read keeping it.
+    for (size_t medidas = 0, provadas = 0, vezes = 0;
+         semMarcas && (textosDaRetomada.size() > medidas || contagensProvadas.size() > provadas) && vezes < 4; ++vezes) {
       medidas = textosDaRetomada.size();
+      provadas = contagensProvadas.size();
       auto* const nula = e.Saida;  // this pass's sink, not the decode's
       e = antes;
       e.Saida = nula;
