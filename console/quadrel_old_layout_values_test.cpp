@@ -75,12 +75,22 @@ TEST_F(QuadrelOldLayoutValues, AMisreadValueIsPutRightFromTheSourceThatFixesIt) 
   ASSERT_EQ(antigo.substr(kAliquotasCabecalho, 5), "11800");
   ASSERT_EQ(antigo.substr(dia1 + 60, 5), "11800");
   ASSERT_EQ(antigo.substr(dia2 + 60, 5), "11800");
+  // The second slot, which the image names in no reduction: the header and both printer data
+  // state it.
+  ASSERT_EQ(antigo.substr(kAliquotasCabecalho + 5, 5), "10700");
+  ASSERT_EQ(antigo.substr(dia1 + 65, 5), "10700");
+  ASSERT_EQ(antigo.substr(dia2 + 65, 5), "10700");
   const std::string m1 = "QM510_12345678.1, byte ";
   const auto contagem = [&](const char* nome, size_t campo, size_t largura, size_t digito) {
     const std::string certo = antigo.substr(campo, largura);
     const std::string lido = UmDigito(antigo, campo + digito).substr(campo, largura);
     return std::string("dados da impressora com ") + nome + " " + lido + " onde a contagem chegou a " + certo + " em " +
            m1 + std::to_string(campo + digito) + ": vale a contagem";
+  };
+  const auto versao = [&](size_t campo, size_t digito) {
+    return "dados da impressora com versao " + UmDigito(antigo, campo + digito).substr(campo, 6) +
+           " onde os anteriores dizem " + antigo.substr(campo, 6) + " em " + m1 + std::to_string(campo + digito) +
+           ": vale a anterior";
   };
   struct Caso {
     const char* nome;
@@ -97,6 +107,9 @@ TEST_F(QuadrelOldLayoutValues, AMisreadValueIsPutRightFromTheSourceThatFixesIt) 
       {"a rate of the second day's printer data", dia2 + 60 + 3,
        "aliquota 01 lida como T18,10% em " + m1 + std::to_string(dia2 + 60 + 3) +
            ", onde a memoria fiscal traz T18,00%, que vale"},
+      {"a rate the image does not name", dia1 + 65 + 4,
+       "aliquota 02 lida como T07,01% em " + m1 + std::to_string(dia1 + 65 + 4) +
+           ", onde o resto da tabela traz T07,00%, que vale"},
       // The counters the first printer data agreed with.
       {"the second day's CCF", dia2 + 28 + 5, contagem("CCF", dia2 + 28, 6, 5)},
       {"the second day's CCF, a high digit", dia2 + 28 + 2, contagem("CCF", dia2 + 28, 6, 2)},
@@ -112,6 +125,9 @@ TEST_F(QuadrelOldLayoutValues, AMisreadValueIsPutRightFromTheSourceThatFixesIt) 
       {"the first printer data's GRG", dia1 + 22 + 5, contagem("GRG", dia1 + 22, 6, 5)},
       {"the first printer data's CCF", dia1 + 28 + 5, contagem("CCF", dia1 + 28, 6, 5)},
       {"the first printer data's CRZ", dia1 + 44 + 3, contagem("CRZ", dia1 + 44, 4, 3)},
+      // The version sets how the records are read; only its own record changes it.
+      {"the second day's version", dia2 + 52 + 1, versao(dia2 + 52, 1)},
+      {"the first printer data's version", dia1 + 52 + 2, versao(dia1 + 52, 2)},
       {"the second day's ECF number", dia2 + 7 + 2,
        "dados da impressora com ECF " + UmDigito(antigo, dia2 + 9).substr(dia2 + 7, 3) + " onde os anteriores dizem " +
            antigo.substr(dia2 + 7, 3) + " em " + m1 + std::to_string(dia2 + 9) + ": vale o anterior"},

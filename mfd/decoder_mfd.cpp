@@ -58,6 +58,15 @@ std::string NoFluxo1(uint64_t byte) { return std::string(" em ") + kMembro1 + ",
 // Without marks: where the last record that may change the rate table began, as the first
 // pass found it; the printer-data records before it may state another user's table.
 uint64_t ultimaMudancaTabela = 0;
+// ... and each rate entry of the header (registro 0) and of the printer data the first pass
+// read, by its byte.
+struct DeclaracaoAliquota {
+  uint64_t registro;
+  size_t slot;
+  std::string entrada;
+};
+std::map<uint64_t, DeclaracaoAliquota> declaracoesAliquotas;
+std::map<uint64_t, std::string> versoesDeclaradas;  // each printer data's version, by record
 bool MudaTabela(int tipo) {
   return tipo == 53 || tipo == 11 || tipo == 20 || tipo == 4 || tipo == 5 || tipo == 65;
 }
@@ -1612,16 +1621,39 @@ void Decodificador::ValorDesconhecido(const char* oque, std::string_view lido, u
 
 void Decodificador::ConfereAliquotaPelaImagem(size_t slot, const std::string& entrada, uint64_t inicio) {
   if (marcado_ || esgotada_ || registroDanificado_ || slot < 1 || slot > 16) return;
-  if (!lendoCabecalho_ && (tipo_ != 1 || inicioRegistro_ < ultimaMudancaTabela)) return;
-  const std::string& certa = kestro::AliquotasImagemAtuais()[slot - 1];
+  if (!lendoCabecalho_ && tipo_ != 1) return;
+  const uint64_t registro = lendoCabecalho_ ? 0 : inicioRegistro_;
+  const auto digitos = [](const std::string& e) {
+    return e.size() == 5 && e.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (anotados_ != nullptr && digitos(entrada)) declaracoesAliquotas[inicio] = {registro, slot, entrada};
+  if (registro != 0 && registro < ultimaMudancaTabela) return;
+  std::string certa = kestro::AliquotasImagemAtuais()[slot - 1];
+  const bool daImagem = !certa.empty();
+  if (!daImagem) {
+    // The image names none: the entry most statements of the table since its last change give
+    // (the header's among them), by two or more and no other as many, as the first pass read them.
+    std::map<std::string, int> votos;
+    for (const auto& [byte, d] : declaracoesAliquotas)
+      if (d.slot == slot && (d.registro == 0 || d.registro >= ultimaMudancaTabela)) ++votos[d.entrada];
+    int mais = 0, empatados = 0;
+    for (const auto& [valor, n] : votos) {
+      if (n > mais) {
+        mais = n;
+        empatados = 0;
+        certa = valor;
+      } else if (n == mais) {
+        ++empatados;
+      }
+    }
+    if (mais < 2 || empatados != 0 || (certa[0] != '1' && certa[0] != '2')) return;
+  }
   // An entry of no kind or not digits is damage told elsewhere; a free slot may be one
   // programmed after the image's last reduction.
-  if (certa.empty() || entrada.size() != 5 || (entrada[0] != '1' && entrada[0] != '2') ||
-      entrada.find_first_not_of("0123456789") != std::string::npos || entrada == certa)
-    return;
+  if (!digitos(entrada) || (entrada[0] != '1' && entrada[0] != '2') || entrada == certa) return;
   size_t k = 0;
   while (entrada[k] == certa[k]) ++k;
-  aliquotasImagem_.push_back({slot, entrada, inicio + k});
+  aliquotasImagem_.push_back({slot, entrada, inicio + k, certa, daImagem});
 }
 
 void Decodificador::AplicaAliquotasPelaImagem(bool emPasso) {
@@ -1632,12 +1664,12 @@ void Decodificador::AplicaAliquotasPelaImagem(bool emPasso) {
   // read out of step, a damage the other checks tell, and no value of it is put right.
   if (emPasso && aliquotasImagem_.size() == 1 && !cabecalhoDanificado_ && !registroDanificado_ && !esgotada_) {
     const AliquotaLida& a = aliquotasImagem_.front();
-    const std::string& certa = kestro::AliquotasImagemAtuais()[a.slot - 1];
     char posicao[4];
     std::snprintf(posicao, sizeof posicao, "%02zu", a.slot);
     Aviso("aliquota " + std::string(posicao) + " lida como " + legivel(a.lida) + NoFluxo1(a.byte) +
-          ", onde a memoria fiscal traz " + legivel(certa) + ", que vale");
-    estado_.Dados.TabelaAliquotas[a.slot] = certa;
+          (a.daImagem ? ", onde a memoria fiscal traz " : ", onde o resto da tabela traz ") +
+          legivel(a.certa) + ", que vale");
+    estado_.Dados.TabelaAliquotas[a.slot] = a.certa;
   }
   aliquotasImagem_.clear();
   restituidosDiscordantes_ = 0;
@@ -1968,6 +2000,7 @@ uint64_t Decodificador::DanosAteAqui() const {
 
 void Decodificador::ConfereRestituidosSemMarcas(Restituidos& lidos, const Restituidos& contados, uint64_t danosAntes) {
   restituidosDiscordantes_ = 0;
+  if (anotados_ != nullptr && registroAberto_ && !registroDanificado_) versoesDeclaradas[inicioRegistro_] = lidos.versao;
   if (!registroAberto_ || registroCortado_ || registroDanificado_ || esgotada_ || cabecalhoDanificado_) {
     contadoresProvados_ = 0;
     return;
@@ -1983,7 +2016,7 @@ void Decodificador::ConfereRestituidosSemMarcas(Restituidos& lidos, const Restit
     uint64_t desvio;
     bool zeroNenhum;  // zero states none, as in a reduction
   };
-  constexpr uint8_t kCOO = kContadorCOO, kCRZ = kContadorCRZ, kECF = 0x40;
+  constexpr uint8_t kCOO = kContadorCOO, kCRZ = kContadorCRZ, kECF = 0x40, kVersao = 0x80;
   const Contador contadores[] = {{&lidos.coo, contados.coo, kCOO, "COO", 6, 10, false},
                                  {&lidos.gnf, contados.gnf, kGNF, "GNF", 6, 16, true},
                                  {&lidos.grg, contados.grg, kGRG, "GRG", 6, 22, true},
@@ -1999,9 +2032,10 @@ void Decodificador::ConfereRestituidosSemMarcas(Restituidos& lidos, const Restit
     return *c.lido % modulo == c.contado % modulo || (c.zeroNenhum && *c.lido % modulo == 0);
   };
   const bool ecfConcorda = lidos.numeroEcf == contados.numeroEcf || contados.numeroEcf.empty();
+  const bool versaoConcorda = lidos.versao == contados.versao || contados.versao.empty();
   restituidosDiscordantes_ = static_cast<int>(std::count_if(std::begin(contadores), std::end(contadores),
                                                             [&](const Contador& c) { return !concorda(c); })) +
-                             (ecfConcorda ? 0 : 1);
+                             (ecfConcorda ? 0 : 1) + (versaoConcorda ? 0 : 1);
   // More than one field read otherwise: the record was read out of step, a damage the other
   // checks tell; none of its values is put right, and the count is proved no more.
   if (restituidosDiscordantes_ > 1) {
@@ -2039,6 +2073,19 @@ void Decodificador::ConfereRestituidosSemMarcas(Restituidos& lidos, const Restit
           Legivel(contados.numeroEcf) + NoFluxo1(byteDoCampo(lidos.numeroEcf, contados.numeroEcf, 7)) +
           ": vale o anterior");
     lidos.numeroEcf = contados.numeroEcf;
+  }
+  // The same for the version (after the counters, a counter of 4): it sets how the records
+  // are read.
+  // Unproved, the next printer data's (as the first pass read it) stating the held one shows it.
+  const auto seguinte = versoesDeclaradas.upper_bound(inicioRegistro_);
+  const bool versaoProvada = (contadoresProvados_ & kVersao) != 0 ||
+                             (seguinte != versoesDeclaradas.end() && seguinte->second == contados.versao);
+  if (versaoConcorda) {
+    contadoresProvados_ |= kVersao;
+  } else if (versaoProvada && lidos.versao.size() == contados.versao.size()) {
+    Aviso("dados da impressora com versao " + Legivel(lidos.versao) + " onde os anteriores dizem " +
+          Legivel(contados.versao) + NoFluxo1(byteDoCampo(lidos.versao, contados.versao, 52)) + ": vale a anterior");
+    lidos.versao = contados.versao;
   }
   danosNaProva_ = DanosAteAqui();
 }
@@ -4318,6 +4365,8 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   TomaNomesMembros();
   TomaAliquotasImagem();
   ultimaMudancaTabela = 0;
+  declaracoesAliquotas.clear();
+  versoesDeclaradas.clear();
   contagensProvadas.clear();
   // Without marks the records wait until their texts are shown in place, and the consumer's
   // answers (the reports' totals, the counters) would wait with them: a first pass finds

@@ -249,6 +249,7 @@ class Decodificador {
     int32_t crz = 0;
     int32_t coo = 0;
     uint64_t campos = 0;  // where the record's flags begin: the counters follow
+    std::string versao;   // without marks: only its own record changes it
   };
   void ConfereContadoresRestituidos(Restituidos& lidos, const Restituidos& contados, uint64_t danosAntes = 0);
   uint64_t DanosAteAqui() const;
@@ -339,8 +340,9 @@ class Decodificador {
   void CampoContraditado(const std::string& texto, uint64_t inicio);
   // Without marks, a rate entry (slot 1 to 16, read at inicio) of the header or of a printer-data
   // record after the last record that may change the table, which the fiscal-memory image
-  // beside the capture contradicts: the printer never reprograms a slot, so it was misread and
-  // the image's is put in its place, told with its byte.
+  // beside the capture contradicts (where it names none: the entry most statements of the
+  // table give, by two or more): the printer never reprograms a slot, so it was misread and
+  // the right one is put in its place, told with its byte.
   // Noted as read, and put right (told) by AplicaAliquotasPelaImagem once the header or
   // record is known read in step (emPasso), when it is the only one.
   void ConfereAliquotaPelaImagem(size_t slot, const std::string& entrada, uint64_t inicio);
@@ -483,7 +485,9 @@ class Decodificador {
   struct AliquotaLida {
     size_t slot;
     std::string lida;
-    uint64_t byte;  // of its first character the image's differs at
+    uint64_t byte;  // of its first character the right one differs at
+    std::string certa;
+    bool daImagem;  // else the other statements of the table
   };
   std::vector<AliquotaLida> aliquotasImagem_;  // the open header's or record's
   int restituidosDiscordantes_ = 0;

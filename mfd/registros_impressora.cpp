@@ -110,14 +110,17 @@ void Registro01(Decodificador& d) {
   auto& c = kestro::EstadoMFD().Contadores;
   const kestro::ContadoresDocumento contados = c;
   const std::string numeroEcf = dd.NumeroECF;
+  const std::string versao = dd.Versao;
   LeContadoresCabecalho(d);
   if (!d.ConfereContagem(c.COO, contados.COO)) c.COO = contados.COO;
   // After a counters reset the printer data starts them again.
   if (contados.COO != 0 || contados.CRO != 0) {
-    Decodificador::Restituidos lidos{c.CCF, c.GRG, c.GNF, dd.NumeroECF, c.CRZ, c.COO, campos};
+    Decodificador::Restituidos lidos{c.CCF, c.GRG, c.GNF, dd.NumeroECF, c.CRZ, c.COO, campos, dd.Versao};
     d.ConfereContadoresRestituidos(
-        lidos, {contados.CCF, contados.GRG, contados.GNF, numeroEcf, contados.CRZ, contados.COO, campos}, danosAntes);
+        lidos, {contados.CCF, contados.GRG, contados.GNF, numeroEcf, contados.CRZ, contados.COO, campos, versao},
+        danosAntes);
     dd.NumeroECF = lidos.numeroEcf;
+    dd.Versao = lidos.versao;
     c.CRZ = lidos.crz;
     c.COO = lidos.coo;
     c.CCF = lidos.ccf;
