@@ -582,9 +582,10 @@ bool Quadrel::CarregaKestroDec() {
   danos_ = kestroDec_.Function<DanosFn>("Kestro_MFD_DanosDecodificacao");
   nomeiaMembros_ = kestroDec_.Function<NomeiaMembrosFn>("Kestro_MFD_NomeiaMembros");
   declaraSerie_ = kestroDec_.Function<DeclaraSerieFn>("Kestro_MFD_DeclaraSerie");
+  aliquotasImagem_ = kestroDec_.Function<AliquotasImagemFn>("Kestro_MFD_AliquotasDaImagem");
   contadores_ = kestroDec_.Function<ContadoresFn>("Kestro_MFD_Contadores_PDF_Z");
   if (!montaAtoCotep_ || !leituraConversao_ || !montaArquivoGeral_ || !getEAD_ || !danos_ || !nomeiaMembros_ ||
-      !declaraSerie_ || !contadores_) {
+      !declaraSerie_ || !aliquotasImagem_ || !contadores_) {
     ShowError("Erro ao carregar 'KestroDec.so' (2)");
     return false;
   }
@@ -809,10 +810,12 @@ bool Quadrel::PassoMFD() {
   // image or the other statements of the table contradict, is put right before any document
   // takes it. So is the header's serial: the image's fabrication number is the printer's.
   std::string serieDaImagem;
+  std::string tabelaImagem;  // for the decoder, which puts right the layout without marks
   if (tipoEntrada_ == kTDM || tipoEntrada_ == kMFD) {
     const bool comImagem = tipoEntrada_ == kTDM && Existe(Imagem()) && VerificaImagemMF(Imagem()).defeito == ImagemMF::kNenhum;
     if (comImagem) serieDaImagem = VerificaImagemMF(Imagem()).fabricacao;
     const auto tabela = comImagem ? AliquotasDaImagemMF(Imagem(), tipoModelo_) : std::array<std::string, 16>{};
+    for (const std::string& entrada : tabela) tabelaImagem += entrada.size() == 5 ? entrada : std::string(5, ' ');
     std::vector<AliquotaCorrigida> corrigidas;
     // Both work names; the second is the same file where there are hard links.
     for (const std::string& copia : copias[0].para) {
@@ -854,6 +857,7 @@ bool Quadrel::PassoMFD() {
   // The engine's warnings name the members the user gave, as the lines of ReportInputDamage.
   nomeiaMembros_((opcoes_.nomeBase + ".1").c_str(), (opcoes_.nomeBase + ".2").c_str());
   declaraSerie_(serieDaImagem.c_str());
+  aliquotasImagem_(tabelaImagem.empty() ? nullptr : tabelaImagem.c_str());
   try {
     r = decodificaMFD_(&textos.a, &textos.b);
   } catch (const std::exception& e) {

@@ -207,6 +207,7 @@ class Quadrel {
   using GetEADFn = unsigned char (*)(const char*, const char*, char*);
   using DanosFn = int (*)(int32_t*, int64_t*, int64_t*, int64_t*, char*, int32_t);
   using NomeiaMembrosFn = int (*)(const char*, const char*);
+  using AliquotasImagemFn = int (*)(const char*);
   using ContadoresFn = int (*)(char*, char*, char*, char*);
   SetupDecoderFn setupDecoder_ = nullptr;
   DecodificaMFDFn decodificaMFD_ = nullptr;
@@ -220,6 +221,7 @@ class Quadrel {
   NomeiaMembrosFn nomeiaMembros_ = nullptr;
   using DeclaraSerieFn = int (*)(const char*);
   DeclaraSerieFn declaraSerie_ = nullptr;
+  AliquotasImagemFn aliquotasImagem_ = nullptr;
   ContadoresFn contadores_ = nullptr;
   FalhaDos falhaDos_;
 };

@@ -2470,10 +2470,9 @@ TEST_F(QuadrelE2E, AWithdrawnCancellationOnTheOldLayoutTakesItsDocumentAndKeepsT
   }
 }
 
-// The old layout whose first printer data states a COO misread: the count runs from it, so the
-// day's cancellations name documents the count did not reach and go; the day's reduction,
-// withdrawn with them, still shows the count wrong, and the day's documents are withdrawn
-// rather than written under other numbers.
+// The old layout whose first printer data states a COO misread: the day's reduction states the
+// COO the count reaches from the header, which shows the count right. The count stands, told
+// with the misread byte, and every document is written under its own number.
 TEST_F(QuadrelE2E, APrinterDataCOOMisreadOnTheOldLayoutRenumbersNoDocument) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
@@ -2486,8 +2485,11 @@ TEST_F(QuadrelE2E, APrinterDataCOOMisreadOnTheOldLayoutRenumbersNoDocument) {
   ASSERT_EQ(antigo.substr(coo, 6), "000100");
   antigo[coo + 1] = '1';
   EXPECT_EQ(RodaMembros(antigo, sa.dois), 2) << saida;
-  EXPECT_NE(saida.find("reducao Z com COO 000113 onde a contagem chegou a 010113"), std::string::npos) << saida;
-  for (const std::string& l : LinhasDosDocumentos()) EXPECT_EQ(referencia.count(l), 1u) << "a line of no sound run: " << l;
+  EXPECT_NE(saida.find("dados da impressora com COO 010100 onde a contagem chegou a 000100 em QM510_12345678.1, byte " +
+                       std::to_string(coo + 1) + ": vale a contagem"),
+            std::string::npos)
+      << saida;
+  EXPECT_EQ(LinhasDosDocumentos(), referencia);
 }
 
 // Damage on the old (unmarked) layout, one case each: the run ends with exit code 2 and the

@@ -56,6 +56,10 @@ class Driver {
   // The printer's serial as the image beside the tape states it, for the next decode (empty:
   // none): a header serial that disagrees is put right from it.
   virtual void DeclaraSerie(const char* serie) { (void)serie; }
+  // The rate table of the image beside the next decode's capture (16 entries of 5, spaces
+  // where it names none; null: none): the decoder puts right a rate misread on the layout
+  // without marks.
+  virtual void AliquotasDaImagem(const char* tabela) { (void)tabela; }
 };
 
 // KestroD's eight exports. The engine keeps its state per calling thread: every call goes

@@ -801,11 +801,13 @@ bool DecodeRun::EtapaIX() {
   // takes it. So is the header's serial: the image's fabrication number is the printer's.
   const std::string imagem = platform::FileExists(Membro(".4")) ? Membro(".4") : Membro(".MF");
   std::string serieDaImagem;
+  std::string tabelaImagem;  // for the decoder, which puts right the layout without marks
   if (registro_.tipoFonte == kTipoTDM || registro_.tipoFonte == kTipoMFD) {
     const bool comImagem = registro_.tipoFonte == kTipoTDM && !imagemSemUso_ && platform::FileExists(imagem) &&
                            VerificaImagemMF(imagem).defeito == ImagemMF::kNenhum;
     if (comImagem) serieDaImagem = VerificaImagemMF(imagem).fabricacao;
     const auto tabela = comImagem ? AliquotasDaImagemMF(imagem, tipoModelo_) : std::array<std::string, 16>{};
+    for (const std::string& entrada : tabela) tabelaImagem += entrada.size() == 5 ? entrada : std::string(5, ' ');
     std::vector<AliquotaCorrigida> corrigidas;
     // Both work names; the second is the same file where there are hard links.
     for (const char* copia : {"mfd1.bin", "qm510\\mfd\\mfd1.bin"}) {
@@ -839,6 +841,7 @@ bool DecodeRun::EtapaIX() {
   // The engine's warning names the members as AvisaDanos does.
   c_.driver.NomeiaMembros((registro_.conjunto + ".1").c_str(), (registro_.conjunto + ".2").c_str());
   c_.driver.DeclaraSerie(serieDaImagem.c_str());
+  c_.driver.AliquotasDaImagem(tabelaImagem.empty() ? nullptr : tabelaImagem.c_str());
   const unsigned long caixas = platform::MessageBoxCount();
   ExecutaMotor(ajustes_.pulsoMFD, [&] {
     SysString pasta = SysAllocString(CaminhoTemp("").c_str());

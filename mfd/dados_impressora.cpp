@@ -277,6 +277,21 @@ KESTRO_EXPORT int Kestro_MFD_DeclaraSerie(const char* serie) {
   return 1;
 }
 
+KESTRO_EXPORT int Kestro_MFD_AliquotasDaImagem(const char* tabela) {
+  std::array<std::string, 16> entradas;
+  if (tabela != nullptr) {
+    const std::string_view t(tabela);
+    if (t.size() != 16 * 5) return 0;
+    for (size_t k = 0; k < 16; ++k) {
+      const std::string_view e = t.substr(5 * k, 5);
+      if ((e[0] == '1' || e[0] == '2') && e.find_first_not_of("0123456789") == std::string_view::npos)
+        entradas[k] = std::string(e);
+    }
+  }
+  kestro::DefineAliquotasImagem(entradas);
+  return 1;
+}
+
 KESTRO_EXPORT unsigned char Kestro_MFD_Decoder_ConvertToNFP(const void*, const void*, const void*) {
   return 0;
 }

@@ -56,6 +56,12 @@ KESTRO_EXPORT int Kestro_MFD_NomeiaMembros(const char* membro1, const char* memb
 // next decode only (taken at its set-up, as the members' names): a header serial
 // that disagrees is put right from it. Null or empty: none. 1.
 KESTRO_EXPORT int Kestro_MFD_DeclaraSerie(const char* serie);
+// The rate table the fiscal-memory image beside the next decode's capture names: 16 entries
+// of 5 characters (the kind digit, '1' ICMS or '2' ISSQN, and four digits), any other entry
+// (spaces) where it names none. On the layout without marks a rate the tape's header or
+// printer data reads otherwise is a misread, put right from it with a warning naming the
+// byte. For that decode only; null: none. 1, or 0 for a table of another length.
+KESTRO_EXPORT int Kestro_MFD_AliquotasDaImagem(const char* tabela);
 // The consumer's own warnings about what the decode handed it (a document it withdrew), on
 // the consumer's thread while the decode runs: they follow the decoder's in the avisos above.
 // A null text clears them (the consumer does, as its build starts).

@@ -55,6 +55,46 @@ constexpr bool TrechoDeEstorno(uint64_t trecho) { return trecho + 1 >= kTrechoEs
 
 std::string NoFluxo1(uint64_t byte) { return std::string(" em ") + kMembro1 + ", byte " + std::to_string(byte); }
 
+// Without marks: where the last record that may change the rate table began, as the first
+// pass found it; the printer-data records before it may state another user's table.
+uint64_t ultimaMudancaTabela = 0;
+// ... and each rate entry of the header (registro 0) and of the printer data the first pass
+// read, by its byte.
+struct DeclaracaoAliquota {
+  uint64_t registro;
+  size_t slot;
+  std::string entrada;
+};
+std::map<uint64_t, DeclaracaoAliquota> declaracoesAliquotas;
+std::map<uint64_t, std::string> versoesDeclaradas;  // each printer data's version, by record
+bool MudaTabela(int tipo) {
+  return tipo == 53 || tipo == 11 || tipo == 20 || tipo == 4 || tipo == 5 || tipo == 65;
+}
+
+// Without marks: a printer-data record's counter stated otherwise than a count no earlier
+// printer data proved. The first pass keeps the statement, and the counter's next statement
+// (a reduction's, the next printer data's) decides: one that agrees with the count as it
+// would have gone on shows the count right, and the decode then keeps it.
+struct ContagemEmDuvida {
+  uint64_t registro;
+  uint8_t contador;
+  int32_t desvio;  // stated less counted
+};
+std::vector<ContagemEmDuvida> contagensEmDuvida;
+std::map<uint64_t, uint8_t> contagensProvadas;  // by record: the counters whose count was shown right
+constexpr uint8_t kContadorCOO = 0x10, kContadorCRZ = 0x20;
+void DecideContagemEmDuvida(uint8_t contador, int32_t declarado, int32_t contado, int32_t modulo) {
+  for (auto d = contagensEmDuvida.begin(); d != contagensEmDuvida.end();) {
+    if (d->contador != contador) {
+      ++d;
+      continue;
+    }
+    if (declarado % modulo == ((contado - d->desvio) % modulo + modulo) % modulo)
+      contagensProvadas[d->registro] |= contador;
+    d = contagensEmDuvida.erase(d);
+  }
+}
+
 // Pick-ups inside a day: where the first pass found the texts stand, paired from the end (the
 // stream-1 offset of the pick-up to its stream-2 offset).
 std::map<uint64_t, uint64_t> textosDaRetomada;
@@ -911,6 +951,12 @@ void Decodificador::ConfereContagemSemMarcas(int32_t declarado, int32_t contado,
   // Restated counters are the printer's. A reduction withdrawn for its day's withdrawals
   // still states them.
   if (!registroAberto_ || (registroCortado_ && !reducaoSemDia_) || tipo_ == 1) return;
+  {
+    // A reduction withdrawn for its day's withdrawals still states them.
+    const bool crz = std::strcmp(contador, "CRZ") == 0;
+    const uint8_t qual = crz ? kContadorCRZ : std::strcmp(contador, "GNF") == 0 ? uint8_t{kGNF} : kContadorCOO;
+    DecideContagemEmDuvida(qual, declarado, contado, crz ? 10000 : 1000000);
+  }
   if (declarado % 1000000 == contado % 1000000) {
     if (conferencia_ == Conferencia::Nenhuma) conferencia_ = Conferencia::Concorda;
     return;
@@ -1678,6 +1724,62 @@ void Decodificador::ValorDesconhecido(const char* oque, std::string_view lido, u
   Aviso(std::string(oque) + " desconhecido '" + Legivel(lido) + "'" + NoFluxo1(inicio));
 }
 
+void Decodificador::ConfereAliquotaPelaImagem(size_t slot, const std::string& entrada, uint64_t inicio) {
+  if (marcado_ || esgotada_ || registroDanificado_ || slot < 1 || slot > 16) return;
+  if (!lendoCabecalho_ && tipo_ != 1) return;
+  const uint64_t registro = lendoCabecalho_ ? 0 : inicioRegistro_;
+  const auto digitos = [](const std::string& e) {
+    return e.size() == 5 && e.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (anotados_ != nullptr && digitos(entrada)) declaracoesAliquotas[inicio] = {registro, slot, entrada};
+  if (registro != 0 && registro < ultimaMudancaTabela) return;
+  std::string certa = kestro::AliquotasImagemAtuais()[slot - 1];
+  const bool daImagem = !certa.empty();
+  if (!daImagem) {
+    // The image names none: the entry most statements of the table since its last change give
+    // (the header's among them), by two or more and no other as many, as the first pass read them.
+    std::map<std::string, int> votos;
+    for (const auto& [byte, d] : declaracoesAliquotas)
+      if (d.slot == slot && (d.registro == 0 || d.registro >= ultimaMudancaTabela)) ++votos[d.entrada];
+    int mais = 0, empatados = 0;
+    for (const auto& [valor, n] : votos) {
+      if (n > mais) {
+        mais = n;
+        empatados = 0;
+        certa = valor;
+      } else if (n == mais) {
+        ++empatados;
+      }
+    }
+    if (mais < 2 || empatados != 0 || (certa[0] != '1' && certa[0] != '2')) return;
+  }
+  // An entry of no kind or not digits is damage told elsewhere; a free slot may be one
+  // programmed after the image's last reduction.
+  if (!digitos(entrada) || (entrada[0] != '1' && entrada[0] != '2') || entrada == certa) return;
+  size_t k = 0;
+  while (entrada[k] == certa[k]) ++k;
+  aliquotasImagem_.push_back({slot, entrada, inicio + k, certa, daImagem});
+}
+
+void Decodificador::AplicaAliquotasPelaImagem(bool emPasso) {
+  const auto legivel = [](const std::string& e) {
+    return std::string(e[0] == '1' ? "T" : "S") + e.substr(1, 2) + "," + e.substr(3, 2) + "%";
+  };
+  // More than one slot read otherwise, or fields around them that disagree: the stretch was
+  // read out of step, a damage the other checks tell, and no value of it is put right.
+  if (emPasso && aliquotasImagem_.size() == 1 && !cabecalhoDanificado_ && !registroDanificado_ && !esgotada_) {
+    const AliquotaLida& a = aliquotasImagem_.front();
+    char posicao[4];
+    std::snprintf(posicao, sizeof posicao, "%02zu", a.slot);
+    Aviso("aliquota " + std::string(posicao) + " lida como " + legivel(a.lida) + NoFluxo1(a.byte) +
+          (a.daImagem ? ", onde a memoria fiscal traz " : ", onde o resto da tabela traz ") +
+          legivel(a.certa) + ", que vale");
+    estado_.Dados.TabelaAliquotas[a.slot] = a.certa;
+  }
+  aliquotasImagem_.clear();
+  restituidosDiscordantes_ = 0;
+}
+
 void Decodificador::CampoContraditado(const std::string& texto, uint64_t inicio) {
   if (esgotada_ || cabecalhoDanificado_) return;
   Aviso(texto + NoFluxo1(inicio));
@@ -1948,6 +2050,7 @@ void Decodificador::DeclaraGNF(int32_t declarado) {
   // Zero states none.
   if (!registroAberto_ || declarado % 1000000 == 0) return;
   if (!marcado_) {
+    if (!registroCortado_) DecideContagemEmDuvida(kGNF, declarado, estado_.Contadores.GNF, 1000000);
     // The day's reduction after a pick-up inside it: what the records lost stepped.
     if (ressincronia_ && retomadaNoDia_ && !ressincroniaConferida_)
       ConfereContagemSemMarcas(declarado, estado_.Contadores.GNF, "GNF");
@@ -2040,8 +2143,111 @@ void Decodificador::ProvaContadores() {
         " retirados ate dados da impressora ou reinicio dos contadores");
 }
 
-void Decodificador::ConfereContadoresRestituidos(Restituidos& lidos, const Restituidos& contados) {
+uint64_t Decodificador::DanosAteAqui() const {
+  const auto& danos = estado_.Danos;
+  return danos.Avisos.size() + danos.AvisosOmitidos + danos.BytesIgnorados + (danos.FluxoCortado != 0 ? 1 : 0) +
+         (ressincronia_ ? 1 : 0);
+}
+
+void Decodificador::ConfereRestituidosSemMarcas(Restituidos& lidos, const Restituidos& contados, uint64_t danosAntes) {
+  restituidosDiscordantes_ = 0;
+  if (anotados_ != nullptr && registroAberto_ && !registroDanificado_) versoesDeclaradas[inicioRegistro_] = lidos.versao;
+  if (!registroAberto_ || registroCortado_ || registroDanificado_ || esgotada_ || cabecalhoDanificado_) {
+    contadoresProvados_ = 0;
+    return;
+  }
+  if (danosAntes != danosNaProva_) contadoresProvados_ = 0;
+  // The counters by their offset after the flags (7) and the ECF number (3).
+  struct Contador {
+    int32_t* lido;
+    int32_t contado;
+    uint8_t bit;
+    const char* nome;
+    int largura;
+    uint64_t desvio;
+    bool zeroNenhum;  // zero states none, as in a reduction
+  };
+  constexpr uint8_t kCOO = kContadorCOO, kCRZ = kContadorCRZ, kECF = 0x40, kVersao = 0x80;
+  const Contador contadores[] = {{&lidos.coo, contados.coo, kCOO, "COO", 6, 10, false},
+                                 {&lidos.gnf, contados.gnf, kGNF, "GNF", 6, 16, true},
+                                 {&lidos.grg, contados.grg, kGRG, "GRG", 6, 22, true},
+                                 {&lidos.ccf, contados.ccf, kCCF, "CCF", 6, 28, true},
+                                 {&lidos.crz, contados.crz, kCRZ, "CRZ", 4, 44, false}};
+  const auto byteDoCampo = [&](const std::string& lido, const std::string& contado, uint64_t desvio) {
+    size_t k = 0;
+    while (k < lido.size() && k < contado.size() && lido[k] == contado[k]) ++k;
+    return lidos.campos + desvio + k;
+  };
+  const auto concorda = [](const Contador& c) {
+    const int32_t modulo = c.largura == 6 ? 1000000 : 10000;
+    return *c.lido % modulo == c.contado % modulo || (c.zeroNenhum && *c.lido % modulo == 0);
+  };
+  const bool ecfConcorda = lidos.numeroEcf == contados.numeroEcf || contados.numeroEcf.empty();
+  const bool versaoConcorda = lidos.versao == contados.versao || contados.versao.empty();
+  restituidosDiscordantes_ = static_cast<int>(std::count_if(std::begin(contadores), std::end(contadores),
+                                                            [&](const Contador& c) { return !concorda(c); })) +
+                             (ecfConcorda ? 0 : 1) + (versaoConcorda ? 0 : 1);
+  // More than one field read otherwise: the record was read out of step, a damage the other
+  // checks tell; none of its values is put right, and the count is proved no more.
+  if (restituidosDiscordantes_ > 1) {
+    contadoresProvados_ = 0;
+    return;
+  }
+  for (const Contador& c : contadores) {
+    const int32_t modulo = c.largura == 6 ? 1000000 : 10000;
+    if (!c.zeroNenhum || *c.lido % modulo != 0) DecideContagemEmDuvida(c.bit, *c.lido, c.contado, modulo);
+    if (concorda(c)) {
+      // A zero that states none proves nothing.
+      if (*c.lido % modulo == c.contado % modulo) contadoresProvados_ |= c.bit;
+      else contadoresProvados_ &= static_cast<uint8_t>(~c.bit);
+      continue;
+    }
+    const auto provada = contagensProvadas.find(inicioRegistro_);
+    if ((contadoresProvados_ & c.bit) == 0 && (provada == contagensProvadas.end() || (provada->second & c.bit) == 0)) {
+      if (anotados_ != nullptr)
+        contagensEmDuvida.push_back({inicioRegistro_, c.bit, ((*c.lido - c.contado) % modulo + modulo) % modulo});
+      continue;
+    }
+    char lido[8], contado[8], texto[120];
+    std::snprintf(lido, sizeof lido, "%0*d", c.largura, *c.lido % modulo);
+    std::snprintf(contado, sizeof contado, "%0*d", c.largura, c.contado % modulo);
+    std::snprintf(texto, sizeof texto, "dados da impressora com %s %s onde a contagem chegou a %s", c.nome, lido,
+                  contado);
+    Aviso(texto + NoFluxo1(byteDoCampo(lido, contado, c.desvio)) + ": vale a contagem");
+    *c.lido = c.contado;
+  }
+  // Only its own record changes the ECF number.
+  if (ecfConcorda) {
+    contadoresProvados_ |= kECF;
+  } else if ((contadoresProvados_ & kECF) != 0 && lidos.numeroEcf.size() == contados.numeroEcf.size()) {
+    Aviso("dados da impressora com ECF " + Legivel(lidos.numeroEcf) + " onde os anteriores dizem " +
+          Legivel(contados.numeroEcf) + NoFluxo1(byteDoCampo(lidos.numeroEcf, contados.numeroEcf, 7)) +
+          ": vale o anterior");
+    lidos.numeroEcf = contados.numeroEcf;
+  }
+  // The same for the version (after the counters, a counter of 4): it sets how the records
+  // are read.
+  // Unproved, the next printer data's (as the first pass read it) stating the held one shows it.
+  const auto seguinte = versoesDeclaradas.upper_bound(inicioRegistro_);
+  const bool versaoProvada = (contadoresProvados_ & kVersao) != 0 ||
+                             (seguinte != versoesDeclaradas.end() && seguinte->second == contados.versao);
+  if (versaoConcorda) {
+    contadoresProvados_ |= kVersao;
+  } else if (versaoProvada && lidos.versao.size() == contados.versao.size()) {
+    Aviso("dados da impressora com versao " + Legivel(lidos.versao) + " onde os anteriores dizem " +
+          Legivel(contados.versao) + NoFluxo1(byteDoCampo(lidos.versao, contados.versao, 52)) + ": vale a anterior");
+    lidos.versao = contados.versao;
+  }
+  danosNaProva_ = DanosAteAqui();
+}
+
+void Decodificador::ConfereContadoresRestituidos(Restituidos& lidos, const Restituidos& contados,
+                                                 uint64_t danosAntes) {
   restituidosIncertos_ = 0;
+  if (!marcado_ && lidos.campos != 0) {
+    ConfereRestituidosSemMarcas(lidos, contados, danosAntes);
+    return;
+  }
   // In doubt, or after a reset, the printer data is what states them.
   if (!marcado_ || !registroAberto_ || registroCortado_ || duvida_ != Duvida::Nenhuma || incertos_ != 0 ||
       emCabecalho_ || cabecalhoDanificado_)
@@ -3218,6 +3424,7 @@ uint64_t byteModeloCabecalho = 0;
 void ConfereCamposCabecalho(Decodificador& d) {
   if (d.CabecalhoDanificado()) return;
   auto& dd = kestro::EstadoMFD().Dados;
+  d.AplicaAliquotasPelaImagem(true);
   // A model the capture's name contradicts was put right as the header was read.
   if (!modeloContraditado.empty())
     d.CampoContraditado("codigo de modelo '" + codigoModeloCabecalho + "' (" + modeloContraditado +
@@ -4236,6 +4443,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
 
   const bool marcado = LeMarcaVersao(d);
   d.DefineMarcado(marcado);
+  contagensEmDuvida.clear();
   semMarcas = !marcado;
   // The marks settle every record as it ends: one pass does, but for the header's COO.
   const bool conferencia = marcado && anotados != nullptr;
@@ -4362,6 +4570,8 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
       d.AbreRegistro(d.RetiraAoAbrir(tipo));
       Despacha(d, tipo);
       d.FechaRegistro();
+      if (!marcado && anotados != nullptr && MudaTabela(tipo) && !d.RegistroRetirado())
+        ultimaMudancaTabela = std::max(ultimaMudancaTabela, d.InicioRegistro());
       if (marcado) d.MarcaAposCorte();
       if (conferencia) {
         const auto& z = cabecalho->declaracoes;
@@ -4406,6 +4616,11 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   auto& e = kestro::EstadoMFD();
   SaidaInstalada saida(true);
   TomaNomesMembros();
+  TomaAliquotasImagem();
+  ultimaMudancaTabela = 0;
+  declaracoesAliquotas.clear();
+  versoesDeclaradas.clear();
+  contagensProvadas.clear();
   // Without marks the records wait until their texts are shown in place, and the consumer's
   // answers (the reports' totals, the counters) would wait with them: a first pass finds
   // which records are let go, and the decode then hands those on in step, as before the
@@ -4428,8 +4643,11 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     LeFluxos(pastaSaida, pastaFluxo2, pastaFluxo1, divide, &liberados, nullptr, semMarcas, &cabecalho);
     // A pick-up inside a day counted where its texts stand: the first pass again, reading them
     // there, judges which records go on (at most once for each pick-up it may meet).
-    for (size_t medidas = 0, vezes = 0; semMarcas && textosDaRetomada.size() > medidas && vezes < 4; ++vezes) {
+    // The same when a count in doubt was shown right: read keeping it.
+    for (size_t medidas = 0, provadas = 0, vezes = 0;
+         semMarcas && (textosDaRetomada.size() > medidas || contagensProvadas.size() > provadas) && vezes < 4; ++vezes) {
       medidas = textosDaRetomada.size();
+      provadas = contagensProvadas.size();
       auto* const nula = e.Saida;  // this pass's sink, not the decode's
       e = antes;
       e.Saida = nula;

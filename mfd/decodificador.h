@@ -258,12 +258,21 @@ class Decodificador {
   // it numbers are withdrawn up to the next printer data or counters reset.
   // An ECF number other than the one held (changed by its own record) or a CRZ other than the
   // count is told, and the held one is put back in lidos.
+  // Without marks (coo and campos given), a counter stated otherwise than the count is put
+  // back to the count, with a warning naming its byte, when the count stands proven: an
+  // earlier printer-data record agreed with it and no damage was met since (danosAntes: the
+  // damage noted as the record opened, DanosAteAqui). Otherwise, as after a reset, the printer
+  // data states them.
   struct Restituidos {
     int32_t ccf, grg, gnf;
     std::string numeroEcf;
     int32_t crz = 0;
+    int32_t coo = 0;
+    uint64_t campos = 0;  // where the record's flags begin: the counters follow
+    std::string versao;   // without marks: only its own record changes it
   };
-  void ConfereContadoresRestituidos(Restituidos& lidos, const Restituidos& contados);
+  void ConfereContadoresRestituidos(Restituidos& lidos, const Restituidos& contados, uint64_t danosAntes = 0);
+  uint64_t DanosAteAqui() const;
   void AplicaContadoresRestituidos();
   // The COO of an earlier document the open record changes (a payment reversal): when that
   // document was withdrawn, the change would land on another, and the record is withdrawn.
@@ -349,6 +358,18 @@ class Decodificador {
   void ValorDesconhecido(const char* oque, std::string_view lido, uint64_t inicio);
   // A header field another source contradicts (texto says both), at its stream-1 offset.
   void CampoContraditado(const std::string& texto, uint64_t inicio);
+  // Without marks, a rate entry (slot 1 to 16, read at inicio) of the header or of a printer-data
+  // record after the last record that may change the table, which the fiscal-memory image
+  // beside the capture contradicts (where it names none: the entry most statements of the
+  // table give, by two or more): the printer never reprograms a slot, so it was misread and
+  // the right one is put in its place, told with its byte.
+  // Noted as read, and put right (told) by AplicaAliquotasPelaImagem once the header or
+  // record is known read in step (emPasso), when it is the only one.
+  void ConfereAliquotaPelaImagem(size_t slot, const std::string& entrada, uint64_t inicio);
+  void AplicaAliquotasPelaImagem(bool emPasso);
+  // Without marks: how many of the counters and ECF number the last printer-data record
+  // stated otherwise than the count (ConfereContadoresRestituidos).
+  int RestituidosDiscordantes() const { return restituidosDiscordantes_; }
   // The one slot of a table that the open record (types 11 to 14) is about to change, kept as
   // it is for a withdrawal to put back: the rest of the table stays untouched, and uncopied.
   void GuardaSlot(std::string& slot) {
@@ -494,6 +515,20 @@ class Decodificador {
   uint64_t byteCorteAntes_ = 0;
   bool semTipo_ = false;           // it is a type that is none, told where it stands
   bool lendoCabecalho_ = false;
+  struct AliquotaLida {
+    size_t slot;
+    std::string lida;
+    uint64_t byte;  // of its first character the right one differs at
+    std::string certa;
+    bool daImagem;  // else the other statements of the table
+  };
+  std::vector<AliquotaLida> aliquotasImagem_;  // the open header's or record's
+  int restituidosDiscordantes_ = 0;
+  // Without marks: the counters a printer-data record proved (agreeing with the count), and
+  // the damage noted then; any met since leaves them unproved.
+  uint8_t contadoresProvados_ = 0;
+  uint64_t danosNaProva_ = 0;
+  void ConfereRestituidosSemMarcas(Restituidos& lidos, const Restituidos& contados, uint64_t danosAntes);
   bool cabecalhoDanificado_ = false;
   std::vector<uint64_t> textosCabecalho_;  // where each header text starts in stream 2
   std::string serieLida_;                  // the header's serial as read

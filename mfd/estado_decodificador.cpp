@@ -53,6 +53,36 @@ void DefineNomesMembros(std::string membro1, std::string membro2) {
   n.dado2 = std::move(membro2);
 }
 
+namespace {
+
+struct AliquotasImagem {
+  std::mutex mutex;
+  std::array<std::string, 16> dada, atual;
+};
+AliquotasImagem& Aliquotas() {
+  static AliquotasImagem aliquotas;
+  return aliquotas;
+}
+
+}  // namespace
+
+void DefineAliquotasImagem(const std::array<std::string, 16>& tabela) {
+  auto& a = Aliquotas();
+  const std::lock_guard<std::mutex> trava(a.mutex);
+  a.dada = tabela;
+}
+
+void TomaAliquotasImagem() {
+  auto& a = Aliquotas();
+  const std::lock_guard<std::mutex> trava(a.mutex);
+  a.atual = std::exchange(a.dada, {});
+}
+
+const std::array<std::string, 16>& AliquotasImagemAtuais() {
+  // Written only at a decode's set-up, on the decoder's own thread.
+  return Aliquotas().atual;
+}
+
 void TomaNomesMembros(std::string_view fluxo1) {
   auto& n = Nomes();
   const std::lock_guard<std::mutex> trava(n.mutex);

@@ -141,6 +141,13 @@ std::optional<std::string> IgnoradosNosQuadros(uint64_t primeiro, uint64_t quant
 // fabrication number), for the next decode only, taken with the members' names; empty: none.
 void DefineSerieDeclarada(std::string serie);
 std::string SerieDeclarada();
+// The rate table of the fiscal-memory image beside the next decode's capture: per slot its
+// kind digit and four digits, empty where the image names none. For that decode only, taken
+// at its set-up as the members' names are.
+void DefineAliquotasImagem(const std::array<std::string, 16>& tabela);
+void TomaAliquotasImagem();
+// The running decode's (all empty when none was given).
+const std::array<std::string, 16>& AliquotasImagemAtuais();
 // The member stream 1 or 2 of the running (or last) decode came from, or the work file's name.
 std::string NomeDoMembro(int fluxo, std::string_view arquivo);
 

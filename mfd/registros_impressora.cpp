@@ -82,7 +82,11 @@ void LeContadoresCabecalho(Decodificador& d) {
     const std::string digito = d.Digitos(1);
     casa = digito.empty() ? '\0' : digito[0];
   }
-  for (size_t i = 1; i <= 16; ++i) dd.TabelaAliquotas[i] = d.Digitos(5);
+  for (size_t i = 1; i <= 16; ++i) {
+    const uint64_t inicio = PosicaoFluxo(1);
+    dd.TabelaAliquotas[i] = d.Digitos(5);
+    d.ConfereAliquotaPelaImagem(i, dd.TabelaAliquotas[i], inicio);
+  }
   dd.GTInicioDia = d.Digitos(18);
   kestro::EstadoMFD().GTIncerto = false;
 }
@@ -100,22 +104,34 @@ void Registro01(Decodificador& d) {
   d.PulaTextos(4);
   Guarda(dd.TextoPromocional, d.Texto(), Dados::kSalaPromocional);
 
+  const uint64_t danosAntes = d.DanosAteAqui();
   d.Carimbo();  // its time, dropped
+  const uint64_t campos = PosicaoFluxo(1);
   auto& c = kestro::EstadoMFD().Contadores;
   const kestro::ContadoresDocumento contados = c;
   const std::string numeroEcf = dd.NumeroECF;
+  const std::string versao = dd.Versao;
   LeContadoresCabecalho(d);
   if (!d.ConfereContagem(c.COO, contados.COO)) c.COO = contados.COO;
   // After a counters reset the printer data starts them again.
   if (contados.COO != 0 || contados.CRO != 0) {
-    Decodificador::Restituidos lidos{c.CCF, c.GRG, c.GNF, dd.NumeroECF, c.CRZ};
-    d.ConfereContadoresRestituidos(lidos, {contados.CCF, contados.GRG, contados.GNF, numeroEcf, contados.CRZ});
+    Decodificador::Restituidos lidos{c.CCF, c.GRG, c.GNF, dd.NumeroECF, c.CRZ, c.COO, campos, dd.Versao};
+    d.ConfereContadoresRestituidos(
+        lidos, {contados.CCF, contados.GRG, contados.GNF, numeroEcf, contados.CRZ, contados.COO, campos, versao},
+        danosAntes);
     dd.NumeroECF = lidos.numeroEcf;
+    dd.Versao = lidos.versao;
     c.CRZ = lidos.crz;
+    c.COO = lidos.coo;
+    c.CCF = lidos.ccf;
+    c.GRG = lidos.grg;
+    c.GNF = lidos.gnf;
     // Zero states none, as in a reduction: the count stays.
     for (auto [lido, contado] : {std::pair{&c.CCF, contados.CCF}, {&c.GRG, contados.GRG}, {&c.GNF, contados.GNF}})
       if (*lido % 1000000 == 0) *lido = contado;
   }
+  // A record whose counters read otherwise in more than one place was read out of step.
+  d.AplicaAliquotasPelaImagem(d.RestituidosDiscordantes() <= 1);
   d.Pula({1, 2, 2, 2, 1, 1, 1, 3});
   dd.LimiteFormasPagamento = d.Digitos(2);
   d.Pula({1, 1});
