@@ -124,6 +124,38 @@ TEST_F(QuadrelDatasReducoes, AnImageRecordingTheReductionALittleLaterFlagsNothin
   EXPECT_EQ(Diferenca(LinhasEmOrdem(), referencia, true), "");
 }
 
+// The image may be the damaged one: where the tape's reduction has its dates in order, the
+// tape keeps them and the disagreement is told, naming the image.
+TEST_F(QuadrelDatasReducoes, AnImageDamagedInAReductionsDateLeavesTheTapesDates) {
+  // The image's reduction records: from 8192, 512 bytes each; the moment it was made from
+  // its first byte, the movement day from byte 285 (day, month, century, year; BCD).
+  struct Caso {
+    const char* nome;
+    size_t reducao;  // of the tape's
+    size_t byte;
+    int bit;
+  };
+  const Caso casos[] = {
+      {"movement's century", 0, 285 + 2, 0},
+      {"movement's day", 1, 285, 0},
+      {"the day it was made", 2, 0, 0},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string danificada = quatro;
+    // The image holds the printer's reductions from CRZ 1; the tape's first is CRZ 5.
+    const size_t byte = 8192 + 512 * (4 + c.reducao) + c.byte;
+    danificada[byte] = static_cast<char>(danificada[byte] ^ (1 << c.bit));
+    testkit::WriteFile("inst/mfd/QM510_12345678.4", danificada);
+    EXPECT_EQ(RodaMembros(um, dois), 2) << saida;
+    EXPECT_NE(saida.find("memoria fiscal em QM510_12345678.4"), std::string::npos) << saida;
+    EXPECT_NE(saida.find("mantidas as da fita"), std::string::npos) << saida;
+    // The documents and day files are the sound run's (the image's own records carry its dates).
+    EXPECT_EQ(Diferenca(LinhasEmOrdem(), referencia, true), "");
+    EXPECT_EQ(testkit::ReadFile("inst/mfd/QM510_12345678.1"), um);
+  }
+}
+
 // A moment (ten digits of seconds) written into a record's field.
 std::string ComMomento(std::string um, size_t campo, uint64_t segundos) {
   char texto[16];

@@ -352,6 +352,8 @@ std::string DataLegivel(int64_t segundos, bool hora) {
 constexpr size_t kTipoReducao = 7, kSubcodigo = 10, kEmissao = 12, kCOOReducao = 22, kMovimento = 28,
                  kCRZReducao = 38, kFimCampos = 42, kFimSubregistro = 12 + 720, kFimReducao = kFimSubregistro + 2 + 7;
 constexpr int64_t kFolgaHora = 3600;
+// 31/12/2031, the last day the day files can name.
+const int64_t kUltimoDia = DiasDesde2000(2031, 12, 31);
 
 }  // namespace
 
@@ -427,6 +429,7 @@ std::vector<ReducaoCorrigida> CorrigeReducoes(const std::string& fluxo1, const s
     }
     return v;
   };
+  std::vector<ReducaoCorrigida> duvidas;
   constexpr size_t kBloco = 1 << 20;
   std::string bloco(kBloco + kFimReducao, '\0');
   for (uint64_t base = 0; marcado; base += kBloco) {
@@ -468,6 +471,23 @@ std::vector<ReducaoCorrigida> CorrigeReducoes(const std::string& fluxo1, const s
       const bool movimentoCerto = movimentoConfere(*z), emissaoCerta = emissaoConfere(*z);
       // Any other record agreeing in its dates too is this reduction with its type misread.
       if (tipo != "00201" && !(movimentoCerto && emissaoCerta)) continue;
+      // The image may be the damaged one: its dates stand over the tape's only where the
+      // tape's contradict themselves (a movement day after the reduction, or a reduction made
+      // days after its movement) and the image's do not.
+      const auto emOrdem = [](int64_t dia, int64_t feita) {
+        return dia >= 0 && feita >= 0 && dia <= kUltimoDia && dia * kDia <= feita + kFolgaHora &&
+               feita / kDia - dia <= 1;
+      };
+      if ((!movimentoCerto || !emissaoCerta) && emOrdem(movimento >= 0 ? movimento / kDia : -1, emissao)) {
+        if (tipo == "00201") duvidas.push_back({ReducaoCorrigida::kDuvida, z->crz, base + p + kMovimento,
+                                                 legivel(kMovimento, movimento, false) + " e " + legivel(kEmissao, emissao, true),
+                                                 (z->movimento >= 0 ? DataLegivel(z->movimento * kDia, false) : "?") + " e " +
+                                                     (z->emissao >= 0 ? DataLegivel(z->emissao, true) : "?")});
+        continue;
+      }
+      if (!emOrdem(movimentoCerto || z->movimento < 0 ? movimento / kDia : z->movimento,
+                   emissaoCerta || z->emissao < 0 ? emissao : z->emissao))
+        continue;
       const auto corrige = [&](size_t campo, const std::string& certo, ReducaoCorrigida r) {
         const std::string_view lido = b.substr(p + campo, certo.size());
         size_t d = 0;
@@ -508,6 +528,7 @@ std::vector<ReducaoCorrigida> CorrigeReducoes(const std::string& fluxo1, const s
     if (n < bloco.size()) break;
   }
   ::close(fd);
+  corrigidas.insert(corrigidas.end(), duvidas.begin(), duvidas.end());
   return corrigidas;
 }
 
@@ -525,6 +546,14 @@ std::string AvisoReducaoCorrigida(const ReducaoCorrigida& r, const std::string& 
     case ReducaoCorrigida::kEmissao:
       return "ATENCAO: reducao Z CRZ " + std::string(crz) + " com data lida como " + r.lida + em +
              ", onde a memoria fiscal traz " + r.certa + ": gravada com a data da memoria fiscal";
+    case ReducaoCorrigida::kDuvida: {
+      // The image beside the tape is named after it: the same name with ".4".
+      std::string imagem = membro1;
+      if (imagem.size() > 2 && imagem.compare(imagem.size() - 2, 2, ".1") == 0) imagem.back() = '4';
+      return "ATENCAO: reducao Z CRZ " + std::string(crz) + " com data do movimento e data " + r.lida + em +
+             ", em ordem, onde a memoria fiscal em " + imagem + " traz " + r.certa +
+             ": mantidas as da fita, a memoria fiscal pode estar danificada";
+    }
   }
   return {};
 }

@@ -72,7 +72,7 @@ std::vector<ReducaoDaImagem> ReducoesDaImagemMF(const std::string& caminho, int 
 // A field of a reduction record of a detail tape's first stream that the image contradicts,
 // put right in the work copy.
 struct ReducaoCorrigida {
-  enum Campo { kTipo, kMovimento, kEmissao };
+  enum Campo { kTipo, kMovimento, kEmissao, kDuvida };  // kDuvida: told, the tape kept
   Campo campo = kTipo;
   int crz = 0;        // the reduction's, as the image gives it
   uint64_t byte = 0;  // of the first character that differs
@@ -85,6 +85,9 @@ struct ReducaoCorrigida {
 // the fiscal memory while it runs). A record whose type and first sub-code are not those of a
 // reduction while its CRZ, COO and both dates agree had them misread. A CRZ or COO that
 // disagrees is the decoder's to weigh against its count. Only the marked layout is touched.
+// The image may be the damaged one: a tape whose dates are in order (the movement day not after
+// the reduction, the reduction within a day of it) keeps them, the disagreement told (kDuvida);
+// nor is a date put right to one out of that order.
 std::vector<ReducaoCorrigida> CorrigeReducoes(const std::string& fluxo1, const std::vector<ReducaoDaImagem>& daImagem,
                                              int* erro);
 // Its warning, naming the tape's first member.
