@@ -15,12 +15,21 @@
 #include <string_view>
 
 #include "platform/paths.h"
+#include "platform/votos.h"
 
 namespace kestro {
 namespace {
 
 constexpr off_t kFabricacao = 144;
 constexpr size_t kLarguraFabricacao = 20;
+
+// The whole image; false when it cannot be read whole.
+bool LeImagemInteira(const std::string& caminho, std::string& imagem) {
+  imagem.assign(kTamanhoImagemMF, '\0');
+  std::ifstream f(platform::ResolvePath(caminho), std::ios::binary);
+  f.read(imagem.data(), static_cast<std::streamsize>(imagem.size()));
+  return f && f.gcount() == static_cast<std::streamsize>(imagem.size());
+}
 
 // Blank: nothing but spaces, zero bytes and the 0xFF of memory never written.
 bool Valida(const unsigned char* f, size_t n) {
@@ -112,12 +121,8 @@ std::array<std::string, 16> AliquotasDaImagemMF(const std::string& caminho, int 
   std::array<std::string, 16> tabela;
   const auto leitor = Leitor(tipoModelo);
   if (!leitor) return tabela;
-  std::string imagem(kTamanhoImagemMF, '\0');
-  {
-    std::ifstream f(platform::ResolvePath(caminho), std::ios::binary);
-    f.read(imagem.data(), static_cast<std::streamsize>(imagem.size()));
-    if (!f || f.gcount() != static_cast<std::streamsize>(imagem.size())) return tabela;
-  }
+  std::string imagem;
+  if (!LeImagemInteira(caminho, imagem)) return tabela;
   std::array<std::set<std::string>, 16> nomeadas;
   for (size_t n = 0; n < leitor->maximo; ++n) {
     const size_t inicio = kReducoes + n * leitor->tamanho;
@@ -233,18 +238,9 @@ std::vector<AliquotaCorrigida> CorrigeAliquotasCabecalho(const std::string& flux
       std::map<std::string, int> votos;
       for (const auto& e : entradas)
         if (taxa(e.second) || livre(e.second)) ++votos[e.second];
-      int mais = 0, empatados = 0;
-      for (const auto& [valor, n] : votos) {
-        if (n > mais) {
-          mais = n;
-          empatados = 0;
-          certa = valor;
-        } else if (n == mais) {
-          ++empatados;
-        }
-      }
+      certa = platform::MaisVotado(votos, 2);
       fonte = 1;
-      if (mais < 2 || empatados != 0) {
+      if (certa.empty()) {
         const auto primeira = std::find_if(entradas.begin(), entradas.end(), [&](const auto& e) { return taxa(e.second); });
         for (auto e = primeira; e != entradas.end(); ++e)
           if (taxa(e->second) && e->second != primeira->second) {
@@ -361,12 +357,8 @@ std::vector<ReducaoDaImagem> ReducoesDaImagemMF(const std::string& caminho, int 
   std::vector<ReducaoDaImagem> reducoes;
   const auto leitor = Leitor(tipoModelo);
   if (!leitor) return reducoes;
-  std::string imagem(kTamanhoImagemMF, '\0');
-  {
-    std::ifstream f(platform::ResolvePath(caminho), std::ios::binary);
-    f.read(imagem.data(), static_cast<std::streamsize>(imagem.size()));
-    if (!f || f.gcount() != static_cast<std::streamsize>(imagem.size())) return reducoes;
-  }
+  std::string imagem;
+  if (!LeImagemInteira(caminho, imagem)) return reducoes;
   const size_t movimento = leitor->tamanho == 512 ? 285 : 299;
   for (size_t n = 0; n < leitor->maximo; ++n) {
     const size_t inicio = kReducoes + n * leitor->tamanho;

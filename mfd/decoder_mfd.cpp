@@ -34,6 +34,7 @@
 #include "mfd/saida_instalada.h"
 #include "mfd/saida_mfd.h"
 #include "mfd/valores_texto.h"
+#include "platform/votos.h"
 
 namespace kestro::mfd {
 
@@ -1741,17 +1742,8 @@ void Decodificador::ConfereAliquotaPelaImagem(size_t slot, const std::string& en
     std::map<std::string, int> votos;
     for (const auto& [byte, d] : declaracoesAliquotas)
       if (d.slot == slot && (d.registro == 0 || d.registro >= ultimaMudancaTabela)) ++votos[d.entrada];
-    int mais = 0, empatados = 0;
-    for (const auto& [valor, n] : votos) {
-      if (n > mais) {
-        mais = n;
-        empatados = 0;
-        certa = valor;
-      } else if (n == mais) {
-        ++empatados;
-      }
-    }
-    if (mais < 2 || empatados != 0 || (certa[0] != '1' && certa[0] != '2')) return;
+    certa = platform::MaisVotado(votos, 2);
+    if (certa.empty() || (certa[0] != '1' && certa[0] != '2')) return;
   }
   // An entry of no kind or not digits is damage told elsewhere; a free slot may be one
   // programmed after the image's last reduction.
