@@ -385,9 +385,10 @@ void Decodificador::AbreRegistro(bool retirado) {
   if (tipo_ == 1) contadoresAntes_ = estado_.Contadores;
   if (tipo_ == 26) colunaLargaAntes_ = Cupons().cupom.colunaLarga;
   // The Z report's reductions carry no totals (and its type 3 is one as well): they stay.
-  // The day lost only a record misread whose kind the count shows: when this reduction states
-  // that count, that one document was all the day lost, as if withdrawn for a value.
-  if (tipo_ == 2 && diaComRetirada_ && malLido_ != 0 && !retirado && marcado_ && ReducaoConfereMalLido()) {
+  // A reduction that states the COO, CRZ and GNF the count steps to shows that its day lost no
+  // document unseen: those withdrawn are all it lost, as if withdrawn for a value. It is the
+  // printer's, and stays with its day; only the totals summed from the documents are not.
+  if (tipo_ == 2 && diaComRetirada_ && !retirado && marcado_ && ReducaoConfereMalLido()) {
     diaComRetirada_ = false;
     diaIncompleto_ = true;
   }
@@ -1539,6 +1540,7 @@ void Decodificador::Duvidosa() {
   duvida_ = Duvida::Contagem;
   periodoDuvidaTomado_ = false;
   cupomAntesDaDuvida_ = cupomNoDia_;
+  cooCupomAntesDaDuvida_ = cooCupomNoDia_;
   inicioDuvida_ = inicioRegistro_;
   // A document held for its cancellation is held with them: the count shows whether the
   // record lost was that cancellation.
@@ -1690,7 +1692,7 @@ void Decodificador::RetiraReducaoPeloQueDeclara() {
   }
 }
 
-void Decodificador::ProvaContadores() {
+uint8_t Decodificador::ProvaContadores() {
   // The reduction ends with the CDC at zero.
   uint8_t provados = kCDC;
   // Nothing was lost, and what was misread stepped only what its type steps.
@@ -1708,6 +1710,11 @@ void Decodificador::ProvaContadores() {
     if ((incertos_ & kGNF) != 0) estado_.Contadores.GNF = gnfDeclarado_;
   }
   const uint8_t antes = incertos_;
+  // Those held since the damage are numbered right by a counter only when nothing it counts was
+  // lost: the GNF stated anew shows the count from here on, the held ones' only when it agrees.
+  uint8_t certos = provados == kTodos ? static_cast<uint8_t>(kTodos) : static_cast<uint8_t>(provados & (kCCF | kGRG));
+  if (gnfDeclarado_ != 0 && difGNF_ == 0) certos |= kGNF;
+  const uint8_t naoMostrados = static_cast<uint8_t>(antes & ~certos);
   incertos_ &= static_cast<uint8_t>(~provados);
   // What was lost before this reduction no later count shows.
   firmes_ = incertos_;
@@ -1720,7 +1727,7 @@ void Decodificador::ProvaContadores() {
           NoFluxo1(inicioRegistro_));
     retirados_ = 0;
   }
-  if (incertos_ == 0 || (antes & ~avisados_ & incertos_) == 0) return;
+  if (incertos_ == 0 || (antes & ~avisados_ & incertos_) == 0) return naoMostrados;
   avisados_ |= incertos_;
   std::string quais;
   for (const auto& [bit, nome] : {std::pair<uint8_t, const char*>{kCCF, "CCF"}, {kGNF, "GNF"}, {kGRG, "GRG"}, {kCDC, "CDC"}})
@@ -1729,6 +1736,7 @@ void Decodificador::ProvaContadores() {
   Aviso(quais + (um ? " nao conferido" : " nao conferidos") + " pela reducao Z" + NoFluxo1(inicioRegistro_) +
         (um ? ": documentos numerados por ele" : ": documentos numerados por eles") +
         " retirados ate dados da impressora ou reinicio dos contadores");
+  return naoMostrados;
 }
 
 void Decodificador::ConfereContadoresRestituidos(Restituidos& lidos, const Restituidos& contados) {
@@ -1968,6 +1976,7 @@ void Decodificador::RetiraDuvidosos() {
   saida_.DescartaRetidos();
   retirados_ += retidos_;
   retidos_ = 0;
+  contadoresRetidos_ = 0;
   if (periodoDuvidaTomado_) estado_.VoltaPeriodo(periodoDuvida_);
   periodoDuvidaTomado_ = false;
   if (marcado_) return;
@@ -2051,12 +2060,15 @@ const MarcaLida& Decodificador::MarcaSeguinte() {
 
 void Decodificador::Confirma() {
   bool tipoMostrado = true;
+  uint8_t naoMostrados = 0;
   if (registroAberto_ && tipo_ == 2) {
     reducaoEmPasso_ = true;
     tipoMostrado = GNFMostraTipo();
-    if (incertos_ != 0 && marcado_) ProvaContadores();
+    if (incertos_ != 0 && marcado_) naoMostrados = ProvaContadores();
   }
   if (duvida_ != Duvida::Nenhuma) {
+    // Those held on a mark that disagreed: of a type not known here.
+    if (pendentes_ > 0) contadoresRetidos_ = kTodos;
     retidos_ += static_cast<uint64_t>(pendentes_);
     estornosEmDuvida_.insert(estornosEmDuvida_.end(), estornosPendentes_.begin(), estornosPendentes_.end());
   }
@@ -2076,6 +2088,12 @@ void Decodificador::Confirma() {
   }
   if (tipo_ == 1 && !registroCortado_) {
     // A printer-data record read whole: the counters and the day start again from it.
+    // In doubt it is not weighed against the counters it restates: those held numbered by
+    // one still unknown go.
+    if (duvida_ == Duvida::Contagem && conferencia_ != Conferencia::Discorda && (contadoresRetidos_ & incertos_) != 0) {
+      EstornoPossivelPerdido(inicioDuvida_);
+      RetiraDuvidosos();
+    }
     if (duvida_ == Duvida::Contagem && conferencia_ == Conferencia::Discorda) {
       Aviso("dados da impressora com COO diferente da contagem" + NoFluxo1(inicioRegistro_) +
             ": retirados os registros desde o dano");
@@ -2102,6 +2120,13 @@ void Decodificador::Confirma() {
     FimDaDuvida("contagem retomada na reducao Z");
     return;
   }
+  if (duvida_ == Duvida::Contagem && conferencia_ == Conferencia::Concorda && (contadoresRetidos_ & naoMostrados) != 0) {
+    // The COO agrees, but a counter those held are numbered by may have lost a step before them.
+    EstornoPossivelPerdido(inicioDuvida_);
+    RetiraDuvidosos();
+    FimDaDuvida("contagem conferida na reducao Z");
+    return;
+  }
   if (duvida_ == Duvida::Contagem && conferencia_ == Conferencia::Concorda) {
     // The count stated agrees: no document was lost unseen, those held were numbered right.
     // Every record that steps CCF, GNF, GRG or CDC steps the COO: when what was lost stepped
@@ -2118,6 +2143,7 @@ void Decodificador::Confirma() {
     return;
   }
   // Read in step, numbered by a count still in doubt: held until the count is stated.
+  if (!registroCortado_) contadoresRetidos_ |= ContadoresDoTipo(tipo_);
   if (registroAberto_) {
     retemNoFecho_ = true;
   } else if (!registroCortado_) {
@@ -2134,15 +2160,10 @@ void Decodificador::EstornoPossivelPerdido(uint64_t onde) {
   if (!std::exchange(cupomAntesDaDuvida_, false) || !estorno || (esgotada_ && !cortada_)) return;
   Aviso("registros perdidos" + NoFluxo1(onde) +
         " e seguintes podem conter um estorno de pagamento: o ultimo cupom fiscal antes deles e retirado");
-  // That coupon withdrawn already (with its lost cancellation): named, no earlier one goes.
-  std::string coo;
-  const int32_t ultimo = cooCupomNoDia_ % 1000000;
-  if (std::any_of(coosRetirados_.begin(), coosRetirados_.end(),
-                  [ultimo](const std::pair<int32_t, bool>& c) { return c.first == ultimo; })) {
-    char texto[8];
-    std::snprintf(texto, sizeof texto, "%06d", ultimo);
-    coo = texto;
-  }
+  // Named: the consumer may have the coupons read in step since by the time it is told, and
+  // one withdrawn already (with its lost cancellation) takes no earlier one along.
+  char coo[8];
+  std::snprintf(coo, sizeof coo, "%06d", cooCupomAntesDaDuvida_ % 1000000);
   estornosRetirados_.push_back({coo, false});
 }
 
@@ -2158,6 +2179,7 @@ void Decodificador::FimDaDuvida(const char* onde) {
   estornosEmDuvida_.clear();
   estornoNaDuvida_ = false;
   duvida_ = Duvida::Nenhuma;
+  contadoresRetidos_ = 0;
   tipoPeloGNF_ = tipoPeloCRZ_ = false;
   if (tipo_ == 1 || tipo_ == 20) incertos_ = firmes_ = avisados_ = 0;
   retidos_ = 0;
@@ -2565,6 +2587,7 @@ void Decodificador::Assenta(bool emPasso) {
     }
     if (estornoPossivel) {
       cupomAntesDaDuvida_ = cupomNoDia_;
+      cooCupomAntesDaDuvida_ = cooCupomNoDia_;
       estornoNaDuvida_ = true;
       EstornoPossivelPerdido(inicioRegistro_);
     }
@@ -2734,6 +2757,7 @@ void Decodificador::DescartaPendentes() {
   // A reversal reaches no coupon before a coupon or a reduction, even one cut.
   if (cortada_ && duvida_ == Duvida::Nenhuma && !(registroCortado_ && tipo_ == 26)) {
     cupomAntesDaDuvida_ = cupomNoDia_;
+    cooCupomAntesDaDuvida_ = cooCupomNoDia_;
     estornoNaDuvida_ = true;
     EstornoPossivelPerdido(registroCortado_ ? inicioRegistro_ : PosicaoFluxo(1));
   }
