@@ -1955,14 +1955,24 @@ std::string SemContadores(std::string d) {
   return std::regex_replace(d, con, "        ");
 }
 
+// The same with each footer's grand total blank, as it is listed after a coupon lost, up to
+// the next record that states it.
+std::string SemGT(const std::string& d) {
+  static const std::regex gt("(\n)[A-J]{18}( {10}[0-9]{2}/)");
+  return std::regex_replace(d, gt, "$1                  $2");
+}
+
 // Whether every document of `parte` is one of `todos`, in the same order. Readings and
 // reductions list the day's totals the engine sums from the documents kept: not compared. A
-// counter that records lost before it left unknown may be listed blank.
+// counter that records lost before it left unknown may be listed blank, and so may the grand
+// total after a coupon lost.
 bool EmOrdemEntre(const std::vector<std::string>& parte, const std::vector<std::string>& todos) {
   size_t j = 0;
   for (const std::string& d : parte) {
-    if (d.find("VENDA BRUTA") != std::string::npos) continue;
-    while (j < todos.size() && todos[j] != d && SemContadores(todos[j]) != d) ++j;
+    if (d.find("VENDA BRUTA") != std::string::npos || d.find("TOTAIS ACIMA SOMADOS") != std::string::npos) continue;
+    while (j < todos.size() && todos[j] != d && SemContadores(todos[j]) != d && SemGT(todos[j]) != d &&
+           SemGT(SemContadores(todos[j])) != d)
+      ++j;
     if (j == todos.size()) return false;
     ++j;
   }

@@ -1608,6 +1608,98 @@ bool Decodificador::UmRegistroNoTrecho(uint64_t inicio, const MarcaLida& m) cons
   return outros <= 1;
 }
 
+namespace {
+bool TemLeitor(int tipo);
+
+// The counters a document lost whole steps, by its type: those of the kinds a sample day holds.
+uint8_t PassosDoPerdido(int tipo) {
+  enum : uint8_t { kCOO = 16, kCCF = 1, kGNF = 2, kGRG = 4 };
+  switch (tipo) {
+    case 26: return kCOO | kCCF;
+    case 38: case 41: case 57: case 570: return kCOO | kGNF;
+    case 45: return kCOO | kGNF | kGRG;
+    default: return 0;
+  }
+}
+}  // namespace
+
+int Decodificador::PerdidoNoTrecho(uint64_t inicio, const MarcaLida& m, MarcaLida& ate) const {
+  // Its own fields are digits but the one damaged; the lost record's are digits after its
+  // three sync bytes and its four-byte stream-2 offset, and it ends at the mark found.
+  constexpr uint64_t kBytes = 4096;
+  const uint64_t fim = m.inicio + m.saltados;
+  if (m.resultado != MarcaLida::Resultado::Marca || fim < inicio + 3 + kTamanhoMarca + 3 || fim - inicio > kBytes)
+    return 0;
+  char bytes[kBytes];
+  const auto n = static_cast<size_t>(fim - inicio);
+  if (!CopiaFluxoNumerico(inicio, n, bytes)) return 0;
+  const auto digito = [&bytes](size_t i) { return static_cast<unsigned char>(bytes[i] - '0') <= 9; };
+  size_t marca = 0, outros = 0;
+  for (size_t i = 3; i < n; ++i) {
+    if (bytes[i] != '\x16' || i + 2 >= n || bytes[i + 1] != '\x16' || bytes[i + 2] != '\x16') continue;
+    if (marca != 0) return 0;  // more than one record lost
+    marca = i;
+    i += 2;
+  }
+  if (marca == 0 || marca + kTamanhoMarca + 3 > n) return 0;
+  for (size_t i = 3; i < marca; ++i) outros += !digito(i);
+  for (size_t i = marca + kTamanhoMarca; i < n; ++i)
+    if (!digito(i)) return 0;
+  if (outros > 1) return 0;
+  const int tipo = (bytes[marca + 7] - '0') * 100 + (bytes[marca + 8] - '0') * 10 + (bytes[marca + 9] - '0');
+  if (PassosDoPerdido(tipo) == 0) return 0;
+  ate.inicio = inicio + marca;
+  ate.saltados = 0;
+  ate.saltouDigito = false;
+  uint32_t valor = 0;
+  for (size_t i = 0; i < 4; ++i) valor |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[marca + 3 + i])) << (8 * i);
+  ate.valor = valor;
+  return tipo;
+}
+
+int Decodificador::PerdidoNosSaltados(uint64_t inicio, uint64_t n) const {
+  // Skipped where a mark was due that held two of its three sync bytes: the mark's rest, then
+  // one record's type and digits up to the mark found. Its type stands after the mark's seven
+  // bytes, or six where the first sync byte was read as the last digit of the record before.
+  constexpr uint64_t kBytes = 4096;
+  if (n < kTamanhoMarca + 3 || n > kBytes) return 0;
+  char bytes[kBytes];
+  const bool copiou = CopiaFluxoNumerico(inicio, static_cast<size_t>(n), bytes);
+  if (!copiou || bytes[0] != '\x16' || bytes[1] != '\x16') return 0;
+  const auto digito = [&bytes](size_t i) { return static_cast<unsigned char>(bytes[i] - '0') <= 9; };
+  int achado = 0;
+  for (size_t tipo : {kTamanhoMarca - 1, kTamanhoMarca}) {
+    bool digitos = true;
+    for (size_t i = tipo; i < n && digitos; ++i) digitos = digito(i);
+    if (!digitos) continue;
+    // Digits that are no type read from one place too far are no record.
+    const int t = (bytes[tipo] - '0') * 100 + (bytes[tipo + 1] - '0') * 10 + (bytes[tipo + 2] - '0');
+    if (!TemLeitor(t)) continue;
+    if (PassosDoPerdido(t) == 0 || (achado != 0 && PassosDoPerdido(achado) != PassosDoPerdido(t))) return 0;
+    achado = t;
+  }
+  return achado;
+}
+
+void Decodificador::ContaPerdido(int tipo) {
+  // Counted as the printer did: what follows is numbered right, and the day's reduction shows
+  // it. The day's totals summed from its documents lack this one.
+  const uint8_t passos = PassosDoPerdido(tipo);
+  diaIncompleto_ = true;
+  Kestro_MFD_IncrementaContador(1);
+  if ((passos & kGNF) != 0) Kestro_MFD_IncrementaContador(2);
+  if ((passos & kCCF) != 0) {
+    Kestro_MFD_IncrementaContador(3);
+    estado_.GTIncerto = true;
+  }
+  if ((passos & kGRG) != 0) {
+    Kestro_MFD_IncrementaContador(4);
+    // Under which report name is not known: the names' counters are not either, up to the day's end.
+    for (int32_t& cer : estado_.ContadoresCER)
+      if (cer > 0) cer = -1;
+  }
+}
+
 void Decodificador::UmPassoPorRegistro() {
   // One record is one document: misread as two (a coupon's opening read again inside it), it
   // still stepped each of its counters once.
@@ -2533,12 +2625,17 @@ void Decodificador::Assenta(bool emPasso) {
     // One misread that stepped no counter is as one lost unread.
     bool estornoPossivel = false, reducaoMalLida = false;
     if (!emOrdem) {
-      if (UmRegistroNoTrecho(inicioRegistro_, m)) UmPassoPorRegistro();
+      // Read on over the mark of a record after it, which was lost whole: that one is known by
+      // its type, and the misread record is weighed on its own bytes, up to that mark.
+      MarcaLida trecho = m;
+      const int perdido = semTipo_ ? 0 : PerdidoNoTrecho(inicioRegistro_, m, trecho);
+      const MarcaLida& mt = trecho;
+      if (UmRegistroNoTrecho(inicioRegistro_, mt)) UmPassoPorRegistro();
       // It counted as the type read: a document of another kind would have stepped the other.
       const bool coo = estado_.Contadores.COO != cooAbertura_, gnf = estado_.Contadores.GNF != gnfAbertura_;
       // One that stepped nothing as it was read is weighed by its bytes; so is one that
       // stepped the GNF but not the GRG: unless its bytes can be a report's, the GRG is right.
-      const uint64_t fim = m.inicio + m.saltados;
+      const uint64_t fim = mt.inicio + mt.saltados;
       const bool julgado = !coo || (gnf && (ContadoresDoTipo(tipo_) & kGRG) == 0);
       const bool relatorio = julgado && PodeSerRelatorio(inicioRegistro_, fim);
       // (Its CDC, which every reduction shows again, held: a COO that agrees then shows no more
@@ -2548,7 +2645,7 @@ void Decodificador::Assenta(bool emPasso) {
       // shows that, its records held till then.
       const bool ccf = estado_.Contadores.CCF != ccfAbertura_;
       const bool crz = estado_.Contadores.CRZ != crzAbertura_;
-      const SoCOO soCOO = coo && !gnf && ccf ? PodeSerSoCOO(inicioRegistro_, m) : SoCOO::Sim;
+      const SoCOO soCOO = coo && !gnf && ccf ? PodeSerSoCOO(inicioRegistro_, mt) : SoCOO::Sim;
       const bool peloGNF = soCOO != SoCOO::Sim;
       // Read as a coupon, its total is not known, nor the grand total up to the next record
       // that states it; read as a reduction, the grand total it stated was misread too.
@@ -2570,10 +2667,11 @@ void Decodificador::Assenta(bool emPasso) {
       // A document as long as a payment reversal up to its mark: a count that agrees later
       // cannot tell it was not one. (One of no type read has weighed its stretch.) One read as
       // a reversal and kept at its close is no more than its other fields: the usual document.
-      const uint64_t trecho = m.inicio + m.saltados - inicioRegistro_;
-      estornoPossivel = !semTipo_ && coo && (tipo_ == 43 ? estornoFechado_ : TrechoDeEstorno(trecho));
+      const uint64_t bytes = fim - inicioRegistro_;
+      estornoPossivel = !semTipo_ && coo && (tipo_ == 43 ? estornoFechado_ : TrechoDeEstorno(bytes));
       // Read past its own end, it may have taken a reversal along: a lost count shows it.
-      if (!semTipo_ && trecho + 1 >= kTrechoEstorno) estornoNaDuvida_ = true;
+      if (!semTipo_ && bytes + 1 >= kTrechoEstorno) estornoNaDuvida_ = true;
+      if (perdido != 0) ContaPerdido(perdido);
     }
     Retira(emPasso);
     // Read as a reduction, it ended its day (the next one's CRZ shows whether it was one): what
@@ -2650,10 +2748,13 @@ void Decodificador::Assenta(bool emPasso) {
     }
   }
   emCabecalho_ = false;
-  // Records were lost in the bytes skipped.
+  // Records were lost in the bytes skipped. One known whole by its type is counted as the
+  // printer counted it; the count stays in doubt up to the next one stated all the same.
   if (skip) {
     Duvidosa();
     ReducaoTalvezPerdida();
+    if (m.resultado == R::Marca && m.pareciaMarca && !semTipo_)
+      if (const int perdido = PerdidoNosSaltados(m.inicio, m.saltados); perdido != 0) ContaPerdido(perdido);
   }
   // One of no type read lies between two marks: one record, a reversal only if as long as one.
   if (skip && (semTipo_ ? TrechoDeEstorno(m.inicio + m.saltados - inicioRegistro_) : m.saltados + 1 >= kTrechoEstorno))

@@ -543,6 +543,14 @@ class Decodificador {
   bool UmRegistroNoTrecho(uint64_t inicio, const MarcaLida& m) const;
   // The counters a misread record stepped more than once put back to one step.
   void UmPassoPorRegistro();
+  // Whether that stretch, read on past the misread record's own end, holds after it the whole
+  // mark and digits of one record of a kind whose steps are known: its type (0: none such),
+  // and in ate the mark it stands after.
+  int PerdidoNoTrecho(uint64_t inicio, const MarcaLida& m, MarcaLida& ate) const;
+  // The same for bytes skipped where a mark that held two of its sync bytes was due.
+  int PerdidoNosSaltados(uint64_t inicio, uint64_t n) const;
+  // That record lost whole: the counters it stepped.
+  void ContaPerdido(int tipo);
   SoCOO PodeSerSoCOO(uint64_t inicio, const MarcaLida& m) const;
   uint8_t avisados_ = 0;         // the counters told as not shown again
   // The last record (marked layout) was withdrawn or lost.
