@@ -191,7 +191,7 @@ class Decodificador {
     // In doubt, one numbered only by counters the next reduction can show again is held with
     // the others until it does; one numbered by a counter no stated count shows goes.
     const uint8_t incertos = duvida_ == Duvida::Contagem ? static_cast<uint8_t>(incertos_ & firmes_) : incertos_;
-    return (incertos & ContadoresDoTipo(tipo)) != 0 || (anteriorPerdido_ && AlteraAnterior(tipo));
+    return (incertos != 0 && (incertos & ContadoresDoTipo(tipo)) != 0) || (anteriorPerdido_ && AlteraAnterior(tipo));
   }
   // The GNF the open reduction states; 0 states none.
   void DeclaraGNF(int32_t declarado);
