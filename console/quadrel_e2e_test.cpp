@@ -1095,12 +1095,13 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
        {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}, {}},
       // The first coupon read as an X reading, which steps the COO as it does: the reduction's
       // COO and GNF agree, but the CCF of the coupons after it is not known; the GNF and the
-      // report counter are, and the next days' vouchers and reports are written.
+      // report counter are, and the vouchers and reports are written, those of its day held
+      // until that reduction showed them. The reduction states the count: it stays with its day.
       {"a coupon's type read as a reading's", com(um, cupom1 + 8, std::string(1, um[cupom1 + 8] ^ 2)), dois,
-       {"7 registros retirados apos o dano; contagem conferida na reducao Z em " + m1 + std::to_string(reducao1 + 7),
+       {"5 registros retirados apos o dano; contagem conferida na reducao Z em " + m1 + std::to_string(reducao1 + 7),
         "CCF nao conferido pela reducao Z em " + m1 + std::to_string(reducao1 + 7)},
-       {}, {"QZ145678.ACA"}, {"QZ145678.BCA", "QZ145678.CCA"}, {"000110", "000116", "000117"},
-       {"000111", "000120"}},
+       {}, {}, {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}, {"000107", "000108", "000110", "000116", "000117"},
+       {"000103", "000111", "000120"}},
       // Bytes between a coupon and the next mark, none a digit (no record's field), the coupon's
       // texts ending where the mark says: the reduction's count shows nothing was lost, and
       // nothing is.
@@ -1132,11 +1133,12 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
        {"QZ145678.ACA", "QZ145678.BCA"}, {"QZ145678.CCA"}},
       // One digit inserted before the last of the withdrawal's amount: the amount read shifted
       // (50,07 for 50,00) is never written. Read as a voucher, it stepped the COO and the GNF
-      // as one does, and its bytes are no report's: the next days are whole.
+      // as one does, and its bytes are no report's: the next days are whole. Its day's
+      // reduction states the count and stays, without the day's totals.
       {"a digit inserted inside a withdrawal", um.substr(0, sangria1 + 38) + "7" + um.substr(sangria1 + 38), dois,
        {"registro 041 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
         std::to_string(sangria1 + 7) + " e " + std::to_string(sangria1 + 39)},
-       {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}},
+       {"QZ145678.BCA", "QZ145678.CCA"}, {}, {"QZ145678.ACA"}, {"000108"}, {"000107"}},
       // The header's CRZ one digit off: the first reduction states another CRZ and is withdrawn;
       // counting goes on from it, and the next days are whole.
       {"the header's CRZ damaged", com(um, crzCabecalho + 2, "1"), dois,
@@ -1956,14 +1958,24 @@ std::string SemContadores(std::string d) {
   return std::regex_replace(d, con, "        ");
 }
 
+// The same with each footer's grand total blank, as it is listed after a coupon lost, up to
+// the next record that states it.
+std::string SemGT(const std::string& d) {
+  static const std::regex gt("(\n)[A-J]{18}( {10}[0-9]{2}/)");
+  return std::regex_replace(d, gt, "$1                  $2");
+}
+
 // Whether every document of `parte` is one of `todos`, in the same order. Readings and
 // reductions list the day's totals the engine sums from the documents kept: not compared. A
-// counter that records lost before it left unknown may be listed blank.
+// counter that records lost before it left unknown may be listed blank, and so may the grand
+// total after a coupon lost.
 bool EmOrdemEntre(const std::vector<std::string>& parte, const std::vector<std::string>& todos) {
   size_t j = 0;
   for (const std::string& d : parte) {
-    if (d.find("VENDA BRUTA") != std::string::npos) continue;
-    while (j < todos.size() && todos[j] != d && SemContadores(todos[j]) != d) ++j;
+    if (d.find("VENDA BRUTA") != std::string::npos || d.find("TOTAIS ACIMA SOMADOS") != std::string::npos) continue;
+    while (j < todos.size() && todos[j] != d && SemContadores(todos[j]) != d && SemGT(todos[j]) != d &&
+           SemGT(SemContadores(todos[j])) != d)
+      ++j;
     if (j == todos.size()) return false;
     ++j;
   }

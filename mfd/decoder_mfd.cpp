@@ -434,9 +434,10 @@ void Decodificador::AbreRegistro(bool retirado) {
   if (tipo_ == 1) contadoresAntes_ = estado_.Contadores;
   if (tipo_ == 26) colunaLargaAntes_ = Cupons().cupom.colunaLarga;
   // The Z report's reductions carry no totals (and its type 3 is one as well): they stay.
-  // The day lost only a record misread whose kind the count shows: when this reduction states
-  // that count, that one document was all the day lost, as if withdrawn for a value.
-  if (tipo_ == 2 && diaComRetirada_ && malLido_ != 0 && !retirado && marcado_ && ReducaoConfereMalLido()) {
+  // A reduction that states the COO, CRZ and GNF the count steps to shows that its day lost no
+  // document unseen: those withdrawn are all it lost, as if withdrawn for a value. It is the
+  // printer's, and stays with its day; only the totals summed from the documents are not.
+  if (tipo_ == 2 && diaComRetirada_ && !retirado && marcado_ && ReducaoConfereMalLido()) {
     diaComRetirada_ = false;
     diaIncompleto_ = true;
   }
@@ -1936,6 +1937,7 @@ void Decodificador::Duvidosa() {
   duvida_ = Duvida::Contagem;
   periodoDuvidaTomado_ = false;
   cupomAntesDaDuvida_ = cupomNoDia_;
+  cooCupomAntesDaDuvida_ = cooCupomNoDia_;
   inicioDuvida_ = inicioRegistro_;
   // A document held for its cancellation is held with them: the count shows whether the
   // record lost was that cancellation.
@@ -2001,6 +2003,98 @@ bool Decodificador::UmRegistroNoTrecho(uint64_t inicio, const MarcaLida& m) cons
   int outros = 0;
   for (size_t i = 3; i < n; ++i) outros += static_cast<unsigned char>(bytes[i] - '0') > 9;
   return outros <= 1;
+}
+
+namespace {
+bool TemLeitor(int tipo);
+
+// The counters a document lost whole steps, by its type: those of the kinds a sample day holds.
+uint8_t PassosDoPerdido(int tipo) {
+  enum : uint8_t { kCOO = 16, kCCF = 1, kGNF = 2, kGRG = 4 };
+  switch (tipo) {
+    case 26: return kCOO | kCCF;
+    case 38: case 41: case 57: case 570: return kCOO | kGNF;
+    case 45: return kCOO | kGNF | kGRG;
+    default: return 0;
+  }
+}
+}  // namespace
+
+int Decodificador::PerdidoNoTrecho(uint64_t inicio, const MarcaLida& m, MarcaLida& ate) const {
+  // Its own fields are digits but the one damaged; the lost record's are digits after its
+  // three sync bytes and its four-byte stream-2 offset, and it ends at the mark found.
+  constexpr uint64_t kBytes = 4096;
+  const uint64_t fim = m.inicio + m.saltados;
+  if (m.resultado != MarcaLida::Resultado::Marca || fim < inicio + 3 + kTamanhoMarca + 3 || fim - inicio > kBytes)
+    return 0;
+  char bytes[kBytes];
+  const auto n = static_cast<size_t>(fim - inicio);
+  if (!CopiaFluxoNumerico(inicio, n, bytes)) return 0;
+  const auto digito = [&bytes](size_t i) { return static_cast<unsigned char>(bytes[i] - '0') <= 9; };
+  size_t marca = 0, outros = 0;
+  for (size_t i = 3; i < n; ++i) {
+    if (bytes[i] != '\x16' || i + 2 >= n || bytes[i + 1] != '\x16' || bytes[i + 2] != '\x16') continue;
+    if (marca != 0) return 0;  // more than one record lost
+    marca = i;
+    i += 2;
+  }
+  if (marca == 0 || marca + kTamanhoMarca + 3 > n) return 0;
+  for (size_t i = 3; i < marca; ++i) outros += !digito(i);
+  for (size_t i = marca + kTamanhoMarca; i < n; ++i)
+    if (!digito(i)) return 0;
+  if (outros > 1) return 0;
+  const int tipo = (bytes[marca + 7] - '0') * 100 + (bytes[marca + 8] - '0') * 10 + (bytes[marca + 9] - '0');
+  if (PassosDoPerdido(tipo) == 0) return 0;
+  ate.inicio = inicio + marca;
+  ate.saltados = 0;
+  ate.saltouDigito = false;
+  uint32_t valor = 0;
+  for (size_t i = 0; i < 4; ++i) valor |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[marca + 3 + i])) << (8 * i);
+  ate.valor = valor;
+  return tipo;
+}
+
+int Decodificador::PerdidoNosSaltados(uint64_t inicio, uint64_t n) const {
+  // Skipped where a mark was due that held two of its three sync bytes: the mark's rest, then
+  // one record's type and digits up to the mark found. Its type stands after the mark's seven
+  // bytes, or six where the first sync byte was read as the last digit of the record before.
+  constexpr uint64_t kBytes = 4096;
+  if (n < kTamanhoMarca + 3 || n > kBytes) return 0;
+  char bytes[kBytes];
+  const bool copiou = CopiaFluxoNumerico(inicio, static_cast<size_t>(n), bytes);
+  if (!copiou || bytes[0] != '\x16' || bytes[1] != '\x16') return 0;
+  const auto digito = [&bytes](size_t i) { return static_cast<unsigned char>(bytes[i] - '0') <= 9; };
+  int achado = 0;
+  for (size_t tipo : {kTamanhoMarca - 1, kTamanhoMarca}) {
+    bool digitos = true;
+    for (size_t i = tipo; i < n && digitos; ++i) digitos = digito(i);
+    if (!digitos) continue;
+    // Digits that are no type read from one place too far are no record.
+    const int t = (bytes[tipo] - '0') * 100 + (bytes[tipo + 1] - '0') * 10 + (bytes[tipo + 2] - '0');
+    if (!TemLeitor(t)) continue;
+    if (PassosDoPerdido(t) == 0 || (achado != 0 && PassosDoPerdido(achado) != PassosDoPerdido(t))) return 0;
+    achado = t;
+  }
+  return achado;
+}
+
+void Decodificador::ContaPerdido(int tipo) {
+  // Counted as the printer did: what follows is numbered right, and the day's reduction shows
+  // it. The day's totals summed from its documents lack this one.
+  const uint8_t passos = PassosDoPerdido(tipo);
+  diaIncompleto_ = true;
+  Kestro_MFD_IncrementaContador(1);
+  if ((passos & kGNF) != 0) Kestro_MFD_IncrementaContador(2);
+  if ((passos & kCCF) != 0) {
+    Kestro_MFD_IncrementaContador(3);
+    estado_.GTIncerto = true;
+  }
+  if ((passos & kGRG) != 0) {
+    Kestro_MFD_IncrementaContador(4);
+    // Under which report name is not known: the names' counters are not either, up to the day's end.
+    for (int32_t& cer : estado_.ContadoresCER)
+      if (cer > 0) cer = -1;
+  }
 }
 
 void Decodificador::UmPassoPorRegistro() {
@@ -2094,7 +2188,7 @@ void Decodificador::RetiraReducaoPeloQueDeclara() {
   }
 }
 
-void Decodificador::ProvaContadores() {
+uint8_t Decodificador::ProvaContadores() {
   // The reduction ends with the CDC at zero.
   uint8_t provados = kCDC;
   // Nothing was lost, and what was misread stepped only what its type steps.
@@ -2112,6 +2206,11 @@ void Decodificador::ProvaContadores() {
     if ((incertos_ & kGNF) != 0) estado_.Contadores.GNF = gnfDeclarado_;
   }
   const uint8_t antes = incertos_;
+  // Those held since the damage are numbered right by a counter only when nothing it counts was
+  // lost: the GNF stated anew shows the count from here on, the held ones' only when it agrees.
+  uint8_t certos = provados == kTodos ? static_cast<uint8_t>(kTodos) : static_cast<uint8_t>(provados & (kCCF | kGRG));
+  if (gnfDeclarado_ != 0 && difGNF_ == 0) certos |= kGNF;
+  const uint8_t naoMostrados = static_cast<uint8_t>(antes & ~certos);
   incertos_ &= static_cast<uint8_t>(~provados);
   // What was lost before this reduction no later count shows.
   firmes_ = incertos_;
@@ -2124,7 +2223,7 @@ void Decodificador::ProvaContadores() {
           NoFluxo1(inicioRegistro_));
     retirados_ = 0;
   }
-  if (incertos_ == 0 || (antes & ~avisados_ & incertos_) == 0) return;
+  if (incertos_ == 0 || (antes & ~avisados_ & incertos_) == 0) return naoMostrados;
   avisados_ |= incertos_;
   std::string quais;
   for (const auto& [bit, nome] : {std::pair<uint8_t, const char*>{kCCF, "CCF"}, {kGNF, "GNF"}, {kGRG, "GRG"}, {kCDC, "CDC"}})
@@ -2133,6 +2232,7 @@ void Decodificador::ProvaContadores() {
   Aviso(quais + (um ? " nao conferido" : " nao conferidos") + " pela reducao Z" + NoFluxo1(inicioRegistro_) +
         (um ? ": documentos numerados por ele" : ": documentos numerados por eles") +
         " retirados ate dados da impressora ou reinicio dos contadores");
+  return naoMostrados;
 }
 
 uint64_t Decodificador::DanosAteAqui() const {
@@ -2475,6 +2575,7 @@ void Decodificador::RetiraDuvidosos() {
   saida_.DescartaRetidos();
   retirados_ += retidos_;
   retidos_ = 0;
+  contadoresRetidos_ = 0;
   if (periodoDuvidaTomado_) estado_.VoltaPeriodo(periodoDuvida_);
   periodoDuvidaTomado_ = false;
   if (marcado_) return;
@@ -2558,12 +2659,15 @@ const MarcaLida& Decodificador::MarcaSeguinte() {
 
 void Decodificador::Confirma() {
   bool tipoMostrado = true;
+  uint8_t naoMostrados = 0;
   if (registroAberto_ && tipo_ == 2) {
     reducaoEmPasso_ = true;
     tipoMostrado = GNFMostraTipo();
-    if (incertos_ != 0 && marcado_) ProvaContadores();
+    if (incertos_ != 0 && marcado_) naoMostrados = ProvaContadores();
   }
   if (duvida_ != Duvida::Nenhuma) {
+    // Those held on a mark that disagreed: of a type not known here.
+    if (pendentes_ > 0) contadoresRetidos_ = kTodos;
     retidos_ += static_cast<uint64_t>(pendentes_);
     estornosEmDuvida_.insert(estornosEmDuvida_.end(), estornosPendentes_.begin(), estornosPendentes_.end());
   }
@@ -2583,6 +2687,12 @@ void Decodificador::Confirma() {
   }
   if (tipo_ == 1 && !registroCortado_) {
     // A printer-data record read whole: the counters and the day start again from it.
+    // In doubt it is not weighed against the counters it restates: those held numbered by
+    // one still unknown go.
+    if (duvida_ == Duvida::Contagem && conferencia_ != Conferencia::Discorda && (contadoresRetidos_ & incertos_) != 0) {
+      EstornoPossivelPerdido(inicioDuvida_);
+      RetiraDuvidosos();
+    }
     if (duvida_ == Duvida::Contagem && conferencia_ == Conferencia::Discorda) {
       Aviso("dados da impressora com COO diferente da contagem" + NoFluxo1(inicioRegistro_) +
             ": retirados os registros desde o dano");
@@ -2609,6 +2719,13 @@ void Decodificador::Confirma() {
     FimDaDuvida("contagem retomada na reducao Z");
     return;
   }
+  if (duvida_ == Duvida::Contagem && conferencia_ == Conferencia::Concorda && (contadoresRetidos_ & naoMostrados) != 0) {
+    // The COO agrees, but a counter those held are numbered by may have lost a step before them.
+    EstornoPossivelPerdido(inicioDuvida_);
+    RetiraDuvidosos();
+    FimDaDuvida("contagem conferida na reducao Z");
+    return;
+  }
   if (duvida_ == Duvida::Contagem && conferencia_ == Conferencia::Concorda) {
     // The count stated agrees: no document was lost unseen, those held were numbered right.
     // Every record that steps CCF, GNF, GRG or CDC steps the COO: when what was lost stepped
@@ -2625,6 +2742,7 @@ void Decodificador::Confirma() {
     return;
   }
   // Read in step, numbered by a count still in doubt: held until the count is stated.
+  if (!registroCortado_) contadoresRetidos_ |= ContadoresDoTipo(tipo_);
   if (registroAberto_) {
     retemNoFecho_ = true;
   } else if (!registroCortado_) {
@@ -2641,15 +2759,10 @@ void Decodificador::EstornoPossivelPerdido(uint64_t onde) {
   if (!std::exchange(cupomAntesDaDuvida_, false) || !estorno || (esgotada_ && !cortada_)) return;
   Aviso("registros perdidos" + NoFluxo1(onde) +
         " e seguintes podem conter um estorno de pagamento: o ultimo cupom fiscal antes deles e retirado");
-  // That coupon withdrawn already (with its lost cancellation): named, no earlier one goes.
-  std::string coo;
-  const int32_t ultimo = cooCupomNoDia_ % 1000000;
-  if (std::any_of(coosRetirados_.begin(), coosRetirados_.end(),
-                  [ultimo](const std::pair<int32_t, bool>& c) { return c.first == ultimo; })) {
-    char texto[8];
-    std::snprintf(texto, sizeof texto, "%06d", ultimo);
-    coo = texto;
-  }
+  // Named: the consumer may have the coupons read in step since by the time it is told, and
+  // one withdrawn already (with its lost cancellation) takes no earlier one along.
+  char coo[8];
+  std::snprintf(coo, sizeof coo, "%06d", cooCupomAntesDaDuvida_ % 1000000);
   estornosRetirados_.push_back({coo, false});
 }
 
@@ -2665,6 +2778,7 @@ void Decodificador::FimDaDuvida(const char* onde) {
   estornosEmDuvida_.clear();
   estornoNaDuvida_ = false;
   duvida_ = Duvida::Nenhuma;
+  contadoresRetidos_ = 0;
   tipoPeloGNF_ = tipoPeloCRZ_ = false;
   if (tipo_ == 1 || tipo_ == 20) incertos_ = firmes_ = avisados_ = 0;
   retidos_ = 0;
@@ -3025,12 +3139,17 @@ void Decodificador::Assenta(bool emPasso) {
     // One misread that stepped no counter is as one lost unread.
     bool estornoPossivel = false, reducaoMalLida = false;
     if (!emOrdem) {
-      if (UmRegistroNoTrecho(inicioRegistro_, m)) UmPassoPorRegistro();
+      // Read on over the mark of a record after it, which was lost whole: that one is known by
+      // its type, and the misread record is weighed on its own bytes, up to that mark.
+      MarcaLida trecho = m;
+      const int perdido = semTipo_ ? 0 : PerdidoNoTrecho(inicioRegistro_, m, trecho);
+      const MarcaLida& mt = trecho;
+      if (UmRegistroNoTrecho(inicioRegistro_, mt)) UmPassoPorRegistro();
       // It counted as the type read: a document of another kind would have stepped the other.
       const bool coo = estado_.Contadores.COO != cooAbertura_, gnf = estado_.Contadores.GNF != gnfAbertura_;
       // One that stepped nothing as it was read is weighed by its bytes; so is one that
       // stepped the GNF but not the GRG: unless its bytes can be a report's, the GRG is right.
-      const uint64_t fim = m.inicio + m.saltados;
+      const uint64_t fim = mt.inicio + mt.saltados;
       const bool julgado = !coo || (gnf && (ContadoresDoTipo(tipo_) & kGRG) == 0);
       const bool relatorio = julgado && PodeSerRelatorio(inicioRegistro_, fim);
       // (Its CDC, which every reduction shows again, held: a COO that agrees then shows no more
@@ -3040,7 +3159,7 @@ void Decodificador::Assenta(bool emPasso) {
       // shows that, its records held till then.
       const bool ccf = estado_.Contadores.CCF != ccfAbertura_;
       const bool crz = estado_.Contadores.CRZ != crzAbertura_;
-      const SoCOO soCOO = coo && !gnf && ccf ? PodeSerSoCOO(inicioRegistro_, m) : SoCOO::Sim;
+      const SoCOO soCOO = coo && !gnf && ccf ? PodeSerSoCOO(inicioRegistro_, mt) : SoCOO::Sim;
       const bool peloGNF = soCOO != SoCOO::Sim;
       // Read as a coupon, its total is not known, nor the grand total up to the next record
       // that states it; read as a reduction, the grand total it stated was misread too.
@@ -3062,10 +3181,11 @@ void Decodificador::Assenta(bool emPasso) {
       // A document as long as a payment reversal up to its mark: a count that agrees later
       // cannot tell it was not one. (One of no type read has weighed its stretch.) One read as
       // a reversal and kept at its close is no more than its other fields: the usual document.
-      const uint64_t trecho = m.inicio + m.saltados - inicioRegistro_;
-      estornoPossivel = !semTipo_ && coo && (tipo_ == 43 ? estornoFechado_ : TrechoDeEstorno(trecho));
+      const uint64_t bytes = fim - inicioRegistro_;
+      estornoPossivel = !semTipo_ && coo && (tipo_ == 43 ? estornoFechado_ : TrechoDeEstorno(bytes));
       // Read past its own end, it may have taken a reversal along: a lost count shows it.
-      if (!semTipo_ && trecho + 1 >= kTrechoEstorno) estornoNaDuvida_ = true;
+      if (!semTipo_ && bytes + 1 >= kTrechoEstorno) estornoNaDuvida_ = true;
+      if (perdido != 0) ContaPerdido(perdido);
     }
     Retira(emPasso);
     // Read as a reduction, it ended its day (the next one's CRZ shows whether it was one): what
@@ -3079,6 +3199,7 @@ void Decodificador::Assenta(bool emPasso) {
     }
     if (estornoPossivel) {
       cupomAntesDaDuvida_ = cupomNoDia_;
+      cooCupomAntesDaDuvida_ = cooCupomNoDia_;
       estornoNaDuvida_ = true;
       EstornoPossivelPerdido(inicioRegistro_);
     }
@@ -3147,10 +3268,13 @@ void Decodificador::Assenta(bool emPasso) {
     }
   }
   emCabecalho_ = false;
-  // Records were lost in the bytes skipped.
+  // Records were lost in the bytes skipped. One known whole by its type is counted as the
+  // printer counted it; the count stays in doubt up to the next one stated all the same.
   if (skip) {
     Duvidosa();
     ReducaoTalvezPerdida();
+    if (m.resultado == R::Marca && m.pareciaMarca && !semTipo_)
+      if (const int perdido = PerdidoNosSaltados(m.inicio, m.saltados); perdido != 0) ContaPerdido(perdido);
   }
   // One of no type read lies between two marks: one record, a reversal only if as long as one.
   if (skip && (semTipo_ ? TrechoDeEstorno(m.inicio + m.saltados - inicioRegistro_) : m.saltados + 1 >= kTrechoEstorno))
@@ -3272,6 +3396,7 @@ void Decodificador::DescartaPendentes() {
   // A reversal reaches no coupon before a coupon or a reduction, even one cut.
   if (cortada_ && duvida_ == Duvida::Nenhuma && !(registroCortado_ && tipo_ == 26)) {
     cupomAntesDaDuvida_ = cupomNoDia_;
+    cooCupomAntesDaDuvida_ = cooCupomNoDia_;
     estornoNaDuvida_ = true;
     EstornoPossivelPerdido(registroCortado_ ? inicioRegistro_ : PosicaoFluxo(1));
   }

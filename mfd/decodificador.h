@@ -209,10 +209,10 @@ class Decodificador {
   // that is unknown, or one that changes the document before it (a cancellation, a copy, an
   // additional coupon) when that document was withdrawn: it would change another.
   bool RetiraAoAbrir(int tipo) const {
-    // Unknown only by a record lost that stepped none, they are held with the others until
-    // the reduction's COO shows whether it was a document.
-    const bool incertos = incertos_ != 0 && (firmes_ != 0 || duvida_ != Duvida::Contagem);
-    return (incertos && (incertos_ & ContadoresDoTipo(tipo)) != 0) || (anteriorPerdido_ && AlteraAnterior(tipo));
+    // In doubt, one numbered only by counters the next reduction can show again is held with
+    // the others until it does; one numbered by a counter no stated count shows goes.
+    const uint8_t incertos = duvida_ == Duvida::Contagem ? static_cast<uint8_t>(incertos_ & firmes_) : incertos_;
+    return (incertos != 0 && (incertos & ContadoresDoTipo(tipo)) != 0) || (anteriorPerdido_ && AlteraAnterior(tipo));
   }
   // The GNF the open reduction states; 0 states none.
   void DeclaraGNF(int32_t declarado);
@@ -587,9 +587,13 @@ class Decodificador {
   bool relatorioPossivel_ = false;  // ... one of them, or a loss unseen, may have been a report
   bool trechoPorJulgar_ = false;    // a type read as none, weighed at the mark after it
   uint8_t firmes_ = 0;
+  // The counters the records held in doubt are numbered by: the reduction that ends the doubt
+  // lets them go only once it showed each of those again.
+  uint8_t contadoresRetidos_ = 0;
   // At a reduction read in step: the counters it shows again, from what the COO and the GNF
-  // it states show was lost; those it cannot show stay unknown.
-  void ProvaContadores();
+  // it states show was lost; those it cannot show stay unknown. Returns those by which the
+  // records held in doubt may be numbered wrong.
+  uint8_t ProvaContadores();
   int32_t difCOO_ = 0;           // the open reduction's stated COO less the count
   int32_t gnfDeclarado_ = 0;     // ... the GNF it states (0: none)
   int32_t difGNF_ = 0;
@@ -618,6 +622,14 @@ class Decodificador {
   bool UmRegistroNoTrecho(uint64_t inicio, const MarcaLida& m) const;
   // The counters a misread record stepped more than once put back to one step.
   void UmPassoPorRegistro();
+  // Whether that stretch, read on past the misread record's own end, holds after it the whole
+  // mark and digits of one record of a kind whose steps are known: its type (0: none such),
+  // and in ate the mark it stands after.
+  int PerdidoNoTrecho(uint64_t inicio, const MarcaLida& m, MarcaLida& ate) const;
+  // The same for bytes skipped where a mark that held two of its sync bytes was due.
+  int PerdidoNosSaltados(uint64_t inicio, uint64_t n) const;
+  // That record lost whole: the counters it stepped.
+  void ContaPerdido(int tipo);
   SoCOO PodeSerSoCOO(uint64_t inicio, const MarcaLida& m) const;
   uint8_t avisados_ = 0;         // the counters told as not shown again
   // The last record (marked layout) was withdrawn or lost.
@@ -643,6 +655,7 @@ class Decodificador {
   bool estornoNaDuvida_ = false;  // a stretch lost since the damage can hold a reversal
   bool cortada_ = false;  // the input was cut: records lost after the last one read
   int32_t cooCupomNoDia_ = 0;  // the COO of the day's last fiscal coupon kept
+  int32_t cooCupomAntesDaDuvida_ = 0;  // ... as the count fell in doubt
   uint64_t inicioResto_ = 0;  // where the rest of stream 1 was ignored from
   // A pick-up after damage without marks: where, whether a reduction's count agreed since, and
   // whether the printer data it picked up at is still to be read.

@@ -1,0 +1,156 @@
+// Quadrel end to end, damage whose cost the day's reduction shows. A record misread in the full
+// fixture's first day puts the count in doubt;
+// the day's reduction then states the COO, CRZ and GNF the count reached, so no document was
+// lost unseen. What the misread cost stays withdrawn (the record, the documents it may have
+// cancelled or reversed, and those numbered by a counter the reduction cannot show again),
+// while the day's other documents, held until then, are written, and the reduction stays
+// with its day: the day file is written without the day's totals. The next day is whole.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/conjunto_completo.h"
+#include "testing/files.h"
+#include "testing/quadrel_e2e.h"
+
+namespace {
+
+class QuadrelContagemConferida : public testkit::QuadrelE2EBase {};
+
+TEST_F(QuadrelContagemConferida, TheReductionThatStatesTheCountKeepsItsDayAndTheDocumentsHeldForIt) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto(2);
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const auto som = testkit::LinhasPorArquivo();
+  const std::set<std::string> todas = testkit::LinhasDosDocumentos();
+  ASSERT_EQ(som.size(), 3u) << "the joined file and two day files";
+
+  const testkit::DocumentoCapturado& cupom = sa.Primeiro(26);
+  const testkit::DocumentoCapturado& voucher = sa.Primeiro(38);
+  const testkit::DocumentoCapturado& reducao = sa.Primeiro(2);
+  // The first day's documents that have lines of their own.
+  std::set<int> doDia;
+  for (const std::string& l : todas)
+    if (const std::string coo = testkit::CooDaLinha(l); !coo.empty() && std::stoi(coo) <= reducao.coo)
+      doDia.insert(std::stoi(coo));
+  // The coupon's third text (the consumer's address) and its end.
+  size_t fimTexto = sa.dois.find('\xff', cupom.inicio2);
+  fimTexto = sa.dois.find('\xff', fimTexto + 1);
+  fimTexto = sa.dois.find('\xff', fimTexto + 1);
+  ASSERT_LT(fimTexto, cupom.fim2);
+  const size_t digito = voucher.inicio1 + 71;
+  ASSERT_LT(digito, voucher.fim1);
+  ASSERT_TRUE(sa.um[digito] >= '0' && sa.um[digito] <= '9');
+  std::string dois = sa.dois;
+  dois[fimTexto] = static_cast<char>(0xBF);
+
+  struct Caso {
+    const char* nome;
+    std::string um, dois;
+    std::string aviso;  // the reduction's type one byte back where one was lost before it
+    std::set<int> retirados;  // COOs of the first day not written
+  };
+  const std::string conferida = "contagem conferida na reducao Z em QM510_12345678.1, byte ";
+  const Caso casos[] = {
+      // Read on past its mark, the voucher stepped the COO and the GNF; its bytes may have been a
+      // management report's, so the GRG stays unknown. It goes with the coupon before it (it may
+      // have cancelled it) and its own cancellation; the report, numbered by the GRG, goes too.
+      {"a digit lost inside a non-fiscal voucher", sa.um.substr(0, digito) + sa.um.substr(digito + 1), sa.dois,
+       conferida + std::to_string(reducao.inicio1 + 6), {voucher.coo - 1, voucher.coo, voucher.coo + 1, sa.Primeiro(45).coo}},
+      // A text end turned into another byte: the coupon read the next text into its address and
+      // its mark disagrees; it goes with the X reading after it, read while the texts were out
+      // of place.
+      {"a coupon's text end damaged", sa.um, dois, conferida + std::to_string(reducao.inicio1 + 7),
+       {cupom.coo, cupom.coo + 1}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(RodaMembros(c.um, c.dois), 2) << saida;
+    EXPECT_NE(saida.find(c.aviso), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("reducao Z retirada"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("nao contem"), std::string::npos) << saida;
+    const auto linhas = testkit::LinhasPorArquivo();
+    std::set<int> escritos;
+    for (const auto& [nome, deste] : linhas)
+      for (const std::string& l : deste) {
+        EXPECT_EQ(todas.count(nome == "CTP" ? l : nome + "|" + l), 1u) << "a line of no sound run: " << nome << " " << l;
+        if (const std::string coo = testkit::CooDaLinha(l); !coo.empty()) escritos.insert(std::stoi(coo));
+      }
+    for (int coo : doDia) EXPECT_EQ(escritos.count(coo), c.retirados.count(coo) == 0 ? 1u : 0u) << "COO " << coo;
+    // The reduction stays with its day, whose file lacks the day's totals; the next day is whole.
+    ASSERT_EQ(linhas.count("QZ145678.ACA"), 1u);
+    EXPECT_LT(linhas.at("QZ145678.ACA").size(), som.at("QZ145678.ACA").size());
+    bool reducaoEscrita = false;
+    for (const std::string& l : linhas.at("QZ145678.ACA")) {
+      EXPECT_TRUE(l.rfind("E17", 0) != 0 && l.rfind("E18", 0) != 0) << l;
+      reducaoEscrita = reducaoEscrita || l.rfind("E12", 0) == 0;
+    }
+    EXPECT_TRUE(reducaoEscrita);
+    ASSERT_EQ(linhas.count("QZ145678.BCA"), 1u);
+    EXPECT_EQ(linhas.at("QZ145678.BCA"), som.at("QZ145678.BCA"));
+  }
+}
+
+// On the sample shape (no printer-data record in a day): a byte lost at a record's end makes it
+// read the next mark's first sync byte as its last digit, and the record after that mark is
+// skipped whole. Its type and digits stand in the bytes skipped: it is counted as the printer
+// counted it, so its day's reduction states the count, and only the two records are lost. The
+// day keeps its file without the day's totals; the next days are whole.
+TEST_F(QuadrelContagemConferida, ARecordSkippedWholeIsCountedByItsType) {
+  Amostra("QM510_12345678", 3, 5);
+  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
+  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  const auto som = testkit::LinhasPorArquivo();
+  const std::set<std::string> todas = testkit::LinhasDosDocumentos();
+  ASSERT_EQ(som.size(), 4u);
+  std::set<int> escritosSom;
+  for (const std::string& l : todas)
+    if (const std::string coo = testkit::CooDaLinha(l); !coo.empty()) escritosSom.insert(std::stoi(coo));
+  // Where each record's mark starts, by its type, in order.
+  std::map<std::string, std::vector<size_t>> marcas;
+  for (size_t i = um.find("\x16\x16\x16", 7); i != std::string::npos; i = um.find("\x16\x16\x16", i + 7))
+    marcas[um.substr(i + 7, 3)].push_back(i);
+  ASSERT_GE(marcas["026"].size(), 2u);
+  ASSERT_FALSE(marcas["570"].empty());
+  ASSERT_FALSE(marcas["041"].empty());
+  const auto sem = [&um](size_t i) { return um.substr(0, i) + um.substr(i + 1); };
+  struct Caso {
+    const char* nome;
+    std::string um;
+    std::set<int> retirados;
+  };
+  // The first day: supply 101, coupons 102 to 106, withdrawal 107, report 108, reduction 109.
+  const Caso casos[] = {
+      {"a byte lost at a coupon's end, the next coupon skipped", sem(marcas["026"][1] - 2), {102, 103}},
+      {"a byte lost in a time stamp record, the supply skipped", sem(marcas["570"][0] - 33), {101}},
+      {"a sync byte lost before the withdrawal", sem(marcas["041"][0]), {107}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(RodaMembros(c.um, dois), 2) << saida;
+    EXPECT_NE(saida.find("registros ignorados em QM510_12345678.1"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("nao conferido"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("reducao Z retirada"), std::string::npos) << saida;
+    const auto linhas = testkit::LinhasPorArquivo();
+    std::set<int> escritos;
+    for (const auto& [nome, deste] : linhas)
+      for (const std::string& l : deste) {
+        EXPECT_EQ(todas.count(nome == "CTP" ? l : nome + "|" + l), 1u) << "a line of no sound run: " << nome << " " << l;
+        if (const std::string coo = testkit::CooDaLinha(l); !coo.empty()) escritos.insert(std::stoi(coo));
+      }
+    for (int coo : escritosSom) EXPECT_EQ(escritos.count(coo), c.retirados.count(coo) == 0 ? 1u : 0u) << "COO " << coo;
+    ASSERT_EQ(linhas.count("QZ145678.ACA"), 1u);
+    for (const std::string& l : linhas.at("QZ145678.ACA"))
+      EXPECT_TRUE(l.rfind("E17", 0) != 0 && l.rfind("E18", 0) != 0) << l;
+    for (const char* dia : {"QZ145678.BCA", "QZ145678.CCA"}) {
+      ASSERT_EQ(linhas.count(dia), 1u) << dia;
+      EXPECT_EQ(linhas.at(dia), som.at(dia)) << dia;
+    }
+  }
+}
+
+}  // namespace
