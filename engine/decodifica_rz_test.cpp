@@ -1078,10 +1078,10 @@ TEST_F(DecodificaRZE2E, DamageInTheFramesIsNamedByTheFramesFilesBytes) {
 
 // A stored scan whose frames file lost or gained bytes inside one frame: read 900 bytes at a
 // time, every frame after it would be shifted and every block after it damaged, the texts'
-// blocks too. The frames after it are found again by their numbers: the damage costs the
-// blocks that take bytes of that frame (their stream from there on), not the other stream's
-// blocks in the whole frames after it. The warning names the frames file's bytes of that
-// frame; every line written is one the sound scan writes.
+// blocks too. The frames after it are found again by their numbers, and where in the frame the
+// bytes went by the blocks around it: the damage costs the block it fell in (its stream from
+// there on), not the other stream's blocks after it. The warning names the frames file's bytes
+// of that frame; every line written is one the sound scan writes.
 TEST_F(DecodificaRZE2E, BytesLostOrGainedInAFrameCostThatFrameNotTheFramesAfterIt) {
   namespace enc = testkit::pfd;
   testkit::CaptureWriterRZ w;
@@ -1122,27 +1122,29 @@ TEST_F(DecodificaRZE2E, BytesLostOrGainedInAFrameCostThatFrameNotTheFramesAfterI
   const auto [rSao, sao] = roda(quadros);
   ASSERT_EQ(rSao, -1) << (mensagens.empty() ? "" : mensagens.front());
   ASSERT_EQ(cupons(sao), 61);
-  // The texts' block header lies in frame 2.
-  ASSERT_LT(pequenos.size() + grande.size(), 3 * 899u - 2) << pequenos.size() << " " << grande.size();
-  enum Efeito { kNenhum, kAteOQuadro, kCabecalhoNoQuadro };
+  // The texts' block starts in frame 2, before its byte 449.
+  ASSERT_LT(pequenos.size() + grande.size(), 2 * 899u + 449) << pequenos.size() << " " << grande.size();
+  enum Efeito { kNenhum, kAteOQuadro, kSemTextos };
   struct Caso {
     const char* nome;
     size_t onde;      // byte of the frames file
     int mudanca;      // bytes removed (< 0) or inserted (> 0) there; 0: its bits flipped
     size_t de, ate;   // the frame named (bytes of the damaged file)
     Efeito efeito;
+    long minimo = 0;  // coupons written at least
   };
   const std::vector<Caso> casos = {
-      {"a data byte lost in frame 1", 900 + 450, -1, 900, 1798, kAteOQuadro},
-      {"three data bytes lost in frame 1", 900 + 450, -3, 900, 1796, kAteOQuadro},
-      {"a data byte gained in frame 1", 900 + 450, 1, 900, 1800, kAteOQuadro},
-      {"frame 1's last data byte lost", 1799, -1, 900, 1798, kAteOQuadro},
-      {"frame 1's number lost", 900, -1, 900, 1798, kAteOQuadro},
+      {"a data byte lost in frame 1", 900 + 450, -1, 900, 1798, kAteOQuadro, 10},
+      {"three data bytes lost in frame 1", 900 + 450, -3, 900, 1796, kAteOQuadro, 10},
+      {"a data byte gained in frame 1", 900 + 450, 1, 900, 1800, kAteOQuadro, 10},
+      {"frame 1's last data byte lost", 1799, -1, 900, 1798, kAteOQuadro, 10},
+      {"frame 1's number lost", 900, -1, 900, 1798, kAteOQuadro, 10},
       // The frames after it stand where they should: only a number was damaged, no data.
-      {"frame 1's number damaged", 900, 0, 0, 0, kNenhum},
-      // A block header read in that frame may be shifted: nothing after it is proven, and
-      // the texts' block is lost with it.
-      {"a data byte lost in frame 2", 1800 + 450, -1, 1800, 2698, kCabecalhoNoQuadro},
+      {"frame 1's number damaged", 900, 0, 0, 0, kNenhum, 61},
+      // Block headers in the frame: where the byte went is found by the blocks around it.
+      {"a data byte lost in frame 0, among small blocks", 300, -1, 0, 898, kAteOQuadro, 3},
+      // The texts' one block took it: nothing can be written without the header's texts.
+      {"a data byte lost in frame 2, in the texts' block", 1800 + 450, -1, 1800, 2698, kSemTextos},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -1163,13 +1165,14 @@ TEST_F(DecodificaRZE2E, BytesLostOrGainedInAFrameCostThatFrameNotTheFramesAfterI
                      std::to_string(c.ate) + ": "),
               std::string::npos)
         << m;
-    if (c.efeito == kCabecalhoNoQuadro) {
-      EXPECT_NE(r, -1);
+    if (c.efeito == kSemTextos) {
+      EXPECT_EQ(r, 0);
+      EXPECT_TRUE(linhas.empty());
       continue;
     }
     EXPECT_EQ(r, 1);
     // The coupons whose records came before the damaged frame, with the header's texts.
-    EXPECT_GE(cupons(linhas), 10) << testing::PrintToString(mensagens);
+    EXPECT_GE(cupons(linhas), c.minimo) << testing::PrintToString(mensagens);
     EXPECT_LT(cupons(linhas), 61) << m;
     EXPECT_EQ(Linhas("Select * From COO WHERE COO = '000011'", {"COO"}), (Tabela{{"000011"}}));
   }

@@ -861,6 +861,21 @@ class FonteArquivo : public Fonte {
   std::FILE* f_;
 };
 
+class FonteMemoria : public Fonte {
+ public:
+  explicit FonteMemoria(const std::vector<std::uint8_t>& dados) : dados_(dados) {}
+  bool Le(std::uint8_t* destino, std::size_t n, std::size_t& lidos) override {
+    lidos = std::min(n, dados_.size() - lido_);
+    if (lidos != 0) std::memcpy(destino, dados_.data() + lido_, lidos);
+    lido_ += lidos;
+    return true;
+  }
+
+ private:
+  const std::vector<std::uint8_t>& dados_;
+  std::size_t lido_ = 0;
+};
+
 class DestinoArquivos : public Destino {
  public:
   DestinoArquivos(SaidaTemporaria& fluxo1, SaidaTemporaria& fluxo2) : f1_(fluxo1), f2_(fluxo2) {}
@@ -881,6 +896,7 @@ class DestinoArquivos : public Destino {
 struct QuadroDanificado {
   std::uint64_t numero;
   std::uint64_t de, ate;  // bytes of the frames file, end exclusive
+  std::vector<std::uint8_t> dados;  // its bytes after the sequence byte, as read
 };
 
 // Where frame n + 1 starts, frame n starting at `inicio` of a stored capture's bytes: a frame
@@ -939,7 +955,10 @@ bool SeparaQuadrosSemRegistro(const std::string& arquivoQuadros, const std::stri
       // frames after it keep their places in the clean stream.
       quadro.fill(0);
       std::memcpy(quadro.data(), dados.data() + inicio + 1, std::min(kDadosQuadro, proximo - inicio - 1));
-      if (proximo != inicio + kTamanhoQuadro) danificados->push_back({numero, inicio, proximo});
+      if (proximo != inicio + kTamanhoQuadro)
+        danificados->push_back({numero, inicio, proximo,
+                                std::vector<std::uint8_t>(dados.begin() + static_cast<std::ptrdiff_t>(inicio + 1),
+                                                          dados.begin() + static_cast<std::ptrdiff_t>(proximo))});
       if (inicios != nullptr) inicios->push_back(inicio);
       if (quadros != nullptr) ++*quadros;
       if (!limpo.Grava(quadro.data(), kDadosQuadro)) {
@@ -981,6 +1000,104 @@ bool SeparaQuadrosSemRegistro(const std::string& arquivoQuadros, const std::stri
   return true;
 }
 
+// A frame that lost or gained bytes put back in place in the clean stream `limpo`: the place
+// of the change is found by the blocks. Every place is tried; at the right one every block in
+// the frame but the one the change fell in decodes whole, and the blocks after the frame follow
+// on. When the places that fit all give the same blocks, the frame is written with its bytes
+// where they belong and only that block is damaged: its bytes after its header are returned.
+// Else nothing is changed: the frame stays as read, nothing from it on proven.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> RecolocaQuadro(DescompactadorPFD& d, std::vector<std::uint8_t>& limpo,
+                                                                     const QuadroDanificado& q) {
+  const std::size_t a = static_cast<std::size_t>(q.numero * kDadosQuadro), b = a + kDadosQuadro;
+  if (b > limpo.size() || q.dados.size() == kDadosQuadro) return std::nullopt;
+  // The headers before the frame are in place: the first one not wholly before it.
+  std::size_t t0 = 0;
+  while (t0 + 2 <= a) {
+    const std::size_t h = static_cast<std::size_t>(limpo[t0] << 8 | limpo[t0 + 1]);
+    if (h == 0) {
+      t0 += 2;
+      continue;
+    }
+    if ((h & 0x7FFF) == 0 || (h & 0x7FFF) > kTamanhoMaximoBloco) return std::nullopt;
+    t0 += 2 + (h & 0x7FFF);
+  }
+  // A block over the whole frame: the header after it is in place.
+  if (t0 >= b) return std::nullopt;
+  const std::size_t fim = std::min(limpo.size(), b + kJanelaRessincronia);
+  const bool fimDosDados = fim == limpo.size();
+  const std::size_t perdidos = q.dados.size() < kDadosQuadro ? kDadosQuadro - q.dados.size() : 0;
+  const std::size_t amais = q.dados.size() > kDadosQuadro ? q.dados.size() - kDadosQuadro : 0;
+  struct Achado {
+    std::size_t lugar;
+    std::size_t de, ate;  // the damaged block
+    std::vector<std::size_t> cabecalhos;
+  };
+  std::optional<Achado> achado;
+  std::vector<std::uint8_t> janela(limpo.begin() + static_cast<std::ptrdiff_t>(t0),
+                                   limpo.begin() + static_cast<std::ptrdiff_t>(fim));
+  for (std::size_t lugar = 0; lugar + amais <= q.dados.size(); ++lugar) {
+    // The frame's bytes with the change at `lugar` undone; the bytes lost there unknown.
+    std::vector<std::uint8_t> quadro(q.dados.begin(), q.dados.begin() + static_cast<std::ptrdiff_t>(lugar));
+    quadro.resize(lugar + perdidos, 0);
+    quadro.insert(quadro.end(), q.dados.begin() + static_cast<std::ptrdiff_t>(lugar + amais), q.dados.end());
+    quadro.resize(kDadosQuadro, 0);
+    for (std::size_t i = std::max(a, t0); i < b; ++i) janela[i - t0] = quadro[i - a];
+    // The unknown bytes, or the one after those gained.
+    const std::size_t u0 = a + lugar, u1 = a + lugar + std::max<std::size_t>(perdidos, 1);
+    Achado este{lugar, 0, 0, {}};
+    bool cabe = true;
+    std::size_t p = t0;
+    while (cabe && p < b) {
+      if (p + 2 > fim) {
+        cabe = fimDosDados && p >= fim;
+        break;
+      }
+      if (p + 2 > u0 && p < u1) {
+        cabe = false;  // the header itself is unknown
+        break;
+      }
+      const std::size_t h = static_cast<std::size_t>(janela[p - t0] << 8 | janela[p - t0 + 1]);
+      if (h == 0) {
+        p += 2;
+        continue;
+      }
+      const std::size_t tamanho = h & 0x7FFF;
+      if (tamanho == 0 || tamanho > kTamanhoMaximoBloco || p + 2 + tamanho > fim) {
+        cabe = false;
+        break;
+      }
+      este.cabecalhos.push_back(p);
+      if (p + 2 + tamanho > u0 && p < u1) {
+        if (este.ate != 0) cabe = false;
+        este.de = p;
+        este.ate = p + 2 + tamanho;
+      } else {
+        const std::vector<std::uint8_t> um(janela.begin() + static_cast<std::ptrdiff_t>(p - t0),
+                                           janela.begin() + static_cast<std::ptrdiff_t>(p - t0 + 2 + tamanho));
+        cabe = d.Encadeado(um, 0, true, true);
+      }
+      p += 2 + tamanho;
+    }
+    if (!cabe || este.ate == 0) continue;
+    if (p < fim) {
+      const bool bloco = p + 2 <= fim && (janela[p - t0] != 0 || janela[p - t0 + 1] != 0);
+      if (!d.Encadeado(janela, p - t0, fimDosDados, bloco)) continue;
+    }
+    if (!achado) {
+      achado = std::move(este);
+    } else if (achado->de != este.de || achado->ate != este.ate || achado->cabecalhos != este.cabecalhos) {
+      return std::nullopt;  // two readings fit: neither is proven
+    }
+  }
+  if (!achado) return std::nullopt;
+  std::vector<std::uint8_t> quadro(q.dados.begin(), q.dados.begin() + static_cast<std::ptrdiff_t>(achado->lugar));
+  quadro.resize(achado->lugar + perdidos, 0);
+  quadro.insert(quadro.end(), q.dados.begin() + static_cast<std::ptrdiff_t>(achado->lugar + amais), q.dados.end());
+  quadro.resize(kDadosQuadro, 0);
+  std::copy(quadro.begin(), quadro.end(), limpo.begin() + static_cast<std::ptrdiff_t>(a));
+  return std::make_pair(static_cast<std::uint64_t>(achado->de + 2), static_cast<std::uint64_t>(achado->ate));
+}
+
 bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string& pastaSaida,
                             std::string& erro, Origem origem) {
   const bool resposta = origem == Origem::Resposta;
@@ -1017,7 +1134,10 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
       return false;
     }
   }
-  FonteArquivo fonte(limpo.get());
+  FonteArquivo arquivo(limpo.get());
+  std::vector<std::uint8_t> memoria;
+  bool naMemoria = false;
+  FonteMemoria daMemoria(memoria);
   DestinoArquivos destino(fluxo1, fluxo2);
   const auto descompactador = std::make_unique<DescompactadorPFD>();
   const std::size_t barra = arquivoQuadros.find_last_of("\\/");
@@ -1028,7 +1148,22 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
   descompactador->SegueAposDano(!resposta);
   std::vector<std::pair<std::uint64_t, std::uint64_t>> faixas;
   for (const QuadroDanificado& q : danificados) faixas.emplace_back(q.numero * kDadosQuadro, (q.numero + 1) * kDadosQuadro);
+  if (!danificados.empty()) {
+    // Each such frame put back in place where its blocks show how: only the block it was
+    // damaged in is lost.
+    std::array<std::uint8_t, 65536> parte;
+    for (std::size_t n; (n = std::fread(parte.data(), 1, parte.size(), limpo.get())) > 0;)
+      memoria.insert(memoria.end(), parte.begin(), parte.begin() + static_cast<std::ptrdiff_t>(n));
+    if (std::ferror(limpo.get())) {
+      erro = "erro de leitura em " + nomeLimpo;
+      return false;
+    }
+    for (std::size_t k = 0; k < danificados.size(); ++k)
+      if (const auto bloco = RecolocaQuadro(*descompactador, memoria, danificados[k])) faixas[k] = *bloco;
+    naMemoria = true;
+  }
   descompactador->FaixasDanificadas(faixas);
+  Fonte& fonte = naMemoria ? static_cast<Fonte&>(daMemoria) : static_cast<Fonte&>(arquivo);
   if (!descompactador->DescompactaFluxo(fonte, destino)) {
     erro = descompactador->Erro();
     if (descompactador->Danificado() < 0) return false;

@@ -72,6 +72,12 @@ class DescompactadorPFD {
   // range that damaged the block Danificado() names; -1 when it was none.
   void FaixasDanificadas(std::vector<std::pair<std::uint64_t, std::uint64_t>> faixas) { faixas_ = std::move(faixas); }
   int FaixaDoDano() const { return faixaDoDano_; }
+  // Whether the blocks from p on decode, up to the end of `dados` (fimDosDados: the end of the
+  // data) or a block that ends past it; with `cabecalho`, a block must stand at p and its coded
+  // data take all its bytes.
+  bool Encadeado(const std::vector<std::uint8_t>& dados, std::size_t p, bool fimDosDados, bool cabecalho) {
+    return Encadeia(dados, p, fimDosDados, cabecalho);
+  }
 
   // Each block DescompactaFluxo handed over: its stream, the bytes it gave there and where
   // it lies in the clean stream (header included); ends exclusive.
