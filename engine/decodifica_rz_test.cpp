@@ -1076,6 +1076,108 @@ TEST_F(DecodificaRZE2E, DamageInTheFramesIsNamedByTheFramesFilesBytes) {
   }
 }
 
+// A stored scan whose frames file lost or gained bytes inside one frame: read 900 bytes at a
+// time, every frame after it would be shifted and every block after it damaged, the texts'
+// blocks too. The frames after it are found again by their numbers, and where in the frame the
+// bytes went by the blocks around it: the damage costs the block it fell in (its stream from
+// there on), not the other stream's blocks after it. The warning names the frames file's bytes
+// of that frame; every line written is one the sound scan writes.
+TEST_F(DecodificaRZE2E, BytesLostOrGainedInAFrameCostThatFrameNotTheFramesAfterIt) {
+  namespace enc = testkit::pfd;
+  testkit::CaptureWriterRZ w;
+  PrimeiroCupom(w);
+  for (uint32_t k = 0; k < 60; ++k) {
+    testkit::CaptureWriterRZ::Venda v;
+    v.preco = 250 + k;
+    v.quantidade = 1000;
+    v.total = v.preco;
+    w.Cupom(26);
+    w.Abertura(kCarimbo + 300 + 10 * k);
+    w.VendaItem(2, v);
+    w.Totalizacao(v.total, '0', 0, v.total);
+    w.Pagamento(1, v.total);
+    w.Fechamento(20, v.total);
+  }
+  w.ReducaoZComCRZ(kCarimbo + 1000, 41);
+  // The first records in small blocks within frame 0, the rest in one block over frames 1
+  // and 2, the texts after them in one block.
+  const std::string& f1 = w.Fluxos().fluxo1();
+  const std::string pequenos = enc::EncodeStream(1, 0xF8, f1.substr(0, 1500), 300);
+  const std::string grande = enc::EncodeStream(1, enc::kT1, f1.substr(1500), 9000);
+  const std::string quadros = enc::Frames(pequenos + grande + enc::EncodeStream(2, enc::kT2, w.Fluxos().fluxo2(), 3000));
+  ASSERT_LT(pequenos.size(), 899u);
+  ASSERT_GT(pequenos.size() + grande.size(), 2 * 899u + 2) << pequenos.size() << " " << grande.size();
+  const auto roda = [this](const std::string& q) {
+    testkit::WriteFile("mfd/QM510_12345678.5", q);
+    PreparaPasta(true);
+    mensagens.clear();
+    Kestro_MFD_NomeiaMembros("QM510_12345678.5", "QM510_12345678.5");
+    const int16_t r = Decodifica();
+    const std::string ato = std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt";
+    return std::make_pair(r, fs::exists(ato) ? LinhasDeRegistro(testkit::ReadFile(ato)) : std::set<std::string>{});
+  };
+  const auto cupons = [](const std::set<std::string>& linhas) {
+    return std::count_if(linhas.begin(), linhas.end(), [](const std::string& l) { return l.rfind("E14", 0) == 0; });
+  };
+  const auto [rSao, sao] = roda(quadros);
+  ASSERT_EQ(rSao, -1) << (mensagens.empty() ? "" : mensagens.front());
+  ASSERT_EQ(cupons(sao), 61);
+  // The texts' block starts in frame 2, before its byte 449.
+  ASSERT_LT(pequenos.size() + grande.size(), 2 * 899u + 449) << pequenos.size() << " " << grande.size();
+  enum Efeito { kNenhum, kAteOQuadro, kSemTextos };
+  struct Caso {
+    const char* nome;
+    size_t onde;      // byte of the frames file
+    int mudanca;      // bytes removed (< 0) or inserted (> 0) there; 0: its bits flipped
+    size_t de, ate;   // the frame named (bytes of the damaged file)
+    Efeito efeito;
+    long minimo = 0;  // coupons written at least
+  };
+  const std::vector<Caso> casos = {
+      {"a data byte lost in frame 1", 900 + 450, -1, 900, 1798, kAteOQuadro, 10},
+      {"three data bytes lost in frame 1", 900 + 450, -3, 900, 1796, kAteOQuadro, 10},
+      {"a data byte gained in frame 1", 900 + 450, 1, 900, 1800, kAteOQuadro, 10},
+      {"frame 1's last data byte lost", 1799, -1, 900, 1798, kAteOQuadro, 10},
+      {"frame 1's number lost", 900, -1, 900, 1798, kAteOQuadro, 10},
+      // The frames after it stand where they should: only a number was damaged, no data.
+      {"frame 1's number damaged", 900, 0, 0, 0, kNenhum, 61},
+      // Block headers in the frame: where the byte went is found by the blocks around it.
+      {"a data byte lost in frame 0, among small blocks", 300, -1, 0, 898, kAteOQuadro, 3},
+      // The texts' one block took it: nothing can be written without the header's texts.
+      {"a data byte lost in frame 2, in the texts' block", 1800 + 450, -1, 1800, 2698, kSemTextos},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string q = quadros;
+    if (c.mudanca < 0) q.erase(c.onde, static_cast<size_t>(-c.mudanca));
+    if (c.mudanca > 0) q.insert(c.onde, static_cast<size_t>(c.mudanca), '\x5A');
+    if (c.mudanca == 0) q[c.onde] = static_cast<char>(q[c.onde] ^ 0x5A);
+    const auto [r, linhas] = roda(q);
+    for (const std::string& l : linhas) EXPECT_EQ(sao.count(l), 1u) << "not the printer's: " << l;
+    if (c.efeito == kNenhum) {
+      EXPECT_EQ(r, -1) << (mensagens.empty() ? "" : mensagens.front());
+      EXPECT_EQ(linhas, sao);
+      continue;
+    }
+    ASSERT_FALSE(mensagens.empty());
+    const std::string& m = mensagens.front();
+    EXPECT_NE(m.find("quadros danificados em QM510_12345678.5, bytes " + std::to_string(c.de) + " a " +
+                     std::to_string(c.ate) + ": "),
+              std::string::npos)
+        << m;
+    if (c.efeito == kSemTextos) {
+      EXPECT_EQ(r, 0);
+      EXPECT_TRUE(linhas.empty());
+      continue;
+    }
+    EXPECT_EQ(r, 1);
+    // The coupons whose records came before the damaged frame, with the header's texts.
+    EXPECT_GE(cupons(linhas), c.minimo) << testing::PrintToString(mensagens);
+    EXPECT_LT(cupons(linhas), 61) << m;
+    EXPECT_EQ(Linhas("Select * From COO WHERE COO = '000011'", {"COO"}), (Tabela{{"000011"}}));
+  }
+}
+
 // A report scanned from frames, its members named as the window program names them, in one
 // block per stream as a short report is scanned: a stream whose only block decoded whole from
 // whole frames, yet ends before its records, was damaged in that block. The warning names the

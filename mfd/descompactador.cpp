@@ -549,6 +549,7 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
   blocos_.clear();
   fluxoDanificado_ = 0;
   inicioNomeado_ = -1;
+  faixaDoDano_ = -1;
   // Bytes read ahead to find the block after a damaged header, read again from here.
   std::vector<std::uint8_t> adiante;
   std::size_t usados = 0;
@@ -670,11 +671,36 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
     usados = 0;
     return 0;
   };
+  // A block with bytes of a frame that lost or gained some (faixa): damaged even where it
+  // decodes. Its stream ends there, as after any damaged block.
+  const auto danoNoQuadro = [&](int faixa, int fluxo, std::uint64_t ate) {
+    faixaDoDano_ = faixa;
+    inicioNomeado_ = static_cast<std::int64_t>(offset);
+    danificado_ = static_cast<std::int64_t>(offset);
+    fimDanificado_ = static_cast<std::int64_t>(ate);
+    causaDano_ = "quadro com bytes perdidos ou a mais";
+    erro_ = causaDano_;
+    dano = "bloco danificado no offset " + std::to_string(offset) + ": " + erro_;
+    fluxoDanificado_ = fluxo;
+  };
+  const auto faixaEm = [&](std::uint64_t de, std::uint64_t ate) {
+    for (std::size_t k = 0; k < faixas_.size(); ++k)
+      if (faixas_[k].first < ate && de < faixas_[k].second) return static_cast<int>(k);
+    return -1;
+  };
   for (;;) {
     std::uint8_t cabecalho[2] = {0, 0};
     std::size_t lidos = 0;
     if (!le(cabecalho, 2, lidos)) return Falha("erro de leitura do fluxo limpo");
     if (lidos == 0) return fim();
+    // A header read in such a frame may be shifted: nothing read from there on is proven.
+    if (const int faixa = segueAposDano_ ? faixaEm(offset, offset + lidos) : -1; faixa >= 0) {
+      if (dano.empty()) {
+        if (!soltaPendente()) return false;
+        danoNoQuadro(faixa, 0, offset + lidos);
+      }
+      return fim();
+    }
     // Frames carry an odd number of data bytes; a lone zero byte at the end is filler, any
     // other is a header the stream's end cut.
     if (lidos == 1) {
@@ -721,6 +747,14 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
       return fim();
     }
     const bool fluxoParado = fluxoDanificado_ == fluxo;
+    // Its header lies before such a frame: its length holds, and the frames after are whole.
+    if (const int faixa = segueAposDano_ ? faixaEm(offset, offset + 2 + tamanho) : -1; faixa >= 0 && !fluxoParado) {
+      if (!dano.empty()) return fim();
+      if (!soltaPendente()) return false;
+      danoNoQuadro(faixa, fluxo, offset + 2 + tamanho);
+      offset += 2 + tamanho;
+      continue;
+    }
     if (!fluxoParado && !DecodificaBloco(bloco_.data(), tamanho)) {
       if (!dano.empty()) return fim();
       const std::string erroBloco = erro_;
@@ -783,8 +817,9 @@ namespace {
 
 // The byte of the frames file that carries byte `limpo` of the clean stream: each frame's
 // sequence byte, then its data bytes.
-std::uint64_t ByteDoQuadro(std::uint64_t limpo) {
-  return limpo / kDadosQuadro * kTamanhoQuadro + 1 + limpo % kDadosQuadro;
+std::uint64_t ByteDoQuadro(std::uint64_t limpo, const std::vector<std::uint64_t>& inicios = {}) {
+  const std::uint64_t quadro = limpo / kDadosQuadro;
+  return (quadro < inicios.size() ? inicios[quadro] : quadro * kTamanhoQuadro) + 1 + limpo % kDadosQuadro;
 }
 
 void AnotaOrigem(const std::string& pastaSaida, std::shared_ptr<const OrigemQuadros> origem);
@@ -826,6 +861,21 @@ class FonteArquivo : public Fonte {
   std::FILE* f_;
 };
 
+class FonteMemoria : public Fonte {
+ public:
+  explicit FonteMemoria(const std::vector<std::uint8_t>& dados) : dados_(dados) {}
+  bool Le(std::uint8_t* destino, std::size_t n, std::size_t& lidos) override {
+    lidos = std::min(n, dados_.size() - lido_);
+    if (lidos != 0) std::memcpy(destino, dados_.data() + lido_, lidos);
+    lido_ += lidos;
+    return true;
+  }
+
+ private:
+  const std::vector<std::uint8_t>& dados_;
+  std::size_t lido_ = 0;
+};
+
 class DestinoArquivos : public Destino {
  public:
   DestinoArquivos(SaidaTemporaria& fluxo1, SaidaTemporaria& fluxo2) : f1_(fluxo1), f2_(fluxo2) {}
@@ -841,11 +891,43 @@ class DestinoArquivos : public Destino {
   std::uint64_t bytes_ = 0;
 };
 
+// A frame of a stored capture that lost or gained bytes: where it lies in the frames file
+// (its sequence byte on, up to the next whole frame) and in the clean stream.
+struct QuadroDanificado {
+  std::uint64_t numero;
+  std::uint64_t de, ate;  // bytes of the frames file, end exclusive
+  std::vector<std::uint8_t> dados;  // its bytes after the sequence byte, as read
+};
+
+// Where frame n + 1 starts, frame n starting at `inicio` of a stored capture's bytes: a frame
+// that lost or gained a byte shifts every frame after it, and each frame's byte 0 is its
+// number, so the next frame is found by its number and the one after it. Without a frame
+// after to prove it, or where nothing near is proved, the frames are taken 900 bytes apart.
+std::size_t ProximoQuadro(const std::vector<std::uint8_t>& dados, std::size_t inicio, std::uint64_t n) {
+  constexpr std::size_t kAlcance = 16;  // bytes lost or gained in one frame that are found again
+  const std::size_t normal = inicio + kTamanhoQuadro;
+  const auto numero = [&](std::size_t q, std::uint64_t k) { return q < dados.size() && dados[q] == (k & 0xFF); };
+  if (numero(normal, n + 1)) return normal;
+  // Only its number damaged: the frame after it is in place.
+  if (numero(normal + kTamanhoQuadro, n + 2)) return normal;
+  // A frame there proven by the next one's number, or by the end of the file after it.
+  for (std::size_t d = 1; d <= kAlcance; ++d)
+    for (const std::size_t q : {normal - d, normal + d})
+      if (q > inicio && q + kTamanhoQuadro <= dados.size() && numero(q, n + 1) &&
+          (numero(q + kTamanhoQuadro, n + 2) || q + kTamanhoQuadro == dados.size()))
+        return q;
+  return normal;
+}
+
 // With `sequencia`, a frame whose byte 0 is not its number (counted from 0) is a frame lost
-// or repeated on the way: the stream would go on shifted.
+// or repeated on the way: the stream would go on shifted. Without it (a stored capture), a
+// frame that lost or gained bytes is found by the frames after it (ProximoQuadro): it keeps
+// its place of 899 bytes in the clean stream, so that the frames after it stay whole, and is
+// told in `danificados`; `inicios` has where each frame starts in the frames file.
 bool SeparaQuadrosSemRegistro(const std::string& arquivoQuadros, const std::string& arquivoLimpo,
                               std::string& erro, std::uint64_t* quadros = nullptr, std::uint64_t* resto = nullptr,
-                              bool sequencia = false) {
+                              bool sequencia = false, std::vector<QuadroDanificado>* danificados = nullptr,
+                              std::vector<std::uint64_t>* inicios = nullptr) {
   Arquivo entrada(std::fopen(platform::ResolvePath(arquivoQuadros).c_str(), "rb"));
   if (!entrada) {
     erro = "nao foi possivel abrir o arquivo de quadros " + arquivoQuadros;
@@ -856,27 +938,59 @@ bool SeparaQuadrosSemRegistro(const std::string& arquivoQuadros, const std::stri
     erro = "nao foi possivel criar " + arquivoLimpo;
     return false;
   }
-  std::array<std::uint8_t, kTamanhoQuadro> quadro;
-  for (std::uint64_t numero = 0;; ++numero) {
-    // Only whole frames count; byte 0 of each is its sequence number.
-    const std::size_t lidos = std::fread(quadro.data(), 1, quadro.size(), entrada.get());
-    if (lidos < quadro.size()) {
-      if (std::ferror(entrada.get())) {
-        erro = "erro de leitura em " + arquivoQuadros;
+  if (!sequencia && danificados != nullptr) {
+    std::vector<std::uint8_t> dados;
+    std::array<std::uint8_t, 65536> parte;
+    for (std::size_t n; (n = std::fread(parte.data(), 1, parte.size(), entrada.get())) > 0;)
+      dados.insert(dados.end(), parte.begin(), parte.begin() + static_cast<std::ptrdiff_t>(n));
+    if (std::ferror(entrada.get())) {
+      erro = "erro de leitura em " + arquivoQuadros;
+      return false;
+    }
+    std::size_t inicio = 0;
+    std::array<std::uint8_t, kDadosQuadro> quadro;
+    for (std::uint64_t numero = 0; inicio + kTamanhoQuadro <= dados.size(); ++numero) {
+      const std::size_t proximo = ProximoQuadro(dados, inicio, numero);
+      // A frame that lost bytes is filled up with zeros, one that gained some is cut: the
+      // frames after it keep their places in the clean stream.
+      quadro.fill(0);
+      std::memcpy(quadro.data(), dados.data() + inicio + 1, std::min(kDadosQuadro, proximo - inicio - 1));
+      if (proximo != inicio + kTamanhoQuadro)
+        danificados->push_back({numero, inicio, proximo,
+                                std::vector<std::uint8_t>(dados.begin() + static_cast<std::ptrdiff_t>(inicio + 1),
+                                                          dados.begin() + static_cast<std::ptrdiff_t>(proximo))});
+      if (inicios != nullptr) inicios->push_back(inicio);
+      if (quadros != nullptr) ++*quadros;
+      if (!limpo.Grava(quadro.data(), kDadosQuadro)) {
+        erro = "erro de gravacao em " + arquivoLimpo;
         return false;
       }
-      if (resto != nullptr) *resto = lidos;
-      break;
+      inicio = proximo;
     }
-    if (sequencia && quadro[0] != (numero & 0xFF)) {
-      erro = "quadro " + std::to_string(numero) + " de " + arquivoQuadros + " com o numero " +
-             std::to_string(quadro[0]) + ": quadro perdido ou repetido";
-      return false;
-    }
-    if (quadros != nullptr) ++*quadros;
-    if (!limpo.Grava(quadro.data() + 1, kDadosQuadro)) {
-      erro = "erro de gravacao em " + arquivoLimpo;
-      return false;
+    if (resto != nullptr) *resto = dados.size() - inicio;
+  } else {
+    std::array<std::uint8_t, kTamanhoQuadro> quadro;
+    for (std::uint64_t numero = 0;; ++numero) {
+      // Only whole frames count; byte 0 of each is its sequence number.
+      const std::size_t lidos = std::fread(quadro.data(), 1, quadro.size(), entrada.get());
+      if (lidos < quadro.size()) {
+        if (std::ferror(entrada.get())) {
+          erro = "erro de leitura em " + arquivoQuadros;
+          return false;
+        }
+        if (resto != nullptr) *resto = lidos;
+        break;
+      }
+      if (sequencia && quadro[0] != (numero & 0xFF)) {
+        erro = "quadro " + std::to_string(numero) + " de " + arquivoQuadros + " com o numero " +
+               std::to_string(quadro[0]) + ": quadro perdido ou repetido";
+        return false;
+      }
+      if (quadros != nullptr) ++*quadros;
+      if (!limpo.Grava(quadro.data() + 1, kDadosQuadro)) {
+        erro = "erro de gravacao em " + arquivoLimpo;
+        return false;
+      }
     }
   }
   if (!limpo.Conclui()) {
@@ -884,6 +998,104 @@ bool SeparaQuadrosSemRegistro(const std::string& arquivoQuadros, const std::stri
     return false;
   }
   return true;
+}
+
+// A frame that lost or gained bytes put back in place in the clean stream `limpo`: the place
+// of the change is found by the blocks. Every place is tried; at the right one every block in
+// the frame but the one the change fell in decodes whole, and the blocks after the frame follow
+// on. When the places that fit all give the same blocks, the frame is written with its bytes
+// where they belong and only that block is damaged: its bytes after its header are returned.
+// Else nothing is changed: the frame stays as read, nothing from it on proven.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> RecolocaQuadro(DescompactadorPFD& d, std::vector<std::uint8_t>& limpo,
+                                                                     const QuadroDanificado& q) {
+  const std::size_t a = static_cast<std::size_t>(q.numero * kDadosQuadro), b = a + kDadosQuadro;
+  if (b > limpo.size() || q.dados.size() == kDadosQuadro) return std::nullopt;
+  // The headers before the frame are in place: the first one not wholly before it.
+  std::size_t t0 = 0;
+  while (t0 + 2 <= a) {
+    const std::size_t h = static_cast<std::size_t>(limpo[t0] << 8 | limpo[t0 + 1]);
+    if (h == 0) {
+      t0 += 2;
+      continue;
+    }
+    if ((h & 0x7FFF) == 0 || (h & 0x7FFF) > kTamanhoMaximoBloco) return std::nullopt;
+    t0 += 2 + (h & 0x7FFF);
+  }
+  // A block over the whole frame: the header after it is in place.
+  if (t0 >= b) return std::nullopt;
+  const std::size_t fim = std::min(limpo.size(), b + kJanelaRessincronia);
+  const bool fimDosDados = fim == limpo.size();
+  const std::size_t perdidos = q.dados.size() < kDadosQuadro ? kDadosQuadro - q.dados.size() : 0;
+  const std::size_t amais = q.dados.size() > kDadosQuadro ? q.dados.size() - kDadosQuadro : 0;
+  struct Achado {
+    std::size_t lugar;
+    std::size_t de, ate;  // the damaged block
+    std::vector<std::size_t> cabecalhos;
+  };
+  std::optional<Achado> achado;
+  std::vector<std::uint8_t> janela(limpo.begin() + static_cast<std::ptrdiff_t>(t0),
+                                   limpo.begin() + static_cast<std::ptrdiff_t>(fim));
+  for (std::size_t lugar = 0; lugar + amais <= q.dados.size(); ++lugar) {
+    // The frame's bytes with the change at `lugar` undone; the bytes lost there unknown.
+    std::vector<std::uint8_t> quadro(q.dados.begin(), q.dados.begin() + static_cast<std::ptrdiff_t>(lugar));
+    quadro.resize(lugar + perdidos, 0);
+    quadro.insert(quadro.end(), q.dados.begin() + static_cast<std::ptrdiff_t>(lugar + amais), q.dados.end());
+    quadro.resize(kDadosQuadro, 0);
+    for (std::size_t i = std::max(a, t0); i < b; ++i) janela[i - t0] = quadro[i - a];
+    // The unknown bytes, or the one after those gained.
+    const std::size_t u0 = a + lugar, u1 = a + lugar + std::max<std::size_t>(perdidos, 1);
+    Achado este{lugar, 0, 0, {}};
+    bool cabe = true;
+    std::size_t p = t0;
+    while (cabe && p < b) {
+      if (p + 2 > fim) {
+        cabe = fimDosDados && p >= fim;
+        break;
+      }
+      if (p + 2 > u0 && p < u1) {
+        cabe = false;  // the header itself is unknown
+        break;
+      }
+      const std::size_t h = static_cast<std::size_t>(janela[p - t0] << 8 | janela[p - t0 + 1]);
+      if (h == 0) {
+        p += 2;
+        continue;
+      }
+      const std::size_t tamanho = h & 0x7FFF;
+      if (tamanho == 0 || tamanho > kTamanhoMaximoBloco || p + 2 + tamanho > fim) {
+        cabe = false;
+        break;
+      }
+      este.cabecalhos.push_back(p);
+      if (p + 2 + tamanho > u0 && p < u1) {
+        if (este.ate != 0) cabe = false;
+        este.de = p;
+        este.ate = p + 2 + tamanho;
+      } else {
+        const std::vector<std::uint8_t> um(janela.begin() + static_cast<std::ptrdiff_t>(p - t0),
+                                           janela.begin() + static_cast<std::ptrdiff_t>(p - t0 + 2 + tamanho));
+        cabe = d.Encadeado(um, 0, true, true);
+      }
+      p += 2 + tamanho;
+    }
+    if (!cabe || este.ate == 0) continue;
+    if (p < fim) {
+      const bool bloco = p + 2 <= fim && (janela[p - t0] != 0 || janela[p - t0 + 1] != 0);
+      if (!d.Encadeado(janela, p - t0, fimDosDados, bloco)) continue;
+    }
+    if (!achado) {
+      achado = std::move(este);
+    } else if (achado->de != este.de || achado->ate != este.ate || achado->cabecalhos != este.cabecalhos) {
+      return std::nullopt;  // two readings fit: neither is proven
+    }
+  }
+  if (!achado) return std::nullopt;
+  std::vector<std::uint8_t> quadro(q.dados.begin(), q.dados.begin() + static_cast<std::ptrdiff_t>(achado->lugar));
+  quadro.resize(achado->lugar + perdidos, 0);
+  quadro.insert(quadro.end(), q.dados.begin() + static_cast<std::ptrdiff_t>(achado->lugar + amais), q.dados.end());
+  quadro.resize(kDadosQuadro, 0);
+  std::copy(quadro.begin(), quadro.end(), limpo.begin() + static_cast<std::ptrdiff_t>(a));
+  return std::make_pair(static_cast<std::uint64_t>(achado->de + 2), static_cast<std::uint64_t>(achado->ate));
 }
 
 bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string& pastaSaida,
@@ -901,7 +1113,10 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
   const std::string nomeLimpo = pastaSaida + "BinarioLimpo.Bin";
   platform::RemoveFile(nomeLimpo);
   std::uint64_t quadros = 0, resto = 0;
-  if (!SeparaQuadrosSemRegistro(arquivoQuadros, nomeLimpo, erro, &quadros, &resto, resposta)) return false;
+  std::vector<QuadroDanificado> danificados;
+  std::vector<std::uint64_t> inicios;
+  if (!SeparaQuadrosSemRegistro(arquivoQuadros, nomeLimpo, erro, &quadros, &resto, resposta, &danificados, &inicios))
+    return false;
   if (resposta && (quadros == 0 || resto != 0)) {
     erro = arquivoQuadros + " de " + std::to_string(quadros * kTamanhoQuadro + resto) +
            " bytes: nao sao quadros inteiros de 900 bytes";
@@ -919,7 +1134,10 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
       return false;
     }
   }
-  FonteArquivo fonte(limpo.get());
+  FonteArquivo arquivo(limpo.get());
+  std::vector<std::uint8_t> memoria;
+  bool naMemoria = false;
+  FonteMemoria daMemoria(memoria);
   DestinoArquivos destino(fluxo1, fluxo2);
   const auto descompactador = std::make_unique<DescompactadorPFD>();
   const std::size_t barra = arquivoQuadros.find_last_of("\\/");
@@ -928,15 +1146,42 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
   // A stored capture loses only the stream of a block that cannot be decoded, from there on:
   // the other stream's blocks after it are whole.
   descompactador->SegueAposDano(!resposta);
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> faixas;
+  for (const QuadroDanificado& q : danificados) faixas.emplace_back(q.numero * kDadosQuadro, (q.numero + 1) * kDadosQuadro);
+  if (!danificados.empty()) {
+    // Each such frame put back in place where its blocks show how: only the block it was
+    // damaged in is lost.
+    std::array<std::uint8_t, 65536> parte;
+    for (std::size_t n; (n = std::fread(parte.data(), 1, parte.size(), limpo.get())) > 0;)
+      memoria.insert(memoria.end(), parte.begin(), parte.begin() + static_cast<std::ptrdiff_t>(n));
+    if (std::ferror(limpo.get())) {
+      erro = "erro de leitura em " + nomeLimpo;
+      return false;
+    }
+    for (std::size_t k = 0; k < danificados.size(); ++k)
+      if (const auto bloco = RecolocaQuadro(*descompactador, memoria, danificados[k])) faixas[k] = *bloco;
+    naMemoria = true;
+  }
+  descompactador->FaixasDanificadas(faixas);
+  Fonte& fonte = naMemoria ? static_cast<Fonte&>(daMemoria) : static_cast<Fonte&>(arquivo);
   if (!descompactador->DescompactaFluxo(fonte, destino)) {
     erro = descompactador->Erro();
     if (descompactador->Danificado() < 0) return false;
     // A byte damaged anywhere in the block may have failed it, and so may the length of the
     // block before, which put its header where it was read.
-    const std::uint64_t byte = ByteDoQuadro(static_cast<std::uint64_t>(descompactador->InicioNomeado()));
-    const std::uint64_t ultimo = ByteDoQuadro(static_cast<std::uint64_t>(descompactador->FimDanificado()) - 1);
+    std::uint64_t byte = ByteDoQuadro(static_cast<std::uint64_t>(descompactador->InicioNomeado()), inicios);
+    std::uint64_t ultimo = ByteDoQuadro(static_cast<std::uint64_t>(descompactador->FimDanificado()) - 1, inicios);
+    std::string causa = descompactador->CausaDano();
+    if (descompactador->FaixaDoDano() >= 0) {
+      // The frame that lost or gained bytes, as it lies in the frames file.
+      const QuadroDanificado& q = danificados[static_cast<std::size_t>(descompactador->FaixaDoDano())];
+      byte = q.de;
+      ultimo = q.ate - 1;
+      causa = "o quadro " + std::to_string(q.numero) + " tem " + std::to_string(q.ate - q.de) + " bytes em vez de " +
+              std::to_string(kTamanhoQuadro);
+    }
     erro = "quadros danificados em " + membro + ", bytes " + std::to_string(byte) + " a " + std::to_string(ultimo) +
-           ": " + descompactador->CausaDano();
+           ": " + causa;
     // An answer must be whole; a stored capture keeps the blocks before the damage, as one
     // cut there.
     if (resposta || destino.Bytes() == 0) return false;
@@ -965,13 +1210,15 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
     return false;
   }
   const bool cortada = !dano.empty() || resto != 0 || descompactador->Cortado() >= 0;
-  if (!resposta) AnotaOrigem(pastaSaida, std::make_shared<const OrigemQuadros>(descompactador->Blocos(), cortada, membro));
+  // Where the whole frames end in the frames file.
+  const std::uint64_t fimDosQuadros = inicios.empty() ? quadros * kTamanhoQuadro : inicios.back() + kTamanhoQuadro;
+  if (!resposta) AnotaOrigem(pastaSaida, std::make_shared<const OrigemQuadros>(descompactador->Blocos(), cortada, membro, inicios));
   // Frames cut short or damaged: the streams hold the whole blocks before, and the next
   // Z-report decode of them says where the capture ends.
   if (!dano.empty()) {
     AnotaCorteQuadros(pastaSaida, dano);
   } else if (resto != 0) {
-    const std::uint64_t tamanho = quadros * kTamanhoQuadro + resto;
+    const std::uint64_t tamanho = fimDosQuadros + resto;
     AnotaCorteQuadros(pastaSaida, "captura cortada em " + membro + ", byte " + std::to_string(tamanho) +
                                       ": o ultimo quadro esta incompleto");
   } else if (descompactador->Cortado() >= 0) {
@@ -979,9 +1226,10 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
     // block before, which put its header there) was damaged.
     const auto& blocos = descompactador->Blocos();
     const std::uint64_t de = ByteDoQuadro(blocos.empty() ? static_cast<std::uint64_t>(descompactador->Cortado())
-                                                         : blocos.back().inicioLimpo);
+                                                         : blocos.back().inicioLimpo,
+                                          inicios);
     AnotaCorteQuadros(pastaSaida, "captura cortada em " + membro + ", bytes " + std::to_string(de) + " a " +
-                                      std::to_string(quadros * kTamanhoQuadro - 1) +
+                                      std::to_string(fimDosQuadros - 1) +
                                       ": o ultimo bloco continua alem dos quadros");
   }
   erro.clear();
@@ -1041,7 +1289,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> OrigemQuadros::Bytes(int 
     ultimo = std::max(ultimo, b.fimLimpo - 1);
   }
   if (primeiro == UINT64_MAX) return std::nullopt;
-  return std::make_pair(ByteDoQuadro(primeiro), ByteDoQuadro(ultimo));
+  return std::make_pair(ByteDoQuadro(primeiro, inicios_), ByteDoQuadro(ultimo, inicios_));
 }
 
 std::shared_ptr<const OrigemQuadros> QuadrosDosFluxos(const std::string& nomeFluxo1) {

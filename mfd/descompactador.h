@@ -67,6 +67,17 @@ class DescompactadorPFD {
   // Where the blocks that may hold the damage start: the damaged block's, or the block's
   // before it, whose length put its header there.
   std::int64_t InicioNomeado() const { return inicioNomeado_; }
+  // Ranges of the clean stream (end exclusive) whose bytes are not the printer's: a block that
+  // takes a byte from one is damaged, whatever it decodes to. FaixaDoDano() is the index of the
+  // range that damaged the block Danificado() names; -1 when it was none.
+  void FaixasDanificadas(std::vector<std::pair<std::uint64_t, std::uint64_t>> faixas) { faixas_ = std::move(faixas); }
+  int FaixaDoDano() const { return faixaDoDano_; }
+  // Whether the blocks from p on decode, up to the end of `dados` (fimDosDados: the end of the
+  // data) or a block that ends past it; with `cabecalho`, a block must stand at p and its coded
+  // data take all its bytes.
+  bool Encadeado(const std::vector<std::uint8_t>& dados, std::size_t p, bool fimDosDados, bool cabecalho) {
+    return Encadeia(dados, p, fimDosDados, cabecalho);
+  }
 
   // Each block DescompactaFluxo handed over: its stream, the bytes it gave there and where
   // it lies in the clean stream (header included); ends exclusive.
@@ -114,6 +125,8 @@ class DescompactadorPFD {
   bool segueAposDano_ = false;
   int fluxoDanificado_ = 0;
   std::int64_t inicioNomeado_ = -1;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> faixas_;
+  int faixaDoDano_ = -1;
 };
 
 // Copies the data bytes of every whole frame of framesFile into cleanFile (system
@@ -149,8 +162,10 @@ class OrigemQuadros {
  public:
   // cortada: the frames end before the last block (cut or damaged), which the frames' own
   // note names. membro: the frames file's own name, as the user has it.
-  OrigemQuadros(std::vector<DescompactadorPFD::Bloco> blocos, bool cortada, std::string membro = {})
-      : blocos_(std::move(blocos)), cortada_(cortada), membro_(std::move(membro)) {}
+  // inicios: where each frame starts in the frames file (empty: 900 bytes apart).
+  OrigemQuadros(std::vector<DescompactadorPFD::Bloco> blocos, bool cortada, std::string membro = {},
+                std::vector<std::uint64_t> inicios = {})
+      : blocos_(std::move(blocos)), cortada_(cortada), membro_(std::move(membro)), inicios_(std::move(inicios)) {}
   bool Cortada() const { return cortada_; }
   const std::string& Membro() const { return membro_; }
   // The first and last byte of the frames file of the blocks that gave bytes de to ate of the
@@ -162,6 +177,7 @@ class OrigemQuadros {
   std::vector<DescompactadorPFD::Bloco> blocos_;
   bool cortada_;
   std::string membro_;
+  std::vector<std::uint64_t> inicios_;
 };
 // The origin of the stream files a decode reads, when the last capture decompressed wrote
 // them and they are as it left them; null otherwise.
