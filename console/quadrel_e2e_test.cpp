@@ -41,6 +41,9 @@
 
 namespace {
 
+using testkit::SemMarcas;
+using testkit::TipoSemMarcas;
+
 namespace fs = std::filesystem;
 using testkit::CooDaLinha;
 using testkit::LinhasDosDocumentos;
@@ -2102,16 +2105,6 @@ TEST_F(QuadrelE2E, TheListingLeavesOutWhatTheRecordFilesWithdraw) {
   }
 }
 
-// The old layout: the same records without their sync marks (the version mark included).
-std::string SemMarcas(const std::string& um) {
-  std::string antigo;
-  for (size_t i = 0, m; i < um.size(); i = m + 7) {
-    m = std::min(um.find("\x16\x16\x16", i), um.size());
-    antigo += um.substr(i, m - i);
-  }
-  return antigo;
-}
-
 // A capture set in the shapes users have, its members' bytes: the sample the project ships (no
 // printer-data record per day, written into inst/mfd) and the full set (every kind of
 // document, each day opened by printer data); `sa`, the sound run's exit.
@@ -2359,14 +2352,6 @@ TEST_F(QuadrelE2E, ASoundCaptureOfTheOldLayoutDecodesAsTheSameCaptureWithMarks) 
     Amostra("QM510_12345678", 3, 5);
     compara(testkit::ReadFile("inst/mfd/QM510_12345678.1"), testkit::ReadFile("inst/mfd/QM510_12345678.2"));
   }
-}
-
-// Where a document's type stands in the old layout made of the set (its marks taken out).
-size_t TipoSemMarcas(const testkit::ConjuntoCompleto& sa, const testkit::DocumentoCapturado& d) {
-  size_t marcas = 0;
-  for (size_t i = sa.um.find("\x16\x16\x16"); i != std::string::npos && i <= d.inicio1; i = sa.um.find("\x16\x16\x16", i + 7))
-    ++marcas;
-  return d.inicio1 + 7 - 7 * marcas;
 }
 
 // The old layout cut where a cancellation or a payment reversal may have been lost: the

@@ -27,16 +27,7 @@ class QuadrelOldLayoutPickUp : public testkit::QuadrelE2EBase {
   void SetUp() override {
     QuadrelE2EBase::SetUp();
     testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
-    antigo = SemMarcas(sa.um);
-  }
-
-  static std::string SemMarcas(const std::string& um) {
-    std::string s;
-    for (size_t i = 0, m; i < um.size(); i = m + 7) {
-      m = std::min(um.find("\x16\x16\x16", i), um.size());
-      s += um.substr(i, m - i);
-    }
-    return s;
+    antigo = testkit::SemMarcas(sa.um);
   }
 
   // Where a record's type stands without the marks.

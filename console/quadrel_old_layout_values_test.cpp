@@ -17,23 +17,8 @@
 
 namespace {
 
-// The records without their sync marks (the version mark included).
-std::string SemMarcas(const std::string& um) {
-  std::string antigo;
-  for (size_t i = 0, m; i < um.size(); i = m + 7) {
-    m = std::min(um.find("\x16\x16\x16", i), um.size());
-    antigo += um.substr(i, m - i);
-  }
-  return antigo;
-}
-
-// Where a record's type stands once the marks are taken out.
-size_t TipoSemMarcas(const testkit::ConjuntoCompleto& sa, const testkit::DocumentoCapturado& d) {
-  size_t marcas = 0;
-  for (size_t i = sa.um.find("\x16\x16\x16"); i != std::string::npos && i <= d.inicio1; i = sa.um.find("\x16\x16\x16", i + 7))
-    ++marcas;
-  return d.inicio1 + 7 - 7 * marcas;
-}
+using testkit::SemMarcas;
+using testkit::TipoSemMarcas;
 
 // A digit changed into the next one up ('9' into '0').
 std::string UmDigito(std::string s, size_t i) {

@@ -68,34 +68,46 @@ constexpr size_t kFimAliquotasDados = kAliquotasDados + 16 * 5;
 
 bool Digitos(std::string_view t) { return t.find_first_not_of("0123456789") == std::string_view::npos; }
 
+// Every mark of a marked first stream after its header, the file read a block at a time with
+// `sobra` bytes more, so that the `minimo` bytes from a mark are in reach: f(offset of the
+// block in the file, the block, the mark's place in it) returns false to stop. A read that
+// fails sets *erro.
+template <class F>
+void PercorreMarcas(int fd, size_t sobra, size_t minimo, int* erro, F&& f) {
+  constexpr size_t kBloco = 1 << 20;
+  std::string bloco(kBloco + sobra, '\0');
+  for (uint64_t base = 0;; base += kBloco) {
+    const ssize_t lidos = ::pread(fd, bloco.data(), bloco.size(), static_cast<off_t>(base));
+    if (lidos < 0) {
+      if (erro != nullptr) *erro = errno;
+      return;
+    }
+    const auto n = static_cast<size_t>(lidos);
+    const std::string_view b(bloco.data(), n);
+    // The marks that start in this block; the overlap holds their fields.
+    for (size_t p = b.find("\x16\x16\x16"); p != std::string_view::npos && p < kBloco && p + minimo <= n;
+         p = b.find("\x16\x16\x16", p + 1)) {
+      if (base + p < kPrimeiroRegistro) continue;
+      if (!f(base, b, p)) return;
+    }
+    if (n < bloco.size()) return;
+  }
+}
+
 // The printer-data records of a marked first stream whose fields up to the table's end are
 // digits, by the offset of their mark; only those after the last record that may change the
 // table (its reset, a slot's programming, a counters reset, an intervention, a new user's
 // registration).
 std::vector<uint64_t> RegistrosDadosImpressora(int fd, int* erro) {
   std::vector<uint64_t> registros;
-  constexpr size_t kBloco = 1 << 20;
-  std::string bloco(kBloco + kFimAliquotasDados, '\0');
-  for (uint64_t base = 0;; base += kBloco) {
-    const ssize_t lidos = ::pread(fd, bloco.data(), bloco.size(), static_cast<off_t>(base));
-    if (lidos < 0) {
-      if (erro != nullptr) *erro = errno;
-      break;
-    }
-    const auto n = static_cast<size_t>(lidos);
-    const std::string_view b(bloco.data(), n);
-    // The marks that start in this block; the overlap holds their fields.
-    for (size_t p = b.find("\x16\x16\x16"); p != std::string_view::npos && p < kBloco && p + 10 <= n;
-         p = b.find("\x16\x16\x16", p + 1)) {
-      if (base + p < kPrimeiroRegistro) continue;
-      const std::string_view tipo = b.substr(p + 7, 3);
-      if (tipo == "053" || tipo == "011" || tipo == "020" || tipo == "004" || tipo == "005" || tipo == "065")
-        registros.clear();
-      else if (tipo == "001" && p + kFimAliquotasDados <= n && Digitos(b.substr(p + 10, kFimAliquotasDados - 10)))
-        registros.push_back(base + p);
-    }
-    if (n < bloco.size()) break;
-  }
+  PercorreMarcas(fd, kFimAliquotasDados, 10, erro, [&](uint64_t base, std::string_view b, size_t p) {
+    const std::string_view tipo = b.substr(p + 7, 3);
+    if (tipo == "053" || tipo == "011" || tipo == "020" || tipo == "004" || tipo == "005" || tipo == "065")
+      registros.clear();
+    else if (tipo == "001" && p + kFimAliquotasDados <= b.size() && Digitos(b.substr(p + 10, kFimAliquotasDados - 10)))
+      registros.push_back(base + p);
+    return true;
+  });
   return registros;
 }
 
@@ -422,103 +434,86 @@ std::vector<ReducaoCorrigida> CorrigeReducoes(const std::string& fluxo1, const s
     return v;
   };
   std::vector<ReducaoCorrigida> duvidas;
-  constexpr size_t kBloco = 1 << 20;
-  std::string bloco(kBloco + kFimReducao, '\0');
-  for (uint64_t base = 0; marcado; base += kBloco) {
-    const ssize_t lidos = ::pread(fd, bloco.data(), bloco.size(), static_cast<off_t>(base));
-    if (lidos < 0) {
-      if (erro != nullptr) *erro = errno;
-      break;
+  if (marcado) PercorreMarcas(fd, kFimReducao, kFimCampos, erro, [&](uint64_t base, std::string_view b, size_t p) {
+    const std::string_view tipo = b.substr(p + kTipoReducao, 5);
+    const int64_t emissao = numero(b.substr(p + kEmissao, 10)), movimento = numero(b.substr(p + kMovimento, 10));
+    const auto crz = static_cast<int>(numero(b.substr(p + kCRZReducao, 4)));
+    const auto coo = static_cast<int>(numero(b.substr(p + kCOOReducao, 6)));
+    // The reduction's duration, where its end stands right after the main sub-record.
+    int64_t duracao = -1;
+    if (p + kFimReducao <= b.size() && b.substr(p + kFimSubregistro, 2) == "13")
+      duracao = numero(b.substr(p + kFimSubregistro + 2, 7));
+    const ReducaoDaImagem* peloCRZ = acha(porCRZ, crz);
+    const ReducaoDaImagem* peloCOO = acha(porCOO, coo);
+    const auto movimentoConfere = [&](const ReducaoDaImagem& z) {
+      return z.movimento >= 0 && movimento >= 0 && movimento / kDia == z.movimento;
+    };
+    // Made while the fiscal memory recorded it: not after, and not before by more than it lasted.
+    const auto emissaoConfere = [&](const ReducaoDaImagem& z) {
+      return z.emissao >= 0 && emissao >= 0 && emissao <= z.emissao + kFolgaHora &&
+             (duracao < 0 || emissao + duracao + kFolgaHora >= z.emissao);
+    };
+    // A moment that is not digits is told as it stands.
+    const auto legivel = [&](size_t campo, int64_t valor, bool hora) {
+      return valor >= 0 ? DataLegivel(valor, hora) : "'" + std::string(b.substr(p + campo, 10)) + "'";
+    };
+    // The image's reduction of that CRZ and COO: its type, sub-code and dates are weighed.
+    const ReducaoDaImagem* z = peloCRZ != nullptr && peloCRZ == peloCOO ? peloCRZ : nullptr;
+    if (z == nullptr) return true;
+    const bool movimentoCerto = movimentoConfere(*z), emissaoCerta = emissaoConfere(*z);
+    // Any other record agreeing in its dates too is this reduction with its type misread.
+    if (tipo != "00201" && !(movimentoCerto && emissaoCerta)) return true;
+    // The image may be the damaged one: its dates stand over the tape's only where the
+    // tape's contradict themselves (a movement day after the reduction, or a reduction made
+    // days after its movement) and the image's do not.
+    const auto emOrdem = [](int64_t dia, int64_t feita) {
+      return dia >= 0 && feita >= 0 && dia <= kUltimoDia && dia * kDia <= feita + kFolgaHora &&
+             feita / kDia - dia <= 1;
+    };
+    if ((!movimentoCerto || !emissaoCerta) && emOrdem(movimento >= 0 ? movimento / kDia : -1, emissao)) {
+      if (tipo == "00201") duvidas.push_back({ReducaoCorrigida::kDuvida, z->crz, base + p + kMovimento,
+                                               legivel(kMovimento, movimento, false) + " e " + legivel(kEmissao, emissao, true),
+                                               (z->movimento >= 0 ? DataLegivel(z->movimento * kDia, false) : "?") + " e " +
+                                                   (z->emissao >= 0 ? DataLegivel(z->emissao, true) : "?")});
+      return true;
     }
-    const auto n = static_cast<size_t>(lidos);
-    const std::string_view b(bloco.data(), n);
-    for (size_t p = b.find("\x16\x16\x16"); p != std::string_view::npos && p < kBloco && p + kFimCampos <= n;
-         p = b.find("\x16\x16\x16", p + 1)) {
-      if (base + p < kPrimeiroRegistro) continue;
-      const std::string_view tipo = b.substr(p + kTipoReducao, 5);
-      const int64_t emissao = numero(b.substr(p + kEmissao, 10)), movimento = numero(b.substr(p + kMovimento, 10));
-      const auto crz = static_cast<int>(numero(b.substr(p + kCRZReducao, 4)));
-      const auto coo = static_cast<int>(numero(b.substr(p + kCOOReducao, 6)));
-      // The reduction's duration, where its end stands right after the main sub-record.
-      int64_t duracao = -1;
-      if (p + kFimReducao <= n && b.substr(p + kFimSubregistro, 2) == "13")
-        duracao = numero(b.substr(p + kFimSubregistro + 2, 7));
-      const ReducaoDaImagem* peloCRZ = acha(porCRZ, crz);
-      const ReducaoDaImagem* peloCOO = acha(porCOO, coo);
-      const auto movimentoConfere = [&](const ReducaoDaImagem& z) {
-        return z.movimento >= 0 && movimento >= 0 && movimento / kDia == z.movimento;
-      };
-      // Made while the fiscal memory recorded it: not after, and not before by more than it lasted.
-      const auto emissaoConfere = [&](const ReducaoDaImagem& z) {
-        return z.emissao >= 0 && emissao >= 0 && emissao <= z.emissao + kFolgaHora &&
-               (duracao < 0 || emissao + duracao + kFolgaHora >= z.emissao);
-      };
-      // A moment that is not digits is told as it stands.
-      const auto legivel = [&](size_t campo, int64_t valor, bool hora) {
-        return valor >= 0 ? DataLegivel(valor, hora) : "'" + std::string(b.substr(p + campo, 10)) + "'";
-      };
-      // The image's reduction of that CRZ and COO: its type, sub-code and dates are weighed.
-      const ReducaoDaImagem* z = peloCRZ != nullptr && peloCRZ == peloCOO ? peloCRZ : nullptr;
-      if (z == nullptr) continue;
-      const bool movimentoCerto = movimentoConfere(*z), emissaoCerta = emissaoConfere(*z);
-      // Any other record agreeing in its dates too is this reduction with its type misread.
-      if (tipo != "00201" && !(movimentoCerto && emissaoCerta)) continue;
-      // The image may be the damaged one: its dates stand over the tape's only where the
-      // tape's contradict themselves (a movement day after the reduction, or a reduction made
-      // days after its movement) and the image's do not.
-      const auto emOrdem = [](int64_t dia, int64_t feita) {
-        return dia >= 0 && feita >= 0 && dia <= kUltimoDia && dia * kDia <= feita + kFolgaHora &&
-               feita / kDia - dia <= 1;
-      };
-      if ((!movimentoCerto || !emissaoCerta) && emOrdem(movimento >= 0 ? movimento / kDia : -1, emissao)) {
-        if (tipo == "00201") duvidas.push_back({ReducaoCorrigida::kDuvida, z->crz, base + p + kMovimento,
-                                                 legivel(kMovimento, movimento, false) + " e " + legivel(kEmissao, emissao, true),
-                                                 (z->movimento >= 0 ? DataLegivel(z->movimento * kDia, false) : "?") + " e " +
-                                                     (z->emissao >= 0 ? DataLegivel(z->emissao, true) : "?")});
-        continue;
+    if (!emOrdem(movimentoCerto || z->movimento < 0 ? movimento / kDia : z->movimento,
+                 emissaoCerta || z->emissao < 0 ? emissao : z->emissao))
+      return true;
+    const auto corrige = [&](size_t campo, const std::string& certo, ReducaoCorrigida r) {
+      const std::string_view lido = b.substr(p + campo, certo.size());
+      size_t d = 0;
+      while (d < certo.size() && lido[d] == certo[d]) ++d;
+      if (d == certo.size()) return true;
+      errno = 0;
+      if (::pwrite(fd, certo.data(), certo.size(), static_cast<off_t>(base + p + campo)) !=
+          static_cast<ssize_t>(certo.size())) {
+        if (erro != nullptr) *erro = errno != 0 ? errno : EIO;
+        return false;
       }
-      if (!emOrdem(movimentoCerto || z->movimento < 0 ? movimento / kDia : z->movimento,
-                   emissaoCerta || z->emissao < 0 ? emissao : z->emissao))
-        continue;
-      const auto corrige = [&](size_t campo, const std::string& certo, ReducaoCorrigida r) {
-        const std::string_view lido = b.substr(p + campo, certo.size());
-        size_t d = 0;
-        while (d < certo.size() && lido[d] == certo[d]) ++d;
-        if (d == certo.size()) return true;
-        errno = 0;
-        if (::pwrite(fd, certo.data(), certo.size(), static_cast<off_t>(base + p + campo)) !=
-            static_cast<ssize_t>(certo.size())) {
-          if (erro != nullptr) *erro = errno != 0 ? errno : EIO;
-          return false;
-        }
-        r.crz = z->crz;
-        r.byte = base + p + campo + d;
-        corrigidas.push_back(std::move(r));
-        return true;
-      };
-      char texto[24];
-      bool ok = corrige(kTipoReducao, "00201", {ReducaoCorrigida::kTipo, 0, 0, std::string(tipo), "00201"});
-      if (ok && !movimentoCerto && z->movimento >= 0) {
-        // Its time of day is not the day's: kept where it can be read.
-        const int64_t hora = movimento >= 0 ? movimento % kDia : 0;
-        std::snprintf(texto, sizeof texto, "%010lld", static_cast<long long>(z->movimento * kDia + hora));
-        ok = corrige(kMovimento, texto,
-                     {ReducaoCorrigida::kMovimento, 0, 0, legivel(kMovimento, movimento, false),
-                      DataLegivel(z->movimento * kDia, false)});
-      }
-      // A moment on the image's own day is let be: the day is what the records are filed by.
-      if (ok && !emissaoCerta && z->emissao >= 0 && (emissao < 0 || emissao / kDia != z->emissao / kDia)) {
-        std::snprintf(texto, sizeof texto, "%010lld", static_cast<long long>(z->emissao));
-        ok = corrige(kEmissao, texto,
-                     {ReducaoCorrigida::kEmissao, 0, 0, legivel(kEmissao, emissao, true), DataLegivel(z->emissao, true)});
-      }
-      if (!ok) {
-        ::close(fd);
-        return corrigidas;
-      }
+      r.crz = z->crz;
+      r.byte = base + p + campo + d;
+      corrigidas.push_back(std::move(r));
+      return true;
+    };
+    char texto[24];
+    bool ok = corrige(kTipoReducao, "00201", {ReducaoCorrigida::kTipo, 0, 0, std::string(tipo), "00201"});
+    if (ok && !movimentoCerto && z->movimento >= 0) {
+      // Its time of day is not the day's: kept where it can be read.
+      const int64_t hora = movimento >= 0 ? movimento % kDia : 0;
+      std::snprintf(texto, sizeof texto, "%010lld", static_cast<long long>(z->movimento * kDia + hora));
+      ok = corrige(kMovimento, texto,
+                   {ReducaoCorrigida::kMovimento, 0, 0, legivel(kMovimento, movimento, false),
+                    DataLegivel(z->movimento * kDia, false)});
     }
-    if (n < bloco.size()) break;
-  }
+    // A moment on the image's own day is let be: the day is what the records are filed by.
+    if (ok && !emissaoCerta && z->emissao >= 0 && (emissao < 0 || emissao / kDia != z->emissao / kDia)) {
+      std::snprintf(texto, sizeof texto, "%010lld", static_cast<long long>(z->emissao));
+      ok = corrige(kEmissao, texto,
+                   {ReducaoCorrigida::kEmissao, 0, 0, legivel(kEmissao, emissao, true), DataLegivel(z->emissao, true)});
+    }
+    return ok;
+  });
   ::close(fd);
   corrigidas.insert(corrigidas.end(), duvidas.begin(), duvidas.end());
   return corrigidas;

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/conjunto_completo.h"
 #include "testing/files.h"
 #include "testing/instalacao.h"
 
@@ -115,4 +117,22 @@ inline std::string CooDaLinha(std::string l) {
   return std::string();
 }
 
+// The old unmarked layout made of a marked first stream: its records without their sync marks
+// (the version mark included).
+inline std::string SemMarcas(const std::string& um) {
+  std::string antigo;
+  for (size_t i = 0, m; i < um.size(); i = m + 7) {
+    m = std::min(um.find("\x16\x16\x16", i), um.size());
+    antigo += um.substr(i, m - i);
+  }
+  return antigo;
+}
+
+// Where a document's type stands in the old layout made of the set.
+inline size_t TipoSemMarcas(const ConjuntoCompleto& sa, const DocumentoCapturado& d) {
+  size_t marcas = 0;
+  for (size_t i = sa.um.find("\x16\x16\x16"); i != std::string::npos && i <= d.inicio1; i = sa.um.find("\x16\x16\x16", i + 7))
+    ++marcas;
+  return d.inicio1 + 7 - 7 * marcas;
+}
 }  // namespace testkit
