@@ -842,7 +842,8 @@ bool Quadrel::PassoMFD() {
       }
       if (datas.empty()) datas = std::move(feitas);
     }
-    for (const ReducaoCorrigida& r : datas) ShowError(AvisoReducaoCorrigida(r, opcoes_.nomeBase + ".1"), false);
+    const std::string nomeImagem = Imagem().substr(Imagem().find_last_of("/\\") + 1);
+    for (const ReducaoCorrigida& r : datas) ShowError(AvisoReducaoCorrigida(r, opcoes_.nomeBase + ".1", nomeImagem), false);
     if (!datas.empty()) aviso_ = kWarning;
   }
   struct Textos {

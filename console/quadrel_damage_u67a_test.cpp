@@ -18,7 +18,20 @@
 
 namespace {
 
-class QuadrelContagemConferida : public testkit::QuadrelE2EBase {};
+class QuadrelContagemConferida : public testkit::QuadrelE2EBase {
+ protected:
+  // The COOs of the documents written; every line written is one of the sound run's (`todas`).
+  static std::set<int> Escritos(const std::map<std::string, std::set<std::string>>& linhas,
+                                const std::set<std::string>& todas) {
+    std::set<int> escritos;
+    for (const auto& [nome, deste] : linhas)
+      for (const std::string& l : deste) {
+        EXPECT_EQ(todas.count(nome == "CTP" ? l : nome + "|" + l), 1u) << "a line of no sound run: " << nome << " " << l;
+        if (const std::string coo = testkit::CooDaLinha(l); !coo.empty()) escritos.insert(std::stoi(coo));
+      }
+    return escritos;
+  }
+};
 
 TEST_F(QuadrelContagemConferida, TheReductionThatStatesTheCountKeepsItsDayAndTheDocumentsHeldForIt) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto(2);
@@ -73,12 +86,7 @@ TEST_F(QuadrelContagemConferida, TheReductionThatStatesTheCountKeepsItsDayAndThe
     EXPECT_EQ(saida.find("reducao Z retirada"), std::string::npos) << saida;
     EXPECT_EQ(saida.find("nao contem"), std::string::npos) << saida;
     const auto linhas = testkit::LinhasPorArquivo();
-    std::set<int> escritos;
-    for (const auto& [nome, deste] : linhas)
-      for (const std::string& l : deste) {
-        EXPECT_EQ(todas.count(nome == "CTP" ? l : nome + "|" + l), 1u) << "a line of no sound run: " << nome << " " << l;
-        if (const std::string coo = testkit::CooDaLinha(l); !coo.empty()) escritos.insert(std::stoi(coo));
-      }
+    const std::set<int> escritos = Escritos(linhas, todas);
     for (int coo : doDia) EXPECT_EQ(escritos.count(coo), c.retirados.count(coo) == 0 ? 1u : 0u) << "COO " << coo;
     // The reduction stays with its day, whose file lacks the day's totals; the next day is whole.
     ASSERT_EQ(linhas.count("QZ145678.ACA"), 1u);
@@ -136,12 +144,7 @@ TEST_F(QuadrelContagemConferida, ARecordSkippedWholeIsCountedByItsType) {
     EXPECT_EQ(saida.find("nao conferido"), std::string::npos) << saida;
     EXPECT_EQ(saida.find("reducao Z retirada"), std::string::npos) << saida;
     const auto linhas = testkit::LinhasPorArquivo();
-    std::set<int> escritos;
-    for (const auto& [nome, deste] : linhas)
-      for (const std::string& l : deste) {
-        EXPECT_EQ(todas.count(nome == "CTP" ? l : nome + "|" + l), 1u) << "a line of no sound run: " << nome << " " << l;
-        if (const std::string coo = testkit::CooDaLinha(l); !coo.empty()) escritos.insert(std::stoi(coo));
-      }
+    const std::set<int> escritos = Escritos(linhas, todas);
     for (int coo : escritosSom) EXPECT_EQ(escritos.count(coo), c.retirados.count(coo) == 0 ? 1u : 0u) << "COO " << coo;
     ASSERT_EQ(linhas.count("QZ145678.ACA"), 1u);
     for (const std::string& l : linhas.at("QZ145678.ACA"))

@@ -134,6 +134,11 @@ class DecodificaRZE2E : public testing::Test {
     return linhas;
   }
 
+  // How many of those lines are of one record type (E14: one per coupon).
+  static long Registros(const std::set<std::string>& linhas, const char* tipo) {
+    return std::count_if(linhas.begin(), linhas.end(), [tipo](const std::string& l) { return l.rfind(tipo, 0) == 0; });
+  }
+
   // Step VII of the run: the work folder with a copy of the Z template, the member
   // decompressed into it.
   static void PreparaPasta(bool pastaAto) {
@@ -1116,9 +1121,7 @@ TEST_F(DecodificaRZE2E, BytesLostOrGainedInAFrameCostThatFrameNotTheFramesAfterI
     const std::string ato = std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt";
     return std::make_pair(r, fs::exists(ato) ? LinhasDeRegistro(testkit::ReadFile(ato)) : std::set<std::string>{});
   };
-  const auto cupons = [](const std::set<std::string>& linhas) {
-    return std::count_if(linhas.begin(), linhas.end(), [](const std::string& l) { return l.rfind("E14", 0) == 0; });
-  };
+  const auto cupons = [](const std::set<std::string>& linhas) { return Registros(linhas, "E14"); };
   const auto [rSao, sao] = roda(quadros);
   ASSERT_EQ(rSao, -1) << (mensagens.empty() ? "" : mensagens.front());
   ASSERT_EQ(cupons(sao), 61);
@@ -1799,9 +1802,7 @@ TEST_F(DecodificaRZE2E, AControlByteInACouponsTextCostsThatCouponOnly) {
   const auto [r0, ato0] = RodaMembro(um, dois);
   ASSERT_EQ(r0, -1);
   const std::set<std::string> referencia = LinhasDeRegistro(ato0);
-  const auto cupons = [](const std::set<std::string>& linhas) {
-    return std::count_if(linhas.begin(), linhas.end(), [](const std::string& l) { return l.rfind("E14", 0) == 0; });
-  };
+  const auto cupons = [](const std::set<std::string>& linhas) { return Registros(linhas, "E14"); };
   ASSERT_GE(cupons(referencia), 2);
   const size_t nome = dois.find("JOAO DA SILVA"), cpf = dois.find("123.456.789-09"), codigo = dois.find("7891234567890");
   ASSERT_NE(nome, std::string::npos);
@@ -1829,8 +1830,7 @@ TEST_F(DecodificaRZE2E, AControlByteInACouponsTextCostsThatCouponOnly) {
     for (const std::string& l : linhas) EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
     // The first coupon alone goes: the documents after it stay.
     EXPECT_EQ(cupons(linhas), cupons(referencia) - 1);
-    EXPECT_EQ(std::count_if(linhas.begin(), linhas.end(), [](const std::string& l) { return l.rfind("E12", 0) == 0; }),
-              std::count_if(referencia.begin(), referencia.end(), [](const std::string& l) { return l.rfind("E12", 0) == 0; }));
+    EXPECT_EQ(Registros(linhas, "E12"), Registros(referencia, "E12"));
   }
 }
 
@@ -1844,9 +1844,7 @@ TEST_F(DecodificaRZE2E, AControlByteInTheHeadersTextsIsDamage) {
   const auto [r0, ato0] = RodaMembro(um, dois);
   ASSERT_EQ(r0, -1);
   const std::set<std::string> referencia = LinhasDeRegistro(ato0);
-  const auto cupons = [](const std::set<std::string>& linhas) {
-    return std::count_if(linhas.begin(), linhas.end(), [](const std::string& l) { return l.rfind("E14", 0) == 0; });
-  };
+  const auto cupons = [](const std::set<std::string>& linhas) { return Registros(linhas, "E14"); };
   ASSERT_GE(cupons(referencia), 2);
   const size_t serie = dois.find("QM051000000012345678");
   ASSERT_NE(serie, std::string::npos);

@@ -834,7 +834,8 @@ bool DecodeRun::EtapaIX() {
       }
       if (datas.empty()) datas = std::move(feitas);
     }
-    for (const ReducaoCorrigida& r : datas) Envia(kAviso, AvisoReducaoCorrigida(r, registro_.conjunto + ".1"));
+    const std::string nomeImagem = imagem.substr(imagem.find_last_of("/\\") + 1);
+    for (const ReducaoCorrigida& r : datas) Envia(kAviso, AvisoReducaoCorrigida(r, registro_.conjunto + ".1", nomeImagem));
     if (!datas.empty()) painel_.Sinaliza(9, Led::Aviso);
   }
   int32_t resultado = 2;

@@ -519,7 +519,7 @@ std::vector<ReducaoCorrigida> CorrigeReducoes(const std::string& fluxo1, const s
   return corrigidas;
 }
 
-std::string AvisoReducaoCorrigida(const ReducaoCorrigida& r, const std::string& membro1) {
+std::string AvisoReducaoCorrigida(const ReducaoCorrigida& r, const std::string& membro1, const std::string& imagem) {
   char crz[8];
   std::snprintf(crz, sizeof crz, "%06d", r.crz);
   const std::string em = " em " + membro1 + ", byte " + std::to_string(r.byte);
@@ -533,14 +533,10 @@ std::string AvisoReducaoCorrigida(const ReducaoCorrigida& r, const std::string& 
     case ReducaoCorrigida::kEmissao:
       return "ATENCAO: reducao Z CRZ " + std::string(crz) + " com data lida como " + r.lida + em +
              ", onde a memoria fiscal traz " + r.certa + ": gravada com a data da memoria fiscal";
-    case ReducaoCorrigida::kDuvida: {
-      // The image beside the tape is named after it: the same name with ".4".
-      std::string imagem = membro1;
-      if (imagem.size() > 2 && imagem.compare(imagem.size() - 2, 2, ".1") == 0) imagem.back() = '4';
+    case ReducaoCorrigida::kDuvida:
       return "ATENCAO: reducao Z CRZ " + std::string(crz) + " com data do movimento e data " + r.lida + em +
              ", em ordem, onde a memoria fiscal em " + imagem + " traz " + r.certa +
              ": mantidas as da fita, a memoria fiscal pode estar danificada";
-    }
   }
   return {};
 }

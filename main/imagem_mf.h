@@ -90,7 +90,7 @@ struct ReducaoCorrigida {
 // nor is a date put right to one out of that order.
 std::vector<ReducaoCorrigida> CorrigeReducoes(const std::string& fluxo1, const std::vector<ReducaoDaImagem>& daImagem,
                                              int* erro);
-// Its warning, naming the tape's first member.
-std::string AvisoReducaoCorrigida(const ReducaoCorrigida& r, const std::string& membro1);
+// Its warning, naming the tape's first member (and the image's, for a doubt).
+std::string AvisoReducaoCorrigida(const ReducaoCorrigida& r, const std::string& membro1, const std::string& imagem);
 
 }  // namespace kestro
