@@ -174,6 +174,7 @@ void Decodificador::Texto(std::string& destino) {
   }
   const uint64_t antes = PosicaoFluxo(2);
   if (lendoCabecalho_) textosCabecalho_.push_back(antes);
+  if (antes - perdidosDe_ < perdidosAte_ - perdidosDe_) [[unlikely]] TextoPerdido();
   const int n = Kestro_MFD_LeFluxoAlfanumerico(1, buffer, fluxo2.c_str(), 1);
   if (n < 0) EsgotaTexto(antes);
   destino.assign(buffer, n > 0 ? static_cast<size_t>(n) : 0);
@@ -184,11 +185,34 @@ std::string Decodificador::TextoSemNulos() {
   leuTextos_ = true;
   if (textosPerdidos_) return {};
   const uint64_t antes = PosicaoFluxo(2);
+  if (antes - perdidosDe_ < perdidosAte_ - perdidosDe_) [[unlikely]] TextoPerdido();
   if (Kestro_MFD_LeFluxoAlfanumericoTexto(1, buffer.data(), fluxo2.c_str(), 1) != 1) {
     EsgotaTexto(antes);
     return {};
   }
   return std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
+}
+
+void Decodificador::TextoPerdido() {
+  leuTextoPerdido_ = true;
+  if (lendoCabecalho_ || !registroAberto_ || registroCortado_) {
+    Danifica();
+    return;
+  }
+  char tipo[16];
+  std::snprintf(tipo, sizeof tipo, "%03d", tipo_ % 1000);
+  Aviso(std::string("registro ") + tipo + " retirado: um texto dele estava no bloco de textos perdido");
+  Danifica();
+  retiradoEmPasso_ = true;
+}
+
+void Decodificador::ConfereGuardaAposTextoPerdido() {
+  if (!leuTextoPerdido_ || !registroAberto_ || registroCortado_) return;
+  char tipo[16];
+  std::snprintf(tipo, sizeof tipo, "%03d", tipo_ % 1000);
+  Aviso(std::string("registro ") + tipo + " retirado: um texto guardado dele pode ser do bloco de textos perdido");
+  Danifica();
+  retiradoEmPasso_ = true;
 }
 
 void Decodificador::PulaTextos(int n) {

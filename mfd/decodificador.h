@@ -42,6 +42,15 @@ class Decodificador {
   void PulaTextos(int n);
   // n bytes of stream 2 read raw and dropped (graphic blocks).
   void PulaBytes(int32_t n);
+  // Stream-2 bytes [de, ate) that stand for texts lost with a damaged block of the scan: a
+  // record that takes a text starting there is withdrawn, the streams read on in step.
+  void TextosPerdidosEntre(uint64_t de, uint64_t ate) {
+    perdidosDe_ = de;
+    perdidosAte_ = ate;
+  }
+  // A text a record takes from a store (by its place) after a lost text was read: the store
+  // may hold it out of place. The open record is withdrawn, in step.
+  void ConfereGuardaAposTextoPerdido();
 
   // Hands one item: each field followed by 0xFF.
   void Item(int32_t codigo, std::initializer_list<std::string_view> campos);
@@ -785,6 +794,9 @@ class Decodificador {
   // First pass without marks: those held before the open record when a text of set form last
   // read right; texts found out of place later slipped after them, and they stay.
   bool retiradoEmPasso_ = false;  // the open record withdrawn for values read in step
+  uint64_t perdidosDe_ = 0, perdidosAte_ = 0;  // see TextosPerdidosEntre
+  bool leuTextoPerdido_ = false;
+  void TextoPerdido();
   bool cupomEmPasso_ = false;     // the open coupon's opening read whole, in step (CupomAbertoEmPasso)
   bool consumidorDuvidoso_ = false;  // its consumer's number is a number of no such form
   std::string cnpjCabecalho_;  // the header's, as a record that restates it must read it

@@ -370,6 +370,24 @@ std::vector<uint64_t>& DanosSeguidos() {
   static std::vector<uint64_t> v;
   return v;
 }
+// Stream-2 bytes that stand for the texts of a damaged block of the scan (see
+// Decodificador::TextosPerdidosEntre); and where the first pass found the records' end in
+// stream 2 (fim: it reached the end of stream 1).
+struct Lacuna {
+  uint64_t de = 0, ate = 0;
+};
+Lacuna& LacunaTextos() {
+  static Lacuna l;
+  return l;
+}
+struct FimDosRegistros {
+  bool fim = false;
+  uint64_t posicao2 = 0;
+};
+FimDosRegistros& FimRegistros() {
+  static FimDosRegistros f;
+  return f;
+}
 // Trial readings (below) do not read on after damage: they must read clean.
 bool& SemLeituraAposDano() {
   static bool sem = false;
@@ -925,6 +943,7 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
 
   d.DefineTipoValido([](const std::string& texto) { return TipoRZ(texto) >= 0; });
   d.SegueSemTextos();
+  d.TextosPerdidosEntre(LacunaTextos().de, LacunaTextos().ate);
   d.AnotaJulgamento(julgamento);
   d.SegueJulgamento(julgado);
   d.AbreCabecalho();
@@ -971,8 +990,10 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
     const uint64_t inicioTipo = d.InicioTipo();
     const Decodificador::Tipo lido = d.LeTipo(tipoTexto);
     if (lido != Decodificador::Tipo::Lido && lido != Decodificador::Tipo::Vazio) {
-      if (lido == Decodificador::Tipo::Fim && Passagem() == 1)
+      if (lido == Decodificador::Tipo::Fim && Passagem() == 1) {
         AposDano().fimConjunto = RestoFluxoAlfanumerico() == 0 && !d.TextosPerdidos();
+        FimRegistros() = {!d.TextosPerdidos(), PosicaoFluxo(2)};
+      }
       if (lido == Decodificador::Tipo::Fim) d.FimSemMarcas();
       else d.LiberaSemMarcas();
       fim = FimDecodificacao::Entrada;
@@ -1218,6 +1239,55 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, PastaReparo& re
   return true;
 }
 
+// Stream 2 of a scan that lost a texts' block, the texts of the blocks after it kept aside
+// (aposDano): the texts before the gap are in step, and so are those after it counted from
+// the end, where both streams end together. A first pass on the texts before the gap and
+// lost texts after them (each an empty text) counts the texts the records take from the gap
+// on; less those after it, that is how many were lost. Stream 2 is written again in its own
+// folder with that many lost texts in the gap, where the records that take them are withdrawn.
+// False, nothing changed, where the count cannot be made (the records do not reach the end of
+// stream 1, or take fewer texts than are left after the gap).
+template <typename Conta>
+bool RecolocaTextos(const std::string& nome2, const std::string& nome1, const std::vector<uint8_t>& aposDano,
+                    PastaReparo& pasta, Conta&& conta) {
+  std::string dois;
+  {
+    std::ifstream f(platform::ResolvePath(nome2), std::ios::binary);
+    if (!f) return false;
+    dois.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+  std::error_code erro;
+  const auto tamanho1 = std::filesystem::file_size(platform::ResolvePath(nome1), erro);
+  // The whole texts before the gap, and after it those that start after its first text end.
+  const size_t antes = dois.rfind('\xFF');
+  const auto primeiro = std::find(aposDano.begin(), aposDano.end(), uint8_t{0xFF});
+  if (erro || antes == std::string::npos || primeiro == aposDano.end() || tamanho1 > (8u << 20)) return false;
+  dois.resize(antes + 1);
+  const std::string depois(primeiro + 1, aposDano.end());
+  const auto seguintes = static_cast<uint64_t>(std::count(depois.begin(), depois.end(), '\xFF'));
+  std::string modelo = (std::filesystem::temp_directory_path(erro) / "kestro_rz_XXXXXX").string();
+  if (erro || mkdtemp(modelo.data()) == nullptr) return false;
+  pasta.pasta = modelo + "/";
+  const auto grava = [&](uint64_t perdidos, const std::string& resto) {
+    std::ofstream f(pasta.pasta + "MFD2.bin", std::ios::binary | std::ios::trunc);
+    f.write(dois.data(), static_cast<std::streamsize>(dois.size()));
+    const std::string vazios(perdidos, '\xFF');
+    f.write(vazios.data(), static_cast<std::streamsize>(vazios.size()));
+    f.write(resto.data(), static_cast<std::streamsize>(resto.size()));
+    LacunaTextos() = {dois.size(), dois.size() + perdidos};
+    return static_cast<bool>(f.flush());
+  };
+  // More lost texts than the records can take: each takes stream-1 bytes.
+  const uint64_t bastantes = tamanho1 + 64;
+  if (!grava(bastantes, {})) return false;
+  const FimDosRegistros fim = conta(pasta.pasta);
+  LacunaTextos() = {};
+  if (!fim.fim || fim.posicao2 < dois.size()) return false;
+  const uint64_t tomados = fim.posicao2 - dois.size();
+  if (tomados >= bastantes || tomados < seguintes) return false;
+  return grava(tomados - seguintes, depois);
+}
+
 int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* pastaFluxo1) {
   auto& e = kestro::EstadoMFD();
   SaidaInstalada saida(false);  // no totals ever come back
@@ -1228,13 +1298,16 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     SaidaAtual().Disponibiliza(kItemAbortado, CampoItem(kTexto));
     return 0;
   }
-  const std::string corte = pfd::TomaCorteQuadros(std::string(pastaFluxo1) + "MFD1.BIN");
+  std::vector<uint8_t> textosAposDano;
+  const std::string corte = pfd::TomaCorteQuadros(std::string(pastaFluxo1) + "MFD1.BIN", &textosAposDano);
+  LacunaTextos() = {};
   // Without marks a text found out of place shows only that the texts slipped since the last
   // point that showed them in place: the first pass finds which records took texts since, and
   // which changed a document withdrawn; the second hands the rest. A report is small: reading
   // it twice costs little. The decode starts from the state the last decode left.
   const kestro::EstadoDecodificador antes = e;
   Decodificador::Julgamento julgamento;
+  const char* pasta2 = pastaFluxo2;
   const auto primeiraPassagem = [&](const char* pasta1) {
     e = antes;
     julgamento = Decodificador::Julgamento{};
@@ -1245,9 +1318,10 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     CarimbosForaDeOrdem().clear();
     AposDano() = LeituraAposDano{};
     FimNoDano() = DanoFinal{};
+    FimRegistros() = FimDosRegistros{};
     {
       const PassagemDeConferencia conferencia;
-      LeFluxosRZ(pastaSaida, pastaFluxo2, pasta1, corte, &julgamento, nullptr);
+      LeFluxosRZ(pastaSaida, pasta2, pasta1, corte, &julgamento, nullptr);
     }
     ConfereOrdemCarimbos();
   };
@@ -1256,6 +1330,20 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   ReparoAtual() = Reparo{};
   SemLeituraAposDano() = false;
   DefinePassagem(1);
+  // Texts lost in the scan: the texts after them put back in step where the count allows.
+  PastaReparo textos;
+  if (!textosAposDano.empty()) {
+    SemLeituraAposDano() = true;
+    if (RecolocaTextos(std::string(pastaFluxo2) + "MFD2.bin", std::string(pastaFluxo1) + "MFD1.BIN", textosAposDano,
+                       textos, [&](const std::string& pasta) {
+                         pasta2 = pasta.c_str();
+                         primeiraPassagem(pastaFluxo1);
+                         pasta2 = pastaFluxo2;
+                         return FimRegistros();
+                       }))
+      pasta2 = textos.pasta.c_str();
+    SemLeituraAposDano() = false;
+  }
   for (int leitura = 0; leitura < 2; ++leitura) {
     primeiraPassagem(pastaFluxo1);
     const LeituraAposDano& a = AposDano();
@@ -1295,8 +1383,9 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   Julga(julgamento);
   e = antes;
   DefinePassagem(2);
-  const int resultado = LeFluxosRZ(pastaSaida, pastaFluxo2, pasta1, corte, nullptr, &julgamento);
+  const int resultado = LeFluxosRZ(pastaSaida, pasta2, pasta1, corte, nullptr, &julgamento);
   DefinePassagem(0);
+  LacunaTextos() = {};
   ReparoAtual() = Reparo{};
   return resultado;
 }

@@ -548,6 +548,7 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
   causaDano_.clear();
   blocos_.clear();
   fluxoDanificado_ = 0;
+  textosAposDano_.clear();
   inicioNomeado_ = -1;
   faixaDoDano_ = -1;
   // Bytes read ahead to find the block after a damaged header, read again from here.
@@ -606,7 +607,9 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
   };
   // Past a block it could not decode (going on after one): false with the first one's word.
   std::string dano;
-  const auto fim = [&] {
+  // The texts kept after a damaged block stand only when the data end where they should.
+  const auto fim = [&](bool fimDosDados = false) {
+    if (!fimDosDados) textosAposDano_.clear();
     if (!soltaPendente()) return false;
     return dano.empty() ? true : Falha(dano);
   };
@@ -688,11 +691,12 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
       if (faixas_[k].first < ate && de < faixas_[k].second) return static_cast<int>(k);
     return -1;
   };
+  bool textosParados = false;
   for (;;) {
     std::uint8_t cabecalho[2] = {0, 0};
     std::size_t lidos = 0;
     if (!le(cabecalho, 2, lidos)) return Falha("erro de leitura do fluxo limpo");
-    if (lidos == 0) return fim();
+    if (lidos == 0) return fim(true);
     // A header read in such a frame may be shifted: nothing read from there on is proven.
     if (const int faixa = segueAposDano_ ? faixaEm(offset, offset + lidos) : -1; faixa >= 0) {
       if (dano.empty()) {
@@ -705,7 +709,7 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
     // other is a header the stream's end cut.
     if (lidos == 1) {
       if (cabecalho[0] != 0) cortado_ = static_cast<std::int64_t>(offset);
-      return fim();
+      return fim(cabecalho[0] == 0);
     }
     const std::uint16_t valor = Cabecalho(cabecalho);
     if (valor == 0) {
@@ -795,6 +799,16 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
       continue;
     }
     if (fluxoParado) {
+      // The texts after a lost texts' block are kept aside: a reader that knows where they
+      // went can find them again by the records that take them.
+      // A second damaged one ends them: what follows it could not be placed.
+      if (fluxo == 2 && !textosParados) {
+        if (faixaEm(offset, offset + 2 + tamanho) < 0 && DecodificaBloco(bloco_.data(), tamanho))
+          textosAposDano_.insert(textosAposDano_.end(), saida_, saida_ + tamanhoSaida_);
+        else
+          textosParados = true;
+        if (textosParados) textosAposDano_.clear();
+      }
       offset += 2 + tamanho;
       continue;
     }
@@ -1186,7 +1200,9 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
     // cut there.
     if (resposta || destino.Bytes() == 0) return false;
     const int fluxo = descompactador->FluxoDanificado();
-    dano = erro + (fluxo == 0 ? "; o restante foi descartado" : "; os blocos seguintes do mesmo fluxo foram descartados");
+    dano = erro + (fluxo == 0   ? "; o restante foi descartado"
+                   : fluxo == 2 ? "; os textos desse bloco foram perdidos"
+                                : "; os blocos seguintes do mesmo fluxo foram descartados");
   }
   if (resposta && (descompactador->Cortado() >= 0 || destino.Bytes() == 0)) {
     erro = descompactador->Cortado() >= 0
@@ -1216,7 +1232,7 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
   // Frames cut short or damaged: the streams hold the whole blocks before, and the next
   // Z-report decode of them says where the capture ends.
   if (!dano.empty()) {
-    AnotaCorteQuadros(pastaSaida, dano);
+    AnotaCorteQuadros(pastaSaida, dano, descompactador->TextosAposDano());
   } else if (resto != 0) {
     const std::uint64_t tamanho = fimDosQuadros + resto;
     AnotaCorteQuadros(pastaSaida, "captura cortada em " + membro + ", byte " + std::to_string(tamanho) +
@@ -1251,6 +1267,7 @@ struct CorteQuadros {
   std::mutex trava;
   std::string fluxo1;  // the stream-1 file it concerns, resolved
   std::string aviso;
+  std::vector<std::uint8_t> textosAposDano;
   std::string fluxo1Origem;  // the stream-1 file the origin below concerns, resolved
   std::shared_ptr<const OrigemQuadros> origem;
 };
@@ -1310,18 +1327,22 @@ std::shared_ptr<const OrigemQuadros> QuadrosDosFluxos(const std::string& nomeFlu
   return origem;
 }
 
-void AnotaCorteQuadros(const std::string& pastaSaida, std::string aviso) {
+void AnotaCorteQuadros(const std::string& pastaSaida, std::string aviso, std::vector<std::uint8_t> textosAposDano) {
   CorteQuadros& c = Corte();
   std::lock_guard<std::mutex> trava(c.trava);
   c.fluxo1 = platform::ResolvePath(pastaSaida + "MFD1.bin");
   c.aviso = std::move(aviso);
+  c.textosAposDano = std::move(textosAposDano);
 }
 
-std::string TomaCorteQuadros(const std::string& nomeFluxo1) {
+std::string TomaCorteQuadros(const std::string& nomeFluxo1, std::vector<std::uint8_t>* textosAposDano) {
   CorteQuadros& c = Corte();
   std::lock_guard<std::mutex> trava(c.trava);
+  if (textosAposDano != nullptr) textosAposDano->clear();
   if (c.aviso.empty() || c.fluxo1 != platform::ResolvePath(nomeFluxo1)) return {};
   c.fluxo1.clear();
+  if (textosAposDano != nullptr) *textosAposDano = std::move(c.textosAposDano);
+  c.textosAposDano.clear();
   return std::exchange(c.aviso, {});
 }
 

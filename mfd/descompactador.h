@@ -64,6 +64,10 @@ class DescompactadorPFD {
   void SegueAposDano(bool segue) { segueAposDano_ = segue; }
   // The stream the damaged block belonged to (0: none, or its header was the damage).
   int FluxoDanificado() const { return fluxoDanificado_; }
+  // Going on after a damaged texts' block (stream 2): what the blocks of that stream after it
+  // gave. They are not handed to the destination, whose stream 2 ends at the gap: only a
+  // reader that knows of the gap can put them back in step.
+  const std::vector<std::uint8_t>& TextosAposDano() const { return textosAposDano_; }
   // Where the blocks that may hold the damage start: the damaged block's, or the block's
   // before it, whose length put its header there.
   std::int64_t InicioNomeado() const { return inicioNomeado_; }
@@ -124,6 +128,7 @@ class DescompactadorPFD {
   std::vector<Bloco> blocos_;
   bool segueAposDano_ = false;
   int fluxoDanificado_ = 0;
+  std::vector<std::uint8_t> textosAposDano_;
   std::int64_t inicioNomeado_ = -1;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> faixas_;
   int faixaDoDano_ = -1;
@@ -152,9 +157,12 @@ enum class Origem {
 // Anything else fails, and the earlier stream files stay as they were.
 bool Descompacta(const std::string& arquivoQuadros, const std::string& pastaSaida,
                  std::string& erro, Origem origem = Origem::Captura);
-void AnotaCorteQuadros(const std::string& pastaSaida, std::string aviso);
-// The note for the stream-1 file a decode reads, taken away; empty when there is none.
-std::string TomaCorteQuadros(const std::string& nomeFluxo1);
+// textosAposDano: the texts of the blocks after a damaged texts' block (see TextosAposDano).
+void AnotaCorteQuadros(const std::string& pastaSaida, std::string aviso,
+                       std::vector<std::uint8_t> textosAposDano = {});
+// The note for the stream-1 file a decode reads, taken away; empty when there is none. With
+// textosAposDano, the texts that stream 2 lost after its end with it.
+std::string TomaCorteQuadros(const std::string& nomeFluxo1, std::vector<std::uint8_t>* textosAposDano = nullptr);
 
 // Where the streams of the last stored capture decompressed came from: a byte of a stream
 // is no byte the user can find, the block of the frames file that gave it is.

@@ -280,9 +280,16 @@ void Abertura(Decodificador& d, int tipo) {
     const int modo = Casas(d.Digitos(1).c_str()[0]);
     const int categoria = Casas(d.Digitos(1).c_str()[0]);
     const std::string partida = d.Digitos(14);
-    const std::string origem = d.Texto(), destino = d.Texto(), ufDestino = d.Texto(),
-                      percurso = d.Texto(), livre = d.Texto(), plataforma = d.Texto(),
-                      poltrona = d.Texto(), rg = d.Texto(), nome = d.Texto(), endereco = d.Texto();
+    // Each text checked as it is read: its byte is named from where the stream stands.
+    const auto texto = [&d](const char* campo, bool comLinhas = false) {
+      std::string t = d.Texto();
+      d.ConfereTextoImprimivel(t, campo, comLinhas);
+      return t;
+    };
+    const std::string origem = texto("origem"), destino = texto("destino"), ufDestino = texto("UF de destino"),
+                      percurso = texto("percurso"), livre = d.Texto(),
+                      plataforma = texto("plataforma"), poltrona = texto("poltrona"), rg = texto("RG do passageiro"),
+                      nome = texto("nome do passageiro"), endereco = texto("endereco do passageiro", true);
     d.Item(1, {rg, nome, endereco});
     Escreve(d, livre);
     if (!rg.empty()) {
@@ -346,7 +353,9 @@ void Abertura(Decodificador& d, int tipo) {
   const std::string nomeLido = d.Texto();
   d.ConfereTextoImprimivel(nomeLido, "nome do consumidor");
   const std::string nome = nomeLido.substr(0, 44);
-  const std::string endereco = d.Texto().substr(0, 84);
+  const std::string enderecoLido = d.Texto();
+  d.ConfereTextoImprimivel(enderecoLido, "endereco do consumidor", true);
+  const std::string endereco = enderecoLido.substr(0, 84);
   if (!cpf.empty()) {
     Escreve(d, e.LinhaSeparadora);
     Escreve(d, "CNPJ/CPF Consumidor: " + cpf);
@@ -590,6 +599,7 @@ void VendaGuardada(Decodificador& d, int sub, int tipo) {
   // a position past the store's end (or a place holding no entry) brings back empty fields.
   std::string guardada;
   if (posicao.size() == 6 && p >= 0 && static_cast<uint32_t>(p) + 2 <= kTamanhoGuarda64K) {
+    d.ConfereGuardaAposTextoPerdido();
     e.TrabalhoGuarda64K = posicao;
     Kestro_MFD_RecuperaTexto64K();
     guardada = e.TrabalhoGuarda64K;
@@ -647,6 +657,7 @@ void VendaBilhete(Decodificador& d, int sub) {
   auto& e = E();
   EstadoRZ& rz = RZ();
   const std::string tarifa = d.Texto();
+  d.ConfereTextoImprimivel(tarifa, "tarifa");
   AbreItem(d);
   ItemCupomRZ& item = rz.Item;
   // "%014s" of the number text, zero-filled as the newer decoder hands it.
@@ -1058,6 +1069,7 @@ void Pagamento(Decodificador& d) {
   PoeFim(linha, SemBrancosEsquerda(valor));
   Escreve(d, linha);
   const std::string nota = d.Texto();
+  d.ConfereTextoImprimivel(nota, "texto do pagamento", true);
   d.Item(10, {nota});
   if (nota.size() > kColunasListagem) {
     Escreve(d, nota.substr(0, kColunasListagem));
@@ -1141,6 +1153,7 @@ void Fechamento(Decodificador& d, int sub, int tipo) {
   const std::string nome = d.Texto();
   d.ConfereTextoImprimivel(nome, "nome do consumidor");
   std::string endereco = d.Texto();
+  d.ConfereTextoImprimivel(endereco, "endereco do consumidor", true);
   if (endereco.size() > kColunasListagem) endereco.insert(kColunasListagem, "\r\n");
 
   std::string mensagem;
@@ -1149,6 +1162,7 @@ void Fechamento(Decodificador& d, int sub, int tipo) {
   } else {
     const int32_t p = Kestro_Util_CampoParaInteiro(posicao.c_str(), 6);
     if (posicao.size() == 6 && p >= 0 && static_cast<uint32_t>(p) + 2 <= kTamanhoGuarda8K) {
+      d.ConfereGuardaAposTextoPerdido();
       e.TrabalhoGuarda8K = posicao;
       Kestro_MFD_RecuperaTexto();
       mensagem = e.TrabalhoGuarda8K;
