@@ -1342,6 +1342,8 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
                          return FimRegistros();
                        }))
       pasta2 = textos.pasta.c_str();
+    else
+      LacunaTextos() = {};
     SemLeituraAposDano() = false;
   }
   for (int leitura = 0; leitura < 2; ++leitura) {
