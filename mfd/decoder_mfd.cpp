@@ -1042,6 +1042,27 @@ bool PareceCNPJ(const std::string& cnpj) {
   return true;
 }
 
+// A printer's serial as the header holds it: 20 characters, two capital letters first, then
+// capitals or digits.
+bool SerieNaForma(const std::string& t) {
+  const auto letra = [](char c) { return static_cast<unsigned char>(c - 'A') < 26; };
+  const auto digito = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
+  return t.size() == 20 && letra(t[0]) && letra(t[1]) &&
+         std::all_of(t.begin() + 2, t.end(), [&](char c) { return letra(c) || digito(c); });
+}
+
+// A CNPJ out of its form that is one with `bytes` lost (negative) or made (positive): as long
+// as a plain (14) or punctuated (18) one with them, no more foreign bytes than were made.
+bool CNPJComBytes(const std::string& t, int64_t bytes) {
+  const int64_t tamanho = static_cast<int64_t>(t.size()) - bytes;
+  if (bytes == 0 || (tamanho != 14 && tamanho != 18)) return false;
+  const auto estranhos = std::count_if(t.begin(), t.end(), [](char c) {
+    return static_cast<unsigned char>(c - '0') > 9 && c != '.' && c != '/' && c != '-';
+  });
+  const auto digitos = std::count_if(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c - '0') < 10; });
+  return estranhos <= std::max<int64_t>(0, bytes) && digitos != 14;
+}
+
 // A CPF (11 digits) or CNPJ (14) whose two check digits are right, punctuation aside: a text
 // read out of place is almost never one.
 bool DocumentoValido(const std::string& texto) {
@@ -3223,6 +3244,11 @@ void Decodificador::Assenta(bool emPasso) {
     fimTextosCabecalhoProvado = static_cast<uint32_t>(static_cast<int64_t>(m.valor) + desvioTextos);
     desvioTextosCabecalho = desvioTextos;
     Confirma();
+  } else if (emCabecalho_ && Passagem() == 1 && (desvioTextos = DesvioPeloCNPJ(posicao, m.valor)) != 0) {
+    // The same shown by the CNPJ: the bytes were lost or made in it.
+    fimTextosCabecalhoProvado = static_cast<uint32_t>(static_cast<int64_t>(m.valor) + desvioTextos);
+    desvioTextosCabecalho = desvioTextos;
+    Confirma();
   } else if (emCabecalho_ && Passagem() == 1 && (desvioTextos = DesvioDosTextos()) != 0) {
     // Bytes lost or made in the header's texts: the second pass reads them back to the end the
     // marks ahead show, and reads on in step from there.
@@ -3296,6 +3322,12 @@ int64_t Decodificador::DesvioPelaSerie(uint32_t posicao, uint32_t valor) const {
       static_cast<int64_t>(lida.size()) - static_cast<int64_t>(declarada.size()) != desvio)
     return 0;
   return desvio;
+}
+
+int64_t Decodificador::DesvioPeloCNPJ(uint32_t posicao, uint32_t valor) const {
+  const int64_t desvio = static_cast<int64_t>(posicao) - static_cast<int64_t>(valor);
+  if (desvio == 0 || std::abs(desvio) > 2 || !SerieNaForma(serieLida_)) return 0;
+  return CNPJComBytes(estado_.Dados.CNPJ, desvio) ? desvio : 0;
 }
 
 int64_t Decodificador::DesvioDosTextos() const {
@@ -3945,9 +3977,18 @@ bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim, int64_t bytes) {
     const std::string declarada = kestro::SerieDeclarada();
     const bool seriePosta = foraDaForma.size() == 1 && foraDaForma[0] == serie && !declarada.empty() &&
                             static_cast<long>(declarada.size()) == static_cast<long>(lidos[serie].size()) - bytes;
+    // The CNPJ those bytes off its length, after a serial in place: it costs that field alone.
+    const bool cnpjApagado = foraDaForma.size() == 1 && foraDaForma[0] == cnpj && SerieNaForma(lidos[serie]) &&
+                             CNPJComBytes(lidos[cnpj], bytes);
     if (foraDaForma.size() > 1 ||
-        (foraDaForma.size() == 1 && !seriePosta && (foraDaForma[0] == serie || foraDaForma[0] == cnpj)))
+        (foraDaForma.size() == 1 && !seriePosta && !cnpjApagado && (foraDaForma[0] == serie || foraDaForma[0] == cnpj)))
       return naoAlinha();
+    if (cnpjApagado) {
+      d.DanoTextosCabecalho("CNPJ do cabecalho danificado ('" + Legivel(lidos[cnpj]) + "')", inicios[cnpj],
+                            ": campo apagado");
+      dd.CNPJ.clear();
+      return true;
+    }
     uint32_t dano = fim;
     for (const size_t i : foraDaForma.empty() ? livres : foraDaForma) {
       if (campos[i].texto == &dd.Marca) *campos[i].texto = std::string(20, ' ');

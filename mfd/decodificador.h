@@ -462,6 +462,9 @@ class Decodificador {
   // The header's texts read to posicao where the first mark says valor, and the serial read as
   // many bytes shorter or longer than the image's: that shift (0: none, or not so shown).
   int64_t DesvioPelaSerie(uint32_t posicao, uint32_t valor) const;
+  // The same shown by the CNPJ, of set length, read that many bytes off it while the serial
+  // before it is in its form (0: none, or not so shown).
+  int64_t DesvioPeloCNPJ(uint32_t posicao, uint32_t valor) const;
  public:
   // The header's texts were read back to an end `desvio` bytes off its mark: the first mark is
   // in step with them there.

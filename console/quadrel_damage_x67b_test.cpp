@@ -1,0 +1,85 @@
+// Quadrel end to end: a byte lost or made in the capture's header. The first record's mark
+// states where the header ends in each stream, so a header a byte short or long is known, and
+// the field that took the byte costs itself, not the documents: every document is written as
+// the sound capture's, with a warning naming the member and the byte.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "testing/conjunto_completo.h"
+#include "testing/files.h"
+#include "testing/quadrel_e2e.h"
+
+namespace {
+
+using Linhas = std::map<std::string, std::vector<std::string>>;
+
+class QuadrelCabecalhoDeslocado : public testkit::QuadrelE2EBase {
+ protected:
+  // The two shapes: the sample (no printer data) and the full set (printer data every day).
+  struct Conjunto {
+    const char* nome;
+    std::string um, dois;
+  };
+  std::vector<Conjunto> Conjuntos() {
+    std::vector<Conjunto> conjuntos;
+    Amostra("QM510_12345678", 2, 3);
+    conjuntos.push_back({"sample", testkit::ReadFile("inst/mfd/QM510_12345678.1"),
+                         testkit::ReadFile("inst/mfd/QM510_12345678.2")});
+    amostra4_ = testkit::ReadFile("inst/mfd/QM510_12345678.4");
+    const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto(2);
+    completo4_ = sa.quatro;
+    conjuntos.push_back({"full set", sa.um, sa.dois});
+    return conjuntos;
+  }
+  // Runs a set of Conjuntos() with its own image.
+  int RodaConjunto(const Conjunto& c, const std::string& um, const std::string& dois) {
+    testkit::WriteFile("inst/mfd/QM510_12345678.4", std::string(c.nome) == "sample" ? amostra4_ : completo4_);
+    return RodaMembros(um, dois);
+  }
+  static void Iguais(const Linhas& linhas, const Linhas& som) {
+    ASSERT_EQ(linhas.size(), som.size());
+    for (const auto& [arquivo, deste] : som) {
+      const auto l = linhas.find(arquivo);
+      ASSERT_NE(l, linhas.end()) << arquivo;
+      ASSERT_EQ(l->second, deste) << arquivo;
+    }
+  }
+  std::string amostra4_, completo4_;
+};
+
+TEST_F(QuadrelCabecalhoDeslocado, AByteLostOrMadeInTheCNPJCostsThatFieldAlone) {
+  for (const Conjunto& c : Conjuntos()) {
+    SCOPED_TRACE(c.nome);
+    ASSERT_EQ(RodaConjunto(c, c.um, c.dois), 0) << saida;
+    const Linhas som = testkit::LinhasEmOrdem();
+    ASSERT_EQ(som.size(), 3u) << "the joined file and two day files";
+    const std::string cnpj = "12345678000199";
+    const size_t inicio = c.dois.find("\xff" + cnpj + "\xff") + 1;
+    ASSERT_GT(inicio, 1u);
+    struct Caso {
+      size_t byte;
+      bool perdido;  // else a digit made before it
+    };
+    for (const Caso& k : {Caso{0, true}, Caso{5, true}, Caso{13, true}, Caso{0, false}, Caso{7, false}, Caso{13, false}}) {
+      SCOPED_TRACE((k.perdido ? "lost " : "made ") + std::to_string(k.byte));
+      std::string dois = c.dois;
+      if (k.perdido) dois.erase(inicio + k.byte, 1);
+      else dois.insert(inicio + k.byte, "7");
+      std::string lido = cnpj;
+      if (k.perdido) lido.erase(k.byte, 1);
+      else lido.insert(k.byte, "7");
+      EXPECT_EQ(RodaConjunto(c, c.um, dois), 2) << saida;
+      EXPECT_NE(saida.find("ATENCAO: CNPJ do cabecalho danificado ('" + lido + "') em QM510_12345678.2, byte " +
+                           std::to_string(inicio) + ": campo apagado"),
+                std::string::npos)
+          << saida;
+      EXPECT_EQ(saida.find("retirado"), std::string::npos) << saida;
+      Iguais(testkit::LinhasEmOrdem(), som);
+    }
+  }
+}
+
+}  // namespace
