@@ -32,11 +32,12 @@ class QuadrelCabecalhoDeslocado : public testkit::QuadrelE2EBase {
     const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto(2);
     completo4_ = sa.quatro;
     conjuntos.push_back({"full set", sa.um, sa.dois});
+    conjuntos.push_back({"old layout", testkit::SemMarcas(conjuntos[0].um), conjuntos[0].dois});
     return conjuntos;
   }
   // Runs a set of Conjuntos() with its own image.
   int RodaConjunto(const Conjunto& c, const std::string& um, const std::string& dois) {
-    testkit::WriteFile("inst/mfd/QM510_12345678.4", std::string(c.nome) == "sample" ? amostra4_ : completo4_);
+    testkit::WriteFile("inst/mfd/QM510_12345678.4", std::string(c.nome) == "full set" ? completo4_ : amostra4_);
     return RodaMembros(um, dois);
   }
   static void Iguais(const Linhas& linhas, const Linhas& som) {
@@ -50,27 +51,29 @@ class QuadrelCabecalhoDeslocado : public testkit::QuadrelE2EBase {
   std::string amostra4_, completo4_;
 };
 
-TEST_F(QuadrelCabecalhoDeslocado, AByteLostOrMadeInTheCNPJCostsThatFieldAlone) {
+TEST_F(QuadrelCabecalhoDeslocado, AByteLostMadeOrDamagedInTheCNPJCostsThatFieldAlone) {
   for (const Conjunto& c : Conjuntos()) {
     SCOPED_TRACE(c.nome);
-    ASSERT_EQ(RodaConjunto(c, c.um, c.dois), 0) << saida;
+    // The old layout is told as such, sound as it is.
+    ASSERT_EQ(RodaConjunto(c, c.um, c.dois), std::string(c.nome) == "old layout" ? 2 : 0) << saida;
     const Linhas som = testkit::LinhasEmOrdem();
     ASSERT_EQ(som.size(), 3u) << "the joined file and two day files";
     const std::string cnpj = "12345678000199";
     const size_t inicio = c.dois.find("\xff" + cnpj + "\xff") + 1;
     ASSERT_GT(inicio, 1u);
+    enum Dano { kPerdido, kFeito, kTrocado };  // lost, a digit made before it, a digit turned into no digit
     struct Caso {
       size_t byte;
-      bool perdido;  // else a digit made before it
+      Dano dano;
     };
-    for (const Caso& k : {Caso{0, true}, Caso{5, true}, Caso{13, true}, Caso{0, false}, Caso{7, false}, Caso{13, false}}) {
-      SCOPED_TRACE((k.perdido ? "lost " : "made ") + std::to_string(k.byte));
-      std::string dois = c.dois;
-      if (k.perdido) dois.erase(inicio + k.byte, 1);
-      else dois.insert(inicio + k.byte, "7");
+    for (const Caso& k : {Caso{0, kPerdido}, Caso{5, kPerdido}, Caso{13, kPerdido}, Caso{0, kFeito}, Caso{7, kFeito},
+                          Caso{13, kFeito}, Caso{2, kTrocado}, Caso{13, kTrocado}}) {
+      SCOPED_TRACE(std::to_string(k.dano) + " at " + std::to_string(k.byte));
       std::string lido = cnpj;
-      if (k.perdido) lido.erase(k.byte, 1);
-      else lido.insert(k.byte, "7");
+      if (k.dano == kPerdido) lido.erase(k.byte, 1);
+      else if (k.dano == kFeito) lido.insert(k.byte, "7");
+      else lido[k.byte] = static_cast<char>(lido[k.byte] ^ 0x10);  // '3' -> '#'
+      const std::string dois = c.dois.substr(0, inicio) + lido + c.dois.substr(inicio + cnpj.size());
       EXPECT_EQ(RodaConjunto(c, c.um, dois), 2) << saida;
       EXPECT_NE(saida.find("ATENCAO: CNPJ do cabecalho danificado ('" + lido + "') em QM510_12345678.2, byte " +
                            std::to_string(inicio) + ": campo apagado"),

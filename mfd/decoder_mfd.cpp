@@ -1063,6 +1063,18 @@ bool CNPJComBytes(const std::string& t, int64_t bytes) {
   return estranhos <= std::max<int64_t>(0, bytes) && digitos != 14;
 }
 
+// A CNPJ damaged where it stands: as long as one give or take a byte, its digits one off
+// fourteen or one byte foreign to it.
+bool CNPJDanificadoNoLugar(const std::string& t) {
+  if (t.size() < 13 || t.size() > 19) return false;
+  size_t digitos = 0, outros = 0;
+  for (char c : t) {
+    if (static_cast<unsigned char>(c - '0') < 10) ++digitos;
+    else if (c != '.' && c != '/' && c != '-') ++outros;
+  }
+  return outros <= 1 && digitos >= 13 && digitos <= 15 && (outros != 0 || digitos != 14);
+}
+
 // A CPF (11 digits) or CNPJ (14) whose two check digits are right, punctuation aside: a text
 // read out of place is almost never one.
 bool DocumentoValido(const std::string& texto) {
@@ -1131,6 +1143,14 @@ void Decodificador::ConfereCNPJCabecalho(const std::string& cnpj, uint64_t byte)
   Aviso("textos do cabecalho nao puderam ser alinhados (o CNPJ le '" + Legivel(cnpj) + "') em " + kMembro2 +
         ", byte " + std::to_string(byte));
   cabecalhoDanificado_ = true;
+}
+
+void Decodificador::ConfereCNPJNoLugar() {
+  auto& dd = estado_.Dados;
+  if (cabecalhoDanificado_ || !SerieNaForma(dd.NumeroSerie) || !CNPJDanificadoNoLugar(dd.CNPJ)) return;
+  const uint64_t byte = textosCabecalho_.size() >= 66 ? textosCabecalho_[65] : PosicaoFluxo(2);
+  DanoTextosCabecalho("CNPJ do cabecalho danificado ('" + Legivel(dd.CNPJ) + "')", byte, ": campo apagado");
+  dd.CNPJ.clear();
 }
 
 void Decodificador::ConfereTextosCabecalho() {
@@ -1256,7 +1276,9 @@ bool Decodificador::TextosCabecalhoNaForma() const {
   const auto letras = [](const std::string& t) {
     return std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; });
   };
-  return dd.TabelaGT.size() == 10 && letras(dd.TabelaGT) && PareceCNPJ(dd.CNPJ) &&
+  // A CNPJ damaged in its place is no text out of place.
+  const bool cnpj = PareceCNPJ(dd.CNPJ) || (SerieNaForma(dd.NumeroSerie) && CNPJDanificadoNoLugar(dd.CNPJ));
+  return dd.TabelaGT.size() == 10 && letras(dd.TabelaGT) && cnpj &&
          (dd.UFBilhete.empty() || (dd.UFBilhete.size() == 2 && letras(dd.UFBilhete)));
 }
 
@@ -3733,21 +3755,35 @@ void RealinhaCamposCabecalho() {
     if (forma) plausiveis.push_back(h);
     todos.push_back(std::move(h));
   }
-  // The counters the first records proved leave only the places that read them so.
+  // The counters the first records proved leave only the places that read them so; a place
+  // whose lost byte falls in one reads it so when that byte can be the proved digit.
   cooPeloSlip = gnfPeloSlip = false;
-  const auto provados = [&](const std::optional<int32_t>& v, size_t o, int largura = 6) {
+  // A counter proved stands as proved even where no place reads it so: the count from the
+  // header's reading was shown right, not that reading.
+  struct Provado {
+    size_t campo, o;
+    std::string texto;
+  };
+  std::vector<Provado> postos;
+  const auto provados = [&](const std::optional<int32_t>& v, size_t campo, size_t o, int largura = 6) {
     char texto[8];
     std::snprintf(texto, sizeof texto, "%0*d", largura, v.value_or(0) % (largura == 6 ? 1000000 : 10000));
+    if (v) postos.push_back({campo, o, texto});
     std::vector<std::string> ficam;
-    for (const std::string& h : plausiveis)
-      if (h.compare(o, static_cast<size_t>(largura), texto) == 0) ficam.push_back(h);
-    if (!v || ficam.empty()) return false;
-    plausiveis = std::move(ficam);
+    for (const std::string& h : plausiveis) {
+      bool le = true;
+      for (int k = 0; k < largura && le; ++k) le = h[o + k] == texto[k] || h[o + k] == '?';
+      if (!le) continue;
+      ficam.push_back(h);
+      ficam.back().replace(o, static_cast<size_t>(largura), texto);
+    }
+    if (!v) return false;
+    if (!ficam.empty()) plausiveis = std::move(ficam);
     return true;
   };
-  cooPeloSlip = provados(cooProvadoCabecalho, 15);
-  gnfPeloSlip = provados(gnfProvadoCabecalho, 21);
-  provados(crzProvadoCabecalho, 49, 4);
+  cooPeloSlip = provados(cooProvadoCabecalho, 3, 15);
+  gnfPeloSlip = provados(gnfProvadoCabecalho, 4, 21);
+  provados(crzProvadoCabecalho, 9, 49, 4);
   const std::vector<std::string>& lugares = plausiveis.empty() ? todos : plausiveis;
   std::string bloco(kN, '0');
   for (size_t i = 0, o = 0; i < kNumCamposCabecalho; o += kCamposCabecalho[i].largura, ++i) {
@@ -3767,6 +3803,10 @@ void RealinhaCamposCabecalho() {
       }
     }
     slipCabecalho.duvida[i] = !igual;
+  }
+  for (const Provado& p : postos) {
+    bloco.replace(p.o, p.texto.size(), p.texto);
+    slipCabecalho.duvida[p.campo] = false;
   }
   slipCabecalho.desvio = desvio;
   slipCabecalho.inicio = PosicaoFluxo(1);
@@ -4623,6 +4663,8 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
   }
   if (!marcado && !d.CabecalhoDanificado()) realinhado = RealinhaPelaSerie(d);
   d.FechaCabecalho();
+  // (The first pass over marks weighs the CNPJ as read against the first mark.)
+  if (!realinhado && !conferencia) d.ConfereCNPJNoLugar();
   if (!realinhado) d.ConfereTextosCabecalho();
   d.ConfereSerieCabecalho();
   d.ConfereControlesCabecalho();

@@ -93,6 +93,9 @@ class Decodificador {
   // damaged, and its texts from the first that may have slipped are blanked: none of them
   // may stand in the printer's data as another field's.
   void ConfereTextosCabecalho();
+  // The header's CNPJ a byte off its form (a byte damaged, lost or made in it) after a serial in
+  // its form, the texts in place: that field is blanked, with a warning, and costs nothing else.
+  void ConfereCNPJNoLugar();
   // The header's serial, which every document carries, against what states it beside the tape:
   // the image's fabrication number puts a serial that differs right (with a warning); with
   // none, a serial out of its form (a control byte, a blank, none) or not ending with the
