@@ -85,4 +85,32 @@ TEST_F(QuadrelCabecalhoDeslocado, AByteLostMadeOrDamagedInTheCNPJCostsThatFieldA
   }
 }
 
+TEST_F(QuadrelCabecalhoDeslocado, AByteLostAmongTheHeadersCountersIsPutRightByTheFirstReductions) {
+  for (const Conjunto& c : Conjuntos()) {
+    if (std::string(c.nome) == "old layout") continue;  // no mark to show where the header ends
+    SCOPED_TRACE(c.nome);
+    ASSERT_EQ(RodaConjunto(c, c.um, c.dois), 0) << saida;
+    const Linhas som = testkit::LinhasEmOrdem();
+    ASSERT_EQ(som.size(), 3u) << "the joined file and two day files";
+    // After the version mark (7 bytes): model (5), flags (7), ECF number (3), then COO 000100 at
+    // 22, GNF 000010 at 28, GRG, CCF, CFD, CRO, and CRZ 0004 at 56.
+    ASSERT_EQ(c.um.substr(22, 12), "000100000010");
+    ASSERT_EQ(c.um.substr(56, 4), "0004");
+    // A zero of the COO, a zero and the '1' of the GNF, the CRZ's '4': the first mark shows the
+    // header a byte short, the fields' forms do not tell where; the counts the first reductions
+    // state settle the counters, and every other field reads alike wherever the byte was.
+    for (const size_t byte : {size_t{26}, size_t{29}, size_t{32}, size_t{59}}) {
+      SCOPED_TRACE("byte " + std::to_string(byte));
+      const std::string um = c.um.substr(0, byte) + c.um.substr(byte + 1);
+      EXPECT_EQ(RodaConjunto(c, um, c.dois), 2) << saida;
+      // (The full set's printer data restates the fields in doubt.)
+      const std::string aviso = "ATENCAO: cabecalho com 1 byte a menos em QM510_12345678.1 entre os bytes 7 e 218: ";
+      EXPECT_NE(saida.find(std::string(c.nome) == "sample" ? aviso + "campos conferidos" : aviso), std::string::npos)
+          << saida;
+      EXPECT_EQ(saida.find("retirado"), std::string::npos) << saida;
+      Iguais(testkit::LinhasEmOrdem(), som);
+    }
+  }
+}
+
 }  // namespace
