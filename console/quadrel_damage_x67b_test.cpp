@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -96,10 +97,12 @@ TEST_F(QuadrelCabecalhoDeslocado, AByteLostAmongTheHeadersCountersIsPutRightByTh
     // 22, GNF 000010 at 28, GRG, CCF, CFD, CRO, and CRZ 0004 at 56.
     ASSERT_EQ(c.um.substr(22, 12), "000100000010");
     ASSERT_EQ(c.um.substr(56, 4), "0004");
-    // A zero of the COO, a zero and the '1' of the GNF, the CRZ's '4': the first mark shows the
-    // header a byte short, the fields' forms do not tell where; the counts the first reductions
-    // state settle the counters, and every other field reads alike wherever the byte was.
-    for (const size_t byte : {size_t{26}, size_t{29}, size_t{32}, size_t{59}}) {
+    // A zero of the COO, a zero and the '1' of the GNF, the CRZ's '4', a zero of the first rate
+    // (11800 at 72) and the second's '7' (10700): the first mark shows the header a byte short,
+    // the fields' forms do not tell where; the counts the first reductions state and the image's
+    // rates settle it, and every other field reads alike wherever the byte was.
+    ASSERT_EQ(c.um.substr(70, 12), "321180010700");
+    for (const size_t byte : {size_t{26}, size_t{29}, size_t{32}, size_t{59}, size_t{75}, size_t{79}}) {
       SCOPED_TRACE("byte " + std::to_string(byte));
       const std::string um = c.um.substr(0, byte) + c.um.substr(byte + 1);
       EXPECT_EQ(RodaConjunto(c, um, c.dois), 2) << saida;
@@ -110,6 +113,23 @@ TEST_F(QuadrelCabecalhoDeslocado, AByteLostAmongTheHeadersCountersIsPutRightByTh
       EXPECT_EQ(saida.find("retirado"), std::string::npos) << saida;
       Iguais(testkit::LinhasEmOrdem(), som);
     }
+    // The decimals' first digit lost: no statement tells it, and the items' quantities and
+    // prices are read by it. The coupons are withdrawn; every line written is the sound run's.
+    if (std::string(c.nome) != "sample") continue;
+    const std::string um = c.um.substr(0, 70) + c.um.substr(71);
+    EXPECT_EQ(RodaConjunto(c, um, c.dois), 2) << saida;
+    EXPECT_NE(saida.find("em duvida contador, versao, casas decimais"), std::string::npos) << saida;
+    std::set<std::string> todas;
+    for (const auto& [arquivo, deste] : som) todas.insert(deste.begin(), deste.end());
+    size_t cupons = 0, reducoes = 0;
+    for (const auto& [arquivo, deste] : testkit::LinhasEmOrdem())
+      for (const std::string& l : deste) {
+        EXPECT_EQ(todas.count(l), 1u) << arquivo << ": " << l;
+        cupons += l.rfind("E14", 0) == 0 ? 1 : 0;
+        reducoes += l.rfind("E12", 0) == 0 ? 1 : 0;
+      }
+    EXPECT_EQ(cupons, 0u);
+    EXPECT_GT(reducoes, 0u);
   }
 }
 

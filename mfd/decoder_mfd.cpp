@@ -3784,6 +3784,23 @@ void RealinhaCamposCabecalho() {
   cooPeloSlip = provados(cooProvadoCabecalho, 3, 15);
   gnfPeloSlip = provados(gnfProvadoCabecalho, 4, 21);
   provados(crzProvadoCabecalho, 9, 49, 4);
+  // So does the image's rate table, where it names a slot: of the places left, those that read
+  // it so (a rate the image states reads nothing into the header it does not hold).
+  const auto& aliquotas = kestro::AliquotasImagemAtuais();
+  for (size_t i = 0; i < 16 && i < aliquotas.size(); ++i) {
+    const std::string& a = aliquotas[i];
+    if (a.size() != 5) continue;
+    const size_t o = 65 + 5 * i;
+    std::vector<std::string> ficam;
+    for (const std::string& h : plausiveis) {
+      bool le = true;
+      for (size_t k = 0; k < 5 && le; ++k) le = h[o + k] == a[k] || h[o + k] == '?';
+      if (!le) continue;
+      ficam.push_back(h);
+      ficam.back().replace(o, 5, a);
+    }
+    if (!ficam.empty()) plausiveis = std::move(ficam);
+  }
   const std::vector<std::string>& lugares = plausiveis.empty() ? todos : plausiveis;
   std::string bloco(kN, '0');
   for (size_t i = 0, o = 0; i < kNumCamposCabecalho; o += kCamposCabecalho[i].largura, ++i) {
@@ -3849,9 +3866,11 @@ void DizSlipCabecalho(Decodificador& d) {
                                           " entre os bytes " + std::to_string(s.inicio) + " e " +
                                           std::to_string(fimBloco - 1);
   // The first pass only weighs the counters the reductions state.
+  // The version (whether a cancellation steps the CCF) and the decimals (an item's quantity and
+  // unit price) in doubt hold back the coupons as the CCF does.
   if (Passagem() != 1)
     d.DanoCamposCabecalho(texto + (quais.empty() ? std::string(": campos conferidos") : ": em duvida " + quais),
-                          s.duvida[6], s.duvida[5]);
+                          s.duvida[6] || s.duvida[11] || s.duvida[12], s.duvida[5]);
 }
 
 void LeCabecalho(Decodificador& d) {
