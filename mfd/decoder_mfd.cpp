@@ -3655,6 +3655,7 @@ struct SlipCabecalho {
   int naoNumerico = -1;  // in step, the first byte of the block that is no digit (-1: none)
   uint64_t inicio = 0;
   std::array<bool, kNumCamposCabecalho> duvida{};
+  bool decimaisPerdidos = false;  // a place of the slip has the lost byte among the decimals
 };
 SlipCabecalho slipCabecalho;
 // The header's COO and GNF as read, and as the first records proved them over the first pass
@@ -3810,6 +3811,7 @@ void RealinhaCamposCabecalho() {
       const std::string_view v(h.data() + o, w);
       if (v.find('?') != std::string_view::npos) {
         igual = false;
+        if (i == 12) slipCabecalho.decimaisPerdidos = true;
         continue;
       }
       if (!posto) {
@@ -3866,11 +3868,11 @@ void DizSlipCabecalho(Decodificador& d) {
                                           " entre os bytes " + std::to_string(s.inicio) + " e " +
                                           std::to_string(fimBloco - 1);
   // The first pass only weighs the counters the reductions state.
-  // The version (whether a cancellation steps the CCF) and the decimals (an item's quantity and
-  // unit price) in doubt hold back the coupons as the CCF does.
+  // A decimals digit lost (an item's quantity and unit price are read by it) holds back the
+  // coupons as the CCF does.
   if (Passagem() != 1)
     d.DanoCamposCabecalho(texto + (quais.empty() ? std::string(": campos conferidos") : ": em duvida " + quais),
-                          s.duvida[6] || s.duvida[11] || s.duvida[12], s.duvida[5]);
+                          s.duvida[6] || s.decimaisPerdidos, s.duvida[5]);
 }
 
 void LeCabecalho(Decodificador& d) {
