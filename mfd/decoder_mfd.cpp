@@ -1066,6 +1066,39 @@ bool PareceCNPJ(const std::string& cnpj) {
   return true;
 }
 
+// A printer's serial as the header holds it: 20 characters, two capital letters first, then
+// capitals or digits.
+bool SerieNaForma(const std::string& t) {
+  const auto letra = [](char c) { return static_cast<unsigned char>(c - 'A') < 26; };
+  const auto digito = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
+  return t.size() == 20 && letra(t[0]) && letra(t[1]) &&
+         std::all_of(t.begin() + 2, t.end(), [&](char c) { return letra(c) || digito(c); });
+}
+
+// A CNPJ out of its form that is one with `bytes` lost (negative) or made (positive): as long
+// as a plain (14) or punctuated (18) one with them, no more foreign bytes than were made.
+bool CNPJComBytes(const std::string& t, int64_t bytes) {
+  const int64_t tamanho = static_cast<int64_t>(t.size()) - bytes;
+  if (bytes == 0 || (tamanho != 14 && tamanho != 18)) return false;
+  const auto estranhos = std::count_if(t.begin(), t.end(), [](char c) {
+    return static_cast<unsigned char>(c - '0') > 9 && c != '.' && c != '/' && c != '-';
+  });
+  const auto digitos = std::count_if(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c - '0') < 10; });
+  return estranhos <= std::max<int64_t>(0, bytes) && digitos != 14;
+}
+
+// A CNPJ damaged where it stands: as long as one give or take a byte, its digits one off
+// fourteen or one byte foreign to it.
+bool CNPJDanificadoNoLugar(const std::string& t) {
+  if (t.size() < 13 || t.size() > 19) return false;
+  size_t digitos = 0, outros = 0;
+  for (char c : t) {
+    if (static_cast<unsigned char>(c - '0') < 10) ++digitos;
+    else if (c != '.' && c != '/' && c != '-') ++outros;
+  }
+  return outros <= 1 && digitos >= 13 && digitos <= 15 && (outros != 0 || digitos != 14);
+}
+
 // A CPF (11 digits) or CNPJ (14) whose two check digits are right, punctuation aside: a text
 // read out of place is almost never one.
 bool DocumentoValido(const std::string& texto) {
@@ -1134,6 +1167,14 @@ void Decodificador::ConfereCNPJCabecalho(const std::string& cnpj, uint64_t byte)
   Aviso("textos do cabecalho nao puderam ser alinhados (o CNPJ le '" + Legivel(cnpj) + "') em " + kMembro2 +
         ", byte " + std::to_string(byte));
   cabecalhoDanificado_ = true;
+}
+
+void Decodificador::ConfereCNPJNoLugar() {
+  auto& dd = estado_.Dados;
+  if (cabecalhoDanificado_ || !SerieNaForma(dd.NumeroSerie) || !CNPJDanificadoNoLugar(dd.CNPJ)) return;
+  const uint64_t byte = textosCabecalho_.size() >= 66 ? textosCabecalho_[65] : PosicaoFluxo(2);
+  DanoTextosCabecalho("CNPJ do cabecalho danificado ('" + Legivel(dd.CNPJ) + "')", byte, ": campo apagado");
+  dd.CNPJ.clear();
 }
 
 void Decodificador::ConfereTextosCabecalho() {
@@ -1259,7 +1300,9 @@ bool Decodificador::TextosCabecalhoNaForma() const {
   const auto letras = [](const std::string& t) {
     return std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; });
   };
-  return dd.TabelaGT.size() == 10 && letras(dd.TabelaGT) && PareceCNPJ(dd.CNPJ) &&
+  // A CNPJ damaged in its place is no text out of place.
+  const bool cnpj = PareceCNPJ(dd.CNPJ) || (SerieNaForma(dd.NumeroSerie) && CNPJDanificadoNoLugar(dd.CNPJ));
+  return dd.TabelaGT.size() == 10 && letras(dd.TabelaGT) && cnpj &&
          (dd.UFBilhete.empty() || (dd.UFBilhete.size() == 2 && letras(dd.UFBilhete)));
 }
 
@@ -3247,6 +3290,11 @@ void Decodificador::Assenta(bool emPasso) {
     fimTextosCabecalhoProvado = static_cast<uint32_t>(static_cast<int64_t>(m.valor) + desvioTextos);
     desvioTextosCabecalho = desvioTextos;
     Confirma();
+  } else if (emCabecalho_ && Passagem() == 1 && (desvioTextos = DesvioPeloCNPJ(posicao, m.valor)) != 0) {
+    // The same shown by the CNPJ: the bytes were lost or made in it.
+    fimTextosCabecalhoProvado = static_cast<uint32_t>(static_cast<int64_t>(m.valor) + desvioTextos);
+    desvioTextosCabecalho = desvioTextos;
+    Confirma();
   } else if (emCabecalho_ && Passagem() == 1 && (desvioTextos = DesvioDosTextos()) != 0) {
     // Bytes lost or made in the header's texts: the second pass reads them back to the end the
     // marks ahead show, and reads on in step from there.
@@ -3320,6 +3368,12 @@ int64_t Decodificador::DesvioPelaSerie(uint32_t posicao, uint32_t valor) const {
       static_cast<int64_t>(lida.size()) - static_cast<int64_t>(declarada.size()) != desvio)
     return 0;
   return desvio;
+}
+
+int64_t Decodificador::DesvioPeloCNPJ(uint32_t posicao, uint32_t valor) const {
+  const int64_t desvio = static_cast<int64_t>(posicao) - static_cast<int64_t>(valor);
+  if (desvio == 0 || std::abs(desvio) > 2 || !SerieNaForma(serieLida_)) return 0;
+  return CNPJComBytes(estado_.Dados.CNPJ, desvio) ? desvio : 0;
 }
 
 int64_t Decodificador::DesvioDosTextos() const {
@@ -3625,6 +3679,7 @@ struct SlipCabecalho {
   int naoNumerico = -1;  // in step, the first byte of the block that is no digit (-1: none)
   uint64_t inicio = 0;
   std::array<bool, kNumCamposCabecalho> duvida{};
+  bool decimaisPerdidos = false;  // a place of the slip has the lost byte among the decimals
 };
 SlipCabecalho slipCabecalho;
 // The header's COO and GNF as read, and as the first records proved them over the first pass
@@ -3725,21 +3780,52 @@ void RealinhaCamposCabecalho() {
     if (forma) plausiveis.push_back(h);
     todos.push_back(std::move(h));
   }
-  // The counters the first records proved leave only the places that read them so.
+  // The counters the first records proved leave only the places that read them so; a place
+  // whose lost byte falls in one reads it so when that byte can be the proved digit.
   cooPeloSlip = gnfPeloSlip = false;
-  const auto provados = [&](const std::optional<int32_t>& v, size_t o, int largura = 6) {
+  // A counter proved stands as proved even where no place reads it so: the count from the
+  // header's reading was shown right, not that reading.
+  struct Provado {
+    size_t campo, o;
+    std::string texto;
+  };
+  std::vector<Provado> postos;
+  const auto provados = [&](const std::optional<int32_t>& v, size_t campo, size_t o, int largura = 6) {
     char texto[8];
     std::snprintf(texto, sizeof texto, "%0*d", largura, v.value_or(0) % (largura == 6 ? 1000000 : 10000));
+    if (v) postos.push_back({campo, o, texto});
     std::vector<std::string> ficam;
-    for (const std::string& h : plausiveis)
-      if (h.compare(o, static_cast<size_t>(largura), texto) == 0) ficam.push_back(h);
-    if (!v || ficam.empty()) return false;
-    plausiveis = std::move(ficam);
+    for (const std::string& h : plausiveis) {
+      bool le = true;
+      for (int k = 0; k < largura && le; ++k) le = h[o + k] == texto[k] || h[o + k] == '?';
+      if (!le) continue;
+      ficam.push_back(h);
+      ficam.back().replace(o, static_cast<size_t>(largura), texto);
+    }
+    if (!v) return false;
+    if (!ficam.empty()) plausiveis = std::move(ficam);
     return true;
   };
-  cooPeloSlip = provados(cooProvadoCabecalho, 15);
-  gnfPeloSlip = provados(gnfProvadoCabecalho, 21);
-  provados(crzProvadoCabecalho, 49, 4);
+  cooPeloSlip = provados(cooProvadoCabecalho, 3, 15);
+  gnfPeloSlip = provados(gnfProvadoCabecalho, 4, 21);
+  provados(crzProvadoCabecalho, 9, 49, 4);
+  // So does the image's rate table, where it names a slot: of the places left, those that read
+  // it so (a rate the image states reads nothing into the header it does not hold).
+  const auto& aliquotas = kestro::AliquotasImagemAtuais();
+  for (size_t i = 0; i < 16 && i < aliquotas.size(); ++i) {
+    const std::string& a = aliquotas[i];
+    if (a.size() != 5) continue;
+    const size_t o = 65 + 5 * i;
+    std::vector<std::string> ficam;
+    for (const std::string& h : plausiveis) {
+      bool le = true;
+      for (size_t k = 0; k < 5 && le; ++k) le = h[o + k] == a[k] || h[o + k] == '?';
+      if (!le) continue;
+      ficam.push_back(h);
+      ficam.back().replace(o, 5, a);
+    }
+    if (!ficam.empty()) plausiveis = std::move(ficam);
+  }
   const std::vector<std::string>& lugares = plausiveis.empty() ? todos : plausiveis;
   std::string bloco(kN, '0');
   for (size_t i = 0, o = 0; i < kNumCamposCabecalho; o += kCamposCabecalho[i].largura, ++i) {
@@ -3749,6 +3835,7 @@ void RealinhaCamposCabecalho() {
       const std::string_view v(h.data() + o, w);
       if (v.find('?') != std::string_view::npos) {
         igual = false;
+        if (i == 12) slipCabecalho.decimaisPerdidos = true;
         continue;
       }
       if (!posto) {
@@ -3759,6 +3846,10 @@ void RealinhaCamposCabecalho() {
       }
     }
     slipCabecalho.duvida[i] = !igual;
+  }
+  for (const Provado& p : postos) {
+    bloco.replace(p.o, p.texto.size(), p.texto);
+    slipCabecalho.duvida[p.campo] = false;
   }
   slipCabecalho.desvio = desvio;
   slipCabecalho.inicio = PosicaoFluxo(1);
@@ -3801,9 +3892,11 @@ void DizSlipCabecalho(Decodificador& d) {
                                           " entre os bytes " + std::to_string(s.inicio) + " e " +
                                           std::to_string(fimBloco - 1);
   // The first pass only weighs the counters the reductions state.
+  // A decimals digit lost (an item's quantity and unit price are read by it) holds back the
+  // coupons as the CCF does.
   if (Passagem() != 1)
     d.DanoCamposCabecalho(texto + (quais.empty() ? std::string(": campos conferidos") : ": em duvida " + quais),
-                          s.duvida[6], s.duvida[5]);
+                          s.duvida[6] || s.decimaisPerdidos, s.duvida[5]);
 }
 
 void LeCabecalho(Decodificador& d) {
@@ -3969,9 +4062,18 @@ bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim, int64_t bytes) {
     const std::string declarada = kestro::SerieDeclarada();
     const bool seriePosta = foraDaForma.size() == 1 && foraDaForma[0] == serie && !declarada.empty() &&
                             static_cast<long>(declarada.size()) == static_cast<long>(lidos[serie].size()) - bytes;
+    // The CNPJ those bytes off its length, after a serial in place: it costs that field alone.
+    const bool cnpjApagado = foraDaForma.size() == 1 && foraDaForma[0] == cnpj && SerieNaForma(lidos[serie]) &&
+                             CNPJComBytes(lidos[cnpj], bytes);
     if (foraDaForma.size() > 1 ||
-        (foraDaForma.size() == 1 && !seriePosta && (foraDaForma[0] == serie || foraDaForma[0] == cnpj)))
+        (foraDaForma.size() == 1 && !seriePosta && !cnpjApagado && (foraDaForma[0] == serie || foraDaForma[0] == cnpj)))
       return naoAlinha();
+    if (cnpjApagado) {
+      d.DanoTextosCabecalho("CNPJ do cabecalho danificado ('" + Legivel(lidos[cnpj]) + "')", inicios[cnpj],
+                            ": campo apagado");
+      dd.CNPJ.clear();
+      return true;
+    }
     uint32_t dano = fim;
     for (const size_t i : foraDaForma.empty() ? livres : foraDaForma) {
       if (campos[i].texto == &dd.Marca) *campos[i].texto = std::string(20, ' ');
@@ -4606,6 +4708,8 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
   }
   if (!marcado && !d.CabecalhoDanificado()) realinhado = RealinhaPelaSerie(d);
   d.FechaCabecalho();
+  // (The first pass over marks weighs the CNPJ as read against the first mark.)
+  if (!realinhado && !conferencia) d.ConfereCNPJNoLugar();
   if (!realinhado) d.ConfereTextosCabecalho();
   d.ConfereSerieCabecalho();
   d.ConfereControlesCabecalho();

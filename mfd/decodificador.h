@@ -102,6 +102,9 @@ class Decodificador {
   // damaged, and its texts from the first that may have slipped are blanked: none of them
   // may stand in the printer's data as another field's.
   void ConfereTextosCabecalho();
+  // The header's CNPJ a byte off its form (a byte damaged, lost or made in it) after a serial in
+  // its form, the texts in place: that field is blanked, with a warning, and costs nothing else.
+  void ConfereCNPJNoLugar();
   // The header's serial, which every document carries, against what states it beside the tape:
   // the image's fabrication number puts a serial that differs right (with a warning); with
   // none, a serial out of its form (a control byte, a blank, none) or not ending with the
@@ -471,6 +474,9 @@ class Decodificador {
   // The header's texts read to posicao where the first mark says valor, and the serial read as
   // many bytes shorter or longer than the image's: that shift (0: none, or not so shown).
   int64_t DesvioPelaSerie(uint32_t posicao, uint32_t valor) const;
+  // The same shown by the CNPJ, of set length, read that many bytes off it while the serial
+  // before it is in its form (0: none, or not so shown).
+  int64_t DesvioPeloCNPJ(uint32_t posicao, uint32_t valor) const;
  public:
   // The header's texts were read back to an end `desvio` bytes off its mark: the first mark is
   // in step with them there.
