@@ -493,6 +493,7 @@ void Decodificador::FechaRegistro() {
   fechadoSemDocumento_ = estado_.Contadores.COO == cooAbertura_;
   VerificaExcesso();
   if (marcado_ && leuTextos_ && registroAberto_ && !marcaLida_ && !textosPerdidos_) ConfereTextosNaMarca();
+  else if (textosDeslizados_ && registroAberto_ && !marcaLida_) RealinhaDeslizados();
   if (textosPerdidos_ && leuTextos_ && registroAberto_ && !registroCortado_) {
     // Its texts would be taken out of place.
     registroCortado_ = true;
@@ -635,6 +636,10 @@ void Decodificador::FechaRegistro() {
 void Decodificador::ConfereTextosNaMarca() {
   // The mark after the record, where its fields ended, before it is read.
   uint32_t valor = 0;
+  if (textosDeslizados_) {
+    RealinhaDeslizados();
+    return;
+  }
   if (!MarcaAdianteFora(valor)) return;
   const int64_t desvio = DesvioDosTextos();
   if (desvio == 0) return;
@@ -643,6 +648,47 @@ void Decodificador::ConfereTextosNaMarca() {
   DizTextosDeslocados(tipo_, inicioTextos_, valor, desvio);
   Danifica();
   desvioNaMarca_ = desvio;
+}
+
+namespace {
+std::string Legivel(std::string_view texto);
+}  // namespace
+
+void Decodificador::UnidadeForaDeForma(const std::string& unidade) {
+  if (!registroAberto_ || registroCortado_ || textosPerdidos_ || esgotada_) return;
+  const uint64_t byte = PosicaoFluxo(2) - 1 - unidade.size();
+  char texto[48];
+  std::snprintf(texto, sizeof texto, "registro %03d retirado: unidade do item '", tipo_ % 1000);
+  Aviso(texto + Legivel(unidade) + "' em " + kMembro2 + ", byte " + std::to_string(byte) + ": textos fora de lugar");
+  Danifica();
+  textosDeslizados_ = true;
+}
+
+void Decodificador::RealinhaDeslizados() {
+  // Every record that read texts since they slipped took them out of place. The mark after
+  // it, in place, puts the texts after it where the marks ahead show them.
+  if (registroAberto_ && !registroCortado_ && leuTextos_) {
+    Danifica();
+    ++retiradosDeslizados_;
+  }
+  uint32_t valor = 0;
+  if (MarcaAdianteFora(valor)) {
+    // A mark that disagrees shows the shift as any other.
+    textosDeslizados_ = false;
+    return;
+  }
+  if (!MarcaAdiante(valor)) return;
+  const int64_t desvio = DesvioDosTextos(true);
+  if (desvio == 0) return;
+  textosDeslizados_ = false;
+  desvioNaMarca_ = desvio;
+  const int64_t n = std::abs(desvio);
+  char texto[96];
+  std::snprintf(texto, sizeof texto, "%lld %s ", static_cast<long long>(n),
+                desvio < 0 ? (n == 1 ? "byte perdido em" : "bytes perdidos em")
+                           : (n == 1 ? "byte a mais em" : "bytes a mais em"));
+  Aviso(texto + std::string(kMembro2) + " antes do byte " + std::to_string(valor + DesvioFluxoAlfanumerico() + desvio) +
+        "; os textos seguintes foram realinhados pelas marcas");
 }
 
 void Decodificador::AplicaJulgamento() {
@@ -2687,6 +2733,7 @@ void Decodificador::FimDeCampos() {
   }
   // Before the consumer is handed the record, and while the next record's stamp is ahead.
   ConfereOrdemCarimbo();
+  if (textosDeslizados_ && leuTextos_ && !marcaLida_) RealinhaDeslizados();
   if (!marcaLida_) {
     marca_ = LeMarcaSeguinte(fluxo1.c_str(), PosicaoFluxoAlfanumerico());
     marcaLida_ = true;
@@ -2713,8 +2760,8 @@ const MarcaLida& Decodificador::MarcaSeguinte() {
     // The mark stands where it was due and points where the texts read end: nothing to
     // settle but the record, which goes on to the consumer.
     if (marca_.resultado == MarcaLida::Resultado::Marca && marca_.saltados == 0 && !marca_.danificada &&
-        (marca_.valor == posicao || marca_.valor == 0) && !desacordo_ && !emCabecalho_ && pendentes_ == 0 &&
-        !cabecalhoPendente_ && duvida_ == Duvida::Nenhuma && incertos_ == 0) {
+        (marca_.valor == posicao || marca_.valor == 0) && desvioNaMarca_ == 0 && !desacordo_ && !emCabecalho_ &&
+        pendentes_ == 0 && !cabecalhoPendente_ && duvida_ == Duvida::Nenhuma && incertos_ == 0) {
       LiberaOuRetemCancelavel();
     } else {
       Assenta(false);
@@ -3376,12 +3423,12 @@ int64_t Decodificador::DesvioPeloCNPJ(uint32_t posicao, uint32_t valor) const {
   return CNPJComBytes(estado_.Dados.CNPJ, desvio) ? desvio : 0;
 }
 
-int64_t Decodificador::DesvioDosTextos() const {
+int64_t Decodificador::DesvioDosTextos(bool deslizados) const {
   // Shown by every offset looked at ahead, and by more than one, or by the texts ending right
   // at the end of stream 2.
   constexpr int kMarcas = 16;
   const TextosNasMarcas comoEstao = ConfereTextosNasMarcas(fluxo1.c_str(), 0, kMarcas);
-  if (!comoEstao.falhou) return 0;
+  if (!comoEstao.falhou && !deslizados) return 0;
   int64_t achado = 0;
   for (int64_t d = -kDesvioTextos; d <= kDesvioTextos; ++d) {
     if (d == 0) continue;
@@ -3485,6 +3532,9 @@ void Decodificador::DescartaPendentes() {
   }
   RetiraDuvidosos();
   DizEstornosRetirados();
+  if (retiradosDeslizados_ > 0)
+    Aviso(std::to_string(retiradosDeslizados_) + " registros que levam textos retirados apos o desalinhamento");
+  retiradosDeslizados_ = 0;
   if (retirados_ > 0 && marcado_) Aviso(std::to_string(retirados_) + " registros retirados apos o dano, ate o fim da captura");
   retirados_ = 0;
 }

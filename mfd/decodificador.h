@@ -131,6 +131,11 @@ class Decodificador {
   void ConfereTextosItem(const std::string& codigo, const std::string& unidade) {
     if (!marcado_) ConfereTextosItemSemMarcas(codigo, unidade);
   }
+  // A sold item's unit, just read: the printer writes two characters. With marks a longer text
+  // there is another field's, the texts slipped though the marks agree.
+  void ConfereUnidadeItem(const std::string& unidade) {
+    if (marcado_ && unidade.size() > 3) UnidadeForaDeForma(unidade);
+  }
   // The input ended where a record ends: the held records go on when stream 2 was read to
   // its end, and are withdrawn when texts are left.
   void FimSemMarcas();
@@ -435,6 +440,8 @@ class Decodificador {
   // A reduction withdrawn for a number it states: its marks agreed, so it costs itself alone.
   void RetiraReducaoPeloQueDeclara();
   void ConfereTextosItemSemMarcas(const std::string& codigo, const std::string& unidade);
+  void UnidadeForaDeForma(const std::string& unidade);
+  void RealinhaDeslizados();
   bool PodeSeguirSemTextos() const;
   // Reads the next record's type ahead: whether it is one (or the input's end).
   bool TipoSeguinteValido();
@@ -470,7 +477,9 @@ class Decodificador {
   // more than one). Then the record that read them is withdrawn, named by the bytes of stream 2
   // its texts span (from inicio up to the mark's fim, desvio bytes more in the file), and the
   // texts are read on in step.
-  int64_t DesvioDosTextos() const;
+  // deslizados: the texts are known out of place though they end at the mark (a text end lost
+  // or made beside an empty text): the one shift other than none that the marks ahead show.
+  int64_t DesvioDosTextos(bool deslizados = false) const;
   // The header's texts read to posicao where the first mark says valor, and the serial read as
   // many bytes shorter or longer than the image's: that shift (0: none, or not so shown).
   int64_t DesvioPelaSerie(uint32_t posicao, uint32_t valor) const;
@@ -490,6 +499,11 @@ class Decodificador {
   // The header's texts of set form (GT table, CNPJ, state code) in it.
   bool TextosCabecalhoNaForma() const;
   int64_t desvioNaMarca_ = 0;
+  // A text of set form read as another field's while the marks agree: the texts slipped by
+  // whole empty texts. Taken up at the next mark whose neighbours show the shift; until then
+  // every record that reads texts is withdrawn.
+  bool textosDeslizados_ = false;
+  uint64_t retiradosDeslizados_ = 0;
   Divergencia divergencia_;
   // The items held grew past any document's (the sink dropped them): the mark after them is
   // taken as lost, and the records they belong to are withdrawn as damage.

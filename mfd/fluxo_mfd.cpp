@@ -616,6 +616,14 @@ bool MarcaAdianteFora(uint32_t& valor) {
   valor = ValorMarca(p + 3);
   return valor != 0 && static_cast<int64_t>(valor) != static_cast<int64_t>(g_fluxo2.posicao) - g_desvio2;
 }
+bool MarcaAdiante(uint32_t& valor) {
+  const Fluxo& f = g_fluxo1;
+  if (!f.arquivo || f.fim - f.proximo < kTamanhoMarca) return false;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(f.bloco.get() + f.proximo);
+  if (p[0] != kSync || p[1] != kSync || p[2] != kSync) return false;
+  valor = ValorMarca(p + 3);
+  return true;
+}
 int64_t DesvioFluxoAlfanumerico() { return g_desvio2; }
 uint64_t PosicaoFluxo(int fluxo) { return fluxo == 1 ? g_fluxo1.posicao : g_fluxo2.posicao; }
 

@@ -90,6 +90,8 @@ int64_t DesvioFluxoAlfanumerico();
 // Stream 1 stands at a whole mark (in the block read already) whose offset is neither 0 nor
 // where stream 2 stands: true, and its offset in valor. Nothing is read.
 bool MarcaAdianteFora(uint32_t& valor);
+// The same for any whole mark there.
+bool MarcaAdiante(uint32_t& valor);
 // How far stream 2 stands in step with the marks stream 1 holds next, were it `desvio` bytes
 // further off than the offset in force: they are read ahead and stepped back over, up to
 // `marcas` offsets. One is in place where a text starts there (after a 0xFF, or at 0), or

@@ -418,6 +418,7 @@ void ItemVendido(Decodificador& d, bool umaLinha) {
   d.ConfereTextoImprimivel(it.codigo, "codigo do item");
   d.Item(2, {it.codigo});
   d.Texto(it.unidade);
+  d.ConfereUnidadeItem(it.unidade);
   d.ConfereTextoImprimivel(it.unidade, "unidade do item");
   if (it.unidade.size() < 3) it.unidade.resize(3, ' ');
   d.Item(2, {it.unidade});

@@ -1,0 +1,72 @@
+// Quadrel end to end, a text end lost or made in stream 2 beside an empty text (sample shape).
+// The texts read one off while every record still ends at its mark: the empty text takes up
+// the byte. The first text of set form read as another field's (an item's unit holding a bar
+// code or a description) shows it: that document is withdrawn, the marks ahead put the texts
+// after it back in place, and every other document is written as the printer recorded it.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/files.h"
+#include "testing/quadrel_e2e.h"
+
+namespace {
+
+class QuadrelTextosDeslizados : public testkit::QuadrelE2EBase {};
+
+std::set<int> Coos(const std::set<std::string>& linhas) {
+  std::set<int> coos;
+  for (const std::string& l : linhas)
+    if (const std::string coo = testkit::CooDaLinha(l); !coo.empty()) coos.insert(std::stoi(coo));
+  return coos;
+}
+
+TEST_F(QuadrelTextosDeslizados, ATextEndLostOrMadeBesideAnEmptyTextCostsTheDocumentThatReadItOutOfPlace) {
+  Amostra("QM510_12345678", 1, 3);
+  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
+  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  const std::set<std::string> som = testkit::LinhasDosDocumentos();
+  const std::set<int> coosSom = Coos(som);
+  // Supply 101, coupons 102 to 104, withdrawal 105, report 106, reduction 107.
+  ASSERT_EQ(coosSom.count(103), 1u);
+  // Where each coupon's texts start in stream 2, from its mark: the consumer's three empty texts.
+  std::vector<size_t> cupons;
+  for (size_t i = um.find("\x16\x16\x16", 7); i != std::string::npos; i = um.find("\x16\x16\x16", i + 7))
+    if (um.compare(i + 7, 3, "026") == 0)
+      cupons.push_back(static_cast<unsigned char>(um[i + 3]) | static_cast<unsigned char>(um[i + 4]) << 8);
+  ASSERT_EQ(cupons.size(), 3u);
+  const size_t segundo = cupons[1];
+  ASSERT_EQ(dois.substr(segundo - 2, 5), std::string(5, '\xff')) << "the first coupon's last text and the second's first three empty";
+  const auto sem = [&dois](size_t i) { return dois.substr(0, i) + dois.substr(i + 1); };
+  const auto com = [&dois](size_t i) { return dois.substr(0, i) + '\xff' + dois.substr(i); };
+  struct Caso {
+    const char* nome;
+    std::string dois;
+  };
+  const Caso casos[] = {
+      {"a text end made among the coupon's empty consumer texts", com(segundo + 1)},
+      {"a text end made before the coupon's first text", com(segundo)},
+      {"a text end made before the coupon before's empty last text", com(segundo - 1)},
+      {"the text end of the coupon's empty first text lost", sem(segundo)},
+      {"the text end of the coupon's empty third text lost", sem(segundo + 2)},
+      {"the text end of the coupon before's empty last text lost", sem(segundo - 1)},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(RodaMembros(um, c.dois), 2) << saida;
+    EXPECT_NE(saida.find("registro 026 retirado: unidade do item '"), std::string::npos) << saida;
+    EXPECT_NE(saida.find("os textos seguintes foram realinhados pelas marcas"), std::string::npos) << saida;
+    const std::set<std::string> linhas = testkit::LinhasDosDocumentos();
+    for (const std::string& l : linhas) EXPECT_EQ(som.count(l), 1u) << "a line of no sound run: " << l;
+    // The coupon that read the texts out of place goes; every other document is written.
+    std::set<int> esperados = coosSom;
+    esperados.erase(103);
+    EXPECT_EQ(Coos(linhas), esperados);
+  }
+}
+
+}  // namespace
