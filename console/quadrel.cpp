@@ -813,7 +813,7 @@ bool Quadrel::PassoMFD() {
   }
   // A header rate the image beside the tape contradicts, or a printer-data record's rate the
   // image or the other statements of the table contradict, is put right before any document
-  // takes it. So is the header's serial, to the one the run weighed the printer's.
+  // takes it. So is the header's serial, to the printer's as the run weighed it.
   std::string serieDaImagem;
   std::string tabelaImagem;  // for the decoder, which puts right the layout without marks
   if (tipoEntrada_ == kTDM || tipoEntrada_ == kMFD) {
