@@ -619,6 +619,11 @@ bool Quadrel::PassoMF() {
     ShowError("Erro ao copiar Binario MF " + imagem, true, binario.erro);
     return false;
   }
+  // Its fabrication number outvoted by the tape's serial: its records carry the tape's.
+  if (int erro = 0; serieDaFita_ && !PoeSerieNaImagem(mfBin, serieDaCaptura_, &erro)) {
+    ShowError("Erro ao gravar " + mfBin, true, erro);
+    return false;
+  }
   const int32_t modelo = tipoModelo_;
   const Assinador assina = Assinatura();
   {
@@ -757,7 +762,7 @@ void Quadrel::ReportLostReductions(const std::string& trabalho, bool danificada,
     return;
   const std::string aviso = AvisoFaltasDaFita(FaltasDaFitaNaPasta(trabalho, pastaImagem, intervalo, ultimoCoo),
                                               opcoes_.nomeBase + ".1", Membro(".1"), danificada);
-  std::vector<std::string> avisos = AvisosAliquotasNaPasta(trabalho, pastaImagem, opcoes_.nomeBase + ".1", Membro(".1"));
+  std::vector<std::string> avisos = AvisosAliquotasNaPasta(trabalho, pastaImagem, opcoes_.nomeBase + ".1", Membro(".1"), aliquotasDaFita_);
   if (!aviso.empty()) avisos.insert(avisos.begin(), aviso);
   for (const std::string& a : avisos) ShowError(a, false);
   if (!avisos.empty()) aviso_ = kWarning;
@@ -808,26 +813,32 @@ bool Quadrel::PassoMFD() {
   }
   // A header rate the image beside the tape contradicts, or a printer-data record's rate the
   // image or the other statements of the table contradict, is put right before any document
-  // takes it. So is the header's serial: the image's fabrication number is the printer's.
+  // takes it. So is the header's serial, to the printer's as the run weighed it.
   std::string serieDaImagem;
   std::string tabelaImagem;  // for the decoder, which puts right the layout without marks
   if (tipoEntrada_ == kTDM || tipoEntrada_ == kMFD) {
-    const bool comImagem = tipoEntrada_ == kTDM && Existe(Imagem()) && VerificaImagemMF(Imagem()).defeito == ImagemMF::kNenhum;
-    if (comImagem) serieDaImagem = VerificaImagemMF(Imagem()).fabricacao;
-    const auto tabela = comImagem ? AliquotasDaImagemMF(Imagem(), tipoModelo_) : std::array<std::string, 16>{};
+    const bool comImagem = tipoEntrada_ == kTDM && !imagemEmDuvida_ && Existe(Imagem()) &&
+                           VerificaImagemMF(Imagem()).defeito == ImagemMF::kNenhum;
+    if (comImagem) serieDaImagem = serieDaFita_ ? serieDaCaptura_ : VerificaImagemMF(Imagem()).fabricacao;
+    std::array<int, 16> reducoesImagem{};
+    const auto tabela = comImagem ? AliquotasDaImagemMF(Imagem(), tipoModelo_, &reducoesImagem) : std::array<std::string, 16>{};
     for (const std::string& entrada : tabela) tabelaImagem += entrada.size() == 5 ? entrada : std::string(5, ' ');
     std::vector<AliquotaCorrigida> corrigidas;
     // Both work names; the second is the same file where there are hard links.
     for (const std::string& copia : copias[0].para) {
       int erro = 0;
-      auto feitas = CorrigeAliquotasCabecalho(copia, tabela, &erro);
+      auto feitas = CorrigeAliquotasCabecalho(copia, tabela, &erro, &reducoesImagem);
       if (erro != 0) {
         ShowError("Erro ao gravar " + copia, true, erro);
         return false;
       }
       if (corrigidas.empty()) corrigidas = std::move(feitas);
     }
-    for (const AliquotaCorrigida& a : corrigidas) ShowError(AvisoAliquotaCorrigida(a, opcoes_.nomeBase + ".1"), false);
+    const std::string nomeImagem = Imagem().substr(Imagem().find_last_of("/\\") + 1);
+    for (const AliquotaCorrigida& a : corrigidas) {
+      ShowError(AvisoAliquotaCorrigida(a, opcoes_.nomeBase + ".1", nomeImagem), false);
+      if (a.fonte == 3) aliquotasDaFita_.insert((a.posicao < 10 ? "0" : "") + std::to_string(a.posicao));
+    }
     if (!corrigidas.empty()) aviso_ = kWarning;
     // A reduction's type, counters or dates the image contradicts, the same way: the day it
     // closes names its day file.
@@ -842,7 +853,6 @@ bool Quadrel::PassoMFD() {
       }
       if (datas.empty()) datas = std::move(feitas);
     }
-    const std::string nomeImagem = Imagem().substr(Imagem().find_last_of("/\\") + 1);
     for (const ReducaoCorrigida& r : datas) ShowError(AvisoReducaoCorrigida(r, opcoes_.nomeBase + ".1", nomeImagem), false);
     if (!datas.empty()) aviso_ = kWarning;
   }
@@ -1281,6 +1291,29 @@ int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
       ShowError(AvisoImagemSemUso(defeito), false);
       aviso_ = kWarning;
       passoMF_ = false;
+    }
+  }
+  // The image's fabrication number against the tape's serial and the capture's name: one run
+  // carries one serial, in the fiscal memory's records as in the tape's.
+  if ((passoMF_ || passoMFD_) && tipoEntrada_ == kTDM && Existe(Imagem()) && Existe(Membro(".2"))) {
+    const std::string imagem = Imagem();
+    const ImagemMF verificada = VerificaImagemMF(imagem);
+    if (verificada.defeito == ImagemMF::kNenhum) {
+      const std::string membro = opcoes_.nomeBase + imagem.substr(imagem.rfind('.'));
+      const SerieDaCaptura s = DecideSerie(verificada.fabricacao, Membro(".1"), Membro(".2"), opcoes_.nomeBase);
+      if (s.decisao == SerieDaCaptura::kNenhuma) {
+        const std::string defeito = DefeitoSerieDaImagem(s, membro, opcoes_.nomeBase + ".2");
+        if (!passoMFD_) return ShowError(defeito);
+        ShowError(AvisoImagemSemUso(defeito), false);
+        aviso_ = kWarning;
+        passoMF_ = false;
+        imagemEmDuvida_ = true;
+      } else if (s.decisao == SerieDaCaptura::kFita) {
+        ShowError(AvisoSerieDaImagem(s, membro, opcoes_.nomeBase + ".2"), false);
+        aviso_ = kWarning;
+        serieDaCaptura_ = s.serie;
+        serieDaFita_ = true;
+      }
     }
   }
 

@@ -177,6 +177,12 @@ class Quadrel {
   int tipoModelo_ = 0;
   int tipoEntrada_ = kNenhum;
   bool passoMF_ = false, passoMFD_ = false, passoNF_ = false;
+  // The serial every output of the run carries, where the image's fabrication number was
+  // weighed against the tape's (empty: the image's as it stands); serieDaFita_ where the
+  // tape's outvoted the image's, imagemEmDuvida_ where nothing decided between them.
+  std::string serieDaCaptura_;
+  bool serieDaFita_ = false, imagemEmDuvida_ = false;
+  std::set<std::string> aliquotasDaFita_;  // positions whose tape rate was kept against the image's
   bool falha_ = false;
   std::string mensagem_;
   int aviso_ = kOk;

@@ -12,6 +12,7 @@
 #include <exception>
 #include <fstream>
 #include <optional>
+#include <set>
 
 #include "main/assinatura.h"
 #include "main/bitmap_rz.h"
@@ -685,9 +686,26 @@ bool DecodeRun::DecodificaMF(std::vector<Saida>& saidas) {
       painel_.Sinaliza(8, Led::Aviso);
       return true;
     }
+    // One serial for the run: an image whose fabrication number nothing confirms is not used.
+    if (registro_.tipoFonte == kTipoTDM &&
+        PesaSerie(imagem, verificada.fabricacao, 8) == SerieDaCaptura::kNenhuma) {
+      if (!f.mfdTexto) {
+        Envia(kErro, serieEmDuvida_ + ".");
+        return false;
+      }
+      imagemSemUso_ = true;
+      Envia(kAviso, AvisoImagemSemUso(serieEmDuvida_));
+      painel_.Sinaliza(8, Led::Aviso);
+      return true;
+    }
     const std::string mfBin = CaminhoTemp("MF.bin");
     if (!CopiaTrabalho(imagem, mfBin)) {
       Envia(kErro, ComCausa("Erro ao copiar Binario MF", errno) + ".");
+      return false;
+    }
+    // Its fabrication number outvoted by the tape's serial: its records carry the tape's.
+    if (int erro = 0; decisaoSerie_ == SerieDaCaptura::kFita && !PoeSerieNaImagem(mfBin, serieDaCaptura_, &erro)) {
+      Envia(kErro, ComCausa("Erro ao gravar " + mfBin, erro) + ".");
       return false;
     }
     // Each driver call: zero or less fails; an exception is shown in a box, and in the log,
@@ -764,6 +782,20 @@ bool DecodeRun::DecodificaMF(std::vector<Saida>& saidas) {
   return Falha(linha);
 }
 
+int DecodeRun::PesaSerie(const std::string& imagem, const std::string& fabricacao, int etapa) {
+  if (decisaoSerie_ >= 0) return decisaoSerie_;
+  const std::string membro = registro_.conjunto + imagem.substr(imagem.rfind('.'));
+  const SerieDaCaptura s = DecideSerie(fabricacao, Membro(".1"), Membro(".2"), registro_.conjunto);
+  decisaoSerie_ = s.decisao;
+  serieDaCaptura_ = s.serie;
+  if (s.decisao == SerieDaCaptura::kNenhuma) serieEmDuvida_ = DefeitoSerieDaImagem(s, membro, registro_.conjunto + ".2");
+  if (s.decisao == SerieDaCaptura::kFita) {
+    Envia(kAviso, AvisoSerieDaImagem(s, membro, registro_.conjunto + ".2"));
+    painel_.Sinaliza(etapa, Led::Aviso);
+  }
+  return decisaoSerie_;
+}
+
 bool DecodeRun::EtapaIX() {
   Envia(kLinha, "Etapa IX - Decodificação MFD...");
   const FlagsRun& f = o_.tela.flags;
@@ -798,28 +830,40 @@ bool DecodeRun::EtapaIX() {
   }
   // A header rate the image beside the tape contradicts, or a printer-data record's rate the
   // image or the other statements of the table contradict, is put right before any document
-  // takes it. So is the header's serial: the image's fabrication number is the printer's.
+  // takes it. So is the header's serial, to the printer's as the run weighed it.
   const std::string imagem = platform::FileExists(Membro(".4")) ? Membro(".4") : Membro(".MF");
   std::string serieDaImagem;
   std::string tabelaImagem;  // for the decoder, which puts right the layout without marks
+  std::set<std::string> aliquotasDaFita;  // positions whose tape rate was kept against the image's
   if (registro_.tipoFonte == kTipoTDM || registro_.tipoFonte == kTipoMFD) {
-    const bool comImagem = registro_.tipoFonte == kTipoTDM && !imagemSemUso_ && platform::FileExists(imagem) &&
-                           VerificaImagemMF(imagem).defeito == ImagemMF::kNenhum;
-    if (comImagem) serieDaImagem = VerificaImagemMF(imagem).fabricacao;
-    const auto tabela = comImagem ? AliquotasDaImagemMF(imagem, tipoModelo_) : std::array<std::string, 16>{};
+    bool comImagem = registro_.tipoFonte == kTipoTDM && !imagemSemUso_ && platform::FileExists(imagem) &&
+                     VerificaImagemMF(imagem).defeito == ImagemMF::kNenhum;
+    if (comImagem && PesaSerie(imagem, VerificaImagemMF(imagem).fabricacao, 9) == SerieDaCaptura::kNenhuma) {
+      imagemSemUso_ = true;
+      comImagem = false;
+      Envia(kAviso, AvisoImagemSemUso(serieEmDuvida_));
+      painel_.Sinaliza(9, Led::Aviso);
+    }
+    if (comImagem) serieDaImagem = serieDaCaptura_;
+    std::array<int, 16> reducoesImagem{};
+    const auto tabela = comImagem ? AliquotasDaImagemMF(imagem, tipoModelo_, &reducoesImagem) : std::array<std::string, 16>{};
     for (const std::string& entrada : tabela) tabelaImagem += entrada.size() == 5 ? entrada : std::string(5, ' ');
     std::vector<AliquotaCorrigida> corrigidas;
     // Both work names; the second is the same file where there are hard links.
     for (const char* copia : {"mfd1.bin", "qm510\\mfd\\mfd1.bin"}) {
       int erro = 0;
-      auto feitas = CorrigeAliquotasCabecalho(CaminhoTemp(copia), tabela, &erro);
+      auto feitas = CorrigeAliquotasCabecalho(CaminhoTemp(copia), tabela, &erro, &reducoesImagem);
       if (erro != 0) {
         Envia(kErro, ComCausa("Erro ao gravar " + CaminhoTemp(copia), erro) + ".");
         return false;
       }
       if (corrigidas.empty()) corrigidas = std::move(feitas);
     }
-    for (const AliquotaCorrigida& a : corrigidas) Envia(kAviso, AvisoAliquotaCorrigida(a, registro_.conjunto + ".1"));
+    const std::string nomeImagem = imagem.substr(imagem.find_last_of("/\\") + 1);
+    for (const AliquotaCorrigida& a : corrigidas) {
+      Envia(kAviso, AvisoAliquotaCorrigida(a, registro_.conjunto + ".1", nomeImagem));
+      if (a.fonte == 3) aliquotasDaFita.insert((a.posicao < 10 ? "0" : "") + std::to_string(a.posicao));
+    }
     if (!corrigidas.empty()) painel_.Sinaliza(9, Led::Aviso);
     // A reduction's type, counters or dates the image contradicts, the same way: the day it
     // closes names its day file.
@@ -834,7 +878,6 @@ bool DecodeRun::EtapaIX() {
       }
       if (datas.empty()) datas = std::move(feitas);
     }
-    const std::string nomeImagem = imagem.substr(imagem.find_last_of("/\\") + 1);
     for (const ReducaoCorrigida& r : datas) Envia(kAviso, AvisoReducaoCorrigida(r, registro_.conjunto + ".1", nomeImagem));
     if (!datas.empty()) painel_.Sinaliza(9, Led::Aviso);
   }
@@ -880,7 +923,7 @@ bool DecodeRun::EtapaIX() {
           AvisoFaltasDaFita(FaltasDaFitaNaPasta(CaminhoTemp(""), pastaImagem, intervalo, ultimoCoo),
                             registro_.conjunto + ".1", Membro(".1"), resultado == 1);
       std::vector<std::string> avisos =
-          AvisosAliquotasNaPasta(CaminhoTemp(""), pastaImagem, registro_.conjunto + ".1", Membro(".1"));
+          AvisosAliquotasNaPasta(CaminhoTemp(""), pastaImagem, registro_.conjunto + ".1", Membro(".1"), aliquotasDaFita);
       if (!aviso.empty()) avisos.insert(avisos.begin(), aviso);
       for (const std::string& a : avisos) Envia(kAviso, a);
       if (!avisos.empty()) painel_.Sinaliza(9, Led::Aviso);

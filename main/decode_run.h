@@ -151,6 +151,9 @@ class DecodeRun {
   // its line in `linha` when that is empty, else a line of the log.
   void PoeNoLugar(std::vector<Saida>& saidas, std::string& linha);
   bool DecodificaMF(std::vector<Saida>& saidas);
+  // The image's fabrication number against the tape's statements of the serial and the set's
+  // name, told at the step that weighs them first: the SerieDaCaptura::Decisao.
+  int PesaSerie(const std::string& imagem, const std::string& fabricacao, int etapa);
   std::string Cabecalho() const;
   std::string Membro(const char* extensao) const { return ".\\mfd\\" + registro_.conjunto + extensao; }
   void AdicionaArquivo(int grade, const std::string& tipo, const std::string& status, const std::string& caminho);
@@ -183,6 +186,10 @@ class DecodeRun {
   bool pastaPronta_ = false;
   bool registrosGravados_ = false;
   bool imagemSemUso_ = false;  // an image beside the tape that the readers cannot take
+  // The image's fabrication number weighed against the tape's serial, once a run: the serial
+  // every output carries (decisaoSerie_ as SerieDaCaptura::Decisao; -1 not weighed yet).
+  int decisaoSerie_ = -1;
+  std::string serieDaCaptura_, serieEmDuvida_;
   int codigoRun_ = 3;  // the exit code of a run whose log and record were written
   SaidasDoRun saidas_;  // what the run put in place
   std::vector<LinhaGrade> gerados_, notas_;

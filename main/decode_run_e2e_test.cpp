@@ -423,6 +423,40 @@ TEST_F(DecodeRunE2E, TheImageIsCheckedBeforeTheFiscalMemoryStep) {
   }
 }
 
+// A fabrication number damaged in the image, which the tape's serial and the set's name
+// outvote: told amber once, and every file of the run, the fiscal memory's too, carries the
+// tape's serial.
+TEST_F(DecodeRunE2E, AFabricationNumberTheTapeOutvotesIsNotWritten) {
+  const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " mfd " + kConjunto + " 2 3";
+  ASSERT_EQ(std::system(comando.c_str()), 0);
+  const std::string membro = std::string("mfd/") + kConjunto;
+  std::string imagem = testkit::ReadFile(membro + ".4");
+  ASSERT_EQ(imagem.substr(144, 20), "QM051000000012345678");
+  imagem[144 + 15] = '5';
+  testkit::WriteFile(membro + ".4", imagem);
+  fs::create_directories("Saida");
+  Corre(Arquivo("TDM", -1));
+  ASSERT_TRUE(janela_.Contem("***** FIM DA DECODIFICAÇÃO *****")) << janela_.Texto();
+  const std::string linha =
+      "ATENCAO: numero de fabricacao 'QM051000000012355678' em QM510_12345678.4, byte 159, onde QM510_12345678.2 e o "
+      "nome da captura trazem QM051000000012345678: mantido o da MFD, a memoria fiscal pode estar danificada";
+  int vezes = 0;
+  for (const auto& [tipo, texto] : janela_.Mensagens())
+    if (texto.ends_with("]\r\n" + linha + "\r\n")) {
+      EXPECT_EQ(tipo, kAviso);
+      ++vezes;
+    }
+  EXPECT_EQ(vezes, 1) << janela_.Texto();
+  std::map<std::string, std::string> arquivos;
+  for (const auto& l : janela_.Grade(kGradeGerados)) arquivos[l.tipo] = l.arquivo;
+  for (const char* tipo : {"Espelho MF", "Ato Cotepe", "TDM Fisco"}) {
+    ASSERT_EQ(arquivos.count(tipo), 1u) << tipo << "\n" << janela_.Texto();
+    const std::string texto = testkit::ReadFile(std::string(kPasta) + "/" + arquivos[tipo]);
+    EXPECT_EQ(texto.find("QM051000000012355678"), std::string::npos) << tipo;
+    EXPECT_NE(texto.find("QM051000000012345678"), std::string::npos) << tipo;
+  }
+}
+
 // A reduction whose movement date was damaged into one no printer writes (2042): the reduction
 // is withdrawn as damage, its day gets no file, an amber line says where, and the other day is
 // delivered.

@@ -111,6 +111,56 @@ std::vector<uint64_t> RegistrosDadosImpressora(int fd, int* erro) {
   return registros;
 }
 
+// A serial in its form: two capital letters, then eighteen capital letters or digits.
+bool SerieNaForma(std::string_view s) {
+  const auto letra = [](char c) { return static_cast<unsigned char>(c - 'A') < 26; };
+  const auto digito = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
+  return s.size() == kLarguraFabricacao && letra(s[0]) && letra(s[1]) &&
+         std::all_of(s.begin() + 2, s.end(), [&](char c) { return letra(c) || digito(c); });
+}
+
+// Stream 2's texts from `inicio`, each ended by 0xFF: the first `quantos` within reach, with
+// their starts.
+std::vector<std::pair<uint64_t, std::string>> TextosDesde(int fd, uint64_t inicio, size_t quantos) {
+  std::vector<std::pair<uint64_t, std::string>> textos;
+  std::string bloco(16384, '\0');
+  const ssize_t lidos = ::pread(fd, bloco.data(), bloco.size(), static_cast<off_t>(inicio));
+  if (lidos <= 0) return textos;
+  bloco.resize(static_cast<size_t>(lidos));
+  for (size_t p = 0; textos.size() < quantos;) {
+    const size_t fim = bloco.find('\xFF', p);
+    if (fim == std::string::npos) break;
+    textos.emplace_back(inicio + p, bloco.substr(p, fim - p));
+    p = fim + 1;
+  }
+  return textos;
+}
+
+// Among the header's texts (and a printer-data record's) the serial is the 65th; the header
+// holds 71.
+constexpr size_t kTextoSerie = 64, kTextosCabecalho = 71;
+
+uint32_t Deslocamento(std::string_view marca) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(marca[3 + i])) << (8 * i);
+  return v;
+}
+
+// Printable, the rest as a code.
+std::string SerieLegivel(const std::string& s) {
+  std::string t;
+  for (const char c : s) {
+    if (static_cast<unsigned char>(c - ' ') < 95) {
+      t += c;
+    } else {
+      char codigo[8];
+      std::snprintf(codigo, sizeof codigo, "<%02X>", static_cast<unsigned char>(c));
+      t += codigo;
+    }
+  }
+  return t;
+}
+
 }  // namespace
 
 std::string DefeitoImagemMF(const ImagemMF& v, const std::string& membro) {
@@ -125,12 +175,122 @@ std::string DefeitoImagemMF(const ImagemMF& v, const std::string& membro) {
   return {};
 }
 
+SerieDaCaptura DecideSerie(const std::string& fabricacao, const std::string& fluxo1, const std::string& fluxo2,
+                           const std::string& nomeConjunto) {
+  SerieDaCaptura r;
+  r.daImagem = r.serie = fabricacao;
+  // The name's part: eight characters after the model (a memory not the printer's own, named
+  // MFD..., states nothing).
+  const std::string nome = nomeConjunto.substr(nomeConjunto.find_last_of("/\\") + 1);
+  const size_t traco = nome.rfind('_');
+  if (traco != std::string::npos && nome.size() - traco - 1 == 8 && nome.compare(0, 3, "MFD") != 0)
+    r.doNome = nome.substr(traco + 1);
+  const int fd1 = ::open(platform::ResolvePath(fluxo1).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd2 = ::open(platform::ResolvePath(fluxo2).c_str(), O_RDONLY | O_CLOEXEC);
+  char cabecalho[kPrimeiroRegistro + 7] = {};
+  const bool marcado = fd1 >= 0 && ::pread(fd1, cabecalho, sizeof cabecalho, 0) == static_cast<ssize_t>(sizeof cabecalho) &&
+                       std::string_view(cabecalho, 7) == std::string_view("\x16\x16\x16\0\0\0\0", 7) &&
+                       std::string_view(cabecalho + kPrimeiroRegistro, 3) == "\x16\x16\x16";
+  std::map<std::string, int> votos;
+  if (SerieNaForma(fabricacao)) ++votos[fabricacao];
+  bool cabecalhoConta = false;
+  if (fd2 >= 0) {
+    const auto textos = TextosDesde(fd2, 0, kTextosCabecalho);
+    if (textos.size() > kTextoSerie) {
+      r.fitaLida = true;
+      r.daFita = textos[kTextoSerie].second;
+      r.byteFita = textos[kTextoSerie].first;
+      // On the marked layout the first record's texts start right after the header's: a text
+      // end lost or made among them puts every field after it in doubt.
+      const uint32_t fim = Deslocamento(std::string_view(cabecalho + kPrimeiroRegistro, 7));
+      cabecalhoConta = SerieNaForma(r.daFita) &&
+                       (!marcado || (textos.size() == kTextosCabecalho &&
+                                     textos.back().first + textos.back().second.size() + 1 == fim));
+    }
+  }
+  if (cabecalhoConta) ++votos[r.daFita];
+  if (r.fitaLida && r.daFita == fabricacao) {
+    if (fd1 >= 0) ::close(fd1);
+    if (fd2 >= 0) ::close(fd2);
+    return r;
+  }
+  // The printer-data records state it again.
+  if (marcado && fd2 >= 0) {
+    std::vector<uint32_t> registros;
+    PercorreMarcas(fd1, 10, 10, nullptr, [&](uint64_t, std::string_view b, size_t p) {
+      if (b.substr(p + 7, 3) == "001") registros.push_back(Deslocamento(b.substr(p, 7)));
+      return true;
+    });
+    for (const uint32_t inicio : registros) {
+      const auto textos = TextosDesde(fd2, inicio, kTextoSerie + 1);
+      if (textos.size() > kTextoSerie && SerieNaForma(textos[kTextoSerie].second)) ++votos[textos[kTextoSerie].second];
+    }
+  }
+  if (fd1 >= 0) ::close(fd1);
+  if (fd2 >= 0) ::close(fd2);
+  const auto comONome = [&](const std::string& s) {
+    return !r.doNome.empty() && s.size() >= 8 && s.compare(s.size() - 8, 8, r.doNome) == 0;
+  };
+  for (auto& [serie, n] : votos)
+    if (comONome(serie)) ++n;
+  const std::string certa = platform::MaisVotado(votos, 2);
+  const auto diferenca = [](const std::string& a, const std::string& b) {
+    size_t d = 0;
+    while (d < a.size() && d < b.size() && a[d] == b[d]) ++d;
+    return static_cast<uint64_t>(d);
+  };
+  const std::string& outra = certa.empty() || certa == fabricacao ? r.daFita : certa;
+  r.byteImagem = static_cast<uint64_t>(kFabricacao) + std::min<uint64_t>(diferenca(fabricacao, outra), kLarguraFabricacao - 1);
+  r.byteFita += diferenca(r.daFita, fabricacao);
+  // With no majority the image stands where nothing of the tape contradicts it and the name
+  // does not, or where the name agrees with both (they part before its eight characters).
+  const bool fitaDiz = votos.size() > (votos.count(fabricacao) != 0 ? 1u : 0u);
+  if (certa == fabricacao ||
+      (certa.empty() && (r.doNome.empty() || comONome(fabricacao)) && (!fitaDiz || SerieNaForma(fabricacao)))) {
+    r.decisao = SerieDaCaptura::kImagem;
+  } else if (!certa.empty()) {
+    r.decisao = SerieDaCaptura::kFita;
+    r.serie = certa;
+  } else {
+    r.decisao = SerieDaCaptura::kNenhuma;
+    r.serie.clear();
+  }
+  return r;
+}
+
+std::string AvisoSerieDaImagem(const SerieDaCaptura& s, const std::string& membroImagem, const std::string& membro2) {
+  return "ATENCAO: numero de fabricacao '" + SerieLegivel(s.daImagem) + "' em " + membroImagem + ", byte " +
+         std::to_string(s.byteImagem) + ", onde " + membro2 + (s.doNome.empty() ? "" : " e o nome da captura") +
+         " trazem " + s.serie + ": mantido o da MFD, a memoria fiscal pode estar danificada";
+}
+
+std::string DefeitoSerieDaImagem(const SerieDaCaptura& s, const std::string& membroImagem, const std::string& membro2) {
+  const std::string daFita = s.fitaLida ? "o numero de serie '" + SerieLegivel(s.daFita) + "' em " + membro2 +
+                                              ", byte " + std::to_string(s.byteFita)
+                                        : "o numero de serie de " + membro2 + ", que nao pode ser lido";
+  return "Numero de fabricacao '" + SerieLegivel(s.daImagem) + "' em " + membroImagem + ", byte " +
+         std::to_string(s.byteImagem) + ", diferente d" + daFita + ", e nada mostra qual e o certo";
+}
+
+bool PoeSerieNaImagem(const std::string& copia, const std::string& serie, int* erro) {
+  std::string campo = serie.substr(0, kLarguraFabricacao);
+  campo.resize(kLarguraFabricacao, ' ');
+  const int fd = ::open(platform::ResolvePath(copia).c_str(), O_WRONLY | O_CLOEXEC);
+  errno = 0;
+  const bool ok = fd >= 0 && ::pwrite(fd, campo.data(), campo.size(), kFabricacao) == static_cast<ssize_t>(campo.size());
+  if (!ok && erro != nullptr) *erro = errno != 0 ? errno : EIO;
+  if (fd >= 0) ::close(fd);
+  return ok;
+}
+
 std::string AvisoImagemSemUso(const std::string& defeito) {
   return "ATENCAO: " + defeito + ": a MF nao sera decodificada e as reducoes Z da MFD nao serao conferidas com ela";
 }
 
-std::array<std::string, 16> AliquotasDaImagemMF(const std::string& caminho, int tipoModelo) {
+std::array<std::string, 16> AliquotasDaImagemMF(const std::string& caminho, int tipoModelo,
+                                                std::array<int, 16>* reducoes) {
   std::array<std::string, 16> tabela;
+  std::array<int, 16> contagem{};
   const auto leitor = Leitor(tipoModelo);
   if (!leitor) return tabela;
   std::string imagem;
@@ -144,8 +304,10 @@ std::array<std::string, 16> AliquotasDaImagemMF(const std::string& caminho, int 
     if (r[0] == 0) continue;
     if (r[13] >= 0xA0) {
       // A new user's rates are its own.
-      if (r[13] >= 0xB0)
+      if (r[13] >= 0xB0) {
         for (auto& s : nomeadas) s.clear();
+        contagem.fill(0);
+      }
       continue;
     }
     for (size_t k = 0; k < 16; ++k) {
@@ -161,15 +323,18 @@ std::array<std::string, 16> AliquotasDaImagemMF(const std::string& caminho, int 
       else
         std::snprintf(entrada, sizeof entrada, "%c%02u%02u", issqn ? '2' : '1', inteiro, centesimos);
       nomeadas[k].insert(entrada);
+      ++contagem[k];
     }
   }
   for (size_t k = 0; k < 16; ++k)
     if (nomeadas[k].size() == 1 && *nomeadas[k].begin() != "?") tabela[k] = *nomeadas[k].begin();
+  if (reducoes != nullptr) *reducoes = contagem;
   return tabela;
 }
 
 std::vector<AliquotaCorrigida> CorrigeAliquotasCabecalho(const std::string& fluxo1,
-                                                         const std::array<std::string, 16>& daImagem, int* erro) {
+                                                         const std::array<std::string, 16>& imagemDada, int* erro,
+                                                         const std::array<int, 16>* reducoesImagem) {
   std::vector<AliquotaCorrigida> corrigidas;
   if (erro != nullptr) *erro = 0;
   const int fd = ::open(platform::ResolvePath(fluxo1).c_str(), O_RDWR | O_CLOEXEC);
@@ -186,6 +351,43 @@ std::vector<AliquotaCorrigida> CorrigeAliquotasCabecalho(const std::string& flux
   const bool marcado = lidos == static_cast<ssize_t>(sizeof cabecalho) &&
                        std::string_view(cabecalho, 7) == std::string_view("\x16\x16\x16\0\0\0\0", 7) &&
                        std::string_view(cabecalho + kPrimeiroRegistro, 3) == "\x16\x16\x16";
+  // The printer-data records state the table again, and their entries are the documents' from
+  // there on.
+  std::vector<uint64_t> registros;
+  if (marcado && (erro == nullptr || *erro == 0)) registros = RegistrosDadosImpressora(fd, erro);
+  std::vector<std::string> tabelas;  // each record's 80 digits
+  for (const uint64_t registro : registros) {
+    std::string tabela(16 * 5, '\0');
+    if (::pread(fd, tabela.data(), tabela.size(), static_cast<off_t>(registro + kAliquotasDados)) !=
+        static_cast<ssize_t>(tabela.size()))
+      break;
+    tabelas.push_back(std::move(tabela));
+  }
+  registros.resize(tabelas.size());
+  // An entry is a rate (a kind digit and four), a free slot (five zeros), or neither.
+  const auto taxa = [](std::string_view e) { return (e[0] == '1' || e[0] == '2') && Digitos(e); };
+  const auto livre = [](std::string_view e) { return e == "00000"; };
+  // The image's entry against the tape's rates for the slot: each of its reductions one
+  // statement, the header and each record one. Where it does not outweigh them the tape's stand.
+  std::array<std::string, 16> daImagem = imagemDada;
+  for (size_t k = 0; marcado && reducoesImagem != nullptr && k < 16; ++k) {
+    if (daImagem[k].empty()) continue;
+    std::map<std::string, int> votos;
+    votos[daImagem[k]] += std::max(1, (*reducoesImagem)[k]);
+    std::vector<std::pair<uint64_t, std::string>> daFita;
+    if (const std::string e(cabecalho + kInicioAliquotas + 5 * k, 5); taxa(e)) daFita.emplace_back(kInicioAliquotas + 5 * k, e);
+    for (size_t r = 0; r < tabelas.size(); ++r)
+      if (const std::string e = tabelas[r].substr(5 * k, 5); taxa(e))
+        daFita.emplace_back(registros[r] + kAliquotasDados + 5 * k, e);
+    for (const auto& e : daFita) ++votos[e.second];
+    if (daFita.empty() || platform::MaisVotado(votos, 2) == daImagem[k]) continue;
+    // Told at the tape's first statement that differs.
+    const auto outra = std::find_if(daFita.begin(), daFita.end(), [&](const auto& e) { return e.second != daImagem[k]; });
+    size_t d = 0;
+    while (outra->second[d] == daImagem[k][d]) ++d;
+    corrigidas.push_back({static_cast<int>(k + 1), outra->first + d, outra->second, daImagem[k], 3});
+    daImagem[k].clear();
+  }
   for (size_t k = 0; marcado && k < 16; ++k) {
     const std::string& certa = daImagem[k];
     if (certa.empty()) continue;
@@ -205,22 +407,9 @@ std::vector<AliquotaCorrigida> CorrigeAliquotasCabecalho(const std::string& flux
     }
     corrigidas.push_back({static_cast<int>(k + 1), inicio + d, lida, certa});
   }
-  // The printer-data records state the table again, and their entries are the documents' from
-  // there on: one the image contradicts is put right the same way. An entry of no rate (a
+  // A record's entry the image contradicts is put right the same way. An entry of no rate (a
   // slot not yet programmed) is left.
-  std::vector<uint64_t> registros;
-  if (marcado && (erro == nullptr || *erro == 0)) registros = RegistrosDadosImpressora(fd, erro);
-  std::vector<std::string> tabelas;  // each record's 80 digits
-  for (const uint64_t registro : registros) {
-    std::string tabela(16 * 5, '\0');
-    if (::pread(fd, tabela.data(), tabela.size(), static_cast<off_t>(registro + kAliquotasDados)) !=
-        static_cast<ssize_t>(tabela.size()))
-      break;
-    tabelas.push_back(std::move(tabela));
-  }
-  // An entry is a rate (a kind digit and four), a free slot (five zeros), or neither.
-  const auto taxa = [](std::string_view e) { return (e[0] == '1' || e[0] == '2') && Digitos(e); };
-  const auto livre = [](std::string_view e) { return e == "00000"; };
+  if (erro != nullptr && *erro != 0) tabelas.clear();
   const auto corrige = [&](uint64_t inicio, size_t k, const std::string& lida, const std::string& certa, int fonte) {
     size_t d = 0;
     while (lida[d] == certa[d]) ++d;
@@ -279,7 +468,7 @@ std::vector<AliquotaCorrigida> CorrigeAliquotasCabecalho(const std::string& flux
   return corrigidas;
 }
 
-std::string AvisoAliquotaCorrigida(const AliquotaCorrigida& a, const std::string& membro1) {
+std::string AvisoAliquotaCorrigida(const AliquotaCorrigida& a, const std::string& membro1, const std::string& imagem) {
   // A free slot, a rate, or the entry as it stands.
   const auto legivel = [](const std::string& e) {
     if (e == "00000") return std::string("livre");
@@ -288,6 +477,10 @@ std::string AvisoAliquotaCorrigida(const AliquotaCorrigida& a, const std::string
   };
   char posicao[4];
   std::snprintf(posicao, sizeof posicao, "%02d", a.posicao);
+  if (a.fonte == 3)
+    return "ATENCAO: aliquota " + std::string(posicao) + " " + legivel(a.lida) + " em " + membro1 + ", byte " +
+           std::to_string(a.byte) + ", onde a memoria fiscal em " + imagem + " traz " + legivel(a.certa) +
+           ": mantida a da fita, a memoria fiscal pode estar danificada";
   const std::string lida =
       "ATENCAO: aliquota " + std::string(posicao) + " lida como " + legivel(a.lida) + " em " + membro1 + ", byte " +
       std::to_string(a.byte);

@@ -29,11 +29,39 @@ std::string DefeitoImagemMF(const ImagemMF& verificada, const std::string& membr
 // The warning of such an image beside a detail tape: the tape is decoded without it.
 std::string AvisoImagemSemUso(const std::string& defeito);
 
+// The printer's serial, weighed among the capture's statements of it: the image's fabrication
+// number, the serial among the header's texts of stream 2 and among each printer-data record's
+// (marked layout), and the capture's name (its last eight characters, as QM510_12345678). A
+// serial that most of them state, by two or more, is the printer's. Where the image and the
+// tape stand one against one, the image stands as long as the name agrees with it.
+struct SerieDaCaptura {
+  enum Decisao { kConcordam, kImagem, kFita, kNenhuma };
+  Decisao decisao = kConcordam;
+  std::string serie;     // the one every output of the run carries; empty for kNenhuma
+  std::string daImagem;  // the image's fabrication number
+  std::string daFita;    // the header's serial of stream 2 as read (empty where it cannot be read)
+  bool fitaLida = false;
+  std::string doNome;    // the name's eight characters (empty for a name of another form)
+  uint64_t byteImagem = 0;  // of its first character that differs from the other
+  uint64_t byteFita = 0;    // in stream 2
+};
+SerieDaCaptura DecideSerie(const std::string& fabricacao, const std::string& fluxo1, const std::string& fluxo2,
+                           const std::string& nomeConjunto);
+// For kFita: the warning naming the image's member (QM510_12345678.4) and the byte.
+std::string AvisoSerieDaImagem(const SerieDaCaptura& s, const std::string& membroImagem, const std::string& membro2);
+// For kNenhuma: what makes the image unusable beside the tape (as DefeitoImagemMF).
+std::string DefeitoSerieDaImagem(const SerieDaCaptura& s, const std::string& membroImagem, const std::string& membro2);
+// Writes the serial in place of the fabrication number of an image's work copy, so that the
+// fiscal-memory step names its records after it. False with *erro set when it cannot.
+bool PoeSerieNaImagem(const std::string& copia, const std::string& serie, int* erro);
+
 // The rate table the image's reductions name since its last user began, one entry per slot
 // as the detail tape's header writes it (the kind digit, '1' ICMS or '2' ISSQN, and four
 // digits); empty where they name none, or two. Empty for a model without a reader or an
 // image that cannot be read.
-std::array<std::string, 16> AliquotasDaImagemMF(const std::string& caminho, int tipoModelo);
+// *reducoes, where given: how many of those reductions name each slot's entry.
+std::array<std::string, 16> AliquotasDaImagemMF(const std::string& caminho, int tipoModelo,
+                                                std::array<int, 16>* reducoes = nullptr);
 
 // A header rate entry of a detail tape's first stream that the image contradicts.
 struct AliquotaCorrigida {
@@ -42,7 +70,8 @@ struct AliquotaCorrigida {
   std::string lida, certa;
   // Where certa comes from: 0 the image; 1 the other statements of the table (the header and
   // the printer-data records), most of them; 2 none (nothing was put right: certa is what
-  // another statement, at byteOutra, reads).
+  // another statement, at byteOutra, reads); 3 none either: certa is the image's, which the
+  // tape's statements outweigh (lida, the tape's, was kept).
   int fonte = 0;
   uint64_t byteOutra = 0;
 };
@@ -53,10 +82,16 @@ struct AliquotaCorrigida {
 // put right the same way, after the last record that may change the table; where the image
 // names no rate for a slot, the rate most statements of the table give, by two or more, puts
 // the others right. *erro is an errno when the copy could not be read or written.
+// The image may be the damaged one: with reducoesImagem (as AliquotasDaImagemMF gives them) each
+// reduction naming the slot's entry is one statement of it, and the image's entry stands only
+// where it outweighs the tape's rates (the header's and the records'); otherwise the tape's are
+// kept and the disagreement told (fonte 3).
 std::vector<AliquotaCorrigida> CorrigeAliquotasCabecalho(const std::string& fluxo1,
-                                                         const std::array<std::string, 16>& daImagem, int* erro);
-// Its warning, naming the tape's first member.
-std::string AvisoAliquotaCorrigida(const AliquotaCorrigida& a, const std::string& membro1);
+                                                         const std::array<std::string, 16>& daImagem, int* erro,
+                                                         const std::array<int, 16>* reducoesImagem = nullptr);
+// Its warning, naming the tape's first member (and the image's, for fonte 3).
+std::string AvisoAliquotaCorrigida(const AliquotaCorrigida& a, const std::string& membro1,
+                                   const std::string& imagem = std::string());
 
 // A reduction as the image records it: its CRZ and COO, the moment it was made and its
 // movement day, both counted from 01/01/2000 (seconds, days; -1 where the image holds no

@@ -269,7 +269,8 @@ std::string AliquotaLegivel(const std::string& codigo) {
 }  // namespace
 
 std::vector<std::string> AvisosAliquotasNaPasta(const std::string& pasta, const std::string& pastaImagem,
-                                                const std::string& membro1, const std::string& caminho1) {
+                                                const std::string& membro1, const std::string& caminho1,
+                                                const std::set<std::string>& mantidas) {
   AliquotasPorPosicao daImagem, daFita;
   {
     std::ifstream imagem(platform::ResolvePath(pastaImagem + "E13.txt"), std::ios::binary);
@@ -290,7 +291,7 @@ std::vector<std::string> AvisosAliquotasNaPasta(const std::string& pasta, const 
   for (const auto& [posicao, naFita] : daFita) {
     const auto naImagem = daImagem.find(posicao);
     // A position the image does not name may have been programmed after its last reduction.
-    if (naImagem == daImagem.end() || naImagem->second.size() != 1) continue;
+    if (naImagem == daImagem.end() || naImagem->second.size() != 1 || mantidas.count(posicao) != 0) continue;
     const std::string& certa = *naImagem->second.begin();
     for (const std::string& codigo : naFita) {
       if (codigo == certa) continue;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <istream>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,7 +93,10 @@ std::string AvisoFaltasDaFita(const FaltasDaFita& faltas, const std::string& mem
 // tape's first member (the file at caminho1) and the byte of the header's entry where the
 // header holds the rate the tape used. A position the image does not name is not judged (it
 // may have been programmed after the image's last reduction).
+// A position in mantidas ("01" to "16") is one where the tape's rate was kept against the
+// image's, already told.
 std::vector<std::string> AvisosAliquotasNaPasta(const std::string& pasta, const std::string& pastaImagem,
-                                                const std::string& membro1, const std::string& caminho1);
+                                                const std::string& membro1, const std::string& caminho1,
+                                                const std::set<std::string>& mantidas = {});
 
 }  // namespace kestro
