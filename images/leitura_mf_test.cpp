@@ -327,6 +327,9 @@ TEST_F(Leitura, ABlockAnswerSentTwiceIsNeverTakenForTheNextBlock) {
       {FakeModel::QM510, "QM510", "004", 3, Copia::ColadaNaProxima, "CONTROLADOR"},
   };
   for (const Row& r : rows) {
+    // No try may be used here, so a fake's pause in sending on a loaded machine must not be
+    // taken for an answer cut (SetUp below restores the fixture's bound for each row).
+    TemporizacaoLeituraEcf().silencioResposta = std::chrono::milliseconds{400};
     SCOPED_TRACE(std::string(r.produto) + (r.software ? " software" : "") + " block " + std::to_string(r.block) +
                  (r.copia == Copia::Atrasada ? " late copy" : " copy right before the next answer"));
     {
