@@ -440,13 +440,7 @@ TEST_F(DecodeRunE2E, AFabricationNumberTheTapeOutvotesIsNotWritten) {
   const std::string linha =
       "ATENCAO: numero de fabricacao 'QM051000000012355678' em QM510_12345678.4, byte 159, onde QM510_12345678.2 e o "
       "nome da captura trazem QM051000000012345678: mantido o da MFD, a memoria fiscal pode estar danificada";
-  int vezes = 0;
-  for (const auto& [tipo, texto] : janela_.Mensagens())
-    if (texto.ends_with("]\r\n" + linha + "\r\n")) {
-      EXPECT_EQ(tipo, kAviso);
-      ++vezes;
-    }
-  EXPECT_EQ(vezes, 1) << janela_.Texto();
+  ConfereAviso(kPasta, linha);
   std::map<std::string, std::string> arquivos;
   for (const auto& l : janela_.Grade(kGradeGerados)) arquivos[l.tipo] = l.arquivo;
   for (const char* tipo : {"Espelho MF", "Ato Cotepe", "TDM Fisco"}) {
