@@ -190,8 +190,8 @@ TEST_F(DecodificaRZLongo, AByteDamagedDeepInALongCouponCostsThatCouponOnly) {
 }
 
 // A bit of the stream-1 header that makes a byte no digit: the header is part of every
-// document, but each field only of some. A model code one value alone fits is put right; a
-// field nothing read depends on is blanked; a counter costs the documents numbered with it
+// document, but each field only of some. A model code one value alone fits is put right (with
+// more, every record line would name a model in doubt); a field nothing written takes is blanked; a counter costs the documents numbered with it
 // (the COO every one, and the run still says the damage rather than failing). The warning
 // names the member's byte.
 TEST_F(DecodificaRZLongo, AHeaderFieldThatIsNoDigitCostsOnlyTheDocumentsThatDependOnIt) {
@@ -210,6 +210,9 @@ TEST_F(DecodificaRZLongo, AHeaderFieldThatIsNoDigitCostsOnlyTheDocumentsThatDepe
   };
   const std::vector<Caso> casos = {
       {"the model code's first digit", 0, "codigo de modelo do cabecalho: corrigido pelo unico valor possivel", {}},
+      // 1005x: four known models.
+      {"the model code's last digit", 4, "codigo de modelo do cabecalho: documentos que dependem dele retirados",
+       {"000011", "000012", "000013", "000014", "000015"}},
       {"the ECF number", 16, "numero do ECF do cabecalho: campo apagado", {}},
       {"a rate slot no item sells on", 50 + 5 * 9 + 2, "tabela de aliquotas do cabecalho: campo apagado", {}},
       {"the GNF", 29, "GNF do cabecalho: documentos que dependem dele retirados", {"000013", "000015"}},

@@ -1356,8 +1356,9 @@ void CorrigeCabecalho1(const std::string& nome1, PastaReparo& reparo) {
     CampoEmDuvida c{i, campo, false, kCamposCabecalho[campo].tipos};
     um[i] = '0';
     if (campo == 0 && std::all_of(um.begin(), um.begin() + 5, digito)) {
-      // Which known codes the byte may have been: one puts it right; of models whose coupons
-      // read alike, the name alone is lost.
+      // Which known codes the byte may have been: one puts it right; with more, every record
+      // line would name a model that may not be the printer's. None: the code was unknown to
+      // this layout whatever the byte, as an unknown code is.
       std::vector<const ModeloRZ*> possiveis;
       for (char d = '0'; d <= '9'; ++d) {
         um[i] = d;
@@ -1369,8 +1370,8 @@ void CorrigeCabecalho1(const std::string& nome1, PastaReparo& reparo) {
       if (possiveis.size() == 1) {
         um[i] = static_cast<char>('0' + possiveis[0]->codigo / static_cast<int32_t>(std::pow(10, 4 - i)) % 10);
         c.certo = true;
-      } else if (std::any_of(possiveis.begin(), possiveis.end(), [&](const ModeloRZ* m) { return m->grupo != possiveis[0]->grupo; })) {
-        c.tipos = " 26 62 ";
+      } else if (!possiveis.empty()) {
+        c.tipos = "*";
       }
     }
     campos.push_back(std::move(c));
