@@ -1134,12 +1134,14 @@ struct Leitura {
   std::vector<std::pair<uint64_t, int>> seguintes;
   std::array<int64_t, 6> contadores{};
   std::string crz;
+  uint64_t alcance = UINT64_MAX;  // where stream 1 stood when the trial ended at damage
 };
 // The record the byte put right is in: the last that starts at it or before.
 Leitura FotoLeitura(const Decodificador::Julgamento& j, const std::string& corte, uint64_t byte) {
   const auto& e = kestro::EstadoMFD();
   const auto& danos = e.Danos;
   Leitura l;
+  if (FimNoDano().inicio != UINT64_MAX) l.alcance = FimNoDano().ate;
   bool achou = false;
   for (const auto& r : j.registros) {
     if (r.retirado || r.tipo < 0) return l;
@@ -1190,7 +1192,7 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, PastaReparo& re
   constexpr uint64_t kJanela = 64;
   constexpr uint64_t kJanelaLonga = 160;
   constexpr size_t kMaximoTentativas = (kJanelaLonga + 1) * 20;
-  constexpr uint64_t kMaximoLido = 64u << 20;
+  constexpr uint64_t kMaximoLido = 32u << 20;
   const std::string caminho = platform::ResolvePath(nome1);
   std::error_code erro;
   if (std::filesystem::exists(platform::ResolvePath(NomeContinuacao(nome1, 1)), erro)) return false;
@@ -1294,11 +1296,11 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, PastaReparo& re
   // false: a trial could not be made, or two that read clean disagree.
   const auto prova = [&](const std::vector<Candidato>& lista) {
     for (const Candidato& k : lista) {
-      // (Each trial reads at most the whole stream.)
-      lido += um.size();
       if (lido > kMaximoLido || !grava(aplica(k))) return false;
       SemLeituraAposDano() = true;
       Leitura l = tenta(reparo.pasta, k.byte);
+      // A trial ends where it finds damage, at the latest at the stream's end.
+      lido += std::min<uint64_t>(l.alcance, um.size() + 1);
       if (!l.limpa) continue;
       // Offsets after the byte, as the member has them.
       const int64_t desvio = k.modo == 1 ? 1 : k.modo == 2 ? -1 : 0;
