@@ -1278,10 +1278,11 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, PastaReparo& re
   if (erro || mkdtemp(modelo.data()) == nullptr) return false;
   reparo.pasta = modelo + "/";
   const auto aplica = [&um](const Candidato& k) {
-    std::string r = um;
-    if (k.modo == 0) r[k.byte] = k.c;
-    else if (k.modo == 1) r.insert(r.begin() + static_cast<std::ptrdiff_t>(k.byte), k.c);
-    else r.erase(k.byte, 1);
+    std::string r;
+    r.reserve(um.size() + 1);
+    r.append(um, 0, k.byte);
+    if (k.modo != 2) r.push_back(k.c);
+    r.append(um, k.modo == 1 ? k.byte : k.byte + 1);
     return r;
   };
   const auto grava = [&](const std::string& dados) {
@@ -1293,10 +1294,17 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, PastaReparo& re
   bool achou = false, deslocado = false;
   Candidato primeiro{};
   Leitura referencia;
+  // Each trial reads its stream 1 from memory: no file is written or opened per trial.
+  struct EmMemoria {
+    ~EmMemoria() { FluxoNumericoEmMemoria(nullptr); }
+  } emMemoria;
+  std::string tentativa;
   // false: a trial could not be made, or two that read clean disagree.
   const auto prova = [&](const std::vector<Candidato>& lista) {
     for (const Candidato& k : lista) {
-      if (lido > kMaximoLido || !grava(aplica(k))) return false;
+      if (lido > kMaximoLido) return false;
+      tentativa = aplica(k);
+      FluxoNumericoEmMemoria(&tentativa);
       SemLeituraAposDano() = true;
       Leitura l = tenta(reparo.pasta, k.byte);
       // A trial ends where it finds damage, at the latest at the stream's end.
@@ -1324,6 +1332,7 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, PastaReparo& re
     // that type leaves it as read.
     soTipo = soTipoLongo && (primeiro.byte < dano.inicio + 3 || dano.tipoAnterior == 2);
   }
+  FluxoNumericoEmMemoria(nullptr);
   // With nothing after the record, there is nothing to read on to.
   if (!achou || referencia.seguintes.empty() || !grava(aplica(primeiro))) return false;
   char texto[128];
