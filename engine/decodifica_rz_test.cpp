@@ -802,7 +802,7 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
     }
   }
 
-  // No document at all: the header's counter damaged, the header's texts cut short, a text end
+  // No document at all: the header's texts cut short, a text end
   // lost in the header's texts where nothing shows which field slipped (the header is part of
   // every document), a scan of one frame cut in half, and one bit of that frame's coded texts
   // (one block each stream, the texts with the text table alone: what decodes after the bit is
@@ -823,9 +823,6 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
     bool quadros = false;  // named as the frames file's (else as stream files of their own)
   };
   const std::vector<SemDocumento> semDocumento = {
-      // The header's COO: model (5), printer field (6), four digits and the ECF number (3).
-      {"a counter of the header made a non-digit", [&] { GravaMembro(com(um, 18, ' '), dois); },
-       "ATENCAO: dado nao numerico em MFD1.BIN, byte 18 (cabecalho)"},
       {"stream 2 cut in its header", [&] { GravaMembro(um, dois.substr(0, 100)); },
        "ATENCAO: captura cortada em MFD2.bin, byte 100"},
       {"the serial and the CNPJ out of their forms", [&] { GravaMembro(um, com(com(dois, dois.find("QM0") + 5, ' '), dois.find("12345678000199") + 4, 'X')); },
@@ -906,10 +903,10 @@ TEST_F(DecodificaRZE2E, AFieldDamagedInPlaceCostsItsRecordOnly) {
        "registro retirado (byte perdido): o resto lido em passo ate o fim dos dois fluxos", true, {"000014"}},
       {"a byte added in a reading's time stamp", std::string(um).insert(p[2].um + 6, 1, '7'), dois,
        "registro retirado (byte a mais): o resto lido em passo ate o fim dos dois fluxos", true, {"000014"}},
-      // ... in a coupon, found only at the next type, further than the bytes tried: nothing after
-      // the damage stands.
+      // ... in a coupon, found only at the next type, further than the record before: the bytes
+      // before where it showed are tried, and the coupon goes alone.
       {"a byte of a coupon's amount gone", std::string(um).erase(pagamento + 8, 1), dois,
-       "tipo de registro desconhecido", false, todos},
+       "registro retirado (byte perdido): o resto lido em passo ate o fim dos dois fluxos", true, {"000011"}},
       // ... in the header, before any record: its rates would be read a byte off in every
       // document; nothing is put right there.
       {"a byte of the header's rates gone", std::string(um).erase(50, 1), dois, "tipo de registro desconhecido", false,

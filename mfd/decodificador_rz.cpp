@@ -4,6 +4,7 @@
 #include "mfd/decodificador_rz.h"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +68,51 @@ char Digito(Decodificador& d) {
 bool& CaudaCabecalhoIncerta() {
   static bool incerta = false;
   return incerta;
+}
+
+// A stream-1 header field with a byte that is no digit. The header is part of every
+// document, but each field only of some: the field is put right where one value alone fits
+// (a model code), else left blank, and the documents that depend on it are withdrawn; the
+// others are read from a copy of the stream with that byte made a digit.
+struct CampoEmDuvida {
+  uint64_t byte;      // the damaged byte
+  size_t campo;       // of kCamposCabecalho
+  bool certo;         // put right
+  std::string tipos;  // the documents withdrawn with it
+};
+struct CampoCabecalho {
+  uint64_t inicio, largura;
+  const char* nome;
+  const char* tipos;  // the types of the documents that depend on it, "*" every one
+};
+constexpr std::array<CampoCabecalho, 15> kCamposCabecalho{{
+    {0, 5, "codigo de modelo", ""},
+    {5, 6, "campo da impressora", ""},
+    {11, 1, "horario de verao", ""},
+    {12, 1, "indicador de desconto", ""},
+    {13, 1, "digito Z", ""},
+    {14, 1, "digito Z", ""},
+    {15, 3, "numero do ECF", ""},
+    {18, 6, "COO", "*"},
+    {24, 6, "GNF", " 2 3 4 6 27 31 32 33 35 37 38 39 41 43 45 46 48 57 "},
+    {30, 6, "GRG", " 45 "},
+    {36, 6, "CCF", " 26 29 62 "},
+    {42, 6, "versao", " 26 29 62 "},
+    {48, 2, "casas decimais", " 26 62 "},
+    {50, 80, "tabela de aliquotas", ""},
+    {130, 19, "GT", " 2 3 "},
+}};
+constexpr uint64_t kTamanhoCabecalho1 = 149;
+std::vector<CampoEmDuvida>& CamposEmDuvida() {
+  static std::vector<CampoEmDuvida> v;
+  return v;
+}
+bool DependeDoCabecalho(int tipo) {
+  for (const CampoEmDuvida& c : CamposEmDuvida()) {
+    const std::string& tipos = c.tipos;
+    if (tipos == "*" || (tipo > 0 && tipos.find(" " + std::to_string(tipo) + " ") != std::string::npos)) return true;
+  }
+  return false;
 }
 
 // A printer's serial: twenty letters and digits, the first two letters.
@@ -254,7 +300,10 @@ void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ) {
     }
   }
   // The records then carry no model name: none is shown rather than a guessed one.
-  if (!conhecido && !d.CabecalhoDanificado()) d.ValorDesconhecido("codigo de modelo", codigo, inicioModelo);
+  const bool modeloEmDuvida = std::any_of(CamposEmDuvida().begin(), CamposEmDuvida().end(),
+                                          [](const CampoEmDuvida& c) { return c.campo == 0 && !c.certo; });
+  if (!conhecido && !d.CabecalhoDanificado() && !modeloEmDuvida)
+    d.ValorDesconhecido("codigo de modelo", codigo, inicioModelo);
   dd.CampoImpressoraZ = d.Digitos(6);
   dd.Flags[0] = Digito(d);
   dd.Flags[1] = Digito(d);
@@ -275,6 +324,23 @@ void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ) {
   dd.GTInicioDia = d.Digitos(18);
   dd.GTTrabalho = dd.GTInicioDia;
   d.Pula({1});
+  // Fields in doubt are not handed as the printer's; counters and the fields the reading of
+  // documents takes keep the digit made, their documents withdrawn.
+  for (const CampoEmDuvida& c : CamposEmDuvida()) {
+    if (c.certo) continue;
+    switch (c.campo) {
+      case 0: dd.CodigoImpressora.clear(); break;
+      case 1: dd.CampoImpressoraZ.clear(); break;
+      case 2: dd.Flags[0] = '\0'; break;
+      case 3: dd.Flags[1] = '\0'; break;
+      case 4: dd.DigitoZ1.clear(); break;
+      case 5: dd.DigitoZ2.clear(); break;
+      case 6: dd.NumeroECF.clear(); break;
+      case 11: dd.Versao.clear(); break;
+      case 13: dd.TabelaAliquotas[static_cast<size_t>((c.byte - 50) / 5 + 1)].clear(); break;
+      default: break;
+    }
+  }
 }
 
 // ---- helpers of the records ----
@@ -890,7 +956,8 @@ void Julga(Decodificador::Julgamento& j) {
   // Withdrawn for its time stamp (told by the second pass), it takes along what changes it.
   const auto& foraDeOrdem = CarimbosForaDeOrdem();
   for (auto& x : r)
-    if (std::binary_search(foraDeOrdem.begin(), foraDeOrdem.end(), x.inicio)) x.retirado = true;
+    if (std::binary_search(foraDeOrdem.begin(), foraDeOrdem.end(), x.inicio) || DependeDoCabecalho(x.tipo))
+      x.retirado = true;
   for (size_t i = 0; i < r.size(); ++i) {
     if (r[i].tipo != -1 || i == 0) continue;
     size_t k = i - 1;
@@ -962,6 +1029,16 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
   // The serial is the 64th text here, after the owner's 7 and the tables' 56.
   d.ConfereSerieCabecalho(64);
   d.ConfereControlesCabecalho(true);
+  if (Passagem() == 2) {
+    for (const CampoEmDuvida& c : CamposEmDuvida()) {
+      const std::string campo = kCamposCabecalho[c.campo].nome;
+      d.CampoContraditado("dado nao numerico no campo " + campo + " do cabecalho: " +
+                              (c.certo           ? "corrigido pelo unico valor possivel"
+                               : c.tipos.empty() ? "campo apagado"
+                                                 : "documentos que dependem dele retirados"),
+                          c.byte);
+    }
+  }
   // The serial and the CNPJ in their forms (or the CNPJ damaged in its place) show the texts
   // in place up to there.
   const bool emLugar = PareceSerie(e.Dados.NumeroSerie) && (PareceCNPJ(e.Dados.CNPJ) || cnpjApagado);
@@ -1078,12 +1155,14 @@ struct Leitura {
   std::vector<std::pair<uint64_t, int>> seguintes;
   std::array<int64_t, 6> contadores{};
   std::string crz;
+  uint64_t alcance = UINT64_MAX;  // where stream 1 stood when the trial ended at damage
 };
 // The record the byte put right is in: the last that starts at it or before.
 Leitura FotoLeitura(const Decodificador::Julgamento& j, const std::string& corte, uint64_t byte) {
   const auto& e = kestro::EstadoMFD();
   const auto& danos = e.Danos;
   Leitura l;
+  if (FimNoDano().inicio != UINT64_MAX) l.alcance = FimNoDano().ate;
   bool achou = false;
   for (const auto& r : j.registros) {
     if (r.retirado || r.tipo < 0) return l;
@@ -1125,12 +1204,15 @@ struct PastaReparo {
 // is withdrawn whatever the trial; the records after it stand only when at least one trial
 // reads clean to the end and every one that does reads the same records after it and ends
 // with the same counters: which of them was the printer's never changes what follows. The
-// first such trial's stream is left in reparo. A report is small; the trials are bounded all
-// the same, and a stretch longer than the window is not tried.
+// first such trial's stream is left in reparo. Where no trial reads clean, or the stretch is
+// longer than the window (a coupon of many items), the bytes before where the damage showed
+// are tried too, up to a longer window: a byte lost or added in a record's fields is read a
+// few fields on at most before it shows. The trials are bounded by the bytes they read.
 template <typename Tenta>
 bool ReparaByte(const std::string& nome1, const DanoFinal& dano, PastaReparo& reparo, Tenta&& tenta) {
   constexpr uint64_t kJanela = 64;
-  constexpr size_t kMaximoTentativas = (kJanela + 1) * 20;
+  constexpr uint64_t kJanelaLonga = 160;
+  constexpr size_t kMaximoTentativas = (kJanelaLonga + 1) * 20;
   constexpr uint64_t kMaximoLido = 32u << 20;
   const std::string caminho = platform::ResolvePath(nome1);
   std::error_code erro;
@@ -1149,8 +1231,19 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, PastaReparo& re
     int modo;  // 0: made the digit c, 1: a digit c put in before it, 2: dropped
     char c;
   };
-  std::vector<Candidato> candidatos;
-  bool soTipo = false, deslocado = false;
+  // Each edit of the bytes from de to a that gives a stream of its own (a digit put in or
+  // dropped in a run of that digit gives one stream wherever in the run).
+  const auto edicoes = [&um](uint64_t de, uint64_t a, std::vector<Candidato>& v) {
+    for (uint64_t i = de; i <= a; ++i) {
+      for (char c = '0'; c <= '9'; ++c) {
+        if (i == de || um[i - 1] != c) v.push_back({i, 1, c});
+        if (i < a && c != um[i]) v.push_back({i, 0, c});
+      }
+      if (i < a && (i == de || um[i - 1] != um[i])) v.push_back({i, 2, 0});
+    }
+  };
+  std::vector<Candidato> candidatos, longos;
+  bool soTipo = false, soTipoLongo = false;
   uint64_t naoDigito = UINT64_MAX;
   for (uint64_t i = dano.inicio; i < ate && naoDigito == UINT64_MAX; ++i)
     if (!digito(um[i])) naoDigito = i;
@@ -1164,13 +1257,19 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, PastaReparo& re
     // so that two that read clean and differ show the damage cannot be placed.
     uint64_t de = dano.anterior;
     const uint64_t a = dano.tipo ? dano.inicio + 3 : ate;
+    if (a > um.size()) return false;
+    bool curta = true;
     if (dano.anterior == 0) {
       // No record before it: the header may have lost or gained the byte, and its fields,
-      // part of every document, would stand misread. Only the type's digits are tried.
-      if (!dano.tipo) return false;
-      for (uint64_t i = dano.inicio; i < dano.inicio + 3 && i < um.size(); ++i)
-        for (char c = '0'; c <= '9'; ++c)
-          if (c != um[i]) candidatos.push_back({i, 0, c});
+      // part of every document, would stand misread. Only the type's digits are tried, or,
+      // in a long first record, its bytes before where the damage showed.
+      if (dano.tipo) {
+        for (uint64_t i = dano.inicio; i < dano.inicio + 3 && i < um.size(); ++i)
+          for (char c = '0'; c <= '9'; ++c)
+            if (c != um[i]) candidatos.push_back({i, 0, c});
+      }
+      curta = dano.tipo;
+      de = dano.inicio;
     } else {
       // A record before it longer than the window: only the damaged record's bytes are tried,
       // and that record goes too where a byte lost or added reads clean (it may have ended a
@@ -1179,26 +1278,32 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, PastaReparo& re
         de = dano.inicio;
         soTipo = true;
       }
-      if (a > um.size() || a - de > kJanela) return false;
-      for (uint64_t i = de; i <= a; ++i) {
-        for (char c = '0'; c <= '9'; ++c) {
-          candidatos.push_back({i, 1, c});
-          if (i < a && c != um[i]) candidatos.push_back({i, 0, c});
-        }
-        if (i < a) candidatos.push_back({i, 2, 0});
-      }
+      curta = a - de <= kJanela;
+      if (curta) edicoes(de, a, candidatos);
+    }
+    // The longer window: back from where the damage showed, within the record before the
+    // damaged one (or the damaged one, with none before it), past the bytes tried above.
+    const uint64_t inicioLongo = std::max(dano.anterior == 0 ? dano.inicio : dano.anterior,
+                                          a > kJanelaLonga ? a - kJanelaLonga : 0);
+    const uint64_t fimLongo = curta ? std::min(de, a) : a;
+    if (inicioLongo < fimLongo && (dano.anterior != 0 || inicioLongo > dano.inicio)) {
+      edicoes(inicioLongo, fimLongo, longos);
+      if (curta) longos.erase(std::remove_if(longos.begin(), longos.end(), [&](const Candidato& k) { return k.byte == fimLongo; }),
+                              longos.end());
+      soTipoLongo = inicioLongo > dano.anterior && inicioLongo <= dano.inicio;
     }
   }
-  if (candidatos.size() > kMaximoTentativas) return false;
+  if (candidatos.size() + longos.size() > kMaximoTentativas) return false;
   // The trials' stream 1 goes in a folder of its own.
   std::string modelo = (std::filesystem::temp_directory_path(erro) / "kestro_rz_XXXXXX").string();
   if (erro || mkdtemp(modelo.data()) == nullptr) return false;
   reparo.pasta = modelo + "/";
   const auto aplica = [&um](const Candidato& k) {
-    std::string r = um;
-    if (k.modo == 0) r[k.byte] = k.c;
-    else if (k.modo == 1) r.insert(r.begin() + static_cast<std::ptrdiff_t>(k.byte), k.c);
-    else r.erase(k.byte, 1);
+    std::string r;
+    r.reserve(um.size() + 1);
+    r.append(um, 0, k.byte);
+    if (k.modo != 2) r.push_back(k.c);
+    r.append(um, k.modo == 1 ? k.byte : k.byte + 1);
     return r;
   };
   const auto grava = [&](const std::string& dados) {
@@ -1207,34 +1312,55 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, PastaReparo& re
     return static_cast<bool>(f.flush());
   };
   uint64_t lido = 0;
-  const Candidato* primeiro = nullptr;
+  bool achou = false, deslocado = false;
+  Candidato primeiro{};
   Leitura referencia;
-  for (const Candidato& k : candidatos) {
-    // (Each trial reads at most the whole stream.)
-    lido += um.size();
-    if (lido > kMaximoLido || !grava(aplica(k))) return false;
-    SemLeituraAposDano() = true;
-    Leitura l = tenta(reparo.pasta, k.byte);
-    if (!l.limpa) continue;
-    // Offsets after the byte, as the member has them.
-    const int64_t desvio = k.modo == 1 ? 1 : k.modo == 2 ? -1 : 0;
-    for (auto& s : l.seguintes) s.first = static_cast<uint64_t>(static_cast<int64_t>(s.first) - desvio);
-    if (k.modo != 0) deslocado = true;
-    if (primeiro == nullptr) {
-      primeiro = &k;
-      referencia = std::move(l);
-    } else if (l.registro != referencia.registro || l.seguintes != referencia.seguintes ||
-               l.contadores != referencia.contadores || l.crz != referencia.crz) {
-      return false;
+  // Each trial reads its stream 1 from memory: no file is written or opened per trial.
+  struct EmMemoria {
+    ~EmMemoria() { FluxoNumericoEmMemoria(nullptr); }
+  } emMemoria;
+  std::string tentativa;
+  // false: a trial could not be made, or two that read clean disagree.
+  const auto prova = [&](const std::vector<Candidato>& lista) {
+    for (const Candidato& k : lista) {
+      if (lido > kMaximoLido) return false;
+      tentativa = aplica(k);
+      FluxoNumericoEmMemoria(&tentativa);
+      SemLeituraAposDano() = true;
+      Leitura l = tenta(reparo.pasta, k.byte);
+      // A trial ends where it finds damage, at the latest at the stream's end.
+      lido += std::min<uint64_t>(l.alcance, um.size() + 1);
+      if (!l.limpa) continue;
+      // Offsets after the byte, as the member has them.
+      const int64_t desvio = k.modo == 1 ? 1 : k.modo == 2 ? -1 : 0;
+      for (auto& s : l.seguintes) s.first = static_cast<uint64_t>(static_cast<int64_t>(s.first) - desvio);
+      if (k.modo != 0) deslocado = true;
+      if (!achou) {
+        achou = true;
+        primeiro = k;
+        referencia = std::move(l);
+      } else if (l.registro != referencia.registro || l.seguintes != referencia.seguintes ||
+                 l.contadores != referencia.contadores || l.crz != referencia.crz) {
+        return false;
+      }
     }
+    return true;
+  };
+  if (!prova(candidatos)) return false;
+  if (!achou && !longos.empty()) {
+    if (!prova(longos)) return false;
+    // The record before ends where the damaged one's type was read: a byte put right past
+    // that type leaves it as read.
+    soTipo = soTipoLongo && (primeiro.byte < dano.inicio + 3 || dano.tipoAnterior == 2);
   }
+  FluxoNumericoEmMemoria(nullptr);
   // With nothing after the record, there is nothing to read on to.
-  if (primeiro == nullptr || referencia.seguintes.empty() || !grava(aplica(*primeiro))) return false;
+  if (!achou || referencia.seguintes.empty() || !grava(aplica(primeiro))) return false;
   char texto[128];
   // (Which type the record had may differ between the trials: it is not named.)
   std::snprintf(texto, sizeof texto, "registro retirado (byte %s): o resto lido em passo ate o fim dos dois fluxos",
-                primeiro->modo == 2 ? "a mais" : primeiro->modo == 1 ? "perdido" : "trocado");
-  ReparoAtual() = {referencia.registro, primeiro->byte, texto,
+                primeiro.modo == 2 ? "a mais" : primeiro.modo == 1 ? "perdido" : "trocado");
+  ReparoAtual() = {referencia.registro, primeiro.byte, texto,
                    soTipo && (deslocado || dano.tipoAnterior == 2) ? dano.anterior : UINT64_MAX};
   return true;
 }
@@ -1288,6 +1414,60 @@ bool RecolocaTextos(const std::string& nome2, const std::string& nome1, const st
   return grava(tomados - seguintes, depois);
 }
 
+// The stream-1 header's bytes that are no digit (a bit flipped in a field): each becomes a
+// digit in a copy of the stream in reparo, the one value that makes a known model code, else
+// '0', and the field is noted in doubt (CamposEmDuvida). A stream in parts, or one cut inside
+// its header, is left as it is.
+void CorrigeCabecalho1(const std::string& nome1, PastaReparo& reparo) {
+  std::error_code erro;
+  if (std::filesystem::exists(platform::ResolvePath(NomeContinuacao(nome1, 1)), erro)) return;
+  std::string um;
+  {
+    std::ifstream f(platform::ResolvePath(nome1), std::ios::binary);
+    if (!f) return;
+    um.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+  if (um.size() <= kTamanhoCabecalho1) return;
+  const auto digito = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
+  auto& campos = CamposEmDuvida();
+  for (uint64_t i = 0; i < kTamanhoCabecalho1; ++i) {
+    if (digito(um[i])) continue;
+    size_t campo = 0;
+    while (campo + 1 < kCamposCabecalho.size() && kCamposCabecalho[campo + 1].inicio <= i) ++campo;
+    CampoEmDuvida c{i, campo, false, kCamposCabecalho[campo].tipos};
+    um[i] = '0';
+    if (campo == 0 && std::all_of(um.begin(), um.begin() + 5, digito)) {
+      // Which known codes the byte may have been: one puts it right; with more, every record
+      // line would name a model that may not be the printer's. None: the code was unknown to
+      // this layout whatever the byte, as an unknown code is.
+      std::vector<const ModeloRZ*> possiveis;
+      for (char d = '0'; d <= '9'; ++d) {
+        um[i] = d;
+        const int32_t codigo = std::stoi(um.substr(0, 5));
+        for (const ModeloRZ& m : kModelosRZ)
+          if (m.codigo == codigo) possiveis.push_back(&m);
+      }
+      um[i] = '0';
+      if (possiveis.size() == 1) {
+        um[i] = static_cast<char>('0' + possiveis[0]->codigo / static_cast<int32_t>(std::pow(10, 4 - i)) % 10);
+        c.certo = true;
+      } else if (!possiveis.empty()) {
+        c.tipos = "*";
+      }
+    }
+    campos.push_back(std::move(c));
+  }
+  if (campos.empty()) return;
+  std::string modelo = (std::filesystem::temp_directory_path(erro) / "kestro_rz_XXXXXX").string();
+  if (!erro && mkdtemp(modelo.data()) != nullptr) {
+    reparo.pasta = modelo + "/";
+    std::ofstream f(reparo.pasta + "MFD1.BIN", std::ios::binary | std::ios::trunc);
+    f.write(um.data(), static_cast<std::streamsize>(um.size()));
+    if (f.flush()) return;
+  }
+  campos.clear();
+}
+
 int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* pastaFluxo1) {
   auto& e = kestro::EstadoMFD();
   SaidaInstalada saida(false);  // no totals ever come back
@@ -1325,6 +1505,10 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     }
     ConfereOrdemCarimbos();
   };
+  CamposEmDuvida().clear();
+  PastaReparo cabecalho;
+  CorrigeCabecalho1(std::string(pastaFluxo1) + "MFD1.BIN", cabecalho);
+  if (!cabecalho.pasta.empty()) pastaFluxo1 = cabecalho.pasta.c_str();
   DanosRecusados().clear();
   DanosSeguidos().clear();
   ReparoAtual() = Reparo{};
@@ -1389,6 +1573,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   DefinePassagem(0);
   LacunaTextos() = {};
   ReparoAtual() = Reparo{};
+  CamposEmDuvida().clear();
   return resultado;
 }
 

@@ -47,6 +47,8 @@ std::atomic<int> g_passagem{0};
 // Bytes lost (negative) or made (positive) in stream 2 before where the decode reads: the
 // marks' offsets stand that far from the file's.
 int64_t g_desvio2 = 0;
+// Stream 1 read from these bytes rather than from its file (see FluxoNumericoEmMemoria).
+const std::string* g_memoria1 = nullptr;
 
 void Abre(Fluxo& f, const char* nome, bool primeiro) {
   if (primeiro) {
@@ -55,8 +57,15 @@ void Abre(Fluxo& f, const char* nome, bool primeiro) {
     f.esgotado = false;
     f.posicao = 0;
   }
-  const std::string nomeAtual = f.continuacao == 0 ? f.base : NomeContinuacao(f.base, f.continuacao);
-  f.arquivo.reset(std::fopen(platform::ResolvePath(nomeAtual).c_str(), "rb"));
+  if (&f == &g_fluxo1 && g_memoria1 != nullptr) {
+    // The bytes held have no continuation.
+    f.arquivo.reset(f.continuacao == 0 && !g_memoria1->empty()
+                        ? fmemopen(const_cast<char*>(g_memoria1->data()), g_memoria1->size(), "rb")
+                        : nullptr);
+  } else {
+    const std::string nomeAtual = f.continuacao == 0 ? f.base : NomeContinuacao(f.base, f.continuacao);
+    f.arquivo.reset(std::fopen(platform::ResolvePath(nomeAtual).c_str(), "rb"));
+  }
   f.proximo = f.fim = 0;
   f.inicio = f.posicao;
 }
@@ -128,6 +137,7 @@ bool Continua(Fluxo& f) {
 }
 
 uint64_t Tamanho(const Fluxo& f) {
+  if (&f == &g_fluxo1 && g_memoria1 != nullptr) return f.arquivo ? g_memoria1->size() : 0;
   struct stat st{};
   if (!f.arquivo || fstat(fileno(f.arquivo.get()), &st) != 0 || st.st_size < 0) return 0;
   return static_cast<uint64_t>(st.st_size);
@@ -142,6 +152,11 @@ std::string NomeContinuacao(const std::string& base, int k) {
     ponto = base.size();
   }
   return base.substr(0, ponto) + "_" + std::to_string(k) + base.substr(ponto);
+}
+
+void FluxoNumericoEmMemoria(const std::string* dados) {
+  Fecha(g_fluxo1);
+  g_memoria1 = dados;
 }
 
 int Kestro_MFD_LeFluxoNumerico(int count, char* buffer, const char* nomeFluxo1) {
@@ -500,6 +515,11 @@ bool CopiaRestoArquivo(int fluxo, uint64_t desde, size_t limite, std::string& de
   const int continuacao = depois ? f.continuacao - 1 : f.continuacao;
   const uint64_t inicio = depois ? f.inicioAnterior : f.inicio;
   if ((!f.arquivo && !depois) || desde < inicio) return false;
+  if (fluxo == 1 && g_memoria1 != nullptr) {
+    if (desde > g_memoria1->size()) return false;
+    destino = g_memoria1->substr(desde, limite);
+    return true;
+  }
   const std::string nome = continuacao == 0 ? f.base : NomeContinuacao(f.base, continuacao);
   const Arquivo arquivo(std::fopen(platform::ResolvePath(nome).c_str(), "rb"));
   if (!arquivo || fseeko(arquivo.get(), static_cast<off_t>(desde - inicio), SEEK_SET) != 0) return false;

@@ -66,6 +66,11 @@ MarcaLida LeMarcaSeguinte(const char* nomeFluxo1, uint32_t posicao2);
 // stream 1 stands where it stood.
 bool MarcaAntes(const char* nomeFluxo1, uint64_t desde, uint64_t ate, uint32_t valorMinimo, MarcaLida& achada);
 
+// While set, stream 1 is read from these bytes (which must outlive the setting) instead of
+// its file, and has no continuation: trial reads of a stream with one byte changed open and
+// write no file. nullptr goes back to the file. Either closes stream 1.
+void FluxoNumericoEmMemoria(const std::string* dados);
+
 // Name of continuation k of a stream file: "MFD1.BIN" -> "MFD1_1.BIN".
 std::string NomeContinuacao(const std::string& base, int k);
 
