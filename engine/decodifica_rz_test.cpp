@@ -1832,8 +1832,8 @@ TEST_F(DecodificaRZE2E, AControlByteInACouponsTextCostsThatCouponOnly) {
 }
 
 // The header's texts: a control byte added among the serial's characters is taken out (the
-// serial then in its form); one in place of a serial's character leaves no serial to write any
-// document with. Each is a warning.
+// serial then in its form); one in place of a serial's character costs the serial, blank on
+// every document, the CNPJ after it showing the texts in step. Each is a warning.
 TEST_F(DecodificaRZE2E, AControlByteInTheHeadersTextsIsDamage) {
   testkit::CaptureWriterRZ w;
   Captura(w);
@@ -1849,22 +1849,20 @@ TEST_F(DecodificaRZE2E, AControlByteInTheHeadersTextsIsDamage) {
     const char* nome;
     std::string dois;
     const char* aviso;
-    bool documentos;  // every document written as the sound run's
+    bool documentos;  // every document written as the sound run's (the serial blank where aviso names it)
   } casos[] = {
       {"a zero byte added in the serial", std::string(dois).insert(serie + 3, 1, '\0'),
        "byte de controle a mais no numero de serie", true},
       {"a control byte added in the serial", std::string(dois).insert(serie + 12, 1, '\x1B'),
        "byte de controle a mais no numero de serie", true},
       {"a serial's letter made a control byte", std::string(dois).replace(serie + 1, 1, 1, '\x0D'),
-       "numero de serie 'Q?051000000012345678'", false},
+       "numero de serie 'Q?051000000012345678' fora da forma", true},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     GravaMembro(um, c.dois);
     PreparaPasta(true);
     mensagens.clear();
-    // A header with no serial to stand delivers nothing, as any header of the report that is
-    // not whole: the decode's failure, with the warning.
     EXPECT_EQ(Decodifica(), c.documentos ? 1 : 0);
     ASSERT_FALSE(mensagens.empty());
     EXPECT_NE(mensagens.front().find(c.aviso), std::string::npos) << mensagens.front();
@@ -1873,7 +1871,9 @@ TEST_F(DecodificaRZE2E, AControlByteInTheHeadersTextsIsDamage) {
     ASSERT_TRUE(c.documentos || !fs::exists(arquivo) || cupons(LinhasDeRegistro(testkit::ReadFile(arquivo))) == 0);
     if (!fs::exists(arquivo)) continue;
     const std::set<std::string> linhas = LinhasDeRegistro(testkit::ReadFile(arquivo));
-    for (const std::string& l : linhas) {
+    const bool semSerie = std::string(c.aviso).rfind("numero de serie '", 0) == 0;
+    for (std::string l : linhas) {
+      if (semSerie && l.compare(3, 20, std::string(20, ' ')) == 0) l.replace(3, 20, "QM051000000012345678");
       EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
       EXPECT_EQ(std::count_if(l.begin(), l.end(), [](char x) { return static_cast<unsigned char>(x) < 0x20; }), 0) << l;
     }

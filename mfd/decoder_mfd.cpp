@@ -1354,6 +1354,23 @@ bool Decodificador::TextosCabecalhoNaForma() const {
 
 void Decodificador::ConfereCPFConsumidor(const std::string& cpf) { ConfereTextoNumerico(cpf, "o CPF/CNPJ do consumidor"); }
 
+void Decodificador::ConfereDigitosCPF(std::string_view texto, const char* campo) {
+  if (marcado_ || !registroAberto_ || registroCortado_ || medindoTextos_) return;
+  size_t digitos = 0;
+  for (char c : texto) {
+    if (static_cast<unsigned char>(c - '0') <= 9) ++digitos;
+    else if (c != '.' && c != '/' && c != '-') return;
+  }
+  if (digitos == 0 || digitos == 11 || digitos == 14) return;
+  char tipo[16];
+  std::snprintf(tipo, sizeof tipo, "%03d", tipo_ % 1000);
+  Aviso(std::string("registro ") + tipo + " retirado: " + campo + " '" + Legivel(texto) + "' com " +
+        std::to_string(digitos) + " digitos em " + kMembro2 + ", byte " +
+        std::to_string(PosicaoFluxo(2) - 1 - texto.size()));
+  Danifica();
+  retiradoEmPasso_ = true;
+}
+
 void Decodificador::ConfereTextoImprimivel(std::string_view texto, const char* campo, bool comLinhas) {
   const auto controle = [comLinhas](char c) {
     const auto b = static_cast<unsigned char>(c);

@@ -120,6 +120,10 @@ class Decodificador {
   // A coupon's consumer CPF or CNPJ: another field's text there shows the texts slipped (the
   // record is withdrawn with those held).
   void ConfereCPFConsumidor(const std::string& cpf);
+  // Without marks, a consumer's CPF or CNPJ of digits and its punctuation only, read ending at
+  // stream 2's end, whose digits are neither a CPF's 11 nor a CNPJ's 14: a digit lost or added
+  // inside the text, read in step. The record is withdrawn and the decode reads on.
+  void ConfereDigitosCPF(std::string_view texto, const char* campo);
   // The same for any text that must be a number (a CNPJ the printer data restates).
   void ConfereTextoNumerico(const std::string& texto, const char* campo);
   // A text a record file's field takes (an item's code, unit or description, the consumer's

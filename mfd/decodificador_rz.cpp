@@ -189,7 +189,8 @@ void ApagaTextosIncertos(Decodificador& d, int desvio, const std::string& serieL
 }
 
 // inicioCNPJ, fimCNPJ: where the header's CNPJ starts and ends in stream 2.
-void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ) {
+// serieApagada: the serial was out of its form with the texts in step after it, and blanked.
+void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ, bool& serieApagada) {
   auto& e = kestro::EstadoMFD();
   Dados& dd = e.Dados;
   LeTextosDono(d);
@@ -255,6 +256,19 @@ void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ) {
       serie.resize(20);
       fimCNPJ = inicioCNPJ;
       inicioCNPJ = inicioSerie + k;
+    } else if (PareceSerie(serie + cnpj)) {
+      // A text end made among the serial's characters: the serial read as two texts.
+      d.DanoTextosCabecalho("fim de texto a mais no numero de serie", inicioCNPJ - 1, ": retirado");
+      serie += cnpj;
+      inicioCNPJ = PosicaoFluxo(2);
+      cnpj = d.Texto();
+      fimCNPJ = PosicaoFluxo(2);
+    } else if (PareceCNPJ(cnpj)) {
+      // The CNPJ in its place after it: the texts are in step, and the serial's own bytes were
+      // damaged (one lost, or made another). Nothing else states it.
+      d.DanoTextosCabecalho("numero de serie '" + Legivel(serie) + "' fora da forma", inicioSerie, ": campo apagado");
+      serie.clear();
+      serieApagada = true;
     }
   } else if (!PareceCNPJ(cnpj) && !d.EntradaEsgotada() && !d.CabecalhoDanificado()) {
     // The CNPJ's end lost: it and the next text read as one.
@@ -266,6 +280,18 @@ void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ) {
       cnpj.resize(n);
       fimCNPJ = inicioCNPJ + n;
       break;
+    }
+    if (!ieLido) {
+      // A text end made among the CNPJ's characters (or right before it): the CNPJ read as two
+      // texts.
+      ie = d.Texto();
+      ieLido = true;
+      if (PareceCNPJ(cnpj + ie) && !CNPJDanificadoNoLugar(cnpj)) {
+        d.DanoTextosCabecalho("fim de texto a mais no CNPJ do cabecalho", fimCNPJ - 1, ": retirado");
+        cnpj += ie;
+        fimCNPJ = PosicaoFluxo(2);
+        ie = d.Texto();
+      }
     }
   }
   Dados::Atribui(dd.NumeroSerie, serie, Dados::kSalaNumeroSerie);
@@ -1015,7 +1041,8 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
   d.SegueJulgamento(julgado);
   d.AbreCabecalho();
   uint64_t inicioCNPJ = 0, fimCNPJ = 0;
-  LeCabecalhoRZ(d, inicioCNPJ, fimCNPJ);
+  bool serieApagada = false;
+  LeCabecalhoRZ(d, inicioCNPJ, fimCNPJ, serieApagada);
   d.FechaCabecalho();
   bool cnpjApagado = false;
   if (PareceSerie(e.Dados.NumeroSerie) && CNPJDanificadoNoLugar(e.Dados.CNPJ) && !d.CabecalhoDanificado()) {
@@ -1026,8 +1053,9 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
     cnpjApagado = true;
   }
   d.ConfereCNPJCabecalho(e.Dados.CNPJ, inicioCNPJ);
-  // The serial is the 64th text here, after the owner's 7 and the tables' 56.
-  d.ConfereSerieCabecalho(64);
+  // The serial is the 64th text here, after the owner's 7 and the tables' 56. One blanked is
+  // checked only where the image states it.
+  if (!serieApagada || !kestro::SerieDeclarada().empty()) d.ConfereSerieCabecalho(64);
   d.ConfereControlesCabecalho(true);
   if (Passagem() == 2) {
     for (const CampoEmDuvida& c : CamposEmDuvida()) {
@@ -1039,9 +1067,9 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
                           c.byte);
     }
   }
-  // The serial and the CNPJ in their forms (or the CNPJ damaged in its place) show the texts
-  // in place up to there.
-  const bool emLugar = PareceSerie(e.Dados.NumeroSerie) && (PareceCNPJ(e.Dados.CNPJ) || cnpjApagado);
+  // The serial and the CNPJ in their forms (or either damaged in its place) show the texts in
+  // place up to there.
+  const bool emLugar = (PareceSerie(e.Dados.NumeroSerie) || serieApagada) && (PareceCNPJ(e.Dados.CNPJ) || cnpjApagado);
   if (emLugar) d.TextosCabecalhoEmLugar(fimCNPJ);
   FixaTotalBytes();
   Kestro_MFD_IniciaGuardaTextos();

@@ -350,6 +350,7 @@ void Abertura(Decodificador& d, int tipo) {
   d.ConfereTextoImprimivel(cpfLido, "CPF/CNPJ do consumidor");
   std::string cpf = cpfLido.substr(0, 20);
   d.ConfereCPFConsumidor(cpf);
+  d.ConfereDigitosCPF(cpfLido, "CPF/CNPJ do consumidor");
   const std::string nomeLido = d.Texto();
   d.ConfereTextoImprimivel(nomeLido, "nome do consumidor");
   const std::string nome = nomeLido.substr(0, 44);
@@ -1150,6 +1151,7 @@ void Fechamento(Decodificador& d, int sub, int tipo) {
   if (sub == kFechamentoGuardado) posicao = d.Digitos(6);
   const std::string cpf = d.Texto();
   d.ConfereTextoImprimivel(cpf, "CPF/CNPJ do consumidor");
+  d.ConfereDigitosCPF(cpf, "CPF/CNPJ do consumidor");
   const std::string nome = d.Texto();
   d.ConfereTextoImprimivel(nome, "nome do consumidor");
   std::string endereco = d.Texto();

@@ -1,0 +1,187 @@
+// Z reports whose second stream lost or gained one byte inside a text of set form: the header's
+// serial and CNPJ, a consumer's CPF. A text end made inside one is put back; a character lost
+// costs that text (the header's) or the document that took it, never the report, and never
+// passes for a clean run.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "mfd/descompactar_pfd.h"
+#include "platform/dynlib.h"
+#include "platform/msgbox.h"
+#include "platform/sysstring.h"
+#include "testing/capture_writer_rz.h"
+#include "testing/files.h"
+#include "testing/pfd_encoder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace enc = testkit::pfd;
+
+constexpr uint32_t kCarimbo = 318328200;  // 01/02/2010 08:30:00
+const char* const kTrabalho = "temp/qm510/ReducaoZ";
+const std::string kSerie = "QM051000000012345678";
+
+// A coupon naming its consumer, one that names none, a management report and the reduction.
+void Captura(testkit::CaptureWriterRZ& w) {
+  testkit::CabecalhoRZ c;
+  c.coo = 10;
+  c.gnf = 4;
+  c.ccf = 7;
+  c.casasDecimais = "32";
+  w.Cabecalho(c);
+  for (uint32_t k = 0; k < 2; ++k) {
+    testkit::CaptureWriterRZ::Venda v;
+    v.preco = 250;
+    v.quantidade = 2000;
+    v.total = 500;
+    w.Cupom(26);
+    if (k == 0) w.Abertura(kCarimbo, "123.456.789-09", "JOAO DA SILVA", "RUA A, 1");
+    else w.Abertura(kCarimbo + 300);
+    w.VendaItem(2, v);
+    w.Totalizacao(500, '0', 0, 500);
+    w.Pagamento(1, 1000);
+    w.Fechamento(30, 500);
+  }
+  w.RelatorioGerencial(kCarimbo + 400, 1);
+  w.ReducaoZComCRZ(kCarimbo + 600, 41);
+}
+
+class DecodificaRZTextosDeForma : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy_file(fs::path(KESTRO_DIST_DIR) / "Template_Ato_COTEPE_17.mdb", "Template_Ato_COTEPE_17.mdb",
+                  fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(motor.Open(KESTRO_LIB_DIR "/KestroD.so")) << platform::LastLibraryError();
+    platform::SetMessageBoxHandler([this](std::string_view texto, std::string_view, unsigned) {
+      mensagens.emplace_back(texto);
+      return platform::kIdOk;
+    });
+  }
+  void TearDown() override { platform::SetMessageBoxHandler({}); }
+
+  // A run on a member of these two streams, decoded from stream files of their own (their bytes
+  // are the places the warnings name): its result and its record lines, E01/E02 left out.
+  std::pair<int16_t, std::set<std::string>> Roda(const std::string& fluxo1, const std::string& fluxo2) {
+    fs::create_directories("mfd");
+    testkit::WriteFile("mfd/QM510_12345678.5", enc::Frames(enc::EncodeStream(1, 0xF8, fluxo1, 3000) +
+                                                             enc::EncodeStream(2, 0x02, fluxo2, 3000)));
+    fs::remove_all(kTrabalho);
+    fs::create_directories(std::string(kTrabalho) + "/AtoCotep");
+    fs::copy_file(fs::path(KESTRO_DIST_DIR) / "Template_Z.mdb", std::string(kTrabalho) + "/Z.mdb");
+    EXPECT_EQ(1, Kestro_MFD_DescompactarPFD(".\\mfd\\QM510_12345678.5", ".\\temp\\qm510\\ReducaoZ\\"));
+    fs::create_directories("temp/outros");
+    EXPECT_EQ(1, Kestro_MFD_DescompactarPFD(".\\mfd\\QM510_12345678.5", ".\\temp\\outros\\"));
+    mensagens.clear();
+    const int16_t r = Decodifica();
+    std::set<std::string> linhas;
+    const std::string ato = testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt");
+    for (size_t inicio = 0, fim; (fim = ato.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
+      if (ato.compare(inicio, 3, "E01") != 0 && ato.compare(inicio, 3, "E02") != 0)
+        linhas.insert(ato.substr(inicio, fim - inicio));
+    return {r, linhas};
+  }
+
+  int16_t Decodifica() {
+    using namespace std::chrono_literals;
+    auto setup = motor.Function<int16_t (*)(int16_t*, int32_t*, int32_t*, int32_t*, int32_t*, int16_t*, SysString*,
+                                             int16_t*, int32_t*)>("SetupDecoder");
+    auto decodifica = motor.Function<int16_t (*)()>("DecodificaRZ");
+    EXPECT_NE(setup, nullptr);
+    EXPECT_NE(decodifica, nullptr);
+    auto resultado = std::async(std::launch::async, [=] {
+      int16_t modo = 1, timer = 0, divide = 1;
+      int32_t console = 0, cor = 0, janela = 0;
+      const std::string pasta = "007.\\temp\\";
+      SysString texto = SysAllocStringByteLen(pasta.data(), static_cast<uint32_t>(pasta.size()));
+      EXPECT_EQ(setup(&modo, &console, &cor, &cor, &cor, &timer, &texto, &divide, &janela), -1);
+      SysFreeString(texto);
+      return decodifica();
+    });
+    if (resultado.wait_for(30s) != std::future_status::ready) {
+      ADD_FAILURE() << "decode hung";
+      std::_Exit(3);
+    }
+    return resultado.get();
+  }
+
+  platform::DynamicLibrary motor;
+  std::vector<std::string> mensagens;
+};
+
+// The COO a coupon's or report's line carries ("" for the others).
+std::string Coo(const std::string& l) {
+  if (l.compare(0, 3, "E14") == 0) return l.substr(52, 6);
+  if (l.compare(0, 3, "E15") == 0 || l.compare(0, 3, "E16") == 0 || l.compare(0, 3, "E21") == 0) return l.substr(46, 6);
+  return {};
+}
+
+TEST_F(DecodificaRZTextosDeForma, OneByteInATextOfSetFormCostsThatTextOrItsDocumentOnly) {
+  testkit::CaptureWriterRZ w;
+  Captura(w);
+  const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
+  const auto [r0, sadias] = Roda(um, dois);
+  ASSERT_EQ(r0, -1);
+  ASSERT_TRUE(mensagens.empty()) << mensagens.front();
+  const size_t serie = dois.find(kSerie + "\xFF");
+  const size_t cnpj = serie + kSerie.size() + 1;
+  const size_t cpf = dois.find("123.456.789-09");
+  ASSERT_NE(serie, std::string::npos);
+  ASSERT_NE(cpf, std::string::npos);
+
+  struct Caso {
+    const char* nome;
+    size_t byte;
+    bool insere;         // a 0xFF put in before the byte; otherwise the byte removed
+    std::string aviso;   // what the warning says
+    bool semSerie;       // every line carries a blank serial, nothing else changed
+    std::string retirado;  // the COO whose lines go, nothing else changed
+  };
+  const std::vector<Caso> casos = {
+      {"a serial character lost", serie + 4, false,
+       "numero de serie 'QM05000000012345678' fora da forma em MFD2.bin, byte " + std::to_string(serie) +
+           ": campo apagado",
+       true, ""},
+      {"a text end made inside the serial", serie + 4, true,
+       "fim de texto a mais no numero de serie em MFD2.bin, byte " + std::to_string(serie + 4) + ": retirado", false,
+       ""},
+      {"a text end made inside the CNPJ", cnpj + 3, true,
+       "fim de texto a mais no CNPJ do cabecalho em MFD2.bin, byte " + std::to_string(cnpj + 3) + ": retirado", false,
+       ""},
+      {"a CPF digit lost", cpf + 5, false,
+       "registro 026 retirado: CPF/CNPJ do consumidor '123.46.789-09' com 10 digitos em MFD2.bin, byte " +
+           std::to_string(cpf),
+       false, "000011"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string danificado = dois;
+    if (c.insere) danificado.insert(c.byte, 1, '\xFF');
+    else danificado.erase(c.byte, 1);
+    const auto [r, linhas] = Roda(um, danificado);
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(mensagens.size(), 1u);
+    if (!mensagens.empty()) EXPECT_NE(mensagens[0].find("ATENCAO: " + c.aviso), std::string::npos) << mensagens[0];
+    std::set<std::string> esperadas;
+    for (const std::string& l : sadias) {
+      if (!c.retirado.empty() && Coo(l) == c.retirado) continue;
+      std::string e = l;
+      if (c.semSerie) {
+        ASSERT_EQ(e.substr(3, kSerie.size()), kSerie) << e;
+        e.replace(3, kSerie.size(), std::string(kSerie.size(), ' '));
+      }
+      esperadas.insert(e);
+    }
+    EXPECT_EQ(linhas, esperadas);
+  }
+}
+
+}  // namespace
