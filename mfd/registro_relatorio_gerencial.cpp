@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "mfd/cabecalhos_documento.h"
 #include "mfd/controles_texto.h"
@@ -80,13 +81,17 @@ void Fechamento(Decodificador& d, const Relatorio& r) {
 void Registro45(Decodificador& d) {
   auto& e = kestro::EstadoMFD();
   Relatorio r;
+  bool aberto = false;
   for (;;) {
     const std::string subcodigo = d.Digitos(2);
     LogSubcodigo(subcodigo);
     // The streams ended inside the report: no closing.
     if (subcodigo.empty()) return;
     switch (std::atoi(subcodigo.c_str())) {
-      case 1: Abertura(d, r); break;
+      case 1:
+        aberto = true;
+        Abertura(d, r);
+        break;
       case 2: {
         const std::string texto = d.TextoSemNulos();
         if (!texto.empty()) Kestro_MFD_GravaTextoLivre(d.pasta, texto);
@@ -108,7 +113,12 @@ void Registro45(Decodificador& d) {
         break;
       case 13: Fechamento(d, r); return;
       case 99: r.semMensagem = true; break;
-      default: d.SubcodigoDesconhecido(45, subcodigo); break;
+      default:
+        d.SubcodigoDesconhecido(45, subcodigo);
+        // Where the opening is due it is the opening damaged: read as one, the report ends
+        // on its mark and counts as the printer counted it, or the mark shows it misread.
+        if (!std::exchange(aberto, true)) Abertura(d, r);
+        break;
     }
   }
 }
