@@ -9,6 +9,7 @@
 #include "mfd/controles_texto.h"
 #include "mfd/documentos_mfd.h"
 #include "mfd/estado_decodificador.h"
+#include "mfd/fluxo_mfd.h"
 #include "mfd/guarda_textos.h"
 #include "mfd/linhas_listagem.h"
 #include "mfd/valores_texto.h"
@@ -85,8 +86,14 @@ void Registro45(Decodificador& d) {
   for (;;) {
     const std::string subcodigo = d.Digitos(2);
     LogSubcodigo(subcodigo);
-    // The streams ended inside the report: no closing.
-    if (subcodigo.empty()) return;
+    if (subcodigo.empty()) {
+      // The streams ended inside the report: no closing.
+      if (aberto || !d.RegistroDanificado() || FimDaEntrada()) return;
+      // A byte of the opening sub-code damaged: read on as the opening, as below.
+      aberto = true;
+      Abertura(d, r);
+      continue;
+    }
     switch (std::atoi(subcodigo.c_str())) {
       case 1:
         aberto = true;
