@@ -1190,12 +1190,14 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
         " entre os bytes " + std::to_string(sangria1 + 7)},
        {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}, {}, {"000117", "000126"}},
       // The management report lost so: whether the record lost was one only its bytes show,
-      // and they do. The next reports are not written, nor is the GRG listed; their days'
-      // files are, without them and the day's totals.
+      // and they do, whole but for the type: it counted the GRG as a report does, and the
+      // reduction's count keeps the next days whole with their reports.
       {"a report's type misread", com(um, gerencial1 + 8, "5"), dois,
-       {"GRG nao conferido pela reducao Z em " + m1 + std::to_string(reducao1 + 7)},
-       {}, {"QZ145678.ACA"}, {"QZ145678.BCA", "QZ145678.CCA"}, {"000111", "000115", "000120", "000125"},
-       {"000117", "000126"}},
+       {"registro 055 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
+            std::to_string(gerencial1 + 7),
+        "1 registros retirados apos o dano; contagem conferida na reducao Z em " + m1 + std::to_string(reducao1 + 7)},
+       {"QZ145678.BCA", "QZ145678.CCA"}, {}, {"QZ145678.ACA"}, {"000107", "000109", "000117", "000126"},
+       {"000108"}},
       // The first reduction's own COO one digit off, the header right: the second reduction
       // agrees with the count from the header. That reduction alone goes; its day's documents
       // stay, and the next days are whole.
@@ -1281,16 +1283,19 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
   EXPECT_EQ(completo.at("CTP").count(meios + "CARTAO         0000000002600N0000000000000"), 1u);
   for (const std::string& l : completo.at("CTP"))
     EXPECT_TRUE(l.rfind("E21", 0) != 0 || l.find("01000105000000000012CARTAO") == std::string::npos) << l;
-  // The management report lost as a type read as none.
+  // The management report lost as a type read as none: its bytes are a report's but for the
+  // type, so it is counted as one, and the reduction's count keeps its day.
   const auto& gerencial = sa.Primeiro(45);
   const Caso c{"a document lost unseen in the full fixture", com(sa.um, gerencial.inicio1 + 7, "?"), sa.dois,
-               {"reducao Z com COO ", "4 registros retirados apos o dano; contagem retomada na reducao Z"},
-               {"QZ145678.BCA"}, {"QZ145678.ACA"}};
+               {"tipo de registro desconhecido '?45' em " + m1 + std::to_string(gerencial.inicio1 + 7),
+                "1 registros retirados apos o dano; contagem conferida na reducao Z"},
+               {"QZ145678.BCA"}, {}};
   const std::set<std::string> todasCompleto = LinhasDosDocumentos();
   const auto linhas = roda(c, todasCompleto);
   ASSERT_EQ(linhas.count("QZ145678.BCA"), 1u);
   EXPECT_EQ(linhas.at("QZ145678.BCA"), completo.at("QZ145678.BCA"));
-  EXPECT_EQ(linhas.count("QZ145678.ACA"), 0u);
+  ASSERT_EQ(linhas.count("QZ145678.ACA"), 1u);
+  EXPECT_LT(linhas.at("QZ145678.ACA").size(), completo.at("QZ145678.ACA").size());
 
   // A record that changes an earlier document is not applied to another when that document
   // was withdrawn: the payment reversal names coupon 104, the cancellation follows coupon 110.
