@@ -87,4 +87,32 @@ TEST_F(QuadrelRelatorioDanificado, AReportDamagedInItsTypeOrOpeningCostsTheRepor
   }
 }
 
+// A withdrawal whose type reads 045: its bytes are no report's (no opening where one is due),
+// so it steps no counter as one, and the GRG stays known. Its day goes as for a type read as
+// none; the later days keep their reports.
+TEST_F(QuadrelRelatorioDanificado, ARecordOfAnotherTypeReadAsAReportStepsNoGRG) {
+  Amostra("QM510_12345678", 3, 5);
+  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
+  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  const auto som = testkit::LinhasPorArquivo();
+  const std::set<std::string> todas = testkit::LinhasDosDocumentos();
+  size_t marca = um.find("\x16\x16\x16", 7);
+  while (marca != std::string::npos && um.compare(marca + 7, 3, "041") != 0) marca = um.find("\x16\x16\x16", marca + 7);
+  ASSERT_NE(marca, std::string::npos);
+  std::string danificado = um;
+  danificado[marca + 9] = '5';
+  EXPECT_EQ(RodaMembros(danificado, dois), 2) << saida;
+  EXPECT_NE(saida.find("QM510_12345678.1, byte"), std::string::npos) << saida;
+  EXPECT_EQ(saida.find("GRG nao conferido"), std::string::npos) << saida;
+  const std::set<int> escritos = Escritos(todas);
+  // The later days' reports, with the GRG the printer gave them.
+  for (int coo : {117, 126}) EXPECT_EQ(escritos.count(coo), 1u) << "COO " << coo;
+  const auto linhas = testkit::LinhasPorArquivo();
+  for (const char* dia : {"QZ145678.BCA", "QZ145678.CCA"}) {
+    ASSERT_EQ(linhas.count(dia), 1u) << dia;
+    EXPECT_EQ(linhas.at(dia), som.at(dia)) << dia;
+  }
+}
+
 }  // namespace

@@ -82,22 +82,24 @@ void Fechamento(Decodificador& d, const Relatorio& r) {
 void Registro45(Decodificador& d) {
   auto& e = kestro::EstadoMFD();
   Relatorio r;
-  bool aberto = false;
+  bool primeiro = true;
   for (;;) {
     const std::string subcodigo = d.Digitos(2);
     LogSubcodigo(subcodigo);
+    // The opening is due at the first sub-code only: an 01 or an unknown one further on is no
+    // opening, and a record of another type read as a report steps no counter by it.
+    const bool abertura = std::exchange(primeiro, false);
     if (subcodigo.empty()) {
       // The streams ended inside the report: no closing.
-      if (aberto || !d.RegistroDanificado() || FimDaEntrada()) return;
+      if (!abertura || !d.RegistroDanificado() || FimDaEntrada()) return;
       // A byte of the opening sub-code damaged: read on as the opening, as below.
-      aberto = true;
       Abertura(d, r);
       continue;
     }
     switch (std::atoi(subcodigo.c_str())) {
       case 1:
-        aberto = true;
-        Abertura(d, r);
+        if (abertura) Abertura(d, r);
+        else d.SubcodigoDesconhecido(45, subcodigo);
         break;
       case 2: {
         const std::string texto = d.TextoSemNulos();
@@ -124,7 +126,7 @@ void Registro45(Decodificador& d) {
         d.SubcodigoDesconhecido(45, subcodigo);
         // Where the opening is due it is the opening damaged: read as one, the report ends
         // on its mark and counts as the printer counted it, or the mark shows it misread.
-        if (!std::exchange(aberto, true)) Abertura(d, r);
+        if (abertura) Abertura(d, r);
         break;
     }
   }
