@@ -1190,12 +1190,14 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
         " entre os bytes " + std::to_string(sangria1 + 7)},
        {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}, {}, {"000117", "000126"}},
       // The management report lost so: whether the record lost was one only its bytes show,
-      // and they do. The next reports are not written, nor is the GRG listed; their days'
-      // files are, without them and the day's totals.
+      // and they do, whole but for the type: it counted the GRG as a report does, and the
+      // reduction's count keeps the next days whole with their reports.
       {"a report's type misread", com(um, gerencial1 + 8, "5"), dois,
-       {"GRG nao conferido pela reducao Z em " + m1 + std::to_string(reducao1 + 7)},
-       {}, {"QZ145678.ACA"}, {"QZ145678.BCA", "QZ145678.CCA"}, {"000111", "000115", "000120", "000125"},
-       {"000117", "000126"}},
+       {"registro 055 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
+            std::to_string(gerencial1 + 7),
+        "1 registros retirados apos o dano; contagem conferida na reducao Z em " + m1 + std::to_string(reducao1 + 7)},
+       {"QZ145678.BCA", "QZ145678.CCA"}, {}, {"QZ145678.ACA"}, {"000107", "000109", "000117", "000126"},
+       {"000108"}},
       // The first reduction's own COO one digit off, the header right: the second reduction
       // agrees with the count from the header. That reduction alone goes; its day's documents
       // stay, and the next days are whole.
@@ -1281,16 +1283,19 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
   EXPECT_EQ(completo.at("CTP").count(meios + "CARTAO         0000000002600N0000000000000"), 1u);
   for (const std::string& l : completo.at("CTP"))
     EXPECT_TRUE(l.rfind("E21", 0) != 0 || l.find("01000105000000000012CARTAO") == std::string::npos) << l;
-  // The management report lost as a type read as none.
+  // The management report lost as a type read as none: its bytes are a report's but for the
+  // type, so it is counted as one, and the reduction's count keeps its day.
   const auto& gerencial = sa.Primeiro(45);
   const Caso c{"a document lost unseen in the full fixture", com(sa.um, gerencial.inicio1 + 7, "?"), sa.dois,
-               {"reducao Z com COO ", "4 registros retirados apos o dano; contagem retomada na reducao Z"},
-               {"QZ145678.BCA"}, {"QZ145678.ACA"}};
+               {"tipo de registro desconhecido '?45' em " + m1 + std::to_string(gerencial.inicio1 + 7),
+                "1 registros retirados apos o dano; contagem conferida na reducao Z"},
+               {"QZ145678.BCA"}, {}};
   const std::set<std::string> todasCompleto = LinhasDosDocumentos();
   const auto linhas = roda(c, todasCompleto);
   ASSERT_EQ(linhas.count("QZ145678.BCA"), 1u);
   EXPECT_EQ(linhas.at("QZ145678.BCA"), completo.at("QZ145678.BCA"));
-  EXPECT_EQ(linhas.count("QZ145678.ACA"), 0u);
+  ASSERT_EQ(linhas.count("QZ145678.ACA"), 1u);
+  EXPECT_LT(linhas.at("QZ145678.ACA").size(), completo.at("QZ145678.ACA").size());
 
   // A record that changes an earlier document is not applied to another when that document
   // was withdrawn: the payment reversal names coupon 104, the cancellation follows coupon 110.
@@ -1706,11 +1711,8 @@ TEST_F(QuadrelE2E, DamageLinesNameTheMemberTheUserHas) {
   const auto& gerencial = sa.Primeiro(45);
   const std::string misread = "registro 039 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
                               std::to_string(voucher.inicio1 + 7) + " e " + std::to_string(voucher.fim1 - 1);
-  // It read on into the next record's first text.
-  const std::string depois = std::to_string(sa.dois.find('\xFF', gerencial.fim2));
-  const std::string desalinhado = "registro 045 retirado: dano em QM510_12345678.1, bytes " +
-                                  std::to_string(gerencial.inicio1 + 7) + " a " + std::to_string(gerencial.fim1 - 1) +
-                                  ", ou em QM510_12345678.2, bytes " + std::to_string(gerencial.inicio2) + " a ";
+  const std::string subcodigo =
+      "subcodigo 11 desconhecido no registro 045 em " + m1 + std::to_string(gerencial.inicio1 + 10);
   const struct {
     const char* nome;
     std::string um, dois;
@@ -1735,9 +1737,8 @@ TEST_F(QuadrelE2E, DamageLinesNameTheMemberTheUserHas) {
       // Where a byte cannot be known, the stretch that holds it: the voucher read as another
       // type ends before the mark after it.
       {"a type read as another", trocado(voucher.inicio1 + 9, '9'), sa.dois, {misread}, {misread}},
-      // A sub-code digit of the management report: it reads one text more, the mark after it
-      // is right (the next agrees with it), the damage lies in the report or its texts.
-      {"a sub-code read as another", trocado(gerencial.inicio1 + 10, '1'), sa.dois, {desalinhado + depois}, {desalinhado + depois}},
+      // The management report's opening sub-code read as another: where the opening is due.
+      {"a sub-code read as another", trocado(gerencial.inicio1 + 10, '1'), sa.dois, {subcodigo}, {subcodigo}},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -3006,19 +3007,28 @@ TEST_F(QuadrelE2E, ACounterALostRecordLeftUnknownIsListedWithoutItsNumber) {
   struct Caso {
     const char* nome;
     size_t byte;                         // its type's second digit made a '5'
+    size_t fechamento;                   // and there, if any, its closing sub-code made a 14
     std::map<std::string, size_t> sem;   // label: lines listed without a number
   };
   const size_t relatorio = primeiro("045"), sangria = primeiro("041");
   ASSERT_NE(relatorio, std::string::npos);
   ASSERT_NE(sangria, std::string::npos);
+  size_t depoisDoRelatorio = std::string::npos;
+  for (size_t i = 0; i + 1 < r.size(); ++i)
+    if (r[i].marca == relatorio) depoisDoRelatorio = r[i + 1].marca;
+  ASSERT_NE(depoisDoRelatorio, std::string::npos);
+  ASSERT_EQ(um.substr(depoisDoRelatorio - 9, 2), "13");
+  // The report's closing damaged too: its bytes no longer show it was a report, nor that it
+  // was not, so the GRG it may have stepped stays unknown.
   const std::vector<Caso> casos = {
-      {"the first report", relatorio + 8, {{"Geral de Relatório Gerencial:", 2}}},
-      {"the first withdrawal", sangria + 8, {{"Geral de Relatório Gerencial:", 0}}},
+      {"the first report", relatorio + 8, depoisDoRelatorio - 8, {{"Geral de Relatório Gerencial:", 2}}},
+      {"the first withdrawal", sangria + 8, std::string::npos, {{"Geral de Relatório Gerencial:", 0}}},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     std::string danificada = um;
     danificada[c.byte] = '5';
+    if (c.fechamento != std::string::npos) danificada[c.fechamento] = '4';
     ASSERT_EQ(RodaMembros(danificada, dois), 2) << saida;
     std::map<std::string, size_t> sem;
     for (const std::string& l : LinhasDaListagem())

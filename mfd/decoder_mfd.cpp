@@ -442,6 +442,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   crzAnterior_ = std::exchange(crzAbertura_, estado_.Contadores.CRZ);
   gnfAbertura_ = estado_.Contadores.GNF;
   ccfAbertura_ = estado_.Contadores.CCF;
+  grgAbertura_ = estado_.Contadores.GRG;
   if (tipo_ == 2) {
     gnfDeclarado_ = difCOO_ = 0;
     crzConferido_ = false;
@@ -2104,6 +2105,49 @@ bool Decodificador::PodeSerRelatorio(uint64_t inicio, uint64_t fim) const {
   return false;
 }
 
+bool Decodificador::RelatorioNoTrecho(uint64_t inicio, const MarcaLida& m) const {
+  constexpr uint64_t kBytes = 4096;
+  // Type, opening, one line and the closing at least.
+  constexpr uint64_t kMenor = 3 + 14 + 2 + 9;
+  const uint64_t fim = m.inicio + m.saltados;
+  if (m.resultado != MarcaLida::Resultado::Marca || m.valor < inicioTextos_ || carimboAnterior_ == 0 ||
+      fim < inicio + kMenor || fim - inicio > kBytes)
+    return false;
+  char bytes[kBytes];
+  const auto n = static_cast<size_t>(fim - inicio);
+  if (!CopiaFluxoNumerico(inicio, n, bytes)) return false;
+  // One byte damaged: the type or the opening sub-code, not both.
+  if (std::memcmp(bytes, "045", 3) != 0 && std::memcmp(bytes + 3, "01", 2) != 0) return false;
+  for (size_t i = 3; i < n; ++i)
+    if (static_cast<unsigned char>(bytes[i] - '0') > 9) return false;
+  const auto valor = [&bytes](size_t de, size_t k) {
+    uint64_t v = 0;
+    for (size_t i = de; i < de + k; ++i) v = v * 10 + static_cast<uint64_t>(bytes[i] - '0');
+    return v;
+  };
+  const uint64_t carimbo = valor(5, 10);
+  if (carimbo + kRecuoRelogio < carimboAnterior_ || carimbo > carimboAnterior_ + kRecuoRelogio) return false;
+  size_t i = 3 + 14, linhas = 0;
+  while (i + 2 <= n) {
+    const uint64_t sub = valor(i, 2);
+    i += 2;
+    if (sub == 2) ++linhas;
+    else if (sub == 3) i += 6;
+    else if (sub == 12) i += 10;
+    else if (sub == 13) i += 7;
+    else if (sub != 99) return false;
+    if (sub == 13) break;
+  }
+  if (i != n) return false;
+  std::string textos;
+  const int64_t desvio = DesvioFluxoAlfanumerico();
+  const size_t tamanho = m.valor - inicioTextos_;
+  if (tamanho > 0 &&
+      (!CopiaRestoArquivo(2, static_cast<uint64_t>(inicioTextos_ + desvio), tamanho, textos) || textos.size() != tamanho))
+    return false;
+  return static_cast<size_t>(std::count(textos.begin(), textos.end(), '\xff')) == linhas;
+}
+
 bool Decodificador::ReducaoConfereMalLido() const {
   // Sub-record 01 first: time stamp, COO, movement, CRZ, a field, GNF.
   char campos[42];
@@ -2206,6 +2250,26 @@ int Decodificador::PerdidoNosSaltados(uint64_t inicio, uint64_t n) const {
     achado = t;
   }
   return achado;
+}
+
+void Decodificador::ContaComoRelatorio() {
+  auto& c = estado_.Contadores;
+  const auto um = [](int32_t& contador, int32_t abertura, int qual) {
+    contador = abertura;
+    Kestro_MFD_IncrementaContador(qual);
+  };
+  um(c.COO, cooAbertura_, 1);
+  um(c.GNF, gnfAbertura_, 2);
+  um(c.GRG, grgAbertura_, 4);
+  // Read as a coupon, it summed what no coupon had.
+  if (c.CCF != ccfAbertura_) estado_.GTIncerto = true;
+  c.CCF = ccfAbertura_;
+  // Under which name the index read does not prove.
+  for (int32_t& cer : estado_.ContadoresCER)
+    if (cer > 0) cer = -1;
+  ContadoresIncertos(0, true);
+  trechoPorJulgar_ = false;
+  ++trechosJulgados_;
 }
 
 void Decodificador::ContaPerdido(int tipo) {
@@ -3273,49 +3337,55 @@ void Decodificador::Assenta(bool emPasso) {
       // Read on over the mark of a record after it, which was lost whole: that one is known by
       // its type, and the misread record is weighed on its own bytes, up to that mark.
       MarcaLida trecho = m;
-      const int perdido = semTipo_ ? 0 : PerdidoNoTrecho(inicioRegistro_, m, trecho);
+      int perdido = semTipo_ ? 0 : PerdidoNoTrecho(inicioRegistro_, m, trecho);
       const MarcaLida& mt = trecho;
       if (UmRegistroNoTrecho(inicioRegistro_, mt)) UmPassoPorRegistro();
-      // It counted as the type read: a document of another kind would have stepped the other.
-      const bool coo = estado_.Contadores.COO != cooAbertura_, gnf = estado_.Contadores.GNF != gnfAbertura_;
-      // One that stepped nothing as it was read is weighed by its bytes; so is one that
-      // stepped the GNF but not the GRG: unless its bytes can be a report's, the GRG is right.
-      const uint64_t fim = mt.inicio + mt.saltados;
-      const bool julgado = !coo || (gnf && (ContadoresDoTipo(tipo_) & kGRG) == 0);
-      const bool relatorio = julgado && PodeSerRelatorio(inicioRegistro_, fim);
-      // (Its CDC, which every reduction shows again, held: a COO that agrees then shows no more
-      // than what the GNF does, as the record may have been a coupon.)
-      // One that stepped the CCF as its type read, whose bytes are no document that steps the
-      // COO alone, stepped it unless it was of a kind that steps the GNF: the reduction's GNF
-      // shows that, its records held till then.
-      const bool ccf = estado_.Contadores.CCF != ccfAbertura_;
-      const bool crz = estado_.Contadores.CRZ != crzAbertura_;
-      const SoCOO soCOO = coo && !gnf && ccf ? PodeSerSoCOO(inicioRegistro_, mt) : SoCOO::Sim;
-      const bool peloGNF = soCOO != SoCOO::Sim;
-      // Read as a coupon, its total is not known, nor the grand total up to the next record
-      // that states it; read as a reduction, the grand total it stated was misread too.
-      if (ccf || crz) estado_.GTIncerto = true;
-      const bool peloCRZ = coo && !gnf && !ccf && crz && !semTipo_;
-      if (peloCRZ) tipoPeloCRZ_ = reducaoMalLida = true;
-      if (peloGNF) {
-        tipoPeloGNF_ = true;
-        // Taking no texts, it may have been a reduction: the next one's CRZ shows it was not.
-        if (soCOO == SoCOO::Reducao) tipoPeloCRZ_ = true;
-        if (!diaComRetirada_) malLido_ = inicioRegistro_;
+      // A report whole but for its type or its opening: it stepped what a report steps, whatever
+      // it was read as, and the next stated count shows whether it was all.
+      if (perdido == 0 && estado_.Contadores.CRZ == crzAbertura_ && RelatorioNoTrecho(inicioRegistro_, mt)) {
+        ContaComoRelatorio();
+      } else {
+        // It counted as the type read: a document of another kind would have stepped the other.
+        const bool coo = estado_.Contadores.COO != cooAbertura_, gnf = estado_.Contadores.GNF != gnfAbertura_;
+        // One that stepped nothing as it was read is weighed by its bytes; so is one that
+        // stepped the GNF but not the GRG: unless its bytes can be a report's, the GRG is right.
+        const uint64_t fim = mt.inicio + mt.saltados;
+        const bool julgado = !coo || (gnf && (ContadoresDoTipo(tipo_) & kGRG) == 0);
+        const bool relatorio = julgado && PodeSerRelatorio(inicioRegistro_, fim);
+        // (Its CDC, which every reduction shows again, held: a COO that agrees then shows no more
+        // than what the GNF does, as the record may have been a coupon.)
+        // One that stepped the CCF as its type read, whose bytes are no document that steps the
+        // COO alone, stepped it unless it was of a kind that steps the GNF: the reduction's GNF
+        // shows that, its records held till then.
+        const bool ccf = estado_.Contadores.CCF != ccfAbertura_;
+        const bool crz = estado_.Contadores.CRZ != crzAbertura_;
+        const SoCOO soCOO = coo && !gnf && ccf ? PodeSerSoCOO(inicioRegistro_, mt) : SoCOO::Sim;
+        const bool peloGNF = soCOO != SoCOO::Sim;
+        // Read as a coupon, its total is not known, nor the grand total up to the next record
+        // that states it; read as a reduction, the grand total it stated was misread too.
+        if (ccf || crz) estado_.GTIncerto = true;
+        const bool peloCRZ = coo && !gnf && !ccf && crz && !semTipo_;
+        if (peloCRZ) tipoPeloCRZ_ = reducaoMalLida = true;
+        if (peloGNF) {
+          tipoPeloGNF_ = true;
+          // Taking no texts, it may have been a reduction: the next one's CRZ shows it was not.
+          if (soCOO == SoCOO::Reducao) tipoPeloCRZ_ = true;
+          if (!diaComRetirada_) malLido_ = inicioRegistro_;
+        }
+        ContadoresIncertos(!coo ? 0 : !gnf ? (peloGNF || peloCRZ ? 0 : kCCF) : julgado && !relatorio ? kCDC : kGRG, julgado);
+        if (julgado) {
+          trechoPorJulgar_ = false;
+          ++trechosJulgados_;
+          if (relatorio) relatorioPossivel_ = true;
+        }
+        // A document as long as a payment reversal up to its mark: a count that agrees later
+        // cannot tell it was not one. (One of no type read has weighed its stretch.) One read as
+        // a reversal and kept at its close is no more than its other fields: the usual document.
+        const uint64_t bytes = fim - inicioRegistro_;
+        estornoPossivel = !semTipo_ && coo && (tipo_ == 43 ? estornoFechado_ : TrechoDeEstorno(bytes));
+        // Read past its own end, it may have taken a reversal along: a lost count shows it.
+        if (!semTipo_ && bytes + 1 >= kTrechoEstorno) estornoNaDuvida_ = true;
       }
-      ContadoresIncertos(!coo ? 0 : !gnf ? (peloGNF || peloCRZ ? 0 : kCCF) : julgado && !relatorio ? kCDC : kGRG, julgado);
-      if (julgado) {
-        trechoPorJulgar_ = false;
-        ++trechosJulgados_;
-        if (relatorio) relatorioPossivel_ = true;
-      }
-      // A document as long as a payment reversal up to its mark: a count that agrees later
-      // cannot tell it was not one. (One of no type read has weighed its stretch.) One read as
-      // a reversal and kept at its close is no more than its other fields: the usual document.
-      const uint64_t bytes = fim - inicioRegistro_;
-      estornoPossivel = !semTipo_ && coo && (tipo_ == 43 ? estornoFechado_ : TrechoDeEstorno(bytes));
-      // Read past its own end, it may have taken a reversal along: a lost count shows it.
-      if (!semTipo_ && bytes + 1 >= kTrechoEstorno) estornoNaDuvida_ = true;
       if (perdido != 0) ContaPerdido(perdido);
     }
     Retira(emPasso);

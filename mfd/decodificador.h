@@ -615,6 +615,10 @@ class Decodificador {
   // with its sub-code 13 and seven digits at its mark, and one byte damaged moves at most one
   // of the two, by one place. Without the bytes, or with more than one record in them, it can.
   bool PodeSerRelatorio(uint64_t inicio, uint64_t fim) const;
+  // Whether that stretch, up to the mark m, is a report whole but for its type or its opening
+  // sub-code: every line of a known sub-code, the closing ending at the mark, the opening's
+  // time stamp beside the record before, and one text per text line between the marks' offsets.
+  bool RelatorioNoTrecho(uint64_t inicio, const MarcaLida& m) const;
   bool cdcDoDiaIncerto_ = false;    // the open reduction's day lost what may have stepped the CDC
   uint32_t trechosJulgados_ = 0;    // records lost since the counters were unknown, weighed so
   bool relatorioPossivel_ = false;  // ... one of them, or a loss unseen, may have been a report
@@ -632,6 +636,7 @@ class Decodificador {
   int32_t difGNF_ = 0;
   int32_t gnfAbertura_ = 0;      // the GNF as the open record found it
   int32_t ccfAbertura_ = 0;      // ... and the CCF (the CRZ: crzAbertura_)
+  int32_t grgAbertura_ = 0;      // ... and the GRG
   // A record misread in the doubt stepped the COO and the CCF, not the GNF, and its bytes are
   // no document that steps the COO alone: the reduction's GNF, agreeing with what its COO
   // lost, shows it stepped the right ones.
@@ -663,6 +668,8 @@ class Decodificador {
   int PerdidoNosSaltados(uint64_t inicio, uint64_t n) const;
   // That record lost whole: the counters it stepped.
   void ContaPerdido(int tipo);
+  // The record misread over that stretch was a report: the counters as a report steps them.
+  void ContaComoRelatorio();
   SoCOO PodeSerSoCOO(uint64_t inicio, const MarcaLida& m) const;
   uint8_t avisados_ = 0;         // the counters told as not shown again
   // The last record (marked layout) was withdrawn or lost.

@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "mfd/cabecalhos_documento.h"
 #include "mfd/controles_texto.h"
 #include "mfd/documentos_mfd.h"
 #include "mfd/estado_decodificador.h"
+#include "mfd/fluxo_mfd.h"
 #include "mfd/guarda_textos.h"
 #include "mfd/linhas_listagem.h"
 #include "mfd/valores_texto.h"
@@ -80,13 +82,25 @@ void Fechamento(Decodificador& d, const Relatorio& r) {
 void Registro45(Decodificador& d) {
   auto& e = kestro::EstadoMFD();
   Relatorio r;
+  bool primeiro = true;
   for (;;) {
     const std::string subcodigo = d.Digitos(2);
     LogSubcodigo(subcodigo);
-    // The streams ended inside the report: no closing.
-    if (subcodigo.empty()) return;
+    // The opening is due at the first sub-code only: an 01 or an unknown one further on is no
+    // opening, and a record of another type read as a report steps no counter by it.
+    const bool abertura = std::exchange(primeiro, false);
+    if (subcodigo.empty()) {
+      // The streams ended inside the report: no closing.
+      if (!abertura || !d.RegistroDanificado() || FimDaEntrada()) return;
+      // A byte of the opening sub-code damaged: read on as the opening, as below.
+      Abertura(d, r);
+      continue;
+    }
     switch (std::atoi(subcodigo.c_str())) {
-      case 1: Abertura(d, r); break;
+      case 1:
+        if (abertura) Abertura(d, r);
+        else d.SubcodigoDesconhecido(45, subcodigo);
+        break;
       case 2: {
         const std::string texto = d.TextoSemNulos();
         if (!texto.empty()) Kestro_MFD_GravaTextoLivre(d.pasta, texto);
@@ -108,7 +122,12 @@ void Registro45(Decodificador& d) {
         break;
       case 13: Fechamento(d, r); return;
       case 99: r.semMensagem = true; break;
-      default: d.SubcodigoDesconhecido(45, subcodigo); break;
+      default:
+        d.SubcodigoDesconhecido(45, subcodigo);
+        // Where the opening is due it is the opening damaged: read as one, the report ends
+        // on its mark and counts as the printer counted it, or the mark shows it misread.
+        if (abertura) Abertura(d, r);
+        break;
     }
   }
 }

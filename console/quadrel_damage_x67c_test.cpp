@@ -1,0 +1,118 @@
+// Quadrel end to end on the sample shape (no printer-data record in a day, so only the day's
+// reduction states counters): a management report whose type or opening sub-code is damaged
+// is still a report by its bytes. Its lines, its closing at the mark and its text lines
+// against the texts between the marks' offsets show it, so it counts the GRG as the printer
+// did, and only the report is lost: the later days' reports keep their GRG.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/conjunto_completo.h"
+#include "testing/files.h"
+#include "testing/quadrel_e2e.h"
+
+namespace {
+
+class QuadrelRelatorioDanificado : public testkit::QuadrelE2EBase {
+ protected:
+  // The COOs of the documents written; every line written is one of the sound run's (`todas`).
+  static std::set<int> Escritos(const std::set<std::string>& todas) {
+    std::set<int> escritos;
+    for (const std::string& l : testkit::LinhasDosDocumentos()) {
+      EXPECT_EQ(todas.count(l), 1u) << "a line of no sound run: " << l;
+      if (const std::string coo = testkit::CooDaLinha(l); !coo.empty()) escritos.insert(std::stoi(coo));
+    }
+    return escritos;
+  }
+
+  static std::set<int> Coos(const std::set<std::string>& linhas) {
+    std::set<int> coos;
+    for (const std::string& l : linhas)
+      if (const std::string coo = testkit::CooDaLinha(l); !coo.empty()) coos.insert(std::stoi(coo));
+    return coos;
+  }
+};
+
+TEST_F(QuadrelRelatorioDanificado, AReportDamagedInItsTypeOrOpeningCostsTheReportOnly) {
+  Amostra("QM510_12345678", 3, 5);
+  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
+  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  const auto som = testkit::LinhasPorArquivo();
+  const std::set<std::string> todas = testkit::LinhasDosDocumentos();
+  ASSERT_EQ(som.size(), 4u);
+  const std::set<int> coosSom = Coos(todas);
+  // The first day's report: its mark, then its type and its opening sub-code "01".
+  size_t marca = um.find("\x16\x16\x16", 7);
+  while (marca != std::string::npos && um.compare(marca + 7, 3, "045") != 0) marca = um.find("\x16\x16\x16", marca + 7);
+  ASSERT_NE(marca, std::string::npos);
+  ASSERT_EQ(um.substr(marca + 7, 5), "04501");
+  // The first day: supply 101, coupons 102 to 106, withdrawal 107, report 108, reduction 109.
+  constexpr int kRelatorio = 108;
+  ASSERT_EQ(coosSom.count(kRelatorio), 1u);
+  const auto bit = [&um](size_t i, int b) {
+    std::string d = um;
+    d[i] = static_cast<char>(d[i] ^ (1 << b));
+    return d;
+  };
+  struct Caso {
+    const char* nome;
+    std::string um;
+  };
+  const Caso casos[] = {
+      {"opening sub-code read 00", bit(marca + 11, 0)},
+      {"opening sub-code read 11", bit(marca + 10, 0)},
+      {"opening sub-code with a non-digit", bit(marca + 10, 4)},
+      {"type read as an unknown 145", bit(marca + 7, 0)},
+      {"type read as 044, a longer document", bit(marca + 9, 0)},
+      {"type read as 041, a withdrawal", bit(marca + 9, 2)},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(RodaMembros(c.um, dois), 2) << saida;
+    EXPECT_NE(saida.find("QM510_12345678.1, byte"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("nao conferido"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("reducao Z retirada"), std::string::npos) << saida;
+    const std::set<int> escritos = Escritos(todas);
+    for (int coo : coosSom) EXPECT_EQ(escritos.count(coo), coo == kRelatorio ? 0u : 1u) << "COO " << coo;
+    // The later days whole, their reports with the GRG the printer gave them.
+    const auto linhas = testkit::LinhasPorArquivo();
+    for (const char* dia : {"QZ145678.BCA", "QZ145678.CCA"}) {
+      ASSERT_EQ(linhas.count(dia), 1u) << dia;
+      EXPECT_EQ(linhas.at(dia), som.at(dia)) << dia;
+    }
+  }
+}
+
+// A withdrawal whose type reads 045: its bytes are no report's (no opening where one is due),
+// so it steps no counter as one, and the GRG stays known. Its day goes as for a type read as
+// none; the later days keep their reports.
+TEST_F(QuadrelRelatorioDanificado, ARecordOfAnotherTypeReadAsAReportStepsNoGRG) {
+  Amostra("QM510_12345678", 3, 5);
+  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
+  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  const auto som = testkit::LinhasPorArquivo();
+  const std::set<std::string> todas = testkit::LinhasDosDocumentos();
+  size_t marca = um.find("\x16\x16\x16", 7);
+  while (marca != std::string::npos && um.compare(marca + 7, 3, "041") != 0) marca = um.find("\x16\x16\x16", marca + 7);
+  ASSERT_NE(marca, std::string::npos);
+  std::string danificado = um;
+  danificado[marca + 9] = '5';
+  EXPECT_EQ(RodaMembros(danificado, dois), 2) << saida;
+  EXPECT_NE(saida.find("QM510_12345678.1, byte"), std::string::npos) << saida;
+  EXPECT_EQ(saida.find("GRG nao conferido"), std::string::npos) << saida;
+  const std::set<int> escritos = Escritos(todas);
+  // The later days' reports, with the GRG the printer gave them.
+  for (int coo : {117, 126}) EXPECT_EQ(escritos.count(coo), 1u) << "COO " << coo;
+  const auto linhas = testkit::LinhasPorArquivo();
+  for (const char* dia : {"QZ145678.BCA", "QZ145678.CCA"}) {
+    ASSERT_EQ(linhas.count(dia), 1u) << dia;
+    EXPECT_EQ(linhas.at(dia), som.at(dia)) << dia;
+  }
+}
+
+}  // namespace
