@@ -2186,10 +2186,12 @@ void Decodificador::DeclaraGNF(int32_t declarado) {
     return;
   }
   const bool suspeita = inicioRegistro_ == gnfIncertoAte_;
-  if (!suspeita && inicioRegistro_ != reducaoGNFDanificada_ && inicioRegistro_ != 0 && difGNF_ != 0 && difCOO_ == 0 &&
-      duvida_ == Duvida::Nenhuma && (incertos_ & kGNF) == 0 && !registroDanificado_ && !cabecalhoDanificado_) {
-    // Read in step, its COO agreeing with a count nothing put in doubt: every document that
-    // steps the GNF steps the COO, so none was lost and its own GNF is the misread field.
+  const bool gnfDeclarado = std::exchange(gnfJaDeclarado_, true);
+  if (!suspeita && gnfDeclarado && inicioRegistro_ != reducaoGNFDanificada_ &&
+      inicioRegistro_ != 0 && difGNF_ != 0 && difCOO_ == 0 && duvida_ == Duvida::Nenhuma && (incertos_ & kGNF) == 0 && !registroDanificado_ && !cabecalhoDanificado_) {
+    // Read in step, its COO agreeing with a count nothing put in doubt, counted from a GNF a
+    // reduction stated: every document that steps the GNF steps the COO, so none was lost and
+    // its own GNF is the misread field.
     char texto[160];
     std::snprintf(texto, sizeof texto, "reducao Z com GNF %06d onde a contagem chegou a %06d", gnfDeclarado_, contado);
     Aviso(texto + NoFluxo1(inicioRegistro_) + ": reducao retirada, os documentos do seu dia ficam");
@@ -2475,6 +2477,17 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
   if (!registroAberto_) return true;
   const bool coo = std::strcmp(contador, "COO") == 0;
   const bool primeiraDeclarada = coo && !std::exchange(cooDeclarado_, true);
+  const bool crzDeclarado = crzJaDeclarado_;
+  if (!coo && tipo_ == 2) {
+    crzJaDeclarado_ = true;
+    // The next reduction agrees with the count the first one's CRZ replaced: that CRZ was the
+    // misread field, and the count is the one before it.
+    if (const int32_t desvio = std::exchange(desvioCRZ_, 0);
+        desvio != 0 && ((contado - desvio) % 10000 + 10000) % 10000 == declarado % 10000) {
+      crzConferido_ = true;
+      return true;
+    }
+  }
   if (coo && tipo_ == 2) difCOO_ = ((declarado - contado) % 1000000 + 1000000) % 1000000;
   if (declaracoes_ != nullptr && !coo && tipo_ == 2 && !std::exchange(crzNotado, true)) {
     const auto& danos = estado_.Danos;
@@ -2580,9 +2593,11 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
   // Nothing shows whether its own number or the count is the damaged one: counting goes on
   // from it, and what it numbers waits for the next stated count.
   if (coo && tipo_ == 2 && duvida_ == Duvida::Nenhuma) duvidaNoFecho_ = true;
-  // Its COO agreed with a count nothing put in doubt: no reduction was lost, its CRZ is the
-  // misread field and the count stands.
-  const bool crzMalLido = !coo && tipo_ == 2 && duvida_ == Duvida::Nenhuma && difCOO_ == 0;
+  // Its COO agreed with a count nothing put in doubt, counted from a CRZ a reduction stated (not
+  // the header's): no reduction was lost, its CRZ is the misread field and the count stands.
+  const bool crzMalLido = !coo && tipo_ == 2 && duvida_ == Duvida::Nenhuma && difCOO_ == 0 && crzDeclarado;
+  // Counted from the header's CRZ, which nothing proved: the next reduction shows which was right.
+  if (!coo && tipo_ == 2 && duvida_ == Duvida::Nenhuma && difCOO_ == 0 && !crzDeclarado) desvioCRZ_ = declarado - contado;
   registroDanificado_ = true;
   if (!registroCortado_) {
     registroCortado_ = true;
