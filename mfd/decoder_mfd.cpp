@@ -45,6 +45,8 @@ constexpr char kMembro2[] = "\x02";
 
 // How far the clock may be set back between two records.
 constexpr uint64_t kRecuoRelogio = 86400;
+// Marked layout: how far the clock may be set back after a reduction.
+constexpr uint64_t kFolgaReducao = 3600;
 // Records that may set the clock: under intervention, and after a counters reset.
 constexpr bool AcertaRelogio(int tipo) { return (tipo >= 4 && tipo <= 7) || tipo == 20; }
 // A payment reversal's type and fields, up to the next mark (its texts are in stream 2).
@@ -361,7 +363,8 @@ bool CopiaDadosDoTipo(int tipo, const kestro::DadosImpressoraMFD& de, kestro::Da
 void Decodificador::DesfazDadosImpressora() {
   if (mudaDados_) CopiaDadosDoTipo(tipo_, dadosAntes_, estado_.Dados);
   if (slotMudado_ != nullptr) *slotMudado_ = slotAntes_;
-  if (tipo_ == 1) estado_.Contadores = contadoresAntes_;
+  // A counters reset misread from another record's bytes must not become the count.
+  if (tipo_ == 1 || tipo_ == 20) estado_.Contadores = contadoresAntes_;
   // The tax column's width is kept from coupon to coupon: a withdrawn coupon leaves it as it was.
   if (tipo_ == 26) Cupons().cupom.colunaLarga = colunaLargaAntes_;
 }
@@ -456,7 +459,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   }
   mudaDados_ = CopiaDadosDoTipo(tipo_, estado_.Dados, dadosAntes_);
   slotMudado_ = nullptr;
-  if (tipo_ == 1) contadoresAntes_ = estado_.Contadores;
+  if (tipo_ == 1 || tipo_ == 20) contadoresAntes_ = estado_.Contadores;
   if (tipo_ == 26) colunaLargaAntes_ = Cupons().cupom.colunaLarga;
   // The Z report's reductions carry no totals (and its type 3 is one as well): they stay.
   // A reduction that states the COO, CRZ and GNF the count steps to shows that its day lost no
@@ -485,7 +488,8 @@ void Decodificador::AbreRegistro(bool retirado) {
 // Most records follow the last one within the clock's play: only the others are weighed.
 inline void Decodificador::ConfereOrdemCarimbo() {
   if (std::exchange(ordemConferida_, true) || !carimboLido_) return;
-  if (carimboRegistro_ + kRecuoRelogio >= carimboAnterior_ && carimboRegistro_ <= carimboAnterior_ + kRecuoRelogio)
+  if (carimboRegistro_ + kRecuoRelogio >= carimboAnterior_ && carimboRegistro_ <= carimboAnterior_ + kRecuoRelogio &&
+      carimboRegistro_ + kFolgaReducao >= reducaoAnterior_)
     return;
   ConfereOrdemForaDaFolga();
 }
@@ -778,6 +782,11 @@ void Decodificador::ConfereOrdemForaDaFolga() {
     Danifica();
   };
   uint64_t seguinte = 0;
+  // Nothing is dated before the day's opening reduction (the clock's hour of play aside),
+  // unless the record after it is too: then that reduction's moment was the misread one.
+  if (reducaoAnterior_ != 0 && carimbo + kFolgaReducao < reducaoAnterior_ &&
+      !(CarimboSeguinte(seguinte) && seguinte + kFolgaReducao < reducaoAnterior_))
+    return retira();
   if (carimboAnterior_ != 0 && carimbo + kRecuoRelogio < carimboAnterior_) {
     // In order with the one before the last, or (that one unknown) with the next while the
     // next comes before the last too: the last was misread, where the record after it could
@@ -2347,6 +2356,18 @@ void Decodificador::DeclaraGNF(int32_t declarado) {
     return;
   }
   const bool suspeita = inicioRegistro_ == gnfIncertoAte_;
+  const bool gnfDeclarado = std::exchange(gnfJaDeclarado_, true);
+  if (!suspeita && gnfDeclarado && inicioRegistro_ != reducaoGNFDanificada_ &&
+      inicioRegistro_ != 0 && difGNF_ != 0 && difCOO_ == 0 && duvida_ == Duvida::Nenhuma && (incertos_ & kGNF) == 0 && !registroDanificado_ && !cabecalhoDanificado_) {
+    // Read in step, its COO agreeing with a count nothing put in doubt, counted from a GNF a
+    // reduction stated: every document that steps the GNF steps the COO, so none was lost and
+    // its own GNF is the misread field.
+    char texto[160];
+    std::snprintf(texto, sizeof texto, "reducao Z com GNF %06d onde a contagem chegou a %06d", gnfDeclarado_, contado);
+    Aviso(texto + NoFluxo1(inicioRegistro_) + ": reducao retirada, os documentos do seu dia ficam");
+    RetiraReducaoPeloQueDeclara();
+    return;
+  }
   if ((!suspeita && inicioRegistro_ != reducaoGNFDanificada_) || inicioRegistro_ == 0) return;
   gnfIncertoAte_ = reducaoGNFDanificada_ = 0;
   char texto[200];
@@ -2626,6 +2647,17 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
   if (!registroAberto_) return true;
   const bool coo = std::strcmp(contador, "COO") == 0;
   const bool primeiraDeclarada = coo && !std::exchange(cooDeclarado_, true);
+  const bool crzDeclarado = crzJaDeclarado_;
+  if (!coo && tipo_ == 2) {
+    crzJaDeclarado_ = true;
+    // The next reduction agrees with the count the first one's CRZ replaced: that CRZ was the
+    // misread field, and the count is the one before it.
+    if (const int32_t desvio = std::exchange(desvioCRZ_, 0);
+        desvio != 0 && ((contado - desvio) % 10000 + 10000) % 10000 == declarado % 10000) {
+      crzConferido_ = true;
+      return true;
+    }
+  }
   if (coo && tipo_ == 2) difCOO_ = ((declarado - contado) % 1000000 + 1000000) % 1000000;
   if (declaracoes_ != nullptr && !coo && tipo_ == 2 && !std::exchange(crzNotado, true)) {
     const auto& danos = estado_.Danos;
@@ -2731,11 +2763,17 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
   // Nothing shows whether its own number or the count is the damaged one: counting goes on
   // from it, and what it numbers waits for the next stated count.
   if (coo && tipo_ == 2 && duvida_ == Duvida::Nenhuma) duvidaNoFecho_ = true;
+  // Its COO agreed with a count nothing put in doubt, counted from a CRZ a reduction stated (not
+  // the header's): no reduction was lost, its CRZ is the misread field and the count stands.
+  const bool crzMalLido = !coo && tipo_ == 2 && duvida_ == Duvida::Nenhuma && difCOO_ == 0 && crzDeclarado;
+  // Counted from the header's CRZ, which nothing proved: the next reduction shows which was right.
+  if (!coo && tipo_ == 2 && duvida_ == Duvida::Nenhuma && difCOO_ == 0 && !crzDeclarado) desvioCRZ_ = declarado - contado;
   registroDanificado_ = true;
-  if (registroCortado_) return true;
-  registroCortado_ = true;
-  saida_.CortaRegistro();
-  return true;
+  if (!registroCortado_) {
+    registroCortado_ = true;
+    saida_.CortaRegistro();
+  }
+  return !crzMalLido;
 }
 
 void Decodificador::DizEstornosRetirados() {

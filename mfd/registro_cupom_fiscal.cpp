@@ -857,7 +857,13 @@ std::string NomeFormaPagamento(Decodificador& d, const std::string& indice) {
     d.IndiceInvalido(E().TipoRegistro, "meio de pagamento", indice);
     return {};
   }
-  return n == 1 ? std::string("Dinheiro") : nomes[static_cast<size_t>(n)];
+  if (n == 1) return "Dinheiro";
+  const std::string& nome = nomes[static_cast<size_t>(n)];
+  // The printer pays only in a programmed means: a slot with no name, in a table that has
+  // names, is another digit read in the index's place.
+  if (nome.empty() && std::any_of(nomes.begin() + 2, nomes.begin() + 21, [](const std::string& s) { return !s.empty(); }))
+    Discordam(d, PosicaoFluxo(1) - 2, "meio de pagamento %.*s sem nome na tabela", indice);
+  return nome;
 }
 
 }  // namespace

@@ -93,23 +93,25 @@ void DadosPrincipais(Decodificador& d, DadosZ& z) {
   }
   const uint64_t ondeMovimento = PosicaoFluxo(1);
   std::string movimento = d.Carimbo();
-  ConfereMovimento(d, z.carimbo, movimento, ondeMovimento);
-  e.DataHoraMovimentoZ = DataHoraDe(movimento);
   // The CRZ it states against the count; 0 is none (every reduction makes it at least 1).
+  // Weighed first: a reduction it withdraws has no movement day to put right.
   const std::string crz = d.Digitos(4);
   if (crz.size() == 4 && ValorDigitos(crz) != 0) {
     const auto declarado = static_cast<int32_t>(ValorDigitos(crz));
-    d.ConfereContagem(declarado, e.Contadores.CRZ, "CRZ");
+    // A CRZ misread in a reduction withdrawn for it never becomes the count.
+    const bool conta = d.ConfereContagem(declarado, e.Contadores.CRZ, "CRZ");
     // The reading's first CRZ was this day's count: the day is the one it states.
     char contado[24];
     std::snprintf(contado, sizeof contado, "%06d", e.Contadores.CRZ);
-    if (declarado != e.Contadores.CRZ && e.PrimeiroCRZ == contado) {
+    if (conta && declarado != e.Contadores.CRZ && e.PrimeiroCRZ == contado) {
       char texto[24];
       std::snprintf(texto, sizeof texto, "%06d", declarado);
       e.PrimeiroCRZ = texto;
     }
-    e.Contadores.CRZ = declarado;
+    if (conta) e.Contadores.CRZ = declarado;
   }
+  ConfereMovimento(d, z.carimbo, movimento, ondeMovimento);
+  e.DataHoraMovimentoZ = DataHoraDe(movimento);
   d.Pula({4});
   z.gnf = d.Digitos(6);
   if (z.gnf.size() == 6 && z.gnf.find_first_not_of("0123456789") == std::string::npos) d.DeclaraGNF(static_cast<int32_t>(ValorDigitos(z.gnf)));
