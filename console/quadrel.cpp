@@ -1153,7 +1153,14 @@ int Quadrel::CaixaDoMotor(std::string_view texto, unsigned estilo) {
   while (!texto.empty() && (texto.front() == '\r' || texto.front() == '\n')) texto.remove_prefix(1);
   while (!texto.empty() && (texto.back() == '\r' || texto.back() == '\n')) texto.remove_suffix(1);
   if (texto.empty()) return platform::kIdOk;
+  // A box holds one warning a line: each is told once, here or in the damage list after it.
   doMotor_.emplace(texto);
+  for (size_t inicio = 0; inicio < texto.size();) {
+    size_t fim = texto.find_first_of("\r\n", inicio);
+    if (fim == std::string_view::npos) fim = texto.size();
+    if (fim > inicio) doMotor_.emplace(texto.substr(inicio, fim - inicio));
+    inicio = fim + 1;
+  }
   if (opcoes_.modoMensagem == 0)
     AnotaNoLog(std::string(texto));
   else

@@ -1,0 +1,110 @@
+// Quadrel end to end, the outputs of one damaged capture kept in step: the day files hold the
+// documents the joined record file holds, a reading by date keeps its start when a withdrawn
+// record's date was misread, and each warning is told once.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/files.h"
+#include "testing/quadrel_e2e.h"
+
+namespace {
+
+class QuadrelSaidasEmPasso : public testkit::QuadrelE2EBase {
+ protected:
+  void SetUp() override {
+    QuadrelE2EBase::SetUp();
+    Amostra("QM510_12345678", 3, 5);
+    um_ = testkit::ReadFile("inst/mfd/QM510_12345678.1");
+    dois_ = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+    for (size_t i = um_.find("\x16\x16\x16", 7); i != std::string::npos; i = um_.find("\x16\x16\x16", i + 7))
+      marcas_[um_.substr(i + 7, 3)].push_back(i);
+  }
+
+  // The first stream with one bit of byte i turned.
+  std::string Vira(size_t i, int bit) const {
+    std::string um = um_;
+    um[i] = static_cast<char>(um[i] ^ (1 << bit));
+    return um;
+  }
+
+  // The first stream read from `ini` to `fim` (yyyymmdd), as the header states a reading by date.
+  static std::string PorData(std::string um, const std::string& ini, const std::string& fim) {
+    um.replace(204, 8, ini);
+    um.replace(212, 8, fim);
+    return um;
+  }
+
+  // The COOs of the documents in each record file.
+  static std::map<std::string, std::set<std::string>> CoosPorArquivo() {
+    std::map<std::string, std::set<std::string>> coos;
+    for (const auto& [nome, linhas] : testkit::LinhasEmOrdem())
+      for (const std::string& l : linhas)
+        if (const std::string coo = testkit::CooDaLinha(l); !coo.empty()) coos[nome].insert(coo);
+    return coos;
+  }
+
+  std::string um_, dois_;
+  std::map<std::string, std::vector<size_t>> marcas_;  // where each record's mark starts, by type
+};
+
+// A reading by date: the day-opening stamp of a later day misread (a non-digit in its date) is
+// withdrawn, and the reading still starts at its first day: every day keeps its day file, and
+// the day files hold the documents the joined file holds.
+TEST_F(QuadrelSaidasEmPasso, AMisreadDayStampKeepsTheEarlierDaysFiles) {
+  const std::vector<size_t>& dias = marcas_[":58"];  // the day-opening stamps (type 1058)
+  ASSERT_EQ(dias.size(), 3u);
+  const std::string periodo[2] = {"20101210", "20101212"};
+  ASSERT_EQ(RodaMembros(PorData(um_, periodo[0], periodo[1]), dois_), 0) << saida;
+  const auto som = CoosPorArquivo();
+  ASSERT_EQ(som.size(), 4u) << saida;
+  struct Caso {
+    const char* nome;
+    size_t byte;  // a digit of the stamp's date
+  };
+  const Caso casos[] = {
+      {"the third day's stamp", dias[2] + 7 + 10},
+      {"the second day's stamp", dias[1] + 7 + 4},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(RodaMembros(PorData(Vira(c.byte, 5), periodo[0], periodo[1]), dois_), 2) << saida;
+    EXPECT_NE(saida.find("ATENCAO: dado nao numerico em QM510_12345678.1, byte " + std::to_string(c.byte)),
+              std::string::npos)
+        << saida;
+    const auto coos = CoosPorArquivo();
+    // No document is lost; each day file is there with its day's documents.
+    EXPECT_EQ(coos, som) << saida;
+  }
+}
+
+// Each warning once in the run's output and once in its log, also when the decoder gives
+// several together.
+TEST_F(QuadrelSaidasEmPasso, EachWarningIsToldOnce) {
+  // A digit of the second day's reduction turned into another byte: the reduction is withdrawn,
+  // with three warnings.
+  const size_t byte = marcas_[":58"][2] - 8;
+  ASSERT_GT(byte, marcas_["002"][1]);
+  ASSERT_EQ(RodaMembros(Vira(byte, 5), dois_), 2) << saida;
+  const std::string avisos[] = {
+      "ATENCAO: dado nao numerico em QM510_12345678.1, byte " + std::to_string(byte) + " (registro 002)",
+      "ATENCAO: reducao Z retirada em QM510_12345678.1, byte " + std::to_string(marcas_["002"][1] + 7),
+  };
+  const auto logs = Arquivos("LOG_");
+  ASSERT_EQ(logs.size(), 1u);
+  const std::string log = testkit::ReadFile(logs[0].string());
+  const auto vezes = [](const std::string& texto, const std::string& aviso) {
+    size_t n = 0;
+    for (size_t i = texto.find(aviso); i != std::string::npos; i = texto.find(aviso, i + 1)) ++n;
+    return n;
+  };
+  for (const std::string& aviso : avisos) {
+    EXPECT_EQ(vezes(saida, aviso), 1u) << aviso << "\n" << saida;
+    EXPECT_EQ(vezes(log, aviso), 1u) << aviso << "\n" << log;
+  }
+}
+
+}  // namespace
