@@ -740,7 +740,18 @@ std::vector<Quadrel::ParteMfd> Quadrel::CopyMfdParts() {
 
 void Quadrel::ReportInputDamage() {
   for (const std::string& linha : AvisosDanosCaptura(danos_, opcoes_.nomeBase + ".1", opcoes_.nomeBase + ".2"))
-    if (doMotor_.count(linha) == 0) ShowError(linha, false);
+    if (!DitoPeloMotor(linha)) ShowError(linha, false);
+}
+
+bool Quadrel::DitoPeloMotor(const std::string& linha) const {
+  // The engine's box tells a warning with a closing note after it, or cut to fit its item.
+  constexpr size_t kCorteDoMotor = 120;
+  for (auto e = doMotor_.lower_bound(linha); e != doMotor_.end() && e->compare(0, linha.size(), linha) == 0; ++e)
+    if (e->size() == linha.size() || !std::isdigit(static_cast<unsigned char>((*e)[linha.size()]))) return true;
+  for (const std::string& dito : doMotor_)
+    if (dito.size() >= kCorteDoMotor && linha.size() > dito.size() && linha.compare(0, dito.size(), dito) == 0)
+      return true;
+  return false;
 }
 
 void Quadrel::ReportLostReductions(const std::string& trabalho, bool danificada, int64_t ultimoCoo) {

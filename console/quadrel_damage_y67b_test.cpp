@@ -82,28 +82,63 @@ TEST_F(QuadrelSaidasEmPasso, AMisreadDayStampKeepsTheEarlierDaysFiles) {
 }
 
 // Each warning once in the run's output and once in its log, also when the decoder gives
-// several together.
+// several together, or one too long for the engine's box.
 TEST_F(QuadrelSaidasEmPasso, EachWarningIsToldOnce) {
+  // Where a byte of the marked stream stands in the old layout made of it.
+  const auto semMarcas = [this](size_t i) {
+    size_t marcas = 0;
+    for (size_t m = um_.find("\x16\x16\x16"); m != std::string::npos && m < i; m = um_.find("\x16\x16\x16", m + 7))
+      ++marcas;
+    return i - 7 * marcas;
+  };
+  struct Caso {
+    const char* nome;
+    std::string um;
+    std::string aviso;  // one of the warnings
+  };
   // A digit of the second day's reduction turned into another byte: the reduction is withdrawn,
   // with three warnings.
-  const size_t byte = marcas_[":58"][2] - 8;
-  ASSERT_GT(byte, marcas_["002"][1]);
-  ASSERT_EQ(RodaMembros(Vira(byte, 5), dois_), 2) << saida;
-  const std::string avisos[] = {
-      "ATENCAO: dado nao numerico em QM510_12345678.1, byte " + std::to_string(byte) + " (registro 002)",
-      "ATENCAO: reducao Z retirada em QM510_12345678.1, byte " + std::to_string(marcas_["002"][1] + 7),
+  const size_t reducao = marcas_[":58"][2] - 8;
+  ASSERT_GT(reducao, marcas_["002"][1]);
+  // A digit of the first coupon, old layout: the records up to the next document are lost, told
+  // in a line longer than the box holds.
+  const size_t cupom = semMarcas(marcas_["026"][0]) + 32;
+  std::string antigo = testkit::SemMarcas(um_);
+  antigo[cupom] = static_cast<char>(antigo[cupom] ^ 0x20);
+  const Caso casos[] = {
+      {"a reduction withdrawn", Vira(reducao, 5),
+       "ATENCAO: reducao Z retirada em QM510_12345678.1, byte " + std::to_string(marcas_["002"][1] + 7)},
+      {"the old layout, records lost", antigo,
+       "ATENCAO: registros perdidos em QM510_12345678.1, byte " + std::to_string(semMarcas(marcas_["026"][0]))},
   };
-  const auto logs = Arquivos("LOG_");
-  ASSERT_EQ(logs.size(), 1u);
-  const std::string log = testkit::ReadFile(logs[0].string());
   const auto vezes = [](const std::string& texto, const std::string& aviso) {
     size_t n = 0;
     for (size_t i = texto.find(aviso); i != std::string::npos; i = texto.find(aviso, i + 1)) ++n;
     return n;
   };
-  for (const std::string& aviso : avisos) {
-    EXPECT_EQ(vezes(saida, aviso), 1u) << aviso << "\n" << saida;
-    EXPECT_EQ(vezes(log, aviso), 1u) << aviso << "\n" << log;
+  // The warning lines of a text, without the time before them.
+  const auto avisos = [](const std::string& texto) {
+    std::vector<std::string> linhas;
+    for (size_t i = texto.find("ATENCAO: "); i != std::string::npos; i = texto.find("ATENCAO: ", i + 1))
+      linhas.push_back(texto.substr(i, texto.find_first_of("\r\n", i) - i));
+    return linhas;
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ASSERT_EQ(RodaMembros(c.um, dois_), 2) << saida;
+    const auto logs = Arquivos("LOG_");
+    ASSERT_EQ(logs.size(), 1u);
+    const std::string log = testkit::ReadFile(logs[0].string());
+    EXPECT_EQ(vezes(saida, c.aviso), 1u) << saida;
+    EXPECT_EQ(vezes(log, c.aviso), 1u) << log;
+    // No warning is told twice, whole or cut.
+    for (const std::string* texto : {static_cast<const std::string*>(&saida), &log}) {
+      const std::vector<std::string> linhas = avisos(*texto);
+      EXPECT_GE(linhas.size(), 2u) << *texto;
+      for (size_t i = 0; i < linhas.size(); ++i)
+        for (size_t j = 0; j < linhas.size(); ++j)
+          if (i != j) EXPECT_NE(linhas[j].rfind(linhas[i], 0), 0u) << linhas[i] << "\n" << *texto;
+    }
   }
 }
 
