@@ -744,13 +744,9 @@ void Quadrel::ReportInputDamage() {
 }
 
 bool Quadrel::DitoPeloMotor(const std::string& linha) const {
-  // The engine's box tells a warning with a closing note after it, or cut to fit its item.
-  constexpr size_t kCorteDoMotor = 120;
+  // The engine's box may tell a warning with a closing note after it.
   for (auto e = doMotor_.lower_bound(linha); e != doMotor_.end() && e->compare(0, linha.size(), linha) == 0; ++e)
     if (e->size() == linha.size() || !std::isdigit(static_cast<unsigned char>((*e)[linha.size()]))) return true;
-  for (const std::string& dito : doMotor_)
-    if (dito.size() >= kCorteDoMotor && linha.size() > dito.size() && linha.compare(0, dito.size(), dito) == 0)
-      return true;
   return false;
 }
 

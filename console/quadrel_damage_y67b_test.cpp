@@ -82,15 +82,8 @@ TEST_F(QuadrelSaidasEmPasso, AMisreadDayStampKeepsTheEarlierDaysFiles) {
 }
 
 // Each warning once in the run's output and once in its log, also when the decoder gives
-// several together, or one too long for the engine's box.
+// several together, or the engine's box adds a note to one.
 TEST_F(QuadrelSaidasEmPasso, EachWarningIsToldOnce) {
-  // Where a byte of the marked stream stands in the old layout made of it.
-  const auto semMarcas = [this](size_t i) {
-    size_t marcas = 0;
-    for (size_t m = um_.find("\x16\x16\x16"); m != std::string::npos && m < i; m = um_.find("\x16\x16\x16", m + 7))
-      ++marcas;
-    return i - 7 * marcas;
-  };
   struct Caso {
     const char* nome;
     std::string um;
@@ -100,16 +93,12 @@ TEST_F(QuadrelSaidasEmPasso, EachWarningIsToldOnce) {
   // with three warnings.
   const size_t reducao = marcas_[":58"][2] - 8;
   ASSERT_GT(reducao, marcas_["002"][1]);
-  // A digit of the first coupon, old layout: the records up to the next document are lost, told
-  // in a line longer than the box holds.
-  const size_t cupom = semMarcas(marcas_["026"][0]) + 32;
-  std::string antigo = testkit::SemMarcas(um_);
-  antigo[cupom] = static_cast<char>(antigo[cupom] ^ 0x20);
   const Caso casos[] = {
       {"a reduction withdrawn", Vira(reducao, 5),
        "ATENCAO: reducao Z retirada em QM510_12345678.1, byte " + std::to_string(marcas_["002"][1] + 7)},
-      {"the old layout, records lost", antigo,
-       "ATENCAO: registros perdidos em QM510_12345678.1, byte " + std::to_string(semMarcas(marcas_["026"][0]))},
+      // The engine's box tells the cut with a closing note.
+      {"a capture cut inside a coupon", um_.substr(0, marcas_["026"][1] + 20),
+       "ATENCAO: captura cortada em QM510_12345678.1, byte "},
   };
   const auto vezes = [](const std::string& texto, const std::string& aviso) {
     size_t n = 0;
