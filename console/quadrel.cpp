@@ -745,7 +745,14 @@ std::vector<Quadrel::ParteMfd> Quadrel::CopyMfdParts() {
 
 void Quadrel::ReportInputDamage() {
   for (const std::string& linha : AvisosDanosCaptura(danos_, opcoes_.nomeBase + ".1", opcoes_.nomeBase + ".2"))
-    if (doMotor_.count(linha) == 0) ShowError(linha, false);
+    if (!DitoPeloMotor(linha)) ShowError(linha, false);
+}
+
+bool Quadrel::DitoPeloMotor(const std::string& linha) const {
+  // The engine's box may tell a warning with a closing note after it.
+  for (auto e = doMotor_.lower_bound(linha); e != doMotor_.end() && e->compare(0, linha.size(), linha) == 0; ++e)
+    if (e->size() == linha.size() || !std::isdigit(static_cast<unsigned char>((*e)[linha.size()]))) return true;
+  return false;
 }
 
 void Quadrel::ReportLostReductions(const std::string& trabalho, bool danificada, int64_t ultimoCoo) {
@@ -1163,7 +1170,14 @@ int Quadrel::CaixaDoMotor(std::string_view texto, unsigned estilo) {
   while (!texto.empty() && (texto.front() == '\r' || texto.front() == '\n')) texto.remove_prefix(1);
   while (!texto.empty() && (texto.back() == '\r' || texto.back() == '\n')) texto.remove_suffix(1);
   if (texto.empty()) return platform::kIdOk;
+  // A box holds one warning a line: each is told once, here or in the damage list after it.
   doMotor_.emplace(texto);
+  for (size_t inicio = 0; inicio < texto.size();) {
+    size_t fim = texto.find_first_of("\r\n", inicio);
+    if (fim == std::string_view::npos) fim = texto.size();
+    if (fim > inicio) doMotor_.emplace(texto.substr(inicio, fim - inicio));
+    inicio = fim + 1;
+  }
   if (opcoes_.modoMensagem == 0)
     AnotaNoLog(std::string(texto));
   else

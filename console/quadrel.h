@@ -157,6 +157,8 @@ class Quadrel {
   std::string Imagem() const;
   // The engine's messages in "-MSG1" mode: a console program's box is its error line.
   int CaixaDoMotor(std::string_view texto, unsigned estilo);
+  // Whether the engine's boxes told this warning already.
+  bool DitoPeloMotor(const std::string& linha) const;
   // The engine's texts already given during the decode: its damage report leaves them out.
   std::set<std::string> doMotor_;
   // The line in the log only (an engine message with "-MSG0").

@@ -1717,7 +1717,7 @@ TEST_F(QuadrelE2E, DamageLinesNameTheMemberTheUserHas) {
     const char* nome;
     std::string um, dois;
     std::vector<std::string> motor;  // the engine's lines
-    std::vector<std::string> relato;  // the program's own
+    std::vector<std::string> relato;  // the program's own, told once: by the box when it told it
   } casos[] = {
       {"a non-digit", digito, sa.dois,
        {"dado nao numerico em " + m1 + std::to_string(cupom.inicio1 + 14) + " (registro 026)"},
@@ -1744,7 +1744,11 @@ TEST_F(QuadrelE2E, DamageLinesNameTheMemberTheUserHas) {
     SCOPED_TRACE(c.nome);
     EXPECT_EQ(RodaMembros(c.um, c.dois), 2) << saida;
     for (const std::string& l : c.motor) EXPECT_NE(saida.find("ATENCAO: " + l), std::string::npos) << l << "\n" << saida;
-    for (const std::string& l : c.relato) EXPECT_NE(saida.find(" - ATENCAO: " + l), std::string::npos) << l << "\n" << saida;
+    for (const std::string& l : c.relato) {
+      const size_t i = saida.find("ATENCAO: " + l);
+      EXPECT_NE(i, std::string::npos) << l << "\n" << saida;
+      EXPECT_EQ(saida.find("ATENCAO: " + l, i + 1), std::string::npos) << l << "\n" << saida;
+    }
     for (const char* trabalho : {"MFD1.", "MFD2.", "mfd1.", "mfd2."}) EXPECT_EQ(saida.find(trabalho), std::string::npos) << saida;
     for (const auto& e : fs::directory_iterator("inst/Saida/QM510/12345678"))
       if (e.path().filename().string().rfind("LOG_", 0) == 0) {
@@ -2692,7 +2696,7 @@ TEST_F(QuadrelE2E, DamageOnTheOldLayoutOfTheSampleWritesOnlyThePrintersDocuments
       // step to its end, it is not the record misread before the damage, and its day stays.
       {"the type of a day's opening damaged", com(antigo, semMarcas(aberturas[1]), ";"), dois, aberturas[1],
        "ATENCAO: tipo de registro desconhecido ';58' em QM510_12345678.1, byte " +
-           std::to_string(semMarcas(aberturas[1])) + "\n"},
+           std::to_string(semMarcas(aberturas[1])) + "\r\n"},
       // Slipped before the serial, which shows where the header's texts end: read back in place.
       {"the corporate name's text end lost", antigo, com(dois, nome, "X"), kNenhum,
        "ATENCAO: fim de texto perdido nos textos do cabecalho em QM510_12345678.2, byte "},

@@ -1061,7 +1061,7 @@ void Decodificador::MarcaContagemConferida() {
   contagemConferida_ = true;
   retidosConferidos_ = retidos_;
   anotadosConferidos_ = retidosAnotados_.size();
-  periodoConferido_ = {estado_.PrimeiroCRZ, estado_.UltimoCRZ, estado_.PrimeiraData, estado_.UltimaData};
+  periodoConferido_ = estado_.PeriodoAtual();
   saida_.RetemConfirmados();
 }
 

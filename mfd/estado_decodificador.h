@@ -169,29 +169,33 @@ struct EstadoDecodificador {
   uint8_t FoiForaDoIntervalo = 1;
   std::string PrimeiroCRZ = "000000", UltimoCRZ = "000000";
   std::string PrimeiraData = "00000000", UltimaData = "00000000";  // dd/mm/yyyy once set
-  // Those four as they stood when the record being read started, kept once it changes them,
-  // so a record the decoder withdraws can put them back.
+  // Those four, and whether the last record was outside the interval, as they stood when the
+  // record being read started, kept once it changes them, so a record the decoder withdraws
+  // can put them back: a withdrawn record's misread date does not restart the reading.
   struct PeriodoLeitura {
     std::string PrimeiroCRZ, UltimoCRZ, PrimeiraData, UltimaData;
+    uint8_t ForaDoIntervalo = 1;
   };
   PeriodoLeitura PeriodoAntes;
   bool PeriodoMudou = false;
-  // Before any of the four changes.
+  PeriodoLeitura PeriodoAtual() const {
+    return {PrimeiroCRZ, UltimoCRZ, PrimeiraData, UltimaData, FoiForaDoIntervalo};
+  }
+  // Before any of them changes.
   void GuardaPeriodo() {
     if (PeriodoMudou) return;
-    PeriodoAntes = {PrimeiroCRZ, UltimoCRZ, PrimeiraData, UltimaData};
+    PeriodoAntes = PeriodoAtual();
     PeriodoMudou = true;
   }
-  // The four as the record being read found them.
-  PeriodoLeitura PeriodoNoInicio() const {
-    return PeriodoMudou ? PeriodoAntes : PeriodoLeitura{PrimeiroCRZ, UltimoCRZ, PrimeiraData, UltimaData};
-  }
-  // The four put back to p, as a record that starts there finds them.
+  // Them as the record being read found them.
+  PeriodoLeitura PeriodoNoInicio() const { return PeriodoMudou ? PeriodoAntes : PeriodoAtual(); }
+  // Them put back to p, as a record that starts there finds them.
   void VoltaPeriodo(const PeriodoLeitura& p) {
     PrimeiroCRZ = p.PrimeiroCRZ;
     UltimoCRZ = p.UltimoCRZ;
     PrimeiraData = p.PrimeiraData;
     UltimaData = p.UltimaData;
+    FoiForaDoIntervalo = p.ForaDoIntervalo;
     PeriodoMudou = false;
   }
 

@@ -56,6 +56,7 @@ bool Kestro_MFD_ForaDoIntervalo(std::string_view carimbo) {
   } else {
     fora = CRZForaDoIntervalo(e);
   }
+  if (e.FoiForaDoIntervalo != (fora ? 1 : 0)) e.GuardaPeriodo();
   if (fora) {
     e.FoiForaDoIntervalo = 1;
     return true;
@@ -63,7 +64,6 @@ bool Kestro_MFD_ForaDoIntervalo(std::string_view carimbo) {
   if (e.FoiForaDoIntervalo == 1) {
     char crz[24];
     std::snprintf(crz, sizeof crz, "%06d", e.Contadores.CRZ + 1);
-    e.GuardaPeriodo();
     e.PrimeiroCRZ = crz;
     e.PrimeiraData = dataHora.substr(0, 10);
   }
