@@ -29,6 +29,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/sysstring.h"
+#include "testing/decodifica_rz_e2e.h"
 #include "testing/capture_writer_rz.h"
 #include "testing/files.h"
 #include "testing/linhas_banco.h"
@@ -156,28 +157,7 @@ class DecodificaRZE2E : public testing::Test {
   }
 
   // SetupDecoder and DecodificaRZ of the library, on one thread of their own.
-  int16_t Decodifica() {
-    using namespace std::chrono_literals;
-    auto setup = motor.Function<int16_t (*)(int16_t*, int32_t*, int32_t*, int32_t*, int32_t*, int16_t*, SysString*,
-                                             int16_t*, int32_t*)>("SetupDecoder");
-    auto decodifica = motor.Function<int16_t (*)()>("DecodificaRZ");
-    EXPECT_NE(setup, nullptr);
-    EXPECT_NE(decodifica, nullptr);
-    auto resultado = std::async(std::launch::async, [=] {
-      int16_t modo = 1, timer = 0, divide = 1;
-      int32_t console = 0, cor = 0, janela = 0;
-      const std::string pasta = "007.\\temp\\";
-      SysString texto = SysAllocStringByteLen(pasta.data(), static_cast<uint32_t>(pasta.size()));
-      EXPECT_EQ(setup(&modo, &console, &cor, &cor, &cor, &timer, &texto, &divide, &janela), -1);
-      SysFreeString(texto);
-      return decodifica();
-    });
-    if (resultado.wait_for(30s) != std::future_status::ready) {
-      ADD_FAILURE() << "decode hung";
-      std::_Exit(3);
-    }
-    return resultado.get();
-  }
+  int16_t Decodifica() { return testkit::DecodificaRZNaThread(motor, std::chrono::seconds(30)); }
 
   static Tabela Linhas(const std::string& consulta, std::initializer_list<const char*> colunas) {
     return testkit::LinhasBanco(std::string(kTrabalho) + "/Z.mdb", consulta, colunas);

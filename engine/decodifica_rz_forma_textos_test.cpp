@@ -17,6 +17,7 @@
 #include "platform/dynlib.h"
 #include "platform/msgbox.h"
 #include "platform/sysstring.h"
+#include "testing/decodifica_rz_e2e.h"
 #include "testing/capture_writer_rz.h"
 #include "testing/files.h"
 #include "testing/pfd_encoder.h"
@@ -90,28 +91,7 @@ class DecodificaRZTextosDeForma : public testing::Test {
     return {r, linhas};
   }
 
-  int16_t Decodifica() {
-    using namespace std::chrono_literals;
-    auto setup = motor.Function<int16_t (*)(int16_t*, int32_t*, int32_t*, int32_t*, int32_t*, int16_t*, SysString*,
-                                             int16_t*, int32_t*)>("SetupDecoder");
-    auto decodifica = motor.Function<int16_t (*)()>("DecodificaRZ");
-    EXPECT_NE(setup, nullptr);
-    EXPECT_NE(decodifica, nullptr);
-    auto resultado = std::async(std::launch::async, [=] {
-      int16_t modo = 1, timer = 0, divide = 1;
-      int32_t console = 0, cor = 0, janela = 0;
-      const std::string pasta = "007.\\temp\\";
-      SysString texto = SysAllocStringByteLen(pasta.data(), static_cast<uint32_t>(pasta.size()));
-      EXPECT_EQ(setup(&modo, &console, &cor, &cor, &cor, &timer, &texto, &divide, &janela), -1);
-      SysFreeString(texto);
-      return decodifica();
-    });
-    if (resultado.wait_for(30s) != std::future_status::ready) {
-      ADD_FAILURE() << "decode hung";
-      std::_Exit(3);
-    }
-    return resultado.get();
-  }
+  int16_t Decodifica() { return testkit::DecodificaRZNaThread(motor, std::chrono::seconds(30)); }
 
   platform::DynamicLibrary motor;
   std::vector<std::string> mensagens;

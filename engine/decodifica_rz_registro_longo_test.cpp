@@ -18,6 +18,7 @@
 #include "platform/dynlib.h"
 #include "platform/msgbox.h"
 #include "platform/sysstring.h"
+#include "testing/decodifica_rz_e2e.h"
 #include "testing/capture_writer_rz.h"
 #include "testing/files.h"
 #include "testing/pfd_encoder.h"
@@ -116,27 +117,7 @@ class DecodificaRZLongo : public testing::Test {
     return {r, linhas, mensagens};
   }
 
-  int16_t Decodifica() {
-    auto setup = motor.Function<int16_t (*)(int16_t*, int32_t*, int32_t*, int32_t*, int32_t*, int16_t*, SysString*,
-                                             int16_t*, int32_t*)>("SetupDecoder");
-    auto decodifica = motor.Function<int16_t (*)()>("DecodificaRZ");
-    EXPECT_NE(setup, nullptr);
-    EXPECT_NE(decodifica, nullptr);
-    auto resultado = std::async(std::launch::async, [=] {
-      int16_t modo = 1, timer = 0, divide = 1;
-      int32_t console = 0, cor = 0, janela = 0;
-      const std::string pasta = "007.\\temp\\";
-      SysString texto = SysAllocStringByteLen(pasta.data(), static_cast<uint32_t>(pasta.size()));
-      EXPECT_EQ(setup(&modo, &console, &cor, &cor, &cor, &timer, &texto, &divide, &janela), -1);
-      SysFreeString(texto);
-      return decodifica();
-    });
-    if (resultado.wait_for(std::chrono::seconds(kEsperaSegundos)) != std::future_status::ready) {
-      ADD_FAILURE() << "decode hung";
-      std::_Exit(3);
-    }
-    return resultado.get();
-  }
+  int16_t Decodifica() { return testkit::DecodificaRZNaThread(motor, std::chrono::seconds(kEsperaSegundos)); }
 
   // Every line is the sound run's; those of the COOs lost are gone, every other one is there.
   static void SoOsPerdidos(const std::set<std::string>& linhas, const std::set<std::string>& referencia,
