@@ -20,9 +20,7 @@ using testkit::LinhasEmOrdem;
 class QuadrelCabecalhoNaoNumerico : public testkit::QuadrelE2EBase {};
 
 TEST_F(QuadrelCabecalhoNaoNumerico, ANonDigitInTheHeaderCostsNoDocument) {
-  Amostra("QM510_12345678", 2, 3);
-  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
-  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  const auto [um, dois] = Amostra("QM510_12345678", 2, 3);
   ASSERT_EQ(um.compare(0, 3, "\x16\x16\x16"), 0);
   ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
   const auto som = LinhasEmOrdem();

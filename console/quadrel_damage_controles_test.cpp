@@ -21,9 +21,7 @@ class QuadrelTextoComControle : public testkit::QuadrelE2EBase {
  protected:
   void SetUp() override {
     QuadrelE2EBase::SetUp();
-    Amostra("QM510_12345678", 2, 3);
-    um_ = testkit::ReadFile("inst/mfd/QM510_12345678.1");
-    dois_ = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+    std::tie(um_, dois_) = Amostra("QM510_12345678", 2, 3);
     ASSERT_EQ(RodaMembros(um_, dois_), 0) << saida;
     som_ = LinhasEmOrdem();
     ASSERT_EQ(som_.size(), 3u) << "the joined file and two day files";

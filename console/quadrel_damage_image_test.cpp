@@ -114,9 +114,7 @@ TEST_F(QuadrelImagemDanificada, AFabricationNumberTheTapeOutvotesLeavesTheTapesS
 // The image's and the tape's serials both differ from the name, in another digit each: nothing
 // shows the printer's. The image is not used, and no document is written with either.
 TEST_F(QuadrelImagemDanificada, WhenNothingDecidesNoOutputCarriesASerialInDoubt) {
-  Amostra("QM510_12345678", 2, 3);
-  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
-  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  const auto [um, dois] = Amostra("QM510_12345678", 2, 3);
   const std::string quatro = testkit::ReadFile("inst/mfd/QM510_12345678.4");
   const size_t serie = dois.find(kSerie);
   ASSERT_NE(serie, std::string::npos);
@@ -146,9 +144,7 @@ namespace {
 // naming the image; the tape's documents are the sound run's (the image's own reduction
 // records carry what the image holds).
 TEST_F(QuadrelImagemDanificada, ARateOfAnImageWithOneReductionDoesNotOverrideTheTape) {
-  Amostra("QM510_12345678", 1, 3);
-  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
-  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  const auto [um, dois] = Amostra("QM510_12345678", 1, 3);
   // Reduction records of 512 bytes from 8192: the four before the reading, then the tape's.
   const auto reducao = [](size_t n) { return 8192 + 512 * n; };
   std::string quatro = testkit::ReadFile("inst/mfd/QM510_12345678.4");

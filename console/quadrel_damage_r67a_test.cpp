@@ -99,9 +99,7 @@ std::vector<std::pair<size_t, std::string>> Registros(const std::string& um) {
 }
 
 TEST_F(QuadrelDanoNoCupom, ACouponOrReductionMisreadCostsNoLaterDay) {
-  Amostra("QM510_12345678", 3, 5);
-  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
-  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
   ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
   const auto som = LinhasEmOrdem();
   ASSERT_EQ(som.size(), 4u) << "the joined file and three day files";
@@ -232,9 +230,7 @@ TEST_F(QuadrelDanoNoCupom, ARecordOfAnotherKindReadAsACouponIsShownByTheGNF) {
 // bytes, 63 for type 30, one more or less) is none: the next reduction's COO and GNF prove the
 // CCF as before, and the later days are whole.
 TEST_F(QuadrelDanoNoCupom, FromVersion010500ACouponMisreadStillCostsNoLaterDay) {
-  Amostra("QM510_12345678", 3, 5);
-  std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
-  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  auto [um, dois] = Amostra("QM510_12345678", 3, 5);
   // The header's fields after its mark: model 5, flags 7, ECF 3, five counters of 6, three of 4.
   constexpr size_t kVersao = 7 + 5 + 7 + 3 + 5 * 6 + 3 * 4;
   ASSERT_EQ(um.substr(kVersao, 6), "010000");

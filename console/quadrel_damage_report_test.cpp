@@ -27,24 +27,15 @@ class QuadrelRelatorioDanificado : public testkit::QuadrelE2EBase {
     }
     return escritos;
   }
-
-  static std::set<int> Coos(const std::set<std::string>& linhas) {
-    std::set<int> coos;
-    for (const std::string& l : linhas)
-      if (const std::string coo = testkit::CooDaLinha(l); !coo.empty()) coos.insert(std::stoi(coo));
-    return coos;
-  }
 };
 
 TEST_F(QuadrelRelatorioDanificado, AReportDamagedInItsTypeOrOpeningCostsTheReportOnly) {
-  Amostra("QM510_12345678", 3, 5);
-  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
-  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
   ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
   const auto som = testkit::LinhasPorArquivo();
   const std::set<std::string> todas = testkit::LinhasDosDocumentos();
   ASSERT_EQ(som.size(), 4u);
-  const std::set<int> coosSom = Coos(todas);
+  const std::set<int> coosSom = testkit::Coos(todas);
   // The first day's report: its mark, then its type and its opening sub-code "01".
   size_t marca = um.find("\x16\x16\x16", 7);
   while (marca != std::string::npos && um.compare(marca + 7, 3, "045") != 0) marca = um.find("\x16\x16\x16", marca + 7);
@@ -91,9 +82,7 @@ TEST_F(QuadrelRelatorioDanificado, AReportDamagedInItsTypeOrOpeningCostsTheRepor
 // so it steps no counter as one, and the GRG stays known. Its day goes as for a type read as
 // none; the later days keep their reports.
 TEST_F(QuadrelRelatorioDanificado, ARecordOfAnotherTypeReadAsAReportStepsNoGRG) {
-  Amostra("QM510_12345678", 3, 5);
-  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
-  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
   ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
   const auto som = testkit::LinhasPorArquivo();
   const std::set<std::string> todas = testkit::LinhasDosDocumentos();

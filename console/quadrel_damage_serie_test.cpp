@@ -26,9 +26,7 @@ class QuadrelSerieDanificada : public testkit::QuadrelE2EBase {
  protected:
   void SetUp() override {
     QuadrelE2EBase::SetUp();
-    Amostra("QM510_12345678", 2, 3);
-    um_ = testkit::ReadFile("inst/mfd/QM510_12345678.1");
-    dois_ = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+    std::tie(um_, dois_) = Amostra("QM510_12345678", 2, 3);
     serie_ = dois_.find(kSerie);
     ASSERT_NE(serie_, std::string::npos);
     ASSERT_EQ(static_cast<unsigned char>(dois_[serie_ + 20]), 0xFFu);

@@ -17,20 +17,11 @@ namespace {
 
 class QuadrelTextosDeslizados : public testkit::QuadrelE2EBase {};
 
-std::set<int> Coos(const std::set<std::string>& linhas) {
-  std::set<int> coos;
-  for (const std::string& l : linhas)
-    if (const std::string coo = testkit::CooDaLinha(l); !coo.empty()) coos.insert(std::stoi(coo));
-  return coos;
-}
-
 TEST_F(QuadrelTextosDeslizados, ATextEndLostOrMadeBesideAnEmptyTextCostsTheDocumentThatReadItOutOfPlace) {
-  Amostra("QM510_12345678", 1, 3);
-  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
-  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  const auto [um, dois] = Amostra("QM510_12345678", 1, 3);
   ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
   const std::set<std::string> som = testkit::LinhasDosDocumentos();
-  const std::set<int> coosSom = Coos(som);
+  const std::set<int> coosSom = testkit::Coos(som);
   // Supply 101, coupons 102 to 104, withdrawal 105, report 106, reduction 107.
   ASSERT_EQ(coosSom.count(103), 1u);
   // Where each coupon's texts start in stream 2, from its mark: the consumer's three empty texts.
@@ -65,7 +56,7 @@ TEST_F(QuadrelTextosDeslizados, ATextEndLostOrMadeBesideAnEmptyTextCostsTheDocum
     // The coupon that read the texts out of place goes; every other document is written.
     std::set<int> esperados = coosSom;
     esperados.erase(103);
-    EXPECT_EQ(Coos(linhas), esperados);
+    EXPECT_EQ(testkit::Coos(linhas), esperados);
   }
 }
 

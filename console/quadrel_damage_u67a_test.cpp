@@ -108,16 +108,12 @@ TEST_F(QuadrelContagemConferida, TheReductionThatStatesTheCountKeepsItsDayAndThe
 // counted it, so its day's reduction states the count, and only the two records are lost. The
 // day keeps its file without the day's totals; the next days are whole.
 TEST_F(QuadrelContagemConferida, ARecordSkippedWholeIsCountedByItsType) {
-  Amostra("QM510_12345678", 3, 5);
-  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
-  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
   ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
   const auto som = testkit::LinhasPorArquivo();
   const std::set<std::string> todas = testkit::LinhasDosDocumentos();
   ASSERT_EQ(som.size(), 4u);
-  std::set<int> escritosSom;
-  for (const std::string& l : todas)
-    if (const std::string coo = testkit::CooDaLinha(l); !coo.empty()) escritosSom.insert(std::stoi(coo));
+  const std::set<int> escritosSom = testkit::Coos(todas);
   // Where each record's mark starts, by its type, in order.
   std::map<std::string, std::vector<size_t>> marcas;
   for (size_t i = um.find("\x16\x16\x16", 7); i != std::string::npos; i = um.find("\x16\x16\x16", i + 7))

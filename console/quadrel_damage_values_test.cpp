@@ -16,9 +16,7 @@ namespace {
 class QuadrelValorMalLido : public testkit::QuadrelE2EBase {};
 
 TEST_F(QuadrelValorMalLido, AMisreadValueCostsItsRecordOnly) {
-  Amostra("QM510_12345678", 3, 5);
-  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
-  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
   ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
   const std::set<std::string> todas = testkit::LinhasDosDocumentos();
   std::set<int> escritosSom;
@@ -94,9 +92,7 @@ TEST_F(QuadrelValorMalLido, AMisreadValueCostsItsRecordOnly) {
 // reduction is weighed against the count the printer's records reached, and the day before the
 // damage stays.
 TEST_F(QuadrelValorMalLido, AWithdrawnCountersResetLeavesTheCountAsItWas) {
-  Amostra("QM510_12345678", 3, 5);
-  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
-  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
   // The first reduction's mark: sync bytes, its offset in stream 2 (4 bytes), then its type.
   size_t marca = um.find("\x16\x16\x16", 7);
   while (marca != std::string::npos && um.compare(marca + 7, 3, "002") != 0) marca = um.find("\x16\x16\x16", marca + 7);

@@ -17,9 +17,7 @@ class QuadrelSaidasEmPasso : public testkit::QuadrelE2EBase {
  protected:
   void SetUp() override {
     QuadrelE2EBase::SetUp();
-    Amostra("QM510_12345678", 3, 5);
-    um_ = testkit::ReadFile("inst/mfd/QM510_12345678.1");
-    dois_ = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+    std::tie(um_, dois_) = Amostra("QM510_12345678", 3, 5);
     for (size_t i = um_.find("\x16\x16\x16", 7); i != std::string::npos; i = um_.find("\x16\x16\x16", i + 7))
       marcas_[um_.substr(i + 7, 3)].push_back(i);
   }

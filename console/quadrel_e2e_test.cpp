@@ -269,9 +269,7 @@ TEST_F(QuadrelE2E, TheSampleIsOnePrinter) {
 // before the cut, none of a cut one (no coupon of zero value), names the member and the offset
 // in its output and its log, and ends with exit code 2.
 TEST_F(QuadrelE2E, ACutOrDamagedCaptureKeepsTheWholeDocumentsAndWarns) {
-  Amostra("QM510_12345678", 3, 5);
-  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
-  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
   struct Caso {
     const char* nome;
     std::string um, dois;
@@ -1043,9 +1041,7 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
     return linhas;
   };
 
-  Amostra("QM510_12345678", 3, 5);
-  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
-  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
   ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
   const auto amostra = LinhasPorArquivo();
   const std::set<std::string> todas = LinhasDosDocumentos();
@@ -1761,9 +1757,7 @@ TEST_F(QuadrelE2E, DamageLinesNameTheMemberTheUserHas) {
 // to the management report before it, its count agrees) still ends its day: the run names it,
 // and the next days' totals are their own, not summed with the day it closed.
 TEST_F(QuadrelE2E, AWithdrawnReductionStillEndsItsDay) {
-  Amostra("QM510_12345678", 3, 5);
-  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
-  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
   ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
   const auto sadio = LinhasPorArquivo();
   ASSERT_EQ(sadio.count("QZ145678.BCA"), 1u);
@@ -1915,9 +1909,7 @@ TEST_F(QuadrelE2E, AnUnknownModelCodeIsDamage) {
 // the code of another known model where the capture's name gives the model (the name's stands,
 // every line as the sound run's), a tax rate of no kind. Each is a warning naming the byte.
 TEST_F(QuadrelE2E, AHeaderFieldContradictedOrOfNoFormIsDamage) {
-  Amostra("QM510_12345678", 3, 5);
-  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
-  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
   ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
   const auto sadio = LinhasPorArquivo();
   constexpr size_t kModelo = 7, kAliquotas = 72;
@@ -2089,9 +2081,7 @@ TEST_F(QuadrelE2E, TheListingLeavesOutWhatTheRecordFilesWithdraw) {
 
   // The test kit's sample (no printer-data record): a type digit near the start withdraws what
   // the count cannot show right, and the listing leaves out the same.
-  Amostra("QM510_12345678", 3, 5);
-  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
-  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
   ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
   const auto amostra = DocumentosDaListagem();
   const auto r = RegistrosDaFita(um);
@@ -2630,9 +2620,7 @@ TEST_F(QuadrelE2E, ASerialReadMidCaptureIsDamageAndTheRecordsKeepTheHeadersSeria
 // table, the CNPJ, the state code): no document is read, and the E02 line carries each field
 // as the sound run has it or blank, never another field's text.
 TEST_F(QuadrelE2E, DamageOnTheOldLayoutOfTheSampleWritesOnlyThePrintersDocuments) {
-  Amostra("QM510_12345678", 3, 5);
-  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
-  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
   const std::string antigo = SemMarcas(um);
   ASSERT_EQ(RodaMembros(antigo, dois), 2) << saida;  // the old layout's own warning
   const std::set<std::string> referencia = LinhasDosDocumentos();
@@ -2994,9 +2982,7 @@ TEST_F(QuadrelE2E, CountersThePrinterPrintedAndTheDecoderCannotKnowAreNotListed)
 // unknown is listed by the later reductions without its number, never with the count's; one
 // the lost record's bytes show again is listed as the sound run does.
 TEST_F(QuadrelE2E, ACounterALostRecordLeftUnknownIsListedWithoutItsNumber) {
-  Amostra("QM510_12345678", 3, 5);
-  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
-  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
   ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
   const auto sadia = LinhasDaListagem();
   const std::set<std::string> linhasSa(sadia.begin(), sadia.end());
@@ -3169,9 +3155,7 @@ TEST_F(QuadrelE2E, AmountsThatDoNotAddUpCostTheirDocumentOnly) {
   roda(antigo, sa.dois, antigos, false);
 
   // The shipped shape: the first coupon of day 2 sells 12,50 and 13,50 and is paid 27,00.
-  Amostra("QM510_12345678", 3, 5);
-  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
-  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
   size_t cupomDia2 = std::string::npos;
   for (int n = 5; const auto& x : RegistrosDaFita(um))
     if (x.tipo == "026" && n-- == 0) cupomDia2 = x.marca;

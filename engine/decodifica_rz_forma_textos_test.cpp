@@ -28,7 +28,6 @@ namespace fs = std::filesystem;
 namespace enc = testkit::pfd;
 
 constexpr uint32_t kCarimbo = 318328200;  // 01/02/2010 08:30:00
-const char* const kTrabalho = "temp/qm510/ReducaoZ";
 const std::string kSerie = "QM051000000012345678";
 
 // A coupon naming its consumer, one that names none, a management report and the reduction.
@@ -56,45 +55,18 @@ void Captura(testkit::CaptureWriterRZ& w) {
   w.ReducaoZComCRZ(kCarimbo + 600, 41);
 }
 
-class DecodificaRZTextosDeForma : public testing::Test {
+class DecodificaRZTextosDeForma : public testkit::DecodificaRZTeste {
  protected:
-  void SetUp() override {
-    fs::copy_file(fs::path(KESTRO_DIST_DIR) / "Template_Ato_COTEPE_17.mdb", "Template_Ato_COTEPE_17.mdb",
-                  fs::copy_options::overwrite_existing);
-    ASSERT_TRUE(motor.Open(KESTRO_LIB_DIR "/KestroD.so")) << platform::LastLibraryError();
-    platform::SetMessageBoxHandler([this](std::string_view texto, std::string_view, unsigned) {
-      mensagens.emplace_back(texto);
-      return platform::kIdOk;
-    });
-  }
-  void TearDown() override { platform::SetMessageBoxHandler({}); }
-
   // A run on a member of these two streams, decoded from stream files of their own (their bytes
   // are the places the warnings name): its result and its record lines, E01/E02 left out.
   std::pair<int16_t, std::set<std::string>> Roda(const std::string& fluxo1, const std::string& fluxo2) {
-    fs::create_directories("mfd");
-    testkit::WriteFile("mfd/QM510_12345678.5", enc::Frames(enc::EncodeStream(1, 0xF8, fluxo1, 3000) +
-                                                             enc::EncodeStream(2, 0x02, fluxo2, 3000)));
-    fs::remove_all(kTrabalho);
-    fs::create_directories(std::string(kTrabalho) + "/AtoCotep");
-    fs::copy_file(fs::path(KESTRO_DIST_DIR) / "Template_Z.mdb", std::string(kTrabalho) + "/Z.mdb");
-    EXPECT_EQ(1, Kestro_MFD_DescompactarPFD(".\\mfd\\QM510_12345678.5", ".\\temp\\qm510\\ReducaoZ\\"));
-    fs::create_directories("temp/outros");
-    EXPECT_EQ(1, Kestro_MFD_DescompactarPFD(".\\mfd\\QM510_12345678.5", ".\\temp\\outros\\"));
+    GravaMembro(fluxo1, fluxo2);
+    PreparaPasta();
+    FluxosSemQuadros();
     mensagens.clear();
     const int16_t r = Decodifica();
-    std::set<std::string> linhas;
-    const std::string ato = testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt");
-    for (size_t inicio = 0, fim; (fim = ato.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
-      if (ato.compare(inicio, 3, "E01") != 0 && ato.compare(inicio, 3, "E02") != 0)
-        linhas.insert(ato.substr(inicio, fim - inicio));
-    return {r, linhas};
+    return {r, LinhasDoAto()};
   }
-
-  int16_t Decodifica() { return testkit::DecodificaRZNaThread(motor, std::chrono::seconds(30)); }
-
-  platform::DynamicLibrary motor;
-  std::vector<std::string> mensagens;
 };
 
 // The COO a coupon's or report's line carries ("" for the others).
@@ -149,7 +121,9 @@ TEST_F(DecodificaRZTextosDeForma, OneByteInATextOfSetFormCostsThatTextOrItsDocum
     const auto [r, linhas] = Roda(um, danificado);
     EXPECT_EQ(r, 1);
     EXPECT_EQ(mensagens.size(), 1u);
-    if (!mensagens.empty()) EXPECT_NE(mensagens[0].find("ATENCAO: " + c.aviso), std::string::npos) << mensagens[0];
+    if (!mensagens.empty()) {
+      EXPECT_NE(mensagens[0].find("ATENCAO: " + c.aviso), std::string::npos) << mensagens[0];
+    }
     std::set<std::string> esperadas;
     for (const std::string& l : sadias) {
       if (!c.retirado.empty() && Coo(l) == c.retirado) continue;

@@ -28,7 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint32_t kCarimbo = 318328200;  // 01/02/2010 08:30:00
-const char* const kTrabalho = "temp/qm510/ReducaoZ";
 constexpr int kItensLongo = 30;
 
 // Where a document starts in stream 1, and its COO.
@@ -77,47 +76,25 @@ std::vector<Documento> Relatorio(testkit::CaptureWriterRZ& w) {
   return p;
 }
 
-class DecodificaRZLongo : public testing::Test {
+class DecodificaRZLongo : public testkit::DecodificaRZTeste {
  protected:
   void SetUp() override {
-    fs::copy_file(fs::path(KESTRO_DIST_DIR) / "Template_Ato_COTEPE_17.mdb", "Template_Ato_COTEPE_17.mdb");
-    ASSERT_TRUE(motor.Open(KESTRO_LIB_DIR "/KestroD.so")) << platform::LastLibraryError();
-    platform::SetMessageBoxHandler([this](std::string_view texto, std::string_view, unsigned) {
-      mensagens.emplace_back(texto);
-      return platform::kIdOk;
-    });
+    DecodificaRZTeste::SetUp();
     p = Relatorio(w);
     um = w.Fluxos().fluxo1();
     dois = w.Fluxos().fluxo2();
   }
-  void TearDown() override { platform::SetMessageBoxHandler({}); }
 
   // A run on these streams (as stream files of their own: their bytes are the places named):
   // its result, the record lines (header records left out) and the messages.
   std::tuple<int16_t, std::set<std::string>, std::vector<std::string>> Roda(const std::string& a, const std::string& b) {
-    namespace enc = testkit::pfd;
-    fs::create_directories("mfd");
-    testkit::WriteFile("mfd/QM510_12345678.5",
-                       enc::Frames(enc::EncodeStream(1, 0xF8, a, 3000) + enc::EncodeStream(2, 0x02, b, 3000)));
-    fs::remove_all(kTrabalho);
-    fs::create_directories(std::string(kTrabalho) + "/AtoCotep");
-    fs::copy_file(fs::path(KESTRO_DIST_DIR) / "Template_Z.mdb", std::string(kTrabalho) + "/Z.mdb");
-    EXPECT_EQ(1, Kestro_MFD_DescompactarPFD(".\\mfd\\QM510_12345678.5", ".\\temp\\qm510\\ReducaoZ\\"));
-    fs::create_directories("temp/outros");
-    EXPECT_EQ(1, Kestro_MFD_DescompactarPFD(".\\mfd\\QM510_12345678.5", ".\\temp\\outros\\"));
+    GravaMembro(a, b);
+    PreparaPasta();
+    FluxosSemQuadros();
     mensagens.clear();
-    const int16_t r = Decodifica();
-    // A run that fails writes no record file.
-    const std::string arquivo = std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt";
-    const std::string ato = fs::exists(arquivo) ? testkit::ReadFile(arquivo) : std::string();
-    std::set<std::string> linhas;
-    for (size_t inicio = 0, fim; (fim = ato.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
-      if (ato.compare(inicio, 3, "E01") != 0 && ato.compare(inicio, 3, "E02") != 0)
-        linhas.insert(ato.substr(inicio, fim - inicio));
-    return {r, linhas, mensagens};
+    const int16_t r = Decodifica(std::chrono::seconds(kEsperaSegundos));
+    return {r, LinhasDoAto(), mensagens};
   }
-
-  int16_t Decodifica() { return testkit::DecodificaRZNaThread(motor, std::chrono::seconds(kEsperaSegundos)); }
 
   // Every line is the sound run's; those of the COOs lost are gone, every other one is there.
   static void SoOsPerdidos(const std::set<std::string>& linhas, const std::set<std::string>& referencia,
@@ -131,8 +108,6 @@ class DecodificaRZLongo : public testing::Test {
   }
 
   static constexpr int kEsperaSegundos = 100;
-  platform::DynamicLibrary motor;
-  std::vector<std::string> mensagens;
   testkit::CaptureWriterRZ w;
   std::vector<Documento> p;
   std::string um, dois;

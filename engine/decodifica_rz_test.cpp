@@ -92,29 +92,14 @@ void Captura(testkit::CaptureWriterRZ& w) {
   w.ReducaoZComCRZ(kCarimbo + 600, 41);
 }
 
-class DecodificaRZE2E : public testing::Test {
+class DecodificaRZE2E : public testkit::DecodificaRZTeste {
  protected:
   void SetUp() override {
-    // The installation folder is the current one: the template the run copies is there.
-    fs::copy_file(fs::path(KESTRO_DIST_DIR) / "Template_Ato_COTEPE_17.mdb", "Template_Ato_COTEPE_17.mdb");
-    ASSERT_TRUE(motor.Open(KESTRO_LIB_DIR "/KestroD.so")) << platform::LastLibraryError();
-    platform::SetMessageBoxHandler([this](std::string_view texto, std::string_view, unsigned) {
-      mensagens.emplace_back(texto);
-      return platform::kIdOk;
-    });
+    DecodificaRZTeste::SetUp();
     testkit::CaptureWriterRZ w;
     Captura(w);
     GravaMembro(w.Fluxos().fluxo1(), w.Fluxos().fluxo2());
   }
-
-  // The ".5" member: the two streams as the printer's code carries them.
-  static void GravaMembro(const std::string& fluxo1, const std::string& fluxo2) {
-    namespace enc = testkit::pfd;
-    const std::string limpo = enc::EncodeStream(1, 0xF8, fluxo1, 3000) + enc::EncodeStream(2, 0x02, fluxo2, 3000);
-    fs::create_directories("mfd");
-    testkit::WriteFile("mfd/QM510_12345678.5", enc::Frames(limpo));
-  }
-  void TearDown() override { platform::SetMessageBoxHandler({}); }
 
   // A run on a member of these two streams, handed to the decode as stream files of their own
   // (their bytes are the places it names): its result, and the record file it wrote.
@@ -126,45 +111,10 @@ class DecodificaRZE2E : public testing::Test {
     const int16_t r = Decodifica();
     return {r, testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt")};
   }
-  // The lines of a record file, the header records left out.
-  static std::set<std::string> LinhasDeRegistro(const std::string& ato) {
-    std::set<std::string> linhas;
-    for (size_t inicio = 0, fim; (fim = ato.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
-      if (ato.compare(inicio, 3, "E01") != 0 && ato.compare(inicio, 3, "E02") != 0)
-        linhas.insert(ato.substr(inicio, fim - inicio));
-    return linhas;
-  }
-
-  // How many of those lines are of one record type (E14: one per coupon).
-  static long Registros(const std::set<std::string>& linhas, const char* tipo) {
-    return std::count_if(linhas.begin(), linhas.end(), [tipo](const std::string& l) { return l.rfind(tipo, 0) == 0; });
-  }
-
-  // Step VII of the run: the work folder with a copy of the Z template, the member
-  // decompressed into it.
-  static void PreparaPasta(bool pastaAto) {
-    fs::remove_all(kTrabalho);
-    fs::create_directories(pastaAto ? std::string(kTrabalho) + "/AtoCotep" : std::string(kTrabalho));
-    fs::copy_file(fs::path(KESTRO_DIST_DIR) / "Template_Z.mdb", std::string(kTrabalho) + "/Z.mdb");
-    ASSERT_EQ(1, Kestro_MFD_DescompactarPFD(".\\mfd\\QM510_12345678.5", ".\\temp\\qm510\\ReducaoZ\\"));
-  }
-  // The work folder's streams taken as stream files a caller made, no frames file's: the
-  // member decompressed again elsewhere, the last frames decompressed are not theirs. A decode
-  // that names no member then names the stream files and their own bytes.
-  static void FluxosSemQuadros() {
-    fs::create_directories("temp/outros");
-    ASSERT_EQ(1, Kestro_MFD_DescompactarPFD(".\\mfd\\QM510_12345678.5", ".\\temp\\outros\\"));
-  }
-
-  // SetupDecoder and DecodificaRZ of the library, on one thread of their own.
-  int16_t Decodifica() { return testkit::DecodificaRZNaThread(motor, std::chrono::seconds(30)); }
 
   static Tabela Linhas(const std::string& consulta, std::initializer_list<const char*> colunas) {
     return testkit::LinhasBanco(std::string(kTrabalho) + "/Z.mdb", consulta, colunas);
   }
-
-  platform::DynamicLibrary motor;
-  std::vector<std::string> mensagens;
 };
 
 TEST_F(DecodificaRZE2E, AScannedReportGivesItsDatabaseAndItsRecordFile) {

@@ -29,7 +29,6 @@ namespace fs = std::filesystem;
 namespace enc = testkit::pfd;
 
 constexpr uint32_t kCarimbo = 318328200;  // 01/02/2010 08:30:00
-const char* const kTrabalho = "temp/qm510/ReducaoZ";
 
 // A report of three coupons and its reduction; the second coupon's payment has a note and its
 // close names the consumer.
@@ -82,54 +81,23 @@ void Relatorio(testkit::CaptureWriterRZ& w, uint32_t n) {
   w.ReducaoZComCRZ(kCarimbo + 60 * n + 60, 41);
 }
 
-class TextosDanificadosRZ : public testing::Test {
+class TextosDanificadosRZ : public testkit::DecodificaRZTeste {
  protected:
-  void SetUp() override {
-    fs::copy_file(fs::path(KESTRO_DIST_DIR) / "Template_Ato_COTEPE_17.mdb", "Template_Ato_COTEPE_17.mdb");
-    ASSERT_TRUE(motor.Open(KESTRO_LIB_DIR "/KestroD.so")) << platform::LastLibraryError();
-    platform::SetMessageBoxHandler([this](std::string_view texto, std::string_view, unsigned) {
-      mensagens.emplace_back(texto);
-      return platform::kIdOk;
-    });
-  }
-  void TearDown() override { platform::SetMessageBoxHandler({}); }
-
-  // The member of this clean stream decompressed into the work folder and decoded, its members
-  // named as the window program names them: the result and the record lines (header records
-  // left out; none when no record file was written).
+  // A run on this frames member, named as the window program names it: its result and its
+  // record lines (header records left out; none when no record file was written).
   std::pair<int16_t, std::set<std::string>> Roda(const std::string& quadros) {
-    fs::create_directories("mfd");
+    std::filesystem::create_directories("mfd");
     testkit::WriteFile("mfd/QM510_12345678.5", quadros);
-    fs::remove_all(kTrabalho);
-    fs::create_directories(std::string(kTrabalho) + "/AtoCotep");
-    fs::copy_file(fs::path(KESTRO_DIST_DIR) / "Template_Z.mdb", std::string(kTrabalho) + "/Z.mdb");
-    EXPECT_EQ(1, Kestro_MFD_DescompactarPFD(".\\mfd\\QM510_12345678.5", ".\\temp\\qm510\\ReducaoZ\\"));
+    PreparaPasta();
     Kestro_MFD_NomeiaMembros("QM510_12345678.5", "QM510_12345678.5");
     mensagens.clear();
     const int16_t r = Decodifica();
-    std::set<std::string> linhas;
-    const std::string arquivo = std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt";
-    if (fs::exists(arquivo)) {
-      const std::string ato = testkit::ReadFile(arquivo);
-      for (size_t inicio = 0, fim; (fim = ato.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
-        if (ato.compare(inicio, 3, "E01") != 0 && ato.compare(inicio, 3, "E02") != 0)
-          linhas.insert(ato.substr(inicio, fim - inicio));
-    }
-    return {r, linhas};
+    return {r, LinhasDoAto()};
   }
   // The two streams in one block each, as a short report is scanned.
   std::pair<int16_t, std::set<std::string>> RodaFluxos(const std::string& um, const std::string& dois) {
     return Roda(enc::Frames(enc::EncodeStream(1, 0xF8, um, 3000) + enc::EncodeStream(2, 0xF8, dois, 3000)));
   }
-
-  int16_t Decodifica() { return testkit::DecodificaRZNaThread(motor, std::chrono::seconds(60)); }
-
-  static long Registros(const std::set<std::string>& linhas, const char* tipo) {
-    return std::count_if(linhas.begin(), linhas.end(), [tipo](const std::string& l) { return l.rfind(tipo, 0) == 0; });
-  }
-
-  platform::DynamicLibrary motor;
-  std::vector<std::string> mensagens;
 };
 
 // A control byte in a text the coupon's listing and record lines carry (the consumer's address

@@ -1,17 +1,27 @@
 // The engine library's SetupDecoder and DecodificaRZ, called as a front end calls them, on a
-// thread of their own, with the work folder "temp" of the test's folder. Header-only: for the
-// tests that open KestroD.so themselves.
+// thread of their own, with the work folder "temp" of the test's folder, and the fixture of the
+// Z-report tests that open KestroD.so themselves. Header-only: the engine's tests name the
+// installation folders.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
+#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "mfd/descompactar_pfd.h"
 #include "platform/dynlib.h"
+#include "platform/msgbox.h"
 #include "platform/sysstring.h"
+#include "testing/files.h"
+#include "testing/pfd_encoder.h"
 
 namespace testkit {
 
@@ -38,5 +48,76 @@ inline int16_t DecodificaRZNaThread(platform::DynamicLibrary& motor, std::chrono
   }
   return resultado.get();
 }
+
+// A Z-report run as the window program makes it: the installation folder is the current one
+// (the template the run copies is there), the engine bound by name, its message boxes
+// collected, the report's work folder made afresh for each run.
+class DecodificaRZTeste : public testing::Test {
+ protected:
+  static constexpr const char* kTrabalho = "temp/qm510/ReducaoZ";
+
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    fs::copy_file(fs::path(KESTRO_DIST_DIR) / "Template_Ato_COTEPE_17.mdb", "Template_Ato_COTEPE_17.mdb",
+                  fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(motor.Open(KESTRO_LIB_DIR "/KestroD.so")) << platform::LastLibraryError();
+    platform::SetMessageBoxHandler([this](std::string_view texto, std::string_view, unsigned) {
+      mensagens.emplace_back(texto);
+      return platform::kIdOk;
+    });
+  }
+  void TearDown() override { platform::SetMessageBoxHandler({}); }
+
+  // The ".5" member: the two streams as the printer's code carries them, in blocks of 3000.
+  static void GravaMembro(const std::string& fluxo1, const std::string& fluxo2, uint8_t tipo2 = 0x02) {
+    namespace enc = testkit::pfd;
+    std::filesystem::create_directories("mfd");
+    WriteFile("mfd/QM510_12345678.5",
+              enc::Frames(enc::EncodeStream(1, 0xF8, fluxo1, 3000) + enc::EncodeStream(2, tipo2, fluxo2, 3000)));
+  }
+  // Step VII of the run: the work folder with a copy of the Z template, the member
+  // decompressed into it.
+  static void PreparaPasta(bool pastaAto = true) {
+    namespace fs = std::filesystem;
+    fs::remove_all(kTrabalho);
+    fs::create_directories(pastaAto ? std::string(kTrabalho) + "/AtoCotep" : std::string(kTrabalho));
+    fs::copy_file(fs::path(KESTRO_DIST_DIR) / "Template_Z.mdb", std::string(kTrabalho) + "/Z.mdb");
+    ASSERT_EQ(1, Kestro_MFD_DescompactarPFD(".\\mfd\\QM510_12345678.5", ".\\temp\\qm510\\ReducaoZ\\"));
+  }
+  // The work folder's streams taken as stream files a caller made, no frames file's: the
+  // member decompressed again elsewhere, the last frames decompressed are not theirs. A decode
+  // that names no member then names the stream files and their own bytes.
+  static void FluxosSemQuadros() {
+    std::filesystem::create_directories("temp/outros");
+    ASSERT_EQ(1, Kestro_MFD_DescompactarPFD(".\\mfd\\QM510_12345678.5", ".\\temp\\outros\\"));
+  }
+
+  // The lines of a record file, the header records left out.
+  static std::set<std::string> LinhasDeRegistro(const std::string& ato) {
+    std::set<std::string> linhas;
+    for (size_t inicio = 0, fim; (fim = ato.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
+      if (ato.compare(inicio, 3, "E01") != 0 && ato.compare(inicio, 3, "E02") != 0)
+        linhas.insert(ato.substr(inicio, fim - inicio));
+    return linhas;
+  }
+  // The run's record lines; none when it wrote no record file (a run that fails writes none).
+  static std::set<std::string> LinhasDoAto() {
+    const std::string arquivo = std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt";
+    return std::filesystem::exists(arquivo) ? LinhasDeRegistro(ReadFile(arquivo)) : std::set<std::string>();
+  }
+
+  // How many of those lines are of one record type (E14: one per coupon).
+  static long Registros(const std::set<std::string>& linhas, const char* tipo) {
+    return std::count_if(linhas.begin(), linhas.end(), [tipo](const std::string& l) { return l.rfind(tipo, 0) == 0; });
+  }
+
+  // SetupDecoder and DecodificaRZ of the library, on one thread of their own.
+  int16_t Decodifica(std::chrono::seconds limite = std::chrono::seconds(60)) {
+    return DecodificaRZNaThread(motor, limite);
+  }
+
+  platform::DynamicLibrary motor;
+  std::vector<std::string> mensagens;
+};
 
 }  // namespace testkit

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -50,11 +51,18 @@ class QuadrelE2EBase : public testing::Test {
     return WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
   }
 
-  // A sample capture set made by the test kit's writer into the capture folder.
-  static void Amostra(const std::string& nome, int dias, int cupons) {
+  // A sample capture set made by the test kit's writer into the capture folder; its two
+  // streams (".1", ".2") as written.
+  static std::pair<std::string, std::string> Amostra(const std::string& nome, int dias, int cupons) {
     const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " inst/mfd " + nome + " " +
                                 std::to_string(dias) + " " + std::to_string(cupons);
-    ASSERT_EQ(std::system(comando.c_str()), 0);
+    if (std::system(comando.c_str()) != 0) {
+      ADD_FAILURE() << comando;
+      return {};
+    }
+    const std::string base = "inst/mfd/" + nome;
+    if (!std::filesystem::exists(base + ".1") || !std::filesystem::exists(base + ".2")) return {};
+    return {ReadFile(base + ".1"), ReadFile(base + ".2")};
   }
 
   // The output folder's files whose names start with `prefixo`.
@@ -109,6 +117,16 @@ inline std::set<std::string> LinhasDosDocumentos() {
 
 // The COO of a document's line in the record files (a day file's name before it taken off);
 // empty for lines of no document.
+inline std::string CooDaLinha(std::string l);
+
+// The COOs the documents' lines carry.
+inline std::set<int> Coos(const std::set<std::string>& linhas) {
+  std::set<int> coos;
+  for (const std::string& l : linhas)
+    if (const std::string coo = CooDaLinha(l); !coo.empty()) coos.insert(std::stoi(coo));
+  return coos;
+}
+
 inline std::string CooDaLinha(std::string l) {
   l = l.substr(l.find('|') == std::string::npos ? 0 : l.find('|') + 1);
   if (l.rfind("E14", 0) == 0) return l.substr(52, 6);
