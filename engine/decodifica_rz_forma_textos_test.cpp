@@ -32,12 +32,7 @@ const std::string kSerie = "QM051000000012345678";
 
 // A coupon naming its consumer, one that names none, a management report and the reduction.
 void Captura(testkit::CaptureWriterRZ& w) {
-  testkit::CabecalhoRZ c;
-  c.coo = 10;
-  c.gnf = 4;
-  c.ccf = 7;
-  c.casasDecimais = "32";
-  w.Cabecalho(c);
+  w.Cabecalho(testkit::CabecalhoDeTeste());
   for (uint32_t k = 0; k < 2; ++k) {
     testkit::CaptureWriterRZ::Venda v;
     v.preco = 250;

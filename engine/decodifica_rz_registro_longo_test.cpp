@@ -40,12 +40,7 @@ struct Documento {
 // report (13), a coupon of two items (14) and the reduction (15). The header's GNF, GRG and
 // CCF start at 4, 0 and 7.
 std::vector<Documento> Relatorio(testkit::CaptureWriterRZ& w) {
-  testkit::CabecalhoRZ c;
-  c.coo = 10;
-  c.gnf = 4;
-  c.ccf = 7;
-  c.casasDecimais = "32";
-  w.Cabecalho(c);
+  w.Cabecalho(testkit::CabecalhoDeTeste());
   std::vector<Documento> p;
   uint32_t carimbo = kCarimbo;
   const auto cupom = [&](int itens) {

@@ -69,11 +69,7 @@ void ConfereQuadrosDanificados(const std::string& m, size_t byte) {
 
 // The report's header and its first coupon, of one item of 5,00 paid with 10,00.
 void PrimeiroCupom(testkit::CaptureWriterRZ& w) {
-  testkit::CabecalhoRZ c;
-  c.coo = 10;
-  c.gnf = 4;
-  c.ccf = 7;
-  c.casasDecimais = "32";
+  testkit::CabecalhoRZ c = testkit::CabecalhoDeTeste();
   c.campoImpressora = "010210";
   w.Cabecalho(c);
   CupomAteOTotal(w, kCarimbo, "123.456.789-09", "JOAO DA SILVA", "RUA A, 1");

@@ -33,12 +33,7 @@ constexpr uint32_t kCarimbo = 318328200;  // 01/02/2010 08:30:00
 // A report of three coupons and its reduction; the second coupon's payment has a note and its
 // close names the consumer.
 void Captura(testkit::CaptureWriterRZ& w) {
-  testkit::CabecalhoRZ c;
-  c.coo = 10;
-  c.gnf = 4;
-  c.ccf = 7;
-  c.casasDecimais = "32";
-  w.Cabecalho(c);
+  w.Cabecalho(testkit::CabecalhoDeTeste());
   for (uint32_t k = 0; k < 3; ++k) {
     testkit::CaptureWriterRZ::Venda v;
     v.preco = 250 + k;
@@ -58,12 +53,7 @@ void Captura(testkit::CaptureWriterRZ& w) {
 
 // A report of `n` coupons, each naming its consumer, and its reduction.
 void Relatorio(testkit::CaptureWriterRZ& w, uint32_t n) {
-  testkit::CabecalhoRZ c;
-  c.coo = 10;
-  c.gnf = 4;
-  c.ccf = 7;
-  c.casasDecimais = "32";
-  w.Cabecalho(c);
+  w.Cabecalho(testkit::CabecalhoDeTeste());
   const char* const nomes[] = {"JOAO DA SILVA", "MARIA SOUZA", "PEDRO ALVES"};
   for (uint32_t k = 0; k < n; ++k) {
     testkit::CaptureWriterRZ::Venda v;

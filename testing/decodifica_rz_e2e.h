@@ -20,10 +20,21 @@
 #include "platform/dynlib.h"
 #include "platform/msgbox.h"
 #include "platform/sysstring.h"
+#include "testing/capture_writer_rz.h"
 #include "testing/files.h"
 #include "testing/pfd_encoder.h"
 
 namespace testkit {
+
+// The report header the Z-road tests start from: COO 10, GNF 4, CCF 7, decimals field "32".
+inline CabecalhoRZ CabecalhoDeTeste() {
+  CabecalhoRZ c;
+  c.coo = 10;
+  c.gnf = 4;
+  c.ccf = 7;
+  c.casasDecimais = "32";
+  return c;
+}
 
 // DecodificaRZ's result. A decode that has not ended within `limite` fails the test and ends
 // the binary: nothing could stop its thread.
