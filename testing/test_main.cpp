@@ -31,7 +31,8 @@ class FreshFolders : public testing::EmptyTestEventListener {
   explicit FreshFolders(fs::path base) : base_(std::move(base)) {}
 
   void OnTestStart(const testing::TestInfo&) override {
-    const fs::path dir = base_ / ("t" + std::to_string(++count_));
+    dir_ = base_ / ("t" + std::to_string(++count_));
+    const fs::path& dir = dir_;
     fs::create_directories(dir / "config");
     fs::create_directories(dir / "work");
     setenv("KESTRO_CONFIG_DIR", (dir / "config").c_str(), 1);
@@ -44,6 +45,15 @@ class FreshFolders : public testing::EmptyTestEventListener {
   // under that name, another process's as well, which this process would then open and lock.
   // The test fails, and the variables are put back.
   void OnTestEnd(const testing::TestInfo&) override {
+    PutsVariablesBack();
+    // A whole binary's folders would hold many gigabytes by its end: each goes with its test.
+    if (chdir((base_ / "work").c_str()) != 0) std::abort();
+    std::error_code ec;
+    if (std::getenv("KESTRO_KEEP_TEST_DIRS") == nullptr) fs::remove_all(dir_, ec);
+  }
+
+ private:
+  void PutsVariablesBack() {
     const auto now = SystemVariables();
     if (now == variables_) return;
     for (const auto& [name, value] : variables_) {
@@ -59,8 +69,8 @@ class FreshFolders : public testing::EmptyTestEventListener {
     }
   }
 
- private:
   fs::path base_;
+  fs::path dir_;
   int count_ = 0;
   std::map<std::string, std::string> variables_;
 };
